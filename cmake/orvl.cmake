@@ -1,0 +1,73 @@
+# Shared CMake helpers: warnings, sanitizers, library areas, programs and tests.
+
+# Adds every direct sub-directory of `root` that has a CMakeLists.txt.
+function(orvl_add_area_directories root)
+  file(GLOB children LIST_DIRECTORIES true ${root}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+function(orvl_target_options target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(ORVL_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                             -fno-sanitize-recover=undefined)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+# orvl_library(<area> SOURCES <src>... [LINKS <target>...])
+# Builds the library area target orvl_<area>; its headers are included from the
+# project root ("library/<area>/<module>.hpp"). Tests in tests/test_*.cpp become
+# one test program, test_orvl_<area>, run with tests/data as working directory.
+function(orvl_library area)
+  cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
+  set(target orvl_${area})
+  add_library(${target} STATIC ${A_SOURCES})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${A_LINKS})
+  orvl_target_options(${target})
+  if(ORVL_SANITIZE)
+    target_link_options(${target} INTERFACE -fsanitize=address,undefined)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY ORVL_LIBRARY_TARGETS ${target})
+  orvl_tests(${target} ${target})
+endfunction()
+
+# orvl_program(<name> SOURCES <src>... [LINKS <target>...]): one deliverable.
+function(orvl_program name)
+  cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${A_LINKS})
+  orvl_target_options(${name})
+endfunction()
+
+# Test program of a directory: every tests/test_*.cpp beside the calling
+# CMakeLists.txt, linked with `links` and GoogleTest.
+function(orvl_tests name)
+  if(NOT ORVL_BUILD_TESTS)
+    return()
+  endif()
+  file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_*.cpp)
+  if(NOT test_sources)
+    return()
+  endif()
+  set(test_target test_${name})
+  add_executable(${test_target} ${test_sources})
+  target_include_directories(${test_target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${test_target} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  orvl_target_options(${test_target})
+  set(data_dir ${CMAKE_CURRENT_SOURCE_DIR}/tests/data)
+  if(NOT EXISTS ${data_dir})
+    set(data_dir ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  endif()
+  target_compile_definitions(${test_target} PRIVATE ORVL_TEST_DATA="${data_dir}"
+                             ORVL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${test_target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                       DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+endfunction()

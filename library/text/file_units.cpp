@@ -1,0 +1,323 @@
+// file_units.cpp
+// The unit table: each connected unit holds a C stream and the offsets of the
+// records read so far, so that BACKSPACE and REWIND position exactly and a
+// write after reads truncates the file there, as sequential files behave.
+#include "library/text/file_units.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <system_error>
+#include <unistd.h>
+
+namespace orvl {
+
+namespace {
+
+struct Unit_State {
+  std::FILE* fp = nullptr;
+  std::string path;
+  Unit_Action action = Unit_Action::Readwrite;
+  bool scratch = false;
+  bool owns = true;              // false for the standard streams
+  std::vector<long> starts;      // offsets of the records passed so far
+  long record = 0;               // records read or written
+  bool last_was_write = false;
+  bool partial = false;          // a non-advancing write left the record open
+};
+
+std::map<int, Unit_State>& Units() {
+  static std::map<int, Unit_State> units;
+  return units;
+}
+
+void Set_Unit_Message(std::string m) { Set_Fortran_Io_Message(std::move(m)); }
+
+int Fail(int code, std::string m) {
+  Set_Unit_Message(std::move(m));
+  return code;
+}
+
+Unit_State* Find(int unit) {
+  auto& u = Units();
+  auto it = u.find(unit);
+  if (it != u.end()) return &it->second;
+  if (unit == Std_Input_Unit || unit == Std_Output_Unit) {
+    Unit_State s;
+    s.fp = unit == Std_Input_Unit ? stdin : stdout;
+    s.path = unit == Std_Input_Unit ? "<standard input>" : "<standard output>";
+    s.action = unit == Std_Input_Unit ? Unit_Action::Read : Unit_Action::Write;
+    s.owns = false;
+    return &u.emplace(unit, s).first->second;
+  }
+  return nullptr;
+}
+
+std::string Unit_Name(int unit, const Unit_State* s) {
+  return s && !s->path.empty() ? "file \"" + s->path + "\"" : "unit " + std::to_string(unit);
+}
+
+// Reads one line of `fp` (without its LF or CR LF); false at end of file.
+bool Get_Line(std::FILE* fp, std::string& line) {
+  line.clear();
+  char* buf = nullptr;
+  std::size_t cap = 0;
+  ssize_t n = getline(&buf, &cap, fp);
+  if (n < 0) {
+    std::free(buf);
+    return false;
+  }
+  std::size_t len = static_cast<std::size_t>(n);
+  if (len > 0 && buf[len - 1] == '\n') --len;
+  if (len > 0 && buf[len - 1] == '\r') --len;
+  line.assign(buf, len);
+  std::free(buf);
+  return true;
+}
+
+}  // namespace
+
+int Open_Unit(int unit, const std::string& path, Unit_Status status, Unit_Action action, Unit_Position position) {
+  namespace fs = std::filesystem;
+  if (unit < 0) return Fail(Iostat_Open, "Invalid unit number " + std::to_string(unit));
+  if (Unit_Is_Connected(unit) && Units().count(unit)) Close_Unit(unit);
+  Unit_State s;
+  s.path = path;
+  s.action = action;
+  std::error_code ec;
+  bool exists = status != Unit_Status::Scratch && fs::exists(path, ec);
+  if (status == Unit_Status::Scratch) {
+    s.fp = std::tmpfile();
+    s.scratch = true;
+    s.path.clear();
+  } else {
+    if (status == Unit_Status::Old && !exists) return Fail(Iostat_Open, "Cannot open file \"" + path + "\": it does not exist");
+    if (status == Unit_Status::New && exists) return Fail(Iostat_Open, "Cannot open file \"" + path + "\": it exists already");
+    if (exists && fs::is_directory(path, ec)) return Fail(Iostat_Open, "Cannot open file \"" + path + "\": it is a directory");
+    bool truncate = status == Unit_Status::Replace || status == Unit_Status::New ||
+                    (action == Unit_Action::Write && status == Unit_Status::Unknown && position != Unit_Position::Append);
+    const char* mode = nullptr;
+    switch (action) {
+      case Unit_Action::Read:
+        if (!exists) return Fail(Iostat_Open, "Cannot open file \"" + path + "\": it does not exist");
+        mode = "rb";
+        break;
+      case Unit_Action::Write:
+        mode = truncate ? "wb" : "ab";
+        break;
+      case Unit_Action::Readwrite:
+        mode = (truncate || !exists) ? "w+b" : "r+b";
+        break;
+    }
+    s.fp = std::fopen(path.c_str(), mode);
+    if (!s.fp && action == Unit_Action::Readwrite && exists) {
+      // A file we may only read is still usable for reading.
+      s.fp = std::fopen(path.c_str(), "rb");
+      if (s.fp) s.action = Unit_Action::Read;
+    }
+  }
+  if (!s.fp) return Fail(Iostat_Open, "Cannot open file \"" + path + "\": " + std::error_code(errno, std::generic_category()).message());
+  if (position == Unit_Position::Append && action != Unit_Action::Write) std::fseek(s.fp, 0, SEEK_END);
+  Units()[unit] = std::move(s);
+  Set_Unit_Message("");
+  return Iostat_OK;
+}
+
+int Close_Unit(int unit, bool delete_file) {
+  auto& u = Units();
+  auto it = u.find(unit);
+  if (it == u.end()) return Iostat_OK;
+  Unit_State& s = it->second;
+  int ios = Iostat_OK;
+  if (s.owns) {
+    if (s.partial) std::fputc('\n', s.fp);
+    if (std::fclose(s.fp) != 0) ios = Fail(Iostat_Open, "Error closing " + Unit_Name(unit, &s));
+    if (delete_file && !s.scratch && !s.path.empty()) std::remove(s.path.c_str());
+  } else {
+    std::fflush(s.fp);
+  }
+  u.erase(it);
+  return ios;
+}
+
+bool Unit_Is_Connected(int unit) {
+  if (unit == Std_Input_Unit || unit == Std_Output_Unit) return true;
+  return Units().count(unit) > 0;
+}
+
+std::string Unit_File_Name(int unit) {
+  auto& u = Units();
+  auto it = u.find(unit);
+  return it == u.end() ? std::string() : it->second.path;
+}
+
+int Unit_Of_File(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path want = fs::weakly_canonical(path, ec);
+  for (const auto& [unit, s] : Units()) {
+    if (s.path.empty() || !s.owns) continue;
+    std::error_code ec2;
+    if (fs::weakly_canonical(s.path, ec2) == want) return unit;
+  }
+  return -1;
+}
+
+int Find_Free_Unit_Number() {
+  for (int unit = Min_File_Unit; unit <= Max_File_Unit; ++unit)
+    if (!Unit_Is_Connected(unit)) return unit;
+  return -1;
+}
+
+int Read_Record(int unit, std::string& line) {
+  line.clear();
+  Unit_State* s = Find(unit);
+  if (!s) return Fail(Iostat_Open, "Unit " + std::to_string(unit) + " is not connected");
+  if (s->action == Unit_Action::Write) return Fail(Iostat_Open, "Cannot read from " + Unit_Name(unit, s) + ": opened for writing");
+  if (unit == Std_Input_Unit && s->fp == stdin) std::fflush(stdout);
+  if (s->last_was_write) {
+    std::fflush(s->fp);
+    s->last_was_write = false;
+  }
+  long at = s->owns ? std::ftell(s->fp) : -1;
+  if (!Get_Line(s->fp, line)) {
+    if (std::ferror(s->fp)) {
+      std::clearerr(s->fp);
+      return Fail(Iostat_Bad_Value, "Read error on " + Unit_Name(unit, s));
+    }
+    std::clearerr(s->fp);
+    Set_Unit_Message("End of file on " + Unit_Name(unit, s));
+    return Iostat_End;
+  }
+  if (at >= 0) s->starts.push_back(at);
+  ++s->record;
+  return Iostat_OK;
+}
+
+int Unit_Read_Targets(int unit, std::string_view format, std::span<const Fortran_Target> targets) {
+  std::string first;
+  int ios = Read_Record(unit, first);
+  if (ios != Iostat_OK) return ios;
+  Record_Source more = [unit](std::string& l) { return Read_Record(unit, l) == Iostat_OK; };
+  return Fortran_Read_Targets(first, format, targets, more);
+}
+
+int Unit_List_Read_Targets(int unit, std::span<const Fortran_Target> targets) {
+  std::string first;
+  int ios = Read_Record(unit, first);
+  if (ios != Iostat_OK) return ios;
+  Record_Source more = [unit](std::string& l) { return Read_Record(unit, l) == Iostat_OK; };
+  return List_Read_Targets(first, targets, more);
+}
+
+namespace {
+
+int Write_Text(int unit, std::string_view text, bool end_record) {
+  Unit_State* s = Find(unit);
+  if (!s) return Fail(Iostat_Open, "Unit " + std::to_string(unit) + " is not connected");
+  if (s->action == Unit_Action::Read) return Fail(Iostat_Open, "Cannot write to " + Unit_Name(unit, s) + ": opened for reading");
+  if (s->owns && !s->last_was_write && s->action == Unit_Action::Readwrite) {
+    // A sequential write ends the file at the current record.
+    std::fflush(s->fp);
+    long at = std::ftell(s->fp);
+    if (at >= 0 && ftruncate(fileno(s->fp), at) != 0) return Fail(Iostat_Open, "Cannot write to " + Unit_Name(unit, s));
+    std::fseek(s->fp, at, SEEK_SET);
+  }
+  s->last_was_write = true;
+  if (!s->partial && s->owns) {
+    long at = std::ftell(s->fp);
+    if (at >= 0) s->starts.push_back(at);
+  }
+  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), s->fp) != text.size())
+    return Fail(Iostat_Open, "Write error on " + Unit_Name(unit, s));
+  if (end_record) {
+    if (std::fputc('\n', s->fp) == EOF) return Fail(Iostat_Open, "Write error on " + Unit_Name(unit, s));
+    s->partial = false;
+    ++s->record;
+  } else {
+    s->partial = true;
+    std::fflush(s->fp);
+  }
+  return Iostat_OK;
+}
+
+}  // namespace
+
+int Write_Record(int unit, std::string_view text) { return Write_Text(unit, text, true); }
+
+int Write_Partial(int unit, std::string_view text) { return Write_Text(unit, text, false); }
+
+int Rewind_Unit(int unit) {
+  Unit_State* s = Find(unit);
+  if (!s) return Fail(Iostat_Open, "Unit " + std::to_string(unit) + " is not connected");
+  if (!s->owns) return Iostat_OK;
+  if (s->partial) {
+    std::fputc('\n', s->fp);
+    s->partial = false;
+  }
+  std::fflush(s->fp);
+  std::rewind(s->fp);
+  s->starts.clear();
+  s->record = 0;
+  s->last_was_write = false;
+  return Iostat_OK;
+}
+
+int Backspace_Unit(int unit) {
+  Unit_State* s = Find(unit);
+  if (!s) return Fail(Iostat_Open, "Unit " + std::to_string(unit) + " is not connected");
+  if (!s->owns || s->starts.empty()) return Iostat_OK;
+  if (s->partial) {
+    std::fputc('\n', s->fp);
+    s->partial = false;
+  }
+  std::fflush(s->fp);
+  long at = s->starts.back();
+  s->starts.pop_back();
+  std::fseek(s->fp, at, SEEK_SET);
+  --s->record;
+  s->last_was_write = false;
+  return Iostat_OK;
+}
+
+int Flush_Unit(int unit) {
+  Unit_State* s = Find(unit);
+  if (!s) return Fail(Iostat_Open, "Unit " + std::to_string(unit) + " is not connected");
+  std::fflush(s->fp);
+  return Iostat_OK;
+}
+
+long Unit_Record_Number(int unit) {
+  Unit_State* s = Find(unit);
+  return s ? s->record : 0;
+}
+
+bool Read_Text_File(const std::string& path, std::vector<std::string>& lines) {
+  lines.clear();
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    Set_Unit_Message("Cannot read file \"" + path + "\": it is a directory");
+    return false;
+  }
+  std::FILE* fp = std::fopen(path.c_str(), "rb");
+  if (!fp) {
+    Set_Unit_Message("Cannot open file \"" + path + "\": " + std::error_code(errno, std::generic_category()).message());
+    return false;
+  }
+  std::string line;
+  while (Get_Line(fp, line)) lines.push_back(line);
+  bool ok = !std::ferror(fp);
+  std::fclose(fp);
+  if (!ok) Set_Unit_Message("Read error on file \"" + path + "\"");
+  return ok;
+}
+
+void Close_All_Units() {
+  std::vector<int> open;
+  for (const auto& [unit, s] : Units()) open.push_back(unit);
+  for (int unit : open) Close_Unit(unit);
+}
+
+}  // namespace orvl

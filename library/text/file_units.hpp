@@ -1,0 +1,112 @@
+// file_units.hpp
+// Numbered file units: the record-oriented input and output layer of the whole
+// system. A unit number (7 to 499 for files; 5 is the standard input and 6 the
+// standard output, always connected) is connected to a file by Open_Unit and
+// then read and written record by record, with or without an edit format.
+// Records are lines; a file is read whatever its line ends (LF or CR LF).
+//
+//   int u = Find_Free_Unit_Number();
+//   if (Open_Unit(u, "run.out", Unit_Status::Replace, Unit_Action::Write) != Iostat_OK) ...
+//   Unit_Write(u, "(a,i5)", " Cycles:", ncyc);
+//   Close_Unit(u);
+//
+// The unit table is process-wide and not locked: units are used from one thread.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "library/text/fortran_format.hpp"
+
+namespace orvl {
+
+inline constexpr int Std_Input_Unit = 5;
+inline constexpr int Std_Output_Unit = 6;
+inline constexpr int Min_File_Unit = 7;
+inline constexpr int Max_File_Unit = 499;
+
+enum class Unit_Status { Old, New, Replace, Unknown, Scratch };
+enum class Unit_Action { Read, Write, Readwrite };
+enum class Unit_Position { Asis, Rewind, Append };
+
+/// Connects `unit` to the file `path`. Old: the file must exist; New: it must not;
+/// Replace: created or emptied; Unknown: opened if it exists, created otherwise
+/// (for Write it is emptied unless the position is Append); Scratch: a temporary
+/// file deleted at close. Returns Iostat_OK, or Iostat_Open with Fortran_Io_Message
+/// naming the file. Opening a connected unit closes it first.
+int Open_Unit(int unit, const std::string& path, Unit_Status status = Unit_Status::Unknown,
+              Unit_Action action = Unit_Action::Readwrite, Unit_Position position = Unit_Position::Asis);
+
+/// Disconnects `unit`; `delete_file` removes the file (a scratch file is always removed).
+int Close_Unit(int unit, bool delete_file = false);
+
+/// True when `unit` is connected (5 and 6 always are).
+bool Unit_Is_Connected(int unit);
+
+/// Path of the file connected to `unit` ("" when none).
+std::string Unit_File_Name(int unit);
+
+/// Unit connected to `path` (same file after normalisation), or -1.
+int Unit_Of_File(const std::string& path);
+
+/// Lowest unit from 7 to 499 that is not connected, or -1 when all are.
+int Find_Free_Unit_Number();
+
+/// Reads the next record of `unit` into `line` (without its line end).
+/// Returns Iostat_OK, Iostat_End at the end of the file, or a positive code.
+int Read_Record(int unit, std::string& line);
+
+/// Formatted read of one statement from `unit` ('/' and list continuation read further records).
+int Unit_Read_Targets(int unit, std::string_view format, std::span<const Fortran_Target> targets);
+/// List-directed read from `unit`: goes on to further records until every target has a value.
+int Unit_List_Read_Targets(int unit, std::span<const Fortran_Target> targets);
+
+template <class... A>
+int Unit_Read(int unit, std::string_view format, A&&... targets) {
+  auto t = Fortran_Targets(std::forward<A>(targets)...);
+  return Unit_Read_Targets(unit, format, t);
+}
+template <class... A>
+int Unit_List_Read(int unit, A&&... targets) {
+  auto t = Fortran_Targets(std::forward<A>(targets)...);
+  return Unit_List_Read_Targets(unit, t);
+}
+
+/// Writes `text` as one record. Returns Iostat_OK or a positive code.
+int Write_Record(int unit, std::string_view text);
+/// Writes `text` without ending the record (a non-advancing write, as for a prompt).
+int Write_Partial(int unit, std::string_view text);
+
+/// Writes the records of a formatted write.
+template <class... A>
+int Unit_Write(int unit, std::string_view format, const A&... args) {
+  int ios = Iostat_OK;
+  for (const auto& r : Fortran_Write_Records(format, args...)) {
+    ios = Write_Record(unit, r);
+    if (ios != Iostat_OK) break;
+  }
+  return ios;
+}
+/// List-directed write of one record.
+template <class... A>
+int Unit_List_Write(int unit, const A&... args) {
+  return Write_Record(unit, List_Write(args...));
+}
+
+/// Goes back to the first record of `unit`.
+int Rewind_Unit(int unit);
+/// Goes back one record (the record just read is read again).
+int Backspace_Unit(int unit);
+/// Writes out what is buffered for `unit`.
+int Flush_Unit(int unit);
+/// Number of the record read or written last (0 before the first).
+long Unit_Record_Number(int unit);
+
+/// Reads all lines of a text file at once (line ends removed). Returns false,
+/// with Fortran_Io_Message naming the file, when it cannot be read.
+bool Read_Text_File(const std::string& path, std::vector<std::string>& lines);
+
+/// Closes every connected file unit (units 5 and 6 stay), e.g. at program end.
+void Close_All_Units();
+
+}  // namespace orvl

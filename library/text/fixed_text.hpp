@@ -1,0 +1,56 @@
+// fixed_text.hpp
+// The fixed-length texts of the system's files and records on ordinary strings:
+// trimmed length, cutting and padding at a field boundary, left adjustment.
+// Only the blank (code 32) counts as a blank.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace orvl {
+
+/// Length of `s` without its trailing blanks.
+inline std::size_t Len_Trim(std::string_view s) {
+  std::size_t n = s.size();
+  while (n > 0 && s[n - 1] == ' ') --n;
+  return n;
+}
+
+/// `s` without its trailing blanks.
+inline std::string Trim_Text(std::string_view s) { return std::string(s.substr(0, Len_Trim(s))); }
+
+/// `s` cut or blank-padded to exactly `n` characters, as a fixed field of length n holds it.
+inline std::string Pad_Text(std::string_view s, std::size_t n) {
+  std::string r(s.substr(0, n));
+  r.resize(n, ' ');
+  return r;
+}
+
+/// `s` with its leading blanks moved to the end (same length).
+inline std::string Adjust_Left(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  std::string r(s.substr(i));
+  r.resize(s.size(), ' ');
+  return r;
+}
+
+/// `s` with its trailing blanks moved to the front (same length).
+inline std::string Adjust_Right(std::string_view s) {
+  std::size_t n = Len_Trim(s);
+  return std::string(s.size() - n, ' ') + std::string(s.substr(0, n));
+}
+
+/// `s` without leading and trailing blanks.
+inline std::string Strip_Text(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  return std::string(s.substr(i, Len_Trim(s) > i ? Len_Trim(s) - i : 0));
+}
+
+/// Fixed-field equality: `a` and `b` compare equal when they differ only by trailing blanks.
+inline bool Equal_Text(std::string_view a, std::string_view b) {
+  return a.substr(0, Len_Trim(a)) == b.substr(0, Len_Trim(b));
+}
+
+}  // namespace orvl

@@ -1,0 +1,140 @@
+// Numbered units: connection, records, positioning and failures.
+#include "library/text/file_units.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace orvl {
+namespace {
+
+namespace fs = std::filesystem;
+
+class File_Units_Test : public ::testing::Test {
+ protected:
+  fs::path dir;
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("orvl_units_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    Close_All_Units();
+    fs::remove_all(dir);
+  }
+  std::string Path(const char* name) const { return (dir / name).string(); }
+  static std::string Slurp(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+};
+
+TEST_F(File_Units_Test, FreeUnitsStartAtSevenAndRunOut) {
+  EXPECT_TRUE(Unit_Is_Connected(5));
+  EXPECT_TRUE(Unit_Is_Connected(6));
+  EXPECT_EQ(Find_Free_Unit_Number(), 7);
+  ASSERT_EQ(Open_Unit(7, Path("a"), Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
+  EXPECT_EQ(Find_Free_Unit_Number(), 8);
+  for (int u = 8; u <= Max_File_Unit; ++u) ASSERT_EQ(Open_Unit(u, Path("a"), Unit_Status::Scratch), Iostat_OK) << u;
+  EXPECT_EQ(Find_Free_Unit_Number(), -1);
+  Close_Unit(300);
+  EXPECT_EQ(Find_Free_Unit_Number(), 300);
+}
+
+TEST_F(File_Units_Test, WritesAndReadsRecordsWithAnyLineEnd) {
+  {
+    std::ofstream out(Path("crlf.dat"), std::ios::binary);
+    out << "first\r\nsecond\n\nlast without end";
+  }
+  ASSERT_EQ(Open_Unit(10, Path("crlf.dat"), Unit_Status::Old, Unit_Action::Read), Iostat_OK);
+  std::string line;
+  std::vector<std::string> got;
+  while (Read_Record(10, line) == Iostat_OK) got.push_back(line);
+  EXPECT_EQ(got, (std::vector<std::string>{"first", "second", "", "last without end"}));
+  EXPECT_EQ(Read_Record(10, line), Iostat_End);
+  EXPECT_EQ(Unit_Record_Number(10), 4);
+  Backspace_Unit(10);
+  ASSERT_EQ(Read_Record(10, line), Iostat_OK);
+  EXPECT_EQ(line, "last without end");
+  Rewind_Unit(10);
+  ASSERT_EQ(Read_Record(10, line), Iostat_OK);
+  EXPECT_EQ(line, "first");
+  EXPECT_NE(Write_Record(10, "x"), Iostat_OK);  // opened for reading
+}
+
+TEST_F(File_Units_Test, FormattedAndListDirectedStatements) {
+  ASSERT_EQ(Open_Unit(11, Path("out.txt"), Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
+  ASSERT_EQ(Unit_Write(11, "(a,i4,/,2f6.2)", " n=", 3, 1.5, -2.25), Iostat_OK);
+  ASSERT_EQ(Write_Partial(11, "ab"), Iostat_OK);
+  ASSERT_EQ(Write_Record(11, "cd"), Iostat_OK);
+  ASSERT_EQ(Unit_List_Write(11, 1, 2.5f), Iostat_OK);
+  Close_Unit(11);
+  EXPECT_EQ(Slurp(Path("out.txt")), " n=   3\n  1.50 -2.25\nabcd\n           1   2.50000000    \n");
+  ASSERT_EQ(Open_Unit(12, Path("out.txt"), Unit_Status::Old, Unit_Action::Read), Iostat_OK);
+  int n = 0;
+  double a = 0, b = 0;
+  ASSERT_EQ(Unit_Read(12, "(3x,i4,/,2f6.0)", n, a, b), Iostat_OK);
+  EXPECT_EQ(n, 3);
+  EXPECT_DOUBLE_EQ(b, -2.25);
+  std::string w;
+  float x = 0;
+  int k = 0;
+  ASSERT_EQ(Unit_List_Read(12, w, k, x), Iostat_OK);  // the list goes on into the next record
+  EXPECT_EQ(w, "abcd");
+  EXPECT_EQ(k, 1);
+  EXPECT_FLOAT_EQ(x, 2.5f);
+  EXPECT_EQ(Unit_List_Read(12, k), Iostat_End);
+}
+
+TEST_F(File_Units_Test, WriteAfterReadTruncatesAndAppendKeeps) {
+  {
+    std::ofstream out(Path("rw.txt"));
+    out << "1\n2\n3\n";
+  }
+  ASSERT_EQ(Open_Unit(13, Path("rw.txt"), Unit_Status::Old, Unit_Action::Readwrite), Iostat_OK);
+  std::string line;
+  ASSERT_EQ(Read_Record(13, line), Iostat_OK);
+  ASSERT_EQ(Write_Record(13, "two"), Iostat_OK);
+  Close_Unit(13);
+  EXPECT_EQ(Slurp(Path("rw.txt")), "1\ntwo\n");
+  ASSERT_EQ(Open_Unit(13, Path("rw.txt"), Unit_Status::Unknown, Unit_Action::Write, Unit_Position::Append), Iostat_OK);
+  Write_Record(13, "end");
+  Close_Unit(13);
+  EXPECT_EQ(Slurp(Path("rw.txt")), "1\ntwo\nend\n");
+}
+
+TEST_F(File_Units_Test, OpenFailuresNameTheFile) {
+  EXPECT_EQ(Open_Unit(14, Path("missing.txt"), Unit_Status::Old, Unit_Action::Read), Iostat_Open);
+  EXPECT_NE(Fortran_Io_Message().find("missing.txt"), std::string::npos);
+  EXPECT_FALSE(Unit_Is_Connected(14));
+  ASSERT_EQ(Open_Unit(14, Path("new.txt"), Unit_Status::New, Unit_Action::Write), Iostat_OK);
+  Close_Unit(14);
+  EXPECT_EQ(Open_Unit(14, Path("new.txt"), Unit_Status::New, Unit_Action::Write), Iostat_Open);
+  EXPECT_EQ(Open_Unit(14, dir.string(), Unit_Status::Old, Unit_Action::Read), Iostat_Open);
+  std::string line;
+  EXPECT_EQ(Read_Record(15, line), Iostat_Open);
+  std::vector<std::string> lines;
+  EXPECT_FALSE(Read_Text_File(Path("missing.txt"), lines));
+  EXPECT_NE(Fortran_Io_Message().find("missing.txt"), std::string::npos);
+}
+
+TEST_F(File_Units_Test, ScratchFilesAndLookupByName) {
+  ASSERT_EQ(Open_Unit(20, "", Unit_Status::Scratch), Iostat_OK);
+  Write_Record(20, "tmp");
+  Rewind_Unit(20);
+  std::string line;
+  ASSERT_EQ(Read_Record(20, line), Iostat_OK);
+  EXPECT_EQ(line, "tmp");
+  ASSERT_EQ(Open_Unit(21, Path("named.txt"), Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
+  EXPECT_EQ(Unit_Of_File(Path("named.txt")), 21);
+  EXPECT_EQ(Unit_Of_File(Path("other.txt")), -1);
+  EXPECT_EQ(Unit_File_Name(21), Path("named.txt"));
+  Close_Unit(21, true);
+  EXPECT_FALSE(fs::exists(Path("named.txt")));
+}
+
+}  // namespace
+}  // namespace orvl

@@ -1,0 +1,208 @@
+// The formatter pinned to what gfortran prints, and the readers.
+#include "library/text/fortran_format.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace orvl {
+namespace {
+
+struct Write_Case {
+  std::string format;
+  std::vector<Fortran_Item> items;
+  std::vector<std::string> records;
+};
+
+const std::vector<Write_Case>& Cases() {
+  static const std::vector<Write_Case> cases = {
+#include "fortran_format_cases.inc"
+  };
+  return cases;
+}
+
+TEST(Fortran_Write, MatchesGfortranForEveryCase) {
+  int failures = 0;
+  for (const auto& c : Cases()) {
+    std::vector<std::string> got =
+        c.format == "*" ? std::vector<std::string>{List_Write_Items(c.items)} : Fortran_Write_Records_Items(c.format, c.items);
+    if (got != c.records) {
+      ++failures;
+      std::string g, e;
+      for (auto& r : got) g += "[" + r + "]";
+      for (auto& r : c.records) e += "[" + r + "]";
+      ADD_FAILURE() << "format " << c.format << ": got " << g << " expected " << e;
+    }
+  }
+  EXPECT_EQ(failures, 0);
+}
+
+TEST(Fortran_Write, JoinsRecordsAndReportsBadFormats) {
+  EXPECT_EQ(Fortran_Write("(a,/,a)", "x", "y"), "x\ny");
+  EXPECT_EQ(Fortran_Write("(3f5.1)", std::vector<float>{1, 2, 3}), "  1.0  2.0  3.0");
+  EXPECT_EQ(Fortran_Write("(2f5.1)", std::complex<float>(1, -2)), "  1.0 -2.0");
+  EXPECT_TRUE(Fortran_Write_Records("(i5", 1).empty());
+  EXPECT_NE(Fortran_Io_Message().find("Malformed format"), std::string::npos);
+  EXPECT_FALSE(Fortran_Format_Valid("(f8)"));
+  EXPECT_FALSE(Fortran_Format_Valid("(q5)"));
+  EXPECT_TRUE(Fortran_Format_Valid(" ( 2 ( I 5 , F 8 . 3 ) ) "));
+  EXPECT_EQ(Fortran_Write(" ( 2 ( I 5 , F 8 . 3 ) ) ", 1, 2.5), "    1   2.500");
+  // A real given to an integer descriptor is flagged, not converted.
+  EXPECT_EQ(Fortran_Write("(i4)", 1.5), "****");
+  EXPECT_FALSE(Fortran_Io_Message().empty());
+  // Formats without data descriptors never loop.
+  EXPECT_TRUE(Fortran_Write_Records("('x')", 1).empty());
+  EXPECT_EQ(Fortran_Write("(*(1x))"), "");
+}
+
+TEST(Fortran_Read, NumericFields) {
+  int i = -1;
+  float x = -1;
+  double y = -1;
+  ASSERT_EQ(Fortran_Read("  12 3.5    1.25d2", "(i4,f6.0,f8.0)", i, x, y), Iostat_OK);
+  EXPECT_EQ(i, 12);
+  EXPECT_FLOAT_EQ(x, 3.5f);
+  EXPECT_DOUBLE_EQ(y, 125.0);
+  // Implied decimals when the field has no point; blanks are ignored.
+  ASSERT_EQ(Fortran_Read("   12345 1 2 3", "(f8.3,bn,i6)", y, i), Iostat_OK);
+  EXPECT_DOUBLE_EQ(y, 12.345);
+  EXPECT_EQ(i, 123);
+  ASSERT_EQ(Fortran_Read(" 1 2 ", "(bz,i5)", i), Iostat_OK);
+  EXPECT_EQ(i, 1020);
+  // A comma ends a numeric field early.
+  ASSERT_EQ(Fortran_Read("1.5,2,7", "(f10.0,i10,i3)", y, i, i), Iostat_OK);
+  EXPECT_DOUBLE_EQ(y, 1.5);
+  EXPECT_EQ(i, 7);
+  // Short records read as blanks (zero).
+  i = 9;
+  ASSERT_EQ(Fortran_Read("", "(i5)", i), Iostat_OK);
+  EXPECT_EQ(i, 0);
+  // Exponent forms and scale factors.
+  ASSERT_EQ(Fortran_Read("1.5+3 2.0E-1", "(f6.0,f7.0)", x, y), Iostat_OK);
+  EXPECT_FLOAT_EQ(x, 1500.0f);
+  EXPECT_DOUBLE_EQ(y, 0.2);
+  ASSERT_EQ(Fortran_Read("  15", "(1p,f4.0)", y), Iostat_OK);
+  EXPECT_DOUBLE_EQ(y, 1.5);
+  ASSERT_EQ(Fortran_Read("  15e1", "(1p,f6.0)", y), Iostat_OK);
+  EXPECT_DOUBLE_EQ(y, 150.0);
+  ASSERT_EQ(Fortran_Read("-Infinity NaN", "(f9.0,f4.0)", x, y), Iostat_OK);
+  EXPECT_TRUE(std::isinf(x) && x < 0);
+  EXPECT_TRUE(std::isnan(y));
+  // Single reals are rounded once, from the text.
+  ASSERT_EQ(Fortran_Read("0.1", "(f3.0)", x), Iostat_OK);
+  EXPECT_EQ(x, 0.1f);
+}
+
+TEST(Fortran_Read, ErrorsAreReportedWithTheirItem) {
+  int i = 0;
+  double y = 0;
+  EXPECT_EQ(Fortran_Read("  1.5", "(i5)", i), Iostat_Bad_Value);
+  EXPECT_NE(Fortran_Io_Message().find("integer"), std::string::npos);
+  EXPECT_EQ(Fortran_Read("1 abc", "(i2,f4.0)", i, y), Iostat_Bad_Value);
+  EXPECT_NE(Fortran_Io_Message().find("item 2"), std::string::npos);
+  EXPECT_EQ(Fortran_Read("99999999999", "(i11)", i), Iostat_Bad_Value);
+  EXPECT_EQ(Fortran_Read("1", "(i2", i), Iostat_Format);
+  EXPECT_EQ(Fortran_Read("1", "(i2,/,i2)", i, i), Iostat_End);
+}
+
+TEST(Fortran_Read, TextLogicalAndPositioning) {
+  std::string a, b;
+  bool t = false;
+  ASSERT_EQ(Fortran_Read("abcdefgh  .TRUE.", "(a3,1x,a,t9,l8)", a, b, t), Iostat_OK);
+  EXPECT_EQ(a, "abc");
+  EXPECT_EQ(b, "efgh  .TRUE.");  // A without width takes the rest of the record
+  EXPECT_TRUE(t);
+  // Declared lengths: a wider field keeps its rightmost characters, a narrower one is padded.
+  ASSERT_EQ(Fortran_Read("abcdefgh", "(a6,a2)", Fixed(a, 4), Fixed(b, 4)), Iostat_OK);
+  EXPECT_EQ(a, "cdef");
+  EXPECT_EQ(b, "gh  ");
+  ASSERT_EQ(Fortran_Read("abc", "(a)", Fixed(a, 5)), Iostat_OK);
+  EXPECT_EQ(a, "abc  ");
+  int i = 0, j = 0;
+  ASSERT_EQ(Fortran_Read("123456", "(t4,i2,tl4,i1)", i, j), Iostat_OK);
+  EXPECT_EQ(i, 45);
+  EXPECT_EQ(j, 2);
+  EXPECT_EQ(Fortran_Read(" x", "(l2)", t), Iostat_Bad_Value);
+}
+
+TEST(Fortran_Read, FurtherRecordsFromTheSource) {
+  std::vector<std::string> more = {"  3  4", "  5"};
+  std::size_t k = 0;
+  Record_Source src = [&](std::string& l) {
+    if (k >= more.size()) return false;
+    l = more[k++];
+    return true;
+  };
+  std::vector<std::int32_t> v(5, 0);
+  auto t = Fortran_Targets(v);
+  ASSERT_EQ(Fortran_Read_Targets("  1  2", "(2i3)", t, src), Iostat_OK);  // reversion reads on
+  EXPECT_EQ(v, (std::vector<std::int32_t>{1, 2, 3, 4, 5}));
+}
+
+TEST(List_Read, ValuesSeparatorsNullsAndRepeats) {
+  int i = 0, j = 0;
+  float x = 0;
+  double y = 0;
+  std::string s;
+  bool b = false;
+  ASSERT_EQ(List_Read(" 12, 3.5e1 'it''s' .true. 7", i, x, s, b, j), Iostat_OK);
+  EXPECT_EQ(i, 12);
+  EXPECT_FLOAT_EQ(x, 35.0f);
+  EXPECT_EQ(s, "it's");
+  EXPECT_TRUE(b);
+  EXPECT_EQ(j, 7);
+  // Null values leave their variables unchanged; a slash ends the list.
+  i = 1, j = 2, y = 3;
+  ASSERT_EQ(List_Read(",5 /", i, j, y), Iostat_OK);
+  EXPECT_EQ(i, 1);
+  EXPECT_EQ(j, 5);
+  EXPECT_EQ(y, 3);
+  i = 1, j = 2;
+  ASSERT_EQ(List_Read("9,,", i, j), Iostat_OK);
+  EXPECT_EQ(i, 9);
+  EXPECT_EQ(j, 2);
+  std::vector<double> v(5, -1);
+  ASSERT_EQ(List_Read("3*2.5 2*", v), Iostat_OK);
+  EXPECT_EQ(v, (std::vector<double>{2.5, 2.5, 2.5, -1, -1}));
+  ASSERT_EQ(List_Read("abc,def ghi/jkl", s, Fixed(s, 2)), Iostat_OK);
+  EXPECT_EQ(s, "de");
+  ASSERT_EQ(List_Read("\t1\t2", i, j), Iostat_OK);
+  EXPECT_EQ(j, 2);
+  // Integers read into reals; the other way round is an error.
+  ASSERT_EQ(List_Read("4", y), Iostat_OK);
+  EXPECT_EQ(y, 4.0);
+}
+
+TEST(List_Read, ErrorsAndEndOfRecord) {
+  int i = 0;
+  double y = 0;
+  EXPECT_EQ(List_Read("1.5", i), Iostat_Bad_Value);
+  EXPECT_NE(Fortran_Io_Message().find("item 1"), std::string::npos);
+  EXPECT_EQ(List_Read("1 x", i, y), Iostat_Bad_Value);
+  EXPECT_NE(Fortran_Io_Message().find("item 2"), std::string::npos);
+  EXPECT_EQ(List_Read("1", i, y), Iostat_End);
+  EXPECT_EQ(List_Read("", i), Iostat_End);
+  std::string open_text;
+  EXPECT_EQ(List_Read("'open", Fixed(open_text, 3)), Iostat_Bad_Value);
+  EXPECT_EQ(List_Read("0*1", i), Iostat_Bad_Value);
+  EXPECT_EQ(List_Read("3000000000", i), Iostat_Bad_Value);
+  std::vector<std::string> more = {"", " , 4"};
+  std::size_t k = 0;
+  Record_Source src = [&](std::string& l) {
+    if (k >= more.size()) return false;
+    l = more[k++];
+    return true;
+  };
+  int a = 0, b = 0;
+  auto t = Fortran_Targets(a, b);
+  // A comma after a record end separates, it is not a null value.
+  ASSERT_EQ(List_Read_Targets("3", t, src), Iostat_OK);
+  EXPECT_EQ(a, 3);
+  EXPECT_EQ(b, 4);
+}
+
+}  // namespace
+}  // namespace orvl
