@@ -23,10 +23,17 @@ endfunction()
 # orvl_library(<area> SOURCES <src>... [LINKS <target>...])
 # Builds the library area target orvl_<area>; its headers are included from the
 # project root ("library/<area>/<module>.hpp"). Tests in tests/test_*.cpp become
-# one test program, test_orvl_<area>, run with tests/data as working directory.
+# one test program, test_orvl_<area>.
 function(orvl_library area)
-  cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
-  set(target orvl_${area})
+  orvl_component(orvl_${area} ${ARGN})
+endfunction()
+
+# orvl_component(<target> SOURCES <src>... [LINKS <target>...] [NO_TESTS])
+# A static library of a program's own code (refinement/<area>, programs/<name>),
+# named freely (ks_dims, ...), with the directory's tests as test_<target>
+# (NO_TESTS for a second target of a directory whose tests another one runs).
+function(orvl_component target)
+  cmake_parse_arguments(A "NO_TESTS" "" "SOURCES;LINKS" ${ARGN})
   add_library(${target} STATIC ${A_SOURCES})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${A_LINKS})
@@ -35,7 +42,9 @@ function(orvl_library area)
     target_link_options(${target} INTERFACE -fsanitize=address,undefined)
   endif()
   set_property(GLOBAL APPEND PROPERTY ORVL_LIBRARY_TARGETS ${target})
-  orvl_tests(${target} ${target})
+  if(NOT A_NO_TESTS)
+    orvl_tests(${target} ${target})
+  endif()
 endfunction()
 
 # orvl_program(<name> SOURCES <src>... [LINKS <target>...]): one deliverable.
