@@ -702,35 +702,26 @@ std::string Format_G_Real(double x, int w, int d, int e, int k, const Sign_Mode&
 }
 
 // List-directed layout of a real: 9 (single) or 17 (double) significant
-// digits, fixed-point for 0.1 <= |x| < 10^digits, else one digit before the point.
-std::string List_Real(double x, bool single, bool trim) {
+// digits in a field of 16 or 25, fixed-point for 0.1 <= |x| < 10^digits
+// (followed by the blanks of the exponent), else one digit before the point.
+std::string List_Real(double x, bool single) {
   int nsig = single ? 9 : 17;
   int w = single ? 16 : 25;
   int e = single ? 2 : 3;
   int n = e + 2;
   Sign_Mode sm;
-  std::string s;
-  if (!std::isfinite(x)) {
-    s = Non_Finite(x, trim ? 0 : w, sm);
-  } else {
-    double ax = std::fabs(x);
-    std::string digits;
-    int e10 = 0;
-    Significant_Digits(ax, nsig, digits, e10);
-    if (ax == 0.0 || (e10 >= 0 && e10 <= nsig)) {
-      int dec = ax == 0.0 ? nsig - 1 : nsig - e10;
-      s = Format_F(x, trim ? 0 : w - n, dec, 0, sm);
-      if (trim && !s.empty() && s[0] == '.') s.insert(0, "0");
-      if (trim && s.size() > 1 && s[0] == '-' && s[1] == '.') s.insert(1, "0");
-      if (!trim) s += std::string(static_cast<std::size_t>(n), ' ');
-    } else {
-      std::string et;
-      Exponent_Text(e10 - 1, e, 'E', false, et);
-      s = Sign_Text(std::signbit(x), sm) + digits.substr(0, 1) + "." + digits.substr(1) + et;
-      if (!trim) s = Right(s, w);
-    }
+  if (!std::isfinite(x)) return Non_Finite(x, w, sm);
+  double ax = std::fabs(x);
+  std::string digits;
+  int e10 = 0;
+  Significant_Digits(ax, nsig, digits, e10);
+  if (ax == 0.0 || (e10 >= 0 && e10 <= nsig)) {
+    int dec = ax == 0.0 ? nsig - 1 : nsig - e10;
+    return Format_F(x, w - n, dec, 0, sm) + std::string(static_cast<std::size_t>(n), ' ');
   }
-  return s;
+  std::string et;
+  Exponent_Text(e10 - 1, e, 'E', false, et);
+  return Right(Sign_Text(std::signbit(x), sm) + digits.substr(0, 1) + "." + digits.substr(1) + et, w);
 }
 
 std::string Format_Integer(std::int64_t v, int w, int m, const Sign_Mode& sm) {
@@ -1384,8 +1375,8 @@ std::string List_Write_Items(std::span<const Fortran_Item> items) {
         out += Format_Integer(it.i, w, -1, Sign_Mode());
         break;
       }
-      case K::Real_Single: out += List_Real(it.r, true, false); break;
-      case K::Real_Double: out += List_Real(it.r, false, false); break;
+      case K::Real_Single: out += List_Real(it.r, true); break;
+      case K::Real_Double: out += List_Real(it.r, false); break;
       case K::Text: out += it.s; break;
       case K::Logical: out += it.l ? "T" : "F"; break;
     }
