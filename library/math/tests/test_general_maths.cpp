@@ -1,0 +1,1157 @@
+// Tests of the general-mathematics module: closed forms, identities
+// (A A^-1 = I, U S V^T = A, eigen-equations) and published function values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "library/math/general_maths.hpp"
+
+using namespace orvl;
+
+namespace {
+
+/// Restores the module tolerances and error state around each test.
+class Maths : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Reset_Tolerance_sp();
+    Set_Tolerance_dp(1.0e-12);
+    Init_Maths_Error();
+  }
+  void TearDown() override { SetUp(); }
+};
+
+std::string Trimmed_Message() {
+  std::string s = Maths_Error_Message;
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+template <typename T>
+Matrix_Type<T> Product(const Matrix_Type<T>& a, const Matrix_Type<T>& b) {
+  Matrix_Type<T> c(a.Rows, b.Columns);
+  for (std::int32_t i = 0; i < a.Rows; ++i)
+    for (std::int32_t j = 0; j < b.Columns; ++j) {
+      T s{};
+      for (std::int32_t k = 0; k < a.Columns; ++k) s += a(i, k) * b(k, j);
+      c(i, j) = s;
+    }
+  return c;
+}
+
+template <typename T>
+double Max_Deviation_From_Identity(const Matrix_Type<T>& m) {
+  double d = 0.0;
+  for (std::int32_t i = 0; i < m.Rows; ++i)
+    for (std::int32_t j = 0; j < m.Columns; ++j)
+      d = std::max(d, static_cast<double>(std::abs(m(i, j) - T(i == j ? 1 : 0))));
+  return d;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Tolerances, degree trigonometry, scalar tests
+// ---------------------------------------------------------------------------
+TEST_F(Maths, InitialStateAndToleranceAccessors) {
+  EXPECT_EQ(Get_Tolerance_sp(), 1.0e-5f);
+  EXPECT_FLOAT_EQ(Get_Tolerance_sp(), 9.99999975e-6f);
+  EXPECT_EQ(Get_Tolerance_dp(), 1.0e-12);
+  EXPECT_FALSE(Maths_Error);
+  EXPECT_EQ(Maths_Error_Message, std::string(150, ' '));
+  Set_Tolerance_sp(-3.0f);  // taken unchanged
+  EXPECT_EQ(Get_Tolerance_sp(), -3.0f);
+  Set_Tolerance_dp(1.0e-6);
+  Reset_Tolerance_sp();
+  EXPECT_EQ(Get_Tolerance_sp(), 1.0e-5f);
+  EXPECT_EQ(Get_Tolerance_dp(), 1.0e-6);  // no reset of the double tolerance
+}
+
+TEST_F(Maths, InitMathsErrorClearsFlagAndBlanksText) {
+  Maths_Error = true;
+  Maths_Error_Message = "something";
+  Init_Maths_Error();
+  EXPECT_FALSE(Maths_Error);
+  EXPECT_EQ(Maths_Error_Message, std::string(150, ' '));
+}
+
+TEST_F(Maths, DegreeTrigonometry) {
+  EXPECT_EQ(Sin_Deg_sp(30.0f), 0.5f);
+  EXPECT_NEAR(Cos_Deg_sp(90.0f), 6.123e-17f, 1e-19f);
+  EXPECT_NE(Cos_Deg_dp(90.0), 0.0);
+  EXPECT_NEAR(Cos_Deg_dp(60.0), 0.5, 1e-15);
+  EXPECT_NEAR(Tan_Deg_dp(45.0), 1.0, 1e-15);
+  EXPECT_NEAR(Tan_Deg_sp(45.0f), 1.0f, 1e-7f);
+  EXPECT_NEAR(Sin_Deg_dp(-270.0), 1.0, 1e-15);
+
+  EXPECT_EQ(Acos_Deg_sp(1.0000001f), 0.0f);
+  EXPECT_EQ(Acos_Deg_sp(-1.5f), 180.0f);
+  EXPECT_EQ(Acos_Deg_dp(1.0), 0.0);
+  EXPECT_NEAR(Acos_Deg_dp(-1.0), 180.0, 1e-12);
+  EXPECT_NEAR(Acos_Deg_sp(0.5f), 60.0f, 1e-4f);
+  EXPECT_EQ(Asin_Deg_dp(2.0), 90.0);
+  EXPECT_EQ(Asin_Deg_dp(-2.0), -90.0);
+  EXPECT_EQ(Asin_Deg_sp(-1.0000001f), -90.0f);
+  EXPECT_NEAR(Asin_Deg_sp(0.5f), 30.0f, 1e-4f);
+  EXPECT_NEAR(Atan_Deg_dp(1.0), 45.0, 1e-12);
+  EXPECT_NEAR(Atan_Deg_sp(-1.0f), -45.0f, 1e-5f);
+  EXPECT_EQ(Atan2_Deg_sp(1.0f, -1.0f), 135.0f);
+  EXPECT_NEAR(Atan2_Deg_dp(-1.0, -1.0), -135.0, 1e-12);
+  EXPECT_NEAR(Atan2_Deg_dp(0.0, -1.0), 180.0, 1e-12);
+}
+
+TEST_F(Maths, PolarAngle) {
+  struct Case {
+    double y, x, degrees;
+  };
+  const Case cases[] = {{0, 0, 0},        {1, 0, 90},      {0, -1, 180},   {-1, 0, -90},
+                        {2e-5, 5e-6, 90}, {5e-6, 5e-6, 0}, {1, 1, 45},     {1, -1, 135},
+                        {-1, -1, -135},   {-1, 1, -45},    {1, 2, 26.565051177077990}};
+  for (const Case& c : cases) {
+    float as;
+    double ad;
+    Polar_Angle_sp(static_cast<float>(c.y), static_cast<float>(c.x), as, true);
+    Polar_Angle_dp(c.y, c.x, ad, true);
+    EXPECT_NEAR(as, c.degrees, 2e-5) << c.y << " " << c.x;
+    EXPECT_NEAR(ad, c.degrees, 1e-12) << c.y << " " << c.x;
+    Polar_Angle_dp(c.y, c.x, ad);
+    EXPECT_NEAR(ad, c.degrees * Deg_To_Rad, 1e-14) << "radians";
+  }
+}
+
+TEST_F(Maths, NegligibleTests) {
+  EXPECT_TRUE(Is_Negligible_sp(-1.0e-5f));
+  EXPECT_FALSE(Is_Negligible_sp(1.1e-5f));
+  EXPECT_TRUE(Is_Negligible_sp(std::numeric_limits<float>::quiet_NaN()));
+  EXPECT_TRUE(Is_Negligible_Complex({3e-6f, 4e-6f}));
+  EXPECT_FALSE(Is_Negligible_Complex({6e-6f, 9e-6f}));
+  Set_Tolerance_sp(0.01f);
+  EXPECT_TRUE(Is_Negligible_sp(0.005f));
+}
+
+TEST_F(Maths, IntegralTests) {
+  EXPECT_TRUE(Is_Integral_Value(2.000005f));
+  EXPECT_FALSE(Is_Integral_Value(2.00002f));
+  EXPECT_TRUE(Is_Integral_Value(-3.0f));
+  EXPECT_TRUE(Is_Integral_Value(-2.5f + 0.5f));
+  EXPECT_FALSE(Is_Integral_Value(0.5f));
+  EXPECT_FALSE(Is_Integral_Value(3.0e9f));
+  Set_Tolerance_sp(0.001f);
+  EXPECT_TRUE(Is_Integral_Value(2.0004f));
+  Reset_Tolerance_sp();
+  EXPECT_FALSE(Is_Integral_Value(2.0004f));
+
+  EXPECT_TRUE(Is_Integral_Value_dp(16777217.0));
+  EXPECT_FALSE(Is_Integral_Value_dp(3.0000000001));
+  EXPECT_TRUE(Is_Integral_Value_dp(3.0000000000001));
+  EXPECT_FALSE(Is_Integral_Value_dp(3.0e9));
+  EXPECT_TRUE(Is_Integral_Value_dp(-2147483648.0));
+  EXPECT_FALSE(Is_Integral_Value_dp(2147483648.0));
+  EXPECT_FALSE(Is_Integral_Value_dp(std::numeric_limits<double>::quiet_NaN()));
+  EXPECT_FALSE(Is_Integral_Value(std::numeric_limits<float>::infinity()));
+
+  EXPECT_TRUE(Is_Integral_Vector(std::vector<float>{}));
+  EXPECT_TRUE(Is_Integral_Vector(std::vector<float>{1.0f, -2.0f, 3.000001f}));
+  EXPECT_FALSE(Is_Integral_Vector(std::vector<float>{1.0f, 0.5f}));
+  EXPECT_TRUE(Is_Integral_Vector_dp(std::vector<double>{1.0, 1e6}));
+  EXPECT_FALSE(Is_Integral_Vector_dp(std::vector<double>{1.0, 1.0 + 1e-9}));
+  EXPECT_FALSE(Is_Integral_Matrix(Real_Matrix_Type{{1, 0, 0}, {0, 0.5f, 0}, {0, 0, 1}}));
+  EXPECT_TRUE(Is_Integral_Matrix(std::array<std::array<float, 3>, 3>{{{1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}));
+  EXPECT_TRUE(Is_Integral_Matrix(Real_Matrix_Type{}));
+  EXPECT_TRUE(Is_Integral_Matrix_dp(Double_Matrix_Type{{2, 3}}));
+  EXPECT_FALSE(Is_Integral_Matrix_dp(Double_Matrix_Type{{2, 3.25}}));
+}
+
+// ---------------------------------------------------------------------------
+// LU decomposition, determinants, inverses
+// ---------------------------------------------------------------------------
+TEST_F(Maths, LuOfOrderZeroAndIdentity) {
+  Double_Matrix_Type empty;
+  double parity = 0.0;
+  bool singular = true;
+  std::vector<std::int32_t> indx;
+  LU_Decomposition_dp(empty, parity, singular, indx);
+  EXPECT_EQ(parity, 1.0);
+  EXPECT_FALSE(singular);
+
+  Double_Matrix_Type id = Identity_Matrix<double>(4);
+  Double_Matrix_Type f = id;
+  LU_Decomposition_dp(f, parity, singular, indx);
+  EXPECT_EQ(f, id);
+  EXPECT_EQ(parity, 1.0);
+  EXPECT_FALSE(singular);
+  EXPECT_EQ(indx, (std::vector<std::int32_t>{1, 2, 3, 4}));
+  double det;
+  Determinant_dp(id, 4, det);
+  EXPECT_EQ(det, 1.0);
+  Double_Matrix_Type inv;
+  Invert_Matrix_dp(id, inv, singular);
+  EXPECT_FALSE(singular);
+  EXPECT_EQ(inv, id);
+}
+
+TEST_F(Maths, LuOfExchangeMatrix) {
+  const Real_Matrix_Type p{{0, 1}, {1, 0}};
+  Real_Matrix_Type f = p;
+  float parity;
+  bool singular;
+  std::vector<std::int32_t> indx;
+  LU_Decomposition_sp(f, parity, singular, indx);
+  EXPECT_EQ(indx, (std::vector<std::int32_t>{2, 2}));
+  EXPECT_EQ(parity, -1.0f);
+  EXPECT_FALSE(singular);
+  float det;
+  Determinant_sp(p, 2, det);
+  EXPECT_FLOAT_EQ(det, -1.0f);
+  Real_Matrix_Type inv;
+  Invert_Matrix_sp(p, inv, singular);
+  EXPECT_FALSE(singular);
+  EXPECT_EQ(inv, p);
+}
+
+TEST_F(Maths, LuOfZeroRowLeavesMatrixUnchanged) {
+  const Double_Matrix_Type a{{1, 2, 3}, {0, 0, 0}, {4, 5, 7}};
+  Double_Matrix_Type f = a;
+  double parity = 7.0;
+  bool singular = false;
+  std::vector<std::int32_t> indx(3, 9);
+  LU_Decomposition_dp(f, parity, singular, indx);
+  EXPECT_TRUE(singular);
+  EXPECT_EQ(f, a);
+  EXPECT_EQ(parity, 1.0);
+  EXPECT_EQ(indx, (std::vector<std::int32_t>{1, 2, 3}));
+  double det = 5.0;
+  Determinant_dp(a, 3, det);
+  EXPECT_EQ(det, 0.0);
+  Double_Matrix_Type inv;
+  Invert_Matrix_dp(a, inv, singular);
+  EXPECT_TRUE(singular);
+  EXPECT_EQ(inv, a);
+}
+
+TEST_F(Maths, LuOfSingularMatrixReplacesPivot) {
+  Real_Matrix_Type f{{1, 1}, {1, 1}};
+  float parity;
+  bool singular;
+  std::vector<std::int32_t> indx;
+  LU_Decomposition_sp(f, parity, singular, indx);
+  EXPECT_TRUE(singular);
+  EXPECT_EQ(indx, (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(parity, 1.0f);
+  EXPECT_EQ(f(1, 0), 1.0f);
+  EXPECT_EQ(f(1, 1), 1.0e-7f);
+  float det = 3.0f;
+  Determinant_sp(Real_Matrix_Type{{1, 1}, {1, 1}}, 2, det);
+  EXPECT_EQ(det, 0.0f);
+  Real_Matrix_Type inv;
+  Invert_Matrix_sp(Real_Matrix_Type{{1, 1}, {1, 1}}, inv, singular);
+  EXPECT_TRUE(singular);
+  EXPECT_EQ(inv, f);  // the factors
+}
+
+TEST_F(Maths, LuScaledPivoting) {
+  // Scaled values of column 1 are 0.001 and 1: the second row is the first pivot row.
+  Double_Matrix_Type f{{1, 1000}, {1, 1}};
+  double parity;
+  bool singular;
+  std::vector<std::int32_t> indx;
+  LU_Decomposition_dp(f, parity, singular, indx);
+  EXPECT_EQ(indx, (std::vector<std::int32_t>{2, 2}));
+  EXPECT_EQ(parity, -1.0);
+  EXPECT_EQ(f(0, 0), 1.0);
+  EXPECT_EQ(f(0, 1), 1.0);
+  EXPECT_EQ(f(1, 0), 1.0);
+  EXPECT_EQ(f(1, 1), 999.0);
+  // Equal scaled values: the upper row wins, no exchange.
+  Double_Matrix_Type g{{2, 1}, {2, 1}};
+  LU_Decomposition_dp(g, parity, singular, indx);
+  EXPECT_EQ(indx[0], 1);
+  EXPECT_EQ(parity, 1.0);
+}
+
+TEST_F(Maths, LuFactorsReproducePermutedMatrix) {
+  const Double_Matrix_Type a{{2, -1, 0, 3}, {4, 1, -2, 1}, {-6, 5, 1, 0}, {1, 1, 1, 1}};
+  Double_Matrix_Type f = a;
+  double parity;
+  bool singular;
+  std::vector<std::int32_t> indx;
+  LU_Decomposition_dp(f, parity, singular, indx);
+  ASSERT_FALSE(singular);
+  Double_Matrix_Type l = Identity_Matrix<double>(4), u(4, 4);
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) (j < i ? l(i, j) : u(i, j)) = f(i, j);
+  Double_Matrix_Type pa = a;
+  double sign = 1.0;
+  for (int j = 0; j < 4; ++j) {
+    const int p = indx[j] - 1;
+    EXPECT_GE(p, j);
+    if (p != j) {
+      sign = -sign;
+      for (int k = 0; k < 4; ++k) std::swap(pa(j, k), pa(p, k));
+    }
+  }
+  EXPECT_EQ(sign, parity);
+  const Double_Matrix_Type lu = Product(l, u);
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) EXPECT_NEAR(lu(i, j), pa(i, j), 1e-13);
+  double det;
+  Determinant_dp(a, 4, det);
+  EXPECT_NEAR(det, -120.0, 1e-12);  // expansion by cofactors
+}
+
+TEST_F(Maths, DeterminantOfLeadingBlockAndBadOrder) {
+  const Real_Matrix_Type a{{2, 0, 9}, {0, 3, 9}, {9, 9, 9}};
+  float det;
+  Determinant_sp(a, 2, det);
+  EXPECT_FLOAT_EQ(det, 6.0f);
+  Determinant_sp(a, 4, det);
+  EXPECT_EQ(det, 0.0f);
+  Determinant_sp(a, 0, det);
+  EXPECT_EQ(det, 1.0f);
+  Determinant_sp(Real_Matrix_Type{{-2}}, 1, det);
+  EXPECT_FLOAT_EQ(det, -2.0f);
+}
+
+TEST_F(Maths, ComplexDeterminantIsSquaredModulus) {
+  float det;
+  Determinant_C(Complex_Matrix_Type{{{0.0f, 1.0f}}}, 1, det);
+  EXPECT_FLOAT_EQ(det, 1.0f);
+  // det = (1+i)(2) - (i)(3-i) = 2+2i - 3i - 1 = 1 - i, |det|^2 = 2
+  const Complex_Matrix_Type a{{{1, 1}, {0, 1}}, {{3, -1}, {2, 0}}};
+  Determinant_C(a, 2, det);
+  EXPECT_NEAR(det, 2.0f, 1e-5f);
+}
+
+TEST_F(Maths, InverseTimesMatrixIsIdentity) {
+  const Double_Matrix_Type a{{4, -2, 1, 0.5}, {-2, 4, -2, 1}, {1, -2, 4, -2}, {0.5, 1, -2, 4}};
+  Double_Matrix_Type b;
+  bool singular;
+  std::vector<std::int32_t> indx;
+  Invert_Matrix_dp(a, b, singular, indx);
+  ASSERT_FALSE(singular);
+  EXPECT_LT(Max_Deviation_From_Identity(Product(a, b)), 1e-14);
+  EXPECT_LT(Max_Deviation_From_Identity(Product(b, a)), 1e-14);
+  EXPECT_EQ(indx.size(), 4u);
+
+  // 3x3 with a zero leading element (forces an exchange), single precision.
+  const std::array<std::array<float, 3>, 3> m{{{0, 2, 1}, {1, 1, 0}, {3, 0, 1}}};
+  std::array<std::array<float, 3>, 3> mi{};
+  Invert_Matrix_sp(m, mi, singular);
+  ASSERT_FALSE(singular);
+  EXPECT_LT(Max_Deviation_From_Identity(Product(Real_Matrix_Type(m), Real_Matrix_Type(mi))), 1e-6);
+  // Closed form: det = -5; inverse = adjugate / det.
+  EXPECT_NEAR(mi[0][0], -0.2f, 1e-6f);
+  EXPECT_NEAR(mi[0][1], 0.4f, 1e-6f);
+  EXPECT_NEAR(mi[2][2], 0.4f, 1e-6f);
+}
+
+TEST_F(Maths, NearSingularInverseByDeterminant) {
+  // Every row and pivot exceeds 1e-7 but the determinant is 1e-40.
+  Real_Matrix_Type a = Identity_Matrix<float>(10);
+  for (float& x : a.Elements) x *= 1.0e-4f;
+  Real_Matrix_Type b;
+  bool singular;
+  Invert_Matrix_sp(a, b, singular);
+  EXPECT_TRUE(singular);
+  float parity;
+  bool lu_singular;
+  Real_Matrix_Type f = a;
+  LU_Decomposition_sp(f, parity, lu_singular);
+  EXPECT_FALSE(lu_singular);
+  // A nearly singular but invertible matrix in double precision.
+  const Double_Matrix_Type c{{1, 1}, {1, 1 + 1e-10}};
+  Double_Matrix_Type ci;
+  Invert_Matrix_dp(c, ci, singular);
+  ASSERT_FALSE(singular);
+  // 1 + 1e-10 is not exact in binary: compare relatively and by the identity.
+  EXPECT_NEAR(ci(0, 0) / 1e10, 1.0, 1e-6);
+  EXPECT_NEAR(ci(0, 1) / 1e10, -1.0, 1e-6);
+  EXPECT_LT(Max_Deviation_From_Identity(Product(c, ci)), 1e-5);
+}
+
+TEST_F(Maths, NonSquareMatrixIsReportedSingular) {
+  const Double_Matrix_Type a{{1, 2, 3}, {4, 5, 6}};
+  Double_Matrix_Type b;
+  bool singular = false;
+  Invert_Matrix_dp(a, b, singular);
+  EXPECT_TRUE(singular);
+  Double_Matrix_Type f = a;
+  double parity;
+  LU_Decomposition_dp(f, parity, singular);
+  EXPECT_TRUE(singular);
+  EXPECT_EQ(f, a);
+  EXPECT_FALSE(Maths_Error);
+}
+
+TEST_F(Maths, HypotenuseAndOuterProduct) {
+  EXPECT_EQ(Hypotenuse_dp(3.0, -4.0), 5.0);
+  EXPECT_EQ(Hypotenuse_dp(0.0, 0.0), 0.0);
+  EXPECT_EQ(Hypotenuse_dp(1.0e-310, 0.0), 1.0e-310);
+  EXPECT_EQ(Hypotenuse_dp(0.0, 1.0e-310), 0.0);
+  EXPECT_FLOAT_EQ(Hypotenuse_sp(3e30f, 4e30f), 5e30f);
+  EXPECT_FLOAT_EQ(Hypotenuse_sp(-5.0f, 12.0f), 13.0f);
+  const std::vector<double> x{1, 2}, y{3, 4, 5};
+  const Double_Matrix_Type r = Outer_Product_dp(x, y);
+  EXPECT_EQ(r.Rows, 2);
+  EXPECT_EQ(r.Columns, 3);
+  EXPECT_EQ(r(1, 2), 10.0);
+  EXPECT_EQ(r(0, 1), 4.0);
+  const Real_Matrix_Type e = Outer_Product_sp(std::vector<float>{1, 2}, std::vector<float>{});
+  EXPECT_EQ(e.Columns, 0);
+  EXPECT_TRUE(e.Elements.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Vector and matrix utilities
+// ---------------------------------------------------------------------------
+TEST_F(Maths, Factorials) {
+  EXPECT_EQ(Factorial_Int(12), 479001600);
+  EXPECT_EQ(Factorial_Int(13), 0);
+  EXPECT_EQ(Factorial_Int(0), 1);
+  EXPECT_EQ(Factorial_Int(-3), 1);
+  EXPECT_EQ(Factorial_Int(5), 120);
+  EXPECT_EQ(Factorial_Double(20), 2432902008176640000.0);
+  EXPECT_EQ(Factorial_Double(-1), 1.0);
+  EXPECT_TRUE(std::isinf(Factorial_Double(171)));
+  EXPECT_FLOAT_EQ(Factorial_Real(10), 3628800.0f);
+  EXPECT_TRUE(std::isinf(Factorial_Real(35)));
+  EXPECT_FALSE(std::isinf(Factorial_Real(34)));
+}
+
+TEST_F(Maths, Collinearity) {
+  using V = std::vector<std::int32_t>;
+  EXPECT_TRUE(Int_Vectors_Collinear(V{0, 2, 4}, V{0, 1, 2}, 3));
+  EXPECT_FALSE(Int_Vectors_Collinear(V{0, 2, 4}, V{1, 1, 2}, 3));
+  EXPECT_FALSE(Int_Vectors_Collinear(V{2, 4}, V{1, 3}, 2));
+  EXPECT_TRUE(Int_Vectors_Collinear(V{0, 0}, V{0, 0}, 2));
+  EXPECT_TRUE(Int_Vectors_Collinear(V{2, 4, 7}, V{1, 2, 9}, 2));  // only the first n
+  EXPECT_TRUE(Int_Vectors_Collinear(V{1}, V{2}, 0));
+  EXPECT_TRUE(Real_Vectors_Collinear(std::vector<float>{1, 2}, std::vector<float>{-0.5f, -1}, 2));
+  EXPECT_FALSE(Real_Vectors_Collinear(std::vector<float>{1, 2}, std::vector<float>{1, 2.1f}, 2));
+  EXPECT_TRUE(Real_Vectors_Collinear(std::vector<float>{1e-7f, 0}, std::vector<float>{0, 1e-7f}, 2));
+  using C = std::complex<float>;
+  const std::vector<C> a{{1, 1}, {0, 2}}, b{{0, 1}, {-1, 1}};  // a = (1 - i) b
+  EXPECT_TRUE(Complex_Vectors_Collinear(a, b, 2));
+  EXPECT_FALSE(Complex_Vectors_Collinear(a, std::vector<C>{{0, 1}, {1, 1}}, 2));
+}
+
+TEST_F(Maths, PrimeTableAndCommonFactors) {
+  const auto primes = Prime_Table();
+  ASSERT_EQ(primes.size(), 1000u);
+  EXPECT_EQ(primes[0], 2);
+  EXPECT_EQ(primes[9], 29);
+  EXPECT_EQ(primes[999], 7919);
+  using V = std::vector<std::int32_t>;
+  EXPECT_FALSE(Is_Coprime_Vector(V{2, 4, 6}));
+  EXPECT_TRUE(Is_Coprime_Vector(V{2, 3}));
+  EXPECT_TRUE(Is_Coprime_Vector(V{0, 0, 1}));
+  EXPECT_FALSE(Is_Coprime_Vector(V{0, 0, 3}));
+  EXPECT_FALSE(Is_Coprime_Vector(V{0, 0, 0}));
+  EXPECT_FALSE(Is_Coprime_Vector(V{}));
+  EXPECT_FALSE(Is_Coprime_Vector(V{8000, 16000}));
+  EXPECT_TRUE(Is_Coprime_Vector(V{9, 15}, 2));  // only the prime 2 is tried
+  EXPECT_FALSE(Is_Coprime_Vector(V{9, 15}, 3));
+  EXPECT_FALSE(Is_Coprime_Vector(V{-4, 6}));
+
+  V w;
+  std::int32_t factor = 0;
+  Reduce_Common_Factor(V{4, -6, 8}, w, factor);
+  EXPECT_EQ(w, (V{2, -3, 4}));
+  EXPECT_EQ(factor, 2);
+  Reduce_Common_Factor(V{12, 18}, w, factor);
+  EXPECT_EQ(w, (V{2, 3}));
+  EXPECT_EQ(factor, 6);
+  Reduce_Common_Factor(V{0, 0}, w, factor);
+  EXPECT_EQ(w, (V{0, 0}));
+  EXPECT_EQ(factor, 1);
+  Reduce_Common_Factor(V{8000, 16000}, w, factor);
+  EXPECT_EQ(w, (V{8000, 16000}));
+  EXPECT_EQ(factor, 1);
+  Reduce_Common_Factor(V{0, 24, -36}, w);
+  EXPECT_EQ(w, (V{0, 2, -3}));
+}
+
+TEST_F(Maths, Equality) {
+  using V = std::vector<std::int32_t>;
+  using R = std::vector<float>;
+  EXPECT_FALSE(Equal_Int_Vectors(V{1, 2}, V{1, 2, 3}));
+  EXPECT_TRUE(Equal_Int_Vectors(V{1, 2}, V{1, 2}));
+  EXPECT_TRUE(Equal_Int_Vectors_N(V{1, 2, 3}, V{1, 2, 4}, 2));
+  EXPECT_FALSE(Equal_Int_Vectors_N(V{1, 2, 3}, V{1, 2, 4}, 3));
+  EXPECT_TRUE(Equal_Real_Vectors_N(R{1}, R{2}, 0));
+  EXPECT_TRUE(Equal_Real_Vectors(R{1, 2}, R{1.000005f, 2}));
+  EXPECT_FALSE(Equal_Real_Vectors(R{1, 2}, R{1.00002f, 2}));
+  EXPECT_FALSE(Equal_Real_Vectors(R{1}, R{1, 2}));
+  const Real_Matrix_Type a{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, b{{1, 2, 0}, {4, 5, 0}, {0, 0, 0}};
+  EXPECT_TRUE(Equal_Real_Matrices_N(a, b, 2));
+  EXPECT_FALSE(Equal_Real_Matrices_N(a, b, 3));
+  EXPECT_FALSE(Equal_Real_Matrices(a, b));
+  EXPECT_TRUE(Equal_Real_Matrices(a, a));
+  EXPECT_TRUE(Equal_Real_Matrices(Real_Matrix_Type{{1, 2}}, a));  // over the shape of the first
+  EXPECT_FALSE(Equal_Real_Matrices(a, Real_Matrix_Type{{1, 2}}));  // second too small
+  const Int_Matrix_Type ia{{1, 2}, {3, 4}}, ib{{1, 2}, {3, 5}};
+  EXPECT_TRUE(Equal_Int_Matrices_N(ia, ib, 1));
+  EXPECT_FALSE(Equal_Int_Matrices(ia, ib));
+  EXPECT_TRUE(Equal_Int_Matrices(ia, ia));
+}
+
+TEST_F(Maths, EuclideanNorm) {
+  EXPECT_FLOAT_EQ(Euclidean_Norm(2, std::vector<float>{3, 4}), 5.0f);
+  EXPECT_FLOAT_EQ(Euclidean_Norm(2, std::vector<float>{3e20f, 4e20f}), 5e20f);
+  EXPECT_FLOAT_EQ(Euclidean_Norm(2, std::vector<float>{3e-25f, 4e-25f}), 5e-25f);
+  EXPECT_EQ(Euclidean_Norm(0, std::vector<float>{3, 4}), 0.0f);
+  EXPECT_FLOAT_EQ(Euclidean_Norm(3, std::vector<float>{1e30f, 1.0f, 1e-30f}), 1e30f);
+  EXPECT_FLOAT_EQ(Euclidean_Norm(2, std::vector<float>{3, 4, 12}), 5.0f);  // first n only
+}
+
+TEST_F(Maths, ExtremeLocations) {
+  EXPECT_EQ(Max_Location_Real(std::vector<float>{1, 5, 5, 2}), 2);
+  EXPECT_EQ(Min_Location_Int(std::vector<std::int32_t>{}), 1);
+  EXPECT_EQ(Max_Location_Int(std::vector<std::int32_t>{-3, -1, -2}), 2);
+  EXPECT_EQ(Min_Location_Double(std::vector<double>{2, -1, -1}), 2);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(Max_Location_Real(std::vector<float>{nan, 1, 3}), 3);
+  EXPECT_EQ(Min_Location_Real(std::vector<float>{4, nan, 3}), 3);
+  EXPECT_EQ(Max_Location_Double(std::vector<double>{1.0}), 1);
+}
+
+TEST_F(Maths, LimitsZeroAndDiagonalTests) {
+  const Real_Matrix_Type limits{{0, 0}, {1, 1}};
+  EXPECT_TRUE(Within_Limits_Real(2, limits, std::vector<float>{0, 1}));
+  EXPECT_FALSE(Within_Limits_Real(2, limits, std::vector<float>{0.5f, 1.0001f}));
+  EXPECT_TRUE(Within_Limits_Real(0, limits, std::vector<float>{5, 5}));
+  const Int_Matrix_Type ilim{{-1, 2}, {1, 4}};
+  EXPECT_TRUE(Within_Limits_Int(2, ilim, std::vector<std::int32_t>{-1, 4}));
+  EXPECT_FALSE(Within_Limits_Int(2, ilim, std::vector<std::int32_t>{-2, 3}));
+  EXPECT_TRUE(Within_Limits_Double(1, Double_Matrix_Type{{0.5}, {0.5}}, std::vector<double>{0.5}));
+
+  EXPECT_TRUE(Is_Zero_Vector_Real(std::vector<float>{1e-6f, -1e-6f}));
+  EXPECT_FALSE(Is_Zero_Vector_Real(std::vector<float>{2e-5f}));
+  EXPECT_TRUE(Is_Zero_Vector_Double(std::vector<double>{1e-9}));
+  EXPECT_FALSE(Is_Zero_Vector_Double(std::vector<double>{1e-7}));
+  EXPECT_TRUE(Is_Zero_Vector_Int(std::vector<std::int32_t>{}));
+  EXPECT_FALSE(Is_Zero_Vector_Int(std::vector<std::int32_t>{0, 1}));
+  Set_Tolerance_sp(1.0f);  // the fixed thresholds do not follow the tolerance
+  EXPECT_FALSE(Is_Zero_Vector_Real(std::vector<float>{2e-5f}));
+
+  EXPECT_TRUE(Is_Diagonal_Matrix_Int(Int_Matrix_Type{{1, 0, 0}, {0, 2, 0}}));
+  EXPECT_FALSE(Is_Diagonal_Matrix_Int(Int_Matrix_Type{{1, 0, 3}, {0, 2, 0}}));
+  EXPECT_TRUE(Is_Diagonal_Matrix_Real(Real_Matrix_Type{{1, 1e-6f}, {0, 2}}));
+  EXPECT_FALSE(Is_Diagonal_Matrix_Double(Double_Matrix_Type{{1, 1e-7}, {0, 2}}));
+}
+
+TEST_F(Maths, LocateInSorted) {
+  const std::vector<float> v{1, 2, 3, 4};
+  const std::pair<float, std::int32_t> cases[] = {{0.5f, 1}, {1, 1}, {2.5f, 2}, {3, 2}, {4, 4}, {9, 4}};
+  for (auto [x, where] : cases) {
+    EXPECT_EQ(Locate_In_Sorted(v, 4, x), where) << x;
+    EXPECT_EQ(Locate_In_Sorted_All(v, x), where) << x;
+  }
+  const std::vector<float> down{4, 3, 2, 1};
+  EXPECT_EQ(Locate_In_Sorted(down, 4, 2.5f), 1);
+  EXPECT_EQ(Locate_In_Sorted(down, 4, 5.0f), 4);
+  EXPECT_EQ(Locate_In_Sorted(v, 0, 2.0f), 0);
+  EXPECT_EQ(Locate_In_Sorted(v, 2, 9.0f), 2);
+  const std::vector<std::int32_t> iv{10, 20, 30};
+  EXPECT_EQ(Locate_In_Sorted_Int(iv, 3, 25), 2);
+  EXPECT_EQ(Locate_In_Sorted_Int_All(iv, 20), 1);
+  EXPECT_EQ(Locate_In_Sorted_Int_All(iv, 31), 3);
+}
+
+TEST_F(Maths, Triangles) {
+  const Real_Matrix_Type a{{1, 2}, {3, 4}};
+  const Real_Matrix_Type u = Upper_Triangle(a, 3);
+  EXPECT_EQ(u, (Real_Matrix_Type{{1, 2, 0}, {0, 4, 0}, {0, 0, 0}}));
+  const Int_Matrix_Type b{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+  EXPECT_EQ(Lower_Triangle_Int(b, 2), (Int_Matrix_Type{{1, 0}, {4, 5}}));
+  EXPECT_EQ(Upper_Triangle_Int(b, 3), (Int_Matrix_Type{{1, 2, 3}, {0, 5, 6}, {0, 0, 9}}));
+  EXPECT_EQ(Lower_Triangle_Real(a, 2), (Real_Matrix_Type{{1, 0}, {3, 4}}));
+  EXPECT_EQ(Lower_Triangle(b, 0).Rows, 0);
+}
+
+TEST_F(Maths, ReduceModOne) {
+  const std::vector<float> r = Reduce_Mod_One(std::vector<float>{0.25f, -0.25f, 1.0f, 3.75f, -10.5f, -1.0e-7f});
+  const std::vector<float> expected{0.25f, 0.75f, 0.0f, 0.75f, -0.5f, 0.0f};
+  ASSERT_EQ(r.size(), expected.size());
+  for (std::size_t i = 0; i < r.size(); ++i) EXPECT_NEAR(r[i], expected[i], 1e-6f) << i;
+  const std::array<float, 3> t = Reduce_Mod_One(std::array<float, 3>{1.5f, -0.5f, 2.0f});
+  EXPECT_EQ(t, (std::array<float, 3>{0.5f, 0.5f, 0.0f}));
+}
+
+TEST_F(Maths, MetricProductsAndTraces) {
+  const Real_Matrix_Type id = Identity_Matrix<float>(3);
+  EXPECT_EQ(Norm_With_MetricR(std::vector<float>{1, 0, 0}, id), 1.0f);
+  EXPECT_EQ(Norm_With_MetricR(std::vector<float>{1, 0, 0}, Identity_Matrix<float>(2)), 1.1754944e-38f);
+  const Real_Matrix_Type g{{2, 1}, {1, 2}};
+  EXPECT_EQ(Scalar_With_MetricI(std::vector<std::int32_t>{1, 0}, std::vector<std::int32_t>{0, 1}, g), 1.0f);
+  EXPECT_FLOAT_EQ(Norm_With_MetricI(std::vector<std::int32_t>{1, 1}, g), std::sqrt(6.0f));
+  EXPECT_EQ(Scalar_With_MetricR(std::vector<float>{1, 0}, std::vector<float>{0, 1, 0}, g), 1.1754944e-38f);
+  // Hexagonal metric a = b = 2, gamma = 120: |a - b| = 2 sqrt(3).
+  const Real_Matrix_Type hex{{4, -2}, {-2, 4}};
+  EXPECT_FLOAT_EQ(Norm_With_MetricI(std::vector<std::int32_t>{1, -1}, hex), 2.0f * std::sqrt(3.0f));
+
+  EXPECT_EQ(Trace_Real_Matrix(Real_Matrix_Type{{1, 2, 3}, {4, 5, 6}}), 6.0f);
+  EXPECT_EQ(Trace_Int_Matrix(Int_Matrix_Type{}), 0);
+  EXPECT_EQ(Trace_Complex_Matrix(Complex_Matrix_Type{{{1, 1}, {9, 9}}, {{9, 9}, {2, -3}}}), std::complex<float>(3, -2));
+}
+
+TEST_F(Maths, MedianCases) {
+  struct Case {
+    std::vector<float> v;
+    float median;
+  };
+  const Case cases[] = {{{5, 1, 3}, 3}, {{4, 1, 3, 2}, 2.5f}, {{7}, 7}, {{}, 0}, {{2, 2, 2, 2}, 2}, {{1, 3}, 2}};
+  for (const Case& c : cases) {
+    std::vector<float> v = c.v;
+    float m = -1;
+    Median(v, static_cast<std::int32_t>(v.size()), m);
+    EXPECT_EQ(m, c.median);
+  }
+}
+
+TEST_F(Maths, MedianAgreesWithSortingOnManyArrays) {
+  std::uint32_t state = 12345;
+  auto next = [&]() {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  };
+  for (int trial = 0; trial < 3000; ++trial) {
+    const std::size_t n = 1 + next() % 40;
+    const std::uint32_t spread = 1 + next() % 20;  // small spreads give many ties
+    std::vector<float> v(n);
+    for (float& x : v) x = static_cast<float>(next() % spread);
+    std::vector<float> sorted = v;
+    std::sort(sorted.begin(), sorted.end());
+    const float expected =
+        n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2.0f;
+    float m;
+    Median(v, static_cast<std::int32_t>(n), m);
+    ASSERT_EQ(m, expected) << "trial " << trial << " n " << n;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Linear interpolation and points along a segment
+// ---------------------------------------------------------------------------
+TEST_F(Maths, LinearInterpolate) {
+  const std::vector<float> x{0, 1, 2}, y{0, 10, 40};
+  const std::pair<float, float> cases[] = {{1.5f, 25}, {1, 10}, {-1, -10}, {3, 70}, {2, 40}, {0, 0}, {0.5f, 5}};
+  for (auto [xv, expected] : cases) {
+    float yv;
+    Linear_Interpolate(x, y, xv, yv);
+    EXPECT_FLOAT_EQ(yv, expected) << xv;
+  }
+  float yv = 1;
+  Linear_Interpolate(std::vector<float>{3}, std::vector<float>{7}, 10, yv);
+  EXPECT_EQ(yv, 7.0f);
+  Linear_Interpolate(std::vector<float>{1, 1}, std::vector<float>{2, 5}, 3, yv);
+  EXPECT_TRUE(std::isfinite(yv));
+}
+
+TEST_F(Maths, PointsAlongSegment) {
+  auto column = [](const Real_Matrix_Type& m, int j) { return std::make_pair(m(0, j), m(1, j)); };
+  Real_Matrix_Type pts(2, 50, 9.0f);
+  Fill_Matrix_From_Two_Vectors(std::vector<float>{0, 0}, std::vector<float>{3, 4}, 2, pts);
+  EXPECT_EQ(column(pts, 0), std::make_pair(0.0f, 0.0f));
+  EXPECT_EQ(column(pts, 1), std::make_pair(3.0f, 4.0f));
+  for (int j = 2; j < 50; ++j) EXPECT_EQ(column(pts, j), std::make_pair(0.0f, 0.0f));
+
+  Fill_Matrix_From_Two_Vectors(std::vector<float>{0, 0}, std::vector<float>{49, 98}, 50, pts);
+  for (int k = 0; k < 50; ++k) {
+    EXPECT_NEAR(pts(0, k), k, 1e-4f * (1 + k));
+    EXPECT_NEAR(pts(1, k), 2 * k, 1e-4f * (1 + k));
+  }
+
+  Real_Matrix_Type p4(2, 4);
+  Fill_Matrix_From_Two_Vectors(std::vector<float>{0, 0}, std::vector<float>{3, 4}, 4, p4);
+  const float expected4[4][2] = {{0, 0}, {1, 1.3333333f}, {2, 2.6666667f}, {3, 4}};
+  for (int j = 0; j < 4; ++j) {
+    EXPECT_NEAR(p4(0, j), expected4[j][0], 1e-5f);
+    EXPECT_NEAR(p4(1, j), expected4[j][1], 1e-5f);
+  }
+  // Leftwards with a negative slope: the other root.
+  Fill_Matrix_From_Two_Vectors(std::vector<float>{3, 4}, std::vector<float>{0, 0}, 4, p4);
+  EXPECT_NEAR(p4(0, 1), 2.0f, 1e-5f);
+  EXPECT_NEAR(p4(1, 1), 2.6666667f, 1e-5f);
+
+  Real_Matrix_Type p3(2, 3);
+  Fill_Matrix_From_Two_Vectors(std::vector<float>{5, 1}, std::vector<float>{1, 1.00005f}, 3, p3);
+  EXPECT_EQ(column(p3, 0), std::make_pair(5.0f, 1.0f));
+  EXPECT_EQ(column(p3, 1), std::make_pair(3.0f, 1.0f));
+  EXPECT_EQ(column(p3, 2), std::make_pair(1.0f, 1.00005f));
+
+  Real_Matrix_Type p5(2, 5);
+  Fill_Matrix_From_Two_Vectors(std::vector<float>{2, 0}, std::vector<float>{2, -4}, 5, p5);
+  for (int j = 0; j < 5; ++j) EXPECT_EQ(column(p5, j), std::make_pair(2.0f, -1.0f * j));
+
+  for (std::int32_t n : {0, 1}) {
+    Real_Matrix_Type z(2, 5, 3.0f);
+    Fill_Matrix_From_Two_Vectors(std::vector<float>{0, 0}, std::vector<float>{1, 1}, n, z);
+    EXPECT_TRUE(Is_Zero_Vector_Real(z.Elements));
+  }
+  Real_Matrix_Type same(2, 5, 3.0f);
+  Fill_Matrix_From_Two_Vectors(std::vector<float>{1, 1}, std::vector<float>{1, 1.00001f}, 5, same);
+  EXPECT_TRUE(Is_Zero_Vector_Real(same.Elements));
+
+  Real_Matrix_Type p33(3, 6);
+  Fill_Matrix_From_Two_Vectors(std::vector<float>{0, 0, 7}, std::vector<float>{2, 0, 9}, 3, p33);
+  EXPECT_EQ(p33.Column(0)[2], 7.0f);
+  EXPECT_EQ(p33(0, 1), 1.0f);
+  EXPECT_EQ(p33(2, 1), 0.0f);
+  EXPECT_EQ(p33(0, 2), 2.0f);
+  EXPECT_EQ(p33(2, 2), 9.0f);
+
+  // More points than the matrix holds: only its columns are filled.
+  Real_Matrix_Type small(2, 3);
+  Fill_Matrix_From_Two_Vectors(std::vector<float>{0, 0}, std::vector<float>{2, 2}, 50, small);
+  EXPECT_EQ(small(0, 2), 2.0f);
+  // A short segment far from the origin stays on the segment.
+  Real_Matrix_Type far(2, 5);
+  Fill_Matrix_From_Two_Vectors(std::vector<float>{10000, 10000}, std::vector<float>{10000.01f, 10000.02f}, 5, far);
+  for (int j = 0; j < 5; ++j) {
+    EXPECT_TRUE(std::isfinite(far(0, j)) && std::isfinite(far(1, j)));
+    EXPECT_NEAR(far(0, j), 10000.0f, 0.02f);
+    EXPECT_NEAR(far(1, j), 10000.0f, 0.03f);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Bessel and Debye functions, Chebyshev series, error function
+// ---------------------------------------------------------------------------
+// Reference values: scipy.special (j0, j1, jv, erf) and mpmath quadrature of the
+// Debye integrals, pinned here.
+TEST_F(Maths, BesselJ0J1AgainstPublishedValues) {
+  struct Case {
+    float x;
+    double j0, j1;
+  };
+  const Case cases[] = {{0.5f, 0.938469807240813, 0.24226845767487387},   {1.0f, 0.7651976865579665, 0.44005058574493355},
+                        {2.5f, -0.04838377646819804, 0.497094102464274},  {7.9f, 0.1943618448412782, 0.21917939992175126},
+                        {8.0f, 0.1716508071375539, 0.2346363468539146},   {10.0f, -0.24593576445134832, 0.04347274616886141},
+                        {25.0f, 0.09626678327595801, -0.1253502495802898}, {-3.0f, -0.2600519549019335, -0.33905895852593654}};
+  for (const Case& c : cases) {
+    EXPECT_NEAR(Bessel_J0(c.x), c.j0, 2e-7) << c.x;
+    EXPECT_NEAR(Bessel_J1(c.x), c.j1, 2e-7) << c.x;
+  }
+  EXPECT_EQ(Bessel_J0(0.0f), 1.0f);
+  EXPECT_EQ(Bessel_J0(9e-6f), 1.0f);
+  EXPECT_EQ(Bessel_J1(9e-6f), 0.0f);
+  EXPECT_EQ(Bessel_J1(-2.0f), -Bessel_J1(2.0f));
+  EXPECT_EQ(Bessel_J0(-2.0f), Bessel_J0(2.0f));
+}
+
+TEST_F(Maths, BesselJnBothRecurrences) {
+  struct Case {
+    std::int32_t n;
+    float x;
+    double jn;
+  };
+  const Case cases[] = {{2, 5.0f, 0.046565116277752304},   {5, 2.0f, 0.007039629755871686},
+                        {3, -5.0f, -0.36483123061366696},  {2, -5.0f, 0.046565116277752304},
+                        {10, 3.0f, 1.2928351645715883e-05}, {3, 10.0f, 0.05837937930518673},
+                        {20, 15.0f, 0.007360234079223487},  {4, 1e-3f, 2.604166536458329e-15}};
+  for (const Case& c : cases) EXPECT_NEAR(Bessel_Jn(c.n, c.x), c.jn, 1e-6 * std::max(1.0, std::fabs(c.jn)) + 1e-7 * std::fabs(c.jn) * 0 + std::fabs(c.jn) * 1e-5) << c.n << " " << c.x;
+  EXPECT_EQ(Bessel_Jn(4, 0.0f), 0.0f);
+  EXPECT_EQ(Bessel_Jn(0, 1.0f), Bessel_J0(1.0f));
+  EXPECT_EQ(Bessel_Jn(1, 1.0f), Bessel_J1(1.0f));
+  EXPECT_EQ(Bessel_Jn(3, -5.0f), -Bessel_Jn(3, 5.0f));
+  EXPECT_EQ(Bessel_Jn(-3, 5.0f), -Bessel_Jn(3, 5.0f));
+  EXPECT_EQ(Bessel_Jn(-2, 5.0f), Bessel_Jn(2, 5.0f));
+}
+
+TEST_F(Maths, DebyeOrdersOneToFour) {
+  struct Case {
+    int n;
+    double x, value;
+  };
+  const Case cases[] = {
+      {1, 0.5, 0.88192715679060552968},  {1, 2.0, 0.60694728460981007205},  {1, 4.0, 0.38814802129793784501},
+      {1, 4.0000001, 0.3881480134599734512}, {1, 6.0, 0.27126046678502189985}, {1, 10.0, 0.16444346567994602563},
+      {1, 30.0, 0.054831135561510852445}, {1, 50.0, 0.032898681336964528729}, {1, 800.0, 0.0020561675835602830456},
+      {2, 0.5, 0.84372119334725358934},  {2, 2.0, 0.49308264399053185014},  {2, 4.0, 0.2405536875212789766},
+      {2, 6.0, 0.12666919046715789982},  {2, 10.0, 0.047971498020121871622}, {2, 50.0, 0.0019232910450553508562},
+      {2, 800.0, 7.5128556447474642837e-6}, {3, 0.5, 0.82496296897623372315}, {3, 2.0, 0.44112847372762418113},
+      {3, 4.0, 0.18173691382177474795}, {3, 10.0, 0.019295765690345489563}, {3, 30.0, 0.00072154882216335666096},
+      {3, 800.0, 3.8050426185157202045e-8}, {4, 0.5, 0.81384569172034042516}, {4, 4.0, 0.15185461258672022043},
+      {4, 4.0000001, 0.15185460486420328144}, {4, 10.0, 0.0096736755602711590082},
+      {4, 50.0, 0.000015927210319002161231}, {4, 800.0, 2.4302994261172732648e-10}};
+  double (*const f[4])(double) = {DEBYE1, DEBYE2, DEBYE3, DEBYE4};
+  for (const Case& c : cases) {
+    EXPECT_NEAR(f[c.n - 1](c.x), c.value, 2e-15 * std::max(1.0, c.value) + 1e-14 * c.value) << c.n << " " << c.x;
+    EXPECT_NEAR(Debye_Function_dp(c.n, c.x), c.value, 1e-14 * std::max(1.0, c.value)) << c.n << " " << c.x;
+  }
+  EXPECT_EQ(DEBYE1(0.0), 1.0);
+  EXPECT_EQ(DEBYE1(1e-9), 1.0 - 2.5e-10 + 1e-18 / 36.0);
+  EXPECT_EQ(DEBYE4(1e200), 0.0);
+  EXPECT_NEAR(DEBYE1(1e200) / 1.6449340668482264e-200, 1.0, 1e-15);
+  EXPECT_EQ(DEBYE2(2e154), 0.0);
+  EXPECT_GT(DEBYE2(1e154), 0.0);
+  EXPECT_FALSE(Maths_Error);
+}
+
+TEST_F(Maths, DebyeErrorsAndStickyFlag) {
+  EXPECT_EQ(DEBYE2(-1.0), 0.0);
+  EXPECT_TRUE(Maths_Error);
+  EXPECT_EQ(Trimmed_Message(), "DEBYE2 doesn't work with negative Argument");
+  EXPECT_EQ(Maths_Error_Message.size(), 150u);
+  EXPECT_GT(DEBYE2(1.0), 0.0);
+  EXPECT_TRUE(Maths_Error);  // not cleared by a later success
+  for (int n = 1; n <= 4; ++n) {
+    Init_Maths_Error();
+    double (*const f[4])(double) = {DEBYE1, DEBYE2, DEBYE3, DEBYE4};
+    EXPECT_EQ(f[n - 1](-0.5), 0.0);
+    EXPECT_EQ(Trimmed_Message(), "DEBYE" + std::to_string(n) + " doesn't work with negative Argument");
+  }
+
+  EXPECT_EQ(DEBYEN(3, 7.0), 0.0);
+  EXPECT_TRUE(Maths_Error);
+  EXPECT_EQ(Maths_Error_Message.substr(0, 65), "The absolute value of argument for DEBYEN was greater than 2PI  ");
+  EXPECT_EQ(DEBYEN(1, 0.0), 1.0);
+  EXPECT_FALSE(Maths_Error);  // the series clears the state
+
+  struct Case {
+    int n;
+    double x;
+    const char* message;
+  };
+  const Case errors[] = {{0, 1.0, "The order for Debye function was ZERO!"},
+                         {-2, 1.0, "The order for Debye function was ZERO!"},
+                         {2, -7.0, "The argument is negative and less than 2Pi"},
+                         {6, 7.0, "The argument was greater then 2Pi and the order >= 5!"}};
+  for (const Case& c : errors) {
+    Init_Maths_Error();
+    EXPECT_EQ(Debye_Function_dp(c.n, c.x), 0.0);
+    EXPECT_TRUE(Maths_Error);
+    EXPECT_EQ(Trimmed_Message(), c.message);
+    Init_Maths_Error();
+    EXPECT_EQ(Debye_Function_sp(c.n, static_cast<float>(c.x)), 0.0f);
+    EXPECT_EQ(Trimmed_Message(), c.message);
+  }
+  // The double variant clears the state on entry, the single one does not.
+  Maths_Error = true;
+  EXPECT_GT(Debye_Function_dp(2, 1.0), 0.0);
+  EXPECT_FALSE(Maths_Error);
+  Maths_Error = true;
+  EXPECT_GT(Debye_Function_sp(2, 1.0f), 0.0f);
+  EXPECT_TRUE(Maths_Error);
+}
+
+TEST_F(Maths, DebyeSeriesAndNegativeArguments) {
+  struct Case {
+    int n;
+    double x, value;
+  };
+  // Negative arguments and orders above 4 over the whole range |x| <= 2 pi.
+  const Case cases[] = {{1, -1.0, 1.2775046341122482764}, {1, -6.0, 3.2712604667850218998},
+                        {2, -1.0, 1.3745451422944959495}, {2, -6.0, 4.1266691904671578998},
+                        {3, -6.0, 4.5775813247337630203}, {4, -1.0, 1.4548740688867369709},
+                        {5, 0.5, 0.80649962736718460344}, {5, 2.0, 0.39330336883198863},
+                        {5, 4.0, 0.13429474589592965017}, {5, -6.0, 5.044085273675554569},
+                        {6, 6.0, 0.037193336137055156703}, {6, -1.0, 1.4902542829778082187},
+                        {8, 2.0, 0.36407522393631252336}, {8, 6.0, 0.029664588697727427083},
+                        {8, -6.0, 5.3629979220310607604}};
+  for (const Case& c : cases) {
+    EXPECT_NEAR(Debye_Function_dp(c.n, c.x), c.value, 1e-13 * std::max(1.0, std::fabs(c.value))) << c.n << " " << c.x;
+    EXPECT_FALSE(Maths_Error);
+    EXPECT_NEAR(DEBYEN(c.n, c.x), c.value, 1e-13 * std::max(1.0, std::fabs(c.value))) << c.n << " " << c.x;
+    EXPECT_NEAR(Debye_Function_sp(c.n, static_cast<float>(c.x)), c.value, 3e-7 * std::max(1.0, std::fabs(c.value)));
+  }
+  // The series and the Chebyshev form agree where both apply.
+  for (double x : {0.1, 1.0, 1.9, 3.0, 4.0})
+    EXPECT_NEAR(DEBYEN(3, x), DEBYE3(x), 1e-14) << x;
+  // Two pi itself is inside the range.
+  EXPECT_GT(DEBYEN(2, 6.283185307179586), 0.0);
+  EXPECT_FALSE(Maths_Error);
+}
+
+TEST_F(Maths, ChebyshevSeriesAllThreeForms) {
+  // a(0)/2 + a1 T1 + a2 T2 + a3 T3 with T1 = t, T2 = 2t^2 - 1, T3 = 4t^3 - 3t.
+  const std::vector<double> a{2.0, -1.0, 0.5, 0.25};
+  for (double t : {-0.9, -0.6, -0.3, 0.0, 0.45, 0.6, 0.99, 1.0, -1.0}) {
+    const double expected = 1.0 - t + 0.5 * (2 * t * t - 1) + 0.25 * (4 * t * t * t - 3 * t);
+    EXPECT_NEAR(Chebyshev_Series_Value(3, a, t), expected, 1e-15) << t;
+  }
+  EXPECT_EQ(Chebyshev_Series_Value(0, a, 0.3), 1.0);
+  EXPECT_NEAR(Chebyshev_Series_Value(10, a, 0.7), Chebyshev_Series_Value(3, a, 0.7), 1e-15);
+}
+
+TEST_F(Maths, ErrorFunction) {
+  const std::pair<float, double> cases[] = {{0.1f, 0.1124629160182849}, {0.5f, 0.5204998778130465},
+                                            {1.0f, 0.8427007929497148}, {2.0f, 0.9953222650189527},
+                                            {3.9f, 0.9999999652077514}, {4.5f, 0.9999999998033839},
+                                            {5.5f, 0.9999999999999927}, {-1.3f, -0.9340079449406524}};
+  for (auto [x, value] : cases) EXPECT_NEAR(Erf_Approx_sp(x), value, 1e-7) << x;
+  EXPECT_EQ(Erf_Approx_sp(0.0f), 0.0f);
+  EXPECT_NEAR(Erf_Approx_sp(0.5f), Erf_Approx_sp(0.5000001f), 2e-7f);
+  EXPECT_EQ(Erf_Approx_sp(6.0f), 1.0f);
+  EXPECT_EQ(Erf_Approx_sp(-6.0f), -1.0f);
+  EXPECT_EQ(Erf_Approx_sp(-0.25f), -Erf_Approx_sp(0.25f));
+}
+
+// ---------------------------------------------------------------------------
+// Splines and smoothing
+// ---------------------------------------------------------------------------
+TEST_F(Maths, SplineDerivatives) {
+  const std::vector<float> x{0, 1, 2, 3}, y{0, 1, 4, 9};
+  std::vector<float> y2;
+  Spline_Derivatives(x, y, 4, 0.0f, 6.0f, y2);
+  ASSERT_EQ(y2.size(), 4u);
+  for (float v : y2) EXPECT_NEAR(v, 2.0f, 1e-5f);
+  Spline_Derivatives(x, y, 4, 1.0e31f, 1.0e31f, y2);
+  EXPECT_EQ(y2[0], 0.0f);
+  EXPECT_NEAR(y2[3], 0.0f, 1e-6f);
+  // Natural spline through a parabola: interior second derivatives by hand
+  // (4 y2(2) + y2(3) = 12, y2(2) + 4 y2(3) = 12).
+  EXPECT_NEAR(y2[1], 2.4f, 1e-5f);
+  EXPECT_NEAR(y2[2], 2.4f, 1e-5f);
+
+  Spline_Derivatives_Auto(x, std::vector<float>{1, 3, 5, 7}, 4, y2);
+  for (float v : y2) EXPECT_NEAR(v, 0.0f, 1e-6f);
+  Spline_Derivatives_Auto(std::vector<float>{0, 1, 2}, std::vector<float>{0, 1, 0}, 3, y2);
+  EXPECT_NEAR(y2[0], 2.0f, 1e-6f);
+  EXPECT_NEAR(y2[1], -4.0f, 1e-6f);
+  EXPECT_NEAR(y2[2], 2.0f, 1e-6f);
+  std::vector<float> two;
+  Spline_Derivatives_Auto(std::vector<float>{0, 1}, std::vector<float>{3, 5}, 2, two);
+  EXPECT_EQ(two, (std::vector<float>{0, 0}));
+  std::vector<float> one;
+  Spline_Derivatives(std::vector<float>{0}, std::vector<float>{1}, 1, 0, 0, one);
+  EXPECT_EQ(one, (std::vector<float>{0}));
+}
+
+TEST_F(Maths, SplineInterpolationAndSlopes) {
+  const std::vector<float> x{0, 1, 2, 3}, y{0, 1, 4, 9}, y2{2, 2, 2, 2};
+  float v;
+  for (int k = 0; k < 4; ++k) {
+    Spline_Interpolate(x, y, y2, 4, x[k], v);
+    EXPECT_FLOAT_EQ(v, y[k]);
+  }
+  Spline_Interpolate(x, y, y2, 4, 1.5f, v);
+  EXPECT_FLOAT_EQ(v, 2.25f);
+  Spline_Interpolate(x, y, y2, 4, 4.0f, v);  // extrapolated with the last cubic
+  EXPECT_FLOAT_EQ(v, 16.0f);
+  Spline_Interpolate(x, y, y2, 4, -1.0f, v);
+  EXPECT_FLOAT_EQ(v, 1.0f);
+  const std::vector<float> zero{0, 0};
+  Spline_Interpolate(std::vector<float>{0, 2}, std::vector<float>{1, 5}, zero, 2, 0.5f, v);
+  EXPECT_FLOAT_EQ(v, 2.0f);
+  Spline_Interpolate(std::vector<float>{0, 2}, std::vector<float>{1, 5}, zero, 2, 3.0f, v);
+  EXPECT_FLOAT_EQ(v, 7.0f);
+
+  std::vector<float> d;
+  Spline_Slopes_At_Nodes(x, y, 4, y2, d);
+  ASSERT_EQ(d.size(), 4u);
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(d[k], 2.0f * k, 1e-5f);
+
+  // sin on a fine grid: the spline reproduces values and slopes.
+  std::vector<float> sx, sy;
+  for (int k = 0; k <= 40; ++k) {
+    sx.push_back(0.1f * k);
+    sy.push_back(std::sin(0.1f * k));
+  }
+  std::vector<float> s2;
+  Spline_Derivatives(sx, sy, 41, 1.0f, std::cos(4.0f), s2);
+  Spline_Interpolate(sx, sy, s2, 41, 2.05f, v);
+  EXPECT_NEAR(v, std::sin(2.05f), 1e-5f);
+  Spline_Slopes_At_Nodes(sx, sy, 41, s2, d);
+  EXPECT_NEAR(d[20], std::cos(2.0f), 1e-3f);
+}
+
+TEST_F(Maths, SmoothCurve) {
+  std::vector<float> flat(12, 3.5f);
+  Smooth_Curve(flat, 12, 3);
+  for (float v : flat) EXPECT_FLOAT_EQ(v, 3.5f);
+
+  std::vector<float> spike(20, 0.0f);
+  spike[9] = 32.0f;  // point 10
+  Smooth_Curve(spike, 20, 1);
+  EXPECT_EQ(spike[8], 10.0f);
+  EXPECT_EQ(spike[10], 10.0f);
+  EXPECT_EQ(spike[7], 5.0f);
+  EXPECT_EQ(spike[11], 5.0f);
+  EXPECT_EQ(spike[6], 1.0f);
+  EXPECT_EQ(spike[12], 1.0f);
+  EXPECT_EQ(spike[9], 0.0f);
+  EXPECT_EQ(spike[5], 0.0f);
+
+  // Ends: the cut-off weights with their own divisors.
+  std::vector<float> e(8, 0.0f);
+  e[0] = 1.0f;
+  Smooth_Curve(e, 8, 1);
+  EXPECT_FLOAT_EQ(e[0], 0.0f);
+  EXPECT_FLOAT_EQ(e[1], 10.0f / 26.0f);
+  EXPECT_FLOAT_EQ(e[2], 5.0f / 31.0f);
+  EXPECT_FLOAT_EQ(e[3], 1.0f / 32.0f);
+
+  std::vector<float> y(15);
+  for (int k = 0; k < 15; ++k) y[k] = static_cast<float>((k * 7) % 5);
+  const std::vector<float> original = y;
+  std::vector<float> copy = y, out;
+  Smooth_Curve(copy, 15, 2);
+  Smooth_Curve(std::span<const float>(y), 15, 2, out);
+  EXPECT_EQ(out, copy);
+  EXPECT_EQ(y, original);
+  std::vector<float> untouched{1, 2};
+  Smooth_Curve(std::span<const float>(y), 15, 0, untouched);
+  EXPECT_EQ(untouched, (std::vector<float>{1, 2}));
+  Smooth_Curve(y, 15, -1);
+  EXPECT_EQ(y, original);
+  std::vector<float> short_curve{1, 5, 2};
+  Smooth_Curve(short_curve, 3, 1);
+  EXPECT_EQ(short_curve, (std::vector<float>{1, 5, 2}));
+}
+
+// ---------------------------------------------------------------------------
+// Sorting and exchanges
+// ---------------------------------------------------------------------------
+TEST_F(Maths, SortRealIndex) {
+  std::vector<std::int32_t> indx;
+  SORT(std::vector<float>{3, 1, 2}, 3, indx);
+  EXPECT_EQ(indx, (std::vector<std::int32_t>{2, 3, 1}));
+  std::vector<std::int32_t> untouched{7, 7};
+  Maths_Error = true;
+  SORT_REAL_INDEX(std::vector<float>{3, 1}, 0, untouched);
+  EXPECT_EQ(untouched, (std::vector<std::int32_t>{7, 7}));
+  EXPECT_FALSE(Maths_Error);
+  SORT_REAL_INDEX(std::vector<float>{5}, 1, indx);
+  EXPECT_EQ(indx[0], 1);
+
+  std::uint32_t state = 99;
+  for (int n : {7, 8, 9, 50, 1000, 20000}) {
+    std::vector<float> keys(static_cast<std::size_t>(n));
+    for (float& k : keys) {
+      state = state * 1664525u + 1013904223u;
+      k = static_cast<float>(state >> 20);
+    }
+    SORT_REAL_INDEX(keys, n, indx);
+    ASSERT_FALSE(Maths_Error);
+    std::vector<std::int32_t> seen = indx;
+    std::sort(seen.begin(), seen.begin() + n);
+    for (int i = 0; i < n; ++i) ASSERT_EQ(seen[i], i + 1);
+    for (int i = 1; i < n; ++i) ASSERT_LE(keys[indx[i - 1] - 1], keys[indx[i] - 1]) << n;
+  }
+  const std::vector<float> equal(1000, 2.0f);
+  SORT_REAL_INDEX(equal, 1000, indx);
+  EXPECT_FALSE(Maths_Error);
+  std::vector<float> ascending(5000), descending(5000);
+  for (int i = 0; i < 5000; ++i) {
+    ascending[i] = static_cast<float>(i);
+    descending[i] = static_cast<float>(-i);
+  }
+  SORT_REAL_INDEX(ascending, 5000, indx);
+  EXPECT_EQ(indx[4999], 5000);
+  SORT_REAL_INDEX(descending, 5000, indx);
+  EXPECT_EQ(indx[0], 5000);
+  EXPECT_EQ(indx[4999], 1);
+}
+
+TEST_F(Maths, SortIntIndexAndCountingSort) {
+  const std::vector<std::int32_t> keys{5, -2, 5, 0};
+  std::vector<std::int32_t> indx;
+  SORT(keys, 4, indx);
+  std::vector<std::int32_t> ordered;
+  for (std::int32_t p : indx) ordered.push_back(keys[p - 1]);
+  EXPECT_EQ(ordered, (std::vector<std::int32_t>{-2, 0, 5, 5}));
+
+  std::vector<std::int32_t> out;
+  Counting_Sort_Index(std::vector<std::int32_t>{3, 1, 3, 2}, 4, std::vector<std::int32_t>{1, 2, 3, 4}, out);
+  EXPECT_EQ(out, (std::vector<std::int32_t>{2, 4, 1, 3}));
+  Counting_Sort_Index(std::vector<std::int32_t>{3, 1, 3, 2}, 2, std::vector<std::int32_t>{4, 3}, out);
+  EXPECT_EQ(out[0], 4);
+  EXPECT_EQ(out[1], 3);
+  // A key range far wider than the count, and a position outside the keys.
+  Counting_Sort_Index(std::vector<std::int32_t>{2000000000, -2000000000, 7}, 4,
+                      std::vector<std::int32_t>{1, 9, 2, 3}, out);
+  EXPECT_EQ(out, (std::vector<std::int32_t>{3, 2, 1, 9}));
+  Counting_Sort_Index(std::vector<std::int32_t>{4, 2}, 3, std::vector<std::int32_t>{1, 0, 2}, out);
+  EXPECT_EQ(out, (std::vector<std::int32_t>{2, 1, 0}));
+}
+
+TEST_F(Maths, SortStringsAndSplit) {
+  std::vector<std::string> fruit{"pear ", "fig  ", "pear ", "apple"};
+  Sort_Strings(fruit);
+  EXPECT_EQ(fruit, (std::vector<std::string>{"apple", "fig  ", "pear ", "pear "}));
+  std::vector<std::string> one{"x"};
+  Sort_Strings(one);
+  EXPECT_EQ(one[0], "x");
+  std::vector<std::string> mixed{"b", "a ", "B", "ab", "a"};
+  Sort_Strings(mixed);
+  EXPECT_EQ(mixed, (std::vector<std::string>{"B", "a ", "a", "ab", "b"}));
+  std::vector<std::string> many;
+  for (int i = 0; i < 20000; ++i) many.push_back(std::to_string(100000 + i));  // already sorted
+  Sort_Strings(many);
+  EXPECT_TRUE(std::is_sorted(many.begin(), many.end()));
+
+  struct Case {
+    std::vector<std::string> in, out;
+    std::int32_t marker;
+  };
+  const Case cases[] = {{{"a"}, {"a"}, 2},
+                        {{"b", "a"}, {"a", "b"}, 2},
+                        {{"a", "b"}, {"a", "b"}, 2},
+                        {{"c", "a", "d", "b"}, {"b", "a", "d", "c"}, 3},
+                        {{"x", "x", "x"}, {"x", "x", "x"}, 3},
+                        {{"a", "B"}, {"B", "a"}, 2}};
+  for (const Case& c : cases) {
+    std::vector<std::string> list = c.in;
+    std::int32_t marker = 0;
+    Split_Strings_By_Pivot(list, marker);
+    EXPECT_EQ(list, c.out);
+    EXPECT_EQ(marker, c.marker);
+  }
+  std::vector<std::string> empty;
+  std::int32_t marker = 0;
+  Split_Strings_By_Pivot(empty, marker);
+  EXPECT_EQ(marker, 1);
+}
+
+TEST_F(Maths, SortDescendingWithColumns) {
+  std::vector<float> d{1, 3, 2};
+  Real_Matrix_Type v{{1, 2, 3}, {1, 2, 3}, {1, 2, 3}};
+  Sort_Descending_With_Columns(d, v, 3, 1);
+  EXPECT_EQ(d, (std::vector<float>{3, 2, 1}));
+  EXPECT_EQ(v, (Real_Matrix_Type{{2, 3, 1}, {2, 3, 1}, {2, 3, 1}}));
+  std::vector<float> d0{1, 3, 2};
+  Real_Matrix_Type w = Identity_Matrix<float>(3);
+  Sort_Descending_With_Columns(d0, w, 3, 0);
+  EXPECT_EQ(d0, (std::vector<float>{3, 2, 1}));
+  EXPECT_EQ(w, Identity_Matrix<float>(3));
+}
+
+TEST_F(Maths, Swaps) {
+  double a = 0.1, b = 0.2;
+  Swap(a, b);
+  EXPECT_EQ(a, 0.2);
+  EXPECT_EQ(b, 0.1);
+  std::complex<float> c1{1, 2}, c2{3, 4};
+  Swap_Complex_Values(c1, c2);
+  EXPECT_EQ(c1, std::complex<float>(3, 4));
+  std::vector<std::int32_t> u{1, 2, 3}, w{4, 5, 6};
+  Swap(u, w);
+  EXPECT_EQ(u, (std::vector<std::int32_t>{4, 5, 6}));
+  Swap_Masked_Vector(u, w, std::vector<bool>{true, false, true});
+  EXPECT_EQ(u, (std::vector<std::int32_t>{1, 5, 3}));
+  EXPECT_EQ(w, (std::vector<std::int32_t>{4, 2, 6}));
+  std::vector<float> x{1, 2, 3}, y{4, 5, 6};
+  Swap_Masked(x, y, std::vector<bool>{true, false, true});
+  EXPECT_EQ(x, (std::vector<float>{4, 2, 6}));
+  EXPECT_EQ(y, (std::vector<float>{1, 5, 3}));
+  float f1 = 1, f2 = 2;
+  Swap_Masked_Value(f1, f2, false);
+  EXPECT_EQ(f1, 1.0f);
+  Swap_Masked(f1, f2, true);
+  EXPECT_EQ(f1, 2.0f);
+  Real_Matrix_Type m1{{1, 2}}, m2{{3, 4}};
+  Swap_Masked_Matrix(m1, m2, Logical_Matrix_Type{{1, 0}});
+  EXPECT_EQ(m1, (Real_Matrix_Type{{3, 2}}));
+  EXPECT_EQ(m2, (Real_Matrix_Type{{1, 4}}));
+  Swap(m1, m2);
+  EXPECT_EQ(m1, (Real_Matrix_Type{{1, 4}}));
+  Double_Matrix_Type d1{{1}}, d2{{2}};
+  Swap_Double_Matrices(d1, d2);
+  EXPECT_EQ(d1(0, 0), 2.0);
+}

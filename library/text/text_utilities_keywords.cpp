@@ -1,0 +1,209 @@
+// text_utilities_keywords.cpp
+// Files loaded as arrays of lines, and the keyword readers that take the text,
+// numbers or value(std) words following a keyword in a block of those lines.
+#include <algorithm>
+#include <filesystem>
+
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/text_utilities.hpp"
+#include "library/text/text_utilities_internal.hpp"
+
+namespace orvl {
+
+using text_internal::Set_Text_Error;
+
+namespace {
+
+// ----------------------------------------------------------------------------
+// Keyword search
+// ----------------------------------------------------------------------------
+struct Keyword_Hit {
+  bool found = false;
+  int32_t line_number = 0;
+  std::string rest;  // what follows the word that holds the keyword, left-adjusted
+};
+
+Keyword_Hit Find_Keyword(const std::vector<std::string>& lines, int32_t first, int32_t last,
+                         std::string_view keyword, char comment) {
+  Keyword_Hit hit;
+  // The keyword is sought with the whole length it is given, trailing blanks included.
+  const std::string key = Lower_Case(Adjust_Left(keyword));
+  if (Len_Trim(key) == 0) return hit;
+  const int32_t end = static_cast<int32_t>(std::min<int64_t>(last, static_cast<int64_t>(lines.size())));
+  for (int32_t i = std::max(first, 1); i <= end; ++i) {
+    const std::string line = Adjust_Left(lines[text_internal::Index_Of_Number(i)]);
+    if (Len_Trim(line) == 0 || line[0] == '!' || line[0] == comment) continue;
+    // The blanks that pad a fixed-length line let a keyword with trailing blanks match at its end.
+    const std::string padded = line + std::string(key.size(), ' ');
+    const std::size_t at = Lower_Case(padded).find(key);
+    if (at == std::string::npos || at >= line.size()) continue;
+    hit.found = true;
+    hit.line_number = i;
+    hit.rest = line.substr(at);
+    Cut_First_Word(hit.rest);
+    hit.rest = Trim_Text(hit.rest);
+    return hit;
+  }
+  return hit;
+}
+
+/// Zeroes the count and every element of the two number arrays of a keyword reader.
+template <class A, class B>
+void Clear_Numbers(std::vector<A>& a, std::vector<B>& b, int32_t& count) {
+  count = 0;
+  std::fill(a.begin(), a.end(), A{});
+  std::fill(b.begin(), b.end(), B{});
+}
+
+// ----------------------------------------------------------------------------
+// Files of lines
+// ----------------------------------------------------------------------------
+constexpr std::size_t Count_Buffer_Length = 256;
+
+/// The unit on which a file is read: the one it is connected to (rewound), or a free one
+/// on which this routine opens it. Returns -1 when it cannot be read.
+struct File_Reader {
+  int32_t unit = -1;
+  bool opened_here = false;
+};
+
+File_Reader Connect_For_Reading(const std::string& filename) {
+  File_Reader r;
+  int32_t unit = Unit_Of_File(filename);
+  if (unit >= 0) {
+    Rewind_Unit(unit);
+    r.unit = unit;
+    return r;
+  }
+  Find_Free_Unit(unit);
+  if (unit < 0) return r;
+  if (Open_Unit(unit, filename, Unit_Status::Old, Unit_Action::Read, Unit_Position::Rewind) != Iostat_OK) return r;
+  r.unit = unit;
+  r.opened_here = true;
+  return r;
+}
+
+bool File_Exists(const std::string& filename) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(filename, ec);
+}
+
+void Count_Lines(const std::string& filename, int32_t& n, const std::string_view* end_text) {
+  n = 0;
+  if (!File_Exists(filename)) return;
+  const File_Reader f = Connect_For_Reading(filename);
+  if (f.unit < 0) return;
+  const std::string end = end_text ? Upper_Case(Trim_Text(*end_text)) : std::string();
+  std::string record;
+  while (Read_Record(f.unit, record) == Iostat_OK) {
+    if (end_text) {
+      record = Upper_Case(Adjust_Left(Pad_Text(record, Count_Buffer_Length)));
+      if (record.compare(0, end.size(), end) == 0) break;
+    }
+    ++n;
+  }
+  if (f.opened_here)
+    Close_Unit(f.unit);
+  else
+    Rewind_Unit(f.unit);
+}
+
+}  // namespace
+
+void Count_File_Lines(const std::string& filename, int32_t& n) { Count_Lines(filename, n, nullptr); }
+
+void Count_File_Lines(const std::string& filename, int32_t& n, std::string_view end_text) {
+  Count_Lines(filename, n, &end_text);
+}
+
+void Read_File_Lines(const std::string& filename, int32_t n, std::vector<std::string>& lines) {
+  Init_Text_Error();
+  const std::string name = Trim_Text(filename);
+  if (!File_Exists(filename)) {
+    Set_Text_Error("The file" + name + " does not exist ");
+    return;
+  }
+  const File_Reader f = Connect_For_Reading(filename);
+  if (f.unit < 0) {
+    Set_Text_Error("The file" + name + " cannot be opened for reading");
+    return;
+  }
+  if (n > 0 && lines.size() < static_cast<std::size_t>(n)) lines.resize(static_cast<std::size_t>(n));
+  for (int32_t i = 1; i <= n; ++i) {
+    std::string& line = lines[text_internal::Index_Of_Number(i)];
+    const int ios = Read_Record(f.unit, line);
+    if (ios != Iostat_OK) {
+      // Lines the file does not have stay blank.
+      for (int32_t j = i; j <= n; ++j) lines[text_internal::Index_Of_Number(j)].clear();
+      Set_Text_Error(ios == Iostat_End
+                         ? "The file" + name + " ends after line " + std::to_string(i - 1)
+                         : "The file" + name + " cannot be read at line " + std::to_string(i));
+      break;
+    }
+  }
+  if (f.opened_here) Close_Unit(f.unit);
+}
+
+// ----------------------------------------------------------------------------
+// Keyword readers
+// ----------------------------------------------------------------------------
+void Read_Keyword_Text(const std::vector<std::string>& lines, int32_t& first, int32_t last,
+                       std::string_view keyword, std::string& text, char comment) {
+  text.clear();
+  const Keyword_Hit hit = Find_Keyword(lines, first, last, keyword, comment);
+  if (!hit.found) return;
+  text = hit.rest;
+  first = hit.line_number;
+}
+
+void Read_Keyword_Text_Values(const std::vector<std::string>& lines, int32_t& first, int32_t last,
+                              std::string_view keyword, std::string& text, char comment) {
+  Read_Keyword_Text(lines, first, last, keyword, text, comment);
+}
+
+void Read_Keyword_Text_Values(const std::vector<std::string>& lines, int32_t& first, int32_t last,
+                              std::string_view keyword, std::string& text, std::vector<float>& vet,
+                              std::vector<int32_t>& ivet, int32_t& iv, char comment) {
+  text.clear();
+  Clear_Numbers(vet, ivet, iv);
+  const Keyword_Hit hit = Find_Keyword(lines, first, last, keyword, comment);
+  if (!hit.found) return;
+  text = hit.rest;
+  first = hit.line_number;
+  // The error state is left as GETNUM leaves it: a rest that begins with a word (a
+  // title, a symbol) sets it, which callers that want the text ignore.
+  if (!hit.rest.empty()) GETNUM(hit.rest, vet, ivet, iv);
+  if (iv == 0) Clear_Numbers(vet, ivet, iv);
+}
+
+void Read_Keyword_Values(const std::vector<std::string>& lines, int32_t& first, int32_t last,
+                         std::string_view keyword, std::vector<float>& vet, std::vector<int32_t>& ivet,
+                         int32_t& iv, char comment, std::string& text) {
+  text.clear();
+  Clear_Numbers(vet, ivet, iv);
+  const Keyword_Hit hit = Find_Keyword(lines, first, last, keyword, comment);
+  if (!hit.found) return;
+  GETNUM(hit.rest, vet, ivet, iv);
+  text = hit.rest;
+  if (!Text_Error) first = hit.line_number;
+}
+
+void Read_Keyword_Values(const std::vector<std::string>& lines, int32_t& first, int32_t last,
+                         std::string_view keyword, std::vector<float>& vet, std::vector<int32_t>& ivet,
+                         int32_t& iv, char comment) {
+  std::string text;
+  Read_Keyword_Values(lines, first, last, keyword, vet, ivet, iv, comment, text);
+}
+
+void Read_Keyword_Values_Std(const std::vector<std::string>& lines, int32_t& first, int32_t last,
+                             std::string_view keyword, std::vector<float>& vet1, std::vector<float>& vet2,
+                             int32_t& iv, char comment) {
+  Clear_Numbers(vet1, vet2, iv);
+  const Keyword_Hit hit = Find_Keyword(lines, first, last, keyword, comment);
+  if (!hit.found) return;
+  Get_Values_With_Std(hit.rest, vet1, vet2, iv);
+  if (!Text_Error) first = hit.line_number;
+}
+
+}  // namespace orvl

@@ -1,0 +1,309 @@
+// text_utilities_numbers.cpp
+// Numbers in text: the GETNUM scanner, value(std) words read and written, the
+// fixed-width text of a real and the record width of a numeric edit format.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "library/text/text_utilities.hpp"
+#include "library/text/text_utilities_internal.hpp"
+
+namespace orvl {
+
+using text_internal::Index;
+using text_internal::Set_Text_Error;
+using text_internal::Sub_Text;
+using text_internal::Tail_Text;
+
+namespace {
+
+constexpr std::string_view Getnum_Bad_Character = "The variable cannot be computed as a number in GETNUM ";
+constexpr std::string_view Getnum_Bad_Digits = "Limits of digit variable exceeded in GETNUM";
+constexpr std::string_view Illegal_Numeric_Format =
+    "Illegal format string passed to subroutine:  NumCol_from_NumFmt";
+
+/// x**n for an integer n in single precision, by repeated squaring, as Fortran's
+/// real-to-integer power evaluates it; a negative n gives the reciprocal.
+float Integer_Power(float x, int32_t n) {
+  uint32_t m = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+  float y = (m % 2) ? x : 1.0f;
+  while (m >>= 1) {
+    x = x * x;
+    if (m % 2) y = y * x;
+  }
+  return n < 0 ? 1.0f / y : y;
+}
+
+/// Zeroes every element the caller's array has.
+template <class T>
+void Zero_All(std::vector<T>& v) {
+  std::fill(v.begin(), v.end(), T{});
+}
+
+/// Stores `x` as the element with the number `number` (from 1), growing the array.
+template <class T>
+void Store_At(std::vector<T>& v, int32_t number, T x) {
+  std::size_t i = text_internal::Index_Of_Number(number);
+  if (v.size() <= i) v.resize(i + 1, T{});
+  v[i] = x;
+}
+
+bool Is_Digit(char c) { return c >= '0' && c <= '9'; }
+
+struct Scanned_Number {
+  float real = 0.0f;
+  int32_t integer = 0;
+};
+
+/// One upper-cased word of GETNUM as a number; false (with the error state set) when the
+/// word is not one.
+bool Scan_Getnum_Word(std::string_view word, Scanned_Number& out) {
+  for (char c : word) {
+    if (!(Is_Digit(c) || c == '.' || c == '-' || c == 'E')) {
+      Set_Text_Error(Getnum_Bad_Character);
+      return false;
+    }
+  }
+  const bool negative = word[0] == '-';
+  const int32_t start = negative ? 2 : 1;
+  const int32_t e_pos = Index(word, "E");
+  const std::string_view mantissa = e_pos > 0 ? word.substr(0, static_cast<std::size_t>(e_pos - 1)) : word;
+  const int32_t m_len = static_cast<int32_t>(mantissa.size());
+  const int32_t dot = Index(mantissa, ".");
+  int32_t p = (dot > 0 ? dot : m_len + 1) - start - 1;
+
+  float real = 0.0f;
+  int64_t integer = 0;
+  for (int32_t i = start; i <= m_len; ++i) {
+    const char c = mantissa[static_cast<std::size_t>(i - 1)];
+    if (c == '.') continue;
+    if (c == '-') {
+      Set_Text_Error(Getnum_Bad_Digits);
+      return false;
+    }
+    const int32_t d = c - '0';
+    real += static_cast<float>(d) * std::pow(10.0f, static_cast<float>(p));
+    // The integer part holds only the digits before the point; it stops growing at the
+    // limit of a 4-byte integer.
+    if (p >= 0) integer = std::min<int64_t>(10 * integer + d, std::numeric_limits<int32_t>::max());
+    --p;
+  }
+
+  int32_t exponent = 0;
+  if (e_pos > 0) {
+    std::string_view rest = Tail_Text(word, e_pos + 1);
+    const bool negative_exponent = !rest.empty() && rest[0] == '-';
+    if (negative_exponent) rest.remove_prefix(1);
+    for (char c : rest) {
+      if (!Is_Digit(c)) {
+        Set_Text_Error(Getnum_Bad_Digits);
+        return false;
+      }
+      // Beyond a few hundred the power is infinite or zero anyway.
+      exponent = std::min(10 * exponent + (c - '0'), 100000);
+    }
+    if (negative_exponent) exponent = -exponent;
+  }
+
+  if (negative) real = -real;
+  const float power = Integer_Power(10.0f, std::abs(exponent));
+  out.real = exponent < 0 ? real * (1.0f / power) : real * power;
+  out.integer = static_cast<int32_t>(negative ? -integer : integer);
+  return true;
+}
+
+/// GETNUM of a piece of a word: true when it gives exactly one number without error.
+bool One_Number(std::string_view text, float& value) {
+  std::vector<float> v;
+  std::vector<int32_t> iv;
+  int32_t n = 0;
+  GETNUM(text, v, iv, n);
+  if (Text_Error || n != 1) return false;
+  value = v[0];
+  return true;
+}
+
+std::string Format_Of(char letter, int32_t width, int32_t decimals) {
+  return std::string("(") + letter + std::to_string(width) + "." + std::to_string(decimals) + ")";
+}
+
+}  // namespace
+
+void GETNUM(std::string_view line, std::vector<float>& vet, std::vector<int32_t>& ivet, int32_t& iv) {
+  Init_Text_Error();
+  iv = 0;
+  Zero_All(vet);
+  Zero_All(ivet);
+  std::string work = Upper_Case(line);
+  for (;;) {
+    std::string word;
+    int32_t remaining = 0, length = 0;
+    Cut_First_Word(work, remaining, word, length);
+    if (length == 0) return;
+    Scanned_Number x;
+    if (!Scan_Getnum_Word(word, x)) return;
+    ++iv;
+    Store_At(vet, iv, x.real);
+    Store_At(ivet, iv, x.integer);
+  }
+}
+
+void Get_Values_With_Std(std::string_view line, std::vector<float>& vet1, std::vector<float>& vet2,
+                         int32_t& iv) {
+  Zero_All(vet1);
+  Zero_All(vet2);
+  iv = 0;
+  Init_Text_Error();
+  if (Len_Trim(line) == 0) {
+    Set_Text_Error("Blank line");
+    return;
+  }
+  // A "!" ends the data; without one a "#" does.
+  std::size_t cut = line.find('!');
+  if (cut == std::string_view::npos) cut = line.find('#');
+  std::string work = Adjust_Left(line.substr(0, cut));
+
+  while (Len_Trim(work) > 0) {
+    std::string word;
+    int32_t remaining = 0;
+    Cut_First_Word(work, remaining, word);
+    const int32_t a = Index(word, "(");
+    const int32_t b = Index(word, ")");
+    if ((a == 0) != (b == 0) || b < a) {
+      Set_Text_Error("Wrong format using Standard values");
+      return;
+    }
+    // The value is the whole word, or the text before "(".
+    const std::string_view value_text = a == 0 ? std::string_view(word) : Sub_Text(word, 1, a - 1);
+    float value = 0.0f;
+    if (!One_Number(value_text, value)) {
+      Set_Text_Error("Bad format");
+      return;
+    }
+    ++iv;
+    Store_At(vet1, iv, value);
+    Store_At(vet2, iv, 0.0f);
+    if (a == 0) continue;
+    float s = 0.0f;
+    if (!One_Number(Sub_Text(word, a + 1, b - 1), s)) {
+      Set_Text_Error("Bad format");
+      return;
+    }
+    // The deviation counts in units of the value's last written digit.
+    const int32_t dot = Index(value_text, ".");
+    if (dot > 0) s = s / Integer_Power(10.0f, a - dot - 1);
+    Store_At(vet2, iv, s);
+  }
+}
+
+std::string Real_To_Text(float value, int32_t width) {
+  std::string text(40, ' ');
+  const int32_t w = std::clamp(width, 0, 40);
+  if (w == 0) return text;
+  std::string field;
+  if (std::isnan(value) || std::isinf(value)) {
+    const std::string_view word = std::isnan(value) ? "NaN" : "INF";
+    field = w >= 3 ? std::string(static_cast<std::size_t>(w - 3), ' ') + std::string(word)
+                   : std::string(static_cast<std::size_t>(w), '*');
+  } else {
+    float e = value + 0.001f;
+    const bool non_negative = e > 0.0f;
+    const int32_t sign_column = non_negative ? 0 : 1;
+    const float threshold = static_cast<float>(std::pow(10.0, w - 1 - sign_column) - 1.0);
+    if (!non_negative) e = std::fabs(e);
+    if (e > threshold) {
+      int32_t d = w - 6 - sign_column;
+      if (d < 0) d = 1;
+      field = Fortran_Write(Format_Of('e', w, d), value);
+    } else {
+      int32_t k = 2;
+      do {
+        e = e / 10.0f;
+        ++k;
+      } while (e > 1.0f);
+      field = Fortran_Write(Format_Of('f', w, std::max(0, w - k - sign_column)), value);
+    }
+  }
+  text.replace(0, static_cast<std::size_t>(w), Pad_Text(field, static_cast<std::size_t>(w)));
+  return text;
+}
+
+void SetNum_Std(float value, float std_dev, std::string& text, std::size_t text_length) {
+  text.clear();
+  if (std_dev < 0.0f) {
+    Set_Text_Error("A negative standard deviation was passed on SetNum_Std procedure!");
+    return;
+  }
+  std::string t;
+  // A deviation that is not a finite number is written as no deviation at all.
+  if (!std::isfinite(std_dev) || std::fabs(std_dev) < 1.0e-7f) {
+    t = Strip_Text(Real_To_Text(value, 8));
+  } else {
+    int32_t n = 0;
+    float y = std_dev;
+    while (y < 2.0f) {
+      y *= 10.0f;
+      ++n;
+    }
+    const double rounded = std::round(static_cast<double>(y));
+    const std::string digits =
+        std::to_string(static_cast<int64_t>(std::min(rounded, static_cast<double>(std::numeric_limits<int64_t>::max() / 2))));
+
+    const int32_t L = static_cast<int32_t>(Strip_Text(Fortran_Write("(g14.7)", value)).size());
+    const int32_t w = (L - n < 6) ? n + 6 : L;
+    std::string v = Strip_Text(Fortran_Write(Format_Of('f', w, n), value));
+    if (!v.empty() && v.back() == '.') v.pop_back();
+    v = v.substr(0, text_length);
+
+    const int64_t room = static_cast<int64_t>(text_length) - static_cast<int64_t>(v.size() + 1) - 1;
+    if (static_cast<int64_t>(digits.size()) <= room) {
+      t = v + "(" + digits + ")";
+    } else {
+      if (!v.empty()) v.pop_back();
+      t = v + "(" + digits.substr(0, static_cast<std::size_t>(std::max<int64_t>(room, 0))) + ")";
+    }
+    t = Trim_Text(Remove_Blanks(t));
+  }
+  if (t.empty() || t[0] != '-') t = " " + t;
+  text = t.substr(0, text_length);
+}
+
+void NumCol_from_NumFmt(std::string_view format, int32_t& n_col) {
+  n_col = 0;
+  const std::string f = Trim_Text(Remove_Blanks(Upper_Case(Adjust_Left(format))));
+  const std::string_view body = f.size() >= 2 ? std::string_view(f).substr(1, f.size() - 2) : std::string_view();
+
+  int64_t total = 0;  // wide enough for any product of two 4-byte counts
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t comma = body.find(',', from);
+    std::string field(body.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from));
+    field = field.substr(0, 10);
+    field = field.substr(0, field.find('.'));
+
+    const std::size_t at = field.find_first_of("FIGEX");
+    if (at == std::string::npos) {
+      n_col = 0;
+      Set_Text_Error(Illegal_Numeric_Format);
+      return;
+    }
+    const char letter = field[at];
+    field[at] = ' ';
+    int32_t repeat = 0, width = 0;
+    if (at == 0 || letter == 'X') {
+      // 'F10' is one field of 10 columns, '2X' two columns.
+      if (List_Read(field, width) == Iostat_OK) total += width;
+    } else {
+      if (List_Read(field, repeat, width) == Iostat_OK) total += static_cast<int64_t>(repeat) * width;
+    }
+    if (comma == std::string_view::npos) break;
+    from = comma + 1;
+  }
+  n_col = static_cast<int32_t>(std::clamp<int64_t>(total, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+  if (n_col == 0) Set_Text_Error(Illegal_Numeric_Format);
+}
+
+}  // namespace orvl
