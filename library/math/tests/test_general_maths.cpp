@@ -754,7 +754,7 @@ TEST_F(Maths, BesselJnBothRecurrences) {
                         {3, -5.0f, -0.36483123061366696},  {2, -5.0f, 0.046565116277752304},
                         {10, 3.0f, 1.2928351645715883e-05}, {3, 10.0f, 0.05837937930518673},
                         {20, 15.0f, 0.007360234079223487},  {4, 1e-3f, 2.604166536458329e-15}};
-  for (const Case& c : cases) EXPECT_NEAR(Bessel_Jn(c.n, c.x), c.jn, 1e-6 * std::max(1.0, std::fabs(c.jn)) + 1e-7 * std::fabs(c.jn) * 0 + std::fabs(c.jn) * 1e-5) << c.n << " " << c.x;
+  for (const Case& c : cases) EXPECT_NEAR(Bessel_Jn(c.n, c.x), c.jn, 1e-6 + 1e-5 * std::fabs(c.jn)) << c.n << " " << c.x;
   EXPECT_EQ(Bessel_Jn(4, 0.0f), 0.0f);
   EXPECT_EQ(Bessel_Jn(0, 1.0f), Bessel_J0(1.0f));
   EXPECT_EQ(Bessel_Jn(1, 1.0f), Bessel_J1(1.0f));
@@ -809,7 +809,7 @@ TEST_F(Maths, DebyeErrorsAndStickyFlag) {
 
   EXPECT_EQ(DEBYEN(3, 7.0), 0.0);
   EXPECT_TRUE(Maths_Error);
-  EXPECT_EQ(Maths_Error_Message.substr(0, 65), "The absolute value of argument for DEBYEN was greater than 2PI  ");
+  EXPECT_EQ(Maths_Error_Message.rfind("The absolute value of argument for DEBYEN was greater than 2PI ", 0), 0u);
   EXPECT_EQ(DEBYEN(1, 0.0), 1.0);
   EXPECT_FALSE(Maths_Error);  // the series clears the state
 
@@ -1066,7 +1066,8 @@ TEST_F(Maths, SortIntIndexAndCountingSort) {
   // A key range far wider than the count, and a position outside the keys.
   Counting_Sort_Index(std::vector<std::int32_t>{2000000000, -2000000000, 7}, 4,
                       std::vector<std::int32_t>{1, 9, 2, 3}, out);
-  EXPECT_EQ(out, (std::vector<std::int32_t>{3, 2, 1, 9}));
+  EXPECT_EQ(out, (std::vector<std::int32_t>{2, 3, 1, 9}));
+  out.clear();
   Counting_Sort_Index(std::vector<std::int32_t>{4, 2}, 3, std::vector<std::int32_t>{1, 0, 2}, out);
   EXPECT_EQ(out, (std::vector<std::int32_t>{2, 1, 0}));
 }
@@ -1154,4 +1155,593 @@ TEST_F(Maths, Swaps) {
   Double_Matrix_Type d1{{1}}, d2{{2}};
   Swap_Double_Matrices(d1, d2);
   EXPECT_EQ(d1(0, 0), 2.0);
+}
+
+// ---------------------------------------------------------------------------
+// Diagonalisation of symmetric and Hermitian matrices
+// ---------------------------------------------------------------------------
+namespace {
+
+/// Largest |A v_k - lambda_k v_k| over the columns, and largest |V^T V - I|.
+double Eigen_Residual(const Real_Matrix_Type& a, const std::vector<float>& values, const Real_Matrix_Type& vectors,
+                      std::int32_t n) {
+  double worst = 0.0;
+  for (std::int32_t k = 0; k < n; ++k)
+    for (std::int32_t i = 0; i < n; ++i) {
+      double s = 0.0;
+      for (std::int32_t j = 0; j < n; ++j) s += static_cast<double>(a(i, j)) * vectors(j, k);
+      worst = std::max(worst, std::fabs(s - static_cast<double>(values[k]) * vectors(i, k)));
+    }
+  const Real_Matrix_Type vtv = Product(Transposed(vectors), vectors);
+  return std::max(worst, Max_Deviation_From_Identity(vtv));
+}
+
+double Hermitian_Residual(const Complex_Matrix_Type& a, const std::vector<float>& values,
+                          const Complex_Matrix_Type& vectors, std::int32_t n) {
+  double worst = 0.0;
+  for (std::int32_t k = 0; k < n; ++k)
+    for (std::int32_t i = 0; i < n; ++i) {
+      std::complex<double> s = 0.0;
+      for (std::int32_t j = 0; j < n; ++j)
+        s += std::complex<double>(a(i, j)) * std::complex<double>(vectors(j, k));
+      worst = std::max(worst, std::abs(s - static_cast<double>(values[k]) * std::complex<double>(vectors(i, k))));
+    }
+  // Unitarity: V^H V = I.
+  for (std::int32_t p = 0; p < n; ++p)
+    for (std::int32_t q = 0; q < n; ++q) {
+      std::complex<double> s = 0.0;
+      for (std::int32_t i = 0; i < n; ++i)
+        s += std::conj(std::complex<double>(vectors(i, p))) * std::complex<double>(vectors(i, q));
+      worst = std::max(worst, std::abs(s - (p == q ? 1.0 : 0.0)));
+    }
+  return worst;
+}
+
+}  // namespace
+
+TEST_F(Maths, DiagonalizeSymmetricSmallCases) {
+  std::vector<float> values(3, 9.0f);
+  Diagonalize_SYMM(Real_Matrix_Type{}, 0, values);
+  EXPECT_EQ(values, (std::vector<float>{0, 0, 0}));
+  EXPECT_FALSE(Maths_Error);
+
+  Real_Matrix_Type vectors;
+  Diagonalize_SYMM(Real_Matrix_Type{{4.5f}}, 1, values, vectors);
+  EXPECT_EQ(values[0], 4.5f);
+  EXPECT_EQ(vectors(0, 0), 1.0f);
+
+  const Real_Matrix_Type diag{{1, 0, 0}, {0, 3, 0}, {0, 0, 2}};
+  Diagonalize_SYMM(diag, 3, values, vectors);
+  EXPECT_EQ(values, (std::vector<float>{3, 2, 1}));
+  EXPECT_EQ(vectors, (Real_Matrix_Type{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}));
+  Diagonalize_SYMM(diag, 3, values, vectors, true);
+  EXPECT_EQ(values, (std::vector<float>{1, 3, 2}));
+  EXPECT_EQ(vectors, Identity_Matrix<float>(3));
+
+  std::vector<float> longer(5, 7.0f);
+  Diagonalize_SYMM(Real_Matrix_Type{{2, 1}, {1, 2}}, 2, longer);
+  EXPECT_NEAR(longer[0], 3.0f, 1e-6f);
+  EXPECT_NEAR(longer[1], 1.0f, 1e-6f);
+  EXPECT_EQ(longer[2], 0.0f);
+  EXPECT_EQ(longer[4], 0.0f);
+}
+
+TEST_F(Maths, DiagonalizeSymmetricEigenEquation) {
+  const Real_Matrix_Type a{{4, 1, -2, 2}, {1, 2, 0, 1}, {-2, 0, 3, -2}, {2, 1, -2, -1}};
+  std::vector<float> values;
+  Real_Matrix_Type vectors;
+  Diagonalize_SYMM(a, 4, values, vectors);
+  EXPECT_FALSE(Maths_Error);
+  EXPECT_LT(Eigen_Residual(a, values, vectors, 4), 1e-5);
+  EXPECT_TRUE(std::is_sorted(values.rbegin(), values.rend()));
+  // Trace and determinant are the sum and product of the eigenvalues.
+  EXPECT_NEAR(values[0] + values[1] + values[2] + values[3], 8.0f, 1e-5f);
+  float det;
+  Determinant_sp(a, 4, det);
+  EXPECT_NEAR(values[0] * values[1] * values[2] * values[3], det, 1e-3f * std::fabs(det));
+  // Without vectors: the same eigenvalues.
+  std::vector<float> only;
+  Diagonalize_SYMM(a, 4, only);
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(only[k], values[k], 1e-5f);
+}
+
+TEST_F(Maths, DiagonalizeReadsOnlyTheLowerTriangle) {
+  const Real_Matrix_Type a{{2, 1, 0}, {1, 3, 1}, {0, 1, 4}};
+  Real_Matrix_Type b = a;
+  b(0, 1) = 100;
+  b(0, 2) = -7;
+  b(1, 2) = 55;
+  std::vector<float> va, vb;
+  Real_Matrix_Type xa, xb;
+  Diagonalize_SYMM(a, 3, va, xa);
+  Diagonalize_SYMM(b, 3, vb, xb);
+  EXPECT_EQ(va, vb);
+  EXPECT_EQ(xa, xb);
+}
+
+TEST_F(Maths, DiagonalizeRepeatedEigenvalues) {
+  // J - I of order 4 (J all ones): eigenvalues 3, -1, -1, -1.
+  Real_Matrix_Type a(4, 4, 1.0f);
+  for (int i = 0; i < 4; ++i) a(i, i) = 0.0f;
+  std::vector<float> values;
+  Real_Matrix_Type vectors;
+  Diagonalize_SYMM(a, 4, values, vectors);
+  EXPECT_NEAR(values[0], 3.0f, 1e-5f);
+  for (int k = 1; k < 4; ++k) EXPECT_NEAR(values[k], -1.0f, 1e-5f);
+  EXPECT_LT(Eigen_Residual(a, values, vectors, 4), 1e-5);
+  // The identity: every vector is an eigenvector.
+  values.clear();
+  vectors = Real_Matrix_Type();
+  Diagonalize_SYMM(Identity_Matrix<float>(3), 3, values, vectors);
+  EXPECT_EQ(values, (std::vector<float>{1, 1, 1}));
+  EXPECT_LT(Eigen_Residual(Identity_Matrix<float>(3), values, vectors, 3), 1e-6);
+}
+
+TEST_F(Maths, DiagonalizeDimensionError) {
+  std::vector<float> values(4, 5.0f);
+  Real_Matrix_Type vectors(2, 2, 8.0f);
+  Diagonalize_SYMM(Identity_Matrix<float>(3), 4, values, vectors);
+  EXPECT_TRUE(Maths_Error);
+  EXPECT_EQ(Trimmed_Message(), " Diagonalize_SYMM: Error in dimension of input matrix: A(m,m) with m < n");
+  EXPECT_EQ(values, (std::vector<float>{0, 0, 0, 0}));
+  EXPECT_EQ(vectors, Real_Matrix_Type(2, 2, 8.0f));
+  Diagonalize_HERM(Complex_Matrix_Type(3, 3), 4, values);
+  EXPECT_EQ(Trimmed_Message(), " Diagonalize_HERM: Error in dimension of input matrix: A(m,m) with m < n");
+  // A later call starts with a clear state.
+  Diagonalize_SYMM(Identity_Matrix<float>(3), 3, values);
+  EXPECT_FALSE(Maths_Error);
+}
+
+TEST_F(Maths, DiagonalizeHermitian) {
+  using C = std::complex<float>;
+  const Complex_Matrix_Type a{{C(2, 0), C(0, 1)}, {C(0, -1), C(2, 0)}};
+  std::vector<float> values;
+  Complex_Matrix_Type vectors;
+  Diagonalize_HERM(a, 2, values, vectors);
+  EXPECT_FALSE(Maths_Error);
+  EXPECT_NEAR(values[0], 3.0f, 1e-5f);
+  EXPECT_NEAR(values[1], 1.0f, 1e-5f);
+  EXPECT_NEAR(std::abs(vectors(0, 0)), 1.0f / std::sqrt(2.0f), 1e-5f);
+  EXPECT_NEAR(std::abs(vectors(1, 0)), 1.0f / std::sqrt(2.0f), 1e-5f);
+  const float phase = std::arg(vectors(1, 0) / vectors(0, 0));
+  EXPECT_NEAR(std::fabs(phase), 3.14159265f / 2.0f, 1e-4f);
+  EXPECT_LT(Hermitian_Residual(a, values, vectors, 2), 1e-5);
+
+  const Complex_Matrix_Type b{{C(3, 0), C(1, -1), C(0, 2)}, {C(1, 1), C(1, 0), C(0.5f, 0)}, {C(0, -2), C(0.5f, 0), C(-1, 0)}};
+  Diagonalize_HERM(b, 3, values, vectors);
+  EXPECT_LT(Hermitian_Residual(b, values, vectors, 3), 1e-5);
+  EXPECT_NEAR(values[0] + values[1] + values[2], 3.0f, 1e-5f);
+  std::vector<float> only;
+  Diagonalize_HERM(b, 3, only);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(only[k], values[k], 1e-5f);
+}
+
+TEST_F(Maths, DiagonalizeHermitianRepeatedAndUnsorted) {
+  using C = std::complex<float>;
+  // diag(2, 2): the two eigenvectors must still span the space.
+  const Complex_Matrix_Type twice{{C(2, 0), C(0, 0)}, {C(0, 0), C(2, 0)}};
+  std::vector<float> values;
+  Complex_Matrix_Type vectors;
+  Diagonalize_HERM(twice, 2, values, vectors);
+  EXPECT_EQ(values[0], 2.0f);
+  EXPECT_EQ(values[1], 2.0f);
+  EXPECT_LT(Hermitian_Residual(twice, values, vectors, 2), 1e-6);
+  // A Hermitian matrix with a double eigenvalue: 2 I + rank-one projector.
+  const C u[3] = {C(1, 0), C(0, 1), C(1, -1)};
+  Complex_Matrix_Type p(3, 3);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) p(i, j) = u[i] * std::conj(u[j]) + (i == j ? C(2, 0) : C(0, 0));
+  Diagonalize_HERM(p, 3, values, vectors);
+  EXPECT_NEAR(values[0], 6.0f, 1e-5f);  // 2 + |u|^2
+  EXPECT_NEAR(values[1], 2.0f, 1e-5f);
+  EXPECT_NEAR(values[2], 2.0f, 1e-5f);
+  EXPECT_LT(Hermitian_Residual(p, values, vectors, 3), 2e-5);
+  // Unsorted: diag(1, 3) gives each eigenvalue once.
+  Diagonalize_HERM(Complex_Matrix_Type{{C(1, 0), C(0, 0)}, {C(0, 0), C(3, 0)}}, 2, values, vectors, true);
+  std::vector<float> got{values[0], values[1]};
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<float>{1, 3}));
+  EXPECT_LT(Hermitian_Residual(Complex_Matrix_Type{{C(1, 0), C(0, 0)}, {C(0, 0), C(3, 0)}}, values, vectors, 2), 1e-6);
+}
+
+TEST_F(Maths, TridiagonalReductionAndQL) {
+  const Real_Matrix_Type a{{4, 1, -2, 2}, {1, 2, 0, 1}, {-2, 0, 3, -2}, {2, 1, -2, -1}};
+  Real_Matrix_Type q = a;
+  std::vector<float> d, e;
+  Tridiagonal_Reduction2(q, 4, d, e);
+  EXPECT_EQ(e[0], 0.0f);
+  // Q^T A Q is the tridiagonal (d, e).
+  const Real_Matrix_Type t = Product(Product(Transposed(q), a), q);
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      const float expected = i == j ? d[i] : (i == j + 1 ? e[i] : (j == i + 1 ? e[j] : 0.0f));
+      EXPECT_NEAR(t(i, j), expected, 1e-5f) << i << " " << j;
+    }
+  Real_Matrix_Type r = a;
+  std::vector<float> d1, e1;
+  Tridiagonal_Reduction1(r, 4, d1, e1);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(d1[i], d[i], 1e-5f);
+    EXPECT_NEAR(std::fabs(e1[i]), std::fabs(e[i]), 1e-5f);
+  }
+  // QL on a tridiagonal matrix given directly: (2 -1; -1 2 -1; -1 2), eigenvalues 2 - sqrt2, 2, 2 + sqrt2.
+  std::vector<float> dd{2, 2, 2}, ee{0, -1, -1};
+  Real_Matrix_Type z = Identity_Matrix<float>(3);
+  TQLI2(dd, ee, 3, z);
+  EXPECT_FALSE(Maths_Error);
+  std::vector<float> sorted = dd;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_NEAR(sorted[0], 2.0f - std::sqrt(2.0f), 1e-6f);
+  EXPECT_NEAR(sorted[1], 2.0f, 1e-6f);
+  EXPECT_NEAR(sorted[2], 2.0f + std::sqrt(2.0f), 1e-6f);
+  const Real_Matrix_Type tri{{2, -1, 0}, {-1, 2, -1}, {0, -1, 2}};
+  EXPECT_LT(Eigen_Residual(tri, dd, z, 3), 1e-6);
+  std::vector<float> d2{2, 2, 2}, e2{0, -1, -1};
+  TQLI1(d2, e2, 3);
+  std::sort(d2.begin(), d2.end());
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(d2[k], sorted[k], 1e-6f);
+  std::vector<float> none;
+  TQLI1(none, none, 0);
+  EXPECT_FALSE(Maths_Error);
+}
+
+TEST_F(Maths, QLIterationLimitIsReported) {
+  // With a negative tolerance nothing is ever negligible: the iteration limit is
+  // reached, reported, and the call still returns.
+  Set_Tolerance_dp(-1.0);
+  std::vector<float> d{0, 0}, e{0, 1};
+  TQLI1(d, e, 2);
+  EXPECT_TRUE(Maths_Error);
+  EXPECT_EQ(Trimmed_Message(), " Too many iterations in TQLI1");
+  EXPECT_NEAR(d[0], -1.0f, 1e-6f);  // the eigenvalues were found all the same
+  EXPECT_NEAR(d[1], 1.0f, 1e-6f);
+  std::vector<float> d2{0, 0}, e2{0, 1};
+  Real_Matrix_Type z = Identity_Matrix<float>(2);
+  TQLI2(d2, e2, 2, z);
+  EXPECT_EQ(Trimmed_Message(), " Too many iterations in TQLI2");
+}
+
+// ---------------------------------------------------------------------------
+// Singular-value decomposition, rank, linear dependence
+// ---------------------------------------------------------------------------
+namespace {
+
+/// Largest |U diag(w) V^T - A| and the orthonormality of the columns of U and V.
+template <typename T>
+double Svd_Residual(const Matrix_Type<T>& a, const Matrix_Type<T>& u, const std::vector<T>& w,
+                    const Matrix_Type<T>& v) {
+  double worst = 0.0;
+  for (std::int32_t i = 0; i < a.Rows; ++i)
+    for (std::int32_t j = 0; j < a.Columns; ++j) {
+      double s = 0.0;
+      for (std::int32_t k = 0; k < a.Columns; ++k) s += static_cast<double>(u(i, k)) * w[k] * v(j, k);
+      worst = std::max(worst, std::fabs(s - a(i, j)));
+    }
+  worst = std::max(worst, Max_Deviation_From_Identity(Product(Transposed(v), v)));
+  return worst;
+}
+
+}  // namespace
+
+TEST_F(Maths, SvdOneByOne) {
+  struct Case {
+    double x, w, u, v;
+  };
+  for (const Case c : {Case{2.5, 2.5, -1, -1}, Case{-3, 3, -1, 1}, Case{0, 0, 1, 1}}) {
+    Double_Matrix_Type a{{c.x}}, v(1, 1);
+    std::vector<double> w(1);
+    SVDcmp_dp(a, w, v);
+    EXPECT_FALSE(Maths_Error);
+    EXPECT_EQ(w[0], c.w);
+    EXPECT_EQ(a(0, 0), c.u);
+    EXPECT_EQ(v(0, 0), c.v);
+  }
+}
+
+TEST_F(Maths, SvdOfZeroAndDiagonalMatrices) {
+  Double_Matrix_Type z(3, 2), v(2, 2);
+  std::vector<double> w(2);
+  SVDcmp_dp(z, w, v);
+  EXPECT_EQ(w, (std::vector<double>{0, 0}));
+  EXPECT_EQ(v, Identity_Matrix<double>(2));
+  EXPECT_EQ(z, (Double_Matrix_Type{{1, 0}, {0, 1}, {0, 0}}));
+
+  Real_Matrix_Type d{{2, 0, 0}, {0, -5, 0}, {0, 0, 0}}, vs(3, 3);
+  std::vector<float> ws(3);
+  SVDcmp_sp(d, ws, vs);
+  EXPECT_EQ(ws, (std::vector<float>{2, 5, 0}));
+  EXPECT_EQ(d, (Real_Matrix_Type{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}));
+  EXPECT_EQ(vs, (Real_Matrix_Type{{-1, 0, 0}, {0, 1, 0}, {0, 0, 1}}));
+
+  Double_Matrix_Type u13{{1, 0}, {0, 3}}, v2(2, 2);
+  SVDcmp_dp(u13, w, v2);
+  EXPECT_EQ(w[0], 1.0);  // unsorted
+  EXPECT_EQ(w[1], 3.0);
+}
+
+TEST_F(Maths, SvdReproducesMatrixOfAnyShape) {
+  const Double_Matrix_Type shapes[] = {
+      {{1, 2, 3}, {4, 5, 6}, {7, 8, 10}, {-1, 0, 2}},       // 4 x 3
+      {{2, -1, 0}, {1, 3, 2}},                               // 2 x 3
+      {{1, 2, 3, 4}, {2, 4, 6, 8.5}},                        // 2 x 4
+      {{1, 2, 3}, {2, 4, 6}, {1, 0, 1}},                     // rank 2
+      {{1e-8, 1}, {1, 1e8}},                                 // badly scaled
+      {{3, 1, 1}, {-1, 3, 1}}};
+  for (const Double_Matrix_Type& a : shapes) {
+    Double_Matrix_Type u = a, v(a.Columns, a.Columns);
+    std::vector<double> w(static_cast<std::size_t>(a.Columns));
+    SVDcmp_dp(u, w, v);
+    ASSERT_FALSE(Maths_Error);
+    double scale = 0.0;
+    for (double x : a.Elements) scale = std::max(scale, std::fabs(x));
+    EXPECT_LT(Svd_Residual(a, u, w, v), 1e-13 * scale) << a.Rows << "x" << a.Columns;
+    for (double x : w) EXPECT_GE(x, 0.0);
+  }
+  // 2 x 3 with known singular values sqrt(12) and sqrt(10).
+  Double_Matrix_Type a{{3, 1, 1}, {-1, 3, 1}}, v(3, 3);
+  std::vector<double> w(3);
+  SVDcmp_dp(a, w, v);
+  std::sort(w.begin(), w.end());
+  EXPECT_NEAR(w[0], 0.0, 1e-14);
+  EXPECT_NEAR(w[1], std::sqrt(10.0), 1e-14);
+  EXPECT_NEAR(w[2], std::sqrt(12.0), 1e-14);
+
+  const Real_Matrix_Type s{{4, 0, 1}, {2, 1, -3}, {0, 5, 2}, {1, 1, 1}};
+  Real_Matrix_Type us = s, vs(3, 3);
+  std::vector<float> ws(3);
+  SVDcmp_sp(us, ws, vs);
+  EXPECT_LT(Svd_Residual(s, us, ws, vs), 1e-5);
+}
+
+TEST_F(Maths, SvdDimensionErrors) {
+  Double_Matrix_Type a{{1, 2}, {3, 4}, {5, 6}, {7, 8}}, v(3, 3, 7.0);
+  std::vector<double> w(2, 9.0);
+  const Double_Matrix_Type a0 = a;
+  SVDcmp_dp(a, w, v);
+  EXPECT_TRUE(Maths_Error);
+  EXPECT_EQ(Trimmed_Message(), " => Physical dimensions of arguments in SVDcmp_dp are not compatible");
+  EXPECT_EQ(Maths_Error_Message.rfind(" => Physical dimensions of arguments in SVDcmp_dp are not compatible ", 0), 0u);
+  EXPECT_EQ(a, a0);
+  EXPECT_EQ(v, Double_Matrix_Type(3, 3, 7.0));
+  Real_Matrix_Type as{{1, 2}}, vs(2, 2);
+  std::vector<float> ws(3);
+  SVDcmp_sp(as, ws, vs);
+  EXPECT_EQ(Trimmed_Message(), " => Physical dimensions of arguments in SVDcmp_sp are not compatible");
+  // Empty work arrays are sized to fit.
+  std::vector<float> we;
+  Real_Matrix_Type ve;
+  SVDcmp_sp(as, we, ve);
+  EXPECT_FALSE(Maths_Error);
+  EXPECT_EQ(we.size(), 2u);
+  EXPECT_EQ(ve.Rows, 2);
+}
+
+TEST_F(Maths, SvdConvergenceFailureIsReported) {
+  Double_Matrix_Type a{{1, std::numeric_limits<double>::quiet_NaN()}, {2, 3}}, v(2, 2);
+  std::vector<double> w(2);
+  SVDcmp_dp(a, w, v);
+  EXPECT_TRUE(Maths_Error);
+  EXPECT_EQ(Trimmed_Message(), " => SVDcmp_dp: convergence not reached !");
+  std::int32_t rank = 5;
+  Matrix_Rank_dp(Double_Matrix_Type{{1, std::numeric_limits<double>::quiet_NaN()}, {2, 3}}, 1e-6, rank);
+  EXPECT_EQ(rank, 0);
+  EXPECT_TRUE(Maths_Error);
+}
+
+TEST_F(Maths, MatrixRank) {
+  std::int32_t rank = -1;
+  Matrix_Rank_dp(Double_Matrix_Type{{1, 2, 3}, {2, 4, 6}, {1, 0, 1}}, 1e-6, rank);
+  EXPECT_EQ(rank, 2);
+  Matrix_Rank_dp(Double_Matrix_Type(3, 0), 1e-6, rank);
+  EXPECT_EQ(rank, 0);
+  Matrix_Rank_sp(Identity_Matrix<float>(4), 0.5f, rank);
+  EXPECT_EQ(rank, 4);
+  Matrix_Rank_sp(Identity_Matrix<float>(4), 1.0f, rank);  // equal to tol: not counted
+  EXPECT_EQ(rank, 0);
+  Matrix_Rank_dp(Double_Matrix_Type{{1, 1}, {1, 1 + 1e-9}}, 1e-6, rank);
+  EXPECT_EQ(rank, 1);
+  const Double_Matrix_Type original{{1, 2}, {3, 4}};
+  Double_Matrix_Type same = original;
+  Matrix_Rank_dp(same, 1e-6, rank);
+  EXPECT_EQ(same, original);
+  EXPECT_EQ(rank, 2);
+}
+
+TEST_F(Maths, LinearDependence) {
+  bool dependent = false;
+  const Int_Matrix_Type rows{{1, 0, 0}, {0, 1, 0}};
+  Linear_DependentI(std::vector<std::int32_t>{1, 1, 0}, 3, rows, 2, 3, dependent);
+  EXPECT_TRUE(dependent);
+  EXPECT_FALSE(Maths_Error);
+  Linear_DependentI(std::vector<std::int32_t>{0, 0, 1}, 3, rows, 2, 3, dependent);
+  EXPECT_FALSE(dependent);
+  const Int_Matrix_Type columns{{1, 0}, {0, 1}, {0, 0}};
+  Linear_DependentI(std::vector<std::int32_t>{1, 2, 0}, 3, columns, 3, 2, dependent);
+  EXPECT_TRUE(dependent);
+  Linear_DependentI(std::vector<std::int32_t>{1, 2, 3}, 3, columns, 3, 2, dependent);
+  EXPECT_FALSE(dependent);
+  // As many vectors as their length: dependent at once.
+  Linear_DependentR(std::vector<float>{1, 0}, 2, Real_Matrix_Type{{1, 0}, {0, 1}}, 2, 2, dependent);
+  EXPECT_TRUE(dependent);
+  // No vectors in the set.
+  Linear_DependentR(std::vector<float>{0, 3}, 2, Real_Matrix_Type(1, 2), 0, 2, dependent);
+  EXPECT_FALSE(dependent);
+  Linear_DependentR(std::vector<float>{0, 0}, 2, Real_Matrix_Type(1, 2), 0, 2, dependent);
+  EXPECT_TRUE(dependent);
+  // Components below the tolerance count as zero.
+  Linear_DependentR(std::vector<float>{1e-7f, 0, 0}, 3, Real_Matrix_Type{{0, 1, 0}}, 1, 3, dependent);
+  EXPECT_TRUE(dependent);
+  Linear_DependentR(std::vector<float>{0.5f, 1, 0}, 3, Real_Matrix_Type{{1, 2, 0}}, 1, 3, dependent);
+  EXPECT_TRUE(dependent);
+  // 16777217 enters as 16777216 (single precision): (16777217, 1) is then parallel to (16777216, 1).
+  Linear_DependentI(std::vector<std::int32_t>{16777217, 1}, 2, Int_Matrix_Type{{16777216, 1}}, 1, 2, dependent);
+  EXPECT_TRUE(dependent);
+}
+
+TEST_F(Maths, LinearDependenceComplexAndErrors) {
+  using C = std::complex<float>;
+  bool dependent = false;
+  const Complex_Matrix_Type row{{C(1, 0), C(0, 1)}};
+  Linear_DependentC(std::vector<C>{C(0, 1), C(-1, 0)}, 2, row, 1, 2, dependent);
+  EXPECT_TRUE(dependent);  // i times the row
+  Linear_DependentC(std::vector<C>{C(1, 0), C(0, -1)}, 2, row, 1, 2, dependent);
+  EXPECT_FALSE(dependent);
+  // Columns case, complex: (1, i, 0) and (0, 0, 1) against (2i, -2, 3i).
+  const Complex_Matrix_Type cols{{C(1, 0), C(0, 0)}, {C(0, 1), C(0, 0)}, {C(0, 0), C(1, 0)}};
+  Linear_DependentC(std::vector<C>{C(0, 2), C(-2, 0), C(0, 3)}, 3, cols, 3, 2, dependent);
+  EXPECT_TRUE(dependent);
+  Linear_DependentC(std::vector<C>{C(0, 2), C(2, 0), C(0, 3)}, 3, cols, 3, 2, dependent);
+  EXPECT_FALSE(dependent);
+
+  Linear_DependentR(std::vector<float>{1, 2, 3, 4}, 4, Real_Matrix_Type{{1, 0, 0}, {0, 1, 0}}, 2, 3, dependent);
+  EXPECT_TRUE(dependent);
+  EXPECT_TRUE(Maths_Error);
+  EXPECT_EQ(Trimmed_Message(), " Linear_DependentR: input dimension of vector incompatible with matrix");
+  Linear_DependentI(std::vector<std::int32_t>{1, 2}, 2, Int_Matrix_Type{{1, 2}}, 2, 2, dependent);
+  EXPECT_TRUE(dependent);
+  EXPECT_EQ(Trimmed_Message(), " Linear_DependentI: Error in dimension of input matrix or vector");
+  Linear_DependentC(std::vector<C>{C(1, 0)}, 2, row, 1, 2, dependent);
+  EXPECT_EQ(Trimmed_Message(), " Linear_DependentC: Error in dimension of input matrix or vector");
+  Linear_DependentR(std::vector<float>{1, 0}, 2, Real_Matrix_Type{{0, 1}}, 1, 2, dependent);
+  EXPECT_FALSE(Maths_Error);  // cleared on entry
+  EXPECT_FALSE(dependent);
+}
+
+// ---------------------------------------------------------------------------
+// Back-substitution, Gauss-Jordan inversion, integer echelon and diagonal forms
+// ---------------------------------------------------------------------------
+TEST_F(Maths, LuBackSubstitution) {
+  std::vector<float> b{1, 5};
+  LU_Back_Substitution_sp(Identity_Matrix<float>(2), std::vector<std::int32_t>{1, 2}, b);
+  EXPECT_EQ(b, (std::vector<float>{1, 5}));
+  LU_Back_Substitution_sp(Identity_Matrix<float>(2), std::vector<std::int32_t>{2, 2}, b);
+  EXPECT_EQ(b, (std::vector<float>{5, 1}));
+
+  const Double_Matrix_Type a{{2, -1, 0, 3}, {4, 1, -2, 1}, {-6, 5, 1, 0}, {1, 1, 1, 1}};
+  Double_Matrix_Type f = a;
+  double parity;
+  bool singular;
+  std::vector<std::int32_t> indx;
+  LU_Decomposition_dp(f, parity, singular, indx);
+  ASSERT_FALSE(singular);
+  const std::vector<double> x{1, -2, 0.5, 3};
+  std::vector<double> rhs(4, 0.0);
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) rhs[i] += a(i, j) * x[j];
+  LU_Back_Substitution_dp(f, indx, rhs);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(rhs[i], x[i], 1e-13);
+  // A zero right-hand side stays zero.
+  std::vector<double> zero(4, 0.0);
+  LU_Back_Substitution_dp(f, indx, zero);
+  EXPECT_EQ(zero, std::vector<double>(4, 0.0));
+}
+
+TEST_F(Maths, GaussJordanInverse) {
+  Real_Matrix_Type a{{4, 7}, {2, 6}};
+  Gauss_Jordan_Inverse(a, 2);
+  EXPECT_NEAR(a(0, 0), 0.6f, 1e-6f);
+  EXPECT_NEAR(a(0, 1), -0.7f, 1e-6f);
+  EXPECT_NEAR(a(1, 0), -0.2f, 1e-6f);
+  EXPECT_NEAR(a(1, 1), 0.4f, 1e-6f);
+  Real_Matrix_Type one{{4}};
+  Gauss_Jordan_Inverse(one, 1);
+  EXPECT_EQ(one(0, 0), 0.25f);
+  Real_Matrix_Type p{{0, 1}, {1, 0}};
+  Gauss_Jordan_Inverse(p, 2);
+  EXPECT_EQ(p, (Real_Matrix_Type{{0, 1}, {1, 0}}));
+  Real_Matrix_Type p3{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
+  Gauss_Jordan_Inverse(p3, 3);
+  EXPECT_EQ(p3, Transposed(Real_Matrix_Type{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}));
+
+  const Real_Matrix_Type m{{2, -1, 0, 3}, {4, 1, -2, 1}, {-6, 5, 1, 0}, {1, 1, 1, 1}};
+  Real_Matrix_Type mi = m;
+  Gauss_Jordan_Inverse(mi, 4);
+  EXPECT_LT(Max_Deviation_From_Identity(Product(m, mi)), 1e-5);
+  // Leading block only; other elements untouched.
+  Real_Matrix_Type big{{4, 7, 9}, {2, 6, 9}, {9, 9, 9}};
+  Gauss_Jordan_Inverse(big, 2);
+  EXPECT_NEAR(big(0, 0), 0.6f, 1e-6f);
+  EXPECT_EQ(big(2, 2), 9.0f);
+  EXPECT_EQ(big(0, 2), 9.0f);
+  Real_Matrix_Type too_small{{1, 2}, {3, 4}};
+  Gauss_Jordan_Inverse(too_small, 3);
+  EXPECT_EQ(too_small, (Real_Matrix_Type{{1, 2}, {3, 4}}));
+}
+
+TEST_F(Maths, IntegerRowEchelon) {
+  struct Case {
+    Int_Matrix_Type in, out;
+  };
+  const Case cases[] = {{{{4, 1}, {6, 1}}, {{2, 0}, {0, 1}}},
+                        {{{0, 3}, {0, -6}, {0, 9}}, {{0, 3}, {0, 0}, {0, 0}}},
+                        {{{2, 4, 6}, {3, 5, 7}, {-4, 2, 0}}, {{1, 1, 1}, {0, 2, 4}, {0, 0, 8}}},
+                        {{{-5}}, {{5}}},
+                        {Int_Matrix_Type(0, 3), Int_Matrix_Type(0, 3)},
+                        {Int_Matrix_Type(2, 0), Int_Matrix_Type(2, 0)}};
+  for (const Case& c : cases) {
+    Int_Matrix_Type a = c.in;
+    Integer_Row_Echelon(a);
+    EXPECT_EQ(a, c.out);
+  }
+  // Large entries do not trap (products are formed in 64 bits).
+  Int_Matrix_Type big{{2147483647, 1}, {-2147483647 - 1, 3}};
+  Integer_Row_Echelon(big);
+  EXPECT_GT(big(0, 0), 0);
+}
+
+TEST_F(Maths, IntegerRowEchelonTransform) {
+  Int_Matrix_Type a{{4, 6}, {6, 9}}, t = Identity_Matrix<std::int32_t>(2);
+  const Int_Matrix_Type a0 = a;
+  Integer_Row_Echelon_Transform(a, t);
+  EXPECT_EQ(a, (Int_Matrix_Type{{2, 3}, {0, 0}}));
+  EXPECT_EQ(t, (Int_Matrix_Type{{-1, 1}, {3, -2}}));
+  EXPECT_EQ(Product(t, a0), a);
+
+  Int_Matrix_Type z{{0, 2}, {0, 4}}, tz = Identity_Matrix<std::int32_t>(2);
+  Integer_Row_Echelon_Transform(z, tz);
+  EXPECT_EQ(z, (Int_Matrix_Type{{0, 2}, {0, 0}}));
+  Int_Matrix_Type one{{0, -3}}, t1{{1}};
+  Integer_Row_Echelon_Transform(one, t1);
+  EXPECT_EQ(one, (Int_Matrix_Type{{0, 3}}));
+  EXPECT_EQ(t1, (Int_Matrix_Type{{-1}}));
+
+  // The companion records the operations: T A0 = A for a larger example.
+  const Int_Matrix_Type b0{{3, 5, 7, 2}, {6, -1, 4, 0}, {9, 12, 2, 5}};
+  Int_Matrix_Type b = b0, tb = Identity_Matrix<std::int32_t>(3);
+  Integer_Row_Echelon_Transform(b, tb);
+  EXPECT_EQ(Product(tb, b0), b);
+}
+
+TEST_F(Maths, IntegerSmithNormalForm) {
+  const Int_Matrix_Type a{{2, 4}, {6, 8}};
+  Int_Matrix_Type d, p, q;
+  Integer_SmithNormalForm(a, d, p, q);
+  EXPECT_EQ(d, (Int_Matrix_Type{{2, 0}, {0, 4}}));
+  EXPECT_EQ(p, (Int_Matrix_Type{{1, 0}, {3, -1}}));
+  EXPECT_EQ(q, (Int_Matrix_Type{{1, -2}, {0, 1}}));
+  EXPECT_EQ(Product(Product(p, a), q), d);
+
+  const Int_Matrix_Type diag{{3, 0}, {0, 5}};
+  Integer_SmithNormalForm(diag, d, p, q);
+  EXPECT_EQ(d, diag);
+  EXPECT_EQ(p, Identity_Matrix<std::int32_t>(2));
+  EXPECT_EQ(q, Identity_Matrix<std::int32_t>(2));
+
+  const Int_Matrix_Type shapes[] = {{{2, 4, 4}, {-6, 6, 12}, {10, -4, -16}},
+                                    {{1, 2, 3}, {4, 5, 6}},
+                                    {{6, 4}, {10, 15}, {3, 7}}};
+  for (const Int_Matrix_Type& m : shapes) {
+    Integer_SmithNormalForm(m, d, p, q);
+    EXPECT_TRUE(Is_Diagonal_Matrix_Int(d));
+    EXPECT_EQ(Product(Product(p, m), q), d);
+    for (int i = 0; i < std::min(d.Rows, d.Columns); ++i) EXPECT_GE(d(i, i), 0);
+    double dp, dq;
+    Double_Matrix_Type pd(p.Rows, p.Columns), qd(q.Rows, q.Columns);
+    for (std::size_t k = 0; k < p.Elements.size(); ++k) pd.Elements[k] = p.Elements[k];
+    for (std::size_t k = 0; k < q.Elements.size(); ++k) qd.Elements[k] = q.Elements[k];
+    Determinant_dp(pd, pd.Rows, dp);
+    Determinant_dp(qd, qd.Rows, dq);
+    EXPECT_NEAR(std::fabs(dp), 1.0, 1e-9);
+    EXPECT_NEAR(std::fabs(dq), 1.0, 1e-9);
+  }
 }
