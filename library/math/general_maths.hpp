@@ -383,6 +383,8 @@ float Debye_Function_sp(std::int32_t n, float x);
 double Chebyshev_Series_Value(std::int32_t m, std::span<const double> a, double t);
 /// Error function by rational approximations.
 float Erf_Approx_sp(float x);
+/// Nodes (ascending) and weights of the n-point Gauss-Legendre rule on [-1, 1].
+void Gauss_Legendre_Rule(std::int32_t n, std::vector<double>& nodes, std::vector<double>& weights);
 
 // ---------------------------------------------------------------------------
 // Cubic splines and smoothing (single precision; abscissae strictly increasing)

@@ -176,32 +176,15 @@ constexpr double Debye_Series_Limit = 2.0;
 constexpr int Gauss_Points = 32;
 
 struct Gauss_Rule {
-  double node[Gauss_Points];    // on [0, 1]
-  double weight[Gauss_Points];
+  std::vector<double> node;    // on [0, 1]
+  std::vector<double> weight;
 };
 
-/// Gauss-Legendre rule on [0, 1], nodes by Newton iteration on P_N.
-Gauss_Rule Make_Gauss_Rule() {
-  Gauss_Rule r{};
-  const double pi = 3.141592653589793;
-  for (int i = 0; i < Gauss_Points; ++i) {
-    double z = std::cos(pi * (i + 0.75) / (Gauss_Points + 0.5));
-    double derivative = 1.0;
-    for (int iteration = 0; iteration < 100; ++iteration) {
-      double p0 = 1.0, p1 = 0.0;
-      for (int j = 1; j <= Gauss_Points; ++j) {
-        const double p2 = p1;
-        p1 = p0;
-        p0 = ((2.0 * j - 1.0) * z * p1 - (j - 1.0) * p2) / j;
-      }
-      derivative = Gauss_Points * (z * p0 - p1) / (z * z - 1.0);
-      const double step = p0 / derivative;
-      z -= step;
-      if (std::fabs(step) < 1.0e-16) break;
-    }
-    r.node[i] = (1.0 - z) / 2.0;
-    r.weight[i] = 1.0 / ((1.0 - z * z) * derivative * derivative);
-  }
+Gauss_Rule Make_Unit_Gauss_Rule() {
+  Gauss_Rule r;
+  Gauss_Legendre_Rule(Gauss_Points, r.node, r.weight);
+  for (double& x : r.node) x = (1.0 + x) / 2.0;
+  for (double& w : r.weight) w /= 2.0;
   return r;
 }
 
@@ -209,7 +192,7 @@ Gauss_Rule Make_Gauss_Rule() {
 /// the Debye function of order n for any real x (the integrand is analytic for
 /// |x| < 2 pi).
 double Debye_By_Quadrature(std::int32_t n, double x) {
-  static const Gauss_Rule rule = Make_Gauss_Rule();
+  static const Gauss_Rule rule = Make_Unit_Gauss_Rule();
   double sum = 0.0;
   for (int i = 0; i < Gauss_Points; ++i) {
     const double s = rule.node[i];
@@ -221,6 +204,35 @@ double Debye_By_Quadrature(std::int32_t n, double x) {
 }
 
 }  // namespace
+
+void Gauss_Legendre_Rule(std::int32_t n, std::vector<double>& nodes, std::vector<double>& weights) {
+  const std::size_t count = static_cast<std::size_t>(std::max(n, 0));
+  nodes.assign(count, 0.0);
+  weights.assign(count, 0.0);
+  const double pi = 3.141592653589793;
+  // Newton's method on the three-term recurrence of P_n, from the largest root down.
+  for (std::size_t i = 0; i < (count + 1) / 2; ++i) {
+    double z = std::cos(pi * (static_cast<double>(i) + 0.75) / (static_cast<double>(n) + 0.5));
+    double derivative = 1.0;
+    for (int iteration = 0; iteration < 100; ++iteration) {
+      double p0 = 1.0, p1 = 0.0;
+      for (std::int32_t j = 1; j <= n; ++j) {
+        const double p2 = p1;
+        p1 = p0;
+        p0 = ((2.0 * j - 1.0) * z * p1 - (j - 1.0) * p2) / j;
+      }
+      derivative = n * (z * p0 - p1) / (z * z - 1.0);
+      const double step = p0 / derivative;
+      z -= step;
+      if (std::fabs(step) < 1.0e-16) break;
+    }
+    const double w = 2.0 / ((1.0 - z * z) * derivative * derivative);
+    nodes[count - 1 - i] = z;
+    nodes[i] = -z;
+    weights[count - 1 - i] = w;
+    weights[i] = w;
+  }
+}
 
 // Bessel functions ------------------------------------------------------------------
 float Bessel_J0(float x) { return Bessel_J01(0, x); }

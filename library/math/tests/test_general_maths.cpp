@@ -892,6 +892,27 @@ TEST_F(Maths, ErrorFunction) {
   EXPECT_EQ(Erf_Approx_sp(-0.25f), -Erf_Approx_sp(0.25f));
 }
 
+TEST_F(Maths, GaussLegendreRule) {
+  std::vector<double> x, w;
+  Gauss_Legendre_Rule(2, x, w);
+  EXPECT_NEAR(x[0], -1.0 / std::sqrt(3.0), 1e-15);
+  EXPECT_NEAR(x[1], 1.0 / std::sqrt(3.0), 1e-15);
+  EXPECT_NEAR(w[0], 1.0, 1e-15);
+  Gauss_Legendre_Rule(3, x, w);
+  EXPECT_NEAR(x[1], 0.0, 1e-15);
+  EXPECT_NEAR(x[2], std::sqrt(0.6), 1e-15);
+  EXPECT_NEAR(w[1], 8.0 / 9.0, 1e-15);
+  EXPECT_NEAR(w[0], 5.0 / 9.0, 1e-15);
+  // Exact for polynomials of degree 2n - 1.
+  Gauss_Legendre_Rule(10, x, w);
+  double s = 0.0;
+  for (std::size_t i = 0; i < x.size(); ++i) s += w[i] * (std::pow(x[i], 18) + std::pow(x[i], 19));
+  EXPECT_NEAR(s, 2.0 / 19.0, 1e-14);
+  EXPECT_TRUE(std::is_sorted(x.begin(), x.end()));
+  Gauss_Legendre_Rule(0, x, w);
+  EXPECT_TRUE(x.empty());
+}
+
 // ---------------------------------------------------------------------------
 // Splines and smoothing
 // ---------------------------------------------------------------------------
