@@ -1,0 +1,374 @@
+// kestrane_params.hpp
+// The parameter store of the refinement program: the run-time limits read from the
+// dimension file kestrane.dim, the fixed limits of the release, the work arrays
+// sized by those limits and the number of patterns, the fixed per-pattern,
+// per-phase and per-atom tables of the model, and the operations that size,
+// re-size and copy them. All of it is process-wide and used from one thread.
+//
+// Arrays are indexed with the numbers the program uses: patterns, phases and atoms
+// from 1, `VALX` and `SVALX` from parameter 0; Element_Offset (work_array.hpp)
+// turns them into storage positions.
+#pragma once
+#include <array>
+#include <complex>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+
+#include "refinement/dims/work_array.hpp"
+
+namespace ks {
+
+// ----------------------------------------------------------------------------
+// Fixed limits of the release
+// ----------------------------------------------------------------------------
+inline constexpr std::int32_t NPATT = 80;    ///< diffraction patterns of one run
+inline constexpr std::int32_t NATS = 830;    ///< atoms of all phases together
+inline constexpr std::int32_t MPAR = 1800;   ///< non-atomic parameters of one phase
+inline constexpr std::int32_t IEXCL = 30;    ///< excluded regions of one pattern
+inline constexpr std::int32_t IBACP = 377;   ///< background points of one pattern
+inline constexpr std::int32_t NPHT = 16;     ///< phases of one run
+inline constexpr std::int32_t NMAGM = 8;     ///< sets of rotation matrices of a magnetic structure
+inline constexpr std::int32_t NBASIS = 12;   ///< basis functions attached to one atom
+inline constexpr std::int32_t NIREPS = 9;    ///< irreducible representations combined
+inline constexpr std::int32_t N_EQ = 384;    ///< user-supplied symmetry operators or propagation vectors
+inline constexpr std::int32_t NGL = 400;     ///< global parameters of one pattern
+inline constexpr std::int32_t N_LINC = 30;   ///< global linear restraints
+inline constexpr std::int32_t NAT_P = 68;    ///< atomic parameters of one atom
+inline constexpr std::int32_t NCONST = 500;  ///< slack constraints of one phase
+inline constexpr std::int32_t N_SPE = 30;    ///< different chemical species
+inline constexpr std::int32_t N_FORM = 60;   ///< values of one scattering-factor table
+inline constexpr std::int32_t NPR = 150;     ///< points defining one numerical peak profile
+inline constexpr std::int32_t INPR = 25;     ///< different numerical peak shapes
+inline constexpr std::int32_t NPRC = 150;    ///< terms of the intensity-correction table
+inline constexpr std::int32_t NSOL = 10;     ///< solutions kept by the Monte-Carlo search
+
+// ----------------------------------------------------------------------------
+// Run-time limits, set by READ_DIM_FILE
+// ----------------------------------------------------------------------------
+inline std::int32_t MaxPOINT = 70000;  ///< points of one pattern
+inline std::int32_t MaxREFLX = 20000;  ///< reflections of one pattern
+inline std::int32_t MaxPARAM = 800;    ///< refinable parameters of the run
+inline std::int32_t MaxOVERL = 2024;   ///< reflections contributing to one point
+
+/// MaxPARAM taken when no dimension file is used or it cannot be opened: 800 in the
+/// refinement program; the control-file editor and builder set 500 at start-up.
+inline std::int32_t MaxPARAM_Default = 800;
+
+// ----------------------------------------------------------------------------
+// Counts of the current model and of the store
+// ----------------------------------------------------------------------------
+inline std::int32_t NPATTERNS = 1;  ///< patterns of the current run, set by the control-file reader
+inline std::int32_t NPHASE = 0;     ///< phases of the current run, set by the control-file reader
+
+/// Approximate bytes of the program's arrays: the fixed arrays of the release, then what
+/// every allocation adds. Never reset. Kept in 64 bits so that large limits count right.
+inline std::int64_t ALLOCATED_BYTES = 98469988;
+
+/// Bytes that the work arrays may take together; 0 or less: the memory of the machine.
+/// An allocation beyond it fails as if the system had refused it.
+inline std::int64_t Work_Storage_Limit = 0;
+
+// ----------------------------------------------------------------------------
+// Work arrays: created by ALLOCATE_WORK_ARRAYS in this order. P = MaxPARAM,
+// R = MaxREFLX, M = MaxPOINT, O = MaxOVERL, N = NPATTERNS.
+// ----------------------------------------------------------------------------
+
+/// Weighting record of one pattern (the control file's "WGHT" line).
+struct Weighting_Type {
+  bool Refine = false;  ///< the weighting parameters are refined
+  std::array<float, 6> Coefficients{0.2f, 0.0f, 0.0f, 0.0f, 0.0f, 0.33333334f};
+};
+
+inline Work_Array<Fixed_Text<20>, 1> NAMPAR;        ///< (P) names of the refinable parameters
+inline Work_Array<std::int32_t, 1> ILI;             ///< (P)
+inline Work_Array<std::int32_t, 1> NUMPAR;          ///< (P)
+inline Work_Array<std::int32_t, 1> JPOUT;           ///< (P)
+inline Work_Array<std::int32_t, 1> IANA;            ///< (P)
+inline Work_Array<float, 1> SHF;                    ///< (P)
+inline Work_Array<float, 1> VLIM1;                  ///< (P) first limit of each parameter
+inline Work_Array<float, 1> VLIM2;                  ///< (P) second limit of each parameter
+inline Work_Array<bool, 1> VL_Ch;                   ///< (P)
+inline Work_Array<float, 1> DERIV;                  ///< (P) derivatives at the current point
+inline Work_Array<float, 1> VX;                     ///< (P)
+inline Work_Array<float, 1> DVX;                    ///< (P)
+inline Work_Array<float, 1> VALX;                   ///< (0:P) values of the refined parameters
+inline Work_Array<float, 1> SVALX;                  ///< (0:P) their standard deviations
+inline Work_Array<float, 2> RJAC;                   ///< (P, P) normal matrix
+inline Work_Array<float, 1> TANN;                   ///< (O)
+inline Work_Array<float, 1> TANN2;                  ///< (O)
+inline Work_Array<float, 1> HSS;                    ///< (O)
+inline Work_Array<float, 2> DERSTO;                 ///< (O, P)
+inline Work_Array<float, 2> SOLUC;                  ///< (P, NSOL) best solutions of the Monte-Carlo search
+inline Work_Array<bool, 2> SPEC_REF;                ///< (R, N)
+inline Work_Array<std::int32_t, 2> IREFS;           ///< (R, N) packed reflection codes
+inline Work_Array<Fixed_Text<60>, 2> extraSXinfo;   ///< (R, N) rest of each single-crystal reflection line
+inline Work_Array<Weighting_Type, 1> WGHT;          ///< (N) weighting record of each pattern
+inline Work_Array<std::int32_t, 2> MLT;             ///< (R, N)
+inline Work_Array<std::int32_t, 2> ICOD;            ///< (R, N)
+inline Work_Array<std::int32_t, 2> IHKL;            ///< (R, N)
+inline Work_Array<std::int8_t, 2> Code_ph;          ///< (R, NPATT)
+inline Work_Array<float, 2> FF;                     ///< (R, N)
+inline Work_Array<float, 2> FHASEN;                 ///< (R, N)
+inline Work_Array<float, 2> HALFL;                  ///< (R, N)
+inline Work_Array<float, 2> HALFG;                  ///< (R, N)
+inline Work_Array<float, 2> GAM;                    ///< (R, N)
+inline Work_Array<float, 2> GGI;                    ///< (R, N)
+inline Work_Array<float, 2> CCI;                    ///< (R, N)
+inline Work_Array<float, 2> ALFI;                   ///< (R, N)
+inline Work_Array<float, 2> Aux_Arr;                ///< (4, R)
+inline Work_Array<float, 2> BETI;                   ///< (R, N)
+inline Work_Array<float, 2> SL_I;                   ///< (R, N)
+inline Work_Array<float, 2> DL_I;                   ///< (R, N)
+inline Work_Array<float, 2> ASFA;                   ///< (R, N)
+inline Work_Array<float, 2> BSFA;                   ///< (R, N)
+inline Work_Array<float, 2> FOBS;                   ///< (R, N) observed integrated intensities
+inline Work_Array<float, 2> SIGM;                   ///< (R, N) their standard deviations
+inline Work_Array<float, 2> CORR;                   ///< (R, N)
+inline Work_Array<float, 3> REFS;                   ///< (R, 6, N)
+inline Work_Array<std::complex<float>, 3> Mhv;      ///< (3, R, N)
+inline Work_Array<float, 2> TXV;                    ///< (M, N) position of each point
+inline Work_Array<float, 2> Y;                      ///< (M, N) observed intensity of each point
+inline Work_Array<float, 2> VAR;                    ///< (M, max(N, 2))
+inline Work_Array<float, 2> YC;                     ///< (M, N) calculated intensity
+inline Work_Array<float, 2> BK;                     ///< (M, N) background
+inline Work_Array<std::int64_t, 2> KR;              ///< (M, N)
+inline Work_Array<std::int32_t, 2> IWW;             ///< (M, N)
+
+/// Calls f(name, array, extents, counted bytes, lower bound of the first index) for each
+/// of the 54 work arrays, in the order of their creation, with the extents and the byte
+/// count that the current limits and NPATTERNS give them (negative values count as 0).
+template <class F>
+void For_Each_Work_Array_Layout(F&& f) {
+  const auto nn = [](std::int64_t v) { return v > 0 ? v : std::int64_t{0}; };
+  const std::int64_t P = nn(MaxPARAM), R = nn(MaxREFLX), M = nn(MaxPOINT), O = nn(MaxOVERL);
+  const std::int64_t N = nn(NPATTERNS), N2 = N > 2 ? N : 2;
+  const std::int64_t P0 = nn(std::int64_t{MaxPARAM} + 1);  // parameters 0..MaxPARAM
+  using S1 = std::array<std::int64_t, 1>;
+  using S2 = std::array<std::int64_t, 2>;
+  using S3 = std::array<std::int64_t, 3>;
+  f("NAMPAR", NAMPAR, S1{P}, 20 * P, 1);
+  f("ILI", ILI, S1{P}, 4 * P, 1);
+  f("NUMPAR", NUMPAR, S1{P}, 4 * P, 1);
+  f("JPOUT", JPOUT, S1{P}, 4 * P, 1);
+  f("IANA", IANA, S1{P}, 4 * P, 1);
+  f("SHF", SHF, S1{P}, 4 * P, 1);
+  f("VLIM1", VLIM1, S1{P}, 4 * P, 1);
+  f("VLIM2", VLIM2, S1{P}, 4 * P, 1);
+  f("VL_Ch", VL_Ch, S1{P}, P, 1);
+  f("DERIV", DERIV, S1{P}, 4 * P, 1);
+  f("VX", VX, S1{P}, 4 * P, 1);
+  f("DVX", DVX, S1{P}, 4 * P, 1);
+  f("VALX", VALX, S1{P0}, 4 * P, 0);
+  f("SVALX", SVALX, S1{P0}, 4 * P, 0);
+  f("RJAC", RJAC, S2{P, P}, 4 * P * P, 1);
+  f("TANN", TANN, S1{O}, 4 * O, 1);
+  f("TANN2", TANN2, S1{O}, 4 * O, 1);
+  f("HSS", HSS, S1{O}, 4 * O, 1);
+  f("DERSTO", DERSTO, S2{O, P}, 4 * O * P, 1);
+  f("SOLUC", SOLUC, S2{P, NSOL}, 40 * P, 1);
+  f("SPEC_REF", SPEC_REF, S2{R, N}, R * N, 1);
+  f("IREFS", IREFS, S2{R, N}, 4 * R * N, 1);
+  f("extraSXinfo", extraSXinfo, S2{R, N}, 60 * R * N, 1);
+  f("WGHT", WGHT, S1{N}, 25 * N, 1);
+  f("MLT", MLT, S2{R, N}, 4 * R * N, 1);
+  f("ICOD", ICOD, S2{R, N}, 4 * R * N, 1);
+  f("IHKL", IHKL, S2{R, N}, 4 * R * N, 1);
+  f("Code_ph", Code_ph, S2{R, NPATT}, 80 * R, 1);
+  for (auto [name, a] : {std::pair{"FF", &FF}, {"FHASEN", &FHASEN}, {"HALFL", &HALFL}, {"HALFG", &HALFG},
+                         {"GAM", &GAM}, {"GGI", &GGI}, {"CCI", &CCI}, {"ALFI", &ALFI}})
+    f(name, *a, S2{R, N}, 4 * R * N, 1);
+  f("Aux_Arr", Aux_Arr, S2{4, R}, 16 * R, 1);
+  for (auto [name, a] : {std::pair{"BETI", &BETI}, {"SL_I", &SL_I}, {"DL_I", &DL_I}, {"ASFA", &ASFA},
+                         {"BSFA", &BSFA}, {"FOBS", &FOBS}, {"SIGM", &SIGM}, {"CORR", &CORR}})
+    f(name, *a, S2{R, N}, 4 * R * N, 1);
+  f("REFS", REFS, S3{R, 6, N}, 24 * R * N, 1);
+  f("Mhv", Mhv, S3{3, R, N}, 12 * R * N, 1);
+  f("TXV", TXV, S2{M, N}, 4 * M * N, 1);
+  f("Y", Y, S2{M, N}, 4 * M * N, 1);
+  f("VAR", VAR, S2{M, N2}, 4 * M * N2, 1);
+  f("YC", YC, S2{M, N}, 4 * M * N, 1);
+  f("BK", BK, S2{M, N}, 4 * M * N, 1);
+  f("KR", KR, S2{M, N}, 8 * M * N, 1);
+  f("IWW", IWW, S2{M, N}, 4 * M * N, 1);
+}
+
+/// Calls f(name, array) for each of the 54 work arrays, in the order of their creation.
+template <class F>
+void For_Each_Work_Array(F&& f) {
+  For_Each_Work_Array_Layout(
+      [&](std::string_view name, auto& a, const auto&, std::int64_t, std::int64_t) { f(name, a); });
+}
+
+/// The thirty work arrays that have one slot per pattern and follow the number of
+/// patterns (INCREASE_PATTERNS, DECREASE_PATTERNS, COPY_PATTERN), in the order in
+/// which those operations treat them.
+inline auto Pattern_Arrays() {
+  return std::tie(SPEC_REF, IREFS, extraSXinfo, MLT, ICOD, IHKL, FF, FHASEN, HALFL, HALFG, GAM, GGI, CCI,
+                  ALFI, BETI, SL_I, DL_I, ASFA, BSFA, FOBS, SIGM, CORR, REFS, TXV, Y, VAR, YC, BK, KR, IWW);
+}
+
+/// Calls f(array) for each of the thirty per-pattern work arrays.
+template <class F>
+void For_Each_Pattern_Array(F&& f) {
+  std::apply([&](auto&... a) { (f(a), ...); }, Pattern_Arrays());
+}
+
+/// True bytes of the work arrays that are allocated now.
+std::int64_t Work_Storage_Bytes();
+
+// ----------------------------------------------------------------------------
+// Fixed tables of the model. The items of a slot belong to the subsystems that
+// read and write them; what this module knows of them is their size, and that
+// copying a pattern or a phase copies its slot whole.
+// ----------------------------------------------------------------------------
+
+/// One 4-byte entry of the fixed tables: a signed integer or a single-precision real, as
+/// the item that owns it says. Copies move the four bytes unchanged.
+union Value_4_Type {
+  std::int32_t I;
+  float R;
+  bool operator==(const Value_4_Type& o) const { return std::memcmp(this, &o, sizeof(Value_4_Type)) == 0; }
+};
+
+/// One slot of a code table: a value, its refinement code and its parameter number.
+struct Param_Slot_Type {
+  float Value;
+  float Code;
+  std::int32_t Number;
+  bool operator==(const Param_Slot_Type&) const = default;
+};
+
+/// One pattern's slot of the fixed per-pattern arrays (what COPY_PATTERN copies besides
+/// the pattern's part of the phase-by-pattern, atom-by-pattern and code tables).
+/// Per-pattern items that a copy must leave alone are kept outside this record.
+struct Pattern_Data_Type {
+  std::string Data_File;        ///< name of the data file (512 characters)
+  std::string Resolution_File;  ///< name of the instrumental resolution file (512 characters)
+  std::string Data_File_Ext;    ///< extension of the data file, e.g. ".dat" (6 characters)
+  std::array<Value_4_Type, 107> Items{};  ///< single items: job items, output flags, wavelengths, range, weight
+  std::array<std::array<Value_4_Type, 2>, 6> Pairs{};
+  std::array<std::array<Value_4_Type, 30>, 7> Lists_30{};  ///< among them the excluded regions
+  std::array<Value_4_Type, 48> List_48{};
+  std::array<std::array<Value_4_Type, 60>, 2> Lists_60{};
+  std::array<Value_4_Type, 96> List_96{};
+  std::array<std::array<Value_4_Type, 150>, 2> Lists_150{};
+  std::array<Value_4_Type, 320> List_320{};
+  std::array<Value_4_Type, 378> List_378{};
+  /// The pattern's scattering-factor tables, (N_FORM, N_SPE) each.
+  std::array<std::array<std::array<Value_4_Type, N_FORM>, N_SPE>, 2> Scattering_Tables{};
+  bool operator==(const Pattern_Data_Type&) const = default;
+};
+
+/// Items of one phase in one pattern, shared by the phase's and the pattern's slots
+/// (among them the contribution flag, "Irf", "Npr", "Jtyp", "Nsp_Ref", "Ph_Shift",
+/// "Brind", "Rmua", "Rmub", "Rmuc").
+struct Phase_Pattern_Type {
+  std::array<Value_4_Type, 20> Items{};
+  bool operator==(const Phase_Pattern_Type&) const = default;
+};
+
+/// One phase's slot of the fixed per-phase arrays (what COPY_PHASE copies besides the
+/// phase's part of the phase-by-pattern and code tables and its atoms).
+struct Phase_Data_Type {
+  std::array<Value_4_Type, 97> Items{};  ///< single items of the phase other than NATM
+  std::array<std::array<Value_4_Type, N_EQ>, 3> Operator_Items{};
+  std::array<Value_4_Type, 3 * N_EQ> Operator_Vectors{};  ///< (N_EQ, 3)
+  std::array<std::array<std::array<Value_4_Type, 8>, N_EQ>, 4> Operator_Matrices{};
+  std::array<std::int32_t, NBASIS> Basis_Imaginary{};  ///< 0 real, 1 imaginary coefficient
+  std::array<std::array<Value_4_Type, 9>, 4> Lists_9{};
+  std::array<Value_4_Type, 30> List_30{};
+  std::array<std::string, 30> Cation_Names;  ///< 4 characters each
+  std::array<std::string, 30> Anion_Names;   ///< 4 characters each
+  std::array<std::array<Value_4_Type, 50>, 2> Lists_50{};
+  std::array<bool, 3> Distance_Flags{};  ///< flags of the "Max_dst(dist) (angles)  Bond-Valence Calc." line
+  std::array<std::array<Value_4_Type, NPATT>, 28> Lists_80{};
+  std::array<std::array<Value_4_Type, 20>, NPATT> Pattern_Items_20{};  ///< entries 1 to 3: "Pr1" to "Pr3"
+  std::array<std::array<Value_4_Type, 6>, NPATT> Pattern_Items_6{};
+  std::array<std::array<Value_4_Type, 3>, NPATT> Pattern_Vectors{};
+  std::array<std::array<Value_4_Type, NCONST>, 9> Constraint_Items{};
+  std::array<std::array<std::array<Value_4_Type, 2>, NCONST>, 2> Constraint_Pairs{};
+  std::array<std::array<std::array<Value_4_Type, 3>, NCONST>, 2> Constraint_Triples{};
+  std::array<std::array<Value_4_Type, 6>, NCONST> Constraint_Sixes{};
+  std::array<std::string, NCONST> Constraint_Labels_1;                ///< 6 characters each
+  std::array<std::array<std::string, 2>, NCONST> Constraint_Labels_2;  ///< 6 characters each
+  std::array<std::array<std::string, 3>, NCONST> Constraint_Labels_3;  ///< 6 characters each
+  std::array<std::string, MPAR> Amplitude_Names;  ///< 14 characters each
+  std::array<std::string, 20> Commands;           ///< lines between "COMMANDS" and "END COMMANDS" (132)
+  std::array<std::string, 7680> Text_Lines;       ///< 256 characters each
+  std::string Name;                ///< the phase's name line (164 characters)
+  std::string Cell_Info;           ///< text after the cell parameters, "#Cell Info" (80 characters)
+  std::string Space_Group_Symbol;  ///< 20 characters
+  bool Flag = false;
+  bool operator==(const Phase_Data_Type&) const = default;
+};
+
+/// Entries of one atom position in the atom tables.
+struct Atom_Data_Type {
+  std::array<Value_4_Type, 9> Items{};
+  std::string Typ;     ///< the atom's type (4 characters)
+  std::string Label;   ///< the atom's label (6 characters)
+  std::string Remark;  ///< text at the end of the atom's line (80 characters)
+  bool operator==(const Atom_Data_Type&) const = default;
+};
+
+inline Fixed_Table<Pattern_Data_Type, NPATT> Pattern_Data_Set;
+inline Fixed_Table<Phase_Data_Type, NPHT> Phase_Data_Set;
+inline Fixed_Table<Phase_Pattern_Type, NPHT, NPATT> Phase_Pattern_Data;
+/// Atoms of all phases: those of phase 1, then those of phase 2, and so on.
+inline Fixed_Table<Atom_Data_Type, NATS> Atom_Data_Set;
+inline Fixed_Table<Value_4_Type, NATS, 2, NPATT> Atom_Pattern_Items;  ///< two per atom and pattern
+inline Fixed_Table<std::int32_t, NPHT> NATM;                          ///< atoms of each phase
+
+inline Fixed_Table<Param_Slot_Type, NGL, NPATT> GLOBAL_PARAMS;        ///< (slot, pattern)
+inline Fixed_Table<Param_Slot_Type, NPHT, MPAR, NPATT> PHASE_PARAMS;  ///< (phase, slot, pattern)
+inline Fixed_Table<Param_Slot_Type, NPHT, N_EQ, 3> KVEC_PARAMS;       ///< (phase, vector, component)
+inline Fixed_Table<Param_Slot_Type, NATS, NAT_P> ATOM_PARAMS;         ///< (atom, slot)
+
+// ----------------------------------------------------------------------------
+// Operations
+// ----------------------------------------------------------------------------
+
+/// Sets MaxPOINT, MaxREFLX, MaxPARAM and MaxOVERL from kestrane.dim in the working
+/// directory or in the installation directory (environment variable KESTRANE), or
+/// takes the standard values, with warnings through WRITE_MESSAGE. Never stops.
+void READ_DIM_FILE();
+
+/// Creates the 54 work arrays from the current limits and NPATTERNS, releasing any that
+/// exist. On an allocation failure it does not return (ALLOCATION_FAILURE).
+void ALLOCATE_WORK_ARRAYS();
+
+/// Releases every work array that exists.
+void DEALLOCATE_WORK_ARRAYS();
+
+/// Reports that the work array `name` could not be created, with the bytes already
+/// allocated, releases all work arrays and ends the program with a non-zero status.
+[[noreturn]] void ALLOCATION_FAILURE(std::string_view name, std::int64_t bytes);
+
+/// Replaces Y by an array of shape (MaxPOINT, 2) for the simulated-annealing job.
+void ALLOC_Y_SIMANNEAL();
+
+/// Removes slot p (1..NPATTERNS) from the thirty per-pattern work arrays; the slots
+/// behind it move down. NPATTERNS is left to the caller. Returns false, with a
+/// message and nothing changed, when it refuses or storage cannot be obtained.
+bool DECREASE_PATTERNS(std::int32_t p);
+
+/// Appends one slot behind slot NPATTERNS to the thirty per-pattern work arrays.
+/// NPATTERNS is left to the caller. Returns false, with a message and nothing
+/// changed, when it refuses or storage cannot be obtained.
+bool INCREASE_PATTERNS();
+
+/// Copies pattern s (1..NPATTERNS) into the new slot NPATTERNS + 1 of the fixed tables
+/// and of the per-pattern work arrays. NPATTERNS is left to the caller. Returns false,
+/// with a message, when the copy was refused or is incomplete.
+bool COPY_PATTERN(std::int32_t s);
+
+/// Copies phase n (1..NPHASE) into the new slot NPHASE + 1, its atoms after the last
+/// atom of the model. NPHASE is left to the caller. Returns false, with a message and
+/// nothing changed, when the copy was refused.
+bool COPY_PHASE(std::int32_t n);
+
+}  // namespace ks

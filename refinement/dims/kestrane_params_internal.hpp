@@ -1,0 +1,17 @@
+// kestrane_params_internal.hpp
+// Helpers shared by the sources of the parameter store; not part of its interface.
+#pragma once
+#include <cstdint>
+
+namespace ks {
+
+/// An extent or count of the store: negative values count as 0.
+constexpr std::int64_t Non_Negative(std::int64_t v) { return v > 0 ? v : 0; }
+
+/// Bytes the work arrays may take together: Work_Storage_Limit, or the machine's memory.
+std::int64_t Storage_Limit();
+
+/// True when `bytes` more fit beside the work arrays allocated now.
+bool Storage_Available(std::int64_t bytes);
+
+}  // namespace ks

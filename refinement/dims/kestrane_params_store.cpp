@@ -1,0 +1,96 @@
+// kestrane_params_store.cpp
+// Creation and release of the 54 work arrays, the byte count of the store and the
+// stop on an allocation that cannot be satisfied.
+#if defined(__linux__)
+#include <sys/sysinfo.h>
+#endif
+
+#include <cstdlib>
+#include <limits>
+
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/kestrane_params_internal.hpp"
+#include "refinement/main/messages.hpp"
+
+namespace ks {
+
+namespace {
+
+/// Creates `array` with `extents` and `lower` bounds and counts `counted` bytes, or stops
+/// the program when the storage cannot be obtained.
+template <class A>
+void Allocate_Work_Array(std::string_view name, A& array, const typename A::Shape& extents, std::int64_t counted,
+                         const typename A::Shape& lower) {
+  array.Release();
+  const auto bytes = A::Bytes_For(extents);
+  if (!bytes || !Storage_Available(static_cast<std::int64_t>(*bytes)) || !array.Allocate(extents, lower))
+    ALLOCATION_FAILURE(name, ALLOCATED_BYTES);
+  ALLOCATED_BYTES += counted;
+}
+
+}  // namespace
+
+std::int64_t Storage_Limit() {
+  if (Work_Storage_Limit > 0) return Work_Storage_Limit;
+#if defined(__linux__)
+  // Memory and swap together are the most the system can give; asking for more would
+  // only be granted on paper and end the run when the arrays are filled.
+  struct sysinfo info {};
+  if (sysinfo(&info) == 0) {
+    const auto unit = static_cast<std::int64_t>(info.mem_unit);
+    return (static_cast<std::int64_t>(info.totalram) + static_cast<std::int64_t>(info.totalswap)) * unit;
+  }
+#endif
+  return std::numeric_limits<std::int64_t>::max();
+}
+
+bool Storage_Available(std::int64_t bytes) {
+  return bytes >= 0 && bytes <= Storage_Limit() - Work_Storage_Bytes();
+}
+
+std::int64_t Work_Storage_Bytes() {
+  std::int64_t total = 0;
+  For_Each_Work_Array([&](std::string_view, const auto& a) { total += static_cast<std::int64_t>(a.Bytes()); });
+  return total;
+}
+
+void ALLOCATE_WORK_ARRAYS() {
+  // Every weighting record of WGHT starts with its default values; no other array is
+  // given values here.
+  For_Each_Work_Array_Layout([](std::string_view name, auto& a, const auto& extents, std::int64_t counted,
+                                std::int64_t first_lower) {
+    auto lower = std::remove_cvref_t<decltype(a)>::Ones();
+    lower[0] = first_lower;
+    Allocate_Work_Array(name, a, extents, counted, lower);
+  });
+}
+
+void DEALLOCATE_WORK_ARRAYS() {
+  // Releasing storage cannot fail here, so there is nothing to report.
+  For_Each_Work_Array([](std::string_view, auto& a) { a.Release(); });
+}
+
+void ALLOCATION_FAILURE(std::string_view name, std::int64_t bytes) {
+  WRITE_MESSAGE(orvl::Pad_Text(" => Error allocating " + orvl::Trim_Text(name), 80));
+  WRITE_MESSAGE(orvl::Fortran_Write("(a,i10,a)", "    Already allocated memory: ", bytes, " bytes"));
+  WRITE_MESSAGE("    Deallocation of memory and stop proceeds");
+  DEALLOCATE_WORK_ARRAYS();
+  orvl::Close_All_Units();
+  std::exit(EXIT_FAILURE);
+}
+
+void ALLOC_Y_SIMANNEAL() {
+  const std::int64_t M = Non_Negative(MaxPOINT);
+  if (Y.Allocated()) {
+    Y.Release();
+    ALLOCATED_BYTES -= 4 * M * Non_Negative(NPATTERNS);
+  }
+  const auto bytes = decltype(Y)::Bytes_For({M, 2});
+  if (!bytes || !Storage_Available(static_cast<std::int64_t>(*bytes)) || !Y.Allocate({M, 2}))
+    ALLOCATION_FAILURE("Y_SimAnneal", ALLOCATED_BYTES);
+}
+
+}  // namespace ks
