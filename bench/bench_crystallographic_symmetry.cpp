@@ -1,0 +1,56 @@
+// Cost of building space groups: by Hermann-Mauguin symbol, by number (through the
+// Hall symbol of the table), from generators, and of recognising a group built from
+// operators among the tabulated settings.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "library/symmetry/crystallographic_symmetry.hpp"
+
+namespace {
+
+void BM_Set_SpaceGroup_Symbol(benchmark::State& state) {
+  const std::vector<std::string> symbols = {"P 21/c", "P n m a", "I 41/a m d", "F d -3 m", "R -3 c", "P 63/m m c"};
+  orvl::Space_Group_Type g;
+  for (auto _ : state) {
+    for (const auto& s : symbols) orvl::Set_SpaceGroup(s, g);
+    benchmark::DoNotOptimize(g.Multiplicity);
+  }
+}
+BENCHMARK(BM_Set_SpaceGroup_Symbol);
+
+void BM_Set_SpaceGroup_All_Numbers(benchmark::State& state) {
+  orvl::Space_Group_Type g;
+  for (auto _ : state) {
+    for (int n = 1; n <= 230; ++n) orvl::Set_SpaceGroup(std::to_string(n), g);
+    benchmark::DoNotOptimize(g.Multiplicity);
+  }
+}
+BENCHMARK(BM_Set_SpaceGroup_All_Numbers)->Unit(benchmark::kMillisecond);
+
+void BM_Set_SpaceGroup_Generators(benchmark::State& state) {
+  const std::vector<std::string> generators = {"-x,-y,z", "-y,x,z+1/4", "-x,y,-z", "-x+1/2,-y+1/2,-z+1/2",
+                                               "x+1/2,y+1/2,z+1/2"};
+  orvl::Space_Group_Type g;
+  for (auto _ : state) {
+    orvl::Set_SpaceGroup(" ", g, generators, static_cast<int32_t>(generators.size()), "GEN");
+    benchmark::DoNotOptimize(g.Multiplicity);
+  }
+}
+BENCHMARK(BM_Set_SpaceGroup_Generators);
+
+void BM_Identify_Setting(benchmark::State& state) {
+  orvl::Space_Group_Type built;
+  orvl::Set_SpaceGroup("-F 4vw 2vw 3", built);
+  for (auto _ : state) {
+    orvl::Space_Group_Type g = built;
+    orvl::Identify_Setting_From_Operators(g);
+    benchmark::DoNotOptimize(g.Number);
+  }
+}
+BENCHMARK(BM_Identify_Setting);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,301 @@
+// axial_divergence.cpp
+#include "library/numerics/axial_divergence.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace orvl {
+
+namespace {
+
+constexpr float Deg_To_Rad = 0.017453292f;
+constexpr float Rad_To_Deg = 57.29578f;
+constexpr float Half_Pi = 1.5707964f;
+constexpr double Deg_To_Rad_dp = 0.017453292519943295;
+
+// The n/2 positive roots of the Legendre polynomial P_n (ascending) and their
+// weights, by Newton's method on the three-term recurrence in double precision.
+void Fill_Gauss_Legendre_Order(int n, float* x, float* w) {
+  const double pi = 3.141592653589793;
+  const int m = n / 2;
+  for (int i = 1; i <= m; ++i) {
+    double z = std::cos(pi * (i - 0.25) / (n + 0.5));
+    double pp = 0.0;
+    for (int iter = 0; iter < 100; ++iter) {
+      double p1 = 1.0, p2 = 0.0;
+      for (int j = 1; j <= n; ++j) {
+        const double p3 = p2;
+        p2 = p1;
+        p1 = ((2.0 * j - 1.0) * z * p2 - (j - 1.0) * p3) / j;
+      }
+      pp = n * (z * p1 - p2) / (z * z - 1.0);
+      const double z1 = z;
+      z = z1 - p1 / pp;
+      if (std::abs(z - z1) <= 1.0e-15) break;
+    }
+    // Derivative at the converged root, for the weight.
+    double p1 = 1.0, p2 = 0.0;
+    for (int j = 1; j <= n; ++j) {
+      const double p3 = p2;
+      p2 = p1;
+      p1 = ((2.0 * j - 1.0) * z * p2 - (j - 1.0) * p3) / j;
+    }
+    pp = n * (z * p1 - p2) / (z * z - 1.0);
+    x[m - i] = static_cast<float>(z);
+    w[m - i] = static_cast<float>(2.0 / ((1.0 - z * z) * pp * pp));
+  }
+}
+
+std::once_flag GL_Once;
+
+// Set-up of the asymmetric profile for one peak; depends only on 2theta0, S_L,
+// D_L and the parameterisation, and is cached per thread.
+struct Axial_Setup {
+  bool valid = false;
+  float tth0 = 0, s_l = 0, d_l = 0;
+  bool half_sum = false;
+  float c0 = 0;                  // cos 2theta0
+  float p1 = 0, p2 = 0;          // internal parameters
+  float a = 0, b = 0, a2 = 0;    // P1 + P2, P1 - P2, A^2
+  bool equal = false;            // P1 = P2
+  float tphi_infl = 0, tphi_min = 0, cos_infl = 0;  // degrees; cosine of 2phi_infl
+  int32_t order = 0, half_order = 0, offset = 0;
+};
+
+thread_local Axial_Setup Cached_Setup;
+
+float Lg(float a) { return std::log(std::abs(1.0f + std::sin(a))) - std::log(std::abs(std::sin(a) - 1.0f)); }
+
+void Build_Setup(Axial_Setup& st, float tth0, float s_l, float d_l, bool half_sum) {
+  st.valid = true;
+  st.tth0 = tth0;
+  st.s_l = s_l;
+  st.d_l = d_l;
+  st.half_sum = half_sum;
+  st.c0 = std::cos(tth0 * Deg_To_Rad);
+  if (half_sum) {
+    st.p1 = 0.5f * (s_l - d_l);
+    st.p2 = 0.5f * (s_l + d_l);
+  } else {
+    st.p1 = s_l;
+    st.p2 = d_l;
+  }
+  st.a = st.p1 + st.p2;
+  st.b = st.p1 - st.p2;
+  st.a2 = st.a * st.a;
+  st.equal = std::abs(st.b) <= 1.0e-6f;
+
+  // Inflection angle.
+  const float t1 = st.c0 * std::sqrt(st.b * st.b + 1.0f);
+  if (std::abs(t1) <= 1.0f && std::abs(st.c0) < std::abs(t1)) {
+    st.tphi_infl = std::acos(t1) * Rad_To_Deg;
+    st.cos_infl = t1;
+  } else {
+    st.tphi_infl = tth0;
+    st.cos_infl = st.c0;
+  }
+  if (std::abs(st.p1) <= 1.0e-6f || std::abs(st.p2) <= 1.0e-6f || st.equal) st.tphi_infl = tth0;
+
+  // Lowest angle reached by the divergent rays.
+  const float t2 = st.c0 * std::sqrt(st.a2 + 1.0f);
+  if (std::abs(t2) <= 1.0f)
+    st.tphi_min = std::acos(t2) * Rad_To_Deg;
+  else
+    st.tphi_min = t2 > 1.0f ? 0.0f : 180.0f;
+
+  // Quadrature order: 1000 points per degree of width, up to the next tabulated
+  // order. Above 90 degrees the weight function lies above 2theta0 and the
+  // width is 2phi_min - 2theta0.
+  const int32_t k = static_cast<int32_t>(1000.0f * std::abs(tth0 - st.tphi_min));
+  std::size_t idx = GL_Orders.size() - 1;
+  for (std::size_t i = 0; i + 1 < GL_Orders.size(); ++i) {
+    if (k <= GL_Orders[i]) {
+      idx = i;
+      break;
+    }
+  }
+  st.order = GL_Orders[idx];
+  st.half_order = st.order / 2;
+  st.offset = GL_Offsets[idx];
+}
+
+const Axial_Setup& Current_Setup(float tth0, float s_l, float d_l, bool half_sum) {
+  Axial_Setup& st = Cached_Setup;
+  if (!st.valid || std::abs(tth0 - st.tth0) > 1.0e-6f || std::abs(s_l - st.s_l) > 1.0e-6f ||
+      std::abs(d_l - st.d_l) > 1.0e-6f || half_sum != st.half_sum)
+    Build_Setup(st, tth0, s_l, d_l, half_sum);
+  return st;
+}
+
+// Sums of the quadrature for one point.
+struct Axial_Sums {
+  float sw = 0, sp = 0, sx = 0, sh = 0, se = 0, s1 = 0, s2 = 0, i1 = 0, i2 = 0;
+};
+
+Axial_Sums Quadrature(const Axial_Setup& st, float tth, float eta, float h, bool with_derivatives) {
+  Axial_Sums r;
+  const float centre = 0.5f * (st.tth0 + st.tphi_min);
+  const float half_width = 0.5f * (st.tth0 - st.tphi_min);
+  const float infl_distance = std::abs(st.tphi_infl - st.tphi_min);
+  const float pmin = std::min(st.p1, st.p2);
+  for (int32_t j = 0; j < st.half_order; ++j) {
+    const float xj = GL_Abscissae[static_cast<std::size_t>(st.offset + j)];
+    const float wj = GL_Weights[static_cast<std::size_t>(st.offset + j)];
+    for (const float sign : {1.0f, -1.0f}) {
+      const float delta = centre + sign * xj * half_width;
+      float cd = static_cast<float>(std::cos(static_cast<double>(delta) * Deg_To_Rad_dp));
+      if (std::abs(cd) < 1.0e-15f) cd = 1.0e-15f;
+      // 1/|cos delta|: above 90 degrees cos delta is negative, and the weight
+      // function there is the mirror image of the one below, positive on both
+      // sides of the inflection point.
+      const float rcd = 1.0f / std::abs(cd);
+      const float disc = cd * cd - st.c0 * st.c0;
+      const float f = disc > 1.0e-5f ? std::abs(st.c0) / std::sqrt(disc) : 0.0f;
+      const float w = std::abs(delta - st.tphi_min) > infl_distance ? 2.0f * pmin * f * rcd
+                                                                     : std::abs((st.a * f - 1.0f) * rcd);
+      float dx0, dh, de, pv;
+      Prof_PseudoVoigt((tth + st.tth0) - delta, st.tth0, eta, h, dx0, dh, de, pv);
+      const float ww = w * wj;
+      r.sw += ww;
+      r.sp += pv * ww;
+      if (!with_derivatives) continue;
+      r.sx += dx0 * ww;
+      r.sh += dh * ww;
+      r.se += de * ww;
+      const float g = f * rcd * wj;
+      if (std::abs(cd) > std::abs(st.cos_infl)) {
+        r.s1 += g * pv;
+        r.s2 += g * pv;
+        r.i1 += g;
+        r.i2 += g;
+      } else if (st.p2 > st.p1) {
+        r.s1 += 2.0f * g * pv;
+        r.i1 += 2.0f * g;
+      } else {
+        r.s2 += 2.0f * g * pv;
+        r.i2 += 2.0f * g;
+      }
+    }
+  }
+  return r;
+}
+
+void Ensure_Tables() {
+  if (!GL_Tables_Set.load(std::memory_order_acquire)) Set_Gauss_Legendre_Tables();
+}
+
+}  // namespace
+
+void Set_Gauss_Legendre_Tables() {
+  std::call_once(GL_Once, [] {
+    for (std::size_t i = 0; i < GL_Orders.size(); ++i) {
+      const auto off = static_cast<std::size_t>(GL_Offsets[i]);
+      Fill_Gauss_Legendre_Order(GL_Orders[i], &GL_Abscissae[off], &GL_Weights[off]);
+    }
+    GL_Tables_Set.store(true, std::memory_order_release);
+  });
+}
+
+void Prof_Gaussian(float x, float x0, float h, float& dgdx0, float& dgdh, float& g) {
+  const float d = x - x0;
+  if (std::abs(d) / h > 6.0f) {
+    dgdx0 = dgdh = g = 0.0f;
+    return;
+  }
+  const float t = 1.6651093f * d / h;
+  const float r = t * t;
+  g = 0.93943727f * std::exp(-r) / h;
+  dgdx0 = 5.545178f * d * g / (h * h);
+  dgdh = (2.0f * r - 1.0f) * g / h;
+}
+
+void Prof_Lorentzian(float x, float x0, float h, float& dldx0, float& dldh, float& l) {
+  const float d = x - x0;
+  const float q = h * h + 4.0f * d * d;
+  l = 0.63661975f * h / q;
+  dldx0 = 5.092958f * h * d / (q * q);
+  dldh = 0.63661975f * (4.0f * d * d - h * h) / (q * q);
+}
+
+void Prof_PseudoVoigt(float x, float x0, float eta, float h, float& dpvdx0, float& dpvdh, float& dpvdeta,
+                      float& pv) {
+  float dgdx0, dgdh, g, dldx0, dldh, l;
+  Prof_Gaussian(x, x0, h, dgdx0, dgdh, g);
+  Prof_Lorentzian(x, x0, h, dldx0, dldh, l);
+  pv = eta * l + (1.0f - eta) * g;
+  dpvdx0 = eta * dldx0 + (1.0f - eta) * dgdx0;
+  dpvdh = eta * dldh + (1.0f - eta) * dgdh;
+  dpvdeta = l - g;
+}
+
+float Axial_Norm_Angle(float a, float b) {
+  if (std::abs(a - b) < 1.0e-5f) return Half_Pi;
+  const float s = std::sin(a), t = std::sin(b);
+  const float u1 = std::clamp((s - t * t) / std::abs((s - 1.0f) * t), -1.0f, 1.0f);
+  const float u2 = std::clamp(-(t * t + s) / std::abs((s + 1.0f) * t), -1.0f, 1.0f);
+  return 0.5f * (std::asin(u1) - std::asin(u2));
+}
+
+float Axial_Norm_Log(float a) { return 0.25f * Lg(a); }
+
+void Asym_Axial_Divergence(float eta, float h, float s_l, float d_l, float tth, float tth0, float& dprdt,
+                           float& dprdh, float& dprde, float& dprds, float& dprdd, float& profval, bool use_asymmetry,
+                           bool use_half_sum) {
+  const bool half_sum = use_half_sum || d_l < 1.0e-6f;
+  // P2 = 0 (S_L = -D_L in the half-sum form) leaves no asymmetry to compute
+  // and would divide by zero in the normalisation.
+  const float p2 = half_sum ? 0.5f * (s_l + d_l) : d_l;
+  if (!use_asymmetry || std::abs(tth0 - 90.0f) < 0.4f || p2 == 0.0f) {
+    Prof_PseudoVoigt(tth, tth0, eta, h, dprdt, dprdh, dprde, profval);
+    dprds = dprdd = 0.0f;
+    return;
+  }
+  Ensure_Tables();
+  const Axial_Setup& st = Current_Setup(tth0, s_l, d_l, half_sum);
+  const Axial_Sums q = Quadrature(st, tth, eta, h, true);
+  if (std::abs(q.sw) <= 1.0e-6f) {
+    profval = dprdt = dprdh = dprde = dprds = dprdd = 0.0f;
+    return;
+  }
+  profval = q.sp / q.sw;
+  dprdt = q.sx / q.sw;
+  dprdh = q.sh / q.sw;
+  dprde = q.se / q.sw;
+  // Derivatives with respect to P1 and P2: those of the weighted mean
+  // sum(W PV)/sum(W), the derivative of the normalisation taken from the same
+  // quadrature sums as the value. (The closed-form normalisation of the weight
+  // function knows neither its cut at 2theta0 nor the quadrature error; the
+  // two large terms of the difference then fail to cancel.)
+  const float x = (q.s1 - profval * q.i1) / q.sw;
+  const float y = (q.s2 - profval * q.i2) / q.sw;
+  if (half_sum) {
+    dprds = 0.5f * (x + y);
+    dprdd = 0.5f * (y - x);
+  } else {
+    dprds = x;
+    dprdd = y;
+  }
+}
+
+void Asym_Axial_Divergence_Alt(int32_t n, std::span<const float> tth, std::span<float> profile, float tth0,
+                               float eta, float h, float s_l, float d_l) {
+  const std::size_t count = std::min({static_cast<std::size_t>(std::max(n, 0)), tth.size(), profile.size()});
+  const bool half_sum = std::abs(d_l) < 1.0e-5f || d_l < 1.0e-6f;
+  const float p2 = half_sum ? 0.5f * (s_l + d_l) : d_l;
+  if (std::abs(s_l) + std::abs(d_l) < 1.0e-5f || std::abs(tth0 - 90.0f) < 0.4f || p2 == 0.0f) {
+    for (std::size_t i = 0; i < count; ++i) {
+      float dx0, dh, de;
+      Prof_PseudoVoigt(tth[i], tth0, eta, h, dx0, dh, de, profile[i]);
+    }
+    return;
+  }
+  Ensure_Tables();
+  const Axial_Setup& st = Current_Setup(tth0, s_l, d_l, half_sum);
+  for (std::size_t i = 0; i < count; ++i) {
+    const Axial_Sums q = Quadrature(st, tth[i], eta, h, false);
+    profile[i] = q.sw > 1.0e-6f ? q.sp / q.sw : 0.0f;
+  }
+}
+
+}  // namespace orvl

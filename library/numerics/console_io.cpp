@@ -1,0 +1,69 @@
+// console_io.cpp
+#include "library/numerics/console_io.hpp"
+
+#include <cstdlib>
+#include <string>
+
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+
+namespace orvl {
+
+namespace {
+
+// A report must not be lost because the caller's unit is not open for
+// writing: such a line goes to the standard output instead.
+void Write_Line(int32_t unit, std::string_view text) {
+  if (Write_Record(unit, text) != Iostat_OK && unit != Std_Output_Unit) Write_Record(Std_Output_Unit, text);
+}
+
+// Reads one line of the standard input and drops it; end of input returns at once.
+void Wait_For_Line() {
+  Flush_Unit(Std_Output_Unit);
+  std::string line;
+  Read_Record(Std_Input_Unit, line);
+}
+
+}  // namespace
+
+void Info_Message(std::string_view text, int32_t unit) { Write_Line(unit, " => " + std::string(text)); }
+
+void Write_Console_Line(std::string_view text) {
+  const std::size_t n = Len_Trim(text);
+  if (n == 0) {
+    Write_Line(Std_Output_Unit, "  ");
+  } else if (text[0] == '=' || (text.size() > 1 && text[1] == '=')) {
+    Write_Line(Std_Output_Unit, text.substr(0, n));
+  } else {
+    Write_Line(Std_Output_Unit, " =>" + std::string(text.substr(0, n)));
+  }
+}
+
+void Wait_Message() {
+  Write_Line(Std_Output_Unit, " ");
+  Wait_For_Line();
+}
+
+void Wait_Message(std::string_view text) {
+  Write_Line(Std_Output_Unit, " ");
+  Write_Partial(Std_Output_Unit, text);
+  Wait_For_Line();
+}
+
+void Print_Message(std::string_view text) { Write_Line(Std_Output_Unit, Trim_Text(text)); }
+
+void Error_Message_Stop(std::string_view message, std::optional<int32_t> unit, std::optional<std::string_view> routine,
+                        bool fatal) {
+  const int32_t u = unit.value_or(Std_Output_Unit);
+  if (routine) Write_Line(u, " => Error in Subroutine: " + Trim_Text(*routine));
+  Write_Line(u, " => Message Error: " + Trim_Text(message));
+  if (!fatal) return;
+  Write_Line(u, " => Fatal error: the program stops here.");
+  Write_Line(Std_Output_Unit, "");
+  Write_Line(Std_Output_Unit, " => Press <enter> to finish ");
+  Wait_For_Line();
+  Close_All_Units();
+  std::exit(Fatal_Error_Exit_Status);
+}
+
+}  // namespace orvl

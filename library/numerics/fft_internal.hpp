@@ -1,0 +1,58 @@
+// fft_internal.hpp
+// The transform engine shared by the mixed-radix multi-dimensional transform
+// and the three-dimensional grid transform: a self-sorting (Stockham)
+// mixed-radix FFT of several vectors at once, on data held as separate real
+// and imaginary arrays, with radix-2, 3, 4 and 5 butterflies and a general
+// butterfly for any other factor. Not part of the library's interface.
+#pragma once
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace orvl::fft_detail {
+
+/// Factors of n in the order of the passes of the mixed-radix transform: square
+/// factors 4 (from 16s) and odd j (from j^2s) first, the square-free rest, then
+/// the square factors again in reverse order. Empty for n < 2.
+std::vector<int32_t> Mixed_Radix_Factors(int32_t n);
+
+/// Factors of a power of two 2^m: a 2 first when m is odd, then 4s.
+std::vector<int32_t> Power_Of_Two_Factors(int32_t n);
+
+/// Everything a transform of one length and direction needs: the passes and
+/// their rotation factors, computed in double precision.
+struct Plan {
+  int32_t n = 0;
+  int sign = -1;                       // sign of the exponent: -1 or +1
+  std::vector<int32_t> factors;
+  std::vector<std::size_t> tw_offset;  // per pass, into tw_re / tw_im: (p - 1) x L values
+  std::vector<float> tw_re, tw_im;
+  std::vector<std::size_t> root_offset;  // per pass, p-th roots of unity for the general butterfly
+  std::vector<float> root_re, root_im;
+  int32_t max_factor = 0;
+};
+
+/// The plan of length n, direction sign and the given factors (their product is n).
+/// Recent plans are kept per thread, so repeated transforms of one length reuse them.
+std::shared_ptr<const Plan> Get_Plan(int32_t n, int sign, const std::vector<int32_t>& factors);
+
+/// Scratch storage of the engine: two split complex buffers of n x batch values.
+struct Work {
+  std::vector<float> re, im, wre, wim;
+  std::vector<float> gen_re, gen_im;  // general-butterfly scratch
+  void Reserve(std::size_t values, int32_t max_factor);
+};
+
+/// Transforms `batch` vectors of length plan.n held in split form, element j of
+/// vector b at j * batch + b, in work.re / work.im; the result is left there.
+void Execute(const Plan& plan, Work& work, std::size_t batch);
+
+/// Transforms, in place, every line along one dimension of the complex array
+/// `data` of ntot values (first index fastest): the dimension has length plan.n
+/// and nspan = plan.n times the product of the lengths before it.
+void Transform_Dimension(const Plan& plan, std::complex<float>* data, std::size_t ntot, std::size_t nspan,
+                         Work& work);
+
+}  // namespace orvl::fft_detail

@@ -1,0 +1,122 @@
+// fft_mixed_radix.cpp
+// Transforms of any length and rank: each selected dimension is factored
+// (square factors at both ends, the square-free rest in the middle) and
+// transformed by the mixed-radix engine, line by line; both directions are
+// scaled by 1/sqrt of the product of the transformed lengths.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "library/numerics/console_io.hpp"
+#include "library/numerics/fft.hpp"
+#include "library/numerics/fft_internal.hpp"
+
+namespace orvl {
+
+namespace {
+
+// The failure path of a transform called without a status argument.
+[[noreturn]] void Stop_On_Failure(const char* routine, int32_t status) {
+  std::fprintf(stderr, " => %s: %s\n", routine,
+               status == Fft_Allocation_Failure ? "work storage for the transform could not be allocated"
+                                                : "inconsistent dimensions of the array to transform");
+  std::exit(Fatal_Error_Exit_Status);
+}
+
+int32_t Transform_One_Dimension(std::complex<float>* data, std::size_t ntot, std::size_t n, std::size_t nspan,
+                                bool inverse) {
+  if (n < 2) return 0;
+  try {
+    const auto length = static_cast<int32_t>(n);
+    const auto plan = fft_detail::Get_Plan(length, inverse ? 1 : -1, fft_detail::Mixed_Radix_Factors(length));
+    fft_detail::Work work;
+    fft_detail::Transform_Dimension(*plan, data, ntot, nspan, work);
+  } catch (const std::bad_alloc&) {
+    return Fft_Allocation_Failure;
+  } catch (const std::length_error&) {
+    return Fft_Allocation_Failure;
+  }
+  return 0;
+}
+
+int32_t Multi_Dim(std::span<std::complex<float>> data, std::span<const int32_t> dims,
+                  std::optional<std::span<const int32_t>> which, bool inverse) {
+  std::vector<std::size_t> list;
+  if (which) {
+    const std::size_t count = std::min(which->size(), dims.size());
+    for (std::size_t i = 0; i < count; ++i) {
+      const int32_t d = (*which)[i];
+      if (d < 1 || static_cast<std::size_t>(d) > dims.size()) return Fft_Bad_Dimensions;
+      list.push_back(static_cast<std::size_t>(d - 1));
+    }
+  } else {
+    for (std::size_t i = 0; i < dims.size(); ++i) list.push_back(i);
+  }
+  std::size_t ntot = 1;
+  for (const int32_t d : dims) {
+    if (d < 0) return Fft_Bad_Dimensions;
+    ntot *= static_cast<std::size_t>(d);
+  }
+  if (data.size() < ntot) return Fft_Bad_Dimensions;
+  if (ntot == 0) return 0;
+  double p = 1.0;
+  for (const std::size_t d : list) p *= dims[d];
+  const float s = std::sqrt(1.0f / static_cast<float>(p));
+  for (std::size_t i = 0; i < ntot; ++i) data[i] *= s;
+  for (const std::size_t d : list) {
+    std::size_t nspan = 1;
+    for (std::size_t i = 0; i <= d; ++i) nspan *= static_cast<std::size_t>(dims[i]);
+    const int32_t st = Transform_One_Dimension(data.data(), ntot, static_cast<std::size_t>(dims[d]), nspan, inverse);
+    if (st != 0) return st;
+  }
+  return 0;
+}
+
+int32_t Mixed_Radix(std::span<std::complex<float>> data, int32_t ntot, int32_t n, int32_t nspan, bool inverse) {
+  if (n < 2) return 0;
+  if (ntot < 1 || nspan < n || nspan % n != 0 || ntot % nspan != 0 || data.size() < static_cast<std::size_t>(ntot))
+    return Fft_Bad_Dimensions;
+  return Transform_One_Dimension(data.data(), static_cast<std::size_t>(ntot), static_cast<std::size_t>(n),
+                                 static_cast<std::size_t>(nspan), inverse);
+}
+
+}  // namespace
+
+void Fft_Multi_Dim(std::span<std::complex<float>> data, std::span<const int32_t> dims,
+                   std::optional<std::span<const int32_t>> which, bool inverse, int32_t& status) {
+  status = Multi_Dim(data, dims, which, inverse);
+}
+
+void Fft_Multi_Dim(std::span<std::complex<float>> data, std::span<const int32_t> dims,
+                   std::optional<std::span<const int32_t>> which, bool inverse) {
+  const int32_t status = Multi_Dim(data, dims, which, inverse);
+  if (status != 0) Stop_On_Failure("Fft_Multi_Dim", status);
+}
+
+void Fft_Mixed_Radix(std::span<std::complex<float>> data, int32_t ntot, int32_t n, int32_t nspan, bool inverse,
+                     int32_t& status) {
+  status = Mixed_Radix(data, ntot, n, nspan, inverse);
+}
+
+void Fft_Mixed_Radix(std::span<std::complex<float>> data, int32_t ntot, int32_t n, int32_t nspan, bool inverse) {
+  const int32_t status = Mixed_Radix(data, ntot, n, nspan, inverse);
+  if (status != 0) Stop_On_Failure("Fft_Mixed_Radix", status);
+}
+
+void Fft_Array_Values(std::vector<std::complex<float>>& values, std::span<const int32_t> shape,
+                      std::optional<std::span<const int32_t>> which, bool inverse) {
+  FFT_Status = Multi_Dim(values, shape, which, inverse);
+}
+
+std::vector<std::complex<float>> Fft_Array_R1(std::span<const std::complex<float>> x,
+                                              std::optional<std::span<const int32_t>> which, bool inverse) {
+  std::vector<std::complex<float>> r(x.begin(), x.end());
+  const int32_t shape[1] = {static_cast<int32_t>(r.size())};
+  Fft_Array_Values(r, shape, which, inverse);
+  return r;
+}
+
+}  // namespace orvl

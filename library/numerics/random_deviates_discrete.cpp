@@ -1,0 +1,375 @@
+// random_deviates_discrete.cpp
+// Binomial probabilities, the elementary normal and Poisson deviates, the
+// binomial (inversion from the mode; BTPE), negative binomial and Poisson
+// deviates, von Mises angles and random permutations.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "library/numerics/random_deviates.hpp"
+#include "library/numerics/random_deviates_internal.hpp"
+
+namespace orvl {
+
+using random_detail::Nint;
+using random_detail::Set_Random_Error;
+using random_detail::Uniform_Positive;
+
+namespace {
+
+constexpr float Two_Pi_sp = 6.2831855f;
+constexpr float Sqrt_Two_Over_E = 0.8577639f;
+
+// Box-Muller; the logarithm takes a draw above 0.
+float Box_Muller() {
+  const float u1 = Uniform_Positive();
+  const float u2 = Random_Uniform();
+  return std::sqrt(-2.0f * std::log(u1)) * std::cos(Two_Pi_sp * u2);
+}
+
+// Ratio of uniforms.
+float Ratio_Of_Uniforms() {
+  for (;;) {
+    const float u = Uniform_Positive();
+    const float b = (2.0f * Random_Uniform() - 1.0f) * Sqrt_Two_Over_E;
+    if (-std::log(u) >= 0.25f * b * b / (u * u)) return b / u;
+  }
+}
+
+struct Mode_Search_Setup {
+  int32_t n = 0, m = 0;
+  double r0 = 0.0;
+  double pp = 0.0;
+} Mode_Saved;
+
+struct Btpe_Setup {
+  int32_t n = 0, m = 0;
+  float p = 0, r = 0, q = 0, np = 0, npq = 0, fm = 0, xm = 0, xl = 0, xr = 0, c = 0, xll = 0, xlr = 0, p1 = 0, p2 = 0,
+        p3 = 0, p4 = 0, qn = 0, g = 0, rr = 0;
+} Btpe_Saved;
+
+struct Von_Mises_Setup {
+  int32_t nk = 0;
+  float p[20] = {};
+  float theta[21] = {};
+} Von_Mises_Saved;
+
+// Stirling correction term of the final BTPE test.
+float Stirling(float t) {
+  const float t2 = t * t;
+  return (13860.0f - (462.0f - (132.0f - (99.0f - 140.0f / t2) / t2) / t2) / t2) / t / 166320.0f;
+}
+
+int32_t Btpe_Draw(const Btpe_Setup& st) {
+  const float p = st.r, q = st.q;
+  const auto n = static_cast<float>(st.n);
+  const auto m = static_cast<float>(st.m);
+  for (;;) {
+    const float u = Random_Uniform() * st.p4;
+    float v = Random_Uniform();
+    int32_t ix;
+    if (u <= st.p1) {  // triangular region
+      return static_cast<int32_t>(st.xm - st.p1 * v + u);
+    }
+    if (u <= st.p2) {  // parallelograms
+      const float x = st.xl + (u - st.p1) / st.c;
+      v = v * st.c + 1.0f - std::abs(st.xm - x) / st.p1;
+      if (v > 1.0f || v <= 0.0f) continue;
+      ix = static_cast<int32_t>(x);
+    } else if (u <= st.p3) {  // left exponential tail
+      if (v <= 0.0f) continue;
+      ix = static_cast<int32_t>(st.xl + std::log(v) / st.xll);
+      if (st.xl + std::log(v) / st.xll < 0.0f) continue;
+      v = v * (u - st.p2) * st.xll;
+    } else {  // right exponential tail
+      if (v <= 0.0f) continue;
+      const float xr = st.xr - std::log(v) / st.xlr;
+      if (xr > n + 1.0f) continue;
+      ix = static_cast<int32_t>(xr);
+      if (ix > st.n) continue;
+      v = v * (u - st.p3) * st.xlr;
+    }
+    const int32_t k = std::abs(ix - st.m);
+    if (static_cast<float>(k) <= 20.0f || static_cast<float>(k) >= st.npq / 2.0f - 1.0f) {
+      // Explicit evaluation of f(ix)/f(m) by the recurrence.
+      const float s = p / q;
+      const float a = s * (n + 1.0f);
+      float f = 1.0f;
+      if (st.m < ix) {
+        for (int32_t i = st.m + 1; i <= ix; ++i) f *= a / static_cast<float>(i) - s;
+      } else if (st.m > ix) {
+        for (int32_t i = ix + 1; i <= st.m; ++i) f /= a / static_cast<float>(i) - s;
+      }
+      if (v <= f) return ix;
+      continue;
+    }
+    // Squeeze with the normal bound, then the final test with Stirling's formula.
+    const auto kf = static_cast<float>(k);
+    const float amaxp = (kf / st.npq) * ((kf * (kf / 3.0f + 0.625f) + 0.16666667f) / st.npq + 0.5f);
+    const float ynorm = -kf * kf / (2.0f * st.npq);
+    const float alv = std::log(v);
+    if (alv < ynorm - amaxp) return ix;
+    if (alv > ynorm + amaxp) continue;
+    const auto x = static_cast<float>(ix);
+    const float x1 = x + 1.0f, f1 = m + 1.0f, z = n + 1.0f - m, w = n - x + 1.0f;
+    const float bound = st.xm * std::log(f1 / x1) + (n - m + 0.5f) * std::log(z / w) +
+                        (x - m) * std::log(w * p / (x1 * q)) + Stirling(f1) + Stirling(z) + Stirling(x1) +
+                        Stirling(w);
+    if (alv <= bound) return ix;
+  }
+}
+
+int32_t Inversion_Draw(const Btpe_Setup& st) {
+  for (;;) {
+    float u = Random_Uniform();
+    int32_t x = 0;
+    float f = st.qn;
+    bool restart = false;
+    while (u >= f) {
+      if (x > 110) {
+        restart = true;
+        break;
+      }
+      u -= f;
+      ++x;
+      f *= st.g / static_cast<float>(x) - st.rr;
+    }
+    if (!restart) return x;
+  }
+}
+
+}  // namespace
+
+void Binomial_Probability(int32_t n, float p, int32_t k, float& prob) {
+  const double lp = std::log(p), lq = std::log(1.0f - p);
+  prob = static_cast<float>(std::exp(Ln_Gamma(n + 1.0) - Ln_Gamma(k + 1.0) - Ln_Gamma(n - k + 1.0) + k * lp +
+                                     (n - k) * lq));
+}
+
+void Random_Normal_Std(int32_t method, float& z) {
+  if (method == 2)
+    z = Box_Muller();
+  else if (method == 3)
+    z = Ratio_Of_Uniforms();
+}
+
+void Random_Poisson_Normal(float m, int32_t method, int32_t kind, int32_t& count) {
+  float z = 0.0f;
+  Random_Normal_Std(method, z);
+  if (kind <= 0)
+    count = Nint(m + z * std::sqrt(m));
+  else if (kind == 1)
+    count = Nint((std::sqrt(m) + z / 2.0f) * (std::sqrt(m) + z / 2.0f) - 0.33f);
+  else
+    count = 0;
+  count = std::max(count, 0);
+}
+
+int32_t Random_Poisson_Product(float m, int32_t& count) {
+  const float b = std::exp(-m);
+  float c = Random_Uniform();
+  count = 0;
+  while (c >= b) {
+    ++count;
+    c *= Random_Uniform();
+  }
+  return count;
+}
+
+int32_t Random_Binomial_Mode_Search(int32_t n, float p, bool first) {
+  Mode_Search_Setup& st = Mode_Saved;
+  if (first) {
+    st.n = n;
+    st.m = static_cast<int32_t>(p * static_cast<float>(n + 1));
+    st.r0 = std::exp(Ln_Gamma(n + 1.0) - Ln_Gamma(st.m + 1.0) - Ln_Gamma(n - st.m + 1.0) +
+                     st.m * std::log(static_cast<double>(p)) + (n - st.m) * std::log(1.0 - static_cast<double>(p)));
+    st.pp = static_cast<double>(p) / (1.0 - static_cast<double>(p));
+  }
+  double u = Random_Uniform() - st.r0;
+  if (u < 0.0) return st.m;
+  double pd = st.r0, pu = st.r0;
+  int32_t lower = st.m, upper = st.m, last = st.m;
+  while (lower > 0 || upper < st.n) {
+    --lower;
+    if (lower >= 0) {
+      pd = pd * (lower + 1) / ((st.n - lower) * st.pp);
+      u -= pd;
+      last = lower;
+      if (u < 0.0) return lower;
+    }
+    ++upper;
+    if (upper <= st.n) {
+      pu = pu * st.pp * (st.n - upper + 1) / upper;
+      u -= pu;
+      last = upper;
+      if (u < 0.0) return upper;
+    }
+  }
+  // Both searches ran out of range with u still non-negative (rounding): the
+  // last index reached.
+  return last;
+}
+
+int32_t Random_Binomial_BTPE(int32_t n, float pp, bool first) {
+  Btpe_Setup& st = Btpe_Saved;
+  if (first) {
+    st = Btpe_Setup{};
+    st.n = n;
+    st.p = pp;
+    st.r = std::min(pp, 1.0f - pp);
+    st.q = 1.0f - st.r;
+    st.np = static_cast<float>(n) * st.r;
+    if (st.np <= 30.0f) {
+      st.qn = std::pow(st.q, static_cast<float>(n));
+      st.g = static_cast<float>(n + 1) * st.r / st.q;
+      st.rr = st.r / st.q;
+    } else {
+      st.fm = st.np + st.r;
+      st.m = static_cast<int32_t>(st.fm);
+      st.xm = static_cast<float>(st.m) + 0.5f;
+      st.npq = st.np * st.q;
+      st.p1 = std::trunc(2.195f * std::sqrt(st.npq) - 4.6f * st.q) + 0.5f;
+      st.xl = st.xm - st.p1;
+      st.xr = st.xm + st.p1;
+      st.c = 0.134f + 20.5f / (15.3f + static_cast<float>(st.m));
+      float al = (st.fm - st.xl) / (st.fm - st.xl * st.r);
+      st.xll = al * (1.0f + 0.5f * al);
+      al = (st.xr - st.fm) / (st.xr * st.q);
+      st.xlr = al * (1.0f + 0.5f * al);
+      st.p2 = st.p1 * (1.0f + 2.0f * st.c);
+      st.p3 = st.p2 + st.c / st.xll;
+      st.p4 = st.p3 + st.c / st.xlr;
+    }
+  }
+  const int32_t x = st.np <= 30.0f ? Inversion_Draw(st) : Btpe_Draw(st);
+  return st.p > 0.5f ? st.n - x : x;
+}
+
+int32_t Random_Negative_Binomial(float sk, float p) {
+  Init_Random_Error();
+  if (sk <= 0.0f || p <= 0.0f || p >= 1.0f) {
+    Set_Random_Error("impermissible distribution parameter values");
+    return 0;
+  }
+  float total = 0.0f;
+  if (p > 0.7f) {
+    const float uln = std::log(p);
+    const auto whole = static_cast<int32_t>(sk);
+    for (int32_t i = 0; i < whole; ++i) total += std::trunc(std::log(Uniform_Positive()) / uln);
+    sk -= static_cast<float>(whole);
+  }
+  if (sk > -87.33655f / std::log(1.0f - p)) {
+    Set_Random_Error(" P Is Too Large For This Value Of Sk");
+    return 0;
+  }
+  float f = std::pow(1.0f - p, sk);
+  float u = Random_Uniform();
+  int32_t k = 0;
+  // f == 0: the probabilities left have underflowed; stop rather than loop.
+  while (u >= f && f > 0.0f) {
+    ++k;
+    u -= f;
+    f *= p * (sk + static_cast<float>(k) - 1.0f) / static_cast<float>(k);
+  }
+  return static_cast<int32_t>(total + 0.5f + static_cast<float>(k));
+}
+
+int32_t Random_Poisson(float mean) {
+  const double mu = mean;
+  if (mu < 0.0) return static_cast<int32_t>(mean);
+  if (mu < 30.0) {
+    const double limit = std::exp(-mu);
+    double u = Random_Uniform();
+    int32_t k = 0;
+    while (u >= limit) {
+      u *= Random_Uniform();
+      ++k;
+    }
+    return k;
+  }
+  if (mu < 87.0) {
+    const float z = Box_Muller();
+    return std::max(0, Nint((std::sqrt(mean) + z / 2.0f) * (std::sqrt(mean) + z / 2.0f) - 0.33f));
+  }
+  if (mu < 500.0) {
+    const float z = Ratio_Of_Uniforms();
+    return std::max(0, Nint((std::sqrt(mean) + z / 2.0f) * (std::sqrt(mean) + z / 2.0f) - 0.33f));
+  }
+  const float z = Box_Muller();
+  return std::max(0, Nint(mu + std::sqrt(mu) * static_cast<double>(z)));
+}
+
+float random_von_Mises(float k, bool first) {
+  constexpr float pi = 3.1415927f;
+  Von_Mises_Setup& st = Von_Mises_Saved;
+  if (first) {
+    Init_Random_Error();
+    const int32_t nk = k < 0.0f ? 0 : static_cast<int32_t>(2.0f * k + 1.0f);
+    if (k < 0.0f || nk > 20) {
+      Set_Random_Error("Error in argument k for random_von_Mises");
+      return 0.0f;
+    }
+    st.nk = nk;
+    if (k > 0.5f) {
+      st.theta[0] = 0.0f;
+      for (int32_t j = 1; j < nk; ++j) st.theta[j] = std::acos(1.0f - static_cast<float>(j) / k);
+      st.theta[nk] = pi;
+      float sum = 0.0f;
+      for (int32_t j = 0; j < nk; ++j) {
+        st.p[j] = Von_Mises_Integral(st.theta[j], st.theta[j + 1], k);
+        sum += st.p[j];
+      }
+      for (int32_t j = 0; j < nk; ++j) st.p[j] /= sum;
+    } else {
+      st.nk = 1;
+      st.p[0] = 1.0f;
+      st.theta[0] = 0.0f;
+      st.theta[1] = pi;
+    }
+  }
+  if (st.nk < 1) return 0.0f;  // no valid set-up was ever made
+  // The interval, and the position in it, from one uniform.
+  float u = Random_Uniform();
+  int32_t j = 0;
+  for (; j < st.nk - 1; ++j) {
+    if (u - st.p[j] < 0.0f) break;
+    u -= st.p[j];
+  }
+  float frac = u / st.p[j];
+  for (;;) {
+    const float x = st.theta[j] + frac * (st.theta[j + 1] - st.theta[j]);
+    const float e = k + 1.0f - static_cast<float>(j + 1) - k * std::cos(x);
+    // Forsythe's method: a descending run of uniforms starting below e.
+    float prev = e, c;
+    int32_t count = 0;
+    for (;;) {
+      c = Random_Uniform();
+      ++count;
+      if (c > prev) break;
+      prev = c;
+    }
+    if (count % 2 == 1) return (c - prev) / (1.0f - prev) < 0.5f ? -std::abs(x) : std::abs(x);
+    frac = Random_Uniform();
+  }
+}
+
+void Random_Permutation(int32_t n, std::span<int32_t> order) {
+  const auto count = static_cast<int32_t>(std::min(static_cast<std::size_t>(std::max(n, 0)), order.size()));
+  for (int32_t i = 1; i <= count; ++i) order[i - 1] = i;
+  for (int32_t i = count; i >= 2; --i) {
+    const auto j = static_cast<int32_t>(Random_Uniform() * static_cast<float>(i) + 1.0f);
+    if (j < i) std::swap(order[i - 1], order[j - 1]);
+  }
+}
+
+float Von_Mises_Integral(float a, float b, float k) {
+  constexpr double x[3] = {0.238619186083197, 0.661209386466265, 0.932469514203152};
+  constexpr double w[3] = {0.467913934572691, 0.360761573048139, 0.17132449237917};
+  const double mid = 0.5 * (static_cast<double>(a) + b), half = 0.5 * (static_cast<double>(b) - a), dk = k;
+  double s = 0.0;
+  for (int i = 0; i < 3; ++i)
+    s += w[i] * (std::exp(dk * std::cos(mid + half * x[i])) + std::exp(dk * std::cos(mid - half * x[i])));
+  return static_cast<float>(half * s);
+}
+
+}  // namespace orvl

@@ -1,0 +1,31 @@
+// random_deviates_internal.hpp
+// Shared by the sources of the random-deviates module.
+#pragma once
+#include <cmath>
+#include <string_view>
+
+#include "library/numerics/random_deviates.hpp"
+#include "library/text/fixed_text.hpp"
+
+namespace orvl::random_detail {
+
+inline constexpr float Tiny = 1.17549435e-38f;  // smallest normal single
+inline constexpr float Huge = 3.40282347e+38f;  // largest single
+
+inline void Set_Random_Error(std::string_view message) {
+  Random_Error = true;
+  Random_Error_Message = Pad_Text(message, Random_Error_Message_Length);
+}
+
+/// A uniform deviate u > 0.
+inline float Uniform_Positive() {
+  float u;
+  do u = Random_Uniform();
+  while (!(u > 0.0f));
+  return u;
+}
+
+/// Nearest integer, halves away from zero.
+inline int32_t Nint(double x) { return static_cast<int32_t>(std::lround(x)); }
+
+}  // namespace orvl::random_detail

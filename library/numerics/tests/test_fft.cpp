@@ -1,0 +1,373 @@
+// Fourier transforms: direct DFTs in double precision as the oracle, round
+// trips, the factor order of the mixed-radix transform, scaling, selected
+// dimensions, strides and the rejected lengths.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numeric>
+#include <omp.h>
+#include <random>
+#include <vector>
+
+#include "library/numerics/fft.hpp"
+#include "library/numerics/fft_internal.hpp"
+
+using namespace orvl;
+using cf = std::complex<float>;
+using cd = std::complex<double>;
+
+namespace {
+
+constexpr double Pi = 3.141592653589793;
+
+std::vector<cf> Random_Vector(std::size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  std::vector<cf> v(n);
+  for (auto& x : v) x = {u(gen), u(gen)};
+  return v;
+}
+
+// Direct DFT along one dimension of a flat array (dims first fastest), exponent sign s.
+std::vector<cd> Direct_Dft(const std::vector<cd>& x, const std::vector<int>& dims, int dim, int s) {
+  std::size_t stride = 1;
+  for (int i = 0; i < dim; ++i) stride *= dims[i];
+  const std::size_t n = dims[dim];
+  std::vector<cd> y(x.size());
+  for (std::size_t idx = 0; idx < x.size(); ++idx) {
+    const std::size_t k = (idx / stride) % n, base = idx - k * stride;
+    cd sum = 0;
+    for (std::size_t j = 0; j < n; ++j)
+      sum += x[base + j * stride] * std::polar(1.0, s * 2.0 * Pi * static_cast<double>((j * k) % n) / n);
+    y[idx] = sum;
+  }
+  return y;
+}
+
+std::vector<cd> To_Double(const std::vector<cf>& v) { return std::vector<cd>(v.begin(), v.end()); }
+
+// Relative error in the 2-norm.
+double Rel_Error(const std::vector<cf>& a, const std::vector<cd>& b) {
+  double num = 0, den = 0;
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    num += std::norm(cd(a[i]) - b[i]);
+    den += std::norm(b[i]);
+  }
+  return std::sqrt(num / den);
+}
+
+double Energy(const std::vector<cf>& v) {
+  double s = 0;
+  for (const auto& x : v) s += std::norm(cd(x));
+  return s;
+}
+
+}  // namespace
+
+// --- Power-of-two split-radix transform --------------------------------------
+
+TEST(Fft, CoreMatchesDirectDft) {
+  for (int m = 1; m <= 10; ++m) {
+    const std::size_t n = std::size_t{1} << m;
+    auto x = Random_Vector(n, m);
+    const auto ref = Direct_Dft(To_Double(x), {static_cast<int>(n)}, 0, -1);
+    int32_t status = -1;
+    Fft_Core(x, "", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_LT(Rel_Error(x, ref), 2e-6) << n;
+  }
+}
+
+TEST(Fft, CoreSmallCasesAndRoundTrip) {
+  std::vector<cf> two = {{1, 2}, {3, -1}};
+  Fft_Core(two);
+  EXPECT_EQ(two[0], cf(4, 1));
+  EXPECT_EQ(two[1], cf(-2, 3));
+
+  std::vector<cf> imp(16, 0.0f);
+  imp[0] = 1.0f;
+  Fft_Core(imp);
+  for (const auto& v : imp) EXPECT_EQ(v, cf(1, 0));
+  Fft_Core(imp, "INV");
+  EXPECT_NEAR(imp[0].real(), 1.0f, 1e-7f);
+  for (std::size_t i = 1; i < 16; ++i) EXPECT_NEAR(std::abs(imp[i]), 0.0f, 1e-7f);
+
+  for (std::size_t n : {std::size_t{64}, std::size_t{4096}, std::size_t{1} << 17}) {
+    const auto x0 = Random_Vector(n, 7);
+    const auto fwd = Fft_Copy(x0);
+    const auto back = Fft_Copy(fwd, "INV  ");  // blank-padded mode
+    EXPECT_LT(Rel_Error(back, To_Double(x0)), 2e-6) << n;
+  }
+  // Mode is compared as written: lower case is the forward transform.
+  auto a = Random_Vector(8, 3);
+  EXPECT_EQ(Fft_Copy(a, "inv"), Fft_Copy(a));
+}
+
+TEST(Fft, CoreRejectsOtherLengths) {
+  for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{12}, std::size_t{1000}, std::size_t{1} << 21}) {
+    auto x = Random_Vector(n, 11);
+    const auto copy = x;
+    int32_t status = 0;
+    Fft_Core(x, "", status);
+    EXPECT_EQ(status, 1) << n;
+    EXPECT_EQ(x, copy);
+    EXPECT_EQ(Fft_Copy(copy), copy);
+  }
+  auto x = Random_Vector(1024, 1);
+  int32_t status = 1;
+  Fft_Core(x, "INV", status);
+  EXPECT_EQ(status, 0);
+}
+
+TEST(Fft, ConvolutionOfTwoGaussiansIsAGaussian) {
+  const float s1 = 0.5f, s2 = 0.3f;
+  auto gauss = [](float x, std::span<const float> p) {
+    return std::exp(-0.5f * x * x / (p[1] * p[1])) / (p[1] * 2.5066283f);
+  };
+  const std::vector<float> pf = {1.0f, s1}, pg = {1.0f, s2};
+  const double s = std::sqrt(s1 * s1 + s2 * s2);
+  // On the caller's grid.
+  const Sample_Grid_Type grid{256, -5.0f, 5.0f};
+  const auto r = Convolve_Functions(gauss, pf, gauss, pg, grid);
+  ASSERT_EQ(r.size(), 256u);
+  const double h = 10.0 / 255.0;
+  EXPECT_NEAR(std::accumulate(r.begin(), r.end(), 0.0), 1.0 / h, 1e-3 / h);
+  for (int k = 0; k < 256; ++k) {
+    const double x = -5.0 + k * h;
+    EXPECT_NEAR(r[k], std::exp(-0.5 * x * x / (s * s)) / (s * std::sqrt(2 * Pi)), 2e-3) << x;
+  }
+  // On the symmetric grid of half-width wd * pf[0]: 100 points from a 128-point grid.
+  for (int np : {100, 128}) {
+    const auto c = Convolve_Profiles(gauss, pf, gauss, pg, 5.0f, np);
+    ASSERT_EQ(c.size(), static_cast<std::size_t>(np));
+    for (int k = 0; k < np; ++k) {
+      const double x = -5.0 + k * 10.0 / (np - 1);
+      EXPECT_NEAR(c[k], std::exp(-0.5 * x * x / (s * s)) / (s * std::sqrt(2 * Pi)), 1.5e-2) << np << " " << x;
+    }
+  }
+  // 128 points: the grid values themselves, summing to 1/h.
+  const auto c128 = Convolve_Profiles(gauss, pf, gauss, pg, 5.0f, 128);
+  EXPECT_NEAR(std::accumulate(c128.begin(), c128.end(), 0.0), 127.0 / 10.0, 1e-3);
+}
+
+TEST(Fft, ConvolutionEdgeCases) {
+  auto zero = [](float, std::span<const float>) { return 0.0f; };
+  auto one = [](float, std::span<const float>) { return 1.0f; };
+  const std::vector<float> p = {1.0f};
+  for (float v : Convolve_Functions(zero, p, one, p, {64, -1.0f, 1.0f})) EXPECT_EQ(v, 0.0f);
+  for (float v : Convolve_Functions(one, p, one, p, {100, -1.0f, 1.0f})) EXPECT_EQ(v, 0.0f);
+  EXPECT_TRUE(Convolve_Profiles(one, p, one, p, 1.0f, 0).empty());
+  EXPECT_EQ(Convolve_Profiles(one, p, one, p, 1.0f, 1).size(), 1u);
+  EXPECT_EQ(Convolve_Profiles(one, {}, one, p, 1.0f, 10), std::vector<float>(10, 0.0f));
+}
+
+// --- Mixed-radix transform ----------------------------------------------------
+
+TEST(Fft, MixedRadixFactorOrder) {
+  using fft_detail::Mixed_Radix_Factors;
+  EXPECT_EQ(Mixed_Radix_Factors(12), (std::vector<int32_t>{2, 3, 2}));
+  EXPECT_EQ(Mixed_Radix_Factors(48), (std::vector<int32_t>{4, 3, 4}));
+  EXPECT_EQ(Mixed_Radix_Factors(7), (std::vector<int32_t>{7}));
+  EXPECT_EQ(Mixed_Radix_Factors(1024), (std::vector<int32_t>{4, 4, 4, 4, 4}));
+  EXPECT_EQ(Mixed_Radix_Factors(36), (std::vector<int32_t>{3, 4, 3}));
+  EXPECT_EQ(Mixed_Radix_Factors(8), (std::vector<int32_t>{2, 2, 2}));
+  EXPECT_TRUE(Mixed_Radix_Factors(1).empty());
+  for (int32_t n = 2; n <= 5000; ++n) {
+    const auto f = Mixed_Radix_Factors(n);
+    EXPECT_EQ(std::accumulate(f.begin(), f.end(), int64_t{1}, std::multiplies<>()), n) << n;
+    for (std::size_t i = 0; i < f.size(); ++i) EXPECT_GE(f[i], 2);
+  }
+}
+
+TEST(Fft, MultiDimOneDimensionMatchesDirectDft) {
+  for (int n : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 25, 27, 30, 36, 48, 49, 60, 64, 97, 100, 121, 125,
+                128, 210, 243, 360, 1000, 1009, 1536}) {
+    for (bool inverse : {false, true}) {
+      auto x = Random_Vector(n, n);
+      auto ref = Direct_Dft(To_Double(x), {n}, 0, inverse ? 1 : -1);
+      for (auto& v : ref) v /= std::sqrt(static_cast<double>(n));
+      const int32_t dims[1] = {n};
+      int32_t status = -1;
+      Fft_Multi_Dim(x, dims, std::nullopt, inverse, status);
+      EXPECT_EQ(status, 0);
+      EXPECT_LT(Rel_Error(x, ref), 3e-6) << n << " inverse " << inverse;
+    }
+  }
+}
+
+TEST(Fft, MultiDimSeveralDimensions) {
+  const std::vector<int> dims = {6, 10, 7};
+  const int32_t d32[3] = {6, 10, 7};
+  auto x = Random_Vector(420, 5);
+  auto ref = To_Double(x);
+  for (int d = 0; d < 3; ++d) ref = Direct_Dft(ref, dims, d, -1);
+  for (auto& v : ref) v /= std::sqrt(420.0);
+  const auto x0 = x;
+  Fft_Multi_Dim(x, d32);
+  EXPECT_LT(Rel_Error(x, ref), 3e-6);
+  EXPECT_NEAR(Energy(x), Energy(x0), 1e-5 * Energy(x0));
+  Fft_Multi_Dim(x, d32, std::nullopt, true);
+  EXPECT_LT(Rel_Error(x, To_Double(x0)), 3e-6);
+
+  // Only the second dimension, scaled by 1/sqrt(dims(2)).
+  const int32_t two[2] = {5, 8};
+  auto y = Random_Vector(40, 9);
+  auto yref = Direct_Dft(To_Double(y), {5, 8}, 1, -1);
+  for (auto& v : yref) v /= std::sqrt(8.0);
+  const int32_t which[1] = {2};
+  int32_t status = -1;
+  Fft_Multi_Dim(y, two, std::span<const int32_t>(which), false, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_LT(Rel_Error(y, yref), 3e-6);
+
+  // An impulse becomes the constant 1/sqrt(N); a length-1 dimension is left alone.
+  const int32_t dd[3] = {4, 1, 9};
+  std::vector<cf> imp(36, 0.0f);
+  imp[0] = 1.0f;
+  Fft_Multi_Dim(imp, dd);
+  for (const auto& v : imp) {
+    EXPECT_NEAR(v.real(), 1.0f / 6.0f, 1e-6f);
+    EXPECT_NEAR(v.imag(), 0.0f, 1e-6f);
+  }
+}
+
+TEST(Fft, MultiDimRejectsBadArguments) {
+  auto x = Random_Vector(12, 2);
+  const auto x0 = x;
+  const int32_t dims[2] = {3, 4};
+  const int32_t bad_which[1] = {3};
+  int32_t status = 0;
+  Fft_Multi_Dim(x, dims, std::span<const int32_t>(bad_which), false, status);
+  EXPECT_EQ(status, Fft_Bad_Dimensions);
+  EXPECT_EQ(x, x0);
+  const int32_t too_big[2] = {3, 5};
+  Fft_Multi_Dim(x, too_big, std::nullopt, false, status);
+  EXPECT_EQ(status, Fft_Bad_Dimensions);
+  EXPECT_EQ(x, x0);
+  Fft_Mixed_Radix(x, 12, 5, 3, false, status);
+  EXPECT_EQ(status, Fft_Bad_Dimensions);
+}
+
+TEST(FftDeathTest, MultiDimWithoutStatusStopsOnBadArguments) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto x = Random_Vector(12, 2);
+  const int32_t too_big[2] = {3, 5};
+  EXPECT_EXIT(Fft_Multi_Dim(x, too_big), testing::ExitedWithCode(1), "inconsistent dimensions");
+}
+
+TEST(Fft, MixedRadixOneDimensionUnscaled) {
+  // The second dimension of a 3 x 5 x 2 array.
+  auto x = Random_Vector(30, 4);
+  auto ref = Direct_Dft(To_Double(x), {3, 5, 2}, 1, 1);
+  int32_t status = -1;
+  Fft_Mixed_Radix(x, 30, 5, 15, true, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_LT(Rel_Error(x, ref), 3e-6);
+}
+
+TEST(Fft, ArrayOfEveryRank) {
+  const auto v = Random_Vector(24, 8);
+  const auto r1 = Fft_Array_R1(v);
+  EXPECT_EQ(FFT_Status, 0);
+  auto ref = Direct_Dft(To_Double(v), {24}, 0, -1);
+  for (auto& c : ref) c /= std::sqrt(24.0);
+  EXPECT_LT(Rel_Error(r1, ref), 3e-6);
+  EXPECT_LT(Rel_Error(Fft_Array_R1(r1, std::nullopt, true), To_Double(v)), 3e-6);
+
+  Complex_Array_Type<3> a3{{2, 3, 4}, v};
+  const auto f3 = Fft_Array_R3(a3);
+  EXPECT_EQ(f3.Shape, a3.Shape);
+  auto ref3 = To_Double(v);
+  for (int d = 0; d < 3; ++d) ref3 = Direct_Dft(ref3, {2, 3, 4}, d, -1);
+  for (auto& c : ref3) c /= std::sqrt(24.0);
+  EXPECT_LT(Rel_Error(f3.Values, ref3), 3e-6);
+  EXPECT_EQ(a3.Values, v);  // the argument is not changed
+
+  Complex_Array_Type<7> a7{{2, 1, 3, 1, 2, 1, 2}, v};
+  const auto b7 = Fft_Array_R7(Fft_Array_R7(a7), std::nullopt, true);
+  EXPECT_LT(Rel_Error(b7.Values, To_Double(v)), 3e-6);
+  Complex_Array_Type<2> bad{{5, 5}, v};
+  Fft_Array_R2(bad);
+  EXPECT_EQ(FFT_Status, Fft_Bad_Dimensions);
+}
+
+// --- Three-dimensional grid transform -------------------------------------------
+
+TEST(Fft, GridMatchesDirectDft) {
+  const std::vector<int> dims = {8, 16, 32};
+  const auto x0 = Random_Vector(8 * 16 * 32, 21);
+  auto ref = To_Double(x0);
+  for (int d = 0; d < 3; ++d) ref = Direct_Dft(ref, dims, d, +1);
+  auto x = x0;
+  int32_t status = -1;
+  HFFT(x, {8, 16, 32}, 1, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_LT(Rel_Error(x, ref), 3e-6);
+  HFFT(x, {8, 16, 32}, -1, status);
+  EXPECT_LT(Rel_Error(x, To_Double(x0)), 3e-6);
+}
+
+TEST(Fft, GridSpecialCases) {
+  int32_t status = -1;
+  std::vector<cf> g(512, 0.0f);
+  g[0] = 1.0f;
+  HFFT(g, {8, 8, 8}, -1, status);
+  EXPECT_EQ(status, 0);
+  for (const auto& v : g) EXPECT_EQ(v, cf(1.0f / 512.0f, 0.0f));
+
+  std::fill(g.begin(), g.end(), 0.0f);
+  g[1] = 1.0f;  // at (2, 1, 1)
+  HFFT(g, {8, 8, 8}, 1, status);
+  for (int k3 = 0; k3 < 8; ++k3)
+    for (int k2 = 0; k2 < 8; ++k2)
+      for (int k1 = 0; k1 < 8; ++k1) {
+        const cd e = std::polar(1.0, 2 * Pi * k1 / 8);
+        const cf v = g[k1 + 8 * (k2 + 8 * k3)];
+        EXPECT_NEAR(v.real(), e.real(), 1e-6);
+        EXPECT_NEAR(v.imag(), e.imag(), 1e-6);
+      }
+
+  auto x = Random_Vector(512, 3);
+  const auto x0 = x;
+  HFFT(x, {8, 8, 8}, 0, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(x, x0);
+  for (const auto& d : {std::array<int32_t, 3>{8, 8, 4}, std::array<int32_t, 3>{8, 12, 8},
+                        std::array<int32_t, 3>{2097152, 8, 8}}) {
+    status = 0;
+    HFFT(x, d, 1, status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(x, x0);
+  }
+  status = 0;
+  std::vector<cf> short_grid(100);
+  HFFT(short_grid, {8, 8, 8}, 1, status);
+  EXPECT_EQ(status, 1);
+}
+
+TEST(Fft, GridWithStridesAndThreads) {
+  // The grid is every other element of a larger array, its third index outermost.
+  const auto x0 = Random_Vector(8 * 8 * 16, 33);
+  std::vector<cf> big(2 * x0.size(), cf(7.0f, 7.0f));
+  for (std::size_t i = 0; i < x0.size(); ++i) big[2 * i] = x0[i];
+  int32_t status = -1;
+  HFFT(big.data(), {8, 8, 16}, {2, 16, 128}, 1, status);
+  EXPECT_EQ(status, 0);
+  auto contiguous = x0;
+  HFFT(contiguous, {8, 8, 16}, 1, status);
+  for (std::size_t i = 0; i < x0.size(); ++i) {
+    EXPECT_EQ(big[2 * i], contiguous[i]);
+    EXPECT_EQ(big[2 * i + 1], cf(7.0f, 7.0f));
+  }
+  // Serial and parallel copy-back give the same grid.
+  const int saved = omp_get_max_threads();
+  omp_set_num_threads(1);
+  auto serial = x0;
+  HFFT(serial, {8, 8, 16}, -1, status);
+  omp_set_num_threads(4);
+  auto parallel = x0;
+  HFFT(parallel, {8, 8, 16}, -1, status);
+  omp_set_num_threads(saved);
+  EXPECT_EQ(serial, parallel);
+}

@@ -1,0 +1,348 @@
+// crystallographic_symmetry.hpp
+// Space-group symmetry: symmetry operators and the space-group record, their texts,
+// the Hermann-Mauguin and Hall symbol interpreters, groups completed from generators
+// or taken from complete operator lists, the tabulated setting of a group, Laue class
+// and point group, rotation types, lattice centrings, the reference rotations of the
+// cubic and hexagonal holohedries, and the builder Set_SpaceGroup that puts them
+// together from a number, a symbol, generators or a full list of operators.
+//
+// Conventions:
+// - Rotations are integer 3x3 matrices, element [row][column]; translations are
+//   single-precision fractions of the cell edges.
+// - Containers are 0-based; operator numbers, table rows and reference entries keep
+//   their values from 1 and are turned into positions by Slot().
+// - Texts are ordinary strings without trailing blanks, cut to the length of their
+//   field where they are stored (Symmetry_Error_Text at 150 characters, operator
+//   texts at 50, ...). Symbols are compared in upper case.
+// - Failing routines set Symmetry_Error and Symmetry_Error_Text and return normally.
+// - Module state (error state, current lattice, Current_Hexagonal) is process-wide and
+//   unguarded: the routines run on one thread at a time.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "library/math/general_maths.hpp"
+#include "library/numerics/geometry_3d.hpp"  // Int_Matrix_3x3, Real_Matrix_3x3, Real_Vector_3
+
+namespace orvl {
+
+/// Position in a 0-based container of the item numbered `number` from 1.
+constexpr std::size_t Slot(int32_t number) { return static_cast<std::size_t>(number - 1); }
+
+// ---------------------------------------------------------------------------
+// Records
+// ---------------------------------------------------------------------------
+
+/// One symmetry operator x' = R x + t in fractions of the cell edges.
+struct Sym_Op_Type {
+  Int_Matrix_3x3 Rotation{};     // R[row][column]
+  Real_Vector_3 Translation{};   // t
+};
+
+/// One special position: its orbit without centring translations.
+struct Wyck_Pos_Type {
+  int32_t Multiplicity = 0;                 // Num_Lattice x Num_Points
+  int32_t Num_Points = 0;                   // 0..48
+  std::string Representative;               // up to 40 characters (binary form only)
+  std::array<std::string, 48> Points;       // coordinate triplets, up to 40 characters each
+};
+
+/// The special Wyckoff positions of a group, in the order of the Wyckoff table.
+struct Wyckoff_Type {
+  int32_t Num_Orbits = 0;                   // 0..26
+  std::array<Wyck_Pos_Type, 26> Orbits;
+};
+
+/// A space group with all its operators (fields in the order of the record).
+struct Space_Group_Type {
+  int32_t Number = 0;                       // 1..230; 0 when not tabulated
+  std::string HM_Symbol;                    // 20 characters
+  std::string Hall_Symbol;                  // 16
+  std::string Generalized_Hall_Symbol;      // 90
+  std::string Crystal_System;               // 12
+  std::string Laue_Class;                   // 5
+  std::string Point_Group;                  // 5
+  std::string Setting_Choice;               // 5
+  std::string Setting_Type;                 // 90
+  bool Hexagonal_Axes = false;
+  std::string Lattice_Letter;               // 1
+  std::string Lattice_Symbol;               // 2
+  int32_t Num_Lattice = 0;                  // centring translations, the zero one included
+  std::vector<Real_Vector_3> Centring_Vectors;  // Num_Lattice columns, the first (0,0,0)
+  std::string Bravais_Text;                 // 51
+  std::string Centrosymmetry;               // 80
+  int32_t Centric_Code = 0;                 // 0 centric off origin, 1 acentric, 2 centric at origin
+  Real_Vector_3 Centre_Coord{};
+  int32_t Num_Ops = 0;                      // reduced set: no inversion, no centring
+  int32_t Multiplicity = 0;                 // entries of Sym_Ops
+  int32_t Num_Generators = 0;
+  std::vector<Sym_Op_Type> Sym_Ops;         // operator k at Sym_Ops[Slot(k)]
+  std::vector<std::string> Op_Texts;        // one text (50 characters) per operator
+  Wyckoff_Type Wyckoff;
+  std::array<Real_Vector_3, 2> Asym_Unit{}; // [0] lower limits of x,y,z, [1] upper limits
+};
+
+/// A counted list of 3- or 4-component vectors (Allocate_Vector_List).
+struct Vector_List_Type {
+  int32_t Count = 0;
+  int32_t Tag = 0;                          // second integer of the record, 0 after allocation
+  Real_Matrix_Type Vectors;                 // 3 (or 4) rows, Count columns
+};
+
+/// One generator of a Hall symbol being derived from operators.
+struct Hall_Generator {
+  int32_t Order = 0;                        // signed rotation type; -1 inversion, 1 identity
+  char Axis = ' ';                          // x, y, z, ', ", * or blank
+  char Principal_Axis = ' ';                // x, y, z for the primed axes, else blank
+  std::string Translation_Symbols;          // up to 3 characters
+};
+
+// ---------------------------------------------------------------------------
+// Module state
+// ---------------------------------------------------------------------------
+inline constexpr std::size_t Symmetry_Error_Text_Length = 150;
+inline bool Symmetry_Error = false;
+inline std::string Symmetry_Error_Text;     // at most 150 characters; meaningful while the flag is set
+void Clear_Symmetry_Error();
+
+/// Hexagonal_Axes of the last group built by Set_SpaceGroup.
+inline bool Current_Hexagonal = false;
+
+/// Room of the current lattice and of the lists of pure translations.
+inline constexpr int32_t Max_Centring_Vectors = 192;
+// The current lattice, set by the interpreters and copied into every group built.
+inline std::string Current_Lattice_Letter;  // P, A, B, C, I, R, F or Z
+inline int32_t Current_Lattice_Index = 0;   // 1 P .. 8 Z
+inline int32_t Current_Num_Lattice = 0;
+inline std::array<Real_Vector_3, Max_Centring_Vectors> Current_Centring_Vectors{};
+
+// Fixed tolerances of the module (independent of the mathematics tolerance).
+inline constexpr float Symmetry_Tolerance = 0.0002f;
+inline constexpr float Centring_Tolerance = 0.0006f;
+
+// ---------------------------------------------------------------------------
+// Constant tables (entry k of a table numbered from 1 at [Slot(k)])
+// ---------------------------------------------------------------------------
+inline constexpr std::array<std::string_view, 7> Crystal_System_Texts = {
+    "Triclinic", "Monoclinic", "Orthorhombic", "Tetragonal", "Trigonal", "Hexagonal", "Cubic"};
+/// Indexed by Centric_Code from 0.
+inline constexpr std::array<std::string_view, 3> Centric_Texts = {
+    "Centric (-1 not at origin)", "Acentric", "Centric (-1 at origin)"};
+/// By lattice index 1 P .. 8 Z.
+inline constexpr std::array<std::string_view, 8> Bravais_Texts = {
+    "  P: { 000 }",
+    "  A: { 000;  0  1/2 1/2 }+",
+    "  B: { 000; 1/2  0  1/2 }+",
+    "  C: { 000; 1/2 1/2  0  }+",
+    "  I: { 000; 1/2 1/2 1/2 }+",
+    "  R: { 000; 2/3 1/3 1/3; 1/3 2/3 2/3   }+",
+    "  F: { 000;  0  1/2 1/2; 1/2  0  1/2; 1/2 1/2  0 }+",
+    "  Z: { 000;  Unconventional Z-centering vectors  }+"};
+/// Lattice letters by lattice index.
+inline constexpr std::string_view Lattice_Letters = "PABCIRFZ";
+inline constexpr std::array<std::string_view, 16> Laue_Class_Texts = {
+    "-1", "2/m", "mmm", "4/m", "4/mmm", "-3 R", "-3m R", "-3",
+    "-3m1", "-31m", "6/m", "6/mmm", "m-3", "m-3m", "m3", "m3m"};
+inline constexpr std::array<std::string_view, 42> Point_Group_Texts = {
+    "1",    "-1",   "2",    "m",    "2/m",  "222",  "mm2",   "m2m",  "2mm", "mmm", "4",
+    "-4",   "4/m",  "422",  "4mm",  "-42m", "-4m2", "4/mmm", "3",    "-3",  "32",  "3m",
+    "-3m",  "312",  "31m",  "-31m", "6",    "-6",   "6/m",   "622",  "6mm", "-62m", "-6m2",
+    "6/mmm", "23",  "m-3",  "432",  "-43m", "m-3m", "m3",    "m3m",  "-3m1"};
+/// The 48 operators of m-3m as texts, and their symbols.
+extern const std::array<std::string_view, 48> Reference_Op_Texts;
+extern const std::array<std::string_view, 48> Reference_Op_Symbols;
+
+// Centring translations of the conventional lattices, the zero vector first.
+inline constexpr std::array<Real_Vector_3, 2> Centring_Table_A = {{{0, 0, 0}, {0, 0.5f, 0.5f}}};
+inline constexpr std::array<Real_Vector_3, 2> Centring_Table_B = {{{0, 0, 0}, {0.5f, 0, 0.5f}}};
+inline constexpr std::array<Real_Vector_3, 2> Centring_Table_C = {{{0, 0, 0}, {0.5f, 0.5f, 0}}};
+inline constexpr std::array<Real_Vector_3, 2> Centring_Table_I = {{{0, 0, 0}, {0.5f, 0.5f, 0.5f}}};
+inline constexpr std::array<Real_Vector_3, 3> Centring_Table_R = {
+    {{0, 0, 0}, {2.0f / 3.0f, 1.0f / 3.0f, 1.0f / 3.0f}, {1.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f}}};
+inline constexpr std::array<Real_Vector_3, 4> Centring_Table_F = {
+    {{0, 0, 0}, {0, 0.5f, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0.5f, 0}}};
+
+// Reference operations: entries 1-48 of m-3m, 49-72 of 6/mmm; entry 24+k (k <= 24) and
+// 60+k (k <= 12) are the inversion times entries k and 48+k.
+/// The 36 proper rotations: 1-24 those of entries 1-24, 25-36 those of entries 49-60.
+extern const std::array<Int_Matrix_3x3, 36> Ref_Rotations;
+extern const std::array<std::string_view, 48> Ref_Jones_Cubic;       // 10 characters
+extern const std::array<std::string_view, 24> Ref_Jones_Hex;         // 14 characters
+extern const std::array<std::string_view, 72> Ref_Element_Symbols;   // 14 characters
+extern const std::array<std::string_view, 48> Ref_H_Labels_Cubic;    // 3 characters
+extern const std::array<std::string_view, 24> Ref_H_Labels_Hex;      // 3 characters
+extern const std::array<std::string_view, 72> Ref_Index_Texts;       // 2 characters
+extern const std::array<std::string_view, 72> Ref_Magnetic_Symbols;  // 19 characters
+extern const std::array<std::string_view, 72> Ref_Displacement_Symbols;  // 19 characters
+
+// ---------------------------------------------------------------------------
+// Operators and groups
+// ---------------------------------------------------------------------------
+/// R x + t, not reduced to the cell.
+Real_Vector_3 Apply_Sym_Op(const Sym_Op_Type& op, const Real_Vector_3& x);
+/// Equal rotations and translations within 0.0002 per component (not reduced modulo 1).
+bool Equal_Sym_Ops(const Sym_Op_Type& a, const Sym_Op_Type& b);
+/// Equal rotations, translations differing by a lattice translation of `lattice`.
+bool Equal_Sym_Ops_Mod_Lattice(const Sym_Op_Type& a, const Sym_Op_Type& b, std::string_view lattice);
+/// A after B, translation not reduced.
+Sym_Op_Type Product_Sym_Op(const Sym_Op_Type& a, const Sym_Op_Type& b);
+/// A after B, the translation reduced to [0,1) unless `reduce` is false.
+Sym_Op_Type Product_Sym_Op_Reduced(const Sym_Op_Type& a, const Sym_Op_Type& b, bool reduce = true);
+/// False when `op` equals one of the first n entries of `list`.
+bool Is_New_Sym_Op(const Sym_Op_Type& op, int32_t n, std::span<const Sym_Op_Type> list);
+/// True when a rotation 2..n has a column 1 or 2 with more than one unit entry.
+bool Has_Hexagonal_Rotations(int32_t n, std::span<const Int_Matrix_3x3> rotations);
+/// True for exactly "x", "y", "z" in either case (trailing blanks ignored).
+bool Is_Xyz_Letter(std::string_view text);
+/// Same non-zero multiplicity and every operator text of `a` found in `b`.
+bool Equal_SpaceGroups(const Space_Group_Type& a, const Space_Group_Type& b);
+/// Releases a vector list and allocates it anew with n zero vectors of 3 (or 4) rows.
+void Allocate_Vector_List(Vector_List_Type& list, int32_t n, bool four = false);
+
+// ---------------------------------------------------------------------------
+// Lattice centring
+// ---------------------------------------------------------------------------
+/// Sets the current lattice from a letter (P A B C I R F, the first non-blank, non-"-"
+/// character of `symbol`) or, for Z/X, from the n user vectors.
+void Lattice_Centring_Vectors(std::string_view symbol);
+void Lattice_Centring_Vectors(std::string_view symbol, int32_t n, std::span<const Real_Vector_3> vectors);
+/// Completes a list of centring translations and names its lattice letter.
+void Lattice_Type_From_Centring(int32_t& n, std::vector<Real_Vector_3>& vectors, std::string& letter);
+/// True when `t` is a lattice translation of the lattice `letter` (Z: the current lattice).
+bool Is_Lattice_Vector(const Real_Vector_3& t, std::string_view letter);
+
+// ---------------------------------------------------------------------------
+// Rotation types, multiplication table, character tests
+// ---------------------------------------------------------------------------
+/// 1, 2, 3, 4, 6 proper; -1, -2, -3, -4, -6 improper; 0 for anything else.
+int32_t Rotation_Type(const Int_Matrix_3x3& r);
+/// Table[i-1][j-1] = number of the operator equal to operator i after operator j.
+void Multiplication_Table(const Space_Group_Type& group, std::vector<std::vector<int32_t>>& table,
+                          bool primitive_only = false);
+bool Is_Digit_1_To_6(std::string_view text);
+bool Is_Digit(std::string_view text);
+
+// ---------------------------------------------------------------------------
+// Operator texts
+// ---------------------------------------------------------------------------
+/// Reads an operator text ("-x+1/2,y,-z") from position `start` (from 1).
+void Read_Sym_Op_Text(std::string_view text, int32_t start, Int_Matrix_3x3& rotation);
+void Read_Sym_Op_Text(std::string_view text, int32_t start, Int_Matrix_3x3& rotation,
+                      Real_Vector_3& translation, bool check_determinant = true);
+/// Reads a magnetic-part text ("msym -u,v,-w, 1") into its matrix and trailing number.
+void Read_MSym_Op_Text(std::string_view text, Int_Matrix_3x3& matrix, int32_t& number,
+                       bool check_determinant = false);
+/// The text of an operator with an integer rotation ("-x,y+1/2,-z+1/2"), cut to `length`.
+void Sym_Op_To_Text(const Int_Matrix_3x3& rotation, const Real_Vector_3& translation, std::string& text,
+                    std::size_t length = 50);
+/// Operator number and lattice translation of a symmetry code "_n.abc".
+void Read_Symmetry_Code(std::string_view code, int32_t& number, Real_Vector_3& translation);
+/// The symmetry code "_n.abc" of an operator and a lattice translation (blank for _1).
+void Write_Symmetry_Code(int32_t number, const Real_Vector_3& translation, std::string& code);
+/// "( 1/2,0,-1/4)" style text of a vector.
+void Vector_Fraction_Text(const Real_Vector_3& vector, std::string& text);
+/// The orbit of a position text under the operators of the group without centring.
+void Related_Op_Texts(const Space_Group_Type& group, std::string_view text, int32_t& count,
+                      std::vector<std::string>& list);
+/// Text of a real matrix and translation with fractional coefficients ("x/2+y/2,-x/2+y/2,z").
+void Matrix_To_Xyz_Text(const Real_Matrix_3x3& matrix, const Real_Vector_3& translation, std::string& text,
+                        std::size_t length = 40);
+
+// ---------------------------------------------------------------------------
+// Hermann-Mauguin symbols
+// ---------------------------------------------------------------------------
+using HM_Symbol_Matrix = std::array<std::array<char, 4>, 3>;  // [direction][position]
+/// Syntax check of the symbol matrix of a Hermann-Mauguin symbol.
+void Check_HM_Symbol(const HM_Symbol_Matrix& s);
+/// Reduced operator list of a Hermann-Mauguin symbol.
+void Get_SO_from_HMS(int32_t& crystal_system, int32_t& centre_code, int32_t& lattice_index, int32_t& num_ops,
+                     std::vector<Int_Matrix_3x3>& rotations, std::vector<Real_Vector_3>& translations,
+                     std::string& lattice_symbol, std::string_view symbol);
+/// Reduces the translations of the first n operators to [0,1).
+void Reduce_Op_Translations(int32_t n, int32_t centre_flag, std::vector<Real_Vector_3>& translations);
+void Reduce_Op_Translations(int32_t n, int32_t centre_flag, std::vector<Real_Vector_3>& translations,
+                            int32_t& centre_code);
+
+// ---------------------------------------------------------------------------
+// Hall symbols, generators, complete lists
+// ---------------------------------------------------------------------------
+/// Reduced operator list of a Hall symbol.
+void Operators_From_Hall_Symbol(int32_t& crystal_system, int32_t& centre_code, int32_t& lattice_index,
+                                int32_t& num_ops, std::vector<Int_Matrix_3x3>& rotations,
+                                std::vector<Real_Vector_3>& translations, std::string& lattice_symbol,
+                                Real_Vector_3& centre, int32_t& num_generators, std::string_view hall_symbol);
+/// Completes the generators in the first num_ops entries to the reduced operator set.
+void Operators_From_Generators(int32_t& crystal_system, int32_t& centre_code, int32_t& lattice_index,
+                               int32_t& num_ops, std::vector<Int_Matrix_3x3>& rotations,
+                               std::vector<Real_Vector_3>& translations, std::string& lattice_symbol,
+                               Real_Vector_3& centre, int32_t& num_generators, std::string& lattice_letter);
+void Operators_From_Generators(int32_t& crystal_system, int32_t& centre_code, int32_t& lattice_index,
+                               int32_t& num_ops, std::vector<Int_Matrix_3x3>& rotations,
+                               std::vector<Real_Vector_3>& translations, std::string& lattice_symbol,
+                               Real_Vector_3& centre, int32_t& num_generators, std::string& lattice_letter,
+                               int32_t& num_centring, std::vector<Real_Vector_3>& centring_vectors);
+/// Lattice, centre and crystal system of a complete list of operators.
+void Lattice_From_Operators(int32_t& crystal_system, int32_t& centre_code, int32_t& lattice_index,
+                            int32_t num_ops, std::span<const Int_Matrix_3x3> rotations,
+                            std::span<const Real_Vector_3> translations, std::string& lattice_symbol,
+                            Real_Vector_3& centre, std::string& lattice_letter,
+                            std::optional<std::string_view> given_letter = std::nullopt);
+/// Recognises a group built from operators as a tabulated setting through its Hall symbol.
+void Identify_Setting_From_Operators(Space_Group_Type& group);
+void Identify_Setting_From_Operators(Space_Group_Type& group, std::string& hall_text,
+                                     std::size_t length = 40);
+
+// ---------------------------------------------------------------------------
+// Laue class and point group
+// ---------------------------------------------------------------------------
+void Laue_And_Point_Group(const Space_Group_Type& group, std::string& laue, std::string& point_group,
+                          std::size_t length = 5);
+void Laue_Class_Symbol(int32_t index, std::string& text);
+void Point_Group_Symbol(int32_t index, std::string& text);
+int32_t Laue_Class_Number(std::string_view symbol);
+int32_t Point_Group_Number(std::string_view symbol);
+
+// ---------------------------------------------------------------------------
+// Generator checks and reference rotations
+// ---------------------------------------------------------------------------
+/// Checks that a generator text has an integral rotation of determinant +-1.
+void Generator_Element_Symbol(std::string_view gen, bool& ok);
+void Generator_Element_Symbol(std::string_view gen, bool& ok, std::string& symb);
+/// Signed index of R among reference rotations ib..ie (1-24 cubic, 25-36 hexagonal).
+void Rotation_Indices_In_Reference(const Int_Matrix_3x3& r, int32_t ib, int32_t ie, int32_t& ind);
+void Rotation_Element_Symbol(const Int_Matrix_3x3& r, std::string& symb);
+void Rotation_Reference_Symbol(const Int_Matrix_3x3& r, std::string& symb);
+void Rotation_Magnetic_Symbol(const Int_Matrix_3x3& r, std::string& symb);
+/// "{-x,-y, z|  0   0  1/2}" text of reference entry k with translation t; the used length.
+int32_t Reference_Seitz_Text(int32_t k, const Real_Vector_3& t, std::string& text);
+void Crystal_System_Of_Rotations(int32_t n, std::span<const Int_Matrix_3x3> rotations, int32_t& system,
+                                 std::string& letter);
+void Crystal_System_Of_Op_Texts(int32_t n, std::span<const std::string> texts, int32_t& system,
+                                std::string& letter);
+void Lattice_Letter_By_Table(int32_t n, std::span<const Real_Vector_3> vectors, std::string& letter);
+
+// ---------------------------------------------------------------------------
+// The builder
+// ---------------------------------------------------------------------------
+/// Builds `Group` from a number ("227", "227:1"), a Hermann-Mauguin symbol, a Hall symbol,
+/// generators (mode "GEN") or a complete list of operators (mode "FIX"). `Mode` names the
+/// kind of `Symbol` ("HMS", "ITC", "HAL", "GEN", "FIX"); `Use_Hall` builds a tabulated
+/// Hermann-Mauguin symbol from the Hall symbol of its table entry.
+void Set_SpaceGroup(std::string_view Symbol, Space_Group_Type& Group,
+                    std::optional<std::span<const std::string>> Gen_List = std::nullopt,
+                    std::optional<int32_t> Gen_Count = std::nullopt,
+                    std::optional<std::string_view> Mode = std::nullopt, bool Use_Hall = false);
+/// The group of the operators common to all groups of the list.
+void Groups_Intersection(std::span<const Space_Group_Type> groups, Space_Group_Type& result);
+/// Subgroups generated by the centring of G with none, one or two of its operators.
+void Subgroups_Of_Group(const Space_Group_Type& g, std::vector<Space_Group_Type>& subgroups, int32_t& count);
+void Subgroups_Of_Group(const Space_Group_Type& g, std::vector<Space_Group_Type>& subgroups, int32_t& count,
+                        std::vector<std::vector<bool>>& table);
+
+}  // namespace orvl

@@ -1,0 +1,593 @@
+// crystallographic_symmetry_builder.cpp
+// The space-group builder: recognises a number, a Hermann-Mauguin or Hall symbol,
+// generators or a complete list of operators, obtains the reduced operator set from
+// the matching interpreter, completes it with the inversion and the centring
+// translations, writes the operator texts, takes the tabulated data of the setting
+// and derives the special Wyckoff positions. Also the groups built on top of it:
+// intersections of groups and the small subgroups of a group.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "library/symmetry/crystallographic_symmetry.hpp"
+#include "library/symmetry/crystallographic_symmetry_internal.hpp"
+#include "library/tables/spacegroup_tables.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "library/text/text_utilities.hpp"
+
+namespace orvl {
+
+using namespace symmetry_detail;
+
+namespace symmetry_detail {
+
+void Fill_From_Settings_Row(Space_Group_Type& group, int32_t row) {
+  const Spgr_Setting_Type& e = Spgr_Info_Row(row);
+  group.Number = e.Number;
+  group.HM_Symbol = Trim_Text(Pad_Text(e.HM_Symbol, 12));
+  group.Hall_Symbol = Trim_Text(Pad_Text(e.Hall_Symbol, 16));
+  Laue_Class_Symbol(e.Laue_Index, group.Laue_Class);
+  Point_Group_Symbol(e.PG_Index, group.Point_Group);
+  group.Setting_Choice = Trim_Text(Pad_Text(e.Setting_Code, 5));
+  for (int i = 0; i < 3; ++i) {
+    group.Asym_Unit[0][i] = static_cast<float>(e.ASU_Bounds[static_cast<std::size_t>(i)]) / 24.0f;
+    group.Asym_Unit[1][i] = static_cast<float>(e.ASU_Bounds[static_cast<std::size_t>(i) + 3]) / 24.0f;
+  }
+}
+
+}  // namespace symmetry_detail
+
+namespace {
+
+/// Room of the builder's operator work lists.
+constexpr std::size_t Work_Room = 384;
+
+/// Settings-table rows always built from their Hall symbols when named by their
+/// Hermann-Mauguin symbols (P N M 21, P 21 N M, P M 21 N, B A M B, C 4 2 21, C -4 B 2, F -4 D 2).
+constexpr int32_t Hall_Only_Rows[7] = {211, 213, 215, 375, 429, 457, 463};
+
+bool Is_Hall_Only_Row(int32_t row) {
+  return std::find(std::begin(Hall_Only_Rows), std::end(Hall_Only_Rows), row) != std::end(Hall_Only_Rows);
+}
+
+/// Outputs of an interpreter.
+struct Interpretation {
+  std::vector<Int_Matrix_3x3> rot = std::vector<Int_Matrix_3x3>(Work_Room);
+  std::vector<Real_Vector_3> tra = std::vector<Real_Vector_3>(Work_Room);
+  int32_t num_ops = 0;
+  int32_t num_generators = 0;
+  int32_t crystal_system = 0;
+  int32_t centric_code = 1;
+  int32_t lattice_index = 0;
+  std::string lattice_symbol;
+  Real_Vector_3 centre{0, 0, 0};
+};
+
+std::string HM_Key(int32_t row) { return Pad_Text(Spgr_Info_Row(row).HM_Symbol, 12); }
+
+int32_t Row_Of_HM(const std::string& work) {
+  const std::string key = Pad_Text(work, 12);
+  for (int32_t row = 1; row <= Spgr_Info_Count; ++row)
+    if (HM_Key(row) == key) return row;
+  return -1;
+}
+
+int32_t Row_Of_Hall(const std::string& work) {
+  const std::string key = Pad_Text(work, 16);
+  for (int32_t row = 1; row <= Spgr_Info_Count; ++row)
+    if (Upper_Case(Pad_Text(Spgr_Info_Row(row).Hall_Symbol, 16)) == key) return row;
+  return -1;
+}
+
+int32_t Row_Of_Number(int32_t n) {
+  for (int32_t row = 1; row <= Spgr_Info_Count; ++row)
+    if (Spgr_Info_Row(row).Number == n) return row;
+  return -1;
+}
+
+/// The row of number n for a choice read after a colon (`with_colon`): origin choice 2
+/// is the row after an origin-choice-1 row.
+int32_t Row_For_Choice(int32_t n, bool with_colon, int32_t choice) {
+  int32_t row = Row_Of_Number(n);
+  if (row <= 0) return row;
+  const bool has_choices = HM_Key(row).find(':') != std::string::npos;
+  // A choice moves to the next row only for a group with two origin choices.
+  if (has_choices && (!with_colon || choice == 2 || choice == 0)) ++row;
+  return std::min(row, Spgr_Info_Count);
+}
+
+/// The integer of a free-format read of the two characters after the first colon
+/// (0 when unreadable); `work` is cut before the colon.
+int32_t Cut_Choice(std::string& work) {
+  const std::size_t colon = work.find(':');
+  int32_t choice = 0;
+  std::string two = work.substr(colon + 1, 2);
+  if (List_Read(two, choice) != Iostat_OK) choice = 0;
+  work = work.substr(0, colon);
+  return choice;
+}
+
+/// The table fill of the builder: the symbol look-ups it makes must not hide an error
+/// that the interpreter has just reported.
+void Table_Fill(Space_Group_Type& group, int32_t row) {
+  const bool failed = Symmetry_Error;
+  const std::string text = Symmetry_Error_Text;
+  Fill_From_Settings_Row(group, row);
+  if (failed) {
+    Symmetry_Error = true;
+    Symmetry_Error_Text = text;
+  }
+}
+
+std::string Hall_Of_Row(int32_t row) { return Trim_Text(Pad_Text(Spgr_Info_Row(row).Hall_Symbol, 16)); }
+
+bool Read_Operator_Texts(std::span<const std::string> texts, Interpretation& in) {
+  if (in.rot.size() < texts.size()) {
+    in.rot.resize(texts.size());
+    in.tra.resize(texts.size());
+  }
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    Read_Sym_Op_Text(texts[k], 1, in.rot[k], in.tra[k]);
+    if (Symmetry_Error) return false;
+  }
+  return true;
+}
+
+void Lattice_Fields(Space_Group_Type& g, const Interpretation& in) {
+  g.Lattice_Letter = Trim_Text(Current_Lattice_Letter);
+  g.Num_Lattice = std::clamp(Current_Num_Lattice, 0, Max_Centring_Vectors);
+  g.Centring_Vectors.assign(Current_Centring_Vectors.begin(), Current_Centring_Vectors.begin() + g.Num_Lattice);
+  g.Lattice_Symbol = in.lattice_symbol;
+  if (in.lattice_index >= 1 && in.lattice_index <= 8) g.Bravais_Text = std::string(Bravais_Texts[Slot(in.lattice_index)]);
+}
+
+void Centre_Fields(Space_Group_Type& g, const Interpretation& in) {
+  if (in.centric_code >= 0 && in.centric_code <= 2) g.Centrosymmetry = std::string(Centric_Texts[static_cast<std::size_t>(in.centric_code)]);
+  g.Centric_Code = in.centric_code;
+  g.Centre_Coord = in.centre;
+  g.Num_Ops = in.num_ops;
+}
+
+void Common_Fields(Space_Group_Type& g, const Interpretation& in) {
+  Centre_Fields(g, in);
+  g.Num_Generators = std::max(in.num_generators, 0);
+}
+
+void Crystal_System_Field(Space_Group_Type& g, const Interpretation& in) {
+  if (in.crystal_system >= 1 && in.crystal_system <= 7) g.Crystal_System = std::string(Crystal_System_Texts[Slot(in.crystal_system)]);
+}
+
+void Run_Hall(const std::string& symbol, Interpretation& in) {
+  Operators_From_Hall_Symbol(in.crystal_system, in.centric_code, in.lattice_index, in.num_ops, in.rot, in.tra,
+                             in.lattice_symbol, in.centre, in.num_generators, symbol);
+}
+
+void Run_Generators(Interpretation& in) {
+  std::string letter;
+  Operators_From_Generators(in.crystal_system, in.centric_code, in.lattice_index, in.num_ops, in.rot, in.tra,
+                            in.lattice_symbol, in.centre, in.num_generators, letter);
+}
+
+/// Generators by number of the standard setting, for groups read by symbol.
+int32_t Generators_Of_Number(int32_t n) {
+  if (n <= 2) return 0;
+  if (n <= 15) return 1;
+  if (n <= 74) return 2;
+  if (n <= 88) return 1;
+  if (n <= 142) return 2;
+  if (n <= 148) return 1;
+  if (n <= 167) return 2;
+  if (n <= 176) return 1;
+  if (n <= 194) return 2;
+  return 3;
+}
+
+/// The operators of the group from the reduced set: inversion products, then centring copies.
+void Complete_Operators(Space_Group_Type& g, const Interpretation& in, bool fixed) {
+  const std::size_t n = static_cast<std::size_t>(std::max(g.Num_Ops, 0));
+  g.Sym_Ops.assign(static_cast<std::size_t>(std::max(g.Multiplicity, 0)), Sym_Op_Type{});
+  for (std::size_t i = 0; i < n && i < g.Sym_Ops.size(); ++i) g.Sym_Ops[i] = {in.rot[i], in.tra[i]};
+  if (!fixed) {
+    std::size_t next = n;
+    if (g.Centric_Code != 1) {
+      for (std::size_t i = 0; i < n; ++i) {
+        Real_Vector_3 t{};
+        for (int c = 0; c < 3; ++c)
+          t[c] = (g.Centric_Code == 0 ? 2.0f * g.Centre_Coord[c] : 0.0f) - in.tra[i][c];
+        g.Sym_Ops[next++] = {Negated(in.rot[i]), Reduced(t)};
+      }
+    }
+    const std::size_t m = next;
+    for (int32_t j = 2; j <= g.Num_Lattice; ++j) {
+      for (std::size_t i = 0; i < m; ++i) {
+        Real_Vector_3 t{};
+        for (int c = 0; c < 3; ++c) t[c] = g.Sym_Ops[i].Translation[c] + g.Centring_Vectors[Slot(j)][c];
+        g.Sym_Ops[next++] = {g.Sym_Ops[i].Rotation, Reduced(t)};
+      }
+    }
+  }
+  g.Op_Texts.resize(g.Sym_Ops.size());
+  for (std::size_t i = 0; i < g.Sym_Ops.size(); ++i)
+    Sym_Op_To_Text(g.Sym_Ops[i].Rotation, g.Sym_Ops[i].Translation, g.Op_Texts[i]);
+}
+
+/// The special positions of the group from the Wyckoff table.
+void Wyckoff_Positions(Space_Group_Type& g) {
+  const std::string key = Upper_Case(Pad_Text(g.HM_Symbol, 12));
+  int32_t record = 0;
+  for (int32_t k = 1; k <= Wyckoff_Info_Count && record == 0; ++k)
+    if (Pad_Text(Wyckoff_Info_Row(k).HM_Symb, 12) == key) record = k;
+  if (record == 0) return;
+  const Wyck_Info_Type& w = Wyckoff_Info_Row(record);
+  g.Wyckoff.Num_Orbits = std::clamp(w.Num_Orbits, 0, Max_Wyckoff_Orbits);
+  for (int32_t k = 1; k <= g.Wyckoff.Num_Orbits; ++k) {
+    Wyck_Pos_Type& pos = g.Wyckoff.Orbits[Slot(k)];
+    pos.Points.fill(std::string());
+    pos.Num_Points = 0;
+    pos.Multiplicity = 0;
+    const std::string text = Strip_Text(w.Orbit_Text[Slot(k)]);
+    if (text.empty()) continue;
+    std::vector<std::string> points{text};
+    Int_Matrix_3x3 m;
+    Real_Vector_3 t;
+    // A position such as "x,1/4,z" is a singular operator: the flag is not left set.
+    Read_Sym_Op_Text(text, 1, m, t);
+    Symmetry_Error = false;
+    Position_Orbit(g, m, t, points, pos.Points.size());
+    pos.Num_Points = static_cast<int32_t>(points.size());
+    std::copy(points.begin(), points.end(), pos.Points.begin());
+    pos.Multiplicity = g.Num_Lattice * pos.Num_Points;
+  }
+}
+
+/// Characters 2 to 20 of the symbol in lower case.
+std::string Lower_After_First(const std::string& s) {
+  if (s.empty()) return s;
+  return s.substr(0, 1) + Lower_Case(s.substr(1, 19)) + s.substr(std::min<std::size_t>(s.size(), 20));
+}
+
+}  // namespace
+
+void Set_SpaceGroup(std::string_view Symbol, Space_Group_Type& Group, std::optional<std::span<const std::string>> Gen_List,
+                    std::optional<int32_t> Gen_Count, std::optional<std::string_view> Mode, bool Use_Hall) {
+  // 1. Start.
+  Group = Space_Group_Type{};
+  Clear_Symmetry_Error();
+  Group.Asym_Unit[1] = {1.0f, 1.0f, 1.0f};
+  Set_Spgr_Info_Table();
+  Set_Wyckoff_Table();
+  std::string mode;
+  std::string work = Upper_Case(Pad_Text(Adjust_Left(Symbol), 20));
+  const std::string saved = work;
+  const std::string given = Trim_Text(Pad_Text(Symbol, 20));
+  int32_t row = -1;
+
+  std::span<const std::string> gens;
+  if (Gen_List && Gen_Count) gens = Gen_List->first(std::min(static_cast<std::size_t>(std::max(*Gen_Count, 0)), Gen_List->size()));
+
+  if (Mode) {
+    // 2. Mode given.
+    mode = Upper_Case(Pad_Text(Adjust_Left(*Mode), 3));
+    if (mode == "HMS") {
+      row = Row_Of_HM(work);
+      if (Is_Hall_Only_Row(row)) {
+        mode = "HAL";
+        work = Hall_Of_Row(row);
+      }
+    } else if (mode == "ITC") {
+      const bool colon = work.find(':') != std::string::npos;
+      int32_t choice = 0;
+      if (colon) choice = Cut_Choice(work);
+      int32_t n = 0;
+      if (List_Read(work, n) == Iostat_OK) {
+        if (n < 1 || n > 230) {
+          Set_Error(" The number of the space group should be in the interval [1,230]");
+          return;
+        }
+        // The generators are those of the standard setting (origin choice 2) whatever the
+        // choice, so the table fill is taken from that setting's row too.
+        row = Row_For_Choice(n, false, choice);
+      } else {
+        work = saved;
+        row = Row_Of_HM(work);
+      }
+    } else if (mode == "HAL") {
+      row = Row_Of_Hall(work);
+    }
+  } else {
+    // 3. Recognising the symbol.
+    const bool colon = work.find(':') != std::string::npos;
+    int32_t choice = 0;
+    if (colon) choice = Cut_Choice(work);
+    std::vector<float> values;
+    std::vector<int32_t> integers;
+    int32_t count = 0;
+    GETNUM(work, values, integers, count);
+    if (count == 1) {
+      const int32_t n = integers[0];
+      if (n < 1 || n > 230) {
+        Set_Error(" Number of Space Group out of limits");
+        return;
+      }
+      row = Row_For_Choice(n, colon, choice);
+      work = Hall_Of_Row(row);
+      mode = "HAL";
+    } else {
+      row = Row_Of_HM(work);
+      if (row > 0) {
+        mode = "HMS";
+        if (Use_Hall) {
+          mode = "HAL";
+          work = Hall_Of_Row(row);
+        }
+      }
+      if (mode == "HMS" && Is_Hall_Only_Row(row)) {
+        mode = "HAL";
+        work = Hall_Of_Row(row);
+      }
+      if (row <= 0) {
+        row = Row_Of_Hall(work);
+        if (row > 0) mode = "HAL";
+      }
+      if (row <= 0) mode = Gen_List ? "GEN" : "HAL";
+    }
+  }
+
+  // 4. The reduced operator set, by mode.
+  Interpretation in;
+  const bool fixed = mode == "FIX";
+  if (fixed) {
+    if (!Gen_List || !Gen_Count) {
+      Set_Error(" Generators should be provided if FIX option is Used");
+      return;
+    }
+    if (!Read_Operator_Texts(gens, in)) return;
+    const std::string first = Trim_Text(Adjust_Left(Symbol));
+    const std::string letter = first.empty() ? "Z" : first.substr(0, 1);
+    in.num_ops = static_cast<int32_t>(gens.size());
+    Lattice_From_Operators(in.crystal_system, in.centric_code, in.lattice_index, in.num_ops, in.rot, in.tra,
+                           in.lattice_symbol, in.centre, work, letter);
+    Group.HM_Symbol = "unknown";
+    Group.Hall_Symbol = "unknown";
+    Group.Setting_Choice = "Fixed";
+    Lattice_Fields(Group, in);
+    Centre_Fields(Group, in);
+    Group.Num_Generators = std::max(in.num_ops - 1, 0);
+    Group.Setting_Type = "Non-Conventional (user-given operators)";
+  } else if (mode == "GEN") {
+    if (!Gen_List || !Gen_Count) {
+      Set_Error(" Generators should be provided in GEN calling Set_SpaceGroup");
+      return;
+    }
+    for (const auto& text : gens) {
+      bool ok = false;
+      Generator_Element_Symbol(text, ok);
+      if (!ok) return;
+    }
+    if (!Read_Operator_Texts(gens, in)) return;
+    in.num_ops = static_cast<int32_t>(gens.size());
+    Run_Generators(in);
+    Group.HM_Symbol = "unknown";
+    Crystal_System_Field(Group, in);
+    Group.Setting_Type = "Non-Conventional (user-given operators)";
+    Lattice_Fields(Group, in);
+    Common_Fields(Group, in);
+  } else if (mode == "HAL") {
+    Run_Hall(work, in);
+    if (row > 0) Table_Fill(Group, row);
+    else Group.Hall_Symbol = Trim_Text(Pad_Text(work, 16));
+    Crystal_System_Field(Group, in);
+    Group.Setting_Type = "Generated from Hall symbol";
+    Lattice_Fields(Group, in);
+    Common_Fields(Group, in);
+  } else if (mode == "HMS") {
+    const std::size_t colon = given.find(':');
+    const bool hall_path = colon != std::string::npos && row > 0;
+    if (hall_path) {
+      Run_Hall(Hall_Of_Row(row), in);
+      Table_Fill(Group, row);
+    } else {
+      const std::string symbol = given.substr(0, colon);
+      Get_SO_from_HMS(in.crystal_system, in.centric_code, in.lattice_index, in.num_ops, in.rot, in.tra,
+                      in.lattice_symbol, symbol);
+      if (row > 0) {
+        Table_Fill(Group, row);
+      } else {
+        Group.HM_Symbol = given;
+      }
+    }
+    Crystal_System_Field(Group, in);
+    if (hall_path) {
+      Group.Setting_Type = "Generated from Hall symbol";
+      Group.Num_Generators = std::max(in.num_generators, 0);
+    } else {
+      Group.Setting_Type = "IT (Generated from Hermann-Mauguin symbol)";
+      if (row > 0 && Group.Number > 0) Group.Num_Generators = Generators_Of_Number(Group.Number);
+    }
+    Lattice_Fields(Group, in);
+    Centre_Fields(Group, in);
+  } else if (mode == "ITC") {
+    std::string generators;
+    Generators_From_HM_Symbol(Trim_Text(work), generators);
+    if (Err_Spgr_Tables) {
+      Set_Error(" Problems in SpaceGroup: " + Trim_Text(work) + " => the HM symbol or the number is incorrect ");
+      return;
+    }
+    const std::string list = Trim_Text(generators);
+    std::vector<std::string> texts;
+    std::size_t from = 0;
+    for (;;) {
+      const std::size_t semicolon = list.find(';', from);
+      const std::string piece = list.substr(from, semicolon == std::string::npos ? std::string::npos : semicolon - from);
+      texts.push_back(Pad_Text(Adjust_Left(piece), 20));
+      if (semicolon == std::string::npos) break;
+      from = semicolon + 1;
+    }
+    if (!Read_Operator_Texts(texts, in)) return;
+    in.num_ops = static_cast<int32_t>(texts.size());
+    Run_Generators(in);
+    if (row > 0) {
+      Table_Fill(Group, row);
+      Group.Setting_Type = "Generated from explicit IT generators";
+    } else {
+      Group.HM_Symbol = given;
+    }
+    Crystal_System_Field(Group, in);
+    Lattice_Fields(Group, in);
+    Common_Fields(Group, in);
+  } else {
+    Set_Error(" Problems in SpaceGroup");
+    return;
+  }
+
+  // 5. Completing the record.
+  if (Symmetry_Error) {
+    if (Symmetry_Error_Text.empty()) Symmetry_Error_Text = "Error in the provided symbol/number of the space group";
+    return;
+  }
+  Group.Hexagonal_Axes = Has_Hexagonal_Rotations(Group.Num_Ops, in.rot);
+  Current_Hexagonal = Group.Hexagonal_Axes;
+  if (fixed) {
+    Group.Multiplicity = Group.Num_Ops;
+  } else {
+    Group.Multiplicity = Group.Num_Ops * Group.Num_Lattice * (Group.Centric_Code == 1 ? 1 : 2);
+  }
+  Complete_Operators(Group, in, fixed);
+  if (row <= 0) Laue_And_Point_Group(Group, Group.Laue_Class, Group.Point_Group);
+  if (Group.Centric_Code == 0) {
+    std::string inversion;
+    if (!fixed && static_cast<std::size_t>(Group.Num_Ops) < Group.Op_Texts.size()) {
+      inversion = Group.Op_Texts[static_cast<std::size_t>(Group.Num_Ops)];
+    } else {
+      // A complete list: the inversion that fixed the centre (the last one listed).
+      for (std::size_t i = 0; i < Group.Sym_Ops.size(); ++i)
+        if (Is_Minus_Identity(Group.Sym_Ops[i].Rotation)) inversion = Group.Op_Texts[i];
+    }
+    Group.Centrosymmetry = Trim_Text(Group.Centrosymmetry) + "  Gen(-1):" + inversion;
+    Group.Centrosymmetry = Group.Centrosymmetry.substr(0, std::min<std::size_t>(Group.Centrosymmetry.size(), 80));
+  }
+  if (mode == "GEN") Identify_Setting_From_Operators(Group);
+  if (!Trim_Text(Group.HM_Symbol).empty()) {
+    Wyckoff_Positions(Group);
+    Group.HM_Symbol = Lower_After_First(Group.HM_Symbol);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Groups built on the builder
+// ---------------------------------------------------------------------------
+void Groups_Intersection(std::span<const Space_Group_Type> groups, Space_Group_Type& result) {
+  result = Space_Group_Type{};
+  if (groups.empty()) return;
+  std::vector<int32_t> multiplicities;
+  for (const auto& g : groups) multiplicities.push_back(g.Multiplicity);
+  const std::size_t ref = Slot(Min_Location_Int(multiplicities));
+  const Space_Group_Type& reference = groups[ref];
+  std::vector<std::string> list{"x,y,z"};
+  const auto contains = [](const Space_Group_Type& g, const std::string& text) {
+    if (g.Multiplicity < 2) return false;
+    for (std::size_t k = 1; k < g.Op_Texts.size() && k < static_cast<std::size_t>(g.Multiplicity); ++k)
+      if (Equal_Text(Pad_Text(g.Op_Texts[k], 40), text)) return true;
+    return false;
+  };
+  for (std::size_t i = 1; i < reference.Op_Texts.size() && i < static_cast<std::size_t>(reference.Multiplicity); ++i) {
+    if (list.size() >= 192) break;
+    const std::string candidate = Pad_Text(reference.Op_Texts[i], 40);
+    bool common = true;
+    for (std::size_t k = 0; k < groups.size() && common; ++k)
+      if (k != ref && !contains(groups[k], candidate)) common = false;
+    if (common) list.push_back(Trim_Text(candidate));
+  }
+  Set_SpaceGroup(" ", result, list, static_cast<int32_t>(list.size()), "GEN");
+}
+
+namespace {
+
+void Subgroups_Common(const Space_Group_Type& g, std::vector<Space_Group_Type>& subgroups, int32_t& count,
+                      std::vector<std::vector<bool>>* table) {
+  for (auto& s : subgroups) s = Space_Group_Type{};
+  count = 0;
+  if (subgroups.empty()) return;
+  const int32_t m = (g.Centric_Code == 1) ? g.Num_Ops : 2 * g.Num_Ops;
+  const auto text_of = [&](int32_t number) { return Trim_Text(Pad_Text(g.Op_Texts[Slot(number)], 40)); };
+  std::vector<std::string> base;
+  for (int32_t j = 2; j <= g.Num_Lattice; ++j) {
+    const int32_t number = (j - 1) * m + 1;
+    if (number <= static_cast<int32_t>(g.Op_Texts.size())) base.push_back(text_of(number));
+  }
+  std::size_t kept = 0;
+  bool full = false;
+
+  // Builds a candidate into the next free record; returns true when it is kept.
+  const auto try_candidate = [&](const std::vector<std::string>& list, int operators) -> bool {
+    if (kept >= subgroups.size()) {
+      full = true;
+      return false;
+    }
+    Space_Group_Type& s = subgroups[kept];
+    Set_SpaceGroup(" ", s, list, static_cast<int32_t>(list.size()), "gen");
+    if (operators >= 1 && s.Multiplicity == 0) return false;
+    if (operators == 2 && (s.Num_Ops == 0 || m % s.Num_Ops != 0)) return false;
+    for (std::size_t k = 0; k < kept; ++k)
+      if (Equal_SpaceGroups(subgroups[k], s)) return false;
+    Identify_Setting_From_Operators(s);
+    ++kept;
+    return true;
+  };
+  const auto with_inversion = [&](std::vector<std::string> list, int operators) {
+    if (!try_candidate(list, operators) || full || g.Centric_Code == 1) return;
+    if (g.Num_Ops + 1 <= static_cast<int32_t>(g.Op_Texts.size())) {
+      list.push_back(text_of(g.Num_Ops + 1));
+      try_candidate(list, operators);
+    }
+  };
+
+  with_inversion(base, 0);
+  for (int32_t i = 2; i <= m && !full; ++i) {
+    std::vector<std::string> list = base;
+    list.push_back(text_of(i));
+    with_inversion(list, 1);
+  }
+  for (int32_t i = 2; i <= m && !full; ++i) {
+    for (int32_t j = i + 1; j <= m && !full; ++j) {
+      std::vector<std::string> list = base;
+      list.push_back(text_of(i));
+      list.push_back(text_of(j));
+      with_inversion(list, 2);
+    }
+  }
+  if (full) {
+    count = static_cast<int32_t>(subgroups.size());
+    return;
+  }
+  count = static_cast<int32_t>(kept);
+  if (table == nullptr) return;
+  table->assign(g.Op_Texts.size(), std::vector<bool>(kept, false));
+  for (std::size_t s = 0; s < kept; ++s) {
+    const auto& texts = subgroups[s].Op_Texts;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < g.Op_Texts.size(); ++i) {
+      for (std::size_t q = from; q < texts.size(); ++q) {
+        if (Equal_Text(texts[q], g.Op_Texts[i])) {
+          (*table)[i][s] = true;
+          from = q + 1;
+          break;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void Subgroups_Of_Group(const Space_Group_Type& g, std::vector<Space_Group_Type>& subgroups, int32_t& count) {
+  Subgroups_Common(g, subgroups, count, nullptr);
+}
+
+void Subgroups_Of_Group(const Space_Group_Type& g, std::vector<Space_Group_Type>& subgroups, int32_t& count,
+                        std::vector<std::vector<bool>>& table) {
+  Subgroups_Common(g, subgroups, count, &table);
+}
+
+}  // namespace orvl

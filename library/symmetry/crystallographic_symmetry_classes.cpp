@@ -1,0 +1,355 @@
+// crystallographic_symmetry_classes.cpp
+// Laue class and point group of a group from the rotation types of its reduced set,
+// the conversions between their symbols and table indices, and the check of generator
+// texts for an integral rotation of determinant +1 or -1.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "library/math/general_maths.hpp"
+#include "library/numerics/geometry_3d.hpp"
+#include "library/symmetry/crystallographic_symmetry.hpp"
+#include "library/symmetry/crystallographic_symmetry_internal.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/text_utilities.hpp"
+
+namespace orvl {
+
+using namespace symmetry_detail;
+
+// ---------------------------------------------------------------------------
+// Laue class and point group
+// ---------------------------------------------------------------------------
+namespace {
+
+/// The symbols of one classification, written into the caller's texts at the end.
+struct Class_Symbols {
+  std::string laue;
+  std::string point_group;
+};
+
+/// Index of the first reduced operator of rotation type `type`, or -1.
+int First_Of_Type(const Space_Group_Type& g, int32_t n, int32_t type) {
+  for (int32_t i = 0; i < n; ++i)
+    if (Rotation_Type(g.Sym_Ops[static_cast<std::size_t>(i)].Rotation) == type) return i;
+  return -1;
+}
+
+/// Reference index among the hexagonal entries (k < 0 becoming -k - 12), 0 when not found.
+int32_t Hexagonal_Reference(const Int_Matrix_3x3& r) {
+  int32_t k = 0;
+  Rotation_Indices_In_Reference(r, 25, 36, k);
+  return k < 0 ? -k - 12 : k;
+}
+
+/// Reference index among the cubic entries (k < 0 becoming 24 - k), 0 when not found.
+int32_t Cubic_Reference(const Int_Matrix_3x3& r) {
+  int32_t k = 0;
+  Rotation_Indices_In_Reference(r, 1, 24, k);
+  return k < 0 ? 24 - k : k;
+}
+
+/// The orientation of the first twofold or mirror decides between two point groups; each
+/// of the three (two) equivalent axes of one orientation counts, whichever comes first.
+bool In_Range(int32_t k, int32_t first, int32_t last) { return k >= first && k <= last; }
+
+void Classify(const Space_Group_Type& g, int32_t n, const std::array<int32_t, 13>& count, Class_Symbols& s) {
+  const auto C = [&](int type) { return count[static_cast<std::size_t>(type + 6)]; };
+  int32_t total = 0;
+  for (int32_t c : count) total += c;
+  const bool acentric = g.Centric_Code == 1;
+  const auto rotation_of = [&](int i) -> const Int_Matrix_3x3& { return g.Sym_Ops[static_cast<std::size_t>(i)].Rotation; };
+
+  if (C(3) + C(-3) == 8) {
+    if (total == 12) {
+      s.point_group = acentric ? "23" : "m-3";
+      s.laue = "m-3";
+    } else if (total == 24) {
+      if (acentric) {
+        if (C(4) == 6) s.point_group = "432";
+        if (C(-4) == 6) s.point_group = "-43m";
+      } else {
+        s.point_group = "m-3m";
+      }
+      s.laue = "m-3m";
+    }
+  } else if (C(6) + C(-6) == 2) {
+    if (total == 6) {
+      if (acentric) {
+        if (C(6) == 2) s.point_group = "6";
+        if (C(-6) == 2) s.point_group = "-6";
+      } else {
+        s.point_group = "6/m";
+      }
+      s.laue = "6/m";
+    } else if (total == 12) {
+      if (acentric) {
+        if (C(-6) == 2) {
+          const int i = First_Of_Type(g, n, 2);
+          if (i >= 0) s.point_group = In_Range(Hexagonal_Reference(rotation_of(i)), 31, 33) ? "-62m" : "-6m2";
+        }
+        if (C(6) == 2) {
+          if (C(2) == 7) s.point_group = "622";
+          if (C(-2) == 6) s.point_group = "6mm";
+        }
+      } else {
+        s.point_group = "6/mmm";
+      }
+      s.laue = "6/mmm";
+    }
+  } else if (C(3) + C(-3) == 2) {
+    if (total == 3) {
+      s.point_group = acentric ? "3" : "-3";
+      s.laue = "-3";
+    } else if (total == 6 && !g.Hexagonal_Axes) {
+      if (acentric) {
+        if (C(2) == 3) s.point_group = "32";
+        if (C(-2) == 3) s.point_group = "3m";
+      } else {
+        s.point_group = "-3m";
+      }
+      s.laue = "-3m";
+    } else if (total == 6 && acentric) {
+      if (C(2) == 3) {
+        const int i = First_Of_Type(g, n, 2);
+        if (i >= 0) {
+          const bool k34 = In_Range(Hexagonal_Reference(rotation_of(i)), 34, 36);
+          s.point_group = k34 ? "312" : "32";
+          s.laue = k34 ? "-31m" : "-3m";
+        }
+      }
+      if (C(-2) == 3) {
+        const int i = First_Of_Type(g, n, -2);
+        if (i >= 0) {
+          const bool k22 = In_Range(Hexagonal_Reference(rotation_of(i)), 22, 24);
+          s.point_group = k22 ? "31m" : "3m";
+          s.laue = k22 ? "-31m" : "-3m";
+        }
+      }
+    } else if (total == 6) {
+      const int i = First_Of_Type(g, n, -2);
+      if (i >= 0) {
+        const bool k22 = In_Range(Hexagonal_Reference(rotation_of(i)), 22, 24);
+        s.point_group = k22 ? "-31m" : "-3m";
+        s.laue = s.point_group;
+      }
+    }
+  } else if (C(4) + C(-4) == 2) {
+    if (total == 4) {
+      if (acentric) {
+        if (C(4) == 2) s.point_group = "4";
+        if (C(-4) == 2) s.point_group = "-4";
+      } else {
+        s.point_group = "4/m";
+      }
+      s.laue = "4/m";
+    } else if (total == 8) {
+      if (acentric) {
+        if (C(-4) == 2) {
+          const int i = First_Of_Type(g, n, -2);
+          if (i >= 0) s.point_group = In_Range(Cubic_Reference(rotation_of(i)), 27, 28) ? "-4m2" : "-42m";
+        }
+        if (C(4) == 2) {
+          if (C(2) == 5) s.point_group = "422";
+          if (C(-2) == 4) s.point_group = "4mm";
+        }
+      } else {
+        s.point_group = "4/mmm";
+      }
+      s.laue = "4/mmm";
+    }
+  } else if (C(2) + C(-2) == 3) {
+    if (acentric) {
+      if (C(2) == 3) s.point_group = "222";
+      if (C(-2) == 2) {
+        const int i = First_Of_Type(g, n, 2);
+        if (i >= 0) {
+          const int32_t k = Cubic_Reference(rotation_of(i));
+          s.point_group = k == 4 ? "2mm" : k == 3 ? "m2m" : "mm2";
+        } else {
+          s.point_group.clear();
+        }
+      }
+    } else {
+      s.point_group = "mmm";
+    }
+    s.laue = "mmm";
+  } else if (C(2) + C(-2) == 1) {
+    if (acentric) {
+      if (C(2) == 1) s.point_group = "2";
+      if (C(-2) == 1) s.point_group = "m";
+    } else {
+      s.point_group = "2/m";
+    }
+    s.laue = "2/m";
+  } else if (total == 1) {
+    s.point_group = acentric ? "1" : "-1";
+    s.laue = "-1";
+  }
+}
+
+}  // namespace
+
+void Laue_And_Point_Group(const Space_Group_Type& group, std::string& laue, std::string& point_group,
+                          std::size_t length) {
+  point_group.clear();
+  laue.clear();
+  Clear_Symmetry_Error();
+  const int32_t n = std::min(group.Num_Ops, static_cast<int32_t>(group.Sym_Ops.size()));
+  if (n <= 0) {
+    Set_Error(" No symmetry operators are given");
+    return;
+  }
+  std::array<int32_t, 13> count{};  // by type + 6
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t type = Rotation_Type(group.Sym_Ops[static_cast<std::size_t>(i)].Rotation);
+    if (type == 0) {
+      Set_Error(" Rotation Not Determined");
+      return;
+    }
+    ++count[static_cast<std::size_t>(type + 6)];
+  }
+  Class_Symbols s;
+  Classify(group, n, count, s);
+  point_group = Trim_Text(Pad_Text(s.point_group, length));
+  laue = Trim_Text(Pad_Text(s.laue, length));
+}
+
+void Laue_Class_Symbol(int32_t index, std::string& text) {
+  Clear_Symmetry_Error();
+  if (index < 1 || index > static_cast<int32_t>(Laue_Class_Texts.size())) {
+    Set_Error(" Laue Number Incorrect");
+    return;
+  }
+  text = std::string(Laue_Class_Texts[Slot(index)]);
+}
+
+void Point_Group_Symbol(int32_t index, std::string& text) {
+  Clear_Symmetry_Error();
+  if (index < 1 || index > 41) {
+    Set_Error(" Point Group Number Incorrect");
+    return;
+  }
+  text = std::string(Point_Group_Texts[Slot(index)]);
+}
+
+namespace {
+
+template <std::size_t N>
+int32_t Position_In(std::string_view symbol, const std::array<std::string_view, N>& table) {
+  const std::string key = Pad_Text(Adjust_Left(symbol), 5);
+  for (std::size_t i = 0; i < N; ++i)
+    if (Pad_Text(table[i], 5) == key) return static_cast<int32_t>(i) + 1;
+  return 0;
+}
+
+}  // namespace
+
+int32_t Laue_Class_Number(std::string_view symbol) {
+  const int32_t i = Position_In(symbol, Laue_Class_Texts);
+  if (i == 15) return 13;
+  if (i == 16) return 14;
+  return i;
+}
+
+int32_t Point_Group_Number(std::string_view symbol) {
+  const int32_t i = Position_In(symbol, Point_Group_Texts);
+  if (i == 40) return 36;
+  if (i == 41) return 39;
+  if (i == 42) return 23;
+  return i;
+}
+
+// ---------------------------------------------------------------------------
+// Generator checks
+// ---------------------------------------------------------------------------
+namespace {
+
+bool Has_Letter(std::string_view s) { return s.find_first_of("xyz") != std::string_view::npos; }
+
+/// Removes a constant term at the end or at the front of a component ("x+1/2", "1/2-x").
+std::string Without_Constant(std::string c) {
+  const std::size_t l0 = c.size();
+  for (char sign : {'+', '-'}) {
+    if (c.size() != l0) break;
+    const std::size_t last = c.rfind(sign);
+    if (last == std::string::npos) continue;
+    if (!Has_Letter(std::string_view(c).substr(last + 1))) {
+      c = c.substr(0, last);
+    } else {
+      const std::size_t first = c.find(sign);
+      if (first >= 1 && !Has_Letter(std::string_view(c).substr(0, first)))
+        c = (sign == '+') ? c.substr(first + 1) : c.substr(first);
+    }
+  }
+  return c;
+}
+
+std::string_view Element_Symbol(int32_t trace, int32_t det) {
+  if (det == 1) {
+    switch (trace) {
+      case 3: return "1";
+      case 2: return "6 or 61,62,...";
+      case 1: return "4 or 41,42...";
+      case 0: return "3 or 31/32";
+      case -1: return "2 or 21";
+      default: return {};
+    }
+  }
+  if (det == -1) {
+    switch (trace) {
+      case 1: return "m or g";
+      case 0: return "-3";
+      case -1: return "-4";
+      case -2: return "-6";
+      case -3: return "-1";
+      default: return {};
+    }
+  }
+  return {};
+}
+
+void Generator_Check(std::string_view gen, bool& ok, std::string* symb) {
+  Clear_Symmetry_Error();
+  ok = false;
+  const std::string text = Trim_Text(gen);
+  const std::size_t first = text.find(','), last = text.rfind(',');
+  std::array<std::string, 3> parts;
+  if (first == std::string::npos) {
+    parts[0] = text;
+  } else {
+    parts[0] = text.substr(0, first);
+    parts[1] = (last > first) ? text.substr(first + 1, last - first - 1) : std::string();
+    parts[2] = text.substr(last + 1);
+  }
+  Real_Matrix_3x3 m{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::string c = Without_Constant(Trim_Text(Lower_Case(Remove_Blanks(parts[i]))));
+    Get_Symbol_Row(c, m[i], {'x', 'y', 'z'});
+  }
+  float misfit = 0.0f;
+  for (const auto& row : m)
+    for (float x : row) misfit += std::fabs(x - std::round(x));
+  const float det = Determ_3x3R(m);
+  if (symb != nullptr) {
+    const int32_t trace = Nint(Trace_Real_Matrix(Real_Matrix_Type(m)));
+    const std::string_view e = Element_Symbol(trace, Nint(det));
+    if (!e.empty()) *symb = std::string(e);
+    *symb = Trim_Text(*symb) + "  [undet. loc.]";
+  }
+  if (misfit > Symmetry_Tolerance) {
+    Set_Error("The matrix corresponding to a generator has non-integer values!");
+  } else if (std::fabs(std::fabs(det) - 1.0f) > Symmetry_Tolerance) {
+    Set_Error("The matrix corresponding to a generator has a determinant with absolute value different of 1.0");
+  } else {
+    ok = true;
+  }
+}
+
+}  // namespace
+
+void Generator_Element_Symbol(std::string_view gen, bool& ok) { Generator_Check(gen, ok, nullptr); }
+
+void Generator_Element_Symbol(std::string_view gen, bool& ok, std::string& symb) { Generator_Check(gen, ok, &symb); }
+
+}  // namespace orvl

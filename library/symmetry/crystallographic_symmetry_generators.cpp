@@ -1,0 +1,301 @@
+// crystallographic_symmetry_generators.cpp
+// Groups from operators given by a user: the completion of a list of generators to
+// the reduced operator set of its group (translations in twelfths), and the lattice,
+// centre and crystal system of a complete list of operators.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "library/symmetry/crystallographic_symmetry.hpp"
+#include "library/symmetry/crystallographic_symmetry_internal.hpp"
+#include "library/text/fixed_text.hpp"
+
+namespace orvl {
+
+using namespace symmetry_detail;
+
+namespace {
+
+/// The largest reduced set the generation keeps: the 48 operations of m-3m, so that a
+/// list holding the inversion products still fits.
+constexpr std::size_t Generation_Capacity = 48;
+
+/// The centring translations stored for a conventional lattice letter.
+std::vector<Real_Vector_3> Stored_Centring(char letter) {
+  const float third = 1.0f / 3.0f, two_thirds = 2.0f / 3.0f;
+  switch (letter) {
+    case 'A': return {{0, 0.5f, 0.5f}};
+    case 'B': return {{0.5f, 0, 0.5f}};
+    case 'C': return {{0.5f, 0.5f, 0}};
+    case 'I': return {{0.5f, 0.5f, 0.5f}};
+    case 'R': return {{two_thirds, third, third}, {third, two_thirds, two_thirds}};
+    case 'F': return {{0.5f, 0.5f, 0}, {0.5f, 0, 0.5f}, {0, 0.5f, 0.5f}};
+    default: return {};
+  }
+}
+
+/// Appends a pure translation to the list; false when the list is full.
+bool Append_Translation(std::vector<Real_Vector_3>& list, const Real_Vector_3& t) {
+  if (list.size() >= static_cast<std::size_t>(Max_Centring_Vectors) - 1) return false;
+  list.push_back(t);
+  return true;
+}
+
+bool Is_Zero12(const std::array<int32_t, 3>& t) { return Mod12(t) == std::array<int32_t, 3>{}; }
+
+/// The outputs on entry: no crystal system, no inversion, no lattice.
+void Reset_Outputs(int32_t& crystal_system, int32_t& centre_code, int32_t& lattice_index, std::string& lattice_symbol,
+                   Real_Vector_3& centre, std::string& lattice_letter) {
+  crystal_system = 0;
+  centre_code = 1;
+  lattice_index = 0;
+  lattice_symbol.clear();
+  centre = {0, 0, 0};
+  lattice_letter.clear();
+}
+
+/// Puts the proper operators of a list that holds an inversion first, in their order.
+void Proper_Operators_First(std::vector<Seitz12>& list) {
+  std::stable_partition(list.begin(), list.end(), [](const Seitz12& s) { return Determinant(s.R) > 0; });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Completion of generators
+// ---------------------------------------------------------------------------
+namespace {
+
+void From_Generators(int32_t& crystal_system, int32_t& centre_code, int32_t& lattice_index, int32_t& num_ops,
+                     std::vector<Int_Matrix_3x3>& rotations, std::vector<Real_Vector_3>& translations,
+                     std::string& lattice_symbol, Real_Vector_3& centre, int32_t& num_generators,
+                     std::string& lattice_letter, int32_t* num_centring, std::vector<Real_Vector_3>* centring) {
+  Reset_Outputs(crystal_system, centre_code, lattice_index, lattice_symbol, centre, lattice_letter);
+  Current_Num_Lattice = 0;
+  Current_Centring_Vectors.fill({0, 0, 0});
+  if (centring != nullptr) centring->clear();
+
+  const std::size_t n = std::min({static_cast<std::size_t>(std::max(num_ops, 0)), rotations.size(), translations.size()});
+  std::vector<Int_Matrix_3x3> r(rotations.begin(), rotations.begin() + static_cast<std::ptrdiff_t>(n));
+  std::vector<Real_Vector_3> t(translations.begin(), translations.begin() + static_cast<std::ptrdiff_t>(n));
+  const auto special = [&](std::size_t k) { return Is_Zero(r[k]) || Is_Identity(r[k]) || Is_Minus_Identity(r[k]); };
+
+  // Two operators with the same rotation: the later one becomes the pure translation
+  // between them (or the identity when they differ by a whole translation).
+  for (std::size_t i = 0; i < n; ++i) {
+    if (special(i)) continue;
+    for (std::size_t j = i + 1; j < n; ++j) {
+      if (special(j) || r[j] != r[i]) continue;
+      Real_Vector_3 d{};
+      for (int c = 0; c < 3; ++c) d[c] = t[j][c] - t[i][c];
+      r[j] = Identity_3x3();
+      t[j] = Is_Zero12(Twelfths(d)) ? Real_Vector_3{0, 0, 0} : Reduced(d);
+    }
+  }
+
+  // Pure translations are centring translations.
+  std::vector<Real_Vector_3> pure;
+  Lattice_Marks marks;
+  std::vector<bool> dropped(n, false);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!Is_Identity(r[k])) continue;
+    dropped[k] = true;
+    const std::array<int32_t, 3> t12 = Mod12(Twelfths(t[k]));
+    if (t12 == std::array<int32_t, 3>{}) continue;
+    if (!Append_Translation(pure, Reduced(t[k]))) {
+      Set_Error(" Too many centring translations among the generators");
+      return;
+    }
+    marks.Mark(t12);
+  }
+
+  // Lattice: R together with another centring cannot be.
+  if (marks.r && (marks.i || marks.a || marks.b || marks.c)) marks.unrecognised = true;
+  char letter = marks.Letter();
+  lattice_index = 1;
+  if (!marks.unrecognised) {
+    // Translations that the letter does not account for make the set unrecognised.
+    for (const auto& v : pure)
+      if (!Is_Lattice_Vector(v, std::string(1, letter))) marks.unrecognised = true;
+  }
+  std::vector<Real_Vector_3> stored;
+  if (marks.unrecognised) {
+    lattice_index = 8;
+    int32_t count = static_cast<int32_t>(pure.size());
+    std::string recognised;
+    Lattice_Type_From_Centring(count, pure, recognised);
+    pure.resize(static_cast<std::size_t>(count));
+    letter = recognised.empty() ? 'Z' : recognised[0];
+    stored = pure;
+  } else {
+    lattice_index = static_cast<int32_t>(Lattice_Letters.find(letter)) + 1;
+    stored = Stored_Centring(letter);
+  }
+  lattice_letter = std::string(1, letter);
+  if (num_centring != nullptr && centring != nullptr) {
+    *num_centring = static_cast<int32_t>(stored.size());
+    *centring = stored;
+  }
+  Lattice_Centring_Vectors(lattice_letter, static_cast<int32_t>(pure.size()), pure);
+  Centring12 c12 = Centring_Of_Letter(marks.unrecognised ? 'Z' : letter);
+  if (marks.unrecognised)
+    for (const auto& v : pure) c12.Vectors.push_back(Mod12(Twelfths(v)));
+
+  // Centre of symmetry.
+  bool inversion_at_origin = false;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (dropped[k] || !Is_Minus_Identity(r[k])) continue;
+    dropped[k] = true;
+    if (Is_Zero12(Twelfths(t[k]))) {
+      centre_code = 2;
+      inversion_at_origin = true;
+    } else if (!inversion_at_origin) {
+      centre_code = 0;
+      for (int c = 0; c < 3; ++c) centre[c] = 0.5f * t[k][c];
+    }
+  }
+  std::vector<Seitz12> generators;
+  for (std::size_t k = 0; k < n; ++k)
+    if (!dropped[k]) generators.push_back({r[k], Mod12(Twelfths(t[k]))});
+  num_generators = static_cast<int32_t>(generators.size());
+  // The input arrays hold the sorted generators until the list is complete.
+  for (std::size_t k = 0; k < generators.size(); ++k) {
+    rotations[k] = generators[k].R;
+    for (int c = 0; c < 3; ++c) translations[k][c] = static_cast<float>(generators[k].T[c]) / 12.0f;
+  }
+  num_ops = num_generators;
+
+  // Generation: powers of each generator, then closure under products.
+  std::vector<Seitz12> list{Seitz12{Identity_3x3(), {0, 0, 0}}};
+  for (const auto& g : generators)
+    if (!In_List12(g, list, c12)) list.push_back(g);
+  for (const auto& g : generators) {
+    const int32_t type = Rotation_Type(g.R);
+    const int32_t order = type == -3 ? 6 : type == -1 ? 2 : std::abs(type);
+    Seitz12 p{Identity_3x3(), {0, 0, 0}};
+    for (int32_t m = 1; m < order; ++m) {
+      p = Product(p, g);
+      p.T = Mod12(p.T);
+      Reduce_By_Centring(p.T, c12);
+      if (In_List12(p, list, c12)) continue;
+      if (list.size() >= Generation_Capacity) {
+        Set_Error(" Dimension of Table exceeded (I)");
+        return;
+      }
+      list.push_back(p);
+    }
+  }
+  if (!Close_List12(list, c12, Generation_Capacity)) {
+    Set_Error(" Dimension of Table exceeded (II): " + std::to_string(list.size()));
+    return;
+  }
+  if (Has_Pure_Translation(list)) {
+    Set_Error(Not_Closed_Text);
+    return;
+  }
+
+  // An inversion in the list: the proper operators form the reduced set.
+  const auto inversion = std::find_if(list.begin(), list.end(), [](const Seitz12& s) { return Is_Minus_Identity(s.R); });
+  std::size_t reduced = list.size();
+  if (inversion != list.end()) {
+    const Seitz12 inv = *inversion;
+    reduced = list.size() / 2;
+    if (centre_code == 1) {
+      if (inv.T == std::array<int32_t, 3>{}) {
+        centre_code = 2;
+      } else {
+        centre_code = 0;
+        for (int c = 0; c < 3; ++c) centre[c] = 0.5f * static_cast<float>(inv.T[c]) / 12.0f;
+      }
+    }
+    Proper_Operators_First(list);
+  }
+  if (rotations.size() < list.size()) rotations.resize(list.size());
+  if (translations.size() < list.size()) translations.resize(list.size());
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    rotations[k] = list[k].R;
+    for (int c = 0; c < 3; ++c) translations[k][c] = static_cast<float>(list[k].T[c]) / 12.0f;
+  }
+  num_ops = static_cast<int32_t>(reduced);
+
+  std::string family = " ";
+  Crystal_System_Of_Rotations(num_ops, rotations, crystal_system, family);
+  lattice_symbol = family.substr(0, 1) + Lattice_Letters[Slot(lattice_index)];
+}
+
+}  // namespace
+
+void Operators_From_Generators(int32_t& crystal_system, int32_t& centre_code, int32_t& lattice_index,
+                               int32_t& num_ops, std::vector<Int_Matrix_3x3>& rotations,
+                               std::vector<Real_Vector_3>& translations, std::string& lattice_symbol,
+                               Real_Vector_3& centre, int32_t& num_generators, std::string& lattice_letter) {
+  From_Generators(crystal_system, centre_code, lattice_index, num_ops, rotations, translations, lattice_symbol,
+                  centre, num_generators, lattice_letter, nullptr, nullptr);
+}
+
+void Operators_From_Generators(int32_t& crystal_system, int32_t& centre_code, int32_t& lattice_index,
+                               int32_t& num_ops, std::vector<Int_Matrix_3x3>& rotations,
+                               std::vector<Real_Vector_3>& translations, std::string& lattice_symbol,
+                               Real_Vector_3& centre, int32_t& num_generators, std::string& lattice_letter,
+                               int32_t& num_centring, std::vector<Real_Vector_3>& centring_vectors) {
+  From_Generators(crystal_system, centre_code, lattice_index, num_ops, rotations, translations, lattice_symbol,
+                  centre, num_generators, lattice_letter, &num_centring, &centring_vectors);
+}
+
+// ---------------------------------------------------------------------------
+// Complete lists
+// ---------------------------------------------------------------------------
+void Lattice_From_Operators(int32_t& crystal_system, int32_t& centre_code, int32_t& lattice_index,
+                            int32_t num_ops, std::span<const Int_Matrix_3x3> rotations,
+                            std::span<const Real_Vector_3> translations, std::string& lattice_symbol,
+                            Real_Vector_3& centre, std::string& lattice_letter,
+                            std::optional<std::string_view> given_letter) {
+  Reset_Outputs(crystal_system, centre_code, lattice_index, lattice_symbol, centre, lattice_letter);
+  if (given_letter) lattice_letter = Trim_Text(given_letter->substr(0, std::min<std::size_t>(given_letter->size(), 1)));
+  const std::size_t n = std::min({static_cast<std::size_t>(std::max(num_ops, 0)), rotations.size(), translations.size()});
+
+  std::vector<Real_Vector_3> pure;
+  char letter = 'P';
+  if (!lattice_letter.empty()) {
+    for (std::size_t k = 1; k < n; ++k) {
+      if (!Is_Identity(rotations[k])) continue;
+      if (!Append_Translation(pure, translations[k])) {
+        Set_Error(" Too many pure translations in the list of operators");
+        return;
+      }
+    }
+    letter = pure.empty() ? 'P' : 'Z';
+  } else {
+    Lattice_Marks marks;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (!Is_Identity(rotations[k])) continue;
+      const std::array<int32_t, 3> t12 = Twelfths(translations[k]);
+      if (t12 == std::array<int32_t, 3>{}) continue;
+      if (!Append_Translation(pure, translations[k])) {
+        Set_Error(" Too many pure translations in the list of operators");
+        return;
+      }
+      marks.Mark(t12);
+    }
+    letter = marks.Letter();
+  }
+  lattice_index = static_cast<int32_t>(Lattice_Letters.find(letter)) + 1;
+  lattice_letter = std::string(1, letter);
+  Lattice_Centring_Vectors(lattice_letter, static_cast<int32_t>(pure.size()), pure);
+
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!Is_Minus_Identity(rotations[k])) continue;
+    if (Twelfths(translations[k]) == std::array<int32_t, 3>{}) {
+      centre_code = 2;
+      centre = {0, 0, 0};
+    } else {
+      centre_code = 0;
+      for (int c = 0; c < 3; ++c) centre[c] = 0.5f * translations[k][c];
+    }
+  }
+  std::string family = " ";
+  Crystal_System_Of_Rotations(static_cast<int32_t>(n), rotations.first(n), crystal_system, family);
+  lattice_symbol = family.substr(0, 1) + letter;
+}
+
+}  // namespace orvl

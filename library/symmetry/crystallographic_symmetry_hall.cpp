@@ -1,0 +1,659 @@
+// crystallographic_symmetry_hall.cpp
+// Hall symbols in both directions: the interpreter that turns a Hall symbol into its
+// lattice, centre and reduced operator list (translations in twelfths, exact), and
+// the derivation of a Hall symbol from the reduced operators of a group, by which a
+// group built from operators is recognised among the tabulated settings.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "library/symmetry/crystallographic_symmetry.hpp"
+#include "library/symmetry/crystallographic_symmetry_internal.hpp"
+#include "library/tables/spacegroup_tables.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/text_utilities.hpp"
+
+namespace orvl {
+
+using namespace symmetry_detail;
+
+namespace {
+
+// Axis codes of Hall's notation.
+constexpr int Axis_Undecided = 0, Axis_X = 1, Axis_Y = 2, Axis_Z = 3, Axis_Prime = 4, Axis_Double_Prime = 5,
+              Axis_Star = 6;
+
+/// The rotation matrices of Hall's notation.
+struct Hall_Matrices {
+  Int_Matrix_3x3 two[3], three[3], four[3], six[3], prime[3], double_prime[3], three_star;
+  Hall_Matrices() {
+    const char* t2[3] = {"x,-y,-z", "-x,y,-z", "-x,-y,z"};
+    const char* t3[3] = {"x,-z,y-z", "-x+z,y,-x", "-y,x-y,z"};
+    const char* t4[3] = {"x,-z,y", "z,y,-x", "-y,x,z"};
+    const char* t6[3] = {"x,y-z,y", "z,y,-x+z", "x-y,x,z"};
+    const char* tp[3] = {"-x,-z,-y", "-z,-y,-x", "-y,-x,-z"};
+    const char* tpp[3] = {"-x,z,y", "z,-y,x", "y,x,-z"};
+    for (int i = 0; i < 3; ++i) {
+      two[i] = Rotation_Of_Text(t2[i]);
+      three[i] = Rotation_Of_Text(t3[i]);
+      four[i] = Rotation_Of_Text(t4[i]);
+      six[i] = Rotation_Of_Text(t6[i]);
+      prime[i] = Rotation_Of_Text(tp[i]);
+      double_prime[i] = Rotation_Of_Text(tpp[i]);
+    }
+    three_star = Rotation_Of_Text("z,x,y");
+  }
+};
+
+const Hall_Matrices& Matrices() {
+  static const Hall_Matrices m;
+  return m;
+}
+
+// ---------------------------------------------------------------------------
+// Interpreter
+// ---------------------------------------------------------------------------
+
+/// One generator read from a Hall symbol.
+struct Read_Generator {
+  Seitz12 op;
+  int rotation = 1;
+  int axis = Axis_Z;
+};
+
+/// The matrix of a rotation order and axis code; false for a combination Hall's
+/// notation does not have. `first_axis` is the axis code of the first generator.
+bool Hall_Rotation(int rotation, int axis, int first_axis, Int_Matrix_3x3& r) {
+  const Hall_Matrices& m = Matrices();
+  const bool principal = axis >= Axis_X && axis <= Axis_Z;
+  switch (rotation) {
+    case 1:
+      if (!principal) return false;
+      r = Identity_3x3();
+      return true;
+    case 2:
+      if (principal) {
+        r = m.two[axis - 1];
+        return true;
+      }
+      if (axis == Axis_Prime) {
+        if (first_axis >= Axis_X && first_axis <= Axis_Z) r = m.prime[first_axis - 1];
+        else if (first_axis == Axis_Star) r = m.prime[2];
+        else return false;
+        return true;
+      }
+      if (axis == Axis_Double_Prime) {
+        if (first_axis < Axis_X || first_axis > Axis_Z) return false;
+        r = m.double_prime[first_axis - 1];
+        return true;
+      }
+      return false;
+    case 3:
+      if (principal) {
+        r = m.three[axis - 1];
+        return true;
+      }
+      if (axis == Axis_Star) {
+        r = m.three_star;
+        return true;
+      }
+      return false;
+    case 4:
+      if (!principal) return false;
+      r = m.four[axis - 1];
+      return true;
+    case 6:
+      if (!principal) return false;
+      r = m.six[axis - 1];
+      return true;
+    default:
+      return false;
+  }
+}
+
+/// Vector of a translation letter in twelfths; false for another character.
+bool Translation_Letter(char c, std::array<int32_t, 3>& v) {
+  switch (c) {
+    case 'A': v = {6, 0, 0}; return true;
+    case 'B': v = {0, 6, 0}; return true;
+    case 'C': v = {0, 0, 6}; return true;
+    case 'N': v = {6, 6, 6}; return true;
+    case 'U': v = {3, 0, 0}; return true;
+    case 'V': v = {0, 3, 0}; return true;
+    case 'W': v = {0, 0, 3}; return true;
+    case 'D': v = {3, 3, 3}; return true;
+    default: return false;
+  }
+}
+
+int Axis_Code(char c) {
+  switch (c) {
+    case 'X': return Axis_X;
+    case 'Y': return Axis_Y;
+    case 'Z': return Axis_Z;
+    case '\'': return Axis_Prime;
+    case '"': return Axis_Double_Prime;
+    case '*': return Axis_Star;
+    default: return Axis_Undecided;
+  }
+}
+
+/// Reads one matrix symbol (characters `from` to `to`, positions from 0) as generator k
+/// (from 1); false when the symbol is malformed.
+bool Read_Matrix_Symbol(const std::string& text, std::size_t from, std::size_t to, int k,
+                        const std::vector<Read_Generator>& read, Read_Generator& g) {
+  std::array<int32_t, 3> acc{};
+  int axis = (k == 1) ? Axis_Z : Axis_Undecided;
+  std::size_t p = from;
+  bool improper = false;
+  if (p <= to && text[p] == '-') {
+    improper = true;
+    ++p;
+  }
+  if (p > to || std::string_view("12346").find(text[p]) == std::string_view::npos) return false;
+  const int rotation = text[p] - '0';
+  const int first_rotation = read.empty() ? rotation : read.front().rotation;
+  const int first_axis = read.empty() ? axis : read.front().axis;
+  const bool digit_alone = (p == to);
+  for (std::size_t q = digit_alone ? p : p + 1; q <= to; ++q) {
+    const char c = text[q];
+    const int code = Axis_Code(c);
+    if (code != Axis_Undecided) {
+      axis = code;
+      continue;
+    }
+    if (axis == Axis_Undecided) {
+      if (k == 2) axis = (rotation == 2 && (first_rotation == 3 || first_rotation == 6)) ? Axis_Prime : Axis_X;
+      else if (k == 3) axis = (rotation == 3) ? Axis_Star : Axis_X;
+      else if (k == 4) axis = Axis_X;
+    }
+    if (digit_alone) continue;
+    std::array<int32_t, 3> v{};
+    if (Translation_Letter(c, v)) {
+      for (int i = 0; i < 3; ++i) acc[i] += v[i];
+    } else if (c >= '1' && c <= '5') {
+      // A screw part: only for 3-, 4- and 6-fold axes along x, y or z.
+      if (rotation < 3 || axis < Axis_X || axis > Axis_Z) return false;
+      acc = {0, 0, 0};
+      acc[static_cast<std::size_t>(axis - 1)] = 12 * (c - '0') / rotation;
+    }
+  }
+  Int_Matrix_3x3 r;
+  if (!Hall_Rotation(rotation, axis, k == 1 ? axis : first_axis, r)) return false;
+  g.rotation = rotation;
+  g.axis = axis;
+  g.op.R = improper ? Negated(r) : r;
+  g.op.T = acc;
+  return true;
+}
+
+/// Reads the change of origin "(0 0 -1)" (characters from `from` to `last`, positions from 0).
+bool Read_Origin_Shift(const std::string& text, std::size_t from, std::size_t last, std::array<int32_t, 3>& v) {
+  v = {0, 0, 0};
+  int component = 0;
+  int sign = 1;
+  for (std::size_t q = from; q <= last && q < text.size(); ++q) {
+    const char c = text[q];
+    if (c == ' ') continue;
+    if (c == '-') {
+      sign = -1;
+      continue;
+    }
+    if (component >= 3) return false;
+    if (c >= '1' && c <= '5') v[static_cast<std::size_t>(component)] = sign * (c - '0');
+    ++component;
+    sign = 1;
+  }
+  return true;
+}
+
+/// Keeps the proper operators of a list that holds the inversion at the origin: the
+/// improper ones are their products with it, which the builder adds again.
+void Drop_Inversion_Products(std::vector<Seitz12>& list) {
+  const bool has_inversion = std::any_of(list.begin(), list.end(), [](const Seitz12& s) {
+    return Is_Minus_Identity(s.R) && s.T == std::array<int32_t, 3>{};
+  });
+  if (!has_inversion) return;
+  std::erase_if(list, [](const Seitz12& s) { return Determinant(s.R) < 0; });
+}
+
+}  // namespace
+
+void Operators_From_Hall_Symbol(int32_t& crystal_system, int32_t& centre_code, int32_t& lattice_index,
+                                int32_t& num_ops, std::vector<Int_Matrix_3x3>& rotations,
+                                std::vector<Real_Vector_3>& translations, std::string& lattice_symbol,
+                                Real_Vector_3& centre, int32_t& num_generators, std::string_view hall_symbol) {
+  constexpr std::size_t work_entries = 48;
+  crystal_system = 0;
+  centre_code = 1;
+  lattice_index = 0;
+  num_ops = 0;
+  if (rotations.size() < work_entries) rotations.resize(work_entries);
+  if (translations.size() < work_entries) translations.resize(work_entries);
+  std::fill(rotations.begin(), rotations.end(), Int_Matrix_3x3{});
+  std::fill(translations.begin(), translations.end(), Real_Vector_3{0, 0, 0});
+  lattice_symbol.clear();
+  centre = {0, 0, 0};
+  num_generators = 1;
+  Clear_Symmetry_Error();
+
+  std::string text = Pad_Text(hall_symbol, 16);
+  Upper_Case_In_Place(text);
+  text = Adjust_Left(text);
+  std::size_t length = Len_Trim(text);  // L
+  if (length == 0) {
+    Set_Error(" IBRAVL is Equal Zero");
+    return;
+  }
+
+  // Centre of symmetry and lattice letter.
+  std::size_t letter_position = 0;
+  bool explicit_inversion = false;
+  if (text[0] == '-') {
+    centre_code = 2;
+    letter_position = 1;
+  } else {
+    const std::size_t paren = text.find('(');
+    const std::string_view searched = std::string_view(text).substr(0, std::min(paren, length));
+    const std::size_t p = searched.rfind("-1");
+    if (p != std::string_view::npos) {
+      std::array<int32_t, 3> sum{};
+      for (std::size_t q = p + 2; q < length; ++q) {
+        std::array<int32_t, 3> v{};
+        if (Translation_Letter(text[q], v))
+          for (int i = 0; i < 3; ++i) sum[i] += v[i];
+      }
+      sum = Mod12(sum);
+      if (sum == std::array<int32_t, 3>{}) {
+        centre_code = 2;
+        explicit_inversion = true;
+      } else {
+        centre_code = 0;
+        for (int i = 0; i < 3; ++i) centre[i] = static_cast<float>(sum[i]) / 12.0f / 2.0f;
+        length = (p >= 1) ? p - 1 : 0;  // drops the blank before "-1" and all after it
+      }
+    }
+  }
+  static constexpr std::string_view letters = "PABCIRF";
+  const char letter = letter_position < text.size() ? text[letter_position] : ' ';
+  const std::size_t li = letters.find(letter);
+  if (li == std::string_view::npos) {
+    lattice_index = 0;
+    Set_Error(" IBRAVL is Equal Zero");
+    return;
+  }
+  lattice_index = static_cast<int32_t>(li) + 1;
+
+  // Matrix symbols, separated by single blanks, and the change of origin.
+  std::vector<Read_Generator> read;
+  std::size_t start = letter_position + 2;
+  while (start < length) {
+    if (text[start] == '(') {
+      std::array<int32_t, 3> v;
+      if (length < 1 || !Read_Origin_Shift(text, start + 1, length - 2, v)) {
+        Set_Error_Flag_Only();
+        return;
+      }
+      for (auto& g : read) {
+        for (int i = 0; i < 3; ++i) {
+          int32_t rv = 0;
+          for (int j = 0; j < 3; ++j) rv += g.op.R[i][j] * v[j];
+          g.op.T[i] += v[i] - rv;
+        }
+      }
+      break;
+    }
+    const std::size_t blank = text.find(' ', start);
+    const std::size_t end = (blank == std::string::npos || blank >= length) ? length - 1 : blank - 1;
+    if (blank == start || read.size() >= 4) {
+      Set_Error_Flag_Only();
+      return;
+    }
+    Read_Generator g;
+    if (!Read_Matrix_Symbol(text, start, end, static_cast<int>(read.size()) + 1, read, g)) {
+      Set_Error_Flag_Only();
+      return;
+    }
+    read.push_back(g);
+    start = end + 2;
+  }
+
+  // Operator list and its closure.
+  std::vector<Seitz12> list{Seitz12{Identity_3x3(), {0, 0, 0}}};
+  const Centring12 centring = Centring_Of_Letter(letter);
+  if (!(read.size() == 1 && Is_Identity(read[0].op.R) && read[0].op.T == std::array<int32_t, 3>{})) {
+    for (const auto& g : read) {
+      Seitz12 s = g.op;
+      s.T = Mod12(s.T);
+      if (!In_List12(s, list, centring)) list.push_back(s);
+    }
+  }
+  num_generators = static_cast<int32_t>(read.size());
+  // With an explicit inversion the list holds the inversion products until they are dropped.
+  const std::size_t capacity = explicit_inversion ? 48 : 24;
+  if (!Close_List12(list, centring, capacity)) {
+    Set_Error(" Dimension of Table exceeded (II)");
+    return;
+  }
+  if (Has_Pure_Translation(list)) {
+    Set_Error(Not_Closed_Text);
+    return;
+  }
+  if (centre_code == 2) Drop_Inversion_Products(list);
+
+  num_ops = static_cast<int32_t>(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    rotations[i] = list[i].R;
+    for (int c = 0; c < 3; ++c) translations[i][c] = static_cast<float>(list[i].T[c]) / 12.0f;
+  }
+  std::string family = " ";
+  Crystal_System_Of_Rotations(num_ops, rotations, crystal_system, family);
+  lattice_symbol = family.substr(0, 1) + letter;
+  Lattice_Centring_Vectors(std::string(1, letter));
+}
+
+// ---------------------------------------------------------------------------
+// Hall symbol of a group
+// ---------------------------------------------------------------------------
+namespace {
+
+/// Centring vectors (twelfths) of the lattice reduction, in the order it tries them.
+std::vector<std::array<int32_t, 3>> Reduction_Vectors(char letter) {
+  switch (letter) {
+    case 'A': return {{0, 6, 6}};
+    case 'B': return {{6, 0, 6}};
+    case 'C': return {{6, 6, 0}};
+    case 'I': return {{6, 6, 6}};
+    case 'R': return {{8, 4, 4}, {4, 8, 8}};
+    case 'F': return {{6, 6, 0}, {6, 0, 6}, {0, 6, 6}};
+    default: return {};
+  }
+}
+
+void Lattice_Reduction(std::array<int32_t, 3>& v, char letter) {
+  for (const auto& c : Reduction_Vectors(letter)) {
+    std::array<int32_t, 3> w{};
+    for (int i = 0; i < 3; ++i) w[i] = (v[i] - c[i] + 48) % 12;
+    if (w[0] + w[1] + w[2] < v[0] + v[1] + v[2]) v = w;
+  }
+}
+
+/// Spells a translation (twelfths) with up to three letters of n a b c d u v w.
+std::string Translation_Letters(std::array<int32_t, 3> v) {
+  static constexpr std::pair<char, std::array<int32_t, 3>> table[8] = {
+      {'n', {6, 6, 6}}, {'a', {6, 0, 0}}, {'b', {0, 6, 0}}, {'c', {0, 0, 6}},
+      {'d', {3, 3, 3}}, {'u', {3, 0, 0}}, {'v', {0, 3, 0}}, {'w', {0, 0, 3}}};
+  std::string s;
+  for (int pass = 0; pass < 3; ++pass) {
+    if (v == std::array<int32_t, 3>{}) break;
+    for (const auto& [c, t] : table) {
+      if (t[0] <= v[0] && t[1] <= v[1] && t[2] <= v[2]) {
+        for (int i = 0; i < 3; ++i) v[i] -= t[i];
+        s += c;
+        break;
+      }
+    }
+  }
+  return s;
+}
+
+/// Axis of a rotation of |type| k among the matrices of Hall's notation.
+void Axis_Of(const Int_Matrix_3x3& r, int k, char& axis, char& principal) {
+  const Hall_Matrices& m = Matrices();
+  static constexpr char xyz[3] = {'x', 'y', 'z'};
+  axis = ' ';
+  principal = ' ';
+  const Int_Matrix_3x3* sets[3] = {nullptr, nullptr, nullptr};
+  switch (k) {
+    case 2: sets[0] = m.two; break;
+    case 3: sets[0] = m.three; break;
+    case 4: sets[0] = m.four; break;
+    case 6: sets[0] = m.six; break;
+    default: axis = 'z'; return;
+  }
+  for (int i = 0; i < 3; ++i)
+    if (r == sets[0][i]) {
+      axis = xyz[i];
+      return;
+    }
+  if (k == 2) {
+    for (int i = 0; i < 3; ++i)
+      if (r == m.prime[i]) {
+        axis = '\'';
+        principal = xyz[i];
+        return;
+      }
+    for (int i = 0; i < 3; ++i)
+      if (r == m.double_prime[i]) {
+        axis = '"';
+        principal = xyz[i];
+        return;
+      }
+  }
+  if (k == 3 && r == m.three_star) axis = '*';
+}
+
+bool Is_Hall_Matrix(const Int_Matrix_3x3& r) {
+  const Hall_Matrices& m = Matrices();
+  const auto matches = [&](const Int_Matrix_3x3& a) { return r == a || r == Negated(a); };
+  for (int i = 0; i < 3; ++i)
+    if (matches(m.two[i]) || matches(m.three[i]) || matches(m.four[i]) || matches(m.six[i]) ||
+        matches(m.prime[i]) || matches(m.double_prime[i]))
+      return true;
+  return matches(m.three_star);
+}
+
+/// Whether the selection rules take an operator of |type| k on `axis`.
+bool Selected(int k, char axis, char principal, int n_valid, const std::array<int, 7>& count, bool& keep_principal) {
+  keep_principal = false;
+  const bool primed = axis == '\'' || axis == '"';
+  if (n_valid == 1) return true;
+  if (count[6] > 0) {
+    if (k == 6 && axis == 'z') return true;
+    if (k == 2 && primed && principal == 'z') {
+      keep_principal = true;
+      return true;
+    }
+    return false;
+  }
+  if (count[4] > 0) return (k == 4 && axis == 'z') || (k == 3 && axis == '*') || (k == 2 && axis == 'x');
+  if (count[3] > 0) {
+    if (k == 3) return axis == 'z' || axis == '*';
+    // Of the diagonal twofolds only those about c: on rhombohedral axes the three
+    // twofolds are all diagonal, and one of them is the generator.
+    if (k == 2 && (axis == 'z' || axis == 'x' || (primed && principal == 'z'))) {
+      keep_principal = true;
+      return true;
+    }
+    return false;
+  }
+  return k == 2 && (axis == 'z' || axis == 'x');
+}
+
+/// Puts the generators in the order of Hall's notation.
+void Order_Generators(std::vector<Hall_Generator>& g) {
+  const auto n = [&](std::size_t i) { return std::abs(g[i].Order); };
+  const auto pair_rule = [&]() {
+    if (n(0) < n(1) || (n(0) == n(1) && g[1].Axis == 'z')) std::swap(g[0], g[1]);
+  };
+  const auto rotate = [&](std::size_t first, std::size_t last) {
+    std::rotate(g.begin() + static_cast<std::ptrdiff_t>(first), g.begin() + static_cast<std::ptrdiff_t>(first) + 1,
+                g.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+  };
+  if (g.size() == 2) {
+    pair_rule();
+  } else if (g.size() == 3) {
+    if (n(0) == 1 || n(0) == 3) rotate(0, 2);
+    if (n(1) == 1 || n(1) == 3) std::swap(g[1], g[2]);
+    pair_rule();
+  } else if (g.size() == 4) {
+    if (n(0) == 1) rotate(0, 3);
+    if (n(1) == 1) rotate(1, 3);
+    if (n(2) == 1) std::swap(g[2], g[3]);
+    if (n(0) == 3) rotate(0, 2);
+    if (n(1) == 3) std::swap(g[1], g[2]);
+    pair_rule();
+  }
+}
+
+/// The text of the generators after the lattice part.
+std::string Generator_Text(const std::vector<Hall_Generator>& g) {
+  std::string s;
+  for (std::size_t i = 0; i < g.size(); ++i) {
+    const int order = g[i].Order;
+    const int n = std::abs(order);
+    s += " " + std::to_string(order);
+    bool write_axis = false;
+    if (i == 0) {
+      write_axis = g[i].Axis != 'z';
+    } else if (i == 1) {
+      const int n1 = std::abs(g[0].Order);
+      if (n == 2) {
+        if (n1 == 1) write_axis = false;
+        else if (g[i].Axis == 'x' && (n1 == 2 || n1 == 4)) write_axis = false;
+        else if (g[i].Axis == '\'' && (n1 == 3 || n1 == 6)) write_axis = false;
+        else write_axis = true;
+      } else {
+        write_axis = n != 1;
+      }
+    } else if (i == 2) {
+      write_axis = n != 3 && n != 1;
+    }
+    if (write_axis && g[i].Axis != ' ') s += g[i].Axis;
+    s += Trim_Text(g[i].Translation_Symbols);
+  }
+  return s;
+}
+
+/// First settings-table row (from 1) with the Hall symbol `text` whose block fits
+/// `num_ops` reduced operators; 0 when there is none.
+int32_t Find_Hall_Row(const std::string& text, int32_t num_ops) {
+  const std::string key = Pad_Text(text, 16);
+  for (int32_t row = 1; row <= Spgr_Info_Count; ++row) {
+    if (Pad_Text(Spgr_Info_Row(row).Hall_Symbol, 16) != key) continue;
+    int32_t required = 0;
+    if (row <= 14) required = 1;
+    else if (row <= 162) required = 2;
+    else if (row <= 426) required = 4;
+    else if (row <= 494) required = 8;
+    else if (row <= 502) required = 3;
+    if (required == 0 || required == num_ops) return row;
+    return 0;
+  }
+  return 0;
+}
+
+void Identify_Common(Space_Group_Type& group, std::string* hall_text, std::size_t length) {
+  const char letter = group.Lattice_Letter.empty() ? ' ' : group.Lattice_Letter[0];
+  std::string text;
+  std::vector<Hall_Generator> gens;
+  if (group.Centric_Code == 0 || group.Centric_Code == 1) {
+    text = Trim_Text(group.Lattice_Letter);
+  } else if (group.Centric_Code == 2) {
+    text = "-" + Trim_Text(group.Lattice_Letter);
+  }
+  if (group.Centric_Code == 0) {
+    std::array<int32_t, 3> v{};
+    for (int i = 0; i < 3; ++i) v[i] = Nint(24.0f * group.Centre_Coord[i]);
+    Lattice_Reduction(v, letter);
+    gens.push_back({-1, 'z', ' ', Translation_Letters(v)});
+  }
+
+  // Classification and ordering of the reduced set by decreasing rotation order.
+  const int32_t n_ops = std::min(group.Num_Ops, static_cast<int32_t>(group.Sym_Ops.size()));
+  std::vector<Sym_Op_Type> work(group.Sym_Ops.begin(), group.Sym_Ops.begin() + std::max(n_ops, 0));
+  std::vector<bool> valid(work.size());
+  for (std::size_t i = 0; i < work.size(); ++i) valid[i] = Is_Hall_Matrix(work[i].Rotation);
+  std::size_t front = 0;
+  for (int k = 6; k >= 1; --k) {
+    for (std::size_t i = front; i < work.size(); ++i) {
+      if (valid[i] && std::abs(Rotation_Type(work[i].Rotation)) == k) {
+        std::swap(work[i], work[front]);
+        const bool vf = valid[front];
+        valid[front] = valid[i];
+        valid[i] = vf;
+        ++front;
+      }
+    }
+  }
+  const int n_valid = static_cast<int>(front);
+  if (n_valid == 0) gens.push_back({1, 'z', ' ', ""});
+  std::array<int, 7> count{};
+  for (int i = 0; i < n_valid; ++i) {
+    const int k = std::abs(Rotation_Type(work[static_cast<std::size_t>(i)].Rotation));
+    if (k == 2 || k == 3 || k == 4 || k == 6) ++count[static_cast<std::size_t>(k)];
+  }
+  if (count[6] > 0) count[3] = 0;
+
+  for (int i = 0; i < n_valid; ++i) {
+    const Sym_Op_Type& op = work[static_cast<std::size_t>(i)];
+    const int t = Rotation_Type(op.Rotation);
+    const int k = std::abs(t);
+    if (count[static_cast<std::size_t>(k)] == 0) continue;
+    char axis, principal;
+    Axis_Of(t > 0 ? op.Rotation : Negated(op.Rotation), k, axis, principal);
+    std::array<int32_t, 3> v{};
+    for (int c = 0; c < 3; ++c) v[c] = (Nint(12.0f * op.Translation[c]) + 48) % 12;
+    Lattice_Reduction(v, letter);
+    std::string symbols;
+    if ((k == 3 || k == 6) && (axis == 'x' || axis == 'y' || axis == 'z')) {
+      const int a = axis - 'x';
+      const int o1 = (a + 1) % 3, o2 = (a + 2) % 3;
+      const int32_t along = v[static_cast<std::size_t>(a)];
+      char digit = ' ';
+      if (k == 3) digit = along == 4 ? '1' : along == 8 ? '2' : ' ';
+      if (k == 6) digit = along == 2 ? '1' : along == 4 ? '2' : along == 8 ? '4' : along == 10 ? '5' : ' ';
+      if (v[static_cast<std::size_t>(o1)] == 0 && v[static_cast<std::size_t>(o2)] == 0 && digit != ' ') {
+        symbols = digit;
+        v[static_cast<std::size_t>(a)] = 0;
+      }
+    }
+    symbols += Translation_Letters(v);
+    bool keep_principal = false;
+    if (!Selected(k, axis, principal, n_valid, count, keep_principal)) continue;
+    if (n_valid != 1 && gens.size() >= 4) {
+      Set_Error(" Error in generators");
+      return;
+    }
+    gens.push_back({t, axis, keep_principal ? principal : ' ', symbols});
+  }
+
+  // One of a prime and a double-prime generator goes.
+  if (gens.size() > 1) {
+    int p = -1, q = -1;
+    for (std::size_t i = 0; i < gens.size(); ++i) {
+      if (gens[i].Axis == '\'') p = static_cast<int>(i);
+      if (gens[i].Axis == '"') q = static_cast<int>(i);
+    }
+    if (p >= 0 && q >= 0) gens.erase(gens.begin() + (gens[static_cast<std::size_t>(p)].Principal_Axis == 'z' ? q : p));
+  }
+  Order_Generators(gens);
+  text += Generator_Text(gens);
+  // With the inversion at the origin an improper generator may stand for its proper
+  // partner: a second minus sign is dropped. Without it the signs are part of the group.
+  if (!text.empty() && text[0] == '-' && text.find('-', 1) != std::string::npos) text.erase(text.rfind('-'), 1);
+  text = text.substr(0, std::min<std::size_t>(text.size(), 40));
+
+  if (Spgr_Info_Table.empty()) Set_Spgr_Info_Table();  // a caller that has not filled it yet
+  const int32_t row = Find_Hall_Row(text, group.Num_Ops);
+  if (text.empty() || text[0] != '-') text = " " + text.substr(0, std::min<std::size_t>(text.size(), 39));
+  if (row > 0) {
+    Fill_From_Settings_Row(group, row);
+    group.Setting_Type = "Tabulated Setting";
+  } else {
+    group.HM_Symbol = "Unknown";
+    group.Setting_Choice = "Gen.";
+    group.Setting_Type = "Non-standard Setting";
+  }
+  if (hall_text != nullptr) *hall_text = Trim_Text(Pad_Text(text, length));
+}
+
+}  // namespace
+
+void Identify_Setting_From_Operators(Space_Group_Type& group) { Identify_Common(group, nullptr, 40); }
+
+void Identify_Setting_From_Operators(Space_Group_Type& group, std::string& hall_text, std::size_t length) {
+  Identify_Common(group, &hall_text, length);
+}
+
+}  // namespace orvl

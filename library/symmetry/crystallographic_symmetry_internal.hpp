@@ -1,0 +1,122 @@
+// crystallographic_symmetry_internal.hpp
+// Helpers shared by the sources of the space-group module and not part of its
+// interface: the error setter, small integer-matrix arithmetic, and the 4x4
+// operators in twelfths of the cell edges on which the Hall-symbol interpreter,
+// the generator completion and the Hall-symbol derivation work.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "library/symmetry/crystallographic_symmetry.hpp"
+
+namespace orvl::symmetry_detail {
+
+/// Sets Symmetry_Error and the text, cut to its 150 characters.
+void Set_Error(std::string_view text);
+/// Sets Symmetry_Error with a blank text.
+void Set_Error_Flag_Only();
+
+Int_Matrix_3x3 Identity_3x3();
+Int_Matrix_3x3 Negated(const Int_Matrix_3x3& a);
+Int_Matrix_3x3 Multiply(const Int_Matrix_3x3& a, const Int_Matrix_3x3& b);
+/// R t accumulated in single precision, row by row.
+Real_Vector_3 Multiply(const Int_Matrix_3x3& r, const Real_Vector_3& t);
+bool Equal_Rotations(const Int_Matrix_3x3& a, const Int_Matrix_3x3& b);
+bool Is_Identity(const Int_Matrix_3x3& r);
+bool Is_Minus_Identity(const Int_Matrix_3x3& r);
+bool Is_Zero(const Int_Matrix_3x3& r);
+int32_t Determinant(const Int_Matrix_3x3& r);
+int32_t Trace(const Int_Matrix_3x3& r);
+/// Each component reduced to [0,1) as Reduce_Mod_One does.
+Real_Vector_3 Reduced(const Real_Vector_3& v);
+/// The rotation as a real matrix.
+Real_Matrix_3x3 To_Real(const Int_Matrix_3x3& r);
+
+/// Nearest integer, halves away from zero.
+int32_t Nint(float x);
+/// 12 t to the nearest integers.
+std::array<int32_t, 3> Twelfths(const Real_Vector_3& t);
+
+// ---------------------------------------------------------------------------
+// Operators in twelfths
+// ---------------------------------------------------------------------------
+/// A Seitz operator with its translation in twelfths.
+struct Seitz12 {
+  Int_Matrix_3x3 R{};
+  std::array<int32_t, 3> T{};
+};
+
+/// Each component into 0..11 as (t + 48) mod 12 (t > -48).
+std::array<int32_t, 3> Mod12(const std::array<int32_t, 3>& t);
+/// a after b: rotation Ra Rb, translation Ra tb + ta (not reduced).
+Seitz12 Product(const Seitz12& a, const Seitz12& b);
+bool Equal_Seitz(const Seitz12& a, const Seitz12& b);
+
+/// The centring of a lattice as used during the generation of operator lists.
+struct Centring12 {
+  char Letter = 'P';                             // P A B C I R F, or Z for a user list
+  std::vector<std::array<int32_t, 3>> Vectors;   // non-zero centring vectors in twelfths
+};
+Centring12 Centring_Of_Letter(char letter);
+/// One reduction of a translation (0..11 per component) by the centring.
+void Reduce_By_Centring(std::array<int32_t, 3>& t, const Centring12& c);
+/// True when `p` equals an entry of `list` exactly, or, for a centred lattice, has the
+/// same rotation and a translation differing by (or adding up to) a centring vector.
+bool In_List12(const Seitz12& p, const std::vector<Seitz12>& list, const Centring12& c);
+/// Closes `list` under products, passes over the pairs i <= j until nothing is added.
+/// Returns false when the list would exceed `capacity` entries.
+bool Close_List12(std::vector<Seitz12>& list, const Centring12& c, std::size_t capacity);
+
+/// Appends to `points` (the position's own text first) the texts of the images of the
+/// position (M, t) by the operators 2.. without centring of the group that are not yet
+/// there, also modulo the centring vectors; at most `capacity` points in all.
+void Position_Orbit(const Space_Group_Type& group, const Int_Matrix_3x3& m, const Real_Vector_3& t,
+                    std::vector<std::string>& points, std::size_t capacity);
+
+/// Number, symbols, Laue class, point group, setting code and asymmetric unit of the
+/// group from row `row` (from 1) of the settings table, which must be filled.
+void Fill_From_Settings_Row(Space_Group_Type& group, int32_t row);
+
+/// True when entries 2.. of a closed list hold a pure translation: the operators then
+/// do not close on the lattice they were given.
+bool Has_Pure_Translation(const std::vector<Seitz12>& list);
+inline constexpr std::string_view Not_Closed_Text =
+    " The operators do not close: they generate a translation that is not a lattice translation";
+
+/// The rotation of a matrix text of signed letters, "x,-y,z" or a Jones symbol such as
+/// "(-x+y,-x  , z)": row r holds the coefficients of x, y, z in component r.
+constexpr Int_Matrix_3x3 Rotation_Of_Text(std::string_view text) {
+  Int_Matrix_3x3 m{};
+  std::size_t row = 0;
+  int sign = 1;
+  for (char c : text) {
+    if (c == ',') {
+      ++row;
+      sign = 1;
+    } else if (c == '-') {
+      sign = -1;
+    } else if (c == '+') {
+      sign = 1;
+    } else if ((c == 'x' || c == 'y' || c == 'z') && row < 3) {
+      m[row][static_cast<std::size_t>(c - 'x')] = sign;
+      sign = 1;
+    }
+  }
+  return m;
+}
+
+/// Centring translations found among operators, marked by their conventional letter.
+struct Lattice_Marks {
+  bool a = false, b = false, c = false, i = false, r = false, unrecognised = false;
+  /// Marks a translation in twelfths: A (0,6,6), B (6,0,6), C (6,6,0), I (6,6,6),
+  /// R (8,4,4) or (4,8,8); any other marks the set as unrecognised.
+  void Mark(const std::array<int32_t, 3>& t12);
+  /// F when two of A, B and C are marked; otherwise P, replaced by A, B, C, I and R in
+  /// this order for each mark; Z for an unrecognised set.
+  char Letter() const;
+};
+
+}  // namespace orvl::symmetry_detail

@@ -1,0 +1,393 @@
+// crystallographic_symmetry_texts.cpp
+// Operator texts in the coordinate-triplet notation ("-x+1/2,y,-z"), magnetic-part
+// texts, symmetry codes "_n.abc", vector texts, orbits of position texts, and the
+// writer of real matrices with fractional coefficients.
+#include <algorithm>
+#include <cmath>
+
+#include "library/symmetry/crystallographic_symmetry.hpp"
+#include "library/symmetry/crystallographic_symmetry_internal.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "library/text/text_utilities.hpp"
+
+namespace orvl {
+
+using namespace symmetry_detail;
+
+namespace {
+
+bool Is_Letter_xyz(char c) { return c == 'x' || c == 'X' || c == 'y' || c == 'Y' || c == 'z' || c == 'Z'; }
+
+int Column_Of_Letter(char c) {
+  switch (c) {
+    case 'x': case 'X': return 0;
+    case 'y': case 'Y': return 1;
+    default: return 2;
+  }
+}
+
+/// State of one field of an operator text while it is read.
+struct Field_Reader {
+  int sign = 1;
+  int coefficient = 1;
+  float numerator = 0.0f;
+  bool decimal_point = false;
+  bool slash = false;
+  int decimals = 0;
+  int32_t denominator = 0;
+  bool content = false;
+  bool has_number = false;
+  int number_sign = 1;
+
+  void Digit(int d) {
+    has_number = true;
+    number_sign = sign;
+    if (slash) {
+      denominator = 10 * denominator + d;
+    } else if (decimal_point) {
+      ++decimals;
+      numerator += static_cast<float>(d) / std::pow(10.0f, static_cast<float>(decimals));
+    } else {
+      numerator = 10.0f * numerator + static_cast<float>(d);
+    }
+  }
+  float Translation() const {
+    if (!has_number) return 0.0f;
+    float t = static_cast<float>(number_sign) * numerator;
+    if (slash && denominator != 0) t /= static_cast<float>(denominator);
+    return t;
+  }
+};
+
+void Blank_Field_Error() { Set_Error(" Blank operator field"); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Reading operator texts
+// ---------------------------------------------------------------------------
+namespace {
+
+void Read_Sym_Op_Common(std::string_view text, int32_t start, Int_Matrix_3x3& rotation, Real_Vector_3* translation,
+                        bool check_determinant) {
+  Clear_Symmetry_Error();
+  rotation = {};
+  if (translation != nullptr) *translation = {0, 0, 0};
+  const int32_t length = static_cast<int32_t>(Len_Trim(text));
+  int32_t p = std::max(start, 1);
+  for (std::size_t row = 0; row < 3; ++row) {
+    if (p > length) {
+      Blank_Field_Error();
+      return;
+    }
+    Field_Reader f;
+    bool separator = false;
+    for (; p <= length; ++p) {
+      const char c = text[static_cast<std::size_t>(p - 1)];
+      if (c == ' ') continue;
+      if (c == ',' || c == '*') {
+        separator = true;
+        ++p;
+        break;
+      }
+      f.content = true;
+      if (Is_Letter_xyz(c)) {
+        rotation[row][static_cast<std::size_t>(Column_Of_Letter(c))] = f.sign * f.coefficient;
+        f.sign = 1;
+        f.coefficient = 1;
+      } else if (c == '+') {
+        f.sign = 1;
+      } else if (c == '-') {
+        f.sign = -1;
+      } else if (c == '.') {
+        f.decimal_point = true;
+      } else if (c == '/') {
+        f.slash = true;
+      } else if (c >= '0' && c <= '9') {
+        const bool before_letter = p < length && Is_Letter_xyz(text[static_cast<std::size_t>(p)]);
+        if (before_letter) {
+          f.coefficient = c - '0';
+        } else {
+          f.Digit(c - '0');
+        }
+      } else {
+        Set_Error(std::string(" Invalid character... ") + c + " in operator string");
+        return;
+      }
+    }
+    if (f.slash && f.has_number && f.denominator == 0) {
+      // A fraction without denominator ("x+1/") has no value.
+      Set_Error(" The above operator is wrong: " + Trim_Text(text));
+      return;
+    }
+    if (translation != nullptr) (*translation)[row] = f.Translation();
+    if (!f.content || (!separator && row < 2)) {
+      Blank_Field_Error();
+      return;
+    }
+  }
+  if (check_determinant && Determinant(rotation) == 0) Set_Error(" The above operator is wrong: " + Trim_Text(text));
+}
+
+}  // namespace
+
+void Read_Sym_Op_Text(std::string_view text, int32_t start, Int_Matrix_3x3& rotation) {
+  Read_Sym_Op_Common(text, start, rotation, nullptr, true);
+}
+
+void Read_Sym_Op_Text(std::string_view text, int32_t start, Int_Matrix_3x3& rotation, Real_Vector_3& translation,
+                      bool check_determinant) {
+  Read_Sym_Op_Common(text, start, rotation, &translation, check_determinant);
+}
+
+void Read_MSym_Op_Text(std::string_view text, Int_Matrix_3x3& matrix, int32_t& number, bool check_determinant) {
+  Clear_Symmetry_Error();
+  const std::string whole = Trim_Text(text);
+  number = 0;
+  matrix = {};
+  const std::size_t q = whole.rfind(',');
+  if (q != std::string::npos) {
+    int32_t value = 0;
+    if (List_Read(std::string_view(whole).substr(q + 1), value) == Iostat_OK) number = value;
+  }
+  const std::string work = Trim_Text(Adjust_Left(Lower_Case(whole)));
+  const std::size_t last_comma = work.rfind(',');
+  if (last_comma == std::string::npos) {
+    Set_Error(" Blank operator field " + whole);
+    return;
+  }
+  std::size_t p = (work.rfind("msym", 0) == 0 || work.rfind("dsym", 0) == 0) ? 5 : 0;
+  for (std::size_t row = 0; row < 3; ++row) {
+    if (p > last_comma) {
+      Set_Error(" Blank operator field " + whole);
+      return;
+    }
+    int sign = 1;
+    bool content = false;
+    bool separator = false;
+    for (; p < last_comma; ++p) {
+      const char c = work[p];
+      if (c == ' ') continue;
+      if (c == ',' || c == '*') {
+        separator = true;
+        ++p;
+        break;
+      }
+      if (c == 'u' || c == 'v' || c == 'w') {
+        matrix[row][static_cast<std::size_t>(c - 'u')] = sign;
+        sign = 1;
+        content = true;
+      } else if (c == '+') {
+        sign = 1;
+        content = true;
+      } else if (c == '-') {
+        sign = -1;
+        content = true;
+      } else {
+        Set_Error(std::string(" Invalid character... ") + c + " in Sym. Op.");
+        return;
+      }
+    }
+    if (!separator) p = last_comma + 1;  // the third field ends at the last comma
+    if (!content || (!separator && row < 2)) {
+      Set_Error(" Blank operator field " + whole);
+      return;
+    }
+  }
+  if (check_determinant && Determinant(matrix) == 0) Set_Error(" The above operator is wrong " + whole);
+}
+
+// ---------------------------------------------------------------------------
+// Writing operator texts
+// ---------------------------------------------------------------------------
+namespace {
+
+std::string Fraction_Text(float value) {
+  std::string t;
+  Fraction_Text_TwoDigit(value, t);
+  return Strip_Text(t);
+}
+
+std::string Without_Blanks(std::string_view s) { return Trim_Text(Remove_Blanks(s)); }
+
+}  // namespace
+
+void Sym_Op_To_Text(const Int_Matrix_3x3& rotation, const Real_Vector_3& translation, std::string& text,
+                    std::size_t length) {
+  static constexpr char letters[3] = {'x', 'y', 'z'};
+  std::string result;
+  for (std::size_t i = 0; i < 3; ++i) {
+    std::string row;
+    for (std::size_t j = 0; j < 3; ++j) {
+      const int32_t n = rotation[i][j];
+      if (n == 1) {
+        row += std::string("+") + letters[j];
+      } else if (n == -1) {
+        row += std::string("-") + letters[j];
+      } else if (n != 0) {
+        row += Without_Blanks((n > 0 ? "+" : "") + Fortran_Write("(i3)", n)) + letters[j];
+      }
+    }
+    if (std::fabs(translation[i]) > Symmetry_Tolerance) row += Fraction_Text(translation[i]);
+    row = Strip_Text(row);
+    if (!row.empty() && row[0] == '+') row.erase(0, 1);
+    row = Without_Blanks(row);
+    if (i > 0) result += ",";
+    result += row;
+  }
+  text = Trim_Text(result.substr(0, std::min(result.size(), length)));
+}
+
+void Matrix_To_Xyz_Text(const Real_Matrix_3x3& matrix, const Real_Vector_3& translation, std::string& text,
+                        std::size_t length) {
+  static constexpr char letters[3] = {'x', 'y', 'z'};
+  std::string out;
+  for (std::size_t i = 0; i < 3; ++i) {
+    bool written = false;
+    for (std::size_t j = 0; j < 3; ++j) {
+      const float m = matrix[i][j];
+      if (m == 0.0f) continue;
+      std::string t = Fraction_Text(m);
+      const bool unit = std::fabs(std::fabs(m) - 1.0f) <= Symmetry_Tolerance;
+      if (!unit && !written) {
+        if (!t.empty() && t[0] == '+') t.erase(0, 1);
+      } else if (unit && !written) {
+        if (t == "-1") t = "-";
+        else if (t == "+1") t.clear();
+      } else if (unit) {
+        if (t == "+1") t = "+";
+        else if (t == "-1") t = "-";
+      }
+      const std::size_t slash = t.find('/');
+      if (slash == std::string::npos) {
+        t += letters[j];
+      } else {
+        const std::size_t first_digit = (!t.empty() && (t[0] == '+' || t[0] == '-')) ? 1 : 0;
+        if (t.substr(first_digit, slash - first_digit) == "1") {
+          t[first_digit] = letters[j];
+        } else {
+          t.insert(slash, 1, letters[j]);
+        }
+      }
+      out += t;
+      written = true;
+    }
+    const float zero_row = std::fabs(matrix[i][0]) + std::fabs(matrix[i][1]) + std::fabs(matrix[i][2]);
+    if (std::fabs(translation[i]) > Symmetry_Tolerance || !written) {
+      std::string t = Fraction_Text(translation[i]);
+      if (zero_row <= Centring_Tolerance && !t.empty() && t[0] == '+') t.erase(0, 1);
+      out += t;
+    }
+    if (i < 2) out += ", ";
+  }
+  out = Without_Blanks(out);
+  text = out.substr(0, std::min(out.size(), length));
+}
+
+void Vector_Fraction_Text(const Real_Vector_3& vector, std::string& text) {
+  std::string body;
+  for (float c : vector) body += Trim_Text(Pad_Text(Fraction_Text(c), 12)) + ",";
+  body.back() = ' ';
+  std::replace(body.begin(), body.end(), '+', ' ');
+  text = "(" + Trim_Text(body) + ")";
+}
+
+// ---------------------------------------------------------------------------
+// Symmetry codes
+// ---------------------------------------------------------------------------
+void Write_Symmetry_Code(int32_t number, const Real_Vector_3& translation, std::string& code) {
+  code.clear();
+  if (number < 1) return;
+  code = "_" + Strip_Text(Fortran_Write("(i3)", number));
+  std::array<int32_t, 3> d{};
+  for (int k = 0; k < 3; ++k) d[k] = Nint(translation[k]) + 5;
+  if (d != std::array<int32_t, 3>{5, 5, 5}) {
+    code += "." + Fortran_Write("(3i1)", d[0], d[1], d[2]);
+  } else if (code == "_1") {
+    code.clear();
+  }
+}
+
+void Read_Symmetry_Code(std::string_view code, int32_t& number, Real_Vector_3& translation) {
+  number = 1;
+  translation = {0, 0, 0};
+  if (Len_Trim(code) == 0) return;
+  const std::string c = Trim_Text(Pad_Text(Adjust_Left(code), 20));
+  const std::size_t u = c.find('_');
+  const std::size_t dot = c.find('.');
+  const std::size_t begin = (u == std::string::npos) ? 0 : u + 1;
+  const std::size_t end = (dot == std::string::npos) ? c.size() : dot;
+  int32_t value = 1;
+  if (end > begin && List_Read(std::string_view(c).substr(begin, end - begin), value) == Iostat_OK) number = value;
+  if (dot == std::string::npos) return;
+  int32_t m = 0;
+  if (List_Read(std::string_view(c).substr(dot + 1), m) != Iostat_OK) return;
+  translation = {static_cast<float>(m / 100 - 5), static_cast<float>((m % 100) / 10 - 5),
+                 static_cast<float>(m % 10 - 5)};
+}
+
+// ---------------------------------------------------------------------------
+// Orbits of position texts
+// ---------------------------------------------------------------------------
+namespace {
+
+/// Image (R_k M, R_k t + t_k) of a position (M, t) by operator k, translation reduced.
+void Image_Of_Position(const Sym_Op_Type& op, const Int_Matrix_3x3& m, const Real_Vector_3& t,
+                       Real_Matrix_3x3& image_matrix, Real_Vector_3& image_translation) {
+  image_matrix = To_Real(Multiply(op.Rotation, m));
+  image_translation = Apply_Sym_Op(op, t);
+  for (float& x : image_translation) x = (x + 10.0f) - std::floor(x + 10.0f);
+}
+
+}  // namespace
+
+namespace symmetry_detail {
+
+void Position_Orbit(const Space_Group_Type& group, const Int_Matrix_3x3& m, const Real_Vector_3& t,
+                    std::vector<std::string>& points, std::size_t capacity) {
+  const int32_t n = group.Num_Lattice > 0 ? group.Multiplicity / group.Num_Lattice : 0;
+  for (int32_t k = 2; k <= n && static_cast<std::size_t>(k) <= group.Sym_Ops.size(); ++k) {
+    if (points.size() >= capacity) return;
+    Real_Matrix_3x3 image_matrix;
+    Real_Vector_3 image_translation;
+    Image_Of_Position(group.Sym_Ops[Slot(k)], m, t, image_matrix, image_translation);
+    std::string image;
+    Matrix_To_Xyz_Text(image_matrix, image_translation, image);
+    const auto known = [&](const std::string& s) { return std::find(points.begin(), points.end(), s) != points.end(); };
+    if (known(image)) continue;
+    bool centred_copy = false;
+    for (int32_t c = 2; c <= group.Num_Lattice && !centred_copy && static_cast<std::size_t>(c) <= group.Centring_Vectors.size(); ++c) {
+      Real_Vector_3 tc{};
+      for (int i = 0; i < 3; ++i) {
+        const float x = image_translation[i] + group.Centring_Vectors[Slot(c)][i];
+        tc[i] = (x + 10.0f) - std::floor(x + 10.0f);
+      }
+      std::string copy;
+      Matrix_To_Xyz_Text(image_matrix, tc, copy);
+      centred_copy = known(copy);
+    }
+    if (!centred_copy) points.push_back(image);
+  }
+}
+
+}  // namespace symmetry_detail
+
+void Related_Op_Texts(const Space_Group_Type& group, std::string_view text, int32_t& count,
+                      std::vector<std::string>& list) {
+  for (auto& s : list) s.clear();
+  count = 0;
+  if (Len_Trim(text) == 0) return;
+  std::vector<std::string> points{Trim_Text(Pad_Text(Adjust_Left(text), 40))};
+  Int_Matrix_3x3 m;
+  Real_Vector_3 t;
+  // A position such as "x,x,1/4" reads as a singular operator: only the flag is cleared.
+  Read_Sym_Op_Text(text, 1, m, t);
+  Symmetry_Error = false;
+  Position_Orbit(group, m, t, points, 48);
+  count = static_cast<int32_t>(points.size());
+  if (list.size() < points.size()) list.resize(points.size());
+  std::copy(points.begin(), points.end(), list.begin());
+}
+
+}  // namespace orvl

@@ -1,0 +1,1644 @@
+// Tests of the space-group module: operator utilities, lattice centrings, operator
+// texts, the Hermann-Mauguin and Hall interpreters, generators and complete lists,
+// Hall symbols derived from operators, Laue classes and point groups, reference
+// rotations and the builder. The all-rows tests build every tabulated setting and
+// compare its operators with reference data computed once by an independent package
+// (see tools/symmetry_reference), pinned in tests/data/settings_reference.txt.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "library/math/general_maths.hpp"
+#include "library/symmetry/crystallographic_symmetry.hpp"
+#include "library/tables/spacegroup_tables.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/text_utilities.hpp"
+
+using namespace orvl;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Helpers
+// ---------------------------------------------------------------------------
+Int_Matrix_3x3 Negated_Rot(Int_Matrix_3x3 r) {
+  for (auto& row : r)
+    for (auto& e : row) e = -e;
+  return r;
+}
+
+Int_Matrix_3x3 Rot(const std::string& text) {
+  Int_Matrix_3x3 r;
+  Real_Vector_3 t;
+  Read_Sym_Op_Text(text, 1, r, t, false);
+  return r;
+}
+
+Sym_Op_Type Op(const std::string& text) {
+  Sym_Op_Type op;
+  Read_Sym_Op_Text(text, 1, op.Rotation, op.Translation, false);
+  return op;
+}
+
+std::string Text_Of(const Int_Matrix_3x3& r, const Real_Vector_3& t) {
+  std::string s;
+  Sym_Op_To_Text(r, t, s);
+  return s;
+}
+
+std::string Text_Of(const Sym_Op_Type& op) { return Text_Of(op.Rotation, op.Translation); }
+
+/// Texts of entries 2..n of a work list.
+std::vector<std::string> Texts_From(const std::vector<Int_Matrix_3x3>& r, const std::vector<Real_Vector_3>& t,
+                                    int32_t n) {
+  std::vector<std::string> v;
+  for (int32_t i = 1; i < n; ++i) v.push_back(Text_Of(r[static_cast<std::size_t>(i)], t[static_cast<std::size_t>(i)]));
+  return v;
+}
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+  std::vector<std::string> v;
+  std::string item;
+  std::istringstream is(s);
+  while (std::getline(is, item, sep)) {
+    while (!item.empty() && item.front() == ' ') item.erase(0, 1);
+    v.push_back(item);
+  }
+  return v;
+}
+
+/// FNV-1a 64-bit hash of the canonical operator list: rotation and translation in 24ths
+/// (0..23) of every operator, sorted, joined by "|" (the form of the reference data).
+std::string Canonical_Hash(const Space_Group_Type& g) {
+  std::vector<std::string> ops;
+  for (const auto& op : g.Sym_Ops) {
+    std::string s;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) s += (s.empty() ? "" : ",") + std::to_string(op.Rotation[i][j]);
+    s += ";";
+    for (int i = 0; i < 3; ++i) {
+      long n = std::lround(op.Translation[i] * 24.0f);
+      n = ((n % 24) + 24) % 24;
+      s += (i ? "," : "") + std::to_string(n);
+    }
+    ops.push_back(s);
+  }
+  std::sort(ops.begin(), ops.end());
+  std::string joined;
+  for (std::size_t i = 0; i < ops.size(); ++i) joined += (i ? "|" : "") + ops[i];
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (unsigned char c : joined) {
+    h ^= c;
+    h *= 0x100000001B3ull;
+  }
+  char buffer[20];
+  std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(h));
+  return buffer;
+}
+
+/// One line of the reference data.
+struct Reference_Row {
+  int32_t row = 0, number = 0, multiplicity = 0, num_lattice = 0, centric = 0, origin_centric = 0;
+  std::string hash, hall;
+  std::vector<int32_t> wyckoff;  // multiplicities of the special positions, letter a first
+};
+
+const std::vector<Reference_Row>& Reference() {
+  static const std::vector<Reference_Row> rows = [] {
+    std::vector<Reference_Row> v;
+    std::ifstream f(std::string(ORVL_TEST_DATA) + "/settings_reference.txt");
+    std::string line;
+    while (std::getline(f, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream is(line);
+      Reference_Row r;
+      std::string wyckoff;
+      is >> r.row >> r.number >> r.multiplicity >> r.num_lattice >> r.centric >> r.origin_centric >> r.hash >> wyckoff;
+      if (wyckoff != "-")
+        for (const auto& m : Split(wyckoff, ',')) r.wyckoff.push_back(std::stoi(m));
+      std::getline(is, r.hall);
+      r.hall = Strip_Text(r.hall);
+      v.push_back(r);
+    }
+    return v;
+  }();
+  return rows;
+}
+
+std::string Row_HM(int32_t row) { return Trim_Text(Spgr_Info_Row(row).HM_Symbol); }
+std::string Row_Hall(int32_t row) { return Trim_Text(Spgr_Info_Row(row).Hall_Symbol); }
+
+Space_Group_Type Build(const std::string& symbol, std::optional<std::string_view> mode = std::nullopt) {
+  Space_Group_Type g;
+  Set_SpaceGroup(symbol, g, std::nullopt, std::nullopt, mode);
+  return g;
+}
+
+Space_Group_Type Build_From(const std::vector<std::string>& ops, std::string_view mode, const std::string& symbol = " ") {
+  Space_Group_Type g;
+  Set_SpaceGroup(symbol, g, ops, static_cast<int32_t>(ops.size()), mode);
+  return g;
+}
+
+class Symmetry : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Reset_Tolerance_sp();
+    Clear_Symmetry_Error();
+    Current_Hexagonal = false;
+    Set_Spgr_Info_Table();
+  }
+  void TearDown() override { Current_Hexagonal = false; }
+};
+
+// ---------------------------------------------------------------------------
+// Operators and records
+// ---------------------------------------------------------------------------
+TEST_F(Symmetry, OperatorEqualityUsesFixedTolerance) {
+  Sym_Op_Type a = Op("-x,y,-z");
+  Sym_Op_Type b = a;
+  b.Translation[1] += 0.0001f;
+  EXPECT_TRUE(Equal_Sym_Ops(a, b));
+  b.Translation[1] = 0.0003f;
+  EXPECT_FALSE(Equal_Sym_Ops(a, b));
+  const Sym_Op_Type shifted = Op("-x+1,y,-z");
+  EXPECT_FALSE(Equal_Sym_Ops(a, shifted));
+  for (const char* letter : {"P", "A", "B", "C", "I", "R", "F"}) EXPECT_TRUE(Equal_Sym_Ops_Mod_Lattice(a, shifted, letter));
+  EXPECT_TRUE(Equal_Sym_Ops_Mod_Lattice(Op("x+1/2,y+1/2,z"), Op("x,y,z"), "C"));
+  EXPECT_FALSE(Equal_Sym_Ops_Mod_Lattice(Op("x+1/2,y+1/2,z"), Op("x,y,z"), "A"));
+  EXPECT_TRUE(Is_New_Sym_Op(a, 0, std::vector<Sym_Op_Type>{a}));
+  EXPECT_FALSE(Is_New_Sym_Op(a, 1, std::vector<Sym_Op_Type>{a}));
+}
+
+TEST_F(Symmetry, ProductsAndImages) {
+  const Sym_Op_Type s = Op("-x,-y,z+1/2");
+  EXPECT_EQ(Text_Of(Product_Sym_Op(s, s)), "x,y,z+1");
+  EXPECT_EQ(Text_Of(Product_Sym_Op_Reduced(s, s)), "x,y,z");
+  EXPECT_EQ(Text_Of(Product_Sym_Op_Reduced(s, s, false)), "x,y,z+1");
+  EXPECT_EQ(Text_Of(Product_Sym_Op(Op("-y,x,z+1/4"), Op("x+1/2,y,z"))), "-y,x+1/2,z+1/4");
+  const Real_Vector_3 image = Apply_Sym_Op(Op("-y,x-y,z+1/3"), {0.1f, 0.2f, 0.3f});
+  EXPECT_FLOAT_EQ(image[0], -0.2f);
+  EXPECT_FLOAT_EQ(image[1], -0.1f);
+  EXPECT_FLOAT_EQ(image[2], 0.3f + 1.0f / 3.0f);
+}
+
+TEST_F(Symmetry, HexagonalRotationsAndLetters) {
+  const Space_Group_Type p6 = Build("P 6");
+  std::vector<Int_Matrix_3x3> r;
+  for (const auto& op : p6.Sym_Ops) r.push_back(op.Rotation);
+  EXPECT_TRUE(Has_Hexagonal_Rotations(static_cast<int32_t>(r.size()), r));
+  const Space_Group_Type p4 = Build("P 4/m m m");
+  r.clear();
+  for (const auto& op : p4.Sym_Ops) r.push_back(op.Rotation);
+  EXPECT_FALSE(Has_Hexagonal_Rotations(static_cast<int32_t>(r.size()), r));
+  // Only matrices 2.. are examined.
+  EXPECT_FALSE(Has_Hexagonal_Rotations(1, std::vector<Int_Matrix_3x3>{Rot("x-y,x,z")}));
+  EXPECT_TRUE(Is_Xyz_Letter("x"));
+  EXPECT_TRUE(Is_Xyz_Letter("Z  "));
+  EXPECT_FALSE(Is_Xyz_Letter(" x"));
+  EXPECT_FALSE(Is_Xyz_Letter("xy"));
+}
+
+TEST_F(Symmetry, EqualSpaceGroupsComparesOperatorTexts) {
+  const Space_Group_Type a = Build("P n n n");
+  EXPECT_TRUE(Equal_SpaceGroups(a, a));
+  EXPECT_FALSE(Equal_SpaceGroups(Space_Group_Type{}, Space_Group_Type{}));
+  EXPECT_FALSE(Equal_SpaceGroups(a, Build("P N N N:1", "HMS")));
+}
+
+TEST_F(Symmetry, VectorListAllocation) {
+  Vector_List_Type list;
+  list.Tag = 7;
+  Allocate_Vector_List(list, 5);
+  EXPECT_EQ(list.Count, 5);
+  EXPECT_EQ(list.Tag, 0);
+  EXPECT_EQ(list.Vectors.Rows, 3);
+  EXPECT_EQ(list.Vectors.Columns, 5);
+  Allocate_Vector_List(list, 0, true);
+  EXPECT_EQ(list.Vectors.Rows, 4);
+  EXPECT_EQ(list.Vectors.Columns, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Lattice centring
+// ---------------------------------------------------------------------------
+TEST_F(Symmetry, LatticeCentringFromLetters) {
+  Lattice_Centring_Vectors("-P 2ac 2n");
+  EXPECT_EQ(Current_Lattice_Letter, "P");
+  EXPECT_EQ(Current_Num_Lattice, 1);
+  Lattice_Centring_Vectors(" c");
+  EXPECT_EQ(Current_Lattice_Letter, "C");
+  EXPECT_EQ(Current_Lattice_Index, 4);
+  ASSERT_EQ(Current_Num_Lattice, 2);
+  EXPECT_EQ(Current_Centring_Vectors[1], (Real_Vector_3{0.5f, 0.5f, 0}));
+  Lattice_Centring_Vectors("F");
+  ASSERT_EQ(Current_Num_Lattice, 4);
+  EXPECT_EQ(Current_Centring_Vectors[1], (Real_Vector_3{0.5f, 0.5f, 0}));
+  EXPECT_EQ(Current_Centring_Vectors[3], (Real_Vector_3{0, 0.5f, 0.5f}));
+  Lattice_Centring_Vectors("Q");
+  EXPECT_TRUE(Symmetry_Error);
+  EXPECT_EQ(Symmetry_Error_Text, "Wrong Lattice Symbol Q");
+  EXPECT_EQ(Current_Num_Lattice, 1);
+  EXPECT_EQ(Current_Lattice_Index, 7);  // kept from the last good call
+  Lattice_Centring_Vectors("Z");
+  EXPECT_EQ(Symmetry_Error_Text, "Unconventional Lattice Symbol Z needs centring vectors");
+  const std::vector<Real_Vector_3> user = {{0.5f, 0, 0}, {0, 0.5f, 0}};
+  Lattice_Centring_Vectors("X", 2, user);
+  EXPECT_FALSE(Symmetry_Error);
+  EXPECT_EQ(Current_Lattice_Letter, "Z");
+  EXPECT_EQ(Current_Lattice_Index, 8);
+  EXPECT_EQ(Current_Num_Lattice, 3);
+  Lattice_Centring_Vectors("Z", 0, {});
+  EXPECT_EQ(Current_Num_Lattice, 1);
+  EXPECT_EQ(Current_Lattice_Index, 8);
+  const std::vector<Real_Vector_3> too_many(Max_Centring_Vectors, Real_Vector_3{0.5f, 0, 0});
+  Lattice_Centring_Vectors("Z", Max_Centring_Vectors, too_many);
+  EXPECT_TRUE(Symmetry_Error);
+}
+
+TEST_F(Symmetry, LatticeTypeFromCentring) {
+  struct Case {
+    std::vector<Real_Vector_3> in;
+    const char* letter;
+    int32_t n;
+  };
+  const float t = 1.0f / 3.0f, tt = 2.0f / 3.0f;
+  const std::vector<Case> cases = {
+      {{{0.5f, 0.5f, 0}}, "C", 1},
+      {{{0, 0.5f, 0.5f}, {0.5f, 0, 0.5f}}, "F", 3},
+      {{{0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}}, "I", 1},
+      {{{tt, t, t}}, "R", 2},
+      {{{t, tt, t}}, "Z", 2},
+      {{{0, 0, 0}}, "P", 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<Real_Vector_3> v = c.in;
+    int32_t n = static_cast<int32_t>(v.size());
+    std::string letter;
+    Lattice_Type_From_Centring(n, v, letter);
+    EXPECT_EQ(letter, c.letter);
+    EXPECT_EQ(n, c.n) << c.letter;
+  }
+  std::vector<Real_Vector_3> v = {{0.5f, 0.5f, 0}};
+  int32_t n = 0;
+  std::string letter;
+  Lattice_Type_From_Centring(n, v, letter);
+  EXPECT_EQ(letter, "P");
+  EXPECT_EQ(v[0][0], 0.5f);
+  // F is completed with (1/2,1/2,0).
+  v = {{0, 0.5f, 0.5f}, {0.5f, 0, 0.5f}};
+  n = 2;
+  Lattice_Type_From_Centring(n, v, letter);
+  ASSERT_EQ(n, 3);
+  EXPECT_TRUE(std::find(v.begin(), v.end(), Real_Vector_3{0.5f, 0.5f, 0}) != v.end());
+}
+
+TEST_F(Symmetry, LatticeVectors) {
+  EXPECT_TRUE(Is_Lattice_Vector({1, 0, -2}, "P"));
+  EXPECT_TRUE(Is_Lattice_Vector({1, 0, -2}, "Q"));
+  for (const char* l : {"C", "c", "F"}) EXPECT_TRUE(Is_Lattice_Vector({0.5f, 0.5f, 0}, l)) << l;
+  for (const char* l : {"A", "I", "P", "z"}) EXPECT_FALSE(Is_Lattice_Vector({0.5f, 0.5f, 0}, l)) << l;
+  EXPECT_TRUE(Is_Lattice_Vector({0.5f, 1.5f, 0.5f}, "I"));
+  EXPECT_TRUE(Is_Lattice_Vector({1.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f}, "R"));
+  const std::vector<Real_Vector_3> user = {{0.25f, 0, 0}};
+  Lattice_Centring_Vectors("Z", 1, user);
+  EXPECT_TRUE(Is_Lattice_Vector({1.25f, 0, 0}, "Z"));
+  EXPECT_FALSE(Is_Lattice_Vector({0.5f, 0, 0}, "Z"));
+}
+
+// ---------------------------------------------------------------------------
+// Rotation types, multiplication table, character tests
+// ---------------------------------------------------------------------------
+TEST_F(Symmetry, RotationTypes) {
+  const std::vector<std::pair<const char*, int32_t>> cases = {
+      {"x,y,z", 1},      {"-x,-y,-z", -1},  {"-x,-y,z", 2},    {"x,y,-z", -2},      {"-y,x-y,z", 3},
+      {"y,-x+y,-z", -3}, {"-y,x,z", 4},     {"y,-x,-z", -4},   {"x-y,x,z", 6},      {"-x+y,-x,-z", -6},
+      {"2x,y,z", 0},
+  };
+  for (const auto& [text, type] : cases) EXPECT_EQ(Rotation_Type(Rot(text)), type) << text;
+  EXPECT_EQ(Rotation_Type(Int_Matrix_3x3{}), 0);
+}
+
+TEST_F(Symmetry, MultiplicationTable) {
+  const Space_Group_Type g = Build("P 21/c");
+  std::vector<std::vector<int32_t>> table(4, std::vector<int32_t>(4));
+  Multiplication_Table(g, table);
+  ASSERT_FALSE(Symmetry_Error);
+  for (int32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(table[0][static_cast<std::size_t>(i)], i + 1);
+    EXPECT_EQ(table[static_cast<std::size_t>(i)][0], i + 1);
+    std::set<int32_t> row(table[static_cast<std::size_t>(i)].begin(), table[static_cast<std::size_t>(i)].end());
+    EXPECT_EQ(row.size(), 4u);
+  }
+  const Space_Group_Type c = Build("C 2/m");
+  table.clear();
+  Multiplication_Table(c, table, true);
+  ASSERT_FALSE(Symmetry_Error);
+  ASSERT_EQ(table.size(), 8u);
+  for (const auto& row : table) EXPECT_EQ(std::set<int32_t>(row.begin(), row.end()).size(), 8u);
+  Space_Group_Type broken = g;
+  broken.Sym_Ops[3] = broken.Sym_Ops[2];
+  Multiplication_Table(broken, table);
+  EXPECT_TRUE(Symmetry_Error);
+  EXPECT_EQ(Symmetry_Error_Text, " Problems constructing the multiplication Table of the space group: P 21/c");
+}
+
+TEST_F(Symmetry, DigitTests) {
+  EXPECT_TRUE(Is_Digit(""));
+  EXPECT_TRUE(Is_Digit("7"));
+  EXPECT_TRUE(Is_Digit("12"));
+  EXPECT_FALSE(Is_Digit("a"));
+  EXPECT_FALSE(Is_Digit("1 "));
+  EXPECT_TRUE(Is_Digit_1_To_6("6"));
+  EXPECT_TRUE(Is_Digit_1_To_6("3 "));
+  EXPECT_FALSE(Is_Digit_1_To_6("7"));
+  EXPECT_FALSE(Is_Digit_1_To_6("36"));
+}
+
+// ---------------------------------------------------------------------------
+// Operator texts
+// ---------------------------------------------------------------------------
+TEST_F(Symmetry, ReadOperatorTexts) {
+  struct Case {
+    const char* text;
+    Int_Matrix_3x3 r;
+    Real_Vector_3 t;
+  };
+  const float twelfth = 1.0f / 12.0f;
+  const std::vector<Case> cases = {
+      {"x,y,z", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}},
+      {"X,Y,Z", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}},
+      {"-x+1/2,y,-z+1/2", {{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}, {0.5f, 0, 0.5f}},
+      {" - x , y , - z ", {{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}, {0, 0, 0}},
+      {"x-y,x,z+1/6", {{{1, -1, 0}, {1, 0, 0}, {0, 0, 1}}}, {0, 0, 1.0f / 6.0f}},
+      {"2x+1,y,z", {{{2, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {1, 0, 0}},
+      {"2 x,y,z", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {2, 0, 0}},
+      {"x+0.25,y,z", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0.25f, 0, 0}},
+      {"x+.5,y,z", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0.5f, 0, 0}},
+      {"-1/12+x,y,z", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {-twelfth, 0, 0}},
+      {"x+1/12,y,z", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {twelfth, 0, 0}},
+      {"1/2-x,y,z", {{{-1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0.5f, 0, 0}},
+      {"1/2-2x,y,z", {{{-2, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0.5f, 0, 0}},
+      {"x,y,z,1", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}},
+      {"x,y,z,", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}},
+      {"x*y*z", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    Int_Matrix_3x3 r;
+    Real_Vector_3 t;
+    Read_Sym_Op_Text(c.text, 1, r, t);
+    EXPECT_FALSE(Symmetry_Error) << c.text << ": " << Symmetry_Error_Text;
+    EXPECT_EQ(r, c.r) << c.text;
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(t[i], c.t[i]) << c.text;
+  }
+  // Reading from a later start position.
+  Int_Matrix_3x3 r;
+  Real_Vector_3 t;
+  Read_Sym_Op_Text("op: -x,y,z", 5, r, t);
+  EXPECT_FALSE(Symmetry_Error);
+  EXPECT_EQ(r[0][0], -1);
+}
+
+TEST_F(Symmetry, ReadOperatorTextErrors) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"x,y", " Blank operator field"},
+      {"x,y,", " Blank operator field"},
+      {"x, ,z", " Blank operator field"},
+      {"x,y,a", " Invalid character... a in operator string"},
+      {"x,y,x", " The above operator is wrong: x,y,x"},
+      {"x+1/,y,z", " The above operator is wrong: x+1/,y,z"},
+  };
+  for (const auto& [text, message] : cases) {
+    Int_Matrix_3x3 r;
+    Real_Vector_3 t;
+    Read_Sym_Op_Text(text, 1, r, t);
+    EXPECT_TRUE(Symmetry_Error) << text;
+    EXPECT_EQ(Symmetry_Error_Text, message) << text;
+  }
+  Int_Matrix_3x3 r;
+  Real_Vector_3 t;
+  Read_Sym_Op_Text("x,y,x", 1, r, t, false);
+  EXPECT_FALSE(Symmetry_Error);
+  EXPECT_EQ(r, (Int_Matrix_3x3{{{1, 0, 0}, {0, 1, 0}, {1, 0, 0}}}));
+  Read_Sym_Op_Text("x,y,z", 9, r, t);
+  EXPECT_EQ(Symmetry_Error_Text, " Blank operator field");
+}
+
+TEST_F(Symmetry, WriteOperatorTexts) {
+  const std::vector<std::pair<std::string, std::string>> round_trip = {
+      {"x,y,z", "x,y,z"},
+      {"-x,-y,z+1/2", "-x,-y,z+1/2"},
+      {"x-y,x,z+1/6", "x-y,x,z+1/6"},
+      {"y+1/3,-x+y+2/3,-z", "y+1/3,-x+y+2/3,-z"},
+      {"2x,-3y,z+1.5", "2x,-3y,z+3/2"},
+      {"x,y,z+1", "x,y,z+1"},
+  };
+  for (const auto& [in, out] : round_trip) EXPECT_EQ(Text_Of(Op(in)), out) << in;
+  Real_Vector_3 t{0, 0.0002f, 0.00021f};
+  const Int_Matrix_3x3 id{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  EXPECT_EQ(Text_Of(id, t), "x,y,z+0.0002");
+  Int_Matrix_3x3 zero_row = id;
+  zero_row[1] = {0, 0, 0};
+  EXPECT_EQ(Text_Of(zero_row, {0, 0.25f, 0}), "x,1/4,z");
+  EXPECT_EQ(Text_Of(zero_row, {0, 0, 0}), "x,,z");
+  std::string cut;
+  Sym_Op_To_Text(Rot("-x,-y,-z"), {0.5f, 0.5f, 0.5f}, cut, 8);
+  EXPECT_EQ(cut, "-x+1/2,-");
+}
+
+TEST_F(Symmetry, WrittenTextsReadBack) {
+  for (const char* symbol : {"I 41/a m d", "P 61 2 2", "F d -3 m", "R -3 c", "P 42/n b c"}) {
+    const Space_Group_Type g = Build(symbol);
+    ASSERT_FALSE(Symmetry_Error) << symbol;
+    for (std::size_t i = 0; i < g.Sym_Ops.size(); ++i) {
+      Int_Matrix_3x3 r;
+      Real_Vector_3 t;
+      Read_Sym_Op_Text(g.Op_Texts[i], 1, r, t);
+      EXPECT_EQ(r, g.Sym_Ops[i].Rotation) << g.Op_Texts[i];
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(t[c], g.Sym_Ops[i].Translation[c], 1e-5) << g.Op_Texts[i];
+    }
+  }
+}
+
+TEST_F(Symmetry, MagneticPartTexts) {
+  struct Case {
+    const char* text;
+    Int_Matrix_3x3 m;
+    int32_t number;
+  };
+  const std::vector<Case> cases = {
+      {"msym -u,v,-w, 1", {{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}, 1},
+      {"MSYM U,V,W,-1", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, -1},
+      {"u,v,w,0.0", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, 0},
+      {"dsym v,-u,w,1", {{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}}, 1},
+  };
+  for (const auto& c : cases) {
+    Int_Matrix_3x3 m;
+    int32_t n = 9;
+    Read_MSym_Op_Text(c.text, m, n);
+    EXPECT_FALSE(Symmetry_Error) << c.text << Symmetry_Error_Text;
+    EXPECT_EQ(m, c.m) << c.text;
+    EXPECT_EQ(n, c.number) << c.text;
+  }
+  Int_Matrix_3x3 m;
+  int32_t n;
+  Read_MSym_Op_Text("u,v,q,1", m, n);
+  EXPECT_EQ(Symmetry_Error_Text, " Invalid character... q in Sym. Op.");
+  Read_MSym_Op_Text("u,v", m, n);
+  EXPECT_EQ(Symmetry_Error_Text, " Blank operator field u,v");
+  Read_MSym_Op_Text("uvw", m, n);
+  EXPECT_EQ(Symmetry_Error_Text, " Blank operator field uvw");
+  Read_MSym_Op_Text("u,v,u,1", m, n, true);
+  EXPECT_EQ(Symmetry_Error_Text, " The above operator is wrong u,v,u,1");
+}
+
+TEST_F(Symmetry, SymmetryCodes) {
+  std::string code;
+  Write_Symmetry_Code(1, {0, 0, 0}, code);
+  EXPECT_EQ(code, "");
+  Write_Symmetry_Code(1, {0, 0, 1}, code);
+  EXPECT_EQ(code, "_1.556");
+  Write_Symmetry_Code(3, {0, 0, 0}, code);
+  EXPECT_EQ(code, "_3");
+  Write_Symmetry_Code(0, {1, 1, 1}, code);
+  EXPECT_EQ(code, "");
+  Write_Symmetry_Code(12, {-1, 1, 0}, code);
+  EXPECT_EQ(code, "_12.465");
+  Write_Symmetry_Code(1000, {0, 0, 0}, code);
+  EXPECT_EQ(code, "_***");
+  Write_Symmetry_Code(2, {7, 0, 0}, code);
+  EXPECT_EQ(code, "_2.*55");
+
+  int32_t n;
+  Real_Vector_3 t;
+  Read_Symmetry_Code("", n, t);
+  EXPECT_EQ(n, 1);
+  Read_Symmetry_Code("_3", n, t);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(t, (Real_Vector_3{0, 0, 0}));
+  Read_Symmetry_Code("_2.465", n, t);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(t, (Real_Vector_3{-1, 1, 0}));
+  Read_Symmetry_Code("2.565", n, t);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(t, (Real_Vector_3{0, 1, 0}));
+  Read_Symmetry_Code("_x.abc", n, t);  // unreadable parts keep the defaults
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(t, (Real_Vector_3{0, 0, 0}));
+  for (int32_t op = 1; op <= 48; op += 7) {
+    const Real_Vector_3 lattice{static_cast<float>(op % 3 - 1), -2, 4};
+    Write_Symmetry_Code(op, lattice, code);
+    Read_Symmetry_Code(code, n, t);
+    EXPECT_EQ(n, op);
+    EXPECT_EQ(t, lattice);
+  }
+}
+
+TEST_F(Symmetry, VectorFractionText) {
+  std::string text;
+  Vector_Fraction_Text({0.5f, 0, -0.25f}, text);
+  EXPECT_EQ(text, "( 1/2,0,-1/4)");
+  Vector_Fraction_Text({-1.0f / 3.0f, 2.0f / 3.0f, 0}, text);
+  EXPECT_EQ(text, "(-1/3, 2/3,0)");
+}
+
+TEST_F(Symmetry, MatrixTexts) {
+  struct Case {
+    Real_Matrix_3x3 m;
+    Real_Vector_3 t;
+    const char* text;
+  };
+  const float h = 0.5f, t1 = 1.0f / 3.0f, t2 = 2.0f / 3.0f;
+  const std::vector<Case> cases = {
+      {{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}, "x,y,z"},
+      {{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {h, h, 0}, "x+1/2,y+1/2,z"},
+      {{{{h, h, 0}, {-h, h, 0}, {0, 0, 1}}}, {0, 0, 0}, "x/2+y/2,-x/2+y/2,z"},
+      {{{{t2, t1, t1}, {-t1, t1, t1}, {-t1, -t2, t1}}}, {0, 0, 0}, "2x/3+y/3+z/3,-x/3+y/3+z/3,-x/3-2y/3+z/3"},
+      {{{{2, 2, 0}, {-1.5f, 0, 0}, {11.0f / 12.0f, 0, 0}}}, {0, 0, 0}, "2x+2y,-3x/2,11x/12"},
+      {{{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}}, {0, h, -h}, "0,1/2,-1/2"},
+      {{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0.0002f, 0.00021f, 1.5f}, "x,y+0.0002,z+3/2"},
+      {{{{1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}, {-1, 0, 0}, "x-1,-y,z"},
+  };
+  for (const auto& c : cases) {
+    std::string text;
+    Matrix_To_Xyz_Text(c.m, c.t, text);
+    EXPECT_EQ(text, c.text);
+  }
+}
+
+TEST_F(Symmetry, RelatedOperatorTexts) {
+  std::vector<std::string> list(48);
+  int32_t count = 0;
+  const Space_Group_Type p2m = Build("P 2/m");
+  Related_Op_Texts(p2m, "x,y,z", count, list);
+  EXPECT_EQ(count, p2m.Multiplicity / p2m.Num_Lattice);
+  Related_Op_Texts(p2m, "0,0,0", count, list);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(list[0], "0,0,0");
+  EXPECT_FALSE(Symmetry_Error);
+  const Space_Group_Type c2m = Build("C 2/m");
+  Related_Op_Texts(c2m, "0,0,0", count, list);
+  EXPECT_EQ(count, 1);
+  const Space_Group_Type p21c = Build("P 21/c");
+  Related_Op_Texts(p21c, "0,0,0", count, list);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(list[1], "0,1/2,1/2");
+  Related_Op_Texts(p21c, " ", count, list);
+  EXPECT_EQ(count, 0);
+  // A singular position leaves the flag clear.
+  Related_Op_Texts(Build("P 4/m m m"), "x,x,1/4", count, list);
+  EXPECT_FALSE(Symmetry_Error);
+  EXPECT_EQ(count, 8);
+}
+
+// ---------------------------------------------------------------------------
+// Hermann-Mauguin symbols
+// ---------------------------------------------------------------------------
+struct HM_Result {
+  int32_t system = -1, centre = -1, lattice = -1, n = 0;
+  std::string lattice_symbol;
+  std::vector<std::string> ops;  // entries 2..n
+};
+
+HM_Result Interpret_HM(const std::string& symbol) {
+  HM_Result r;
+  std::vector<Int_Matrix_3x3> rot;
+  std::vector<Real_Vector_3> tra;
+  Get_SO_from_HMS(r.system, r.centre, r.lattice, r.n, rot, tra, r.lattice_symbol, symbol);
+  r.ops = Texts_From(rot, tra, r.n);
+  return r;
+}
+
+TEST_F(Symmetry, HermannMauguinExamples) {
+  struct Case {
+    const char* symbol;
+    int32_t system;
+    const char* lattice_symbol;
+    int32_t centre;
+    const char* ops;
+  };
+  const std::vector<Case> cases = {
+      {"P 21/c", 2, "mP", 2, "-x,y+1/2,-z+1/2"},
+      {"P n m a", 3, "oP", 2, "x+1/2,-y+1/2,-z+1/2; -x,y+1/2,-z; -x+1/2,-y,z+1/2"},
+      {"P 21 21 21", 3, "oP", 1, "x+1/2,-y+1/2,-z; -x,y+1/2,-z+1/2; -x+1/2,-y,z+1/2"},
+      {"C m c a", 3, "oC", 2, "x+1/2,-y+1/2,-z; -x+1/2,y,-z+1/2; -x,-y+1/2,z+1/2"},
+      {"I 41/a", 4, "tI", 2, "-y+3/4,x+1/4,z+1/4; -x+1/2,-y,z+1/2; y+3/4,-x+3/4,z+3/4"},
+      {"P 4/n b m", 4, "tP", 2,
+       "-y+1/2,x,z; -x+1/2,-y+1/2,z; y,-x+1/2,z; -x,y+1/2,z; y+1/2,x+1/2,z; x+1/2,-y,z; -y,-x,z"},
+      {"P 31 2 1", 5, "hP", 1, "-y,x-y,z+1/3; -x+y,-x,z+2/3; y,x,-z; x-y,-y,-z+2/3; -x,-x+y,-z+1/3"},
+      {"P -6 c 2", 6, "hP", 1,
+       "-y,x-y,z; -x+y,-x,z; x,y,-z+1/2; -y,x-y,-z+1/2; -x+y,-x,-z+1/2; -y,-x,z+1/2; -x+y,y,z+1/2; "
+       "x,x-y,z+1/2; -y,-x,-z; -x+y,y,-z; x,x-y,-z"},
+      {"P 21 3", 7, "cP", 1,
+       "x+1/2,-y+1/2,-z; -x,y+1/2,-z+1/2; -x+1/2,-y,z+1/2; y,z,x; -y+1/2,-z,x+1/2; y+1/2,-z+1/2,-x; "
+       "-y,z+1/2,-x+1/2; z,x,y; -z,x+1/2,-y+1/2; -z+1/2,-x,y+1/2; z+1/2,-x+1/2,-y"},
+      {"P 2/m 2/m 2/m", 3, "oP", 2, "x,-y,-z; -x,y,-z; -x,-y,z"},
+      {"P m m m", 3, "oP", 2, "x,-y,-z; -x,y,-z; -x,-y,z"},
+      {"P n n n", 3, "oP", 2, "x,-y+1/2,-z+1/2; -x+1/2,y,-z+1/2; -x+1/2,-y+1/2,z"},
+      {"P", 2, "mP", 1, "x,-y,z"},
+      {"P 1 1 1", 2, "mP", 1, "x,y,z"},
+      {"P 1 1 1/a", 2, "mP", 2, "x+1/2,y,z"},
+      {"P 4 m", 4, "tP", 1, "-y,x,z; -x,-y,z; y,-x,z"},
+  };
+  for (const auto& c : cases) {
+    const HM_Result r = Interpret_HM(c.symbol);
+    ASSERT_FALSE(Symmetry_Error) << c.symbol << ": " << Symmetry_Error_Text;
+    EXPECT_EQ(r.system, c.system) << c.symbol;
+    EXPECT_EQ(r.lattice_symbol, c.lattice_symbol) << c.symbol;
+    EXPECT_EQ(r.centre, c.centre) << c.symbol;
+    EXPECT_EQ(r.ops, Split(c.ops, ';')) << c.symbol;
+  }
+}
+
+TEST_F(Symmetry, HermannMauguinSpellingsAndLattices) {
+  const HM_Result reference = Interpret_HM("P 21/c");
+  for (const char* spelling : {"p 21/c", "P21/c", "  P 21/c"}) {
+    const HM_Result r = Interpret_HM(spelling);
+    EXPECT_EQ(r.ops, reference.ops) << spelling;
+    EXPECT_EQ(r.centre, 2) << spelling;
+    EXPECT_EQ(r.lattice_symbol, "mP") << spelling;
+  }
+  const HM_Result fd3m = Interpret_HM("F d -3 m");
+  EXPECT_EQ(fd3m.n, 24);
+  EXPECT_EQ(fd3m.centre, 2);
+  EXPECT_EQ(fd3m.ops[0], "x,-y+1/4,-z+1/4");
+  EXPECT_EQ(fd3m.lattice, 7);
+  const HM_Result r3 = Interpret_HM("R 3");
+  EXPECT_EQ(r3.lattice, 6);
+  EXPECT_EQ(r3.lattice_symbol, "hR");
+  EXPECT_EQ(r3.n, 3);
+  EXPECT_EQ(r3.centre, 1);
+  const HM_Result r3bar = Interpret_HM("R -3");
+  EXPECT_EQ(r3bar.ops, r3.ops);
+  EXPECT_EQ(r3bar.centre, 2);
+  EXPECT_EQ(Interpret_HM("P 4 m").ops, Interpret_HM("P 4").ops);
+  EXPECT_EQ(Interpret_HM("P 2 2 2 2").ops, Interpret_HM("P 2 2 2").ops);
+  EXPECT_EQ(Current_Lattice_Letter, "P");
+  Interpret_HM("I 41/a m d");
+  EXPECT_EQ(Current_Lattice_Letter, "I");
+}
+
+TEST_F(Symmetry, HermannMauguinErrors) {
+  Lattice_Centring_Vectors("C");
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"X 2 3", " Wrong space-group symbol: X 2 3"},
+      {" ", " Wrong space-group symbol:"},
+      {"P 5", " The fivefold axis is not allowed"},
+      {"C m c e", " The symbol: E is not allowed"},
+      {"P 2 2 21 m",
+       " A mirror plane cannot be immediately followed by a rotation axis\r within the same symmetry direction"},
+  };
+  for (const auto& [symbol, message] : cases) {
+    const HM_Result r = Interpret_HM(symbol);
+    EXPECT_TRUE(Symmetry_Error) << symbol;
+    EXPECT_EQ(Symmetry_Error_Text, message) << symbol;
+    EXPECT_EQ(r.n, 1) << symbol;
+    EXPECT_EQ(r.centre, -1) << symbol;  // not written
+  }
+  EXPECT_EQ(Interpret_HM("X 2 3").lattice, 0);
+  EXPECT_EQ(Current_Lattice_Letter, "C");  // failed interpretations leave the lattice
+}
+
+TEST_F(Symmetry, HermannMauguinChecks) {
+  const auto matrix = [](const std::string& d1, const std::string& d2, const std::string& d3) {
+    HM_Symbol_Matrix m;
+    const std::string d[3] = {d1, d2, d3};
+    for (int i = 0; i < 3; ++i)
+      for (int p = 0; p < 4; ++p) m[static_cast<std::size_t>(i)][static_cast<std::size_t>(p)] = p < static_cast<int>(d[i].size()) ? d[i][static_cast<std::size_t>(p)] : ' ';
+    return m;
+  };
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"21/C", ""},
+      {"2M", " A rotation axis cannot be immediately followed by a plane\r within the same symmetry direction"},
+      {"M2", " A mirror plane cannot be immediately followed by a rotation axis\r within the same symmetry direction"},
+      {"MM", " The symbol: M has been repeated within the same symmetry direction"},
+      {"M/N", " There is more than one plane within the same symmetry direction"},
+      {"33", " The symbol: 3 has been repeated within the same symmetry direction"},
+      {"12", " Screw axis: 1 2 not allowed"},
+      {"5", " The fivefold axis is not allowed"},
+      {"65", ""},
+      {"E", " The symbol: E is not allowed"},
+      {"7", " The symbol: 7 is not allowed"},
+  };
+  for (const auto& [direction, message] : cases) {
+    Check_HM_Symbol(matrix("1", direction, "1"));
+    EXPECT_EQ(Symmetry_Error, !message.empty()) << direction;
+    EXPECT_EQ(Symmetry_Error_Text, message) << direction;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Hall symbols
+// ---------------------------------------------------------------------------
+struct Hall_Result {
+  int32_t system = -1, centre = -1, lattice = -1, n = -1, generators = -1;
+  std::string lattice_symbol;
+  Real_Vector_3 inversion{};
+  std::vector<std::string> ops;  // entries 2..n
+};
+
+Hall_Result Interpret_Hall(const std::string& symbol) {
+  Hall_Result r;
+  std::vector<Int_Matrix_3x3> rot;
+  std::vector<Real_Vector_3> tra;
+  Operators_From_Hall_Symbol(r.system, r.centre, r.lattice, r.n, rot, tra, r.lattice_symbol, r.inversion,
+                             r.generators, symbol);
+  r.ops = Texts_From(rot, tra, r.n);
+  return r;
+}
+
+bool Contains(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+
+TEST_F(Symmetry, HallSymbols) {
+  Hall_Result r = Interpret_Hall("-P 1");
+  EXPECT_EQ(r.centre, 2);
+  EXPECT_EQ(r.lattice, 1);
+  EXPECT_EQ(r.n, 1);
+  EXPECT_EQ(r.generators, 1);
+  EXPECT_EQ(r.lattice_symbol, "aP");
+  r = Interpret_Hall("P 1");
+  EXPECT_EQ(r.centre, 1);
+  EXPECT_EQ(r.n, 1);
+  // An explicit inversion at the origin is the centre: the list keeps the proper operators.
+  r = Interpret_Hall("P -1");
+  EXPECT_EQ(r.centre, 2);
+  EXPECT_EQ(r.n, 1);
+  r = Interpret_Hall("P 2 2 -1");
+  EXPECT_EQ(r.centre, 2);
+  EXPECT_EQ(r.n, 4);
+  EXPECT_EQ(r.lattice_symbol, "oP");
+  r = Interpret_Hall("P 2 -1n");
+  EXPECT_EQ(r.centre, 0);
+  EXPECT_EQ(r.inversion, (Real_Vector_3{0.25f, 0.25f, 0.25f}));
+  EXPECT_EQ(r.ops, std::vector<std::string>{"-x,-y,z"});
+  r = Interpret_Hall("P 61 2 (0 0 -1)");
+  EXPECT_EQ(r.n, 12);
+  EXPECT_TRUE(Contains(r.ops, "-y,-x,-z+5/6"));
+  EXPECT_TRUE(Contains(r.ops, "x-y,x,z+1/6"));
+  r = Interpret_Hall("P 31 2c (0 0 1)");
+  EXPECT_TRUE(Contains(r.ops, "-y,-x,-z+2/3"));
+  r = Interpret_Hall("F 4d 2 3");
+  EXPECT_TRUE(Contains(r.ops, "z,x,y"));
+  EXPECT_TRUE(Contains(r.ops, "x,-y,-z"));
+  EXPECT_EQ(r.n, 24);
+  EXPECT_EQ(Interpret_Hall("P 2").lattice_symbol, "mP");
+  EXPECT_EQ(Interpret_Hall("P2").n, 1);
+  EXPECT_EQ(Interpret_Hall("p 2yb").ops, Interpret_Hall("P 2yb").ops);
+  EXPECT_EQ(Interpret_Hall("-P 2ybc" + std::string(9, ' ') + "3").ops, Interpret_Hall("-P 2ybc").ops);
+  r = Interpret_Hall("-R 3 2\"");
+  EXPECT_EQ(r.lattice_symbol, "hR");
+  EXPECT_EQ(r.system, 5);
+  EXPECT_EQ(Current_Lattice_Letter, "R");
+}
+
+TEST_F(Symmetry, HallSymbolErrors) {
+  Hall_Result r = Interpret_Hall("Q 2");
+  EXPECT_TRUE(Symmetry_Error);
+  EXPECT_EQ(Symmetry_Error_Text, " IBRAVL is Equal Zero");
+  EXPECT_EQ(r.lattice, 0);
+  for (const char* malformed : {"P 2  2", "P 5", "P 21", "P 2 2 2 2 2", "P -", "P 4\"", "P 3 2 2*", "P 1'"}) {
+    r = Interpret_Hall(malformed);
+    EXPECT_TRUE(Symmetry_Error) << malformed;
+    EXPECT_EQ(Symmetry_Error_Text, "") << malformed;
+    EXPECT_EQ(r.n, 0) << malformed;
+    EXPECT_EQ(r.lattice_symbol, "") << malformed;
+  }
+  // A threefold with a half translation along its axis does not close on the lattice.
+  r = Interpret_Hall("P 3c");
+  EXPECT_TRUE(Symmetry_Error);
+  EXPECT_EQ(r.n, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Generators and complete lists
+// ---------------------------------------------------------------------------
+struct Generated {
+  int32_t system = -1, centre = -1, lattice = -1, n = 0, generators = -1;
+  std::string lattice_symbol, letter;
+  Real_Vector_3 inversion{};
+  std::vector<std::string> ops;  // entries 2..n
+  int32_t num_centring = -1;
+  std::vector<Real_Vector_3> centring;
+};
+
+Generated Complete(const std::vector<std::string>& texts) {
+  Generated g;
+  std::vector<Int_Matrix_3x3> rot(texts.size());
+  std::vector<Real_Vector_3> tra(texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) Read_Sym_Op_Text(texts[i], 1, rot[i], tra[i]);
+  g.n = static_cast<int32_t>(texts.size());
+  Operators_From_Generators(g.system, g.centre, g.lattice, g.n, rot, tra, g.lattice_symbol, g.inversion,
+                            g.generators, g.letter, g.num_centring, g.centring);
+  g.ops = Texts_From(rot, tra, g.n);
+  return g;
+}
+
+TEST_F(Symmetry, OperatorsFromGenerators) {
+  Generated g = Complete({"-x,-y,z", "x,-y,-z"});
+  EXPECT_EQ(g.lattice, 1);
+  EXPECT_EQ(g.centre, 1);
+  EXPECT_EQ(g.n, 4);
+  EXPECT_EQ(g.generators, 2);
+  EXPECT_EQ(g.lattice_symbol, "oP");
+  g = Complete({"-x,-y,z", "-x,-y,-z"});
+  EXPECT_EQ(g.centre, 2);
+  EXPECT_EQ(g.n, 2);
+  g = Complete({"-x,-y,z", "-x,-y,-z+1/2"});
+  EXPECT_EQ(g.centre, 0);
+  EXPECT_EQ(g.inversion, (Real_Vector_3{0, 0, 0.25f}));
+  g = Complete({"x+1/2,y+1/2,z", "-x,y,-z"});
+  EXPECT_EQ(g.letter, "C");
+  EXPECT_EQ(g.generators, 1);
+  EXPECT_EQ(g.n, 2);
+  EXPECT_EQ(g.num_centring, 1);
+  EXPECT_EQ(g.centring[0], (Real_Vector_3{0.5f, 0.5f, 0}));
+  EXPECT_EQ(g.lattice_symbol, "mC");
+  g = Complete({"x+1/2,y+1/2,z", "x,y+1/2,z+1/2"});
+  EXPECT_EQ(g.letter, "F");
+  EXPECT_EQ(g.num_centring, 3);
+  g = Complete({"y,-x+y,-z"});
+  EXPECT_EQ(g.n, 3);
+  EXPECT_EQ(g.centre, 2);
+  g = Complete({"x+1/3,y,z"});
+  EXPECT_EQ(g.lattice, 8);
+  EXPECT_EQ(g.letter, "Z");
+  EXPECT_EQ(g.lattice_symbol, "aZ");
+  // Two operators with the same rotation differ by a centring translation.
+  g = Complete({"-x,y,-z", "-x+1/2,y+1/2,-z"});
+  EXPECT_EQ(g.letter, "C");
+  EXPECT_EQ(g.centre, 1);
+  EXPECT_EQ(g.n, 2);
+  // Mirror first: the reduced set holds the proper operators.
+  g = Complete({"x,y,-z", "-x,-y,z", "-x,y,z"});
+  EXPECT_EQ(g.centre, 2);
+  EXPECT_EQ(g.n, 4);
+  EXPECT_EQ(std::set<std::string>(g.ops.begin(), g.ops.end()), (std::set<std::string>{"-x,-y,z", "x,-y,-z", "-x,y,-z"}));
+  // Centring translations that no conventional letter accounts for.
+  g = Complete({"x,y+1/2,z+1/2", "x+1/2,y+1/2,z+1/2"});
+  EXPECT_EQ(g.lattice, 8);
+  EXPECT_EQ(g.num_centring, 3);
+}
+
+TEST_F(Symmetry, GeneratorsThatDoNotClose) {
+  Generated g = Complete({"-x,-y,z+1/3"});
+  EXPECT_TRUE(Symmetry_Error);
+  EXPECT_FALSE(Symmetry_Error_Text.empty());
+  Space_Group_Type group;
+  Set_SpaceGroup(" ", group, std::vector<std::string>{"-x,-y,z+1/3"}, 1, "GEN");
+  EXPECT_TRUE(Symmetry_Error);
+  EXPECT_EQ(group.Multiplicity, 0);
+}
+
+struct Listed {
+  int32_t system = -1, centre = -1, lattice = -1;
+  std::string lattice_symbol, letter;
+  Real_Vector_3 inversion{};
+};
+
+Listed From_List(const std::vector<std::string>& texts, std::optional<std::string_view> letter) {
+  Listed l;
+  std::vector<Int_Matrix_3x3> rot(texts.size());
+  std::vector<Real_Vector_3> tra(texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) Read_Sym_Op_Text(texts[i], 1, rot[i], tra[i]);
+  Lattice_From_Operators(l.system, l.centre, l.lattice, static_cast<int32_t>(texts.size()), rot, tra,
+                         l.lattice_symbol, l.inversion, l.letter, letter);
+  return l;
+}
+
+TEST_F(Symmetry, LatticeFromOperators) {
+  const std::vector<std::string> p2m = {"x,y,z", "-x,y,-z", "-x,-y,-z", "x,-y,z"};
+  Listed l = From_List(p2m, "Z");
+  EXPECT_EQ(l.letter, "P");
+  EXPECT_EQ(l.centre, 2);
+  std::vector<std::string> c2m = p2m;
+  for (const char* t : {"x+1/2,y+1/2,z", "-x+1/2,y+1/2,-z", "-x+1/2,-y+1/2,-z", "x+1/2,-y+1/2,z"}) c2m.push_back(t);
+  l = From_List(c2m, "Z");
+  EXPECT_EQ(l.letter, "Z");
+  EXPECT_EQ(l.lattice, 8);
+  EXPECT_EQ(Current_Num_Lattice, 2);
+  EXPECT_EQ(Current_Centring_Vectors[1], (Real_Vector_3{0.5f, 0.5f, 0}));
+  EXPECT_EQ(l.centre, 0);
+  EXPECT_EQ(l.inversion, (Real_Vector_3{0.25f, 0.25f, 0}));
+  l = From_List({"x,y,z", "x,y,z", "-x,-y,-z"}, "P");
+  EXPECT_EQ(l.letter, "Z");
+  EXPECT_EQ(Current_Num_Lattice, 2);
+  const std::vector<std::pair<std::vector<std::string>, const char*>> unlettered = {
+      {{"x,y,z", "x,y+1/2,z+1/2", "x+1/2,y,z+1/2"}, "F"},
+      {{"x,y,z", "x+1/2,y+1/2,z+1/2"}, "I"},
+      {{"x,y,z", "x+2/3,y+1/3,z+1/3"}, "R"},
+      {{"x,y,z", "x+1/3,y,z"}, "Z"},
+      {{"x,y,z", "-x,-y,z"}, "P"},
+  };
+  for (const auto& [texts, letter] : unlettered) EXPECT_EQ(From_List(texts, std::nullopt).letter, letter);
+  EXPECT_EQ(From_List({"x,y,z", "-x,-y,z"}, std::nullopt).lattice_symbol, "mP");
+}
+
+// ---------------------------------------------------------------------------
+// Hall symbol and tabulated setting of a group
+// ---------------------------------------------------------------------------
+Space_Group_Type Reduced_Set(const std::string& lattice, int32_t centric, const std::vector<std::string>& ops,
+                             Real_Vector_3 centre = {0, 0, 0}) {
+  Space_Group_Type g;
+  g.Lattice_Letter = lattice;
+  g.Centric_Code = centric;
+  g.Centre_Coord = centre;
+  g.Num_Ops = static_cast<int32_t>(ops.size());
+  for (const auto& t : ops) g.Sym_Ops.push_back(Op(t));
+  g.Multiplicity = g.Num_Ops;
+  return g;
+}
+
+std::string Derived_Hall(Space_Group_Type& g) {
+  std::string text;
+  Identify_Setting_From_Operators(g, text);
+  return text;
+}
+
+TEST_F(Symmetry, HallSymbolOfOperators) {
+  struct Case {
+    const char* lattice;
+    int32_t centric;
+    std::vector<std::string> ops;
+    const char* hall;
+    bool tabulated;
+  };
+  const std::vector<Case> cases = {
+      {"P", 2, {"x,y,z", "-x,y+1/2,-z+1/2"}, "-P 2ybc", true},
+      {"P", 1, {"x,y,z", "-x+1/2,-y,z+1/2", "-x,y+1/2,-z+1/2", "x+1/2,-y+1/2,-z"}, " P 2ac 2ab", true},
+      {"P", 2, {"x,y,z", "-y,x,z", "-x,-y,z", "y,-x,z", "x,-y,-z", "y,x,-z", "-x,y,-z", "-y,-x,-z"}, "-P 4 2", true},
+      {"P", 1, {"x,y,z", "-y,x-y,z+1/3", "-x+y,-x,z+2/3"}, " P 31", true},
+      {"P", 1, {"x,y,z", "x-y,x,z+1/2", "-y,x-y,z", "-x,-y,z+1/2", "-x+y,-x,z", "y,-x+y,z+1/2"}, " P 6c", true},
+      {"P", 1, {"x,y,z", "-y,x,z+3/4", "-x,-y,z+1/2", "y,-x,z+1/4"}, " P 4cw", true},
+      {"I", 1, {"x,y,z", "-y+1/2,x,z+3/4", "-x+1/2,-y+1/2,z+1/2", "y,-x+1/2,z+1/4"}, " I 4bw", true},
+      {"P", 1, {"x,y,z", "-y+1/2,x,z+3/4"}, " P 4acw", false},
+      {"P", 1, {"x,y,z"}, " P 1", true},
+      {"P", 2, {"x,y,z"}, "-P 1", true},
+      {"P", 1, {"x,y,z", "-y,x-y,z", "-x+y,-x,z", "-y,-x,-z", "-x+y,y,-z", "x,x-y,-z"}, " P 3 2", true},
+      {"P", 1, {"x,y,z", "x,-z,y", "x,-y,-z", "x,z,-y"}, " P 2x", false},
+      {"P", 1, {"x,y,z", "-y,x-y,z", "-x+y,-x,z", "x-y,-y,-z", "-x,-x+y,-z", "y,x,-z"}, " P 3 2\"", true},
+  };
+  for (const auto& c : cases) {
+    Space_Group_Type g = Reduced_Set(c.lattice, c.centric, c.ops);
+    g.Number = 999;
+    EXPECT_EQ(Derived_Hall(g), c.hall);
+    EXPECT_FALSE(Symmetry_Error) << c.hall;
+    if (c.tabulated) {
+      EXPECT_EQ(g.Setting_Type, "Tabulated Setting") << c.hall;
+      EXPECT_EQ(g.Hall_Symbol, Strip_Text(c.hall)) << c.hall;
+    } else {
+      EXPECT_EQ(g.HM_Symbol, "Unknown") << c.hall;
+      EXPECT_EQ(g.Setting_Choice, "Gen.") << c.hall;
+      EXPECT_EQ(g.Setting_Type, "Non-standard Setting") << c.hall;
+      EXPECT_EQ(g.Number, 999) << c.hall;
+    }
+  }
+  // The six-operator set of P 3 1 2 is accepted at row 503.
+  Space_Group_Type p312 = Reduced_Set("P", 1, cases[10].ops);
+  Identify_Setting_From_Operators(p312);
+  EXPECT_EQ(p312.HM_Symbol, Row_HM(503));
+  // Origin choice 1 of P n n n: the inversion generator goes last.
+  Space_Group_Type pnnn = Reduced_Set("P", 0, {"x,y,z", "-x,-y,z", "-x,y,-z", "x,-y,-z"}, {0.25f, 0.25f, 0.25f});
+  EXPECT_EQ(Derived_Hall(pnnn), " P 2 2 -1n");
+  EXPECT_EQ(pnnn.Number, 48);
+}
+
+TEST_F(Symmetry, HallSymbolOfBuiltGroups) {
+  for (const auto& [symbol, hall] : std::vector<std::pair<const char*, const char*>>{
+           {"P 6/m m m", "-P 6 2"}, {"F m -3 m", "-F 4 2 3"}, {"P 31 1 2", " P 31 2c"}, {"R 3 2:R", " P 3* 2"}}) {
+    Space_Group_Type g = Build(symbol, "HMS");
+    ASSERT_FALSE(Symmetry_Error) << symbol;
+    g.Number = 0;
+    EXPECT_EQ(Derived_Hall(g), hall) << symbol;
+  }
+  // A change of origin in the tabulated symbol is never matched.
+  Space_Group_Type g = Build("P 31 1 2");
+  Identify_Setting_From_Operators(g);
+  EXPECT_EQ(g.Setting_Type, "Non-standard Setting");
+}
+
+TEST_F(Symmetry, HallSymbolDerivationErrors) {
+  Space_Group_Type g = Reduced_Set("P", 1, {"x,y,z", "-x,-y,z", "-x,-y,z+1/2", "-x+1/2,-y,z", "-x,-y+1/2,z", "-x+1/2,-y+1/2,z"});
+  g.HM_Symbol = "kept";
+  std::string text = "untouched";
+  Identify_Setting_From_Operators(g, text);
+  EXPECT_TRUE(Symmetry_Error);
+  EXPECT_EQ(Symmetry_Error_Text, " Error in generators");
+  EXPECT_EQ(text, "untouched");
+  EXPECT_EQ(g.HM_Symbol, "kept");
+}
+
+// ---------------------------------------------------------------------------
+// Laue class and point group
+// ---------------------------------------------------------------------------
+std::pair<std::string, std::string> Classes_Of(const Space_Group_Type& g) {
+  std::string laue, pg;
+  Laue_And_Point_Group(g, laue, pg);
+  return {laue, pg};
+}
+
+TEST_F(Symmetry, LaueClassAndPointGroupOfOperators) {
+  const std::vector<std::tuple<const char*, const char*, const char*>> cases = {
+      {"-P 4 2", "4/mmm", "4/mmm"},   {"P -4 -2", "4/mmm", "-4m2"}, {"P -4 2", "4/mmm", "-42m"},
+      {"P 2 -2", "mmm", "mm2"},       {"P -2 2", "mmm", "2mm"},     {"P -2 -2", "mmm", "m2m"},
+      {"P 3 2", "-31m", "312"},       {"P 3 2\"", "-3m", "32"},     {"P 3 -2", "-31m", "31m"},
+      {"P 3 -2\"", "-3m", "3m"},      {"P -6 2", "6/mmm", "-6m2"},  {"P -6 -2", "6/mmm", "-62m"},
+      {"P 6 2", "6/mmm", "622"},      {"P 6 -2", "6/mmm", "6mm"},   {"P 2 2 3", "m-3", "23"},
+      {"-P 2 2 3", "m-3", "m-3"},     {"P 4 2 3", "m-3m", "432"},   {"P -4 2 3", "m-3m", "-43m"},
+      {"-P 4 2 3", "m-3m", "m-3m"},   {"P 2y", "2/m", "2"},         {"P -2y", "2/m", "m"},
+      {"-P 2y", "2/m", "2/m"},        {"P 1", "-1", "1"},           {"-P 1", "-1", "-1"},
+      {"P 3", "-3", "3"},             {"-P 3", "-3", "-3"},         {"P 4", "4/m", "4"},
+      {"P -4", "4/m", "-4"},          {"-P 4", "4/m", "4/m"},       {"P 6", "6/m", "6"},
+      {"P -6", "6/m", "-6"},          {"-P 6", "6/m", "6/m"},       {"-P 3 2", "", ""},
+      {"P 3*", "-3", "3"},            {"P 3* 2", "-3m", "32"},      {"-P 3* 2", "-3m", "-3m"},
+  };
+  for (const auto& [hall, laue, pg] : cases) {
+    const Space_Group_Type g = Build(hall, "HAL");
+    ASSERT_FALSE(Symmetry_Error) << hall;
+    EXPECT_EQ(Classes_Of(g), (std::pair<std::string, std::string>{laue, pg})) << hall;
+  }
+  // The point group follows the orientation of the first mirror, whichever of the
+  // equivalent mirrors comes first.
+  const std::vector<std::string> first_mirror_y = {"x,y,z", "-x,y,z", "x,-y,z", "-x,-y,z", "y,-x,-z", "-y,x,-z",
+                                                   "y,x,-z", "-y,-x,-z"};
+  Space_Group_Type m4 = Reduced_Set("P", 1, first_mirror_y);
+  EXPECT_EQ(Classes_Of(m4).second, "-4m2");
+  std::swap(m4.Sym_Ops[1], m4.Sym_Ops[2]);
+  EXPECT_EQ(Classes_Of(m4).second, "-4m2");
+  const std::vector<std::string> diagonal_first = {"x,y,z", "y,x,z", "-y,-x,z", "-x,-y,z", "y,-x,-z", "-y,x,-z",
+                                                   "x,-y,-z", "-x,y,-z"};
+  EXPECT_EQ(Classes_Of(Reduced_Set("P", 1, diagonal_first)).second, "-42m");
+}
+
+TEST_F(Symmetry, LaueClassAndPointGroupSpecialCases) {
+  // C(2) + C(-2) = 3 with T other than 4 is still mmm.
+  Space_Group_Type odd = Reduced_Set("P", 2, {"x,y,z", "-x,-y,z", "x,-y,-z", "-x,y,-z", "-x,-y,-z"});
+  EXPECT_EQ(Classes_Of(odd), (std::pair<std::string, std::string>{"mmm", "mmm"}));
+  Space_Group_Type empty;
+  EXPECT_EQ(Classes_Of(empty), (std::pair<std::string, std::string>{"", ""}));
+  EXPECT_EQ(Symmetry_Error_Text, " No symmetry operators are given");
+  Space_Group_Type wrong = Reduced_Set("P", 1, {"x,y,z", "2x,y,z"});
+  EXPECT_EQ(Classes_Of(wrong), (std::pair<std::string, std::string>{"", ""}));
+  EXPECT_EQ(Symmetry_Error_Text, " Rotation Not Determined");
+}
+
+TEST_F(Symmetry, LaueAndPointGroupSymbolsAndNumbers) {
+  EXPECT_EQ(Laue_Class_Number("m3m"), 14);
+  EXPECT_EQ(Laue_Class_Number("m-3m"), 14);
+  EXPECT_EQ(Laue_Class_Number("m3"), 13);
+  EXPECT_EQ(Laue_Class_Number("  4/mmm"), 5);
+  EXPECT_EQ(Laue_Class_Number("4/MMM"), 0);
+  EXPECT_EQ(Laue_Class_Number("-3m"), 0);
+  EXPECT_EQ(Laue_Class_Number("-3m R"), 7);
+  EXPECT_EQ(Point_Group_Number("-3m1"), 23);
+  EXPECT_EQ(Point_Group_Number("m3"), 36);
+  EXPECT_EQ(Point_Group_Number("m3m"), 39);
+  EXPECT_EQ(Point_Group_Number("321"), 0);
+  EXPECT_EQ(Point_Group_Number("6/mmm"), 34);
+  std::string text = "old";
+  Laue_Class_Symbol(15, text);
+  EXPECT_EQ(text, "m3");
+  Laue_Class_Symbol(0, text);
+  EXPECT_TRUE(Symmetry_Error);
+  EXPECT_EQ(Symmetry_Error_Text, " Laue Number Incorrect");
+  EXPECT_EQ(text, "m3");
+  Laue_Class_Symbol(17, text);
+  EXPECT_TRUE(Symmetry_Error);
+  Point_Group_Symbol(41, text);
+  EXPECT_EQ(text, "m3m");
+  Point_Group_Symbol(42, text);
+  EXPECT_EQ(Symmetry_Error_Text, " Point Group Number Incorrect");
+  for (int32_t i = 1; i <= 14; ++i) {
+    Laue_Class_Symbol(i, text);
+    EXPECT_EQ(Laue_Class_Number(text), i);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Generator checks
+// ---------------------------------------------------------------------------
+TEST_F(Symmetry, GeneratorElementSymbols) {
+  const std::vector<std::pair<const char*, const char*>> good = {
+      {"-x+1/2,y,-z", "2 or 21"},     {"x,y,-z+1/2", "m or g"},  {"-y,x-y,z+1/3", "3 or 31/32"},
+      {"-x,-y,-z", "-1"},             {"1/2-x,y,z", "m or g"},   {"X , Y , Z", "1"},
+      {"x-y,x,z+1/6", "6 or 61,62,..."}, {"-y,x,z+1/4", "4 or 41,42..."}, {"y,-x,-z", "-4"},
+      {"-x+y,-x,-z", "-6"},           {"y,-x+y,-z", "-3"},       {"-1/4-x,y,z", "m or g"},
+  };
+  for (const auto& [gen, symbol] : good) {
+    bool ok = false;
+    std::string symb;
+    Generator_Element_Symbol(gen, ok, symb);
+    EXPECT_TRUE(ok) << gen << ": " << Symmetry_Error_Text;
+    EXPECT_EQ(symb, std::string(symbol) + "  [undet. loc.]") << gen;
+  }
+  const std::string determinant =
+      "The matrix corresponding to a generator has a determinant with absolute value different of 1.0";
+  for (const char* gen : {"x,x,z", "x,y", "x"}) {
+    bool ok = true;
+    Generator_Element_Symbol(gen, ok);
+    EXPECT_FALSE(ok) << gen;
+    EXPECT_EQ(Symmetry_Error_Text, determinant) << gen;
+  }
+  bool ok = true;
+  Generator_Element_Symbol("x/2,y,z", ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(Symmetry_Error_Text, "The matrix corresponding to a generator has non-integer values!");
+}
+
+// ---------------------------------------------------------------------------
+// Reference rotations
+// ---------------------------------------------------------------------------
+TEST_F(Symmetry, ReferenceTablesAreConsistent) {
+  for (std::size_t k = 0; k < 24; ++k) {
+    // Entry 24+k is the inversion times entry k.
+    Int_Matrix_3x3 minus = Ref_Rotations[k];
+    for (auto& row : minus)
+      for (auto& e : row) e = -e;
+    EXPECT_EQ(Rot(std::string(Ref_Jones_Cubic[k + 24].substr(1, 8))), minus);
+    EXPECT_EQ(Rot(std::string(Ref_Jones_Cubic[k].substr(1, 8))), Ref_Rotations[k]);
+    EXPECT_EQ(Rot(std::string(Reference_Op_Texts[k + 24])), Negated_Rot(Rot(std::string(Reference_Op_Texts[k]))));
+  }
+  for (std::size_t k = 0; k < 12; ++k) EXPECT_EQ(Rot(std::string(Ref_Jones_Hex[k].substr(1, 12))), Ref_Rotations[24 + k]);
+  for (const auto& t : Ref_Magnetic_Symbols) EXPECT_EQ(t.size(), 19u);
+  EXPECT_EQ(Ref_Magnetic_Symbols[0], "( Mx, My, Mz)      ");
+  EXPECT_EQ(Ref_Magnetic_Symbols[24], "(-Mx,-My,-Mz)      ");
+  EXPECT_EQ(Ref_Displacement_Symbols[49], "(   -Dy, Dx-Dy, Dz)");
+  EXPECT_EQ(Ref_Element_Symbols[58], "  2 ( x,2x, 0)");
+  EXPECT_EQ(Reference_Op_Symbols[47], "-4y");
+}
+
+TEST_F(Symmetry, ReferenceLookups) {
+  int32_t ind = 0;
+  Rotation_Indices_In_Reference(Rot("x,y,z"), 1, 36, ind);
+  EXPECT_EQ(ind, 1);
+  Rotation_Indices_In_Reference(Rot("x,y,z"), 25, 36, ind);
+  EXPECT_EQ(ind, 25);
+  Rotation_Indices_In_Reference(Rot("-x,-y,-z"), 1, 24, ind);
+  EXPECT_EQ(ind, -1);
+  Rotation_Indices_In_Reference(Rot("x,y,-z"), 1, 24, ind);
+  EXPECT_EQ(ind, -2);
+  Rotation_Indices_In_Reference(Rot("2x,y,z"), 1, 24, ind);
+  EXPECT_EQ(ind, 0);
+  EXPECT_EQ(Symmetry_Error_Text,
+            " Try to re-write your S.O. using a rotational part identical to a S.O. of the space group P m -3 m");
+  Rotation_Indices_In_Reference(Rot("x-y,x,z"), 1, 24, ind);
+  EXPECT_EQ(ind, 0);
+  Rotation_Indices_In_Reference(Rot("x-y,x,z"), 25, 36, ind);
+  EXPECT_EQ(ind, 30);
+  ind = 5;
+  Rotation_Indices_In_Reference(Rot("x,y,z"), 3, 2, ind);
+  EXPECT_EQ(ind, 5);
+  EXPECT_FALSE(Symmetry_Error);
+  ind = 0;
+  Rotation_Indices_In_Reference(Rot("x,y,z"), 3, 2, ind);
+  EXPECT_EQ(Symmetry_Error_Text, " Try to re-write your S.O. using a rotational part identical to a S.O. of the "
+                                 "space group P m -3 m or P 6/m m m");
+
+  std::string symb;
+  Rotation_Reference_Symbol(Rot("-x,-y,z"), symb);
+  EXPECT_EQ(symb, "  2 ( 0, 0, z) ->  h4");
+  Rotation_Element_Symbol(Rot("y,x,z"), symb);
+  EXPECT_EQ(symb, "  m ( x, x, z)");
+  Rotation_Magnetic_Symbol(Rot("-x,y,z"), symb);
+  EXPECT_EQ(symb, "(-Mx, My, Mz)      ");
+  Rotation_Element_Symbol(Rot("x-y,x,z"), symb);
+  EXPECT_TRUE(Symmetry_Error);
+  EXPECT_EQ(symb, "");
+  Current_Hexagonal = true;
+  Rotation_Element_Symbol(Rot("x-y,x,z"), symb);
+  EXPECT_EQ(symb, " 6+ ( 0, 0, z)");
+  Rotation_Reference_Symbol(Rot("x,y,-z"), symb);
+  EXPECT_EQ(symb, "  m ( x, y, 0) -> h16");
+  Rotation_Magnetic_Symbol(Rot("-y,-x,z"), symb);  // the cubic matrices are searched first
+  EXPECT_EQ(symb, "(-My,-Mx, Mz)      ");
+  Rotation_Magnetic_Symbol(Rot("-x+y,y,z"), symb);
+  EXPECT_EQ(symb, "(-Mx+My,    My, Mz)");
+  std::string seitz;
+  const int32_t used = Reference_Seitz_Text(2, {0, 0, 0.5f}, seitz);
+  EXPECT_EQ(used, static_cast<int32_t>(seitz.size()));
+  EXPECT_EQ(seitz, "{  -y, x-y, z|  0   0  1/2}");
+  Current_Hexagonal = false;
+  EXPECT_EQ(Reference_Seitz_Text(2, {0, 0, 0.5f}, seitz), 23);
+  EXPECT_EQ(seitz, "{-x,-y, z|  0   0  1/2}");
+  Reference_Seitz_Text(16, {-0.25f, 1.0f / 3.0f, 0.1f}, seitz);
+  EXPECT_EQ(seitz, "{-y, x, z|-1/4 1/3}");
+}
+
+TEST_F(Symmetry, CrystalSystemsAndLatticeLetters) {
+  const auto system_of = [](const std::vector<std::string>& texts) {
+    int32_t system = -1;
+    std::string letter;
+    Crystal_System_Of_Op_Texts(static_cast<int32_t>(texts.size()), texts, system, letter);
+    return std::pair<int32_t, std::string>{system, letter};
+  };
+  const Space_Group_Type p23 = Build("P 2 3");
+  EXPECT_EQ(system_of(p23.Op_Texts), (std::pair<int32_t, std::string>{7, "c"}));
+  EXPECT_EQ(system_of({"x,y,z", "-y,x-y,z", "-x+y,-x,z"}), (std::pair<int32_t, std::string>{5, "h"}));
+  EXPECT_EQ(system_of({"x,y,z", "y,-x,-z", "-y,x,-z", "-x,-y,z"}), (std::pair<int32_t, std::string>{4, "t"}));
+  EXPECT_EQ(system_of({"x,y,z", "-x,-y,z", "-x,y,z", "x,-y,z"}), (std::pair<int32_t, std::string>{3, "o"}));
+  EXPECT_EQ(system_of({"x,y,z", "-x,-y,-z"}), (std::pair<int32_t, std::string>{1, "a"}));
+  EXPECT_EQ(system_of({}), (std::pair<int32_t, std::string>{1, "a"}));
+  EXPECT_EQ(system_of(Build("P m -3 m").Op_Texts), (std::pair<int32_t, std::string>{1, "a"}));
+  int32_t system = 9;
+  std::string letter = "q";
+  Crystal_System_Of_Rotations(2, std::vector<Int_Matrix_3x3>{Rot("x,y,z"), Rot("2x,y,z")}, system, letter);
+  EXPECT_EQ(Symmetry_Error_Text, " Axes rotation wrong");
+  EXPECT_EQ(system, 9);
+  EXPECT_EQ(letter, "q");
+
+  const float t = 1.0f / 3.0f, tt = 2.0f / 3.0f;
+  const std::vector<std::pair<std::vector<Real_Vector_3>, const char*>> cases = {
+      {{{0.5f, 0.5f, 0.5f}}, "I"},
+      {{{0, 0.5f, 0.5f}, {0.5f, 0, 0.5f}}, "F"},
+      {{{tt, t, t}, {t, tt, tt}}, "R"},
+      {{{0.25f, 0, 0}}, "Z"},
+      {{}, "P"},
+      {{{0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}}, "Z"},
+  };
+  for (const auto& [vectors, l] : cases) {
+    Lattice_Letter_By_Table(static_cast<int32_t>(vectors.size()), vectors, letter);
+    EXPECT_EQ(letter, l);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The builder
+// ---------------------------------------------------------------------------
+TEST_F(Symmetry, WorkedExampleP21c) {
+  const Space_Group_Type g = Build("P 21/c");
+  ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  EXPECT_EQ(g.Multiplicity, 4);
+  EXPECT_EQ(g.Number, 14);
+  EXPECT_EQ(g.Hall_Symbol, "-P 2ybc");
+  EXPECT_EQ(g.Laue_Class, "2/m");
+  EXPECT_EQ(g.Point_Group, "2/m");
+  EXPECT_EQ(g.HM_Symbol, "P 21/c");
+  EXPECT_EQ(g.Crystal_System, "Monoclinic");
+  EXPECT_EQ(g.Lattice_Letter, "P");
+  EXPECT_EQ(g.Lattice_Symbol, "mP");
+  EXPECT_EQ(g.Bravais_Text, "  P: { 000 }");
+  EXPECT_EQ(g.Centric_Code, 2);
+  EXPECT_EQ(g.Centrosymmetry, "Centric (-1 at origin)");
+  EXPECT_EQ(g.Num_Ops, 2);
+  EXPECT_EQ(g.Num_Generators, 1);
+  EXPECT_EQ(g.Setting_Type, "IT (Generated from Hermann-Mauguin symbol)");
+  EXPECT_EQ(g.Op_Texts, (std::vector<std::string>{"x,y,z", "-x,y+1/2,-z+1/2", "-x,-y,-z", "x,-y+1/2,z+1/2"}));
+  EXPECT_FALSE(g.Hexagonal_Axes);
+  EXPECT_EQ(g.Asym_Unit[1][1], 0.25f);
+  ASSERT_EQ(g.Wyckoff.Num_Orbits, 4);
+  for (int32_t k = 1; k <= 4; ++k) {
+    EXPECT_EQ(g.Wyckoff.Orbits[Slot(k)].Multiplicity, 2);
+    EXPECT_EQ(g.Wyckoff.Orbits[Slot(k)].Num_Points, 2);
+  }
+}
+
+TEST_F(Symmetry, NumbersAndChoices) {
+  Space_Group_Type g = Build("225");
+  EXPECT_EQ(g.Number, 225);
+  EXPECT_EQ(g.HM_Symbol, "F m -3 m");
+  EXPECT_EQ(g.Multiplicity, 192);
+  EXPECT_EQ(g.Num_Lattice, 4);
+  EXPECT_EQ(g.Centric_Code, 2);
+  EXPECT_EQ(g.Setting_Type, "Generated from Hall symbol");
+  EXPECT_EQ(g.Num_Generators, 3);
+  EXPECT_EQ(Build("227").HM_Symbol, "F d -3 m");
+  EXPECT_EQ(Build("227:1").HM_Symbol, "F d -3 m:1");
+  EXPECT_EQ(Build("227:2").HM_Symbol, "F d -3 m");
+  EXPECT_EQ(Build("227:a").HM_Symbol, "F d -3 m");
+  // A colon after the number of a group without origin choices changes nothing.
+  EXPECT_EQ(Build("14:2").HM_Symbol, "P 1 21/c 1");
+  EXPECT_EQ(Build("14").HM_Symbol, "P 1 21/c 1");
+  EXPECT_EQ(Build("16:2").HM_Symbol, "P 2 2 2");
+  EXPECT_EQ(Build("P n n n:1").HM_Symbol, "P n n n");
+  g = Build("P n n n:1", "HMS");
+  EXPECT_EQ(g.HM_Symbol, "P n n n:1");
+  EXPECT_EQ(g.Setting_Type, "Generated from Hall symbol");
+  EXPECT_EQ(g.Centric_Code, 0);
+  EXPECT_EQ(g.Centrosymmetry, "Centric (-1 not at origin)  Gen(-1):-x+1/2,-y+1/2,-z+1/2");
+  for (std::size_t i = static_cast<std::size_t>(g.Num_Ops); i < g.Sym_Ops.size(); ++i)
+    for (float t : g.Sym_Ops[i].Translation) {
+      EXPECT_GE(t, 0.0f);
+      EXPECT_LT(t, 1.0f);
+    }
+  EXPECT_EQ(Build("P N N N:1", "HAL").Multiplicity, 0);  // not a Hall symbol
+  EXPECT_EQ(Build("P 2 2 -1n", "hal").HM_Symbol, "P n n n:1");
+  g = Build("14", "ITC");
+  EXPECT_EQ(g.Setting_Type, "Generated from explicit IT generators");
+  EXPECT_EQ(g.Multiplicity, 4);
+  EXPECT_EQ(Build("P 21/c", "ITC").Number, 14);
+  g = Space_Group_Type{};
+  Set_SpaceGroup("P 21/c", g, std::nullopt, std::nullopt, std::nullopt, true);
+  EXPECT_EQ(g.Setting_Type, "Generated from Hall symbol");
+  EXPECT_EQ(g.Multiplicity, 4);
+  EXPECT_EQ(Build("P N M 21").Setting_Type, "Generated from Hall symbol");
+  EXPECT_EQ(Build("-P 2ybc").Number, 14);
+  EXPECT_EQ(Build("P 21/c", "HMS").Number, 14);
+}
+
+TEST_F(Symmetry, BuilderErrors) {
+  const std::vector<std::tuple<std::string, std::optional<std::string_view>, std::string>> cases = {
+      {"0", std::nullopt, " Number of Space Group out of limits"},
+      {"231", std::nullopt, " Number of Space Group out of limits"},
+      {"0", "ITC", " The number of the space group should be in the interval [1,230]"},
+      {"231", "ITC", " The number of the space group should be in the interval [1,230]"},
+      {" ", std::nullopt, " IBRAVL is Equal Zero"},
+      {"Q 2 3", std::nullopt, " IBRAVL is Equal Zero"},
+      {"P 21/c", "xyz", " Problems in SpaceGroup"},
+      {"Q 99", "ITC", " Problems in SpaceGroup: Q 99 => the HM symbol or the number is incorrect"},
+      {"P 2  2", std::nullopt, "Error in the provided symbol/number of the space group"},
+      {"P 3c", std::nullopt, std::string(" The operators do not close: they generate a translation that is not a "
+                                         "lattice translation")},
+      {"P 21/e", "HMS", " The symbol: E is not allowed"},
+      {"P 2 2 2", "GEN", " Generators should be provided in GEN calling Set_SpaceGroup"},
+      {"P 2 2 2", "FIX", " Generators should be provided if FIX option is Used"},
+  };
+  for (const auto& [symbol, mode, message] : cases) {
+    const Space_Group_Type g = Build(symbol, mode);
+    EXPECT_TRUE(Symmetry_Error) << symbol;
+    EXPECT_EQ(Symmetry_Error_Text, message) << symbol;
+    EXPECT_EQ(g.Multiplicity, 0) << symbol;
+    EXPECT_TRUE(g.Sym_Ops.empty()) << symbol;
+  }
+  Space_Group_Type g = Build_From({"-x,-y,z", "x,x,z"}, "GEN");
+  EXPECT_EQ(Symmetry_Error_Text,
+            "The matrix corresponding to a generator has a determinant with absolute value different of 1.0");
+  g = Build_From({"-x,-y,z", "x,y,z+q"}, "GEN");
+  EXPECT_TRUE(Symmetry_Error);
+  EXPECT_EQ(Symmetry_Error_Text, " Invalid character... q in operator string");
+  g = Build_From({"x,y,z", "-x,y"}, "FIX");
+  EXPECT_EQ(Symmetry_Error_Text, " Blank operator field");
+  EXPECT_EQ(g.Multiplicity, 0);
+  g = Build_From({"-x,-y,z+1/3"}, "GEN");
+  EXPECT_TRUE(Symmetry_Error);
+}
+
+TEST_F(Symmetry, GroupsFromOperators) {
+  Space_Group_Type g = Build_From({"-x,-y,z", "-x,y,-z"}, "gen");
+  ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  EXPECT_EQ(g.HM_Symbol, "P 2 2 2");
+  EXPECT_EQ(g.Setting_Type, "Tabulated Setting");
+  EXPECT_EQ(g.Number, 16);
+  EXPECT_EQ(g.Laue_Class, "mmm");
+  EXPECT_EQ(g.Point_Group, "222");
+  EXPECT_EQ(g.Crystal_System, "Orthorhombic");
+  EXPECT_EQ(g.Num_Generators, 2);
+  g = Build_From({"x,-z,y"}, "GEN");
+  EXPECT_EQ(g.HM_Symbol, "Unknown");
+  EXPECT_EQ(g.Setting_Type, "Non-standard Setting");
+  EXPECT_EQ(g.Setting_Choice, "Gen.");
+  EXPECT_EQ(g.Laue_Class, "4/m");
+  EXPECT_EQ(g.Point_Group, "4");
+  EXPECT_EQ(g.Multiplicity, 4);
+  g = Build_From({"x,y,z", "-x,y,-z", "-x,-y,-z", "x,-y,z"}, "FIX");
+  ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  EXPECT_EQ(g.Multiplicity, 4);
+  EXPECT_EQ(g.Num_Ops, 4);
+  EXPECT_EQ(g.Op_Texts, (std::vector<std::string>{"x,y,z", "-x,y,-z", "-x,-y,-z", "x,-y,z"}));
+  EXPECT_EQ(g.Setting_Choice, "Fixed");
+  EXPECT_EQ(g.HM_Symbol, "unknown");
+  EXPECT_EQ(g.Hall_Symbol, "unknown");
+  EXPECT_EQ(g.Crystal_System, "");
+  EXPECT_EQ(g.Setting_Type, "Non-Conventional (user-given operators)");
+  EXPECT_EQ(g.Num_Generators, 3);
+  EXPECT_EQ(g.Centric_Code, 2);
+  // A complete list with its inversion off the origin names that inversion.
+  g = Build_From({"x,y,z", "-x+1/2,-y,-z"}, "FIX");
+  EXPECT_EQ(g.Centrosymmetry, "Centric (-1 not at origin)  Gen(-1):-x+1/2,-y,-z");
+}
+
+TEST_F(Symmetry, HexagonalAxesFlag) {
+  Space_Group_Type g = Build("P 6/m");
+  EXPECT_TRUE(g.Hexagonal_Axes);
+  EXPECT_TRUE(Current_Hexagonal);
+  g = Build("P 4/m");
+  EXPECT_FALSE(g.Hexagonal_Axes);
+  EXPECT_FALSE(Current_Hexagonal);
+  EXPECT_TRUE(Build("R -3 m").Hexagonal_Axes);
+  EXPECT_FALSE(Build("R -3 m:R", "HMS").Hexagonal_Axes);
+}
+
+TEST_F(Symmetry, WyckoffPositions) {
+  const Space_Group_Type g = Build("P 2/m");
+  ASSERT_FALSE(Symmetry_Error);
+  EXPECT_EQ(g.Wyckoff.Num_Orbits, 14);
+  const Wyck_Pos_Type* found = nullptr;
+  for (int32_t k = 1; k <= g.Wyckoff.Num_Orbits; ++k)
+    if (g.Wyckoff.Orbits[Slot(k)].Points[0] == "x,1/2,z") found = &g.Wyckoff.Orbits[Slot(k)];
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->Num_Points, 2);
+  EXPECT_EQ(found->Multiplicity, 2);
+  EXPECT_EQ(found->Points[1], "-x,1/2,-z");
+  EXPECT_EQ(found->Representative, "");
+  // The centring counts in the multiplicity, not in the points.
+  const Space_Group_Type c = Build("C 2/m");
+  ASSERT_GT(c.Wyckoff.Num_Orbits, 0);
+  EXPECT_EQ(c.Wyckoff.Orbits[0].Multiplicity, 2);
+  EXPECT_EQ(c.Wyckoff.Orbits[0].Num_Points, 1);
+}
+
+TEST_F(Symmetry, IntersectionsAndSubgroups) {
+  const std::vector<Space_Group_Type> groups = {Build("P 1 2/m 1"), Build("P 2 2 2")};
+  Space_Group_Type common;
+  Groups_Intersection(groups, common);
+  ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  EXPECT_EQ(common.Multiplicity, 2);
+  EXPECT_EQ(common.HM_Symbol, "P 1 2 1");
+  Groups_Intersection(std::vector<Space_Group_Type>{}, common);
+  EXPECT_EQ(common.Multiplicity, 0);
+
+  const Space_Group_Type p2m = Build("P 1 2/m 1");
+  std::vector<Space_Group_Type> subgroups(10);
+  int32_t count = 0;
+  std::vector<std::vector<bool>> table;
+  Subgroups_Of_Group(p2m, subgroups, count, table);
+  ASSERT_EQ(count, 5);
+  std::set<int32_t> numbers;
+  for (int32_t s = 0; s < count; ++s) numbers.insert(subgroups[static_cast<std::size_t>(s)].Number);
+  EXPECT_EQ(numbers, (std::set<int32_t>{1, 2, 3, 6, 10}));
+  ASSERT_EQ(table.size(), 4u);
+  for (int32_t s = 0; s < count; ++s) {
+    int32_t members = 0;
+    for (std::size_t i = 0; i < 4; ++i) members += table[i][static_cast<std::size_t>(s)] ? 1 : 0;
+    EXPECT_EQ(members, subgroups[static_cast<std::size_t>(s)].Multiplicity);
+    EXPECT_TRUE(table[0][static_cast<std::size_t>(s)]);
+  }
+  std::vector<Space_Group_Type> small(2);
+  Subgroups_Of_Group(p2m, small, count);
+  EXPECT_EQ(count, 2);
+  std::vector<Space_Group_Type> none;
+  Subgroups_Of_Group(p2m, none, count);
+  EXPECT_EQ(count, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Every tabulated setting
+// ---------------------------------------------------------------------------
+/// Rows whose derived Hall symbol cannot find the row again: a change of origin in the
+/// tabulated symbol (505, 507, 537-540), or an inversion off the origin that the centring
+/// moves to the origin (362, 365).
+const std::set<int32_t> Unidentified_Rows = {362, 365, 505, 507, 537, 538, 539, 540};
+const std::set<int32_t> Origin_Shift_Rows = {505, 507, 537, 538, 539, 540};
+
+/// Checks a group built for settings row r against the reference data and the table.
+void Expect_Row(const Space_Group_Type& g, const Reference_Row& ref, const std::string& how) {
+  const std::string where = how + " row " + std::to_string(ref.row) + " (" + ref.hall + ")";
+  ASSERT_FALSE(Symmetry_Error) << where << ": " << Symmetry_Error_Text;
+  EXPECT_EQ(g.Multiplicity, ref.multiplicity) << where;
+  EXPECT_EQ(static_cast<int32_t>(g.Sym_Ops.size()), ref.multiplicity) << where;
+  EXPECT_EQ(g.Num_Lattice, ref.num_lattice) << where;
+  EXPECT_EQ(g.Centric_Code != 1, ref.centric == 1) << where;
+  if (g.Centric_Code == 2) {
+    EXPECT_EQ(ref.origin_centric, 1) << where;
+  }
+  EXPECT_EQ(Canonical_Hash(g), ref.hash) << where;
+  EXPECT_EQ(g.Op_Texts.size(), g.Sym_Ops.size()) << where;
+  EXPECT_EQ(g.Op_Texts.front(), "x,y,z") << where;
+}
+
+void Expect_Table_Fields(const Space_Group_Type& g, const Reference_Row& ref, const std::string& how) {
+  const std::string where = how + " row " + std::to_string(ref.row);
+  const Spgr_Setting_Type& e = Spgr_Info_Row(ref.row);
+  EXPECT_EQ(g.Number, ref.number) << where;
+  std::string laue, pg;
+  Laue_Class_Symbol(e.Laue_Index, laue);
+  Point_Group_Symbol(e.PG_Index, pg);
+  EXPECT_EQ(g.Laue_Class, laue) << where;
+  EXPECT_EQ(g.Point_Group, pg) << where;
+  EXPECT_EQ(Upper_Case(g.HM_Symbol), Row_HM(ref.row)) << where;
+}
+
+TEST_F(Symmetry, ReferenceDataCoversTheTable) {
+  ASSERT_EQ(Reference().size(), 612u);
+  for (const auto& ref : Reference()) {
+    EXPECT_EQ(ref.hall, Row_Hall(ref.row));
+    EXPECT_EQ(ref.number, Spgr_Info_Row(ref.row).Number);
+  }
+}
+
+TEST_F(Symmetry, EveryRowFromItsHallSymbol) {
+  for (const auto& ref : Reference()) {
+    const Space_Group_Type g = Build(ref.hall, "HAL");
+    Expect_Row(g, ref, "Hall");
+    // Rows that share a Hall symbol take the first of them.
+    int32_t first = 1;
+    while (Row_Hall(first) != ref.hall) ++first;
+    if (first == ref.row) Expect_Table_Fields(g, ref, "Hall");
+  }
+}
+
+TEST_F(Symmetry, EveryRowFromItsHermannMauguinSymbol) {
+  for (const auto& ref : Reference()) {
+    const std::string hm = Row_HM(ref.row);
+    // Without a mode the choice after a colon is dropped; "HMS" keeps it.
+    const bool colon = hm.find(':') != std::string::npos;
+    const Space_Group_Type g = colon ? Build(hm, "HMS") : Build(hm);
+    Expect_Row(g, ref, "HM");
+    Expect_Table_Fields(g, ref, "HM");
+    if (!colon) {
+      Expect_Row(Build(Lower_Case(hm), "HMS"), ref, "HM lower case");
+    }
+  }
+}
+
+TEST_F(Symmetry, EveryNumber) {
+  for (int32_t n = 1; n <= 230; ++n) {
+    int32_t row = 1;
+    while (Spgr_Info_Row(row).Number != n) ++row;
+    if (Row_HM(row).find(':') != std::string::npos) ++row;  // origin choice 2 by default
+    const Reference_Row& ref = Reference()[Slot(row)];
+    Expect_Row(Build(std::to_string(n)), ref, "number");
+    Expect_Table_Fields(Build(std::to_string(n)), ref, "number");
+    Expect_Row(Build(std::to_string(n), "ITC"), ref, "ITC number");
+    const std::string previous = row > 1 ? Row_HM(row - 1) : std::string();
+    if (row > 1 && Spgr_Info_Row(row - 1).Number == n && previous.size() > 2 && previous.substr(previous.size() - 2) == ":1") {
+      Expect_Row(Build(std::to_string(n) + ":1"), Reference()[Slot(row - 1)], "number:1");
+      // The generator table holds the standard setting: a choice after the number does not change it.
+      Expect_Row(Build(std::to_string(n) + ":1", "ITC"), ref, "ITC number:1");
+      Expect_Table_Fields(Build(std::to_string(n) + ":1", "ITC"), ref, "ITC number:1");
+    }
+  }
+}
+
+TEST_F(Symmetry, EveryRowFromGeneratorsAndCompleteLists) {
+  for (const auto& ref : Reference()) {
+    const Space_Group_Type h = Build(ref.hall, "HAL");
+    ASSERT_FALSE(Symmetry_Error);
+    // All operators as generators, and the complete list as it is.
+    Space_Group_Type g = Build_From(h.Op_Texts, "GEN");
+    Expect_Row(g, ref, "all operators as generators");
+    g = Build_From(h.Op_Texts, "FIX");
+    ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+    EXPECT_EQ(Canonical_Hash(g), ref.hash) << "complete list row " << ref.row;
+    EXPECT_EQ(g.Multiplicity, ref.multiplicity);
+    // A short list: the reduced set without the identity, the inversion, the centring.
+    std::vector<std::string> gens(h.Op_Texts.begin() + 1, h.Op_Texts.begin() + h.Num_Ops);
+    if (h.Centric_Code != 1) gens.push_back(h.Op_Texts[static_cast<std::size_t>(h.Num_Ops)]);
+    const int32_t block = h.Multiplicity / std::max(h.Num_Lattice, 1);
+    for (int32_t j = 1; j < h.Num_Lattice; ++j) gens.push_back(h.Op_Texts[static_cast<std::size_t>(j * block)]);
+    g = Build_From(gens, "GEN");
+    Expect_Row(g, ref, "generators");
+    if (Unidentified_Rows.count(ref.row) == 0) {
+      EXPECT_EQ(g.Setting_Type, "Tabulated Setting") << "generators row " << ref.row;
+      EXPECT_EQ(g.Number, ref.number) << "generators row " << ref.row;
+      EXPECT_EQ(g.Hall_Symbol, ref.hall) << "generators row " << ref.row;
+    } else {
+      EXPECT_EQ(g.HM_Symbol, "Unknown") << "generators row " << ref.row;
+    }
+  }
+}
+
+TEST_F(Symmetry, EveryRowFoundAgainByItsDerivedHallSymbol) {
+  for (const auto& ref : Reference()) {
+    Space_Group_Type g = Build(ref.hall, "HAL");
+    g.Number = 0;
+    g.HM_Symbol.clear();
+    std::string derived;
+    Identify_Setting_From_Operators(g, derived);
+    ASSERT_FALSE(Symmetry_Error) << ref.row << ": " << Symmetry_Error_Text;
+    if (Unidentified_Rows.count(ref.row) == 0) {
+      EXPECT_EQ(Strip_Text(derived), ref.hall) << "row " << ref.row;
+      EXPECT_EQ(g.Setting_Type, "Tabulated Setting") << "row " << ref.row;
+      EXPECT_EQ(g.Number, ref.number) << "row " << ref.row;
+    } else {
+      EXPECT_EQ(g.Setting_Type, "Non-standard Setting") << "row " << ref.row;
+    }
+    // The derived symbol describes the same group, except where the tabulated one
+    // needs its change of origin.
+    if (Origin_Shift_Rows.count(ref.row) == 0) Expect_Row(Build(derived, "HAL"), ref, "derived Hall symbol");
+  }
+}
+
+TEST_F(Symmetry, EveryTabulatedWyckoffPosition) {
+  std::set<std::string> keys;
+  for (const auto& ref : Reference()) {
+    const std::string hm = Row_HM(ref.row);
+    const Space_Group_Type g = hm.find(':') != std::string::npos ? Build(hm, "HMS") : Build(hm);
+    ASSERT_FALSE(Symmetry_Error) << hm;
+    if (g.Wyckoff.Num_Orbits == 0) continue;
+    keys.insert(hm);
+    std::vector<int32_t> multiplicities;
+    for (int32_t k = 1; k <= g.Wyckoff.Num_Orbits; ++k) {
+      const Wyck_Pos_Type& pos = g.Wyckoff.Orbits[Slot(k)];
+      multiplicities.push_back(pos.Multiplicity);
+      EXPECT_EQ(pos.Multiplicity, g.Num_Lattice * pos.Num_Points) << hm;
+      for (int32_t p = 1; p <= pos.Num_Points; ++p) EXPECT_FALSE(pos.Points[Slot(p)].empty()) << hm;
+    }
+    EXPECT_EQ(multiplicities, ref.wyckoff) << "row " << ref.row << " " << hm;
+  }
+  // Every record of the Wyckoff table with special positions has been met.
+  Set_Wyckoff_Table();
+  for (int32_t k = 1; k <= Wyckoff_Info_Count; ++k) {
+    const Wyck_Info_Type& w = Wyckoff_Info_Row(k);
+    if (w.Num_Orbits > 0) {
+      EXPECT_EQ(keys.count(Trim_Text(w.HM_Symb)), 1u) << Trim_Text(w.HM_Symb);
+    }
+  }
+}
+}  // namespace
