@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <vector>
+
+#include "library/math/general_maths.hpp"
 
 namespace orvl {
 
@@ -14,36 +17,14 @@ constexpr float Rad_To_Deg = 57.29578f;
 constexpr float Half_Pi = 1.5707964f;
 constexpr double Deg_To_Rad_dp = 0.017453292519943295;
 
-// The n/2 positive roots of the Legendre polynomial P_n (ascending) and their
-// weights, by Newton's method on the three-term recurrence in double precision.
+// The n/2 positive roots of the Legendre polynomial P_n (ascending) and their weights.
 void Fill_Gauss_Legendre_Order(int n, float* x, float* w) {
-  const double pi = 3.141592653589793;
+  std::vector<double> nodes, weights;
+  Gauss_Legendre_Rule(n, nodes, weights);
   const int m = n / 2;
-  for (int i = 1; i <= m; ++i) {
-    double z = std::cos(pi * (i - 0.25) / (n + 0.5));
-    double pp = 0.0;
-    for (int iter = 0; iter < 100; ++iter) {
-      double p1 = 1.0, p2 = 0.0;
-      for (int j = 1; j <= n; ++j) {
-        const double p3 = p2;
-        p2 = p1;
-        p1 = ((2.0 * j - 1.0) * z * p2 - (j - 1.0) * p3) / j;
-      }
-      pp = n * (z * p1 - p2) / (z * z - 1.0);
-      const double z1 = z;
-      z = z1 - p1 / pp;
-      if (std::abs(z - z1) <= 1.0e-15) break;
-    }
-    // Derivative at the converged root, for the weight.
-    double p1 = 1.0, p2 = 0.0;
-    for (int j = 1; j <= n; ++j) {
-      const double p3 = p2;
-      p2 = p1;
-      p1 = ((2.0 * j - 1.0) * z * p2 - (j - 1.0) * p3) / j;
-    }
-    pp = n * (z * p1 - p2) / (z * z - 1.0);
-    x[m - i] = static_cast<float>(z);
-    w[m - i] = static_cast<float>(2.0 / ((1.0 - z * z) * pp * pp));
+  for (int k = 0; k < m; ++k) {
+    x[k] = static_cast<float>(nodes[static_cast<std::size_t>(n - m + k)]);
+    w[k] = static_cast<float>(weights[static_cast<std::size_t>(n - m + k)]);
   }
 }
 

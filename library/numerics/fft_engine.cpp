@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <functional>
 #include <tuple>
 
 namespace orvl::fft_detail {
@@ -22,12 +23,12 @@ constexpr double Two_Pi = 6.283185307179586;
 // One pass: the loop bounds and where its inputs, outputs and factors are.
 struct Pass {
   std::size_t L, m, n, batch;
-  const float* xr;
-  const float* xi;
-  float* yr;
-  float* yi;
-  const float* twr;  // (p - 1) x L rotation factors, s-major
-  const float* twi;
+  const float* __restrict__ xr;  // inputs and outputs are separate buffers
+  const float* __restrict__ xi;
+  float* __restrict__ yr;
+  float* __restrict__ yi;
+  const float* __restrict__ twr;  // (p - 1) x L rotation factors, s-major
+  const float* __restrict__ twi;
 };
 
 // The p-point butterflies: in-place on a[0..p-1] (real and imaginary parts).
@@ -109,7 +110,8 @@ struct Butterfly<5> {
 // One pass of a fixed radix. Three loop orders keep the innermost loop on
 // contiguous data: over the batch, over l, or (first passes, small L) over k'.
 template <int P>
-void Run_Pass(const Pass& ps, float sign) {
+void Run_Pass(const Pass& pass, float sign) {
+  const Pass ps = pass;
   const std::size_t L = ps.L, m = ps.m, B = ps.batch, q_stride = ps.n / P;
   float ar[P], ai[P];
   if (B > 1) {
@@ -121,10 +123,10 @@ void Run_Pass(const Pass& ps, float sign) {
           wi[s] = ps.twi[(s - 1) * L + l];
         }
         const std::size_t in0 = (l + L * k) * B, out0 = (l + L * P * k) * B;
-        const float* xr = ps.xr + in0;
-        const float* xi = ps.xi + in0;
-        float* yr = ps.yr + out0;
-        float* yi = ps.yi + out0;
+        const float* __restrict__ xr = ps.xr + in0;
+        const float* __restrict__ xi = ps.xi + in0;
+        float* __restrict__ yr = ps.yr + out0;
+        float* __restrict__ yi = ps.yi + out0;
         for (std::size_t b = 0; b < B; ++b) {
           for (int s = 0; s < P; ++s) {
             const float vr = xr[s * q_stride * B + b], vi = xi[s * q_stride * B + b];
@@ -146,10 +148,10 @@ void Run_Pass(const Pass& ps, float sign) {
     }
   } else if (L >= 4) {
     for (std::size_t k = 0; k < m; ++k) {
-      const float* xr = ps.xr + L * k;
-      const float* xi = ps.xi + L * k;
-      float* yr = ps.yr + L * P * k;
-      float* yi = ps.yi + L * P * k;
+      const float* __restrict__ xr = ps.xr + L * k;
+      const float* __restrict__ xi = ps.xi + L * k;
+      float* __restrict__ yr = ps.yr + L * P * k;
+      float* __restrict__ yi = ps.yi + L * P * k;
       for (std::size_t l = 0; l < L; ++l) {
         ar[0] = xr[l];
         ai[0] = xi[l];
@@ -382,10 +384,77 @@ void Execute(const Plan& plan, Work& work, std::size_t batch) {
   }
 }
 
+namespace {
+
+// Splits n into n1 n2 with n1 the product of some of its factors, as close
+// to sqrt(n) from below as a greedy choice gets; n1 = 1 when none fits.
+std::size_t Split_Length(const Plan& plan) {
+  const auto n = static_cast<std::size_t>(plan.n);
+  std::vector<int32_t> f = plan.factors;
+  std::sort(f.begin(), f.end(), std::greater<>());
+  std::size_t n1 = 1;
+  for (const int32_t p : f)
+    if (n1 * static_cast<std::size_t>(p) * n1 * static_cast<std::size_t>(p) <= n) n1 *= static_cast<std::size_t>(p);
+  return n1;
+}
+
+// Rotation factors w_n^(j1 k2) of the four-step transform, kept per thread.
+const std::vector<std::complex<float>>& Four_Step_Twiddles(std::size_t n, std::size_t n1, int sign) {
+  struct Entry {
+    std::size_t n, n1;
+    int sign;
+    std::vector<std::complex<float>> w;
+  };
+  thread_local std::vector<Entry> cache;
+  for (const auto& e : cache)
+    if (e.n == n && e.n1 == n1 && e.sign == sign) return e.w;
+  if (cache.size() >= 4) cache.erase(cache.begin());
+  Entry e{n, n1, sign, std::vector<std::complex<float>>(n)};
+  const std::size_t n2 = n / n1;
+  for (std::size_t k2 = 0; k2 < n2; ++k2)
+    for (std::size_t j1 = 0; j1 < n1; ++j1) {
+      const double a = sign * Two_Pi * static_cast<double>((j1 * k2) % n) / static_cast<double>(n);
+      e.w[j1 + n1 * k2] = {static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a))};
+    }
+  cache.push_back(std::move(e));
+  return cache.back().w;
+}
+
+// A long contiguous line of length n = n1 n2 as a n1 x n2 array (j1 fastest):
+// transforms of length n2 across it, rotation by w_n^(j1 k2), transforms of
+// length n1 along it, and the transposition that puts X(k2 + n2 k1) in order.
+// The short transforms run batched, on data that stays in cache.
+void Transform_Long_Line(const Plan& plan, std::size_t n1, std::complex<float>* line, Work& work) {
+  const auto n = static_cast<std::size_t>(plan.n);
+  const std::size_t n2 = n / n1;
+  const auto p1 = Get_Plan(static_cast<int32_t>(n1), plan.sign, Mixed_Radix_Factors(static_cast<int32_t>(n1)));
+  const auto p2 = Get_Plan(static_cast<int32_t>(n2), plan.sign, Mixed_Radix_Factors(static_cast<int32_t>(n2)));
+  Transform_Dimension(*p2, line, n, n, work);
+  const auto& w = Four_Step_Twiddles(n, n1, plan.sign);
+  for (std::size_t i = 0; i < n; ++i) line[i] *= w[i];
+  Transform_Dimension(*p1, line, n, n1, work);
+  std::vector<std::complex<float>> t(n);
+  constexpr std::size_t tile = 32;
+  for (std::size_t a = 0; a < n2; a += tile)
+    for (std::size_t b = 0; b < n1; b += tile)
+      for (std::size_t k2 = a; k2 < std::min(a + tile, n2); ++k2)
+        for (std::size_t k1 = b; k1 < std::min(b + tile, n1); ++k1) t[k2 + n2 * k1] = line[k1 + n1 * k2];
+  std::copy(t.begin(), t.end(), line);
+}
+
+}  // namespace
+
 void Transform_Dimension(const Plan& plan, std::complex<float>* data, std::size_t ntot, std::size_t nspan,
                          Work& work) {
   const auto n = static_cast<std::size_t>(plan.n);
   const std::size_t stride = nspan / n, blocks = ntot / nspan;
+  if (stride == 1 && n > 2048) {
+    const std::size_t n1 = Split_Length(plan);
+    if (n1 >= 16 && n / n1 >= 16) {
+      for (std::size_t o = 0; o < blocks; ++o) Transform_Long_Line(plan, n1, data + o * n, work);
+      return;
+    }
+  }
   if (stride == 1) {
     // Lines of the first dimension are contiguous; short ones are transformed
     // several at a time, gathered so that the batch index varies fastest.

@@ -268,7 +268,10 @@ float Random_Student_T(int32_t m) {
     const float v = (2.0f * Random_Uniform() - 1.0f) * st.d / u;
     const float v2 = v * v;
     if (v2 <= 5.0f - st.a4 * u) return v;
-    if ((3.0f + v2) * u <= st.b16 && u <= std::pow(1.0f + v2 / st.s, st.c)) return v;
+    // The outer squeeze bounds the acceptance region only from 3 degrees of
+    // freedom on; with 1 or 2 it would cut the heavy tails.
+    if (m >= 3 && (3.0f + v2) * u > st.b16) continue;
+    if (u <= std::pow(1.0f + v2 / st.s, st.c)) return v;
   }
 }
 

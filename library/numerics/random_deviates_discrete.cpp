@@ -74,7 +74,7 @@ int32_t Btpe_Draw(const Btpe_Setup& st) {
     if (u <= st.p2) {  // parallelograms
       const float x = st.xl + (u - st.p1) / st.c;
       v = v * st.c + 1.0f - std::abs(st.xm - x) / st.p1;
-      if (v > 1.0f || v <= 0.0f) continue;
+      if (v > 1.0f) continue;
       ix = static_cast<int32_t>(x);
     } else if (u <= st.p3) {  // left exponential tail
       if (v <= 0.0f) continue;
@@ -335,7 +335,7 @@ float random_von_Mises(float k, bool first) {
     if (u - st.p[j] < 0.0f) break;
     u -= st.p[j];
   }
-  float frac = u / st.p[j];
+  float frac = std::clamp((st.p[j] - u) / st.p[j], 0.0f, 1.0f);
   for (;;) {
     const float x = st.theta[j] + frac * (st.theta[j + 1] - st.theta[j]);
     const float e = k + 1.0f - static_cast<float>(j + 1) - k * std::cos(x);

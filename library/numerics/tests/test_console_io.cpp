@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "console_capture.hpp"
 #include "library/numerics/console_io.hpp"
 #include "library/text/file_units.hpp"
 
@@ -15,30 +16,8 @@ using namespace orvl;
 
 namespace {
 
-std::string Capture(const std::function<void()>& f) {
-  testing::internal::CaptureStdout();
-  f();
-  Flush_Unit(6);
-  return testing::internal::GetCapturedStdout();
-}
-
-// Feeds `input` as the standard input for the duration of `f`.
-void With_Stdin(const std::string& input, const std::function<void()>& f) {
-  const auto path = std::filesystem::current_path() / ("orvl_console_stdin_" + std::to_string(getpid()));
-  { std::ofstream(path) << input; }
-  std::fflush(stdin);
-  const int saved = dup(0);
-  std::FILE* in = std::fopen(path.c_str(), "r");
-  ASSERT_NE(in, nullptr);
-  dup2(fileno(in), 0);
-  std::fclose(in);
-  clearerr(stdin);
-  f();
-  dup2(saved, 0);
-  close(saved);
-  clearerr(stdin);
-  std::filesystem::remove(path);
-}
+using test::With_Stdin;
+const auto& Capture = test::Capture_Stdout;
 
 std::string Read_File(const std::filesystem::path& p) {
   std::ifstream in(p);

@@ -34,12 +34,13 @@ std::vector<cd> Direct_Dft(const std::vector<cd>& x, const std::vector<int>& dim
   std::size_t stride = 1;
   for (int i = 0; i < dim; ++i) stride *= dims[i];
   const std::size_t n = dims[dim];
+  std::vector<cd> w(n);
+  for (std::size_t k = 0; k < n; ++k) w[k] = std::polar(1.0, s * 2.0 * Pi * static_cast<double>(k) / n);
   std::vector<cd> y(x.size());
   for (std::size_t idx = 0; idx < x.size(); ++idx) {
     const std::size_t k = (idx / stride) % n, base = idx - k * stride;
     cd sum = 0;
-    for (std::size_t j = 0; j < n; ++j)
-      sum += x[base + j * stride] * std::polar(1.0, s * 2.0 * Pi * static_cast<double>((j * k) % n) / n);
+    for (std::size_t j = 0, jk = 0; j < n; ++j, jk = (jk + k) % n) sum += x[base + j * stride] * w[jk];
     y[idx] = sum;
   }
   return y;
@@ -182,7 +183,7 @@ TEST(Fft, MixedRadixFactorOrder) {
 
 TEST(Fft, MultiDimOneDimensionMatchesDirectDft) {
   for (int n : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 25, 27, 30, 36, 48, 49, 60, 64, 97, 100, 121, 125,
-                128, 210, 243, 360, 1000, 1009, 1536}) {
+                128, 210, 243, 360, 1000, 1009, 1536, 2187, 4100, 5000, 8192}) {
     for (bool inverse : {false, true}) {
       auto x = Random_Vector(n, n);
       auto ref = Direct_Dft(To_Double(x), {n}, 0, inverse ? 1 : -1);
@@ -230,6 +231,20 @@ TEST(Fft, MultiDimSeveralDimensions) {
     EXPECT_NEAR(v.real(), 1.0f / 6.0f, 1e-6f);
     EXPECT_NEAR(v.imag(), 0.0f, 1e-6f);
   }
+}
+
+TEST(Fft, LongFirstDimensionOfSeveralLines) {
+  // Lines longer than the cache-resident transforms go through the four-step split.
+  const std::vector<int> dims = {6144, 3};
+  const int32_t d32[2] = {6144, 3};
+  auto x = Random_Vector(6144 * 3, 12);
+  auto ref = Direct_Dft(To_Double(x), dims, 0, 1);
+  for (auto& v : ref) v /= std::sqrt(6144.0);
+  const int32_t which[1] = {1};
+  int32_t status = -1;
+  Fft_Multi_Dim(x, d32, std::span<const int32_t>(which), true, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_LT(Rel_Error(x, ref), 3e-6);
 }
 
 TEST(Fft, MultiDimRejectsBadArguments) {

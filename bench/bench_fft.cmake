@@ -1,0 +1,11 @@
+# FFTW (single precision) as the reference the library's transforms are
+# measured against; the benchmark builds without it when it is missing.
+find_path(ORVL_FFTW3_INCLUDE_DIR fftw3.h)
+find_library(ORVL_FFTW3F_LIBRARY fftw3f)
+if(ORVL_FFTW3_INCLUDE_DIR AND ORVL_FFTW3F_LIBRARY)
+  target_include_directories(${name} PRIVATE ${ORVL_FFTW3_INCLUDE_DIR})
+  target_link_libraries(${name} PRIVATE ${ORVL_FFTW3F_LIBRARY})
+  target_compile_definitions(${name} PRIVATE ORVL_HAVE_FFTW=1)
+else()
+  message(STATUS "FFTW not found: bench_fft runs without the reference transforms")
+endif()
