@@ -21,7 +21,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <istream>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -86,6 +88,39 @@ struct Space_Group_Type {
   std::vector<std::string> Op_Texts;        // one text (50 characters) per operator
   Wyckoff_Type Wyckoff;
   std::array<Real_Vector_3, 2> Asym_Unit{}; // [0] lower limits of x,y,z, [1] upper limits
+};
+
+/// A symmetry operator with a real rotation (a group in a non-conventional basis).
+struct NonConv_Sym_Op_Type {
+  Real_Matrix_3x3 Rotation{};   // [row][column]
+  Real_Vector_3 Translation{};
+};
+
+/// A space group in any basis: the fields of Space_Group_Type without Hexagonal_Axes,
+/// Wyckoff and Asym_Unit, with real rotations.
+struct NonConv_Space_Group_Type {
+  int32_t Number = 0;
+  std::string HM_Symbol;                    // 20 characters
+  std::string Hall_Symbol;                  // 16
+  std::string Generalized_Hall_Symbol;      // 90
+  std::string Crystal_System;               // 12
+  std::string Laue_Class;                   // 5
+  std::string Point_Group;                  // 5
+  std::string Setting_Choice;               // 5
+  std::string Setting_Type;                 // 90
+  std::string Lattice_Letter;               // 1
+  std::string Lattice_Symbol;               // 2
+  int32_t Num_Lattice = 1;
+  std::vector<Real_Vector_3> Centring_Vectors;
+  std::string Bravais_Text;                 // 51
+  std::string Centrosymmetry;               // 80
+  int32_t Centric_Code = 0;
+  Real_Vector_3 Centre_Coord{};
+  int32_t Num_Ops = 0;
+  int32_t Multiplicity = 0;
+  int32_t Num_Generators = 0;
+  std::vector<NonConv_Sym_Op_Type> Sym_Ops;
+  std::vector<std::string> Op_Texts;        // 50 characters each
 };
 
 /// A counted list of 3- or 4-component vectors (Allocate_Vector_List).
@@ -344,5 +379,138 @@ void Groups_Intersection(std::span<const Space_Group_Type> groups, Space_Group_T
 void Subgroups_Of_Group(const Space_Group_Type& g, std::vector<Space_Group_Type>& subgroups, int32_t& count);
 void Subgroups_Of_Group(const Space_Group_Type& g, std::vector<Space_Group_Type>& subgroups, int32_t& count,
                         std::vector<std::vector<bool>>& table);
+
+// ---------------------------------------------------------------------------
+// Site symmetry
+// ---------------------------------------------------------------------------
+/// Number of positions equivalent to x in the conventional cell (matched within 0.001).
+int32_t Site_Multiplicity(const Real_Vector_3& x, const Space_Group_Type& group);
+/// Site multiplicity / Multiplicity (0 for a record without operators).
+float Site_Occ_Factor(const Real_Vector_3& x, const Space_Group_Type& group);
+/// The orbit of x: x itself first, then the reduced images in operator order. By default
+/// every position of the conventional cell; with `Primitive` one per centring coset;
+/// `Origin_Centred` moves coordinates >= 1/2 down by 1; `No_Reduction` keeps the images
+/// as they come. `Op_Index`[k] is the number of the operator that gave point k+1.
+void Site_Orbit(const Real_Vector_3& x, const Space_Group_Type& group, int32_t& Mult, std::vector<Real_Vector_3>& Orbit,
+                bool Primitive = false, bool Origin_Centred = false, bool No_Reduction = false);
+void Site_Orbit(const Real_Vector_3& x, const Space_Group_Type& group, int32_t& Mult, std::vector<Real_Vector_3>& Orbit,
+                std::vector<int32_t>& Op_Index, bool Primitive = false, bool Origin_Centred = false,
+                bool No_Reduction = false);
+/// Operators (numbers, with the lattice translation in -1..1 each needs) that fix x;
+/// entry 1 is the identity.
+void Site_Stabilizer(const Real_Vector_3& x, const Space_Group_Type& group, int32_t& Order,
+                     std::vector<int32_t>& Stab_Ops, std::vector<Real_Vector_3>& Stab_Trans);
+/// The orbit of x (one point per centring coset, every conventional position with
+/// `Conventional`) and the number of the sub-orbit of each point under the operators
+/// `Sub_Ops` (operator numbers, ending at the first 0).
+void Site_Orbit_Ops(const Real_Vector_3& x, const Space_Group_Type& group, std::span<const int32_t> Sub_Ops,
+                    int32_t& Mult, std::vector<Real_Vector_3>& Orbit, std::vector<int32_t>& Sub_Orbit,
+                    bool Conventional = false, bool No_Reduction = false);
+/// P, A, B, C, I, R or F from the standard centring vectors of a list; others ignored.
+void Lattice_Letter_From_Vectors(int32_t n, std::span<const Real_Vector_3> vectors, std::string& letter);
+
+// ---------------------------------------------------------------------------
+// Symmetry-element symbols
+// ---------------------------------------------------------------------------
+/// The symmetry element of (R, t): "1", "t (1/2,1/2,0)", "-1 1/4,1/4,1/4", "2 (0,0,1/2) 0,0,z",
+/// "-4+ 0,0,z; 0,0,0", "m x,y,1/4", "n (1/2,1/2,0) x,y,0"; blank for no crystallographic
+/// rotation. Leaves the error state cleared.
+void Symmetry_Symbol(const Int_Matrix_3x3& R, const Real_Vector_3& t, std::string& Symb);
+void Symmetry_Symbol_Of_Op(const Sym_Op_Type& Op, std::string& Symb);
+/// The same for an operator text; reading errors give a blank or partial symbol, not an error.
+void Symmetry_Symbol_From_Text(std::string_view Text, std::string& Symb);
+/// "0,0,z", "x,x+1/4,1/8", "x,2x,0": coordinate i is X[i] + TS[i] times the free
+/// coordinate D[i] (1 x, 2 y, 3 z; 0 for a fixed coordinate).
+void Location_Text(const Real_Vector_3& X, const Real_Vector_3& TS, const Int_Vector_3& D, std::string& Text);
+/// Operators of the group matching the components of its Hermann-Mauguin symbol:
+/// Indices[j] the operator number of component j+1 (0 when none), Texts[j] its text.
+void HM_Component_Operators(const Space_Group_Type& Group, std::vector<std::string>& Texts,
+                            std::vector<int32_t>& Indices, int32_t& Count);
+
+// ---------------------------------------------------------------------------
+// Reports
+// ---------------------------------------------------------------------------
+/// The report of a group on `unit`: symbols, classification, asymmetric unit, centre,
+/// the reduced operator list; with `Full` the centring vectors, every operator with its
+/// symmetry symbol and the Wyckoff positions.
+void Write_SpaceGroup_Info(const Space_Group_Type& g, int32_t unit = 6, bool Full = false);
+/// The special Wyckoff positions, the last in writing order first with the highest
+/// letter; `Sort_By_Points` orders them by their number of points.
+void Write_Wyckoff(const Wyckoff_Type& wyckoff, std::string_view hm_symbol, int32_t unit = 6,
+                   bool Sort_By_Points = false);
+/// Lines of 100 characters holding the items label + "nn): " + "(x,y,z)" for the vectors,
+/// numbered from 1, two to a line (the layout of the centring vectors in the reports).
+void Write_Vector_Columns(int32_t unit, std::string_view label, std::span<const Real_Vector_3> vectors);
+
+// ---------------------------------------------------------------------------
+// Changes of setting
+// ---------------------------------------------------------------------------
+/// "a'=a+b, b'=-a+b, c'=c  -> Origin: (0,0,1/2)": the basis change given by M (rows the new
+/// basis vectors; columns with a Convention beginning "it"/"IT") and the new origin.
+void Setting_Change_Text(const Real_Matrix_3x3& M, const Real_Vector_3& Origin, std::string& Text,
+                         std::optional<std::string_view> Convention = std::nullopt, std::size_t length = 180);
+/// The inverse operator, rotation rounded to integers; "Inversion Matrix Failed" when singular.
+void Inverse_Sym_Op(const Int_Matrix_3x3& R, const Real_Vector_3& T, Int_Matrix_3x3& R_Inv, Real_Vector_3& T_Inv);
+/// The compact symbol of a lattice part and generators: "-F 4(0,0,1/4) 3", "P 2(0,0,1/2) -1(1/4,1/4,1/4)".
+void Generalized_Hall_From_Generators(std::span<const std::string> Gens, int32_t NGen, std::string& Symbol);
+/// The group in the basis of M and the origin `Origin` (old fractional coordinates): an
+/// operator (R, t) becomes (P^-1 R P, P^-1 (t + R o - o)), with the centring of the new cell.
+void Setting_Change_NonConv(const Real_Matrix_3x3& M, const Real_Vector_3& Origin, const Space_Group_Type& SpG,
+                            NonConv_Space_Group_Type& SpGN, std::optional<std::string_view> Convention = std::nullopt);
+/// Rewrites the operators of SpG from the tabulated convention `Convention_From` to
+/// `Convention_To` (IT, ML, KO, BC, ZA); the operator read from the table and its inverse as texts.
+void Tabulated_Setting_Change(std::string_view Convention_From, std::string_view Convention_To, Space_Group_Type& SpG,
+                              std::string& Applied_Text, std::string& Inverse_Text);
+/// The group of the operators of SpG compatible with the new basis, with integer
+/// rotations, rebuilt from them as generators; `Lattice` names the centring of the new cell.
+void similar_SG(const Real_Matrix_3x3& M, const Real_Vector_3& Origin, const Space_Group_Type& SpG,
+                Space_Group_Type& SpG_New, std::optional<std::string_view> Convention = std::nullopt,
+                std::optional<std::string_view> Lattice = std::nullopt);
+
+// ---------------------------------------------------------------------------
+// Binary form and copies
+// ---------------------------------------------------------------------------
+/// Writes the group field by field (little-endian, fixed widths) at the stream's position.
+void Write_Bin_SpaceGroup(const Space_Group_Type& group, std::ostream& out);
+/// Reads a group written by Write_Bin_SpaceGroup; ok false when the stream ended or held
+/// counts beyond the record's room, the record then filled as far as it was read.
+void Read_Bin_SpaceGroup(Space_Group_Type& group, std::istream& in, bool& ok);
+/// The group with integer rotations of a group whose real rotations are all integral;
+/// otherwise "No copy was possible for SpgN to Spg".
+void Copy_SpgN_To_Spg(const NonConv_Space_Group_Type& SpgN, Space_Group_Type& Spg);
+
+// ---------------------------------------------------------------------------
+// Constraints on thermal parameters
+// ---------------------------------------------------------------------------
+/// Codes and multipliers of B11, B22, B33, B12, B13, B23 invariant under the rotation:
+/// B_k = Multipliers[k] B_Codes[k] (code k with 1 free, with 0 zero).
+void B_Constraints_From_Rotation(const Int_Matrix_3x3& rotation, std::array<int32_t, 6>& Codes,
+                                 std::array<float, 6>& Multipliers);
+void B_Constraints_From_Text(std::string_view text, std::array<int32_t, 6>& Codes, std::array<float, 6>& Multipliers);
+
+// ---------------------------------------------------------------------------
+// Magnetic operator and setting texts
+// ---------------------------------------------------------------------------
+/// The 24 operators of 6/mmm in the numbering of the magnetic data base.
+extern const std::array<std::string_view, 24> Hexagonal_Op_Symbols;
+/// "(2z|0,0,1/2)", primed for Time_Inversion -1: operator Op_Number of the reference list
+/// (Hexagonal_Op_Symbols when Current_Hexagonal, else Reference_Op_Symbols).
+void Point_Op_Text(int32_t Op_Number, int32_t Time_Inversion, const Real_Vector_3& Translation, std::string& text);
+/// "(x,-y,z+1/2;-u,v,-w)", or with Mx_Form "x,-y,z+1/2 -mx,my,-mz +1"; the sign is +1 when
+/// M = det(R) R. Time_Reversal receives it as a number.
+void MagSym_Op_To_Text(const Int_Matrix_3x3& R, const Int_Matrix_3x3& M, const Real_Vector_3& t, std::string& text,
+                       bool Mx_Form = false);
+void MagSym_Op_To_Text(const Int_Matrix_3x3& R, const Int_Matrix_3x3& M, const Real_Vector_3& t, std::string& text,
+                       bool Mx_Form, int32_t& Time_Reversal);
+/// "(0,0,1/2; a,b,c)", or with Matrix_First "(a,b,c; 0,0,1/2)".
+void Setting_Transform_Text(const Int_Matrix_3x3& matrix, const Real_Vector_3& Origin, std::string& text,
+                            bool Matrix_First = false);
+/// The text of first after second, its translation reduced to [0,1) unless Reduce is false.
+void Product_Op_Texts(std::string_view first, std::string_view second, std::string& product,
+                      std::optional<bool> Reduce = std::nullopt);
+/// One line (two with Second_Line) giving the operator in the reference notations: element
+/// symbol, h-label, triplet, Seitz symbol; then the moment transformation and the phase.
+void Write_Op_Notations(int32_t Unit, int32_t Number, const Int_Matrix_3x3& rotation, const Real_Vector_3& translation,
+                        float Phase, bool Second_Line);
 
 }  // namespace orvl

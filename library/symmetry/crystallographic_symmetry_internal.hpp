@@ -6,6 +6,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,5 +119,24 @@ struct Lattice_Marks {
   /// this order for each mark; Z for an unrecognised set.
   char Letter() const;
 };
+
+// ---------------------------------------------------------------------------
+// Changes of basis
+// ---------------------------------------------------------------------------
+/// True when the convention text begins with "it" or "IT": the matrix of a basis change
+/// then holds the new basis vectors as its columns.
+bool Is_IT_Convention(std::optional<std::string_view> convention);
+Real_Matrix_3x3 Transposed(const Real_Matrix_3x3& m);
+/// P, whose columns are the new basis vectors, from the caller's matrix.
+Real_Matrix_3x3 Basis_Matrix(const Real_Matrix_3x3& m, std::optional<std::string_view> convention);
+Real_Matrix_3x3 Multiply(const Real_Matrix_3x3& a, const Real_Matrix_3x3& b);
+Real_Vector_3 Multiply(const Real_Matrix_3x3& a, const Real_Vector_3& v);
+/// P^-1 (t + R o - o) reduced to [0,1): the translation of an operator in the new setting.
+Real_Vector_3 New_Translation(const Real_Matrix_3x3& p_inv, const Sym_Op_Type& op, const Real_Vector_3& origin);
+/// The candidate centring translations of the new cell: the old centring vectors and the
+/// old cell edges in the new basis, then (with `search_points`) the new lattice points
+/// P^-1 (i,j,k), 0 <= i,j,k < n_points, until n_points - 1 more are found.
+std::vector<Real_Vector_3> Centring_Candidates(const Real_Matrix_3x3& p_inv, const Space_Group_Type& g, int32_t n_points,
+                                               bool search_points);
 
 }  // namespace orvl::symmetry_detail

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -19,6 +21,7 @@
 #include "library/math/general_maths.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/tables/spacegroup_tables.hpp"
+#include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
 
@@ -1642,3 +1645,905 @@ TEST_F(Symmetry, EveryTabulatedWyckoffPosition) {
   }
 }
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Site symmetry
+// ---------------------------------------------------------------------------
+namespace {
+
+/// A point of a Wyckoff position: its representative text with generic free values.
+Real_Vector_3 Point_Of_Position(const std::string& text) {
+  Int_Matrix_3x3 m;
+  Real_Vector_3 t;
+  Read_Sym_Op_Text(text, 1, m, t, false);
+  const Real_Vector_3 free{0.1371f, 0.2713f, 0.0419f};
+  Real_Vector_3 p{};
+  for (int i = 0; i < 3; ++i)
+    p[i] = static_cast<float>(m[i][0]) * free[0] + static_cast<float>(m[i][1]) * free[1] +
+           static_cast<float>(m[i][2]) * free[2] + t[i];
+  return p;
+}
+
+}  // namespace
+
+TEST_F(Symmetry, SiteMultiplicityOfEveryTabulatedWyckoffPosition) {
+  int32_t checked = 0;
+  for (const auto& ref : Reference()) {
+    const std::string hm = Row_HM(ref.row);
+    const Space_Group_Type g = hm.find(':') != std::string::npos ? Build(hm, "HMS") : Build(hm);
+    ASSERT_FALSE(Symmetry_Error) << hm;
+    for (int32_t k = 1; k <= g.Wyckoff.Num_Orbits; ++k) {
+      const Wyck_Pos_Type& pos = g.Wyckoff.Orbits[Slot(k)];
+      const Real_Vector_3 x = Point_Of_Position(pos.Points[0]);
+      EXPECT_EQ(Site_Multiplicity(x, g), pos.Multiplicity) << hm << " position " << pos.Points[0];
+      EXPECT_FLOAT_EQ(Site_Occ_Factor(x, g), static_cast<float>(pos.Multiplicity) / static_cast<float>(g.Multiplicity));
+      int32_t mult = 0;
+      std::vector<Real_Vector_3> orbit;
+      Site_Orbit(x, g, mult, orbit, true);
+      EXPECT_EQ(mult * g.Num_Lattice, pos.Multiplicity) << hm << " position " << pos.Points[0];
+      ++checked;
+    }
+    // A general point has the general multiplicity and a stabilizer of order 1.
+    const Real_Vector_3 general{0.1371f, 0.2713f, 0.0419f};
+    EXPECT_EQ(Site_Multiplicity(general, g), g.Multiplicity) << hm;
+    int32_t order = 0;
+    std::vector<int32_t> ops;
+    std::vector<Real_Vector_3> trans;
+    Site_Stabilizer(general, g, order, ops, trans);
+    EXPECT_EQ(order, 1) << hm;
+  }
+  EXPECT_GT(checked, 1700);  // every special position of the 273 tabulated settings
+  EXPECT_FLOAT_EQ(Get_Tolerance_sp(), Default_Maths_Tolerance_sp);
+}
+
+TEST_F(Symmetry, SiteMultiplicityTriclinic) {
+  const Space_Group_Type p1 = Build("P 1");
+  EXPECT_EQ(Site_Multiplicity({0.1f, 0.2f, 0.3f}, p1), 1);
+  EXPECT_FLOAT_EQ(Site_Occ_Factor({0.1f, 0.2f, 0.3f}, p1), 1.0f);
+  int32_t mult = 0, order = 0;
+  std::vector<Real_Vector_3> orbit, trans;
+  std::vector<int32_t> ops;
+  Site_Orbit({0.1f, 0.2f, 0.3f}, p1, mult, orbit);
+  EXPECT_EQ(mult, 1);
+  Site_Stabilizer({0.1f, 0.2f, 0.3f}, p1, order, ops, trans);
+  EXPECT_EQ(order, 1);
+  EXPECT_EQ(ops, std::vector<int32_t>{1});
+
+  const Space_Group_Type pb = Build("P -1");
+  EXPECT_EQ(Site_Multiplicity({0.1f, 0.2f, 0.3f}, pb), 2);
+  EXPECT_EQ(Site_Multiplicity({0, 0, 0}, pb), 1);
+  EXPECT_EQ(Site_Multiplicity({0.5f, 0, 0}, pb), 1);
+  Site_Stabilizer({0.5f, 0, 0}, pb, order, ops, trans);
+  ASSERT_EQ(order, 2);
+  EXPECT_EQ(ops, (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(trans[1], (Real_Vector_3{1, 0, 0}));
+  // Only translations -1..1 are tried.
+  Site_Stabilizer({2.5f, 0, 0}, pb, order, ops, trans);
+  EXPECT_EQ(order, 1);
+
+  // 0.9997 and its image 0.0003 are one position within 0.001, two within the default.
+  Set_Tolerance_sp(0.00001f);
+  EXPECT_EQ(Site_Multiplicity({0.9997f, 0, 0}, pb), 1);
+  EXPECT_FLOAT_EQ(Site_Occ_Factor({0.9997f, 0, 0}, pb), 0.5f);
+  EXPECT_FLOAT_EQ(Get_Tolerance_sp(), 0.00001f);
+  Site_Orbit({0.9997f, 0, 0}, pb, mult, orbit);
+  ASSERT_EQ(mult, 2);
+  EXPECT_NEAR(orbit[1][0], 0.0003f, 1e-6f);
+
+  // Not reduced: the image keeps its sign.
+  Site_Orbit({0.1f, 0.2f, 0.3f}, pb, mult, orbit, false, false, true);
+  ASSERT_EQ(mult, 2);
+  EXPECT_EQ(orbit[1], (Real_Vector_3{-0.1f, -0.2f, -0.3f}));
+
+  // A point outside the cell stays as given; centring the origin moves it once.
+  Site_Orbit({1.25f, 0.1f, 0.2f}, pb, mult, orbit);
+  ASSERT_EQ(mult, 2);
+  EXPECT_EQ(orbit[0], (Real_Vector_3{1.25f, 0.1f, 0.2f}));
+  for (float c : orbit[1]) EXPECT_TRUE(c >= 0.0f && c < 1.0f);
+  Site_Orbit({1.25f, 0.1f, 0.2f}, pb, mult, orbit, false, true);
+  EXPECT_NEAR(orbit[0][0], 0.25f, 1e-6f);
+  EXPECT_NEAR(orbit[1][0], -0.25f, 1e-6f);  // 0.75 - 1
+  EXPECT_NEAR(orbit[1][1], -0.1f, 1e-6f);   // 0.9 - 1
+}
+
+TEST_F(Symmetry, SiteOrbitOfCentredGroup) {
+  const Space_Group_Type c2m = Build("C 2/m");
+  ASSERT_EQ(c2m.Multiplicity, 8);
+  const Real_Vector_3 x{0.1371f, 0.2713f, 0.0419f};
+  EXPECT_EQ(Site_Multiplicity(x, c2m), 8);
+  int32_t mult = 0;
+  std::vector<Real_Vector_3> orbit;
+  std::vector<int32_t> index;
+  Site_Orbit(x, c2m, mult, orbit, index);
+  EXPECT_EQ(mult, 8);
+  EXPECT_EQ(index, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+  Site_Orbit(x, c2m, mult, orbit, index, true);
+  EXPECT_EQ(mult, 4);
+  EXPECT_EQ(index, (std::vector<int32_t>{1, 2, 3, 4}));
+  // The orbit without Primitive holds the centring copies.
+  Site_Orbit(x, c2m, mult, orbit);
+  Real_Vector_3 copy = Reduce_Mod_One(Real_Vector_3{x[0] + 0.5f, x[1] + 0.5f, x[2]});
+  EXPECT_NEAR(orbit[4][0], copy[0], 1e-6f);
+  EXPECT_NEAR(orbit[4][1], copy[1], 1e-6f);
+}
+
+TEST_F(Symmetry, SiteOrbitPartitionUnderSubgroup) {
+  const Space_Group_Type g = Build("P 1 2/m 1");
+  ASSERT_EQ(g.Multiplicity, 4);
+  // Operator 2 must be the twofold and 3 the inversion for the partition below.
+  ASSERT_EQ(Rotation_Type(g.Sym_Ops[1].Rotation), 2);
+  ASSERT_EQ(Rotation_Type(g.Sym_Ops[2].Rotation), -1);
+  const std::vector<int32_t> sub{1, 2, 0};
+  int32_t mult = 0;
+  std::vector<Real_Vector_3> orbit;
+  std::vector<int32_t> sub_orbit;
+  Site_Orbit_Ops({0.1371f, 0.2713f, 0.0419f}, g, sub, mult, orbit, sub_orbit);
+  EXPECT_EQ(mult, 4);
+  EXPECT_EQ(sub_orbit, (std::vector<int32_t>{1, 1, 2, 2}));
+  // Centred group: one point per coset by default, all with Conventional.
+  const Space_Group_Type c = Build("C 2/m");
+  Site_Orbit_Ops({0.1371f, 0.2713f, 0.0419f}, c, std::vector<int32_t>{1, 0}, mult, orbit, sub_orbit);
+  EXPECT_EQ(mult, 4);
+  EXPECT_EQ(sub_orbit, (std::vector<int32_t>{1, 2, 3, 4}));
+  Site_Orbit_Ops({0.1371f, 0.2713f, 0.0419f}, c, std::vector<int32_t>{1, 5, 0}, mult, orbit, sub_orbit, true);
+  EXPECT_EQ(mult, 8);
+  EXPECT_EQ(sub_orbit, (std::vector<int32_t>{1, 2, 3, 4, 1, 2, 3, 4}));
+}
+
+TEST_F(Symmetry, LatticeLetterFromVectors) {
+  struct Case {
+    std::vector<Real_Vector_3> v;
+    std::string letter;
+  };
+  const float h = 0.5f, t = 1.0f / 3.0f, tt = 2.0f / 3.0f;
+  const std::vector<Case> cases = {
+      {{{0, h, h}, {h, 0, h}}, "F"},
+      {{{h, h, h}}, "I"},
+      {{{tt, t, t}, {t, tt, tt}}, "R"},
+      {{{0, h, h}, {h, h, h}}, "I"},
+      {{}, "P"},
+      {{{0.25f, 0, 0}}, "P"},
+      {{{0, 0, 0}, {h, h, 0}}, "C"},
+      {{{h, 0, h}}, "B"},
+  };
+  for (const auto& c : cases) {
+    std::string letter;
+    Lattice_Letter_From_Vectors(static_cast<int32_t>(c.v.size()), c.v, letter);
+    EXPECT_EQ(letter, c.letter);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Symmetry-element symbols
+// ---------------------------------------------------------------------------
+namespace {
+std::string Symbol_Of(const std::string& text) {
+  std::string s;
+  Symmetry_Symbol_From_Text(text, s);
+  return s;
+}
+}  // namespace
+
+TEST_F(Symmetry, SymmetryElementSymbols) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"x,y,z", "1"},
+      {"x,y,z+1/2", "t (0,0,1/2)"},
+      {"x+1/2,y+1/2,z", "t (1/2,1/2,0)"},
+      {"-x,-y,-z", "-1 0,0,0"},
+      {"-x+1/2,-y+1/2,-z+1/2", "-1 1/4,1/4,1/4"},
+      {"-x,-y,z", "2 0,0,z"},
+      {"-x+1/2,-y+1/2,z", "2 1/4,1/4,z"},
+      {"-x,-y,z+1/2", "2 (0,0,1/2) 0,0,z"},
+      {"-x,y+1/2,-z+1/2", "2 (0,1/2,0) 0,y,1/4"},
+      {"-y,x,z", "4+ 0,0,z"},
+      {"y,-x,z", "4- 0,0,z"},
+      {"-y,x-y,z", "3+ 0,0,z"},
+      {"-y,x-y,z+1/3", "3+ (0,0,1/3) 0,0,z"},
+      {"x-y,x,z", "6+ 0,0,z"},
+      {"z,x,y", "3+ x,x,x"},
+      {"y,-x,-z", "-4+ 0,0,z; 0,0,0"},
+      {"-y,x,-z", "-4- 0,0,z; 0,0,0"},
+      {"-x+y,-x,-z+1/2", "-6+ 0,0,z; 0,0,1/4"},
+      {"x,y,-z+1/2", "m x,y,1/4"},
+      {"x,-y,z+1/2", "c x,0,z"},
+      {"x+1/2,y+1/2,-z", "n (1/2,1/2,0) x,y,0"},
+      {"x+1/4,y+1/4,-z", "d (1/4,1/4,0) x,y,0"},
+      {"x,-y,z-1/2", "g (0,0,-1/2) x,0,z"},
+      {"-y,-x,z", "m x,-x,z"},
+      {"y+1/4,x+1/4,z", "d (1/4,1/4,0) x,x,z"},
+      {"y+1/2,x,z", "d (1/4,1/4,0) x,x-1/4,z"},
+  };
+  for (const auto& [text, symbol] : cases) EXPECT_EQ(Symbol_Of(text), symbol) << text;
+  // Identity translations up to a sum of 0.0006 count as none.
+  std::string s;
+  Symmetry_Symbol(Rot("x,y,z"), {0.0002f, 0.0002f, 0.0002f}, s);
+  EXPECT_EQ(s, "1");
+  Symmetry_Symbol(Rot("x,y,z"), {0.0003f, 0.0003f, 0.0003f}, s);
+  EXPECT_EQ(s.substr(0, 3), "t (");
+  // No crystallographic rotation, or an unreadable text: blank, error state cleared.
+  Symmetry_Error = true;
+  Symmetry_Symbol(Int_Matrix_3x3{}, {0, 0, 0}, s);
+  EXPECT_EQ(s, "");
+  EXPECT_FALSE(Symmetry_Error);
+  EXPECT_EQ(Symbol_Of("a,b,c"), "");
+  EXPECT_FALSE(Symmetry_Error);
+  Symmetry_Symbol_Of_Op(Op("-x,-y,z+1/2"), s);
+  EXPECT_EQ(s, "2 (0,0,1/2) 0,0,z");
+}
+
+TEST_F(Symmetry, LocationTexts) {
+  std::string s;
+  Location_Text({0, 0, 0}, {0, 0, 1}, {0, 0, 3}, s);
+  EXPECT_EQ(s, "0,0,z");
+  Location_Text({0, 0.25f, 0.125f}, {1, 1, 0}, {1, 1, 0}, s);
+  EXPECT_EQ(s, "x,x+1/4,1/8");
+  // A coefficient of 1/2 doubles every coefficient, never the constants.
+  Location_Text({0, 0.25f, 0}, {0.5f, 1, 0}, {1, 1, 0}, s);
+  EXPECT_EQ(s, "x,2x+1/4,0");
+  Location_Text({0.25f, 0.25f, 0.25f}, {0, 0, 0}, {0, 0, 0}, s);
+  EXPECT_EQ(s, "1/4,1/4,1/4");
+  Location_Text({-0.25f, 0, 0.5f}, {0, -1, 0}, {0, 1, 0}, s);
+  EXPECT_EQ(s, "-1/4,-x,1/2");
+}
+
+TEST_F(Symmetry, HMComponentOperators) {
+  const Space_Group_Type g = Build("P 21/c");
+  std::vector<std::string> texts;
+  std::vector<int32_t> indices;
+  int32_t count = 0;
+  HM_Component_Operators(g, texts, indices, count);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(texts[0], "-x,y+1/2,-z+1/2");
+  EXPECT_EQ(texts[1], "x,-y+1/2,z+1/2");
+  const Space_Group_Type f = Build("F d -3 m");
+  HM_Component_Operators(f, texts, indices, count);
+  ASSERT_EQ(count, 3);
+  for (int j = 0; j < 3; ++j) EXPECT_GT(indices[static_cast<std::size_t>(j)], 1);
+  std::string s;
+  Symmetry_Symbol_From_Text(texts[1], s);
+  EXPECT_EQ(s.substr(0, 2), "-3");
+}
+
+// ---------------------------------------------------------------------------
+// Reports
+// ---------------------------------------------------------------------------
+namespace {
+
+std::vector<std::string> File_Lines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream f(path);
+  std::string line;
+  while (std::getline(f, line)) lines.push_back(line);
+  return lines;
+}
+
+/// The records that `write` puts on a unit connected to a scratch file.
+std::vector<std::string> Written_Lines(const std::function<void(int32_t)>& write) {
+  const std::string path = ::testing::TempDir() + "/symmetry_report.txt";
+  const int32_t unit = Find_Free_Unit_Number();
+  EXPECT_EQ(Open_Unit(unit, path, Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
+  write(unit);
+  Close_Unit(unit);
+  return File_Lines(path);
+}
+
+bool Has_Line_Starting(const std::vector<std::string>& lines, const std::string& start) {
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+}
+
+std::size_t Index_Of_Line(const std::vector<std::string>& lines, const std::string& start) {
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].rfind(start, 0) == 0) return i;
+  return lines.size();
+}
+
+}  // namespace
+
+TEST_F(Symmetry, FullReportOfFdm3mOriginChoice2) {
+  const Space_Group_Type g = Build("F d -3 m");
+  ASSERT_FALSE(Symmetry_Error);
+  ASSERT_EQ(g.Wyckoff.Num_Orbits, 8);
+  const auto lines = Written_Lines([&](int32_t u) { Write_SpaceGroup_Info(g, u, true); });
+  const auto expected = File_Lines(std::string(ORVL_TEST_DATA) + "/report_fd-3m_origin2.txt");
+  ASSERT_EQ(lines.size(), expected.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+  // The layout: two vectors on the first centring line, the third on the second, each
+  // line 100 characters; Wyckoff lines with the points at columns 30, 50 and 70.
+  const std::size_t c = Index_Of_Line(lines, " => Centring vectors:  3");
+  ASSERT_LT(c + 2, lines.size());
+  EXPECT_EQ(lines[c + 1].size(), 100u);
+  EXPECT_EQ(lines[c + 1].substr(50, 25), " => Latt( 2): (1/2,0,1/2)");
+  EXPECT_EQ(Trim_Text(lines[c + 2]), " => Latt( 3): (0,1/2,1/2)");
+  const std::size_t a = Index_Of_Line(lines, "      8       a");
+  ASSERT_LT(a, lines.size());
+  EXPECT_EQ(lines[a].substr(29, 11), "1/8,1/8,1/8");
+  EXPECT_EQ(lines[a].substr(49, 11), "7/8,7/8,7/8");
+  EXPECT_EQ(lines[a + 1], " ");
+  EXPECT_EQ(lines.back(), " ");
+}
+
+TEST_F(Symmetry, ReportLayouts) {
+  // Reduced list of a primitive group: no centring block, an even count ends with an
+  // empty line, an odd one with a line holding one operator.
+  const Space_Group_Type p = Build("P 21/c");
+  auto lines = Written_Lines([&](int32_t u) { Write_SpaceGroup_Info(p, u); });
+  EXPECT_FALSE(Has_Line_Starting(lines, " => Centring vectors"));
+  EXPECT_FALSE(Has_Line_Starting(lines, " =>               Centre at"));
+  EXPECT_TRUE(Has_Line_Starting(lines, " =>    Table Setting Choice: b1"));
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[lines.size() - 3], " => List of S.O. without inversion and lattice centring translations");
+  EXPECT_EQ(lines[lines.size() - 2], " => SYMM(  1): x,y,z                               => SYMM(  2): -x,y+1/2,-z+1/2");
+  EXPECT_EQ(lines.back(), "");
+  EXPECT_EQ(lines[0], "");
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines[2], "        Information on Space Group: ");
+  EXPECT_EQ(lines[3], "        --------------------------- ");
+  EXPECT_EQ(lines[4], "");
+  EXPECT_EQ(lines[5], " =>   Number of Space group:  14");
+
+  const Space_Group_Type r = Build("R 3");
+  lines = Written_Lines([&](int32_t u) { Write_SpaceGroup_Info(r, u); });
+  EXPECT_EQ(Trim_Text(lines.back()), " => SYMM(  3): -x+y,-x,z");
+  ASSERT_EQ(r.Setting_Choice, "H");
+  EXPECT_FALSE(Has_Line_Starting(lines, " =>    Table Setting Choice"));  // a one-character code
+
+  // I-centred with Full: the count 1 and one line holding the vector.
+  const Space_Group_Type i = Build("I 41/a");
+  lines = Written_Lines([&](int32_t u) { Write_SpaceGroup_Info(i, u, true); });
+  const std::size_t c = Index_Of_Line(lines, " => Centring vectors:  1");
+  ASSERT_LT(c + 2, lines.size());
+  EXPECT_EQ(Trim_Text(lines[c + 1]), " => Latt( 1): (1/2,1/2,1/2)");
+  EXPECT_EQ(lines[c + 2], "");
+
+  // Inversion off the origin: the centre as fractions.
+  const Space_Group_Type n = Build("P n n n:1", "HMS");
+  lines = Written_Lines([&](int32_t u) { Write_SpaceGroup_Info(n, u); });
+  EXPECT_TRUE(Has_Line_Starting(lines, " =>               Centre at: (1/4,1/4,1/4)"));
+  EXPECT_TRUE(Has_Line_Starting(lines, " =>         Asymmetric unit:  0.000 <= x <= "));
+}
+
+TEST_F(Symmetry, WyckoffReportSortedByPoints) {
+  Wyckoff_Type w;
+  w.Num_Orbits = 3;
+  const std::vector<std::vector<std::string>> points = {
+      {"x,y,z", "-x,-y,z", "x,-y,-z", "-x,y,-z"}, {"0,0,z", "0,0,-z"}, {"0,0,0"}};
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    w.Orbits[k].Num_Points = static_cast<int32_t>(points[k].size());
+    w.Orbits[k].Multiplicity = w.Orbits[k].Num_Points;
+    for (std::size_t p = 0; p < points[k].size(); ++p) w.Orbits[k].Points[p] = points[k][p];
+  }
+  auto lines = Written_Lines([&](int32_t u) { Write_Wyckoff(w, "P 2 2 2 ", u, true); });
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[1], " => Special Wyckoff Positions for P 2 2 2");
+  EXPECT_EQ(lines[2], " ");
+  EXPECT_EQ(Trim_Text(lines[4]), "      4       c              x,y,z               -x,-y,z             x,-y,-z");
+  EXPECT_EQ(Trim_Text(lines[5]), std::string(29, ' ') + "-x,y,-z");
+  EXPECT_EQ(lines[6], " ");
+  EXPECT_EQ(Trim_Text(lines[7]), "      2       b              0,0,z               0,0,-z");
+  EXPECT_EQ(Trim_Text(lines[9]), "      1       a              0,0,0");
+  EXPECT_EQ(lines[9].size(), 109u);
+  // Table order: the first position gets the letter a.
+  lines = Written_Lines([&](int32_t u) { Write_Wyckoff(w, "P 2 2 2", u); });
+  EXPECT_EQ(Trim_Text(lines[4]), "      1       c              0,0,0");
+  EXPECT_EQ(lines[lines.size() - 3].substr(0, 15), "      4       a");
+  // Nothing for no positions.
+  w.Num_Orbits = 0;
+  EXPECT_TRUE(Written_Lines([&](int32_t u) { Write_Wyckoff(w, "P 2 2 2", u); }).empty());
+}
+
+// ---------------------------------------------------------------------------
+// Setting changes
+// ---------------------------------------------------------------------------
+namespace {
+const Real_Matrix_3x3 Unit_Matrix = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+Real_Matrix_3x3 Transposed_For_Test(const Real_Matrix_3x3& m) {
+  Real_Matrix_3x3 t{};
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t j = 0; j < 3; ++j) t[i][j] = m[j][i];
+  return t;
+}
+}  // namespace
+
+TEST_F(Symmetry, SettingChangeTexts) {
+  std::string s;
+  Setting_Change_Text(Unit_Matrix, {0, 0, 0}, s);
+  EXPECT_EQ(s, "a'=a, b'=b, c'=c  -> Origin: (0,0,0)");
+  // Rows of the matrix are the new basis vectors; with "IT" its columns are.
+  const Real_Matrix_3x3 m = {{{1, 1, 0}, {-1, 1, 0}, {0, 0, 1}}};
+  Setting_Change_Text(m, {0, 0, 0.5f}, s);
+  EXPECT_EQ(s, "a'=a+b, b'=-a+b, c'=c  -> Origin: (0,0,1/2)");
+  Setting_Change_Text(m, {0, 0, 0.5f}, s, "IT");
+  EXPECT_EQ(s, "a'=a-b, b'=a+b, c'=c  -> Origin: (0,0,1/2)");
+  std::string t;
+  Setting_Change_Text(Transposed_For_Test(m), {0, 0, 0.5f}, t, "it");
+  EXPECT_EQ(t, "a'=a+b, b'=-a+b, c'=c  -> Origin: (0,0,1/2)");
+  Setting_Change_Text(m, {0, 0, 0.5f}, s, "It");  // not the IT convention
+  EXPECT_EQ(s, "a'=a+b, b'=-a+b, c'=c  -> Origin: (0,0,1/2)");
+  const Real_Matrix_3x3 half = {{{0, 0.5f, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0.5f, 0}}};
+  Setting_Change_Text(half, {0.25f, 0, 0}, s, std::nullopt, 80);
+  EXPECT_EQ(s, "a'=b/2+c/2, b'=a/2+c/2, c'=a/2+b/2  -> Origin: (1/4,0,0)");
+}
+
+TEST_F(Symmetry, InverseOperators) {
+  Int_Matrix_3x3 ri;
+  Real_Vector_3 ti;
+  Inverse_Sym_Op(Rot("-y,x-y,z"), {0, 0, 1.0f / 3.0f}, ri, ti);
+  EXPECT_FALSE(Symmetry_Error);
+  EXPECT_EQ(Text_Of(ri, ti), "-x+y,-x,z-1/3");
+  Inverse_Sym_Op(Int_Matrix_3x3{}, {0.5f, 0, 0}, ri, ti);
+  EXPECT_TRUE(Symmetry_Error);
+  EXPECT_EQ(Symmetry_Error_Text, "Inversion Matrix Failed");
+  EXPECT_EQ(ri, Int_Matrix_3x3{});
+  EXPECT_EQ(ti, (Real_Vector_3{0, 0, 0}));
+}
+
+TEST_F(Symmetry, SettingChangeByMatrix) {
+  const Space_Group_Type g = Build("P 21/c");
+  NonConv_Space_Group_Type n;
+  Setting_Change_NonConv(Unit_Matrix, {0, 0, 0}, g, n);
+  ASSERT_FALSE(Symmetry_Error);
+  EXPECT_EQ(n.HM_Symbol, "P21/c");
+  EXPECT_EQ(n.Hall_Symbol, "From:-P 2ybc");
+  EXPECT_EQ(n.Setting_Type, "a'=a, b'=b, c'=c  -> Origin: (0,0,0) det:   1.00");
+  EXPECT_EQ(n.Generalized_Hall_Symbol, "-P 2(0,1/2,0)");
+  EXPECT_EQ(n.Multiplicity, 4);
+  EXPECT_EQ(n.Op_Texts, g.Op_Texts);
+  EXPECT_EQ(n.Centrosymmetry, "Centric, -1 at (0,0,0)");
+  EXPECT_EQ(n.Bravais_Text, Bravais_Texts[0]);
+  Space_Group_Type back;
+  Copy_SpgN_To_Spg(n, back);
+  ASSERT_FALSE(Symmetry_Error);
+  EXPECT_TRUE(Equal_SpaceGroups(back, g));
+  EXPECT_EQ(back.Sym_Ops[1].Rotation, g.Sym_Ops[1].Rotation);
+  EXPECT_FALSE(back.Hexagonal_Axes);
+  EXPECT_EQ(back.Wyckoff.Num_Orbits, 0);
+
+  // Doubling a: one new centring vector (1/2,0,0), an unconventional lattice.
+  const Real_Matrix_3x3 d = {{{2, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  Setting_Change_NonConv(d, {0, 0, 0}, g, n);
+  EXPECT_EQ(n.Lattice_Letter, "Z");
+  EXPECT_EQ(n.Lattice_Symbol, "mZ");
+  ASSERT_EQ(n.Num_Lattice, 2);
+  EXPECT_EQ(n.Centring_Vectors[1], (Real_Vector_3{0.5f, 0, 0}));
+  EXPECT_EQ(n.Multiplicity, 8);
+  EXPECT_EQ(n.Op_Texts[4], "x+1/2,y,z");
+  EXPECT_EQ(n.HM_Symbol, "From:P 21/c");
+  // Copies of the doubled cell have integral rotations; a cell with halves does not.
+  Copy_SpgN_To_Spg(n, back);
+  EXPECT_FALSE(Symmetry_Error);
+  EXPECT_EQ(back.Multiplicity, 8);
+
+  // An origin shift moves the centre off the origin.
+  Setting_Change_NonConv(Unit_Matrix, {0.25f, 0, 0}, g, n);
+  EXPECT_EQ(n.Centric_Code, 0);
+  EXPECT_EQ(n.Centre_Coord, (Real_Vector_3{0.25f, 0, 0}));
+  EXPECT_EQ(n.Centrosymmetry, "Centric, -1 at (1/4,0,0)");
+  EXPECT_EQ(n.Op_Texts[2], "-x+1/2,-y,-z");
+  EXPECT_EQ(n.Generalized_Hall_Symbol, "P 2(0,1/2,0) -1(1/4,0,0)");
+
+  // The IT convention with M is the default convention with M transposed.
+  const Space_Group_Type t = Build("P 4/m m m");
+  const Real_Matrix_3x3 m = {{{1, 1, 0}, {-1, 1, 0}, {0, 0, 1}}};
+  NonConv_Space_Group_Type a, b;
+  Setting_Change_NonConv(m, {0, 0, 0}, t, a);
+  Real_Matrix_3x3 mt{};
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t j = 0; j < 3; ++j) mt[i][j] = m[j][i];
+  Setting_Change_NonConv(mt, {0, 0, 0}, t, b, "IT");
+  EXPECT_EQ(a.Op_Texts, b.Op_Texts);
+  EXPECT_EQ(a.Lattice_Letter, "C");
+  EXPECT_EQ(a.Multiplicity, 32);
+
+  // The primitive cell of F m -3 m: 48 operators with integral rotations, lattice P.
+  const Real_Matrix_3x3 half = {{{0, 0.5f, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0.5f, 0}}};
+  Setting_Change_NonConv(half, {0, 0, 0}, Build("F m -3 m"), n);
+  EXPECT_EQ(n.Lattice_Letter, "P");
+  EXPECT_EQ(n.Multiplicity, 48);
+  Copy_SpgN_To_Spg(n, back);
+  EXPECT_FALSE(Symmetry_Error);
+  // A skewed basis gives the fourfold axis halves in its rotation: no copy.
+  const Real_Matrix_3x3 skew = {{{1, 0, 0}, {0.5f, 1, 0}, {0, 0, 1}}};
+  Setting_Change_NonConv(skew, {0, 0, 0}, Build("P 4/m m m"), n);
+  Copy_SpgN_To_Spg(n, back);
+  EXPECT_TRUE(Symmetry_Error);
+  EXPECT_EQ(Symmetry_Error_Text, "No copy was possible for SpgN to Spg");
+  EXPECT_EQ(back.Multiplicity, 0);
+
+  // A singular matrix leaves the record empty.
+  Setting_Change_NonConv(Real_Matrix_3x3{}, {0, 0, 0}, g, n);
+  EXPECT_TRUE(Symmetry_Error);
+  EXPECT_EQ(Symmetry_Error_Text, "Inversion Matrix Failed on: Setting_Change_NonConv");
+  EXPECT_EQ(n.Multiplicity, 0);
+  EXPECT_EQ(n.Num_Lattice, 1);
+  EXPECT_TRUE(n.Sym_Ops.empty());
+
+  // P 1: the compact symbol is the lattice letter alone.
+  Setting_Change_NonConv(Unit_Matrix, {0, 0, 0}, Build("P 1"), n);
+  EXPECT_EQ(n.Generalized_Hall_Symbol, "P");
+}
+
+TEST_F(Symmetry, CopyTestsEveryRotationElement) {
+  NonConv_Space_Group_Type n;
+  n.Multiplicity = 1;
+  n.Num_Lattice = 1;
+  n.Sym_Ops.resize(1);
+  n.Sym_Ops[0].Rotation = {{{-0.9999f, 0, 0}, {0, 1.5f, 0}, {0, 0, 1}}};
+  Space_Group_Type g;
+  Copy_SpgN_To_Spg(n, g);
+  ASSERT_FALSE(Symmetry_Error);
+  EXPECT_EQ(g.Sym_Ops[0].Rotation, (Int_Matrix_3x3{{{-1, 0, 0}, {0, 2, 0}, {0, 0, 1}}}));
+  EXPECT_TRUE(g.Centring_Vectors.empty());
+  n.Sym_Ops[0].Rotation[2][1] = 0.5f;
+  Copy_SpgN_To_Spg(n, g);
+  EXPECT_TRUE(Symmetry_Error);
+}
+
+TEST_F(Symmetry, GeneralizedHallSymbols) {
+  std::string s;
+  const std::vector<std::string> c = {"-F", "-y+1/4,x,z+1/4", "z,x,y"};
+  Generalized_Hall_From_Generators(c, 3, s);
+  EXPECT_EQ(s, "-F 4(0,0,1/4) 3");
+  // Without a lattice part the centring comes from the identities.
+  const std::vector<std::string> g = {"x+1/2,y+1/2,z+1/2", "-x,-y,z", "-x+1/2,-y,-z"};
+  Generalized_Hall_From_Generators(g, 3, s);
+  EXPECT_EQ(s, "I 2 -1(1/4,0,0)");
+  const std::vector<std::string> r = {"P", "x,y,z+1/2", "2x,y,z"};
+  Generalized_Hall_From_Generators(r, 3, s);
+  EXPECT_EQ(s, "P t(0,0,1/2) 0[]");
+}
+
+TEST_F(Symmetry, TabulatedSettingChanges) {
+  std::string applied, inverse;
+  Space_Group_Type g = Build("P 21/c");
+  const Space_Group_Type original = g;
+  Tabulated_Setting_Change("it", "Ml", g, applied, inverse);
+  ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  EXPECT_EQ(g.Setting_Type, "Changed from IT to ML");
+  EXPECT_EQ(applied, "z,x,y");
+  EXPECT_EQ(inverse, "y,z,x");
+  EXPECT_EQ(g.Op_Texts[1], "-x+1/2,-y,z+1/2");  // the b-axis screw turned about c
+  for (std::size_t i = 0; i < g.Sym_Ops.size(); ++i) EXPECT_EQ(g.Op_Texts[i], Text_Of(g.Sym_Ops[i]));
+  // Back again gives the original operators.
+  Tabulated_Setting_Change("ML", "IT", g, applied, inverse);
+  EXPECT_EQ(applied, "z,x,y");
+  EXPECT_EQ(inverse, "y,z,x");
+  EXPECT_EQ(g.Op_Texts, original.Op_Texts);
+  // X to Y is X to IT followed by IT to Y.
+  Space_Group_Type direct = original, steps = original;
+  Tabulated_Setting_Change("KO", "ZA", direct, applied, inverse);
+  Tabulated_Setting_Change("KO", "IT", steps, applied, inverse);
+  Tabulated_Setting_Change("IT", "ZA", steps, applied, inverse);
+  EXPECT_EQ(direct.Op_Texts, steps.Op_Texts);
+  // A pure origin shift: t + s - R s.
+  g = original;
+  Tabulated_Setting_Change("IT", "KO", g, applied, inverse);
+  EXPECT_EQ(applied, "-z+1/4,x,-y+1/4");
+  // Same codes: only the setting type changes.
+  g = original;
+  Tabulated_Setting_Change("ZA", "za", g, applied, inverse);
+  EXPECT_EQ(g.Setting_Type, "Changed from ZA to ZA");
+  EXPECT_EQ(g.Op_Texts, original.Op_Texts);
+  EXPECT_EQ(applied, "");
+  // Table text x,y,z: translations rounded to 24ths and reduced.
+  g = Build("P 1");
+  g.Sym_Ops[0].Translation = {0.1f, 1.0f / 3.0f, -0.25f};
+  Tabulated_Setting_Change("IT", "ML", g, applied, inverse);
+  EXPECT_EQ(inverse, "x,y,z");
+  EXPECT_FLOAT_EQ(g.Sym_Ops[0].Translation[0], 2.0f / 24.0f);
+  EXPECT_FLOAT_EQ(g.Sym_Ops[0].Translation[1], 8.0f / 24.0f);
+  EXPECT_FLOAT_EQ(g.Sym_Ops[0].Translation[2], 0.75f);
+  // An unrecognised code after IT: nothing to invert.
+  g = original;
+  Tabulated_Setting_Change("IT", "QQ", g, applied, inverse);
+  EXPECT_TRUE(Symmetry_Error);
+  EXPECT_EQ(Symmetry_Error_Text, "Inversion Matrix Failed");
+  EXPECT_EQ(g.Op_Texts, original.Op_Texts);
+  // Errors before anything changes.
+  g = original;
+  Tabulated_Setting_Change(" ", "ML", g, applied, inverse);
+  EXPECT_EQ(Symmetry_Error_Text, " Blank Option");
+  EXPECT_EQ(g.Setting_Type, original.Setting_Type);
+  g.Number = 0;
+  Tabulated_Setting_Change("IT", "ML", g, applied, inverse);
+  EXPECT_EQ(Symmetry_Error_Text, " Space Group Not Defined...");
+}
+
+TEST_F(Symmetry, TabulatedSettingChangeOfCentredDescriptions) {
+  // The BC description of F m m 2 uses the primitive cell (a transformation of
+  // determinant 4): its inverse is not integral, and the centred operators become
+  // copies of the four operators of m m 2 in the primitive basis.
+  std::string applied, inverse;
+  Space_Group_Type g = Build("F m m 2");
+  Tabulated_Setting_Change("IT", "BC", g, applied, inverse);
+  ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  EXPECT_EQ(applied, " x+y+z,-x-y+z,x-y-z");  // as the table holds it
+  EXPECT_EQ(inverse, "x/2+z/2,-y/2-z/2,x/2+y/2");
+  EXPECT_EQ(g.Multiplicity, 16);
+  const std::set<std::string> distinct(g.Op_Texts.begin(), g.Op_Texts.end());
+  EXPECT_EQ(distinct.size(), 4u);
+  for (const auto& op : g.Sym_Ops) EXPECT_NE(Rotation_Type(op.Rotation), 0);
+  EXPECT_EQ(distinct.count("x,y,z"), 1u);
+}
+
+TEST_F(Symmetry, SimilarSettings) {
+  const Space_Group_Type g = Build("P 21/c");
+  Space_Group_Type s;
+  similar_SG(Unit_Matrix, {0, 0, 0}, g, s);
+  ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  EXPECT_TRUE(Equal_SpaceGroups(s, g));
+  EXPECT_EQ(s.Number, 14);
+  EXPECT_EQ(s.Setting_Type, "a'=a, b'=b, c'=c  -> Origin: (0,0,0)");
+  // A basis that makes the fourfold axis non-integral keeps the subgroup of the rest.
+  const Real_Matrix_3x3 m = {{{2, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  similar_SG(m, {0, 0, 0}, Build("P 4/m m m"), s);
+  ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  EXPECT_EQ(s.Crystal_System, "Orthorhombic");
+  EXPECT_EQ(s.Lattice_Letter, "P");  // (1/2,0,0) is no standard centring
+  EXPECT_EQ(s.Multiplicity, 8);
+  // A given lattice letter adds its centring generator.
+  similar_SG(Unit_Matrix, {0, 0, 0}, Build("P m m m"), s, std::nullopt, "C");
+  EXPECT_EQ(s.Lattice_Letter, "C");
+  EXPECT_EQ(s.Multiplicity, 16);
+  similar_SG(Unit_Matrix, {0, 0, 0}, Build("P m m m"), s, std::nullopt, "X");
+  EXPECT_EQ(s.Multiplicity, 8);
+  // Singular matrix.
+  similar_SG(Real_Matrix_3x3{}, {0, 0, 0}, g, s);
+  EXPECT_TRUE(Symmetry_Error);
+  EXPECT_EQ(Symmetry_Error_Text, "Inversion Matrix Failed on: similar_SG");
+  EXPECT_EQ(s.Multiplicity, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Binary form
+// ---------------------------------------------------------------------------
+namespace {
+
+std::string Bytes_Of(const Space_Group_Type& g) {
+  std::ostringstream out;
+  Write_Bin_SpaceGroup(g, out);
+  return out.str();
+}
+
+int32_t Int_At(const std::string& b, std::size_t p) {
+  uint32_t u = 0;
+  for (int k = 3; k >= 0; --k) u = (u << 8) | static_cast<unsigned char>(b[p + static_cast<std::size_t>(k)]);
+  return static_cast<int32_t>(u);
+}
+
+float Real_At(const std::string& b, std::size_t p) {
+  const int32_t i = Int_At(b, p);
+  float f;
+  std::memcpy(&f, &i, 4);
+  return f;
+}
+
+}  // namespace
+
+TEST_F(Symmetry, BinaryFormByteLayout) {
+  const Space_Group_Type g = Build("P 21/c");
+  const std::string b = Bytes_Of(g);
+  std::size_t wyckoff = 0;
+  for (int32_t k = 1; k <= g.Wyckoff.Num_Orbits; ++k) wyckoff += 44 + 40 * static_cast<std::size_t>(g.Wyckoff.Orbits[Slot(k)].Num_Points);
+  ASSERT_EQ(b.size(), 327u + 12u + 4u * 98u + 24u + 4u + wyckoff);
+  EXPECT_EQ(Int_At(b, 0), 14);
+  EXPECT_EQ(b.substr(4, 20), Pad_Text(g.HM_Symbol, 20));
+  EXPECT_EQ(b.substr(24, 16), Pad_Text("-P 2ybc", 16));
+  EXPECT_EQ(b.substr(40, 12), Pad_Text("Monoclinic", 12));
+  EXPECT_EQ(b.substr(52, 5), Pad_Text("2/m", 5));
+  EXPECT_EQ(b.substr(62, 5), Pad_Text(g.Setting_Choice, 5));
+  EXPECT_EQ(b.substr(67, 90), Pad_Text(g.Setting_Type, 90));
+  EXPECT_EQ(Int_At(b, 157), 0);  // Hexagonal_Axes false
+  EXPECT_EQ(b.substr(161, 3), "PmP");
+  EXPECT_EQ(Int_At(b, 164), 1);  // Num_Lattice
+  EXPECT_EQ(Real_At(b, 168), 0.0f);
+  EXPECT_EQ(b.substr(180, 51), Pad_Text(Bravais_Texts[0], 51));
+  EXPECT_EQ(b.substr(231, 80), Pad_Text("Centric (-1 at origin)", 80));
+  EXPECT_EQ(Int_At(b, 311), 2);
+  EXPECT_EQ(Int_At(b, 327), 2);  // Num_Ops
+  EXPECT_EQ(Int_At(b, 331), 4);  // Multiplicity
+  EXPECT_EQ(Int_At(b, 335), 1);  // Num_Generators
+  // Operator 2, -x,y+1/2,-z+1/2: rotation column by column, then translation and text.
+  const std::size_t op2 = 339 + 98;
+  const std::array<int32_t, 9> columns = {-1, 0, 0, 0, 1, 0, 0, 0, -1};
+  for (std::size_t k = 0; k < 9; ++k) EXPECT_EQ(Int_At(b, op2 + 4 * k), columns[k]);
+  EXPECT_EQ(Real_At(b, op2 + 36), 0.0f);
+  EXPECT_EQ(Real_At(b, op2 + 40), 0.5f);
+  EXPECT_EQ(Real_At(b, op2 + 44), 0.5f);
+  EXPECT_EQ(b.substr(op2 + 48, 50), Pad_Text("-x,y+1/2,-z+1/2", 50));
+  const std::size_t asym = 339 + 4 * 98;
+  EXPECT_EQ(Real_At(b, asym + 12), g.Asym_Unit[1][0]);
+  EXPECT_EQ(Int_At(b, asym + 24), g.Wyckoff.Num_Orbits);
+  ASSERT_GT(g.Wyckoff.Num_Orbits, 0);
+  EXPECT_EQ(Int_At(b, asym + 28), g.Wyckoff.Orbits[0].Num_Points);
+  EXPECT_EQ(b.substr(asym + 32, 40), std::string(40, ' '));  // Representative, blank
+  EXPECT_EQ(b.substr(asym + 72, 40), Pad_Text(g.Wyckoff.Orbits[0].Points[0], 40));
+  // True is all bits set.
+  Space_Group_Type h = Build("P 6");
+  ASSERT_TRUE(h.Hexagonal_Axes);
+  EXPECT_EQ(Int_At(Bytes_Of(h), 157), -1);
+}
+
+TEST_F(Symmetry, BinaryFormRoundTrip) {
+  for (const std::string symbol : {"P 21/c", "F d -3 m", "R -3 m", "P 6/m m m", "I a -3 d"}) {
+    Space_Group_Type g = Build(symbol);
+    g.Generalized_Hall_Symbol = "-F 4(0,0,1/4) 3";
+    std::istringstream in(Bytes_Of(g));
+    Space_Group_Type r;
+    bool ok = false;
+    Read_Bin_SpaceGroup(r, in, ok);
+    ASSERT_TRUE(ok) << symbol;
+    EXPECT_TRUE(Equal_SpaceGroups(r, g));
+    EXPECT_EQ(r.Generalized_Hall_Symbol, "");
+    EXPECT_EQ(r.HM_Symbol, g.HM_Symbol);
+    EXPECT_EQ(r.Hall_Symbol, g.Hall_Symbol);
+    EXPECT_EQ(r.Hexagonal_Axes, g.Hexagonal_Axes);
+    EXPECT_EQ(r.Centring_Vectors, g.Centring_Vectors);
+    EXPECT_EQ(r.Bravais_Text, g.Bravais_Text);
+    EXPECT_EQ(r.Centrosymmetry, g.Centrosymmetry);
+    EXPECT_EQ(r.Asym_Unit, g.Asym_Unit);
+    ASSERT_EQ(r.Sym_Ops.size(), g.Sym_Ops.size());
+    for (std::size_t i = 0; i < g.Sym_Ops.size(); ++i) {
+      EXPECT_EQ(r.Sym_Ops[i].Rotation, g.Sym_Ops[i].Rotation);
+      EXPECT_EQ(r.Sym_Ops[i].Translation, g.Sym_Ops[i].Translation);
+    }
+    ASSERT_EQ(r.Wyckoff.Num_Orbits, g.Wyckoff.Num_Orbits);
+    for (int32_t k = 1; k <= g.Wyckoff.Num_Orbits; ++k) {
+      EXPECT_EQ(r.Wyckoff.Orbits[Slot(k)].Multiplicity, 0);
+      EXPECT_EQ(r.Wyckoff.Orbits[Slot(k)].Num_Points, g.Wyckoff.Orbits[Slot(k)].Num_Points);
+      EXPECT_EQ(r.Wyckoff.Orbits[Slot(k)].Points, g.Wyckoff.Orbits[Slot(k)].Points);
+    }
+    // The form continues after what a caller wrote before it.
+    EXPECT_EQ(in.peek(), std::char_traits<char>::eof());
+  }
+}
+
+TEST_F(Symmetry, BinaryFormDamagedStreams) {
+  const Space_Group_Type g = Build("P 21/c");
+  const std::string b = Bytes_Of(g);
+  Space_Group_Type r;
+  bool ok = true;
+  // Cut inside the operator list: the items before it are kept.
+  std::istringstream cut(b.substr(0, 339 + 98 + 50));
+  Read_Bin_SpaceGroup(r, cut, ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(r.Number, 14);
+  EXPECT_EQ(r.Sym_Ops.size(), 4u);
+  EXPECT_EQ(r.Op_Texts.size(), 4u);
+  EXPECT_EQ(r.Op_Texts[0], "x,y,z");
+  // Every cut fails without crashing.
+  for (std::size_t n = 0; n < b.size(); n += 7) {
+    std::istringstream in(b.substr(0, n));
+    Read_Bin_SpaceGroup(r, in, ok);
+    EXPECT_FALSE(ok) << n;
+  }
+  // Counts beyond the room of the record.
+  std::string bad = b;
+  const std::size_t orbits = 339 + 4 * 98 + 24;
+  bad[orbits] = 27;
+  std::istringstream in(bad);
+  Read_Bin_SpaceGroup(r, in, ok);
+  EXPECT_FALSE(ok);
+  bad = b;
+  bad[334] = 0x7F;  // Multiplicity near 2^31
+  std::istringstream huge(bad);
+  Read_Bin_SpaceGroup(r, huge, ok);
+  EXPECT_FALSE(ok);
+}
+
+// ---------------------------------------------------------------------------
+// Thermal-parameter constraints
+// ---------------------------------------------------------------------------
+TEST_F(Symmetry, BFactorConstraints) {
+  struct Case {
+    std::string op;
+    std::array<int32_t, 6> codes;
+    std::array<float, 6> multipliers;
+  };
+  const std::vector<Case> cases = {
+      {"x,y,z", {1, 2, 3, 4, 5, 6}, {1, 1, 1, 1, 1, 1}},
+      {"-x,-y,-z", {1, 2, 3, 4, 5, 6}, {1, 1, 1, 1, 1, 1}},
+      {"-x,-y,z", {1, 2, 3, 4, 5, 6}, {1, 1, 1, 1, 0, 0}},
+      {"x,y,-z", {1, 2, 3, 4, 5, 6}, {1, 1, 1, 1, 0, 0}},
+      {"x,-y,-z", {1, 2, 3, 4, 5, 6}, {1, 1, 1, 0, 0, 1}},
+      {"-y,x,z", {1, 1, 3, 4, 5, 5}, {1, 1, 1, 0, 1, -1}},
+      {"z,x,y", {1, 1, 1, 4, 4, 5}, {1, 1, 1, 1, 1, 1}},
+      {"y,x,-z", {1, 1, 3, 4, 5, 5}, {1, 1, 1, 1, 1, -1}},
+  };
+  for (const auto& c : cases) {
+    std::array<int32_t, 6> codes{};
+    std::array<float, 6> mult{};
+    B_Constraints_From_Text(c.op, codes, mult);
+    EXPECT_FALSE(Symmetry_Error) << c.op;
+    EXPECT_EQ(codes, c.codes) << c.op;
+    EXPECT_EQ(mult, c.multipliers) << c.op;
+    B_Constraints_From_Rotation(Rot(c.op), codes, mult);
+    EXPECT_EQ(codes, c.codes) << c.op;
+  }
+  // Equations of three or more terms are not resolved.
+  std::array<int32_t, 6> codes{};
+  std::array<float, 6> mult{};
+  B_Constraints_From_Rotation(Rot("y+z,x+z,x+y"), codes, mult);
+  EXPECT_TRUE(Symmetry_Error);
+  EXPECT_EQ(Symmetry_Error_Text, "Symmetry relations in B Factors are wrong!");
+  // A parse error stays reported.
+  B_Constraints_From_Text("x,y", codes, mult);
+  EXPECT_TRUE(Symmetry_Error);
+}
+
+// ---------------------------------------------------------------------------
+// Magnetic operator texts
+// ---------------------------------------------------------------------------
+TEST_F(Symmetry, MagneticOperatorTexts) {
+  std::string s;
+  Point_Op_Text(4, 1, {0, 0, 0.5f}, s);
+  EXPECT_EQ(s, "(2z|0,0,1/2)");
+  Point_Op_Text(4, -1, {0, 0, 0.5f}, s);
+  EXPECT_EQ(s, "(2z|0,0,1/2)'");
+  Current_Hexagonal = true;
+  Point_Op_Text(2, 1, {0, 0, 1.0f / 6.0f}, s);
+  EXPECT_EQ(s, "(6z|0,0,1/6)");
+  Current_Hexagonal = false;
+  Point_Op_Text(25, 1, {-0.25f, 0, 0}, s);
+  EXPECT_EQ(s, "(-1|-1/4,0,0)");
+
+  const Int_Matrix_3x3 e = Rot("x,y,z");
+  int32_t tr = 0;
+  MagSym_Op_To_Text(e, e, {0, 0, 0}, s);
+  EXPECT_EQ(s, "(x,y,z;u,v,w)");
+  MagSym_Op_To_Text(e, e, {0, 0, 0}, s, true, tr);
+  EXPECT_EQ(s, "x,y,z mx,my,mz +1");
+  EXPECT_EQ(tr, 1);
+  const Int_Matrix_3x3 inv = Rot("-x,-y,-z");
+  MagSym_Op_To_Text(inv, e, {0, 0, 0}, s, true, tr);
+  EXPECT_EQ(s, "-x,-y,-z mx,my,mz +1");
+  MagSym_Op_To_Text(inv, inv, {0, 0, 0}, s, false, tr);
+  EXPECT_EQ(s, "(-x,-y,-z;-u,-v,-w)");
+  EXPECT_EQ(tr, -1);
+  MagSym_Op_To_Text(Rot("x,-y,z"), Rot("-x,y,-z"), {0, 0, 0.5f}, s);
+  EXPECT_EQ(s, "(x,-y,z+1/2;-u,v,-w)");
+  MagSym_Op_To_Text(Rot("x,-y,z"), Rot("-x,y,-z"), {0, 0, 0.5f}, s, true);
+  EXPECT_EQ(s, "x,-y,z+1/2 -mx,my,-mz +1");
+  // Empty components are written 0.
+  Int_Matrix_3x3 m = e;
+  m[0] = {0, 0, 0};
+  MagSym_Op_To_Text(e, m, {0, 0, 0}, s);
+  EXPECT_EQ(s, "(x,y,z;0,v,w)");
+  m = Int_Matrix_3x3{};
+  MagSym_Op_To_Text(e, m, {0, 0, 0}, s);
+  EXPECT_EQ(s, "(x,y,z;0,0,0)");
+
+  Setting_Transform_Text(e, {0, 0, 0}, s);
+  EXPECT_EQ(s, "(0,0,0; a,b,c)");
+  Setting_Transform_Text(e, {0, 0, 0}, s, true);
+  EXPECT_EQ(s, "(a,b,c; 0,0,0)");
+  Setting_Transform_Text(Rot("x+y,-x+y,z"), {0, 0, 0.5f}, s);
+  EXPECT_EQ(s, "(0,0,1/2; a+b,-a+b,c)");
+
+  Product_Op_Texts("-x,-y,z+1/2", "-x,-y,z+1/2", s);
+  EXPECT_EQ(s, "x,y,z");
+  Product_Op_Texts("-x,-y,z+1/2", "-x,-y,z+1/2", s, false);
+  EXPECT_EQ(s, "x,y,z+1");
+  Product_Op_Texts("-y,x,z", "x+1/2,y,z", s);
+  EXPECT_EQ(s, "-y,x+1/2,z");
+}
+
+TEST_F(Symmetry, OperatorNotationLines) {
+  auto lines = Written_Lines([](int32_t u) { Write_Op_Notations(u, 3, Rot("-x,-y,-z"), {0, 0, 0}, -1.0f, true); });
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "   3 ::  -1 :: h25 :: -x,-y,-z :: {-x,-y,-z|  0   0   0 }");
+  EXPECT_EQ(lines[1], "      ( 3): (-Mx,-My,-Mz) MPhas:      -1.0000");
+  lines = Written_Lines([](int32_t u) { Write_Op_Notations(u, 12, Rot("-x,-y,z"), {0, 0, 0.5f}, 1.0f, false); });
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "  12 ::   2 ( 0, 0, z) ::  h4 :: -x,-y,z+1/2 :: {-x,-y, z|  0   0  1/2}");
+  // A rotation outside the reference tables.
+  lines = Written_Lines([](int32_t u) { Write_Op_Notations(u, 1, Rot("-y,x-y,z"), {0, 0, 0}, 1.0f, true); });
+  EXPECT_TRUE(lines.empty());
+  EXPECT_TRUE(Symmetry_Error);
+  EXPECT_EQ(Symmetry_Error_Text,
+            " Try to re-write your S.O. using a rotational part identical to a S.O. of the space group P m -3 m");
+  Current_Hexagonal = true;
+  lines = Written_Lines([](int32_t u) { Write_Op_Notations(u, 2, Rot("-y,x-y,z"), {0, 0, 0}, 1.0f, true); });
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "   2 ::  3+ ( 0, 0, z) ::  h3 :: -y,x-y,z :: {  -y, x-y, z|  0   0   0 }");
+  EXPECT_EQ(lines[1], "      ( 2): (   -My, Mx-My, Mz) MPhas:       1.0000");
+}

@@ -1,0 +1,174 @@
+// atom_records_binary.cpp
+// The byte-stream form of an atom list, as the map-input file of the density-map
+// programs carries it: the count, then 599 bytes per atom, little-endian, field
+// by field, with no record framing.
+#include <algorithm>
+#include <istream>
+#include <new>
+#include <ostream>
+
+#include "library/atoms/atom_records.hpp"
+#include "library/metrics/byte_stream.hpp"
+#include "library/text/fixed_text.hpp"
+
+namespace orvl {
+
+namespace {
+
+namespace bs = byte_stream;
+
+/// Counts up to this are allocated as read; larger ones are checked against the stream.
+constexpr int32_t Max_Unchecked_Atoms = 100000;
+
+/// Writes the fields handed to it, one after another.
+struct Field_Writer {
+  std::ostream& out;
+
+  void Text(const std::string& s, std::size_t n) { bs::Put_Text(out, s, n); }
+  void Int(int32_t v) { bs::Put_Int32(out, v); }
+  void Real(float v) { bs::Put_Float(out, v); }
+  void Logical(bool v) { bs::Put_Int32(out, v ? -1 : 0); }
+  template <std::size_t N>
+  void Reals(const std::array<float, N>& v) {
+    for (float x : v) Real(x);
+  }
+  template <std::size_t N>
+  void Ints(const std::array<int32_t, N>& v) {
+    for (int32_t x : v) Int(x);
+  }
+};
+
+/// Reads one field after another until the first failure; `ok` stays false
+/// from then on and the fields after it are not touched.
+struct Field_Reader {
+  std::istream& in;
+  bool ok = true;
+
+  void Text(std::string& s, std::size_t n) {
+    std::string t;
+    if (ok && (ok = bs::Get_Text(in, t, n))) s = Trim_Text(t);
+  }
+  void Int(int32_t& v) {
+    if (ok) ok = bs::Get_Int32(in, v);
+  }
+  void Real(float& v) {
+    if (ok) ok = bs::Get_Float(in, v);
+  }
+  void Logical(bool& v) {
+    int32_t i = 0;
+    if (ok && (ok = bs::Get_Int32(in, i))) v = (i & 1) != 0;
+  }
+  template <std::size_t N>
+  void Reals(std::array<float, N>& v) {
+    for (float& x : v) Real(x);
+  }
+  template <std::size_t N>
+  void Ints(std::array<int32_t, N>& v) {
+    for (int32_t& x : v) Int(x);
+  }
+};
+
+/// The 29 items of one atom in the order of the stream (Site_Letter is not stored);
+/// `Atom` is const for the writer and not for the reader.
+template <class IO, class Atom>
+void Atom_Fields(IO& io, Atom& a) {
+  io.Text(a.Label, Atom_Label_Length);
+  io.Text(a.Chem_Symbol, Atom_Chem_Length);
+  io.Text(a.Scat_Symbol, Atom_Scat_Length);
+  io.Logical(a.Active);
+  io.Int(a.Atomic_Z);
+  io.Int(a.Mult);
+  io.Reals(a.Pos);
+  io.Reals(a.Pos_Sigma);
+  io.Reals(a.Pos_Multiplier);
+  io.Ints(a.Pos_Code);
+  io.Real(a.Occ);
+  io.Real(a.Occ_Sigma);
+  io.Real(a.Occ_Multiplier);
+  io.Int(a.Occ_Code);
+  io.Real(a.Biso);
+  io.Real(a.Biso_Sigma);
+  io.Real(a.Biso_Multiplier);
+  io.Int(a.Biso_Code);
+  io.Text(a.Aniso_Kind, Atom_Aniso_Kind_Length);
+  io.Text(a.Thermal_Kind, Atom_Thermal_Kind_Length);
+  io.Reals(a.Aniso);
+  io.Reals(a.Aniso_Sigma);
+  io.Real(a.Ueq);
+  io.Reals(a.Aniso_Multiplier);
+  io.Ints(a.Aniso_Code);
+  io.Real(a.Charge);
+  io.Real(a.Moment);
+  io.Ints(a.Link_Index);
+  io.Int(a.Extra_Count);
+  io.Reals(a.Extra);
+  io.Reals(a.Extra_Multiplier);
+  io.Ints(a.Extra_Code);
+  io.Text(a.Info, Atom_Info_Length);
+}
+
+void Write_Atom(std::ostream& out, const Atom_Site_Type& a) {
+  Field_Writer w{out};
+  Atom_Fields(w, a);
+}
+
+bool Read_Atom(std::istream& in, Atom_Site_Type& a) {
+  Field_Reader r{in};
+  Atom_Fields(r, a);
+  return r.ok;
+}
+
+}  // namespace
+
+void Write_Binary_Atom_List(const Atom_Site_List_Type& list, std::ostream& out) {
+  bs::Put_Int32(out, list.Atom_Count);
+  if (list.Atom_Count <= 0) return;
+  const std::size_t n = std::min(list.Atoms.size(), static_cast<std::size_t>(list.Atom_Count));
+  for (std::size_t i = 0; i < n; ++i) Write_Atom(out, list.Atoms[i]);
+  // A count larger than the records held is written with start-value records,
+  // so that the reader finds as many atoms as the count announces.
+  for (std::size_t i = n; i < static_cast<std::size_t>(list.Atom_Count); ++i) Write_Atom(out, Atom_Site_Type{});
+}
+
+void Read_Binary_Atom_List(Atom_Site_List_Type& list, std::istream& in, bool& ok) {
+  ok = true;
+  int32_t count = 0;
+  if (!bs::Get_Int32(in, count)) {
+    ok = false;
+    return;
+  }
+  list.Atom_Count = count;
+  if (count == 0) return;
+  if (count < 0) {
+    list.Atoms.clear();
+    return;
+  }
+  // A corrupt count far beyond what the stream holds must not claim memory for
+  // atoms that cannot be there: only the atoms present (and the one cut short)
+  // get records, and the read below then fails at the cut.
+  const std::streampos here = in.tellg();
+  if (here != std::streampos(-1) && count > Max_Unchecked_Atoms) {
+    in.seekg(0, std::ios::end);
+    const std::streamoff left = std::max<std::streamoff>(in.tellg() - here, 0);
+    in.seekg(here);
+    const auto present = static_cast<std::uint64_t>(left) / Binary_Atom_Size + 1;
+    if (present < static_cast<std::uint64_t>(count)) list.Atom_Count = count = static_cast<int32_t>(present);
+  }
+  try {
+    std::vector<Atom_Site_Type> fresh(static_cast<std::size_t>(count));
+    list.Atoms.swap(fresh);
+  } catch (const std::bad_alloc&) {
+    list.Atoms.clear();
+    list.Atom_Count = 0;
+    ok = false;
+    return;
+  }
+  for (int32_t i = 0; i < list.Atom_Count; ++i) {
+    if (!Read_Atom(in, list.Atoms[static_cast<std::size_t>(i)])) {
+      ok = false;
+      return;
+    }
+  }
+}
+
+}  // namespace orvl

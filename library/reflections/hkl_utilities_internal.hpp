@@ -1,0 +1,45 @@
+// hkl_utilities_internal.hpp
+// Helpers shared by the sources of the reflection utilities.
+#pragma once
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+
+#include "library/reflections/hkl_utilities.hpp"
+
+namespace orvl::hkl_detail {
+
+/// Nearest integer, halves away from zero (Fortran NINT).
+inline int64_t Nint(float x) { return std::llround(x); }
+
+/// h.t in single precision.
+inline float Dot(const Hkl_Vector& h, const Real_Vector_3& t) {
+  return static_cast<float>(h[0]) * t[0] + static_cast<float>(h[1]) * t[1] + static_cast<float>(h[2]) * t[2];
+}
+inline float Dot(const HklR_Vector& h, const Real_Vector_3& t) { return h[0] * t[0] + h[1] * t[1] + h[2] * t[2]; }
+
+inline Hkl_Vector Negated(const Hkl_Vector& h) { return {-h[0], -h[1], -h[2]}; }
+inline HklR_Vector Negated(const HklR_Vector& h) { return {-h[0], -h[1], -h[2]}; }
+
+/// Number of usable operators among the first `n` of a list of `size` entries.
+inline std::size_t Ops_Count(int32_t n, std::size_t size) {
+  return n <= 0 ? 0 : std::min(static_cast<std::size_t>(n), size);
+}
+
+/// Unique-axis letter of a monoclinic setting from the first two characters of the
+/// setting-choice text (left-adjusted first when `left_adjust`): its first character,
+/// or the second when the first is a minus sign; lower case.
+char Unique_Axis_Letter(std::string_view setting_choice, bool left_adjust);
+
+/// Laue-class test chosen by space-group number 1 to 230.
+enum class Laue_Test { None, Triclinic, Monoclinic, Orthorhombic, Tetragonal_4m, Tetragonal_4mmm, Trigonal_3,
+                       Trigonal_3m, Trigonal_31m, Hexagonal_6m, Hexagonal_6mmm, Cubic_m3, Cubic_m3m };
+/// The test of a tabulated group number (None outside 1 to 230).
+Laue_Test Laue_Test_Of_Number(int32_t number);
+/// True for the numbers whose Laue class is -31m.
+bool Is_Laue_31m_Number(int32_t number);
+/// True for a rhombohedral group given on rhombohedral axes (primitive lattice).
+bool Rhombohedral_Axes(const Space_Group_Type& group);
+
+}  // namespace orvl::hkl_detail

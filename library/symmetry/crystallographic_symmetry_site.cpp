@@ -1,0 +1,187 @@
+// crystallographic_symmetry_site.cpp
+// Site symmetry of a point: its multiplicity and occupancy factor, its orbit (with
+// the operator that produced each point), its stabilizer, the partition of its
+// orbit under a subgroup, and the lattice letter of a list of centring vectors.
+#include <algorithm>
+#include <cmath>
+
+#include "library/math/general_maths.hpp"
+#include "library/symmetry/crystallographic_symmetry.hpp"
+#include "library/symmetry/crystallographic_symmetry_internal.hpp"
+
+namespace orvl {
+
+using namespace symmetry_detail;
+
+namespace {
+
+/// The multiplicity routines match positions within 0.001, whatever the caller set.
+constexpr float Site_Tolerance = 0.001f;
+/// Largest sum of absolute components of R x + t + L - x for which (R, t + L) fixes x.
+constexpr float Stabilizer_Tolerance = 0.0004f;
+
+/// Sets the mathematics tolerance for the lifetime of the guard and restores the
+/// value found on entry on every path out.
+class Tolerance_Guard {
+ public:
+  explicit Tolerance_Guard(float tolerance) : saved_(Get_Tolerance_sp()) { Set_Tolerance_sp(tolerance); }
+  ~Tolerance_Guard() { Set_Tolerance_sp(saved_); }
+  Tolerance_Guard(const Tolerance_Guard&) = delete;
+  Tolerance_Guard& operator=(const Tolerance_Guard&) = delete;
+
+ private:
+  float saved_;
+};
+
+/// Number of operators of the group that can be applied (the record may be short).
+int32_t Operator_Count(const Space_Group_Type& group) {
+  return std::min(group.Multiplicity, static_cast<int32_t>(group.Sym_Ops.size()));
+}
+
+Real_Vector_3 Difference(const Real_Vector_3& a, const Real_Vector_3& b) {
+  return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
+
+/// Image of x by operator k, reduced to [0,1) unless `reduce` is false.
+Real_Vector_3 Image(const Space_Group_Type& group, int32_t k, const Real_Vector_3& x, bool reduce) {
+  const Real_Vector_3 y = Apply_Sym_Op(group.Sym_Ops[Slot(k)], x);
+  return reduce ? Reduce_Mod_One(y) : y;
+}
+
+/// Number of positions of x that differ by no lattice translation of the group: the
+/// count in the primitive cell.
+int32_t Primitive_Count(const Real_Vector_3& x, const Space_Group_Type& group) {
+  std::vector<Real_Vector_3> found{x};
+  const int32_t n = Operator_Count(group);
+  for (int32_t k = 2; k <= n; ++k) {
+    const Real_Vector_3 y = Image(group, k, x, true);
+    const bool known = std::any_of(found.begin(), found.end(), [&](const Real_Vector_3& p) {
+      return Is_Lattice_Vector(Difference(p, y), group.Lattice_Letter);
+    });
+    if (!known) found.push_back(y);
+  }
+  return static_cast<int32_t>(found.size());
+}
+
+/// The orbit of x: the point itself first, then the new images in operator order. An
+/// image is known when its difference to a listed point passes `same`.
+template <class Same>
+void Build_Orbit(const Real_Vector_3& x, const Space_Group_Type& group, bool reduce, Same same,
+                 std::vector<Real_Vector_3>& orbit, std::vector<int32_t>* op_index) {
+  orbit.assign(1, x);
+  if (op_index != nullptr) op_index->assign(1, 1);
+  const int32_t n = Operator_Count(group);
+  for (int32_t k = 2; k <= n; ++k) {
+    const Real_Vector_3 y = Image(group, k, x, reduce);
+    const bool known = std::any_of(orbit.begin(), orbit.end(),
+                                   [&](const Real_Vector_3& p) { return same(Difference(p, y)); });
+    if (known) continue;
+    orbit.push_back(y);
+    if (op_index != nullptr) op_index->push_back(k);
+  }
+}
+
+void Site_Orbit_Common(const Real_Vector_3& x, const Space_Group_Type& group, int32_t& Mult,
+                       std::vector<Real_Vector_3>& Orbit, std::vector<int32_t>* Op_Index, bool Primitive,
+                       bool Origin_Centred, bool No_Reduction) {
+  const std::string letter = Primitive ? group.Lattice_Letter : std::string("P");
+  const auto same = [&](const Real_Vector_3& d) {
+    return Is_Lattice_Vector(d, group.Lattice_Letter) && Is_Lattice_Vector(d, letter);
+  };
+  Build_Orbit(x, group, !No_Reduction, same, Orbit, Op_Index);
+  Mult = static_cast<int32_t>(Orbit.size());
+  if (Origin_Centred) {
+    for (auto& p : Orbit)
+      for (float& c : p)
+        if (c >= 0.5f) c -= 1.0f;
+  }
+}
+
+}  // namespace
+
+int32_t Site_Multiplicity(const Real_Vector_3& x, const Space_Group_Type& group) {
+  const Tolerance_Guard guard(Site_Tolerance);
+  return Primitive_Count(x, group) * group.Num_Lattice;
+}
+
+float Site_Occ_Factor(const Real_Vector_3& x, const Space_Group_Type& group) {
+  const Tolerance_Guard guard(Site_Tolerance);
+  const int32_t m = Primitive_Count(x, group);
+  // A record without operators has no general multiplicity to divide by.
+  if (group.Multiplicity <= 0) return 0.0f;
+  return static_cast<float>(m * group.Num_Lattice) / static_cast<float>(group.Multiplicity);
+}
+
+void Site_Orbit(const Real_Vector_3& x, const Space_Group_Type& group, int32_t& Mult, std::vector<Real_Vector_3>& Orbit,
+                bool Primitive, bool Origin_Centred, bool No_Reduction) {
+  Site_Orbit_Common(x, group, Mult, Orbit, nullptr, Primitive, Origin_Centred, No_Reduction);
+}
+
+void Site_Orbit(const Real_Vector_3& x, const Space_Group_Type& group, int32_t& Mult, std::vector<Real_Vector_3>& Orbit,
+                std::vector<int32_t>& Op_Index, bool Primitive, bool Origin_Centred, bool No_Reduction) {
+  Site_Orbit_Common(x, group, Mult, Orbit, &Op_Index, Primitive, Origin_Centred, No_Reduction);
+}
+
+void Site_Stabilizer(const Real_Vector_3& x, const Space_Group_Type& group, int32_t& Order,
+                     std::vector<int32_t>& Stab_Ops, std::vector<Real_Vector_3>& Stab_Trans) {
+  Stab_Ops.assign(1, 1);
+  Stab_Trans.assign(1, Real_Vector_3{0, 0, 0});
+  const int32_t n = Operator_Count(group);
+  for (int l1 = -1; l1 <= 1; ++l1) {
+    for (int l2 = -1; l2 <= 1; ++l2) {
+      for (int l3 = -1; l3 <= 1; ++l3) {
+        const Real_Vector_3 l{static_cast<float>(l1), static_cast<float>(l2), static_cast<float>(l3)};
+        for (int32_t k = 2; k <= n; ++k) {
+          const Real_Vector_3 y = Apply_Sym_Op(group.Sym_Ops[Slot(k)], x);
+          float sum = 0.0f;
+          for (int i = 0; i < 3; ++i) sum += std::fabs(y[i] + l[i] - x[i]);
+          if (sum > Stabilizer_Tolerance) continue;
+          Stab_Ops.push_back(k);
+          Stab_Trans.push_back(l);
+        }
+      }
+    }
+  }
+  Order = static_cast<int32_t>(Stab_Ops.size());
+}
+
+void Site_Orbit_Ops(const Real_Vector_3& x, const Space_Group_Type& group, std::span<const int32_t> Sub_Ops,
+                    int32_t& Mult, std::vector<Real_Vector_3>& Orbit, std::vector<int32_t>& Sub_Orbit,
+                    bool Conventional, bool No_Reduction) {
+  const std::string letter = Conventional ? std::string("P") : group.Lattice_Letter;
+  const auto same = [&](const Real_Vector_3& d) { return Is_Lattice_Vector(d, letter); };
+  Build_Orbit(x, group, !No_Reduction, same, Orbit, nullptr);
+  Mult = static_cast<int32_t>(Orbit.size());
+
+  Sub_Orbit.assign(Orbit.size(), 0);
+  const int32_t n = Operator_Count(group);
+  const std::size_t entries = std::min(Sub_Ops.size(), static_cast<std::size_t>(std::max(group.Multiplicity, 0)));
+  int32_t s = 1;
+  for (std::size_t i = 0; i < Orbit.size(); ++i) {
+    if (Sub_Orbit[i] != 0) continue;
+    const Real_Vector_3 r = Orbit[i];
+    for (std::size_t k = 0; k < entries && Sub_Ops[k] != 0; ++k) {
+      // Operator numbers outside the group are not applied.
+      if (Sub_Ops[k] < 1 || Sub_Ops[k] > n) continue;
+      const Real_Vector_3 y = Image(group, Sub_Ops[k], r, !No_Reduction);
+      for (std::size_t j = 0; j < Orbit.size(); ++j) {
+        if (Sub_Orbit[j] == 0 && same(Difference(Orbit[j], y))) {
+          Sub_Orbit[j] = s;
+          break;
+        }
+      }
+    }
+    ++s;
+  }
+}
+
+void Lattice_Letter_From_Vectors(int32_t n, std::span<const Real_Vector_3> vectors, std::string& letter) {
+  Lattice_Marks marks;
+  const std::size_t m = std::min(static_cast<std::size_t>(std::max(n, 0)), vectors.size());
+  for (std::size_t k = 0; k < m; ++k) marks.Mark(Twelfths(vectors[k]));
+  // Vectors outside the reference list are ignored: the letter is never Z.
+  marks.unrecognised = false;
+  letter = std::string(1, marks.Letter());
+}
+
+}  // namespace orvl
