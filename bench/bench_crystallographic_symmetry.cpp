@@ -1,8 +1,10 @@
 // Cost of building space groups: by Hermann-Mauguin symbol, by number (through the
 // Hall symbol of the table), from generators, and of recognising a group built from
-// operators among the tabulated settings.
+// operators among the tabulated settings; site multiplicities, symmetry-element
+// symbols and the binary form.
 #include <benchmark/benchmark.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,45 @@ void BM_Identify_Setting(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Identify_Setting);
+
+// Site multiplicities of every special position of F d -3 m (192 operators): the
+// quadratic comparison of images that every atom list runs through.
+void BM_Site_Multiplicity(benchmark::State& state) {
+  orvl::Space_Group_Type g;
+  orvl::Set_SpaceGroup("F d -3 m", g);
+  const std::vector<orvl::Real_Vector_3> points = {
+      {0.125f, 0.125f, 0.125f}, {0.5f, 0.5f, 0.5f}, {0.3f, 0.3f, 0.3f}, {0.1f, 0.125f, 0.125f}, {0.1371f, 0.2713f, 0.0419f}};
+  for (auto _ : state) {
+    int32_t total = 0;
+    for (const auto& x : points) total += orvl::Site_Multiplicity(x, g);
+    benchmark::DoNotOptimize(total);
+  }
+}
+BENCHMARK(BM_Site_Multiplicity);
+
+void BM_Symmetry_Symbols(benchmark::State& state) {
+  orvl::Space_Group_Type g;
+  orvl::Set_SpaceGroup("F d -3 m", g);
+  std::string symbol;
+  for (auto _ : state) {
+    for (const auto& op : g.Sym_Ops) orvl::Symmetry_Symbol_Of_Op(op, symbol);
+    benchmark::DoNotOptimize(symbol.data());
+  }
+}
+BENCHMARK(BM_Symmetry_Symbols);
+
+void BM_Binary_Round_Trip(benchmark::State& state) {
+  orvl::Space_Group_Type g, r;
+  orvl::Set_SpaceGroup("F d -3 m", g);
+  bool ok = false;
+  for (auto _ : state) {
+    std::stringstream io;
+    orvl::Write_Bin_SpaceGroup(g, io);
+    orvl::Read_Bin_SpaceGroup(r, io, ok);
+    benchmark::DoNotOptimize(r.Multiplicity);
+  }
+}
+BENCHMARK(BM_Binary_Round_Trip);
 
 }  // namespace
 
