@@ -566,6 +566,11 @@ void Cubic(HM_Work& w) {
   w.doubling_translation = t0;
 }
 
+/// A team of threads is formed for the doubling only from this many entries on: the
+/// lists of a space group have at most 24, and forming a team for them made each
+/// group build several times slower than the serial loop.
+constexpr int Parallel_Doubling_Min_Entries = 256;
+
 /// Entries nx+1..2nx := the doubling operator after entries 1..nx.
 void Double_List(HM_Work& w) {
   const int nx = w.nx;
@@ -573,7 +578,7 @@ void Double_List(HM_Work& w) {
   const Real_Vector_3 t0 = w.doubling_translation;
   auto& rot = *w.rot;
   auto& tra = *w.tra;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (nx >= Parallel_Doubling_Min_Entries)
   for (int i = 0; i < nx; ++i) {
     const std::size_t src = static_cast<std::size_t>(i);
     const std::size_t dst = static_cast<std::size_t>(nx + i);
