@@ -73,6 +73,7 @@ struct Cell_Type {
   float Dir_Vol_Sig = 0.0f;
   float Rec_Vol = 0.0f;         // 1 / Dir_Vol
   std::string CarType;          // frame of Cr_Orth_cel: "CA", "AB", "BC" or "BA"
+  bool operator==(const Cell_Type&) const = default;
 };
 
 /// Fills every field of `cell` from the lengths and angles (angles below 1e-5

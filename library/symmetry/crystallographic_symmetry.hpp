@@ -45,6 +45,7 @@ constexpr std::size_t Slot(int32_t number) { return static_cast<std::size_t>(num
 struct Sym_Op_Type {
   Int_Matrix_3x3 Rotation{};     // R[row][column]
   Real_Vector_3 Translation{};   // t
+  bool operator==(const Sym_Op_Type&) const = default;
 };
 
 /// One special position: its orbit without centring translations.
@@ -53,12 +54,14 @@ struct Wyck_Pos_Type {
   int32_t Num_Points = 0;                   // 0..48
   std::string Representative;               // up to 40 characters (binary form only)
   std::array<std::string, 48> Points;       // coordinate triplets, up to 40 characters each
+  bool operator==(const Wyck_Pos_Type&) const = default;
 };
 
 /// The special Wyckoff positions of a group, in the order of the Wyckoff table.
 struct Wyckoff_Type {
   int32_t Num_Orbits = 0;                   // 0..26
   std::array<Wyck_Pos_Type, 26> Orbits;
+  bool operator==(const Wyckoff_Type&) const = default;
 };
 
 /// A space group with all its operators (fields in the order of the record).
@@ -88,6 +91,7 @@ struct Space_Group_Type {
   std::vector<std::string> Op_Texts;        // one text (50 characters) per operator
   Wyckoff_Type Wyckoff;
   std::array<Real_Vector_3, 2> Asym_Unit{}; // [0] lower limits of x,y,z, [1] upper limits
+  bool operator==(const Space_Group_Type&) const = default;
 };
 
 /// A symmetry operator with a real rotation (a group in a non-conventional basis).

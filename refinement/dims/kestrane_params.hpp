@@ -18,6 +18,8 @@
 #include <tuple>
 #include <utility>
 
+#include "library/metrics/cell_metrics.hpp"
+#include "library/symmetry/crystallographic_symmetry.hpp"
 #include "refinement/dims/work_array.hpp"
 
 namespace ks {
@@ -275,6 +277,8 @@ struct Phase_Pattern_Type {
 /// phase's part of the phase-by-pattern and code tables and its atoms).
 struct Phase_Data_Type {
   std::array<Value_4_Type, 97> Items{};  ///< single items of the phase other than NATM
+  orvl::Space_Group_Type Space_Group;    ///< the phase's space group
+  orvl::Cell_Type Cell;                  ///< the phase's cell
   std::array<std::array<Value_4_Type, N_EQ>, 3> Operator_Items{};
   std::array<Value_4_Type, 3 * N_EQ> Operator_Vectors{};  ///< (N_EQ, 3)
   std::array<std::array<std::array<Value_4_Type, 8>, N_EQ>, 4> Operator_Matrices{};

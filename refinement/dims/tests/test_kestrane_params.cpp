@@ -728,6 +728,8 @@ void Mark_Phases(const std::vector<std::int32_t>& atoms) {
     d.Anion_Names[29] = "O" + std::to_string(k);
     d.Operator_Matrices[3][N_EQ - 1][7].R = static_cast<float>(k);
     d.Flag = k % 2 == 1;
+    orvl::Set_SpaceGroup(k == 1 ? "P 21/c" : "F d -3 m", d.Space_Group);
+    orvl::Set_Cell_Metrics({5.0f + k, 6.0f, 7.0f}, {90.0f, 100.0f, 90.0f}, d.Cell);
     for (std::int32_t pattern = 1; pattern <= NPATT; ++pattern) {
       Phase_Pattern_Data(k, pattern).Items[0].I = 100 * k + pattern;
       for (std::int32_t slot = 1; slot <= MPAR; slot += 7)
@@ -793,9 +795,14 @@ TEST_F(Store_Test, CopyPhaseAppendsItsAtomsAfterTheLastAtom) {
   int copied = 0;
   for (std::int32_t a = 19; a <= 24; ++a) copied += before.Differences(a, a - 13);  // atoms 6..11
   EXPECT_EQ(copied, 0);
-  // The copy is a value of its own.
+  // The copy is a value of its own, its space-group lists included.
   Phase_Data_Set(4).Text_Lines[7679] = "changed";
   EXPECT_EQ(Phase_Data_Set(2).Text_Lines[7679], "line of phase 2");
+  ASSERT_FALSE(Phase_Data_Set(4).Space_Group.Op_Texts.empty());
+  EXPECT_EQ(Phase_Data_Set(4).Space_Group.Multiplicity, 192);
+  EXPECT_FLOAT_EQ(Phase_Data_Set(4).Cell.Cell_Len[0], 7.0f);
+  Phase_Data_Set(4).Space_Group.Op_Texts[1] = "changed";
+  EXPECT_NE(Phase_Data_Set(2).Space_Group.Op_Texts[1], "changed");
   EXPECT_TRUE(Messages().empty());
 }
 
