@@ -3,6 +3,8 @@
 // operator lines with primed symbols.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <functional>
 #include <string>
@@ -17,7 +19,10 @@ using namespace orvl;
 namespace {
 
 std::vector<std::string> Report(const Magnetic_Space_Group_Type& g, bool all) {
-  const std::string path = ::testing::TempDir() + "/magnetic_report.txt";
+  // One file per test and process: ctest runs the tests of this file side by side.
+  const std::string path = ::testing::TempDir() + "/magnetic_report_" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                           std::to_string(::getpid()) + ".txt";
   const int32_t unit = Find_Free_Unit_Number();
   EXPECT_EQ(Open_Unit(unit, path, Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
   Write_MagSpaceGroup_Info(g, unit, all);

@@ -5,6 +5,7 @@
 // compare its operators with reference data computed once by an independent package
 // (see tools/symmetry_reference), pinned in tests/data/settings_reference.txt.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -1919,7 +1920,10 @@ std::vector<std::string> File_Lines(const std::string& path) {
 
 /// The records that `write` puts on a unit connected to a scratch file.
 std::vector<std::string> Written_Lines(const std::function<void(int32_t)>& write) {
-  const std::string path = ::testing::TempDir() + "/symmetry_report.txt";
+  // One file per test and process: ctest runs the tests of this file side by side.
+  const std::string path = ::testing::TempDir() + "/symmetry_report_" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                           std::to_string(::getpid()) + ".txt";
   const int32_t unit = Find_Free_Unit_Number();
   EXPECT_EQ(Open_Unit(unit, path, Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
   write(unit);
