@@ -3,6 +3,7 @@
 // changes, Niggli reduction, two-fold axes and conventional cells, zone
 // planes, the report and the binary record.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -706,7 +707,9 @@ TEST(Zone_Plane, BasesOfCubicZones) {
 // Report and binary record
 // ---------------------------------------------------------------------------
 TEST(Cell_Report, ListingOfACubicCell) {
-  const std::string path = (std::filesystem::temp_directory_path() / "orvl_cell_report.txt").string();
+  const std::string path = (std::filesystem::temp_directory_path() /
+      ("orvl_cell_report_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+       std::to_string(::getpid()) + ".txt")).string();
   const int u = Find_Free_Unit_Number();
   ASSERT_EQ(Open_Unit(u, path, Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
   Write_Cell_Info(Make_Cell(10, 10, 10, 90, 90, 90), u);

@@ -2,6 +2,7 @@
 // stars and cosets, the extended group, the little group as a space group and
 // the report.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -28,7 +29,9 @@ std::vector<int32_t> Gk_List(const Group_k_Type& gk, int32_t n) {
 }
 
 std::vector<std::string> Report_Lines(const Group_k_Type& gk) {
-  const std::string path = (std::filesystem::temp_directory_path() / "orvl_group_k_report.txt").string();
+  const std::string path = (std::filesystem::temp_directory_path() /
+      ("orvl_group_k_report_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+       std::to_string(::getpid()) + ".txt")).string();
   const int u = Find_Free_Unit_Number();
   EXPECT_EQ(Open_Unit(u, path, Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
   Write_Group_k(gk, u);

@@ -2,6 +2,7 @@
 // standard and a non-standard setting, and the unformatted and labelled
 // listings.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -36,7 +37,9 @@ class Magnetic_Report : public ::testing::Test {
   // Runs `f` with a unit open on a scratch file and returns the lines written.
   template <class F>
   std::vector<std::string> Listing(F&& f) {
-    const std::string path = (fs::temp_directory_path() / "orvl_magnetic_report.txt").string();
+    const std::string path = (fs::temp_directory_path() /
+      ("orvl_magnetic_report_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+       std::to_string(::getpid()) + ".txt")).string();
     const int u = Find_Free_Unit_Number();
     EXPECT_EQ(Open_Unit(u, path, Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
     f(u);

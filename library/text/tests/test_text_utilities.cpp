@@ -3,6 +3,7 @@
 #include "library/text/text_utilities.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -713,7 +714,9 @@ TEST(FindFMT, ReadsDataLinesOfAFile) {
 
 TEST(FindFMT, EchoesEveryLineRead) {
   Close_All_Units();
-  const std::string echo = (std::filesystem::temp_directory_path() / "orvl_findfmt_echo.txt").string();
+  const std::string echo = (std::filesystem::temp_directory_path() /
+      ("orvl_findfmt_echo_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+       std::to_string(::getpid()) + ".txt")).string();
   ASSERT_EQ(Open_Unit(8, Data("findfmt_lines.txt"), Unit_Status::Old, Unit_Action::Read), Iostat_OK);
   ASSERT_EQ(Open_Unit(9, echo, Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
   FindFMT_Reset();
