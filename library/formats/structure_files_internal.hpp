@@ -1,0 +1,104 @@
+// structure_files_internal.hpp
+// Helpers shared by the sources of the structure-file module; not part of its
+// interface.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "library/atoms/atom_records.hpp"
+#include "library/formats/structure_files.hpp"
+#include "library/metrics/cell_metrics.hpp"
+#include "library/symmetry/crystallographic_symmetry.hpp"
+
+namespace orvl::formats_internal {
+
+/// Sets Formats_Error and the message, blank-padded and cut to its length.
+void Set_Formats_Error(std::string_view message);
+
+/// Line `number` (from 1) of `lines`; an empty line outside them.
+const std::string& Line_Of(const std::vector<std::string>& lines, int32_t number);
+
+/// Number of lines a reader may use: `n_lines` cut to the size of `lines`.
+int32_t Usable_Lines(const std::vector<std::string>& lines, int32_t n_lines);
+
+/// Character `position` (from 1) of `text`; a blank beyond its end.
+char Char_At(std::string_view text, std::size_t position);
+
+/// The first `n` characters of `text`, blank-padded, in upper or lower case.
+std::string Upper_Head(std::string_view text, std::size_t n);
+std::string Lower_Head(std::string_view text, std::size_t n);
+
+/// Characters `from` to `to` (from 1, both included) of `text`; empty outside it.
+std::string Columns(std::string_view text, std::size_t from, std::size_t to);
+
+/// True when the text holds nothing but blanks.
+bool Is_Blank(std::string_view text);
+
+/// The element symbol of a species or label: the first character in upper case,
+/// followed by the second in lower case unless that one is in `stop_characters`.
+std::string Chem_Symbol_Of(std::string_view word, std::string_view stop_characters);
+
+/// Working lines: each line cut to the working length.
+std::vector<std::string> Working_Lines(const std::vector<std::string>& lines, int32_t count);
+
+/// True when line `i` is one the keyword search takes for `name`: not blank, not a
+/// "!" comment, and holding the name in any case.
+bool Keyword_Line(const std::vector<std::string>& lines, int32_t i, std::string_view name);
+
+/// The range of phase `phase` of QKD lines: from its "phase_" line to the next one
+/// (both included), the last phase to the end; a file without "phase_" lines is one
+/// phase, and a phase that does not exist is the last line alone.
+std::array<int32_t, 2> QKD_Phase_Range(const std::vector<std::string>& lines, int32_t n, int32_t phase);
+
+/// The working lines of a structure file: copies of `file_lines` when it holds lines,
+/// else the file's lines (then also stored in `file_lines` when given). False, with the
+/// error state set, when the file is missing or empty.
+bool Get_Working_Lines(const std::string& file_name, File_Lines_Type* file_lines, std::vector<std::string>& lines);
+
+/// The space group record at its default contents, the atom list emptied.
+void Reset_Group_And_Atoms(Space_Group_Type& group, Atom_Site_List_Type& atoms);
+
+/// Site multiplicity of `position` in the group, counting distinct images in the cell.
+int32_t Multiplicity_Of(const Atom_Vector& position, const Space_Group_Type& group);
+
+/// General multiplicity of the group, at least 1.
+int32_t General_Multiplicity(const Space_Group_Type& group);
+
+/// Anisotropic values and their standard deviations turned into beta values according
+/// to their kind ("u_ij" or "b_ij"), the kind set to "beta" in every case.
+void Aniso_To_Beta(Atom_Site_Type& atom, const Cell_Type& cell);
+
+/// Builds the group from operator texts (at most 192 are passed) in mode "gen" or "fix".
+void Group_From_Operators(const std::vector<std::string>& texts, std::string_view mode, Space_Group_Type& group);
+
+/// Eight pi squared, the factor between U and B.
+inline constexpr float Eight_Pi2 = 78.95683f;
+inline constexpr float Eight_Pi2_Short = 78.9568f;
+/// Operator texts a reader hands to the space-group builder at most.
+inline constexpr int32_t Max_Operator_Texts = 192;
+
+}  // namespace orvl::formats_internal
+
+namespace orvl::formats_internal {
+
+/// The phases of a refinement control file as its comment and marker lines give them.
+struct PCR_Phases {
+  bool no_phase_information = false;        // no announced number of phases, or 0
+  bool too_few = false;                     // fewer "Data for PHASE" blocks than announced
+  int32_t announced = 0;
+  std::vector<int32_t> first_lines;         // name line of each phase found
+  std::vector<std::string> names;           // trimmed text of that line
+};
+
+/// Layout, number of phases and the name line of each phase of control-file lines.
+PCR_Phases Find_PCR_Phases(const std::vector<std::string>& lines, int32_t n_lines);
+
+inline constexpr std::string_view No_Phase_Information =
+    " No Phase information was found in this PCR file. Please, check it! ";
+inline constexpr std::string_view Locating_Phases_Failed = " Locating Phases failed in this PCR. Please, check it!";
+
+}  // namespace orvl::formats_internal

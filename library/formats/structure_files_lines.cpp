@@ -1,0 +1,284 @@
+// structure_files_lines.cpp
+// The module's error state, files held as lines, the phase lists of CIF and
+// control files, the helpers every reader shares, and the entry point that
+// reads a whole structure file with the reader of its kind.
+#include <algorithm>
+#include <cmath>
+
+#include "library/formats/structure_files.hpp"
+#include "library/formats/structure_files_internal.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/text_utilities.hpp"
+
+namespace orvl {
+
+namespace formats_internal {
+
+void Set_Formats_Error(std::string_view message) {
+  Formats_Error = true;
+  Formats_Error_Message = Pad_Text(message, Formats_Error_Message_Length);
+}
+
+const std::string& Line_Of(const std::vector<std::string>& lines, int32_t number) {
+  static const std::string none;
+  if (number < 1 || static_cast<std::size_t>(number) > lines.size()) return none;
+  return lines[Slot(number)];
+}
+
+int32_t Usable_Lines(const std::vector<std::string>& lines, int32_t n_lines) {
+  return static_cast<int32_t>(std::clamp<int64_t>(n_lines, 0, static_cast<int64_t>(lines.size())));
+}
+
+char Char_At(std::string_view text, std::size_t position) {
+  return position >= 1 && position <= text.size() ? text[position - 1] : ' ';
+}
+
+std::string Upper_Head(std::string_view text, std::size_t n) { return Upper_Case(Pad_Text(text, n)); }
+std::string Lower_Head(std::string_view text, std::size_t n) { return Lower_Case(Pad_Text(text, n)); }
+
+std::string Columns(std::string_view text, std::size_t from, std::size_t to) {
+  if (from < 1) from = 1;
+  if (to > text.size()) to = text.size();
+  if (to < from) return {};
+  return std::string(text.substr(from - 1, to - from + 1));
+}
+
+bool Is_Blank(std::string_view text) { return Len_Trim(text) == 0; }
+
+std::string Chem_Symbol_Of(std::string_view word, std::string_view stop_characters) {
+  const char first = Char_At(word, 1);
+  const char second = Char_At(word, 2);
+  std::string symbol = Upper_Case(std::string(1, first));
+  if (stop_characters.find(second) == std::string_view::npos) symbol += Lower_Case(std::string(1, second));
+  return Trim_Text(symbol);
+}
+
+std::vector<std::string> Working_Lines(const std::vector<std::string>& lines, int32_t count) {
+  std::vector<std::string> work;
+  work.reserve(static_cast<std::size_t>(std::max(count, 0)));
+  for (int32_t i = 1; i <= count; ++i) {
+    std::string line = Line_Of(lines, i).substr(0, Working_Line_Length);
+    // A tab separates words like a blank, as the formats read here allow it.
+    std::replace(line.begin(), line.end(), '\t', ' ');
+    work.push_back(std::move(line));
+  }
+  return work;
+}
+
+bool Keyword_Line(const std::vector<std::string>& lines, int32_t i, std::string_view name) {
+  const std::string line = Strip_Text(Line_Of(lines, i));
+  if (line.empty() || line[0] == '!') return false;
+  return Lower_Case(line).find(Lower_Case(Strip_Text(name))) != std::string::npos;
+}
+
+/// First line of every "phase_" block and the range of phase `phase`: from its first
+/// line to the next one (both included), the last one to the end of the lines.
+Phase_Range QKD_Phase_Range(const std::vector<std::string>& lines, int32_t n, int32_t phase) {
+  std::vector<int32_t> starts;
+  for (int32_t i = 1; i <= n; ++i)
+    if (Lower_Head(Line_Of(lines, i), 6) == "phase_") starts.push_back(i);
+  if (starts.empty()) starts.push_back(1);
+  auto entry = [&](int32_t k) {
+    return k >= 1 && static_cast<std::size_t>(k) <= starts.size() ? starts[Slot(k)] : n;
+  };
+  return {entry(phase), entry(phase + 1)};
+}
+
+void Reset_Group_And_Atoms(Space_Group_Type& group, Atom_Site_List_Type& atoms) {
+  atoms.Atom_Count = 0;
+  atoms.Atoms.clear();
+  group = Space_Group_Type{};
+}
+
+int32_t Multiplicity_Of(const Atom_Vector& position, const Space_Group_Type& group) {
+  return Site_Multiplicity(position, group);
+}
+
+int32_t General_Multiplicity(const Space_Group_Type& group) { return std::max(group.Multiplicity, 1); }
+
+void Aniso_To_Beta(Atom_Site_Type& atom, const Cell_Type& cell) {
+  // The standard deviations are converted with the values, so that both are of the
+  // kind the record names (the writers convert them back the same way).
+  if (atom.Aniso_Kind == "u_ij") {
+    atom.Aniso = U_To_Beta(atom.Aniso, cell);
+    atom.Aniso_Sigma = U_To_Beta(atom.Aniso_Sigma, cell);
+  } else if (atom.Aniso_Kind == "b_ij") {
+    atom.Aniso = B_To_Beta(atom.Aniso, cell);
+    atom.Aniso_Sigma = B_To_Beta(atom.Aniso_Sigma, cell);
+  }
+  atom.Aniso_Kind = "beta";
+}
+
+void Group_From_Operators(const std::vector<std::string>& texts, std::string_view mode, Space_Group_Type& group) {
+  const int32_t n = std::min<int32_t>(static_cast<int32_t>(texts.size()), Max_Operator_Texts);
+  std::span<const std::string> list(texts.data(), static_cast<std::size_t>(n));
+  Set_SpaceGroup("", group, list, n, mode);
+}
+
+}  // namespace formats_internal
+
+using namespace formats_internal;
+
+namespace {
+
+/// The lines of a file, each cut to `length`; an empty list when it has none.
+std::vector<std::string> Read_Lines_Cut(const std::string& file_name, std::size_t length) {
+  int32_t n = 0;
+  Count_File_Lines(file_name, n);
+  std::vector<std::string> lines;
+  if (n <= 0) return lines;
+  Read_File_Lines(file_name, n, lines);
+  lines.resize(static_cast<std::size_t>(n));
+  for (auto& line : lines) line = line.substr(0, length);
+  return lines;
+}
+
+}  // namespace
+
+bool formats_internal::Get_Working_Lines(const std::string& file_name, File_Lines_Type* file_lines,
+                                         std::vector<std::string>& lines) {
+  if (file_lines && file_lines->Line_Count > 0) {
+    lines = Working_Lines(file_lines->Text_Lines, Usable_Lines(file_lines->Text_Lines, file_lines->Line_Count));
+    return true;
+  }
+  const std::string name = Trim_Text(file_name);
+  const std::vector<std::string> raw = Read_Lines_Cut(name, Working_Line_Length);
+  lines = Working_Lines(raw, static_cast<int32_t>(raw.size()));
+  if (lines.empty()) {
+    Set_Formats_Error("The file " + name + " contains nothing");
+    return false;
+  }
+  if (file_lines) {
+    file_lines->Line_Count = static_cast<int32_t>(lines.size());
+    file_lines->Text_Lines = lines;
+  }
+  return true;
+}
+
+namespace {
+
+void Reset_Phase_Table(int32_t& count, std::vector<std::string>& names, std::vector<Phase_Range>& ranges) {
+  count = 0;
+  names.clear();
+  ranges.clear();
+}
+
+void Locate_CIF_Blocks(const std::string& file_name, int32_t& count, std::vector<std::string>& names,
+                       std::vector<Phase_Range>& ranges) {
+  const std::vector<std::string> lines = Read_Lines_Cut(file_name, 150);
+  if (lines.empty()) {
+    Set_Formats_Error("No lines were readen for " + Trim_Text(file_name) + " !!");
+    return;
+  }
+  const int32_t n = static_cast<int32_t>(lines.size());
+  for (int32_t i = 1; i <= n; ++i) {
+    const std::string& line = Line_Of(lines, i);
+    if (Is_Blank(line) || Char_At(line, 1) == '#' || line.find("data_global") != std::string::npos) continue;
+    if (line.compare(0, 5, "data_") != 0) continue;
+    if (count > 0) ranges.back()[1] = i - 1;
+    ++count;
+    names.push_back(Strip_Text(line.substr(5)));
+    ranges.push_back({i, 0});
+  }
+  if (count > 0 && ranges.back()[1] == 0) ranges.back()[1] = n;
+}
+
+void Locate_PCR_Blocks(const std::string& file_name, int32_t& count, std::vector<std::string>& names,
+                       std::vector<Phase_Range>& ranges) {
+  const std::vector<std::string> lines = Read_Lines_Cut(file_name, 80);
+  if (lines.empty()) {
+    Set_Formats_Error("No lines were readen for " + Trim_Text(file_name) + " !!");
+    return;
+  }
+  const int32_t n = static_cast<int32_t>(lines.size());
+  const PCR_Phases phases = Find_PCR_Phases(lines, n);
+  if (phases.no_phase_information) {
+    Set_Formats_Error(No_Phase_Information);
+    return;
+  }
+  count = static_cast<int32_t>(phases.first_lines.size());
+  names = phases.names;
+  for (int32_t k = 0; k < count; ++k) {
+    const auto next = static_cast<std::size_t>(k + 1);
+    ranges.push_back({phases.first_lines[static_cast<std::size_t>(k)],
+                      next < phases.first_lines.size() ? phases.first_lines[next] - 1 : n});
+  }
+  if (phases.too_few) Set_Formats_Error(Locating_Phases_Failed);
+}
+
+}  // namespace
+
+void Reset_Formats_Error() {
+  Formats_Error = false;
+  Formats_Error_Message.assign(Formats_Error_Message_Length, ' ');
+}
+
+void Load_File_Lines(const std::string& file_name, File_Lines_Type& lines) {
+  lines = File_Lines_Type{};
+  const std::string name = Trim_Text(file_name);
+  std::vector<std::string> read = Read_Lines_Cut(name, File_Line_Length);
+  if (read.empty()) {
+    Set_Formats_Error("The file " + name + " contains nothing");
+    return;
+  }
+  lines.Line_Count = static_cast<int32_t>(read.size());
+  lines.Text_Lines = std::move(read);
+}
+
+void Locate_CIF_Phases(const std::string& file_name, int32_t& count, std::vector<std::string>& names,
+                       std::vector<Phase_Range>& ranges) {
+  Reset_Formats_Error();
+  Reset_Phase_Table(count, names, ranges);
+  Locate_CIF_Blocks(file_name, count, names, ranges);
+}
+
+void Locate_PCR_Phases(const std::string& file_name, int32_t& count, std::vector<std::string>& names,
+                       std::vector<Phase_Range>& ranges) {
+  Reset_Formats_Error();
+  Reset_Phase_Table(count, names, ranges);
+  Locate_PCR_Blocks(file_name, count, names, ranges);
+}
+
+void Locate_File_Phases(const std::string& file_name, int32_t& count, std::vector<std::string>& names,
+                        std::vector<Phase_Range>& ranges) {
+  Reset_Formats_Error();
+  Reset_Phase_Table(count, names, ranges);
+  const std::string name = Trim_Text(file_name);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos) {
+    Set_Formats_Error("No extension was found in the name of the file!");
+    return;
+  }
+  const std::string extension = Upper_Case(name.substr(dot + 1, 3));
+  if (extension == "CIF")
+    Locate_CIF_Blocks(name, count, names, ranges);
+  else if (extension == "PCR")
+    Locate_PCR_Blocks(name, count, names, ranges);
+  else
+    Set_Formats_Error("Extension for this file not valid!");
+}
+
+void Readn_Set_Crystal_Structure(const std::string& file_name, Cell_Type& cell, Space_Group_Type& group,
+                                 Atom_Site_List_Type& atoms, std::optional<std::string_view> mode,
+                                 std::optional<int32_t> phase, Job_Information_Type* job,
+                                 File_Lines_Type* file_lines, std::optional<std::string_view> car_type) {
+  if (job) *job = Job_Information_Type{};
+  Reset_Group_And_Atoms(group, atoms);
+  Reset_Formats_Error();
+
+  std::vector<std::string> lines;
+  if (!Get_Working_Lines(file_name, file_lines, lines)) return;
+  const auto n = static_cast<int32_t>(lines.size());
+
+  const std::string kind = Lower_Head(mode ? *mode : std::string_view(), 3);
+  if (kind == "cif")
+    Read_CIF_Phase(lines, n, cell, group, atoms, car_type, phase);
+  else if (kind == "pcr")
+    Read_PCR_Phase(lines, n, cell, group, atoms, car_type, phase);
+  else if (kind == "shx")
+    Read_SHELX_Phase(lines, n, cell, group, atoms, car_type);
+  else
+    Read_QKD_Phase(lines, n, cell, group, atoms, car_type, phase, job);
+}
+
+}  // namespace orvl

@@ -1,0 +1,377 @@
+// structure_files_qkd.cpp
+// The keyword lines of QKD files (cell, atoms and their anisotropic lines,
+// wavelength, sin(theta)/lambda range, space-group symbol, transformation),
+// the reading of one QKD phase and of its atom block, and the atom points.
+#include <algorithm>
+#include <cmath>
+
+#include "library/atoms/structure_geometry.hpp"
+#include "library/formats/structure_files.hpp"
+#include "library/formats/structure_files_internal.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/text_utilities.hpp"
+
+namespace orvl {
+
+using namespace formats_internal;
+
+namespace {
+
+constexpr float Default_Wavelength = 1.54056f;
+constexpr std::size_t Qkd_Label_Length = 5;
+constexpr std::size_t Qkd_Symbol_Length = 20;
+constexpr std::size_t Operator_Text_Length = 40;
+constexpr std::size_t Transformation_Text_Length = 80;
+
+struct Values {
+  std::vector<float> v;
+  std::vector<int32_t> i;
+  int32_t n = 0;
+};
+
+struct Values_Std {
+  std::vector<float> v;
+  std::vector<float> s;
+  int32_t n = 0;
+};
+
+/// The charge written in a species word such as Fe3+, O2-, K+1 or Fe+3.
+float Charge_From_Species(std::string_view species) {
+  const std::string w = Pad_Text(species, 5);
+  float sign = 1.0f;
+  std::size_t at = w.find('+');
+  if (at == std::string::npos) {
+    at = w.find('-');
+    sign = -1.0f;
+  }
+  if (at == std::string::npos) return 0.0f;
+  auto digit = [&w](std::size_t position) -> int {
+    const char c = w[position - 1];
+    return c >= '0' && c <= '9' ? c - '0' : -1;
+  };
+  int value = -1;
+  switch (at + 1) {
+    case 2: value = digit(3); break;
+    case 3:
+      value = digit(2);
+      if (value < 0) value = digit(4);
+      break;
+    case 4: value = digit(3); break;
+    default: break;
+  }
+  return value < 0 ? 0.0f : sign * static_cast<float>(value);
+}
+
+/// Values with standard deviations of a text, as the keyword readers read them.
+Values_Std Read_Values_Std(std::string_view text) {
+  Values_Std r;
+  Get_Values_With_Std(text, r.v, r.s, r.n);
+  return r;
+}
+
+/// Number of the lines first..last whose first characters, in lower case, are `head`.
+int32_t Count_Heads(const std::vector<std::string>& lines, int32_t first, int32_t last, std::string_view head) {
+  int32_t count = 0;
+  for (int32_t i = first; i <= last; ++i)
+    if (Lower_Head(Line_Of(lines, i), head.size()) == head) ++count;
+  return count;
+}
+
+/// Operator texts of the GEN or SYMM lines of the range, from column `column` on.
+std::vector<std::string> Operator_Lines(const std::vector<std::string>& lines, int32_t first, int32_t last,
+                                        std::string_view head, std::size_t column) {
+  std::vector<std::string> texts;
+  for (int32_t i = first; i <= last; ++i) {
+    const std::string& line = Line_Of(lines, i);
+    if (Lower_Head(line, head.size()) != head) continue;
+    texts.push_back(Trim_Text(Lower_Case(Columns(line, column, line.size())).substr(0, Operator_Text_Length)));
+  }
+  return texts;
+}
+
+/// The atom of an ATOM line and of the anisotropic line that may follow it; false
+/// (with the error state set) when either cannot be read.
+bool Read_Atom_At(const std::vector<std::string>& lines, int32_t i, Atom_Site_Type& atom) {
+  Read_QKD_Atom_Line(Line_Of(lines, i), atom);
+  if (Formats_Error) return false;
+  if (static_cast<std::size_t>(i) >= lines.size()) return true;
+  const std::string& next = Line_Of(lines, i + 1);
+  const std::string head = Upper_Head(next, 4);
+  if (head == "U_IJ" || head == "B_IJ" || head == "BETA") {
+    Read_QKD_Aniso_Line(next, atom, Lower_Case(head));
+    if (Formats_Error) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ----------------------------------------------------------------------------
+// Keyword lines
+// ----------------------------------------------------------------------------
+void Read_QKD_Cell_Line(std::string_view line, Cell_Parameters& cell) {
+  Reset_Formats_Error();
+  std::string work(line);
+  std::string word;
+  int32_t remaining = 0;
+  Cut_First_Word(work, remaining, word);
+  if (Upper_Head(word, 4) != "CELL") {
+    Set_Formats_Error(" Error reading the CELL keyword");
+    return;
+  }
+  Values r;
+  GETNUM(work, r.v, r.i, r.n);
+  if (r.n != 6) {
+    Set_Formats_Error(" Error reading the Cell Parameters");
+    return;
+  }
+  std::copy_n(r.v.begin(), 6, cell.begin());
+}
+
+void Read_QKD_Cell(const std::vector<std::string>& lines, int32_t first, int32_t last, Cell_Parameters& cell) {
+  Reset_Formats_Error();
+  Values r;
+  int32_t start = first;
+  Read_Keyword_Values(lines, start, last, "cell", r.v, r.i, r.n);
+  if (r.n != 6) {
+    Set_Formats_Error(" Bad Cell Parameters...");
+    return;
+  }
+  std::copy_n(r.v.begin(), 6, cell.begin());
+}
+
+void Read_QKD_Cell_With_Sigmas(const std::vector<std::string>& lines, int32_t first, int32_t last, Cell_Type& cell,
+                               std::optional<std::string_view> car_type) {
+  Reset_Formats_Error();
+  Values_Std r;
+  int32_t start = first;
+  Read_Keyword_Values_Std(lines, start, last, "cell", r.v, r.s, r.n);
+  if (r.n != 6) {
+    Set_Formats_Error(" Bad Cell Parameters...");
+    return;
+  }
+  const Cell_Vector lengths{r.v[0], r.v[1], r.v[2]}, angles{r.v[3], r.v[4], r.v[5]};
+  const Cell_Vector length_sigmas{r.s[0], r.s[1], r.s[2]}, angle_sigmas{r.s[3], r.s[4], r.s[5]};
+  Set_Cell_Metrics(lengths, angles, cell, car_type ? *car_type : "A", length_sigmas, angle_sigmas);
+  cell.Cell_Len_Sig = length_sigmas;
+  cell.Cell_Ang_Sig = angle_sigmas;
+}
+
+void Read_QKD_Atom_Line(std::string_view line, Atom_Site_Type& atom) {
+  Reset_Formats_Error();
+  Init_Atom(atom);
+  const std::size_t hash = line.find('#');
+  if (hash != std::string_view::npos)
+    atom.Info = Trim_Text(Strip_Text(line.substr(hash + 1)).substr(0, Atom_Info_Length));
+
+  std::string work(line);
+  std::string word;
+  int32_t remaining = 0;
+  Cut_First_Word(work, remaining, word);
+  if (Upper_Head(word, 4) != "ATOM") {
+    Set_Formats_Error(" Error reading the ATOM keyword");
+    return;
+  }
+  Cut_First_Word(work, remaining, word);
+  atom.Label = Trim_Text(word.substr(0, Qkd_Label_Length));
+  Cut_First_Word(work, remaining, word);
+  const std::string species = Trim_Text(word.substr(0, 5));
+  atom.Scat_Symbol = Trim_Text(species.substr(0, Atom_Scat_Length));
+  atom.Chem_Symbol = Chem_Symbol_Of(species, "0123456789+-");
+
+  const Values_Std r = Read_Values_Std(("atm " + Trim_Text(work)).substr(0, Working_Line_Length).substr(4));
+  if (r.n == 0) {
+    Set_Formats_Error("Error reading parameters of atom:" + atom.Label);
+    return;
+  }
+  if (r.n < 3) {
+    Set_Formats_Error("Error reading Coordinates of atom:" + atom.Label);
+    return;
+  }
+  for (std::size_t k = 0; k < 3; ++k) {
+    atom.Pos[k] = r.v[k];
+    atom.Pos_Sigma[k] = r.s[k];
+  }
+  if (r.n >= 4) {
+    atom.Biso = r.v[3];
+    atom.Biso_Sigma = r.s[3];
+  }
+  if (r.n >= 5) {
+    atom.Occ = r.v[4];
+    atom.Occ_Sigma = r.s[4];
+  }
+  if (r.n >= 6) atom.Moment = r.v[5];
+  if (r.n >= 7) atom.Charge = r.v[6];
+  if (std::fabs(atom.Charge) < 1.0e-5f) atom.Charge = Charge_From_Species(species);
+}
+
+void Read_QKD_Aniso_Line(std::string_view line, Atom_Site_Type& atom, std::string_view kind) {
+  Reset_Formats_Error();
+  atom.Aniso_Kind = Trim_Text(Lower_Case(kind).substr(0, Atom_Aniso_Kind_Length));
+  std::string work(line);
+  Cut_First_Word(work);
+  const Values_Std r = Read_Values_Std(Trim_Text(work));
+  if (r.n != 6) {
+    Set_Formats_Error("  Error reading the anisotropic thermal parameters of atom:" + atom.Label);
+    return;
+  }
+  std::copy_n(r.v.begin(), 6, atom.Aniso.begin());
+  std::copy_n(r.s.begin(), 6, atom.Aniso_Sigma.begin());
+  atom.Thermal_Kind = "aniso";
+}
+
+void Read_QKD_Wavelength(const std::vector<std::string>& lines, int32_t first, int32_t last, float& lambda1,
+                         float& lambda2, float& ratio) {
+  Reset_Formats_Error();
+  lambda1 = Default_Wavelength;
+  ratio = 0.0f;
+  Values r;
+  int32_t start = first;
+  Read_Keyword_Values(lines, start, last, "wave", r.v, r.i, r.n);
+  if (r.n <= 0) {
+    lambda2 = Default_Wavelength;
+  } else if (r.n == 1) {
+    lambda1 = lambda2 = r.v[0];
+  } else {
+    lambda1 = r.v[0];
+    lambda2 = r.v[1];
+    ratio = r.n == 2 ? 0.5f : r.v[2];
+  }
+}
+
+void Read_QKD_Stl_Range(const std::vector<std::string>& lines, int32_t first, int32_t last, float& low,
+                        float& high) {
+  Reset_Formats_Error();
+  Values r;
+  int32_t start = first;
+  Read_Keyword_Values(lines, start, last, "rngsl", r.v, r.i, r.n);
+  low = 0.0f;
+  high = 1.0f;
+  if (r.n == 1) {
+    high = r.v[0];
+  } else if (r.n >= 2) {
+    low = r.v[0];
+    high = r.v[1];
+  }
+}
+
+void Read_QKD_Space_Group_Symbol(const std::vector<std::string>& lines, int32_t first, int32_t last,
+                                 std::string& symbol, bool subgroup, std::size_t symbol_length) {
+  Reset_Formats_Error();
+  std::string text;
+  int32_t start = first;
+  Read_Keyword_Text_Values(lines, start, last, subgroup ? "subg" : "spgr", text);
+  if (Is_Blank(text)) {
+    start = first;
+    Read_Keyword_Text_Values(lines, start, last, "spaceg", text);
+  }
+  symbol = Trim_Text(text.substr(0, symbol_length));
+  if (symbol.empty()) Set_Formats_Error(" Problems reading the Space Group symbol/number");
+}
+
+void Read_QKD_Transformation(const std::vector<std::string>& lines, int32_t first, int32_t last,
+                             Cell_Matrix& matrix, Cell_Vector& origin) {
+  Reset_Formats_Error();
+  Values r;
+  std::string text;
+  int32_t start = first;
+  Read_Keyword_Values(lines, start, last, "trans", r.v, r.i, r.n, '#', text);
+  text = Trim_Text(Lower_Case(text).substr(0, Transformation_Text_Length));
+  if (r.n == 12 && !Text_Error) {
+    for (std::size_t i = 0; i < 3; ++i)
+      for (std::size_t j = 0; j < 3; ++j) matrix[i][j] = r.v[3 * i + j];
+    origin = {r.v[9], r.v[10], r.v[11]};
+    return;
+  }
+  if (text.empty()) {
+    Set_Formats_Error(" Bad matrix/origin setting...");
+    return;
+  }
+  Get_Transformation_From_Text(text, matrix, origin);
+  if (Text_Error)
+    Set_Formats_Error(" Bad matrix/origin setting in string: " + text + " -> " + Trim_Text(Text_Error_Message));
+}
+
+// ----------------------------------------------------------------------------
+// Phases and atom blocks
+// ----------------------------------------------------------------------------
+void Read_QKD_Atom_Block(const std::vector<std::string>& lines, int32_t first, int32_t last,
+                         Atom_Site_List_Type& atoms) {
+  int32_t count = 0;
+  const int32_t end = std::min<int64_t>(last, static_cast<int64_t>(lines.size()));
+  Atom_Site_Type atom;
+  for (int32_t i = std::max(first, 1); i <= end; ++i) {
+    if (Upper_Head(Line_Of(lines, i), 4) != "ATOM") continue;
+    if (!Read_Atom_At(lines, i, atom)) continue;
+    ++count;
+    // The caller allocates one record per ATOM line; the list grows if it did not.
+    if (atoms.Atoms.size() < static_cast<std::size_t>(count)) atoms.Atoms.resize(static_cast<std::size_t>(count));
+    atoms.Atoms[Slot(count)] = atom;
+  }
+  atoms.Atom_Count = count;
+  if (atoms.Atoms.size() > static_cast<std::size_t>(count)) atoms.Atoms.resize(static_cast<std::size_t>(count));
+}
+
+void Read_QKD_Phase(const std::vector<std::string>& lines, int32_t n_lines, Cell_Type& cell,
+                    Space_Group_Type& group, Atom_Site_List_Type& atoms, std::optional<std::string_view> car_type,
+                    std::optional<int32_t> phase, Job_Information_Type* job) {
+  if (job) *job = Job_Information_Type{};
+  Reset_Group_And_Atoms(group, atoms);
+  const int32_t n = Usable_Lines(lines, n_lines);
+  const Phase_Range range = QKD_Phase_Range(lines, n, phase.value_or(1));
+  const int32_t first = range[0], last = range[1];
+
+  if (job) Read_QKD_Job_Information(lines, first, last, *job);
+
+  Read_QKD_Cell_With_Sigmas(lines, first, last, cell, car_type);
+  if (Formats_Error) return;
+
+  std::string symbol;
+  Read_QKD_Space_Group_Symbol(lines, first, last, symbol, false, Qkd_Symbol_Length);
+  if (!Formats_Error) {
+    Set_SpaceGroup(symbol, group);
+  } else if (Count_Heads(lines, first, last, "gen") > 0) {
+    Group_From_Operators(Operator_Lines(lines, first, last, "gen", 5), "gen", group);
+  } else if (Count_Heads(lines, first, last, "symm") > 0) {
+    Group_From_Operators(Operator_Lines(lines, first, last, "symm", 6), "fix", group);
+  } else {
+    return;
+  }
+
+  const int32_t n_atoms = Count_Heads(lines, first, last, "atom");
+  if (n_atoms == 0) return;
+  Allocate_Atom_List(n_atoms, atoms);
+  Read_QKD_Atom_Block(lines, first, last, atoms);
+  if (Formats_Error) return;
+
+  const auto general = static_cast<float>(General_Multiplicity(group));
+  for (Atom_Site_Type& atom : atoms.Atoms) {
+    atom.Mult = Multiplicity_Of(atom.Pos, group);
+    if (atom.Occ < 1.0e-5f) atom.Occ = static_cast<float>(atom.Mult) / general;
+    if (atom.Thermal_Kind == "aniso") Aniso_To_Beta(atom, cell);
+  }
+}
+
+void Read_QKD_Atom_Points(const std::vector<std::string>& lines, int32_t first, int32_t last,
+                          Point_List_Type& points) {
+  int32_t count = 0;
+  const int32_t end = std::min<int64_t>(last, static_cast<int64_t>(lines.size()));
+  Atom_Site_Type atom;
+  for (int32_t i = std::max(first, 1); i <= end; ++i) {
+    if (Upper_Head(Line_Of(lines, i), 4) != "ATOM") continue;
+    Read_QKD_Atom_Line(Line_Of(lines, i), atom);
+    if (Formats_Error) continue;
+    ++count;
+    // The caller sizes the arrays for the ATOM lines of the range; they grow if not.
+    const auto size = static_cast<std::size_t>(count);
+    if (points.Point_Label.size() < size) points.Point_Label.resize(size);
+    if (points.Point_Flag.size() < size) points.Point_Flag.resize(size);
+    if (points.Point_Pos.size() < size) points.Point_Pos.resize(size);
+    points.Point_Label[Slot(count)] = atom.Label;
+    points.Point_Flag[Slot(count)] = 0;
+    points.Point_Pos[Slot(count)] = atom.Pos;
+  }
+  points.Point_Count = count;
+}
+
+}  // namespace orvl

@@ -1,0 +1,175 @@
+// visual_export.cpp
+// VTK structured grids, binary volumetric grids and PDB files for outside viewers.
+#include "library/formats/visual_export.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <fstream>
+
+#include "library/math/general_maths.hpp"
+#include "library/metrics/byte_stream.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "library/text/text_utilities.hpp"
+
+namespace orvl {
+
+namespace {
+
+using byte_stream::Put_Float;
+using byte_stream::Put_Int32;
+using byte_stream::Put_Text;
+
+void Set_Export_Error(const std::string& file) {
+  Export_Error = true;
+  Export_Error_Message = ("Error opening the file: " + file).substr(0, Export_Error_Message_Length);
+}
+
+void Put_Double(std::ostream& out, double v) {
+  const auto u = std::bit_cast<uint64_t>(v);
+  char b[8];
+  for (int k = 0; k < 8; ++k) b[k] = static_cast<char>((u >> (8 * k)) & 0xFF);
+  out.write(b, 8);
+}
+
+void Put_Value(std::ostream& out, float v) { Put_Float(out, v); }
+void Put_Value(std::ostream& out, double v) { Put_Double(out, v); }
+
+int32_t Extent(int32_t n) { return std::max(n, 0); }
+
+/// An integer as the XML text writes it: its decimal digits without blanks.
+std::string Xml_Integer(int64_t n) { return Trim_Text(Remove_Blanks(List_Write(n))); }
+
+/// Cartesian coordinates of a fractional position.
+Cell_Vector To_Cartesian(const Cell_Matrix& c, const Cell_Vector& x) {
+  Cell_Vector r{};
+  for (std::size_t i = 0; i < 3; ++i) r[i] = c[i][0] * x[0] + c[i][1] * x[1] + c[i][2] * x[2];
+  return r;
+}
+
+template <class T>
+T Value_At(const Grid_3D_Type<T>& grid, std::size_t index) {
+  return index < grid.Values.size() ? grid.Values[index] : T{};
+}
+
+template <class T>
+void Write_Grid(const Grid_3D_Type<T>& grid, const Cell_Type& cell, std::string_view title,
+                const std::string& file_name, std::string_view kind) {
+  const bool periodic = Trim_Text(kind) == "P" || Trim_Text(kind) == "p";
+  const std::string name = Trim_Text(file_name) + (periodic ? ".pgrid" : ".ggrid");
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    Set_Export_Error(name);
+    return;
+  }
+  const int32_t nx = Extent(grid.Nx), ny = Extent(grid.Ny), nz = Extent(grid.Nz);
+  const std::size_t n = grid.Node_Count();
+  for (int32_t v : {3, 0, 0, 0}) Put_Int32(out, v);
+  Put_Text(out, title, 79);
+  out.put('\n');
+  for (int32_t v : {periodic ? 1 : 0, 0, 1, 3, nx, ny, nz, static_cast<int32_t>(n)}) Put_Int32(out, v);
+  for (float v : cell.Cell_Len) Put_Float(out, v);
+  for (float v : cell.Cell_Ang) Put_Float(out, v);
+  for (std::size_t i = 0; i < n; ++i) Put_Value(out, Value_At(grid, i));
+}
+
+}  // namespace
+
+void Write_VTS_Grid(const Grid_3D_Type<float>& grid, const Cell_Type& cell, float xmin, float xmax, float ymin,
+                    float ymax, float zmin, float zmax, const std::string& File_Name) {
+  const std::string name = Trim_Text(File_Name) + ".vts";
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    Set_Export_Error(name);
+    return;
+  }
+  const int32_t nx = Extent(grid.Nx), ny = Extent(grid.Ny), nz = Extent(grid.Nz);
+  const auto n = static_cast<int64_t>(grid.Node_Count());
+  const std::string extent = Xml_Integer(0) + " " + Xml_Integer(nx - 1) + " " + Xml_Integer(0) + " " +
+                             Xml_Integer(ny - 1) + " " + Xml_Integer(0) + " " + Xml_Integer(nz - 1);
+  out << "<?xml version=\"1.0\"?>\n"
+      << "<VTKFile byte_order=\"LittleEndian\" version=\"0.1\" type=\"StructuredGrid\">\n"
+      << "<StructuredGrid WholeExtent=\"" << extent << "\">\n"
+      << "<Piece Extent=\"" << extent << "\">\n"
+      << "<Points>\n"
+      << "<DataArray NumberOfComponents=\"3\" offset=\"0\" type=\"Float32\" Name=\"points\" format=\"appended\"/>\n"
+      << "</Points>\n"
+      << "<PointData scalars=\"density\">\n"
+      << "<DataArray NumberOfComponents=\"1\" offset=\"" << Xml_Integer(12 * n + 4)
+      << "\" type=\"Float32\" Name=\"density\" format=\"appended\"/>\n"
+      << "</PointData>\n"
+      << "</Piece>\n"
+      << "</StructuredGrid>\n"
+      << "<AppendedData encoding=\"raw\">\n"
+      << "_";
+  Put_Int32(out, static_cast<int32_t>(12 * n));
+  const float dx = nx > 0 ? (xmax - xmin) / static_cast<float>(nx) : 0.0f;
+  const float dy = ny > 0 ? (ymax - ymin) / static_cast<float>(ny) : 0.0f;
+  const float dz = nz > 0 ? (zmax - zmin) / static_cast<float>(nz) : 0.0f;
+  for (int32_t k = 1; k <= nz; ++k)
+    for (int32_t j = 1; j <= ny; ++j)
+      for (int32_t i = 1; i <= nx; ++i) {
+        const Cell_Vector x{xmin + static_cast<float>(i - 1) * dx, ymin + static_cast<float>(j - 1) * dy,
+                            zmin + static_cast<float>(k - 1) * dz};
+        for (float c : To_Cartesian(cell.Cr_Orth_cel, x)) Put_Float(out, c);
+      }
+  Put_Int32(out, static_cast<int32_t>(4 * n));
+  for (int64_t i = 0; i < n; ++i) Put_Float(out, Value_At(grid, static_cast<std::size_t>(i)));
+  out << "\n</AppendedData>\n</VTKFile>\n";
+}
+
+void Write_Grid_Map(const Grid_3D_Type<float>& grid, const Cell_Type& cell, std::string_view Grid_Title,
+                    const std::string& File_Name, std::string_view Grid_Kind) {
+  Write_Grid(grid, cell, Grid_Title, File_Name, Grid_Kind);
+}
+
+void Write_Grid_Map(const Grid_3D_Type<double>& grid, const Cell_Type& cell, std::string_view Grid_Title,
+                    const std::string& File_Name, std::string_view Grid_Kind) {
+  Write_Grid(grid, cell, Grid_Title, File_Name, Grid_Kind);
+}
+
+void Write_PDB_File(const Cell_Type& cell, const Space_Group_Type& group, const Atom_Site_List_Type& atoms,
+                    const std::string& File_Name) {
+  const std::string name = Trim_Text(File_Name) + ".pdb";
+  const int unit = Find_Free_Unit_Number();
+  if (unit < 0 || Open_Unit(unit, name, Unit_Status::Replace, Unit_Action::Write) != Iostat_OK) {
+    Set_Export_Error(name);
+    return;
+  }
+  const int32_t m = std::min<int32_t>(group.Multiplicity, static_cast<int32_t>(group.Sym_Ops.size()));
+  const std::string symbol = Trim_Text(group.HM_Symbol).substr(0, 11);
+  Write_Record(unit, "TITLE     pdb (protein data bank) file generated by ORANVEL");
+  Write_Record(unit, Fortran_Write("(a,3f9.3,3f7.2,a11,i4)", "CRYST1", cell.Cell_Len, cell.Cell_Ang,
+                                   Adjust_Right(Pad_Text(symbol, 11)), m));
+  Write_Record(unit, "ORIGX1      1.000000  0.000000  0.000000        0.00000");
+  Write_Record(unit, "ORIGX2      0.000000  1.000000  0.000000        0.00000");
+  Write_Record(unit, "ORIGX3      0.000000  0.000000  1.000000        0.00000");
+  for (int32_t r = 1; r <= 3; ++r)
+    Write_Record(unit, Fortran_Write("(a,i1,4x,3f10.6,5x,f10.5)", "SCALE", r, cell.Orth_Cr_cel[Slot(r)], 0.0f));
+
+  int32_t serial = 0;
+  const auto n_atoms = std::min<std::size_t>(static_cast<std::size_t>(std::max(atoms.Atom_Count, 0)), atoms.Atoms.size());
+  std::vector<Cell_Vector> positions;
+  for (std::size_t a = 0; a < n_atoms; ++a) {
+    const Atom_Site_Type& atom = atoms.Atoms[a];
+    positions.assign(1, Reduce_Mod_One(atom.Pos));
+    for (int32_t j = 2; j <= m; ++j) {
+      const Cell_Vector q = Reduce_Mod_One(Apply_Sym_Op(group.Sym_Ops[Slot(j)], positions[0]));
+      const bool known = std::any_of(positions.begin(), positions.end(), [&q](const Cell_Vector& r) {
+        return std::fabs(q[0] - r[0]) + std::fabs(q[1] - r[1]) + std::fabs(q[2] - r[2]) < 1.0e-6f;
+      });
+      if (!known) positions.push_back(q);
+    }
+    const std::string symbol_field = Adjust_Right(Pad_Text(Trim_Text(atom.Chem_Symbol), 5));
+    for (const Cell_Vector& p : positions) {
+      ++serial;
+      Write_Record(unit, Fortran_Write("(a,i5,a,14x,3f8.3,2f6.2,10x,a)", "ATOM  ", serial, symbol_field,
+                                       To_Cartesian(cell.Cr_Orth_cel, p), 1.0f, 0.0f, Pad_Text(atom.Chem_Symbol, 2)));
+    }
+  }
+  Close_Unit(unit);
+}
+
+}  // namespace orvl
