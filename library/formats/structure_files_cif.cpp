@@ -573,7 +573,7 @@ void Read_CIF_Phase(const std::vector<std::string>& lines, int32_t n_lines, Cell
     symbol = Trim_Text(symbol.substr(0, CIF_Symbol_Length));
   }
   if (!symbol.empty()) {
-    Set_SpaceGroup(symbol, group);
+    Group_From_Symbol(symbol, group);
   } else {
     std::vector<std::string> operators;
     start = first;

@@ -111,10 +111,10 @@ void Aniso_U(const Atom_Site_Type& atom, const Cell_Type& cell, Tensor_Six& u, T
 std::string HM_With_Setting(const Space_Group_Type& group) {
   std::string symbol = Trim_Text(group.HM_Symbol);
   const std::string choice = Trim_Text(group.Setting_Choice);
-  if (!symbol.empty() && symbol.find(':') == std::string::npos &&
-      (choice == "1" || choice == "2" || choice == "H" || choice == "R"))
-    symbol += " :" + choice;
-  return symbol;
+  if (symbol.empty() || !(choice == "1" || choice == "2" || choice == "H" || choice == "R")) return symbol;
+  // A tabulated symbol may carry its own suffix in lower case ("R -3 c:r"): the suffix
+  // is written in the one form, after a blank and in upper case.
+  return Trim_Text(symbol.substr(0, symbol.find(':'))) + " :" + choice;
 }
 
 void Write_Crystal_Data(const Cif_Output& out, int32_t form, const Cell_Type& cell, const Space_Group_Type& group) {

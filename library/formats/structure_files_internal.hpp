@@ -75,6 +75,15 @@ void Aniso_To_Beta(Atom_Site_Type& atom, const Cell_Type& cell);
 /// Builds the group from operator texts (at most 192 are passed) in mode "gen" or "fix".
 void Group_From_Operators(const std::vector<std::string>& texts, std::string_view mode, Space_Group_Type& group);
 
+/// Builds the group from the symbol of a structure file (Hermann-Mauguin or Hall symbol,
+/// or a number). A Hermann-Mauguin symbol with a setting suffix, written ":1", ":2",
+/// ":R" or ":H" in either case with or without blanks, or a rhombohedral symbol followed
+/// by the word R or H ("R -3 c R"), is built as the tabulated setting of that suffix;
+/// one not tabulated (":2", ":H" and suffixes of groups without such settings) is the
+/// plain symbol, whose default setting is that one. Other texts go to the builder as
+/// they are.
+void Group_From_Symbol(std::string_view symbol, Space_Group_Type& group);
+
 /// Eight pi squared, the factor between U and B.
 inline constexpr float Eight_Pi2 = 78.95683f;
 inline constexpr float Eight_Pi2_Short = 78.9568f;

@@ -7,6 +7,7 @@
 
 #include "library/formats/structure_files.hpp"
 #include "library/formats/structure_files_internal.hpp"
+#include "library/tables/spacegroup_tables.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
 
@@ -113,6 +114,69 @@ void Group_From_Operators(const std::vector<std::string>& texts, std::string_vie
   const int32_t n = std::min<int32_t>(static_cast<int32_t>(texts.size()), Max_Operator_Texts);
   std::span<const std::string> list(texts.data(), static_cast<std::size_t>(n));
   Set_SpaceGroup("", group, list, n, mode);
+}
+
+namespace {
+
+/// A symbol split into its text and the setting code of its suffix (1, 2, R or H);
+/// an empty code when the symbol carries none.
+struct Suffixed_Symbol {
+  std::string base;
+  std::string code;
+};
+
+/// The text with every blank removed.
+std::string Packed(std::string_view text) { return Trim_Text(Remove_Blanks(text)); }
+
+bool Is_Setting_Code(const std::string& code) { return code == "1" || code == "2" || code == "R" || code == "H"; }
+
+Suffixed_Symbol Split_Setting_Suffix(const std::string& symbol) {
+  const std::size_t colon = symbol.find(':');
+  if (colon != std::string::npos) {
+    const std::string code = Upper_Case(Packed(symbol.substr(colon + 1)));
+    if (Is_Setting_Code(code)) return {Strip_Text(symbol.substr(0, colon)), code};
+    return {};
+  }
+  // "R -3 c R", "R 3 m H": the axes as a last word of a rhombohedral symbol.
+  const std::size_t blank = symbol.rfind(' ');
+  if (blank == std::string::npos || Upper_Case(symbol.substr(0, 1)) != "R") return {};
+  const std::string code = Upper_Case(symbol.substr(blank + 1));
+  if (code != "R" && code != "H") return {};
+  return {Strip_Text(symbol.substr(0, blank)), code};
+}
+
+bool Is_Number_Text(const std::string& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+/// The tabulated Hermann-Mauguin symbol equal to `base` with the suffix `code`, blanks
+/// and case ignored; empty when there is none.
+std::string Tabulated_Setting(const std::string& base, const std::string& code) {
+  const std::string key = Upper_Case(Packed(base)) + ":" + code;
+  Set_Spgr_Info_Table();
+  for (int32_t row = 1; row <= Spgr_Info_Count; ++row) {
+    const std::string symbol = Trim_Text(Spgr_Info_Row(row).HM_Symbol);
+    if (Upper_Case(Packed(symbol)) == key) return symbol;
+  }
+  return {};
+}
+
+}  // namespace
+
+void Group_From_Symbol(std::string_view symbol, Space_Group_Type& group) {
+  const std::string text = Strip_Text(symbol);
+  const Suffixed_Symbol s = Split_Setting_Suffix(text);
+  if (s.code.empty() || s.base.empty() || Is_Number_Text(s.base)) {
+    // Numbers read their own choice after a colon.
+    Set_SpaceGroup(text, group);
+    return;
+  }
+  const std::string tabulated = Tabulated_Setting(s.base, s.code);
+  if (tabulated.empty()) {
+    Set_SpaceGroup(s.base, group);
+  } else {
+    Set_SpaceGroup(tabulated, group, std::nullopt, std::nullopt, "HMS");
+  }
 }
 
 }  // namespace formats_internal

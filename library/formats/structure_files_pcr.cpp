@@ -138,7 +138,7 @@ bool Read_Group(const std::vector<std::string>& lines, int32_t first, int32_t la
     Set_Formats_Error(" => Problems reading Space group on PCR file ");
     return false;
   }
-  Set_SpaceGroup(symbol, group);
+  Group_From_Symbol(symbol, group);
   return true;
 }
 

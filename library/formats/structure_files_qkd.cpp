@@ -329,7 +329,7 @@ void Read_QKD_Phase(const std::vector<std::string>& lines, int32_t n_lines, Cell
   std::string symbol;
   Read_QKD_Space_Group_Symbol(lines, first, last, symbol, false, Qkd_Symbol_Length);
   if (!Formats_Error) {
-    Set_SpaceGroup(symbol, group);
+    Group_From_Symbol(symbol, group);
   } else if (Count_Heads(lines, first, last, "gen") > 0) {
     Group_From_Operators(Operator_Lines(lines, first, last, "gen", 5), "gen", group);
   } else if (Count_Heads(lines, first, last, "symm") > 0) {

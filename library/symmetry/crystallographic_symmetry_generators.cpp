@@ -54,6 +54,25 @@ void Reset_Outputs(int32_t& crystal_system, int32_t& centre_code, int32_t& latti
   lattice_letter.clear();
 }
 
+/// The generator checks on the rotations as read: each must be unimodular and of
+/// crystallographic order, or the products of the generation would grow without bound.
+bool Crystallographic_Generators(std::span<const Int_Matrix_3x3> r, std::span<const Real_Vector_3> t) {
+  for (std::size_t k = 0; k < r.size(); ++k) {
+    const std::optional<int64_t> d = Checked_Determinant(r[k]);
+    if (!d || (*d != 1 && *d != -1)) {
+      Set_Error(Not_Unimodular_Text);
+      return false;
+    }
+    if (Crystallographic_Order(r[k]) == 0) {
+      std::string text;
+      Sym_Op_To_Text(r[k], t[k], text);
+      Set_Error(std::string(Generator_Order_Text) + Trim_Text(text));
+      return false;
+    }
+  }
+  return true;
+}
+
 /// Puts the proper operators of a list that holds an inversion first, in their order.
 void Proper_Operators_First(std::vector<Seitz12>& list) {
   std::stable_partition(list.begin(), list.end(), [](const Seitz12& s) { return Determinant(s.R) > 0; });
@@ -78,6 +97,7 @@ void From_Generators(int32_t& crystal_system, int32_t& centre_code, int32_t& lat
   const std::size_t n = std::min({static_cast<std::size_t>(std::max(num_ops, 0)), rotations.size(), translations.size()});
   std::vector<Int_Matrix_3x3> r(rotations.begin(), rotations.begin() + static_cast<std::ptrdiff_t>(n));
   std::vector<Real_Vector_3> t(translations.begin(), translations.begin() + static_cast<std::ptrdiff_t>(n));
+  if (!Crystallographic_Generators(r, t)) return;
   const auto special = [&](std::size_t k) { return Is_Zero(r[k]) || Is_Identity(r[k]) || Is_Minus_Identity(r[k]); };
 
   // Two operators with the same rotation: the later one becomes the pure translation
@@ -124,6 +144,12 @@ void From_Generators(int32_t& crystal_system, int32_t& centre_code, int32_t& lat
     int32_t count = static_cast<int32_t>(pure.size());
     std::string recognised;
     Lattice_Type_From_Centring(count, pure, recognised);
+    // Translations whose completion does not fit in the room of the current lattice
+    // (the zero translation included) form no lattice that can be kept.
+    if (count >= Max_Centring_Vectors) {
+      Set_Error(" Too many centring translations among the generators");
+      return;
+    }
     pure.resize(static_cast<std::size_t>(count));
     letter = recognised.empty() ? 'Z' : recognised[0];
     stored = pure;
@@ -174,7 +200,12 @@ void From_Generators(int32_t& crystal_system, int32_t& centre_code, int32_t& lat
     const int32_t order = type == -3 ? 6 : type == -1 ? 2 : std::abs(type);
     Seitz12 p{Identity_3x3(), {0, 0, 0}};
     for (int32_t m = 1; m < order; ++m) {
-      p = Product(p, g);
+      const std::optional<Seitz12> q = Checked_Product(p, g);
+      if (!q) {
+        Set_Error(Not_Crystallographic_Text);
+        return;
+      }
+      p = *q;
       p.T = Mod12(p.T);
       Reduce_By_Centring(p.T, c12);
       if (In_List12(p, list, c12)) continue;
@@ -185,9 +216,15 @@ void From_Generators(int32_t& crystal_system, int32_t& centre_code, int32_t& lat
       list.push_back(p);
     }
   }
-  if (!Close_List12(list, c12, Generation_Capacity)) {
-    Set_Error(" Dimension of Table exceeded (II): " + std::to_string(list.size()));
-    return;
+  switch (Close_List12(list, c12, Generation_Capacity)) {
+    case Closure_Result::Closed:
+      break;
+    case Closure_Result::Too_Many:
+      Set_Error(" Dimension of Table exceeded (II): " + std::to_string(list.size()));
+      return;
+    case Closure_Result::Not_Crystallographic:
+      Set_Error(Not_Crystallographic_Text);
+      return;
   }
   if (Has_Pure_Translation(list)) {
     Set_Error(Not_Closed_Text);

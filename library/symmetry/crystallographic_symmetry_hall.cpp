@@ -331,9 +331,15 @@ void Operators_From_Hall_Symbol(int32_t& crystal_system, int32_t& centre_code, i
   num_generators = static_cast<int32_t>(read.size());
   // With an explicit inversion the list holds the inversion products until they are dropped.
   const std::size_t capacity = explicit_inversion ? 48 : 24;
-  if (!Close_List12(list, centring, capacity)) {
-    Set_Error(" Dimension of Table exceeded (II)");
-    return;
+  switch (Close_List12(list, centring, capacity)) {
+    case Closure_Result::Closed:
+      break;
+    case Closure_Result::Too_Many:
+      Set_Error(" Dimension of Table exceeded (II)");
+      return;
+    case Closure_Result::Not_Crystallographic:
+      Set_Error(Not_Crystallographic_Text);
+      return;
   }
   if (Has_Pure_Translation(list)) {
     Set_Error(Not_Closed_Text);

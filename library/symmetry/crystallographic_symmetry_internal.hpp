@@ -52,9 +52,22 @@ struct Seitz12 {
 
 /// Each component into 0..11 as (t + 48) mod 12 (t > -48).
 std::array<int32_t, 3> Mod12(const std::array<int32_t, 3>& t);
-/// a after b: rotation Ra Rb, translation Ra tb + ta (not reduced).
-Seitz12 Product(const Seitz12& a, const Seitz12& b);
+/// a after b: rotation Ra Rb, translation Ra tb + ta (not reduced); nothing when one of
+/// its elements does not fit in 32 bits.
+std::optional<Seitz12> Checked_Product(const Seitz12& a, const Seitz12& b);
 bool Equal_Seitz(const Seitz12& a, const Seitz12& b);
+
+/// The determinant of an integer matrix, or nothing when it does not fit in 64 bits.
+std::optional<int64_t> Checked_Determinant(const Int_Matrix_3x3& r);
+/// The order of a crystallographic rotation: the smallest n of 1, 2, 3, 4, 6 with
+/// R^n = I; 0 for any other matrix (singular, not unimodular or of infinite order).
+int32_t Crystallographic_Order(const Int_Matrix_3x3& r);
+inline constexpr std::string_view Not_Unimodular_Text =
+    "The matrix corresponding to a generator has a determinant with absolute value different of 1.0";
+inline constexpr std::string_view Generator_Order_Text =
+    " The rotation of a generator is not of order 1, 2, 3, 4 or 6: ";
+inline constexpr std::string_view Not_Crystallographic_Text =
+    " The operators do not generate a crystallographic group: a product is not of order 1, 2, 3, 4 or 6";
 
 /// The centring of a lattice as used during the generation of operator lists.
 struct Centring12 {
@@ -67,9 +80,16 @@ void Reduce_By_Centring(std::array<int32_t, 3>& t, const Centring12& c);
 /// True when `p` equals an entry of `list` exactly, or, for a centred lattice, has the
 /// same rotation and a translation differing by (or adding up to) a centring vector.
 bool In_List12(const Seitz12& p, const std::vector<Seitz12>& list, const Centring12& c);
+/// How a closure of an operator list ended.
+enum class Closure_Result {
+  Closed,               // the list is closed under products
+  Too_Many,             // it would exceed its capacity
+  Not_Crystallographic  // a product is no crystallographic rotation: the operators form no space group
+};
 /// Closes `list` under products, passes over the pairs i <= j until nothing is added.
-/// Returns false when the list would exceed `capacity` entries.
-bool Close_List12(std::vector<Seitz12>& list, const Centring12& c, std::size_t capacity);
+/// Products are formed only of operators whose rotations are crystallographic, so
+/// that their elements stay small: a product that is none ends the closure.
+Closure_Result Close_List12(std::vector<Seitz12>& list, const Centring12& c, std::size_t capacity);
 
 /// Appends to `points` (the position's own text first) the texts of the images of the
 /// position (M, t) by the operators 2.. without centring of the group that are not yet

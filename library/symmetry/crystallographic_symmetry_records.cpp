@@ -83,15 +83,69 @@ std::array<int32_t, 3> Mod12(const std::array<int32_t, 3>& t) {
   return r;
 }
 
-Seitz12 Product(const Seitz12& a, const Seitz12& b) {
-  Seitz12 p;
-  p.R = Multiply(a.R, b.R);
+namespace {
+
+/// a[i] b[j] summed over the three terms of a row-by-column product, or false when a
+/// term or the sum does not fit in 32 bits.
+bool Checked_Dot(const std::array<int32_t, 3>& row, const std::array<int32_t, 3>& column, int32_t& sum) {
+  sum = 0;
+  for (int k = 0; k < 3; ++k) {
+    int32_t term = 0;
+    if (__builtin_mul_overflow(row[k], column[k], &term) || __builtin_add_overflow(sum, term, &sum)) return false;
+  }
+  return true;
+}
+
+bool Checked_Multiply(const Int_Matrix_3x3& a, const Int_Matrix_3x3& b, Int_Matrix_3x3& r) {
   for (int i = 0; i < 3; ++i)
-    p.T[i] = a.R[i][0] * b.T[0] + a.R[i][1] * b.T[1] + a.R[i][2] * b.T[2] + a.T[i];
+    for (int j = 0; j < 3; ++j)
+      if (!Checked_Dot(a[i], {b[0][j], b[1][j], b[2][j]}, r[i][j])) return false;
+  return true;
+}
+
+}  // namespace
+
+std::optional<Seitz12> Checked_Product(const Seitz12& a, const Seitz12& b) {
+  Seitz12 p;
+  if (!Checked_Multiply(a.R, b.R, p.R)) return std::nullopt;
+  for (int i = 0; i < 3; ++i) {
+    int32_t rt = 0;
+    if (!Checked_Dot(a.R[i], b.T, rt) || __builtin_add_overflow(rt, a.T[i], &p.T[i])) return std::nullopt;
+  }
   return p;
 }
 
 bool Equal_Seitz(const Seitz12& a, const Seitz12& b) { return a.R == b.R && a.T == b.T; }
+
+std::optional<int64_t> Checked_Determinant(const Int_Matrix_3x3& r) {
+  // Expansion along the first row; every product and sum is checked.
+  const auto minor = [&](int i, int j, int64_t& m) {
+    const int64_t a = static_cast<int64_t>(r[1][i]) * r[2][j];
+    const int64_t b = static_cast<int64_t>(r[1][j]) * r[2][i];
+    return !__builtin_sub_overflow(a, b, &m);
+  };
+  const std::array<std::array<int, 2>, 3> columns = {{{1, 2}, {0, 2}, {0, 1}}};
+  int64_t d = 0;
+  for (int k = 0; k < 3; ++k) {
+    int64_t m = 0, term = 0;
+    if (!minor(columns[k][0], columns[k][1], m) || __builtin_mul_overflow(static_cast<int64_t>(r[0][k]), m, &term))
+      return std::nullopt;
+    if (k == 1 ? __builtin_sub_overflow(d, term, &d) : __builtin_add_overflow(d, term, &d)) return std::nullopt;
+  }
+  return d;
+}
+
+int32_t Crystallographic_Order(const Int_Matrix_3x3& r) {
+  const std::optional<int64_t> d = Checked_Determinant(r);
+  if (!d || (*d != 1 && *d != -1)) return 0;
+  // An integer 3 x 3 matrix of finite order has order 1, 2, 3, 4 or 6.
+  Int_Matrix_3x3 power = r;
+  for (int32_t n = 1; n <= 6; ++n) {
+    if (power == Identity_3x3()) return n == 5 ? 0 : n;
+    if (n < 6 && !Checked_Multiply(Int_Matrix_3x3(power), r, power)) return 0;
+  }
+  return 0;
+}
 
 Centring12 Centring_Of_Letter(char letter) {
   Centring12 c;
@@ -183,25 +237,31 @@ bool In_List12(const Seitz12& p, const std::vector<Seitz12>& list, const Centrin
   return false;
 }
 
-bool Close_List12(std::vector<Seitz12>& list, const Centring12& c, std::size_t capacity) {
-  if (list.size() <= 1) return true;
+Closure_Result Close_List12(std::vector<Seitz12>& list, const Centring12& c, std::size_t capacity) {
+  if (list.size() <= 1) return Closure_Result::Closed;
+  for (const auto& op : list)
+    if (Crystallographic_Order(op.R) == 0) return Closure_Result::Not_Crystallographic;
   bool added = true;
   while (added) {
     added = false;
     const std::size_t n0 = list.size();
     for (std::size_t i = 0; i < n0; ++i) {
       for (std::size_t j = i; j < n0; ++j) {
-        Seitz12 p = Product(list[i], list[j]);
-        p.T = Mod12(p.T);
-        Reduce_By_Centring(p.T, c);
-        if (In_List12(p, list, c)) continue;
-        if (list.size() >= capacity) return false;
-        list.push_back(p);
+        std::optional<Seitz12> p = Checked_Product(list[i], list[j]);
+        // Rotations of a space group multiply to rotations of the group: a product that
+        // is none means the operators generate no finite group, and their products would
+        // grow without bound.
+        if (!p || Crystallographic_Order(p->R) == 0) return Closure_Result::Not_Crystallographic;
+        p->T = Mod12(p->T);
+        Reduce_By_Centring(p->T, c);
+        if (In_List12(*p, list, c)) continue;
+        if (list.size() >= capacity) return Closure_Result::Too_Many;
+        list.push_back(*p);
         added = true;
       }
     }
   }
-  return true;
+  return Closure_Result::Closed;
 }
 
 bool Has_Pure_Translation(const std::vector<Seitz12>& list) {
@@ -420,6 +480,41 @@ bool Matches_One_Of(const Real_Vector_3& v, const std::array<Real_Vector_3, N>& 
   return false;
 }
 
+/// The completion of a list of non-zero vectors under addition modulo whole translations;
+/// false as soon as the completed list would exceed `capacity`.
+bool Complete_Centring_List(std::vector<Real_Vector_3>& list, std::size_t capacity) {
+  // Passes over the pairs i <= j of sums k vi + l vj, k and l up to the largest inverse
+  // component of each vector, until a pass appends nothing. A vector with a small
+  // component has many multiples: they fill the room at once, and the completion stops
+  // at the first vector that does not fit instead of trying every remaining sum.
+  bool added = true;
+  while (added) {
+    added = false;
+    const std::size_t n0 = list.size();
+    for (std::size_t i = 0; i < n0; ++i) {
+      const std::size_t ni = list.size();
+      for (std::size_t j = i; j < ni; ++j) {
+        const Real_Vector_3 vi = list[i], vj = list[j];
+        const int32_t ki = Largest_Inverse(vi), kj = Largest_Inverse(vj);
+        for (int32_t k = 0; k <= ki; ++k) {
+          for (int32_t l = 0; l <= kj; ++l) {
+            Real_Vector_3 w{};
+            for (int c = 0; c < 3; ++c) w[c] = static_cast<float>(k) * vi[c] + static_cast<float>(l) * vj[c];
+            w = Reduced(w);
+            if (Is_Zero_Centring(w) || w[0] > 0.9994f || w[1] > 0.9994f || w[2] > 0.9994f) continue;
+            if (std::any_of(list.begin(), list.end(), [&](const Real_Vector_3& u) { return Equal_Centring(u, w); }))
+              continue;
+            if (list.size() >= capacity) return false;
+            list.push_back(w);
+            added = true;
+          }
+        }
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 void Lattice_Type_From_Centring(int32_t& n, std::vector<Real_Vector_3>& vectors, std::string& letter) {
@@ -437,39 +532,17 @@ void Lattice_Type_From_Centring(int32_t& n, std::vector<Real_Vector_3>& vectors,
   for (int32_t i = 0; i < n; ++i)
     if (!Is_Zero_Centring(vectors[static_cast<std::size_t>(i)])) list.push_back(vectors[static_cast<std::size_t>(i)]);
 
-  // Complete the list under addition modulo whole translations.
-  bool added = true;
-  while (added) {
-    added = false;
-    const std::size_t n0 = list.size();
-    for (std::size_t i = 0; i < n0; ++i) {
-      const std::size_t ni = list.size();
-      for (std::size_t j = i; j < ni; ++j) {
-        const Real_Vector_3 vi = list[i], vj = list[j];
-        const int32_t ki = Largest_Inverse(vi), kj = Largest_Inverse(vj);
-        for (int32_t k = 0; k <= ki; ++k) {
-          for (int32_t l = 0; l <= kj; ++l) {
-            Real_Vector_3 w{};
-            for (int c = 0; c < 3; ++c) w[c] = static_cast<float>(k) * vi[c] + static_cast<float>(l) * vj[c];
-            w = Reduced(w);
-            if (Is_Zero_Centring(w) || w[0] > 0.9994f || w[1] > 0.9994f || w[2] > 0.9994f) continue;
-            bool known = false;
-            for (const auto& u : list)
-              if (Equal_Centring(u, w)) known = true;
-            if (known || list.size() >= capacity) continue;
-            list.push_back(w);
-            added = true;
-          }
-        }
-      }
-    }
-  }
+  // A list that does not close within the room is no lattice: it is left as far as
+  // it was completed, and the letter says Z.
+  const bool closed = Complete_Centring_List(list, capacity);
   n = static_cast<int32_t>(list.size());
   if (vectors.size() < list.size()) vectors.resize(list.size());
   std::copy(list.begin(), list.end(), vectors.begin());
 
   const auto all_of = [&](auto pred) { return std::all_of(list.begin(), list.end(), pred); };
-  if (n == 0) {
+  if (!closed) {
+    letter = "Z";
+  } else if (n == 0) {
     letter = "P";
   } else if (n == 1) {
     const auto& v = list[0];

@@ -27,6 +27,10 @@ int Column_Of_Letter(char c) {
   }
 }
 
+/// The largest whole part and denominator of a translation number: longer runs of
+/// digits mean no translation and make the operator text wrong.
+constexpr int32_t Max_Translation_Term = 999999999;
+
 /// State of one field of an operator text while it is read.
 struct Field_Reader {
   int sign = 1;
@@ -39,17 +43,23 @@ struct Field_Reader {
   bool content = false;
   bool has_number = false;
   int number_sign = 1;
+  bool too_long = false;   // a whole part or denominator beyond Max_Translation_Term
 
   void Digit(int d) {
     has_number = true;
     number_sign = sign;
     if (slash) {
+      if (denominator > (Max_Translation_Term - d) / 10) {
+        too_long = true;
+        return;
+      }
       denominator = 10 * denominator + d;
     } else if (decimal_point) {
       ++decimals;
       numerator += static_cast<float>(d) / std::pow(10.0f, static_cast<float>(decimals));
-    } else {
+    } else if (!too_long) {
       numerator = 10.0f * numerator + static_cast<float>(d);
+      if (numerator > static_cast<float>(Max_Translation_Term)) too_long = true;
     }
   }
   float Translation() const {
@@ -116,8 +126,9 @@ void Read_Sym_Op_Common(std::string_view text, int32_t start, Int_Matrix_3x3& ro
         return;
       }
     }
-    if (f.slash && f.has_number && f.denominator == 0) {
-      // A fraction without denominator ("x+1/") has no value.
+    if ((f.slash && f.has_number && f.denominator == 0) || f.too_long) {
+      // A fraction without denominator ("x+1/") has no value, nor has a number too
+      // long to be a translation.
       Set_Error(" The above operator is wrong: " + Trim_Text(text));
       return;
     }

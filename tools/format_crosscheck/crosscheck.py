@@ -8,7 +8,10 @@
 2. Wild CIF files (Debian's pymatgen-test-files by default): every data block is read
    by our CIF reader, which must end with a structure or a clear error message, never a
    crash; where it reads one, its cell, atom count and positions are compared with
-   gemmi's reading of the same block, and the differences are listed.
+   gemmi's reading of the same block, and the differences are listed. The operators we
+   build from the block's symbol are compared with the block's own symmetry loop; blocks
+   whose symbol and loop disagree (a symbol without the origin choice of its loop, a
+   loop without its centring) are listed as loop_differs.
 
 Usage: /usr/bin/python3 tools/format_crosscheck/crosscheck.py [--build DIR] [--cif-dir DIR ...]
 The driver is compiled against the static libraries of the build folder (default
@@ -260,6 +263,17 @@ def check_wild(exe, path, work, report):
                 diffs.append(f"atom {a['label']} position")
         if ours["group"][1] == 0:
             diffs.append(f"no group built from {ours['group'][2]!r}")
+        else:
+            # The block's own list of operators, when it has one, must be the group we built
+            # (a setting lost on the way, such as rhombohedral axes, shows here).
+            listed = [v for tag in ("_symmetry_equiv_pos_as_xyz", "_space_group_symop_operation_xyz")
+                      for v in doc[index].find_values(tag)]
+            try:
+                listed_set = op_set([gemmi.cif.as_string(v) for v in listed]) if listed else None
+            except (RuntimeError, ValueError):
+                listed_set = None
+            if listed_set is not None and listed_set != op_set(ours["ops"]):
+                report["loop_differs"].append(f"{tag}: the operators of {ours['group'][2]!r} are not those listed")
         if diffs:
             report["differ"].append(f"{tag}: " + "; ".join(diffs[:4]))
             continue
@@ -304,14 +318,14 @@ def main():
             failures += bool(problems)
 
         print("== CIF files from the wild")
-        report = {k: [] for k in ("crashed", "silent_error", "refused", "differ", "gemmi_refused", "written_ok",
-                                  "written_bad")}
+        report = {k: [] for k in ("crashed", "silent_error", "refused", "differ", "loop_differs", "gemmi_refused",
+                                  "written_ok", "written_bad")}
         report["read"] = 0
         files = sorted(p for d in cif_dirs for p in pathlib.Path(d).rglob("*") if p.suffix.lower() in (".cif", ".mcif"))
         for path in files:
             check_wild(exe, path, work, report)
         print(f"  files {len(files)}, blocks read {report['read']}, refused with a message {len(report['refused'])}")
-        for key in ("crashed", "silent_error", "refused", "differ", "gemmi_refused", "written_bad"):
+        for key in ("crashed", "silent_error", "refused", "differ", "loop_differs", "gemmi_refused", "written_bad"):
             print(f"  -- {key}: {len(report[key])}")
             for line in report[key]:
                 print(f"     {line}")

@@ -1,10 +1,13 @@
 // Tests of the structure-file readers and writers.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <tuple>
 
 #include "library/formats/structure_files.hpp"
 #include "library/text/file_units.hpp"
@@ -19,11 +22,15 @@ using Lines = std::vector<std::string>;
 std::string Message() { return Trim_Text(Formats_Error_Message); }
 int32_t Count(const Lines& l) { return static_cast<int32_t>(l.size()); }
 
-/// A file in the temporary folder, removed with the object.
+/// A file in the temporary folder, removed with the object; its name carries the test's
+/// name and the process id, so that tests run side by side never share one.
 struct Temp_File {
   std::filesystem::path path;
   explicit Temp_File(const std::string& name, const std::string& text = std::string()) {
-    path = std::filesystem::temp_directory_path() / ("orvl_formats_" + name);
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string owner = test ? std::string(test->test_suite_name()) + "_" + test->name() : "none";
+    path = std::filesystem::temp_directory_path() /
+           ("orvl_formats_" + owner + "_" + std::to_string(getpid()) + "_" + name);
     if (!text.empty() || name.find("empty") != std::string::npos) {
       std::ofstream f(path, std::ios::binary);
       f << text;
@@ -959,6 +966,114 @@ TEST(WildCIFFiles, AreReadOrRefusedWithAMessage) {
   EXPECT_GT(read, refused);
 }
 
+Lines CIF_With_Symbol(const std::string& value) {
+  return {"data_x",
+          "_cell_length_a 5.467",
+          "_cell_length_b 5.467",
+          "_cell_length_c 5.467",
+          "_cell_angle_alpha 53.74",
+          "_cell_angle_beta 53.74",
+          "_cell_angle_gamma 53.74",
+          "_symmetry_space_group_name_H-M " + value,
+          "loop_",
+          "_atom_site_label",
+          "_atom_site_fract_x",
+          "_atom_site_fract_y",
+          "_atom_site_fract_z",
+          "V1 0.1 0.2 0.3"};
+}
+
+TEST(ReadCIFPhase, SettingSuffixesChooseTheTabulatedSetting) {
+  // Symbol value, number, multiplicity and setting code of the group built.
+  const std::vector<std::tuple<std::string, int32_t, int32_t, std::string>> cases = {
+      {"'R -3 c R'", 167, 12, "R"},       {"'R -3 c :R'", 167, 12, "R"},    {"'R-3c:r'", 167, 12, "R"},
+      {"'R -3 c:R'", 167, 12, "R"},       {"'R -3 c'", 167, 36, "H"},       {"'R -3 c H'", 167, 36, "H"},
+      {"'R -3 c :H'", 167, 36, "H"},      {"'F d -3 m :1'", 227, 192, "1"}, {"'F d -3 m S1'", 227, 192, "1"},
+      {"'F d -3 m'", 227, 192, "2"},      {"'F d -3 m :2'", 227, 192, "2"}, {"'P n n n :2'", 48, 8, "2"},
+      {"'P n n n :1'", 48, 8, "1"},       {"'P 4/n :1'", 85, 8, "1"},       {"'p 4/N: 1'", 85, 8, "1"},
+      {"'P 21/c :1'", 14, 4, "b1"},
+  };
+  for (const auto& [value, number, multiplicity, choice] : cases) {
+    const Lines lines = CIF_With_Symbol(value);
+    Cell_Type cell;
+    Space_Group_Type group;
+    Atom_Site_List_Type atoms;
+    Reset_Formats_Error();
+    Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+    ASSERT_FALSE(Formats_Error) << value;
+    EXPECT_EQ(group.Number, number) << value;
+    EXPECT_EQ(group.Multiplicity, multiplicity) << value;
+    EXPECT_EQ(group.Setting_Choice, choice) << value;
+  }
+  // The two origin choices differ in their operators, not only in their codes.
+  const Space_Group_Type one = Group_Of("P n n n:1");  // the builder alone drops the choice of a symbol
+  Space_Group_Type read;
+  Cell_Type cell;
+  Atom_Site_List_Type atoms;
+  const Lines lines = CIF_With_Symbol("'P n n n :1'");
+  Read_CIF_Phase(lines, Count(lines), cell, read, atoms);
+  EXPECT_FALSE(Equal_SpaceGroups(one, read));
+  Space_Group_Type table;
+  Set_SpaceGroup("P N N N:1", table, std::nullopt, std::nullopt, "HMS");
+  EXPECT_TRUE(Equal_SpaceGroups(table, read));
+}
+
+TEST(StructureReaders, SettingSuffixesInQKDAndControlFiles) {
+  Cell_Type cell;
+  Space_Group_Type group;
+  Atom_Site_List_Type atoms;
+  for (const std::string symbol : {"R -3 c R", "R -3 c :R", "R-3c:r"}) {
+    const Lines qkd = {"CELL 5.467 5.467 5.467 53.74 53.74 53.74", "SPGR " + symbol, "ATOM V1 V 0.1 0.2 0.3"};
+    Reset_Formats_Error();
+    Read_QKD_Phase(qkd, Count(qkd), cell, group, atoms);
+    ASSERT_FALSE(Formats_Error) << Message();
+    EXPECT_EQ(group.Multiplicity, 12) << symbol;
+    EXPECT_EQ(group.Setting_Choice, "R") << symbol;
+  }
+  // A number reads its own choice, as the builder does.
+  const Lines number = {"CELL 8 8 8 90 90 90", "SPGR 227:1", "ATOM Si Si 0 0 0"};
+  Read_QKD_Phase(number, Count(number), cell, group, atoms);
+  EXPECT_EQ(group.Setting_Choice, "1");
+  // The space-group line of a control file.
+  Lines pcr = Two_Phase_PCR;
+  pcr[11] = "F d -3 m :1              <--Space group symbol";
+  Reset_Formats_Error();
+  Read_PCR_Phase(pcr, Count(pcr), cell, group, atoms);
+  ASSERT_FALSE(Formats_Error) << Message();
+  EXPECT_EQ(group.Number, 227);
+  EXPECT_EQ(group.Setting_Choice, "1");
+}
+
+TEST(FuzzRegressions, InputsThatOnceStoppedARunEndCleanly) {
+  // Inputs found by the fuzz targets: undefined behaviour (run under the sanitizers),
+  // or seconds spent before nothing was built. Each now ends with a refused group.
+  const std::map<std::string, std::string> expected = {
+      {"cif_slow_generators.cif", " Too many centring translations among the generators"},
+      {"shelx_symm_closure_overflow.res", " The above operator is wrong: -X,Y+1/2,-Z+1/-9989999999999999Z+19/9"},
+      {"shelx_symm_denominator_overflow_1.res", " Invalid character... = in operator string"},
+      {"shelx_symm_denominator_overflow_2.res", " The above operator is wrong: -X,Y+1/2,-Z+1/0.5678 0.9012 11.00000 0.02"},
+  };
+  const std::filesystem::path dir = std::filesystem::path(ORVL_SOURCE_DIR) / "fuzz" / "regressions";
+  int32_t seen = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    const std::string kind = name.substr(0, name.find('_'));
+    const std::string mode = kind == "shelx" ? "SHX" : kind == "cif" ? "CIF" : kind == "pcr" ? "PCR" : "QKD";
+    Cell_Type cell;
+    Space_Group_Type group;
+    Atom_Site_List_Type atoms;
+    Readn_Set_Crystal_Structure(entry.path().string(), cell, group, atoms, mode);
+    EXPECT_EQ(atoms.Atom_Count, static_cast<int32_t>(atoms.Atoms.size())) << name;
+    const auto e = expected.find(name);
+    if (e == expected.end()) continue;
+    ++seen;
+    EXPECT_TRUE(Symmetry_Error) << name;
+    EXPECT_EQ(Symmetry_Error_Text, e->second) << name;
+    EXPECT_EQ(group.Multiplicity, 0) << name;
+  }
+  EXPECT_EQ(seen, static_cast<int32_t>(expected.size()));
+}
+
 // ============================================================================
 // SHELX reader
 // ============================================================================
@@ -1032,6 +1147,22 @@ TEST(ReadSHELXPhase, AtomsOccupanciesAndRidingHydrogens) {
   EXPECT_EQ(a[7].Label, "Carb");
   EXPECT_EQ(a[8].Label, "C9");
   EXPECT_EQ(a[8].Chem_Symbol, "");  // SFAC slot 7 holds no name
+}
+
+TEST(ReadSHELXPhase, SymmetryThatFormsNoGroupIsRefused) {
+  // Rotations that are not unimodular or of no finite order build no group; the atoms
+  // are read all the same.
+  for (const std::string symm : {"SYMM X,Y,Z+1/23Z", "SYMM 2X+Y,X+Y,Z", "SYMM X,-Y,Z"}) {
+    const Lines lines = SHELX_Lines("-1", {symm, "SYMM 2X+3Y,-X-2Y,Z"}, {"C1 1 0.1 0.2 0.3 11.0 0.02"});
+    Cell_Type cell;
+    Space_Group_Type group;
+    Atom_Site_List_Type atoms;
+    Read_SHELX_Phase(lines, Count(lines), cell, group, atoms);
+    EXPECT_TRUE(Symmetry_Error) << symm;
+    EXPECT_FALSE(Symmetry_Error_Text.empty()) << symm;
+    EXPECT_EQ(group.Multiplicity, 0) << symm;
+    EXPECT_EQ(atoms.Atom_Count, 1) << symm;
+  }
 }
 
 TEST(ReadSHELXPhase, InstructionsAreNotAtomsAndOrderMatters) {
@@ -1241,6 +1372,35 @@ TEST(WriteCIF, StructuralDataForm) {
   ASSERT_EQ(atoms.Atom_Count, 3);
   EXPECT_FLOAT_EQ(atoms.Atoms[1].Pos[0], 0.12345f);
   EXPECT_EQ(atoms.Atoms[1].Thermal_Kind, "aniso");
+}
+
+TEST(WriteCIF, SettingSuffixesInOneFormAndReadBack) {
+  // Tabulated symbol (as the builder returns it) and mode, the symbol written.
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      {"R -3 C:R", "HMS", "R -3 c :R"}, {"R -3 c", "", "R -3 c :H"},  {"P N N N:1", "HMS", "P n n n :1"},
+      {"P n n n", "", "P n n n :2"},    {"P 21/c", "", "P 21/c"},     {"F d -3 m:1", "HMS", "F d -3 m :1"},
+  };
+  Structure s = Test_Structure();
+  for (const auto& [symbol, mode, written] : cases) {
+    s.group = Space_Group_Type{};
+    if (mode.empty()) {
+      Set_SpaceGroup(symbol, s.group);
+    } else {
+      Set_SpaceGroup(symbol, s.group, std::nullopt, std::nullopt, mode);
+    }
+    ASSERT_FALSE(Symmetry_Error) << symbol;
+    Temp_File file("suffix.cif");
+    Write_CIF_Submission_Form(file.Name(), 2, "x", s.cell, s.group, s.atoms);
+    std::string line;
+    for (const auto& l : file.Read())
+      if (l.rfind("_symmetry_space_group_name_H-M", 0) == 0) line = l;
+    EXPECT_EQ(line, "_symmetry_space_group_name_H-M       '" + written + "'") << symbol;
+    Cell_Type cell;
+    Space_Group_Type group;
+    Atom_Site_List_Type atoms;
+    Readn_Set_Crystal_Structure(file.Name(), cell, group, atoms, "CIF");
+    EXPECT_TRUE(Equal_SpaceGroups(group, s.group)) << symbol;
+  }
 }
 
 TEST(WriteCIF, EmptyListAndBlankName) {

@@ -1,5 +1,6 @@
 // Tests of the grid and PDB exports.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -13,8 +14,12 @@
 namespace orvl {
 namespace {
 
+/// A scratch name of the running test and process, so that tests run side by side never share one.
 std::string Temp_Base(const std::string& name) {
-  return (std::filesystem::temp_directory_path() / ("orvl_export_" + name)).string();
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string owner = test ? std::string(test->test_suite_name()) + "_" + test->name() : "none";
+  return (std::filesystem::temp_directory_path() /
+          ("orvl_export_" + owner + "_" + std::to_string(getpid()) + "_" + name)).string();
 }
 
 std::string Read_Bytes(const std::string& path) {

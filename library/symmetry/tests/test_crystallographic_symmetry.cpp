@@ -436,6 +436,33 @@ TEST_F(Symmetry, ReadOperatorTextErrors) {
   EXPECT_EQ(Symmetry_Error_Text, " Blank operator field");
 }
 
+TEST_F(Symmetry, LongRunsOfDigitsInOperatorTexts) {
+  // A whole part or denominator beyond nine digits is no translation: the text is wrong.
+  for (const std::string text : {"x+1/12345678901,y,z", "x+12345678901,y,z",
+                                 "x+123456789012345678901234567890123456789012345,y,z",
+                                 "x,y,-z+1/-9989999999999999z+19/9", "-x,y+1/2,-z+1/21 3 0.1 0.2 0.3 10.5"}) {
+    Int_Matrix_3x3 r;
+    Real_Vector_3 t;
+    Read_Sym_Op_Text(text, 1, r, t);
+    EXPECT_TRUE(Symmetry_Error) << text;
+    EXPECT_EQ(Symmetry_Error_Text, " The above operator is wrong: " + text);
+  }
+  // Values count, not digits: leading zeros and long decimals read as usual.
+  const std::vector<std::pair<std::string, float>> fine = {
+      {"x+1/999999999,y,z", 1.0f / 999999999.0f},
+      {"x+999999999,y,z", 999999999.0f},
+      {"x+0000000000000000001/0000000000000002,y,z", 0.5f},
+      {"x+0.333333333333333333333333333333333333333333333333,y,z", 1.0f / 3.0f},
+  };
+  for (const auto& [text, value] : fine) {
+    Int_Matrix_3x3 r;
+    Real_Vector_3 t;
+    Read_Sym_Op_Text(text, 1, r, t);
+    EXPECT_FALSE(Symmetry_Error) << text << Symmetry_Error_Text;
+    EXPECT_FLOAT_EQ(t[0], value) << text;
+  }
+}
+
 TEST_F(Symmetry, WriteOperatorTexts) {
   const std::vector<std::pair<std::string, std::string>> round_trip = {
       {"x,y,z", "x,y,z"},
@@ -899,6 +926,65 @@ TEST_F(Symmetry, GeneratorsThatDoNotClose) {
   Set_SpaceGroup(" ", group, std::vector<std::string>{"-x,-y,z+1/3"}, 1, "GEN");
   EXPECT_TRUE(Symmetry_Error);
   EXPECT_EQ(group.Multiplicity, 0);
+}
+
+TEST_F(Symmetry, GeneratorsMustBeCrystallographicRotations) {
+  // Texts that pass the generator check of their text but whose rotations, as read,
+  // are not unimodular or not of finite order, and generators of no finite group:
+  // refused before their products could grow without bound.
+  const std::string order = " The rotation of a generator is not of order 1, 2, 3, 4 or 6: ";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"x,y,z+1/23z"}, "The matrix corresponding to a generator has a determinant with absolute value different of 1.0"},
+      {{"-x,y+1/2,-z", "x+1/2 2x,y,z"},
+       "The matrix corresponding to a generator has a determinant with absolute value different of 1.0"},
+      {{"2x+y,x+y,z"}, order + "2x+y,x+y,z"},
+      {{"x+y,y,z+1/2"}, order + "x+y,y,z+1/2"},
+      {{"x,-y,z", "2x+3y,-x-2y,z"},
+       " The operators do not generate a crystallographic group: a product is not of order 1, 2, 3, 4 or 6"},
+  };
+  for (const auto& [generators, message] : cases) {
+    const Space_Group_Type g = Build_From(generators, "GEN");
+    EXPECT_TRUE(Symmetry_Error) << generators[0];
+    EXPECT_EQ(Symmetry_Error_Text, message) << generators[0];
+    EXPECT_EQ(g.Multiplicity, 0);
+  }
+  // The same checks in the completion itself, on rotations given as matrices.
+  Generated c = Complete({"x,y,9z"});
+  EXPECT_EQ(Symmetry_Error_Text,
+            "The matrix corresponding to a generator has a determinant with absolute value different of 1.0");
+  std::vector<Int_Matrix_3x3> rot = {{{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}}};
+  std::vector<Real_Vector_3> tra(1);
+  int32_t system, centre, lattice, n = 1, generators;
+  std::string symbol, letter;
+  Real_Vector_3 inversion;
+  Operators_From_Generators(system, centre, lattice, n, rot, tra, symbol, inversion, generators, letter);
+  EXPECT_TRUE(Symmetry_Error);
+  // Two involutions of an unusual basis whose product is again one: a finite group.
+  Clear_Symmetry_Error();
+  const Space_Group_Type g = Build_From({"-x,-y,z", "2x+3y,-x-2y,z"}, "GEN");
+  EXPECT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  EXPECT_EQ(g.Multiplicity, 4);
+}
+
+TEST_F(Symmetry, CentringTranslationsBeyondTheRoom) {
+  // (0,1/2,1/215) has more distinct multiples than the current lattice can hold: the
+  // completion stops at once, and the generators are refused.
+  std::vector<Real_Vector_3> v = {{0, 0.5f, 1.0f / 215.0f}};
+  int32_t n = 1;
+  std::string letter;
+  Lattice_Type_From_Centring(n, v, letter);
+  EXPECT_EQ(letter, "Z");
+  EXPECT_EQ(n, Max_Centring_Vectors);
+  const Space_Group_Type g = Build_From({"-x,-y,z", "x,y+1/2,z+1/215"}, "GEN");
+  EXPECT_TRUE(Symmetry_Error);
+  EXPECT_EQ(Symmetry_Error_Text, " Too many centring translations among the generators");
+  EXPECT_EQ(g.Multiplicity, 0);
+  // A centring of exactly the lattice's room less the zero translation still fits.
+  Clear_Symmetry_Error();
+  const Space_Group_Type many = Build_From({"x+1/12,y,z", "x,y+1/12,z"}, "GEN");
+  EXPECT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  EXPECT_EQ(many.Num_Lattice, 144);
+  EXPECT_EQ(many.Multiplicity, 144);
 }
 
 struct Listed {
@@ -1381,6 +1467,14 @@ TEST_F(Symmetry, BuilderErrors) {
   EXPECT_EQ(g.Multiplicity, 0);
   g = Build_From({"-x,-y,z+1/3"}, "GEN");
   EXPECT_TRUE(Symmetry_Error);
+  // Clearing the state blanks the text with the flag; a build clears it on entry.
+  Clear_Symmetry_Error();
+  EXPECT_FALSE(Symmetry_Error);
+  EXPECT_TRUE(Symmetry_Error_Text.empty());
+  Build_From({"-x,-y,z+1/3"}, "GEN");
+  g = Build("P 1");
+  EXPECT_FALSE(Symmetry_Error);
+  EXPECT_TRUE(Symmetry_Error_Text.empty()) << Symmetry_Error_Text;
 }
 
 TEST_F(Symmetry, GroupsFromOperators) {
