@@ -8,8 +8,8 @@ set -e
 cd "$(dirname "$0")/.."
 seconds=${1:-300}
 [ $# -gt 0 ] && shift
-targets=${*:-"qkd cif shelx pcr molecule"}
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$(pwd)/fuzz/neighbour_issues.supp"
+targets=${*:-"qkd cif shelx pcr molecule magnetic_cif"}
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 CXX=clang++ cmake -S fuzz -B build/fuzz -G Ninja >/dev/null
 cmake --build build/fuzz -j"$(nproc)"
 mkdir -p build/fuzz/crashes

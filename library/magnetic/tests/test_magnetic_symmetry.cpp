@@ -1,15 +1,138 @@
-// Tests of the magnetic space-group record: declared defaults, the fields that
-// Init_Magnetic_Space_Group resets and leaves alone, and the error state.
+// Tests of the magnetic-symmetry module: the records and the error state, groups from
+// the data base (every one of its groups), setting changes, the control-file block,
+// orbits and moment constraints, conversions, Shubnikov groups, the completion of a
+// group from its operators, the QKD magnetic block, magnetic CIF files and the reports.
 #include <gtest/gtest.h>
 
-#include <string>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "library/formats/structure_files.hpp"
 #include "library/magnetic/magnetic_symmetry.hpp"
+#include "library/metrics/magnetic_group_data.hpp"
+#include "library/numerics/geometry_3d.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
 
 using namespace orvl;
 
 namespace {
 
+constexpr Int_Matrix_3x3 I3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+
+/// The data base is read from the project's Databases folder.
+void Use_Database() { setenv("KESTRANE", ORVL_SOURCE_DIR, 1); }
+
+/// A scratch file name of its own for each test and process.
+std::string Scratch(const std::string& tag) {
+  return ::testing::TempDir() + "/magnetic_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+         tag + "_" + std::to_string(::getpid()) + ".txt";
+}
+
+std::vector<std::string> Read_Lines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream f(path);
+  std::string line;
+  while (std::getline(f, line)) lines.push_back(line);
+  return lines;
+}
+
+/// What `write` writes on a unit, line by line.
+template <class F>
+std::vector<std::string> Written(F write) {
+  const std::string path = Scratch("unit");
+  const int32_t unit = Find_Free_Unit_Number();
+  EXPECT_EQ(Open_Unit(unit, path, Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
+  write(unit);
+  Close_Unit(unit);
+  auto lines = Read_Lines(path);
+  std::remove(path.c_str());
+  return lines;
+}
+
+std::size_t Find_Line(const std::vector<std::string>& lines, const std::string& start, std::size_t from = 0) {
+  for (std::size_t i = from; i < lines.size(); ++i)
+    if (lines[i].rfind(start, 0) == 0) return i;
+  return lines.size();
+}
+
+int32_t Det(const Int_Matrix_3x3& a) { return Determ_3x3I(a); }
+
+Int_Matrix_3x3 Scaled(const Int_Matrix_3x3& r, int32_t f) {
+  Int_Matrix_3x3 m{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) m[i][j] = f * r[i][j];
+  return m;
+}
+
+Int_Matrix_3x3 Mul(const Int_Matrix_3x3& a, const Int_Matrix_3x3& b) {
+  Int_Matrix_3x3 c{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      for (int k = 0; k < 3; ++k) c[i][j] += a[i][k] * b[k][j];
+  return c;
+}
+
+/// Rotation, translation in 48ths modulo whole cells, and sign: the key of an operator
+/// modulo lattice translations of the primitive cell.
+using Op_Key = std::tuple<Int_Matrix_3x3, std::array<int32_t, 3>, int32_t>;
+
+Op_Key Key_Of(const Int_Matrix_3x3& r, const Real_Vector_3& t, float phase) {
+  std::array<int32_t, 3> k{};
+  for (int i = 0; i < 3; ++i) {
+    int32_t v = static_cast<int32_t>(std::lround(t[i] * 48.0f)) % 48;
+    k[i] = v < 0 ? v + 48 : v;
+  }
+  return {r, k, phase > 0 ? 1 : -1};
+}
+
+/// The operators of a group form a group: identity first, moment parts det(R) R times the
+/// sign, all distinct and closed under products (modulo whole translations).
+void Expect_Magnetic_Group(const Magnetic_Space_Group_Type& g, const std::string& what) {
+  ASSERT_EQ(g.Sym_Ops.size(), static_cast<std::size_t>(g.Multiplicity)) << what;
+  ASSERT_EQ(g.MSym_Ops.size(), g.Sym_Ops.size()) << what;
+  ASSERT_GE(g.Multiplicity, 1) << what;
+  EXPECT_EQ(g.Sym_Ops[0].Rotation, I3) << what;
+  EXPECT_EQ(g.MSym_Ops[0].Phase, 1.0f) << what;
+  std::set<Op_Key> keys;
+  for (std::size_t i = 0; i < g.Sym_Ops.size(); ++i) {
+    const auto& op = g.Sym_Ops[i];
+    const auto& m = g.MSym_Ops[i];
+    ASSERT_TRUE(m.Phase == 1.0f || m.Phase == -1.0f) << what << " op " << i + 1;
+    EXPECT_EQ(m.Rot, Scaled(op.Rotation, Det(op.Rotation) * static_cast<int32_t>(m.Phase))) << what << " op " << i + 1;
+    keys.insert(Key_Of(op.Rotation, op.Translation, m.Phase));
+  }
+  ASSERT_EQ(keys.size(), g.Sym_Ops.size()) << what << ": repeated operators";
+  for (std::size_t i = 0; i < g.Sym_Ops.size(); ++i)
+    for (std::size_t j = 0; j < g.Sym_Ops.size(); ++j) {
+      const auto& a = g.Sym_Ops[i];
+      const auto& b = g.Sym_Ops[j];
+      Real_Vector_3 t{};
+      for (int r = 0; r < 3; ++r) {
+        t[r] = a.Translation[r];
+        for (int c = 0; c < 3; ++c) t[r] += static_cast<float>(a.Rotation[r][c]) * b.Translation[c];
+      }
+      const float s = g.MSym_Ops[i].Phase * g.MSym_Ops[j].Phase;
+      if (!keys.count(Key_Of(Mul(a.Rotation, b.Rotation), t, s))) {
+        ADD_FAILURE() << what << ": product of operators " << i + 1 << " and " << j + 1 << " is missing";
+        return;
+      }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Records and error state
+// ---------------------------------------------------------------------------
 TEST(MagneticSymmetry, DeclaredDefaults) {
   Magnetic_Space_Group_Type g;
   EXPECT_TRUE(g.Mag_Cell);
@@ -73,4 +196,1914 @@ TEST(MagneticSymmetry, ErrorState) {
   EXPECT_TRUE(Err_MagSym_Mess.empty());
 }
 
+TEST(MagneticSymmetry, StructureRecordInitialisation) {
+  MagSymm_k_Type s;
+  s.Model_Name = "x";
+  s.Lattice_Symbol = "C";
+  s.N_Kvec = 3;
+  s.Kvec[2] = {0.5f, 0, 0};
+  s.N_Lattice_Vectors = 2;
+  s.Centrosymmetry = 2;
+  s.Basis_Functions[3][47][11][2] = {1.0f, 2.0f};
+  s.Basis_Is_Imag[1][3] = 1;
+  s.Sym_Op_Texts = {"x,y,z", "-x,y,-z"};
+  s.MSym_Ops.assign(2, std::vector<MSym_Op_Type>(1));
+  INIT_MAGSYMM_K_TYPE(s);
+  EXPECT_EQ(s.Model_Name, "Unnamed Model");
+  EXPECT_EQ(s.Moment_Frame, "Crystal_Frame");
+  EXPECT_EQ(s.Lattice_Symbol, "P");
+  EXPECT_EQ(s.N_Lattice_Vectors, 1);
+  EXPECT_EQ(s.N_Kvec, 0);
+  EXPECT_EQ(s.Kvec[2], (Real_Vector_3{0, 0, 0}));
+  EXPECT_EQ(s.Centrosymmetry, 1);
+  EXPECT_EQ(s.Mag_Centrosymmetry, 1);
+  EXPECT_EQ(s.N_Ops, 0);
+  EXPECT_EQ(s.Basis_Functions[3][47][11][2], std::complex<float>(0, 0));
+  EXPECT_EQ(s.Basis_Is_Imag[1][3], 0);
+  // The lists are the caller's: initialisation leaves them as they are.
+  EXPECT_EQ(s.Sym_Op_Texts.size(), 2u);
+  EXPECT_EQ(s.Sym_Op_Texts[1], "-x,y,-z");
+  EXPECT_EQ(s.MSym_Ops.size(), 2u);
+}
+
+TEST(MagneticSymmetry, DomainRecordDefaults) {
+  Magnetic_Domain_Type d;
+  EXPECT_EQ(d.N_Domains, 1);
+  EXPECT_EQ(d.Dom_Rot[0], I3);
+  EXPECT_EQ(d.Dom_Rot[1], Int_Matrix_3x3{});
+  EXPECT_EQ(d.Populations[0][0], 1.0f);
+  EXPECT_EQ(d.Populations[0][1], 0.0f);
+  EXPECT_EQ(d.Populations[1][0], 0.0f);
+}
+
+TEST(MagneticSymmetry, XyzToMomentText) {
+  EXPECT_EQ(Xyz_To_Moment_Text("x,y,z", false), "u,v,w");
+  EXPECT_EQ(Xyz_To_Moment_Text("x,y,z", true), "mx,my,mz");
+  EXPECT_EQ(Xyz_To_Moment_Text("-x,-y,z", false), "-u,-v,w");
+  EXPECT_EQ(Xyz_To_Moment_Text("-y, x, z  ", true), "-my,mx,mz");
+  EXPECT_EQ(Xyz_To_Moment_Text("X,y,z", false), "X,v,w");  // only lower case is replaced
+}
+
+// ---------------------------------------------------------------------------
+// Groups from the data base
+// ---------------------------------------------------------------------------
+TEST(MagneticDatabase, FirstGroupInItsStandardSetting) {
+  Use_Database();
+  Magnetic_Space_Group_Type g;
+  g.Sym_Ops.resize(5);
+  Set_Magnetic_Group_From_Database("1", "", g);
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_EQ(g.Shubnikov_Number, 1);
+  EXPECT_EQ(g.BNS_Number, "1.1");
+  EXPECT_EQ(g.BNS_Symbol, "P1");
+  EXPECT_EQ(g.Group_Kind, 1);
+  EXPECT_EQ(g.Crystal_System, "Triclinic");
+  EXPECT_TRUE(g.Standard_Setting);
+  EXPECT_TRUE(g.Mag_Cell);
+  EXPECT_FALSE(g.Mcif_Notation);
+  EXPECT_EQ(g.Trn_To_Standard, "a,b,c;0,0,0");
+  EXPECT_EQ(g.Trn_From_Standard, "a,b,c;0,0,0");
+  EXPECT_EQ(g.Parent_Number, 1);
+  EXPECT_EQ(g.Parent_Symbol, "P1");
+  EXPECT_EQ(g.Mag_Point_Group, "1");
+  EXPECT_EQ(g.Lattice_Type, "P");
+  EXPECT_EQ(g.N_Lattice_Vectors, 1);
+  ASSERT_EQ(g.Multiplicity, 1);
+  EXPECT_EQ(g.Sym_Ops.size(), 1u);
+  EXPECT_EQ(g.Sym_Op_Texts[0], "x,y,z");
+  EXPECT_EQ(g.MSym_Op_Texts[0], "u,v,w");
+  EXPECT_EQ(g.Centred, 0);
+  EXPECT_EQ(g.Centrosymmetry_Text, "Non-Centrosymmetric");
+  EXPECT_EQ(g.N_Reduced_Ops, 1);
+  // The data base is released after the call.
+  EXPECT_FALSE(Magnetic_Data_Allocated);
+}
+
+TEST(MagneticDatabase, SymbolsAndNumbersNameTheSameGroup) {
+  Use_Database();
+  Magnetic_Space_Group_Type by_number, by_bns, by_og;
+  Set_Magnetic_Group_From_Database("7", "", by_number, std::nullopt, true, true);
+  ASSERT_FALSE(Err_MagSym);
+  Set_Magnetic_Group_From_Database(Trim_Text(by_number.BNS_Symbol), "", by_bns, std::nullopt, true, true);
+  ASSERT_FALSE(Err_MagSym);
+  Set_Magnetic_Group_From_Database(Trim_Text(by_number.OG_Symbol), "", by_og, std::nullopt, true);
+  ASSERT_FALSE(Err_MagSym);
+  EXPECT_NE(by_number.BNS_Symbol, by_number.OG_Symbol);
+  EXPECT_EQ(by_bns.Shubnikov_Number, 7);
+  EXPECT_EQ(by_og.Shubnikov_Number, 7);
+  EXPECT_EQ(by_og.Sym_Ops, by_number.Sym_Ops);
+  EXPECT_TRUE(by_og.Mcif_Notation);
+  EXPECT_EQ(by_og.MSym_Op_Texts[0], "mx,my,mz");
+  EXPECT_FALSE(Magnetic_Data_Allocated);
+}
+
+TEST(MagneticDatabase, IllegalIdentifiers) {
+  Use_Database();
+  Magnetic_Space_Group_Type g;
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"0", " => The number of the Shubnikov group:    0 is illegal!"},
+      {"1652", " => The number of the Shubnikov group: 1652 is illegal!"},
+      {"Xyz'", " => The BNS symbol: Xyz' is illegal! "},
+      {"P_2q-1", " => The BNS symbol: P_2q-1 is illegal! "},
+  };
+  for (const auto& [id, message] : cases) {
+    g.Multiplicity = 3;
+    g.Sym_Ops.resize(3);
+    Set_Magnetic_Group_From_Database(id, "", g);
+    EXPECT_TRUE(Err_MagSym) << id;
+    EXPECT_EQ(Err_MagSym_Mess, message);
+    EXPECT_EQ(g.Multiplicity, 0);
+    EXPECT_TRUE(g.Sym_Ops.empty());
+  }
+}
+
+TEST(MagneticDatabase, MissingDataBaseIsReported) {
+  setenv("KESTRANE", "/nonexistent/folder", 1);
+  Magnetic_Space_Group_Type g;
+  Set_Magnetic_Group_From_Database("1", "", g);
+  EXPECT_TRUE(Err_MagSym);
+  EXPECT_FALSE(Err_MagSym_Mess.empty());
+  EXPECT_LE(Err_MagSym_Mess.size(), 150u);
+  EXPECT_FALSE(Magnetic_Data_Allocated);
+  Use_Database();
+}
+
+TEST(MagneticDatabase, GreyGroupHoldsEveryOperatorTwice) {
+  Use_Database();
+  Magnetic_Space_Group_Type g;
+  Set_Magnetic_Group_From_Database("P-11'", "", g);
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_EQ(g.Group_Kind, 2);
+  EXPECT_EQ(g.Parent_Symbol, "P-1");
+  EXPECT_EQ(g.Parent_Number, 2);
+  EXPECT_EQ(g.Mag_Point_Group, "-11'");
+  EXPECT_EQ(g.N_Anti_Lattice_Vectors, 0);
+  EXPECT_TRUE(g.Anti_Lattice_Vectors.empty());
+  ASSERT_EQ(g.Multiplicity, 4);
+  EXPECT_EQ(g.MSym_Ops[0].Phase, 1.0f);
+  EXPECT_EQ(g.MSym_Ops[1].Phase, 1.0f);
+  EXPECT_EQ(g.MSym_Ops[2].Phase, -1.0f);
+  EXPECT_EQ(g.MSym_Ops[3].Phase, -1.0f);
+  EXPECT_EQ(g.Sym_Ops[2].Rotation, I3);
+  EXPECT_EQ(g.MSym_Op_Texts[2], "-u,-v,-w");
+  EXPECT_EQ(g.Centred, 2);
+  EXPECT_EQ(g.N_Reduced_Ops, 2);
+  Expect_Magnetic_Group(g, "P-11'");
+}
+
+TEST(MagneticDatabase, AntiTranslationGroup) {
+  Use_Database();
+  Magnetic_Space_Group_Type g;
+  Set_Magnetic_Group_From_Database("7", "", g);
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_EQ(g.BNS_Symbol, "P_S-1");
+  EXPECT_EQ(g.Group_Kind, 4);
+  EXPECT_EQ(g.Lattice_Type, "P_S");
+  EXPECT_EQ(g.Lattice_Symbol, "P_S");
+  EXPECT_EQ(g.Mag_Point_Group, "-11'");
+  EXPECT_EQ(g.Parent_Symbol, "P-1");
+  EXPECT_EQ(g.Parent_Number, 2);
+  ASSERT_EQ(g.N_Anti_Lattice_Vectors, 1);
+  EXPECT_EQ(g.Anti_Lattice_Vectors[0], (Real_Vector_3{0, 0, 0.5f}));
+  EXPECT_EQ(g.Centred, 2);
+  EXPECT_EQ(g.Centrosymmetry_Text, "Centrosymmetric, -1@the origin ");
+  EXPECT_EQ(g.N_Reduced_Ops, 2);
+}
+
+TEST(MagneticDatabase, CentredGroupRepeatsItsOperators) {
+  Use_Database();
+  Magnetic_Space_Group_Type g;
+  Set_Magnetic_Group_From_Database("1651", "", g);
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_EQ(g.BNS_Symbol, "Ia'-3'd'");
+  EXPECT_EQ(g.Mag_Point_Group, "m'-3'm'");
+  EXPECT_EQ(g.Crystal_System, "Cubic");
+  ASSERT_EQ(g.N_Lattice_Vectors, 2);
+  const int32_t B = g.Multiplicity / 2;
+  EXPECT_EQ(B, 48);
+  for (int32_t j = 0; j < B; ++j) {
+    EXPECT_EQ(g.Sym_Ops[B + j].Rotation, g.Sym_Ops[j].Rotation);
+    EXPECT_EQ(g.MSym_Ops[B + j], g.MSym_Ops[j]);
+    EXPECT_EQ(g.MSym_Op_Texts[B + j], g.MSym_Op_Texts[j]);
+    for (int c = 0; c < 3; ++c) {
+      float t = g.Sym_Ops[j].Translation[c] + 0.5f;
+      t -= std::floor(t);
+      EXPECT_NEAR(g.Sym_Ops[B + j].Translation[c], t, 1e-6f);
+    }
+  }
+  // The inversion is primed: no centre.
+  EXPECT_EQ(g.Centred, 0);
+  EXPECT_EQ(g.N_Reduced_Ops, 48);
+}
+
+TEST(MagneticDatabase, ParentGivenByTheCaller) {
+  Use_Database();
+  Magnetic_Space_Group_Type g;
+  Set_Magnetic_Group_From_Database("1", "", g, std::string_view("  Pnma   62    a,b,2c;0,0,0"));
+  ASSERT_FALSE(Err_MagSym);
+  EXPECT_EQ(g.Parent_Symbol, "Pnma");
+  EXPECT_EQ(g.Parent_Number, 62);
+  EXPECT_EQ(g.Trn_From_Parent, "a,b,2c;0,0,0");
+  Set_Magnetic_Group_From_Database("1", "", g, std::string_view("Pnma a,b,2c;0,0,0"));
+  EXPECT_EQ(g.Parent_Number, 0);
+  EXPECT_EQ(g.Trn_From_Parent, "a,b,2c;0,0,0");
+}
+
+TEST(MagneticDatabase, KeptDataBaseServesFurtherCalls) {
+  Use_Database();
+  Magnetic_Space_Group_Type g;
+  Set_Magnetic_Group_From_Database("5", "", g, std::nullopt, std::nullopt, true);
+  ASSERT_FALSE(Err_MagSym);
+  EXPECT_TRUE(Magnetic_Data_Allocated);
+  Set_Magnetic_Group_From_Database("6", "", g);
+  ASSERT_FALSE(Err_MagSym);
+  EXPECT_EQ(g.Shubnikov_Number, 6);
+  EXPECT_FALSE(Magnetic_Data_Allocated);
+}
+
+TEST(MagneticDatabase, SettingChangeGoesThroughTheSettingRoutine) {
+  Use_Database();
+  Magnetic_Space_Group_Type standard, same, shifted;
+  Set_Magnetic_Group_From_Database("101", "", standard);
+  ASSERT_EQ(standard.BNS_Symbol, "P2'2'2");
+  Set_Magnetic_Group_From_Database("P2'2'2", " a,b,c;0,0,0 ", same);
+  EXPECT_TRUE(same.Standard_Setting);
+  EXPECT_EQ(same.Sym_Ops, standard.Sym_Ops);
+  Set_Magnetic_Group_From_Database("P2'2'2", "a,b,c;1/4,0,0", shifted);
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_FALSE(shifted.Standard_Setting);
+  EXPECT_EQ(shifted.Trn_To_Standard, "a,b,c;-1/4,0,0 -> det:   1.0000");
+  EXPECT_EQ(shifted.Multiplicity, standard.Multiplicity);
+  EXPECT_EQ(shifted.Shubnikov_Number, standard.Shubnikov_Number);
+}
+
+/// Every group of the data base builds with the operator count and time-reversal parts
+/// of its entry, forms a group, and survives setting changes.
+TEST(MagneticDatabase, EveryGroupBuildsFromItsEntry) {
+  Use_Database();
+  Magnetic_Space_Group_Type g, changed;
+  int32_t failures = 0;
+  for (int32_t n = 1; n <= Magnetic_Group_Count && failures < 5; ++n) {
+    Set_Magnetic_Group_From_Database(std::to_string(n), "", g, std::nullopt, std::nullopt, true);
+    ASSERT_FALSE(Err_MagSym) << n << ": " << Err_MagSym_Mess;
+    const std::size_t e = Slot(n);
+    const int32_t nl = BNS_Lattice_Count[e] - 2;
+    const std::string what = std::to_string(n) + " " + Trim_Text(g.BNS_Symbol);
+    EXPECT_EQ(g.Shubnikov_Number, n);
+    EXPECT_EQ(g.Group_Kind, Magnetic_Type[e]) << what;
+    EXPECT_EQ(g.N_Lattice_Vectors, nl) << what;
+    EXPECT_EQ(g.Multiplicity, Operator_Count[e] * nl) << what;
+    int32_t primed_entry = 0, primed = 0, anti = 0;
+    for (int32_t k = 0; k < Operator_Count[e]; ++k) primed_entry += BNS_Op_Time_Inversion[e][k] < 0;
+    for (std::size_t i = 0; i < g.MSym_Ops.size(); ++i) {
+      primed += g.MSym_Ops[i].Phase < 0;
+      anti += g.Sym_Ops[i].Rotation == I3 && g.MSym_Ops[i].Phase < 0;
+    }
+    EXPECT_EQ(primed, primed_entry * nl) << what;
+    EXPECT_EQ(g.N_Anti_Lattice_Vectors, g.Group_Kind == 2 ? 0 : anti) << what;
+    if (g.Group_Kind == 4) {
+      EXPECT_GE(g.N_Anti_Lattice_Vectors, 1) << what;
+    }
+    if (g.Group_Kind == 1) {
+      EXPECT_EQ(primed, 0) << what;
+    }
+    if (g.Group_Kind == 2) {
+      EXPECT_EQ(2 * primed, g.Multiplicity) << what;
+    }
+    Expect_Magnetic_Group(g, what);
+    // An origin shift keeps the group; a doubled cell doubles it.
+    Set_Magnetic_Space_Group("a,b,c;1/8,1/4,3/8", g, changed);
+    EXPECT_FALSE(Err_MagSym) << what << ": " << Err_MagSym_Mess;
+    EXPECT_EQ(changed.Multiplicity, g.Multiplicity) << what;
+    Expect_Magnetic_Group(changed, what + " shifted");
+    Set_Magnetic_Space_Group("a,b,2c;0,0,0", g, changed);
+    EXPECT_FALSE(Err_MagSym) << what << ": " << Err_MagSym_Mess;
+    EXPECT_EQ(changed.Multiplicity, 2 * g.Multiplicity) << what;
+    EXPECT_EQ(changed.N_Lattice_Vectors, 2 * g.N_Lattice_Vectors) << what;
+    if (::testing::Test::HasFailure()) ++failures;
+  }
+  Free_Magnetic_Database();
+}
+
+// ---------------------------------------------------------------------------
+// Setting changes
+// ---------------------------------------------------------------------------
+Magnetic_Space_Group_Type Database_Group(const std::string& id) {
+  Use_Database();
+  Magnetic_Space_Group_Type g;
+  Set_Magnetic_Group_From_Database(id, "", g);
+  EXPECT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  return g;
+}
+
+TEST(MagneticSetting, IdentitySettingKeepsTheOperators) {
+  const auto ref = Database_Group("P2'2'2");
+  Magnetic_Space_Group_Type g;
+  Set_Magnetic_Space_Group("a,b,c;0,0,0", ref, g);
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_EQ(g.Sym_Ops, ref.Sym_Ops);
+  EXPECT_EQ(g.MSym_Ops, ref.MSym_Ops);
+  EXPECT_EQ(g.Trn_To_Standard, "a,b,c;0,0,0 -> det:   1.0000");
+  EXPECT_TRUE(g.Trn_From_Standard.empty());
+  EXPECT_FALSE(g.Standard_Setting);
+  EXPECT_EQ(g.BNS_Symbol, ref.BNS_Symbol);
+  EXPECT_EQ(g.Mag_Point_Group, ref.Mag_Point_Group);
+  EXPECT_EQ(g.Lattice_Type, "P");
+  EXPECT_TRUE(g.Trn_From_Parent.empty());
+  EXPECT_TRUE(g.Mag_Cell);
+}
+
+TEST(MagneticSetting, OriginShiftMovesTheCentre) {
+  const auto ref = Database_Group("P-1");
+  ASSERT_EQ(ref.Centred, 2);
+  Magnetic_Space_Group_Type g;
+  Set_Magnetic_Space_Group("a,b,c;1/4,0,0", ref, g, false);
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_EQ(g.Multiplicity, 2);
+  EXPECT_EQ(g.N_Lattice_Vectors, 1);
+  // t' = t - (I - R) p = (1/2, 0, 0) for the inversion
+  EXPECT_EQ(g.Sym_Ops[1].Translation, (Real_Vector_3{0.5f, 0, 0}));
+  EXPECT_EQ(g.Centred, 1);
+  EXPECT_EQ(g.Centrosymmetry_Text, "Centrosymmetric, -1 not @the origin ");
+  EXPECT_EQ(g.Centre_Coord, (Real_Vector_3{0.25f, 0, 0}));
+  EXPECT_EQ(g.N_Reduced_Ops, 2);
+  EXPECT_EQ(g.Trn_From_Standard, "a,b,c;1/4,0,0 -> det:   1.0000");
+  EXPECT_EQ(g.Trn_To_Standard, "a,b,c;-1/4,0,0 -> det:   1.0000");
+}
+
+TEST(MagneticSetting, DoubledCellAndItsInverse) {
+  const auto ref = Database_Group("P2'2'2");
+  Magnetic_Space_Group_Type doubled, back;
+  Set_Magnetic_Space_Group("2a,b,c;0,0,0", ref, doubled);
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_EQ(doubled.N_Lattice_Vectors, 2);
+  EXPECT_EQ(doubled.Lattice_Vectors[1], (Real_Vector_3{0.5f, 0, 0}));
+  ASSERT_EQ(doubled.Multiplicity, 2 * ref.Multiplicity);
+  for (int32_t i = 0; i < ref.Multiplicity; ++i) {
+    const auto& a = doubled.Sym_Ops[i];
+    const auto& b = doubled.Sym_Ops[ref.Multiplicity + i];
+    EXPECT_EQ(a.Rotation, b.Rotation);
+    EXPECT_NEAR(std::fmod(a.Translation[0] + 0.5f, 1.0f), b.Translation[0], 1e-6f);
+    EXPECT_EQ(doubled.MSym_Ops[i], doubled.MSym_Ops[ref.Multiplicity + i]);
+  }
+  EXPECT_EQ(doubled.Trn_To_Standard, "a/2,b,c;0,0,0 -> det:   0.5000");
+  // The same text given as the change back to the reference halves the doubled group.
+  Set_Magnetic_Space_Group("2a,b,c;0,0,0", doubled, back, true);
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_EQ(back.Multiplicity, ref.Multiplicity);
+  EXPECT_EQ(back.Trn_To_Standard, "2a,b,c;0,0,0 -> det:   2.0000");
+  EXPECT_EQ(back.Trn_From_Standard, "a/2,b,c;0,0,0 -> det:   0.5000");
+  // A group without such pairs cannot be halved.
+  Set_Magnetic_Space_Group("2a,b,c;0,0,0", ref, back, true);
+  EXPECT_TRUE(Err_MagSym);
+  EXPECT_EQ(Err_MagSym_Mess, " => Error! The total multiplicity has not been recovered");
+  EXPECT_EQ(back.Multiplicity, 2);
+  EXPECT_TRUE(back.Sym_Ops.empty());
+  EXPECT_EQ(back.Trn_To_Standard, "2a,b,c;0,0,0 -> det:   2.0000");
+}
+
+TEST(MagneticSetting, CentredCellToPrimitiveAndToLargerCells) {
+  const auto ref = Database_Group("Cc");
+  ASSERT_EQ(ref.N_Lattice_Vectors, 2);
+  Magnetic_Space_Group_Type g;
+  Set_Magnetic_Space_Group("a/2+b/2,-a/2+b/2,c;0,0,0", ref, g);
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_EQ(g.N_Lattice_Vectors, 1);
+  EXPECT_EQ(g.Lattice_Type, "P");
+  EXPECT_EQ(g.Multiplicity, ref.Multiplicity / 2);
+  // a+b,-a+b,c doubles the C cell: four lattice points, each listed once.
+  Set_Magnetic_Space_Group("a+b,-a+b,c;0,0,0", ref, g);
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_EQ(g.N_Lattice_Vectors, 4);
+  std::set<std::array<int32_t, 3>> points;
+  for (const auto& v : g.Lattice_Vectors)
+    points.insert({static_cast<int32_t>(std::lround(v[0] * 2)), static_cast<int32_t>(std::lround(v[1] * 2)),
+                   static_cast<int32_t>(std::lround(v[2] * 2))});
+  EXPECT_EQ(points, (std::set<std::array<int32_t, 3>>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}));
+  EXPECT_EQ(g.Multiplicity, 2 * ref.Multiplicity);
+  Expect_Magnetic_Group(g, "Cc in a+b,-a+b,c");
+}
+
+TEST(MagneticSetting, RefusedSettings) {
+  const auto ref = Database_Group("P2'2'2");
+  Magnetic_Space_Group_Type g;
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", " => The string containing the setting change is empty!"},
+      {"   ", " => The string containing the setting change is empty!"},
+      {"-a,b,c;0,0,0", " => The transformation matrix should have a positive determinant!"},
+      {"a,a,c;0,0,0", " => Wrong setting! Inversion Matrix Failed in Set_Magnetic_Space_Group!"},
+      {"200a,b,c;0,0,0",
+       " => The setting change makes a cell more than 192 times larger than the reference cell!"},
+  };
+  for (const auto& [text, message] : cases) {
+    g = ref;
+    Set_Magnetic_Space_Group(text, ref, g);
+    EXPECT_TRUE(Err_MagSym) << text;
+    EXPECT_EQ(Err_MagSym_Mess, message);
+    EXPECT_EQ(g.Multiplicity, 0);
+    EXPECT_TRUE(g.Sym_Ops.empty());
+    if (text[0] != '2') {
+      EXPECT_TRUE(g.Trn_To_Standard.empty());
+    }
+  }
+}
+
+TEST(MagneticSetting, OperatorsThatDoNotCloseOnTheNewLattice) {
+  auto ref = Database_Group("P2'2'2");
+  // A screw translation that does not fit the halved cell.
+  ref.Sym_Ops[1].Translation = {0.25f, 0, 0};
+  Magnetic_Space_Group_Type g;
+  Set_Magnetic_Space_Group("a/2,b,c;0,0,0", ref, g);
+  EXPECT_TRUE(Err_MagSym);
+  EXPECT_EQ(Err_MagSym_Mess, " => Error! The total multiplicity has not been recovered");
+}
+
+TEST(MagneticSetting, TextsFollowTheNotationOfTheReference) {
+  Use_Database();
+  Magnetic_Space_Group_Type ref, g;
+  Set_Magnetic_Group_From_Database("P2'2'2", "", ref, std::nullopt, true);
+  Set_Magnetic_Space_Group("b,c,a;0,0,0", ref, g);
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_TRUE(g.Mcif_Notation);
+  for (std::size_t i = 0; i < g.MSym_Op_Texts.size(); ++i) {
+    EXPECT_NE(g.MSym_Op_Texts[i].find('m'), std::string::npos) << g.MSym_Op_Texts[i];
+    EXPECT_EQ(g.Sym_Op_Texts[i].find('m'), std::string::npos) << g.Sym_Op_Texts[i];
+  }
+  // The same record as reference and output.
+  Set_Magnetic_Space_Group("a,b,c;1/2,0,0", g, g);
+  EXPECT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_EQ(g.Multiplicity, ref.Multiplicity);
+}
+
+
+// ---------------------------------------------------------------------------
+// Magnetic group from the control-file block or a data-base reference
+// ---------------------------------------------------------------------------
+std::vector<std::string> Pcr_Block(const std::string& counts, const std::vector<std::string>& ops,
+                                   const std::vector<std::string>& translations = {}) {
+  std::vector<std::string> lines = {
+      "  P_Cc  number:  9.41   <--Magnetic Space Group (BNS symbol and number)",
+      "Transform to standard:  a,b,c;0,0,0    <--Basis transformation from current to standard BNS",
+      "Parent Space Group: C 1 c 1  IT_number:    9  <--Parent space group",
+      "Transform from Parent:  a,b,c;0,0,0   <--Basis transformation from parent to current setting",
+      "!  Nsym   Cen  N_Clat  N_Ant",
+      counts};
+  lines.insert(lines.end(), translations.begin(), translations.end());
+  lines.push_back("! Symmetry operators");
+  lines.insert(lines.end(), ops.begin(), ops.end());
+  return lines;
+}
+
+TEST(MagneticSource, ControlFileBlockWithTimeInversions) {
+  const auto lines = Pcr_Block("  4  1  0  0",
+                               {"SYMM_1  x,y,z,+1", "SYMM_2  -x,y,-z,-1  ! a comment", "SYMM_3  -x,-y,-z,+1",
+                                "SYMM_4  x,-y,z,-1", "SYMM_5  x,y,-z,+1"});
+  Magnetic_Space_Group_Type g;
+  Set_Magnetic_Group_From_Source(lines, 1, static_cast<int32_t>(lines.size()), g, "PCR");
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_EQ(g.BNS_Symbol, "P_Cc");
+  EXPECT_EQ(g.BNS_Number, "9.41");
+  EXPECT_EQ(g.Trn_To_Standard, "a,b,c;0,0,0    <--Basis transformation from current to standard BNS");
+  EXPECT_EQ(g.Parent_Symbol, "C 1 c 1");
+  EXPECT_EQ(g.Parent_Number, 9);
+  EXPECT_FALSE(g.Mag_Cell);
+  ASSERT_EQ(g.Multiplicity, 4);
+  EXPECT_EQ(g.N_Reduced_Ops, 4);
+  EXPECT_EQ(g.Centred, 1);
+  // -x,y,-z,-1: the moment rotation is -det(R) R.
+  EXPECT_EQ(g.MSym_Ops[1].Phase, -1.0f);
+  EXPECT_EQ(g.MSym_Ops[1].Rot, (Int_Matrix_3x3{{{1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}));
+  EXPECT_EQ(g.Sym_Op_Texts[1], "-x,y,-z");
+  EXPECT_EQ(g.MSym_Op_Texts[1], "u,-v,w");
+  EXPECT_FALSE(g.Mcif_Notation);
+  Expect_Magnetic_Group(g, "P2'/m'");
+}
+
+TEST(MagneticSource, ControlFileBlockExpandedWithInversionAndTranslations) {
+  // 4 operators, their inversion images, the centred copies and the anti-centred copies.
+  const auto lines = Pcr_Block(
+      "4 2 1 2",
+      {"SYMM_1 x,y,z mx,my,mz +1", "SYMM_2 -x,-y,z -mx,-my,mz +1", "SYMM_3 -x,y,-z mx,-my,mz -1",
+       "SYMM_4 x,-y,-z -mx,my,mz -1"},
+      {"Centring vectors", " 0.5 0.5 0.0", "Anti-Centring vectors", "0.0 0.0 0.5", "0.5 0.5 0.5"});
+  Magnetic_Space_Group_Type g;
+  Set_Magnetic_Group_From_Source(lines, 1, static_cast<int32_t>(lines.size()), g, "pcr");
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  // The anti-translations are given in full (the block lists every one of them).
+  ASSERT_EQ(g.Multiplicity, 8 * (1 + 1 + 2));
+  EXPECT_EQ(g.Group_Kind, 4);
+  EXPECT_EQ(g.N_Lattice_Vectors, 2);
+  EXPECT_EQ(g.Lattice_Vectors[1], (Real_Vector_3{0.5f, 0.5f, 0}));
+  EXPECT_EQ(g.N_Anti_Lattice_Vectors, 2);
+  EXPECT_TRUE(g.Mcif_Notation);
+  EXPECT_EQ(g.MSym_Op_Texts[2], "mx,-my,mz");
+  // Inversion images keep the moment part; centred copies follow, then anti-centred ones.
+  EXPECT_EQ(g.Sym_Ops[4].Rotation, (Int_Matrix_3x3{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}));
+  EXPECT_EQ(g.MSym_Ops[4], g.MSym_Ops[0]);
+  EXPECT_EQ(g.Sym_Ops[8].Translation, (Real_Vector_3{0.5f, 0.5f, 0}));
+  EXPECT_EQ(g.Sym_Ops[16].Translation, (Real_Vector_3{0, 0, 0.5f}));
+  EXPECT_EQ(g.MSym_Ops[16].Phase, -1.0f);
+  EXPECT_EQ(g.MSym_Ops[16].Rot, Scaled(I3, -1));
+  EXPECT_EQ(g.Sym_Op_Texts[16], "x,y,z+1/2");
+  EXPECT_EQ(g.MSym_Op_Texts[16], "-mx,-my,-mz");
+  Expect_Magnetic_Group(g, "block 4 2 1 2");
+  // The same block read for the refinement program keeps the u,v,w notation.
+  Set_Magnetic_Group_From_Source(lines, 1, static_cast<int32_t>(lines.size()), g, "pcr", true);
+  ASSERT_FALSE(Err_MagSym);
+  EXPECT_FALSE(g.Mcif_Notation);
+  EXPECT_EQ(g.MSym_Op_Texts[2], "u,-v,w");
+  EXPECT_EQ(g.MSym_Op_Texts[16], "-u,-v,-w");
+}
+
+TEST(MagneticSource, UvwNotationFromTheLabelAndExtraLinesIgnored) {
+  const auto lines = Pcr_Block("2 1 0 0", {"SYMU_1 x,y,z u,v,w", "SYMU_2 -x,-y,z u,v,-w", "SYMU_3 x,y,-z u,v,w"});
+  Magnetic_Space_Group_Type g;
+  Set_Magnetic_Group_From_Source(lines, 1, static_cast<int32_t>(lines.size()), g, "pcr");
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_EQ(g.Multiplicity, 2);
+  EXPECT_EQ(g.MSym_Ops[1].Phase, -1.0f);
+  EXPECT_EQ(g.MSym_Op_Texts[1], "u,v,-w");
+}
+
+TEST(MagneticSource, ControlFileBlockErrors) {
+  Magnetic_Space_Group_Type g;
+  auto run = [&](const std::vector<std::string>& lines) {
+    Init_Err_MagSym();
+    Set_Magnetic_Group_From_Source(lines, 1, static_cast<int32_t>(lines.size()), g, "pcr");
+    return Err_MagSym_Mess;
+  };
+  EXPECT_EQ(run({"P1 number: 1.1", "x"}), " The Magnetic Space Group symbol is not provided in the PCR file! ");
+  EXPECT_EQ(run({"P1 number: 1.1 <--Magnetic Space Group", "no counts"}),
+            " The number of symmetry operators is not provided in the PCR file! ");
+  EXPECT_EQ(run(Pcr_Block("0 1 0 0", {"S x,y,z,+1"})),
+            " The number of symmetry operators is not provided in the PCR file! ");
+  EXPECT_EQ(run(Pcr_Block("1 1 1 0", {"S x,y,z,+1"})), " 'Centring vectors' line is not provided in the PCR file! ");
+  EXPECT_EQ(run(Pcr_Block("1 1 0 1", {"S x,y,z,+1"})),
+            " 'Anti-Centring vectors' line is not provided in the PCR file! ");
+  EXPECT_EQ(run(Pcr_Block("1 1 0 0", {"S x,y,z mx,my,mz +1 extra"})),
+            " Error in Shubnikov operator: S x,y,z mx,my,mz +1 extra");
+  EXPECT_EQ(run(Pcr_Block("2 1 0 0", {"S x,y,z,+1", "S2 -x,-y,z,one"})),
+            " Error reading the time inversion in line: S2 -x,-y,z,one");
+  EXPECT_EQ(run(Pcr_Block("2 1 0 0", {"S x,y,z,+1", "S2 -x,-q,z,1"})), " Error in Shubnikov operator: S2 -x,-q,z,1");
+  EXPECT_EQ(run(Pcr_Block("3 1 0 0", {"S x,y,z,+1", "! only comments follow"})),
+            " Only 1 of the 3 symmetry operators are given in the PCR file! ");
+  EXPECT_EQ(run(Pcr_Block("x y", {"S x,y,z,+1"})).substr(0, 50),
+            " Error reading the numbers of operators and transl");
+  EXPECT_EQ(run(Pcr_Block("1 3 0 0", {"S x,y,z,+1"})).substr(0, 45), " Wrong numbers of operators and translations:");
+}
+
+TEST(MagneticSource, ModesAndDataBaseReferences) {
+  Use_Database();
+  Magnetic_Space_Group_Type g;
+  const std::vector<std::string> db = {
+      "P2'2'2   number:   <--Magnetic Space Group",
+      "Transform to standard:  a,b,c;0,0,0    <--",
+      "Parent Space Group:       IT_number:   <--",
+      "Transform from Parent:  a,b,c;0,0,0    <--"};
+  Set_Magnetic_Group_From_Source(db, 1, 4, g, "database");
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_EQ(g.Shubnikov_Number, 101);
+  EXPECT_TRUE(g.Standard_Setting);
+  EXPECT_FALSE(g.Mcif_Notation);
+  // A block marked as a data-base reference is read so whatever mode is asked for.
+  std::vector<std::string> marked = db;
+  marked[1] = "Transform to standard:  a,b,c;1/4,0,0  <--NonMagnetic reference";
+  Set_Magnetic_Group_From_Source(marked, 1, 4, g, "PCR");
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_EQ(g.Shubnikov_Number, 101);
+  EXPECT_FALSE(g.Standard_Setting);
+  EXPECT_EQ(g.Trn_To_Standard, "a,b,c;1/4,0,0 -> det:   1.0000");
+  EXPECT_EQ(g.Trn_From_Standard, "a,b,c;-1/4,0,0 -> det:   1.0000");
+  std::vector<std::string> bad = db;
+  bad[1] = "Setting:  a,b,c;0,0,0";
+  Set_Magnetic_Group_From_Source(bad, 1, 4, g, "database");
+  EXPECT_EQ(Err_MagSym_Mess, " The transformation to standard is needed even if it is: a,b,c;0,0,0 ");
+  bad[0] = "P2'2'2";
+  Set_Magnetic_Group_From_Source(bad, 1, 4, g, "database");
+  EXPECT_EQ(Err_MagSym_Mess, " The Magnetic Space Group symbol is not provided in the PCR file! ");
+  // Only the first eight characters of the mode count; an unknown mode does nothing.
+  Init_Err_MagSym();
+  Set_Magnetic_Group_From_Source(db, 1, 4, g, "DataBase-of-groups");
+  EXPECT_EQ(g.Shubnikov_Number, 101);
+  g.Multiplicity = 5;
+  Set_Magnetic_Group_From_Source(db, 1, 4, g, "other");
+  EXPECT_FALSE(Err_MagSym);
+  EXPECT_EQ(g.Multiplicity, 0);
+  EXPECT_TRUE(g.Mcif_Notation);
+  // The parent line and the transformation from the parent reach the group.
+  std::vector<std::string> parent = db;
+  parent[2] = "Parent space group: P222  IT_number:  16 <--";
+  parent[3] = "Transform from Parent:  a,b,2c;0,0,0 <--";
+  Set_Magnetic_Group_From_Source(parent, 1, 4, g, "database");
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_EQ(g.Parent_Symbol, "P222");
+  EXPECT_EQ(g.Parent_Number, 16);
+  EXPECT_EQ(g.Trn_From_Parent, "a,b,2c;0,0,0");
+}
+
+TEST(MagneticSource, QkdModeOnlyWritesAMessage) {
+  Magnetic_Space_Group_Type g;
+  g.Multiplicity = 4;
+  testing::internal::CaptureStdout();
+  Set_Magnetic_Group_From_Source({"anything"}, 1, 1, g, "qkd");
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, " => QKD file not yet implemented!\n");
+  EXPECT_EQ(g.Multiplicity, 0);
+  EXPECT_FALSE(g.Mag_Cell);
+}
+
+// ---------------------------------------------------------------------------
+// Orbits, stabilizers and moment codes
+// ---------------------------------------------------------------------------
+/// A group of the given operators ("x,y,z" texts with their time inversion), moments
+/// axial.
+Magnetic_Space_Group_Type Group_Of(const std::vector<std::pair<std::string, int32_t>>& ops) {
+  Magnetic_Space_Group_Type g;
+  for (const auto& [text, sign] : ops) {
+    Sym_Op_Type op;
+    Read_Sym_Op_Text(text, 1, op.Rotation, op.Translation);
+    g.Sym_Ops.push_back(op);
+    g.MSym_Ops.push_back({Scaled(op.Rotation, sign * Det(op.Rotation)), static_cast<float>(sign)});
+    g.Sym_Op_Texts.push_back(text);
+    g.MSym_Op_Texts.push_back("m");
+  }
+  g.Multiplicity = static_cast<int32_t>(ops.size());
+  return g;
+}
+
+TEST(MagneticSite, TrivialGroup) {
+  const auto g = Group_Of({{"x,y,z", 1}});
+  int32_t mult = 0, order = 0, npar = 3;
+  std::vector<Real_Vector_3> orbit, trans;
+  std::vector<int32_t> ptr;
+  Magnetic_Site_Orbit({0.1f, 0.2f, 0.3f}, g, mult, orbit, ptr);
+  EXPECT_EQ(mult, 1);
+  EXPECT_EQ(ptr[0], 1);
+  Get_Magnetic_Stabilizer({0.1f, 0.2f, 0.3f}, g, order, ptr, trans);
+  EXPECT_EQ(order, 1);
+  Real_Vector_3 m{1.0f, 2.0f, 3.0f};
+  std::array<float, 3> codes{11.0f, 21.0f, 31.0f};
+  Get_Magnetic_Moment_Codes({0.1f, 0.2f, 0.3f}, m, g, npar, codes);
+  EXPECT_EQ(codes, (std::array<float, 3>{11.0f, 21.0f, 31.0f}));
+  EXPECT_EQ(m, (Real_Vector_3{1.0f, 2.0f, 3.0f}));
+  EXPECT_EQ(npar, 3);
+}
+
+TEST(MagneticSite, MomentCodesOnSpecialSites) {
+  struct Case {
+    std::string op;
+    std::array<float, 3> codes;
+    Real_Vector_3 moment;
+  };
+  const std::vector<Case> cases = {
+      // twofold along c: only the z component survives
+      {"-x,-y,z", {0, 0, 31}, {0, 0, 3}},
+      // twofold along [110]: my = mx, mz = 0
+      {"y,x,-z", {11, 11, 0}, {1, 1, 0}},
+      // mirror normal to [1-10]: mx = -my, mz = 0
+      {"y,x,z", {-21, 21, 0}, {-2, 2, 0}},
+  };
+  for (const auto& c : cases) {
+    const auto g = Group_Of({{"x,y,z", 1}, {c.op, 1}});
+    Real_Vector_3 m{1.0f, 2.0f, 3.0f};
+    std::array<float, 3> codes{11, 21, 31};
+    int32_t npar = 3;
+    Get_Magnetic_Moment_Codes({0, 0, 0}, m, g, npar, codes);
+    EXPECT_EQ(codes, c.codes) << c.op;
+    EXPECT_EQ(m, c.moment) << c.op;
+    EXPECT_EQ(npar, 3);
+  }
+  // With time inversion the twofold along c keeps the x and y components instead.
+  const auto primed = Group_Of({{"x,y,z", 1}, {"-x,-y,z", -1}});
+  Real_Vector_3 m{1, 2, 3};
+  std::array<float, 3> codes{11, 21, 31};
+  int32_t npar = 3;
+  Get_Magnetic_Moment_Codes({0, 0, 0.4f}, m, primed, npar, codes);
+  EXPECT_EQ(codes, (std::array<float, 3>{11, 21, 0}));
+  EXPECT_EQ(m, (Real_Vector_3{1, 2, 0}));
+}
+
+TEST(MagneticSite, CodeDecoding) {
+  const auto g = Group_Of({{"x,y,z", 1}, {"-x,-y,z", 1}});
+  Real_Vector_3 m{1, 2, 3};
+  // All codes zero: nothing changes.
+  std::array<float, 3> codes{0, 0, 0};
+  int32_t npar = 7;
+  Get_Magnetic_Moment_Codes({0, 0, 0}, m, g, npar, codes);
+  EXPECT_EQ(m, (Real_Vector_3{1, 2, 3}));
+  EXPECT_EQ(npar, 7);
+  // A multiplier without parameter gets a new parameter, even when the site fixes it.
+  codes = {0.5f, 0, -21.0f};
+  Get_Magnetic_Moment_Codes({0, 0, 0}, m, g, npar, codes);
+  EXPECT_EQ(npar, 8);
+  EXPECT_EQ(codes, (std::array<float, 3>{0, 0, -21.0f}));
+  // 21.5: parameter 2, only the sign of the multiplier counts.
+  const auto p1 = Group_Of({{"x,y,z", 1}});
+  codes = {21.5f, 0, 0};
+  Get_Magnetic_Moment_Codes({0, 0, 0}, m, p1, npar, codes);
+  EXPECT_EQ(codes[0], 21.0f);
+}
+
+TEST(MagneticSite, StabilizerBufferFromTheCaller) {
+  const auto g = Group_Of({{"x,y,z", 1}, {"-x,-y,z", 1}});
+  Real_Vector_3 m{1, 2, 3};
+  std::array<float, 3> codes{11, 21, 31};
+  int32_t npar = 3;
+  // A given stabilizer of the identity alone leaves the moment free.
+  const std::vector<int32_t> ptr{1};
+  const std::vector<Real_Vector_3> trans{{0, 0, 0}};
+  Get_Magnetic_Moment_Codes({0, 0, 0}, m, g, npar, codes, 1, ptr, trans);
+  EXPECT_EQ(codes, (std::array<float, 3>{11, 21, 31}));
+  // A trace goes to the unit.
+  const auto lines = Written([&](int32_t u) {
+    Real_Vector_3 mm{1, 2, 3};
+    std::array<float, 3> cc{11, 21, 31};
+    Get_Magnetic_Moment_Codes({0, 0, 0}, mm, g, npar, cc, std::nullopt, std::nullopt, std::nullopt, u);
+  });
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], " => Magnetic stabilizer without identity, order:  2");
+  EXPECT_EQ(lines[1], Pad_Text("     Operator  2:  -x,-y,z", 54) + "m   -17.0    -7.0     5.0");
+  EXPECT_EQ(lines[2], "     Codes on Moments     :     0.0000    0.0000   31.0000");
+  EXPECT_EQ(lines[3], "     Codes and multipliers: 0    0    c      0.000  0.000  1.000");
+  EXPECT_EQ(lines[4], "     Moment_TOT vector    :       0.0000      0.0000      5.0000");
+}
+
+TEST(MagneticSite, OrbitsWithCentringAndStabilizerTranslations) {
+  const auto c = Group_Of({{"x,y,z", 1}, {"-x,-y,z", -1}, {"x+1/2,y+1/2,z", 1}, {"-x+1/2,-y+1/2,z", -1}});
+  int32_t mult = 0;
+  std::vector<Real_Vector_3> orbit, morbit;
+  std::vector<int32_t> ptr;
+  Magnetic_Atom_Orbit({0, 0, 0}, {1, 0, 2}, c, mult, orbit, morbit, ptr);
+  ASSERT_EQ(mult, 2);
+  EXPECT_EQ(orbit[1], (Real_Vector_3{0.5f, 0.5f, 0}));
+  EXPECT_EQ(ptr[1], 3);
+  EXPECT_EQ(morbit[1], (Real_Vector_3{1, 0, 2}));
+  Magnetic_Atom_Orbit({0.1f, 0.2f, 0.3f}, {1, 0, 2}, c, mult, orbit, morbit);
+  ASSERT_EQ(mult, 4);
+  EXPECT_EQ(morbit[1], (Real_Vector_3{1, 0, -2}));  // the primed twofold
+  const auto inv = Group_Of({{"x,y,z", 1}, {"-x,-y,-z", 1}});
+  int32_t order = 0;
+  std::vector<Real_Vector_3> trans;
+  Get_Magnetic_Stabilizer({0.5f, 0, 0}, inv, order, ptr, trans);
+  ASSERT_EQ(order, 2);
+  EXPECT_EQ(ptr[1], 2);
+  EXPECT_EQ(trans[1], (Real_Vector_3{1, 0, 0}));
+  Get_Magnetic_Stabilizer({0, 0, 0}, inv, order, ptr, trans);
+  ASSERT_EQ(order, 2);
+  EXPECT_EQ(trans[1], (Real_Vector_3{0, 0, 0}));
+}
+
+// ---------------------------------------------------------------------------
+// Conversions, induced moments, form-factor labels
+// ---------------------------------------------------------------------------
+TEST(MagneticConversions, StructureFromAGroup) {
+  const auto pcr = Pcr_Block("2 1 0 0", {"S1 x,y,z mx,my,mz +1", "S2 -x,y,-z mx,-my,mz -1"});
+  Magnetic_Space_Group_Type g;
+  Set_Magnetic_Group_From_Source(pcr, 1, static_cast<int32_t>(pcr.size()), g, "pcr");
+  ASSERT_FALSE(Err_MagSym);
+  MagSymm_k_Type s;
+  Set_MagSymm_k_From_Magnetic_Group(g, "mc", s);
+  EXPECT_TRUE(Err_MagSym);
+  EXPECT_EQ(Err_MagSym_Mess, " The magnetic cell in the Magnetic_Space_Group_Type is not provided! Use mode CC!");
+  Init_Err_MagSym();
+  g.Trn_From_Parent = "nonsense";
+  Set_MagSymm_k_From_Magnetic_Group(g, "CC", s);
+  EXPECT_TRUE(Err_MagSym);
+  Init_Err_MagSym();
+  g.Trn_From_Parent = "a,b,c;0,0,0";
+  Set_MagSymm_k_From_Magnetic_Group(g, "ccx", s);
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_EQ(s.Model_Name, "Using the crystal cell and k-ve");
+  EXPECT_EQ(s.Lattice_Symbol, "C");
+  ASSERT_EQ(s.N_Ops, 2);
+  EXPECT_EQ(s.N_MSym, 1);
+  EXPECT_EQ(s.N_Kvec, 1);
+  EXPECT_EQ(s.MSym_Op_Texts[1][0], "u,-v,w, 0.0");
+  EXPECT_EQ(s.MSym_Ops[1][0].Phase, -1.0f);
+  EXPECT_EQ(s.Sym_Op_Texts[1], "-x,y,-z");
+  EXPECT_EQ(s.BNS_Symbol, "P_Cc");
+  g.Trn_From_Parent.clear();
+  Set_MagSymm_k_From_Magnetic_Group(g, "cc", s);
+  EXPECT_EQ(Err_MagSym_Mess,
+            " This option is available only if the parent group and the transformation has ben provided! Use mode MC!");
+  EXPECT_EQ(s.Model_Name, "Unnamed Model");
+  Init_Err_MagSym();
+  Set_MagSymm_k_From_Magnetic_Group(g, "xx", s);
+  EXPECT_FALSE(Err_MagSym);
+  EXPECT_EQ(s.N_Ops, 0);
+  // A group from the data base has its magnetic cell; u,v,w texts are copied as they are.
+  const auto db = Database_Group("P2'2'2");
+  Set_MagSymm_k_From_Magnetic_Group(db, "MC", s);
+  ASSERT_FALSE(Err_MagSym);
+  EXPECT_EQ(s.Model_Name, "Using the magnetic cell");
+  EXPECT_EQ(s.Multiplicity, 4);
+  EXPECT_EQ(s.MSym_Op_Texts[1][0], db.MSym_Op_Texts[1]);
+}
+
+TEST(MagneticConversions, ComplexOperator) {
+  const Complex_Vector_3 v{{{1.0f, 0.0f}, {0.0f, 2.0f}, {3.0f, -1.0f}}};
+  MSym_Op_Type half{I3, 0.5f};
+  const auto w = Apply_MSym_Op_Complex(half, v);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(w[i].real(), -v[i].real(), 1e-6f);
+    EXPECT_NEAR(w[i].imag(), -v[i].imag(), 1e-6f);
+  }
+  MSym_Op_Type quarter{Scaled(I3, -1), 0.25f};
+  const auto q = Apply_MSym_Op_Complex(quarter, v);
+  // -v times i
+  EXPECT_NEAR(q[0].real(), 0.0f, 1e-6f);
+  EXPECT_NEAR(q[0].imag(), -1.0f, 1e-6f);
+  EXPECT_NEAR(q[1].real(), 2.0f, 1e-6f);
+  EXPECT_NEAR(q[2].imag(), -3.0f, 1e-6f);
+  Magnetic_Space_Group_Type g;
+  g.Multiplicity = 3;
+  Space_Group_Type sg;
+  Set_SpaceGroup("P 21/c", sg);
+  Set_Magnetic_Group_From_SpaceGroup(sg, g);
+  EXPECT_EQ(g.Multiplicity, 0);
+  EXPECT_FALSE(g.Mag_Cell);
+}
+
+TEST(MagneticConversions, FormFactorLabels) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Fe3+", "MFE3  "}, {"Fe", "MFE2  "}, {"Mn2+", "MMN2  "}, {"Ce3+", "JCE3  "},
+      {"Dy", "JDY3  "},   {"nd2+", "JND2  "}, {"Co", "MCO2  "}};
+  for (const auto& [species, label] : cases) EXPECT_EQ(Magnetic_Form_Label(species), label) << species;
+}
+
+TEST(MagneticConversions, InducedMoments) {
+  Cell_Type cell;
+  Set_Cell_Metrics({5, 5, 10}, {90, 90, 90}, cell);
+  Space_Group_Type sg;
+  Set_SpaceGroup("P 1", sg);
+  Magnetic_Atom_Site_List_Type atoms;
+  Allocate_Magnetic_Atom_List(2, atoms);
+  atoms.Atoms[0].Label = "Fe1";
+  atoms.Atoms[0].Chi = {2, 2, 2, 0, 0, 0};
+  atoms.Atoms[1].Label = "Fe2";
+  atoms.Atoms[1].Chi = {0, 0, 0, 0, 1, 0};
+  const auto lines = Written([&](int32_t u) { Set_Induced_Moments(cell, sg, 3.0f, {0, 0, 1}, atoms, u); });
+  // H = (0, 0, 3/10) in cell components.
+  EXPECT_NEAR(atoms.Atoms[0].Coef_Re[0][2], 0.6f, 1e-6f);
+  EXPECT_EQ(atoms.Atoms[0].Coef_Re[0][0], 0.0f);
+  EXPECT_NEAR(atoms.Atoms[1].Coef_Re[0][0], 0.3f, 1e-6f);
+  EXPECT_EQ(atoms.Atoms[1].Coef_Re[0][2], 0.0f);
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[0], " => Applied Magnetic Field:   0.0000  0.0000  0.3000");
+  EXPECT_EQ(lines[1], " Atom #   1 Chi      values:   2.0000  2.0000  2.0000  0.0000  0.0000  0.0000");
+  EXPECT_EQ(lines[3], "            Induced  Moment:   0.0000  0.0000  0.6000");
+  Magnetic_Atom_Site_List_Type none;
+  const auto only_field = Written([&](int32_t u) { Set_Induced_Moments(cell, sg, 3.0f, {0, 0, 1}, none, u); });
+  EXPECT_EQ(only_field.size(), 1u);
+}
+
+// ---------------------------------------------------------------------------
+// Shubnikov groups
+// ---------------------------------------------------------------------------
+std::vector<int32_t> Primed_Operators(const Shubnikov_Group_Type& g) {
+  std::vector<int32_t> p;
+  for (int32_t i = 1; i <= g.Space_Group.Multiplicity; ++i)
+    if (g.Time_Inversion[Slot(i)] < 0) p.push_back(i);
+  return p;
+}
+
+TEST(MagneticShubnikov, PrimedElementsMarkTheirOperators) {
+  Shubnikov_Group_Type g;
+  MagSymm_k_Type s;
+  s.Model_Name = "kept?";
+  s.Lattice_Symbol = "C";
+  Set_Shubnikov_Group("P n' m a'", g, s);
+  EXPECT_EQ(g.Shubnikov_Symbol, "P n' m a'");
+  EXPECT_EQ(g.Space_Group.Number, 62);
+  ASSERT_EQ(g.Space_Group.Multiplicity, 8);
+  for (int32_t t : Primed_Operators(g)) {
+    std::string symbol;
+    Symmetry_Symbol_From_Text(g.Space_Group.Op_Texts[Slot(t)], symbol);
+    EXPECT_TRUE(symbol.rfind("n ", 0) == 0 || symbol.rfind("a ", 0) == 0) << symbol;
+  }
+  EXPECT_EQ(Primed_Operators(g).size(), 2u);
+  EXPECT_EQ(s.Model_Name, "Unnamed Model");
+  EXPECT_EQ(s.Lattice_Symbol, "P");
+
+  Set_Shubnikov_Group("P 4'/M M' M", g, s);
+  EXPECT_EQ(g.Shubnikov_Symbol, "P 4'/m m' m");
+  const auto p = Primed_Operators(g);
+  ASSERT_EQ(p.size(), 2u);
+  std::string first, second;
+  Symmetry_Symbol_From_Text(g.Space_Group.Op_Texts[Slot(p[0])], first);
+  Symmetry_Symbol_From_Text(g.Space_Group.Op_Texts[Slot(p[1])], second);
+  EXPECT_EQ(first.substr(0, 2), "4+");
+  EXPECT_EQ(second.substr(0, 2), "m ");
+  EXPECT_EQ(second.find('x'), std::string::npos);
+
+  Set_Shubnikov_Group("P 21/c", g, s);
+  EXPECT_TRUE(Primed_Operators(g).empty());
+  Set_Shubnikov_Group("P -1'", g, s);
+  EXPECT_EQ(Primed_Operators(g), (std::vector<int32_t>{2}));
+  // Trigonal groups: the space-group module names their system "Trigonal".
+  Set_Shubnikov_Group("P 3' 1 m", g, s);
+  ASSERT_EQ(Primed_Operators(g).size(), 1u);
+  EXPECT_EQ(g.Space_Group.Op_Texts[Slot(Primed_Operators(g)[0])], "-y,x-y,z");
+}
+
+TEST(MagneticShubnikov, Report) {
+  Shubnikov_Group_Type g;
+  MagSymm_k_Type s;
+  Set_Shubnikov_Group("I m' m a", g, s);
+  testing::internal::CaptureStdout();
+  Write_Shubnikov_Group_Info(g);
+  const std::string out = testing::internal::GetCapturedStdout();
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_GE(lines.size(), 30u);
+  EXPECT_EQ(lines[0], "");
+  EXPECT_EQ(lines[2], "        Information on Space Group: ");
+  EXPECT_EQ(lines[5], " =>       Shubnikov Symbol: " + Pad_Text("I m' m a", 50));
+  EXPECT_EQ(lines[5].size(), 78u);
+  EXPECT_EQ(lines[6], " =>  Number of Space group:  74");
+  EXPECT_EQ(lines[14], " =>        Bravais Lattice: I");
+  EXPECT_EQ(lines[16], " => Reduced Number of S.O.:   4");
+  EXPECT_EQ(lines[17], " =>   General multiplicity:  16");
+  EXPECT_EQ(lines[20].substr(0, 42), " =>        Asymmetric unit:  0.000 <= x <=");
+  EXPECT_EQ(lines[21].substr(0, 43), std::string(28, ' ') + " 0.000 <= y <= ");
+  EXPECT_EQ(Find_Line(lines, " =>              Centre at:"), lines.size());
+  const std::size_t c = Find_Line(lines, " => Centring vectors:");
+  ASSERT_LT(c, lines.size());
+  EXPECT_EQ(lines[c], " => Centring vectors:  1");
+  EXPECT_EQ(lines[c + 1], Pad_Text(" => Latt( 1): (1/2,1/2,1/2)", 100));
+  EXPECT_EQ(lines[c + 2], "");
+  EXPECT_EQ(lines[c + 3], " => List of all Symmetry Operators and Symmetry Symbols");
+  EXPECT_EQ(lines[c + 5], " => SYMM(  1): x,y,z" + std::string(29, ' ') + "Symbol: 1");
+  EXPECT_EQ(lines.size(), c + 5 + 16);
+  // A face-centred group: three translations on two lines; a primitive one: a blank line.
+  Set_Shubnikov_Group("F m -3' m'", g, s);
+  const auto f = Written([&](int32_t u) { Write_Shubnikov_Group_Info(g, u); });
+  const std::size_t fc = Find_Line(f, " => Centring vectors:");
+  EXPECT_EQ(f[fc], " => Centring vectors:  3");
+  EXPECT_EQ(f[fc + 1].substr(50, 9), " => Latt(");
+  EXPECT_EQ(f[fc + 2], Pad_Text(f[fc + 2].substr(0, 50), 100));
+  EXPECT_EQ(f[fc + 3], "");
+  Set_Shubnikov_Group("P b' c a", g, s);
+  const auto pl = Written([&](int32_t u) { Write_Shubnikov_Group_Info(g, u); });
+  const std::size_t pc = Find_Line(pl, " => Centring vectors:");
+  EXPECT_EQ(pl[pc], " => Centring vectors:  0");
+  EXPECT_EQ(pl[pc + 1], std::string(100, ' '));
+  EXPECT_EQ(Find_Line(pl, " =>              Centre at:"), pl.size());
+  // A centre away from the origin is written.
+  g.Space_Group.Centric_Code = 0;
+  g.Space_Group.Centre_Coord = {0.25f, 0.25f, 0.25f};
+  const auto off = Written([&](int32_t u) { Write_Shubnikov_Group_Info(g, u); });
+  EXPECT_LT(Find_Line(off, " =>              Centre at: (1/4,1/4,1/4)"), off.size());
+}
+
+// ---------------------------------------------------------------------------
+// Completing a group from its operators
+// ---------------------------------------------------------------------------
+TEST(MagneticComplete, TranslationInList) {
+  const std::vector<Real_Vector_3> list{{0.5f, 0.5f, 0}, {0, 0, 0.5f}};
+  int32_t index = -1;
+  EXPECT_TRUE(Is_Translation_In_List({1, 0, -2}, list, 2, index));
+  EXPECT_EQ(index, 0);
+  EXPECT_TRUE(Is_Translation_In_List({0, 1, 1.5f}, list, 2, index));
+  EXPECT_EQ(index, 2);
+  EXPECT_FALSE(Is_Translation_In_List({0, 1, 1.5f}, list, 1, index));
+  EXPECT_EQ(index, 0);
+  EXPECT_FALSE(Is_Translation_In_List({0.5f, 0, 0}, list, 0, index));
+}
+
+TEST(MagneticComplete, IdentityMustBeGiven) {
+  auto g = Group_Of({{"x+1,y,z", 1}, {"-x,-y,-z", 1}});
+  Complete_Magnetic_Group_From_Operators(g);
+  EXPECT_TRUE(Err_MagSym);
+  EXPECT_EQ(Err_MagSym_Mess, "The identity operator is not provided in the mCIF file");
+  Init_Err_MagSym();
+  // Given after another operator with a zero translation, it is moved to the front.
+  g = Group_Of({{"-x,-y,-z", 1}, {"x,y,z", 1}});
+  Complete_Magnetic_Group_From_Operators(g);
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_EQ(g.Sym_Ops[0].Rotation, I3);
+  EXPECT_EQ(g.Sym_Op_Texts[0], "x,y,z");
+  EXPECT_EQ(g.MSym_Op_Texts[0], "mx,my,mz");
+  EXPECT_EQ(g.N_Reduced_Ops, 1);
+  EXPECT_EQ(g.Centred, 2);
+  EXPECT_EQ(g.Centrosymmetry_Text, "Centric (-1 at origin)");
+  EXPECT_EQ(g.Group_Kind, 1);
+  // The time-reversed identity is not the identity.
+  g = Group_Of({{"x,y,z", -1}, {"x,y,z", 1}});
+  Complete_Magnetic_Group_From_Operators(g);
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_EQ(g.MSym_Ops[0].Phase, 1.0f);
+  EXPECT_EQ(g.Group_Kind, 4);
+  EXPECT_EQ(g.N_Anti_Lattice_Vectors, 1);
+  EXPECT_EQ(g.MSym_Op_Texts[1], "-mx,-my,-mz");
+}
+
+TEST(MagneticComplete, KindsCentringsAndReducedSets) {
+  auto g = Group_Of({{"x,y,z", 1}, {"x+1/2,y+1/2,z", 1}});
+  Complete_Magnetic_Group_From_Operators(g);
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_EQ(g.N_Lattice_Vectors, 2);
+  EXPECT_EQ(g.Lattice_Vectors[1], (Real_Vector_3{0.5f, 0.5f, 0}));
+  EXPECT_EQ(g.Group_Kind, 1);
+  EXPECT_EQ(g.Centred, 1);
+  EXPECT_EQ(g.Centrosymmetry_Text, "Acentric");
+
+  g = Group_Of({{"x,y,z", 1}, {"-x,-y,z", -1}});
+  Complete_Magnetic_Group_From_Operators(g);
+  EXPECT_EQ(g.Group_Kind, 3);
+
+  // -1' without -1: the inversion stays in the reduced set.
+  g = Group_Of({{"-x,-y,-z", -1}, {"x,y,z", 1}});
+  Complete_Magnetic_Group_From_Operators(g);
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_EQ(g.N_Reduced_Ops, 2);
+  EXPECT_EQ(g.Group_Kind, 3);
+  EXPECT_EQ(g.Sym_Op_Texts[1], "-x,-y,-z");
+  EXPECT_EQ(g.MSym_Op_Texts[1], "-mx,-my,-mz");
+
+  // Eight operators, the last four the first shifted by (1/2,1/2,0), given shuffled.
+  g = Group_Of({{"-x+1/2,-y+1/2,z", 1},
+                {"x,y,z", 1},
+                {"x+1/2,-y+1/2,-z", -1},
+                {"-x,-y,z", 1},
+                {"-x+1/2,y+1/2,-z", -1},
+                {"x,-y,-z", -1},
+                {"x+1/2,y+1/2,z", 1},
+                {"-x,y,-z", -1}});
+  Complete_Magnetic_Group_From_Operators(g);
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_EQ(g.N_Reduced_Ops, 4);
+  EXPECT_EQ(g.N_Lattice_Vectors, 2);
+  EXPECT_EQ(g.Group_Kind, 3);
+  for (int32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(g.Sym_Ops[4 + i].Rotation, g.Sym_Ops[i].Rotation);
+    EXPECT_EQ(g.MSym_Ops[4 + i], g.MSym_Ops[i]);
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_GE(g.Sym_Ops[4 + i].Translation[c], 0.0f);
+      EXPECT_LT(g.Sym_Ops[4 + i].Translation[c], 1.0f);
+    }
+  }
+  Expect_Magnetic_Group(g, "C2'2'2");
+
+  // Seven of them are inconsistent.
+  g.Multiplicity = 7;
+  g.Sym_Ops.resize(7);
+  g.MSym_Ops.resize(7);
+  g.Sym_Op_Texts.resize(7);
+  g.MSym_Op_Texts.resize(7);
+  Complete_Magnetic_Group_From_Operators(g);
+  EXPECT_TRUE(Err_MagSym);
+  EXPECT_EQ(Err_MagSym_Mess, " Warning! Multip=   7 Calculated Multip:    8");
+}
+
+/// The operators of every group of the data base, given in reverse order, are put back
+/// into a complete group of the same size and kind.
+TEST(MagneticComplete, EveryGroupOfTheDataBase) {
+  Use_Database();
+  Magnetic_Space_Group_Type g;
+  int32_t failures = 0;
+  for (int32_t n = 1; n <= Magnetic_Group_Count && failures < 5; ++n) {
+    Set_Magnetic_Group_From_Database(std::to_string(n), "", g, std::nullopt, true, true);
+    ASSERT_FALSE(Err_MagSym);
+    Magnetic_Space_Group_Type r = g;
+    std::reverse(r.Sym_Ops.begin(), r.Sym_Ops.end());
+    std::reverse(r.MSym_Ops.begin(), r.MSym_Ops.end());
+    std::reverse(r.Sym_Op_Texts.begin(), r.Sym_Op_Texts.end());
+    std::reverse(r.MSym_Op_Texts.begin(), r.MSym_Op_Texts.end());
+    Complete_Magnetic_Group_From_Operators(r);
+    const std::string what = std::to_string(n) + " " + g.BNS_Symbol;
+    EXPECT_FALSE(Err_MagSym) << what << ": " << Err_MagSym_Mess;
+    EXPECT_EQ(r.Multiplicity, g.Multiplicity) << what;
+    // A grey group's 1' is an anti-translation here.
+    EXPECT_EQ(r.Group_Kind, g.Group_Kind == 2 ? 4 : g.Group_Kind) << what;
+    EXPECT_EQ(r.N_Lattice_Vectors, g.N_Lattice_Vectors) << what;
+    Expect_Magnetic_Group(r, what + " completed");
+    if (::testing::Test::HasFailure()) ++failures;
+  }
+  Free_Magnetic_Database();
+}
+
+// ---------------------------------------------------------------------------
+// Magnetic structure report
+// ---------------------------------------------------------------------------
+/// A structure with the given operators, one magnetic operator each.
+MagSymm_k_Type Structure_Of(const std::vector<std::pair<std::string, std::string>>& ops) {
+  MagSymm_k_Type s;
+  INIT_MAGSYMM_K_TYPE(s);
+  for (const auto& [text, mtext] : ops) {
+    Sym_Op_Type op;
+    Read_Sym_Op_Text(text, 1, op.Rotation, op.Translation);
+    s.Sym_Ops.push_back(op);
+    s.Sym_Op_Texts.push_back(text);
+    MSym_Op_Type m;
+    int32_t number = 0;
+    Read_MSym_Op_Text(mtext + ",0", m.Rot, number);
+    s.MSym_Ops.push_back({m});
+    s.MSym_Op_Texts.push_back({mtext});
+  }
+  s.N_Ops = static_cast<int32_t>(ops.size());
+  s.N_MSym = 1;
+  s.Multiplicity = s.N_Ops;
+  return s;
+}
+
+TEST(MagneticStructureReport, SymmetryOnly) {
+  auto s = Structure_Of({{"x,y,z", "u,v,w"}, {"-x,-y,z", "-u,-v,w"}});
+  s.Model_Name = "Test model";
+  s.Lattice_Symbol = "I";
+  s.N_Lattice_Vectors = 2;
+  s.Lattice_Vectors[1] = {0.5f, 0.5f, 0.5f};
+  s.N_Kvec = 1;
+  s.Kvec[0] = {0.5f, 0, 0};
+  Magnetic_Atom_Site_List_Type atoms;
+  Magnetic_Domain_Type d;
+  d.N_Domains = 2;
+  d.Chiral = true;
+  d.Populations[0] = {0.6f, 0.4f};
+  d.Populations[1] = {0.3f, 0.7f};
+  d.Dom_Rot[1] = Scaled(I3, -1);
+  const auto lines = Written([&](int32_t u) { Write_Magnetic_Structure(u, s, atoms, &d); });
+  const std::vector<std::string> expected = {
+      "",
+      std::string(35, '='),
+      "== Magnetic Symmetry Information ==",
+      std::string(35, '='),
+      "",
+      " => Magnetic  model name: Test model",
+      " => Crystal lattice type: I",
+      " => Number of Magnetic operators/Crystallographic operator:  1",
+      " => Number of propagation vectors:  1",
+      " => Propagation vectors # 1 = (  0.5000  0.0000  0.0000 )",
+      " => Centring vectors:  1",
+      Pad_Text(" => Latt( 1): (1/2,1/2,1/2)", 100),
+      "",
+      " => List of all Symmetry Operators and Symmetry Symbols",
+      "",
+      " => SYMM(  1): x,y,z" + std::string(29, ' ') + "Symbol: 1",
+      "    MSYMM( 1, 1): u,v,w",
+      Pad_Text(" => SYMM(  2): -x,-y,z", 49) + "Symbol: 2 0,0,z",
+      "    MSYMM( 2, 1): -u,-v,w",
+      " => Magnetic S-Domains are present",
+      "    Chirality domains are also present                     Chir-1      Chir-2",
+      "      Matrix of Magnetic Domain #: 1 -> Populations:       0.6000      0.4000",
+      "                       1   0   0",
+      "                       0   1   0",
+      "                       0   0   1",
+      "      Matrix of Magnetic Domain #: 2 -> Populations:       0.3000      0.7000",
+      "                      -1   0   0",
+  };
+  ASSERT_GE(lines.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+  EXPECT_EQ(lines.size(), expected.size() + 2);
+}
+
+TEST(MagneticStructureReport, FourierCoefficientsFromMagneticOperators) {
+  auto s = Structure_Of({{"x,y,z", "u,v,w"}, {"-x,-y,z", "-u,-v,w"}, {"x+1/2,y+1/2,z", "u,v,w"}});
+  s.Lattice_Symbol = "C";
+  s.N_Lattice_Vectors = 2;
+  s.Lattice_Vectors[1] = {0.5f, 0.5f, 0};
+  s.N_Kvec = 2;
+  s.Kvec[0] = {0.5f, 0.5f, 0};
+  s.Kvec[1] = {0.5f, 0, 0};
+  s.MSym_Ops[1][0].Phase = 0.25f;
+  Magnetic_Atom_Site_List_Type atoms;
+  Allocate_Magnetic_Atom_List(1, atoms);
+  auto& a = atoms.Atoms[0];
+  a.Label = "Fe1";
+  a.Scat_Symbol = "MFE3";
+  a.Pos = {0.1f, 0.2f, 0.3f};
+  a.Biso = 0.5f;
+  a.Occ = 1.0f;
+  a.Coef_Count = 2;
+  a.Coef_Tag = {1, 1};
+  a.Coef_Re[0] = {1, 0, 0};
+  a.Coef_Re[1] = {0, 2, 0};
+  a.Coef_Im[1] = {0, 0, 1};
+  a.Coef_Phase[1] = 0.25f;
+  const auto lines = Written([&](int32_t u) { Write_Magnetic_Structure(u, s, atoms); });
+  EXPECT_LT(Find_Line(lines, " => The crystallographic structure is acentric  "), lines.size());
+  EXPECT_LT(Find_Line(lines, " => The magnetic structure is acentric  "), lines.size());
+  const std::size_t atom = Find_Line(lines, "   Atom Fe1       MFE3");
+  ASSERT_LT(atom, lines.size());
+  EXPECT_EQ(lines[atom], "   Atom Fe1       MFE3   0.10000   0.20000   0.30000   0.50000   1.00000");
+  // k = (1/2,1/2,0) is equivalent to -k in the C lattice: the short form; k = (1/2,0,0) is
+  // not, the full form.
+  EXPECT_EQ(lines[atom + 1], "     Sk( 1) =  (    1.00000    0.00000    0.00000)  -> MagMatrix #   1");
+  EXPECT_EQ(lines[atom + 2], "     Sk( 2) = 1/2 {(    0.00000    2.00000    0.00000) + i (    0.00000    0.00000    "
+                             "1.00000)}  exp { -2pi i   0.25000}  -> MagMatrix #   1");
+  // Primitive cell: operator 3 gives an image equivalent to that of operator 1 by the
+  // C centring, so only 1 and 2 are listed.
+  const std::size_t p1 = Find_Line(lines, " =>  Atom Fe1       ( 1) :");
+  ASSERT_LT(p1, lines.size());
+  EXPECT_EQ(lines[p1], " =>  Atom Fe1       ( 1) : 0.10000 0.20000 0.30000");
+  EXPECT_EQ(lines[p1 + 1], "     Sk( 1) = 1/2 {(   1.00000   0.00000   0.00000) + i (   0.00000   0.00000   0.00000)}");
+  // S = (0,2,i), times exp(-2 pi i 0.25) = -i: (0,-2i,1); the rounding of cos(pi/2) shows
+  // as negative zeros.
+  EXPECT_EQ(lines[p1 + 2], "     Sk( 2) = 1/2 {(   0.00000  -0.00000   1.00000) + i (  -0.00000  -2.00000  -0.00000)}");
+  EXPECT_EQ(lines[p1 + 3], " =>  Atom Fe1       ( 2) :-0.10000-0.20000 0.30000");
+  // Operator 2 has the phase 1/4: (-1,0,0) times i.
+  EXPECT_EQ(lines[p1 + 4], "     Sk( 1) = 1/2 {(  -0.00000   0.00000   0.00000) + i (  -1.00000   0.00000   0.00000)}");
+  EXPECT_EQ(lines[p1 + 6], "  ");
+  EXPECT_EQ(Find_Line(lines, " =>  Atom Fe1       ( 3)"), lines.size());
+}
+
+TEST(MagneticStructureReport, BasisFunctionsAndInducedMoments) {
+  auto s = Structure_Of({{"x,y,z", "u,v,w"}, {"-x,-y,z", "-u,-v,w"}});
+  s.N_Irreps = 1;
+  s.N_Basis[0] = -2;
+  s.Basis_Is_Imag[0] = {0, 1};
+  s.Basis_Functions[0][0][0] = {{{1, 0}, {0, 0}, {0, 0}}};
+  s.Basis_Functions[0][0][1] = {{{0, 0}, {0, 1}, {0, 0}}};
+  s.Basis_Functions[0][1][0] = {{{-1, 0}, {0, 0}, {0, 0}}};
+  s.Basis_Functions[0][1][1] = {{{0, 0}, {0, -1}, {0, 0}}};
+  Magnetic_Atom_Site_List_Type atoms;
+  Allocate_Magnetic_Atom_List(1, atoms);
+  auto& a = atoms.Atoms[0];
+  a.Label = "Ho";
+  a.Pos = {0.1f, 0.1f, 0};
+  a.Coef_Count = 1;
+  a.Coef_Tag[0] = 1;
+  a.Basis_Coef[0][0] = 2.0f;
+  a.Basis_Coef[0][1] = 3.0f;
+  const auto lines = Written([&](int32_t u) { Write_Magnetic_Structure(u, s, atoms); });
+  EXPECT_LT(Find_Line(lines, " => Number of Irreducible Representations:  1"), lines.size());
+  EXPECT_LT(Find_Line(lines, " => Number of basis functions of Irreducible Representation #  1 : -2  Indicators for "
+                             "real(0)/imaginary(1):  0 1"),
+            lines.size());
+  const std::size_t basr = Find_Line(lines, "    BASR( 1, 1): ");
+  ASSERT_LT(basr, lines.size());
+  EXPECT_EQ(lines[basr], "    BASR( 1, 1):    1.0000   0.0000   0.0000     0.0000   0.0000   0.0000");
+  EXPECT_EQ(lines[basr + 1], "    BASI( 1, 1):    0.0000   0.0000   0.0000     0.0000   1.0000   0.0000");
+  EXPECT_LT(Find_Line(lines, "  Coef_BasF( 1) = 1/2 {(    2.00000    3.00000)}  exp { -2pi i   0.00000}  -> Irrep #   1"),
+            lines.size());
+  // S = 2 (1,0,0) + 3i (0,i,0) = (2,-3,0)
+  const std::size_t p = Find_Line(lines, " =>  Atom Ho        ( 1) :");
+  ASSERT_LT(p, lines.size());
+  EXPECT_EQ(lines[p + 1], "     Sk( 1) = 1/2 {(    2.00000   -3.00000    0.00000) + i (    0.00000    0.00000    0.00000)}");
+
+  // A field-induced structure with a cell: induced moments and rotated tensors.
+  auto f = Structure_Of({{"x,y,z", "u,v,w"}, {"y,x,z", "u,v,w"}});
+  Magnetic_Atom_Site_List_Type induced;
+  Allocate_Magnetic_Atom_List(1, induced, 2.0f, Atom_Vector{0, 0, 1});
+  auto& b = induced.Atoms[0];
+  b.Label = "Er1";
+  b.Pos = {0.25f, 0, 0};
+  b.Chi = {1, 1, 1, 0, 0.5f, 0};
+  Cell_Type cell;
+  Set_Cell_Metrics({4, 4, 4}, {90, 90, 90}, cell);
+  const auto fl = Written([&](int32_t u) { Write_Magnetic_Structure(u, f, induced, nullptr, &cell); });
+  EXPECT_LT(Find_Line(fl, "  The magnetic structure is induced by an applied magnetic field of    2.000 Tesla"), fl.size());
+  EXPECT_LT(Find_Line(fl, "     Chi-Tensor( Chi11,Chi22,Chi33,Chi12,Chi13,Chi23) =  (   1.00000   1.00000   1.00000   "
+                          "0.00000   0.50000   0.00000)"),
+            fl.size());
+  const std::size_t q = Find_Line(fl, " =>  Atom Er1       ( 2) :");
+  ASSERT_LT(q, fl.size());
+  // H = (0,0,0.5); the swap of x and y moves chi13 to chi23.
+  EXPECT_EQ(fl[q], " =>  Atom Er1       ( 2) :    0.00000    0.25000    0.00000   Induced moment: [    0.00000    "
+                   "0.25000    0.50000 ]");
+  EXPECT_EQ(fl[q + 1], "             Local Susceptibility Tensor: ");
+  EXPECT_EQ(fl[q + 3], std::string(28, ' ') + "       0.00000       1.00000       0.50000");
+}
+
+// ---------------------------------------------------------------------------
+// Magnetic block of QKD files
+// ---------------------------------------------------------------------------
+File_Lines_Type File_Of(const std::vector<std::string>& lines) {
+  File_Lines_Type f;
+  f.Line_Count = static_cast<int32_t>(lines.size());
+  f.Text_Lines = lines;
+  return f;
+}
+
+struct Qkd_Result {
+  MagSymm_k_Type s;
+  Magnetic_Atom_Site_List_Type atoms;
+  Shubnikov_Group_Type shubnikov;
+  Magnetic_Domain_Type domains;
+  int32_t first = 0, last = 0;
+};
+
+Qkd_Result Read_Qkd(const std::vector<std::string>& lines, bool with_shubnikov = false, bool with_domains = false,
+                    const Cell_Type* cell = nullptr) {
+  Qkd_Result r;
+  const File_Lines_Type f = File_Of(lines);
+  READN_SET_MAGNETIC_STRUCTURE_QKD(f, r.first, r.last, r.s, r.atoms, with_shubnikov ? &r.shubnikov : nullptr,
+                                   with_domains ? &r.domains : nullptr, cell);
+  return r;
+}
+
+const std::vector<std::string> Qkd_Example = {
+    "Title  A magnetic structure",
+    "Cell 5.0 5.0 10.0 90 90 90",
+    "Spaceg P n m a",
+    "  MAG_STRUCTURE",
+    "magmod  Model-A",
+    "lattice -C",
+    "kvect 0.5 0.0 0.0",
+    "! a comment inside the run",
+    "kvect 0.0 0.5 0.0",
+    "symm x,y,z",
+    "msym u,v,w,0.0",
+    "symm -x,y+1/2,-z",
+    "msym -u,v,-w,0.5",
+    "kvect 0.0 0.0 0.5",
+    "matom Fe1 MFE3 0.1 0.2 0.3 0.5 1.0",
+    "skp 1 1 1.0 0.0 0.0 0.0 0.0 0.0 0.0",
+    "skp 2 1 0.0 2.0 0.0 0.0 0.0 1.0 0.25",
+    "chi 1 1 1 0 0 0",
+    "matom Mn2 mmn2 0.5 0.5 0.5 0.4 0.5",
+    "chi 1 2 1 0 0 0",
+    "end_mag",
+    "end"};
+
+TEST(MagneticQkd, ReadsTheBlock) {
+  const auto r = Read_Qkd(Qkd_Example);
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_EQ(r.first, 4);
+  EXPECT_EQ(r.last, 21);
+  const MagSymm_k_Type& s = r.s;
+  EXPECT_EQ(s.Model_Name, "model-a");
+  EXPECT_EQ(s.Centrosymmetry, 2);
+  EXPECT_EQ(s.Lattice_Symbol, "C");
+  EXPECT_EQ(s.N_Lattice_Vectors, 2);
+  EXPECT_EQ(s.Lattice_Vectors[1], (Real_Vector_3{0.5f, 0.5f, 0}));
+  // Only the first run of kvect lines counts.
+  EXPECT_EQ(s.N_Kvec, 2);
+  EXPECT_EQ(s.Kvec[1], (Real_Vector_3{0, 0.5f, 0}));
+  ASSERT_EQ(s.N_Ops, 2);
+  EXPECT_EQ(s.N_MSym, 1);
+  EXPECT_EQ(s.Multiplicity, 8);
+  ASSERT_EQ(s.Sym_Ops.size(), 4u);
+  EXPECT_EQ(s.Sym_Ops[1].Translation, (Real_Vector_3{0, 0.5f, 0}));
+  EXPECT_EQ(s.MSym_Ops[1][0].Phase, 0.5f);
+  // Centric images: rotation and translation negated, moments reversed (no magcent).
+  EXPECT_EQ(s.Sym_Op_Texts[3], "x,-y+1/2,z");
+  EXPECT_EQ(s.MSym_Ops[3][0].Phase, -0.5f);
+  EXPECT_EQ(s.MSym_Ops[3][0].Rot, Scaled(s.MSym_Ops[1][0].Rot, -1));
+  EXPECT_TRUE(s.MSym_Op_Texts[3][0].empty());
+  ASSERT_EQ(r.atoms.Atom_Count, 2);
+  const auto& fe = r.atoms.Atoms[0];
+  EXPECT_EQ(fe.Label, "Fe1");
+  EXPECT_EQ(fe.Scat_Symbol, "MFE3");
+  EXPECT_EQ(fe.Pos, (Atom_Vector{0.1f, 0.2f, 0.3f}));
+  EXPECT_EQ(fe.Biso, 0.5f);
+  EXPECT_EQ(fe.Coef_Count, 2);
+  EXPECT_EQ(fe.Coef_Re[1], (Atom_Vector{0, 2, 0}));
+  EXPECT_EQ(fe.Coef_Im[1], (Atom_Vector{0, 0, 1}));
+  EXPECT_EQ(fe.Coef_Phase[1], 0.25f);
+  EXPECT_EQ(fe.Chi_Kind, "isotr");
+  EXPECT_GT(fe.Link_Index[0], 0);  // MFE3 is a label of the form-factor table
+  EXPECT_EQ(r.atoms.Atoms[1].Chi_Kind, "aniso");
+  EXPECT_EQ(r.atoms.Atoms[1].Scat_Symbol, "mmn2");
+  EXPECT_EQ(r.atoms.Atoms[1].Link_Index[0], fe.Link_Index[0] == 0 ? -1 : r.atoms.Atoms[1].Link_Index[0]);
+  EXPECT_GT(r.atoms.Atoms[1].Link_Index[0], 0);
+  EXPECT_FALSE(r.atoms.Field_Applied);
+}
+
+TEST(MagneticQkd, MissingBlockAndNothingInIt) {
+  auto r = Read_Qkd({"mag_structure", "kvect 0 0 0"});
+  EXPECT_EQ(Err_MagSym_Mess, " No magnetic phase found in file!");
+  EXPECT_EQ(r.first, 1);
+  EXPECT_EQ(r.last, 0);
+  r = Read_Qkd({"# mag_structure", "end_mag"});
+  EXPECT_EQ(Err_MagSym_Mess, " No magnetic phase found in file!");
+  EXPECT_EQ(r.first, 0);
+  EXPECT_EQ(r.last, 2);
+  r = Read_Qkd({"mag_structure", "magmod x", "end_mag"});
+  EXPECT_EQ(Err_MagSym_Mess, " No information on magnetic structure is really provided! ");
+  // A search range that excludes the block.
+  File_Lines_Type f = File_Of({"mag_structure", "kvect 0 0 0", "end_mag"});
+  MagSymm_k_Type s;
+  Magnetic_Atom_Site_List_Type atoms;
+  int32_t first = 3, last = 2;
+  READN_SET_MAGNETIC_STRUCTURE_QKD(f, first, last, s, atoms);
+  EXPECT_TRUE(Err_MagSym);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(last, 0);
+}
+
+TEST(MagneticQkd, RunsAndTheirContexts) {
+  const auto r = Read_Qkd({"mag_structure", "kvect 0 0 0", "magcent", "symm x,y,z", "msym u,v,w,0", "msym -u,-v,-w,0.5",
+                           "symm -x,-y,z", "kvect 0.5 0.5 0.5", "msym u,v,w,0", "lattice P", "end_mag"});
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_EQ(r.s.Mag_Centrosymmetry, 2);
+  EXPECT_EQ(r.s.N_Ops, 2);
+  // The msym line after the second symm does not follow it directly: it is ignored.
+  EXPECT_EQ(r.s.N_MSym, 0);
+  EXPECT_TRUE(r.s.MSym_Op_Texts[1][0].empty());
+  EXPECT_EQ(r.s.MSym_Op_Texts[0][1], "-u,-v,-w,0.5");
+  EXPECT_EQ(r.s.N_Kvec, 1);
+  EXPECT_EQ(r.s.Multiplicity, 2);
+}
+
+TEST(MagneticQkd, RepresentationsAndBasisFunctions) {
+  const auto r = Read_Qkd({"mag_structure", "irreps 2 -3 2", "icomp 0 1 0", "icomp 1 1", "kvect 0.5 0 0",
+                           "symm x,y,z", "basr 1 0 0  0 1 0  0 0 1", "basi 0 0 0  0 0 1  1 0 0", "basr 1 1 0  0 0 1",
+                           "symm -x,-y,z", "basr -1 0 0  0 -1 0  0 0 1", "basi 0 0 0  0 0 0  0 0 0", "basr 1 1 0  0 0 -1",
+                           "matom Ho1 JHO3 0 0 0 0.5 1", "bfcoef 1 1 1.0 2.0 3.0 0.1", "bfcoef 2 2 1.5 -1.5 0.0",
+                           "end_mag"});
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  const auto& s = r.s;
+  EXPECT_EQ(s.N_Irreps, 2);
+  EXPECT_EQ(s.N_Basis[0], -3);
+  EXPECT_EQ(s.N_Basis[1], 2);
+  EXPECT_EQ(s.Basis_Is_Imag[0][1], 1);
+  EXPECT_EQ(s.Basis_Is_Imag[1][0], 1);
+  EXPECT_EQ(s.Basis_Functions[0][0][1][1], std::complex<float>(1, 0));
+  EXPECT_EQ(s.Basis_Functions[0][0][1][2], std::complex<float>(0, 1));
+  EXPECT_EQ(s.Basis_Functions[0][0][2][0], std::complex<float>(0, 1));
+  EXPECT_EQ(s.Basis_Functions[1][0][1][2], std::complex<float>(1, 0));
+  EXPECT_EQ(s.Basis_Functions[1][0][1][1], std::complex<float>(0, 0));
+  EXPECT_EQ(s.Basis_Functions[0][1][0][0], std::complex<float>(-1, 0));
+  EXPECT_EQ(s.Basis_Functions[1][1][1][2], std::complex<float>(-1, 0));
+  const auto& a = r.atoms.Atoms[0];
+  EXPECT_EQ(a.Coef_Count, 2);
+  EXPECT_EQ(a.Coef_Tag[1], 2);
+  EXPECT_EQ(a.Basis_Coef[0][2], 3.0f);
+  EXPECT_EQ(a.Coef_Phase[0], 0.1f);
+  EXPECT_EQ(a.Coef_Phase[1], 0.0f);
+}
+
+TEST(MagneticQkd, LackingBasiLine) {
+  const auto r = Read_Qkd({"mag_structure", "irreps 1 -1", "kvect 0 0 0", "symm x,y,z", "basr 1 0 0", "end_mag"});
+  EXPECT_EQ(Err_MagSym_Mess, " Lacking BASI keyword of irrep   1 for symmetry operator #   1");
+}
+
+TEST(MagneticQkd, DomainsShubnikovAndField) {
+  auto r = Read_Qkd({"mag_structure", "kvect 0 0 0", "magdom u,v,w,1.0 : 0.6 0.4", "magdom -u,-v,-w,1.0: 0.3 0.7 twin",
+                     "end_mag"},
+                    false, true);
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_EQ(r.domains.N_Domains, 2);
+  EXPECT_TRUE(r.domains.Chiral);
+  EXPECT_TRUE(r.domains.Twin);
+  EXPECT_FALSE(r.domains.Translated);
+  EXPECT_EQ(r.domains.Dom_Labels[0][0], "magdom01");
+  EXPECT_EQ(r.domains.Dom_Labels[0][1], "magdom02");
+  EXPECT_EQ(r.domains.Dom_Labels[1][0], "magdom03");
+  EXPECT_EQ(r.domains.Populations[1][1], 0.7f);
+  EXPECT_EQ(r.domains.Dom_Rot[1], Scaled(I3, -1));
+  r = Read_Qkd({"mag_structure", "kvect 0 0 0", "magdomt -x,y,-z+1/2 : 0.5", "end_mag"}, false, true);
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_TRUE(r.domains.Translated);
+  EXPECT_FALSE(r.domains.Chiral);
+  EXPECT_EQ(r.domains.Dom_Trans[0], (Real_Vector_3{0, 0, 0.5f}));
+  EXPECT_EQ(r.domains.Populations[0][0], 0.5f);
+  r = Read_Qkd({"mag_structure", "kvect 0 0 0", "magdom u,v,w no colon", "end_mag"}, false, true);
+  EXPECT_EQ(Err_MagSym_Mess, " Error reading magnetic S-domains");
+
+  // A Shubnikov symbol resets what was read before it.
+  r = Read_Qkd({"mag_structure", "magmod before", "lattice -I", "kvect 0.5 0 0", "Shubnikov P n' m a'",
+                "symm x,y,z", "end_mag"},
+               true);
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_EQ(r.s.Model_Name, "Unnamed Model");
+  EXPECT_EQ(r.s.Centrosymmetry, 1);
+  EXPECT_EQ(r.s.N_Kvec, 1);
+  EXPECT_EQ(r.s.Kvec[0], (Real_Vector_3{0, 0, 0}));
+  EXPECT_EQ(r.s.N_Ops, 0);
+  EXPECT_EQ(r.shubnikov.Shubnikov_Symbol, "P n' m a'");
+  EXPECT_EQ(r.shubnikov.Space_Group.Number, 62);
+  r = Read_Qkd({"mag_structure", "kvect 0 0 0", "end_mag"}, true);
+  EXPECT_EQ(Err_MagSym_Mess, " Shubnikov Group has not been provided ");
+
+  // An applied field: the operators come from the file's space group.
+  r = Read_Qkd({"spg P 21/c", "mag_structure", "mag_field 2.5 0 0 1", "matom Er1 JER3 0.1 0.2 0.3 0 1",
+                "chi 1 1 1 0 0 0", "end_mag"});
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_TRUE(r.atoms.Field_Applied);
+  EXPECT_EQ(r.atoms.Field_Strength, 2.5f);
+  EXPECT_EQ(r.s.N_Ops, 2);
+  EXPECT_EQ(r.s.Centrosymmetry, 2);
+  EXPECT_EQ(r.s.Multiplicity, 4);
+  EXPECT_EQ(r.s.MSym_Op_Texts[1][0], "-u,v,-w, 0.0");
+  EXPECT_EQ(r.s.N_MSym, 1);
+  r = Read_Qkd({"mag_structure", "mag_field 1.0e-4 0 0 1", "kvect 0 0 0", "end_mag"});
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_FALSE(r.atoms.Field_Applied);
+}
+
+TEST(MagneticQkd, SphericalCoefficients) {
+  const std::vector<std::string> lines = {"mag_structure", "spherical", "kvect 0 0 0", "symm x,y,z", "msym u,v,w,0",
+                                          "matom Fe Fe3 0 0 0 0 1", "skp 1 1 2.0 0.0 90.0 0 0 0 0", "end_mag"};
+  auto r = Read_Qkd(lines);
+  EXPECT_EQ(Err_MagSym_Mess, " Cell argument is needed when Spherical components are used for Fourier Coefficients!");
+  EXPECT_EQ(r.atoms.Atoms[0].Coef_Count, 1);  // reading went on
+  Cell_Type cell;
+  Set_Cell_Metrics({4, 5, 6}, {90, 90, 90}, cell);
+  r = Read_Qkd(lines, false, false, &cell);
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_EQ(r.s.Moment_Frame, "Spherical_Frame");
+  // modulus 2 along theta = 90, phi = 0: the x axis, 2 Bohr magnetons = 0.5 of the 4 A axis.
+  EXPECT_NEAR(r.atoms.Atoms[0].Coef_Re[0][0], 2.0f, 1e-5f);
+  EXPECT_NEAR(r.atoms.Atoms[0].Coef_Re[0][2], 0.0f, 1e-5f);
+  EXPECT_EQ(r.atoms.Atoms[0].Coef_Re_Spherical[0], (Atom_Vector{2, 0, 90}));
+}
+
+TEST(MagneticQkd, ReadingErrors) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"magmod"}, " Error reading magnetic model name in magnetic phase"},
+      {{"mag_field x"}, " Error reading magnetic field in magnetic phase"},
+      {{"lattice"}, " Error reading lattice type in magnetic phase"},
+      {{"kvect 0 x 0"}, " Error reading propagation vectors"},
+      {{"irreps x"}, " Error reading number of irreducible representations"},
+      {{"irreps 5 1 1 1 1 1"}, " Error reading number of irreducible representations"},
+      {{"irreps 2 1"}, " Error reading number of basis functions of irreducible representations"},
+      {{"irreps 1 2", "icomp 0 x"}, " Error reading real/imaginary indicators of BF coeff. of irreducible representations"},
+      {{"irreps 1 1", "symm x,y,z", "basr 1 0"}, " Error reading basis fuctions (BASR) of irrep   1 for symmetry operator #   1"},
+      {{"irreps 1 -1", "symm x,y,z", "basr 1 0 0", "basi 1"},
+       " Error reading basis fuctions (BASI) of irrep   1 for symmetry operator #   1"},
+      {{"matom Fe1 MFE3 0 0"}, " Error reading magnetic atom #   1"},
+      {{"matom Fe1 MFE3 0 0 0 0 1", "skp 1 1 0 0"}, " Error reading Fourier Coefficient #  1"},
+      {{"matom Fe1 MFE3 0 0 0 0 1", "skp 13 1 0 0 0 0 0 0 0"}, " Error reading Fourier Coefficient #  1"},
+      {{"chi 1 1 1 0 0 0"}, " Error reading Local Susceptibility Coefficient for atom #  0"},
+      {{"matom Fe1 MFE3 0 0 0 0 1", "chi 1 x"}, " Error reading Local Susceptibility Coefficient for atom #  1"},
+      {{"irreps 1 1", "matom Fe1 MFE3 0 0 0 0 1", "bfcoef 1 2 1 0"}, " Error reading Coefficient of Basis Functions #  1"},
+      {{"kvect 0 0 0", "symm x,y,q"}, " Error reading symmetry: "},
+      {{"kvect 0 0 0", "symm x,y,z", "msym u,v,x,0"}, " Error reading symmetry: "},
+  };
+  for (const auto& [body, message] : cases) {
+    std::vector<std::string> lines{"mag_structure"};
+    lines.insert(lines.end(), body.begin(), body.end());
+    lines.push_back("end_mag");
+    Read_Qkd(lines);
+    EXPECT_TRUE(Err_MagSym) << body.back();
+    EXPECT_EQ(Err_MagSym_Mess.substr(0, message.size()), message) << body.back();
+  }
+  // Thirteen Fourier coefficients for one atom.
+  std::vector<std::string> many{"mag_structure", "kvect 0 0 0", "matom Fe1 MFE3 0 0 0 0 1"};
+  for (int k = 1; k <= 13; ++k) many.push_back("skp " + std::to_string(k <= 12 ? k : 1) + " 1 0 0 0 0 0 0 0");
+  many.push_back("end_mag");
+  Read_Qkd(many);
+  EXPECT_EQ(Err_MagSym_Mess, " Too many Fourier Coefficients, the maximum allowed is 12! ");
+  // Thirteen propagation vectors.
+  std::vector<std::string> vectors{"mag_structure"};
+  for (int k = 1; k <= 13; ++k) vectors.push_back("kvect 0 0 0");
+  vectors.push_back("end_mag");
+  Read_Qkd(vectors);
+  EXPECT_EQ(Err_MagSym_Mess, " Too many propagation vectors, the maximum allowed is 12! ");
+}
+
+TEST(MagneticQkd, ReportOfAStructureRead) {
+  const auto r = Read_Qkd(Qkd_Example);
+  ASSERT_FALSE(Err_MagSym);
+  const auto lines = Written([&](int32_t u) { Write_Magnetic_Structure(u, r.s, r.atoms); });
+  EXPECT_LT(Find_Line(lines, " => The crystallographic structure is centric (-1 at origin) "), lines.size());
+  EXPECT_LT(Find_Line(lines, " => The magnetic structure is anti-centric  "), lines.size());
+  EXPECT_LT(Find_Line(lines, " => Centring vectors:  1"), lines.size());
+  EXPECT_LT(Find_Line(lines, "    MSYMM( 2, 1): -u,v,-w,0.5"), lines.size());
+  EXPECT_LT(Find_Line(lines, " =>  Atom Mn2       ( 2) :"), lines.size());
+}
+
+// ---------------------------------------------------------------------------
+// Magnetic CIF files
+// ---------------------------------------------------------------------------
+std::string Data(const std::string& name) { return std::string(ORVL_TEST_DATA) + "/" + name; }
+
+std::string Write_File(const std::vector<std::string>& lines, const std::string& tag = "mcif") {
+  const std::string path = Scratch(tag);
+  std::ofstream f(path);
+  for (const auto& l : lines) f << l << "\n";
+  return path;
+}
+
+struct Mcif_Result {
+  Cell_Type cell;
+  Magnetic_Space_Group_Type g;
+  Magnetic_Atom_Site_List_Type atoms;
+};
+
+Mcif_Result Read_Mcif(const std::string& path) {
+  Mcif_Result r;
+  Read_Magnetic_CIF_File(path, r.cell, r.g, r.atoms);
+  return r;
+}
+
+/// Writes the records as a magnetic CIF file and reads it back.
+Mcif_Result Round_Trip(const Cell_Type& cell, const Magnetic_Space_Group_Type& g,
+                       const Magnetic_Atom_Site_List_Type& atoms, std::vector<std::string>* text = nullptr) {
+  const std::string path = Scratch("roundtrip");
+  const int32_t unit = Find_Free_Unit_Number();
+  EXPECT_EQ(Open_Unit(unit, path, Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
+  Write_Magnetic_CIF_File(unit, cell, g, atoms);
+  Close_Unit(unit);
+  if (text != nullptr) *text = Read_Lines(path);
+  Mcif_Result r = Read_Mcif(path);
+  std::remove(path.c_str());
+  return r;
+}
+
+std::set<Op_Key> Operator_Set(const Magnetic_Space_Group_Type& g) {
+  std::set<Op_Key> keys;
+  for (std::size_t i = 0; i < g.Sym_Ops.size() && i < g.MSym_Ops.size(); ++i)
+    keys.insert(Key_Of(g.Sym_Ops[i].Rotation, g.Sym_Ops[i].Translation, g.MSym_Ops[i].Phase));
+  return keys;
+}
+
+TEST(MagneticCif, ReadsAFileOfTheDataBaseLayout) {
+  const auto r = Read_Mcif(Data("lamno3_like.mcif"));
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  const auto& g = r.g;
+  EXPECT_EQ(g.Parent_Symbol, "P n m a");
+  EXPECT_EQ(g.Parent_Number, 62);
+  EXPECT_EQ(g.BNS_Number, "62.448");
+  EXPECT_EQ(g.BNS_Symbol, "Pn'ma'");
+  EXPECT_EQ(g.Mag_Point_Group, "m'mm'");
+  EXPECT_EQ(g.Trn_To_Standard, "a,b,c;0,0,0");
+  EXPECT_EQ(g.Trn_To_Parent, "a,b,c;0,0,0");
+  EXPECT_TRUE(g.Mag_Cell);
+  EXPECT_TRUE(g.Mcif_Notation);
+  EXPECT_FALSE(g.Standard_Setting);
+  EXPECT_NEAR(r.cell.Cell_Len[0], 5.547f, 1e-5f);
+  EXPECT_NEAR(r.cell.Cell_Len_Sig[0], 0.0003f, 1e-7f);
+  EXPECT_NEAR(r.cell.Cell_Len[1], 7.822f, 1e-5f);
+  ASSERT_EQ(g.Multiplicity, 8);
+  EXPECT_EQ(g.Group_Kind, 3);
+  EXPECT_EQ(g.Centred, 2);
+  EXPECT_EQ(g.N_Reduced_Ops, 4);
+  EXPECT_EQ(g.N_Lattice_Vectors, 1);
+  Expect_Magnetic_Group(g, "Pn'ma' from the file");
+  // The same group as the data base's.
+  EXPECT_EQ(Operator_Set(g), Operator_Set(Database_Group("Pn'ma'")));
+  ASSERT_EQ(r.atoms.Atom_Count, 3);
+  const auto& mn = r.atoms.Atoms[0];
+  EXPECT_EQ(mn.Label, "Mn1");
+  EXPECT_EQ(mn.Chem_Symbol, "Mn");
+  EXPECT_EQ(mn.Scat_Symbol, "Mn3+");
+  EXPECT_EQ(mn.Mult, 4);
+  EXPECT_NEAR(mn.Occ, 0.5f, 1e-6f);
+  EXPECT_EQ(mn.Aniso_Kind, "u_ij");
+  EXPECT_NEAR(mn.Coef_Re[0][0], 3.87f, 1e-6f);
+  EXPECT_NEAR(mn.Coef_Re_Sigma[0][0], 0.03f, 1e-6f);
+  EXPECT_NEAR(mn.Coef_Re[0][2], -0.5f, 1e-6f);
+  EXPECT_EQ(mn.Moment, 99.0f);
+  EXPECT_GT(mn.Link_Index[0], 0);  // MMN3
+  EXPECT_EQ(r.atoms.Atoms[1].Moment, 0.0f);
+  EXPECT_EQ(r.atoms.Atoms[2].Chem_Symbol, "O");
+}
+
+TEST(MagneticCif, SeparateOperatorsCentringVectorsAndConstraints) {
+  const auto r = Read_Mcif(Data("centred_separate.mcif"));
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  const auto& g = r.g;
+  EXPECT_TRUE(g.Standard_Setting);
+  EXPECT_EQ(g.Parent_Symbol, "C 2/m");
+  EXPECT_EQ(g.BNS_Symbol, "C2'/m'");
+  ASSERT_EQ(g.Multiplicity, 8);
+  EXPECT_EQ(g.N_Lattice_Vectors, 2);
+  EXPECT_EQ(g.Lattice_Vectors[1], (Real_Vector_3{0.5f, 0.5f, 0}));
+  EXPECT_EQ(g.N_Reduced_Ops, 2);
+  EXPECT_EQ(g.Centred, 2);
+  Expect_Magnetic_Group(g, "C2'/m'");
+  EXPECT_NEAR(r.cell.Cell_Ang[1], 105.5f, 1e-4f);
+  EXPECT_NEAR(r.cell.Cell_Ang_Sig[1], 0.2f, 1e-6f);
+  ASSERT_EQ(g.N_Kvec, 1);
+  EXPECT_EQ(g.Kvec_Labels[0], "k1");
+  EXPECT_EQ(g.Kvec[0], (Real_Vector_3{0, 0, 0.5f}));
+  EXPECT_TRUE(g.Moment_Constraints);
+  ASSERT_EQ(r.atoms.Atom_Count, 1);
+  const auto& fe = r.atoms.Atoms[0];
+  EXPECT_EQ(fe.Site_Letter, "e");
+  EXPECT_EQ(fe.Mult, 4);
+  EXPECT_NEAR(fe.Biso, 0.79f, 1e-6f);
+  EXPECT_NEAR(fe.Biso_Sigma, 0.04f, 1e-6f);
+  EXPECT_NEAR(fe.Ueq, 0.79f / 78.956833f, 1e-7f);
+  EXPECT_NEAR(fe.Occ, 0.5f, 1e-6f);
+  EXPECT_EQ(fe.Coef_Re[0], (Atom_Vector{2.0f, 0.0f, 1.0f}));  // constrained to mx,0,mz
+  EXPECT_EQ(fe.Info, "Fe1 mx,0,mz");
+  EXPECT_EQ(fe.Scat_Symbol, "Fe3+");  // from the atom-type loop
+  EXPECT_EQ(fe.Moment, 99.0f);
+}
+
+TEST(MagneticCif, ItemsValuesAndLoopsAsTheReaderSeesThem) {
+  const auto path = Write_File({"data_x", "_Cell_Length_A 5.43", "_cell_length_b 5.43", "_cell_length_c 5.43",
+                                "_cell_angle_alpha 90", "_cell_angle_beta 90", "_cell_angle_gamma 90",
+                                "# _cell_length_a 7.0", "! _parent_space_group.IT_number x",
+                                "_magnetic_space_group_standard_setting yes",
+                                "_parent_space_group.name_H-M P 1 21/c 1",
+                                "_magnetic_space_group.transform_from_parent_Pp_abc '2a, b, c; 0, 0, 0'",
+                                "loop_", "_space_group_symop_magn_operation.id",
+                                "_space_group_symop_magn_operation.xyz", "1 x,y,z,+1", "2 -x,-y,-z,-1", "",
+                                "_cell_length_c 9.0", "loop_", "_unknown_loop_item", "_another", "1 2"});
+  const auto r = Read_Mcif(path);
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_NEAR(r.cell.Cell_Len[0], 5.43f, 1e-6f);  // the comment is not an item
+  EXPECT_NEAR(r.cell.Cell_Len[2], 9.0f, 1e-6f);   // a later line replaces the value
+  EXPECT_FALSE(r.g.Standard_Setting);              // yes without apostrophes
+  EXPECT_EQ(r.g.Parent_Symbol, "1 21/c");
+  EXPECT_EQ(r.g.Trn_From_Parent, "2a,b,c;0,0,0");
+  EXPECT_EQ(r.g.Multiplicity, 2);
+  EXPECT_EQ(r.g.MSym_Op_Texts[1], "-mx,-my,-mz");
+  EXPECT_EQ(r.g.Group_Kind, 3);
+  std::remove(path.c_str());
+}
+
+TEST(MagneticCif, FilesThatAreRefused) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"data_x", "_cell_length_a 5.43"}, " No symmetry operators have been provided in the MCIF file "},
+      {{"data_x", "_cell_length_a 5.x", "_cell_length_b 1"}, " Error reading the magnetic unit cell parameter 'a' -> "},
+      {{"_parent_space_group.IT_number P"}, " Error reading the number of the parent space group"},
+      {{"loop_", "_space_group_magn_transforms.id", "_space_group_magn_transforms.transform"},
+       " Error reading _space_group_magn_transforms in loop"},
+      {{"loop_", "_magnetic_propagation_vector_seq_id", "_other"}, " Error reading the propagation vector loop"},
+      {{"loop_", "_atom_type_symbol", "_x"}, " Error reading the _atom_type_symbol in loop"},
+      {{"loop_", "_magnetic_atom_site_moment_symmetry_constraints_label", "_x"},
+       " Error reading the magnetic_atom_site_moment_symmetry_constraints loop"},
+      {{"loop_", "_magnetic_space_group_symop_id", "_x"}, " Error reading the _magnetic_space_group_symop_operation loop"},
+      {{"loop_", "_space_group_symop_magn_operation.id", "_x"},
+       " Error reading the _space_group_symop_magn_operation loop"},
+      {{"loop_", "_space_group_symop.magn_id", "_x"}, " Error reading the _space_group_symop_magn_operation loop"},
+      {{"loop_", "_space_group_symop_magn_id", "_x"}, " Error reading the _space_group_symop.magn_operation loop"},
+      {{"loop_", "_space_group_symop.magn_centering_id", "_x"},
+       " Error reading the _space_group_symop_magn_centering loop"},
+      {{"loop_", "_space_group_symop_magn_centering.id", "_x"},
+       " Error reading the _space_group_symop_magn_centering.xyz loop"},
+      {{"loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y", "Fe 0 0"},
+       " Error reading the asymmetric unit of magnetic atoms"},
+      {{"loop_", "_atom_site_moment_label", "_atom_site_moment_crystalaxis_x", "_x"},
+       " Error reading the magnetic_atom_site_moment loop"},
+      {{"loop_", "_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz", "1 x,y,z,one"},
+       " Error reading the time inversion in line: 1 x,y,z,one"},
+      {{"loop_", "_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz", "1 x,y,w,+1"},
+       " Error reading the symmetry operator in line: 1 x,y,w,+1"},
+      {{"loop_", "_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz", "1 x+1,y,z,+1"},
+       "The identity operator is not provided in the mCIF file"},
+      {{"loop_", "_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz", "1 x,y,z,+1",
+        "2 x+1/2,y,z,+1", "3 -x,-y,z,+1"},
+       " Warning! Multip=   3 Calculated Multip:    4"},
+      // An item right after the rows of a loop is one more row.
+      {{"loop_", "_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz", "1 x,y,z,+1",
+        "_cell_length_a 9.0"},
+       " Error reading the time inversion in line: _cell_length_a 9.0"},
+      {{"loop_", "_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz", "1 x,y,z,+1", "",
+        "loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z", "Fe 0 0 0", "",
+        "loop_", "_atom_site_moment_label", "_atom_site_moment_crystalaxis_x", "_atom_site_moment_crystalaxis_y",
+        "_atom_site_moment_crystalaxis_z", "Fe 1 2"},
+       " Error reading magnetic moment #   1 -> 4-5 items expected in this line: 'Label mx my mz', read: Fe 1 2"},
+      {{"loop_", "_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz", "1 x,y,z,+1", "",
+        "loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z", "Fe 0 0 x"},
+       " Error reading the position of the magnetic atom in line: Fe 0 0 x"},
+      // Separate-form rows in a file without the centring header.
+      {{"loop_", "_magnetic_space_group_symop_id", "_magnetic_space_group_symop_operation_xyz",
+        "_magnetic_space_group_symop_operation_mxmymz", "_magnetic_space_group_symop_operation_timereversal",
+        "1 x,y,z mx,my,mz 1"},
+       " Error reading the time inversion in line: 1 x,y,z mx,my,mz 1"},
+  };
+  for (const auto& [lines, message] : cases) {
+    const auto path = Write_File(lines);
+    const auto r = Read_Mcif(path);
+    EXPECT_TRUE(Err_MagSym) << message;
+    EXPECT_EQ(Err_MagSym_Mess.substr(0, message.size()), message);
+    std::remove(path.c_str());
+  }
+  // More operators than a group can have, counting the centring copies.
+  std::vector<std::string> many = {"loop_", "_space_group_symop_magn_operation.id",
+                                   "_space_group_symop_magn_operation.xyz", "1 x,y,z,+1", "2 -x,-y,-z,+1", "",
+                                   "loop_", "_space_group_symop_magn_centering.id",
+                                   "_space_group_symop_magn_centering.xyz"};
+  for (int k = 1; k <= 1537; ++k) many.push_back(std::to_string(k) + " x+1/2,y,z,+1");
+  const auto path = Write_File(many);
+  Read_Mcif(path);
+  EXPECT_EQ(Err_MagSym_Mess, " Too many symmetry operators in the MCIF file (at most 3072)");
+  std::remove(path.c_str());
+  Read_Mcif("/nonexistent/file.mcif");
+  EXPECT_EQ(Err_MagSym_Mess, " No symmetry operators have been provided in the MCIF file /nonexistent/file.mcif");
+}
+
+TEST(MagneticCif, WrittenFileLayout) {
+  auto r = Read_Mcif(Data("centred_separate.mcif"));
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  r.g.N_Irreps = 2;
+  r.g.Irrep_Id = {"mGM1+", "mGM2-"};
+  r.g.Irrep_Dim = {1, 2};
+  r.g.Small_Irrep_Dim = {0, 2};
+  r.g.Irrep_Modes_Number = {0, 0};
+  r.g.Irrep_Direction_Type = {"(a)", "(a,b)"};
+  r.g.Irrep_Action = {"primary", "secondary"};
+  std::vector<std::string> text;
+  const auto back = Round_Trip(r.cell, r.g, r.atoms, &text);
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_GE(text.size(), 40u);
+  EXPECT_EQ(text[0], "#  --------------------------------------");
+  EXPECT_EQ(text[1], "#  Magnetic CIF file generated by Oranvel");
+  EXPECT_EQ(text[3].substr(0, 2), "# ");
+  EXPECT_EQ(text[4].substr(0, 10), "#   Date: ");
+  EXPECT_EQ(text[5], " ");
+  EXPECT_EQ(text[6], "data_");
+  const auto at = [&](const std::string& start) { return Find_Line(text, start); };
+  EXPECT_LT(at("_magnetic_space_group_standard_setting  'yes'"), text.size());
+  EXPECT_LT(at("_parent_space_group.name_H-M  \"C 2/m\""), text.size());
+  EXPECT_LT(at("_parent_space_group.IT_number    0"), text.size());
+  EXPECT_LT(at("_space_group.magn_name_BNS  \"C2'/m'\""), text.size());
+  EXPECT_EQ(at("_space_group.magn_number_OG"), text.size());
+  const std::size_t reps = at("_irrep_id");
+  ASSERT_LT(reps, text.size());
+  EXPECT_EQ(text[reps + 1], "_irrep_dimension");
+  EXPECT_EQ(text[reps + 2], "_small_irrep_dimension");
+  EXPECT_EQ(text[reps + 5], "mGM1+     1   ?   (a)  primary");
+  EXPECT_EQ(text[reps + 6], "mGM2-     2   2   (a,b)  secondary");
+  EXPECT_LT(at("_cell_angle_beta   105.5(2)"), text.size());
+  EXPECT_LT(at("_cell_length_a     10.0000"), text.size());
+  EXPECT_LT(at("k1  '0,0,1/2'"), text.size());
+  EXPECT_LT(at("Fe1 mx,0,mz"), text.size());
+  const std::size_t ops = at("_space_group_magn_symop_operation.id");
+  ASSERT_LT(ops, text.size());
+  EXPECT_EQ(text[ops + 3], "  1 x,y,z,+1 mx,my,mz");
+  EXPECT_EQ(text[ops + 4].substr(0, 6), "  2 -x");
+  const std::size_t atom = at("Fe1");
+  EXPECT_EQ(text[at("_atom_site_Wyckoff_label") + 1],
+            "Fe1     Fe3+ 0.25000      0.25000      0.50000      0.0100(5)  1.00000      4 e");
+  EXPECT_LT(atom, text.size());
+  EXPECT_EQ(text[at("_atom_site_moment_crystalaxis_z") + 1], "Fe1      2.00000     0.00000     1.00000    ");
+  // Read back: the same group, cell, atoms and moments.
+  EXPECT_EQ(Operator_Set(back.g), Operator_Set(r.g));
+  EXPECT_EQ(back.g.N_Irreps, 2);
+  EXPECT_EQ(back.g.Irrep_Action[1], "secondary");
+  EXPECT_EQ(back.g.Small_Irrep_Dim[1], 2);
+  EXPECT_NEAR(back.cell.Cell_Ang[1], 105.5f, 1e-4f);
+  EXPECT_NEAR(back.cell.Cell_Ang_Sig[1], 0.2f, 1e-6f);
+  EXPECT_EQ(back.g.Kvec[0], r.g.Kvec[0]);
+  ASSERT_EQ(back.atoms.Atom_Count, 1);
+  EXPECT_EQ(back.atoms.Atoms[0].Coef_Re[0], r.atoms.Atoms[0].Coef_Re[0]);
+  EXPECT_NEAR(back.atoms.Atoms[0].Occ, r.atoms.Atoms[0].Occ, 1e-6f);
+  EXPECT_NEAR(back.atoms.Atoms[0].Biso, r.atoms.Atoms[0].Biso, 1e-3f);
+  EXPECT_EQ(back.g.Irrep_Direction_Type[0], "(a)");
+  EXPECT_EQ(back.g.Small_Irrep_Dim[0], 0);
+}
+
+TEST(MagneticCif, RoundTripKeepsLongLabelsAndNegativeNumbers) {
+  const auto db = Database_Group("Pn'ma'");
+  Cell_Type cell;
+  Set_Cell_Metrics({5.5f, 7.8f, 5.5f}, {90, 90, 90}, cell);
+  Magnetic_Atom_Site_List_Type atoms;
+  Allocate_Magnetic_Atom_List(2, atoms);
+  atoms.Atoms[0].Label = "Mn_long10";
+  atoms.Atoms[0].Scat_Symbol = "MMN3";
+  atoms.Atoms[0].Pos = {-0.125f, 0.25f, -0.5f};
+  atoms.Atoms[0].Occ = 0.5f;
+  atoms.Atoms[0].Mult = 4;
+  atoms.Atoms[0].Moment = 99.0f;
+  atoms.Atoms[0].Coef_Re[0] = {-3.5f, 0.0f, -1.25f};
+  atoms.Atoms[0].Coef_Re_Sigma[0] = {0.05f, 0.0f, 0.0f};
+  atoms.Atoms[1].Label = "O1";
+  atoms.Atoms[1].Pos = {0.5f, 0.25f, 0.1f};
+  atoms.Atoms[1].Mult = 0;  // found from the orbit when written
+  atoms.Atoms[1].Occ = 0.5f;
+  std::vector<std::string> text;
+  const auto back = Round_Trip(cell, db, atoms, &text);
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_EQ(Operator_Set(back.g), Operator_Set(db));
+  EXPECT_EQ(back.g.BNS_Symbol, db.BNS_Symbol);
+  EXPECT_EQ(back.g.BNS_Number, db.BNS_Number);
+  EXPECT_EQ(back.g.OG_Symbol, db.OG_Symbol);
+  EXPECT_TRUE(back.g.Standard_Setting);
+  EXPECT_EQ(back.g.Parent_Symbol, db.Parent_Symbol);
+  EXPECT_EQ(back.g.Parent_Number, db.Parent_Number);
+  EXPECT_NEAR(back.cell.Cell_Len[1], 7.8f, 1e-5f);
+  ASSERT_EQ(back.atoms.Atom_Count, 2);
+  const auto& a = back.atoms.Atoms[0];
+  EXPECT_EQ(a.Label, "Mn_long10");
+  EXPECT_EQ(a.Pos, atoms.Atoms[0].Pos);
+  EXPECT_EQ(a.Coef_Re[0], atoms.Atoms[0].Coef_Re[0]);
+  EXPECT_NEAR(a.Coef_Re_Sigma[0][0], 0.05f, 1e-6f);
+  EXPECT_NEAR(a.Occ, 0.5f, 1e-6f);
+  EXPECT_EQ(back.atoms.Atoms[1].Mult, 4);
+  EXPECT_EQ(back.atoms.Atoms[1].Moment, 0.0f);
+}
+
+/// Every group of the data base, written with a magnetic atom, reads back as the same
+/// group with the same moment.
+TEST(MagneticCif, EveryGroupOfTheDataBaseRoundTrips) {
+  Use_Database();
+  Cell_Type cell;
+  Set_Cell_Metrics({5, 6, 7}, {90, 100, 90}, cell);
+  Magnetic_Atom_Site_List_Type atoms;
+  Allocate_Magnetic_Atom_List(1, atoms);
+  atoms.Atoms[0].Label = "Fe1";
+  atoms.Atoms[0].Scat_Symbol = "Fe3+";
+  atoms.Atoms[0].Pos = {0.1234f, 0.2345f, 0.3456f};
+  atoms.Atoms[0].Occ = 1.0f;
+  atoms.Atoms[0].Moment = 1.0f;
+  atoms.Atoms[0].Coef_Re[0] = {1.5f, -2.0f, 0.5f};
+  Magnetic_Space_Group_Type g;
+  int32_t failures = 0;
+  for (int32_t n = 1; n <= Magnetic_Group_Count && failures < 5; ++n) {
+    Set_Magnetic_Group_From_Database(std::to_string(n), "", g, std::nullopt, true, true);
+    ASSERT_FALSE(Err_MagSym);
+    atoms.Atoms[0].Mult = g.Multiplicity;
+    const auto back = Round_Trip(cell, g, atoms);
+    const std::string what = std::to_string(n) + " " + g.BNS_Symbol;
+    EXPECT_FALSE(Err_MagSym) << what << ": " << Err_MagSym_Mess;
+    EXPECT_EQ(Operator_Set(back.g), Operator_Set(g)) << what;
+    EXPECT_EQ(back.g.BNS_Symbol, g.BNS_Symbol) << what;
+    if (back.atoms.Atom_Count == 1) {
+      EXPECT_EQ(back.atoms.Atoms[0].Coef_Re[0], atoms.Atoms[0].Coef_Re[0]) << what;
+    } else {
+      ADD_FAILURE() << what << ": the atom was not read back";
+    }
+    if (::testing::Test::HasFailure()) ++failures;
+  }
+  Free_Magnetic_Database();
+}
 }  // namespace
