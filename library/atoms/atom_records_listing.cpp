@@ -85,7 +85,9 @@ void Write_Aniso_Atom(int32_t unit, const Atom_Site_Type& a, const Cell_Type* ce
 
 void Write_Atom_List(const Atom_Site_List_Type& list, int32_t level, int32_t unit, const Cell_Type* cell) {
   const std::size_t n = atoms_detail::Held_Atoms(list);
-  if (list.Atom_Count == 0 || n == 0) {
+  // Only an empty count has nothing to say; a negative one lists no atoms under
+  // the usual title.
+  if (list.Atom_Count == 0) {
     Write_Record(unit, "");
     Write_Record(unit, "  => No atoms provided!");
     Write_Record(unit, "");
@@ -109,7 +111,7 @@ void Write_Atom_List(const Atom_Site_List_Type& list, int32_t level, int32_t uni
     any_aniso = any_aniso || a.Thermal_Kind == "aniso";
     const std::string label = Pad_Text(a.Label, Atom_Label_Length);
     const std::string chem = Pad_Text(a.Chem_Symbol, Atom_Chem_Length);
-    const std::string info = "  " + Trim_Text(a.Info);
+    const std::string info = "  " + Trim_Text(std::string_view(a.Info).substr(0, Atom_Info_Length));
     if (level == 0) {
       Unit_Write(unit, "(t5,a,t16,a,t21,5f10.4,i9,a)", label, chem, a.Pos, a.Biso, a.Occ, a.Mult, info);
     } else if (level == 1) {

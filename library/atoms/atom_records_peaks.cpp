@@ -15,6 +15,17 @@ namespace {
 /// Largest distance in angstrom at which a peak sits on an atom.
 constexpr float Peak_Match_Distance = 0.25f;
 
+/// Each coordinate taken to (x + 10) - floor(x + 10), in single precision: in
+/// [0, 1) for every x above -10, and for lower ones too (unlike a truncation).
+Atom_Vector Into_Cell(const Atom_Vector& x) {
+  Atom_Vector r{};
+  for (int l = 0; l < 3; ++l) {
+    const float s = x[l] + 10.0f;
+    r[l] = s - std::floor(s);
+  }
+  return r;
+}
+
 /// Record `atom` made the atom of peak m (a column of `peaks`) numbered q.
 void Make_Peak_Atom(const Real_Matrix_Type& peaks, int32_t m, int32_t q, const Space_Group_Type& group,
                     Atom_Site_Type& atom) {
@@ -47,11 +58,11 @@ void Merge_Peaks_With_Atoms(const Cell_Type& cell, const Atom_Site_List_Type& at
   std::vector<int32_t> hit(static_cast<std::size_t>(n_a), 0);
   std::vector<char> peak_used(static_cast<std::size_t>(n_p), 0);
   for (int32_t a = 1; a <= n_a; ++a) {
-    const Atom_Vector xa = Reduce_Mod_One(atoms.Atoms[Slot(a)].Pos);
+    const Atom_Vector xa = Into_Cell(atoms.Atoms[Slot(a)].Pos);
     for (int32_t p = 1; p <= n_p; ++p) {
       const Atom_Vector xp = {peaks(0, p - 1), peaks(1, p - 1), peaks(2, p - 1)};
       for (int32_t k = 1; k <= nop; ++k) {
-        const Atom_Vector xi = Reduce_Mod_One(Apply_Sym_Op(group.Sym_Ops[Slot(k)], xp));
+        const Atom_Vector xi = Into_Cell(Apply_Sym_Op(group.Sym_Ops[Slot(k)], xp));
         const Atom_Vector d = atoms_detail::Mat_Vec(cell.Cr_Orth_cel, atoms_detail::Sub(xi, xa));
         if (atoms_detail::Norm(d) <= Peak_Match_Distance) {
           hit[Slot(a)] = p;

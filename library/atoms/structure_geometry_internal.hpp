@@ -123,6 +123,13 @@ bool Scan_Images(const Neighbour_Scan& s, const Atom_Vector& x0, int32_t nop, Im
 inline constexpr std::string_view Calc_Columns =
     " Orig. extr. p.equiv.           Distance      x_ext   y_ext   z_ext  (tx,ty,tz)     Sym. op.";
 
+/// The symbol of operator `j` (from 1) without trailing blanks; blank when the
+/// group record holds no text for it.
+inline std::string Operator_Symbol(const Space_Group_Type& group, int32_t j) {
+  if (j < 1 || j > static_cast<int32_t>(group.Op_Texts.size())) return std::string();
+  return Trim_Text(group.Op_Texts[Slot(j)]);
+}
+
 /// `n` records with no characters.
 void Empty_Lines(int32_t unit, int n);
 /// The header of the neighbours of one central atom (its label already cut to

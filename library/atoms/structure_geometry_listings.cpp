@@ -195,7 +195,7 @@ void Calc_Distances_And_Angles(float dmax, float dangl, const Cell_Type& cell, c
             if (listing) {
               std::string line = Fortran_Write("(a,3i4,a,a,a,a,a,f9.4,3x,3f8.4,2x,a)", " ", i, k, j, "  (", l0, ")-(",
                                                lk, "):", d, x1, Translation_Text(tn));
-              Overwrite(line, 85, Trim_Text(group.Op_Texts[Slot(j)]));
+              Overwrite(line, 85, geometry_detail::Operator_Symbol(group, j));
               Write_Record(lun, line);
             }
             return Candidate::Accepted;
@@ -251,7 +251,8 @@ void P1_dist(float dmax, const Cell_Type& cell, const Space_Group_Type& group, A
   const int32_t lun = listing ? *unit : 0;
   Reset_Geometry_Error();
   const float ratio = dmax / 1.1f;
-  const int32_t limit = 3 * Nint(0.74048f * ratio * ratio * ratio);
+  const int32_t limit =
+      atoms_detail::Saturated_Int32(3.0 * std::round(static_cast<double>(0.74048f * ratio * ratio * ratio)));
   auto scan = geometry_detail::Make_Scan(dmax, cell, [](float x) { return Nint(x + 3.0f); });
   scan.centrings = Centrings(group);
 

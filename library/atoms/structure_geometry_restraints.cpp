@@ -189,7 +189,7 @@ void Write_Cif_Loops(const Restraints_Run& r) {
 void Write_Distance_Line(const Restraints_Run& r, int32_t i, const std::string& n0, const Neighbour_Slot& s) {
   std::string line = Fortran_Write("(a,3i4,6a,3f8.4,2a)", " ", i, s.atom, s.op, "  (", n0, ")-(", s.name, "):",
                                    Value_Text(s.d, s.sd).substr(0, 12), s.x1, "  ", Translation_Text(s.t));
-  Overwrite(line, 85, Trim_Text(r.group.Op_Texts[Slot(s.op)]));
+  Overwrite(line, 85, geometry_detail::Operator_Symbol(r.group, s.op));
   Write_Record(r.listing_unit, line);
 }
 
@@ -436,11 +436,18 @@ void Write_Distance_Angle_Restraints(float dmax, float dangl, const Cell_Type& c
   Get_Deriv_Orth_Cell(cell, r.derm, cell.CarType.empty() ? std::string_view("A") : std::string_view(cell.CarType));
 
   if (restraints_unit) {
-    r.restraints = true;
-    r.restraints_unit = *restraints_unit;
     const std::string name = file_name ? Trim_Text(*file_name) : std::string("ORVL_Restraints.tpcr");
-    Open_Unit(r.restraints_unit, name, Unit_Status::Replace, Unit_Action::Write);
-    Write_Restraints_Header(r.restraints_unit);
+    if (Open_Unit(*restraints_unit, name, Unit_Status::Replace, Unit_Action::Write) == Iostat_OK) {
+      r.restraints = true;
+      r.restraints_unit = *restraints_unit;
+      Write_Restraints_Header(r.restraints_unit);
+    } else {
+      // A file that cannot be written is reported, not lost in silence; the tables,
+      // the listing and the CIF block are made all the same.
+      geometry_detail::Set_Geometry_Error(" => " + Fortran_Io_Message());
+    }
+  }
+  if (r.restraints) {
     r.itnum.assign(std::max<std::size_t>(group.Sym_Ops.size(), 1), 0);
     for (std::size_t j = 0; j < group.Sym_Ops.size(); ++j) {
       if (group.Hexagonal_Axes)

@@ -184,7 +184,9 @@ void Atoms_To_New_Setting(const Space_Group_Type& group, const Cell_Atom_List_Ty
   new_atoms.Atom_Count = 0;
   Deallocate_Atom_List(new_atoms);
   Geometry_Matrix mt = M;
-  if (option != "it" && option != "IT")
+  // The option is a two-character field: only its first two characters count.
+  const std::string_view it = option.substr(0, std::min<std::size_t>(option.size(), 2));
+  if (it != "it" && it != "IT")
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) mt[i][j] = M[j][i];
   Geometry_Matrix minv{};
@@ -216,7 +218,7 @@ void Atoms_To_New_Setting(const Space_Group_Type& group, const Cell_Atom_List_Ty
                                                      atoms.Cell_Atoms.size()));
   int32_t m_max = 0;
   for (int32_t a = 0; a < n_atoms; ++a) m_max = std::max(m_max, atoms.Cell_Atoms[static_cast<std::size_t>(a)].Image_Count);
-  const auto nmax = static_cast<int32_t>(2.0f * static_cast<float>(m_max) * det);
+  const int32_t nmax = atoms_detail::Saturated_Int32(2.0f * static_cast<float>(m_max) * det);
   if (static_cast<int64_t>(n_atoms) * nmax < 1) {
     geometry_detail::Set_Geometry_Error(Fortran_Write("(a,i8,a)", " Error allocating PL for ", nmax, " values"));
     close_debug();

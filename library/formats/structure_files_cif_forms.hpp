@@ -23,7 +23,7 @@ struct Cif_Output {
   void Placeholders(std::size_t column, std::initializer_list<std::string_view> names) const;
   /// The name alone, then "; ?" and ";".
   void Text_Field(std::string_view name) const;
-  /// "loop_", then the names, each after `indent` blanks and padded to `pad` characters.
+  /// "loop_", then the names, each after `indent` blanks, the line padded to `pad` characters.
   void Loop(std::size_t indent, std::size_t pad, std::initializer_list<std::string_view> names) const;
   /// `first`, then each text of `rest` after `blanks` blanks.
   void Continued(std::string_view first, std::size_t blanks, std::initializer_list<std::string_view> rest) const;

@@ -40,7 +40,10 @@ void Cif_Output::Text_Field(std::string_view name) const {
 }
 void Cif_Output::Loop(std::size_t indent, std::size_t pad, std::initializer_list<std::string_view> names) const {
   Line("loop_");
-  for (std::string_view name : names) Line(std::string(indent, ' ') + Pad_Text(name, std::max(pad, name.size())));
+  for (std::string_view name : names) {
+    const std::string line = std::string(indent, ' ') + std::string(name);
+    Line(Pad_Text(line, std::max(pad, line.size())));
+  }
 }
 void Cif_Output::Continued(std::string_view first, std::size_t blanks,
                            std::initializer_list<std::string_view> rest) const {

@@ -262,10 +262,12 @@ void Locate_PCR_Blocks(const std::string& file_name, int32_t& count, std::vector
   }
   count = static_cast<int32_t>(phases.first_lines.size());
   names = phases.names;
+  // Every phase runs to the end of the file until all announced phases are found; only
+  // then does each but the last end one line before the next one begins.
   for (int32_t k = 0; k < count; ++k) {
     const auto next = static_cast<std::size_t>(k + 1);
-    ranges.push_back({phases.first_lines[static_cast<std::size_t>(k)],
-                      next < phases.first_lines.size() ? phases.first_lines[next] - 1 : n});
+    const bool bounded = !phases.too_few && next < phases.first_lines.size();
+    ranges.push_back({phases.first_lines[static_cast<std::size_t>(k)], bounded ? phases.first_lines[next] - 1 : n});
   }
   if (phases.too_few) Set_Formats_Error(Locating_Phases_Failed);
 }

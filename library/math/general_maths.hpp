@@ -389,7 +389,9 @@ void Gauss_Legendre_Rule(std::int32_t n, std::vector<double>& nodes, std::vector
 // ---------------------------------------------------------------------------
 // Cubic splines and smoothing (single precision; abscissae strictly increasing)
 // ---------------------------------------------------------------------------
-// Output vectors that are shorter than n are lengthened to n.
+// Output vectors that are shorter than n are lengthened to n. Two equal
+// neighbouring abscissae give all second derivatives 0 (the polyline through
+// the points), and a zero interval interpolates as its left point.
 
 /// Second derivatives y2 of the spline through the first n points with the given
 /// end slopes (a natural end where a slope exceeds 1.0e30).

@@ -127,6 +127,7 @@ double Debye_Q(int n, double u) {
 double Debye_Order(int n, double x) {
   const double* a = Debye_Chebyshev[n - 1];
   const double half_slope = static_cast<double>(n) / (2.0 * static_cast<double>(n + 1));
+  if (std::isnan(x)) return x;  // no number of terms can be counted from it
   if (x <= 4.0) {
     if (x < Debye_Small_X)
       return 1.0 - half_slope * x + static_cast<double>(n) * x * x / (12.0 * static_cast<double>(n + 2));
@@ -203,6 +204,54 @@ double Debye_By_Quadrature(std::int32_t n, double x) {
   return static_cast<double>(n) * sum;
 }
 
+/// Jn(x) for an order n >= 2: upward recurrence above the order, downward
+/// recurrence (normalised by J0 + 2 J2 + 2 J4 + ... = 1) at or below it.
+float Bessel_Jn_Positive(std::int64_t n, float x) {
+  if (x == 0.0f) return 0.0f;
+  const float ax = std::fabs(x);
+  const float tox = 2.0f / ax;
+  float result;
+  if (ax > static_cast<float>(n)) {
+    // Upward recurrence, stable above the order.
+    float bjm = Bessel_J0(ax), bj = Bessel_J1(ax);
+    for (std::int64_t j = 1; j < n; ++j) {
+      const float bjp = static_cast<float>(j) * tox * bj - bjm;
+      bjm = bj;
+      bj = bjp;
+    }
+    result = bj;
+  } else {
+    // Downward recurrence from an even start. The terms are rescaled as often
+    // as needed to stay below 1e10: for a small argument one step can grow
+    // them by far more than 1e10. A term that overflows all the same means
+    // an argument so small that Jn lies below the single range.
+    constexpr float big = 1.0e10f, small = 1.0e-10f;
+    const std::int64_t m =
+        2 * ((n + static_cast<std::int64_t>(std::sqrt(40.0f * static_cast<float>(n)))) / 2);
+    bool even_term = false;
+    float bjp = 0.0f, bj = 1.0f, sum = 0.0f;
+    result = 0.0f;
+    for (std::int64_t j = m; j > 0; --j) {
+      const float bjm = static_cast<float>(j) * tox * bj - bjp;
+      if (std::isinf(bjm)) return 0.0f;
+      bjp = bj;
+      bj = bjm;
+      while (std::fabs(bj) > big) {
+        bj *= small;
+        bjp *= small;
+        result *= small;
+        sum *= small;
+      }
+      if (even_term) sum += bj;
+      even_term = !even_term;
+      if (j == n) result = bjp;
+    }
+    sum = 2.0f * sum - bj;
+    result /= sum;
+  }
+  return (x < 0.0f && n % 2 == 1) ? -result : result;
+}
+
 }  // namespace
 
 void Gauss_Legendre_Rule(std::int32_t n, std::vector<double>& nodes, std::vector<double>& weights) {
@@ -239,51 +288,13 @@ float Bessel_J0(float x) { return Bessel_J01(0, x); }
 float Bessel_J1(float x) { return Bessel_J01(1, x); }
 
 float Bessel_Jn(std::int32_t n, float x) {
-  if (n < 0) {
-    const float r = Bessel_Jn(-n, x);
-    return (-n) % 2 == 1 ? -r : r;
-  }
-  if (n == 0) return Bessel_J0(x);
-  if (n == 1) return Bessel_J1(x);
-  if (x == 0.0f) return 0.0f;
-  const float ax = std::fabs(x);
-  const float tox = 2.0f / ax;
-  float result;
-  if (ax > static_cast<float>(n)) {
-    // Upward recurrence, stable above the order.
-    float bjm = Bessel_J0(ax), bj = Bessel_J1(ax);
-    for (std::int32_t j = 1; j < n; ++j) {
-      const float bjp = static_cast<float>(j) * tox * bj - bjm;
-      bjm = bj;
-      bj = bjp;
-    }
-    result = bj;
-  } else {
-    // Downward recurrence from an even start, normalised by J0 + 2 J2 + 2 J4 + ... = 1.
-    constexpr float big = 1.0e10f, small = 1.0e-10f;
-    const std::int32_t m =
-        2 * ((n + static_cast<std::int32_t>(std::sqrt(40.0f * static_cast<float>(n)))) / 2);
-    bool even_term = false;
-    float bjp = 0.0f, bj = 1.0f, sum = 0.0f;
-    result = 0.0f;
-    for (std::int32_t j = m; j > 0; --j) {
-      const float bjm = static_cast<float>(j) * tox * bj - bjp;
-      bjp = bj;
-      bj = bjm;
-      if (std::fabs(bj) > big) {
-        bj *= small;
-        bjp *= small;
-        result *= small;
-        sum *= small;
-      }
-      if (even_term) sum += bj;
-      even_term = !even_term;
-      if (j == n) result = bjp;
-    }
-    sum = 2.0f * sum - bj;
-    result /= sum;
-  }
-  return (x < 0.0f && n % 2 == 1) ? -result : result;
+  // The order's magnitude in 64 bits, so that the most negative order and the
+  // recurrence length near the largest order stay representable.
+  const std::int64_t order = n < 0 ? -static_cast<std::int64_t>(n) : n;
+  if (order == 0) return Bessel_J0(x);
+  float result = order == 1 ? Bessel_J1(x) : Bessel_Jn_Positive(order, x);
+  if (n < 0 && order % 2 == 1) result = -result;  // J(-n) = (-1)^n J(n)
+  return result;
 }
 
 // Debye functions -------------------------------------------------------------------------

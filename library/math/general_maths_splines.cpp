@@ -20,6 +20,14 @@ void Lengthen(std::vector<float>& v, std::size_t n) {
   if (v.size() < n) v.resize(n, 0.0f);
 }
 
+/// True when two neighbouring abscissae of the first n are equal: the spline
+/// system then has a zero interval to divide by.
+bool Has_Zero_Interval(std::span<const float> x, std::size_t n) {
+  for (std::size_t i = 1; i < n; ++i)
+    if (x[i] == x[i - 1]) return true;
+  return false;
+}
+
 /// Tridiagonal system of the spline through n >= 2 points, with the start
 /// (y2(1), u(1)) and end (qn, un) conditions given; forward decomposition and
 /// back substitution.
@@ -86,6 +94,10 @@ void Spline_Derivatives(std::span<const float> x, std::span<const float> y, std:
     if (count == 1) y2[0] = 0.0f;
     return;
   }
+  if (Has_Zero_Interval(x, count)) {
+    std::fill(y2.begin(), y2.begin() + static_cast<std::ptrdiff_t>(count), 0.0f);  // the polyline
+    return;
+  }
   float y2_first = 0.0f, u_first = 0.0f, qn = 0.0f, un = 0.0f;
   if (!(yp1 > Natural_End_Slope)) {
     const float h = x[1] - x[0];
@@ -106,6 +118,10 @@ void Spline_Derivatives_Auto(std::span<const float> x, std::span<const float> y,
   Lengthen(y2, count);
   if (count < 2) {
     if (count == 1) y2[0] = 0.0f;
+    return;
+  }
+  if (Has_Zero_Interval(x, count)) {
+    std::fill(y2.begin(), y2.begin() + static_cast<std::ptrdiff_t>(count), 0.0f);  // the polyline
     return;
   }
   Spline_System(x, y, count, -0.5f, 0.0f, 0.5f, 0.0f, y2);

@@ -204,15 +204,17 @@ std::int32_t Factorial_Int(std::int32_t n) {
   return f;
 }
 
+// Once the product has overflowed it stays infinite: the loop ends there
+// (a large n would otherwise run for billions of steps).
 float Factorial_Real(std::int32_t n) {
   float f = 1.0f;
-  for (std::int32_t k = 1; k <= n; ++k) f *= static_cast<float>(k);
+  for (std::int64_t k = 1; k <= n && !std::isinf(f); ++k) f *= static_cast<float>(k);
   return f;
 }
 
 double Factorial_Double(std::int32_t n) {
   double f = 1.0;
-  for (std::int32_t k = 1; k <= n; ++k) f *= static_cast<double>(k);
+  for (std::int64_t k = 1; k <= n && !std::isinf(f); ++k) f *= static_cast<double>(k);
   return f;
 }
 

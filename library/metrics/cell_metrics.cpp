@@ -94,6 +94,13 @@ struct Cell_Trig {
 
 float Sine_Of(float cosine) { return std::sqrt(1.0f - cosine * cosine); }
 
+bool All_Finite(const Cell_Matrix& m) {
+  for (const auto& row : m)
+    for (float x : row)
+      if (!std::isfinite(x)) return false;
+  return true;
+}
+
 // The frame code as the cell routines settle it: upper case, one-letter codes
 // expanded, blank taken as "CA". `invalid` reports a code of two or more
 // letters that names no frame (then "CA").
@@ -235,9 +242,11 @@ void Set_Cell_Metrics(const Cell_Vector& lengths, const Cell_Vector& angles, Cel
   Reciprocal_Parameters(len, ang, cell.Rec_Len, cell.Rec_Ang, cell.Dir_Vol, cell.Rec_Vol);
   cell.CarType = Orthogonalisation(len, ang, cell.Cr_Orth_cel, frame);
 
+  // A matrix with an element that is no number (angles that form no cell, a
+  // length or angle given as NaN or infinity) has no inverse either.
   int32_t ifail = 0;
   Invert_Matrix_3x3(cell.Cr_Orth_cel, cell.Orth_Cr_cel, ifail);
-  if (ifail != 0) {
+  if (ifail != 0 || !All_Finite(cell.Cr_Orth_cel)) {
     Set_Cell_Error(" Bad cell parameters ");
     return;
   }
@@ -258,7 +267,7 @@ void Set_Cell_Metrics(const Cell_Vector& lengths, const Cell_Vector& angles, Cel
     const float cbs = Cos_Deg_sp(cell.Rec_Ang[1]), sbs = Sin_Deg_sp(cell.Rec_Ang[1]);
     cell.BL_M = {{{r[0], r[1] * cgs, r[2] * cbs}, {0.0f, r[1] * sgs, -r[2] * sbs * t.cA}, {0.0f, 0.0f, 1.0f / len[2]}}};
     Invert_Matrix_3x3(cell.BL_M, cell.BL_Minv, ifail);
-    if (ifail != 0) Set_Cell_Error(" Bad cell parameters ");
+    if (ifail != 0 || !All_Finite(cell.BL_M)) Set_Cell_Error(" Bad cell parameters ");
   }
 }
 

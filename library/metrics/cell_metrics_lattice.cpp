@@ -1,7 +1,9 @@
 // cell_metrics_lattice.cpp
 // The lattice from its metric: two-fold axes, the conventional cell and its
 // centring, the crystal family of six parameters, and the basis of a zone plane.
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -511,35 +513,44 @@ void Zone_Plane_Basis(float limit, const Cell_Int_Vector& axis, const Cell_Type&
   zone.Layer_Num = 0;
   zone.Zone_Axis = axis;
   ok = false;
-  const int32_t t = 3 * std::max({std::abs(axis[0]), std::abs(axis[1]), std::abs(axis[2])});
+  // Components in 64 bits: neither 3 |u| nor the sums below may overflow.
+  const std::array<int64_t, 3> a{axis[0], axis[1], axis[2]};
+  const std::array<int64_t, 3> abs_a{std::abs(a[0]), std::abs(a[1]), std::abs(a[2])};
+  const int64_t t = 3 * std::max({abs_a[0], abs_a[1], abs_a[2]});
   if (t == 0) return;  // the zero axis names no plane
-  const int p = (std::abs(axis[2]) > std::abs(axis[0]) && std::abs(axis[2]) > std::abs(axis[1]))
-                    ? 2
-                    : (std::abs(axis[1]) > std::abs(axis[0]) ? 1 : 0);
+  const int p = (abs_a[2] > abs_a[0] && abs_a[2] > abs_a[1]) ? 2 : (abs_a[1] > abs_a[0] ? 1 : 0);
   const int q = p == 0 ? 1 : 0;
   const int r = p == 2 ? 1 : 2;
-  const Cell_Int_Vector u = axis[p] < 0 ? Negated(axis) : axis;
-  const int32_t m = u[p];
-  const auto bound = [&](float length) {
+  const int64_t sign = a[p] < 0 ? -1 : 1;
+  const std::array<int64_t, 3> u{sign * a[0], sign * a[1], sign * a[2]};
+  const int64_t m = u[p];
+  // NINT(x) bounded by t; a bound beyond t (a limit near zero, an infinite
+  // quotient) is t itself, never an unrepresentable rounding.
+  const auto bound = [&](float length) -> int64_t {
     const float x = direct ? limit / length + 1.0f : length / limit + 1.0f;
-    return std::min<int32_t>(t, static_cast<int32_t>(std::lround(x)));
+    if (!(x < static_cast<float>(t))) return t;
+    return std::min<int64_t>(t, std::llround(x));
   };
-  const int32_t Q = bound(cell.Cell_Len[q]), R = bound(cell.Cell_Len[r]);
+  const int64_t Q = bound(cell.Cell_Len[q]), R = bound(cell.Cell_Len[r]);
   const Cell_Matrix& g = direct ? cell.GD : cell.GR;
   const float smax = direct ? limit * limit : 1.0f / (limit * limit);
 
   Cell_Int_Vector b1{71, 121, 113}, b2{117, 91, -111};
   float s1 = 100000.0f, s2 = 100000.0f;
   int n1 = 0, n2 = 0;
-  for (int32_t xq = Q; xq >= -Q; --xq)
-    for (int32_t xr = R; xr >= -R; --xr) {
+  for (int64_t xq = Q; xq >= -Q; --xq)
+    for (int64_t xr = R; xr >= -R; --xr) {
       if (xq == 0 && xr == 0) continue;
-      const int32_t num = -(xq * u[q] + xr * u[r]);
+      const int64_t num = -(xq * u[q] + xr * u[r]);
       if (num % m != 0) continue;
+      const int64_t xp = num / m;
+      // |xp| <= |xq| + |xr| as m is the dominant component; components
+      // beyond 32 bits cannot be stored.
+      if (std::max({std::abs(xp), std::abs(xq), std::abs(xr)}) > INT32_MAX) continue;
       Cell_Int_Vector x{};
-      x[p] = num / m;
-      x[q] = xq;
-      x[r] = xr;
+      x[p] = static_cast<int32_t>(xp);
+      x[q] = static_cast<int32_t>(xq);
+      x[r] = static_cast<int32_t>(xr);
       const float s = Metric_Square(x, g);
       if (s > smax || s < 1.0e-20f) continue;
       if (s < s1) {

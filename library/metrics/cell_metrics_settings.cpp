@@ -139,12 +139,17 @@ constexpr int Niggli_Pass_Limit = 100;
 // (row convention) of the basis changes it has applied, so that the matrix to
 // the reduced cell is exact for any cell.
 struct Niggli_State {
+  // The integer matrix is held in doubles: whole numbers stay exact far beyond
+  // what a single-precision metric can still tell apart, and no product of a
+  // degenerate input can overflow an integer.
+  using Step_Matrix = std::array<std::array<double, 3>, 3>;
+
   float A, B, C, xi, eta, zeta, eps;
-  Cell_Int_Matrix T{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  Step_Matrix T{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
 
   // New basis vectors (rows of c) in terms of the current ones.
-  void Apply(const Cell_Int_Matrix& c) {
-    Cell_Int_Matrix r{};
+  void Apply(const Step_Matrix& c) {
+    Step_Matrix r{};
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) r[i][j] = c[i][0] * T[0][j] + c[i][1] * T[1][j] + c[i][2] * T[2][j];
     T = r;
@@ -159,7 +164,10 @@ struct Niggli_State {
   float Multiple(float x, float q) const {
     const float s = Sign_Of(x);
     if (std::fabs(x) <= q + eps) return s;
-    return s * std::max(1.0f, std::round(std::fabs(x) / (2.0f * q)));
+    // A multiple beyond the precision of the metric means nothing; such a
+    // degenerate basis takes several passes (and may meet the pass limit).
+    constexpr float Largest_Multiple = 1.0e6f;
+    return s * std::clamp(std::round(std::fabs(x) / (2.0f * q)), 1.0f, Largest_Multiple);
   }
 
   // One of steps 5 to 7: x is the product of basis vectors `to` and `from`,
@@ -174,8 +182,8 @@ struct Niggli_State {
     square = q * s * s + square - x * s;
     u = u - w * s;
     x = x - 2.0f * q * s;
-    Cell_Int_Matrix c{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
-    c[to][from] = -static_cast<int32_t>(s);
+    Step_Matrix c{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    c[to][from] = -s;
     Apply(c);
     return true;
   }
@@ -197,7 +205,7 @@ struct Niggli_State {
       for (int i = 0; i < 3; ++i)
         if (want[i] != 0 && got[i] != (want[i] > 0 ? 1 : -1)) ok = false;
       if (!ok) continue;
-      Apply({{{s1, 0, 0}, {0, s2, 0}, {0, 0, s3}}});
+      Apply({{{static_cast<double>(s1), 0, 0}, {0, static_cast<double>(s2), 0}, {0, 0, static_cast<double>(s3)}}});
       break;
     }
     xi = nxi;
@@ -265,10 +273,13 @@ bool Reduce_Niggli(Niggli_Matrix& n, Niggli_Form* form, Cell_Type* cell, Cell_Ma
   }
   if (m) {
     // Reversing all three axes keeps the metric and makes the basis right-handed.
-    if (Determinant(s.T) < 0)
-      for (auto& row : s.T)
-        for (auto& x : row) x = -x;
-    *m = To_Real(s.T);
+    const auto& t = s.T;
+    const double det = t[0][0] * (t[1][1] * t[2][2] - t[1][2] * t[2][1]) -
+                       t[0][1] * (t[1][0] * t[2][2] - t[1][2] * t[2][0]) +
+                       t[0][2] * (t[1][0] * t[2][1] - t[1][1] * t[2][0]);
+    const double sign = det < 0.0 ? -1.0 : 1.0;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) (*m)[i][j] = static_cast<float>(sign * t[i][j]);
   }
   return true;
 }

@@ -3,6 +3,7 @@
 // little group as a space group and the propagation-vector report.
 #include "library/metrics/kvector_groups.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <string>
@@ -34,16 +35,18 @@ bool Equal_Within(const Real_Vector_3& a, const Real_Vector_3& b) {
   return true;
 }
 
-/// Whether the integer vector d is a vector of the reciprocal lattice of `letter`.
-bool Reciprocal_Lattice_Vector(int32_t h, int32_t k, int32_t l, char letter) {
-  const auto even = [](int32_t x) { return x % 2 == 0; };
+/// Whether the integral vector (h, k, l) is a vector of the reciprocal lattice
+/// of `letter`. The components are whole numbers held as reals, so that no
+/// vector, however long, overflows an integer sum.
+bool Reciprocal_Lattice_Vector(double h, double k, double l, char letter) {
+  const auto even = [](double x) { return std::fmod(x, 2.0) == 0.0; };
   switch (std::toupper(static_cast<unsigned char>(letter))) {
     case 'P': return true;
     case 'A': return even(k + l);
     case 'B': return even(h + l);
     case 'C': return even(h + k);
     case 'I': return even(h + k + l);
-    case 'R': return (-h + k + l) % 3 == 0;
+    case 'R': return std::fmod(-h + k + l, 3.0) == 0.0;
     case 'F': return even(k + l) && even(h + l) && even(h + k);
     default: return false;
   }
@@ -51,13 +54,23 @@ bool Reciprocal_Lattice_Vector(int32_t h, int32_t k, int32_t l, char letter) {
 
 bool Lattice_Difference(const Real_Vector_3& d, std::string_view lattice) {
   if (!Is_Integral_Vector(std::span<const float>(d))) return false;
-  const auto h = static_cast<int32_t>(std::lround(d[0]));
-  const auto k = static_cast<int32_t>(std::lround(d[1]));
-  const auto l = static_cast<int32_t>(std::lround(d[2]));
+  // Nearest integers, halves away from zero.
+  const double h = std::round(static_cast<double>(d[0]));
+  const double k = std::round(static_cast<double>(d[1]));
+  const double l = std::round(static_cast<double>(d[2]));
   return Reciprocal_Lattice_Vector(h, k, l, lattice.empty() ? ' ' : lattice[0]);
 }
 
-const Int_Matrix_3x3& Rotation_Of(const Space_Group_Type& g, int32_t op) { return g.Sym_Ops[Slot(op)].Rotation; }
+/// The rotation of operator `op`; the zero matrix for a number outside the list.
+const Int_Matrix_3x3& Rotation_Of(const Space_Group_Type& g, int32_t op) {
+  static const Int_Matrix_3x3 none{};
+  return op >= 1 && Slot(op) < g.Sym_Ops.size() ? g.Sym_Ops[Slot(op)].Rotation : none;
+}
+
+/// The counts of a record bounded by its arrays: a record that Build_Group_k
+/// did not make may claim more than they hold.
+int32_t Gk_Count(const Group_k_Type& gk) { return std::clamp(gk.Num_Gk_Ops, 0, Max_Coset_Ops); }
+int32_t Star_Count(const Group_k_Type& gk) { return std::clamp(gk.Num_Star, 0, Max_Star_Arms); }
 
 std::string Symbol_Of(const Space_Group_Type& g, int32_t op) {
   return Slot(op) < g.Op_Texts.size() ? Trim_Text(g.Op_Texts[Slot(op)]) : std::string();
@@ -66,7 +79,7 @@ std::string Symbol_Of(const Space_Group_Type& g, int32_t op) {
 /// The extended little group counts twice the operators of G_k when -k is in
 /// the star but not equivalent to k.
 int32_t Extended_Count(const Group_k_Type& gk) {
-  return (!gk.Minus_K_Equivalent && gk.Minus_K_In_Star) ? 2 * gk.Num_Gk_Ops : gk.Num_Gk_Ops;
+  return (!gk.Minus_K_Equivalent && gk.Minus_K_In_Star) ? 2 * Gk_Count(gk) : Gk_Count(gk);
 }
 
 }  // namespace
@@ -148,7 +161,7 @@ bool Equiv_Under_Group_k(const Real_Vector_3& k, const Real_Vector_3& h, const G
   if (gk.Num_Gk_Ops <= 0) return false;
   const bool with_minus = extended.value_or(false) && gk.Group.Centric_Code != 2 && gk.Minus_K_Equivalent;
   const auto available = static_cast<int32_t>(gk.Group.Sym_Ops.size());
-  for (int32_t i = 1; i <= gk.Num_Gk_Ops; ++i) {
+  for (int32_t i = 1; i <= Gk_Count(gk); ++i) {
     const int32_t op = gk.Gk_Ops[Slot(i)];
     if (op < 1 || op > available) continue;
     const Real_Vector_3 v = Row_Times_Rotation(k, Rotation_Of(gk.Group, op));
@@ -165,9 +178,10 @@ void Space_Group_Of_Group_k(const Group_k_Type& gk, Space_Group_Type& group_out,
   group_out = Space_Group_Type{};
   // Every operator of G_k but the identity: the products with the inversion
   // among them need not follow from the others.
-  for (int32_t i = 2; i <= gk.Num_Gk_Ops; ++i) texts.push_back(Symbol_Of(g, gk.Gk_Ops[Slot(i)]));
+  const int32_t n = Gk_Count(gk);
+  for (int32_t i = 2; i <= n; ++i) texts.push_back(Symbol_Of(g, gk.Gk_Ops[Slot(i)]));
   if (extended && !gk.Minus_K_Equivalent)
-    for (int32_t i = gk.Num_Gk_Ops + 1; i <= std::min(2 * gk.Num_Gk_Ops, Max_Gk_Ops); ++i)
+    for (int32_t i = n + 1; i <= 2 * n; ++i)
       if (gk.Gk_Ops[Slot(i)] != 0) texts.push_back(Symbol_Of(g, gk.Gk_Ops[Slot(i)]));
   const std::string_view letter = g.Lattice_Letter;
   const char l = letter.empty() ? ' ' : letter[0];
@@ -226,7 +240,7 @@ void Write_Group_k(const Group_k_Type& gk, std::optional<int> unit) {
   for (int32_t op = 1; op <= std::min<int32_t>(g.Multiplicity, static_cast<int32_t>(g.Op_Texts.size())); ++op)
     w = std::max(w, Symbol_Of(g, op).size());
   const std::string continuation = "(a,i3,a,a" + std::to_string(std::min<std::size_t>(w, 99)) + ",a,3f8.4,a)";
-  for (int32_t t = 1; t <= gk.Num_Star; ++t) {
+  for (int32_t t = 1; t <= Star_Count(gk); ++t) {
     const Real_Vector_3& arm = gk.Star_K[Slot(t)];
     const std::string label = K_Equiv(Negated(k), arm, lattice) ? "  Eqv. -K: " : std::string(11, ' ');
     const int32_t rep = gk.Coset_Ops[0][Slot(t)];
@@ -246,7 +260,7 @@ void Write_Group_k(const Group_k_Type& gk, std::optional<int> unit) {
   Write_Record(u, "");
   Write_Record(u, " => G_k has the following symmetry operators: ");
   Write_Record(u, "");
-  for (int32_t i = 1; i <= gk.Num_Gk_Ops; ++i)
+  for (int32_t i = 1; i <= Gk_Count(gk); ++i)
     Unit_Write(u, "(a,i3,a,i3,a,a)", "    ", i, " SYMM(", gk.Gk_Ops[Slot(i)], ") = ", Symbol_Of(g, gk.Gk_Ops[Slot(i)]));
   if (!gk.Minus_K_Equivalent && g.Centric_Code == 1) {
     Write_Record(u, "");

@@ -154,6 +154,30 @@ void Size_Positions(const Description_Ref& d, std::size_t s, std::size_t q) {
   d.wyckoff_mag_matrix[s].resize(q);
 }
 
+// Every list of group g sized to the count that governs it, the counts first
+// brought within their limits. The OG block of a type-4 group replaces the
+// counts that the two descriptions share, and a reading may stop anywhere:
+// afterwards no count may claim more entries than its lists hold, whichever
+// description a caller reads.
+void Fit_Group_Lists(std::size_t g) {
+  const auto bounded = [](int32_t& n, int32_t limit) {
+    if (n < 0 || n > limit) n = 0;
+    return static_cast<std::size_t>(n);
+  };
+  const std::size_t n = bounded(Operator_Count[g], Max_Magnetic_Operators);
+  const std::size_t w = bounded(Wyckoff_Count[g], Max_Wyckoff_Sites);
+  Size_Sites(g, w);
+  for (int32_t& q : Wyckoff_Position_Count[g]) bounded(q, Max_Wyckoff_Positions);
+  const auto fit = [&](const Description_Ref& d) {
+    Size_Operators(d, n);
+    Size_Lattice(d, bounded(d.lattice_count, Max_Magnetic_Lattice));
+    Size_Site_Positions(d, w);
+    for (std::size_t s = 0; s < w; ++s) Size_Positions(d, s, static_cast<std::size_t>(Wyckoff_Position_Count[g][s]));
+  };
+  fit(BNS_Description(g));
+  if (Magnetic_Type[g] == 4) fit(OG_Description(g));
+}
+
 // ---------------------------------------------------------------------------
 // Text reader: reading steps over the records of a unit
 // ---------------------------------------------------------------------------
@@ -378,6 +402,7 @@ void Read_Magnetic_Database() {
   for (std::size_t g = 0; ok && g < Group_Slots; ++g) {
     in.Set_Group(static_cast<int32_t>(g + 1));
     ok = Read_Group(in, g);
+    Fit_Group_Lists(g);
   }
   Close_Unit(unit);
   if (ok) {
@@ -583,7 +608,10 @@ void Read_Magnetic_Database_Bin() {
   bool ok = Get_Point_Operators(in, PointOp_Symbol, PointOp_Xyz, PointOp_Matrix) &&
             Get_Point_Operators(in, Hex_PointOp_Symbol, Hex_PointOp_Xyz, Hex_PointOp_Matrix);
   std::size_t g = 0;
-  for (; ok && g < Group_Slots; ++g) ok = Get_Group(in, g);
+  for (; ok && g < Group_Slots; ++g) {
+    ok = Get_Group(in, g);
+    Fit_Group_Lists(g);
+  }
   if (!ok) {
     std::string why = in.Error().empty() ? "the file ends too early" : in.Error();
     Set_Magnetic_Error(" Error reading the data base " + std::string(Magnetic_Database_Bin_Name) +

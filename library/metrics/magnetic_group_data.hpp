@@ -144,9 +144,9 @@ inline constexpr const char* Magnetic_Database_Bin_Name = "magnetic_data.bin";
 /// Writes the tables to magnetic_data.bin (created or replaced) as a
 /// little-endian byte stream; the error state reports a failed write.
 void Write_Magnetic_Database_Bin();
-/// Reads magnetic_data.bin back into the tables, which must be allocated (they
-/// are allocated here when they are not). A missing or short file or a count
-/// beyond its limit sets the error state.
+/// Reads magnetic_data.bin back into the tables, which must be allocated
+/// (unallocated tables are refused with the error state set). A missing or
+/// short file or a count beyond its limit sets the error state.
 void Read_Magnetic_Database_Bin();
 
 /// Lists entry `num` (1 to 1651): numbers, symbols, type, operators, lattice

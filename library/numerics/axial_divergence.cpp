@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -88,7 +89,10 @@ void Build_Setup(Axial_Setup& st, float tth0, float s_l, float d_l, bool half_su
   // Quadrature order: 1000 points per degree of width, up to the next tabulated
   // order. Above 90 degrees the weight function lies above 2theta0 and the
   // width is 2phi_min - 2theta0.
-  const int32_t k = static_cast<int32_t>(1000.0f * std::abs(tth0 - st.tphi_min));
+  // A width that is not a number (non-finite angles) takes the largest order
+  // instead of an undefined conversion.
+  const float width_k = 1000.0f * std::abs(tth0 - st.tphi_min);
+  const int32_t k = width_k < 1.0e6f ? static_cast<int32_t>(width_k) : INT32_MAX;
   std::size_t idx = GL_Orders.size() - 1;
   for (std::size_t i = 0; i + 1 < GL_Orders.size(); ++i) {
     if (k <= GL_Orders[i]) {

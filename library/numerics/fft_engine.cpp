@@ -294,10 +294,11 @@ std::vector<int32_t> Mixed_Radix_Factors(int32_t n) {
       rest /= 4;
     }
     const std::size_t kt2 = f.size();
-    for (int32_t j = 2; j <= rest; j = (j == 2 ? 3 : j + 2)) {
+    // A 64-bit divisor: stepping past a rest near 2^31 must not overflow.
+    for (int64_t j = 2; j <= rest; j = (j == 2 ? 3 : j + 2)) {
       if (rest % j == 0) {
-        square_free.push_back(j);
-        rest /= j;
+        square_free.push_back(static_cast<int32_t>(j));
+        rest = static_cast<int32_t>(rest / j);
       }
     }
     // The square factors found so far (a 2 from the rest's 4 included) are mirrored below.

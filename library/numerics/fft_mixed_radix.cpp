@@ -3,6 +3,7 @@
 // (square factors at both ends, the square-free rest in the middle) and
 // transformed by the mixed-radix engine, line by line; both directions are
 // scaled by 1/sqrt of the product of the transformed lengths.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -55,13 +56,16 @@ int32_t Multi_Dim(std::span<std::complex<float>> data, std::span<const int32_t> 
   } else {
     for (std::size_t i = 0; i < dims.size(); ++i) list.push_back(i);
   }
+  // The product of the dimensions is checked against the data as it grows, so
+  // that large dimensions cannot wrap it round to a size the data seem to hold.
+  for (const int32_t d : dims)
+    if (d < 0) return Fft_Bad_Dimensions;
+  if (std::find(dims.begin(), dims.end(), 0) != dims.end()) return 0;
   std::size_t ntot = 1;
   for (const int32_t d : dims) {
-    if (d < 0) return Fft_Bad_Dimensions;
+    if (ntot > data.size() / static_cast<std::size_t>(d)) return Fft_Bad_Dimensions;
     ntot *= static_cast<std::size_t>(d);
   }
-  if (data.size() < ntot) return Fft_Bad_Dimensions;
-  if (ntot == 0) return 0;
   double p = 1.0;
   for (const std::size_t d : list) p *= dims[d];
   const float s = std::sqrt(1.0f / static_cast<float>(p));

@@ -21,6 +21,32 @@ constexpr double Rad_To_Deg = 57.29577951308232;
 
 bool In_Degrees(std::string_view mode) { return !mode.empty() && (mode[0] == 'D' || mode[0] == 'd'); }
 
+// A 4-byte integer whose sums and products wrap round (two's complement)
+// instead of overflowing: the integer products and determinants do not check
+// for overflow, and wrapping keeps their behaviour defined.
+struct Wrapping_Int {
+  uint32_t bits = 0;
+  constexpr Wrapping_Int(int32_t x = 0) : bits(static_cast<uint32_t>(x)) {}
+  constexpr int32_t Value() const { return static_cast<int32_t>(bits); }
+  friend constexpr Wrapping_Int operator+(Wrapping_Int a, Wrapping_Int b) { return From_Bits(a.bits + b.bits); }
+  friend constexpr Wrapping_Int operator-(Wrapping_Int a, Wrapping_Int b) { return From_Bits(a.bits - b.bits); }
+  friend constexpr Wrapping_Int operator*(Wrapping_Int a, Wrapping_Int b) { return From_Bits(a.bits * b.bits); }
+  friend constexpr Wrapping_Int operator-(Wrapping_Int a) { return From_Bits(0u - a.bits); }
+  static constexpr Wrapping_Int From_Bits(uint32_t b) {
+    Wrapping_Int w;
+    w.bits = b;
+    return w;
+  }
+};
+
+using Wrapping_Vector = std::array<Wrapping_Int, 3>;
+using Wrapping_Matrix = std::array<Wrapping_Vector, 3>;
+
+Wrapping_Vector Wrap(const Int_Vector_3& v) { return {v[0], v[1], v[2]}; }
+Wrapping_Matrix Wrap(const Int_Matrix_3x3& a) { return {Wrap(a[0]), Wrap(a[1]), Wrap(a[2])}; }
+Int_Vector_3 Unwrap(const Wrapping_Vector& v) { return {v[0].Value(), v[1].Value(), v[2].Value()}; }
+Int_Matrix_3x3 Unwrap(const Wrapping_Matrix& a) { return {Unwrap(a[0]), Unwrap(a[1]), Unwrap(a[2])}; }
+
 template <typename V>
 V Cross(const V& u, const V& v) {
   return {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
@@ -130,7 +156,7 @@ void Init_Geometry_Error() {
   Geometry_Error_Message.assign(Geometry_Error_Message_Length, ' ');
 }
 
-Int_Vector_3 Cross_ProductI(const Int_Vector_3& u, const Int_Vector_3& v) { return Cross(u, v); }
+Int_Vector_3 Cross_ProductI(const Int_Vector_3& u, const Int_Vector_3& v) { return Unwrap(Cross(Wrap(u), Wrap(v))); }
 Real_Vector_3 Cross_ProductR(const Real_Vector_3& u, const Real_Vector_3& v) { return Cross(u, v); }
 Double_Vector_3 Cross_ProductR_dp(const Double_Vector_3& u, const Double_Vector_3& v) { return Cross(u, v); }
 Complex_Vector_3 Cross_ProductC(const Complex_Vector_3& u, const Complex_Vector_3& v) { return Cross(u, v); }
@@ -138,24 +164,26 @@ Double_Complex_Vector_3 Cross_ProductC_dp(const Double_Complex_Vector_3& u, cons
   return Cross(u, v);
 }
 
-int32_t Triple_ProductI(const Int_Vector_3& u, const Int_Vector_3& v, const Int_Vector_3& w) { return Triple(u, v, w); }
+int32_t Triple_ProductI(const Int_Vector_3& u, const Int_Vector_3& v, const Int_Vector_3& w) {
+  return Triple(Wrap(u), Wrap(v), Wrap(w)).Value();
+}
 float Triple_ProductR(const Real_Vector_3& u, const Real_Vector_3& v, const Real_Vector_3& w) {
   return Triple(u, v, w);
 }
 
-int32_t Determ_3x3I(const Int_Matrix_3x3& a) { return Determinant(a); }
+int32_t Determ_3x3I(const Int_Matrix_3x3& a) { return Determinant(Wrap(a)).Value(); }
 float Determ_3x3R(const Real_Matrix_3x3& a) { return Determinant(a); }
 
 Real_Matrix_3x3 Invert_3x3_Cofactor(const Real_Matrix_3x3& a) { return Cofactor_Inverse(a); }
 Double_Matrix_3x3 Invert_3x3_Cofactor_dp(const Double_Matrix_3x3& a) { return Cofactor_Inverse(a); }
 
-Int_Matrix_3x3 Cross_MatrixI(const Int_Vector_3& v) { return Cross_Matrix(v); }
+Int_Matrix_3x3 Cross_MatrixI(const Int_Vector_3& v) { return Unwrap(Cross_Matrix(Wrap(v))); }
 Real_Matrix_3x3 Cross_MatrixR(const Real_Vector_3& v) { return Cross_Matrix(v); }
 Double_Matrix_3x3 Cross_MatrixR_dp(const Double_Vector_3& v) { return Cross_Matrix(v); }
 Complex_Matrix_3x3 Cross_MatrixC(const Complex_Vector_3& v) { return Cross_Matrix(v); }
 Double_Complex_Matrix_3x3 Cross_MatrixC_dp(const Double_Complex_Vector_3& v) { return Cross_Matrix(v); }
 
-Int_Matrix_3x3 Outer_ProductI(const Int_Vector_3& u, const Int_Vector_3& v) { return Outer(u, v); }
+Int_Matrix_3x3 Outer_ProductI(const Int_Vector_3& u, const Int_Vector_3& v) { return Unwrap(Outer(Wrap(u), Wrap(v))); }
 Real_Matrix_3x3 Outer_ProductR(const Real_Vector_3& u, const Real_Vector_3& v) { return Outer(u, v); }
 Double_Matrix_3x3 Outer_ProductR_dp(const Double_Vector_3& u, const Double_Vector_3& v) { return Outer(u, v); }
 Complex_Matrix_3x3 Outer_ProductC(const Complex_Vector_3& u, const Complex_Vector_3& v) { return Outer(u, v); }

@@ -103,6 +103,26 @@ Moments Weighted_Moments(const std::vector<Real_Vector_3>& x, const std::vector<
   return m;
 }
 
+// Weights 1/variance of the points along the normal n. A point whose variance
+// along n is zero (no uncertainties given) would get an infinite weight and
+// turn the whole fit into NaN: it is given the smallest positive variance of
+// the others, and when no point has one all weights are equal.
+void Plane_Weights(const std::vector<Real_Vector_3>& x, const std::vector<Real_Vector_3>& sc, const Real_Vector_3& n,
+                   std::vector<float>& w) {
+  float smallest = 0.0f;
+  for (std::size_t j = 0; j < x.size(); ++j) {
+    const float a = n[0] * sc[j][0], b = n[1] * sc[j][1], c = n[2] * sc[j][2];
+    w[j] = a * a + b * b + c * c;
+    if (w[j] > 0.0f && std::isfinite(w[j]) && (smallest == 0.0f || w[j] < smallest)) smallest = w[j];
+  }
+  for (float& wj : w) {
+    if (smallest == 0.0f)
+      wj = 1.0f;
+    else
+      wj = 1.0f / (wj > 0.0f && std::isfinite(wj) ? wj : smallest);
+  }
+}
+
 // Unit normal n and constant g (n . x = g) of the plane through the points;
 // false after the error state was set.
 struct Plane_Fit {
@@ -164,12 +184,9 @@ std::optional<Plane_Fit> Fit_Plane(const std::vector<Real_Vector_3>& x, const st
   Real_Vector_3 n_new = n;
   Real_Vector_3 mean_w = s.mean;
   for (int pass = 0; pass < 201; ++pass) {
+    Plane_Weights(x, sc, n, w);
     double sum = 0;
-    for (std::size_t j = 0; j < x.size(); ++j) {
-      const float a = n[0] * sc[j][0], b = n[1] * sc[j][1], c = n[2] * sc[j][2];
-      w[j] = 1.0f / (a * a + b * b + c * c);
-      sum += w[j];
-    }
+    for (const float wj : w) sum += wj;
     const auto mean = static_cast<float>(sum / static_cast<double>(x.size()));
     for (float& wj : w) wj /= mean;
     const Moments cw = Weighted_Moments(x, w);

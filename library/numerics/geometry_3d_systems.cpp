@@ -67,6 +67,20 @@ int Zero_Count(const Int_Vector_3& r) {
   return static_cast<int>(std::count(r.begin(), r.end(), 0));
 }
 
+// a b - c d of coefficients of the reduced equations, wrapping round rather
+// than overflowing for coefficients far beyond those of symmetry operators.
+int32_t Cross_Difference(int32_t a, int32_t b, int32_t c, int32_t d) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b) -
+                              static_cast<uint32_t>(c) * static_cast<uint32_t>(d));
+}
+
+// Whether row r equals k times row s (k a quotient of two of their entries).
+bool Is_Multiple(const Int_Vector_3& r, int64_t k, const Int_Vector_3& s) {
+  for (int i = 0; i < 3; ++i)
+    if (int64_t{r[i]} != k * s[i]) return false;
+  return true;
+}
+
 }  // namespace
 
 void Solve_System_1x2(const std::array<int32_t, 2>& a, float c, std::array<float, 2>& x0, std::array<float, 2>& xp,
@@ -94,7 +108,8 @@ void Solve_System_1x2(const std::array<int32_t, 2>& a, float c, std::array<float
 void Solve_System_2x2(const std::array<std::array<int32_t, 2>, 2>& a, const std::array<float, 2>& b,
                       std::array<float, 2>& x0, std::array<float, 2>& xp, std::array<int32_t, 2>& ts) {
   Start(x0, xp, ts);
-  const int32_t det = a[0][0] * a[1][1] - a[0][1] * a[1][0];
+  // In 64 bits: no product of two 4-byte coefficients overflows there.
+  const int64_t det = int64_t{a[0][0]} * a[1][1] - int64_t{a[0][1]} * a[1][0];
   if (det != 0) {
     const auto fd = static_cast<float>(det);
     x0 = {(static_cast<float>(a[1][1]) * b[0] - static_cast<float>(a[0][1]) * b[1]) / fd,
@@ -252,7 +267,8 @@ void Solve_System_2x3(const std::array<Int_Vector_3, 2>& a, const std::array<flo
     int e = 2;
     while (p[e] == 0) --e;
     const int u = e == 0 ? 1 : 0, v = e == 2 ? 1 : 2;
-    const std::array<int32_t, 2> coef = {p[e] * q[u] - q[e] * p[u], p[e] * q[v] - q[e] * p[v]};
+    const std::array<int32_t, 2> coef = {Cross_Difference(p[e], q[u], q[e], p[u]),
+                                         Cross_Difference(p[e], q[v], q[e], p[v])};
     Solve_System_1x2(coef, static_cast<float>(p[e]) * bq - static_cast<float>(q[e]) * bp, s0, sp, st);
     Add_Two_Variable_Line(s0, sp, st, u, v, line);
     const auto pe = static_cast<float>(p[e]);
@@ -268,8 +284,8 @@ void Solve_System_2x3(const std::array<Int_Vector_3, 2>& a, const std::array<flo
     const int m = 3 - j - k;
     const int lo = std::min(j, k), hi = std::max(j, k);
     std::array<int32_t, 3> coef3{};
-    coef3[j] = -p[m] * q[j];
-    coef3[k] = q[m] * p[k];
+    coef3[j] = Cross_Difference(0, 0, p[m], q[j]);
+    coef3[k] = Cross_Difference(q[m], p[k], 0, 0);
     Solve_System_1x2({coef3[lo], coef3[hi]}, static_cast<float>(q[m]) * bp - static_cast<float>(p[m]) * bq, s0, sp,
                      st);
     Add_Two_Variable_Line(s0, sp, st, lo, hi, line);
@@ -330,17 +346,17 @@ void Solve_System_3x3(const Int_Matrix_3x3& a, const Real_Vector_3& b, Real_Vect
   for (const auto& pr : pairs) {
     const int r1 = pr[0], r2 = pr[1];
     for (int col = 0; col < 3; ++col) {
-      const int32_t u = m[r1][col], v = m[r2][col];
+      const int64_t u = m[r1][col], v = m[r2][col];
       if (std::abs(v) < std::abs(u) && v != 0) {
-        const int32_t k = u / v;
-        if (k != 0 && m[r1][0] == k * m[r2][0] && m[r1][1] == k * m[r2][1] && m[r1][2] == k * m[r2][2]) {
+        const int64_t k = u / v;
+        if (k != 0 && Is_Multiple(m[r1], k, m[r2])) {
           m[r1] = m[r2];
           rhs[r1] = rhs[r2];
           break;
         }
       } else if (std::abs(v) >= std::abs(u) && u != 0) {
-        const int32_t k = v / u;
-        if (k != 0 && m[r2][0] == k * m[r1][0] && m[r2][1] == k * m[r1][1] && m[r2][2] == k * m[r1][2]) {
+        const int64_t k = v / u;
+        if (k != 0 && Is_Multiple(m[r2], k, m[r1])) {
           m[r2] = m[r1];
           rhs[r2] = rhs[r1];
           break;

@@ -36,13 +36,15 @@ T Erfc_Chebyshev(T x) {
 }
 
 // exp(u) * f with the exponential split into n equal factors, so that a large
-// u cannot overflow while f (an erfc value) is tiny.
+// u cannot overflow while f (an erfc value) is tiny. Each factor is about
+// e^333, so once the product is 0 or no longer finite the remaining factors
+// cannot change it: the loop stops there, which bounds it for any u.
 double Split_Exp_Product(double u, double f) {
-  long n = std::lround(0.003 * u);
-  if (n < 2) n = 1;
-  const double e = std::exp(u / static_cast<double>(n));
+  double n = std::round(0.003 * u);  // halves away from zero
+  if (!(n >= 2.0)) n = 1.0;
+  const double e = std::exp(u / n);
   double t = e * f;
-  for (long i = 1; i < n; ++i) t *= e;
+  for (double i = 1.0; i < n && t != 0.0 && std::isfinite(t); i += 1.0) t *= e;
   return t;
 }
 
@@ -274,6 +276,11 @@ float Erfc_Approx_sp(float x) { return Erfc_Chebyshev<float>(x); }
 double Erfc_Approx_dp(double x) { return Erfc_Chebyshev<double>(x); }
 float Erfc_Deriv_sp(float x) { return -1.1283792f * std::exp(-x * x); }
 double Erfc_Deriv_dp(double x) { return -1.128379167096 * std::exp(-x * x); }
+
+float Erfc_Approx(float x) { return Erfc_Approx_sp(x); }
+double Erfc_Approx(double x) { return Erfc_Approx_dp(x); }
+float Erfc_Deriv(float x) { return Erfc_Deriv_sp(x); }
+double Erfc_Deriv(double x) { return Erfc_Deriv_dp(x); }
 
 void Scaled_Complex_E1(std::complex<double>& result, std::complex<double> z) {
   const double a = std::abs(z);

@@ -34,6 +34,11 @@ double Erfc_Approx_dp(double x);
 /// d erfc/dx = -1.128379167096 exp(-x^2).
 float Erfc_Deriv_sp(float x);
 double Erfc_Deriv_dp(double x);
+/// The same by the precision of the argument.
+float Erfc_Approx(float x);
+double Erfc_Approx(double x);
+float Erfc_Deriv(float x);
+double Erfc_Deriv(double x);
 
 /// e^z E1(z); 1.0e300 at z = 0.
 void Scaled_Complex_E1(std::complex<double>& result, std::complex<double> z);

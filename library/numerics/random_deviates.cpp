@@ -56,13 +56,19 @@ Uniform_Source& Source() {
   return src;
 }
 
-// Saved set-up of the gamma family: two values for shapes above 1, six below.
+// Saved set-ups. Each knows whether it holds a completed set-up: a call with
+// `first` false before any set-up (or after a failed one) makes it from its
+// arguments, since the empty values would make the rejection loops run for ever.
+//
+// The gamma family: two values for shapes above 1, six below.
 struct Gamma_Setup {
+  bool large_set = false, small_set = false;
   float large_b = 0, large_c = 0;
   float small_a = 0, small_p = 0, small_c = 0, small_uf = 0, small_vr = 0, small_d = 0;
 } Gamma_Saved;
 
 struct Beta_Setup {
+  bool set = false;
   bool swap = false;
   float a = 0, b = 0, q = 0, alpha = 0, beta = 0, gamma = 0, delta = 0;
 } Beta_Saved;
@@ -73,6 +79,7 @@ struct Student_Setup {
 } Student_Saved;
 
 struct Inverse_Gaussian_Setup {
+  bool set = false;
   float a = 0, c = 0, d = 0, e = 0;
 } Inverse_Gaussian_Saved;
 
@@ -140,9 +147,10 @@ float Random_Gamma_Large_Shape(float s, bool first) {
     return 0.0f;
   }
   Gamma_Setup& g = Gamma_Saved;
-  if (first) {
+  if (first || !g.large_set) {
     g.large_b = s - 1.0f;
     g.large_c = std::sqrt(3.0f * s - 0.75f);
+    g.large_set = true;
   }
   const float b = g.large_b, c = g.large_c;
   for (;;) {
@@ -166,7 +174,8 @@ float Random_Gamma_Small_Shape(float s, bool first) {
     return 0.0f;
   }
   Gamma_Setup& g = Gamma_Saved;
-  if (first) {
+  if (first || !g.small_set) {
+    g.small_set = false;
     g.small_a = 1.0f - s;
     g.small_p = g.small_a / (g.small_a + s * std::exp(-g.small_a));
     if (s < Tiny) {
@@ -177,6 +186,7 @@ float Random_Gamma_Small_Shape(float s, bool first) {
     g.small_uf = g.small_p * std::pow(Tiny / g.small_a, s);
     g.small_vr = 1.0f;
     g.small_d = g.small_a * std::log(g.small_a);
+    g.small_set = true;
   }
   const float a = g.small_a, p = g.small_p;
   for (;;) {
@@ -209,7 +219,7 @@ float Random_Beta(float aa, float bb, bool first) {
     return 0.0f;
   }
   Beta_Setup& st = Beta_Saved;
-  if (first) {
+  if (first || !st.set) {
     st.swap = aa < bb;
     st.a = std::min(aa, bb);
     st.b = std::max(aa, bb);
@@ -223,6 +233,7 @@ float Random_Beta(float aa, float bb, bool first) {
       st.delta = 1.0f / (1.0f + std::pow(st.b / (Huge * st.a), st.a));
     }
     st.gamma = st.b + st.beta;
+    st.set = true;
   }
   float x;
   for (;;) {
@@ -292,7 +303,8 @@ float Random_Inverse_Gaussian(float h, float b, bool first) {
     return 0.0f;
   }
   Inverse_Gaussian_Setup& st = Inverse_Gaussian_Saved;
-  if (first) {
+  if (first || !st.set) {
+    st.set = false;
     if (h > 4.6116857e18f * b) {
       Set_Random_Error("The Ratio H:B Is Too Small");
       return 0.0f;
@@ -311,6 +323,7 @@ float Random_Inverse_Gaussian(float h, float b, bool first) {
       return 0.0f;
     }
     st.e = -st.d * std::log(xm) - (1.0f / xm + xm) * st.c;
+    st.set = true;
   }
   for (;;) {
     const float r1 = Uniform_Positive();

@@ -11,6 +11,7 @@
 
 namespace orvl {
 
+using random_detail::Int_Part;
 using random_detail::Nint;
 using random_detail::Set_Random_Error;
 using random_detail::Uniform_Positive;
@@ -36,13 +37,17 @@ float Ratio_Of_Uniforms() {
   }
 }
 
+// Saved set-ups; `set` tells a completed one (a call with `first` false
+// before any set-up makes it from its arguments).
 struct Mode_Search_Setup {
+  bool set = false;
   int32_t n = 0, m = 0;
   double r0 = 0.0;
   double pp = 0.0;
 } Mode_Saved;
 
 struct Btpe_Setup {
+  bool set = false;
   int32_t n = 0, m = 0;
   float p = 0, r = 0, q = 0, np = 0, npq = 0, fm = 0, xm = 0, xl = 0, xr = 0, c = 0, xll = 0, xlr = 0, p1 = 0, p2 = 0,
         p3 = 0, p4 = 0, qn = 0, g = 0, rr = 0;
@@ -78,8 +83,9 @@ int32_t Btpe_Draw(const Btpe_Setup& st) {
       ix = static_cast<int32_t>(x);
     } else if (u <= st.p3) {  // left exponential tail
       if (v <= 0.0f) continue;
-      ix = static_cast<int32_t>(st.xl + std::log(v) / st.xll);
-      if (st.xl + std::log(v) / st.xll < 0.0f) continue;
+      const float xl = st.xl + std::log(v) / st.xll;
+      if (xl < 0.0f) continue;
+      ix = static_cast<int32_t>(xl);
       v = v * (u - st.p2) * st.xll;
     } else {  // right exponential tail
       if (v <= 0.0f) continue;
@@ -112,8 +118,12 @@ int32_t Btpe_Draw(const Btpe_Setup& st) {
     if (alv > ynorm + amaxp) continue;
     const auto x = static_cast<float>(ix);
     const float x1 = x + 1.0f, f1 = m + 1.0f, z = n + 1.0f - m, w = n - x + 1.0f;
+    // ln(f(ix)/f(m)) by Stirling's formula for m!, (n-m)!, ix! and (n-ix)!: the
+    // corrections of the two factorials of the denominator are subtracted
+    // (the all-plus form of the published test misses the exact ratio by about
+    // 2/(12 ix) and accepts a slightly wrong distribution).
     const float bound = st.xm * std::log(f1 / x1) + (n - m + 0.5f) * std::log(z / w) +
-                        (x - m) * std::log(w * p / (x1 * q)) + Stirling(f1) + Stirling(z) + Stirling(x1) +
+                        (x - m) * std::log(w * p / (x1 * q)) + Stirling(f1) + Stirling(z) - Stirling(x1) -
                         Stirling(w);
     if (alv <= bound) return ix;
   }
@@ -169,51 +179,78 @@ int32_t Random_Poisson_Product(float m, int32_t& count) {
   const float b = std::exp(-m);
   float c = Random_Uniform();
   count = 0;
-  while (c >= b) {
+  // For a mean above about 103, exp(-m) is 0 in single precision and the
+  // product never falls below it: the count stops where the product underflows.
+  while (c >= b && c > 0.0f) {
     ++count;
     c *= Random_Uniform();
   }
   return count;
 }
 
+// Binomial parameters outside their domain (a negative count, a probability
+// outside [0, 1] or not a number) have no distribution to draw from.
+bool Binomial_Parameters_Valid(int32_t n, float p) {
+  if (n >= 0 && p >= 0.0f && p <= 1.0f) return true;
+  Set_Random_Error("Impermissible Distribution Parameter Values");
+  return false;
+}
+
 int32_t Random_Binomial_Mode_Search(int32_t n, float p, bool first) {
   Mode_Search_Setup& st = Mode_Saved;
-  if (first) {
+  if (first || !st.set) {
+    Init_Random_Error();
+    st.set = false;
+    if (!Binomial_Parameters_Valid(n, p)) return 0;
     st.n = n;
-    st.m = static_cast<int32_t>(p * static_cast<float>(n + 1));
-    st.r0 = std::exp(Ln_Gamma(n + 1.0) - Ln_Gamma(st.m + 1.0) - Ln_Gamma(n - st.m + 1.0) +
-                     st.m * std::log(static_cast<double>(p)) + (n - st.m) * std::log(1.0 - static_cast<double>(p)));
-    st.pp = static_cast<double>(p) / (1.0 - static_cast<double>(p));
+    if (p == 0.0f || p == 1.0f) {
+      // One certain outcome (the probabilities below would take the logarithm of 0).
+      st.m = p == 0.0f ? 0 : n;
+      st.r0 = 1.0;
+      st.pp = 0.0;
+    } else {
+      st.m = std::min(n, Int_Part(p * static_cast<float>(int64_t{n} + 1)));
+      st.r0 = std::exp(Ln_Gamma(n + 1.0) - Ln_Gamma(st.m + 1.0) - Ln_Gamma(n - st.m + 1.0) +
+                       st.m * std::log(static_cast<double>(p)) + (n - st.m) * std::log(1.0 - static_cast<double>(p)));
+      st.pp = static_cast<double>(p) / (1.0 - static_cast<double>(p));
+    }
+    st.set = true;
   }
   double u = Random_Uniform() - st.r0;
   if (u < 0.0) return st.m;
   double pd = st.r0, pu = st.r0;
-  int32_t lower = st.m, upper = st.m, last = st.m;
-  while (lower > 0 || upper < st.n) {
+  int64_t lower = st.m, upper = st.m;
+  int32_t last = st.m;
+  for (;;) {
+    // Both searches out of range, or all that is left of their probabilities
+    // underflowed to 0: u stays non-negative (rounding) and the last index
+    // reached is the result.
+    const bool more_down = lower > 0 && pd > 0.0, more_up = upper < st.n && pu > 0.0;
+    if (!more_down && !more_up) break;
     --lower;
     if (lower >= 0) {
-      pd = pd * (lower + 1) / ((st.n - lower) * st.pp);
+      pd = pd * static_cast<double>(lower + 1) / (static_cast<double>(st.n - lower) * st.pp);
       u -= pd;
-      last = lower;
-      if (u < 0.0) return lower;
+      last = static_cast<int32_t>(lower);
+      if (u < 0.0) return last;
     }
     ++upper;
     if (upper <= st.n) {
-      pu = pu * st.pp * (st.n - upper + 1) / upper;
+      pu = pu * st.pp * static_cast<double>(st.n - upper + 1) / static_cast<double>(upper);
       u -= pu;
-      last = upper;
-      if (u < 0.0) return upper;
+      last = static_cast<int32_t>(upper);
+      if (u < 0.0) return last;
     }
   }
-  // Both searches ran out of range with u still non-negative (rounding): the
-  // last index reached.
   return last;
 }
 
 int32_t Random_Binomial_BTPE(int32_t n, float pp, bool first) {
   Btpe_Setup& st = Btpe_Saved;
-  if (first) {
+  if (first || !st.set) {
+    Init_Random_Error();
     st = Btpe_Setup{};
+    if (!Binomial_Parameters_Valid(n, pp)) return 0;
     st.n = n;
     st.p = pp;
     st.r = std::min(pp, 1.0f - pp);
@@ -221,7 +258,7 @@ int32_t Random_Binomial_BTPE(int32_t n, float pp, bool first) {
     st.np = static_cast<float>(n) * st.r;
     if (st.np <= 30.0f) {
       st.qn = std::pow(st.q, static_cast<float>(n));
-      st.g = static_cast<float>(n + 1) * st.r / st.q;
+      st.g = static_cast<float>(int64_t{n} + 1) * st.r / st.q;
       st.rr = st.r / st.q;
     } else {
       st.fm = st.np + st.r;
@@ -240,6 +277,7 @@ int32_t Random_Binomial_BTPE(int32_t n, float pp, bool first) {
       st.p3 = st.p2 + st.c / st.xll;
       st.p4 = st.p3 + st.c / st.xlr;
     }
+    st.set = true;
   }
   const int32_t x = st.np <= 30.0f ? Inversion_Draw(st) : Btpe_Draw(st);
   return st.p > 0.5f ? st.n - x : x;
@@ -253,6 +291,12 @@ int32_t Random_Negative_Binomial(float sk, float p) {
   }
   float total = 0.0f;
   if (p > 0.7f) {
+    // One geometric deviate per whole unit of sk: beyond 4-byte counts neither
+    // their number nor their sum could be held.
+    if (sk > 2147483647.0f) {
+      Set_Random_Error("The Value Of Sk Is Too Large");
+      return 0;
+    }
     const float uln = std::log(p);
     const auto whole = static_cast<int32_t>(sk);
     for (int32_t i = 0; i < whole; ++i) total += std::trunc(std::log(Uniform_Positive()) / uln);
@@ -271,12 +315,12 @@ int32_t Random_Negative_Binomial(float sk, float p) {
     u -= f;
     f *= p * (sk + static_cast<float>(k) - 1.0f) / static_cast<float>(k);
   }
-  return static_cast<int32_t>(total + 0.5f + static_cast<float>(k));
+  return Int_Part(total + 0.5f + static_cast<float>(k));
 }
 
 int32_t Random_Poisson(float mean) {
   const double mu = mean;
-  if (mu < 0.0) return static_cast<int32_t>(mean);
+  if (mu < 0.0) return Int_Part(mean);
   if (mu < 30.0) {
     const double limit = std::exp(-mu);
     double u = Random_Uniform();
@@ -302,13 +346,16 @@ int32_t Random_Poisson(float mean) {
 float random_von_Mises(float k, bool first) {
   constexpr float pi = 3.1415927f;
   Von_Mises_Setup& st = Von_Mises_Saved;
-  if (first) {
+  if (first || st.nk < 1) {
     Init_Random_Error();
-    const int32_t nk = k < 0.0f ? 0 : static_cast<int32_t>(2.0f * k + 1.0f);
-    if (k < 0.0f || nk > 20) {
+    st.nk = 0;
+    // nk = integer part of 2k + 1 is above 20 exactly when k >= 10 (tested on k
+    // itself, so that no k converts out of range).
+    if (!(k >= 0.0f && k < 10.0f)) {
       Set_Random_Error("Error in argument k for random_von_Mises");
       return 0.0f;
     }
+    const auto nk = static_cast<int32_t>(2.0f * k + 1.0f);
     st.nk = nk;
     if (k > 0.5f) {
       st.theta[0] = 0.0f;
@@ -327,7 +374,6 @@ float random_von_Mises(float k, bool first) {
       st.theta[1] = pi;
     }
   }
-  if (st.nk < 1) return 0.0f;  // no valid set-up was ever made
   // The interval, and the position in it, from one uniform.
   float u = Random_Uniform();
   int32_t j = 0;

@@ -158,10 +158,10 @@ int32_t Secant_Order(double a, int32_t n0, double target) {
   return nn;
 }
 
-/// trunc(1.1 a) + 1, kept within the range of an order.
+/// trunc(1.1 a) + 1, kept within the range of an order (also for a non-finite a).
 int32_t First_Order(double a) {
   const double n = std::trunc(1.1 * a) + 1.0;
-  return n > 1.0e9 ? 1000000000 : static_cast<int32_t>(n);
+  return n < 1.0e9 ? static_cast<int32_t>(n) : 1000000000;
 }
 
 }  // namespace
@@ -293,6 +293,13 @@ void Spher_Bessel_J(int32_t n, double x, int32_t& nm, std::vector<double>& sj, s
     for (std::size_t k = 0; k < size; ++k) sj[k] = dj[k] = 0.0;
     sj[0] = 1.0;
     if (n >= 1) dj[1] = 1.0 / 3.0;
+    return;
+  }
+  if (!std::isfinite(x)) {
+    // sin(x)/x has no value here; every order gets none either, without a recurrence
+    // started from an order of a thousand million.
+    nm = n;
+    for (std::size_t k = 0; k < size; ++k) sj[k] = dj[k] = std::numeric_limits<double>::quiet_NaN();
     return;
   }
   const double sa = std::sin(x) / x;

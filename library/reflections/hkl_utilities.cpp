@@ -51,8 +51,12 @@ Laue_Test Laue_Test_Of_Number(int32_t n) {
 
 namespace {
 
-/// Left-adjusted, lower-case text of a class argument, blank-padded to five characters.
-std::string Class_Text(std::string_view text) { return Pad_Text(Lower_Case(Adjust_Left(text)), 5); }
+/// Left-adjusted, lower-case text of a class argument.
+std::string Class_Text(std::string_view text) { return Lower_Case(Adjust_Left(text)); }
+
+/// True when a class argument names `name`: left-adjusted, in lower case and compared
+/// blank-padded, so "4/mmm  " names 4/mmm but "4/mmmx" does not.
+bool Class_Is(std::string_view text, std::string_view name) { return Equal_Text(Class_Text(text), name); }
 
 bool Same(const HklR_Vector& a, const HklR_Vector& b) { return Vectors_Equal_Tol(a, b); }
 bool Same(const Hkl_Vector& a, const Hkl_Vector& b) { return a == b; }
@@ -111,8 +115,10 @@ int32_t Multiplicity(const V& h, const Space_Group_Type& group, bool friedel) {
 
 template <class V>
 void Equiv_List(const V& h, const Space_Group_Type& group, bool friedel, int32_t& n, std::vector<V>& out) {
-  const std::size_t room = std::max<std::size_t>(2 * static_cast<std::size_t>(std::max(group.Num_Ops, 1)), 2);
-  out.assign(std::max(out.size(), room), V{});
+  // The first 2 n_r entries are cleared; entries beyond them keep what the caller had.
+  const std::size_t room = 2 * std::max<std::size_t>(Ops_Count(group.Num_Ops, group.Sym_Ops.size()), 1);
+  if (out.size() < room) out.resize(room, V{});
+  std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(room), V{});
   const std::vector<V> list = Distinct_Images(h, group, friedel);
   const std::size_t c = list.size();
   const bool doubled = friedel || group.Centric_Code == 2;
@@ -222,9 +228,8 @@ using Class_Test = Hkl_Vector (*)(const Hkl_Vector&);
 /// for any other text.
 Hkl_Vector Class_Of_Two(const Hkl_Vector& h, std::string_view laue, std::string_view name1, Class_Test test1,
                         std::string_view name2, Class_Test test2) {
-  const std::string t = Class_Text(laue);
-  if (t == Pad_Text(name1, 5)) return test1(h);
-  if (t == Pad_Text(name2, 5)) return test2(h);
+  if (Class_Is(laue, name1)) return test1(h);
+  if (Class_Is(laue, name2)) return test2(h);
   return {0, 0, 0};
 }
 
@@ -293,8 +298,12 @@ bool Vectors_Equal_Tol(const HklR_Vector& u, const HklR_Vector& v) {
 }
 
 Hkl_Vector Hkl_Times_Rot(const Hkl_Vector& h, const Int_Matrix_3x3& r) {
+  // Sums are formed in 64 bits and wrap to 32 bits, so indices of any size give a
+  // defined result (the exact one whenever it fits).
   Hkl_Vector k{};
-  for (std::size_t j = 0; j < 3; ++j) k[j] = h[0] * r[0][j] + h[1] * r[1][j] + h[2] * r[2][j];
+  for (std::size_t j = 0; j < 3; ++j)
+    k[j] = static_cast<int32_t>(static_cast<int64_t>(h[0]) * r[0][j] + static_cast<int64_t>(h[1]) * r[1][j] +
+                                static_cast<int64_t>(h[2]) * r[2][j]);
   return k;
 }
 
@@ -344,42 +353,42 @@ bool Is_Hkl_Half_Translation(const Hkl_Vector& h, std::span<const Real_Vector_3>
   return Nint(2.0f * Dot(h, translations[1])) % 2 != 0;
 }
 
-int32_t Estimate_Num_Refl(float smax, float vol, std::optional<float> smin, std::optional<int32_t> mult) {
-  float q = 8.0f * smax * smax * smax * 1.05f;
-  if (smin) q -= 8.0f * *smin * *smin * *smin;
-  const double estimate = static_cast<double>(q) * 4.0 * 3.141592653589793 * static_cast<double>(vol) / 3.0;
+int32_t Estimate_Num_Refl(float SMax, float Vol, std::optional<float> SMin, std::optional<int32_t> Mult) {
+  float q = 8.0f * SMax * SMax * SMax * 1.05f;
+  if (SMin) q -= 8.0f * *SMin * *SMin * *SMin;
+  const double estimate = static_cast<double>(q) * 4.0 * 3.141592653589793 * static_cast<double>(Vol) / 3.0;
   int64_t n = std::isfinite(estimate) ? static_cast<int64_t>(std::clamp(estimate, -2.0e9, 2.0e9)) : 0;
-  if (mult) n = (2 * n) / (*mult >= 2 ? *mult : 1);
+  if (Mult) n = (2 * n) / (*Mult >= 2 ? *Mult : 1);
   return static_cast<int32_t>(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX));
 }
 
 // ---------------------------------------------------------------------------
 // Equivalence, multiplicity, equivalents
 // ---------------------------------------------------------------------------
-bool Hkl_Equiv(const Hkl_Vector& h, const Hkl_Vector& k, const Space_Group_Type& group, bool friedel) {
-  return Equivalent(h, k, group, friedel);
+bool Hkl_Equiv(const Hkl_Vector& h, const Hkl_Vector& k, const Space_Group_Type& group, bool Friedel) {
+  return Equivalent(h, k, group, Friedel);
 }
 
-bool HklR_Equiv(const HklR_Vector& h, const HklR_Vector& k, const Space_Group_Type& group, bool friedel) {
-  return Equivalent(h, k, group, friedel);
+bool HklR_Equiv(const HklR_Vector& h, const HklR_Vector& k, const Space_Group_Type& group, bool Friedel) {
+  return Equivalent(h, k, group, Friedel);
 }
 
-int32_t Hkl_Multiplicity(const Hkl_Vector& h, const Space_Group_Type& group, bool friedel) {
-  return Multiplicity(h, group, friedel);
+int32_t Hkl_Multiplicity(const Hkl_Vector& h, const Space_Group_Type& group, bool Friedel) {
+  return Multiplicity(h, group, Friedel);
 }
 
-int32_t HklR_Multiplicity(const HklR_Vector& h, const Space_Group_Type& group, bool friedel) {
-  return Multiplicity(h, group, friedel);
+int32_t HklR_Multiplicity(const HklR_Vector& h, const Space_Group_Type& group, bool Friedel) {
+  return Multiplicity(h, group, Friedel);
 }
 
-void Hkl_Equiv_List(const Hkl_Vector& h, const Space_Group_Type& group, bool friedel, int32_t& n,
+void Hkl_Equiv_List(const Hkl_Vector& h, const Space_Group_Type& group, bool Friedel, int32_t& n,
                     std::vector<Hkl_Vector>& list) {
-  Equiv_List(h, group, friedel, n, list);
+  Equiv_List(h, group, Friedel, n, list);
 }
 
-void HklR_Equiv_List(const HklR_Vector& h, const Space_Group_Type& group, bool friedel, int32_t& n,
+void HklR_Equiv_List(const HklR_Vector& h, const Space_Group_Type& group, bool Friedel, int32_t& n,
                      std::vector<HklR_Vector>& list) {
-  Equiv_List(h, group, friedel, n, list);
+  Equiv_List(h, group, Friedel, n, list);
 }
 
 void Hkl_Equiv_Phase(const Hkl_Vector& h, float phi, const Sym_Op_Type& op, Hkl_Vector& k, float& phi_k) {
@@ -406,7 +415,7 @@ Hkl_Vector Asu_Hkl_Triclinic(const Hkl_Vector& h) { return Friedel_Sign(h, Order
 
 Hkl_Vector Asu_Hkl_Monoclinic(const Hkl_Vector& h, std::optional<std::string_view> axis) {
   char letter = 'b';
-  if (axis) {
+  if (axis && !axis->empty()) {
     const char c = Class_Text(*axis)[0];
     if (c == 'a' || c == 'c') letter = c;
   }
@@ -420,7 +429,7 @@ Hkl_Vector Asu_Hkl_Tetragonal(const Hkl_Vector& h, std::string_view laue) {
 }
 
 Hkl_Vector Asu_Hkl_Trigonal(const Hkl_Vector& h, std::string_view laue) {
-  if (Class_Text(laue) == "-31m ") return Trigonal_31m_Test(h);
+  if (Class_Is(laue, "-31m")) return Trigonal_31m_Test(h);
   return Class_Of_Two(h, laue, "-3", Trigonal_3_Test, "-3m", Trigonal_3m_Test);
 }
 

@@ -105,23 +105,23 @@ bool Is_Hkl_Absent(const Hkl_Vector& h, const Space_Group_Type& group);
 bool Is_HklR_Absent(const HklR_Vector& h, const Space_Group_Type& group);
 /// With n >= 2: NINT(2 h.t) odd for the second translation t of the list.
 bool Is_Hkl_Half_Translation(const Hkl_Vector& h, std::span<const Real_Vector_3> translations, int32_t n);
-/// Estimated number of reflections with SMin <= s <= SMax in a cell of volume vol.
-int32_t Estimate_Num_Refl(float smax, float vol, std::optional<float> smin = std::nullopt,
-                          std::optional<int32_t> mult = std::nullopt);
+/// Estimated number of reflections with SMin <= s <= SMax in a cell of volume Vol.
+int32_t Estimate_Num_Refl(float SMax, float Vol, std::optional<float> SMin = std::nullopt,
+                          std::optional<int32_t> Mult = std::nullopt);
 
 // ---------------------------------------------------------------------------
 // Equivalence, multiplicity, equivalent reflections
 // ---------------------------------------------------------------------------
-bool Hkl_Equiv(const Hkl_Vector& h, const Hkl_Vector& k, const Space_Group_Type& group, bool friedel = false);
-bool HklR_Equiv(const HklR_Vector& h, const HklR_Vector& k, const Space_Group_Type& group, bool friedel = false);
-int32_t Hkl_Multiplicity(const Hkl_Vector& h, const Space_Group_Type& group, bool friedel);
-int32_t HklR_Multiplicity(const HklR_Vector& h, const Space_Group_Type& group, bool friedel);
+bool Hkl_Equiv(const Hkl_Vector& h, const Hkl_Vector& k, const Space_Group_Type& group, bool Friedel = false);
+bool HklR_Equiv(const HklR_Vector& h, const HklR_Vector& k, const Space_Group_Type& group, bool Friedel = false);
+int32_t Hkl_Multiplicity(const Hkl_Vector& h, const Space_Group_Type& group, bool Friedel);
+int32_t HklR_Multiplicity(const HklR_Vector& h, const Space_Group_Type& group, bool Friedel);
 /// The n distinct equivalents of h (with their negatives as entries c+1..2c when Friedel
 /// applies or the group is centric at the origin); `list` holds at least 2 n_r entries,
 /// those beyond n zero.
-void Hkl_Equiv_List(const Hkl_Vector& h, const Space_Group_Type& group, bool friedel, int32_t& n,
+void Hkl_Equiv_List(const Hkl_Vector& h, const Space_Group_Type& group, bool Friedel, int32_t& n,
                     std::vector<Hkl_Vector>& list);
-void HklR_Equiv_List(const HklR_Vector& h, const Space_Group_Type& group, bool friedel, int32_t& n,
+void HklR_Equiv_List(const HklR_Vector& h, const Space_Group_Type& group, bool Friedel, int32_t& n,
                      std::vector<HklR_Vector>& list);
 /// k = h.R and phi' = MOD(phi - 360 h.t + 3600, 360) (degrees).
 void Hkl_Equiv_Phase(const Hkl_Vector& h, float phi, const Sym_Op_Type& op, Hkl_Vector& k, float& phi_k);
@@ -153,36 +153,36 @@ Hkl_Vector Asu_Hkl_Cubic(const Hkl_Vector& h, std::string_view laue);
 // ---------------------------------------------------------------------------
 // Generation of reflection lists
 // ---------------------------------------------------------------------------
-/// Limits value1, value2 in either order, as values of s, or d-spacings when `code`
-/// begins with "r" or "R". The maximum number of reflections is the size of `reflex`
-/// (MaxRef for the list); `check_ok`, when given, is false when it was reached.
-void Gen_Hkl_Arrays(const Cell_Type& cell, const Space_Group_Type& group, bool friedel, float value1, float value2,
-                    std::string_view code, int32_t& num_ref, std::span<Hkl_Refl_Short_Type> reflex,
-                    bool no_order = false, bool* check_ok = nullptr);
-/// As Gen_Hkl_Arrays into full records; writes only H, Mult and S of records 1..num_ref.
-void Gen_Hkl_Arrays_Ext(const Cell_Type& cell, const Space_Group_Type& group, bool friedel, float value1,
-                        float value2, std::string_view code, int32_t& num_ref, std::span<Hkl_Refl_Type> reflex,
-                        bool no_order = false, bool* check_ok = nullptr);
-void Gen_Hkl_List(const Cell_Type& cell, const Space_Group_Type& group, bool friedel, float value1, float value2,
-                  std::string_view code, int32_t max_ref, Hkl_List_Type& list, bool no_order = false,
-                  bool* check_ok = nullptr);
+/// Limits Value1, Value2 in either order, as values of s, or d-spacings when `Code`
+/// begins with "r" or "R". The maximum number of reflections is the size of `Reflex`
+/// (MaxRef for the list); `Check_Ok`, when given, is false when it was reached.
+void Gen_Hkl_Arrays(const Cell_Type& cell, const Space_Group_Type& group, bool Friedel, float Value1, float Value2,
+                    std::string_view Code, int32_t& Num_Ref, std::span<Hkl_Refl_Short_Type> Reflex,
+                    bool No_Order = false, bool* Check_Ok = nullptr);
+/// As Gen_Hkl_Arrays into full records; writes only H, Mult and S of records 1..Num_Ref.
+void Gen_Hkl_Arrays_Ext(const Cell_Type& cell, const Space_Group_Type& group, bool Friedel, float Value1,
+                        float Value2, std::string_view Code, int32_t& Num_Ref, std::span<Hkl_Refl_Type> Reflex,
+                        bool No_Order = false, bool* Check_Ok = nullptr);
+void Gen_Hkl_List(const Cell_Type& cell, const Space_Group_Type& group, bool Friedel, float Value1, float Value2,
+                  std::string_view Code, int32_t MaxRef, Hkl_List_Type& list, bool No_Order = false,
+                  bool* Check_Ok = nullptr);
 /// The generator of the refinement run set-up: limits of s, Friedel mates always
 /// merged, generation order.
-void Gen_Hkl_Arrays_Ext_B(const Cell_Type& cell, const Space_Group_Type& group, bool friedel, float value1,
-                          float value2, int32_t& num_ref, std::span<Hkl_Refl_Short_Type> reflex);
+void Gen_Hkl_Arrays_Ext_B(const Cell_Type& cell, const Space_Group_Type& group, bool Friedel, float Value1,
+                          float Value2, int32_t& Num_Ref, std::span<Hkl_Refl_Short_Type> Reflex);
 
 /// Nesting of the box loops: the innermost runs over index ord[0], the outermost over ord[2].
 using Hkl_Loop_Order = std::array<int32_t, 3>;
 /// hlim[i] = {minimum, maximum} of index i (0 h, 1 k, 2 l).
 using Hkl_Limits = std::array<std::array<int32_t, 2>, 3>;
 /// Every non-absent reflection of the box (or of the sphere of SMax) with SMin <= s <= SMax.
-void Gen_Hkl_Arrays_Box(const Cell_Type& cell, const Space_Group_Type& group, float smin, float smax,
-                        int32_t& num_ref, std::span<Hkl_Refl_Short_Type> reflex,
-                        std::optional<Hkl_Loop_Order> ord = std::nullopt,
-                        std::optional<Hkl_Limits> hlim = std::nullopt);
-void Gen_Hkl_List_Box(const Cell_Type& cell, const Space_Group_Type& group, float smin, float smax,
-                      int32_t& num_ref, Hkl_List_Type& list, std::optional<Hkl_Loop_Order> ord = std::nullopt,
-                      std::optional<Hkl_Limits> hlim = std::nullopt);
+void Gen_Hkl_Arrays_Box(const Cell_Type& cell, const Space_Group_Type& group, float SMin, float SMax,
+                        int32_t& Num_Ref, std::span<Hkl_Refl_Short_Type> Reflex,
+                        std::optional<Hkl_Loop_Order> Ord = std::nullopt,
+                        std::optional<Hkl_Limits> Hlim = std::nullopt);
+void Gen_Hkl_List_Box(const Cell_Type& cell, const Space_Group_Type& group, float SMin, float SMax,
+                      int32_t& Num_Ref, Hkl_List_Type& list, std::optional<Hkl_Loop_Order> Ord = std::nullopt,
+                      std::optional<Hkl_Limits> Hlim = std::nullopt);
 
 // ---------------------------------------------------------------------------
 // Magnetic reflections
@@ -193,8 +193,8 @@ bool Hkl_Equiv_MagGroup(const Hkl_Vector& h, const Hkl_Vector& k, const Magnetic
 int32_t Hkl_Multiplicity_MagGroup(const Hkl_Vector& h, const Magnetic_Space_Group_Type& group);
 /// The independent reflections with s <= SMax by ascending s, each marked nuclear,
 /// magnetic or both; `reflex` is replaced.
-void Gen_Mag_Reflections(const Cell_Type& cell, const Magnetic_Space_Group_Type& group, float smax,
-                         int32_t& num_ref, std::vector<Hkl_Refl_Short_Type>& reflex);
+void Gen_Mag_Reflections(const Cell_Type& cell, const Magnetic_Space_Group_Type& group, float SMax,
+                         int32_t& Num_Ref, std::vector<Hkl_Refl_Short_Type>& Reflex);
 
 // ---------------------------------------------------------------------------
 // Reflection conditions

@@ -10,6 +10,7 @@
 #include "library/reflections/hkl_utilities_internal.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/text_utilities.hpp"
 
 namespace orvl {
 
@@ -362,7 +363,8 @@ void Search_Extinctions(const Space_Group_Type& group, int32_t& num_lines, std::
   }
   // The reports are written to an anonymous scratch file and read back: no file of the
   // working folder is created, overwritten or removed.
-  const int unit = Find_Free_Unit_Number();
+  int32_t unit = -1;
+  Find_Free_Unit(unit);
   if (unit < 0 || Open_Unit(unit, "", Unit_Status::Scratch, Unit_Action::Readwrite) != Iostat_OK) return;
   Integral_Conditions(group, unit);
   Glide_Planes_Conditions(group, unit);

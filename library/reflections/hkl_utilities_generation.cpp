@@ -139,26 +139,35 @@ template <class Keep>
 void Scan_Box(const Cell_Type& cell, const Space_Group_Type& group, float smin, float smax,
               const std::optional<Hkl_Loop_Order>& ord, const std::optional<Hkl_Limits>& hlim, int64_t max_ref,
               Keep keep) {
-  Hkl_Vector lo{}, hi{};
-  if (hlim) {
-    for (std::size_t i = 0; i < 3; ++i) {
+  Hkl_Vector sphere{};
+  const bool bounded = Index_Maxima(cell, smax, sphere);
+  std::array<int64_t, 3> lo{}, hi{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (hlim) {
       lo[i] = (*hlim)[i][0];
       hi[i] = (*hlim)[i][1];
+      // No reflection with |h| > 2 a SMax lies in the sphere, so a given box is cut to
+      // the sphere's box: same reflections, and a huge box cannot stall the scan.
+      if (bounded) {
+        lo[i] = std::max<int64_t>(lo[i], -sphere[i]);
+        hi[i] = std::min<int64_t>(hi[i], sphere[i]);
+      }
+    } else {
+      if (!bounded) return;
+      lo[i] = -sphere[i];
+      hi[i] = sphere[i];
     }
-  } else {
-    if (!Index_Maxima(cell, smax, hi)) return;
-    lo = Negated(hi);
   }
   const Hkl_Loop_Order o = Valid_Order(ord);
   const std::size_t inner = Slot(o[0]), middle = Slot(o[1]), outer = Slot(o[2]);
   int64_t count = 0;
   Hkl_Vector hkl{};
-  for (int32_t a = lo[outer]; a <= hi[outer]; ++a) {
-    hkl[outer] = a;
-    for (int32_t b = lo[middle]; b <= hi[middle]; ++b) {
-      hkl[middle] = b;
-      for (int32_t c = lo[inner]; c <= hi[inner]; ++c) {
-        hkl[inner] = c;
+  for (int64_t a = lo[outer]; a <= hi[outer]; ++a) {
+    hkl[outer] = static_cast<int32_t>(a);
+    for (int64_t b = lo[middle]; b <= hi[middle]; ++b) {
+      hkl[middle] = static_cast<int32_t>(b);
+      for (int64_t c = lo[inner]; c <= hi[inner]; ++c) {
+        hkl[inner] = static_cast<int32_t>(c);
         if (hkl == Hkl_Vector{0, 0, 0}) continue;
         const float s = Hkl_Sinth_Lambda(hkl, cell);
         if (s > smax || s < smin) continue;
@@ -196,67 +205,67 @@ void Fill_List(Hkl_List_Type& list, const std::vector<Found>& found) {
 // ---------------------------------------------------------------------------
 // Number-driven generators
 // ---------------------------------------------------------------------------
-void Gen_Hkl_Arrays(const Cell_Type& cell, const Space_Group_Type& group, bool friedel, float value1, float value2,
-                    std::string_view code, int32_t& num_ref, std::span<Hkl_Refl_Short_Type> reflex, bool no_order,
-                    bool* check_ok) {
-  std::fill(reflex.begin(), reflex.end(), Hkl_Refl_Short_Type{});
-  Store_All(Sorted_Reflections(cell, group, friedel, value1, value2, code, static_cast<int64_t>(reflex.size()),
-                               no_order, check_ok),
-            reflex, num_ref);
+void Gen_Hkl_Arrays(const Cell_Type& cell, const Space_Group_Type& group, bool Friedel, float Value1, float Value2,
+                    std::string_view Code, int32_t& Num_Ref, std::span<Hkl_Refl_Short_Type> Reflex, bool No_Order,
+                    bool* Check_Ok) {
+  std::fill(Reflex.begin(), Reflex.end(), Hkl_Refl_Short_Type{});
+  Store_All(Sorted_Reflections(cell, group, Friedel, Value1, Value2, Code, static_cast<int64_t>(Reflex.size()),
+                               No_Order, Check_Ok),
+            Reflex, Num_Ref);
 }
 
-void Gen_Hkl_Arrays_Ext(const Cell_Type& cell, const Space_Group_Type& group, bool friedel, float value1,
-                        float value2, std::string_view code, int32_t& num_ref, std::span<Hkl_Refl_Type> reflex,
-                        bool no_order, bool* check_ok) {
-  Store_All(Sorted_Reflections(cell, group, friedel, value1, value2, code, static_cast<int64_t>(reflex.size()),
-                               no_order, check_ok),
-            reflex, num_ref);
+void Gen_Hkl_Arrays_Ext(const Cell_Type& cell, const Space_Group_Type& group, bool Friedel, float Value1,
+                        float Value2, std::string_view Code, int32_t& Num_Ref, std::span<Hkl_Refl_Type> Reflex,
+                        bool No_Order, bool* Check_Ok) {
+  Store_All(Sorted_Reflections(cell, group, Friedel, Value1, Value2, Code, static_cast<int64_t>(Reflex.size()),
+                               No_Order, Check_Ok),
+            Reflex, Num_Ref);
 }
 
-void Gen_Hkl_List(const Cell_Type& cell, const Space_Group_Type& group, bool friedel, float value1, float value2,
-                  std::string_view code, int32_t max_ref, Hkl_List_Type& list, bool no_order, bool* check_ok) {
+void Gen_Hkl_List(const Cell_Type& cell, const Space_Group_Type& group, bool Friedel, float Value1, float Value2,
+                  std::string_view Code, int32_t MaxRef, Hkl_List_Type& list, bool No_Order, bool* Check_Ok) {
   Init_Hkl_List(list);
-  Fill_List(list, Sorted_Reflections(cell, group, friedel, value1, value2, code, std::max<int64_t>(max_ref, 0),
-                                     no_order, check_ok));
+  Fill_List(list, Sorted_Reflections(cell, group, Friedel, Value1, Value2, Code, std::max<int64_t>(MaxRef, 0),
+                                     No_Order, Check_Ok));
 }
 
-void Gen_Hkl_Arrays_Ext_B(const Cell_Type& cell, const Space_Group_Type& group, bool friedel, float value1,
-                          float value2, int32_t& num_ref, std::span<Hkl_Refl_Short_Type> reflex) {
-  std::fill(reflex.begin(), reflex.end(), Hkl_Refl_Short_Type{});
-  num_ref = 0;
+void Gen_Hkl_Arrays_Ext_B(const Cell_Type& cell, const Space_Group_Type& group, bool Friedel, float Value1,
+                          float Value2, int32_t& Num_Ref, std::span<Hkl_Refl_Short_Type> Reflex) {
+  std::fill(Reflex.begin(), Reflex.end(), Hkl_Refl_Short_Type{});
+  Num_Ref = 0;
   Shell shell;
-  if (!Shell_Of_Values(value1, value2, "s", shell)) return;
-  Scan_By_Number(cell, group, friedel, shell, true, static_cast<int64_t>(reflex.size()),
-                 [&](const Found& f) { Store(reflex[static_cast<std::size_t>(num_ref++)], f); });
+  if (!Shell_Of_Values(Value1, Value2, "s", shell)) return;
+  Scan_By_Number(cell, group, Friedel, shell, true, static_cast<int64_t>(Reflex.size()),
+                 [&](const Found& f) { Store(Reflex[static_cast<std::size_t>(Num_Ref++)], f); });
 }
 
 // ---------------------------------------------------------------------------
 // Box generators
 // ---------------------------------------------------------------------------
-void Gen_Hkl_Arrays_Box(const Cell_Type& cell, const Space_Group_Type& group, float smin, float smax,
-                        int32_t& num_ref, std::span<Hkl_Refl_Short_Type> reflex, std::optional<Hkl_Loop_Order> ord,
-                        std::optional<Hkl_Limits> hlim) {
-  std::fill(reflex.begin(), reflex.end(), Hkl_Refl_Short_Type{});
-  num_ref = 0;
-  Scan_Box(cell, group, smin, smax, ord, hlim, static_cast<int64_t>(reflex.size()),
-           [&](const Found& f) { Store(reflex[static_cast<std::size_t>(num_ref++)], f); });
+void Gen_Hkl_Arrays_Box(const Cell_Type& cell, const Space_Group_Type& group, float SMin, float SMax,
+                        int32_t& Num_Ref, std::span<Hkl_Refl_Short_Type> Reflex, std::optional<Hkl_Loop_Order> Ord,
+                        std::optional<Hkl_Limits> Hlim) {
+  std::fill(Reflex.begin(), Reflex.end(), Hkl_Refl_Short_Type{});
+  Num_Ref = 0;
+  Scan_Box(cell, group, SMin, SMax, Ord, Hlim, static_cast<int64_t>(Reflex.size()),
+           [&](const Found& f) { Store(Reflex[static_cast<std::size_t>(Num_Ref++)], f); });
 }
 
-void Gen_Hkl_List_Box(const Cell_Type& cell, const Space_Group_Type& group, float smin, float smax,
-                      int32_t& num_ref, Hkl_List_Type& list, std::optional<Hkl_Loop_Order> ord,
-                      std::optional<Hkl_Limits> hlim) {
+void Gen_Hkl_List_Box(const Cell_Type& cell, const Space_Group_Type& group, float SMin, float SMax,
+                      int32_t& Num_Ref, Hkl_List_Type& list, std::optional<Hkl_Loop_Order> Ord,
+                      std::optional<Hkl_Limits> Hlim) {
   Init_Hkl_List(list);
-  num_ref = 0;
+  Num_Ref = 0;
   Hkl_Vector mx{};
   std::vector<Found> found;
-  if (Index_Maxima(cell, smax, mx)) {
+  if (Index_Maxima(cell, SMax, mx)) {
     // Capacity of the sphere box, also when explicit limits are given.
     int64_t capacity = 1;
     for (int32_t m : mx) capacity *= std::max<int64_t>(2 * static_cast<int64_t>(m) + 1, 0);
-    Scan_Box(cell, group, smin, smax, ord, hlim, capacity, [&](const Found& f) { found.push_back(f); });
+    Scan_Box(cell, group, SMin, SMax, Ord, Hlim, capacity, [&](const Found& f) { found.push_back(f); });
   }
   Fill_List(list, found);
-  num_ref = list.NRef;
+  Num_Ref = list.NRef;
 }
 
 // ---------------------------------------------------------------------------
@@ -324,12 +333,12 @@ int32_t Hkl_Multiplicity_MagGroup(const Hkl_Vector& h, const Magnetic_Space_Grou
   return 2 * static_cast<int32_t>(list.size());
 }
 
-void Gen_Mag_Reflections(const Cell_Type& cell, const Magnetic_Space_Group_Type& group, float smax,
-                         int32_t& num_ref, std::vector<Hkl_Refl_Short_Type>& reflex) {
-  reflex.clear();
-  num_ref = 0;
+void Gen_Mag_Reflections(const Cell_Type& cell, const Magnetic_Space_Group_Type& group, float SMax,
+                         int32_t& Num_Ref, std::vector<Hkl_Refl_Short_Type>& Reflex) {
+  Reflex.clear();
+  Num_Ref = 0;
   Hkl_Vector mx{};
-  if (!Index_Maxima(cell, smax, mx)) return;
+  if (!Index_Maxima(cell, SMax, mx)) return;
 
   // 1-2. The whole box, without centring absences of the second lattice translation.
   const bool centred = group.N_Lattice_Vectors >= 2 && group.Lattice_Vectors.size() >= 2;
@@ -341,7 +350,7 @@ void Gen_Mag_Reflections(const Cell_Type& cell, const Magnetic_Space_Group_Type&
         const Hkl_Vector v{h, k, l};
         if (h == 0 && k == 0 && l == 0) continue;
         const float sv = Hkl_Sinth_Lambda(v, cell);
-        if (sv > smax) continue;
+        if (sv > SMax) continue;
         if (centred && Nint(2.0f * Dot(v, group.Lattice_Vectors[1])) % 2 != 0) continue;
         hkl.push_back(v);
         s.push_back(sv);
@@ -400,9 +409,9 @@ void Gen_Mag_Reflections(const Cell_Type& cell, const Magnetic_Space_Group_Type&
     } else if (Is_Mag_Hkl_Absent(f.h, group)) {
       kind = 0;
     }
-    reflex.push_back({f.h, Hkl_Multiplicity_MagGroup(f.h, group), f.s, kind});
+    Reflex.push_back({f.h, Hkl_Multiplicity_MagGroup(f.h, group), f.s, kind});
   }
-  num_ref = static_cast<int32_t>(reflex.size());
+  Num_Ref = static_cast<int32_t>(Reflex.size());
 }
 
 }  // namespace orvl

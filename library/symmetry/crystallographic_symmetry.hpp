@@ -263,7 +263,7 @@ bool Is_Lattice_Vector(const Real_Vector_3& t, std::string_view letter);
 int32_t Rotation_Type(const Int_Matrix_3x3& r);
 /// Table[i-1][j-1] = number of the operator equal to operator i after operator j.
 void Multiplication_Table(const Space_Group_Type& group, std::vector<std::vector<int32_t>>& table,
-                          bool primitive_only = false);
+                          bool Primitive_Only = false);
 bool Is_Digit_1_To_6(std::string_view text);
 bool Is_Digit(std::string_view text);
 
@@ -334,7 +334,7 @@ void Lattice_From_Operators(int32_t& crystal_system, int32_t& centre_code, int32
                             std::optional<std::string_view> given_letter = std::nullopt);
 /// Recognises a group built from operators as a tabulated setting through its Hall symbol.
 void Identify_Setting_From_Operators(Space_Group_Type& group);
-void Identify_Setting_From_Operators(Space_Group_Type& group, std::string& hall_text,
+void Identify_Setting_From_Operators(Space_Group_Type& group, std::string& Hall_Text,
                                      std::size_t length = 40);
 
 // ---------------------------------------------------------------------------

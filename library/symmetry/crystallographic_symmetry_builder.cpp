@@ -509,7 +509,9 @@ void Subgroups_Common(const Space_Group_Type& g, std::vector<Space_Group_Type>& 
   for (auto& s : subgroups) s = Space_Group_Type{};
   count = 0;
   if (subgroups.empty()) return;
-  const int32_t m = (g.Centric_Code == 1) ? g.Num_Ops : 2 * g.Num_Ops;
+  // The operators of one centring block; a record that holds fewer (a complete list of
+  // given operators is not expanded) offers only those it has.
+  const int32_t m = std::min((g.Centric_Code == 1) ? g.Num_Ops : 2 * g.Num_Ops, static_cast<int32_t>(g.Op_Texts.size()));
   const auto text_of = [&](int32_t number) { return Trim_Text(Pad_Text(g.Op_Texts[Slot(number)], 40)); };
   std::vector<std::string> base;
   for (int32_t j = 2; j <= g.Num_Lattice; ++j) {

@@ -658,8 +658,8 @@ void Identify_Common(Space_Group_Type& group, std::string* hall_text, std::size_
 
 void Identify_Setting_From_Operators(Space_Group_Type& group) { Identify_Common(group, nullptr, 40); }
 
-void Identify_Setting_From_Operators(Space_Group_Type& group, std::string& hall_text, std::size_t length) {
-  Identify_Common(group, &hall_text, length);
+void Identify_Setting_From_Operators(Space_Group_Type& group, std::string& Hall_Text, std::size_t length) {
+  Identify_Common(group, &Hall_Text, length);
 }
 
 }  // namespace orvl

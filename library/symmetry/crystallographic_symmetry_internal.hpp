@@ -158,5 +158,9 @@ Real_Vector_3 New_Translation(const Real_Matrix_3x3& p_inv, const Sym_Op_Type& o
 /// P^-1 (i,j,k), 0 <= i,j,k < n_points, until n_points - 1 more are found.
 std::vector<Real_Vector_3> Centring_Candidates(const Real_Matrix_3x3& p_inv, const Space_Group_Type& g, int32_t n_points,
                                                bool search_points);
+/// True when the candidates of a new cell of `n_points` lattice points (a whole number)
+/// fit the room of the candidate list: the old centring vectors, the three cell edges
+/// and the n_points - 1 new lattice points. A larger cell cannot be searched.
+bool Centring_Search_Fits(const Space_Group_Type& g, float n_points);
 
 }  // namespace orvl::symmetry_detail

@@ -466,10 +466,16 @@ bool Equal_Centring(const Real_Vector_3& a, const Real_Vector_3& b) { return Abs
 
 bool Is_Zero_Centring(const Real_Vector_3& a) { return std::fabs(a[0]) + std::fabs(a[1]) + std::fabs(a[2]) < Centring_Tolerance; }
 
+/// The largest of nint(1/c) over the components c of v, a negligible component counting
+/// 0: a vector whose components are all negative gives a negative bound (no multiples).
 int32_t Largest_Inverse(const Real_Vector_3& v) {
   int32_t k = 0;
-  for (float c : v)
-    if (std::fabs(c) > Centring_Tolerance) k = std::max(k, Nint(1.0f / c));
+  bool first = true;
+  for (float c : v) {
+    const int32_t value = std::fabs(c) > Centring_Tolerance ? Nint(1.0f / c) : 0;
+    k = first ? value : std::max(k, value);
+    first = false;
+  }
   return k;
 }
 
@@ -623,10 +629,10 @@ int32_t Rotation_Type(const Int_Matrix_3x3& r) {
 }
 
 void Multiplication_Table(const Space_Group_Type& group, std::vector<std::vector<int32_t>>& table,
-                          bool primitive_only) {
+                          bool Primitive_Only) {
   std::string lattice = group.Lattice_Letter;
   int32_t n = group.Centric_Code == 1 ? group.Num_Ops : 2 * group.Num_Ops;
-  if (primitive_only) {
+  if (Primitive_Only) {
     lattice = "P";
     n = group.Multiplicity;
   }

@@ -95,6 +95,11 @@ std::vector<Real_Vector_3> Centring_Candidates(const Real_Matrix_3x3& p_inv, con
   return list;
 }
 
+bool Centring_Search_Fits(const Space_Group_Type& g, float n_points) {
+  const float old_vectors = static_cast<float>(std::max(g.Num_Lattice, 1) - 1);
+  return old_vectors + 3.0f + (n_points - 1.0f) <= static_cast<float>(Max_Centring_Vectors);
+}
+
 }  // namespace symmetry_detail
 
 // ---------------------------------------------------------------------------
@@ -303,11 +308,18 @@ void Setting_Change_NonConv(const Real_Matrix_3x3& M, const Real_Vector_3& Origi
     return;
   }
 
-  std::vector<Real_Vector_3> candidates = Centring_Candidates(p_inv, SpG, Nint(d), d > 1.0f);
+  // A cell with more lattice points than the candidate list holds cannot be searched.
+  if (d > 1.0f && !Centring_Search_Fits(SpG, std::round(d))) {
+    Set_Error(" The new cell has too many lattice points for the centring search on: Setting_Change_NonConv");
+    return;
+  }
+  std::vector<Real_Vector_3> candidates = Centring_Candidates(p_inv, SpG, d > 1.0f ? Nint(d) : 0, d > 1.0f);
   int32_t count = static_cast<int32_t>(candidates.size());
   std::string letter;
   Lattice_Type_From_Centring(count, candidates, letter);
   Lattice_Centring_Vectors(letter, count, candidates);
+  // Translations that close on no lattice the record can hold: no result.
+  if (Symmetry_Error) return;
   SpGN.Lattice_Letter = letter;
   SpGN.Lattice_Symbol = (SpG.Lattice_Symbol.empty() ? std::string(" ") : SpG.Lattice_Symbol.substr(0, 1)) + letter;
 

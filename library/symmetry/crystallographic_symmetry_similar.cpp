@@ -168,7 +168,7 @@ void similar_SG(const Real_Matrix_3x3& M, const Real_Vector_3& Origin, const Spa
   Setting_Change_Text(M, Origin, text, Convention, 80);
   const std::string hm_compact = Trim_Text(Remove_Blanks(SpG.HM_Symbol));
   const Real_Matrix_3x3 p = Basis_Matrix(M, Convention);
-  const int32_t n_det = static_cast<int32_t>(std::trunc(Determ_3x3R(M)));
+  const float whole_det = std::trunc(Determ_3x3R(M));
   Real_Matrix_3x3 p_inv;
   int32_t ifail = 0;
   Invert_Matrix_3x3(p, p_inv, ifail);
@@ -176,13 +176,22 @@ void similar_SG(const Real_Matrix_3x3& M, const Real_Vector_3& Origin, const Spa
     Set_Error("Inversion Matrix Failed on: similar_SG");
     return;
   }
+  // A cell with more lattice points than the candidate list holds cannot be searched.
+  const bool search = whole_det >= 2.0f && !(Lattice && !Lattice->empty());
+  if (search && !Centring_Search_Fits(SpG, whole_det)) {
+    Set_Error(" The new cell has too many lattice points for the centring search on: similar_SG");
+    return;
+  }
+  const int32_t n_det = search ? static_cast<int32_t>(whole_det) : 0;
   const char letter = (Lattice && !Lattice->empty()) ? (*Lattice)[0] : Lattice_Of_Candidates(p_inv, SpG, n_det);
 
   std::vector<std::string> gens = Compatible_Generators(SpG, p, p_inv, Origin, letter);
   while (true) {
     Set_SpaceGroup(" ", SpG_New, gens, static_cast<int32_t>(gens.size()), "GEN");
-    if (SpG_New.Multiplicity == 0 || gens.empty() || !Has_Foreign_Translation(SpG_New)) break;
-    // The generators close on a translation that is no lattice vector: drop the last one.
+    // Generators that close on a translation that is no lattice vector: the builder
+    // refuses them, or the group holds such a translation. The last one is dropped.
+    const bool not_closed = Symmetry_Error && Symmetry_Error_Text == Not_Closed_Text;
+    if (gens.empty() || (!not_closed && (SpG_New.Multiplicity == 0 || !Has_Foreign_Translation(SpG_New)))) break;
     gens.pop_back();
   }
 

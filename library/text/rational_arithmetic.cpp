@@ -329,7 +329,9 @@ RATIONAL Int_Divide_Rational(std::int64_t i, const RATIONAL& r) {
   return Divide_Pairs(Wide(i) * r.Denominator, r.Numerator, "Int_Divide_Rational");
 }
 RATIONAL Rational_Divide_Int(const RATIONAL& r, std::int64_t i) {
-  return Divide_Pairs(r.Numerator, Wide(r.Denominator) * i, "Rational_Divide_Int");
+  // Only a zero divisor gives 0/1; a zero denominator of r stays (reduced to 1/0 or 0/0).
+  if (i == 0) return {0, 1};
+  return Store_Reduced(r.Numerator, Wide(r.Denominator) * i, "Rational_Divide_Int");
 }
 RATIONAL Rational_Negate(const RATIONAL& r) {
   return Store_Reduced(-Wide(r.Numerator), r.Denominator, "Rational_Negate");

@@ -260,6 +260,8 @@ void Replace_By_Pieces(std::string& text, std::string_view old_text, std::string
                        std::string& warning) {
   const std::size_t n = text.size();
   const std::vector<std::size_t> at = Occurrences_Without_Overlap(text, old_text);
+  // Nothing to replace: the text stays whole (as one piece it would be cut to the piece length).
+  if (at.empty()) return;
   std::vector<std::string> pieces;
   std::size_t from = 0;
   for (std::size_t k = 0; k <= at.size(); ++k) {

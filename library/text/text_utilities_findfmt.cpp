@@ -2,6 +2,7 @@
 // The free-format line reader: FindFMT reads the next data line of a unit and
 // derives, from a template of field kinds, the edit format that reads the line
 // field by field; a malformed field is reported with its line and column.
+#include <algorithm>
 #include <array>
 
 #include "library/text/file_units.hpp"
@@ -290,6 +291,8 @@ void Build_FindFMT_Messages(std::string_view line, int32_t position) {
   else
     Add_FindFMT_Message(" " + std::string(line));
 
+  // The pointer line is cut at the message length anyway.
+  position = std::min<int32_t>(position, static_cast<int32_t>(FindFMT_Message_Length));
   std::string pointer;
   if (quoted) {
     if (position == 1)
@@ -317,6 +320,9 @@ void FindFMT(int32_t unit, std::string& line, std::string_view field_template, s
 
   Line_Cursor cur{line, static_cast<int32_t>(Len_Trim(line))};
   Format_Builder fmt{"(", format_length};
+  // Fields after the one that took the last character of the line read as zero or
+  // blank; a line without any character fails on its first field instead.
+  bool scanned = false;
   for (char t : fields) {
     const int32_t code = Decode_Field_Code(t);
     if (code == Code_Invalid) {
@@ -326,10 +332,10 @@ void FindFMT(int32_t unit, std::string& line, std::string_view field_template, s
     }
     const bool numeric = code < 0;
     std::string descriptor;
-    if (cur.p >= cur.L) {
-      // Fields beyond the data read as zero or blank.
+    if (scanned && cur.p >= cur.L) {
       descriptor = numeric ? Numeric_Descriptor(code == Code_Real, 1) : Text_Descriptor(1, code - Code_Text_Base);
     } else if (numeric) {
+      scanned = true;
       int32_t width = 0;
       const int32_t err = Scan_Numeric_Field(cur, code == Code_Real, width);
       if (err == 0 && width == 0) {
@@ -344,6 +350,7 @@ void FindFMT(int32_t unit, std::string& line, std::string_view field_template, s
       }
       descriptor = Numeric_Descriptor(code == Code_Real, width);
     } else {
+      scanned = true;
       int32_t blanks = 0, taken = 0;
       const int32_t err = Scan_Text_Field(cur, code - Code_Text_Base, blanks, taken);
       if (err != 0) {

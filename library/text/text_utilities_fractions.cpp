@@ -45,7 +45,9 @@ std::string Fraction_Text(float x, const Fraction_Style& style) {
     return Trim_Text(Remove_Blanks(t));
   }
   int32_t n = 0, d = 0;
-  if (Find_Fraction(x, style.max_term, n, d))
+  // A value that is not a finite number is no fraction: it is written as the formatter
+  // writes it (NaN, Inf), not as the first fraction a NaN difference lets through.
+  if (std::isfinite(x) && Find_Fraction(x, style.max_term, n, d))
     return std::string(x > 0.0f ? "+" : "-") + std::to_string(n) + "/" + std::to_string(d);
   const bool positive = style.decimal_zero_is_positive ? x >= 0.0f : x > 0.0f;
   const std::string t = positive ? "+" + Fortran_Write(style.decimal_positive, x)

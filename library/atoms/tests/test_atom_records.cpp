@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -273,6 +274,25 @@ TEST(Atom_Listing, NonPositiveDefiniteTensor) {
   list.Atoms[0].Aniso_Kind = "xxxx";
   const auto other = Capture([&](int32_t u) { Write_Atom_List(list, 0, u, &cell); });
   EXPECT_EQ(other.back(), "    " + std::string(85, '='));
+}
+
+TEST(Atom_Listing, NegativeCountListsNoAtomsUnderTheTitle) {
+  // A negative count is an empty list for the loops, not a missing one: the title
+  // and the header are written, no atom lines and no "no atoms" message.
+  Atom_Site_List_Type list;
+  Allocate_Atom_List(-2, list);
+  const auto lines = Capture([&](int32_t u) { Write_Atom_List(list, 0, u); });
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[1], "        Atoms information:");
+  EXPECT_EQ(lines[5], "    " + std::string(75, '='));
+}
+
+TEST(Atom_Listing, InfoIsAFortyCharacterField) {
+  Atom_Site_List_Type list = Make_List({Make_Atom("O1", {0, 0, 0})});
+  list.Atoms[0].Info = std::string(40, 'x') + "beyond";
+  const auto lines = Capture([&](int32_t u) { Write_Atom_List(list, 0, u); });
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[6].substr(lines[6].size() - 42), "  " + std::string(40, 'x'));
 }
 
 // ============================================================================
@@ -563,6 +583,18 @@ TEST(Map_Peaks, PeaksOnAtomsComeFirst) {
   EXPECT_EQ(result.Atoms[4].Pos[0], 0.001f);
 }
 
+TEST(Map_Peaks, CoordinatesFarBelowTheCellAreReducedToo) {
+  // Each coordinate becomes (x + 10) - floor(x + 10): an atom at x = -10.9 sits at
+  // 0.1 and matches a peak there (a truncation would leave it at -0.9).
+  const Cell_Type cell = Make_Cell(5, 5, 5);
+  const Atom_Site_List_Type atoms = Make_List({Make_Atom("A", {-10.9f, 0.5f, 0.5f})});
+  Atom_Site_List_Type result;
+  Merge_Peaks_With_Atoms(cell, atoms, 1, Peaks({{0.1f, 0.5f, 0.5f, 3.0f}}), Make_Group("P 1"), result);
+  ASSERT_EQ(result.Atom_Count, 1);
+  EXPECT_EQ(result.Atoms[0].Chem_Symbol, " 1");
+  EXPECT_EQ(result.Atoms[0].Pos[0], -10.9f);  // the record keeps its own coordinates
+}
+
 // ============================================================================
 // Tensor codes
 // ============================================================================
@@ -701,6 +733,21 @@ TEST(Neighbour_Tables, CapacityFromTheSphere) {
   Allocate_Atoms_Neighbours(0, 4, 3.5f, z);
   EXPECT_EQ(z.Atom_Count, 0);
   EXPECT_TRUE(z.Atom_Labels.empty());
+}
+
+TEST(Neighbour_Tables, HugeOrInvalidSizesDoNotWrapAround) {
+  // n m beyond int32 and a limit that is not a number: the counts are kept in range.
+  Atoms_Neighbours_Type t;
+  Allocate_Atoms_Neighbours(100000, -100000, std::nanf(""), t);
+  EXPECT_EQ(t.Atom_Count, INT32_MIN);
+  EXPECT_TRUE(t.Atom_Labels.empty());
+  EXPECT_EQ(t.Neighbour_Atom.Rows, 0);
+  EXPECT_TRUE(t.Distinct_Distance.empty());
+  // A sphere far too large for int32 gives the largest capacity (no atoms, so no memory).
+  Atoms_Neighbours_Type u;
+  Allocate_Atoms_Neighbours(0, 1, 1.0e30f, u);
+  EXPECT_EQ(u.Neighbour_Atom.Rows, INT32_MAX);
+  EXPECT_TRUE(u.Neighbour_Atom.Elements.empty());
 }
 
 }  // namespace

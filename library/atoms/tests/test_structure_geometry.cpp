@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -358,6 +359,20 @@ TEST(Coordination, AllocationSizes) {
   Deallocate_Coordination_Info();
 }
 
+TEST(Coordination, AllocationOfHugeOrInvalidLimits) {
+  // Counts beyond int32 are kept in range instead of wrapping around.
+  int32_t mx = 0;
+  Allocate_Coordination_Info(0, 1, 1.0e30f, mx);
+  EXPECT_EQ(mx, INT32_MAX);
+  Allocate_Coordination_Info(0, 1, std::nanf(""), mx);
+  EXPECT_EQ(mx, 0);
+  Allocate_Coordination_Info(-100000, 100000, 0.0f, mx);
+  EXPECT_EQ(mx, 0);
+  EXPECT_EQ(Coordination_Info.Atom_Count, -100000);
+  EXPECT_TRUE(Coordination_Info.Neighbour_Count.empty());
+  Deallocate_Coordination_Info();
+}
+
 TEST(Coordination, SingleAtomInPrimitiveCubic) {
   const Cell_Type cell = Make_Cell(3, 3, 3);
   const Space_Group_Type g = Make_Group("P 1");
@@ -590,6 +605,24 @@ TEST(Distance_Listings, AnglesOfTriangles) {
   EXPECT_EQ(Coordination_Info.Neighbour_Count[0], 2);
 }
 
+TEST(Distance_Listings, GroupWithoutOperatorTexts) {
+  // A group record that carries no operator texts lists its distances without
+  // symbols (and reads no text that is not there).
+  const Cell_Type cell = Make_Cell(3, 4, 5);
+  Space_Group_Type g = Make_Group("P m m m");
+  g.Op_Texts.clear();
+  const Atom_Site_List_Type atoms = Make_List({Make_Atom("Ba", {0, 0, 0})});
+  const auto lines = Capture([&](int32_t u) { Calc_Distances_And_Angles(3.1f, 0.0f, cell, g, atoms, u); });
+  ASSERT_EQ(lines.size(), 17u);
+  EXPECT_EQ(lines[1], " => Symmetry operators combined with inversion centre:");
+  EXPECT_EQ(lines[2], std::string(80, ' '));
+  EXPECT_EQ(lines[15], "    1   1   1  (Ba   )-(Ba   ):   3.0000    -1.0000  0.0000  0.0000  (-1,0,0)" +
+                           std::string(32, ' '));
+  const auto res = Capture([&](int32_t u) { Write_Distance_Angle_Restraints(3.1f, 0.0f, cell, g, atoms, u); });
+  EXPECT_EQ(Coordination_Info.Neighbour_Count[0], 2);
+  EXPECT_EQ(res.back().size(), 111u);
+}
+
 // ============================================================================
 // P1 distances
 // ============================================================================
@@ -640,6 +673,12 @@ TEST(P1_Distances, BodyCentredTranslationsAndLimit) {
   EXPECT_TRUE(Geometry_Error);
   EXPECT_EQ(Geometry_Error_Message, Message("Too many connected atoms! in sub. P1_dist"));
   EXPECT_EQ(t.Neighbour_Count[0], 77);
+
+  // A limit whose neighbour estimate exceeds int32 three times over: the record's
+  // own slots still end the search.
+  P1_dist(2000.0f, Make_Cell(3, 3, 3), Make_Group("P 1"), t);
+  EXPECT_TRUE(Geometry_Error);
+  EXPECT_EQ(Geometry_Error_Message, Message("Too many connected atoms! in sub. P1_dist"));
 }
 
 // ============================================================================
@@ -709,6 +748,17 @@ TEST(Restraints, RutileFileListingAndCif) {
   ASSERT_NE(afix_head, res.end());
   EXPECT_GT(res.end() - afix_head, 1);
   for (auto it = afix_head + 1; it != res.end(); ++it) EXPECT_EQ(it->substr(0, 5), "AFIX ");
+  // The lines character for character: restraints, help lines and angle restraints.
+  EXPECT_EQ(*(total + 4), "  Ti    O       1   0.00000   0.00000   0.00000      1.9800 0.0009");
+  EXPECT_EQ(*(total + 5), "  Ti    O      16   0.50000  -0.50000  -0.50000      1.9486 0.0006");
+  EXPECT_EQ(res[12], "Ti       O      O     16   1   0.5000 -0.5000 -0.5000   0.0000  0.0000  0.0000  45.46   0.03");
+  EXPECT_EQ(res[13], "O      Ti       O      1  16   0.0000  0.0000  0.0000   0.5000 -0.5000 -0.5000  90.00   0.06");
+  EXPECT_EQ(std::vector<std::string>(afix_head + 1, res.end()),
+            (std::vector<std::string>{"AFIX    45.458    0.035  Ti   O_2.544   O",
+                                      "AFIX    90.000    0.056   O  Ti   O_2.544",
+                                      "AFIX   180.000    0.084   O  Ti   O_3",
+                                      "AFIX    49.394    0.037  Ti   O_2.544   O_4.454",
+                                      "AFIX   130.606    0.032  Ti  O  Ti_2.554"}));
 
   const auto c = Read_Lines(cif);
   EXPECT_EQ(c[0], " ");
@@ -722,13 +772,23 @@ TEST(Restraints, RutileFileListingAndCif) {
   int n_bonds = 0;
   for (auto it = bonds + 1; it != c.end() && !it->empty(); ++it) ++n_bonds;
   EXPECT_EQ(n_bonds, 9);  // 6 around Ti, 3 around O
-  EXPECT_EQ((bonds + 1)->substr(0, 12), "Ti    O     ");
-  EXPECT_NE(std::find(c.begin(), c.end(), "   _geom_angle_publ_flag"), c.end());
+  EXPECT_EQ(*(bonds + 1), "Ti    O     1.9800(9)     1_555 ?");
+  EXPECT_EQ(*(bonds + 2), "Ti    O     1.9486(6)     2_544 ?");
+  const auto angles = std::find(c.begin(), c.end(), "   _geom_angle_publ_flag");
+  ASSERT_NE(angles, c.end());
+  EXPECT_EQ(*(angles + 1), "  O   Ti    O    90.00(6)       1_555    2_544 ?");
+  EXPECT_EQ(*(angles + 3), "  O   Ti    O    180.00(8)      1_555    3_555 ?");
 
   // The listing: distances as value(sigma) and the angle header.
   const auto head = std::find(listing.begin(), listing.end(),
                               "   -  Angles around atom:  Ti     0.0000  0.0000  0.0000");
   EXPECT_NE(head, listing.end());
+  const auto second = std::find_if(listing.begin(), listing.end(),
+                                   [](const std::string& l) { return l.rfind("    1   2   2  ( Ti   )", 0) == 0; });
+  ASSERT_NE(second, listing.end());
+  EXPECT_EQ(*second, Pad_Text("    1   2   2  ( Ti   )-(  O   ): 1.9486(6)    0.1952 -0.1952 -0.5000  (0,-1,-1)    "
+                              "-y+1/2,x+1/2,z+1/2",
+                              111));
   std::filesystem::remove(file);
   std::filesystem::remove(cif);
 }
@@ -751,6 +811,19 @@ TEST(Restraints, DefaultFileNameAndRestraintLimit) {
   // dangl 0: no help headings at all.
   EXPECT_EQ(std::count_if(res.begin(), res.end(), [](const std::string& s) { return s.rfind("=> Help", 0) == 0; }), 0);
   EXPECT_EQ(Coordination_Info.Neighbour_Count[0], 6);  // the tables still hold every distance
+}
+
+TEST(Restraints, FileThatCannotBeOpenedIsReported) {
+  const Cell_Type cell = Make_Cell(Rutile_A, Rutile_A, Rutile_C);
+  const Space_Group_Type g = Make_Group("P 42/m n m");
+  const std::string file = Temp_Path("no_such_folder") + "/restraints.tpcr";
+  const int32_t unit = Find_Free_Unit_Number();
+  Write_Distance_Angle_Restraints(2.1f, 2.1f, cell, g, Rutile_Atoms(), std::nullopt, unit, std::nullopt, file);
+  EXPECT_TRUE(Geometry_Error);
+  EXPECT_NE(Geometry_Error_Message.find("no_such_folder"), std::string::npos) << Geometry_Error_Message;
+  EXPECT_FALSE(Unit_Is_Connected(unit));
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(Coordination_Info.Neighbour_Count[0], 6);  // the tables are filled all the same
 }
 
 TEST(Restraints, FullListsKeepTheirLastPlace) {
@@ -903,6 +976,9 @@ TEST(New_Setting, SupercellsAndOptions) {
   EXPECT_NEAR(out.Atoms[0].Pos[0], Reduce_Mod_One_Scalar(0.1f - 0.2f), 1e-6f);
   Atoms_To_New_Setting(p1, cell_atoms, m, {0, 0, 0}, out);
   EXPECT_NEAR(out.Atoms[0].Pos[1], Reduce_Mod_One_Scalar(0.2f - 0.1f), 1e-6f);
+  // The option is a two-character field: "IT" in a longer text counts as "IT".
+  Atoms_To_New_Setting(p1, cell_atoms, m, {0, 0, 0}, out, "IT ");
+  EXPECT_NEAR(out.Atoms[0].Pos[0], Reduce_Mod_One_Scalar(0.1f - 0.2f), 1e-6f);
 
   Reset_Geometry_Error();
   Atoms_To_New_Setting(p1, cell_atoms, {{{1, 0, 0}, {1, 0, 0}, {0, 0, 1}}}, {0, 0, 0}, out);

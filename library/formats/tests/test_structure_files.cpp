@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -189,6 +190,10 @@ TEST(LocatePhases, Failures) {
   Locate_PCR_Phases(file.Name(), count, names, ranges);
   EXPECT_EQ(Message(), " Locating Phases failed in this PCR. Please, check it!");
   EXPECT_EQ(count, 2);
+  // The phases found so far all run to the end of the file.
+  ASSERT_EQ(ranges.size(), 2u);
+  EXPECT_EQ(ranges[0], (Phase_Range{7, 33}));
+  EXPECT_EQ(ranges[1], (Phase_Range{25, 33}));
 
   Temp_File none("none.pcr", Join({"COMM", "! nothing"}));
   Locate_PCR_Phases(none.Name(), count, names, ranges);
@@ -1435,6 +1440,58 @@ TEST(WriteCIF, SubmissionForms) {
     ASSERT_FALSE(Formats_Error) << Message();
     EXPECT_EQ(atoms.Atom_Count, 3);
   }
+}
+
+TEST(WriteCIF, SubmissionFormsLineByLine) {
+  // The whole single-crystal and powder forms of the test structure, fixed lines and
+  // trailing blanks included.
+  const Structure s = Test_Structure();
+  for (int32_t form : {0, 1}) {
+    Temp_File file("form_lines.cif");
+    Write_CIF_Submission_Form(file.Name(), form, "x", s.cell, s.group, s.atoms);
+    std::ifstream written(file.path, std::ios::binary);
+    std::ifstream expected(std::string(ORVL_TEST_DATA) + "/cif_submission_form_" + std::to_string(form) + ".cif",
+                           std::ios::binary);
+    ASSERT_TRUE(expected.good()) << form;
+    std::string a, b;
+    for (int32_t line = 1; std::getline(expected, b); ++line) {
+      ASSERT_TRUE(static_cast<bool>(std::getline(written, a))) << "form " << form << " ends before line " << line;
+      EXPECT_EQ(a, b) << "form " << form << ", line " << line;
+    }
+    EXPECT_FALSE(static_cast<bool>(std::getline(written, a))) << "form " << form << " has more lines";
+  }
+}
+
+TEST(WriteCIF, SubmissionFormLoopsArePaddedAsWholeLines) {
+  const Structure s = Test_Structure();
+  Temp_File file("form_loops.cif");
+  Write_CIF_Submission_Form(file.Name(), 0, "x", s.cell, s.group, s.atoms);
+  const Lines lines = file.Read();
+  // Loop item lines, indent included, padded to the width of their loop.
+  const std::vector<std::string> expected = {
+      "    _atom_type_symbol               ",  "    _geom_bond_atom_site_label_1  ",
+      "    _geom_bond_publ_flag          ",    "    _geom_contact_atom_site_label_1 ",
+      "_geom_angle                   ",        "_geom_torsion_atom_site_label_1 ",
+      "_geom_hbond_atom_site_label_D ",        "    ?    ?    ?    ?    ?      ?    ",
+      "    _atom_site_aniso_U_11  ",
+  };
+  for (const auto& line : expected) EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+  // Every loop of the fixed sections has one "?" per item name.
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] != "loop_") continue;
+    std::size_t names = 0, k = i + 1;
+    while (k < lines.size() && Strip_Text(lines[k]).rfind('_', 0) == 0) ++names, ++k;
+    // Rows of unknown values only (the author loop spreads its values over text fields).
+    if (k >= lines.size() || lines[k].find_first_not_of("? ") != std::string::npos) continue;
+    const std::string row = lines[k];
+    EXPECT_EQ(static_cast<std::size_t>(std::count(row.begin(), row.end(), '?')), names) << lines[i + 1];
+  }
+  // The 79-character rule stands once, after the requested category.
+  const std::string long_rule = "#" + std::string(78, '=');
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), long_rule), 1);
+  const auto at = std::find(lines.begin(), lines.end(), long_rule);
+  ASSERT_NE(at, lines.begin());
+  EXPECT_EQ(std::prev(at)->rfind("_publ_requested_category", 0), 0u);
 }
 
 TEST(WriteCIF, PowderProfileTemplate) {

@@ -420,6 +420,9 @@ TEST_F(Maths, Factorials) {
   EXPECT_FLOAT_EQ(Factorial_Real(10), 3628800.0f);
   EXPECT_TRUE(std::isinf(Factorial_Real(35)));
   EXPECT_FALSE(std::isinf(Factorial_Real(34)));
+  // The largest order ends as soon as the product is infinite.
+  EXPECT_TRUE(std::isinf(Factorial_Double(std::numeric_limits<std::int32_t>::max())));
+  EXPECT_TRUE(std::isinf(Factorial_Real(std::numeric_limits<std::int32_t>::max())));
 }
 
 TEST_F(Maths, Collinearity) {
@@ -763,6 +766,27 @@ TEST_F(Maths, BesselJnBothRecurrences) {
   EXPECT_EQ(Bessel_Jn(-2, 5.0f), Bessel_Jn(2, 5.0f));
 }
 
+TEST_F(Maths, BesselJnOfTinyArguments) {
+  // Far below the order the leading term (x/2)^n / n! holds; where the
+  // recurrence grows by more than its rescaling per step the result must stay
+  // finite, and where Jn lies below the single range it is 0.
+  struct Case {
+    std::int32_t n;
+    float x;
+  };
+  for (const Case c : {Case{2, 1e-9f}, Case{2, 1e-12f}, Case{3, 1e-11f}, Case{5, 1e-7f}, Case{10, 1e-3f}}) {
+    const double leading = std::pow(c.x / 2.0, c.n) / Factorial_Double(c.n);
+    EXPECT_NEAR(Bessel_Jn(c.n, c.x), leading, 1e-5 * leading) << c.n << " " << c.x;
+    EXPECT_NEAR(Bessel_Jn(c.n, -c.x), c.n % 2 == 1 ? -leading : leading, 1e-5 * leading);
+  }
+  for (const Case c : {Case{50, 1e-9f}, Case{2, 1e-30f}, Case{7, 1e-40f}, Case{4, 1e-44f}}) {
+    const float j = Bessel_Jn(c.n, c.x);
+    EXPECT_TRUE(std::isfinite(j)) << c.n << " " << c.x;
+    EXPECT_LT(std::fabs(j), 1e-30f) << c.n << " " << c.x;
+  }
+  EXPECT_TRUE(std::isnan(Bessel_Jn(3, std::numeric_limits<float>::quiet_NaN())));
+}
+
 TEST_F(Maths, DebyeOrdersOneToFour) {
   struct Case {
     int n;
@@ -788,6 +812,8 @@ TEST_F(Maths, DebyeOrdersOneToFour) {
   EXPECT_EQ(DEBYE1(1e-9), 1.0 - 2.5e-10 + 1e-18 / 36.0);
   EXPECT_EQ(DEBYE4(1e200), 0.0);
   EXPECT_NEAR(DEBYE1(1e200) / 1.6449340668482264e-200, 1.0, 1e-15);
+  EXPECT_TRUE(std::isnan(DEBYE1(std::numeric_limits<double>::quiet_NaN())));
+  EXPECT_TRUE(std::isnan(Debye_Function_dp(3, std::numeric_limits<double>::quiet_NaN())));
   EXPECT_EQ(DEBYE2(2e154), 0.0);
   EXPECT_GT(DEBYE2(1e154), 0.0);
   EXPECT_FALSE(Maths_Error);
@@ -942,6 +968,24 @@ TEST_F(Maths, SplineDerivatives) {
   std::vector<float> one;
   Spline_Derivatives(std::vector<float>{0}, std::vector<float>{1}, 1, 0, 0, one);
   EXPECT_EQ(one, (std::vector<float>{0}));
+
+  // Two equal neighbouring abscissae: no zero interval is divided by; the curve
+  // is the polyline through the points.
+  const std::vector<float> xe{0, 1, 1, 2}, ye{0, 1, 3, 4};
+  std::vector<float> ze(4, 9.0f);
+  Spline_Derivatives(xe, ye, 4, 0.0f, 0.0f, ze);
+  EXPECT_EQ(ze, (std::vector<float>{0, 0, 0, 0}));
+  ze.assign(4, 9.0f);
+  Spline_Derivatives_Auto(xe, ye, 4, ze);
+  EXPECT_EQ(ze, (std::vector<float>{0, 0, 0, 0}));
+  float v;
+  Spline_Interpolate(xe, ye, ze, 4, 1.5f, v);
+  EXPECT_FLOAT_EQ(v, 3.5f);
+  Spline_Interpolate(xe, ye, ze, 4, 0.5f, v);
+  EXPECT_FLOAT_EQ(v, 0.5f);
+  std::vector<float> de;
+  Spline_Slopes_At_Nodes(xe, ye, 4, ze, de);
+  for (float d : de) EXPECT_TRUE(std::isfinite(d));
 }
 
 TEST_F(Maths, SplineInterpolationAndSlopes) {

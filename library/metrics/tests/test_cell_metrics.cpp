@@ -169,6 +169,21 @@ TEST(Cell_Record, ZeroLengthIsABadCell) {
   EXPECT_TRUE(Err_Cell_Mess.empty());
 }
 
+TEST(Cell_Record, AnglesThatFormNoCellAndNonNumbersAreBadCells) {
+  // 10 + 10 < 170: D < 0, no real cell; the volume uses |D| and the
+  // reciprocal angles saturate, but the frame has no real matrix.
+  for (const char* frame : {"CA", "AB", "BC", "BA"}) {
+    Cell_Type c = Make_Cell(5, 5, 5, 10, 10, 170, frame);
+    EXPECT_TRUE(Err_Cell) << frame;
+    EXPECT_EQ(Err_Cell_Mess, " Bad cell parameters ") << frame;
+    EXPECT_GT(c.Dir_Vol, 0.0f) << frame;
+  }
+  Make_Cell(std::nanf(""), 5, 5, 90, 90, 90);
+  EXPECT_TRUE(Err_Cell);
+  Make_Cell(5, 5, 5, 90, INFINITY, 90);
+  EXPECT_TRUE(Err_Cell);
+}
+
 TEST(Cell_Record, RecordFieldsMayBeTheInput) {
   Cell_Type c = Make_Cell(5.1f, 6.3f, 7.7f, 81.5f, 96.2f, 112.4f);
   const Cell_Type before = c;
@@ -547,6 +562,30 @@ TEST(Niggli, CellTypeVectorsAndRefusals) {
   EXPECT_FALSE(Err_Cell) << Err_Cell_Mess;
 }
 
+TEST(Niggli, DegenerateBasisEndsWithoutOverflowOrSilentNonsense) {
+  // One basis vector far longer along another: the multiples to subtract are
+  // beyond what single precision can tell apart (at 1e10 beyond any integer).
+  // The reduction ends, and either reports an error or gives a real cell.
+  for (float skew : {1.0e5f, 1.0e10f}) {
+    Cell_Type cell;
+    Cell_Matrix m{};
+    Init_Err_Cell();
+    Niggli_Cell_From_Vectors({1, 0, 0}, {skew, 1, 0}, {0, 0, 1}, nullptr, &cell, &m);
+    if (Err_Cell) {
+      EXPECT_TRUE(Err_Cell_Mess == " The limit of iterations in Niggli_Cell_NiggliMat has been reached!" ||
+                  Err_Cell_Mess == " Bad cell parameters ")
+          << skew << ": " << Err_Cell_Mess;
+      continue;
+    }
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_GT(cell.Cell_Len[i], 0.0f) << skew;
+      EXPECT_TRUE(std::isfinite(cell.Cell_Ang[i])) << skew;
+    }
+    for (const auto& row : m)
+      for (float x : row) EXPECT_EQ(x, std::round(x)) << skew;
+  }
+}
+
 TEST(Niggli, PassLimitIsReported) {
   // A metric that no lattice has (cosines beyond 1) never reduces.
   Niggli_Matrix n{{{1, 1, 1}, {-2, 1.5f, -3}}};
@@ -616,7 +655,10 @@ TEST(Twofold_Axes, BodyCentredTetragonalHexagonalOrthorhombicMonoclinic) {
                         Case{"P", {3, 3, 5, 90, 90, 120}, 7, "Hexagonal, Primitive cell"},
                         Case{"C", {3, 4.5f, 6, 90, 90, 90}, 3, "Orthorhombic, C-centred cell"},
                         Case{"P", {3, 4.5f, 6, 90, 90, 90}, 3, "Orthorhombic, Primitive cell"},
-                        Case{"P", {4, 5, 6, 90, 103, 90}, 1, "Monoclinic, primitive cell"}}) {
+                        Case{"P", {4, 5, 6, 90, 103, 90}, 1, "Monoclinic, primitive cell"},
+                        Case{"C", {5, 6, 7, 90, 100, 90}, 1, "Monoclinic, C-centred cell"},
+                        Case{"R", {3, 3, 8, 90, 90, 120}, 3, "Rhombohedral, obverse setting cell"},
+                        Case{"I", {4, 4, 4, 90, 90, 90}, 9, "Cubic, I-centred cell"}}) {
     const auto& q = k.conventional;
     Cell_Type conv0 = Make_Cell(q[0], q[1], q[2], q[3], q[4], q[5]), prim;
     Cell_Matrix pm{};
@@ -696,6 +738,19 @@ TEST(Zone_Plane, BasesOfCubicZones) {
   EXPECT_TRUE(ok);
   EXPECT_EQ(z.Basis_1, (Cell_Int_Vector{1, 0, 0}));
   EXPECT_EQ(z.Basis_2, (Cell_Int_Vector{0, 1, 0}));
+  // A limit of d-spacing near zero lets every vector within the index bound
+  // 3 max|u| qualify: the bound is that of the axis, not an overflowing rounding.
+  for (float tiny : {1.0e-30f, 0.0f}) {
+    Zone_Plane_Basis(tiny, {0, 0, 1}, c, z, ok);
+    EXPECT_TRUE(ok) << tiny;
+    EXPECT_EQ(z.Basis_1, (Cell_Int_Vector{1, 0, 0})) << tiny;
+    EXPECT_EQ(z.Basis_2, (Cell_Int_Vector{0, 1, 0})) << tiny;
+  }
+  // An axis with components near the 32-bit limit is handled without overflow.
+  Zone_Plane_Basis(1.0f, {2000000000, 0, 0}, c, z, ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(z.Basis_1, (Cell_Int_Vector{0, 1, 0}));
+  EXPECT_EQ(z.Basis_2, (Cell_Int_Vector{0, 0, 1}));
   // Limits too tight for two vectors, and the zero axis.
   Zone_Plane_Basis(4.0f, {0, 0, 1}, c, z, ok, true);
   EXPECT_FALSE(ok);
@@ -727,6 +782,28 @@ TEST(Cell_Report, ListingOfACubicCell) {
   EXPECT_EQ(lines[23], " =>  Cartesian frame: z // c; y is in the bc-plane; x is y ^ z = a*  ");
   EXPECT_EQ(lines[35].substr(36), "            0.0000      0.0000     10.0000");
   EXPECT_EQ(lines[35].substr(24, 12), "    0.100000");
+}
+
+TEST(Cell_Report, FrameLineOfEachCode) {
+  struct Case {
+    const char* code;
+    const char* line;
+  };
+  for (const Case& k : {Case{"CA", " =>  Cartesian frame: z // c; y is in the bc-plane; x is y ^ z = a*  "},
+                        Case{"AB", " =>  Cartesian frame: x // a; y is in the ab-plane; z is x ^ y = c*   "},
+                        Case{"BC", " =>  Cartesian frame: y // b; x is in the ab-plane; z is x ^ y = c*   "},
+                        Case{"BA", " =>  Cartesian frame: y // b; z is in the bc-plane; x is y ^ z = a*   "}}) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+        ("orvl_cell_frame_" + std::string(k.code) + "_" + std::to_string(::getpid()) + ".txt")).string();
+    const int u = Find_Free_Unit_Number();
+    ASSERT_EQ(Open_Unit(u, path, Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
+    Write_Cell_Info(Make_Cell(5, 6, 7, 80, 95, 110, k.code), u);
+    Close_Unit(u);
+    const auto lines = Lines_Of(path);
+    std::filesystem::remove(path);
+    ASSERT_EQ(lines.size(), 36u) << k.code;
+    EXPECT_EQ(lines[23], k.line) << k.code;
+  }
 }
 
 TEST(Cell_Report, BinaryRecordRoundTrip) {

@@ -64,6 +64,11 @@ TEST(K_Equivalence, LatticeTable) {
   EXPECT_FALSE(K_Equiv_Minus_K(half, "I"));
   EXPECT_FALSE(K_Equiv(half, half, "Z"));
   EXPECT_EQ(K_Equiv_Minus_K({0.25f, 0, 0.5f}, "C"), K_Equiv({0.25f, 0, 0.5f}, {-0.25f, 0, -0.5f}, "C"));
+  // Long whole vectors whose index sums pass the 32-bit range keep their divisibility.
+  EXPECT_TRUE(K_Equiv({2.0e9f, 2.0e9f, 2.0e9f}, {0, 0, 0}, "I"));
+  EXPECT_FALSE(K_Equiv({2.0e9f, 2.0e9f, 1}, {0, 0, 0}, "I"));
+  EXPECT_TRUE(K_Equiv({2.0e9f, 2.0e9f, 1.5e9f}, {0, 0, 0}, "R"));
+  EXPECT_FALSE(K_Equiv({2.0e9f, 2.0e9f, 1.0e9f}, {0, 0, 0}, "R"));
 }
 
 TEST(Group_k, ZeroVectorInACentredGroup) {
@@ -144,6 +149,43 @@ TEST(Group_k, CentricGroupWithMinusKInTheStar) {
   const auto lines = Report_Lines(gk);
   EXPECT_EQ(lines[5], " =>  K .. IS NOT .. equivalent to -K, the extended little group is G(k,-k) ");
   EXPECT_EQ(lines[8], " => Numerals of the extended little group operators:  {  1,  4,  0,  0 }");
+}
+
+TEST(Group_k, ReportOfTheExtendedGroupLineByLine) {
+  Group_k_Type gk;
+  Build_Group_k({0.25f, 0, 0}, Group("P 1 2/m 1"), gk, true);
+  const std::string op_column(49, ' ');
+  const std::vector<std::string> expected{
+      "",
+      "      PROPAGATION VECTOR GROUP INFORMATION",
+      "      ====================================",
+      "",
+      " => The input propagation vector is: K=(  0.2500  0.0000  0.0000 )",
+      " =>  K .. IS NOT .. equivalent to -K, the extended little group is G(k,-k) ",
+      " => The operators following the k-vectors constitute the co-set decomposition G[Gk]",
+      "    The list of equivalent k-vectors are also given on the right of operators.     ",
+      " => Numerals of the extended little group operators:  {  1,  4,  2,  3 }",
+      " => The star of K is formed by the following   2 vectors:",
+      "",
+      "",
+      "           k_1  = (  0.2500  0.0000  0.0000 )    Op: (  1) x,y,z",
+      op_column + "Op: (  4) x,-y,z    -> (   0.2500  0.0000  0.0000 )",
+      "",
+      "  Eqv. -K: k_2  = ( -0.2500  0.0000  0.0000 )    Op: (  2) -x,y,-z",
+      op_column + "Op: (  3) -x,-y,-z  -> (  -0.2500  0.0000  0.0000 )",
+      "",
+      " => G_k has the following symmetry operators: ",
+      "",
+      "      1 SYMM(  1) = x,y,z",
+      "      2 SYMM(  4) = x,-y,z",
+  };
+  EXPECT_EQ(Report_Lines(gk), expected);
+
+  // One numeral: the closing brace follows the number directly.
+  Build_Group_k({0.1f, 0.2f, 0.3f}, Group("P 1"), gk);
+  const auto lines = Report_Lines(gk);
+  ASSERT_GT(lines.size(), 8u);
+  EXPECT_EQ(lines[8], " => Numerals of the extended little group operators:  {  1}");
 }
 
 TEST(Group_k, AcentricGroupWhoseOperatorsNeverGiveMinusK) {

@@ -227,6 +227,59 @@ TEST(Magnetic_Data_Reader, BadValuesAndCountsBeyondTheLimitsNameTheLine) {
   EXPECT_NE(Err_Magnetic_Data_Mess.find("at line 74 (group 1)"), std::string::npos) << Err_Magnetic_Data_Mess;
 }
 
+TEST(Magnetic_Data_Reader, CountsOfTheOGBlockNeverExceedTheListsOfEitherDescription) {
+  Temp_Folder t;
+  Kestrane_Guard k(t.Path().string().c_str());
+  // A type-4 group whose OG block lists more operators and, at its one site,
+  // more positions than its BNS block; then the file ends.
+  const std::string group =
+      "1 3 '1.3' P_S1 1 3 3 '1.3.3' P_2s1\n"
+      "4\n"
+      "1 0 0 0 1 0 0 0 2 0 0 0 1\n"
+      "1\n"
+      "1 0 0 0 1 1\n"
+      "0\n"
+      "\n"
+      "1\n"
+      "1 1 \"a\"\n"
+      "0 0 0 1 1 0 0 0 1 0 0 0 1 1 0 0 0 1 0 0 0 1\n"
+      "2\n"
+      "1 0 0 0 1 1 1 0 0 1 2 -1\n"
+      "0\n"
+      "\n"
+      "1\n"
+      "2 2 \"a\"\n"
+      "0 0 0 1 1 0 0 0 1 0 0 0 1 1 0 0 0 1 0 0 0 1\n"
+      "0 0 1 2 1 0 0 0 1 0 0 0 1 -1 0 0 0 -1 0 0 0 -1\n";
+  Write_Database(t.Path(), Point_Operator_Lines() + group);
+  Free_Magnetic_Database();
+  Read_Magnetic_Database();
+  ASSERT_TRUE(Err_Magnetic_Data);
+  EXPECT_NE(Err_Magnetic_Data_Mess.find("(group 2)"), std::string::npos) << Err_Magnetic_Data_Mess;
+  const std::size_t g = G(1);
+  // The data base keeps the counts read last, those of the OG block.
+  ASSERT_EQ(Operator_Count[g], 2);
+  ASSERT_EQ(Wyckoff_Count[g], 1);
+  ASSERT_EQ(Wyckoff_Position_Count[g][0], 2);
+  EXPECT_EQ(OG_Op_Time_Inversion[g][1], -1);
+  EXPECT_EQ(OG_Wyckoff_Translation[g][0][1], (Int_Vector_3{0, 0, 1}));
+  // Every list, BNS and OG alike, holds as many entries as its count.
+  EXPECT_EQ(BNS_Op_Point[g].size(), 2u);
+  EXPECT_EQ(OG_Op_Point[g].size(), 2u);
+  EXPECT_EQ(BNS_Op_Translation[g].size(), 2u);
+  EXPECT_EQ(BNS_Op_Denominator[g].size(), 2u);
+  EXPECT_EQ(BNS_Op_Time_Inversion[g].size(), 2u);
+  EXPECT_EQ(BNS_Op_Point[g][0], 1);
+  for (const auto* positions : {&BNS_Wyckoff_Translation[g], &OG_Wyckoff_Translation[g]}) {
+    ASSERT_EQ(positions->size(), 1u);
+    EXPECT_EQ(positions->front().size(), 2u);
+  }
+  EXPECT_EQ(BNS_Wyckoff_Matrix[g][0].size(), 2u);
+  EXPECT_EQ(BNS_Wyckoff_Mag_Matrix[g][0].size(), 2u);
+  EXPECT_EQ(BNS_Wyckoff_Denominator[g][0].size(), 2u);
+  EXPECT_EQ(BNS_Wyckoff_Matrix[g][0][0], (Int_Matrix_3x3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}));
+}
+
 TEST_F(Magnetic_Database, CountsAndLimitsOfTheWholeTable) {
   std::map<int32_t, int> types;
   for (int32_t g = 1; g <= Magnetic_Group_Count; ++g) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -279,4 +280,15 @@ TEST(AxialDivergence, SetUpCacheIsPerThread) {
   tb.join();
   EXPECT_TRUE(ok_a);
   EXPECT_TRUE(ok_b);
+}
+
+TEST(AxialDivergence, NonFinitePeakPositionGivesNoNumber) {
+  // The width that chooses the quadrature order is not a number here; the
+  // largest order is taken and the profile comes out as NaN, not as a crash.
+  const float nan = std::nanf("");
+  const Profile_Result r = Asym(0.3f, 0.1f, 0.03f, 0.02f, 20.0f, nan);
+  EXPECT_TRUE(std::isnan(r.p));
+  std::vector<float> tth = {19.9f, 20.0f}, prof(2, 1.0f);
+  Asym_Axial_Divergence_Alt(2, tth, prof, std::numeric_limits<float>::infinity(), 0.3f, 0.1f, 0.03f, 0.02f);
+  EXPECT_FALSE(prof[0] > 0.0f);
 }

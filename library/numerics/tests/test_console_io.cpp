@@ -19,6 +19,8 @@ namespace {
 using test::With_Stdin;
 const auto& Capture = test::Capture_Stdout;
 
+std::filesystem::path Scratch_File(const std::string& stem) { return test::Scratch_Path(stem + ".txt"); }
+
 std::string Read_File(const std::filesystem::path& p) {
   std::ifstream in(p);
   std::stringstream s;
@@ -44,7 +46,7 @@ TEST(ConsoleIo, InfoAndPrint) {
 }
 
 TEST(ConsoleIo, InfoMessageOnListingUnit) {
-  const auto path = std::filesystem::current_path() / "orvl_console_info.txt";
+  const auto path = Scratch_File("orvl_console_info");
   const int u = Find_Free_Unit_Number();
   ASSERT_EQ(Open_Unit(u, path.string(), Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
   const std::string out = Capture([&] { Info_Message("to file", u); });
@@ -85,7 +87,7 @@ TEST(ConsoleIo, WaitConsumesExactlyOneLine) {
 
 TEST(ConsoleIoDeathTest, FatalReportStopsWithNonZeroStatus) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const auto path = std::filesystem::current_path() / "orvl_console_fatal.txt";
+  const auto path = Scratch_File("orvl_console_fatal");
   EXPECT_EXIT(
       {
         std::freopen("/dev/null", "r", stdin);
@@ -102,7 +104,7 @@ TEST(ConsoleIoDeathTest, FatalReportStopsWithNonZeroStatus) {
 TEST(ConsoleIoDeathTest, FatalReportAsksForEnterOnScreen) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // The death-test child writes its standard output to a file we read back.
-  const auto path = std::filesystem::current_path() / "orvl_console_screen.txt";
+  const auto path = Scratch_File("orvl_console_screen");
   EXPECT_EXIT(
       {
         std::freopen("/dev/null", "r", stdin);

@@ -262,6 +262,17 @@ TEST(Fft, MultiDimRejectsBadArguments) {
   EXPECT_EQ(x, x0);
   Fft_Mixed_Radix(x, 12, 5, 3, false, status);
   EXPECT_EQ(status, Fft_Bad_Dimensions);
+  // Dimensions whose product wraps round 64 bits (2^64 = 0) describe no array of 12 values.
+  const int32_t huge[4] = {65536, 65536, 65536, 65536};
+  status = 0;
+  Fft_Multi_Dim(x, huge, std::nullopt, false, status);
+  EXPECT_EQ(status, Fft_Bad_Dimensions);
+  EXPECT_EQ(x, x0);
+  // A zero dimension: an empty array, nothing to do.
+  const int32_t empty[3] = {3, 0, 4};
+  Fft_Multi_Dim(x, empty, std::nullopt, false, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(x, x0);
 }
 
 TEST(FftDeathTest, MultiDimWithoutStatusStopsOnBadArguments) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <set>
 #include <vector>
@@ -428,4 +429,47 @@ TEST(Geometry3D, TwoByThreeWithNonUnitCoefficients) {
     EXPECT_NEAR(2 * x + z, 1.0f, 1e-5f);
     EXPECT_NEAR(x + y, 3.0f, 1e-5f);
   }
+}
+
+TEST(Geometry3D, IntegerProductsWrapInsteadOfOverflowing) {
+  // 2^16 * 2^16 * 2 = 2^33 wraps round 32 bits to 0; 46341^2 to -2147479015.
+  EXPECT_EQ(Determ_3x3I({{{65536, 0, 0}, {0, 65536, 0}, {0, 0, 2}}}), 0);
+  EXPECT_EQ(Outer_ProductI({46341, 0, 0}, {46341, 0, 0})[0][0], -2147479015);
+  EXPECT_EQ(Cross_ProductI({0, 46341, 0}, {0, 0, 46341})[0], -2147479015);
+  EXPECT_EQ(Triple_ProductI({1, 0, 0}, {0, 46341, 0}, {0, 0, 46341}), -2147479015);
+  EXPECT_EQ(Cross_MatrixI({std::numeric_limits<int32_t>::min(), 0, 0})[2][1], std::numeric_limits<int32_t>::min());
+}
+
+TEST(Geometry3D, TwoByTwoDeterminantBeyondFourBytes) {
+  // det = 2^32: not singular, although it is 0 modulo 2^32.
+  std::array<float, 2> x0, xp;
+  std::array<int32_t, 2> ts;
+  Solve_System_2x2({{{65536, 1}, {0, 65536}}}, {65536.0f, 65536.0f}, x0, xp, ts);
+  EXPECT_FALSE(Geometry_Error);
+  EXPECT_EQ(ts, (std::array<int32_t, 2>{0, 0}));
+  EXPECT_NEAR(x0[1], 1.0f, 1e-6f);
+  EXPECT_NEAR(x0[0], 65535.0f / 65536.0f, 1e-6f);
+}
+
+TEST(Geometry3D, PlaneWithoutUncertainties) {
+  // Zero uncertainties give no weights (1/0): the points are weighted equally
+  // and the plane is still found, with zero uncertainties of its coefficients.
+  std::vector<Real_Vector_3> pts;
+  for (float u : {-1.0f, 0.0f, 1.5f})
+    for (float v : {-1.0f, 2.0f}) pts.push_back({u, 0.6f * 2.0f + 0.8f * v, 0.8f * 2.0f - 0.6f * v});
+  std::array<float, 4> plane, splane;
+  Get_Plane_From_Points(6, pts, std::vector<Real_Vector_3>(6, {0, 0, 0}), plane, &splane);
+  EXPECT_FALSE(Geometry_Error);
+  const float sign = plane[2] > 0 ? 1.0f : -1.0f;
+  EXPECT_NEAR(sign * plane[1], 0.6f, 1e-5f);
+  EXPECT_NEAR(sign * plane[2], 0.8f, 1e-5f);
+  EXPECT_NEAR(sign * plane[3], -2.0f, 1e-5f);
+  EXPECT_EQ(splane, (std::array<float, 4>{0, 0, 0, 0}));
+  // One point without uncertainties among others: weighted as the most precise one.
+  std::vector<Real_Vector_3> s(6, {0.1f, 0.1f, 0.1f});
+  s[2] = {0, 0, 0};
+  Get_Plane_From_Points(6, pts, s, plane, &splane);
+  EXPECT_FALSE(Geometry_Error);
+  EXPECT_NEAR(std::abs(plane[3]), 2.0f, 1e-5f);
+  for (float v : splane) EXPECT_TRUE(std::isfinite(v));
 }

@@ -313,3 +313,30 @@ TEST(PeakFunctions, LorentzianSwitchIsPerThread) {
   EXPECT_FALSE(seen_in_thread);
   EXPECT_TRUE(Lorentzian_Component);
 }
+
+TEST(PeakFunctions, GenericErfcNamesFollowThePrecisionOfTheArgument) {
+  for (double x : {-2.5, -0.3, 0.0, 0.8, 4.0}) {
+    EXPECT_EQ(Erfc_Approx(x), Erfc_Approx_dp(x));
+    EXPECT_EQ(Erfc_Deriv(x), Erfc_Deriv_dp(x));
+    const auto xf = static_cast<float>(x);
+    EXPECT_EQ(Erfc_Approx(xf), Erfc_Approx_sp(xf));
+    EXPECT_EQ(Erfc_Deriv(xf), Erfc_Deriv_sp(xf));
+  }
+}
+
+TEST(PeakFunctions, HugeExponentsEndQuickly) {
+  // u = alpha (alpha sigma^2 + 2x)/2 of order 1e14-1e15 would be split into some
+  // 1e12 factors; erfc(y) is 0 there, and once the product is 0 no further
+  // factor can change it.
+  for (bool lorentz : {false, true}) {
+    Lorentz_Switch sw(lorentz);
+    float v = -1.0f;
+    Deriv_TOF_Type d;
+    Prof_BackToBack_Gauss(5.0e7f, 1.0e7f, 0.05f, 2.0f, v, d);
+    EXPECT_EQ(v, 0.0f);
+    Prof_BackToBack_PVoigt(5.0e7f, 1.0e7f, 0.05f, 2.0f, 0.5f, v, d);
+    EXPECT_FALSE(std::isnan(d.Beta));
+    Prof_BackToBack_Moderator(-5.0e7f, 1.0f, 1.0e7f, 0.05f, 2.0f, 0.5f, 30.0f, 1.0f, v, d);
+    EXPECT_FALSE(std::isnan(d.Dt));
+  }
+}

@@ -29,7 +29,7 @@ const std::string Stamp_Layout = "#   Date: 99/99/9999  Time: 99:99:99.999";
 }  // namespace
 
 TEST(SystemUtilities, DirectoryExists) {
-  const auto dir = std::filesystem::current_path() / "orvl_dir_test";
+  const auto dir = test::Scratch_Path("orvl_dir");
   std::filesystem::create_directories(dir);
   const std::string d = dir.string();
   EXPECT_TRUE(Directory_Exists(d));

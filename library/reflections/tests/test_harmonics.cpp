@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -293,6 +294,13 @@ TEST(Harmonics, BesselStartingOrders) {
   // Tiny arguments stay finite.
   Spher_Bessel_J(10, 1e-25, nm, sj, dj);
   for (int k = 0; k <= nm; ++k) EXPECT_TRUE(std::isfinite(sj[k]) && std::isfinite(dj[k])) << k;
+  // A non-finite argument has no values: every order is NaN, at once.
+  for (double x : {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+    Spher_Bessel_J(20, x, nm, sj, dj);
+    EXPECT_EQ(nm, 20);
+    for (int k = 0; k <= 20; ++k) EXPECT_TRUE(std::isnan(sj[k]) && std::isnan(dj[k])) << k;
+    EXPECT_GT(Bessel_Start_Order(x, 200), 0);
+  }
 }
 
 double Numerical_Slater(int n, int l, double z, double s) {

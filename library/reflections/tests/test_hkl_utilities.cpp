@@ -290,6 +290,39 @@ TEST(HklUtilities, MultiplicityInMonoclinicGroups) {
   EXPECT_EQ(n, 2);
 }
 
+TEST(HklUtilities, EquivalentListClearsOnlyItsOwnEntries) {
+  // The first 2 n_r entries are cleared and filled; the caller's entries beyond them stay.
+  const Space_Group_Type p2 = Group("P 1 2 1");
+  std::vector<Hkl_Vector> list(6, Hkl_Vector{9, 9, 9});
+  int32_t n = 0;
+  Hkl_Equiv_List({1, 0, 1}, p2, true, n, list);
+  EXPECT_EQ(n, 2);
+  ASSERT_EQ(list.size(), 6u);
+  EXPECT_EQ(list[0], (Hkl_Vector{1, 0, 1}));
+  EXPECT_EQ(list[1], (Hkl_Vector{-1, 0, -1}));
+  EXPECT_EQ(list[2], (Hkl_Vector{0, 0, 0}));
+  EXPECT_EQ(list[3], (Hkl_Vector{0, 0, 0}));
+  EXPECT_EQ(list[4], (Hkl_Vector{9, 9, 9}));
+  EXPECT_EQ(list[5], (Hkl_Vector{9, 9, 9}));
+  std::vector<Hkl_Vector> empty;
+  Hkl_Equiv_List({1, 2, 3}, p2, false, n, empty);  // too short: grown to 2 n_r
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(empty.size(), 4u);
+}
+
+TEST(HklUtilities, HugeIndicesGiveDefinedResults) {
+  // Products and negations of indices near the 32-bit limits wrap instead of overflowing.
+  const Space_Group_Type p6 = Group("P 6");
+  const Hkl_Vector big{INT32_MAX, -INT32_MAX, INT32_MIN};
+  for (std::size_t i = 0; i < p6.Sym_Ops.size(); ++i) (void)Hkl_Times_Rot(big, p6.Sym_Ops[i].Rotation);
+  (void)Hkl_To_Asu(big, p6);
+  (void)Hkl_Multiplicity(big, p6, true);
+  EXPECT_EQ(Hkl_Times_Rot({3, -2, 5}, p6.Sym_Ops[1].Rotation),
+            (Hkl_Vector{3 * p6.Sym_Ops[1].Rotation[0][0] - 2 * p6.Sym_Ops[1].Rotation[1][0] + 5 * p6.Sym_Ops[1].Rotation[2][0],
+                        3 * p6.Sym_Ops[1].Rotation[0][1] - 2 * p6.Sym_Ops[1].Rotation[1][1] + 5 * p6.Sym_Ops[1].Rotation[2][1],
+                        3 * p6.Sym_Ops[1].Rotation[0][2] - 2 * p6.Sym_Ops[1].Rotation[1][2] + 5 * p6.Sym_Ops[1].Rotation[2][2]}));
+}
+
 TEST(HklUtilities, EquivalenceAndCentring) {
   const Space_Group_Type p2 = Group("P 1 2 1");
   EXPECT_TRUE(Hkl_Equiv({1, 2, 3}, {-1, 2, -3}, p2));
@@ -388,6 +421,20 @@ TEST(HklUtilities, AsymmetricUnitClassTests) {
   EXPECT_EQ(Asu_Hkl_Cubic({2, 1, 1}, "m-3"), (Hkl_Vector{2, 1, 1}));
   EXPECT_EQ(Asu_Hkl_Cubic({2, 1, 1}, "m-3m"), (Hkl_Vector{2, 1, 1}));
   EXPECT_EQ(Friedel_Sign({0, -1, 2}, {1, 2, 3}), (Hkl_Vector{0, 1, -2}));
+  EXPECT_EQ(Asu_Hkl_Monoclinic({-1, 1, 1}, ""), Asu_Hkl_Monoclinic({-1, 1, 1}, "b"));
+  // The class text is compared blank-padded: trailing blanks are ignored, other
+  // trailing characters are not.
+  using Test = Hkl_Vector (*)(const Hkl_Vector&, std::string_view);
+  const struct {
+    Test test;
+    const char* laue;
+    Hkl_Vector h;
+    bool accepted;
+  } padded[] = {{Asu_Hkl_Tetragonal, " 4/mmm   ", {2, 1, 0}, true}, {Asu_Hkl_Tetragonal, "4/mmmx", {2, 1, 0}, false},
+                {Asu_Hkl_Cubic, "m-3mm", {2, 1, 1}, false},         {Asu_Hkl_Trigonal, "-31m ", {2, 0, 1}, true},
+                {Asu_Hkl_Trigonal, "-31mm", {2, 0, 1}, false},      {Asu_Hkl_Hexagonal, "6/MMM", {2, 1, 1}, true}};
+  for (const auto& c : padded)
+    EXPECT_EQ(c.test(c.h, c.laue), (c.accepted ? c.h : Hkl_Vector{0, 0, 0})) << "[" << c.laue << "]";
 }
 
 TEST(HklUtilities, EveryReflectionHasARepresentative) {
@@ -629,6 +676,18 @@ TEST(HklUtilities, BoxGenerators) {
   std::vector<Hkl_Refl_Short_Type> small(5);
   Gen_Hkl_Arrays_Box(cell, g, 0.0f, 0.26f, n, small);
   EXPECT_EQ(n, 5);
+  // A box far larger than the sphere gives the sphere's reflections, in the same order,
+  // without scanning the whole box.
+  std::vector<Hkl_Refl_Short_Type> sphere(100), huge(100);
+  int32_t n_sphere = 0, n_huge = 0;
+  Gen_Hkl_Arrays_Box(cell, g, 0.0f, 0.26f, n_sphere, sphere);
+  Gen_Hkl_Arrays_Box(cell, g, 0.0f, 0.26f, n_huge, huge, std::nullopt,
+                     Hkl_Limits{{{INT32_MIN, INT32_MAX}, {INT32_MIN, INT32_MAX}, {INT32_MIN, INT32_MAX}}});
+  ASSERT_EQ(n_huge, n_sphere);
+  for (int32_t k = 0; k < n_sphere; ++k) EXPECT_EQ(huge[static_cast<std::size_t>(k)].H, sphere[static_cast<std::size_t>(k)].H);
+  Gen_Hkl_List_Box(cell, g, 0.0f, 0.26f, n, list, Hkl_Loop_Order{1, 2, 3},
+                   Hkl_Limits{{{-1000000000, 1000000000}, {0, 1000000000}, {0, 1000000000}}});
+  EXPECT_EQ(n, 4 + 5 + 2 + 4);  // the members of {100}, {110}, {111}, {200} with k, l >= 0
   const Space_Group_Type i = Group("I m -3 m");
   Gen_Hkl_Arrays_Box(cell, i, 0.0f, 0.26f, n, r, Hkl_Loop_Order{7, 7, 7});  // bad nesting: default
   EXPECT_EQ(n, 12 + 6);
@@ -966,14 +1025,19 @@ TEST(HklUtilities, AsymmetricUnitText) {
 TEST(HklUtilities, StructureFactorListing) {
   Hkl_List_Type empty;
   const auto e = Unit_Output([&](int u) { Write_Hkl_SF_List(empty, u); });
-  ASSERT_EQ(e.size(), 11u);
-  EXPECT_EQ(e[0], "    LIST OF REFLECTIONS AND STRUCTURE FACTORS(X-RAYS)");
-  EXPECT_EQ(e[1], "    " + std::string(49, '='));
-  EXPECT_EQ(e[3], "   H   K   L   Mult  SinTh/Lda    |Fobs|      SFobs        |Fc|       Delta");
-  EXPECT_EQ(e[7], " => Number of Reflections:      0");
-  EXPECT_EQ(e[8], " => H_max: ****    K_max: ****    L_max: ****");
-  EXPECT_EQ(e[9], " => H_min: ****    K_min: ****    L_min: ****");
-  EXPECT_EQ(e[10], " ");
+  const std::vector<std::string> expected_empty = {
+      "    LIST OF REFLECTIONS AND STRUCTURE FACTORS(X-RAYS)",
+      "    " + std::string(49, '='),
+      "",
+      "   H   K   L   Mult  SinTh/Lda    |Fobs|      SFobs        |Fc|       Delta",
+      "",
+      " ",
+      " ",
+      " => Number of Reflections:      0",
+      " => H_max: ****    K_max: ****    L_max: ****",
+      " => H_min: ****    K_min: ****    L_min: ****",
+      " "};
+  EXPECT_EQ(e, expected_empty);
 
   Hkl_List_Type list;
   Init_Hkl_List(list, 2);

@@ -126,6 +126,16 @@ TEST_F(Rational, ArithmeticResultsAreReduced) {
   EXPECT_FALSE(Rational_Error);
 }
 
+TEST_F(Rational, DivisionByAnIntegerKeepsAZeroDenominator) {
+  // Only a zero divisor gives 0/1; n/0 divided by a non-zero integer stays n/0, reduced.
+  EXPECT_TRUE(Is(Rational_Divide_Int(Q(1, 0), 2), 1, 0));
+  EXPECT_TRUE(Is(Rational_Divide_Int(Q(-3, 0), -5), 1, 0));
+  EXPECT_TRUE(Is(Rational_Divide_Int(Q(0, 0), 2), 0, 0));
+  EXPECT_TRUE(Is(Rational_Divide_Int(Q(1, 0), 0), 0, 1));
+  EXPECT_TRUE(Is(Rational_Divide_Int(Q(3, 4), -6), -1, 8));
+  EXPECT_FALSE(Rational_Error);
+}
+
 TEST_F(Rational, AbsKeepsTheDenominatorNegateReduces) {
   EXPECT_TRUE(Is(Rational_Abs(Q(1, -2)), -1, -2));
   EXPECT_TRUE(Is(Rational_Abs(Q(-2, 4)), 2, 4));

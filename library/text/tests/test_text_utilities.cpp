@@ -202,6 +202,18 @@ TEST(Text_Basics, ReplaceSubstringByPiecesWhenTheNewTextHoldsTheOld) {
   EXPECT_EQ(big.substr(0, 4), "[a]x");
 }
 
+TEST(Text_Basics, ReplaceSubstringWithoutOccurrenceKeepsALongText) {
+  std::string warning;
+  const std::string original = std::string(1500, 'a') + "b";
+  std::string t = original;
+  Replace_Substring(t, "x", "[x]", warning);
+  EXPECT_EQ(t, original);
+  EXPECT_EQ(warning, "");
+  t = original;
+  Replace_Substring(t, "  ", "   ", warning);  // an all-blank old text occurs nowhere
+  EXPECT_EQ(t, original);
+}
+
 TEST(Text_Basics, ReplaceSubstringEndsWhenAReplacementGivesTheSameText) {
   std::string warning;
   std::string t = "a b    ";
@@ -633,6 +645,28 @@ TEST(FindFMT, ErrorCodesOfFields) {
   }
 }
 
+TEST(FindFMT, ALineWithoutCharactersFailsOnItsFirstField) {
+  // A numeric field with nothing left: error 8 without messages.
+  for (const char* templ : {"I", "FI", "IFF3"}) {
+    FindFMT_Reset();
+    std::string line, format;
+    FindFMT(0, line, templ, format);
+    EXPECT_EQ(FindFMT_Error_Code, 8) << templ;
+    EXPECT_EQ(FindFMT_Message_Count, 0) << templ;
+    EXPECT_EQ(format, "()") << templ;
+  }
+  // A text field without characters: error 8 with the messages.
+  FindFMT_Reset();
+  std::string line = "   ", format;
+  FindFMT(0, line, "3I", format);
+  EXPECT_EQ(FindFMT_Error_Code, 8);
+  ASSERT_EQ(FindFMT_Message_Count, 4);
+  EXPECT_EQ(FindFMT_Messages[0], Line(" FindFMT: 0 character in current field !"));
+  EXPECT_EQ(FindFMT_Messages[1], Line(" ' '"));
+  EXPECT_EQ(FindFMT_Messages[3], Line(" => Please check your input file at line:      1 !"));
+  EXPECT_EQ(format, "()");
+}
+
 TEST(FindFMT, MessagesPointAtTheFault) {
   FindFMT_Reset(10);
   std::string line = "1.5", format;
@@ -683,6 +717,11 @@ TEST(FindFMT, BuildMessagesOfEveryKind) {
   EXPECT_EQ(FindFMT_Messages[0], Line(" FMT decode error number:15"));
   EXPECT_EQ(FindFMT_Messages[1], Line(" " + std::string(131, 'q')));
   EXPECT_EQ(FindFMT_Messages[2], Line(" ----^"));
+
+  // A column far beyond the line still gives a pointer line of the message length.
+  FindFMT_Error_Code = 7;
+  Build_FindFMT_Messages("abc", std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(FindFMT_Messages[2], " " + std::string(131, '-'));
   FindFMT_Error_Code = 0;
 }
 
@@ -893,6 +932,24 @@ TEST(Fraction_Texts, OneAndTwoDigits) {
     c.writer(c.value, t);
     EXPECT_EQ(t, c.text) << c.value << (c.writer == one ? " one digit" : " two digits");
   }
+}
+
+TEST(Fraction_Texts, NonFiniteValuesAreNoFractions) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  std::string t;
+  Fraction_Text_OneDigit(nan, t);
+  EXPECT_EQ(t, "NaN");
+  Fraction_Text_OneDigit(inf, t);
+  EXPECT_EQ(t, "+Inf");
+  Fraction_Text_OneDigit(-inf, t);
+  EXPECT_EQ(t, "-Inf");
+  Fraction_Text_TwoDigit(nan, t);
+  EXPECT_EQ(t, "NaN");
+  Fraction_Text_TwoDigit(inf, t);
+  EXPECT_EQ(t, "+Infinity");
+  Fraction_Vector_Text_TwoDigit({nan, 0.5f, 1.0f}, t);
+  EXPECT_EQ(t, "(NaN,1/2,1)");
 }
 
 TEST(Fraction_Texts, FollowTheMathsTolerance) {
