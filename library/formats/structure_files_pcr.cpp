@@ -149,7 +149,8 @@ int32_t Number_Of_Atoms(const std::vector<std::string>& lines, int32_t first, in
   if (nat == 0) return 0;
   const int32_t at = Find_Line(lines, nat + 1, last, Is_Data);
   if (at == 0) return 0;
-  const Numbers r = Numbers_Of(Strip_Text(Line_Of(lines, at).substr(0, 5)));
+  // The count stands in the first five characters of the left-adjusted line.
+  const Numbers r = Numbers_Of(Strip_Text(Line_Of(lines, at)).substr(0, 5));
   return r.n >= 1 ? r.i[0] : 0;
 }
 

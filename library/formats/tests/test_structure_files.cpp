@@ -1285,6 +1285,29 @@ TEST(ReadPCRPhase, Failures) {
   EXPECT_EQ(atoms.Atom_Count, 2);
 }
 
+TEST(ReadPCRPhase, TheAtomCountIsReadFromTheLeftAdjustedLine) {
+  // The first five characters after the leading blanks hold the count, however far
+  // the line is indented; numbers beyond them are not the count.
+  const std::vector<std::pair<std::string, int32_t>> cases = {
+      {"   2   0   0 0.0 0.0 1.0", 2},
+      {"        2   0   0 0.0", 2},
+      {"2", 2},
+      {"      1   0   0", 1},
+      {"     12345 9", 2},  // 12345 atoms cannot be in the window: only the two found are kept
+  };
+  for (const auto& [text, expected] : cases) {
+    Lines lines = Two_Phase_PCR;
+    lines[9] = text;
+    Cell_Type cell;
+    Space_Group_Type group;
+    Atom_Site_List_Type atoms;
+    Reset_Formats_Error();
+    Read_PCR_Phase(lines, Count(lines), cell, group, atoms);
+    EXPECT_FALSE(Formats_Error) << text;
+    EXPECT_EQ(atoms.Atom_Count, expected) << text;
+  }
+}
+
 TEST(ReadPCRPhase, AWindowThatEndsEarlyKeepsOnlyTheAtomsFound) {
   Lines lines = Two_Phase_PCR;
   lines[26] = "   3   0   0";
@@ -1551,6 +1574,66 @@ TEST(WriteQKD, LayoutAndRoundTrip) {
   EXPECT_FLOAT_EQ(atoms.Atoms[2].Biso, 0.5f);
 }
 
+TEST(WriteQKD, AtomAndMoleculeLinesColumnByColumn) {
+  auto field = [](const std::string& text, std::size_t width) { return Pad_Text(text, width); };
+  Atom_Site_List_Type atoms;
+  Allocate_Atom_List(1, atoms);
+  Atom_Site_Type& a = atoms.Atoms[0];
+  a.Label = "O1";
+  a.Chem_Symbol = "O";
+  a.Scat_Symbol = "O2-";
+  a.Pos = {0.12345f, -0.25f, 0.5f};
+  a.Pos_Sigma = {0.00012f, 0.0f, 0.0f};
+  a.Biso = 10.5f;
+  a.Occ = 0.5f;
+  a.Moment = 2.5f;
+  a.Charge = -2.0f;
+  a.Info = "oxygen";
+
+  Molecular_Crystal_Type crystal;
+  crystal.N_Mol = 1;
+  crystal.Mol.resize(1);
+  Molecule_Type& m = crystal.Mol[0];
+  Init_Molecule(m, 1);
+  m.Molecule_Name = "water";
+  m.Coordinates_Type = "C";
+  m.Centre = {0.25f, 0.5f, -0.125f};
+  m.Orient_Angles = {10.0f, 20.0f, 30.0f};
+  m.Angle_Convention = "E";
+  m.TLS_Kind = "---";
+  m.Centre_Codes = {1.0f, 0.0f, 0.0f};
+  m.Orient_Codes = {0.0f, 2.0f, 0.0f};
+  m.Atom_Name[0] = "O1";
+  m.Atom_Species[0] = "O";
+  m.Atom_Coords[0] = {0.1f, -1.5f, 12.25f};
+  m.Atom_Biso[0] = 0.5f;
+  m.Atom_Occ[0] = 1.0f;
+
+  Temp_File file("columns.qkd");
+  const int unit = Find_Free_Unit_Number();
+  ASSERT_EQ(Open_Unit(unit, file.Name(), Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
+  Write_QKD_Atoms(atoms, unit);
+  Write_QKD_Atoms_Molecules(crystal, unit);
+  Close_Unit(unit);
+  const Lines lines = file.Read();
+  const Lines expected = {
+      "!      Atom  Type     x/a           y/b           z/c           Biso          Occ           Spin    "
+      "Charge    Info",
+      "Atom      O1  O    " + field(" 0.12345(12)", 14) + field("-0.2500", 14) + field(" 0.50000", 14) +
+          field(" 10.5000", 14) + field(" 0.50000", 14) + "    2.50   -2.00   # " + field("oxygen", 40),
+      "",
+      "MOLEX    1  water  C",
+      "!    Xc         Yc          Zc        Phi        Theta      Chi     TypeAngles TypeThermal",
+      "    0.25000    0.50000   -0.12500   10.00000   20.00000   30.00000      E          ---",
+      "         1         0         0         0         2         0   ! Refinemencodes",
+      "!Atom   Type        XC          YC          ZC    N1  N2  N3      Biso        Occ ",
+      "O1                    O        0.10000    -1.50000    12.25000   0   0   0     0.50000     1.00000",
+  };
+  ASSERT_EQ(lines.size(), expected.size());
+  for (std::size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(lines[k], expected[k]) << "line " << k + 1;
+  EXPECT_EQ(lines[1].size(), 150u);
+}
+
 TEST(WriteQKD, LabelWidthsAndEmptyLists) {
   Atom_Site_List_Type atoms;
   Allocate_Atom_List(2, atoms);
@@ -1638,6 +1721,23 @@ TEST(WriteSHELX, LatticeSymmetryAndAtoms) {
     Readn_Set_Crystal_Structure(file.Name(), cell, group, atoms, "SHX");
     EXPECT_EQ(group.Multiplicity, s.group.Multiplicity) << symbol;
   }
+}
+
+TEST(WriteSHELX, StandardDeviationsAndSymmetryLinesInFull) {
+  Structure s = Test_Structure();
+  s.cell.Cell_Ang_Sig = {0.0f, 0.0125f, 0.0f};
+  Temp_File file("zerr.ins");
+  Write_SHELX_Template(file.Name(), 1, "t", 0.71073f, 4, s.cell, s.group, s.atoms);
+  const Lines lines = file.Read();
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[2], "ZERR   4       0.0003  0.0000  0.0000  0.000  0.013  0.000");
+  // One SYMM line for P 21/c: the second operator in capitals, blank-padded to 50.
+  EXPECT_EQ(lines[4], "SYMM " + Pad_Text(Upper_Case(Trim_Text(s.group.Op_Texts[1])), 50));
+  EXPECT_EQ(lines[4].size(), 55u);
+  EXPECT_EQ(lines[5], "SFAC ");
+  EXPECT_EQ(lines[6], "UNIT ");
+  EXPECT_EQ(lines[7], "TREF ");
+  EXPECT_EQ(lines[8], "HKLF 4");
 }
 
 TEST(WriteSHELX, OriginAwayFromTheCentreAndJobCodes) {
