@@ -424,3 +424,33 @@ TEST_F(Magnetic_Database, ByteStreamCopyRoundTripsEveryValue) {
   EXPECT_NE(Err_Magnetic_Data_Mess.find("magnetic_data.bin"), std::string::npos);
   Free_Magnetic_Database();
 }
+
+TEST(Magnetic_Data_Reader, SlashesAndEmptyValuesKeepWhatTheTablesHeld) {
+  Temp_Folder t;
+  Kestrane_Guard k(t.Path().string().c_str());
+  const std::string first =
+      "1 1 '1.1' P1 1 1 1 '1.1.1' P1\n1\n2\n1 0 0 0 1 1 25 0 0 2 1 -1\n0\n\n1\n1 1 a\n"
+      "0 0 0 1 1 0 0 0 1 0 0 0 1 1 0 0 0 1 0 0 0 1\n";
+  Write_Database(t.Path(), Point_Operator_Lines() + first);
+  Free_Magnetic_Database();
+  Read_Magnetic_Database();
+  ASSERT_TRUE(Err_Magnetic_Data);  // the file ends after the first group
+  // The same group read again: a slash ends a step, and empty values or r*
+  // without a value leave their items as they were.
+  const std::string again =
+      "2 1 /\n1\n2\n1 0 0 0 1 1,, 7, , 2*, -1\n0\n\n1\n1 1 /\n"
+      "0 0 0 1 /\n";
+  Write_Database(t.Path(), Point_Operator_Lines() + again);
+  Read_Magnetic_Database();
+  ASSERT_TRUE(Err_Magnetic_Data);
+  const std::size_t g = G(1);
+  EXPECT_EQ(BNS_Number_Parts[g], (std::array<int32_t, 2>{2, 1}));
+  EXPECT_EQ(BNS_Number_Text[g], Pad_Text("1.1", 12));
+  EXPECT_EQ(OG_Symbol[g], Pad_Text("P1", 14));
+  EXPECT_EQ(BNS_Op_Point[g][1], 25);
+  EXPECT_EQ(BNS_Op_Translation[g][1], (Int_Vector_3{7, 0, 2}));
+  EXPECT_EQ(BNS_Op_Denominator[g][1], 1);
+  EXPECT_EQ(BNS_Op_Time_Inversion[g][1], -1);
+  EXPECT_EQ(Wyckoff_Letter[g][0], "a");
+  EXPECT_EQ(BNS_Wyckoff_Matrix[g][0][0], (Int_Matrix_3x3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}));
+}

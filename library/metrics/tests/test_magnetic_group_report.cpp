@@ -207,3 +207,40 @@ TEST_F(Magnetic_Report, LabelledAndUnformattedListings) {
   EXPECT_EQ(at, b.size());
   EXPECT_EQ(sizes, (std::vector<int32_t>{4, 4, 34, 34, 4, 30, 4, 30, 30, 30, 4, 9, 35}));
 }
+
+TEST_F(Magnetic_Report, TypeFourInANonStandardSetting) {
+  // P_S1 (BNS 1.3): c doubled, origin moved; the chosen description alone is
+  // listed, headed by its non-standard heading and the setting text.
+  const Matrix doubled{{{1, 0, 0}, {0, 1, 0}, {0, 0, 2}}};
+  const std::array<float, 3> origin{0, 0.25f, 0.5f};
+  const std::vector<std::string> head{" ", "", " Group Ordering Number (BNS):    3", "         Magnetic Group type:    4",
+                                      "      Magnetic Group Symbols: " + Pad_Text("BNS:1.3          P_S1", 34) +
+                                          Pad_Text(" OG:1.3.3        P_2s1", 34)};
+  const auto with = [&](std::vector<std::string> lines) {
+    std::vector<std::string> all = head;
+    all.insert(all.end(), lines.begin(), lines.end());
+    return all;
+  };
+  const std::string setting = "   The operators are transformed from the standard setting to: (a,b,2c; 0,1/4,1/2)";
+  EXPECT_EQ(Listing([&](int u) { write_magnetic_data(3, u, doubled, origin, true, std::string("BNS")); }),
+            with({"", "   " + std::string(59, '-') + " ", "   Belov-Neronova-Smirnova Description in non-standard setting ",
+                  "   " + std::string(59, '-') + " ", "", setting, "  ", "  Number of BNS Wyckoff positions:   1", "  ",
+                  "   Wyckoff site #  1:    2   2a", "   #  1: (x,y,z;u,v,w)", "   #  2: (x,y,z+1/4;-u,-v,-w)", "  "}));
+  // OG positions as 35-character items, their constant parts as transformed.
+  EXPECT_EQ(Listing([&](int u) { write_magnetic_data(3, u, doubled, origin, true, std::string("OG")); }),
+            with({"", "   " + std::string(57, '-') + " ", "   Opechowski-Guccione Description in a non-standard setting ",
+                  "   " + std::string(57, '-') + " ", "", setting, "  ", "  Number of OG Wyckoff positions:   1", "  ",
+                  "   Wyckoff site #  1:    2   2a", "   #  1: " + Pad_Text("", 22) + "(x,y,z;u,v,w)",
+                  "   #  2: " + Pad_Text("", 15) + "(x,y,z+1/2;-u,-v,-w)", "  "}));
+  // Any other description: the four opening items and the closing blank line.
+  EXPECT_EQ(Listing([&](int u) { write_magnetic_data(3, u, doubled, origin, true, std::string("XYZ")); }),
+            with({"  "}));
+  // The inverse sense: t' = P^t t doubles the z part of the constant parts,
+  // (0,0,1/2) of the BNS position becomes (0,0,1), reduced into [0,1); the
+  // OG position (0,0,1) becomes (0,0,2), not reduced.
+  const auto bns = Listing([&](int u) { write_magnetic_data(3, u, doubled, std::array<float, 3>{0, 0, 0}, false); });
+  EXPECT_EQ(Count(bns, "   #  2: (x,y,z;-u,-v,-w)"), 1u);
+  const auto og = Listing(
+      [&](int u) { write_magnetic_data(3, u, doubled, std::array<float, 3>{0, 0, 0}, false, std::string("OG")); });
+  EXPECT_EQ(Count(og, "   #  2: " + Pad_Text("", 17) + "(x,y,z+2;-u,-v,-w)"), 1u);
+}
