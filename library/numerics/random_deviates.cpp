@@ -131,7 +131,8 @@ float Random_Exponential() { return -std::log(Uniform_Positive()); }
 
 float Random_Gamma(float s, bool first) {
   Init_Random_Error();
-  if (s <= 0.0f) {
+  // Written as "not above 0" so that a shape that is not a number is refused too.
+  if (!(s > 0.0f)) {
     Set_Random_Error("Shape Parameter Value Must Be Positive");
     return 0.0f;
   }
@@ -142,7 +143,7 @@ float Random_Gamma(float s, bool first) {
 
 float Random_Gamma_Large_Shape(float s, bool first) {
   Init_Random_Error();
-  if (s <= 1.0f) {
+  if (!(s > 1.0f)) {
     Set_Random_Error("Impermissible Shape Parameter Value");
     return 0.0f;
   }
@@ -169,7 +170,7 @@ float Random_Gamma_Large_Shape(float s, bool first) {
 
 float Random_Gamma_Small_Shape(float s, bool first) {
   Init_Random_Error();
-  if (s <= 0.0f || s >= 1.0f) {
+  if (!(s > 0.0f && s < 1.0f)) {
     Set_Random_Error("Shape Parameter Value Outside Permitted Range");
     return 0.0f;
   }
@@ -214,7 +215,7 @@ float Random_Chi_Square(int32_t ndf, bool first) {
 
 float Random_Beta(float aa, float bb, bool first) {
   Init_Random_Error();
-  if (aa <= 0.0f || bb <= 0.0f) {
+  if (!(aa > 0.0f && bb > 0.0f)) {
     Set_Random_Error("Impermissible Shape Parameter Value(s)");
     return 0.0f;
   }
@@ -298,7 +299,9 @@ float Random_Weibull(float a) { return std::pow(-std::log(Uniform_Positive()), 1
 
 float Random_Inverse_Gaussian(float h, float b, bool first) {
   Init_Random_Error();
-  if (h < 0.0f || b <= 0.0f) {
+  // Parameters that are not numbers, or an infinite b, leave the set-up values
+  // undefined and the rejection loop without an accepted draw for ever.
+  if (!(h >= 0.0f && b > 0.0f) || std::isinf(b)) {
     Set_Random_Error("Impermissible Distribution Parameter Values");
     return 0.0f;
   }

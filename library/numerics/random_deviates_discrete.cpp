@@ -285,7 +285,8 @@ int32_t Random_Binomial_BTPE(int32_t n, float pp, bool first) {
 
 int32_t Random_Negative_Binomial(float sk, float p) {
   Init_Random_Error();
-  if (sk <= 0.0f || p <= 0.0f || p >= 1.0f) {
+  // Written so that parameters that are not numbers are refused too.
+  if (!(sk > 0.0f && p > 0.0f && p < 1.0f)) {
     Set_Random_Error("impermissible distribution parameter values");
     return 0;
   }

@@ -402,3 +402,43 @@ TEST(RandomDeviates, Permutation) {
   const double e = trials / double(n), sd = std::sqrt(trials * (1.0 / n) * (1 - 1.0 / n));
   for (int c : where) EXPECT_NEAR(c, e, 6 * sd);
 }
+
+// Parameters that are not numbers (or an infinite scale) are refused with the
+// routine's own message instead of a deviate that is not a number, an endless
+// rejection loop or an undefined conversion.
+TEST(RandomDeviates, ParametersThatAreNotNumbersAreRefused) {
+  Seed(21);
+  const float nan = std::nanf(""), inf = INFINITY;
+  struct Case {
+    const char* what;
+    std::function<double()> draw;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"gamma", [&] { return Random_Gamma(nan, true); }, "Shape Parameter Value Must Be Positive"},
+      {"gamma large", [&] { return Random_Gamma_Large_Shape(nan, true); }, "Impermissible Shape Parameter Value"},
+      {"gamma small", [&] { return Random_Gamma_Small_Shape(nan, true); },
+       "Shape Parameter Value Outside Permitted Range"},
+      {"beta a", [&] { return Random_Beta(nan, 2.0f, true); }, "Impermissible Shape Parameter Value(s)"},
+      {"beta b", [&] { return Random_Beta(2.0f, nan, true); }, "Impermissible Shape Parameter Value(s)"},
+      {"inverse gaussian h", [&] { return Random_Inverse_Gaussian(nan, 1.0f, true); },
+       "Impermissible Distribution Parameter Values"},
+      {"inverse gaussian b", [&] { return Random_Inverse_Gaussian(1.0f, nan, true); },
+       "Impermissible Distribution Parameter Values"},
+      {"inverse gaussian infinite b", [&] { return Random_Inverse_Gaussian(1.0f, inf, true); },
+       "Impermissible Distribution Parameter Values"},
+      {"negative binomial sk", [&] { return Random_Negative_Binomial(nan, 0.8f); },
+       "impermissible distribution parameter values"},
+      {"negative binomial p", [&] { return Random_Negative_Binomial(2.0f, nan); },
+       "impermissible distribution parameter values"},
+  };
+  for (const Case& c : cases) {
+    Init_Random_Error();
+    EXPECT_EQ(c.draw(), 0.0) << c.what;
+    EXPECT_TRUE(Random_Error) << c.what;
+    EXPECT_EQ(Message(), c.message) << c.what;
+  }
+  // A valid call after a refused one draws normally and clears the state.
+  EXPECT_GT(Random_Inverse_Gaussian(1.0f, 1.0f, true), 0.0f);
+  EXPECT_FALSE(Random_Error);
+}
