@@ -311,8 +311,13 @@ void Write_Symmetry_Code(int32_t number, const Real_Vector_3& translation, std::
   code.clear();
   if (number < 1) return;
   code = "_" + Strip_Text(Fortran_Write("(i3)", number));
+  // Digits in double precision: a component beyond the integer range (or not a number)
+  // is no digit and prints as "*", like any other component outside -5..4.
   std::array<int32_t, 3> d{};
-  for (int k = 0; k < 3; ++k) d[k] = Nint(translation[k]) + 5;
+  for (int k = 0; k < 3; ++k) {
+    const double r = std::round(static_cast<double>(translation[k]));
+    d[k] = (std::isfinite(r) && std::fabs(r) <= 1.0e6) ? static_cast<int32_t>(r) + 5 : 10;
+  }
   if (d != std::array<int32_t, 3>{5, 5, 5}) {
     code += "." + Fortran_Write("(3i1)", d[0], d[1], d[2]);
   } else if (code == "_1") {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
@@ -547,6 +548,18 @@ TEST_F(Symmetry, SymmetryCodes) {
   EXPECT_EQ(code, "_***");
   Write_Symmetry_Code(2, {7, 0, 0}, code);
   EXPECT_EQ(code, "_2.*55");
+  // Components far outside the digit range, beyond the integer range or not numbers are
+  // no digits either; none of them may pass for "no translation".
+  const std::vector<std::pair<Real_Vector_3, std::string>> far = {
+      {{4294967296.0f, 0, 0}, "_4.*55"},
+      {{0, -1.0e30f, 0}, "_4.5*5"},
+      {{0, 0, std::numeric_limits<float>::quiet_NaN()}, "_4.55*"},
+      {{0, 0, std::numeric_limits<float>::infinity()}, "_4.55*"},
+  };
+  for (const auto& [lattice, expected] : far) {
+    Write_Symmetry_Code(4, lattice, code);
+    EXPECT_EQ(code, expected);
+  }
 
   int32_t n;
   Real_Vector_3 t;
