@@ -20,9 +20,12 @@ std::optional<std::string_view> Label_Stem(std::string_view label) {
   return label.substr(0, p);
 }
 
-/// A stem compared with a pair text blank-padded to the stem's length.
+/// A stem compared with a 4-character pair text as fixed fields: equal when they
+/// differ only by trailing blanks. Comparing over the stem's length alone would let
+/// a shorter stem match a longer species (F with Fe, O with Os) and an empty stem
+/// match any, so that distinct distances of other species were lost.
 bool Stem_Equals(std::string_view stem, std::string_view pair_text) {
-  return stem == Pad_Text(Pad_Text(pair_text, 4), stem.size());
+  return Equal_Text(stem, Pad_Text(pair_text, 4));
 }
 
 /// Fresh records for `n` atoms; false when the memory is refused.

@@ -56,7 +56,7 @@ void Reset_Geometry_Error();
 float Distance_Fractional(const Atom_Vector& x1, const Atom_Vector& x2, const Cell_Type& cell);
 /// The same in double precision.
 double Distance_Fractional(const std::array<double, 3>& x1, const std::array<double, 3>& x2, const Cell_Type& cell);
-/// Distance of two Cartesian points (mode blank, "C" or "c") or of two points
+/// Distance of two Cartesian points (mode absent, "C" or "c") or of two points
 /// given as (r, theta, phi) in degrees (mode "S" or "s"); 0 for any other mode.
 float Distance_Cartesian_Spherical(const Atom_Vector& p1, const Atom_Vector& p2, std::string_view mode = "");
 /// Angle in degrees between u and v, through the metric g (n x n) when given;

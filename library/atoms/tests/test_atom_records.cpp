@@ -163,7 +163,8 @@ TEST(Atom_Lists, LabelStems) {
   };
   const Case cases[] = {
       {"Fe_1", "O_2", "O", "Fe", true},   {"Fe_1", "O_2", "Fe", "O", true},  {"Fe1", "O_2", "Fe", "O", false},
-      {"Fe_1", "O2", "Fe", "O", false},   {"Fe_1", "O_2", "Fe", "Fe", false}, {"_1", "O_2", "Xx", "O", true},
+      {"Fe_1", "O2", "Fe", "O", false},   {"Fe_1", "O_2", "Fe", "Fe", false}, {"_1", "O_2", "Xx", "O", false},
+      {"_1", "O_2", "", "O", true},       {"F_1", "O_2", "Fe", "O", false}, {"O_1", "O_2", "Os", "O", false},
       {"Fe123_1", "O_2", "Fe12", "O", false}, {"Fe12_1", "O_2", "Fe12", "O", true},
   };
   for (const Case& c : cases)
