@@ -254,22 +254,24 @@ struct Pattern_Data_Type {
   std::array<Value_4_Type, 107> Items{};  ///< single items: job items, output flags, wavelengths, range, weight
   std::array<std::array<Value_4_Type, 2>, 6> Pairs{};
   std::array<std::array<Value_4_Type, 30>, 7> Lists_30{};  ///< among them the excluded regions
-  std::array<Value_4_Type, 48> List_48{};
   std::array<std::array<Value_4_Type, 60>, 2> Lists_60{};
-  std::array<Value_4_Type, 96> List_96{};
   std::array<std::array<Value_4_Type, 150>, 2> Lists_150{};
-  std::array<Value_4_Type, 320> List_320{};
   std::array<Value_4_Type, 378> List_378{};
   /// The pattern's scattering-factor tables, (N_FORM, N_SPE) each.
   std::array<std::array<std::array<Value_4_Type, N_FORM>, N_SPE>, 2> Scattering_Tables{};
   bool operator==(const Pattern_Data_Type&) const = default;
 };
 
-/// Items of one phase in one pattern, shared by the phase's and the pattern's slots
-/// (among them the contribution flag, "Irf", "Npr", "Jtyp", "Nsp_Ref", "Ph_Shift",
-/// "Brind", "Rmua", "Rmub", "Rmuc").
+/// Items of one phase in one pattern. They belong to the phase's slot and to the
+/// pattern's slot at once, so they are held once, here: copying a pattern copies them
+/// for every phase, copying a phase copies them for every pattern.
 struct Phase_Pattern_Type {
+  /// Single items (among them the contribution flag, "Irf", "Npr", "Jtyp", "Nsp_Ref",
+  /// "Ph_Shift", "Brind", "Rmua", "Rmub", "Rmuc").
   std::array<Value_4_Type, 20> Items{};
+  std::array<Value_4_Type, 20> Items_20{};  ///< entries 1 to 3: "Pr1" to "Pr3"
+  std::array<Value_4_Type, 6> Items_6{};
+  std::array<Value_4_Type, 3> Vector{};
   bool operator==(const Phase_Pattern_Type&) const = default;
 };
 
@@ -290,9 +292,6 @@ struct Phase_Data_Type {
   std::array<std::array<Value_4_Type, 50>, 2> Lists_50{};
   std::array<bool, 3> Distance_Flags{};  ///< flags of the "Max_dst(dist) (angles)  Bond-Valence Calc." line
   std::array<std::array<Value_4_Type, NPATT>, 28> Lists_80{};
-  std::array<std::array<Value_4_Type, 20>, NPATT> Pattern_Items_20{};  ///< entries 1 to 3: "Pr1" to "Pr3"
-  std::array<std::array<Value_4_Type, 6>, NPATT> Pattern_Items_6{};
-  std::array<std::array<Value_4_Type, 3>, NPATT> Pattern_Vectors{};
   std::array<std::array<Value_4_Type, NCONST>, 9> Constraint_Items{};
   std::array<std::array<std::array<Value_4_Type, 2>, NCONST>, 2> Constraint_Pairs{};
   std::array<std::array<std::array<Value_4_Type, 3>, NCONST>, 2> Constraint_Triples{};

@@ -17,8 +17,11 @@ std::string Message_Line(std::string_view text) {
 }
 
 void WRITE_MESSAGE(std::string_view text) {
-  // A message that cannot be written is lost: the writer has nobody to report to.
-  (void)orvl::Write_Record(MESSAGE_UNIT, Message_Line(text));
+  // A message must not be lost because the message unit is not open for writing (a log
+  // file that could not be opened or was closed): it goes to the screen instead.
+  const std::string line = Message_Line(text);
+  if (orvl::Write_Record(MESSAGE_UNIT, line) != orvl::Iostat_OK && MESSAGE_UNIT != orvl::Std_Output_Unit)
+    (void)orvl::Write_Record(orvl::Std_Output_Unit, line);
 }
 
 }  // namespace ks

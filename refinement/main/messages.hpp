@@ -27,8 +27,8 @@ inline const std::string OS_CODE =
 /// blank text; unchanged when its first or second character is "="; otherwise " => " in front.
 std::string Message_Line(std::string_view text);
 
-/// Writes `text` as one record to MESSAGE_UNIT by the message rule. Never stops the program
-/// and reports no failure.
+/// Writes `text` as one record to MESSAGE_UNIT by the message rule (to the screen when
+/// MESSAGE_UNIT cannot be written). Never stops the program and reports no failure.
 void WRITE_MESSAGE(std::string_view text);
 
 }  // namespace ks

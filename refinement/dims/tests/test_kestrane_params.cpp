@@ -597,7 +597,11 @@ void Mark_Fixed_Pattern_Slots(std::int32_t n) {
     for (std::int32_t slot = 1; slot <= NGL; ++slot)
       GLOBAL_PARAMS(slot, k) = {static_cast<float>(slot), static_cast<float>(k) + 0.5f, k};
     for (std::int32_t ph = 1; ph <= NPHT; ++ph) {
-      Phase_Pattern_Data(ph, k).Items[19].I = 100 * ph + k;
+      Phase_Pattern_Type& pp = Phase_Pattern_Data(ph, k);
+      pp.Items[19].I = 100 * ph + k;
+      pp.Items_20[0].R = 0.25f * static_cast<float>(100 * ph + k);  // "Pr1" of the phase in the pattern
+      pp.Items_6[5].I = -(100 * ph + k);
+      pp.Vector[2].I = 7 * (100 * ph + k);
       for (std::int32_t slot = 1; slot <= MPAR; ++slot)
         PHASE_PARAMS(ph, slot, k) = {static_cast<float>(slot), static_cast<float>(ph), k};
     }
@@ -640,6 +644,10 @@ TEST_F(Store_Test, CopyPatternFillsTheSlotBehindTheLastPattern) {
   ASSERT_TRUE(COPY_PATTERN(2));
   EXPECT_EQ(NPATTERNS, 3);
   Expect_Fixed_Pattern_Copy(4, 2);
+  // The per-pattern items of each phase ("Pr1" and the others) follow the pattern.
+  EXPECT_EQ(Phase_Pattern_Data(7, 4).Items_20[0].R, 0.25f * 702.0f);
+  EXPECT_EQ(Phase_Pattern_Data(7, 4).Items_6[5].I, -702);
+  EXPECT_EQ(Phase_Pattern_Data(7, 4).Vector[2].I, 7 * 702);
   EXPECT_EQ(Pattern_Data_Set(4).Data_File, "run2");
   EXPECT_TRUE(Pattern_Data_Set(1) == *slot1);
   EXPECT_TRUE(Pattern_Data_Set(3) == *slot3);
@@ -711,6 +719,32 @@ TEST_F(Store_Test, CopyPatternWithoutStorageForTheNewSlot) {
   Expect_Pattern_Slots({1, 2}, {1, 2}, {1, 2});
 }
 
+// A caller that raised NPATTERNS without growing the arrays (or after a failed grow):
+// the operations keep what exists and never touch a slot that does not.
+TEST_F(Store_Test, CountAboveTheSlotsOfTheArraysKeepsWhatExists) {
+  Small_Store(2);
+  Mark_Pattern_Arrays();
+  NPATTERNS = 4;
+  ASSERT_TRUE(DECREASE_PATTERNS(4));
+  Expect_Pattern_Slots({1, 2, 0}, {1, 2, 0}, {1, 2, 0});
+
+  Small_Store(2);
+  Mark_Pattern_Arrays();
+  Mark_Fixed_Pattern_Slots(2);
+  NPATTERNS = 3;
+  ASSERT_TRUE(COPY_PATTERN(2));
+  Expect_Pattern_Slots({1, 2, 0, 2}, {1, 2, 0, 2}, {1, 2, 0, 2});
+  EXPECT_EQ(WGHT.Size(), 4u);
+  EXPECT_EQ(Mhv.Slot_Count(), 4);
+
+  Small_Store(2);
+  Mark_Pattern_Arrays();
+  NPATTERNS = 3;
+  ASSERT_TRUE(COPY_PATTERN(3));  // the source slot exists in no array: nothing to copy from
+  Expect_Pattern_Slots({1, 2, 0, 0}, {1, 2, 0, 0}, {1, 2, 0, 0});
+  EXPECT_TRUE(Messages().empty());
+}
+
 // ----------------------------------------------------------------------------
 // Copying a phase
 // ----------------------------------------------------------------------------
@@ -731,7 +765,11 @@ void Mark_Phases(const std::vector<std::int32_t>& atoms) {
     orvl::Set_SpaceGroup(k == 1 ? "P 21/c" : "F d -3 m", d.Space_Group);
     orvl::Set_Cell_Metrics({5.0f + k, 6.0f, 7.0f}, {90.0f, 100.0f, 90.0f}, d.Cell);
     for (std::int32_t pattern = 1; pattern <= NPATT; ++pattern) {
-      Phase_Pattern_Data(k, pattern).Items[0].I = 100 * k + pattern;
+      Phase_Pattern_Type& pp = Phase_Pattern_Data(k, pattern);
+      pp.Items[0].I = 100 * k + pattern;
+      pp.Items_20[2].R = 0.5f * static_cast<float>(100 * k + pattern);  // "Pr3" of the phase in the pattern
+      pp.Items_6[0].I = -(100 * k + pattern);
+      pp.Vector[1].I = 3 * (100 * k + pattern);
       for (std::int32_t slot = 1; slot <= MPAR; slot += 7)
         PHASE_PARAMS(k, slot, pattern) = {static_cast<float>(slot), static_cast<float>(pattern), k};
     }
@@ -787,6 +825,10 @@ TEST_F(Store_Test, CopyPhaseAppendsItsAtomsAfterTheLastAtom) {
   ASSERT_TRUE(COPY_PHASE(2));
   EXPECT_EQ(NPHASE, 3);
   Expect_Phase_Copy(4, 2);
+  // The phase's items for each pattern ("Pr3" and the others) follow the phase.
+  EXPECT_EQ(Phase_Pattern_Data(4, 80).Items_20[2].R, 0.5f * 280.0f);
+  EXPECT_EQ(Phase_Pattern_Data(4, 80).Items_6[0].I, -280);
+  EXPECT_EQ(Phase_Pattern_Data(4, 80).Vector[1].I, 3 * 280);
   EXPECT_EQ(Phase_Data_Set(4).Name, "Phase 2");
   EXPECT_TRUE(Phase_Data_Set(3) == *phase3);
   int moved = 0;

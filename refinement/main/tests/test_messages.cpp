@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -50,6 +51,29 @@ TEST(Messages, LinesGoToTheMessageUnit) {
   ASSERT_TRUE(orvl::Read_Text_File(log.string(), lines));
   fs::remove(log);
   EXPECT_EQ(lines, (std::vector<std::string>{" =>  first", "  ", " => last"}));
+}
+
+TEST(Messages, UnitThatCannotBeWrittenSendsTheLineToTheScreen) {
+  namespace fs = std::filesystem;
+  const std::string stem = "ks_messages_" + std::to_string(::getpid()) + "_";
+  const fs::path in = fs::temp_directory_path() / (stem + "input.txt");
+  std::FILE* f = std::fopen(in.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  ASSERT_EQ(orvl::Open_Unit(36, in.string(), orvl::Unit_Status::Old, orvl::Unit_Action::Read), orvl::Iostat_OK);
+  ASSERT_FALSE(orvl::Unit_Is_Connected(37));
+  ::testing::internal::CaptureStdout();
+  MESSAGE_UNIT = 37;  // a log unit that was never opened
+  WRITE_MESSAGE("   Standard dimensions are adopted");
+  MESSAGE_UNIT = 36;  // a unit open for reading only
+  WRITE_MESSAGE("=> read-only");
+  MESSAGE_UNIT = 6;
+  orvl::Flush_Unit(6);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  orvl::Close_Unit(36);
+  fs::remove(in);
+  EXPECT_EQ(out, " =>    Standard dimensions are adopted\n=> read-only\n");
+  EXPECT_FALSE(orvl::Unit_Is_Connected(37));
 }
 
 }  // namespace
