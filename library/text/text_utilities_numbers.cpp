@@ -254,6 +254,9 @@ void SetNum_Std(float value, float std_dev, std::string& text, std::size_t text_
     const int32_t L = static_cast<int32_t>(Strip_Text(Fortran_Write("(g14.7)", value)).size());
     const int32_t w = (L - n < 6) ? n + 6 : L;
     std::string v = Strip_Text(Fortran_Write(Format_Of('f', w, n), value));
+    // A value too wide for that field (such as 1234567 with one decimal) would come out as
+    // asterisks and lose its digits; it gets a field wide enough for any single real.
+    if (v.find('*') != std::string::npos) v = Strip_Text(Fortran_Write(Format_Of('f', n + 48, n), value));
     if (!v.empty() && v.back() == '.') v.pop_back();
     v = v.substr(0, text_length);
 

@@ -393,6 +393,26 @@ TEST(Numbers_In_Text, SetNumStd) {
   EXPECT_EQ(t, " 0.1234(1)");
 }
 
+TEST(Numbers_In_Text, SetNumStdKeepsTheDigitsOfLargeValues) {
+  // Values whose fixed form with the deviation's decimals is wider than their own
+  // seven-digit form are written in full, never as asterisks.
+  struct Case {
+    float value, std_dev;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1234567.0f, 0.5f, " 1234567.0(5)"},
+      {-2345678.0f, 0.25f, "-2345678.0(3)"},
+      {1.0e11f, 1.0f, " 99999997952.0(10)"},
+      {123456.7f, 0.5f, " 123456.7(5)"},  // fits its own width as before
+  };
+  for (const Case& c : cases) {
+    std::string t;
+    SetNum_Std(c.value, c.std_dev, t);
+    EXPECT_EQ(t, c.text) << c.value << " " << c.std_dev;
+  }
+}
+
 TEST(Numbers_In_Text, RealToText) {
   auto field = [](float v, int w) { return Real_To_Text(v, w).substr(0, static_cast<std::size_t>(w)); };
   EXPECT_EQ(field(1.2345f, 8), " 1.23450");
