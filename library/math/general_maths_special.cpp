@@ -199,7 +199,7 @@ double Debye_By_Quadrature(std::int32_t n, double x) {
     const double s = rule.node[i];
     const double u = x * s;
     const double g = u == 0.0 ? 1.0 : u / std::expm1(u);
-    sum += rule.weight[i] * std::pow(s, n - 1) * g;
+    sum += rule.weight[i] * std::pow(s, static_cast<double>(n) - 1.0) * g;  // no int overflow at the lowest order
   }
   return static_cast<double>(n) * sum;
 }

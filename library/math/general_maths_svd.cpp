@@ -64,12 +64,16 @@ template <typename T>
 void Svd(Matrix_Type<T>& a, std::vector<T>& wv, Matrix_Type<T>& v) {
   Init_Maths_Error();
   const std::int32_t m = a.Rows, n = a.Columns;
-  if (wv.empty() && n > 0) wv.assign(static_cast<std::size_t>(n), T(0));
-  if (v.Rows == 0 && v.Columns == 0 && n > 0) v = Matrix_Type<T>(n, n);
-  if (v.Rows != n || v.Columns != n || static_cast<std::int32_t>(wv.size()) != n) {
+  // Empty work arrays are sized to fit, but only once the shapes are known to
+  // agree: a refused call leaves a, w and v as they were.
+  const bool size_w = wv.empty() && n > 0;
+  const bool size_v = v.Rows == 0 && v.Columns == 0 && n > 0;
+  if ((!size_v && (v.Rows != n || v.Columns != n)) || (!size_w && static_cast<std::int32_t>(wv.size()) != n)) {
     maths_internal::Set_Maths_Error(Svd_Names<T>::dimensions);
     return;
   }
+  if (size_w) wv.assign(static_cast<std::size_t>(n), T(0));
+  if (size_v) v = Matrix_Type<T>(n, n);
   const T tau = std::numeric_limits<T>::min();
   auto nonzero = [tau](T x) { return std::fabs(x) > tau; };
   // Positions from 1, as in the formulation of the method.

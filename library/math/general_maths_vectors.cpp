@@ -452,7 +452,13 @@ float Scalar_With_MetricR(std::span<const float> x, std::span<const float> y, co
 }
 
 // Traces -------------------------------------------------------------------------------------------
-std::int32_t Trace_Int_Matrix(const Int_Matrix_Type& a) { return Trace_Of(a); }
+// The integer trace is summed in 64 bits and stored modulo 2^32, so a sum
+// beyond 32 bits wraps instead of overflowing.
+std::int32_t Trace_Int_Matrix(const Int_Matrix_Type& a) {
+  std::int64_t s = 0;
+  for (std::int32_t i = 0; i < std::min(a.Rows, a.Columns); ++i) s += a(i, i);
+  return static_cast<std::int32_t>(s);
+}
 float Trace_Real_Matrix(const Real_Matrix_Type& a) { return Trace_Of(a); }
 std::complex<float> Trace_Complex_Matrix(const Complex_Matrix_Type& a) { return Trace_Of(a); }
 

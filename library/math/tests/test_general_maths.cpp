@@ -599,6 +599,11 @@ TEST_F(Maths, MetricProductsAndTraces) {
 
   EXPECT_EQ(Trace_Real_Matrix(Real_Matrix_Type{{1, 2, 3}, {4, 5, 6}}), 6.0f);
   EXPECT_EQ(Trace_Int_Matrix(Int_Matrix_Type{}), 0);
+  EXPECT_EQ(Trace_Int_Matrix(Int_Matrix_Type{{-2, 7, 7}, {7, 5, 7}}), 3);
+  // A sum beyond 32 bits wraps (defined arithmetic, no overflow).
+  constexpr std::int32_t big = std::numeric_limits<std::int32_t>::max();
+  EXPECT_EQ(Trace_Int_Matrix(Int_Matrix_Type{{big, 0}, {0, 1}}), std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(Trace_Int_Matrix(Int_Matrix_Type{{big, 0}, {0, big}}), -2);
   EXPECT_EQ(Trace_Complex_Matrix(Complex_Matrix_Type{{{1, 1}, {9, 9}}, {{9, 9}, {2, -3}}}), std::complex<float>(3, -2));
 }
 
@@ -891,6 +896,11 @@ TEST_F(Maths, DebyeSeriesAndNegativeArguments) {
     EXPECT_NEAR(DEBYEN(3, x), DEBYE3(x), 1e-14) << x;
   // Two pi itself is inside the range.
   EXPECT_GT(DEBYEN(2, 6.283185307179586), 0.0);
+  EXPECT_FALSE(Maths_Error);
+  // The lowest order is taken without integer overflow (the integral has no
+  // finite value there, but the call is defined and sets no error).
+  const double lowest = DEBYEN(std::numeric_limits<std::int32_t>::min(), 3.0);
+  EXPECT_FALSE(std::isnan(lowest));
   EXPECT_FALSE(Maths_Error);
 }
 
@@ -1579,6 +1589,20 @@ TEST_F(Maths, SvdDimensionErrors) {
   EXPECT_FALSE(Maths_Error);
   EXPECT_EQ(we.size(), 2u);
   EXPECT_EQ(ve.Rows, 2);
+  // A refused call sizes nothing: an empty w stays empty beside a v of the
+  // wrong shape, and an empty v beside a w of the wrong length.
+  std::vector<double> w_empty;
+  Double_Matrix_Type v_empty;
+  SVDcmp_dp(a, w_empty, v);
+  EXPECT_TRUE(Maths_Error);
+  EXPECT_TRUE(w_empty.empty());
+  std::vector<double> w_long(5, 1.0);
+  SVDcmp_dp(a, w_long, v_empty);
+  EXPECT_TRUE(Maths_Error);
+  EXPECT_EQ(v_empty.Rows, 0);
+  EXPECT_EQ(v_empty.Columns, 0);
+  EXPECT_EQ(w_long, std::vector<double>(5, 1.0));
+  EXPECT_EQ(a, a0);
 }
 
 TEST_F(Maths, SvdConvergenceFailureIsReported) {
