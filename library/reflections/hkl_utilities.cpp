@@ -47,6 +47,27 @@ Laue_Test Laue_Test_Of_Number(int32_t n) {
   return Laue_Test::Cubic_m3m;
 }
 
+Laue_Test Laue_Test_Of_Text(std::string_view laue) {
+  const std::string t = Pad_Text(laue, 5);
+  struct Entry {
+    std::string_view text;
+    Laue_Test test;
+  };
+  // "-31m" is recognised too: the symmetry module names the class of a trigonal
+  // group with mirrors perpendicular to the a axes so, and its reflections would
+  // otherwise all be rejected.
+  static constexpr Entry table[] = {
+      {"-1   ", Laue_Test::Triclinic},       {"2/m  ", Laue_Test::Monoclinic},
+      {"mmm  ", Laue_Test::Orthorhombic},    {"4/m  ", Laue_Test::Tetragonal_4m},
+      {"4/mmm", Laue_Test::Tetragonal_4mmm}, {"-3   ", Laue_Test::Trigonal_3},
+      {"-3m  ", Laue_Test::Trigonal_3m},     {"-31m ", Laue_Test::Trigonal_31m},
+      {"6/m  ", Laue_Test::Hexagonal_6m},    {"6/mmm", Laue_Test::Hexagonal_6mmm},
+      {"m-3  ", Laue_Test::Cubic_m3},        {"m-3m ", Laue_Test::Cubic_m3m}};
+  for (const Entry& e : table)
+    if (t == e.text) return e.test;
+  return Laue_Test::None;
+}
+
 }  // namespace hkl_detail
 
 namespace {
@@ -78,8 +99,10 @@ bool Absent(const V& h, int32_t multiplicity, const std::vector<Sym_Op_Type>& op
 
 template <class V>
 bool Equivalent(const V& h, const V& k, const Space_Group_Type& group, bool friedel) {
-  const int32_t c = group.Centric_Code == 2 ? 2 : 1;
-  const std::size_t m = Ops_Count(group.Num_Ops * c, group.Sym_Ops.size());
+  // n_r operators, or 2 n_r when the inversion sits at the origin; counted in size_t so
+  // that no operator count can overflow.
+  const std::size_t c = group.Centric_Code == 2 ? 2 : 1;
+  const std::size_t m = std::min(Ops_Count(group.Num_Ops, group.Sym_Ops.size()) * c, group.Sym_Ops.size());
   for (std::size_t i = 0; i < m; ++i) {
     const V g = Times(h, group.Sym_Ops[i].Rotation);
     if (Same(k, g)) return true;
@@ -88,28 +111,51 @@ bool Equivalent(const V& h, const V& k, const Space_Group_Type& group, bool frie
   return false;
 }
 
+/// A list of reflections kept on the stack for up to 48 entries (more than any
+/// crystallographic group has reduced operators), on the heap beyond that.
 template <class V>
-bool Listed(const V& g, const std::vector<V>& list, bool with_negatives) {
-  for (const V& e : list)
-    if (Same(g, e) || (with_negatives && Same(g, Negated(e)))) return true;
+class Image_List {
+ public:
+  void Push(const V& v) {
+    if (size_ < fixed_.size()) {
+      fixed_[size_] = v;
+    } else {
+      more_.push_back(v);
+    }
+    ++size_;
+  }
+  std::size_t Size() const { return size_; }
+  const V& operator[](std::size_t i) const { return i < fixed_.size() ? fixed_[i] : more_[i - fixed_.size()]; }
+
+ private:
+  std::array<V, 48> fixed_{};
+  std::vector<V> more_;
+  std::size_t size_ = 0;
+};
+
+template <class V>
+bool Listed(const V& g, const Image_List<V>& list, bool with_negatives) {
+  for (std::size_t i = 0; i < list.Size(); ++i)
+    if (Same(g, list[i]) || (with_negatives && Same(g, Negated(list[i])))) return true;
   return false;
 }
 
 /// h and its distinct images under the reduced operators 2..n_r.
 template <class V>
-std::vector<V> Distinct_Images(const V& h, const Space_Group_Type& group, bool with_negatives) {
-  std::vector<V> list{h};
+Image_List<V> Distinct_Images(const V& h, const Space_Group_Type& group, bool with_negatives) {
+  Image_List<V> list;
+  list.Push(h);
   const std::size_t n = Ops_Count(group.Num_Ops, group.Sym_Ops.size());
   for (std::size_t i = 1; i < n; ++i) {
     const V g = Times(h, group.Sym_Ops[i].Rotation);
-    if (!Listed(g, list, with_negatives)) list.push_back(g);
+    if (!Listed(g, list, with_negatives)) list.Push(g);
   }
   return list;
 }
 
 template <class V>
 int32_t Multiplicity(const V& h, const Space_Group_Type& group, bool friedel) {
-  const int32_t n = static_cast<int32_t>(Distinct_Images(h, group, true).size());
+  const int32_t n = static_cast<int32_t>(Distinct_Images(h, group, true).Size());
   return (friedel || group.Centric_Code == 2) ? 2 * n : n;
 }
 
@@ -119,8 +165,8 @@ void Equiv_List(const V& h, const Space_Group_Type& group, bool friedel, int32_t
   const std::size_t room = 2 * std::max<std::size_t>(Ops_Count(group.Num_Ops, group.Sym_Ops.size()), 1);
   if (out.size() < room) out.resize(room, V{});
   std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(room), V{});
-  const std::vector<V> list = Distinct_Images(h, group, friedel);
-  const std::size_t c = list.size();
+  const Image_List<V> list = Distinct_Images(h, group, friedel);
+  const std::size_t c = list.Size();
   const bool doubled = friedel || group.Centric_Code == 2;
   if (out.size() < (doubled ? 2 * c : c)) out.resize(doubled ? 2 * c : c, V{});
   for (std::size_t i = 0; i < c; ++i) {
@@ -233,27 +279,6 @@ Hkl_Vector Class_Of_Two(const Hkl_Vector& h, std::string_view laue, std::string_
   return {0, 0, 0};
 }
 
-/// The test named by the Laue-class text of a group without a standard number.
-Laue_Test Laue_Test_Of_Text(std::string_view laue) {
-  const std::string t = Pad_Text(laue, 5);
-  struct Entry {
-    std::string_view text;
-    Laue_Test test;
-  };
-  // "-31m" is recognised too: the symmetry module names the class of a trigonal
-  // group with mirrors perpendicular to the a axes so, and its reflections would
-  // otherwise all be rejected.
-  static constexpr Entry table[] = {
-      {"-1   ", Laue_Test::Triclinic},       {"2/m  ", Laue_Test::Monoclinic},
-      {"mmm  ", Laue_Test::Orthorhombic},    {"4/m  ", Laue_Test::Tetragonal_4m},
-      {"4/mmm", Laue_Test::Tetragonal_4mmm}, {"-3   ", Laue_Test::Trigonal_3},
-      {"-3m  ", Laue_Test::Trigonal_3m},     {"-31m ", Laue_Test::Trigonal_31m},
-      {"6/m  ", Laue_Test::Hexagonal_6m},    {"6/mmm", Laue_Test::Hexagonal_6mmm},
-      {"m-3  ", Laue_Test::Cubic_m3},        {"m-3m ", Laue_Test::Cubic_m3m}};
-  for (const Entry& e : table)
-    if (t == e.text) return e.test;
-  return Laue_Test::None;
-}
 
 /// The asymmetric unit of a rhombohedral group on rhombohedral axes: the reflection is
 /// indexed on the obverse hexagonal axes (H = h - k, K = k - l, L = h + k + l) and
@@ -404,6 +429,7 @@ void HklR_Equiv_Phase(const HklR_Vector& h, float phi, const Sym_Op_Type& op, Hk
 // ---------------------------------------------------------------------------
 Hkl_Vector Friedel_Sign(const Hkl_Vector& h, const std::array<int32_t, 3>& order) {
   for (int32_t index : order) {
+    if (index < 1 || index > 3) continue;  // names no index
     const int32_t v = h[Slot(index)];
     if (v == 0) continue;
     return v < 0 ? Negated(h) : h;

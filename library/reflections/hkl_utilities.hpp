@@ -131,7 +131,7 @@ void HklR_Equiv_Phase(const HklR_Vector& h, float phi, const Sym_Op_Type& op, Hk
 // Asymmetric unit of reciprocal space
 // ---------------------------------------------------------------------------
 /// h or -h so that the first non-zero index in `order` (index numbers 1 = h, 2 = k,
-/// 3 = l) is positive; the zero vector unchanged.
+/// 3 = l) is positive; the zero vector unchanged. Numbers outside 1..3 are passed over.
 Hkl_Vector Friedel_Sign(const Hkl_Vector& h, const std::array<int32_t, 3>& order);
 /// h or -h when it lies in the asymmetric unit of the group's Laue class, else (0, 0, 0).
 Hkl_Vector Hkl_In_Asu(const Hkl_Vector& h, const Space_Group_Type& group);
@@ -156,6 +156,8 @@ Hkl_Vector Asu_Hkl_Cubic(const Hkl_Vector& h, std::string_view laue);
 /// Limits Value1, Value2 in either order, as values of s, or d-spacings when `Code`
 /// begins with "r" or "R". The maximum number of reflections is the size of `Reflex`
 /// (MaxRef for the list); `Check_Ok`, when given, is false when it was reached.
+/// Without Friedel's law the mate -h of a listed reflection is listed too, unless the
+/// group makes h and -h equivalent.
 void Gen_Hkl_Arrays(const Cell_Type& cell, const Space_Group_Type& group, bool Friedel, float Value1, float Value2,
                     std::string_view Code, int32_t& Num_Ref, std::span<Hkl_Refl_Short_Type> Reflex,
                     bool No_Order = false, bool* Check_Ok = nullptr);

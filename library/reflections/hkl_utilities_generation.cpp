@@ -52,7 +52,12 @@ bool Index_Maxima(const Cell_Type& cell, float smax, Hkl_Vector& maxima) {
 /// variant of Gen_Hkl_Arrays_Ext_B.
 Hkl_Vector Lower_Bounds(const Space_Group_Type& group, bool friedel, const Hkl_Vector& mx, bool run_set_up) {
   const int32_t n = group.Number;
-  if (n < 1 || n > 230) return {-mx[0], -mx[1], 0};
+  if (n < 1 || n > 230) {
+    // The -31m test keeps reflections with l < 0, so such a group is scanned as the
+    // tabulated -31m groups are.
+    if (Laue_Test_Of_Text(group.Laue_Class) == Laue_Test::Trigonal_31m) return {0, 0, -mx[2]};
+    return {-mx[0], -mx[1], 0};
+  }
   // On rhombohedral axes the asymmetric unit is no octant of the index box.
   if (Rhombohedral_Axes(group)) return Negated(mx);
   if (n == 1) return {-mx[0], -mx[1], (friedel || run_set_up) ? 0 : -mx[2]};
@@ -82,6 +87,10 @@ bool Scan_By_Number(const Cell_Type& cell, const Space_Group_Type& group, bool f
   Hkl_Vector mx{};
   if (!Index_Maxima(cell, shell.smax, mx)) return true;
   const Hkl_Vector mn = Lower_Bounds(group, friedel, mx, run_set_up);
+  // Without Friedel's law the box of P1 holds every mate itself; in every other group
+  // the box and the asymmetric unit hold one reflection of each pair of mates, so the
+  // mate is added after it unless the group makes the two equivalent.
+  const bool add_mates = !friedel && !run_set_up && group.Number != 1;
   int64_t count = 0;
   for (int32_t h = mn[0]; h <= mx[0]; ++h)
     for (int32_t k = mn[1]; k <= mx[1]; ++k)
@@ -94,9 +103,14 @@ bool Scan_By_Number(const Cell_Type& cell, const Space_Group_Type& group, bool f
         const Hkl_Vector a = Hkl_In_Asu(hkl, group);
         if (a == Hkl_Vector{0, 0, 0}) continue;
         // The Friedel mate lies in the asymmetric unit, the reflection itself does not.
-        if (a == Negated(hkl) && (friedel || run_set_up)) continue;
+        if (a == Negated(hkl) && (friedel || run_set_up || add_mates)) continue;
         if (++count > max_ref) return false;
-        keep(Found{hkl, Hkl_Multiplicity(a, group, friedel), s});
+        const int32_t mult = Hkl_Multiplicity(a, group, friedel);
+        keep(Found{hkl, mult, s});
+        const Hkl_Vector mate = Negated(hkl);
+        if (!add_mates || Hkl_Equiv(hkl, mate, group, false)) continue;
+        if (++count > max_ref) return false;
+        keep(Found{mate, mult, s});
       }
   return true;
 }

@@ -39,6 +39,9 @@ enum class Laue_Test { None, Triclinic, Monoclinic, Orthorhombic, Tetragonal_4m,
                        Trigonal_3m, Trigonal_31m, Hexagonal_6m, Hexagonal_6mmm, Cubic_m3, Cubic_m3m };
 /// The test of a tabulated group number (None outside 1 to 230).
 Laue_Test Laue_Test_Of_Number(int32_t number);
+/// The test named by the Laue-class text (5 characters, blank-padded) of a group
+/// without a standard number (None for any other text).
+Laue_Test Laue_Test_Of_Text(std::string_view laue);
 /// True for the numbers whose Laue class is -31m.
 bool Is_Laue_31m_Number(int32_t number);
 /// True for a rhombohedral group given on rhombohedral axes (primitive lattice).

@@ -17,9 +17,11 @@ namespace {
 namespace data = scattering_tables_data;
 
 /// Sizes `table` to `n` entries when it is absent; a present table keeps its storage.
+/// A table whose size a caller has changed is brought back to `n` entries, so the fill
+/// never writes past its end.
 template <class T>
 void Create_Table(std::vector<T>& table, std::size_t n) {
-  if (table.empty()) table.resize(n);
+  if (table.size() != n) table.resize(n);
 }
 
 /// Releases the storage of a table, leaving it absent.

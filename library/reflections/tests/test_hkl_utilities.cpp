@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
@@ -321,6 +322,40 @@ TEST(HklUtilities, HugeIndicesGiveDefinedResults) {
             (Hkl_Vector{3 * p6.Sym_Ops[1].Rotation[0][0] - 2 * p6.Sym_Ops[1].Rotation[1][0] + 5 * p6.Sym_Ops[1].Rotation[2][0],
                         3 * p6.Sym_Ops[1].Rotation[0][1] - 2 * p6.Sym_Ops[1].Rotation[1][1] + 5 * p6.Sym_Ops[1].Rotation[2][1],
                         3 * p6.Sym_Ops[1].Rotation[0][2] - 2 * p6.Sym_Ops[1].Rotation[1][2] + 5 * p6.Sym_Ops[1].Rotation[2][2]}));
+  // An operator count near the 32-bit limit in a group centric at the origin uses the
+  // operators the list holds (2 n_r would overflow).
+  Space_Group_Type p2m = Group("P 1 2/m 1");
+  ASSERT_EQ(p2m.Centric_Code, 2);
+  p2m.Num_Ops = INT32_MAX;
+  EXPECT_TRUE(Hkl_Equiv({1, 2, 3}, {-1, -2, -3}, p2m));
+  EXPECT_FALSE(Hkl_Equiv({1, 2, 3}, {2, 1, 3}, p2m));
+}
+
+TEST(HklUtilities, MultiplicityOfRecordsWithManyOperators) {
+  // A record with more reduced operators than any crystallographic group: the shears
+  // (h, k, l) -> (h, k + i h, l), i = 0..59, give (1, 0, 0) sixty distinct images.
+  Space_Group_Type g;
+  for (int32_t i = 0; i < 60; ++i) {
+    Sym_Op_Type op;
+    op.Rotation = {{{1, i, 0}, {0, 1, 0}, {0, 0, 1}}};
+    g.Sym_Ops.push_back(op);
+  }
+  g.Num_Ops = 60;
+  g.Multiplicity = 60;
+  g.Centric_Code = 1;
+  EXPECT_EQ(Hkl_Multiplicity({1, 0, 0}, g, false), 60);
+  EXPECT_EQ(Hkl_Multiplicity({1, 0, 0}, g, true), 120);
+  EXPECT_EQ(Hkl_Multiplicity({0, 1, 0}, g, false), 1);
+  EXPECT_EQ(HklR_Multiplicity({1.0f, 0.0f, 0.0f}, g, false), 60);
+  int32_t n = 0;
+  std::vector<Hkl_Vector> list;
+  Hkl_Equiv_List({1, 0, 0}, g, true, n, list);
+  ASSERT_EQ(n, 120);
+  ASSERT_EQ(list.size(), 120u);
+  for (int32_t i = 0; i < 60; ++i) {
+    EXPECT_EQ(list[static_cast<std::size_t>(i)], (Hkl_Vector{1, i, 0})) << i;
+    EXPECT_EQ(list[static_cast<std::size_t>(60 + i)], (Hkl_Vector{-1, -i, 0})) << i;
+  }
 }
 
 TEST(HklUtilities, EquivalenceAndCentring) {
@@ -421,6 +456,10 @@ TEST(HklUtilities, AsymmetricUnitClassTests) {
   EXPECT_EQ(Asu_Hkl_Cubic({2, 1, 1}, "m-3"), (Hkl_Vector{2, 1, 1}));
   EXPECT_EQ(Asu_Hkl_Cubic({2, 1, 1}, "m-3m"), (Hkl_Vector{2, 1, 1}));
   EXPECT_EQ(Friedel_Sign({0, -1, 2}, {1, 2, 3}), (Hkl_Vector{0, 1, -2}));
+  // Index numbers outside 1..3 name no index and are passed over.
+  EXPECT_EQ(Friedel_Sign({-1, 2, 3}, {0, 4, 2}), (Hkl_Vector{-1, 2, 3}));
+  EXPECT_EQ(Friedel_Sign({1, -2, 3}, {-7, 1000000, 2}), (Hkl_Vector{-1, 2, -3}));
+  EXPECT_EQ(Friedel_Sign({1, -2, 3}, {0, 0, 0}), (Hkl_Vector{1, -2, 3}));
   EXPECT_EQ(Asu_Hkl_Monoclinic({-1, 1, 1}, ""), Asu_Hkl_Monoclinic({-1, 1, 1}, "b"));
   // The class text is compared blank-padded: trailing blanks are ignored, other
   // trailing characters are not.
@@ -478,22 +517,10 @@ float Safe_Limit(const Cell_Type& cell, float target) {
   return best;
 }
 
-/// Checks that the generated reflections, expanded by the operators and Friedel's law,
-/// cover every non-absent reflection of the shell exactly once, with the multiplicity
-/// of their orbit.
-void Expect_Complete(const std::vector<Hkl_Refl_Short_Type>& refl, const Space_Group_Type& g, const Cell_Type& cell,
-                     float smin, float smax, const std::string& where) {
-  std::map<Hkl_Vector, int> covered;
-  for (const auto& r : refl) {
-    std::set<Hkl_Vector> orbit;
-    for (int32_t k = 0; k < g.Multiplicity; ++k) {
-      const Hkl_Vector v = Hkl_Times_Rot(r.H, g.Sym_Ops[static_cast<std::size_t>(k)].Rotation);
-      orbit.insert(v);
-      orbit.insert({-v[0], -v[1], -v[2]});
-    }
-    EXPECT_EQ(r.Mult, static_cast<int32_t>(orbit.size())) << where << " " << r.H[0] << r.H[1] << r.H[2];
-    for (const auto& v : orbit) ++covered[v];
-  }
+/// Checks that `covered` counts every non-absent reflection of the shell once and holds
+/// nothing else.
+void Expect_Covered_Once(const std::map<Hkl_Vector, int>& covered, const Space_Group_Type& g, const Cell_Type& cell,
+                         float smin, float smax, const std::string& where) {
   int64_t expected = 0;
   Hkl_Vector mx{};
   for (int i = 0; i < 3; ++i) mx[i] = static_cast<int32_t>(std::lround(2 * cell.Cell_Len[i] * smax + 1));
@@ -515,14 +542,44 @@ void Expect_Complete(const std::vector<Hkl_Refl_Short_Type>& refl, const Space_G
   EXPECT_EQ(static_cast<int64_t>(covered.size()), expected) << where;
 }
 
-TEST(HklUtilities, GeneratedListsCoverEverySetting) {
+/// Checks that the generated reflections, expanded by the operators and Friedel's law,
+/// cover every non-absent reflection of the shell exactly once, with the multiplicity
+/// of their orbit.
+void Expect_Complete(const std::vector<Hkl_Refl_Short_Type>& refl, const Space_Group_Type& g, const Cell_Type& cell,
+                     float smin, float smax, const std::string& where) {
+  std::map<Hkl_Vector, int> covered;
+  for (const auto& r : refl) {
+    std::set<Hkl_Vector> orbit;
+    for (int32_t k = 0; k < g.Multiplicity; ++k) {
+      const Hkl_Vector v = Hkl_Times_Rot(r.H, g.Sym_Ops[static_cast<std::size_t>(k)].Rotation);
+      orbit.insert(v);
+      orbit.insert({-v[0], -v[1], -v[2]});
+    }
+    EXPECT_EQ(r.Mult, static_cast<int32_t>(orbit.size())) << where << " " << r.H[0] << r.H[1] << r.H[2];
+    for (const auto& v : orbit) ++covered[v];
+  }
+  Expect_Covered_Once(covered, g, cell, smin, smax, where);
+}
+
+/// Calls `check` for every tabulated setting, on a cell whose metric fits the group,
+/// with a shell from 0.16 to about `smax` whose limits fall in gaps between values of s;
+/// stops at the first setting with a failure.
+void For_Each_Setting(float smax, const std::function<void(const Space_Group_Type&, const Cell_Type&, float, float,
+                                                           const std::string&)>& check) {
   Set_Spgr_Info_Table();
-  std::vector<Hkl_Refl_Short_Type> buffer(20000);
   for (int32_t row = 1; row <= Spgr_Info_Count; ++row) {
     const Space_Group_Type g = Setting(row);
     const Cell_Type cell = Invariant_Cell(g);
-    const float smax = Safe_Limit(cell, 0.42f), smin = Safe_Limit(cell, 0.16f);
     const std::string where = "row " + std::to_string(row) + " " + Trim_Text(Spgr_Info_Row(row).HM_Symbol);
+    check(g, cell, Safe_Limit(cell, 0.16f), Safe_Limit(cell, smax), where);
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+TEST(HklUtilities, GeneratedListsCoverEverySetting) {
+  std::vector<Hkl_Refl_Short_Type> buffer(20000);
+  For_Each_Setting(0.42f, [&](const Space_Group_Type& g, const Cell_Type& cell, float smin, float smax,
+                              const std::string& where) {
     int32_t n = 0;
     Gen_Hkl_Arrays_Ext_B(cell, g, true, smax, smin, n, buffer);
     ASSERT_LT(n, static_cast<int32_t>(buffer.size()));
@@ -534,8 +591,63 @@ TEST(HklUtilities, GeneratedListsCoverEverySetting) {
     std::vector<Hkl_Refl_Short_Type> sorted(buffer.begin(), buffer.begin() + n);
     Expect_Complete(sorted, g, cell, smin, smax, where + " (sorted)");
     for (std::size_t i = 1; i < sorted.size(); ++i) ASSERT_LE(sorted[i - 1].S, sorted[i].S) << where;
-    if (HasFailure()) return;
-  }
+  });
+}
+
+TEST(HklUtilities, ListsWithoutFriedelCoverEverySetting) {
+  // Without Friedel's law every non-absent reflection of the shell is the image h.R of
+  // exactly one generated reflection under the operators that decide equivalence (the
+  // reduced ones, with their inverted copies when the inversion sits at the origin): a
+  // mate is listed separately unless the group itself makes it equivalent (in P-1
+  // (1 2 0) and (-1 -2 0) are one reflection; in P2 (1 2 3) and (-1 -2 -3) are two).
+  std::vector<Hkl_Refl_Short_Type> buffer(20000);
+  For_Each_Setting(0.36f, [&](const Space_Group_Type& g, const Cell_Type& cell, float smin, float smax,
+                              const std::string& where) {
+    int32_t n = 0;
+    bool ok = false;
+    Gen_Hkl_Arrays(cell, g, false, smin, smax, "s", n, buffer, false, &ok);
+    ASSERT_TRUE(ok) << where;
+    std::map<Hkl_Vector, int> covered;
+    for (int32_t i = 0; i < n; ++i) {
+      const Hkl_Refl_Short_Type& r = buffer[static_cast<std::size_t>(i)];
+      ASSERT_EQ(r.Mult, Hkl_Multiplicity(r.H, g, false)) << where;
+      std::set<Hkl_Vector> orbit;
+      const int32_t m = g.Num_Ops * (g.Centric_Code == 2 ? 2 : 1);
+      for (int32_t k = 0; k < m; ++k) orbit.insert(Hkl_Times_Rot(r.H, g.Sym_Ops[static_cast<std::size_t>(k)].Rotation));
+      for (const auto& v : orbit) ++covered[v];
+    }
+    Expect_Covered_Once(covered, g, cell, smin, smax, where + " (without Friedel)");
+  });
+}
+
+TEST(HklUtilities, UntabulatedMinus31mGroupGivesTheTabulatedList) {
+  // P312 with its origin moved by c/4 has no standard number and the Laue class
+  // "-31m"; an origin shift changes no reflection, multiplicity or absence, so every
+  // generator gives the list of the tabulated P312.
+  const Space_Group_Type shifted = Group_From_Generators({"-y,x-y,z", "-y,-x,-z+1/2"});
+  ASSERT_EQ(shifted.Number, 0);
+  ASSERT_EQ(Trim_Text(shifted.Laue_Class), "-31m");
+  const Space_Group_Type p312 = Group("P 3 1 2");
+  ASSERT_EQ(p312.Number, 149);
+  const Cell_Type cell = Cell(5, 5, 7, 90, 90, 120);
+  // Indices and multiplicities of the list of one generator (the run set-up one when
+  // `run_set_up`).
+  auto generated = [&](const Space_Group_Type& g, bool friedel, bool run_set_up = false) {
+    std::vector<Hkl_Refl_Short_Type> r(5000);
+    int32_t n = 0;
+    if (run_set_up) {
+      Gen_Hkl_Arrays_Ext_B(cell, g, friedel, 0.0f, 0.5f, n, r);
+    } else {
+      Gen_Hkl_Arrays(cell, g, friedel, 0.0f, 0.5f, "s", n, r, true);
+    }
+    std::set<std::tuple<Hkl_Vector, int32_t>> out;
+    for (int32_t i = 0; i < n; ++i) out.insert({r[static_cast<std::size_t>(i)].H, r[static_cast<std::size_t>(i)].Mult});
+    return out;
+  };
+  EXPECT_EQ(generated(p312, true).size(), 70u);
+  EXPECT_EQ(generated(shifted, true), generated(p312, true));
+  EXPECT_EQ(generated(shifted, false), generated(p312, false));
+  EXPECT_EQ(generated(shifted, true, true), generated(p312, true, true));
 }
 
 TEST(HklUtilities, TriclinicWithAndWithoutFriedel) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -195,6 +196,39 @@ TEST_F(Tables, ElementFillAndRelease) {
   Get_Atomic_Mass("Fe", mass);  // a look-up refills the table
   EXPECT_EQ(Element_Table.size(), 108u);
   EXPECT_FLOAT_EQ(mass, 55.847f);
+}
+
+TEST_F(Tables, FillsRestoreTablesWhoseSizeWasChanged) {
+  // A caller that shortened or lengthened a present table gets the full table back
+  // from the next fill (the fill never writes past the end).
+  struct Case {
+    const char* name;
+    std::function<void()> fill;
+    std::function<void(std::size_t)> resize;
+    std::function<std::size_t()> size;
+    std::size_t expected;
+  } cases[] = {
+      {"elements", Set_Chem_Info, [](std::size_t n) { Element_Table.resize(n); }, [] { return Element_Table.size(); }, 108},
+      {"xray", Set_Xray_Form_Table, [](std::size_t n) { Xray_Coeff_Table.resize(n); },
+       [] { return Xray_Coeff_Table.size(); }, 214},
+      {"dispersion", Set_Anomalous_Scattering_Table, [](std::size_t n) { Dispersion_Table.resize(n); },
+       [] { return Dispersion_Table.size(); }, 98},
+      {"j0", Set_Magnetic_Form_Table, [](std::size_t n) { Magnetic_Form.resize(n); }, [] { return Magnetic_Form.size(); }, 119},
+      {"j6", Set_Magnetic_Form_Table, [](std::size_t n) { Magnetic_j6.resize(n); }, [] { return Magnetic_j6.size(); }, 39},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t n : {std::size_t{3}, c.expected + 5}) {
+      c.fill();
+      c.resize(n);
+      c.fill();
+      EXPECT_EQ(c.size(), c.expected) << c.name << " " << n;
+    }
+  }
+  EXPECT_EQ(Element_Table_Entry(108).Symbol, "D ");
+  EXPECT_EQ(Xray_Coeff_Entry(214).Label, "d   ");
+  EXPECT_EQ(Dispersion_Entry(98).Symbol, "ze");
+  EXPECT_EQ(Magnetic_Form_Entry(Magnetic_Form, 119).Label, "JO1 ");
+  EXPECT_EQ(Magnetic_Form_Entry(Magnetic_j6, 39).Label, "PR3 ");
 }
 
 TEST_F(Tables, ElementFirstByAtomicNumber) {
