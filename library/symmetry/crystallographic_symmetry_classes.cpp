@@ -127,9 +127,15 @@ void Classify(const Space_Group_Type& g, int32_t n, const std::array<int32_t, 13
         }
       }
     } else if (total == 6) {
-      const int i = First_Of_Type(g, n, -2);
-      if (i >= 0) {
-        const bool k22 = In_Range(Hexagonal_Reference(rotation_of(i)), 22, 24);
+      // A centric group holds each mirror with the twofold it makes with the inversion,
+      // and a reduced set without the inversion may hold the twofolds only (the builders
+      // keep the proper operators there): the mirror (y,x,z) or, failing a mirror, the
+      // twofold (-y,-x,-z) of the same axis names "-31m".
+      const int mirror = First_Of_Type(g, n, -2);
+      const int axis = mirror >= 0 ? mirror : First_Of_Type(g, n, 2);
+      if (axis >= 0) {
+        const int32_t k = Hexagonal_Reference(rotation_of(axis));
+        const bool k22 = mirror >= 0 ? In_Range(k, 22, 24) : In_Range(k, 34, 36);
         s.point_group = k22 ? "-31m" : "-3m";
         s.laue = s.point_group;
       }

@@ -1159,8 +1159,9 @@ TEST_F(Symmetry, LaueClassAndPointGroupOfOperators) {
       {"-P 2y", "2/m", "2/m"},        {"P 1", "-1", "1"},           {"-P 1", "-1", "-1"},
       {"P 3", "-3", "3"},             {"-P 3", "-3", "-3"},         {"P 4", "4/m", "4"},
       {"P -4", "4/m", "-4"},          {"-P 4", "4/m", "4/m"},       {"P 6", "6/m", "6"},
-      {"P -6", "6/m", "-6"},          {"-P 6", "6/m", "6/m"},       {"-P 3 2", "", ""},
+      {"P -6", "6/m", "-6"},          {"-P 6", "6/m", "6/m"},       {"-P 3 2", "-31m", "-31m"},
       {"P 3*", "-3", "3"},            {"P 3* 2", "-3m", "32"},      {"-P 3* 2", "-3m", "-3m"},
+      {"-P 3 2\"", "-3m", "-3m"},
   };
   for (const auto& [hall, laue, pg] : cases) {
     const Space_Group_Type g = Build(hall, "HAL");
@@ -1181,6 +1182,20 @@ TEST_F(Symmetry, LaueClassAndPointGroupOfOperators) {
 }
 
 TEST_F(Symmetry, LaueClassAndPointGroupSpecialCases) {
+  // Centric trigonal groups on hexagonal axes whose reduced set holds the twofolds but
+  // not the mirrors, here with the centre moved to z = 1/4 so that no table entry applies.
+  const std::vector<std::tuple<std::vector<std::string>, const char*>> moved = {
+      {{"-y,x-y,z", "-x,-y,-z+1/2", "-y,-x,-z+1/2"}, "-31m"},
+      {{"-y,x-y,z", "-x,-y,-z+1/2", "y,x,-z+1/2"}, "-3m"},
+  };
+  for (const auto& [gens, symbol] : moved) {
+    const Space_Group_Type g = Build_From(gens, "GEN");
+    ASSERT_FALSE(Symmetry_Error) << symbol << ": " << Symmetry_Error_Text;
+    EXPECT_EQ(g.Number, 0) << symbol;
+    EXPECT_EQ(g.Multiplicity, 12) << symbol;
+    EXPECT_EQ(g.Laue_Class, symbol);
+    EXPECT_EQ(g.Point_Group, symbol);
+  }
   // C(2) + C(-2) = 3 with T other than 4 is still mmm.
   Space_Group_Type odd = Reduced_Set("P", 2, {"x,y,z", "-x,-y,z", "x,-y,-z", "-x,y,-z", "-x,-y,-z"});
   EXPECT_EQ(Classes_Of(odd), (std::pair<std::string, std::string>{"mmm", "mmm"}));
@@ -1677,6 +1692,16 @@ TEST_F(Symmetry, EveryNumber) {
   }
 }
 
+/// A short generator list of a built group: its reduced set without the identity, the
+/// inversion, the centring translations.
+std::vector<std::string> Short_Generators(const Space_Group_Type& h) {
+  std::vector<std::string> gens(h.Op_Texts.begin() + 1, h.Op_Texts.begin() + h.Num_Ops);
+  if (h.Centric_Code != 1) gens.push_back(h.Op_Texts[static_cast<std::size_t>(h.Num_Ops)]);
+  const int32_t block = h.Multiplicity / std::max(h.Num_Lattice, 1);
+  for (int32_t j = 1; j < h.Num_Lattice; ++j) gens.push_back(h.Op_Texts[static_cast<std::size_t>(j * block)]);
+  return gens;
+}
+
 TEST_F(Symmetry, EveryRowFromGeneratorsAndCompleteLists) {
   for (const auto& ref : Reference()) {
     const Space_Group_Type h = Build(ref.hall, "HAL");
@@ -1688,12 +1713,7 @@ TEST_F(Symmetry, EveryRowFromGeneratorsAndCompleteLists) {
     ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
     EXPECT_EQ(Canonical_Hash(g), ref.hash) << "complete list row " << ref.row;
     EXPECT_EQ(g.Multiplicity, ref.multiplicity);
-    // A short list: the reduced set without the identity, the inversion, the centring.
-    std::vector<std::string> gens(h.Op_Texts.begin() + 1, h.Op_Texts.begin() + h.Num_Ops);
-    if (h.Centric_Code != 1) gens.push_back(h.Op_Texts[static_cast<std::size_t>(h.Num_Ops)]);
-    const int32_t block = h.Multiplicity / std::max(h.Num_Lattice, 1);
-    for (int32_t j = 1; j < h.Num_Lattice; ++j) gens.push_back(h.Op_Texts[static_cast<std::size_t>(j * block)]);
-    g = Build_From(gens, "GEN");
+    g = Build_From(Short_Generators(h), "GEN");
     Expect_Row(g, ref, "generators");
     if (Unidentified_Rows.count(ref.row) == 0) {
       EXPECT_EQ(g.Setting_Type, "Tabulated Setting") << "generators row " << ref.row;
@@ -1701,6 +1721,68 @@ TEST_F(Symmetry, EveryRowFromGeneratorsAndCompleteLists) {
       EXPECT_EQ(g.Hall_Symbol, ref.hall) << "generators row " << ref.row;
     } else {
       EXPECT_EQ(g.HM_Symbol, "Unknown") << "generators row " << ref.row;
+    }
+  }
+}
+
+/// The operators conjugated by the origin shift s: each (R, t) becomes (R, t + (I - R) s),
+/// reduced to [0,1).
+std::vector<std::string> Shifted_Operators(const std::vector<std::string>& texts, const Real_Vector_3& s) {
+  std::vector<std::string> moved;
+  for (const auto& text : texts) {
+    Sym_Op_Type op = Op(text);
+    for (int i = 0; i < 3; ++i) {
+      float t = op.Translation[i] + s[i];
+      for (int j = 0; j < 3; ++j) t -= static_cast<float>(op.Rotation[i][j]) * s[j];
+      op.Translation[i] = t - std::floor(t);
+    }
+    moved.push_back(Text_Of(op));
+  }
+  return moved;
+}
+
+/// True when a Laue class or point group derived from the operators names the class of
+/// the table's text: the derived texts write "-3m" for "-3m1" and "-3m R", "-3" for "-3 R".
+bool Names_Table_Class(const std::string& derived, const std::string& table) {
+  if (derived == table) return true;
+  if (derived == "-3m") return table == "-3m1" || table == "-3m R";
+  if (derived == "-3") return table == "-3 R";
+  return false;
+}
+
+TEST_F(Symmetry, LaueClassAndPointGroupDoNotDependOnTheOrigin) {
+  // The table names the point group of C -4 b 2 and F -4 d 2 in the orientation of their
+  // standard settings (P -4 b 2, I -4 2 d); their own axes are turned by 45 degrees about c.
+  const std::map<int32_t, std::string> turned_axes = {{457, "-42m"}, {463, "-4m2"}};
+  // Shifts in twelfths of the cell edges: the generator completion works in twelfths.
+  const std::vector<Real_Vector_3> shifts = {{0.0f, 0.0f, 0.25f}, {1.0f / 6.0f, 0.25f, 1.0f / 12.0f}};
+  for (const auto& ref : Reference()) {
+    const Space_Group_Type h = Build(ref.hall, "HAL");
+    ASSERT_FALSE(Symmetry_Error);
+    const std::vector<std::string> gens = Short_Generators(h);
+    const Space_Group_Type u = Build_From(gens, "GEN");
+    ASSERT_FALSE(Symmetry_Error) << ref.row;
+    const std::pair<std::string, std::string> derived = Classes_Of(u);
+    const Spgr_Setting_Type& e = Spgr_Info_Row(ref.row);
+    std::string laue, pg;
+    Laue_Class_Symbol(e.Laue_Index, laue);
+    Point_Group_Symbol(e.PG_Index, pg);
+    const auto names_point_group = [&](const std::string& text) {
+      const auto turned = turned_axes.find(ref.row);
+      return turned != turned_axes.end() ? text == turned->second || text == pg : Names_Table_Class(text, pg);
+    };
+    const std::string where = "row " + std::to_string(ref.row) + " (" + ref.hall + ")";
+    EXPECT_TRUE(Names_Table_Class(derived.first, laue)) << where << ": " << derived.first << " for " << laue;
+    EXPECT_TRUE(names_point_group(derived.second)) << where << ": " << derived.second << " for " << pg;
+    for (const auto& s : shifts) {
+      const Space_Group_Type g = Build_From(Shifted_Operators(gens, s), "GEN");
+      const std::string moved = where + " moved by " + Text_Of(Rot("x,y,z"), s);
+      ASSERT_FALSE(Symmetry_Error) << moved << ": " << Symmetry_Error_Text;
+      EXPECT_EQ(Classes_Of(g), derived) << moved;
+      EXPECT_TRUE(Names_Table_Class(g.Laue_Class, laue)) << moved << ": " << g.Laue_Class << " for " << laue;
+      EXPECT_TRUE(names_point_group(g.Point_Group)) << moved << ": " << g.Point_Group << " for " << pg;
+      EXPECT_EQ(g.Crystal_System, u.Crystal_System) << moved;
+      EXPECT_EQ(g.Multiplicity, u.Multiplicity) << moved;
     }
   }
 }
