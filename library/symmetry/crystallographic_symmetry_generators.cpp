@@ -98,6 +98,14 @@ void From_Generators(int32_t& crystal_system, int32_t& centre_code, int32_t& lat
   std::vector<Int_Matrix_3x3> r(rotations.begin(), rotations.begin() + static_cast<std::ptrdiff_t>(n));
   std::vector<Real_Vector_3> t(translations.begin(), translations.begin() + static_cast<std::ptrdiff_t>(n));
   if (!Crystallographic_Generators(r, t)) return;
+  // Every operator but a pure translation enters the generation in twelfths: one that
+  // holds none cannot be completed without changing the group.
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!Is_Identity(r[k]) && !Whole_Twelfths(t[k])) {
+      Set_Error(Not_Twelfths_Text("Operators_From_Generators"));
+      return;
+    }
+  }
   const auto special = [&](std::size_t k) { return Is_Zero(r[k]) || Is_Identity(r[k]) || Is_Minus_Identity(r[k]); };
 
   // Two operators with the same rotation: the later one becomes the pure translation
@@ -164,8 +172,15 @@ void From_Generators(int32_t& crystal_system, int32_t& centre_code, int32_t& lat
   }
   Lattice_Centring_Vectors(lattice_letter, static_cast<int32_t>(pure.size()), pure);
   Centring12 c12 = Centring_Of_Letter(marks.unrecognised ? 'Z' : letter);
-  if (marks.unrecognised)
-    for (const auto& v : pure) c12.Vectors.push_back(Mod12(Twelfths(v)));
+  if (marks.unrecognised) {
+    for (const auto& v : pure) {
+      if (!Whole_Twelfths(v)) {
+        Set_Error(Not_Twelfths_Text("Operators_From_Generators"));
+        return;
+      }
+      c12.Vectors.push_back(Mod12(Twelfths(v)));
+    }
+  }
 
   // Centre of symmetry.
   bool inversion_at_origin = false;

@@ -549,7 +549,25 @@ int32_t Find_Hall_Row(const std::string& text, int32_t num_ops) {
   return 0;
 }
 
+/// True when the centre and the reduced set of the group can be spelled in twelfths.
+bool Spelled_In_Twelfths(const Space_Group_Type& group, std::size_t n_ops) {
+  if (group.Centric_Code == 0) {
+    Real_Vector_3 twice{};
+    for (int i = 0; i < 3; ++i) twice[i] = 2.0f * group.Centre_Coord[i];
+    if (!Whole_Twelfths(twice)) return false;
+  }
+  for (std::size_t i = 0; i < n_ops; ++i)
+    if (!Whole_Twelfths(group.Sym_Ops[i].Translation)) return false;
+  return true;
+}
+
 void Identify_Common(Space_Group_Type& group, std::string* hall_text, std::size_t length) {
+  const int32_t n_reduced = std::min(group.Num_Ops, static_cast<int32_t>(group.Sym_Ops.size()));
+  // The symbol is spelled in twelfths: a translation that is none would be changed.
+  if (!Spelled_In_Twelfths(group, static_cast<std::size_t>(std::max(n_reduced, 0)))) {
+    Set_Error(Not_Twelfths_Text("Identify_Setting_From_Operators"));
+    return;
+  }
   const char letter = group.Lattice_Letter.empty() ? ' ' : group.Lattice_Letter[0];
   std::string text;
   std::vector<Hall_Generator> gens;
@@ -566,8 +584,7 @@ void Identify_Common(Space_Group_Type& group, std::string* hall_text, std::size_
   }
 
   // Classification and ordering of the reduced set by decreasing rotation order.
-  const int32_t n_ops = std::min(group.Num_Ops, static_cast<int32_t>(group.Sym_Ops.size()));
-  std::vector<Sym_Op_Type> work(group.Sym_Ops.begin(), group.Sym_Ops.begin() + std::max(n_ops, 0));
+  std::vector<Sym_Op_Type> work(group.Sym_Ops.begin(), group.Sym_Ops.begin() + std::max(n_reduced, 0));
   std::vector<bool> valid(work.size());
   for (std::size_t i = 0; i < work.size(); ++i) valid[i] = Is_Hall_Matrix(work[i].Rotation);
   std::size_t front = 0;

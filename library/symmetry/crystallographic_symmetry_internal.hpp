@@ -40,6 +40,13 @@ Real_Matrix_3x3 To_Real(const Int_Matrix_3x3& r);
 int32_t Nint(float x);
 /// 12 t to the nearest integers.
 std::array<int32_t, 3> Twelfths(const Real_Vector_3& t);
+/// True when every component of t lies within the translation tolerance of a whole
+/// twelfth (or within the spacing of single precision at its size, for large whole
+/// parts), so that Twelfths changes nothing but the representation.
+bool Whole_Twelfths(const Real_Vector_3& t);
+/// The error text for a translation that is not a whole number of twelfths, naming
+/// the routine that works in twelfths.
+std::string Not_Twelfths_Text(std::string_view routine);
 
 // ---------------------------------------------------------------------------
 // Operators in twelfths

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "library/math/general_maths.hpp"
 #include "library/numerics/geometry_3d.hpp"
@@ -75,6 +76,20 @@ int32_t Nint(float x) { return static_cast<int32_t>(std::lround(x)); }
 
 std::array<int32_t, 3> Twelfths(const Real_Vector_3& t) {
   return {Nint(12.0f * t[0]), Nint(12.0f * t[1]), Nint(12.0f * t[2])};
+}
+
+bool Whole_Twelfths(const Real_Vector_3& t) {
+  for (const float c : t) {
+    if (!std::isfinite(c)) return false;
+    const float spacing = std::nextafter(std::fabs(c), std::numeric_limits<float>::infinity()) - std::fabs(c);
+    const double x = 12.0 * static_cast<double>(c);
+    if (std::fabs(x - std::nearbyint(x)) > 12.0 * static_cast<double>(std::max(Symmetry_Tolerance, spacing))) return false;
+  }
+  return true;
+}
+
+std::string Not_Twelfths_Text(std::string_view routine) {
+  return " A translation of the operators is not a multiple of 1/12 on: " + std::string(routine);
 }
 
 std::array<int32_t, 3> Mod12(const std::array<int32_t, 3>& t) {

@@ -1000,6 +1000,107 @@ TEST_F(Symmetry, CentringTranslationsBeyondTheRoom) {
   EXPECT_EQ(many.Multiplicity, 144);
 }
 
+/// The operator texts of a group, as a set.
+std::set<std::string> Text_Set(const Space_Group_Type& g) {
+  std::set<std::string> texts;
+  for (const auto& t : g.Op_Texts) texts.insert(Trim_Text(t));
+  return texts;
+}
+
+TEST_F(Symmetry, GeneratorTranslationsOffTheTwelfthsAreRefused) {
+  // The completion works in twelfths: a translation that is none would have been
+  // rounded into another group (the first list gave six operators such as
+  // -y+5/12,x-y+5/12,z) or into a list that never closes.
+  const std::string message = " A translation of the operators is not a multiple of 1/12 on: Operators_From_Generators";
+  const std::vector<std::vector<std::string>> cases = {
+      {"-y+3/8,x-y+3/8,z", "-x+1/4,-y+1/2,-z+3/4"},  // P -3 with its origin at (1/8,1/4,3/8)
+      {"-y+1/8,x+7/8,z"},                            // P 4 with its origin at (1/8,0,0)
+      {"x-y+1/8,x,z+1/2", "-x,-y,-z"},               // a sixfold screw off the twelfths
+      {"-x,-y,z", "x+3/8,-y,-z"},
+      {"x,y,-z+0.3"},
+      {"-x,-y,z", "-x+1/8,-y,-z"},                   // the inversion at (1/16,0,0)
+      {"-x,-y,z", "x+1/8,y,z"},                      // a centring translation of 1/8
+      {"-x+1/4,-y,z", "-x+5/8,-y,z"},                // same rotation, 3/8 apart
+  };
+  for (const auto& generators : cases) {
+    Clear_Symmetry_Error();
+    const Space_Group_Type g = Build_From(generators, "GEN");
+    EXPECT_TRUE(Symmetry_Error) << generators[0];
+    EXPECT_EQ(Symmetry_Error_Text, message) << generators[0];
+    EXPECT_EQ(g.Multiplicity, 0) << generators[0];
+    EXPECT_TRUE(g.Sym_Ops.empty()) << generators[0];
+    Clear_Symmetry_Error();
+    Complete(generators);
+    EXPECT_TRUE(Symmetry_Error) << generators[0];
+    EXPECT_EQ(Symmetry_Error_Text, message) << generators[0];
+  }
+}
+
+TEST_F(Symmetry, GroupsShiftedByTwelfthsAreStillBuiltFromGenerators) {
+  // Every operator of a tabulated group moved to a new origin p (in twelfths), given
+  // as generators: the same operators come back.
+  const std::vector<std::pair<std::string, std::array<int, 3>>> cases = {
+      {"P -3", {1, 3, 5}},       {"P 41 21 2", {1, 2, 3}}, {"P 63/m m c", {2, 1, 6}}, {"I 41/a m d", {3, 3, 3}},
+      {"F d -3 m", {9, 10, 11}}, {"R -3 c", {4, 8, 7}},     {"P 6 2 2", {5, 7, 1}},    {"P a -3", {11, 1, 6}},
+  };
+  for (const auto& [symbol, twelfths] : cases) {
+    Clear_Symmetry_Error();
+    const Space_Group_Type base = Build(symbol);
+    ASSERT_FALSE(Symmetry_Error) << symbol;
+    std::vector<std::string> generators;
+    for (const auto& op : base.Sym_Ops) {
+      Real_Vector_3 t = op.Translation;
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) t[i] += static_cast<float>(op.Rotation[i][j] - (i == j)) * twelfths[j] / 12.0f;
+      generators.push_back(Text_Of(op.Rotation, Reduce_Mod_One(t)));
+    }
+    const Space_Group_Type g = Build_From(generators, "GEN");
+    EXPECT_FALSE(Symmetry_Error) << symbol << ": " << Symmetry_Error_Text;
+    EXPECT_EQ(g.Multiplicity, base.Multiplicity) << symbol;
+    EXPECT_EQ(Text_Set(g), std::set<std::string>(generators.begin(), generators.end())) << symbol;
+  }
+  // Whole twelfths written beyond 1, below 0 or as decimals are the same translations
+  // (the centre of an inversion is kept as given, so it is written alike in each pair).
+  const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> spellings = {
+      {{"-y+13/12,x-y-5/12,z+2", "-x-1/4,-y+3/2,-z-5/4"}, {"-y+1/12,x-y+7/12,z", "-x+3/4,-y+1/2,-z+3/4"}},
+      {{"-y+0.6667,x-y+0.5833,z", "-x+5/6,-y+1/2,-z+1/6"}, {"-y+2/3,x-y+7/12,z", "-x+5/6,-y+1/2,-z+1/6"}},
+      {{"x+1,y-1/2,z+7/6", "-x+1/6,y,-z"}, {"x,y+1/2,z+1/6", "-x+1/6,y,-z"}},
+  };
+  for (const auto& [written, plain] : spellings) {
+    Clear_Symmetry_Error();
+    const Space_Group_Type a = Build_From(written, "GEN");
+    EXPECT_FALSE(Symmetry_Error) << written[0] << ": " << Symmetry_Error_Text;
+    const Space_Group_Type b = Build_From(plain, "GEN");
+    EXPECT_GT(a.Multiplicity, 0) << written[0];
+    EXPECT_EQ(Text_Set(a), Text_Set(b)) << written[0];
+  }
+}
+
+TEST_F(Symmetry, CompleteListsOffTheTwelfthsAreKeptButNotSpelled) {
+  // A complete list is kept as given whatever its translations; its Hall symbol,
+  // spelled in twelfths, is refused and the group left as it was.
+  const std::vector<std::vector<std::string>> cases = {
+      {"x,y,z", "-y+3/8,x-y+3/8,z", "-x+y,-x+3/8,z"},  // P 3 with its origin at (1/8,1/4,0)
+      {"x,y,z", "-x+1/8,-y,-z"},                       // the inversion at (1/16,0,0)
+  };
+  for (const auto& ops : cases) {
+    Clear_Symmetry_Error();
+    Space_Group_Type g = Build_From(ops, "FIX");
+    ASSERT_FALSE(Symmetry_Error) << ops[1] << ": " << Symmetry_Error_Text;
+    EXPECT_EQ(g.Multiplicity, static_cast<int32_t>(ops.size())) << ops[1];
+    EXPECT_EQ(Trim_Text(g.Op_Texts[1]), ops[1]);
+    const Space_Group_Type before = g;
+    std::string hall = "untouched";
+    Identify_Setting_From_Operators(g, hall);
+    EXPECT_TRUE(Symmetry_Error) << ops[1];
+    EXPECT_EQ(Symmetry_Error_Text,
+              " A translation of the operators is not a multiple of 1/12 on: Identify_Setting_From_Operators");
+    EXPECT_EQ(hall, "untouched");
+    EXPECT_EQ(g.HM_Symbol, before.HM_Symbol);
+    EXPECT_EQ(g.Setting_Type, before.Setting_Type);
+  }
+}
+
 struct Listed {
   int32_t system = -1, centre = -1, lattice = -1;
   std::string lattice_symbol, letter;
