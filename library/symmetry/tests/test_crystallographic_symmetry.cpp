@@ -941,6 +941,53 @@ TEST_F(Symmetry, GeneratorsThatDoNotClose) {
   EXPECT_EQ(group.Multiplicity, 0);
 }
 
+TEST_F(Symmetry, InversionsThatDoNotMapTheGroupOntoItselfAreRefused) {
+  // The builder doubles the generated operators with the inversion taken out as the
+  // centre: when the inversion does not map them onto themselves modulo the lattice,
+  // the operators together generate a translation that is not a lattice one (found by
+  // an exact closure of each list over the rationals), and the list is refused.
+  const std::string message =
+      " The operators do not close: they generate a translation that is not a lattice translation";
+  const std::vector<std::vector<std::string>> cases = {
+      {"-y+1/3,x-y+2/3,z+1/3", "-x,-y,-z+1/2"},   // 3(1) screw turned into 3(2): (1/3,2/3,1/3)
+      {"-y,x,z+1/4", "-x,-y,-z"},                 // 4(1) screw, inversion at the origin: (0,0,1/2)
+      {"-x,-y,-z", "-y,x,z+1/4"},                 // the same, inversion first
+      {"-y,x,z+1/4", "-x,-y,-z+1/4"},             // 4(1), inversion on the axis at z = 1/8
+      {"-x,-y,z+1/2", "-x+1/6,-y,-z"},            // 2(1), centre 1/12 off the axis: (1/3,0,0)
+      {"x+1/2,y+1/2,z", "-x,-y,z", "-x+1/4,-y,-z"},  // C lattice, centre (1/8,0,0): (1/2,0,0)
+      {"-x,-y,z", "-x,-y,-z", "-x+1/2,-y,-z"},    // two inversions a quarter apart: (1/2,0,0)
+      {"y,-x+y,-z", "-x,-y,-z+1/2"},              // -3 generates an inversion at the origin: (0,0,1/2)
+      {"-y+1/12,x-y+7/12,z", "-x+3/4,-y+1/2,-z+3/4"},     // a 3-fold the centre does not fit
+      {"-y+13/12,x-y-5/12,z+2", "-x-1/4,-y+3/2,-z-5/4"},  // the same, written otherwise
+  };
+  for (const auto& generators : cases) {
+    Clear_Symmetry_Error();
+    const Space_Group_Type g = Build_From(generators, "GEN");
+    EXPECT_TRUE(Symmetry_Error) << generators[0] << "; " << generators[1];
+    EXPECT_EQ(Symmetry_Error_Text, message) << generators[0] << "; " << generators[1];
+    EXPECT_EQ(g.Multiplicity, 0) << generators[0] << "; " << generators[1];
+    EXPECT_TRUE(g.Sym_Ops.empty()) << generators[0] << "; " << generators[1];
+    Clear_Symmetry_Error();
+    Complete(generators);
+    EXPECT_TRUE(Symmetry_Error) << generators[0] << "; " << generators[1];
+    EXPECT_EQ(Symmetry_Error_Text, message) << generators[0] << "; " << generators[1];
+  }
+  // Their neighbours that are groups are built: the centre on a quarter of the axis
+  // distance, one inversion for two given a lattice translation apart.
+  const std::vector<std::pair<std::vector<std::string>, int32_t>> groups = {
+      {{"-x,-y,z+1/2", "-x+1/2,-y,-z"}, 4},
+      {{"x+1/2,y+1/2,z", "-x,-y,z", "-x+1/4,-y+1/4,-z"}, 8},
+      {{"-x,-y,z", "-x,-y,-z", "-x+1/2,-y+1/2,-z", "x+1/2,y+1/2,z"}, 8},
+      {{"-y,x,z+1/4", "-x+1/2,-y,-z+1/4", "x+1/2,y+1/2,z+1/2"}, 16},
+  };
+  for (const auto& [generators, multiplicity] : groups) {
+    Clear_Symmetry_Error();
+    const Space_Group_Type g = Build_From(generators, "GEN");
+    EXPECT_FALSE(Symmetry_Error) << generators[0] << ": " << Symmetry_Error_Text;
+    EXPECT_EQ(g.Multiplicity, multiplicity) << generators[0];
+  }
+}
+
 TEST_F(Symmetry, GeneratorsMustBeCrystallographicRotations) {
   // Texts that pass the generator check of their text but whose rotations, as read,
   // are not unimodular or not of finite order, and generators of no finite group:
@@ -1062,7 +1109,7 @@ TEST_F(Symmetry, GroupsShiftedByTwelfthsAreStillBuiltFromGenerators) {
   // Whole twelfths written beyond 1, below 0 or as decimals are the same translations
   // (the centre of an inversion is kept as given, so it is written alike in each pair).
   const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> spellings = {
-      {{"-y+13/12,x-y-5/12,z+2", "-x-1/4,-y+3/2,-z-5/4"}, {"-y+1/12,x-y+7/12,z", "-x+3/4,-y+1/2,-z+3/4"}},
+      {{"-y+4/3,x-y-7/12,z+2", "-x-5/6,-y+3/2,-z-3/4"}, {"-y+1/3,x-y+5/12,z", "-x+1/6,-y+1/2,-z+1/4"}},
       {{"-y+0.6667,x-y+0.5833,z", "-x+5/6,-y+1/2,-z+1/6"}, {"-y+2/3,x-y+7/12,z", "-x+5/6,-y+1/2,-z+1/6"}},
       {{"x+1,y-1/2,z+7/6", "-x+1/6,y,-z"}, {"x,y+1/2,z+1/6", "-x+1/6,y,-z"}},
   };
@@ -1885,6 +1932,36 @@ TEST_F(Symmetry, LaueClassAndPointGroupDoNotDependOnTheOrigin) {
       EXPECT_EQ(g.Crystal_System, u.Crystal_System) << moved;
       EXPECT_EQ(g.Multiplicity, u.Multiplicity) << moved;
     }
+  }
+}
+
+TEST_F(Symmetry, CentricGroupsFromShiftedGeneratorsWithTheirInversionOffTheOrigin) {
+  // The standard generators of centric groups moved to a new origin p (in twelfths), so
+  // that the inversion is off the origin: the group comes back moved by p.
+  const std::vector<std::pair<std::string, std::array<int, 3>>> cases = {
+      {"P 21/c", {1, 3, 5}},     {"P n n n", {5, 7, 1}},     {"P 42/n m c", {2, 1, 6}}, {"I 41/a", {3, 9, 1}},
+      {"I 41/a c d", {11, 1, 6}}, {"R -3 c", {4, 8, 7}},      {"P 63/m m c", {1, 2, 3}}, {"P a -3", {9, 10, 11}},
+      {"F d -3 m", {3, 3, 3}},   {"I a -3 d", {6, 1, 4}},
+  };
+  for (const auto& [symbol, twelfths] : cases) {
+    Clear_Symmetry_Error();
+    const Space_Group_Type base = Build(symbol, "ITC");
+    ASSERT_FALSE(Symmetry_Error) << symbol << ": " << Symmetry_Error_Text;
+    ASSERT_NE(base.Centric_Code, 1) << symbol;
+    std::string table;
+    Generators_From_HM_Symbol(symbol, table);
+    std::vector<std::string> generators;
+    for (std::size_t start = 0; start <= table.size();) {
+      const std::size_t end = std::min(table.find(';', start), table.size());
+      generators.push_back(Trim_Text(table.substr(start, end - start)));
+      start = end + 1;
+    }
+    const Real_Vector_3 p{twelfths[0] / 12.0f, twelfths[1] / 12.0f, twelfths[2] / 12.0f};
+    const Space_Group_Type g = Build_From(Shifted_Operators(generators, p), "GEN");
+    ASSERT_FALSE(Symmetry_Error) << symbol << ": " << Symmetry_Error_Text;
+    EXPECT_EQ(g.Multiplicity, base.Multiplicity) << symbol;
+    const std::vector<std::string> moved = Shifted_Operators(base.Op_Texts, p);
+    EXPECT_EQ(Text_Set(g), std::set<std::string>(moved.begin(), moved.end())) << symbol;
   }
 }
 
