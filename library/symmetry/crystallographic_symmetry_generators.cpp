@@ -73,54 +73,6 @@ bool Crystallographic_Generators(std::span<const Int_Matrix_3x3> r, std::span<co
   return true;
 }
 
-/// True when `p` has the rotation of an entry of `list` and a translation that differs
-/// from the entry's by a lattice translation: zero or one of the centring vectors, in
-/// twelfths. Only the difference counts, so that a set that does not close is never
-/// taken for one that does.
-bool Same_Coset12(const Seitz12& p, const std::vector<Seitz12>& list, const Centring12& c) {
-  for (const auto& m : list) {
-    if (m.R != p.R) continue;
-    std::array<int32_t, 3> d{};
-    for (int i = 0; i < 3; ++i) d[i] = p.T[i] - m.T[i];
-    d = Mod12(d);
-    if (d == std::array<int32_t, 3>{}) return true;
-    for (const auto& v : c.Vectors)
-      if (d == Mod12(v)) return true;
-  }
-  return false;
-}
-
-/// How the inversion taken out as the centre fits the closed list.
-enum class Inversion_Fit { Fits, Not_Closed, Not_Crystallographic };
-
-/// The builder doubles the closed list `list` with the inversion `inversion` (-1, v):
-/// the result is a group only when the inversion maps every operator g of the list onto
-/// an operator of the list, -1 g -1 = (R, v - R v - t) modulo the lattice, and when every
-/// other inversion given or generated differs from it by a lattice translation.
-/// Otherwise the operators generate a translation that is not a lattice translation.
-Inversion_Fit Inversion_Normalises(const Seitz12& inversion, const std::vector<std::array<int32_t, 3>>& others,
-                                   const std::vector<Seitz12>& list, const Centring12& c) {
-  const Seitz12 identity{Identity_3x3(), {0, 0, 0}};
-  const auto translation_between = [&](const std::array<int32_t, 3>& t) {
-    Seitz12 p{Identity_3x3(), {}};
-    for (int i = 0; i < 3; ++i) p.T[i] = inversion.T[i] - t[i];
-    p.T = Mod12(p.T);
-    return Same_Coset12(p, {identity}, c);
-  };
-  for (const auto& t : others)
-    if (!translation_between(t)) return Inversion_Fit::Not_Closed;
-  for (const auto& g : list) {
-    if (Is_Minus_Identity(g.R) && !translation_between(g.T)) return Inversion_Fit::Not_Closed;
-    const std::optional<Seitz12> ig = Checked_Product(inversion, g);
-    const std::optional<Seitz12> igi = ig ? Checked_Product(*ig, inversion) : std::nullopt;
-    if (!igi) return Inversion_Fit::Not_Crystallographic;
-    Seitz12 conjugate = *igi;
-    conjugate.T = Mod12(conjugate.T);
-    if (!Same_Coset12(conjugate, list, c)) return Inversion_Fit::Not_Closed;
-  }
-  return Inversion_Fit::Fits;
-}
-
 /// Puts the proper operators of a list that holds an inversion first, in their order.
 void Proper_Operators_First(std::vector<Seitz12>& list) {
   std::stable_partition(list.begin(), list.end(), [](const Seitz12& s) { return Determinant(s.R) > 0; });
@@ -299,18 +251,7 @@ void From_Generators(int32_t& crystal_system, int32_t& centre_code, int32_t& lat
     Set_Error(Not_Closed_Text);
     return;
   }
-  if (centre_code != 1) {
-    switch (Inversion_Normalises(centre_inversion, given_inversions, list, c12)) {
-      case Inversion_Fit::Fits:
-        break;
-      case Inversion_Fit::Not_Closed:
-        Set_Error(Not_Closed_Text);
-        return;
-      case Inversion_Fit::Not_Crystallographic:
-        Set_Error(Not_Crystallographic_Text);
-        return;
-    }
-  }
+  if (centre_code != 1 && !Inversion_Normalises(centre_inversion, given_inversions, list, c12)) return;
 
   // An inversion in the list: the proper operators form the reduced set.
   const auto inversion = std::find_if(list.begin(), list.end(), [](const Seitz12& s) { return Is_Minus_Identity(s.R); });

@@ -207,14 +207,22 @@ bool Read_Origin_Shift(const std::string& text, std::size_t from, std::size_t la
   return true;
 }
 
-/// Keeps the proper operators of a list that holds the inversion at the origin: the
-/// improper ones are their products with it, which the builder adds again.
+/// Keeps the proper operators of a list that holds an inversion: the improper ones are
+/// their products with it, which the builder adds again.
 void Drop_Inversion_Products(std::vector<Seitz12>& list) {
-  const bool has_inversion = std::any_of(list.begin(), list.end(), [](const Seitz12& s) {
-    return Is_Minus_Identity(s.R) && s.T == std::array<int32_t, 3>{};
-  });
-  if (!has_inversion) return;
+  if (std::none_of(list.begin(), list.end(), [](const Seitz12& s) { return Is_Minus_Identity(s.R); })) return;
   std::erase_if(list, [](const Seitz12& s) { return Determinant(s.R) < 0; });
+}
+
+/// The centre code and centre of an inversion whose translation is `t` (twelfths, 0..11).
+void Set_Centre(const std::array<int32_t, 3>& t, int32_t& centre_code, Real_Vector_3& centre) {
+  if (t == std::array<int32_t, 3>{}) {
+    centre_code = 2;
+    centre = {0, 0, 0};
+  } else {
+    centre_code = 0;
+    for (int i = 0; i < 3; ++i) centre[i] = static_cast<float>(t[i]) / 12.0f / 2.0f;
+  }
 }
 
 }  // namespace
@@ -249,6 +257,8 @@ void Operators_From_Hall_Symbol(int32_t& crystal_system, int32_t& centre_code, i
   // Centre of symmetry and lattice letter.
   std::size_t letter_position = 0;
   bool explicit_inversion = false;
+  // The translation (twelfths) of the inversion that the builder adds to the list.
+  std::array<int32_t, 3> inversion_t{};
   if (text[0] == '-') {
     centre_code = 2;
     letter_position = 1;
@@ -268,8 +278,8 @@ void Operators_From_Hall_Symbol(int32_t& crystal_system, int32_t& centre_code, i
         centre_code = 2;
         explicit_inversion = true;
       } else {
-        centre_code = 0;
-        for (int i = 0; i < 3; ++i) centre[i] = static_cast<float>(sum[i]) / 12.0f / 2.0f;
+        inversion_t = sum;
+        Set_Centre(inversion_t, centre_code, centre);
         length = (p >= 1) ? p - 1 : 0;  // drops the blank before "-1" and all after it
       }
     }
@@ -300,6 +310,13 @@ void Operators_From_Hall_Symbol(int32_t& crystal_system, int32_t& centre_code, i
           for (int j = 0; j < 3; ++j) rv += g.op.R[i][j] * v[j];
           g.op.T[i] += v[i] - rv;
         }
+      }
+      // The change of origin moves the whole group: the inversion of a leading minus
+      // sign goes to the shift, its translation v - (-v) = 2v.
+      if (centre_code == 2 && !explicit_inversion) {
+        for (int i = 0; i < 3; ++i) inversion_t[i] = 2 * v[i];
+        inversion_t = Mod12(inversion_t);
+        Set_Centre(inversion_t, centre_code, centre);
       }
       break;
     }
@@ -345,7 +362,17 @@ void Operators_From_Hall_Symbol(int32_t& crystal_system, int32_t& centre_code, i
     Set_Error(Not_Closed_Text);
     return;
   }
-  if (centre_code == 2) Drop_Inversion_Products(list);
+  if (explicit_inversion) {
+    // The explicit inversion closed with the others; a change of origin may have moved it.
+    const auto inversion = std::find_if(list.begin(), list.end(), [](const Seitz12& s) { return Is_Minus_Identity(s.R); });
+    if (inversion != list.end()) {
+      inversion_t = inversion->T;
+      Set_Centre(inversion_t, centre_code, centre);
+    }
+  }
+  // The builder doubles the list with the inversion: it must map the list onto itself.
+  if (centre_code != 1 && !Inversion_Normalises({Negated(Identity_3x3()), inversion_t}, {}, list, centring)) return;
+  if (centre_code != 1) Drop_Inversion_Products(list);
 
   num_ops = static_cast<int32_t>(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {

@@ -114,6 +114,22 @@ bool Has_Pure_Translation(const std::vector<Seitz12>& list);
 inline constexpr std::string_view Not_Closed_Text =
     " The operators do not close: they generate a translation that is not a lattice translation";
 
+/// True when `p` has the rotation of an entry of `list` and a translation that differs
+/// from the entry's by a lattice translation: zero or one of the centring vectors, in
+/// twelfths. Only the difference counts, so that a set that does not close is never
+/// taken for one that does.
+bool Same_Coset12(const Seitz12& p, const std::vector<Seitz12>& list, const Centring12& c);
+/// The builder doubles a closed list `list` with the inversion `inversion` (-1, v) that
+/// the interpreters keep out of it: the result is a group only when the inversion maps
+/// every operator g of the list onto an operator of the list, -1 g -1 = (R, v - R v - t)
+/// modulo the lattice, and when every other inversion given (`others`, translations in
+/// twelfths) or generated differs from it by a lattice translation. Otherwise the
+/// operators generate a translation that is not a lattice translation: false, with
+/// Symmetry_Error set and Not_Closed_Text (Not_Crystallographic_Text when a product
+/// does not fit in 32 bits).
+bool Inversion_Normalises(const Seitz12& inversion, const std::vector<std::array<int32_t, 3>>& others,
+                          const std::vector<Seitz12>& list, const Centring12& c);
+
 /// The rotation of a matrix text of signed letters, "x,-y,z" or a Jones symbol such as
 /// "(-x+y,-x  , z)": row r holds the coefficients of x, y, z in component r.
 constexpr Int_Matrix_3x3 Rotation_Of_Text(std::string_view text) {

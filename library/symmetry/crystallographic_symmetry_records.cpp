@@ -283,6 +283,45 @@ bool Has_Pure_Translation(const std::vector<Seitz12>& list) {
   return std::any_of(list.begin() + (list.empty() ? 0 : 1), list.end(), [](const Seitz12& s) { return Is_Identity(s.R); });
 }
 
+bool Same_Coset12(const Seitz12& p, const std::vector<Seitz12>& list, const Centring12& c) {
+  for (const auto& m : list) {
+    if (m.R != p.R) continue;
+    const std::array<int32_t, 3> d = Mod12(Minus(p.T, m.T));
+    if (d == std::array<int32_t, 3>{}) return true;
+    for (const auto& v : c.Vectors)
+      if (d == Mod12(v)) return true;
+  }
+  return false;
+}
+
+bool Inversion_Normalises(const Seitz12& inversion, const std::vector<std::array<int32_t, 3>>& others,
+                          const std::vector<Seitz12>& list, const Centring12& c) {
+  const Seitz12 identity{Identity_3x3(), {0, 0, 0}};
+  const auto translation_between = [&](const std::array<int32_t, 3>& t) {
+    const Seitz12 p{Identity_3x3(), Mod12(Minus(inversion.T, t))};
+    return Same_Coset12(p, {identity}, c);
+  };
+  const auto not_closed = [] {
+    Set_Error(Not_Closed_Text);
+    return false;
+  };
+  for (const auto& t : others)
+    if (!translation_between(t)) return not_closed();
+  for (const auto& g : list) {
+    if (Is_Minus_Identity(g.R) && !translation_between(g.T)) return not_closed();
+    const std::optional<Seitz12> ig = Checked_Product(inversion, g);
+    const std::optional<Seitz12> igi = ig ? Checked_Product(*ig, inversion) : std::nullopt;
+    if (!igi) {
+      Set_Error(Not_Crystallographic_Text);
+      return false;
+    }
+    Seitz12 conjugate = *igi;
+    conjugate.T = Mod12(conjugate.T);
+    if (!Same_Coset12(conjugate, list, c)) return not_closed();
+  }
+  return true;
+}
+
 void Lattice_Marks::Mark(const std::array<int32_t, 3>& t12) {
   static constexpr std::array<std::array<int32_t, 3>, 6> table = {
       {{0, 6, 6}, {6, 0, 6}, {6, 6, 0}, {6, 6, 6}, {8, 4, 4}, {4, 8, 8}}};

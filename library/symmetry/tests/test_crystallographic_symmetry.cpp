@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "library/math/general_maths.hpp"
@@ -1962,6 +1963,56 @@ TEST_F(Symmetry, CentricGroupsFromShiftedGeneratorsWithTheirInversionOffTheOrigi
     EXPECT_EQ(g.Multiplicity, base.Multiplicity) << symbol;
     const std::vector<std::string> moved = Shifted_Operators(base.Op_Texts, p);
     EXPECT_EQ(Text_Set(g), std::set<std::string>(moved.begin(), moved.end())) << symbol;
+  }
+}
+
+TEST_F(Symmetry, HallSymbolsWhoseInversionDoesNotMapTheGroupOntoItselfAreRefused) {
+  // The builder doubles the operators of the symbol with its inversion: where the
+  // inversion turns a screw into another one, the two together generate a translation
+  // along the axis that is not a lattice translation (1/3 for 3(1), 1/2 for 4(1) with
+  // its centre on the axis, also under I centring, 1/3 for 6(1) ...).
+  const std::string message =
+      " The operators do not close: they generate a translation that is not a lattice translation";
+  for (const char* symbol : {"-P 31", "-P 32", "-P 4w", "-P 61", "-P 65", "-I 41", "-P 4w 2c", "P 31 -1n", "P 4w -1n"}) {
+    for (const char* mode : {"HAL", ""}) {
+      Clear_Symmetry_Error();
+      const Space_Group_Type g = *mode ? Build(symbol, mode) : Build(symbol);
+      EXPECT_TRUE(Symmetry_Error) << symbol;
+      EXPECT_EQ(Symmetry_Error_Text, message) << symbol;
+      EXPECT_EQ(g.Multiplicity, 0) << symbol;
+      EXPECT_TRUE(g.Sym_Ops.empty()) << symbol;
+    }
+    const Hall_Result r = Interpret_Hall(symbol);
+    EXPECT_TRUE(Symmetry_Error) << symbol;
+    EXPECT_EQ(r.n, 0) << symbol;
+  }
+  // A change of origin moves the whole group, the inversion of the symbol included:
+  // the group is the one without the change, moved by it (in twelfths).
+  const std::vector<std::tuple<std::string, std::string, Real_Vector_3>> moved = {
+      {"-P 4 2 3 (1 1 1)", "-P 4 2 3", {1 / 12.0f, 1 / 12.0f, 1 / 12.0f}},
+      {"-P 4 2 3 (1 2 3)", "-P 4 2 3", {1 / 12.0f, 2 / 12.0f, 3 / 12.0f}},
+      {"-P 2 (0 0 1)", "-P 2", {0, 0, 1 / 12.0f}},
+      {"-P 2ybc (0 -1 0)", "-P 2ybc", {0, -1 / 12.0f, 0}},
+      {"-I 4ad (1 0 0)", "-I 4ad", {1 / 12.0f, 0, 0}},
+      {"P 2 -1 (1 0 0)", "-P 2", {1 / 12.0f, 0, 0}},
+      {"P -1 (0 2 0)", "-P 1", {0, 2 / 12.0f, 0}},
+  };
+  for (const auto& [symbol, unmoved, shift] : moved) {
+    Clear_Symmetry_Error();
+    const Space_Group_Type base = Build(unmoved, "HAL");
+    ASSERT_FALSE(Symmetry_Error) << unmoved << ": " << Symmetry_Error_Text;
+    Clear_Symmetry_Error();
+    const Space_Group_Type g = Build(symbol, "HAL");
+    ASSERT_FALSE(Symmetry_Error) << symbol << ": " << Symmetry_Error_Text;
+    EXPECT_EQ(g.Multiplicity, base.Multiplicity) << symbol;
+    EXPECT_EQ(g.Centric_Code, 0) << symbol;
+    // The inversion through the centre c has the translation 2c, twice the shift.
+    for (int i = 0; i < 3; ++i) {
+      const float twice = 2.0f * g.Centre_Coord[i], expected_twice = 2.0f * shift[i];
+      EXPECT_NEAR(twice - std::floor(twice), expected_twice - std::floor(expected_twice), 1e-6f) << symbol;
+    }
+    const std::vector<std::string> expected = Shifted_Operators(base.Op_Texts, shift);
+    EXPECT_EQ(Text_Set(g), std::set<std::string>(expected.begin(), expected.end())) << symbol;
   }
 }
 
