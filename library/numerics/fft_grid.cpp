@@ -1,8 +1,11 @@
 // fft_grid.cpp
 // The three-dimensional power-of-two transform of density grids: the grid is
-// copied into contiguous work storage, transformed along each dimension by
-// radix-4 passes (a radix-2 pass first for an odd exponent), and copied back
-// plane by plane in parallel.
+// copied into contiguous work storage (by the first transform itself when the
+// grid is contiguous), transformed along each dimension by radix-4 passes (a
+// radix-2 and a radix-4 pass merged into one radix-8 pass for an odd
+// exponent), and copied back plane by plane in parallel.
+#include <algorithm>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -17,6 +20,23 @@ bool Accepted_Dimension(int32_t n) {
   for (int m = 3; m <= 20; ++m)
     if (n == (int32_t{1} << m)) return true;
   return false;
+}
+
+// Storage of the work copy, given back with ::operator delete.
+struct Raw_Grid_Deleter {
+  void operator()(std::complex<float>* p) const { ::operator delete(p); }
+};
+using Raw_Grid = std::unique_ptr<std::complex<float>, Raw_Grid_Deleter>;
+
+// Copies n values from src (stepping by src_step) to dst (stepping by dst_step).
+void Copy_Row(const std::complex<float>* src, std::ptrdiff_t src_step, std::complex<float>* dst,
+              std::ptrdiff_t dst_step, std::size_t n) {
+  if (src_step == 1 && dst_step == 1) {
+    std::copy(src, src + n, dst);
+    return;
+  }
+  for (std::size_t j = 0; j < n; ++j)
+    dst[static_cast<std::ptrdiff_t>(j) * dst_step] = src[static_cast<std::ptrdiff_t>(j) * src_step];
 }
 
 }  // namespace
@@ -36,31 +56,34 @@ void HFFT(std::complex<float>* a, const std::array<int32_t, 3>& dims, const std:
   const std::size_t ntot = n1 * n2 * n3;
   try {
     std::shared_ptr<const fft_detail::Plan> plans[3];
-    for (int i = 0; i < 3; ++i) plans[i] = fft_detail::Get_Plan(dims[i], sign, fft_detail::Power_Of_Two_Factors(dims[i]));
+    for (int i = 0; i < 3; ++i) plans[i] = fft_detail::Get_Plan(dims[i], sign, fft_detail::Power_Of_Two_Factors);
     if (job == 0) return;
-    // Work copy, scaled by 1/Ntot for the inverse.
-    std::vector<std::complex<float>> w(ntot);
+    // Work copy; the scaling by 1/Ntot of the inverse is done as the first
+    // transform reads it. The storage is filled before it is read, so it is
+    // left uninitialised rather than cleared first.
+    const Raw_Grid w(static_cast<std::complex<float>*>(::operator new(ntot * sizeof(std::complex<float>))));
     const float scale = job < 0 ? 1.0f / static_cast<float>(ntot) : 1.0f;
-    for (std::size_t l = 0; l < n3; ++l)
-      for (std::size_t k = 0; k < n2; ++k) {
-        const std::complex<float>* src = a + static_cast<std::ptrdiff_t>(k) * strides[1] +
-                                         static_cast<std::ptrdiff_t>(l) * strides[2];
-        std::complex<float>* dst = w.data() + n1 * (k + n2 * l);
-        for (std::size_t j = 0; j < n1; ++j) dst[j] = src[static_cast<std::ptrdiff_t>(j) * strides[0]] * scale;
-      }
-    fft_detail::Work work;
-    fft_detail::Transform_Dimension(*plans[0], w.data(), ntot, n1, work);
-    fft_detail::Transform_Dimension(*plans[1], w.data(), ntot, n1 * n2, work);
-    fft_detail::Transform_Dimension(*plans[2], w.data(), ntot, ntot, work);
+    // A contiguous grid is read by the first transform itself.
+    const bool contiguous = strides[0] == 1 && strides[1] == static_cast<std::ptrdiff_t>(n1) &&
+                            strides[2] == static_cast<std::ptrdiff_t>(n1 * n2);
+    if (!contiguous) {
+      for (std::size_t l = 0; l < n3; ++l)
+        for (std::size_t k = 0; k < n2; ++k)
+          Copy_Row(a + static_cast<std::ptrdiff_t>(k) * strides[1] + static_cast<std::ptrdiff_t>(l) * strides[2],
+                   strides[0], w.get() + n1 * (k + n2 * l), 1, n1);
+    }
+    fft_detail::Work& work = fft_detail::Thread_Work();
+    fft_detail::Transform_Dimension(*plans[0], w.get(), ntot, n1, work, scale, contiguous ? a : nullptr);
+    fft_detail::Transform_Dimension(*plans[1], w.get(), ntot, n1 * n2, work);
+    fft_detail::Transform_Dimension(*plans[2], w.get(), ntot, ntot, work);
+    work.Trim();
     // Copy back, whole planes of the third index per thread.
     const auto planes = static_cast<std::ptrdiff_t>(n3);
 #pragma omp parallel for schedule(static)
     for (std::ptrdiff_t l = 0; l < planes; ++l) {
-      for (std::size_t k = 0; k < n2; ++k) {
-        std::complex<float>* dst = a + static_cast<std::ptrdiff_t>(k) * strides[1] + l * strides[2];
-        const std::complex<float>* src = w.data() + n1 * (k + n2 * static_cast<std::size_t>(l));
-        for (std::size_t j = 0; j < n1; ++j) dst[static_cast<std::ptrdiff_t>(j) * strides[0]] = src[j];
-      }
+      for (std::size_t k = 0; k < n2; ++k)
+        Copy_Row(w.get() + n1 * (k + n2 * static_cast<std::size_t>(l)), 1,
+                 a + static_cast<std::ptrdiff_t>(k) * strides[1] + l * strides[2], strides[0], n1);
     }
   } catch (const std::bad_alloc&) {
     status = 2;

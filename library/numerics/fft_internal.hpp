@@ -2,7 +2,7 @@
 // The transform engine shared by the mixed-radix multi-dimensional transform
 // and the three-dimensional grid transform: a self-sorting (Stockham)
 // mixed-radix FFT of several vectors at once, on data held as separate real
-// and imaginary arrays, with radix-2, 3, 4 and 5 butterflies and a general
+// and imaginary arrays, with radix-2, 3, 4, 5 and 8 butterflies and a general
 // butterfly for any other factor. Not part of the library's interface.
 #pragma once
 #include <complex>
@@ -27,6 +27,7 @@ struct Plan {
   int32_t n = 0;
   int sign = -1;                       // sign of the exponent: -1 or +1
   std::vector<int32_t> factors;
+  std::vector<int32_t> radices;        // of the passes: the factors, runs of 2s and 4s merged
   std::vector<std::size_t> tw_offset;  // per pass, into tw_re / tw_im: (p - 1) x L values
   std::vector<float> tw_re, tw_im;
   std::vector<std::size_t> root_offset;  // per pass, p-th roots of unity for the general butterfly
@@ -34,25 +35,40 @@ struct Plan {
   int32_t max_factor = 0;
 };
 
-/// The plan of length n, direction sign and the given factors (their product is n).
+/// A factorisation rule: Mixed_Radix_Factors or Power_Of_Two_Factors.
+using Factoring = std::vector<int32_t> (*)(int32_t);
+
+/// The plan of length n, direction sign and the factors `factoring` gives for n.
 /// Recent plans are kept per thread, so repeated transforms of one length reuse them.
-std::shared_ptr<const Plan> Get_Plan(int32_t n, int sign, const std::vector<int32_t>& factors);
+std::shared_ptr<const Plan> Get_Plan(int32_t n, int sign, Factoring factoring);
 
 /// Scratch storage of the engine: two split complex buffers of n x batch values.
 struct Work {
   std::vector<float> re, im, wre, wim;
-  std::vector<float> gen_re, gen_im;  // general-butterfly scratch
+  std::vector<float> gen_re, gen_im;       // general-butterfly scratch
+  std::vector<std::complex<float>> line;  // a long line during its reordering
   void Reserve(std::size_t values, int32_t max_factor);
+  /// Gives back buffers too large to keep between calls.
+  void Trim();
 };
 
+/// The calling thread's scratch storage, kept between transforms so that they
+/// need not allocate; Trim it after use.
+Work& Thread_Work();
+
 /// Transforms `batch` vectors of length plan.n held in split form, element j of
-/// vector b at j * batch + b, in work.re / work.im; the result is left there.
+/// vector b at j * batch + b, in work.re / work.im; the result is left there
+/// (work's buffers may have been exchanged).
 void Execute(const Plan& plan, Work& work, std::size_t batch);
 
 /// Transforms, in place, every line along one dimension of the complex array
 /// `data` of ntot values (first index fastest): the dimension has length plan.n
-/// and nspan = plan.n times the product of the lengths before it.
+/// and nspan = plan.n times the product of the lengths before it. Every value
+/// is multiplied by `scale` before it is transformed. With a `source` (an
+/// array of the same layout, not overlapping `data`) the values are read from
+/// it and the transforms written to `data`. Work storage is allocated before
+/// the data are touched, so that a failed allocation leaves them unchanged.
 void Transform_Dimension(const Plan& plan, std::complex<float>* data, std::size_t ntot, std::size_t nspan,
-                         Work& work);
+                         Work& work, float scale = 1.0f, const std::complex<float>* source = nullptr);
 
 }  // namespace orvl::fft_detail

@@ -27,14 +27,21 @@ namespace {
   std::exit(Fatal_Error_Exit_Status);
 }
 
+void Scale_Values(std::complex<float>* data, std::size_t ntot, float s) {
+  for (std::size_t i = 0; i < ntot; ++i) data[i] *= s;
+}
+
+// Transforms one dimension, every value multiplied by `scale` first. A failed
+// allocation happens before the data are touched.
 int32_t Transform_One_Dimension(std::complex<float>* data, std::size_t ntot, std::size_t n, std::size_t nspan,
-                                bool inverse) {
+                                bool inverse, float scale = 1.0f) {
   if (n < 2) return 0;
   try {
     const auto length = static_cast<int32_t>(n);
-    const auto plan = fft_detail::Get_Plan(length, inverse ? 1 : -1, fft_detail::Mixed_Radix_Factors(length));
-    fft_detail::Work work;
-    fft_detail::Transform_Dimension(*plan, data, ntot, nspan, work);
+    const auto plan = fft_detail::Get_Plan(length, inverse ? 1 : -1, fft_detail::Mixed_Radix_Factors);
+    fft_detail::Work& work = fft_detail::Thread_Work();
+    fft_detail::Transform_Dimension(*plan, data, ntot, nspan, work, scale);
+    work.Trim();
   } catch (const std::bad_alloc&) {
     return Fft_Allocation_Failure;
   } catch (const std::length_error&) {
@@ -69,13 +76,23 @@ int32_t Multi_Dim(std::span<std::complex<float>> data, std::span<const int32_t> 
   double p = 1.0;
   for (const std::size_t d : list) p *= dims[d];
   const float s = std::sqrt(1.0f / static_cast<float>(p));
-  for (std::size_t i = 0; i < ntot; ++i) data[i] *= s;
+  // The scaling is done as the first dimension of two or more values is read
+  // for its transform, saving a sweep over the data; when that transform fails
+  // (before touching the data), or no dimension is transformed, it is done here.
+  bool scaled = false;
   for (const std::size_t d : list) {
     std::size_t nspan = 1;
     for (std::size_t i = 0; i <= d; ++i) nspan *= static_cast<std::size_t>(dims[i]);
-    const int32_t st = Transform_One_Dimension(data.data(), ntot, static_cast<std::size_t>(dims[d]), nspan, inverse);
-    if (st != 0) return st;
+    const auto n = static_cast<std::size_t>(dims[d]);
+    const bool scale_here = !scaled && n >= 2;
+    const int32_t st = Transform_One_Dimension(data.data(), ntot, n, nspan, inverse, scale_here ? s : 1.0f);
+    if (st != 0) {
+      if (!scaled) Scale_Values(data.data(), ntot, s);
+      return st;
+    }
+    scaled = scaled || scale_here;
   }
+  if (!scaled) Scale_Values(data.data(), ntot, s);
   return 0;
 }
 

@@ -397,3 +397,105 @@ TEST(Fft, GridWithStridesAndThreads) {
   omp_set_num_threads(saved);
   EXPECT_EQ(serial, parallel);
 }
+
+// --- Accuracy over many lengths and shapes -----------------------------------------
+
+namespace {
+
+// Error of the scaled 1-D transform y of x at the bins `ks`, relative to the
+// RMS value of the exact transform (that of x, the transform being unitary).
+// The exact bins are direct sums in double precision, each product j k
+// reduced exactly before it picks its root of unity.
+double Sampled_Rel_Error(const std::vector<cf>& x, const std::vector<cf>& y, const std::vector<std::size_t>& ks,
+                         int s) {
+  const std::size_t n = x.size();
+  std::vector<cd> w(n);
+  for (std::size_t k = 0; k < n; ++k)
+    w[k] = std::polar(1.0, s * 2.0 * Pi * static_cast<double>(k) / static_cast<double>(n));
+  const double scale = 1.0 / std::sqrt(static_cast<double>(n));
+  double num = 0;
+  for (const std::size_t k : ks) {
+    cd sum = 0;
+    for (std::size_t j = 0, jk = 0; j < n; ++j, jk = (jk + k) % n) sum += cd(x[j]) * w[jk];
+    num += std::norm(cd(y[k]) - scale * sum);
+  }
+  return std::sqrt(num / static_cast<double>(ks.size()) / (Energy(x) / static_cast<double>(n)));
+}
+
+}  // namespace
+
+TEST(Fft, MultiDimAccuracyOverManyLengths) {
+  // Primes, powers of 2, 3, 5 and 7, and products of them; lengths beyond
+  // 2500 are checked at a sample of bins.
+  std::vector<int> lengths = {2,    3,    5,    7,    11,   13,   17,   19,    23,    29,    31,    37,
+                              41,   43,   47,   53,   97,   101,  257,  1009,  4099,  9,     27,    81,
+                              243,  729,  2187, 6561, 19683, 25,  125,  625,   3125,  15625, 49,    343,
+                              2401, 6,    12,   18,   20,   24,   36,   40,    48,    60,    72,    96,
+                              100,  120,  144,  192,  240,  360,  384,  720,   1000,  1536,  2000,  3000,
+                              6144, 10000, 30000, 100000, 1000000};
+  for (int m = 1; m <= 20; ++m) lengths.push_back(1 << m);
+  std::mt19937 gen(77);
+  for (const int n : lengths) {
+    const auto un = static_cast<std::size_t>(n);
+    std::vector<std::size_t> ks;
+    if (n <= 2500) {
+      for (std::size_t k = 0; k < un; ++k) ks.push_back(k);
+    } else {
+      ks = {0, 1, 2, un / 2, un - 1};
+      std::uniform_int_distribution<std::size_t> pick(0, un - 1);
+      for (int i = 0; i < 20; ++i) ks.push_back(pick(gen));
+    }
+    for (const bool inverse : {false, true}) {
+      const auto x = Random_Vector(un, static_cast<unsigned>(n) + inverse);
+      auto y = x;
+      const int32_t dims[1] = {n};
+      int32_t status = -1;
+      Fft_Multi_Dim(y, dims, std::nullopt, inverse, status);
+      ASSERT_EQ(status, 0) << n;
+      // A float transform of length n is good to a few float epsilons times log2 n.
+      const double tol = 1.5e-7 * (4.0 + std::log2(static_cast<double>(n)));
+      EXPECT_LT(Sampled_Rel_Error(x, y, ks, inverse ? 1 : -1), tol) << n << " inverse " << inverse;
+    }
+  }
+}
+
+TEST(Fft, MultiDimAndGridAccuracyOverShapes) {
+  // Several dimensions, odd numbers of lines, long first dimensions of several lines.
+  for (const auto& shape : std::vector<std::vector<int>>{{7, 5, 3},
+                                                         {13, 6},
+                                                         {360, 3},
+                                                         {3, 360},
+                                                         {2304, 3},
+                                                         {3, 2048},
+                                                         {12, 20, 36},
+                                                         {64, 48, 40},
+                                                         {64, 64, 64},
+                                                         {2, 1, 3, 1, 5, 7}}) {
+    std::size_t ntot = 1;
+    for (const int d : shape) ntot *= static_cast<std::size_t>(d);
+    for (const bool inverse : {false, true}) {
+      const auto x = Random_Vector(ntot, static_cast<unsigned>(ntot) + inverse);
+      auto ref = To_Double(x);
+      for (std::size_t d = 0; d < shape.size(); ++d) ref = Direct_Dft(ref, shape, static_cast<int>(d), inverse ? 1 : -1);
+      for (auto& v : ref) v /= std::sqrt(static_cast<double>(ntot));
+      auto y = x;
+      const std::vector<int32_t> dims(shape.begin(), shape.end());
+      int32_t status = -1;
+      Fft_Multi_Dim(y, dims, std::nullopt, inverse, status);
+      EXPECT_EQ(status, 0);
+      EXPECT_LT(Rel_Error(y, ref), 3e-6) << shape[0] << " x " << shape[1] << " inverse " << inverse;
+    }
+  }
+  for (const auto& dims : {std::array<int32_t, 3>{8, 64, 128}, std::array<int32_t, 3>{128, 8, 16},
+                           std::array<int32_t, 3>{32, 32, 32}}) {
+    const std::vector<int> shape(dims.begin(), dims.end());
+    const auto x = Random_Vector(static_cast<std::size_t>(dims[0]) * dims[1] * dims[2], 41);
+    auto ref = To_Double(x);
+    for (int d = 0; d < 3; ++d) ref = Direct_Dft(ref, shape, d, +1);
+    auto y = x;
+    int32_t status = -1;
+    HFFT(y, dims, 1, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_LT(Rel_Error(y, ref), 3e-6) << dims[0] << " x " << dims[1] << " x " << dims[2];
+  }
+}
