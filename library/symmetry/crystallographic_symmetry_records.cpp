@@ -685,12 +685,13 @@ int32_t Rotation_Type(const Int_Matrix_3x3& r) {
 void Multiplication_Table(const Space_Group_Type& group, std::vector<std::vector<int32_t>>& table,
                           bool Primitive_Only) {
   std::string lattice = group.Lattice_Letter;
-  int32_t n = group.Centric_Code == 1 ? group.Num_Ops : 2 * group.Num_Ops;
+  // Counted in 64 bits: twice a record's Num_Ops may lie beyond the 32-bit range.
+  int64_t count = group.Centric_Code == 1 ? int64_t{group.Num_Ops} : 2 * int64_t{group.Num_Ops};
   if (Primitive_Only) {
     lattice = "P";
-    n = group.Multiplicity;
+    count = group.Multiplicity;
   }
-  n = std::min(n, static_cast<int32_t>(group.Sym_Ops.size()));
+  const auto n = static_cast<int32_t>(std::min(count, static_cast<int64_t>(group.Sym_Ops.size())));
   for (auto& row : table) std::fill(row.begin(), row.end(), 0);
   if (n < 1) return;
   // The table must hold n x n entries: it is enlarged where the caller made it smaller.

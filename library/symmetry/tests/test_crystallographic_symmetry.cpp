@@ -355,6 +355,16 @@ TEST_F(Symmetry, MultiplicationTable) {
   Multiplication_Table(broken, table);
   EXPECT_TRUE(Symmetry_Error);
   EXPECT_EQ(Symmetry_Error_Text, " Problems constructing the multiplication Table of the space group: P 21/c");
+  // A record whose count is far beyond its list: twice the count is formed without
+  // overflow, and the table covers the operators the record holds.
+  Clear_Symmetry_Error();
+  Space_Group_Type huge = g;
+  huge.Num_Ops = std::numeric_limits<int32_t>::max();
+  table.clear();
+  Multiplication_Table(huge, table);
+  EXPECT_FALSE(Symmetry_Error);
+  ASSERT_EQ(table.size(), 4u);
+  EXPECT_EQ(table[1][1], 1);
 }
 
 TEST_F(Symmetry, DigitTests) {
