@@ -4,7 +4,7 @@
 For each order n, prints the 19 coefficients a(0..18) of the expansion of
 DEBYEn(x) + n x / (2 (n + 1)) in t = x^2/8 - 1 over 0 <= x <= 4, in the
 convention sum = a(0)/2 + a(1) T1(t) + ..., as C++ initialisers for
-library/math/general_maths_special.cpp.
+library/math/general_maths_functions.cpp.
 
 Needs Debian's python3-mpmath (not needed by the build). Run:
     python3 tools/debye_chebyshev/generate.py

@@ -1,4 +1,4 @@
-// general_maths_special.cpp
+// general_maths_functions.cpp
 // Bessel functions of the first kind, Debye functions (Chebyshev expansions,
 // asymptotic sums and power series), Chebyshev series and the error function.
 #include <cmath>
