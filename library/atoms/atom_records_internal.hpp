@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "library/atoms/atom_records.hpp"
+#include "library/math/general_maths.hpp"
 #include "library/text/fixed_text.hpp"
 
 namespace orvl::atoms_detail {
@@ -48,13 +49,6 @@ void Ensure_Matrix(Matrix_Type<T>& m, int32_t rows, int32_t columns) {
   for (int32_t j = 0; j < m.Columns; ++j)
     for (int32_t i = 0; i < m.Rows; ++i) grown(i, j) = m(i, j);
   m = std::move(grown);
-}
-
-/// The integer part of `v` kept within the range of int32 (a value that is not a
-/// number gives 0), so that counts computed from outside numbers cannot wrap around.
-inline int32_t Saturated_Int32(double v) {
-  if (std::isnan(v)) return 0;
-  return static_cast<int32_t>(std::clamp(v, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
 }
 
 /// Number of atoms a list really holds: its count, bounded by its records.

@@ -28,11 +28,11 @@ void Size_And_Fill(Matrix_Type<T>& m, int32_t rows, int32_t columns, const T& fi
 void Allocate_Atoms_Neighbours(int32_t n, int32_t m, float d_max, Atoms_Neighbours_Type& table) {
   // Counts too large for the tables are left to the allocation to refuse; they must
   // not wrap around on the way.
-  const int32_t cell_atoms = atoms_detail::Saturated_Int32(static_cast<double>(n) * static_cast<double>(m));
+  const int32_t cell_atoms = Saturated_Int32(static_cast<double>(n) * static_cast<double>(m));
   const int32_t atoms = std::max(cell_atoms, 0);
   // Neighbours of a sphere of radius d_max in a close packing of spheres 1.1 A across.
   const float ratio = d_max / 1.1f;
-  const int32_t g = atoms_detail::Saturated_Int32(std::round(static_cast<double>(0.74048f * ratio * ratio * ratio)));
+  const int32_t g = Saturated_Int32(std::round(static_cast<double>(0.74048f * ratio * ratio * ratio)));
   const int32_t slots = std::max(std::max(g, atoms), 0);
   const auto n_atoms = static_cast<std::size_t>(atoms);
   const std::size_t n_distinct = n_atoms * static_cast<std::size_t>(slots);

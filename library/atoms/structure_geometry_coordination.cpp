@@ -56,9 +56,9 @@ void Allocate_Coordination_Info(int32_t n, int32_t m, float dmax, int32_t& max_n
   const float x = dmax / 0.4f;
   // Both counts are kept within int32: a huge limit or group must not wrap around
   // (the allocation then refuses what it cannot hold).
-  const int32_t c = atoms_detail::Saturated_Int32(static_cast<double>(x * x * x));
+  const int32_t c = Saturated_Int32(static_cast<double>(x * x * x));
   const int32_t atoms = std::max(n, 0);
-  max_neighbours = std::max(atoms_detail::Saturated_Int32(static_cast<double>(n) * m), c);
+  max_neighbours = std::max(Saturated_Int32(static_cast<double>(n) * m), c);
   const int32_t slots = std::max(max_neighbours, 0);
   Coordination_Info_Type& ci = Coordination_Info;
   ci = Coordination_Info_Type{};

@@ -252,7 +252,7 @@ void P1_dist(float dmax, const Cell_Type& cell, const Space_Group_Type& group, A
   Reset_Geometry_Error();
   const float ratio = dmax / 1.1f;
   const int32_t limit =
-      atoms_detail::Saturated_Int32(3.0 * std::round(static_cast<double>(0.74048f * ratio * ratio * ratio)));
+      Saturated_Int32(3.0 * std::round(static_cast<double>(0.74048f * ratio * ratio * ratio)));
   auto scan = geometry_detail::Make_Scan(dmax, cell, [](float x) { return Nint(x + 3.0f); });
   scan.centrings = Centrings(group);
 

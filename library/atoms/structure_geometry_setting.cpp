@@ -218,7 +218,7 @@ void Atoms_To_New_Setting(const Space_Group_Type& group, const Cell_Atom_List_Ty
                                                      atoms.Cell_Atoms.size()));
   int32_t m_max = 0;
   for (int32_t a = 0; a < n_atoms; ++a) m_max = std::max(m_max, atoms.Cell_Atoms[static_cast<std::size_t>(a)].Image_Count);
-  const int32_t nmax = atoms_detail::Saturated_Int32(2.0f * static_cast<float>(m_max) * det);
+  const int32_t nmax = Saturated_Int32(2.0f * static_cast<float>(m_max) * det);
   if (static_cast<int64_t>(n_atoms) * nmax < 1) {
     geometry_detail::Set_Geometry_Error(Fortran_Write("(a,i8,a)", " Error allocating PL for ", nmax, " values"));
     close_debug();

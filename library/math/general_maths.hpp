@@ -23,6 +23,7 @@
 #pragma once
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <complex>
 #include <cstddef>
 #include <cstdint>
@@ -148,6 +149,19 @@ void Set_Tolerance_sp(float tolerance);
 void Set_Tolerance_dp(double tolerance);
 /// Maths_Tolerance_sp back to 1.0e-5 (Maths_Tolerance_dp is not touched).
 void Reset_Tolerance_sp();
+
+// ---------------------------------------------------------------------------
+// Conversion of counts computed in floating point
+// ---------------------------------------------------------------------------
+/// The integer part of x (truncation toward zero) kept within the range of a
+/// 4-byte integer, NaN giving 0: converting a count computed from outside
+/// numbers is then always defined and never wraps around.
+inline std::int32_t Saturated_Int32(double x) {
+  if (std::isnan(x)) return 0;
+  if (x <= -2147483648.0) return INT32_MIN;
+  if (x >= 2147483647.0) return INT32_MAX;
+  return static_cast<std::int32_t>(x);
+}
 
 // ---------------------------------------------------------------------------
 // Degree trigonometry, polar angle, scalar tests

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "library/math/general_maths.hpp"
 #include "library/numerics/random_deviates.hpp"
 #include "library/text/fixed_text.hpp"
 
@@ -26,17 +27,10 @@ inline float Uniform_Positive() {
   return u;
 }
 
-/// x cut to the range of a 4-byte integer (NaN gives 0), so that converting
-/// a count beyond that range is defined.
-inline double Clamp_To_Int32_Range(double x) {
-  if (std::isnan(x)) return 0.0;
-  return std::fmin(std::fmax(x, -2147483648.0), 2147483647.0);
-}
-
 /// Nearest integer, halves away from zero; saturates at the 4-byte limits.
-inline int32_t Nint(double x) { return static_cast<int32_t>(Clamp_To_Int32_Range(std::round(x))); }
+inline int32_t Nint(double x) { return Saturated_Int32(std::round(x)); }
 
 /// Integer part (truncation toward zero); saturates at the 4-byte limits.
-inline int32_t Int_Part(double x) { return static_cast<int32_t>(Clamp_To_Int32_Range(std::trunc(x))); }
+inline int32_t Int_Part(double x) { return Saturated_Int32(x); }
 
 }  // namespace orvl::random_detail

@@ -408,6 +408,15 @@ TEST_F(Maths, HypotenuseAndOuterProduct) {
 // ---------------------------------------------------------------------------
 // Vector and matrix utilities
 // ---------------------------------------------------------------------------
+TEST_F(Maths, SaturatedConversionOfCounts) {
+  EXPECT_EQ(Saturated_Int32(std::numeric_limits<double>::quiet_NaN()), 0);
+  EXPECT_EQ(Saturated_Int32(1e20), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(Saturated_Int32(-std::numeric_limits<double>::infinity()), std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(Saturated_Int32(2147483647.9), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(Saturated_Int32(-2.7), -2);
+  EXPECT_EQ(Saturated_Int32(2.7), 2);
+}
+
 TEST_F(Maths, Factorials) {
   EXPECT_EQ(Factorial_Int(12), 479001600);
   EXPECT_EQ(Factorial_Int(13), 0);
