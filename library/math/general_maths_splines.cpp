@@ -28,6 +28,17 @@ bool Has_Zero_Interval(std::span<const float> x, std::size_t n) {
   return false;
 }
 
+/// Sizes y2 for `count` points and settles the cases without a spline system:
+/// fewer than two points, or two equal neighbouring abscissae (a zero interval
+/// to divide by), where every second derivative is 0 (the polyline). True when
+/// y2 is then complete.
+bool Polyline_Only(std::span<const float> x, std::size_t count, std::vector<float>& y2) {
+  Lengthen(y2, count);
+  if (count >= 2 && !Has_Zero_Interval(x, count)) return false;
+  std::fill(y2.begin(), y2.begin() + static_cast<std::ptrdiff_t>(count), 0.0f);
+  return true;
+}
+
 /// Tridiagonal system of the spline through n >= 2 points, with the start
 /// (y2(1), u(1)) and end (qn, un) conditions given; forward decomposition and
 /// back substitution.
@@ -89,15 +100,7 @@ void Smooth_Pass(std::span<const float> in, std::size_t n, std::span<float> out)
 void Spline_Derivatives(std::span<const float> x, std::span<const float> y, std::int32_t n, float yp1, float ypn,
                         std::vector<float>& y2) {
   const std::size_t count = Points_In(n, x.size(), y.size());
-  Lengthen(y2, count);
-  if (count < 2) {
-    if (count == 1) y2[0] = 0.0f;
-    return;
-  }
-  if (Has_Zero_Interval(x, count)) {
-    std::fill(y2.begin(), y2.begin() + static_cast<std::ptrdiff_t>(count), 0.0f);  // the polyline
-    return;
-  }
+  if (Polyline_Only(x, count, y2)) return;
   float y2_first = 0.0f, u_first = 0.0f, qn = 0.0f, un = 0.0f;
   if (!(yp1 > Natural_End_Slope)) {
     const float h = x[1] - x[0];
@@ -115,15 +118,7 @@ void Spline_Derivatives(std::span<const float> x, std::span<const float> y, std:
 void Spline_Derivatives_Auto(std::span<const float> x, std::span<const float> y, std::int32_t n,
                              std::vector<float>& y2) {
   const std::size_t count = Points_In(n, x.size(), y.size());
-  Lengthen(y2, count);
-  if (count < 2) {
-    if (count == 1) y2[0] = 0.0f;
-    return;
-  }
-  if (Has_Zero_Interval(x, count)) {
-    std::fill(y2.begin(), y2.begin() + static_cast<std::ptrdiff_t>(count), 0.0f);  // the polyline
-    return;
-  }
+  if (Polyline_Only(x, count, y2)) return;
   Spline_System(x, y, count, -0.5f, 0.0f, 0.5f, 0.0f, y2);
 }
 
