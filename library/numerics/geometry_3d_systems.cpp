@@ -70,8 +70,8 @@ int Zero_Count(const Int_Vector_3& r) {
 // a b - c d of coefficients of the reduced equations, wrapping round rather
 // than overflowing for coefficients far beyond those of symmetry operators.
 int32_t Cross_Difference(int32_t a, int32_t b, int32_t c, int32_t d) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b) -
-                              static_cast<uint32_t>(c) * static_cast<uint32_t>(d));
+  using geometry_detail::Wrapping_Int;
+  return (Wrapping_Int(a) * b - Wrapping_Int(c) * d).Value();
 }
 
 // Whether row r equals k times row s (k a quotient of two of their entries).
