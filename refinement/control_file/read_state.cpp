@@ -1,0 +1,25 @@
+// read_state.cpp
+// The control-file reader's error state.
+#include "refinement/control_file/read_state.hpp"
+
+namespace ks {
+
+void Clear_Read_State() {
+  LINE_READ_STATUS = 0;
+  LINE_READ_MESSAGES = {};
+  PCR_Error = false;
+  PCR_Error_Text.clear();
+}
+
+void Set_Read_Error(std::int32_t status, std::string_view line) {
+  LINE_READ_STATUS = status;
+  LINE_READ_MESSAGES.Line.emplace_back(line.substr(0, 132));
+  LINE_READ_MESSAGES.Nlines = static_cast<std::int32_t>(LINE_READ_MESSAGES.Line.size());
+}
+
+void Set_PCR_Error(std::string_view text) {
+  PCR_Error = true;
+  PCR_Error_Text = std::string(text.substr(0, 512));
+}
+
+}  // namespace ks
