@@ -5,6 +5,8 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 
+#include <cstdlib>
+
 namespace ks {
 
 std::string Message_Line(std::string_view text) {
@@ -22,6 +24,19 @@ void WRITE_MESSAGE(std::string_view text) {
   const std::string line = Message_Line(text);
   if (orvl::Write_Record(MESSAGE_UNIT, line) != orvl::Iostat_OK && MESSAGE_UNIT != orvl::Std_Output_Unit)
     (void)orvl::Write_Record(orvl::Std_Output_Unit, line);
+}
+
+void WRITE_MESSAGE_STOP(std::string_view text, int stop) {
+  WRITE_MESSAGE(text);
+  if (stop != 0) {
+    orvl::Close_All_Units();
+    std::exit(1);
+  }
+}
+
+void READ_LINE(std::string& text) {
+  text.clear();
+  if (orvl::Read_Record(orvl::Std_Input_Unit, text) != orvl::Iostat_OK) text.clear();
 }
 
 }  // namespace ks

@@ -31,4 +31,12 @@ std::string Message_Line(std::string_view text);
 /// MESSAGE_UNIT cannot be written). Never stops the program and reports no failure.
 void WRITE_MESSAGE(std::string_view text);
 
+/// Writes `text` as WRITE_MESSAGE does; when `stop` is not 0 the program then ends with a
+/// non-zero exit status (an orderly end on a fatal error).
+void WRITE_MESSAGE_STOP(std::string_view text, int stop);
+
+/// Reads one line of standard input into `text` (empty at the end of input or on a read
+/// error: a prompt never waits on a closed input).
+void READ_LINE(std::string& text);
+
 }  // namespace ks

@@ -78,3 +78,8 @@ TEST(Messages, UnitThatCannotBeWrittenSendsTheLineToTheScreen) {
 
 }  // namespace
 }  // namespace ks
+
+TEST(MessageStop, EndsTheProgramWithAFailureStatusOnlyWhenAsked) {
+  ks::WRITE_MESSAGE_STOP(" still running", 0);
+  EXPECT_EXIT(ks::WRITE_MESSAGE_STOP(" Program interrupted", 1), ::testing::ExitedWithCode(1), "");
+}
