@@ -17,9 +17,11 @@
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "library/metrics/cell_metrics.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
+#include "refinement/dims/model_items.hpp"
 #include "refinement/dims/work_array.hpp"
 
 namespace ks {
@@ -223,26 +225,33 @@ void For_Each_Pattern_Array(F&& f) {
 std::int64_t Work_Storage_Bytes();
 
 // ----------------------------------------------------------------------------
-// Fixed tables of the model. The items of a slot belong to the subsystems that
-// read and write them; what this module knows of them is their size, and that
-// copying a pattern or a phase copies its slot whole.
+// Fixed tables of the model. The single items of each slot are named in
+// model_items.hpp; copying a pattern or a phase copies its slot whole.
 // ----------------------------------------------------------------------------
 
-/// One 4-byte entry of the fixed tables: a signed integer or a single-precision real, as
-/// the item that owns it says. Copies move the four bytes unchanged.
+/// One 4-byte entry of the tables whose items are not named yet: a signed integer or a
+/// single-precision real, as the item that owns it says. Copies move the four bytes unchanged.
 union Value_4_Type {
   std::int32_t I;
   float R;
   bool operator==(const Value_4_Type& o) const { return std::memcmp(this, &o, sizeof(Value_4_Type)) == 0; }
 };
 
-/// One slot of a code table: a value, its refinement code and its parameter number.
+/// One slot of a code table: a value, its refinement code (the code word while the tables
+/// are composed, the multiplier while they are split) and its parameter number.
 struct Param_Slot_Type {
   float Value;
   float Code;
   std::int32_t Number;
   bool operator==(const Param_Slot_Type&) const = default;
 };
+
+/// Number of additional scattering-factor entries of one pattern.
+inline constexpr std::int32_t N_SCATTERING = N_SPE;
+/// Pairs of the scattering-factor pair list of one pattern.
+inline constexpr std::int32_t N_SCATTERING_PAIRS = 60;
+/// Additional background profiles of one pattern.
+inline constexpr std::int32_t N_ADD_PROFILES = 10;
 
 /// One pattern's slot of the fixed per-pattern arrays (what COPY_PATTERN copies besides
 /// the pattern's part of the phase-by-pattern, atom-by-pattern and code tables).
@@ -251,14 +260,31 @@ struct Pattern_Data_Type {
   std::string Data_File;        ///< name of the data file (512 characters)
   std::string Resolution_File;  ///< name of the instrumental resolution file (512 characters)
   std::string Data_File_Ext;    ///< extension of the data file, e.g. ".dat" (6 characters)
-  std::array<Value_4_Type, 107> Items{};  ///< single items: job items, output flags, wavelengths, range, weight
-  std::array<std::array<Value_4_Type, 2>, 6> Pairs{};
-  std::array<std::array<Value_4_Type, 30>, 7> Lists_30{};  ///< among them the excluded regions
-  std::array<std::array<Value_4_Type, 60>, 2> Lists_60{};
-  std::array<std::array<Value_4_Type, 150>, 2> Lists_150{};
-  std::array<Value_4_Type, 378> List_378{};
-  /// The pattern's scattering-factor tables, (N_FORM, N_SPE) each.
-  std::array<std::array<std::array<Value_4_Type, N_FORM>, N_SPE>, 2> Scattering_Tables{};
+  std::string SPR_File;         ///< profile-intensity file (512 characters)
+  std::string Vary_Line;        ///< the pattern's whole VARY line (512 characters)
+  std::string Fix_Line;         ///< the pattern's whole FIX line (512 characters)
+  std::string Histogram_File;   ///< incident-spectrum histogram of a Laue pattern (80 characters)
+  std::vector<std::string> Laue_Files;  ///< reflection files of a Laue pattern (80 characters each)
+  Pattern_Items_Type Items;     ///< the single items
+  std::array<float, IEXCL> Excluded_Low{};   ///< low limit of excluded region k
+  std::array<float, IEXCL> Excluded_High{};  ///< high limit of excluded region k
+  /// Additional scattering-factor entry k: name (4 characters), two reals, kind, and the
+  /// count of its tabulated pairs.
+  std::array<std::string, N_SCATTERING> Scattering_Name;
+  std::array<float, N_SCATTERING> Scattering_Value_1{};
+  std::array<float, N_SCATTERING> Scattering_Value_2{};
+  std::array<std::int32_t, N_SCATTERING> Scattering_Kind{};
+  std::array<std::int32_t, N_SCATTERING> Scattering_Count{};
+  std::array<Value_4_Type, 30> List_30{};  ///< per-pattern list of 30 entries not named yet
+  std::array<float, N_SCATTERING_PAIRS> Scattering_Pair_1{};  ///< first value of each pair
+  std::array<float, N_SCATTERING_PAIRS> Scattering_Pair_2{};
+  std::array<std::array<float, 150>, 2> Setup_Tables{};  ///< tables of the run set-up
+  std::array<float, IBACP + 1> Background_Position{};   ///< position of background point k
+  /// The entries' tabulated values (block values, or x of the (x, y) pairs) and the y values,
+  /// (N_FORM, N_SPE) each: value j of entry k is [k - 1][j - 1].
+  std::array<std::array<float, N_FORM>, N_SPE> Scattering_Table_X{};
+  std::array<std::array<float, N_FORM>, N_SPE> Scattering_Table_Y{};
+  std::array<std::string, N_ADD_PROFILES> Add_Profile_Codes;  ///< 9 characters each
   bool operator==(const Pattern_Data_Type&) const = default;
 };
 
@@ -266,42 +292,40 @@ struct Pattern_Data_Type {
 /// pattern's slot at once, so they are held once, here: copying a pattern copies them
 /// for every phase, copying a phase copies them for every pattern.
 struct Phase_Pattern_Type {
-  /// Single items (among them the contribution flag, "Irf", "Npr", "Jtyp", "Nsp_Ref",
-  /// "Ph_Shift", "Brind", "Rmua", "Rmub", "Rmuc").
-  std::array<Value_4_Type, 20> Items{};
-  std::array<Value_4_Type, 20> Items_20{};  ///< entries 1 to 3: "Pr1" to "Pr3"
-  std::array<Value_4_Type, 6> Items_6{};
-  std::array<Value_4_Type, 3> Vector{};
+  Phase_Pattern_Items_Type Items;  ///< the single items
+  /// Preferred-orientation axes: h, k, l and the squared length in the reciprocal metric;
+  /// axis 1 is "Pr1", "Pr2", "Pr3" of the phase line.
+  std::array<std::array<float, 4>, N_PO_AXES> PO_Axis{};
+  std::array<float, 6> Pattern_Cell{};  ///< a, b, c, alpha, beta, gamma after the cell constraints
+  std::array<Value_4_Type, 3> Vector{};  ///< per-pattern vector not named yet
+  std::string Hkl_File;  ///< intensity file of the phase for the pattern, FILE_HKL (512 characters)
   bool operator==(const Phase_Pattern_Type&) const = default;
 };
 
 /// One phase's slot of the fixed per-phase arrays (what COPY_PHASE copies besides the
 /// phase's part of the phase-by-pattern and code tables and its atoms).
 struct Phase_Data_Type {
-  std::array<Value_4_Type, 97> Items{};  ///< single items of the phase other than NATM
-  orvl::Space_Group_Type Space_Group;    ///< the phase's space group
-  orvl::Cell_Type Cell;                  ///< the phase's cell
+  Phase_Items_Type Items;              ///< the single items of the phase other than NATM
+  orvl::Space_Group_Type Space_Group;  ///< the phase's space group
+  orvl::Cell_Type Cell;                ///< the phase's cell
   std::array<std::array<Value_4_Type, N_EQ>, 3> Operator_Items{};
   std::array<Value_4_Type, 3 * N_EQ> Operator_Vectors{};  ///< (N_EQ, 3)
   std::array<std::array<std::array<Value_4_Type, 8>, N_EQ>, 4> Operator_Matrices{};
   std::array<std::int32_t, NBASIS> Basis_Imaginary{};  ///< 0 real, 1 imaginary coefficient
-  std::array<std::array<Value_4_Type, 9>, 4> Lists_9{};
+  std::array<std::array<float, 3>, 3> Cell_Transformation{};  ///< rows of the multiple-cell matrix
+  std::array<std::array<Value_4_Type, 9>, 3> Lists_9{};
   std::array<Value_4_Type, 30> List_30{};
   std::array<std::string, 30> Cation_Names;  ///< 4 characters each
   std::array<std::string, 30> Anion_Names;   ///< 4 characters each
   std::array<std::array<Value_4_Type, 50>, 2> Lists_50{};
-  std::array<bool, 3> Distance_Flags{};  ///< flags of the "Max_dst(dist) (angles)  Bond-Valence Calc." line
+  std::string Bond_Valence;  ///< "Bond-Valence Calc." of the distance line ("BVS"; 3 characters)
   std::array<std::array<Value_4_Type, NPATT>, 28> Lists_80{};
-  std::array<std::array<Value_4_Type, NCONST>, 9> Constraint_Items{};
-  std::array<std::array<std::array<Value_4_Type, 2>, NCONST>, 2> Constraint_Pairs{};
-  std::array<std::array<std::array<Value_4_Type, 3>, NCONST>, 2> Constraint_Triples{};
-  std::array<std::array<Value_4_Type, 6>, NCONST> Constraint_Sixes{};
-  std::array<std::string, NCONST> Constraint_Labels_1;                ///< 6 characters each
-  std::array<std::array<std::string, 2>, NCONST> Constraint_Labels_2;  ///< 6 characters each
-  std::array<std::array<std::string, 3>, NCONST> Constraint_Labels_3;  ///< 6 characters each
-  std::array<std::string, MPAR> Amplitude_Names;  ///< 14 characters each
-  std::array<std::string, 20> Commands;           ///< lines between "COMMANDS" and "END COMMANDS" (132)
-  std::array<std::string, 7680> Text_Lines;       ///< 256 characters each
+  std::array<Soft_Distance_Type, NCONST> Soft_Distance;
+  std::array<Soft_Angle_Type, NCONST> Soft_Angle;
+  std::array<Soft_Moment_Type, NCONST> Soft_Moment;
+  std::array<std::string, MPAR> Further_Names;  ///< name of further or amplitude parameter slot k (14 characters)
+  std::array<std::string, 20> Commands;         ///< lines between "COMMANDS" and "END COMMANDS" (132)
+  std::array<std::string, 7680> Symmetry_Lines;  ///< stored magnetic or superspace group lines (256)
   std::string Name;                ///< the phase's name line (164 characters)
   std::string Cell_Info;           ///< text after the cell parameters, "#Cell Info" (80 characters)
   std::string Space_Group_Symbol;  ///< 20 characters
@@ -311,12 +335,16 @@ struct Phase_Data_Type {
 
 /// Entries of one atom position in the atom tables.
 struct Atom_Data_Type {
-  std::array<Value_4_Type, 9> Items{};
+  Atom_Items_Type Items;  ///< the single items
   std::string Typ;     ///< the atom's type (4 characters)
   std::string Label;   ///< the atom's label (6 characters)
-  std::string Remark;  ///< text at the end of the atom's line (80 characters)
+  std::string Remark;  ///< text at the end of the atom's line, from its "#" (80 characters)
   bool operator==(const Atom_Data_Type&) const = default;
 };
+
+/// Per-pattern flags that the reader derives from the job items; COPY_PATTERN leaves them.
+inline Fixed_Table<bool, NPATT> INTEGRATED_DATA;
+inline Fixed_Table<bool, NPATT> NEUTRON_LIKE;
 
 inline Fixed_Table<Pattern_Data_Type, NPATT> Pattern_Data_Set;
 inline Fixed_Table<Phase_Data_Type, NPHT> Phase_Data_Set;
@@ -330,6 +358,26 @@ inline Fixed_Table<Param_Slot_Type, NGL, NPATT> GLOBAL_PARAMS;        ///< (slot
 inline Fixed_Table<Param_Slot_Type, NPHT, MPAR, NPATT> PHASE_PARAMS;  ///< (phase, slot, pattern)
 inline Fixed_Table<Param_Slot_Type, NPHT, N_EQ, 3> KVEC_PARAMS;       ///< (phase, vector, component)
 inline Fixed_Table<Param_Slot_Type, NATS, NAT_P> ATOM_PARAMS;         ///< (atom, slot)
+
+/// Magnetic domains of one phase: at most 24 domains of one set. Populations, their
+/// parameter numbers (whole numbers held as reals) and their codes are indexed
+/// [kind - 1][domain - 1]: kind 1 the domain population, kind 2 its chiral population.
+struct Magdom_Record_Type {
+  std::int32_t N_Domains = 0;
+  bool Chiral = false;            ///< two populations per domain
+  bool Twin = false;              ///< "TWIN": twin domains
+  bool Crystallographic = false;  ///< operators given by "MAGDOMT"
+  std::array<std::array<std::array<std::int32_t, 3>, 3>, 24> Rotation{};
+  std::array<std::array<float, 3>, 24> Translation{};
+  std::array<float, 24> Time_Value{};  ///< the real number of a magnetic operator text
+  std::array<std::array<float, 24>, 2> Population{};
+  std::array<std::array<float, 24>, 2> Number{};
+  std::array<std::array<float, 24>, 2> Code{};
+  bool operator==(const Magdom_Record_Type&) const = default;
+};
+inline constexpr std::int32_t N_MAGDOM_RECORDS = 3;
+inline constexpr std::int32_t N_MAGDOM_DOMAINS = 24;
+inline Fixed_Table<Magdom_Record_Type, N_MAGDOM_RECORDS> MAGDOM_PARAMS;  ///< (record)
 
 // ----------------------------------------------------------------------------
 // Operations

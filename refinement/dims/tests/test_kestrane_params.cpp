@@ -591,16 +591,19 @@ void Mark_Fixed_Pattern_Slots(std::int32_t n) {
     d.Data_File = "run" + std::to_string(k);
     d.Data_File_Ext = ".dat";
     d.Resolution_File = "instrument" + std::to_string(k) + ".irf";
-    for (std::size_t i = 0; i < d.Items.size(); ++i) d.Items[i].I = k * 1000 + static_cast<std::int32_t>(i);
-    d.List_378[377].R = 0.5f * static_cast<float>(k);
-    d.Scattering_Tables[1][N_SPE - 1][N_FORM - 1].I = k;
+    d.Items.Job = k * 1000;
+    d.Items.Thmax = 0.25f * static_cast<float>(k);
+    d.Items.Reserved.back() = k * 1000 + 106;
+    d.Background_Position[IBACP] = 0.5f * static_cast<float>(k);
+    d.Scattering_Table_Y[N_SPE - 1][N_FORM - 1] = static_cast<float>(k);
+    d.Add_Profile_Codes[9] = "code" + std::to_string(k);
     for (std::int32_t slot = 1; slot <= NGL; ++slot)
       GLOBAL_PARAMS(slot, k) = {static_cast<float>(slot), static_cast<float>(k) + 0.5f, k};
     for (std::int32_t ph = 1; ph <= NPHT; ++ph) {
       Phase_Pattern_Type& pp = Phase_Pattern_Data(ph, k);
-      pp.Items[19].I = 100 * ph + k;
-      pp.Items_20[0].R = 0.25f * static_cast<float>(100 * ph + k);  // "Pr1" of the phase in the pattern
-      pp.Items_6[5].I = -(100 * ph + k);
+      pp.Items.Reserved.back() = 100 * ph + k;
+      pp.PO_Axis[0][0] = 0.25f * static_cast<float>(100 * ph + k);  // "Pr1" of the phase in the pattern
+      pp.Pattern_Cell[5] = -static_cast<float>(100 * ph + k);
       pp.Vector[2].I = 7 * (100 * ph + k);
       for (std::int32_t slot = 1; slot <= MPAR; ++slot)
         PHASE_PARAMS(ph, slot, k) = {static_cast<float>(slot), static_cast<float>(ph), k};
@@ -645,8 +648,8 @@ TEST_F(Store_Test, CopyPatternFillsTheSlotBehindTheLastPattern) {
   EXPECT_EQ(NPATTERNS, 3);
   Expect_Fixed_Pattern_Copy(4, 2);
   // The per-pattern items of each phase ("Pr1" and the others) follow the pattern.
-  EXPECT_EQ(Phase_Pattern_Data(7, 4).Items_20[0].R, 0.25f * 702.0f);
-  EXPECT_EQ(Phase_Pattern_Data(7, 4).Items_6[5].I, -702);
+  EXPECT_EQ(Phase_Pattern_Data(7, 4).PO_Axis[0][0], 0.25f * 702.0f);
+  EXPECT_EQ(Phase_Pattern_Data(7, 4).Pattern_Cell[5], -702.0f);
   EXPECT_EQ(Phase_Pattern_Data(7, 4).Vector[2].I, 7 * 702);
   EXPECT_EQ(Pattern_Data_Set(4).Data_File, "run2");
   EXPECT_TRUE(Pattern_Data_Set(1) == *slot1);
@@ -757,8 +760,9 @@ void Mark_Phases(const std::vector<std::int32_t>& atoms) {
     NATM(k) = atoms[static_cast<std::size_t>(k - 1)];
     Phase_Data_Type& d = Phase_Data_Set(k);
     d.Name = "Phase " + std::to_string(k);
-    d.Items[96].I = k;
-    d.Text_Lines[7679] = "line of phase " + std::to_string(k);
+    d.Items.Reserved.back() = k;
+    d.Symmetry_Lines[7679] = "line of phase " + std::to_string(k);
+    d.Soft_Angle[NCONST - 1].Label[2] = "O" + std::to_string(k);
     d.Anion_Names[29] = "O" + std::to_string(k);
     d.Operator_Matrices[3][N_EQ - 1][7].R = static_cast<float>(k);
     d.Flag = k % 2 == 1;
@@ -766,9 +770,9 @@ void Mark_Phases(const std::vector<std::int32_t>& atoms) {
     orvl::Set_Cell_Metrics({5.0f + k, 6.0f, 7.0f}, {90.0f, 100.0f, 90.0f}, d.Cell);
     for (std::int32_t pattern = 1; pattern <= NPATT; ++pattern) {
       Phase_Pattern_Type& pp = Phase_Pattern_Data(k, pattern);
-      pp.Items[0].I = 100 * k + pattern;
-      pp.Items_20[2].R = 0.5f * static_cast<float>(100 * k + pattern);  // "Pr3" of the phase in the pattern
-      pp.Items_6[0].I = -(100 * k + pattern);
+      pp.Items.Contribution = 100 * k + pattern;
+      pp.PO_Axis[0][2] = 0.5f * static_cast<float>(100 * k + pattern);  // "Pr3" of the phase in the pattern
+      pp.Pattern_Cell[0] = -static_cast<float>(100 * k + pattern);
       pp.Vector[1].I = 3 * (100 * k + pattern);
       for (std::int32_t slot = 1; slot <= MPAR; slot += 7)
         PHASE_PARAMS(k, slot, pattern) = {static_cast<float>(slot), static_cast<float>(pattern), k};
@@ -778,7 +782,7 @@ void Mark_Phases(const std::vector<std::int32_t>& atoms) {
   }
   for (std::int32_t a = 1; a <= NATS; ++a) {
     Atom_Data_Set(a).Label = "A" + std::to_string(a);
-    Atom_Data_Set(a).Items[8].I = a;
+    Atom_Data_Set(a).Items.Reserved.back() = a;
     for (std::int32_t j = 1; j <= NAT_P; ++j)
       ATOM_PARAMS(a, j) = {static_cast<float>(a), static_cast<float>(j), 100 * a + j};
     for (std::int32_t pattern = 1; pattern <= NPATT; ++pattern)
@@ -826,8 +830,8 @@ TEST_F(Store_Test, CopyPhaseAppendsItsAtomsAfterTheLastAtom) {
   EXPECT_EQ(NPHASE, 3);
   Expect_Phase_Copy(4, 2);
   // The phase's items for each pattern ("Pr3" and the others) follow the phase.
-  EXPECT_EQ(Phase_Pattern_Data(4, 80).Items_20[2].R, 0.5f * 280.0f);
-  EXPECT_EQ(Phase_Pattern_Data(4, 80).Items_6[0].I, -280);
+  EXPECT_EQ(Phase_Pattern_Data(4, 80).PO_Axis[0][2], 0.5f * 280.0f);
+  EXPECT_EQ(Phase_Pattern_Data(4, 80).Pattern_Cell[0], -280.0f);
   EXPECT_EQ(Phase_Pattern_Data(4, 80).Vector[1].I, 3 * 280);
   EXPECT_EQ(Phase_Data_Set(4).Name, "Phase 2");
   EXPECT_TRUE(Phase_Data_Set(3) == *phase3);
@@ -838,8 +842,8 @@ TEST_F(Store_Test, CopyPhaseAppendsItsAtomsAfterTheLastAtom) {
   for (std::int32_t a = 19; a <= 24; ++a) copied += before.Differences(a, a - 13);  // atoms 6..11
   EXPECT_EQ(copied, 0);
   // The copy is a value of its own, its space-group lists included.
-  Phase_Data_Set(4).Text_Lines[7679] = "changed";
-  EXPECT_EQ(Phase_Data_Set(2).Text_Lines[7679], "line of phase 2");
+  Phase_Data_Set(4).Symmetry_Lines[7679] = "changed";
+  EXPECT_EQ(Phase_Data_Set(2).Symmetry_Lines[7679], "line of phase 2");
   ASSERT_FALSE(Phase_Data_Set(4).Space_Group.Op_Texts.empty());
   EXPECT_EQ(Phase_Data_Set(4).Space_Group.Multiplicity, 192);
   EXPECT_FLOAT_EQ(Phase_Data_Set(4).Cell.Cell_Len[0], 7.0f);

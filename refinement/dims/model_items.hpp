@@ -1,0 +1,490 @@
+// model_items.hpp
+// The named items of the refinement model: the single items of a pattern, of a phase,
+// of a phase in a pattern and of an atom, each a record of named, typed 4-byte fields
+// (so that copying a pattern or a phase still copies its slot whole), the run-wide job
+// items, and the meaning of the slot numbers of the code tables GLOBAL_PARAMS,
+// PHASE_PARAMS and ATOM_PARAMS. Slot numbers stay the numbers the program writes and
+// lists (codes, parameter numbers): they are constants here, not positions.
+//
+// Integer switches that the control file writes as 0/1 (flags) are 4-byte integers too,
+// so that every record keeps the size its static_assert states. A record's `Reserved`
+// block is room for items of later subsystems: a new item takes words from it, so the
+// size of the record and the place of every existing item stay as they are.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <type_traits>
+
+namespace ks {
+
+// ----------------------------------------------------------------------------
+// Single items of one pattern (107 words)
+// ----------------------------------------------------------------------------
+
+/// The single items of one pattern: its job items, output flags, range, weight, instrument
+/// line and the results its resolution file gives. Reals are single precision.
+struct Pattern_Items_Type {
+  // Job line of the pattern
+  std::int32_t Job = 0;       ///< kind of data and radiation (< 2 measured, 1 and 3 neutrons)
+  std::int32_t Npr = 0;       ///< peak-shape function
+  std::int32_t Nba = 0;       ///< background points or mode (stored as its magnitude)
+  std::int32_t BKG_SIGN = 0;  ///< +1, or -1 when Nba was read negative
+  std::int32_t Nex = 0;       ///< excluded regions
+  std::int32_t Nsc = 0;       ///< additional scattering-factor entries (sign selects the form)
+  std::int32_t Nor = 0;       ///< preferred-orientation function
+  std::int32_t Iwg = 0;       ///< weighting scheme (3: WGHT lines follow)
+  std::int32_t Ilo = 0;       ///< Lorentz-polarisation kind
+  std::int32_t Res = 0;       ///< non-zero: a resolution file is named
+  std::int32_t Ste = 0;
+  std::int32_t Uni = 0;  ///< x unit: 0 degrees 2-theta, 1 time of flight, 2 energy, 10 Laue
+  std::int32_t Cor = 0;
+  std::int32_t Anm = 0;
+  // Output-flag line of the pattern
+  std::int32_t Ipr = 0;
+  std::int32_t Ppl = 0;
+  std::int32_t Ioc = 0;
+  std::int32_t Ls1 = 0;
+  std::int32_t Ls2 = 0;
+  std::int32_t Ls3 = 0;
+  std::int32_t Prf = 0;
+  std::int32_t Ins = 0;
+  std::int32_t Hkl = 0;
+  std::int32_t Fou = 0;
+  std::int32_t Ana = 0;
+  // Range line (x unit of the pattern) and plot range
+  float Thmin = 0.0f;  ///< also TOF-min, Emin; SinTheta/L(min) of a Laue pattern
+  float Step = 0.0f;
+  float Thmax = 0.0f;  ///< also TOF-max, Emax; SinTheta/L(max) of a Laue pattern
+  float PSD = 0.0f;
+  float Sent0 = 0.0f;
+  float PLOT_XMIN = 0.0f;
+  float PLOT_XMAX = 0.0f;
+  // Layout lines
+  std::int32_t PATTERN_REFINED = 0;  ///< 1 refined, 0 excluded
+  float W_PAT = 0.0f;                ///< weight of the pattern in the global chi-square
+  // Run set-up tables of the pattern
+  float Data_Factor = 0.0f;      ///< pattern data factor of the profile routines
+  float Dum_Factor = 0.0f;       ///< factor table set to 1.0 when Dum = 3
+  float Setup_Value = 0.0f;      ///< value cleared before reading, read by the run set-up
+  std::int32_t Setup_Int_1 = 0;  ///< integers of the run set-up: 1, 1 and 0 at the start
+  std::int32_t Setup_Int_2 = 0;
+  std::int32_t Setup_Int_3 = 0;
+  // Instrument line
+  float Lambda1 = 0.0f;
+  float Lambda2 = 0.0f;
+  std::array<float, 2> Lambda_Weight{};  ///< weights of Lambda1 and Lambda2; the second is "Ratio"
+  std::int32_t Ratio_Sign = 0;           ///< 1: Ratio given negative (own half-widths of Lambda2)
+  float Bkpos = 0.0f;
+  float Wdt = 0.0f;
+  float Cthm = 0.0f;
+  std::array<float, 2> muR{};  ///< "muR" and "2nd-muR"
+  std::int32_t Iabscor = 0;
+  float AsyLim = 0.0f;
+  float Rpolarz = 0.0f;
+  std::int32_t MORE = 0;  ///< 1 micro-absorption line, 2 additional background profiles, 3 both
+  float Bank_Angle = 0.0f;  ///< time-of-flight bank angle 2-theta in degrees
+  float Dtt1_Total = 0.0f;  ///< SyCos of the file plus the resolution file's Dtt1
+  float Dtt2_Total = 0.0f;
+  float Dtt1t_Total = 0.0f;
+  float Dtt2t_Total = 0.0f;
+  float Fourier_Window = 0.0f;  ///< window of the Fourier-filtered background (Nba = -2)
+  std::int32_t N_Add_Profiles = 0;  ///< additional background profiles, 0-10
+  std::int32_t BKG_REFINED = 0;     ///< 1: a background height is refined
+  std::int32_t N_Scattering = 0;    ///< working count of scattering-factor entries, |Nsc|
+  // Results of the resolution file (READ_IRF)
+  std::int32_t IRF_Lambda_Set = 0;   ///< 1: the file set Lambda1, Lambda2 and the ratio
+  std::int32_t IRF_Cthm_Set = 0;     ///< 1: the file set Cthm
+  std::int32_t IRF_Rpolarz_Set = 0;  ///< 1: the file set Rpolarz
+  float IRF_Bank = 0.0f;             ///< time-of-flight bank value of the file
+  float IRF_Dtt1 = 0.0f;
+  float IRF_Dtt2 = 0.0f;
+  float IRF_Dtt1t = 0.0f;
+  float IRF_Dtt2t = 0.0f;
+  // Refinement commands and Laue block
+  std::int32_t Vary_Present = 0;  ///< 1: a VARY line was read (Pattern_Data_Type::Vary_Line)
+  std::int32_t Fix_Present = 0;   ///< 1: a FIX line was read
+  std::int32_t Laue_Sets = 0;
+  std::int32_t Inc_Spect = 0;
+  std::int32_t Abs_Model = 0;
+  std::int32_t Det_Eff = 0;
+  float Delta_SinTL = 0.0f;  ///< "Delta(SinT/Lamb)"
+  float Lambda_min = 0.0f;
+  float Lambda_max = 0.0f;
+  float Lambda_norm = 0.0f;
+  std::int32_t Multiphase = 0;  ///< 1: the VARY line contains "multiphase"
+  std::array<std::int32_t, 25> Reserved{};
+  bool operator==(const Pattern_Items_Type&) const = default;
+};
+static_assert(sizeof(Pattern_Items_Type) == 107 * 4 && std::is_trivially_copyable_v<Pattern_Items_Type>);
+
+// ----------------------------------------------------------------------------
+// Items of one phase in one pattern (20 words)
+// ----------------------------------------------------------------------------
+
+struct Phase_Pattern_Items_Type {
+  std::int32_t Contribution = 0;  ///< 1: the phase contributes to the pattern
+  std::int32_t Irf = 0;           ///< reflection-list switch (|Irf| = 4: integrated intensities)
+  std::int32_t Npr = 0;
+  std::int32_t Jtyp = 0;
+  std::int32_t Nsp_Ref = 0;
+  std::int32_t Ph_Shift = 0;
+  float Brind = 0.0f;
+  float Rmua = 0.0f;
+  float Rmub = 0.0f;
+  float Rmuc = 0.0f;
+  std::int32_t Num_ScaleFact = 0;
+  std::int32_t naxes = 0;
+  std::int32_t N_Int_steps = 0;
+  std::array<std::int32_t, 7> Reserved{};
+  bool operator==(const Phase_Pattern_Items_Type&) const = default;
+};
+static_assert(sizeof(Phase_Pattern_Items_Type) == 20 * 4 &&
+              std::is_trivially_copyable_v<Phase_Pattern_Items_Type>);
+
+/// Number of preferred-orientation axes of a phase in a pattern.
+inline constexpr std::int32_t N_PO_AXES = 5;
+
+// ----------------------------------------------------------------------------
+// Single items of one phase (97 words; the atom count is NATM)
+// ----------------------------------------------------------------------------
+
+struct Phase_Items_Type {
+  // Control lines of the phase
+  std::int32_t Dis = 0;  ///< soft distance constraints
+  std::int32_t Ang = 0;  ///< soft angle constraints
+  std::int32_t Jbt = 0;  ///< job code of the phase
+  std::int32_t Isy = 0;  ///< symmetry-input code
+  std::int32_t Str = 0;
+  std::int32_t Furth = 0;
+  float ATZ = 0.0f;
+  std::int32_t Nvk = 0;          ///< propagation vectors (stored positive)
+  std::int32_t Nvk_Marker = 0;   ///< 1: Nvk read negative (marker "Y"), else 0 ("N")
+  std::int32_t More = 0;
+  std::int32_t Jvi = 0;
+  std::int32_t Jdi = 0;
+  std::int32_t Hel = 0;
+  std::int32_t Sol = 0;
+  std::int32_t Mom = 0;  ///< soft moment constraints
+  std::int32_t Ter = 0;
+  std::int32_t N_Domains = 0;
+  // Distance and bond-valence lines
+  float Max_dst = 0.0f;  ///< "Max_dst(dist)"
+  float Max_ang = 0.0f;  ///< "(angles)"
+  std::int32_t N_cations = 0;
+  std::int32_t N_anions = 0;
+  float Tolerance = 0.0f;  ///< "Tolerance(%)"
+  // Commands and keywords
+  std::int32_t N_Commands = 0;  ///< command lines stored in Phase_Data_Type::Commands
+  std::int32_t Hkl_Phase = 0;   ///< phase number inside the phase's FILE_HKL files
+  std::int32_t Content_Given = 0;  ///< -1: a CONTENT command was read
+  std::array<std::int32_t, 3> NN_Grid{};
+  std::int32_t Layer_Type = 0;  ///< 1, 2, 3 for LAYER_A, LAYER_B, LAYER_C
+  std::int32_t Supercell_Order = 0;
+  std::int32_t MAG_MERGE = 0;  ///< -1 when the command is present
+  std::int32_t EFF_MOMENT = 0;
+  std::int32_t SAVE_MAG_STRF = 0;
+  std::int32_t MAG_ONLY = 0;
+  std::int32_t NUC_ONLY = 0;
+  std::int32_t Magdom_Set = 0;  ///< magnetic-domain record 1-3, 0 none
+  // Symmetry of the phase
+  std::int32_t Magnetic_Group = 0;  ///< -1: the symmetry is a magnetic (or superspace) group
+  std::int32_t Superspace = 0;      ///< 1: superspace phase
+  std::int32_t Hall_Marker = 0;     ///< 1 Hall symbol, 0 Hermann-Mauguin, 2 not interpreted
+  std::int32_t Mag = 0;             ///< 1: the remark field carries "Mag"
+  std::int32_t N_Operators = 0;     ///< operators of the reduced set
+  std::int32_t Multiplicity_1 = 0;  ///< max(1, Centred)
+  float Multiplicity_2 = 0.0f;      ///< Centred times the centring translations
+  std::int32_t Multiplicity_3 = 0;  ///< the square of that product
+  std::int32_t N_Symmetry_Lines = 0;  ///< lines kept in Phase_Data_Type::Symmetry_Lines
+  // Magnetic symmetry block "Nsym Cen Laue MagMat"
+  std::int32_t Nsym = 0;
+  std::int32_t Cen = 0;
+  std::int32_t Laue = 0;
+  std::int32_t Ireps = 0;  ///< "MagMat" in the other form of the line
+  std::int32_t N_Bas = 0;
+  // Models and profile slots
+  std::int32_t Strain_Model = 0;
+  std::int32_t Size_Model = 0;
+  std::int32_t Ext_Model = 0;
+  std::int32_t ModS = 0;
+  std::int32_t Last_Slot = 0;  ///< last profile slot in use by fixed parameters (97 at the start)
+  float Max_Amplitude = 0.0f;
+  std::array<float, 4> Strain_Axis{};  ///< three components and the squared length
+  std::array<float, 4> Size_Axis{};
+  std::array<float, 4> Shift_Axis{};
+  std::array<float, 3> Origin_Shift{};  ///< origin shift of the cell transformation
+  // Marks of the code tables
+  std::int32_t PHASE_IDLE = 0;       ///< 1: contributes to no refined pattern
+  std::int32_t PHASE_FIXED = 0;      ///< 1: no structural parameter refined
+  std::int32_t ATOM_LINE_LEVEL = 0;  ///< 0-3
+  float Unit_Value = 0.0f;           ///< the item whose value is 1.0 in every slot
+  std::array<std::int32_t, 22> Reserved{};
+  bool operator==(const Phase_Items_Type&) const = default;
+};
+static_assert(sizeof(Phase_Items_Type) == 97 * 4 && std::is_trivially_copyable_v<Phase_Items_Type>);
+
+// ----------------------------------------------------------------------------
+// Single items of one atom (9 words)
+// ----------------------------------------------------------------------------
+
+struct Atom_Items_Type {
+  std::int32_t In = 0;
+  std::int32_t Fin = 0;
+  std::int32_t N_t = 0;  ///< thermal and form-factor description ("N_type")
+  std::int32_t Spc = 0;  ///< species; shape or multipole-frame record of SASH and multipole atoms
+  std::int32_t Mag = 0;  ///< magnetic-atom integer (rigid bodies: KIND; modulated: Max_Qcoeff)
+  std::int32_t Vek = 0;  ///< propagation vector of a magnetic atom (rigid bodies: DEG)
+  std::array<std::int32_t, 3> Reserved{};
+  bool operator==(const Atom_Items_Type&) const = default;
+};
+static_assert(sizeof(Atom_Items_Type) == 9 * 4 && std::is_trivially_copyable_v<Atom_Items_Type>);
+
+// ----------------------------------------------------------------------------
+// Soft constraints of a phase
+// ----------------------------------------------------------------------------
+
+struct Soft_Distance_Type {
+  std::array<std::string, 2> Label;  ///< 6 characters each
+  std::int32_t ITnum = 0;            ///< rotation applied to the second atom (negative: with inversion)
+  std::array<float, 3> Translation{};
+  float Distance = 0.0f;
+  float Sigma = 0.0f;
+  std::array<std::int32_t, 2> Atom{};  ///< rows of the atom table, 0 = not bound
+  bool operator==(const Soft_Distance_Type&) const = default;
+};
+
+struct Soft_Angle_Type {
+  std::array<std::string, 3> Label;  ///< 6 characters each
+  std::array<std::int32_t, 2> ITnum{};
+  std::array<std::array<float, 3>, 2> Translation{};
+  float Angle = 0.0f;
+  float Sigma = 0.0f;
+  std::array<std::int32_t, 3> Atom{};
+  bool operator==(const Soft_Angle_Type&) const = default;
+};
+
+struct Soft_Moment_Type {
+  std::string Label;  ///< 6 characters
+  float Moment = 0.0f;
+  float Sigma = 0.0f;
+  bool operator==(const Soft_Moment_Type&) const = default;
+};
+
+// ----------------------------------------------------------------------------
+// Run-wide items of the model
+// ----------------------------------------------------------------------------
+
+/// One linear restraint: Value = sum of Coefficient(k) times parameter Parameter(k).
+struct Linear_Restraint_Type {
+  std::string Identifier;  ///< 14 characters
+  std::int32_t Count = 0;  ///< terms, at most 10
+  float Value = 0.0f;
+  float Sigma = 0.0f;
+  std::array<float, 10> Coefficient{};
+  std::array<std::int32_t, 10> Parameter{};
+  bool operator==(const Linear_Restraint_Type&) const = default;
+};
+
+/// One record of the shape table of SASH atoms.
+struct Shape_Record_Type {
+  std::string Kind;          ///< "ylmp" or "klj" (4 characters)
+  std::int32_t N_Terms = 0;  ///< at most 12
+  std::array<std::array<std::int32_t, 3>, 12> Index{};
+  std::array<std::array<float, 3>, 3> Orientation{};
+  bool operator==(const Shape_Record_Type&) const = default;
+};
+inline constexpr std::int32_t N_SHAPE_RECORDS = 50;
+inline constexpr std::int32_t N_SHAPE_TERMS = 12;
+
+/// The job and output items of the whole run, the search-job lines and the switches the
+/// readers derive. Counts of patterns and phases are NPATTERNS and NPHASE.
+struct Run_Items_Type {
+  std::string Title;              ///< first line of the control file (150 characters)
+  float PREVIOUS_CHI2 = 1.0e8f;   ///< "! Current global Chi2 (Bragg contrib.) = "
+  bool SINGLE_PATTERN_LAYOUT = true;
+  // Global job line
+  std::int32_t Dum = 0;
+  std::int32_t Ias = 0;
+  std::int32_t Nre = 0;  ///< parameters with limits
+  std::int32_t Cry = 0;  ///< 0 profile, 1 integrated, 2 Monte-Carlo, 3 annealing, 4 single crystal
+  bool Opt = false;
+  bool Aut = false;  ///< automatic numbering of multiplier-only codes
+  // Global output flags
+  std::int32_t Mat = 0;
+  std::int32_t Pcr = 0;
+  std::int32_t NLI = 0;  ///< linear restraints
+  std::int32_t Rpa = 0;
+  std::int32_t Sym = 0;
+  std::int32_t Sho = 0;
+  // Cycle line
+  std::int32_t NCY = 0;
+  float Eps = 0.0f;
+  float R_at = 0.0f;
+  float R_an = 0.0f;
+  float R_pr = 0.0f;
+  float R_gl = 0.0f;
+  std::int32_t PLOT_PATTERN = 1;
+  // Run state
+  std::int32_t Run_Error = 0;
+  std::string Run_Error_Text;  ///< 512 characters
+  std::int32_t LSQ_Switch = 0;  ///< switch of the least-squares cycle set to 1 before reading
+  // Monte-Carlo (Cry = 2) and simulated-annealing (Cry = 3) lines
+  std::int32_t NCyclM = 0;  ///< also "Nconfg"
+  std::int32_t Nsolu = 0;
+  std::int32_t Num_Ref = 0;
+  std::int32_t Nscalef = 0;
+  float T_ini = 0.0f;
+  float Anneal = 0.0f;
+  float Accept = 0.0f;
+  bool Accept_Negative = false;
+  std::int32_t NumTemps = 0;
+  std::int32_t NumThCyc = 0;
+  std::int32_t InitConf = 0;
+  std::array<std::int32_t, 8> Seed_Random{};
+  std::int32_t NAlgor = 0;
+  std::int32_t ISwap = 0;
+  std::int32_t Var_Real_Imag = 0;  ///< "Var-Real/Imag"
+  std::array<std::int32_t, 12> Switch_Coefficients{};
+  // Single-crystal calculation (Cry = 4)
+  float SX_Lambda = 0.0f;
+  std::int32_t itypd = 0;
+  std::int32_t ipow = 0;
+  float Polarp = 0.0f;
+  float Polarm = 0.0f;
+  std::int32_t UB_mat = 0;
+  std::array<std::array<float, 3>, 3> UB_matrix{};
+  // Flags the readers derive
+  bool Domains_Present = false;
+  bool Single_Crystal_Data = false;
+  std::int32_t Distance_Calculation = 0;  ///< -1: some phase has soft constraints
+  // Shared tables of the phase headers and atoms
+  std::int32_t N_Content = 0;  ///< species of the CONTENT command
+  std::array<std::string, 30> Content_Symbol;  ///< 2 characters each
+  std::array<std::int32_t, 30> Content_Count{};
+  std::int32_t N_Shapes = 0;  ///< shape records in use
+  std::array<Shape_Record_Type, N_SHAPE_RECORDS> Shapes;
+  std::array<Linear_Restraint_Type, 30> Linear_Restraints;
+};
+
+inline Run_Items_Type RUN_ITEMS;
+
+// Module state of the code tables
+inline bool CODES_SPLIT = false;         ///< the tables hold numbers and multipliers
+inline std::int32_t Maximum_Lcode = 0;   ///< highest parameter number of any code word
+inline std::int32_t NPAR_REFINED = 0;    ///< refined parameters
+
+// ----------------------------------------------------------------------------
+// Slots of the code tables
+// ----------------------------------------------------------------------------
+
+/// Slots of GLOBAL_PARAMS (one pattern).
+namespace Global_Slot {
+inline constexpr std::int32_t Zero = 1;
+inline constexpr std::int32_t SyCos = 2;  ///< constant wavelength
+inline constexpr std::int32_t Dtt1 = 2;   ///< time of flight, energy
+inline constexpr std::int32_t SySin = 3;
+inline constexpr std::int32_t Dtt2 = 3;
+inline constexpr std::int32_t Zerot = 4;  ///< time of flight with Npr = 10, slots 4-8
+inline constexpr std::int32_t Dtt1t = 5;
+inline constexpr std::int32_t Dtt2t = 6;
+inline constexpr std::int32_t X_Cross = 7;
+inline constexpr std::int32_t Width = 8;
+inline constexpr std::int32_t Lambda = 9;  ///< time of flight: 2 sin(theta) of the bank
+inline constexpr std::int32_t P0 = 10;     ///< micro-absorption
+inline constexpr std::int32_t Cp = 11;
+inline constexpr std::int32_t Tau = 12;
+inline constexpr std::int32_t Ratio = 13;  ///< intensity ratio of the second wavelength
+/// Background point k: slot Background_Point + k; background coefficient k: slot
+/// Background_Point + k too (slots 14-37).
+inline constexpr std::int32_t Background_Point = 13;
+inline constexpr std::int32_t Background_First = 14;
+/// Scale of additional background profile j (1-10): slot Add_Background + j.
+inline constexpr std::int32_t Add_Background = 390;
+/// Laue pattern: detector efficiency 1-12, absorption 13-18, Chebychev 17-40, spectrum 41-400.
+inline constexpr std::int32_t Laue_Spectrum = 40;
+}  // namespace Global_Slot
+
+/// Slots of PHASE_PARAMS (one phase in one pattern). Names after "/" are the time-of-flight
+/// and integrated-intensity meanings of the same slot.
+namespace Phase_Slot {
+inline constexpr std::int32_t Scale = 1;  ///< integrated: Sc1
+inline constexpr std::int32_t Bov = 2;    ///< integrated: Sc2 or domain fraction 1
+inline constexpr std::int32_t U = 3;      ///< time of flight: Sig-2
+inline constexpr std::int32_t V = 4;      ///< Sig-1
+inline constexpr std::int32_t W = 5;      ///< Sig-0
+inline constexpr std::int32_t Cell = 6;   ///< a, b, c, alpha, beta, gamma: slots 6-11; then G*
+inline constexpr std::int32_t Cell_a = 6;
+inline constexpr std::int32_t Cell_b = 7;
+inline constexpr std::int32_t Cell_c = 8;
+inline constexpr std::int32_t Cell_alpha = 9;
+inline constexpr std::int32_t Cell_beta = 10;
+inline constexpr std::int32_t Cell_gamma = 11;
+inline constexpr std::int32_t Pref1 = 12;  ///< integrated: Sc6
+inline constexpr std::int32_t Pref2 = 13;  ///< integrated: Ext1 (13-19: Ext1-Ext7)
+inline constexpr std::int32_t Ext1 = 13;
+inline constexpr std::int32_t Asy1 = 14;  ///< time of flight: alph0
+inline constexpr std::int32_t X = 15;     ///< time of flight: Xt
+inline constexpr std::int32_t Y = 16;     ///< time of flight: Yt
+inline constexpr std::int32_t Shape1 = 17;  ///< time of flight: Extinc
+inline constexpr std::int32_t Str1 = 18;
+inline constexpr std::int32_t Str2 = 19;
+inline constexpr std::int32_t Str3 = 20;
+inline constexpr std::int32_t Strain_Lorentzian = 33;
+inline constexpr std::int32_t GauSiz = 34;  ///< time of flight: Z1
+inline constexpr std::int32_t Asy2 = 35;    ///< time of flight: beta0; integrated: x-Lambda/2
+inline constexpr std::int32_t X_Lambda_Half = 35;
+inline constexpr std::int32_t Asy3 = 36;  ///< time of flight: alph1
+inline constexpr std::int32_t Asy4 = 37;  ///< time of flight: beta1 (Kappa with Npr = 13)
+inline constexpr std::int32_t Shift1 = 38;
+inline constexpr std::int32_t Shift2 = 39;  ///< also the chiral fraction
+inline constexpr std::int32_t Shift3 = 40;
+inline constexpr std::int32_t S_L = 41;  ///< also Shp1
+inline constexpr std::int32_t D_L = 42;  ///< also Shp2
+inline constexpr std::int32_t Shp1 = 41;
+inline constexpr std::int32_t Shp2 = 42;
+inline constexpr std::int32_t U2 = 43;
+inline constexpr std::int32_t V2 = 44;
+inline constexpr std::int32_t W2 = 45;
+inline constexpr std::int32_t Ur = 46;  ///< time of flight: Gam-2 (46-50: Gam-2, Gam-1, Gam-0, LStr, LSiz)
+inline constexpr std::int32_t Vr = 47;
+inline constexpr std::int32_t Wr = 48;
+inline constexpr std::int32_t Etar0 = 49;
+inline constexpr std::int32_t Xr = 50;
+inline constexpr std::int32_t LorSiz = 51;  ///< time of flight: Z0; 51-59 size coefficients
+inline constexpr std::int32_t Alph0t = 60;  ///< time of flight with Npr = 10: alph0t, beta0t, alph1t, beta1t
+inline constexpr std::int32_t Shift_Coefficients = 64;  ///< 64-84
+/// Multi-axial preferred orientation: MD-r of axis j in MD_r + 2j, its fraction in Fraction + 2j.
+inline constexpr std::int32_t MD_r = 83;
+inline constexpr std::int32_t Fraction = 84;
+inline constexpr std::int32_t Zero_ph = 95;
+inline constexpr std::int32_t SyCos_ph = 96;
+inline constexpr std::int32_t SySin_ph = 97;
+/// Further parameter k of a phase: slot Further + k (98 on).
+inline constexpr std::int32_t Further = 97;
+/// The 24 slots of the scale factors or domain fractions of integrated patterns, in order.
+inline constexpr std::array<std::int32_t, 24> Scale_Factors{1,  2,  3,  4,  5,  12, 20, 21, 22, 23, 24, 25,
+                                                           26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38};
+}  // namespace Phase_Slot
+
+/// Slots of ATOM_PARAMS (one atom).
+namespace Atom_Slot {
+inline constexpr std::int32_t X = 1;
+inline constexpr std::int32_t Y = 2;
+inline constexpr std::int32_t Z = 3;
+inline constexpr std::int32_t Biso = 4;
+inline constexpr std::int32_t Occ = 5;
+inline constexpr std::int32_t Moment_1 = 6;  ///< first moment triple, slots 6-8 (Rx, Ry, Rz or their forms)
+inline constexpr std::int32_t Moment_2 = 9;  ///< second triple, slots 9-11
+inline constexpr std::int32_t MagPh = 12;
+inline constexpr std::int32_t Beta11 = 13;  ///< beta11, beta22, beta33, beta12, beta13, beta23: 13-18
+inline constexpr std::int32_t Beta22 = 14;
+inline constexpr std::int32_t Beta33 = 15;
+inline constexpr std::int32_t Beta12 = 16;
+inline constexpr std::int32_t Beta13 = 17;
+inline constexpr std::int32_t Beta23 = 18;
+/// Form-factor parameter k (1-14): slot Form_Factor + k.
+inline constexpr std::int32_t Form_Factor = 18;
+}  // namespace Atom_Slot
+
+}  // namespace ks
