@@ -283,6 +283,23 @@ int32_t Bessel_Start_Order_Digits(double x, int32_t n, int32_t mp) {
   return Secant_Order(a, n, h + e) + 10;
 }
 
+namespace {
+
+/// j0 or j1 (order 0 or 1) by its power series, for |x| < 1:
+/// j_l(x) = x^l/(2l+1)!! * sum_k (-x^2/2)^k / (k! (2l+3)(2l+5)...(2l+2k+1)).
+double Small_Argument_J(int32_t order, double x) {
+  const double y = -0.5 * x * x;
+  double term = 1.0, sum = 1.0;
+  for (int32_t k = 1; k <= 30; ++k) {
+    term *= y / (k * (2.0 * (order + k) + 1.0));
+    sum += term;
+    if (std::fabs(term) <= 1.0e-17 * std::fabs(sum)) break;
+  }
+  return order == 0 ? sum : x / 3.0 * sum;
+}
+
+}  // namespace
+
 void Spher_Bessel_J(int32_t n, double x, int32_t& nm, std::vector<double>& sj, std::vector<double>& dj) {
   if (n < 0) n = 0;
   const std::size_t size = static_cast<std::size_t>(n) + 1;
@@ -302,11 +319,14 @@ void Spher_Bessel_J(int32_t n, double x, int32_t& nm, std::vector<double>& sj, s
     for (std::size_t k = 0; k < size; ++k) sj[k] = dj[k] = std::numeric_limits<double>::quiet_NaN();
     return;
   }
-  const double sa = std::sin(x) / x;
+  // Below |x| = 1 the closed forms of j0 and j1 lose digits to cancellation (j1 all of
+  // them near 1e-8), so their power series are summed there instead.
+  const bool series = std::fabs(x) < 1.0;
+  const double sa = series ? Small_Argument_J(0, x) : std::sin(x) / x;
   sj[0] = sa;
   double sb = 0.0;
   if (n >= 1) {
-    sb = (sa - std::cos(x)) / x;
+    sb = series ? Small_Argument_J(1, x) : (sa - std::cos(x)) / x;
     sj[1] = sb;
   }
   if (n < 2) {
@@ -333,7 +353,8 @@ void Spher_Bessel_J(int32_t n, double x, int32_t& nm, std::vector<double>& sj, s
     const double scale = std::fabs(sa) > std::fabs(sb) ? sa / f : sb / f0;
     for (int32_t k = 0; k <= nm; ++k) sj[static_cast<std::size_t>(k)] *= scale;
   }
-  dj[0] = (std::cos(x) - sa) / x;
+  // j0' = -j1 exactly; the difference quotient of cos x and j0 would cancel at small x.
+  dj[0] = n >= 1 ? -sb : (series ? -Small_Argument_J(1, x) : (std::cos(x) - sa) / x);
   for (int32_t k = 1; k <= nm; ++k)
     dj[static_cast<std::size_t>(k)] = sj[static_cast<std::size_t>(k - 1)] - (k + 1.0) * sj[static_cast<std::size_t>(k)] / x;
 }

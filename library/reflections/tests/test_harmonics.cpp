@@ -280,6 +280,35 @@ TEST(Harmonics, SphericalBesselRecurrence) {
   }
 }
 
+struct Bessel_Reference {
+  double x;
+  double values[8];  // j0..j3, then j0'..j3'
+};
+
+// mpmath values (tools/numeric_checks/spherical_bessel.py), reaching down to the
+// arguments where the closed forms of j0' and j1 cancel to nothing.
+const Bessel_Reference Bessel_References[] = {
+#include "spherical_bessel_cases.inc"
+};
+
+TEST(Harmonics, SphericalBesselSmallArguments) {
+  for (const Bessel_Reference& c : Bessel_References) {
+    int32_t nm = -1;
+    std::vector<double> sj, dj;
+    Spher_Bessel_J(3, c.x, nm, sj, dj);
+    ASSERT_EQ(nm, 3);
+    for (int k = 0; k <= 3; ++k) {
+      EXPECT_NEAR(sj[k], c.values[k], 1e-13 * std::fabs(c.values[k])) << "j" << k << "(" << c.x << ")";
+      EXPECT_NEAR(dj[k], c.values[4 + k], 1e-12 * std::fabs(c.values[4 + k])) << "j" << k << "'(" << c.x << ")";
+    }
+  }
+  // Order 0 alone still gets its derivative.
+  int32_t nm = -1;
+  std::vector<double> sj, dj;
+  Spher_Bessel_J(0, 1e-8, nm, sj, dj);
+  EXPECT_NEAR(dj[0], -3.3333333333333333e-9, 1e-22);
+}
+
 TEST(Harmonics, BesselStartingOrders) {
   EXPECT_EQ(Bessel_Start_Order(0.5, 200), 92);
   EXPECT_EQ(Bessel_Start_Order_Digits(2.0, 5, 15), 27);
