@@ -236,7 +236,9 @@ float Random_Beta(float aa, float bb, bool first) {
     st.gamma = st.b + st.beta;
     st.set = true;
   }
-  float x;
+  // x and its complement 1 - x are both formed from w, so that the small values of
+  // the swapped deviate are not rounded to 0 by a subtraction from 1.
+  float x, complement;
   for (;;) {
     const float r1 = Random_Uniform(), r2 = Random_Uniform();
     if (r1 < Tiny) continue;
@@ -251,13 +253,15 @@ float Random_Beta(float aa, float bb, bool first) {
         if (std::log(s) > t) continue;
       }
       x = w / (1.0f + w);
+      complement = 1.0f / (1.0f + w);
     } else {
       if (4.0f * s > std::pow((st.a + st.b) / st.b, st.alpha)) continue;
       x = 1.0f;
+      complement = 0.0f;
     }
     break;
   }
-  return st.swap ? 1.0f - x : x;
+  return st.swap ? complement : x;
 }
 
 float Random_Student_T(int32_t m) {

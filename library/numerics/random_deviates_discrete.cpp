@@ -150,6 +150,30 @@ int32_t Inversion_Draw(const Btpe_Setup& st) {
 
 }  // namespace
 
+namespace {
+
+/// A Poisson count of mean mu >= 10 by Hoermann's transformed rejection with squeeze
+/// (PTRS, 1993): exact, with about 1.15 pairs of uniforms per count.
+int32_t Poisson_Transformed_Rejection(double mu) {
+  const double smu = std::sqrt(mu), log_mu = std::log(mu);
+  const double b = 0.931 + 2.53 * smu;
+  const double a = -0.059 + 0.02483 * b;
+  const double inv_alpha = 1.1239 + 1.1328 / (b - 3.4);
+  const double vr = 0.9277 - 3.6224 / (b - 2.0);
+  for (;;) {
+    const double u = static_cast<double>(Random_Uniform()) - 0.5;
+    const double v = Random_Uniform();
+    const double us = 0.5 - std::fabs(u);
+    const double k = std::floor((2.0 * a / us + b) * u + mu + 0.43);
+    if (us >= 0.07 && v <= vr) return Saturated_Int32(k);
+    if (k < 0.0 || (us < 0.013 && v > us)) continue;
+    if (std::log(v) + std::log(inv_alpha) - std::log(a / (us * us) + b) <= -mu + k * log_mu - Ln_Gamma(k + 1.0))
+      return Saturated_Int32(k);
+  }
+}
+
+}  // namespace
+
 void Binomial_Probability(int32_t n, float p, int32_t k, float& prob) {
   const double lp = std::log(p), lq = std::log(1.0f - p);
   prob = static_cast<float>(std::exp(Ln_Gamma(n + 1.0) - Ln_Gamma(k + 1.0) - Ln_Gamma(n - k + 1.0) + k * lp +
@@ -332,14 +356,11 @@ int32_t Random_Poisson(float mean) {
     }
     return k;
   }
-  if (mu < 87.0) {
-    const float z = Box_Muller();
-    return std::max(0, Nint((std::sqrt(mean) + z / 2.0f) * (std::sqrt(mean) + z / 2.0f) - 0.33f));
-  }
-  if (mu < 500.0) {
-    const float z = Ratio_Of_Uniforms();
-    return std::max(0, Nint((std::sqrt(mean) + z / 2.0f) * (std::sqrt(mean) + z / 2.0f) - 0.33f));
-  }
+  // From a mean of 30 the normal transforms give the wrong distribution (a mean of
+  // 29.92 at 30), so the counts are drawn exactly by transformed rejection, as far as
+  // double precision resolves the Poisson probabilities; beyond that every count
+  // saturates the 4-byte result anyway.
+  if (mu <= 1.0e9) return Poisson_Transformed_Rejection(mu);
   const float z = Box_Muller();
   return std::max(0, Nint(mu + std::sqrt(mu) * static_cast<double>(z)));
 }

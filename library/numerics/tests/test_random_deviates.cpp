@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <functional>
 #include <numeric>
 #include <vector>
@@ -187,6 +188,25 @@ TEST(RandomDeviates, Beta) {
   EXPECT_EQ(Message(), "Impermissible Shape Parameter Value(s)");
 }
 
+TEST(RandomDeviates, BetaLowerTailOfSwappedShapes) {
+  // B(0.3, 4) is drawn as 1 - B(4, 0.3): its small values must survive the complement.
+  // P(X <= x) from scipy (tools/numeric_checks/beta_tail.py).
+  struct Tail { double x, p; };
+  const Tail tails[] = {{1e-12, 0.0004130797236614645}, {1e-08, 0.006546872374427763},
+                        {1e-06, 0.02606355050602422},   {0.0001, 0.1037537522564125},
+                        {0.01, 0.41023606739596136},    {0.1, 0.7702924515085485},
+                        {0.3, 0.9454995657578007}};
+  Seed(21);
+  const int n = 400000;
+  std::vector<float> draws;
+  for (int i = 0; i < n; ++i) draws.push_back(Random_Beta(0.3f, 4.0f, i == 0));
+  EXPECT_EQ(std::count(draws.begin(), draws.end(), 0.0f), 0);
+  for (const Tail t : tails) {
+    const double below = std::count_if(draws.begin(), draws.end(), [&](float x) { return x <= t.x; }) / double(n);
+    EXPECT_NEAR(below, t.p, 6 * std::sqrt(t.p * (1 - t.p) / n)) << t.x;
+  }
+}
+
 TEST(RandomDeviates, StudentT) {
   Seed(14);
   Expect_Moments([] { return Random_Student_T(10); }, 0.0, 10.0 / 8.0, "t10");
@@ -321,13 +341,53 @@ TEST(RandomDeviates, NegativeBinomial) {
   EXPECT_EQ(Random_Error_Message.substr(0, 37), " P Is Too Large For This Value Of Sk ");
 }
 
+// Pearson's chi-square of a million counts against the Poisson probabilities, over the
+// classes k with an expected count of at least 20 and the two tails pooled.
+double Poisson_Chi_Square(double m, int n, int& classes) {
+  std::map<int64_t, int64_t> counts;
+  for (int i = 0; i < n; ++i) ++counts[Random_Poisson(static_cast<float>(m))];
+  auto probability = [m](int64_t k) { return std::exp(k * std::log(m) - m - std::lgamma(k + 1.0)); };
+  int64_t lo = static_cast<int64_t>(m), hi = lo;
+  while (lo > 0 && n * probability(lo - 1) >= 20) --lo;
+  while (n * probability(hi + 1) >= 20) ++hi;
+  double chi2 = 0, p_inside = 0;
+  int64_t n_inside = 0;
+  for (int64_t k = lo; k <= hi; ++k) {
+    const double e = n * probability(k);
+    const double o = counts.count(k) ? static_cast<double>(counts[k]) : 0.0;
+    chi2 += (o - e) * (o - e) / e;
+    p_inside += probability(k);
+    n_inside += static_cast<int64_t>(o);
+  }
+  int64_t n_below = 0;
+  for (const auto& [k, c] : counts) n_below += k < lo ? c : 0;
+  double p_below = 0;
+  for (int64_t k = 0; k < lo; ++k) p_below += probability(k);
+  const double p_above = 1 - p_inside - p_below;
+  const double n_above = static_cast<double>(n - n_inside - n_below);
+  chi2 += (n_below - n * p_below) * (n_below - n * p_below) / (n * p_below);
+  chi2 += (n_above - n * p_above) * (n_above - n * p_above) / (n * p_above);
+  classes = static_cast<int>(hi - lo + 3);
+  return chi2;
+}
+
+TEST(RandomDeviates, PoissonDistributionFromMeanThirty) {
+  // The normal transforms used to give a mean of 29.92 and chi-square p = 1e-301 at 30.
+  Seed(22);
+  for (double m : {30.0, 31.5, 87.0, 500.0, 2500.0}) {
+    int classes = 0;
+    const double chi2 = Poisson_Chi_Square(m, 1000000, classes);
+    const double df = classes - 1;
+    EXPECT_LT(chi2, df + 6 * std::sqrt(2 * df)) << m << " with " << classes << " classes";
+  }
+}
+
 TEST(RandomDeviates, Poisson) {
   Seed(19);
   for (float m : {0.5f, 5.0f, 29.9f, 30.0f, 60.0f, 87.0f, 200.0f, 499.0f, 500.0f, 3000.0f}) {
-    // The normal approximations carry a bias of order 1/sqrt(m) in the variance.
     const Sample_Moments s = Moments_Of([m] { return Random_Poisson(m); }, 200000);
-    EXPECT_NEAR(s.mean, m, 6 * s.se_mean + 0.02 * (m >= 30)) << m;
-    EXPECT_NEAR(s.var, m, 6 * s.se_var + (m >= 30 ? 0.05 * m : 0.0)) << m;
+    EXPECT_NEAR(s.mean, m, 6 * s.se_mean) << m;
+    EXPECT_NEAR(s.var, m, 6 * s.se_var) << m;
   }
   EXPECT_EQ(Random_Poisson(-2.7f), -2);
   EXPECT_EQ(Random_Poisson(0.0f), 0);
