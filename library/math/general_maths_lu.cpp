@@ -3,6 +3,7 @@
 // computed from it, the overflow-safe hypotenuse and the outer product.
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "library/math/general_maths.hpp"
 
@@ -21,7 +22,7 @@ struct Lu_Threshold<double> {
   static constexpr double value = 1.0e-35;
 };
 
-// Determinants at most this large make the inverse routines declare the matrix singular.
+// Determinants at most this large make the single-precision inverse declare the matrix singular.
 constexpr float Singular_Determinant = 1.0e-36f;
 
 /// In-place LU factors of the square matrix `a`; `indx` (when given) receives the
@@ -146,6 +147,29 @@ void Inverse_From_Factors(const Matrix_Type<T>& w, const std::vector<std::int32_
   }
 }
 
+/// Whether the inverse routines refuse the factored matrix. Single precision keeps
+/// the determinant test. In double precision a small determinant is no sign of
+/// singularity (a well-conditioned matrix of order 13 scaled by 1e-3 has one of
+/// 1e-39), so a pivot at the rounding level of the matrix norm, n eps |A|, decides.
+template <typename T>
+bool Refused_As_Singular(const Matrix_Type<T>& a, const Matrix_Type<T>& lu, T parity) {
+  if constexpr (std::is_same_v<T, double>) {
+    const std::int32_t n = a.Rows;
+    double norm = 0.0;  // largest absolute row sum
+    for (std::int32_t i = 0; i < n; ++i) {
+      double row = 0.0;
+      for (std::int32_t j = 0; j < n; ++j) row += std::fabs(a(i, j));
+      norm = std::max(norm, row);
+    }
+    const double limit = n * std::numeric_limits<double>::epsilon() * norm;
+    for (std::int32_t k = 0; k < n; ++k)
+      if (!(std::fabs(lu(k, k)) > limit)) return true;
+    return false;
+  } else {
+    return std::fabs(Determinant_From_Factors(lu, parity)) <= Singular_Determinant;
+  }
+}
+
 template <typename T>
 void Invert_Of(const Matrix_Type<T>& a, Matrix_Type<T>& b, bool& singular, std::vector<std::int32_t>* record) {
   if (a.Rows != a.Columns) {
@@ -166,8 +190,7 @@ void Invert_Of(const Matrix_Type<T>& a, Matrix_Type<T>& b, bool& singular, std::
     b = w;
     return;
   }
-  const T determinant = Determinant_From_Factors(w, parity);
-  if (std::fabs(determinant) <= static_cast<T>(Singular_Determinant)) {
+  if (Refused_As_Singular(a, w, parity)) {
     singular = true;
     b = w;
     return;

@@ -373,6 +373,67 @@ TEST_F(Maths, NearSingularInverseByDeterminant) {
   EXPECT_LT(Max_Deviation_From_Identity(Product(c, ci)), 1e-5);
 }
 
+/// A reproducible pseudo-random double in [-1, 1).
+double Lcg_Draw(std::uint64_t& state) {
+  state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+  return static_cast<double>(state >> 11) / 4503599627370496.0 - 1.0;
+}
+
+/// H diag(values) H with H the Householder reflection of a pseudo-random vector.
+Double_Matrix_Type Reflected_Diagonal(const std::vector<double>& values, std::uint64_t seed) {
+  const auto n = static_cast<std::int32_t>(values.size());
+  std::vector<double> v(values.size());
+  double norm2 = 0;
+  for (double& x : v) {
+    x = Lcg_Draw(seed);
+    norm2 += x * x;
+  }
+  Double_Matrix_Type h = Identity_Matrix<double>(n);
+  for (std::int32_t i = 0; i < n; ++i)
+    for (std::int32_t j = 0; j < n; ++j) h(i, j) -= 2 * v[i] * v[j] / norm2;
+  Double_Matrix_Type a(n, n);
+  for (std::int32_t i = 0; i < n; ++i)
+    for (std::int32_t j = 0; j < n; ++j)
+      for (std::int32_t k = 0; k < n; ++k) a(i, j) += h(i, k) * values[k] * h(k, j);
+  return a;
+}
+
+TEST_F(Maths, DoubleInverseJudgesSingularityByPivots) {
+  Double_Matrix_Type b;
+  bool singular = true;
+  // Well conditioned, order 13, scaled by 1e-3: determinant about 1e-39.
+  std::vector<double> values(13);
+  for (std::size_t k = 0; k < values.size(); ++k) values[k] = 1e-3 * (1 + 0.1 * k);
+  const Double_Matrix_Type small = Reflected_Diagonal(values, 7);
+  Invert_Matrix_dp(small, b, singular);
+  ASSERT_FALSE(singular);
+  EXPECT_LT(Max_Deviation_From_Identity(Product(small, b)), 1e-13);
+  // Condition 1e10: eigenvalues from 1 down to 1e-10, determinant far below 1e-36.
+  for (std::uint64_t seed : {1, 2, 3, 4, 5}) {
+    std::vector<double> spread(12);
+    for (std::size_t k = 0; k < spread.size(); ++k) spread[k] = (k % 2 ? -1 : 1) * std::pow(10.0, -10.0 * k / 11);
+    const Double_Matrix_Type a = Reflected_Diagonal(spread, seed);
+    Invert_Matrix_dp(a, b, singular);
+    ASSERT_FALSE(singular) << seed;
+    EXPECT_LT(Max_Deviation_From_Identity(Product(a, b)), 1e-4) << seed;
+  }
+  // Really singular matrices are still refused: rank 2 of order 3, and a last
+  // column that is the sum of the others.
+  Invert_Matrix_dp(Double_Matrix_Type{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, b, singular);
+  EXPECT_TRUE(singular);
+  std::uint64_t state = 11;
+  for (std::int32_t n : {4, 9, 20}) {
+    Double_Matrix_Type d(n, n);
+    for (std::int32_t i = 0; i < n; ++i)
+      for (std::int32_t j = 0; j + 1 < n; ++j) {
+        d(i, j) = Lcg_Draw(state);
+        d(i, n - 1) += d(i, j);
+      }
+    Invert_Matrix_dp(d, b, singular);
+    EXPECT_TRUE(singular) << n;
+  }
+}
+
 TEST_F(Maths, NonSquareMatrixIsReportedSingular) {
   const Double_Matrix_Type a{{1, 2, 3}, {4, 5, 6}};
   Double_Matrix_Type b;
