@@ -13,6 +13,7 @@
 #include <complex>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -151,6 +152,14 @@ void For_Each_Work_Array_Layout(F&& f) {
   const std::int64_t P = nn(MaxPARAM), R = nn(MaxREFLX), M = nn(MaxPOINT), O = nn(MaxOVERL);
   const std::int64_t N = nn(NPATTERNS), N2 = N > 2 ? N : 2;
   const std::int64_t P0 = nn(std::int64_t{MaxPARAM} + 1);  // parameters 0..MaxPARAM
+  // unit * a * b counted without overflow: a count beyond 64 bits saturates (its
+  // allocation is refused all the same).
+  const auto product = [](std::int64_t unit, std::int64_t a, std::int64_t b) {
+    std::int64_t r = 0;
+    if (__builtin_mul_overflow(unit, a, &r) || __builtin_mul_overflow(r, b, &r))
+      return std::numeric_limits<std::int64_t>::max();
+    return r;
+  };
   using S1 = std::array<std::int64_t, 1>;
   using S2 = std::array<std::int64_t, 2>;
   using S3 = std::array<std::int64_t, 3>;
@@ -168,11 +177,11 @@ void For_Each_Work_Array_Layout(F&& f) {
   f("DVX", DVX, S1{P}, 4 * P, 1);
   f("VALX", VALX, S1{P0}, 4 * P, 0);
   f("SVALX", SVALX, S1{P0}, 4 * P, 0);
-  f("RJAC", RJAC, S2{P, P}, 4 * P * P, 1);
+  f("RJAC", RJAC, S2{P, P}, product(4, P, P), 1);
   f("TANN", TANN, S1{O}, 4 * O, 1);
   f("TANN2", TANN2, S1{O}, 4 * O, 1);
   f("HSS", HSS, S1{O}, 4 * O, 1);
-  f("DERSTO", DERSTO, S2{O, P}, 4 * O * P, 1);
+  f("DERSTO", DERSTO, S2{O, P}, product(4, O, P), 1);
   f("SOLUC", SOLUC, S2{P, NSOL}, 40 * P, 1);
   f("SPEC_REF", SPEC_REF, S2{R, N}, R * N, 1);
   f("IREFS", IREFS, S2{R, N}, 4 * R * N, 1);

@@ -4,6 +4,8 @@
 #include "refinement/dims/kestrane_params.hpp"
 
 #include <gtest/gtest.h>
+
+#include <map>
 #include <unistd.h>
 
 #include <climits>
@@ -384,6 +386,24 @@ TEST_F(Store_Test, LimitsBeyondTheMachineStopTheRunBeforeAllocating) {
         ALLOCATE_WORK_ARRAYS();
       },
       ::testing::ExitedWithCode(1), " => Error allocating [A-Za-z_0-9]+\n");
+}
+
+TEST_F(Store_Test, ByteCountsOfSquareArraysDoNotOverflow) {
+  // 4 P P passes 64 bits from P = 1518500250 on; the count saturates instead of wrapping.
+  MaxPARAM = 1518500250;
+  MaxOVERL = INT32_MAX;
+  std::map<std::string, std::int64_t> counted;
+  For_Each_Work_Array_Layout([&](std::string_view name, auto&, const auto&, std::int64_t bytes, std::int64_t) {
+    counted[std::string(name)] = bytes;
+  });
+  EXPECT_EQ(counted["RJAC"], INT64_MAX);
+  EXPECT_EQ(counted["DERSTO"], INT64_MAX);
+  EXPECT_EQ(counted["VX"], 4 * std::int64_t{1518500250});
+  MaxPARAM = 1518500249;  // the largest whose square still counts exactly
+  For_Each_Work_Array_Layout([&](std::string_view name, auto&, const auto&, std::int64_t bytes, std::int64_t) {
+    counted[std::string(name)] = bytes;
+  });
+  EXPECT_EQ(counted["RJAC"], 4 * std::int64_t{1518500249} * 1518500249);
 }
 
 TEST_F(Store_Test, SimulatedAnnealingFailureStopsWithItsName) {
