@@ -17,7 +17,7 @@ namespace {
 
 namespace bs = byte_stream;
 
-/// Counts up to this are allocated as read; larger ones are checked against the stream.
+/// Counts up to this are allocated as read; larger ones grow with the atoms read.
 constexpr int32_t Max_Unchecked_Atoms = 100000;
 
 /// Writes the fields handed to it, one after another.
@@ -118,6 +118,30 @@ bool Read_Atom(std::istream& in, Atom_Site_Type& a) {
   return r.ok;
 }
 
+/// Reads the list.Atom_Count atoms of a count too large to be taken on trust: the
+/// records grow with the atoms actually read, so a corrupt count claims no more memory
+/// than the stream holds, whether it can seek or not (a pipe). At a failed read the
+/// list keeps the atoms read and the one cut short, and its count says so.
+void Read_Atoms_As_They_Come(Atom_Site_List_Type& list, std::istream& in, bool& ok) {
+  std::vector<Atom_Site_Type> atoms;
+  try {
+    for (int32_t i = 0; i < list.Atom_Count; ++i) {
+      atoms.emplace_back();
+      if (!Read_Atom(in, atoms.back())) {
+        ok = false;
+        break;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    list.Atoms.clear();
+    list.Atom_Count = 0;
+    ok = false;
+    return;
+  }
+  list.Atoms.swap(atoms);
+  list.Atom_Count = static_cast<int32_t>(list.Atoms.size());
+}
+
 }  // namespace
 
 void Write_Binary_Atom_List(const Atom_Site_List_Type& list, std::ostream& out) {
@@ -143,16 +167,9 @@ void Read_Binary_Atom_List(Atom_Site_List_Type& list, std::istream& in, bool& ok
     list.Atoms.clear();
     return;
   }
-  // A corrupt count far beyond what the stream holds must not claim memory for
-  // atoms that cannot be there: only the atoms present (and the one cut short)
-  // get records, and the read below then fails at the cut.
-  const std::streampos here = in.tellg();
-  if (here != std::streampos(-1) && count > Max_Unchecked_Atoms) {
-    in.seekg(0, std::ios::end);
-    const std::streamoff left = std::max<std::streamoff>(in.tellg() - here, 0);
-    in.seekg(here);
-    const auto present = static_cast<std::uint64_t>(left) / Binary_Atom_Size + 1;
-    if (present < static_cast<std::uint64_t>(count)) list.Atom_Count = count = static_cast<int32_t>(present);
+  if (count > Max_Unchecked_Atoms) {
+    Read_Atoms_As_They_Come(list, in, ok);
+    return;
   }
   try {
     std::vector<Atom_Site_Type> fresh(static_cast<std::size_t>(count));

@@ -431,6 +431,31 @@ TEST(Atom_Binary, TruncatedStreams) {
   EXPECT_EQ(back.Atom_Count, static_cast<int32_t>(back.Atoms.size()));
 }
 
+/// A stream that cannot seek, as a pipe.
+struct Pipe_Buffer : std::streambuf {
+  explicit Pipe_Buffer(std::string s) : data(std::move(s)) { setg(data.data(), data.data(), data.data() + data.size()); }
+  std::string data;
+};
+
+TEST(Atom_Binary, CorruptCountFromAPipe) {
+  std::stringstream w(std::ios::out | std::ios::binary);
+  Write_Binary_Atom_List(Filled_List(2), w);
+  std::string bytes = w.str();
+  bytes.replace(0, 4, std::string("\x40\x4b\x4c\x00", 4));  // 5 000 000 atoms announced, 2 present
+  Pipe_Buffer pipe(bytes);
+  std::istream in(&pipe);
+  ASSERT_EQ(in.tellg(), std::streampos(-1));
+  Atom_Site_List_Type back;
+  bool ok = true;
+  Read_Binary_Atom_List(back, in, ok);
+  EXPECT_FALSE(ok);
+  ASSERT_EQ(back.Atoms.size(), 3u);  // the two atoms and the one the stream cut off
+  EXPECT_LE(back.Atoms.capacity(), 8u);
+  EXPECT_EQ(back.Atom_Count, 3);
+  EXPECT_EQ(back.Atoms[1].Label, "Atom_1");
+  EXPECT_EQ(back.Atoms[2], Atom_Site_Type{});
+}
+
 // ============================================================================
 // Expansion to the cell
 // ============================================================================
