@@ -53,6 +53,23 @@ Item Find_Item(const std::vector<std::string>& lines, int32_t& start, int32_t en
   return item;
 }
 
+/// False, with the error state set, when a cell item of first..end holds a value that
+/// is not a finite number (NaN, an infinity or beyond single precision): such a cell
+/// would otherwise be taken silently as the default one.
+bool Cell_Values_Finite(const std::vector<std::string>& lines, int32_t first, int32_t end) {
+  for (std::string_view name : {"_cell_length_a", "_cell_length_b", "_cell_length_c", "_cell_angle_alpha",
+                                "_cell_angle_beta", "_cell_angle_gamma"}) {
+    int32_t start = first;
+    const Item item = Find_Item(lines, start, end, name, false);
+    if (!item.found) continue;
+    if (!Non_Finite_Number_Word(item.value.substr(0, item.value.find_first_of(" (\t")))) continue;
+    Set_Formats_Error(" => Cell parameter " + std::string(name) + " is not a finite number" +
+                      Line_Reference(item.line));
+    return false;
+  }
+  return true;
+}
+
 /// The text between the first and the last `quote`; false when there is no such pair.
 bool Between_Quotes(const std::string& value, char quote, std::string& inside) {
   const std::size_t a = value.find(quote);
@@ -552,6 +569,7 @@ void Read_CIF_Phase(const std::vector<std::string>& lines, int32_t n_lines, Cell
     last = static_cast<std::size_t>(p) < opening.size() ? opening[Slot(p + 1)] : n;
   }
 
+  if (!Cell_Values_Finite(lines, first, last)) return;
   Cell_Parameters values{}, sigmas{};
   int32_t start = first;
   Get_CIF_Cell_Items(lines, start, last, values, sigmas);

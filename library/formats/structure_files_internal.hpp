@@ -19,6 +19,18 @@ namespace orvl::formats_internal {
 /// Sets Formats_Error and the message, blank-padded and cut to its length.
 void Set_Formats_Error(std::string_view message);
 
+/// The structure file that Readn_Set_Crystal_Structure is reading (empty otherwise),
+/// named by the messages that point at one of its lines.
+inline std::string Source_File_Name;
+
+/// " at line N", followed by " of <file>" while a named file is read.
+std::string Line_Reference(int32_t line);
+
+/// True when `word` is a number that is not finite in single precision: NaN, an
+/// infinity, or a value beyond the range of a single real (which the number readers
+/// refuse or take as infinite).
+bool Non_Finite_Number_Word(std::string_view word);
+
 /// Line `number` (from 1) of `lines`; an empty line outside them.
 const std::string& Line_Of(const std::vector<std::string>& lines, int32_t number);
 

@@ -4,6 +4,8 @@
 // reads a whole structure file with the reader of its kind.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 
 #include "library/formats/structure_files.hpp"
 #include "library/formats/structure_files_internal.hpp"
@@ -18,6 +20,21 @@ namespace formats_internal {
 void Set_Formats_Error(std::string_view message) {
   Formats_Error = true;
   Formats_Error_Message = Pad_Text(message, Formats_Error_Message_Length);
+}
+
+std::string Line_Reference(int32_t line) {
+  std::string where = " at line " + std::to_string(line);
+  if (!Source_File_Name.empty()) where += " of " + Source_File_Name;
+  return where;
+}
+
+bool Non_Finite_Number_Word(std::string_view word) {
+  const std::string text(word);
+  if (text.empty()) return false;
+  char* stop = nullptr;
+  const double value = std::strtod(text.c_str(), &stop);
+  if (stop == text.c_str() || *stop != '\0') return false;
+  return !(std::fabs(value) <= std::numeric_limits<float>::max());
 }
 
 const std::string& Line_Of(const std::vector<std::string>& lines, int32_t number) {
@@ -337,6 +354,10 @@ void Readn_Set_Crystal_Structure(const std::string& file_name, Cell_Type& cell, 
   const auto n = static_cast<int32_t>(lines.size());
 
   const std::string kind = Lower_Head(mode ? *mode : std::string_view(), 3);
+  struct Source_Name_Guard {
+    ~Source_Name_Guard() { Source_File_Name.clear(); }
+  } guard;
+  Source_File_Name = Trim_Text(file_name);
   if (kind == "cif")
     Read_CIF_Phase(lines, n, cell, group, atoms, car_type, phase);
   else if (kind == "pcr")

@@ -71,9 +71,11 @@ Line_Numbers Instruction_Numbers(const std::vector<std::string>& lines, int32_t&
   return r;
 }
 
-/// The atom of one line, or false when the line is not an atom line.
+/// The atom of one line, or false when the line is not an atom line. An atom line
+/// (label and scattering-factor number) with a number that is not finite is an
+/// error, not a line to pass over: `bad` is set with the error state.
 bool Atom_Of_Line(const std::vector<std::string>& lines, int32_t i, const std::vector<std::string>& sfac,
-                  Atom_Site_Type& atom) {
+                  Atom_Site_Type& atom, bool& bad) {
   const std::string line = Line_Of(lines, i).substr(0, Atom_Line_Length);
   if (Is_Blank(line)) return false;
   std::vector<std::string> words(Atom_Word_Slots);
@@ -94,6 +96,13 @@ bool Atom_Of_Line(const std::vector<std::string>& lines, int32_t i, const std::v
   };
   const int32_t index = integer[1];
   if (!number[1] || index < 1 || index > static_cast<int32_t>(sfac.size())) return false;
+  for (int32_t k = 2; k <= count; ++k)
+    if (Non_Finite_Number_Word(Trim_Text(words[Slot(k)]))) {
+      Set_Formats_Error(" => Atom " + Trim_Text(words[0]) + " has a value that is not a finite number" +
+                        Line_Reference(i));
+      bad = true;
+      return false;
+    }
 
   std::array<float, 4> next{};
   switch (count) {
@@ -278,8 +287,10 @@ void Get_SHELX_Atoms(const std::vector<std::string>& lines, int32_t& start, int3
   std::vector<Atom_Site_Type> read;
   const int32_t last = std::min<int64_t>(end, static_cast<int64_t>(lines.size()));
   Atom_Site_Type atom;
-  for (int32_t i = std::max(start, 1); i <= last; ++i)
-    if (Atom_Of_Line(lines, i, sfac_names, atom)) read.push_back(atom);
+  bool bad = false;
+  for (int32_t i = std::max(start, 1); i <= last && !bad; ++i)
+    if (Atom_Of_Line(lines, i, sfac_names, atom, bad)) read.push_back(atom);
+  if (bad) return;
   Decode_Atoms(read, n_free_variables, free_variables, cell);
   atoms.Atom_Count = static_cast<int32_t>(read.size());
   atoms.Atoms = std::move(read);
@@ -318,7 +329,9 @@ void Read_SHELX_Phase(const std::vector<std::string>& lines, int32_t n_lines, Ce
   n_free = std::min(n_free, Kept_Free_Variables);
   fv.resize(static_cast<std::size_t>(Kept_Free_Variables));
 
+  const bool earlier_error = Formats_Error;
   Get_SHELX_Atoms(lines, start, n, n_free, fv, sfac, cell, atoms);
+  if (Formats_Error && !earlier_error) return;  // an atom line that cannot be taken
 
   for (Atom_Site_Type& atom : atoms.Atoms) {
     atom.Mult = Multiplicity_Of(atom.Pos, group);

@@ -988,6 +988,36 @@ Lines CIF_With_Symbol(const std::string& value) {
           "V1 0.1 0.2 0.3"};
 }
 
+TEST(ReadCIFPhase, CellValuesThatAreNotFiniteAreRefused) {
+  for (const std::string value : {"nan", "NaN", "inf", "-Infinity", "1e999", "nan(0.1)"}) {
+    Lines lines = CIF_With_Symbol("'P 1'");
+    lines[4] = "_cell_angle_alpha " + value;
+    Cell_Type cell;
+    Space_Group_Type group;
+    Atom_Site_List_Type atoms;
+    Reset_Formats_Error();
+    Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+    EXPECT_EQ(Message(), " => Cell parameter _cell_angle_alpha is not a finite number at line 5") << value;
+  }
+  // Unknown values keep their defaults, as before.
+  Lines unknown = CIF_With_Symbol("'P 1'");
+  unknown[1] = "_cell_length_a ?";
+  Cell_Type cell;
+  Space_Group_Type group;
+  Atom_Site_List_Type atoms;
+  Reset_Formats_Error();
+  Read_CIF_Phase(unknown, Count(unknown), cell, group, atoms);
+  EXPECT_FALSE(Formats_Error) << Message();
+  EXPECT_FLOAT_EQ(cell.Cell_Len[0], 1.0f);
+  // From a file, the message names it.
+  Lines bad = CIF_With_Symbol("'P 1'");
+  bad[2] = "_cell_length_b inf";
+  Temp_File file("nan_cell.cif", Join(bad));
+  Readn_Set_Crystal_Structure(file.Name(), cell, group, atoms, "CIF");
+  const std::string expected = " => Cell parameter _cell_length_b is not a finite number at line 3 of " + file.Name();
+  EXPECT_EQ(Message(), expected.substr(0, Formats_Error_Message_Length));
+}
+
 TEST(ReadCIFPhase, SettingSuffixesChooseTheTabulatedSetting) {
   // Symbol value, number, multiplicity and setting code of the group built.
   const std::vector<std::tuple<std::string, int32_t, int32_t, std::string>> cases = {
@@ -1152,6 +1182,27 @@ TEST(ReadSHELXPhase, AtomsOccupanciesAndRidingHydrogens) {
   EXPECT_EQ(a[7].Label, "Carb");
   EXPECT_EQ(a[8].Label, "C9");
   EXPECT_EQ(a[8].Chem_Symbol, "");  // SFAC slot 7 holds no name
+}
+
+TEST(ReadSHELXPhase, AtomsWithNumbersThatAreNotFiniteAreRefused) {
+  for (const std::string atom : {"C2 1 nan 0.2 0.3 11.0 0.02", "C2 1 0.1 0.2 -inf", "C2 1 0.1 0.2 0.3 NaN 0.02"}) {
+    const Lines lines = SHELX_Lines("-1", {}, {"C1 1 0.1 0.2 0.3 11.0 0.02", atom});
+    Cell_Type cell;
+    Space_Group_Type group;
+    Atom_Site_List_Type atoms;
+    Reset_Formats_Error();
+    Read_SHELX_Phase(lines, Count(lines), cell, group, atoms);
+    EXPECT_EQ(Message(), " => Atom C2 has a value that is not a finite number at line 9") << atom;
+    EXPECT_EQ(atoms.Atom_Count, 0) << atom;
+  }
+  const Lines lines = SHELX_Lines("-1", {}, {"C1 1 nan 0.2 0.3 11.0 0.02"});
+  Temp_File file("nan_atom.ins", Join(lines));
+  Cell_Type cell;
+  Space_Group_Type group;
+  Atom_Site_List_Type atoms;
+  Readn_Set_Crystal_Structure(file.Name(), cell, group, atoms, "SHX");
+  const std::string expected = " => Atom C1 has a value that is not a finite number at line 8 of " + file.Name();
+  EXPECT_EQ(Message(), expected.substr(0, Formats_Error_Message_Length));
 }
 
 TEST(ReadSHELXPhase, SymmetryThatFormsNoGroupIsRefused) {
