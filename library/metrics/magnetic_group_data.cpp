@@ -220,10 +220,14 @@ class Step_Reader {
   bool Count(int32_t& n, int32_t limit, const char* what) { return Values(n) && Check_Count(n, limit, what); }
 
   /// A count just read checked against 0..limit; a bad one is reset to 0.
-  bool Check_Count(int32_t& n, int32_t limit, const char* what) {
-    if (n >= 0 && n <= limit) return true;
+  bool Check_Count(int32_t& n, int32_t limit, const char* what) { return Check_Range(n, 0, limit, what); }
+
+  /// A value just read checked against lowest..highest; a bad one is reset to 0.
+  bool Check_Range(int32_t& n, int32_t lowest, int32_t highest, const char* what) {
+    if (n >= lowest && n <= highest) return true;
     Set_Magnetic_Error(" Error in the data base " + path_ + " at line " + std::to_string(line_) + Where() + ": " +
-                       what + " " + std::to_string(n) + " outside 0 to " + std::to_string(limit));
+                       what + " " + std::to_string(n) + " outside " + std::to_string(lowest) + " to " +
+                       std::to_string(highest));
     n = 0;
     return false;
   }
@@ -311,7 +315,7 @@ bool Read_Group(Step_Reader& in, std::size_t g) {
                  Fixed(BNS_Symbol[g], Magnetic_Symbol_Length), OG_Number_Parts[g],
                  Fixed(OG_Number_Text[g], Magnetic_Number_Text_Length), Fixed(OG_Symbol[g], Magnetic_Symbol_Length)))
     return false;
-  if (!in.Values(Magnetic_Type[g])) return false;
+  if (!in.Values(Magnetic_Type[g]) || !in.Check_Range(Magnetic_Type[g], 1, 4, "magnetic group type")) return false;
   if (Magnetic_Type[g] == 4) {
     std::array<int32_t, 9> v{};
     Matrix_To_Columns(BNS_OG_Matrix[g], v.data());
@@ -478,10 +482,13 @@ class Bin_Reader {
     return ok_;
   }
   bool Text(std::string& s, std::size_t n) { return ok_ = ok_ && Get_Text(in_, s, n); }
-  bool Count(int32_t& n, int32_t limit, const char* what) {
+  bool Count(int32_t& n, int32_t limit, const char* what) { return Range(n, 0, limit, what); }
+  /// A value read and checked against lowest..highest; a bad one is reset to 0.
+  bool Range(int32_t& n, int32_t lowest, int32_t highest, const char* what) {
     if (!Int(n)) return false;
-    if (n < 0 || n > limit) {
-      error_ = std::string(what) + " " + std::to_string(n) + " outside 0 to " + std::to_string(limit);
+    if (n < lowest || n > highest) {
+      error_ = std::string(what) + " " + std::to_string(n) + " outside " + std::to_string(lowest) + " to " +
+               std::to_string(highest);
       n = 0;
       return ok_ = false;
     }
@@ -543,7 +550,7 @@ bool Get_Group(Bin_Reader& in, std::size_t g) {
   if (!(in.Ints(BNS_Number_Parts[g].data(), 2) && in.Text(BNS_Number_Text[g], Magnetic_Number_Text_Length) &&
         in.Text(BNS_Symbol[g], Magnetic_Symbol_Length) && in.Ints(OG_Number_Parts[g].data(), 3) &&
         in.Text(OG_Number_Text[g], Magnetic_Number_Text_Length) && in.Text(OG_Symbol[g], Magnetic_Symbol_Length) &&
-        in.Int(Magnetic_Type[g])))
+        in.Range(Magnetic_Type[g], 1, 4, "magnetic group type")))
     return false;
   if (Magnetic_Type[g] == 4) {
     int32_t v[9];

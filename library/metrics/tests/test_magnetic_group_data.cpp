@@ -225,6 +225,17 @@ TEST(Magnetic_Data_Reader, BadValuesAndCountsBeyondTheLimitsNameTheLine) {
   ASSERT_TRUE(Err_Magnetic_Data);
   EXPECT_NE(Err_Magnetic_Data_Mess.find("Error reading the data base"), std::string::npos);
   EXPECT_NE(Err_Magnetic_Data_Mess.find("at line 74 (group 1)"), std::string::npos) << Err_Magnetic_Data_Mess;
+
+  // Group types other than 1 to 4 do not exist.
+  for (const char* type : {"0", "5", "-4"}) {
+    Write_Database(t.Path(), Point_Operator_Lines() + "1 1 '1.1' P1 1 1 1 '1.1.1' P1\n" + type + "\n1\n");
+    Read_Magnetic_Database();
+    ASSERT_TRUE(Err_Magnetic_Data) << type;
+    EXPECT_NE(Err_Magnetic_Data_Mess.find("at line 74 (group 1): magnetic group type " + std::string(type) +
+                                          " outside 1 to 4"),
+              std::string::npos)
+        << Err_Magnetic_Data_Mess;
+  }
 }
 
 TEST(Magnetic_Data_Reader, CountsOfTheOGBlockNeverExceedTheListsOfEitherDescription) {
@@ -416,6 +427,18 @@ TEST_F(Magnetic_Database, ByteStreamCopyRoundTripsEveryValue) {
   EXPECT_EQ(OG_Op_Time_Inversion, og_ops);
   EXPECT_EQ(Wyckoff_Letter, letters);
   EXPECT_EQ(Hex_PointOp_Xyz, hex);
+
+  // A group type outside 1 to 4 (that of group 1, after the point operators and the
+  // 72 bytes of its numbers and symbols) is an error.
+  {
+    std::fstream f("magnetic_data.bin", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(72 * 58 + 72);
+    f.write("\x07\x00\x00\x00", 4);
+  }
+  Read_Magnetic_Database_Bin();
+  EXPECT_TRUE(Err_Magnetic_Data);
+  EXPECT_NE(Err_Magnetic_Data_Mess.find("magnetic group type 7 outside 1 to 4"), std::string::npos)
+      << Err_Magnetic_Data_Mess;
 
   // A short file is an error, not a crash.
   fs::resize_file("magnetic_data.bin", expected / 2);
