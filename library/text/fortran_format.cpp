@@ -921,10 +921,13 @@ bool Ci_Equal(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Parses a real in Fortran input form. `implied` decimals apply when the
-// mantissa has no point (-1: none), `scale` when there is no exponent.
-// Produces a C-library number text in `out` for exact conversion.
-bool Real_Text(std::string s, int implied, int scale, std::string& out) {
+// Parses a real in Fortran input form, as gfortran reads it. `implied` decimals
+// apply when the mantissa has no point (-1: none), `scale` when there is no
+// exponent. An exponent needs a digit ("1E", "1+" are errors). A formatted field
+// without a digit in its mantissa (".", "-", ".E5", "E1") reads as 0; a
+// list-directed value needs one. Produces a C-library number text in `out` for
+// exact conversion.
+bool Real_Text(std::string s, int implied, int scale, bool list_directed, std::string& out) {
   if (s.empty()) {
     out = "0";
     return true;
@@ -957,7 +960,7 @@ bool Real_Text(std::string s, int implied, int scale, std::string& out) {
       break;
     }
   }
-  if (!any_digit) return false;
+  if (!any_digit && list_directed) return false;
   bool has_exp = false;
   long long ex = 0;
   if (i < s.size()) {
@@ -972,18 +975,19 @@ bool Real_Text(std::string s, int implied, int scale, std::string& out) {
       eneg = s[i] == '-';
       ++i;
     }
-    if (i >= s.size()) {
-      // "1.5E" with an empty exponent reads as exponent 0 in Fortran input.
-      has_exp = true;
-    } else {
-      for (; i < s.size(); ++i) {
-        if (s[i] < '0' || s[i] > '9') return false;
-        ex = ex * 10 + (s[i] - '0');
-        if (ex > 100000) ex = 100000;
-      }
-      if (eneg) ex = -ex;
-      has_exp = true;
+    if (i >= s.size()) return false;
+    for (; i < s.size(); ++i) {
+      if (s[i] < '0' || s[i] > '9') return false;
+      ex = ex * 10 + (s[i] - '0');
+      if (ex > 100000) ex = 100000;
     }
+    if (eneg) ex = -ex;
+    has_exp = true;
+  }
+  if (!any_digit) {
+    // A bare sign reads as +0; with a point or an exponent the sign is kept.
+    out = (point || has_exp) ? sign + "0" : "0";
+    return true;
   }
   long long shift = 0;
   if (!point && implied > 0) shift -= implied;
@@ -1052,7 +1056,10 @@ struct In_Record {
   std::string rec;
   std::size_t pos = 0;
   // Field of w characters from the current column; a comma inside a numeric
-  // field ends it early (and is consumed). Short records are padded with blanks.
+  // field ends it early (and is consumed). Of a field that runs past the end of
+  // the record only the characters the record holds are taken, as gfortran does:
+  // the padding blanks are not zeros under BZ, an A field is as short as what is
+  // left, and a declared width of 10^8 costs nothing.
   std::string Field(int w, bool numeric) {
     std::string f;
     std::size_t end = pos + static_cast<std::size_t>(std::max(w, 0));
@@ -1069,7 +1076,6 @@ struct In_Record {
       }
       f = std::string(v);
     }
-    if (f.size() < static_cast<std::size_t>(std::max(w, 0))) f.resize(static_cast<std::size_t>(w), ' ');
     pos = end;
     return f;
   }
@@ -1114,7 +1120,7 @@ int Read_Item(const Node& nd, const Fortran_Target& t, In_Record& r, const Edit_
     case Desc::D: {
       std::string f = Numeric_Field(r.Field(nd.w, true), m.blank_zero);
       std::string text;
-      if (!Real_Text(f, nd.d, m.scale, text)) return Bad("Bad value during floating point read" + where);
+      if (!Real_Text(f, nd.d, m.scale, false, text)) return Bad("Bad value during floating point read" + where);
       if (Is_Real_Target(t)) {
         Store_Real(t, text);
         return Iostat_OK;
@@ -1476,7 +1482,7 @@ int List_Read_Targets(std::string_view record, std::span<const Fortran_Target> t
       case K::Real_Single:
       case K::Real_Double: {
         std::string text;
-        if (quoted || token.empty() || !Real_Text(token, -1, 0, text))
+        if (quoted || token.empty() || !Real_Text(token, -1, 0, true, text))
           return Bad("Bad real number in item " + item + " of list input");
         Store_Real(t, text);
         break;

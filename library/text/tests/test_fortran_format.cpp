@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -56,6 +58,69 @@ TEST(Fortran_Write, JoinsRecordsAndReportsBadFormats) {
   // Formats without data descriptors never loop.
   EXPECT_TRUE(Fortran_Write_Records("('x')", 1).empty());
   EXPECT_EQ(Fortran_Write("(*(1x))"), "");
+}
+
+struct Read_Case {
+  std::string format;  // "*" for list-directed
+  std::string record;
+  std::string kind;    // r8, r4, i4 or a4 (a text of length 4)
+  bool ok;             // gfortran reads it without error
+  std::string value;   // what it reads: the bits in hex for reals
+};
+
+const std::vector<Read_Case>& Read_Cases() {
+  static const std::vector<Read_Case> cases = {
+#include "fortran_read_cases.inc"
+  };
+  return cases;
+}
+
+std::string Hex_Bits(std::uint64_t bits, int digits) {
+  char text[20];
+  std::snprintf(text, sizeof text, "%0*llX", digits, static_cast<unsigned long long>(bits));
+  return text;
+}
+
+/// What our reader gives for the case, in the form of the table; "error" when it refuses.
+std::string Our_Reading(const Read_Case& c) {
+  auto read = [&](auto& target) {
+    return c.format == "*" ? List_Read(c.record, target) : Fortran_Read(c.record, c.format, target);
+  };
+  int ios = Iostat_OK;
+  std::string value;
+  if (c.kind == "r8") {
+    double y = -7;
+    ios = read(y);
+    value = Hex_Bits(std::bit_cast<std::uint64_t>(y), 16);
+  } else if (c.kind == "r4") {
+    float x = -7;
+    ios = read(x);
+    value = Hex_Bits(std::bit_cast<std::uint32_t>(x), 8);
+  } else if (c.kind == "i4") {
+    std::int32_t i = -7;
+    ios = read(i);
+    value = std::to_string(i);
+  } else {
+    std::string a = "????";
+    auto fixed = Fixed(a, 4);
+    ios = read(fixed);
+    value = a;
+  }
+  return ios == Iostat_OK ? value : "error";
+}
+
+TEST(Fortran_Read, MatchesGfortranForEveryCase) {
+  int failures = 0;
+  for (const Read_Case& c : Read_Cases()) {
+    const std::string got = Our_Reading(c);
+    const std::string expected = c.ok ? c.value : "error";
+    if (got != expected) {
+      ++failures;
+      ADD_FAILURE() << "format " << c.format << " record [" << c.record << "] as " << c.kind << ": got " << got
+                    << ", gfortran " << expected;
+    }
+  }
+  EXPECT_EQ(failures, 0);
 }
 
 TEST(Fortran_Read, NumericFields) {
