@@ -3,7 +3,9 @@
 // matrices: Householder reduction to tridiagonal form and QL iteration with
 // implicit shifts, in single precision with negligibility judged against
 // Maths_Tolerance_dp.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "library/math/general_maths.hpp"
 #include "library/math/general_maths_internal.hpp"
@@ -213,8 +215,12 @@ std::vector<std::complex<double>> Complex_Column(const Real_Matrix_Type& w, std:
 }
 
 /// The n eigenvalues of A from the 2n of its real form (each appears twice):
-/// sorted lists give positions 1, 3, 5, ...; unsorted lists are paired with the
-/// nearest value not yet taken. Returns the chosen positions (0-based).
+/// sorted lists give positions 1, 3, 5, ...; unsorted lists are ranked by value
+/// and paired as neighbours in that ranking (which pairs the two copies of every
+/// eigenvalue, where pairing each with its nearest value not yet taken can chain
+/// across a cluster of small eigenvalues and lose the largest), and the first
+/// position of each pair is taken. Returns the chosen positions (0-based), in the
+/// order of the list.
 std::vector<std::int32_t> Pick_Hermitian_Eigenvalues(const std::vector<float>& values, std::int32_t n,
                                                      bool sorted) {
   std::vector<std::int32_t> picks;
@@ -222,51 +228,72 @@ std::vector<std::int32_t> Pick_Hermitian_Eigenvalues(const std::vector<float>& v
     for (std::int32_t k = 0; k < n; ++k) picks.push_back(2 * k);
     return picks;
   }
-  std::vector<bool> used(values.size(), false);
-  for (std::size_t p = 0; p < values.size() && static_cast<std::int32_t>(picks.size()) < n; ++p) {
-    if (used[p]) continue;
-    std::size_t partner = p;
-    for (std::size_t q = p + 1; q < values.size(); ++q)
-      if (!used[q] && (partner == p || std::fabs(values[q] - values[p]) < std::fabs(values[partner] - values[p])))
-        partner = q;
-    used[p] = true;
-    used[partner] = true;
-    picks.push_back(static_cast<std::int32_t>(p));
-  }
+  std::vector<std::int32_t> ranked(static_cast<std::size_t>(2 * n));
+  for (std::int32_t p = 0; p < 2 * n; ++p) ranked[static_cast<std::size_t>(p)] = p;
+  std::stable_sort(ranked.begin(), ranked.end(), [&](std::int32_t a, std::int32_t b) {
+    return values[static_cast<std::size_t>(a)] < values[static_cast<std::size_t>(b)];
+  });
+  for (std::int32_t k = 0; k < n; ++k)
+    picks.push_back(std::min(ranked[static_cast<std::size_t>(2 * k)], ranked[static_cast<std::size_t>(2 * k + 1)]));
+  std::sort(picks.begin(), picks.end());
   return picks;
 }
 
-/// Eigenvectors of A for the chosen columns of the real form. The column of a
-/// simple eigenvalue is taken as it is; within a repeated eigenvalue the
-/// columns come in pairs (c, i c), so each vector is made orthogonal to those
-/// already taken for that eigenvalue, choosing another column of the
-/// eigenvalue when the chosen one is (nearly) dependent on them.
+/// Cluster number of each of the values: values ranked by size fall in one
+/// cluster while neighbours are at most `same` apart.
+std::vector<std::int32_t> Rounding_Clusters(const std::vector<float>& values, float same) {
+  std::vector<std::int32_t> ranked(values.size());
+  for (std::size_t p = 0; p < ranked.size(); ++p) ranked[p] = static_cast<std::int32_t>(p);
+  std::stable_sort(ranked.begin(), ranked.end(), [&](std::int32_t a, std::int32_t b) {
+    return values[static_cast<std::size_t>(a)] < values[static_cast<std::size_t>(b)];
+  });
+  std::vector<std::int32_t> cluster(values.size(), 0);
+  std::int32_t number = 0;
+  for (std::size_t r = 1; r < ranked.size(); ++r) {
+    const auto here = static_cast<std::size_t>(ranked[r]), before = static_cast<std::size_t>(ranked[r - 1]);
+    if (values[here] - values[before] > same) ++number;
+    cluster[here] = number;
+  }
+  return cluster;
+}
+
+/// Eigenvectors of A for the chosen columns of the real form, each read as a
+/// complex vector and made orthonormal to those taken before it (the columns of
+/// distinct eigenvalues are so to the accuracy of the columns already; this makes
+/// them so to rounding). Within eigenvalues that agree to rounding (neighbours
+/// within 2 (2n) eps |A|, |A| the largest eigenvalue in size) the columns come in
+/// pairs (c, i c) and span the complex eigenvectors only together: when the chosen
+/// column is (nearly) dependent on those taken, another column of the cluster is
+/// chosen. Distinct eigenvalues that are merely close are not such a cluster.
 void Hermitian_Eigenvectors(const Real_Matrix_Type& w, const std::vector<float>& values,
                             const std::vector<std::int32_t>& picks, std::int32_t n, Complex_Matrix_Type& vectors) {
   float scale = 0.0f;
   for (float v : values) scale = std::max(scale, std::fabs(v));
-  const float same = 1.0e-4f * std::max(scale, 1.0f);
+  const float same = 2.0f * static_cast<float>(2 * n) * std::numeric_limits<float>::epsilon() * scale;
+  const std::vector<std::int32_t> cluster = Rounding_Clusters(values, same);
+  const auto cluster_of = [&](std::int32_t column) { return cluster[static_cast<std::size_t>(column)]; };
   std::vector<std::vector<std::complex<double>>> taken(picks.size());
   for (std::size_t k = 0; k < picks.size(); ++k) {
-    const float lambda = values[static_cast<std::size_t>(picks[k])];
-    std::vector<std::size_t> earlier;  // vectors already taken for this eigenvalue
-    for (std::size_t q = 0; q < k; ++q)
-      if (std::fabs(values[static_cast<std::size_t>(picks[q])] - lambda) <= same) earlier.push_back(q);
+    const std::int32_t group = cluster_of(picks[k]);
+    bool repeated = false;  // vectors already taken in this cluster
+    for (std::size_t q = 0; q < k; ++q) repeated = repeated || cluster_of(picks[q]) == group;
     auto residual = [&](std::int32_t column) {
       std::vector<std::complex<double>> c = Complex_Column(w, n, column);
-      for (std::size_t q : earlier) {
-        std::complex<double> dot = 0.0;
-        for (std::int32_t i = 0; i < n; ++i) dot += std::conj(taken[q][static_cast<std::size_t>(i)]) * c[static_cast<std::size_t>(i)];
-        for (std::int32_t i = 0; i < n; ++i) c[static_cast<std::size_t>(i)] -= dot * taken[q][static_cast<std::size_t>(i)];
-      }
+      for (int pass = 0; pass < 2; ++pass)  // twice, for orthogonality to rounding
+        for (std::size_t q = 0; q < k; ++q) {
+          std::complex<double> dot = 0.0;
+          for (std::int32_t i = 0; i < n; ++i)
+            dot += std::conj(taken[q][static_cast<std::size_t>(i)]) * c[static_cast<std::size_t>(i)];
+          for (std::int32_t i = 0; i < n; ++i) c[static_cast<std::size_t>(i)] -= dot * taken[q][static_cast<std::size_t>(i)];
+        }
       double norm2 = 0.0;
       for (const auto& x : c) norm2 += std::norm(x);
       return std::make_pair(c, norm2);
     };
     auto [best, best_norm2] = residual(picks[k]);
-    if (!earlier.empty() && best_norm2 < 0.5) {
+    if (repeated && best_norm2 < 0.5) {
       for (std::int32_t column = 0; column < 2 * n; ++column) {
-        if (std::fabs(values[static_cast<std::size_t>(column)] - lambda) > same) continue;
+        if (cluster_of(column) != group) continue;
         auto [c, norm2] = residual(column);
         if (norm2 > best_norm2) {
           best = std::move(c);
@@ -274,7 +301,7 @@ void Hermitian_Eigenvectors(const Real_Matrix_Type& w, const std::vector<float>&
         }
       }
     }
-    if (!earlier.empty() && best_norm2 > 0.0) {
+    if (best_norm2 > 0.0) {
       const double norm = std::sqrt(best_norm2);
       for (auto& x : best) x /= norm;
     }

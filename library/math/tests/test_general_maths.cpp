@@ -1489,6 +1489,94 @@ TEST_F(Maths, DiagonalizeHermitianRepeatedAndUnsorted) {
   EXPECT_LT(Hermitian_Residual(Complex_Matrix_Type{{C(1, 0), C(0, 0)}, {C(0, 0), C(3, 0)}}, values, vectors, 2), 1e-6);
 }
 
+/// Q diag(d) Q^H with Q a pseudo-random unitary matrix (Gram-Schmidt on random columns).
+Complex_Matrix_Type Unitary_Similar(const std::vector<double>& d, std::uint64_t seed) {
+  using Z = std::complex<double>;
+  const auto n = static_cast<std::int32_t>(d.size());
+  std::vector<std::vector<Z>> q(d.size(), std::vector<Z>(d.size()));
+  for (std::int32_t j = 0; j < n; ++j) {
+    for (Z& x : q[j]) x = Z(Lcg_Draw(seed), Lcg_Draw(seed));
+    for (int pass = 0; pass < 2; ++pass)
+      for (std::int32_t k = 0; k < j; ++k) {
+        Z dot = 0.0;
+        for (std::int32_t i = 0; i < n; ++i) dot += std::conj(q[k][i]) * q[j][i];
+        for (std::int32_t i = 0; i < n; ++i) q[j][i] -= dot * q[k][i];
+      }
+    double norm = 0.0;
+    for (const Z& x : q[j]) norm += std::norm(x);
+    for (Z& x : q[j]) x /= std::sqrt(norm);
+  }
+  Complex_Matrix_Type a(n, n);
+  for (std::int32_t i = 0; i < n; ++i)
+    for (std::int32_t j = 0; j < n; ++j) {
+      Z s = 0.0;
+      for (std::int32_t k = 0; k < n; ++k) s += q[k][i] * d[k] * std::conj(q[k][j]);
+      a(i, j) = std::complex<float>(s);
+    }
+  return a;
+}
+
+TEST_F(Maths, DiagonalizeHermitianCloseEigenvaluesKeepOrthogonalVectors) {
+  using C = std::complex<float>;
+  // v1 v1^H + 1e-4 v2 v2^H: eigenvalues 4, 4e-4, 0, 0. The second vector used to be
+  // made parallel to the fourth, as if 4e-4 were 0.
+  const C v1[4] = {C(1, 0), C(0, 1), C(0, 1), C(-1, 0)};
+  const C v2[4] = {C(-1, 0), C(0, 1), C(-1, 0), C(0, 1)};
+  Complex_Matrix_Type a(4, 4);
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) a(i, j) = v1[i] * std::conj(v1[j]) + 1e-4f * v2[i] * std::conj(v2[j]);
+  for (bool keep : {false, true}) {
+    std::vector<float> values;
+    Complex_Matrix_Type vectors;
+    Diagonalize_HERM(a, 4, values, vectors, keep);
+    std::vector<float> sorted(values.begin(), values.begin() + 4);
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_NEAR(sorted[3], 4.0f, 2e-6f);
+    EXPECT_NEAR(sorted[2], 4e-4f, 2e-6f);
+    EXPECT_LT(Hermitian_Residual(a, values, vectors, 4), 2e-6) << keep;
+  }
+}
+
+TEST_F(Maths, DiagonalizeHermitianWideSpectrumInEitherOrder) {
+  // Eigenvalues +-10^(-8k/27), k = 0..27, with signs at random: the unsorted list
+  // must still give every eigenvalue once, and all vectors orthonormal, each with
+  // a residual at the rounding level of the largest eigenvalue.
+  for (std::uint64_t seed : {3, 4, 5, 6}) {
+    std::vector<double> d(28);
+    std::uint64_t signs = seed * 77;
+    for (std::size_t k = 0; k < d.size(); ++k) d[k] = (Lcg_Draw(signs) < 0 ? -1 : 1) * std::pow(10.0, -8.0 * k / 27);
+    const Complex_Matrix_Type a = Unitary_Similar(d, seed);
+    std::vector<double> expected = d;
+    std::sort(expected.begin(), expected.end());
+    for (bool keep : {false, true}) {
+      std::vector<float> values;
+      Complex_Matrix_Type vectors;
+      Diagonalize_HERM(a, 28, values, vectors, keep);
+      std::vector<double> got(values.begin(), values.begin() + 28);
+      std::sort(got.begin(), got.end());
+      for (std::size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], expected[k], 2e-6) << seed << " " << keep;
+      EXPECT_LT(Hermitian_Residual(a, values, vectors, 28), 1e-4) << seed << " " << keep;
+    }
+  }
+  // Random spectrum of order 43, unsorted: orthonormal to rounding.
+  std::uint64_t state = 99;
+  std::vector<double> d(43);
+  for (double& x : d) x = Lcg_Draw(state);
+  std::vector<float> values;
+  Complex_Matrix_Type vectors;
+  const Complex_Matrix_Type a = Unitary_Similar(d, 8);
+  Diagonalize_HERM(a, 43, values, vectors, true);
+  EXPECT_LT(Hermitian_Residual(a, values, vectors, 43), 1e-4);
+  double worst = 0;
+  for (int p = 0; p < 43; ++p)
+    for (int q = 0; q < 43; ++q) {
+      std::complex<double> s = 0.0;
+      for (int i = 0; i < 43; ++i) s += std::conj(std::complex<double>(vectors(i, p))) * std::complex<double>(vectors(i, q));
+      worst = std::max(worst, std::abs(s - (p == q ? 1.0 : 0.0)));
+    }
+  EXPECT_LT(worst, 1e-6);
+}
+
 TEST_F(Maths, TridiagonalReductionAndQL) {
   const Real_Matrix_Type a{{4, 1, -2, 2}, {1, 2, 0, 1}, {-2, 0, 3, -2}, {2, 1, -2, -1}};
   Real_Matrix_Type q = a;
