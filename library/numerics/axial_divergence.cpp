@@ -42,12 +42,36 @@ struct Axial_Setup {
   float a = 0, b = 0, a2 = 0;    // P1 + P2, P1 - P2, A^2
   bool equal = false;            // P1 = P2
   float tphi_infl = 0, tphi_min = 0, cos_infl = 0;  // degrees; cosine of 2phi_infl
-  int32_t order = 0, half_order = 0, offset = 0;
+  // The weight function is integrated in t, delta = 2theta0 + side t^2 (degrees),
+  // which removes its square-root singularity at 2theta0; the pieces t in [0, t_infl]
+  // (between the inflection and 2theta0) and [t_infl, t_min] (from 2phi_min to the
+  // inflection) are smooth, each with its own quadrature.
+  float side = -1;              // -1 below 90 degrees (2phi_min < 2theta0), +1 above
+  float t_infl = 0, t_min = 0;  // sqrt(|2theta0 - 2phi_infl|), sqrt(|2theta0 - 2phi_min|)
+  int32_t order = 0, half_order = 0, offset = 0;            // piece from 2phi_min to the inflection
+  int32_t near_half_order = 0, near_offset = 0;             // piece from the inflection to 2theta0
 };
 
 thread_local Axial_Setup Cached_Setup;
 
 float Lg(float a) { return std::log(std::abs(1.0f + std::sin(a))) - std::log(std::abs(std::sin(a) - 1.0f)); }
+
+/// Half the tabulated quadrature order for an angular width (degrees), and its table offset.
+void Choose_Order(float width, int32_t& half_order, int32_t& offset) {
+  // A width that is not a number (non-finite angles) takes the largest order
+  // instead of an undefined conversion.
+  const float width_k = 1000.0f * width;
+  const int32_t k = width_k < 1.0e6f ? static_cast<int32_t>(width_k) : INT32_MAX;
+  std::size_t idx = GL_Orders.size() - 1;
+  for (std::size_t i = 0; i + 1 < GL_Orders.size(); ++i) {
+    if (k <= GL_Orders[i]) {
+      idx = i;
+      break;
+    }
+  }
+  half_order = GL_Orders[idx] / 2;
+  offset = GL_Offsets[idx];
+}
 
 void Build_Setup(Axial_Setup& st, float tth0, float s_l, float d_l, bool half_sum) {
   st.valid = true;
@@ -86,23 +110,29 @@ void Build_Setup(Axial_Setup& st, float tth0, float s_l, float d_l, bool half_su
   else
     st.tphi_min = t2 > 1.0f ? 0.0f : 180.0f;
 
-  // Quadrature order: 1000 points per degree of width, up to the next tabulated
-  // order. Above 90 degrees the weight function lies above 2theta0 and the
-  // width is 2phi_min - 2theta0.
-  // A width that is not a number (non-finite angles) takes the largest order
-  // instead of an undefined conversion.
-  const float width_k = 1000.0f * std::abs(tth0 - st.tphi_min);
-  const int32_t k = width_k < 1.0e6f ? static_cast<int32_t>(width_k) : INT32_MAX;
-  std::size_t idx = GL_Orders.size() - 1;
-  for (std::size_t i = 0; i + 1 < GL_Orders.size(); ++i) {
-    if (k <= GL_Orders[i]) {
-      idx = i;
-      break;
-    }
+  // Quadrature orders: 1000 points per degree of width of each piece, up to the
+  // next tabulated order. Above 90 degrees the weight function lies above
+  // 2theta0 and the width is 2phi_min - 2theta0.
+  st.side = st.tphi_min < tth0 ? -1.0f : 1.0f;
+  // The distances of the inflection and of 2phi_min from 2theta0, in double
+  // precision: with S_L close to D_L the inflection lies within 1e-4 degrees of
+  // 2theta0, closer than single-precision angles resolve.
+  const double c0 = std::cos(static_cast<double>(tth0) * Deg_To_Rad_dp);
+  const auto distance = [&](double p) {
+    const double t = c0 * std::sqrt(p * p + 1.0);
+    return std::abs(t) <= 1.0 ? std::abs(tth0 - std::acos(t) / Deg_To_Rad_dp) : std::abs(tth0 - st.tphi_min);
+  };
+  const bool inflection = st.tphi_infl != tth0;
+  const float near_width = inflection ? static_cast<float>(distance(static_cast<double>(st.b))) : 0.0f;
+  st.t_infl = std::sqrt(near_width);
+  st.t_min = static_cast<float>(std::sqrt(distance(static_cast<double>(st.a))));
+  Choose_Order(std::abs(st.tphi_infl - st.tphi_min), st.half_order, st.offset);
+  st.order = 2 * st.half_order;
+  Choose_Order(near_width, st.near_half_order, st.near_offset);
+  if (!(st.t_infl > 0.0f && st.t_infl < st.t_min)) {  // no inflection between 2phi_min and 2theta0
+    st.t_infl = 0.0f;
+    st.near_half_order = 0;
   }
-  st.order = GL_Orders[idx];
-  st.half_order = st.order / 2;
-  st.offset = GL_Offsets[idx];
 }
 
 const Axial_Setup& Current_Setup(float tth0, float s_l, float d_l, bool half_sum) {
@@ -118,38 +148,46 @@ struct Axial_Sums {
   float sw = 0, sp = 0, sx = 0, sh = 0, se = 0, s1 = 0, s2 = 0, i1 = 0, i2 = 0;
 };
 
-Axial_Sums Quadrature(const Axial_Setup& st, float tth, float eta, float h, bool with_derivatives) {
-  Axial_Sums r;
-  const float centre = 0.5f * (st.tth0 + st.tphi_min);
-  const float half_width = 0.5f * (st.tth0 - st.tphi_min);
-  const float infl_distance = std::abs(st.tphi_infl - st.tphi_min);
+/// Adds the quadrature of one piece, t from `t_lo` to `t_hi` with `half_order`
+/// stored roots at `offset`; `near` is the piece between the inflection and 2theta0.
+void Add_Piece(const Axial_Setup& st, float tth, float eta, float h, bool with_derivatives, float t_lo, float t_hi,
+               int32_t half_order, int32_t offset, bool near, Axial_Sums& r) {
+  const float mid = 0.5f * (t_lo + t_hi), half = 0.5f * (t_hi - t_lo);
+  const double c0 = st.c0;
   const float pmin = std::min(st.p1, st.p2);
-  for (int32_t j = 0; j < st.half_order; ++j) {
-    const float xj = GL_Abscissae[static_cast<std::size_t>(st.offset + j)];
-    const float wj = GL_Weights[static_cast<std::size_t>(st.offset + j)];
+  for (int32_t j = 0; j < half_order; ++j) {
+    const float xj = GL_Abscissae[static_cast<std::size_t>(offset + j)];
+    const float wj = GL_Weights[static_cast<std::size_t>(offset + j)] * half;  // the pieces differ in length
     for (const float sign : {1.0f, -1.0f}) {
-      const float delta = centre + sign * xj * half_width;
-      float cd = static_cast<float>(std::cos(static_cast<double>(delta) * Deg_To_Rad_dp));
+      const double t = mid + sign * xj * half;
+      const double delta = st.tth0 + st.side * t * t;
+      const double cdd = std::cos(delta * Deg_To_Rad_dp);
+      float cd = static_cast<float>(cdd);
       if (std::abs(cd) < 1.0e-15f) cd = 1.0e-15f;
       // 1/|cos delta|: above 90 degrees cos delta is negative, and the weight
-      // function there is the mirror image of the one below, positive on both
-      // sides of the inflection point.
+      // function there is the mirror image of the one below.
       const float rcd = 1.0f / std::abs(cd);
-      const float disc = cd * cd - st.c0 * st.c0;
-      const float f = disc > 1.0e-5f ? std::abs(st.c0) / std::sqrt(disc) : 0.0f;
-      const float w = std::abs(delta - st.tphi_min) > infl_distance ? 2.0f * pmin * f * rcd
-                                                                     : std::abs((st.a * f - 1.0f) * rcd);
+      // cos^2 delta - cos^2 2theta0 = sin(2theta0 + delta) sin(2theta0 - delta), with
+      // 2theta0 - delta = -side t^2 exactly: no cancellation where delta approaches
+      // 2theta0 and the difference of squares would lose every digit.
+      const double disc = std::sin((st.tth0 + delta) * Deg_To_Rad_dp) * std::sin(-st.side * t * t * Deg_To_Rad_dp);
+      // F times the Jacobian 2t of the substitution: finite at t = 0.
+      const float f = disc > 0.0 ? static_cast<float>(std::abs(c0) / std::sqrt(disc)) : 0.0f;
+      const float jac = static_cast<float>(2.0 * t);
+      const float w = near ? 2.0f * pmin * f * rcd : std::abs((st.a * f - 1.0f) * rcd);
       float dx0, dh, de, pv;
-      Prof_PseudoVoigt((tth + st.tth0) - delta, st.tth0, eta, h, dx0, dh, de, pv);
-      const float ww = w * wj;
+      Prof_PseudoVoigt(tth + st.tth0 - static_cast<float>(delta), st.tth0, eta, h, dx0, dh, de, pv);
+      const float ww = w * jac * wj;
       r.sw += ww;
       r.sp += pv * ww;
       if (!with_derivatives) continue;
       r.sx += dx0 * ww;
       r.sh += dh * ww;
       r.se += de * ww;
-      const float g = f * rcd * wj;
-      if (std::abs(cd) > std::abs(st.cos_infl)) {
+      // Derivatives of W: F / |cos delta| for P1 and P2 alike below the inflection;
+      // 2 F / |cos delta| for the smaller of the two above it.
+      const float g = f * rcd * jac * wj;
+      if (!near) {
         r.s1 += g * pv;
         r.s2 += g * pv;
         r.i1 += g;
@@ -163,6 +201,13 @@ Axial_Sums Quadrature(const Axial_Setup& st, float tth, float eta, float h, bool
       }
     }
   }
+}
+
+Axial_Sums Quadrature(const Axial_Setup& st, float tth, float eta, float h, bool with_derivatives) {
+  Axial_Sums r;
+  if (st.near_half_order > 0)
+    Add_Piece(st, tth, eta, h, with_derivatives, 0.0f, st.t_infl, st.near_half_order, st.near_offset, true, r);
+  Add_Piece(st, tth, eta, h, with_derivatives, st.t_infl, st.t_min, st.half_order, st.offset, false, r);
   return r;
 }
 

@@ -58,8 +58,10 @@ double Dense_Profile(double eta, double h, double p1, double p2, double tth, dou
     const double delta = tth0 - width * u * u;
     const double jac = 2.0 * width * u;
     const double cd = std::cos(delta * Deg);
-    const double disc = cd * cd - c0 * c0;
-    const double f = disc > 1e-5 ? std::abs(c0) / std::sqrt(disc) : 0.0;
+    // cos^2 delta - cos^2 2theta0 without cancellation near 2theta0; the weight is
+    // integrated right up to its singularity.
+    const double disc = -(cd + c0) * 2.0 * std::sin(0.5 * (delta + tth0) * Deg) * std::sin(0.5 * (delta - tth0) * Deg);
+    const double f = disc > 0 ? std::abs(c0) / std::sqrt(disc) : 0.0;
     const double w = std::abs(delta - tphi_min) > std::abs(tphi_infl - tphi_min)
                          ? 2.0 * std::min(p1, p2) * f / std::abs(cd)
                          : std::abs((a * f - 1.0) / cd);
@@ -168,6 +170,31 @@ TEST(AxialDivergence, AsymmetricProfileMatchesDenseIntegration) {
       const double ref = Dense_Profile(c.eta, c.h, c.sl, c.dl, tth, c.tth0);
       EXPECT_NEAR(p, ref, 0.015 * peak + 1e-3) << tth;
     }
+  }
+}
+
+struct Axial_Reference {
+  float eta, h, sl, dl, tth, tth0;
+  double p, dpds, dpdd;
+};
+
+// Converged integrals (tools/numeric_checks/axial_divergence.py, mpmath) from 5 to
+// 150 degrees, with S_L close to D_L and apart from it.
+const Axial_Reference Axial_References[] = {
+#include "axial_divergence_cases.inc"
+};
+
+TEST(AxialDivergence, ProfileAndWidthDerivativesMatchConvergedIntegrals) {
+  // The weight function is singular at 2theta0; cutting it there lost 19 % of the
+  // peak at 8 degrees and made both width derivatives equal near S_L = D_L.
+  for (const Axial_Reference& c : Axial_References) {
+    SCOPED_TRACE(testing::Message() << "2theta0=" << c.tth0 << " 2theta=" << c.tth << " S_L=" << c.sl
+                                    << " D_L=" << c.dl);
+    const Profile_Result r = Asym(c.eta, c.h, c.sl, c.dl, c.tth, c.tth0);
+    // Peak heights are 2 to 8 here, derivatives up to 160.
+    EXPECT_NEAR(r.p, c.p, 2e-3 * std::max(1.0, c.p));
+    EXPECT_NEAR(r.ds, c.dpds, 0.005 * std::max(10.0, std::abs(c.dpds)));
+    EXPECT_NEAR(r.dd, c.dpdd, 0.005 * std::max(10.0, std::abs(c.dpdd)));
   }
 }
 
