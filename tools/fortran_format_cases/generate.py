@@ -125,6 +125,17 @@ for rec in ("1E", "1+"):
     read("*", rec, "r4")
 
 
+def run_fortran(lines, flags):
+    """Compiles the program of `lines` with gfortran and returns what it prints."""
+    src = "\n".join(lines) + "\n"
+    with tempfile.TemporaryDirectory() as d:
+        f90 = os.path.join(d, "cases.f90")
+        exe = os.path.join(d, "cases")
+        open(f90, "w").write(src)
+        subprocess.run(["gfortran", *flags, "-ffree-line-length-none", f90, "-o", exe], check=True)
+        return subprocess.run([exe], check=True, capture_output=True, text=True).stdout
+
+
 def read_main():
     lines = ["program reads", "implicit none", "integer :: ios, i", "real :: x", "real(8) :: y",
              "character(len=4) :: a", "character(len=:), allocatable :: r"]
@@ -141,13 +152,7 @@ def read_main():
                 "a4": "'(a,i0,1x,i0,1x,a)') '@@', %d, merge(1, 0, ios == 0), a" % n}[kind]
         lines.append("write(*," + show)
     lines.append("end program reads")
-    src = "\n".join(lines) + "\n"
-    with tempfile.TemporaryDirectory() as d:
-        f90 = os.path.join(d, "reads.f90")
-        exe = os.path.join(d, "reads")
-        open(f90, "w").write(src)
-        subprocess.run(["gfortran", "-ffree-line-length-none", f90, "-o", exe], check=True)
-        out = subprocess.run([exe], check=True, capture_output=True, text=True).stdout
+    out = run_fortran(lines, [])
     got = {}
     for line in out.split("\n"):
         if line.startswith("@@"):
@@ -176,13 +181,7 @@ def main():
             lines.append("write(*,%s) %s" % ("'" + fmt.replace("'", "''") + "'", fl))
     lines.append("write(*,'(a)') '@@end'")
     lines.append("end program cases")
-    src = "\n".join(lines) + "\n"
-    with tempfile.TemporaryDirectory() as d:
-        f90 = os.path.join(d, "cases.f90")
-        exe = os.path.join(d, "cases")
-        open(f90, "w").write(src)
-        subprocess.run(["gfortran", "-fno-range-check", "-ffree-line-length-none", f90, "-o", exe], check=True)
-        out = subprocess.run([exe], check=True, capture_output=True, text=True).stdout
+    out = run_fortran(lines, ["-fno-range-check"])
     recs = {}
     cur = None
     for line in out.split("\n"):
