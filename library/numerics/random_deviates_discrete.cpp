@@ -164,6 +164,7 @@ int32_t Poisson_Transformed_Rejection(double mu) {
     const double u = static_cast<double>(Random_Uniform()) - 0.5;
     const double v = Random_Uniform();
     const double us = 0.5 - std::fabs(u);
+    if (!(us > 0.0)) continue;  // a uniform of exactly 0 or 1 maps to no count
     const double k = std::floor((2.0 * a / us + b) * u + mu + 0.43);
     if (us >= 0.07 && v <= vr) return Saturated_Int32(k);
     if (k < 0.0 || (us < 0.013 && v > us)) continue;
