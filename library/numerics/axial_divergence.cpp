@@ -47,6 +47,7 @@ struct Axial_Setup {
   // (between the inflection and 2theta0) and [t_infl, t_min] (from 2phi_min to the
   // inflection) are smooth, each with its own quadrature.
   float side = -1;              // -1 below 90 degrees (2phi_min < 2theta0), +1 above
+  double c0_dp = 0;             // cos 2theta0 in double precision
   float t_infl = 0, t_min = 0;  // sqrt(|2theta0 - 2phi_infl|), sqrt(|2theta0 - 2phi_min|)
   int32_t order = 0, half_order = 0, offset = 0;            // piece from 2phi_min to the inflection
   int32_t near_half_order = 0, near_offset = 0;             // piece from the inflection to 2theta0
@@ -118,6 +119,7 @@ void Build_Setup(Axial_Setup& st, float tth0, float s_l, float d_l, bool half_su
   // precision: with S_L close to D_L the inflection lies within 1e-4 degrees of
   // 2theta0, closer than single-precision angles resolve.
   const double c0 = std::cos(static_cast<double>(tth0) * Deg_To_Rad_dp);
+  st.c0_dp = c0;
   const auto distance = [&](double p) {
     const double t = c0 * std::sqrt(p * p + 1.0);
     return std::abs(t) <= 1.0 ? std::abs(tth0 - std::acos(t) / Deg_To_Rad_dp) : std::abs(tth0 - st.tphi_min);
@@ -153,7 +155,7 @@ struct Axial_Sums {
 void Add_Piece(const Axial_Setup& st, float tth, float eta, float h, bool with_derivatives, float t_lo, float t_hi,
                int32_t half_order, int32_t offset, bool near, Axial_Sums& r) {
   const float mid = 0.5f * (t_lo + t_hi), half = 0.5f * (t_hi - t_lo);
-  const double c0 = st.c0;
+  const double c0 = st.c0_dp;
   const float pmin = std::min(st.p1, st.p2);
   for (int32_t j = 0; j < half_order; ++j) {
     const float xj = GL_Abscissae[static_cast<std::size_t>(offset + j)];
@@ -167,10 +169,13 @@ void Add_Piece(const Axial_Setup& st, float tth, float eta, float h, bool with_d
       // 1/|cos delta|: above 90 degrees cos delta is negative, and the weight
       // function there is the mirror image of the one below.
       const float rcd = 1.0f / std::abs(cd);
-      // cos^2 delta - cos^2 2theta0 = sin(2theta0 + delta) sin(2theta0 - delta), with
-      // 2theta0 - delta = -side t^2 exactly: no cancellation where delta approaches
-      // 2theta0 and the difference of squares would lose every digit.
-      const double disc = std::sin((st.tth0 + delta) * Deg_To_Rad_dp) * std::sin(-st.side * t * t * Deg_To_Rad_dp);
+      // cos^2 delta - cos^2 2theta0; where it is small (delta approaching 2theta0)
+      // the difference of squares loses its digits, and it is formed as
+      // sin(2theta0 + delta) sin(2theta0 - delta), with 2theta0 - delta = -side t^2 exactly.
+      double disc = cdd * cdd - c0 * c0;
+      if (disc < 1.0e-6)
+        disc = static_cast<double>(std::sin(static_cast<float>((st.tth0 + delta) * Deg_To_Rad_dp))) *
+               static_cast<double>(std::sin(static_cast<float>(-st.side * t * t * Deg_To_Rad_dp)));
       // F times the Jacobian 2t of the substitution: finite at t = 0.
       const float f = disc > 0.0 ? static_cast<float>(std::abs(c0) / std::sqrt(disc)) : 0.0f;
       const float jac = static_cast<float>(2.0 * t);
