@@ -1556,6 +1556,11 @@ TEST_F(Maths, DiagonalizeHermitianWideSpectrumInEitherOrder) {
       std::sort(got.begin(), got.end());
       for (std::size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], expected[k], 2e-6) << seed << " " << keep;
       EXPECT_LT(Hermitian_Residual(a, values, vectors, 28), 1e-4) << seed << " " << keep;
+      std::vector<float> only;  // eigenvalues alone
+      Diagonalize_HERM(a, 28, only, keep);
+      std::vector<double> got_only(only.begin(), only.begin() + 28);
+      std::sort(got_only.begin(), got_only.end());
+      for (std::size_t k = 0; k < got_only.size(); ++k) EXPECT_NEAR(got_only[k], expected[k], 2e-6) << seed << " " << keep;
     }
   }
   // Random spectrum of order 43, unsorted: orthonormal to rounding.
