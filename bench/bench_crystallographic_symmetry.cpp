@@ -1,7 +1,8 @@
 // Cost of building space groups: by Hermann-Mauguin symbol, by number (through the
 // Hall symbol of the table), from generators, and of recognising a group built from
 // operators among the tabulated settings; site multiplicities, symmetry-element
-// symbols and the binary form.
+// symbols and the binary form. With Debian's libcctbx-dev the construction of the
+// same 612 tabulated settings by cctbx's sgtbx runs beside ours as the peer.
 #include <benchmark/benchmark.h>
 
 #include <sstream>
@@ -9,8 +10,60 @@
 #include <vector>
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
+#include "library/tables/spacegroup_tables.hpp"
+#include "library/text/fixed_text.hpp"
+
+#ifdef ORVL_HAVE_CCTBX
+#include <cctbx/sgtbx/space_group.h>
+#include <cctbx/sgtbx/space_group_type.h>
+#endif
 
 namespace {
+
+/// The Hall symbols of the 612 tabulated settings.
+std::vector<std::string> Tabulated_Hall_Symbols() {
+  if (orvl::Spgr_Info_Table.empty()) orvl::Set_Spgr_Info_Table();
+  std::vector<std::string> symbols;
+  for (int32_t row = 1; row <= orvl::Spgr_Info_Count; ++row)
+    symbols.push_back(orvl::Trim_Text(orvl::Spgr_Info_Row(row).Hall_Symbol));
+  return symbols;
+}
+
+// Every tabulated setting built from its Hall symbol: operators, texts, table data
+// and Wyckoff positions.
+void BM_Set_SpaceGroup_All_Settings(benchmark::State& state) {
+  const std::vector<std::string> symbols = Tabulated_Hall_Symbols();
+  orvl::Space_Group_Type g;
+  for (auto _ : state) {
+    for (const auto& s : symbols) orvl::Set_SpaceGroup(s, g, std::nullopt, std::nullopt, "HAL");
+    benchmark::DoNotOptimize(g.Multiplicity);
+  }
+}
+BENCHMARK(BM_Set_SpaceGroup_All_Settings)->Unit(benchmark::kMillisecond);
+
+#ifdef ORVL_HAVE_CCTBX
+// The peer: cctbx's space-group construction from the same Hall symbols.
+void BM_Cctbx_Space_Group_All_Settings(benchmark::State& state) {
+  const std::vector<std::string> symbols = Tabulated_Hall_Symbols();
+  for (auto _ : state) {
+    std::size_t order = 0;
+    for (const auto& s : symbols) order += cctbx::sgtbx::space_group(s).order_z();
+    benchmark::DoNotOptimize(order);
+  }
+}
+BENCHMARK(BM_Cctbx_Space_Group_All_Settings)->Unit(benchmark::kMillisecond);
+
+// The peer's construction and typing (number and setting) of every setting.
+void BM_Cctbx_Space_Group_Type_All_Settings(benchmark::State& state) {
+  const std::vector<std::string> symbols = Tabulated_Hall_Symbols();
+  for (auto _ : state) {
+    int number = 0;
+    for (const auto& s : symbols) number += cctbx::sgtbx::space_group_type(cctbx::sgtbx::space_group(s)).number();
+    benchmark::DoNotOptimize(number);
+  }
+}
+BENCHMARK(BM_Cctbx_Space_Group_Type_All_Settings)->Unit(benchmark::kMillisecond);
+#endif
 
 void BM_Set_SpaceGroup_Symbol(benchmark::State& state) {
   const std::vector<std::string> symbols = {"P 21/c", "P n m a", "I 41/a m d", "F d -3 m", "R -3 c", "P 63/m m c"};

@@ -69,14 +69,14 @@ std::string HM_Key(int32_t row) { return Pad_Text(Spgr_Info_Row(row).HM_Symbol, 
 int32_t Row_Of_HM(const std::string& work) {
   const std::string key = Pad_Text(work, 12);
   for (int32_t row = 1; row <= Spgr_Info_Count; ++row)
-    if (HM_Key(row) == key) return row;
+    if (Field_Equals(Spgr_Info_Row(row).HM_Symbol, key)) return row;
   return -1;
 }
 
 int32_t Row_Of_Hall(const std::string& work) {
   const std::string key = Pad_Text(work, 16);
   for (int32_t row = 1; row <= Spgr_Info_Count; ++row)
-    if (Upper_Case(Pad_Text(Spgr_Info_Row(row).Hall_Symbol, 16)) == key) return row;
+    if (Field_Equals(Spgr_Info_Row(row).Hall_Symbol, key, true)) return row;
   return -1;
 }
 
@@ -212,13 +212,30 @@ void Complete_Operators(Space_Group_Type& g, const Interpretation& in, bool fixe
     Sym_Op_To_Text(g.Sym_Ops[i].Rotation, g.Sym_Ops[i].Translation, g.Op_Texts[i]);
 }
 
-/// The special positions of the group from the Wyckoff table.
-void Wyckoff_Positions(Space_Group_Type& g) {
-  const std::string key = Upper_Case(Pad_Text(g.HM_Symbol, 12));
+/// The special positions of one Wyckoff record for one list of operators, kept once
+/// derived: they depend on nothing else, and every build of a tabulated setting needs them.
+struct Derived_Wyckoff {
   int32_t record = 0;
-  for (int32_t k = 1; k <= Wyckoff_Info_Count && record == 0; ++k)
-    if (Pad_Text(Wyckoff_Info_Row(k).HM_Symb, 12) == key) record = k;
-  if (record == 0) return;
+  int32_t multiplicity = 0;
+  int32_t num_lattice = 0;
+  std::vector<Sym_Op_Type> ops;
+  std::vector<Real_Vector_3> centring;
+  int32_t num_orbits = 0;
+  struct Orbit {
+    int32_t multiplicity = 0;
+    std::vector<std::string> points;  // Num_Points entries
+  };
+  std::vector<Orbit> orbits;
+};
+
+/// What the orbits of the Wyckoff positions read of a group.
+bool Same_Orbit_Inputs(const Derived_Wyckoff& d, int32_t record, const Space_Group_Type& g) {
+  return d.record == record && d.multiplicity == g.Multiplicity && d.num_lattice == g.Num_Lattice &&
+         d.ops == g.Sym_Ops && d.centring == g.Centring_Vectors;
+}
+
+/// The Wyckoff positions of the group from record `record` of the Wyckoff table.
+void Derive_Wyckoff_Positions(Space_Group_Type& g, int32_t record) {
   const Wyck_Info_Type& w = Wyckoff_Info_Row(record);
   g.Wyckoff.Num_Orbits = std::clamp(w.Num_Orbits, 0, Max_Wyckoff_Orbits);
   for (int32_t k = 1; k <= g.Wyckoff.Num_Orbits; ++k) {
@@ -241,6 +258,37 @@ void Wyckoff_Positions(Space_Group_Type& g) {
   }
 }
 
+/// The special positions of the group from the Wyckoff table.
+void Wyckoff_Positions(Space_Group_Type& g) {
+  const std::string key = Upper_Case(Pad_Text(g.HM_Symbol, 12));
+  int32_t record = 0;
+  for (int32_t k = 1; k <= Wyckoff_Info_Count && record == 0; ++k)
+    if (Field_Equals(Wyckoff_Info_Row(k).HM_Symb, key)) record = k;
+  if (record == 0) return;
+  // Kept per thread, for about as many operator lists as there are tabulated settings.
+  constexpr std::size_t Kept_Lists = 1024;
+  thread_local std::vector<Derived_Wyckoff> derived;
+  for (const Derived_Wyckoff& d : derived) {
+    if (!Same_Orbit_Inputs(d, record, g)) continue;
+    g.Wyckoff.Num_Orbits = d.num_orbits;
+    for (std::size_t k = 0; k < d.orbits.size(); ++k) {
+      Wyck_Pos_Type& pos = g.Wyckoff.Orbits[k];
+      pos.Multiplicity = d.orbits[k].multiplicity;
+      pos.Num_Points = static_cast<int32_t>(d.orbits[k].points.size());
+      std::copy(d.orbits[k].points.begin(), d.orbits[k].points.end(), pos.Points.begin());
+    }
+    return;
+  }
+  Derive_Wyckoff_Positions(g, record);
+  if (derived.size() >= Kept_Lists) return;
+  Derived_Wyckoff d{record, g.Multiplicity, g.Num_Lattice, g.Sym_Ops, g.Centring_Vectors, g.Wyckoff.Num_Orbits, {}};
+  for (int32_t k = 0; k < g.Wyckoff.Num_Orbits; ++k) {
+    const Wyck_Pos_Type& pos = g.Wyckoff.Orbits[static_cast<std::size_t>(k)];
+    d.orbits.push_back({pos.Multiplicity, {pos.Points.begin(), pos.Points.begin() + pos.Num_Points}});
+  }
+  derived.push_back(std::move(d));
+}
+
 /// Characters 2 to 20 of the symbol in lower case.
 std::string Lower_After_First(const std::string& s) {
   if (s.empty()) return s;
@@ -255,8 +303,9 @@ void Set_SpaceGroup(std::string_view Symbol, Space_Group_Type& Group, std::optio
   Group = Space_Group_Type{};
   Clear_Symmetry_Error();
   Group.Asym_Unit[1] = {1.0f, 1.0f, 1.0f};
-  Set_Spgr_Info_Table();
-  Set_Wyckoff_Table();
+  // The tables are constant data: filled on first use, not on every call.
+  if (Spgr_Info_Table.empty()) Set_Spgr_Info_Table();
+  if (Wyckoff_Info.empty()) Set_Wyckoff_Table();
   std::string mode;
   std::string work = Upper_Case(Pad_Text(Adjust_Left(Symbol), 20));
   const std::string saved = work;

@@ -563,7 +563,7 @@ std::string Generator_Text(const std::vector<Hall_Generator>& g) {
 int32_t Find_Hall_Row(const std::string& text, int32_t num_ops) {
   const std::string key = Pad_Text(text, 16);
   for (int32_t row = 1; row <= Spgr_Info_Count; ++row) {
-    if (Pad_Text(Spgr_Info_Row(row).Hall_Symbol, 16) != key) continue;
+    if (!Field_Equals(Spgr_Info_Row(row).Hall_Symbol, key)) continue;
     int32_t required = 0;
     if (row <= 14) required = 1;
     else if (row <= 162) required = 2;

@@ -104,6 +104,17 @@ Closure_Result Close_List12(std::vector<Seitz12>& list, const Centring12& c, std
 void Position_Orbit(const Space_Group_Type& group, const Int_Matrix_3x3& m, const Real_Vector_3& t,
                     std::vector<std::string>& points, std::size_t capacity);
 
+/// True when `field`, blank-padded or cut to the length of `key` (and upper-cased with
+/// `upper`), equals `key`: the table look-ups compare fixed fields without copying them.
+constexpr bool Field_Equals(std::string_view field, std::string_view key, bool upper = false) {
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    char c = i < field.size() ? field[i] : ' ';
+    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != key[i]) return false;
+  }
+  return true;
+}
+
 /// Number, symbols, Laue class, point group, setting code and asymmetric unit of the
 /// group from row `row` (from 1) of the settings table, which must be filled.
 void Fill_From_Settings_Row(Space_Group_Type& group, int32_t row);

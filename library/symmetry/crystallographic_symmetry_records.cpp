@@ -237,8 +237,9 @@ void Reduce_By_Centring(std::array<int32_t, 3>& t, const Centring12& c) {
 
 bool In_List12(const Seitz12& p, const std::vector<Seitz12>& list, const Centring12& c) {
   for (const auto& m : list) {
-    if (Equal_Seitz(p, m)) return true;
-    if (c.Vectors.empty() || p.R != m.R) continue;
+    if (p.R != m.R) continue;
+    if (p.T == m.T) return true;
+    if (c.Vectors.empty()) continue;
     const auto diff = Mod12(Minus(p.T, m.T));
     std::array<int32_t, 3> sum{};
     for (int i = 0; i < 3; ++i) sum[i] = p.T[i] + m.T[i];
@@ -257,24 +258,30 @@ Closure_Result Close_List12(std::vector<Seitz12>& list, const Centring12& c, std
   for (const auto& op : list)
     if (Crystallographic_Order(op.R) == 0) return Closure_Result::Not_Crystallographic;
   bool added = true;
+  // The pairs of operators that an earlier pass has multiplied gave products that the
+  // list holds since: each pass multiplies only the pairs that involve a newer operator.
+  std::size_t done = 0;
   while (added) {
     added = false;
     const std::size_t n0 = list.size();
     for (std::size_t i = 0; i < n0; ++i) {
-      for (std::size_t j = i; j < n0; ++j) {
+      for (std::size_t j = std::max(i, done); j < n0; ++j) {
         std::optional<Seitz12> p = Checked_Product(list[i], list[j]);
+        if (!p) return Closure_Result::Not_Crystallographic;
+        p->T = Mod12(p->T);
+        Reduce_By_Centring(p->T, c);
+        // A product already listed has a listed, crystallographic rotation.
+        if (In_List12(*p, list, c)) continue;
         // Rotations of a space group multiply to rotations of the group: a product that
         // is none means the operators generate no finite group, and their products would
         // grow without bound.
-        if (!p || Crystallographic_Order(p->R) == 0) return Closure_Result::Not_Crystallographic;
-        p->T = Mod12(p->T);
-        Reduce_By_Centring(p->T, c);
-        if (In_List12(*p, list, c)) continue;
+        if (Crystallographic_Order(p->R) == 0) return Closure_Result::Not_Crystallographic;
         if (list.size() >= capacity) return Closure_Result::Too_Many;
         list.push_back(*p);
         added = true;
       }
     }
+    done = n0;
   }
   return Closure_Result::Closed;
 }

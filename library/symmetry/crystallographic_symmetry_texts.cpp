@@ -3,7 +3,10 @@
 // texts, symmetry codes "_n.abc", vector texts, orbits of position texts, and the
 // writer of real matrices with fractional coefficients.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/symmetry/crystallographic_symmetry_internal.hpp"
@@ -214,10 +217,19 @@ void Read_MSym_Op_Text(std::string_view text, Int_Matrix_3x3& matrix, int32_t& n
 // ---------------------------------------------------------------------------
 namespace {
 
+/// The text of one coefficient. Operator and position texts use a handful of values
+/// (0, +-1, the twelfths and twenty-fourths) over and over: their texts are kept per
+/// thread once written, up to a bounded number of distinct values.
 std::string Fraction_Text(float value) {
+  thread_local std::unordered_map<uint32_t, std::string> written;
+  const uint32_t key = std::bit_cast<uint32_t>(value);
+  if (const auto it = written.find(key); it != written.end()) return it->second;
   std::string t;
   Fraction_Text_TwoDigit(value, t);
-  return Strip_Text(t);
+  t = Strip_Text(t);
+  constexpr std::size_t Kept_Values = 1024;
+  if (written.size() < Kept_Values) written.emplace(key, t);
+  return t;
 }
 
 std::string Without_Blanks(std::string_view s) { return Trim_Text(Remove_Blanks(s)); }

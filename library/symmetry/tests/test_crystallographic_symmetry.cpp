@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -1726,6 +1727,29 @@ TEST_F(Symmetry, WyckoffPositions) {
   ASSERT_GT(c.Wyckoff.Num_Orbits, 0);
   EXPECT_EQ(c.Wyckoff.Orbits[0].Multiplicity, 2);
   EXPECT_EQ(c.Wyckoff.Orbits[0].Num_Points, 1);
+}
+
+TEST_F(Symmetry, WyckoffPositionsKeptOnceDerivedEqualThoseDerivedAfresh) {
+  // Pnma from its generators in reverse order is the tabulated setting with its
+  // operators in another order: its orbits list their points in that order.
+  std::vector<std::string> reversed = Build("P n m a").Op_Texts;
+  std::reverse(reversed.begin() + 1, reversed.end());
+  const auto build_all = [&] {
+    return std::vector<Space_Group_Type>{Build("F d -3 m"), Build("P n m a"), Build_From(reversed, "GEN"),
+                                         Build("P n m a"), Build("F d -3 m")};
+  };
+  // A new thread starts with nothing kept.
+  std::vector<Space_Group_Type> fresh;
+  std::thread([&] { fresh = build_all(); }).join();
+  const std::vector<Space_Group_Type> kept = build_all();
+  ASSERT_EQ(fresh.size(), kept.size());
+  EXPECT_EQ(kept[2].Setting_Type, "Tabulated Setting");
+  EXPECT_NE(kept[2].Wyckoff, kept[1].Wyckoff);
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    EXPECT_GT(kept[i].Wyckoff.Num_Orbits, 0) << i;
+    EXPECT_EQ(kept[i].Wyckoff, fresh[i].Wyckoff) << i;
+    EXPECT_EQ(kept[i], fresh[i]) << i;
+  }
 }
 
 TEST_F(Symmetry, IntersectionsAndSubgroups) {
