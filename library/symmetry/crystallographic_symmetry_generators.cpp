@@ -43,6 +43,15 @@ bool Append_Translation(std::vector<Real_Vector_3>& list, const Real_Vector_3& t
 
 bool Is_Zero12(const std::array<int32_t, 3>& t) { return Mod12(t) == std::array<int32_t, 3>{}; }
 
+/// True when a translation in twelfths is a lattice translation of the centring `c`.
+bool On_Lattice12(const std::array<int32_t, 3>& t, const Centring12& c) {
+  const std::array<int32_t, 3> m = Mod12(t);
+  if (m == std::array<int32_t, 3>{}) return true;
+  return std::any_of(c.Vectors.begin(), c.Vectors.end(), [&](const std::array<int32_t, 3>& v) {
+    return Mod12({m[0] - Mod12(v)[0], m[1] - Mod12(v)[1], m[2] - Mod12(v)[2]}) == std::array<int32_t, 3>{};
+  });
+}
+
 /// The outputs on entry: no crystal system, no inversion, no lattice.
 void Reset_Outputs(int32_t& crystal_system, int32_t& centre_code, int32_t& lattice_index, std::string& lattice_symbol,
                    Real_Vector_3& centre, std::string& lattice_letter) {
@@ -191,7 +200,9 @@ void From_Generators(int32_t& crystal_system, int32_t& centre_code, int32_t& lat
     if (dropped[k] || !Is_Minus_Identity(r[k])) continue;
     dropped[k] = true;
     given_inversions.push_back(Mod12(Twelfths(t[k])));
-    if (Is_Zero12(Twelfths(t[k]))) {
+    // An inversion whose translation is a centring translation is the inversion at the
+    // origin followed by that translation.
+    if (On_Lattice12(Twelfths(t[k]), c12)) {
       centre_code = 2;
       inversion_at_origin = true;
       centre_inversion.T = {0, 0, 0};

@@ -588,6 +588,89 @@ bool Spelled_In_Twelfths(const Space_Group_Type& group, std::size_t n_ops) {
   return true;
 }
 
+/// The translation of the group's inversion, 2 x Centre_Coord (zero at the origin).
+Real_Vector_3 Inversion_Translation(const Space_Group_Type& group) {
+  Real_Vector_3 c{0, 0, 0};
+  if (group.Centric_Code == 0)
+    for (int i = 0; i < 3; ++i) c[i] = 2.0f * group.Centre_Coord[i];
+  return c;
+}
+
+/// The reduced set in the form the tabulated Hall symbols spell: in a centric group an
+/// improper operator (R, t) stands for its proper partner, the inversion (-1, c) after
+/// it, (-R, c - t); the symbols of the table use proper generators besides the inversion.
+std::vector<Sym_Op_Type> Proper_Reduced_Set(const Space_Group_Type& group, std::size_t n) {
+  std::vector<Sym_Op_Type> work(group.Sym_Ops.begin(), group.Sym_Ops.begin() + static_cast<std::ptrdiff_t>(n));
+  if (group.Centric_Code != 0 && group.Centric_Code != 2) return work;
+  const Real_Vector_3 c = Inversion_Translation(group);
+  for (Sym_Op_Type& op : work) {
+    if (Determinant(op.Rotation) > 0) continue;
+    op.Rotation = Negated(op.Rotation);
+    for (int i = 0; i < 3; ++i) op.Translation[i] = c[i] - op.Translation[i];
+    op.Translation = Reduced(op.Translation);
+  }
+  return work;
+}
+
+/// True when t is a lattice translation: whole, or whole after one of the centring vectors.
+bool Is_Lattice_Translation(const Real_Vector_3& t, const std::vector<Real_Vector_3>& centring) {
+  const auto whole = [](const Real_Vector_3& v) {
+    for (float x : v)
+      if (std::fabs(x - std::round(x)) > 2.0f * Centring_Tolerance) return false;
+    return true;
+  };
+  if (whole(t)) return true;
+  for (const Real_Vector_3& c : centring)
+    if (whole({t[0] - c[0], t[1] - c[1], t[2] - c[2]})) return true;
+  return false;
+}
+
+/// True when the group holds exactly the operators of the Hall symbol of settings row
+/// `row`, modulo the lattice. Equal Hall texts do not make equal groups: the derived
+/// text drops a translation that no letter spells, such as a change of origin by 1/12.
+/// The reduced sets are compared in their proper form, and the inversions; the lattice
+/// is the one of the common letter. The interpretation leaves the module state (error
+/// state, current lattice) as it was.
+bool Same_Operators_As_Row(const Space_Group_Type& group, std::size_t n_reduced, int32_t row) {
+  const bool failed = Symmetry_Error;
+  const std::string text = Symmetry_Error_Text;
+  const std::string letter = Current_Lattice_Letter;
+  const int32_t index = Current_Lattice_Index, count = Current_Num_Lattice;
+  const auto vectors = Current_Centring_Vectors;
+  Space_Group_Type tabulated;
+  int32_t system = 0, lattice = 0, generators = 0;
+  std::vector<Int_Matrix_3x3> rotations;
+  std::vector<Real_Vector_3> translations;
+  std::string symbol;
+  Operators_From_Hall_Symbol(system, tabulated.Centric_Code, lattice, tabulated.Num_Ops, rotations, translations,
+                             symbol, tabulated.Centre_Coord, generators, Trim_Text(Spgr_Info_Row(row).Hall_Symbol));
+  const bool read = !Symmetry_Error;
+  const std::vector<Real_Vector_3> centring(
+      Current_Centring_Vectors.begin(), Current_Centring_Vectors.begin() + std::clamp(Current_Num_Lattice, 0, Max_Centring_Vectors));
+  Symmetry_Error = failed;
+  Symmetry_Error_Text = text;
+  Current_Lattice_Letter = letter;
+  Current_Lattice_Index = index;
+  Current_Num_Lattice = count;
+  Current_Centring_Vectors = vectors;
+  if (!read || static_cast<std::size_t>(tabulated.Num_Ops) != n_reduced) return false;
+  if ((tabulated.Centric_Code == 1) != (group.Centric_Code == 1)) return false;
+
+  const auto lattice_apart = [&](const Real_Vector_3& a, const Real_Vector_3& b) {
+    return Is_Lattice_Translation({a[0] - b[0], a[1] - b[1], a[2] - b[2]}, centring);
+  };
+  if (group.Centric_Code != 1 && !lattice_apart(Inversion_Translation(group), Inversion_Translation(tabulated)))
+    return false;
+  for (int32_t i = 0; i < tabulated.Num_Ops; ++i)
+    tabulated.Sym_Ops.push_back({rotations[static_cast<std::size_t>(i)], translations[static_cast<std::size_t>(i)]});
+  const std::vector<Sym_Op_Type> ops = Proper_Reduced_Set(group, n_reduced);
+  return std::all_of(ops.begin(), ops.end(), [&](const Sym_Op_Type& g) {
+    return std::any_of(tabulated.Sym_Ops.begin(), tabulated.Sym_Ops.end(), [&](const Sym_Op_Type& r) {
+      return r.Rotation == g.Rotation && lattice_apart(g.Translation, r.Translation);
+    });
+  });
+}
+
 void Identify_Common(Space_Group_Type& group, std::string* hall_text, std::size_t length) {
   const int32_t n_reduced = std::min(group.Num_Ops, static_cast<int32_t>(group.Sym_Ops.size()));
   // The symbol is spelled in twelfths: a translation that is none would be changed.
@@ -598,20 +681,23 @@ void Identify_Common(Space_Group_Type& group, std::string* hall_text, std::size_
   const char letter = group.Lattice_Letter.empty() ? ' ' : group.Lattice_Letter[0];
   std::string text;
   std::vector<Hall_Generator> gens;
+  // The translation of an inversion off the origin, in twelfths: when it is a centring
+  // translation, the group holds the inversion at the origin, and the table spells it so.
+  std::array<int32_t, 3> inversion{};
+  for (int i = 0; i < 3; ++i) inversion[i] = Nint(24.0f * group.Centre_Coord[i]);
+  Lattice_Reduction(inversion, letter);
+  const bool at_origin = group.Centric_Code == 2 || (group.Centric_Code == 0 && Mod12(inversion) == std::array<int32_t, 3>{});
   if (group.Centric_Code == 0 || group.Centric_Code == 1) {
     text = Trim_Text(group.Lattice_Letter);
-  } else if (group.Centric_Code == 2) {
-    text = "-" + Trim_Text(group.Lattice_Letter);
   }
-  if (group.Centric_Code == 0) {
-    std::array<int32_t, 3> v{};
-    for (int i = 0; i < 3; ++i) v[i] = Nint(24.0f * group.Centre_Coord[i]);
-    Lattice_Reduction(v, letter);
-    gens.push_back({-1, 'z', ' ', Translation_Letters(v)});
+  if (at_origin) {
+    text = "-" + Trim_Text(group.Lattice_Letter);
+  } else if (group.Centric_Code == 0) {
+    gens.push_back({-1, 'z', ' ', Translation_Letters(inversion)});
   }
 
   // Classification and ordering of the reduced set by decreasing rotation order.
-  std::vector<Sym_Op_Type> work(group.Sym_Ops.begin(), group.Sym_Ops.begin() + std::max(n_reduced, 0));
+  std::vector<Sym_Op_Type> work = Proper_Reduced_Set(group, static_cast<std::size_t>(std::max(n_reduced, 0)));
   std::vector<bool> valid(work.size());
   for (std::size_t i = 0; i < work.size(); ++i) valid[i] = Is_Hall_Matrix(work[i].Rotation);
   std::size_t front = 0;
@@ -685,7 +771,8 @@ void Identify_Common(Space_Group_Type& group, std::string* hall_text, std::size_
   text = text.substr(0, std::min<std::size_t>(text.size(), 40));
 
   if (Spgr_Info_Table.empty()) Set_Spgr_Info_Table();  // a caller that has not filled it yet
-  const int32_t row = Find_Hall_Row(text, group.Num_Ops);
+  int32_t row = Find_Hall_Row(text, group.Num_Ops);
+  if (row > 0 && !Same_Operators_As_Row(group, work.size(), row)) row = 0;
   if (text.empty() || text[0] != '-') text = " " + text.substr(0, std::min<std::size_t>(text.size(), 39));
   if (row > 0) {
     Fill_From_Settings_Row(group, row);

@@ -2071,6 +2071,91 @@ TEST_F(Symmetry, EveryRowFoundAgainByItsDerivedHallSymbol) {
   }
 }
 
+TEST_F(Symmetry, GroupsWithAMovedOriginAreNotTakenForTheTabulatedSetting) {
+  // The derived Hall texts are those of P 2 2 2, P 6 and P 63: the origin moved by 1/12
+  // along a, and by 11/12 in the plane, has no letter. cctbx names the first
+  // P 2 2 2 (a-1/12,b,c), with its Wyckoff position a at (1/12,0,0) and of multiplicity 1.
+  struct Case {
+    std::vector<std::string> gens;
+    const char* derived;
+  };
+  const std::vector<Case> cases = {{{"-x+1/6,-y,z", "x,-y,-z"}, " P 2 2"},
+                                   {{"y+11/12,-x+y+11/12,z+5/6"}, " P 6"},
+                                   {{"y+11/12,-x+y+11/12,z+1/3"}, " P 6c"}};
+  for (const auto& c : cases) {
+    Space_Group_Type g = Build_From(c.gens, "GEN");
+    ASSERT_FALSE(Symmetry_Error) << c.gens[0] << ": " << Symmetry_Error_Text;
+    EXPECT_EQ(g.Setting_Type, "Non-standard Setting") << c.gens[0];
+    EXPECT_EQ(g.HM_Symbol, "Unknown") << c.gens[0];
+    EXPECT_EQ(g.Number, 0) << c.gens[0];
+    EXPECT_EQ(g.Wyckoff.Num_Orbits, 0) << c.gens[0];
+    std::string derived;
+    Identify_Setting_From_Operators(g, derived);
+    EXPECT_EQ(derived, c.derived);
+  }
+  const Space_Group_Type p222 = Build_From(cases[0].gens, "GEN");
+  EXPECT_EQ(Site_Multiplicity({1.0f / 12.0f, 0.0f, 0.0f}, p222), 1);
+  EXPECT_EQ(Site_Multiplicity({0.0f, 0.0f, 0.0f}, p222), 2);
+}
+
+TEST_F(Symmetry, ShiftedStandardSettingsAreIdentifiedOnlyWithTheirOperators) {
+  // The first setting of every number, its generators moved to five origins: a group
+  // called tabulated must hold the operators of the row it is given.
+  std::map<std::string, const Reference_Row*> by_hall;
+  for (const auto& ref : Reference()) by_hall.emplace(ref.hall, &ref);
+  const std::vector<Real_Vector_3> shifts = {{1.0f / 12.0f, 0.0f, 0.0f}, {0.0f, 1.0f / 6.0f, 0.0f},
+                                             {0.0f, 0.0f, 1.0f / 12.0f}, {0.25f, 0.25f, 0.25f},
+                                             {1.0f / 3.0f, 2.0f / 3.0f, 1.0f / 12.0f}};
+  int32_t number = 0, identified = 0, refused = 0;
+  for (const auto& ref : Reference()) {
+    if (ref.number == number) continue;
+    number = ref.number;
+    const std::vector<std::string> gens = Short_Generators(Build(ref.hall, "HAL"));
+    for (const auto& s : shifts) {
+      const Space_Group_Type g = Build_From(Shifted_Operators(gens, s), "GEN");
+      const std::string where = "row " + std::to_string(ref.row) + " moved by " + Text_Of(Rot("x,y,z"), s);
+      ASSERT_FALSE(Symmetry_Error) << where << ": " << Symmetry_Error_Text;
+      if (g.Setting_Type != "Tabulated Setting") {
+        EXPECT_EQ(g.HM_Symbol, "Unknown") << where;
+        ++refused;
+        continue;
+      }
+      ++identified;
+      const auto found = by_hall.find(g.Hall_Symbol);
+      ASSERT_NE(found, by_hall.end()) << where << ": " << g.Hall_Symbol;
+      EXPECT_EQ(Canonical_Hash(g), found->second->hash) << where << " called " << g.Hall_Symbol;
+      EXPECT_EQ(g.Number, found->second->number) << where;
+    }
+  }
+  EXPECT_GT(identified, 0);
+  EXPECT_GT(refused, 0);
+}
+
+TEST_F(Symmetry, TabulatedSettingsAreFoundFromImproperGeneratorsAndCentredInversions) {
+  // A mirror and a glide with the inversion: the table spells the proper partners.
+  Space_Group_Type g = Build_From({"x,y,-z+1/2", "-x,y,-z+1/2", "-x,-y,-z"}, "GEN");
+  ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  std::string derived;
+  Identify_Setting_From_Operators(g, derived);
+  EXPECT_EQ(derived, "-P 2c 2");
+  EXPECT_EQ(g.Setting_Type, "Tabulated Setting");
+  EXPECT_EQ(g.Hall_Symbol, Row_Hall(298));
+  EXPECT_EQ(g.Number, Spgr_Info_Row(298).Number);
+  // The inversion given with the centring translation of I m m m is the inversion at the origin.
+  g = Build_From({"x+1/2,y+1/2,z+1/2", "-x+1/2,-y+1/2,-z+1/2", "-x,y,z", "-x,-y,z"}, "GEN");
+  ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  EXPECT_EQ(g.Centric_Code, 2);
+  Identify_Setting_From_Operators(g, derived);
+  EXPECT_EQ(derived, "-I 2 2");
+  EXPECT_EQ(g.Setting_Type, "Tabulated Setting");
+  EXPECT_EQ(g.Number, 71);
+  // The same in a record whose inversion is kept off the origin, on the centring vector.
+  Space_Group_Type r = Reduced_Set("I", 0, {"x,y,z", "-x,y,z", "-x,-y,z", "x,-y,z"}, {0.25f, 0.25f, 0.25f});
+  Identify_Setting_From_Operators(r, derived);
+  EXPECT_EQ(derived, "-I 2 2");
+  EXPECT_EQ(r.Number, 71);
+}
+
 TEST_F(Symmetry, EveryTabulatedWyckoffPosition) {
   std::set<std::string> keys;
   for (const auto& ref : Reference()) {
