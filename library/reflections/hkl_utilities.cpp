@@ -53,14 +53,15 @@ Laue_Test Laue_Test_Of_Text(std::string_view laue) {
     std::string_view text;
     Laue_Test test;
   };
-  // "-31m" is recognised too: the symmetry module names the class of a trigonal
-  // group with mirrors perpendicular to the a axes so, and its reflections would
-  // otherwise all be rejected.
+  // "-31m" and "-3m1" are recognised too: the symmetry module names the classes of
+  // the trigonal groups with twofolds so, and their reflections would otherwise all be
+  // rejected.
   static constexpr Entry table[] = {
       {"-1   ", Laue_Test::Triclinic},       {"2/m  ", Laue_Test::Monoclinic},
       {"mmm  ", Laue_Test::Orthorhombic},    {"4/m  ", Laue_Test::Tetragonal_4m},
       {"4/mmm", Laue_Test::Tetragonal_4mmm}, {"-3   ", Laue_Test::Trigonal_3},
-      {"-3m  ", Laue_Test::Trigonal_3m},     {"-31m ", Laue_Test::Trigonal_31m},
+      {"-3m  ", Laue_Test::Trigonal_3m},     {"-3m1 ", Laue_Test::Trigonal_3m},
+      {"-31m ", Laue_Test::Trigonal_31m},
       {"6/m  ", Laue_Test::Hexagonal_6m},    {"6/mmm", Laue_Test::Hexagonal_6mmm},
       {"m-3  ", Laue_Test::Cubic_m3},        {"m-3m ", Laue_Test::Cubic_m3m}};
   for (const Entry& e : table)

@@ -197,6 +197,7 @@ constexpr std::string_view Asu_Text_2m_C = "hkl: k >=0, l >=0   h0l: h >=0";
 constexpr std::string_view Asu_Text_2m_A = "hkl: h >=0, l >=0   0kl: l >=0";
 
 std::string_view Asu_Text_Of_Class(std::string_view laue) {
+  if (laue == "-3m1") laue = "-3m";  // the class name of the groups without a number
   for (const Asu_Text& t : Asu_Texts)
     if (t.laue == laue) return t.text;
   return {};

@@ -4,6 +4,7 @@
 // texts for an integral rotation of determinant +1 or -1.
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <string>
 
 #include "library/math/general_maths.hpp"
@@ -28,11 +29,44 @@ struct Class_Symbols {
   std::string point_group;
 };
 
-/// Index of the first reduced operator of rotation type `type`, or -1.
-int First_Of_Type(const Space_Group_Type& g, int32_t n, int32_t type) {
-  for (int32_t i = 0; i < n; ++i)
-    if (Rotation_Type(g.Sym_Ops[static_cast<std::size_t>(i)].Rotation) == type) return i;
+/// The rotations of a group, one of each pair R, -R: the reduced set in its order, and
+/// the same of a complete list (centring copies and inversion products dropped).
+using Rotation_List = std::vector<Int_Matrix_3x3>;
+
+/// Index of the first rotation of type `type`, or -1.
+int First_Of_Type(const Rotation_List& rotations, int32_t type) {
+  for (std::size_t i = 0; i < rotations.size(); ++i)
+    if (Rotation_Type(rotations[i]) == type) return static_cast<int>(i);
   return -1;
+}
+
+/// The proper twofold of a twofold or a mirror.
+Int_Matrix_3x3 Proper(const Int_Matrix_3x3& r) { return Determinant(r) < 0 ? Negated(r) : r; }
+
+/// Whether the twofolds of a trigonal group lie along the rows of the -31m class: an
+/// axis d of a twofold and its image under the threefold differ by three times a lattice
+/// row in -31m (d along a - b on hexagonal axes), by a shortest row in -3m1 (d along a).
+/// Holds whatever the orientation of the axes.
+bool Twofolds_Of_31m(const Rotation_List& rotations) {
+  const int three = std::max(First_Of_Type(rotations, 3), First_Of_Type(rotations, -3));
+  int two = First_Of_Type(rotations, 2);
+  if (two < 0) two = First_Of_Type(rotations, -2);
+  if (three < 0 || two < 0) return false;
+  const Int_Matrix_3x3 r3 = Proper(rotations[static_cast<std::size_t>(three)]);
+  const Int_Matrix_3x3 r2 = Proper(rotations[static_cast<std::size_t>(two)]);
+  // R + I maps every vector onto the axis of the twofold: a non-zero column is along it.
+  std::array<int32_t, 3> d{};
+  for (int j = 0; j < 3 && d == std::array<int32_t, 3>{}; ++j)
+    for (int i = 0; i < 3; ++i) d[i] = r2[i][j] + (i == j ? 1 : 0);
+  const int32_t g = std::gcd(std::gcd(std::abs(d[0]), std::abs(d[1])), std::abs(d[2]));
+  if (g == 0) return false;
+  for (int32_t& x : d) x /= g;
+  for (int i = 0; i < 3; ++i) {
+    int32_t image = 0;
+    for (int j = 0; j < 3; ++j) image += r3[i][j] * d[j];
+    if ((d[i] - image) % 3 != 0) return false;
+  }
+  return true;
 }
 
 /// Reference index among the hexagonal entries (k < 0 becoming -k - 12), 0 when not found.
@@ -53,12 +87,11 @@ int32_t Cubic_Reference(const Int_Matrix_3x3& r) {
 /// of the three (two) equivalent axes of one orientation counts, whichever comes first.
 bool In_Range(int32_t k, int32_t first, int32_t last) { return k >= first && k <= last; }
 
-void Classify(const Space_Group_Type& g, int32_t n, const std::array<int32_t, 13>& count, Class_Symbols& s) {
+void Classify(const Rotation_List& rotations, bool acentric, const std::array<int32_t, 13>& count, Class_Symbols& s) {
   const auto C = [&](int type) { return count[static_cast<std::size_t>(type + 6)]; };
   int32_t total = 0;
   for (int32_t c : count) total += c;
-  const bool acentric = g.Centric_Code == 1;
-  const auto rotation_of = [&](int i) -> const Int_Matrix_3x3& { return g.Sym_Ops[static_cast<std::size_t>(i)].Rotation; };
+  const auto rotation_of = [&](int i) -> const Int_Matrix_3x3& { return rotations[static_cast<std::size_t>(i)]; };
 
   if (C(3) + C(-3) == 8) {
     if (total == 12) {
@@ -85,7 +118,7 @@ void Classify(const Space_Group_Type& g, int32_t n, const std::array<int32_t, 13
     } else if (total == 12) {
       if (acentric) {
         if (C(-6) == 2) {
-          const int i = First_Of_Type(g, n, 2);
+          const int i = First_Of_Type(rotations, 2);
           if (i >= 0) s.point_group = In_Range(Hexagonal_Reference(rotation_of(i)), 31, 33) ? "-62m" : "-6m2";
         }
         if (C(6) == 2) {
@@ -101,44 +134,18 @@ void Classify(const Space_Group_Type& g, int32_t n, const std::array<int32_t, 13
     if (total == 3) {
       s.point_group = acentric ? "3" : "-3";
       s.laue = "-3";
-    } else if (total == 6 && !g.Hexagonal_Axes) {
-      if (acentric) {
-        if (C(2) == 3) s.point_group = "32";
-        if (C(-2) == 3) s.point_group = "3m";
-      } else {
-        s.point_group = "-3m";
-      }
-      s.laue = "-3m";
-    } else if (total == 6 && acentric) {
-      if (C(2) == 3) {
-        const int i = First_Of_Type(g, n, 2);
-        if (i >= 0) {
-          const bool k34 = In_Range(Hexagonal_Reference(rotation_of(i)), 34, 36);
-          s.point_group = k34 ? "312" : "32";
-          s.laue = k34 ? "-31m" : "-3m";
-        }
-      }
-      if (C(-2) == 3) {
-        const int i = First_Of_Type(g, n, -2);
-        if (i >= 0) {
-          const bool k22 = In_Range(Hexagonal_Reference(rotation_of(i)), 22, 24);
-          s.point_group = k22 ? "31m" : "3m";
-          s.laue = k22 ? "-31m" : "-3m";
-        }
-      }
     } else if (total == 6) {
-      // A centric group holds each mirror with the twofold it makes with the inversion,
-      // and a reduced set without the inversion may hold the twofolds only (the builders
-      // keep the proper operators there): the mirror (y,x,z) or, failing a mirror, the
-      // twofold (-y,-x,-z) of the same axis names "-31m".
-      const int mirror = First_Of_Type(g, n, -2);
-      const int axis = mirror >= 0 ? mirror : First_Of_Type(g, n, 2);
-      if (axis >= 0) {
-        const int32_t k = Hexagonal_Reference(rotation_of(axis));
-        const bool k22 = mirror >= 0 ? In_Range(k, 22, 24) : In_Range(k, 34, 36);
-        s.point_group = k22 ? "-31m" : "-3m";
-        s.laue = s.point_group;
+      // The rows of the twofolds (or of the mirrors' twofolds) decide, in any orientation
+      // of the axes: on hexagonal axes with c along the threefold, twofolds along
+      // (-y,-x,-z) or mirrors (y,x,z) make 312, 31m and -31m.
+      const bool rows_31m = Twofolds_Of_31m(rotations);
+      if (acentric) {
+        if (C(2) == 3) s.point_group = rows_31m ? "312" : "32";
+        if (C(-2) == 3) s.point_group = rows_31m ? "31m" : "3m";
+      } else {
+        s.point_group = rows_31m ? "-31m" : "-3m";
       }
+      s.laue = rows_31m ? "-31m" : "-3m1";
     }
   } else if (C(4) + C(-4) == 2) {
     if (total == 4) {
@@ -152,7 +159,7 @@ void Classify(const Space_Group_Type& g, int32_t n, const std::array<int32_t, 13
     } else if (total == 8) {
       if (acentric) {
         if (C(-4) == 2) {
-          const int i = First_Of_Type(g, n, -2);
+          const int i = First_Of_Type(rotations, -2);
           if (i >= 0) s.point_group = In_Range(Cubic_Reference(rotation_of(i)), 27, 28) ? "-4m2" : "-42m";
         }
         if (C(4) == 2) {
@@ -168,7 +175,7 @@ void Classify(const Space_Group_Type& g, int32_t n, const std::array<int32_t, 13
     if (acentric) {
       if (C(2) == 3) s.point_group = "222";
       if (C(-2) == 2) {
-        const int i = First_Of_Type(g, n, 2);
+        const int i = First_Of_Type(rotations, 2);
         if (i >= 0) {
           const int32_t k = Cubic_Reference(rotation_of(i));
           s.point_group = k == 4 ? "2mm" : k == 3 ? "m2m" : "mm2";
@@ -206,17 +213,26 @@ void Laue_And_Point_Group(const Space_Group_Type& group, std::string& laue, std:
     Set_Error(" No symmetry operators are given");
     return;
   }
+  // A complete list of operators (a group built from all its operators keeps them all
+  // as its set) holds each rotation once per centring translation, and with the
+  // inversion both R and -R: one of each is counted, as in a reduced set.
+  Rotation_List rotations;
   std::array<int32_t, 13> count{};  // by type + 6
   for (int32_t i = 0; i < n; ++i) {
-    const int32_t type = Rotation_Type(group.Sym_Ops[static_cast<std::size_t>(i)].Rotation);
+    const Int_Matrix_3x3& r = group.Sym_Ops[static_cast<std::size_t>(i)].Rotation;
+    const int32_t type = Rotation_Type(r);
     if (type == 0) {
       Set_Error(" Rotation Not Determined");
       return;
     }
+    const Int_Matrix_3x3 minus = Negated(r);
+    if (std::any_of(rotations.begin(), rotations.end(), [&](const Int_Matrix_3x3& k) { return k == r || k == minus; }))
+      continue;
+    rotations.push_back(r);
     ++count[static_cast<std::size_t>(type + 6)];
   }
   Class_Symbols s;
-  Classify(group, n, count, s);
+  Classify(rotations, group.Centric_Code == 1, count, s);
   point_group = Trim_Text(Pad_Text(s.point_group, length));
   laue = Trim_Text(Pad_Text(s.laue, length));
 }

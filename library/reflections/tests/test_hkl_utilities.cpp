@@ -620,15 +620,19 @@ TEST(HklUtilities, ListsWithoutFriedelCoverEverySetting) {
   });
 }
 
-TEST(HklUtilities, UntabulatedMinus31mGroupGivesTheTabulatedList) {
-  // P312 with its origin moved by c/4 has no standard number and the Laue class
-  // "-31m"; an origin shift changes no reflection, multiplicity or absence, so every
-  // generator gives the list of the tabulated P312.
-  const Space_Group_Type shifted = Group_From_Generators({"-y,x-y,z", "-y,-x,-z+1/2"});
-  ASSERT_EQ(shifted.Number, 0);
-  ASSERT_EQ(Trim_Text(shifted.Laue_Class), "-31m");
-  const Space_Group_Type p312 = Group("P 3 1 2");
-  ASSERT_EQ(p312.Number, 149);
+TEST(HklUtilities, UntabulatedTrigonalGroupsGiveTheTabulatedLists) {
+  // P312 and P321 with their origin moved by c/4 have no standard number and the Laue
+  // classes "-31m" and "-3m1"; an origin shift changes no reflection, multiplicity or
+  // absence, so every generator gives the list of the tabulated group.
+  struct Case {
+    std::vector<std::string> gens;
+    const char* laue;
+    const char* tabulated;
+    int32_t number;
+    std::size_t count;
+  };
+  const std::vector<Case> cases = {{{"-y,x-y,z", "-y,-x,-z+1/2"}, "-31m", "P 3 1 2", 149, 70},
+                                   {{"-y,x-y,z", "y,x,-z+1/2"}, "-3m1", "P 3 2 1", 150, 79}};
   const Cell_Type cell = Cell(5, 5, 7, 90, 90, 120);
   // Indices and multiplicities of the list of one generator (the run set-up one when
   // `run_set_up`).
@@ -644,10 +648,17 @@ TEST(HklUtilities, UntabulatedMinus31mGroupGivesTheTabulatedList) {
     for (int32_t i = 0; i < n; ++i) out.insert({r[static_cast<std::size_t>(i)].H, r[static_cast<std::size_t>(i)].Mult});
     return out;
   };
-  EXPECT_EQ(generated(p312, true).size(), 70u);
-  EXPECT_EQ(generated(shifted, true), generated(p312, true));
-  EXPECT_EQ(generated(shifted, false), generated(p312, false));
-  EXPECT_EQ(generated(shifted, true, true), generated(p312, true, true));
+  for (const auto& c : cases) {
+    const Space_Group_Type shifted = Group_From_Generators(c.gens);
+    ASSERT_EQ(shifted.Number, 0) << c.laue;
+    ASSERT_EQ(Trim_Text(shifted.Laue_Class), c.laue);
+    const Space_Group_Type tabulated = Group(c.tabulated);
+    ASSERT_EQ(tabulated.Number, c.number);
+    EXPECT_EQ(generated(tabulated, true).size(), c.count) << c.laue;
+    EXPECT_EQ(generated(shifted, true), generated(tabulated, true)) << c.laue;
+    EXPECT_EQ(generated(shifted, false), generated(tabulated, false)) << c.laue;
+    EXPECT_EQ(generated(shifted, true, true), generated(tabulated, true, true)) << c.laue;
+  }
 }
 
 TEST(HklUtilities, TriclinicWithAndWithoutFriedel) {

@@ -1311,8 +1311,8 @@ TEST_F(Symmetry, LaueClassAndPointGroupOfOperators) {
   const std::vector<std::tuple<const char*, const char*, const char*>> cases = {
       {"-P 4 2", "4/mmm", "4/mmm"},   {"P -4 -2", "4/mmm", "-4m2"}, {"P -4 2", "4/mmm", "-42m"},
       {"P 2 -2", "mmm", "mm2"},       {"P -2 2", "mmm", "2mm"},     {"P -2 -2", "mmm", "m2m"},
-      {"P 3 2", "-31m", "312"},       {"P 3 2\"", "-3m", "32"},     {"P 3 -2", "-31m", "31m"},
-      {"P 3 -2\"", "-3m", "3m"},      {"P -6 2", "6/mmm", "-6m2"},  {"P -6 -2", "6/mmm", "-62m"},
+      {"P 3 2", "-31m", "312"},       {"P 3 2\"", "-3m1", "32"},     {"P 3 -2", "-31m", "31m"},
+      {"P 3 -2\"", "-3m1", "3m"},      {"P -6 2", "6/mmm", "-6m2"},  {"P -6 -2", "6/mmm", "-62m"},
       {"P 6 2", "6/mmm", "622"},      {"P 6 -2", "6/mmm", "6mm"},   {"P 2 2 3", "m-3", "23"},
       {"-P 2 2 3", "m-3", "m-3"},     {"P 4 2 3", "m-3m", "432"},   {"P -4 2 3", "m-3m", "-43m"},
       {"-P 4 2 3", "m-3m", "m-3m"},   {"P 2y", "2/m", "2"},         {"P -2y", "2/m", "m"},
@@ -1320,8 +1320,8 @@ TEST_F(Symmetry, LaueClassAndPointGroupOfOperators) {
       {"P 3", "-3", "3"},             {"-P 3", "-3", "-3"},         {"P 4", "4/m", "4"},
       {"P -4", "4/m", "-4"},          {"-P 4", "4/m", "4/m"},       {"P 6", "6/m", "6"},
       {"P -6", "6/m", "-6"},          {"-P 6", "6/m", "6/m"},       {"-P 3 2", "-31m", "-31m"},
-      {"P 3*", "-3", "3"},            {"P 3* 2", "-3m", "32"},      {"-P 3* 2", "-3m", "-3m"},
-      {"-P 3 2\"", "-3m", "-3m"},
+      {"P 3*", "-3", "3"},            {"P 3* 2", "-3m1", "32"},      {"-P 3* 2", "-3m1", "-3m"},
+      {"-P 3 2\"", "-3m1", "-3m"},
   };
   for (const auto& [hall, laue, pg] : cases) {
     const Space_Group_Type g = Build(hall, "HAL");
@@ -1344,17 +1344,17 @@ TEST_F(Symmetry, LaueClassAndPointGroupOfOperators) {
 TEST_F(Symmetry, LaueClassAndPointGroupSpecialCases) {
   // Centric trigonal groups on hexagonal axes whose reduced set holds the twofolds but
   // not the mirrors, here with the centre moved to z = 1/4 so that no table entry applies.
-  const std::vector<std::tuple<std::vector<std::string>, const char*>> moved = {
-      {{"-y,x-y,z", "-x,-y,-z+1/2", "-y,-x,-z+1/2"}, "-31m"},
-      {{"-y,x-y,z", "-x,-y,-z+1/2", "y,x,-z+1/2"}, "-3m"},
+  const std::vector<std::tuple<std::vector<std::string>, const char*, const char*>> moved = {
+      {{"-y,x-y,z", "-x,-y,-z+1/2", "-y,-x,-z+1/2"}, "-31m", "-31m"},
+      {{"-y,x-y,z", "-x,-y,-z+1/2", "y,x,-z+1/2"}, "-3m1", "-3m"},
   };
-  for (const auto& [gens, symbol] : moved) {
+  for (const auto& [gens, laue, point_group] : moved) {
     const Space_Group_Type g = Build_From(gens, "GEN");
-    ASSERT_FALSE(Symmetry_Error) << symbol << ": " << Symmetry_Error_Text;
-    EXPECT_EQ(g.Number, 0) << symbol;
-    EXPECT_EQ(g.Multiplicity, 12) << symbol;
-    EXPECT_EQ(g.Laue_Class, symbol);
-    EXPECT_EQ(g.Point_Group, symbol);
+    ASSERT_FALSE(Symmetry_Error) << laue << ": " << Symmetry_Error_Text;
+    EXPECT_EQ(g.Number, 0) << laue;
+    EXPECT_EQ(g.Multiplicity, 12) << laue;
+    EXPECT_EQ(g.Laue_Class, laue);
+    EXPECT_EQ(g.Point_Group, point_group);
   }
   // C(2) + C(-2) = 3 with T other than 4 is still mmm.
   Space_Group_Type odd = Reduced_Set("P", 2, {"x,y,z", "-x,-y,z", "x,-y,-z", "-x,y,-z", "-x,-y,-z"});
@@ -1925,9 +1925,11 @@ std::vector<std::string> Shifted_Operators(const std::vector<std::string>& texts
 }
 
 /// True when a Laue class or point group derived from the operators names the class of
-/// the table's text: the derived texts write "-3m" for "-3m1" and "-3m R", "-3" for "-3 R".
+/// the table's text: the derived texts write "-3m1" for "-3m R" (Laue class), "-3m" for
+/// "-3m1" (point group), "-3" for "-3 R".
 bool Names_Table_Class(const std::string& derived, const std::string& table) {
   if (derived == table) return true;
+  if (derived == "-3m1") return table == "-3m R";
   if (derived == "-3m") return table == "-3m1" || table == "-3m R";
   if (derived == "-3") return table == "-3 R";
   return false;
@@ -1967,6 +1969,66 @@ TEST_F(Symmetry, LaueClassAndPointGroupDoNotDependOnTheOrigin) {
       EXPECT_EQ(g.Crystal_System, u.Crystal_System) << moved;
       EXPECT_EQ(g.Multiplicity, u.Multiplicity) << moved;
     }
+  }
+}
+
+TEST_F(Symmetry, CompleteListsHaveTheLaueClassAndPointGroupOfTheirOperators) {
+  const std::map<int32_t, std::string> turned_axes = {{457, "-42m"}, {463, "-4m2"}};
+  for (const auto& ref : Reference()) {
+    const Space_Group_Type h = Build(ref.hall, "HAL");
+    // The complete list in its own order and turned around.
+    std::vector<std::string> reversed = h.Op_Texts;
+    std::reverse(reversed.begin() + 1, reversed.end());
+    for (const auto& texts : {h.Op_Texts, reversed}) {
+      const Space_Group_Type g = Build_From(texts, "FIX");
+      const std::string where = "row " + std::to_string(ref.row) + " (" + ref.hall + ")";
+      ASSERT_FALSE(Symmetry_Error) << where << ": " << Symmetry_Error_Text;
+      const Spgr_Setting_Type& e = Spgr_Info_Row(ref.row);
+      std::string laue, pg;
+      Laue_Class_Symbol(e.Laue_Index, laue);
+      Point_Group_Symbol(e.PG_Index, pg);
+      EXPECT_TRUE(Names_Table_Class(g.Laue_Class, laue)) << where << ": " << g.Laue_Class << " for " << laue;
+      EXPECT_NE(Laue_Class_Number(g.Laue_Class), 0) << where << ": " << g.Laue_Class;
+      const auto turned = turned_axes.find(ref.row);
+      if (turned != turned_axes.end()) {
+        EXPECT_TRUE(g.Point_Group == turned->second || g.Point_Group == pg) << where << ": " << g.Point_Group;
+      } else {
+        EXPECT_TRUE(Names_Table_Class(g.Point_Group, pg)) << where << ": " << g.Point_Group << " for " << pg;
+      }
+    }
+  }
+}
+
+/// The operators with the axes a, b, c relabelled b, c, a: the threefold of a
+/// trigonal group along c turns to lie along a.
+std::vector<std::string> Relabelled_Axes(const std::vector<std::string>& texts) {
+  constexpr std::size_t from[3] = {2, 0, 1};
+  std::vector<std::string> moved;
+  for (const auto& text : texts) {
+    const Sym_Op_Type op = Op(text);
+    Sym_Op_Type m;
+    for (std::size_t i = 0; i < 3; ++i) {
+      m.Translation[i] = op.Translation[from[i]];
+      for (std::size_t k = 0; k < 3; ++k) m.Rotation[i][k] = op.Rotation[from[i]][from[k]];
+    }
+    moved.push_back(Text_Of(m));
+  }
+  return moved;
+}
+
+TEST_F(Symmetry, TrigonalLaueClassesFollowTheirTwofoldsInAnyOrientation) {
+  // Complete lists of P 3 2 1, P 3 1 2, their centric groups, P -3 1 c and P 3 m 1 with
+  // the threefold along a: each Laue class is a text of the list, so that its number is
+  // known.
+  const std::vector<std::tuple<std::string, const char*, const char*>> turned = {
+      {"P 3 2\"", "-3m1", "32"}, {"P 3 2", "-31m", "312"},  {"-P 3 2\"", "-3m1", "-3m"},
+      {"-P 3 2", "-31m", "-31m"}, {"-P 3 2c", "-31m", "-31m"}, {"P 3 -2\"", "-3m1", "3m"}};
+  for (const auto& [hall, laue, point_group] : turned) {
+    const Space_Group_Type g = Build_From(Relabelled_Axes(Build(hall, "HAL").Op_Texts), "FIX");
+    ASSERT_FALSE(Symmetry_Error) << hall << ": " << Symmetry_Error_Text;
+    EXPECT_EQ(g.Laue_Class, laue) << hall;
+    EXPECT_EQ(g.Point_Group, point_group) << hall;
+    EXPECT_NE(Laue_Class_Number(g.Laue_Class), 0) << hall;
   }
 }
 
