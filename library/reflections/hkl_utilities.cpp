@@ -100,9 +100,10 @@ bool Absent(const V& h, int32_t multiplicity, const std::vector<Sym_Op_Type>& op
 
 template <class V>
 bool Equivalent(const V& h, const V& k, const Space_Group_Type& group, bool friedel) {
-  // n_r operators, or 2 n_r when the inversion sits at the origin; counted in size_t so
-  // that no operator count can overflow.
-  const std::size_t c = group.Centric_Code == 2 ? 2 : 1;
+  // The rotations of the whole group: n_r operators, or 2 n_r in a centric group, the
+  // inversion at the origin or not (Friedel mates are then equivalent); counted in
+  // size_t so that no operator count can overflow.
+  const std::size_t c = group.Centric_Code != 1 ? 2 : 1;
   const std::size_t m = std::min(Ops_Count(group.Num_Ops, group.Sym_Ops.size()) * c, group.Sym_Ops.size());
   for (std::size_t i = 0; i < m; ++i) {
     const V g = Times(h, group.Sym_Ops[i].Rotation);
@@ -157,7 +158,7 @@ Image_List<V> Distinct_Images(const V& h, const Space_Group_Type& group, bool wi
 template <class V>
 int32_t Multiplicity(const V& h, const Space_Group_Type& group, bool friedel) {
   const int32_t n = static_cast<int32_t>(Distinct_Images(h, group, true).Size());
-  return (friedel || group.Centric_Code == 2) ? 2 * n : n;
+  return (friedel || group.Centric_Code != 1) ? 2 * n : n;
 }
 
 template <class V>
@@ -168,7 +169,7 @@ void Equiv_List(const V& h, const Space_Group_Type& group, bool friedel, int32_t
   std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(room), V{});
   const Image_List<V> list = Distinct_Images(h, group, friedel);
   const std::size_t c = list.Size();
-  const bool doubled = friedel || group.Centric_Code == 2;
+  const bool doubled = friedel || group.Centric_Code != 1;
   if (out.size() < (doubled ? 2 * c : c)) out.resize(doubled ? 2 * c : c, V{});
   for (std::size_t i = 0; i < c; ++i) {
     out[i] = list[i];

@@ -363,12 +363,18 @@ TEST(HklUtilities, EquivalenceAndCentring) {
   EXPECT_TRUE(Hkl_Equiv({1, 2, 3}, {-1, 2, -3}, p2));
   EXPECT_FALSE(Hkl_Equiv({1, 2, 3}, {-1, -2, -3}, p2));
   EXPECT_TRUE(Hkl_Equiv({1, 2, 3}, {-1, -2, -3}, p2, true));
-  // An inversion centre away from the origin (centrosymmetry code 0).
+  // An inversion centre away from the origin (centrosymmetry code 0) makes Friedel
+  // mates equivalent as one at the origin does.
   const Space_Group_Type off = Group_From_Generators({"-x+1/2,-y,-z"});
   ASSERT_EQ(off.Centric_Code, 0);
-  EXPECT_FALSE(Hkl_Equiv({1, 2, 3}, {-1, -2, -3}, off));
+  EXPECT_TRUE(Hkl_Equiv({1, 2, 3}, {-1, -2, -3}, off));
   EXPECT_TRUE(Hkl_Equiv({1, 2, 3}, {-1, -2, -3}, off, true));
-  EXPECT_EQ(Hkl_Multiplicity({1, 2, 3}, off, false), 1);
+  EXPECT_EQ(Hkl_Multiplicity({1, 2, 3}, off, false), 2);
+  int32_t n = 0;
+  std::vector<Hkl_Vector> list;
+  Hkl_Equiv_List({1, 2, 3}, off, false, n, list);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(list[1], (Hkl_Vector{-1, -2, -3}));
   const Space_Group_Type p1 = Group("P 1");
   EXPECT_TRUE(HklR_Equiv({0.5f, 0, 0}, {0.5001f, 0, 0}, p1));
   EXPECT_FALSE(HklR_Equiv({0.5f, 0, 0}, {0.5003f, 0, 0}, p1));
@@ -597,7 +603,7 @@ TEST(HklUtilities, GeneratedListsCoverEverySetting) {
 TEST(HklUtilities, ListsWithoutFriedelCoverEverySetting) {
   // Without Friedel's law every non-absent reflection of the shell is the image h.R of
   // exactly one generated reflection under the operators that decide equivalence (the
-  // reduced ones, with their inverted copies when the inversion sits at the origin): a
+  // reduced ones, with their inverted copies in a centric group): a
   // mate is listed separately unless the group itself makes it equivalent (in P-1
   // (1 2 0) and (-1 -2 0) are one reflection; in P2 (1 2 3) and (-1 -2 -3) are two).
   std::vector<Hkl_Refl_Short_Type> buffer(20000);
@@ -612,12 +618,32 @@ TEST(HklUtilities, ListsWithoutFriedelCoverEverySetting) {
       const Hkl_Refl_Short_Type& r = buffer[static_cast<std::size_t>(i)];
       ASSERT_EQ(r.Mult, Hkl_Multiplicity(r.H, g, false)) << where;
       std::set<Hkl_Vector> orbit;
-      const int32_t m = g.Num_Ops * (g.Centric_Code == 2 ? 2 : 1);
+      const int32_t m = g.Num_Ops * (g.Centric_Code != 1 ? 2 : 1);
       for (int32_t k = 0; k < m; ++k) orbit.insert(Hkl_Times_Rot(r.H, g.Sym_Ops[static_cast<std::size_t>(k)].Rotation));
       for (const auto& v : orbit) ++covered[v];
     }
     Expect_Covered_Once(covered, g, cell, smin, smax, where + " (without Friedel)");
   });
+}
+
+TEST(HklUtilities, FriedelMatesOfAGroupWithItsInversionOffTheOriginAreOneReflection) {
+  // Origin choice 1 of P n n n. cctbx's miller.build_set (tools/reflection_reference)
+  // lists the same six reflections with or without Friedel's law.
+  const Space_Group_Type g = Group("P 2 2 -1n");
+  ASSERT_EQ(g.Centric_Code, 0);
+  const Cell_Type cell = Cell(7.31f, 8.53f, 9.77f);
+  const std::set<std::tuple<Hkl_Vector, int32_t>> cctbx = {{{0, 0, 2}, 2}, {{0, 1, 1}, 4}, {{0, 2, 0}, 2},
+                                                           {{1, 0, 1}, 4}, {{1, 1, 0}, 4}, {{1, 1, 1}, 8}};
+  for (const bool friedel : {false, true}) {
+    std::vector<Hkl_Refl_Short_Type> r(100);
+    int32_t n = 0;
+    Gen_Hkl_Arrays(cell, g, friedel, 4.0f, 1.0e6f, "r", n, r);
+    std::set<std::tuple<Hkl_Vector, int32_t>> listed;
+    for (int32_t i = 0; i < n; ++i) listed.insert({r[static_cast<std::size_t>(i)].H, r[static_cast<std::size_t>(i)].Mult});
+    EXPECT_EQ(n, 6) << friedel;
+    EXPECT_EQ(listed, cctbx) << friedel;
+  }
+  EXPECT_TRUE(Hkl_Equiv({1, 1, 1}, {-1, -1, -1}, g, false));
 }
 
 TEST(HklUtilities, UntabulatedTrigonalGroupsGiveTheTabulatedLists) {
