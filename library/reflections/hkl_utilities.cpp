@@ -232,8 +232,9 @@ Hkl_Vector Trigonal_3_Test(const Hkl_Vector& h) {
 }
 
 Hkl_Vector Trigonal_3m_Test(const Hkl_Vector& h) {
+  // (h, h, l) and (h, h, -l) are equivalent in -3m1, (h, 0, l) and (h, 0, -l) are not.
   const Hkl_Vector n = Friedel_Sign(h, Order_HKL);
-  return Accept(n, (0 <= n[1] && n[1] <= n[0]) || (n[1] > 0 && n[2] > 0));
+  return Accept(n, 0 <= n[1] && n[1] <= n[0] && (n[1] < n[0] || n[2] >= 0));
 }
 
 Hkl_Vector Trigonal_31m_Test(const Hkl_Vector& h) {
@@ -285,11 +286,12 @@ Hkl_Vector Class_Of_Two(const Hkl_Vector& h, std::string_view laue, std::string_
 /// The asymmetric unit of a rhombohedral group on rhombohedral axes: the reflection is
 /// indexed on the obverse hexagonal axes (H = h - k, K = k - l, L = h + k + l) and
 /// accepted when it lies in the region that the hexagonal-axes setting of the group
-/// generates (H, L >= 0, and K >= 0 for the classes -3m) and passes its class test.
+/// generates (H, L >= 0 for the class -3; the class -3m scans every L) and passes its
+/// class test.
 Hkl_Vector Rhombohedral_In_Asu(const Hkl_Vector& h, int32_t number) {
   const Laue_Test test = Laue_Test_Of_Number(number);
   auto accepted = [&](const Hkl_Vector& v) {
-    const bool region = v[0] >= 0 && v[2] >= 0 && (test == Laue_Test::Trigonal_3 || v[1] >= 0);
+    const bool region = test == Laue_Test::Trigonal_3m || (v[0] >= 0 && v[2] >= 0);
     return region && Apply_Test(test, v, 'b') == v;
   };
   const Hkl_Vector hex{h[0] - h[1], h[1] - h[2], h[0] + h[1] + h[2]};

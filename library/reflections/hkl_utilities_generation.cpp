@@ -53,9 +53,10 @@ bool Index_Maxima(const Cell_Type& cell, float smax, Hkl_Vector& maxima) {
 Hkl_Vector Lower_Bounds(const Space_Group_Type& group, bool friedel, const Hkl_Vector& mx, bool run_set_up) {
   const int32_t n = group.Number;
   if (n < 1 || n > 230) {
-    // The -31m test keeps reflections with l < 0, so such a group is scanned as the
-    // tabulated -31m groups are.
-    if (Laue_Test_Of_Text(group.Laue_Class) == Laue_Test::Trigonal_31m) return {0, 0, -mx[2]};
+    // The -31m and -3m tests keep reflections with l < 0, so such a group is scanned as
+    // the tabulated groups of these classes are.
+    const Laue_Test test = Laue_Test_Of_Text(group.Laue_Class);
+    if (test == Laue_Test::Trigonal_31m || test == Laue_Test::Trigonal_3m) return {0, 0, -mx[2]};
     return {-mx[0], -mx[1], 0};
   }
   // On rhombohedral axes the asymmetric unit is no octant of the index box.
@@ -69,7 +70,9 @@ Hkl_Vector Lower_Bounds(const Space_Group_Type& group, bool friedel, const Hkl_V
     return run_set_up ? Hkl_Vector{-mx[0], 0, 0} : Hkl_Vector{0, 0, 0};
   }
   if (n >= 143 && n <= 148) return {0, -mx[1], 0};
-  if (Is_Laue_31m_Number(n)) return {0, 0, -mx[2]};
+  // The -31m and -3m regions hold (h, 0, l) with l of either sign.
+  const Laue_Test test = Laue_Test_Of_Number(n);
+  if (test == Laue_Test::Trigonal_31m || test == Laue_Test::Trigonal_3m) return {0, 0, -mx[2]};
   return {0, 0, 0};
 }
 

@@ -412,9 +412,21 @@ TEST(HklUtilities, AsymmetricUnitCases) {
   EXPECT_EQ(Hkl_To_Asu({-2, 0, 0}, pm3m), (Hkl_Vector{2, 0, 0}));
   const Space_Group_Type p3m1 = Group("P -3 m 1");
   ASSERT_EQ(p3m1.Number, 164);
+  // One member of each orbit, as cctbx's region h >= k >= 0 and (h > k or l >= 0):
+  // (2 2 1) and (2 2 -1) are one orbit, (1 1 1) and (1 1 -1) another, (2 1 -3) and
+  // (1 2 3) a third; (2 0 1) and (2 0 -1) are two.
   EXPECT_EQ(Hkl_In_Asu({2, 2, 1}, p3m1), (Hkl_Vector{2, 2, 1}));
-  EXPECT_EQ(Hkl_In_Asu({2, 2, -1}, p3m1), (Hkl_Vector{2, 2, -1}));
-  EXPECT_EQ(Hkl_In_Asu({1, 2, 1}, p3m1), (Hkl_Vector{1, 2, 1}));
+  EXPECT_EQ(Hkl_In_Asu({2, 2, -1}, p3m1), (Hkl_Vector{0, 0, 0}));
+  EXPECT_EQ(Hkl_In_Asu({1, 2, 1}, p3m1), (Hkl_Vector{0, 0, 0}));
+  EXPECT_EQ(Hkl_In_Asu({1, 1, 1}, p3m1), (Hkl_Vector{1, 1, 1}));
+  EXPECT_EQ(Hkl_In_Asu({1, 1, -1}, p3m1), (Hkl_Vector{0, 0, 0}));
+  EXPECT_EQ(Hkl_In_Asu({2, 1, -3}, p3m1), (Hkl_Vector{2, 1, -3}));
+  EXPECT_EQ(Hkl_In_Asu({1, 2, 3}, p3m1), (Hkl_Vector{0, 0, 0}));
+  EXPECT_EQ(Hkl_In_Asu({2, 0, 1}, p3m1), (Hkl_Vector{2, 0, 1}));
+  EXPECT_EQ(Hkl_In_Asu({2, 0, -1}, p3m1), (Hkl_Vector{2, 0, -1}));
+  EXPECT_EQ(Hkl_To_Asu({1, 1, -1}, p3m1), (Hkl_Vector{1, 1, 1}));
+  EXPECT_EQ(Hkl_To_Asu({1, 1, 1}, p3m1), (Hkl_Vector{1, 1, 1}));
+  EXPECT_EQ(Hkl_To_Asu({1, 2, 3}, p3m1), (Hkl_Vector{2, 1, -3}));
   const Space_Group_Type p31m = Group("P -3 1 m");
   ASSERT_EQ(p31m.Number, 162);
   EXPECT_EQ(Hkl_In_Asu({2, 1, -1}, p31m), (Hkl_Vector{2, 1, -1}));
@@ -442,7 +454,9 @@ TEST(HklUtilities, AsymmetricUnitOfUntabulatedGroups) {
   EXPECT_EQ(t.Laue_Class, "-31m");
   EXPECT_EQ(Hkl_In_Asu({2, 1, -1}, t), (Hkl_Vector{2, 1, -1}));
   t.Laue_Class = "-3m";
-  EXPECT_EQ(Hkl_In_Asu({1, 2, 1}, t), (Hkl_Vector{1, 2, 1}));  // the -3m test, never -31m
+  EXPECT_EQ(Hkl_In_Asu({2, 0, -1}, t), (Hkl_Vector{2, 0, -1}));  // the -3m test, never -31m
+  t.Laue_Class = "-3m1";
+  EXPECT_EQ(Hkl_In_Asu({2, 0, -1}, t), (Hkl_Vector{2, 0, -1}));
 }
 
 TEST(HklUtilities, AsymmetricUnitClassTests) {
@@ -626,6 +640,43 @@ TEST(HklUtilities, ListsWithoutFriedelCoverEverySetting) {
   });
 }
 
+TEST(HklUtilities, EveryOrbitHasOneMemberInTheAsymmetricUnitOfEverySetting) {
+  // Every reflection of a box: its orbit under the Laue group (every rotation of the
+  // group and its negative) has exactly one member that Hkl_In_Asu accepts, and every
+  // member maps to it.
+  Set_Spgr_Info_Table();
+  constexpr int32_t r = 4;
+  for (int32_t row = 1; row <= Spgr_Info_Count; ++row) {
+    const Space_Group_Type g = Setting(row);
+    const std::string where = "row " + std::to_string(row) + " " + Trim_Text(Spgr_Info_Row(row).HM_Symbol);
+    std::set<Int_Matrix_3x3> rotations;
+    for (const auto& op : g.Sym_Ops) rotations.insert(op.Rotation);
+    int32_t failures = 0;
+    for (int32_t h = -r; h <= r && failures < 3; ++h)
+      for (int32_t k = -r; k <= r; ++k)
+        for (int32_t l = -r; l <= r; ++l) {
+          if (h == 0 && k == 0 && l == 0) continue;
+          std::set<Hkl_Vector> orbit;
+          for (const auto& m : rotations) {
+            const Hkl_Vector v = Hkl_Times_Rot({h, k, l}, m);
+            orbit.insert(v);
+            orbit.insert({-v[0], -v[1], -v[2]});
+          }
+          int32_t accepted = 0;
+          for (const auto& v : orbit) accepted += Hkl_In_Asu(v, g) == v;
+          const Hkl_Vector representative = Hkl_To_Asu({h, k, l}, g);
+          const bool one = accepted == 1 && orbit.count(representative) == 1 && Hkl_In_Asu(representative, g) == representative;
+          bool same = true;
+          for (const auto& v : orbit) same = same && Hkl_To_Asu(v, g) == representative;
+          if (!one || !same) {
+            ++failures;
+            ADD_FAILURE() << where << ": (" << h << " " << k << " " << l << ") has " << accepted
+                          << " members in the unit" << (same ? "" : ", several representatives");
+          }
+        }
+  }
+}
+
 TEST(HklUtilities, FriedelMatesOfAGroupWithItsInversionOffTheOriginAreOneReflection) {
   // Origin choice 1 of P n n n. cctbx's miller.build_set (tools/reflection_reference)
   // lists the same six reflections with or without Friedel's law.
@@ -649,7 +700,8 @@ TEST(HklUtilities, FriedelMatesOfAGroupWithItsInversionOffTheOriginAreOneReflect
 TEST(HklUtilities, UntabulatedTrigonalGroupsGiveTheTabulatedLists) {
   // P312 and P321 with their origin moved by c/4 have no standard number and the Laue
   // classes "-31m" and "-3m1"; an origin shift changes no reflection, multiplicity or
-  // absence, so every generator gives the list of the tabulated group.
+  // absence, so every generator gives the list of the tabulated group. cctbx's
+  // miller.build_set gives 70 and 79 reflections for the tabulated groups.
   struct Case {
     std::vector<std::string> gens;
     const char* laue;
