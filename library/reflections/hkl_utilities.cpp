@@ -86,12 +86,24 @@ bool Same(const Hkl_Vector& a, const Hkl_Vector& b) { return a == b; }
 Hkl_Vector Times(const Hkl_Vector& h, const Int_Matrix_3x3& r) { return Hkl_Times_Rot(h, r); }
 HklR_Vector Times(const HklR_Vector& h, const Int_Matrix_3x3& r) { return HklR_Times_Mat(h, r); }
 
+/// True when h.R = h: component by component, each formed as Hkl_Times_Rot forms it,
+/// leaving at the first that differs (most rotations move a general reflection).
+bool Fixed_By(const Hkl_Vector& h, const Int_Matrix_3x3& r) {
+  for (std::size_t j = 0; j < 3; ++j) {
+    const int64_t k = static_cast<int64_t>(h[0]) * r[0][j] + static_cast<int64_t>(h[1]) * r[1][j] +
+                      static_cast<int64_t>(h[2]) * r[2][j];
+    if (static_cast<int32_t>(k) != h[j]) return false;
+  }
+  return true;
+}
+bool Fixed_By(const HklR_Vector& h, const Int_Matrix_3x3& r) { return Same(Times(h, r), h); }
+
 /// Absence test over the operators of a list, indices compared by `Same`.
 template <class V>
 bool Absent(const V& h, int32_t multiplicity, const std::vector<Sym_Op_Type>& ops) {
   const std::size_t m = Ops_Count(multiplicity, ops.size());
   for (std::size_t i = 0; i < m; ++i) {
-    if (!Same(Times(h, ops[i].Rotation), h)) continue;
+    if (!Fixed_By(h, ops[i].Rotation)) continue;
     const float x = Dot(h, ops[i].Translation);
     if (std::fabs(x - static_cast<float>(Nint(x))) > Hkl_Tolerance) return true;
   }
@@ -476,9 +488,13 @@ Hkl_Vector Hkl_In_Asu(const Hkl_Vector& h, const Space_Group_Type& group) {
   // group on rhombohedral axes is tested on the equivalent hexagonal indices.
   if (Rhombohedral_Axes(group)) return Rhombohedral_In_Asu(h, group.Number);
   if (group.Number >= 1 && group.Number <= 230) {
-    char axis = Unique_Axis_Letter(group.Setting_Choice, true);
-    if (axis != 'a' && axis != 'c') axis = 'b';
-    return Apply_Test(Laue_Test_Of_Number(group.Number), h, axis);
+    const Laue_Test test = Laue_Test_Of_Number(group.Number);
+    char axis = 'b';
+    if (test == Laue_Test::Monoclinic) {
+      axis = Unique_Axis_Letter(group.Setting_Choice, true);
+      if (axis != 'a' && axis != 'c') axis = 'b';
+    }
+    return Apply_Test(test, h, axis);
   }
   return Apply_Test(Laue_Test_Of_Text(group.Laue_Class), h, 'b');
 }

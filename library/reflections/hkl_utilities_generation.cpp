@@ -102,9 +102,11 @@ bool Scan_By_Number(const Cell_Type& cell, const Space_Group_Type& group, bool f
         if (h == 0 && k == 0 && l == 0) continue;
         const float s = Hkl_Sinth_Lambda(hkl, cell);
         if (s > shell.smax || s < shell.smin) continue;
-        if (Is_Hkl_Absent(hkl, group)) continue;
+        // The asymmetric unit first: it rejects all but one of each set of equivalents
+        // cheaply, and absence holds for all members of a set or none.
         const Hkl_Vector a = Hkl_In_Asu(hkl, group);
         if (a == Hkl_Vector{0, 0, 0}) continue;
+        if (Is_Hkl_Absent(hkl, group)) continue;
         // The Friedel mate lies in the asymmetric unit, the reflection itself does not.
         if (a == Negated(hkl) && (friedel || run_set_up || add_mates)) continue;
         if (++count > max_ref) return false;
