@@ -27,7 +27,9 @@ Sources of the values:
     and the isotopes of the radioactive elements cctbx lacks: periodictable;
   - X-ray form factors: cctbx's International Tables Volume C Table 6.1.1.4;
   - anomalous dispersion: cctbx's Sasaki (1989) Cromer-Liberman values at the
-    K-alpha1 wavelengths of the anode table; elements Sasaki lacks: xraylib;
+    K-alpha1 wavelengths of the anode table, looked up by the exact symbol;
+    elements Sasaki lacks (At, Rn, Fr, Ra, Ac, Th, Pa, Am, ...): xraylib; no two
+    elements may share a row;
   - magnetic form factors: periodictable's International Tables Volume C
     section 4.4.5 coefficients.
 
@@ -342,7 +344,9 @@ def dispersion_rows():
             fp, fpp = [0.0] * 5, [0.0] * 5
         else:
             try:
-                t = sasaki.table(sym)
+                # The exact symbol: without it the look-up falls back to a prefix ("Po"
+                # to "P", "Fr" to "F", "Pa" to "P") and gives another element's row.
+                t = sasaki.table(sym, True)
                 vals = [t.at_angstrom(w) for w in ANODE_KALPHA1]
                 fp = [r3(v.fp()) for v in vals]
                 fpp = [r3(v.fdp()) for v in vals]
@@ -361,7 +365,21 @@ def dispersion_rows():
             fp, fpp = [float(x) for x in ffp], [float(x) for x in ffpp]
         rows.append((low, fp, fpp))
     rows.append(("ze", [0.0] * 5, [0.0] * 5))
+    check_distinct_dispersion(rows)
     return rows
+
+
+def check_distinct_dispersion(rows):
+    """Stops when two elements share a row: a look-up that fell back to another element.
+    Only the rows without dispersion (H, He and the zero scatterer) are alike."""
+    seen = {}
+    for sym, fp, fpp in rows:
+        key = tuple(fp) + tuple(fpp)
+        if not any(key):
+            continue
+        if key in seen:
+            sys.exit(f"dispersion rows of {seen[key]} and {sym} are equal")
+        seen[key] = sym
 
 
 def dispersion_source(rows):

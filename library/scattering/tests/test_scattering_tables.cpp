@@ -3,8 +3,10 @@
 // the look-ups by element symbol.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -445,6 +447,26 @@ TEST_F(Tables, DispersionTellingRows) {
       EXPECT_FLOAT_EQ(d.Dfpp[k], r.dfpp[k]);
     }
   }
+}
+
+TEST_F(Tables, EveryElementHasADispersionRowOfItsOwn) {
+  // Po, Fr, Pa, Np, Pu, Cm and Bk once held the rows of P, F, P, N, P, C and B: the
+  // look-up of their sources fell back to a symbol's prefix. No two elements share a
+  // row; only H, He and the zero scatterer have none.
+  Set_Anomalous_Scattering_Table();
+  std::map<std::pair<std::array<float, 5>, std::array<float, 5>>, std::string> seen;
+  for (const auto& d : Dispersion_Table) {
+    const std::array<float, 5> dfp{d.Dfp[0], d.Dfp[1], d.Dfp[2], d.Dfp[3], d.Dfp[4]};
+    const std::array<float, 5> dfpp{d.Dfpp[0], d.Dfpp[1], d.Dfpp[2], d.Dfpp[3], d.Dfpp[4]};
+    if (dfp == std::array<float, 5>{} && dfpp == std::array<float, 5>{}) continue;
+    const auto [where, fresh] = seen.emplace(std::make_pair(dfp, dfpp), d.Symbol);
+    EXPECT_TRUE(fresh) << d.Symbol << " has the row of " << where->second;
+  }
+  EXPECT_EQ(seen.size(), 95u);
+  // f'' at Cu K-alpha (anode 3) against periodictable's Henke values, an independent
+  // source: 9.70 (Po), 11.49 (Fr), 14.05 (Pa), within the spread of the compilations.
+  const std::vector<std::pair<int32_t, float>> henke = {{84, 9.70f}, {87, 11.49f}, {91, 14.05f}};
+  for (const auto& [z, fpp] : henke) EXPECT_NEAR(Dispersion_Entry(z).Dfpp[2], fpp, 0.08f * fpp) << z;
 }
 
 TEST_F(Tables, DispersionSymbolsFollowAtomicNumbers) {
