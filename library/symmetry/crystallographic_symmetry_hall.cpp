@@ -5,7 +5,9 @@
 // group built from operators is recognised among the tabulated settings.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/symmetry/crystallographic_symmetry_internal.hpp"
@@ -588,12 +590,15 @@ bool Spelled_In_Twelfths(const Space_Group_Type& group, std::size_t n_ops) {
   return true;
 }
 
-/// The translation of the group's inversion, 2 x Centre_Coord (zero at the origin).
-Real_Vector_3 Inversion_Translation(const Space_Group_Type& group) {
+/// The translation of a group's inversion, 2 x the centre (zero at the origin).
+Real_Vector_3 Inversion_Translation(int32_t centric_code, const Real_Vector_3& centre) {
   Real_Vector_3 c{0, 0, 0};
-  if (group.Centric_Code == 0)
-    for (int i = 0; i < 3; ++i) c[i] = 2.0f * group.Centre_Coord[i];
+  if (centric_code == 0)
+    for (int i = 0; i < 3; ++i) c[i] = 2.0f * centre[i];
   return c;
+}
+Real_Vector_3 Inversion_Translation(const Space_Group_Type& group) {
+  return Inversion_Translation(group.Centric_Code, group.Centre_Coord);
 }
 
 /// The reduced set in the form the tabulated Hall symbols spell: in a centric group an
@@ -625,47 +630,68 @@ bool Is_Lattice_Translation(const Real_Vector_3& t, const std::vector<Real_Vecto
   return false;
 }
 
-/// True when the group holds exactly the operators of the Hall symbol of settings row
-/// `row`, modulo the lattice. Equal Hall texts do not make equal groups: the derived
-/// text drops a translation that no letter spells, such as a change of origin by 1/12.
-/// The reduced sets are compared in their proper form, and the inversions; the lattice
-/// is the one of the common letter. The interpretation leaves the module state (error
-/// state, current lattice) as it was.
-bool Same_Operators_As_Row(const Space_Group_Type& group, std::size_t n_reduced, int32_t row) {
+/// The reduced set, centre and lattice of the Hall symbol of a settings row.
+struct Row_Operators {
+  bool read = false;
+  int32_t centric_code = 1;
+  Real_Vector_3 centre{};
+  std::vector<Sym_Op_Type> ops;
+  std::vector<Real_Vector_3> centring;
+};
+
+/// The operators of settings row `row`, interpreted once per thread (the table is
+/// constant). The interpretation leaves the module state (error state, current
+/// lattice) as it was.
+const Row_Operators& Operators_Of_Row(int32_t row) {
+  thread_local std::vector<std::optional<Row_Operators>> rows;
+  if (rows.size() < static_cast<std::size_t>(Spgr_Info_Count)) rows.resize(static_cast<std::size_t>(Spgr_Info_Count));
+  std::optional<Row_Operators>& kept = rows[Slot(row)];
+  if (kept) return *kept;
   const bool failed = Symmetry_Error;
   const std::string text = Symmetry_Error_Text;
   const std::string letter = Current_Lattice_Letter;
   const int32_t index = Current_Lattice_Index, count = Current_Num_Lattice;
   const auto vectors = Current_Centring_Vectors;
-  Space_Group_Type tabulated;
-  int32_t system = 0, lattice = 0, generators = 0;
+  Row_Operators r;
+  int32_t system = 0, lattice = 0, n = 0, generators = 0;
   std::vector<Int_Matrix_3x3> rotations;
   std::vector<Real_Vector_3> translations;
   std::string symbol;
-  Operators_From_Hall_Symbol(system, tabulated.Centric_Code, lattice, tabulated.Num_Ops, rotations, translations,
-                             symbol, tabulated.Centre_Coord, generators, Trim_Text(Spgr_Info_Row(row).Hall_Symbol));
-  const bool read = !Symmetry_Error;
-  const std::vector<Real_Vector_3> centring(
-      Current_Centring_Vectors.begin(), Current_Centring_Vectors.begin() + std::clamp(Current_Num_Lattice, 0, Max_Centring_Vectors));
+  Operators_From_Hall_Symbol(system, r.centric_code, lattice, n, rotations, translations, symbol, r.centre, generators,
+                             Trim_Text(Spgr_Info_Row(row).Hall_Symbol));
+  r.read = !Symmetry_Error;
+  for (int32_t i = 0; i < n; ++i)
+    r.ops.push_back({rotations[static_cast<std::size_t>(i)], translations[static_cast<std::size_t>(i)]});
+  r.centring.assign(Current_Centring_Vectors.begin(),
+                    Current_Centring_Vectors.begin() + std::clamp(Current_Num_Lattice, 0, Max_Centring_Vectors));
   Symmetry_Error = failed;
   Symmetry_Error_Text = text;
   Current_Lattice_Letter = letter;
   Current_Lattice_Index = index;
   Current_Num_Lattice = count;
   Current_Centring_Vectors = vectors;
-  if (!read || static_cast<std::size_t>(tabulated.Num_Ops) != n_reduced) return false;
-  if ((tabulated.Centric_Code == 1) != (group.Centric_Code == 1)) return false;
+  kept = std::move(r);
+  return *kept;
+}
 
+/// True when the group holds exactly the operators of the Hall symbol of settings row
+/// `row`, modulo the lattice. Equal Hall texts do not make equal groups: the derived
+/// text drops a translation that no letter spells, such as a change of origin by 1/12.
+/// The reduced sets are compared in their proper form, and the inversions; the lattice
+/// is the one of the common letter.
+bool Same_Operators_As_Row(const Space_Group_Type& group, std::size_t n_reduced, int32_t row) {
+  const Row_Operators& tabulated = Operators_Of_Row(row);
+  if (!tabulated.read || tabulated.ops.size() != n_reduced) return false;
+  if ((tabulated.centric_code == 1) != (group.Centric_Code == 1)) return false;
   const auto lattice_apart = [&](const Real_Vector_3& a, const Real_Vector_3& b) {
-    return Is_Lattice_Translation({a[0] - b[0], a[1] - b[1], a[2] - b[2]}, centring);
+    return Is_Lattice_Translation({a[0] - b[0], a[1] - b[1], a[2] - b[2]}, tabulated.centring);
   };
-  if (group.Centric_Code != 1 && !lattice_apart(Inversion_Translation(group), Inversion_Translation(tabulated)))
+  if (group.Centric_Code != 1 &&
+      !lattice_apart(Inversion_Translation(group), Inversion_Translation(tabulated.centric_code, tabulated.centre)))
     return false;
-  for (int32_t i = 0; i < tabulated.Num_Ops; ++i)
-    tabulated.Sym_Ops.push_back({rotations[static_cast<std::size_t>(i)], translations[static_cast<std::size_t>(i)]});
   const std::vector<Sym_Op_Type> ops = Proper_Reduced_Set(group, n_reduced);
   return std::all_of(ops.begin(), ops.end(), [&](const Sym_Op_Type& g) {
-    return std::any_of(tabulated.Sym_Ops.begin(), tabulated.Sym_Ops.end(), [&](const Sym_Op_Type& r) {
+    return std::any_of(tabulated.ops.begin(), tabulated.ops.end(), [&](const Sym_Op_Type& r) {
       return r.Rotation == g.Rotation && lattice_apart(g.Translation, r.Translation);
     });
   });
