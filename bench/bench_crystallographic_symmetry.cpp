@@ -7,6 +7,7 @@
 
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
@@ -40,6 +41,20 @@ void BM_Set_SpaceGroup_All_Settings(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Set_SpaceGroup_All_Settings)->Unit(benchmark::kMillisecond);
+
+// The same on a new thread each time: nothing derived by an earlier build is kept there
+// (the Wyckoff orbits and the operators of the rows are kept per thread).
+void BM_Set_SpaceGroup_All_Settings_First_Build(benchmark::State& state) {
+  const std::vector<std::string> symbols = Tabulated_Hall_Symbols();
+  for (auto _ : state) {
+    std::thread([&] {
+      orvl::Space_Group_Type g;
+      for (const auto& s : symbols) orvl::Set_SpaceGroup(s, g, std::nullopt, std::nullopt, "HAL");
+      benchmark::DoNotOptimize(g.Multiplicity);
+    }).join();
+  }
+}
+BENCHMARK(BM_Set_SpaceGroup_All_Settings_First_Build)->Unit(benchmark::kMillisecond);
 
 #ifdef ORVL_HAVE_CCTBX
 // The peer: cctbx's space-group construction from the same Hall symbols.
