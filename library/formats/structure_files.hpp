@@ -44,6 +44,11 @@ inline bool Formats_Error = false;
 /// Blank-padded to 150 characters; longer messages are cut.
 inline std::string Formats_Error_Message(Formats_Error_Message_Length, ' ');
 
+/// Set by a reader that read the file but met something in it that it did not follow
+/// (a CIF symbol that disagrees with the file's operator loop); cleared by that reader.
+inline bool Formats_Warning = false;
+inline std::string Formats_Warning_Message;
+
 /// Formats_Error false and Formats_Error_Message blank.
 void Reset_Formats_Error();
 

@@ -5,6 +5,7 @@
 // Each item has its own small rules of where its value stands and which quotes
 // it needs; everything else in the file is ignored.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -125,7 +126,196 @@ std::string Normalise_HM_Suffix(const std::string& symbol) {
 }
 
 /// "?" and "#" stand for no value.
+bool Is_Unknown(const std::string& value);
+
+/// The Hermann-Mauguin symbol as the block writes it, its suffix untouched.
+std::string HM_Value(const std::vector<std::string>& lines, int32_t& start, int32_t end, std::size_t symbol_length) {
+  const int32_t entry = start;
+  std::string value = Find_Item(lines, start, end, "_symmetry_space_group_name_H-M", false).value;
+  if (value.empty()) {
+    start = entry;
+    value = Find_Item(lines, start, end, "_space_group_name_H-M_alt", true).value;
+  }
+  value = value.substr(0, symbol_length);
+  if (Is_Unknown(value)) return {};
+  return Trim_Text(Unquote(value, true));
+}
+
+/// True when a symbol's suffix names its axes (H or R, also as S or Z settings of them).
+bool Names_Axes(const std::string& value) {
+  const std::string v = Upper_Case(Trim_Text(value));
+  if (v.size() < 3) return false;
+  const char c1 = v.back(), c2 = v[v.size() - 2];
+  return c1 == 'H' || c1 == 'R' || ((c1 == 'S' || c1 == 'Z') && (c2 == 'H' || c2 == 'R'));
+}
+
+/// "?" and "#" stand for no value.
 bool Is_Unknown(const std::string& value) { return value == "?" || value == "#"; }
+
+// ----------------------------------------------------------------------------
+// The tokens of a window of lines, and its loops
+// ----------------------------------------------------------------------------
+enum class Token_Kind { Name, Value, Loop, Data, Other };
+
+struct CIF_Token {
+  Token_Kind kind = Token_Kind::Value;
+  int32_t line = 0;
+  std::string text;  // a name in lower case; a value without its quotes
+};
+
+/// One loop: its names (lower case) and its values row by row.
+struct CIF_Loop {
+  std::vector<std::string> names;
+  std::vector<const CIF_Token*> values;
+  int32_t line = 0;            // the line of "loop_"
+  int32_t incomplete_row = 0;  // line of a last row with fewer values than names; 0 when none
+
+  /// Column (from 0) of `name`; -1 when the loop has no such name.
+  int32_t Column(std::string_view name) const {
+    for (std::size_t k = 0; k < names.size(); ++k)
+      if (names[k] == name) return static_cast<int32_t>(k);
+    return -1;
+  }
+  std::size_t Rows() const { return names.empty() ? 0 : values.size() / names.size(); }
+  const std::string& Value(std::size_t row, int32_t column) const {
+    return values[row * names.size() + static_cast<std::size_t>(column)]->text;
+  }
+};
+
+/// The data items of a window: its tokens, its loops and the items outside loops.
+struct CIF_Window {
+  std::vector<CIF_Token> tokens;
+  std::vector<CIF_Loop> loops;
+  std::vector<std::pair<std::string, const CIF_Token*>> items;  // name, value
+  int32_t open_text_field = 0;  // the line of a text field that is never closed; 0 when none
+};
+
+bool Begins_With(std::string_view text, std::string_view head) { return text.compare(0, head.size(), head) == 0; }
+
+bool Is_Space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool Begins_No_Case(std::string_view text, std::string_view head) {
+  if (text.size() < head.size()) return false;
+  for (std::size_t k = 0; k < head.size(); ++k)
+    if (std::tolower(static_cast<unsigned char>(text[k])) != head[k]) return false;
+  return true;
+}
+
+CIF_Token Word_Token(std::string_view word, int32_t line) {
+  CIF_Token t;
+  t.line = line;
+  if (word[0] == '_') {
+    t.kind = Token_Kind::Name;
+    t.text = Lower_Case(word);
+    return t;
+  }
+  if (Begins_No_Case(word, "data_")) t.kind = Token_Kind::Data;
+  else if (word.size() == 5 && Begins_No_Case(word, "loop_")) t.kind = Token_Kind::Loop;
+  else if (Begins_No_Case(word, "save_") || Begins_No_Case(word, "global_") || Begins_No_Case(word, "stop_"))
+    t.kind = Token_Kind::Other;
+  t.text = std::string(word);
+  return t;
+}
+
+/// The tokens of one line from column `from` (from 0): comments dropped, quoted values
+/// without their quotes (a quote closes only before a blank or the end of the line).
+void Scan_Line(std::string_view s, std::size_t from, int32_t line, std::vector<CIF_Token>& tokens) {
+  std::size_t i = from;
+  const std::size_t n = s.size();
+  while (i < n) {
+    if (Is_Space(s[i])) {
+      ++i;
+      continue;
+    }
+    if (s[i] == '#') return;
+    if (s[i] == '\'' || s[i] == '"') {
+      const char quote = s[i];
+      std::size_t j = i + 1;
+      while (j < n && !(s[j] == quote && (j + 1 == n || Is_Space(s[j + 1])))) ++j;
+      tokens.push_back({Token_Kind::Value, line, std::string(s.substr(i + 1, std::min(j, n) - i - 1))});
+      i = j + 1;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < n && !Is_Space(s[j])) ++j;
+    tokens.push_back(Word_Token(s.substr(i, j - i), line));
+    i = j;
+  }
+}
+
+/// The tokens of lines first..last; a line that begins with a semicolon opens a text
+/// field that the next such line closes.
+void Scan_Tokens(const std::vector<std::string>& lines, int32_t first, int32_t last, CIF_Window& w) {
+  for (int32_t i = first; i <= last; ++i) {
+    const std::string& s = Line_Of(lines, i);
+    if (s.empty() || s[0] != ';') {
+      Scan_Line(s, 0, i, w.tokens);
+      continue;
+    }
+    CIF_Token field{Token_Kind::Value, i, s.substr(1)};
+    int32_t close = i + 1;
+    while (close <= last && (Line_Of(lines, close).empty() || Line_Of(lines, close)[0] != ';')) {
+      field.text += '\n';
+      field.text += Line_Of(lines, close);
+      ++close;
+    }
+    w.tokens.push_back(std::move(field));
+    if (close > last) {
+      w.open_text_field = i;
+      return;
+    }
+    Scan_Line(Line_Of(lines, close), 1, close, w.tokens);
+    i = close;
+  }
+}
+
+/// The loops and the single items of the tokens; the scan ends at the next data block.
+void Group_Tokens(CIF_Window& w) {
+  const std::vector<CIF_Token>& t = w.tokens;
+  std::size_t k = 0;
+  bool first_block_seen = false;
+  while (k < t.size()) {
+    if (t[k].kind == Token_Kind::Data) {
+      if (first_block_seen) return;
+      first_block_seen = true;
+      ++k;
+      continue;
+    }
+    if (t[k].kind == Token_Kind::Loop) {
+      CIF_Loop loop;
+      loop.line = t[k].line;
+      ++k;
+      while (k < t.size() && t[k].kind == Token_Kind::Name) loop.names.push_back(t[k++].text);
+      while (k < t.size() && t[k].kind == Token_Kind::Value) loop.values.push_back(&t[k++]);
+      if (!loop.names.empty() && loop.values.size() % loop.names.size() != 0)
+        loop.incomplete_row = loop.values[loop.Rows() * loop.names.size()]->line;
+      w.loops.push_back(std::move(loop));
+      continue;
+    }
+    if (t[k].kind == Token_Kind::Name && k + 1 < t.size() && t[k + 1].kind == Token_Kind::Value) {
+      w.items.emplace_back(t[k].text, &t[k + 1]);
+      k += 2;
+      continue;
+    }
+    ++k;
+  }
+}
+
+CIF_Window Scan_Window(const std::vector<std::string>& lines, int32_t first, int32_t last) {
+  CIF_Window w;
+  last = std::min<int64_t>(last, static_cast<int64_t>(lines.size()));
+  w.tokens.reserve(static_cast<std::size_t>(std::max(last - first + 1, 0)) * 4);
+  Scan_Tokens(lines, first, last, w);
+  Group_Tokens(w);
+  return w;
+}
+
+/// The first loop holding `name`; nullptr when none does.
+const CIF_Loop* Loop_With(const CIF_Window& w, std::string_view name) {
+  for (const CIF_Loop& loop : w.loops)
+    if (loop.Column(name) >= 0) return &loop;
+  return nullptr;
+}
 
 // ----------------------------------------------------------------------------
 // Atom-site loop
@@ -133,62 +323,30 @@ bool Is_Unknown(const std::string& value) { return value == "?" || value == "#";
 enum Site_Item { Label = 0, Type, X, Y, Z, Occupancy, U_Iso, B_Iso, Site_Items };
 constexpr std::array<std::string_view, Site_Items> Site_Names = {
     "_atom_site_label",   "_atom_site_type_symbol", "_atom_site_fract_x",        "_atom_site_fract_y",
-    "_atom_site_fract_z", "_atom_site_occupancy",   "_atom_site_U_iso_or_equiv", "_atom_site_B_iso_or_equiv"};
+    "_atom_site_fract_z", "_atom_site_occupancy",   "_atom_site_u_iso_or_equiv", "_atom_site_b_iso_or_equiv"};
 
-enum Aniso_Item { A_Label = 0, A_Type, U11, U22, U33, U12, U13, U23, Aniso_Items };
+enum Aniso_Item { A_Label = 0, U11, U22, U33, U12, U13, U23, Aniso_Items };
 constexpr std::array<std::string_view, Aniso_Items> Aniso_Names = {
-    "_atom_site_aniso_label", "_atom_site_aniso_type_symbol", "_atom_site_aniso_U_11", "_atom_site_aniso_U_22",
-    "_atom_site_aniso_U_33",  "_atom_site_aniso_U_12",        "_atom_site_aniso_U_13", "_atom_site_aniso_U_23"};
+    "_atom_site_aniso_label", "_atom_site_aniso_u_11", "_atom_site_aniso_u_22", "_atom_site_aniso_u_33",
+    "_atom_site_aniso_u_12",  "_atom_site_aniso_u_13", "_atom_site_aniso_u_23"};
 
-bool Begins_With(const std::string& text, std::string_view head) { return text.compare(0, head.size(), head) == 0; }
-
-/// Column numbers (from 1, 0 when absent) of the items of a loop header that begins on
-/// line `first`; `row` receives the first line after the header (end + 1 without rows).
+/// The values of one row of a loop by item; blank for an item the loop lacks.
 template <std::size_t N>
-std::array<int32_t, N> Read_Loop_Header(const std::vector<std::string>& lines, int32_t first, int32_t end,
-                                        const std::array<std::string_view, N>& names,
-                                        std::initializer_list<std::string_view> other_heads, int32_t& row) {
-  std::array<int32_t, N> column{};
-  int32_t next_column = 0;
-  row = end + 1;
-  for (int32_t i = first; i <= end; ++i) {
-    const std::string line = Strip_Text(Line_Of(lines, i));
-    bool header = false;
-    for (std::size_t k = 0; k < N && !header; ++k) {
-      if (Begins_With(line, names[k])) {
-        column[k] = ++next_column;
-        header = true;
-      }
-    }
-    for (std::string_view head : other_heads) {
-      if (!header && Begins_With(line, head)) {
-        ++next_column;
-        header = true;
-      }
-    }
-    if (!header) {
-      row = i;
-      break;
-    }
+struct Loop_Row {
+  const CIF_Loop& loop;
+  std::size_t row;
+  const std::array<int32_t, N>& column;
+  std::string At(std::size_t item) const {
+    return column[item] < 0 ? std::string() : loop.Value(row, column[item]).substr(0, Row_Word_Length);
   }
-  return column;
-}
-
-/// The words of a loop row (at most 15, each cut to 20 characters).
-struct Row_Words {
-  std::vector<std::string> words = std::vector<std::string>(Row_Word_Slots);
-  int32_t count = 0;
-  /// The word of column c (from 1); blank when the row has no such word.
-  std::string At(int32_t c) const {
-    return c >= 1 && c <= std::min(count, Row_Word_Slots) ? Trim_Text(words[Slot(c)]) : std::string();
-  }
+  bool Has(std::size_t item) const { return column[item] >= 0; }
 };
 
-Row_Words Split_Row(const std::string& row) {
-  Row_Words r;
-  Split_Words(row, r.words, r.count, Row_Word_Length);
-  r.count = std::min(r.count, Row_Word_Slots);
-  return r;
+template <std::size_t N>
+std::array<int32_t, N> Loop_Columns(const CIF_Loop& loop, const std::array<std::string_view, N>& names) {
+  std::array<int32_t, N> column{};
+  for (std::size_t k = 0; k < N; ++k) column[k] = loop.Column(names[k]);
+  return column;
 }
 
 struct Value_Sigma {
@@ -205,33 +363,33 @@ Value_Sigma Word_Value(const std::string& word) {
   return {v[0], s[0]};
 }
 
-Atom_Site_Type Atom_From_Row(const Row_Words& r, const std::array<int32_t, Site_Items>& c) {
+Atom_Site_Type Atom_From_Row(const Loop_Row<Site_Items>& r) {
   Atom_Site_Type atom;
   Init_Atom(atom);
-  atom.Label = r.At(c[Label]).substr(0, Atom_Label_Length);
-  const std::string symbol_word = c[Type] > 0 ? r.At(c[Type]) : atom.Label;
+  atom.Label = r.At(Label).substr(0, Atom_Label_Length);
+  const std::string symbol_word = r.Has(Type) ? r.At(Type) : atom.Label;
   atom.Chem_Symbol = Chem_Symbol_Of(symbol_word, "1234567890+-");
-  atom.Scat_Symbol = c[Type] > 0 ? Trim_Text(r.At(c[Type]).substr(0, Atom_Scat_Length)) : atom.Chem_Symbol;
+  atom.Scat_Symbol = r.Has(Type) ? Trim_Text(r.At(Type).substr(0, Atom_Scat_Length)) : atom.Chem_Symbol;
   for (std::size_t k = 0; k < 3; ++k) {
-    const Value_Sigma p = Word_Value(r.At(c[X + k]));
+    const Value_Sigma p = Word_Value(r.At(X + k));
     atom.Pos[k] = p.value;
     atom.Pos_Sigma[k] = p.sigma;
   }
-  if (c[Occupancy] > 0) {
-    const Value_Sigma o = Word_Value(r.At(c[Occupancy]));
+  if (r.Has(Occupancy)) {
+    const Value_Sigma o = Word_Value(r.At(Occupancy));
     atom.Occ = o.value;
     atom.Occ_Sigma = o.sigma;
   } else {
     atom.Occ = 1.0f;
     atom.Occ_Sigma = 0.0f;
   }
-  if (c[U_Iso] > 0) {
-    const Value_Sigma u = Word_Value(r.At(c[U_Iso]));
+  if (r.Has(U_Iso)) {
+    const Value_Sigma u = Word_Value(r.At(U_Iso));
     atom.Ueq = u.value;
     atom.Biso = u.value * Eight_Pi2;
     atom.Biso_Sigma = u.sigma * Eight_Pi2;
-  } else if (c[B_Iso] > 0) {
-    const Value_Sigma b = Word_Value(r.At(c[B_Iso]));
+  } else if (r.Has(B_Iso)) {
+    const Value_Sigma b = Word_Value(r.At(B_Iso));
     atom.Ueq = b.value / Eight_Pi2;
     atom.Biso = b.value;
     atom.Biso_Sigma = b.sigma;
@@ -240,59 +398,66 @@ Atom_Site_Type Atom_From_Row(const Row_Words& r, const std::array<int32_t, Site_
   return atom;
 }
 
-/// The rows of the atom-site loop; false when the loop has no coordinates.
-bool Read_Site_Loop(const std::vector<std::string>& lines, int32_t& start, int32_t end,
-                    std::vector<Atom_Site_Type>& atoms) {
-  const int32_t window_start = start;
-  const Item label = Find_Item(lines, start, end, Site_Names[Label], false);
-  if (!label.found) return false;
-  int32_t header = label.line;
-  for (int32_t i = label.line; i >= window_start; --i) {
-    if (Strip_Text(Line_Of(lines, i)) == "loop_") {
-      header = i + 1;
-      break;
-    }
+/// The error of a loop whose last row is short, or of a text field never closed.
+bool Report_Truncation(const CIF_Window& w, const CIF_Loop* loop) {
+  if (loop && loop->incomplete_row > 0) {
+    Set_Formats_Error(" => Line " + std::to_string(loop->incomplete_row) +
+                      ": a row with fewer values than the names of the loop of line " + std::to_string(loop->line));
+    return true;
   }
-  int32_t row = 0;
-  const auto column = Read_Loop_Header(lines, header, end, Site_Names, {"_atom_site_", "_oxford_atom_site_"}, row);
-  if (column[X] == 0 || column[Y] == 0 || column[Z] == 0) return false;
-  const auto items = static_cast<int32_t>(std::count_if(column.begin(), column.end(), [](int32_t c) { return c > 0; }));
-
-  for (int32_t i = row; i <= end; ++i) {
-    const std::string line = Strip_Text(Line_Of(lines, i));
-    if (!line.empty() && (line[0] == '#' || line[0] == '?')) continue;
-    if (line.empty() || Begins_With(line, "loop_") || line[0] == '_') break;
-    const Row_Words words = Split_Row(line);
-    if (words.count < items) break;
-    atoms.push_back(Atom_From_Row(words, column));
+  if (w.open_text_field > 0) {
+    Set_Formats_Error(" => Line " + std::to_string(w.open_text_field) + ": a text field that is never closed");
+    return true;
   }
-  return true;
+  return false;
 }
 
-void Read_Aniso_Loop(const std::vector<std::string>& lines, int32_t start, int32_t end,
-                     std::vector<Atom_Site_Type>& atoms) {
-  const Item head = Find_Item(lines, start, end, "_atom_site_aniso_", false);
-  if (!head.found) return;
-  int32_t row = 0;
-  const auto column = Read_Loop_Header(lines, head.line, end, Aniso_Names, {"_atom_site_aniso"}, row);
-  if (column[A_Label] == 0) return;
-  for (int32_t k = U11; k <= U23; ++k)
-    if (column[static_cast<std::size_t>(k)] == 0) return;
-  const auto items = static_cast<int32_t>(std::count_if(column.begin(), column.end(), [](int32_t c) { return c > 0; }));
+/// A loop made of the atom-site items that stand alone (a structure of one atom).
+CIF_Loop Single_Site(const CIF_Window& w) {
+  CIF_Loop loop;
+  for (const auto& [name, value] : w.items) {
+    if (!Begins_With(name, "_atom_site_") || Begins_With(name, "_atom_site_aniso_") || loop.Column(name) >= 0) continue;
+    loop.names.push_back(name);
+    loop.values.push_back(value);
+  }
+  return loop;
+}
 
-  for (int32_t i = row; i <= end; ++i) {
-    const std::string line = Strip_Text(Line_Of(lines, i));
-    if (!line.empty() && (line[0] == '#' || line[0] == '?')) continue;
-    if (line.empty()) break;
-    const Row_Words words = Split_Row(line);
-    if (words.count < items) break;
-    const std::string label = words.At(column[A_Label]);
+enum class Sites_Read { Read, No_Loop, Truncated };
+
+/// The rows of the atom-site loop.
+Sites_Read Read_Site_Loop(const CIF_Window& w, std::vector<Atom_Site_Type>& atoms) {
+  const CIF_Loop* loop = Loop_With(w, Site_Names[Label]);
+  CIF_Loop single;
+  if (!loop) {
+    single = Single_Site(w);
+    if (single.Column(Site_Names[Label]) < 0) return Sites_Read::No_Loop;
+    loop = &single;
+  }
+  const auto column = Loop_Columns(*loop, Site_Names);
+  if (column[X] < 0 || column[Y] < 0 || column[Z] < 0) return Sites_Read::No_Loop;
+  if (Report_Truncation(w, loop)) return Sites_Read::Truncated;
+  atoms.reserve(loop->Rows());
+  for (std::size_t row = 0; row < loop->Rows(); ++row) atoms.push_back(Atom_From_Row({*loop, row, column}));
+  return Sites_Read::Read;
+}
+
+/// The anisotropic values, each row to the first atom of its label not yet anisotropic.
+bool Read_Aniso_Loop(const CIF_Window& w, std::vector<Atom_Site_Type>& atoms) {
+  const CIF_Loop* loop = Loop_With(w, Aniso_Names[A_Label]);
+  if (!loop) return true;
+  const auto column = Loop_Columns(*loop, Aniso_Names);
+  if (std::any_of(column.begin(), column.end(), [](int32_t c) { return c < 0; })) return true;
+  if (Report_Truncation(w, loop)) return false;
+  for (std::size_t row = 0; row < loop->Rows(); ++row) {
+    const Loop_Row<Aniso_Items> r{*loop, row, column};
+    const std::string label = r.At(A_Label);
     auto atom = std::find_if(atoms.begin(), atoms.end(), [&](const Atom_Site_Type& a) {
       return a.Thermal_Kind != "aniso" && Trim_Text(a.Label) == label;
     });
     if (atom == atoms.end()) continue;
     for (std::size_t k = 0; k < 6; ++k) {
-      const Value_Sigma u = Word_Value(words.At(column[U11 + k]));
+      const Value_Sigma u = Word_Value(r.At(U11 + k));
       atom->Aniso[k] = u.value;
       atom->Aniso_Sigma[k] = u.sigma;
     }
@@ -300,37 +465,63 @@ void Read_Aniso_Loop(const std::vector<std::string>& lines, int32_t start, int32
     atom->Biso = 0.0f;
     atom->Biso_Sigma = 0.0f;
   }
+  return true;
 }
 
-/// Occupancies relative to the largest one, and the first fully occupied atom first.
-void Normalise_Occupancies(std::vector<Atom_Site_Type>& atoms) {
-  float largest = 0.0f;
-  for (const auto& a : atoms) largest = std::max(largest, a.Occ);
-  // Without a positive occupancy (every one unknown) the values are left as read.
-  if (largest > 0.0f && std::isfinite(largest))
-    for (auto& a : atoms) a.Occ /= largest;
+/// The first fully occupied atom first; the occupancies stay as the file gives them.
+void Fully_Occupied_First(std::vector<Atom_Site_Type>& atoms) {
   auto full = std::find_if(atoms.begin(), atoms.end(),
                            [](const Atom_Site_Type& a) { return std::fabs(a.Occ - 1.0f) <= Full_Occupancy_Tolerance; });
   if (full != atoms.end() && full != atoms.begin()) std::iter_swap(atoms.begin(), full);
 }
 
-// ----------------------------------------------------------------------------
-// Data blocks
-// ----------------------------------------------------------------------------
-/// Opening lines of the data blocks; false when there are too many.
-bool Data_Blocks(const std::vector<std::string>& lines, int32_t n, std::vector<int32_t>& opening) {
-  int32_t from = 1;
-  for (int32_t i = 1; i <= n; ++i) {
-    const std::string line = Lower_Case(Strip_Text(Line_Of(lines, i)));
-    if (Begins_With(line, "data_") && !Begins_With(line, "data_global")) {
-      from = i;
-      break;
-    }
+/// The atoms of a window; false with the error state set when they cannot be read.
+bool Atom_Sites_Of(const CIF_Window& w, Atom_Site_List_Type& atoms) {
+  atoms.Atom_Count = 0;
+  atoms.Atoms.clear();
+  std::vector<Atom_Site_Type> read;
+  switch (Read_Site_Loop(w, read)) {
+    case Sites_Read::Read: break;
+    case Sites_Read::No_Loop: Set_Formats_Error(" Error reading atoms"); return false;
+    case Sites_Read::Truncated: return false;
   }
-  for (int32_t i = from; i <= n; ++i) {
-    if (!Begins_With(Lower_Case(Strip_Text(Line_Of(lines, i))), "data_")) continue;
-    if (static_cast<int32_t>(opening.size()) >= Max_Data_Blocks) return false;
-    opening.push_back(i);
+  if (!Read_Aniso_Loop(w, read)) return false;
+  Fully_Occupied_First(read);
+  atoms.Atom_Count = static_cast<int32_t>(read.size());
+  atoms.Atoms = std::move(read);
+  return true;
+}
+
+// ----------------------------------------------------------------------------
+// Symmetry operators
+// ----------------------------------------------------------------------------
+constexpr std::array<std::string_view, 2> Operator_Names = {"_symmetry_equiv_pos_as_xyz",
+                                                            "_space_group_symop_operation_xyz"};
+
+/// The operator texts of a window: the values of its operator loop, or the one
+/// operator of an item outside a loop. `last_line` receives the line of the last one.
+bool Operators_Of(const CIF_Window& w, std::vector<std::string>& operators, int32_t& last_line) {
+  operators.clear();
+  last_line = 0;
+  auto add = [&](const CIF_Token& value) {
+    const std::string text = Trim_Text(Strip_Text(value.text).substr(0, CIF_Operator_Length));
+    if (text.empty() || text == "?" || text == ".") return;
+    operators.push_back(text);
+    last_line = value.line;
+  };
+  for (std::string_view name : Operator_Names) {
+    if (const CIF_Loop* loop = Loop_With(w, name)) {
+      if (Report_Truncation(w, loop)) return false;
+      const int32_t column = loop->Column(name);
+      for (std::size_t row = 0; row < loop->Rows(); ++row)
+        add(*loop->values[row * loop->names.size() + static_cast<std::size_t>(column)]);
+      return true;
+    }
+    for (const auto& [item, value] : w.items)
+      if (item == name) {
+        add(*value);
+        return true;
+      }
   }
   return true;
 }
@@ -442,17 +633,7 @@ void Get_CIF_Hall_Symbol(const std::vector<std::string>& lines, int32_t& start, 
 
 void Get_CIF_HM_Symbol(const std::vector<std::string>& lines, int32_t& start, int32_t end, std::string& symbol,
                        std::size_t symbol_length) {
-  symbol.clear();
-  const int32_t entry = start;
-  std::string value = Find_Item(lines, start, end, "_symmetry_space_group_name_H-M", false).value;
-  if (value.empty()) {
-    start = entry;
-    value = Find_Item(lines, start, end, "_space_group_name_H-M_alt", true).value;
-  }
-  value = value.substr(0, symbol_length);
-  if (Is_Unknown(value)) return;
-  value = Unquote(value, true);
-  symbol = Trim_Text(Normalise_HM_Suffix(Trim_Text(value)));
+  symbol = Trim_Text(Normalise_HM_Suffix(HM_Value(lines, start, end, symbol_length)));
 }
 
 void Get_CIF_Formula(const std::vector<std::string>& lines, int32_t& start, int32_t end, int32_t& count,
@@ -503,70 +684,169 @@ void Get_CIF_Symmetry_Operators(const std::vector<std::string>& lines, int32_t& 
                                 std::vector<std::string>& operators) {
   count = 0;
   operators.clear();
-  const int32_t entry = start;
-  Item item = Find_Item(lines, start, end, "_symmetry_equiv_pos_as_xyz", false);
-  if (!item.found) {
-    start = entry;
-    item = Find_Item(lines, start, end, "_space_group_symop_operation_xyz", false);
-  }
-  if (!item.found) return;
-  auto add = [&](const std::string& text) {
-    std::string inside;
-    if (Between_Quotes(text, '\'', inside) || Between_Quotes(text, '"', inside)) {
-      operators.push_back(Trim_Text(inside.substr(0, CIF_Operator_Length)));
-      ++count;
-    }
-  };
-  if (!item.value.empty() && item.value[0] != '#' && item.value[0] != '?') add(item.value);
-  const int32_t last = std::min<int64_t>(end, static_cast<int64_t>(lines.size()));
-  for (int32_t i = item.line + 1; i <= last; ++i) {
-    const std::string line = Strip_Text(Line_Of(lines, i));
-    if (line.empty()) {
-      start = i + 1;
-      return;
-    }
-    if (line[0] == '#' || line[0] == '?') continue;
-    add(line);
-  }
+  const CIF_Window w = Scan_Window(lines, start, end);
+  int32_t last_line = 0;
+  if (!Operators_Of(w, operators, last_line)) operators.clear();
+  count = static_cast<int32_t>(operators.size());
+  if (last_line > 0) start = last_line + 1;
 }
 
 void Get_CIF_Atom_Sites(const std::vector<std::string>& lines, int32_t& start, int32_t end, int32_t& count,
                         Atom_Site_List_Type& atoms) {
-  atoms.Atom_Count = 0;
-  atoms.Atoms.clear();
-  count = 0;
-  const int32_t entry = start;
-  std::vector<Atom_Site_Type> read;
-  if (!Read_Site_Loop(lines, start, end, read)) {
-    Set_Formats_Error(" Error reading atoms");
-    return;
+  const CIF_Window w = Scan_Window(lines, start, end);
+  Atom_Sites_Of(w, atoms);
+  count = atoms.Atom_Count;
+}
+
+// ----------------------------------------------------------------------------
+// Data blocks
+// ----------------------------------------------------------------------------
+std::vector<formats_internal::CIF_Block> formats_internal::CIF_Data_Blocks(const std::vector<std::string>& lines,
+                                                                           int32_t n) {
+  // Every "data_" line ends the block before it; a global block holds a structure only
+  // when the file has no other block.
+  std::vector<int32_t> opening;
+  std::vector<bool> global;
+  for (int32_t i = 1; i <= n; ++i) {
+    const std::string& line = Line_Of(lines, i);
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos || !Begins_No_Case(std::string_view(line).substr(first), "data_")) continue;
+    opening.push_back(i);
+    global.push_back(Begins_No_Case(std::string_view(line).substr(first), "data_global"));
   }
-  Read_Aniso_Loop(lines, entry, end, read);
-  Normalise_Occupancies(read);
-  count = static_cast<int32_t>(read.size());
-  atoms.Atom_Count = count;
-  atoms.Atoms = std::move(read);
+  const bool only_global = std::all_of(global.begin(), global.end(), [](bool g) { return g; });
+  std::vector<CIF_Block> blocks;
+  for (std::size_t k = 0; k < opening.size(); ++k) {
+    if (global[k] && !only_global) continue;
+    const int32_t next = k + 1 < opening.size() ? opening[k + 1] : n + 1;
+    const std::string head = Strip_Text(Line_Of(lines, opening[k]));
+    blocks.push_back({opening[k], next - 1, Strip_Text(head.substr(5))});
+    if (only_global) break;
+  }
+  return blocks;
 }
 
 // ----------------------------------------------------------------------------
 // One data block
 // ----------------------------------------------------------------------------
+namespace {
+
+bool Group_Built(const Space_Group_Type& group) { return !Symmetry_Error && group.Multiplicity > 0; }
+
+/// The symbols of a block: its Hermann-Mauguin symbol and its Hall symbol.
+struct Block_Symbols {
+  std::string hm;
+  std::string hall;
+  bool names_axes = false;  // the Hermann-Mauguin symbol says hexagonal or rhombohedral axes
+};
+
+/// True for a cell on rhombohedral axes: a = b = c and alpha = beta = gamma, not 90.
+bool Rhombohedral_Cell(const Cell_Parameters& c) {
+  auto near = [](float a, float b, float tolerance) { return std::fabs(a - b) <= tolerance * std::max(1.0f, std::fabs(a)); };
+  return near(c[0], c[1], 1e-4f) && near(c[0], c[2], 1e-4f) && near(c[3], c[4], 1e-4f) && near(c[3], c[5], 1e-4f) &&
+         !near(c[3], 90.0f, 1e-4f);
+}
+
+/// The group of a Hermann-Mauguin symbol; a rhombohedral symbol that does not name its
+/// axes takes them from the cell.
+void Group_From_HM(const Block_Symbols& s, const Cell_Parameters& cell, Space_Group_Type& group) {
+  const std::string& symbol = s.hm;
+  const bool rhombohedral = !symbol.empty() && (symbol[0] == 'R' || symbol[0] == 'r');
+  if (rhombohedral && !s.names_axes && symbol.find(':') == std::string::npos && Rhombohedral_Cell(cell)) {
+    Group_From_Symbol(symbol + ":R", group);
+    if (Group_Built(group)) return;
+  }
+  Group_From_Symbol(symbol, group);
+}
+
+
+Block_Symbols Symbols_Of(const std::vector<std::string>& lines, int32_t first, int32_t last) {
+  Block_Symbols s;
+  int32_t start = first;
+  const std::string value = HM_Value(lines, start, last, CIF_Symbol_Length);
+  s.hm = Trim_Text(Normalise_HM_Suffix(value));
+  s.names_axes = Names_Axes(value);
+  start = first;
+  Get_CIF_Hall_Symbol(lines, start, last, s.hall);
+  s.hall = Trim_Text(s.hall.substr(0, CIF_Symbol_Length));
+  return s;
+}
+
+/// The group of the symbols of a block: the Hermann-Mauguin symbol, then the Hall
+/// symbol. False, with the message of the last one tried, when neither builds a group.
+bool Group_From_Symbols(const Block_Symbols& s, const Cell_Parameters& cell, Space_Group_Type& group,
+                        std::string& failure) {
+  if (!s.hm.empty()) {
+    Group_From_HM(s, cell, group);
+    if (Group_Built(group)) return true;
+    failure = "the symbol '" + s.hm + "' builds no group";
+  }
+  if (!s.hall.empty()) {
+    Group_From_Symbol(s.hall, group);
+    if (Group_Built(group)) return true;
+    failure = "the Hall symbol '" + s.hall + "' builds no group";
+  }
+  return false;
+}
+
+/// The group of a block. The operators of its symmetry loop are the file's own
+/// statement of its symmetry and win over its symbols, which serve only without a loop
+/// (or when the loop builds no group); a symbol that disagrees with the loop is
+/// reported as a warning.
+bool Block_Group(const CIF_Window& w, const Block_Symbols& symbols, const Cell_Parameters& cell,
+                 Space_Group_Type& group) {
+  std::vector<std::string> operators;
+  int32_t last_line = 0;
+  if (!Operators_Of(w, operators, last_line)) return false;
+  std::string failure;
+  if (!operators.empty()) {
+    Group_From_Operators(operators, "GEN", group);
+    if (Group_Built(group)) {
+      Space_Group_Type by_symbol;
+      std::string ignored;
+      if (Group_From_Symbols(symbols, cell, by_symbol, ignored) && !Equal_SpaceGroups(by_symbol, group)) {
+        const std::string& named = symbols.hm.empty() ? symbols.hall : symbols.hm;
+        Formats_Warning = true;
+        Formats_Warning_Message = " => The symbol '" + named + "' differs from the symmetry loop: its operators are used";
+      }
+      Clear_Symmetry_Error();
+      return true;
+    }
+    failure = "the symmetry loop builds no group (" + Trim_Text(Symmetry_Error_Text) + ")";
+  }
+  if (Group_From_Symbols(symbols, cell, group, failure)) return true;
+  if (operators.empty() && symbols.hm.empty() && symbols.hall.empty()) {
+    Set_Formats_Error(" => No Space Group/No Symmetry information in this file ");
+  } else {
+    const std::string reason = Trim_Text(Symmetry_Error_Text);
+    Set_Formats_Error(" => No space group: " + failure + (reason.empty() ? "" : ": " + reason));
+  }
+  group = Space_Group_Type{};
+  return false;
+}
+
+}  // namespace
+
 void Read_CIF_Phase(const std::vector<std::string>& lines, int32_t n_lines, Cell_Type& cell,
                     Space_Group_Type& group, Atom_Site_List_Type& atoms, std::optional<std::string_view> car_type,
                     std::optional<int32_t> phase) {
   Reset_Group_And_Atoms(group, atoms);
+  Formats_Warning = false;
+  Formats_Warning_Message.clear();
   const int32_t n = Usable_Lines(lines, n_lines);
-  std::vector<int32_t> opening;
-  if (!Data_Blocks(lines, n, opening)) {
+  const std::vector<CIF_Block> blocks = CIF_Data_Blocks(lines, n);
+  if (static_cast<int32_t>(blocks.size()) > Max_Data_Blocks) {
     Set_Formats_Error(" => Too many phases in this file ");
     return;
   }
-  if (opening.empty()) opening.push_back(1);
   const int32_t p = phase.value_or(1);
   int32_t first = n, last = n;
-  if (p >= 1 && static_cast<std::size_t>(p) <= opening.size()) {
-    first = opening[Slot(p)];
-    last = static_cast<std::size_t>(p) < opening.size() ? opening[Slot(p + 1)] : n;
+  if (blocks.empty() && p == 1) {
+    first = 1;
+  } else if (p >= 1 && static_cast<std::size_t>(p) <= blocks.size()) {
+    first = blocks[Slot(p)].first;
+    // The window reaches the line that opens the next block, as the item searches expect.
+    last = std::min(blocks[Slot(p)].last + 1, n);
   }
 
   if (!Cell_Values_Finite(lines, first, last)) return;
@@ -577,31 +857,9 @@ void Read_CIF_Phase(const std::vector<std::string>& lines, int32_t n_lines, Cell
                    car_type ? *car_type : "A", Cell_Vector{sigmas[0], sigmas[1], sigmas[2]},
                    Cell_Vector{sigmas[3], sigmas[4], sigmas[5]});
 
-  start = first;
-  int32_t count = 0;
-  Get_CIF_Atom_Sites(lines, start, last, count, atoms);
-  if (Formats_Error) return;
-
-  std::string symbol;
-  start = first;
-  Get_CIF_HM_Symbol(lines, start, last, symbol, CIF_Symbol_Length);
-  if (symbol.empty()) {
-    start = first;
-    Get_CIF_Hall_Symbol(lines, start, last, symbol);
-    symbol = Trim_Text(symbol.substr(0, CIF_Symbol_Length));
-  }
-  if (!symbol.empty()) {
-    Group_From_Symbol(symbol, group);
-  } else {
-    std::vector<std::string> operators;
-    start = first;
-    Get_CIF_Symmetry_Operators(lines, start, last, count, operators);
-    if (operators.empty()) {
-      Set_Formats_Error(" => No Space Group/No Symmetry information in this file ");
-      return;
-    }
-    Group_From_Operators(operators, "GEN", group);
-  }
+  const CIF_Window w = Scan_Window(lines, first, last);
+  if (!Atom_Sites_Of(w, atoms)) return;
+  if (!Block_Group(w, Symbols_Of(lines, first, last), values, group)) return;
 
   const auto general = static_cast<float>(General_Multiplicity(group));
   for (Atom_Site_Type& atom : atoms.Atoms) {

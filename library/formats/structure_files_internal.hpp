@@ -96,6 +96,18 @@ void Group_From_Operators(const std::vector<std::string>& texts, std::string_vie
 /// they are.
 void Group_From_Symbol(std::string_view symbol, Space_Group_Type& group);
 
+/// One data block of a CIF file: its "data_" line, its last line and its name.
+struct CIF_Block {
+  int32_t first = 0;
+  int32_t last = 0;
+  std::string name;
+};
+
+/// The data blocks that hold structures, in file order: every block but the global
+/// ones, or the first global block when the file has no other. A block ends on the
+/// line before the next "data_" line (left-adjusted, in any case).
+std::vector<CIF_Block> CIF_Data_Blocks(const std::vector<std::string>& lines, int32_t n);
+
 /// Eight pi squared, the factor between U and B.
 inline constexpr float Eight_Pi2 = 78.95683f;
 inline constexpr float Eight_Pi2_Short = 78.9568f;

@@ -251,17 +251,11 @@ void Locate_CIF_Blocks(const std::string& file_name, int32_t& count, std::vector
     Set_Formats_Error("No lines were readen for " + Trim_Text(file_name) + " !!");
     return;
   }
-  const int32_t n = static_cast<int32_t>(lines.size());
-  for (int32_t i = 1; i <= n; ++i) {
-    const std::string& line = Line_Of(lines, i);
-    if (Is_Blank(line) || Char_At(line, 1) == '#' || line.find("data_global") != std::string::npos) continue;
-    if (line.compare(0, 5, "data_") != 0) continue;
-    if (count > 0) ranges.back()[1] = i - 1;
+  for (const CIF_Block& block : CIF_Data_Blocks(lines, static_cast<int32_t>(lines.size()))) {
     ++count;
-    names.push_back(Strip_Text(line.substr(5)));
-    ranges.push_back({i, 0});
+    names.push_back(block.name);
+    ranges.push_back({block.first, block.last});
   }
-  if (count > 0 && ranges.back()[1] == 0) ranges.back()[1] = n;
 }
 
 void Locate_PCR_Blocks(const std::string& file_name, int32_t& count, std::vector<std::string>& names,

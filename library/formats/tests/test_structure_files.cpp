@@ -109,7 +109,7 @@ TEST(LoadFileLines, KeepsLinesCutAt256) {
 
 TEST(LocateCIFPhases, SkipsTheGlobalBlock) {
   Temp_File file("phases.cif", Join({"data_global", "_journal_name_full ?", "data_first", "_cell_length_a 5",
-                                     " data_not_a_block", "# data_comment", "data_second", "_cell_length_a 6"}));
+                                     "# data_comment", " data_second", "_cell_length_a 6"}));
   int32_t count = 0;
   std::vector<std::string> names;
   std::vector<Phase_Range> ranges;
@@ -117,11 +117,48 @@ TEST(LocateCIFPhases, SkipsTheGlobalBlock) {
   ASSERT_FALSE(Formats_Error) << Message();
   ASSERT_EQ(count, 2);
   EXPECT_EQ(names, (std::vector<std::string>{"first", "second"}));
-  EXPECT_EQ(ranges[0], (Phase_Range{3, 6}));
-  EXPECT_EQ(ranges[1], (Phase_Range{7, 8}));
+  EXPECT_EQ(ranges[0], (Phase_Range{3, 5}));
+  EXPECT_EQ(ranges[1], (Phase_Range{6, 7}));
 
   Locate_File_Phases(file.Name(), count, names, ranges);
   EXPECT_EQ(count, 2);
+}
+
+TEST(LocateCIFPhases, CountsTheBlocksTheReaderReads) {
+  // Blocks of each file; the cell length a of each phase the reader reads.
+  const std::vector<std::pair<Lines, std::vector<float>>> cases = {
+      {{"data_global"}, {5.0f}},                                   // a lone global block holds the structure
+      {{"data_a"}, {5.0f}},
+      {{"data_global", "data_a", "data_b"}, {5.0f, 6.0f}},
+      {{"data_a", "data_global", "data_b"}, {5.0f, 6.0f}},         // a global block between two is no phase
+      {{"DATA_a", "  data_b"}, {5.0f, 6.0f}},                      // any case, indented
+  };
+  for (const auto& [heads, lengths] : cases) {
+    Lines lines;
+    float a = 5.0f;
+    for (const std::string& head : heads) {
+      lines.push_back(head);
+      if (head.find("global") != std::string::npos && heads.size() > 1) continue;
+      lines.insert(lines.end(), {"_cell_length_a " + std::to_string(a), "_symmetry_space_group_name_H-M 'P 1'",
+                                 "loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y",
+                                 "_atom_site_fract_z", "A 0 0 0"});
+      a += 1.0f;
+    }
+    Temp_File file("blocks.cif", Join(lines));
+    int32_t count = 0;
+    std::vector<std::string> names;
+    std::vector<Phase_Range> ranges;
+    Locate_CIF_Phases(file.Name(), count, names, ranges);
+    ASSERT_EQ(count, static_cast<int32_t>(lengths.size())) << heads[0];
+    for (int32_t phase = 1; phase <= count; ++phase) {
+      Cell_Type cell;
+      Space_Group_Type group;
+      Atom_Site_List_Type atoms;
+      Readn_Set_Crystal_Structure(file.Name(), cell, group, atoms, "CIF", phase);
+      ASSERT_FALSE(Formats_Error) << heads[0] << " " << phase << Message();
+      EXPECT_FLOAT_EQ(cell.Cell_Len[0], lengths[Slot(phase)]) << heads[0] << " " << phase;
+    }
+  }
 }
 
 const Lines Two_Phase_PCR = {
@@ -732,21 +769,32 @@ TEST(CIFItems, NamesTitleAndFormula) {
   }
 }
 
-TEST(CIFItems, QuotedOperatorsUpToABlankLine) {
-  const Lines lines = {"loop_", "_symmetry_equiv_pos_as_xyz", "1 'x, y, z'", "# comment", "'-x, -y, -z'",
-                       "x,y,z", "'x+1/2, y, z'", "", "'ignored'"};
-  int32_t count = 0;
-  std::vector<std::string> ops;
-  int32_t start = 1;
-  Get_CIF_Symmetry_Operators(lines, start, Count(lines), count, ops);
-  ASSERT_EQ(count, 3);
-  EXPECT_EQ(ops[1], "-x, -y, -z");
-  EXPECT_EQ(start, 9);
-  const Lines alternative = {"_space_group_symop_operation_xyz 'x,y,z'", "'-x,y,-z'"};
-  start = 1;
-  Get_CIF_Symmetry_Operators(alternative, start, 2, count, ops);
-  EXPECT_EQ(count, 2);
-  EXPECT_EQ(start, 1);
+TEST(CIFItems, OperatorLoopsEndAtTheNextLoopOrName) {
+  // Lines of a block and the operators read from it.
+  const std::vector<std::pair<Lines, std::vector<std::string>>> cases = {
+      {{"loop_", "_symmetry_equiv_pos_as_xyz", "'x, y, z'", "# comment", "'-x, -y, -z'", "", "'x+1/2, y, z'",
+        "loop_", "_publ_author_name", "'International Tables Vol C'"},
+       {"x, y, z", "-x, -y, -z", "x+1/2, y, z"}},
+      // Unquoted operators, an id column before them, a comment after loop_.
+      {{"loop_ # symmetry", "_space_group_symop_id", "_space_group_symop_operation_xyz", "1 x,y,z", "2 -x,-y,z",
+        "_cell_length_a 5"},
+       {"x,y,z", "-x,-y,z"}},
+      // A row may run over two lines; the operator column need not be the last.
+      {{"loop_", "_symmetry_equiv_pos_as_xyz", "_symmetry_equiv_pos_site_id", "x,y,z", "1", "-x,y,-z", "2"},
+       {"x,y,z", "-x,y,-z"}},
+      // A single operator outside a loop.
+      {{"_symmetry_equiv_pos_as_xyz 'x,y,z'"}, {"x,y,z"}},
+      // The name inside a text field is no item.
+      {{"_publ_section_comment", ";", "_symmetry_equiv_pos_as_xyz 'x,y,z'", ";"}, {}},
+  };
+  for (const auto& [lines, expected] : cases) {
+    int32_t count = 0;
+    std::vector<std::string> ops;
+    int32_t start = 1;
+    Get_CIF_Symmetry_Operators(lines, start, Count(lines), count, ops);
+    EXPECT_EQ(ops, expected) << lines[1];
+    EXPECT_EQ(count, static_cast<int32_t>(expected.size()));
+  }
 }
 
 TEST(CIFAtomSites, ColumnsRowsAndAnisotropicValues) {
@@ -762,8 +810,7 @@ TEST(CIFAtomSites, ColumnsRowsAndAnisotropicValues) {
       "O1 O2- a 0.1(1) 0.2 0.3 0.01(2)",
       "C1 C b 0.5 ? . 0.02",
       "C1 C c 0.6 0 0 0.03",
-      "X1 X d 0.6 0",
-      "loop_",
+      "loop_ # anisotropic",
       "_atom_site_aniso_label",
       "_atom_site_aniso_U_11",
       "_atom_site_aniso_U_22",
@@ -1022,7 +1069,7 @@ TEST(ReadCIFPhase, SettingSuffixesChooseTheTabulatedSetting) {
   // Symbol value, number, multiplicity and setting code of the group built.
   const std::vector<std::tuple<std::string, int32_t, int32_t, std::string>> cases = {
       {"'R -3 c R'", 167, 12, "R"},       {"'R -3 c :R'", 167, 12, "R"},    {"'R-3c:r'", 167, 12, "R"},
-      {"'R -3 c:R'", 167, 12, "R"},       {"'R -3 c'", 167, 36, "H"},       {"'R -3 c H'", 167, 36, "H"},
+      {"'R -3 c:R'", 167, 12, "R"},       {"'R -3 c'", 167, 12, "R"},       {"'R -3 c H'", 167, 36, "H"},
       {"'R -3 c :H'", 167, 36, "H"},      {"'F d -3 m :1'", 227, 192, "1"}, {"'F d -3 m S1'", 227, 192, "1"},
       {"'F d -3 m'", 227, 192, "2"},      {"'F d -3 m :2'", 227, 192, "2"}, {"'P n n n :2'", 48, 8, "2"},
       {"'P n n n :1'", 48, 8, "1"},       {"'P 4/n :1'", 85, 8, "1"},       {"'p 4/N: 1'", 85, 8, "1"},
@@ -1083,7 +1130,7 @@ TEST(FuzzRegressions, InputsThatOnceStoppedARunEndCleanly) {
   // Inputs found by the fuzz targets: undefined behaviour (run under the sanitizers),
   // or seconds spent before nothing was built. Each now ends with a refused group.
   const std::map<std::string, std::string> expected = {
-      {"cif_slow_generators.cif", " Too many centring translations among the generators"},
+      {"cif_slow_generators.cif", " The above operator is wrong: -X,Y+1/2,-Z+1/-9989999999999999Z+19/9"},
       {"shelx_symm_closure_overflow.res", " The above operator is wrong: -X,Y+1/2,-Z+1/-9989999999999999Z+19/9"},
       {"shelx_symm_denominator_overflow_1.res", " Invalid character... = in operator string"},
       {"shelx_symm_denominator_overflow_2.res", " The above operator is wrong: -X,Y+1/2,-Z+1/0.5678 0.9012 11.00000 0.02"},
@@ -1811,4 +1858,68 @@ TEST(WriteSHELX, OriginAwayFromTheCentreAndJobCodes) {
 }
 
 }  // namespace
+TEST(ReadCIFPhase, RealFileCases) {
+  // Fixture, group multiplicity, site multiplicities of the atoms in file order, whether
+  // the symbol disagrees with the loop, and the message (empty when the block reads).
+  struct Case {
+    std::string file;
+    int32_t multiplicity;
+    std::vector<int32_t> site_multiplicities;
+    bool warning;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      // The operator loop wins over a symbol without its origin choice: 8 atoms, not 16.
+      {"silicon_origin_1.cif", 192, {8}, true, ""},
+      // A rhombohedral cell with a symbol that does not name its axes.
+      {"magnesite_rhombohedral.cif", 12, {2, 2, 6}, false, ""},
+      {"shifted_origin_loop.cif", 2, {1, 2}, true, ""},
+      {"aniso_after_text_field.cif", 36, {6, 6, 18}, false, ""},
+      {"partial_occupancies.cif", 12, {2, 6, 12}, false, ""},
+      {"unknown_symbol.cif", 0, {}, false, " => No space group: the symbol 'P 21/x' builds no group"},
+      {"truncated_atom_loop.cif", 0, {}, false,
+       " => Line 13: a row with fewer values than the names of the loop of line 6"},
+      {"open_text_field.cif", 0, {}, false, " => Line 11: a text field that is never closed"},
+  };
+  const std::string dir = std::string(ORVL_TEST_DATA) + "/cif_cases/";
+  for (const Case& c : cases) {
+    Cell_Type cell;
+    Space_Group_Type group;
+    Atom_Site_List_Type atoms;
+    Readn_Set_Crystal_Structure(dir + c.file, cell, group, atoms, "CIF");
+    if (!c.message.empty()) {
+      EXPECT_TRUE(Formats_Error) << c.file;
+      EXPECT_EQ(Message().substr(0, c.message.size()), c.message) << c.file;
+      continue;
+    }
+    ASSERT_FALSE(Formats_Error) << c.file << Message();
+    EXPECT_EQ(group.Multiplicity, c.multiplicity) << c.file;
+    EXPECT_EQ(Formats_Warning, c.warning) << c.file << Formats_Warning_Message;
+    std::vector<int32_t> mult;
+    for (const Atom_Site_Type& a : atoms.Atoms) mult.push_back(a.Mult);
+    EXPECT_EQ(mult, c.site_multiplicities) << c.file;
+  }
+}
+
+TEST(ReadCIFPhase, OccupanciesAndDisplacementsAreTheFiles) {
+  const std::string dir = std::string(ORVL_TEST_DATA) + "/cif_cases/";
+  Cell_Type cell;
+  Space_Group_Type group;
+  Atom_Site_List_Type atoms;
+  Readn_Set_Crystal_Structure(dir + "partial_occupancies.cif", cell, group, atoms, "CIF");
+  ASSERT_FALSE(Formats_Error) << Message();
+  // The fully occupied atom first; each occupancy is the file's times site over general
+  // multiplicity, not scaled by the largest one.
+  ASSERT_EQ(atoms.Atom_Count, 3);
+  EXPECT_EQ(atoms.Atoms[0].Label, "La1");
+  EXPECT_FLOAT_EQ(atoms.Atoms[0].Occ, 2.0f / 12.0f);
+  EXPECT_FLOAT_EQ(atoms.Atoms[1].Occ, 0.5f * 6.0f / 12.0f);
+  EXPECT_FLOAT_EQ(atoms.Atoms[2].Occ, 3.0f);
+
+  Readn_Set_Crystal_Structure(dir + "aniso_after_text_field.cif", cell, group, atoms, "CIF");
+  ASSERT_FALSE(Formats_Error) << Message();
+  EXPECT_EQ(atoms.Atoms[0].Thermal_Kind, "aniso");
+  EXPECT_EQ(atoms.Atoms[1].Thermal_Kind, "isotr");
+}
+
 }  // namespace orvl
