@@ -166,18 +166,15 @@ bool Is_Number_Text(const std::string& text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-/// The tabulated Hermann-Mauguin symbol equal to `base` with the suffix `code`, blanks
-/// and case ignored; empty when there is none.
+/// The tabulated Hermann-Mauguin symbol that `base` with the suffix `code` spells;
+/// empty when there is none.
 std::string Tabulated_Setting(const std::string& base, const std::string& code) {
-  const std::string key = Upper_Case(Packed(base)) + ":" + code;
-  Set_Spgr_Info_Table();
-  for (int32_t row = 1; row <= Spgr_Info_Count; ++row) {
-    const std::string symbol = Trim_Text(Spgr_Info_Row(row).HM_Symbol);
-    if (Upper_Case(Packed(symbol)) == key) return symbol;
-  }
-  return {};
+  const int32_t row = HM_Setting_Row(base + ":" + code);
+  if (row <= 0) return {};
+  const std::string symbol = Trim_Text(Spgr_Info_Row(row).HM_Symbol);
+  // Only a row of that suffix: ":2" and ":H" are the plain rows, built from the plain symbol.
+  return symbol.find(':') == std::string::npos ? std::string() : symbol;
 }
-
 }  // namespace
 
 void Group_From_Symbol(std::string_view symbol, Space_Group_Type& group) {

@@ -299,6 +299,11 @@ void Matrix_To_Xyz_Text(const Real_Matrix_3x3& matrix, const Real_Vector_3& tran
 using HM_Symbol_Matrix = std::array<std::array<char, 4>, 3>;  // [direction][position]
 /// Syntax check of the symbol matrix of a Hermann-Mauguin symbol.
 void Check_HM_Symbol(const HM_Symbol_Matrix& s);
+/// Row of the settings table (from 1) of a Hermann-Mauguin symbol written in any of the
+/// spellings people use: compact or with blanks ("Pm-3m", "P m -3 m"), full ("P 1 21/c 1",
+/// "I 2/b 2/a 2/m"), subscripts as digits ("P 4_2/m n m"), the glide e ("C m c e"), any
+/// case, with a setting suffix (":1", ":2", ":R", ":H"); -1 when it spells none.
+int32_t HM_Setting_Row(std::string_view symbol);
 /// Reduced operator list of a Hermann-Mauguin symbol.
 void Get_SO_from_HMS(int32_t& crystal_system, int32_t& centre_code, int32_t& lattice_index, int32_t& num_ops,
                      std::vector<Int_Matrix_3x3>& rotations, std::vector<Real_Vector_3>& translations,
@@ -311,6 +316,10 @@ void Reduce_Op_Translations(int32_t n, int32_t centre_flag, std::vector<Real_Vec
 // ---------------------------------------------------------------------------
 // Hall symbols, generators, complete lists
 // ---------------------------------------------------------------------------
+/// True when the text is written as a Hall symbol: a lattice letter (after an optional
+/// minus sign), matrix symbols separated by single blanks and an optional change of basis
+/// in brackets. It says nothing of whether the symbol builds a group.
+bool Hall_Symbol_Syntax(std::string_view text);
 /// Reduced operator list of a Hall symbol.
 void Operators_From_Hall_Symbol(int32_t& crystal_system, int32_t& centre_code, int32_t& lattice_index,
                                 int32_t& num_ops, std::vector<Int_Matrix_3x3>& rotations,

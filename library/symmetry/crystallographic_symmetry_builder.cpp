@@ -309,7 +309,7 @@ void Set_SpaceGroup(std::string_view Symbol, Space_Group_Type& Group, std::optio
   std::string mode;
   std::string work = Upper_Case(Pad_Text(Adjust_Left(Symbol), 20));
   const std::string saved = work;
-  const std::string given = Trim_Text(Pad_Text(Symbol, 20));
+  std::string given = Trim_Text(Pad_Text(Symbol, 20));
   int32_t row = -1;
 
   std::span<const std::string> gens;
@@ -364,6 +364,11 @@ void Set_SpaceGroup(std::string_view Symbol, Space_Group_Type& Group, std::optio
       mode = "HAL";
     } else {
       row = Row_Of_HM(work);
+      if (row <= 0 && Row_Of_Hall(work) <= 0) {
+        // Another spelling of a tabulated symbol is that symbol.
+        row = HM_Setting_Row(work);
+        if (row > 0) given = Trim_Text(HM_Key(row)).substr(0, Trim_Text(HM_Key(row)).find(':'));
+      }
       if (row > 0) {
         mode = "HMS";
         if (Use_Hall) {
@@ -380,6 +385,10 @@ void Set_SpaceGroup(std::string_view Symbol, Space_Group_Type& Group, std::optio
         if (row > 0) mode = "HAL";
       }
       if (row <= 0) mode = Gen_List ? "GEN" : "HAL";
+      if (mode == "HAL" && row <= 0 && Len_Trim(work) > 0 && !Hall_Symbol_Syntax(work)) {
+        Set_Error(" Unknown space-group symbol: " + Trim_Text(given));
+        return;
+      }
     }
   }
 

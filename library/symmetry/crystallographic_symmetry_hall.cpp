@@ -229,6 +229,34 @@ void Set_Centre(const std::array<int32_t, 3>& t, int32_t& centre_code, Real_Vect
 
 }  // namespace
 
+bool Hall_Symbol_Syntax(std::string_view text) {
+  std::string t = Trim_Text(Upper_Case(Adjust_Left(text)));
+  const std::size_t paren = t.find('(');
+  if (paren != std::string::npos) {
+    if (t.back() != ')' || paren == 0 || t[paren - 1] != ' ') return false;
+    t = Trim_Text(t.substr(0, paren - 1));
+  }
+  std::size_t i = 0;
+  if (i < t.size() && t[i] == '-') ++i;
+  if (i >= t.size() || t[i] < 'A' || t[i] > 'Z') return false;
+  ++i;
+  if (i == t.size()) return true;
+  static constexpr std::string_view after_digit = "XYZ'\"*ABCNUVWD12345";
+  while (i < t.size()) {
+    if (t[i] != ' ') return false;
+    // Repeated blanks are the interpreter's to refuse.
+    while (i < t.size() && t[i] == ' ') ++i;
+    if (t[i] == '-') ++i;
+    if (i >= t.size() || std::string_view("12346").find(t[i]) == std::string_view::npos) return false;
+    ++i;
+    while (i < t.size() && t[i] != ' ') {
+      if (after_digit.find(t[i]) == std::string_view::npos) return false;
+      ++i;
+    }
+  }
+  return true;
+}
+
 void Operators_From_Hall_Symbol(int32_t& crystal_system, int32_t& centre_code, int32_t& lattice_index,
                                 int32_t& num_ops, std::vector<Int_Matrix_3x3>& rotations,
                                 std::vector<Real_Vector_3>& translations, std::string& lattice_symbol,

@@ -9,6 +9,7 @@
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/symmetry/crystallographic_symmetry_internal.hpp"
+#include "library/tables/spacegroup_tables.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
 
@@ -28,6 +29,97 @@ bool Is_Plane_Char(char c) { return Plane_Characters.find(c) != std::string_view
 const std::string Same_Direction = std::string("\r") + " within the same symmetry direction";
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Spellings of a symbol
+// ---------------------------------------------------------------------------
+namespace {
+
+/// The words of a symbol in upper case: subscripts written "4_2" or "4(2)" as digits.
+std::vector<std::string> Symbol_Words(std::string_view symbol) {
+  std::string text;
+  for (char c : Upper_Case(symbol))
+    if (c != '_' && c != '(' && c != ')') text += c;
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    const std::size_t j = std::min(text.find(' ', i), text.size());
+    words.push_back(text.substr(i, j - i));
+    i = j;
+  }
+  return words;
+}
+
+/// "21/c" becomes "c": the plane of an axis-and-plane word (not of "1/a", which is no
+/// word of a full symbol).
+std::string Plane_Only(const std::string& word) {
+  const std::size_t slash = word.find('/');
+  return slash == std::string::npos || word[0] == '1' ? word : word.substr(slash + 1);
+}
+
+/// The short symbol of a full one ("P 2/m 2/m 2/m" is "P m m m", "F 4/m -3 2/m" is
+/// "F m -3 m", "P 63/m 2/m 2/c" is "P 63/m m c"), blanks removed.
+std::string Short_Of_Full(const std::vector<std::string>& words) {
+  std::string packed = words.empty() ? std::string() : words[0];
+  const std::size_t n = words.size();
+  const bool cubic = n >= 3 && (words[2] == "-3" || words[2] == "3");
+  const bool orthorhombic = n == 4 && words[1][0] == '2';
+  for (std::size_t k = 1; k < n; ++k) {
+    const bool keep_axis = k == 1 && !cubic && !orthorhombic;
+    packed += keep_axis ? words[k] : Plane_Only(words[k]);
+  }
+  return packed;
+}
+
+/// Row of the settings table whose symbol, blanks removed, is `key`; -1 when none.
+int32_t Row_Of_Packed(const std::string& key) {
+  for (int32_t row = 1; row <= Spgr_Info_Count; ++row)
+    if (Trim_Text(Remove_Blanks(Spgr_Info_Row(row).HM_Symbol)) == key) return row;
+  return -1;
+}
+
+}  // namespace
+
+int32_t HM_Setting_Row(std::string_view symbol) {
+  Set_Spgr_Info_Table();
+  std::string text(symbol);
+  std::string code;
+  const std::size_t colon = text.find(':');
+  if (colon != std::string::npos) {
+    code = Upper_Case(Trim_Text(Remove_Blanks(text.substr(colon + 1))));
+    text = text.substr(0, colon);
+  }
+  const std::vector<std::string> words = Symbol_Words(text);
+  if (words.empty() || words[0].empty()) return -1;
+  std::string packed;
+  for (const auto& w : words) packed += w;
+  std::vector<std::string> spellings = {packed, Short_Of_Full(words)};
+  // The double glide e of the newer symbols ("C m c e") is written a, b or c in the table;
+  // it stands only in groups of base-centred lattices.
+  const bool base_centred = std::string_view("ABC").find(packed[0]) != std::string_view::npos;
+  for (std::size_t k = 0, n = base_centred ? spellings.size() : 0; k < n; ++k) {
+    if (spellings[k].find('E', 1) == std::string::npos) continue;
+    for (char glide : {'A', 'B', 'C'}) {
+      std::string s = spellings[k];
+      for (std::size_t i = 1; i < s.size(); ++i)
+        if (s[i] == 'E') s[i] = glide;
+      spellings.push_back(s);
+    }
+  }
+  for (const std::string& s : spellings) {
+    const int32_t row = Row_Of_Packed(code.empty() ? s : s + ":" + code);
+    if (row > 0) return row;
+  }
+  // The second origin choice and hexagonal axes are the settings without a suffix.
+  if (code == "2" || code == "H")
+    for (const std::string& s : spellings)
+      if (const int32_t row = Row_Of_Packed(s); row > 0) return row;
+  return -1;
+}
 
 // ---------------------------------------------------------------------------
 // Syntax checks
@@ -608,7 +700,14 @@ void Get_SO_from_HMS(int32_t& crystal_system, int32_t& centre_code, int32_t& lat
   w.rot = &rotations;
   w.tra = &translations;
 
-  std::string buffer = Pad_Text(symbol, 20);
+  // A symbol written in another spelling of a tabulated setting ("Pm-3m", "P 2/m 2/m 2/m")
+  // is read as the table writes it.
+  std::string spelled(symbol);
+  if (const int32_t row = HM_Setting_Row(symbol); row > 0) {
+    spelled = Trim_Text(Spgr_Info_Row(row).HM_Symbol);
+    spelled = spelled.substr(0, spelled.find(':'));
+  }
+  std::string buffer = Pad_Text(spelled, 20);
   Upper_Case_In_Place(buffer);
   for (auto& row : w.s) row = {' ', ' ', ' ', ' '};
   Clear_Symmetry_Error();

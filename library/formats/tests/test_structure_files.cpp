@@ -1874,6 +1874,7 @@ TEST(ReadCIFPhase, RealFileCases) {
       // A rhombohedral cell with a symbol that does not name its axes.
       {"magnesite_rhombohedral.cif", 12, {2, 2, 6}, false, ""},
       {"shifted_origin_loop.cif", 2, {1, 2}, true, ""},
+      {"perovskite_compact_symbol.cif", 48, {1, 1, 3}, false, ""},
       {"aniso_after_text_field.cif", 36, {6, 6, 18}, false, ""},
       {"partial_occupancies.cif", 12, {2, 6, 12}, false, ""},
       {"unknown_symbol.cif", 0, {}, false, " => No space group: the symbol 'P 21/x' builds no group"},

@@ -748,7 +748,7 @@ TEST_F(Symmetry, HermannMauguinErrors) {
       {"X 2 3", " Wrong space-group symbol: X 2 3"},
       {" ", " Wrong space-group symbol:"},
       {"P 5", " The fivefold axis is not allowed"},
-      {"C m c e", " The symbol: E is not allowed"},
+      {"P m c e", " The symbol: E is not allowed"},  // the glide e spells a setting only in C m c e and its kin
       {"P 2 2 21 m",
        " A mirror plane cannot be immediately followed by a rotation axis\r within the same symmetry direction"},
   };
@@ -3149,4 +3149,49 @@ TEST_F(Symmetry, OperatorNotationLines) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "   2 ::  3+ ( 0, 0, z) ::  h3 :: -y,x-y,z :: {  -y, x-y, z|  0   0   0 }");
   EXPECT_EQ(lines[1], "      ( 2): (   -My, Mx-My, Mz) MPhas:       1.0000");
+}
+
+TEST(HermannMauguinSpellings, FindTheirSetting) {
+  // A spelling, the tabulated symbol it names, its number and multiplicity.
+  const std::vector<std::tuple<std::string, std::string, int32_t, int32_t>> cases = {
+      {"Pm-3m", "P m -3 m", 221, 48},           {"P m -3m", "P m -3 m", 221, 48},
+      {"Fd-3m", "F d -3 m", 227, 192},          {"P 63/mmc", "P 63/m m c", 194, 24},
+      {"P63/mmc", "P 63/m m c", 194, 24},       {"P21/c", "P 21/c", 14, 4},
+      {"Pnma", "P n m a", 62, 8},               {"I 2/b 2/a 2/m", "I b a m", 72, 16},
+      {"P 2/m 2/m 2/m", "P m m m", 47, 8},      {"P 4/m 2/m 2/m", "P 4/m m m", 123, 16},
+      {"P 4_2/m n m", "P 42/m n m", 136, 16},   {"P 42/m 21/n 2/m", "P 42/m n m", 136, 16},
+      {"F 4/m -3 2/m", "F m -3 m", 225, 192},   {"F 41/d -3 2/m", "F d -3 m", 227, 192},
+      {"P 63/m 2/m 2/c", "P 63/m m c", 194, 24}, {"P -3 2/m 1", "P -3 m 1", 164, 12},
+      {"R -3 2/c", "R -3 c", 167, 36},          {"Cmce", "C m c a", 64, 16},
+      {"A e m 2", "A b m 2", 39, 8},            {"p 21 21 21", "P 21 21 21", 19, 4},
+      {"I41/amd", "I 41/a m d", 141, 32},       {"P 2(1)/c", "P 21/c", 14, 4},
+  };
+  for (const auto& [spelling, tabulated, number, multiplicity] : cases) {
+    Space_Group_Type group, table;
+    Set_SpaceGroup(spelling, group);
+    ASSERT_FALSE(Symmetry_Error) << spelling << Symmetry_Error_Text;
+    EXPECT_EQ(group.Number, number) << spelling;
+    EXPECT_EQ(group.Multiplicity, multiplicity) << spelling;
+    Set_SpaceGroup(tabulated, table);
+    EXPECT_TRUE(Equal_SpaceGroups(group, table)) << spelling;
+    // The interpreter itself reads the spelling as the table writes it.
+    Set_SpaceGroup(spelling, group, std::nullopt, std::nullopt, "HMS");
+    EXPECT_TRUE(Equal_SpaceGroups(group, table)) << spelling << " (HMS)";
+  }
+  EXPECT_EQ(Trim_Text(Spgr_Info_Row(HM_Setting_Row("Fd-3m:1")).HM_Symbol), "F D -3 M:1");
+  EXPECT_EQ(Trim_Text(Spgr_Info_Row(HM_Setting_Row("r -3 c :r")).HM_Symbol), "R -3 C:R");
+  EXPECT_EQ(HM_Setting_Row("P 21/x"), -1);
+  // A symbol that spells no setting and is no Hall symbol is an error naming it.
+  for (const std::string symbol : {"P 21/x", "Pxyz", "P 2/m 2/k 2/m"}) {
+    Space_Group_Type group;
+    Set_SpaceGroup(symbol, group);
+    EXPECT_TRUE(Symmetry_Error) << symbol;
+    EXPECT_EQ(Symmetry_Error_Text, " Unknown space-group symbol: " + symbol);
+    EXPECT_EQ(group.Multiplicity, 0) << symbol;
+  }
+  // Hall symbols that are not tabulated still reach the Hall interpreter.
+  Space_Group_Type hall;
+  Set_SpaceGroup("P 2yb -1ab", hall);
+  EXPECT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  EXPECT_EQ(hall.Multiplicity, 4);
 }
