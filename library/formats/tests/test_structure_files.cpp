@@ -1923,4 +1923,145 @@ TEST(ReadCIFPhase, OccupanciesAndDisplacementsAreTheFiles) {
   EXPECT_EQ(atoms.Atoms[1].Thermal_Kind, "isotr");
 }
 
+// ----------------------------------------------------------------------------
+// The CIF files of Debian's libavogadro-data against gemmi's reading of them
+// ----------------------------------------------------------------------------
+/// gemmi's reading of one file (tools/format_crosscheck/gemmi_reference.py).
+struct Gemmi_Structure {
+  std::string file;
+  bool refused = false;
+  int32_t op_count = 0;
+  std::string op_digest;
+  std::array<double, 6> cell{};
+  std::vector<std::pair<std::string, std::array<double, 3>>> sites;
+};
+
+std::vector<Gemmi_Structure> Gemmi_Table() {
+  std::ifstream in(std::string(ORVL_TEST_DATA) + "/gemmi_avogadro.txt");
+  std::vector<Gemmi_Structure> table;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    if (line[0] == ' ') {
+      // The label is what precedes the last three words (a label may hold blanks).
+      std::string rest = Trim_Text(line);
+      std::array<double, 3> xyz{};
+      for (int k = 2; k >= 0; --k) {
+        const std::size_t blank = rest.rfind(' ');
+        const std::string word = rest.substr(blank + 1);
+        xyz[static_cast<std::size_t>(k)] = word == "nan" ? std::nan("") : std::strtod(word.c_str(), nullptr);
+        rest = blank == std::string::npos ? std::string() : Trim_Text(rest.substr(0, blank));
+      }
+      table.back().sites.push_back({Strip_Text(rest), xyz});
+      continue;
+    }
+    std::vector<std::string> fields;
+    std::stringstream split(line);
+    for (std::string f; std::getline(split, f, '|');) fields.push_back(f);
+    Gemmi_Structure g;
+    g.file = fields[0];
+    g.refused = fields[1] == "refused";
+    if (!g.refused) {
+      g.op_count = std::stoi(fields[1]);
+      g.op_digest = fields[2];
+      std::istringstream cell(fields[3]);
+      for (double& v : g.cell) cell >> v;
+    }
+    table.push_back(g);
+  }
+  return table;
+}
+
+/// Count and digest of the operators of a group, written as gemmi_reference.py writes them.
+std::pair<int32_t, std::string> Operator_Digest(const Space_Group_Type& group) {
+  std::vector<std::array<int32_t, 12>> keys;
+  for (int32_t k = 1; k <= group.Multiplicity && Slot(k) < group.Sym_Ops.size(); ++k) {
+    const Sym_Op_Type& op = group.Sym_Ops[Slot(k)];
+    std::array<int32_t, 12> key{};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) key[static_cast<std::size_t>(3 * i + j)] = op.Rotation[i][j];
+    for (int i = 0; i < 3; ++i)
+      key[static_cast<std::size_t>(9 + i)] = ((static_cast<int32_t>(std::lround(op.Translation[i] * 24.0)) % 24) + 24) % 24;
+    keys.push_back(key);
+  }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  std::string text;
+  for (const auto& key : keys) {
+    for (std::size_t k = 0; k < key.size(); ++k) text += (k ? " " : "") + std::to_string(key[k]);
+    text += ";";
+  }
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : text) h = (h ^ c) * 0x100000001b3ull;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+  return {static_cast<int32_t>(keys.size()), hex};
+}
+
+/// The differences between our reading of a file and gemmi's.
+std::vector<std::string> Differences_From_Gemmi(const Gemmi_Structure& g, const Cell_Type& cell,
+                                                const Space_Group_Type& group, const Atom_Site_List_Type& atoms) {
+  std::vector<std::string> d;
+  const auto [count, digest] = Operator_Digest(group);
+  if (count != g.op_count || digest != g.op_digest)
+    d.push_back(std::to_string(count) + " operators, gemmi " + std::to_string(g.op_count));
+  for (std::size_t k = 0; k < 6; ++k) {
+    const double ours = k < 3 ? cell.Cell_Len[k] : cell.Cell_Ang[k - 3];
+    if (std::fabs(ours - g.cell[k]) > 1e-4 * std::max(1.0, std::fabs(ours))) d.push_back("cell " + std::to_string(k));
+  }
+  if (atoms.Atom_Count != static_cast<int32_t>(g.sites.size()))
+    d.push_back(std::to_string(atoms.Atom_Count) + " atoms, gemmi " + std::to_string(g.sites.size()));
+  std::vector<bool> used(g.sites.size(), false);
+  for (const Atom_Site_Type& a : atoms.Atoms) {
+    // The site of the same label nearest to ours (labels may repeat; "." is NaN in gemmi).
+    double best = 1e9;
+    std::size_t best_k = g.sites.size();
+    for (std::size_t k = 0; k < g.sites.size(); ++k) {
+      if (used[k] || g.sites[k].first != Trim_Text(a.Label)) continue;
+      double dist = 0;
+      for (std::size_t c = 0; c < 3; ++c)
+        if (!std::isnan(g.sites[k].second[c])) dist = std::max(dist, std::fabs(g.sites[k].second[c] - a.Pos[c]));
+      if (dist < best) best = dist, best_k = k;
+    }
+    if (best_k == g.sites.size() || best > 1e-4) {
+      d.push_back("atom " + Trim_Text(a.Label) + " position");
+      continue;
+    }
+    used[best_k] = true;
+  }
+  return d;
+}
+
+TEST(AvogadroCIFFiles, AgreeWithGemmi) {
+  const std::filesystem::path root = "/usr/share/avogadro2/crystals";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(root, ec)) GTEST_SKIP() << "libavogadro-data is not installed";
+  const std::vector<Gemmi_Structure> table = Gemmi_Table();
+  ASSERT_GT(table.size(), 500u);
+  int32_t both = 0, agree = 0;
+  for (const Gemmi_Structure& g : table) {
+    const std::filesystem::path path = root / g.file;
+    if (!std::filesystem::exists(path, ec)) continue;
+    Cell_Type cell;
+    Space_Group_Type group;
+    Atom_Site_List_Type atoms;
+    Readn_Set_Crystal_Structure(path.string(), cell, group, atoms, "CIF");
+    // What gemmi reads with a group, we read too; what neither reads ends with a message.
+    if (g.refused || g.op_count == 0) {
+      if (Formats_Error) {
+        EXPECT_FALSE(Message().empty()) << g.file;
+      }
+      continue;
+    }
+    EXPECT_FALSE(Formats_Error) << g.file << Message();
+    if (Formats_Error) continue;
+    ++both;
+    const std::vector<std::string> d = Differences_From_Gemmi(g, cell, group, atoms);
+    agree += d.empty();
+    EXPECT_TRUE(d.empty()) << g.file << ": " << (d.empty() ? "" : d[0]);
+  }
+  EXPECT_EQ(agree, both);
+  std::printf("avogadro CIF files: %zu, read by both %d, agreeing with gemmi %d\n", table.size(), both, agree);
+}
+
 }  // namespace orvl
