@@ -227,6 +227,86 @@ void Set_Centre(const std::array<int32_t, 3>& t, int32_t& centre_code, Real_Vect
   }
 }
 
+
+/// Integer inverse of a matrix of determinant 1 or -1.
+Int_Matrix_3x3 Unimodular_Inverse(const Int_Matrix_3x3& m, int32_t det) {
+  Int_Matrix_3x3 inv{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const int a = (j + 1) % 3, b = (j + 2) % 3, c = (i + 1) % 3, d = (i + 2) % 3;
+      inv[i][j] = (m[a][c] * m[b][d] - m[a][d] * m[b][c]) * det;
+    }
+  return inv;
+}
+
+/// The operator (R, t) seen on the axes of the change of basis (M, v): M R M^-1 and
+/// M t + v - M R M^-1 v, the translation reduced to [0,1).
+void Change_Basis(const Int_Matrix_3x3& m, const Int_Matrix_3x3& m_inv, const Real_Vector_3& v,
+                  Int_Matrix_3x3& r, Real_Vector_3& t) {
+  const Int_Matrix_3x3 rn = Multiply(Multiply(m, r), m_inv);
+  Real_Vector_3 tn{};
+  for (int i = 0; i < 3; ++i) {
+    double x = v[i];
+    for (int j = 0; j < 3; ++j) x += m[i][j] * static_cast<double>(t[j]) - rn[i][j] * static_cast<double>(v[j]);
+    x -= std::floor(x + 1e-6);
+    tn[i] = static_cast<float>(std::fabs(x) < 1e-6 ? 0.0 : x);
+  }
+  r = rn;
+  t = tn;
+}
+
+/// A Hall symbol followed by a change of basis in brackets ("-P 2ybc (x-z,y,z)"): the
+/// group of the symbol before the brackets, seen on the new axes. Changes of basis that
+/// keep the cell volume (an integer matrix of determinant 1 or -1) are built; others are
+/// refused. False when the symbol has no such change of basis.
+bool Hall_With_Change_Of_Basis(int32_t& crystal_system, int32_t& centre_code, int32_t& lattice_index,
+                               int32_t& num_ops, std::vector<Int_Matrix_3x3>& rotations,
+                               std::vector<Real_Vector_3>& translations, std::string& lattice_symbol,
+                               Real_Vector_3& centre, int32_t& num_generators, std::string_view hall_symbol) {
+  const std::string text = Trim_Text(Adjust_Left(Upper_Case(hall_symbol)));
+  const std::size_t open = text.find('(');
+  if (open == std::string::npos || text.find(',', open) == std::string::npos) return false;
+  const std::size_t close = text.find(')', open);
+  const std::string change = text.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+
+  Int_Matrix_3x3 m{};
+  Real_Vector_3 v{};
+  Read_Sym_Op_Text(Lower_Case(change), 1, m, v, false);
+  const int32_t det = Determinant(m);
+  if (Symmetry_Error || close == std::string::npos || Trim_Text(text.substr(close + 1)) != "" || std::abs(det) != 1) {
+    Set_Error(" The change of basis of the Hall symbol " + text + " is not one of the same cell volume");
+    return true;
+  }
+  Operators_From_Hall_Symbol(crystal_system, centre_code, lattice_index, num_ops, rotations, translations,
+                             lattice_symbol, centre, num_generators, Trim_Text(text.substr(0, open)));
+  if (Symmetry_Error) return true;
+
+  // Generators on the old axes: the reduced operators, the inversion and the centring.
+  std::vector<Int_Matrix_3x3> r(rotations.begin(), rotations.begin() + num_ops);
+  std::vector<Real_Vector_3> t(translations.begin(), translations.begin() + num_ops);
+  if (centre_code != 1) {
+    r.push_back(Negated(Identity_3x3()));
+    t.push_back({2 * centre[0], 2 * centre[1], 2 * centre[2]});
+  }
+  for (int32_t k = 2; k <= Current_Num_Lattice; ++k) {
+    r.push_back(Identity_3x3());
+    t.push_back(Current_Centring_Vectors[Slot(k)]);
+  }
+  const Int_Matrix_3x3 m_inv = Unimodular_Inverse(m, det);
+  for (std::size_t k = 0; k < r.size(); ++k) Change_Basis(m, m_inv, v, r[k], t[k]);
+  const int32_t generators = num_generators;
+  num_ops = static_cast<int32_t>(r.size());
+  if (rotations.size() < r.size()) rotations.resize(r.size());
+  if (translations.size() < t.size()) translations.resize(t.size());
+  std::copy(r.begin(), r.end(), rotations.begin());
+  std::copy(t.begin(), t.end(), translations.begin());
+  std::string letter;
+  Operators_From_Generators(crystal_system, centre_code, lattice_index, num_ops, rotations, translations,
+                            lattice_symbol, centre, num_generators, letter);
+  num_generators = generators;
+  return true;
+}
+
 }  // namespace
 
 bool Hall_Symbol_Syntax(std::string_view text) {
@@ -274,6 +354,9 @@ void Operators_From_Hall_Symbol(int32_t& crystal_system, int32_t& centre_code, i
   centre = {0, 0, 0};
   num_generators = 1;
   Clear_Symmetry_Error();
+  if (Hall_With_Change_Of_Basis(crystal_system, centre_code, lattice_index, num_ops, rotations, translations,
+                                lattice_symbol, centre, num_generators, hall_symbol))
+    return;
 
   std::string text = Pad_Text(hall_symbol, 16);
   Upper_Case_In_Place(text);

@@ -1876,6 +1876,7 @@ TEST(ReadCIFPhase, RealFileCases) {
       {"shifted_origin_loop.cif", 2, {1, 2}, true, ""},
       {"perovskite_compact_symbol.cif", 48, {1, 1, 3}, false, ""},
       {"aniso_after_text_field.cif", 36, {6, 6, 18}, false, ""},
+      {"hall_change_of_basis.cif", 4, {4}, false, ""},
       {"partial_occupancies.cif", 12, {2, 6, 12}, false, ""},
       {"unknown_symbol.cif", 0, {}, false, " => No space group: the symbol 'P 21/x' builds no group"},
       {"truncated_atom_loop.cif", 0, {}, false,

@@ -3195,3 +3195,53 @@ TEST(HermannMauguinSpellings, FindTheirSetting) {
   EXPECT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
   EXPECT_EQ(hall.Multiplicity, 4);
 }
+
+TEST(HallChangeOfBasis, BuildsTheGroupOnTheNewAxes) {
+  // Operators of cctbx (sgtbx.space_group) for each symbol.
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"-P 2ybc (x-z,y,z)", {"-x+1/2,y+1/2,-z+1/2", "-x,-y,-z", "x+1/2,-y+1/2,z+1/2", "x,y,z"}},
+      {"P 2yb (z,x,y)", {"-x,-y,z+1/2", "x,y,z"}},
+      {"-C 2yc (x,y,-x+z)",
+       {"-x+1/2,-y+1/2,-z+1/2", "-x+1/2,y+1/2,-z", "-x,-y,-z", "-x,y,-z+1/2", "x+1/2,-y+1/2,z", "x+1/2,y+1/2,z+1/2",
+        "x,-y,z+1/2", "x,y,z"}},
+      {"I 4 (y,-x,z+1/4)",
+       {"-x+1/2,-y+1/2,z+1/2", "-x,-y,z", "-y+1/2,x+1/2,z+1/2", "-y,x,z", "x+1/2,y+1/2,z+1/2", "x,y,z",
+        "y+1/2,-x+1/2,z+1/2", "y,-x,z"}},
+      {"-R 3 (y,x,-z)",
+       {"-x+1/3,-y+2/3,-z+2/3", "-x+2/3,-y+1/3,-z+1/3", "-x+y+1/3,-x+2/3,z+2/3", "-x+y+2/3,-x+1/3,z+1/3", "-x+y,-x,z",
+        "-x,-y,-z", "-y+1/3,x-y+2/3,z+2/3", "-y+2/3,x-y+1/3,z+1/3", "-y,x-y,z", "x+1/3,y+2/3,z+2/3",
+        "x+2/3,y+1/3,z+1/3", "x,y,z", "x-y+1/3,x+2/3,-z+2/3", "x-y+2/3,x+1/3,-z+1/3", "x-y,x,-z",
+        "y+1/3,-x+y+2/3,-z+2/3", "y+2/3,-x+y+1/3,-z+1/3", "y,-x+y,-z"}},
+  };
+  auto key = [](const Int_Matrix_3x3& r, const Real_Vector_3& t) {
+    std::array<int32_t, 12> k{};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) k[static_cast<std::size_t>(3 * i + j)] = r[i][j];
+    for (int i = 0; i < 3; ++i)
+      k[static_cast<std::size_t>(9 + i)] = ((static_cast<int32_t>(std::lround(t[i] * 12.0f)) % 12) + 12) % 12;
+    return k;
+  };
+  for (const auto& [symbol, ops] : cases) {
+    Space_Group_Type group;
+    Set_SpaceGroup(symbol, group);
+    ASSERT_FALSE(Symmetry_Error) << symbol << Symmetry_Error_Text;
+    std::set<std::array<int32_t, 12>> ours, theirs;
+    for (int32_t k = 1; k <= group.Multiplicity; ++k)
+      ours.insert(key(group.Sym_Ops[Slot(k)].Rotation, group.Sym_Ops[Slot(k)].Translation));
+    for (const std::string& text : ops) {
+      Int_Matrix_3x3 r{};
+      Real_Vector_3 t{};
+      Read_Sym_Op_Text(text, 1, r, t);
+      theirs.insert(key(r, t));
+    }
+    EXPECT_EQ(group.Multiplicity, static_cast<int32_t>(ops.size())) << symbol;
+    EXPECT_EQ(ours, theirs) << symbol;
+  }
+  // A change of basis that changes the cell volume is refused by name, never an empty group.
+  Space_Group_Type group;
+  Set_SpaceGroup("C 2y (x+y,-x+y,z)", group);
+  EXPECT_TRUE(Symmetry_Error);
+  EXPECT_EQ(Symmetry_Error_Text,
+            " The change of basis of the Hall symbol C 2Y (X+Y,-X+Y,Z) is not one of the same cell volume");
+  EXPECT_EQ(group.Multiplicity, 0);
+}
