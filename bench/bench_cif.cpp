@@ -1,0 +1,100 @@
+// Reading CIF files as structures: the library's reader side by side with gemmi's
+// C++ reader on the same files (Debian's libavogadro-data, some 500 minerals, elements
+// and zeolites; the small fixtures of the formats tests when it is absent). Each
+// iteration reads every file from disk into a cell, a space group and the atom sites:
+// ours with Readn_Set_Crystal_Structure, gemmi with cif::read_file,
+// make_small_structure_from_block and the operations of the group it finds.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "library/formats/structure_files.hpp"
+
+#ifdef ORVL_HAVE_GEMMI
+#include <gemmi/cif.hpp>
+#include <gemmi/smcif.hpp>
+#endif
+
+namespace {
+
+const std::vector<std::string>& CIF_Files() {
+  static const std::vector<std::string> files = [] {
+    std::vector<std::string> list;
+    std::error_code ec;
+    for (const char* dir : {"/usr/share/avogadro2/crystals", ORVL_SOURCE_DIR "/library/formats/tests/data/cif_cases"}) {
+      if (!std::filesystem::is_directory(dir, ec)) continue;
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(dir, ec))
+        if (entry.path().extension() == ".cif") list.push_back(entry.path().string());
+      if (!list.empty()) break;
+    }
+    std::sort(list.begin(), list.end());
+    return list;
+  }();
+  return files;
+}
+
+void BM_Ours_Read_CIF_Files(benchmark::State& state) {
+  const auto& files = CIF_Files();
+  int64_t sites = 0;
+  for (auto _ : state) {
+    for (const std::string& file : files) {
+      orvl::Cell_Type cell;
+      orvl::Space_Group_Type group;
+      orvl::Atom_Site_List_Type atoms;
+      orvl::Readn_Set_Crystal_Structure(file, cell, group, atoms, "CIF");
+      sites += atoms.Atom_Count + group.Multiplicity;
+    }
+  }
+  benchmark::DoNotOptimize(sites);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(files.size()));
+}
+BENCHMARK(BM_Ours_Read_CIF_Files)->Unit(benchmark::kMillisecond);
+
+// The same with the lines of every file held in memory: the reader without the file input.
+void BM_Ours_Read_CIF_Lines(benchmark::State& state) {
+  const auto& files = CIF_Files();
+  std::vector<orvl::File_Lines_Type> held(files.size());
+  for (std::size_t k = 0; k < files.size(); ++k) orvl::Load_File_Lines(files[k], held[k]);
+  int64_t sites = 0;
+  for (auto _ : state) {
+    for (std::size_t k = 0; k < files.size(); ++k) {
+      orvl::Cell_Type cell;
+      orvl::Space_Group_Type group;
+      orvl::Atom_Site_List_Type atoms;
+      orvl::Readn_Set_Crystal_Structure(files[k], cell, group, atoms, "CIF", std::nullopt, nullptr, &held[k]);
+      sites += atoms.Atom_Count + group.Multiplicity;
+    }
+  }
+  benchmark::DoNotOptimize(sites);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(files.size()));
+}
+BENCHMARK(BM_Ours_Read_CIF_Lines)->Unit(benchmark::kMillisecond);
+
+#ifdef ORVL_HAVE_GEMMI
+void BM_Gemmi_Read_CIF_Files(benchmark::State& state) {
+  const auto& files = CIF_Files();
+  int64_t sites = 0;
+  for (auto _ : state) {
+    for (const std::string& file : files) {
+      try {
+        const gemmi::cif::Document doc = gemmi::cif::read_file(file);
+        const gemmi::SmallStructure st = gemmi::make_small_structure_from_block(doc.blocks.at(0));
+        sites += static_cast<int64_t>(st.sites.size());
+        if (const gemmi::SpaceGroup* sg = st.find_spacegroup()) sites += sg->operations().order();
+      } catch (const std::exception&) {
+        // A file gemmi refuses counts as read.
+      }
+    }
+  }
+  benchmark::DoNotOptimize(sites);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(files.size()));
+}
+BENCHMARK(BM_Gemmi_Read_CIF_Files)->Unit(benchmark::kMillisecond);
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();
