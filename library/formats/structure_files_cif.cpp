@@ -789,36 +789,78 @@ bool Group_From_Symbols(const Block_Symbols& s, const Cell_Parameters& cell, Spa
   return false;
 }
 
+/// An operator as its rotation and its translation in 24ths reduced to 0..23.
+using Operator_Key = std::array<int32_t, 12>;
+
+Operator_Key Key_Of(const Int_Matrix_3x3& r, const Real_Vector_3& t) {
+  Operator_Key k{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) k[static_cast<std::size_t>(3 * i + j)] = r[i][j];
+  for (int i = 0; i < 3; ++i)
+    k[static_cast<std::size_t>(9 + i)] = ((static_cast<int32_t>(std::lround(t[i] * 24.0f)) % 24) + 24) % 24;
+  return k;
+}
+
+/// True when the operator texts are exactly the operators of the group.
+bool Operators_Are_Group(const std::vector<std::string>& operators, const Space_Group_Type& group) {
+  std::vector<Operator_Key> listed, built;
+  for (const std::string& text : operators) {
+    Int_Matrix_3x3 r{};
+    Real_Vector_3 t{};
+    Read_Sym_Op_Text(text, 1, r, t, false);
+    if (Symmetry_Error) {
+      Clear_Symmetry_Error();
+      return false;
+    }
+    listed.push_back(Key_Of(r, t));
+  }
+  for (int32_t k = 1; k <= group.Multiplicity && Slot(k) < group.Sym_Ops.size(); ++k)
+    built.push_back(Key_Of(group.Sym_Ops[Slot(k)].Rotation, group.Sym_Ops[Slot(k)].Translation));
+  std::sort(listed.begin(), listed.end());
+  listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+  std::sort(built.begin(), built.end());
+  return listed == built;
+}
+
 /// The group of a block. The operators of its symmetry loop are the file's own
-/// statement of its symmetry and win over its symbols, which serve only without a loop
-/// (or when the loop builds no group); a symbol that disagrees with the loop is
-/// reported as a warning.
+/// statement of its symmetry and win over its symbols, which serve alone only without
+/// a loop (or when the loop builds no group). When the group of the symbols holds
+/// exactly the loop's operators it is kept, with its tabulated setting; a symbol that
+/// disagrees with the loop is reported as a warning.
 bool Block_Group(const CIF_Window& w, const Block_Symbols& symbols, const Cell_Parameters& cell,
                  Space_Group_Type& group) {
   std::vector<std::string> operators;
   int32_t last_line = 0;
   if (!Operators_Of(w, operators, last_line)) return false;
   std::string failure;
-  if (!operators.empty()) {
-    Group_From_Operators(operators, "GEN", group);
-    if (Group_Built(group)) {
-      Space_Group_Type by_symbol;
-      std::string ignored;
-      if (Group_From_Symbols(symbols, cell, by_symbol, ignored) && !Equal_SpaceGroups(by_symbol, group)) {
+  const bool by_symbol = Group_From_Symbols(symbols, cell, group, failure);
+  const std::string symbol_failure = Trim_Text(Symmetry_Error_Text);
+  if (operators.empty() || (by_symbol && Operators_Are_Group(operators, group))) {
+    if (by_symbol) return true;
+  } else {
+    Space_Group_Type by_loop;
+    Group_From_Operators(operators, "GEN", by_loop);
+    if (Group_Built(by_loop)) {
+      if (by_symbol) {
         const std::string& named = symbols.hm.empty() ? symbols.hall : symbols.hm;
         Formats_Warning = true;
         Formats_Warning_Message = " => The symbol '" + named + "' differs from the symmetry loop: its operators are used";
       }
+      group = std::move(by_loop);
       Clear_Symmetry_Error();
       return true;
     }
-    failure = "the symmetry loop builds no group (" + Trim_Text(Symmetry_Error_Text) + ")";
+    // The loop builds no group: the symbols serve when they build one.
+    if (by_symbol) {
+      Clear_Symmetry_Error();
+      return true;
+    }
+    if (failure.empty()) failure = "the symmetry loop builds no group";
   }
-  if (Group_From_Symbols(symbols, cell, group, failure)) return true;
   if (operators.empty() && symbols.hm.empty() && symbols.hall.empty()) {
     Set_Formats_Error(" => No Space Group/No Symmetry information in this file ");
   } else {
-    const std::string reason = Trim_Text(Symmetry_Error_Text);
+    const std::string reason = operators.empty() ? symbol_failure : Trim_Text(Symmetry_Error_Text);
     Set_Formats_Error(" => No space group: " + failure + (reason.empty() ? "" : ": " + reason));
   }
   group = Space_Group_Type{};

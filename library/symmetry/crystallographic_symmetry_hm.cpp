@@ -75,17 +75,24 @@ std::string Short_Of_Full(const std::vector<std::string>& words) {
   return packed;
 }
 
-/// Row of the settings table whose symbol, blanks removed, is `key`; -1 when none.
+/// Row of the settings table whose symbol, blanks removed, is `key`; -1 when none. The
+/// symbols of the table never change, so their packed forms are made once.
 int32_t Row_Of_Packed(const std::string& key) {
-  for (int32_t row = 1; row <= Spgr_Info_Count; ++row)
-    if (Trim_Text(Remove_Blanks(Spgr_Info_Row(row).HM_Symbol)) == key) return row;
+  static const std::vector<std::string> packed = [] {
+    std::vector<std::string> p;
+    for (int32_t row = 1; row <= Spgr_Info_Count; ++row) p.push_back(Trim_Text(Remove_Blanks(Spgr_Info_Row(row).HM_Symbol)));
+    return p;
+  }();
+  for (std::size_t k = 0; k < packed.size(); ++k)
+    if (packed[k] == key) return static_cast<int32_t>(k) + 1;
   return -1;
 }
 
 }  // namespace
 
 int32_t HM_Setting_Row(std::string_view symbol) {
-  Set_Spgr_Info_Table();
+  // The table's contents never change once it is filled.
+  if (Spgr_Info_Table.empty()) Set_Spgr_Info_Table();
   std::string text(symbol);
   std::string code;
   const std::size_t colon = text.find(':');

@@ -19,13 +19,15 @@ struct Fraction_Style {
   int32_t max_term;                // N: numerators 1..N, denominators 2..N
   const char* integer_positive;    // format of the integer after a plus sign
   const char* integer_other;       // format of zero and negative integers
+  int32_t integer_positive_max;    // the largest integer that format writes in full
+  int32_t integer_other_min;       // the most negative integer the other writes in full
   const char* decimal_positive;    // format of other values after a plus sign
   const char* decimal_other;
   bool decimal_zero_is_positive;   // which side of the decimal case zero falls on
 };
 
-constexpr Fraction_Style One_Digit = {9, "(i2)", "(i3)", "(f7.3)", "(f8.4)", true};
-constexpr Fraction_Style Two_Digit = {24, "(i3)", "(i4)", "(f9.4)", "(f10.4)", false};
+constexpr Fraction_Style One_Digit = {9, "(i2)", "(i3)", 99, -99, "(f7.3)", "(f8.4)", true};
+constexpr Fraction_Style Two_Digit = {24, "(i3)", "(i4)", 999, -999, "(f9.4)", "(f10.4)", false};
 
 /// The first n/d (smallest numerator, then smallest denominator) within the tolerance of
 /// |x|; false when there is none.
@@ -40,6 +42,10 @@ bool Find_Fraction(float x, int32_t max_term, int32_t& n, int32_t& d) {
 std::string Fraction_Text(float x, const Fraction_Style& style) {
   if (Is_Integral_Value(x)) {
     const int32_t k = static_cast<int32_t>(std::lround(x));
+    // An integer that fits its field is its digits (the formatter's blanks are removed);
+    // only one too wide for it needs the formatter's asterisks.
+    if (x > 0.0f && k <= style.integer_positive_max) return "+" + std::to_string(k);
+    if (x <= 0.0f && k >= style.integer_other_min) return std::to_string(k);
     const std::string t = x > 0.0f ? "+" + Fortran_Write(style.integer_positive, k)
                                    : Fortran_Write(style.integer_other, k);
     return Trim_Text(Remove_Blanks(t));
