@@ -23,7 +23,6 @@ namespace {
 constexpr int32_t Max_Data_Blocks = 249;
 constexpr std::size_t CIF_Symbol_Length = 20;
 constexpr std::size_t CIF_Operator_Length = 60;
-constexpr int32_t Row_Word_Slots = 15;
 constexpr std::size_t Row_Word_Length = 20;
 constexpr int32_t Formula_Word_Slots = 15;
 constexpr std::size_t Formula_Word_Length = 10;
@@ -733,11 +732,24 @@ namespace {
 
 bool Group_Built(const Space_Group_Type& group) { return !Symmetry_Error && group.Multiplicity > 0; }
 
-/// The symbols of a block: its Hermann-Mauguin symbol and its Hall symbol.
+/// The symbols of a block: its Hermann-Mauguin symbol, and its Hall symbol, which is
+/// looked for only when it is needed.
 struct Block_Symbols {
   std::string hm;
-  std::string hall;
   bool names_axes = false;  // the Hermann-Mauguin symbol says hexagonal or rhombohedral axes
+  const std::vector<std::string>* lines = nullptr;
+  int32_t first = 0, last = 0;
+  mutable std::optional<std::string> hall;
+
+  const std::string& Hall() const {
+    if (!hall) {
+      std::string symbol;
+      int32_t start = first;
+      Get_CIF_Hall_Symbol(*lines, start, last, symbol);
+      hall = Trim_Text(symbol.substr(0, CIF_Symbol_Length));
+    }
+    return *hall;
+  }
 };
 
 /// True for a cell on rhombohedral axes: a = b = c and alpha = beta = gamma, not 90.
@@ -760,15 +772,16 @@ void Group_From_HM(const Block_Symbols& s, const Cell_Parameters& cell, Space_Gr
 }
 
 
+/// The symbols of lines first..last.
 Block_Symbols Symbols_Of(const std::vector<std::string>& lines, int32_t first, int32_t last) {
   Block_Symbols s;
   int32_t start = first;
   const std::string value = HM_Value(lines, start, last, CIF_Symbol_Length);
   s.hm = Trim_Text(Normalise_HM_Suffix(value));
   s.names_axes = Names_Axes(value);
-  start = first;
-  Get_CIF_Hall_Symbol(lines, start, last, s.hall);
-  s.hall = Trim_Text(s.hall.substr(0, CIF_Symbol_Length));
+  s.lines = &lines;
+  s.first = first;
+  s.last = last;
   return s;
 }
 
@@ -781,10 +794,10 @@ bool Group_From_Symbols(const Block_Symbols& s, const Cell_Parameters& cell, Spa
     if (Group_Built(group)) return true;
     failure = "the symbol '" + s.hm + "' builds no group";
   }
-  if (!s.hall.empty()) {
-    Group_From_Symbol(s.hall, group);
+  if (!s.Hall().empty()) {
+    Group_From_Symbol(s.Hall(), group);
     if (Group_Built(group)) return true;
-    failure = "the Hall symbol '" + s.hall + "' builds no group";
+    failure = "the Hall symbol '" + s.Hall() + "' builds no group";
   }
   return false;
 }
@@ -842,7 +855,7 @@ bool Block_Group(const CIF_Window& w, const Block_Symbols& symbols, const Cell_P
     Group_From_Operators(operators, "GEN", by_loop);
     if (Group_Built(by_loop)) {
       if (by_symbol) {
-        const std::string& named = symbols.hm.empty() ? symbols.hall : symbols.hm;
+        const std::string& named = symbols.hm.empty() ? symbols.Hall() : symbols.hm;
         Formats_Warning = true;
         Formats_Warning_Message = " => The symbol '" + named + "' differs from the symmetry loop: its operators are used";
       }
@@ -857,7 +870,7 @@ bool Block_Group(const CIF_Window& w, const Block_Symbols& symbols, const Cell_P
     }
     if (failure.empty()) failure = "the symmetry loop builds no group";
   }
-  if (operators.empty() && symbols.hm.empty() && symbols.hall.empty()) {
+  if (operators.empty() && symbols.hm.empty() && symbols.Hall().empty()) {
     Set_Formats_Error(" => No Space Group/No Symmetry information in this file ");
   } else {
     const std::string reason = operators.empty() ? symbol_failure : Trim_Text(Symmetry_Error_Text);

@@ -5,13 +5,13 @@
    of the wild set that reads) are written with our CIF writer; Debian's gemmi and cctbx
    read the written files and must find the same cell, symmetry operators and atoms
    (positions, site occupancies, Uiso and U_ij) that our records hold.
-2. Wild CIF files (Debian's pymatgen-test-files by default): every data block is read
-   by our CIF reader, which must end with a structure or a clear error message, never a
-   crash; where it reads one, its cell, atom count and positions are compared with
-   gemmi's reading of the same block, and the differences are listed. The operators we
-   build from the block's symbol are compared with the block's own symmetry loop; blocks
-   whose symbol and loop disagree (a symbol without the origin choice of its loop, a
-   loop without its centring) are listed as loop_differs.
+2. Wild CIF files (Debian's pymatgen-test-files and libavogadro-data by default): every
+   data block is read by our CIF reader, which must end with a structure or a clear error
+   message, never a crash; where it reads one, its cell, atom count, positions and
+   operators are compared with gemmi's reading of the same block (the operators of its
+   symmetry loop, else of its symbol, as gemmi_reference.py takes them), and the
+   differences are listed. Blocks whose own loop is not the group we built are listed as
+   loop_differs.
 
 Usage: /usr/bin/python3 tools/format_crosscheck/crosscheck.py [--build DIR] [--cif-dir DIR ...]
 The driver is compiled against the static libraries of the build folder (default
@@ -28,9 +28,11 @@ import tempfile
 
 import gemmi
 from cctbx import sgtbx
+from gemmi_reference import block_group_ops
 import iotbx.cif
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
+CCTBX_REFUSES = "cctbx refuses the file: "
 # Written values without a standard deviation keep 5 decimals (4 when negative).
 XYZ_TOL = 6e-5
 U_TOL = 6e-5
@@ -99,6 +101,8 @@ def run_driver(exe, *args):
             s["message"] = rest
         elif key == "cell":
             s["cell"] = [float(x) for x in rest.split()]
+        elif key == "cellsig":
+            s["cellsig"] = [float(x) for x in rest.split()]
         elif key == "group":
             number, mult, hm, hall = rest.split("|")
             s["group"] = (int(number), int(mult), hm, hall)
@@ -126,9 +130,12 @@ def close(a, b, tol):
     return abs(a - b) <= tol
 
 
-def compare_cell(cell, ours, tol=1e-4):
+def compare_cell(cell, ours, tol=1e-4, sigmas=None):
+    """A written value is rounded to its standard deviation: it may differ by that much."""
     theirs = [cell.a, cell.b, cell.c, cell.alpha, cell.beta, cell.gamma]
-    return [f"cell {i}: {t} != {o}" for i, (t, o) in enumerate(zip(theirs, ours)) if not close(t, o, tol * max(1, abs(o)))]
+    sigmas = sigmas or [0.0] * 6
+    return [f"cell {i}: {t} != {o}" for i, (t, o, s) in enumerate(zip(theirs, ours, sigmas))
+            if not close(t, o, tol * max(1, abs(o)) + s)]
 
 
 def normalised(values):
@@ -150,22 +157,21 @@ def check_written(name, ours, path):
     doc = gemmi.cif.read(str(path))
     block = doc.sole_block()
     st = gemmi.make_small_structure_from_block(block)
-    problems += compare_cell(st.cell, ours["cell"])
+    problems += compare_cell(st.cell, ours["cell"], sigmas=ours.get("cellsig"))
     written_ops = [v.strip("'\"") for v in block.find_values("_symmetry_equiv_pos_as_xyz")]
     if op_set(written_ops) != op_set(ours["ops"]):
         problems.append("symmetry loop differs from our operators")
     sg = st.find_spacegroup()
     if sg is None:
         # A group built from operators alone may have no symbol: its operators must do.
-        if ours["group"][2]:
+        if ours["group"][2].lower() != "unknown":
             problems.append(f"gemmi does not know the symbol {st.spacegroup_hm!r}")
     elif op_set([op.triplet() for op in sg.operations()]) != op_set(ours["ops"]):
         problems.append(f"gemmi's group {sg.hm} differs from our operators")
-    sites = {}
-    for site in st.sites:
-        sites.setdefault(site.label, site)
+    # Labels may repeat (two species on one site, one species on two): each atom is
+    # matched with the site of its label nearest to it.
     occ_ours = normalised([a["occ"] for a in ours["atoms"]])
-    occ_gemmi = normalised([sites[a["label"]].occ if a["label"] in sites else 0 for a in ours["atoms"]])
+    occ_gemmi = normalised([s.occ if s is not None else 0 for s in (Nearest(st.sites, a) for a in ours["atoms"])])
     for a, oo, og in zip(ours["atoms"], occ_ours, occ_gemmi):
         s = Nearest(st.sites, a)
         if s is None:
@@ -184,10 +190,14 @@ def check_written(name, ours, path):
         elif not close(s.u_iso, a["uiso"], U_TOL + 1e-4 * abs(a["uiso"]) + a["suiso"]):
             problems.append(f"atom {a['label']} Uiso {s.u_iso} != {a['uiso']}")
 
-    # cctbx: cell, group and scatterers.
-    xs = list(iotbx.cif.reader(file_path=str(path)).build_crystal_structures().values())[0]
+    # cctbx: cell, group and scatterers. cctbx refuses a cell that does not fit the group
+    # (a file that gives P -3 with gamma 90 is written as it was read).
+    try:
+        xs = list(iotbx.cif.reader(file_path=str(path)).build_crystal_structures().values())[0]
+    except Exception as e:
+        return problems + [f"{CCTBX_REFUSES}{str(e).splitlines()[0][:80]}"]
     uc = xs.unit_cell().parameters()
-    if any(not close(t, o, 1e-4 * max(1, abs(o))) for t, o in zip(uc, ours["cell"])):
+    if any(not close(t, o, 1e-4 * max(1, abs(o)) + sg) for t, o, sg in zip(uc, ours["cell"], ours["cellsig"])):
         problems.append(f"cctbx cell {uc}")
     ours_group = sgtbx.space_group()
     for t in ours["ops"]:
@@ -264,6 +274,14 @@ def check_wild(exe, path, work, report):
         if ours["group"][1] == 0:
             diffs.append(f"no group built from {ours['group'][2]!r}")
         else:
+            try:
+                theirs = block_group_ops(doc[index], st)
+            except (RuntimeError, ValueError):
+                theirs = None
+            if theirs is None:
+                report["gemmi_no_group"].append(tag)
+            elif op_set([op.triplet() for op in theirs]) != op_set(ours["ops"]):
+                diffs.append(f"{len(ours['ops'])} operators, gemmi {len(theirs)}")
             # The block's own list of operators, when it has one, must be the group we built
             # (a setting lost on the way, such as rhombohedral axes, shows here).
             listed = [v for tag in ("_symmetry_equiv_pos_as_xyz", "_space_group_symop_operation_xyz")
@@ -274,9 +292,11 @@ def check_wild(exe, path, work, report):
                 listed_set = None
             if listed_set is not None and listed_set != op_set(ours["ops"]):
                 report["loop_differs"].append(f"{tag}: the operators of {ours['group'][2]!r} are not those listed")
+        report["both"] += 1
         if diffs:
             report["differ"].append(f"{tag}: " + "; ".join(diffs[:4]))
             continue
+        report["agree"] += 1
         # What reads cleanly must also write cleanly.
         out = work / f"wild_{report['read']}.cif"
         written, failure = run_driver(exe, "write", path, "CIF", out)
@@ -284,6 +304,9 @@ def check_wild(exe, path, work, report):
             report["crashed"].append(f"{tag} (write): {failure}")
             continue
         problems = check_written(tag, written, out) if written["atoms"] else []
+        if problems and problems[-1].startswith(CCTBX_REFUSES):
+            report["cctbx_refused_written"].append(f"{tag}: " + "; ".join(problems[-1:]))
+            problems = problems[:-1]
         (report["written_bad"] if problems else report["written_ok"]).append(f"{tag}: " + "; ".join(problems[:4]))
 
 
@@ -292,7 +315,8 @@ def main():
     parser.add_argument("--build", default=str(ROOT / "build/release"))
     parser.add_argument("--cif-dir", action="append", default=[])
     args = parser.parse_args()
-    cif_dirs = args.cif_dir or ["/usr/share/doc/pymatgen-test-files"]
+    cif_dirs = args.cif_dir or [d for d in ("/usr/share/doc/pymatgen-test-files", "/usr/share/avogadro2/crystals")
+                                if os.path.isdir(d)]
 
     failures = 0
     with tempfile.TemporaryDirectory() as tmp:
@@ -319,13 +343,15 @@ def main():
 
         print("== CIF files from the wild")
         report = {k: [] for k in ("crashed", "silent_error", "refused", "differ", "loop_differs", "gemmi_refused",
-                                  "written_ok", "written_bad")}
-        report["read"] = 0
+                                  "gemmi_no_group", "cctbx_refused_written", "written_ok", "written_bad")}
+        report["read"] = report["both"] = report["agree"] = 0
         files = sorted(p for d in cif_dirs for p in pathlib.Path(d).rglob("*") if p.suffix.lower() in (".cif", ".mcif"))
         for path in files:
             check_wild(exe, path, work, report)
         print(f"  files {len(files)}, blocks read {report['read']}, refused with a message {len(report['refused'])}")
-        for key in ("crashed", "silent_error", "refused", "differ", "loop_differs", "gemmi_refused", "written_bad"):
+        print(f"  blocks read by both {report['both']}, agreeing with gemmi {report['agree']}")
+        for key in ("crashed", "silent_error", "refused", "differ", "loop_differs", "gemmi_refused", "gemmi_no_group",
+                    "cctbx_refused_written", "written_bad"):
             print(f"  -- {key}: {len(report[key])}")
             for line in report[key]:
                 print(f"     {line}")

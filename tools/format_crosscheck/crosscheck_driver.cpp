@@ -4,7 +4,7 @@
 //   crosscheck_driver read  FILE MODE [PHASE]          the structure as read
 //   crosscheck_driver write FILE MODE OUT.cif [FORM]   read, then write as CIF
 //   crosscheck_driver qkd   FILE MODE OUT.qkd          read, write as QKD, read that
-// The structure is printed as lines "status", "message", "cell", "group", "op" and
+// The structure is printed as lines "status", "message", "cell", "cellsig", "group", "op" and
 // "atom" (fields separated by "|"): site occupancies, Uiso or U_ij in square angstrom.
 #include <cstdio>
 #include <iostream>
@@ -23,6 +23,8 @@ void Print(const Cell_Type& cell, const Space_Group_Type& group, const Atom_Site
   std::printf("message %s\n", Trim_Text(Formats_Error_Message).c_str());
   std::printf("cell %.6f %.6f %.6f %.5f %.5f %.5f\n", cell.Cell_Len[0], cell.Cell_Len[1], cell.Cell_Len[2],
               cell.Cell_Ang[0], cell.Cell_Ang[1], cell.Cell_Ang[2]);
+  std::printf("cellsig %.6f %.6f %.6f %.5f %.5f %.5f\n", cell.Cell_Len_Sig[0], cell.Cell_Len_Sig[1],
+              cell.Cell_Len_Sig[2], cell.Cell_Ang_Sig[0], cell.Cell_Ang_Sig[1], cell.Cell_Ang_Sig[2]);
   std::printf("group %d|%d|%s|%s\n", group.Number, group.Multiplicity, Trim_Text(group.HM_Symbol).c_str(),
               Trim_Text(group.Hall_Symbol).c_str());
   for (int32_t k = 1; k <= group.Multiplicity && Slot(k) < group.Op_Texts.size(); ++k)
