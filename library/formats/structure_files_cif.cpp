@@ -847,7 +847,7 @@ bool Block_Group(const CIF_Window& w, const Block_Symbols& symbols, const Cell_P
   if (!Operators_Of(w, operators, last_line)) return false;
   std::string failure;
   const bool by_symbol = Group_From_Symbols(symbols, cell, group, failure);
-  const std::string symbol_failure = Trim_Text(Symmetry_Error_Text);
+  const std::string symbol_failure = Strip_Text(Symmetry_Error_Text);
   if (operators.empty() || (by_symbol && Operators_Are_Group(operators, group))) {
     if (by_symbol) return true;
   } else {
@@ -873,7 +873,7 @@ bool Block_Group(const CIF_Window& w, const Block_Symbols& symbols, const Cell_P
   if (operators.empty() && symbols.hm.empty() && symbols.Hall().empty()) {
     Set_Formats_Error(" => No Space Group/No Symmetry information in this file ");
   } else {
-    const std::string reason = operators.empty() ? symbol_failure : Trim_Text(Symmetry_Error_Text);
+    const std::string reason = operators.empty() ? symbol_failure : Strip_Text(Symmetry_Error_Text);
     Set_Formats_Error(" => No space group: " + failure + (reason.empty() ? "" : ": " + reason));
   }
   group = Space_Group_Type{};

@@ -1878,7 +1878,12 @@ TEST(ReadCIFPhase, RealFileCases) {
       {"aniso_after_text_field.cif", 36, {6, 6, 18}, false, ""},
       {"hall_change_of_basis.cif", 4, {4}, false, ""},
       {"partial_occupancies.cif", 12, {2, 6, 12}, false, ""},
-      {"unknown_symbol.cif", 0, {}, false, " => No space group: the symbol 'P 21/x' builds no group"},
+      // A symbol that builds no group gives way to the Hall symbol, a loop that builds
+      // none to the symbol; without either the error names the symbol.
+      {"unknown_symbol_with_hall.cif", 4, {4}, false, ""},
+      {"unreadable_loop_with_symbol.cif", 4, {4}, false, ""},
+      {"unknown_symbol.cif", 0, {}, false,
+       " => No space group: the symbol 'P 21/x' builds no group: Unknown space-group symbol: P 21/x"},
       {"truncated_atom_loop.cif", 0, {}, false,
        " => Line 13: a row with fewer values than the names of the loop of line 6"},
       {"open_text_field.cif", 0, {}, false, " => Line 11: a text field that is never closed"},
