@@ -868,7 +868,8 @@ bool Block_Group(const CIF_Window& w, const Block_Symbols& symbols, const Cell_P
       Clear_Symmetry_Error();
       return true;
     }
-    if (failure.empty()) failure = "the symmetry loop builds no group";
+    // The loop is the file's statement of its symmetry: its failure is the one reported.
+    failure = "the symmetry loop builds no group";
   }
   if (operators.empty() && symbols.hm.empty() && symbols.Hall().empty()) {
     Set_Formats_Error(" => No Space Group/No Symmetry information in this file ");

@@ -1884,6 +1884,7 @@ TEST(ReadCIFPhase, RealFileCases) {
       {"unreadable_loop_with_symbol.cif", 4, {4}, false, ""},
       {"unknown_symbol.cif", 0, {}, false,
        " => No space group: the symbol 'P 21/x' builds no group: Unknown space-group symbol: P 21/x"},
+      {"unreadable_loop.cif", 0, {}, false, " => No space group: the symmetry loop builds no group: "},
       {"truncated_atom_loop.cif", 0, {}, false,
        " => Line 13: a row with fewer values than the names of the loop of line 6"},
       {"open_text_field.cif", 0, {}, false, " => Line 11: a text field that is never closed"},
