@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <filesystem>
 
 #include "library/formats/structure_files.hpp"
 #include "library/formats/structure_files_internal.hpp"
 #include "library/tables/spacegroup_tables.hpp"
+#include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
 
@@ -201,6 +203,19 @@ namespace {
 
 /// The lines of a file, each cut to `length`; an empty list when it has none.
 std::vector<std::string> Read_Lines_Cut(const std::string& file_name, std::size_t length) {
+  // A file not yet connected to a unit is read in one pass; one that is connected is
+  // read as the text utilities read it, from its start, its unit left connected.
+  std::error_code ec;
+  if (Unit_Of_File(file_name) < 0 && std::filesystem::is_regular_file(file_name, ec)) {
+    const int unit = Find_Free_Unit_Number();
+    if (unit >= 0 && Open_Unit(unit, file_name, Unit_Status::Old, Unit_Action::Read) == Iostat_OK) {
+      std::vector<std::string> lines;
+      std::string line;
+      while (Read_Record(unit, line) == Iostat_OK) lines.push_back(line.substr(0, length));
+      Close_Unit(unit);
+      return lines;
+    }
+  }
   int32_t n = 0;
   Count_File_Lines(file_name, n);
   std::vector<std::string> lines;
