@@ -2,8 +2,12 @@
 // The CIF reader: the item readers (cell, wavelength, pressure, temperature, Z,
 // names, title, formula, space-group symbols, symmetry operators, atom sites
 // with their anisotropic loop) and the reading of one data block as a structure.
-// Each item has its own small rules of where its value stands and which quotes
-// it needs; everything else in the file is ignored.
+// The single items (cell, names, symbols) each have their own small rules of where
+// their value stands and which quotes it needs. The loops (operators, atom sites,
+// anisotropic values) are read from the tokens of the block, as CIF writes them:
+// comments, quoted and unquoted values, text fields, rows over several lines; a
+// loop ends at the next name, loop or block, and a short last row is an error.
+// The group comes from the block's operator loop, its symbols serving without one.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
