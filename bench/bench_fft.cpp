@@ -1,11 +1,16 @@
 // The library's Fourier transforms side by side with FFTW on the same sizes:
-// one-dimensional powers of two and mixed radices, and three-dimensional
-// grids. FFTW runs single-threaded with FFTW_MEASURE plans made outside the
-// timed loop; ours plan on first use and keep recent plans.
+// one-dimensional powers of two, mixed radices and lengths with a large prime
+// factor, and three-dimensional grids, each on one thread and on several.
+// The last argument of every case is the number of threads (OpenMP for ours,
+// FFTW's OpenMP threads for FFTW). FFTW uses FFTW_MEASURE plans made outside
+// the timed loop; ours plan on first use and keep recent plans.
+// bench_fft_ratios.py turns the JSON output into the table of ratios.
 #include <benchmark/benchmark.h>
+#include <omp.h>
 
 #include <array>
 #include <complex>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -31,10 +36,23 @@ void Set_Counters(benchmark::State& state, std::size_t n) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
 }
 
-// --- 1-D -----------------------------------------------------------------------
+// The thread count of a case: its last argument.
+int Threads_Of(const benchmark::State& state, int position) { return static_cast<int>(state.range(position)); }
+
+// "All threads": ORVL_BENCH_THREADS when set, else every processor.
+int All_Threads() {
+  if (const char* s = std::getenv("ORVL_BENCH_THREADS")) {
+    const int t = std::atoi(s);
+    if (t > 0) return t;
+  }
+  return omp_get_num_procs();
+}
+
+// --- Ours ------------------------------------------------------------------------
 
 void BM_Ours_Core_1D(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
+  omp_set_num_threads(Threads_Of(state, 1));
   auto x = Random_Data(n);
   for (auto _ : state) {
     orvl::Fft_Core(x);
@@ -45,6 +63,7 @@ void BM_Ours_Core_1D(benchmark::State& state) {
 
 void BM_Ours_MultiDim_1D(benchmark::State& state) {
   const auto n = static_cast<int32_t>(state.range(0));
+  omp_set_num_threads(Threads_Of(state, 1));
   auto x = Random_Data(static_cast<std::size_t>(n));
   const int32_t dims[1] = {n};
   for (auto _ : state) {
@@ -54,11 +73,10 @@ void BM_Ours_MultiDim_1D(benchmark::State& state) {
   Set_Counters(state, static_cast<std::size_t>(n));
 }
 
-// --- 3-D -----------------------------------------------------------------------
-
 void BM_Ours_MultiDim_3D(benchmark::State& state) {
   const int32_t dims[3] = {static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
                            static_cast<int32_t>(state.range(2))};
+  omp_set_num_threads(Threads_Of(state, 3));
   auto x = Random_Data(static_cast<std::size_t>(dims[0]) * dims[1] * dims[2]);
   for (auto _ : state) {
     orvl::Fft_Multi_Dim(x, dims);
@@ -70,10 +88,11 @@ void BM_Ours_MultiDim_3D(benchmark::State& state) {
 void BM_Ours_HFFT_3D(benchmark::State& state) {
   const std::array<int32_t, 3> dims = {static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
                                        static_cast<int32_t>(state.range(2))};
+  omp_set_num_threads(Threads_Of(state, 3));
   auto x = Random_Data(static_cast<std::size_t>(dims[0]) * dims[1] * dims[2]);
   int32_t status = 0;
   for (auto _ : state) {
-    orvl::HFFT(x, dims, 1, status);
+    orvl::HFFT(x, dims, -1, status);
     benchmark::DoNotOptimize(x.data());
   }
   if (status != 0) state.SkipWithError("HFFT rejected the grid");
@@ -81,9 +100,12 @@ void BM_Ours_HFFT_3D(benchmark::State& state) {
 }
 
 #ifdef ORVL_HAVE_FFTW
+// --- FFTW ------------------------------------------------------------------------
+
 // Times an in-place FFTW plan of n values made by `make_plan` on the benchmark data.
 template <class Make_Plan>
-void Run_FFTW(benchmark::State& state, std::size_t n, Make_Plan make_plan) {
+void Run_FFTW(benchmark::State& state, std::size_t n, int threads, Make_Plan make_plan) {
+  fftwf_plan_with_nthreads(threads);
   auto* buf = fftwf_alloc_complex(n);
   fftwf_plan plan = make_plan(buf);
   const auto x = Random_Data(n);
@@ -102,7 +124,7 @@ void Run_FFTW(benchmark::State& state, std::size_t n, Make_Plan make_plan) {
 
 void BM_FFTW_1D(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  Run_FFTW(state, static_cast<std::size_t>(n),
+  Run_FFTW(state, static_cast<std::size_t>(n), Threads_Of(state, 1),
            [n](fftwf_complex* b) { return fftwf_plan_dft_1d(n, b, b, FFTW_FORWARD, FFTW_MEASURE); });
 }
 
@@ -110,36 +132,67 @@ void BM_FFTW_3D(benchmark::State& state) {
   // FFTW is row-major: the last extent varies fastest, the reverse of ours.
   const int n1 = static_cast<int>(state.range(0)), n2 = static_cast<int>(state.range(1)),
             n3 = static_cast<int>(state.range(2));
-  Run_FFTW(state, static_cast<std::size_t>(n1) * n2 * n3,
+  Run_FFTW(state, static_cast<std::size_t>(n1) * n2 * n3, Threads_Of(state, 3),
            [=](fftwf_complex* b) { return fftwf_plan_dft_3d(n3, n2, n1, b, b, FFTW_FORWARD, FFTW_MEASURE); });
 }
 #endif
 
+// --- Sizes -----------------------------------------------------------------------
+
+std::vector<int64_t> Thread_Counts() { return {1, All_Threads()}; }
+
 void Power_Of_Two_Sizes(benchmark::internal::Benchmark* b) {
-  for (int m : {8, 10, 12, 14, 16, 18, 20}) b->Arg(1 << m);
+  for (const int64_t t : Thread_Counts())
+    for (int m = 3; m <= 20; ++m) b->Args({int64_t{1} << m, t});
 }
 void Mixed_Radix_Sizes(benchmark::internal::Benchmark* b) {
-  for (int n : {60, 360, 1000, 1536, 2000, 30000, 100000, 1000000}) b->Arg(n);
+  for (const int64_t t : Thread_Counts())
+    for (int n : {12, 60, 360, 1000, 1536, 2000, 30000, 100000, 1000000}) b->Args({n, t});
+}
+// Primes and lengths with a large prime factor: 3 x 4099, 10 x 4099, 4 x 65537.
+void Prime_Sizes(benchmark::internal::Benchmark* b) {
+  for (const int64_t t : Thread_Counts())
+    for (int n : {17, 127, 1009, 4099, 65537, 12297, 40990, 262148}) b->Args({n, t});
 }
 void Grid_Sizes(benchmark::internal::Benchmark* b) {
-  b->Args({64, 64, 64});
-  b->Args({96, 96, 128});
-  b->Args({128, 128, 128});
+  for (const int64_t t : Thread_Counts()) {
+    b->Args({64, 64, 64, t});
+    b->Args({96, 96, 128, t});
+    b->Args({128, 128, 128, t});
+  }
 }
 void Power_Of_Two_Grids(benchmark::internal::Benchmark* b) {
-  b->Args({64, 64, 64});
-  b->Args({128, 128, 128});
+  for (const int64_t t : Thread_Counts()) {
+    b->Args({64, 64, 64, t});
+    b->Args({128, 64, 64, t});
+    b->Args({128, 128, 128, t});
+  }
+}
+void Power_Of_Two_Sizes_One_Thread(benchmark::internal::Benchmark* b) {
+  for (int m = 3; m <= 20; ++m) b->Args({int64_t{1} << m, 1});
 }
 
 }  // namespace
 
-BENCHMARK(BM_Ours_Core_1D)->Apply(Power_Of_Two_Sizes);
-BENCHMARK(BM_Ours_MultiDim_1D)->Apply(Power_Of_Two_Sizes)->Apply(Mixed_Radix_Sizes);
+BENCHMARK(BM_Ours_Core_1D)->Apply(Power_Of_Two_Sizes_One_Thread);
+BENCHMARK(BM_Ours_MultiDim_1D)->Apply(Power_Of_Two_Sizes)->Apply(Mixed_Radix_Sizes)->Apply(Prime_Sizes);
 BENCHMARK(BM_Ours_MultiDim_3D)->Apply(Grid_Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ours_HFFT_3D)->Apply(Power_Of_Two_Grids)->Unit(benchmark::kMillisecond);
 #ifdef ORVL_HAVE_FFTW
-BENCHMARK(BM_FFTW_1D)->Apply(Power_Of_Two_Sizes)->Apply(Mixed_Radix_Sizes);
-BENCHMARK(BM_FFTW_3D)->Apply(Grid_Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FFTW_1D)->Apply(Power_Of_Two_Sizes)->Apply(Mixed_Radix_Sizes)->Apply(Prime_Sizes);
+BENCHMARK(BM_FFTW_3D)->Apply(Grid_Sizes)->Apply(Power_Of_Two_Grids)->Unit(benchmark::kMillisecond);
 #endif
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+#ifdef ORVL_HAVE_FFTW
+  fftwf_init_threads();
+#endif
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+#ifdef ORVL_HAVE_FFTW
+  fftwf_cleanup_threads();
+#endif
+  return 0;
+}
