@@ -16,6 +16,8 @@
 #include <cstring>
 #include <map>
 #include <functional>
+#include <limits>
+#include <stdexcept>
 #include <tuple>
 
 namespace orvl::fft_detail {
@@ -439,11 +441,101 @@ std::vector<int32_t> Pass_Radices(const std::vector<int32_t>& factors) {
   return radices;
 }
 
+using Complex_Double = std::complex<double>;
+
+// The smallest product of powers of 2, 3 and 5 that is at least n: the
+// engine's fastest lengths.
+std::size_t Smooth_Length_At_Least(std::size_t n) {
+  std::size_t best = std::size_t{1} << 62;
+  for (std::size_t p5 = 1; p5 < best; p5 *= 5)
+    for (std::size_t p35 = p5; p35 < best; p35 *= 3) {
+      std::size_t m = p35;
+      while (m < n) m *= 2;
+      best = std::min(best, m);
+    }
+  return best;
+}
+
+// out[k] = sum_j in[j stride] exp(-2 pi i j k / n) in double precision, by
+// decimation in time over the smallest prime factor of n; roots[t] =
+// exp(-2 pi i t / (n root_step)). Serves the kernels of the convolutions,
+// made once per plan.
+void Double_Dft(const Complex_Double* in, std::size_t stride, Complex_Double* out, std::size_t n,
+                const std::vector<Complex_Double>& roots, std::size_t root_step) {
+  if (n == 1) {
+    out[0] = in[0];
+    return;
+  }
+  std::size_t p = 2;
+  while (n % p != 0) ++p;
+  const std::size_t m = n / p, total = roots.size();
+  for (std::size_t r = 0; r < p; ++r) Double_Dft(in + r * stride, stride * p, out + r * m, m, roots, root_step * p);
+  // out[k + m q] = sum_r exp(-2 pi i r (k + m q) / n) out_r[k]
+  std::vector<Complex_Double> t(p);
+  for (std::size_t k = 0; k < m; ++k) {
+    for (std::size_t r = 0; r < p; ++r) t[r] = out[r * m + k];
+    for (std::size_t q = 0; q < p; ++q) {
+      Complex_Double sum = 0;
+      for (std::size_t r = 0; r < p; ++r) sum += t[r] * roots[(r * (k + m * q) * root_step) % total];
+      out[k + m * q] = sum;
+    }
+  }
+}
+
+std::shared_ptr<const Plan> Build_Plan(int32_t n, int sign, const std::vector<int32_t>& factors);
+
+// The convolution of a length with a large prime factor: a length M >= 2 n - 1
+// whose transforms are fast, the chirp c(j) = exp(sign i pi j^2 / n) (j^2 taken
+// modulo 2 n exactly, so that the angle stays small) and the transform of the
+// conjugate chirp laid out cyclically (c(j) at j and at M - j), made in double
+// precision and divided by M, which is the scaling of the inverse transform.
+void Plan_Convolution(Plan& plan) {
+  const auto n = static_cast<std::size_t>(plan.n);
+  const std::size_t m = Smooth_Length_At_Least(2 * n - 1);
+  if (m > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
+    throw std::length_error("convolution length out of range");
+  const auto mi = static_cast<int32_t>(m);
+  plan.work_n = m;
+  plan.conv_forward = Build_Plan(mi, -1, Mixed_Radix_Factors(mi));
+  plan.conv_inverse = Build_Plan(mi, 1, Mixed_Radix_Factors(mi));
+  plan.max_factor = plan.conv_forward->max_factor;
+  std::vector<Complex_Double> b(m, 0.0);
+  plan.chirp_re.resize(n);
+  plan.chirp_im.resize(n);
+  for (std::size_t j = 0; j < n; ++j) {
+    const auto e = static_cast<std::size_t>((static_cast<uint64_t>(j) * j) % (2 * static_cast<uint64_t>(n)));
+    const double a = plan.sign * Two_Pi * 0.5 * static_cast<double>(e) / static_cast<double>(n);
+    const Complex_Double c(std::cos(a), std::sin(a));
+    plan.chirp_re[j] = static_cast<float>(c.real());
+    plan.chirp_im[j] = static_cast<float>(c.imag());
+    b[j] = std::conj(c);
+    if (j > 0) b[m - j] = std::conj(c);
+  }
+  std::vector<Complex_Double> roots(m);
+  for (std::size_t t = 0; t < m; ++t) {
+    const double a = -Two_Pi * static_cast<double>(t) / static_cast<double>(m);
+    roots[t] = {std::cos(a), std::sin(a)};
+  }
+  std::vector<Complex_Double> kernel(m);
+  Double_Dft(b.data(), 1, kernel.data(), m, roots, 1);
+  plan.kernel_re.resize(m);
+  plan.kernel_im.resize(m);
+  for (std::size_t k = 0; k < m; ++k) {
+    plan.kernel_re[k] = static_cast<float>(kernel[k].real() / static_cast<double>(m));
+    plan.kernel_im[k] = static_cast<float>(kernel[k].imag() / static_cast<double>(m));
+  }
+}
+
 std::shared_ptr<const Plan> Build_Plan(int32_t n, int sign, const std::vector<int32_t>& factors) {
   auto plan = std::make_shared<Plan>();
   plan->n = n;
   plan->sign = sign;
+  plan->work_n = static_cast<std::size_t>(std::max(n, 0));
   plan->factors = factors;
+  if (!factors.empty() && *std::max_element(factors.begin(), factors.end()) >= Bluestein_Min_Prime) {
+    Plan_Convolution(*plan);
+    return plan;
+  }
   plan->radices = Pass_Radices(factors);
   std::size_t L = 1;
   for (const int32_t p : plan->radices) {
@@ -563,7 +655,43 @@ Work& Thread_Work() {
   return work;
 }
 
+namespace {
+
+// Multiplies each of the `count` vectors held in split form (element j of
+// vector b at j count + b) by the factors f(j), j < n, element by element.
+void Multiply_Elements(float* __restrict__ re, float* __restrict__ im, std::size_t n, std::size_t count,
+                       const float* fr, const float* fi) {
+  for (std::size_t j = 0; j < n; ++j) {
+    const float wr = fr[j], wi = fi[j];
+    float* __restrict__ r = re + j * count;
+    float* __restrict__ i = im + j * count;
+    for (std::size_t b = 0; b < count; ++b) {
+      const float vr = r[b], vi = i[b];
+      r[b] = vr * wr - vi * wi;
+      i[b] = vr * wi + vi * wr;
+    }
+  }
+}
+
+// The transform of a plan made by Plan_Convolution: the vectors times the
+// chirp, padded with zeros, convolved with the conjugate chirp (forward
+// transform, product with the kernel, inverse transform), times the chirp.
+void Execute_Convolution(const Plan& plan, Work& work, std::size_t batch) {
+  const auto n = static_cast<std::size_t>(plan.n);
+  const std::size_t m = plan.work_n;
+  Multiply_Elements(work.re.data(), work.im.data(), n, batch, plan.chirp_re.data(), plan.chirp_im.data());
+  std::fill(work.re.begin() + static_cast<std::ptrdiff_t>(n * batch), work.re.begin() + static_cast<std::ptrdiff_t>(m * batch), 0.0f);
+  std::fill(work.im.begin() + static_cast<std::ptrdiff_t>(n * batch), work.im.begin() + static_cast<std::ptrdiff_t>(m * batch), 0.0f);
+  Execute(*plan.conv_forward, work, batch);
+  Multiply_Elements(work.re.data(), work.im.data(), m, batch, plan.kernel_re.data(), plan.kernel_im.data());
+  Execute(*plan.conv_inverse, work, batch);
+  Multiply_Elements(work.re.data(), work.im.data(), n, batch, plan.chirp_re.data(), plan.chirp_im.data());
+}
+
+}  // namespace
+
 void Execute(const Plan& plan, Work& work, std::size_t batch) {
+  if (plan.conv_forward) return Execute_Convolution(plan, work, batch);
   const auto n = static_cast<std::size_t>(plan.n);
   float* xr = work.re.data();
   float* xi = work.im.data();
@@ -727,8 +855,8 @@ std::size_t Batch_Size(std::size_t n, std::size_t lines, std::size_t at_least) {
 void Transform_Columns(const Plan& plan, const Complex* in, Complex* out, std::size_t stride, float scale,
                        Work& work) {
   const auto n = static_cast<std::size_t>(plan.n);
-  const std::size_t chunk = Batch_Size(n, stride, Lanes);
-  work.Reserve(n * chunk, plan.max_factor);
+  const std::size_t chunk = Batch_Size(plan.work_n, stride, Lanes);
+  work.Reserve(plan.work_n * chunk, plan.max_factor);
   for (std::size_t b0 = 0; b0 < stride; b0 += chunk) {
     const std::size_t c = std::min(chunk, stride - b0);
     Load_Columns(in + b0, n, stride, c, scale, work);
@@ -820,8 +948,9 @@ void Transform_Long_Line(const Plan& plan, std::size_t n1, Complex* line, float 
   if (work.line.size() < n) work.line.resize(n);
   Complex* t = work.line.data();
   // All work storage is had before the line is touched: a failed allocation leaves it as it was.
-  const std::size_t chunk = Batch_Size(n2, n1, Lanes);
-  work.Reserve(std::max(n1 * Batch_Size(n1, n2, Lanes), n2 * chunk), std::max(p1->max_factor, p2->max_factor));
+  const std::size_t chunk = Batch_Size(p2->work_n, n1, Lanes);
+  work.Reserve(std::max(p1->work_n * Batch_Size(p1->work_n, n2, Lanes), p2->work_n * chunk),
+               std::max(p1->max_factor, p2->max_factor));
   for (std::size_t b0 = 0; b0 < n1; b0 += chunk) {
     const std::size_t c = std::min(chunk, n1 - b0);
     Load_Columns(line + b0, n2, n1, c, scale, work);
@@ -851,8 +980,8 @@ void Transform_Dimension(const Plan& plan, std::complex<float>* data, std::size_
   if (stride == 1) {
     // Lines of the first dimension are contiguous; short ones are transformed
     // several at a time, gathered so that the batch index varies fastest.
-    const std::size_t group = Batch_Size(n, blocks, 1);
-    work.Reserve(n * group, plan.max_factor);
+    const std::size_t group = Batch_Size(plan.work_n, blocks, 1);
+    work.Reserve(plan.work_n * group, plan.max_factor);
     for (std::size_t o0 = 0; o0 < blocks; o0 += group) {
       const std::size_t g = std::min(group, blocks - o0);
       Load_Rows(src + o0 * n, n, g, scale, work);

@@ -3,7 +3,9 @@
 // and the three-dimensional grid transform: a self-sorting (Stockham)
 // mixed-radix FFT of several vectors at once, on data held as separate real
 // and imaginary arrays, with radix-2, 3, 4, 5 and 8 butterflies and a general
-// butterfly for any other factor. Not part of the library's interface.
+// butterfly for any other small factor; lengths with a large prime factor are
+// transformed as a cyclic convolution of power-of-two length (Bluestein).
+// Not part of the library's interface.
 #pragma once
 #include <complex>
 #include <cstddef>
@@ -21,11 +23,16 @@ std::vector<int32_t> Mixed_Radix_Factors(int32_t n);
 /// Factors of a power of two 2^m: a 2 first when m is odd, then 4s.
 std::vector<int32_t> Power_Of_Two_Factors(int32_t n);
 
+/// Prime factors above this are not done by a general butterfly pass, whose
+/// cost and rounding error grow with the factor, but by the convolution.
+inline constexpr int32_t Bluestein_Min_Prime = 37;
+
 /// Everything a transform of one length and direction needs: the passes and
 /// their rotation factors, computed in double precision.
 struct Plan {
   int32_t n = 0;
   int sign = -1;                       // sign of the exponent: -1 or +1
+  std::size_t work_n = 0;              // values per vector in the work buffers: n, or conv_n below
   std::vector<int32_t> factors;
   std::vector<int32_t> radices;        // of the passes: the factors, runs of 2s and 4s merged
   std::vector<std::size_t> tw_offset;  // per pass, into tw_re / tw_im: (p - 1) x L values
@@ -33,6 +40,13 @@ struct Plan {
   std::vector<std::size_t> root_offset;  // per pass, p-th roots of unity for the general butterfly
   std::vector<float> root_re, root_im;
   int32_t max_factor = 0;
+  // A length with a prime factor of at least Bluestein_Min_Prime: X(k) =
+  // c(k) sum_j x(j) c(j) conj(c(k - j)), c(j) = exp(sign i pi j^2 / n), as a
+  // cyclic convolution of length work_n >= 2 n - 1 through the transforms of
+  // that length; no passes of its own.
+  std::shared_ptr<const Plan> conv_forward, conv_inverse;
+  std::vector<float> chirp_re, chirp_im;    // c(j), j < n
+  std::vector<float> kernel_re, kernel_im;  // transform of conj(c) over work_n values, divided by work_n
 };
 
 /// A factorisation rule: Mixed_Radix_Factors or Power_Of_Two_Factors.
@@ -42,7 +56,7 @@ using Factoring = std::vector<int32_t> (*)(int32_t);
 /// Recent plans are kept per thread, so repeated transforms of one length reuse them.
 std::shared_ptr<const Plan> Get_Plan(int32_t n, int sign, Factoring factoring);
 
-/// Scratch storage of the engine: two split complex buffers of n x batch values.
+/// Scratch storage of the engine: two split complex buffers of work_n x batch values.
 struct Work {
   std::vector<float> re, im, wre, wim;
   std::vector<float> gen_re, gen_im;       // general-butterfly scratch
@@ -57,8 +71,8 @@ struct Work {
 Work& Thread_Work();
 
 /// Transforms `batch` vectors of length plan.n held in split form, element j of
-/// vector b at j * batch + b, in work.re / work.im; the result is left there
-/// (work's buffers may have been exchanged).
+/// vector b at j * batch + b, in work.re / work.im (of at least plan.work_n x
+/// batch values); the result is left there (work's buffers may have been exchanged).
 void Execute(const Plan& plan, Work& work, std::size_t batch);
 
 /// Transforms, in place, every line along one dimension of the complex array

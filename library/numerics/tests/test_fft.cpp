@@ -470,7 +470,11 @@ TEST(Fft, MultiDimAndGridAccuracyOverShapes) {
                                                          {12, 20, 36},
                                                          {64, 48, 40},
                                                          {64, 64, 64},
-                                                         {2, 1, 3, 1, 5, 7}}) {
+                                                         {2, 1, 3, 1, 5, 7},
+                                                         {3, 97},
+                                                         {1009, 5},
+                                                         {6, 1009},
+                                                         {41, 43, 2}}) {
     std::size_t ntot = 1;
     for (const int d : shape) ntot *= static_cast<std::size_t>(d);
     for (const bool inverse : {false, true}) {
@@ -497,5 +501,34 @@ TEST(Fft, MultiDimAndGridAccuracyOverShapes) {
     HFFT(y, dims, 1, status);
     EXPECT_EQ(status, 0);
     EXPECT_LT(Rel_Error(y, ref), 3e-6) << dims[0] << " x " << dims[1] << " x " << dims[2];
+  }
+}
+
+TEST(Fft, LargePrimeFactorsAreAccurate) {
+  // Lengths with a prime factor beyond the general butterfly: primes, and
+  // products of one with small factors (64 x 4099 split in two for the
+  // cache); N <= 4100 is checked at every bin. FFTW's error is 2.5e-7 at
+  // 4099 and 3.0e-7 at 65537.
+  std::mt19937 gen(91);
+  for (const int n : {37, 41, 74, 97, 1009, 4099, 12297, 40990, 65537, 262148, 262336}) {
+    const auto un = static_cast<std::size_t>(n);
+    std::vector<std::size_t> ks;
+    if (n <= 4100) {
+      for (std::size_t k = 0; k < un; ++k) ks.push_back(k);
+    } else {
+      ks = {0, 1, 2, un / 2, un - 1};
+      std::uniform_int_distribution<std::size_t> pick(0, un - 1);
+      for (int i = 0; i < 40; ++i) ks.push_back(pick(gen));
+    }
+    for (const bool inverse : {false, true}) {
+      const auto x = Random_Vector(un, static_cast<unsigned>(n) + 3 * inverse);
+      auto y = x;
+      const int32_t dims[1] = {n};
+      int32_t status = -1;
+      Fft_Multi_Dim(y, dims, std::nullopt, inverse, status);
+      ASSERT_EQ(status, 0) << n;
+      const double e = Sampled_Rel_Error(x, y, ks, inverse ? 1 : -1);
+      EXPECT_LT(e, 4e-7) << n << " inverse " << inverse;
+    }
   }
 }
