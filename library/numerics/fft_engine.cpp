@@ -37,13 +37,6 @@ struct Pass {
   const float* __restrict__ twi;
 };
 
-// Four floats processed side by side. GCC's generic vectors compile to SSE on
-// x86-64 (and to plain scalar code where there is no SIMD unit); the vector
-// and the scalar paths (for the odd elements left over) do the same
-// operations, lane by lane.
-using Vec4 = float __attribute__((vector_size(16)));
-constexpr std::size_t Lanes = 4;
-
 // Lane rearrangements of two vectors a = (a0 a1 a2 a3) and b = (b0 b1 b2 b3).
 #if defined(__clang__)
 #define ORVL_FFT_SHUFFLE(a, b, i, j, k, l) __builtin_shufflevector(a, b, i, j, k, l)
@@ -59,12 +52,6 @@ inline Vec4 Even_Lanes(Vec4 a, Vec4 b) { return ORVL_FFT_SHUFFLE(a, b, 0, 2, 4, 
 inline Vec4 Odd_Lanes(Vec4 a, Vec4 b) { return ORVL_FFT_SHUFFLE(a, b, 1, 3, 5, 7); }        // a1 a3 b1 b3
 #undef ORVL_FFT_SHUFFLE
 
-inline Vec4 Load4(const float* p) {
-  Vec4 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline void Store4(float* p, Vec4 v) { std::memcpy(p, &v, sizeof v); }
 inline void Broadcast(float& d, float x) { d = x; }
 inline void Broadcast(Vec4& d, float x) { d = Vec4{x, x, x, x}; }
 template <class T>

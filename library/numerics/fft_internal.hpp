@@ -10,10 +10,25 @@
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 namespace orvl::fft_detail {
+
+// Four floats processed side by side. GCC's generic vectors compile to SSE on
+// x86-64 (and to plain scalar code where there is no SIMD unit); the vector
+// and the scalar paths (for the odd elements left over) do the same
+// operations, lane by lane.
+using Vec4 = float __attribute__((vector_size(16)));
+inline constexpr std::size_t Lanes = 4;
+
+inline Vec4 Load4(const float* p) {
+  Vec4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void Store4(float* p, Vec4 v) { std::memcpy(p, &v, sizeof v); }
 
 /// Factors of n in the order of the passes of the mixed-radix transform: square
 /// factors 4 (from 16s) and odd j (from j^2s) first, the square-free rest, then

@@ -64,6 +64,27 @@ double Energy(const std::vector<cf>& v) {
   return s;
 }
 
+// Error of the scaled 1-D transform y of x at the bins `ks`, relative to the
+// RMS value of the exact transform (that of x, the transform being unitary).
+// The exact bins are direct sums in double precision, each product j k
+// reduced exactly before it picks its root of unity.
+double Sampled_Rel_Error(const std::vector<cf>& x, const std::vector<cf>& y, const std::vector<std::size_t>& ks,
+                         int s) {
+  const std::size_t n = x.size();
+  std::vector<cd> w(n);
+  for (std::size_t k = 0; k < n; ++k)
+    w[k] = std::polar(1.0, s * 2.0 * Pi * static_cast<double>(k) / static_cast<double>(n));
+  const double scale = 1.0 / std::sqrt(static_cast<double>(n));
+  double num = 0;
+  for (const std::size_t k : ks) {
+    cd sum = 0;
+    for (std::size_t j = 0, jk = 0; j < n; ++j, jk = (jk + k) % n) sum += cd(x[j]) * w[jk];
+    num += std::norm(cd(y[k]) - scale * sum);
+  }
+  return std::sqrt(num / static_cast<double>(ks.size()) / (Energy(x) / static_cast<double>(n)));
+}
+
+
 }  // namespace
 
 // --- Power-of-two split-radix transform --------------------------------------
@@ -77,6 +98,25 @@ TEST(Fft, CoreMatchesDirectDft) {
     Fft_Core(x, "", status);
     EXPECT_EQ(status, 0);
     EXPECT_LT(Rel_Error(x, ref), 2e-6) << n;
+  }
+}
+
+TEST(Fft, CoreAccuracyUpToTheLongestLength) {
+  // At a sample of bins, against direct sums in double precision.
+  std::mt19937 gen(5);
+  for (int m = 11; m <= 20; ++m) {
+    const std::size_t n = std::size_t{1} << m;
+    std::vector<std::size_t> ks = {0, 1, n / 2, n - 1};
+    std::uniform_int_distribution<std::size_t> pick(0, n - 1);
+    for (int i = 0; i < 12; ++i) ks.push_back(pick(gen));
+    for (const bool inverse : {false, true}) {
+      const auto x = Random_Vector(n, static_cast<unsigned>(m) + 40 * inverse);
+      auto y = Fft_Copy(x, inverse ? "INV" : "");
+      // to the unitary scaling of Sampled_Rel_Error
+      const auto s = static_cast<float>(inverse ? std::sqrt(static_cast<double>(n)) : 1.0 / std::sqrt(static_cast<double>(n)));
+      for (auto& v : y) v *= s;
+      EXPECT_LT(Sampled_Rel_Error(x, y, ks, inverse ? 1 : -1), 1.5e-7 * (4 + m)) << n << " inverse " << inverse;
+    }
   }
 }
 
@@ -399,30 +439,6 @@ TEST(Fft, GridWithStridesAndThreads) {
 }
 
 // --- Accuracy over many lengths and shapes -----------------------------------------
-
-namespace {
-
-// Error of the scaled 1-D transform y of x at the bins `ks`, relative to the
-// RMS value of the exact transform (that of x, the transform being unitary).
-// The exact bins are direct sums in double precision, each product j k
-// reduced exactly before it picks its root of unity.
-double Sampled_Rel_Error(const std::vector<cf>& x, const std::vector<cf>& y, const std::vector<std::size_t>& ks,
-                         int s) {
-  const std::size_t n = x.size();
-  std::vector<cd> w(n);
-  for (std::size_t k = 0; k < n; ++k)
-    w[k] = std::polar(1.0, s * 2.0 * Pi * static_cast<double>(k) / static_cast<double>(n));
-  const double scale = 1.0 / std::sqrt(static_cast<double>(n));
-  double num = 0;
-  for (const std::size_t k : ks) {
-    cd sum = 0;
-    for (std::size_t j = 0, jk = 0; j < n; ++j, jk = (jk + k) % n) sum += cd(x[j]) * w[jk];
-    num += std::norm(cd(y[k]) - scale * sum);
-  }
-  return std::sqrt(num / static_cast<double>(ks.size()) / (Energy(x) / static_cast<double>(n)));
-}
-
-}  // namespace
 
 TEST(Fft, MultiDimAccuracyOverManyLengths) {
   // Primes, powers of 2, 3, 5 and 7, and products of them; lengths beyond
