@@ -149,7 +149,8 @@ inline Complex_Array_Type<7> Fft_Array_R7(const Complex_Array_Type<7>& x,
 /// with dims N1, N2, N3 each 2^m, 3 <= m <= 20. job > 0: forward, exponent
 /// +2 pi i, no scaling; job < 0: inverse, exponent -2 pi i, factor 1/(N1 N2 N3);
 /// job = 0: prepares and transforms nothing. status 0 when accepted, 1 for a
-/// dimension out of range (a unchanged), 2 when work storage could not be had.
+/// dimension out of range (a unchanged), 2 when work storage could not be had
+/// (a contiguous grid, transformed in place, may then be partly transformed).
 void HFFT(std::complex<float>* a, const std::array<int32_t, 3>& dims, const std::array<std::ptrdiff_t, 3>& strides,
           int32_t job, int32_t& status);
 /// The same on a contiguous grid (first index fastest); status 1 as well when

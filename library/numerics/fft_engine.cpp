@@ -10,6 +10,8 @@
 // (four-step) so that each short transform works in cache.
 #include "library/numerics/fft_internal.hpp"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -17,6 +19,7 @@
 #include <map>
 #include <functional>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <tuple>
 
@@ -836,20 +839,78 @@ std::size_t Batch_Size(std::size_t n, std::size_t lines, std::size_t at_least) {
   return std::min(fit, lines);
 }
 
-// Transforms every line of one block of n x stride values, element j of line
-// b at in[b + j stride]; the results go to the same places of `out` (which may
-// be `in`); every value is multiplied by `scale` as it is read.
-void Transform_Columns(const Plan& plan, const Complex* in, Complex* out, std::size_t stride, float scale,
-                       Work& work) {
-  const auto n = static_cast<std::size_t>(plan.n);
-  const std::size_t chunk = Batch_Size(plan.work_n, stride, Lanes);
-  work.Reserve(plan.work_n * chunk, plan.max_factor);
-  for (std::size_t b0 = 0; b0 < stride; b0 += chunk) {
-    const std::size_t c = std::min(chunk, stride - b0);
-    Load_Columns(in + b0, n, stride, c, scale, work);
-    Execute(plan, work, c);
-    Store_Columns(out + b0, n, stride, c, work);
+// Values a thread should have to transform for a parallel region to pay.
+constexpr std::size_t Values_Per_Thread = std::size_t{1} << 15;
+
+// The number of threads for `tasks` tasks on `values` values in all: one
+// inside a parallel region or for small data.
+int Thread_Count(std::size_t tasks, std::size_t values) {
+  if (tasks < 2 || omp_in_parallel()) return 1;
+  const std::size_t wanted = std::min({static_cast<std::size_t>(omp_get_max_threads()), tasks, values / Values_Per_Thread});
+  return static_cast<int>(std::max<std::size_t>(wanted, 1));
+}
+
+// Runs task(w, i) for i < tasks with static scheduling, on several threads
+// when there are `values` enough, each with its own work storage w (the
+// caller's on the calling thread) prepared by prepare(w). Every thread
+// prepares its storage before any task runs, so a failed allocation throws
+// std::bad_alloc with the data untouched. The tasks themselves allocate
+// nothing.
+template <class Prepare, class Task>
+void Run_Tasks(std::size_t tasks, std::size_t values, Work& work, const Prepare& prepare, const Task& task) {
+  const int threads = Thread_Count(tasks, values);
+  if (threads <= 1) {
+    prepare(work);
+    for (std::size_t i = 0; i < tasks; ++i) task(work, i);
+    return;
   }
+  bool failed = false;
+  const auto count = static_cast<std::ptrdiff_t>(tasks);
+#pragma omp parallel num_threads(threads)
+  {
+    const bool caller = omp_get_thread_num() == 0;
+    Work& w = caller ? work : Thread_Work();
+    bool ok = true;
+    try {
+      prepare(w);
+    } catch (const std::exception&) {
+      ok = false;
+    }
+    if (!ok) {
+#pragma omp atomic write
+      failed = true;
+    }
+#pragma omp barrier
+    bool stop;
+#pragma omp atomic read
+    stop = failed;
+    if (!stop) {
+#pragma omp for schedule(static)
+      for (std::ptrdiff_t i = 0; i < count; ++i) task(w, static_cast<std::size_t>(i));
+    }
+    if (!caller) w.Trim();
+  }
+  if (failed) throw std::bad_alloc();
+}
+
+// Transforms every line of `blocks` blocks of n x stride values, block o
+// from o * span on, element j of its line b at in[o span + b + j stride]; the
+// results go to the same places of `out` (which may be `in`); every value is
+// multiplied by `scale` as it is read. The lines are taken in chunks, each
+// row of a chunk contiguous in memory.
+void Transform_Strided(const Plan& plan, const Complex* in, Complex* out, std::size_t blocks, std::size_t span,
+                       std::size_t stride, float scale, Work& work) {
+  const auto n = static_cast<std::size_t>(plan.n);
+  const std::size_t chunk = Batch_Size(plan.work_n, stride, Lanes), per_block = (stride + chunk - 1) / chunk;
+  Run_Tasks(
+      blocks * per_block, blocks * span, work, [&](Work& w) { w.Reserve(plan.work_n * chunk, plan.max_factor); },
+      [&](Work& w, std::size_t t) {
+        const std::size_t at = (t / per_block) * span + (t % per_block) * chunk;
+        const std::size_t c = std::min(chunk, stride - (t % per_block) * chunk);
+        Load_Columns(in + at, n, stride, c, scale, w);
+        Execute(plan, w, c);
+        Store_Columns(out + at, n, stride, c, w);
+      });
 }
 
 // Splits n into n1 n2 with n1 the product of some of its factors, as close
@@ -935,30 +996,28 @@ void Transform_Long_Line(const Plan& plan, std::size_t n1, Complex* line, float 
   if (work.line.size() < n) work.line.resize(n);
   Complex* t = work.line.data();
   // All work storage is had before the line is touched: a failed allocation leaves it as it was.
-  const std::size_t chunk = Batch_Size(p2->work_n, n1, Lanes);
-  work.Reserve(std::max(p1->work_n * Batch_Size(p1->work_n, n2, Lanes), p2->work_n * chunk),
-               std::max(p1->max_factor, p2->max_factor));
-  for (std::size_t b0 = 0; b0 < n1; b0 += chunk) {
-    const std::size_t c = std::min(chunk, n1 - b0);
-    Load_Columns(line + b0, n2, n1, c, scale, work);
-    Execute(*p2, work, c);
-    Store_Rotated_Transposed(work.re.data(), work.im.data(), n2, c, w + n2 * b0, t + n2 * b0);
-  }
-  Transform_Columns(*p1, t, line, n2, 1.0f, work);
+  const std::size_t chunk = Batch_Size(p2->work_n, n1, Lanes), chunks = (n1 + chunk - 1) / chunk;
+  Run_Tasks(
+      chunks, n, work, [&](Work& v) { v.Reserve(p2->work_n * chunk, p2->max_factor); },
+      [&](Work& v, std::size_t i) {
+        const std::size_t b0 = i * chunk, c = std::min(chunk, n1 - b0);
+        Load_Columns(line + b0, n2, n1, c, scale, v);
+        Execute(*p2, v, c);
+        Store_Rotated_Transposed(v.re.data(), v.im.data(), n2, c, w + n2 * b0, t + n2 * b0);
+      });
+  Transform_Strided(*p1, t, line, 1, n, n2, 1.0f, work);
 }
 
 }  // namespace
 
 void Transform_Dimension(const Plan& plan, std::complex<float>* data, std::size_t ntot, std::size_t nspan,
-                         Work& work, float scale, const std::complex<float>* source) {
+                         Work& work, float scale) {
   const auto n = static_cast<std::size_t>(plan.n);
   const std::size_t stride = nspan / n, blocks = ntot / nspan;
-  const Complex* src = source ? source : data;
   if (stride == 1 && n > 2048) {
     const std::size_t n1 = Split_Length(plan);
     if (n1 >= 16 && n / n1 >= 16) {
       for (std::size_t o = 0; o < blocks; ++o) {
-        if (source) std::copy(src + o * n, src + (o + 1) * n, data + o * n);
         Transform_Long_Line(plan, n1, data + o * n, scale, work);
       }
       return;
@@ -967,20 +1026,19 @@ void Transform_Dimension(const Plan& plan, std::complex<float>* data, std::size_
   if (stride == 1) {
     // Lines of the first dimension are contiguous; short ones are transformed
     // several at a time, gathered so that the batch index varies fastest.
-    const std::size_t group = Batch_Size(plan.work_n, blocks, 1);
-    work.Reserve(plan.work_n * group, plan.max_factor);
-    for (std::size_t o0 = 0; o0 < blocks; o0 += group) {
-      const std::size_t g = std::min(group, blocks - o0);
-      Load_Rows(src + o0 * n, n, g, scale, work);
-      Execute(plan, work, g);
-      Store_Rows(data + o0 * n, n, g, work);
-    }
+    const std::size_t group = Batch_Size(plan.work_n, blocks, 1), groups = (blocks + group - 1) / group;
+    Run_Tasks(
+        groups, ntot, work, [&](Work& w) { w.Reserve(plan.work_n * group, plan.max_factor); },
+        [&](Work& w, std::size_t i) {
+          const std::size_t o0 = i * group, g = std::min(group, blocks - o0);
+          Load_Rows(data + o0 * n, n, g, scale, w);
+          Execute(plan, w, g);
+          Store_Rows(data + o0 * n, n, g, w);
+        });
     return;
   }
-  // Later dimensions: lines starting at consecutive positions are gathered in
-  // chunks, each row of a chunk contiguous in memory.
-  for (std::size_t o = 0; o < blocks; ++o)
-    Transform_Columns(plan, src + o * nspan, data + o * nspan, stride, scale, work);
+  // Later dimensions: lines starting at consecutive positions are gathered in chunks.
+  Transform_Strided(plan, data, data, blocks, nspan, stride, scale, work);
 }
 
 }  // namespace orvl::fft_detail

@@ -1,9 +1,9 @@
 // fft_grid.cpp
-// The three-dimensional power-of-two transform of density grids: the grid is
-// copied into contiguous work storage (by the first transform itself when the
-// grid is contiguous), transformed along each dimension by radix-4 passes (a
-// radix-2 and a radix-4 pass merged into one radix-8 pass for an odd
-// exponent), and copied back plane by plane in parallel.
+// The three-dimensional power-of-two transform of density grids, along each
+// dimension by radix-4 passes (a radix-2 and a radix-4 pass merged into one
+// radix-8 pass for an odd exponent), the lines of large grids on several
+// threads. A contiguous grid is transformed in place; any other is copied
+// into contiguous work storage, transformed and copied back plane by plane.
 #include <algorithm>
 #include <memory>
 #include <new>
@@ -15,6 +15,9 @@
 namespace orvl {
 
 namespace {
+
+// Values of a grid from which its copy-back runs on several threads.
+constexpr std::size_t Parallel_Copy_Values = std::size_t{1} << 20;
 
 bool Accepted_Dimension(int32_t n) {
   for (int m = 3; m <= 20; ++m)
@@ -58,28 +61,34 @@ void HFFT(std::complex<float>* a, const std::array<int32_t, 3>& dims, const std:
     std::shared_ptr<const fft_detail::Plan> plans[3];
     for (int i = 0; i < 3; ++i) plans[i] = fft_detail::Get_Plan(dims[i], sign, fft_detail::Power_Of_Two_Factors);
     if (job == 0) return;
-    // Work copy; the scaling by 1/Ntot of the inverse is done as the first
-    // transform reads it. The storage is filled before it is read, so it is
-    // left uninitialised rather than cleared first.
-    const Raw_Grid w(static_cast<std::complex<float>*>(::operator new(ntot * sizeof(std::complex<float>))));
     const float scale = job < 0 ? 1.0f / static_cast<float>(ntot) : 1.0f;
-    // A contiguous grid is read by the first transform itself.
+    fft_detail::Work& work = fft_detail::Thread_Work();
     const bool contiguous = strides[0] == 1 && strides[1] == static_cast<std::ptrdiff_t>(n1) &&
                             strides[2] == static_cast<std::ptrdiff_t>(n1 * n2);
+    // A contiguous grid is transformed where it is; any other on a contiguous
+    // work copy, left uninitialised rather than cleared as it is filled
+    // before it is read. The scaling by 1/Ntot of the inverse is done as the
+    // first transform reads the values.
+    Raw_Grid w;
+    std::complex<float>* g = a;
     if (!contiguous) {
+      w.reset(static_cast<std::complex<float>*>(::operator new(ntot * sizeof(std::complex<float>))));
+      g = w.get();
       for (std::size_t l = 0; l < n3; ++l)
         for (std::size_t k = 0; k < n2; ++k)
           Copy_Row(a + static_cast<std::ptrdiff_t>(k) * strides[1] + static_cast<std::ptrdiff_t>(l) * strides[2],
-                   strides[0], w.get() + n1 * (k + n2 * l), 1, n1);
+                   strides[0], g + n1 * (k + n2 * l), 1, n1);
     }
-    fft_detail::Work& work = fft_detail::Thread_Work();
-    fft_detail::Transform_Dimension(*plans[0], w.get(), ntot, n1, work, scale, contiguous ? a : nullptr);
-    fft_detail::Transform_Dimension(*plans[1], w.get(), ntot, n1 * n2, work);
-    fft_detail::Transform_Dimension(*plans[2], w.get(), ntot, ntot, work);
+    fft_detail::Transform_Dimension(*plans[0], g, ntot, n1, work, scale);
+    fft_detail::Transform_Dimension(*plans[1], g, ntot, n1 * n2, work);
+    fft_detail::Transform_Dimension(*plans[2], g, ntot, ntot, work);
     work.Trim();
-    // Copy back, whole planes of the third index per thread.
+    if (contiguous) return;
+    // Copy back, whole planes of the third index per thread; in parallel
+    // only for grids large enough to pay for the threads.
     const auto planes = static_cast<std::ptrdiff_t>(n3);
-#pragma omp parallel for schedule(static)
+    const bool parallel = ntot >= Parallel_Copy_Values;
+#pragma omp parallel for schedule(static) if (parallel)
     for (std::ptrdiff_t l = 0; l < planes; ++l) {
       for (std::size_t k = 0; k < n2; ++k)
         Copy_Row(w.get() + n1 * (k + n2 * static_cast<std::size_t>(l)), 1,

@@ -93,11 +93,11 @@ void Execute(const Plan& plan, Work& work, std::size_t batch);
 /// Transforms, in place, every line along one dimension of the complex array
 /// `data` of ntot values (first index fastest): the dimension has length plan.n
 /// and nspan = plan.n times the product of the lengths before it. Every value
-/// is multiplied by `scale` before it is transformed. With a `source` (an
-/// array of the same layout, not overlapping `data`) the values are read from
-/// it and the transforms written to `data`. Work storage is allocated before
-/// the data are touched, so that a failed allocation leaves them unchanged.
+/// is multiplied by `scale` before it is transformed. Large arrays are
+/// transformed on several OpenMP threads (one inside a parallel region).
+/// Work storage is allocated before the data are touched, so that a failed
+/// allocation (std::bad_alloc) leaves them unchanged.
 void Transform_Dimension(const Plan& plan, std::complex<float>* data, std::size_t ntot, std::size_t nspan,
-                         Work& work, float scale = 1.0f, const std::complex<float>* source = nullptr);
+                         Work& work, float scale = 1.0f);
 
 }  // namespace orvl::fft_detail

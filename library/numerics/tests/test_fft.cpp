@@ -548,3 +548,44 @@ TEST(Fft, LargePrimeFactorsAreAccurate) {
     }
   }
 }
+
+TEST(Fft, ParallelTransformsEqualSerialOnes) {
+  // Large arrays are transformed on several threads, in the same chunks as on one.
+  const int saved = omp_get_max_threads();
+  for (const auto& shape : std::vector<std::vector<int32_t>>{
+           {64, 48, 40}, {1 << 18}, {4099, 20}, {6144, 12}, {20, 4099}, {64, 64, 32}}) {
+    std::size_t ntot = 1;
+    for (const int32_t d : shape) ntot *= static_cast<std::size_t>(d);
+    const auto x = Random_Vector(ntot, 17);
+    std::vector<cf> result[2];
+    for (const int threads : {1, 4}) {
+      omp_set_num_threads(threads);
+      auto y = x;
+      int32_t status = -1;
+      Fft_Multi_Dim(y, shape, std::nullopt, true, status);
+      EXPECT_EQ(status, 0);
+      result[threads == 4] = std::move(y);
+    }
+    EXPECT_EQ(result[0], result[1]) << ntot;
+  }
+  // The grid transform, contiguous and strided (every other element of a larger array).
+  const auto g0 = Random_Vector(64 * 64 * 32, 19);
+  std::vector<cf> grid[2], strided[2];
+  for (const int threads : {1, 4}) {
+    omp_set_num_threads(threads);
+    auto g = g0;
+    int32_t status = -1;
+    HFFT(g, {64, 64, 32}, -1, status);
+    EXPECT_EQ(status, 0);
+    std::vector<cf> big(2 * g0.size());
+    for (std::size_t i = 0; i < g0.size(); ++i) big[2 * i] = g0[i];
+    HFFT(big.data(), {64, 64, 32}, {2, 128, 128 * 64}, -1, status);
+    EXPECT_EQ(status, 0);
+    grid[threads == 4] = std::move(g);
+    strided[threads == 4] = std::move(big);
+  }
+  omp_set_num_threads(saved);
+  EXPECT_EQ(grid[0], grid[1]);
+  EXPECT_EQ(strided[0], strided[1]);
+  for (std::size_t i = 0; i < g0.size(); ++i) ASSERT_EQ(strided[0][2 * i], grid[0][i]);
+}
