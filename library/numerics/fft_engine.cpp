@@ -851,46 +851,31 @@ int Thread_Count(std::size_t tasks, std::size_t values) {
 }
 
 // Runs task(w, i) for i < tasks with static scheduling, on several threads
-// when there are `values` enough, each with its own work storage w (the
-// caller's on the calling thread) prepared by prepare(w). Every thread
-// prepares its storage before any task runs, so a failed allocation throws
-// std::bad_alloc with the data untouched. The tasks themselves allocate
-// nothing.
+// when there are `values` enough, each with its own work storage w: the
+// caller's on the calling thread, on the others storage the calling thread
+// keeps for them. All of it is prepared by prepare(w) on the calling thread
+// before any task runs, so a failed allocation throws with the data
+// untouched; the tasks themselves allocate nothing.
 template <class Prepare, class Task>
 void Run_Tasks(std::size_t tasks, std::size_t values, Work& work, const Prepare& prepare, const Task& task) {
   const int threads = Thread_Count(tasks, values);
+  prepare(work);
   if (threads <= 1) {
-    prepare(work);
     for (std::size_t i = 0; i < tasks; ++i) task(work, i);
     return;
   }
-  bool failed = false;
+  thread_local std::vector<Work> team;
+  if (team.size() < static_cast<std::size_t>(threads - 1)) team.resize(static_cast<std::size_t>(threads - 1));
+  for (int t = 0; t + 1 < threads; ++t) prepare(team[static_cast<std::size_t>(t)]);
+  // The calling thread's storage by address: inside the region `team` would name each thread's own.
+  Work* const others = team.data();
   const auto count = static_cast<std::ptrdiff_t>(tasks);
-#pragma omp parallel num_threads(threads)
-  {
-    const bool caller = omp_get_thread_num() == 0;
-    Work& w = caller ? work : Thread_Work();
-    bool ok = true;
-    try {
-      prepare(w);
-    } catch (const std::exception&) {
-      ok = false;
-    }
-    if (!ok) {
-#pragma omp atomic write
-      failed = true;
-    }
-#pragma omp barrier
-    bool stop;
-#pragma omp atomic read
-    stop = failed;
-    if (!stop) {
-#pragma omp for schedule(static)
-      for (std::ptrdiff_t i = 0; i < count; ++i) task(w, static_cast<std::size_t>(i));
-    }
-    if (!caller) w.Trim();
+#pragma omp parallel for num_threads(threads) schedule(static)
+  for (std::ptrdiff_t i = 0; i < count; ++i) {
+    const int t = omp_get_thread_num();
+    task(t == 0 ? work : others[t - 1], static_cast<std::size_t>(i));
   }
-  if (failed) throw std::bad_alloc();
+  for (Work& w : team) w.Trim();
 }
 
 // Transforms every line of `blocks` blocks of n x stride values, block o

@@ -52,16 +52,14 @@ int32_t Transform_One_Dimension(std::complex<float>* data, std::size_t ntot, std
 
 int32_t Multi_Dim(std::span<std::complex<float>> data, std::span<const int32_t> dims,
                   std::optional<std::span<const int32_t>> which, bool inverse) {
-  std::vector<std::size_t> list;
+  // The dimensions to transform: the i-th of `count` is listed(i), counted from 0.
+  const std::size_t count = which ? std::min(which->size(), dims.size()) : dims.size();
+  const auto listed = [&](std::size_t i) { return which ? static_cast<std::size_t>((*which)[i] - 1) : i; };
   if (which) {
-    const std::size_t count = std::min(which->size(), dims.size());
     for (std::size_t i = 0; i < count; ++i) {
       const int32_t d = (*which)[i];
       if (d < 1 || static_cast<std::size_t>(d) > dims.size()) return Fft_Bad_Dimensions;
-      list.push_back(static_cast<std::size_t>(d - 1));
     }
-  } else {
-    for (std::size_t i = 0; i < dims.size(); ++i) list.push_back(i);
   }
   // The product of the dimensions is checked against the data as it grows, so
   // that large dimensions cannot wrap it round to a size the data seem to hold.
@@ -74,15 +72,16 @@ int32_t Multi_Dim(std::span<std::complex<float>> data, std::span<const int32_t> 
     ntot *= static_cast<std::size_t>(d);
   }
   double p = 1.0;
-  for (const std::size_t d : list) p *= dims[d];
+  for (std::size_t i = 0; i < count; ++i) p *= dims[listed(i)];
   const float s = std::sqrt(1.0f / static_cast<float>(p));
   // The scaling is done as the first dimension of two or more values is read
   // for its transform, saving a sweep over the data; when that transform fails
   // (before touching the data), or no dimension is transformed, it is done here.
   bool scaled = false;
-  for (const std::size_t d : list) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t d = listed(i);
     std::size_t nspan = 1;
-    for (std::size_t i = 0; i <= d; ++i) nspan *= static_cast<std::size_t>(dims[i]);
+    for (std::size_t j = 0; j <= d; ++j) nspan *= static_cast<std::size_t>(dims[j]);
     const auto n = static_cast<std::size_t>(dims[d]);
     const bool scale_here = !scaled && n >= 2;
     const int32_t st = Transform_One_Dimension(data.data(), ntot, n, nspan, inverse, scale_here ? s : 1.0f);
