@@ -1,8 +1,9 @@
 // fft_mixed_radix.cpp
 // Transforms of any length and rank: each selected dimension is factored
 // (square factors at both ends, the square-free rest in the middle) and
-// transformed by the mixed-radix engine, line by line; both directions are
-// scaled by 1/sqrt of the product of the transformed lengths.
+// transformed by the mixed-radix engine, line by line (a length with a large
+// prime factor as a chirp convolution, large arrays on several threads); both
+// directions are scaled by 1/sqrt of the product of the transformed lengths.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

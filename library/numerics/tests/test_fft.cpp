@@ -64,6 +64,20 @@ double Energy(const std::vector<cf>& v) {
   return s;
 }
 
+// The bins of a transform of length n to compare: all of them up to n = all,
+// else the first three, the middle one, the last and `samples` at random.
+std::vector<std::size_t> Bins_To_Check(std::size_t n, std::size_t all, int samples, std::mt19937& gen) {
+  std::vector<std::size_t> ks;
+  if (n <= all) {
+    for (std::size_t k = 0; k < n; ++k) ks.push_back(k);
+    return ks;
+  }
+  ks = {0, 1, 2, n / 2, n - 1};
+  std::uniform_int_distribution<std::size_t> pick(0, n - 1);
+  for (int i = 0; i < samples; ++i) ks.push_back(pick(gen));
+  return ks;
+}
+
 // Error of the scaled 1-D transform y of x at the bins `ks`, relative to the
 // RMS value of the exact transform (that of x, the transform being unitary).
 // The exact bins are direct sums in double precision, each product j k
@@ -106,9 +120,7 @@ TEST(Fft, CoreAccuracyUpToTheLongestLength) {
   std::mt19937 gen(5);
   for (int m = 11; m <= 20; ++m) {
     const std::size_t n = std::size_t{1} << m;
-    std::vector<std::size_t> ks = {0, 1, n / 2, n - 1};
-    std::uniform_int_distribution<std::size_t> pick(0, n - 1);
-    for (int i = 0; i < 12; ++i) ks.push_back(pick(gen));
+    const auto ks = Bins_To_Check(n, 0, 12, gen);
     for (const bool inverse : {false, true}) {
       const auto x = Random_Vector(n, static_cast<unsigned>(m) + 40 * inverse);
       auto y = Fft_Copy(x, inverse ? "INV" : "");
@@ -453,14 +465,7 @@ TEST(Fft, MultiDimAccuracyOverManyLengths) {
   std::mt19937 gen(77);
   for (const int n : lengths) {
     const auto un = static_cast<std::size_t>(n);
-    std::vector<std::size_t> ks;
-    if (n <= 2500) {
-      for (std::size_t k = 0; k < un; ++k) ks.push_back(k);
-    } else {
-      ks = {0, 1, 2, un / 2, un - 1};
-      std::uniform_int_distribution<std::size_t> pick(0, un - 1);
-      for (int i = 0; i < 20; ++i) ks.push_back(pick(gen));
-    }
+    const auto ks = Bins_To_Check(un, 2500, 20, gen);
     for (const bool inverse : {false, true}) {
       const auto x = Random_Vector(un, static_cast<unsigned>(n) + inverse);
       auto y = x;
@@ -528,14 +533,7 @@ TEST(Fft, LargePrimeFactorsAreAccurate) {
   std::mt19937 gen(91);
   for (const int n : {37, 41, 74, 97, 1009, 4099, 12297, 40990, 65537, 262148, 262336}) {
     const auto un = static_cast<std::size_t>(n);
-    std::vector<std::size_t> ks;
-    if (n <= 4100) {
-      for (std::size_t k = 0; k < un; ++k) ks.push_back(k);
-    } else {
-      ks = {0, 1, 2, un / 2, un - 1};
-      std::uniform_int_distribution<std::size_t> pick(0, un - 1);
-      for (int i = 0; i < 40; ++i) ks.push_back(pick(gen));
-    }
+    const auto ks = Bins_To_Check(un, 4100, 40, gen);
     for (const bool inverse : {false, true}) {
       const auto x = Random_Vector(un, static_cast<unsigned>(n) + 3 * inverse);
       auto y = x;
