@@ -460,15 +460,22 @@ void Double_Dft(const Complex_Double* in, std::size_t stride, Complex_Double* ou
   while (n % p != 0) ++p;
   const std::size_t m = n / p, total = roots.size();
   for (std::size_t r = 0; r < p; ++r) Double_Dft(in + r * stride, stride * p, out + r * m, m, roots, root_step * p);
-  // out[k + m q] = sum_r exp(-2 pi i r (k + m q) / n) out_r[k]
-  std::vector<Complex_Double> t(p);
+  // out[k + m q] = sum_r exp(-2 pi i r (k + m q) / n) out_r[k], the root's
+  // index stepping by r m root_step (modulo the table) from one q to the next.
+  std::vector<Complex_Double> t(p), sum(p);
   for (std::size_t k = 0; k < m; ++k) {
     for (std::size_t r = 0; r < p; ++r) t[r] = out[r * m + k];
-    for (std::size_t q = 0; q < p; ++q) {
-      Complex_Double sum = 0;
-      for (std::size_t r = 0; r < p; ++r) sum += t[r] * roots[(r * (k + m * q) * root_step) % total];
-      out[k + m * q] = sum;
+    std::fill(sum.begin(), sum.end(), Complex_Double(0.0));
+    for (std::size_t r = 0; r < p; ++r) {
+      std::size_t at = (r * k * root_step) % total;
+      const std::size_t step = (r * m * root_step) % total;
+      for (std::size_t q = 0; q < p; ++q) {
+        sum[q] += t[r] * roots[at];
+        at += step;
+        if (at >= total) at -= total;
+      }
     }
+    for (std::size_t q = 0; q < p; ++q) out[k + m * q] = sum[q];
   }
 }
 
@@ -637,7 +644,8 @@ void Work::Trim() {
   if (re.size() > keep) {
     for (auto* v : {&re, &im, &wre, &wim}) std::vector<float>().swap(*v);
   }
-  if (line.size() > keep) std::vector<std::complex<float>>().swap(line);
+  for (auto* v : {&line, &conv})
+    if (v->size() > keep) std::vector<std::complex<float>>().swap(*v);
 }
 
 Work& Thread_Work() {
@@ -993,12 +1001,37 @@ void Transform_Long_Line(const Plan& plan, std::size_t n1, Complex* line, float 
   Transform_Strided(*p1, t, line, 1, n, n2, 1.0f, work);
 }
 
+// A long contiguous line of a length with a large prime factor, its
+// convolution long as well: the chirp convolution of Execute_Convolution on
+// an interleaved copy, whose transforms of length work_n = m1 m2 are split in
+// two as in Transform_Long_Line. The line is written only at the end, so a
+// failed allocation leaves it as it was.
+void Convolve_Long_Line(const Plan& plan, std::size_t m1, Complex* line, float scale, Work& work) {
+  const auto n = static_cast<std::size_t>(plan.n);
+  const std::size_t m = plan.work_n;
+  if (work.conv.size() < m) work.conv.resize(m);
+  Complex* c = work.conv.data();
+  for (std::size_t j = 0; j < n; ++j) c[j] = Multiply(scale * line[j], {plan.chirp_re[j], plan.chirp_im[j]});
+  std::fill(c + n, c + m, Complex(0.0f, 0.0f));
+  Transform_Long_Line(*plan.conv_forward, m1, c, 1.0f, work);
+  for (std::size_t k = 0; k < m; ++k) c[k] = Multiply(c[k], {plan.kernel_re[k], plan.kernel_im[k]});
+  Transform_Long_Line(*plan.conv_inverse, m1, c, 1.0f, work);
+  for (std::size_t j = 0; j < n; ++j) line[j] = Multiply(c[j], {plan.chirp_re[j], plan.chirp_im[j]});
+}
+
 }  // namespace
 
 void Transform_Dimension(const Plan& plan, std::complex<float>* data, std::size_t ntot, std::size_t nspan,
                          Work& work, float scale) {
   const auto n = static_cast<std::size_t>(plan.n);
   const std::size_t stride = nspan / n, blocks = ntot / nspan;
+  if (stride == 1 && plan.conv_forward && plan.work_n > 2048) {
+    const std::size_t m1 = Split_Length(*plan.conv_forward);
+    if (m1 >= 16 && plan.work_n / m1 >= 16) {
+      for (std::size_t o = 0; o < blocks; ++o) Convolve_Long_Line(plan, m1, data + o * n, scale, work);
+      return;
+    }
+  }
   if (stride == 1 && n > 2048) {
     const std::size_t n1 = Split_Length(plan);
     if (n1 >= 16 && n / n1 >= 16) {

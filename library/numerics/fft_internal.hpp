@@ -76,6 +76,7 @@ struct Work {
   std::vector<float> re, im, wre, wim;
   std::vector<float> gen_re, gen_im;       // general-butterfly scratch
   std::vector<std::complex<float>> line;  // a long line during its reordering
+  std::vector<std::complex<float>> conv;  // a long convolution of a length with a large prime factor
   void Reserve(std::size_t values, int32_t max_factor);
   /// Gives back buffers too large to keep between calls.
   void Trim();
