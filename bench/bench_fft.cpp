@@ -4,7 +4,8 @@
 // The last argument of every case is the number of threads (OpenMP for ours,
 // FFTW's OpenMP threads for FFTW). FFTW uses FFTW_MEASURE plans made outside
 // the timed loop; ours plan on first use and keep recent plans.
-// bench_fft_ratios.py turns the JSON output into the table of ratios.
+// bench_fft_ratios.py turns the JSON outputs of several runs into the table
+// of ratios.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -54,6 +55,7 @@ void BM_Ours_Core_1D(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   omp_set_num_threads(Threads_Of(state, 1));
   auto x = Random_Data(n);
+  orvl::Fft_Core(x);  // tables made outside the timed loop, as FFTW's plans
   for (auto _ : state) {
     orvl::Fft_Core(x);
     benchmark::DoNotOptimize(x.data());
@@ -66,6 +68,7 @@ void BM_Ours_MultiDim_1D(benchmark::State& state) {
   omp_set_num_threads(Threads_Of(state, 1));
   auto x = Random_Data(static_cast<std::size_t>(n));
   const int32_t dims[1] = {n};
+  orvl::Fft_Multi_Dim(x, dims);  // the plan made outside the timed loop, as FFTW's
   for (auto _ : state) {
     orvl::Fft_Multi_Dim(x, dims);
     benchmark::DoNotOptimize(x.data());
@@ -78,6 +81,7 @@ void BM_Ours_MultiDim_3D(benchmark::State& state) {
                            static_cast<int32_t>(state.range(2))};
   omp_set_num_threads(Threads_Of(state, 3));
   auto x = Random_Data(static_cast<std::size_t>(dims[0]) * dims[1] * dims[2]);
+  orvl::Fft_Multi_Dim(x, dims);
   for (auto _ : state) {
     orvl::Fft_Multi_Dim(x, dims);
     benchmark::DoNotOptimize(x.data());
@@ -91,6 +95,7 @@ void BM_Ours_HFFT_3D(benchmark::State& state) {
   omp_set_num_threads(Threads_Of(state, 3));
   auto x = Random_Data(static_cast<std::size_t>(dims[0]) * dims[1] * dims[2]);
   int32_t status = 0;
+  orvl::HFFT(x, dims, -1, status);
   for (auto _ : state) {
     orvl::HFFT(x, dims, -1, status);
     benchmark::DoNotOptimize(x.data());
@@ -137,56 +142,64 @@ void BM_FFTW_3D(benchmark::State& state) {
 }
 #endif
 
-// --- Sizes -----------------------------------------------------------------------
+// --- Cases ------------------------------------------------------------------------
+// Each of our cases is registered just before FFTW's on the same size, so
+// that the two run close together in time on a loaded machine.
 
-std::vector<int64_t> Thread_Counts() { return {1, All_Threads()}; }
+using Case_Function = void (*)(benchmark::State&);
 
-void Power_Of_Two_Sizes(benchmark::internal::Benchmark* b) {
-  for (const int64_t t : Thread_Counts())
-    for (int m = 3; m <= 20; ++m) b->Args({int64_t{1} << m, t});
+void Register(const char* name, Case_Function f, const std::vector<int64_t>& args, bool milliseconds) {
+  auto* b = benchmark::RegisterBenchmark(name, f)->Args(args);
+  if (milliseconds) b->Unit(benchmark::kMillisecond);
 }
-void Mixed_Radix_Sizes(benchmark::internal::Benchmark* b) {
-  for (const int64_t t : Thread_Counts())
-    for (int n : {12, 60, 360, 1000, 1536, 2000, 30000, 100000, 1000000}) b->Args({n, t});
+
+void Register_Pair(const char* ours_name, Case_Function ours, [[maybe_unused]] const char* fftw_name,
+                   [[maybe_unused]] Case_Function fftw, const std::vector<int64_t>& args, bool milliseconds = false) {
+  Register(ours_name, ours, args, milliseconds);
+#ifdef ORVL_HAVE_FFTW
+  Register(fftw_name, fftw, args, milliseconds);
+#endif
 }
-// Primes and lengths with a large prime factor: 3 x 4099, 10 x 4099, 4 x 65537.
-void Prime_Sizes(benchmark::internal::Benchmark* b) {
-  for (const int64_t t : Thread_Counts())
-    for (int n : {17, 127, 1009, 4099, 65537, 12297, 40990, 262148}) b->Args({n, t});
-}
-void Grid_Sizes(benchmark::internal::Benchmark* b) {
-  for (const int64_t t : Thread_Counts()) {
-    b->Args({64, 64, 64, t});
-    b->Args({96, 96, 128, t});
-    b->Args({128, 128, 128, t});
+
+#ifndef ORVL_HAVE_FFTW
+void BM_FFTW_1D(benchmark::State&) {}
+void BM_FFTW_3D(benchmark::State&) {}
+#endif
+
+void Register_Cases() {
+  const std::vector<int64_t> threads = {1, All_Threads()};
+  for (int m = 3; m <= 20; ++m)
+    Register_Pair("BM_Ours_Core_1D", BM_Ours_Core_1D, "BM_FFTW_1D", BM_FFTW_1D, {int64_t{1} << m, 1});
+  std::vector<int64_t> lengths;
+  for (int m = 3; m <= 20; ++m) lengths.push_back(int64_t{1} << m);
+  // mixed radices
+  for (int n : {12, 60, 360, 1000, 1536, 2000, 30000, 100000, 1000000}) lengths.push_back(n);
+  // primes and lengths with a large prime factor: 3 x 4099, 10 x 4099, 4 x 65537
+  for (int n : {17, 127, 1009, 4099, 65537, 12297, 40990, 262148}) lengths.push_back(n);
+  for (const int64_t t : threads)
+    for (const int64_t n : lengths)
+      Register_Pair("BM_Ours_MultiDim_1D", BM_Ours_MultiDim_1D, "BM_FFTW_1D", BM_FFTW_1D, {n, t});
+  const std::vector<std::vector<int64_t>> grids = {{64, 64, 64}, {96, 96, 128}, {128, 128, 128}};
+  const std::vector<std::vector<int64_t>> power_of_two_grids = {{64, 64, 64}, {128, 64, 64}, {128, 128, 128}};
+  for (const int64_t t : threads) {
+    for (auto g : grids) {
+      g.push_back(t);
+      Register_Pair("BM_Ours_MultiDim_3D", BM_Ours_MultiDim_3D, "BM_FFTW_3D", BM_FFTW_3D, g, true);
+    }
+    for (auto g : power_of_two_grids) {
+      g.push_back(t);
+      Register_Pair("BM_Ours_HFFT_3D", BM_Ours_HFFT_3D, "BM_FFTW_3D", BM_FFTW_3D, g, true);
+    }
   }
-}
-void Power_Of_Two_Grids(benchmark::internal::Benchmark* b) {
-  for (const int64_t t : Thread_Counts()) {
-    b->Args({64, 64, 64, t});
-    b->Args({128, 64, 64, t});
-    b->Args({128, 128, 128, t});
-  }
-}
-void Power_Of_Two_Sizes_One_Thread(benchmark::internal::Benchmark* b) {
-  for (int m = 3; m <= 20; ++m) b->Args({int64_t{1} << m, 1});
 }
 
 }  // namespace
-
-BENCHMARK(BM_Ours_Core_1D)->Apply(Power_Of_Two_Sizes_One_Thread);
-BENCHMARK(BM_Ours_MultiDim_1D)->Apply(Power_Of_Two_Sizes)->Apply(Mixed_Radix_Sizes)->Apply(Prime_Sizes);
-BENCHMARK(BM_Ours_MultiDim_3D)->Apply(Grid_Sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Ours_HFFT_3D)->Apply(Power_Of_Two_Grids)->Unit(benchmark::kMillisecond);
-#ifdef ORVL_HAVE_FFTW
-BENCHMARK(BM_FFTW_1D)->Apply(Power_Of_Two_Sizes)->Apply(Mixed_Radix_Sizes)->Apply(Prime_Sizes);
-BENCHMARK(BM_FFTW_3D)->Apply(Grid_Sizes)->Apply(Power_Of_Two_Grids)->Unit(benchmark::kMillisecond);
-#endif
 
 int main(int argc, char** argv) {
 #ifdef ORVL_HAVE_FFTW
   fftwf_init_threads();
 #endif
+  Register_Cases();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
