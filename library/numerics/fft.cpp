@@ -35,6 +35,7 @@ struct Split_Radix_Factors {
   std::size_t n = 0;
   std::vector<std::size_t> offset;
   std::vector<float> cc1, ss1, cc3, ss3;
+  std::vector<uint32_t> swaps;  // the exchanges (i, j) of the bit reversal, in order
 };
 
 const Split_Radix_Factors& Factors_Of_Length(std::size_t n, int m) {
@@ -56,6 +57,21 @@ const Split_Radix_Factors& Factors_Of_Length(std::size_t n, int m) {
       f.cc3.push_back(static_cast<float>(std::cos(3.0 * a)));
       f.ss3.push_back(static_cast<float>(std::sin(3.0 * a)));
     }
+  }
+  // The bit reversal: j = 0; for each i < n - 1, i and j exchanged when
+  // i < j, then j advanced to the reversal of i + 1.
+  std::size_t j = 0;
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    if (i < j) {
+      f.swaps.push_back(static_cast<uint32_t>(i));
+      f.swaps.push_back(static_cast<uint32_t>(j));
+    }
+    std::size_t k = n / 2;
+    while (k < j + 1) {
+      j -= k;
+      k /= 2;
+    }
+    j += k;
   }
   cache.push_back(std::move(f));
   return cache.back();
@@ -143,18 +159,10 @@ void Split_Radix(float* x, float* y, std::size_t n, int m) {
     id = 4 * id;
   } while (is + 1 < n);
   // Bit reversal.
-  std::size_t j = 0;
-  for (std::size_t i = 0; i + 1 < n; ++i) {
-    if (i < j) {
-      std::swap(x[i], x[j]);
-      std::swap(y[i], y[j]);
-    }
-    std::size_t k = n / 2;
-    while (k < j + 1) {
-      j -= k;
-      k /= 2;
-    }
-    j += k;
+  for (std::size_t p = 0; p < f.swaps.size(); p += 2) {
+    const std::size_t i = f.swaps[p], j = f.swaps[p + 1];
+    std::swap(x[i], x[j]);
+    std::swap(y[i], y[j]);
   }
 }
 
@@ -176,19 +184,35 @@ bool Transform(std::span<std::complex<float>> a, bool inverse) {
     x = long_x.get();
     y = long_y.get();
   }
-  for (std::size_t i = 0; i < n; ++i) {
-    x[i] = a[i].real();
-    y[i] = inverse ? -a[i].imag() : a[i].imag();
-  }
-  Split_Radix(x, y, n, m);
-  if (inverse) {
-    const auto fn = static_cast<float>(n);
+  // Split (conjugated for the inverse) and joined again four values at a
+  // time; n is 2 or a multiple of 4.
+  using fft_detail::Vec4;
+  auto* values = reinterpret_cast<float*>(a.data());
+  const float conj = inverse ? -1.0f : 1.0f;
+  if (n < 4) {
     for (std::size_t i = 0; i < n; ++i) {
-      x[i] = x[i] / fn;
-      y[i] = -y[i] / fn;
+      x[i] = a[i].real();
+      y[i] = conj * a[i].imag();
+    }
+  } else {
+    for (std::size_t i = 0; i < n; i += 4) {
+      const Vec4 lo = fft_detail::Load4(values + 2 * i), hi = fft_detail::Load4(values + 2 * i + 4);
+      fft_detail::Store4(x + i, fft_detail::Even_Lanes(lo, hi));
+      fft_detail::Store4(y + i, conj * fft_detail::Odd_Lanes(lo, hi));
     }
   }
-  for (std::size_t i = 0; i < n; ++i) a[i] = {x[i], y[i]};
+  Split_Radix(x, y, n, m);
+  // The inverse: conjugated again and divided by n.
+  const float fn = inverse ? static_cast<float>(n) : 1.0f;
+  if (n < 4) {
+    for (std::size_t i = 0; i < n; ++i) a[i] = {x[i] / fn, conj * y[i] / fn};
+  } else {
+    for (std::size_t i = 0; i < n; i += 4) {
+      const Vec4 r = fft_detail::Load4(x + i) / fn, im = conj * fft_detail::Load4(y + i) / fn;
+      fft_detail::Store4(values + 2 * i, fft_detail::Interleave_Low(r, im));
+      fft_detail::Store4(values + 2 * i + 4, fft_detail::Interleave_High(r, im));
+    }
+  }
   return true;
 }
 

@@ -7,7 +7,11 @@
 // that the inner loops (over l, k' or the batch) run on contiguous floats,
 // four at a time in vector registers. Lines along any dimension are gathered
 // in batches into that split form, and long lines are split in two
-// (four-step) so that each short transform works in cache.
+// (four-step) so that each short transform works in cache. A length with a
+// prime factor of at least Bluestein_Min_Prime is transformed as a chirp
+// convolution of a length whose factors are 2, 3 and 5 (Bluestein). The
+// lines, batches and halves of long lines of large arrays are shared out
+// among the OpenMP threads.
 #include "library/numerics/fft_internal.hpp"
 
 #include <omp.h>
@@ -39,21 +43,6 @@ struct Pass {
   const float* __restrict__ twr;  // (p - 1) x L rotation factors, s-major
   const float* __restrict__ twi;
 };
-
-// Lane rearrangements of two vectors a = (a0 a1 a2 a3) and b = (b0 b1 b2 b3).
-#if defined(__clang__)
-#define ORVL_FFT_SHUFFLE(a, b, i, j, k, l) __builtin_shufflevector(a, b, i, j, k, l)
-#else
-using Lane_Index = int __attribute__((vector_size(16)));
-#define ORVL_FFT_SHUFFLE(a, b, i, j, k, l) __builtin_shuffle(a, b, Lane_Index{i, j, k, l})
-#endif
-inline Vec4 Interleave_Low(Vec4 a, Vec4 b) { return ORVL_FFT_SHUFFLE(a, b, 0, 4, 1, 5); }   // a0 b0 a1 b1
-inline Vec4 Interleave_High(Vec4 a, Vec4 b) { return ORVL_FFT_SHUFFLE(a, b, 2, 6, 3, 7); }  // a2 b2 a3 b3
-inline Vec4 Low_Halves(Vec4 a, Vec4 b) { return ORVL_FFT_SHUFFLE(a, b, 0, 1, 4, 5); }       // a0 a1 b0 b1
-inline Vec4 High_Halves(Vec4 a, Vec4 b) { return ORVL_FFT_SHUFFLE(a, b, 2, 3, 6, 7); }      // a2 a3 b2 b3
-inline Vec4 Even_Lanes(Vec4 a, Vec4 b) { return ORVL_FFT_SHUFFLE(a, b, 0, 2, 4, 6); }       // a0 a2 b0 b2
-inline Vec4 Odd_Lanes(Vec4 a, Vec4 b) { return ORVL_FFT_SHUFFLE(a, b, 1, 3, 5, 7); }        // a1 a3 b1 b3
-#undef ORVL_FFT_SHUFFLE
 
 inline void Broadcast(float& d, float x) { d = x; }
 inline void Broadcast(Vec4& d, float x) { d = Vec4{x, x, x, x}; }
@@ -678,8 +667,8 @@ void Execute_Convolution(const Plan& plan, Work& work, std::size_t batch) {
   const auto n = static_cast<std::size_t>(plan.n);
   const std::size_t m = plan.work_n;
   Multiply_Elements(work.re.data(), work.im.data(), n, batch, plan.chirp_re.data(), plan.chirp_im.data());
-  std::fill(work.re.begin() + static_cast<std::ptrdiff_t>(n * batch), work.re.begin() + static_cast<std::ptrdiff_t>(m * batch), 0.0f);
-  std::fill(work.im.begin() + static_cast<std::ptrdiff_t>(n * batch), work.im.begin() + static_cast<std::ptrdiff_t>(m * batch), 0.0f);
+  std::fill(work.re.data() + n * batch, work.re.data() + m * batch, 0.0f);
+  std::fill(work.im.data() + n * batch, work.im.data() + m * batch, 0.0f);
   Execute(*plan.conv_forward, work, batch);
   Multiply_Elements(work.re.data(), work.im.data(), m, batch, plan.kernel_re.data(), plan.kernel_im.data());
   Execute(*plan.conv_inverse, work, batch);
@@ -854,7 +843,8 @@ constexpr std::size_t Values_Per_Thread = std::size_t{1} << 15;
 // inside a parallel region or for small data.
 int Thread_Count(std::size_t tasks, std::size_t values) {
   if (tasks < 2 || omp_in_parallel()) return 1;
-  const std::size_t wanted = std::min({static_cast<std::size_t>(omp_get_max_threads()), tasks, values / Values_Per_Thread});
+  const std::size_t wanted =
+      std::min({static_cast<std::size_t>(omp_get_max_threads()), tasks, values / Values_Per_Thread});
   return static_cast<int>(std::max<std::size_t>(wanted, 1));
 }
 

@@ -30,6 +30,21 @@ inline Vec4 Load4(const float* p) {
 }
 inline void Store4(float* p, Vec4 v) { std::memcpy(p, &v, sizeof v); }
 
+// Lane rearrangements of two vectors a = (a0 a1 a2 a3) and b = (b0 b1 b2 b3).
+#if defined(__clang__)
+#define ORVL_FFT_SHUFFLE(a, b, i, j, k, l) __builtin_shufflevector(a, b, i, j, k, l)
+#else
+using Lane_Index = int __attribute__((vector_size(16)));
+#define ORVL_FFT_SHUFFLE(a, b, i, j, k, l) __builtin_shuffle(a, b, Lane_Index{i, j, k, l})
+#endif
+inline Vec4 Interleave_Low(Vec4 a, Vec4 b) { return ORVL_FFT_SHUFFLE(a, b, 0, 4, 1, 5); }   // a0 b0 a1 b1
+inline Vec4 Interleave_High(Vec4 a, Vec4 b) { return ORVL_FFT_SHUFFLE(a, b, 2, 6, 3, 7); }  // a2 b2 a3 b3
+inline Vec4 Low_Halves(Vec4 a, Vec4 b) { return ORVL_FFT_SHUFFLE(a, b, 0, 1, 4, 5); }       // a0 a1 b0 b1
+inline Vec4 High_Halves(Vec4 a, Vec4 b) { return ORVL_FFT_SHUFFLE(a, b, 2, 3, 6, 7); }      // a2 a3 b2 b3
+inline Vec4 Even_Lanes(Vec4 a, Vec4 b) { return ORVL_FFT_SHUFFLE(a, b, 0, 2, 4, 6); }       // a0 a2 b0 b2
+inline Vec4 Odd_Lanes(Vec4 a, Vec4 b) { return ORVL_FFT_SHUFFLE(a, b, 1, 3, 5, 7); }        // a1 a3 b1 b3
+#undef ORVL_FFT_SHUFFLE
+
 /// Factors of n in the order of the passes of the mixed-radix transform: square
 /// factors 4 (from 16s) and odd j (from j^2s) first, the square-free rest, then
 /// the square factors again in reverse order. Empty for n < 2.

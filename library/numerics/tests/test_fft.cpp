@@ -125,7 +125,8 @@ TEST(Fft, CoreAccuracyUpToTheLongestLength) {
       const auto x = Random_Vector(n, static_cast<unsigned>(m) + 40 * inverse);
       auto y = Fft_Copy(x, inverse ? "INV" : "");
       // to the unitary scaling of Sampled_Rel_Error
-      const auto s = static_cast<float>(inverse ? std::sqrt(static_cast<double>(n)) : 1.0 / std::sqrt(static_cast<double>(n)));
+      const double root_n = std::sqrt(static_cast<double>(n));
+      const auto s = static_cast<float>(inverse ? root_n : 1.0 / root_n);
       for (auto& v : y) v *= s;
       EXPECT_LT(Sampled_Rel_Error(x, y, ks, inverse ? 1 : -1), 1.5e-7 * (4 + m)) << n << " inverse " << inverse;
     }
