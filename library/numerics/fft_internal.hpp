@@ -53,8 +53,9 @@ std::vector<int32_t> Mixed_Radix_Factors(int32_t n);
 /// Factors of a power of two 2^m: a 2 first when m is odd, then 4s.
 std::vector<int32_t> Power_Of_Two_Factors(int32_t n);
 
-/// Prime factors above this are not done by a general butterfly pass, whose
-/// cost and rounding error grow with the factor, but by the convolution.
+/// Lengths with a prime factor of at least this are not transformed with a
+/// general butterfly pass, whose cost and rounding error grow with the
+/// factor, but as a convolution (below).
 inline constexpr int32_t Bluestein_Min_Prime = 37;
 
 /// Everything a transform of one length and direction needs: the passes and
