@@ -41,11 +41,12 @@ Split_Code_Type Split_Code(float code) {
 }
 
 /// Gives the next parameter number to every split code without one whose multiplier
-/// exceeds `threshold` in magnitude, in order.
+/// exceeds `threshold` in magnitude, in order (none once Ical can grow no further).
 template <std::size_t N>
 void Number_Bare_Multipliers(std::array<Split_Code_Type, N>& s, float threshold, std::int32_t& Ical) {
   for (auto& c : s)
-    if (c.Number < 1 && std::fabs(c.Multiplier) > threshold) c.Number = ++Ical;
+    if (c.Number < 1 && std::fabs(c.Multiplier) > threshold && Ical < std::numeric_limits<std::int32_t>::max())
+      c.Number = ++Ical;
 }
 
 /// The stabilizer entries that can be used: the order is cut to the lists' lengths and

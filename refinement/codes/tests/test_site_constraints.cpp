@@ -101,6 +101,8 @@ TEST(SiteConstraints, PositionCodesOfChosenSites) {
       // general position: parameters and multipliers kept, bare multipliers numbered x, y, z
       {"P 1", {0.1f, 0.2f, 0.3f}, {21.0f, -31.5f, 1.0f}, 5, {21.0f, -31.5f, 61.0f}, 6},
       {"P 1", {0.1f, 0.2f, 0.3f}, {1.0f, 0.5f, -1.0f}, 0, {11.0f, 20.5f, -31.0f}, 3},
+      {"P 1", {0.1f, 0.2f, 0.3f}, {21.0f, 21.0f, -20.5f}, 3, {21.0f, 21.0f, -20.5f}, 3},  // the user's own ties
+      {"P 4", {0.0f, 0.0f, 0.3f}, {0.0f, 0.0f, 0.0f}, 3, {0.0f, 0.0f, 0.0f}, 3},        // nothing refined
       {"P 4", {0.0f, 0.0f, 0.3f}, {11.0f, 21.0f, 31.0f}, 3, {0.0f, 0.0f, 31.0f}, 3},  // 0,0,z
       {"P -4", {0.0f, 0.0f, 0.0f}, {11.0f, 21.0f, 31.0f}, 3, {0.0f, 0.0f, 0.0f}, 3},  // inversion point of -4
       {"P -1", {0.0f, 0.0f, 0.0f}, {11.0f, 21.0f, 31.0f}, 3, {0.0f, 0.0f, 0.0f}, 3},  // inversion centre
