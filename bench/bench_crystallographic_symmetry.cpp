@@ -42,8 +42,9 @@ void BM_Set_SpaceGroup_All_Settings(benchmark::State& state) {
 }
 BENCHMARK(BM_Set_SpaceGroup_All_Settings)->Unit(benchmark::kMillisecond);
 
-// The same on a new thread each time: nothing derived by an earlier build is kept there
-// (the Wyckoff orbits and the operators of the rows are kept per thread).
+// The same on a new thread each time: what an earlier build kept per thread is not kept
+// there (the Wyckoff orbits are kept for the process, the operators of the rows and the
+// fraction texts per thread).
 void BM_Set_SpaceGroup_All_Settings_First_Build(benchmark::State& state) {
   const std::vector<std::string> symbols = Tabulated_Hall_Symbols();
   for (auto _ : state) {

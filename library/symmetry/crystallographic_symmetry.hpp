@@ -378,6 +378,9 @@ void Lattice_Letter_By_Table(int32_t n, std::span<const Real_Vector_3> vectors, 
 // ---------------------------------------------------------------------------
 // The builder
 // ---------------------------------------------------------------------------
+/// Puts `group` back to the default record (as `group = Space_Group_Type{}`) in place,
+/// without building and moving a second record of some 40 kB.
+void Reset_Space_Group(Space_Group_Type& group);
 /// Builds `Group` from a number ("227", "227:1"), a Hermann-Mauguin symbol, a Hall symbol,
 /// generators (mode "GEN") or a complete list of operators (mode "FIX"). `Mode` names the
 /// kind of `Symbol` ("HMS", "ITC", "HAL", "GEN", "FIX"); `Use_Hall` builds a tabulated

@@ -7,7 +7,12 @@
 // intersections of groups and the small subgroups of a group.
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <shared_mutex>
 #include <string>
+#include <type_traits>
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/symmetry/crystallographic_symmetry_internal.hpp"
@@ -251,11 +256,41 @@ void Derive_Wyckoff_Positions(Space_Group_Type& g, int32_t record) {
     // A position such as "x,1/4,z" is a singular operator: the flag is not left set.
     Read_Sym_Op_Text(text, 1, m, t);
     Symmetry_Error = false;
-    Position_Orbit(g, m, t, points, pos.Points.size());
+    Position_Orbit_Keyed(g, m, t, points, pos.Points.size());
     pos.Num_Points = static_cast<int32_t>(points.size());
     std::copy(points.begin(), points.end(), pos.Points.begin());
     pos.Multiplicity = g.Num_Lattice * pos.Num_Points;
   }
+}
+
+/// The Wyckoff positions derived so far, for the whole process: they are constant for
+/// their inputs, so every thread reads what any thread derived.
+struct Derived_Wyckoff_Store {
+  std::shared_mutex lock;
+  std::vector<Derived_Wyckoff> lists;
+};
+
+Derived_Wyckoff_Store& Derived_Wyckoff_Lists() {
+  static Derived_Wyckoff_Store store;
+  return store;
+}
+
+/// Copies the kept positions of the group's inputs into it; false when none are kept.
+bool Kept_Wyckoff_Positions(Space_Group_Type& g, int32_t record) {
+  Derived_Wyckoff_Store& store = Derived_Wyckoff_Lists();
+  const std::shared_lock reading(store.lock);
+  for (const Derived_Wyckoff& d : store.lists) {
+    if (!Same_Orbit_Inputs(d, record, g)) continue;
+    g.Wyckoff.Num_Orbits = d.num_orbits;
+    for (std::size_t k = 0; k < d.orbits.size(); ++k) {
+      Wyck_Pos_Type& pos = g.Wyckoff.Orbits[k];
+      pos.Multiplicity = d.orbits[k].multiplicity;
+      pos.Num_Points = static_cast<int32_t>(d.orbits[k].points.size());
+      std::copy(d.orbits[k].points.begin(), d.orbits[k].points.end(), pos.Points.begin());
+    }
+    return true;
+  }
+  return false;
 }
 
 /// The special positions of the group from the Wyckoff table.
@@ -265,28 +300,22 @@ void Wyckoff_Positions(Space_Group_Type& g) {
   for (int32_t k = 1; k <= Wyckoff_Info_Count && record == 0; ++k)
     if (Field_Equals(Wyckoff_Info_Row(k).HM_Symb, key)) record = k;
   if (record == 0) return;
-  // Kept per thread, for about as many operator lists as there are tabulated settings.
-  constexpr std::size_t Kept_Lists = 1024;
-  thread_local std::vector<Derived_Wyckoff> derived;
-  for (const Derived_Wyckoff& d : derived) {
-    if (!Same_Orbit_Inputs(d, record, g)) continue;
-    g.Wyckoff.Num_Orbits = d.num_orbits;
-    for (std::size_t k = 0; k < d.orbits.size(); ++k) {
-      Wyck_Pos_Type& pos = g.Wyckoff.Orbits[k];
-      pos.Multiplicity = d.orbits[k].multiplicity;
-      pos.Num_Points = static_cast<int32_t>(d.orbits[k].points.size());
-      std::copy(d.orbits[k].points.begin(), d.orbits[k].points.end(), pos.Points.begin());
-    }
-    return;
-  }
+  if (Kept_Wyckoff_Positions(g, record)) return;
   Derive_Wyckoff_Positions(g, record);
-  if (derived.size() >= Kept_Lists) return;
+  // Kept for about as many operator lists as there are tabulated settings.
+  constexpr std::size_t Kept_Lists = 1024;
   Derived_Wyckoff d{record, g.Multiplicity, g.Num_Lattice, g.Sym_Ops, g.Centring_Vectors, g.Wyckoff.Num_Orbits, {}};
   for (int32_t k = 0; k < g.Wyckoff.Num_Orbits; ++k) {
     const Wyck_Pos_Type& pos = g.Wyckoff.Orbits[static_cast<std::size_t>(k)];
     d.orbits.push_back({pos.Multiplicity, {pos.Points.begin(), pos.Points.begin() + pos.Num_Points}});
   }
-  derived.push_back(std::move(d));
+  Derived_Wyckoff_Store& store = Derived_Wyckoff_Lists();
+  const std::unique_lock writing(store.lock);
+  if (store.lists.size() >= Kept_Lists) return;
+  // Another thread may have kept the same inputs meanwhile.
+  for (const Derived_Wyckoff& e : store.lists)
+    if (Same_Orbit_Inputs(e, record, g)) return;
+  store.lists.push_back(std::move(d));
 }
 
 /// Characters 2 to 20 of the symbol in lower case.
@@ -297,10 +326,22 @@ std::string Lower_After_First(const std::string& s) {
 
 }  // namespace
 
+void Reset_Space_Group(Space_Group_Type& group) {
+  // Every field has its default in the record, so the default-initialised record equals
+  // the value-initialised one, without zeroing its 40 kB first.
+  static_assert(std::is_nothrow_default_constructible_v<Space_Group_Type>);
+  std::destroy_at(&group);
+  ::new (static_cast<void*>(&group)) Space_Group_Type;
+}
+
 void Set_SpaceGroup(std::string_view Symbol, Space_Group_Type& Group, std::optional<std::span<const std::string>> Gen_List,
                     std::optional<int32_t> Gen_Count, std::optional<std::string_view> Mode, bool Use_Hall) {
-  // 1. Start.
-  Group = Space_Group_Type{};
+  // 1. Start. The texts are kept before the record is reset: they may be fields of it.
+  const std::string symbol_text(Symbol);
+  const std::string mode_text(Mode.value_or(std::string_view()));
+  Symbol = symbol_text;
+  if (Mode) Mode = mode_text;
+  Reset_Space_Group(Group);
   Clear_Symmetry_Error();
   Group.Asym_Unit[1] = {1.0f, 1.0f, 1.0f};
   // The tables are constant data: filled on first use, not on every call.

@@ -103,6 +103,11 @@ Closure_Result Close_List12(std::vector<Seitz12>& list, const Centring12& c, std
 /// there, also modulo the centring vectors; at most `capacity` points in all.
 void Position_Orbit(const Space_Group_Type& group, const Int_Matrix_3x3& m, const Real_Vector_3& t,
                     std::vector<std::string>& points, std::size_t capacity);
+/// The same points, the images compared as integer matrices and translations in 24ths
+/// and only the new ones written as texts; the texts themselves are compared where
+/// translations are no 24ths.
+void Position_Orbit_Keyed(const Space_Group_Type& group, const Int_Matrix_3x3& m, const Real_Vector_3& t,
+                          std::vector<std::string>& points, std::size_t capacity);
 
 /// True when `field`, blank-padded or cut to the length of `key` (and upper-cased with
 /// `upper`), equals `key`: the table look-ups compare fixed fields without copying them.

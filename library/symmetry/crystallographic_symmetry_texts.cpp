@@ -360,12 +360,91 @@ void Read_Symmetry_Code(std::string_view code, int32_t& number, Real_Vector_3& t
 // ---------------------------------------------------------------------------
 namespace {
 
+/// A translation reduced to 0..1 as the position texts are written.
+void Reduce_Position_Translation(Real_Vector_3& t) {
+  for (float& x : t) x = (x + 10.0f) - std::floor(x + 10.0f);
+}
+
 /// Image (R_k M, R_k t + t_k) of a position (M, t) by operator k, translation reduced.
 void Image_Of_Position(const Sym_Op_Type& op, const Int_Matrix_3x3& m, const Real_Vector_3& t,
                        Real_Matrix_3x3& image_matrix, Real_Vector_3& image_translation) {
   image_matrix = To_Real(Multiply(op.Rotation, m));
   image_translation = Apply_Sym_Op(op, t);
-  for (float& x : image_translation) x = (x + 10.0f) - std::floor(x + 10.0f);
+  Reduce_Position_Translation(image_translation);
+}
+
+/// A position as integers: its matrix and its translation in 24ths. Two positions whose
+/// translations are 24ths have equal texts exactly when their keys are equal: the
+/// texts write integer coefficients and the fractions n/d (d up to 24) of the 24ths,
+/// and 1 apart from 0 (a reduced value just below 1 keeps the key 24).
+using Position_Key = std::array<int32_t, 12>;
+
+/// Longest position text that is surely not cut by the writer.
+constexpr std::size_t Uncut_Position_Text = 39;
+
+/// The key of (M, t); false when a translation is not a 24th within a quarter of the
+/// tolerance at which the texts recognise fractions, or that tolerance is too coarse to
+/// tell the 24ths apart: the texts must then be compared themselves.
+bool Key_Of_Position(const Int_Matrix_3x3& m, const Real_Vector_3& t, Position_Key& key) {
+  const float tolerance = Maths_Tolerance_sp;
+  if (!(tolerance < 4.0e-4f)) return false;
+  for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t j = 0; j < 3; ++j) key[3 * i + j] = m[i][j];
+    const float scaled = t[i] * 24.0f;
+    if (!(std::fabs(scaled) < 1.0e6f)) return false;
+    const float whole = std::round(scaled);
+    if (!(std::fabs(scaled - whole) <= 6.0f * tolerance)) return false;
+    key[9 + i] = static_cast<int32_t>(whole);
+  }
+  return true;
+}
+
+/// Position_Orbit with the images compared by their keys, and only the new points
+/// written as texts; false (with `points` as on entry) when a key cannot stand for its
+/// text.
+bool Position_Orbit_By_Keys(const Space_Group_Type& group, const Int_Matrix_3x3& m, const Real_Vector_3& t,
+                            std::vector<std::string>& points, std::size_t capacity) {
+  Position_Key own{};
+  if (points.size() != 1 || !Key_Of_Position(m, t, own)) return false;
+  // The position's own text is met by an image only when it is written as the images are.
+  std::string written;
+  Matrix_To_Xyz_Text(To_Real(m), t, written);
+  if (written.size() > Uncut_Position_Text) return false;
+  const bool own_known = written == points[0];
+  std::vector<Position_Key> keys;
+  const auto known = [&](const Position_Key& k) {
+    return (own_known && k == own) || std::find(keys.begin(), keys.end(), k) != keys.end();
+  };
+  const auto fail = [&] {
+    points.resize(1);
+    return false;
+  };
+  const int32_t n = group.Num_Lattice > 0 ? group.Multiplicity / group.Num_Lattice : 0;
+  for (int32_t k = 2; k <= n && static_cast<std::size_t>(k) <= group.Sym_Ops.size(); ++k) {
+    if (points.size() >= capacity) return true;
+    const Sym_Op_Type& op = group.Sym_Ops[Slot(k)];
+    const Int_Matrix_3x3 image_matrix = Multiply(op.Rotation, m);
+    Real_Vector_3 image_translation = Apply_Sym_Op(op, t);
+    Reduce_Position_Translation(image_translation);
+    Position_Key image{};
+    if (!Key_Of_Position(image_matrix, image_translation, image)) return fail();
+    if (known(image)) continue;
+    bool centred_copy = false;
+    for (int32_t c = 2; c <= group.Num_Lattice && !centred_copy && static_cast<std::size_t>(c) <= group.Centring_Vectors.size(); ++c) {
+      Real_Vector_3 tc{};
+      for (int i = 0; i < 3; ++i) tc[i] = image_translation[i] + group.Centring_Vectors[Slot(c)][i];
+      Reduce_Position_Translation(tc);
+      Position_Key copy{};
+      if (!Key_Of_Position(image_matrix, tc, copy)) return fail();
+      centred_copy = known(copy);
+    }
+    if (centred_copy) continue;
+    Matrix_To_Xyz_Text(To_Real(image_matrix), image_translation, written);
+    if (written.size() > Uncut_Position_Text) return fail();
+    points.push_back(written);
+    keys.push_back(image);
+  }
+  return true;
 }
 
 }  // namespace
@@ -397,6 +476,11 @@ void Position_Orbit(const Space_Group_Type& group, const Int_Matrix_3x3& m, cons
     }
     if (!centred_copy) points.push_back(image);
   }
+}
+
+void Position_Orbit_Keyed(const Space_Group_Type& group, const Int_Matrix_3x3& m, const Real_Vector_3& t,
+                          std::vector<std::string>& points, std::size_t capacity) {
+  if (!Position_Orbit_By_Keys(group, m, t, points, capacity)) Position_Orbit(group, m, t, points, capacity);
 }
 
 }  // namespace symmetry_detail

@@ -2218,6 +2218,32 @@ TEST_F(Symmetry, TabulatedSettingsAreFoundFromImproperGeneratorsAndCentredInvers
   EXPECT_EQ(r.Number, 71);
 }
 
+// The points of every Wyckoff position of every setting, built from its symbol and from
+// its operators in reverse order, are the orbit of the position's text worked out by
+// comparing the texts of its images.
+TEST_F(Symmetry, EveryWyckoffPositionIsTheOrbitOfItsText) {
+  int32_t orbits = 0;
+  for (const auto& ref : Reference()) {
+    const std::string hm = Row_HM(ref.row);
+    const Space_Group_Type g = hm.find(':') != std::string::npos ? Build(hm, "HMS") : Build(hm);
+    std::vector<std::string> reversed = g.Op_Texts;
+    std::reverse(reversed.begin() + 1, reversed.end());
+    for (const Space_Group_Type& built : {g, Build_From(reversed, "GEN")}) {
+      for (int32_t k = 1; k <= built.Wyckoff.Num_Orbits; ++k) {
+        const Wyck_Pos_Type& pos = built.Wyckoff.Orbits[Slot(k)];
+        int32_t count = 0;
+        std::vector<std::string> texts;
+        Related_Op_Texts(built, pos.Points[0], count, texts);
+        ASSERT_EQ(count, pos.Num_Points) << hm << " " << pos.Points[0];
+        for (int32_t p = 1; p <= count; ++p) EXPECT_EQ(pos.Points[Slot(p)], texts[Slot(p)]) << hm;
+        EXPECT_EQ(pos.Multiplicity, built.Num_Lattice * pos.Num_Points) << hm;
+        ++orbits;
+      }
+    }
+  }
+  EXPECT_GT(orbits, 3000);
+}
+
 TEST_F(Symmetry, EveryTabulatedWyckoffPosition) {
   std::set<std::string> keys;
   for (const auto& ref : Reference()) {
