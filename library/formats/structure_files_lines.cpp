@@ -3,6 +3,8 @@
 // control files, the helpers every reader shares, and the entry point that
 // reads a whole structure file with the reader of its kind.
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -201,20 +203,34 @@ using namespace formats_internal;
 
 namespace {
 
+/// The lines of a file read whole, each cut to `length`: the records as a unit reads
+/// them, split at each LF with a CR before it dropped. False when it cannot be opened.
+bool Read_Whole_File(const std::string& file_name, std::size_t length, std::vector<std::string>& lines) {
+  std::FILE* fp = std::fopen(file_name.c_str(), "rb");
+  if (fp == nullptr) return false;
+  std::string text;
+  std::array<char, 65536> buffer;
+  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), fp)) > 0;) text.append(buffer.data(), n);
+  std::fclose(fp);
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line.substr(0, length));
+  }
+  return true;
+}
+
 /// The lines of a file, each cut to `length`; an empty list when it has none.
 std::vector<std::string> Read_Lines_Cut(const std::string& file_name, std::size_t length) {
   // A file not yet connected to a unit is read in one pass; one that is connected is
   // read as the text utilities read it, from its start, its unit left connected.
   std::error_code ec;
   if (Unit_Of_File(file_name) < 0 && std::filesystem::is_regular_file(file_name, ec)) {
-    const int unit = Find_Free_Unit_Number();
-    if (unit >= 0 && Open_Unit(unit, file_name, Unit_Status::Old, Unit_Action::Read) == Iostat_OK) {
-      std::vector<std::string> lines;
-      std::string line;
-      while (Read_Record(unit, line) == Iostat_OK) lines.push_back(line.substr(0, length));
-      Close_Unit(unit);
-      return lines;
-    }
+    std::vector<std::string> lines;
+    if (Read_Whole_File(file_name, length, lines)) return lines;
   }
   int32_t n = 0;
   Count_File_Lines(file_name, n);
@@ -235,8 +251,9 @@ bool formats_internal::Get_Working_Lines(const std::string& file_name, File_Line
     return true;
   }
   const std::string name = Trim_Text(file_name);
-  const std::vector<std::string> raw = Read_Lines_Cut(name, Working_Line_Length);
-  lines = Working_Lines(raw, static_cast<int32_t>(raw.size()));
+  lines = Read_Lines_Cut(name, Working_Line_Length);
+  // The lines are already cut: only the tabs remain to be made blanks, as Working_Lines does.
+  for (std::string& line : lines) std::replace(line.begin(), line.end(), '\t', ' ');
   if (lines.empty()) {
     Set_Formats_Error("The file " + name + " contains nothing");
     return false;

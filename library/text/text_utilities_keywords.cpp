@@ -24,6 +24,30 @@ struct Keyword_Hit {
   std::string rest;  // what follows the word that holds the keyword, left-adjusted
 };
 
+/// Where the lower-case `key` stands in the line left-adjusted, case aside: the first
+/// place before the end of the line, the blanks that pad a fixed-length line letting a
+/// keyword with trailing blanks match at its end. npos for a blank or comment line, or
+/// when the key is not there. Reads the line in place.
+std::size_t Keyword_Place(std::string_view raw, std::string_view key, char comment) {
+  std::size_t lead = 0;
+  while (lead < raw.size() && raw[lead] == ' ') ++lead;
+  const std::string_view body = raw.substr(lead, Len_Trim(raw) > lead ? Len_Trim(raw) - lead : 0);
+  if (body.empty() || body[0] == '!' || body[0] == comment) return std::string_view::npos;
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  // Beyond the body the left-adjusted, padded line holds only blanks.
+  const auto at = [&](std::size_t q) { return q < body.size() ? lower(body[q]) : ' '; };
+  // The key begins with no blank, so it begins within the body.
+  const char first = key[0];
+  const char first_upper = first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
+  for (std::size_t p = 0; p < body.size(); ++p) {
+    if (body[p] != first && body[p] != first_upper) continue;
+    std::size_t j = 1;
+    while (j < key.size() && at(p + j) == key[j]) ++j;
+    if (j == key.size()) return p;
+  }
+  return std::string_view::npos;
+}
+
 Keyword_Hit Find_Keyword(const std::vector<std::string>& lines, int32_t first, int32_t last,
                          std::string_view keyword, char comment) {
   Keyword_Hit hit;
@@ -32,12 +56,10 @@ Keyword_Hit Find_Keyword(const std::vector<std::string>& lines, int32_t first, i
   if (Len_Trim(key) == 0) return hit;
   const int32_t end = static_cast<int32_t>(std::min<int64_t>(last, static_cast<int64_t>(lines.size())));
   for (int32_t i = std::max(first, 1); i <= end; ++i) {
-    const std::string line = Adjust_Left(lines[text_internal::Index_Of_Number(i)]);
-    if (Len_Trim(line) == 0 || line[0] == '!' || line[0] == comment) continue;
-    // The blanks that pad a fixed-length line let a keyword with trailing blanks match at its end.
-    const std::string padded = line + std::string(key.size(), ' ');
-    const std::size_t at = Lower_Case(padded).find(key);
-    if (at == std::string::npos || at >= line.size()) continue;
+    const std::string& raw = lines[text_internal::Index_Of_Number(i)];
+    const std::size_t at = Keyword_Place(raw, key, comment);
+    if (at == std::string::npos) continue;
+    const std::string line = Adjust_Left(raw);
     hit.found = true;
     hit.line_number = i;
     hit.rest = line.substr(at);

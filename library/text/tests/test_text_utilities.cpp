@@ -492,6 +492,28 @@ TEST(Keyword_Readers, TextAfterAKeyword) {
   EXPECT_EQ(first, 2);
 }
 
+TEST(Keyword_Readers, KeywordAtTheEndOfALeftAdjustedLine) {
+  std::string text = "x";
+  int32_t first = 1;
+  // The blanks that left adjustment moves to the end, and those that pad the line, match
+  // a keyword's trailing blanks; a blank or comment line holds no keyword.
+  Read_Keyword_Text({"   ", "! cell ", "  Ce  CELL", "cell 9"}, first, 4, "cell  ", text);
+  EXPECT_EQ(first, 3);
+  EXPECT_EQ(text, "");
+  first = 1;
+  Read_Keyword_Text({"_CELL_a 5 _cell_b 6"}, first, 1, "_cell_B", text);
+  EXPECT_EQ(text, "6");
+  first = 1;
+  text = "x";
+  Read_Keyword_Text({"_cell_b 6", " x _CELL_B"}, first, 2, "  _cell_b", text);
+  EXPECT_EQ(first, 2);
+  EXPECT_EQ(text, "");
+  first = 1;
+  Read_Keyword_Text({"cel", "ce ll 2"}, first, 2, "cell", text);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(text, "");
+}
+
 TEST(Keyword_Readers, TextValuesLeaveTheNumberError) {
   std::vector<float> v(3, 2.0f);
   std::vector<int32_t> iv(3, 2);
