@@ -643,7 +643,7 @@ bool Differs_By_Table_Vector(const Real_Vector_3& t, const std::array<Real_Vecto
 
 bool Is_Lattice_Vector(const Real_Vector_3& t, std::string_view letter) {
   if (Is_Integral_Vector(t)) return true;
-  const std::string l = Trim_Text(letter);
+  const std::string_view l = letter.substr(0, Len_Trim(letter));
   if (l == "A" || l == "a") return Differs_By_Table_Vector(t, Centring_Table_A);
   if (l == "B" || l == "b") return Differs_By_Table_Vector(t, Centring_Table_B);
   if (l == "C" || l == "c") return Differs_By_Table_Vector(t, Centring_Table_C);

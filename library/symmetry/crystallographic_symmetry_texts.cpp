@@ -236,28 +236,52 @@ std::string Without_Blanks(std::string_view s) { return Trim_Text(Remove_Blanks(
 
 }  // namespace
 
+namespace {
+
+/// The text of one row of an operator: its terms, then its translation, without blanks
+/// and without a leading plus sign.
+std::string Operator_Row_Text(const std::array<int32_t, 3>& rotation, float translation) {
+  static constexpr char letters[3] = {'x', 'y', 'z'};
+  std::string row;
+  for (std::size_t j = 0; j < 3; ++j) {
+    const int32_t n = rotation[j];
+    if (n == 1) {
+      row += std::string("+") + letters[j];
+    } else if (n == -1) {
+      row += std::string("-") + letters[j];
+    } else if (n != 0) {
+      row += Without_Blanks((n > 0 ? "+" : "") + Fortran_Write("(i3)", n)) + letters[j];
+    }
+  }
+  if (std::fabs(translation) > Symmetry_Tolerance) row += Fraction_Text(translation);
+  row = Strip_Text(row);
+  if (!row.empty() && row[0] == '+') row.erase(0, 1);
+  return Without_Blanks(row);
+}
+
+/// Operator_Row_Text for the rows met over and over (small coefficients), kept per
+/// thread once written, up to a bounded number of rows, as the fraction texts are.
+std::string Kept_Operator_Row_Text(const std::array<int32_t, 3>& rotation, float translation) {
+  const bool small = std::all_of(rotation.begin(), rotation.end(), [](int32_t n) { return n >= -128 && n <= 127; });
+  if (!small) return Operator_Row_Text(rotation, translation);
+  uint64_t key = std::bit_cast<uint32_t>(translation);
+  for (int32_t n : rotation) key = (key << 8) | static_cast<uint8_t>(static_cast<int8_t>(n));
+  thread_local std::unordered_map<uint64_t, std::string> written;
+  if (const auto it = written.find(key); it != written.end()) return it->second;
+  std::string row = Operator_Row_Text(rotation, translation);
+  constexpr std::size_t Kept_Rows = 4096;
+  if (written.size() < Kept_Rows) written.emplace(key, row);
+  return row;
+}
+
+}  // namespace
+
 void Sym_Op_To_Text(const Int_Matrix_3x3& rotation, const Real_Vector_3& translation, std::string& text,
                     std::size_t length) {
-  static constexpr char letters[3] = {'x', 'y', 'z'};
   std::string result;
   for (std::size_t i = 0; i < 3; ++i) {
-    std::string row;
-    for (std::size_t j = 0; j < 3; ++j) {
-      const int32_t n = rotation[i][j];
-      if (n == 1) {
-        row += std::string("+") + letters[j];
-      } else if (n == -1) {
-        row += std::string("-") + letters[j];
-      } else if (n != 0) {
-        row += Without_Blanks((n > 0 ? "+" : "") + Fortran_Write("(i3)", n)) + letters[j];
-      }
-    }
-    if (std::fabs(translation[i]) > Symmetry_Tolerance) row += Fraction_Text(translation[i]);
-    row = Strip_Text(row);
-    if (!row.empty() && row[0] == '+') row.erase(0, 1);
-    row = Without_Blanks(row);
     if (i > 0) result += ",";
-    result += row;
+    result += Kept_Operator_Row_Text(rotation[i], translation[i]);
   }
   text = Trim_Text(result.substr(0, std::min(result.size(), length)));
 }
