@@ -63,7 +63,16 @@ int32_t Determinant(const Int_Matrix_3x3& r) { return Determ_3x3I(r); }
 
 int32_t Trace(const Int_Matrix_3x3& r) { return Trace_Int_Matrix(Int_Matrix_Type(r)); }
 
-Real_Vector_3 Reduced(const Real_Vector_3& v) { return Reduce_Mod_One(v); }
+Real_Vector_3 Reduced(const Real_Vector_3& v) {
+  // Reduce_Mod_One's arithmetic (the sum with 10 rounded to single precision first),
+  // without its work vector: every operator and image is reduced so.
+  Real_Vector_3 r{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const float s = v[i] + 10.0f;
+    r[i] = s - std::trunc(s);
+  }
+  return r;
+}
 
 Real_Matrix_3x3 To_Real(const Int_Matrix_3x3& r) {
   Real_Matrix_3x3 m{};
@@ -629,12 +638,28 @@ void Lattice_Type_From_Centring(int32_t& n, std::vector<Real_Vector_3>& vectors,
 
 namespace {
 
+/// Is_Integral_Vector(v) without the call for the small components met here: for
+/// |x| < 2^22 the distance to the nearest integer is exact in single precision (the
+/// rounding constant 1.5 x 2^23 leaves x rounded to an integer), and it is compared with
+/// the tolerance as that test compares it.
+bool Integral_Components(const Real_Vector_3& v) {
+  constexpr float Small = 4194304.0f;
+  constexpr float Rounding = 12582912.0f;
+  const float tolerance = Maths_Tolerance_sp;
+  for (float x : v) {
+    if (!(std::fabs(x) < Small)) return Is_Integral_Vector(v);
+    const float nearest = (x + Rounding) - Rounding;
+    if (std::fabs(x - nearest) > tolerance) return false;
+  }
+  return true;
+}
+
 template <std::size_t N>
 bool Differs_By_Table_Vector(const Real_Vector_3& t, const std::array<Real_Vector_3, N>& table) {
   for (std::size_t k = 1; k < N; ++k) {
     Real_Vector_3 d{};
     for (int i = 0; i < 3; ++i) d[i] = table[k][i] - t[i];
-    if (Is_Integral_Vector(d)) return true;
+    if (Integral_Components(d)) return true;
   }
   return false;
 }
@@ -642,7 +667,7 @@ bool Differs_By_Table_Vector(const Real_Vector_3& t, const std::array<Real_Vecto
 }  // namespace
 
 bool Is_Lattice_Vector(const Real_Vector_3& t, std::string_view letter) {
-  if (Is_Integral_Vector(t)) return true;
+  if (Integral_Components(t)) return true;
   const std::string_view l = letter.substr(0, Len_Trim(letter));
   if (l == "A" || l == "a") return Differs_By_Table_Vector(t, Centring_Table_A);
   if (l == "B" || l == "b") return Differs_By_Table_Vector(t, Centring_Table_B);

@@ -45,7 +45,7 @@ Real_Vector_3 Difference(const Real_Vector_3& a, const Real_Vector_3& b) {
 /// Image of x by operator k, reduced to [0,1) unless `reduce` is false.
 Real_Vector_3 Image(const Space_Group_Type& group, int32_t k, const Real_Vector_3& x, bool reduce) {
   const Real_Vector_3 y = Apply_Sym_Op(group.Sym_Ops[Slot(k)], x);
-  return reduce ? Reduce_Mod_One(y) : y;
+  return reduce ? Reduced(y) : y;
 }
 
 /// Number of positions of x that differ by no lattice translation of the group: the

@@ -40,7 +40,13 @@ std::size_t Keyword_Place(std::string_view raw, std::string_view key, char comme
   const char first = key[0];
   const char first_upper = first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
   for (std::size_t p = 0; p < body.size(); ++p) {
-    if (body[p] != first && body[p] != first_upper) continue;
+    // A key that begins with no letter ("_cell") is looked for at the speed of a character search.
+    if (first == first_upper) {
+      p = body.find(first, p);
+      if (p == std::string_view::npos) break;
+    } else if (body[p] != first && body[p] != first_upper) {
+      continue;
+    }
     std::size_t j = 1;
     while (j < key.size() && at(p + j) == key[j]) ++j;
     if (j == key.size()) return p;
