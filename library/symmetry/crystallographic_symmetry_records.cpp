@@ -679,7 +679,7 @@ bool Is_Lattice_Vector(const Real_Vector_3& t, std::string_view letter) {
     for (int32_t k = 1; k < Current_Num_Lattice && k < Max_Centring_Vectors; ++k) {
       Real_Vector_3 d{};
       for (int i = 0; i < 3; ++i) d[i] = Current_Centring_Vectors[static_cast<std::size_t>(k)][i] - t[i];
-      if (Is_Integral_Vector(d)) return true;
+      if (Integral_Components(d)) return true;
     }
   }
   return false;
