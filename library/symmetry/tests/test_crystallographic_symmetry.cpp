@@ -2218,6 +2218,18 @@ TEST_F(Symmetry, TabulatedSettingsAreFoundFromImproperGeneratorsAndCentredInvers
   EXPECT_EQ(r.Number, 71);
 }
 
+TEST_F(Symmetry, AResetGroupIsTheDefaultRecord) {
+  Space_Group_Type g = Build("F d -3 m");
+  ASSERT_GT(g.Wyckoff.Num_Orbits, 0);
+  Reset_Space_Group(g);
+  EXPECT_EQ(g, Space_Group_Type{});
+  // A symbol that is a field of the group being built is read before the group is reset.
+  g = Build("F d -3 m");
+  g.Setting_Type = "  P n m a            ";
+  Set_SpaceGroup(g.Setting_Type, g);
+  EXPECT_EQ(g, Build("P n m a"));
+}
+
 // The points of every Wyckoff position of every setting, built from its symbol and from
 // its operators in reverse order, are the orbit of the position's text worked out by
 // comparing the texts of its images.
