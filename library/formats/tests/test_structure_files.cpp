@@ -107,6 +107,17 @@ TEST(LoadFileLines, KeepsLinesCutAt256) {
   EXPECT_EQ(f.Text_Lines[1].size(), 256u);
 }
 
+TEST(LoadFileLines, SplitsTheRecordsAsAUnitReadsThem) {
+  // CR LF and LF ends, empty records, a tab, and a last record that ends with a CR only.
+  Temp_File file("records.qkd", std::string("a\tb\r\n\n c\r\n\r\n\rd\r"));
+  File_Lines_Type f;
+  Reset_Formats_Error();
+  Load_File_Lines(file.Name(), f);
+  ASSERT_FALSE(Formats_Error);
+  EXPECT_EQ(f.Text_Lines, (std::vector<std::string>{"a\tb", "", " c", "", "\rd"}));
+  EXPECT_EQ(f.Line_Count, 5);
+}
+
 TEST(LocateCIFPhases, SkipsTheGlobalBlock) {
   Temp_File file("phases.cif", Join({"data_global", "_journal_name_full ?", "data_first", "_cell_length_a 5",
                                      "# data_comment", " data_second", "_cell_length_a 6"}));
