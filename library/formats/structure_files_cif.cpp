@@ -359,7 +359,8 @@ struct Value_Sigma {
 
 /// A word read as a value with its standard deviation; "?", "." and the like read as 0.
 Value_Sigma Word_Value(const std::string& word) {
-  std::vector<float> v, s;
+  // The reader zeroes the number lists on entry: they are kept between the words.
+  thread_local std::vector<float> v, s;
   int32_t n = 0;
   Get_Values_With_Std(word, v, s, n);
   if (n < 1) return {};

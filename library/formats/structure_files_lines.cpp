@@ -369,11 +369,14 @@ void Readn_Set_Crystal_Structure(const std::string& file_name, Cell_Type& cell, 
                                  std::optional<int32_t> phase, Job_Information_Type* job,
                                  File_Lines_Type* file_lines, std::optional<std::string_view> car_type) {
   if (job) *job = Job_Information_Type{};
-  Reset_Group_And_Atoms(group, atoms);
   Reset_Formats_Error();
 
   std::vector<std::string> lines;
-  if (!Get_Working_Lines(file_name, file_lines, lines)) return;
+  // Every reader resets the group and the atoms first: here only a file not read does.
+  if (!Get_Working_Lines(file_name, file_lines, lines)) {
+    Reset_Group_And_Atoms(group, atoms);
+    return;
+  }
   const auto n = static_cast<int32_t>(lines.size());
 
   const std::string kind = Lower_Head(mode ? *mode : std::string_view(), 3);
