@@ -362,6 +362,9 @@ inline Fixed_Table<Phase_Pattern_Type, NPHT, NPATT> Phase_Pattern_Data;
 inline Fixed_Table<Atom_Data_Type, NATS> Atom_Data_Set;
 inline Fixed_Table<Value_4_Type, NATS, 2, NPATT> Atom_Pattern_Items;  ///< two per atom and pattern
 inline Fixed_Table<std::int32_t, NPHT> NATM;                          ///< atoms of each phase
+/// Generated reflections of each phase in each pattern (phase, pattern): the segment of the
+/// phase in the pattern's reflection arrays, after those of the phases before it.
+inline Fixed_Table<std::int32_t, NPHT, NPATT> NREF;
 
 inline Fixed_Table<Param_Slot_Type, NGL, NPATT> GLOBAL_PARAMS;        ///< (slot, pattern)
 inline Fixed_Table<Param_Slot_Type, NPHT, MPAR, NPATT> PHASE_PARAMS;  ///< (phase, slot, pattern)

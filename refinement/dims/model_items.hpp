@@ -136,7 +136,9 @@ struct Phase_Pattern_Items_Type {
   std::int32_t Num_ScaleFact = 0;
   std::int32_t naxes = 0;
   std::int32_t N_Int_steps = 0;
-  std::array<std::int32_t, 7> Reserved{};
+  float Dmin_Nuc = 0.0f;  ///< user limit d_min of the generated reflections (active above 0.001 A)
+  float Dmin_Mag = 0.0f;  ///< user limit d_min of the magnetic reflections (active above 0.001 A)
+  std::array<std::int32_t, 5> Reserved{};
   bool operator==(const Phase_Pattern_Items_Type&) const = default;
 };
 static_assert(sizeof(Phase_Pattern_Items_Type) == 20 * 4 &&
@@ -181,6 +183,7 @@ struct Phase_Items_Type {
   std::array<std::int32_t, 3> NN_Grid{};
   std::int32_t Layer_Type = 0;  ///< 1, 2, 3 for LAYER_A, LAYER_B, LAYER_C
   std::int32_t Supercell_Order = 0;
+  std::int32_t Layer_Order = 0;  ///< order n of the stacking axis of a layered phase
   std::int32_t MAG_MERGE = 0;  ///< -1 when the command is present
   std::int32_t EFF_MOMENT = 0;
   std::int32_t SAVE_MAG_STRF = 0;
@@ -219,7 +222,7 @@ struct Phase_Items_Type {
   std::int32_t PHASE_FIXED = 0;      ///< 1: no structural parameter refined
   std::int32_t ATOM_LINE_LEVEL = 0;  ///< 0-3
   float Unit_Value = 0.0f;           ///< the item whose value is 1.0 in every slot
-  std::array<std::int32_t, 22> Reserved{};
+  std::array<std::int32_t, 21> Reserved{};
   bool operator==(const Phase_Items_Type&) const = default;
 };
 static_assert(sizeof(Phase_Items_Type) == 97 * 4 && std::is_trivially_copyable_v<Phase_Items_Type>);

@@ -1,0 +1,536 @@
+// reflection_generation.cpp
+// The powder reflection generator: limits, symmetry of the primary list, the candidate
+// passes with satellites, positions and the window test, storage in the pattern's
+// reflection arrays and the ordering of the phase's segment.
+#include "refinement/setup/reflection_generation.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "library/math/general_maths.hpp"
+#include "library/numerics/peak_functions.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/fortran_format.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/messages.hpp"
+
+namespace ks {
+
+namespace {
+
+using orvl::Hkl_Vector;
+using orvl::HklR_Vector;
+
+constexpr float Pi = std::numbers::pi_v<float>;
+/// Largest index magnitude the reflection code holds.
+constexpr std::int32_t Max_Code_Index = 127;
+/// The listing unit of the run.
+constexpr int Listing_Unit = 7;
+
+/// The text without leading and trailing blanks.
+std::string Trimmed(std::string_view s) {
+  const std::size_t a = s.find_first_not_of(' ');
+  if (a == std::string_view::npos) return {};
+  return std::string(s.substr(a, s.find_last_not_of(' ') - a + 1));
+}
+
+bool User_Limit_Active(float dmin) { return dmin > 0.001f; }
+
+float Global_Value(std::int32_t slot, std::int32_t pattern) { return GLOBAL_PARAMS(slot, pattern).Value; }
+float Phase_Value(std::int32_t phase, std::int32_t slot, std::int32_t pattern) {
+  return PHASE_PARAMS(phase, slot, pattern).Value;
+}
+
+/// Total width of the Thompson-Cox-Hastings pseudo-Voigt for Gaussian and Lorentzian widths.
+float Tch_Width(float hg, float hl) {
+  const double g = hg, l = hl;
+  const double h5 = std::pow(g, 5) + 2.69269 * std::pow(g, 4) * l + 2.42843 * std::pow(g, 3) * l * l +
+                    4.47163 * g * g * std::pow(l, 3) + 0.07842 * g * std::pow(l, 4) + std::pow(l, 5);
+  return static_cast<float>(std::pow(std::max(h5, 0.0), 0.2));
+}
+
+/// Extension of the 2theta range in degrees: the profile cut-off beyond the last point.
+float Two_Theta_Extension(std::int32_t pattern, std::int32_t phase, float theta_max) {
+  const Pattern_Items_Type& pi = Pattern_Data_Set(pattern).Items;
+  const float half = 0.5f * theta_max;
+  const float t = std::tan(half), c = std::cos(half);
+  const float h2 = Phase_Value(phase, Phase_Slot::U, pattern) * t * t + Phase_Value(phase, Phase_Slot::V, pattern) * t +
+                   Phase_Value(phase, Phase_Slot::W, pattern) + Phase_Value(phase, Phase_Slot::GauSiz, pattern) / (c * c);
+  float h = h2 < 1.0e-20f ? 1.0e-10f : std::sqrt(h2);
+  if (Phase_Pattern_Data(phase, pattern).Items.Npr == 7) {
+    const float hl = Phase_Value(phase, Phase_Slot::X, pattern) * t + Phase_Value(phase, Phase_Slot::Y, pattern) / c;
+    h = Tch_Width(h, hl);
+  }
+  const Phase_Items_Type& ph = Phase_Data_Set(phase).Items;
+  float d = h * pi.Wdt * (ph.Nvk > 0 ? 6.0f : 3.0f);
+  if (pi.Lambda1 < 0.5f) d *= 0.5f;
+  if (pi.Lambda1 > 2.5f) d *= 3.0f;
+  if (std::abs(ph.Jbt) == 2 && NATM(phase) == 0) d = 0.0f;
+  return d;
+}
+
+Generation_Limits_Type Two_Theta_Limits(std::int32_t pattern, std::int32_t phase, float dmin_user) {
+  const Pattern_Items_Type& pi = Pattern_Data_Set(pattern).Items;
+  Generation_Limits_Type g;
+  if (!(pi.Lambda1 > 0.0f)) return g;  // no wavelength: nothing can be placed
+  g.S_Min = std::max(std::sin(Pi * pi.Thmin / 360.0f) / pi.Lambda1, 0.001f);
+  const float theta = Pi * pi.Thmax / 360.0f;
+  const float ext = Two_Theta_Extension(pattern, phase, theta);
+  g.S_Max = std::sin(std::min(theta + ext * Pi / 360.0f, 1.569051f)) / pi.Lambda1;
+  g.A_Min = pi.Thmin;
+  g.A_Max = std::min(pi.Thmax + ext, 179.0f);
+  if (pi.Lambda1 < pi.Lambda2)
+    g.S_Min *= pi.Lambda1 / pi.Lambda2;
+  else if (pi.Lambda2 > 0.0f && pi.Lambda2 < pi.Lambda1)
+    g.S_Max *= pi.Lambda1 / pi.Lambda2;
+  if (User_Limit_Active(dmin_user) && 0.5f / dmin_user <= g.S_Max) g.S_Max = 0.5f / dmin_user;
+  g.D_Max = 0.5f / g.S_Min;
+  g.D_Min = 0.5f / g.S_Max;
+  if (User_Limit_Active(dmin_user))
+    g.A_Max = std::min(g.A_Max, 2.0f * orvl::Asin_Deg_sp(pi.Lambda1 * 0.5f / dmin_user));
+  return g;
+}
+
+Generation_Limits_Type Tof_Limits(std::int32_t pattern, float dmin_user) {
+  const Pattern_Data_Type& pd = Pattern_Data_Set(pattern);
+  const Pattern_Items_Type& pi = pd.Items;
+  Generation_Limits_Type g;
+  const float dtt1 = Global_Value(Global_Slot::Dtt1, pattern);
+  const float dmax_factor = pi.Npr == 10 ? Global_Value(Global_Slot::Dtt1t, pattern) : dtt1;
+  if (!(dtt1 > 0.0f) || !(dmax_factor > 0.0f)) return g;  // no conversion to d
+  float t_lo = pi.Thmin;
+  if (pi.Nex > 0 && pd.Excluded_Low[0] <= pi.Thmin && pi.Thmin < pd.Excluded_High[0]) t_lo = pd.Excluded_High[0];
+  g.D_Max = pi.Thmax / dmax_factor;
+  const float r = t_lo / dtt1;
+  float dmin = r < 0.5f ? r - 0.05f : r < 0.6f ? r - 0.08f : r < 0.7f ? r - 0.1f : r - 0.15f;
+  dmin = std::max(dmin, 0.1f);
+  if (User_Limit_Active(dmin_user) && dmin_user > dmin) dmin = dmin_user;
+  g.D_Min = dmin;
+  g.S_Max = 0.5f / dmin;
+  g.S_Min = 0.0f;  // generation starts at s = 0: the window limits the list from below
+  g.A_Min = dtt1 * dmin;
+  g.A_Max = pi.Thmax;
+  if (User_Limit_Active(dmin_user)) g.A_Min = std::max(g.A_Min, dtt1 * dmin_user);
+  return g;
+}
+
+Generation_Limits_Type Energy_Limits(std::int32_t pattern, float dmin_user) {
+  const Pattern_Data_Type& pd = Pattern_Data_Set(pattern);
+  const Pattern_Items_Type& pi = pd.Items;
+  Generation_Limits_Type g;
+  const float dtt1 = Global_Value(Global_Slot::Dtt1, pattern);
+  if (!(dtt1 > 0.0f) || !(pi.Thmin > 0.0f)) return g;
+  float e_hi = pi.Thmax;
+  if (pi.Nex > 0 && pi.Nex <= IEXCL) {
+    const std::size_t last = static_cast<std::size_t>(pi.Nex) - 1;
+    if (pd.Excluded_Low[last] < pi.Thmax && pi.Thmax < pd.Excluded_High[last]) e_hi = pd.Excluded_Low[last];
+  }
+  if (!(e_hi > 0.0f)) return g;
+  g.D_Max = dtt1 / pi.Thmin;
+  g.D_Min = dtt1 / e_hi;
+  g.S_Max = 0.5f / g.D_Min;
+  if (User_Limit_Active(dmin_user)) g.S_Max = std::min(g.S_Max, 0.5f / dmin_user);
+  g.D_Min = 0.5f / g.S_Max;
+  g.S_Min = 0.5f / g.D_Max;
+  g.A_Min = pi.Thmin;
+  g.A_Max = pi.Thmax;
+  if (User_Limit_Active(dmin_user)) g.A_Max = std::min(g.A_Max, dtt1 / dmin_user);
+  return g;
+}
+
+// ---------------------------------------------------------------------------
+// Symmetry of the primary list
+// ---------------------------------------------------------------------------
+
+/// The centrosymmetric group text of a Laue class, after the lattice letter.
+std::string Laue_Group_Text(const std::string& laue) {
+  static const std::pair<const char*, const char*> table[] = {
+      {"-1", " -1"},     {"2/m", " 2/m"}, {"mmm", " m m m"}, {"4/m", " 4/m"},     {"4/mmm", " 4/m m m"},
+      {"-3", " -3"},     {"-3m", " -3 m"}, {"6/m", " 6/m"},  {"6/mmm", " 6/m m m"}, {"m-3", " m -3"},
+      {"m-3m", " m - 3 m"}};
+  const std::string key = Trimmed(laue);
+  for (const auto& [symbol, text] : table)
+    if (key == symbol) return text;
+  return " -1";
+}
+
+bool Is_Triclinic_P1_Symbol(const std::string& symbol) {
+  static const char* p1[] = {"P 1", "A 1", "B 1", "C 1", "I 1", "F 1", "R 1"};
+  const std::string s = Trimmed(symbol);
+  return std::any_of(std::begin(p1), std::end(p1), [&](const char* t) { return s == t; });
+}
+
+[[noreturn]] void Stop_With(const std::string& text) {
+  if (orvl::Unit_Is_Connected(Listing_Unit)) orvl::Write_Record(Listing_Unit, text);
+  WRITE_MESSAGE_STOP(text, 1);
+  std::abort();  // WRITE_MESSAGE_STOP with a non-zero flag does not return
+}
+
+/// The group that generates the primary list of the phase (step of the symmetry choice);
+/// may replace the stored symbol of a triclinic phase by its centrosymmetric one.
+orvl::Space_Group_Type Generation_Group(std::int32_t phase) {
+  Phase_Data_Type& pd = Phase_Data_Set(phase);
+  const Phase_Items_Type& ph = pd.Items;
+  const std::int32_t jbt = std::abs(ph.Jbt);
+  orvl::Space_Group_Type group;
+  std::string symbol;
+  if (ph.Isy == 0) {
+    if ((jbt == 10 || jbt == 15) && ph.Mag != 0)
+      symbol = pd.Space_Group.Lattice_Letter.substr(0, 1) + Laue_Group_Text(pd.Space_Group.Laue_Class);
+    else
+      return pd.Space_Group;
+  } else {
+    if ((jbt == 1 || jbt == 5 || jbt == 10) && Is_Triclinic_P1_Symbol(pd.Space_Group_Symbol))
+      pd.Space_Group_Symbol = Trimmed(pd.Space_Group_Symbol).substr(0, 1) + " -1";
+    symbol = Trimmed(pd.Space_Group_Symbol);
+  }
+  orvl::Set_SpaceGroup(symbol, group);
+  if (orvl::Symmetry_Error || group.Multiplicity <= 0)
+    Stop_With(" => Wrong space group symbol for the reflection generation: " + symbol);
+  return group;
+}
+
+// ---------------------------------------------------------------------------
+// Positions
+// ---------------------------------------------------------------------------
+
+/// Stored position, window-test position and column 4 of a reflection of s = sin(theta)/lambda.
+struct Position_Type {
+  bool Valid = false;
+  float Stored = 0.0f;
+  float Window = 0.0f;
+  float Column_4 = 0.0f;
+};
+
+Position_Type Reflection_Position(std::int32_t pattern, float s, float lambda) {
+  const Pattern_Items_Type& pi = Pattern_Data_Set(pattern).Items;
+  const float zero = Global_Value(Global_Slot::Zero, pattern);
+  Position_Type p;
+  if (!(s > 0.0f)) return p;
+  const float d = 0.5f / s;
+  switch (pi.Uni) {
+    case 0: {
+      const float sin2 = lambda * lambda * s * s;
+      if (sin2 < 1.0e-10f || sin2 >= 1.0f) return p;
+      const float two_theta = 2.0f * orvl::Asin_Deg_sp(std::sqrt(sin2));
+      const float tt = two_theta * Pi / 180.0f;
+      p.Stored = two_theta;
+      p.Window = two_theta + zero + Global_Value(Global_Slot::SySin, pattern) * std::sin(tt) +
+                 Global_Value(Global_Slot::SyCos, pattern) * std::cos(0.5f * tt);
+      p.Column_4 = sin2;
+      break;
+    }
+    case 1:
+      if (pi.Npr == 10) {
+        const float n = 0.5f * orvl::Erfc_Approx_sp(Global_Value(Global_Slot::Width, pattern) *
+                                                     (Global_Value(Global_Slot::X_Cross, pattern) - 1.0f / d));
+        p.Stored = n * (zero + Global_Value(Global_Slot::Dtt1, pattern) * d) +
+                   (1.0f - n) * (Global_Value(Global_Slot::Zerot, pattern) + Global_Value(Global_Slot::Dtt1t, pattern) * d -
+                                 Global_Value(Global_Slot::Dtt2t, pattern) / d);
+        p.Window = p.Stored;
+      } else {
+        p.Stored = Global_Value(Global_Slot::Dtt1, pattern) * d;
+        p.Window = p.Stored + zero + Global_Value(Global_Slot::Dtt2, pattern) * d * d;
+      }
+      p.Column_4 = d;
+      break;
+    case 2:
+      p.Stored = Global_Value(Global_Slot::Dtt1, pattern) / d;
+      p.Window = p.Stored + zero + Global_Value(Global_Slot::Dtt2, pattern) / (d * d);
+      p.Column_4 = d;
+      break;
+    case 3:
+      p.Stored = 4.0f * Pi * s;
+      p.Window = p.Stored + zero;
+      p.Column_4 = d;
+      break;
+    case 4:
+      p.Stored = 2.0f * s;
+      p.Window = p.Stored + zero;
+      p.Column_4 = d;
+      break;
+    default:
+      return p;
+  }
+  p.Valid = true;
+  return p;
+}
+
+// ---------------------------------------------------------------------------
+// Repeat test of the satellites: a hash of the candidates on a grid of the tolerance,
+// each probe looking at the 27 neighbouring cells, so that it finds exactly the stored
+// candidates within the tolerance in every component.
+// ---------------------------------------------------------------------------
+class Candidate_Set {
+ public:
+  explicit Candidate_Set(float tolerance) : t_(tolerance) {}
+  std::size_t Size() const { return stored_.size(); }
+  void Add(const HklR_Vector& c) {
+    cells_[Key(Cell(c))].push_back(static_cast<std::int32_t>(stored_.size()));
+    stored_.push_back(c);
+  }
+  /// A stored q with every component of c - q below the tolerance in magnitude.
+  bool Contains(const HklR_Vector& c) const {
+    const std::array<std::int64_t, 3> base = Cell(c);
+    for (int i = -1; i <= 1; ++i)
+      for (int j = -1; j <= 1; ++j)
+        for (int k = -1; k <= 1; ++k) {
+          const auto it = cells_.find(Key({base[0] + i, base[1] + j, base[2] + k}));
+          if (it == cells_.end()) continue;
+          for (std::int32_t q : it->second)
+            if (Close(c, stored_[static_cast<std::size_t>(q)])) return true;
+        }
+    return false;
+  }
+
+ private:
+  std::array<std::int64_t, 3> Cell(const HklR_Vector& c) const {
+    return {static_cast<std::int64_t>(std::floor(c[0] / t_)), static_cast<std::int64_t>(std::floor(c[1] / t_)),
+            static_cast<std::int64_t>(std::floor(c[2] / t_))};
+  }
+  static std::uint64_t Key(const std::array<std::int64_t, 3>& g) {
+    std::uint64_t k = 1469598103934665603ull;
+    for (std::int64_t v : g) k = (k ^ static_cast<std::uint64_t>(v)) * 1099511628211ull;
+    return k;
+  }
+  bool Close(const HklR_Vector& a, const HklR_Vector& b) const {
+    return std::abs(a[0] - b[0]) < t_ && std::abs(a[1] - b[1]) < t_ && std::abs(a[2] - b[2]) < t_;
+  }
+  float t_;
+  std::vector<HklR_Vector> stored_;
+  std::unordered_map<std::uint64_t, std::vector<std::int32_t>> cells_;
+};
+
+// ---------------------------------------------------------------------------
+// Ordering of a segment by position; equal positions keep their order.
+// ---------------------------------------------------------------------------
+template <class A>
+void Permute_Rows(A& a, std::int32_t pattern, std::int64_t first, const std::vector<std::int64_t>& order) {
+  if (!a.Allocated()) return;
+  using T = std::remove_reference_t<decltype(a(first, pattern))>;
+  std::vector<T> copy(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) copy[i] = a(first + order[i], pattern);
+  for (std::size_t i = 0; i < order.size(); ++i) a(first + static_cast<std::int64_t>(i), pattern) = copy[i];
+}
+
+void Sort_Segment(std::int32_t pattern, std::int64_t first, std::int64_t count) {
+  if (count < 2) return;
+  std::vector<std::int64_t> order(static_cast<std::size_t>(count));
+  for (std::int64_t i = 0; i < count; ++i) order[static_cast<std::size_t>(i)] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::int64_t a, std::int64_t b) {
+    return REFS(first + a, 2, pattern) < REFS(first + b, 2, pattern);
+  });
+  auto rows = std::tie(SPEC_REF, IREFS, extraSXinfo, MLT, ICOD, IHKL, FF, FHASEN, HALFL, HALFG, GAM, GGI, CCI, ALFI,
+                       BETI, SL_I, DL_I, ASFA, BSFA, FOBS, SIGM, CORR);
+  std::apply([&](auto&... a) { (Permute_Rows(a, pattern, first, order), ...); }, rows);
+  for (std::int32_t col = 1; col <= 6; ++col) {
+    std::vector<float> copy(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) copy[i] = REFS(first + order[i], col, pattern);
+    for (std::size_t i = 0; i < order.size(); ++i) REFS(first + static_cast<std::int64_t>(i), col, pattern) = copy[i];
+  }
+  if (Mhv.Allocated())
+    for (std::int32_t c = 1; c <= 3; ++c) {
+      std::vector<std::complex<float>> copy(order.size());
+      for (std::size_t i = 0; i < order.size(); ++i) copy[i] = Mhv(c, first + order[i], pattern);
+      for (std::size_t i = 0; i < order.size(); ++i) Mhv(c, first + static_cast<std::int64_t>(i), pattern) = copy[i];
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The generation of one phase in one pattern
+// ---------------------------------------------------------------------------
+class Generator {
+ public:
+  Generator(std::int32_t pattern, std::int32_t capacity, std::int32_t phase)
+      : p_(pattern), k_(phase), pi_(Pattern_Data_Set(pattern).Items), ph_(Phase_Data_Set(phase).Items),
+        ppi_(Phase_Pattern_Data(phase, pattern).Items),
+        augmented_(ph_.Nvk_Marker == 1 && ph_.EFF_MOMENT != 0),
+        repeats_(augmented_ ? 1.0e-5f : 1.0e-4f) {
+    // The arrays hold what they were allocated for, whatever the caller asks.
+    capacity_ = std::min<std::int64_t>(capacity, IREFS.Allocated() ? IREFS.Extent(0) : 0);
+    for (std::int32_t q = 1; q < phase; ++q) s0_ += NREF(q, pattern);
+    n_ = s0_;
+    nvk_ = std::clamp(ph_.Nvk, 0, N_EQ);
+    two_wavelengths_ = std::abs(pi_.Lambda2) >= 0.001f && std::abs(pi_.Lambda2 - pi_.Lambda1) >= 1.0e-6f;
+  }
+
+  void Run() {
+    const std::int32_t uni = pi_.Uni;
+    lim_ = Generation_Limits(p_, k_);
+    group_ = Generation_Group(k_);
+    std::vector<orvl::Hkl_Refl_Short_Type> primary(static_cast<std::size_t>(std::max<std::int64_t>(capacity_, 1)));
+    std::int32_t count = 0;
+    if (uni >= 0 && uni <= 4 && lim_.S_Max > 0.0f)
+      orvl::Gen_Hkl_Arrays_Ext_B(Phase_Data_Set(k_).Cell, group_, true, lim_.S_Min, lim_.S_Max, count, primary);
+    for (std::int32_t r = 0; r < count; ++r) Record(primary[static_cast<std::size_t>(r)]);
+    NREF(k_, p_) = static_cast<std::int32_t>(n_ - s0_);
+    Sort_Segment(p_, s0_ + 1, n_ - s0_);
+  }
+
+ private:
+  enum class Pass { Origin, First, Second };
+
+  void Record(const orvl::Hkl_Refl_Short_Type& rec) {
+    if (ph_.MAG_ONLY != 0 && rec.Kind != 1) return;
+    const Hkl_Vector& h = rec.H;
+    if (std::abs(h[0]) > Max_Code_Index || std::abs(h[1]) > Max_Code_Index || std::abs(h[2]) > Max_Code_Index) return;
+    if (Off_Layer(h)) return;
+    if (nvk_ > 0 && !origin_done_) {
+      origin_done_ = true;
+      for (std::int32_t j = 1; j <= nvk_; ++j) {
+        const HklR_Vector kv = Vector(j);
+        if (std::abs(kv[0]) + std::abs(kv[1]) + std::abs(kv[2]) < 1.0e-5f) continue;
+        Candidate(kv, {0, 0, 0}, j, rec.Mult, Pass::Origin);
+      }
+    }
+    const HklR_Vector hr{static_cast<float>(h[0]), static_cast<float>(h[1]), static_cast<float>(h[2])};
+    if (ppi_.Irf != -1) Candidate(hr, h, 0, rec.Mult, Pass::First);
+    for (std::int32_t j = 1; j <= nvk_; ++j) {
+      const HklR_Vector kv = Vector(j);
+      Candidate({hr[0] + kv[0], hr[1] + kv[1], hr[2] + kv[2]}, h, j, rec.Mult, Pass::First);
+    }
+    const Hkl_Vector mh{-h[0], -h[1], -h[2]};
+    for (std::int32_t j = 1; j <= nvk_; ++j) {
+      const HklR_Vector kv = Vector(j);
+      Candidate({kv[0] - hr[0], kv[1] - hr[1], kv[2] - hr[2]}, mh, j, rec.Mult, Pass::Second);
+    }
+  }
+
+  HklR_Vector Vector(std::int32_t j) const {
+    return {KVEC_PARAMS(k_, j, 1).Value, KVEC_PARAMS(k_, j, 2).Value, KVEC_PARAMS(k_, j, 3).Value};
+  }
+
+  /// A record on the stacking axis whose index there is not a multiple of the layer order.
+  bool Off_Layer(const Hkl_Vector& h) const {
+    const std::int32_t axis = ph_.Layer_Type;
+    if (axis < 1 || axis > 3 || ph_.Layer_Order <= 1) return false;
+    const std::size_t a = static_cast<std::size_t>(axis - 1);
+    for (std::size_t i = 0; i < 3; ++i)
+      if (i != a && h[i] != 0) return false;
+    return h[a] % ph_.Layer_Order != 0;
+  }
+
+  bool Repeat(const HklR_Vector& c) const {
+    if (repeats_.Size() == 0) return false;
+    if (repeats_.Contains({-c[0], -c[1], -c[2]})) return true;
+    return !augmented_ && repeats_.Contains(c);
+  }
+
+  void Candidate(const HklR_Vector& c, const Hkl_Vector& code_h, std::int32_t j, std::int32_t mult, Pass pass) {
+    if (pass != Pass::Origin && nvk_ > 0 && Repeat(c)) return;
+    const float s = orvl::HklR_Sinth_Lambda(c, Phase_Data_Set(k_).Cell);
+    if (pass != Pass::Origin) {
+      if (s < lim_.S_Min || s > lim_.S_Max) return;
+      if (n_ > capacity_ - 2) Too_Many();
+    }
+    for (std::int32_t w = 1; w <= (two_wavelengths_ ? 2 : 1); ++w) {
+      const Position_Type pos = Reflection_Position(p_, s, w == 1 ? pi_.Lambda1 : pi_.Lambda2);
+      if (!pos.Valid) continue;
+      if (nvk_ == 0 && (pos.Window < lim_.A_Min || pos.Window > lim_.A_Max)) continue;
+      Store(c, pass == Pass::Origin ? Hkl_Vector{0, 0, 0} : code_h, j, pass == Pass::Origin
+                                                                          ? (ph_.Nvk_Marker == 1 ? 1 : 2)
+                                                                          : mult,
+            w, pos);
+    }
+  }
+
+  void Store(const HklR_Vector& c, const Hkl_Vector& code_h, std::int32_t j, std::int32_t mult, std::int32_t w,
+             const Position_Type& pos) {
+    if (n_ + 1 > capacity_) Too_Many();
+    ++n_;
+    if (nvk_ > 0) {
+      if (static_cast<std::int64_t>(repeats_.Size()) >= MaxREFLX) Too_Many();
+      repeats_.Add(c);
+    }
+    MLT(n_, p_) = mult;
+    IREFS(n_, p_) = Reflection_Code(k_, w, code_h);
+    IHKL(n_, p_) = j;
+    GGI(n_, p_) = CCI(n_, p_) = ALFI(n_, p_) = BETI(n_, p_) = 0.0f;
+    REFS(n_, 1, p_) = 0.0f;
+    REFS(n_, 2, p_) = pos.Stored;
+    REFS(n_, 3, p_) = 0.0f;
+    REFS(n_, 4, p_) = pos.Column_4;
+    REFS(n_, 5, p_) = REFS(n_, 6, p_) = 0.0f;
+  }
+
+  [[noreturn]] void Too_Many() const {
+    if (orvl::Unit_Is_Connected(Listing_Unit))
+      orvl::Write_Record(Listing_Unit, orvl::Fortran_Write("(i8,a)", MaxREFLX, "  Too many reflections"));
+    WRITE_MESSAGE(orvl::Fortran_Write("(a,i8)", " Too many reflections", MaxREFLX));
+    WRITE_MESSAGE_STOP(" Too many reflections ", 1);
+    std::abort();
+  }
+
+  std::int32_t p_, k_;
+  const Pattern_Items_Type& pi_;
+  const Phase_Items_Type& ph_;
+  const Phase_Pattern_Items_Type& ppi_;
+  bool augmented_;
+  Candidate_Set repeats_;
+  std::int64_t capacity_ = 0, s0_ = 0, n_ = 0;
+  std::int32_t nvk_ = 0;
+  bool two_wavelengths_ = false;
+  bool origin_done_ = false;
+  Generation_Limits_Type lim_;
+  orvl::Space_Group_Type group_;
+};
+
+}  // namespace
+
+std::int32_t Reflection_Code(std::int32_t phase, std::int32_t wavelength, const Hkl_Vector& h) {
+  const bool high = phase > 8;
+  const std::int32_t ph = high ? phase - 8 : phase;
+  const std::int32_t code = ph * (1 << 27) + wavelength * (1 << 24) + (h[0] + 128) * 65536 + (h[1] + 128) * 256 +
+                            (h[2] + 128);
+  return high ? -code : code;
+}
+
+Reflection_Code_Parts_Type Decode_Reflection_Code(std::int32_t code) {
+  const std::int32_t c = std::abs(code);
+  Reflection_Code_Parts_Type r;
+  r.H = {(c / 65536) % 256 - 128, (c / 256) % 256 - 128, c % 256 - 128};
+  r.Wavelength = (c / (1 << 24)) % 8;
+  r.Phase = c / (1 << 27) + (code < 0 ? 8 : 0);
+  return r;
+}
+
+Generation_Limits_Type Generation_Limits(std::int32_t pattern, std::int32_t phase) {
+  const Pattern_Items_Type& pi = Pattern_Data_Set(pattern).Items;
+  const float dmin_user = Phase_Pattern_Data(phase, pattern).Items.Dmin_Nuc;
+  Generation_Limits_Type g;
+  switch (pi.Uni) {
+    case 0: return Two_Theta_Limits(pattern, phase, dmin_user);
+    case 1: return Tof_Limits(pattern, dmin_user);
+    case 2: return Energy_Limits(pattern, dmin_user);
+    case 3:
+      g.S_Min = pi.Thmin / (4.0f * Pi);
+      g.S_Max = pi.Thmax / (4.0f * Pi);
+      break;
+    case 4:
+      g.S_Min = pi.Thmin / 2.0f;
+      g.S_Max = pi.Thmax / 2.0f;
+      break;
+    default: return g;
+  }
+  g.A_Min = pi.Thmin;
+  g.A_Max = pi.Thmax;
+  return g;
+}
+
+void GEN_REFLECTIONS(std::int32_t pattern, std::int32_t capacity, std::int32_t phase) {
+  if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
+  const Phase_Items_Type& ph = Phase_Data_Set(phase).Items;
+  if (ph.Magnetic_Group != 0 && ph.Superspace == 0) {
+    WRITE_MESSAGE(" => Reflections of a Shubnikov group are not available in this build");
+    NREF(phase, pattern) = 0;
+    return;
+  }
+  Generator(pattern, capacity, phase).Run();
+}
+
+}  // namespace ks

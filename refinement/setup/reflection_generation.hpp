@@ -1,0 +1,48 @@
+// reflection_generation.hpp
+// The powder reflection generator of the run set-up: the reflection list of one phase
+// in one pattern, built from the phase's cell and space group, with the satellites
+// H +- k of its propagation vectors, the packed reflection code of the list, the
+// sin(theta)/lambda and abscissa limits of the generation, and the ordering of the
+// phase's segment by position.
+#pragma once
+#include <cstdint>
+
+#include "library/reflections/hkl_utilities.hpp"
+
+namespace ks {
+
+/// Packs phase (1-16), wavelength number (1 or 2) and indices (-128..127 each) into the
+/// reflection code; phases 9 to 16 give negative codes.
+std::int32_t Reflection_Code(std::int32_t phase, std::int32_t wavelength, const orvl::Hkl_Vector& h);
+
+/// The parts of a reflection code.
+struct Reflection_Code_Parts_Type {
+  std::int32_t Phase = 0;
+  std::int32_t Wavelength = 0;
+  orvl::Hkl_Vector H{};
+};
+Reflection_Code_Parts_Type Decode_Reflection_Code(std::int32_t code);
+
+/// Limits of one generation: sin(theta)/lambda of the list, the d-spacings of the listing
+/// and the abscissa window of the accepted positions.
+struct Generation_Limits_Type {
+  float S_Min = 0.0f;
+  float S_Max = 0.0f;
+  float D_Max = 0.0f;
+  float D_Min = 0.0f;
+  float A_Min = 0.0f;
+  float A_Max = 0.0f;
+};
+
+/// The generation limits of phase `phase` in pattern `pattern` from the parameter store,
+/// the user limit d_min included (all 0 for an abscissa code the generator does not know).
+Generation_Limits_Type Generation_Limits(std::int32_t pattern, std::int32_t phase);
+
+/// Builds the reflection list of phase `phase` in pattern `pattern` from the symmetry of
+/// the phase: fills the phase's segment of the pattern's reflection arrays (after the
+/// segments of the phases before it), sets NREF(phase, pattern) and orders the segment
+/// by position. `capacity` is the reflection capacity of a pattern (MaxREFLX). A list
+/// that would pass the capacity ends the run with " Too many reflections ".
+void GEN_REFLECTIONS(std::int32_t pattern, std::int32_t capacity, std::int32_t phase);
+
+}  // namespace ks
