@@ -262,9 +262,10 @@ Position_Type Reflection_Position(std::int32_t pattern, float s, float lambda) {
 }
 
 // ---------------------------------------------------------------------------
-// Repeat test of the satellites: a hash of the candidates on a grid of the tolerance,
-// each probe looking at the 27 neighbouring cells, so that it finds exactly the stored
-// candidates within the tolerance in every component.
+// Repeat test of the satellites: a hash of the candidates on a grid of cells much wider
+// than the tolerance. A probe looks in the cell of the point and, along an axis, in the
+// neighbouring cell only when the point lies within the tolerance of that border, so it
+// finds exactly the stored candidates within the tolerance in every component.
 // ---------------------------------------------------------------------------
 class Candidate_Set {
  public:
@@ -277,10 +278,15 @@ class Candidate_Set {
   /// A stored q with every component of c - q below the tolerance in magnitude.
   bool Contains(const HklR_Vector& c) const {
     const std::array<std::int64_t, 3> base = Cell(c);
-    for (int i = -1; i <= 1; ++i)
-      for (int j = -1; j <= 1; ++j)
-        for (int k = -1; k <= 1; ++k) {
-          const auto it = cells_.find(Key({base[0] + i, base[1] + j, base[2] + k}));
+    std::array<std::array<std::int64_t, 2>, 3> range{};
+    for (std::size_t i = 0; i < 3; ++i) {
+      const double lo = static_cast<double>(base[i]) * Grid, x = c[i];
+      range[i] = {base[i] - (x - lo < t_ ? 1 : 0), base[i] + (lo + Grid - x <= t_ ? 1 : 0)};
+    }
+    for (std::int64_t i = range[0][0]; i <= range[0][1]; ++i)
+      for (std::int64_t j = range[1][0]; j <= range[1][1]; ++j)
+        for (std::int64_t k = range[2][0]; k <= range[2][1]; ++k) {
+          const auto it = cells_.find(Key({i, j, k}));
           if (it == cells_.end()) continue;
           for (std::int32_t q : it->second)
             if (Close(c, stored_[static_cast<std::size_t>(q)])) return true;
@@ -289,9 +295,10 @@ class Candidate_Set {
   }
 
  private:
-  std::array<std::int64_t, 3> Cell(const HklR_Vector& c) const {
-    return {static_cast<std::int64_t>(std::floor(c[0] / t_)), static_cast<std::int64_t>(std::floor(c[1] / t_)),
-            static_cast<std::int64_t>(std::floor(c[2] / t_))};
+  static constexpr double Grid = 1.0 / 64.0;
+  static std::array<std::int64_t, 3> Cell(const HklR_Vector& c) {
+    return {static_cast<std::int64_t>(std::floor(c[0] / Grid)), static_cast<std::int64_t>(std::floor(c[1] / Grid)),
+            static_cast<std::int64_t>(std::floor(c[2] / Grid))};
   }
   static std::uint64_t Key(const std::array<std::int64_t, 3>& g) {
     std::uint64_t k = 1469598103934665603ull;

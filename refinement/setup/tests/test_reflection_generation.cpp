@@ -264,6 +264,8 @@ TEST_F(Generation_Test, SatellitesCountAndPositions) {
       {"k and -k", {{0.25f, 0.1f, 0.0f}, {-0.25f, -0.1f, 0.0f}}, true, 2, 1},
       {"half vector", {{0.5f, 0.0f, 0.5f}}, false, 1, 2},
       {"two vectors", {{0.25f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f / 3.0f}}, false, 2, 2},
+      // opposite within the tolerance, on a border of the hash cells
+      {"near-opposite vectors", {{0.015625f, 0.2f, 0.0f}, {-0.015625f + 5.0e-5f, -0.2f, 0.0f}}, true, 2, 1},
   };
   for (const Satellite_Case& c : cases) {
     SCOPED_TRACE(c.Name);
