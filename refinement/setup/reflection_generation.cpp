@@ -15,6 +15,7 @@
 #include "library/math/general_maths.hpp"
 #include "library/numerics/peak_functions.hpp"
 #include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/main/messages.hpp"
@@ -165,25 +166,42 @@ bool Is_Triclinic_P1_Symbol(const std::string& symbol) {
   return std::any_of(std::begin(p1), std::end(p1), [&](const char* t) { return s == t; });
 }
 
-[[noreturn]] void Stop_With(const std::string& text) {
+/// Writes one line of the generation's section of the listing, when the listing is open.
+void List_Line(const std::string& text) {
   if (orvl::Unit_Is_Connected(Listing_Unit)) orvl::Write_Record(Listing_Unit, text);
+}
+
+std::string For_Pattern(std::int32_t pattern) {
+  return orvl::Fortran_Write("(a,i3)", " will be used to generate HKL for pattern# ", pattern);
+}
+
+std::string Laue_Line(const std::string& laue, std::int32_t pattern) {
+  return " => Laue symmetry " + orvl::Pad_Text(laue, 5) + For_Pattern(pattern);
+}
+
+[[noreturn]] void Stop_With(const std::string& text) {
+  List_Line(text);
   WRITE_MESSAGE_STOP(text, 1);
   std::abort();  // WRITE_MESSAGE_STOP with a non-zero flag does not return
 }
 
 /// The group that generates the primary list of the phase (step of the symmetry choice);
 /// may replace the stored symbol of a triclinic phase by its centrosymmetric one.
-orvl::Space_Group_Type Generation_Group(std::int32_t phase) {
+orvl::Space_Group_Type Generation_Group(std::int32_t pattern, std::int32_t phase) {
   Phase_Data_Type& pd = Phase_Data_Set(phase);
   const Phase_Items_Type& ph = pd.Items;
   const std::int32_t jbt = std::abs(ph.Jbt);
   orvl::Space_Group_Type group;
   std::string symbol;
   if (ph.Isy == 0) {
-    if ((jbt == 10 || jbt == 15) && ph.Mag != 0)
+    if ((jbt == 10 || jbt == 15) && ph.Mag != 0) {
       symbol = pd.Space_Group.Lattice_Letter.substr(0, 1) + Laue_Group_Text(pd.Space_Group.Laue_Class);
-    else
+      List_Line(Laue_Line(pd.Space_Group.Laue_Class, pattern));
+      List_Line(" => Only Lattice reflection conditions are considered (magnetic phase)");
+    } else {
+      List_Line(Laue_Line(pd.Space_Group.Laue_Class, pattern));
       return pd.Space_Group;
+    }
   } else {
     if ((jbt == 1 || jbt == 5 || jbt == 10) && Is_Triclinic_P1_Symbol(pd.Space_Group_Symbol))
       pd.Space_Group_Symbol = Trimmed(pd.Space_Group_Symbol).substr(0, 1) + " -1";
@@ -192,6 +210,10 @@ orvl::Space_Group_Type Generation_Group(std::int32_t phase) {
   orvl::Set_SpaceGroup(symbol, group);
   if (orvl::Symmetry_Error || group.Multiplicity <= 0)
     Stop_With(" => Wrong space group symbol for the reflection generation: " + symbol);
+  if (ph.Isy != 0) {
+    List_Line(Laue_Line(group.Laue_Class, pattern));
+    List_Line("  => Lattice symbol  " + group.Lattice_Letter.substr(0, 1) + For_Pattern(pattern));
+  }
   return group;
 }
 
@@ -369,18 +391,55 @@ class Generator {
   void Run() {
     const std::int32_t uni = pi_.Uni;
     lim_ = Generation_Limits(p_, k_);
-    group_ = Generation_Group(k_);
+    group_ = Generation_Group(p_, k_);
     std::vector<orvl::Hkl_Refl_Short_Type> primary(static_cast<std::size_t>(std::max<std::int64_t>(capacity_, 1)));
     std::int32_t count = 0;
     if (uni >= 0 && uni <= 4 && lim_.S_Max > 0.0f)
       orvl::Gen_Hkl_Arrays_Ext_B(Phase_Data_Set(k_).Cell, group_, true, lim_.S_Min, lim_.S_Max, count, primary);
+    List_Limits(count);
     for (std::int32_t r = 0; r < count; ++r) Record(primary[static_cast<std::size_t>(r)]);
     NREF(k_, p_) = static_cast<std::int32_t>(n_ - s0_);
+    if (User_Limit_Active(ppi_.Dmin_Nuc))
+      List_Line(orvl::Fortran_Write("(a,i6)", " => The effective number of generated reflections is: ", NREF(k_, p_)));
     Sort_Segment(p_, s0_ + 1, n_ - s0_);
   }
 
  private:
   enum class Pass { Origin, First, Second };
+
+  /// The listing lines of the limits, the announced files and the user limit.
+  void List_Limits(std::int32_t count) const {
+    const auto inverse = [](float d) { return d > 0.0f ? 1.0f / d : 0.0f; };
+    List_Line(orvl::Fortran_Write("(a,f10.5,a,f10.5,a)", " => Reflections generated between S(1/d)min:",
+                                  inverse(lim_.D_Max), " A-1 and S(1/d)max:", inverse(lim_.D_Min), " A-1"));
+    List_Line(orvl::Fortran_Write("(a,f10.5,a,f10.5,a)", " =>                                    dmax:", lim_.D_Max,
+                                  " A   and      dmin:", lim_.D_Min, " A"));
+    List_Line(orvl::Fortran_Write("(a,i6)", " => The number of reflections generated is: ", count));
+    List_Line(orvl::Fortran_Write("(a,f12.4)", " => The max. scatt. variable (gen.ref.) is: ", lim_.A_Max));
+    if (ph_.Isy != 0) {
+      if (ppi_.Irf == 0) {
+        List_Line(" => A new file with relevant HKLs for the present model will be written");
+        List_Line("    because isym/=0");
+      } else if (ppi_.Irf < 0) {
+        List_Line(" => (hkl) progenitors generated from space group symbol");
+        List_Line("     a file with hkl-satellites relevant to the present model");
+        List_Line("     will be written");
+      }
+    }
+    const float dmin = ppi_.Dmin_Nuc;
+    if (!User_Limit_Active(dmin)) return;
+    List_Line(orvl::Fortran_Write("(a,f8.4,a)", " => Generation of reflections limited by user to d > dmin: ", dmin,
+                                  " Angstroms"));
+    if (pi_.Uni == 0)
+      List_Line(orvl::Fortran_Write("(a,f10.4,a)", "                                         2Theta(max) = ", lim_.A_Max,
+                                    " degrees "));
+    else if (pi_.Uni == 1)
+      List_Line(orvl::Fortran_Write("(a,f12.3,a)", "                                         T.O.F.(min) = ", lim_.A_Min,
+                                    " micro-seconds "));
+    else if (pi_.Uni == 2)
+      List_Line(orvl::Fortran_Write("(a,f10.4,a)", "                                         Energy(max) = ", lim_.A_Max,
+                                    " KeV "));
+  }
 
   void Record(const orvl::Hkl_Refl_Short_Type& rec) {
     if (ph_.MAG_ONLY != 0 && rec.Kind != 1) return;
@@ -466,8 +525,7 @@ class Generator {
   }
 
   [[noreturn]] void Too_Many() const {
-    if (orvl::Unit_Is_Connected(Listing_Unit))
-      orvl::Write_Record(Listing_Unit, orvl::Fortran_Write("(i8,a)", MaxREFLX, "  Too many reflections"));
+    List_Line(orvl::Fortran_Write("(i8,a)", MaxREFLX, "  Too many reflections"));
     WRITE_MESSAGE(orvl::Fortran_Write("(a,i8)", " Too many reflections", MaxREFLX));
     WRITE_MESSAGE_STOP(" Too many reflections ", 1);
     std::abort();

@@ -15,6 +15,7 @@
 
 #include "library/metrics/cell_metrics.hpp"
 #include "library/reflections/hkl_utilities.hpp"
+#include "library/text/file_units.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/setup/reflection_generation.hpp"
 
@@ -449,6 +450,33 @@ TEST_F(Generation_Test, TriclinicMagneticSymbolBecomesCentric) {
   GEN_REFLECTIONS(1, MaxREFLX, 1);
   EXPECT_EQ(Phase_Data_Set(1).Space_Group_Symbol, "C -1");
   EXPECT_GT(NREF(1, 1), 0);
+}
+
+// The section of the listing: symmetry, limits, count, announced file and user limit.
+TEST_F(Generation_Test, ListingSection) {
+  const std::string path = ::testing::TempDir() + "generation_listing.out";
+  ASSERT_EQ(orvl::Open_Unit(7, path, orvl::Unit_Status::Replace, orvl::Unit_Action::Write), 0);
+  Set_Phase(1, "P 1", {6.0f, 7.0f, 8.0f, 90.0f, 90.0f, 90.0f});
+  Phase_Data_Set(1).Items.Isy = 1;
+  Phase_Data_Set(1).Items.Jbt = 1;
+  Phase_Pattern_Data(1, 1).Items.Dmin_Nuc = 2.0f;
+  GEN_REFLECTIONS(1, MaxREFLX, 1);
+  orvl::Close_Unit(7);
+  std::vector<std::string> lines;
+  ASSERT_TRUE(orvl::Read_Text_File(path, lines));
+  const auto has = [&](const std::string& t) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(t) != std::string::npos; });
+  };
+  EXPECT_TRUE(has(" => Laue symmetry -1    will be used to generate HKL for pattern#   1"));
+  EXPECT_TRUE(has("  => Lattice symbol  P will be used to generate HKL for pattern#   1"));
+  EXPECT_TRUE(has(" => Reflections generated between S(1/d)min:"));
+  EXPECT_TRUE(has(" =>                                    dmax:"));
+  EXPECT_TRUE(has(" => The number of reflections generated is: "));
+  EXPECT_TRUE(has(" => A new file with relevant HKLs for the present model will be written"));
+  EXPECT_TRUE(has(" => Generation of reflections limited by user to d > dmin:   2.0000 Angstroms"));
+  EXPECT_TRUE(has("2Theta(max) =    45.3061 degrees "));
+  EXPECT_TRUE(has(" => The effective number of generated reflections is: "));
+  EXPECT_EQ(Phase_Data_Set(1).Space_Group_Symbol, "P -1");
 }
 
 bool Failed(int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }
