@@ -589,6 +589,11 @@ Generation_Limits_Type Generation_Limits(std::int32_t pattern, std::int32_t phas
 
 void GEN_REFLECTIONS(std::int32_t pattern, std::int32_t capacity, std::int32_t phase) {
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
+  if (!IREFS.Allocated() || !REFS.Allocated() || pattern > IREFS.Upper(1)) {
+    WRITE_MESSAGE(" => The reflection arrays of the pattern are not allocated: no reflections generated");
+    NREF(phase, pattern) = 0;
+    return;
+  }
   const Phase_Items_Type& ph = Phase_Data_Set(phase).Items;
   if (ph.Magnetic_Group != 0 && ph.Superspace == 0) {
     WRITE_MESSAGE(" => Reflections of a Shubnikov group are not available in this build");

@@ -479,6 +479,15 @@ TEST_F(Generation_Test, ListingSection) {
   EXPECT_EQ(Phase_Data_Set(1).Space_Group_Symbol, "P -1");
 }
 
+// A pattern beyond the allocated reflection arrays gets no reflections and no stores.
+TEST_F(Generation_Test, PatternWithoutArraysGetsNoReflections) {
+  Set_Phase(1, "P m -3 m", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f});
+  Pattern_Data_Set(2).Items = Pattern_Data_Set(1).Items;
+  NREF(1, 2) = 7;
+  GEN_REFLECTIONS(2, MaxREFLX, 1);
+  EXPECT_EQ(NREF(1, 2), 0);
+}
+
 bool Failed(int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }
 
 // A list that would pass the capacity ends the run; the origin satellites are counted too.
