@@ -488,6 +488,26 @@ TEST_F(Generation_Test, PatternWithoutArraysGetsNoReflections) {
   EXPECT_EQ(NREF(1, 2), 0);
 }
 
+// A layered phase keeps, on its stacking axis, only the orders that are multiples of n.
+TEST_F(Generation_Test, LayeredPhaseKeepsMultiplesOnTheStackingAxis) {
+  Set_Phase(1, "P 4/m m m", {3.0f, 3.0f, 20.0f, 90.0f, 90.0f, 90.0f});
+  Phase_Data_Set(1).Items.Layer_Type = 3;
+  Phase_Data_Set(1).Items.Layer_Order = 3;
+  GEN_REFLECTIONS(1, MaxREFLX, 1);
+  std::int32_t on_axis = 0, off_axis = 0;
+  for (std::int32_t i = 1; i <= NREF(1, 1); ++i) {
+    const Hkl_Vector h = Decode_Reflection_Code(IREFS(i, 1)).H;
+    if (h[0] == 0 && h[1] == 0) {
+      ++on_axis;
+      EXPECT_EQ(h[2] % 3, 0) << h[2];
+    } else if (h[2] % 3 != 0) {
+      ++off_axis;
+    }
+  }
+  EXPECT_GT(on_axis, 0);
+  EXPECT_GT(off_axis, 0);
+}
+
 bool Failed(int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }
 
 // A list that would pass the capacity ends the run; the origin satellites are counted too.
