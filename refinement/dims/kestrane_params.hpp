@@ -69,6 +69,9 @@ inline std::int32_t MaxPARAM_Default = 800;
 inline std::int32_t NPATTERNS = 1;  ///< patterns of the current run, set by the control-file reader
 inline std::int32_t NPHASE = 0;     ///< phases of the current run, set by the control-file reader
 
+/// True while the data file of a pattern stays open because the next pattern reads on in it.
+inline bool KEEP_OPEN = false;
+
 /// Approximate bytes of the program's arrays: the fixed arrays of the release, then what
 /// every allocation adds. Never reset. Kept in 64 bits so that large limits count right.
 inline std::int64_t ALLOCATED_BYTES = 98469988;

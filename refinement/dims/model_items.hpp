@@ -113,7 +113,15 @@ struct Pattern_Items_Type {
   float Lambda_max = 0.0f;
   float Lambda_norm = 0.0f;
   std::int32_t Multiphase = 0;  ///< 1: the VARY line contains "multiphase"
-  std::array<std::int32_t, 25> Reserved{};
+  // Measured data of the pattern, as its data file gives them
+  std::int32_t NPTS = 0;        ///< points read into the point arrays
+  std::int32_t CONST_STEP = 0;  ///< 1: point i lies at Thmin + (i - 1) Step; 0: only TXV holds it
+  float VAR_RATIO = 0.0f;       ///< mean ratio of variance to intensity (1.0 for plain counts)
+  float TSAMP = 0.0f;           ///< sample temperature
+  std::int32_t NUMOR = 0;       ///< run number of the measurement
+  float YMAX = 0.0f;            ///< largest observed intensity
+  std::array<float, 2> TOFRG{};  ///< lower and upper abscissa kept by some readers (active above 1.0)
+  std::array<std::int32_t, 17> Reserved{};
   bool operator==(const Pattern_Items_Type&) const = default;
 };
 static_assert(sizeof(Pattern_Items_Type) == 107 * 4 && std::is_trivially_copyable_v<Pattern_Items_Type>);

@@ -1,0 +1,242 @@
+// pattern_free_xy.cpp
+// The two general layouts: the free format (a range heading, then the intensities in any
+// spacing) and the X-Y-sigma format (one point a line, with an optional heading that
+// scales the data and can ask for regridding to a constant step).
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "library/math/general_maths.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/text_utilities.hpp"
+#include "refinement/pattern_input/pattern_input_internal.hpp"
+
+namespace ks::pattern_detail {
+
+namespace {
+
+bool Is_Comment(std::string_view line) { return !line.empty() && (line[0] == '!' || line[0] == '#'); }
+
+// The heading of a free-format file; the pattern's range and point count on return.
+void Read_Free_Heading(std::int32_t p) {
+  auto& it = Items(p);
+  std::string line;
+  std::int32_t failed = 0;
+  for (;;) {
+    if (!Next_Line(line)) Stop_In_File(" End of file *.DAT ");
+    if (Is_Comment(line)) continue;
+    if (Starts_With(line, "BANK")) {
+      std::int32_t index = DATT_INDEX, n = 0;
+      float thmin = 0.0f, step = 0.0f;
+      if (orvl::List_Read(Columns(line, 5, 41), index, n) != orvl::Iostat_OK ||
+          orvl::List_Read(Columns(line, 47, 90), thmin, step) != orvl::Iostat_OK)
+        Instr_Error();
+      if (n < 0) Instr_Error();
+      Check_Points(n);
+      DATT_INDEX = index;
+      it.NPTS = n;
+      it.Thmin = thmin;
+      it.Step = step;
+      it.Thmax = thmin + static_cast<float>(n - 1) * step;
+      return;
+    }
+    if (orvl::Lower_Case(orvl::Trim_Text(Pattern_Data_Set(p).Data_File_Ext)) == ".mdi") {
+      float thmin = 0.0f, step = 0.0f, thmax = 0.0f;
+      std::int32_t n = 0;
+      if (!Next_Line(line) || orvl::List_Read(line, thmin, step) != orvl::Iostat_OK ||
+          orvl::List_Read(Columns(line, 33, 132), thmax, n) != orvl::Iostat_OK || n < 0)
+        Instr_Error();
+      Check_Points(n);
+      it.Thmin = thmin;
+      it.Step = step;
+      it.Thmax = thmax;
+      it.NPTS = n;
+      return;
+    }
+    float thmin = 0.0f, step = 0.0f, thmax = 0.0f;
+    if (orvl::List_Read(line, thmin, step, thmax) == orvl::Iostat_OK) {
+      Read_Tsamp(line, p);
+      it.NPTS = Points_Of_Range(thmin, step, thmax, 1.5f);
+      it.Thmin = thmin;
+      it.Step = step;
+      it.Thmax = thmax;
+      return;
+    }
+    if (++failed >= 8) Instr_Error();
+  }
+}
+
+}  // namespace
+
+void Read_Free_Format(std::int32_t p) {
+  Read_Free_Heading(p);
+  auto& it = Items(p);
+  if (it.NPTS > 0) {
+    auto t = orvl::Fortran_Targets(Column(Y, p, 1, it.NPTS));
+    if (Read_List(t) != orvl::Iostat_OK) Instr_Error();
+  }
+  for (std::int32_t i = 1; i <= it.NPTS; ++i) {
+    VAR(i, p) = Y(i, p);
+    TXV(i, p) = it.Thmin + static_cast<float>(i - 1) * it.Step;
+  }
+  Write_DATT(p, DATT_INDEX);
+}
+
+namespace {
+
+struct XY_Heading {
+  std::int32_t interpolation = 0;
+  float step = 0.0f;
+};
+
+// Reads `line` field by field with the free-format line reader ("5ffif": keyword, XFAC,
+// YFAC, interpolation code, step).
+void Read_Inter_Line(std::string& line, XY_Heading& h) {
+  orvl::FindFMT_Reset(static_cast<std::int32_t>(Line_Number()) - 1);
+  std::string format;
+  orvl::FindFMT(0, line, "5ffif", format);
+  if (orvl::FindFMT_Error_Code != 0) Stop_Line_Reader(" Error reading a profile DATA file:");
+  std::string key;
+  float xf = 0.0f, yf = 0.0f, step = 0.0f;
+  std::int32_t code = 0;
+  if (orvl::Fortran_Read(line, format, orvl::Fixed(key, 5), xf, yf, code, step) != orvl::Iostat_OK)
+    Stop_Line_Reader(" Error reading a profile DATA file:");
+  XFAC = xf > 0.0f ? xf : 1.0f;
+  YFAC = yf > 0.0f ? yf : 1.0f;
+  h.interpolation = code;
+  h.step = step;
+  Listing_Fmt("(a,f12.4)", " -> Input X-values multiplied internally by ", XFAC);
+  Listing_Fmt("(a,f12.4)", " -> Input Y & Sigma-values multiplied internally by ", YFAC);
+}
+
+XY_Heading Read_XY_Heading(std::int32_t p) {
+  XY_Heading h;
+  std::string line;
+  if (!Next_Line(line)) Stop_In_File(" End of file *.DAT ");
+  if (!Starts_With(line, "XYDATA")) {
+    Listing(" -> No recognizable heading in input data file X,Y,sigma");
+    Listing("    First 6 lines are considered as COMMENTS (except for TSAMP keyword)");
+    Listing(" -> COMMENT: " + orvl::Trim_Text(line));
+    for (int k = 2; k <= 6; ++k) {
+      if (!Next_Line(line)) Stop_In_File(" End of file *.DAT ");
+      Read_Tsamp(line, p);
+      Listing(" -> COMMENT: " + orvl::Trim_Text(line));
+    }
+    return h;
+  }
+  Listing(" => Heading of input data file X,Y,sigma");
+  for (int k = 2; k <= 6; ++k) {
+    if (!Next_Line(line)) Stop_In_File(" End of file *.DAT ");
+    Listing(" -> " + orvl::Trim_Text(line));
+    if (Starts_With(line, "INTER")) {
+      Read_Inter_Line(line, h);
+    } else if (Starts_With(line, "TEMP")) {
+      float t = Items(p).TSAMP;
+      (void)orvl::List_Read(Columns(line, 5, line.size()), t);
+      Items(p).TSAMP = t;
+      DATT_INDEX = 1;
+      Items(p).NUMOR = 1;
+      Write_DATT(p, DATT_INDEX);
+    }
+  }
+  // The data begin at the first line that reads as two numbers.
+  for (;;) {
+    if (!Next_Line(line)) Stop_In_File(" End of file *.DAT ");
+    if (Is_Comment(line)) continue;
+    float a = 0.0f, b = 0.0f;
+    if (orvl::List_Read(line, a, b) == orvl::Iostat_OK) {
+      Back_One_Line();
+      return h;
+    }
+  }
+}
+
+// Lays a natural cubic spline through the points read and takes its values on the grid of
+// the pattern's step.
+void Regrid(std::int32_t p, std::int32_t n, float step) {
+  auto& it = Items(p);
+  if (!(step > 0.0f)) Stop_In_File(" Interpolation step of the X-Y-sigma file not above 0 ");
+  const std::int32_t m = Points_Of_Range(it.Thmin, step, it.Thmax, 1.05f);
+  const auto count = static_cast<std::size_t>(n);
+  const std::vector<float> x(&TXV(1, p), &TXV(1, p) + count);
+  const std::vector<float> y(&Y(1, p), &Y(1, p) + count);
+  const std::vector<float> v(&VAR(1, p), &VAR(1, p) + count);
+  std::vector<float> y2, v2;
+  orvl::Spline_Derivatives(x, y, n, 9.9e32f, 9.9e32f, y2);
+  orvl::Spline_Derivatives(x, v, n, 9.9e32f, 9.9e32f, v2);
+  for (std::int32_t i = 1; i <= m; ++i) {
+    const float xi = it.Thmin + static_cast<float>(i - 1) * step;
+    float yi = 0.0f, vi = 0.0f;
+    orvl::Spline_Interpolate(x, y, y2, n, xi, yi);
+    orvl::Spline_Interpolate(x, v, v2, n, xi, vi);
+    Y(i, p) = std::max(1.0f, yi);
+    VAR(i, p) = std::max(1.0f, vi);
+    TXV(i, p) = xi;
+  }
+  for (float& b : BK.Slot(p)) b = 0.0f;
+  for (float& c : YC.Slot(p)) c = 0.0f;
+  it.Step = step;
+  it.NPTS = m;
+  it.Thmax = it.Thmin + static_cast<float>(m - 1) * step;
+}
+
+}  // namespace
+
+void Read_XY_Sigma(std::int32_t p) {
+  auto& it = Items(p);
+  XFAC = 1.0f;
+  YFAC = 1.0f;
+  it.CONST_STEP = 0;
+  const XY_Heading h = Read_XY_Heading(p);
+  if (h.interpolation == 1) {
+    Listing_Fmt("(a,f9.5)", " -> Internal interpolation for constant STEP =", h.step);
+    it.CONST_STEP = 1;
+  } else if (h.interpolation == 2) {
+    Listing_Fmt("(a,f9.5)", " -> XY-DATA are supplied with constant STEP =", h.step);
+    it.CONST_STEP = 1;
+  }
+
+  orvl::FindFMT_Reset(static_cast<std::int32_t>(Line_Number()));
+  const float low = it.TOFRG[0], high = it.TOFRG[1];
+  double ratio = 0.0, sum_var = 0.0, step_sum = 0.0;
+  std::int64_t n = 0;
+  std::string line, format;
+  for (;;) {
+    orvl::FindFMT(DATA_UNIT, line, "fff", format);
+    if (orvl::FindFMT_Error_Code == -1) break;
+    if (orvl::FindFMT_Error_Code != 0) Stop_Line_Reader(" Error reading a profile DATA file:");
+    float x = 0.0f, y = 0.0f, s = 0.0f;
+    if (orvl::Fortran_Read(line, format, x, y, s) != orvl::Iostat_OK)
+      Stop_Line_Reader(" Error reading a profile DATA file:");
+    if ((low > 1.0f && x < low) || (high > 1.0f && x > high)) continue;
+    if (std::fabs(x) < 1.0e-5f && y < 1.0e-5f && s < 1.0e-5f) continue;
+    const float yy = YFAC * y;
+    float v = (YFAC * s) * (YFAC * s);
+    sum_var += v;
+    if (v < 1.0e-5f) v = 1.0f;
+    ++n;
+    if (yy < 1.0e-5f)
+      Store_Point(p, n, XFAC * x, 1.0e-5f, 1.0f);
+    else
+      Store_Point(p, n, XFAC * x, yy, v);
+    ratio += VAR(n, p) / std::max(Y(n, p), 0.001f);
+    if (n >= 2) step_sum += TXV(n, p) - TXV(n - 1, p);
+  }
+  // A pattern needs two points for its step.
+  if (n < 2) Stop_In_File(" Fewer than two points in the X-Y-sigma file ");
+  const auto np = static_cast<std::int32_t>(n);
+  it.NPTS = np;
+  it.VAR_RATIO = static_cast<float>(ratio / static_cast<double>(n));
+  it.Thmin = TXV(1, p);
+  it.Thmax = TXV(n, p);
+  if (sum_var < 1.0e-5) {
+    for (std::int32_t i = 1; i <= np; ++i) VAR(i, p) = Y(i, p);
+    it.VAR_RATIO = 1.0f;
+  }
+  if (h.interpolation == 0)
+    it.Step = static_cast<float>(step_sum / static_cast<double>(n - 1));
+  else
+    Regrid(p, np, h.step);
+}
+
+}  // namespace ks::pattern_detail

@@ -1,0 +1,260 @@
+// pattern_input.cpp
+// The pattern-data reader: opening the data file, the choice of the layout by INSTR, the
+// closing sequence common to every layout, and the helpers the layouts share.
+#include "refinement/pattern_input/pattern_input.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "library/text/fixed_text.hpp"
+#include "library/text/text_utilities.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/pattern_input/pattern_input_internal.hpp"
+
+namespace ks {
+namespace pattern_detail {
+
+bool Next_Line(std::string& line) {
+  if (orvl::Read_Record(DATA_UNIT, line) != orvl::Iostat_OK) {
+    line.clear();
+    return false;
+  }
+  // Files written on other systems may begin with a UTF-8 byte-order mark.
+  if (orvl::Unit_Record_Number(DATA_UNIT) == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+  return true;
+}
+
+void Back_One_Line() { (void)orvl::Backspace_Unit(DATA_UNIT); }
+
+long Line_Number() { return orvl::Unit_Record_Number(DATA_UNIT); }
+
+namespace {
+const orvl::Record_Source& More_Lines() {
+  static const orvl::Record_Source more = [](std::string& line) { return Next_Line(line); };
+  return more;
+}
+}  // namespace
+
+int Read_Records(std::string_view format, std::span<const orvl::Fortran_Target> targets) {
+  std::string line;
+  if (!Next_Line(line)) return orvl::Iostat_End;
+  return orvl::Fortran_Read_Targets(line, format, targets, More_Lines());
+}
+
+int Read_List(std::span<const orvl::Fortran_Target> targets) {
+  std::string line;
+  if (!Next_Line(line)) return orvl::Iostat_End;
+  return orvl::List_Read_Targets(line, targets, More_Lines());
+}
+
+void Stop(std::string_view text) {
+  WRITE_MESSAGE_STOP(text, 1);
+  std::exit(1);  // not reached: the stop ends the program
+}
+
+void Stop_In_File(std::string_view text) {
+  WRITE_MESSAGE(" Data file: " + orvl::Unit_File_Name(DATA_UNIT) + ", at line " + std::to_string(Line_Number()));
+  Stop(text);
+}
+
+void Instr_Error() { Stop_In_File(Instr_Error_Text); }
+
+void Stop_Line_Reader(std::string_view heading) {
+  WRITE_MESSAGE(" Data file: " + orvl::Unit_File_Name(DATA_UNIT) + ", at line " + std::to_string(Line_Number()));
+  WRITE_MESSAGE(heading);
+  for (std::int32_t k = 0; k < orvl::FindFMT_Message_Count && k < orvl::FindFMT_Max_Messages; ++k)
+    WRITE_MESSAGE(orvl::FindFMT_Messages[static_cast<std::size_t>(k)]);
+  Stop(" Program interrupted");
+}
+
+void Too_Many_Points(std::int64_t n) {
+  const std::int64_t shown = std::min<std::int64_t>(n, 2147483647);
+  Listing_Fmt("(a,i5,a,/,22x,i5,a)", " => Program can handle", MaxPOINT, " points, ", shown, " points were input");
+  WRITE_MESSAGE(orvl::Fortran_Write("(a,i5,a,i5,a)", " => Program can handle", MaxPOINT, " points, ", shown,
+                                    " points were input"));
+  Stop_In_File(" Too many points ");
+}
+
+void Check_Points(std::int64_t n) {
+  if (n > MaxPOINT) Too_Many_Points(n);
+}
+
+void Store_Point(std::int32_t p, std::int64_t n, float x, float y, float var) {
+  Check_Points(n);
+  TXV(n, p) = x;
+  Y(n, p) = y;
+  VAR(n, p) = var;
+}
+
+std::int32_t Points_Of_Range(float thmin, float step, float thmax, float add) {
+  const float q = (thmax - thmin) / step + add;
+  if (!std::isfinite(q) || q < 1.0f) Instr_Error();
+  if (q > static_cast<float>(MaxPOINT) + 1.0f) Too_Many_Points(q >= 9.0e18f ? INT64_MAX : static_cast<std::int64_t>(q));
+  const auto n = static_cast<std::int32_t>(q);
+  Check_Points(n);
+  return n;
+}
+
+void Listing(std::string_view text) { (void)orvl::Write_Record(LISTING_UNIT, text); }
+
+void Write_DATT(std::int32_t p, std::int32_t index) {
+  if (RUN_ITEMS.Rpa > 0)
+    (void)orvl::Unit_Write(KEYWORD_UNIT, "(a,i8,i4,f12.2)", "DATT ", Items(p).NUMOR, index, Items(p).TSAMP);
+}
+
+bool Number_After(std::string_view line, std::string_view key, float& value) {
+  const std::size_t at = line.find(key);
+  if (at == std::string_view::npos) return false;
+  float v = value;
+  if (orvl::List_Read(line.substr(at + key.size()), v) != orvl::Iostat_OK) return false;
+  value = v;
+  return true;
+}
+
+void Read_Tsamp(std::string_view line, std::int32_t p) {
+  if (line.find("TSAMP") == std::string_view::npos) return;
+  float t = 0.0f;
+  if (!Number_After(line, "TSAMP", t)) t = 0.0f;
+  Items(p).TSAMP = t;
+}
+
+std::string Columns(std::string_view text, std::size_t a, std::size_t b) {
+  if (a > text.size()) return {};
+  return std::string(text.substr(a - 1, b - a + 1));
+}
+
+void Clamp_Variances(std::int32_t p, std::int64_t n) {
+  for (std::int64_t i = 1; i <= n; ++i)
+    if (!(VAR(i, p) > 1.0e-5f)) VAR(i, p) = 1.0f;
+}
+
+void Counts_On_Grid(std::int32_t p) {
+  auto& it = Items(p);
+  for (std::int32_t i = 1; i <= it.NPTS; ++i) {
+    VAR(i, p) = Y(i, p);
+    TXV(i, p) = it.Thmin + static_cast<float>(i - 1) * it.Step;
+  }
+  Clamp_Variances(p, it.NPTS);
+}
+
+}  // namespace pattern_detail
+
+using namespace pattern_detail;
+
+namespace {
+
+// Opens the data file of pattern p on the data unit: its own extension (".dat" when it has
+// none), then the other extensions in turn, each also in capitals; the extension of the file
+// opened becomes the pattern's extension. This stands in for the run-file opener's option 5.
+void Open_Data_File(std::int32_t p) {
+  auto& d = Pattern_Data_Set(p);
+  const std::string base = orvl::Trim_Text(d.Data_File);
+  const std::string own = orvl::Trim_Text(d.Data_File_Ext);
+  const std::string first = own.empty() ? std::string(".dat") : own;
+  for (const std::string& e : {first, std::string(".uxd"), std::string(".acq"), std::string(".csv"),
+                               std::string(".udf"), std::string(".jcp"), std::string(".xrdml")}) {
+    for (const std::string& form : {e, orvl::Lower_Case(e), orvl::Upper_Case(e)}) {
+      std::error_code ec;
+      if (!std::filesystem::is_regular_file(base + form, ec)) continue;
+      if (orvl::Open_Unit(DATA_UNIT, base + form, orvl::Unit_Status::Old, orvl::Unit_Action::Read) == orvl::Iostat_OK) {
+        d.Data_File_Ext = form;
+        return;
+      }
+    }
+  }
+  Stop(" => Error opening file: " + base + first + " on unit:" + std::to_string(DATA_UNIT));
+}
+
+std::string Full_Name(std::int32_t p) {
+  const auto& d = Pattern_Data_Set(p);
+  return orvl::Trim_Text(d.Data_File) + orvl::Trim_Text(d.Data_File_Ext);
+}
+
+// Keeps one point in Ste: point i takes point 1 + (i - 1) Ste.
+void Reduce_Points(std::int32_t p) {
+  auto& it = Items(p);
+  const std::int32_t ste = it.Ste;
+  if (ste < 2) return;
+  it.NPTS /= ste;
+  it.Step *= static_cast<float>(ste);
+  it.Thmax = it.Thmin + static_cast<float>(it.NPTS - 1) * it.Step;
+  for (std::int32_t i = 2; i <= it.NPTS; ++i) {
+    const std::int64_t from = 1 + static_cast<std::int64_t>(i - 1) * ste;
+    Y(i, p) = Y(from, p);
+    VAR(i, p) = VAR(from, p);
+    IWW(i, p) = IWW(from, p);
+    TXV(i, p) = TXV(from, p);
+  }
+}
+
+void Close_Or_Keep_Open(std::int32_t p) {
+  KEEP_OPEN = NPATTERNS >= 2 && p < NPATTERNS && Full_Name(p + 1) == Full_Name(p);
+  if (!KEEP_OPEN) (void)orvl::Close_Unit(DATA_UNIT);
+}
+
+void Closing_Sequence(std::int32_t p) {
+  Close_Or_Keep_Open(p);
+  Reduce_Points(p);
+  auto& it = Items(p);
+  const std::int32_t n = it.NPTS;
+  float ymax = 0.0f;
+  for (std::int32_t i = 1; i <= n; ++i) ymax = i == 1 ? Y(i, p) : std::max(ymax, Y(i, p));
+  it.YMAX = ymax;
+  for (float& v : YC.Slot(p)) v = 0.0f;
+  // The abscissa one step beyond the last point, the upper edge of the last point; a
+  // pattern that fills the point arrays has no slot for it.
+  if (n >= 1 && n < MaxPOINT)
+    TXV(n + 1, p) = n >= 2 ? 2.0f * TXV(n, p) - TXV(n - 1, p) : TXV(n, p) + it.Step;
+}
+
+}  // namespace
+
+void READ_PATTERN_DATA(std::int32_t p) {
+  auto& it = Items(p);
+  for (auto& w : IWW.Slot(p)) w = 1;
+  it.CONST_STEP = 1;
+  it.VAR_RATIO = 1.0f;
+  if (!KEEP_OPEN) {
+    orvl::FindFMT_Reset();
+    Open_Data_File(p);
+  }
+  Listing("");
+  Listing(" => Reading Intensity data  =>>");
+  Listing("");
+  switch (it.Ins) {
+    case 0: Read_Free_Format(p); break;
+    case 1: Read_Numor_Abrel(p); break;
+    case 2: Read_Numor_Belsk(p); break;
+    case 3: Read_Numor_Multidetector(p); break;
+    case 4: Read_Synchrotron(p); break;
+    case -4: Read_Synchrotron_Blocks(p); break;
+    case 5: Read_Two_Axis(p); break;
+    case 6: Read_Numor_Summed(p); break;
+    case 7: Read_Numor_Triplets(p); break;
+    case 8: Read_Intensity_Sigma_Blocks(p); break;
+    case 9:
+      READ_UXD_DATA(p);
+      for (std::int32_t i = 1; i <= it.NPTS; ++i) TXV(i, p) = it.Thmin + static_cast<float>(i - 1) * it.Step;
+      break;
+    case 10: Read_XY_Sigma(p); break;
+    case 11:
+    case -11: Read_Variable_Time(p); break;
+    case 12: READ_GSAS_DATA(p); break;
+    case 13: Read_PANalytical(p); break;
+    case 14:
+    case -14: Read_ISIS_Banks(p); break;
+    default: Stop(" Invalid INSTR parameter ");
+  }
+  Closing_Sequence(p);
+}
+
+void COUNT_ITEMS(std::string_view text, std::int32_t& n) {
+  const std::string t = orvl::Adjust_Left(text);
+  n = 1;
+  for (std::size_t i = 1; i < t.size(); ++i)
+    if (t[i] != ' ' && t[i - 1] == ' ') ++n;
+}
+
+}  // namespace ks

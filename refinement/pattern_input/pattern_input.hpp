@@ -1,0 +1,48 @@
+// pattern_input.hpp
+// Readers of the measured patterns of the refinement program. READ_PATTERN_DATA reads the
+// data file of one pattern, in the layout that the pattern's INSTR value (the control
+// file's "Ins") names, into the point arrays of the parameter store (Y, VAR, TXV, IWW and
+// the pattern's NPTS, Thmin, Step, Thmax, CONST_STEP, VAR_RATIO, TSAMP, NUMOR, YMAX), then
+// runs the closing sequence common to all layouts. The readers of the outside formats
+// (GSAS, UXD, XRDML, UDF, csv, JCP) are entries of their own.
+//
+// Files: the data file on unit 4, the listing on unit 7, the summary on unit 8 and the
+// keyword file on unit 2. A fatal input error ends the run through WRITE_MESSAGE_STOP,
+// after a line that names the data file and its line.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ks {
+
+inline constexpr int DATA_UNIT = 4;
+inline constexpr int LISTING_UNIT = 7;
+inline constexpr int SUMMARY_UNIT = 8;
+inline constexpr int KEYWORD_UNIT = 2;
+
+// State of the reader kept from one pattern to the next for the whole run (KEEP_OPEN, the
+// open data file, is in the parameter store).
+inline std::int32_t DATT_INDEX = 1;  ///< bank or set number written on the "DATT " line
+inline float XFAC = 1.0f;            ///< multiplier of the abscissae (X-Y layout)
+inline float YFAC = 1.0f;            ///< multiplier of intensities and sigmas (X-Y and ISIS layouts)
+inline bool RALF_FLAG = false;       ///< the ISIS file is binned by the RALF scheme (sticky)
+inline std::string ISIS_INSTRUMENT;  ///< instrument name of the ISIS file heading (132 characters)
+inline std::string ISIS_HEADING;     ///< the last heading line of the ISIS file (its first "BANK" line)
+
+/// Reads the measured profile of pattern p (1 to NPATTERNS) from its data file.
+void READ_PATTERN_DATA(std::int32_t p);
+
+/// Readers of outside formats; each reads the data unit at its current position.
+void READ_GSAS_DATA(std::int32_t p);
+void READ_UXD_DATA(std::int32_t p);
+void READ_XRDML_DATA(std::int32_t p);
+void READ_UDF_DATA(std::int32_t p);
+void READ_CSV_DATA(std::int32_t p);
+void READ_JCP_DATA(std::int32_t p);
+
+/// Number of blank-separated items of `text` after its leading blanks: 1, plus 1 for every
+/// non-blank character that follows a blank.
+void COUNT_ITEMS(std::string_view text, std::int32_t& n);
+
+}  // namespace ks

@@ -1,0 +1,113 @@
+// pattern_input_internal.hpp
+// Helpers shared by the layouts of the pattern readers: reading the data unit line by line
+// (byte-order mark removed), fixed-column and free-format reads over as many lines as they
+// need, the stops that name the file and its line, storing a point within MaxPOINT, and the
+// listing and keyword-file lines.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "library/text/file_units.hpp"
+#include "library/text/fortran_format.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/pattern_input/pattern_input.hpp"
+
+namespace ks::pattern_detail {
+
+inline constexpr std::string_view Instr_Error_Text = " Error on Intensity file, check your instr parameter! ";
+
+inline Pattern_Items_Type& Items(std::int32_t p) { return Pattern_Data_Set(p).Items; }
+
+/// Reads the next line of the data unit; false at its end or on a read error.
+bool Next_Line(std::string& line);
+/// Steps the data unit back over the line read last.
+void Back_One_Line();
+/// Number of the data-file line read last.
+long Line_Number();
+
+/// Formatted read of the next record(s) of the data unit; the format is re-used on further
+/// lines while targets remain. Returns the read status.
+int Read_Records(std::string_view format, std::span<const orvl::Fortran_Target> targets);
+/// List-directed read starting at the next line, going on to further lines as needed.
+int Read_List(std::span<const orvl::Fortran_Target> targets);
+template <class... A>
+int Read_Fmt(std::string_view format, A&&... targets) {
+  auto t = orvl::Fortran_Targets(std::forward<A>(targets)...);
+  return Read_Records(format, t);
+}
+
+/// Ends the run with `text` (WRITE_MESSAGE_STOP), with no line of location.
+[[noreturn]] void Stop(std::string_view text);
+/// Writes the file and its line read last, then ends the run with `text`.
+[[noreturn]] void Stop_In_File(std::string_view text);
+/// The stop of the fixed-column and free-format layouts.
+[[noreturn]] void Instr_Error();
+/// Writes the file, its line and the error lines of the free-format line reader, then ends
+/// the run with " Program interrupted".
+[[noreturn]] void Stop_Line_Reader(std::string_view heading);
+/// The "Too many points" stop for `n` points.
+[[noreturn]] void Too_Many_Points(std::int64_t n);
+/// Stops with "Too many points" when `n` points do not fit the point arrays.
+void Check_Points(std::int64_t n);
+/// Stores point n (from 1) of pattern p, refusing any n beyond MaxPOINT.
+void Store_Point(std::int32_t p, std::int64_t n, float x, float y, float var);
+/// Number of points of a range: int((thmax - thmin)/step + add), refused (instr error)
+/// when the step is 0 or the result is not a count; refused above MaxPOINT.
+std::int32_t Points_Of_Range(float thmin, float step, float thmax, float add);
+
+/// Writes a line to the listing.
+void Listing(std::string_view text);
+template <class... A>
+void Listing_Fmt(std::string_view format, const A&... args) {
+  (void)orvl::Unit_Write(LISTING_UNIT, format, args...);
+}
+/// Writes the "DATT " line of pattern p to the keyword file when Rpa > 0.
+void Write_DATT(std::int32_t p, std::int32_t index);
+
+/// The first number after `key` in `line` read in free format into `value`; true when the
+/// key is there and a number follows it. `value` is left as it was otherwise.
+bool Number_After(std::string_view line, std::string_view key, float& value);
+/// "TSAMP" rule: when the line holds the keyword, TSAMP is the number after it, or 0.
+void Read_Tsamp(std::string_view line, std::int32_t p);
+
+/// True when `text` begins with `key`.
+inline bool Starts_With(std::string_view text, std::string_view key) { return text.substr(0, key.size()) == key; }
+/// Columns a to b (from 1) of `text`, as far as the text reaches.
+std::string Columns(std::string_view text, std::size_t a, std::size_t b);
+
+/// Targets of the points first..first+n-1 of a per-point column of pattern p.
+template <class T>
+std::span<T> Column(Work_Array<T, 2>& a, std::int32_t p, std::int64_t first, std::int64_t n) {
+  return {&a(first, p), static_cast<std::size_t>(n)};
+}
+
+/// Every VAR of the points 1..n not above 1.0e-5 becomes 1.0.
+void Clamp_Variances(std::int32_t p, std::int64_t n);
+/// VAR = Y and TXV = Thmin + (i - 1) Step for the points 1..NPTS, small variances made 1.0.
+void Counts_On_Grid(std::int32_t p);
+
+}  // namespace ks::pattern_detail
+
+namespace ks::pattern_detail {
+// Layouts read by the pattern-data reader itself, by INSTR.
+void Read_Free_Format(std::int32_t p);      // 0
+void Read_XY_Sigma(std::int32_t p);         // 10
+void Read_Synchrotron(std::int32_t p);      // 4
+void Read_Synchrotron_Blocks(std::int32_t p);  // -4
+void Read_Two_Axis(std::int32_t p);         // 5
+void Read_Intensity_Sigma_Blocks(std::int32_t p);  // 8
+void Read_Variable_Time(std::int32_t p);    // 11, -11
+void Read_Numor_Abrel(std::int32_t p);      // 1
+void Read_Numor_Belsk(std::int32_t p);      // 2
+void Read_Numor_Multidetector(std::int32_t p);  // 3
+void Read_Numor_Summed(std::int32_t p);     // 6
+void Read_Numor_Triplets(std::int32_t p);   // 7
+void Read_ISIS_Banks(std::int32_t p);       // 14, -14
+void Read_PANalytical(std::int32_t p);      // 13
+/// The csv and JCP layouts of the PANalytical family (also the stand-alone readers).
+void Read_CSV_Layout(std::int32_t p);
+void Read_JCP_Layout(std::int32_t p);
+}  // namespace ks::pattern_detail

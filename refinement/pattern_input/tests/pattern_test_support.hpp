@@ -1,0 +1,146 @@
+// pattern_test_support.hpp
+// A small parameter store and a temporary folder for the pattern-reader tests: data files
+// written from texts (optionally with CR LF line ends, a byte-order mark or trailing blanks),
+// the listing and the messages captured in files, and the check of a fatal stop.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "library/text/file_units.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/pattern_input/pattern_input.hpp"
+
+namespace ks::testing_support {
+
+namespace fs = std::filesystem;
+
+/// How a text is turned into the bytes of a file written on another system.
+enum class Variant { Plain, Crlf, Bom, Trailing_Blanks };
+
+inline std::string Apply_Variant(const std::string& text, Variant v) {
+  std::string out;
+  if (v == Variant::Bom) out = "\xEF\xBB\xBF";
+  for (char c : text) {
+    if (c == '\n' && v == Variant::Crlf) out += '\r';
+    if (c == '\n' && v == Variant::Trailing_Blanks) out += "   ";
+    out += c;
+  }
+  return out;
+}
+
+inline std::string Fixture_Text(const std::string& name) {
+  std::ifstream in(std::string(ORVL_TEST_DATA) + "/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class Pattern_Test : public ::testing::Test {
+ protected:
+  fs::path dir;
+
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("ks_pattern_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    orvl::Close_All_Units();
+    MaxPOINT = 3000;
+    NPATTERNS = 3;
+    ALLOCATE_WORK_ARRAYS();
+    static const auto empty = std::make_unique<Pattern_Data_Type>();
+    for (std::int32_t k = 1; k <= NPATT; ++k) Pattern_Data_Set(k) = *empty;
+    RUN_ITEMS.Rpa = 0;
+    KEEP_OPEN = false;
+    RALF_FLAG = false;
+    DATT_INDEX = 1;
+    ASSERT_EQ(orvl::Open_Unit(LISTING_UNIT, (dir / "run.out").string(), orvl::Unit_Status::Replace,
+                              orvl::Unit_Action::Write),
+              orvl::Iostat_OK);
+  }
+
+  void TearDown() override {
+    orvl::Close_All_Units();
+    MESSAGE_UNIT = 6;
+    KEEP_OPEN = false;
+    DEALLOCATE_WORK_ARRAYS();
+    MaxPOINT = 70000;
+    NPATTERNS = 1;
+    fs::remove_all(dir);
+  }
+
+  /// Writes `text` as the data file `name` + `ext` and makes it the data file of pattern p.
+  std::string Data(std::int32_t p, const std::string& text, const std::string& ext = ".dat",
+                   const std::string& name = "data", Variant v = Variant::Plain) {
+    const fs::path path = dir / (name + ext);
+    std::ofstream(path, std::ios::binary) << Apply_Variant(text, v);
+    Pattern_Data_Set(p).Data_File = (dir / name).string();
+    Pattern_Data_Set(p).Data_File_Ext = ext;
+    return path.string();
+  }
+
+  Pattern_Items_Type& It(std::int32_t p) { return Pattern_Data_Set(p).Items; }
+
+  std::vector<float> Ys(std::int32_t p) { return Column_Of(Y, p); }
+  std::vector<float> Vars(std::int32_t p) { return Column_Of(VAR, p); }
+  std::vector<float> Xs(std::int32_t p) { return Column_Of(TXV, p); }
+  std::vector<float> Column_Of(Work_Array<float, 2>& a, std::int32_t p) {
+    std::vector<float> v;
+    for (std::int32_t i = 1; i <= It(p).NPTS; ++i) v.push_back(a(i, p));
+    return v;
+  }
+
+  /// The lines written to the listing so far.
+  std::vector<std::string> Listing() {
+    orvl::Flush_Unit(LISTING_UNIT);
+    std::vector<std::string> lines;
+    orvl::Read_Text_File((dir / "run.out").string(), lines);
+    return lines;
+  }
+  bool Listing_Has(const std::string& text) {
+    for (const auto& l : Listing())
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  /// Runs `body`, which must end the program; returns the message lines it wrote.
+  std::vector<std::string> Stop_Messages(const std::function<void()>& body) {
+    const std::string log = (dir / "messages.log").string();
+    EXPECT_EXIT(
+        {
+          orvl::Open_Unit(34, log, orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
+          MESSAGE_UNIT = 34;
+          body();
+          std::exit(0);  // the body returned: not a stop
+        },
+        ::testing::ExitedWithCode(1), "");
+    std::vector<std::string> lines;
+    orvl::Read_Text_File(log, lines);
+    return lines;
+  }
+
+  /// Checks that `body` stops with `text` as its last message, after a line that names the
+  /// data file and `line` (0: any line).
+  void Expect_Stop(const std::function<void()>& body, const std::string& text, long line = 0) {
+    const auto lines = Stop_Messages(body);
+    ASSERT_FALSE(lines.empty()) << "no message";
+    std::string all;
+    for (const auto& l : lines) all += l + "\n";
+    EXPECT_NE(lines.back().find(text), std::string::npos) << all;
+    if (line != 0) {
+      bool found = false;
+      for (const auto& l : lines)
+        found = found || (l.find("Data file: " + dir.string()) != std::string::npos &&
+                          l.find("at line " + std::to_string(line)) != std::string::npos);
+      EXPECT_TRUE(found) << "no location line for line " << line << ":\n" << all;
+    }
+  }
+};
+
+}  // namespace ks::testing_support

@@ -1,0 +1,320 @@
+// The pattern-data reader: choice of the layout, opening and keeping open the data file,
+// the closing sequence, the point limit; the free and X-Y-sigma layouts.
+#include <cmath>
+#include <sstream>
+
+#include "refinement/pattern_input/tests/pattern_test_support.hpp"
+
+namespace ks {
+namespace {
+
+using testing_support::Pattern_Test;
+using testing_support::Variant;
+
+/// A "BANK" heading: index and count in columns 5 to 41, start and step in columns 47 to 90.
+std::string Bank_Line(int index, int n, const std::string& start, const std::string& step) {
+  std::string line = "BANK " + std::to_string(index) + "  " + std::to_string(n) + "  CONST";
+  line.resize(46, ' ');
+  return line + start + " " + step + "\n";
+}
+
+std::string Counts(int n, int first = 100) {
+  std::ostringstream s;
+  for (int i = 0; i < n; ++i) s << ' ' << first + i << (i % 10 == 9 ? "\n" : "");
+  s << '\n';
+  return s.str();
+}
+
+TEST_F(Pattern_Test, FreeFormatWithCommentsAndTsamp) {
+  for (Variant v : {Variant::Plain, Variant::Crlf, Variant::Bom, Variant::Trailing_Blanks}) {
+    Data(1, testing_support::Fixture_Text("free_tsamp.dat"), ".dat", "free", v);
+    READ_PATTERN_DATA(1);
+    EXPECT_EQ(It(1).NPTS, 201);
+    EXPECT_FLOAT_EQ(It(1).TSAMP, 295.0f);
+    EXPECT_FLOAT_EQ(TXV(201, 1), 20.0f);
+    EXPECT_FLOAT_EQ(Y(1, 1), 100.0f);
+    EXPECT_FLOAT_EQ(Y(201, 1), static_cast<float>(100 + (200 * 37) % 250));
+    EXPECT_EQ(Vars(1), Ys(1));
+    EXPECT_EQ(It(1).CONST_STEP, 1);
+    EXPECT_FLOAT_EQ(It(1).VAR_RATIO, 1.0f);
+    EXPECT_NEAR(TXV(202, 1), 20.05f, 1e-4f) << "one step beyond the last point";
+    EXPECT_FALSE(orvl::Unit_Is_Connected(DATA_UNIT));
+  }
+}
+
+TEST_F(Pattern_Test, FreeFormatCountRoundsTheRange) {
+  Data(1, "10.0 0.05 19.99\n" + Counts(201));
+  READ_PATTERN_DATA(1);
+  EXPECT_EQ(It(1).NPTS, 201);
+}
+
+TEST_F(Pattern_Test, FreeFormatHeadingSearchGivesUpAtTheEighthLine) {
+  std::string seven;
+  for (int k = 0; k < 7; ++k) seven += "title line " + std::to_string(k) + "\n";
+  Data(1, seven + "! a comment is not counted\n1.0 0.5 3.0\n 1 2 3 4 5\n");
+  READ_PATTERN_DATA(1);
+  EXPECT_EQ(It(1).NPTS, 5);
+  Data(1, seven + "eighth\n1.0 0.5 3.0\n1 2 3 4 5\n");
+  Expect_Stop([] { READ_PATTERN_DATA(1); }, "Error on Intensity file, check your instr parameter!", 8);
+}
+
+TEST_F(Pattern_Test, FreeFormatBankHeading) {
+  Data(1, Bank_Line(1, 2000, "1000.0", "5.0") + Counts(2000));
+  MaxPOINT = 3000;
+  READ_PATTERN_DATA(1);
+  EXPECT_EQ(DATT_INDEX, 1);
+  EXPECT_EQ(It(1).NPTS, 2000);
+  EXPECT_FLOAT_EQ(It(1).Thmin, 1000.0f);
+  EXPECT_FLOAT_EQ(It(1).Step, 5.0f);
+  EXPECT_FLOAT_EQ(It(1).Thmax, 10995.0f);
+  Data(1, "BANK  x y\n1 2 3\n");
+  Expect_Stop([] { READ_PATTERN_DATA(1); }, "check your instr parameter!", 1);
+}
+
+TEST_F(Pattern_Test, FreeFormatMdiHeading) {
+  std::string second = "  10.0  0.1";
+  second.resize(32, ' ');
+  second += " 10.4  5";
+  Data(1, "an mdi title\n" + second + "\n1 2 3 4 5\n", ".MDI");
+  READ_PATTERN_DATA(1);
+  EXPECT_EQ(It(1).NPTS, 5);
+  EXPECT_FLOAT_EQ(It(1).Thmax, 10.4f);
+  EXPECT_EQ(Ys(1), (std::vector<float>{1, 2, 3, 4, 5}));
+}
+
+TEST_F(Pattern_Test, FreeFormatFaults) {
+  struct Case {
+    const char* text;
+    const char* message;
+    long line;
+  };
+  const Case cases[] = {
+      {"! only a comment\n", "End of file *.DAT", 1},
+      {"", "End of file *.DAT", 0},
+      {"10 0 20\n1 2 3\n", "check your instr parameter!", 1},      // zero step
+      {"20 0.1 10\n1 2 3\n", "check your instr parameter!", 1},    // no point in the range
+      {"10 0.1 10.5\n1 2 3\n", "check your instr parameter!", 2},  // too few intensities
+      {"10 0.1 10.5\n1 2 x 4 5 6\n", "check your instr parameter!", 2},
+      {"0 0.001 1000\n1\n", "Too many points", 1},
+      {"0 1e-30 1\n1\n", "Too many points", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Data(1, c.text);
+    Expect_Stop([] { READ_PATTERN_DATA(1); }, c.message, c.line);
+  }
+}
+
+TEST_F(Pattern_Test, TooManyPointsIsReportedOnTheListingAndTheMessageUnit) {
+  MaxPOINT = 50;
+  ALLOCATE_WORK_ARRAYS();
+  Data(1, "1 1 60\n" + Counts(60));
+  const auto lines = Stop_Messages([] { READ_PATTERN_DATA(1); });
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], " => Program can handle   50 points,    60 points were input");
+  EXPECT_EQ(lines.back(), " =>  Too many points");
+}
+
+TEST_F(Pattern_Test, InvalidInstrAndUnopenableFile) {
+  It(1).Ins = 15;
+  Data(1, "1 1 3\n1 2 3\n");
+  Expect_Stop([] { READ_PATTERN_DATA(1); }, "Invalid INSTR parameter");
+  It(1).Ins = 0;
+  Pattern_Data_Set(1).Data_File = (dir / "missing").string();
+  Expect_Stop([] { READ_PATTERN_DATA(1); }, "Error opening file: " + (dir / "missing.dat").string());
+}
+
+TEST_F(Pattern_Test, OpenerTriesTheOtherExtensionsInEitherCase) {
+  Data(1, "1 1 3\n1 2 3\n", ".UXD");
+  Pattern_Data_Set(1).Data_File_Ext = "";
+  It(1).Ins = 0;
+  READ_PATTERN_DATA(1);
+  EXPECT_EQ(It(1).NPTS, 3);
+  EXPECT_EQ(Pattern_Data_Set(1).Data_File_Ext, ".UXD");
+}
+
+TEST_F(Pattern_Test, ClosingSequenceReducesZeroesAndExtends) {
+  Data(1, "1 1 10\n 5 1 2 9 3 4 8 6 7 2\n");
+  It(1).Ste = 3;
+  for (float& c : YC.Slot(1)) c = 7.0f;
+  READ_PATTERN_DATA(1);
+  EXPECT_EQ(It(1).NPTS, 3);
+  EXPECT_EQ(Ys(1), (std::vector<float>{5, 9, 8}));
+  EXPECT_EQ(Xs(1), (std::vector<float>{1, 4, 7}));
+  EXPECT_FLOAT_EQ(It(1).Step, 3.0f);
+  EXPECT_FLOAT_EQ(It(1).Thmax, 7.0f);
+  EXPECT_FLOAT_EQ(It(1).YMAX, 9.0f) << "the largest of the points kept";
+  EXPECT_FLOAT_EQ(TXV(4, 1), 10.0f);
+  for (float c : YC.Slot(1)) ASSERT_EQ(c, 0.0f);
+  for (int ste : {0, 1}) {
+    It(1).Ste = ste;
+    READ_PATTERN_DATA(1);
+    EXPECT_EQ(It(1).NPTS, 10);
+  }
+}
+
+TEST_F(Pattern_Test, PatternThatFillsThePointArraysHasNoSlotBeyondItsLastPoint) {
+  MaxPOINT = 20;
+  ALLOCATE_WORK_ARRAYS();
+  Data(1, "1 1 20\n" + Counts(20));
+  READ_PATTERN_DATA(1);
+  EXPECT_EQ(It(1).NPTS, 20);
+  EXPECT_FLOAT_EQ(TXV(20, 1), 20.0f);
+}
+
+TEST_F(Pattern_Test, PatternsOfOneFileReadOnWithoutReopening) {
+  const std::string text = Bank_Line(1, 3, "100.0", "10.0") + "1 2 3\n" + Bank_Line(2, 2, "200.0", "20.0") + "4 5\n";
+  Data(1, text, ".dat", "banks");
+  Data(2, text, ".dat", "banks");
+  Data(3, text, ".xy", "banks");  // same name, other extension: its own file
+  std::ofstream(dir / "banks.xy") << "1 1 2\n7 8\n";
+  READ_PATTERN_DATA(1);
+  EXPECT_TRUE(KEEP_OPEN);
+  EXPECT_EQ(Ys(1), (std::vector<float>{1, 2, 3}));
+  READ_PATTERN_DATA(2);
+  EXPECT_FALSE(KEEP_OPEN);
+  EXPECT_EQ(DATT_INDEX, 2);
+  EXPECT_EQ(Ys(2), (std::vector<float>{4, 5}));
+  EXPECT_FLOAT_EQ(It(2).Thmin, 200.0f);
+  READ_PATTERN_DATA(3);
+  EXPECT_FALSE(KEEP_OPEN);
+  EXPECT_EQ(Ys(3), (std::vector<float>{7, 8}));
+  EXPECT_FALSE(orvl::Unit_Is_Connected(DATA_UNIT));
+}
+
+TEST_F(Pattern_Test, DattLineGoesToTheKeywordFile) {
+  ASSERT_EQ(orvl::Open_Unit(KEYWORD_UNIT, (dir / "run.rpa").string(), orvl::Unit_Status::Replace,
+                            orvl::Unit_Action::Write),
+            orvl::Iostat_OK);
+  RUN_ITEMS.Rpa = 1;
+  It(1).NUMOR = 1234;
+  Data(1, "1 1 3 TSAMP 4.5\n1 2 3\n");
+  READ_PATTERN_DATA(1);
+  orvl::Close_Unit(KEYWORD_UNIT);
+  RUN_ITEMS.Rpa = 0;
+  std::vector<std::string> lines;
+  ASSERT_TRUE(orvl::Read_Text_File((dir / "run.rpa").string(), lines));
+  EXPECT_EQ(lines, (std::vector<std::string>{"DATT     1234   1        4.50"}));
+}
+
+// ---------------------------------------------------------------- X-Y-sigma
+
+class XY_Test : public Pattern_Test {
+ protected:
+  void SetUp() override {
+    Pattern_Test::SetUp();
+    It(1).Ins = 10;
+  }
+};
+
+TEST_F(XY_Test, HeadingWithTemperatureAndSigmas) {
+  for (Variant v : {Variant::Plain, Variant::Crlf, Variant::Bom, Variant::Trailing_Blanks}) {
+    Data(1, testing_support::Fixture_Text("xy_sigma.dat"), ".dat", "xy", v);
+    READ_PATTERN_DATA(1);
+    ASSERT_EQ(It(1).NPTS, 50);
+    EXPECT_FLOAT_EQ(It(1).TSAMP, 15.5f);
+    EXPECT_EQ(It(1).NUMOR, 1);
+    EXPECT_EQ(It(1).CONST_STEP, 0);
+    EXPECT_FLOAT_EQ(It(1).Thmin, 10.0f);
+    EXPECT_NEAR(It(1).Thmax, 10.98f, 1e-5f);
+    EXPECT_NEAR(It(1).Step, 0.02f, 1e-5f);
+    EXPECT_FLOAT_EQ(Y(2, 1), 253.0f);
+    EXPECT_NEAR(VAR(2, 1), 253.0f, 1e-2f);
+    EXPECT_NEAR(It(1).VAR_RATIO, 1.0f, 1e-4f);
+  }
+  EXPECT_TRUE(Listing_Has(" => Heading of input data file X,Y,sigma"));
+}
+
+TEST_F(XY_Test, TwoColumnsWithoutHeading) {
+  Data(1, testing_support::Fixture_Text("xy_two_columns.xy"), ".xy");
+  READ_PATTERN_DATA(1);
+  ASSERT_EQ(It(1).NPTS, 50);
+  EXPECT_EQ(Vars(1), Ys(1));
+  EXPECT_FLOAT_EQ(It(1).VAR_RATIO, 1.0f);
+  EXPECT_FLOAT_EQ(It(1).TSAMP, 77.0f);
+  EXPECT_TRUE(Listing_Has(" -> No recognizable heading in input data file X,Y,sigma"));
+}
+
+std::string Six_Comments() { return "c1\nc2\nc3\nc4\nc5\nc6\n"; }
+
+TEST_F(XY_Test, DroppedLinesAndSmallIntensities) {
+  Data(1, Six_Comments() + "10.0 5 2\n0 0 0\n10.1 0 2\n10.3 7 1\n");
+  READ_PATTERN_DATA(1);
+  ASSERT_EQ(It(1).NPTS, 3);
+  EXPECT_FLOAT_EQ(Y(2, 1), 1e-5f);
+  EXPECT_FLOAT_EQ(VAR(2, 1), 1.0f);
+  EXPECT_FLOAT_EQ(VAR(1, 1), 4.0f);
+  EXPECT_NEAR(It(1).Step, 0.15f, 1e-6f);
+  EXPECT_EQ(It(1).CONST_STEP, 0);
+}
+
+TEST_F(XY_Test, AbscissaRangeFilter) {
+  const std::string text = Six_Comments() + "1 1 1\n2 2 1\n3 3 1\n4 4 1\n5 5 1\n";
+  for (auto [low, high, n] : {std::tuple{0.0f, 0.0f, 5}, {1.0f, 1.0f, 5}, {2.0f, 4.0f, 3}, {1.0f, 3.0f, 3}}) {
+    It(1).TOFRG = {low, high};
+    Data(1, text);
+    READ_PATTERN_DATA(1);
+    EXPECT_EQ(It(1).NPTS, n) << low << " " << high;
+  }
+}
+
+TEST_F(XY_Test, InterLineScalesAndRegrids) {
+  std::string points;
+  for (int i = 0; i <= 20; ++i) points += std::to_string(5.0 + 0.02 * i) + " 400 20\n";
+  Data(1, "XYDATA\nINTER 2.0 0.5 1 0.02\nx\nx\nx\n! before the data\n" + points);
+  READ_PATTERN_DATA(1);
+  EXPECT_EQ(It(1).CONST_STEP, 1);
+  EXPECT_FLOAT_EQ(It(1).Thmin, 10.0f);
+  EXPECT_NEAR(It(1).Thmax, 10.8f, 1e-4f);
+  EXPECT_FLOAT_EQ(It(1).Step, 0.02f);
+  EXPECT_EQ(It(1).NPTS, 41);
+  for (std::int32_t i = 1; i <= 41; ++i) {
+    EXPECT_NEAR(Y(i, 1), 200.0f, 1e-3f);
+    EXPECT_NEAR(VAR(i, 1), 100.0f, 1e-3f);
+    EXPECT_NEAR(TXV(i, 1), 10.0f + 0.02f * static_cast<float>(i - 1), 1e-4f);
+  }
+  for (float b : BK.Slot(1)) ASSERT_EQ(b, 0.0f);
+  EXPECT_TRUE(Listing_Has(" -> Input X-values multiplied internally by       2.0000"));
+  EXPECT_TRUE(Listing_Has(" -> Internal interpolation for constant STEP =  0.02000"));
+}
+
+TEST_F(XY_Test, Faults) {
+  struct Case {
+    std::string text;
+    const char* message;
+    long line;
+  };
+  const Case cases[] = {
+      // the search for the first data line meets the end of the file
+      {"XYDATA\nx\nx\nx\nx\nx\nno data\n", "End of file *.DAT", 7},
+      {"XYDATA\nx\n", "End of file *.DAT", 2},
+      // fewer than two points have no step
+      {Six_Comments() + "10 5 1\n", "Fewer than two points", 0},
+      {Six_Comments(), "Fewer than two points", 0},
+      // a data line the line reader refuses
+      {Six_Comments() + "10 5 1\n10.1 5x 1\n", "Program interrupted", 8},
+      {"XYDATA\nINTER 1 1 1 0\nx\nx\nx\nx\n1 2\n2 3\n", "Interpolation step", 0},
+      {"XYDATA\nINTER a b\nx\nx\nx\n1 2\n2 3\n", "Program interrupted", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Data(1, c.text);
+    Expect_Stop([] { READ_PATTERN_DATA(1); }, c.message, c.line);
+  }
+}
+
+TEST_F(XY_Test, MorePointsThanThePointArraysAreRefused) {
+  MaxPOINT = 10;
+  ALLOCATE_WORK_ARRAYS();
+  std::string points = Six_Comments();
+  for (int i = 0; i < 11; ++i) points += std::to_string(10 + i) + " 5 1\n";
+  Data(1, points);
+  Expect_Stop([] { READ_PATTERN_DATA(1); }, "Too many points", 17);
+  points.erase(points.rfind("20 5 1"));
+  Data(1, points);
+  READ_PATTERN_DATA(1);
+  EXPECT_EQ(It(1).NPTS, 10);
+}
+
+}  // namespace
+}  // namespace ks
