@@ -139,6 +139,30 @@ void Counts_On_Grid(std::int32_t p) {
   Clamp_Variances(p, it.NPTS);
 }
 
+std::int64_t Read_Record_Groups(std::string_view format, std::span<const orvl::Fortran_Target> targets,
+                                std::int64_t group, std::int64_t per_record, bool step_back) {
+  const auto total = static_cast<std::int64_t>(targets.size()) / group;
+  std::int64_t done = 0;
+  std::string line;
+  while (done < total) {
+    if (!Next_Line(line)) break;
+    const std::int64_t k = std::min(per_record, total - done);
+    const auto sub = targets.subspan(static_cast<std::size_t>(done * group), static_cast<std::size_t>(k * group));
+    if (orvl::Fortran_Read_Targets(line, format, sub) != orvl::Iostat_OK) {
+      if (step_back) Back_One_Line();
+      break;
+    }
+    done += k;
+  }
+  return done;
+}
+
+std::int32_t Nint_Clamped(float x) {
+  if (!(x > -2.0e9f)) return x > 0.0f ? 2000000000 : -2000000000;
+  if (x > 2.0e9f) return 2000000000;
+  return static_cast<std::int32_t>(std::lround(x));
+}
+
 }  // namespace pattern_detail
 
 using namespace pattern_detail;

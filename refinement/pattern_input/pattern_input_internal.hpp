@@ -111,3 +111,24 @@ void Read_PANalytical(std::int32_t p);      // 13
 void Read_CSV_Layout(std::int32_t p);
 void Read_JCP_Layout(std::int32_t p);
 }  // namespace ks::pattern_detail
+
+namespace ks::pattern_detail {
+/// Reads records with `format` one at a time, each into the next `per_record` groups of
+/// `group` targets, until all targets are read, the file ends or a record cannot be read
+/// (stepped back over when `step_back`). Returns the number of groups read in full.
+std::int64_t Read_Record_Groups(std::string_view format, std::span<const orvl::Fortran_Target> targets,
+                                std::int64_t group, std::int64_t per_record, bool step_back);
+/// Targets of the interleaved columns a(i), b(i) for the points first..first+n-1.
+template <class A, class B>
+std::vector<orvl::Fortran_Target> Pairs(A& a, B& b, std::int32_t p, std::int64_t first, std::int64_t n) {
+  std::vector<orvl::Fortran_Target> t;
+  t.reserve(static_cast<std::size_t>(2 * n));
+  for (std::int64_t i = first; i < first + n; ++i) {
+    orvl::fortran_detail::Add(t, a(i, p));
+    orvl::fortran_detail::Add(t, b(i, p));
+  }
+  return t;
+}
+/// Nearest whole number of x, held within the range of a 32-bit integer.
+std::int32_t Nint_Clamped(float x);
+}  // namespace ks::pattern_detail

@@ -125,14 +125,14 @@ class Pattern_Test : public ::testing::Test {
     return lines;
   }
 
-  /// Checks that `body` stops with `text` as its last message, after a line that names the
-  /// data file and `line` (0: any line).
+  /// Checks that `body` stops with a message that holds `text`, and a line that names the
+  /// data file and `line` (0: no location asked for).
   void Expect_Stop(const std::function<void()>& body, const std::string& text, long line = 0) {
     const auto lines = Stop_Messages(body);
     ASSERT_FALSE(lines.empty()) << "no message";
     std::string all;
     for (const auto& l : lines) all += l + "\n";
-    EXPECT_NE(lines.back().find(text), std::string::npos) << all;
+    EXPECT_NE(all.find(text), std::string::npos) << all;
     if (line != 0) {
       bool found = false;
       for (const auto& l : lines)

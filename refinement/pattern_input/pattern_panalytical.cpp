@@ -1,0 +1,252 @@
+// pattern_panalytical.cpp
+// The PANalytical family of pattern files, chosen by the extension of the data file: the
+// csv export and the JCP keyword file are read here, the UDF and XRDML files by their own
+// readers. Extensions are compared without regard to case.
+#include <algorithm>
+#include <vector>
+
+#include "library/text/fixed_text.hpp"
+#include "library/text/text_utilities.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/pattern_input/pattern_input_internal.hpp"
+
+namespace ks {
+
+namespace pattern_detail {
+
+namespace {
+
+[[noreturn]] void Family_Error(std::string_view kind, std::string_view what) {
+  WRITE_MESSAGE(" Data file: " + orvl::Unit_File_Name(DATA_UNIT) + ", at line " + std::to_string(Line_Number()));
+  WRITE_MESSAGE(" Error reading a profile " + std::string(kind) + "-DATA file: " + std::string(what));
+  Stop(" Program interrupted");
+}
+
+void Next_Heading_Line(std::string& line, std::string_view kind) {
+  if (!Next_Line(line)) Family_Error(kind, "end of file!");
+}
+
+template <class T>
+void Read_Value(std::string_view text, T& value) {
+  T v = value;
+  if (orvl::List_Read(text, v) == orvl::Iostat_OK) value = v;
+}
+
+// The text after `key` and the comma that follows it.
+std::string After_Key_Comma(const std::string& line, std::string_view key) {
+  std::string rest = line.substr(key.size());
+  const std::size_t comma = rest.find(',');
+  return comma == std::string::npos ? std::string() : rest.substr(comma + 1);
+}
+
+}  // namespace
+
+void Read_JCP_Layout(std::int32_t p) {
+  auto& it = Items(p);
+  it.CONST_STEP = 0;
+  std::string line;
+  float value = 0.0f;
+  for (;;) {
+    Next_Heading_Line(line, "JCP");
+    const auto rest = [&](std::string_view key) { return std::string_view(line).substr(key.size()); };
+    if (Starts_With(line, "## END=")) break;
+    if (Starts_With(line, "## TITLE=")) {
+      Listing(" -> Title: " + orvl::Trim_Text(orvl::Adjust_Left(rest("## TITLE="))));
+    } else if (Starts_With(line, "##$WAVELENGTH ALPHA1=")) {
+      Read_Value(rest("##$WAVELENGTH ALPHA1="), value);
+      Listing_Fmt("(a,f10.5)", " -> K-Alpha1 wavelength: ", value);
+    } else if (Starts_With(line, "##$WAVELENGTH ALPHA2=")) {
+      Read_Value(rest("##$WAVELENGTH ALPHA2="), value);
+      Listing_Fmt("(a,f10.5)", " -> K-Alpha2 wavelength: ", value);
+    } else if (Starts_With(line, "##$INTENSITY RATIO ALPHA2/ALPHA1=")) {
+      Read_Value(rest("##$INTENSITY RATIO ALPHA2/ALPHA1="), value);
+      Listing_Fmt("(a,f10.5)", " -> Ratio K-Alpha2/K-Alpha1: ", value);
+    } else if (Starts_With(line, "## FIRSTX=")) {
+      Read_Value(rest("## FIRSTX="), it.Thmin);
+      Listing_Fmt("(a,f10.5)", " -> Initial angle: ", it.Thmin);
+    } else if (Starts_With(line, "## LASTX=")) {
+      Read_Value(rest("## LASTX="), it.Thmax);
+      Listing_Fmt("(a,f10.5)", " -> Final   angle: ", it.Thmax);
+    } else if (Starts_With(line, "## DELTAX=")) {
+      Read_Value(rest("## DELTAX="), it.Step);
+      Listing_Fmt("(a,f10.6)", " -> Scan step size: ", it.Step);
+    } else if (Starts_With(line, "## NPOINTS=")) {
+      Read_Value(rest("## NPOINTS="), it.NPTS);
+      if (it.NPTS < 0) it.NPTS = 0;
+      Check_Points(it.NPTS);
+      Listing_Fmt("(a,i5)", " -> No. of points: ", it.NPTS);
+    } else if (Starts_With(line, "## XYDATA= X++<Y..Y>")) {
+      // Records of an abscissa and five intensities; a record that does not read ends the
+      // run rather than leave its points undefined.
+      for (std::int32_t first = 1; first <= it.NPTS; first += 5) {
+        Next_Heading_Line(line, "JCP");
+        float x = 0.0f;
+        std::array<float, 5> y{};
+        if (orvl::Fortran_Read(line, "(f9.3,1x,5f11.3)", x, y) != orvl::Iostat_OK)
+          Family_Error("JCP", "unreadable data record");
+        for (std::int32_t j = 0; j < 5 && first + j <= it.NPTS; ++j) {
+          TXV(first + j, p) = x + static_cast<float>(j) * it.Step;
+          Y(first + j, p) = y[static_cast<std::size_t>(j)];
+        }
+      }
+    }
+  }
+  for (std::int32_t i = 1; i <= it.NPTS; ++i) VAR(i, p) = Y(i, p);
+  Clamp_Variances(p, it.NPTS);
+}
+
+void Read_CSV_Layout(std::int32_t p) {
+  auto& it = Items(p);
+  it.CONST_STEP = 0;
+  std::string line;
+  float value = 0.0f;
+  std::int32_t declared = it.NPTS;
+  for (;;) {
+    Next_Heading_Line(line, "CSV");
+    if (Starts_With(line, "[Scan points]")) break;
+    if (Starts_With(line, "Title 1")) {
+      Listing(" -> Title of data file: " + orvl::Trim_Text(orvl::Adjust_Left(After_Key_Comma(line, "Title 1"))));
+    } else if (Starts_With(line, "K-Alpha1 wavelength")) {
+      Read_Value(After_Key_Comma(line, "K-Alpha1 wavelength"), value);
+      Listing_Fmt("(a,f10.5)", " -> K-Alpha1 wavelength: ", value);
+    } else if (Starts_With(line, "K-Alpha2 wavelength")) {
+      Read_Value(After_Key_Comma(line, "K-Alpha2 wavelength"), value);
+      Listing_Fmt("(a,f10.5)", " -> K-Alpha2 wavelength: ", value);
+    } else if (Starts_With(line, "Ratio K-Alpha2/K-Alpha1")) {
+      Read_Value(After_Key_Comma(line, "Ratio K-Alpha2/K-Alpha1"), value);
+      Listing_Fmt("(a,f10.5)", " -> Ratio K-Alpha2/K-Alpha1: ", value);
+    } else if (Starts_With(line, "Data angle range")) {
+      float a = it.Thmin, b = it.Thmax;
+      if (orvl::List_Read(After_Key_Comma(line, "Data angle range"), a, b) == orvl::Iostat_OK) {
+        it.Thmin = a;
+        it.Thmax = b;
+      }
+      Listing_Fmt("(a,2f10.5)", " -> Data angle range: ", it.Thmin, it.Thmax);
+    } else if (Starts_With(line, "Scan step size")) {
+      Read_Value(After_Key_Comma(line, "Scan step size"), it.Step);
+      Listing_Fmt("(a,f10.6)", " -> Scan step size: ", it.Step);
+    } else if (Starts_With(line, "No. of points")) {
+      Read_Value(After_Key_Comma(line, "No. of points"), declared);
+      Listing_Fmt("(a,i5)", " -> No. of points: ", declared);
+    }
+  }
+  // The column heading of the points; a file that ends here ends inside its heading.
+  Next_Heading_Line(line, "CSV");
+  std::int32_t n = 0;
+  while (n < declared && Next_Line(line)) {
+    float x = 0.0f, y = 0.0f;
+    const std::size_t comma = line.find(',');
+    const bool ok = comma != std::string::npos
+                        ? orvl::List_Read(line.substr(0, comma), x) == orvl::Iostat_OK &&
+                              orvl::List_Read(line.substr(comma + 1), y) == orvl::Iostat_OK
+                        : orvl::List_Read(line, x, y) == orvl::Iostat_OK;
+    if (!ok) break;
+    ++n;
+    Store_Point(p, n, x, y, y > 1.0e-5f ? y : 1.0f);
+  }
+  it.NPTS = n;
+}
+
+void Read_PANalytical(std::int32_t p) {
+  const std::string ext = orvl::Trim_Text(Pattern_Data_Set(p).Data_File_Ext);
+  Listing("      Data from PANalytical formats");
+  Listing("      Extension:  " + orvl::Pad_Text(ext, 6));
+  const std::string e = orvl::Lower_Case(ext);
+  if (e == ".csv") {
+    Listing("");
+    Listing(" => Reading a profile DATA file in format: Philips_Xcelerator (csv)");
+    Read_CSV_Layout(p);
+  } else if (e == ".udf") {
+    READ_UDF_DATA(p);
+  } else if (e == ".jcp") {
+    Listing("");
+    Listing(" => Reading a profile DATA file in format: PANalytical-JCP");
+    Read_JCP_Layout(p);
+  } else if (e == ".xrdml") {
+    READ_XRDML_DATA(p);
+  }
+}
+
+}  // namespace pattern_detail
+
+void READ_CSV_DATA(std::int32_t p) {
+  pattern_detail::Listing(" => Reading a profile DATA file in format: Philips_Xcelerator (csv)");
+  pattern_detail::Read_CSV_Layout(p);
+}
+
+void READ_JCP_DATA(std::int32_t p) {
+  pattern_detail::Listing(" => Reading a profile DATA file in format: PANalytical-JCP");
+  pattern_detail::Read_JCP_Layout(p);
+}
+
+namespace {
+
+using namespace pattern_detail;
+
+// A numeric value of a UDF heading line: from column `from` to two characters before the
+// last non-blank one (the closing ",/" is not part of it).
+std::string Udf_Value(const std::string& line, std::size_t from) {
+  const std::size_t last = orvl::Len_Trim(line);
+  if (last < from + 2) return {};
+  return Columns(line, from, last - 2);
+}
+
+}  // namespace
+
+void READ_UDF_DATA(std::int32_t p) {
+  auto& it = Items(p);
+  Listing(" => Reading a profile DATA file in format: PANalytical-UDF");
+  it.CONST_STEP = 1;
+  std::string line;
+  float value = 0.0f;
+  for (;;) {
+    Next_Heading_Line(line, "UDF");
+    if (Starts_With(line, "RawScan")) break;
+    if (Starts_With(line, "SampleIdent,")) {
+      Listing(" -> Sample Identification: " + orvl::Trim_Text(Columns(line, 13, line.size())));
+    } else if (Starts_With(line, "LabdaAlpha1,")) {
+      Read_Value(Udf_Value(line, 23), value);
+      Listing_Fmt("(a,f10.5)", " -> K-Alpha1 wavelength: ", value);
+    } else if (Starts_With(line, "LabdaAlpha2,")) {
+      Read_Value(Udf_Value(line, 23), value);
+      Listing_Fmt("(a,f10.5)", " -> K-Alpha2 wavelength: ", value);
+    } else if (Starts_With(line, "RatioAlpha21,")) {
+      Read_Value(Udf_Value(line, 14), value);
+      Listing_Fmt("(a,f10.5)", " -> Ratio K-Alpha2/K-Alpha1: ", value);
+    } else if (Starts_With(line, "DataAngleRange,")) {
+      const std::string range = Udf_Value(line, 16);
+      const std::size_t comma = range.find(',');
+      if (comma == std::string::npos) {
+        Read_Value(range, it.Thmax);
+      } else {
+        Read_Value(range.substr(0, comma), it.Thmin);
+        Read_Value(range.substr(comma + 1), it.Thmax);
+      }
+      Listing_Fmt("(a,2f10.5)", " -> Data angle range: ", it.Thmin, it.Thmax);
+    } else if (Starts_With(line, "ScanStepSize,")) {
+      Read_Value(Udf_Value(line, 14), it.Step);
+      Listing_Fmt("(a,f10.6)", " -> Scan step size: ", it.Step);
+      it.NPTS = Points_Of_Range(it.Thmin, it.Step, it.Thmax, 1.2f);
+      Listing_Fmt("(a,i6)", " -> No. of points: ", it.NPTS);
+    }
+  }
+  const std::int32_t full = it.NPTS / 8, rest = it.NPTS % 8;
+  for (std::int32_t k = 0; k < full; ++k) {
+    Next_Heading_Line(line, "UDF");
+    // A line that does not read in full keeps the values before the failing one.
+    std::array<float, 8> v{};
+    for (std::int32_t j = 0; j < 8; ++j) v[static_cast<std::size_t>(j)] = Y(8 * k + j + 1, p);
+    (void)orvl::Fortran_Read(line, "(7(f8.0,1x),f8.0)", v);
+    for (std::int32_t j = 0; j < 8; ++j) Y(8 * k + j + 1, p) = v[static_cast<std::size_t>(j)];
+  }
+  if (rest > 0) {
+    Next_Heading_Line(line, "UDF");
+    std::vector<float> v(static_cast<std::size_t>(rest));
+    for (std::int32_t j = 0; j < rest; ++j) v[static_cast<std::size_t>(j)] = Y(8 * full + j + 1, p);
+    (void)orvl::Fortran_Read(line, "(" + std::to_string(rest) + "(f8.0,tr1))", v);
+    for (std::int32_t j = 0; j < rest; ++j) Y(8 * full + j + 1, p) = v[static_cast<std::size_t>(j)];
+  }
+  Counts_On_Grid(p);
+}
+
+}  // namespace ks

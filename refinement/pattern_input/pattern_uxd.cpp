@@ -1,0 +1,153 @@
+// pattern_uxd.cpp
+// The UXD pattern reader: a heading of keyword lines that begin with an underscore, then
+// lines of intensities (with or without a leading 2theta column), separated by tabs,
+// semicolons, commas or blanks.
+#include <vector>
+
+#include "library/text/fixed_text.hpp"
+#include "refinement/pattern_input/pattern_input_internal.hpp"
+
+namespace ks {
+
+namespace {
+
+using namespace pattern_detail;
+
+constexpr std::string_view Uxd_Error = " Error on Socabim UXD Intensity file, check your instr parameter! ";
+
+// The value after the first "=" of a heading line; `value` is left when none reads.
+template <class T>
+void Value_After_Equals(const std::string& line, T& value) {
+  const std::size_t eq = line.find('=');
+  if (eq == std::string::npos) return;
+  const std::string text = Columns(line, eq + 2, orvl::Len_Trim(line));
+  if (orvl::Trim_Text(text).empty()) return;
+  T v = value;
+  if (orvl::List_Read(text, v) == orvl::Iostat_OK) value = v;
+}
+
+struct Uxd_Layout {
+  bool two_theta = false;
+  bool cps = false;
+  char separator = ' ';
+  std::int64_t separators = 0;
+};
+
+// Reads one number from the text before the first separator (or the whole text).
+bool One_Value(std::string_view text, char sep, float& v) {
+  const std::size_t at = sep == ' ' ? std::string_view::npos : text.find(sep);
+  return orvl::List_Read(text.substr(0, at), v) == orvl::Iostat_OK;
+}
+
+// The values of a data line: the 2theta value first when the lines carry one.
+bool Line_Values(const std::string& line, const Uxd_Layout& l, std::vector<float>& values) {
+  values.clear();
+  std::string_view rest = line;
+  float v = 0.0f;
+  if (l.separator == ' ') {
+    std::int32_t n = 0;
+    COUNT_ITEMS(line, n);
+    values.assign(static_cast<std::size_t>(n), 0.0f);
+    auto t = orvl::Fortran_Targets(values);
+    return orvl::List_Read_Targets(line, t) == orvl::Iostat_OK;
+  }
+  if (l.two_theta) {
+    if (!One_Value(rest, l.separator, v)) return false;
+    values.push_back(v);
+    const std::size_t at = rest.find(l.separator);
+    rest = at == std::string_view::npos ? std::string_view{} : rest.substr(at + 1);
+  } else {
+    values.push_back(0.0f);
+  }
+  if (l.separators >= 2) {
+    for (std::int64_t k = 0; k < l.separators; ++k) {
+      const std::size_t at = rest.find(l.separator);
+      if (at == std::string_view::npos) break;
+      if (orvl::List_Read(rest.substr(0, at), v) != orvl::Iostat_OK) return false;
+      values.push_back(v);
+      rest = rest.substr(at + 1);
+    }
+  }
+  if (!One_Value(rest, l.separator, v)) return false;
+  values.push_back(v);
+  return true;
+}
+
+// The heading, up to and with the data-block keyword.
+Uxd_Layout Read_Uxd_Heading(std::int32_t p, float& step_time) {
+  auto& it = Pattern_Data_Set(p).Items;
+  Uxd_Layout l;
+  std::string line;
+  for (;;) {
+    if (!Next_Line(line)) Stop_In_File(Uxd_Error);
+    if (line.find("TSAMP") != std::string::npos && !Number_After(line, "TSAMP", it.TSAMP)) Stop_In_File(Uxd_Error);
+    Listing("    " + orvl::Trim_Text(line));
+    bool data = true;
+    if (Starts_With(line, "_COUNTS") || Starts_With(line, "_CPS")) {
+    } else if (Starts_With(line, "_2THETACOUNTS")) {
+      l.two_theta = true;
+    } else if (Starts_With(line, "_2THETACPS")) {
+      l.two_theta = true;
+      l.cps = true;
+    } else {
+      data = false;
+      if (Starts_With(line, "2THETA ") || Starts_With(line, "_START"))
+        Value_After_Equals(line, it.Thmin);
+      else if (Starts_With(line, "_STEPSIZE"))
+        Value_After_Equals(line, it.Step);
+      else if (Starts_With(line, "_STEPTIME"))
+        Value_After_Equals(line, step_time);
+      else if (Starts_With(line, "_STEPCOUNT")) {
+        Value_After_Equals(line, it.NPTS);
+        Check_Points(it.NPTS);
+      }
+    }
+    if (!data) continue;
+    if (line.find('=') != std::string::npos && !Next_Line(line)) Stop_In_File(Uxd_Error);
+    return l;
+  }
+}
+
+}  // namespace
+
+void READ_UXD_DATA(std::int32_t p) {
+  auto& it = Pattern_Data_Set(p).Items;
+  Listing("");
+  Listing(" => Reading intensity in a UXD file, the heading of the file is written below:");
+  Listing("");
+  // Counts per second without a step time are taken as counts of one second.
+  float step_time = 1.0f;
+  Uxd_Layout l = Read_Uxd_Heading(p, step_time);
+
+  std::string line;
+  if (!Next_Line(line)) Stop_In_File(Uxd_Error);
+  for (char c : {'\t', ';', ','})
+    if (line.find(c) != std::string::npos) {
+      l.separator = c;
+      break;
+    }
+  if (l.separator != ' ')
+    for (char c : line) l.separators += c == l.separator;
+  Back_One_Line();
+
+  std::int64_t t = 0;
+  std::vector<float> values;
+  while (Next_Line(line)) {
+    if (!Line_Values(line, l, values)) break;
+    const std::size_t first = l.two_theta ? 1 : (l.separator == ' ' ? 0 : 1);
+    if (values.size() <= first) continue;
+    Check_Points(t + static_cast<std::int64_t>(values.size() - first));
+    if (l.two_theta) TXV(t + 1, p) = values[0];
+    for (std::size_t k = first; k < values.size(); ++k) Y(++t, p) = values[k];
+  }
+  it.NPTS = static_cast<std::int32_t>(t);
+  it.Thmax = it.Thmin + static_cast<float>(it.NPTS - 1) * it.Step;
+  for (std::int32_t i = 1; i <= it.NPTS; ++i) {
+    if (l.cps) Y(i, p) *= step_time;
+    VAR(i, p) = Y(i, p);
+  }
+  for (float& v : VAR.Slot(p))
+    if (!(v > 1.0e-5f)) v = 1.0f;
+}
+
+}  // namespace ks
