@@ -45,7 +45,9 @@ void Read_ISIS_Banks(std::int32_t p) {
       if (line.find("Run number :") != std::string::npos && !name.empty()) {
         const std::size_t at = line.find(name);
         std::int32_t numor = it.NUMOR;
-        if (at != std::string::npos && orvl::List_Read(line.substr(at + name.size()), numor) == orvl::Iostat_OK)
+        // The first number after the name: the text from its first digit on.
+        const std::size_t digit = at == std::string::npos ? at : line.find_first_of("0123456789", at + name.size());
+        if (digit != std::string::npos && orvl::List_Read(line.substr(digit), numor) == orvl::Iostat_OK)
           it.NUMOR = numor;
       }
       if (line.find("TEMP2") != std::string::npos)

@@ -1,0 +1,289 @@
+// Layouts of the instruments: the block layouts with a range heading, the numor layouts of
+// the institute's diffractometers and the ISIS multi-bank time-of-flight layout.
+#include <cmath>
+
+#include "refinement/pattern_input/tests/pattern_test_support.hpp"
+
+namespace ks {
+namespace {
+
+using testing_support::Fixture_Text;
+using testing_support::Pattern_Test;
+using testing_support::Variant;
+
+constexpr Variant All_Variants[] = {Variant::Plain, Variant::Crlf, Variant::Bom, Variant::Trailing_Blanks};
+
+class Layout_Test : public Pattern_Test {
+ protected:
+  /// Reads the fixture `name` as pattern 1 with layout `instr`, in each variant; `check` runs after each.
+  template <class F>
+  void Read_Fixture(const std::string& name, std::int32_t instr, F check) {
+    for (Variant v : All_Variants) {
+      SCOPED_TRACE(static_cast<int>(v));
+      It(1).Ins = instr;
+      Data(1, Fixture_Text(name), ".dat", "fixture", v);
+      READ_PATTERN_DATA(1);
+      check();
+    }
+  }
+  void Expect_Fault(std::int32_t instr, const std::string& text, const std::string& message, long line = 0) {
+    SCOPED_TRACE(text);
+    It(1).Ins = instr;
+    Data(1, text);
+    Expect_Stop([] { READ_PATTERN_DATA(1); }, message, line);
+  }
+};
+
+const std::string Instr_Error = "Error on Intensity file, check your instr parameter!";
+
+// ---------------------------------------------------------------- block layouts
+
+TEST_F(Layout_Test, SynchrotronIntensityAndSigmaRecords) {
+  Read_Fixture("synchrotron.dat", 4, [&] {
+    ASSERT_EQ(It(1).NPTS, 15);
+    EXPECT_FLOAT_EQ(Y(7, 1), Y(6, 1)) << "a zero intensity takes its neighbour's";
+    EXPECT_FLOAT_EQ(VAR(7, 1), 1.0f);
+    EXPECT_FLOAT_EQ(VAR(1, 1), 100.0f);
+    EXPECT_NEAR(TXV(15, 1), 10.7f, 1e-5f);
+    EXPECT_GT(It(1).VAR_RATIO, 0.0f);
+  });
+}
+
+TEST_F(Layout_Test, SynchrotronZeroFirstIntensityHasADefinedRatio) {
+  It(1).Ins = 4;
+  Data(1, "1 1 2\n       0       5\n     2.0     3.0\n");
+  READ_PATTERN_DATA(1);
+  EXPECT_FLOAT_EQ(Y(1, 1), 1.0f);
+  EXPECT_TRUE(std::isfinite(It(1).VAR_RATIO));
+  EXPECT_FLOAT_EQ(It(1).VAR_RATIO, (4.0f + 9.0f / 5.0f) / 2.0f);
+}
+
+TEST_F(Layout_Test, SynchrotronRecordPairsFor1005Points) {
+  MaxPOINT = 1100;
+  ALLOCATE_WORK_ARRAYS();
+  std::string text = "0 1 1004\n";
+  for (int r = 0; r < 101; ++r) {
+    const int k = r < 100 ? 10 : 5;
+    text += std::string(static_cast<std::size_t>(8 * k - 1), ' ') + "7\n";
+    text += std::string(static_cast<std::size_t>(8 * k - 1), ' ') + "2\n";
+  }
+  It(1).Ins = 4;
+  Data(1, text);
+  READ_PATTERN_DATA(1);
+  EXPECT_EQ(It(1).NPTS, 1005);
+  EXPECT_FLOAT_EQ(Y(1005, 1), 7.0f);
+  EXPECT_FLOAT_EQ(VAR(1005, 1), 0.04f) << "a sigma without a point has one implied decimal";
+}
+
+TEST_F(Layout_Test, SynchrotronBlocksWithMonitors) {
+  Read_Fixture("synchrotron_blocks.dat", -4, [&] {
+    ASSERT_EQ(It(1).NPTS, 41);
+    EXPECT_NEAR(Y(1, 1), 10000.0f * (100.0f / (1.0f - 2.4621e-4f)) / 20000.0f, 1e-3f);
+    EXPECT_NEAR(Y(1, 1), 50.0123f, 1e-3f);
+    EXPECT_FLOAT_EQ(It(1).Thmax, 12.0f);
+  });
+  std::string text = Fixture_Text("synchrotron_blocks.dat");
+  text.replace(0, 5, "MAY99");
+  It(1).Ins = -4;
+  Data(1, text);
+  READ_PATTERN_DATA(1);
+  EXPECT_TRUE(Listing_Has("     When was this data taken. OCT85,FEB86 or AUG86 ?"));
+}
+
+TEST_F(Layout_Test, SynchrotronBlocksRefuseMorePointsThanTheArrays) {
+  MaxPOINT = 40;
+  ALLOCATE_WORK_ARRAYS();
+  Expect_Fault(-4, Fixture_Text("synchrotron_blocks.dat"), "Too many points", 3);
+}
+
+TEST_F(Layout_Test, TwoAxisLayout) {
+  Read_Fixture("two_axis.dat", 5, [&] {
+    ASSERT_EQ(It(1).NPTS, 6);
+    EXPECT_FLOAT_EQ(It(1).TSAMP, 295.0f);
+    EXPECT_FLOAT_EQ(Y(3, 1), 1e-4f);
+    EXPECT_FLOAT_EQ(VAR(6, 1), 900.0f);
+    EXPECT_FLOAT_EQ(VAR(5, 1), 1.0f);
+    EXPECT_NEAR(TXV(6, 1), 20.5f, 1e-5f);
+  });
+  It(1).Ins = 5;
+  Data(1, "t\nt\nt\n3 1 1 0 1.0 2000\n1 1 3\n4 9 16\n");
+  READ_PATTERN_DATA(1);
+  EXPECT_EQ(Vars(1), Ys(1));
+  EXPECT_TRUE(Listing_Has("   -> Standard deviations of Yi assumed SQRT(Yi) "));
+  Data(1, "t\nt\nt\n3 1 1 0 1000 2000\n1 1 3\n4 9 16\n");
+  READ_PATTERN_DATA(1);
+  EXPECT_FLOAT_EQ(It(1).VAR_RATIO, 0.5f);
+  EXPECT_FLOAT_EQ(VAR(3, 1), 8.0f);
+}
+
+TEST_F(Layout_Test, IntensityAndSigmaBlocks) {
+  Read_Fixture("blocks_8.dat", 8, [&] {
+    ASSERT_EQ(It(1).NPTS, 20);
+    EXPECT_FLOAT_EQ(It(1).TSAMP, 10.5f);
+    EXPECT_FLOAT_EQ(VAR(20, 1), 25.0f);
+    EXPECT_FLOAT_EQ(Y(20, 1), 69.0f);
+  });
+  // A file that ends inside the sigma block keeps the points with both values.
+  std::string text = Fixture_Text("blocks_8.dat");
+  text.erase(text.rfind('\n', text.size() - 2) + 1);
+  It(1).Ins = 8;
+  Data(1, text);
+  READ_PATTERN_DATA(1);
+  EXPECT_EQ(It(1).NPTS, 10);
+  Expect_Fault(8, "t\nt\n5.0 0.1 6.8\n", Instr_Error, 3);  // 19 points
+}
+
+TEST_F(Layout_Test, VariableCountingTime) {
+  Read_Fixture("variable_time.dat", 11, [&] {
+    ASSERT_EQ(It(1).NPTS, 6);
+    EXPECT_FLOAT_EQ(Y(1, 1), 200.0f);  // mean time 2
+    EXPECT_FLOAT_EQ(Y(4, 1), 400.0f);
+    EXPECT_EQ(Vars(1), Ys(1));
+    for (std::int32_t i = 1; i <= 6; ++i) EXPECT_EQ(BK(i, 1), 0.0f);
+  });
+  std::string text = Fixture_Text("variable_time.dat");
+  text.replace(text.find("     4       800"), 6, "     0");
+  Expect_Fault(-11, text, "Zero time in *.DAT", 7);
+}
+
+TEST_F(Layout_Test, BlockLayoutFaults) {
+  Expect_Fault(4, "! only comments\n", Instr_Error, 1);
+  Expect_Fault(4, "1 0 2\n", Instr_Error, 1);
+  Expect_Fault(4, "1 1 3\n       1       2       3\n", Instr_Error, 2);
+  Expect_Fault(5, "t\nt\nt\n3 1 1 0 1 1\n1 1 3\n4 x\n", Instr_Error, 6);
+  Expect_Fault(11, "t\nt\nt\nt\n1 1 3\n     x        1\n", Instr_Error, 6);
+  Expect_Fault(-4, "OCT85\n       1     100         0\n", Instr_Error, 2);
+}
+
+// ---------------------------------------------------------------- numor layouts
+
+TEST_F(Layout_Test, NumorAbrelCounters) {
+  Read_Fixture("numor_abrel.dat", 1, [&] {
+    ASSERT_EQ(It(1).NPTS, 12);
+    EXPECT_EQ(IWW(4, 1), 1);
+    EXPECT_FLOAT_EQ(Y(4, 1), 1.0f);
+    EXPECT_FLOAT_EQ(VAR(4, 1), 1.0f);
+    EXPECT_FLOAT_EQ(VAR(1, 1), 50.0f);
+  });
+}
+
+TEST_F(Layout_Test, NumorBelsk) {
+  Read_Fixture("numor_belsk.dat", 2, [&] {
+    ASSERT_EQ(It(1).NPTS, 400);
+    EXPECT_FLOAT_EQ(It(1).Thmin, 10.0f);
+    EXPECT_FLOAT_EQ(It(1).Thmax, 89.8f);
+    EXPECT_EQ(It(1).NUMOR, 4711);
+    EXPECT_FLOAT_EQ(It(1).TSAMP, 4711.0f);
+    EXPECT_FLOAT_EQ(Y(1, 1), 2.0f);
+    EXPECT_FLOAT_EQ(Y(400, 1), 399.0f);
+    EXPECT_FLOAT_EQ(Y(200, 1), 200.0f);
+  });
+  MaxPOINT = 399;
+  ALLOCATE_WORK_ARRAYS();
+  Expect_Fault(2, Fixture_Text("numor_belsk.dat"), "Too many points");
+}
+
+TEST_F(Layout_Test, NumorMultidetector) {
+  Read_Fixture("numor_multi.dat", 3, [&] {
+    ASSERT_EQ(It(1).NPTS, 25);
+    EXPECT_EQ(It(1).NUMOR, 5678);
+    EXPECT_FLOAT_EQ(It(1).Thmin, 10.0f);
+    EXPECT_FLOAT_EQ(It(1).Step, 0.05f);
+    EXPECT_FLOAT_EQ(It(1).TSAMP, 300.0f);
+    EXPECT_EQ(DATT_INDEX, 3);
+    EXPECT_EQ(IWW(5, 1), 1);
+    EXPECT_FLOAT_EQ(VAR(1, 1), 50.0f);
+    EXPECT_FLOAT_EQ(Y(25, 1), 124.0f);
+  });
+  EXPECT_TRUE(Listing_Has(" => Number of data lines:     3"));
+}
+
+TEST_F(Layout_Test, NumorSummed) {
+  Read_Fixture("numor_summed.dat", 6, [&] {
+    EXPECT_EQ(It(1).NPTS, 40) << "the record before the ending one is not used";
+    EXPECT_FLOAT_EQ(It(1).TSAMP, 12.5f);
+    EXPECT_FLOAT_EQ(It(1).VAR_RATIO, 2.0f);
+    EXPECT_FLOAT_EQ(VAR(1, 1), 200.0f);
+    EXPECT_FLOAT_EQ(It(1).Thmax, 5.0f + 39 * 0.05f);
+  });
+  Expect_Fault(6, "t\n                   0.000\n   5.000\n       1       1\n", Instr_Error);
+  MaxPOINT = 30;
+  ALLOCATE_WORK_ARRAYS();
+  Expect_Fault(6, Fixture_Text("numor_summed.dat"), "Too many points", 7);
+}
+
+TEST_F(Layout_Test, NumorTriplets) {
+  Read_Fixture("numor_triplets.dat", 7, [&] {
+    ASSERT_EQ(It(1).NPTS, 7);
+    EXPECT_EQ(It(1).CONST_STEP, 0);
+    EXPECT_FLOAT_EQ(It(1).TSAMP, 4.5f);
+    EXPECT_FLOAT_EQ(VAR(3, 1), 50.0f);
+    EXPECT_NEAR(It(1).Step, 0.1f, 1e-5f);
+    EXPECT_NEAR(It(1).Thmax, 10.6f, 1e-5f);
+  });
+  // A record that does not read stops the run instead of leaving points undefined.
+  std::string text = Fixture_Text("numor_triplets.dat");
+  text.replace(text.rfind("106.0"), 5, "10x.0");
+  Expect_Fault(7, text, Instr_Error, 3);
+  MaxPOINT = 6;
+  ALLOCATE_WORK_ARRAYS();
+  Expect_Fault(7, Fixture_Text("numor_triplets.dat"), "Too many points", 1);
+}
+
+// ---------------------------------------------------------------- ISIS
+
+TEST_F(Layout_Test, IsisBanksOfOneFile) {
+  for (Variant v : All_Variants) {
+    SCOPED_TRACE(static_cast<int>(v));
+    for (std::int32_t p = 1; p <= 3; ++p) {
+      It(p).Ins = 14;
+      Data(p, Fixture_Text("banks.isis"), ".dat", "banks", v);
+    }
+    RALF_FLAG = false;
+    READ_PATTERN_DATA(1);
+    EXPECT_TRUE(KEEP_OPEN);
+    ASSERT_EQ(It(1).NPTS, 5);
+    EXPECT_FLOAT_EQ(It(1).TSAMP, 4.2f);
+    EXPECT_EQ(It(1).NUMOR, 12345);
+    EXPECT_FLOAT_EQ(Y(1, 1), 2.0f);
+    EXPECT_FLOAT_EQ(VAR(1, 1), 1.0f);
+    EXPECT_EQ(IWW(1, 1), 2);
+    READ_PATTERN_DATA(2);
+    ASSERT_EQ(It(2).NPTS, 4);
+    EXPECT_FLOAT_EQ(TXV(1, 2), 1100.0f);
+    READ_PATTERN_DATA(3);
+    ASSERT_EQ(It(3).NPTS, 4);
+    EXPECT_FLOAT_EQ(TXV(1, 3), 1200.0f);
+    EXPECT_FALSE(KEEP_OPEN);
+  }
+  EXPECT_TRUE(Listing_Has(" -> Temperature read in Kelvin:    4.20"));
+}
+
+TEST_F(Layout_Test, IsisRalfBankAndMissingSigmas) {
+  It(1).Ins = -14;
+  Data(1, "title T=300\nBANK 1 5 5 RALF\n1000 1 0.1\n1010 1 0.1\n1030 1 0.1\n1060 1 0.1\n1100 1 0.1\n");
+  READ_PATTERN_DATA(1);
+  ASSERT_EQ(It(1).NPTS, 4);
+  EXPECT_TRUE(RALF_FLAG);
+  EXPECT_FLOAT_EQ(Y(1, 1), 100.0f);
+  EXPECT_FLOAT_EQ(Y(2, 1), 50.0f);
+  EXPECT_NEAR(Y(4, 1), 25.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(It(1).TSAMP, 0.0f) << "T= without a K after it";
+  RALF_FLAG = false;
+  Data(1, "title\nfac_y 1\nBANK 1\n1 5\n2 6\n3 7\n");
+  READ_PATTERN_DATA(1);
+  EXPECT_EQ(Vars(1), Ys(1));
+  EXPECT_TRUE(Listing_Has("    Warning! Problem reading variances! => Variance assumed to be equal to Intensity "));
+}
+
+TEST_F(Layout_Test, IsisFaults) {
+  Expect_Fault(14, "title\nno bank line\n", Instr_Error, 2);  // the heading loop ends at the end of the file
+  Expect_Fault(14, "title\nBANK 1\n1000 1 1\n", "Fewer than two points", 0);
+  Expect_Fault(14, "title\nBANK 1\n1000 1 1\n1010 1x 1\n", "Program interrupted", 4);
+  MaxPOINT = 2;
+  ALLOCATE_WORK_ARRAYS();
+  Expect_Fault(14, "title\nBANK 1\n1 1 1\n2 1 1\n3 1 1\n", "Too many points", 5);
+}
+
+}  // namespace
+}  // namespace ks
