@@ -197,7 +197,6 @@ void Read_XY_Sigma(std::int32_t p) {
   }
 
   orvl::FindFMT_Reset(static_cast<std::int32_t>(Line_Number()));
-  const float low = it.TOFRG[0], high = it.TOFRG[1];
   double ratio = 0.0, sum_var = 0.0, step_sum = 0.0;
   std::int64_t n = 0;
   std::string line, format;
@@ -208,17 +207,7 @@ void Read_XY_Sigma(std::int32_t p) {
     float x = 0.0f, y = 0.0f, s = 0.0f;
     if (orvl::Fortran_Read(line, format, x, y, s) != orvl::Iostat_OK)
       Stop_Line_Reader(" Error reading a profile DATA file:");
-    if ((low > 1.0f && x < low) || (high > 1.0f && x > high)) continue;
-    if (std::fabs(x) < 1.0e-5f && y < 1.0e-5f && s < 1.0e-5f) continue;
-    const float yy = YFAC * y;
-    float v = (YFAC * s) * (YFAC * s);
-    sum_var += v;
-    if (v < 1.0e-5f) v = 1.0f;
-    ++n;
-    if (yy < 1.0e-5f)
-      Store_Point(p, n, XFAC * x, 1.0e-5f, 1.0f);
-    else
-      Store_Point(p, n, XFAC * x, yy, v);
+    if (!Keep_XYS_Point(p, n, x, y, s, XFAC, sum_var)) continue;
     ratio += VAR(n, p) / std::max(Y(n, p), 0.001f);
     if (n >= 2) step_sum += TXV(n, p) - TXV(n - 1, p);
   }

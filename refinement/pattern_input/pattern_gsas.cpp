@@ -89,8 +89,7 @@ void Standard_Data(std::int32_t p, float div) {
   it.VAR_RATIO = 1.0f;
 }
 
-float Mean_Ratio(std::int32_t p, std::int32_t n, double sum) {
-  (void)p;
+float Mean_Ratio(std::int32_t n, double sum) {
   return n > 0 ? static_cast<float>(sum / n) : 1.0f;
 }
 
@@ -109,7 +108,7 @@ void Esd_Data(std::int32_t p, float div) {
     TXV(i, p) = it.Thmin + static_cast<float>(i - 1) * it.Step;
     sum += VAR(i, p) / std::max(Y(i, p), 0.001f);
   }
-  it.VAR_RATIO = Mean_Ratio(p, it.NPTS, sum);
+  it.VAR_RATIO = Mean_Ratio(it.NPTS, sum);
 }
 
 void Alt_Data(std::int32_t p, std::int32_t nchan) {
@@ -141,7 +140,7 @@ void Alt_Data(std::int32_t p, std::int32_t nchan) {
       VAR(i, p) *= VAR(i, p);
       sum += VAR(i, p) / std::max(Y(i, p), 0.001f);
     }
-    it.VAR_RATIO = Mean_Ratio(p, nchan, sum);
+    it.VAR_RATIO = Mean_Ratio(nchan, sum);
     it.Thmin = gsas.COEFFS[0];
     it.Step = gsas.COEFFS[1];
     it.NPTS = nchan;
@@ -153,7 +152,7 @@ void Alt_Data(std::int32_t p, std::int32_t nchan) {
       VAR(i, p) = s * s;
       sum += VAR(i, p) / std::max(Y(i, p), 0.001f);
     }
-    it.VAR_RATIO = Mean_Ratio(p, nchan, sum);
+    it.VAR_RATIO = Mean_Ratio(nchan, sum);
     it.NPTS = std::max(0, nchan - 1);
     it.Thmin = gsas.COEFFS[0] / 32.0f;
     it.Step = gsas.COEFFS[1] / 32.0f;

@@ -54,15 +54,19 @@ void Stop(std::string_view text) {
   std::exit(1);  // not reached: the stop ends the program
 }
 
-void Stop_In_File(std::string_view text) {
+void Write_Location() {
   WRITE_MESSAGE(" Data file: " + orvl::Unit_File_Name(DATA_UNIT) + ", at line " + std::to_string(Line_Number()));
+}
+
+void Stop_In_File(std::string_view text) {
+  Write_Location();
   Stop(text);
 }
 
 void Instr_Error() { Stop_In_File(Instr_Error_Text); }
 
 void Stop_Line_Reader(std::string_view heading) {
-  WRITE_MESSAGE(" Data file: " + orvl::Unit_File_Name(DATA_UNIT) + ", at line " + std::to_string(Line_Number()));
+  Write_Location();
   WRITE_MESSAGE(heading);
   for (std::int32_t k = 0; k < orvl::FindFMT_Message_Count && k < orvl::FindFMT_Max_Messages; ++k)
     WRITE_MESSAGE(orvl::FindFMT_Messages[static_cast<std::size_t>(k)]);
@@ -86,6 +90,22 @@ void Store_Point(std::int32_t p, std::int64_t n, float x, float y, float var) {
   TXV(n, p) = x;
   Y(n, p) = y;
   VAR(n, p) = var;
+}
+
+bool Keep_XYS_Point(std::int32_t p, std::int64_t& n, float x, float y, float s, float x_factor, double& sum_var) {
+  const auto& range = Items(p).TOFRG;
+  if ((range[0] > 1.0f && x < range[0]) || (range[1] > 1.0f && x > range[1])) return false;
+  if (std::fabs(x) < 1.0e-5f && y < 1.0e-5f && s < 1.0e-5f) return false;
+  const float yy = YFAC * y;
+  float v = (YFAC * s) * (YFAC * s);
+  sum_var += v;
+  if (v < 1.0e-5f) v = 1.0f;
+  ++n;
+  if (yy < 1.0e-5f)
+    Store_Point(p, n, x_factor * x, 1.0e-5f, 1.0f);
+  else
+    Store_Point(p, n, x_factor * x, yy, v);
+  return true;
 }
 
 std::int32_t Points_Of_Range(float thmin, float step, float thmax, float add) {

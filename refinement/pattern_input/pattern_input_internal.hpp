@@ -39,6 +39,8 @@ int Read_Fmt(std::string_view format, A&&... targets) {
   return Read_Records(format, t);
 }
 
+/// Writes the message line that names the data file and its line read last.
+void Write_Location();
 /// Ends the run with `text` (WRITE_MESSAGE_STOP), with no line of location.
 [[noreturn]] void Stop(std::string_view text);
 /// Writes the file and its line read last, then ends the run with `text`.
@@ -54,6 +56,12 @@ int Read_Fmt(std::string_view format, A&&... targets) {
 void Check_Points(std::int64_t n);
 /// Stores point n (from 1) of pattern p, refusing any n beyond MaxPOINT.
 void Store_Point(std::int32_t p, std::int64_t n, float x, float y, float var);
+/// One (x, y, sigma) line of the X-Y and ISIS layouts: dropped outside the TOFRG limits of
+/// the pattern and when x, y and sigma are all 0; otherwise stored as point n + 1 with the
+/// abscissa x_factor x, the intensity and sigma scaled by YFAC (a small intensity becomes
+/// 1.0e-5 with variance 1.0, a small variance 1.0). The squared sigma is added to
+/// `sum_var`. Returns true when the point was kept (n then counts it).
+bool Keep_XYS_Point(std::int32_t p, std::int64_t& n, float x, float y, float s, float x_factor, double& sum_var);
 /// Number of points of a range: int((thmax - thmin)/step + add), refused (instr error)
 /// when the step is 0 or the result is not a count; refused above MaxPOINT.
 std::int32_t Points_Of_Range(float thmin, float step, float thmax, float add);

@@ -67,7 +67,6 @@ void Read_ISIS_Banks(std::int32_t p) {
     Listing("          Ycorr(i)=fac_y*Yread(i)/(TOF(i+1)-TOF(i))");
     Listing("          Scorr(i)=fac_y*Sread(i)/(TOF(i+1)-TOF(i))  (with fac_y=1000 by default)");
   }
-  const float low = it.TOFRG[0], high = it.TOFRG[1];
   std::int64_t n = 0;
   double sum_var = 0.0, step_sum = 0.0;
   std::string format;
@@ -79,17 +78,7 @@ void Read_ISIS_Banks(std::int32_t p) {
     if (orvl::FindFMT_Error_Code != 0) Stop_Line_Reader(" Error reading a profile DATA file:");
     float x = 0.0f, y = 0.0f, s = 0.0f;
     if (orvl::Fortran_Read(line, format, x, y, s) != orvl::Iostat_OK) continue;
-    if ((low > 1.0f && x < low) || (high > 1.0f && x > high)) continue;
-    if (std::fabs(x) < 1.0e-5f && y < 1.0e-5f && s < 1.0e-5f) continue;
-    const float yy = YFAC * y;
-    float v = (YFAC * s) * (YFAC * s);
-    sum_var += v;
-    if (v < 1.0e-5f) v = 1.0f;
-    ++n;
-    if (yy < 1.0e-5f)
-      Store_Point(p, n, x, 1.0e-5f, 1.0f);
-    else
-      Store_Point(p, n, x, yy, v);
+    if (!Keep_XYS_Point(p, n, x, y, s, 1.0f, sum_var)) continue;
     if (!RALF_FLAG) IWW(n, p) = std::max(1, Nint_Clamped(Y(n, p) / VAR(n, p)));
     if (n >= 2) step_sum += TXV(n, p) - TXV(n - 1, p);
   }

@@ -17,7 +17,7 @@ namespace pattern_detail {
 namespace {
 
 [[noreturn]] void Family_Error(std::string_view kind, std::string_view what) {
-  WRITE_MESSAGE(" Data file: " + orvl::Unit_File_Name(DATA_UNIT) + ", at line " + std::to_string(Line_Number()));
+  Write_Location();
   WRITE_MESSAGE(" Error reading a profile " + std::string(kind) + "-DATA file: " + std::string(what));
   Stop(" Program interrupted");
 }

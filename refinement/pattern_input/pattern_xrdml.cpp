@@ -18,7 +18,7 @@ constexpr std::string_view Intensities_Tag = "<intensities unit=\"counts\">";
 constexpr std::string_view Counts_Tag = "<counts unit=\"counts\">";
 
 [[noreturn]] void Xrdml_Error(std::string_view what) {
-  WRITE_MESSAGE(" Data file: " + orvl::Unit_File_Name(DATA_UNIT) + ", at line " + std::to_string(Line_Number()));
+  Write_Location();
   WRITE_MESSAGE(" Error reading a profile XRDML-DATA file: " + std::string(what));
   Stop(" Program interrupted");
 }

@@ -1,0 +1,84 @@
+// Fuzz target of one pattern reader: the bytes are the data file of two patterns that name
+// the same file (so the second reads on where the first stopped, as banks of one file do),
+// read in the layout FUZZ_INSTR with the extension FUZZ_EXT. A fatal input error ends the
+// reading of that input only.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "fuzz/fuzz_pattern_messages.hpp"
+#include "library/text/file_units.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/pattern_input/pattern_input.hpp"
+
+#ifndef FUZZ_INSTR
+#define FUZZ_INSTR 0
+#endif
+#ifndef FUZZ_EXT
+#define FUZZ_EXT ".dat"
+#endif
+
+namespace {
+
+const std::string& Base_Name() {
+  static const std::string base = "/tmp/fuzz_pattern_" + std::to_string(::getpid());
+  return base;
+}
+
+void Set_Up_Once() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  ks::MaxPOINT = 2000;  // small, so that the point limit is reached
+  ks::NPATTERNS = 2;
+  ks::ALLOCATE_WORK_ARRAYS();
+  orvl::Open_Unit(ks::LISTING_UNIT, "/dev/null", orvl::Unit_Status::Old, orvl::Unit_Action::Write);
+}
+
+// The layout of this input: FUZZ_INSTR, or for the families of layouts one chosen by the
+// first byte.
+std::int32_t Layout_Of(const uint8_t* data, std::size_t size) {
+  const int b = size > 0 ? data[0] : 0;
+#if FUZZ_INSTR == 100
+  static const std::int32_t blocks[] = {4, -4, 5, 8, 11};
+  return blocks[b % 5];
+#elif FUZZ_INSTR == 101
+  static const std::int32_t numors[] = {1, 2, 3, 6, 7};
+  return numors[b % 5];
+#else
+  (void)b;
+  return FUZZ_INSTR;
+#endif
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  Set_Up_Once();
+  const std::string path = Base_Name() + FUZZ_EXT;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  const std::int32_t instr = Layout_Of(data, size);
+  for (std::int32_t p = 1; p <= 2; ++p) {
+    auto& d = ks::Pattern_Data_Set(p);
+    d.Items = ks::Pattern_Items_Type{};
+    d.Items.Ins = instr;
+    d.Items.Job = size > 1 && (data[1] & 1) ? -1 : 0;
+    d.Data_File = Base_Name();
+    d.Data_File_Ext = FUZZ_EXT;
+  }
+  ks::KEEP_OPEN = false;
+  ks::RALF_FLAG = false;
+  ks::DATT_INDEX = 1;
+  try {
+    ks::READ_PATTERN_DATA(1);
+    ks::READ_PATTERN_DATA(2);
+  } catch (const orvl_fuzz::Run_Stopped&) {
+  }
+  orvl::Close_Unit(ks::DATA_UNIT);
+  ks::KEEP_OPEN = false;
+  return 0;
+}
