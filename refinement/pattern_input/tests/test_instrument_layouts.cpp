@@ -167,6 +167,13 @@ TEST_F(Layout_Test, NumorAbrelCounters) {
   });
 }
 
+TEST_F(Layout_Test, NumorLayoutsRefuseMorePointsThanTheArrays) {
+  MaxPOINT = 11;
+  ALLOCATE_WORK_ARRAYS();
+  Expect_Fault(1, Fixture_Text("numor_abrel.dat"), "Too many points", 1);
+  Expect_Fault(3, Fixture_Text("numor_multi.dat"), "Too many points", 5);
+}
+
 TEST_F(Layout_Test, NumorBelsk) {
   Read_Fixture("numor_belsk.dat", 2, [&] {
     ASSERT_EQ(It(1).NPTS, 400);
