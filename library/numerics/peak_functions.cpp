@@ -107,12 +107,13 @@ void Gauss_Kernel(float x, float alfa, float beta, float sigma2, float& value, D
   deriv->Fwhm = static_cast<float>(2.0 * g.dsigma2 * std::sqrt(C8 * static_cast<double>(sigma2)));
 }
 
-void PVoigt_Kernel(float xf, float alfaf, float betaf, float fwhmf, float etaf, float& value, Deriv_TOF_Type* deriv) {
+void PVoigt_Kernel(float xf, float alfaf, float betaf, float fwhmf, float etaf, bool lorentzian, float& value,
+                   Deriv_TOF_Type* deriv) {
   const double x = xf, alfa = alfaf, beta = betaf, h = fwhmf, eta = etaf;
   const double sigma2 = C8 * h * h;
   const Btb_Gauss g = Btb_Gauss_Part(x, alfa, beta, sigma2, deriv != nullptr);
   const double dg_dh = Two_C8 * h * g.dsigma2;
-  if (!Lorentzian_Component) {
+  if (!lorentzian) {
     value = static_cast<float>(g.G);
     if (!deriv) return;
     deriv->Dt = static_cast<float>(g.dx);
@@ -151,7 +152,7 @@ void PVoigt_Kernel(float xf, float alfaf, float betaf, float fwhmf, float etaf, 
 enum Term { U = 0, V = 1, S = 2, R = 3 };
 
 void Moderator_Kernel(float xf, float df, float alfaf, float betaf, float fwhmf, float etaf, float kappaf, float ff,
-                      float& value, Deriv_TOF_Type* deriv) {
+                      bool lorentzian, float& value, Deriv_TOF_Type* deriv) {
   const double x = xf, alfa = alfaf, beta = betaf, h = fwhmf, eta = etaf, kappa = kappaf;
   const double k2 = Ikeda_K * Ikeda_K;
   // Set-up: widths, wavelength and the coefficients of the four terms.
@@ -185,7 +186,7 @@ void Moderator_Kernel(float xf, float df, float alfaf, float betaf, float fwhmf,
   // Lorentzian terms.
   double l[4] = {0, 0, 0, 0}, p[4] = {0, 0, 0, 0};
   double ls = 0.0;
-  if (Lorentzian_Component) {
+  if (lorentzian) {
     for (int i = 0; i < 4; ++i) {
       std::complex<double> fi;
       Scaled_Complex_E1(fi, {-a[i] * x, a[i] * h / 2.0});
@@ -234,7 +235,7 @@ void Moderator_Kernel(float xf, float df, float alfaf, float betaf, float fwhmf,
   }
   const double fw = eta;  // weight of the Lorentzian part
   double dt, dalfa, dbeta, dh, dkappa, deta;
-  if (Lorentzian_Component) {
+  if (lorentzian) {
     const double q = x * x + h * h / 4.0;
     double lx = csum * (h * One_Over_Pi) / q, lalfa = 0, lbeta = 0, lh = -csum * x / q;
     for (int i = 0; i < 4; ++i) {
@@ -317,21 +318,22 @@ void Prof_BackToBack_Gauss(float x, float alfa, float beta, float sigma2, float&
   Gauss_Kernel(x, alfa, beta, sigma2, value, &deriv);
 }
 
-void Prof_BackToBack_PVoigt(float x, float alfa, float beta, float fwhm, float eta, float& value) {
-  PVoigt_Kernel(x, alfa, beta, fwhm, eta, value, nullptr);
+void Prof_BackToBack_PVoigt(float x, float alfa, float beta, float fwhm, float eta, bool Lorentzian_Component,
+                            float& value) {
+  PVoigt_Kernel(x, alfa, beta, fwhm, eta, Lorentzian_Component, value, nullptr);
 }
-void Prof_BackToBack_PVoigt(float x, float alfa, float beta, float fwhm, float eta, float& value,
-                            Deriv_TOF_Type& deriv) {
-  PVoigt_Kernel(x, alfa, beta, fwhm, eta, value, &deriv);
+void Prof_BackToBack_PVoigt(float x, float alfa, float beta, float fwhm, float eta, bool Lorentzian_Component,
+                            float& value, Deriv_TOF_Type& deriv) {
+  PVoigt_Kernel(x, alfa, beta, fwhm, eta, Lorentzian_Component, value, &deriv);
 }
 
 void Prof_BackToBack_Moderator(float x, float d, float alfa, float beta, float fwhm, float eta, float kappa, float f,
-                               float& value) {
-  Moderator_Kernel(x, d, alfa, beta, fwhm, eta, kappa, f, value, nullptr);
+                               bool Lorentzian_Component, float& value) {
+  Moderator_Kernel(x, d, alfa, beta, fwhm, eta, kappa, f, Lorentzian_Component, value, nullptr);
 }
 void Prof_BackToBack_Moderator(float x, float d, float alfa, float beta, float fwhm, float eta, float kappa, float f,
-                               float& value, Deriv_TOF_Type& deriv) {
-  Moderator_Kernel(x, d, alfa, beta, fwhm, eta, kappa, f, value, &deriv);
+                               bool Lorentzian_Component, float& value, Deriv_TOF_Type& deriv) {
+  Moderator_Kernel(x, d, alfa, beta, fwhm, eta, kappa, f, Lorentzian_Component, value, &deriv);
 }
 
 }  // namespace orvl

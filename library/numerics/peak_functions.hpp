@@ -6,9 +6,10 @@
 // Ikeda-Carpenter moderator function convolved with a pseudo-Voigt. The
 // kernels take and return single reals and compute in double precision.
 //
-// The kernels are reentrant: they are called from the concurrent per-point
-// loops of the refinement program. Their one switch, Lorentzian_Component,
-// is per thread.
+// The kernels are pure functions of their arguments: they are called from the
+// concurrent per-point loops of the refinement program. Their one switch,
+// Lorentzian_Component, is an argument, so that every thread of a parallel
+// loop computes with the caller's setting.
 #pragma once
 #include <complex>
 
@@ -24,10 +25,6 @@ struct Deriv_TOF_Type {
   float Eta = 0.0f;     // Lorentzian fraction eta
   float Kappa = 0.0f;   // moderator parameter kappa
 };
-
-/// When true the pseudo-Voigt kernels return (1 - eta) G + eta L; when false
-/// the Gaussian convolution G alone. Each thread has its own copy.
-inline thread_local bool Lorentzian_Component = false;
 
 float Erfc_Approx_sp(float x);
 double Erfc_Approx_dp(double x);
@@ -49,16 +46,20 @@ void Prof_BackToBack_Gauss(float x, float alfa, float beta, float sigma2, float&
 void Prof_BackToBack_Gauss(float x, float alfa, float beta, float sigma2, float& value, Deriv_TOF_Type& deriv);
 
 /// Back-to-back exponentials convolved with a pseudo-Voigt of FWHM fwhm and
-/// Lorentzian fraction eta. The derivative form fills all fields but Kappa.
-void Prof_BackToBack_PVoigt(float x, float alfa, float beta, float fwhm, float eta, float& value);
-void Prof_BackToBack_PVoigt(float x, float alfa, float beta, float fwhm, float eta, float& value,
-                            Deriv_TOF_Type& deriv);
+/// Lorentzian fraction eta. With Lorentzian_Component true the value is
+/// (1 - eta) G + eta L; with it false the Gaussian convolution G alone, Eta is
+/// 0 and eta is not used. The derivative form fills all fields but Kappa.
+void Prof_BackToBack_PVoigt(float x, float alfa, float beta, float fwhm, float eta, bool Lorentzian_Component,
+                            float& value);
+void Prof_BackToBack_PVoigt(float x, float alfa, float beta, float fwhm, float eta, bool Lorentzian_Component,
+                            float& value, Deriv_TOF_Type& deriv);
 
 /// Ikeda-Carpenter moderator function convolved with a pseudo-Voigt; the
-/// wavelength is d*f. The derivative form fills all seven fields.
+/// wavelength is d*f; Lorentzian_Component as for the pseudo-Voigt kernel.
+/// The derivative form fills all seven fields.
 void Prof_BackToBack_Moderator(float x, float d, float alfa, float beta, float fwhm, float eta, float kappa, float f,
-                               float& value);
+                               bool Lorentzian_Component, float& value);
 void Prof_BackToBack_Moderator(float x, float d, float alfa, float beta, float fwhm, float eta, float kappa, float f,
-                               float& value, Deriv_TOF_Type& deriv);
+                               bool Lorentzian_Component, float& value, Deriv_TOF_Type& deriv);
 
 }  // namespace orvl

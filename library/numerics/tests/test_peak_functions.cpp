@@ -6,7 +6,8 @@
 #include <cmath>
 #include <complex>
 #include <functional>
-#include <thread>
+
+#include <omp.h>
 
 #include "library/numerics/peak_functions.hpp"
 
@@ -15,12 +16,6 @@ using namespace orvl;
 namespace {
 
 constexpr double Pi = 3.141592653589793;
-
-struct Lorentz_Switch {
-  explicit Lorentz_Switch(bool on) : saved(Lorentzian_Component) { Lorentzian_Component = on; }
-  ~Lorentz_Switch() { Lorentzian_Component = saved; }
-  bool saved;
-};
 
 // Richardson-extrapolated central difference of a float-valued function.
 double Numeric_Derivative(const std::function<float(double)>& f, double x0, double h) {
@@ -114,7 +109,7 @@ TEST(PeakFunctions, GaussKernelIsDirectConvolution) {
 }
 
 TEST(PeakFunctions, PVoigtLorentzianPartIsDirectConvolution) {
-  Lorentz_Switch on(true);
+  const bool lorentz = true;
   const double alfa = 0.2, beta = 0.05, h = 12.0;
   for (double x : {-40.0, -8.0, 0.0, 3.0, 30.0}) {
     // eta = 1: the Lorentzian convolution alone; split the integral at the cusp t = 0.
@@ -124,20 +119,20 @@ TEST(PeakFunctions, PVoigtLorentzianPartIsDirectConvolution) {
     };
     const double ref = Simpson(integrand, -300.0 / alfa, 0.0, 200000) + Simpson(integrand, 0.0, 300.0 / beta, 200000);
     float v;
-    Prof_BackToBack_PVoigt(static_cast<float>(x), alfa, beta, h, 1.0f, v);
+    Prof_BackToBack_PVoigt(static_cast<float>(x), alfa, beta, h, 1.0f, lorentz, v);
     EXPECT_NEAR(v, ref, 2e-5 * ref) << x;
   }
 }
 
 TEST(PeakFunctions, SwitchOffGivesGaussianConvolutionForAnyEta) {
-  Lorentz_Switch off(false);
+  const bool lorentz = false;
   const float alfa = 0.1f, beta = 0.04f, h = 20.0f;
   const float sigma2 = static_cast<float>(0.18033688011112042 * h * h);
   for (float eta : {0.0f, 0.3f, 0.9f}) {
     for (float x : {-30.0f, 0.0f, 15.0f}) {
       float v, g;
       Deriv_TOF_Type d, dg;
-      Prof_BackToBack_PVoigt(x, alfa, beta, h, eta, v, d);
+      Prof_BackToBack_PVoigt(x, alfa, beta, h, eta, lorentz, v, d);
       Prof_BackToBack_Gauss(x, alfa, beta, sigma2, g, dg);
       EXPECT_NEAR(v, g, 1e-6f * g);
       EXPECT_EQ(d.Eta, 0.0f);
@@ -177,18 +172,17 @@ TEST(PeakFunctions, GaussKernelDerivatives) {
 TEST(PeakFunctions, PVoigtKernelDerivatives) {
   const double alfa = 0.15, beta = 0.04, h = 14.0, eta = 0.35;
   for (bool lorentz : {true, false}) {
-    Lorentz_Switch sw(lorentz);
     for (double x : {-30.0, -5.0, 0.0, 4.0, 50.0}) {
       auto val = [&](double xx, double a, double b, double hh, double e) {
         float v;
         Prof_BackToBack_PVoigt(static_cast<float>(xx), static_cast<float>(a), static_cast<float>(b),
-                               static_cast<float>(hh), static_cast<float>(e), v);
+                               static_cast<float>(hh), static_cast<float>(e), lorentz, v);
         return v;
       };
       float v;
       Deriv_TOF_Type d;
       d.Kappa = 7.0f;
-      Prof_BackToBack_PVoigt(x, alfa, beta, h, eta, v, d);
+      Prof_BackToBack_PVoigt(x, alfa, beta, h, eta, lorentz, v, d);
       const double scale = v;
       SCOPED_TRACE(testing::Message() << "x=" << x << " lorentz=" << lorentz);
       EXPECT_NEAR(d.Dt, Numeric_Derivative([&](double t) { return val(t, alfa, beta, h, eta); }, x, 0.5),
@@ -213,29 +207,28 @@ TEST(PeakFunctions, PVoigtKernelDerivatives) {
 TEST(PeakFunctions, ModeratorKernelAreaAndDerivatives) {
   const double dsp = 1.5, alfa = 0.1, beta = 0.03, h = 15.0, eta = 0.3, kappa = 40.0, f = 1.1;
   {
-    Lorentz_Switch off(false);
+    const bool lorentz = false;
     // The Ikeda-Carpenter function convolved with a unit-area Gaussian keeps unit area.
     const double area = Simpson(
         [&](double x) {
           float v;
-          Prof_BackToBack_Moderator(static_cast<float>(x), dsp, alfa, beta, h, eta, kappa, f, v);
+          Prof_BackToBack_Moderator(static_cast<float>(x), dsp, alfa, beta, h, eta, kappa, f, lorentz, v);
           return static_cast<double>(v);
         },
         -150, 1200, 27000);
     EXPECT_NEAR(area, 1.0, 1e-4);
   }
   for (bool lorentz : {true, false}) {
-    Lorentz_Switch sw(lorentz);
     for (double x : {-20.0, 0.0, 10.0, 35.0, 90.0}) {
       auto val = [&](double xx, double a, double b, double hh, double e, double k) {
         float v;
         Prof_BackToBack_Moderator(static_cast<float>(xx), dsp, static_cast<float>(a), static_cast<float>(b),
-                                  static_cast<float>(hh), static_cast<float>(e), static_cast<float>(k), f, v);
+                                  static_cast<float>(hh), static_cast<float>(e), static_cast<float>(k), f, lorentz, v);
         return v;
       };
       float v;
       Deriv_TOF_Type d;
-      Prof_BackToBack_Moderator(x, dsp, alfa, beta, h, eta, kappa, f, v, d);
+      Prof_BackToBack_Moderator(x, dsp, alfa, beta, h, eta, kappa, f, lorentz, v, d);
       const double scale = v;
       SCOPED_TRACE(testing::Message() << "x=" << x << " lorentz=" << lorentz);
       EXPECT_NEAR(d.Dt, Numeric_Derivative([&](double t) { return val(t, alfa, beta, h, eta, kappa); }, x, 0.5),
@@ -259,7 +252,7 @@ TEST(PeakFunctions, ModeratorKernelAreaAndDerivatives) {
 }
 
 TEST(PeakFunctions, ThresholdsZeroTheDerivatives) {
-  Lorentz_Switch off(false);
+  const bool lorentz = false;
   float v;
   Deriv_TOF_Type d;
   d.Eta = 3.0f;
@@ -275,7 +268,7 @@ TEST(PeakFunctions, ThresholdsZeroTheDerivatives) {
   EXPECT_EQ(d.Kappa, 4.0f);
 
   const float alfa = 0.1f;
-  Prof_BackToBack_Moderator(-400.0f, 1.5f, alfa, 0.03f, 15.0f, 0.2f, 40.0f, 1.1f, v, d);
+  Prof_BackToBack_Moderator(-400.0f, 1.5f, alfa, 0.03f, 15.0f, 0.2f, 40.0f, 1.1f, lorentz, v, d);
   EXPECT_EQ(d.Dt, 0.0f);
   EXPECT_EQ(d.Beta, 0.0f);
   EXPECT_EQ(d.Fwhm, 0.0f);
@@ -287,31 +280,55 @@ TEST(PeakFunctions, ThresholdsZeroTheDerivatives) {
 TEST(PeakFunctions, LargeExponentsStayFinite) {
   // alpha^2 sigma^2 / 2 = 2000: exp(u) alone overflows, erfc(y) underflows.
   for (bool lorentz : {false, true}) {
-    Lorentz_Switch sw(lorentz);
     float v;
     Deriv_TOF_Type d;
-    Prof_BackToBack_PVoigt(0.0f, 63.25f, 0.05f, 2.3548f, 0.5f, v, d);
+    Prof_BackToBack_PVoigt(0.0f, 63.25f, 0.05f, 2.3548f, 0.5f, lorentz, v, d);
     EXPECT_TRUE(std::isfinite(v));
     EXPECT_TRUE(std::isfinite(d.Dt) && std::isfinite(d.Alfa) && std::isfinite(d.Fwhm));
-    Prof_BackToBack_Moderator(-5.0f, 1.0f, 80.0f, 0.05f, 2.3548f, 0.5f, 30.0f, 1.0f, v, d);
+    Prof_BackToBack_Moderator(-5.0f, 1.0f, 80.0f, 0.05f, 2.3548f, 0.5f, 30.0f, 1.0f, lorentz, v, d);
     EXPECT_TRUE(std::isfinite(v)) << lorentz;
     EXPECT_TRUE(std::isfinite(d.Dt) && std::isfinite(d.Alfa) && std::isfinite(d.Kappa));
   }
   // The moderator's asymptotic form joins the split exponential smoothly near y = 27.
   float a, b;
-  Lorentz_Switch off(false);
+  const bool lorentz = false;
   const float alfa = 20.0f, h = 2.3548f;  // sigma = 1, s = sqrt 2; y_s = (20 - x)/sqrt 2
-  Prof_BackToBack_Moderator(20.0f - 27.0f * std::sqrt(2.0f) + 0.01f, 1.0f, alfa, 0.05f, h, 0.0f, 30.0f, 1.0f, a);
-  Prof_BackToBack_Moderator(20.0f - 27.0f * std::sqrt(2.0f) - 0.01f, 1.0f, alfa, 0.05f, h, 0.0f, 30.0f, 1.0f, b);
+  Prof_BackToBack_Moderator(20.0f - 27.0f * std::sqrt(2.0f) + 0.01f, 1.0f, alfa, 0.05f, h, 0.0f, 30.0f, 1.0f, lorentz, a);
+  Prof_BackToBack_Moderator(20.0f - 27.0f * std::sqrt(2.0f) - 0.01f, 1.0f, alfa, 0.05f, h, 0.0f, 30.0f, 1.0f, lorentz, b);
   EXPECT_NEAR(a, b, 0.02f * std::abs(a) + 1e-30f);
 }
 
-TEST(PeakFunctions, LorentzianSwitchIsPerThread) {
-  Lorentz_Switch on(true);
-  bool seen_in_thread = true;
-  std::thread([&] { seen_in_thread = Lorentzian_Component; }).join();
-  EXPECT_FALSE(seen_in_thread);
-  EXPECT_TRUE(Lorentzian_Component);
+TEST(PeakFunctions, LorentzianSwitchHoldsInEveryThreadOfAParallelLoop) {
+  // The switch is an argument: workers of a parallel loop compute with the
+  // caller's setting, not with a default of their own.
+  const float alfa = 0.15f, beta = 0.04f, h = 14.0f, eta = 0.35f;
+  const float xs[4] = {-30.0f, -5.0f, 4.0f, 50.0f};
+  for (bool lorentz : {true, false}) {
+    float serial[4], serial_mod[4];
+    for (int i = 0; i < 4; ++i) {
+      Prof_BackToBack_PVoigt(xs[i], alfa, beta, h, eta, lorentz, serial[i]);
+      Prof_BackToBack_Moderator(xs[i], 1.5f, alfa, beta, h, eta, 40.0f, 1.1f, lorentz, serial_mod[i]);
+    }
+    float parallel[4] = {}, parallel_mod[4] = {};
+    int threads_seen = 0;
+#pragma omp parallel for schedule(static) num_threads(4) reduction(max : threads_seen)
+    for (int i = 0; i < 4; ++i) {
+      Prof_BackToBack_PVoigt(xs[i], alfa, beta, h, eta, lorentz, parallel[i]);
+      Prof_BackToBack_Moderator(xs[i], 1.5f, alfa, beta, h, eta, 40.0f, 1.1f, lorentz, parallel_mod[i]);
+      threads_seen = omp_get_num_threads();
+    }
+    EXPECT_EQ(threads_seen, 4);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(parallel[i], serial[i]) << i << " lorentz=" << lorentz;
+      EXPECT_EQ(parallel_mod[i], serial_mod[i]) << i << " lorentz=" << lorentz;
+    }
+  }
+  // The mixture and the Gaussian part differ at these points, so a worker that
+  // fell back to the Gaussian alone would be seen above.
+  float with, without;
+  Prof_BackToBack_PVoigt(50.0f, alfa, beta, h, eta, true, with);
+  Prof_BackToBack_PVoigt(50.0f, alfa, beta, h, eta, false, without);
+  EXPECT_GT(std::abs(with - without), 1e-3f * without);
 }
 
 TEST(PeakFunctions, GenericErfcNamesFollowThePrecisionOfTheArgument) {
@@ -329,14 +346,13 @@ TEST(PeakFunctions, HugeExponentsEndQuickly) {
   // 1e12 factors; erfc(y) is 0 there, and once the product is 0 no further
   // factor can change it.
   for (bool lorentz : {false, true}) {
-    Lorentz_Switch sw(lorentz);
     float v = -1.0f;
     Deriv_TOF_Type d;
     Prof_BackToBack_Gauss(5.0e7f, 1.0e7f, 0.05f, 2.0f, v, d);
     EXPECT_EQ(v, 0.0f);
-    Prof_BackToBack_PVoigt(5.0e7f, 1.0e7f, 0.05f, 2.0f, 0.5f, v, d);
+    Prof_BackToBack_PVoigt(5.0e7f, 1.0e7f, 0.05f, 2.0f, 0.5f, lorentz, v, d);
     EXPECT_FALSE(std::isnan(d.Beta));
-    Prof_BackToBack_Moderator(-5.0e7f, 1.0f, 1.0e7f, 0.05f, 2.0f, 0.5f, 30.0f, 1.0f, v, d);
+    Prof_BackToBack_Moderator(-5.0e7f, 1.0f, 1.0e7f, 0.05f, 2.0f, 0.5f, 30.0f, 1.0f, lorentz, v, d);
     EXPECT_FALSE(std::isnan(d.Dt));
   }
 }
