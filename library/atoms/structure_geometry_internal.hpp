@@ -143,7 +143,5 @@ std::string Translation_Text(const Atom_Vector& t);
 /// `text` written over `line` from column `column` (from 1), the line growing when needed.
 void Overwrite(std::string& line, std::size_t column, std::string_view text);
 
-/// Nearest integer, halves away from zero.
-inline int32_t Nint(float x) { return static_cast<int32_t>(std::lround(x)); }
 
 }  // namespace orvl::geometry_detail

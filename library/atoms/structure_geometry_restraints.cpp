@@ -20,7 +20,6 @@ using atoms_detail::Add;
 using geometry_detail::Calc_Columns;
 using geometry_detail::Candidate;
 using geometry_detail::Empty_Lines;
-using geometry_detail::Nint;
 using geometry_detail::Overwrite;
 using geometry_detail::Translation_Text;
 using geometry_detail::Write_Angles_Header;

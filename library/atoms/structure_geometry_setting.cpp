@@ -20,7 +20,6 @@ namespace {
 using atoms_detail::Abs_Sum_Difference;
 using atoms_detail::Mat_Vec;
 using atoms_detail::Sub;
-using geometry_detail::Nint;
 
 constexpr std::string_view Orbit_Letters = "abcdefghijklmnopqrstuvwxyz";
 

@@ -15,8 +15,6 @@ namespace orvl::magnetic_detail {
 inline constexpr Int_Matrix_3x3 Identity_3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
 inline constexpr Int_Matrix_3x3 Minus_Identity_3{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}};
 
-/// Nearest integer, halves away from zero.
-inline int32_t Nint(double x) { return static_cast<int32_t>(std::lround(x)); }
 
 /// The first n characters of `s` (the whole of it when shorter).
 inline std::string Cut(std::string_view s, std::size_t n) { return std::string(s.substr(0, n)); }

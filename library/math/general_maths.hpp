@@ -163,6 +163,11 @@ inline std::int32_t Saturated_Int32(double x) {
   return static_cast<std::int32_t>(x);
 }
 
+/// The integer nearest to x, halves away from zero, kept within the range of
+/// a 4-byte integer like Saturated_Int32: beyond it the nearer end of the
+/// range, NaN giving 0. The one rounding to an integer of the library.
+inline std::int32_t Nint(double x) { return Saturated_Int32(std::round(x)); }
+
 // ---------------------------------------------------------------------------
 // Degree trigonometry, polar angle, scalar tests
 // ---------------------------------------------------------------------------

@@ -12,7 +12,6 @@
 namespace orvl {
 
 using random_detail::Int_Part;
-using random_detail::Nint;
 using random_detail::Set_Random_Error;
 using random_detail::Uniform_Positive;
 

@@ -27,9 +27,6 @@ inline float Uniform_Positive() {
   return u;
 }
 
-/// Nearest integer, halves away from zero; saturates at the 4-byte limits.
-inline int32_t Nint(double x) { return Saturated_Int32(std::round(x)); }
-
 /// Integer part (truncation toward zero); saturates at the 4-byte limits.
 inline int32_t Int_Part(double x) { return Saturated_Int32(x); }
 

@@ -10,9 +10,6 @@
 
 namespace orvl::hkl_detail {
 
-/// Nearest integer, halves away from zero (Fortran NINT).
-inline int64_t Nint(float x) { return std::llround(x); }
-
 /// h.t in single precision.
 inline float Dot(const Hkl_Vector& h, const Real_Vector_3& t) {
   return static_cast<float>(h[0]) * t[0] + static_cast<float>(h[1]) * t[1] + static_cast<float>(h[2]) * t[2];

@@ -36,8 +36,6 @@ Real_Vector_3 Reduced(const Real_Vector_3& v);
 /// The rotation as a real matrix.
 Real_Matrix_3x3 To_Real(const Int_Matrix_3x3& r);
 
-/// Nearest integer, halves away from zero.
-int32_t Nint(float x);
 /// 12 t to the nearest integers.
 std::array<int32_t, 3> Twelfths(const Real_Vector_3& t);
 /// True when every component of t lies within the translation tolerance of a whole

@@ -81,8 +81,6 @@ Real_Matrix_3x3 To_Real(const Int_Matrix_3x3& r) {
   return m;
 }
 
-int32_t Nint(float x) { return static_cast<int32_t>(std::lround(x)); }
-
 std::array<int32_t, 3> Twelfths(const Real_Vector_3& t) {
   return {Nint(12.0f * t[0]), Nint(12.0f * t[1]), Nint(12.0f * t[2])};
 }

@@ -478,6 +478,24 @@ TEST_F(Maths, SaturatedConversionOfCounts) {
   EXPECT_EQ(Saturated_Int32(2.7), 2);
 }
 
+TEST_F(Maths, NintRoundsHalvesAwayFromZeroAndSaturates) {
+  struct Case {
+    double x;
+    std::int32_t n;
+  };
+  const Case cases[] = {
+      {0.5, 1},           {-0.5, -1},          {1.4999, 1},        {-2.5, -3},
+      {2.5f, 3},          {1.0e-30, 0},        {-0.49, 0},         {2147483646.6, 2147483647},
+      {3.0e9, INT32_MAX}, {-3.0e9, INT32_MIN}, {1.0e300, INT32_MAX}, {-2147483648.4, INT32_MIN},
+      {std::numeric_limits<double>::infinity(), INT32_MAX},
+      {std::numeric_limits<double>::quiet_NaN(), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Nint(c.x), c.n) << c.x;
+  // A float argument rounds as its exact double value does.
+  EXPECT_EQ(Nint(12.0f * 0.41666666f), 5);
+  EXPECT_EQ(Nint(-3.5f), -4);
+}
+
 TEST_F(Maths, Factorials) {
   EXPECT_EQ(Factorial_Int(12), 479001600);
   EXPECT_EQ(Factorial_Int(13), 0);
