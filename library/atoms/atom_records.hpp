@@ -34,8 +34,8 @@
 
 namespace orvl {
 
-using Atom_Vector = std::array<float, 3>;
-using Atom_Code_Vector = std::array<int32_t, 3>;
+using Atom_Vector = Vector_3<float>;
+using Atom_Code_Vector = Vector_3<int32_t>;
 
 /// Field lengths of the atom record's texts.
 inline constexpr std::size_t Atom_Label_Length = 20;

@@ -42,7 +42,7 @@ void Write_Cell_Title(int32_t unit, bool conventional) {
 /// One line of Write_Atoms_In_Cell: label, fractional and Cartesian coordinates.
 void Write_Cell_Position(int32_t unit, const std::string& label, const Atom_Vector& x, const Cell_Type& cell) {
   Unit_Write(unit, "(3a,3f10.5,a,3f10.5)", "       ", Pad_Text(label, Atom_Label_Length), "  ", x, "  ",
-             atoms_detail::Mat_Vec(cell.Cr_Orth_cel, x));
+             Multiply(cell.Cr_Orth_cel, x));
 }
 
 /// One line of Atoms_In_Cell_To_Columns: label, position, moment and charge.
@@ -178,7 +178,7 @@ void Atoms_In_Cell_To_Columns(int32_t unit, bool listing, bool conventional, con
     for (int32_t j = 2; j <= nop; ++j) {
       const Atom_Vector x = Reduced_Image(group, j, x0);
       const bool repeated = std::any_of(kept.begin(), kept.end(), [&](const Atom_Vector& p) {
-        return Is_Lattice_Vector(atoms_detail::Sub(x, p), lattice);
+        return Is_Lattice_Vector(Sub(x, p), lattice);
       });
       if (repeated) continue;
       kept.push_back(x);

@@ -15,27 +15,6 @@
 
 namespace orvl::atoms_detail {
 
-using Matrix3 = std::array<std::array<float, 3>, 3>;
-
-/// m x, the matrix acting on the column vector, in single precision.
-inline Atom_Vector Mat_Vec(const Matrix3& m, const Atom_Vector& x) {
-  Atom_Vector r{};
-  for (int i = 0; i < 3; ++i) r[i] = m[i][0] * x[0] + m[i][1] * x[1] + m[i][2] * x[2];
-  return r;
-}
-
-inline Atom_Vector Sub(const Atom_Vector& a, const Atom_Vector& b) {
-  return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-
-inline Atom_Vector Add(const Atom_Vector& a, const Atom_Vector& b) {
-  return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-}
-
-inline float Dot(const Atom_Vector& a, const Atom_Vector& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-inline float Norm(const Atom_Vector& a) { return std::sqrt(Dot(a, a)); }
-
 /// |a1 - b1| + |a2 - b2| + |a3 - b3|: the closeness test of images in fractional units.
 inline float Abs_Sum_Difference(const Atom_Vector& a, const Atom_Vector& b) {
   return std::fabs(a[0] - b[0]) + std::fabs(a[1] - b[1]) + std::fabs(a[2] - b[2]);

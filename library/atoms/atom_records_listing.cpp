@@ -30,9 +30,9 @@ void Write_Derived_Line(int32_t unit, std::string_view kind, const Tensor_Six& t
 void Write_Eigen_Analysis(int32_t unit, const Tensor_Six& beta, const Cell_Type& cell) {
   std::array<float, 6> b{};
   for (int k = 0; k < 6; ++k) b[k] = static_cast<float>(beta[k] / Two_Pi_Squared);
-  const atoms_detail::Matrix3 B = {{{b[0], b[3], b[4]}, {b[3], b[1], b[5]}, {b[4], b[5], b[2]}}};
-  const atoms_detail::Matrix3& M = cell.Cr_Orth_cel;
-  atoms_detail::Matrix3 MB{}, U{};
+  const Matrix_3<float> B = {{{b[0], b[3], b[4]}, {b[3], b[1], b[5]}, {b[4], b[5], b[2]}}};
+  const Matrix_3<float>& M = cell.Cr_Orth_cel;
+  Matrix_3<float> MB{}, U{};
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
       for (int k = 0; k < 3; ++k) MB[i][j] += M[i][k] * B[k][j];

@@ -63,8 +63,8 @@ void Merge_Peaks_With_Atoms(const Cell_Type& cell, const Atom_Site_List_Type& at
       const Atom_Vector xp = {peaks(0, p - 1), peaks(1, p - 1), peaks(2, p - 1)};
       for (int32_t k = 1; k <= nop; ++k) {
         const Atom_Vector xi = Into_Cell(Apply_Sym_Op(group.Sym_Ops[Slot(k)], xp));
-        const Atom_Vector d = atoms_detail::Mat_Vec(cell.Cr_Orth_cel, atoms_detail::Sub(xi, xa));
-        if (atoms_detail::Norm(d) <= Peak_Match_Distance) {
+        const Atom_Vector d = Multiply(cell.Cr_Orth_cel, Sub(xi, xa));
+        if (Norm(d) <= Peak_Match_Distance) {
           hit[Slot(a)] = p;
           break;
         }

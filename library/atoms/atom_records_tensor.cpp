@@ -82,7 +82,7 @@ int Partner(const Tensor_Pattern& p, int j) {
   return j;
 }
 
-using Matrix3 = std::array<std::array<double, 3>, 3>;
+using Matrix3 = Matrix_3<double>;
 
 /// T0 summed with R T0 Rt over the stabilizer operators after the identity.
 Matrix3 Test_Tensor(const Space_Group_Type& group, std::span<const int32_t> stabilizer) {

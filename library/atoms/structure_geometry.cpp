@@ -15,10 +15,6 @@ namespace orvl {
 
 namespace {
 
-using atoms_detail::Dot;
-using atoms_detail::Mat_Vec;
-using atoms_detail::Norm;
-using atoms_detail::Sub;
 using geometry_detail::Set_Geometry_Error;
 
 /// u . (g v) over n components, g read where it has elements.
@@ -109,7 +105,7 @@ void Distance_And_Sigma(const Cell_Type& cell, const Orth_Derivatives& DerM, con
                         const Atom_Vector& x2, const Atom_Vector& s1, const Atom_Vector& s2, float& d, float& sd) {
   const Geometry_Matrix& M = cell.Cr_Orth_cel;
   const Atom_Vector delta = Sub(x2, x1);
-  const Atom_Vector xc = Mat_Vec(M, delta);
+  const Atom_Vector xc = Multiply(M, delta);
   d = Norm(xc);
   std::array<float, 6> t{};
   for (int k = 0; k < 6; ++k) {
@@ -163,11 +159,11 @@ void Torsion_And_Sigma(const Cell_Type& cell, const Atom_Vector& x1, const Atom_
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) abs_m[i][j] = std::fabs(M[i][j]);
   auto iso_sigma = [&](const Atom_Vector& s) {
-    const Atom_Vector q = Mat_Vec(abs_m, s);
+    const Atom_Vector q = Multiply(abs_m, s);
     return std::sqrt(Dot(q, q) / 3.0f);
   };
   const float q1 = iso_sigma(s1), q2 = iso_sigma(s2), q3 = iso_sigma(s3), q4 = iso_sigma(s4);
-  const Atom_Vector X1 = Mat_Vec(M, x1), X2 = Mat_Vec(M, x2), X3 = Mat_Vec(M, x3), X4 = Mat_Vec(M, x4);
+  const Atom_Vector X1 = Multiply(M, x1), X2 = Multiply(M, x2), X3 = Multiply(M, x3), X4 = Multiply(M, x4);
   const Atom_Vector b1 = Sub(X2, X1), b2 = Sub(X2, X3), b3 = Sub(X4, X3);
   const float l1 = Norm(b1), l2 = Norm(b2), l3 = Norm(b3);
   if (l1 <= 1.0e-4f || l2 <= 1.0e-4f || l3 <= 1.0e-4f) {

@@ -41,7 +41,7 @@
 
 namespace orvl {
 
-using Geometry_Matrix = std::array<std::array<float, 3>, 3>;
+using Geometry_Matrix = Matrix_3<float>;
 
 // ---------------------------------------------------------------------------
 // Error state (shared with the 3-D geometry module)

@@ -32,7 +32,7 @@ void Search_Atom(int32_t i, int32_t max_neighbours, const geometry_detail::Neigh
     geometry_detail::Scan_Images(
         scan, x0, nop, [&](int32_t j) { return Apply_Sym_Op(group.Sym_Ops[Slot(j)], xk); }, accepted,
         [&](int32_t j, const Atom_Vector& t, const Atom_Vector&, const Atom_Vector& x1) {
-          const float d = Mat_Vec_Modulus(cell.Cr_Orth_cel, atoms_detail::Sub(x1, x0));
+          const float d = Mat_Vec_Modulus(cell.Cr_Orth_cel, Sub(x1, x0));
           if (d > scan.dmax || d < 0.001f) return Candidate::Rejected;
           if (count >= room) return Candidate::Abort;
           const int32_t slot = count++;

@@ -95,8 +95,8 @@ bool Scan_Images(const Neighbour_Scan& s, const Atom_Vector& x0, int32_t nop, Im
         for (int32_t t3 = lo[2]; t3 <= hi[2]; ++t3) {
           const Atom_Vector t = {static_cast<float>(t1), static_cast<float>(t2), static_cast<float>(t3)};
           for (const Atom_Vector& c : s.centrings) {
-            const Atom_Vector tn = atoms_detail::Add(c, t);
-            const Atom_Vector x1 = atoms_detail::Add(x, tn);
+            const Atom_Vector tn = Add(c, t);
+            const Atom_Vector x1 = Add(x, tn);
             bool far = false;
             for (int l = 0; l < 3 && !far; ++l) far = std::fabs(x1[l] - x0[l]) * s.q[l] > s.dmax;
             if (far) continue;

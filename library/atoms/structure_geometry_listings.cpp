@@ -16,7 +16,6 @@ namespace orvl {
 
 namespace {
 
-using atoms_detail::Sub;
 using geometry_detail::Calc_Columns;
 using geometry_detail::Candidate;
 using geometry_detail::Empty_Lines;

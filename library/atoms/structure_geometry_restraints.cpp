@@ -16,7 +16,6 @@ namespace orvl {
 
 namespace {
 
-using atoms_detail::Add;
 using geometry_detail::Calc_Columns;
 using geometry_detail::Candidate;
 using geometry_detail::Empty_Lines;
@@ -386,7 +385,7 @@ bool Search_Atom(Restraints_Run& r, int32_t i, int32_t max_neighbours, const geo
         [&](int32_t j, const Atom_Vector& t, const Atom_Vector&, const Atom_Vector& x1) {
           // The distance alone first (as Distance_And_Sigma forms it): the sigma is
           // only worth propagating for the candidates that are kept.
-          const float d_test = atoms_detail::Norm(atoms_detail::Mat_Vec(r.cell.Cr_Orth_cel, atoms_detail::Sub(x1, x0)));
+          const float d_test = Norm(Multiply(r.cell.Cr_Orth_cel, Sub(x1, x0)));
           if (d_test > r.dmax || d_test < 0.001f) return Candidate::Rejected;
           float d = 0.0f, sd = 0.0f;
           Distance_And_Sigma(r.cell, r.derm, x0, x1, centre.Pos_Sigma, other.Pos_Sigma, d, sd);

@@ -13,10 +13,6 @@ namespace orvl {
 
 namespace {
 
-using atoms_detail::Dot;
-using atoms_detail::Mat_Vec;
-using atoms_detail::Norm;
-using atoms_detail::Sub;
 
 constexpr float Pi_sp = 3.1415927f;
 
@@ -136,8 +132,8 @@ void Get_OmegaChiPhi(const Geometry_Matrix& M, float& omega, float& chi, float& 
 void Get_Frame_From_Three_Points(const Atom_Vector& p1, const Atom_Vector& p2, const Atom_Vector& p0,
                                  const Geometry_Matrix& T, float& phi, float& theta, float& chi, Geometry_Matrix* R,
                                  std::string_view option) {
-  const Atom_Vector z = Normalised(Mat_Vec(T, Sub(p1, p0)));
-  const Atom_Vector yp = Normalised(Mat_Vec(T, Sub(p2, p0)));
+  const Atom_Vector z = Normalised(Multiply(T, Sub(p1, p0)));
+  const Atom_Vector yp = Normalised(Multiply(T, Sub(p2, p0)));
   const Atom_Vector y = Normalised(Cross_ProductR(z, yp));
   const Atom_Vector x = Cross_ProductR(y, z);
   Geometry_Matrix frame{};

@@ -18,8 +18,6 @@ namespace orvl {
 namespace {
 
 using atoms_detail::Abs_Sum_Difference;
-using atoms_detail::Mat_Vec;
-using atoms_detail::Sub;
 
 constexpr std::string_view Orbit_Letters = "abcdefghijklmnopqrstuvwxyz";
 
@@ -81,13 +79,13 @@ std::vector<Atom_Vector> New_Cell_Points(const Cell_Atom_Type& atom, const Geome
   const auto images = std::min<std::size_t>(static_cast<std::size_t>(std::max(atom.Image_Count, 0)),
                                             atom.Image_Positions.size());
   for (std::size_t j = 0; j < images; ++j) {
-    const Atom_Vector p = Mat_Vec(minv, Sub(atom.Image_Positions[j], origin));
+    const Atom_Vector p = Multiply(minv, Sub(atom.Image_Positions[j], origin));
     if (debug_unit) Write_Debug_Position(debug_unit, static_cast<int32_t>(j + 1), name, atom.Image_Positions[j], p);
     points.push_back(Reduce_Mod_One(p));
   }
   for (std::size_t j = 0; j < images && points.size() < nmax; ++j) {
     for (const Atom_Vector& t : translations) {
-      const Atom_Vector y = Reduce_Mod_One(Mat_Vec(minv, atoms_detail::Add(Sub(t, origin), atom.Image_Positions[j])));
+      const Atom_Vector y = Reduce_Mod_One(Multiply(minv, Add(Sub(t, origin), atom.Image_Positions[j])));
       const bool known = std::any_of(points.begin(), points.end(),
                                      [&](const Atom_Vector& x) { return Abs_Sum_Difference(y, x) < 0.002f; });
       if (known) continue;
@@ -161,7 +159,7 @@ void Point_List_In_New_Cell(const Geometry_Matrix& M, const Atom_Vector& origin,
       for (int32_t t2 = lo[1]; t2 <= hi[1]; ++t2)
         for (int32_t t3 = lo[2]; t3 <= hi[2]; ++t3) {
           const Atom_Vector t = {static_cast<float>(t1), static_cast<float>(t2), static_cast<float>(t3)};
-          const Atom_Vector y = Reduce_Mod_One(Mat_Vec(minv, Sub(atoms_detail::Add(t, list_in.Point_Pos[i]), origin)));
+          const Atom_Vector y = Reduce_Mod_One(Multiply(minv, Sub(Add(t, list_in.Point_Pos[i]), origin)));
           const bool known =
               std::any_of(out.begin(), out.end(), [&](const Atom_Vector& p) { return Is_Lattice_Vector(Sub(p, y), "P"); });
           if (known) continue;

@@ -29,35 +29,6 @@ constexpr int32_t Max_New_Centrings = 192;
 
 const char* const Multiplicity_Message = " => Error! The total multiplicity has not been recovered";
 
-Real_Matrix_3x3 Transposed(const Real_Matrix_3x3& a) {
-  Real_Matrix_3x3 t{};
-  for (std::size_t i = 0; i < 3; ++i)
-    for (std::size_t j = 0; j < 3; ++j) t[i][j] = a[j][i];
-  return t;
-}
-
-Real_Matrix_3x3 Product(const Real_Matrix_3x3& a, const Real_Matrix_3x3& b) {
-  Real_Matrix_3x3 c{};
-  for (std::size_t i = 0; i < 3; ++i)
-    for (std::size_t j = 0; j < 3; ++j)
-      for (std::size_t k = 0; k < 3; ++k) c[i][j] += a[i][k] * b[k][j];
-  return c;
-}
-
-Real_Vector_3 Apply(const Real_Matrix_3x3& a, const Real_Vector_3& v) {
-  Real_Vector_3 w{};
-  for (std::size_t i = 0; i < 3; ++i)
-    for (std::size_t j = 0; j < 3; ++j) w[i] += a[i][j] * v[j];
-  return w;
-}
-
-Real_Matrix_3x3 As_Real(const Int_Matrix_3x3& r) {
-  Real_Matrix_3x3 a{};
-  for (std::size_t i = 0; i < 3; ++i)
-    for (std::size_t j = 0; j < 3; ++j) a[i][j] = static_cast<float>(r[i][j]);
-  return a;
-}
-
 bool Is_Zero_Translation(const Real_Vector_3& w) { return w[0] + w[1] + w[2] < Zero_Translation; }
 
 /// `text`, " -> det: " and the determinant in F8.4, cut to the 80 characters of the field.
@@ -114,7 +85,7 @@ std::vector<Real_Vector_3> New_Centrings(const Magnetic_Space_Group_Type& ref, c
   std::vector<Real_Vector_3> list;
   const int32_t nl = std::min(ref.N_Lattice_Vectors, static_cast<int32_t>(ref.Lattice_Vectors.size()));
   for (int32_t k = 2; k <= nl; ++k) {
-    const Real_Vector_3 w = Reduce_Mod_One(Apply(Q, ref.Lattice_Vectors[Slot(k)]));
+    const Real_Vector_3 w = Reduce_Mod_One(Multiply(Q, ref.Lattice_Vectors[Slot(k)]));
     if (!Is_Zero_Translation(w)) list.push_back(w);
   }
   for (std::size_t j = 0; j < 3; ++j) {
@@ -129,7 +100,7 @@ std::vector<Real_Vector_3> New_Centrings(const Magnetic_Space_Group_Type& ref, c
         for (int32_t k = 0; k < n; ++k) {
           if (i == 0 && j == 0 && k == 0) continue;
           const Real_Vector_3 w = Reduce_Mod_One(
-              Apply(Q, Real_Vector_3{static_cast<float>(i), static_cast<float>(j), static_cast<float>(k)}));
+              Multiply(Q, Real_Vector_3{static_cast<float>(i), static_cast<float>(j), static_cast<float>(k)}));
           if (Is_Zero_Translation(w)) continue;
           const bool known = std::any_of(list.begin(), list.end(), [&](const Real_Vector_3& v) {
             return Abs_Sum(Difference(v, w)) < Zero_Translation;
@@ -151,13 +122,13 @@ bool Transformed_Operators(const Magnetic_Space_Group_Type& ref, const Real_Matr
                               static_cast<int32_t>(ref.MSym_Ops.size())});
   if (n < 1) return false;
   const Sym_Op_Type& first = ref.Sym_Ops[0];
-  if (!list.Add({As_Real(first.Rotation), first.Translation, Nint(ref.MSym_Ops[0].Phase)})) return false;
+  if (!list.Add({Matrix_Cast<float>(first.Rotation), first.Translation, Nint(ref.MSym_Ops[0].Phase)})) return false;
   for (int32_t i = 2; i <= n; ++i) {
     const Sym_Op_Type& op = ref.Sym_Ops[Slot(i)];
-    const Real_Matrix_3x3 R = As_Real(op.Rotation);
+    const Real_Matrix_3x3 R = Matrix_Cast<float>(op.Rotation);
     // t - (I - R) p = t - p + R p
-    const Real_Vector_3 shift = Sum(Difference(op.Translation, p), Apply(R, p));
-    const Candidate c{Product(Product(Q, R), P), Reduce_Mod_One(Apply(Q, shift)), Nint(ref.MSym_Ops[Slot(i)].Phase)};
+    const Real_Vector_3 shift = Sum(Difference(op.Translation, p), Multiply(R, p));
+    const Candidate c{Multiply(Multiply(Q, R), P), Reduce_Mod_One(Multiply(Q, shift)), Nint(ref.MSym_Ops[Slot(i)].Phase)};
     if (!list.Add(c)) return false;
   }
   const std::vector<Candidate> base = list.Entries();
@@ -255,7 +226,7 @@ void Build_In_Setting(std::string_view setting, const Magnetic_Space_Group_Type&
   }
   int32_t ignored = 0;
   Invert_Matrix_3x3(M, Minv, ignored);
-  Real_Vector_3 q = Apply(Q, p);
+  Real_Vector_3 q = Multiply(Q, p);
   for (float& c : q) c = -c;
 
   std::string rows, origin;

@@ -21,36 +21,6 @@ void Set_Cell_Error(std::string_view text) {
   Err_Cell_Mess = std::string(text.substr(0, Err_Cell_Mess_Length));
 }
 
-Cell_Matrix Transposed(const Cell_Matrix& m) {
-  Cell_Matrix t{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) t[i][j] = m[j][i];
-  return t;
-}
-
-Cell_Matrix Multiply(const Cell_Matrix& a, const Cell_Matrix& b) {
-  Cell_Matrix c{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      float s = 0.0f;
-      for (int k = 0; k < 3; ++k) s += a[i][k] * b[k][j];
-      c[i][j] = s;
-    }
-  return c;
-}
-
-Cell_Vector Multiply(const Cell_Matrix& a, const Cell_Vector& v) {
-  Cell_Vector r{};
-  for (int i = 0; i < 3; ++i) r[i] = a[i][0] * v[0] + a[i][1] * v[1] + a[i][2] * v[2];
-  return r;
-}
-
-float Dot(const Cell_Vector& a, const Cell_Vector& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-float Norm(const Cell_Vector& a) { return std::sqrt(Dot(a, a)); }
-
-Cell_Vector Column(const Cell_Matrix& m, int j) { return {m[0][j], m[1][j], m[2][j]}; }
-
 void Lengths_And_Angles_From_Metric(const Cell_Matrix& g, Cell_Vector& lengths, Cell_Vector& angles) {
   for (int i = 0; i < 3; ++i) lengths[i] = std::sqrt(g[i][i]);
   angles[0] = Acos_Deg_sp(g[1][2] / std::sqrt(g[1][1] * g[2][2]));

@@ -26,12 +26,14 @@
 #include <string>
 #include <string_view>
 
+#include "library/math/matrix_3d.hpp"
+
 namespace orvl {
 
-using Cell_Vector = std::array<float, 3>;
-using Cell_Matrix = std::array<std::array<float, 3>, 3>;
-using Cell_Int_Matrix = std::array<std::array<int32_t, 3>, 3>;
-using Cell_Int_Vector = std::array<int32_t, 3>;
+using Cell_Vector = Vector_3<float>;
+using Cell_Matrix = Matrix_3<float>;
+using Cell_Int_Matrix = Matrix_3<int32_t>;
+using Cell_Int_Vector = Vector_3<int32_t>;
 /// A symmetric tensor as (11, 22, 33, 12, 13, 23).
 using Tensor_Six = std::array<float, 6>;
 /// Derivatives d[i][j][k] of matrix element (i, j) by parameter k (a, b, c, alpha, beta, gamma).

@@ -1,6 +1,6 @@
 // cell_metrics_internal.hpp
 // Helpers shared by the sources of the cell module and not part of its
-// interface: the error setter and small 3x3 single-precision arithmetic.
+// interface: the error setter and the derivation of cells from metrics.
 #pragma once
 #include <string>
 #include <string_view>
@@ -11,14 +11,6 @@ namespace orvl::cell_detail {
 
 /// Sets Err_Cell and the text, cut to its 150 characters.
 void Set_Cell_Error(std::string_view text);
-
-Cell_Matrix Transposed(const Cell_Matrix& m);
-Cell_Matrix Multiply(const Cell_Matrix& a, const Cell_Matrix& b);
-Cell_Vector Multiply(const Cell_Matrix& a, const Cell_Vector& v);
-float Dot(const Cell_Vector& a, const Cell_Vector& b);
-float Norm(const Cell_Vector& a);
-/// Column j of m (a basis vector of Cr_Orth_cel).
-Cell_Vector Column(const Cell_Matrix& m, int j);
 
 /// Lengths sqrt(G(i,i)) and the angles of a metric tensor.
 void Lengths_And_Angles_From_Metric(const Cell_Matrix& g, Cell_Vector& lengths, Cell_Vector& angles);

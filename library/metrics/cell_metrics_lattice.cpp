@@ -21,10 +21,7 @@ namespace {
 
 std::span<const int32_t> Span(const Cell_Int_Vector& v) { return std::span<const int32_t>(v); }
 
-Cell_Int_Vector Add(const Cell_Int_Vector& a, const Cell_Int_Vector& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
 Cell_Int_Vector Negated(const Cell_Int_Vector& a) { return {-a[0], -a[1], -a[2]}; }
-
-Cell_Vector Cross(const Cell_Vector& a, const Cell_Vector& b) { return Cross_ProductR(a, b); }
 
 // ---------------------------------------------------------------------------
 // Two-fold axes

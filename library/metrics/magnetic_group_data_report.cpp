@@ -21,7 +21,7 @@ namespace orvl {
 
 namespace {
 
-using Real_Matrix = std::array<std::array<float, 3>, 3>;
+using Real_Matrix = Matrix_3<float>;
 
 constexpr std::size_t Op_Text_Length = 30;
 constexpr std::size_t Position_Text_Length = 35;
@@ -122,38 +122,10 @@ Description_View OG_View(std::size_t g) {
 // ---------------------------------------------------------------------------
 // Setting change of the Wyckoff positions
 // ---------------------------------------------------------------------------
-Real_Matrix To_Real(const Int_Matrix_3x3& m) {
-  Real_Matrix r{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) r[i][j] = static_cast<float>(m[i][j]);
-  return r;
-}
-
-Real_Matrix Product(const Real_Matrix& a, const Real_Matrix& b) {
-  Real_Matrix c{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      for (int k = 0; k < 3; ++k) c[i][j] += a[i][k] * b[k][j];
-  return c;
-}
-
-Real_Vector_3 Product(const Real_Matrix& a, const Real_Vector_3& v) {
-  Real_Vector_3 r{};
-  for (int i = 0; i < 3; ++i) r[i] = a[i][0] * v[0] + a[i][1] * v[1] + a[i][2] * v[2];
-  return r;
-}
-
-Real_Matrix Transposed(const Real_Matrix& a) {
-  Real_Matrix t{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) t[i][j] = a[j][i];
-  return t;
-}
-
 Int_Matrix_3x3 Nearest_Integers(const Real_Matrix& a) {
   Int_Matrix_3x3 m{};
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) m[i][j] = static_cast<int32_t>(std::lround(a[i][j]));
+    for (int j = 0; j < 3; ++j) m[i][j] = Nint(a[i][j]);
   return m;
 }
 
@@ -167,15 +139,15 @@ struct Setting {
                  Int_Matrix_3x3& m1, Real_Vector_3& t1) const {
     const Real_Matrix& left = direct ? Q : Pt;
     const Real_Matrix& right = direct ? Pt : Q;
-    w1 = Nearest_Integers(Product(Product(left, To_Real(w)), right));
-    m1 = Nearest_Integers(Product(Product(left, To_Real(m)), right));
+    w1 = Nearest_Integers(Multiply(Multiply(left, Matrix_Cast<float>(w)), right));
+    m1 = Nearest_Integers(Multiply(Multiply(left, Matrix_Cast<float>(m)), right));
     // (I - W') p, with the integer W'.
     Real_Vector_3 shift{};
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) shift[i] += ((i == j ? 1.0f : 0.0f) - static_cast<float>(w1[i][j])) * origin[j];
     Real_Vector_3 u{};
     for (int i = 0; i < 3; ++i) u[i] = direct ? t[i] - shift[i] : t[i] + shift[i];
-    t1 = Product(direct ? Q : Pt, u);
+    t1 = Multiply(direct ? Q : Pt, u);
   }
 };
 

@@ -31,10 +31,10 @@
 
 namespace orvl {
 
-using Mol_Vector = std::array<float, 3>;
-using Mol_Int_Vector = std::array<int32_t, 3>;
-using Mol_Matrix = std::array<std::array<float, 3>, 3>;
-using Mol_Int_Matrix = std::array<std::array<int32_t, 3>, 3>;
+using Mol_Vector = Vector_3<float>;
+using Mol_Int_Vector = Vector_3<int32_t>;
+using Mol_Matrix = Matrix_3<float>;
+using Mol_Int_Matrix = Matrix_3<int32_t>;
 using Mol_Tensor = std::array<float, 6>;
 using Mol_Int_Tensor = std::array<int32_t, 6>;
 

@@ -30,47 +30,10 @@ Wrapping_Matrix Wrap(const Int_Matrix_3x3& a) { return {Wrap(a[0]), Wrap(a[1]), 
 Int_Vector_3 Unwrap(const Wrapping_Vector& v) { return {v[0].Value(), v[1].Value(), v[2].Value()}; }
 Int_Matrix_3x3 Unwrap(const Wrapping_Matrix& a) { return {Unwrap(a[0]), Unwrap(a[1]), Unwrap(a[2])}; }
 
-template <typename V>
-V Cross(const V& u, const V& v) {
-  return {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-}
-
 template <typename T>
-T Triple(const std::array<T, 3>& u, const std::array<T, 3>& v, const std::array<T, 3>& w) {
-  return u[0] * (v[1] * w[2] - v[2] * w[1]) + u[1] * (v[2] * w[0] - v[0] * w[2]) + u[2] * (v[0] * w[1] - v[1] * w[0]);
-}
-
-template <typename T>
-T Determinant(const std::array<std::array<T, 3>, 3>& a) {
-  return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-         a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-}
-
-// Cofactors C(i, j) of a.
-template <typename T>
-std::array<std::array<T, 3>, 3> Cofactors(const std::array<std::array<T, 3>, 3>& a) {
-  std::array<std::array<T, 3>, 3> c{};
-  c[0][0] = a[1][1] * a[2][2] - a[1][2] * a[2][1];
-  c[0][1] = -(a[1][0] * a[2][2] - a[1][2] * a[2][0]);
-  c[0][2] = a[1][0] * a[2][1] - a[1][1] * a[2][0];
-  c[1][0] = -(a[0][1] * a[2][2] - a[0][2] * a[2][1]);
-  c[1][1] = a[0][0] * a[2][2] - a[0][2] * a[2][0];
-  c[1][2] = -(a[0][0] * a[2][1] - a[0][1] * a[2][0]);
-  c[2][0] = a[0][1] * a[1][2] - a[0][2] * a[1][1];
-  c[2][1] = -(a[0][0] * a[1][2] - a[0][2] * a[1][0]);
-  c[2][2] = a[0][0] * a[1][1] - a[0][1] * a[1][0];
-  return c;
-}
-
-template <typename T>
-std::array<std::array<T, 3>, 3> Cofactor_Inverse(const std::array<std::array<T, 3>, 3>& a) {
-  const auto c = Cofactors(a);
-  const T det = a[0][0] * c[0][0] + a[0][1] * c[0][1] + a[0][2] * c[0][2];
-  std::array<std::array<T, 3>, 3> b{};
-  if (!(std::abs(det) > std::numeric_limits<T>::min())) return b;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) b[i][j] = c[j][i] / det;
-  return b;
+Matrix_3<T> Cofactor_Inverse(const Matrix_3<T>& a) {
+  bool singular = false;
+  return Inverse(a, singular);
 }
 
 template <typename T>

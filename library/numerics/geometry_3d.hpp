@@ -19,18 +19,20 @@
 #include <string>
 #include <string_view>
 
+#include "library/math/matrix_3d.hpp"
+
 namespace orvl {
 
-using Int_Vector_3 = std::array<int32_t, 3>;
-using Real_Vector_3 = std::array<float, 3>;
-using Double_Vector_3 = std::array<double, 3>;
-using Complex_Vector_3 = std::array<std::complex<float>, 3>;
-using Double_Complex_Vector_3 = std::array<std::complex<double>, 3>;
-using Int_Matrix_3x3 = std::array<std::array<int32_t, 3>, 3>;
-using Real_Matrix_3x3 = std::array<std::array<float, 3>, 3>;
-using Double_Matrix_3x3 = std::array<std::array<double, 3>, 3>;
-using Complex_Matrix_3x3 = std::array<std::array<std::complex<float>, 3>, 3>;
-using Double_Complex_Matrix_3x3 = std::array<std::array<std::complex<double>, 3>, 3>;
+using Int_Vector_3 = Vector_3<int32_t>;
+using Real_Vector_3 = Vector_3<float>;
+using Double_Vector_3 = Vector_3<double>;
+using Complex_Vector_3 = Vector_3<std::complex<float>>;
+using Double_Complex_Vector_3 = Vector_3<std::complex<double>>;
+using Int_Matrix_3x3 = Matrix_3<int32_t>;
+using Real_Matrix_3x3 = Matrix_3<float>;
+using Double_Matrix_3x3 = Matrix_3<double>;
+using Complex_Matrix_3x3 = Matrix_3<std::complex<float>>;
+using Double_Complex_Matrix_3x3 = Matrix_3<std::complex<double>>;
 
 // ---------------------------------------------------------------------------
 // Tolerance and error state

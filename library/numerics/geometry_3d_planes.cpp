@@ -18,10 +18,6 @@ namespace {
 
 constexpr float Tiny = 1.17549435e-38f;
 
-Real_Vector_3 Sub(const Real_Vector_3& a, const Real_Vector_3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-float Dot(const Real_Vector_3& a, const Real_Vector_3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-float Norm(const Real_Vector_3& a) { return std::sqrt(Dot(a, a)); }
-
 std::size_t Count(int32_t n, std::size_t available) {
   return std::min(static_cast<std::size_t>(std::max(n, 0)), available);
 }

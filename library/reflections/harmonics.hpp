@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "library/math/matrix_3d.hpp"
+
 namespace orvl {
 
 // ---------------------------------------------------------------------------
@@ -34,7 +36,7 @@ inline std::string Harmonics_Error_Text;
 /// Harmonics_Error false and Harmonics_Error_Text blank.
 void Init_Err_Harmonics();
 
-using Harmonic_Vector = std::array<float, 3>;
+using Harmonic_Vector = Vector_3<float>;
 
 // ---------------------------------------------------------------------------
 // Legendre functions and real spherical harmonics

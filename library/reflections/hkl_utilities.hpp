@@ -33,8 +33,8 @@
 
 namespace orvl {
 
-using Hkl_Vector = std::array<int32_t, 3>;
-using HklR_Vector = std::array<float, 3>;
+using Hkl_Vector = Vector_3<int32_t>;
+using HklR_Vector = Vector_3<float>;
 
 /// Tolerance of every comparison of real indices and products of the module.
 inline constexpr float Hkl_Tolerance = 0.0002f;

@@ -10,12 +10,6 @@
 
 namespace orvl::hkl_detail {
 
-/// h.t in single precision.
-inline float Dot(const Hkl_Vector& h, const Real_Vector_3& t) {
-  return static_cast<float>(h[0]) * t[0] + static_cast<float>(h[1]) * t[1] + static_cast<float>(h[2]) * t[2];
-}
-inline float Dot(const HklR_Vector& h, const Real_Vector_3& t) { return h[0] * t[0] + h[1] * t[1] + h[2] * t[2]; }
-
 /// -h; the most negative index wraps to itself instead of overflowing.
 inline int32_t Negated(int32_t i) { return static_cast<int32_t>(-static_cast<int64_t>(i)); }
 inline Hkl_Vector Negated(const Hkl_Vector& h) { return {Negated(h[0]), Negated(h[1]), Negated(h[2])}; }

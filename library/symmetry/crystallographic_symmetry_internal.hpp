@@ -22,9 +22,6 @@ void Set_Error_Flag_Only();
 
 Int_Matrix_3x3 Identity_3x3();
 Int_Matrix_3x3 Negated(const Int_Matrix_3x3& a);
-Int_Matrix_3x3 Multiply(const Int_Matrix_3x3& a, const Int_Matrix_3x3& b);
-/// R t accumulated in single precision, row by row.
-Real_Vector_3 Multiply(const Int_Matrix_3x3& r, const Real_Vector_3& t);
 bool Equal_Rotations(const Int_Matrix_3x3& a, const Int_Matrix_3x3& b);
 bool Is_Identity(const Int_Matrix_3x3& r);
 bool Is_Minus_Identity(const Int_Matrix_3x3& r);
@@ -183,11 +180,8 @@ struct Lattice_Marks {
 /// True when the convention text begins with "it" or "IT": the matrix of a basis change
 /// then holds the new basis vectors as its columns.
 bool Is_IT_Convention(std::optional<std::string_view> convention);
-Real_Matrix_3x3 Transposed(const Real_Matrix_3x3& m);
 /// P, whose columns are the new basis vectors, from the caller's matrix.
 Real_Matrix_3x3 Basis_Matrix(const Real_Matrix_3x3& m, std::optional<std::string_view> convention);
-Real_Matrix_3x3 Multiply(const Real_Matrix_3x3& a, const Real_Matrix_3x3& b);
-Real_Vector_3 Multiply(const Real_Matrix_3x3& a, const Real_Vector_3& v);
 /// P^-1 (t + R o - o) reduced to [0,1): the translation of an operator in the new setting.
 Real_Vector_3 New_Translation(const Real_Matrix_3x3& p_inv, const Sym_Op_Type& op, const Real_Vector_3& origin);
 /// The candidate centring translations of the new cell: the old centring vectors and the

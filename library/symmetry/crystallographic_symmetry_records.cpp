@@ -37,23 +37,6 @@ Int_Matrix_3x3 Negated(const Int_Matrix_3x3& a) {
   return r;
 }
 
-Int_Matrix_3x3 Multiply(const Int_Matrix_3x3& a, const Int_Matrix_3x3& b) {
-  Int_Matrix_3x3 r{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) r[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
-  return r;
-}
-
-Real_Vector_3 Multiply(const Int_Matrix_3x3& r, const Real_Vector_3& t) {
-  Real_Vector_3 v{};
-  for (int i = 0; i < 3; ++i) {
-    float s = 0.0f;
-    for (int j = 0; j < 3; ++j) s += static_cast<float>(r[i][j]) * t[j];
-    v[i] = s;
-  }
-  return v;
-}
-
 bool Equal_Rotations(const Int_Matrix_3x3& a, const Int_Matrix_3x3& b) { return a == b; }
 bool Is_Identity(const Int_Matrix_3x3& r) { return r == Identity_3x3(); }
 bool Is_Minus_Identity(const Int_Matrix_3x3& r) { return r == Negated(Identity_3x3()); }

@@ -28,32 +28,8 @@ bool Is_IT_Convention(std::optional<std::string_view> convention) {
   return c == "it" || c == "IT";
 }
 
-Real_Matrix_3x3 Transposed(const Real_Matrix_3x3& m) {
-  Real_Matrix_3x3 t{};
-  for (std::size_t i = 0; i < 3; ++i)
-    for (std::size_t j = 0; j < 3; ++j) t[i][j] = m[j][i];
-  return t;
-}
-
 Real_Matrix_3x3 Basis_Matrix(const Real_Matrix_3x3& m, std::optional<std::string_view> convention) {
   return Is_IT_Convention(convention) ? m : Transposed(m);
-}
-
-Real_Matrix_3x3 Multiply(const Real_Matrix_3x3& a, const Real_Matrix_3x3& b) {
-  Real_Matrix_3x3 r{};
-  for (std::size_t i = 0; i < 3; ++i)
-    for (std::size_t j = 0; j < 3; ++j) {
-      float s = 0.0f;
-      for (std::size_t k = 0; k < 3; ++k) s += a[i][k] * b[k][j];
-      r[i][j] = s;
-    }
-  return r;
-}
-
-Real_Vector_3 Multiply(const Real_Matrix_3x3& a, const Real_Vector_3& v) {
-  Real_Vector_3 r{};
-  for (std::size_t i = 0; i < 3; ++i) r[i] = a[i][0] * v[0] + a[i][1] * v[1] + a[i][2] * v[2];
-  return r;
 }
 
 Real_Vector_3 New_Translation(const Real_Matrix_3x3& p_inv, const Sym_Op_Type& op, const Real_Vector_3& origin) {
