@@ -69,8 +69,7 @@ void Copy_Atom_List(const Atom_Site_List_Type& source, Atom_Site_List_Type& copy
 }
 
 void Reset_Atoms_Error() {
-  Atoms_Error = false;
-  Atoms_Error_Message.assign(Atoms_Error_Message_Length, ' ');
+  Atoms_Error_State.Clear();
 }
 
 void Set_Atom_List_Ueq(const Cell_Type& cell, Atom_Site_List_Type& list) {

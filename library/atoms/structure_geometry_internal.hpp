@@ -16,12 +16,9 @@
 
 namespace orvl::geometry_detail {
 
-inline constexpr std::size_t Geometry_Message_Length = 150;
-
 /// Sets the error state with `message`, blank-padded to its 150 characters.
 inline void Set_Geometry_Error(std::string_view message) {
-  Geometry_Error = true;
-  Geometry_Error_Message = Pad_Text(message, Geometry_Message_Length);
+  Geometry_Error_State.Set(message);
 }
 
 /// What a neighbour search visitor decides about a candidate that passed the

@@ -22,8 +22,7 @@ namespace orvl {
 namespace formats_internal {
 
 void Set_Formats_Error(std::string_view message) {
-  Formats_Error = true;
-  Formats_Error_Message = Pad_Text(message, Formats_Error_Message_Length);
+  Formats_Error_State.Set(message);
 }
 
 std::string Line_Reference(int32_t line) {
@@ -315,8 +314,7 @@ void Locate_PCR_Blocks(const std::string& file_name, int32_t& count, std::vector
 }  // namespace
 
 void Reset_Formats_Error() {
-  Formats_Error = false;
-  Formats_Error_Message.assign(Formats_Error_Message_Length, ' ');
+  Formats_Error_State.Clear();
 }
 
 void Load_File_Lines(const std::string& file_name, File_Lines_Type& lines) {

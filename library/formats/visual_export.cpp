@@ -23,8 +23,7 @@ using byte_stream::Put_Int32;
 using byte_stream::Put_Text;
 
 void Set_Export_Error(const std::string& file) {
-  Export_Error = true;
-  Export_Error_Message = ("Error opening the file: " + file).substr(0, Export_Error_Message_Length);
+  Export_Error_State.Set("Error opening the file: " + file);
 }
 
 void Put_Double(std::ostream& out, double v) {

@@ -12,13 +12,11 @@
 namespace orvl {
 
 void Init_Err_MagSym() {
-  Err_MagSym = false;
-  Err_MagSym_Mess.clear();
+  MagSym_Error_State.Clear();
 }
 
 void Set_Err_MagSym(std::string_view message) {
-  Err_MagSym = true;
-  Err_MagSym_Mess = std::string(message.substr(0, Err_MagSym_Mess_Length));
+  MagSym_Error_State.Set(message);
 }
 
 void Init_Magnetic_Space_Group(Magnetic_Space_Group_Type& group) {

@@ -25,14 +25,11 @@ bool Nearest_Int32(double x, double& n) {
 }  // namespace
 
 void maths_internal::Set_Maths_Error(std::string_view text) {
-  Maths_Error = true;
-  Maths_Error_Message.assign(text.substr(0, Maths_Error_Message_Length));
-  Maths_Error_Message.resize(Maths_Error_Message_Length, ' ');
+  Maths_Error_State.Set(text);
 }
 
 void Init_Maths_Error() {
-  Maths_Error = false;
-  Maths_Error_Message.assign(Maths_Error_Message_Length, ' ');
+  Maths_Error_State.Clear();
 }
 
 float Get_Tolerance_sp() { return Maths_Tolerance_sp; }

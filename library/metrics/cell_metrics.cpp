@@ -17,8 +17,7 @@ namespace orvl {
 namespace cell_detail {
 
 void Set_Cell_Error(std::string_view text) {
-  Err_Cell = true;
-  Err_Cell_Mess = std::string(text.substr(0, Err_Cell_Mess_Length));
+  Cell_Error_State.Set(text);
 }
 
 void Lengths_And_Angles_From_Metric(const Cell_Matrix& g, Cell_Vector& lengths, Cell_Vector& angles) {
@@ -179,8 +178,7 @@ Cell_Matrix Metric_Pattern(const Cell_Vector& len, float cos_alpha, float cos_be
 // Cell record
 // ---------------------------------------------------------------------------
 void Init_Err_Cell() {
-  Err_Cell = false;
-  Err_Cell_Mess.clear();
+  Cell_Error_State.Clear();
 }
 
 void Get_Cryst_Orthog_Matrix(const Cell_Vector& lengths, const Cell_Vector& angles, Cell_Matrix& matrix,

@@ -21,8 +21,7 @@ namespace {
 constexpr std::size_t Group_Slots = static_cast<std::size_t>(Magnetic_Group_Count);
 
 void Set_Magnetic_Error(const std::string& text) {
-  Err_Magnetic_Data = true;
-  Err_Magnetic_Data_Mess = text.substr(0, Err_Magnetic_Data_Mess_Length);
+  Magnetic_Data_Error_State.Set(text);
 }
 
 template <class T>

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "library/math/error_state.hpp"
 #include "library/numerics/geometry_3d.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 
@@ -122,9 +123,11 @@ inline std::vector<std::vector<std::vector<Int_Matrix_3x3>>> OG_Wyckoff_Mag_Matr
 // ---------------------------------------------------------------------------
 inline bool Magnetic_Data_Allocated = false;
 // Error state: set by the readers; the text holds at most 256 characters and
-// is empty when there is no error.
+// is blank when there is no error.
 inline bool Err_Magnetic_Data = false;
-inline std::string Err_Magnetic_Data_Mess;
+inline std::string Err_Magnetic_Data_Mess(Err_Magnetic_Data_Mess_Length, ' ');
+inline constexpr Error_State Magnetic_Data_Error_State{Err_Magnetic_Data, Err_Magnetic_Data_Mess,
+                                                      Err_Magnetic_Data_Mess_Length, Error_Text_Rule::Cut};
 /// Wyckoff positions of the report written in the mx,my,mz notation; set only by a program.
 inline bool Use_Mxmymz_Operators = false;
 

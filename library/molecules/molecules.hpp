@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "library/math/error_state.hpp"
 #include "library/atoms/atom_records.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
@@ -117,6 +118,8 @@ inline constexpr std::size_t Molecules_Error_Text_Length = 150;
 inline bool Molecules_Error = false;
 /// Blank-padded to 150 characters.
 inline std::string Molecules_Error_Text(Molecules_Error_Text_Length, ' ');
+inline constexpr Error_State Molecules_Error_State{Molecules_Error, Molecules_Error_Text, Molecules_Error_Text_Length,
+                                                  Error_Text_Rule::Pad};
 
 /// Molecules_Error false and Molecules_Error_Text blank.
 void Init_Err_Molecules();

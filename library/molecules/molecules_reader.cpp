@@ -40,8 +40,7 @@ struct Block_Source {
 };
 
 void Set_Molecules_Error(std::string_view message) {
-  Molecules_Error = true;
-  Molecules_Error_Text = Pad_Text(message, Molecules_Error_Text_Length);
+  Molecules_Error_State.Set(message);
 }
 
 /// The text of `line` up to its first "!".

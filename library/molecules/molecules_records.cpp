@@ -8,8 +8,7 @@
 namespace orvl {
 
 void Init_Err_Molecules() {
-  Molecules_Error = false;
-  Molecules_Error_Text.assign(Molecules_Error_Text_Length, ' ');
+  Molecules_Error_State.Clear();
 }
 
 void Set_Euler_Matrix(std::string_view convention, float angle1, float angle2, float angle3, Mol_Matrix& matrix) {

@@ -98,8 +98,7 @@ void Cart_Spher(const std::array<T, 3>& c, T& r, T& theta, T& phi, std::string_v
 void Set_Eps_Math3D(float eps) { Eps_Math3D = eps; }
 void Reset_Eps_Math3D() { Eps_Math3D = Default_Eps_Math3D; }
 void Init_Geometry_Error() {
-  Geometry_Error = false;
-  Geometry_Error_Message.assign(Geometry_Error_Message_Length, ' ');
+  Geometry_Error_State.Clear();
 }
 
 Int_Vector_3 Cross_ProductI(const Int_Vector_3& u, const Int_Vector_3& v) { return Unwrap(Cross(Wrap(u), Wrap(v))); }

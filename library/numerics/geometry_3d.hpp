@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "library/math/error_state.hpp"
 #include "library/math/matrix_3d.hpp"
 
 namespace orvl {
@@ -43,6 +44,8 @@ inline float Eps_Math3D = Default_Eps_Math3D;
 inline constexpr std::size_t Geometry_Error_Message_Length = 150;
 inline bool Geometry_Error = false;
 inline std::string Geometry_Error_Message(Geometry_Error_Message_Length, ' ');
+inline constexpr Error_State Geometry_Error_State{Geometry_Error, Geometry_Error_Message, Geometry_Error_Message_Length,
+                                                 Error_Text_Rule::Pad};
 
 void Set_Eps_Math3D(float eps);
 void Reset_Eps_Math3D();

@@ -11,8 +11,7 @@ namespace orvl::geometry_detail {
 
 /// Sets the module's error state with `message`.
 inline void Set_Geometry_Error(std::string_view message) {
-  Geometry_Error = true;
-  Geometry_Error_Message = Pad_Text(message, Geometry_Error_Message_Length);
+  Geometry_Error_State.Set(message);
 }
 
 // A 4-byte integer whose sums and products wrap round (two's complement)

@@ -86,8 +86,7 @@ struct Inverse_Gaussian_Setup {
 }  // namespace
 
 void Init_Random_Error() {
-  Random_Error = false;
-  Random_Error_Message.assign(Random_Error_Message_Length, ' ');
+  Random_Error_State.Clear();
 }
 
 void Put_Random_Seed(std::span<const int32_t> seed) {

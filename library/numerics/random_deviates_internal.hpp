@@ -15,8 +15,7 @@ inline constexpr float Tiny = 1.17549435e-38f;  // smallest normal single
 inline constexpr float Huge = 3.40282347e+38f;  // largest single
 
 inline void Set_Random_Error(std::string_view message) {
-  Random_Error = true;
-  Random_Error_Message = Pad_Text(message, Random_Error_Message_Length);
+  Random_Error_State.Set(message);
 }
 
 /// A uniform deviate u > 0.

@@ -167,8 +167,7 @@ int32_t First_Order(double a) {
 }  // namespace
 
 void Init_Err_Harmonics() {
-  Harmonics_Error = false;
-  Harmonics_Error_Text.clear();
+  Harmonics_Error_State.Clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -259,8 +258,7 @@ void pikout_lj_cubic(std::string_view group, Cubic_Harmonic_Pairs& pairs, int32_
     }
     return;
   }
-  Harmonics_Error = true;
-  Harmonics_Error_Text = " Wrong cubic point group passed to subroutine: pikout_lj_cubic ";
+  Harmonics_Error_State.Set(" Wrong cubic point group passed to subroutine: pikout_lj_cubic ");
 }
 
 // ---------------------------------------------------------------------------

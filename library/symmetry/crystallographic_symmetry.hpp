@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "library/math/error_state.hpp"
 #include "library/math/general_maths.hpp"
 #include "library/numerics/geometry_3d.hpp"  // Int_Matrix_3x3, Real_Matrix_3x3, Real_Vector_3
 
@@ -147,7 +148,10 @@ struct Hall_Generator {
 // ---------------------------------------------------------------------------
 inline constexpr std::size_t Symmetry_Error_Text_Length = 150;
 inline bool Symmetry_Error = false;
-inline std::string Symmetry_Error_Text;     // at most 150 characters; meaningful while the flag is set
+/// At most 150 characters, trailing blanks dropped; blank when there is no error.
+inline std::string Symmetry_Error_Text(Symmetry_Error_Text_Length, ' ');
+inline constexpr Error_State Symmetry_Error_State{Symmetry_Error, Symmetry_Error_Text, Symmetry_Error_Text_Length,
+                                                 Error_Text_Rule::Trim};
 void Clear_Symmetry_Error();
 
 /// Hexagonal_Axes of the last group built by Set_SpaceGroup.

@@ -116,13 +116,8 @@ int32_t Cut_Choice(std::string& work) {
 /// The table fill of the builder: the symbol look-ups it makes must not hide an error
 /// that the interpreter has just reported.
 void Table_Fill(Space_Group_Type& group, int32_t row) {
-  const bool failed = Symmetry_Error;
-  const std::string text = Symmetry_Error_Text;
+  const Error_Kept_In_Scope kept(Symmetry_Error_State);
   Fill_From_Settings_Row(group, row);
-  if (failed) {
-    Symmetry_Error = true;
-    Symmetry_Error_Text = text;
-  }
 }
 
 std::string Hall_Of_Row(int32_t row) { return Trim_Text(Pad_Text(Spgr_Info_Row(row).Hall_Symbol, 16)); }
@@ -542,7 +537,7 @@ void Set_SpaceGroup(std::string_view Symbol, Space_Group_Type& Group, std::optio
 
   // 5. Completing the record.
   if (Symmetry_Error) {
-    if (Symmetry_Error_Text.empty()) Symmetry_Error_Text = "Error in the provided symbol/number of the space group";
+    if (Symmetry_Error_State.Text_Is_Blank()) Symmetry_Error_Text = "Error in the provided symbol/number of the space group";
     return;
   }
   Group.Hexagonal_Axes = Has_Hexagonal_Rotations(Group.Num_Ops, in.rot);

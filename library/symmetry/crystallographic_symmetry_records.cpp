@@ -18,15 +18,9 @@ namespace orvl {
 
 namespace symmetry_detail {
 
-void Set_Error(std::string_view text) {
-  Symmetry_Error = true;
-  Symmetry_Error_Text = Trim_Text(text.substr(0, std::min(text.size(), Symmetry_Error_Text_Length)));
-}
+void Set_Error(std::string_view text) { Symmetry_Error_State.Set(text); }
 
-void Set_Error_Flag_Only() {
-  Symmetry_Error = true;
-  Symmetry_Error_Text.clear();
-}
+void Set_Error_Flag_Only() { Symmetry_Error_State.Set_Flag_Only(); }
 
 Int_Matrix_3x3 Identity_3x3() { return {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}; }
 
@@ -352,8 +346,7 @@ using namespace symmetry_detail;
 // Error state and operator utilities
 // ---------------------------------------------------------------------------
 void Clear_Symmetry_Error() {
-  Symmetry_Error = false;
-  Symmetry_Error_Text.clear();
+  Symmetry_Error_State.Clear();
 }
 
 Real_Vector_3 Apply_Sym_Op(const Sym_Op_Type& op, const Real_Vector_3& x) {

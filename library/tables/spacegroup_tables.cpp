@@ -71,8 +71,7 @@ void Copy_Generators(int32_t n, std::string& out) {
 }
 
 void Set_Lookup_Failure() {
-  Err_Spgr_Tables = true;
-  Err_Spgr_Tables_Mess = Pad_Text(Lookup_Failure, Spgr_Tables_Message_Length);
+  Tables_Error_State.Set(Lookup_Failure);
 }
 
 /// The first entry whose upper-cased symbol columns, fitted to the length of

@@ -253,8 +253,7 @@ std::int32_t Saturate_Int(Wide x, const char* routine) {
 }  // namespace
 
 void Set_Rational_Error(const std::string& message) {
-  Rational_Error = true;
-  Rational_Error_Message = Pad_Text(message, Rational_Error_Message_Length);
+  Rational_Error_State.Set(message);
 }
 
 // --- Construction and conversion --------------------------------------------

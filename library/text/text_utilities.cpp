@@ -16,8 +16,7 @@ namespace orvl {
 namespace text_internal {
 
 void Set_Text_Error(std::string_view message) {
-  Text_Error = true;
-  Text_Error_Message = Pad_Text(message, Text_Error_Message_Length);
+  Text_Error_State.Set(message);
 }
 
 // A free-format read that meets a null value (",", "3*") leaves its variable alone and
@@ -44,8 +43,7 @@ using text_internal::Index;
 using text_internal::Index_Back;
 
 void Init_Text_Error() {
-  Text_Error = false;
-  Text_Error_Message.assign(Text_Error_Message_Length, ' ');
+  Text_Error_State.Clear();
 }
 
 // ----------------------------------------------------------------------------

@@ -7,8 +7,7 @@ namespace ks {
 void Clear_Read_State() {
   LINE_READ_STATUS = 0;
   LINE_READ_MESSAGES = {};
-  PCR_Error = false;
-  PCR_Error_Text.clear();
+  PCR_Error_State.Clear();
 }
 
 void Set_Read_Error(std::int32_t status, std::string_view line) {
@@ -18,8 +17,7 @@ void Set_Read_Error(std::int32_t status, std::string_view line) {
 }
 
 void Set_PCR_Error(std::string_view text) {
-  PCR_Error = true;
-  PCR_Error_Text = std::string(text.substr(0, 512));
+  PCR_Error_State.Set(text);
 }
 
 }  // namespace ks

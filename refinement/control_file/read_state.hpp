@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "library/math/error_state.hpp"
+
 namespace ks {
 
 /// Diagnostic lines shown by the run driver when reading fails (lines of up to 132 characters).
@@ -23,8 +25,11 @@ inline Line_Read_Messages_Type LINE_READ_MESSAGES;
 
 /// The reader's error flag and text (512 characters), set by the readers of the files the
 /// control file names (the resolution file) and by the run-file opener.
+inline constexpr std::size_t PCR_Error_Text_Length = 512;
 inline bool PCR_Error = false;
-inline std::string PCR_Error_Text;
+inline std::string PCR_Error_Text(PCR_Error_Text_Length, ' ');
+inline constexpr orvl::Error_State PCR_Error_State{PCR_Error, PCR_Error_Text, PCR_Error_Text_Length,
+                                                  orvl::Error_Text_Rule::Cut};
 
 /// Clears LINE_READ_STATUS, LINE_READ_MESSAGES and the error flag and text.
 void Clear_Read_State();

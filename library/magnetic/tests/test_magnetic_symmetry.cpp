@@ -193,7 +193,7 @@ TEST(MagneticSymmetry, ErrorState) {
   EXPECT_EQ(Err_MagSym_Mess, std::string(150, 'x'));
   Init_Err_MagSym();
   EXPECT_FALSE(Err_MagSym);
-  EXPECT_TRUE(Err_MagSym_Mess.empty());
+  EXPECT_EQ(Err_MagSym_Mess, std::string(150, ' '));
 }
 
 TEST(MagneticSymmetry, StructureRecordInitialisation) {

@@ -166,7 +166,7 @@ TEST(Cell_Record, ZeroLengthIsABadCell) {
   EXPECT_EQ(Err_Cell_Mess, " Bad cell parameters ");
   Init_Err_Cell();
   EXPECT_FALSE(Err_Cell);
-  EXPECT_TRUE(Err_Cell_Mess.empty());
+  EXPECT_EQ(Err_Cell_Mess, std::string(150, ' '));
 }
 
 TEST(Cell_Record, AnglesThatFormNoCellAndNonNumbersAreBadCells) {

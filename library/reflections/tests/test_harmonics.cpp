@@ -211,7 +211,7 @@ TEST(Harmonics, AllowedCubicHarmonics) {
   EXPECT_EQ(pairs, before);
   Init_Err_Harmonics();
   EXPECT_FALSE(Harmonics_Error);
-  EXPECT_TRUE(Harmonics_Error_Text.empty());
+  EXPECT_EQ(Harmonics_Error_Text, std::string(150, ' '));
 }
 
 TEST(Harmonics, AllowedCubicHarmonicsListing) {

@@ -863,7 +863,7 @@ TEST_F(Symmetry, HallSymbolErrors) {
   for (const char* malformed : {"P 2  2", "P 5", "P 21", "P 2 2 2 2 2", "P -", "P 4\"", "P 3 2 2*", "P 1'"}) {
     r = Interpret_Hall(malformed);
     EXPECT_TRUE(Symmetry_Error) << malformed;
-    EXPECT_EQ(Symmetry_Error_Text, "") << malformed;
+    EXPECT_EQ(Symmetry_Error_Text, std::string(150, ' ')) << malformed;
     EXPECT_EQ(r.n, 0) << malformed;
     EXPECT_EQ(r.lattice_symbol, "") << malformed;
   }
@@ -1658,11 +1658,11 @@ TEST_F(Symmetry, BuilderErrors) {
   // Clearing the state blanks the text with the flag; a build clears it on entry.
   Clear_Symmetry_Error();
   EXPECT_FALSE(Symmetry_Error);
-  EXPECT_TRUE(Symmetry_Error_Text.empty());
+  EXPECT_EQ(Symmetry_Error_Text, std::string(150, ' '));
   Build_From({"-x,-y,z+1/3"}, "GEN");
   g = Build("P 1");
   EXPECT_FALSE(Symmetry_Error);
-  EXPECT_TRUE(Symmetry_Error_Text.empty()) << Symmetry_Error_Text;
+  EXPECT_EQ(Symmetry_Error_Text, std::string(150, ' ')) << Symmetry_Error_Text;
 }
 
 TEST_F(Symmetry, GroupsFromOperators) {
