@@ -8,7 +8,7 @@
 #include <ostream>
 
 #include "library/atoms/atom_records.hpp"
-#include "library/metrics/byte_stream.hpp"
+#include "library/text/byte_stream.hpp"
 #include "library/text/fixed_text.hpp"
 
 namespace orvl {
@@ -20,53 +20,8 @@ namespace bs = byte_stream;
 /// Counts up to this are allocated as read; larger ones grow with the atoms read.
 constexpr int32_t Max_Unchecked_Atoms = 100000;
 
-/// Writes the fields handed to it, one after another.
-struct Field_Writer {
-  std::ostream& out;
-
-  void Text(const std::string& s, std::size_t n) { bs::Put_Text(out, s, n); }
-  void Int(int32_t v) { bs::Put_Int32(out, v); }
-  void Real(float v) { bs::Put_Float(out, v); }
-  void Logical(bool v) { bs::Put_Int32(out, v ? -1 : 0); }
-  template <std::size_t N>
-  void Reals(const std::array<float, N>& v) {
-    for (float x : v) Real(x);
-  }
-  template <std::size_t N>
-  void Ints(const std::array<int32_t, N>& v) {
-    for (int32_t x : v) Int(x);
-  }
-};
-
-/// Reads one field after another until the first failure; `ok` stays false
-/// from then on and the fields after it are not touched.
-struct Field_Reader {
-  std::istream& in;
-  bool ok = true;
-
-  void Text(std::string& s, std::size_t n) {
-    std::string t;
-    if (ok && (ok = bs::Get_Text(in, t, n))) s = Trim_Text(t);
-  }
-  void Int(int32_t& v) {
-    if (ok) ok = bs::Get_Int32(in, v);
-  }
-  void Real(float& v) {
-    if (ok) ok = bs::Get_Float(in, v);
-  }
-  void Logical(bool& v) {
-    int32_t i = 0;
-    if (ok && (ok = bs::Get_Int32(in, i))) v = (i & 1) != 0;
-  }
-  template <std::size_t N>
-  void Reals(std::array<float, N>& v) {
-    for (float& x : v) Real(x);
-  }
-  template <std::size_t N>
-  void Ints(std::array<int32_t, N>& v) {
-    for (int32_t& x : v) Int(x);
-  }
-};
+using bs::Field_Reader;
+using bs::Field_Writer;
 
 /// The 29 items of one atom in the order of the stream (Site_Letter is not stored);
 /// `Atom` is const for the writer and not for the reader.
@@ -108,14 +63,15 @@ void Atom_Fields(IO& io, Atom& a) {
 }
 
 void Write_Atom(std::ostream& out, const Atom_Site_Type& a) {
-  Field_Writer w{out};
+  Field_Writer w(out);
   Atom_Fields(w, a);
 }
 
 bool Read_Atom(std::istream& in, Atom_Site_Type& a) {
-  Field_Reader r{in};
+  // The density-map programs read a logical word by its lowest bit.
+  Field_Reader r(in, bs::Logical_Rule::Lowest_Bit);
   Atom_Fields(r, a);
-  return r.ok;
+  return r.Good();
 }
 
 /// Reads the list.Atom_Count atoms of a count too large to be taken on trust: the

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "library/math/general_maths.hpp"
-#include "library/metrics/byte_stream.hpp"
+#include "library/text/byte_stream.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -18,19 +18,13 @@ namespace orvl {
 
 namespace {
 
+using byte_stream::Put_Double;
 using byte_stream::Put_Float;
 using byte_stream::Put_Int32;
 using byte_stream::Put_Text;
 
 void Set_Export_Error(const std::string& file) {
   Export_Error_State.Set("Error opening the file: " + file);
-}
-
-void Put_Double(std::ostream& out, double v) {
-  const auto u = std::bit_cast<uint64_t>(v);
-  char b[8];
-  for (int k = 0; k < 8; ++k) b[k] = static_cast<char>((u >> (8 * k)) & 0xFF);
-  out.write(b, 8);
 }
 
 void Put_Value(std::ostream& out, float v) { Put_Float(out, v); }

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "library/metrics/byte_stream.hpp"
 #include "library/metrics/cell_metrics.hpp"
+#include "library/text/byte_stream.hpp"
 #include "library/text/file_units.hpp"
 
 namespace orvl {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <span>
 
-#include "library/metrics/byte_stream.hpp"
+#include "library/text/byte_stream.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "library/math/general_maths.hpp"
-#include "library/metrics/byte_stream.hpp"
 #include "library/metrics/magnetic_group_data.hpp"
 #include "library/numerics/geometry_3d.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
+#include "library/text/byte_stream.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 

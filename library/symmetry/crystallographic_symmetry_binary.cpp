@@ -9,6 +9,7 @@
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/symmetry/crystallographic_symmetry_internal.hpp"
+#include "library/text/byte_stream.hpp"
 #include "library/text/fixed_text.hpp"
 
 namespace orvl {
@@ -22,72 +23,8 @@ constexpr std::size_t Point_Text_Length = 40;
 /// Counts beyond which a stream is taken as damaged rather than allocated from.
 constexpr int32_t Max_Binary_Count = 1 << 20;
 
-/// Appends fields to a stream in the layout of the binary form.
-class Field_Writer {
- public:
-  explicit Field_Writer(std::ostream& out) : out_(out) {}
-  void Int(int32_t v) {
-    const auto u = static_cast<uint32_t>(v);
-    char b[4];
-    for (int k = 0; k < 4; ++k) b[k] = static_cast<char>((u >> (8 * k)) & 0xFFu);
-    out_.write(b, 4);
-  }
-  void Real(float v) { Int(std::bit_cast<int32_t>(v)); }
-  void Logical(bool v) { Int(v ? -1 : 0); }
-  void Text(std::string_view s, std::size_t width) {
-    const std::string field = Pad_Text(s.substr(0, std::min(s.size(), width)), width);
-    out_.write(field.data(), static_cast<std::streamsize>(width));
-  }
-  void Vector(const Real_Vector_3& v) {
-    for (float x : v) Real(x);
-  }
-
- private:
-  std::ostream& out_;
-};
-
-/// Takes fields from a stream; after the first short read every further read fails
-/// and leaves its target unchanged.
-class Field_Reader {
- public:
-  explicit Field_Reader(std::istream& in) : in_(in) {}
-  bool Good() const { return good_; }
-  void Int(int32_t& v) {
-    unsigned char b[4];
-    if (!Bytes(reinterpret_cast<char*>(b), 4)) return;
-    v = static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-                             (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
-  }
-  void Real(float& v) {
-    int32_t i = 0;
-    const bool before = good_;
-    Int(i);
-    if (before && good_) v = std::bit_cast<float>(i);
-  }
-  void Logical(bool& v) {
-    int32_t i = 0;
-    const bool before = good_;
-    Int(i);
-    if (before && good_) v = i != 0;
-  }
-  void Text(std::string& s, std::size_t width) {
-    std::string field(width, ' ');
-    if (Bytes(field.data(), width)) s = Trim_Text(field);
-  }
-  void Vector(Real_Vector_3& v) {
-    for (float& x : v) Real(x);
-  }
-  void Fail() { good_ = false; }
-
- private:
-  bool Bytes(char* p, std::size_t n) {
-    if (!good_) return false;
-    if (n > 0 && !in_.read(p, static_cast<std::streamsize>(n))) good_ = false;
-    return good_;
-  }
-  std::istream& in_;
-  bool good_ = true;
-};
+using byte_stream::Field_Reader;
+using byte_stream::Field_Writer;
 
 int32_t Count_Of(int32_t n) { return std::max(n, 0); }
 
@@ -110,11 +47,11 @@ void Write_Bin_SpaceGroup(const Space_Group_Type& group, std::ostream& out) {
   // past the end of the form.
   const std::size_t nl = std::min(static_cast<std::size_t>(Count_Of(group.Num_Lattice)), group.Centring_Vectors.size());
   w.Int(static_cast<int32_t>(nl));
-  for (std::size_t k = 0; k < nl; ++k) w.Vector(group.Centring_Vectors[k]);
+  for (std::size_t k = 0; k < nl; ++k) w.Reals(group.Centring_Vectors[k]);
   w.Text(group.Bravais_Text, 51);
   w.Text(group.Centrosymmetry, 80);
   w.Int(group.Centric_Code);
-  w.Vector(group.Centre_Coord);
+  w.Reals(group.Centre_Coord);
   w.Int(group.Num_Ops);
   const std::size_t m = std::min({static_cast<std::size_t>(Count_Of(group.Multiplicity)), group.Sym_Ops.size(),
                                   group.Op_Texts.size()});
@@ -124,11 +61,11 @@ void Write_Bin_SpaceGroup(const Space_Group_Type& group, std::ostream& out) {
     const Sym_Op_Type& op = group.Sym_Ops[i];
     for (std::size_t col = 0; col < 3; ++col)
       for (std::size_t row = 0; row < 3; ++row) w.Int(op.Rotation[row][col]);
-    w.Vector(op.Translation);
+    w.Reals(op.Translation);
     w.Text(group.Op_Texts[i], Op_Text_Length);
   }
-  w.Vector(group.Asym_Unit[0]);
-  w.Vector(group.Asym_Unit[1]);
+  w.Reals(group.Asym_Unit[0]);
+  w.Reals(group.Asym_Unit[1]);
   const int32_t orbits = std::clamp(group.Wyckoff.Num_Orbits, 0, static_cast<int32_t>(group.Wyckoff.Orbits.size()));
   w.Int(orbits);
   for (int32_t k = 1; k <= orbits; ++k) {
@@ -143,7 +80,8 @@ void Write_Bin_SpaceGroup(const Space_Group_Type& group, std::ostream& out) {
 void Read_Bin_SpaceGroup(Space_Group_Type& group, std::istream& in, bool& ok) {
   group = Space_Group_Type{};
   ok = true;
-  Field_Reader r(in);
+  // Any bit set in a logical word reads as true.
+  Field_Reader r(in, byte_stream::Logical_Rule::Non_Zero);
   r.Int(group.Number);
   r.Text(group.HM_Symbol, 20);
   r.Text(group.Hall_Symbol, 16);
@@ -161,11 +99,11 @@ void Read_Bin_SpaceGroup(Space_Group_Type& group, std::istream& in, bool& ok) {
     return;
   }
   group.Centring_Vectors.assign(static_cast<std::size_t>(Count_Of(group.Num_Lattice)), Real_Vector_3{0, 0, 0});
-  for (auto& v : group.Centring_Vectors) r.Vector(v);
+  for (auto& v : group.Centring_Vectors) r.Reals(v);
   r.Text(group.Bravais_Text, 51);
   r.Text(group.Centrosymmetry, 80);
   r.Int(group.Centric_Code);
-  r.Vector(group.Centre_Coord);
+  r.Reals(group.Centre_Coord);
   r.Int(group.Num_Ops);
   r.Int(group.Multiplicity);
   r.Int(group.Num_Generators);
@@ -180,15 +118,15 @@ void Read_Bin_SpaceGroup(Space_Group_Type& group, std::istream& in, bool& ok) {
     Sym_Op_Type& op = group.Sym_Ops[i];
     for (std::size_t col = 0; col < 3; ++col)
       for (std::size_t row = 0; row < 3; ++row) r.Int(op.Rotation[row][col]);
-    r.Vector(op.Translation);
+    r.Reals(op.Translation);
     r.Text(group.Op_Texts[i], Op_Text_Length);
     if (!r.Good()) {
       ok = false;
       return;
     }
   }
-  r.Vector(group.Asym_Unit[0]);
-  r.Vector(group.Asym_Unit[1]);
+  r.Reals(group.Asym_Unit[0]);
+  r.Reals(group.Asym_Unit[1]);
   if (!r.Good()) {
     ok = false;
     return;
