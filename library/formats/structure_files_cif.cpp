@@ -16,6 +16,7 @@
 #include "library/formats/structure_files.hpp"
 #include "library/formats/structure_files_internal.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/line_range.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace orvl {
@@ -306,7 +307,7 @@ void Group_Tokens(CIF_Window& w) {
 
 CIF_Window Scan_Window(const std::vector<std::string>& lines, int32_t first, int32_t last) {
   CIF_Window w;
-  last = std::min<int64_t>(last, static_cast<int64_t>(lines.size()));
+  last = Line_Range(lines, first, last).Last();
   w.tokens.reserve(static_cast<std::size_t>(std::max(last - first + 1, 0)) * 4);
   Scan_Tokens(lines, first, last, w);
   Group_Tokens(w);
@@ -894,7 +895,7 @@ void Read_CIF_Phase(const std::vector<std::string>& lines, int32_t n_lines, Cell
   Reset_Group_And_Atoms(group, atoms);
   Formats_Warning = false;
   Formats_Warning_Message.clear();
-  const int32_t n = Usable_Lines(lines, n_lines);
+  const int32_t n = Line_Range(lines, 1, n_lines).Last();
   const std::vector<CIF_Block> blocks = CIF_Data_Blocks(lines, n);
   if (static_cast<int32_t>(blocks.size()) > Max_Data_Blocks) {
     Set_Formats_Error(" => Too many phases in this file ");

@@ -34,9 +34,6 @@ bool Non_Finite_Number_Word(std::string_view word);
 /// Line `number` (from 1) of `lines`; an empty line outside them.
 const std::string& Line_Of(const std::vector<std::string>& lines, int32_t number);
 
-/// Number of lines a reader may use: `n_lines` cut to the size of `lines`.
-int32_t Usable_Lines(const std::vector<std::string>& lines, int32_t n_lines);
-
 /// Character `position` (from 1) of `text`; a blank beyond its end.
 char Char_At(std::string_view text, std::size_t position);
 

@@ -12,6 +12,7 @@
 #include "library/math/general_maths.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/line_range.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace orvl {
@@ -127,8 +128,7 @@ void Read_QKD_Job_Information(const std::vector<std::string>& lines, int32_t fir
   job.Pattern_Count = 1;
 
   std::vector<int32_t> phase_lines, command_lines, pattern_lines;
-  const int32_t end = std::min<int64_t>(last, static_cast<int64_t>(lines.size()));
-  for (int32_t i = std::max(first, 1); i <= end; ++i) {
+  for (int32_t i : Line_Range(lines, first, last).Numbers()) {
     const std::string line = Upper_Case(Line_Of(lines, i).substr(0, Job_Line_Length));
     if (line.compare(0, 5, "TITLE") == 0) {
       job.Job_Title = Trim_Text(Columns(line, 7, Job_Line_Length).substr(0, Title_Length));

@@ -15,6 +15,7 @@
 #include "library/tables/spacegroup_tables.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/line_range.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace orvl {
@@ -44,10 +45,6 @@ const std::string& Line_Of(const std::vector<std::string>& lines, int32_t number
   static const std::string none;
   if (number < 1 || static_cast<std::size_t>(number) > lines.size()) return none;
   return lines[Slot(number)];
-}
-
-int32_t Usable_Lines(const std::vector<std::string>& lines, int32_t n_lines) {
-  return static_cast<int32_t>(std::clamp<int64_t>(n_lines, 0, static_cast<int64_t>(lines.size())));
 }
 
 char Char_At(std::string_view text, std::size_t position) {
@@ -246,7 +243,8 @@ std::vector<std::string> Read_Lines_Cut(const std::string& file_name, std::size_
 bool formats_internal::Get_Working_Lines(const std::string& file_name, File_Lines_Type* file_lines,
                                          std::vector<std::string>& lines) {
   if (file_lines && file_lines->Line_Count > 0) {
-    lines = Working_Lines(file_lines->Text_Lines, Usable_Lines(file_lines->Text_Lines, file_lines->Line_Count));
+    const Line_Range usable(file_lines->Text_Lines, 1, file_lines->Line_Count);
+    lines = Working_Lines(file_lines->Text_Lines, usable.Last());
     return true;
   }
   const std::string name = Trim_Text(file_name);

@@ -9,6 +9,7 @@
 #include "library/formats/structure_files_internal.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/line_range.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace orvl {
@@ -47,7 +48,7 @@ void Apply_Frame(const std::string& line, const Cell_Type& cell, Molecule_Type& 
 
 void Read_QKD_Molecules(const std::vector<std::string>& lines, int32_t n_lines, Molecular_Crystal_Type& crystal,
                         std::optional<int32_t> phase) {
-  const int32_t n = Usable_Lines(lines, n_lines);
+  const int32_t n = Line_Range(lines, 1, n_lines).Last();
   const Phase_Range range = QKD_Phase_Range(lines, n, phase.value_or(1));
   const int32_t first = range[0], last = range[1];
 

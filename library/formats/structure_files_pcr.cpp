@@ -7,6 +7,7 @@
 #include "library/formats/structure_files.hpp"
 #include "library/formats/structure_files_internal.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/line_range.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace orvl {
@@ -74,7 +75,7 @@ namespace formats_internal {
 
 PCR_Phases Find_PCR_Phases(const std::vector<std::string>& lines, int32_t n_lines) {
   PCR_Phases phases;
-  const int32_t n = Usable_Lines(lines, n_lines);
+  const int32_t n = Line_Range(lines, 1, n_lines).Last();
   phases.announced = Announced_Phases(lines, n);
   if (phases.announced < 1) {
     phases.no_phase_information = true;
@@ -187,7 +188,7 @@ void Read_PCR_Phase(const std::vector<std::string>& lines, int32_t n_lines, Cell
                     Space_Group_Type& group, Atom_Site_List_Type& atoms, std::optional<std::string_view> car_type,
                     std::optional<int32_t> phase) {
   Reset_Group_And_Atoms(group, atoms);
-  const int32_t n = Usable_Lines(lines, n_lines);
+  const int32_t n = Line_Range(lines, 1, n_lines).Last();
   const PCR_Phases phases = Find_PCR_Phases(lines, n);
   if (phases.no_phase_information) {
     Set_Formats_Error(No_Phase_Information);

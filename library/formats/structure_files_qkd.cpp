@@ -9,6 +9,7 @@
 #include "library/formats/structure_files.hpp"
 #include "library/formats/structure_files_internal.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/line_range.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace orvl {
@@ -298,9 +299,8 @@ void Read_QKD_Transformation(const std::vector<std::string>& lines, int32_t firs
 void Read_QKD_Atom_Block(const std::vector<std::string>& lines, int32_t first, int32_t last,
                          Atom_Site_List_Type& atoms) {
   int32_t count = 0;
-  const int32_t end = std::min<int64_t>(last, static_cast<int64_t>(lines.size()));
   Atom_Site_Type atom;
-  for (int32_t i = std::max(first, 1); i <= end; ++i) {
+  for (int32_t i : Line_Range(lines, first, last).Numbers()) {
     if (Upper_Head(Line_Of(lines, i), 4) != "ATOM") continue;
     if (!Read_Atom_At(lines, i, atom)) continue;
     ++count;
@@ -317,7 +317,7 @@ void Read_QKD_Phase(const std::vector<std::string>& lines, int32_t n_lines, Cell
                     std::optional<int32_t> phase, Job_Information_Type* job) {
   if (job) *job = Job_Information_Type{};
   Reset_Group_And_Atoms(group, atoms);
-  const int32_t n = Usable_Lines(lines, n_lines);
+  const int32_t n = Line_Range(lines, 1, n_lines).Last();
   const Phase_Range range = QKD_Phase_Range(lines, n, phase.value_or(1));
   const int32_t first = range[0], last = range[1];
 
@@ -355,9 +355,8 @@ void Read_QKD_Phase(const std::vector<std::string>& lines, int32_t n_lines, Cell
 void Read_QKD_Atom_Points(const std::vector<std::string>& lines, int32_t first, int32_t last,
                           Point_List_Type& points) {
   int32_t count = 0;
-  const int32_t end = std::min<int64_t>(last, static_cast<int64_t>(lines.size()));
   Atom_Site_Type atom;
-  for (int32_t i = std::max(first, 1); i <= end; ++i) {
+  for (int32_t i : Line_Range(lines, first, last).Numbers()) {
     if (Upper_Head(Line_Of(lines, i), 4) != "ATOM") continue;
     Read_QKD_Atom_Line(Line_Of(lines, i), atom);
     if (Formats_Error) continue;

@@ -8,6 +8,7 @@
 #include "library/formats/structure_files.hpp"
 #include "library/formats/structure_files_internal.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/line_range.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace orvl {
@@ -285,10 +286,10 @@ void Get_SHELX_Atoms(const std::vector<std::string>& lines, int32_t& start, int3
   atoms.Atom_Count = 0;
   atoms.Atoms.clear();
   std::vector<Atom_Site_Type> read;
-  const int32_t last = std::min<int64_t>(end, static_cast<int64_t>(lines.size()));
   Atom_Site_Type atom;
+  const Line_Range range(lines, start, end);
   bool bad = false;
-  for (int32_t i = std::max(start, 1); i <= last && !bad; ++i)
+  for (int32_t i = range.First(); i <= range.Last() && !bad; ++i)
     if (Atom_Of_Line(lines, i, sfac_names, atom, bad)) read.push_back(atom);
   if (bad) return;
   Decode_Atoms(read, n_free_variables, free_variables, cell);
@@ -299,7 +300,7 @@ void Get_SHELX_Atoms(const std::vector<std::string>& lines, int32_t& start, int3
 void Read_SHELX_Phase(const std::vector<std::string>& lines, int32_t n_lines, Cell_Type& cell,
                       Space_Group_Type& group, Atom_Site_List_Type& atoms, std::optional<std::string_view> car_type) {
   Reset_Group_And_Atoms(group, atoms);
-  const int32_t n = Usable_Lines(lines, n_lines);
+  const int32_t n = Line_Range(lines, 1, n_lines).Last();
   int32_t start = 1;
 
   Cell_Parameters values{}, sigmas{};

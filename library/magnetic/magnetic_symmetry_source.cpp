@@ -14,6 +14,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/line_range.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace orvl {
@@ -33,14 +34,12 @@ const char* const No_Symbol_Message = " The Magnetic Space Group symbol is not p
 /// the list gives a blank line.
 class Block_Lines {
  public:
-  Block_Lines(const std::vector<std::string>& lines) : lines_(lines) {}
-  std::string operator()(int32_t k) const {
-    if (k < 1 || static_cast<std::size_t>(k) > lines_.size()) return {};
-    return Trim_Text(Cut(Adjust_Left(lines_[Slot(k)]), Line_Length));
-  }
+  Block_Lines(const std::vector<std::string>& lines) : lines_(lines, 1, INT64_MAX) {}
+  /// Line k, left-adjusted, cut and trimmed; empty beyond the lines there are.
+  std::string operator()(int32_t k) const { return Trim_Text(Cut(Adjust_Left(lines_[k]), Line_Length)); }
 
  private:
-  const std::vector<std::string>& lines_;
+  Line_Range lines_;
 };
 
 /// Text of `line` after `key` (which starts at `pos`), left-adjusted and trimmed.
@@ -376,7 +375,7 @@ void Set_Magnetic_Group_From_Source(const std::vector<std::string>& lines, int32
   std::string work = Trim_Text(Lower_Case(Cut(mode, 8)));
   Init_Magnetic_Space_Group(group);
   const Block_Lines line(lines);
-  last = std::min(last, static_cast<int32_t>(lines.size()));
+  last = Line_Range(lines, first, last).Last();
   if (work != "database") {
     bool standard = false, nonmagnetic = false;
     for (int32_t k = std::max(first, 1); k <= last; ++k) {

@@ -11,6 +11,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/line_range.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace orvl {
@@ -303,7 +304,8 @@ void Read_Block(Block_Source& source, Molecule_Type& m) {
 
 void Read_Molecule_Lines(const std::vector<std::string>& lines, int32_t& line_index, int32_t last_line,
                          Molecule_Type& molecule) {
-  const int32_t last = std::min<int64_t>(last_line, static_cast<int64_t>(lines.size()));
+  const Line_Range range(lines, line_index, last_line);
+  const int32_t last = range.Last();
   int32_t current = std::max(line_index, 1) - 1;  // the line fetched last
   Block_Source source;
   source.not_found = "Not found Molecule";
@@ -314,7 +316,7 @@ void Read_Molecule_Lines(const std::vector<std::string>& lines, int32_t& line_in
       return false;
     }
     ++current;
-    line = lines[Slot(current)];
+    line = range[current];
     return true;
   };
   source.lines_left = [&] { return static_cast<int64_t>(last) - current; };

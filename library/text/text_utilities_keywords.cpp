@@ -6,6 +6,7 @@
 
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/line_range.hpp"
 #include "library/text/text_utilities.hpp"
 #include "library/text/text_utilities_internal.hpp"
 
@@ -60,9 +61,9 @@ Keyword_Hit Find_Keyword(const std::vector<std::string>& lines, int32_t first, i
   // The keyword is sought with the whole length it is given, trailing blanks included.
   const std::string key = Lower_Case(Adjust_Left(keyword));
   if (Len_Trim(key) == 0) return hit;
-  const int32_t end = static_cast<int32_t>(std::min<int64_t>(last, static_cast<int64_t>(lines.size())));
-  for (int32_t i = std::max(first, 1); i <= end; ++i) {
-    const std::string& raw = lines[text_internal::Index_Of_Number(i)];
+  const Line_Range range(lines, first, last);
+  for (int32_t i : range.Numbers()) {
+    const std::string& raw = range[i];
     const std::size_t at = Keyword_Place(raw, key, comment);
     if (at == std::string::npos) continue;
     const std::string line = Adjust_Left(raw);
