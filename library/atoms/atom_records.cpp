@@ -7,9 +7,13 @@
 #include <new>
 
 #include "library/atoms/atom_records_internal.hpp"
+#include "library/math/error_state.hpp"
 #include "library/text/fixed_text.hpp"
 
 namespace orvl {
+
+constexpr Error_State Atoms_Error_State{Atoms_Error, Atoms_Error_Message, Atoms_Error_Message_Length,
+                                        Error_Text_Rule::Pad};
 
 namespace {
 
@@ -68,9 +72,7 @@ void Copy_Atom_List(const Atom_Site_List_Type& source, Atom_Site_List_Type& copy
   std::copy_n(source.Atoms.begin(), n, copy.Atoms.begin());
 }
 
-void Reset_Atoms_Error() {
-  Atoms_Error_State.Clear();
-}
+void Reset_Atoms_Error() { Atoms_Error_State.Clear(); }
 
 void Set_Atom_List_Ueq(const Cell_Type& cell, Atom_Site_List_Type& list) {
   const std::size_t n = atoms_detail::Held_Atoms(list);

@@ -111,8 +111,6 @@ struct Atom_Columns_Type {
 inline constexpr std::size_t Atoms_Error_Message_Length = 150;
 inline bool Atoms_Error = false;
 inline std::string Atoms_Error_Message(Atoms_Error_Message_Length, ' ');
-inline constexpr Error_State Atoms_Error_State{Atoms_Error, Atoms_Error_Message, Atoms_Error_Message_Length,
-                                              Error_Text_Rule::Pad};
 
 /// Every field of `atom` at its start value.
 void Init_Atom(Atom_Site_Type& atom);

@@ -12,14 +12,10 @@
 #include "library/atoms/atom_records_internal.hpp"
 
 #include "library/atoms/structure_geometry.hpp"
+#include "library/numerics/geometry_3d_internal.hpp"
 #include "library/text/fixed_text.hpp"
 
 namespace orvl::geometry_detail {
-
-/// Sets the error state with `message`, blank-padded to its 150 characters.
-inline void Set_Geometry_Error(std::string_view message) {
-  Geometry_Error_State.Set(message);
-}
 
 /// What a neighbour search visitor decides about a candidate that passed the
 /// plane and duplicate tests.

@@ -28,7 +28,6 @@
 #include <string_view>
 #include <vector>
 
-#include "library/math/error_state.hpp"
 #include "library/atoms/atom_records.hpp"
 #include "library/atoms/structure_geometry.hpp"
 #include "library/metrics/cell_metrics.hpp"
@@ -44,8 +43,6 @@ inline constexpr std::size_t Formats_Error_Message_Length = 150;
 inline bool Formats_Error = false;
 /// Blank-padded to 150 characters; longer messages are cut.
 inline std::string Formats_Error_Message(Formats_Error_Message_Length, ' ');
-inline constexpr Error_State Formats_Error_State{Formats_Error, Formats_Error_Message, Formats_Error_Message_Length,
-                                                Error_Text_Rule::Pad};
 
 /// Set by a reader that read the file but met something in it that it did not follow
 /// (a CIF symbol that disagrees with the file's operator loop); cleared by that reader.

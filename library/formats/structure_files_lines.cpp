@@ -12,6 +12,7 @@
 
 #include "library/formats/structure_files.hpp"
 #include "library/formats/structure_files_internal.hpp"
+#include "library/math/error_state.hpp"
 #include "library/tables/spacegroup_tables.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
@@ -20,11 +21,12 @@
 
 namespace orvl {
 
+constexpr Error_State Formats_Error_State{Formats_Error, Formats_Error_Message, Formats_Error_Message_Length,
+                                          Error_Text_Rule::Pad};
+
 namespace formats_internal {
 
-void Set_Formats_Error(std::string_view message) {
-  Formats_Error_State.Set(message);
-}
+void Set_Formats_Error(std::string_view message) { Formats_Error_State.Set(message); }
 
 std::string Line_Reference(int32_t line) {
   std::string where = " at line " + std::to_string(line);
@@ -311,9 +313,7 @@ void Locate_PCR_Blocks(const std::string& file_name, int32_t& count, std::vector
 
 }  // namespace
 
-void Reset_Formats_Error() {
-  Formats_Error_State.Clear();
-}
+void Reset_Formats_Error() { Formats_Error_State.Clear(); }
 
 void Load_File_Lines(const std::string& file_name, File_Lines_Type& lines) {
   lines = File_Lines_Type{};

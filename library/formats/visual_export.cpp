@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "library/math/error_state.hpp"
 #include "library/math/general_maths.hpp"
 #include "library/text/byte_stream.hpp"
 #include "library/text/file_units.hpp"
@@ -16,6 +17,9 @@
 
 namespace orvl {
 
+constexpr Error_State Export_Error_State{Export_Error, Export_Error_Message, Export_Error_Message_Length,
+                                         Error_Text_Rule::Cut};
+
 namespace {
 
 using byte_stream::Put_Double;
@@ -23,9 +27,7 @@ using byte_stream::Put_Float;
 using byte_stream::Put_Int32;
 using byte_stream::Put_Text;
 
-void Set_Export_Error(const std::string& file) {
-  Export_Error_State.Set("Error opening the file: " + file);
-}
+void Set_Export_Error(const std::string& file) { Export_Error_State.Set("Error opening the file: " + file); }
 
 void Put_Value(std::ostream& out, float v) { Put_Float(out, v); }
 void Put_Value(std::ostream& out, double v) { Put_Double(out, v); }

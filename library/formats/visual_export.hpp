@@ -14,7 +14,6 @@
 #include <string_view>
 #include <vector>
 
-#include "library/math/error_state.hpp"
 #include "library/atoms/atom_records.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
@@ -25,8 +24,6 @@ inline constexpr std::size_t Export_Error_Message_Length = 132;
 inline bool Export_Error = false;
 /// At most 132 characters; blank when there is no error.
 inline std::string Export_Error_Message(Export_Error_Message_Length, ' ');
-inline constexpr Error_State Export_Error_State{Export_Error, Export_Error_Message, Export_Error_Message_Length,
-                                               Error_Text_Rule::Cut};
 
 /// A three-dimensional grid of values, node (i, j, k) counted from 1, stored with i
 /// fastest, then j, then k. Extents below 0 count as 0.

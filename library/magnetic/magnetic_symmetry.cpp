@@ -6,18 +6,18 @@
 #include <algorithm>
 
 #include "library/magnetic/magnetic_symmetry_internal.hpp"
+#include "library/math/error_state.hpp"
 #include "library/numerics/geometry_3d.hpp"
 #include "library/text/fixed_text.hpp"
 
 namespace orvl {
 
-void Init_Err_MagSym() {
-  MagSym_Error_State.Clear();
-}
+constexpr Error_State MagSym_Error_State{Err_MagSym, Err_MagSym_Mess, Err_MagSym_Mess_Length,
+                                         Error_Text_Rule::Cut};
 
-void Set_Err_MagSym(std::string_view message) {
-  MagSym_Error_State.Set(message);
-}
+void Init_Err_MagSym() { MagSym_Error_State.Clear(); }
+
+void Set_Err_MagSym(std::string_view message) { MagSym_Error_State.Set(message); }
 
 void Init_Magnetic_Space_Group(Magnetic_Space_Group_Type& group) {
   group.Shubnikov_Number = 0;

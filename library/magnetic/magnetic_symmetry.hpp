@@ -25,7 +25,6 @@
 #include <string_view>
 #include <vector>
 
-#include "library/math/error_state.hpp"
 #include "library/atoms/atom_records.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
@@ -41,8 +40,6 @@ inline constexpr std::size_t Err_MagSym_Mess_Length = 150;
 inline bool Err_MagSym = false;
 /// At most 150 characters; blank when there is no error.
 inline std::string Err_MagSym_Mess(Err_MagSym_Mess_Length, ' ');
-inline constexpr Error_State MagSym_Error_State{Err_MagSym, Err_MagSym_Mess, Err_MagSym_Mess_Length,
-                                               Error_Text_Rule::Cut};
 /// Err_MagSym false and Err_MagSym_Mess blank.
 void Init_Err_MagSym();
 /// Err_MagSym true and Err_MagSym_Mess the message cut to 150 characters.

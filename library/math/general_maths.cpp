@@ -2,12 +2,16 @@
 // Tolerances, the error state, degree trigonometry, the polar angle and the
 // tolerant scalar tests of the general-mathematics module.
 #include "library/math/general_maths.hpp"
+#include "library/math/error_state.hpp"
 #include "library/math/general_maths_internal.hpp"
 
 #include <cmath>
 #include <limits>
 
 namespace orvl {
+
+constexpr Error_State Maths_Error_State{Maths_Error, Maths_Error_Message, Maths_Error_Message_Length,
+                                        Error_Text_Rule::Pad};
 
 namespace {
 
@@ -24,13 +28,9 @@ bool Nearest_Int32(double x, double& n) {
 
 }  // namespace
 
-void maths_internal::Set_Maths_Error(std::string_view text) {
-  Maths_Error_State.Set(text);
-}
+void maths_internal::Set_Maths_Error(std::string_view text) { Maths_Error_State.Set(text); }
 
-void Init_Maths_Error() {
-  Maths_Error_State.Clear();
-}
+void Init_Maths_Error() { Maths_Error_State.Clear(); }
 
 float Get_Tolerance_sp() { return Maths_Tolerance_sp; }
 double Get_Tolerance_dp() { return Maths_Tolerance_dp; }

@@ -33,8 +33,6 @@
 #include <string_view>
 #include <vector>
 
-#include "library/math/error_state.hpp"
-
 namespace orvl {
 
 // ---------------------------------------------------------------------------
@@ -140,8 +138,6 @@ inline double Maths_Tolerance_dp = 1.0e-12;
 inline constexpr std::size_t Maths_Error_Message_Length = 150;
 inline bool Maths_Error = false;
 inline std::string Maths_Error_Message(Maths_Error_Message_Length, ' ');
-inline constexpr Error_State Maths_Error_State{Maths_Error, Maths_Error_Message, Maths_Error_Message_Length,
-                                              Error_Text_Rule::Pad};
 
 /// Maths_Error false and Maths_Error_Message 150 blanks.
 void Init_Maths_Error();

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "library/math/error_state.hpp"
 #include "library/math/general_maths.hpp"
 #include "library/metrics/cell_metrics_internal.hpp"
 #include "library/numerics/geometry_3d.hpp"
@@ -14,11 +15,11 @@
 
 namespace orvl {
 
+constexpr Error_State Cell_Error_State{Err_Cell, Err_Cell_Mess, Err_Cell_Mess_Length, Error_Text_Rule::Cut};
+
 namespace cell_detail {
 
-void Set_Cell_Error(std::string_view text) {
-  Cell_Error_State.Set(text);
-}
+void Set_Cell_Error(std::string_view text) { Cell_Error_State.Set(text); }
 
 void Lengths_And_Angles_From_Metric(const Cell_Matrix& g, Cell_Vector& lengths, Cell_Vector& angles) {
   for (int i = 0; i < 3; ++i) lengths[i] = std::sqrt(g[i][i]);
@@ -177,9 +178,7 @@ Cell_Matrix Metric_Pattern(const Cell_Vector& len, float cos_alpha, float cos_be
 // ---------------------------------------------------------------------------
 // Cell record
 // ---------------------------------------------------------------------------
-void Init_Err_Cell() {
-  Cell_Error_State.Clear();
-}
+void Init_Err_Cell() { Cell_Error_State.Clear(); }
 
 void Get_Cryst_Orthog_Matrix(const Cell_Vector& lengths, const Cell_Vector& angles, Cell_Matrix& matrix,
                              std::string_view frame) {

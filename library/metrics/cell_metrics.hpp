@@ -26,7 +26,6 @@
 #include <string>
 #include <string_view>
 
-#include "library/math/error_state.hpp"
 #include "library/math/matrix_3d.hpp"
 
 namespace orvl {
@@ -51,7 +50,6 @@ inline constexpr std::size_t Err_Cell_Mess_Length = 150;
 inline bool Err_Cell = false;
 /// At most 150 characters; blank when there is no error.
 inline std::string Err_Cell_Mess(Err_Cell_Mess_Length, ' ');
-inline constexpr Error_State Cell_Error_State{Err_Cell, Err_Cell_Mess, Err_Cell_Mess_Length, Error_Text_Rule::Cut};
 /// Err_Cell false and Err_Cell_Mess blank.
 void Init_Err_Cell();
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <span>
 
+#include "library/math/error_state.hpp"
 #include "library/text/byte_stream.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
@@ -16,13 +17,14 @@
 
 namespace orvl {
 
+constexpr Error_State Magnetic_Data_Error_State{Err_Magnetic_Data, Err_Magnetic_Data_Mess,
+                                                Err_Magnetic_Data_Mess_Length, Error_Text_Rule::Cut};
+
 namespace {
 
 constexpr std::size_t Group_Slots = static_cast<std::size_t>(Magnetic_Group_Count);
 
-void Set_Magnetic_Error(const std::string& text) {
-  Magnetic_Data_Error_State.Set(text);
-}
+void Set_Magnetic_Error(const std::string& text) { Magnetic_Data_Error_State.Set(text); }
 
 template <class T>
 void Release(std::vector<T>& v) {

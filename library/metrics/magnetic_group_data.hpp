@@ -26,7 +26,6 @@
 #include <string>
 #include <vector>
 
-#include "library/math/error_state.hpp"
 #include "library/numerics/geometry_3d.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 
@@ -48,7 +47,6 @@ inline constexpr std::size_t PointOp_Xyz_Length = 10;
 inline constexpr std::size_t Magnetic_Number_Text_Length = 12;
 inline constexpr std::size_t Magnetic_Symbol_Length = 14;
 inline constexpr std::size_t Err_Magnetic_Data_Mess_Length = 256;
-
 
 // ---------------------------------------------------------------------------
 // Point-operator tables (shared by all groups; texts blank-padded to 8 and 10)
@@ -126,8 +124,6 @@ inline bool Magnetic_Data_Allocated = false;
 // is blank when there is no error.
 inline bool Err_Magnetic_Data = false;
 inline std::string Err_Magnetic_Data_Mess(Err_Magnetic_Data_Mess_Length, ' ');
-inline constexpr Error_State Magnetic_Data_Error_State{Err_Magnetic_Data, Err_Magnetic_Data_Mess,
-                                                      Err_Magnetic_Data_Mess_Length, Error_Text_Rule::Cut};
 /// Wyckoff positions of the report written in the mx,my,mz notation; set only by a program.
 inline bool Use_Mxmymz_Operators = false;
 

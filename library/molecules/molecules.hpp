@@ -25,17 +25,16 @@
 #include <string_view>
 #include <vector>
 
-#include "library/math/error_state.hpp"
 #include "library/atoms/atom_records.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 
 namespace orvl {
 
-using Mol_Vector = Vector_3<float>;
-using Mol_Int_Vector = Vector_3<int32_t>;
-using Mol_Matrix = Matrix_3<float>;
-using Mol_Int_Matrix = Matrix_3<int32_t>;
+using Mol_Vector = Real_Vector_3;
+using Mol_Int_Vector = Int_Vector_3;
+using Mol_Matrix = Real_Matrix_3x3;
+using Mol_Int_Matrix = Int_Matrix_3x3;
 using Mol_Tensor = std::array<float, 6>;
 using Mol_Int_Tensor = std::array<int32_t, 6>;
 
@@ -118,8 +117,6 @@ inline constexpr std::size_t Molecules_Error_Text_Length = 150;
 inline bool Molecules_Error = false;
 /// Blank-padded to 150 characters.
 inline std::string Molecules_Error_Text(Molecules_Error_Text_Length, ' ');
-inline constexpr Error_State Molecules_Error_State{Molecules_Error, Molecules_Error_Text, Molecules_Error_Text_Length,
-                                                  Error_Text_Rule::Pad};
 
 /// Molecules_Error false and Molecules_Error_Text blank.
 void Init_Err_Molecules();

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "library/molecules/molecules.hpp"
+#include "library/math/error_state.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
@@ -15,6 +16,9 @@
 #include "library/text/text_utilities.hpp"
 
 namespace orvl {
+
+constexpr Error_State Molecules_Error_State{Molecules_Error, Molecules_Error_Text, Molecules_Error_Text_Length,
+                                            Error_Text_Rule::Pad};
 
 namespace {
 
@@ -40,9 +44,7 @@ struct Block_Source {
   bool ran_out = false;                     // a fetch found no more lines
 };
 
-void Set_Molecules_Error(std::string_view message) {
-  Molecules_Error_State.Set(message);
-}
+void Set_Molecules_Error(std::string_view message) { Molecules_Error_State.Set(message); }
 
 /// The text of `line` up to its first "!".
 std::string Without_Comment(const std::string& line) { return line.substr(0, line.find('!')); }

@@ -2,14 +2,16 @@
 // The module's error state, the orientation matrix of a placed molecule and the
 // reset of a molecule record.
 #include "library/math/general_maths.hpp"
+#include "library/math/error_state.hpp"
 #include "library/molecules/molecules.hpp"
 #include "library/text/fixed_text.hpp"
 
 namespace orvl {
 
-void Init_Err_Molecules() {
-  Molecules_Error_State.Clear();
-}
+constexpr Error_State Molecules_Error_State{Molecules_Error, Molecules_Error_Text, Molecules_Error_Text_Length,
+                                            Error_Text_Rule::Pad};
+
+void Init_Err_Molecules() { Molecules_Error_State.Clear(); }
 
 void Set_Euler_Matrix(std::string_view convention, float angle1, float angle2, float angle3, Mol_Matrix& matrix) {
   float t1 = angle1;

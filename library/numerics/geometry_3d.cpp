@@ -97,9 +97,7 @@ void Cart_Spher(const std::array<T, 3>& c, T& r, T& theta, T& phi, std::string_v
 
 void Set_Eps_Math3D(float eps) { Eps_Math3D = eps; }
 void Reset_Eps_Math3D() { Eps_Math3D = Default_Eps_Math3D; }
-void Init_Geometry_Error() {
-  Geometry_Error_State.Clear();
-}
+void Init_Geometry_Error() { Geometry_Error_State.Clear(); }
 
 Int_Vector_3 Cross_ProductI(const Int_Vector_3& u, const Int_Vector_3& v) { return Unwrap(Cross(Wrap(u), Wrap(v))); }
 Real_Vector_3 Cross_ProductR(const Real_Vector_3& u, const Real_Vector_3& v) { return Cross(u, v); }

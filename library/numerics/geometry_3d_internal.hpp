@@ -10,9 +10,7 @@
 namespace orvl::geometry_detail {
 
 /// Sets the module's error state with `message`.
-inline void Set_Geometry_Error(std::string_view message) {
-  Geometry_Error_State.Set(message);
-}
+inline void Set_Geometry_Error(std::string_view message) { Geometry_Error_State.Set(message); }
 
 // A 4-byte integer whose sums and products wrap round (two's complement)
 // instead of overflowing: the integer products and determinants do not check

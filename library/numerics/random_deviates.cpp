@@ -85,9 +85,7 @@ struct Inverse_Gaussian_Setup {
 
 }  // namespace
 
-void Init_Random_Error() {
-  Random_Error_State.Clear();
-}
+void Init_Random_Error() { Random_Error_State.Clear(); }
 
 void Put_Random_Seed(std::span<const int32_t> seed) {
   std::array<int32_t, Random_Seed_Size> s = {0, 0};

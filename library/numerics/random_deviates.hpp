@@ -17,8 +17,6 @@
 #include <span>
 #include <string>
 
-#include "library/math/error_state.hpp"
-
 namespace orvl {
 
 // ---------------------------------------------------------------------------
@@ -27,8 +25,6 @@ namespace orvl {
 inline constexpr std::size_t Random_Error_Message_Length = 150;
 inline bool Random_Error = false;
 inline std::string Random_Error_Message(Random_Error_Message_Length, ' ');
-inline constexpr Error_State Random_Error_State{Random_Error, Random_Error_Message, Random_Error_Message_Length,
-                                               Error_Text_Rule::Pad};
 /// Random_Error false and Random_Error_Message blank.
 void Init_Random_Error();
 

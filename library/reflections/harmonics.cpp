@@ -7,11 +7,15 @@
 #include <cstdlib>
 #include <limits>
 
+#include "library/math/error_state.hpp"
 #include "library/reflections/harmonics_internal.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 
 namespace orvl {
+
+constexpr Error_State Harmonics_Error_State{Harmonics_Error, Harmonics_Error_Text, Harmonics_Error_Text_Length,
+                                            Error_Text_Rule::Cut};
 
 namespace {
 
@@ -166,9 +170,7 @@ int32_t First_Order(double a) {
 
 }  // namespace
 
-void Init_Err_Harmonics() {
-  Harmonics_Error_State.Clear();
-}
+void Init_Err_Harmonics() { Harmonics_Error_State.Clear(); }
 
 // ---------------------------------------------------------------------------
 // Legendre functions and real spherical harmonics

@@ -22,7 +22,6 @@
 #include <string_view>
 #include <vector>
 
-#include "library/math/error_state.hpp"
 #include "library/math/matrix_3d.hpp"
 
 namespace orvl {
@@ -34,8 +33,6 @@ inline constexpr std::size_t Harmonics_Error_Text_Length = 150;
 inline bool Harmonics_Error = false;
 /// At most 150 characters; blank when there is no error.
 inline std::string Harmonics_Error_Text(Harmonics_Error_Text_Length, ' ');
-inline constexpr Error_State Harmonics_Error_State{Harmonics_Error, Harmonics_Error_Text, Harmonics_Error_Text_Length,
-                                                  Error_Text_Rule::Cut};
 /// Harmonics_Error false and Harmonics_Error_Text blank.
 void Init_Err_Harmonics();
 

@@ -27,7 +27,6 @@
 #include <string_view>
 #include <vector>
 
-#include "library/math/error_state.hpp"
 #include "library/magnetic/magnetic_symmetry.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
@@ -80,7 +79,6 @@ inline constexpr std::size_t Err_Hkl_Mess_Length = 150;
 inline bool Err_Hkl = false;
 /// At most 150 characters; blank when there is no error.
 inline std::string Err_Hkl_Mess(Err_Hkl_Mess_Length, ' ');
-inline constexpr Error_State Hkl_Error_State{Err_Hkl, Err_Hkl_Mess, Err_Hkl_Mess_Length, Error_Text_Rule::Cut};
 /// Err_Hkl false and Err_Hkl_Mess blank.
 void Init_Err_Hkl();
 

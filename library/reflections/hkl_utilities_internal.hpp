@@ -7,6 +7,13 @@
 #include <string_view>
 
 #include "library/reflections/hkl_utilities.hpp"
+#include "library/math/error_state.hpp"
+
+namespace orvl {
+
+inline constexpr Error_State Hkl_Error_State{Err_Hkl, Err_Hkl_Mess, Err_Hkl_Mess_Length, Error_Text_Rule::Cut};
+
+}  // namespace orvl
 
 namespace orvl::hkl_detail {
 

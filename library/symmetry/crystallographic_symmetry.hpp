@@ -29,7 +29,6 @@
 #include <string_view>
 #include <vector>
 
-#include "library/math/error_state.hpp"
 #include "library/math/general_maths.hpp"
 #include "library/numerics/geometry_3d.hpp"  // Int_Matrix_3x3, Real_Matrix_3x3, Real_Vector_3
 
@@ -150,8 +149,6 @@ inline constexpr std::size_t Symmetry_Error_Text_Length = 150;
 inline bool Symmetry_Error = false;
 /// At most 150 characters, trailing blanks dropped; blank when there is no error.
 inline std::string Symmetry_Error_Text(Symmetry_Error_Text_Length, ' ');
-inline constexpr Error_State Symmetry_Error_State{Symmetry_Error, Symmetry_Error_Text, Symmetry_Error_Text_Length,
-                                                 Error_Text_Rule::Trim};
 void Clear_Symmetry_Error();
 
 /// Hexagonal_Axes of the last group built by Set_SpaceGroup.

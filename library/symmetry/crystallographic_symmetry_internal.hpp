@@ -12,6 +12,14 @@
 #include <vector>
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
+#include "library/math/error_state.hpp"
+
+namespace orvl {
+
+inline constexpr Error_State Symmetry_Error_State{Symmetry_Error, Symmetry_Error_Text, Symmetry_Error_Text_Length,
+                                                 Error_Text_Rule::Trim};
+
+}  // namespace orvl
 
 namespace orvl::symmetry_detail {
 

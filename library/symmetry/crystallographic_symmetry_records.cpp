@@ -345,9 +345,7 @@ using namespace symmetry_detail;
 // ---------------------------------------------------------------------------
 // Error state and operator utilities
 // ---------------------------------------------------------------------------
-void Clear_Symmetry_Error() {
-  Symmetry_Error_State.Clear();
-}
+void Clear_Symmetry_Error() { Symmetry_Error_State.Clear(); }
 
 Real_Vector_3 Apply_Sym_Op(const Sym_Op_Type& op, const Real_Vector_3& x) {
   Real_Vector_3 v = Multiply(op.Rotation, x);

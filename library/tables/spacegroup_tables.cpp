@@ -7,12 +7,16 @@
 #include <cstdlib>
 #include <new>
 
+#include "library/math/error_state.hpp"
 #include "library/tables/spacegroup_tables_data.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace orvl {
+
+constexpr Error_State Tables_Error_State{Err_Spgr_Tables, Err_Spgr_Tables_Mess, Spgr_Tables_Message_Length,
+                                         Error_Text_Rule::Pad};
 
 namespace {
 
@@ -70,9 +74,7 @@ void Copy_Generators(int32_t n, std::string& out) {
   out = Pad_Text(list, length);
 }
 
-void Set_Lookup_Failure() {
-  Tables_Error_State.Set(Lookup_Failure);
-}
+void Set_Lookup_Failure() { Tables_Error_State.Set(Lookup_Failure); }
 
 /// The first entry whose upper-cased symbol columns, fitted to the length of
 /// `upper`, equal it; 0 when none does.

@@ -16,8 +16,6 @@
 #include <string_view>
 #include <vector>
 
-#include "library/math/error_state.hpp"
-
 namespace orvl {
 
 // ---------------------------------------------------------------------------
@@ -87,8 +85,6 @@ inline bool Generator_Table_Set = false;
 /// (150 characters) is meaningful only while the flag is true.
 inline bool Err_Spgr_Tables = false;
 inline std::string Err_Spgr_Tables_Mess = std::string(Spgr_Tables_Message_Length, ' ');
-inline constexpr Error_State Tables_Error_State{Err_Spgr_Tables, Err_Spgr_Tables_Mess, Spgr_Tables_Message_Length,
-                                               Error_Text_Rule::Pad};
 
 /// The 612 tabulated settings (row r at Spgr_Info_Row(r)); empty = not allocated.
 inline std::vector<Spgr_Setting_Type> Spgr_Info_Table;

@@ -8,9 +8,13 @@
 #include <numeric>
 #include <string>
 
+#include "library/math/error_state.hpp"
 #include "library/text/fixed_text.hpp"
 
 namespace orvl {
+
+constexpr Error_State Rational_Error_State{Rational_Error, Rational_Error_Message, Rational_Error_Message_Length,
+                                           Error_Text_Rule::Pad};
 namespace {
 
 using Wide = __int128;
@@ -252,9 +256,7 @@ std::int32_t Saturate_Int(Wide x, const char* routine) {
 
 }  // namespace
 
-void Set_Rational_Error(const std::string& message) {
-  Rational_Error_State.Set(message);
-}
+void Set_Rational_Error(const std::string& message) { Rational_Error_State.Set(message); }
 
 // --- Construction and conversion --------------------------------------------
 

@@ -22,7 +22,6 @@
 #include <string>
 #include <vector>
 
-#include "library/math/error_state.hpp"
 #include "library/math/general_maths.hpp"
 
 namespace orvl {
@@ -43,8 +42,6 @@ inline std::int64_t Rational_Max_Denominator = 999;
 inline constexpr std::size_t Rational_Error_Message_Length = 132;
 inline bool Rational_Error = false;
 inline std::string Rational_Error_Message(Rational_Error_Message_Length, ' ');
-inline constexpr Error_State Rational_Error_State{Rational_Error, Rational_Error_Message, Rational_Error_Message_Length,
-                                                 Error_Text_Rule::Pad};
 /// Sets the flag and the message, blank-padded to its 132 characters.
 void Set_Rational_Error(const std::string& message);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "library/math/error_state.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -13,11 +14,12 @@
 
 namespace orvl {
 
+constexpr Error_State Text_Error_State{Text_Error, Text_Error_Message, Text_Error_Message_Length,
+                                       Error_Text_Rule::Pad};
+
 namespace text_internal {
 
-void Set_Text_Error(std::string_view message) {
-  Text_Error_State.Set(message);
-}
+void Set_Text_Error(std::string_view message) { Text_Error_State.Set(message); }
 
 // A free-format read that meets a null value (",", "3*") leaves its variable alone and
 // still succeeds; the sentinels tell such a read from one that delivered a number.
@@ -42,9 +44,7 @@ bool Read_One_Integer(std::string_view text, int32_t& value) {
 using text_internal::Index;
 using text_internal::Index_Back;
 
-void Init_Text_Error() {
-  Text_Error_State.Clear();
-}
+void Init_Text_Error() { Text_Error_State.Clear(); }
 
 // ----------------------------------------------------------------------------
 // Case and blanks

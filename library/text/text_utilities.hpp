@@ -17,8 +17,6 @@
 #include <string_view>
 #include <vector>
 
-#include "library/math/error_state.hpp"
-
 namespace orvl {
 
 // ----------------------------------------------------------------------------
@@ -30,8 +28,6 @@ namespace orvl {
 inline constexpr std::size_t Text_Error_Message_Length = 150;
 inline bool Text_Error = false;
 inline std::string Text_Error_Message(Text_Error_Message_Length, ' ');
-inline constexpr Error_State Text_Error_State{Text_Error, Text_Error_Message, Text_Error_Message_Length,
-                                             Error_Text_Rule::Pad};
 
 /// Text_Error false and Text_Error_Message 150 blanks.
 void Init_Text_Error();

@@ -8,8 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "library/math/error_state.hpp"
-
 namespace ks {
 
 /// Diagnostic lines shown by the run driver when reading fails (lines of up to 132 characters).
@@ -28,8 +26,6 @@ inline Line_Read_Messages_Type LINE_READ_MESSAGES;
 inline constexpr std::size_t PCR_Error_Text_Length = 512;
 inline bool PCR_Error = false;
 inline std::string PCR_Error_Text(PCR_Error_Text_Length, ' ');
-inline constexpr orvl::Error_State PCR_Error_State{PCR_Error, PCR_Error_Text, PCR_Error_Text_Length,
-                                                  orvl::Error_Text_Rule::Cut};
 
 /// Clears LINE_READ_STATUS, LINE_READ_MESSAGES and the error flag and text.
 void Clear_Read_State();
