@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "library/formats/magnetic_structure_files.hpp"
 #include "library/magnetic/magnetic_symmetry.hpp"
 #include "library/metrics/magnetic_group_data.hpp"
 #include "library/text/file_units.hpp"

@@ -31,8 +31,6 @@
 
 namespace orvl {
 
-struct File_Lines_Type;  // library/formats/structure_files.hpp
-
 // ---------------------------------------------------------------------------
 // Error state
 // ---------------------------------------------------------------------------
@@ -289,18 +287,8 @@ void Complete_Magnetic_Group_From_Operators(Magnetic_Space_Group_Type& group);
 // ---------------------------------------------------------------------------
 // Files
 // ---------------------------------------------------------------------------
-/// The magnetic block ("mag_structure" .. "end_mag") of the QKD file held in `lines`,
-/// searched from line `first` to `last` (0: the whole file); on return the numbers of
-/// those two lines (0 when not found).
-void READN_SET_MAGNETIC_STRUCTURE_QKD(const File_Lines_Type& lines, int32_t& first, int32_t& last,
-                                      MagSymm_k_Type& structure, Magnetic_Atom_Site_List_Type& atoms,
-                                      Shubnikov_Group_Type* shubnikov = nullptr,
-                                      Magnetic_Domain_Type* domains = nullptr, const Cell_Type* cell = nullptr);
-
-/// Reads a magnetic CIF file into the cell (changed only when the file gives one), the
-/// group and the magnetic atoms.
-void Read_Magnetic_CIF_File(const std::string& file_name, Cell_Type& cell, Magnetic_Space_Group_Type& group,
-                            Magnetic_Atom_Site_List_Type& atoms);
+// The readers of magnetic QKD blocks and magnetic CIF files are declared in
+// library/formats/magnetic_structure_files.hpp: they read through the file layer.
 /// Writes the group, the cell and the atoms as a magnetic CIF file on `unit`; `other_cell`
 /// is used when the group's own cell is not known.
 void Write_Magnetic_CIF_File(int32_t unit, const Cell_Type& cell, const Magnetic_Space_Group_Type& group,

@@ -1,4 +1,4 @@
-// magnetic_symmetry_mcif.cpp
+// magnetic_structure_files_mcif.cpp
 // The reader of magnetic CIF files: a line-oriented reader of the items and loops of the
 // magnetic CIF dictionary that describe a commensurate magnetic structure (group and its
 // operators, parent group and transformations, cell, representations, propagation
@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "library/formats/magnetic_structure_files.hpp"
 #include "library/formats/structure_files.hpp"
 #include "library/magnetic/magnetic_symmetry.hpp"
+// The helpers the magnetic-symmetry module shares among its sources, these readers included.
 #include "library/magnetic/magnetic_symmetry_internal.hpp"
 #include "library/math/general_maths.hpp"
 #include "library/numerics/geometry_3d.hpp"

@@ -1,4 +1,4 @@
-// magnetic_symmetry_qkd.cpp
+// magnetic_structure_files_qkd.cpp
 // The magnetic block of QKD files: the lines from "mag_structure" to "end_mag" give a
 // magnetic structure by its propagation vectors, operators with their magnetic operators
 // or representations with their basis functions, magnetic atoms with their Fourier
@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "library/formats/magnetic_structure_files.hpp"
 #include "library/formats/structure_files.hpp"
 #include "library/magnetic/magnetic_symmetry.hpp"
+// The helpers the magnetic-symmetry module shares among its sources, these readers included.
 #include "library/magnetic/magnetic_symmetry_internal.hpp"
 #include "library/math/general_maths.hpp"
 #include "library/numerics/geometry_3d.hpp"

@@ -1,0 +1,671 @@
+// Tests of the readers of magnetic structures: the magnetic block of QKD files and
+// magnetic CIF files, with the round trip through the magnetic CIF writer.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "library/formats/magnetic_structure_files.hpp"
+#include "library/formats/structure_files.hpp"
+#include "library/magnetic/magnetic_symmetry.hpp"
+#include "library/magnetic/tests/magnetic_test_support.hpp"
+#include "library/metrics/magnetic_group_data.hpp"
+#include "library/numerics/geometry_3d.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+
+using namespace orvl;
+
+namespace {
+
+using namespace orvl::magnetic_test;
+
+// ---------------------------------------------------------------------------
+// Magnetic block of QKD files
+// ---------------------------------------------------------------------------
+File_Lines_Type File_Of(const std::vector<std::string>& lines) {
+  File_Lines_Type f;
+  f.Line_Count = static_cast<int32_t>(lines.size());
+  f.Text_Lines = lines;
+  return f;
+}
+
+struct Qkd_Result {
+  MagSymm_k_Type s;
+  Magnetic_Atom_Site_List_Type atoms;
+  Shubnikov_Group_Type shubnikov;
+  Magnetic_Domain_Type domains;
+  int32_t first = 0, last = 0;
+};
+
+Qkd_Result Read_Qkd(const std::vector<std::string>& lines, bool with_shubnikov = false, bool with_domains = false,
+                    const Cell_Type* cell = nullptr) {
+  Qkd_Result r;
+  const File_Lines_Type f = File_Of(lines);
+  READN_SET_MAGNETIC_STRUCTURE_QKD(f, r.first, r.last, r.s, r.atoms, with_shubnikov ? &r.shubnikov : nullptr,
+                                   with_domains ? &r.domains : nullptr, cell);
+  return r;
+}
+
+const std::vector<std::string> Qkd_Example = {
+    "Title  A magnetic structure",
+    "Cell 5.0 5.0 10.0 90 90 90",
+    "Spaceg P n m a",
+    "  MAG_STRUCTURE",
+    "magmod  Model-A",
+    "lattice -C",
+    "kvect 0.5 0.0 0.0",
+    "! a comment inside the run",
+    "kvect 0.0 0.5 0.0",
+    "symm x,y,z",
+    "msym u,v,w,0.0",
+    "symm -x,y+1/2,-z",
+    "msym -u,v,-w,0.5",
+    "kvect 0.0 0.0 0.5",
+    "matom Fe1 MFE3 0.1 0.2 0.3 0.5 1.0",
+    "skp 1 1 1.0 0.0 0.0 0.0 0.0 0.0 0.0",
+    "skp 2 1 0.0 2.0 0.0 0.0 0.0 1.0 0.25",
+    "chi 1 1 1 0 0 0",
+    "matom Mn2 mmn2 0.5 0.5 0.5 0.4 0.5",
+    "chi 1 2 1 0 0 0",
+    "end_mag",
+    "end"};
+
+TEST(MagneticQkd, ReadsTheBlock) {
+  const auto r = Read_Qkd(Qkd_Example);
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_EQ(r.first, 4);
+  EXPECT_EQ(r.last, 21);
+  const MagSymm_k_Type& s = r.s;
+  EXPECT_EQ(s.Model_Name, "model-a");
+  EXPECT_EQ(s.Centrosymmetry, 2);
+  EXPECT_EQ(s.Lattice_Symbol, "C");
+  EXPECT_EQ(s.N_Lattice_Vectors, 2);
+  EXPECT_EQ(s.Lattice_Vectors[1], (Real_Vector_3{0.5f, 0.5f, 0}));
+  // Only the first run of kvect lines counts.
+  EXPECT_EQ(s.N_Kvec, 2);
+  EXPECT_EQ(s.Kvec[1], (Real_Vector_3{0, 0.5f, 0}));
+  ASSERT_EQ(s.N_Ops, 2);
+  EXPECT_EQ(s.N_MSym, 1);
+  EXPECT_EQ(s.Multiplicity, 8);
+  ASSERT_EQ(s.Sym_Ops.size(), 4u);
+  EXPECT_EQ(s.Sym_Ops[1].Translation, (Real_Vector_3{0, 0.5f, 0}));
+  EXPECT_EQ(s.MSym_Ops[1][0].Phase, 0.5f);
+  // Centric images: rotation and translation negated, moments reversed (no magcent).
+  EXPECT_EQ(s.Sym_Op_Texts[3], "x,-y+1/2,z");
+  EXPECT_EQ(s.MSym_Ops[3][0].Phase, -0.5f);
+  EXPECT_EQ(s.MSym_Ops[3][0].Rot, Scaled(s.MSym_Ops[1][0].Rot, -1));
+  EXPECT_TRUE(s.MSym_Op_Texts[3][0].empty());
+  ASSERT_EQ(r.atoms.Atom_Count, 2);
+  const auto& fe = r.atoms.Atoms[0];
+  EXPECT_EQ(fe.Label, "Fe1");
+  EXPECT_EQ(fe.Scat_Symbol, "MFE3");
+  EXPECT_EQ(fe.Pos, (Atom_Vector{0.1f, 0.2f, 0.3f}));
+  EXPECT_EQ(fe.Biso, 0.5f);
+  EXPECT_EQ(fe.Coef_Count, 2);
+  EXPECT_EQ(fe.Coef_Re[1], (Atom_Vector{0, 2, 0}));
+  EXPECT_EQ(fe.Coef_Im[1], (Atom_Vector{0, 0, 1}));
+  EXPECT_EQ(fe.Coef_Phase[1], 0.25f);
+  EXPECT_EQ(fe.Chi_Kind, "isotr");
+  EXPECT_GT(fe.Link_Index[0], 0);  // MFE3 is a label of the form-factor table
+  EXPECT_EQ(r.atoms.Atoms[1].Chi_Kind, "aniso");
+  EXPECT_EQ(r.atoms.Atoms[1].Scat_Symbol, "mmn2");
+  EXPECT_EQ(r.atoms.Atoms[1].Link_Index[0], fe.Link_Index[0] == 0 ? -1 : r.atoms.Atoms[1].Link_Index[0]);
+  EXPECT_GT(r.atoms.Atoms[1].Link_Index[0], 0);
+  EXPECT_FALSE(r.atoms.Field_Applied);
+}
+
+TEST(MagneticQkd, MissingBlockAndNothingInIt) {
+  auto r = Read_Qkd({"mag_structure", "kvect 0 0 0"});
+  EXPECT_EQ(Err_MagSym_Mess, " No magnetic phase found in file!");
+  EXPECT_EQ(r.first, 1);
+  EXPECT_EQ(r.last, 0);
+  r = Read_Qkd({"# mag_structure", "end_mag"});
+  EXPECT_EQ(Err_MagSym_Mess, " No magnetic phase found in file!");
+  EXPECT_EQ(r.first, 0);
+  EXPECT_EQ(r.last, 2);
+  r = Read_Qkd({"mag_structure", "magmod x", "end_mag"});
+  EXPECT_EQ(Err_MagSym_Mess, " No information on magnetic structure is really provided! ");
+  // A search range that excludes the block.
+  File_Lines_Type f = File_Of({"mag_structure", "kvect 0 0 0", "end_mag"});
+  MagSymm_k_Type s;
+  Magnetic_Atom_Site_List_Type atoms;
+  int32_t first = 3, last = 2;
+  READN_SET_MAGNETIC_STRUCTURE_QKD(f, first, last, s, atoms);
+  EXPECT_TRUE(Err_MagSym);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(last, 0);
+}
+
+TEST(MagneticQkd, RunsAndTheirContexts) {
+  const auto r = Read_Qkd({"mag_structure", "kvect 0 0 0", "magcent", "symm x,y,z", "msym u,v,w,0", "msym -u,-v,-w,0.5",
+                           "symm -x,-y,z", "kvect 0.5 0.5 0.5", "msym u,v,w,0", "lattice P", "end_mag"});
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_EQ(r.s.Mag_Centrosymmetry, 2);
+  EXPECT_EQ(r.s.N_Ops, 2);
+  // The msym line after the second symm does not follow it directly: it is ignored.
+  EXPECT_EQ(r.s.N_MSym, 0);
+  EXPECT_TRUE(r.s.MSym_Op_Texts[1][0].empty());
+  EXPECT_EQ(r.s.MSym_Op_Texts[0][1], "-u,-v,-w,0.5");
+  EXPECT_EQ(r.s.N_Kvec, 1);
+  EXPECT_EQ(r.s.Multiplicity, 2);
+}
+
+TEST(MagneticQkd, RepresentationsAndBasisFunctions) {
+  const auto r = Read_Qkd({"mag_structure", "irreps 2 -3 2", "icomp 0 1 0", "icomp 1 1", "kvect 0.5 0 0",
+                           "symm x,y,z", "basr 1 0 0  0 1 0  0 0 1", "basi 0 0 0  0 0 1  1 0 0", "basr 1 1 0  0 0 1",
+                           "symm -x,-y,z", "basr -1 0 0  0 -1 0  0 0 1", "basi 0 0 0  0 0 0  0 0 0", "basr 1 1 0  0 0 -1",
+                           "matom Ho1 JHO3 0 0 0 0.5 1", "bfcoef 1 1 1.0 2.0 3.0 0.1", "bfcoef 2 2 1.5 -1.5 0.0",
+                           "end_mag"});
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  const auto& s = r.s;
+  EXPECT_EQ(s.N_Irreps, 2);
+  EXPECT_EQ(s.N_Basis[0], -3);
+  EXPECT_EQ(s.N_Basis[1], 2);
+  EXPECT_EQ(s.Basis_Is_Imag[0][1], 1);
+  EXPECT_EQ(s.Basis_Is_Imag[1][0], 1);
+  EXPECT_EQ(s.Basis_Functions[0][0][1][1], std::complex<float>(1, 0));
+  EXPECT_EQ(s.Basis_Functions[0][0][1][2], std::complex<float>(0, 1));
+  EXPECT_EQ(s.Basis_Functions[0][0][2][0], std::complex<float>(0, 1));
+  EXPECT_EQ(s.Basis_Functions[1][0][1][2], std::complex<float>(1, 0));
+  EXPECT_EQ(s.Basis_Functions[1][0][1][1], std::complex<float>(0, 0));
+  EXPECT_EQ(s.Basis_Functions[0][1][0][0], std::complex<float>(-1, 0));
+  EXPECT_EQ(s.Basis_Functions[1][1][1][2], std::complex<float>(-1, 0));
+  const auto& a = r.atoms.Atoms[0];
+  EXPECT_EQ(a.Coef_Count, 2);
+  EXPECT_EQ(a.Coef_Tag[1], 2);
+  EXPECT_EQ(a.Basis_Coef[0][2], 3.0f);
+  EXPECT_EQ(a.Coef_Phase[0], 0.1f);
+  EXPECT_EQ(a.Coef_Phase[1], 0.0f);
+}
+
+TEST(MagneticQkd, LackingBasiLine) {
+  const auto r = Read_Qkd({"mag_structure", "irreps 1 -1", "kvect 0 0 0", "symm x,y,z", "basr 1 0 0", "end_mag"});
+  EXPECT_EQ(Err_MagSym_Mess, " Lacking BASI keyword of irrep   1 for symmetry operator #   1");
+}
+
+TEST(MagneticQkd, DomainsShubnikovAndField) {
+  auto r = Read_Qkd({"mag_structure", "kvect 0 0 0", "magdom u,v,w,1.0 : 0.6 0.4", "magdom -u,-v,-w,1.0: 0.3 0.7 twin",
+                     "end_mag"},
+                    false, true);
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_EQ(r.domains.N_Domains, 2);
+  EXPECT_TRUE(r.domains.Chiral);
+  EXPECT_TRUE(r.domains.Twin);
+  EXPECT_FALSE(r.domains.Translated);
+  EXPECT_EQ(r.domains.Dom_Labels[0][0], "magdom01");
+  EXPECT_EQ(r.domains.Dom_Labels[0][1], "magdom02");
+  EXPECT_EQ(r.domains.Dom_Labels[1][0], "magdom03");
+  EXPECT_EQ(r.domains.Populations[1][1], 0.7f);
+  EXPECT_EQ(r.domains.Dom_Rot[1], Scaled(I3, -1));
+  r = Read_Qkd({"mag_structure", "kvect 0 0 0", "magdomt -x,y,-z+1/2 : 0.5", "end_mag"}, false, true);
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_TRUE(r.domains.Translated);
+  EXPECT_FALSE(r.domains.Chiral);
+  EXPECT_EQ(r.domains.Dom_Trans[0], (Real_Vector_3{0, 0, 0.5f}));
+  EXPECT_EQ(r.domains.Populations[0][0], 0.5f);
+  r = Read_Qkd({"mag_structure", "kvect 0 0 0", "magdom u,v,w no colon", "end_mag"}, false, true);
+  EXPECT_EQ(Err_MagSym_Mess, " Error reading magnetic S-domains");
+
+  // A Shubnikov symbol resets what was read before it.
+  r = Read_Qkd({"mag_structure", "magmod before", "lattice -I", "kvect 0.5 0 0", "Shubnikov P n' m a'",
+                "symm x,y,z", "end_mag"},
+               true);
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_EQ(r.s.Model_Name, "Unnamed Model");
+  EXPECT_EQ(r.s.Centrosymmetry, 1);
+  EXPECT_EQ(r.s.N_Kvec, 1);
+  EXPECT_EQ(r.s.Kvec[0], (Real_Vector_3{0, 0, 0}));
+  EXPECT_EQ(r.s.N_Ops, 0);
+  EXPECT_EQ(r.shubnikov.Shubnikov_Symbol, "P n' m a'");
+  EXPECT_EQ(r.shubnikov.Space_Group.Number, 62);
+  r = Read_Qkd({"mag_structure", "kvect 0 0 0", "end_mag"}, true);
+  EXPECT_EQ(Err_MagSym_Mess, " Shubnikov Group has not been provided ");
+
+  // An applied field: the operators come from the file's space group.
+  r = Read_Qkd({"spg P 21/c", "mag_structure", "mag_field 2.5 0 0 1", "matom Er1 JER3 0.1 0.2 0.3 0 1",
+                "chi 1 1 1 0 0 0", "end_mag"});
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_TRUE(r.atoms.Field_Applied);
+  EXPECT_EQ(r.atoms.Field_Strength, 2.5f);
+  EXPECT_EQ(r.s.N_Ops, 2);
+  EXPECT_EQ(r.s.Centrosymmetry, 2);
+  EXPECT_EQ(r.s.Multiplicity, 4);
+  EXPECT_EQ(r.s.MSym_Op_Texts[1][0], "-u,v,-w, 0.0");
+  EXPECT_EQ(r.s.N_MSym, 1);
+  r = Read_Qkd({"mag_structure", "mag_field 1.0e-4 0 0 1", "kvect 0 0 0", "end_mag"});
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_FALSE(r.atoms.Field_Applied);
+}
+
+TEST(MagneticQkd, SphericalCoefficients) {
+  const std::vector<std::string> lines = {"mag_structure", "spherical", "kvect 0 0 0", "symm x,y,z", "msym u,v,w,0",
+                                          "matom Fe Fe3 0 0 0 0 1", "skp 1 1 2.0 0.0 90.0 0 0 0 0", "end_mag"};
+  auto r = Read_Qkd(lines);
+  EXPECT_EQ(Err_MagSym_Mess, " Cell argument is needed when Spherical components are used for Fourier Coefficients!");
+  EXPECT_EQ(r.atoms.Atoms[0].Coef_Count, 1);  // reading went on
+  Cell_Type cell;
+  Set_Cell_Metrics({4, 5, 6}, {90, 90, 90}, cell);
+  r = Read_Qkd(lines, false, false, &cell);
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_EQ(r.s.Moment_Frame, "Spherical_Frame");
+  // modulus 2 along theta = 90, phi = 0: the x axis, 2 Bohr magnetons = 0.5 of the 4 A axis.
+  EXPECT_NEAR(r.atoms.Atoms[0].Coef_Re[0][0], 2.0f, 1e-5f);
+  EXPECT_NEAR(r.atoms.Atoms[0].Coef_Re[0][2], 0.0f, 1e-5f);
+  EXPECT_EQ(r.atoms.Atoms[0].Coef_Re_Spherical[0], (Atom_Vector{2, 0, 90}));
+}
+
+TEST(MagneticQkd, ReadingErrors) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"magmod"}, " Error reading magnetic model name in magnetic phase"},
+      {{"mag_field x"}, " Error reading magnetic field in magnetic phase"},
+      {{"lattice"}, " Error reading lattice type in magnetic phase"},
+      {{"kvect 0 x 0"}, " Error reading propagation vectors"},
+      {{"irreps x"}, " Error reading number of irreducible representations"},
+      {{"irreps 5 1 1 1 1 1"}, " Error reading number of irreducible representations"},
+      {{"irreps 2 1"}, " Error reading number of basis functions of irreducible representations"},
+      {{"irreps 1 2", "icomp 0 x"}, " Error reading real/imaginary indicators of BF coeff. of irreducible representations"},
+      {{"irreps 1 1", "symm x,y,z", "basr 1 0"}, " Error reading basis fuctions (BASR) of irrep   1 for symmetry operator #   1"},
+      {{"irreps 1 -1", "symm x,y,z", "basr 1 0 0", "basi 1"},
+       " Error reading basis fuctions (BASI) of irrep   1 for symmetry operator #   1"},
+      {{"matom Fe1 MFE3 0 0"}, " Error reading magnetic atom #   1"},
+      {{"matom Fe1 MFE3 0 0 0 0 1", "skp 1 1 0 0"}, " Error reading Fourier Coefficient #  1"},
+      {{"matom Fe1 MFE3 0 0 0 0 1", "skp 13 1 0 0 0 0 0 0 0"}, " Error reading Fourier Coefficient #  1"},
+      {{"chi 1 1 1 0 0 0"}, " Error reading Local Susceptibility Coefficient for atom #  0"},
+      {{"matom Fe1 MFE3 0 0 0 0 1", "chi 1 x"}, " Error reading Local Susceptibility Coefficient for atom #  1"},
+      {{"irreps 1 1", "matom Fe1 MFE3 0 0 0 0 1", "bfcoef 1 2 1 0"}, " Error reading Coefficient of Basis Functions #  1"},
+      {{"kvect 0 0 0", "symm x,y,q"}, " Error reading symmetry: "},
+      {{"kvect 0 0 0", "symm x,y,z", "msym u,v,x,0"}, " Error reading symmetry: "},
+  };
+  for (const auto& [body, message] : cases) {
+    std::vector<std::string> lines{"mag_structure"};
+    lines.insert(lines.end(), body.begin(), body.end());
+    lines.push_back("end_mag");
+    Read_Qkd(lines);
+    EXPECT_TRUE(Err_MagSym) << body.back();
+    EXPECT_EQ(Err_MagSym_Mess.substr(0, message.size()), message) << body.back();
+  }
+  // Thirteen Fourier coefficients for one atom.
+  std::vector<std::string> many{"mag_structure", "kvect 0 0 0", "matom Fe1 MFE3 0 0 0 0 1"};
+  for (int k = 1; k <= 13; ++k) many.push_back("skp " + std::to_string(k <= 12 ? k : 1) + " 1 0 0 0 0 0 0 0");
+  many.push_back("end_mag");
+  Read_Qkd(many);
+  EXPECT_EQ(Err_MagSym_Mess, " Too many Fourier Coefficients, the maximum allowed is 12! ");
+  // Thirteen propagation vectors.
+  std::vector<std::string> vectors{"mag_structure"};
+  for (int k = 1; k <= 13; ++k) vectors.push_back("kvect 0 0 0");
+  vectors.push_back("end_mag");
+  Read_Qkd(vectors);
+  EXPECT_EQ(Err_MagSym_Mess, " Too many propagation vectors, the maximum allowed is 12! ");
+}
+
+TEST(MagneticQkd, ReportOfAStructureRead) {
+  const auto r = Read_Qkd(Qkd_Example);
+  ASSERT_FALSE(Err_MagSym);
+  const auto lines = Written([&](int32_t u) { Write_Magnetic_Structure(u, r.s, r.atoms); });
+  EXPECT_LT(Find_Line(lines, " => The crystallographic structure is centric (-1 at origin) "), lines.size());
+  EXPECT_LT(Find_Line(lines, " => The magnetic structure is anti-centric  "), lines.size());
+  EXPECT_LT(Find_Line(lines, " => Centring vectors:  1"), lines.size());
+  EXPECT_LT(Find_Line(lines, "    MSYMM( 2, 1): -u,v,-w,0.5"), lines.size());
+  EXPECT_LT(Find_Line(lines, " =>  Atom Mn2       ( 2) :"), lines.size());
+}
+
+// ---------------------------------------------------------------------------
+// Magnetic CIF files
+// ---------------------------------------------------------------------------
+std::string Data(const std::string& name) { return std::string(ORVL_TEST_DATA) + "/" + name; }
+
+std::string Write_File(const std::vector<std::string>& lines, const std::string& tag = "mcif") {
+  const std::string path = Scratch(tag);
+  std::ofstream f(path);
+  for (const auto& l : lines) f << l << "\n";
+  return path;
+}
+
+struct Mcif_Result {
+  Cell_Type cell;
+  Magnetic_Space_Group_Type g;
+  Magnetic_Atom_Site_List_Type atoms;
+};
+
+Mcif_Result Read_Mcif(const std::string& path) {
+  Mcif_Result r;
+  Read_Magnetic_CIF_File(path, r.cell, r.g, r.atoms);
+  return r;
+}
+
+/// Writes the records as a magnetic CIF file and reads it back.
+Mcif_Result Round_Trip(const Cell_Type& cell, const Magnetic_Space_Group_Type& g,
+                       const Magnetic_Atom_Site_List_Type& atoms, std::vector<std::string>* text = nullptr) {
+  const std::string path = Scratch("roundtrip");
+  const int32_t unit = Find_Free_Unit_Number();
+  EXPECT_EQ(Open_Unit(unit, path, Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
+  Write_Magnetic_CIF_File(unit, cell, g, atoms);
+  Close_Unit(unit);
+  if (text != nullptr) *text = Read_Lines(path);
+  Mcif_Result r = Read_Mcif(path);
+  std::remove(path.c_str());
+  return r;
+}
+
+std::set<Op_Key> Operator_Set(const Magnetic_Space_Group_Type& g) {
+  std::set<Op_Key> keys;
+  for (std::size_t i = 0; i < g.Sym_Ops.size() && i < g.MSym_Ops.size(); ++i)
+    keys.insert(Key_Of(g.Sym_Ops[i].Rotation, g.Sym_Ops[i].Translation, g.MSym_Ops[i].Phase));
+  return keys;
+}
+
+TEST(MagneticCif, ReadsAFileOfTheDataBaseLayout) {
+  const auto r = Read_Mcif(Data("lamno3_like.mcif"));
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  const auto& g = r.g;
+  EXPECT_EQ(g.Parent_Symbol, "P n m a");
+  EXPECT_EQ(g.Parent_Number, 62);
+  EXPECT_EQ(g.BNS_Number, "62.448");
+  EXPECT_EQ(g.BNS_Symbol, "Pn'ma'");
+  EXPECT_EQ(g.Mag_Point_Group, "m'mm'");
+  EXPECT_EQ(g.Trn_To_Standard, "a,b,c;0,0,0");
+  EXPECT_EQ(g.Trn_To_Parent, "a,b,c;0,0,0");
+  EXPECT_TRUE(g.Mag_Cell);
+  EXPECT_TRUE(g.Mcif_Notation);
+  EXPECT_FALSE(g.Standard_Setting);
+  EXPECT_NEAR(r.cell.Cell_Len[0], 5.547f, 1e-5f);
+  EXPECT_NEAR(r.cell.Cell_Len_Sig[0], 0.0003f, 1e-7f);
+  EXPECT_NEAR(r.cell.Cell_Len[1], 7.822f, 1e-5f);
+  ASSERT_EQ(g.Multiplicity, 8);
+  EXPECT_EQ(g.Group_Kind, 3);
+  EXPECT_EQ(g.Centred, 2);
+  EXPECT_EQ(g.N_Reduced_Ops, 4);
+  EXPECT_EQ(g.N_Lattice_Vectors, 1);
+  Expect_Magnetic_Group(g, "Pn'ma' from the file");
+  // The same group as the data base's.
+  EXPECT_EQ(Operator_Set(g), Operator_Set(Database_Group("Pn'ma'")));
+  ASSERT_EQ(r.atoms.Atom_Count, 3);
+  const auto& mn = r.atoms.Atoms[0];
+  EXPECT_EQ(mn.Label, "Mn1");
+  EXPECT_EQ(mn.Chem_Symbol, "Mn");
+  EXPECT_EQ(mn.Scat_Symbol, "Mn3+");
+  EXPECT_EQ(mn.Mult, 4);
+  EXPECT_NEAR(mn.Occ, 0.5f, 1e-6f);
+  EXPECT_EQ(mn.Aniso_Kind, "u_ij");
+  EXPECT_NEAR(mn.Coef_Re[0][0], 3.87f, 1e-6f);
+  EXPECT_NEAR(mn.Coef_Re_Sigma[0][0], 0.03f, 1e-6f);
+  EXPECT_NEAR(mn.Coef_Re[0][2], -0.5f, 1e-6f);
+  EXPECT_EQ(mn.Moment, 99.0f);
+  EXPECT_GT(mn.Link_Index[0], 0);  // MMN3
+  EXPECT_EQ(r.atoms.Atoms[1].Moment, 0.0f);
+  EXPECT_EQ(r.atoms.Atoms[2].Chem_Symbol, "O");
+}
+
+TEST(MagneticCif, SeparateOperatorsCentringVectorsAndConstraints) {
+  const auto r = Read_Mcif(Data("centred_separate.mcif"));
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  const auto& g = r.g;
+  EXPECT_TRUE(g.Standard_Setting);
+  EXPECT_EQ(g.Parent_Symbol, "C 2/m");
+  EXPECT_EQ(g.BNS_Symbol, "C2'/m'");
+  ASSERT_EQ(g.Multiplicity, 8);
+  EXPECT_EQ(g.N_Lattice_Vectors, 2);
+  EXPECT_EQ(g.Lattice_Vectors[1], (Real_Vector_3{0.5f, 0.5f, 0}));
+  EXPECT_EQ(g.N_Reduced_Ops, 2);
+  EXPECT_EQ(g.Centred, 2);
+  Expect_Magnetic_Group(g, "C2'/m'");
+  EXPECT_NEAR(r.cell.Cell_Ang[1], 105.5f, 1e-4f);
+  EXPECT_NEAR(r.cell.Cell_Ang_Sig[1], 0.2f, 1e-6f);
+  ASSERT_EQ(g.N_Kvec, 1);
+  EXPECT_EQ(g.Kvec_Labels[0], "k1");
+  EXPECT_EQ(g.Kvec[0], (Real_Vector_3{0, 0, 0.5f}));
+  EXPECT_TRUE(g.Moment_Constraints);
+  ASSERT_EQ(r.atoms.Atom_Count, 1);
+  const auto& fe = r.atoms.Atoms[0];
+  EXPECT_EQ(fe.Site_Letter, "e");
+  EXPECT_EQ(fe.Mult, 4);
+  EXPECT_NEAR(fe.Biso, 0.79f, 1e-6f);
+  EXPECT_NEAR(fe.Biso_Sigma, 0.04f, 1e-6f);
+  EXPECT_NEAR(fe.Ueq, 0.79f / 78.956833f, 1e-7f);
+  EXPECT_NEAR(fe.Occ, 0.5f, 1e-6f);
+  EXPECT_EQ(fe.Coef_Re[0], (Atom_Vector{2.0f, 0.0f, 1.0f}));  // constrained to mx,0,mz
+  EXPECT_EQ(fe.Info, "Fe1 mx,0,mz");
+  EXPECT_EQ(fe.Scat_Symbol, "Fe3+");  // from the atom-type loop
+  EXPECT_EQ(fe.Moment, 99.0f);
+}
+
+TEST(MagneticCif, ItemsValuesAndLoopsAsTheReaderSeesThem) {
+  const auto path = Write_File({"data_x", "_Cell_Length_A 5.43", "_cell_length_b 5.43", "_cell_length_c 5.43",
+                                "_cell_angle_alpha 90", "_cell_angle_beta 90", "_cell_angle_gamma 90",
+                                "# _cell_length_a 7.0", "! _parent_space_group.IT_number x",
+                                "_magnetic_space_group_standard_setting yes",
+                                "_parent_space_group.name_H-M P 1 21/c 1",
+                                "_magnetic_space_group.transform_from_parent_Pp_abc '2a, b, c; 0, 0, 0'",
+                                "loop_", "_space_group_symop_magn_operation.id",
+                                "_space_group_symop_magn_operation.xyz", "1 x,y,z,+1", "2 -x,-y,-z,-1", "",
+                                "_cell_length_c 9.0", "loop_", "_unknown_loop_item", "_another", "1 2"});
+  const auto r = Read_Mcif(path);
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_NEAR(r.cell.Cell_Len[0], 5.43f, 1e-6f);  // the comment is not an item
+  EXPECT_NEAR(r.cell.Cell_Len[2], 9.0f, 1e-6f);   // a later line replaces the value
+  EXPECT_FALSE(r.g.Standard_Setting);              // yes without apostrophes
+  EXPECT_EQ(r.g.Parent_Symbol, "1 21/c");
+  EXPECT_EQ(r.g.Trn_From_Parent, "2a,b,c;0,0,0");
+  EXPECT_EQ(r.g.Multiplicity, 2);
+  EXPECT_EQ(r.g.MSym_Op_Texts[1], "-mx,-my,-mz");
+  EXPECT_EQ(r.g.Group_Kind, 3);
+  std::remove(path.c_str());
+}
+
+TEST(MagneticCif, FilesThatAreRefused) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"data_x", "_cell_length_a 5.43"}, " No symmetry operators have been provided in the MCIF file "},
+      {{"data_x", "_cell_length_a 5.x", "_cell_length_b 1"}, " Error reading the magnetic unit cell parameter 'a' -> "},
+      {{"_parent_space_group.IT_number P"}, " Error reading the number of the parent space group"},
+      {{"loop_", "_space_group_magn_transforms.id", "_space_group_magn_transforms.transform"},
+       " Error reading _space_group_magn_transforms in loop"},
+      {{"loop_", "_magnetic_propagation_vector_seq_id", "_other"}, " Error reading the propagation vector loop"},
+      {{"loop_", "_atom_type_symbol", "_x"}, " Error reading the _atom_type_symbol in loop"},
+      {{"loop_", "_magnetic_atom_site_moment_symmetry_constraints_label", "_x"},
+       " Error reading the magnetic_atom_site_moment_symmetry_constraints loop"},
+      {{"loop_", "_magnetic_space_group_symop_id", "_x"}, " Error reading the _magnetic_space_group_symop_operation loop"},
+      {{"loop_", "_space_group_symop_magn_operation.id", "_x"},
+       " Error reading the _space_group_symop_magn_operation loop"},
+      {{"loop_", "_space_group_symop.magn_id", "_x"}, " Error reading the _space_group_symop_magn_operation loop"},
+      {{"loop_", "_space_group_symop_magn_id", "_x"}, " Error reading the _space_group_symop.magn_operation loop"},
+      {{"loop_", "_space_group_symop.magn_centering_id", "_x"},
+       " Error reading the _space_group_symop_magn_centering loop"},
+      {{"loop_", "_space_group_symop_magn_centering.id", "_x"},
+       " Error reading the _space_group_symop_magn_centering.xyz loop"},
+      {{"loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y", "Fe 0 0"},
+       " Error reading the asymmetric unit of magnetic atoms"},
+      {{"loop_", "_atom_site_moment_label", "_atom_site_moment_crystalaxis_x", "_x"},
+       " Error reading the magnetic_atom_site_moment loop"},
+      {{"loop_", "_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz", "1 x,y,z,one"},
+       " Error reading the time inversion in line: 1 x,y,z,one"},
+      {{"loop_", "_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz", "1 x,y,w,+1"},
+       " Error reading the symmetry operator in line: 1 x,y,w,+1"},
+      {{"loop_", "_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz", "1 x+1,y,z,+1"},
+       "The identity operator is not provided in the mCIF file"},
+      {{"loop_", "_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz", "1 x,y,z,+1",
+        "2 x+1/2,y,z,+1", "3 -x,-y,z,+1"},
+       " Warning! Multip=   3 Calculated Multip:    4"},
+      // An item right after the rows of a loop is one more row.
+      {{"loop_", "_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz", "1 x,y,z,+1",
+        "_cell_length_a 9.0"},
+       " Error reading the time inversion in line: _cell_length_a 9.0"},
+      {{"loop_", "_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz", "1 x,y,z,+1", "",
+        "loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z", "Fe 0 0 0", "",
+        "loop_", "_atom_site_moment_label", "_atom_site_moment_crystalaxis_x", "_atom_site_moment_crystalaxis_y",
+        "_atom_site_moment_crystalaxis_z", "Fe 1 2"},
+       " Error reading magnetic moment #   1 -> 4-5 items expected in this line: 'Label mx my mz', read: Fe 1 2"},
+      {{"loop_", "_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz", "1 x,y,z,+1", "",
+        "loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z", "Fe 0 0 x"},
+       " Error reading the position of the magnetic atom in line: Fe 0 0 x"},
+      // Separate-form rows in a file without the centring header.
+      {{"loop_", "_magnetic_space_group_symop_id", "_magnetic_space_group_symop_operation_xyz",
+        "_magnetic_space_group_symop_operation_mxmymz", "_magnetic_space_group_symop_operation_timereversal",
+        "1 x,y,z mx,my,mz 1"},
+       " Error reading the time inversion in line: 1 x,y,z mx,my,mz 1"},
+  };
+  for (const auto& [lines, message] : cases) {
+    const auto path = Write_File(lines);
+    const auto r = Read_Mcif(path);
+    EXPECT_TRUE(Err_MagSym) << message;
+    EXPECT_EQ(Err_MagSym_Mess.substr(0, message.size()), message);
+    std::remove(path.c_str());
+  }
+  // More operators than a group can have, counting the centring copies.
+  std::vector<std::string> many = {"loop_", "_space_group_symop_magn_operation.id",
+                                   "_space_group_symop_magn_operation.xyz", "1 x,y,z,+1", "2 -x,-y,-z,+1", "",
+                                   "loop_", "_space_group_symop_magn_centering.id",
+                                   "_space_group_symop_magn_centering.xyz"};
+  for (int k = 1; k <= 1537; ++k) many.push_back(std::to_string(k) + " x+1/2,y,z,+1");
+  const auto path = Write_File(many);
+  Read_Mcif(path);
+  EXPECT_EQ(Err_MagSym_Mess, " Too many symmetry operators in the MCIF file (at most 3072)");
+  std::remove(path.c_str());
+  Read_Mcif("/nonexistent/file.mcif");
+  EXPECT_EQ(Err_MagSym_Mess, " No symmetry operators have been provided in the MCIF file /nonexistent/file.mcif");
+}
+
+TEST(MagneticCif, WrittenFileLayout) {
+  auto r = Read_Mcif(Data("centred_separate.mcif"));
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  r.g.N_Irreps = 2;
+  r.g.Irrep_Id = {"mGM1+", "mGM2-"};
+  r.g.Irrep_Dim = {1, 2};
+  r.g.Small_Irrep_Dim = {0, 2};
+  r.g.Irrep_Modes_Number = {0, 0};
+  r.g.Irrep_Direction_Type = {"(a)", "(a,b)"};
+  r.g.Irrep_Action = {"primary", "secondary"};
+  std::vector<std::string> text;
+  const auto back = Round_Trip(r.cell, r.g, r.atoms, &text);
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_GE(text.size(), 40u);
+  EXPECT_EQ(text[0], "#  --------------------------------------");
+  EXPECT_EQ(text[1], "#  Magnetic CIF file generated by Oranvel");
+  EXPECT_EQ(text[3].substr(0, 2), "# ");
+  EXPECT_EQ(text[4].substr(0, 10), "#   Date: ");
+  EXPECT_EQ(text[5], " ");
+  EXPECT_EQ(text[6], "data_");
+  const auto at = [&](const std::string& start) { return Find_Line(text, start); };
+  EXPECT_LT(at("_magnetic_space_group_standard_setting  'yes'"), text.size());
+  EXPECT_LT(at("_parent_space_group.name_H-M  \"C 2/m\""), text.size());
+  EXPECT_LT(at("_parent_space_group.IT_number    0"), text.size());
+  EXPECT_LT(at("_space_group.magn_name_BNS  \"C2'/m'\""), text.size());
+  EXPECT_EQ(at("_space_group.magn_number_OG"), text.size());
+  const std::size_t reps = at("_irrep_id");
+  ASSERT_LT(reps, text.size());
+  EXPECT_EQ(text[reps + 1], "_irrep_dimension");
+  EXPECT_EQ(text[reps + 2], "_small_irrep_dimension");
+  EXPECT_EQ(text[reps + 5], "mGM1+     1   ?   (a)  primary");
+  EXPECT_EQ(text[reps + 6], "mGM2-     2   2   (a,b)  secondary");
+  EXPECT_LT(at("_cell_angle_beta   105.5(2)"), text.size());
+  EXPECT_LT(at("_cell_length_a     10.0000"), text.size());
+  EXPECT_LT(at("k1  '0,0,1/2'"), text.size());
+  EXPECT_LT(at("Fe1 mx,0,mz"), text.size());
+  const std::size_t ops = at("_space_group_magn_symop_operation.id");
+  ASSERT_LT(ops, text.size());
+  EXPECT_EQ(text[ops + 3], "  1 x,y,z,+1 mx,my,mz");
+  EXPECT_EQ(text[ops + 4].substr(0, 6), "  2 -x");
+  const std::size_t atom = at("Fe1");
+  EXPECT_EQ(text[at("_atom_site_Wyckoff_label") + 1],
+            "Fe1     Fe3+ 0.25000      0.25000      0.50000      0.0100(5)  1.00000      4 e");
+  EXPECT_LT(atom, text.size());
+  EXPECT_EQ(text[at("_atom_site_moment_crystalaxis_z") + 1], "Fe1      2.00000     0.00000     1.00000    ");
+  // Read back: the same group, cell, atoms and moments.
+  EXPECT_EQ(Operator_Set(back.g), Operator_Set(r.g));
+  EXPECT_EQ(back.g.N_Irreps, 2);
+  EXPECT_EQ(back.g.Irrep_Action[1], "secondary");
+  EXPECT_EQ(back.g.Small_Irrep_Dim[1], 2);
+  EXPECT_NEAR(back.cell.Cell_Ang[1], 105.5f, 1e-4f);
+  EXPECT_NEAR(back.cell.Cell_Ang_Sig[1], 0.2f, 1e-6f);
+  EXPECT_EQ(back.g.Kvec[0], r.g.Kvec[0]);
+  ASSERT_EQ(back.atoms.Atom_Count, 1);
+  EXPECT_EQ(back.atoms.Atoms[0].Coef_Re[0], r.atoms.Atoms[0].Coef_Re[0]);
+  EXPECT_NEAR(back.atoms.Atoms[0].Occ, r.atoms.Atoms[0].Occ, 1e-6f);
+  EXPECT_NEAR(back.atoms.Atoms[0].Biso, r.atoms.Atoms[0].Biso, 1e-3f);
+  EXPECT_EQ(back.g.Irrep_Direction_Type[0], "(a)");
+  EXPECT_EQ(back.g.Small_Irrep_Dim[0], 0);
+}
+
+TEST(MagneticCif, RoundTripKeepsLongLabelsAndNegativeNumbers) {
+  const auto db = Database_Group("Pn'ma'");
+  Cell_Type cell;
+  Set_Cell_Metrics({5.5f, 7.8f, 5.5f}, {90, 90, 90}, cell);
+  Magnetic_Atom_Site_List_Type atoms;
+  Allocate_Magnetic_Atom_List(2, atoms);
+  atoms.Atoms[0].Label = "Mn_long10";
+  atoms.Atoms[0].Scat_Symbol = "MMN3";
+  atoms.Atoms[0].Pos = {-0.125f, 0.25f, -0.5f};
+  atoms.Atoms[0].Occ = 0.5f;
+  atoms.Atoms[0].Mult = 4;
+  atoms.Atoms[0].Moment = 99.0f;
+  atoms.Atoms[0].Coef_Re[0] = {-3.5f, 0.0f, -1.25f};
+  atoms.Atoms[0].Coef_Re_Sigma[0] = {0.05f, 0.0f, 0.0f};
+  atoms.Atoms[1].Label = "O1";
+  atoms.Atoms[1].Pos = {0.5f, 0.25f, 0.1f};
+  atoms.Atoms[1].Mult = 0;  // found from the orbit when written
+  atoms.Atoms[1].Occ = 0.5f;
+  std::vector<std::string> text;
+  const auto back = Round_Trip(cell, db, atoms, &text);
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_EQ(Operator_Set(back.g), Operator_Set(db));
+  EXPECT_EQ(back.g.BNS_Symbol, db.BNS_Symbol);
+  EXPECT_EQ(back.g.BNS_Number, db.BNS_Number);
+  EXPECT_EQ(back.g.OG_Symbol, db.OG_Symbol);
+  EXPECT_TRUE(back.g.Standard_Setting);
+  EXPECT_EQ(back.g.Parent_Symbol, db.Parent_Symbol);
+  EXPECT_EQ(back.g.Parent_Number, db.Parent_Number);
+  EXPECT_NEAR(back.cell.Cell_Len[1], 7.8f, 1e-5f);
+  ASSERT_EQ(back.atoms.Atom_Count, 2);
+  const auto& a = back.atoms.Atoms[0];
+  EXPECT_EQ(a.Label, "Mn_long10");
+  EXPECT_EQ(a.Pos, atoms.Atoms[0].Pos);
+  EXPECT_EQ(a.Coef_Re[0], atoms.Atoms[0].Coef_Re[0]);
+  EXPECT_NEAR(a.Coef_Re_Sigma[0][0], 0.05f, 1e-6f);
+  EXPECT_NEAR(a.Occ, 0.5f, 1e-6f);
+  EXPECT_EQ(back.atoms.Atoms[1].Mult, 4);
+  EXPECT_EQ(back.atoms.Atoms[1].Moment, 0.0f);
+}
+
+/// Every group of the data base, written with a magnetic atom, reads back as the same
+/// group with the same moment.
+TEST(MagneticCif, EveryGroupOfTheDataBaseRoundTrips) {
+  Use_Database();
+  Cell_Type cell;
+  Set_Cell_Metrics({5, 6, 7}, {90, 100, 90}, cell);
+  Magnetic_Atom_Site_List_Type atoms;
+  Allocate_Magnetic_Atom_List(1, atoms);
+  atoms.Atoms[0].Label = "Fe1";
+  atoms.Atoms[0].Scat_Symbol = "Fe3+";
+  atoms.Atoms[0].Pos = {0.1234f, 0.2345f, 0.3456f};
+  atoms.Atoms[0].Occ = 1.0f;
+  atoms.Atoms[0].Moment = 1.0f;
+  atoms.Atoms[0].Coef_Re[0] = {1.5f, -2.0f, 0.5f};
+  Magnetic_Space_Group_Type g;
+  int32_t failures = 0;
+  for (int32_t n = 1; n <= Magnetic_Group_Count && failures < 5; ++n) {
+    Set_Magnetic_Group_From_Database(std::to_string(n), "", g, std::nullopt, true, true);
+    ASSERT_FALSE(Err_MagSym);
+    atoms.Atoms[0].Mult = g.Multiplicity;
+    const auto back = Round_Trip(cell, g, atoms);
+    const std::string what = std::to_string(n) + " " + g.BNS_Symbol;
+    EXPECT_FALSE(Err_MagSym) << what << ": " << Err_MagSym_Mess;
+    EXPECT_EQ(Operator_Set(back.g), Operator_Set(g)) << what;
+    EXPECT_EQ(back.g.BNS_Symbol, g.BNS_Symbol) << what;
+    if (back.atoms.Atom_Count == 1) {
+      EXPECT_EQ(back.atoms.Atoms[0].Coef_Re[0], atoms.Atoms[0].Coef_Re[0]) << what;
+    } else {
+      ADD_FAILURE() << what << ": the atom was not read back";
+    }
+    if (::testing::Test::HasFailure()) ++failures;
+  }
+  Free_Magnetic_Database();
+}
+
+}  // namespace
