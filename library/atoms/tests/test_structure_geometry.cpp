@@ -72,6 +72,26 @@ TEST(Geometry_Measures, Distances) {
   EXPECT_EQ(Distance_Cartesian_Spherical({0, 0, 0}, {3, 4, 0}, "x"), 0.0f);
 }
 
+TEST(Geometry_Measures, DistancesInAnObliqueCellUseTheWholeMetric) {
+  // Off the origin and in a cell with no right angle, every element of the metric
+  // tensor enters: d^2 = dx^T G dx, G built here in double precision.
+  const double p[6] = {5, 6, 7, 80, 95, 100};
+  const double deg = 3.14159265358979323846 / 180;
+  const double ca = std::cos(p[3] * deg), cb = std::cos(p[4] * deg), cg = std::cos(p[5] * deg);
+  const double g[3][3] = {{p[0] * p[0], p[0] * p[1] * cg, p[0] * p[2] * cb},
+                          {p[0] * p[1] * cg, p[1] * p[1], p[1] * p[2] * ca},
+                          {p[0] * p[2] * cb, p[1] * p[2] * ca, p[2] * p[2]}};
+  const std::array<double, 3> x1{0.1, 0.2, 0.3}, x2{0.4, 0.1, 0.2};
+  double d2 = 0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) d2 += (x2[i] - x1[i]) * g[i][j] * (x2[j] - x1[j]);
+  const Cell_Type cell = Make_Cell(5, 6, 7, 80, 95, 100);
+  EXPECT_NEAR(Distance_Fractional(x1, x2, cell), std::sqrt(d2), 1e-5);
+  EXPECT_NEAR(Distance_Fractional(x2, x1, cell), std::sqrt(d2), 1e-5);
+  EXPECT_NEAR(Distance_Fractional(Atom_Vector{0.1f, 0.2f, 0.3f}, Atom_Vector{0.4f, 0.1f, 0.2f}, cell), std::sqrt(d2),
+              1e-5);
+}
+
 TEST(Geometry_Measures, AnglesBetweenVectors) {
   const std::vector<float> x = {1, 0, 0}, y = {0, 2, 0}, mx = {-3, 0, 0}, z = {0, 0, 0}, tiny = {1e-6f, 0, 0};
   EXPECT_FLOAT_EQ(Angle_Between_Vectors(x, y), 90.0f);

@@ -71,6 +71,24 @@ Cell_Type Cell_Of(float a, float b, float c, float alpha = 90, float beta = 90, 
 // ============================================================================
 // Lines, errors and phase lists
 // ============================================================================
+/// The records a phase reader fills, fresh for each test, with the error state
+/// cleared: the preamble of every test of the phase readers.
+class Phase_Records : public ::testing::Test {
+ protected:
+  void SetUp() override { Reset_Formats_Error(); }
+  Cell_Type cell;
+  Space_Group_Type group;
+  Atom_Site_List_Type atoms;
+};
+class ReadCIFPhase : public Phase_Records {};
+class ReadPCRPhase : public Phase_Records {};
+class ReadQKDPhase : public Phase_Records {};
+class ReadSHELXPhase : public Phase_Records {};
+class ReadnSetCrystalStructure : public Phase_Records {};
+class StructureReaders : public Phase_Records {};
+class WriteCIF : public Phase_Records {};
+class WriteQKD : public Phase_Records {};
+
 TEST(FormatsError, ResetBlanksTheMessage) {
   Formats_Error = true;
   Formats_Error_Message = "x";
@@ -413,7 +431,7 @@ TEST(ReadQKDKeywords, TransformationAsNumbersOrText) {
 // ============================================================================
 // QKD phases
 // ============================================================================
-TEST(ReadQKDPhase, PhaseRangesAndAtoms) {
+TEST_F(ReadQKDPhase, PhaseRangesAndAtoms) {
   Lines lines(9, "! preamble");
   lines[0] = "Cell 9 9 9 90 90 90";
   lines.push_back("Phase_ one");                       // 10
@@ -427,10 +445,6 @@ TEST(ReadQKDPhase, PhaseRangesAndAtoms) {
   lines.push_back("CELL 4 4 4 90 90 90");
   lines.push_back("SPGR I m -3 m");
   lines.push_back("ATOM Fe Fe 0 0 0");
-  Cell_Type cell;
-  Space_Group_Type group;
-  Atom_Site_List_Type atoms;
-  Reset_Formats_Error();
   Read_QKD_Phase(lines, Count(lines), cell, group, atoms);
   ASSERT_FALSE(Formats_Error) << Message();
   EXPECT_FLOAT_EQ(cell.Cell_Len[0], 5.0f);
@@ -454,12 +468,9 @@ TEST(ReadQKDPhase, PhaseRangesAndAtoms) {
   EXPECT_EQ(atoms.Atom_Count, 0);
 }
 
-TEST(ReadQKDPhase, WithoutPhaseLinesTheWholeFileIsOnePhase) {
+TEST_F(ReadQKDPhase, WithoutPhaseLinesTheWholeFileIsOnePhase) {
   const Lines lines = {"CELL 5 5 5 90 90 90", "SPGR P -1", "ATOM A C 0.1 0.2 0.3", "BETA 1 2 3 4 5 6",
                        "BETA 9 9 9 9 9 9"};
-  Cell_Type cell;
-  Space_Group_Type group;
-  Atom_Site_List_Type atoms;
   Read_QKD_Phase(lines, Count(lines), cell, group, atoms);
   ASSERT_FALSE(Formats_Error) << Message();
   ASSERT_EQ(atoms.Atom_Count, 1);
@@ -469,22 +480,16 @@ TEST(ReadQKDPhase, WithoutPhaseLinesTheWholeFileIsOnePhase) {
   EXPECT_TRUE(Formats_Error);  // the last line alone has no cell
 }
 
-TEST(ReadQKDPhase, AFailedFirstAtomIsLostSilently) {
+TEST_F(ReadQKDPhase, AFailedFirstAtomIsLostSilently) {
   const Lines lines = {"CELL 5 5 5 90 90 90", "SPGR P 1", "ATOM A C 0.1 0.2", "ATOM B C 0.1 0.2 0.3"};
-  Cell_Type cell;
-  Space_Group_Type group;
-  Atom_Site_List_Type atoms;
   Read_QKD_Phase(lines, Count(lines), cell, group, atoms);
   EXPECT_FALSE(Formats_Error);
   ASSERT_EQ(atoms.Atom_Count, 1);
   EXPECT_EQ(atoms.Atoms[0].Label, "B");
 }
 
-TEST(ReadQKDPhase, GroupFromGeneratorsOrOperators) {
+TEST_F(ReadQKDPhase, GroupFromGeneratorsOrOperators) {
   Lines lines = {"CELL 5 5 5 90 90 90", "GEN -x,-y,-z", "GEN x+1/2,y+1/2,z", "ATOM A C 0.1 0.2 0.3"};
-  Cell_Type cell;
-  Space_Group_Type group;
-  Atom_Site_List_Type atoms;
   Read_QKD_Phase(lines, Count(lines), cell, group, atoms);
   EXPECT_FALSE(Formats_Error) << Message();
   EXPECT_EQ(group.Multiplicity, 4);
@@ -586,14 +591,11 @@ TEST(ReadQKDJob, AMalformedPatternLineEndsTheReading) {
 // ============================================================================
 // Whole files
 // ============================================================================
-TEST(ReadnSetCrystalStructure, ModeIsCaseInsensitiveAndLinesAreCutAt132) {
+TEST_F(ReadnSetCrystalStructure, ModeIsCaseInsensitiveAndLinesAreCutAt132) {
   std::string long_line = "ATOM " + std::string(8, 'L') + " C 0.1 0.2 0.3";
   long_line += std::string(200 - long_line.size(), ' ');
   long_line.replace(140, 4, "0.99");  // beyond column 132: never seen
   Temp_File file("long.qkd", Join({"CELL 5 5 5 90 90 90", "SPGR P 1", long_line}));
-  Cell_Type cell;
-  Space_Group_Type group;
-  Atom_Site_List_Type atoms;
   Job_Information_Type job;
   File_Lines_Type lines;
   Readn_Set_Crystal_Structure(file.Name(), cell, group, atoms, "qkd", std::nullopt, &job, &lines);
@@ -613,7 +615,7 @@ TEST(ReadnSetCrystalStructure, ModeIsCaseInsensitiveAndLinesAreCutAt132) {
   EXPECT_EQ(atoms.Atom_Count, 1);
 }
 
-TEST(ReadnSetCrystalStructure, MissingFileKeepsTheCell) {
+TEST_F(ReadnSetCrystalStructure, MissingFileKeepsTheCell) {
   Cell_Type cell = Cell_Of(3, 4, 5);
   Space_Group_Type group = Group_Of("P 1");
   Atom_Site_List_Type atoms;
@@ -914,11 +916,7 @@ const Lines Rutile_CIF = {
     "Na 0.1 0.2 0.3",
 };
 
-TEST(ReadCIFPhase, BlocksCellGroupAndOccupancies) {
-  Cell_Type cell;
-  Space_Group_Type group;
-  Atom_Site_List_Type atoms;
-  Reset_Formats_Error();
+TEST_F(ReadCIFPhase, BlocksCellGroupAndOccupancies) {
   Read_CIF_Phase(Rutile_CIF, Count(Rutile_CIF), cell, group, atoms);
   ASSERT_FALSE(Formats_Error) << Message();
   EXPECT_FLOAT_EQ(cell.Cell_Len[2], 2.9587f);
@@ -942,13 +940,9 @@ TEST(ReadCIFPhase, BlocksCellGroupAndOccupancies) {
   EXPECT_EQ(Message(), " Error reading atoms");
 }
 
-TEST(ReadCIFPhase, MissingSymmetryAndTooManyBlocks) {
+TEST_F(ReadCIFPhase, MissingSymmetryAndTooManyBlocks) {
   const Lines no_symmetry = {"data_x", "loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y",
                              "_atom_site_fract_z", "A 0 0 0"};
-  Cell_Type cell;
-  Space_Group_Type group;
-  Atom_Site_List_Type atoms;
-  Reset_Formats_Error();
   Read_CIF_Phase(no_symmetry, Count(no_symmetry), cell, group, atoms);
   EXPECT_EQ(Message(), " => No Space Group/No Symmetry information in this file");
   EXPECT_EQ(atoms.Atom_Count, 1);
@@ -960,7 +954,7 @@ TEST(ReadCIFPhase, MissingSymmetryAndTooManyBlocks) {
   EXPECT_EQ(Message(), " => Too many phases in this file");
 }
 
-TEST(ReadCIFPhase, UIsotropicToBAndAnisotropicToBeta) {
+TEST_F(ReadCIFPhase, UIsotropicToBAndAnisotropicToBeta) {
   const Lines lines = {"data_x",
                        "_cell_length_a 5",
                        "_cell_length_b 6",
@@ -983,10 +977,6 @@ TEST(ReadCIFPhase, UIsotropicToBAndAnisotropicToBeta) {
                        "_atom_site_aniso_U_13",
                        "_atom_site_aniso_U_12",
                        "B 0.01 0.02 0.03 0.004 0.005 0.006"};
-  Cell_Type cell;
-  Space_Group_Type group;
-  Atom_Site_List_Type atoms;
-  Reset_Formats_Error();
   Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
   ASSERT_FALSE(Formats_Error) << Message();
   EXPECT_NEAR(atoms.Atoms[0].Biso, 0.7896f, 1e-4f);
@@ -1046,7 +1036,7 @@ Lines CIF_With_Symbol(const std::string& value) {
           "V1 0.1 0.2 0.3"};
 }
 
-TEST(ReadCIFPhase, CellValuesThatAreNotFiniteAreRefused) {
+TEST_F(ReadCIFPhase, CellValuesThatAreNotFiniteAreRefused) {
   for (const std::string value : {"nan", "NaN", "inf", "-Infinity", "1e999", "nan(0.1)"}) {
     Lines lines = CIF_With_Symbol("'P 1'");
     lines[4] = "_cell_angle_alpha " + value;
@@ -1060,9 +1050,6 @@ TEST(ReadCIFPhase, CellValuesThatAreNotFiniteAreRefused) {
   // Unknown values keep their defaults, as before.
   Lines unknown = CIF_With_Symbol("'P 1'");
   unknown[1] = "_cell_length_a ?";
-  Cell_Type cell;
-  Space_Group_Type group;
-  Atom_Site_List_Type atoms;
   Reset_Formats_Error();
   Read_CIF_Phase(unknown, Count(unknown), cell, group, atoms);
   EXPECT_FALSE(Formats_Error) << Message();
@@ -1076,7 +1063,7 @@ TEST(ReadCIFPhase, CellValuesThatAreNotFiniteAreRefused) {
   EXPECT_EQ(Message(), expected.substr(0, Formats_Error_Message_Length));
 }
 
-TEST(ReadCIFPhase, SettingSuffixesChooseTheTabulatedSetting) {
+TEST_F(ReadCIFPhase, SettingSuffixesChooseTheTabulatedSetting) {
   // Symbol value, number, multiplicity and setting code of the group built.
   const std::vector<std::tuple<std::string, int32_t, int32_t, std::string>> cases = {
       {"'R -3 c R'", 167, 12, "R"},       {"'R -3 c :R'", 167, 12, "R"},    {"'R-3c:r'", 167, 12, "R"},
@@ -1111,10 +1098,7 @@ TEST(ReadCIFPhase, SettingSuffixesChooseTheTabulatedSetting) {
   EXPECT_TRUE(Equal_SpaceGroups(table, read));
 }
 
-TEST(StructureReaders, SettingSuffixesInQKDAndControlFiles) {
-  Cell_Type cell;
-  Space_Group_Type group;
-  Atom_Site_List_Type atoms;
+TEST_F(StructureReaders, SettingSuffixesInQKDAndControlFiles) {
   for (const std::string symbol : {"R -3 c R", "R -3 c :R", "R-3c:r"}) {
     const Lines qkd = {"CELL 5.467 5.467 5.467 53.74 53.74 53.74", "SPGR " + symbol, "ATOM V1 V 0.1 0.2 0.3"};
     Reset_Formats_Error();
@@ -1183,7 +1167,7 @@ Lines SHELX_Lines(const std::string& lattice, const Lines& symm, const Lines& at
   return lines;
 }
 
-TEST(ReadSHELXPhase, LatticeCodes) {
+TEST_F(ReadSHELXPhase, LatticeCodes) {
   const std::vector<std::tuple<std::string, Lines, int32_t, char>> cases = {
       {"-1", {}, 1, 'P'}, {"1", {}, 2, 'P'}, {"4", {"SYMM -X,-Y,Z"}, 16, 'F'}, {"-5", {}, 2, 'A'}};
   for (const auto& [lattice, symm, multiplicity, letter] : cases) {
@@ -1201,7 +1185,7 @@ TEST(ReadSHELXPhase, LatticeCodes) {
   }
 }
 
-TEST(ReadSHELXPhase, AtomsOccupanciesAndRidingHydrogens) {
+TEST_F(ReadSHELXPhase, AtomsOccupanciesAndRidingHydrogens) {
   const Lines lines = SHELX_Lines("-1", {}, {
                                                 "C1 1 0.1234 0.5678 0.9012 11.00000 0.02",
                                                 "O1 3 0.1 0.2 0.3 10.5 0.05 0.06 =",
@@ -1214,9 +1198,6 @@ TEST(ReadSHELXPhase, AtomsOccupanciesAndRidingHydrogens) {
                                                 "Carbon5 1 0.1 0.2 0.3",
                                                 "C9 7 0.1 0.2 0.3",
                                             });
-  Cell_Type cell;
-  Space_Group_Type group;
-  Atom_Site_List_Type atoms;
   Read_SHELX_Phase(lines, Count(lines), cell, group, atoms);
   ASSERT_EQ(atoms.Atom_Count, 9);
   const auto& a = atoms.Atoms;
@@ -1242,7 +1223,7 @@ TEST(ReadSHELXPhase, AtomsOccupanciesAndRidingHydrogens) {
   EXPECT_EQ(a[8].Chem_Symbol, "");  // SFAC slot 7 holds no name
 }
 
-TEST(ReadSHELXPhase, AtomsWithNumbersThatAreNotFiniteAreRefused) {
+TEST_F(ReadSHELXPhase, AtomsWithNumbersThatAreNotFiniteAreRefused) {
   for (const std::string atom : {"C2 1 nan 0.2 0.3 11.0 0.02", "C2 1 0.1 0.2 -inf", "C2 1 0.1 0.2 0.3 NaN 0.02"}) {
     const Lines lines = SHELX_Lines("-1", {}, {"C1 1 0.1 0.2 0.3 11.0 0.02", atom});
     Cell_Type cell;
@@ -1255,15 +1236,12 @@ TEST(ReadSHELXPhase, AtomsWithNumbersThatAreNotFiniteAreRefused) {
   }
   const Lines lines = SHELX_Lines("-1", {}, {"C1 1 nan 0.2 0.3 11.0 0.02"});
   Temp_File file("nan_atom.ins", Join(lines));
-  Cell_Type cell;
-  Space_Group_Type group;
-  Atom_Site_List_Type atoms;
   Readn_Set_Crystal_Structure(file.Name(), cell, group, atoms, "SHX");
   const std::string expected = " => Atom C1 has a value that is not a finite number at line 8 of " + file.Name();
   EXPECT_EQ(Message(), expected.substr(0, Formats_Error_Message_Length));
 }
 
-TEST(ReadSHELXPhase, SymmetryThatFormsNoGroupIsRefused) {
+TEST_F(ReadSHELXPhase, SymmetryThatFormsNoGroupIsRefused) {
   // Rotations that are not unimodular or of no finite order build no group; the atoms
   // are read all the same.
   for (const std::string symm : {"SYMM X,Y,Z+1/23Z", "SYMM 2X+Y,X+Y,Z", "SYMM X,-Y,Z"}) {
@@ -1279,12 +1257,9 @@ TEST(ReadSHELXPhase, SymmetryThatFormsNoGroupIsRefused) {
   }
 }
 
-TEST(ReadSHELXPhase, InstructionsAreNotAtomsAndOrderMatters) {
+TEST_F(ReadSHELXPhase, InstructionsAreNotAtomsAndOrderMatters) {
   const Lines lines = {"TITL x", "ZERR 4 0.001 0.002 0.003 0 0 0", "CELL 0.7 5 5 5 90 90 90", "SFAC C",
                        "UNIT 8 16 4 4", "C1 1 0.1 0.2 0.3 11 0.02"};
-  Cell_Type cell;
-  Space_Group_Type group;
-  Atom_Site_List_Type atoms;
   Read_SHELX_Phase(lines, Count(lines), cell, group, atoms);
   EXPECT_EQ(cell.Cell_Len_Sig[0], 0.0f);  // ZERR before CELL is not found
   ASSERT_EQ(atoms.Atom_Count, 1);
@@ -1332,11 +1307,7 @@ TEST(SHELXInstructions, ReadersOfTheirOwn) {
 // ============================================================================
 // Control-file phases
 // ============================================================================
-TEST(ReadPCRPhase, CellGroupAndAtoms) {
-  Cell_Type cell;
-  Space_Group_Type group;
-  Atom_Site_List_Type atoms;
-  Reset_Formats_Error();
+TEST_F(ReadPCRPhase, CellGroupAndAtoms) {
   Read_PCR_Phase(Two_Phase_PCR, Count(Two_Phase_PCR), cell, group, atoms);
   ASSERT_FALSE(Formats_Error) << Message();
   EXPECT_FLOAT_EQ(cell.Cell_Len[0], 5.431f);
@@ -1364,10 +1335,7 @@ TEST(ReadPCRPhase, CellGroupAndAtoms) {
   EXPECT_FLOAT_EQ(cell.Cell_Len[0], 1.0f);
 }
 
-TEST(ReadPCRPhase, Failures) {
-  Cell_Type cell;
-  Space_Group_Type group;
-  Atom_Site_List_Type atoms;
+TEST_F(ReadPCRPhase, Failures) {
   Lines lines = Two_Phase_PCR;
   lines[20] = "   5.431000   5.431000   5.431000  90.000000  90.000000  90.000000  1 2 3";
   Reset_Formats_Error();
@@ -1394,7 +1362,7 @@ TEST(ReadPCRPhase, Failures) {
   EXPECT_EQ(atoms.Atom_Count, 2);
 }
 
-TEST(ReadPCRPhase, TheAtomCountIsReadFromTheLeftAdjustedLine) {
+TEST_F(ReadPCRPhase, TheAtomCountIsReadFromTheLeftAdjustedLine) {
   // The first five characters after the leading blanks hold the count, however far
   // the line is indented; numbers beyond them are not the count.
   const std::vector<std::pair<std::string, int32_t>> cases = {
@@ -1417,13 +1385,9 @@ TEST(ReadPCRPhase, TheAtomCountIsReadFromTheLeftAdjustedLine) {
   }
 }
 
-TEST(ReadPCRPhase, AWindowThatEndsEarlyKeepsOnlyTheAtomsFound) {
+TEST_F(ReadPCRPhase, AWindowThatEndsEarlyKeepsOnlyTheAtomsFound) {
   Lines lines = Two_Phase_PCR;
   lines[26] = "   3   0   0";
-  Cell_Type cell;
-  Space_Group_Type group;
-  Atom_Site_List_Type atoms;
-  Reset_Formats_Error();
   Read_PCR_Phase(lines, Count(lines), cell, group, atoms, std::nullopt, 2);
   EXPECT_FALSE(Formats_Error);
   EXPECT_EQ(atoms.Atom_Count, 1);
@@ -1473,7 +1437,7 @@ Structure Test_Structure() {
   return s;
 }
 
-TEST(WriteCIF, StructuralDataForm) {
+TEST_F(WriteCIF, StructuralDataForm) {
   const Structure s = Test_Structure();
   Temp_File file("written.cif");
   Write_CIF_Submission_Form(file.Name(), 2, "  my block  ", s.cell, s.group, s.atoms);
@@ -1499,9 +1463,6 @@ TEST(WriteCIF, StructuralDataForm) {
   EXPECT_EQ(unknown, 1);
   EXPECT_EQ(lines.back().substr(0, 3), " O1");
 
-  Cell_Type cell;
-  Space_Group_Type group;
-  Atom_Site_List_Type atoms;
   Readn_Set_Crystal_Structure(file.Name(), cell, group, atoms, "CIF");
   ASSERT_FALSE(Formats_Error) << Message();
   EXPECT_EQ(group.Number, 14);
@@ -1511,7 +1472,7 @@ TEST(WriteCIF, StructuralDataForm) {
   EXPECT_EQ(atoms.Atoms[1].Thermal_Kind, "aniso");
 }
 
-TEST(WriteCIF, SettingSuffixesInOneFormAndReadBack) {
+TEST_F(WriteCIF, SettingSuffixesInOneFormAndReadBack) {
   // Tabulated symbol (as the builder returns it) and mode, the symbol written.
   const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
       {"R -3 C:R", "HMS", "R -3 c :R"}, {"R -3 c", "", "R -3 c :H"},  {"P N N N:1", "HMS", "P n n n :1"},
@@ -1540,7 +1501,7 @@ TEST(WriteCIF, SettingSuffixesInOneFormAndReadBack) {
   }
 }
 
-TEST(WriteCIF, EmptyListAndBlankName) {
+TEST_F(WriteCIF, EmptyListAndBlankName) {
   Structure s = Test_Structure();
   s.atoms = Atom_Site_List_Type{};
   Temp_File file("empty_list.cif");
@@ -1550,7 +1511,7 @@ TEST(WriteCIF, EmptyListAndBlankName) {
   EXPECT_EQ(lines.back(), "    _atom_site_adp_type");
 }
 
-TEST(WriteCIF, SubmissionForms) {
+TEST_F(WriteCIF, SubmissionForms) {
   const Structure s = Test_Structure();
   for (int32_t form : {0, 1}) {
     Temp_File file("form.cif");
@@ -1574,7 +1535,7 @@ TEST(WriteCIF, SubmissionForms) {
   }
 }
 
-TEST(WriteCIF, SubmissionFormsLineByLine) {
+TEST_F(WriteCIF, SubmissionFormsLineByLine) {
   // The whole single-crystal and powder forms of the test structure, fixed lines and
   // trailing blanks included.
   const Structure s = Test_Structure();
@@ -1594,7 +1555,7 @@ TEST(WriteCIF, SubmissionFormsLineByLine) {
   }
 }
 
-TEST(WriteCIF, SubmissionFormLoopsArePaddedAsWholeLines) {
+TEST_F(WriteCIF, SubmissionFormLoopsArePaddedAsWholeLines) {
   const Structure s = Test_Structure();
   Temp_File file("form_loops.cif");
   Write_CIF_Submission_Form(file.Name(), 0, "x", s.cell, s.group, s.atoms);
@@ -1626,7 +1587,7 @@ TEST(WriteCIF, SubmissionFormLoopsArePaddedAsWholeLines) {
   EXPECT_EQ(std::prev(at)->rfind("_publ_requested_category", 0), 0u);
 }
 
-TEST(WriteCIF, PowderProfileTemplate) {
+TEST_F(WriteCIF, PowderProfileTemplate) {
   Temp_File file("profile.cif");
   Write_CIF_Powder_Profile(file.Name(), 5);
   Lines lines = file.Read();
@@ -1638,7 +1599,7 @@ TEST(WriteCIF, PowderProfileTemplate) {
   EXPECT_EQ(file.Read()[2], "_pd_block_id       ***");
 }
 
-TEST(WriteCIF, AnUnwritableFileEndsTheProgram) {
+TEST_F(WriteCIF, AnUnwritableFileEndsTheProgram) {
   const Structure s = Test_Structure();
   EXPECT_EXIT(Write_CIF_Submission_Form("/nonexistent/dir/x.cif", 2, "x", s.cell, s.group, s.atoms),
               ::testing::ExitedWithCode(1), "");
@@ -1647,7 +1608,7 @@ TEST(WriteCIF, AnUnwritableFileEndsTheProgram) {
 // ============================================================================
 // QKD writer
 // ============================================================================
-TEST(WriteQKD, LayoutAndRoundTrip) {
+TEST_F(WriteQKD, LayoutAndRoundTrip) {
   Structure s = Test_Structure();
   s.atoms.Atoms[0].Info = "iron site";
   Temp_File file("written.qkd");
@@ -1667,9 +1628,6 @@ TEST(WriteQKD, LayoutAndRoundTrip) {
   EXPECT_EQ(lines[9].substr(0, 7), "U_ij   ");
   EXPECT_EQ(lines[10].substr(0, 8), "!Beta   ");
 
-  Cell_Type cell;
-  Space_Group_Type group;
-  Atom_Site_List_Type atoms;
   Readn_Set_Crystal_Structure(file.Name(), cell, group, atoms, "QKD");
   ASSERT_FALSE(Formats_Error) << Message();
   EXPECT_EQ(group.Number, 14);
@@ -1683,7 +1641,7 @@ TEST(WriteQKD, LayoutAndRoundTrip) {
   EXPECT_FLOAT_EQ(atoms.Atoms[2].Biso, 0.5f);
 }
 
-TEST(WriteQKD, AtomAndMoleculeLinesColumnByColumn) {
+TEST_F(WriteQKD, AtomAndMoleculeLinesColumnByColumn) {
   auto field = [](const std::string& text, std::size_t width) { return Pad_Text(text, width); };
   Atom_Site_List_Type atoms;
   Allocate_Atom_List(1, atoms);
@@ -1743,7 +1701,7 @@ TEST(WriteQKD, AtomAndMoleculeLinesColumnByColumn) {
   EXPECT_EQ(lines[1].size(), 150u);
 }
 
-TEST(WriteQKD, LabelWidthsAndEmptyLists) {
+TEST_F(WriteQKD, LabelWidthsAndEmptyLists) {
   Atom_Site_List_Type atoms;
   Allocate_Atom_List(2, atoms);
   atoms.Atoms[0].Label = "ABCDE";
@@ -1771,7 +1729,7 @@ TEST(WriteQKD, LabelWidthsAndEmptyLists) {
   EXPECT_EQ(lines.back(), "!  No atoms ...");
 }
 
-TEST(WriteQKD, MolecularCrystalRoundTrip) {
+TEST_F(WriteQKD, MolecularCrystalRoundTrip) {
   Temp_File input("molecules_in.qkd", Join(Molecular_QKD));
   Molecular_Crystal_Type crystal;
   Readn_Set_Molecular_Crystal(input.Name(), crystal, "QKD");
@@ -1869,7 +1827,7 @@ TEST(WriteSHELX, OriginAwayFromTheCentreAndJobCodes) {
 }
 
 }  // namespace
-TEST(ReadCIFPhase, RealFileCases) {
+TEST_F(ReadCIFPhase, RealFileCases) {
   // Fixture, group multiplicity, site multiplicities of the atoms in file order, whether
   // the symbol disagrees with the loop, and the message (empty when the block reads).
   struct Case {
@@ -1920,11 +1878,8 @@ TEST(ReadCIFPhase, RealFileCases) {
   }
 }
 
-TEST(ReadCIFPhase, OccupanciesAndDisplacementsAreTheFiles) {
+TEST_F(ReadCIFPhase, OccupanciesAndDisplacementsAreTheFiles) {
   const std::string dir = std::string(ORVL_TEST_DATA) + "/cif_cases/";
-  Cell_Type cell;
-  Space_Group_Type group;
-  Atom_Site_List_Type atoms;
   Readn_Set_Crystal_Structure(dir + "partial_occupancies.cif", cell, group, atoms, "CIF");
   ASSERT_FALSE(Formats_Error) << Message();
   // The fully occupied atom first; each occupancy is the file's times site over general

@@ -160,6 +160,25 @@ TEST(Cell_Record, VolumeSigma) {
   EXPECT_EQ(d.Len_Aux, (Cell_Int_Vector{0, 0, 0}));
 }
 
+TEST(Cell_Record, VolumeSigmaFollowsGammaInAnObliqueCell) {
+  // Only sigma(gamma) is given: the volume sigma is |dV/dgamma| sigma(gamma), the
+  // derivative taken by central differences of the volume formula in double precision.
+  const double a = 5, b = 6, c = 7, al = 80, be = 95, ga = 100, sigma_ga = 0.1;
+  auto volume = [&](double gamma) {
+    const double ca = std::cos(al * Pi / 180), cb = std::cos(be * Pi / 180), cg = std::cos(gamma * Pi / 180);
+    return a * b * c * std::sqrt(1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg);
+  };
+  const double h = 1e-3;
+  const double expected = std::abs(volume(ga + h) - volume(ga - h)) / (2 * h) * sigma_ga;
+  Cell_Type cell;
+  Set_Cell_Metrics({5, 6, 7}, {80, 95, 100}, cell, "", Cell_Vector{0, 0, 0}, Cell_Vector{0, 0, 0.1f});
+  EXPECT_NEAR(cell.Dir_Vol, volume(ga), 1e-3);
+  EXPECT_NEAR(cell.Dir_Vol_Sig, expected, 1e-4 * expected);
+  float v = 0, s = 0;
+  Volume_And_Sigma({5, 6, 7}, {80, 95, 100}, {0, 0, 0}, {0, 0, 0.1f}, v, s);
+  EXPECT_NEAR(s, expected, 1e-4 * expected);
+}
+
 TEST(Cell_Record, ZeroLengthIsABadCell) {
   Cell_Type c = Make_Cell(0, 5, 5, 90, 90, 90);
   EXPECT_TRUE(Err_Cell);

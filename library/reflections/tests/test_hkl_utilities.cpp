@@ -315,13 +315,29 @@ TEST(HklUtilities, HugeIndicesGiveDefinedResults) {
   // Products and negations of indices near the 32-bit limits wrap instead of overflowing.
   const Space_Group_Type p6 = Group("P 6");
   const Hkl_Vector big{INT32_MAX, -INT32_MAX, INT32_MIN};
-  for (std::size_t i = 0; i < p6.Sym_Ops.size(); ++i) (void)Hkl_Times_Rot(big, p6.Sym_Ops[i].Rotation);
-  (void)Hkl_To_Asu(big, p6);
-  (void)Hkl_Multiplicity(big, p6, true);
-  EXPECT_EQ(Hkl_Times_Rot({3, -2, 5}, p6.Sym_Ops[1].Rotation),
-            (Hkl_Vector{3 * p6.Sym_Ops[1].Rotation[0][0] - 2 * p6.Sym_Ops[1].Rotation[1][0] + 5 * p6.Sym_Ops[1].Rotation[2][0],
-                        3 * p6.Sym_Ops[1].Rotation[0][1] - 2 * p6.Sym_Ops[1].Rotation[1][1] + 5 * p6.Sym_Ops[1].Rotation[2][1],
-                        3 * p6.Sym_Ops[1].Rotation[0][2] - 2 * p6.Sym_Ops[1].Rotation[1][2] + 5 * p6.Sym_Ops[1].Rotation[2][2]}));
+  const Int_Matrix_3x3 identity{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  const Int_Matrix_3x3 two_fold{{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}};
+  std::set<Hkl_Vector> images;
+  for (std::size_t i = 0; i < p6.Sym_Ops.size(); ++i) {
+    const Int_Matrix_3x3& r = p6.Sym_Ops[i].Rotation;
+    if (r == identity) {
+      EXPECT_EQ(Hkl_Times_Rot(big, r), big);
+    }
+    if (r == two_fold) {
+      EXPECT_EQ(Hkl_Times_Rot(big, r), (Hkl_Vector{-INT32_MAX, INT32_MAX, INT32_MIN}));
+    }
+    images.insert(Hkl_Times_Rot({3, -2, 5}, r));
+  }
+  // The images of (h k i l) = (3 -2 -1 5) under the six-fold axis: the cyclic
+  // permutations of (h, k, i) and their negatives, l kept.
+  EXPECT_EQ(images, (std::set<Hkl_Vector>{{3, -2, 5}, {-2, -1, 5}, {-1, 3, 5}, {-3, 2, 5}, {2, 1, 5}, {1, -3, 5}}));
+  EXPECT_EQ(Hkl_Multiplicity({3, -2, 5}, p6, false), 6);
+  EXPECT_EQ(Hkl_Multiplicity({3, -2, 5}, p6, true), 12);
+  const int32_t m = Hkl_Multiplicity(big, p6, true);
+  EXPECT_GE(m, 1);
+  EXPECT_LE(m, 12);
+  // l is kept by every operator, and -l of the most negative index wraps to itself.
+  EXPECT_EQ(Hkl_To_Asu(big, p6)[2], INT32_MIN);
   // An operator count near the 32-bit limit in a group centric at the origin uses the
   // operators the list holds (2 n_r would overflow).
   Space_Group_Type p2m = Group("P 1 2/m 1");

@@ -185,6 +185,15 @@ TEST_F(Symmetry, OperatorEqualityUsesFixedTolerance) {
   EXPECT_FALSE(Is_New_Sym_Op(a, 1, std::vector<Sym_Op_Type>{a}));
 }
 
+TEST_F(Symmetry, EqualityModuloLatticeComparesTheRotations) {
+  // Equal translations do not make two operators equal when their rotations differ.
+  for (const char* letter : {"P", "C", "I", "F"}) {
+    EXPECT_FALSE(Equal_Sym_Ops_Mod_Lattice(Op("x,y,z"), Op("-x,-y,z"), letter)) << letter;
+    EXPECT_FALSE(Equal_Sym_Ops_Mod_Lattice(Op("x+1/2,y+1/2,z"), Op("-x,-y,z"), letter)) << letter;
+  }
+  EXPECT_TRUE(Equal_Sym_Ops_Mod_Lattice(Op("-x,-y,z"), Op("-x+1,-y,z+1"), "P"));
+}
+
 TEST_F(Symmetry, ProductsAndImages) {
   const Sym_Op_Type s = Op("-x,-y,z+1/2");
   EXPECT_EQ(Text_Of(Product_Sym_Op(s, s)), "x,y,z+1");
@@ -1697,6 +1706,14 @@ TEST_F(Symmetry, GroupsFromOperators) {
   // A complete list with its inversion off the origin names that inversion.
   g = Build_From({"x,y,z", "-x+1/2,-y,-z"}, "FIX");
   EXPECT_EQ(g.Centrosymmetry, "Centric (-1 not at origin)  Gen(-1):-x+1/2,-y,-z");
+}
+
+TEST_F(Symmetry, OrthorhombicGroupsFromTheirSymbolsHaveTwoGenerators) {
+  for (const char* symbol : {"P m m m", "P 2 2 2", "P n m a"}) {
+    const Space_Group_Type g = Build(symbol);
+    ASSERT_FALSE(Symmetry_Error) << symbol << ": " << Symmetry_Error_Text;
+    EXPECT_EQ(g.Num_Generators, 2) << symbol;
+  }
 }
 
 TEST_F(Symmetry, HexagonalAxesFlag) {
