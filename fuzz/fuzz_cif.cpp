@@ -8,15 +8,13 @@
 using namespace orvl;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  File_Lines_Type file = orvl_fuzz::File_Lines_Of(data, size);
-  if (file.Line_Count == 0) return 0;
+  orvl_fuzz::Structure_Read s;
+  if (!orvl_fuzz::Read_Structure(data, size, "CIF", orvl_fuzz::Phase_Of(data, size), s)) return 0;
+  Cell_Type& cell = s.cell;
+  Space_Group_Type& group = s.group;
+  Atom_Site_List_Type& atoms = s.atoms;
 
-  Cell_Type cell;
-  Space_Group_Type group;
-  Atom_Site_List_Type atoms;
-  Readn_Set_Crystal_Structure("", cell, group, atoms, "CIF", orvl_fuzz::Phase_Of(data, size), nullptr, &file);
-
-  const std::vector<std::string>& lines = file.Text_Lines;
+  const std::vector<std::string>& lines = s.file.Text_Lines;
   const auto n = static_cast<int32_t>(lines.size());
   int32_t start = 1, count = 0, z = 0;
   float value = 0, sigma = 0;

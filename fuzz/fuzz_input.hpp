@@ -3,7 +3,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "library/formats/structure_files.hpp"
@@ -41,6 +43,24 @@ inline int32_t Phase_Of(const uint8_t* data, std::size_t size) {
   if (size == 0) return 1;
   const int32_t b = data[0] % 8;
   return b < 6 ? b % 4 + 1 : (b == 6 ? 0 : 250);
+}
+
+/// A structure read from the fuzzer's bytes as a file of the given mode.
+struct Structure_Read {
+  orvl::File_Lines_Type file;
+  orvl::Cell_Type cell;
+  orvl::Space_Group_Type group;
+  orvl::Atom_Site_List_Type atoms;
+};
+
+/// Reads the bytes as a structure file of `mode` (phase `phase`); false, with
+/// nothing read, when they hold no line.
+inline bool Read_Structure(const uint8_t* data, std::size_t size, std::string_view mode,
+                           std::optional<int32_t> phase, Structure_Read& s) {
+  s.file = File_Lines_Of(data, size);
+  if (s.file.Line_Count == 0) return false;
+  orvl::Readn_Set_Crystal_Structure("", s.cell, s.group, s.atoms, mode, phase, nullptr, &s.file);
+  return true;
 }
 
 }  // namespace orvl_fuzz

@@ -427,7 +427,7 @@ bool Mcif_Reader::Combined_Operators() {
       const std::size_t a = static_cast<std::size_t>(j), b = static_cast<std::size_t>(next);
       Sym_Op_Type& op = g_.Sym_Ops[b];
       op.Rotation = g_.Sym_Ops[a].Rotation;
-      op.Translation = Reduce_Mod_One(Sum(g_.Sym_Ops[a].Translation, centring.Translation));
+      op.Translation = Reduce_Mod_One(Add(g_.Sym_Ops[a].Translation, centring.Translation));
       g_.MSym_Ops[b].Rot = Scaled(g_.MSym_Ops[a].Rot, c);
       g_.MSym_Ops[b].Phase = static_cast<float>(c) * g_.MSym_Ops[a].Phase;
       Sym_Op_To_Text(op.Rotation, op.Translation, g_.Sym_Op_Texts[b], Mag_Op_Text_Length);

@@ -120,19 +120,6 @@ Int_Matrix_3x3 Scaled(const Int_Matrix_3x3& R, int32_t f) {
 
 Int_Matrix_3x3 Negated(const Int_Matrix_3x3& R) { return Scaled(R, -1); }
 
-Real_Vector_3 Times(const Int_Matrix_3x3& R, const Real_Vector_3& v) {
-  Real_Vector_3 w{};
-  for (std::size_t i = 0; i < 3; ++i)
-    for (std::size_t j = 0; j < 3; ++j) w[i] += static_cast<float>(R[i][j]) * v[j];
-  return w;
-}
-
-Real_Vector_3 Sum(const Real_Vector_3& a, const Real_Vector_3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-
-Real_Vector_3 Difference(const Real_Vector_3& a, const Real_Vector_3& b) {
-  return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-
 float Abs_Sum(const Real_Vector_3& v) { return std::fabs(v[0]) + std::fabs(v[1]) + std::fabs(v[2]); }
 
 void Magnetic_Op_Texts(const Int_Matrix_3x3& R, const Int_Matrix_3x3& M, const Real_Vector_3& t, bool mcif,

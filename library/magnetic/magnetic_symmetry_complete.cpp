@@ -57,7 +57,7 @@ bool Is_Translation_In_List(const Real_Vector_3& v, std::span<const Real_Vector_
   if (Is_Integral_Vector(v)) return true;
   const int32_t m = std::min(n, static_cast<int32_t>(list.size()));
   for (int32_t i = 1; i <= m; ++i) {
-    if (Is_Integral_Vector(Difference(list[Slot(i)], v))) {
+    if (Is_Integral_Vector(Sub(list[Slot(i)], v))) {
       index = i;
       return true;
     }
@@ -167,7 +167,7 @@ void Complete_Magnetic_Group_From_Operators(Magnetic_Space_Group_Type& g) {
     const Sym_Op_Type& b = g.Sym_Ops[k];
     for (std::size_t j : by_rotation[b.Rotation]) {
       if (j >= k) break;
-      const Real_Vector_3 d = Difference(b.Translation, g.Sym_Ops[j].Translation);
+      const Real_Vector_3 d = Sub(b.Translation, g.Sym_Ops[j].Translation);
       if (centring(d) || anti(d)) {
         marked[k] = true;
         break;
@@ -178,7 +178,7 @@ void Complete_Magnetic_Group_From_Operators(Magnetic_Space_Group_Type& g) {
     if (opposite == by_rotation.end()) continue;
     for (std::size_t j : opposite->second) {
       if (j >= k) break;
-      const Real_Vector_3 d = Difference(Difference(tc, b.Translation), g.Sym_Ops[j].Translation);
+      const Real_Vector_3 d = Sub(Sub(tc, b.Translation), g.Sym_Ops[j].Translation);
       const bool same = Sign(g.MSym_Ops[k]) == Sign(g.MSym_Ops[j]);
       if (same ? centring(d) : anti(d)) {
         marked[k] = true;
@@ -222,7 +222,7 @@ void Complete_Magnetic_Group_From_Operators(Magnetic_Space_Group_Type& g) {
   for (const Real_Vector_3& a : antis)
     for (std::size_t i = 0; i < m1; ++i) {
       Operator o = ops[i];
-      o.Op.Translation = Reduce_Mod_One(Sum(ops[i].Op.Translation, a));
+      o.Op.Translation = Reduce_Mod_One(Add(ops[i].Op.Translation, a));
       o.Mag.Rot = Negated(ops[i].Mag.Rot);
       o.Mag.Phase = -ops[i].Mag.Phase;
       ops.push_back(o);
@@ -230,7 +230,7 @@ void Complete_Magnetic_Group_From_Operators(Magnetic_Space_Group_Type& g) {
   for (const Real_Vector_3& c : centrings)
     for (std::size_t i = 0; i < m1; ++i) {
       Operator o = ops[i];
-      o.Op.Translation = Reduce_Mod_One(Sum(ops[i].Op.Translation, c));
+      o.Op.Translation = Reduce_Mod_One(Add(ops[i].Op.Translation, c));
       ops.push_back(o);
     }
   if (static_cast<int32_t>(ops.size()) != n) {

@@ -193,7 +193,7 @@ void Fill_From_Entry(int32_t n, bool mcif, Magnetic_Space_Group_Type& g) {
       const int32_t k = (l - 1) * B + j;
       Sym_Op_Type& op = g.Sym_Ops[Slot(k)];
       op.Rotation = g.Sym_Ops[Slot(j)].Rotation;
-      op.Translation = Reduce_Mod_One(Sum(g.Sym_Ops[Slot(j)].Translation, g.Lattice_Vectors[Slot(l)]));
+      op.Translation = Reduce_Mod_One(Add(g.Sym_Ops[Slot(j)].Translation, g.Lattice_Vectors[Slot(l)]));
       g.MSym_Ops[Slot(k)] = g.MSym_Ops[Slot(j)];
       g.MSym_Op_Texts[Slot(k)] = g.MSym_Op_Texts[Slot(j)];
       std::string moment;

@@ -1,6 +1,6 @@
 // magnetic_symmetry_internal.hpp
-// Helpers shared by the sources of the magnetic-symmetry module: rounding, small
-// matrix tests and products, text cutting and the splitting of magnetic operator texts.
+// Helpers shared by the sources of the magnetic-symmetry module: small matrix
+// tests and products, text cutting and the splitting of magnetic operator texts.
 #pragma once
 #include <cmath>
 #include <cstddef>
@@ -15,7 +15,6 @@ namespace orvl::magnetic_detail {
 inline constexpr Int_Matrix_3x3 Identity_3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
 inline constexpr Int_Matrix_3x3 Minus_Identity_3{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}};
 
-
 /// The first n characters of `s` (the whole of it when shorter).
 inline std::string Cut(std::string_view s, std::size_t n) { return std::string(s.substr(0, n)); }
 
@@ -29,9 +28,6 @@ Int_Matrix_3x3 Moment_Rotation(const Int_Matrix_3x3& R, int32_t phase);
 Int_Matrix_3x3 Negated(const Int_Matrix_3x3& R);
 /// f x R.
 Int_Matrix_3x3 Scaled(const Int_Matrix_3x3& R, int32_t f);
-Real_Vector_3 Times(const Int_Matrix_3x3& R, const Real_Vector_3& v);
-Real_Vector_3 Sum(const Real_Vector_3& a, const Real_Vector_3& b);
-Real_Vector_3 Difference(const Real_Vector_3& a, const Real_Vector_3& b);
 float Abs_Sum(const Real_Vector_3& v);
 
 /// The position and moment texts of a magnetic operator as MagSym_Op_To_Text writes it,

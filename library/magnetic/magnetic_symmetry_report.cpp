@@ -171,7 +171,7 @@ struct Report {
     Line(" ");
     Line("");
     if (s.N_Irreps >= 1) {
-      Line("  The Fourier coefficients are of the form: Sk(j) = 1/2 Sum(i){Ci* Basf(i,imat)} exp {-2pi i Mphask(j)}");
+      Line("  The Fourier coefficients are of the form: Sk(j) = 1/2 Add(i){Ci* Basf(i,imat)} exp {-2pi i Mphask(j)}");
       Line("  Where Ci are coefficients given below, Basf are the basis functions given above -> Irrep# imat");
       for (int32_t i = 1; i <= n_atoms; ++i) {
         const Magnetic_Atom_Site_Type& a = atoms.Atoms[Slot(i)];
@@ -225,7 +225,7 @@ struct Report {
       Real_Vector_3 y = Apply_Sym_Op(s.Sym_Ops[Slot(op)], x);
       if (reduce) y = Reduce_Mod_One(y);
       const bool repeat = std::any_of(kept.begin(), kept.end(), [&](const auto& k) {
-        return Is_Lattice_Vector(Difference(k.second, y), s.Lattice_Symbol);
+        return Is_Lattice_Vector(Sub(k.second, y), s.Lattice_Symbol);
       });
       if (!repeat) kept.emplace_back(op, y);
     }

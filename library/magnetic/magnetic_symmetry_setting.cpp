@@ -103,7 +103,7 @@ std::vector<Real_Vector_3> New_Centrings(const Magnetic_Space_Group_Type& ref, c
               Multiply(Q, Real_Vector_3{static_cast<float>(i), static_cast<float>(j), static_cast<float>(k)}));
           if (Is_Zero_Translation(w)) continue;
           const bool known = std::any_of(list.begin(), list.end(), [&](const Real_Vector_3& v) {
-            return Abs_Sum(Difference(v, w)) < Zero_Translation;
+            return Abs_Sum(Sub(v, w)) < Zero_Translation;
           });
           if (known) continue;
           list.push_back(w);
@@ -127,7 +127,7 @@ bool Transformed_Operators(const Magnetic_Space_Group_Type& ref, const Real_Matr
     const Sym_Op_Type& op = ref.Sym_Ops[Slot(i)];
     const Real_Matrix_3x3 R = Matrix_Cast<float>(op.Rotation);
     // t - (I - R) p = t - p + R p
-    const Real_Vector_3 shift = Sum(Difference(op.Translation, p), Multiply(R, p));
+    const Real_Vector_3 shift = Add(Sub(op.Translation, p), Multiply(R, p));
     const Candidate c{Multiply(Multiply(Q, R), P), Reduce_Mod_One(Multiply(Q, shift)), Nint(ref.MSym_Ops[Slot(i)].Phase)};
     if (!list.Add(c)) return false;
   }
@@ -136,7 +136,7 @@ bool Transformed_Operators(const Magnetic_Space_Group_Type& ref, const Real_Matr
   for (std::size_t l = from; l <= centrings.size(); ++l) {
     for (const Candidate& e : base) {
       Candidate c = e;
-      c.Translation = Reduce_Mod_One(Sum(e.Translation, centrings[l - 1]));
+      c.Translation = Reduce_Mod_One(Add(e.Translation, centrings[l - 1]));
       if (!list.Add(c)) return false;
     }
   }

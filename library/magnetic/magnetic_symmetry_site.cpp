@@ -42,11 +42,11 @@ void Orbit(const Real_Vector_3& x, const Real_Vector_3* m, const Magnetic_Space_
   for (int32_t j = 2; j <= n; ++j) {
     const Real_Vector_3 y = Reduce_Mod_One(Apply_Sym_Op(g.Sym_Ops[Slot(j)], x));
     bool repeat = false;
-    for (int32_t k = 1; k <= mult && !repeat; ++k) repeat = Is_Lattice_Vector(Difference(orbit[Slot(k)], y), lattice);
+    for (int32_t k = 1; k <= mult && !repeat; ++k) repeat = Is_Lattice_Vector(Sub(orbit[Slot(k)], y), lattice);
     if (repeat) continue;
     ++mult;
     orbit[Slot(mult)] = y;
-    if (morbit) (*morbit)[Slot(mult)] = Times(g.MSym_Ops[Slot(j)].Rot, *m);
+    if (morbit) (*morbit)[Slot(mult)] = Multiply(g.MSym_Ops[Slot(j)].Rot, *m);
     if (ptr) (*ptr)[Slot(mult)] = j;
   }
 }
@@ -66,7 +66,7 @@ void Stabilizer(const Real_Vector_3& x, const Magnetic_Space_Group_Type& g, int3
       for (int32_t t3 = -1; t3 <= 1; ++t3) {
         const Real_Vector_3 t{static_cast<float>(t1), static_cast<float>(t2), static_cast<float>(t3)};
         for (int32_t k = 2; k <= n; ++k) {
-          const Real_Vector_3 d = Difference(Sum(Apply_Sym_Op(g.Sym_Ops[Slot(k)], x), t), x);
+          const Real_Vector_3 d = Sub(Add(Apply_Sym_Op(g.Sym_Ops[Slot(k)], x), t), x);
           if (Abs_Sum(d) > Stabilizer_Tolerance || static_cast<std::size_t>(order) >= room) continue;
           ++order;
           ptr[Slot(order)] = k;
@@ -243,8 +243,8 @@ void Get_Magnetic_Moment_Codes(const Real_Vector_3& x, Real_Vector_3& m, const M
   for (int32_t k = 2; k <= n_stab; ++k) {
     const int32_t op = stab_ops[Slot(k)];
     if (op < 1 || op > nops) continue;
-    const Real_Vector_3 image = Times(group.MSym_Ops[Slot(op)].Rot, Moment_Test_Vector);
-    S = Sum(S, image);
+    const Real_Vector_3 image = Multiply(group.MSym_Ops[Slot(op)].Rot, Moment_Test_Vector);
+    S = Add(S, image);
     if (unit) {
       const std::string sym = Slot(op) < group.Sym_Op_Texts.size() ? Trim_Text(group.Sym_Op_Texts[Slot(op)]) : "";
       const std::string msym = Slot(op) < group.MSym_Op_Texts.size() ? Trim_Text(group.MSym_Op_Texts[Slot(op)]) : "";

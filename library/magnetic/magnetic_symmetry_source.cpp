@@ -216,7 +216,7 @@ void Expand(Magnetic_Space_Group_Type& g, const Counts& n) {
   for (int32_t l = 2; l <= g.N_Lattice_Vectors; ++l)
     for (int32_t j = 1; j <= B; ++j) {
       const Sym_Op_Type op = g.Sym_Ops[Slot(j)];
-      set(++m, op.Rotation, Reduce_Mod_One(Sum(op.Translation, g.Lattice_Vectors[Slot(l)])), g.MSym_Ops[Slot(j)]);
+      set(++m, op.Rotation, Reduce_Mod_One(Add(op.Translation, g.Lattice_Vectors[Slot(l)])), g.MSym_Ops[Slot(j)]);
     }
   for (int32_t a = 1; a <= g.N_Anti_Lattice_Vectors; ++a)
     for (int32_t j = 1; j <= B; ++j) {
@@ -224,7 +224,7 @@ void Expand(Magnetic_Space_Group_Type& g, const Counts& n) {
       MSym_Op_Type mo = g.MSym_Ops[Slot(j)];
       mo.Rot = Negated(mo.Rot);
       mo.Phase = -mo.Phase;
-      set(++m, op.Rotation, Reduce_Mod_One(Sum(op.Translation, g.Anti_Lattice_Vectors[Slot(a)])), mo);
+      set(++m, op.Rotation, Reduce_Mod_One(Add(op.Translation, g.Anti_Lattice_Vectors[Slot(a)])), mo);
     }
 }
 

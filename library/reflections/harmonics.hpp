@@ -26,6 +26,8 @@
 
 namespace orvl {
 
+using Harmonic_Vector = Vector_3<float>;
+
 // ---------------------------------------------------------------------------
 // Error state
 // ---------------------------------------------------------------------------
@@ -35,8 +37,6 @@ inline bool Harmonics_Error = false;
 inline std::string Harmonics_Error_Text(Harmonics_Error_Text_Length, ' ');
 /// Harmonics_Error false and Harmonics_Error_Text blank.
 void Init_Err_Harmonics();
-
-using Harmonic_Vector = Vector_3<float>;
 
 // ---------------------------------------------------------------------------
 // Legendre functions and real spherical harmonics

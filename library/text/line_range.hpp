@@ -5,11 +5,35 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
-#include <ranges>
 #include <string>
 #include <vector>
 
 namespace orvl {
+
+/// The whole numbers from `first` up to, not including, `end`, for a range-for.
+class Number_Sequence {
+ public:
+  class Iterator {
+   public:
+    explicit Iterator(int32_t n) : n_(n) {}
+    int32_t operator*() const { return n_; }
+    Iterator& operator++() {
+      ++n_;
+      return *this;
+    }
+    bool operator!=(const Iterator& other) const { return n_ != other.n_; }
+
+   private:
+    int32_t n_;
+  };
+  Number_Sequence(int32_t first, int32_t end) : first_(first), end_(std::max(first, end)) {}
+  Iterator begin() const { return Iterator(first_); }
+  Iterator end() const { return Iterator(end_); }
+
+ private:
+  int32_t first_;
+  int32_t end_;
+};
 
 class Line_Range {
  public:
@@ -35,7 +59,7 @@ class Line_Range {
   }
 
   /// The line numbers of the range, first to last.
-  auto Numbers() const { return std::views::iota(first_, std::max(first_, last_ + 1)); }
+  Number_Sequence Numbers() const { return Number_Sequence(first_, last_ + 1); }
 
  private:
   const std::vector<std::string>* lines_;
