@@ -1251,7 +1251,7 @@ TEST_F(ReadSHELXPhase, SymmetryThatFormsNoGroupIsRefused) {
     Atom_Site_List_Type atoms;
     Read_SHELX_Phase(lines, Count(lines), cell, group, atoms);
     EXPECT_TRUE(Symmetry_Error) << symm;
-    EXPECT_FALSE(Symmetry_Error_Text.empty()) << symm;
+    EXPECT_GT(Len_Trim(Symmetry_Error_Text), 0u) << symm;
     EXPECT_EQ(group.Multiplicity, 0) << symm;
     EXPECT_EQ(atoms.Atom_Count, 1) << symm;
   }

@@ -222,7 +222,7 @@ TEST(MagneticDatabase, MissingDataBaseIsReported) {
   Magnetic_Space_Group_Type g;
   Set_Magnetic_Group_From_Database("1", "", g);
   EXPECT_TRUE(Err_MagSym);
-  EXPECT_FALSE(Err_MagSym_Mess.empty());
+  EXPECT_GT(Len_Trim(Err_MagSym_Mess), 0u);
   EXPECT_LE(Err_MagSym_Mess.size(), 150u);
   EXPECT_FALSE(Magnetic_Data_Allocated);
   Use_Database();

@@ -955,7 +955,7 @@ TEST_F(Symmetry, OperatorsFromGenerators) {
 TEST_F(Symmetry, GeneratorsThatDoNotClose) {
   Generated g = Complete({"-x,-y,z+1/3"});
   EXPECT_TRUE(Symmetry_Error);
-  EXPECT_FALSE(Symmetry_Error_Text.empty());
+  EXPECT_GT(Len_Trim(Symmetry_Error_Text), 0u);
   Space_Group_Type group;
   Set_SpaceGroup(" ", group, std::vector<std::string>{"-x,-y,z+1/3"}, 1, "GEN");
   EXPECT_TRUE(Symmetry_Error);
