@@ -148,7 +148,7 @@ void Get_Tensor_Codes(const Atom_Vector& position, std::array<float, 6>& values,
   values = v;
   multipliers = p.mult;
   for (int j = 0; j < 6; ++j)
-    codes[j] = (std::fabs(p.mult[j]) < 0.01f || p.letters[j] == '0') ? 0 : static_cast<int32_t>(std::lround(c[j]));
+    codes[j] = (std::fabs(p.mult[j]) < 0.01f || p.letters[j] == '0') ? 0 : Nint(c[j]);
   // 8. Report.
   if (!unit) return;
   Unit_Write(*unit, "(a,6i5)", "     Codes on TensVal       :  ", codes);

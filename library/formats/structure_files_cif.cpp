@@ -816,7 +816,7 @@ Operator_Key Key_Of(const Int_Matrix_3x3& r, const Real_Vector_3& t) {
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) k[static_cast<std::size_t>(3 * i + j)] = r[i][j];
   for (int i = 0; i < 3; ++i)
-    k[static_cast<std::size_t>(9 + i)] = ((static_cast<int32_t>(std::lround(t[i] * 24.0f)) % 24) + 24) % 24;
+    k[static_cast<std::size_t>(9 + i)] = ((Nint(t[i] * 24.0f) % 24) + 24) % 24;
   return k;
 }
 

@@ -7,6 +7,7 @@
 
 #include "library/formats/structure_files.hpp"
 #include "library/formats/structure_files_internal.hpp"
+#include "library/math/general_maths.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -90,7 +91,7 @@ void Write_Atom_Block(int32_t unit, const std::vector<Atom_Site_Type>& atoms, in
 /// An integer code of a refinement code held as a real (0 when it is not a number).
 int32_t Code_Of(float code) {
   if (!std::isfinite(code) || std::fabs(code) > 2.0e9f) return 0;
-  return static_cast<int32_t>(std::lround(code));
+  return Nint(code);
 }
 
 void Write_Molecule(int32_t unit, const Molecule_Type& m) {

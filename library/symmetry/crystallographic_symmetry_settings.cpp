@@ -473,7 +473,7 @@ void Tabulated_Setting_Change(std::string_view Convention_From, std::string_view
     Sym_Op_Type& op = SpG.Sym_Ops[Slot(i)];
     const Augmented s = Product(Product(a, Augmented_Of(To_Real(op.Rotation), op.Translation)), b);
     for (std::size_t r = 0; r < 3; ++r) {
-      for (std::size_t c = 0; c < 3; ++c) op.Rotation[r][c] = static_cast<int32_t>(std::lround(s[r][c]));
+      for (std::size_t c = 0; c < 3; ++c) op.Rotation[r][c] = Nint(s[r][c]);
       const double v = static_cast<double>(std::lround(24.0 * s[r][3])) / 24.0 + 10.0;
       op.Translation[r] = static_cast<float>(v - std::floor(v));
     }

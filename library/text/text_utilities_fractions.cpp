@@ -41,7 +41,7 @@ bool Find_Fraction(float x, int32_t max_term, int32_t& n, int32_t& d) {
 
 std::string Fraction_Text(float x, const Fraction_Style& style) {
   if (Is_Integral_Value(x)) {
-    const int32_t k = static_cast<int32_t>(std::lround(x));
+    const int32_t k = Nint(x);
     // An integer that fits its field is its digits (the formatter's blanks are removed);
     // only one too wide for it needs the formatter's asterisks.
     if (x > 0.0f && k <= style.integer_positive_max) return "+" + std::to_string(k);
