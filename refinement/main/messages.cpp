@@ -1,42 +1,175 @@
 // messages.cpp
-// The message rule and the message line writer.
+// The message writers, the console line reader, the run clock, the date and time texts
+// and the random seed of the refinement program.
 #include "refinement/main/messages.hpp"
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+#include "library/numerics/random_deviates.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
-
-#include <cstdlib>
+#include "library/text/fortran_format.hpp"
 
 namespace ks {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+Clock::time_point Start_Mark = Clock::now();
+
+bool Begins_With_Equal(std::string_view t) { return !t.empty() && (t[0] == '=' || (t.size() > 1 && t[1] == '=')); }
+
+void Write_Line(int unit, const std::string& line) {
+  // A message must not be lost because the message unit is not open for writing (a log
+  // file that could not be opened or was closed): it goes to the screen instead.
+  if (orvl::Write_Record(unit, line) != orvl::Iostat_OK && unit != orvl::Std_Output_Unit)
+    (void)orvl::Write_Record(orvl::Std_Output_Unit, line);
+}
+
+/// Writes `line` to a listing unit when it is open; the listings are optional here.
+void Write_Listing(int unit, const std::string& line) {
+  if (orvl::Unit_Is_Connected(unit)) (void)orvl::Write_Record(unit, line);
+}
+
+std::string Two_Digits(int v) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%02d", v);
+  return b;
+}
+
+}  // namespace
 
 std::string Message_Line(std::string_view text) {
   std::string_view t = text.substr(0, orvl::Len_Trim(text));
   if (t.empty()) return "  ";
-  if (t[0] == '=' || (t.size() > 1 && t[1] == '=')) return std::string(t);
+  if (Begins_With_Equal(t)) return std::string(t);
   std::string line = " => ";
   line += t;
   return line;
 }
 
-void WRITE_MESSAGE(std::string_view text) {
-  // A message must not be lost because the message unit is not open for writing (a log
-  // file that could not be opened or was closed): it goes to the screen instead.
-  const std::string line = Message_Line(text);
-  if (orvl::Write_Record(MESSAGE_UNIT, line) != orvl::Iostat_OK && MESSAGE_UNIT != orvl::Std_Output_Unit)
-    (void)orvl::Write_Record(orvl::Std_Output_Unit, line);
-}
+void WRITE_MESSAGE(std::string_view text) { Write_Line(MESSAGE_UNIT, Message_Line(text)); }
 
 void WRITE_MESSAGE_STOP(std::string_view text, int stop) {
   WRITE_MESSAGE(text);
   if (stop != 0) {
     orvl::Close_All_Units();
+    std::fflush(stdout);
     std::exit(1);
   }
+}
+
+void END_PROGRAM(std::string_view text) {
+  WRITE_MESSAGE(text);
+  orvl::Close_All_Units();
+  std::fflush(stdout);
+  std::exit(0);
+}
+
+std::string Message_Num_Line(std::string_view text, std::int32_t i, float x, std::int32_t kind,
+                             std::string_view tail, bool has_tail) {
+  const std::string_view t = text.substr(0, orvl::Len_Trim(text));
+  std::string line = Begins_With_Equal(t) ? "   " : " =>";
+  line += t;
+  switch (kind) {
+    case 1: line += orvl::Fortran_Write("(i8)", i); break;
+    case 2: line += orvl::Fortran_Write("(g12.4)", x); break;
+    case 3: line += orvl::Fortran_Write("(i8,a,g12.4)", i, " and ", x); break;
+    default: break;
+  }
+  if (has_tail && kind >= 1 && kind <= 3) {
+    line += ' ';
+    line += tail.substr(0, orvl::Len_Trim(tail));
+  }
+  return orvl::Trim_Text(line);
+}
+
+void WRITE_MESSAGE_NUM(std::string_view text, std::int32_t i, float x, std::int32_t kind) {
+  Write_Line(MESSAGE_UNIT, Message_Num_Line(text, i, x, kind));
+}
+
+void WRITE_MESSAGE_NUM(std::string_view text, std::int32_t i, float x, std::int32_t kind, std::string_view tail) {
+  Write_Line(MESSAGE_UNIT, Message_Num_Line(text, i, x, kind, tail, true));
 }
 
 void READ_LINE(std::string& text) {
   text.clear();
   if (orvl::Read_Record(orvl::Std_Input_Unit, text) != orvl::Iostat_OK) text.clear();
 }
+
+void WRITE_PROMPT(std::string_view text) {
+  (void)orvl::Write_Partial(orvl::Std_Output_Unit, text);
+  orvl::Flush_Unit(orvl::Std_Output_Unit);
+}
+
+std::string Cpu_Time_Seconds_Line(float seconds) {
+  return orvl::Fortran_Write("(a,f10.3,a)", "              CPU Time:", seconds, " seconds");
+}
+
+std::string Cpu_Time_Minutes_Line(float seconds) {
+  return orvl::Fortran_Write("(a,f10.3,a)", std::string(23, ' '), seconds / 60.0f, " minutes");
+}
+
+void WRITE_CPU_TIME(std::int32_t code) {
+  if (code == 1) {
+    Start_Mark = Clock::now();
+    return;
+  }
+  if (code != 2) return;
+  const float t = std::chrono::duration<float>(Clock::now() - Start_Mark).count();
+  const std::string sec = Cpu_Time_Seconds_Line(t), min = Cpu_Time_Minutes_Line(t);
+  WRITE_MESSAGE(" ");
+  WRITE_MESSAGE(" ");
+  WRITE_MESSAGE(sec);
+  for (int unit : {7, 8}) {
+    Write_Listing(unit, "");
+    Write_Listing(unit, " ");
+    Write_Listing(unit, sec);
+  }
+  WRITE_MESSAGE(min);
+  for (int unit : {7, 8}) Write_Listing(unit, min);
+  Start_Mark = Clock::now();
+}
+
+std::string Date_Time_Stamp_Of(std::string_view date, std::string_view time) {
+  const std::string d = orvl::Pad_Text(date, 10), t = orvl::Pad_Text(time, 10);
+  return "    Date: " + d.substr(6, 2) + "/" + d.substr(4, 2) + "/" + d.substr(0, 4) + "  Time: " + t.substr(0, 2) +
+         ":" + t.substr(2, 2) + ":" + t.substr(4, 6);
+}
+
+void DATE_TIME_TEXT(std::string& date, std::string& time) {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t tt = std::chrono::system_clock::to_time_t(now);
+  std::tm lt{};
+  localtime_r(&tt, &lt);
+  const int ms = static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+  char b[16];
+  std::snprintf(b, sizeof b, "%04d", lt.tm_year + 1900);
+  date = std::string(b) + Two_Digits(lt.tm_mon + 1) + Two_Digits(lt.tm_mday) + "  ";
+  std::snprintf(b, sizeof b, ".%03d", ms);
+  time = Two_Digits(lt.tm_hour) + Two_Digits(lt.tm_min) + Two_Digits(lt.tm_sec) + b;
+  DATE_TIME_STAMP = Date_Time_Stamp_Of(date, time);
+}
+
+void SET_RANDOM_SEED(std::span<const std::int32_t> seed) {
+  std::array<std::int32_t, orvl::Random_Seed_Size> s{};
+  if (seed.empty() || seed[0] == 0) {
+    const auto ticks = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) ^
+                       static_cast<std::uint64_t>(Clock::now().time_since_epoch().count());
+    s[0] = static_cast<std::int32_t>(ticks & 0x7fffffff) | 1;
+    s[1] = static_cast<std::int32_t>((ticks >> 31) & 0x7fffffff);
+  } else {
+    for (std::size_t i = 0; i < s.size() && i < seed.size(); ++i) s[i] = seed[i];
+  }
+  orvl::Put_Random_Seed(s);
+}
+
+void CYCLE_HOOK(std::int32_t) {}
+
+void CHECK_STOP_REQUEST(std::int32_t&) {}
 
 }  // namespace ks

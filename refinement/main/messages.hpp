@@ -1,8 +1,13 @@
 // messages.hpp
-// The refinement program's message line writer and the process-wide values of its
-// main program that every subsystem reads: the unit that receives the messages
-// and the code of the operating system the program runs on.
+// The refinement program's message writers and console routines: the message line
+// writer and its stopping and numeric variants, the console line reader, the run
+// clock, the date and time texts, the random seed and the two hooks through which a
+// windowed front follows the cycles; with the process-wide values of the main program
+// that every subsystem reads: the unit that receives the messages and the code of the
+// operating system the program runs on.
 #pragma once
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,6 +28,17 @@ inline const std::string OS_CODE =
     "LIN";
 #endif
 
+/// The sequential mode: 1 while it runs, 0 otherwise (read by the control-file reader and
+/// writer, the run set-up and the final output); its multi-pattern form; the number of data
+/// files processed; the calculated pattern of each run is to be written as an XY file.
+inline std::int32_t SEQ_MODE = 0;
+inline bool SEQ_MULTI_PATTERN = false;
+inline std::int32_t SEQ_COUNT = 0;
+inline bool SEQ_SAVE_XY = false;
+
+/// "    Date: dd/mm/yyyy  Time: hh:mm:ss.sss" of the last DATE_TIME_TEXT call (70 characters when written).
+inline std::string DATE_TIME_STAMP;
+
 /// The line that the message rule makes of `text`: trailing blanks removed; two blanks for a
 /// blank text; unchanged when its first or second character is "="; otherwise " => " in front.
 std::string Message_Line(std::string_view text);
@@ -35,8 +51,52 @@ void WRITE_MESSAGE(std::string_view text);
 /// non-zero exit status (an orderly end on a fatal error).
 void WRITE_MESSAGE_STOP(std::string_view text, int stop);
 
+/// Ends the program normally (exit status 0) after writing `text` by the message rule:
+/// the orderly end of a run that had no error.
+[[noreturn]] void END_PROGRAM(std::string_view text);
+
+/// The line WRITE_MESSAGE_NUM writes (see there).
+std::string Message_Num_Line(std::string_view text, std::int32_t i, float x, std::int32_t kind,
+                             std::string_view tail = {}, bool has_tail = false);
+
+/// One message line with a number: " =>" (three blanks when the first or second character
+/// of `text` is "="), the text, then by `kind` 1 the integer (I8), 2 the real (G12.4),
+/// 3 both joined by " and ", other kinds nothing; then a blank and the tail when given.
+void WRITE_MESSAGE_NUM(std::string_view text, std::int32_t i, float x, std::int32_t kind);
+void WRITE_MESSAGE_NUM(std::string_view text, std::int32_t i, float x, std::int32_t kind, std::string_view tail);
+
 /// Reads one line of standard input into `text` (empty at the end of input or on a read
 /// error: a prompt never waits on a closed input).
 void READ_LINE(std::string& text);
+
+/// Writes a prompt to the screen without ending the line.
+void WRITE_PROMPT(std::string_view text);
+
+/// The run clock: code 1 sets the start mark; code 2 reports the elapsed wall time since the
+/// mark to MESSAGE_UNIT and to the listings (units 7 and 8, when open), then sets a new mark.
+void WRITE_CPU_TIME(std::int32_t code);
+
+/// The two lines of each kind WRITE_CPU_TIME(2) writes for `seconds`: the seconds line and
+/// the minutes line, without the message lead.
+std::string Cpu_Time_Seconds_Line(float seconds);
+std::string Cpu_Time_Minutes_Line(float seconds);
+
+/// Current local date as CCYYMMDD followed by two blanks, time as hhmmss.sss; rebuilds
+/// DATE_TIME_STAMP.
+void DATE_TIME_TEXT(std::string& date, std::string& time);
+
+/// DATE_TIME_STAMP built from a date text CCYYMMDD and a time text hhmmss.sss.
+std::string Date_Time_Stamp_Of(std::string_view date, std::string_view time);
+
+/// Seeds the program's uniform random source: from the clock when seed[0] is 0, otherwise
+/// from the first values of the array (missing values count as 0).
+void SET_RANDOM_SEED(std::span<const std::int32_t> seed);
+
+/// Called after each cycle when pattern 1 asks for it; nothing in the console program.
+void CYCLE_HOOK(std::int32_t n);
+
+/// Called after a cycle so that a front can end the refinement by raising `cycle` above the
+/// number of cycles; the console program leaves it unchanged.
+void CHECK_STOP_REQUEST(std::int32_t& cycle);
 
 }  // namespace ks

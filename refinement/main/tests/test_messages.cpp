@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "library/numerics/random_deviates.hpp"
 #include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
 
 namespace ks {
 namespace {
@@ -83,3 +85,98 @@ TEST(MessageStop, EndsTheProgramWithAFailureStatusOnlyWhenAsked) {
   ks::WRITE_MESSAGE_STOP(" still running", 0);
   EXPECT_EXIT(ks::WRITE_MESSAGE_STOP(" Program interrupted", 1), ::testing::ExitedWithCode(1), "");
 }
+
+namespace ks {
+namespace {
+
+TEST(Messages, LineWithANumber) {
+  struct Case {
+    const char* text;
+    std::int32_t i;
+    float x;
+    std::int32_t kind;
+    const char* tail;
+    const char* line;
+  };
+  const Case cases[] = {
+      {" Cycle:", 12, 0.0f, 1, nullptr, " => Cycle:      12"},
+      {" Cycle:", 12, 0.0f, 0, nullptr, " => Cycle:"},
+      {" Cycle:", 12, 0.0f, 1, "done", " => Cycle:      12 done"},
+      {" Cycle:", 12, 0.0f, 0, "done", " => Cycle:"},
+      {" Values:", 5, 0.25f, 3, nullptr, " => Values:       5 and   0.2500    "},
+      {" Chi2:", 0, 1234.5f, 2, nullptr, " => Chi2:   1234."},
+      {"==> Chi2:", 0, 1.0e-6f, 2, nullptr, "   ==> Chi2:  0.1000E-05"},
+  };
+  for (const auto& c : cases) {
+    const std::string got = c.tail ? Message_Num_Line(c.text, c.i, c.x, c.kind, c.tail, true)
+                                   : Message_Num_Line(c.text, c.i, c.x, c.kind);
+    EXPECT_EQ(got, orvl::Trim_Text(c.line)) << c.text << " kind " << c.kind;
+  }
+}
+
+TEST(Messages, RunClockLines) {
+  EXPECT_EQ(Cpu_Time_Seconds_Line(75.0f), "              CPU Time:    75.000 seconds");
+  EXPECT_EQ(Cpu_Time_Minutes_Line(75.0f), "                            1.250 minutes");
+}
+
+TEST(Messages, RunClockReportGoesToTheMessageUnitAndBothListings) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("ks_clock_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  ASSERT_EQ(orvl::Open_Unit(7, (dir / "a.out").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write), 0);
+  ASSERT_EQ(orvl::Open_Unit(8, (dir / "a.sum").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write), 0);
+  ::testing::internal::CaptureStdout();
+  WRITE_CPU_TIME(1);
+  WRITE_CPU_TIME(2);
+  orvl::Flush_Unit(6);
+  const std::string screen = ::testing::internal::GetCapturedStdout();
+  orvl::Close_Unit(7);
+  orvl::Close_Unit(8);
+  EXPECT_NE(screen.find("  \n  \n =>               CPU Time:     0.0"), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" minutes\n"), std::string::npos);
+  for (const char* f : {"a.out", "a.sum"}) {
+    std::vector<std::string> lines;
+    ASSERT_TRUE(orvl::Read_Text_File((dir / f).string(), lines));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "");
+    EXPECT_EQ(lines[1], " ");
+    EXPECT_EQ(lines[2].substr(0, 23), "              CPU Time:");
+    EXPECT_EQ(lines[3].substr(lines[3].size() - 8), " minutes");
+  }
+  fs::remove_all(dir);
+}
+
+TEST(Messages, DateAndTimeTexts) {
+  EXPECT_EQ(Date_Time_Stamp_Of("20190523  ", "134502.125"), "    Date: 23/05/2019  Time: 13:45:02.125");
+  std::string date, time;
+  DATE_TIME_TEXT(date, time);
+  ASSERT_EQ(date.size(), 10u);
+  ASSERT_EQ(time.size(), 10u);
+  EXPECT_EQ(date.substr(8), "  ");
+  EXPECT_EQ(time[6], '.');
+  EXPECT_EQ(DATE_TIME_STAMP, Date_Time_Stamp_Of(date, time));
+}
+
+TEST(Messages, SameSeedGivesTheSameNumbers) {
+  const std::int32_t seed[] = {123, 456};
+  const auto draw = [&] {
+    SET_RANDOM_SEED(seed);
+    std::vector<float> v;
+    for (int i = 0; i < 5; ++i) v.push_back(orvl::Random_Uniform());
+    return v;
+  };
+  EXPECT_EQ(draw(), draw());
+  const std::int32_t clock_seed[] = {0, 7};
+  SET_RANDOM_SEED(clock_seed);
+  EXPECT_NE(orvl::Get_Random_Seed()[0], 0);
+}
+
+TEST(Messages, HooksLeaveTheCycleAlone) {
+  std::int32_t cycle = 7;
+  CHECK_STOP_REQUEST(cycle);
+  CYCLE_HOOK(cycle);
+  EXPECT_EQ(cycle, 7);
+}
+
+}  // namespace
+}  // namespace ks

@@ -1,0 +1,31 @@
+// job_stages.cpp
+// The stages of a run that are not built yet: each refuses the run.
+#include "refinement/main/job_stages.hpp"
+
+#include <string>
+
+#include "refinement/control_file/read_state.hpp"
+
+namespace ks {
+namespace {
+
+void Refuse(std::string_view feature) {
+  Set_PCR_Error(" => " + std::string(feature) + " is not available in this build");
+}
+
+}  // namespace
+
+void ITER(std::int32_t& result, std::int32_t) {
+  result = 1;
+  Refuse("The least-squares cycle");
+}
+
+void EXPUT(std::int32_t) { Refuse("The final output"); }
+
+void SIMULATED_ANNEALING(std::int32_t, std::int32_t) { Refuse("The simulated annealing"); }
+
+void MONTECARLO_SEARCH(std::int32_t) { Refuse("The Monte-Carlo search"); }
+
+void SEQUENTIAL_MODE(std::string_view) { Refuse("The sequential mode"); }
+
+}  // namespace ks

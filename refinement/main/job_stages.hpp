@@ -1,0 +1,37 @@
+// job_stages.hpp
+// The stages of a run that the run driver and the main program call after the run set-up:
+// the least-squares cycles, the final output, the simulated annealing, the Monte-Carlo
+// search of starting configurations and the sequential mode. Until a stage is built its
+// entry refuses the run: it sets the control-file reader's error flag (read_state.hpp)
+// with a message naming the stage, and the caller stops the program with that message.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ks {
+
+/// Set, with its text (120 characters), by the extinction correction of integrated
+/// intensities when it had to fix a correction to 1.0; the run driver repeats the text
+/// once at the end of the run.
+inline bool EXTINCTION_WARNING = false;
+inline std::string EXTINCTION_WARNING_TEXT;
+
+/// The least-squares cycles of the run with `n_refined` refined parameters; `result` comes
+/// back 0 on a normal end and 1 on an abnormal end.
+void ITER(std::int32_t& result, std::int32_t n_refined);
+
+/// The final output of the run (listings and result files); `phase_limit` is 16.
+void EXPUT(std::int32_t phase_limit);
+
+/// The simulated-annealing job of a control file with |Cry| = 3.
+void SIMULATED_ANNEALING(std::int32_t mode, std::int32_t nre);
+
+/// The Monte-Carlo or grid search of starting configurations (|Cry| = 2).
+void MONTECARLO_SEARCH(std::int32_t mode);
+
+/// The sequential mode: a numbered series of data files refined with one control file,
+/// `text` the command line without its first word.
+void SEQUENTIAL_MODE(std::string_view text);
+
+}  // namespace ks

@@ -1,0 +1,209 @@
+// main_program.cpp
+// The main program of ks2k.
+#include "refinement/main/main_program.hpp"
+
+#include <omp.h>
+
+#include <cctype>
+
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/job_stages.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/main/run_driver.hpp"
+#include "refinement/main/run_files.hpp"
+
+namespace ks {
+namespace {
+
+constexpr int Log_Unit = 34;
+
+std::string Lower_First_Three(std::string_view s) {
+  std::string r(s.substr(0, 3));
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return r;
+}
+
+bool Is_Sequential(std::string_view s) {
+  const std::string w = Lower_First_Three(s);
+  return w == "cyc" || w == "seq";
+}
+
+/// Text between the first double quote of `s` and the next one; `rest` is what follows the
+/// closing quote, left-adjusted (nothing when there is no closing quote).
+std::string Quoted(std::string s, std::string& rest) {
+  const auto q1 = s.find('"');
+  const auto q2 = s.find('"', q1 + 1);
+  if (q2 == std::string::npos) {
+    rest.clear();
+    return "";
+  }
+  rest = orvl::Strip_Text(s.substr(q2 + 1));
+  return orvl::Strip_Text(s.substr(q1 + 1, q2 - q1 - 1));
+}
+
+/// The first word of `s` (up to its first blank); `rest` receives what follows it.
+std::string First_Word(std::string s, std::string& rest) {
+  const auto b = s.find(' ');
+  if (b == std::string::npos) {
+    rest.clear();
+    return s;
+  }
+  rest = std::string(s.substr(b + 1));
+  return std::string(s.substr(0, b));
+}
+
+void Write_Banner() {
+  for (const auto& line : Banner_Lines(OS_CODE)) WRITE_MESSAGE(line);
+}
+
+void Run_Sequential_Mode(std::string_view text) {
+  SEQ_MODE = 1;
+  LPROMPT = false;
+  if (cmd_line.find("multi_pattern") != std::string::npos) SEQ_MULTI_PATTERN = true;
+  SEQUENTIAL_MODE(text);
+  if (PCR_Error) WRITE_MESSAGE_STOP(PCR_Error_Text, 1);
+  END_PROGRAM("END ");
+}
+
+/// The code, data file and third word of a command line; opens the log when asked.
+void Take_Command_Line() {
+  const Command_Line_Type c = Split_Command_Line(cmd_line);
+  CODEFIL(0) = c.Code;
+  CODEFIL(1) = c.Data_File.empty() ? c.Code : c.Data_File;
+  DATA_FILE_EXT(1) = c.Data_File.empty() ? std::string() : c.Data_Ext;
+  const std::string third = orvl::Trim_Text(c.Rest);
+  if (!third.empty() && third == "lprompt") {
+    LPROMPT = true;
+  } else if (!third.empty()) {
+    const std::string log = Without_Extension(c.Code) + ".log";
+    Write_Banner();
+    WRITE_MESSAGE("                       PCR file: " + c.Code + ".pcr");
+    const std::string ext = orvl::Trim_Text(DATA_FILE_EXT(1));
+    WRITE_MESSAGE("                       DAT file: " + orvl::Trim_Text(CODEFIL(1)) + (ext.empty() ? ".dat" : ext));
+    WRITE_MESSAGE("    Kestrane log-output in file: " + log);
+    if (orvl::Open_Unit(Log_Unit, log, orvl::Unit_Status::Replace, orvl::Unit_Action::Write,
+                        orvl::Unit_Position::Rewind) != orvl::Iostat_OK)
+      WRITE_MESSAGE_STOP(" => Error opening file: " + log + " Unit:34", 1);
+    MESSAGE_UNIT = Log_Unit;
+  }
+  Write_Banner();
+}
+
+/// Asks for the code on the console; an empty answer (or the end of input) ends the program.
+void Ask_For_Code() {
+  Write_Banner();
+  WRITE_PROMPT("  ==> Give the code of the files (xx for xx.pcr): ");
+  std::string code;
+  READ_LINE(code);
+  if (orvl::Trim_Text(code).empty()) WRITE_MESSAGE_STOP("  No input file has been provided! ", 1);
+  CODEFIL(0) = orvl::Trim_Text(code);
+  CODEFIL(1).clear();
+  DATA_FILE_EXT(1).clear();
+  if (Is_Sequential(code)) Run_Sequential_Mode(cmd_line);
+}
+
+}  // namespace
+
+std::string Join_Arguments(const std::vector<std::string>& args) {
+  std::string line;
+  for (const auto& a : args) {
+    std::string w = orvl::Trim_Text(a);
+    if (w.find(' ') != std::string::npos) w = '"' + w + '"';
+    line = orvl::Strip_Text(orvl::Trim_Text(line) + " " + w);
+  }
+  return line;
+}
+
+std::string Without_Extension(std::string_view name, std::string* ext) {
+  const auto sep = name.find_last_of("/\\");
+  const auto dot = name.rfind('.');
+  if (ext) ext->clear();
+  if (dot == std::string_view::npos || (sep != std::string_view::npos && dot < sep)) return std::string(name);
+  if (ext) *ext = std::string(name.substr(dot, 6));
+  return std::string(name.substr(0, dot));
+}
+
+Command_Line_Type Split_Command_Line(std::string_view line) {
+  Command_Line_Type c;
+  const std::string s = orvl::Strip_Text(line);
+  std::string rest, code;
+  // Only a line that begins with a quote has a quoted code: a quoted data file after a
+  // plain code stays the data file.
+  code = (!s.empty() && s[0] == '"') ? Quoted(s, rest) : First_Word(s, rest);
+  rest = orvl::Strip_Text(rest);
+  std::string data;
+  if (!rest.empty() && rest[0] == '"')
+    data = Quoted(rest, rest);
+  else
+    data = First_Word(rest, rest);
+  c.Code = Without_Extension(code);
+  c.Data_File = Without_Extension(data, &c.Data_Ext);
+  c.Rest = orvl::Strip_Text(rest);
+  return c;
+}
+
+std::vector<std::string> Banner_Lines(std::string_view os_code) {
+  const std::string stars = "        **********************************************************";
+  std::string system = "                     (Multi_Pattern: generic-version)";
+  if (os_code == "WIN") system = "                 (Multi_Pattern: WindowsConsole-version)";
+  if (os_code == "LIN") system = "                     (Multi_Pattern: Linux-version)";
+  if (os_code == "MAC") system = "                     (Multi_Pattern: MacIntosh-version)";
+  if (os_code == "SOL") system = "                     (Multi_Pattern: Solaris-version)";
+  return {stars,
+          "        ** PROGRAM Kestrane.2k (Version 7.00 - May2019-Velduin Tamsen) **",
+          stars,
+          "                       M U L T I -- P A T T E R N                ",
+          "            Rietveld, Profile Matching & Integrated Intensity",
+          "                 Refinement of X-ray and/or Neutron Data",
+          system,
+          " "};
+}
+
+void KS2K_MAIN(const std::vector<std::string>& args) {
+  (void)omp_get_max_threads();  // starts the OpenMP run time before anything else
+  cmd_line = Join_Arguments(args);
+  MESSAGE_UNIT = orvl::Std_Output_Unit;
+  const bool from_command_line = !cmd_line.empty();
+  if (from_command_line) {
+    if (Is_Sequential(cmd_line)) Run_Sequential_Mode(cmd_line.size() > 4 ? cmd_line.substr(4) : std::string());
+    Take_Command_Line();
+  } else {
+    Ask_For_Code();
+  }
+  SEQ_MODE = 0;
+  SEQ_COUNT = 0;
+  while (ANSWER == "s" || ANSWER == "S") {
+    RUN_PROBLEM(0);
+    WRITE_MESSAGE(" ");
+    WRITE_MESSAGE(" => Data Files : ");
+    for (std::int32_t i = 1; i <= NPATTERNS && i <= NPATT; ++i)
+      WRITE_MESSAGE("            - " + orvl::Trim_Text(CODEFIL(i)) + orvl::Trim_Text(DATA_FILE_EXT(i)));
+    WRITE_MESSAGE(" => PCR  File  : " + orvl::Trim_Text(CODEFIL(0)));
+    if (from_command_line) {
+      ANSWER = "q";
+      break;
+    }
+    WRITE_MESSAGE(" => Do you want to continue (<cr>=N)? ");
+    WRITE_PROMPT("         (s:same, a:another problem): ");
+    std::string answer;
+    READ_LINE(answer);
+    ANSWER = answer.empty() ? std::string(" ") : answer.substr(0, 1);
+    if (ANSWER == "a" || ANSWER == "A") {
+      ANSWER = "s";
+      cmd_line.clear();
+      Ask_For_Code();
+    }
+  }
+  if (LPROMPT) {
+    WRITE_PROMPT("  ==> Please press <Enter> to finish ...  ");
+    std::string enter;
+    READ_LINE(enter);
+  }
+  END_PROGRAM("END ");
+}
+
+}  // namespace ks

@@ -1,0 +1,43 @@
+// main_program.hpp
+// The main program of ks2k: the command line turned into the job code, the data file of
+// pattern 1 and a third word; messages to the screen or to the log {code}.log; the banner;
+// then one problem after another through the run driver, or the sequential mode.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ks {
+
+inline std::string cmd_line;   ///< the arguments joined into one line; blank when there were none
+inline bool LPROMPT = false;   ///< wait for <Enter> before the program ends
+inline std::string ANSWER = "s";
+
+/// The parts of a command line: the job code (without its extension), the data file of
+/// pattern 1 (without its extension), that extension with its point (or empty) and what
+/// follows them.
+struct Command_Line_Type {
+  std::string Code;
+  std::string Data_File;
+  std::string Data_Ext;
+  std::string Rest;
+};
+
+/// The arguments joined by one blank each; an argument holding a blank is put in double quotes.
+std::string Join_Arguments(const std::vector<std::string>& args);
+
+/// Splits a joined command line (not a sequential one) into its parts.
+Command_Line_Type Split_Command_Line(std::string_view line);
+
+/// `name` without the extension of its file name (from the last point after the last folder
+/// separator on); `ext` receives that extension with its point, or nothing.
+std::string Without_Extension(std::string_view name, std::string* ext = nullptr);
+
+/// The eight banner lines, as they are passed to WRITE_MESSAGE, for the system `os_code`.
+std::vector<std::string> Banner_Lines(std::string_view os_code);
+
+/// The program: runs the command line `args` (without the program name) and ends the
+/// process (exit status 0 on a normal end, non-zero on a fatal error).
+[[noreturn]] void KS2K_MAIN(const std::vector<std::string>& args);
+
+}  // namespace ks

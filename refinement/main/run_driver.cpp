@@ -1,0 +1,115 @@
+// run_driver.cpp
+// The run driver.
+#include "refinement/main/run_driver.hpp"
+
+#include <cstdlib>
+
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "refinement/control_file/control_file.hpp"
+#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/job_stages.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/main/run_files.hpp"
+#include "refinement/setup/setup.hpp"
+
+namespace ks {
+namespace {
+
+constexpr int Listing_Unit = 7;
+constexpr int Summary_Unit = 8;
+
+void Stop_On_Run_Error() {
+  if (PCR_Error) WRITE_MESSAGE_STOP(PCR_Error_Text, 1);
+}
+
+void Stop_With_Read_Messages(std::string_view head) {
+  WRITE_MESSAGE(head);
+  for (const auto& line : LINE_READ_MESSAGES.Line) WRITE_MESSAGE(line);
+  WRITE_MESSAGE_STOP(" Program interrupted", 1);
+}
+
+void Write_Both_Listings(const std::string& line) {
+  for (int unit : {Listing_Unit, Summary_Unit}) (void)orvl::Write_Record(unit, line);
+}
+
+}  // namespace
+
+std::vector<std::string> Listing_Header_Lines() {
+  const std::string stars = "        **********************************************************";
+  return {"",
+          "",
+          stars,
+          "        ** PROGRAM Kestrane.2k (Version 7.00 - May2019-Velduin Tamsen) **",
+          stars,
+          "                       M U L T I -- P A T T E R N                 ",
+          "            Rietveld, Profile Matching & Integrated Intensity     ",
+          "                 Refinement of X-ray and/or Neutron Data",
+          "",
+          ""};
+}
+
+std::string Run_Stamp_Line(bool start, std::string_view date, std::string_view time) {
+  const std::string d = orvl::Pad_Text(date, 10), t = orvl::Pad_Text(time, 10);
+  return std::string(start ? " => START Date:" : " => END   Date:") + d.substr(6, 2) + "/" + d.substr(4, 2) + "/" +
+         d.substr(0, 4) + "  Time => " + t.substr(0, 2) + ":" + t.substr(2, 2) + ":" + t.substr(4, 6);
+}
+
+void RUN_JOB(std::int32_t cry, std::int32_t nre, std::int32_t n_refined) {
+  std::int32_t result = 0;
+  switch (std::abs(cry)) {
+    case 3: SIMULATED_ANNEALING(1, nre); break;
+    case 2: MONTECARLO_SEARCH(1); break;
+    default: ITER(result, n_refined); break;
+  }
+  // A stage that is not built, or that failed, leaves the run's error state.
+  Stop_On_Run_Error();
+  if (result == 0) {
+    EXPUT(16);
+    Stop_On_Run_Error();
+  }
+}
+
+void RUN_PROBLEM(std::int32_t selector, std::optional<std::int32_t> option) {
+  WRITE_CPU_TIME(1);
+  OPEN_FILE_BY_CODE(selector == 1 ? -1 : 1, 1, 1);
+  Stop_On_Run_Error();
+  OPEN_FILE_BY_CODE(2, 1, 1);
+  Stop_On_Run_Error();
+  for (int unit : {Listing_Unit, Summary_Unit})
+    for (const auto& line : Listing_Header_Lines()) (void)orvl::Write_Record(unit, line);
+  std::string date, time;
+  DATE_TIME_TEXT(date, time);
+  for (int unit : {Listing_Unit, Summary_Unit}) {
+    (void)orvl::Write_Record(unit, DATE_TIME_STAMP);
+    (void)orvl::Write_Record(unit, "");
+  }
+  WRITE_MESSAGE(" ");
+  WRITE_MESSAGE(Run_Stamp_Line(true, date, time));
+  Write_Both_Listings(" => PCR file code: " + orvl::Trim_Text(CODEFIL(0)));
+  WRITE_MESSAGE(" => Reading control file *.PCR ...");
+
+  READ_CONTROL_FILE(option);
+  Stop_On_Run_Error();
+  if (LINE_READ_STATUS != 0) Stop_With_Read_Messages(" Error reading the PCR file:");
+  if (NPATTERNS > 1) OPEN_FILE_BY_CODE(1000, 1, 1);
+
+  WRITE_OUT();
+  Stop_On_Run_Error();
+  if (LINE_READ_STATUS > 0) Stop_With_Read_Messages(" Error during treating the content of the PCR file:");
+
+  RUN_JOB(Cry, Nre, N_REFINED);
+  if (EXTINCTION_WARNING) WRITE_MESSAGE(EXTINCTION_WARNING_TEXT);
+
+  WRITE_CPU_TIME(2);
+  DATE_TIME_TEXT(date, time);
+  Write_Both_Listings("");
+  Write_Both_Listings(" => Run finished at: " + orvl::Pad_Text(DATE_TIME_STAMP, 70));
+  WRITE_MESSAGE(" ");
+  WRITE_MESSAGE(Run_Stamp_Line(false, date, time));
+  orvl::Close_Unit(Listing_Unit);
+  orvl::Close_Unit(Summary_Unit);
+}
+
+}  // namespace ks

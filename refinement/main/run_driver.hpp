@@ -1,0 +1,31 @@
+// run_driver.hpp
+// The run driver: one refinement problem from start to end. It opens the control file and
+// the two listings, writes their headers and the start stamp, reads the control file,
+// prepares the run, runs the job the control file asks for, writes the final output and
+// reports the elapsed time and the end stamp. Every error ends the program from inside.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ks {
+
+/// Runs one problem: `selector` 1 reads the updated control file {code}.new, any other value
+/// {code}.pcr; `option` is passed to the control-file reader.
+void RUN_PROBLEM(std::int32_t selector, std::optional<std::int32_t> option = std::nullopt);
+
+/// The job of a read and prepared run by its job mode `cry`: simulated annealing (|Cry| = 3),
+/// Monte-Carlo search (2) or the least-squares cycles, then the final output unless the
+/// cycles ended abnormally. Stops the program when a stage fails.
+void RUN_JOB(std::int32_t cry, std::int32_t nre, std::int32_t n_refined);
+
+/// The header block of both listings: two empty lines, six lines, two empty lines.
+std::vector<std::string> Listing_Header_Lines();
+
+/// " => START Date:" (`start`) or " => END   Date:" followed by the date and time of the
+/// texts of DATE_TIME_TEXT.
+std::string Run_Stamp_Line(bool start, std::string_view date, std::string_view time);
+
+}  // namespace ks

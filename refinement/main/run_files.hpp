@@ -1,0 +1,53 @@
+// run_files.hpp
+// The run-file opener: the one routine through which the refinement program opens the
+// files of a run. A caller names a file by its option code, pattern and phase; the opener
+// knows each code's unit, how its name is built from the job code and the data-file codes,
+// the open mode, the names tried when the first fails, and the message left on failure.
+// It never stops the program: failures set the control-file reader's error flag and text
+// (PCR_Error, PCR_Error_Text in read_state.hpp), which the caller tests.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "refinement/dims/kestrane_params.hpp"
+
+namespace ks {
+
+/// The job code: the control file's name without ".pcr", from which every run file is named.
+inline std::string JOB_CODE;
+
+/// Pattern n (1 to NPATT) is given as integrated intensities rather than as a profile.
+inline std::array<bool, NPATT> INTEGRATED_PATTERN{};
+
+/// Entry n of the run's file codes: n = 0 the job code, n = 1 to NPATT the name of the data
+/// file of pattern n without its extension (held in the parameter store).
+std::string& CODEFIL(std::int32_t n);
+/// Extension of the data file of pattern n (1 to NPATT), with its point, or blank.
+std::string& DATA_FILE_EXT(std::int32_t n);
+/// Full name of the instrumental resolution file of pattern n (1 to NPATT).
+std::string& RESOLUTION_FILE(std::int32_t n);
+
+inline std::int32_t CURRENT_UNIT = 0;      ///< unit of the last call
+inline std::string CURRENT_FILE_NAME;      ///< name the last call tried (or opened)
+inline bool MULTI_PATTERN_NAMING = false;  ///< set by code 1000: names carry the pattern suffix
+inline std::string PATTERN_SUFFIX;         ///< rebuilt by every call: "" or "_n"
+inline bool HKL_OUT_NAMING = false;        ///< the last code-6 call tried a fallback name
+
+/// Opens the run file of option code `nopf` for pattern `n` and phase `k` (a signed
+/// selector for code 11); `alternative` selects the alternative file of code 7. On
+/// return CURRENT_UNIT is connected to CURRENT_FILE_NAME, or PCR_Error is set with the
+/// message. Code 1000 opens nothing and switches on the pattern suffix for the process.
+void OPEN_FILE_BY_CODE(std::int32_t nopf, std::int32_t n, std::int32_t k, bool alternative = false);
+
+/// Sets PCR_Error with " => Error opening file: ", CURRENT_FILE_NAME, " Unit:" and the unit (I2).
+void OPEN_ERROR_MSG(std::int32_t unit);
+
+/// The name under which an existing file `name` can be opened: the name as given, then with
+/// backslashes turned into slashes, then a file of its folder whose name differs only in the
+/// letter case (files written on other machines). Empty when none exists.
+std::optional<std::string> Existing_File_Name(std::string_view name);
+
+}  // namespace ks

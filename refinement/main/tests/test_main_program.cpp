@@ -1,0 +1,165 @@
+// The command line of ks2k, and the program run end to end on small control files.
+#include "refinement/main/main_program.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "refinement/main/run_driver.hpp"
+
+namespace ks {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(CommandLine, ArgumentsAreJoinedWithQuotesAroundBlanks) {
+  EXPECT_EQ(Join_Arguments({}), "");
+  EXPECT_EQ(Join_Arguments({"abc", "run5.xy", "x"}), "abc run5.xy x");
+  EXPECT_EQ(Join_Arguments({"my dir/abc", "run5"}), "\"my dir/abc\" run5");
+}
+
+TEST(CommandLine, PartsOfTheLine) {
+  struct Case {
+    const char* line;
+    const char* code;
+    const char* data;
+    const char* ext;
+    const char* rest;
+  };
+  const Case cases[] = {
+      {"abc", "abc", "", "", ""},
+      {"abc.pcr run5.xy", "abc", "run5", ".xy", ""},
+      {"abc run5 x", "abc", "run5", "", "x"},
+      {"abc run5 lprompt", "abc", "run5", "", "lprompt"},
+      {"\"my dir/abc\" run5 x", "my dir/abc", "run5", "", "x"},
+      {"\"my dir/abc.pcr\" \"my data/r 1.dat\" lprompt", "my dir/abc", "my data/r 1", ".dat", "lprompt"},
+      {"abc \"my data/r 1.xrdml\"", "abc", "my data/r 1", ".xrdml", ""},
+      {"my.dir/abc run.2/d5", "my.dir/abc", "run.2/d5", "", ""},
+      {"./abc ../d5.dat", "./abc", "../d5", ".dat", ""},
+      {"abc d5.abcdefgh", "abc", "d5", ".abcde", ""},
+  };
+  for (const auto& c : cases) {
+    const Command_Line_Type got = Split_Command_Line(c.line);
+    EXPECT_EQ(got.Code, c.code) << c.line;
+    EXPECT_EQ(got.Data_File, c.data) << c.line;
+    EXPECT_EQ(got.Data_Ext, c.ext) << c.line;
+    EXPECT_EQ(got.Rest, c.rest) << c.line;
+  }
+}
+
+TEST(CommandLine, BannerLineOfTheSystem) {
+  EXPECT_EQ(Banner_Lines("LIN")[6], "                     (Multi_Pattern: Linux-version)");
+  EXPECT_EQ(Banner_Lines("WIN")[6], "                 (Multi_Pattern: WindowsConsole-version)");
+  EXPECT_EQ(Banner_Lines("XYZ")[6], "                     (Multi_Pattern: generic-version)");
+  EXPECT_EQ(Banner_Lines("LIN").size(), 8u);
+}
+
+TEST(RunDriver, StampLines) {
+  EXPECT_EQ(Run_Stamp_Line(true, "20190523  ", "134502.125"), " => START Date:23/05/2019  Time => 13:45:02.125");
+  EXPECT_EQ(Run_Stamp_Line(false, "20190523  ", "134502.125"), " => END   Date:23/05/2019  Time => 13:45:02.125");
+  EXPECT_EQ(Listing_Header_Lines().size(), 10u);
+}
+
+/// Runs ks2k in a fresh folder with the files given; keeps its screen output and status.
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("ks2k_run_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  void Write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
+  std::string Read(const std::string& name) {
+    std::ifstream in(dir_ / name);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  /// Runs the program with `args` and standard input from `input`; returns the exit status.
+  int Run(const std::string& args, const std::string& input = "") {
+    Write("stdin.txt", input);
+    const std::string cmd = "cd '" + dir_.string() + "' && '" + KS2K_EXE + "' " + args + " < stdin.txt > screen.txt 2>&1";
+    const int status = std::system(cmd.c_str());
+    screen_ = Read("screen.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  fs::path dir_;
+  std::string screen_;
+};
+
+const char* const Small_Control_File =
+    "COMM Silicon, one X-ray pattern\n"
+    "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut\n"
+    "   0   5   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0\n";
+
+TEST_F(Program, RunsAControlFileUntilTheFirstStageThatIsNotBuilt) {
+  Write("abc.pcr", Small_Control_File);
+  EXPECT_NE(Run("abc"), 0);
+  EXPECT_NE(screen_.find(" => START Date:"), std::string::npos) << screen_;
+  EXPECT_NE(screen_.find(" => Reading control file *.PCR ..."), std::string::npos);
+  EXPECT_NE(screen_.find("is not available in this build"), std::string::npos) << screen_;
+  EXPECT_NE(screen_.find(" =>  Program interrupted"), std::string::npos) << screen_;
+  EXPECT_EQ(screen_.find("END\n"), std::string::npos);
+  for (const char* listing : {"abc.out", "abc.sum"}) {
+    const std::string text = Read(listing);
+    EXPECT_EQ(text.substr(0, 3), "\n\n ") << listing;
+    EXPECT_NE(text.find("        ** PROGRAM Kestrane.2k (Version 7.00 - May2019-Velduin Tamsen) **\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("\n\n\n    Date: "), std::string::npos) << text;
+    EXPECT_NE(text.find("\n => PCR file code: abc\n"), std::string::npos) << text;
+  }
+}
+
+TEST_F(Program, MissingControlFileNamesItAndWritesNoListing) {
+  EXPECT_NE(Run("abc.pcr run5.xy"), 0);
+  EXPECT_NE(screen_.find(" => Error opening file: abc.pcr Unit: 1\n"), std::string::npos) << screen_;
+  EXPECT_FALSE(fs::exists(dir_ / "abc.out"));
+  EXPECT_FALSE(fs::exists(dir_ / "abc.sum"));
+}
+
+TEST_F(Program, ThirdWordSendsTheMessagesToTheLog) {
+  Write("abc.pcr", Small_Control_File);
+  EXPECT_NE(Run("abc run5 x"), 0);
+  EXPECT_NE(screen_.find(" =>                        PCR file: abc.pcr\n"), std::string::npos) << screen_;
+  EXPECT_NE(screen_.find(" =>                        DAT file: run5.dat\n"), std::string::npos);
+  EXPECT_NE(screen_.find(" =>     Kestrane log-output in file: abc.log\n"), std::string::npos);
+  EXPECT_EQ(screen_.find("Reading control file"), std::string::npos);
+  const std::string log = Read("abc.log");
+  EXPECT_NE(log.find("Kestrane.2k"), std::string::npos);
+  EXPECT_NE(log.find(" => Reading control file *.PCR ..."), std::string::npos);
+  EXPECT_NE(log.find("Program interrupted"), std::string::npos);
+}
+
+TEST_F(Program, LpromptOpensNoLogAndTheCapitalisedWordDoes) {
+  EXPECT_NE(Run("abc run5 lprompt"), 0);
+  EXPECT_FALSE(fs::exists(dir_ / "abc.log"));
+  EXPECT_NE(Run("abc run5 LPROMPT"), 0);
+  EXPECT_TRUE(fs::exists(dir_ / "abc.log"));
+}
+
+TEST_F(Program, PromptsEndAtTheEndOfInput) {
+  EXPECT_NE(Run("", ""), 0);
+  EXPECT_NE(screen_.find("  ==> Give the code of the files (xx for xx.pcr): "), std::string::npos);
+  EXPECT_NE(screen_.find(" =>   No input file has been provided!"), std::string::npos) << screen_;
+  EXPECT_NE(Run("", "abc.pcr\n"), 0);
+  EXPECT_NE(screen_.find(" => Error opening file: abc.pcr.pcr Unit: 1"), std::string::npos) << screen_;
+}
+
+TEST_F(Program, SequentialCommandIsRefusedUntilBuilt) {
+  EXPECT_NE(Run("Cycle1 abc"), 0);
+  EXPECT_NE(screen_.find("The sequential mode is not available in this build"), std::string::npos) << screen_;
+  EXPECT_FALSE(fs::exists(dir_ / "Cycle1.out"));
+}
+
+}  // namespace
+}  // namespace ks
