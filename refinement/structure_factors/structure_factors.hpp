@@ -1,0 +1,170 @@
+// structure_factors.hpp
+// Structure factors of the refinement program and the scattering-factor set-up they read:
+// the species slots of a pattern (how each atom scatters: X-ray form-factor coefficients
+// with the anomalous terms, electron scattering through the Mott-Bethe formula, neutron
+// scattering lengths, magnetic form factors, tabulated form factors), the interpolation of
+// tabulated form factors, and the crystal structure factor of a phase with its derivatives.
+//
+// The routines work on records passed by reference: the species slots of one pattern, the
+// atoms of one phase with their slots for the pattern, and for the structure factor a
+// description of the phase in the pattern and a work record of its own. Numbers that are
+// values (species slots, parameter numbers, operator numbers, atom slots) count from 1.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "library/symmetry/crystallographic_symmetry.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+
+namespace ks {
+
+// ----------------------------------------------------------------------------
+// Species slots
+// ----------------------------------------------------------------------------
+
+/// The species slots of one pattern. FF_COEF holds, for an X-ray species, a1, b1, a2, b2,
+/// a3, b3, a4, b4, c, f(0) and Z in positions 1 to 11; for a magnetic species the <j0>
+/// coefficients A, a, B, b, C, c, D in 1 to 7 (a multipole object <j0>, <j2>, <j4>, <j6> in
+/// 1 to 28); for a tabulated slot the ordinates, with the abscissae in FF_TAB_X.
+struct Species_Slots_Type {
+  std::int32_t NUM_SPECIES = 0;                              ///< slots in use
+  std::array<std::string, N_SPE> FF_SYMBOL;                  ///< 4 characters each
+  std::array<std::array<float, N_FORM>, N_SPE> FF_COEF{};
+  std::array<std::array<float, N_FORM>, N_SPE> FF_TAB_X{};   ///< abscissae, 2000 sin(theta)/lambda
+  std::array<std::int32_t, N_SPE> FF_TAB_N{};                ///< table points, 0 for no table
+  std::array<float, N_SPE> FPRIME{};                         ///< f', or the neutron scattering length
+  std::array<float, N_SPE> FSECOND{};                        ///< f''
+
+  std::string& Symbol(std::int32_t k) { return FF_SYMBOL[static_cast<std::size_t>(k - 1)]; }
+  std::array<float, N_FORM>& Coef(std::int32_t k) { return FF_COEF[static_cast<std::size_t>(k - 1)]; }
+  const std::array<float, N_FORM>& Coef(std::int32_t k) const { return FF_COEF[static_cast<std::size_t>(k - 1)]; }
+  const std::array<float, N_FORM>& Tab_X(std::int32_t k) const { return FF_TAB_X[static_cast<std::size_t>(k - 1)]; }
+  std::array<float, N_FORM>& Tab_X(std::int32_t k) { return FF_TAB_X[static_cast<std::size_t>(k - 1)]; }
+  std::int32_t& Tab_N(std::int32_t k) { return FF_TAB_N[static_cast<std::size_t>(k - 1)]; }
+  std::int32_t Tab_N(std::int32_t k) const { return FF_TAB_N[static_cast<std::size_t>(k - 1)]; }
+  float& Fp(std::int32_t k) { return FPRIME[static_cast<std::size_t>(k - 1)]; }
+  float Fp(std::int32_t k) const { return FPRIME[static_cast<std::size_t>(k - 1)]; }
+  float& Fpp(std::int32_t k) { return FSECOND[static_cast<std::size_t>(k - 1)]; }
+  float Fpp(std::int32_t k) const { return FSECOND[static_cast<std::size_t>(k - 1)]; }
+};
+
+/// What the structure factors and the set-up know of one atom.
+struct Sf_Atom_Type {
+  std::array<float, NAT_P> Par{};         ///< slots 1-3 x, y, z; 4 Biso; 5 Occ; 13-18 beta11, 22, 33, 12, 13, 23
+  std::array<std::int32_t, NAT_P> Code{};  ///< parameter number of each slot, 0 when not refined
+  std::array<float, NAT_P> Mult{};        ///< multiplier of each slot (only its sign is used here)
+  std::int32_t In = 0;                    ///< first operator used (0: all)
+  std::int32_t Fin = 0;                   ///< last operator used (0: all)
+  std::int32_t N_t = 0;                   ///< thermal and moment type; 1 and 3 mark a magnetic atom
+  std::string Typ;                        ///< species or object keyword (4 characters)
+  std::string Label;                      ///< the atom's label (6 characters)
+  std::array<std::int32_t, 2> Species{};  ///< slot in the pattern: nuclear or X-ray, magnetic; negative for objects
+
+  float& P(std::int32_t slot) { return Par[static_cast<std::size_t>(slot - 1)]; }
+  float P(std::int32_t slot) const { return Par[static_cast<std::size_t>(slot - 1)]; }
+};
+
+/// The radiation of a phase in a pattern, from |Jtyp|: 1 and 3 neutrons, 4 electrons, other X-rays.
+constexpr bool Is_Neutron_Radiation(std::int32_t jtyp_abs) { return jtyp_abs == 1 || jtyp_abs == 3; }
+constexpr bool Is_Electron_Radiation(std::int32_t jtyp_abs) { return jtyp_abs == 4; }
+
+/// Gives every atom of a phase a species slot of the pattern (Species of each atom), creating
+/// the missing slots from the built-in tables (which must be filled) and listing them on unit
+/// 7. `jbt` and `phase_mag_atoms` describe the phase, `nsc_abs` is |Nsc| of the pattern (the
+/// leading slots reserved for user-supplied factors), `column` (1 to 5) the anomalous-dispersion
+/// column of the pattern's wavelength, `jtyp_abs` the radiation. A species that is not found,
+/// or a 31st slot, ends the run with a message.
+void Set_Scatt_Factors(Species_Slots_Type& slots, std::span<Sf_Atom_Type> atoms, std::int32_t jbt,
+                       bool phase_mag_atoms, std::int32_t nsc_abs, std::int32_t column, std::int32_t jtyp_abs);
+
+/// Fills positions 1 to 11 of slot k from the built-in X-ray table by the slot's symbol, which
+/// becomes lower case; f' and f'' stay. A symbol not in the table ends the run with a message.
+void Find_Scatt_Coeff(Species_Slots_Type& slots, std::int32_t k);
+
+/// Piecewise-linear value of the table of slot k at x (2000 sin(theta)/lambda), the end values
+/// held beyond both ends; F is left unchanged when the slot has no points or x is not a number.
+void Interp_FF_Table(const Species_Slots_Type& slots, float x, std::int32_t k, float& F);
+
+// ----------------------------------------------------------------------------
+// Form factors of object atoms
+// ----------------------------------------------------------------------------
+
+/// Error state of the object form factors.
+inline bool Form_Factor_Error = false;
+inline std::string Form_Factor_Error_Text;
+
+/// Form factor (F1 + i F2) of the particle-shape object atom `atom` at the rotated reflection
+/// `h_rot`, with its derivatives with respect to the atom's 68 slots. Not built yet: it refuses
+/// with the error state set and zero values.
+void SHAPE_FORM_FACTOR(const Sf_Atom_Type& atom, float s2, const std::array<float, 3>& h_rot, float& F1, float& F2,
+                       std::span<float, NAT_P> dff_re, std::span<float, NAT_P> dff_im);
+
+/// The same for a harmonic object ("SASH"). Not built yet: it refuses the same way.
+void OBJECT_FORM_FACTOR(const Sf_Atom_Type& atom, float s2, const std::array<float, 3>& h_rot, float& F1, float& F2,
+                        std::span<float, NAT_P> dff_re, std::span<float, NAT_P> dff_im);
+
+// ----------------------------------------------------------------------------
+// Crystal structure factor
+// ----------------------------------------------------------------------------
+
+/// A phase in a pattern as the crystal structure factor sees it.
+struct Crystal_Phase_Type {
+  std::span<const orvl::Sym_Op_Type> Ops;  ///< the reduced operator list (operator 1 first)
+  std::int32_t NSYM = 0;                   ///< operators of the reduced list used
+  std::int32_t Centric = 1;                ///< 2: centre at the origin, only cosines summed; 1 otherwise
+  float SF_FAC = 1.0f;                     ///< centrosymmetry factor times the lattice points
+  std::int32_t SF_FAC2 = 1;                ///< its square
+  bool PHASE_FIXED = false;                ///< nothing of the phase is refined
+  std::int32_t Jtyp = 0;                   ///< radiation of the phase in the pattern (4: electrons)
+  std::int32_t Irf = 0;                    ///< integrated-intensity flag of the phase in the pattern
+  std::int32_t INT_DATA_TYPE = 0;          ///< kind of integrated data
+  std::int32_t Nsc = 0;                    ///< user-supplied species of the pattern (negative: tables)
+  std::int32_t Fou = 0;                    ///< phase angles wanted by the pattern's Fourier output
+  std::int32_t N_REFINED = 0;              ///< refined parameters of the run
+  std::int32_t Cry = 0;                    ///< job mode of the run
+  std::int32_t Rpa = 0;                    ///< output flag of the run
+  const Species_Slots_Type* Slots = nullptr;  ///< the pattern's species slots
+  std::span<const Sf_Atom_Type> Atoms;     ///< the phase's atoms
+};
+
+/// What the structure factor keeps of a reflection: A and B of the full group, and the phase
+/// angle of F in [0, 2 pi).
+struct Sf_Reflection_Type {
+  float ASFA = 0.0f;
+  float BSFA = 0.0f;
+  float FHASEN = 0.0f;
+};
+
+/// Work storage of the crystal structure factor: one per thread that computes them.
+struct Crystal_Sf_Work_Type {
+  struct Operator {
+    std::array<float, 3> H;   ///< h R
+    std::array<float, 6> P;   ///< h1^2, h2^2, h3^2, 2 h1 h2, 2 h1 h3, 2 h2 h3 of h R
+    double HT;                ///< h . t
+  };
+  std::vector<Operator> Op;
+  std::vector<std::array<float, 4>> Acs;          ///< per atom: Ac, As, Ac2, As2
+  std::vector<std::array<float, 4>> W;            ///< derivative sums of the refined slots of all atoms
+  std::vector<std::size_t> W_First;               ///< per atom: its first entry of W
+  std::vector<std::int32_t> Plain, Aniso;         ///< atoms summed together; those of them with betas
+  std::vector<float> Buffer;                      ///< positions, ranges and sums of the plain atoms
+  std::vector<std::array<float, 8>> Terms;        ///< per atom: f Ac, u Ac2, u Ac, f Ac2, f As2, u As, u As2, f As
+  std::vector<std::array<float, 8>> Terms0;       ///< the same without the occupancy
+  std::array<float, NAT_P> DFF_RE{}, DFF_IM{};    ///< object form-factor derivatives of the last operator
+  std::array<float, 3> CUR_SYMOP{};               ///< h R of the operator being summed
+};
+
+/// The intensity value of reflection h (s2 = (sin(theta)/lambda)^2 > 0) of the phase:
+/// SF_FAC2 times the Friedel average of |F|^2 (|F(h)|^2 for single-crystal data), with A, B
+/// and the phase angle stored in `refl`. In derivative mode its derivatives are added to
+/// deriv[n - 1] for every refined parameter n of the atoms. `no_anomalous` takes f'' as 0
+/// and forms no derivatives.
+float Crystal_Structure_Factor(const Crystal_Phase_Type& phase, const std::array<float, 3>& h, float s2,
+                               bool no_anomalous, Sf_Reflection_Type& refl, std::span<float> deriv,
+                               Crystal_Sf_Work_Type& work);
+
+}  // namespace ks

@@ -1,0 +1,347 @@
+// structure_factors_crystal.cpp
+// The crystal structure factor of a phase and its derivatives.
+//
+// The phase of each term is reduced to a fraction of a turn in [-1/2, 1/2] before the
+// cosine and sine are taken, so that large indices lose no precision, and the cosine and
+// sine come from one polynomial that the compiler vectorises. Atoms without derivatives and
+// without an object form factor are summed operator by operator over all such atoms at
+// once; every atom still sums its own operators in increasing order, as a single atom would.
+#include <algorithm>
+#include <cmath>
+
+#include "library/text/fixed_text.hpp"
+#include "refinement/structure_factors/structure_factors.hpp"
+
+namespace ks {
+namespace {
+
+constexpr float Two_Pi = 6.2831855f;
+constexpr float Tiny_Form_Factor = 1.0e-6f;
+
+/// cos and sin of 2 pi t for a fraction of a turn t in [-1/2, 1/2].
+inline void Cos_Sin_Turns(float t, float& c, float& s) {
+  // Fold to [-1/4, 1/4]: sin(2 pi t) = sin(2 pi (1/2 - t)), cos(2 pi t) = -cos(2 pi (1/2 - t)).
+  const float half = t > 0.0f ? 0.5f : -0.5f;
+  const bool fold = std::fabs(t) > 0.25f;
+  const float u = fold ? half - t : t;
+  const float x = Two_Pi * u;
+  const float x2 = x * x;
+  const float sp =
+      x * (1.0f + x2 * (-1.6666667e-1f + x2 * (8.3333333e-3f + x2 * (-1.9841270e-4f + x2 * (2.7557319e-6f +
+                                                                                          x2 * -2.5052108e-8f)))));
+  const float cp =
+      1.0f + x2 * (-0.5f + x2 * (4.1666667e-2f + x2 * (-1.3888889e-3f + x2 * (2.4801587e-5f +
+                                                                             x2 * (-2.7557319e-7f + x2 * 2.0876757e-9f)))));
+  s = sp;
+  c = fold ? -cp : cp;
+}
+
+/// Fraction of a turn in [-1/2, 1/2] of the angle 2 pi a.
+inline float Turns(float a) { return a - std::nearbyint(a); }
+
+/// Scattering factor f and f'' of an atom at s2 (s = sqrt(s2)).
+void Scattering_Factor(const Crystal_Phase_Type& ph, const Sf_Atom_Type& at, float s2, float s, bool no_anomalous,
+                       float& f, float& fpp) {
+  const std::int32_t k = at.Species[0];
+  f = 1.0f;
+  fpp = 0.0f;
+  if (k < 1 || k > N_SPE || ph.Slots == nullptr) return;
+  const Species_Slots_Type& sl = *ph.Slots;
+  if (ph.Nsc < 0 && k <= -ph.Nsc && sl.Tab_N(k) > 0) {
+    float v = 1.0f;
+    Interp_FF_Table(sl, 2000.0f * s, k, v);
+    f = v + sl.Fp(k);
+  } else {
+    const auto& c = sl.Coef(k);
+    f = c[0] * std::exp(-c[1] * s2) + c[2] * std::exp(-c[3] * s2) + c[4] * std::exp(-c[5] * s2) +
+        c[6] * std::exp(-c[7] * s2) + c[8] + sl.Fp(k);
+    if (std::abs(ph.Jtyp) == 4) f = 0.023934f * (c[10] - f) / s2;
+  }
+  fpp = no_anomalous ? 0.0f : sl.Fpp(k);
+}
+
+/// The operator range (positions in the reduced list) of an atom; In and Fin outside 1 to
+/// NSYM are taken back into it.
+void Operator_Range(const Sf_Atom_Type& at, std::int32_t nsym, std::int32_t& lo, std::int32_t& hi) {
+  if (at.In == 0 || at.Fin == 0) {
+    lo = 0;
+    hi = nsym;
+    return;
+  }
+  lo = std::max(at.In, 1) - 1;
+  hi = std::min(at.Fin, nsym);
+}
+
+bool Has_Betas(const Sf_Atom_Type& at) {
+  for (std::int32_t q = 13; q <= 18; ++q)
+    if (at.P(q) != 0.0f) return true;
+  return false;
+}
+
+float Beta_Exponent(const Sf_Atom_Type& at, const std::array<float, 6>& p) {
+  return at.P(13) * p[0] + at.P(14) * p[1] + at.P(15) * p[2] + at.P(16) * p[3] + at.P(17) * p[4] + at.P(18) * p[5];
+}
+
+/// Reduced fractional position of an atom (x - floor(x)): the phase does not change.
+std::array<float, 3> Reduced_Position(const Sf_Atom_Type& at) {
+  return {at.P(1) - std::floor(at.P(1)), at.P(2) - std::floor(at.P(2)), at.P(3) - std::floor(at.P(3))};
+}
+
+bool Slot_Refined(const Sf_Atom_Type& at, std::int32_t q) {
+  if (q >= 6 && q <= 12) return false;
+  if (q >= 13 && at.N_t < 2) return false;
+  return at.Code[static_cast<std::size_t>(q - 1)] != 0;
+}
+
+/// The operator sums of one atom: Ac, As, Ac2, As2, and in derivative mode the derivative
+/// sums W of its refined slots (entries from `w0` on, one per refined slot in slot order).
+void Sum_Atom_Operators(const Crystal_Phase_Type& ph, const Sf_Atom_Type& at, float s2, bool acentric,
+                        bool deriv_mode, std::size_t w0, Crystal_Sf_Work_Type& work, std::array<float, 4>& acs) {
+  std::int32_t lo, hi;
+  Operator_Range(at, ph.NSYM, lo, hi);
+  const bool object = at.Species[0] < 0;
+  const bool betas = Has_Betas(at);
+  const auto x = Reduced_Position(at);
+  float Ac = 0.0f, As = 0.0f, Ac2 = 0.0f, As2 = 0.0f;
+  for (std::int32_t j = lo; j < hi; ++j) {
+    const auto& op = work.Op[static_cast<std::size_t>(j)];
+    work.CUR_SYMOP = op.H;
+    const float T = betas ? std::exp(-Beta_Exponent(at, op.P)) : 1.0f;
+    float F1 = 1.0f, F2 = 0.0f;
+    if (object) {
+      if (orvl::Pad_Text(at.Typ, 4) == "SASH")
+        OBJECT_FORM_FACTOR(at, s2, op.H, F1, F2, work.DFF_RE, work.DFF_IM);
+      else
+        SHAPE_FORM_FACTOR(at, s2, op.H, F1, F2, work.DFF_RE, work.DFF_IM);
+    }
+    float c, s;
+    Cos_Sin_Turns(Turns(op.H[0] * x[0] + op.H[1] * x[1] + op.H[2] * x[2] + static_cast<float>(op.HT)), c, s);
+    Ac += T * F1 * c;
+    Ac2 += T * F2 * c;
+    if (acentric) {
+      As += T * F1 * s;
+      As2 += T * F2 * s;
+    }
+    if (!deriv_mode) continue;
+    std::size_t w = w0;
+    for (std::int32_t q = 1; q <= NAT_P; ++q) {
+      if (!Slot_Refined(at, q)) continue;
+      auto& W = work.W[w++];
+      if (q <= 3) {
+        const float g = Two_Pi * op.H[static_cast<std::size_t>(q - 1)] * T;
+        W[0] -= g * F1 * s;
+        W[2] -= g * F2 * s;
+        if (acentric) {
+          W[1] += g * F1 * c;
+          W[3] += g * F2 * c;
+        }
+      } else if (q >= 13 && q <= 18) {
+        const float g = -op.P[static_cast<std::size_t>(q - 13)] * T;
+        W[0] += g * F1 * c;
+        W[2] += g * F2 * c;
+        if (acentric) {
+          W[1] += g * F1 * s;
+          W[3] += g * F2 * s;
+        }
+      } else if (q >= 19 && object) {
+        const float d1 = work.DFF_RE[static_cast<std::size_t>(q - 1)], d2 = work.DFF_IM[static_cast<std::size_t>(q - 1)];
+        if (std::fabs(F1) > Tiny_Form_Factor) {
+          W[0] += T * d1 * c;
+          if (acentric) W[1] += T * d1 * s;
+        }
+        if (std::fabs(F2) > Tiny_Form_Factor) {
+          W[2] += T * d2 * c;
+          if (acentric) W[3] += T * d2 * s;
+        }
+      }
+    }
+  }
+  acs = {Ac, As, Ac2, As2};
+}
+
+/// The eight phase-sum terms of an atom with amplitudes f and u.
+std::array<float, 8> Atom_Terms(float f, float u, const std::array<float, 4>& a) {
+  const float Ac = a[0], As = a[1], Ac2 = a[2], As2 = a[3];
+  return {f * Ac, u * Ac2, u * Ac, f * Ac2, f * As2, u * As, u * As2, f * As};
+}
+
+/// Operator sums of all plain atoms (no derivatives wanted, no object form factor), operator
+/// by operator over the atoms.
+void Sum_Plain_Atoms(const Crystal_Phase_Type& ph, bool acentric, Crystal_Sf_Work_Type& work) {
+  const auto& plain = work.Plain;
+  auto& acs = work.Acs;
+  const std::size_t n = plain.size();
+  work.Buffer.assign(10 * n, 0.0f);
+  float* px = work.Buffer.data();
+  float* py = px + n;
+  float* pz = py + n;
+  float* lo = pz + n;
+  float* hi = lo + n;
+  float* tw = hi + n;
+  auto& aniso = work.Aniso;
+  aniso.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto& at = ph.Atoms[static_cast<std::size_t>(plain[i])];
+    const auto x = Reduced_Position(at);
+    px[i] = x[0];
+    py[i] = x[1];
+    pz[i] = x[2];
+    std::int32_t l, h;
+    Operator_Range(at, ph.NSYM, l, h);
+    lo[i] = static_cast<float>(l);
+    hi[i] = static_cast<float>(h);
+    if (Has_Betas(at)) aniso.push_back(static_cast<std::int32_t>(i));
+  }
+  float* c = tw + n;
+  float* s = c + n;
+  float* ac = s + n;
+  float* as = ac + n;
+  for (std::int32_t j = 0; j < ph.NSYM; ++j) {
+    const auto& op = work.Op[static_cast<std::size_t>(j)];
+    const float h1 = op.H[0], h2 = op.H[1], h3 = op.H[2], ht = static_cast<float>(op.HT), fj = static_cast<float>(j);
+    for (std::size_t i = 0; i < n; ++i) tw[i] = (fj >= lo[i] && fj < hi[i]) ? 1.0f : 0.0f;
+    for (std::int32_t i : aniso)
+      tw[i] *= std::exp(-Beta_Exponent(ph.Atoms[static_cast<std::size_t>(plain[static_cast<std::size_t>(i)])], op.P));
+    for (std::size_t i = 0; i < n; ++i) Cos_Sin_Turns(Turns(h1 * px[i] + h2 * py[i] + h3 * pz[i] + ht), c[i], s[i]);
+    for (std::size_t i = 0; i < n; ++i) ac[i] += tw[i] * c[i];
+    if (acentric)
+      for (std::size_t i = 0; i < n; ++i) as[i] += tw[i] * s[i];
+  }
+  for (std::size_t i = 0; i < n; ++i) acs[static_cast<std::size_t>(plain[i])] = {ac[i], as[i], 0.0f, 0.0f};
+}
+
+void Prepare_Operators(const Crystal_Phase_Type& ph, const std::array<float, 3>& h, Crystal_Sf_Work_Type& work) {
+  work.Op.resize(static_cast<std::size_t>(ph.NSYM));
+  for (std::int32_t j = 0; j < ph.NSYM; ++j) {
+    const auto& so = ph.Ops[static_cast<std::size_t>(j)];
+    auto& op = work.Op[static_cast<std::size_t>(j)];
+    for (int k = 0; k < 3; ++k)
+      op.H[static_cast<std::size_t>(k)] = h[0] * static_cast<float>(so.Rotation[0][k]) +
+                                          h[1] * static_cast<float>(so.Rotation[1][k]) +
+                                          h[2] * static_cast<float>(so.Rotation[2][k]);
+    const float a = op.H[0], b = op.H[1], c = op.H[2];
+    op.P = {a * a, b * b, c * c, 2.0f * a * b, 2.0f * a * c, 2.0f * b * c};
+    const double ht = static_cast<double>(h[0]) * so.Translation[0] + static_cast<double>(h[1]) * so.Translation[1] +
+                      static_cast<double>(h[2]) * so.Translation[2];
+    op.HT = ht - std::floor(ht);
+  }
+}
+
+}  // namespace
+
+float Crystal_Structure_Factor(const Crystal_Phase_Type& ph_in, const std::array<float, 3>& h, float s2,
+                               bool no_anomalous, Sf_Reflection_Type& refl, std::span<float> deriv,
+                               Crystal_Sf_Work_Type& work) {
+  Crystal_Phase_Type ph = ph_in;
+  ph.NSYM = std::clamp<std::int32_t>(ph.NSYM, 0, static_cast<std::int32_t>(ph.Ops.size()));
+  const bool deriv_mode = ph.N_REFINED != 0 && std::abs(ph.Cry) < 2 && !ph.PHASE_FIXED && !no_anomalous;
+  const bool acentric = ph.Centric != 2;
+  const float s = std::sqrt(s2);
+  work.DFF_RE.fill(0.0f);
+  work.DFF_IM.fill(0.0f);
+  Prepare_Operators(ph, h, work);
+
+  const std::size_t natoms = ph.Atoms.size();
+  auto& acs = work.Acs;
+  auto& w_first = work.W_First;
+  auto& plain = work.Plain;
+  acs.assign(natoms, {0.0f, 0.0f, 0.0f, 0.0f});
+  w_first.assign(natoms + 1, 0);
+  work.W.clear();
+  plain.clear();
+  for (std::size_t m = 0; m < natoms; ++m) {
+    const auto& at = ph.Atoms[m];
+    w_first[m] = work.W.size();
+    if (!deriv_mode && at.Species[0] >= 0) {
+      plain.push_back(static_cast<std::int32_t>(m));
+      continue;
+    }
+    if (deriv_mode)
+      for (std::int32_t q = 1; q <= NAT_P; ++q)
+        if (Slot_Refined(at, q)) work.W.push_back({0.0f, 0.0f, 0.0f, 0.0f});
+    Sum_Atom_Operators(ph, at, s2, acentric, deriv_mode, w_first[m], work, acs[m]);
+  }
+  w_first[natoms] = work.W.size();
+  if (!plain.empty()) Sum_Plain_Atoms(ph, acentric, work);
+
+  // Phase sums: products in single precision, sums in double precision.
+  std::array<double, 8> S{};
+  work.Terms.resize(natoms);
+  work.Terms0.resize(natoms);
+  for (std::size_t m = 0; m < natoms; ++m) {
+    const auto& at = ph.Atoms[m];
+    float f, fpp;
+    Scattering_Factor(ph, at, s2, s, no_anomalous, f, fpp);
+    const float tiso = std::exp(-at.P(4) * s2);
+    const float f0 = f * tiso, u0 = fpp * tiso;
+    const float occ = at.P(5);
+    const auto t = Atom_Terms(f * occ * tiso, fpp * occ * tiso, acs[m]);
+    for (std::size_t i = 0; i < 8; ++i) S[i] += t[i];
+    work.Terms[m] = t;
+    work.Terms0[m] = Atom_Terms(f0, u0, acs[m]);
+  }
+
+  double A = S[0] - S[4] - S[5] - S[1];
+  double B = S[2] - S[6] + S[7] + S[3];
+  if (ph.Irf == 3 || ph.Irf == -4) {
+    const double a = refl.ASFA / ph.SF_FAC, b = refl.BSFA / ph.SF_FAC;
+    A += a;
+    S[0] += a;
+    B += b;
+    S[2] += b;
+  } else {
+    refl.ASFA = static_cast<float>(A * ph.SF_FAC);
+    refl.BSFA = static_cast<float>(B * ph.SF_FAC);
+  }
+  double sum_sq = 0.0;
+  for (double v : S) sum_sq += v * v;
+  double Q = static_cast<float>(sum_sq) + 2.0 * (S[4] * S[5] - S[6] * S[7] - S[0] * S[1] + S[2] * S[3]);
+  const bool single_crystal = std::abs(ph.Irf) == 4 && std::abs(ph.INT_DATA_TYPE) < 2;
+  if (single_crystal) Q = A * A + B * B;
+  if (ph.Fou != 0 || ph.Rpa == -1 || ph.Rpa == -4 || ph.Rpa == -5) {
+    double phi = std::atan2(B, A);
+    if (phi < 0.0) phi += 2.0 * M_PI;
+    refl.FHASEN = static_cast<float>(phi);
+  }
+  const float result = static_cast<float>(Q * ph.SF_FAC2);
+  if (!deriv_mode) return result;
+
+  // Derivatives: dS_i/dq of every refined slot, combined with the phase sums.
+  const double scale = 2.0 * ph.SF_FAC2;
+  for (std::size_t m = 0; m < natoms; ++m) {
+    const auto& at = ph.Atoms[m];
+    float f, fpp;
+    Scattering_Factor(ph, at, s2, s, no_anomalous, f, fpp);
+    const float tiso = std::exp(-at.P(4) * s2);
+    const float fa = f * at.P(5) * tiso, ua = fpp * at.P(5) * tiso;
+    std::size_t w = w_first[m];
+    for (std::int32_t q = 1; q <= NAT_P; ++q) {
+      if (!Slot_Refined(at, q)) continue;
+      const auto& W = work.W[w++];
+      std::array<float, 8> dS;
+      if (q == 4) {
+        for (std::size_t i = 0; i < 8; ++i) dS[i] = -s2 * work.Terms[m][i];
+      } else if (q == 5) {
+        dS = work.Terms0[m];  // the atom's terms without its occupancy: finite at Occ = 0
+      } else {
+        dS = {fa * W[0], ua * W[2], ua * W[0], fa * W[2], fa * W[3], ua * W[1], ua * W[3], fa * W[1]};
+      }
+      double G;
+      if (single_crystal) {
+        const double dA = static_cast<double>(dS[0]) - dS[4] - dS[5] - dS[1];
+        const double dB = static_cast<double>(dS[2]) - dS[6] + dS[7] + dS[3];
+        G = scale * (A * dA + B * dB);
+      } else {
+        double g = 0.0;
+        for (std::size_t i = 0; i < 8; ++i) g += S[i] * dS[i];
+        G = scale * g;
+      }
+      const std::int32_t n = at.Code[static_cast<std::size_t>(q - 1)];
+      const float sigma = at.Mult[static_cast<std::size_t>(q - 1)] < 0.0f ? -1.0f : 1.0f;
+      if (n >= 1 && static_cast<std::size_t>(n) <= deriv.size()) deriv[static_cast<std::size_t>(n - 1)] += sigma * static_cast<float>(G);
+    }
+  }
+  return result;
+}
+
+}  // namespace ks

@@ -1,0 +1,454 @@
+// Crystal structure factors against python3-cctbx direct summation, their derivatives
+// against finite differences, and the guards of the structure factor.
+#include "refinement/structure_factors/structure_factors.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace ks {
+namespace {
+
+/// One structure of the cctbx table with its reflections.
+struct Reference_Structure {
+  std::string Name, Group, Radiation;
+  Species_Slots_Type Slots;
+  std::vector<Sf_Atom_Type> Atoms;
+  struct Refl {
+    std::array<float, 3> H;
+    float S2;
+    std::complex<double> F_Plus, F_Minus;
+  };
+  std::vector<Refl> Reflections;
+};
+
+std::vector<Reference_Structure> Read_Reference_Table() {
+  std::ifstream in(std::string(ORVL_TEST_DATA) + "/structure_factors_cctbx.txt");
+  EXPECT_TRUE(in.good());
+  std::vector<Reference_Structure> table;
+  std::map<std::string, std::int32_t> slot_of;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream w(line);
+    std::string key;
+    w >> key;
+    if (key == "structure") {
+      table.emplace_back();
+      w >> table.back().Name;
+      slot_of.clear();
+    } else if (key == "group") {
+      std::getline(w >> std::ws, table.back().Group);
+    } else if (key == "radiation") {
+      w >> table.back().Radiation;
+    } else if (key == "species") {
+      auto& s = table.back().Slots;
+      const std::int32_t k = ++s.NUM_SPECIES;
+      w >> s.Symbol(k);
+      for (int i = 0; i < 9; ++i) w >> s.Coef(k)[static_cast<std::size_t>(i)];
+      w >> s.Fp(k) >> s.Fpp(k);
+      slot_of[s.Symbol(k)] = k;
+    } else if (key == "atom") {
+      Sf_Atom_Type a;
+      std::string sp;
+      w >> a.Label >> sp;
+      a.Typ = sp;
+      for (std::int32_t q : {1, 2, 3, 4, 5, 13, 14, 15, 16, 17, 18}) w >> a.P(q);
+      a.Species[0] = slot_of.at(sp);
+      a.N_t = 2;
+      table.back().Atoms.push_back(a);
+    } else if (key == "refl") {
+      Reference_Structure::Refl r;
+      double fr, fi, mr, mi;
+      w >> r.H[0] >> r.H[1] >> r.H[2] >> r.S2 >> fr >> fi >> mr >> mi;
+      r.F_Plus = {fr, fi};
+      r.F_Minus = {mr, mi};
+      table.back().Reflections.push_back(r);
+    }
+  }
+  return table;
+}
+
+/// A phase in a pattern as the run set-up describes it, from the group and the atoms.
+struct Phase_Fixture {
+  orvl::Space_Group_Type Group;
+  Crystal_Phase_Type Phase;
+  Phase_Fixture(const std::string& symbol, const Species_Slots_Type& slots, std::span<const Sf_Atom_Type> atoms) {
+    orvl::Set_SpaceGroup(symbol, Group);
+    EXPECT_FALSE(orvl::Symmetry_Error) << symbol;
+    Phase.Ops = std::span<const orvl::Sym_Op_Type>(Group.Sym_Ops.data(), static_cast<std::size_t>(Group.Num_Ops));
+    Phase.NSYM = Group.Num_Ops;
+    Phase.Centric = std::max(1, Group.Centric_Code);
+    Phase.SF_FAC = static_cast<float>(Phase.Centric * Group.Num_Lattice);
+    Phase.SF_FAC2 = static_cast<std::int32_t>(Phase.SF_FAC * Phase.SF_FAC);
+    Phase.Slots = &slots;
+    Phase.Atoms = atoms;
+  }
+};
+
+TEST(CrystalStructureFactor, AgreesWithCctbxDirectSummation) {
+  const auto table = Read_Reference_Table();
+  ASSERT_EQ(table.size(), 5u);
+  int compared = 0, agreed = 0;
+  Crystal_Sf_Work_Type work;
+  for (const auto& st : table) {
+    Phase_Fixture fx(st.Group, st.Slots, st.Atoms);
+    double fmax = 0.0;
+    for (const auto& r : st.Reflections) fmax = std::max(fmax, std::abs(r.F_Plus));
+    for (const auto& r : st.Reflections) {
+      // Powder: the Friedel average; single crystal: |F(h)|^2.
+      Sf_Reflection_Type refl;
+      fx.Phase.Irf = 0;
+      fx.Phase.Fou = 1;
+      const float powder = Crystal_Structure_Factor(fx.Phase, r.H, r.S2, false, refl, {}, work);
+      Sf_Reflection_Type refl_sc;
+      fx.Phase.Irf = 4;
+      fx.Phase.INT_DATA_TYPE = 0;
+      const float single = Crystal_Structure_Factor(fx.Phase, r.H, r.S2, false, refl_sc, {}, work);
+      fx.Phase.Irf = 0;
+      const std::complex<double> F(refl.ASFA, refl.BSFA);
+      const double tol = 1e-4 * std::max(std::abs(r.F_Plus), 1e-2 * fmax);
+      const double avg = 0.5 * (std::norm(r.F_Plus) + std::norm(r.F_Minus));
+      const bool ok = std::abs(F - r.F_Plus) <= tol && std::abs(powder - avg) <= 2.5e-4 * std::max(avg, 1e-4 * fmax * fmax) &&
+                      std::abs(single - std::norm(r.F_Plus)) <= 2.5e-4 * std::max(std::norm(r.F_Plus), 1e-4 * fmax * fmax);
+      ++compared;
+      if (ok) ++agreed;
+      EXPECT_TRUE(ok) << st.Name << " h = " << r.H[0] << " " << r.H[1] << " " << r.H[2] << ": F " << F << " cctbx "
+                      << r.F_Plus << ", powder " << powder << " vs " << avg << ", single " << single << " vs "
+                      << std::norm(r.F_Plus);
+      if (std::abs(r.F_Plus) > 1e-3 * fmax) {
+        double phi = std::atan2(r.F_Plus.imag(), r.F_Plus.real());
+        if (phi < 0) phi += 2 * M_PI;
+        EXPECT_NEAR(std::remainder(refl.FHASEN - phi, 2 * M_PI), 0.0, 1e-3) << st.Name;
+      }
+    }
+  }
+  EXPECT_EQ(agreed, compared);
+  std::printf("structure factors agreeing with cctbx: %d of %d reflections\n", agreed, compared);
+}
+
+/// Refines every position, Biso, Occ and beta slot of every atom, numbered in order.
+std::int32_t Refine_All(std::vector<Sf_Atom_Type>& atoms) {
+  std::int32_t n = 0;
+  for (auto& a : atoms) {
+    a.N_t = 2;
+    for (std::int32_t q : {1, 2, 3, 4, 5, 13, 14, 15, 16, 17, 18}) {
+      a.Code[static_cast<std::size_t>(q - 1)] = ++n;
+      a.Mult[static_cast<std::size_t>(q - 1)] = 1.0f;
+    }
+  }
+  return n;
+}
+
+TEST(CrystalStructureFactor, DerivativesAgreeWithFiniteDifferences) {
+  // Kinds of parameter: step of the central difference.
+  const std::map<std::int32_t, float> step = {{1, 2e-4f}, {2, 2e-4f}, {3, 2e-4f}, {4, 2e-2f}, {5, 2e-3f},
+                                              {13, 2e-4f}, {14, 2e-4f}, {15, 2e-4f}, {16, 2e-4f}, {17, 2e-4f},
+                                              {18, 2e-4f}};
+  const auto table = Read_Reference_Table();
+  int checked = 0;
+  Crystal_Sf_Work_Type work;
+  for (const auto& st : table) {
+    for (const bool single_crystal : {false, true}) {
+      auto atoms = st.Atoms;
+      atoms.front().P(5) = 0.0f;  // an atom whose occupancy is refined from 0
+      const std::int32_t n = Refine_All(atoms);
+      Phase_Fixture fx(st.Group, st.Slots, atoms);
+      double fmax = 0.0;
+      for (const auto& r : st.Reflections) fmax = std::max(fmax, std::abs(r.F_Plus));
+      fx.Phase.N_REFINED = n;
+      fx.Phase.Irf = single_crystal ? 4 : 0;
+      for (std::size_t r = 0; r < st.Reflections.size(); r += 7) {
+        const auto& refl = st.Reflections[r];
+        std::vector<float> deriv(static_cast<std::size_t>(n), 0.0f);
+        Sf_Reflection_Type sf;
+        const float value = Crystal_Structure_Factor(fx.Phase, refl.H, refl.S2, false, sf, deriv, work);
+        for (std::size_t m = 0; m < atoms.size(); ++m) {
+          for (const auto& [q, d] : step) {
+            const float keep = atoms[m].P(q);
+            atoms[m].P(q) = keep + d;
+            Sf_Reflection_Type t;
+            const float up = Crystal_Structure_Factor(fx.Phase, refl.H, refl.S2, false, t, {}, work);
+            atoms[m].P(q) = keep - d;
+            const float down = Crystal_Structure_Factor(fx.Phase, refl.H, refl.S2, false, t, {}, work);
+            atoms[m].P(q) = keep;
+            const double fd = (static_cast<double>(up) - down) / (2.0 * d);
+            const double an = deriv[static_cast<std::size_t>(atoms[m].Code[static_cast<std::size_t>(q - 1)] - 1)];
+            // Single-precision sums carry an error of about 1e-6 of the largest |F|, which
+            // limits the difference quotient of |F|^2.
+            const double noise = 2e-6 * fmax * (std::sqrt(std::max(0.0f, value)) + 1.0) / d;
+            EXPECT_NEAR(an, fd, 2e-3 * std::abs(fd) + noise)
+                << st.Name << (single_crystal ? " single crystal" : " powder") << " atom " << m + 1 << " slot " << q
+                << " h " << refl.H[0] << " " << refl.H[1] << " " << refl.H[2];
+            ++checked;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 1000);
+}
+
+/// One atom of a P 21 21 21 phase with a species slot whose form factor is a constant f.
+struct One_Atom_Phase {
+  Species_Slots_Type Slots;
+  std::vector<Sf_Atom_Type> Atoms;
+  std::unique_ptr<Phase_Fixture> Fixture;
+  explicit One_Atom_Phase(const std::string& group = "P 21 21 21", float fp = 0.0f, float fpp = 0.0f) {
+    Slots.NUM_SPECIES = 1;
+    Slots.Symbol(1) = "c   ";
+    Slots.Coef(1)[8] = 6.0f;
+    Slots.Coef(1)[10] = 6.0f;
+    Slots.Fp(1) = fp;
+    Slots.Fpp(1) = fpp;
+    Sf_Atom_Type a;
+    a.P(1) = 0.1f;
+    a.P(2) = 0.2f;
+    a.P(3) = 0.3f;
+    a.P(5) = 1.0f;
+    a.Species[0] = 1;
+    a.N_t = 2;
+    Atoms.push_back(a);
+    Rebuild(group);
+  }
+  void Rebuild(const std::string& group) { Fixture = std::make_unique<Phase_Fixture>(group, Slots, Atoms); }
+  Crystal_Phase_Type& Phase() { return Fixture->Phase; }
+  float Value(const std::array<float, 3>& h, float s2, Sf_Reflection_Type& r, std::span<float> deriv = {},
+              bool no_anomalous = false) {
+    Crystal_Sf_Work_Type work;
+    return Crystal_Structure_Factor(Phase(), h, s2, no_anomalous, r, deriv, work);
+  }
+};
+
+TEST(CrystalStructureFactor, CentricPhaseHasOnlyTheAnomalousImaginaryPart) {
+  One_Atom_Phase p("P 21/c");
+  Sf_Reflection_Type r;
+  const float v = p.Value({1, 2, 3}, 0.1f, r);
+  EXPECT_EQ(r.BSFA, 0.0f);
+  EXPECT_FLOAT_EQ(v, r.ASFA * r.ASFA);
+  p.Slots.Fpp(1) = 2.0f;
+  const float w = p.Value({1, 2, 3}, 0.1f, r);
+  EXPECT_FLOAT_EQ(r.BSFA, r.ASFA * 2.0f / 6.0f);
+  EXPECT_NEAR(w, r.ASFA * r.ASFA + r.BSFA * r.BSFA, 1e-4 * w);
+}
+
+TEST(CrystalStructureFactor, OperatorRangeOfAnAtom) {
+  One_Atom_Phase p("P 21 21 21");
+  const std::array<float, 3> h{1, 2, 3};
+  // The sum over operators 2 to 4 by hand: one term per operator.
+  std::complex<double> expected;
+  for (int j = 1; j < 4; ++j) {
+    const auto& op = p.Fixture->Group.Sym_Ops[static_cast<std::size_t>(j)];
+    double arg = 0;
+    for (int k = 0; k < 3; ++k) {
+      double hk = 0;
+      for (int i = 0; i < 3; ++i) hk += h[static_cast<std::size_t>(i)] * op.Rotation[i][k];
+      arg += hk * p.Atoms[0].Par[static_cast<std::size_t>(k)] + h[static_cast<std::size_t>(k)] * op.Translation[k];
+    }
+    expected += 6.0 * std::polar(1.0, 2 * M_PI * arg);
+  }
+  struct Case {
+    std::int32_t In, Fin;
+    bool same_as_2_to_4, empty;
+  };
+  const Case cases[] = {{2, 4, true, false}, {4, 2, false, true}, {2, 9, true, false}, {-3, 0, false, false}};
+  for (const auto& c : cases) {
+    p.Atoms[0].In = c.In;
+    p.Atoms[0].Fin = c.Fin;
+    Sf_Reflection_Type r;
+    p.Value(h, 0.1f, r);
+    if (c.same_as_2_to_4) {
+      EXPECT_NEAR(r.ASFA, expected.real(), 1e-4) << c.In << " " << c.Fin;
+      EXPECT_NEAR(r.BSFA, expected.imag(), 1e-4) << c.In << " " << c.Fin;
+    }
+    if (c.empty) {
+      EXPECT_EQ(r.ASFA, 0.0f);
+      EXPECT_EQ(r.BSFA, 0.0f);
+    }
+  }
+  // In = 0 sums all operators: F(h) of the full group.
+  p.Atoms[0].In = 0;
+  p.Atoms[0].Fin = 4;
+  Sf_Reflection_Type all;
+  p.Value(h, 0.1f, all);
+  p.Atoms[0].In = 1;
+  Sf_Reflection_Type one_to_four;
+  p.Value(h, 0.1f, one_to_four);
+  EXPECT_EQ(all.ASFA, one_to_four.ASFA);
+}
+
+TEST(CrystalStructureFactor, ScatteringFactorOfTheSlot) {
+  One_Atom_Phase p("P -1");
+  p.Atoms[0].P(1) = p.Atoms[0].P(2) = p.Atoms[0].P(3) = 0.0f;
+  p.Rebuild("P -1");
+  Sf_Reflection_Type r;
+  const float s2 = 0.04f;
+  // Electrons: Mott-Bethe from the X-ray value, f' included.
+  p.Slots.Fp(1) = 0.5f;
+  p.Phase().Jtyp = 4;
+  p.Value({1, 0, 0}, s2, r);
+  EXPECT_FLOAT_EQ(r.ASFA, 2.0f * 0.023934f * (6.0f - 6.5f) / s2);
+  p.Phase().Jtyp = -4;
+  p.Value({1, 0, 0}, s2, r);
+  EXPECT_FLOAT_EQ(r.ASFA, 2.0f * 0.023934f * (6.0f - 6.5f) / s2);
+  p.Phase().Jtyp = 0;
+  // A table is used only for a leading user slot of a pattern with negative Nsc.
+  p.Slots.Tab_N(1) = 2;
+  p.Slots.Tab_X(1)[0] = 0.0f;
+  p.Slots.Tab_X(1)[1] = 1000.0f;
+  p.Slots.Coef(1)[0] = 10.0f;
+  p.Slots.Coef(1)[1] = 0.0f;
+  struct Case {
+    std::int32_t nsc, tab_n;
+    float f;
+  };
+  const float x = 2000.0f * std::sqrt(s2);
+  const float analytic = 10.0f * std::exp(-0.0f * s2) + 6.0f + 0.5f;
+  const Case cases[] = {{-1, 2, 10.0f * (1.0f - x / 1000.0f) + 0.5f}, {1, 2, analytic}, {-1, 0, analytic}};
+  for (const auto& c : cases) {
+    p.Phase().Nsc = c.nsc;
+    p.Slots.Tab_N(1) = c.tab_n;
+    p.Value({1, 0, 0}, s2, r);
+    EXPECT_NEAR(r.ASFA, 2.0f * c.f, 1e-5) << c.nsc << " " << c.tab_n;
+  }
+  // No slot, or a slot number outside the table: f = 1.
+  for (std::int32_t k : {0, -0, 31}) {
+    p.Atoms[0].Species[0] = k;
+    p.Value({1, 0, 0}, s2, r);
+    EXPECT_FLOAT_EQ(r.ASFA, 2.0f);
+  }
+}
+
+TEST(CrystalStructureFactor, WithoutAnomalousTermNoDerivatives) {
+  One_Atom_Phase p("P 21 21 21", 0.0f, 3.0f);
+  p.Atoms[0].Code[0] = 1;
+  p.Rebuild("P 21 21 21");
+  p.Phase().N_REFINED = 1;
+  std::vector<float> deriv(1, 0.0f);
+  Sf_Reflection_Type with, without;
+  p.Value({1, 2, 3}, 0.1f, with, deriv);
+  EXPECT_NE(deriv[0], 0.0f);
+  deriv[0] = 0.0f;
+  p.Value({1, 2, 3}, 0.1f, without, deriv, true);
+  EXPECT_EQ(deriv[0], 0.0f);
+  One_Atom_Phase q("P 21 21 21");
+  Sf_Reflection_Type plain;
+  q.Value({1, 2, 3}, 0.1f, plain);
+  EXPECT_EQ(without.ASFA, plain.ASFA);
+  EXPECT_EQ(without.BSFA, plain.BSFA);
+  // Derivative mode is off for global searches, fixed phases and runs without refined parameters.
+  for (int kind = 0; kind < 3; ++kind) {
+    p.Phase().Cry = kind == 0 ? 2 : 0;
+    p.Phase().PHASE_FIXED = kind == 1;
+    p.Phase().N_REFINED = kind == 2 ? 0 : 1;
+    deriv[0] = 0.0f;
+    p.Value({1, 2, 3}, 0.1f, with, deriv);
+    EXPECT_EQ(deriv[0], 0.0f) << kind;
+  }
+}
+
+TEST(CrystalStructureFactor, StoredContributionIsAddedAndKept) {
+  One_Atom_Phase p("P 21 21 21");
+  Sf_Reflection_Type r;
+  p.Value({1, 2, 3}, 0.1f, r);
+  const Sf_Reflection_Type first = r;
+  p.Phase().Irf = 3;
+  const float v = p.Value({1, 2, 3}, 0.1f, r);
+  EXPECT_EQ(r.ASFA, first.ASFA);
+  EXPECT_EQ(r.BSFA, first.BSFA);
+  // The stored A and B count once more, added to the cosine sum S1 and the sum S3.
+  EXPECT_NEAR(v, 4.0f * first.ASFA * first.ASFA + 2.0f * first.BSFA * first.BSFA, 1e-3f * v);
+}
+
+TEST(CrystalStructureFactor, SignOfTheMultiplierAndTheSlotsThatAreNotRefined) {
+  One_Atom_Phase p("P 21 21 21");
+  auto& a = p.Atoms[0];
+  a.P(13) = 0.002f;
+  a.Code[0] = 1;
+  a.Mult[0] = -0.5f;   // negative: the sign flips, the size does not scale
+  a.Code[1] = 2;
+  a.Mult[1] = 0.0f;    // zero counts as +1
+  a.Code[12] = 3;      // beta11 of an atom with N_t = 0: no derivative
+  a.Code[6] = 4;       // slot 7: no derivative here
+  a.N_t = 0;
+  p.Rebuild("P 21 21 21");
+  p.Phase().N_REFINED = 4;
+  std::vector<float> d1(4, 0.0f), d2(4, 0.0f);
+  Sf_Reflection_Type r;
+  p.Value({1, 2, 3}, 0.1f, r, d1);
+  a.Mult[0] = 1.0f;
+  a.Mult[1] = 1.0f;
+  p.Value({1, 2, 3}, 0.1f, r, d2);
+  EXPECT_NE(d2[0], 0.0f);
+  EXPECT_EQ(d1[0], -d2[0]);
+  EXPECT_EQ(d1[1], d2[1]);
+  EXPECT_EQ(d1[2], 0.0f);
+  EXPECT_EQ(d1[3], 0.0f);
+  // Parameter numbers beyond the derivative vector are left out, not written past it.
+  a.Code[0] = 9;
+  std::vector<float> d3(4, 0.0f);
+  p.Value({1, 2, 3}, 0.1f, r, d3);
+  EXPECT_EQ(d3[0], 0.0f);
+}
+
+TEST(CrystalStructureFactor, ObjectAtomsAreRefusedUntilTheirFormFactorsAreBuilt) {
+  One_Atom_Phase p("P 21 21 21");
+  p.Atoms[0].Species[0] = -1;
+  p.Atoms[0].Typ = "SPHS";
+  p.Rebuild("P 21 21 21");
+  Form_Factor_Error = false;
+  Sf_Reflection_Type r;
+  p.Value({1, 2, 3}, 0.1f, r);
+  EXPECT_TRUE(Form_Factor_Error);
+  EXPECT_NE(Form_Factor_Error_Text.find("not available in this build"), std::string::npos);
+  Form_Factor_Error = false;
+}
+
+TEST(FormFactorTable, LinearInterpolationHeldConstantBeyondTheEnds) {
+  Species_Slots_Type s;
+  const auto set = [&](std::vector<std::pair<float, float>> pts) {
+    s.Tab_N(2) = static_cast<std::int32_t>(pts.size());
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+      s.Tab_X(2)[i] = pts[i].first;
+      s.Coef(2)[i] = pts[i].second;
+    }
+  };
+  struct Case {
+    float x, f;
+  };
+  set({{0, 10}, {100, 6}, {200, 4}});
+  for (const Case c : {Case{150, 5}, Case{100, 6}, Case{250, 4}, Case{0, 10}, Case{-5, 10}, Case{200, 4}}) {
+    float f = -1.0f;
+    Interp_FF_Table(s, c.x, 2, f);
+    EXPECT_FLOAT_EQ(f, c.f) << c.x;
+  }
+  set({{0, 1}, {100, 2}, {50, 3}, {200, 4}});
+  float f = 0.0f;
+  Interp_FF_Table(s, 75.0f, 2, f);
+  EXPECT_FLOAT_EQ(f, 1.75f);
+  set({{30, 7}});
+  Interp_FF_Table(s, 500.0f, 2, f);
+  EXPECT_FLOAT_EQ(f, 7.0f);
+  // Nothing to interpolate: the preset value stays.
+  for (float x : {50.0f, std::nanf("")}) {
+    set({});
+    f = 1.0f;
+    Interp_FF_Table(s, x, 2, f);
+    EXPECT_EQ(f, 1.0f);
+  }
+  set({{0, 1}, {100, 2}});
+  f = 1.5f;
+  Interp_FF_Table(s, std::nanf(""), 2, f);
+  EXPECT_EQ(f, 1.5f);
+  Interp_FF_Table(s, 50.0f, 31, f);
+  EXPECT_EQ(f, 1.5f);
+}
+
+}  // namespace
+}  // namespace ks
