@@ -72,10 +72,7 @@ inline std::int32_t NPHASE = 0;     ///< phases of the current run, set by the c
 /// True while the data file of a pattern stays open because the next pattern reads on in it.
 inline bool KEEP_OPEN = false;
 
-// Job fields of the control file and the count of refined parameters of the run.
-inline std::int32_t Cry = 0;        ///< job mode: 0 profile refinement, 1 integrated intensities, 2 Monte-Carlo, 3 annealing, 4 simulation
-inline std::int32_t Nre = 0;        ///< passed to the simulated annealing
-inline std::int32_t N_REFINED = 0;  ///< refined parameters of the run
+inline std::int32_t N_REFINED = 0;  ///< refined parameters of the run, set with the refinement codes
 
 /// Approximate bytes of the program's arrays: the fixed arrays of the release, then what
 /// every allocation adds. Never reset. Kept in 64 bits so that large limits count right.

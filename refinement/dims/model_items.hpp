@@ -146,7 +146,11 @@ struct Phase_Pattern_Items_Type {
   std::int32_t N_Int_steps = 0;
   float Dmin_Nuc = 0.0f;  ///< user limit d_min of the generated reflections (active above 0.001 A)
   float Dmin_Mag = 0.0f;  ///< user limit d_min of the magnetic reflections (active above 0.001 A)
-  std::array<std::int32_t, 5> Reserved{};
+  /// Kind of the integrated intensities of the phase in the pattern: 0 single-crystal F^2,
+  /// 1 F^2 from a powder or a twinned crystal, 2 powder intensities of peak clusters,
+  /// -2 powder F^2 of peak clusters (time of flight).
+  std::int32_t INT_DATA_TYPE = 0;
+  std::array<std::int32_t, 4> Reserved{};
   bool operator==(const Phase_Pattern_Items_Type&) const = default;
 };
 static_assert(sizeof(Phase_Pattern_Items_Type) == 20 * 4 &&

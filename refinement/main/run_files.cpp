@@ -101,7 +101,7 @@ void Open_Data_File(std::int32_t n, const Name_Pieces& p) {
 void Open_Reflection_File(std::int32_t n, const Name_Pieces& p) {
   CURRENT_UNIT = 15;
   HKL_OUT_NAMING = false;
-  const bool integrated = Pattern_In_Table(n) && INTEGRATED_PATTERN[static_cast<std::size_t>(n - 1)];
+  const bool integrated = Pattern_In_Table(n) && INTEGRATED_DATA(n);
   const auto old_rw = [](const std::string& name) { return Try_Open(name, Unit_Status::Old, Unit_Action::Readwrite); };
   if (old_rw(integrated ? p.data + p.ext : p.code + p.ph + p.sfx + ".hkl")) return;
   HKL_OUT_NAMING = true;

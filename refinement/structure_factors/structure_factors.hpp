@@ -167,4 +167,35 @@ float Crystal_Structure_Factor(const Crystal_Phase_Type& phase, const std::array
                                bool no_anomalous, Sf_Reflection_Type& refl, std::span<float> deriv,
                                Crystal_Sf_Work_Type& work);
 
+// ----------------------------------------------------------------------------
+// The routines on the parameter store
+// ----------------------------------------------------------------------------
+
+/// The species slots of every pattern (1 to NPATT), filled by the run set-up.
+inline Fixed_Table<Species_Slots_Type, NPATT> SPECIES_SLOTS;
+
+/// The atoms offset + 1 to offset + n of the store as the structure factors see them in
+/// pattern `p`: slots, codes, operator range, type, label and species slots.
+void Store_Atoms(std::int32_t p, std::int32_t offset, std::int32_t n, std::vector<Sf_Atom_Type>& atoms);
+
+/// Set_Scatt_Factors for the `nat` atoms of phase `phase` in pattern `pat`, on the store:
+/// the species slots of the pattern and the species columns of the atoms.
+void SET_SCATT_FACTORS(std::int32_t pat, std::int32_t phase, std::int32_t nat, std::int32_t nsc_abs,
+                       std::int32_t column, std::int32_t jtyp_abs);
+
+/// Find_Scatt_Coeff for slot k of pattern `pat`.
+void FIND_SCATT_COEFF(std::int32_t k, std::int32_t pat);
+
+/// Interp_FF_Table for slot k of pattern p.
+void INTERP_FF_TABLE(std::int32_t p, float x, std::int32_t k, float& F);
+
+/// The crystal structure factor of reflection r of pattern p for phase `phase` (NSYM reduced
+/// operators, n atoms after the `offset` atoms of the earlier phases, centrosymmetry code c),
+/// on the store: A, B and the phase angle go to ASFA, BSFA and FHASEN of the reflection, the
+/// derivatives are added to DERIV. `no_anomalous` takes f'' as 0 and forms no derivatives.
+/// Arguments outside the tables give 0 and change nothing.
+void STFAC_CRYST(std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,
+                 std::int32_t offset, std::int32_t c, const std::array<float, 3>& h, float s2, float& result,
+                 bool no_anomalous = false);
+
 }  // namespace ks

@@ -33,7 +33,7 @@ class RunFiles : public ::testing::Test {
       CODEFIL(n).clear();
       DATA_FILE_EXT(n).clear();
     }
-    INTEGRATED_PATTERN.fill(false);
+    for (std::int32_t n = 1; n <= NPATT; ++n) INTEGRATED_DATA(n) = false;
     Clear_Read_State();
   }
   void TearDown() override {
@@ -176,7 +176,7 @@ TEST_F(RunFiles, ReflectionFileAndTheNameOfItsOutput) {
   EXPECT_EQ(Open(6, 1, 3), "hkl3.hkl");
   EXPECT_TRUE(HKL_OUT_NAMING);
   EXPECT_EQ(Open(10, 1, 3), "hkl_out3.hkl");
-  INTEGRATED_PATTERN[0] = true;
+  INTEGRATED_DATA(1) = true;
   DATA_FILE_EXT(1) = ".int";
   Touch("dat1.int");
   EXPECT_EQ(Open(6, 1, 1), "dat1.int");

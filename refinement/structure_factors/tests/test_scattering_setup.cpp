@@ -236,6 +236,27 @@ TEST_F(ScattSetup, SpeciesNotFoundEndTheRunWithTheirMessage) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), " => Scattering coefficients NOT FOUND for * Fe3+ *"), lines.end());
 }
 
+TEST_F(ScattSetup, StoreRoutineGivesTheAtomsOfAPhaseTheirSlots) {
+  NATM(1) = 1;
+  NATM(2) = 2;
+  Atom_Data_Set(2).Typ = "Fe+3";
+  Atom_Data_Set(3).Typ = "O";
+  SPECIES_SLOTS(2) = Species_Slots_Type{};
+  SET_SCATT_FACTORS(2, 2, 2, 0, 3, 0);
+  EXPECT_EQ(SPECIES_SLOTS(2).NUM_SPECIES, 2);
+  EXPECT_EQ(Atom_Pattern_Items(2, 1, 2).I, 1);
+  EXPECT_EQ(Atom_Pattern_Items(3, 1, 2).I, 2);
+  float f = 0.0f;
+  SPECIES_SLOTS(2).Tab_N(1) = 1;
+  SPECIES_SLOTS(2).Coef(1)[0] = 4.5f;
+  INTERP_FF_TABLE(2, 10.0f, 1, f);
+  EXPECT_EQ(f, 4.5f);
+  SPECIES_SLOTS(2).Symbol(3) = "MN";
+  FIND_SCATT_COEFF(3, 2);
+  EXPECT_EQ(SPECIES_SLOTS(2).Coef(3)[10], 25.0f);
+  SPECIES_SLOTS(2) = Species_Slots_Type{};
+}
+
 TEST_F(ScattSetup, CoefficientsOfAUserSlotFromTheTable) {
   slots_.Symbol(2) = "FE+2";
   slots_.Fp(2) = 1.5f;

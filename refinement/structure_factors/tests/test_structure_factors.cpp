@@ -410,6 +410,64 @@ TEST(CrystalStructureFactor, ObjectAtomsAreRefusedUntilTheirFormFactorsAreBuilt)
   Form_Factor_Error = false;
 }
 
+TEST(CrystalStructureFactor, StoreRoutineComputesWhatTheCoreComputes) {
+  const auto table = Read_Reference_Table();
+  const auto& st = table.front();
+  auto atoms = st.Atoms;
+  const std::int32_t n_ref = Refine_All(atoms);
+  Phase_Fixture fx(st.Group, st.Slots, atoms);
+  MaxREFLX = 50;
+  MaxPOINT = 10;
+  MaxPARAM = 100;
+  MaxOVERL = 10;
+  NPATTERNS = 1;
+  ALLOCATE_WORK_ARRAYS();
+  // Phase 2 of the store, behind a phase 1 of two atoms, in pattern 1.
+  NATM(1) = 2;
+  NATM(2) = static_cast<std::int32_t>(atoms.size());
+  auto& ph = Phase_Data_Set(2);
+  ph.Space_Group = fx.Group;
+  ph.Items.Multiplicity_1 = fx.Phase.Centric;
+  ph.Items.Multiplicity_2 = fx.Phase.SF_FAC;
+  ph.Items.Multiplicity_3 = fx.Phase.SF_FAC2;
+  SPECIES_SLOTS(1) = st.Slots;
+  N_REFINED = n_ref;
+  for (std::size_t m = 0; m < atoms.size(); ++m) {
+    const std::int32_t a = 3 + static_cast<std::int32_t>(m);
+    for (std::int32_t q = 1; q <= NAT_P; ++q) {
+      ATOM_PARAMS(a, q).Value = atoms[m].P(q);
+      ATOM_PARAMS(a, q).Number = atoms[m].Code[static_cast<std::size_t>(q - 1)];
+      ATOM_PARAMS(a, q).Code = 11.0f;
+    }
+    Atom_Data_Set(a).Items.N_t = 2;
+    Atom_Data_Set(a).Typ = atoms[m].Typ;
+    Atom_Pattern_Items(a, 1, 1).I = atoms[m].Species[0];
+  }
+  fx.Phase.N_REFINED = n_ref;
+  Crystal_Sf_Work_Type work;
+  for (std::int32_t r = 1; r <= 5; ++r) {
+    const auto& refl = st.Reflections[static_cast<std::size_t>(r)];
+    std::vector<float> deriv(static_cast<std::size_t>(MaxPARAM), 0.0f);
+    Sf_Reflection_Type sf;
+    const float expected = Crystal_Structure_Factor(fx.Phase, refl.H, refl.S2, false, sf, deriv, work);
+    for (auto& d : DERIV.Elements()) d = 0.0f;
+    float result = -1.0f;
+    STFAC_CRYST(1, r, 2, fx.Phase.NSYM, NATM(2), 2, fx.Phase.Centric, refl.H, refl.S2, result);
+    EXPECT_EQ(result, expected);
+    EXPECT_EQ(ASFA(r, 1), sf.ASFA);
+    EXPECT_EQ(BSFA(r, 1), sf.BSFA);
+    for (std::int32_t k = 1; k <= n_ref; ++k) EXPECT_EQ(DERIV(k), deriv[static_cast<std::size_t>(k - 1)]) << k;
+  }
+  // Arguments outside the tables change nothing.
+  float result = -1.0f;
+  STFAC_CRYST(81, 1, 2, 2, 4, 2, 2, {1, 0, 0}, 0.1f, result);
+  EXPECT_EQ(result, 0.0f);
+  STFAC_CRYST(1, 1, 2, 2, 4, NATS, 2, {1, 0, 0}, 0.1f, result);
+  EXPECT_EQ(result, 0.0f);
+  DEALLOCATE_WORK_ARRAYS();
+  N_REFINED = 0;
+}
+
 TEST(FormFactorTable, LinearInterpolationHeldConstantBeyondTheEnds) {
   Species_Slots_Type s;
   const auto set = [&](std::vector<std::pair<float, float>> pts) {

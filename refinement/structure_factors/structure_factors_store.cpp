@@ -1,0 +1,113 @@
+// structure_factors_store.cpp
+// The structure-factor and scattering routines on the parameter store: the one place where
+// the store's tables become the records the structure factors compute with.
+#include <cstdlib>
+
+#include "refinement/dims/model_items.hpp"
+#include "refinement/structure_factors/structure_factors.hpp"
+
+namespace ks {
+namespace {
+
+/// Module work storage of the store routines: they run on one thread, as their callers do.
+Crystal_Sf_Work_Type Store_Work;
+std::vector<Sf_Atom_Type> Store_Atom_View;
+
+bool Pattern_Ok(std::int32_t p) { return p >= 1 && p <= NPATT; }
+bool Phase_Ok(std::int32_t phase) { return phase >= 1 && phase <= NPHT; }
+bool Atoms_Ok(std::int32_t offset, std::int32_t n) { return offset >= 0 && n >= 0 && offset + n <= NATS; }
+
+/// The phase has atoms with a nuclear and a magnetic part in one list.
+bool Phase_Mag_Atoms(const Phase_Items_Type& it) {
+  const int j = std::abs(it.Jbt);
+  return (j == 10 && it.Isy == 2) || it.Jbt == -6 || j == 7;
+}
+
+}  // namespace
+
+void Store_Atoms(std::int32_t p, std::int32_t offset, std::int32_t n, std::vector<Sf_Atom_Type>& atoms) {
+  atoms.resize(static_cast<std::size_t>(n));
+  for (std::int32_t m = 1; m <= n; ++m) {
+    const std::int32_t a = offset + m;
+    auto& v = atoms[static_cast<std::size_t>(m - 1)];
+    const auto& d = Atom_Data_Set(a);
+    for (std::int32_t q = 1; q <= NAT_P; ++q) {
+      const auto& slot = ATOM_PARAMS(a, q);
+      v.P(q) = slot.Value;
+      v.Code[static_cast<std::size_t>(q - 1)] = slot.Number;
+      // The sign of the refinement code is the sign of its multiplier.
+      v.Mult[static_cast<std::size_t>(q - 1)] = slot.Code < 0.0f ? -1.0f : 1.0f;
+    }
+    v.In = d.Items.In;
+    v.Fin = d.Items.Fin;
+    v.N_t = d.Items.N_t;
+    v.Typ = d.Typ;
+    v.Label = d.Label;
+    v.Species = {Atom_Pattern_Items(a, 1, p).I, Atom_Pattern_Items(a, 2, p).I};
+  }
+}
+
+void SET_SCATT_FACTORS(std::int32_t pat, std::int32_t phase, std::int32_t nat, std::int32_t nsc_abs,
+                       std::int32_t column, std::int32_t jtyp_abs) {
+  if (!Pattern_Ok(pat) || !Phase_Ok(phase)) return;
+  std::int32_t offset = 0;
+  for (std::int32_t i = 1; i < phase; ++i) offset += NATM(i);
+  if (!Atoms_Ok(offset, nat)) return;
+  Store_Atoms(pat, offset, nat, Store_Atom_View);
+  const auto& items = Phase_Data_Set(phase).Items;
+  Set_Scatt_Factors(SPECIES_SLOTS(pat), Store_Atom_View, items.Jbt, Phase_Mag_Atoms(items), nsc_abs, column, jtyp_abs);
+  for (std::int32_t m = 1; m <= nat; ++m) {
+    const auto& v = Store_Atom_View[static_cast<std::size_t>(m - 1)];
+    Atom_Pattern_Items(offset + m, 1, pat).I = v.Species[0];
+    Atom_Pattern_Items(offset + m, 2, pat).I = v.Species[1];
+  }
+}
+
+void FIND_SCATT_COEFF(std::int32_t k, std::int32_t pat) {
+  if (Pattern_Ok(pat)) Find_Scatt_Coeff(SPECIES_SLOTS(pat), k);
+}
+
+void INTERP_FF_TABLE(std::int32_t p, float x, std::int32_t k, float& F) {
+  if (Pattern_Ok(p)) Interp_FF_Table(SPECIES_SLOTS(p), x, k, F);
+}
+
+void STFAC_CRYST(std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,
+                 std::int32_t offset, std::int32_t c, const std::array<float, 3>& h, float s2, float& result,
+                 bool no_anomalous) {
+  result = 0.0f;
+  if (!Pattern_Ok(p) || !Phase_Ok(phase) || !Atoms_Ok(offset, n)) return;
+  Store_Atoms(p, offset, n, Store_Atom_View);
+  const auto& ph = Phase_Data_Set(phase);
+  const auto& pp = Phase_Pattern_Data(phase, p).Items;
+  const auto& pat = Pattern_Data_Set(p).Items;
+  Crystal_Phase_Type cp;
+  cp.Ops = ph.Space_Group.Sym_Ops;
+  cp.NSYM = nsym;
+  cp.Centric = c;
+  cp.SF_FAC = ph.Items.Multiplicity_2;
+  cp.SF_FAC2 = ph.Items.Multiplicity_3;
+  cp.PHASE_FIXED = ph.Items.PHASE_FIXED != 0;
+  cp.Jtyp = pp.Jtyp;
+  cp.Irf = pp.Irf;
+  cp.INT_DATA_TYPE = pp.INT_DATA_TYPE;
+  cp.Nsc = pat.Nsc;
+  cp.Fou = pat.Fou;
+  cp.N_REFINED = N_REFINED;
+  cp.Cry = RUN_ITEMS.Cry;
+  cp.Rpa = RUN_ITEMS.Rpa;
+  cp.Slots = &SPECIES_SLOTS(p);
+  cp.Atoms = Store_Atom_View;
+  const bool stored = ASFA.Allocated() && BSFA.Allocated() && FHASEN.Allocated() && r >= 1 && r <= MaxREFLX &&
+                      p <= NPATTERNS;
+  Sf_Reflection_Type refl;
+  if (stored) refl = {ASFA(r, p), BSFA(r, p), FHASEN(r, p)};
+  const std::span<float> deriv = DERIV.Allocated() ? DERIV.Elements() : std::span<float>();
+  result = Crystal_Structure_Factor(cp, h, s2, no_anomalous, refl, deriv, Store_Work);
+  if (stored) {
+    ASFA(r, p) = refl.ASFA;
+    BSFA(r, p) = refl.BSFA;
+    FHASEN(r, p) = refl.FHASEN;
+  }
+}
+
+}  // namespace ks
