@@ -149,6 +149,7 @@ struct Crystal_Sf_Work_Type {
   std::vector<Operator> Op;
   std::vector<std::array<float, 4>> Acs;          ///< per atom: Ac, As, Ac2, As2
   std::vector<std::array<float, 4>> W;            ///< derivative sums of the refined slots of all atoms
+  std::vector<std::int32_t> W_Slot;               ///< the atom slot of each entry of W
   std::vector<std::size_t> W_First;               ///< per atom: its first entry of W
   std::vector<std::int32_t> Plain, Aniso;         ///< atoms summed together; those of them with betas
   std::vector<float> Buffer;                      ///< positions, ranges and sums of the plain atoms
@@ -156,6 +157,8 @@ struct Crystal_Sf_Work_Type {
   std::vector<std::array<float, 8>> Terms0;       ///< the same without the occupancy
   std::array<float, NAT_P> DFF_RE{}, DFF_IM{};    ///< object form-factor derivatives of the last operator
   std::array<float, 3> CUR_SYMOP{};               ///< h R of the operator being summed
+  std::array<float, N_SPE> Species_F{}, Species_Fpp{};  ///< f and f'' of each slot at the reflection
+  std::array<bool, N_SPE> Species_Done{};
 };
 
 /// The intensity value of reflection h (s2 = (sin(theta)/lambda)^2 > 0) of the phase:

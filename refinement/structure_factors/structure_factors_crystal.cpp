@@ -18,34 +18,50 @@ namespace {
 constexpr float Two_Pi = 6.2831855f;
 constexpr float Tiny_Form_Factor = 1.0e-6f;
 
-/// cos and sin of 2 pi t for a fraction of a turn t in [-1/2, 1/2].
-inline void Cos_Sin_Turns(float t, float& c, float& s) {
-  // Fold to [-1/4, 1/4]: sin(2 pi t) = sin(2 pi (1/2 - t)), cos(2 pi t) = -cos(2 pi (1/2 - t)).
-  const float half = t > 0.0f ? 0.5f : -0.5f;
-  const bool fold = std::fabs(t) > 0.25f;
-  const float u = fold ? half - t : t;
-  const float x = Two_Pi * u;
-  const float x2 = x * x;
-  const float sp =
-      x * (1.0f + x2 * (-1.6666667e-1f + x2 * (8.3333333e-3f + x2 * (-1.9841270e-4f + x2 * (2.7557319e-6f +
-                                                                                          x2 * -2.5052108e-8f)))));
-  const float cp =
-      1.0f + x2 * (-0.5f + x2 * (4.1666667e-2f + x2 * (-1.3888889e-3f + x2 * (2.4801587e-5f +
-                                                                             x2 * (-2.7557319e-7f + x2 * 2.0876757e-9f)))));
-  s = sp;
-  c = fold ? -cp : cp;
+// Taylor terms of sin and cos on [-pi/2, pi/2]: errors below 6e-8 and 7e-9.
+inline float Sin_Poly(float x, float x2) {
+  return x * (1.0f + x2 * (-1.6666667e-1f + x2 * (8.3333333e-3f + x2 * (-1.9841270e-4f + x2 * (2.7557319e-6f +
+                                                                                              x2 * -2.5052108e-8f)))));
+}
+inline float Cos_Poly(float x2) {
+  return 1.0f + x2 * (-0.5f + x2 * (4.1666667e-2f + x2 * (-1.3888889e-3f + x2 * (2.4801587e-5f +
+                                                                                 x2 * (-2.7557319e-7f + x2 * 2.0876757e-9f)))));
 }
 
-/// Fraction of a turn in [-1/2, 1/2] of the angle 2 pi a.
-inline float Turns(float a) { return a - std::nearbyint(a); }
+/// cos and sin of 2 pi t for a fraction of a turn t in [-1/2, 1/2].
+// Every value is computed on both sides of a choice, so that the choice is a selection
+// and the loops over atoms vectorise.
+inline void Cos_Sin_Turns(float t, float& c, float& s) {
+  // Fold to [-1/4, 1/4]: sin(2 pi t) = sin(2 pi (1/2 - t)), cos(2 pi t) = -cos(2 pi (1/2 - t)).
+  const bool fold = std::fabs(t) > 0.25f;
+  const float folded = std::copysign(0.5f, t) - t;
+  const float x = Two_Pi * (fold ? folded : t);
+  const float x2 = x * x;
+  const float cp = Cos_Poly(x2);
+  s = Sin_Poly(x, x2);
+  c = (fold ? -1.0f : 1.0f) * cp;
+}
 
-/// Scattering factor f and f'' of an atom at s2 (s = sqrt(s2)).
-void Scattering_Factor(const Crystal_Phase_Type& ph, const Sf_Atom_Type& at, float s2, float s, bool no_anomalous,
-                       float& f, float& fpp) {
-  const std::int32_t k = at.Species[0];
+/// cos of 2 pi t alone, the same value Cos_Sin_Turns gives.
+inline float Cos_Turns(float t) {
+  const bool fold = std::fabs(t) > 0.25f;
+  const float folded = std::copysign(0.5f, t) - t;
+  const float x = Two_Pi * (fold ? folded : t);
+  return (fold ? -1.0f : 1.0f) * Cos_Poly(x * x);
+}
+
+/// Fraction of a turn in [-1/2, 1/2] of the angle 2 pi a, |a| below 2^22: the nearest
+/// integer by adding and removing 1.5 * 2^23 (rounding to nearest, without a library call).
+inline float Turns(float a) {
+  constexpr float Magic = 12582912.0f;
+  const float n = (a + Magic) - Magic;
+  return a - n;
+}
+
+/// Scattering factor f and f'' of slot k at s2 (s = sqrt(s2)).
+void Species_Factor(const Crystal_Phase_Type& ph, std::int32_t k, float s2, float s, bool no_anomalous, float& f,
+                    float& fpp) {
   f = 1.0f;
-  fpp = 0.0f;
-  if (k < 1 || k > N_SPE || ph.Slots == nullptr) return;
   const Species_Slots_Type& sl = *ph.Slots;
   if (ph.Nsc < 0 && k <= -ph.Nsc && sl.Tab_N(k) > 0) {
     float v = 1.0f;
@@ -58,6 +74,22 @@ void Scattering_Factor(const Crystal_Phase_Type& ph, const Sf_Atom_Type& at, flo
     if (std::abs(ph.Jtyp) == 4) f = 0.023934f * (c[10] - f) / s2;
   }
   fpp = no_anomalous ? 0.0f : sl.Fpp(k);
+}
+
+/// Scattering factor f and f'' of an atom, each slot's value computed once per reflection.
+void Scattering_Factor(const Crystal_Phase_Type& ph, const Sf_Atom_Type& at, float s2, float s, bool no_anomalous,
+                       Crystal_Sf_Work_Type& work, float& f, float& fpp) {
+  const std::int32_t k = at.Species[0];
+  f = 1.0f;
+  fpp = 0.0f;
+  if (k < 1 || k > N_SPE || ph.Slots == nullptr) return;
+  const auto i = static_cast<std::size_t>(k - 1);
+  if (!work.Species_Done[i]) {
+    Species_Factor(ph, k, s2, s, no_anomalous, work.Species_F[i], work.Species_Fpp[i]);
+    work.Species_Done[i] = true;
+  }
+  f = work.Species_F[i];
+  fpp = work.Species_Fpp[i];
 }
 
 /// The operator range (positions in the reduced list) of an atom; In and Fin outside 1 to
@@ -82,9 +114,28 @@ float Beta_Exponent(const Sf_Atom_Type& at, const std::array<float, 6>& p) {
   return at.P(13) * p[0] + at.P(14) * p[1] + at.P(15) * p[2] + at.P(16) * p[3] + at.P(17) * p[4] + at.P(18) * p[5];
 }
 
-/// Reduced fractional position of an atom (x - floor(x)): the phase does not change.
-std::array<float, 3> Reduced_Position(const Sf_Atom_Type& at) {
-  return {at.P(1) - std::floor(at.P(1)), at.P(2) - std::floor(at.P(2)), at.P(3) - std::floor(at.P(3))};
+/// The position of an atom split for the phase: x = Hi + Lo with Hi a multiple of 1/4096 in
+/// [0, 1] (h' Hi is then exact in single precision for indices up to 1000) and |Lo| at most
+/// 1/8192, so that the phase keeps the precision of its fraction of a turn.
+struct Split_Position {
+  std::array<float, 3> Hi, Lo;
+};
+
+Split_Position Split_Of(const Sf_Atom_Type& at) {
+  Split_Position p;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const float x = at.Par[k] - std::floor(at.Par[k]);
+    p.Hi[k] = std::nearbyint(x * 4096.0f) / 4096.0f;
+    p.Lo[k] = x - p.Hi[k];
+  }
+  return p;
+}
+
+/// Fraction of a turn in [-1/2, 1/2] of the phase h'.x + h.t of an operator for a split position.
+inline float Phase_Turns(float h1, float h2, float h3, float ht, float xh, float yh, float zh, float xl, float yl,
+                         float zl) {
+  const float whole = Turns(h1 * xh + h2 * yh + h3 * zh);
+  return Turns(whole + (h1 * xl + h2 * yl + h3 * zl + ht));
 }
 
 bool Slot_Refined(const Sf_Atom_Type& at, std::int32_t q) {
@@ -101,7 +152,9 @@ void Sum_Atom_Operators(const Crystal_Phase_Type& ph, const Sf_Atom_Type& at, fl
   Operator_Range(at, ph.NSYM, lo, hi);
   const bool object = at.Species[0] < 0;
   const bool betas = Has_Betas(at);
-  const auto x = Reduced_Position(at);
+  const Split_Position x = Split_Of(at);
+  const std::size_t n_refined = deriv_mode ? work.W.size() - w0 : 0;
+  const std::int32_t* refined = work.W_Slot.data() + w0;
   float Ac = 0.0f, As = 0.0f, Ac2 = 0.0f, As2 = 0.0f;
   for (std::int32_t j = lo; j < hi; ++j) {
     const auto& op = work.Op[static_cast<std::size_t>(j)];
@@ -115,7 +168,9 @@ void Sum_Atom_Operators(const Crystal_Phase_Type& ph, const Sf_Atom_Type& at, fl
         SHAPE_FORM_FACTOR(at, s2, op.H, F1, F2, work.DFF_RE, work.DFF_IM);
     }
     float c, s;
-    Cos_Sin_Turns(Turns(op.H[0] * x[0] + op.H[1] * x[1] + op.H[2] * x[2] + static_cast<float>(op.HT)), c, s);
+    Cos_Sin_Turns(Phase_Turns(op.H[0], op.H[1], op.H[2], static_cast<float>(op.HT), x.Hi[0], x.Hi[1], x.Hi[2],
+                              x.Lo[0], x.Lo[1], x.Lo[2]),
+                  c, s);
     Ac += T * F1 * c;
     Ac2 += T * F2 * c;
     if (acentric) {
@@ -124,8 +179,8 @@ void Sum_Atom_Operators(const Crystal_Phase_Type& ph, const Sf_Atom_Type& at, fl
     }
     if (!deriv_mode) continue;
     std::size_t w = w0;
-    for (std::int32_t q = 1; q <= NAT_P; ++q) {
-      if (!Slot_Refined(at, q)) continue;
+    for (std::size_t r = 0; r < n_refined; ++r) {
+      const std::int32_t q = refined[r];
       auto& W = work.W[w++];
       if (q <= 3) {
         const float g = Two_Pi * op.H[static_cast<std::size_t>(q - 1)] * T;
@@ -171,25 +226,34 @@ void Sum_Plain_Atoms(const Crystal_Phase_Type& ph, bool acentric, Crystal_Sf_Wor
   const auto& plain = work.Plain;
   auto& acs = work.Acs;
   const std::size_t n = plain.size();
-  work.Buffer.assign(10 * n, 0.0f);
+  work.Buffer.assign(13 * n, 0.0f);
   float* px = work.Buffer.data();
   float* py = px + n;
   float* pz = py + n;
-  float* lo = pz + n;
+  float* qx = pz + n;
+  float* qy = qx + n;
+  float* qz = qy + n;
+  float* lo = qz + n;
   float* hi = lo + n;
   float* tw = hi + n;
   auto& aniso = work.Aniso;
   aniso.clear();
+  bool ranges = false;
   for (std::size_t i = 0; i < n; ++i) {
     const auto& at = ph.Atoms[static_cast<std::size_t>(plain[i])];
-    const auto x = Reduced_Position(at);
-    px[i] = x[0];
-    py[i] = x[1];
-    pz[i] = x[2];
+    const Split_Position x = Split_Of(at);
+    px[i] = x.Hi[0];
+    py[i] = x.Hi[1];
+    pz[i] = x.Hi[2];
+    qx[i] = x.Lo[0];
+    qy[i] = x.Lo[1];
+    qz[i] = x.Lo[2];
     std::int32_t l, h;
     Operator_Range(at, ph.NSYM, l, h);
     lo[i] = static_cast<float>(l);
     hi[i] = static_cast<float>(h);
+    tw[i] = 1.0f;
+    if (l != 0 || h != ph.NSYM) ranges = true;
     if (Has_Betas(at)) aniso.push_back(static_cast<std::int32_t>(i));
   }
   float* c = tw + n;
@@ -199,13 +263,21 @@ void Sum_Plain_Atoms(const Crystal_Phase_Type& ph, bool acentric, Crystal_Sf_Wor
   for (std::int32_t j = 0; j < ph.NSYM; ++j) {
     const auto& op = work.Op[static_cast<std::size_t>(j)];
     const float h1 = op.H[0], h2 = op.H[1], h3 = op.H[2], ht = static_cast<float>(op.HT), fj = static_cast<float>(j);
-    for (std::size_t i = 0; i < n; ++i) tw[i] = (fj >= lo[i] && fj < hi[i]) ? 1.0f : 0.0f;
+    if (ranges)
+      for (std::size_t i = 0; i < n; ++i) tw[i] = ((fj >= lo[i]) & (fj < hi[i])) ? 1.0f : 0.0f;
+    else if (!aniso.empty())
+      for (std::size_t i = 0; i < n; ++i) tw[i] = 1.0f;
     for (std::int32_t i : aniso)
       tw[i] *= std::exp(-Beta_Exponent(ph.Atoms[static_cast<std::size_t>(plain[static_cast<std::size_t>(i)])], op.P));
-    for (std::size_t i = 0; i < n; ++i) Cos_Sin_Turns(Turns(h1 * px[i] + h2 * py[i] + h3 * pz[i] + ht), c[i], s[i]);
-    for (std::size_t i = 0; i < n; ++i) ac[i] += tw[i] * c[i];
-    if (acentric)
-      for (std::size_t i = 0; i < n; ++i) as[i] += tw[i] * s[i];
+    if (acentric) {
+      for (std::size_t i = 0; i < n; ++i) Cos_Sin_Turns(Phase_Turns(h1, h2, h3, ht, px[i], py[i], pz[i], qx[i], qy[i], qz[i]), c[i], s[i]);
+      for (std::size_t i = 0; i < n; ++i) {
+        ac[i] += tw[i] * c[i];
+        as[i] += tw[i] * s[i];
+      }
+    } else {
+      for (std::size_t i = 0; i < n; ++i) ac[i] += tw[i] * Cos_Turns(Phase_Turns(h1, h2, h3, ht, px[i], py[i], pz[i], qx[i], qy[i], qz[i]));
+    }
   }
   for (std::size_t i = 0; i < n; ++i) acs[static_cast<std::size_t>(plain[i])] = {ac[i], as[i], 0.0f, 0.0f};
 }
@@ -237,6 +309,7 @@ float Crystal_Structure_Factor(const Crystal_Phase_Type& ph_in, const std::array
   const bool deriv_mode = ph.N_REFINED != 0 && std::abs(ph.Cry) < 2 && !ph.PHASE_FIXED && !no_anomalous;
   const bool acentric = ph.Centric != 2;
   const float s = std::sqrt(s2);
+  work.Species_Done.fill(false);
   work.DFF_RE.fill(0.0f);
   work.DFF_IM.fill(0.0f);
   Prepare_Operators(ph, h, work);
@@ -248,6 +321,7 @@ float Crystal_Structure_Factor(const Crystal_Phase_Type& ph_in, const std::array
   acs.assign(natoms, {0.0f, 0.0f, 0.0f, 0.0f});
   w_first.assign(natoms + 1, 0);
   work.W.clear();
+  work.W_Slot.clear();
   plain.clear();
   for (std::size_t m = 0; m < natoms; ++m) {
     const auto& at = ph.Atoms[m];
@@ -258,7 +332,10 @@ float Crystal_Structure_Factor(const Crystal_Phase_Type& ph_in, const std::array
     }
     if (deriv_mode)
       for (std::int32_t q = 1; q <= NAT_P; ++q)
-        if (Slot_Refined(at, q)) work.W.push_back({0.0f, 0.0f, 0.0f, 0.0f});
+        if (Slot_Refined(at, q)) {
+          work.W.push_back({0.0f, 0.0f, 0.0f, 0.0f});
+          work.W_Slot.push_back(q);
+        }
     Sum_Atom_Operators(ph, at, s2, acentric, deriv_mode, w_first[m], work, acs[m]);
   }
   w_first[natoms] = work.W.size();
@@ -271,7 +348,7 @@ float Crystal_Structure_Factor(const Crystal_Phase_Type& ph_in, const std::array
   for (std::size_t m = 0; m < natoms; ++m) {
     const auto& at = ph.Atoms[m];
     float f, fpp;
-    Scattering_Factor(ph, at, s2, s, no_anomalous, f, fpp);
+    Scattering_Factor(ph, at, s2, s, no_anomalous, work, f, fpp);
     const float tiso = std::exp(-at.P(4) * s2);
     const float f0 = f * tiso, u0 = fpp * tiso;
     const float occ = at.P(5);
@@ -311,13 +388,12 @@ float Crystal_Structure_Factor(const Crystal_Phase_Type& ph_in, const std::array
   for (std::size_t m = 0; m < natoms; ++m) {
     const auto& at = ph.Atoms[m];
     float f, fpp;
-    Scattering_Factor(ph, at, s2, s, no_anomalous, f, fpp);
+    Scattering_Factor(ph, at, s2, s, no_anomalous, work, f, fpp);
     const float tiso = std::exp(-at.P(4) * s2);
     const float fa = f * at.P(5) * tiso, ua = fpp * at.P(5) * tiso;
-    std::size_t w = w_first[m];
-    for (std::int32_t q = 1; q <= NAT_P; ++q) {
-      if (!Slot_Refined(at, q)) continue;
-      const auto& W = work.W[w++];
+    for (std::size_t w = w_first[m]; w < w_first[m + 1]; ++w) {
+      const std::int32_t q = work.W_Slot[w];
+      const auto& W = work.W[w];
       std::array<float, 8> dS;
       if (q == 4) {
         for (std::size_t i = 0; i < 8; ++i) dS[i] = -s2 * work.Terms[m][i];

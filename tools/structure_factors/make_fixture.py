@@ -36,7 +36,7 @@ NEUTRON_LENGTHS = {"Na": 0.363, "Cl": 0.9577, "O": 0.5803, "Mn": -0.373, "Fe": 0
 
 def structures():
     """(name, HM symbol as the suite writes it, cctbx symbol, cell, radiation, species, atoms)."""
-    # atoms: label, species, site, u_iso or None, u_cart-like beta (None), occupancy, fp, fdp
+    # atoms: label, species, site, Biso or None, betas or None, occupancy, fp, fdp
     yield ("p21c_xray", "P 21/c", "P 1 21/c 1", (5.1, 7.3, 8.2, 90, 104.5, 90), "xray", [
         ("Fe1", "Fe", (0.1234, 0.3121, 0.2210), 0.45, None, 1.0, -1.134, 3.197),
         ("O1", "O", (0.3372, 0.0473, 0.4410), None, (0.0061, 0.0042, 0.0039, 0.0007, 0.0012, -0.0009), 1.0, 0.047, 0.032),
@@ -74,9 +74,9 @@ def main(out_path):
         uc = cs.unit_cell()
         scatterers = flex.xray_scatterer()
         species = {}
-        for label, sp, site, uiso, beta, occ, fp, fdp in atoms:
-            if uiso is not None:
-                s = xray.scatterer(label=label, site=site, u=uiso / (8 * 3.141592653589793 ** 2), occupancy=occ,
+        for label, sp, site, biso, beta, occ, fp, fdp in atoms:
+            if biso is not None:
+                s = xray.scatterer(label=label, site=site, u=biso / (8 * 3.141592653589793 ** 2), occupancy=occ,
                                    scattering_type=sp, fp=fp, fdp=fdp)
             else:
                 s = xray.scatterer(label=label, site=site, u=adptbx.beta_as_u_star(beta), occupancy=occ,
@@ -119,10 +119,10 @@ def main(out_path):
                 coeffs = [a[0], b[0], a[1], b[1], a[2], b[2], a[3], b[3], g.c()]
             lines.append("species %-2s " % sp + " ".join("%.7g" % v for v in coeffs) + " %.7g %.7g" % (fp, fdp))
         sites = xs.site_symmetry_table()
-        for i, (label, sp, site, uiso, beta, occ, fp, fdp) in enumerate(atoms):
+        for i, (label, sp, site, b_given, beta, occ, fp, fdp) in enumerate(atoms):
             mult = sites.get(i).multiplicity()
             occ_rietveld = occ * mult / sg.order_z()
-            biso = uiso if uiso is not None else 0.0
+            biso = b_given if b_given is not None else 0.0
             bet = beta if beta is not None else (0.0,) * 6
             lines.append("atom %-4s %-2s " % (label, sp) + " ".join("%.10g" % v for v in site) +
                          " %.7g %.10g " % (biso, occ_rietveld) + " ".join("%.7g" % v for v in bet))
