@@ -112,11 +112,7 @@ struct Bench_Structure {
         for (int l = 0; l <= 45 && static_cast<int>(H.size()) < N_Reflections; ++l)
           if ((h != 0 || k != 0 || l != 0) && Lattice_Allows(h, k, l)) H.push_back({h, k, l});
     for (const auto& h : H) S2.push_back(static_cast<float>(Stol_Squared(bc.Cell, h)));
-    Phase.Ops = Group.Sym_Ops;
-    Phase.NSYM = Group.Num_Ops;
-    Phase.Centric = std::max(1, Group.Centric_Code);
-    Phase.SF_FAC = static_cast<float>(Phase.Centric * Group.Num_Lattice);
-    Phase.SF_FAC2 = static_cast<std::int32_t>(Phase.SF_FAC * Phase.SF_FAC);
+    ks::Set_Phase_Symmetry(Phase, Group);
     Phase.Slots = &Slots;
     Phase.Atoms = Atoms;
   }

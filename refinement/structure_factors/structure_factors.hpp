@@ -131,6 +131,11 @@ struct Crystal_Phase_Type {
   std::span<const Sf_Atom_Type> Atoms;     ///< the phase's atoms
 };
 
+/// Sets the symmetry of `phase` from its group as the phase set-up stores it: the reduced
+/// operators, the centrosymmetry code (at least 1), SF_FAC (that code times the lattice
+/// points) and SF_FAC2, its square.
+void Set_Phase_Symmetry(Crystal_Phase_Type& phase, const orvl::Space_Group_Type& group);
+
 /// What the structure factor keeps of a reflection: A and B of the full group, and the phase
 /// angle of F in [0, 2 pi).
 struct Sf_Reflection_Type {

@@ -301,6 +301,15 @@ void Prepare_Operators(const Crystal_Phase_Type& ph, const std::array<float, 3>&
 
 }  // namespace
 
+void Set_Phase_Symmetry(Crystal_Phase_Type& phase, const orvl::Space_Group_Type& group) {
+  const auto nops = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(group.Num_Ops, 0)), 0, group.Sym_Ops.size());
+  phase.Ops = std::span<const orvl::Sym_Op_Type>(group.Sym_Ops.data(), nops);
+  phase.NSYM = static_cast<std::int32_t>(nops);
+  phase.Centric = std::max(1, group.Centric_Code);
+  phase.SF_FAC = static_cast<float>(phase.Centric * group.Num_Lattice);
+  phase.SF_FAC2 = static_cast<std::int32_t>(phase.SF_FAC * phase.SF_FAC);
+}
+
 float Crystal_Structure_Factor(const Crystal_Phase_Type& ph_in, const std::array<float, 3>& h, float s2,
                                bool no_anomalous, Sf_Reflection_Type& refl, std::span<float> deriv,
                                Crystal_Sf_Work_Type& work) {

@@ -82,11 +82,7 @@ struct Phase_Fixture {
   Phase_Fixture(const std::string& symbol, const Species_Slots_Type& slots, std::span<const Sf_Atom_Type> atoms) {
     orvl::Set_SpaceGroup(symbol, Group);
     EXPECT_FALSE(orvl::Symmetry_Error) << symbol;
-    Phase.Ops = std::span<const orvl::Sym_Op_Type>(Group.Sym_Ops.data(), static_cast<std::size_t>(Group.Num_Ops));
-    Phase.NSYM = Group.Num_Ops;
-    Phase.Centric = std::max(1, Group.Centric_Code);
-    Phase.SF_FAC = static_cast<float>(Phase.Centric * Group.Num_Lattice);
-    Phase.SF_FAC2 = static_cast<std::int32_t>(Phase.SF_FAC * Phase.SF_FAC);
+    Set_Phase_Symmetry(Phase, Group);
     Phase.Slots = &slots;
     Phase.Atoms = atoms;
   }
