@@ -384,6 +384,12 @@ struct Run_Items_Type {
 
 inline Run_Items_Type RUN_ITEMS;
 
+/// The job code (the control file's name without extension), set by the main program
+/// before the control file is read.
+inline std::string JOB_CODE;
+/// The multi-pattern form of the sequential mode, set by the main program.
+inline bool SEQ_MULTI_PATTERN = false;
+
 // Module state of the code tables
 inline bool CODES_SPLIT = false;         ///< the tables hold numbers and multipliers
 inline std::int32_t Maximum_Lcode = 0;   ///< highest parameter number of any code word

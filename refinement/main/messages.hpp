@@ -29,10 +29,10 @@ inline const std::string OS_CODE =
 #endif
 
 /// The sequential mode: 1 while it runs, 0 otherwise (read by the control-file reader and
-/// writer, the run set-up and the final output); its multi-pattern form; the number of data
-/// files processed; the calculated pattern of each run is to be written as an XY file.
+/// writer, the run set-up and the final output); the number of data files processed; the
+/// calculated pattern of each run is to be written as an XY file. Its multi-pattern form
+/// and the job code are in the parameter store (model_items.hpp).
 inline std::int32_t SEQ_MODE = 0;
-inline bool SEQ_MULTI_PATTERN = false;
 inline std::int32_t SEQ_COUNT = 0;
 inline bool SEQ_SAVE_XY = false;
 

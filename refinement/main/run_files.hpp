@@ -16,9 +16,6 @@
 
 namespace ks {
 
-/// The job code: the control file's name without ".pcr", from which every run file is named.
-inline std::string JOB_CODE;
-
 /// Entry n of the run's file codes: n = 0 the job code, n = 1 to NPATT the name of the data
 /// file of pattern n without its extension (held in the parameter store).
 std::string& CODEFIL(std::int32_t n);

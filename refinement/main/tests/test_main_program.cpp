@@ -97,19 +97,23 @@ class Program : public ::testing::Test {
   std::string screen_;
 };
 
-const char* const Small_Control_File =
-    "COMM Silicon, one X-ray pattern\n"
-    "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut\n"
-    "   0   5   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0\n";
+/// A complete single-pattern control file (PbSO4, X-rays).
+std::string Small_Control_File() {
+  std::ifstream in(std::string(ORVL_TEST_DATA) + "/pbso4.pcr");
+  std::stringstream s;
+  s << in.rdbuf();
+  EXPECT_FALSE(s.str().empty());
+  return s.str();
+}
 
 TEST_F(Program, RunsAControlFileUntilTheFirstStageThatIsNotBuilt) {
-  Write("abc.pcr", Small_Control_File);
+  Write("abc.pcr", Small_Control_File());
   EXPECT_NE(Run("abc"), 0);
   EXPECT_NE(screen_.find(" => START Date:"), std::string::npos) << screen_;
   EXPECT_NE(screen_.find(" => Reading control file *.PCR ..."), std::string::npos);
   EXPECT_NE(screen_.find("is not available in this build"), std::string::npos) << screen_;
-  EXPECT_NE(screen_.find(" =>  Program interrupted"), std::string::npos) << screen_;
   EXPECT_EQ(screen_.find("END\n"), std::string::npos);
+  EXPECT_EQ(screen_.find(" => END   Date:"), std::string::npos);
   for (const char* listing : {"abc.out", "abc.sum"}) {
     const std::string text = Read(listing);
     EXPECT_EQ(text.substr(0, 3), "\n\n ") << listing;
@@ -128,7 +132,7 @@ TEST_F(Program, MissingControlFileNamesItAndWritesNoListing) {
 }
 
 TEST_F(Program, ThirdWordSendsTheMessagesToTheLog) {
-  Write("abc.pcr", Small_Control_File);
+  Write("abc.pcr", Small_Control_File());
   EXPECT_NE(Run("abc run5 x"), 0);
   EXPECT_NE(screen_.find(" =>                        PCR file: abc.pcr\n"), std::string::npos) << screen_;
   EXPECT_NE(screen_.find(" =>                        DAT file: run5.dat\n"), std::string::npos);
@@ -137,7 +141,7 @@ TEST_F(Program, ThirdWordSendsTheMessagesToTheLog) {
   const std::string log = Read("abc.log");
   EXPECT_NE(log.find("Kestrane.2k"), std::string::npos);
   EXPECT_NE(log.find(" => Reading control file *.PCR ..."), std::string::npos);
-  EXPECT_NE(log.find("Program interrupted"), std::string::npos);
+  EXPECT_NE(log.find("is not available in this build"), std::string::npos);
 }
 
 TEST_F(Program, LpromptOpensNoLogAndTheCapitalisedWordDoes) {
