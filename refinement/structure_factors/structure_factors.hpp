@@ -160,6 +160,7 @@ struct Crystal_Sf_Work_Type {
   std::vector<float> Buffer;                      ///< positions, ranges and sums of the plain atoms
   std::vector<std::array<float, 8>> Terms;        ///< per atom: f Ac, u Ac2, u Ac, f Ac2, f As2, u As, u As2, f As
   std::vector<std::array<float, 8>> Terms0;       ///< the same without the occupancy
+  std::vector<float> Fa, Ua;                      ///< per atom: f and f'' times its isotropic factor
   std::array<float, NAT_P> DFF_RE{}, DFF_IM{};    ///< object form-factor derivatives of the last operator
   std::array<float, 3> CUR_SYMOP{};               ///< h R of the operator being summed
   std::array<float, N_SPE> Species_F{}, Species_Fpp{};  ///< f and f'' of each slot at the reflection

@@ -8,6 +8,8 @@
 // once; every atom still sums its own operators in increasing order, as a single atom would.
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "library/text/fixed_text.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
@@ -299,6 +301,100 @@ void Prepare_Operators(const Crystal_Phase_Type& ph, const std::array<float, 3>&
   }
 }
 
+/// The operator sums of every atom (work.Acs) and, in derivative mode, the derivative sums
+/// of their refined slots (work.W, one entry per refined slot, atom by atom).
+void Sum_Operators(const Crystal_Phase_Type& ph, float s2, bool deriv_mode, Crystal_Sf_Work_Type& work) {
+  const bool acentric = ph.Centric != 2;
+  const std::size_t natoms = ph.Atoms.size();
+  work.Acs.assign(natoms, {0.0f, 0.0f, 0.0f, 0.0f});
+  work.W_First.assign(natoms + 1, 0);
+  work.W.clear();
+  work.W_Slot.clear();
+  work.Plain.clear();
+  for (std::size_t m = 0; m < natoms; ++m) {
+    const auto& at = ph.Atoms[m];
+    work.W_First[m] = work.W.size();
+    if (!deriv_mode && at.Species[0] >= 0) {
+      work.Plain.push_back(static_cast<std::int32_t>(m));
+      continue;
+    }
+    if (deriv_mode)
+      for (std::int32_t q = 1; q <= NAT_P; ++q)
+        if (Slot_Refined(at, q)) {
+          work.W.push_back({0.0f, 0.0f, 0.0f, 0.0f});
+          work.W_Slot.push_back(q);
+        }
+    Sum_Atom_Operators(ph, at, s2, acentric, deriv_mode, work.W_First[m], work, work.Acs[m]);
+  }
+  work.W_First[natoms] = work.W.size();
+  if (!work.Plain.empty()) Sum_Plain_Atoms(ph, acentric, work);
+}
+
+/// The phase sums S1 to S8 (products in single precision, sums in double precision), with the
+/// terms of each atom kept for the derivatives, with and without its occupancy.
+std::array<double, 8> Phase_Sums(const Crystal_Phase_Type& ph, float s2, bool no_anomalous, Crystal_Sf_Work_Type& work) {
+  const float s = std::sqrt(s2);
+  const std::size_t natoms = ph.Atoms.size();
+  std::array<double, 8> S{};
+  work.Terms.resize(natoms);
+  work.Terms0.resize(natoms);
+  work.Fa.resize(natoms);
+  work.Ua.resize(natoms);
+  for (std::size_t m = 0; m < natoms; ++m) {
+    const auto& at = ph.Atoms[m];
+    float f, fpp;
+    Scattering_Factor(ph, at, s2, s, no_anomalous, work, f, fpp);
+    const float tiso = std::exp(-at.P(4) * s2);
+    const float occ = at.P(5);
+    const auto t = Atom_Terms(f * occ * tiso, fpp * occ * tiso, work.Acs[m]);
+    for (std::size_t i = 0; i < 8; ++i) S[i] += t[i];
+    work.Terms[m] = t;
+    work.Terms0[m] = Atom_Terms(f * tiso, fpp * tiso, work.Acs[m]);
+    work.Fa[m] = f * tiso;
+    work.Ua[m] = fpp * tiso;
+  }
+  return S;
+}
+
+/// Adds the derivative of the intensity value with respect to every refined atom slot to
+/// deriv: from the phase sums S (the Friedel average), or from A and B of the full F when
+/// `single_crystal` holds them.
+void Add_Derivatives(const Crystal_Phase_Type& ph, float s2, const std::array<double, 8>& S,
+                     std::optional<std::pair<double, double>> single_crystal, std::span<float> deriv,
+                     Crystal_Sf_Work_Type& work) {
+  const double scale = 2.0 * ph.SF_FAC2;
+  for (std::size_t m = 0; m < ph.Atoms.size(); ++m) {
+    const auto& at = ph.Atoms[m];
+    const auto& t0 = work.Terms0[m];
+    const float occ = at.P(5);
+    for (std::size_t w = work.W_First[m]; w < work.W_First[m + 1]; ++w) {
+      const std::int32_t q = work.W_Slot[w];
+      const auto& W = work.W[w];
+      std::array<float, 8> dS;
+      if (q == 4) {
+        for (std::size_t i = 0; i < 8; ++i) dS[i] = -s2 * work.Terms[m][i];
+      } else if (q == 5) {
+        dS = t0;  // the atom's terms without its occupancy: finite at Occ = 0
+      } else {
+        const float fa = work.Fa[m] * occ, ua = work.Ua[m] * occ;
+        dS = {fa * W[0], ua * W[2], ua * W[0], fa * W[2], fa * W[3], ua * W[1], ua * W[3], fa * W[1]};
+      }
+      double g = 0.0;
+      if (single_crystal) {
+        const double dA = static_cast<double>(dS[0]) - dS[4] - dS[5] - dS[1];
+        const double dB = static_cast<double>(dS[2]) - dS[6] + dS[7] + dS[3];
+        g = single_crystal->first * dA + single_crystal->second * dB;
+      } else {
+        for (std::size_t i = 0; i < 8; ++i) g += S[i] * dS[i];
+      }
+      const std::int32_t n = at.Code[static_cast<std::size_t>(q - 1)];
+      const float sigma = at.Mult[static_cast<std::size_t>(q - 1)] < 0.0f ? -1.0f : 1.0f;
+      if (n >= 1 && static_cast<std::size_t>(n) <= deriv.size())
+        deriv[static_cast<std::size_t>(n - 1)] += sigma * static_cast<float>(scale * g);
+    }
+  }
+}
+
 }  // namespace
 
 void Set_Phase_Symmetry(Crystal_Phase_Type& phase, const orvl::Space_Group_Type& group) {
@@ -316,56 +412,12 @@ float Crystal_Structure_Factor(const Crystal_Phase_Type& ph_in, const std::array
   Crystal_Phase_Type ph = ph_in;
   ph.NSYM = std::clamp<std::int32_t>(ph.NSYM, 0, static_cast<std::int32_t>(ph.Ops.size()));
   const bool deriv_mode = ph.N_REFINED != 0 && std::abs(ph.Cry) < 2 && !ph.PHASE_FIXED && !no_anomalous;
-  const bool acentric = ph.Centric != 2;
-  const float s = std::sqrt(s2);
   work.Species_Done.fill(false);
   work.DFF_RE.fill(0.0f);
   work.DFF_IM.fill(0.0f);
   Prepare_Operators(ph, h, work);
-
-  const std::size_t natoms = ph.Atoms.size();
-  auto& acs = work.Acs;
-  auto& w_first = work.W_First;
-  auto& plain = work.Plain;
-  acs.assign(natoms, {0.0f, 0.0f, 0.0f, 0.0f});
-  w_first.assign(natoms + 1, 0);
-  work.W.clear();
-  work.W_Slot.clear();
-  plain.clear();
-  for (std::size_t m = 0; m < natoms; ++m) {
-    const auto& at = ph.Atoms[m];
-    w_first[m] = work.W.size();
-    if (!deriv_mode && at.Species[0] >= 0) {
-      plain.push_back(static_cast<std::int32_t>(m));
-      continue;
-    }
-    if (deriv_mode)
-      for (std::int32_t q = 1; q <= NAT_P; ++q)
-        if (Slot_Refined(at, q)) {
-          work.W.push_back({0.0f, 0.0f, 0.0f, 0.0f});
-          work.W_Slot.push_back(q);
-        }
-    Sum_Atom_Operators(ph, at, s2, acentric, deriv_mode, w_first[m], work, acs[m]);
-  }
-  w_first[natoms] = work.W.size();
-  if (!plain.empty()) Sum_Plain_Atoms(ph, acentric, work);
-
-  // Phase sums: products in single precision, sums in double precision.
-  std::array<double, 8> S{};
-  work.Terms.resize(natoms);
-  work.Terms0.resize(natoms);
-  for (std::size_t m = 0; m < natoms; ++m) {
-    const auto& at = ph.Atoms[m];
-    float f, fpp;
-    Scattering_Factor(ph, at, s2, s, no_anomalous, work, f, fpp);
-    const float tiso = std::exp(-at.P(4) * s2);
-    const float f0 = f * tiso, u0 = fpp * tiso;
-    const float occ = at.P(5);
-    const auto t = Atom_Terms(f * occ * tiso, fpp * occ * tiso, acs[m]);
-    for (std::size_t i = 0; i < 8; ++i) S[i] += t[i];
-    work.Terms[m] = t;
-    work.Terms0[m] = Atom_Terms(f0, u0, acs[m]);
-  }
+  Sum_Operators(ph, s2, deriv_mode, work);
+  std::array<double, 8> S = Phase_Sums(ph, s2, no_anomalous, work);
 
   double A = S[0] - S[4] - S[5] - S[1];
   double B = S[2] - S[6] + S[7] + S[3];
@@ -389,44 +441,8 @@ float Crystal_Structure_Factor(const Crystal_Phase_Type& ph_in, const std::array
     if (phi < 0.0) phi += 2.0 * M_PI;
     refl.FHASEN = static_cast<float>(phi);
   }
-  const float result = static_cast<float>(Q * ph.SF_FAC2);
-  if (!deriv_mode) return result;
-
-  // Derivatives: dS_i/dq of every refined slot, combined with the phase sums.
-  const double scale = 2.0 * ph.SF_FAC2;
-  for (std::size_t m = 0; m < natoms; ++m) {
-    const auto& at = ph.Atoms[m];
-    float f, fpp;
-    Scattering_Factor(ph, at, s2, s, no_anomalous, work, f, fpp);
-    const float tiso = std::exp(-at.P(4) * s2);
-    const float fa = f * at.P(5) * tiso, ua = fpp * at.P(5) * tiso;
-    for (std::size_t w = w_first[m]; w < w_first[m + 1]; ++w) {
-      const std::int32_t q = work.W_Slot[w];
-      const auto& W = work.W[w];
-      std::array<float, 8> dS;
-      if (q == 4) {
-        for (std::size_t i = 0; i < 8; ++i) dS[i] = -s2 * work.Terms[m][i];
-      } else if (q == 5) {
-        dS = work.Terms0[m];  // the atom's terms without its occupancy: finite at Occ = 0
-      } else {
-        dS = {fa * W[0], ua * W[2], ua * W[0], fa * W[2], fa * W[3], ua * W[1], ua * W[3], fa * W[1]};
-      }
-      double G;
-      if (single_crystal) {
-        const double dA = static_cast<double>(dS[0]) - dS[4] - dS[5] - dS[1];
-        const double dB = static_cast<double>(dS[2]) - dS[6] + dS[7] + dS[3];
-        G = scale * (A * dA + B * dB);
-      } else {
-        double g = 0.0;
-        for (std::size_t i = 0; i < 8; ++i) g += S[i] * dS[i];
-        G = scale * g;
-      }
-      const std::int32_t n = at.Code[static_cast<std::size_t>(q - 1)];
-      const float sigma = at.Mult[static_cast<std::size_t>(q - 1)] < 0.0f ? -1.0f : 1.0f;
-      if (n >= 1 && static_cast<std::size_t>(n) <= deriv.size()) deriv[static_cast<std::size_t>(n - 1)] += sigma * static_cast<float>(G);
-    }
-  }
-  return result;
+  if (deriv_mode) Add_Derivatives(ph, s2, S, single_crystal ? std::optional(std::pair(A, B)) : std::nullopt, deriv, work);
+  return static_cast<float>(Q * ph.SF_FAC2);
 }
 
 }  // namespace ks
