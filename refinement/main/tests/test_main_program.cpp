@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "library/text/file_units.hpp"
+#include "refinement/main/messages.hpp"
 #include "refinement/main/run_driver.hpp"
 
 namespace ks {
@@ -66,6 +68,32 @@ TEST(RunDriver, StampLines) {
   EXPECT_EQ(Run_Stamp_Line(true, "20190523  ", "134502.125"), " => START Date:23/05/2019  Time => 13:45:02.125");
   EXPECT_EQ(Run_Stamp_Line(false, "20190523  ", "134502.125"), " => END   Date:23/05/2019  Time => 13:45:02.125");
   EXPECT_EQ(Listing_Header_Lines().size(), 10u);
+}
+
+TEST(RunDriver, JobModeChoosesTheStage) {
+  struct Case {
+    std::int32_t cry;
+    const char* stage;
+  };
+  const Case cases[] = {{3, "The simulated annealing"}, {-3, "The simulated annealing"}, {2, "The Monte-Carlo search"},
+                        {-2, "The Monte-Carlo search"}, {0, "The least-squares cycle"}, {1, "The least-squares cycle"},
+                        {4, "The least-squares cycle"}};
+  const fs::path log = fs::temp_directory_path() / ("ks_run_job_" + std::to_string(::getpid()) + ".log");
+  for (const auto& c : cases) {
+    EXPECT_EXIT(
+        {
+          orvl::Open_Unit(34, log.string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
+          MESSAGE_UNIT = 34;
+          RUN_JOB(c.cry, 0, 0);
+        },
+        ::testing::ExitedWithCode(1), "")
+        << c.cry;
+    std::ifstream in(log);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, std::string(" => ") + c.stage + " is not available in this build") << c.cry;
+  }
+  fs::remove(log);
 }
 
 /// Runs ks2k in a fresh folder with the files given; keeps its screen output and status.
