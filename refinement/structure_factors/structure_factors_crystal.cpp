@@ -54,11 +54,11 @@ inline float Cos_Turns(float t) {
 
 /// Fraction of a turn in [-1/2, 1/2] of the angle 2 pi a, |a| below 2^22: the nearest
 /// integer by adding and removing 1.5 * 2^23 (rounding to nearest, without a library call).
-inline float Turns(float a) {
+inline float Nearest_Whole(float a) {
   constexpr float Magic = 12582912.0f;
-  const float n = (a + Magic) - Magic;
-  return a - n;
+  return (a + Magic) - Magic;
 }
+inline float Turns(float a) { return a - Nearest_Whole(a); }
 
 /// Scattering factor f and f'' of slot k at s2 (s = sqrt(s2)).
 void Species_Factor(const Crystal_Phase_Type& ph, std::int32_t k, float s2, float s, bool no_anomalous, float& f,
@@ -127,7 +127,7 @@ Split_Position Split_Of(const Sf_Atom_Type& at) {
   Split_Position p;
   for (std::size_t k = 0; k < 3; ++k) {
     const float x = at.Par[k] - std::floor(at.Par[k]);
-    p.Hi[k] = std::nearbyint(x * 4096.0f) / 4096.0f;
+    p.Hi[k] = Nearest_Whole(x * 4096.0f) / 4096.0f;
     p.Lo[k] = x - p.Hi[k];
   }
   return p;
@@ -331,8 +331,9 @@ void Sum_Operators(const Crystal_Phase_Type& ph, float s2, bool deriv_mode, Crys
 }
 
 /// The phase sums S1 to S8 (products in single precision, sums in double precision), with the
-/// terms of each atom kept for the derivatives, with and without its occupancy.
-std::array<double, 8> Phase_Sums(const Crystal_Phase_Type& ph, float s2, bool no_anomalous, Crystal_Sf_Work_Type& work) {
+/// terms of each atom kept for the derivatives (`keep_terms`), with and without its occupancy.
+std::array<double, 8> Phase_Sums(const Crystal_Phase_Type& ph, float s2, bool no_anomalous, bool keep_terms,
+                                 Crystal_Sf_Work_Type& work) {
   const float s = std::sqrt(s2);
   const std::size_t natoms = ph.Atoms.size();
   std::array<double, 8> S{};
@@ -348,6 +349,7 @@ std::array<double, 8> Phase_Sums(const Crystal_Phase_Type& ph, float s2, bool no
     const float occ = at.P(5);
     const auto t = Atom_Terms(f * occ * tiso, fpp * occ * tiso, work.Acs[m]);
     for (std::size_t i = 0; i < 8; ++i) S[i] += t[i];
+    if (!keep_terms) continue;
     work.Terms[m] = t;
     work.Terms0[m] = Atom_Terms(f * tiso, fpp * tiso, work.Acs[m]);
     work.Fa[m] = f * tiso;
@@ -417,7 +419,7 @@ float Crystal_Structure_Factor(const Crystal_Phase_Type& ph_in, const std::array
   work.DFF_IM.fill(0.0f);
   Prepare_Operators(ph, h, work);
   Sum_Operators(ph, s2, deriv_mode, work);
-  std::array<double, 8> S = Phase_Sums(ph, s2, no_anomalous, work);
+  std::array<double, 8> S = Phase_Sums(ph, s2, no_anomalous, deriv_mode, work);
 
   double A = S[0] - S[4] - S[5] - S[1];
   double B = S[2] - S[6] + S[7] + S[3];
