@@ -19,6 +19,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 Clock::time_point Start_Mark = Clock::now();
+bool Prompt_Open = false;  // a prompt waits on the screen for its answer
 
 bool Begins_With_Equal(std::string_view t) { return !t.empty() && (t[0] == '=' || (t.size() > 1 && t[1] == '=')); }
 
@@ -97,12 +98,18 @@ void WRITE_MESSAGE_NUM(std::string_view text, std::int32_t i, float x, std::int3
 
 void READ_LINE(std::string& text) {
   text.clear();
-  if (orvl::Read_Record(orvl::Std_Input_Unit, text) != orvl::Iostat_OK) text.clear();
+  if (orvl::Read_Record(orvl::Std_Input_Unit, text) != orvl::Iostat_OK) {
+    text.clear();
+    // No answer will end the prompt's line: end it here, so that what follows starts a line.
+    if (Prompt_Open) (void)orvl::Write_Record(orvl::Std_Output_Unit, "");
+  }
+  Prompt_Open = false;
 }
 
 void WRITE_PROMPT(std::string_view text) {
   (void)orvl::Write_Partial(orvl::Std_Output_Unit, text);
   orvl::Flush_Unit(orvl::Std_Output_Unit);
+  Prompt_Open = true;
 }
 
 std::string Cpu_Time_Seconds_Line(float seconds) {

@@ -182,7 +182,7 @@ TEST_F(Program, LpromptOpensNoLogAndTheCapitalisedWordDoes) {
 TEST_F(Program, PromptsEndAtTheEndOfInput) {
   EXPECT_NE(Run("", ""), 0);
   EXPECT_NE(screen_.find("  ==> Give the code of the files (xx for xx.pcr): "), std::string::npos);
-  EXPECT_NE(screen_.find(" =>   No input file has been provided!"), std::string::npos) << screen_;
+  EXPECT_NE(screen_.find("(xx for xx.pcr): \n =>   No input file has been provided!"), std::string::npos) << screen_;
   EXPECT_NE(Run("", "abc.pcr\n"), 0);
   EXPECT_NE(screen_.find(" => Error opening file: abc.pcr.pcr Unit: 1"), std::string::npos) << screen_;
 }

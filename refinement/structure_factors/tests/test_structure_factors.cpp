@@ -279,6 +279,32 @@ TEST(CrystalStructureFactor, OperatorRangeOfAnAtom) {
   EXPECT_EQ(all.ASFA, one_to_four.ASFA);
 }
 
+TEST(CrystalStructureFactor, PhasesKeepTheirPrecisionAtHighIndices) {
+  One_Atom_Phase p("P 21 21 21");
+  p.Atoms[0].P(1) = 0.123457f;
+  p.Atoms[0].P(2) = -0.654321f;
+  p.Atoms[0].P(3) = 3.777777f;
+  p.Rebuild("P 21 21 21");
+  for (const std::array<float, 3> h : {std::array<float, 3>{211, 157, 97}, {-640, 3, 999}, {1, 2, 3}}) {
+    std::complex<double> expected;
+    for (int j = 0; j < 4; ++j) {
+      const auto& op = p.Fixture->Group.Sym_Ops[static_cast<std::size_t>(j)];
+      double arg = 0;
+      for (int k = 0; k < 3; ++k) {
+        double hk = 0;
+        for (int i = 0; i < 3; ++i) hk += h[static_cast<std::size_t>(i)] * op.Rotation[i][k];
+        arg += hk * static_cast<double>(p.Atoms[0].Par[static_cast<std::size_t>(k)]) +
+               h[static_cast<std::size_t>(k)] * static_cast<double>(op.Translation[k]);
+      }
+      expected += 6.0 * std::polar(1.0, 2 * M_PI * arg);
+    }
+    Sf_Reflection_Type r;
+    p.Value(h, 0.1f, r);
+    EXPECT_NEAR(r.ASFA, expected.real(), 2e-5 * 24) << h[0];
+    EXPECT_NEAR(r.BSFA, expected.imag(), 2e-5 * 24) << h[0];
+  }
+}
+
 TEST(CrystalStructureFactor, ScatteringFactorOfTheSlot) {
   One_Atom_Phase p("P -1");
   p.Atoms[0].P(1) = p.Atoms[0].P(2) = p.Atoms[0].P(3) = 0.0f;
