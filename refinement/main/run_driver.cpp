@@ -20,13 +20,27 @@ namespace {
 constexpr int Listing_Unit = 7;
 constexpr int Summary_Unit = 8;
 
+/// Writes a message line to both listings too, when they are open: a run that ends on an
+/// error says why in its listings as well as on the screen.
+void Message_To_Listings(std::string_view text) {
+  for (int unit : {Listing_Unit, Summary_Unit})
+    if (orvl::Unit_Is_Connected(unit)) (void)orvl::Write_Record(unit, Message_Line(text));
+}
+
 void Stop_On_Run_Error() {
-  if (PCR_Error) WRITE_MESSAGE_STOP(PCR_Error_Text, 1);
+  if (!PCR_Error) return;
+  Message_To_Listings(PCR_Error_Text);
+  WRITE_MESSAGE_STOP(PCR_Error_Text, 1);
 }
 
 void Stop_With_Read_Messages(std::string_view head) {
+  Message_To_Listings(head);
   WRITE_MESSAGE(head);
-  for (const auto& line : LINE_READ_MESSAGES.Line) WRITE_MESSAGE(line);
+  for (const auto& line : LINE_READ_MESSAGES.Line) {
+    Message_To_Listings(line);
+    WRITE_MESSAGE(line);
+  }
+  Message_To_Listings(" Program interrupted");
   WRITE_MESSAGE_STOP(" Program interrupted", 1);
 }
 

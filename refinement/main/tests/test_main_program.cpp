@@ -149,6 +149,7 @@ TEST_F(Program, RunsAControlFileUntilTheFirstStageThatIsNotBuilt) {
               std::string::npos);
     EXPECT_NE(text.find("\n\n\n    Date: "), std::string::npos) << text;
     EXPECT_NE(text.find("\n => PCR file code: abc\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("is not available in this build\n"), std::string::npos) << text;
   }
 }
 
