@@ -132,8 +132,9 @@ struct Crystal_Phase_Type {
 };
 
 /// Sets the symmetry of `phase` from its group as the phase set-up stores it: the reduced
-/// operators, the centrosymmetry code (at least 1), SF_FAC (that code times the lattice
-/// points) and SF_FAC2, its square.
+/// operators (with a centre away from the origin, those times the inversion too), the
+/// centrosymmetry code (at least 1), SF_FAC (that code times the lattice points) and
+/// SF_FAC2, its square.
 void Set_Phase_Symmetry(Crystal_Phase_Type& phase, const orvl::Space_Group_Type& group);
 
 /// What the structure factor keeps of a reflection: A and B of the full group, and the phase

@@ -400,7 +400,10 @@ void Add_Derivatives(const Crystal_Phase_Type& ph, float s2, const std::array<do
 }  // namespace
 
 void Set_Phase_Symmetry(Crystal_Phase_Type& phase, const orvl::Space_Group_Type& group) {
-  const auto nops = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(group.Num_Ops, 0)), 0, group.Sym_Ops.size());
+  // With the centre away from the origin the operators times the inversion, which follow the
+  // reduced set in the group's list, are summed too.
+  const std::int32_t reduced = group.Centric_Code == 0 ? 2 * group.Num_Ops : group.Num_Ops;
+  const auto nops = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(reduced, 0)), 0, group.Sym_Ops.size());
   phase.Ops = std::span<const orvl::Sym_Op_Type>(group.Sym_Ops.data(), nops);
   phase.NSYM = static_cast<std::int32_t>(nops);
   phase.Centric = std::max(1, group.Centric_Code);

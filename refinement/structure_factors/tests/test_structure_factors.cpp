@@ -80,7 +80,10 @@ struct Phase_Fixture {
   orvl::Space_Group_Type Group;
   Crystal_Phase_Type Phase;
   Phase_Fixture(const std::string& symbol, const Species_Slots_Type& slots, std::span<const Sf_Atom_Type> atoms) {
-    orvl::Set_SpaceGroup(symbol, Group);
+    if (symbol.rfind("Hall: ", 0) == 0)
+      orvl::Set_SpaceGroup(symbol.substr(6), Group, std::nullopt, std::nullopt, "HAL");
+    else
+      orvl::Set_SpaceGroup(symbol, Group);
     EXPECT_FALSE(orvl::Symmetry_Error) << symbol;
     Set_Phase_Symmetry(Phase, Group);
     Phase.Slots = &slots;
@@ -90,7 +93,7 @@ struct Phase_Fixture {
 
 TEST(CrystalStructureFactor, AgreesWithCctbxDirectSummation) {
   const auto table = Read_Reference_Table();
-  ASSERT_EQ(table.size(), 5u);
+  ASSERT_EQ(table.size(), 6u);
   int compared = 0, agreed = 0;
   Crystal_Sf_Work_Type work;
   for (const auto& st : table) {
