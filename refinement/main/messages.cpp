@@ -143,8 +143,9 @@ void WRITE_CPU_TIME(std::int32_t code) {
 
 std::string Date_Time_Stamp_Of(std::string_view date, std::string_view time) {
   const std::string d = orvl::Pad_Text(date, 10), t = orvl::Pad_Text(time, 10);
-  return "    Date: " + d.substr(6, 2) + "/" + d.substr(4, 2) + "/" + d.substr(0, 4) + "  Time: " + t.substr(0, 2) +
-         ":" + t.substr(2, 2) + ":" + t.substr(4, 6);
+  return orvl::Pad_Text("    Date: " + d.substr(6, 2) + "/" + d.substr(4, 2) + "/" + d.substr(0, 4) + "  Time: " +
+                            t.substr(0, 2) + ":" + t.substr(2, 2) + ":" + t.substr(4, 6),
+                        70);
 }
 
 void DATE_TIME_TEXT(std::string& date, std::string& time) {

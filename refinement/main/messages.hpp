@@ -36,7 +36,8 @@ inline std::int32_t SEQ_MODE = 0;
 inline std::int32_t SEQ_COUNT = 0;
 inline bool SEQ_SAVE_XY = false;
 
-/// "    Date: dd/mm/yyyy  Time: hh:mm:ss.sss" of the last DATE_TIME_TEXT call (70 characters when written).
+/// "    Date: dd/mm/yyyy  Time: hh:mm:ss.sss" of the last DATE_TIME_TEXT call, blank-padded
+/// to 70 characters.
 inline std::string DATE_TIME_STAMP;
 
 /// The line that the message rule makes of `text`: trailing blanks removed; two blanks for a
@@ -85,7 +86,7 @@ std::string Cpu_Time_Minutes_Line(float seconds);
 /// DATE_TIME_STAMP.
 void DATE_TIME_TEXT(std::string& date, std::string& time);
 
-/// DATE_TIME_STAMP built from a date text CCYYMMDD and a time text hhmmss.sss.
+/// DATE_TIME_STAMP built from a date text CCYYMMDD and a time text hhmmss.sss (70 characters).
 std::string Date_Time_Stamp_Of(std::string_view date, std::string_view time);
 
 /// Seeds the program's uniform random source: from the clock when seed[0] is 0, otherwise

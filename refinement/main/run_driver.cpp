@@ -119,7 +119,7 @@ void RUN_PROBLEM(std::int32_t selector, std::optional<std::int32_t> option) {
   WRITE_CPU_TIME(2);
   DATE_TIME_TEXT(date, time);
   Write_Both_Listings("");
-  Write_Both_Listings(" => Run finished at: " + orvl::Pad_Text(DATE_TIME_STAMP, 70));
+  Write_Both_Listings(" => Run finished at: " + DATE_TIME_STAMP);
   WRITE_MESSAGE(" ");
   WRITE_MESSAGE(Run_Stamp_Line(false, date, time));
   orvl::Close_Unit(Listing_Unit);

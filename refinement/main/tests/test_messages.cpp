@@ -147,7 +147,8 @@ TEST(Messages, RunClockReportGoesToTheMessageUnitAndBothListings) {
 }
 
 TEST(Messages, DateAndTimeTexts) {
-  EXPECT_EQ(Date_Time_Stamp_Of("20190523  ", "134502.125"), "    Date: 23/05/2019  Time: 13:45:02.125");
+  EXPECT_EQ(Date_Time_Stamp_Of("20190523  ", "134502.125"),
+            orvl::Pad_Text("    Date: 23/05/2019  Time: 13:45:02.125", 70));
   std::string date, time;
   DATE_TIME_TEXT(date, time);
   ASSERT_EQ(date.size(), 10u);
