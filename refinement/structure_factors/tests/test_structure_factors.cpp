@@ -192,6 +192,7 @@ TEST(CrystalStructureFactor, DerivativesAgreeWithFiniteDifferences) {
     }
   }
   EXPECT_GT(checked, 1000);
+  std::printf("derivatives checked against finite differences: %d\n", checked);
 }
 
 /// One atom of a P 21 21 21 phase with a species slot whose form factor is a constant f.
