@@ -314,16 +314,17 @@ void Sum_Operators(const Crystal_Phase_Type& ph, float s2, bool deriv_mode, Crys
   for (std::size_t m = 0; m < natoms; ++m) {
     const auto& at = ph.Atoms[m];
     work.W_First[m] = work.W.size();
-    if (!deriv_mode && at.Species[0] >= 0) {
-      work.Plain.push_back(static_cast<std::int32_t>(m));
-      continue;
-    }
     if (deriv_mode)
       for (std::int32_t q = 1; q <= NAT_P; ++q)
         if (Slot_Refined(at, q)) {
           work.W.push_back({0.0f, 0.0f, 0.0f, 0.0f});
           work.W_Slot.push_back(q);
         }
+    // An atom without refined slots and without an object form factor is summed with the others.
+    if (work.W.size() == work.W_First[m] && at.Species[0] >= 0) {
+      work.Plain.push_back(static_cast<std::int32_t>(m));
+      continue;
+    }
     Sum_Atom_Operators(ph, at, s2, acentric, deriv_mode, work.W_First[m], work, work.Acs[m]);
   }
   work.W_First[natoms] = work.W.size();

@@ -226,6 +226,29 @@ struct One_Atom_Phase {
   }
 };
 
+TEST(CrystalStructureFactor, DerivativeModeLeavesTheValueAsItIs) {
+  // Refined atoms are summed one by one, the others together: the value must not depend on it.
+  const auto table = Read_Reference_Table();
+  Crystal_Sf_Work_Type work;
+  for (const auto& st : table) {
+    auto atoms = st.Atoms;
+    atoms[1].Code[0] = 1;
+    atoms[1].Code[12] = 2;
+    Phase_Fixture fx(st.Group, st.Slots, atoms);
+    for (const auto& r : st.Reflections) {
+      Sf_Reflection_Type a, b;
+      fx.Phase.N_REFINED = 0;
+      const float plain = Crystal_Structure_Factor(fx.Phase, r.H, r.S2, false, a, {}, work);
+      fx.Phase.N_REFINED = 2;
+      std::vector<float> deriv(2, 0.0f);
+      const float mixed = Crystal_Structure_Factor(fx.Phase, r.H, r.S2, false, b, deriv, work);
+      EXPECT_EQ(plain, mixed) << st.Name;
+      EXPECT_EQ(a.ASFA, b.ASFA) << st.Name;
+      EXPECT_EQ(a.BSFA, b.BSFA) << st.Name;
+    }
+  }
+}
+
 TEST(CrystalStructureFactor, CentricPhaseHasOnlyTheAnomalousImaginaryPart) {
   One_Atom_Phase p("P 21/c");
   Sf_Reflection_Type r;
