@@ -171,6 +171,8 @@ TEST_F(Program, ThirdWordSendsTheMessagesToTheLog) {
   EXPECT_NE(log.find("Kestrane.2k"), std::string::npos);
   EXPECT_NE(log.find(" => Reading control file *.PCR ..."), std::string::npos);
   EXPECT_NE(log.find("is not available in this build"), std::string::npos);
+  EXPECT_NE(Run("abc.pcr run5.xy log"), 0);
+  EXPECT_NE(screen_.find(" =>                        DAT file: run5.xy\n"), std::string::npos) << screen_;
 }
 
 TEST_F(Program, LpromptOpensNoLogAndTheCapitalisedWordDoes) {
