@@ -3,8 +3,8 @@
 //
 // The phase of each term is reduced to a fraction of a turn in [-1/2, 1/2] before the
 // cosine and sine are taken, so that large indices lose no precision, and the cosine and
-// sine come from one polynomial that the compiler vectorises. Atoms without derivatives and
-// without an object form factor are summed operator by operator over all such atoms at
+// sine come from one polynomial that the compiler vectorises. Atoms without refined slots
+// and without an object form factor are summed operator by operator over all such atoms at
 // once; every atom still sums its own operators in increasing order, as a single atom would.
 #include <algorithm>
 #include <cmath>
@@ -30,9 +30,8 @@ inline float Cos_Poly(float x2) {
                                                                                  x2 * (-2.7557319e-7f + x2 * 2.0876757e-9f)))));
 }
 
-/// cos and sin of 2 pi t for a fraction of a turn t in [-1/2, 1/2].
-// Every value is computed on both sides of a choice, so that the choice is a selection
-// and the loops over atoms vectorise.
+/// cos and sin of 2 pi t for a fraction of a turn t in [-1/2, 1/2]. Both sides of each choice
+/// are computed, so that the choice is a selection and the loops over atoms vectorise.
 inline void Cos_Sin_Turns(float t, float& c, float& s) {
   // Fold to [-1/4, 1/4]: sin(2 pi t) = sin(2 pi (1/2 - t)), cos(2 pi t) = -cos(2 pi (1/2 - t)).
   const bool fold = std::fabs(t) > 0.25f;
@@ -52,12 +51,14 @@ inline float Cos_Turns(float t) {
   return (fold ? -1.0f : 1.0f) * Cos_Poly(x * x);
 }
 
-/// Fraction of a turn in [-1/2, 1/2] of the angle 2 pi a, |a| below 2^22: the nearest
-/// integer by adding and removing 1.5 * 2^23 (rounding to nearest, without a library call).
+/// The whole number nearest to a, |a| below 2^22: adding and removing 1.5 * 2^23 rounds to
+/// the nearest (without a library call, so that the loops vectorise).
 inline float Nearest_Whole(float a) {
   constexpr float Magic = 12582912.0f;
   return (a + Magic) - Magic;
 }
+
+/// Fraction of a turn in [-1/2, 1/2] of the angle 2 pi a.
 inline float Turns(float a) { return a - Nearest_Whole(a); }
 
 /// Scattering factor f and f'' of slot k at s2 (s = sqrt(s2)).
