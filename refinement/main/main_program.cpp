@@ -4,10 +4,10 @@
 
 #include <omp.h>
 
-#include <cctype>
 
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/text_utilities.hpp"
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/main/job_stages.hpp"
@@ -20,15 +20,8 @@ namespace {
 
 constexpr int Log_Unit = 34;
 
-std::string Lower_First_Three(std::string_view s) {
-  std::string r(s.substr(0, 3));
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return r;
-}
-
 bool Is_Sequential(std::string_view s) {
-  const std::string w = Lower_First_Three(s);
+  const std::string w = orvl::Lower_Case(s.substr(0, 3));
   return w == "cyc" || w == "seq";
 }
 

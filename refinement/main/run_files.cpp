@@ -3,7 +3,6 @@
 #include "refinement/main/run_files.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/text_utilities.hpp"
 #include "refinement/control_file/read_state.hpp"
 
 namespace ks {
@@ -123,11 +123,6 @@ void Open_Background_File(const Name_Pieces& p) {
   if (!ok) Set_PCR_Error(" => Error opening a BAC-file: " + first + "   - or - " + second);
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 }  // namespace
 
 std::string& CODEFIL(std::int32_t n) {
@@ -156,10 +151,10 @@ std::optional<std::string> Existing_File_Name(std::string_view given) {
   if (fs::is_regular_file(slashed, ec)) return slashed;
   const fs::path p(slashed);
   const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
-  const std::string wanted = Lower(p.filename().string());
+  const std::string wanted = orvl::Lower_Case(p.filename().string());
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
-    if (Lower(it->path().filename().string()) == wanted)
+    if (orvl::Lower_Case(it->path().filename().string()) == wanted)
       return p.has_parent_path() ? (folder / it->path().filename()).string() : it->path().filename().string();
   }
   return std::nullopt;

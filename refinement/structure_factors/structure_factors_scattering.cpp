@@ -1,13 +1,13 @@
 // structure_factors_scattering.cpp
 // The scattering-factor set-up: species slots of a pattern from the built-in tables, and the
 // interpolation of tabulated form factors.
-#include <cctype>
 #include <cmath>
 
 #include "library/scattering/scattering_tables.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/text_utilities.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 
@@ -30,15 +30,6 @@ int Object_Index(std::string_view typ) {
 }
 
 std::string Key4(std::string_view s) { return orvl::Pad_Text(s, 4); }
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 bool Is_Digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -68,7 +59,7 @@ int Xray_Record(const std::string& key) {
 
 /// The first element whose 2-character symbol is the first two characters of `key`, upper case.
 int Element_Record(const std::string& key) {
-  const std::string sym = Upper(orvl::Pad_Text(key, 2));
+  const std::string sym = orvl::Upper_Case(orvl::Pad_Text(key, 2));
   for (int i = 1; i <= static_cast<int>(orvl::Element_Table.size()); ++i)
     if (orvl::Pad_Text(orvl::Element_Table_Entry(i).Symbol, 2) == sym) return i;
   return 0;
@@ -118,7 +109,7 @@ std::string Xray_Line(const Species_Slots_Type& s, std::int32_t k, const std::st
   std::vector<float> v(s.Coef(k).begin(), s.Coef(k).begin() + 11);
   v.push_back(s.Fp(k));
   v.push_back(s.Fpp(k));
-  return " " + Upper(key) + " " + orvl::Fortran_Write("(13f9.4)", v);
+  return " " + orvl::Upper_Case(key) + " " + orvl::Fortran_Write("(13f9.4)", v);
 }
 
 /// " KEY " and seven coefficients from position `first` of slot k, each F9.4, after `tag`.
@@ -147,7 +138,7 @@ void Xray_Pass(Species_Slots_Type& s, std::int32_t& n_s, std::span<Sf_Atom_Type>
   const bool magnetic_phase = std::abs(jbt) == 10 || std::abs(jbt) == 15 || phase_mag_atoms;
   for (auto& atom : atoms) {
     Raise_To_Reserved(n_s, nsc_abs);
-    std::string key = Key4(Lower(atom.Typ));
+    std::string key = Key4(orvl::Lower_Case(atom.Typ));
     if (magnetic_phase && (atom.N_t == 1 || atom.N_t == 3)) key = Chemical_Key_Of_Magnetic(key);
     if (const int k = Slot_Of(s, n_s, key)) {
       atom.Species[0] = k;
@@ -167,7 +158,7 @@ void Xray_Pass(Species_Slots_Type& s, std::int32_t& n_s, std::span<Sf_Atom_Type>
     }
     const int obj = Object_Index(atom.Typ);
     if (obj >= 1 && obj <= 8) {
-      const std::string chem = Key4(Lower(orvl::Pad_Text(atom.Label, 2)));
+      const std::string chem = Key4(orvl::Lower_Case(orvl::Pad_Text(atom.Label, 2)));
       std::int32_t k = Slot_Of(s, n_s, chem);
       bool known = k != 0;
       if (k == 0) {
@@ -218,7 +209,7 @@ void Neutron_Pass(Species_Slots_Type& s, std::int32_t& n_s, std::span<Sf_Atom_Ty
     }
     std::string chem = Key4(orvl::Pad_Text(atom.Label, 2));
     if (Is_Digit(chem[1])) chem[1] = ' ';
-    chem = Upper(chem);
+    chem = orvl::Upper_Case(chem);
     const int obj = Object_Index(atom.Typ);
     if (obj >= 1) {
       std::int32_t k = Slot_Of(s, n_s, chem);
@@ -285,7 +276,7 @@ void Magnetic_Pass(Species_Slots_Type& s, std::int32_t& n_s, std::span<Sf_Atom_T
       continue;
     }
     const std::string label = orvl::Pad_Text(atom.Label, 3);
-    const std::string mkey = Key4(Upper(Is_Digit(label[1]) ? "M" + label.substr(0, 2) + " " : "M" + label.substr(0, 3)));
+    const std::string mkey = Key4(orvl::Upper_Case(Is_Digit(label[1]) ? "M" + label.substr(0, 2) + " " : "M" + label.substr(0, 3)));
     const int obj = Object_Index(atom.Typ);
     if (obj == 9) {
       if (const int k = Slot_Of(s, n_s, mkey)) {
@@ -344,7 +335,7 @@ void Set_Scatt_Factors(Species_Slots_Type& slots, std::span<Sf_Atom_Type> atoms,
 
 void Find_Scatt_Coeff(Species_Slots_Type& slots, std::int32_t k) {
   if (k < 1 || k > N_SPE) return;
-  const std::string key = Key4(Lower(slots.Symbol(k)));
+  const std::string key = Key4(orvl::Lower_Case(slots.Symbol(k)));
   const int rec = Xray_Record(key);
   if (rec == 0)
     Stop_Not_Found(" => Scattering coefficients NOT FOUND for * " + slots.Symbol(k) + " *",
