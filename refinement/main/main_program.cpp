@@ -180,7 +180,7 @@ void KS2K_MAIN(const std::vector<std::string>& args) {
       ANSWER = "q";
       break;
     }
-    WRITE_MESSAGE(" => Do you want to continue (<cr>=N)? ");
+    (void)orvl::Write_Record(orvl::Std_Output_Unit, " => Do you want to continue (<cr>=N)? ");
     WRITE_PROMPT("         (s:same, a:another problem): ");
     std::string answer;
     READ_LINE(answer);
