@@ -187,6 +187,9 @@ inline Fixed_Table<Species_Slots_Type, NPATT> SPECIES_SLOTS;
 /// The atoms offset + 1 to offset + n of the store as the structure factors see them in
 /// pattern `p`: slots, codes, operator range, type, label and species slots.
 void Store_Atoms(std::int32_t p, std::int32_t offset, std::int32_t n, std::vector<Sf_Atom_Type>& atoms);
+/// The same; without `with_codes` the codes and multipliers are not taken (no derivatives).
+void Store_Atoms(std::int32_t p, std::int32_t offset, std::int32_t n, std::vector<Sf_Atom_Type>& atoms,
+                 bool with_codes);
 
 /// Set_Scatt_Factors for the `nat` atoms of phase `phase` in pattern `pat`, on the store:
 /// the species slots of the pattern and the species columns of the atoms.

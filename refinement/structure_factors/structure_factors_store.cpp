@@ -1,6 +1,7 @@
 // structure_factors_store.cpp
 // The structure-factor and scattering routines on the parameter store: the one place where
 // the store's tables become the records the structure factors compute with.
+#include <algorithm>
 #include <cstdlib>
 
 #include "refinement/dims/model_items.hpp"
@@ -26,24 +27,34 @@ bool Phase_Mag_Atoms(const Phase_Items_Type& it) {
 }  // namespace
 
 void Store_Atoms(std::int32_t p, std::int32_t offset, std::int32_t n, std::vector<Sf_Atom_Type>& atoms) {
+  Store_Atoms(p, offset, n, atoms, true);
+}
+
+void Store_Atoms(std::int32_t p, std::int32_t offset, std::int32_t n, std::vector<Sf_Atom_Type>& atoms,
+                 bool with_codes) {
   atoms.resize(static_cast<std::size_t>(n));
   for (std::int32_t m = 1; m <= n; ++m) {
     const std::int32_t a = offset + m;
     auto& v = atoms[static_cast<std::size_t>(m - 1)];
     const auto& d = Atom_Data_Set(a);
-    for (std::int32_t q = 1; q <= NAT_P; ++q) {
-      const auto& slot = ATOM_PARAMS(a, q);
-      v.P(q) = slot.Value;
-      v.Code[static_cast<std::size_t>(q - 1)] = slot.Number;
-      // The sign of the refinement code is the sign of its multiplier.
-      v.Mult[static_cast<std::size_t>(q - 1)] = slot.Code < 0.0f ? -1.0f : 1.0f;
-    }
     v.In = d.Items.In;
     v.Fin = d.Items.Fin;
     v.N_t = d.Items.N_t;
     v.Typ = d.Typ;
     v.Label = d.Label;
     v.Species = {Atom_Pattern_Items(a, 1, p).I, Atom_Pattern_Items(a, 2, p).I};
+    // Slots 19 on describe object atoms only; codes count from slot 13 on only for N_t >= 2.
+    const std::int32_t last_value = v.Species[0] < 0 ? NAT_P : Atom_Slot::Beta23;
+    const std::int32_t last_code = !with_codes ? 0 : (v.N_t >= 2 ? NAT_P : Atom_Slot::Occ);
+    for (std::int32_t q = 1; q <= std::max(last_value, last_code); ++q) {
+      const auto& slot = ATOM_PARAMS(a, q);
+      const auto i = static_cast<std::size_t>(q - 1);
+      v.Par[i] = slot.Value;
+      if (q > last_code) continue;
+      v.Code[i] = slot.Number;
+      // The sign of the refinement code is the sign of its multiplier.
+      v.Mult[i] = slot.Code < 0.0f ? -1.0f : 1.0f;
+    }
   }
 }
 
@@ -76,8 +87,9 @@ void STFAC_CRYST(std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_
                  bool no_anomalous) {
   result = 0.0f;
   if (!Pattern_Ok(p) || !Phase_Ok(phase) || !Atoms_Ok(offset, n)) return;
-  Store_Atoms(p, offset, n, Store_Atom_View);
   const auto& ph = Phase_Data_Set(phase);
+  const bool derivatives = N_REFINED != 0 && std::abs(RUN_ITEMS.Cry) < 2 && ph.Items.PHASE_FIXED == 0 && !no_anomalous;
+  Store_Atoms(p, offset, n, Store_Atom_View, derivatives);
   const auto& pp = Phase_Pattern_Data(phase, p).Items;
   const auto& pat = Pattern_Data_Set(p).Items;
   Crystal_Phase_Type cp;
