@@ -181,3 +181,7 @@ TEST(Messages, HooksLeaveTheCycleAlone) {
 
 }  // namespace
 }  // namespace ks
+
+TEST(MessageStop, NormalEndHasStatusZero) {
+  EXPECT_EXIT(ks::END_PROGRAM("END "), ::testing::ExitedWithCode(0), "");
+}
