@@ -147,6 +147,24 @@ bool Slot_Refined(const Sf_Atom_Type& at, std::int32_t q) {
   return at.Code[static_cast<std::size_t>(q - 1)] != 0;
 }
 
+/// Appends a zero derivative sum and the slot number for every refined slot of the atom.
+/// The object slots 19 to 68 are seldom refined: they are looked at one by one only when
+/// one of their codes is not 0.
+void Add_Refined_Slots(const Sf_Atom_Type& at, Crystal_Sf_Work_Type& work) {
+  const auto add = [&](std::int32_t q) {
+    if (!Slot_Refined(at, q)) return;
+    work.W.push_back({0.0f, 0.0f, 0.0f, 0.0f});
+    work.W_Slot.push_back(q);
+  };
+  for (std::int32_t q = 1; q <= 5; ++q) add(q);
+  if (at.N_t < 2) return;
+  for (std::int32_t q = 13; q <= 18; ++q) add(q);
+  std::int32_t any = 0;
+  for (std::size_t i = 18; i < static_cast<std::size_t>(NAT_P); ++i) any |= at.Code[i];
+  if (any != 0)
+    for (std::int32_t q = 19; q <= NAT_P; ++q) add(q);
+}
+
 /// The operator sums of one atom: Ac, As, Ac2, As2, and in derivative mode the derivative
 /// sums W of its refined slots (entries from `w0` on, one per refined slot in slot order).
 void Sum_Atom_Operators(const Crystal_Phase_Type& ph, const Sf_Atom_Type& at, float s2, bool acentric,
@@ -315,12 +333,7 @@ void Sum_Operators(const Crystal_Phase_Type& ph, float s2, bool deriv_mode, Crys
   for (std::size_t m = 0; m < natoms; ++m) {
     const auto& at = ph.Atoms[m];
     work.W_First[m] = work.W.size();
-    if (deriv_mode)
-      for (std::int32_t q = 1; q <= NAT_P; ++q)
-        if (Slot_Refined(at, q)) {
-          work.W.push_back({0.0f, 0.0f, 0.0f, 0.0f});
-          work.W_Slot.push_back(q);
-        }
+    if (deriv_mode) Add_Refined_Slots(at, work);
     // An atom without refined slots and without an object form factor is summed with the others.
     if (work.W.size() == work.W_First[m] && at.Species[0] >= 0) {
       work.Plain.push_back(static_cast<std::int32_t>(m));
