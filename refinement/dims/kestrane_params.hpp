@@ -72,8 +72,6 @@ inline std::int32_t NPHASE = 0;     ///< phases of the current run, set by the c
 /// True while the data file of a pattern stays open because the next pattern reads on in it.
 inline bool KEEP_OPEN = false;
 
-inline std::int32_t N_REFINED = 0;  ///< refined parameters of the run, set with the refinement codes
-
 /// Approximate bytes of the program's arrays: the fixed arrays of the release, then what
 /// every allocation adds. Never reset. Kept in 64 bits so that large limits count right.
 inline std::int64_t ALLOCATED_BYTES = 98469988;

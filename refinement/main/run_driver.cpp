@@ -113,7 +113,7 @@ void RUN_PROBLEM(std::int32_t selector, std::optional<std::int32_t> option) {
   Stop_On_Run_Error();
   if (LINE_READ_STATUS > 0) Stop_With_Read_Messages(" Error during treating the content of the PCR file:");
 
-  RUN_JOB(RUN_ITEMS.Cry, RUN_ITEMS.Nre, N_REFINED);
+  RUN_JOB(RUN_ITEMS.Cry, RUN_ITEMS.Nre, NPAR_REFINED);
   if (EXTINCTION_WARNING) WRITE_MESSAGE(EXTINCTION_WARNING_TEXT);
 
   WRITE_CPU_TIME(2);

@@ -88,7 +88,7 @@ void STFAC_CRYST(std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_
   result = 0.0f;
   if (!Pattern_Ok(p) || !Phase_Ok(phase) || !Atoms_Ok(offset, n)) return;
   const auto& ph = Phase_Data_Set(phase);
-  const bool derivatives = N_REFINED != 0 && std::abs(RUN_ITEMS.Cry) < 2 && ph.Items.PHASE_FIXED == 0 && !no_anomalous;
+  const bool derivatives = NPAR_REFINED != 0 && std::abs(RUN_ITEMS.Cry) < 2 && ph.Items.PHASE_FIXED == 0 && !no_anomalous;
   Store_Atoms(p, offset, n, Store_Atom_View, derivatives);
   const auto& pp = Phase_Pattern_Data(phase, p).Items;
   const auto& pat = Pattern_Data_Set(p).Items;
@@ -104,7 +104,7 @@ void STFAC_CRYST(std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_
   cp.INT_DATA_TYPE = pp.INT_DATA_TYPE;
   cp.Nsc = pat.Nsc;
   cp.Fou = pat.Fou;
-  cp.N_REFINED = N_REFINED;
+  cp.N_REFINED = NPAR_REFINED;
   cp.Cry = RUN_ITEMS.Cry;
   cp.Rpa = RUN_ITEMS.Rpa;
   cp.Slots = &SPECIES_SLOTS(p);

@@ -480,7 +480,7 @@ TEST(CrystalStructureFactor, StoreRoutineComputesWhatTheCoreComputes) {
   ph.Items.Multiplicity_2 = fx.Phase.SF_FAC;
   ph.Items.Multiplicity_3 = fx.Phase.SF_FAC2;
   SPECIES_SLOTS(1) = st.Slots;
-  N_REFINED = n_ref;
+  NPAR_REFINED = n_ref;
   for (std::size_t m = 0; m < atoms.size(); ++m) {
     const std::int32_t a = 3 + static_cast<std::int32_t>(m);
     for (std::int32_t q = 1; q <= NAT_P; ++q) {
@@ -514,7 +514,7 @@ TEST(CrystalStructureFactor, StoreRoutineComputesWhatTheCoreComputes) {
   STFAC_CRYST(1, 1, 2, 2, 4, NATS, 2, {1, 0, 0}, 0.1f, result);
   EXPECT_EQ(result, 0.0f);
   DEALLOCATE_WORK_ARRAYS();
-  N_REFINED = 0;
+  NPAR_REFINED = 0;
 }
 
 TEST(FormFactorTable, LinearInterpolationHeldConstantBeyondTheEnds) {
