@@ -1,12 +1,501 @@
 // control_file.cpp
-// The control-file reader.
+// The driver of the control-file reader: title, comments, layout, job and output-flag
+// lines, weighting, data and resolution files, cycle and range lines, then the pattern and
+// phase blocks, the symmetry constraints and the plot range.
 #include "refinement/control_file/control_file.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "library/tables/spacegroup_tables.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/text_utilities.hpp"
+#include "refinement/codes/kestrane_codes.hpp"
+#include "refinement/control_file/pattern_blocks.hpp"
+#include "refinement/control_file/pcr_lines.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/profile/resolution_file.hpp"
 
 namespace ks {
 
-void READ_CONTROL_FILE(std::optional<std::int32_t>) {
+namespace {
+
+using namespace pcr;
+
+Pattern_Items_Type& Pat(std::int32_t k) { return Pattern_Data_Set(k).Items; }
+
+/// Reads numbers list-directed from `text`; false when fewer than asked for could be read.
+template <class T>
+bool Read_List(std::string_view text, std::vector<T>& values) {
+  auto t = orvl::Fortran_Targets(values);
+  return orvl::List_Read_Targets(text, t) == orvl::Iostat_OK;
+}
+
+std::string Columns(const std::string& line, std::size_t from, std::size_t to = std::string::npos) {
+  if (line.size() < from) return {};
+  return line.substr(from - 1, to == std::string::npos ? std::string::npos : to - from + 1);
+}
+
+/// Splits a data-file text at its first "." into name and extension (6 characters).
+void Split_Name(const std::string& text, std::string& name, std::string& ext) {
+  const std::string t = orvl::Strip_Text(text);
+  const auto dot = t.find('.');
+  if (dot == std::string::npos) {
+    name = t;
+    ext.clear();
+  } else {
+    name = t.substr(0, dot);
+    ext = t.substr(dot, 6);
+  }
+}
+
+/// Steps 2 and 3: the title and the leading comments. False when the title is missing.
+bool Read_Title_And_Comments(std::string& layout_line) {
+  std::string line;
+  if (!Read_Whole_Line(line, false)) {
+    Set_Read_Error(-2, "  Error reading the *.PCR at the first line");
+    return false;
+  }
+  RUN_ITEMS.Title = line.substr(0, 150);
+  if (Contains(Lower(RUN_ITEMS.Title), "print_pcr")) {
+    DEBUG_PCR = true;
+    if (orvl::Open_Unit(DEBUG_UNIT, "debug_PCR.lst", orvl::Unit_Status::Replace, orvl::Unit_Action::Readwrite) ==
+        orvl::Iostat_OK) {
+      Debug_Unit = DEBUG_UNIT;
+      orvl::Write_Record(Debug_Unit, orvl::Trim_Text(RUN_ITEMS.Title));
+    }
+  }
+  static constexpr std::string_view chi2 = "! Current global Chi2 (Bragg contrib.) = ";
+  while (Read_Whole_Line(line)) {
+    line = orvl::Adjust_Left(line);
+    if (line.empty() || line[0] != '!') {
+      layout_line = line;
+      return true;
+    }
+    if (const auto at = line.find(chi2); at != std::string::npos) {
+      float v = RUN_ITEMS.PREVIOUS_CHI2;
+      if (orvl::List_Read(line.substr(at + chi2.size()), v) == orvl::Iostat_OK) RUN_ITEMS.PREVIOUS_CHI2 = v;
+    }
+  }
+  layout_line.clear();
+  return true;
+}
+
+/// Step 4, multi-pattern layout: the NPATT and W_PAT lines.
+bool Read_Multi_Layout(const std::string& line) {
+  std::int32_t n = 0;
+  if (orvl::List_Read(Columns(line, 6, 15), n) != orvl::Iostat_OK || n < 1 || n > NPATT) {
+    Content_Error(orvl::Fortran_Write("(a,i0,a)", " The number of patterns must be 1 to ", NPATT,
+                                      " on the NPATT line"));
+    return false;
+  }
+  NPATTERNS = n;
+  std::vector<std::int32_t> flags(static_cast<std::size_t>(n), 1);
+  if (!Read_List(Columns(line, 15), flags)) std::fill(flags.begin(), flags.end(), 1);
+  std::string wline;
+  if (!Read_Whole_Line(wline)) {
+    Content_Error(" The line of pattern weights (W_PAT) is missing after the NPATT line");
+    return false;
+  }
+  std::vector<float> weights(static_cast<std::size_t>(n), 1.0f);
+  if (!Read_List(Columns(orvl::Adjust_Left(wline), 6), weights)) std::fill(weights.begin(), weights.end(), 1.0f);
+  for (std::int32_t k = 1; k <= n; ++k) {
+    Pat(k).PATTERN_REFINED = flags[static_cast<std::size_t>(k - 1)];
+    Pat(k).W_PAT = weights[static_cast<std::size_t>(k - 1)];
+  }
+  RUN_ITEMS.SINGLE_PATTERN_LAYOUT = false;
+  return true;
+}
+
+/// Step 4, single-pattern layout: the data file from the command line or the console.
+void Single_Layout_Data_File() {
+  Step_Back();
+  Pattern_Data_Type& d = Pattern_Data_Set(1);
+  if (!CONSOLE_PROMPT || !orvl::Strip_Text(d.Data_File).empty()) return;
+  WRITE_MESSAGE("==> Give the name of data file (yy for yy.dat)  ");
+  WRITE_MESSAGE("                           (yy.uxd, or yy.acq)  ");
+  WRITE_MESSAGE("                 (<cr> =" + orvl::Trim_Text(JOB_CODE) + "): ");
+  std::string answer;
+  READ_LINE(answer);
+  if (orvl::Strip_Text(answer).empty()) {
+    d.Data_File = orvl::Trim_Text(JOB_CODE);
+    d.Data_File_Ext.clear();
+  } else {
+    Split_Name(answer, d.Data_File, d.Data_File_Ext);
+  }
+}
+
+/// Step 5: the store, the default values and the weights.
+void Prepare_Store() {
+  DEALLOCATE_WORK_ARRAYS();
+  READ_DIM_FILE();
+  ALLOCATE_WORK_ARRAYS();
+  INIT_VALUES();
+  RUN_ITEMS.LSQ_Switch = 1;
+  float sum = 0.0f;
+  for (std::int32_t k = 1; k <= NPATTERNS; ++k)
+    if (Pat(k).PATTERN_REFINED != 0) {
+      if (Pat(k).W_PAT < 1.0e-4f) Pat(k).W_PAT = 1.0f;
+      sum += Pat(k).W_PAT;
+    }
+  if (sum > 0.0f)
+    for (std::int32_t k = 1; k <= NPATTERNS; ++k) Pat(k).W_PAT /= sum;
+}
+
+void Set_Neutron_Like(std::int32_t k) {
+  const Pattern_Items_Type& p = Pat(k);
+  NEUTRON_LIKE(k) = p.Job == 1 || p.Job == 3 || p.Ilo == 3 || p.Ilo == -2;
+}
+
+/// Step 6: the job lines.
+bool Read_Job_Lines() {
+  std::int32_t nph = 0, opt = 0, aut = 0;
+  Run_Items_Type& r = RUN_ITEMS;
+  if (r.SINGLE_PATTERN_LAYOUT) {
+    Pattern_Items_Type& p = Pat(1);
+    if (!Read_Fields("iiiiiiiiiiiiiiiiiii", p.Job, p.Npr, nph, p.Nba, p.Nex, p.Nsc, p.Nor, r.Dum, p.Iwg, p.Ilo,
+                     r.Ias, p.Res, p.Ste, r.Nre, r.Cry, p.Uni, p.Cor, opt, aut))
+      return false;
+    if (p.Uni == 10 && r.Cry == 0) r.Cry = 1;
+  } else {
+    if (!Read_Fields("iiiiiii", nph, r.Dum, r.Ias, r.Nre, r.Cry, opt, aut)) return false;
+    for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
+      Pattern_Items_Type& p = Pat(k);
+      std::int32_t integrated = 0;
+      if (!Read_Fields("iiiiiiiiiiiiii", p.Job, p.Npr, p.Nba, p.Nex, p.Nsc, p.Nor, p.Iwg, p.Ilo, p.Res, p.Ste, p.Uni,
+                       p.Cor, p.Anm, integrated))
+        return false;
+      INTEGRATED_DATA(k) = integrated != 0;
+    }
+  }
+  if (nph < 0 || nph > NPHT) {
+    Content_Error(orvl::Fortran_Write("(a,i0,a,i0)", " Number of phases: ", nph, " the maximum is ", NPHT));
+    return false;
+  }
+  NPHASE = nph;
+  r.Opt = opt == 1;
+  r.Aut = aut == 1;
+  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
+    Set_Neutron_Like(k);
+    if (std::abs(Pat(k).Nsc) > N_SCATTERING) {
+      Content_Error(orvl::Fortran_Write("(a,i0,a,i0,a,i3)", " Number of additional scattering factors: ", Pat(k).Nsc,
+                                        " the maximum is ", N_SCATTERING, " -> Pattern#", k));
+      return false;
+    }
+  }
+  if (r.Cry >= 1) {
+    INTEGRATED_DATA(1) = true;
+    if (r.Cry == 3) ALLOC_Y_SIMANNEAL();
+  }
+  return true;
+}
+
+/// Step 7: the WGHT lines of one pattern.
+void Read_Weighting(std::int32_t k) {
+  std::string line;
+  while (Read_Data_Line(line)) {
+    const std::string key = line.substr(0, 4);
+    if (key != "WGHT" && key != "Wght" && key != "wght") {
+      Step_Back();
+      return;
+    }
+    std::array<float, 6> c{};
+    std::string word;
+    Weighting_Type& w = WGHT(k);
+    if (orvl::List_Read(Columns(line, 5), c, orvl::Fixed(word, 6)) == orvl::Iostat_OK) {
+      w.Coefficients = c;
+      w.Refine = orvl::Strip_Text(word) == "refine";
+    } else {
+      w.Coefficients = {RUN_ITEMS.SINGLE_PATTERN_LAYOUT ? 0.1f : 0.2f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f / 3.0f};
+      w.Refine = false;
+    }
+  }
+}
+
+/// Step 8: the data files of the multi-pattern layout.
+bool Read_Data_Files() {
+  bool measured = false;
+  for (std::int32_t k = 1; k <= NPATT; ++k) measured = measured || Pat(k).Job < 2;
+  if (!measured) return true;
+  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
+    Pattern_Data_Type& d = Pattern_Data_Set(k);
+    std::string line;
+    if (!Read_Data_Line(line)) {
+      Content_Error(" Error reading the name of the data file of pattern " + I3(k));
+      return false;
+    }
+    if (SEQ_MODE == 1 && !SEQ_MULTI_PATTERN) {
+      d.Data_File = Pattern_Data_Set(1).Data_File;
+      d.Data_File_Ext = Pattern_Data_Set(1).Data_File_Ext;
+    } else {
+      Split_Name(line, d.Data_File, d.Data_File_Ext);
+      if (d.Data_File_Ext.empty())
+        d.Data_File_Ext = Find_File(orvl::Trim_Text(d.Data_File) + ".dat") ? ".dat" : ".int";
+    }
+    const std::string full = orvl::Trim_Text(d.Data_File) + orvl::Trim_Text(d.Data_File_Ext);
+    if (!Find_File(full)) {
+      Content_Error(" The data file: " + full + " does not exist! -> Pattern#" + I3(k));
+      return false;
+    }
+  }
+  return true;
+}
+
+/// Steps 9 to 12: counts, mode adjustments, resolution files and background limits.
+bool Adjust_Modes_And_Resolution() {
+  Run_Items_Type& r = RUN_ITEMS;
+  for (std::int32_t k = 1; k <= NPATT; ++k) Pat(k).N_Scattering = std::abs(Pat(k).Nsc);
+  orvl::Set_Spgr_Info_Table();
+  if (r.Cry != 0) {
+    NPATTERNS = 1;
+    for (std::int32_t k = 1; k <= NPATT; ++k) {
+      Pattern_Items_Type& p = Pat(k);
+      p.Npr = p.Nba = p.Nex = p.Res = p.Ste = 0;
+    }
+    r.Dum = 0;
+  } else if (r.Dum == 3) {
+    for (std::int32_t k = 1; k <= NPATT; ++k) Pat(k).Dum_Factor = 1.0f;
+  }
+  if (NPHASE == 0) NPHASE = 1;
+  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
+    if (Pat(k).Res == 0) continue;
+    std::string line;
+    if (!Read_Data_Line(line)) {
+      Content_Error(" Error reading the name of resolution file of pattern " + I3(k));
+      return false;
+    }
+    const auto found = Find_File(line);
+    if (!found) {
+      Content_Error(" The IRF file: " + orvl::Trim_Text(line) + " does not exist! -> Pattern#" + I3(k));
+      return false;
+    }
+    Pattern_Data_Set(k).Resolution_File = *found;
+  }
+  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
+    Pattern_Items_Type& p = Pat(k);
+    p.BKG_SIGN = p.Nba < 0 ? -1 : 1;
+    p.Nba = std::abs(p.Nba);
+    if (p.Nba > IBACP) {
+      Content_Error("         Number of backg. points/pattern:" + I4(p.Nba));
+      Add_Message(" Maximum Number of backg. points/pattern:" + I4(IBACP));
+      Add_Message(" Too many background points ");
+      return false;
+    }
+    if (p.Nex > IEXCL || p.Nex < 0) {
+      Content_Error("          Number of excl. regions/pattern: " + I4(p.Nex));
+      Add_Message("  Maximum number of excl. regions/pattern: " + I4(IEXCL));
+      Add_Message(" Too many excluded regions ");
+      return false;
+    }
+    if (p.Res != 0) {
+      READ_IRF(k);
+      if (PCR_Error) {
+        Set_Read_Error(100, orvl::Trim_Text(PCR_Error_Text));
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+/// Step 13: the output-flag lines and the .spr file names.
+bool Read_Output_Flags() {
+  Run_Items_Type& r = RUN_ITEMS;
+  if (r.SINGLE_PATTERN_LAYOUT) {
+    Pattern_Items_Type& p = Pat(1);
+    if (!Read_Fields("iiiiiiiiiiiiiiiii", p.Ipr, p.Ppl, p.Ioc, r.Mat, r.Pcr, p.Ls1, p.Ls2, p.Ls3, r.NLI, p.Prf, p.Ins,
+                     r.Rpa, r.Sym, p.Hkl, p.Fou, r.Sho, p.Ana))
+      return false;
+  } else {
+    if (!Read_Fields("iiiiii", r.Mat, r.Pcr, r.NLI, r.Rpa, r.Sym, r.Sho)) return false;
+    for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
+      Pattern_Items_Type& p = Pat(k);
+      if (!Read_Fields("iiiiiiiiiii", p.Ipr, p.Ppl, p.Ioc, p.Ls1, p.Ls2, p.Ls3, p.Prf, p.Ins, p.Hkl, p.Fou, p.Ana))
+        return false;
+    }
+  }
+  if (r.NLI < 0 || r.NLI > N_LINC) {
+    Content_Error(orvl::Fortran_Write("(a,i0,a,i0)", " Number of linear restraints: ", r.NLI, " the maximum is ", N_LINC));
+    return false;
+  }
+  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
+    Pattern_Items_Type& p = Pat(k);
+    if (p.Res != 0 && p.Ioc == 0) p.Ioc = 1;
+    if (p.Ipr == -2) {
+      std::string line;
+      if (!Read_Data_Line(line)) {
+        Content_Error(" Error reading the name of *.spr file of pattern " + I3(k));
+        return false;
+      }
+      Pattern_Data_Set(k).SPR_File = orvl::Trim_Text(line);
+    } else if (p.Ipr == -1) {
+      Pattern_Data_Set(k).SPR_File = orvl::Strip_Text(JOB_CODE);
+    }
+  }
+  return true;
+}
+
+/// Step 14: switch adjustments by job and mode.
+void Adjust_Switches(std::optional<std::int32_t> option) {
+  Run_Items_Type& r = RUN_ITEMS;
+  if (option && *option == 1) {
+    bool any = false;
+    for (std::int32_t k = 1; k <= NPATTERNS; ++k) any = any || Pat(k).Ls2 == 4;
+    if (!any) Pat(1).Ls2 = 4;
+  }
+  if (std::abs(r.Cry) >= 2) {
+    for (std::int32_t k = 1; k <= NPATT; ++k) {
+      Pattern_Items_Type& p = Pat(k);
+      p.Ppl = p.Ls1 = p.Ls3 = p.Ana = p.Hkl = 0;
+      p.Ioc = 1;
+    }
+    r.Mat = r.Sho = 0;
+    if (r.Cry == 4) {
+      NPHASE = 1;
+      std::int32_t& job = Pat(1).Job;
+      if (job == 0)
+        job = 2;
+      else if (job == 1)
+        job = 3;
+      else if (job == 4)
+        job = -4;
+    }
+  }
+  if (SEQ_MODE == 1) {
+    if (r.Rpa == 0)
+      r.Rpa = -2;
+    else if (r.Rpa == -1)
+      r.Rpa = -4;
+    r.Sym = r.Mat = 0;
+    r.Pcr = r.Sho = 1;
+    for (std::int32_t k = 1; k <= NPATT; ++k) {
+      Pattern_Items_Type& p = Pat(k);
+      p.Ipr = p.Ppl = p.Ls1 = p.Ls3 = p.Hkl = p.Fou = p.Ana = 0;
+      p.Ioc = 1;
+    }
+  }
+}
+
+/// Step 16: the cycle and range lines.
+bool Read_Cycle_Lines() {
+  Run_Items_Type& r = RUN_ITEMS;
+  std::array<std::array<float, 5>, NPATT> range{};
+  if (r.SINGLE_PATTERN_LAYOUT) {
+    auto& v = range[0];
+    if (!Read_Fields("iffffffffff", r.NCY, r.Eps, r.R_at, r.R_an, r.R_pr, r.R_gl, v[0], v[1], v[2], v[3], v[4]))
+      return false;
+  } else {
+    if (!Read_Fields("ifffff", r.NCY, r.Eps, r.R_at, r.R_an, r.R_pr, r.R_gl)) return false;
+    for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
+      if (INTEGRATED_DATA(k)) continue;
+      auto& v = range[static_cast<std::size_t>(k - 1)];
+      if (!Read_Fields("fffff", v[0], v[1], v[2], v[3], v[4])) return false;
+    }
+  }
+  if (r.Eps < 0.001f) r.Eps = 0.01f;
+  if (r.NCY < 2) r.NCY = 1;
+  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
+    Pattern_Items_Type& p = Pat(k);
+    if (r.SINGLE_PATTERN_LAYOUT ? (k != 1 || p.Uni == 10) : INTEGRATED_DATA(k)) continue;
+    const auto& v = range[static_cast<std::size_t>(k - 1)];
+    float* dst[5] = {&p.Thmin, &p.Step, &p.Thmax, &p.PSD, &p.Sent0};
+    for (std::size_t i = 0; i < 5; ++i) *dst[i] = p.Res != 0 ? std::max(v[i], *dst[i]) : v[i];
+  }
+  return true;
+}
+
+/// Step 20: the plot range and the last switches.
+void Read_Plot_Range() {
+  Run_Items_Type& r = RUN_ITEMS;
+  r.PLOT_PATTERN = 1;
+  Pat(1).PLOT_XMIN = Pat(1).Thmin;
+  Pat(1).PLOT_XMAX = Pat(1).Thmax;
+  std::string line;
+  while (Read_Whole_Line(line)) {
+    if (!Contains(line, "Pattern to plot")) continue;
+    if (Read_Whole_Line(line)) {
+      float x1 = 0.0f, x2 = 0.0f;
+      std::int32_t p = 0;
+      // A pattern number outside the file's patterns keeps the range of pattern 1.
+      if (orvl::List_Read(line, x1, x2, p) == orvl::Iostat_OK && p >= 1 && p <= NPATTERNS) {
+        Pat(p).PLOT_XMIN = x1;
+        Pat(p).PLOT_XMAX = x2;
+        r.PLOT_PATTERN = p;
+      }
+    }
+    break;
+  }
+  if (NPATTERNS == 1) {
+    r.PLOT_PATTERN = 1;
+    if (r.Cry == 0) {
+      bool irf4 = false;
+      for (std::int32_t ph = 1; ph <= NPHASE; ++ph) irf4 = irf4 || Phase_Pattern_Data(ph, 1).Items.Irf == 4;
+      if (irf4) Pat(1).Ls2 = 0;
+    } else if (Phase_Pattern_Data(1, 1).Items.Irf == 0) {
+      Phase_Pattern_Data(1, 1).Items.Irf = 4;
+    }
+  }
+  if (r.PLOT_PATTERN == 0) r.PLOT_PATTERN = 1;
+  if (Pat(r.PLOT_PATTERN).Ls2 == 0) Pat(r.PLOT_PATTERN).Ls2 = 4;
+}
+
+void Close_Debug_Listing() {
+  if (Debug_Unit > 0) orvl::Close_Unit(Debug_Unit);
+  Debug_Unit = 0;
+}
+
+/// Steps 1 to 20, returning at the first error.
+void Read_All(std::optional<std::int32_t> option) {
+  RUN_ITEMS.Aut = RUN_ITEMS.Opt = false;
+  RUN_ITEMS.SINGLE_PATTERN_LAYOUT = true;
+  RUN_ITEMS.PREVIOUS_CHI2 = 1.0e8f;
+  NPATTERNS = 1;
+  Pat(1).W_PAT = 1.0f;
+  for (std::int32_t k = 1; k <= NPATT; ++k) Pat(k).PATTERN_REFINED = 1;
+  for (std::int32_t p = 1; p <= NPHT; ++p) Phase_Data_Set(p).Flag = false;
+  orvl::FindFMT_Reset(0);
+  std::string layout;
+  if (!Read_Title_And_Comments(layout)) return;
+  const std::string key = layout.substr(0, 5);
+  if (key == "NPATT" || key == "npatt") {
+    if (!Read_Multi_Layout(layout)) return;
+  } else {
+    Single_Layout_Data_File();
+  }
+  const std::int32_t lines = Line_Number();
+  Prepare_Store();
+  orvl::FindFMT_Reset(lines);
+  if (!Read_Job_Lines()) return;
+  for (std::int32_t k = 1; k <= NPATTERNS; ++k)
+    if (Pat(k).Iwg == 3) Read_Weighting(k);
+  if (!RUN_ITEMS.SINGLE_PATTERN_LAYOUT && !Read_Data_Files()) return;
+  if (!Adjust_Modes_And_Resolution()) return;
+  if (!Read_Output_Flags()) return;
+  Adjust_Switches(option);
+  if (!Read_Instrument_Blocks()) return;
+  if (!Read_Cycle_Lines()) return;
+  if (!Read_Background_And_Scattering()) return;
+  READ_PATTERN_PHASE_BLOCKS();
+  if (LINE_READ_STATUS != 0) return;
+  for (std::int32_t p = 1; p <= NPHASE; ++p)
+    if (Phase_Data_Set(p).Items.Superspace)
+      for (std::int32_t k = 1; k <= NPATT; ++k) Pat(k).Prf = 3;
+  SymmetryConstraints();
+  if (LINE_READ_STATUS != 0) return;
+  Read_Plot_Range();
+  Close_Debug_Listing();
+}
+
+}  // namespace
+
+void READ_CONTROL_FILE(std::optional<std::int32_t> option) {
   Clear_Read_State();
-  Set_Read_Error(100, " The control-file reader is not available in this build");
+  DEBUG_PCR = false;
+  Debug_Unit = 0;
+  Read_All(option);
 }
 
 }  // namespace ks

@@ -1,10 +1,20 @@
 // control_file.hpp
 // The control-file reader: reads one refinement control file (.pcr), opened by the run
 // driver on unit 1, into the parameter store. It never ends the process: errors are left in
-// the read state (read_state.hpp) for the caller.
+// the read state (read_state.hpp) for the caller. Before the call the main program puts the
+// job code in JOB_CODE and a data file named on the command line in slot 1 of the pattern
+// table (Data_File and Data_File_Ext).
+//
+// The block readers are entries of their own, called in file order by READ_CONTROL_FILE;
+// each returns with LINE_READ_STATUS 0 or set. The blocks of subsystems not built yet
+// (magnetic symmetry and representation blocks, symmetry modes, superspace groups,
+// rigid-body and modulated atoms, size-strain models, hkl-dependent shifts, special
+// reflections, propagation vectors, the .spr read-back) go through entries that refuse the
+// control file with status 100 and a message naming the feature.
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "refinement/control_file/read_state.hpp"
 
@@ -13,5 +23,55 @@ namespace ks {
 /// Reads the control file open on unit 1. `option` = 1 asks for the plot output of pattern 1
 /// when no pattern requests it (the windowed fronts); the console driver passes nothing.
 void READ_CONTROL_FILE(std::optional<std::int32_t> option = std::nullopt);
+
+/// The editor's build asks nothing on the console: with this switch off the single-pattern
+/// layout keeps the data file already in slot 1.
+inline bool CONSOLE_PROMPT = true;
+
+/// Sets every field of the model to its default value (work arrays allocated before).
+void INIT_VALUES();
+
+/// Reads the refined-parameter count, the pattern refinement lines, every phase, the
+/// parameter limits, the search-job lines and the linear restraints.
+void READ_PATTERN_PHASE_BLOCKS();
+
+/// The head of phase `phase`: name, commands, control lines, per-pattern lines, distance
+/// lines and space group. Returns the phase's atom count in `nat`.
+void READ_PHASE_HEADER(std::int32_t phase, std::int32_t& nat);
+
+/// The symmetry operators of a phase: taken from its space group, or read from the file.
+void READ_MAGNETIC_SYMMETRY(std::int32_t phase, std::string_view symbol, std::int32_t max_matrices);
+
+/// The atom block of phase `phase` with `nat` atoms.
+void READ_PHASE_ATOMS(std::int32_t phase, std::int32_t nat);
+
+/// The scale, profile and cell lines of the phase for every pattern it contributes to.
+void READ_PHASE_PATTERN_LINES(std::int32_t phase);
+
+/// The soft distance, angle and moment constraints of the phase.
+void READ_SOFT_CONSTRAINTS(std::int32_t phase);
+
+/// The optional VARY and FIX lines of a pattern.
+void READ_VARY_FIX(std::int32_t pattern);
+
+/// The block of a Laue pattern (Uni = 10).
+void READ_LAUE_FILE_NAMES(std::int32_t pattern);
+
+/// Atom-label tests: a label whose number after its element is 1 ("O1", "Fe1"); a label
+/// without any of the digits 1-9.
+bool HAS_INTEGER_SUFFIX(std::string_view text);
+bool HAS_NO_DIGITS(std::string_view text);
+
+// Entries of blocks whose subsystems are not built yet: each refuses with status 100.
+void READ_SYMMETRY_MODES(std::int32_t phase);
+void READ_SUPERSPACE_GROUP(std::int32_t phase);
+void READ_ATOMS_RIGID_BODY(std::int32_t phase);
+void READ_ATOMS_MODULATED(std::int32_t phase);
+void READ_ATOMS_NUCLEAR_MAGNETIC(std::int32_t phase);
+void READ_SIZE_STRAIN_LINES(std::int32_t phase, std::int32_t pattern);
+void READ_SHIFT_LINES(std::int32_t phase, std::int32_t pattern);
+void READ_SPECIAL_REFLECTIONS(std::int32_t phase, std::int32_t pattern);
+void READ_PROPAGATION_VECTORS(std::int32_t phase);
+void READ_SPR_FILE(std::int32_t pattern);
 
 }  // namespace ks

@@ -1,0 +1,343 @@
+// kestrane_codes.cpp
+// Splitting, numbering and composing the refinement codes of the code tables.
+#include "refinement/codes/kestrane_codes.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "library/text/fortran_format.hpp"
+#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+
+namespace ks {
+
+namespace {
+
+/// One slot of any code table: its value, its code field and its number, which the
+/// magnetic-domain records keep as a real.
+struct Slot_Ref {
+  float* Value;
+  float* Code;
+  std::int32_t* Int_Number = nullptr;
+  float* Real_Number = nullptr;
+
+  std::int32_t Number() const { return Int_Number ? *Int_Number : static_cast<std::int32_t>(*Real_Number); }
+  void Set_Number(std::int32_t n) const {
+    if (Int_Number)
+      *Int_Number = n;
+    else
+      *Real_Number = static_cast<float>(n);
+  }
+};
+
+Slot_Ref Ref(Param_Slot_Type& s) { return {&s.Value, &s.Code, &s.Number, nullptr}; }
+
+/// First atom row of phase p minus one.
+std::int32_t Atom_Base(std::int32_t p) {
+  std::int32_t b = 0;
+  for (std::int32_t k = 1; k < p; ++k) b += NATM(k);
+  return b;
+}
+
+std::int32_t Phase_Atoms(std::int32_t p) {
+  const std::int32_t base = Atom_Base(p);
+  return std::max(0, std::min(NATM(p), NATS - base));
+}
+
+std::int32_t Phase_Kvecs(std::int32_t p) { return std::max(0, std::min(Phase_Data_Set(p).Items.Nvk, N_EQ)); }
+
+Magdom_Record_Type* Domain_Record(std::int32_t p) {
+  const std::int32_t r = Phase_Data_Set(p).Items.Magdom_Set;
+  if (r < 1 || r > N_MAGDOM_RECORDS) return nullptr;
+  return &MAGDOM_PARAMS(r);
+}
+
+std::int32_t Domain_Count(const Magdom_Record_Type& d) { return std::max(0, std::min(d.N_Domains, N_MAGDOM_DOMAINS)); }
+
+/// Calls f on the slots of every table in the order of the numbering walk: GLOBAL_PARAMS of
+/// every pattern, then for each phase its PHASE_PARAMS, propagation vectors, domain
+/// populations and atoms.
+template <class F>
+void Walk_Slots(F&& f) {
+  for (std::int32_t k = 1; k <= NPATTERNS; ++k)
+    for (std::int32_t s = 1; s <= NGL; ++s) f(Ref(GLOBAL_PARAMS(s, k)));
+  for (std::int32_t p = 1; p <= NPHASE; ++p) {
+    for (std::int32_t k = 1; k <= NPATTERNS; ++k)
+      for (std::int32_t s = 1; s <= MPAR; ++s) f(Ref(PHASE_PARAMS(p, s, k)));
+    for (std::int32_t v = 1; v <= Phase_Kvecs(p); ++v)
+      for (std::int32_t c = 1; c <= 3; ++c) f(Ref(KVEC_PARAMS(p, v, c)));
+    if (Magdom_Record_Type* d = Domain_Record(p))
+      for (std::int32_t j = 0; j < Domain_Count(*d); ++j)
+        for (std::size_t kind = 0; kind < 2; ++kind)
+          f(Slot_Ref{&d->Population[kind][j], &d->Code[kind][j], nullptr, &d->Number[kind][j]});
+    const std::int32_t base = Atom_Base(p);
+    for (std::int32_t a = 1; a <= Phase_Atoms(p); ++a)
+      for (std::int32_t s = 1; s <= NAT_P; ++s) f(Ref(ATOM_PARAMS(base + a, s)));
+  }
+}
+
+float Sign_Of(float m) { return m < 0.0f ? -1.0f : 1.0f; }
+
+/// State of one split.
+struct Split_State {
+  std::int32_t t = 0;   ///< highest number found
+  bool failed = false;  ///< a code beyond MaxPARAM was met
+};
+
+void Report_Bad_Code(float code) {
+  LINE_READ_STATUS = 100;
+  LINE_READ_MESSAGES = {};
+  Set_Read_Error(100, orvl::Fortran_Write("(a,f12.2)", "                        Error in a code: ", code));
+  Set_Read_Error(100, orvl::Fortran_Write("(a,i4)", "    The maximum number of parameters is: ", MaxPARAM));
+}
+
+float Valx(std::int32_t n) { return VALX.Allocated() && n >= 0 && n <= MaxPARAM ? VALX(n) : 0.0f; }
+void Set_Valx(std::int32_t n, float v) {
+  if (VALX.Allocated() && n >= 0 && n <= MaxPARAM) VALX(n) = v;
+}
+
+/// Splits one slot; false when its number exceeds MaxPARAM.
+bool Split_Slot(const Slot_Ref& s, Split_State& st) {
+  const float c = *s.Code;
+  if (std::fabs(c) / 10.0f > static_cast<float>(MaxPARAM)) {
+    Report_Bad_Code(c);
+    st.failed = true;
+    return false;
+  }
+  const Code_Split_Type sp = Split_Code(c);
+  st.t = std::max(st.t, sp.Number);
+  s.Set_Number(sp.Number);
+  *s.Code = sp.Multiplier;
+  if (std::fabs(Valx(sp.Number)) <= 1.0e-6f && sp.Multiplier > 0.0f) Set_Valx(sp.Number, *s.Value);
+  return true;
+}
+
+constexpr float Deg = 0.017453292519943295f;
+
+/// Makes the imaginary part of an atom's moment perpendicular to its real part and takes
+/// it out of the refinement (phases with Hel = 1).
+void Perpendicular_Moment(std::int32_t row, std::int32_t jbt, const std::array<float, 3>& cosines) {
+  auto v = [&](std::int32_t s) -> float& { return ATOM_PARAMS(row, s).Value; };
+  if (jbt == 1 && ATOM_PARAMS(row, 8).Number != 0) {
+    const float ca = cosines[0], cb = cosines[1], cg = cosines[2];
+    const float rx = v(6), ry = v(7), rz = v(8), ix = v(9), iy = v(10);
+    const float den = rz + rx * cb + ry * ca;
+    if (std::fabs(den) > 1.0e-12f) v(11) = -(rx * ix + ry * iy + (rx * iy + ry * ix) * cg + rz * (ix * cb + iy * ca)) / den;
+    ATOM_PARAMS(row, 11).Code = 0.0f;
+    ATOM_PARAMS(row, 11).Number = 0;
+  } else if (jbt == -1 && ATOM_PARAMS(row, 7).Number != 0) {
+    const float theta = v(8), theta2 = v(11);
+    if (std::fabs(theta - theta2) > 90.0f) {
+      v(10) = v(7);
+      v(11) = theta + 90.0f;
+    } else {
+      const float t1 = std::tan(theta * Deg), t2 = std::tan(theta2 * Deg);
+      const float arg = (t1 != 0.0f && t2 != 0.0f) ? -1.0f / (t1 * t2) : 0.0f;
+      v(10) = v(7) + std::acos(std::max(-1.0f, std::min(1.0f, arg))) / Deg;
+    }
+    ATOM_PARAMS(row, 10).Code = 0.0f;
+    ATOM_PARAMS(row, 10).Number = 0;
+  }
+}
+
+/// Splits the atom codes of phase p (step 3 of the numbering); false on a bad code.
+bool Split_Atom_Codes(std::int32_t p, Split_State& st) {
+  Phase_Items_Type& ph = Phase_Data_Set(p).Items;
+  std::array<float, 3> cosines{};
+  if (ph.Hel == 1)
+    for (std::size_t i = 0; i < 3; ++i) cosines[i] = std::cos(Phase_Pattern_Data(p, 1).Pattern_Cell[3 + i] * Deg);
+  ph.ATOM_LINE_LEVEL = 0;
+  const std::int32_t base = Atom_Base(p);
+  for (std::int32_t a = 1; a <= Phase_Atoms(p); ++a) {
+    const std::int32_t row = base + a;
+    const std::int32_t nt = Atom_Data_Set(row).Items.N_t;
+    if (nt == 2 || nt == 3) ph.ATOM_LINE_LEVEL = std::max(ph.ATOM_LINE_LEVEL, 1);
+    if (nt == 4 || nt == 5) ph.ATOM_LINE_LEVEL = 3;
+    for (std::int32_t s = 1; s <= NAT_P; ++s) {
+      Param_Slot_Type& slot = ATOM_PARAMS(row, s);
+      if (ph.PHASE_IDLE) slot.Code = 0.0f;
+      if (!Split_Slot(Ref(slot), st)) return false;
+      if (std::fabs(slot.Value) >= 1.0e-9f && s >= 9 && s <= 11 && ph.Jbt != 4)
+        ph.ATOM_LINE_LEVEL = std::max(ph.ATOM_LINE_LEVEL, 2);
+    }
+    if (ph.Hel == 1) Perpendicular_Moment(row, ph.Jbt, cosines);
+  }
+  if (std::abs(ph.Jbt) == 4) ph.ATOM_LINE_LEVEL = std::max(ph.ATOM_LINE_LEVEL, 1);
+  return true;
+}
+
+/// Splits every table (steps 2 to 4); false when a bad code ended the split.
+void Split_All(Split_State& st) {
+  for (std::int32_t p = 1; p <= NPHASE; ++p) {
+    bool active = false;
+    for (std::int32_t k = 1; k <= NPATTERNS; ++k)
+      active = active ||
+               Phase_Pattern_Data(p, k).Items.Contribution + Pattern_Data_Set(k).Items.PATTERN_REFINED == 2;
+    Phase_Data_Set(p).Items.PHASE_IDLE = active ? 0 : 1;
+  }
+  for (std::int32_t p = 1; p <= NPHASE; ++p) {
+    const Phase_Items_Type& ph = Phase_Data_Set(p).Items;
+    if (std::abs(ph.Jbt) != 2 && std::abs(ph.Jbt) != 3) Split_Atom_Codes(p, st);
+    for (std::int32_t v = 1; v <= Phase_Kvecs(p); ++v)
+      for (std::int32_t c = 1; c <= 3; ++c) {
+        Param_Slot_Type& slot = KVEC_PARAMS(p, v, c);
+        if (ph.PHASE_IDLE) slot.Code = 0.0f;
+        if (!Split_Slot(Ref(slot), st)) return;
+      }
+    if (Magdom_Record_Type* d = Domain_Record(p)) {
+      const std::int32_t n = Domain_Count(*d);
+      if (n >= 1) {
+        if (d->Chiral) {
+          d->Code[1][static_cast<std::size_t>(n - 1)] = 0.0f;
+        } else {
+          for (std::int32_t j = 0; j < n; ++j) d->Code[1][static_cast<std::size_t>(j)] = 0.0f;
+          d->Code[0][static_cast<std::size_t>(n - 1)] = 0.0f;
+        }
+        for (std::int32_t j = 0; j < n; ++j)
+          for (std::size_t kind = 0; kind < (d->Chiral ? 2u : 1u); ++kind)
+            if (!Split_Slot({&d->Population[kind][j], &d->Code[kind][j], nullptr, &d->Number[kind][j]}, st)) return;
+      }
+    }
+  }
+  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
+    const bool excluded = Pattern_Data_Set(k).Items.PATTERN_REFINED == 0;
+    for (std::int32_t p = 1; p <= NPHASE; ++p)
+      for (std::int32_t s = 1; s <= MPAR; ++s) {
+        Param_Slot_Type& slot = PHASE_PARAMS(p, s, k);
+        if (excluded) slot.Code = 0.0f;
+        if (!Split_Slot(Ref(slot), st)) return;
+      }
+    for (std::int32_t s = 1; s <= NGL; ++s) {
+      Param_Slot_Type& slot = GLOBAL_PARAMS(s, k);
+      if (excluded) slot.Code = 0.0f;
+      if (!Split_Slot(Ref(slot), st)) return;
+    }
+  }
+}
+
+/// Automatic numbering and the closing of the gaps (steps 7 and 8).
+void Number_Free_Codes(std::int32_t t) {
+  std::vector<char> carried(static_cast<std::size_t>(t) + 1, 0);
+  Walk_Slots([&](const Slot_Ref& s) {
+    const std::int32_t n = s.Number();
+    if (n >= 1 && n <= t) carried[static_cast<std::size_t>(n)] = 1;
+  });
+  std::vector<std::int32_t> holes;
+  std::int32_t used = 0;
+  for (std::int32_t n = 1; n <= t; ++n) {
+    if (carried[static_cast<std::size_t>(n)])
+      ++used;
+    else
+      holes.push_back(n);
+  }
+  std::size_t next_hole = 0;
+  std::int32_t last = t;
+  std::int32_t fresh = 0;
+  bool overflow = false;
+  Walk_Slots([&](const Slot_Ref& s) {
+    float& m = *s.Code;
+    if (overflow || std::fabs(m) <= 0.001f || s.Number() != 0) return;
+    std::int32_t n;
+    if (next_hole < holes.size()) {
+      n = holes[next_hole++];
+    } else {
+      if (last >= MaxPARAM) {
+        overflow = true;
+        return;
+      }
+      n = ++last;
+    }
+    if (std::fabs(m) > 1.001f) m = Sign_Of(m) * (std::fabs(m) - 1.0f);
+    s.Set_Number(n);
+    Set_Valx(n, *s.Value);
+    ++fresh;
+  });
+  if (overflow) {
+    LINE_READ_STATUS = 100;
+    LINE_READ_MESSAGES = {};
+    Set_Read_Error(100, " Too many refined parameters for the automatic numbering");
+    Set_Read_Error(100, orvl::Fortran_Write("(a,i4)", "    The maximum number of parameters is: ", MaxPARAM));
+  }
+  if (next_hole >= holes.size()) {
+    NPAR_REFINED = last;
+  } else {
+    NPAR_REFINED = used + fresh;
+    const std::size_t h = holes.size() - next_hole;
+    std::size_t i = next_hole;
+    for (std::int32_t current = t; current > t - static_cast<std::int32_t>(h) && i < holes.size(); --current) {
+      bool matched = false;
+      Walk_Slots([&](const Slot_Ref& s) {
+        if (s.Number() != current) return;
+        s.Set_Number(holes[i]);
+        if (*s.Code > 0.0f) Set_Valx(holes[i], *s.Value);
+        matched = true;
+      });
+      if (matched) ++i;
+    }
+  }
+  Maximum_Lcode = t;
+}
+
+}  // namespace
+
+Code_Split_Type Split_Code(float code) {
+  const float a = std::fabs(code);
+  const float q = a / 10.0f;
+  const std::int32_t n = q >= 2.0e9f ? 2000000000 : static_cast<std::int32_t>(q);
+  return {n, Sign_Of(code) * (a - 10.0f * static_cast<float>(n))};
+}
+
+float Compose_Code(std::int32_t n, float m) {
+  return Sign_Of(m) * (10.0f * static_cast<float>(n) + std::fabs(m));
+}
+
+void ASSIGN_PARAMETER_NUMBERS() {
+  const bool entry_off = !RUN_ITEMS.Aut && NPAR_REFINED == 0;
+  std::int32_t refined = 0;
+  for (std::int32_t k = 1; k <= NPATTERNS; ++k) refined += Pattern_Data_Set(k).Items.PATTERN_REFINED;
+  if (refined < NPATTERNS) RUN_ITEMS.Aut = true;
+  Split_State st;
+  Split_All(st);
+  CODES_SPLIT = true;
+  if (LINE_READ_STATUS != 0) return;
+  if (!RUN_ITEMS.Aut)
+    Maximum_Lcode = st.t;
+  else
+    Number_Free_Codes(st.t);
+  if (entry_off) {
+    NPAR_REFINED = 0;
+    RUN_ITEMS.Aut = false;
+  }
+}
+
+void RESTORE_CODES() {
+  const bool aut = RUN_ITEMS.Aut;
+  Walk_Slots([&](const Slot_Ref& s) {
+    const std::int32_t n = s.Number();
+    *s.Code = (aut || n != 0) ? Compose_Code(n, *s.Code) : 0.0f;
+  });
+  CODES_SPLIT = false;
+}
+
+void CHECK_FIXED_PHASES() {
+  for (std::int32_t p = 1; p <= NPHASE; ++p) {
+    Phase_Items_Type& ph = Phase_Data_Set(p).Items;
+    bool refined = false;
+    const std::int32_t base = Atom_Base(p);
+    for (std::int32_t a = 1; a <= Phase_Atoms(p) && !refined; ++a)
+      for (std::int32_t s = 1; s <= NAT_P; ++s) refined = refined || ATOM_PARAMS(base + a, s).Number != 0;
+    if (std::abs(ph.Jbt) == 6 || std::abs(ph.Jbt) == 4)
+      for (std::int32_t k = 1; k <= std::min(ph.Furth, MPAR - Phase_Slot::Further); ++k)
+        refined = refined || PHASE_PARAMS(p, Phase_Slot::Further + k, 1).Number != 0;
+    if (!refined) ph.PHASE_FIXED = 1;
+  }
+}
+
+std::int32_t GET_CODE_MAX() {
+  std::int32_t m = 0;
+  Walk_Slots([&](const Slot_Ref& s) { m = std::max(m, Split_Code(*s.Code).Number); });
+  return m;
+}
+
+}  // namespace ks

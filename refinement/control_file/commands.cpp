@@ -1,0 +1,195 @@
+// commands.cpp
+// The VARY and FIX command lines of a pattern, the block of a Laue pattern and the tests
+// of atom labels.
+#include <cmath>
+
+#include "library/text/fixed_text.hpp"
+#include "refinement/control_file/control_file.hpp"
+#include "refinement/control_file/pattern_blocks.hpp"
+#include "refinement/control_file/pcr_lines.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+
+namespace ks {
+
+namespace {
+
+using namespace pcr;
+
+/// Looks for one command line holding `word`; a line without it is stepped back over.
+void Read_Command(std::string_view word, std::string& text, std::int32_t& present) {
+  std::string line;
+  if (!Read_Data_Line(line, false)) return;
+  if (Contains(line, word)) {
+    text = line.substr(0, 512);
+    present = 1;
+  } else {
+    Step_Back();
+  }
+}
+
+Param_Slot_Type& G(std::int32_t slot, std::int32_t k) { return GLOBAL_PARAMS(slot, k); }
+
+bool Read_Laue_Files(std::int32_t k) {
+  Pattern_Data_Type& d = Pattern_Data_Set(k);
+  d.Laue_Files.assign(static_cast<std::size_t>(d.Items.Laue_Sets), std::string());
+  for (auto& f : d.Laue_Files) {
+    std::string line;
+    if (!Read_Data_Line(line, true, true)) {
+      Content_Error(" Error reading the names of Laue reflections files of pattern " + I3(k));
+      return false;
+    }
+    const std::string name = orvl::Trim_Text(line.substr(0, 80));
+    const auto found = Find_File(name);
+    if (!found) {
+      Content_Error(" The LAUE reflection file: " + name + " does not exist! -> Pattern#" + I3(k));
+      return false;
+    }
+    f = *found;
+  }
+  return true;
+}
+
+bool Read_Incident_Spectrum(std::int32_t k) {
+  Pattern_Data_Type& d = Pattern_Data_Set(k);
+  Pattern_Items_Type& p = d.Items;
+  if (p.Inc_Spect == 1) {
+    if (!Read_Fields("fff", p.Lambda_min, p.Lambda_max, p.Lambda_norm)) return false;
+    for (std::int32_t line = 0; line < 10; ++line) {
+      std::array<float, 6> v{};
+      if (!Read_Fields("ffffff", v)) return false;
+      for (std::int32_t j = 0; j < 6; ++j) G(41 + 6 * line + j, k).Value = v[static_cast<std::size_t>(j)];
+    }
+  } else if (p.Inc_Spect == 2) {
+    std::string line;
+    while (true) {
+      if (!Read_Data_Line(line, true, true)) {
+        Content_Error(" Error reading the name of Flux vs. wavelength histogram file of pattern " + I3(k));
+        return false;
+      }
+      if (const auto at = line.find("W_HISTOGRAM"); at != std::string::npos) {
+        const std::string name = orvl::Strip_Text(line.substr(at + 11));
+        const auto found = Find_File(name);
+        if (!found) {
+          Content_Error(" The F(L) histogram file: " + name + " does not exist! -> Pattern#" + I3(k));
+          return false;
+        }
+        d.Histogram_File = *found;
+        break;
+      }
+    }
+  } else if (p.Inc_Spect >= 3) {
+    const std::int32_t n = p.Inc_Spect;
+    if (n > NGL - Global_Slot::Laue_Spectrum || n > IBACP) {
+      Content_Error(orvl::Fortran_Write("(a,i0,a,i0)", " Number of histogram points: ", n, " the maximum is ",
+                                        std::min(NGL - Global_Slot::Laue_Spectrum, IBACP)));
+      return false;
+    }
+    for (std::int32_t j = 1; j <= n; ++j) {
+      Param_Slot_Type& s = G(Global_Slot::Laue_Spectrum + j, k);
+      if (!Read_Fields("fff", d.Background_Position[static_cast<std::size_t>(j)], s.Value, s.Code)) return false;
+    }
+    p.Lambda_min = d.Background_Position[1];
+    p.Lambda_max = d.Background_Position[static_cast<std::size_t>(n)];
+  }
+  return true;
+}
+
+bool Read_Absorption_And_Efficiency(std::int32_t k) {
+  Pattern_Items_Type& p = Pattern_Data_Set(k).Items;
+  auto read = [&](std::int32_t first, std::int32_t n, bool codes) {
+    std::vector<float> v(static_cast<std::size_t>(n), 0.0f);
+    if (!Read_Fields(std::string(static_cast<std::size_t>(n), 'f'), v)) return false;
+    for (std::int32_t j = 0; j < n; ++j) (codes ? G(first + j, k).Code : G(first + j, k).Value) = v[static_cast<std::size_t>(j)];
+    return true;
+  };
+  if (p.Abs_Model == 1) {
+    if (!read(13, 4, false) || !read(13, 4, true)) return false;
+    for (std::int32_t line = 0; line < 4; ++line)
+      if (!read(17 + 6 * line, 6, false)) return false;
+  } else if (p.Abs_Model == 2) {
+    if (!read(13, 6, false) || !read(13, 6, true)) return false;
+  }
+  if (p.Det_Eff == 1 && (!read(1, 6, false) || !read(7, 6, false))) return false;
+  return true;
+}
+
+void Laue_Commands(std::int32_t k) {
+  const Pattern_Data_Type& d = Pattern_Data_Set(k);
+  auto refine = [&](std::int32_t s) {
+    if (std::fabs(G(s, k).Code) < 0.001f) G(s, k).Code = 1.0f;
+  };
+  if (d.Items.Vary_Present) {
+    if (const auto n = Number_After(d.Vary_Line, "eff_"))
+      for (std::int32_t s = 1; s <= std::min(*n, 11); ++s) refine(s);
+    if (const auto n = Number_After(d.Vary_Line, "flux_"))
+      for (std::int32_t s = 41; s <= 40 + std::min(*n, 360); ++s) refine(s);
+    if (const auto n = Number_After(d.Vary_Line, "abs_")) {
+      const std::int32_t m = std::min(*n, 12);
+      for (std::int32_t s = 17; s <= 16 + m; ++s) G(s, k).Code = 1.0f;
+      for (std::int32_t s = 29; s <= 28 + m; ++s) G(s, k).Code = 1.0f;
+    }
+    if (Contains(d.Vary_Line, "multiphase")) Pattern_Data_Set(k).Items.Multiphase = 1;
+  }
+  if (d.Items.Fix_Present) {
+    if (const auto n = Number_After(d.Fix_Line, "flux_"); n && *n <= 360)
+      for (std::int32_t s = std::max(1, 40 + *n); s <= NGL; ++s) G(s, k).Code = 0.0f;
+    if (const auto n = Number_After(d.Fix_Line, "abs_"); n && *n <= 12) {
+      for (std::int32_t s = std::max(1, 16 + *n); s <= 28; ++s) G(s, k).Code = 0.0f;
+      for (std::int32_t s = std::max(1, 28 + *n); s <= 40; ++s) G(s, k).Code = 0.0f;
+    }
+  }
+}
+
+/// An integer read list-directed from `text`.
+std::optional<std::int32_t> Integer_Of(std::string_view text) {
+  std::int32_t n = 0;
+  if (orvl::List_Read(text, n) != orvl::Iostat_OK) return std::nullopt;
+  return n;
+}
+
+bool Digit_1_To_9(char c) { return c >= '1' && c <= '9'; }
+
+}  // namespace
+
+void READ_VARY_FIX(std::int32_t pattern) {
+  Pattern_Data_Type& d = Pattern_Data_Set(pattern);
+  Read_Command("VARY", d.Vary_Line, d.Items.Vary_Present);
+  Read_Command("FIX", d.Fix_Line, d.Items.Fix_Present);
+}
+
+void READ_LAUE_FILE_NAMES(std::int32_t pattern) {
+  Pattern_Items_Type& p = Pattern_Data_Set(pattern).Items;
+  float smin = 0, smax = 0, step = 0;
+  if (!Read_Fields("iiiifff", p.Laue_Sets, p.Inc_Spect, p.Abs_Model, p.Det_Eff, smin, smax, step)) return;
+  if (p.Laue_Sets < 1) {
+    Content_Error(" The number of Laue reflection files (Laue_Sets) must be at least 1 -> Pattern#" + I3(pattern));
+    return;
+  }
+  p.Thmin = smin;
+  p.Thmax = smax;
+  p.Delta_SinTL = step <= 1.0e-6f ? 0.01f : step;
+  if (!Read_Laue_Files(pattern)) return;
+  READ_VARY_FIX(pattern);
+  p.Lambda_min = p.Lambda_max = 0.0f;
+  if (!Read_Incident_Spectrum(pattern) || !Read_Absorption_And_Efficiency(pattern)) return;
+  Laue_Commands(pattern);
+}
+
+bool HAS_INTEGER_SUFFIX(std::string_view text) {
+  const std::string t = orvl::Trim_Text(text);
+  std::optional<std::int32_t> n;
+  if (t.size() >= 2 && Digit_1_To_9(t[1]))
+    n = Integer_Of(std::string_view(t).substr(1));
+  else if (t.size() >= 3 && Digit_1_To_9(t[2]))
+    n = Integer_Of(std::string_view(t).substr(2));
+  return n && *n == 1;
+}
+
+bool HAS_NO_DIGITS(std::string_view text) {
+  const std::string t = orvl::Trim_Text(text);
+  for (char c : t)
+    if (Digit_1_To_9(c)) return false;
+  return true;
+}
+
+}  // namespace ks

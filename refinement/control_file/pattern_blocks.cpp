@@ -1,0 +1,375 @@
+// pattern_blocks.cpp
+// The blocks of each pattern: the instrument line, the background points and excluded
+// regions, the additional scattering factors and the pattern refinement lines (zero shift,
+// time-of-flight terms, micro-absorption, additional background profiles and the
+// background coefficients with their commands).
+#include "refinement/control_file/pattern_blocks.hpp"
+
+#include <cmath>
+#include <vector>
+
+#include "library/math/general_maths.hpp"
+#include "library/text/fixed_text.hpp"
+#include "refinement/control_file/control_file.hpp"
+#include "refinement/control_file/pcr_lines.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+
+namespace ks {
+
+namespace {
+
+using namespace pcr;
+
+Pattern_Items_Type& Pat(std::int32_t k) { return Pattern_Data_Set(k).Items; }
+Param_Slot_Type& G(std::int32_t slot, std::int32_t k) { return GLOBAL_PARAMS(slot, k); }
+
+/// A VARY keyword refines a slot whose code is not set yet; a FIX keyword fixes it.
+void Refine(Param_Slot_Type& s) {
+  if (std::fabs(s.Code) < 0.001f) s.Code = 1.0f;
+}
+
+/// Applies the VARY and FIX keywords `words` to the slots given beside them.
+void Keyword_Codes(std::int32_t k, std::initializer_list<std::pair<const char*, std::int32_t>> words) {
+  for (const auto& [w, slot] : words)
+    if (Vary_Has(k, w)) Refine(G(slot, k));
+  for (const auto& [w, slot] : words)
+    if (Fix_Has(k, w)) G(slot, k).Code = 0.0f;
+}
+
+/// A line of `n` values (template of n "f") into slots first..first+n-1, values or codes.
+bool Read_Slots(std::int32_t k, std::int32_t first, std::int32_t n, bool codes) {
+  std::vector<float> v(static_cast<std::size_t>(n), 0.0f);
+  if (!Read_Fields(std::string(static_cast<std::size_t>(n), 'f'), v)) return false;
+  for (std::int32_t j = 0; j < n; ++j) (codes ? G(first + j, k).Code : G(first + j, k).Value) = v[static_cast<std::size_t>(j)];
+  return true;
+}
+
+/// A line of values and the line of their codes.
+bool Read_Pair(std::int32_t k, std::int32_t first, std::int32_t n) {
+  return Read_Slots(k, first, n, false) && Read_Slots(k, first, n, true);
+}
+
+/// An optional pair: absent when the next line is a comment (which is consumed).
+bool Read_Optional_Pair(std::int32_t k, std::int32_t first, bool& present) {
+  std::string line;
+  present = false;
+  if (!Read_Whole_Line(line)) return true;
+  if (!orvl::Adjust_Left(line).empty() && orvl::Adjust_Left(line)[0] == '!') return true;
+  Step_Back();
+  present = true;
+  return Read_Pair(k, first, 6);
+}
+
+/// Instrument line of a constant-wavelength pattern.
+bool Read_Wavelength_Line(std::int32_t k) {
+  Pattern_Items_Type& p = Pat(k);
+  float l1 = 0, l2 = 0, ratio = 0, bkpos = 0, wdt = 0, cthm = 0, mur = 0, asylim = 0, rpolarz = 0, mur2 = 0;
+  if (!Read_Fields("ffffffffff", l1, l2, ratio, bkpos, wdt, cthm, mur, asylim, rpolarz, mur2)) return false;
+  if (p.Res == 0 || p.IRF_Lambda_Set == 0) {
+    p.Lambda1 = l1;
+    p.Lambda2 = l2;
+  } else {
+    ratio = p.Lambda_Weight[1];
+  }
+  if (p.Res == 0 || p.IRF_Cthm_Set == 0) p.Cthm = cthm;
+  if (p.Res == 0 || p.IRF_Rpolarz_Set == 0) p.Rpolarz = rpolarz;
+  p.Bkpos = bkpos;
+  p.AsyLim = asylim;
+  if (mur < 0.0f) {
+    p.Iabscor = 4;
+    mur = -mur;
+  } else if (mur > 1.0e-4f) {
+    p.Iabscor = p.Ilo == 2 ? 1 : 2;
+  }
+  p.Ratio_Sign = ratio < 0.0f ? 1 : 0;
+  ratio = std::fabs(ratio);
+  p.Lambda_Weight = {1.0f, ratio};
+  if (ratio > 0.0f && ratio < 1.0f && mur2 < 1.0e-9f) mur2 = mur;
+  p.muR = {mur, mur2};
+  p.Wdt = wdt < 3.0f ? 3.0f : wdt;
+  READ_VARY_FIX(k);
+  if (Vary_Has(k, "ratio")) G(Global_Slot::Ratio, k) = {ratio, 1.0f, G(Global_Slot::Ratio, k).Number};
+  return true;
+}
+
+/// The additional scattering-factor entries of one pattern.
+bool Read_Scattering_Factors(std::int32_t k) {
+  Pattern_Data_Type& d = Pattern_Data_Set(k);
+  const Pattern_Items_Type& p = d.Items;
+  const bool neutrons = std::abs(p.Job) == 1 || std::abs(p.Job) == 3;
+  for (std::int32_t j = 1; j <= std::abs(p.Nsc); ++j) {
+    const auto e = static_cast<std::size_t>(j - 1);
+    std::string name;
+    if (!Read_Fields("4ffi", orvl::Fixed(name, 4), d.Scattering_Value_1[e], d.Scattering_Value_2[e],
+                     d.Scattering_Kind[e]))
+      return false;
+    const std::int32_t kind = d.Scattering_Kind[e];
+    d.Scattering_Name[e] = orvl::Trim_Text(name);
+    if (kind == 0) {
+      if (neutrons) continue;
+      d.Scattering_Name[e] = Lower(d.Scattering_Name[e]);
+    }
+    if (kind == 2) continue;
+    auto& xs = d.Scattering_Table_X[e];
+    auto& ys = d.Scattering_Table_Y[e];
+    if (p.Nsc > 0) {
+      for (std::int32_t pair = 0;;) {
+        std::array<float, 9> v{};
+        if (!Read_Fields("fffffffff", v)) return false;
+        std::copy(v.begin(), v.end(), xs.begin());
+        if (std::fabs(v[2]) > 1.0e-6f) break;
+        d.Scattering_Pair_1[static_cast<std::size_t>(pair)] = v[0];
+        d.Scattering_Pair_2[static_cast<std::size_t>(pair)] = v[1];
+        if (++pair == N_SCATTERING_PAIRS) {
+          Content_Error(" Too many scattering factor entries ");
+          return false;
+        }
+      }
+    } else {
+      std::int32_t n = 0;
+      for (; n < N_FORM - 1; ++n) {
+        float x = 0.0f, y = 0.0f;
+        if (!Read_Fields("ff", x, y)) return false;
+        if (std::fabs(x + 100.0f) < 1.0e-4f) break;
+        xs[static_cast<std::size_t>(n)] = x;
+        ys[static_cast<std::size_t>(n)] = y;
+      }
+      d.Scattering_Count[e] = n;
+    }
+  }
+  return true;
+}
+
+/// Background points and excluded regions of one profile pattern.
+bool Read_Background_Points(std::int32_t k) {
+  Pattern_Data_Type& d = Pattern_Data_Set(k);
+  Pattern_Items_Type& p = d.Items;
+  const bool points = (p.Nba >= 2 && p.BKG_SIGN == 1) || (p.Nba >= 6 && p.BKG_SIGN == -1);
+  if (points)
+    for (std::int32_t j = 1; j <= p.Nba; ++j) {
+      Param_Slot_Type& s = G(Global_Slot::Background_Point + j, k);
+      if (!Read_Fields("fff", d.Background_Position[static_cast<std::size_t>(j)], s.Value, s.Code)) return false;
+      if (std::fabs(s.Code) > 0.5f) p.BKG_REFINED = 1;
+    }
+  for (std::int32_t j = 0; j < p.Nex; ++j)
+    if (!Read_Fields("ff", d.Excluded_Low[static_cast<std::size_t>(j)], d.Excluded_High[static_cast<std::size_t>(j)]))
+      return false;
+  if (!points) return true;
+  if (Vary_Has(k, "backgd")) {
+    for (std::int32_t j = 1; j <= p.Nba; ++j) {
+      const float x = d.Background_Position[static_cast<std::size_t>(j)];
+      bool inside = false;
+      for (std::int32_t r = 0; r < p.Nex; ++r)
+        inside = inside || (d.Excluded_Low[static_cast<std::size_t>(r)] <= x && x <= d.Excluded_High[static_cast<std::size_t>(r)]);
+      Param_Slot_Type& s = G(Global_Slot::Background_Point + j, k);
+      if (!inside && std::fabs(s.Code) < 0.05f) s.Code = 1.0f;
+    }
+    p.BKG_REFINED = 1;
+  }
+  if (Fix_Has(k, "backgd")) {
+    for (std::int32_t j = 1; j <= p.Nba; ++j) G(Global_Slot::Background_Point + j, k).Code = 0.0f;
+    p.BKG_REFINED = 0;
+  }
+  return true;
+}
+
+/// The time-of-flight and energy terms of the pattern refinement line.
+bool Read_Time_Of_Flight_Terms(std::int32_t k) {
+  Pattern_Items_Type& p = Pat(k);
+  p.Dtt1_Total = G(Global_Slot::Dtt1, k).Value + p.IRF_Dtt1;
+  p.Dtt2_Total = G(Global_Slot::Dtt2, k).Value + p.IRF_Dtt2;
+  Param_Slot_Type& bank = G(Global_Slot::Lambda, k);
+  if (p.Res == 1 || p.Res == 5 || p.Res == 6) bank.Value = p.IRF_Bank;
+  const float v = bank.Value;
+  if (v > 2.0f) {
+    p.Bank_Angle = v;
+    bank.Value = 2.0f * orvl::Sin_Deg_sp(v * 0.5f);
+  } else {
+    p.Bank_Angle = 2.0f * orvl::Asin_Deg_sp(v * 0.5f);
+  }
+  bank.Code = 0.0f;
+  if (p.Uni == 2 && p.Res == 0 && p.Dtt1_Total <= 1.0e-6f && bank.Value >= 0.001f) {
+    p.Dtt1_Total = 12.398419f / bank.Value;
+    G(Global_Slot::Dtt1, k).Value = p.Dtt1_Total;
+  }
+  if (p.Npr == 10) {
+    if (!Read_Pair(k, Global_Slot::Zerot, 5)) return false;
+    Keyword_Codes(k, {{"Zt", Global_Slot::Zerot},
+                      {"dtt1t", Global_Slot::Dtt1t},
+                      {"dtt2t", Global_Slot::Dtt2t},
+                      {"xcross", Global_Slot::X_Cross},
+                      {"width", Global_Slot::Width}});
+    p.Dtt1t_Total = G(Global_Slot::Dtt1t, k).Value + p.IRF_Dtt1t;
+    p.Dtt2t_Total = G(Global_Slot::Dtt2t, k).Value + p.IRF_Dtt2t;
+  }
+  return true;
+}
+
+/// Scales of the additional background profiles, their codes and file codes.
+bool Read_Additional_Profiles(std::int32_t k) {
+  Pattern_Data_Type& d = Pattern_Data_Set(k);
+  std::int32_t n = 0;
+  std::array<float, N_ADD_PROFILES> v{};
+  if (!Read_Fields("iffffffffff", n, v)) return false;
+  if (n > N_ADD_PROFILES || n < 0) {
+    Content_Error(" Too many profiles contributing to background of pattern# " + I3(k));
+    return false;
+  }
+  d.Items.N_Add_Profiles = n;
+  for (std::int32_t j = 1; j <= n; ++j) G(Global_Slot::Add_Background + j, k).Value = v[static_cast<std::size_t>(j - 1)];
+  if (!Read_Fields("ffffffffff", v)) return false;
+  for (std::int32_t j = 1; j <= n; ++j) {
+    Param_Slot_Type& s = G(Global_Slot::Add_Background + j, k);
+    s.Code = v[static_cast<std::size_t>(j - 1)];
+    if (Vary_Has(k, "add_back")) Refine(s);
+    if (Fix_Has(k, "add_back")) s.Code = 0.0f;
+  }
+  std::string line;
+  if (!Read_Whole_Line(line, false)) return true;
+  if (!Contains(line, "Codes")) {
+    Step_Back();
+    return true;
+  }
+  std::array<std::string, N_ADD_PROFILES> codes;
+  auto t = orvl::Fortran_Targets();
+  for (auto& c : codes) t.push_back({orvl::Fortran_Target::Kind::Fixed_Text, &c, 9});
+  if (!Read_Template_Targets("9999999999", t)) return false;
+  for (std::int32_t j = 0; j < n; ++j) d.Add_Profile_Codes[static_cast<std::size_t>(j)] = orvl::Trim_Text(codes[static_cast<std::size_t>(j)]);
+  return true;
+}
+
+/// The background coefficients by background mode, with their "back_" commands.
+bool Read_Background_Coefficients(std::int32_t k) {
+  Pattern_Items_Type& p = Pat(k);
+  const std::int32_t first = Global_Slot::Background_First;
+  bool polynomial = false;
+  bool present = false;
+  if (p.BKG_SIGN == -1 && p.Nba == 2) {
+    if (!Read_Fields("f", p.Fourier_Window)) return false;
+  } else if (p.Nba == 0) {
+    if (!Read_Pair(k, first, 6)) return false;
+    polynomial = true;
+  } else if (p.BKG_SIGN == -1 && p.Nba == 1) {
+    if (!Read_Pair(k, first, 6) || !Read_Pair(k, 26, 6) || !Read_Slots(k, 32, 6, false)) return false;
+    for (std::int32_t s = 32; s <= 37; ++s)
+      if (G(s, k).Value < 1.0e-5f) G(s, k).Value = 1.0f;
+    if (!Read_Slots(k, 32, 6, true)) return false;
+    polynomial = true;
+  } else if (p.BKG_SIGN == -1 && p.Nba >= 3 && p.Nba <= 5) {
+    if (!Read_Pair(k, first, 6) || !Read_Pair(k, 20, 6)) return false;
+    if (p.Nba >= 4 && !Read_Optional_Pair(k, 26, present)) return false;
+    if (p.Nba == 5 && present && !Read_Optional_Pair(k, 32, present)) return false;
+    polynomial = true;
+  } else if (p.BKG_SIGN == 1 && p.Nba == 1) {
+    for (std::int32_t s = first; s <= first + 3; ++s) G(s, k) = {s == first ? 1.0f : 0.0f, 0.0f, G(s, k).Number};
+    if (!Read_Pair(k, first, 4)) return false;
+    if (G(first, k).Value < 1.0e-10f) G(first, k).Value = 1.0f;
+  }
+  if (!polynomial) return true;
+  const Pattern_Data_Type& d = Pattern_Data_Set(k);
+  for (const bool vary : {true, false}) {
+    const std::string& line = vary ? d.Vary_Line : d.Fix_Line;
+    if (!(vary ? d.Items.Vary_Present : d.Items.Fix_Present)) continue;
+    const auto n = Number_After(line, "back_");
+    if (!n) continue;
+    for (std::int32_t s = first; s <= std::min(first - 1 + *n, NGL); ++s) {
+      if (vary)
+        Refine(G(s, k));
+      else
+        G(s, k).Code = 0.0f;
+    }
+  }
+  return true;
+}
+
+/// The refinement lines of one profile pattern.
+bool Read_Refinement_Lines(std::int32_t k) {
+  Pattern_Items_Type& p = Pat(k);
+  Param_Slot_Type& zero = G(Global_Slot::Zero, k);
+  Param_Slot_Type& s2 = G(Global_Slot::SyCos, k);
+  Param_Slot_Type& s3 = G(Global_Slot::SySin, k);
+  Param_Slot_Type& lam = G(Global_Slot::Lambda, k);
+  if (!Read_Fields("ffffffffi", zero.Value, zero.Code, s2.Value, s2.Code, s3.Value, s3.Code, lam.Value, lam.Code,
+                   p.MORE))
+    return false;
+  Keyword_Codes(k, {{"zero", Global_Slot::Zero},
+                    {"sycos", Global_Slot::SyCos},
+                    {"dtt1", Global_Slot::Dtt1},
+                    {"sysin", Global_Slot::SySin},
+                    {"dtt2", Global_Slot::Dtt2}});
+  if ((p.Uni == 1 || p.Uni == 2) && !Read_Time_Of_Flight_Terms(k)) return false;
+  if (p.MORE == 1 || p.MORE == 3) {
+    Param_Slot_Type& a = G(Global_Slot::P0, k);
+    Param_Slot_Type& b = G(Global_Slot::Cp, k);
+    Param_Slot_Type& c = G(Global_Slot::Tau, k);
+    if (!Read_Fields("ffffff", a.Value, a.Code, b.Value, b.Code, c.Value, c.Code)) return false;
+    if (Fix_Has(k, "Microabs")) a.Code = b.Code = c.Code = 0.0f;
+    Keyword_Codes(k, {{"P0", Global_Slot::P0}, {"Cp", Global_Slot::Cp}, {"Tau", Global_Slot::Tau}});
+  }
+  for (auto& c : Pattern_Data_Set(k).Add_Profile_Codes) c.clear();
+  if ((p.MORE == 2 || p.MORE == 3) && !Read_Additional_Profiles(k)) return false;
+  return Read_Background_Coefficients(k);
+}
+
+}  // namespace
+
+bool Vary_Has(std::int32_t k, const char* word) {
+  const Pattern_Data_Type& d = Pattern_Data_Set(k);
+  return d.Items.Vary_Present != 0 && Contains(d.Vary_Line, word);
+}
+
+bool Fix_Has(std::int32_t k, const char* word) {
+  const Pattern_Data_Type& d = Pattern_Data_Set(k);
+  return d.Items.Fix_Present != 0 && Contains(d.Fix_Line, word);
+}
+
+bool Read_Instrument_Blocks() {
+  if (RUN_ITEMS.Cry != 0 && Pat(1).Uni != 10) {
+    for (std::int32_t k = 1; k <= NPATT; ++k) Pat(k).Lambda_Weight = {1.0f, 0.0f};
+    return true;
+  }
+  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
+    Pattern_Items_Type& p = Pat(k);
+    if (INTEGRATED_DATA(k) || p.Uni == 10) {
+      if (p.Uni == 10) READ_LAUE_FILE_NAMES(k);
+    } else if (p.Uni == 1 || p.Uni == 2) {
+      if (!Read_Fields("ffi", p.Bkpos, p.Wdt, p.Iabscor)) return false;
+      READ_VARY_FIX(k);
+      p.Lambda1 = p.Lambda2 = 1.0f;
+      p.Lambda_Weight = {1.0f, 1.0f};
+      if (p.Uni == 1) {
+        if (std::abs(p.Job) == 3 || p.Prf == 1) p.Prf = 3;
+        if (p.Npr != 7 && p.Npr != 9 && p.Npr != 10 && p.Npr != 13) p.Npr = 9;
+      }
+    } else if (!Read_Wavelength_Line(k)) {
+      return false;
+    }
+    if (LINE_READ_STATUS != 0) return false;
+  }
+  return true;
+}
+
+bool Read_Background_And_Scattering() {
+  if (RUN_ITEMS.Cry == 0)
+    for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
+      Pattern_Items_Type& p = Pat(k);
+      if (p.Bkpos <= 0.0f) p.Bkpos = (p.Thmax - p.Thmin) * 0.5f;
+      if (!INTEGRATED_DATA(k) && !Read_Background_Points(k)) return false;
+    }
+  for (std::int32_t k = 1; k <= NPATTERNS; ++k)
+    if (Pat(k).Nsc != 0 && !Read_Scattering_Factors(k)) return false;
+  return true;
+}
+
+bool Read_Pattern_Refinement_Lines() {
+  if (!Read_Fields("i", NPAR_REFINED)) return false;
+  for (std::int32_t k = 1; k <= NPATTERNS; ++k)
+    if (std::abs(Pat(k).Job) > 1 && std::abs(Pat(k).Job) != 4) NPAR_REFINED = 0;
+  if (RUN_ITEMS.Cry == 4) NPAR_REFINED = RUN_ITEMS.Nre = 0;
+  if (RUN_ITEMS.Cry != 0) return true;
+  for (std::int32_t k = 1; k <= NPATTERNS; ++k)
+    if (!INTEGRATED_DATA(k) && !Read_Refinement_Lines(k)) return false;
+  return true;
+}
+
+}  // namespace ks

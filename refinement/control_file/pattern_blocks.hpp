@@ -1,0 +1,23 @@
+// pattern_blocks.hpp
+// The blocks of the control file that belong to each pattern, read by the driver in file
+// order. Not part of the reader's interface.
+#pragma once
+#include <cstdint>
+
+namespace ks {
+
+/// The instrument line of every pattern with its commands, or its Laue block.
+bool Read_Instrument_Blocks();
+
+/// Background points, excluded regions and the additional scattering factors.
+bool Read_Background_And_Scattering();
+
+/// The refined-parameter count and the refinement lines of every pattern (the start of
+/// READ_PATTERN_PHASE_BLOCKS).
+bool Read_Pattern_Refinement_Lines();
+
+/// The keyword test of the pattern commands: the pattern's VARY (or FIX) line holds `word`.
+bool Vary_Has(std::int32_t pattern, const char* word);
+bool Fix_Has(std::int32_t pattern, const char* word);
+
+}  // namespace ks

@@ -1,0 +1,115 @@
+// pcr_lines.cpp
+// The line layer of the control-file reader.
+#include "refinement/control_file/pcr_lines.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/text_utilities.hpp"
+
+namespace ks::pcr {
+
+std::int32_t Line_Number() { return orvl::FindFMT_Line_Number; }
+
+bool Read_Template_Targets(std::string_view field_template, std::span<const orvl::Fortran_Target> targets) {
+  std::string line;
+  std::string format;
+  orvl::FindFMT_Message_Count = 0;
+  orvl::FindFMT(PCR_UNIT, line, field_template, format, Debug_Unit);
+  Current_Line = line;
+  if (orvl::FindFMT_Error_Code != 0) {
+    LINE_READ_STATUS = orvl::FindFMT_Error_Code;
+    LINE_READ_MESSAGES = {};
+    for (std::int32_t k = 0; k < orvl::FindFMT_Message_Count && k < orvl::FindFMT_Max_Messages; ++k)
+      Set_Read_Error(orvl::FindFMT_Error_Code, orvl::Trim_Text(orvl::FindFMT_Messages[static_cast<std::size_t>(k)]));
+    if (LINE_READ_MESSAGES.Nlines == 0) Set_Read_Error(orvl::FindFMT_Error_Code, " Error reading the control file");
+    return false;
+  }
+  if (orvl::Fortran_Read_Targets(line, format, targets) > 0) {
+    Content_Error(" Error reading the fields of the line");
+    return false;
+  }
+  return true;
+}
+
+bool Read_Whole_Line(std::string& line, bool echo) {
+  if (orvl::Read_Record(PCR_UNIT, line) != orvl::Iostat_OK) {
+    line.clear();
+    return false;
+  }
+  orvl::FindFMT_Count_Lines(1);
+  std::replace(line.begin(), line.end(), '\t', ' ');
+  Current_Line = line;
+  if (echo && Debug_Unit > 0) orvl::Write_Record(Debug_Unit, orvl::Trim_Text(line));
+  return true;
+}
+
+bool Read_Data_Line(std::string& line, bool echo, bool skip_hash) {
+  while (Read_Whole_Line(line, echo)) {
+    line = orvl::Adjust_Left(line);
+    if (line.empty() || (line[0] != '!' && !(skip_hash && line[0] == '#'))) return true;
+  }
+  return false;
+}
+
+void Step_Back() {
+  if (orvl::Backspace_Unit(PCR_UNIT) == orvl::Iostat_OK) orvl::FindFMT_Count_Lines(-1);
+}
+
+void Add_Message(std::string_view message) { Set_Read_Error(LINE_READ_STATUS, message); }
+
+void Content_Error(std::string_view message, std::int32_t status, bool name_line) {
+  Set_Read_Error(status, message);
+  if (!name_line) return;
+  Set_Read_Error(status, " '" + orvl::Trim_Text(Current_Line) + "'");
+  Set_Read_Error(status, " => Please check your input file at line: " +
+                             orvl::Fortran_Write("(i6)", Line_Number()) + " !");
+}
+
+std::string I3(std::int32_t n) { return orvl::Fortran_Write("(i3)", n); }
+std::string I4(std::int32_t n) { return orvl::Fortran_Write("(i4)", n); }
+
+std::string Lower(std::string_view s) {
+  std::string r(s);
+  for (auto& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return r;
+}
+
+std::string Upper(std::string_view s) {
+  std::string r(s);
+  for (auto& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return r;
+}
+
+std::optional<std::string> Find_File(std::string_view name) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const std::string given = orvl::Strip_Text(name);
+  if (given.empty()) return std::nullopt;
+  if (fs::is_regular_file(given, ec)) return given;
+  std::string slashed = given;
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  if (fs::is_regular_file(slashed, ec)) return slashed;
+  const fs::path p(slashed);
+  const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
+  const std::string wanted = Lower(p.filename().string());
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (Lower(it->path().filename().string()) == wanted && it->is_regular_file(ec))
+      return p.has_parent_path() ? (folder / it->path().filename()).string() : it->path().filename().string();
+  }
+  return std::nullopt;
+}
+
+std::optional<std::int32_t> Number_After(std::string_view text, std::string_view keyword) {
+  const auto at = text.find(keyword);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::int32_t n = 0;
+  if (orvl::List_Read(text.substr(at + keyword.size()), n) != orvl::Iostat_OK) return std::nullopt;
+  return n;
+}
+
+}  // namespace ks::pcr

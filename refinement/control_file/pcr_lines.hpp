@@ -1,0 +1,81 @@
+// pcr_lines.hpp
+// The line layer that every block reader of the control file uses: template lines read
+// through the free-format line reader, whole lines read and stepped back, the debug
+// listing, the content errors that name the line, list-directed reads of a part of a
+// line, and the look-up of the files a control file names. Not part of the reader's
+// interface.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "library/text/fortran_format.hpp"
+#include "refinement/control_file/read_state.hpp"
+
+namespace ks::pcr {
+
+/// Unit of the control file, opened by the run driver.
+inline constexpr std::int32_t PCR_UNIT = 1;
+/// Unit of the debug listing "debug_PCR.lst" while it is open.
+inline constexpr std::int32_t DEBUG_UNIT = 111;
+
+/// The debug listing was asked for by the title; Debug_Unit is 111 while it is open, else 0.
+inline bool DEBUG_PCR = false;
+inline std::int32_t Debug_Unit = 0;
+
+/// The line read last (template or whole-line read), for the messages.
+inline std::string Current_Line;
+
+/// Number of the line read last (the line reader's counter).
+std::int32_t Line_Number();
+
+/// Reads the next data line with `field_template` into the line buffer; on failure the
+/// line reader's status and messages are moved into LINE_READ_STATUS and LINE_READ_MESSAGES
+/// and false is returned. On success the fields are read in template order into `targets`.
+bool Read_Template_Targets(std::string_view field_template, std::span<const orvl::Fortran_Target> targets);
+
+template <class... A>
+bool Read_Fields(std::string_view field_template, A&&... targets) {
+  auto t = orvl::Fortran_Targets(std::forward<A>(targets)...);
+  return Read_Template_Targets(field_template, t);
+}
+
+/// Reads one record of the control file whole, tabs turned into blanks, counting it. Copies
+/// it to the debug listing when `echo`. False at the end of the file or on a read error.
+bool Read_Whole_Line(std::string& line, bool echo = true);
+
+/// Reads whole lines until one that, without its leading blanks, does not begin with "!"
+/// (nor with "#" when `skip_hash`); returns it without its leading blanks.
+bool Read_Data_Line(std::string& line, bool echo = true, bool skip_hash = false);
+
+/// Steps the control file back one record (the line is read again), and the line counter.
+void Step_Back();
+
+/// Sets LINE_READ_STATUS to `status` (100 by default) with `message` and, when the error is
+/// about a line of the file, the line and its number.
+void Content_Error(std::string_view message, std::int32_t status = 100, bool name_line = true);
+/// Appends a further message line to the error state.
+void Add_Message(std::string_view message);
+
+/// " 12" style fields used by the messages.
+std::string I3(std::int32_t n);
+std::string I4(std::int32_t n);
+
+/// True when `text` contains `word` (case as written).
+inline bool Contains(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
+
+/// The file named in the control file as found here: the name as given, then with "\" read
+/// as "/", then a name of the same letters in another case in its folder. Nothing when no
+/// such file exists.
+std::optional<std::string> Find_File(std::string_view name);
+
+/// Reads the number after `keyword` in `text` list-directed; nothing when the keyword is
+/// absent or no number follows.
+std::optional<std::int32_t> Number_After(std::string_view text, std::string_view keyword);
+
+/// Lower and upper case of a text (whole text).
+std::string Lower(std::string_view s);
+std::string Upper(std::string_view s);
+
+}  // namespace ks::pcr

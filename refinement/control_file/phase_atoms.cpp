@@ -1,0 +1,239 @@
+// phase_atoms.cpp
+// The atom block of a phase: crystal and magnetic atoms with their codes, form-factor and
+// shape lines, the cell transformation, and the normalisation of CONN texts.
+#include <cctype>
+#include <cmath>
+
+#include "library/text/fixed_text.hpp"
+#include "refinement/control_file/control_file.hpp"
+#include "refinement/control_file/pcr_lines.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/messages.hpp"
+
+namespace ks {
+
+namespace {
+
+using namespace pcr;
+
+std::int32_t Row_Offset(std::int32_t phase) {
+  std::int32_t b = 0;
+  for (std::int32_t p = 1; p < phase; ++p) b += NATM(p);
+  return b;
+}
+
+void Atom_Warning(std::string_view text, const std::string& label, std::string_view tail) {
+  WRITE_MESSAGE(std::string(text) + orvl::Pad_Text(label, 6) + std::string(tail));
+}
+
+/// Reads line 1 of an atom with the given template and stores its label, type and comment.
+void Store_Label(std::int32_t row, const std::string& label, const std::string& typ) {
+  Atom_Data_Type& a = Atom_Data_Set(row);
+  a.Label = orvl::Trim_Text(label);
+  a.Typ = orvl::Trim_Text(typ);
+  if (const auto hash = Current_Line.find('#'); hash != std::string::npos) a.Remark = Current_Line.substr(hash, 80);
+}
+
+/// Values (or codes) of `n` atom slots from one line of template `n` "f", in slot order `slots`.
+bool Read_Atom_Slots(std::int32_t row, std::initializer_list<std::int32_t> slots, bool codes) {
+  std::vector<float> v(slots.size(), 0.0f);
+  if (!Read_Fields(std::string(slots.size(), 'f'), v)) return false;
+  std::size_t i = 0;
+  for (std::int32_t s : slots) (codes ? ATOM_PARAMS(row, s).Code : ATOM_PARAMS(row, s).Value) = v[i++];
+  return true;
+}
+
+bool Read_Betas(std::int32_t row) {
+  return Read_Atom_Slots(row, {13, 14, 15, 16, 17, 18}, false) && Read_Atom_Slots(row, {13, 14, 15, 16, 17, 18}, true);
+}
+
+void Check_Betas(std::int32_t row, std::int32_t last_slot) {
+  for (std::int32_t s = Atom_Slot::Beta11; s <= last_slot; ++s)
+    if (std::fabs(ATOM_PARAMS(row, s).Value) > 0.5f) {
+      Atom_Warning(" Warning!!, Some anisotropic Beta of atom ", Atom_Data_Set(row).Label, " exceeds 0.5!");
+      return;
+    }
+}
+
+void Check_Position(std::int32_t phase, std::int32_t row) {
+  const std::string& label = Atom_Data_Set(row).Label;
+  if (Phase_Data_Set(phase).Items.Layer_Type == 0)
+    for (std::int32_t s = Atom_Slot::X; s <= Atom_Slot::Z; ++s)
+      if (std::fabs(ATOM_PARAMS(row, s).Value) > 1.2f)
+        Atom_Warning(" Warning!!, Fractional coordidate of atom ", label, " exceeds 1.2!");
+  if (ATOM_PARAMS(row, Atom_Slot::Biso).Value < -1.0f)
+    Atom_Warning(" Warning!!, Isotropic temperature factor of atom ", label, " is strongly negative !");
+  if (ATOM_PARAMS(row, Atom_Slot::Occ).Value < 0.0f)
+    Atom_Warning(" Warning!!, Occupation factor of atom ", label, " is negative !");
+}
+
+/// The two groups of form-factor lines (slots 19-32).
+bool Read_Form_Factor(std::int32_t row) {
+  for (std::int32_t g = 1; g <= 2; ++g) {
+    const std::int32_t f = 12 + 7 * g;
+    const auto s = {f, f + 1, f + 2, f + 3, f + 4, f + 5, f + 6};
+    if (!Read_Atom_Slots(row, s, false) || !Read_Atom_Slots(row, s, true)) return false;
+  }
+  return true;
+}
+
+/// The shape lines of a SASH atom: a new record of the shape table.
+bool Read_Shape(std::int32_t row) {
+  Run_Items_Type& r = RUN_ITEMS;
+  if (r.N_Shapes >= N_SHAPE_RECORDS) {
+    Content_Error(orvl::Fortran_Write("(a,i0)", " Too many SASH atoms: the maximum number of shape records is ",
+                                      N_SHAPE_RECORDS));
+    return false;
+  }
+  Shape_Record_Type& s = r.Shapes[static_cast<std::size_t>(r.N_Shapes)];
+  Atom_Data_Set(row).Items.Spc = ++r.N_Shapes;
+  std::string kind;
+  std::array<float, 9> m{};
+  if (!Read_Fields("4ifffffffff", orvl::Fixed(kind, 4), s.N_Terms, m)) return false;
+  float sum = 0.0f;
+  for (float v : m) sum += std::fabs(v);
+  for (std::size_t i = 0; i < 9; ++i) s.Orientation[i / 3][i % 3] = m[i];
+  if (static_cast<std::int32_t>(sum) == 0) s.Orientation = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  s.Index = {};
+  s.Kind = Lower(orvl::Trim_Text(kind));
+  if (s.Kind != "ylmp" && s.Kind != "klj") {
+    Content_Error(" Error in the type of SASH! allowed types: ylmp or klj ! ");
+    return false;
+  }
+  if (s.N_Terms < 0 || s.N_Terms > N_SHAPE_TERMS) {
+    Content_Error(orvl::Fortran_Write("(a,i0)", " Too many terms of a SASH shape: the maximum is ", N_SHAPE_TERMS));
+    return false;
+  }
+  std::array<std::int32_t, 36> idx{};
+  if (!Read_Fields(std::string(36, 'i'), idx)) return false;
+  const std::size_t per = s.Kind == "ylmp" ? 3 : 2;
+  for (std::size_t t = 0; t < static_cast<std::size_t>(s.N_Terms); ++t)
+    for (std::size_t c = 0; c < per; ++c) s.Index[t][c] = idx[t * per + c];
+  return true;
+}
+
+bool Read_Crystal_Atom(std::int32_t phase, std::int32_t row) {
+  Atom_Items_Type& it = Atom_Data_Set(row).Items;
+  std::string label, typ;
+  auto v = [&](std::int32_t s) -> float& { return ATOM_PARAMS(row, s).Value; };
+  if (!Read_Fields("64fffffiiii", orvl::Fixed(label, 6), orvl::Fixed(typ, 4), v(1), v(2), v(3), v(4), v(5), it.In,
+                   it.Fin, it.N_t, it.Spc))
+    return false;
+  Store_Label(row, label, typ);
+  Check_Position(phase, row);
+  if (!Read_Atom_Slots(row, {1, 2, 3, 4, 5}, true)) return false;
+  if (it.N_t == 2 || it.N_t == 3) {
+    if (!Read_Betas(row)) return false;
+    Check_Betas(row, Atom_Slot::Beta23);
+  } else if (std::abs(it.N_t) == 4 || std::abs(it.N_t) == 5) {
+    if (!Read_Form_Factor(row)) return false;
+    if (Atom_Data_Set(row).Typ == "SASH" && !Read_Shape(row)) return false;
+    if (it.N_t == 5) {
+      if (!Read_Betas(row)) return false;
+      Check_Betas(row, Atom_Slot::Beta23);
+    }
+  }
+  if (std::abs(Phase_Data_Set(phase).Items.Jbt) == 2)
+    for (std::int32_t s = 1; s <= NAT_P; ++s) ATOM_PARAMS(row, s).Code = 0.0f;
+  return true;
+}
+
+bool Read_Magnetic_Atom(std::int32_t phase, std::int32_t row) {
+  Atom_Items_Type& it = Atom_Data_Set(row).Items;
+  const Phase_Items_Type& ph = Phase_Data_Set(phase).Items;
+  it.N_t = 1;
+  std::string label, typ;
+  auto v = [&](std::int32_t s) -> float& { return ATOM_PARAMS(row, s).Value; };
+  if (!Read_Fields("64iiffffffff", orvl::Fixed(label, 6), orvl::Fixed(typ, 4), it.Mag, it.Vek, v(1), v(2), v(3), v(4),
+                   v(5), v(6), v(7), v(8)))
+    return false;
+  Store_Label(row, label, typ);
+  if (ph.Nvk == 0) it.Vek = 0;
+  if (!Read_Atom_Slots(row, {1, 2, 3, 4, 5, 6, 7, 8}, true) ||
+      !Read_Atom_Slots(row, {9, 10, 11, 13, 14, 15, 12}, false) ||
+      !Read_Atom_Slots(row, {9, 10, 11, 13, 14, 15, 12}, true))
+    return false;
+  Check_Position(phase, row);
+  if (ph.Jbt == 1)
+    for (std::int32_t s = 6; s <= 11; ++s)
+      if (std::fabs(v(s)) > 14.0f) {
+        Atom_Warning(" Warning!!, Some magnetic moment component of atom ", Atom_Data_Set(row).Label, " exceeds 14 muB!");
+        break;
+      }
+  Check_Betas(row, Atom_Slot::Beta33);
+  return true;
+}
+
+/// CONN normalisation of the element symbols after "CONN" in an atom's comment.
+void Normalise_Conn(std::string& text) {
+  const auto at = Upper(text).find("CONN");
+  if (at == std::string::npos) return;
+  std::size_t i = at + 4;
+  const std::size_t end = orvl::Len_Trim(text);
+  auto up = [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); };
+  auto low = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+  auto at_or_blank = [&](std::size_t k) { return k < text.size() ? text[k] : ' '; };
+  auto blank = [&](std::size_t k) {
+    if (k < text.size()) text[k] = ' ';
+  };
+  int symbols = 0;
+  while (i < end && symbols < 2) {
+    const char c = text[i];
+    if (c == ' ') {
+      ++i;
+      continue;
+    }
+    const char next = at_or_blank(i + 1);
+    text[i] = up(c);
+    if (next == ' ') {
+      i += 1;
+    } else if (next == '+' || next == '-') {
+      blank(i + 1);
+      blank(i + 2);
+      i += 3;
+    } else {
+      text[i + 1] = low(next);
+      const char after = at_or_blank(i + 2);
+      if (after == '+' || after == '-') {
+        blank(i + 2);
+        blank(i + 3);
+        i += 4;
+      } else {
+        i += 2;
+      }
+    }
+    ++symbols;
+  }
+}
+
+}  // namespace
+
+void READ_PHASE_ATOMS(std::int32_t phase, std::int32_t nat) {
+  Phase_Data_Type& d = Phase_Data_Set(phase);
+  const std::int32_t jbt = d.Items.Jbt;
+  const std::int32_t base = Row_Offset(phase);
+  if (jbt == 4 || jbt == -4) {
+    READ_ATOMS_RIGID_BODY(phase);
+  } else if (jbt == 7 || jbt == -7) {
+    READ_ATOMS_MODULATED(phase);
+  } else if (jbt == 10 || jbt == -10 || jbt == -6) {
+    READ_ATOMS_NUCLEAR_MAGNETIC(phase);
+  } else {
+    const bool crystal = jbt == 0 || jbt == 2 || jbt == -2 || jbt == 6;
+    for (std::int32_t i = 1; i <= nat; ++i)
+      if (!(crystal ? Read_Crystal_Atom(phase, base + i) : Read_Magnetic_Atom(phase, base + i))) return;
+  }
+  if (LINE_READ_STATUS != 0) return;
+  if (std::abs(jbt) == 6) READ_SYMMETRY_MODES(phase);
+  if (LINE_READ_STATUS != 0) return;
+  d.Cell_Transformation = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  d.Items.Origin_Shift = {};
+  if (std::abs(d.Items.Jdi) == 2)
+    for (std::size_t r = 0; r < 3; ++r) {
+      auto& m = d.Cell_Transformation[r];
+      if (!Read_Fields("ffff", m[0], m[1], m[2], d.Items.Origin_Shift[r])) return;
+    }
+  for (std::int32_t i = 1; i <= nat; ++i) Normalise_Conn(Atom_Data_Set(base + i).Remark);
+}
+
+}  // namespace ks

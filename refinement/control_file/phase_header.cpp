@@ -1,0 +1,528 @@
+// phase_header.cpp
+// The head of a phase block: name, commands, control lines, per-pattern lines, distance and
+// bond-valence lines, the space-group line, and the symmetry operators of the phase.
+#include <algorithm>
+#include <cmath>
+
+#include "library/scattering/scattering_tables.hpp"
+#include "library/symmetry/crystallographic_symmetry.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/text_utilities.hpp"
+#include "library/text/fixed_text.hpp"
+#include "refinement/control_file/control_file.hpp"
+#include "refinement/control_file/pcr_lines.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/messages.hpp"
+
+namespace ks {
+
+namespace {
+
+using namespace pcr;
+
+constexpr std::int32_t Max_Commands = 20;
+
+std::string Phase_No(std::int32_t p) { return orvl::Fortran_Write("(i3)", p); }
+
+/// Error with the phase number appended.
+void Phase_Error(std::string_view text, std::int32_t phase) { Content_Error(std::string(text) + Phase_No(phase)); }
+
+/// One MAGDOM or MAGDOMT command: one more domain in the phase's set.
+bool Read_Magdom(std::int32_t phase, const std::string& line, std::int32_t& set) {
+  Phase_Items_Type& it = Phase_Data_Set(phase).Items;
+  if (set == 0) {
+    std::int32_t last = 0;
+    for (std::int32_t p = 1; p < phase; ++p) last = std::max(last, Phase_Data_Set(p).Items.Magdom_Set);
+    set = last + 1;
+    if (set > N_MAGDOM_RECORDS) {
+      set = -1;
+    } else {
+      it.Magdom_Set = set;
+      MAGDOM_PARAMS(set) = Magdom_Record_Type{};
+    }
+  }
+  if (set < 0) return true;  // a fourth set of domains is ignored
+  Magdom_Record_Type& d = MAGDOM_PARAMS(set);
+  if (d.N_Domains >= N_MAGDOM_DOMAINS) {
+    Phase_Error(" Too many magnetic domains (at most 24). Phase: ", phase);
+    return false;
+  }
+  const std::string up = Upper(line);
+  if (Contains(up, "TWIN")) d.Twin = true;
+  const bool crystallographic = up.rfind("MAGDOMT", 0) == 0;
+  const std::size_t start = crystallographic ? 7 : 6;
+  const auto colon = line.find(':', start);
+  if (colon == std::string::npos) {
+    Phase_Error(" Error reading population of magnetic domains. Phase: ", phase);
+    return false;
+  }
+  const auto j = static_cast<std::size_t>(d.N_Domains);
+  const std::string op = line.substr(start, colon - start);
+  orvl::Clear_Symmetry_Error();
+  if (crystallographic) {
+    d.Crystallographic = true;
+    orvl::Read_Sym_Op_Text(op, 1, d.Rotation[j], d.Translation[j]);
+  } else {
+    std::int32_t number = 0;
+    orvl::Read_MSym_Op_Text(op, d.Rotation[j], number);
+    d.Time_Value[j] = static_cast<float>(number);
+    d.Translation[j] = {};
+    if (static_cast<float>(number) > 0.001f) d.Chiral = true;
+  }
+  if (orvl::Symmetry_Error) {
+    Phase_Error(" Error reading population of magnetic domains. Phase: ", phase);
+    return false;
+  }
+  const std::string rest = line.substr(colon + 1);
+  int ios;
+  if (d.Chiral && !d.Crystallographic)
+    ios = orvl::List_Read(rest, d.Population[0][j], d.Population[1][j], d.Code[0][j], d.Code[1][j]);
+  else
+    ios = orvl::List_Read(rest, d.Population[0][j], d.Code[0][j]);
+  if (ios != orvl::Iostat_OK) {
+    Phase_Error(" Error reading population of magnetic domains. Phase: ", phase);
+    return false;
+  }
+  ++d.N_Domains;
+  return true;
+}
+
+/// The keywords of one command line.
+bool Command_Keywords(std::int32_t phase, const std::string& line, std::int32_t& magdom_set) {
+  Phase_Items_Type& it = Phase_Data_Set(phase).Items;
+  if (Contains(line, "CONTENT")) {
+    const auto at = line.find("CONTENT");
+    std::string fmt_line = orvl::Adjust_Left(line.substr(std::min(line.size(), at + 7)));
+    std::array<std::string, 30> sym;
+    std::array<std::int32_t, 30> count{};
+    std::string format;
+    std::string work = fmt_line;
+    orvl::FindFMT_Message_Count = 0;
+    const std::int32_t saved = orvl::FindFMT_Line_Number;
+    orvl::FindFMT(0, work, "2i2i2i2i2i2i2i2i2i2i2i2i2i2i2i2i2i2i2i2i2i2i2i2i2i2i2i2i2i2i", format);
+    orvl::FindFMT_Line_Number = saved;
+    auto t = orvl::Fortran_Targets();
+    for (std::size_t k = 0; k < 30; ++k) {
+      t.push_back({orvl::Fortran_Target::Kind::Fixed_Text, &sym[k], 2});
+      t.push_back({orvl::Fortran_Target::Kind::Int32, &count[k]});
+    }
+    if (orvl::FindFMT_Error_Code == 0) orvl::Fortran_Read_Targets(work, format, t);
+    RUN_ITEMS.N_Content = 0;
+    for (std::size_t k = 0; k < 30 && count[k] != 0; ++k) {
+      std::string s;
+      orvl::Get_Chem_Symbol(sym[k], s);
+      RUN_ITEMS.Content_Symbol[k] = s;
+      RUN_ITEMS.Content_Count[k] = count[k];
+      ++RUN_ITEMS.N_Content;
+    }
+    it.Content_Given = -1;
+  }
+  if (const auto at = line.find("NN_GRID"); at != std::string::npos) {
+    if (orvl::List_Read(std::string_view(line).substr(at + 7), it.NN_Grid) != orvl::Iostat_OK) {
+      Phase_Error(" Error reading the grid for density map in phase number: ", phase);
+      return false;
+    }
+  }
+  for (std::int32_t layer = 1; layer <= 3; ++layer) {
+    const std::string key = std::string("LAYER_") + static_cast<char>('A' + layer - 1);
+    if (const auto at = line.find(key); at != std::string::npos) {
+      it.Layer_Type = layer;
+      if (orvl::List_Read(std::string_view(line).substr(at + key.size()), it.Supercell_Order) != orvl::Iostat_OK) {
+        Phase_Error(" Error reading the order of the supercell in layered structure. Phase: ", phase);
+        return false;
+      }
+    }
+  }
+  if (Contains(line, "MAG_MERGE")) it.MAG_MERGE = -1;
+  if (Contains(line, "EFF_MOMENT")) it.EFF_MOMENT = -1;
+  if (Contains(line, "SAVE_MAG_STRF")) it.SAVE_MAG_STRF = -1;
+  if (Contains(line, "MAG_ONLY")) it.MAG_ONLY = -1;
+  if (Contains(line, "NUC_ONLY")) it.NUC_ONLY = -1;
+  if (Contains(line, "MAGDOM")) return Read_Magdom(phase, orvl::Adjust_Left(line), magdom_set);
+  return true;
+}
+
+/// Steps 1 and 2: the name line and the optional COMMANDS block.
+bool Read_Name_And_Commands(std::int32_t phase) {
+  Phase_Data_Type& d = Phase_Data_Set(phase);
+  std::string line;
+  if (!Read_Data_Line(line)) {
+    Phase_Error(" Error reading the phase name in PCR file. Phase: ", phase);
+    return false;
+  }
+  d.Name = line.substr(0, 164);
+  if (Contains(d.Name, "MAG_ONLY")) d.Items.MAG_ONLY = -1;
+  if (Contains(d.Name, "NUC_ONLY")) d.Items.NUC_ONLY = -1;
+  if (!Read_Data_Line(line, true, true)) {
+    Phase_Error(" Error reading the command lines of Phase: ", phase);
+    return false;
+  }
+  if (line.substr(0, 8) != "COMMANDS") {
+    Step_Back();
+    return true;
+  }
+  std::int32_t count = 0;
+  std::int32_t magdom_set = 0;
+  while (true) {
+    if (!Read_Data_Line(line, true, true)) {
+      Phase_Error(" Error reading the command lines of Phase: ", phase);
+      return false;
+    }
+    if (line.rfind("END", 0) == 0) break;
+    ++count;
+    if (count > Max_Commands) continue;
+    d.Commands[static_cast<std::size_t>(count - 1)] = line.substr(0, 132);
+    d.Items.N_Commands = count;
+    if (!Command_Keywords(phase, d.Commands[static_cast<std::size_t>(count - 1)], magdom_set)) return false;
+  }
+  if (count > Max_Commands) {
+    Content_Error(" Too many command lines for Phase: " + Phase_No(phase) + " # limited to: " +
+                  orvl::Fortran_Write("(i3)", Max_Commands));
+    return false;
+  }
+  return true;
+}
+
+/// Steps 4 to 6: the control lines and the per-pattern lines.
+bool Read_Control_Lines(std::int32_t phase) {
+  Phase_Items_Type& it = Phase_Data_Set(phase).Items;
+  std::int32_t& nat = NATM(phase);
+  if (RUN_ITEMS.SINGLE_PATTERN_LAYOUT) {
+    Phase_Pattern_Type& pp = Phase_Pattern_Data(phase, 1);
+    auto& po = pp.PO_Axis[0];
+    if (!Read_Fields("iiifffiiiiifiii", nat, it.Dis, it.Ang, po[0], po[1], po[2], it.Jbt, pp.Items.Irf, it.Isy, it.Str,
+                     it.Furth, it.ATZ, it.Nvk, pp.Items.Npr, it.More))
+      return false;
+    pp.Items.Jtyp = Pattern_Data_Set(1).Items.Job;
+    pp.Items.Contribution = 1;
+    if (it.More != 0) {
+      if (!Read_Fields("iiiiiiffffiiii", it.Jvi, it.Jdi, it.Hel, it.Sol, it.Mom, it.Ter, pp.Items.Brind, pp.Items.Rmua,
+                       pp.Items.Rmub, pp.Items.Rmuc, pp.Items.Jtyp, pp.Items.Nsp_Ref, pp.Items.Ph_Shift, it.N_Domains))
+        return false;
+      pp.Items.Jtyp = Pattern_Data_Set(1).Items.Job;
+    }
+  } else {
+    if (!Read_Fields("iiiiiiifii", nat, it.Dis, it.Ang, it.Jbt, it.Isy, it.Str, it.Furth, it.ATZ, it.Nvk, it.More))
+      return false;
+    if (it.More != 0 && !Read_Fields("iiiiiii", it.Jvi, it.Jdi, it.Hel, it.Sol, it.Mom, it.Ter, it.N_Domains))
+      return false;
+  }
+  if (it.Nvk < 0) {
+    it.Nvk = -it.Nvk;
+    it.Nvk_Marker = 1;
+  }
+  if (it.N_Domains != 0) RUN_ITEMS.Domains_Present = true;
+  if (!RUN_ITEMS.SINGLE_PATTERN_LAYOUT) {
+    std::array<std::int32_t, 82> flags{};
+    if (!Read_Fields(std::string(82, 'i'), flags)) return false;
+    for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
+      Phase_Pattern_Type& pp = Phase_Pattern_Data(phase, k);
+      pp.Items.Contribution = flags[static_cast<std::size_t>(k - 1)];
+      if (pp.Items.Contribution == 0) continue;
+      auto& po = pp.PO_Axis[0];
+      if (!Read_Fields("iiiii", pp.Items.Irf, pp.Items.Npr, pp.Items.Jtyp, pp.Items.Nsp_Ref, pp.Items.Ph_Shift) ||
+          !Read_Fields("fffffff", po[0], po[1], po[2], pp.Items.Brind, pp.Items.Rmua, pp.Items.Rmub, pp.Items.Rmuc))
+        return false;
+    }
+  }
+  return true;
+}
+
+/// Limits of the counts read on the control lines, checked before they are used.
+bool Check_Phase_Counts(std::int32_t phase) {
+  const Phase_Items_Type& it = Phase_Data_Set(phase).Items;
+  std::int32_t before = 0;
+  for (std::int32_t p = 1; p < phase; ++p) before += NATM(p);
+  const std::int32_t nat = NATM(phase);
+  if (nat < 0 || before + nat > NATS) {
+    Content_Error(orvl::Fortran_Write("(a,i0,a,i0,a,i0)", " Too many atoms: ", before + nat,
+                                      " in phases 1 to ", phase, "; the maximum is ", NATS));
+    return false;
+  }
+  for (const auto& [count, what] : {std::pair{it.Dis, "distance"}, {it.Ang, "angle"}, {it.Mom, "moment"}})
+    if (count > NCONST) {
+      Content_Error(orvl::Fortran_Write("(a,a,a,i0,a,i0,a,i3)", " Too many soft ", what, " constraints: ", count,
+                                        " the maximum is ", NCONST, " Phase: ", phase));
+      return false;
+    }
+  if (it.Furth < 0 || it.Furth > MPAR - Phase_Slot::Further) {
+    Content_Error(orvl::Fortran_Write("(a,i0,a,i3)", " Wrong number of further parameters: ", it.Furth, " Phase: ", phase));
+    return false;
+  }
+  if (it.Nvk > N_EQ) {
+    Content_Error(orvl::Fortran_Write("(a,i0,a,i3)", " Too many propagation vectors: ", it.Nvk, " Phase: ", phase));
+    return false;
+  }
+  return true;
+}
+
+/// Steps 7 to 9: the intensity check, derived codes and the per-pattern completion.
+bool Derive_Codes(std::int32_t phase) {
+  Phase_Data_Type& d = Phase_Data_Set(phase);
+  Phase_Items_Type& it = d.Items;
+  const std::int32_t a = std::abs(it.Jbt);
+  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
+    const Phase_Pattern_Type& pp = Phase_Pattern_Data(phase, k);
+    if (!RUN_ITEMS.SINGLE_PATTERN_LAYOUT && pp.Items.Contribution == 0) continue;
+    if (a == 2 && pp.Items.Irf == 0 && Pattern_Data_Set(k).Items.Job > 1) {
+      std::string first = "  ERROR: You are trying to perform a calculation of intensities without atoms for phase " +
+                          Phase_No(phase);
+      if (!RUN_ITEMS.SINGLE_PATTERN_LAYOUT) first += " and pattern #" + I3(k);
+      Content_Error(first, 100, false);
+      Add_Message("  Introduce atoms or, if you have experimental data, just do a Profile Matching refinement!!! ");
+      return false;
+    }
+  }
+  it.Magnetic_Group = (a == 10 && it.Isy == 2) || it.Jbt == -6 || a == 7 ? -1 : 0;
+  if (a == 7) {
+    it.Superspace = 1;
+    it.Isy = 2;
+  }
+  if (a == 6) {
+    if (const auto at = d.Name.find("VARY xyz"); at != std::string::npos) d.Name.replace(at, 8, 8, ' ');
+    if (!Contains(d.Name, "FIX xyz")) {
+      const std::string t = orvl::Trim_Text(d.Name);
+      const std::size_t col = t.size() <= 30 ? 31 : t.size() + 1;
+      d.Name = orvl::Pad_Text(t, col) + "FIX xyz";
+    }
+  }
+  if (it.Isy == -2 && it.Jbt == -1) it.Jbt = 1;
+  if (a == 3) {
+    for (std::int32_t c = 0; c < it.N_Commands; ++c) {
+      const std::string& line = d.Commands[static_cast<std::size_t>(c)];
+      if (line.rfind("FILE_HKL", 0) != 0) continue;
+      std::int32_t pattern = 1, number = 1;
+      const std::string rest = line.size() > 8 ? line.substr(8) : std::string();
+      if (orvl::List_Read(rest, pattern, number) != orvl::Iostat_OK) {
+        number = 1;
+        if (orvl::List_Read(rest, pattern) != orvl::Iostat_OK) pattern = 1;
+      }
+      it.Hkl_Phase = number;
+      const std::string t = orvl::Trim_Text(line);
+      const auto blank = t.find_last_of(' ');
+      if (pattern >= 1 && pattern <= NPATT)
+        Phase_Pattern_Data(phase, pattern).Hkl_File = blank == std::string::npos ? t : t.substr(blank + 1);
+    }
+  }
+  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
+    Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(phase, k).Items;
+    auto& po = Phase_Pattern_Data(phase, k).PO_Axis[0];
+    Pattern_Items_Type& pat = Pattern_Data_Set(k).Items;
+    if (INTEGRATED_DATA(k)) pp.Irf = 4;
+    if (a == 1 && pp.Irf == -4) pp.Irf = 4;
+    if (std::abs(pp.Irf) != 4 && RUN_ITEMS.Cry != 0 && RUN_ITEMS.Cry != 4) pp.Irf = 4;
+    if (std::abs(pp.Irf) == 4 || RUN_ITEMS.Cry == 4) {
+      RUN_ITEMS.Single_Crystal_Data = true;
+      it.Sol = 0;
+      if (std::abs(pp.Irf) == 4 && pp.Rmua < 1.0e-5f) pp.Rmua = 1.0f;
+    }
+    if (std::fabs(po[0]) + std::fabs(po[1]) + std::fabs(po[2]) < 0.01f) po[2] = 1.0f;
+    if (it.Sol == 1 && pp.Irf == 1) pat.Fou = 0;
+    if (pp.Brind < 1.0e-15f) pp.Brind = 1.0f;
+    if (pp.Npr == 0) pp.Npr = pat.Npr;
+    if (pp.Jtyp == 0 && it.More == 0) pp.Jtyp = pat.Job;
+  }
+  if (it.Dis != 0 || it.Ang != 0 || it.Mom != 0) RUN_ITEMS.Distance_Calculation = -1;
+  return true;
+}
+
+/// Step 10: the distance and bond-valence lines.
+bool Read_Distance_Lines(std::int32_t phase) {
+  Phase_Data_Type& d = Phase_Data_Set(phase);
+  Phase_Items_Type& it = d.Items;
+  if (it.More == 0 || (it.Jdi != 3 && it.Jdi != 4)) return true;
+  std::string bvs;
+  if (!Read_Fields("ff3", it.Max_dst, it.Max_ang, orvl::Fixed(bvs, 3))) return false;
+  d.Bond_Valence = orvl::Trim_Text(Upper(bvs));
+  if (d.Bond_Valence != "BVS") return true;
+  if (!Read_Fields("iif", it.N_cations, it.N_anions, it.Tolerance)) return false;
+  for (std::int32_t* n : {&it.N_cations, &it.N_anions})
+    if (*n < 0 || *n > 16) {
+      Phase_Error(" Wrong number of bond-valence species (at most 16). Phase: ", phase);
+      return false;
+    }
+  for (auto* names : {&d.Cation_Names, &d.Anion_Names}) {
+    std::array<std::string, 16> w;
+    auto t = orvl::Fortran_Targets();
+    for (auto& s : w) t.push_back({orvl::Fortran_Target::Kind::Fixed_Text, &s, 4});
+    if (!Read_Template_Targets("4444444444444444", t)) return false;
+    const std::int32_t n = names == &d.Cation_Names ? it.N_cations : it.N_anions;
+    for (std::int32_t k = 0; k < n; ++k) (*names)[static_cast<std::size_t>(k)] = orvl::Trim_Text(w[static_cast<std::size_t>(k)]);
+  }
+  return true;
+}
+
+/// Reduces every run of blanks inside a symbol to one blank.
+std::string Single_Blanks(const std::string& s) {
+  std::string r;
+  for (char c : s)
+    if (!(c == ' ' && !r.empty() && r.back() == ' ')) r += c;
+  return orvl::Trim_Text(r);
+}
+
+/// Step 12: the symbol of a phase with stored intensities, taken from its hkl file.
+void Symbol_From_Hkl_Files(std::int32_t phase, std::string& symbol) {
+  const Phase_Items_Type& it = Phase_Data_Set(phase).Items;
+  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
+    const std::string name = orvl::Trim_Text(Phase_Pattern_Data(phase, k).Hkl_File);
+    if (name.empty()) continue;
+    const auto found = Find_File(name);
+    if (!found || orvl::Open_Unit(15, *found, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK)
+      WRITE_MESSAGE_STOP(" => Error opening the file " + name + " when checking space group", 1);
+    std::string line;
+    bool found_phase = false;
+    while (orvl::Read_Record(15, line) == orvl::Iostat_OK) {
+      const auto at = line.find("Phase No.:");
+      std::int32_t n = 0;
+      if (at != std::string::npos && orvl::List_Read(line.substr(at + 10), n) == orvl::Iostat_OK && n == it.Hkl_Phase) {
+        found_phase = true;
+        break;
+      }
+    }
+    if (!found_phase) {
+      orvl::Close_Unit(15);
+      WRITE_MESSAGE_STOP(" => Error reading the phase number in the file " + name + " when checking space group", 1);
+      return;
+    }
+    if (orvl::Read_Record(15, line) != orvl::Iostat_OK) line.clear();
+    orvl::Close_Unit(15);
+    const auto colon = line.find(':');
+    const auto semi = line.find(';');
+    if (colon != std::string::npos && semi != std::string::npos && colon < semi) {
+      const std::string between = line.substr(colon + 1, semi - colon - 1);
+      if (!Contains(between, orvl::Trim_Text(symbol))) symbol = orvl::Trim_Text(orvl::Adjust_Left(between));
+    }
+    return;
+  }
+}
+
+/// Steps 11 to 14: the space-group line and the symmetry of the phase.
+bool Read_Space_Group(std::int32_t phase) {
+  Phase_Data_Type& d = Phase_Data_Set(phase);
+  Phase_Items_Type& it = d.Items;
+  const std::int32_t a = std::abs(it.Jbt);
+  std::string line;
+  if (!Read_Data_Line(line)) {
+    Phase_Error("  Error reading the space group symbol of phase ", phase);
+    return false;
+  }
+  std::string symbol = line.substr(0, 20);
+  const std::string remark = line.size() > 20 ? line.substr(20, 10) : std::string();
+  if (it.Magnetic_Group != 0) {
+    d.Symmetry_Lines[0] = line.substr(0, 256);
+  } else {
+    if (const auto lt = symbol.find('<'); lt != std::string::npos) symbol.erase(lt);
+    symbol = Single_Blanks(orvl::Adjust_Left(symbol));
+  }
+  if (a == 3) Symbol_From_Hkl_Files(phase, symbol);
+  d.Space_Group_Symbol = symbol;
+  it.Mag = 0;
+  if (a == 2) {
+    RUN_ITEMS.Ias = 1;
+    if (RUN_ITEMS.Dum == 0) RUN_ITEMS.Dum = 1;
+  }
+  if (a == 10 || it.Magnetic_Group != 0)
+    if (remark.substr(0, std::min<std::size_t>(remark.size(), 10)).find("Mag") < 8) it.Mag = 1;
+  if (it.Isy == 0) {
+    orvl::Clear_Symmetry_Error();
+    const std::string up = Upper(orvl::Adjust_Left(symbol));
+    if (up.rfind("HALL", 0) == 0) {
+      orvl::Set_SpaceGroup(orvl::Adjust_Left(symbol.substr(4)), d.Space_Group, std::nullopt, std::nullopt, "HAL");
+      it.Hall_Marker = 1;
+    } else {
+      orvl::Set_SpaceGroup(symbol, d.Space_Group);
+      it.Hall_Marker = 0;
+    }
+    if (orvl::Symmetry_Error || d.Space_Group.Multiplicity < 1) {
+      Content_Error(" Error in the space group symbol of phase" + Phase_No(phase) + ": " +
+                    orvl::Trim_Text(orvl::Symmetry_Error_Text));
+      return false;
+    }
+    it.N_Operators = d.Space_Group.Num_Ops;
+    if (it.Magnetic_Group != 0) return true;
+  } else if (it.Magnetic_Group != 0) {
+    std::int32_t n = 1;
+    while (true) {
+      if (!Read_Whole_Line(line)) {
+        Content_Error("Error trying to read Shubnikov Group information ");
+        return false;
+      }
+      if (Contains(line, "Atom")) break;
+      if (n < static_cast<std::int32_t>(d.Symmetry_Lines.size())) d.Symmetry_Lines[static_cast<std::size_t>(n++)] = line.substr(0, 256);
+    }
+    it.N_Symmetry_Lines = n;
+    if (it.Superspace)
+      READ_SUPERSPACE_GROUP(phase);
+    else
+      Content_Error(" Magnetic space groups given by their symbol are not available in this build");
+    return false;
+  } else {
+    it.Hall_Marker = 2;
+  }
+  it.Multiplicity_1 = 1;
+  it.Multiplicity_2 = 1.0f;
+  it.Multiplicity_3 = 1;
+  READ_MAGNETIC_SYMMETRY(phase, symbol, NMAGM);
+  return LINE_READ_STATUS == 0;
+}
+
+}  // namespace
+
+void READ_PHASE_HEADER(std::int32_t phase, std::int32_t& nat) {
+  nat = 0;
+  if (!Read_Name_And_Commands(phase) || !Read_Control_Lines(phase) || !Check_Phase_Counts(phase) ||
+      !Derive_Codes(phase) || !Read_Distance_Lines(phase) || !Read_Space_Group(phase))
+    return;
+  nat = NATM(phase);
+}
+
+void READ_MAGNETIC_SYMMETRY(std::int32_t phase, std::string_view, std::int32_t) {
+  Phase_Data_Type& d = Phase_Data_Set(phase);
+  Phase_Items_Type& it = d.Items;
+  if (it.Isy != 0) {
+    Content_Error(" Symmetry operators, magnetic matrices and basis functions of a phase are not available in this build");
+    return;
+  }
+  const orvl::Space_Group_Type& g = d.Space_Group;
+  it.Nsym = g.Multiplicity;
+  it.Laue = orvl::Laue_Class_Number(g.Laue_Class);
+  it.Cen = std::max(g.Centric_Code, 1);
+  it.Ireps = 0;
+  it.Multiplicity_2 = static_cast<float>(std::max(g.Num_Lattice, 1) * it.Cen);
+  it.Multiplicity_3 = static_cast<std::int32_t>(it.Multiplicity_2 * it.Multiplicity_2);
+  // Operator table: reference index of each rotation and its translation, centring copies
+  // and (with a centre at the origin) the operators of negative index left out.
+  const std::int32_t first = g.Hexagonal_Axes ? 25 : 1, last = g.Hexagonal_Axes ? 36 : 24;
+  std::int32_t kept = 0;
+  for (std::int32_t j = 1; j <= g.Multiplicity && j <= static_cast<std::int32_t>(g.Sym_Ops.size()); ++j) {
+    const orvl::Sym_Op_Type& op = g.Sym_Ops[static_cast<std::size_t>(j - 1)];
+    std::int32_t ind = 0;
+    orvl::Rotation_Indices_In_Reference(op.Rotation, first, last, ind);
+    if (it.Cen == 2 && ind < 0) continue;
+    bool copy = false;
+    for (std::int32_t i = 0; i < kept && !copy && g.Num_Lattice > 1; ++i) {
+      if (d.Operator_Items[0][static_cast<std::size_t>(i)].I != ind) continue;
+      for (const auto& c : g.Centring_Vectors) {
+        float diff = 0.0f;
+        for (std::size_t m = 0; m < 3; ++m) {
+          float t = op.Translation[m] + c[m];
+          if (t >= 1.0f) t -= 1.0f;
+          diff += std::fabs(t - d.Operator_Vectors[static_cast<std::size_t>(i) + N_EQ * m].R);
+        }
+        copy = copy || (diff < 1.0e-4f && (c[0] != 0.0f || c[1] != 0.0f || c[2] != 0.0f));
+      }
+    }
+    if (copy) continue;
+    if (kept >= N_EQ) {
+      WRITE_MESSAGE(" Warning!!, symmetry op. are possibly wrong!");
+      WRITE_MESSAGE(" Please, supply your own symmetry operators");
+      continue;
+    }
+    d.Operator_Items[0][static_cast<std::size_t>(kept)].I = ind;
+    for (std::size_t m = 0; m < 3; ++m) d.Operator_Vectors[static_cast<std::size_t>(kept) + N_EQ * m].R = op.Translation[m];
+    ++kept;
+  }
+  it.Nsym = kept;
+}
+
+}  // namespace ks

@@ -1,0 +1,309 @@
+// phase_profile.cpp
+// The scale, extinction, half-width, cell, asymmetry, preferred-orientation and further
+// lines of a phase for each pattern it contributes to, and the cell work after each block.
+#include <cmath>
+#include <vector>
+
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "refinement/codes/kestrane_codes.hpp"
+#include "refinement/control_file/control_file.hpp"
+#include "refinement/control_file/pattern_blocks.hpp"
+#include "refinement/control_file/pcr_lines.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/messages.hpp"
+
+namespace ks {
+
+namespace {
+
+using namespace pcr;
+
+/// The phase and pattern being read.
+struct Block {
+  std::int32_t phase;
+  std::int32_t pattern;
+  Param_Slot_Type& S(std::int32_t slot) const { return PHASE_PARAMS(phase, slot, pattern); }
+  Phase_Items_Type& Ph() const { return Phase_Data_Set(phase).Items; }
+  Phase_Pattern_Type& PP() const { return Phase_Pattern_Data(phase, pattern); }
+  Pattern_Items_Type& Pat() const { return Pattern_Data_Set(pattern).Items; }
+};
+
+/// One line of values (or codes) into the given slots, template of as many "f".
+bool Slots_Line(const Block& b, const std::vector<std::int32_t>& slots, bool codes, std::size_t fields = 0) {
+  std::vector<float> v(std::max(fields, slots.size()), 0.0f);
+  if (!Read_Fields(std::string(v.size(), 'f'), v)) return false;
+  for (std::size_t i = 0; i < slots.size(); ++i) (codes ? b.S(slots[i]).Code : b.S(slots[i]).Value) = v[i];
+  return true;
+}
+
+bool Pair(const Block& b, const std::vector<std::int32_t>& slots, std::size_t fields = 0) {
+  return Slots_Line(b, slots, false, fields) && Slots_Line(b, slots, true, fields);
+}
+
+/// Step 1: the scale line and its codes; step 2: further scale factors or domain fractions.
+bool Read_Scale(const Block& b, bool integrated) {
+  Phase_Items_Type& ph = b.Ph();
+  const std::vector<std::int32_t> six = integrated ? std::vector<std::int32_t>{1, 2, 3, 4, 5, 12}
+                                                   : std::vector<std::int32_t>{1, 17, 2, 18, 19, 20};
+  std::array<float, 6> v{};
+  std::int32_t model = 0;
+  if (integrated) {
+    ph.Strain_Model = 0;
+    if (ph.N_Domains == 0) {
+      if (!Read_Fields("ffffffi", v, b.PP().Items.Num_ScaleFact)) return false;
+    } else if (!Read_Fields("ffffff", v)) {
+      return false;
+    }
+  } else {
+    if (!Read_Fields("ffffffi", v, model)) return false;
+    ph.Strain_Model = model;
+  }
+  for (std::size_t i = 0; i < 6; ++i) b.S(six[i]).Value = v[i];
+  const std::int32_t npr = b.PP().Items.Npr;
+  if (!integrated) {
+    float& shape = b.S(Phase_Slot::Shape1).Value;
+    if (npr < 4 || npr == 7) shape = 0.0f;
+    if (npr == 5) shape = std::max(shape, 1.0e-5f);
+  }
+  if (!Slots_Line(b, six, true)) return false;
+  if (!integrated && npr < 4)
+    for (std::int32_t s = 17; s <= 20; ++s) b.S(s).Code = 0.0f;
+  const std::int32_t nsf = b.PP().Items.Num_ScaleFact;
+  const bool domains = ph.N_Domains >= 7 && std::abs(b.PP().Items.Irf) == 4;
+  if (nsf >= 7 || domains) {
+    if (!Pair(b, {20, 21, 22, 23, 24, 25})) return false;
+    if (nsf >= 13 || ph.N_Domains >= 13) {
+      if (!Pair(b, {26, 27, 28, 29, 30, 31})) return false;
+      if ((nsf >= 19 || ph.N_Domains >= 19) && !Pair(b, {32, 33, 34, 36, 37, 38})) return false;
+    }
+  }
+  return true;
+}
+
+/// Step 4: the half-width or extinction line.
+bool Read_Half_Widths(const Block& b, bool integrated) {
+  Phase_Items_Type& ph = b.Ph();
+  std::array<float, 7> v{};
+  std::int32_t model = 0;
+  const std::vector<std::int32_t> slots = integrated ? std::vector<std::int32_t>{13, 14, 15, 16, 17, 18, 19}
+                                                     : std::vector<std::int32_t>{3, 4, 5, 15, 16, 34, 51};
+  if (integrated) ph.Size_Model = 0;
+  if (!Read_Fields("fffffffi", v, model)) return false;
+  if (integrated)
+    ph.Ext_Model = model;
+  else
+    ph.Size_Model = model;
+  for (std::size_t i = 0; i < 7; ++i) b.S(slots[i]).Value = v[i];
+  if (!integrated) {
+    float sum = 0.0f;
+    for (float x : v) sum += std::fabs(x);
+    if (sum < 1.0e-6f && b.Pat().Res == 0) {
+      Content_Error(" Zero half-width parameters for phase" + orvl::Fortran_Write("(i2)", b.phase) +
+                        " and NO resolution-file provided! ",
+                    100, false);
+      Add_Message(" Please provide a resolution file (Res/=0) or give appropriate values for U,V,W,X,Y ..");
+      return false;
+    }
+  }
+  if (!Slots_Line(b, slots, true)) return false;
+  if (integrated && std::fabs(b.S(Phase_Slot::Ext1).Code) > 0.001f && ph.Ext_Model == 0) ph.Ext_Model = 1;
+  return true;
+}
+
+/// Step 6: the cell line, the check against the phase's intensity file, and the codes.
+bool Read_Cell(const Block& b) {
+  if (!Slots_Line(b, {6, 7, 8, 9, 10, 11}, false)) return false;
+  if (b.pattern == 1)
+    if (const auto hash = Current_Line.find('#'); hash != std::string::npos)
+      Phase_Data_Set(b.phase).Cell_Info = orvl::Pad_Text(Current_Line.substr(hash), 80);
+  const std::string name = orvl::Trim_Text(b.PP().Hkl_File);
+  if (std::abs(b.Ph().Jbt) == 3 && !name.empty()) {
+    const auto found = Find_File(name);
+    if (!found || orvl::Open_Unit(15, *found, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) {
+      WRITE_MESSAGE_STOP(" => Error opening the file " + name + " when checking cell parameters", 1);
+      return false;
+    }
+    std::string line;
+    bool found_phase = false;
+    while (orvl::Read_Record(15, line) == orvl::Iostat_OK) {
+      const auto at = line.find("Phase No.:");
+      std::int32_t n = 0;
+      if (at != std::string::npos && orvl::List_Read(line.substr(at + 10), n) == orvl::Iostat_OK &&
+          n == b.Ph().Hkl_Phase) {
+        found_phase = true;
+        break;
+      }
+    }
+    if (!found_phase || orvl::Read_Record(15, line) != orvl::Iostat_OK) {
+      orvl::Close_Unit(15);
+      WRITE_MESSAGE_STOP(" => Error reading the phase number in the file " + name + " when checking cell parameters", 1);
+      return false;
+    }
+    orvl::Close_Unit(15);
+    if (const auto at = line.find("CELL:"); at != std::string::npos) {
+      std::array<float, 6> c{};
+      if (orvl::List_Read(line.substr(at + 5), c) == orvl::Iostat_OK) {
+        float diff = 0.0f;
+        for (std::int32_t i = 0; i < 6; ++i) diff += std::fabs(b.S(6 + i).Value - c[static_cast<std::size_t>(i)]);
+        if (diff > 4.0f)
+          for (std::int32_t i = 0; i < 6; ++i) b.S(6 + i).Value = c[static_cast<std::size_t>(i)];
+      }
+    }
+  }
+  return Slots_Line(b, {6, 7, 8, 9, 10, 11}, true);
+}
+
+/// Step 7: codes from the keywords of the pattern's VARY and FIX lines.
+void Keyword_Codes(const Block& b) {
+  const std::int32_t k = b.pattern;
+  const bool cw = b.Pat().Uni == 0;
+  struct Rule {
+    const char* word;
+    std::int32_t first, last;
+    bool applies;
+  };
+  const Rule rules[] = {{"Scale_Factors", 1, 1, true}, {"Boveralls", 2, 2, true}, {"Ysize", 16, 16, cw},
+                        {"Gsize", 34, 34, cw},          {"Xstrain", 15, 15, cw},  {"Ustrain", 3, 3, cw}};
+  for (const Rule& r : rules)
+    if (r.applies && Vary_Has(k, r.word))
+      for (std::int32_t s = r.first; s <= r.last; ++s)
+        if (std::fabs(b.S(s).Code) < 1.0e-5f) b.S(s).Code = 1.0f;
+  if (RUN_ITEMS.Aut && Vary_Has(k, "Cells"))
+    for (std::int32_t s = 6; s <= 11; ++s)
+      if (std::fabs(b.S(s).Code) < 1.0e-5f) b.S(s).Code = 1.0f;
+  for (const Rule& r : rules)
+    if (r.applies && Fix_Has(k, r.word))
+      for (std::int32_t s = r.first; s <= r.last; ++s) b.S(s).Code = 0.0f;
+  if (Fix_Has(k, "Cells"))
+    for (std::int32_t s = 6; s <= 11; ++s) b.S(s).Code = 0.0f;
+}
+
+/// Step 11: phase shifts and the preferred-orientation rules.
+bool Read_Preferred_Orientation(const Block& b) {
+  if (b.PP().Items.Ph_Shift != 0 && !Pair(b, {95, 96, 97})) return false;
+  Param_Slot_Type& pref1 = b.S(Phase_Slot::Pref1);
+  const std::int32_t nor = b.Pat().Nor;
+  if (nor == 0) {
+    if (pref1.Value - 1.0f < 1.0e-5f && std::fabs(pref1.Code) < 1.0e-4f) pref1.Value = 0.0f;
+  } else if (nor == 1) {
+    if (pref1.Value < 1.0e-5f) pref1.Value = 1.0f;
+  } else if (nor == 2 || nor == 3) {
+    Phase_Pattern_Items_Type& it = b.PP().Items;
+    if (!Read_Fields("ii", it.naxes, it.N_Int_steps)) return false;
+    if (it.N_Int_steps == 0 && nor == 3) it.N_Int_steps = 20;
+    if (it.naxes > N_PO_AXES || it.naxes < 0) {
+      Content_Error("  Maximum 5 preferred orientation directions", -2);
+      return false;
+    }
+    for (std::int32_t j = 1; j <= it.naxes; ++j) {
+      auto& axis = b.PP().PO_Axis[static_cast<std::size_t>(j - 1)];
+      Param_Slot_Type& r = b.S(Phase_Slot::MD_r + 2 * j);
+      Param_Slot_Type& f = b.S(Phase_Slot::Fraction + 2 * j);
+      if (!Read_Fields("fffffff", axis[0], axis[1], axis[2], r.Value, r.Code, f.Value, f.Code)) return false;
+      if (r.Value < 1.0e-5f) r.Value = 1.0f;
+    }
+    b.S(Phase_Slot::Fraction + 2 * it.naxes).Code = 0.0f;
+  }
+  return true;
+}
+
+/// Step 16: further parameters of rigid-body phases.
+bool Read_Further(const Block& b) {
+  Phase_Data_Type& d = Phase_Data_Set(b.phase);
+  const std::int32_t n = d.Items.Furth;
+  if (n == 0 || std::abs(d.Items.Jbt) != 4) return true;
+  for (std::int32_t j = 1; j <= n; ++j) {
+    std::string name;
+    Param_Slot_Type& s = b.S(Phase_Slot::Further + j);
+    if (!Read_Fields("9ff", orvl::Fixed(name, 9), s.Value, s.Code)) return false;
+    d.Further_Names[static_cast<std::size_t>(Phase_Slot::Further + j - 1)] = orvl::Trim_Text(name);
+  }
+  d.Items.Last_Slot = Phase_Slot::Further + n;
+  return true;
+}
+
+/// Squared length of h in the metric of the six coefficients.
+float Squared_Length(const std::array<float, 6>& g, const std::array<float, 4>& v) {
+  return g[0] * v[0] * v[0] + g[1] * v[1] * v[1] + g[2] * v[2] * v[2] + g[3] * v[1] * v[2] + g[4] * v[0] * v[2] +
+         g[5] * v[0] * v[1];
+}
+
+/// Step 17: the cell constraints, the pattern's cell, the reciprocal metric and the lengths.
+void Finalise_Cell(const Block& b) {
+  for (std::size_t i = 0; i < 3; ++i) {
+    Working_Cell.Length[i] = b.S(6 + static_cast<std::int32_t>(i)).Value;
+    Working_Cell.Angle[i] = b.S(9 + static_cast<std::int32_t>(i)).Value;
+  }
+  SET_CELL_CODES(b.phase, b.pattern);
+  auto& cell = b.PP().Pattern_Cell;
+  for (std::size_t i = 0; i < 3; ++i) {
+    cell[i] = Working_Cell.Length[i];
+    cell[3 + i] = Working_Cell.Angle[i];
+  }
+  Phase_Items_Type& ph = b.Ph();
+  const std::int32_t a = std::abs(ph.Jbt);
+  if ((a == 1 || a == 5 || a == 10 || a == 15) && (ph.Laue < 8 || ph.Laue > 12) &&
+      std::fabs(cell[3] - 90.0f) + std::fabs(cell[4] - 90.0f) + std::fabs(cell[5] - 120.0f) < 0.001f &&
+      std::fabs(b.S(11).Code) > 0.5f)
+    ph.Laue = 10;
+  const auto& g = Working_Cell.Coefficient;
+  for (std::int32_t i = 0; i < 6; ++i) b.S(6 + i).Value = g[static_cast<std::size_t>(i)];
+  auto& axes = b.PP().PO_Axis;
+  axes[0][3] = Squared_Length(g, axes[0]);
+  for (auto* v : {&ph.Strain_Axis, &ph.Size_Axis, &ph.Shift_Axis}) (*v)[3] = Squared_Length(g, *v);
+  if (b.Pat().Nor == 2 || b.Pat().Nor == 3)
+    for (std::int32_t j = 0; j < b.PP().Items.naxes; ++j)
+      axes[static_cast<std::size_t>(j)][3] = Squared_Length(g, axes[static_cast<std::size_t>(j)]);
+}
+
+/// The block of one pattern (steps 1 to 18).
+bool Read_Block(const Block& b) {
+  const bool integrated = std::abs(b.PP().Items.Irf) == 4 || RUN_ITEMS.Cry == 4;
+  const Pattern_Items_Type& pat = b.Pat();
+  const std::int32_t npr = b.PP().Items.Npr;
+  if (!Read_Scale(b, integrated)) return false;
+  if (std::abs(b.Ph().Jbt) == 2 && pat.Uni == 1) b.S(Phase_Slot::Shape1) = {0.0f, 0.0f, b.S(Phase_Slot::Shape1).Number};
+  if (!Read_Half_Widths(b, integrated)) return false;
+  if (std::abs(b.PP().Items.Irf) != 4 && (npr == 11 || pat.Uni == 1) && !Pair(b, {46, 47, 48, 49, 50})) return false;
+  if (!Read_Cell(b)) return false;
+  Keyword_Codes(b);
+  if (integrated) {
+    for (std::int32_t s = 6; s <= 11; ++s) b.S(s).Code = 0.0f;
+    if (!Pair(b, {35, 36, 37, 38, 39})) return false;
+  } else {
+    const std::vector<std::int32_t> asym = npr == 7 ? std::vector<std::int32_t>{12, 13, 14, 35, 36, 37, 41, 42}
+                                                    : std::vector<std::int32_t>{12, 13, 14, 35, 36, 37};
+    if (!Pair(b, asym)) return false;
+    if (npr == 7 && pat.Uni == 1)
+      for (std::int32_t s : {14, 35, 36, 37, 41, 42}) b.S(s) = {0.0f, 0.0f, b.S(s).Number};
+    if (pat.Uni == 1 && npr == 10 && !Pair(b, {60, 61, 62, 63}, 6)) return false;
+    if (!Read_Preferred_Orientation(b)) return false;
+  }
+  if (pat.Ratio_Sign != 0 && !Pair(b, {43, 44, 45})) return false;
+  if (npr == 4 || npr >= 8) {
+    Param_Slot_Type& s1 = b.S(41);
+    Param_Slot_Type& s2 = b.S(42);
+    if (!Read_Fields("ffff", s1.Value, s1.Code, s2.Value, s2.Code)) return false;
+  }
+  if (b.Ph().Sol == 1) READ_SHIFT_LINES(b.phase, b.pattern);
+  if (LINE_READ_STATUS != 0) return false;
+  READ_SIZE_STRAIN_LINES(b.phase, b.pattern);
+  if (LINE_READ_STATUS != 0) return false;
+  if (!Read_Further(b)) return false;
+  Finalise_Cell(b);
+  READ_SPECIAL_REFLECTIONS(b.phase, b.pattern);
+  return LINE_READ_STATUS == 0;
+}
+
+}  // namespace
+
+void READ_PHASE_PATTERN_LINES(std::int32_t phase) {
+  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
+    if (Phase_Pattern_Data(phase, k).Items.Contribution == 0) continue;
+    if (!Read_Block({phase, k})) return;
+  }
+  READ_PROPAGATION_VECTORS(phase);
+}
+
+}  // namespace ks

@@ -1,0 +1,72 @@
+// soft_constraints.cpp
+// The soft distance, angle and moment constraints of a phase, their labels bound to rows
+// of the atom table.
+#include <vector>
+
+#include "library/text/fixed_text.hpp"
+#include "refinement/control_file/control_file.hpp"
+#include "refinement/control_file/pcr_lines.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+
+namespace ks {
+
+namespace {
+
+using namespace pcr;
+
+/// Binds the labels of constraints 1..count to the atoms of the phase: a later atom with a
+/// matching label replaces an earlier binding until every position of a constraint is bound.
+template <class C>
+void Bind_Labels(std::int32_t phase, std::int32_t count, std::array<C, NCONST>& table) {
+  constexpr std::size_t n = std::tuple_size_v<decltype(C::Label)>;
+  std::vector<std::array<bool, n>> bound(static_cast<std::size_t>(count), std::array<bool, n>{});
+  std::int32_t base = 0;
+  for (std::int32_t p = 1; p < phase; ++p) base += NATM(p);
+  for (std::int32_t j = 1; j <= NATM(phase); ++j) {
+    const std::string label = orvl::Pad_Text(Atom_Data_Set(base + j).Label, 6);
+    for (std::int32_t i = 0; i < count; ++i) {
+      auto& b = bound[static_cast<std::size_t>(i)];
+      bool all = true;
+      for (bool f : b) all = all && f;
+      if (all) continue;
+      C& c = table[static_cast<std::size_t>(i)];
+      for (std::size_t k = 0; k < n; ++k)
+        if (orvl::Pad_Text(c.Label[k], 6) == label) {
+          c.Atom[k] = base + j;
+          b[k] = true;
+        }
+    }
+  }
+}
+
+}  // namespace
+
+void READ_SOFT_CONSTRAINTS(std::int32_t phase) {
+  Phase_Data_Type& d = Phase_Data_Set(phase);
+  const Phase_Items_Type& it = d.Items;
+  for (std::int32_t i = 0; i < it.Dis; ++i) {
+    Soft_Distance_Type& c = d.Soft_Distance[static_cast<std::size_t>(i)];
+    if (!Read_Fields("66ifffff", orvl::Fixed(c.Label[0], 6), orvl::Fixed(c.Label[1], 6), c.ITnum, c.Translation,
+                     c.Distance, c.Sigma))
+      return;
+    for (auto& l : c.Label) l = orvl::Trim_Text(l);
+    if (c.Sigma < 1.0e-8f) c.Sigma = 1.0e-5f;
+  }
+  if (it.Dis > 0) Bind_Labels(phase, it.Dis, d.Soft_Distance);
+  for (std::int32_t i = 0; i < it.Ang; ++i) {
+    Soft_Angle_Type& c = d.Soft_Angle[static_cast<std::size_t>(i)];
+    if (!Read_Fields("444iiffffffff", orvl::Fixed(c.Label[0], 4), orvl::Fixed(c.Label[1], 4), orvl::Fixed(c.Label[2], 4),
+                     c.ITnum, c.Translation, c.Angle, c.Sigma))
+      return;
+    for (auto& l : c.Label) l = orvl::Trim_Text(l);
+    if (c.Sigma < 1.0e-7f) c.Sigma = 1.0e-4f;
+  }
+  if (it.Ang > 0) Bind_Labels(phase, it.Ang, d.Soft_Angle);
+  for (std::int32_t i = 0; i < it.Mom; ++i) {
+    Soft_Moment_Type& c = d.Soft_Moment[static_cast<std::size_t>(i)];
+    if (!Read_Fields("6ff", orvl::Fixed(c.Label, 6), c.Moment, c.Sigma)) return;
+    c.Label = orvl::Trim_Text(c.Label);
+  }
+}
+
+}  // namespace ks
