@@ -21,6 +21,14 @@ bool Read_Template_Targets(std::string_view field_template, std::span<const orvl
   orvl::FindFMT_Message_Count = 0;
   orvl::FindFMT(PCR_UNIT, line, field_template, format, Debug_Unit);
   Current_Line = line;
+  if (orvl::FindFMT_Error_Code == orvl::Iostat_End) {
+    // A control file that ends before its blocks do is broken, not finished.
+    LINE_READ_MESSAGES = {};
+    Set_Read_Error(100, " Unexpected end of the control file: a line of the form \"" + std::string(field_template) +
+                            "\" is missing");
+    Set_Read_Error(100, " => The file ends after line: " + orvl::Fortran_Write("(i6)", Line_Number() - 1) + " !");
+    return false;
+  }
   if (orvl::FindFMT_Error_Code != 0) {
     LINE_READ_STATUS = orvl::FindFMT_Error_Code;
     LINE_READ_MESSAGES = {};

@@ -103,6 +103,7 @@ bool Read_Half_Widths(const Block& b, bool integrated) {
                         " and NO resolution-file provided! ",
                     100, false);
       Add_Message(" Please provide a resolution file (Res/=0) or give appropriate values for U,V,W,X,Y ..");
+      Content_Error(" The half-width line is:");
       return false;
     }
   }

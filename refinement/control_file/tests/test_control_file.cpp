@@ -25,6 +25,33 @@ std::string Fixture_Text(const std::string& name) {
   return s.str();
 }
 
+/// The text with the first line containing `find` (equal to it after a leading "^") replaced
+/// by `line` (removed when `line` is the null pointer).
+std::string Edit(const std::string& text, const std::string& find, const char* line) {
+  std::stringstream in(text);
+  std::string out, l;
+  bool done = false;
+  while (std::getline(in, l)) {
+    const bool whole = !find.empty() && find[0] == '^';
+    if (!done && (whole ? l == find.substr(1) : l.find(find) != std::string::npos)) {
+      done = true;
+      if (line) out += std::string(line) + "\n";
+      continue;
+    }
+    out += l + "\n";
+  }
+  EXPECT_TRUE(done) << find;
+  return out;
+}
+
+/// The first `n` lines of the text.
+std::string Head(const std::string& text, int n) {
+  std::stringstream in(text);
+  std::string out, l;
+  for (int k = 0; k < n && std::getline(in, l); ++k) out += l + "\n";
+  return out;
+}
+
 /// Runs each test in a fresh folder with the control file `job.pcr` written there.
 class Reader_Test : public ::testing::Test {
  protected:
@@ -161,6 +188,189 @@ TEST_F(Reader_Test, SinglePatternLayout) {
   EXPECT_FLOAT_EQ(Pattern_Data_Set(5).Items.Thmax, 150.0f);
   EXPECT_EQ(Phase_Data_Set(3).Items.Last_Slot, 97);
   EXPECT_FLOAT_EQ(Phase_Data_Set(3).Items.Max_dst, 2.5f);
+}
+
+TEST_F(Reader_Test, MultiPatternLayoutWithTwoPhasesCommandsLimitsAndRestraints) {
+  Touch("xray.dat");
+  Touch("neut.int");
+  Read(Fixture_Text("multi_pattern.pcr"));
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  EXPECT_FALSE(RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
+  EXPECT_EQ(NPATTERNS, 2);
+  EXPECT_EQ(NPHASE, 2);
+  EXPECT_FLOAT_EQ(RUN_ITEMS.Eps, 0.01f);  // below 0.001
+  EXPECT_EQ(RUN_ITEMS.NCY, 5);
+  EXPECT_EQ(RUN_ITEMS.Nre, 1);
+  EXPECT_EQ(RUN_ITEMS.NLI, 1);
+  EXPECT_EQ(RUN_ITEMS.Ias, 1);  // a profile-matching phase
+  EXPECT_EQ(RUN_ITEMS.Dum, 1);
+  const Pattern_Data_Type& x = Pattern_Data_Set(1);
+  const Pattern_Data_Type& n = Pattern_Data_Set(2);
+  EXPECT_FLOAT_EQ(x.Items.W_PAT, 2.0f / 3.0f);
+  EXPECT_FLOAT_EQ(n.Items.W_PAT, 1.0f / 3.0f);
+  EXPECT_EQ(x.Data_File, "xray");
+  EXPECT_EQ(x.Data_File_Ext, ".dat");
+  EXPECT_EQ(n.Data_File, "neut");
+  EXPECT_EQ(n.Data_File_Ext, ".int");  // no neut.dat
+  EXPECT_TRUE(WGHT(1).Refine);
+  EXPECT_FLOAT_EQ(WGHT(1).Coefficients[0], 0.15f);
+  EXPECT_FALSE(NEUTRON_LIKE(1));
+  EXPECT_TRUE(NEUTRON_LIKE(2));
+  // X-ray instrument line: negative ratio and muR, Wdt raised, 2nd-muR from muR
+  EXPECT_FLOAT_EQ(x.Items.Lambda_Weight[1], 0.5f);
+  EXPECT_EQ(x.Items.Ratio_Sign, 1);
+  EXPECT_EQ(x.Items.Iabscor, 4);
+  EXPECT_FLOAT_EQ(x.Items.muR[0], 0.3f);
+  EXPECT_FLOAT_EQ(x.Items.muR[1], 0.3f);
+  EXPECT_FLOAT_EQ(x.Items.Wdt, 3.0f);
+  EXPECT_FLOAT_EQ(x.Items.Bkpos, 72.5f);  // (Thmax - Thmin) / 2
+  EXPECT_EQ(x.Items.Vary_Present, 1);
+  EXPECT_EQ(x.Items.Fix_Present, 1);
+  EXPECT_EQ(x.Fix_Line, "FIX Cells");
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Ratio, 1).Value, 0.5f);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Ratio, 1).Code, 1.0f);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Zero, 1).Code, 1.0f);       // "zero"
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Background_Point + 2, 1).Code, 1.0f);  // "backgd"
+  EXPECT_FLOAT_EQ(x.Background_Position[2], 150.0f);
+  EXPECT_EQ(n.Items.Ioc, 0);
+  EXPECT_EQ(n.Items.Ls2, 4);  // the plot pattern
+  EXPECT_EQ(RUN_ITEMS.PLOT_PATTERN, 2);
+  EXPECT_FLOAT_EQ(n.Items.PLOT_XMAX, 50.0f);
+  // Chebychev background of pattern 2: three groups, the fourth announced absent
+  EXPECT_EQ(n.Items.BKG_SIGN, -1);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(14, 2).Value, 100.0f);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(15, 2).Code, 51.0f);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(25, 2).Value, 6.0f);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(31, 2).Value, 12.0f);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(32, 2).Value, 0.0f);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Zero, 2).Code, 21.0f);
+  // Scattering factor of the neutron pattern
+  EXPECT_EQ(n.Scattering_Name[0], "Ocov");
+  EXPECT_EQ(n.Scattering_Kind[0], 1);
+  EXPECT_FLOAT_EQ(n.Scattering_Pair_2[0], 2.0f);
+  EXPECT_FLOAT_EQ(n.Scattering_Table_X[0][8], 0.9f);
+  // Phase 1: commands, per-pattern lines, bond valence, cubic cell
+  const Phase_Data_Type& si = Phase_Data_Set(1);
+  EXPECT_EQ(si.Items.N_Commands, 1);
+  EXPECT_EQ(RUN_ITEMS.N_Content, 2);
+  EXPECT_EQ(RUN_ITEMS.Content_Symbol[0], "Si");
+  EXPECT_EQ(RUN_ITEMS.Content_Count[1], 16);
+  EXPECT_EQ(si.Items.Jdi, 3);
+  EXPECT_FLOAT_EQ(si.Items.Max_dst, 3.2f);
+  EXPECT_EQ(si.Bond_Valence, "BVS");
+  EXPECT_EQ(si.Cation_Names[0], "Si");
+  EXPECT_EQ(si.Anion_Names[0], "O");
+  EXPECT_EQ(si.Items.Laue, 14);
+  EXPECT_EQ(Phase_Pattern_Data(1, 1).Items.Npr, 7);
+  EXPECT_EQ(Phase_Pattern_Data(1, 2).Items.Ph_Shift, 1);
+  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::Biso).Code, 31.0f);
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Scale, 1).Code, 1.0f);  // "Scale_Factors"
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Cell_a, 1).Code, 0.0f);  // "FIX Cells"
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::S_L, 1).Value, 0.01f);
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::V2, 1).Value, 0.002f);  // own widths of Lambda2
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Scale, 2).Code, 61.0f);
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Zero_ph, 2).Value, 0.01f);
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Pref1, 2).Value, 1.0f);  // Nor = 1
+  // Phase 2: profile matching, hexagonal cell constrained, codes tied
+  const Phase_Data_Type& hx = Phase_Data_Set(2);
+  EXPECT_EQ(hx.Space_Group_Symbol, "P 63/m m c");
+  EXPECT_EQ(hx.Items.Laue, 12);
+  EXPECT_EQ(NATM(2), 0);
+  EXPECT_EQ(Phase_Pattern_Data(2, 1).Items.Contribution, 0);
+  EXPECT_EQ(Phase_Pattern_Data(2, 2).Items.Jtyp, 1);
+  const auto& cell = Phase_Pattern_Data(2, 2).Pattern_Cell;
+  EXPECT_FLOAT_EQ(cell[1], 3.0f);
+  EXPECT_FLOAT_EQ(cell[5], 120.0f);
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(2, Phase_Slot::Cell_b, 2).Code, 71.0f);
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(2, Phase_Slot::Cell_gamma, 2).Code, 71.0f);
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(2, Phase_Slot::Cell_c, 2).Code, 0.0f);
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(2, Phase_Slot::Cell_a, 2).Value, PHASE_PARAMS(2, Phase_Slot::Cell_gamma, 2).Value);
+  // Limits and restraints
+  EXPECT_EQ(ILI(1), 3);
+  EXPECT_FLOAT_EQ(VLIM1(3), -0.1f);
+  EXPECT_FLOAT_EQ(DVX(1), 0.01f);
+  EXPECT_FLOAT_EQ(VX(1), 1.0f);
+  EXPECT_EQ(NUMPAR(3), 1);
+  EXPECT_EQ(NAMPAR(3).Text(), "Zero_2");
+  const Linear_Restraint_Type& r = RUN_ITEMS.Linear_Restraints[0];
+  EXPECT_EQ(r.Identifier, "Scale_sum");
+  EXPECT_EQ(r.Count, 2);
+  EXPECT_EQ(r.Parameter[1], 7);
+  EXPECT_FLOAT_EQ(r.Coefficient[1], 1.0f);
+}
+
+struct Broken_Case {
+  const char* what;
+  std::string text;
+  std::int32_t status;  ///< expected status; 0: any positive code of the line reader
+  const char* message;  ///< text expected in the messages
+  const char* line;     ///< the line number the messages must name
+};
+
+TEST_F(Reader_Test, BrokenCopiesGiveMessagesNamingTheirLine) {
+  const std::string single = Fixture_Text("single_pattern.pcr");
+  const std::string multi = Fixture_Text("multi_pattern.pcr");
+  const Broken_Case cases[] = {
+      {"truncated single", Head(single, 40), 100, "Unexpected end of the control file", "after line:     40 !"},
+      {"truncated multi", Head(multi, 90), 100, "Unexpected end of the control file", "after line:     90 !"},
+      {"real in an integer field", Edit(single, "   0   5   1   6   1", "   0   5   1.5 6   1   0"), 3,
+       "integer field found real", "line:      5"},
+      {"bad number in the cell line", Edit(single, "8.480000", "   8.48x  5.398  6.958 90 90 90"), 7,
+       "invalid character in a numeric field", "line:     55"},
+      {"missing code line of an atom", Edit(single, "41.00     0.00    51.00", nullptr), 7,
+       "invalid character in a numeric field", "line:     42"},
+      {"missing code line of the scale", Edit(multi, "    61.000     0.000", nullptr), 100, "Zero half-width", "line:     95"},
+      {"bad number in a limit line", Edit(multi, "Zero_2", "   3  -0.10  0.1.0  -0.01  0  Zero_2"), 4, "", "line:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Touch("xray.dat");
+    Touch("neut.int");
+    Read(c.text);
+    if (c.status == 0)
+      EXPECT_GT(LINE_READ_STATUS, 0);
+    else
+      EXPECT_EQ(LINE_READ_STATUS, c.status);
+    EXPECT_NE(Messages().find(c.message), std::string::npos) << Messages();
+    EXPECT_NE(Messages().find(c.line), std::string::npos) << Messages();
+  }
+}
+
+TEST_F(Reader_Test, LimitsAreRefusedBeforeAnythingIsStored) {
+  const std::string single = Fixture_Text("single_pattern.pcr");
+  const std::string multi = Fixture_Text("multi_pattern.pcr");
+  const Broken_Case cases[] = {
+      {"81 patterns", Edit(multi, "NPATT  2", "NPATT 81  1  1"), 100, "number of patterns must be 1 to 80", "line:      2"},
+      {"17 phases", Edit(single, "   0   5   1   6   1", "   0   5  17   6   1   0   0   0   0   0   0   0   0   0   0   0   0   0   1"),
+       100, "Number of phases: 17", "line:      5"},
+      {"31 scattering factors", Edit(single, "   0   5   1   6   1", "   0   5   1   6   1  31   0   0   0   0   0   0   0   0   0   0   0   0   1"),
+       100, "scattering factors: 31", "line:      5"},
+      {"378 background points", Edit(single, "   0   5   1   6   1", "   0   5   1 378   1   0   0   0   0   0   0   0   0   0   0   0   0   0   1"),
+       100, "Too many background points", "line:"},
+      {"31 excluded regions", Edit(single, "   0   5   1   6   1", "   0   5   1   6  31   0   0   0   0   0   0   0   0   0   0   0   0   0   1"),
+       100, "Too many excluded regions", "line:"},
+      {"831 atoms", Edit(single, "   2   1   0 0.0 0.0 0.0", "   831   1   0 0.0 0.0 0.0   0   0   0   0   0  1000.0  0  0  0"),
+       100, "Too many atoms: 831", "line:     37"},
+      {"501 distance constraints", Edit(single, "   2   1   0 0.0 0.0 0.0", "   2 501   0 0.0 0.0 0.0   0   0   0   0   0  1000.0  0  0  0"),
+       100, "Too many soft distance constraints: 501", "line:"},
+      {"limit of parameter 0", Edit(multi, "Zero_2", "   0  -0.10  0.10  -0.01  0  Zero_2"), 100, "must be 1 to", "line:"},
+      {"restraint of 11 terms", Edit(multi, " Scale_sum", " Scale_sum      11   3.0  0.01"), 100, "at most 10", "line:"},
+      {"31 linear restraints", Edit(multi, "^   0   1   1   0   0   0", "   0   1  31   0   0   0"), 100,
+       "Number of linear restraints: 31", "line:"},
+      {"11 additional profiles", Edit(Edit(single, " -0.0200   31.0", " -0.0200   31.0  0.0 0.0 0.0 0.0 0.0 0.0 2"),
+                                      "!-------------------------------------------------------------------------------",
+                                      "  11 1 2 3 4 5 6 7 8 9 10"),
+       100, "Too many profiles contributing to background of pattern#   1", "line:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Touch("xray.dat");
+    Touch("neut.int");
+    Read(c.text);
+    EXPECT_EQ(LINE_READ_STATUS, c.status) << Messages();
+    EXPECT_NE(Messages().find(c.message), std::string::npos) << Messages();
+    EXPECT_NE(Messages().find(c.line), std::string::npos) << Messages();
+  }
 }
 
 }  // namespace
