@@ -100,7 +100,7 @@ void Set_Valx(std::int32_t n, float v) {
 /// Splits one slot; false when its number exceeds MaxPARAM.
 bool Split_Slot(const Slot_Ref& s, Split_State& st) {
   const float c = *s.Code;
-  if (std::fabs(c) / 10.0f > static_cast<float>(MaxPARAM)) {
+  if (std::fabs(c) / 10.0f >= static_cast<float>(MaxPARAM) + 1.0f) {
     Report_Bad_Code(c);
     st.failed = true;
     return false;
