@@ -299,6 +299,64 @@ TEST_F(Reader_Test, MultiPatternLayoutWithTwoPhasesCommandsLimitsAndRestraints) 
   EXPECT_FLOAT_EQ(r.Coefficient[1], 1.0f);
 }
 
+TEST_F(Reader_Test, TimeOfFlightNeutronPattern) {
+  Read(Fixture_Text("tof_neutron.pcr"));
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  const Pattern_Items_Type& p = Pattern_Data_Set(1).Items;
+  EXPECT_EQ(p.Uni, 1);
+  EXPECT_EQ(p.Npr, 9);  // forced for time of flight
+  EXPECT_EQ(p.Prf, 3);
+  EXPECT_FLOAT_EQ(p.Wdt, 2.0f);  // no lower bound for time of flight
+  EXPECT_EQ(p.Iabscor, 1);
+  EXPECT_FLOAT_EQ(p.Lambda1, 1.0f);
+  EXPECT_FLOAT_EQ(p.Lambda_Weight[1], 1.0f);
+  EXPECT_TRUE(NEUTRON_LIKE(1));
+  EXPECT_FLOAT_EQ(p.Thmax, 20000.0f);
+  EXPECT_FLOAT_EQ(p.Bank_Angle, 150.0f);
+  EXPECT_NEAR(GLOBAL_PARAMS(Global_Slot::Lambda, 1).Value, 1.9318517f, 1e-5);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Lambda, 1).Code, 0.0f);
+  EXPECT_FLOAT_EQ(p.Dtt1_Total, 7000.0f);
+  EXPECT_FLOAT_EQ(p.Dtt2_Total, -1.5f);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Zero, 1).Code, 1.0f);  // "zero"
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(14, 1).Code, 21.0f);  // "back_3" leaves a set code
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(16, 1).Code, 1.0f);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(17, 1).Code, 0.0f);
+  EXPECT_EQ(Phase_Pattern_Data(1, 1).Items.Npr, 9);
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::V, 1).Value, 100.0f);  // Sig-1
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::V, 1).Code, 51.0f);
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Vr, 1).Value, 2.0f);  // Gam-1
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Asy2, 1).Value, 0.03f);  // beta0
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Shp2, 1).Value, 0.2f);
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Cell_b, 1).Code, 61.0f);  // tied to a by m-3m
+  EXPECT_EQ(Phase_Data_Set(1).Items.Laue, 14);
+}
+
+TEST_F(Reader_Test, MagneticPhaseWithSoftAngleAndMomentConstraints) {
+  Read(Fixture_Text("magnetic_soft.pcr"));
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  const Phase_Data_Type& ph = Phase_Data_Set(1);
+  EXPECT_EQ(ph.Items.Jbt, 1);
+  EXPECT_EQ(ph.Items.Mom, 1);
+  EXPECT_EQ(Phase_Pattern_Data(1, 1).Items.Jtyp, 1);  // the pattern's Job, not the line's
+  const Atom_Data_Type& fe = Atom_Data_Set(1);
+  EXPECT_EQ(fe.Typ, "MFE3");
+  EXPECT_EQ(fe.Items.N_t, 1);
+  EXPECT_EQ(fe.Items.Mag, 1);
+  EXPECT_EQ(fe.Items.Vek, 0);  // no propagation vector
+  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::Moment_1).Value, 2.2f);
+  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::Moment_1).Code, 11.0f);
+  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::Beta33).Value, 0.001f);
+  const Soft_Angle_Type& a = ph.Soft_Angle[0];
+  EXPECT_EQ(a.ITnum[1], 2);
+  EXPECT_FLOAT_EQ(a.Translation[1][2], 0.5f);
+  EXPECT_FLOAT_EQ(a.Angle, 109.47f);
+  EXPECT_FLOAT_EQ(a.Sigma, 1.0e-4f);
+  EXPECT_EQ(a.Atom, (std::array<std::int32_t, 3>{1, 1, 1}));
+  EXPECT_EQ(ph.Soft_Moment[0].Label, "Fe");
+  EXPECT_FLOAT_EQ(ph.Soft_Moment[0].Moment, 2.2f);
+  EXPECT_FLOAT_EQ(ph.Soft_Moment[0].Sigma, 0.05f);
+}
+
 struct Broken_Case {
   const char* what;
   std::string text;
