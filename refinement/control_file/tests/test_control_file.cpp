@@ -431,5 +431,120 @@ TEST_F(Reader_Test, LimitsAreRefusedBeforeAnythingIsStored) {
   }
 }
 
+TEST_F(Reader_Test, BlocksOfSubsystemsNotBuiltAreRefusedNamingTheFeature) {
+  const std::string single = Fixture_Text("single_pattern.pcr");
+  const std::string control = "   2   1   0 0.0 0.0 0.0";
+  auto phase = [&](const char* line) { return Edit(single, control, line); };
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* feature;
+  } cases[] = {
+      {"symmetry modes", phase("   2   1   0 0.0 0.0 0.0   6   0   0   0   0  1000.0    0   0   0"), "Symmetry-mode blocks"},
+      {"rigid bodies", phase("   2   1   0 0.0 0.0 0.0   4   0   0   0   0  1000.0    0   0   0"), "Rigid-body atom lines"},
+      {"superspace", phase("   2   1   0 0.0 0.0 0.0   7   0   0   0   0  1000.0    0   0   0"), "Superspace groups"},
+      {"magnetic group", phase("   2   1   0 0.0 0.0 0.0  -6   0   1   0   0  1000.0    0   0   0"),
+       "Magnetic space groups given by their symbol"},
+      {"nuclear and magnetic atoms", phase("   2   1   0 0.0 0.0 0.0  10   0   0   0   0  1000.0    0   0   0"),
+       "nuclear-plus-magnetic phases"},
+      {"operators as matrices", phase("   2   1   0 0.0 0.0 0.0   0   0   1   0   0  1000.0    0   0   0"),
+       "Symmetry operators, magnetic matrices and basis functions"},
+      {"size and strain", phase("   2   1   0 0.0 0.0 0.0   0   0   0   1   0  1000.0    0   0   0"),
+       "Size and strain model lines"},
+      {"propagation vectors", phase("   2   1   0 0.0 0.0 0.0   0   0   0   0   0  1000.0    1   0   0"),
+       "Propagation vectors"},
+      {"resolution file", Edit(Edit(single, "   0   5   1   6   1",
+                                    "   0   5   1   6   1   0   0   0   0   0   0   1   0   0   0   0   0   0   1"),
+                               "!Ipr Ppl", "instrument.irf\n!Ipr"),
+       "resolution file is not available"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Touch("instrument.irf");
+    Read(c.text);
+    EXPECT_EQ(LINE_READ_STATUS, 100);
+    EXPECT_NE(Messages().find(c.feature), std::string::npos) << Messages();
+    EXPECT_NE(Messages().find("not available in this build"), std::string::npos) << Messages();
+  }
+  Clear_Read_State();
+  READ_SPR_FILE(1);
+  EXPECT_EQ(LINE_READ_STATUS, 100);
+  EXPECT_NE(Messages().find("profile-intensity file (.spr) is not available"), std::string::npos);
+}
+
+TEST_F(Reader_Test, FilesFromOtherMachinesAreRead) {
+  std::string text = Fixture_Text("multi_pattern.pcr");
+  // CR LF line ends, tabs between the fields of a job line, and data-file names written with
+  // backslashes and in another letter case.
+  text = Edit(text, "^xray.dat", "data\\XRAY.DAT");
+  text = Edit(text, "   1   5  -5   0   1   1", "\t1\t5\t-5\t0\t1\t1\t0   0   0   0   0   0   0   0");
+  std::string crlf;
+  for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  fs::create_directories("data");
+  Touch("data/xray.dat");
+  Touch("neut.int");
+  Read(crlf);
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(Pattern_Data_Set(2).Items.Nba, 5);
+  EXPECT_EQ(Pattern_Data_Set(2).Items.BKG_SIGN, -1);
+  EXPECT_EQ(Pattern_Data_Set(2).Items.Nor, 1);
+  EXPECT_EQ(Pattern_Data_Set(1).Data_File, "data\\XRAY");
+  EXPECT_EQ(Phase_Data_Set(2).Space_Group_Symbol, "P 63/m m c");
+  EXPECT_FLOAT_EQ(RUN_ITEMS.Linear_Restraints[0].Sigma, 0.01f);
+  // A missing data file is named with its pattern.
+  fs::remove("neut.int");
+  Read(crlf);
+  EXPECT_EQ(LINE_READ_STATUS, 100);
+  EXPECT_NE(Messages().find(" The data file: neut.int does not exist! -> Pattern#  2"), std::string::npos) << Messages();
+}
+
+TEST_F(Reader_Test, LayoutEdgeCases) {
+  const std::string multi = Fixture_Text("multi_pattern.pcr");
+  Touch("xray.dat");
+  Touch("neut.int");
+  // A comment between the NPATT and W_PAT lines is taken as the weights: all 1, and the
+  // W_PAT line then fails the first job line.
+  Read(Edit(multi, "W_PAT", "! weights\nW_PAT  2.0  1.0"));
+  EXPECT_EQ(LINE_READ_STATUS, 7);
+  EXPECT_FLOAT_EQ(Pattern_Data_Set(1).Items.W_PAT, 0.5f);
+  // A plot pattern outside the file's patterns keeps the range of pattern 1.
+  Read(Edit(multi, "    10.000     50.000       2", "    10.000     50.000       9"));
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(RUN_ITEMS.PLOT_PATTERN, 1);
+  EXPECT_FLOAT_EQ(Pattern_Data_Set(1).Items.PLOT_XMAX, 150.0f);
+  // The title asks for the debug listing: every line read is copied to it.
+  Read(Edit(multi, "Si and a profile-matching phase", "print_pcr test"));
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  std::ifstream listing("debug_PCR.lst");
+  std::string first;
+  std::getline(listing, first);
+  EXPECT_EQ(first, "print_pcr test");
+}
+
+TEST_F(Reader_Test, SinglePatternDataFileFromTheConsole) {
+  const std::string text = Fixture_Text("single_pattern.pcr");
+  std::ofstream("job.pcr") << text;
+  JOB_CODE = "job";
+  CONSOLE_PROMPT = true;
+  Pattern_Data_Set(1).Data_File.clear();
+  std::FILE* in = std::freopen("/dev/null", "r", stdin);  // a prompt at the end of input gets a blank answer
+  ASSERT_NE(in, nullptr);
+  ASSERT_EQ(orvl::Open_Unit(1, "job.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read), orvl::Iostat_OK);
+  READ_CONTROL_FILE();
+  orvl::Close_Unit(1);
+  CONSOLE_PROMPT = false;
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(Pattern_Data_Set(1).Data_File, "job");
+  EXPECT_EQ(Pattern_Data_Set(1).Data_File_Ext, "");
+}
+
+TEST(Label_Tests, IntegerSuffixAndDigits) {
+  for (const char* l : {"O1", "Fe1", "O 1"}) EXPECT_TRUE(HAS_INTEGER_SUFFIX(l)) << l;
+  for (const char* l : {"O2", "Fe12", "O", ""}) EXPECT_FALSE(HAS_INTEGER_SUFFIX(l)) << l;
+  EXPECT_TRUE(HAS_NO_DIGITS("Fe"));
+  EXPECT_TRUE(HAS_NO_DIGITS("O0"));
+  EXPECT_FALSE(HAS_NO_DIGITS("Fe2"));
+}
+
 }  // namespace
 }  // namespace ks
