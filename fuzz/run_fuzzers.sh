@@ -8,7 +8,7 @@ set -e
 cd "$(dirname "$0")/.."
 seconds=${1:-300}
 [ $# -gt 0 ] && shift
-targets=${*:-"qkd cif shelx pcr molecule magnetic_cif pattern_free pattern_xy pattern_blocks pattern_numor pattern_isis pattern_gsas pattern_uxd pattern_xrdml pattern_udf pattern_csv pattern_jcp"}
+targets=${*:-"qkd cif shelx pcr molecule magnetic_cif pattern_free pattern_xy pattern_blocks pattern_numor pattern_isis pattern_gsas pattern_uxd pattern_xrdml pattern_udf pattern_csv pattern_jcp control_file"}
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 CXX=clang++ cmake -S fuzz -B build/fuzz -G Ninja >/dev/null
 cmake --build build/fuzz -j"$(nproc)"

@@ -112,6 +112,29 @@ std::optional<std::string> Find_File(std::string_view name) {
   return std::nullopt;
 }
 
+std::optional<std::string> Hkl_Phase_Line(const std::string& name, std::int32_t number, std::string_view what) {
+  constexpr std::int32_t unit = 15;
+  const auto found = Find_File(name);
+  if (!found || orvl::Open_Unit(unit, *found, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) {
+    Content_Error(" => Error opening the file " + name + " when checking " + std::string(what));
+    return std::nullopt;
+  }
+  std::string line;
+  bool found_phase = false;
+  while (!found_phase && orvl::Read_Record(unit, line) == orvl::Iostat_OK) {
+    const auto at = line.find("Phase No.:");
+    std::int32_t n = 0;
+    found_phase = at != std::string::npos && orvl::List_Read(line.substr(at + 10), n) == orvl::Iostat_OK && n == number;
+  }
+  const bool next = found_phase && orvl::Read_Record(unit, line) == orvl::Iostat_OK;
+  orvl::Close_Unit(unit);
+  if (!next) {
+    Content_Error(" => Error reading the phase number in the file " + name + " when checking " + std::string(what));
+    return std::nullopt;
+  }
+  return line;
+}
+
 std::optional<std::int32_t> Number_After(std::string_view text, std::string_view keyword) {
   const auto at = text.find(keyword);
   if (at == std::string_view::npos) return std::nullopt;

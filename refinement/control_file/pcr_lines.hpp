@@ -70,6 +70,12 @@ inline bool Contains(std::string_view text, std::string_view word) { return text
 /// such file exists.
 std::optional<std::string> Find_File(std::string_view name);
 
+/// The line after the "Phase No.:" line of phase `number` in the intensity file `name`.
+/// Without the file or that line the reading of the control file stops with status 100 and
+/// the message " => Error opening the file " (or " => Error reading the phase number in the
+/// file ") + name + " when checking " + `what`.
+std::optional<std::string> Hkl_Phase_Line(const std::string& name, std::int32_t number, std::string_view what);
+
 /// Reads the number after `keyword` in `text` list-directed; nothing when the keyword is
 /// absent or no number follows.
 std::optional<std::int32_t> Number_After(std::string_view text, std::string_view keyword);

@@ -360,40 +360,24 @@ std::string Single_Blanks(const std::string& s) {
   return orvl::Trim_Text(r);
 }
 
-/// Step 12: the symbol of a phase with stored intensities, taken from its hkl file.
-void Symbol_From_Hkl_Files(std::int32_t phase, std::string& symbol) {
+/// Step 12: the symbol of a phase with stored intensities, taken from its hkl file. False
+/// when the file or its phase cannot be read.
+bool Symbol_From_Hkl_Files(std::int32_t phase, std::string& symbol) {
   const Phase_Items_Type& it = Phase_Data_Set(phase).Items;
   for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
     const std::string name = orvl::Trim_Text(Phase_Pattern_Data(phase, k).Hkl_File);
     if (name.empty()) continue;
-    const auto found = Find_File(name);
-    if (!found || orvl::Open_Unit(15, *found, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK)
-      WRITE_MESSAGE_STOP(" => Error opening the file " + name + " when checking space group", 1);
-    std::string line;
-    bool found_phase = false;
-    while (orvl::Read_Record(15, line) == orvl::Iostat_OK) {
-      const auto at = line.find("Phase No.:");
-      std::int32_t n = 0;
-      if (at != std::string::npos && orvl::List_Read(line.substr(at + 10), n) == orvl::Iostat_OK && n == it.Hkl_Phase) {
-        found_phase = true;
-        break;
-      }
-    }
-    if (!found_phase) {
-      orvl::Close_Unit(15);
-      WRITE_MESSAGE_STOP(" => Error reading the phase number in the file " + name + " when checking space group", 1);
-      return;
-    }
-    if (orvl::Read_Record(15, line) != orvl::Iostat_OK) line.clear();
-    orvl::Close_Unit(15);
-    const auto colon = line.find(':');
-    const auto semi = line.find(';');
+    const auto line = Hkl_Phase_Line(name, it.Hkl_Phase, "space group");
+    if (!line) return false;
+    const auto colon = line->find(':');
+    const auto semi = line->find(';');
     if (colon != std::string::npos && semi != std::string::npos && colon < semi) {
-      const std::string between = line.substr(colon + 1, semi - colon - 1);
+      const std::string between = line->substr(colon + 1, semi - colon - 1);
       if (!Contains(between, orvl::Trim_Text(symbol))) symbol = orvl::Trim_Text(orvl::Adjust_Left(between));
     }
-    return;
+    return true;
   }
+  return true;
 }
 
 /// Steps 11 to 14: the space-group line and the symmetry of the phase.
@@ -414,7 +398,7 @@ bool Read_Space_Group(std::int32_t phase) {
     if (const auto lt = symbol.find('<'); lt != std::string::npos) symbol.erase(lt);
     symbol = Single_Blanks(orvl::Adjust_Left(symbol));
   }
-  if (a == 3) Symbol_From_Hkl_Files(phase, symbol);
+  if (a == 3 && !Symbol_From_Hkl_Files(phase, symbol)) return false;
   d.Space_Group_Symbol = symbol;
   it.Mag = 0;
   if (a == 2) {

@@ -120,31 +120,11 @@ bool Read_Cell(const Block& b) {
       Phase_Data_Set(b.phase).Cell_Info = orvl::Pad_Text(Current_Line.substr(hash), 80);
   const std::string name = orvl::Trim_Text(b.PP().Hkl_File);
   if (std::abs(b.Ph().Jbt) == 3 && !name.empty()) {
-    const auto found = Find_File(name);
-    if (!found || orvl::Open_Unit(15, *found, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) {
-      WRITE_MESSAGE_STOP(" => Error opening the file " + name + " when checking cell parameters", 1);
-      return false;
-    }
-    std::string line;
-    bool found_phase = false;
-    while (orvl::Read_Record(15, line) == orvl::Iostat_OK) {
-      const auto at = line.find("Phase No.:");
-      std::int32_t n = 0;
-      if (at != std::string::npos && orvl::List_Read(line.substr(at + 10), n) == orvl::Iostat_OK &&
-          n == b.Ph().Hkl_Phase) {
-        found_phase = true;
-        break;
-      }
-    }
-    if (!found_phase || orvl::Read_Record(15, line) != orvl::Iostat_OK) {
-      orvl::Close_Unit(15);
-      WRITE_MESSAGE_STOP(" => Error reading the phase number in the file " + name + " when checking cell parameters", 1);
-      return false;
-    }
-    orvl::Close_Unit(15);
-    if (const auto at = line.find("CELL:"); at != std::string::npos) {
+    const auto line = Hkl_Phase_Line(name, b.Ph().Hkl_Phase, "cell parameters");
+    if (!line) return false;
+    if (const auto at = line->find("CELL:"); at != std::string::npos) {
       std::array<float, 6> c{};
-      if (orvl::List_Read(line.substr(at + 5), c) == orvl::Iostat_OK) {
+      if (orvl::List_Read(line->substr(at + 5), c) == orvl::Iostat_OK) {
         float diff = 0.0f;
         for (std::int32_t i = 0; i < 6; ++i) diff += std::fabs(b.S(6 + i).Value - c[static_cast<std::size_t>(i)]);
         if (diff > 4.0f)
