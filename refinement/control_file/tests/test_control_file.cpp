@@ -357,6 +357,154 @@ TEST_F(Reader_Test, MagneticPhaseWithSoftAngleAndMomentConstraints) {
   EXPECT_FLOAT_EQ(ph.Soft_Moment[0].Sigma, 0.05f);
 }
 
+TEST_F(Reader_Test, LauePatternWithItsFilesSpectrumAndCommands) {
+  Touch("set1.int");
+  Touch("set2.int");  // named SET2.INT in the file: found in another letter case
+  Read(Fixture_Text("laue.pcr"));
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  const Pattern_Data_Type& d = Pattern_Data_Set(1);
+  const Pattern_Items_Type& p = d.Items;
+  EXPECT_EQ(RUN_ITEMS.Cry, 1);  // a Laue pattern holds integrated intensities
+  EXPECT_TRUE(INTEGRATED_DATA(1));
+  EXPECT_EQ(p.Laue_Sets, 2);
+  ASSERT_EQ(d.Laue_Files.size(), 2u);
+  EXPECT_EQ(d.Laue_Files[1], "set2.int");
+  EXPECT_FLOAT_EQ(p.Delta_SinTL, 0.01f);
+  EXPECT_FLOAT_EQ(p.Thmax, 0.7f);  // the range line is not stored for a Laue pattern
+  EXPECT_FLOAT_EQ(p.Lambda_min, 0.8f);
+  EXPECT_FLOAT_EQ(p.Lambda_max, 1.6f);
+  EXPECT_FLOAT_EQ(d.Background_Position[2], 1.2f);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(42, 1).Value, 2.0f);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(42, 1).Code, 1.0f);  // flux_2
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(43, 1).Code, 0.0f);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(3, 1).Code, 1.0f);  // eff_3
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(4, 1).Code, 0.0f);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(18, 1).Code, 1.0f);  // abs_2: 17-18 and 29-30
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(30, 1).Code, 1.0f);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(31, 1).Code, 0.0f);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(18, 1).Value, 0.6f);
+  EXPECT_EQ(p.Multiphase, 1);
+  // The integrated phase
+  EXPECT_EQ(Phase_Pattern_Data(1, 1).Items.Irf, 4);
+  EXPECT_FLOAT_EQ(Phase_Pattern_Data(1, 1).Items.Rmua, 1.0f);
+  EXPECT_TRUE(RUN_ITEMS.Single_Crystal_Data);
+  EXPECT_EQ(Phase_Pattern_Data(1, 1).Items.Num_ScaleFact, 1);
+  EXPECT_EQ(Phase_Data_Set(1).Items.Ext_Model, 1);  // Ext1 refined
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Ext1, 1).Value, 0.1f);
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Cell_a, 1).Code, 0.0f);  // integrated: cell fixed
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::X_Lambda_Half, 1).Value, 0.05f);
+  // Laue_Sets below 1 is refused.
+  Read(Edit(Fixture_Text("laue.pcr"), "   2   3   2   1   0.05", "   0   3   2   1   0.05   0.70   0.0"));
+  EXPECT_EQ(LINE_READ_STATUS, 100);
+  EXPECT_NE(Messages().find("Laue_Sets"), std::string::npos) << Messages();
+  // A reflection file that does not exist is named.
+  std::filesystem::remove("set1.int");
+  Read(Fixture_Text("laue.pcr"));
+  EXPECT_NE(Messages().find(" The LAUE reflection file: set1.int does not exist! -> Pattern#  1"), std::string::npos)
+      << Messages();
+}
+
+TEST_F(Reader_Test, PatternBlockVariants) {
+  const std::string single = Fixture_Text("single_pattern.pcr");
+  const std::string tof = Fixture_Text("tof_neutron.pcr");
+  // Energy pattern without resolution file: Dtt1 from 2 sin(theta) = 0.5.
+  Read(Edit(Edit(tof, "   1   5   1   0   0   0   0   0   0   0   0   0   0   0   0   1",
+                 "   1   5   1   0   0   0   0   0   0   0   0   0   0   0   0   2   0   0   1"),
+            "  -5.000   0.0  7000.0", "  -5.000   0.0  0.0  0.0  -1.500 0.0  0.5  0.0   0"));
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  EXPECT_NEAR(Pattern_Data_Set(1).Items.Dtt1_Total, 24.796838f, 1e-4);
+  EXPECT_NEAR(GLOBAL_PARAMS(Global_Slot::Dtt1, 1).Value, 24.796838f, 1e-4);
+  EXPECT_NEAR(Pattern_Data_Set(1).Items.Bank_Angle, 28.955f, 1e-2);
+  // Tabulated scattering factors (Nsc < 0), ended by -100; and additional background profiles.
+  std::string t = Edit(single, "   0   5   1   6   1", "   0   5   1   6   1  -1   0   0   0   0   0   0   0   0   0   0   0   0   1");
+  t = Edit(t, "       8    !Number of refined parameters",
+           "Xx   1.0 2.0 1\n 0.0 1.0\n 0.5 0.8\n -100.0 0.0\n       8    !Number of refined parameters");
+  t = Edit(t, " -0.0200   31.0", " -0.0200   31.0  0.0 0.0 0.0 0.0 0.0 0.0 2");
+  t = Edit(t, "!-------------------------------------------------------------------------------",
+           "  2 0.5 0.25\n 11.0 0.0\n! Codes\n  bkgA  bkgB");
+  Read(t);
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  const Pattern_Data_Type& d = Pattern_Data_Set(1);
+  EXPECT_EQ(d.Scattering_Name[0], "Xx");
+  EXPECT_EQ(d.Scattering_Count[0], 2);
+  EXPECT_FLOAT_EQ(d.Scattering_Table_Y[0][1], 0.8f);
+  EXPECT_EQ(d.Items.N_Add_Profiles, 2);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Add_Background + 2, 1).Value, 0.25f);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Add_Background + 1, 1).Code, 11.0f);
+  EXPECT_EQ(d.Add_Profile_Codes[1], "bkgB");
+}
+
+TEST_F(Reader_Test, AtomBlockVariants) {
+  const std::string single = Fixture_Text("single_pattern.pcr");
+  // A SASH atom with form factors and a shape of kind YLMP; a phase with its cell
+  // transformation (Jdi = 2).
+  std::string t = Edit(single, "   2   1   0 0.0 0.0 0.0", "   1   0   0 0.0 0.0 0.0   0   0   0   0   0  1000.0    0   0   1");
+  t = Edit(t, "P n m a", "   0   2   0   0   0   0  1.0 0.0 0.0 0.0  0  0  0  0\nP n m a");
+  t = Edit(t, "Pb     PB", "S1     SASH    0.1 0.2 0.3 0.5 1.0   0   0   4    0");
+  t = Edit(t, "O1     O       0.09500",
+           " 1 2 3 4 5 6 7\n 0 0 0 0 0 0 0\n 8 9 10 11 12 13 14\n 0 0 0 0 0 0 0\n"
+           "YLMP 2 0 0 0 0 0 0 0 0 0\n 2 0 1 4 -2 2\n 1 0 0 0\n 0 0 1 0.5\n 0 1 0 0");
+  t = Edit(t, "                 71.00     0.00    81.00", nullptr);
+  t = Edit(t, "  0.00100  0.00200  0.00300  0.00040", nullptr);
+  t = Edit(t, "     0.00     0.00     0.00     0.00     0.00     0.00", nullptr);
+  t = Edit(t, "Pb    O1      1  0.0 0.0 0.0  2.50  0.00", nullptr);
+  Read(t);
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(Atom_Data_Set(1).Items.Spc, 1);  // its shape record
+  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::Form_Factor + 14).Value, 14.0f);
+  const Shape_Record_Type& s = RUN_ITEMS.Shapes[0];
+  EXPECT_EQ(s.Kind, "ylmp");
+  EXPECT_EQ(s.N_Terms, 2);
+  EXPECT_EQ(s.Index[1], (std::array<std::int32_t, 3>{4, -2, 2}));
+  EXPECT_FLOAT_EQ(s.Orientation[2][2], 1.0f);  // all zeros: the identity
+  const Phase_Data_Type& ph = Phase_Data_Set(1);
+  EXPECT_FLOAT_EQ(ph.Cell_Transformation[1][2], 1.0f);
+  EXPECT_FLOAT_EQ(ph.Cell_Transformation[2][2], 0.0f);
+  EXPECT_FLOAT_EQ(ph.Cell_Transformation[2][1], 1.0f);
+  EXPECT_FLOAT_EQ(ph.Items.Origin_Shift[1], 0.5f);
+  // A shape of another kind is refused.
+  Read(Edit(t, "YLMP 2", "abcd 2 0 0 0 0 0 0 0 0 0"));
+  EXPECT_EQ(LINE_READ_STATUS, 100);
+  EXPECT_NE(Messages().find(" Error in the type of SASH! allowed types: ylmp or klj ! "), std::string::npos);
+  // More than 12 shape terms are refused.
+  Read(Edit(t, "YLMP 2", "ylmp 13 0 0 0 0 0 0 0 0 0"));
+  EXPECT_EQ(LINE_READ_STATUS, 100);
+  EXPECT_NE(Messages().find("Too many terms of a SASH shape"), std::string::npos);
+}
+
+TEST_F(Reader_Test, PhaseHeaderCommandsAndIntensityFiles) {
+  const std::string single = Fixture_Text("single_pattern.pcr");
+  std::string commands = "COMMANDS\n";
+  for (int k = 1; k <= 20; ++k) commands += "! remark\nNN_GRID 10 20 " + std::to_string(k) + "\n";
+  // Exactly 20 command lines are kept.
+  Read(Edit(single, "^PbSO4", ("PbSO4\n" + commands + "END COMMANDS").c_str()));
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(Phase_Data_Set(1).Items.N_Commands, 20);
+  EXPECT_EQ(Phase_Data_Set(1).Items.NN_Grid[2], 20);
+  // 21 are refused.
+  Read(Edit(single, "^PbSO4", ("PbSO4\n" + commands + "MAG_ONLY\nEND COMMANDS").c_str()));
+  EXPECT_EQ(LINE_READ_STATUS, 100);
+  EXPECT_NE(Messages().find(" Too many command lines for Phase:   1 # limited to:  20"), std::string::npos) << Messages();
+  // A phase with stored intensities (Jbt = 3) takes its space group and cell from its file.
+  std::ofstream("pbso4.hkl") << "Title\nPhase No.:  1\n other\nPhase No.:  2\n  Space group: P b n m ; CELL: 9.0 5.4 7.0 95 90 90\n";
+  std::string t = Edit(single, "^PbSO4", "PbSO4\nCOMMANDS\nFILE_HKL 1 2 pbso4.hkl\nEND COMMANDS");
+  t = Edit(t, "   2   1   0 0.0 0.0 0.0", "   0   0   0 0.0 0.0 0.0   3   0   0   0   0  1000.0    0   0   0");
+  for (const char* line : {"Pb     PB", "41.00     0.00    51.00", "O1     O ", "71.00     0.00    81.00",
+                           "  0.00100  0.00200", "     0.00     0.00     0.00     0.00     0.00     0.00",
+                           "Pb    O1      1"})
+    t = Edit(t, line, nullptr);
+  Read(t);
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  EXPECT_FLOAT_EQ(Phase_Pattern_Data(1, 1).Pattern_Cell[0], 9.0f);  // the file's cell differs by more than 4
+  EXPECT_EQ(Phase_Data_Set(1).Space_Group_Symbol, "P b n m");
+  EXPECT_EQ(Phase_Data_Set(1).Items.Hkl_Phase, 2);
+  EXPECT_EQ(Phase_Pattern_Data(1, 1).Hkl_File, "pbso4.hkl");
+  std::filesystem::remove("pbso4.hkl");
+  Read(t);
+  EXPECT_EQ(LINE_READ_STATUS, 100);
+  EXPECT_NE(Messages().find(" => Error opening the file pbso4.hkl when checking space group"), std::string::npos);
+}
+
 struct Broken_Case {
   const char* what;
   std::string text;
