@@ -39,29 +39,37 @@ void Bind_Labels(std::int32_t phase, std::int32_t count, std::array<C, NCONST>& 
   }
 }
 
+/// Reads `count` constraints of one group with `read`, trims their labels and replaces a
+/// sigma below `floor` by `replacement`; then binds their labels. False on a line error.
+template <class C, class R>
+bool Read_Group(std::int32_t phase, std::int32_t count, std::array<C, NCONST>& table, R read, float floor,
+                float replacement) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    C& c = table[static_cast<std::size_t>(i)];
+    if (!read(c)) return false;
+    for (auto& l : c.Label) l = orvl::Trim_Text(l);
+    if (c.Sigma < floor) c.Sigma = replacement;
+  }
+  if (count > 0) Bind_Labels(phase, count, table);
+  return true;
+}
+
 }  // namespace
 
 void READ_SOFT_CONSTRAINTS(std::int32_t phase) {
   Phase_Data_Type& d = Phase_Data_Set(phase);
   const Phase_Items_Type& it = d.Items;
-  for (std::int32_t i = 0; i < it.Dis; ++i) {
-    Soft_Distance_Type& c = d.Soft_Distance[static_cast<std::size_t>(i)];
-    if (!Read_Fields("66ifffff", orvl::Fixed(c.Label[0], 6), orvl::Fixed(c.Label[1], 6), c.ITnum, c.Translation,
-                     c.Distance, c.Sigma))
-      return;
-    for (auto& l : c.Label) l = orvl::Trim_Text(l);
-    if (c.Sigma < 1.0e-8f) c.Sigma = 1.0e-5f;
-  }
-  if (it.Dis > 0) Bind_Labels(phase, it.Dis, d.Soft_Distance);
-  for (std::int32_t i = 0; i < it.Ang; ++i) {
-    Soft_Angle_Type& c = d.Soft_Angle[static_cast<std::size_t>(i)];
-    if (!Read_Fields("444iiffffffff", orvl::Fixed(c.Label[0], 4), orvl::Fixed(c.Label[1], 4), orvl::Fixed(c.Label[2], 4),
-                     c.ITnum, c.Translation, c.Angle, c.Sigma))
-      return;
-    for (auto& l : c.Label) l = orvl::Trim_Text(l);
-    if (c.Sigma < 1.0e-7f) c.Sigma = 1.0e-4f;
-  }
-  if (it.Ang > 0) Bind_Labels(phase, it.Ang, d.Soft_Angle);
+  const auto distance = [](Soft_Distance_Type& c) {
+    return Read_Fields("66ifffff", orvl::Fixed(c.Label[0], 6), orvl::Fixed(c.Label[1], 6), c.ITnum, c.Translation,
+                       c.Distance, c.Sigma);
+  };
+  const auto angle = [](Soft_Angle_Type& c) {
+    return Read_Fields("444iiffffffff", orvl::Fixed(c.Label[0], 4), orvl::Fixed(c.Label[1], 4),
+                       orvl::Fixed(c.Label[2], 4), c.ITnum, c.Translation, c.Angle, c.Sigma);
+  };
+  if (!Read_Group(phase, it.Dis, d.Soft_Distance, distance, 1.0e-8f, 1.0e-5f) ||
+      !Read_Group(phase, it.Ang, d.Soft_Angle, angle, 1.0e-7f, 1.0e-4f))
+    return;
   for (std::int32_t i = 0; i < it.Mom; ++i) {
     Soft_Moment_Type& c = d.Soft_Moment[static_cast<std::size_t>(i)];
     if (!Read_Fields("6ff", orvl::Fixed(c.Label, 6), c.Moment, c.Sigma)) return;
