@@ -505,6 +505,25 @@ TEST_F(Reader_Test, PhaseHeaderCommandsAndIntensityFiles) {
   EXPECT_NE(Messages().find(" => Error opening the file pbso4.hkl when checking space group"), std::string::npos);
 }
 
+TEST_F(Reader_Test, MagneticDomainCommands) {
+  const std::string text = Edit(Fixture_Text("magnetic_soft.pcr"), "^Ferromagnet, moments along the cell axes",
+                                "Ferromagnet\nCOMMANDS\nMAGDOM u,v,w,0 : 0.6 11.0\nMAGDOM -u,-v,w,0 : 0.4 0.0 TWIN\nEND");
+  Read(text);
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  ASSERT_EQ(Phase_Data_Set(1).Items.Magdom_Set, 1);
+  const Magdom_Record_Type& d = MAGDOM_PARAMS(1);
+  EXPECT_EQ(d.N_Domains, 2);
+  EXPECT_TRUE(d.Twin);
+  EXPECT_FALSE(d.Chiral);
+  EXPECT_FALSE(d.Crystallographic);
+  EXPECT_EQ(d.Rotation[1][0][0], -1);
+  EXPECT_FLOAT_EQ(d.Population[0][0], 0.6f);
+  EXPECT_FLOAT_EQ(d.Code[0][0], 11.0f);
+  Read(Edit(text, "MAGDOM u,v,w,0 : 0.6 11.0", "MAGDOM u,v,w,0 : zero"));
+  EXPECT_EQ(LINE_READ_STATUS, 100);
+  EXPECT_NE(Messages().find(" Error reading population of magnetic domains. Phase:   1"), std::string::npos) << Messages();
+}
+
 struct Broken_Case {
   const char* what;
   std::string text;
