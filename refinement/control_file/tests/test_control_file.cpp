@@ -524,6 +524,73 @@ TEST_F(Reader_Test, MagneticDomainCommands) {
   EXPECT_NE(Messages().find(" Error reading population of magnetic domains. Phase:   1"), std::string::npos) << Messages();
 }
 
+TEST_F(Reader_Test, JobModesAndSwitches) {
+  const std::string single = Fixture_Text("single_pattern.pcr");
+  const std::string job = "   0   5   1   6   1";
+  // NCY 0 is 1; a job line with only its first numbers reads the rest as 0.
+  Read(Edit(Edit(single, job, "   0   5   1   6   1"), " 10  0.20  1.00", "  0  0.20  1.00  1.00  1.00  1.00  10.0 0.05 120.0 0 0"));
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(RUN_ITEMS.NCY, 1);
+  EXPECT_FALSE(RUN_ITEMS.Aut);
+  // Monte-Carlo search (Cry = 2): one pattern, no profile items; its search line follows the phases.
+  std::string mc = Edit(single, job, "   0   5   1   6   1   0   0   0   0   0   0   0   0   0   2   0   0   0   1");
+  mc = Edit(mc, "!  2Th1/TOF1", "  100 5 200 1\n!  2Th1/TOF1");
+  for (const char* line : {"     10.0000   200.0000", "     30.0000   210.0000", "     50.0000   205.0000",
+                           "     70.0000   190.0000", "     90.0000   180.0000", "    120.0000   170.0000",
+                           "        0.00       10.00", " -0.0200   31.0", " 1.540560 1.544390"})
+    mc = Edit(mc, line, nullptr);
+  Read(mc);
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  const Pattern_Items_Type& p = Pattern_Data_Set(1).Items;
+  EXPECT_EQ(p.Nba, 0);
+  EXPECT_EQ(p.Nex, 0);
+  EXPECT_EQ(p.Npr, 0);
+  EXPECT_EQ(p.Ioc, 1);
+  EXPECT_TRUE(INTEGRATED_DATA(1));
+  EXPECT_EQ(Phase_Pattern_Data(1, 1).Items.Irf, 4);
+  EXPECT_EQ(RUN_ITEMS.NCyclM, 100);
+  EXPECT_EQ(RUN_ITEMS.Nscalef, 1);
+  EXPECT_EQ(NPAR_REFINED, 0);  // the largest limit parameter: no limit lines
+  EXPECT_FLOAT_EQ(p.Lambda_Weight[1], 0.0f);
+  // An unreadable WGHT line gives the default weights of the layout, not refined.
+  Read(Edit(Edit(single, job, "   0   5   1   6   1   0   0   0   3   0   0   0   0   0   0   0   0   0   1"),
+            "!Ipr Ppl", "WGHT a b c\n!Ipr"));
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  EXPECT_FLOAT_EQ(WGHT(1).Coefficients[0], 0.1f);
+  EXPECT_NEAR(WGHT(1).Coefficients[5], 1.0f / 3.0f, 1e-7);
+  EXPECT_FALSE(WGHT(1).Refine);
+}
+
+TEST_F(Reader_Test, ProfileLineRules) {
+  const std::string single = Fixture_Text("single_pattern.pcr");
+  const std::string job = "   0   5   1   6   1";
+  // Npr = 2: Shape1 0 and the codes of slots 17-20 0 whatever the code line says.
+  std::string t = Edit(single, job, "   0   2   1   6   1   0   0   0   0   0   0   0   0   0   0   0   0   0   1");
+  t = Edit(t, "  1.5000       0.0000", "  1.5000       0.3000   0.00000   0.01   0.02   0.03  0");
+  t = Edit(t, "    11.00000     0.000", "    11.00000  21.0  0.0  31.0  41.0  51.0");
+  Read(t);
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Shape1, 1).Value, 0.0f);
+  for (std::int32_t s = 17; s <= 20; ++s) EXPECT_FLOAT_EQ(PHASE_PARAMS(1, s, 1).Code, 0.0f) << s;
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Str3, 1).Value, 0.03f);
+  // March-Dollase axes (Nor = 3): N_Int_steps 0 is 20, the last fraction is fixed; 6 axes are refused.
+  std::string po = Edit(single, job, "   0   5   1   6   1   0   3   0   0   0   0   0   0   0   0   0   0   0   1");
+  po = Edit(po, "! Soft distance constraints:", "  2 0\n 1 0 0  1.2 11.0 0.6 21.0\n 0 0 1  0.0 0.0 0.4 31.0");
+  Read(po);
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  const Phase_Pattern_Type& pp = Phase_Pattern_Data(1, 1);
+  EXPECT_EQ(pp.Items.naxes, 2);
+  EXPECT_EQ(pp.Items.N_Int_steps, 20);
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::MD_r + 2, 1).Value, 1.2f);
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::MD_r + 4, 1).Value, 1.0f);  // below 1e-5
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Fraction + 4, 1).Code, 0.0f);
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Fraction + 2, 1).Code, 21.0f);
+  EXPECT_NEAR(pp.PO_Axis[1][3], 1.0f / (6.958f * 6.958f), 1e-6);  // squared length of (0 0 1)
+  Read(Edit(po, "  2 0", "  6 0"));
+  EXPECT_EQ(LINE_READ_STATUS, -2);
+  EXPECT_NE(Messages().find("  Maximum 5 preferred orientation directions"), std::string::npos);
+}
+
 struct Broken_Case {
   const char* what;
   std::string text;
