@@ -711,6 +711,8 @@ TEST_F(Reader_Test, FilesFromOtherMachinesAreRead) {
   // CR LF line ends, tabs between the fields of a job line, and data-file names written with
   // backslashes and in another letter case.
   text = Edit(text, "^xray.dat", "data\\XRAY.DAT");
+  text = Edit(text, "NPATT  2  1  1", "NPATT\t2\t1\t1");
+  text = Edit(text, "W_PAT  2.0  1.0", "W_PAT\t2.0\t1.0");
   text = Edit(text, "   1   5  -5   0   1   1", "\t1\t5\t-5\t0\t1\t1\t0   0   0   0   0   0   0   0");
   std::string crlf;
   for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -723,6 +725,7 @@ TEST_F(Reader_Test, FilesFromOtherMachinesAreRead) {
   EXPECT_EQ(Pattern_Data_Set(2).Items.BKG_SIGN, -1);
   EXPECT_EQ(Pattern_Data_Set(2).Items.Nor, 1);
   EXPECT_EQ(Pattern_Data_Set(1).Data_File, "data\\XRAY");
+  EXPECT_FLOAT_EQ(Pattern_Data_Set(1).Items.W_PAT, 2.0f / 3.0f);  // tabs on the layout lines count as blanks
   EXPECT_EQ(Phase_Data_Set(2).Space_Group_Symbol, "P 63/m m c");
   EXPECT_FLOAT_EQ(RUN_ITEMS.Linear_Restraints[0].Sigma, 0.01f);
   // A missing data file is named with its pattern.
