@@ -1,6 +1,9 @@
 // init_values.cpp
 // Default values of the refinement model, set before the first job line is read.
+#include <cstring>
+#include <iterator>
 #include <memory>
+#include <type_traits>
 
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/kestrane_params.hpp"
@@ -9,10 +12,17 @@ namespace ks {
 
 namespace {
 
-template <class A, class V>
-void Clear_If_Allocated(A& a, const V& v) {
-  if (a.Allocated())
-    for (auto& e : a.Elements()) e = v;
+/// Sets every byte of a table of trivially copyable elements to `byte`: 0 for numbers and
+/// flags, a blank for fixed texts. One memset instead of a loop over millions of elements.
+template <class R>
+void Fill_Bytes(R&& range, unsigned char byte = 0) {
+  static_assert(std::is_trivially_copyable_v<std::remove_reference_t<decltype(*std::data(range))>>);
+  std::memset(static_cast<void*>(std::data(range)), byte, std::size(range) * sizeof(*std::data(range)));
+}
+
+template <class A>
+void Clear_If_Allocated(A& a, unsigned char byte = 0) {
+  if (a.Allocated()) Fill_Bytes(a.Elements(), byte);
 }
 
 /// Group 1 and the run items: counts, switches, output flags.
@@ -72,7 +82,7 @@ void Init_Patterns() {
     INTEGRATED_DATA(k) = false;
     NEUTRON_LIKE(k) = false;
   }
-  GLOBAL_PARAMS.Elements.fill({});
+  Fill_Bytes(GLOBAL_PARAMS.Elements);
 }
 
 /// Groups 3 and 4 for the phases, the phase-pattern items and the atoms.
@@ -92,31 +102,27 @@ void Init_Phases() {
   for (auto& pp : Phase_Pattern_Data.Elements) pp = Phase_Pattern_Type{};
   Phase_Pattern_Data(1, 1).Items.Jtyp = 2;
   for (auto& a : Atom_Data_Set.Elements) a = Atom_Data_Type{};
-  Atom_Pattern_Items.Elements.fill({});
-  ATOM_PARAMS.Elements.fill({});
-  KVEC_PARAMS.Elements.fill({});
+  Fill_Bytes(Atom_Pattern_Items.Elements);
+  Fill_Bytes(ATOM_PARAMS.Elements);
+  Fill_Bytes(KVEC_PARAMS.Elements);
   for (auto& m : MAGDOM_PARAMS.Elements) m = Magdom_Record_Type{};
 }
 
 /// Group 5: the profile table and the work arrays that exist.
 void Init_Tables() {
-  PHASE_PARAMS.Elements.fill({});
+  Fill_Bytes(PHASE_PARAMS.Elements);
   PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 0.001f;
   PHASE_PARAMS(1, Phase_Slot::U, 1).Value = 0.004133f;
   PHASE_PARAMS(1, Phase_Slot::V, 1).Value = -0.007618f;
   PHASE_PARAMS(1, Phase_Slot::W, 1).Value = 0.006255f;
   PHASE_PARAMS(1, Phase_Slot::X, 1).Value = 0.018961f;
-  Clear_If_Allocated(NAMPAR, Fixed_Text<20>{});
-  Clear_If_Allocated(extraSXinfo, Fixed_Text<60>{});
-  Clear_If_Allocated(VL_Ch, false);
-  Clear_If_Allocated(SPEC_REF, false);
-  Clear_If_Allocated(Mhv, std::complex<float>{});
-  Clear_If_Allocated(Code_ph, std::int8_t{0});
-  const auto zero = [](auto&... a) { (Clear_If_Allocated(a, 0), ...); };
-  zero(ILI, NUMPAR, JPOUT, IANA, IREFS, MLT, ICOD, IHKL, IWW);
-  const auto zero_real = [](auto&... a) { (Clear_If_Allocated(a, 0.0f), ...); };
-  zero_real(SHF, VLIM1, VLIM2, DERIV, DVX, VX, VALX, SVALX, RJAC, TANN, TANN2, HSS, DERSTO, SOLUC, FF, FHASEN,
-            HALFL, HALFG, GAM, GGI, CCI, ALFI, BETI, SL_I, DL_I, ASFA, BSFA, FOBS, SIGM, CORR, REFS, TXV);
+  static_assert(sizeof(Fixed_Text<20>) == 20 && sizeof(Fixed_Text<60>) == 60);
+  Clear_If_Allocated(NAMPAR, ' ');
+  Clear_If_Allocated(extraSXinfo, ' ');
+  const auto zero = [](auto&... a) { (Clear_If_Allocated(a), ...); };
+  zero(VL_Ch, SPEC_REF, Mhv, Code_ph, ILI, NUMPAR, JPOUT, IANA, IREFS, MLT, ICOD, IHKL, IWW);
+  zero(SHF, VLIM1, VLIM2, DERIV, DVX, VX, VALX, SVALX, RJAC, TANN, TANN2, HSS, DERSTO, SOLUC, FF, FHASEN, HALFL,
+       HALFG, GAM, GGI, CCI, ALFI, BETI, SL_I, DL_I, ASFA, BSFA, FOBS, SIGM, CORR, REFS, TXV);
 }
 
 }  // namespace
