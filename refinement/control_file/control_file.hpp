@@ -65,6 +65,9 @@ bool HAS_NO_DIGITS(std::string_view text);
 // Entries of blocks whose subsystems are not built yet: each refuses with status 100.
 void READ_SYMMETRY_MODES(std::int32_t phase);
 void READ_SUPERSPACE_GROUP(std::int32_t phase);
+/// The magnetic space group of a phase built from its stored symmetry lines, copied into
+/// the phase's space group.
+void COPY_GROUP_TO_SPACE_GROUP(std::int32_t phase);
 void READ_ATOMS_RIGID_BODY(std::int32_t phase);
 void READ_ATOMS_MODULATED(std::int32_t phase);
 void READ_ATOMS_NUCLEAR_MAGNETIC(std::int32_t phase);

@@ -438,7 +438,7 @@ bool Read_Space_Group(std::int32_t phase) {
     if (it.Superspace)
       READ_SUPERSPACE_GROUP(phase);
     else
-      Content_Error(" Magnetic space groups given by their symbol are not available in this build");
+      COPY_GROUP_TO_SPACE_GROUP(phase);
     return false;
   } else {
     it.Hall_Marker = 2;

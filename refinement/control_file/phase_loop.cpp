@@ -152,6 +152,7 @@ void READ_PATTERN_PHASE_BLOCKS() {
 
 void READ_SYMMETRY_MODES(std::int32_t) { Not_Available("Symmetry-mode blocks"); }
 void READ_SUPERSPACE_GROUP(std::int32_t) { Not_Available("Superspace groups"); }
+void COPY_GROUP_TO_SPACE_GROUP(std::int32_t) { Not_Available("Magnetic space groups given by their symbol"); }
 void READ_ATOMS_RIGID_BODY(std::int32_t) { Not_Available("Rigid-body atom lines"); }
 void READ_ATOMS_MODULATED(std::int32_t) { Not_Available("Atom lines of modulated phases"); }
 void READ_ATOMS_NUCLEAR_MAGNETIC(std::int32_t) { Not_Available("Atom lines of nuclear-plus-magnetic phases"); }

@@ -773,6 +773,19 @@ TEST_F(Reader_Test, SinglePatternDataFileFromTheConsole) {
   ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
   EXPECT_EQ(Pattern_Data_Set(1).Data_File, "job");
   EXPECT_EQ(Pattern_Data_Set(1).Data_File_Ext, "");
+  // An answer abc.xy gives the name abc and the extension .xy.
+  std::ofstream("answer.txt") << "abc.xy\n";
+  ASSERT_NE(std::freopen("answer.txt", "r", stdin), nullptr);
+  CONSOLE_PROMPT = true;
+  Pattern_Data_Set(1).Data_File.clear();
+  ASSERT_EQ(orvl::Open_Unit(1, "job.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read), orvl::Iostat_OK);
+  READ_CONTROL_FILE();
+  orvl::Close_Unit(1);
+  CONSOLE_PROMPT = false;
+  std::freopen("/dev/null", "r", stdin);
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(Pattern_Data_Set(1).Data_File, "abc");
+  EXPECT_EQ(Pattern_Data_Set(1).Data_File_Ext, ".xy");
 }
 
 TEST(Label_Tests, IntegerSuffixAndDigits) {
