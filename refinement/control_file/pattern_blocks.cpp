@@ -303,8 +303,8 @@ bool Read_Refinement_Lines(std::int32_t k) {
     Param_Slot_Type& b = G(Global_Slot::Cp, k);
     Param_Slot_Type& c = G(Global_Slot::Tau, k);
     if (!Read_Fields("ffffff", a.Value, a.Code, b.Value, b.Code, c.Value, c.Code)) return false;
-    if (Fix_Has(k, "Microabs")) a.Code = b.Code = c.Code = 0.0f;
     Keyword_Codes(k, {{"P0", Global_Slot::P0}, {"Cp", Global_Slot::Cp}, {"Tau", Global_Slot::Tau}});
+    if (Fix_Has(k, "Microabs")) a.Code = b.Code = c.Code = 0.0f;
   }
   for (auto& c : Pattern_Data_Set(k).Add_Profile_Codes) c.clear();
   if ((p.MORE == 2 || p.MORE == 3) && !Read_Additional_Profiles(k)) return false;
