@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "library/text/file_units.hpp"
+#include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/profile/resolution_file.hpp"
 
@@ -589,6 +590,35 @@ TEST_F(Reader_Test, ProfileLineRules) {
   Read(Edit(po, "  2 0", "  6 0"));
   EXPECT_EQ(LINE_READ_STATUS, -2);
   EXPECT_NE(Messages().find("  Maximum 5 preferred orientation directions"), std::string::npos);
+}
+
+TEST_F(Reader_Test, ReadModelNumbersItsParametersAndASecondFileStartsFromTheDefaults) {
+  Touch("xray.dat");
+  Touch("neut.int");
+  Read(Fixture_Text("multi_pattern.pcr"));
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  ASSIGN_PARAMETER_NUMBERS();
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  // Codes 21 to 71 carry numbers 2 to 7 (81 of b became a's code by the hexagonal tie); the
+  // multiplier-only codes of the VARY commands take hole 1 first, in table order, then 8 on.
+  EXPECT_EQ(GLOBAL_PARAMS(Global_Slot::Zero, 2).Number, 2);
+  EXPECT_EQ(PHASE_PARAMS(2, Phase_Slot::Cell_gamma, 2).Number, 7);  // tied to a
+  EXPECT_EQ(GLOBAL_PARAMS(Global_Slot::Zero, 1).Number, 1);
+  EXPECT_EQ(GLOBAL_PARAMS(Global_Slot::Ratio, 1).Number, 8);
+  EXPECT_EQ(Maximum_Lcode, 7);
+  EXPECT_GE(NPAR_REFINED, 8);
+  RESTORE_CODES();
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Ratio, 1).Code, 81.0f);
+  // A second file: nothing of the first one is left.
+  Read(Fixture_Text("single_pattern.pcr"));
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(NPATTERNS, 1);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Zero, 2).Code, 0.0f);
+  EXPECT_EQ(Phase_Data_Set(2).Name, "");
+  EXPECT_EQ(Pattern_Data_Set(2).Items.Job, 2);
+  EXPECT_EQ(RUN_ITEMS.NLI, 0);
+  EXPECT_EQ(RUN_ITEMS.N_Content, 0);
+  EXPECT_FALSE(CODES_SPLIT);
 }
 
 struct Broken_Case {
