@@ -236,10 +236,15 @@ bool Read_Data_Files() {
         d.Data_File_Ext = Find_File(orvl::Trim_Text(d.Data_File) + ".dat") ? ".dat" : ".int";
     }
     const std::string full = orvl::Trim_Text(d.Data_File) + orvl::Trim_Text(d.Data_File_Ext);
-    if (!Find_File(full)) {
+    const auto found = Find_File(full);
+    if (!found) {
       Content_Error(" The data file: " + full + " does not exist! -> Pattern#" + I3(k));
       return false;
     }
+    // Keep the name under which the file was found, so that the pattern reader opens it.
+    const std::size_t ext = orvl::Trim_Text(d.Data_File_Ext).size();
+    d.Data_File = found->substr(0, found->size() - ext);
+    d.Data_File_Ext = found->substr(found->size() - ext);
   }
   return true;
 }

@@ -754,7 +754,8 @@ TEST_F(Reader_Test, FilesFromOtherMachinesAreRead) {
   EXPECT_EQ(Pattern_Data_Set(2).Items.Nba, 5);
   EXPECT_EQ(Pattern_Data_Set(2).Items.BKG_SIGN, -1);
   EXPECT_EQ(Pattern_Data_Set(2).Items.Nor, 1);
-  EXPECT_EQ(Pattern_Data_Set(1).Data_File, "data\\XRAY");
+  EXPECT_EQ(Pattern_Data_Set(1).Data_File, "data/xray");  // the name the file was found under
+  EXPECT_EQ(Pattern_Data_Set(1).Data_File_Ext, ".dat");
   EXPECT_FLOAT_EQ(Pattern_Data_Set(1).Items.W_PAT, 2.0f / 3.0f);  // tabs on the layout lines count as blanks
   EXPECT_EQ(Phase_Data_Set(2).Space_Group_Symbol, "P 63/m m c");
   EXPECT_FLOAT_EQ(RUN_ITEMS.Linear_Restraints[0].Sigma, 0.01f);
