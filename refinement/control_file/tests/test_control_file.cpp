@@ -435,6 +435,21 @@ TEST_F(Reader_Test, PatternBlockVariants) {
   EXPECT_EQ(d.Add_Profile_Codes[1], "bkgB");
 }
 
+TEST_F(Reader_Test, BackgroundCommandsSkipExcludedAndSetCodes) {
+  const std::string single = Fixture_Text("single_pattern.pcr");
+  Read(Edit(single, " 1.540560 1.544390  0.50000", " 1.540560 1.544390  0.50000 60.0 10.0 0.7998 0.0 50.0 0.0 0.0\nVARY backgd"));
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  const auto code = [](std::int32_t point) { return GLOBAL_PARAMS(Global_Slot::Background_Point + point, 1).Code; };
+  EXPECT_FLOAT_EQ(code(1), 0.0f);   // at 10, inside the excluded region 0-10
+  EXPECT_FLOAT_EQ(code(2), 11.0f);  // a code already set stays
+  EXPECT_FLOAT_EQ(code(4), 1.0f);
+  EXPECT_FLOAT_EQ(code(6), 1.0f);
+  Read(Edit(single, " 1.540560 1.544390  0.50000", " 1.540560 1.544390  0.50000 60.0 10.0 0.7998 0.0 50.0 0.0 0.0\nFIX backgd"));
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  EXPECT_FLOAT_EQ(code(2), 0.0f);
+  EXPECT_EQ(Pattern_Data_Set(1).Items.BKG_REFINED, 0);
+}
+
 TEST_F(Reader_Test, AtomBlockVariants) {
   const std::string single = Fixture_Text("single_pattern.pcr");
   // A SASH atom with form factors and a shape of kind YLMP; a phase with its cell
