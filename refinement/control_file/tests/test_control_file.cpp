@@ -450,6 +450,34 @@ TEST_F(Reader_Test, BackgroundCommandsSkipExcludedAndSetCodes) {
   EXPECT_EQ(Pattern_Data_Set(1).Items.BKG_REFINED, 0);
 }
 
+TEST_F(Reader_Test, HallSymbolsAndSingleCrystalCalculations) {
+  const std::string single = Fixture_Text("single_pattern.pcr");
+  Read(Edit(single, "P n m a                  <--Space group symbol", "HALL -P 2ac 2n"));
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(Phase_Data_Set(1).Items.Hall_Marker, 1);
+  EXPECT_EQ(Phase_Data_Set(1).Space_Group.Number, 62);
+  // An unknown symbol is refused, naming the phase.
+  Read(Edit(single, "P n m a                  <--Space group symbol", "Q 9 9 9"));
+  EXPECT_EQ(LINE_READ_STATUS, 100);
+  EXPECT_NE(Messages().find(" Error in the space group symbol of phase  1"), std::string::npos) << Messages();
+  // Cry = 4 with Job = 1: the pattern becomes Job = 3, one phase, integrated.
+  std::string sx = Edit(single, "   0   5   1   6   1", "   1   5   2   6   1   0   0   0   0   0   0   0   0   0   4   0   0   0   1");
+  for (const char* line : {"     10.0000   200.0000", "     30.0000   210.0000", "     50.0000   205.0000",
+                           "     70.0000   190.0000", "     90.0000   180.0000", "    120.0000   170.0000",
+                           "        0.00       10.00", " -0.0200   31.0", " 1.540560 1.544390"})
+    sx = Edit(sx, line, nullptr);
+  sx = Edit(sx, "!  2Th1/TOF1", "  0.84 1 0 0.0 0.0 1\n 0.1 0.0 0.0\n 0.0 0.1 0.0\n 0.0 0.0 0.1\n!  2Th1/TOF1");
+  Read(sx);
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(Pattern_Data_Set(1).Items.Job, 3);
+  EXPECT_EQ(NPHASE, 1);
+  EXPECT_EQ(NPAR_REFINED, 0);
+  EXPECT_EQ(RUN_ITEMS.Nre, 0);
+  EXPECT_FLOAT_EQ(RUN_ITEMS.SX_Lambda, 0.84f);
+  EXPECT_FLOAT_EQ(RUN_ITEMS.UB_matrix[2][2], 0.1f);
+  EXPECT_EQ(Phase_Pattern_Data(1, 1).Items.Irf, 4);
+}
+
 TEST_F(Reader_Test, AtomBlockVariants) {
   const std::string single = Fixture_Text("single_pattern.pcr");
   // A SASH atom with form factors and a shape of kind YLMP; a phase with its cell
