@@ -53,6 +53,16 @@ std::string Head(const std::string& text, int n) {
   return out;
 }
 
+/// The single-pattern fixture without the lines that only a profile job reads (instrument,
+/// background points, excluded region, pattern refinement line).
+std::string Without_Profile_Lines(std::string text) {
+  for (const char* line : {"     10.0000   200.0000", "     30.0000   210.0000", "     50.0000   205.0000",
+                           "     70.0000   190.0000", "     90.0000   180.0000", "    120.0000   170.0000",
+                           "        0.00       10.00", " -0.0200   31.0", " 1.540560 1.544390"})
+    text = Edit(text, line, nullptr);
+  return text;
+}
+
 /// Runs each test in a fresh folder with the control file `job.pcr` written there.
 class Reader_Test : public ::testing::Test {
  protected:
@@ -462,10 +472,7 @@ TEST_F(Reader_Test, HallSymbolsAndSingleCrystalCalculations) {
   EXPECT_NE(Messages().find(" Error in the space group symbol of phase  1"), std::string::npos) << Messages();
   // Cry = 4 with Job = 1: the pattern becomes Job = 3, one phase, integrated.
   std::string sx = Edit(single, "   0   5   1   6   1", "   1   5   2   6   1   0   0   0   0   0   0   0   0   0   4   0   0   0   1");
-  for (const char* line : {"     10.0000   200.0000", "     30.0000   210.0000", "     50.0000   205.0000",
-                           "     70.0000   190.0000", "     90.0000   180.0000", "    120.0000   170.0000",
-                           "        0.00       10.00", " -0.0200   31.0", " 1.540560 1.544390"})
-    sx = Edit(sx, line, nullptr);
+  sx = Without_Profile_Lines(sx);
   sx = Edit(sx, "!  2Th1/TOF1", "  0.84 1 0 0.0 0.0 1\n 0.1 0.0 0.0\n 0.0 0.1 0.0\n 0.0 0.0 0.1\n!  2Th1/TOF1");
   Read(sx);
   ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
@@ -579,10 +586,7 @@ TEST_F(Reader_Test, JobModesAndSwitches) {
   // Monte-Carlo search (Cry = 2): one pattern, no profile items; its search line follows the phases.
   std::string mc = Edit(single, job, "   0   5   1   6   1   0   0   0   0   0   0   0   0   0   2   0   0   0   1");
   mc = Edit(mc, "!  2Th1/TOF1", "  100 5 200 1\n!  2Th1/TOF1");
-  for (const char* line : {"     10.0000   200.0000", "     30.0000   210.0000", "     50.0000   205.0000",
-                           "     70.0000   190.0000", "     90.0000   180.0000", "    120.0000   170.0000",
-                           "        0.00       10.00", " -0.0200   31.0", " 1.540560 1.544390"})
-    mc = Edit(mc, line, nullptr);
+  mc = Without_Profile_Lines(mc);
   Read(mc);
   ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
   const Pattern_Items_Type& p = Pattern_Data_Set(1).Items;
