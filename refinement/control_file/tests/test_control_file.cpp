@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -702,6 +703,27 @@ TEST_F(Reader_Test, BrokenCopiesGiveMessagesNamingTheirLine) {
       EXPECT_EQ(LINE_READ_STATUS, c.status);
     EXPECT_NE(Messages().find(c.message), std::string::npos) << Messages();
     EXPECT_NE(Messages().find(c.line), std::string::npos) << Messages();
+  }
+}
+
+TEST_F(Reader_Test, EveryTruncationOfEveryFixtureIsReadOrRefusedNamingItsLine) {
+  Touch("xray.dat");
+  Touch("neut.int");
+  Touch("set1.int");
+  Touch("set2.int");
+  for (const char* name : {"single_pattern.pcr", "multi_pattern.pcr", "tof_neutron.pcr", "magnetic_soft.pcr", "laue.pcr"}) {
+    const std::string text = Fixture_Text(name);
+    const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    int refused = 0;
+    for (int n = 1; n < lines; ++n) {
+      SCOPED_TRACE(std::string(name) + " cut after line " + std::to_string(n));
+      Read(Head(text, n));
+      if (LINE_READ_STATUS == 0) continue;
+      ++refused;
+      EXPECT_NE(Messages().find("line"), std::string::npos) << Messages();
+    }
+    // Only the optional plot-range lines may go missing without an error.
+    EXPECT_GE(refused, lines - 4) << name;
   }
 }
 
