@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "library/text/file_units.hpp"
 #include "refinement/codes/kestrane_codes.hpp"
@@ -724,6 +725,32 @@ TEST_F(Reader_Test, EveryTruncationOfEveryFixtureIsReadOrRefusedNamingItsLine) {
     }
     // Only the optional plot-range lines may go missing without an error.
     EXPECT_GE(refused, lines - 4) << name;
+  }
+}
+
+TEST_F(Reader_Test, EveryFixtureWithOneLineRemovedOrGarbledIsReadOrRefusedNamingItsLine) {
+  Touch("xray.dat");
+  Touch("neut.int");
+  Touch("set1.int");
+  Touch("set2.int");
+  for (const char* name : {"single_pattern.pcr", "multi_pattern.pcr", "tof_neutron.pcr", "magnetic_soft.pcr", "laue.pcr"}) {
+    std::vector<std::string> lines;
+    std::stringstream in(Fixture_Text(name));
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    for (std::size_t n = 1; n < lines.size(); ++n)
+      for (const char* replacement : {static_cast<const char*>(nullptr), "x 1.5e 9999999999 -"}) {
+        SCOPED_TRACE(std::string(name) + (replacement ? " garbled line " : " without line ") + std::to_string(n + 1));
+        std::string text;
+        for (std::size_t k = 0; k < lines.size(); ++k)
+          if (k != n)
+            text += lines[k] + "\n";
+          else if (replacement)
+            text += std::string(replacement) + "\n";
+        Read(text);
+        if (LINE_READ_STATUS != 0) {
+          EXPECT_NE(Messages().find("line"), std::string::npos) << Messages();
+        }
+      }
   }
 }
 
