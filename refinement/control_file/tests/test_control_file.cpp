@@ -915,6 +915,49 @@ TEST_F(Reader_Test, SinglePatternDataFileFromTheConsole) {
   EXPECT_EQ(Pattern_Data_Set(1).Data_File_Ext, ".xy");
 }
 
+TEST(Default_Values, EveryFieldStartsWithItsValue) {
+  MaxPOINT = MaxREFLX = MaxOVERL = 10;
+  MaxPARAM = 50;
+  NPATTERNS = 1;
+  ALLOCATE_WORK_ARRAYS();
+  VALX(3) = 5.0f;
+  NAMPAR(2).Set("old");
+  Pattern_Data_Set(2).Items.W_PAT = 0.25f;
+  Phase_Data_Set(4).Name = "old phase";
+  INIT_VALUES();
+  EXPECT_FLOAT_EQ(VALX(3), 0.0f);
+  EXPECT_EQ(NAMPAR(2).Text(), "");
+  EXPECT_FLOAT_EQ(Pattern_Data_Set(2).Items.W_PAT, 0.25f);  // the layout lines are read before
+  EXPECT_EQ(Phase_Data_Set(4).Name, "");
+  EXPECT_EQ(NPHASE, 1);
+  EXPECT_EQ(RUN_ITEMS.NCY, 1);
+  EXPECT_FLOAT_EQ(RUN_ITEMS.Eps, 0.1f);
+  EXPECT_EQ(RUN_ITEMS.Pcr, 1);
+  const Pattern_Items_Type& p1 = Pattern_Data_Set(1).Items;
+  const Pattern_Items_Type& p80 = Pattern_Data_Set(80).Items;
+  EXPECT_FLOAT_EQ(p1.Lambda1, 1.54056f);
+  EXPECT_FLOAT_EQ(p1.Lambda_Weight[1], 0.5f);
+  EXPECT_FLOAT_EQ(p80.Lambda2, 0.0f);
+  EXPECT_EQ(p80.Job, 2);
+  EXPECT_EQ(p80.Ioc, 1);
+  EXPECT_EQ(p80.Iabscor, 2);
+  EXPECT_FLOAT_EQ(p80.Cthm, 0.91f);
+  EXPECT_FLOAT_EQ(p80.Step, 0.02f);
+  EXPECT_FLOAT_EQ(Pattern_Data_Set(7).Setup_Tables[1][149], 1.0f);
+  EXPECT_EQ(Phase_Pattern_Data(1, 1).Items.Jtyp, 2);
+  EXPECT_EQ(Phase_Pattern_Data(2, 1).Items.Jtyp, 0);
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 0.001f);
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::X, 1).Value, 0.018961f);
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(2, Phase_Slot::Scale, 1).Value, 0.0f);
+  const Phase_Items_Type& ph = Phase_Data_Set(16).Items;
+  EXPECT_EQ(ph.Last_Slot, 97);
+  EXPECT_FLOAT_EQ(ph.Max_Amplitude, 2.0f);
+  EXPECT_EQ(ph.Hkl_Phase, 1);
+  EXPECT_FLOAT_EQ(ph.Max_dst, 2.5f);
+  EXPECT_FLOAT_EQ(ph.Unit_Value, 1.0f);
+  DEALLOCATE_WORK_ARRAYS();
+}
+
 TEST(Label_Tests, IntegerSuffixAndDigits) {
   for (const char* l : {"O1", "Fe1", "O 1"}) EXPECT_TRUE(HAS_INTEGER_SUFFIX(l)) << l;
   for (const char* l : {"O2", "Fe12", "O", ""}) EXPECT_FALSE(HAS_INTEGER_SUFFIX(l)) << l;
