@@ -279,8 +279,11 @@ bool Derive_Codes(std::int32_t phase) {
     it.Isy = 2;
   }
   if (a == 6) {
-    if (const auto at = d.Name.find("VARY xyz"); at != std::string::npos) d.Name.replace(at, 8, 8, ' ');
-    if (!Contains(d.Name, "FIX xyz")) {
+    // A name asking to vary the positions loses the request; any other name without
+    // "FIX xyz" gets it, so that the mode amplitudes alone move the atoms.
+    if (const auto at = d.Name.find("VARY xyz"); at != std::string::npos) {
+      d.Name.replace(at, 8, 8, ' ');
+    } else if (!Contains(d.Name, "FIX xyz")) {
       const std::string t = orvl::Trim_Text(d.Name);
       const std::size_t col = t.size() <= 30 ? 31 : t.size() + 1;
       d.Name = orvl::Pad_Text(t, col) + "FIX xyz";

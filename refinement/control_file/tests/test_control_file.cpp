@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
 #include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/profile/resolution_file.hpp"
@@ -830,6 +831,20 @@ TEST_F(Reader_Test, BlocksOfSubsystemsNotBuiltAreRefusedNamingTheFeature) {
   READ_SPR_FILE(1);
   EXPECT_EQ(LINE_READ_STATUS, 100);
   EXPECT_NE(Messages().find("profile-intensity file (.spr) is not available"), std::string::npos);
+}
+
+TEST_F(Reader_Test, SymmetryModePhaseNamesGetTheirDirective) {
+  const std::string modes = Edit(Fixture_Text("single_pattern.pcr"), "   2   1   0 0.0 0.0 0.0",
+                                 "   2   1   0 0.0 0.0 0.0   6   0   0   0   0  1000.0    0   0   0");
+  Read(modes);  // read up to the mode block, which is refused
+  EXPECT_EQ(Phase_Data_Set(1).Name, std::string("PbSO4") + std::string(26, ' ') + "FIX xyz");
+  Read(Edit(modes, "^PbSO4", "PbSO4 VARY xyz"));
+  EXPECT_EQ(orvl::Trim_Text(Phase_Data_Set(1).Name), "PbSO4");
+  // Isy = -2 with Jbt = -1 is read as Jbt = 1 (its basis functions are refused later).
+  Read(Edit(Fixture_Text("single_pattern.pcr"), "   2   1   0 0.0 0.0 0.0",
+            "   2   1   0 0.0 0.0 0.0  -1   0  -2   0   0  1000.0    0   0   0"));
+  EXPECT_EQ(Phase_Data_Set(1).Items.Jbt, 1);
+  EXPECT_EQ(LINE_READ_STATUS, 100);
 }
 
 TEST_F(Reader_Test, FilesFromOtherMachinesAreRead) {
