@@ -1,7 +1,7 @@
-// Fuzz target: the refinement program's control-file reader on any bytes. The input is
-// written to a control file in a scratch folder and read through unit 1, as the run driver
-// does; the store is sized by a small dimension file there, and the messages go to a
-// discarded unit.
+// Fuzz target: the refinement program's control-file reader on any bytes, and the
+// numbering of the parameters of every model it reads. The input is written to a control
+// file in a scratch folder and read through unit 1, as the run driver does; the store is
+// sized by a small dimension file there, and the messages go to a discarded unit.
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "library/text/file_units.hpp"
+#include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/main/messages.hpp"
@@ -45,5 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (orvl::Open_Unit(1, "fuzz.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) return 0;
   ks::READ_CONTROL_FILE();
   orvl::Close_Unit(1);
+  // A model that was read goes on to the numbering of its parameters, as in a run.
+  if (ks::LINE_READ_STATUS == 0) {
+    ks::ASSIGN_PARAMETER_NUMBERS();
+    ks::RESTORE_CODES();
+    ks::CHECK_FIXED_PHASES();
+  }
   return 0;
 }
