@@ -345,6 +345,24 @@ TEST_F(Reader_Test, TimeOfFlightNeutronPattern) {
   EXPECT_EQ(Phase_Data_Set(1).Items.Laue, 14);
 }
 
+TEST_F(Reader_Test, TimeOfFlightWithTheDoubleExponentialShape) {
+  std::string t = Edit(Fixture_Text("tof_neutron.pcr"), "   1   5   1   0   0   0   0   0   0   0   0   0   0   0   0   1",
+                       "   1  10   1   0   0   0   0   0   0   0   0   0   0   0   0   1   0   0   1");
+  t = Edit(t, "VARY back_3 zero", "VARY dtt1t xcross");
+  t = Edit(t, "!  Background polynomial", "  1.0 2.0 3.0 4.0 5.0\n  0.0 0.0 31.0 0.0 0.0\n!  Background polynomial");
+  t = Edit(t, "!  Shp1  CShp1", "  0.1 0.2 0.3 0.4 0.0 0.0\n  0.0 41.0 0.0 0.0 0.0 0.0\n!  Shp1  CShp1");
+  Read(t);
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(Pattern_Data_Set(1).Items.Npr, 10);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Zerot, 1).Value, 1.0f);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Dtt1t, 1).Code, 1.0f);    // "dtt1t"
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Dtt2t, 1).Code, 31.0f);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::X_Cross, 1).Code, 1.0f);  // "xcross"
+  EXPECT_FLOAT_EQ(Pattern_Data_Set(1).Items.Dtt1t_Total, 2.0f);
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Alph0t + 3, 1).Value, 0.4f);
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Alph0t + 1, 1).Code, 41.0f);
+}
+
 TEST_F(Reader_Test, MagneticPhaseWithSoftAngleAndMomentConstraints) {
   Read(Fixture_Text("magnetic_soft.pcr"));
   ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
