@@ -151,6 +151,21 @@ TEST_F(Codes_Test, ExcludedPatternAndIdlePhaseLoseTheirCodes) {
   EXPECT_EQ(Phase_Data_Set(1).Items.PHASE_FIXED, 1);
 }
 
+TEST_F(Codes_Test, ExcludedPatternNumbersAndClosesGapsButKeepsTheSwitchesOff) {
+  NPATTERNS = 2;
+  Pattern_Data_Set(2).Items.PATTERN_REFINED = 0;
+  RUN_ITEMS.Aut = false;
+  NPAR_REFINED = 0;
+  Codes({11.0f, 0.0f, 31.0f});
+  GLOBAL_PARAMS(1, 2) = {1.0f, 21.0f, 0};  // number 2 only in the excluded pattern
+  ASSIGN_PARAMETER_NUMBERS();
+  EXPECT_EQ(Number(3), 2);  // the gap left by the excluded pattern is closed
+  EXPECT_EQ(GLOBAL_PARAMS(1, 2).Number, 0);
+  EXPECT_EQ(NPAR_REFINED, 0);
+  EXPECT_FALSE(RUN_ITEMS.Aut);
+  NPATTERNS = 1;
+}
+
 TEST_F(Codes_Test, AtomLineLevelAndCodeMaximum) {
   NATM(1) = 2;
   Atom_Data_Set(1).Items.N_t = 2;
