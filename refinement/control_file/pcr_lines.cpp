@@ -10,6 +10,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
+#include "refinement/main/run_files.hpp"
 
 namespace ks::pcr {
 
@@ -94,22 +95,9 @@ std::string Upper(std::string_view s) {
 }
 
 std::optional<std::string> Find_File(std::string_view name) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
   const std::string given = orvl::Strip_Text(name);
   if (given.empty()) return std::nullopt;
-  if (fs::is_regular_file(given, ec)) return given;
-  std::string slashed = given;
-  std::replace(slashed.begin(), slashed.end(), '\\', '/');
-  if (fs::is_regular_file(slashed, ec)) return slashed;
-  const fs::path p(slashed);
-  const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
-  const std::string wanted = Lower(p.filename().string());
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (Lower(it->path().filename().string()) == wanted && it->is_regular_file(ec))
-      return p.has_parent_path() ? (folder / it->path().filename()).string() : it->path().filename().string();
-  }
-  return std::nullopt;
+  return Existing_File_Name(given);
 }
 
 std::optional<std::string> Hkl_Phase_Line(const std::string& name, std::int32_t number, std::string_view what) {
