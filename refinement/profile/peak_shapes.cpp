@@ -1,0 +1,398 @@
+// peak_shapes.cpp
+// The peak shapes, their building blocks and the per-reflection chain factors.
+#include "refinement/profile/peak_shapes.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "library/math/general_maths.hpp"
+#include "library/numerics/axial_divergence.hpp"
+#include "library/numerics/peak_functions.hpp"
+#include "library/text/fortran_format.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/profile/profile_listing.hpp"
+
+namespace ks {
+
+namespace {
+
+constexpr float K_Gauss = 0.93943727f;   // 2 sqrt(ln2/pi)
+constexpr float K_4Ln2 = 2.7725887f;     // 4 ln2
+constexpr float K_Lorentz = 0.63661975f; // 2/pi
+
+// 1/sqrt(t) refined by one Newton step from the single-precision estimate.
+float Rsqrt_Newton(float t) {
+  float y = 1.0f / std::sqrt(t);
+  return -0.5f * y * (t * y * y - 3.0f);
+}
+
+// The back-to-back kernels of shapes 9, 10 and 13, in one place: the kernels take a
+// switch that says whether their Lorentzian part exists, as it does when eta is not 0.
+float Back_To_Back(const Profile_Args_Type& a, std::int32_t npr, std::int32_t pat) {
+  float v = 0.0f;
+  const bool lorentzian = a.TofEta != 0.0f;
+  if (npr == 13) {
+    orvl::Prof_BackToBack_Moderator(a.Delta, a.TofPar6, a.TofAlpha, a.TofBeta, a.TofFwhm, a.TofEta, a.TofPar5,
+                                    GLOBAL_PARAMS(9, pat).Value, lorentzian, v);
+  } else {
+    orvl::Prof_BackToBack_PVoigt(a.Delta, a.TofAlpha, a.TofBeta, a.TofFwhm, a.TofEta, lorentzian, v);
+  }
+  return v;
+}
+
+float Numerical_Shape(Profile_Context_Type& ctx, std::optional<float> abscissa) {
+  Profile_Args_Type& a = ctx.Args;
+  const Numerical_Profile_Type* t = ctx.Numerical;
+  if (t == nullptr || t->N_Grid < 2 || t->N_Profiles < 1) return 0.0f;
+  const float h = a.Fwhm;
+  const float u = a.Delta / h;
+  std::int32_t b = 1;
+  float s = 0.0f;
+  const std::int32_t np = std::min(t->N_Profiles, 25);
+  if (np >= 2) {
+    const float tth = abscissa.value_or(0.0f);
+    b = std::max(orvl::Locate_In_Sorted(t->Abscissae, np, tth), 1);
+    // At or beyond the last tabulated abscissa the last interval serves, and the weight is
+    // held within it so that no profile after the last one is read.
+    b = std::min(b, np - 1);
+    const float span = t->Abscissae[b] - t->Abscissae[b - 1];
+    s = span != 0.0f ? (tth - t->Abscissae[b - 1]) / span : 0.0f;
+    s = std::clamp(s, 0.0f, 1.0f);
+  }
+  const std::int32_t ng = std::min(t->N_Grid, 150);
+  if (u < t->Grid[0] || u >= t->Grid[ng - 1]) return 0.0f;
+  const std::int32_t i = orvl::Locate_In_Sorted(t->Grid, ng, u);
+  if (i <= 0 || i >= ng) return 0.0f;
+  const auto& yb = t->Values[b - 1];
+  float y1 = yb[i - 1], y2 = yb[i];
+  if (np >= 2) {
+    const auto& yc = t->Values[b];
+    y1 = s * yc[i - 1] + (1.0f - s) * y1;
+    y2 = s * yc[i] + (1.0f - s) * y2;
+  }
+  const float dx = t->Grid[i] - t->Grid[i - 1];
+  const float slope = dx != 0.0f ? (y2 - y1) / dx : 0.0f;
+  const float value = y1 + (u - t->Grid[i - 1]) * slope;
+  if (std::fabs(u) > 1e-5f && value > 1e-5f) a.DLogDx = -0.5f * slope / u / value;
+  return value / h;
+}
+
+float Three_Line(Profile_Context_Type& ctx, float eta, float x) {
+  Profile_Args_Type& a = ctx.Args;
+  const float h = a.Fwhm;
+  const float xp = (a.Delta + a.Offset) / h, xm = (a.Delta - a.Offset) / h;
+  const float xp2 = xp * xp, xm2 = xm * xm;
+  const float w0 = 1.0f - a.WPlus - a.WMinus;
+  const float v = a.WPlus * PV_VALUE(eta, xp2) + w0 * PV_VALUE(eta, x) + a.WMinus * PV_VALUE(eta, xm2);
+  const float d = a.WPlus * PV_NEG_DERIV_X(eta, xp2) + w0 * PV_NEG_DERIV_X(eta, x) +
+                  a.WMinus * PV_NEG_DERIV_X(eta, xm2);
+  a.DLogDx = v != 0.0f ? d / v : 0.0f;
+  return v / h;
+}
+
+float Split_PV(Profile_Context_Type& ctx, float x) {
+  Profile_Args_Type& a = ctx.Args;
+  const float eta_l = ctx.Shape.SHAPE1, eta_r = ctx.Shape.SHAPE2;
+  const float eta = a.Delta <= 0.0f ? eta_l : eta_r;
+  const float n = 0.25f * ((1.0126586f * eta_l + 2.1289339f) * a.Fwhm + (1.0126586f * eta_r + 2.1289339f) * a.FwhmRight);
+  const float e = std::exp(-K_4Ln2 * x);
+  const float l = 1.0f / (1.0f + 4.0f * x);
+  const float v = eta * l + (1.0f - eta) * e;
+  if (std::fabs(v) > 1e-6f) a.DLogDx = (4.0f * eta * l * l + (1.0f - eta) * K_4Ln2 * e) / v;
+  return v / n;
+}
+
+// psi(x) for x > 0: the recurrence up to x >= 6, then the asymptotic series.
+double Digamma(double x) {
+  double r = 0.0;
+  while (x < 6.0) {
+    r -= 1.0 / x;
+    x += 1.0;
+  }
+  const double f = 1.0 / (x * x);
+  return r + std::log(x) - 0.5 / x -
+         f * (1.0 / 12 - f * (1.0 / 120 - f * (1.0 / 252 - f * (1.0 / 240 - f * (1.0 / 132)))));
+}
+
+}  // namespace
+
+float PV_VALUE(float eta, float x) {
+  return (1.0f - eta) * K_Gauss * std::exp(-K_4Ln2 * x) + eta * K_Lorentz / (1.0f + 4.0f * x);
+}
+float PV_NEG_DERIV_X(float eta, float x) {
+  const float t = 1.0f + 4.0f * x;
+  return 2.546479f * eta / (t * t) + (1.0f - eta) * 2.6046731f * std::exp(-K_4Ln2 * x);
+}
+float PV_DERIV_ETA(float x) { return K_Lorentz / (1.0f + 4.0f * x) - K_Gauss * std::exp(-K_4Ln2 * x); }
+float PV_PEAK_VALUE(float eta, float x) { return (1.0f - eta) * std::exp(-K_4Ln2 * x) + eta / (1.0f + 4.0f * x); }
+float PV_PEAK_DERIV_ETA(float x) { return 1.0f / (1.0f + 4.0f * x) - std::exp(-K_4Ln2 * x); }
+
+float PROFILE_FUNCTION(Profile_Context_Type& ctx, std::int32_t pat, std::int32_t npr, float x,
+                       std::optional<float> abscissa) {
+  Profile_Args_Type& a = ctx.Args;
+  a.DLogDx = 0.0f;
+  const float eta = ctx.Shape.SHAPE1;
+  const float h = a.Fwhm;
+  switch (npr) {
+    case 0:
+      a.DLogDx = K_4Ln2;
+      return K_Gauss * std::exp(-K_4Ln2 * x) / h;
+    case 1: {
+      const float t = 1.0f + 4.0f * x;
+      a.DLogDx = 4.0f / t;
+      return K_Lorentz / t / h;
+    }
+    case 2: {
+      const float t = 1.0f + 1.6568543f * x;
+      a.DLogDx = 3.3137085f / t;
+      return 0.81944966f / (t * t) / h;
+    }
+    case 3: {
+      const float t = 1.0f + 2.3496041f * x;
+      const float y = Rsqrt_Newton(t);
+      a.DLogDx = 3.5244062f / t;
+      return 0.76642096f * y * y * y / h;
+    }
+    case 4:
+      return Three_Line(ctx, eta, x);
+    case 5: {
+      const float v = PV_VALUE(eta, x);
+      a.DLogDx = v != 0.0f ? PV_NEG_DERIV_X(eta, x) / v : 0.0f;
+      return v / h;
+    }
+    case 6: {
+      const float t = 1.0f + ctx.Shape.PVII.PVII_B * x;
+      a.DLogDx = ctx.Shape.PVII.PVII_MB / t;
+      return ctx.Shape.PVII.PVII_NORM / std::pow(t, eta) / h;
+    }
+    case 7:
+    case 12: {
+      float v = 0.0f;
+      orvl::Asym_Axial_Divergence(eta, h, a.SL, a.DL, a.TwoTheta, a.TwoTheta0, a.DPos, a.DFwhm, a.DEta, a.DSL,
+                                  a.DDL, v, a.AsymOn, a.KernelOpt);
+      return v;
+    }
+    case 8:
+      return Numerical_Shape(ctx, abscissa);
+    case 9:
+    case 10:
+    case 13:
+      return Back_To_Back(a, npr, pat);
+    case 11:
+      return Split_PV(ctx, x);
+    default:
+      Profile_Stop(" Illegal profile function request");
+  }
+}
+
+void TCH_FWHM_ETA(float hg, float hl, float& h, float& eta) {
+  float q = 0.0f;
+  TCH_FUNCTIONS(0, hg, hl, h, q, &eta, nullptr, nullptr, nullptr);
+}
+
+void TCH_DERIVATIVES(float hg, float hl, float h, float& dh_dhg, float& dh_dhl, float& deta_dhg, float& deta_dhl) {
+  float q = h != 0.0f ? hl / h : 0.0f;
+  float hh = h;
+  TCH_FUNCTIONS(1, hg, hl, hh, q, nullptr, &dh_dhg, &dh_dhl, nullptr);
+  float dq = 0.0f;
+  TCH_FUNCTIONS(2, hg, hl, hh, q, nullptr, nullptr, nullptr, &dq);
+  deta_dhl = h != 0.0f ? (1.0f - q * dh_dhl) * dq / h : 0.0f;
+  deta_dhg = h != 0.0f ? -dq * q * dh_dhg / h : 0.0f;
+}
+
+void TCH_FUNCTIONS(std::int32_t mode, float hg, float hl, float& h, float& q, float* eta, float* dh_dhg,
+                   float* dh_dhl, float* deta_dq) {
+  switch (mode) {
+    case 0: {
+      const float g2 = hg * hg, l2 = hl * hl;
+      const float p = g2 * g2 * hg + 2.69269f * g2 * g2 * hl + 2.42843f * g2 * hg * l2 + 4.47163f * g2 * l2 * hl +
+                      0.07842f * hg * l2 * l2 + l2 * l2 * hl;
+      h = std::pow(std::fabs(p), 0.2f);
+      q = h != 0.0f ? hl / h : 0.0f;
+      if (eta != nullptr) *eta = std::max(1e-6f, 1.36603f * q - 0.47719f * q * q + 0.11116f * q * q * q);
+      return;
+    }
+    case 1: {
+      if (dh_dhg == nullptr || dh_dhl == nullptr) return;
+      const float h2 = h * h;
+      const float f = h2 != 0.0f ? 0.2f / (h2 * h2) : 0.0f;
+      const float g2 = hg * hg, l2 = hl * hl;
+      *dh_dhg = f * (5.0f * g2 * g2 + 10.77076f * g2 * hg * hl + 7.2852902f * g2 * l2 + 8.94326f * hg * l2 * hl +
+                     0.07842f * l2 * l2);
+      *dh_dhl = f * (2.69269f * g2 * g2 + 4.85686f * g2 * hg * hl + 13.41489f * g2 * l2 + 0.31368f * hg * l2 * hl +
+                     5.0f * l2 * l2);
+      return;
+    }
+    case 2:
+      if (deta_dq != nullptr) *deta_dq = 1.36603f - 0.95438f * q + 0.33348f * q * q;
+      return;
+    default:
+      return;
+  }
+}
+
+void PV_TO_VOIGT_WIDTHS(float h, float eta, float& hg, float& hl) {
+  const float phi = 2.0f * (eta / 3.1415927f + (1.0f - eta) / 2.1289341f);
+  const float beta = h / phi;
+  if (phi < 0.6366197f) {
+    hg = 2.0f * beta / 2.1289341f;
+    hl = 0.0f;
+    return;
+  }
+  const float bg = beta * (0.642f + 1.4187f * std::sqrt(phi - 0.6366197f) - 2.2043f * phi + 1.8706f * phi * phi);
+  const float bl = beta * (2.0207f - 0.4803f * phi - 1.7756f * phi * phi);
+  hg = 2.0f * bg / 2.1289341f;
+  hl = bl * 0.6366197f;
+}
+
+void PEARSON_VII_PARAMS(float m, Pearson_VII_Type& p) {
+  if (!(m >= 0.6f)) {
+    Write_Listing(" => Unacceptable M value in calculating Pearson VII function" + orvl::Fortran_Write("(f12.5)", m));
+    Profile_Stop(" Pearson VII M-value unacceptable!");
+  }
+  // Gamma(m)/Gamma(m - 1/2) and its logarithmic derivative, from lgamma and digamma.
+  const double md = m;
+  const float g = static_cast<float>(std::exp(std::lgamma(md) - std::lgamma(md - 0.5)));
+  const float dlng = static_cast<float>(Digamma(md) - Digamma(md - 0.5));
+  const float pw = std::exp2(1.0f / m);
+  const float w = std::sqrt(pw - 1.0f);
+  const float u = 0.6931472f * pw / (2.0f * w * w);
+  p.PVII_DEXP = pw * K_4Ln2 / m;
+  p.PVII_LN2TERM = u;
+  p.PVII_NORM = 2.0f * g * w / 1.7724538f;
+  p.PVII_ROOT = w;
+  p.PVII_MB = 4.0f * m * w * w;
+  p.PVII_DLNNORM = dlng - u / (m * m);
+  p.PVII_B = 4.0f * w * w;
+}
+
+void ASYM_FUNCTIONS(float z, float& fa, float& fb) {
+  fa = 2.0f * z * std::exp(-z * z);
+  fb = fa * (4.0f * z * z - 3.0f);
+}
+
+void PV3_DERIVATIVES(const Profile_Context_Type& ctx, std::int32_t kind, float& out) {
+  const Profile_Args_Type& a = ctx.Args;
+  const float h = a.Fwhm;
+  const float u = a.Delta / h, up = u + a.Offset / h, um = u - a.Offset / h;
+  const float eta = ctx.Shape.SHAPE1, wp = a.WPlus, wm = a.WMinus;
+  switch (kind) {
+    case 1:
+      out = wp * PV_DERIV_ETA(up * up) + (1.0f - wp - wm) * PV_DERIV_ETA(u * u) + wm * PV_DERIV_ETA(um * um);
+      return;
+    case 2:
+      out = PV_VALUE(eta, up * up) - PV_VALUE(eta, u * u);
+      return;
+    case 3:
+      out = PV_VALUE(eta, um * um) - PV_VALUE(eta, u * u);
+      return;
+    case 4:
+      out = 2.0f * (-wp * up * PV_NEG_DERIV_X(eta, up * up) + wm * um * PV_NEG_DERIV_X(eta, um * um)) / h;
+      return;
+    default:
+      return;
+  }
+}
+
+void Accumulate_Row(std::span<float> deriv, std::span<const float> row, float c, const Role_Map_Type& map,
+                    const Role_Factors_Type& r, std::span<const std::int32_t, 5> set_numbers) {
+  const std::size_t n = std::min({deriv.size(), row.size(), map.Role.size()});
+  const Param_Role* role = map.Role.data();
+  for (std::size_t i = 1; i < n; ++i) deriv[i] += row[i] * c * r[static_cast<std::size_t>(role[i])];
+  // The individual set of the reflection replaces what the map says of its parameters.
+  constexpr std::array<Param_Role, 5> set_roles = {Param_Role::Set1, Param_Role::Set2, Param_Role::Set3,
+                                                   Param_Role::Set4, Param_Role::Set5};
+  for (std::size_t k = 0; k < 5; ++k) {
+    const std::int32_t p = set_numbers[k];
+    if (p <= 0 || static_cast<std::size_t>(p) >= n) continue;
+    const float old = r[static_cast<std::size_t>(role[p])];
+    deriv[p] += row[p] * c * (r[static_cast<std::size_t>(set_roles[k])] - old);
+  }
+}
+
+namespace {
+void Set(Role_Factors_Type& r, Param_Role role, float v) { r[static_cast<std::size_t>(role)] = v; }
+}  // namespace
+
+Role_Factors_Type ACCUM_PROFILE_DERIVS_Factors(const Profile_Context_Type& ctx, const Accum_Input_Type& in) {
+  const Profile_Args_Type& a = ctx.Args;
+  Role_Factors_Type r;
+  r.fill(1.0f);
+  const float t = in.Omega * in.A;
+  if (t <= 1e-6f) {
+    r.fill(0.0f);
+    return r;
+  }
+  float dh_dhg = 0.0f, dh_dhl = 0.0f, de_dhg = 0.0f, de_dhl = 0.0f;
+  TCH_DERIVATIVES(in.HG, in.HL, in.H, dh_dhg, dh_dhl, de_dhg, de_dhl);
+  const float og = a.DEta * de_dhg + a.DFwhm * dh_dhg;
+  const float ol = a.DEta * de_dhl + a.DFwhm * dh_dhl;
+  const float l = ol / t;
+  const float p = a.DPos / t;
+  const float g = in.HG > 0.0f ? (og / in.HG) / t : 0.0f;
+  const float s = in.DST > 0.0f ? (ol / in.DST) / t : 0.0f;
+  const float ka = in.Fa / in.A, kb = in.Fb / in.A;
+  const float tn = in.TanTheta, z = in.Z;
+  using R = Param_Role;
+  Set(r, R::UVW, g / 2.0f);
+  Set(r, R::Strain, z * s + g * tn * (1.0f - z) * (1.0f - z));
+  Set(r, R::X, l * tn);
+  Set(r, R::UVW2, g / 2.0f);
+  Set(r, R::GauSiz, g / 2.0f);
+  Set(r, R::Y, l);
+  if (!in.No_Size_Model) Set(r, R::Size, l);
+  Set(r, R::Cell, p);
+  Set(r, R::Kvec, p);
+  Set(r, R::Z, (z - 1.0f) * in.DST * g * tn + l);
+  Set(r, R::Global_Pos, p);
+  Set(r, R::Phase_Pos, p);
+  Set(r, R::Shift, p);
+  Set(r, R::Shift_Model, p);
+  Set(r, R::Set1, g / 2.0f);
+  Set(r, R::Set2, l);
+  Set(r, R::Set3, p);
+  Set(r, R::Set4, g / 2.0f);
+  Set(r, R::Set5, l);
+  if (a.AsymOn) {
+    Set(r, R::S_L, a.DSL / t);
+    Set(r, R::D_L, a.DDL / t);
+    Set(r, R::Asy1, ka);
+    Set(r, R::Asy2, kb);
+    Set(r, R::Asy3, ka);
+    Set(r, R::Asy4, kb);
+  }
+  return r;
+}
+
+Role_Factors_Type ACCUM_PROFILE_DERIVS_PV_Factors(const Profile_Context_Type& ctx, float omega, float fa, float fb,
+                                                  float e, float a_factor) {
+  const Profile_Args_Type& a = ctx.Args;
+  Role_Factors_Type r;
+  r.fill(1.0f);
+  const float t = omega * a_factor;
+  if (t <= 1e-10f) {
+    r.fill(0.0f);
+    return r;
+  }
+  using R = Param_Role;
+  const float w = a.Fwhm != 0.0f ? (a.DFwhm / a.Fwhm) * 0.5f / t : 0.0f;
+  const float eta = a.DEta / t;
+  const float p = a.DPos / t;
+  const float pg = (a.DPos + (a.AsymOn ? 2.0f * a.Delta * e / a_factor : 0.0f)) / t;
+  for (R k : {R::UVW, R::Strain, R::GauSiz, R::UVW2, R::Set1, R::Set4}) Set(r, k, w);
+  for (R k : {R::Shape1, R::X, R::Z, R::Set2, R::Set5}) Set(r, k, eta);
+  for (R k : {R::Cell, R::Kvec}) Set(r, k, p);
+  for (R k : {R::Global_Pos, R::Phase_Pos, R::Shift, R::Shift_Model, R::Set3}) Set(r, k, pg);
+  if (a.AsymOn) {
+    Set(r, R::S_L, a.DSL / t);
+    Set(r, R::D_L, a.DDL / t);
+    Set(r, R::Asy1, fa / a_factor);
+    Set(r, R::Asy3, fa / a_factor);
+    Set(r, R::Asy2, fb / a_factor);
+    Set(r, R::Asy4, fb / a_factor);
+  }
+  return r;
+}
+
+}  // namespace ks

@@ -1,0 +1,161 @@
+// peak_shapes.hpp
+// The normalised peak shapes of the refinement program (shape codes 0 to 13), the
+// pseudo-Voigt building blocks, the Thompson-Cox-Hastings widths, the Pearson VII
+// constants, the Berar-Baldinozzi asymmetry functions and the rule that turns the
+// derivative row of one reflection into its contribution to the derivative vector of a
+// point. All arithmetic is single precision.
+//
+// The argument block of a shape evaluation and the work data of a point live in a
+// Profile_Context_Type, one per thread, passed by reference: evaluations on different
+// contexts may run concurrently.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace ks {
+
+/// The argument block of one shape evaluation, fields in the order of the profile
+/// arguments. Written by the caller before each call, partly by the called shape.
+struct Profile_Args_Type {
+  std::int32_t Phase = 0;   ///< phase whose shape values are used
+  bool AsymOn = false;      ///< asymmetry applies to this reflection
+  bool KernelOpt = false;   ///< second option of the axial-divergence kernel
+  float Delta = 0.0f;       ///< abscissa of the point minus the peak position
+  float Fwhm = 0.0f;        ///< full width at half maximum H (low-angle side for shape 11)
+  float FwhmRight = 0.0f;   ///< H of the high-angle side (shape 11)
+  float DLogDx = 0.0f;      ///< out: -(1/Omega) dOmega/dx of the shape just evaluated
+  float WPlus = 0.0f, WMinus = 0.0f, Offset = 0.0f;  ///< three-line pseudo-Voigt
+  float SL = 0.0f, DL = 0.0f;                        ///< axial-divergence parameters
+  float TwoTheta = 0.0f, TwoTheta0 = 0.0f;           ///< point and peak position
+  float DPos = 0.0f, DFwhm = 0.0f, DEta = 0.0f, DSL = 0.0f, DDL = 0.0f;  ///< out: kernel derivatives
+  float TofAlpha = 0.0f, TofBeta = 0.0f, TofFwhm = 0.0f, TofEta = 0.0f, TofPar5 = 0.0f, TofPar6 = 0.0f;
+};
+
+/// The seven Pearson VII constants of one shape value m.
+struct Pearson_VII_Type {
+  float PVII_NORM = 0.0f;     ///< C
+  float PVII_ROOT = 0.0f;     ///< w = sqrt(2^(1/m) - 1)
+  float PVII_MB = 0.0f;       ///< 4 m w^2
+  float PVII_B = 0.0f;        ///< 4 w^2
+  float PVII_DLNNORM = 0.0f;  ///< d(ln C)/dm
+  float PVII_DEXP = 0.0f;     ///< 2^(1/m) 4 ln2 / m
+  float PVII_LN2TERM = 0.0f;  ///< 2^(1/m) ln2 / (2 w^2)
+};
+
+/// The shape values of the reflection being evaluated: eta (or m), the eta of the
+/// high-angle side, and the Pearson VII constants of SHAPE1.
+struct Shape_Values_Type {
+  float SHAPE1 = 0.0f;
+  float SHAPE2 = 0.0f;
+  Pearson_VII_Type PVII;
+};
+
+/// The numerical peak shape of code 8: profiles tabulated on a reduced grid (in units
+/// of H), measured at up to 25 abscissae.
+struct Numerical_Profile_Type {
+  std::int32_t N_Profiles = 0;            ///< 1 to 25
+  std::array<float, 25> Abscissae{};      ///< 2theta of each profile, ascending
+  std::int32_t N_Grid = 0;                ///< up to 150
+  std::array<float, 150> Grid{};          ///< reduced abscissae, ascending
+  std::array<std::array<float, 150>, 25> Values{};  ///< Values[profile][grid point]
+};
+
+/// Work data of the profile of one thread: the argument block, the shape values and the
+/// derivative vector of the current point or reflection (1-based: entry 0 unused).
+struct Profile_Context_Type {
+  Profile_Args_Type Args;
+  Shape_Values_Type Shape;
+  const Numerical_Profile_Type* Numerical = nullptr;  ///< table of shape 8 (none: value 0)
+  std::vector<float> Deriv;                           ///< (0..NPARAM_REFINED)
+};
+
+// ----------------------------------------------------------------------------
+// Shapes
+// ----------------------------------------------------------------------------
+
+/// The normalised value Omega/H of shape `npr` (0..13) at x = (Delta/H)^2; sets DLogDx.
+/// `abscissa` (the peak position) is read by shape 8 only. A code outside 0..13 ends the
+/// run with " Illegal profile function request".
+float PROFILE_FUNCTION(Profile_Context_Type& ctx, std::int32_t pat, std::int32_t npr, float x,
+                       std::optional<float> abscissa = std::nullopt);
+
+/// Area-normalised pseudo-Voigt for H = 1 at x = (Delta/H)^2, and its pieces.
+float PV_VALUE(float eta, float x);
+float PV_NEG_DERIV_X(float eta, float x);
+float PV_DERIV_ETA(float x);
+/// Pseudo-Voigt of unit peak height.
+float PV_PEAK_VALUE(float eta, float x);
+float PV_PEAK_DERIV_ETA(float x);
+
+/// Thompson-Cox-Hastings total width H and mixing eta (never below 1e-6).
+void TCH_FWHM_ETA(float hg, float hl, float& h, float& eta);
+void TCH_DERIVATIVES(float hg, float hl, float h, float& dh_dhg, float& dh_dhl, float& deta_dhg, float& deta_dhl);
+/// The three TCH pieces behind one entry: mode 0 H, q and eta; mode 1 the width
+/// derivatives from H; mode 2 d(eta)/dq from q; any other mode does nothing.
+void TCH_FUNCTIONS(std::int32_t mode, float hg, float hl, float& h, float& q, float* eta, float* dh_dhg,
+                   float* dh_dhl, float* deta_dq);
+
+/// Gaussian and Lorentzian widths of the Voigt that matches a pseudo-Voigt (H, eta).
+void PV_TO_VOIGT_WIDTHS(float h, float eta, float& hg, float& hl);
+
+/// The Pearson VII constants of m; m below 0.6 ends the run with the two messages.
+void PEARSON_VII_PARAMS(float m, Pearson_VII_Type& p);
+
+/// Fa = 2z exp(-z^2), Fb = Fa (4z^2 - 3).
+void ASYM_FUNCTIONS(float z, float& fa, float& fb);
+
+/// Derivative of the three-line pseudo-Voigt (shape 4) by kind: 1 eta, 2 WPlus, 3 WMinus,
+/// 4 Offset (not divided by H); any other kind leaves `out` unchanged.
+void PV3_DERIVATIVES(const Profile_Context_Type& ctx, std::int32_t kind, float& out);
+
+// ----------------------------------------------------------------------------
+// Derivative accumulation of one reflection at one point
+// ----------------------------------------------------------------------------
+
+/// What a refined parameter acts on, as far as the per-point chain factor is concerned.
+enum class Param_Role : std::uint8_t {
+  Other,  // intensity parameters and everything no table names: factor 1
+  UVW, UVW2, UVWr, Strain, GauSiz, X, Y, Size, Cell, Kvec, Z,
+  Global_Pos, Phase_Pos, Shift, Shift_Model, S_L, D_L, Asy1, Asy2, Asy3, Asy4,
+  Shape1, Etar0, Xr, Set1, Set2, Set3, Set4, Set5,
+  Count
+};
+inline constexpr std::size_t Param_Role_Count = static_cast<std::size_t>(Param_Role::Count);
+
+/// Chain factor of each role for one reflection at one point.
+using Role_Factors_Type = std::array<float, Param_Role_Count>;
+
+/// The role of every refined parameter (1..n) for one phase in one pattern, and the
+/// parameter numbers of the individual reflection sets, which differ per reflection.
+struct Role_Map_Type {
+  std::vector<Param_Role> Role;  ///< (0..NPARAM_REFINED)
+};
+
+/// Adds row(n) * c * R(role(n)) to deriv(n), n = 1..size-1; the roles of the reflection's
+/// individual set (`set_numbers`, five parameter numbers, 0 = fixed) replace the map.
+void Accumulate_Row(std::span<float> deriv, std::span<const float> row, float c, const Role_Map_Type& map,
+                    const Role_Factors_Type& r, std::span<const std::int32_t, 5> set_numbers);
+
+/// Inputs of the chain factors of a TCH pseudo-Voigt reflection (ACCUM_PROFILE_DERIVS).
+struct Accum_Input_Type {
+  float Omega = 0.0f;     ///< shape value
+  float Fa = 0.0f, Fb = 0.0f;
+  float A = 1.0f;         ///< asymmetry factor
+  float HG = 0.0f, HL = 0.0f, H = 0.0f;
+  float DST = 0.0f;       ///< strain width of the slot
+  float TanTheta = 0.0f;
+  float Z = 0.0f;         ///< strain mixing parameter
+  bool No_Size_Model = false;  ///< bit 0 of the flag word
+};
+
+/// Chain factors of ACCUM_PROFILE_DERIVS from the kernel derivatives in ctx.Args.
+Role_Factors_Type ACCUM_PROFILE_DERIVS_Factors(const Profile_Context_Type& ctx, const Accum_Input_Type& in);
+
+/// Chain factors of ACCUM_PROFILE_DERIVS_PV (position term e) from the kernel derivatives.
+Role_Factors_Type ACCUM_PROFILE_DERIVS_PV_Factors(const Profile_Context_Type& ctx, float omega, float fa, float fb,
+                                                  float e, float a);
+
+}  // namespace ks

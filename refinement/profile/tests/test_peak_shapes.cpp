@@ -1,0 +1,264 @@
+// Accuracy of the peak shapes: unit area and stated FWHM by quadrature, the TCH
+// pseudo-Voigt against the true Voigt, the Pearson VII normalisation against lgamma.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "refinement/profile/peak_shapes.hpp"
+
+namespace {
+
+using ks::Profile_Context_Type;
+
+// Value of shape `npr` at offset d from the peak, FWHM h.
+float Shape_At(Profile_Context_Type& ctx, int npr, float h, float d) {
+  ctx.Args.Delta = d;
+  ctx.Args.Fwhm = h;
+  ctx.Args.TwoTheta0 = 60.0f;
+  ctx.Args.TwoTheta = 60.0f + d;
+  const float hs = (npr == 11 && d > 0.0f) ? ctx.Args.FwhmRight : h;
+  return ks::PROFILE_FUNCTION(ctx, 1, npr, (d / hs) * (d / hs), 60.0f);
+}
+
+// Integral over [-range, range] by the trapezoid rule on a fine grid (double sums).
+double Area(const std::function<double(double)>& f, double range, int n) {
+  const double step = 2.0 * range / n;
+  double s = 0.5 * (f(-range) + f(range));
+  for (int i = 1; i < n; ++i) s += f(-range + i * step);
+  return s * step;
+}
+
+// Lorentzian tails beyond +-R hold 2/pi * atan-complement of the area.
+double Lorentz_Tail(double range, double h) { return 1.0 - 2.0 / M_PI * std::atan(2.0 * range / h); }
+
+struct Shape_Case {
+  int npr;
+  float shape1;
+  double tail;  // area expected outside the range for H = 1 and range 2000 (Lorentzian-like tails)
+};
+
+TEST(PeakShapes, UnitAreaAndStatedFwhm) {
+  const double range = 2000.0;
+  const Shape_Case cases[] = {
+      {0, 0.0f, 0.0},
+      {1, 0.0f, Lorentz_Tail(range, 1.0)},
+      {2, 0.0f, 0.0},
+      {3, 0.0f, 0.0},
+      {5, 0.0f, 0.0},
+      {5, 0.35f, 0.35 * Lorentz_Tail(range, 1.0)},
+      {5, 1.0f, Lorentz_Tail(range, 1.0)},
+      {6, 1.3f, 0.0},
+      {6, 3.0f, 0.0},
+      {11, 0.4f, 0.0},
+  };
+  for (const auto& c : cases) {
+    Profile_Context_Type ctx;
+    ctx.Shape.SHAPE1 = c.shape1;
+    ctx.Shape.SHAPE2 = c.shape1;
+    ctx.Args.FwhmRight = 1.0f;
+    if (c.npr == 6) ks::PEARSON_VII_PARAMS(c.shape1, ctx.Shape.PVII);
+    const float h = 1.0f;
+    const double area = Area([&](double d) { return Shape_At(ctx, c.npr, h, static_cast<float>(d)); }, range,
+                             800000);
+    // Pearson VII tails fall as |d|^-2m: shapes 2, 3 and small m keep a little area outside.
+    const double tol = (c.npr == 2 || c.npr == 3 || c.npr == 6 || c.npr == 11) ? 2e-3 : 2e-4;
+    EXPECT_NEAR(area + c.tail, 1.0, tol) << "shape " << c.npr << " eta/m " << c.shape1;
+    const float peak = Shape_At(ctx, c.npr, h, 0.0f);
+    const float half = Shape_At(ctx, c.npr, h, 0.5f * h);
+    EXPECT_NEAR(half / peak, 0.5, 2e-5) << "FWHM of shape " << c.npr;
+  }
+}
+
+TEST(PeakShapes, SplitPseudoVoigtHasBothSideWidthsAndUnitArea) {
+  Profile_Context_Type ctx;
+  ctx.Shape.SHAPE1 = 0.2f;
+  ctx.Shape.SHAPE2 = 0.6f;
+  ctx.Args.FwhmRight = 1.7f;
+  const float hl = 0.8f;
+  const double area = Area([&](double d) { return Shape_At(ctx, 11, hl, static_cast<float>(d)); }, 3000.0, 1200000);
+  // Lorentzian tails outside the range, weighted by each side's share of the normaliser.
+  const double n = 0.25 * ((1.0126586 * 0.2 + 2.1289339) * 0.8 + (1.0126586 * 0.6 + 2.1289339) * 1.7);
+  const double tail = (0.2 * 0.8 * (1 - 2 / M_PI * std::atan(2 * 3000 / 0.8)) * M_PI / 4 +
+                       0.6 * 1.7 * (1 - 2 / M_PI * std::atan(2 * 3000 / 1.7)) * M_PI / 4) / n;
+  EXPECT_NEAR(area + tail, 1.0, 1e-4);
+  const float peak = Shape_At(ctx, 11, hl, 0.0f);
+  EXPECT_NEAR(Shape_At(ctx, 11, hl, -0.4f) / peak, 0.5, 2e-5);
+  EXPECT_NEAR(Shape_At(ctx, 11, hl, 0.85f) / peak, 0.5, 2e-5);
+}
+
+TEST(PeakShapes, AxialDivergenceShapeHasUnitArea) {
+  Profile_Context_Type ctx;
+  ctx.Shape.SHAPE1 = 0.3f;
+  ctx.Args.SL = 0.02f;
+  ctx.Args.DL = 0.01f;
+  ctx.Args.AsymOn = true;
+  const double area = Area([&](double d) { return Shape_At(ctx, 7, 0.1f, static_cast<float>(d)); }, 20.0, 40000);
+  EXPECT_NEAR(area + 0.3 * Lorentz_Tail(20.0, 0.1), 1.0, 5e-3);
+}
+
+TEST(PeakShapes, ClosedFormsAtThePeak) {
+  Profile_Context_Type ctx;
+  EXPECT_FLOAT_EQ(Shape_At(ctx, 0, 2.0f, 0.0f), 0.93943727f / 2.0f);
+  EXPECT_FLOAT_EQ(ctx.Args.DLogDx, 2.7725887f);
+  EXPECT_FLOAT_EQ(Shape_At(ctx, 1, 2.0f, 0.0f), 0.63661975f / 2.0f);
+  // Pearson VII with m = 1 is the Lorentzian.
+  ctx.Shape.SHAPE1 = 1.0f;
+  ks::PEARSON_VII_PARAMS(1.0f, ctx.Shape.PVII);
+  EXPECT_NEAR(ctx.Shape.PVII.PVII_ROOT, 1.0f, 1e-6f);
+  for (float d : {0.0f, 0.3f, 1.1f}) EXPECT_NEAR(Shape_At(ctx, 6, 1.0f, d), Shape_At(ctx, 1, 1.0f, d), 2e-5f);
+  // Split pseudo-Voigt mixes peak-height-normalised curves, the pseudo-Voigt area-normalised ones.
+  ctx.Shape.SHAPE1 = ctx.Shape.SHAPE2 = 0.5f;
+  ctx.Args.FwhmRight = 1.0f;
+  EXPECT_NEAR(Shape_At(ctx, 11, 1.0f, 0.0f), 0.75894f, 1e-5f);
+  EXPECT_NEAR(Shape_At(ctx, 5, 1.0f, 0.0f), 0.78803f, 1e-5f);
+}
+
+// Reference values of scipy.special.voigt_profile (tools/profile_reference/generate.py):
+// HG, HL (full widths of the Gaussian and Lorentzian components), offset, Voigt value.
+struct Voigt_Row {
+  double hg, hl, x, v;
+};
+constexpr Voigt_Row Voigt_Reference[] = {
+    {1.0000, 0.0001, 0.00, 9.393490310e-01}, {1.0000, 0.0001, 0.25, 7.899084757e-01},
+    {1.0000, 0.0001, 0.50, 4.697091888e-01}, {1.0000, 0.0001, 0.75, 1.975134594e-01},
+    {1.0000, 0.0001, 1.00, 5.873883394e-02}, {1.0000, 0.0001, 1.50, 1.845051511e-03},
+    {1.0000, 0.2500, 0.00, 7.539101123e-01}, {1.0000, 0.2500, 0.25, 6.574963375e-01},
+    {1.0000, 0.2500, 0.50, 4.404360901e-01}, {1.0000, 0.2500, 0.75, 2.348731223e-01},
+    {1.0000, 0.2500, 1.00, 1.081436825e-01}, {1.0000, 0.2500, 1.50, 2.619320992e-02},
+    {1.0000, 0.5000, 0.00, 6.212212459e-01}, {1.0000, 0.5000, 0.25, 5.568982003e-01},
+    {1.0000, 0.5000, 0.50, 4.059936358e-01}, {1.0000, 0.5000, 0.75, 2.502468341e-01},
+    {1.0000, 0.5000, 1.00, 1.401114006e-01}, {1.0000, 0.5000, 1.50, 4.747443488e-02},
+    {1.0000, 1.0000, 0.00, 4.491109393e-01}, {1.0000, 1.0000, 0.25, 4.178280080e-01},
+    {1.0000, 1.0000, 0.50, 3.396560305e-01}, {1.0000, 1.0000, 0.75, 2.480987254e-01},
+    {1.0000, 1.0000, 1.00, 1.700303565e-01}, {1.0000, 1.0000, 1.50, 7.927451822e-02},
+    {0.5000, 1.0000, 0.00, 5.570991653e-01}, {0.5000, 1.0000, 0.25, 4.847108934e-01},
+    {0.5000, 1.0000, 0.50, 3.381022524e-01}, {0.5000, 1.0000, 0.75, 2.148473070e-01},
+    {0.5000, 1.0000, 1.00, 1.381641617e-01}, {0.5000, 1.0000, 1.50, 6.685728187e-02},
+    {0.2000, 1.0000, 0.00, 6.196485700e-01}, {0.2000, 1.0000, 0.25, 5.064209719e-01},
+    {0.2000, 1.0000, 0.50, 3.226906357e-01}, {0.2000, 1.0000, 0.75, 1.989732936e-01},
+    {0.2000, 1.0000, 1.00, 1.289611695e-01}, {0.2000, 1.0000, 1.50, 6.414465153e-02},
+    {0.0001, 1.0000, 0.00, 6.366197678e-01}, {0.0001, 1.0000, 0.25, 5.092958173e-01},
+    {0.0001, 1.0000, 0.50, 3.183098873e-01}, {0.0001, 1.0000, 0.75, 1.958830077e-01},
+    {0.0001, 1.0000, 1.00, 1.273239549e-01}, {0.0001, 1.0000, 1.50, 6.366197736e-02},
+};
+
+TEST(PeakShapes, TchPseudoVoigtFollowsTheVoigtToAboutOnePercent) {
+  for (const auto& r : Voigt_Reference) {
+    float h = 0.0f, eta = 0.0f;
+    ks::TCH_FWHM_ETA(static_cast<float>(r.hg), static_cast<float>(r.hl), h, eta);
+    const float x = static_cast<float>(r.x / h) * static_cast<float>(r.x / h);
+    const double pv = ks::PV_VALUE(eta, x) / h;
+    // The TCH approximation is good to about 1% of the peak height; its largest deviation,
+    // 1.2%, lies half a width from the centre when HG = HL.
+    const float peak = ks::PV_VALUE(eta, 0.0f) / h;
+    EXPECT_NEAR(pv, r.v, 0.013 * peak) << "HG " << r.hg << " HL " << r.hl << " x " << r.x;
+  }
+}
+
+TEST(PeakShapes, TchLimits) {
+  float h = 0.0f, eta = 0.0f;
+  ks::TCH_FWHM_ETA(0.3f, 0.0f, h, eta);
+  EXPECT_FLOAT_EQ(h, 0.3f);
+  EXPECT_FLOAT_EQ(eta, 1e-6f);
+  ks::TCH_FWHM_ETA(0.0f, 0.3f, h, eta);
+  EXPECT_FLOAT_EQ(h, 0.3f);
+  EXPECT_NEAR(eta, 1.0f, 1e-6f);
+}
+
+TEST(PeakShapes, TchDerivativesMatchFiniteDifferences) {
+  const float hg = 0.21f, hl = 0.13f, e = 1e-3f;
+  float h, eta, dhg, dhl, deg, del;
+  ks::TCH_FWHM_ETA(hg, hl, h, eta);
+  ks::TCH_DERIVATIVES(hg, hl, h, dhg, dhl, deg, del);
+  float hp, ep, hm, em;
+  ks::TCH_FWHM_ETA(hg + e, hl, hp, ep);
+  ks::TCH_FWHM_ETA(hg - e, hl, hm, em);
+  EXPECT_NEAR(dhg, (hp - hm) / (2 * e), 2e-3f);
+  EXPECT_NEAR(deg, (ep - em) / (2 * e), 2e-3f);
+  ks::TCH_FWHM_ETA(hg, hl + e, hp, ep);
+  ks::TCH_FWHM_ETA(hg, hl - e, hm, em);
+  EXPECT_NEAR(dhl, (hp - hm) / (2 * e), 2e-3f);
+  EXPECT_NEAR(del, (ep - em) / (2 * e), 2e-3f);
+}
+
+TEST(PeakShapes, PseudoVoigtToVoigtWidths) {
+  float hg = 0.0f, hl = 0.0f;
+  ks::PV_TO_VOIGT_WIDTHS(1.0f, 0.0f, hg, hl);
+  EXPECT_NEAR(hg, 1.0f, 0.01f);
+  EXPECT_NEAR(hl, 0.0f, 0.01f);
+  ks::PV_TO_VOIGT_WIDTHS(1.0f, 1.2f, hg, hl);
+  EXPECT_EQ(hl, 0.0f);
+  // Round trip through TCH for a mixed profile.
+  ks::PV_TO_VOIGT_WIDTHS(1.0f, 0.5f, hg, hl);
+  float h = 0.0f, eta = 0.0f;
+  ks::TCH_FWHM_ETA(hg, hl, h, eta);
+  EXPECT_NEAR(h, 1.0f, 0.02f);
+  EXPECT_NEAR(eta, 0.5f, 0.03f);
+}
+
+TEST(PeakShapes, PearsonViiNormalisationFollowsLgamma) {
+  for (float m : {0.6f, 0.75f, 0.98f, 1.0f, 1.31f, 1.59f, 2.0f, 2.73f, 5.5f, 10.0f}) {
+    ks::Pearson_VII_Type p;
+    ks::PEARSON_VII_PARAMS(m, p);
+    const double w = std::sqrt(std::exp2(1.0 / m) - 1.0);
+    const double c = 2.0 * w / std::sqrt(M_PI) * std::exp(std::lgamma(m) - std::lgamma(m - 0.5));
+    EXPECT_NEAR(p.PVII_NORM, c, 2e-5 * c) << "m " << m;
+    // d(ln C)/dm: digamma difference by a central difference of lgamma.
+    const double e = 1e-4;
+    const auto lnc = [](double mm) {
+      const double ww = std::sqrt(std::exp2(1.0 / mm) - 1.0);
+      return std::log(2.0 * ww / std::sqrt(M_PI)) + std::lgamma(mm) - std::lgamma(mm - 0.5);
+    };
+    EXPECT_NEAR(p.PVII_DLNNORM, (lnc(m + e) - lnc(m - e)) / (2 * e), 2e-5) << "m " << m;
+  }
+}
+
+TEST(PeakShapes, PearsonViiGammaRatioMatchesThePublishedRows) {
+  // C = 2 w g / sqrt(pi) with g = Gamma(m)/Gamma(m - 1/2): the published rows of g.
+  for (auto [m, g] : {std::pair{0.60f, 0.156535}, {0.98f, 0.548390}, {1.58f, 0.928828}}) {
+    ks::Pearson_VII_Type p;
+    ks::PEARSON_VII_PARAMS(m, p);
+    EXPECT_NEAR(p.PVII_NORM * 1.7724538 / (2.0 * p.PVII_ROOT), g, 2e-6) << "m " << m;
+  }
+}
+
+TEST(PeakShapes, NumericalProfileStaysInsideItsTable) {
+  ks::Numerical_Profile_Type t;
+  t.N_Profiles = 2;
+  t.Abscissae[0] = 20.0f;
+  t.Abscissae[1] = 80.0f;
+  t.N_Grid = 3;
+  t.Grid = {};
+  t.Grid[0] = -1.0f;
+  t.Grid[1] = 0.0f;
+  t.Grid[2] = 1.0f;
+  t.Values[0][0] = 0.0f, t.Values[0][1] = 1.0f, t.Values[0][2] = 0.0f;
+  t.Values[1][0] = 0.0f, t.Values[1][1] = 3.0f, t.Values[1][2] = 0.0f;
+  Profile_Context_Type ctx;
+  ctx.Numerical = &t;
+  ctx.Args.Fwhm = 1.0f;
+  const auto at = [&](float d, float tth) {
+    ctx.Args.Delta = d;
+    return ks::PROFILE_FUNCTION(ctx, 1, 8, d * d, tth);
+  };
+  EXPECT_FLOAT_EQ(at(0.0f, 50.0f), 2.0f);
+  // At and beyond the last tabulated abscissa the last profile is used, never a row after it.
+  EXPECT_FLOAT_EQ(at(0.0f, 80.0f), 3.0f);
+  EXPECT_FLOAT_EQ(at(0.0f, 120.0f), 3.0f);
+  EXPECT_FLOAT_EQ(at(0.0f, 10.0f), 1.0f);
+  EXPECT_FLOAT_EQ(at(0.5f, 50.0f), 1.0f);
+  EXPECT_FLOAT_EQ(at(1.5f, 50.0f), 0.0f);
+  EXPECT_FLOAT_EQ(at(-1.5f, 50.0f), 0.0f);
+}
+
+TEST(PeakShapesDeath, IllegalCodesAndPearsonExponentStopTheRun) {
+  Profile_Context_Type ctx;
+  ctx.Args.Fwhm = 1.0f;
+  EXPECT_EXIT(ks::PROFILE_FUNCTION(ctx, 1, 14, 0.0f), testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(ks::PROFILE_FUNCTION(ctx, 1, -1, 0.0f), testing::ExitedWithCode(1), "");
+  ks::Pearson_VII_Type p;
+  EXPECT_EXIT(ks::PEARSON_VII_PARAMS(0.59f, p), testing::ExitedWithCode(1), "");
+}
+
+}  // namespace
