@@ -832,10 +832,6 @@ TEST_F(Reader_Test, BlocksOfSubsystemsNotBuiltAreRefusedNamingTheFeature) {
        "Size and strain model lines"},
       {"propagation vectors", phase("   2   1   0 0.0 0.0 0.0   0   0   0   0   0  1000.0    1   0   0"),
        "Propagation vectors"},
-      {"resolution file", Edit(Edit(single, "   0   5   1   6   1",
-                                    "   0   5   1   6   1   0   0   0   0   0   0   1   0   0   0   0   0   0   1"),
-                               "!Ipr Ppl", "instrument.irf\n!Ipr"),
-       "resolution file is not available"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1001,3 +997,12 @@ TEST(Label_Tests, IntegerSuffixAndDigits) {
 
 }  // namespace
 }  // namespace ks
+
+// The resolution-file reader reports through the reader's error state.
+TEST(ControlFileReader, ResolutionFileFailuresReachTheReaderErrorState) {
+  ks::Clear_Read_State();
+  ks::Pattern_Data_Set(1).Resolution_File = "no_such_resolution_file.irf";
+  ks::READ_IRF(1);
+  EXPECT_TRUE(ks::PCR_Error);
+  EXPECT_EQ(ks::PCR_Error_Text, "Error opening Instrumental Resolution File: no_such_resolution_file.irf");
+}

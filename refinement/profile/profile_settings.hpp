@@ -1,0 +1,96 @@
+// profile_settings.hpp
+// The control values of patterns and phases that the profile routines read, gathered
+// in plain records: the computations take them as arguments, and Pattern_Settings and
+// Phase_Settings are the one place where they meet the parameter store.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "library/metrics/cell_metrics.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+
+namespace ks {
+
+/// Control values of one pattern read by the profile.
+struct Pattern_Settings_Type {
+  std::int32_t Job = 0;      ///< 0, 2 X-rays; 1, 3 neutrons; negative time of flight
+  std::int32_t Npr = 0;      ///< profile function of the pattern line
+  std::int32_t Ilo = 0;      ///< geometry code
+  std::int32_t Uni = 0;      ///< 0 2theta, 1 time of flight, 2 energy, 3 Q, 4 S
+  std::int32_t Res = 0;      ///< resolution-function kind (0: no file)
+  std::int32_t Ins = 0;      ///< data-file code (4: synchrotron polarisation)
+  std::int32_t Cor = 0;      ///< intensity-correction file: 1 table, 2 model
+  std::int32_t Iabscor = 0;  ///< absorption model
+  std::int32_t More = 0;     ///< extra-line switch (microabsorption when 1 or 3)
+  std::int32_t Nor = 0;      ///< preferred-orientation model
+  std::int32_t Nba = 0;      ///< background model
+  std::int32_t Bkg_Switch = 0;  ///< -1: the cosine, Chebyshev or scattering terms of Nba apply
+  std::int32_t Iwg = 0;      ///< weighting scheme
+  std::int32_t Ls2 = 0, Ls3 = 0;
+  float Lambda1 = 1.5406f, Lambda2 = 1.5444f, Ratio = 0.0f;
+  float Weight1 = 1.0f;      ///< weight of the first wavelength
+  bool Lambda2_Widths = false;  ///< the second wavelength has its own U, V, W
+  bool Cos2Theta_Displacement = false;  ///< SyCos multiplies cos 2theta instead of cos theta
+  float Cthm = 0.0f, Rpolarz = 0.0f, PSD = 0.0f, Sent0 = 0.0f, MuR = 0.0f, MuR2 = 0.0f;
+  float Thmin = 0.0f, Step = 0.0f, Thmax = 0.0f;
+  bool Equal_Step = true;
+  float Wdt = 8.0f;          ///< peak range in FWHM
+  float AsyLim = 0.0f;       ///< asymmetry applies at or below this position
+  float Bkpos = 1.0f;        ///< origin of the polynomial background
+  std::int32_t Nex = 0;
+  std::array<std::array<float, 2>, IEXCL> Excluded{};  ///< lower, upper abscissa of each region
+  bool Background_Derivatives = true;  ///< the background terms are refined
+  bool Background_Points = false;      ///< background interpolated between points
+  std::vector<float> Background_X;     ///< abscissae of the background points
+  float Scale_K = 1.0f;      ///< constant of weighting scheme 1
+  float Pattern_Weight = 1.0f;
+  /// Intensity-correction table (Cor 1: points; Cor 2: model code and coefficients).
+  std::int32_t Cor_Model = 0;
+  std::vector<float> Cor_X, Cor_Y;
+  // Time of flight and energy
+  float Dtt1_Fix = 0.0f, Dtt2_Fix = 0.0f, Zero_Irf = 0.0f;
+};
+
+/// A condition line of the size or shift models: signs, the five numbers and nothing else.
+struct Condition_Line_Type {
+  std::array<std::int32_t, 3> Signs{};
+  std::array<float, 5> N{};
+};
+
+/// Control values of one phase in one pattern read by the profile.
+struct Phase_Settings_Type {
+  bool Contributes = true;   ///< the phase is used in the pattern
+  std::int32_t Npr = 0;      ///< shape code 0..13 of the phase in the pattern
+  std::int32_t Jbt = 0, Isy = 0, Hel = 0;
+  std::int32_t Str = 0, Strain_Model = 0, Size_Model = 0, ModS = 0;
+  std::int32_t Laue = 0;     ///< Laue-class number 1..14
+  bool Own_Zero = false;     ///< the phase has its own zero shift
+  bool Superspace = false;
+  std::int32_t Extra_Indices = 0;  ///< d of a superspace phase
+  std::int32_t NVK = 0;
+  std::vector<std::array<float, 3>> Kvec;  ///< propagation vectors 1..NVK (entry 0 unused)
+  orvl::Cell_Type Cell;
+  std::array<float, 6> Cell_Par{};  ///< a, b, c, alpha, beta, gamma
+  std::array<std::array<float, 3>, 3> Metric{};  ///< quadratic form of the reciprocal metric
+  std::array<float, 3> Strain_Axis{}, Size_Axis{}, Shift_Axis{};
+  float Strain_Axis_Len2 = 0.0f, Size_Axis_Len2 = 0.0f, Shift_Axis_Len2 = 0.0f;
+  std::int32_t Size_Lines = 0, Size_Zero_Lines = 0;
+  std::array<Condition_Line_Type, 9> Size_Conditions{};
+  std::int32_t Shift_Lines = 0, Shift_Zero_Lines = 0;
+  std::array<Condition_Line_Type, 10> Shift_Conditions{};
+  /// Axial Gaussian term: axis selector 1..3 (other: none) and the three axial values.
+  std::int32_t Axial_Selector = 0;
+  std::array<float, 3> Axial_Values{};
+  // Preferred orientation
+  std::int32_t Naxes = 0, N_Int_Steps = 0;
+  std::array<std::array<float, 3>, 5> PO_Axes{};
+  std::array<float, 5> PO_Axis_Len2{};
+  std::vector<std::array<std::array<std::int32_t, 3>, 3>> Rotations;  ///< rotation parts of the operators
+  bool Explicit_Operators = false;
+  std::int32_t Centred = 1;  ///< 1 acentric, 2 centrosymmetric
+  float Volume = 0.0f;
+  float RMua = 0.0f;
+};
+
+}  // namespace ks

@@ -1,0 +1,245 @@
+// The resolution-file reader: its three grammars, several patterns in one file, the
+// instrumental terms of a reflection and the failures that end the control-file reading.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "library/text/file_units.hpp"
+#include "refinement/control_file/read_state.hpp"
+#include "refinement/profile/profile_store.hpp"
+#include "refinement/profile/resolution_file.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ResolutionFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("ks_irf_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    ks::Clear_Read_State();
+    ks::NPATTERNS = 1;
+    ks::NPHASE = 1;
+    for (int p = 1; p <= 3; ++p) {
+      ks::Pattern_Settings(p) = {};
+      ks::RESOLUTION_DATA(p) = {};
+      ks::Pattern_Data_Set(p).Resolution_File.clear();
+    }
+  }
+  void TearDown() override {
+    orvl::Close_All_Units();
+    fs::remove_all(dir_);
+  }
+  std::string Write(const std::string& name, const std::string& text) {
+    const fs::path p = dir_ / name;
+    std::ofstream(p) << text;
+    return p.string();
+  }
+  fs::path dir_;
+};
+
+TEST_F(ResolutionFile, TitleAndOneWidthLineGiveBothWavelengths) {
+  ks::Pattern_Data_Set(1).Resolution_File = Write("a.irf", "My instrument\n 0.1 -0.2 0.3 0.01 0.02 0.03\n");
+  ks::Pattern_Settings(1).Res = 1;
+  ks::READ_IRF(1);
+  ASSERT_FALSE(ks::PCR_Error) << ks::PCR_Error_Text;
+  const auto& r = ks::RESOLUTION_DATA(1);
+  EXPECT_EQ(r.Title, "My instrument");
+  EXPECT_FLOAT_EQ(r.Widths[0][1], -0.2f);
+  EXPECT_EQ(r.Widths[1], r.Widths[0]);
+  EXPECT_FALSE(orvl::Unit_Is_Connected(ks::IRF_UNIT));
+}
+
+TEST_F(ResolutionFile, ConstantWavelengthKeywords) {
+  ks::Pattern_Data_Set(1).Resolution_File = Write("b.irf",
+                                                  "title\n"
+                                                  "! comment\n"
+                                                  "  JOBT xr\n"
+                                                  "WAVE 1.54056 1.54439 0.5\n"
+                                                  "THRG 10 0.02 120\n"
+                                                  "GEOM psd 12.5\n"
+                                                  "CTHM 0.8\n"
+                                                  "PROF 5 0.4 0.01 0.02\n"
+                                                  "ASYM 0.03 0.02\n"
+                                                  "1 2 3 4 5 6\n"
+                                                  "7 8 9 10 11 12\n");
+  auto& s = ks::Pattern_Settings(1);
+  s.Res = 1;
+  s.Job = 2;
+  ks::READ_IRF(1);
+  ASSERT_FALSE(ks::PCR_Error) << ks::PCR_Error_Text;
+  const auto& r = ks::RESOLUTION_DATA(1);
+  EXPECT_EQ(s.Job, 0);  // "xr" sets 0 even on an X-ray pattern with Job 2
+  EXPECT_FLOAT_EQ(s.Lambda2, 1.54439f);
+  EXPECT_FLOAT_EQ(s.Ratio, 0.5f);
+  EXPECT_FLOAT_EQ(s.Step, 0.02f);
+  EXPECT_EQ(s.Ilo, 1);
+  EXPECT_FLOAT_EQ(s.PSD, 12.5f);
+  EXPECT_FLOAT_EQ(s.Cthm, 0.8f);
+  EXPECT_EQ(s.Npr, 5);
+  EXPECT_FLOAT_EQ(ks::PHASE_PARAMS(1, 17, 1).Value, 0.4f);
+  EXPECT_FLOAT_EQ(ks::PHASE_PARAMS(1, 16, 1).Value, 0.02f);
+  EXPECT_TRUE(r.Has_Wave && r.Has_Range && r.Has_Geom && r.Has_Cthm && r.Has_Asym);
+  EXPECT_FLOAT_EQ(r.Widths[1][5], 12.0f);
+  // Instrumental widths of Res = 1 with the S_L, D_L of ASYM.
+  const auto w = ks::Instr_Resolution(r, 1, 2, 30.0f, 0.25f, 0.5f, 0.9f);
+  EXPECT_FLOAT_EQ(w.GGI, 7 * 0.25f + 8 * 0.5f + 9);
+  EXPECT_FLOAT_EQ(w.CCI, 10 * 0.5f + 11 / 0.9f + 12);
+  EXPECT_TRUE(w.Has_SL_DL);
+  EXPECT_FLOAT_EQ(w.SL, 0.03f);
+}
+
+TEST_F(ResolutionFile, XrayWordsRespectTheJobOfThePattern) {
+  struct Case {
+    const char* word;
+    int job_in, job_out;
+  } cases[] = {{"XR", 2, 2}, {"xr", 2, 0}, {"xrc", 0, 2}, {"NEUT", 3, 3}, {"neut", 3, 1}, {"NEUC", 0, 3}};
+  for (const auto& c : cases) {
+    ks::Clear_Read_State();
+    ks::Pattern_Data_Set(1).Resolution_File = Write("j.irf", std::string("t\nJOBT ") + c.word + "\n1 2 3 4 5 6\n");
+    auto& s = ks::Pattern_Settings(1);
+    s = {};
+    s.Res = 1;
+    s.Job = c.job_in;
+    ks::READ_IRF(1);
+    EXPECT_EQ(s.Job, c.job_out) << c.word;
+  }
+}
+
+TEST_F(ResolutionFile, ConsecutivePatternsReadConsecutiveSections) {
+  const std::string f = Write("two.irf", "title\n1 1 1 1 1 1\n2 2 2 2 2 2\n3 3 3 3 3 3\n4 4 4 4 4 4\n");
+  ks::NPATTERNS = 2;
+  for (int p = 1; p <= 2; ++p) {
+    ks::Pattern_Data_Set(p).Resolution_File = f;
+    ks::Pattern_Settings(p).Res = 1;
+  }
+  ks::READ_IRF(1);
+  EXPECT_TRUE(orvl::Unit_Is_Connected(ks::IRF_UNIT));
+  ks::READ_IRF(2);
+  ASSERT_FALSE(ks::PCR_Error) << ks::PCR_Error_Text;
+  EXPECT_FLOAT_EQ(ks::RESOLUTION_DATA(1).Widths[1][0], 2.0f);
+  EXPECT_FLOAT_EQ(ks::RESOLUTION_DATA(2).Widths[0][0], 3.0f);
+  EXPECT_FLOAT_EQ(ks::RESOLUTION_DATA(2).Widths[1][0], 4.0f);
+  EXPECT_FALSE(orvl::Unit_Is_Connected(ks::IRF_UNIT));
+}
+
+TEST_F(ResolutionFile, TimeOfFlightSectionsEndAtEnd) {
+  const std::string f = Write("tof.irf",
+                              "tof title\n"
+                              "NPROF 9\n"
+                              "ZD2TOF 1.5 2000.0\n"
+                              "TOFRG 1000 5 20000\n"
+                              "SIGMA 1 2 3\n"
+                              "LIST_SIG_GAM_ALF_BET_SHIFT 3\n"
+                              "1.0 0.1 0.2 0.3 0.4 0.5\n"
+                              "2.0 0.2 0.3 0.4 0.5 0.6\n"
+                              "3.0 0.3 0.4 0.5 0.6 0.7\n"
+                              "END\n"
+                              "JOBT tofc\n"
+                              "ZD2TOF 9 8 7\n");
+  ks::NPATTERNS = 2;
+  for (int p = 1; p <= 2; ++p) {
+    ks::Pattern_Data_Set(p).Resolution_File = f;
+    ks::Pattern_Settings(p).Uni = 1;
+  }
+  ks::Pattern_Settings(1).Res = 6;
+  ks::Pattern_Settings(2).Res = 5;
+  ks::READ_IRF(1);
+  ks::READ_IRF(2);
+  ASSERT_FALSE(ks::PCR_Error) << ks::PCR_Error_Text;
+  const auto& r1 = ks::RESOLUTION_DATA(1);
+  EXPECT_EQ(ks::Pattern_Settings(1).Npr, 9);
+  EXPECT_FLOAT_EQ(r1.Dtt1_i, 2000.0f);
+  EXPECT_FLOAT_EQ(r1.Dtt2_i, 0.0f);
+  EXPECT_FLOAT_EQ(r1.Range_Last, 20000.0f);
+  EXPECT_TRUE(r1.Has_Sig_Gam && r1.Has_Alf_Bet && r1.Has_Shift);
+  // Below the first point the first values, at the last point the last values.
+  EXPECT_FLOAT_EQ(ks::IRF_Interpolate(r1, 5, 0.5f), 0.5f);
+  EXPECT_FLOAT_EQ(ks::IRF_Interpolate(r1, 5, 3.0f), 0.7f);
+  EXPECT_FLOAT_EQ(ks::IRF_Interpolate(r1, 1, 1.5f), 0.15f);
+  EXPECT_EQ(ks::Pattern_Settings(2).Job, -3);
+  EXPECT_FLOAT_EQ(ks::RESOLUTION_DATA(2).Dtt2_i, 7.0f);
+}
+
+TEST_F(ResolutionFile, UneditedPointCountGivesNoTable) {
+  ks::Pattern_Data_Set(1).Resolution_File =
+      Write("w.irf", "t\nLIST_SIG_GAM_ALF_BET_SHIFT    NPOINTS <- Put here the number\n1.0 1 2 3 4 5\n");
+  ks::Pattern_Settings(1).Uni = 1;
+  ks::Pattern_Settings(1).Res = 5;
+  ks::READ_IRF(1);
+  EXPECT_FALSE(ks::PCR_Error) << ks::PCR_Error_Text;
+  EXPECT_FALSE(ks::RESOLUTION_DATA(1).Has_Sig_Gam);
+}
+
+TEST_F(ResolutionFile, TabulatedWidths) {
+  ks::Pattern_Data_Set(1).Resolution_File = Write("t.irf", "t\nWAVE 1.5 1.5 0\n3\n10 0.1 0.01\n20 0.2 0.02 30 0.3\n0.03\n");
+  ks::Pattern_Settings(1).Res = 4;
+  ks::READ_IRF(1);
+  ASSERT_FALSE(ks::PCR_Error) << ks::PCR_Error_Text;
+  const auto w = ks::Instr_Resolution(ks::RESOLUTION_DATA(1), 4, 1, 15.0f, 0, 0, 1);
+  EXPECT_FLOAT_EQ(w.GGI, 0.15f * 0.15f);
+  EXPECT_FLOAT_EQ(w.CCI, 0.015f);
+}
+
+TEST_F(ResolutionFile, FailuresSetTheReaderErrorAndNameTheFile) {
+  struct Case {
+    const char* text;
+    int res, uni;
+    const char* expect;
+  } cases[] = {
+      {"t\nWAVE 1 1 0\nnot numbers here\n", 1, 0, "cannot be read"},
+      {"t\n", 1, 0, "no instrumental widths"},
+      {"t\n3\n10 1 1\n5 1 1\n20 1 1\n", 4, 0, "must increase"},
+      {"t\n401\n", 4, 0, "1 to 400 points"},
+      {"t\n2\n10 1 1\n", 4, 0, "cannot be read"},
+      {"t\nLIST_SIG_GAM_ALF_BET 2\n1 2 3 4 5\n1 2 x\n", 5, 1, "sigma^2, gamma, alpha & beta"},
+  };
+  for (const auto& c : cases) {
+    ks::Clear_Read_State();
+    const std::string f = Write("bad.irf", c.text);
+    ks::Pattern_Data_Set(1).Resolution_File = f;
+    ks::Pattern_Settings(1) = {};
+    ks::Pattern_Settings(1).Res = c.res;
+    ks::Pattern_Settings(1).Uni = c.uni;
+    ks::READ_IRF(1);
+    EXPECT_TRUE(ks::PCR_Error) << c.text;
+    EXPECT_NE(ks::PCR_Error_Text.find(c.expect), std::string::npos) << ks::PCR_Error_Text;
+    EXPECT_NE(ks::PCR_Error_Text.find(f), std::string::npos) << ks::PCR_Error_Text;
+    EXPECT_FALSE(orvl::Unit_Is_Connected(ks::IRF_UNIT));
+  }
+  ks::Clear_Read_State();
+  ks::Pattern_Data_Set(1).Resolution_File = (dir_ / "missing.irf").string();
+  ks::READ_IRF(1);
+  EXPECT_TRUE(ks::PCR_Error);
+  EXPECT_NE(ks::PCR_Error_Text.find("Error opening Instrumental Resolution File: "), std::string::npos);
+  ks::Clear_Read_State();
+  ks::READ_IRF(81);
+  EXPECT_EQ(ks::PCR_Error_Text, "The external instrumental function can be given only for 80 patterns!");
+}
+
+TEST_F(ResolutionFile, ListingClearsCoefficientsReplacedByTables) {
+  const std::string out = (dir_ / "run.out").string();
+  ASSERT_EQ(orvl::Open_Unit(7, out, orvl::Unit_Status::Replace, orvl::Unit_Action::Write), orvl::Iostat_OK);
+  ks::Pattern_Settings_Type s;
+  s.Uni = 1;
+  s.Res = 5;
+  s.Npr = 9;
+  ks::Resolution_Data_Type r;
+  r.Sig2_i = 1.0f;
+  r.Alpha0_i = 2.0f;
+  r.N = 1;
+  r.Has_Sig_Gam = r.Has_Alf_Bet = true;
+  ks::List_IRF(1, s, r);
+  orvl::Close_Unit(7);
+  EXPECT_EQ(r.Sig2_i, 0.0f);
+  EXPECT_EQ(r.Alpha0_i, 0.0f);
+  std::ifstream in(out);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(text.find("have been put to zero!"), std::string::npos);
+  EXPECT_NE(text.find(" => The resolution function is IRESOL:  5 for profile function #  9"), std::string::npos);
+}
+
+}  // namespace
