@@ -1,33 +1,119 @@
 // profile_store.cpp
-// The settings records of the patterns and phases. They hold the control values that
-// the control-file reader and the run set-up give the profile, one record per pattern
-// and per phase in a pattern.
+// Loading the settings records of the profile from the parameter store.
 #include "refinement/profile/profile_store.hpp"
 
-#include <memory>
+#include <cmath>
 
 namespace ks {
 
-namespace {
-
-struct Settings_Tables {
-  std::array<Pattern_Settings_Type, NPATT> Patterns;
-  std::array<Phase_Settings_Type, NPHT * NPATT> Phases;
-};
-
-Settings_Tables& Tables() {
-  static const std::unique_ptr<Settings_Tables> t = std::make_unique<Settings_Tables>();
-  return *t;
+Pattern_Settings_Type Load_Pattern_Settings(std::int32_t pat) {
+  const Pattern_Data_Type& d = Pattern_Data_Set(pat);
+  const Pattern_Items_Type& it = d.Items;
+  Pattern_Settings_Type s;
+  s.Job = it.Job;
+  s.Npr = it.Npr;
+  s.Ilo = it.Ilo;
+  s.Uni = it.Uni;
+  s.Res = it.Res;
+  s.Ins = it.Ins;
+  s.Cor = it.Cor;
+  s.Iabscor = it.Iabscor;
+  s.More = it.MORE;
+  s.Nor = it.Nor;
+  s.Nba = it.Nba;
+  s.Bkg_Switch = it.BKG_SIGN;
+  s.Iwg = it.Iwg;
+  s.Ls2 = it.Ls2;
+  s.Ls3 = it.Ls3;
+  s.Lambda1 = it.Lambda1;
+  s.Lambda2 = it.Lambda2;
+  s.Weight1 = it.Lambda_Weight[0];
+  s.Ratio = it.Lambda_Weight[1];
+  s.Lambda2_Widths = it.Ratio_Sign == 1;
+  s.Cthm = it.Cthm;
+  s.Rpolarz = it.Rpolarz;
+  s.PSD = it.PSD;
+  s.Sent0 = it.Sent0;
+  s.MuR = it.muR[0];
+  s.MuR2 = it.muR[1];
+  s.Thmin = it.Thmin;
+  s.Step = it.Step;
+  s.Thmax = it.Thmax;
+  s.Wdt = it.Wdt;
+  s.AsyLim = it.AsyLim;
+  s.Bkpos = it.Bkpos;
+  s.Nex = it.Nex;
+  for (std::size_t k = 0; k < s.Excluded.size(); ++k) s.Excluded[k] = {d.Excluded_Low[k], d.Excluded_High[k]};
+  s.Background_Derivatives = it.BKG_REFINED == 1;
+  s.Pattern_Weight = it.W_PAT != 0.0f ? it.W_PAT : 1.0f;
+  s.Dtt1_Fix = it.Dtt1_Total;
+  s.Dtt2_Fix = it.Dtt2_Total;
+  return s;
 }
 
-}  // namespace
-
-Pattern_Settings_Type& Pattern_Settings(std::int32_t pat) {
-  return Tables().Patterns[static_cast<std::size_t>(Element_Offset<1>({pat}, {1}, {NPATT}))];
+void Store_Resolution_Settings(std::int32_t pat, const Pattern_Settings_Type& s, const Resolution_Data_Type& r) {
+  Pattern_Items_Type& it = Pattern_Data_Set(pat).Items;
+  it.Job = s.Job;
+  it.Npr = s.Npr;
+  it.Ilo = s.Ilo;
+  it.Cthm = s.Cthm;
+  it.Rpolarz = s.Rpolarz;
+  it.PSD = s.PSD;
+  it.Thmin = s.Thmin;
+  it.Step = s.Step;
+  it.Thmax = s.Thmax;
+  it.Lambda1 = s.Lambda1;
+  it.Lambda2 = s.Lambda2;
+  it.Lambda_Weight = {s.Weight1, s.Ratio};
+  it.IRF_Lambda_Set = r.Has_Wave ? 1 : 0;
+  it.IRF_Cthm_Set = r.Has_Cthm ? 1 : 0;
+  it.IRF_Rpolarz_Set = r.Has_Polarisation ? 1 : 0;
+  it.IRF_Bank = r.TwoThetaBank;
+  it.IRF_Dtt1 = r.Dtt1_i;
+  it.IRF_Dtt2 = r.Dtt2_i;
+  it.IRF_Dtt1t = r.Dtt1t_i;
+  it.IRF_Dtt2t = r.Dtt2t_i;
 }
 
-Phase_Settings_Type& Phase_Settings(std::int32_t ph, std::int32_t pat) {
-  return Tables().Phases[Element_Offset<2>({ph, pat}, {1, 1}, {NPHT, NPATT})];
+Phase_Settings_Type Load_Phase_Settings(std::int32_t ph, std::int32_t pat) {
+  const Phase_Data_Type& d = Phase_Data_Set(ph);
+  const Phase_Items_Type& it = d.Items;
+  const Phase_Pattern_Type& pp = Phase_Pattern_Data(ph, pat);
+  Phase_Settings_Type s;
+  s.Contributes = pp.Items.Contribution == 1;
+  s.Npr = pp.Items.Npr;
+  s.Jbt = it.Jbt;
+  s.Isy = it.Isy;
+  s.Hel = it.Hel;
+  s.Str = it.Str;
+  s.Strain_Model = it.Strain_Model;
+  s.Size_Model = it.Size_Model;
+  s.ModS = it.ModS;
+  s.Laue = it.Laue;
+  s.Superspace = it.Superspace == 1;
+  s.Cell = d.Cell;
+  s.Cell_Par = pp.Pattern_Cell;
+  for (int k = 0; k < 3; ++k) {
+    s.Strain_Axis[k] = it.Strain_Axis[k];
+    s.Size_Axis[k] = it.Size_Axis[k];
+    s.Shift_Axis[k] = it.Shift_Axis[k];
+  }
+  s.Strain_Axis_Len2 = it.Strain_Axis[3];
+  s.Size_Axis_Len2 = it.Size_Axis[3];
+  s.Shift_Axis_Len2 = it.Shift_Axis[3];
+  // The quadratic form of the reciprocal metric: diagonal as is, upper off-diagonal doubled.
+  for (int i = 0; i < 3; ++i)
+    for (int j = i; j < 3; ++j) s.Metric[i][j] = static_cast<float>((i == j ? 1.0 : 2.0) * d.Cell.GR[i][j]);
+  s.Naxes = pp.Items.naxes;
+  s.N_Int_Steps = pp.Items.N_Int_steps;
+  for (int k = 0; k < N_PO_AXES; ++k) {
+    for (int c = 0; c < 3; ++c) s.PO_Axes[k][c] = pp.PO_Axis[k][c];
+    s.PO_Axis_Len2[k] = pp.PO_Axis[k][3];
+  }
+  s.Centred = it.Cen != 0 ? it.Cen : 1;
+  s.RMua = pp.Items.Rmua;
+  s.Volume = static_cast<float>(d.Cell.Dir_Vol);
+  return s;
 }
 
 }  // namespace ks

@@ -1,21 +1,25 @@
 // profile_store.hpp
-// The one place where the profile meets the control values of the parameter store:
-// the settings records of each pattern and of each phase in each pattern, and the
-// refinement codes of the parameter slots.
+// The one place where the profile meets the control values of the parameter store: the
+// settings records of a pattern and of a phase in a pattern are loaded from the store's
+// named items once per pattern and cycle, and what the resolution file overrides is written
+// back; the refinement codes of the parameter slots are read here.
 #pragma once
 #include <cstdint>
 
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/resolution_data.hpp"
 #include "refinement/profile/profile_settings.hpp"
 
 namespace ks {
 
-/// The control values of pattern `pat` (1..NPATT) that the profile reads and the
-/// resolution-file reader overrides.
-Pattern_Settings_Type& Pattern_Settings(std::int32_t pat);
+/// The control values of pattern `pat` (1..NPATT) that the profile reads.
+Pattern_Settings_Type Load_Pattern_Settings(std::int32_t pat);
+
+/// Writes back the pattern items that the resolution file of pattern `pat` overrides.
+void Store_Resolution_Settings(std::int32_t pat, const Pattern_Settings_Type& s, const Resolution_Data_Type& r);
 
 /// The control values of phase `ph` (1..NPHT) in pattern `pat` that the profile reads.
-Phase_Settings_Type& Phase_Settings(std::int32_t ph, std::int32_t pat);
+Phase_Settings_Type Load_Phase_Settings(std::int32_t ph, std::int32_t pat);
 
 /// A refined parameter of a slot: its number (0 = fixed) and multiplier.
 struct Param_Ref_Type {
@@ -23,9 +27,11 @@ struct Param_Ref_Type {
   float Mult = 0.0f;
 };
 
-/// Number and multiplier of a slot of a code table (code = 10 number + multiplier, signed).
+/// Number and multiplier of a slot of a code table: the multiplier is the code itself once
+/// the tables are split, otherwise the code word less ten times the number (signed).
 inline Param_Ref_Type Param_Ref(const Param_Slot_Type& s) {
   if (s.Number <= 0) return {};
+  if (CODES_SPLIT) return {s.Number, s.Code};
   const float a = s.Code < 0.0f ? -s.Code : s.Code;
   float m = a - 10.0f * static_cast<float>(s.Number);
   if (s.Code < 0.0f) m = -m;

@@ -403,7 +403,9 @@ void READ_IRF(std::int32_t pat) {
                   " patterns!");
     return;
   }
-  Read_IRF(pat, Pattern_Settings(pat), RESOLUTION_DATA(pat));
+  Pattern_Settings_Type s = Load_Pattern_Settings(pat);
+  Read_IRF(pat, s, RESOLUTION_DATA(pat));
+  Store_Resolution_Settings(pat, s, RESOLUTION_DATA(pat));
 }
 
 float IRF_Interpolate(const Resolution_Data_Type& r, std::int32_t col, float x) {
@@ -469,7 +471,7 @@ Instr_Widths_Type Instr_Resolution(const Resolution_Data_Type& r, std::int32_t r
 }
 
 void INSTR_RESOLUTION(std::int32_t pat, std::int32_t k, std::int32_t i, float x, float s, float t, float c) {
-  const std::int32_t res = Pattern_Settings(pat).Res;
+  const std::int32_t res = Pattern_Data_Set(pat).Items.Res;
   if (res != 1 && res != 2 && res != 3 && res != -1 && res != 4 && res != 8) return;
   const Instr_Widths_Type w = Instr_Resolution(RESOLUTION_DATA(pat), res, k, x, s, t, c);
   GGI(i, pat) = w.GGI;
@@ -628,6 +630,6 @@ void List_IRF(std::int32_t pat, const Pattern_Settings_Type& s, Resolution_Data_
   for (const auto& w : r.Widths) L(orvl::Fortran_Write("(6f11.5)", std::span(w.data(), s.Res == -1 ? 5 : 6)));
 }
 
-void LIST_IRF(std::int32_t pat) { List_IRF(pat, Pattern_Settings(pat), RESOLUTION_DATA(pat)); }
+void LIST_IRF(std::int32_t pat) { List_IRF(pat, Load_Pattern_Settings(pat), RESOLUTION_DATA(pat)); }
 
 }  // namespace ks

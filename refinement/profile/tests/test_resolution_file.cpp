@@ -24,7 +24,7 @@ class ResolutionFile : public testing::Test {
     ks::NPATTERNS = 1;
     ks::NPHASE = 1;
     for (int p = 1; p <= 3; ++p) {
-      ks::Pattern_Settings(p) = {};
+      ks::Pattern_Data_Set(p).Items = {};
       ks::RESOLUTION_DATA(p) = {};
       ks::Pattern_Data_Set(p).Resolution_File.clear();
     }
@@ -43,7 +43,7 @@ class ResolutionFile : public testing::Test {
 
 TEST_F(ResolutionFile, TitleAndOneWidthLineGiveBothWavelengths) {
   ks::Pattern_Data_Set(1).Resolution_File = Write("a.irf", "My instrument\n 0.1 -0.2 0.3 0.01 0.02 0.03\n");
-  ks::Pattern_Settings(1).Res = 1;
+  ks::Pattern_Data_Set(1).Items.Res = 1;
   ks::READ_IRF(1);
   ASSERT_FALSE(ks::PCR_Error) << ks::PCR_Error_Text;
   const auto& r = ks::RESOLUTION_DATA(1);
@@ -66,7 +66,7 @@ TEST_F(ResolutionFile, ConstantWavelengthKeywords) {
                                                   "ASYM 0.03 0.02\n"
                                                   "1 2 3 4 5 6\n"
                                                   "7 8 9 10 11 12\n");
-  auto& s = ks::Pattern_Settings(1);
+  auto& s = ks::Pattern_Data_Set(1).Items;
   s.Res = 1;
   s.Job = 2;
   ks::READ_IRF(1);
@@ -74,7 +74,7 @@ TEST_F(ResolutionFile, ConstantWavelengthKeywords) {
   const auto& r = ks::RESOLUTION_DATA(1);
   EXPECT_EQ(s.Job, 0);  // "xr" sets 0 even on an X-ray pattern with Job 2
   EXPECT_FLOAT_EQ(s.Lambda2, 1.54439f);
-  EXPECT_FLOAT_EQ(s.Ratio, 0.5f);
+  EXPECT_FLOAT_EQ(s.Lambda_Weight[1], 0.5f);
   EXPECT_FLOAT_EQ(s.Step, 0.02f);
   EXPECT_EQ(s.Ilo, 1);
   EXPECT_FLOAT_EQ(s.PSD, 12.5f);
@@ -100,7 +100,7 @@ TEST_F(ResolutionFile, XrayWordsRespectTheJobOfThePattern) {
   for (const auto& c : cases) {
     ks::Clear_Read_State();
     ks::Pattern_Data_Set(1).Resolution_File = Write("j.irf", std::string("t\nJOBT ") + c.word + "\n1 2 3 4 5 6\n");
-    auto& s = ks::Pattern_Settings(1);
+    auto& s = ks::Pattern_Data_Set(1).Items;
     s = {};
     s.Res = 1;
     s.Job = c.job_in;
@@ -114,7 +114,7 @@ TEST_F(ResolutionFile, ConsecutivePatternsReadConsecutiveSections) {
   ks::NPATTERNS = 2;
   for (int p = 1; p <= 2; ++p) {
     ks::Pattern_Data_Set(p).Resolution_File = f;
-    ks::Pattern_Settings(p).Res = 1;
+    ks::Pattern_Data_Set(p).Items.Res = 1;
   }
   ks::READ_IRF(1);
   EXPECT_TRUE(orvl::Unit_Is_Connected(ks::IRF_UNIT));
@@ -143,15 +143,15 @@ TEST_F(ResolutionFile, TimeOfFlightSectionsEndAtEnd) {
   ks::NPATTERNS = 2;
   for (int p = 1; p <= 2; ++p) {
     ks::Pattern_Data_Set(p).Resolution_File = f;
-    ks::Pattern_Settings(p).Uni = 1;
+    ks::Pattern_Data_Set(p).Items.Uni = 1;
   }
-  ks::Pattern_Settings(1).Res = 6;
-  ks::Pattern_Settings(2).Res = 5;
+  ks::Pattern_Data_Set(1).Items.Res = 6;
+  ks::Pattern_Data_Set(2).Items.Res = 5;
   ks::READ_IRF(1);
   ks::READ_IRF(2);
   ASSERT_FALSE(ks::PCR_Error) << ks::PCR_Error_Text;
   const auto& r1 = ks::RESOLUTION_DATA(1);
-  EXPECT_EQ(ks::Pattern_Settings(1).Npr, 9);
+  EXPECT_EQ(ks::Pattern_Data_Set(1).Items.Npr, 9);
   EXPECT_FLOAT_EQ(r1.Dtt1_i, 2000.0f);
   EXPECT_FLOAT_EQ(r1.Dtt2_i, 0.0f);
   EXPECT_FLOAT_EQ(r1.Range_Last, 20000.0f);
@@ -160,15 +160,15 @@ TEST_F(ResolutionFile, TimeOfFlightSectionsEndAtEnd) {
   EXPECT_FLOAT_EQ(ks::IRF_Interpolate(r1, 5, 0.5f), 0.5f);
   EXPECT_FLOAT_EQ(ks::IRF_Interpolate(r1, 5, 3.0f), 0.7f);
   EXPECT_FLOAT_EQ(ks::IRF_Interpolate(r1, 1, 1.5f), 0.15f);
-  EXPECT_EQ(ks::Pattern_Settings(2).Job, -3);
+  EXPECT_EQ(ks::Pattern_Data_Set(2).Items.Job, -3);
   EXPECT_FLOAT_EQ(ks::RESOLUTION_DATA(2).Dtt2_i, 7.0f);
 }
 
 TEST_F(ResolutionFile, UneditedPointCountGivesNoTable) {
   ks::Pattern_Data_Set(1).Resolution_File =
       Write("w.irf", "t\nLIST_SIG_GAM_ALF_BET_SHIFT    NPOINTS <- Put here the number\n1.0 1 2 3 4 5\n");
-  ks::Pattern_Settings(1).Uni = 1;
-  ks::Pattern_Settings(1).Res = 5;
+  ks::Pattern_Data_Set(1).Items.Uni = 1;
+  ks::Pattern_Data_Set(1).Items.Res = 5;
   ks::READ_IRF(1);
   EXPECT_FALSE(ks::PCR_Error) << ks::PCR_Error_Text;
   EXPECT_FALSE(ks::RESOLUTION_DATA(1).Has_Sig_Gam);
@@ -176,7 +176,7 @@ TEST_F(ResolutionFile, UneditedPointCountGivesNoTable) {
 
 TEST_F(ResolutionFile, TabulatedWidths) {
   ks::Pattern_Data_Set(1).Resolution_File = Write("t.irf", "t\nWAVE 1.5 1.5 0\n3\n10 0.1 0.01\n20 0.2 0.02 30 0.3\n0.03\n");
-  ks::Pattern_Settings(1).Res = 4;
+  ks::Pattern_Data_Set(1).Items.Res = 4;
   ks::READ_IRF(1);
   ASSERT_FALSE(ks::PCR_Error) << ks::PCR_Error_Text;
   const auto w = ks::Instr_Resolution(ks::RESOLUTION_DATA(1), 4, 1, 15.0f, 0, 0, 1);
@@ -201,9 +201,9 @@ TEST_F(ResolutionFile, FailuresSetTheReaderErrorAndNameTheFile) {
     ks::Clear_Read_State();
     const std::string f = Write("bad.irf", c.text);
     ks::Pattern_Data_Set(1).Resolution_File = f;
-    ks::Pattern_Settings(1) = {};
-    ks::Pattern_Settings(1).Res = c.res;
-    ks::Pattern_Settings(1).Uni = c.uni;
+    ks::Pattern_Data_Set(1).Items = {};
+    ks::Pattern_Data_Set(1).Items.Res = c.res;
+    ks::Pattern_Data_Set(1).Items.Uni = c.uni;
     ks::READ_IRF(1);
     EXPECT_TRUE(ks::PCR_Error) << c.text;
     EXPECT_NE(ks::PCR_Error_Text.find(c.expect), std::string::npos) << ks::PCR_Error_Text;
