@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "refinement/dims/pattern_counts.hpp"
+
 namespace ks {
 
 Pattern_Settings_Type Load_Pattern_Settings(std::int32_t pat) {
@@ -39,6 +41,7 @@ Pattern_Settings_Type Load_Pattern_Settings(std::int32_t pat) {
   s.Thmin = it.Thmin;
   s.Step = it.Step;
   s.Thmax = it.Thmax;
+  s.Equal_Step = EQUAL_STEP(pat) == 1;
   s.Wdt = it.Wdt;
   s.AsyLim = it.AsyLim;
   s.Bkpos = it.Bkpos;

@@ -1,0 +1,240 @@
+// reflection_order.cpp
+// Sorting the reflection list and the contribution range of every point.
+#include "refinement/profile/reflection_order.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "library/math/general_maths.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/fortran_format.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/pattern_counts.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/profile/profile_listing.hpp"
+#include "refinement/profile/profile_store.hpp"
+
+namespace ks {
+
+std::int32_t Refl_Code(std::int32_t q, std::int32_t h, std::int32_t k, std::int32_t l, std::int32_t w) {
+  const std::int32_t base = (l + 128) + 256 * (k + 128) + 65536 * (h + 128) + (1 << 24) * w;
+  return q <= 8 ? base + (1 << 27) * q : -(base + (1 << 27) * (q - 8));
+}
+
+Point_Contrib_Type Decode_KR(std::int64_t kr) {
+  const std::int64_t m = MaxREFLX > 0 ? MaxREFLX : 1;
+  return {static_cast<std::int32_t>(kr % m), static_cast<std::int32_t>((kr / m) % m)};
+}
+
+namespace {
+
+// Moves the elements offset+1 .. offset+count of column `col` of a (R, N) array by idx.
+template <class A, class... I>
+void Permute(A& a, std::int32_t offset, const std::vector<std::int32_t>& idx, I... rest) {
+  using T = typename A::Value_Type;
+  if (!a.Allocated()) return;
+  std::vector<T> t(idx.size());
+  for (std::size_t k = 0; k < idx.size(); ++k) t[k] = a(offset + idx[k], rest...);
+  for (std::size_t k = 0; k < idx.size(); ++k) a(offset + static_cast<std::int32_t>(k) + 1, rest...) = t[k];
+}
+
+std::int32_t Reflection_Count(std::int32_t pat) {
+  std::int32_t n = 0;
+  for (std::int32_t ph = 1; ph <= std::min(NPHASE, NPHT); ++ph) n += NREFL_PH(ph, pat);
+  return n;
+}
+
+// First point whose abscissa range reaches `value`, by the step or by bisection.
+std::int32_t Point_Index(const Pattern_Settings_Type& s, std::int32_t pat, std::int32_t npts, float value) {
+  if (s.Equal_Step && s.Step != 0.0f) return orvl::Saturated_Int32((value - s.Thmin) / s.Step + 1.5);
+  std::span<const float> x(&TXV(1, pat), static_cast<std::size_t>(npts));
+  return orvl::Locate_In_Sorted(x, npts, value);
+}
+
+void Message_Num(const std::string& text, std::int32_t n) { WRITE_MESSAGE(text + orvl::Fortran_Write("(i6)", n)); }
+
+void List_Reflections(std::int32_t pat, std::int32_t nref) {
+  for (std::int32_t i = 1; i <= nref; ++i) {
+    const std::int32_t code = IREFS(i, pat);
+    const std::int32_t ph = Refl_Phase(code);
+    const auto hkl = Refl_Indices(code);
+    const bool kvec = ph >= 1 && ph <= NPHT && Phase_Data_Set(ph).Items.Nvk != 0;
+    if ((i - 1) % 100 == 0) {
+      Write_Listing(kvec ? "   No.  Code       H   K   L  IVK   Phase      Hw           2THETA/TOF    jLpAbs  d-spacing   tof_alfa  tof_beta"
+                         : "   No.  Code       H   K   L  Phase      Hw           2THETA/TOF    jLpAbs  d-spacing   tof_alfa  tof_beta");
+      Write_Listing("");
+    }
+    std::array<float, 6> refs{};
+    for (int c = 0; c < 6; ++c) refs[c] = REFS(i, c + 1, pat);
+    if (kvec)
+      Write_Listing(orvl::Fortran_Write("(1X,2I6,3X,4I4,I8,6F12.3)", i, hkl.Component, hkl.H, hkl.K, hkl.L,
+                                        IHKL(i, pat), ph, refs));
+    else
+      Write_Listing(orvl::Fortran_Write("(1X,2I6,3X,3I4,I6,6F12.3)", i, hkl.Component, hkl.H, hkl.K, hkl.L, ph, refs));
+  }
+  if (orvl::Unit_Is_Connected(LISTING_UNIT)) (void)orvl::Flush_Unit(LISTING_UNIT);
+}
+
+void List_Points(const Pattern_Settings_Type& s, std::int32_t pat, std::int32_t npts,
+                 const std::vector<std::array<std::int32_t, 2>>& nr) {
+  static const char* labels[] = {"  2theta  ", " T.O.F. us", "Energy Kev", "  Q-value ", "  S-value "};
+  const std::string label = s.Uni >= 0 && s.Uni <= 4 ? labels[s.Uni] : "          ";
+  Write_Listing("");
+  if (s.Equal_Step)
+    Write_Listing(orvl::Fortran_Write("(a,f15.6,a,f15.6,a,f11.6,a,a)", " Pattern from ", s.Thmin, " to", s.Thmax,
+                                      " in steps of ", s.Step, " ", label));
+  else
+    Write_Listing(orvl::Fortran_Write("(a,f15.6,a,f15.6,a,a)", "Pattern from ", s.Thmin, " to ", s.Thmax, " in ",
+                                      label));
+  Write_Listing("   " + label + "       Ytotal         Backg" + "         Ynet      Variance    K11    K21");
+  for (std::int32_t p = 1; p <= npts; ++p) {
+    const float b = BK(p, pat);
+    Write_Listing(orvl::Fortran_Write("(1X,F12.3,3F14.2,F12.3,2I7)", TXV(p, pat), Y(p, pat), b, Y(p, pat) - b,
+                                      VAR(p, pat), nr[p][0], nr[p][1]));
+  }
+  if (orvl::Unit_Is_Connected(LISTING_UNIT)) (void)orvl::Flush_Unit(LISTING_UNIT);
+}
+
+[[noreturn]] void Overlap_Stop(const Pattern_Settings_Type& s, std::int32_t pat, std::int32_t p, std::int32_t n) {
+  Write_Listing(orvl::Fortran_Write("(a,i3)", " => Excessive peak overlap for pattern ", pat));
+  Write_Listing(orvl::Fortran_Write("(a,i5,a,i5,a)", "    at the ", p, "th step there are ", n, " reflections"));
+  Write_Listing(" => Solutions: ");
+  Write_Listing(orvl::Fortran_Write("(a,f8.3)", "    Decrease the value of *WDT* which is now ", s.Wdt));
+  Write_Listing("    Perhaps the FWHM parameters give too broad peaks");
+  Write_Listing("    Change the starting values of FWHM parameters!");
+  Write_Listing("    The maximun allowed number of reflections contributing");
+  Write_Listing(orvl::Fortran_Write("(a,i6)", "    to a single point is: ", MaxOVERL));
+  WRITE_MESSAGE(" Excessive peak overlap! (see *.OUT)");
+  Profile_Stop(" Excessive peak overlap");
+}
+
+}  // namespace
+
+void SORT_REFLECTIONS(std::int32_t pat, std::int32_t maxsweeps, std::int32_t which) {
+  std::int32_t offset = 0, count = 0;
+  if (which == 1000) {
+    count = Reflection_Count(pat);
+  } else {
+    for (std::int32_t ph = 1; ph < which && ph <= NPHT; ++ph) offset += NREFL_PH(ph, pat);
+    if (which >= 1 && which <= NPHT) count = NREFL_PH(which, pat);
+  }
+  count = std::min(count, maxsweeps);
+  if (count < 2 || offset + count > MaxREFLX) return;
+  std::vector<std::int32_t> idx(static_cast<std::size_t>(count));
+  std::iota(idx.begin(), idx.end(), 1);
+  // A stable sort gives the order of the odd-even transposition sort: equal positions keep
+  // their order. Positions that are not numbers go last.
+  std::stable_sort(idx.begin(), idx.end(), [&](std::int32_t a, std::int32_t b) {
+    const float ka = REFS(offset + a, 2, pat), kb = REFS(offset + b, 2, pat);
+    return !std::isnan(ka) && (std::isnan(kb) || ka < kb);
+  });
+  // Every per-reflection array moves with its reflection, so that no flag, individual set
+  // or instrumental term stays behind at the old place.
+  Permute(IREFS, offset, idx, pat);
+  for (int c = 1; c <= 6; ++c) Permute(REFS, offset, idx, c, pat);
+  Permute(MLT, offset, idx, pat);
+  Permute(IHKL, offset, idx, pat);
+  Permute(ICOD, offset, idx, pat);
+  Permute(GAM, offset, idx, pat);
+  Permute(HALFL, offset, idx, pat);
+  Permute(HALFG, offset, idx, pat);
+  Permute(SPEC_REF, offset, idx, pat);
+  for (auto* a : {&GGI, &CCI, &ALFI, &BETI, &SL_I, &DL_I, &FF, &CORR, &ASFA, &BSFA, &FHASEN})
+    Permute(*a, offset, idx, pat);
+}
+
+void ORDER_REFLECTIONS(std::int32_t pat, std::int32_t npts) {
+  const Pattern_Settings_Type s = Load_Pattern_Settings(pat);
+  npts = std::clamp(npts, 0, MaxPOINT);
+  const std::int32_t nref = std::min(Reflection_Count(pat), MaxREFLX);
+  Message_Num(" Ordering reflections contributing to each point for pattern:", pat);
+  if (NPHASE >= 2) SORT_REFLECTIONS(pat, MaxREFLX, 1000);
+  std::vector<std::array<std::int32_t, 2>> nr(static_cast<std::size_t>(npts) + 1, {0, 0});
+  if (s.Ls3 != 0) {
+    if (nref >= 1) List_Reflections(pat, nref);
+  }
+  const float zero = GLOBAL_PARAMS(1, pat).Value, sycos = GLOBAL_PARAMS(2, pat).Value,
+              sysin = GLOBAL_PARAMS(3, pat).Value;
+  for (std::int32_t i = 1; i <= nref; ++i) {
+    const std::int32_t ph = std::clamp(Refl_Phase(IREFS(i, pat)), 1, NPHT);
+    const std::int32_t npr = Phase_Pattern_Data(ph, pat).Items.Npr;
+    const float hw = REFS(i, 1, pat);
+    float wl = s.Wdt * hw, wr = wl;
+    if (npr == 11) wr = s.Wdt * HALFL(i, pat);
+    const float x = REFS(i, 2, pat);
+    float shift = 0.0f;
+    if (s.Uni == 0) {
+      const float zph = PHASE_PARAMS(ph, 95, pat).Value, cph = PHASE_PARAMS(ph, 96, pat).Value,
+                  sph = PHASE_PARAMS(ph, 97, pat).Value;
+      shift = (zero + zph) + (sycos + cph) * std::cos(x / 2.0f / 57.2958f) + (sysin + sph) * std::sin(x / 57.2958f);
+    } else if (s.Uni == 1) {
+      const float d = REFS(i, 4, pat);
+      shift = zero + s.Zero_Irf + s.Dtt2_Fix * d * d;
+      if (npr != 7) {
+        wl = s.Wdt * (hw + 1.3862944f / REFS(i, 5, pat));
+        wr = s.Wdt * (hw + 1.3862944f / REFS(i, 6, pat));
+      }
+    } else if (s.Uni == 2) {
+      const float d = REFS(i, 4, pat);
+      shift = zero + s.Dtt2_Fix / (d * d);
+    }
+    std::int32_t first = Point_Index(s, pat, npts, x - wl + shift);
+    std::int32_t last = Point_Index(s, pat, npts, x + wr + shift);
+    first = std::min(std::max(first, 1), npts);
+    last = std::min(last, npts);
+    for (std::int32_t p = first; p <= last; ++p) {
+      nr[p][1] = i;
+      if (nr[p][0] == 0) nr[p][0] = i;
+    }
+  }
+  for (std::int32_t j = 0; j < std::min(s.Nex, IEXCL); ++j) {
+    const auto [lo_x, hi_x] = std::pair{s.Excluded[j][0], s.Excluded[j][1]};
+    if (s.Thmin >= hi_x) continue;
+    const std::int32_t lo = std::max(Point_Index(s, pat, npts, lo_x), 1);
+    const std::int32_t hi = std::min(Point_Index(s, pat, npts, hi_x), npts);
+    for (std::int32_t p = lo; p <= hi; ++p) nr[p] = {0, 1};
+    if (hi == npts) break;
+  }
+  for (std::int32_t p = 1; p <= npts; ++p) {
+    if (nr[p][0] > 1) {
+      nr[p][0] = 1;
+      break;
+    }
+  }
+  const std::int64_t mx = MaxREFLX;
+  for (std::int32_t p = 1; p <= npts; ++p) KR(p, pat) = nr[p][0] + mx * nr[p][1];
+  if (s.Ls2 == 1) List_Points(s, pat, npts, nr);
+  for (std::int32_t p = 1; p <= npts; ++p) {
+    if (nr[p][0] < 1) continue;
+    const std::int32_t n = nr[p][1] - nr[p][0] + 1;
+    if (n > MaxOVERL) Overlap_Stop(s, pat, p, n);
+  }
+  std::int32_t found = 0;
+  for (std::int32_t p = 1; p <= npts; ++p) {
+    if (KR(p, pat) != 0 && KR(p, pat) != mx) {
+      found = p;
+      break;
+    }
+  }
+  if (found == 0) Profile_Stop(" NO REFLECTIONS FOUND -> Check your input data");
+  const std::int32_t r1 = Decode_KR(KR(found, pat)).NRef1;
+  if (r1 >= 1 && REFS(r1, 2, pat) >= s.AsyLim && PHASE_PARAMS(1, 14, pat).Number != 0 && s.Uni == 0) {
+    Write_Listing(" => Asymmetry parameters usage invalid !!");
+    WRITE_MESSAGE(" Asymmetry parameters usage invalid !! ... Check RLIM or diminish WDT!");
+    Profile_Stop(" Asymmetry parameters usage invalid !!");
+  }
+  for (std::int32_t ph = 1; ph <= std::min(NPHASE, NPHT); ++ph) {
+    const auto& p1 = PHASE_PARAMS(ph, 12, pat);
+    const auto& p2 = PHASE_PARAMS(ph, 13, pat);
+    if (std::fabs(p1.Value) <= 1.0e-7f && std::fabs(p2.Value) <= 1.0e-7f && p2.Number != 0) {
+      Write_Listing(" => Preferred orientation usage invalid !!");
+      WRITE_MESSAGE(" Preferred orientation usage invalid !!");
+      Profile_Stop(" Preferred orientation usage invalid !!");
+    }
+  }
+}
+
+}  // namespace ks

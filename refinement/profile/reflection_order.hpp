@@ -1,0 +1,43 @@
+// reflection_order.hpp
+// The reflections that reach each point of a pattern: the sort of a pattern's reflection
+// list by position and the packed first and last reflection of every point (KR).
+#pragma once
+#include <cstdint>
+
+namespace ks {
+
+/// Phase number of a packed reflection code (phases 9 to 16 are carried by negative codes).
+inline std::int32_t Refl_Phase(std::int32_t code) {
+  const std::int32_t q = code / (1 << 27);
+  return code >= 0 ? q : 8 - q;
+}
+
+/// Indices and wavelength component of a packed reflection code.
+struct Refl_Indices_Type {
+  std::int32_t H = 0, K = 0, L = 0, Component = 1;
+};
+inline Refl_Indices_Type Refl_Indices(std::int32_t code) {
+  const std::int64_t a = code < 0 ? -static_cast<std::int64_t>(code) : code;
+  return {static_cast<std::int32_t>((a / 65536) % 256 - 128), static_cast<std::int32_t>((a / 256) % 256 - 128),
+          static_cast<std::int32_t>(a % 256 - 128), static_cast<std::int32_t>((a / (1 << 24)) % 8)};
+}
+
+/// Packed code of reflection (h, k, l) of phase q (1..16), wavelength component w.
+std::int32_t Refl_Code(std::int32_t q, std::int32_t h, std::int32_t k, std::int32_t l, std::int32_t w);
+
+/// First and last reflection of a packed contribution range.
+struct Point_Contrib_Type {
+  std::int32_t NRef1 = 0, NRef2 = 0;
+};
+Point_Contrib_Type Decode_KR(std::int64_t kr);
+
+/// Fills KR(1..npts, pat) with the reflections that reach each point; lists the reflection
+/// list and the point table when asked; stops the run on excessive overlap, no reflection
+/// at all, or asymmetry and preferred-orientation parameters refined where they act on nothing.
+void ORDER_REFLECTIONS(std::int32_t pat, std::int32_t npts);
+
+/// Sorts the block of phase `which` (1000: the whole list) of pattern pat by position,
+/// carrying every per-reflection array along; equal positions keep their order.
+void SORT_REFLECTIONS(std::int32_t pat, std::int32_t maxsweeps, std::int32_t which);
+
+}  // namespace ks

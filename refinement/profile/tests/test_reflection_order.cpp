@@ -1,0 +1,147 @@
+// The contribution range of every point, the sort of the reflection list, and the stops
+// of the ordering.
+#include <gtest/gtest.h>
+
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/pattern_counts.hpp"
+#include "refinement/profile/reflection_order.hpp"
+
+namespace {
+
+class ReflectionOrder : public testing::Test {
+ protected:
+  void SetUp() override {
+    ks::MaxPOINT = 100;
+    ks::MaxREFLX = 40;
+    ks::MaxPARAM = 10;
+    ks::MaxOVERL = 6;
+    ks::NPATTERNS = 1;
+    ks::NPHASE = 1;
+    ks::ALLOCATE_WORK_ARRAYS();
+    auto& it = ks::Pattern_Data_Set(1).Items;
+    it = {};
+    it.Wdt = 2.0f;
+    it.Thmin = 10.0f;
+    it.Step = 0.1f;
+    it.Thmax = 19.9f;
+    it.AsyLim = 5.0f;
+    ks::EQUAL_STEP(1) = 1;
+    ks::NPTS(1) = 100;
+    for (int i = 1; i <= 100; ++i) ks::TXV(i, 1) = 10.0f + 0.1f * static_cast<float>(i - 1);
+    for (int ph = 1; ph <= 2; ++ph) {
+      ks::NREFL_PH(ph, 1) = 0;
+      ks::Phase_Pattern_Data(ph, 1).Items = {};
+    }
+    for (int s = 1; s <= 97; ++s) ks::PHASE_PARAMS(1, s, 1) = {}, ks::PHASE_PARAMS(2, s, 1) = {};
+    for (int s = 1; s <= 3; ++s) ks::GLOBAL_PARAMS(s, 1) = {};
+  }
+  void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(); }
+  // Reflection i of phase ph at position x with FWHM h.
+  void Reflection(int i, int ph, float x, float h, int hh = 1) {
+    ks::IREFS(i, 1) = ks::Refl_Code(ph, hh, 0, 0, 1);
+    ks::REFS(i, 1, 1) = h;
+    ks::REFS(i, 2, 1) = x;
+    ks::FF(i, 1) = static_cast<float>(i);
+  }
+  ks::Point_Contrib_Type At(int p) { return ks::Decode_KR(ks::KR(p, 1)); }
+};
+
+TEST_F(ReflectionOrder, PackedCodesDecode) {
+  for (int q : {1, 8, 9, 16}) {
+    const int c = ks::Refl_Code(q, -3, 127, -128, 2);
+    EXPECT_EQ(ks::Refl_Phase(c), q);
+    const auto hkl = ks::Refl_Indices(c);
+    EXPECT_EQ(hkl.H, -3);
+    EXPECT_EQ(hkl.K, 127);
+    EXPECT_EQ(hkl.L, -128);
+    EXPECT_EQ(hkl.Component, 2);
+  }
+}
+
+TEST_F(ReflectionOrder, EveryPointKnowsItsFirstAndLastReflection) {
+  ks::NREFL_PH(1, 1) = 4;
+  Reflection(1, 1, 9.0f, 0.1f);    // ends more than half a step below Thmin: no point
+  Reflection(2, 1, 12.0f, 0.1f);   // 11.8 .. 12.2: points 19 .. 23
+  Reflection(3, 1, 12.3f, 0.1f);   // 12.1 .. 12.5: points 22 .. 26
+  Reflection(4, 1, 25.0f, 0.1f);   // above the last abscissa: the last point
+  auto& it = ks::Pattern_Data_Set(1).Items;
+  it.Nex = 1;
+  ks::Pattern_Data_Set(1).Excluded_Low[0] = 12.47f;
+  ks::Pattern_Data_Set(1).Excluded_High[0] = 12.6f;
+  ks::ORDER_REFLECTIONS(1, 100);
+  EXPECT_EQ(ks::KR(18, 1), 0);
+  // The first point reached is reset to start at reflection 1.
+  EXPECT_EQ(At(19).NRef1, 1);
+  EXPECT_EQ(At(19).NRef2, 2);
+  EXPECT_EQ(At(22).NRef1, 2);
+  EXPECT_EQ(At(22).NRef2, 3);
+  EXPECT_EQ(At(25).NRef1, 3);
+  EXPECT_EQ(ks::KR(26, 1), ks::MaxREFLX);  // excluded
+  EXPECT_EQ(At(100).NRef1, 4);
+  EXPECT_EQ(At(99).NRef1, 0);
+}
+
+TEST_F(ReflectionOrder, BisectionLookUpOfUnequalSteps) {
+  ks::EQUAL_STEP(1) = 0;
+  ks::NREFL_PH(1, 1) = 2;
+  Reflection(1, 1, 5.0f, 0.1f);   // wholly below the first abscissa: point 1
+  Reflection(2, 1, 15.0f, 0.1f);  // 14.8 .. 15.2
+  ks::ORDER_REFLECTIONS(1, 100);
+  EXPECT_EQ(At(1).NRef1, 1);
+  EXPECT_EQ(At(2).NRef1, 0);
+  // TXV(j) < value <= TXV(j + 1) gives j: the range starts one point below 14.8.
+  EXPECT_EQ(At(49).NRef1, 2);
+  EXPECT_EQ(At(52).NRef2, 2);
+  EXPECT_EQ(ks::KR(53, 1), 0);
+}
+
+TEST_F(ReflectionOrder, TwoPhasesInterleaveAndCarryTheirData) {
+  ks::NPHASE = 2;
+  ks::NREFL_PH(1, 1) = 3;
+  ks::NREFL_PH(2, 1) = 2;
+  Reflection(1, 1, 11.0f, 0.1f, 1);
+  Reflection(2, 1, 13.0f, 0.1f, 2);
+  Reflection(3, 1, 15.0f, 0.1f, 3);
+  Reflection(4, 2, 13.0f, 0.1f, 4);  // equal to reflection 2: stays behind it
+  Reflection(5, 2, 12.0f, 0.1f, 5);
+  ks::SPEC_REF(4, 1) = true;
+  ks::GGI(4, 1) = 4.5f;
+  ks::ORDER_REFLECTIONS(1, 100);
+  const int order[] = {1, 5, 2, 4, 3};
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(ks::FF(k + 1, 1), static_cast<float>(order[k])) << k;
+  EXPECT_EQ(ks::Refl_Phase(ks::IREFS(2, 1)), 2);
+  EXPECT_EQ(ks::Refl_Indices(ks::IREFS(4, 1)).H, 4);
+  EXPECT_TRUE(ks::SPEC_REF(4, 1));
+  EXPECT_FLOAT_EQ(ks::GGI(4, 1), 4.5f);
+}
+
+TEST_F(ReflectionOrder, OverlapAtTheLimitPassesAndOneMoreStops) {
+  ks::NREFL_PH(1, 1) = 6;
+  for (int i = 1; i <= 6; ++i) Reflection(i, 1, 15.0f + 0.001f * i, 0.1f);
+  ks::ORDER_REFLECTIONS(1, 100);
+  EXPECT_EQ(At(50).NRef2 - At(50).NRef1 + 1, 6);
+  ks::NREFL_PH(1, 1) = 7;
+  Reflection(7, 1, 15.01f, 0.1f);
+  EXPECT_EXIT(ks::ORDER_REFLECTIONS(1, 100), testing::ExitedWithCode(1), "");
+}
+
+TEST_F(ReflectionOrder, StopsWithoutReflectionsAndOnMisusedParameters) {
+  ks::NREFL_PH(1, 1) = 1;
+  Reflection(1, 1, 40.0f, 0.1f);
+  ks::Pattern_Data_Set(1).Items.Thmax = 19.9f;
+  ks::TXV(100, 1) = 19.9f;
+  // Every point excluded: nothing reached.
+  ks::Pattern_Data_Set(1).Items.Nex = 1;
+  ks::Pattern_Data_Set(1).Excluded_Low[0] = 0.0f;
+  ks::Pattern_Data_Set(1).Excluded_High[0] = 30.0f;
+  EXPECT_EXIT(ks::ORDER_REFLECTIONS(1, 100), testing::ExitedWithCode(1), "");
+  ks::Pattern_Data_Set(1).Items.Nex = 0;
+  // Asy1 of phase 1 refined while the first reflection lies above the asymmetry limit.
+  ks::PHASE_PARAMS(1, 14, 1).Number = 3;
+  EXPECT_EXIT(ks::ORDER_REFLECTIONS(1, 100), testing::ExitedWithCode(1), "");
+  ks::PHASE_PARAMS(1, 14, 1).Number = 0;
+  ks::PHASE_PARAMS(1, 13, 1).Number = 4;  // Pref2 refined with both Pref values 0
+  EXPECT_EXIT(ks::ORDER_REFLECTIONS(1, 100), testing::ExitedWithCode(1), "");
+}
+
+}  // namespace
