@@ -87,8 +87,9 @@ struct Phase_Settings_Type {
   std::array<std::array<float, 3>, 5> PO_Axes{};
   std::array<float, 5> PO_Axis_Len2{};
   std::vector<std::array<std::array<std::int32_t, 3>, 3>> Rotations;  ///< rotation parts of the operators
-  bool Explicit_Operators = false;
-  std::int32_t Centred = 1;  ///< 1 acentric, 2 centrosymmetric
+  bool Explicit_Operators = false;  ///< the operators were given in the control file
+  std::int32_t Centred = 1;  ///< 0 centric off the origin, 1 acentric, 2 centric at the origin
+  std::int32_t Num_Ops = 1;  ///< operators of the reduced set
   float Volume = 0.0f;
   float RMua = 0.0f;
 };

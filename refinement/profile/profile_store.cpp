@@ -113,7 +113,9 @@ Phase_Settings_Type Load_Phase_Settings(std::int32_t ph, std::int32_t pat) {
     for (int c = 0; c < 3; ++c) s.PO_Axes[k][c] = pp.PO_Axis[k][c];
     s.PO_Axis_Len2[k] = pp.PO_Axis[k][3];
   }
-  s.Centred = it.Cen != 0 ? it.Cen : 1;
+  s.Centred = d.Space_Group.Centric_Code;
+  s.Num_Ops = d.Space_Group.Num_Ops;
+  for (const auto& op : d.Space_Group.Sym_Ops) s.Rotations.push_back(op.Rotation);
   s.RMua = pp.Items.Rmua;
   s.Volume = static_cast<float>(d.Cell.Dir_Vol);
   return s;

@@ -1,0 +1,203 @@
+// The intensity corrections: texture models, temperature, microabsorption, the second
+// wavelength, time-of-flight absorption and extinction, and the derivative of every
+// correction parameter against a central finite difference.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "library/metrics/cell_metrics.hpp"
+#include "refinement/profile/geometric_factor.hpp"
+#include "refinement/profile/intensity_corrections.hpp"
+
+namespace {
+
+using ks::Correction_Params_Type;
+using ks::Correction_Reflection_Type;
+using ks::Data_Kind;
+using ks::Pattern_Settings_Type;
+using ks::Phase_Settings_Type;
+
+Phase_Settings_Type Tetragonal() {
+  Phase_Settings_Type ph;
+  orvl::Set_Cell_Metrics({4.0f, 4.0f, 6.0f}, {90, 90, 90}, ph.Cell);
+  ph.Metric = {};
+  ph.Metric[0][0] = ph.Metric[1][1] = 1.0f / 16;
+  ph.Metric[2][2] = 1.0f / 36;
+  ph.Volume = 96.0f;
+  ph.PO_Axes[0] = {0, 0, 1};
+  ph.PO_Axis_Len2[0] = 1.0f / 36;
+  ph.PO_Axes[1] = {1, 0, 0};
+  ph.PO_Axis_Len2[1] = 1.0f / 16;
+  // 4/m: identity, 4, 2, 4^3.
+  ph.Rotations = {{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}},
+                  {{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}, {{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}}};
+  ph.Num_Ops = 4;
+  ph.Centred = 1;
+  ph.N_Int_Steps = 12;
+  return ph;
+}
+
+Correction_Reflection_Type Refl(float h, float k, float l, int comp = 1) {
+  const float q = h * h / 16 + k * k / 16 + l * l / 36;
+  const float lambda = 1.5f;
+  return {comp, q, q / 4, {h, k, l}, q * lambda * lambda / 4};
+}
+
+TEST(IntensityCorrections, TemperatureAloneWhenNoTexture) {
+  Correction_Params_Type cp;
+  cp.Bover.Value = 0.7f;
+  const auto r = Refl(1, 1, 2);
+  for (auto kind : {Data_Kind::Energy, Data_Kind::Constant_Wavelength}) {
+    for (int nor : {0, 1}) {
+      Pattern_Settings_Type ps;
+      ps.Nor = nor;
+      float f2 = 2.0f;
+      const float c = ks::Intensity_Correction(kind, ps, Tetragonal(), cp, r, f2, {});
+      EXPECT_FLOAT_EQ(c, std::exp(-2 * 0.7f * r.S2));
+      EXPECT_FLOAT_EQ(f2, 2 * c);
+    }
+  }
+}
+
+TEST(IntensityCorrections, TextureLimits) {
+  Correction_Params_Type cp;
+  cp.Pref1.Value = 1.0f;
+  cp.Pref2.Value = 0.0f;
+  const Phase_Settings_Type ph = Tetragonal();
+  for (auto r : {Refl(1, 0, 0), Refl(1, 2, 3), Refl(0, 0, 2)})
+    EXPECT_NEAR(ks::Texture_Factor(Data_Kind::Constant_Wavelength, 1, ph, cp, r).T, 1.0f, 1e-6f);
+  cp.Pref1.Value = 0.4f;
+  EXPECT_FLOAT_EQ(ks::Texture_Factor(Data_Kind::Constant_Wavelength, 0, ph, cp, Refl(0, 0, 2)).T, 1.0f);
+  EXPECT_FLOAT_EQ(ks::Texture_Factor(Data_Kind::Constant_Wavelength, 0, ph, cp, Refl(1, 0, 0)).T,
+                  std::exp(0.4f * 2.4674013f));
+}
+
+TEST(IntensityCorrections, MultiAxialLastFractionIsTheRest) {
+  Phase_Settings_Type ph = Tetragonal();
+  ph.Naxes = 2;
+  Correction_Params_Type cp;
+  cp.MD_r[0].Value = 0.8f;
+  cp.MD_r[1].Value = 1.2f;
+  cp.Fraction[0].Value = 0.3f;
+  cp.Fraction[1].Value = 99.0f;  // not used: the last axis takes the rest
+  const auto r = Refl(1, 0, 1);
+  const auto t = ks::Texture_Factor(Data_Kind::Constant_Wavelength, 2, ph, cp, r);
+  // Each axis alone.
+  Phase_Settings_Type one = ph;
+  one.Naxes = 1;
+  const float m1 = ks::Texture_Factor(Data_Kind::Constant_Wavelength, 2, one, cp, r).T;
+  one.PO_Axes[0] = ph.PO_Axes[1];
+  one.PO_Axis_Len2[0] = ph.PO_Axis_Len2[1];
+  Correction_Params_Type c2 = cp;
+  c2.MD_r[0] = cp.MD_r[1];
+  const float m2 = ks::Texture_Factor(Data_Kind::Constant_Wavelength, 2, one, c2, r).T;
+  EXPECT_NEAR(t.T, 0.3f * m1 + 0.7f * m2, 1e-6f);
+  EXPECT_NEAR(t.dF[0], m1 - m2, 1e-6f);
+  EXPECT_EQ(t.dF[1], 0.0f);
+}
+
+TEST(IntensityCorrections, SecondWavelengthCarriesTheRatio) {
+  Pattern_Settings_Type ps;
+  Correction_Params_Type cp;
+  cp.Ratio = {0.5f, {3, 1.0f}};
+  std::vector<float> d(5, 0.0f);
+  float f2 = 1.0f;
+  ks::Intensity_Correction(Data_Kind::Constant_Wavelength, ps, Tetragonal(), cp, Refl(1, 1, 0, 1), f2, d);
+  EXPECT_EQ(d[3], 0.0f);
+  f2 = 1.0f;
+  const float c = ks::Intensity_Correction(Data_Kind::Constant_Wavelength, ps, Tetragonal(), cp, Refl(1, 1, 0, 2), f2, d);
+  EXPECT_FLOAT_EQ(c, 0.5f);
+  EXPECT_FLOAT_EQ(d[3], 1.0f);  // I/L = 0.5/0.5
+}
+
+TEST(IntensityCorrectionsDeath, ModelsThatDoNotExistForTheDataType) {
+  Pattern_Settings_Type ps;
+  ps.Nor = 3;
+  Correction_Params_Type cp;
+  cp.MD_r[0].Value = 1.1f;
+  float f2 = 1.0f;
+  EXPECT_EXIT(ks::Intensity_Correction(Data_Kind::Time_Of_Flight, ps, Tetragonal(), cp, Refl(1, 0, 0), f2, {}),
+              testing::ExitedWithCode(1), "");
+  ps.Nor = 2;
+  cp.Pref1.Value = 1.0f;
+  EXPECT_EXIT(ks::Intensity_Correction(Data_Kind::Energy, ps, Tetragonal(), cp, Refl(1, 0, 0), f2, {}),
+              testing::ExitedWithCode(1), "");
+}
+
+// One parameter of the corrections: which field, the data type and the models it needs.
+struct Param_Case {
+  const char* name;
+  Data_Kind kind;
+  int nor, iabscor;
+  std::function<ks::Refined_Value_Type&(Correction_Params_Type&)> field;
+};
+
+TEST(IntensityCorrections, ParameterDerivativesMatchFiniteDifferences) {
+  using C = Correction_Params_Type;
+  const Param_Case cases[] = {
+      {"Bover", Data_Kind::Constant_Wavelength, 1, 0, [](C& c) -> auto& { return c.Bover; }},
+      {"Pref1 exponential", Data_Kind::Constant_Wavelength, 0, 0, [](C& c) -> auto& { return c.Pref1; }},
+      {"Pref2 exponential", Data_Kind::Constant_Wavelength, 0, 0, [](C& c) -> auto& { return c.Pref2; }},
+      {"Pref1 March", Data_Kind::Constant_Wavelength, 1, 0, [](C& c) -> auto& { return c.Pref1; }},
+      {"Pref2 March", Data_Kind::Time_Of_Flight, 1, 0, [](C& c) -> auto& { return c.Pref2; }},
+      {"MD-r 1 multi-axial", Data_Kind::Constant_Wavelength, 2, 0, [](C& c) -> auto& { return c.MD_r[0]; }},
+      {"MD-r 2 multi-axial", Data_Kind::Constant_Wavelength, 2, 0, [](C& c) -> auto& { return c.MD_r[1]; }},
+      {"fraction 1 multi-axial", Data_Kind::Constant_Wavelength, 2, 0, [](C& c) -> auto& { return c.Fraction[0]; }},
+      {"MD-r 1 Wright", Data_Kind::Constant_Wavelength, 3, 0, [](C& c) -> auto& { return c.MD_r[0]; }},
+      {"fraction 1 Wright", Data_Kind::Constant_Wavelength, 3, 0, [](C& c) -> auto& { return c.Fraction[0]; }},
+      {"P0", Data_Kind::Constant_Wavelength, 1, 0, [](C& c) -> auto& { return c.P0; }},
+      {"Cp", Data_Kind::Constant_Wavelength, 1, 0, [](C& c) -> auto& { return c.Cp; }},
+      {"Tau", Data_Kind::Constant_Wavelength, 1, 0, [](C& c) -> auto& { return c.Tau; }},
+      {"TOF_Abs1 model 1", Data_Kind::Time_Of_Flight, 1, 1, [](C& c) -> auto& { return c.Abs1; }},
+      {"TOF_Abs2 model 1", Data_Kind::Time_Of_Flight, 1, 1, [](C& c) -> auto& { return c.Abs2; }},
+      {"TOF_Abs1 model 2", Data_Kind::Time_Of_Flight, 1, 2, [](C& c) -> auto& { return c.Abs1; }},
+      {"TOF_Abs1 model 3", Data_Kind::Time_Of_Flight, 1, 3, [](C& c) -> auto& { return c.Abs1; }},
+      {"TOF_Abs1 model 4", Data_Kind::Time_Of_Flight, 1, 4, [](C& c) -> auto& { return c.Abs1; }},
+      {"ExtTOF", Data_Kind::Time_Of_Flight, 1, 0, [](C& c) -> auto& { return c.ExtTOF; }},
+  };
+  ks::CYL_ABSORPTION_COEFF(0.8f);
+  Phase_Settings_Type ph = Tetragonal();
+  ph.Naxes = 2;
+  for (const auto& pc : cases) {
+    Pattern_Settings_Type ps;
+    ps.Nor = pc.nor;
+    ps.Iabscor = pc.iabscor;
+    ps.More = 1;
+    ps.Job = 0;
+    C cp;
+    cp.Bover.Value = 0.6f;
+    cp.Pref1.Value = 0.7f;
+    cp.Pref2.Value = 0.2f;
+    cp.MD_r[0].Value = 0.8f;
+    cp.MD_r[1].Value = 1.3f;
+    cp.Fraction[0].Value = 0.35f;
+    cp.P0.Value = 0.05f;
+    cp.Cp.Value = 0.3f;
+    cp.Tau.Value = 0.2f;
+    cp.Abs1.Value = 0.4f;
+    cp.Abs2.Value = 0.1f;
+    cp.ExtTOF.Value = 50.0f;
+    cp.Glb9 = 1.6f;
+    pc.field(cp).Ref = {2, 1.0f};
+    const auto r = Refl(1, 2, 3);
+    const auto intensity = [&](C c) {
+      float f2 = 40.0f;
+      ks::Intensity_Correction(pc.kind, ps, ph, c, r, f2, {});
+      return static_cast<double>(f2);
+    };
+    std::vector<float> d(4, 0.0f);
+    d[1] = 1.0f;  // a structural derivative: multiplied by the correction
+    float f2 = 40.0f;
+    const float corr = ks::Intensity_Correction(pc.kind, ps, ph, cp, r, f2, d);
+    EXPECT_FLOAT_EQ(d[1], corr) << pc.name;
+    const double v = pc.field(cp).Value, e = 1e-2 * std::max(1.0, std::fabs(v));
+    C cp_p = cp, cm = cp;
+    pc.field(cp_p).Value = static_cast<float>(v + e);
+    pc.field(cm).Value = static_cast<float>(v - e);
+    const double fd = (intensity(cp_p) - intensity(cm)) / (2 * e);
+    EXPECT_NEAR(d[2], fd, 2e-3 * std::max(1.0, std::fabs(fd))) << pc.name;
+  }
+}
+
+}  // namespace
