@@ -312,28 +312,51 @@ void Accumulate_Row(std::span<float> deriv, std::span<const float> row, float c,
 }
 
 namespace {
+
 void Set(Role_Factors_Type& r, Param_Role role, float v) { r[static_cast<std::size_t>(role)] = v; }
+
+// Intensity parameters keep 1; a profile quantity the shape does not use gets 0.
+Role_Factors_Type Intensity_Only() {
+  Role_Factors_Type r;
+  r.fill(0.0f);
+  r[static_cast<std::size_t>(Param_Role::Other)] = 1.0f;
+  return r;
+}
+
+void Set_Position(Role_Factors_Type& r, float p, float ka, float kb, bool asym) {
+  using R = Param_Role;
+  for (R k : {R::Global_Pos, R::Phase_Pos, R::Shift, R::Shift_Model, R::Set3}) Set(r, k, p);
+  Set(r, R::Cell, 0.5f * p);
+  Set(r, R::Kvec, 0.5f * p);
+  if (asym) {
+    Set(r, R::Asy1, ka);
+    Set(r, R::Asy2, kb);
+    Set(r, R::Asy3, ka);
+    Set(r, R::Asy4, kb);
+  }
+}
+
 }  // namespace
 
 Role_Factors_Type ACCUM_PROFILE_DERIVS_Factors(const Profile_Context_Type& ctx, const Accum_Input_Type& in) {
   const Profile_Args_Type& a = ctx.Args;
-  Role_Factors_Type r;
-  r.fill(1.0f);
-  const float t = in.Omega * in.A;
-  if (t <= 1e-6f) {
+  Role_Factors_Type r = Intensity_Only();
+  if (in.Omega * in.A <= 1e-6f || in.Omega <= 0.0f) {
     r.fill(0.0f);
     return r;
   }
+  const float w = 1.0f / in.Omega;
   float dh_dhg = 0.0f, dh_dhl = 0.0f, de_dhg = 0.0f, de_dhl = 0.0f;
   TCH_DERIVATIVES(in.HG, in.HL, in.H, dh_dhg, dh_dhl, de_dhg, de_dhl);
-  const float og = a.DEta * de_dhg + a.DFwhm * dh_dhg;
-  const float ol = a.DEta * de_dhl + a.DFwhm * dh_dhl;
-  const float l = ol / t;
-  const float p = a.DPos / t;
-  const float g = in.HG > 0.0f ? (og / in.HG) / t : 0.0f;
-  const float s = in.DST > 0.0f ? (ol / in.DST) / t : 0.0f;
-  const float ka = in.Fa / in.A, kb = in.Fb / in.A;
-  const float tn = in.TanTheta, z = in.Z;
+  // d ln A/dH through z = Delta/H.
+  const float asym_h = in.H != 0.0f ? in.Asym_Q * in.Z / in.H : 0.0f;
+  const float og = (a.DEta * de_dhg + a.DFwhm * dh_dhg) * w + asym_h * dh_dhg;
+  const float ol = (a.DEta * de_dhl + a.DFwhm * dh_dhl) * w + asym_h * dh_dhl;
+  const float l = ol;
+  const float p = a.DPos * w + (in.H != 0.0f ? in.Asym_Q / in.H : 0.0f);
+  const float g = in.HG > 0.0f ? og / in.HG : 0.0f;
+  const float s = in.DST > 0.0f ? ol / in.DST : 0.0f;
+  const float tn = in.TanTheta, z = in.Mix;
   using R = Param_Role;
   Set(r, R::UVW, g / 2.0f);
   Set(r, R::Strain, z * s + g * tn * (1.0f - z) * (1.0f - z));
@@ -342,55 +365,39 @@ Role_Factors_Type ACCUM_PROFILE_DERIVS_Factors(const Profile_Context_Type& ctx, 
   Set(r, R::GauSiz, g / 2.0f);
   Set(r, R::Y, l);
   if (!in.No_Size_Model) Set(r, R::Size, l);
-  Set(r, R::Cell, p);
-  Set(r, R::Kvec, p);
   Set(r, R::Z, (z - 1.0f) * in.DST * g * tn + l);
-  Set(r, R::Global_Pos, p);
-  Set(r, R::Phase_Pos, p);
-  Set(r, R::Shift, p);
-  Set(r, R::Shift_Model, p);
   Set(r, R::Set1, g / 2.0f);
   Set(r, R::Set2, l);
-  Set(r, R::Set3, p);
   Set(r, R::Set4, g / 2.0f);
   Set(r, R::Set5, l);
+  Set_Position(r, p, in.Fa / in.A, in.Fb / in.A, a.AsymOn);
   if (a.AsymOn) {
-    Set(r, R::S_L, a.DSL / t);
-    Set(r, R::D_L, a.DDL / t);
-    Set(r, R::Asy1, ka);
-    Set(r, R::Asy2, kb);
-    Set(r, R::Asy3, ka);
-    Set(r, R::Asy4, kb);
+    Set(r, R::S_L, a.DSL * w);
+    Set(r, R::D_L, a.DDL * w);
   }
   return r;
 }
 
-Role_Factors_Type ACCUM_PROFILE_DERIVS_PV_Factors(const Profile_Context_Type& ctx, float omega, float fa, float fb,
-                                                  float e, float a_factor) {
+Role_Factors_Type ACCUM_PROFILE_DERIVS_PV_Factors(const Profile_Context_Type& ctx, const Accum_Input_Type& in) {
   const Profile_Args_Type& a = ctx.Args;
-  Role_Factors_Type r;
-  r.fill(1.0f);
-  const float t = omega * a_factor;
-  if (t <= 1e-10f) {
+  Role_Factors_Type r = Intensity_Only();
+  if (in.Omega * in.A <= 1e-10f || in.Omega <= 0.0f) {
     r.fill(0.0f);
     return r;
   }
   using R = Param_Role;
-  const float w = a.Fwhm != 0.0f ? (a.DFwhm / a.Fwhm) * 0.5f / t : 0.0f;
-  const float eta = a.DEta / t;
-  const float p = a.DPos / t;
-  const float pg = (a.DPos + (a.AsymOn ? 2.0f * a.Delta * e / a_factor : 0.0f)) / t;
-  for (R k : {R::UVW, R::Strain, R::GauSiz, R::UVW2, R::Set1, R::Set4}) Set(r, k, w);
-  for (R k : {R::Shape1, R::X, R::Z, R::Set2, R::Set5}) Set(r, k, eta);
-  for (R k : {R::Cell, R::Kvec}) Set(r, k, p);
-  for (R k : {R::Global_Pos, R::Phase_Pos, R::Shift, R::Shift_Model, R::Set3}) Set(r, k, pg);
+  const float w = 1.0f / in.Omega;
+  const float asym_h = in.H != 0.0f ? in.Asym_Q * in.Z / in.H : 0.0f;
+  const float eta = a.DEta * w;
+  // eta = X 2theta + Shape1 + z H: the width moves eta too.
+  const float width = in.H != 0.0f ? (a.DFwhm * w + asym_h + in.Mix * eta) * 0.5f / in.H : 0.0f;
+  const float p = a.DPos * w + (in.H != 0.0f ? in.Asym_Q / in.H : 0.0f);
+  for (R k : {R::UVW, R::Strain, R::GauSiz, R::UVW2, R::Set1}) Set(r, k, width);
+  for (R k : {R::Shape1, R::X, R::Z}) Set(r, k, eta);
+  Set_Position(r, p, in.Fa / in.A, in.Fb / in.A, a.AsymOn);
   if (a.AsymOn) {
-    Set(r, R::S_L, a.DSL / t);
-    Set(r, R::D_L, a.DDL / t);
-    Set(r, R::Asy1, fa / a_factor);
-    Set(r, R::Asy3, fa / a_factor);
-    Set(r, R::Asy2, fb / a_factor);
-    Set(r, R::Asy4, fb / a_factor);
+    Set(r, R::S_L, a.DSL * w);
+    Set(r, R::D_L, a.DDL * w);
   }
   return r;
 }

@@ -139,23 +139,26 @@ struct Role_Map_Type {
 void Accumulate_Row(std::span<float> deriv, std::span<const float> row, float c, const Role_Map_Type& map,
                     const Role_Factors_Type& r, std::span<const std::int32_t, 5> set_numbers);
 
-/// Inputs of the chain factors of a TCH pseudo-Voigt reflection (ACCUM_PROFILE_DERIVS).
+/// Inputs of the chain factors of a pseudo-Voigt reflection with axial divergence.
 struct Accum_Input_Type {
   float Omega = 0.0f;     ///< shape value
   float Fa = 0.0f, Fb = 0.0f;
   float A = 1.0f;         ///< asymmetry factor
+  float Asym_Q = 0.0f;    ///< (da/dz)/A of the asymmetry sum a at z = Delta/H (0 when A is held)
+  float Z = 0.0f;         ///< z = Delta/H
   float HG = 0.0f, HL = 0.0f, H = 0.0f;
   float DST = 0.0f;       ///< strain width of the slot
   float TanTheta = 0.0f;
-  float Z = 0.0f;         ///< strain mixing parameter
+  float Mix = 0.0f;       ///< strain mixing parameter
   bool No_Size_Model = false;  ///< bit 0 of the flag word
 };
 
-/// Chain factors of ACCUM_PROFILE_DERIVS from the kernel derivatives in ctx.Args.
+/// Chain factors d ln(Omega A)/dq of ACCUM_PROFILE_DERIVS (TCH widths, shape 7) from the
+/// kernel derivatives in ctx.Args. The cell-metric and propagation-vector rows carry twice
+/// the degree factor of the position, so their factor is half the position factor.
 Role_Factors_Type ACCUM_PROFILE_DERIVS_Factors(const Profile_Context_Type& ctx, const Accum_Input_Type& in);
 
-/// Chain factors of ACCUM_PROFILE_DERIVS_PV (position term e) from the kernel derivatives.
-Role_Factors_Type ACCUM_PROFILE_DERIVS_PV_Factors(const Profile_Context_Type& ctx, float omega, float fa, float fb,
-                                                  float e, float a);
+/// Chain factors of ACCUM_PROFILE_DERIVS_PV (one width H, eta from Shape1, X and z: shape 12).
+Role_Factors_Type ACCUM_PROFILE_DERIVS_PV_Factors(const Profile_Context_Type& ctx, const Accum_Input_Type& in);
 
 }  // namespace ks

@@ -85,6 +85,7 @@ Phase_Settings_Type Load_Phase_Settings(std::int32_t ph, std::int32_t pat) {
   Phase_Settings_Type s;
   s.Contributes = pp.Items.Contribution == 1;
   s.Npr = pp.Items.Npr;
+  s.Own_Zero = pp.Items.Ph_Shift != 0;
   s.Jbt = it.Jbt;
   s.Isy = it.Isy;
   s.Hel = it.Hel;

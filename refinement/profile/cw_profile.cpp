@@ -1,0 +1,747 @@
+// cw_profile.cpp
+// Reflection terms and point profile of constant-wavelength patterns.
+#include "refinement/profile/cw_profile.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <string>
+
+#include "library/math/general_maths.hpp"
+#include "library/text/fortran_format.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/profile/broadening.hpp"
+#include "refinement/profile/profile_listing.hpp"
+#include "refinement/profile/reflection_order.hpp"
+
+namespace ks {
+
+namespace {
+
+using R = Param_Role;
+constexpr float Rad = 57.29578f;
+
+// Slots of the phase's profile parameters.
+namespace S {
+constexpr int Scale = 1, U = 3, V = 4, W = 5, Cell = 6, Asy1 = 14, X = 15, Y = 16, Shape1 = 17, Strain = 18, Z = 33,
+              GauSiz = 34, Asy2 = 35, Asy3 = 36, Asy4 = 37, Shift1 = 38, S_L = 41, D_L = 42, U2 = 43, Ur = 46,
+              Vr = 47, Wr = 48, Etar0 = 49, Xr = 50, Size = 51, Shift_Model = 64, Zero_ph = 95, SyCos_ph = 96,
+              SySin_ph = 97;
+}  // namespace S
+
+void Assign(Role_Map_Type& m, const Param_Ref_Type& ref, Param_Role role) {
+  if (ref.Number > 0 && static_cast<std::size_t>(ref.Number) < m.Role.size()) m.Role[ref.Number] = role;
+}
+
+// The magnetic and superspace structure factors come with later work: such a phase gives
+// no intensity, and the run is told once.
+void Missing_Structure_Factor(std::int32_t jbt) {
+  static std::atomic<bool> told{false};
+  if (!told.exchange(true))
+    WRITE_MESSAGE(" => The structure factor of phases with Jbt =" + orvl::Fortran_Write("(i4)", jbt) +
+                  " is not available in this build: their reflections get no intensity");
+}
+
+bool Has_Routine(std::int32_t jbt) { return jbt == 0 || jbt == 4 || jbt == 6; }
+bool Stored_Intensity(std::int32_t jbt) { return jbt == 2 || jbt == 3 || jbt == -2 || jbt == -3; }
+
+void Add(std::span<float> d, const Param_Ref_Type& ref, float v) {
+  if (ref.Number > 0 && static_cast<std::size_t>(ref.Number) < d.size()) d[ref.Number] += ref.Mult * v;
+}
+
+// Fa, Fb and the derivative with respect to z of the asymmetry sum at z.
+struct Asym_Type {
+  float A = 1.0f, Fa = 0.0f, Fb = 0.0f, Q = 0.0f;
+  bool Held = false;  ///< A was not positive and is held at 1e-4
+};
+
+Asym_Type Asymmetry(const CW_Phase_Type& ph, float z, float tn, float tn2) {
+  Asym_Type s;
+  ASYM_FUNCTIONS(z, s.Fa, s.Fb);
+  const float a1 = ph.V[S::Asy1], a2 = ph.V[S::Asy2], a3 = ph.V[S::Asy3], a4 = ph.V[S::Asy4];
+  const float a = (a1 * s.Fa + a2 * s.Fb) / tn + (a3 * s.Fa + a4 * s.Fb) / tn2;
+  const float fa1 = 2.0f * std::exp(-z * z) * (1.0f - 2.0f * z * z);
+  const float fb1 = fa1 * (4.0f * z * z - 3.0f) + 8.0f * z * s.Fa;
+  const float da = (a1 * fa1 + a2 * fb1) / tn + (a3 * fa1 + a4 * fb1) / tn2;
+  s.A = 1.0f - a;
+  if (s.A <= 0.0f) {
+    s.A = 1.0e-4f;
+    s.Held = true;
+    return s;
+  }
+  s.Q = da / s.A;
+  return s;
+}
+
+}  // namespace
+
+void Slot_Ring_Type::Size(std::int32_t slots, std::int32_t npar) {
+  Slots = std::max(slots, 1);
+  Width = npar + 1;
+  Rows.assign(static_cast<std::size_t>(Slots) * static_cast<std::size_t>(Width), 0.0f);
+  Tann.assign(static_cast<std::size_t>(Slots), 0.0f);
+  Tann2.assign(static_cast<std::size_t>(Slots), 0.0f);
+  Hss.assign(static_cast<std::size_t>(Slots), 0.0f);
+  Set_Numbers.assign(static_cast<std::size_t>(Slots), {});
+}
+
+Role_Map_Type Build_Role_Map(const CW_Pattern_Type& p, const CW_Phase_Type& ph) {
+  Role_Map_Type m;
+  m.Role.assign(static_cast<std::size_t>(p.NPar) + 1, R::Other);
+  const auto slot = [&](int s, Param_Role role) { Assign(m, ph.R[s], role); };
+  // The order of the tables: a later match replaces an earlier one.
+  for (int s = 0; s < 3; ++s) slot(S::U + s, R::UVW), slot(S::U2 + s, R::UVW2), slot(S::Ur + s, R::UVWr);
+  for (int s = 0; s < 15; ++s) slot(S::Strain + s, R::Strain);
+  slot(S::GauSiz, R::GauSiz);
+  slot(S::X, R::X);
+  slot(S::Y, R::Y);
+  for (int s = 0; s < 9; ++s) slot(S::Size + s, R::Size);
+  for (int s = 0; s < 6; ++s) slot(S::Cell + s, R::Cell);
+  for (const auto& v : ph.Kvec_Ref)
+    for (const auto& c : v) Assign(m, c, R::Kvec);
+  slot(S::Z, R::Z);
+  for (const auto& g : {p.Zero_Ref, p.SyCos_Ref, p.SySin_Ref, p.Lambda_Ref}) Assign(m, g, R::Global_Pos);
+  for (int s : {S::Zero_ph, S::SyCos_ph, S::SySin_ph}) slot(s, R::Phase_Pos);
+  for (int s = 0; s < 3; ++s) slot(S::Shift1 + s, R::Shift);
+  for (int s = 0; s < 21; ++s) slot(S::Shift_Model + s, R::Shift_Model);
+  slot(S::S_L, R::S_L);
+  slot(S::D_L, R::D_L);
+  slot(S::Asy1, R::Asy1);
+  slot(S::Asy2, R::Asy2);
+  slot(S::Asy3, R::Asy3);
+  slot(S::Asy4, R::Asy4);
+  slot(S::Shape1, R::Shape1);
+  slot(S::Etar0, R::Etar0);
+  slot(S::Xr, R::Xr);
+  return m;
+}
+
+CW_Pattern_Type Load_CW_Pattern(std::int32_t pat) {
+  CW_Pattern_Type p;
+  p.Pat = pat;
+  p.NPar = std::clamp(NPAR_REFINED, 0, MaxPARAM);
+  p.S = Load_Pattern_Settings(pat);
+  const auto glb = [&](int s) { return Param_Ref(GLOBAL_PARAMS(s, pat)); };
+  p.Zero = GLOBAL_PARAMS(1, pat).Value;
+  p.SyCos = GLOBAL_PARAMS(2, pat).Value;
+  p.SySin = GLOBAL_PARAMS(3, pat).Value;
+  p.Zero_Ref = glb(1), p.SyCos_Ref = glb(2), p.SySin_Ref = glb(3), p.Lambda_Ref = glb(9);
+  p.Global_Ref.resize(NGL + 1);
+  for (int s = 1; s <= NGL; ++s) p.Global_Ref[s] = glb(s);
+  p.Phases.resize(static_cast<std::size_t>(std::clamp(NPHASE, 0, NPHT)) + 1);
+  for (std::int32_t n = 1; n < static_cast<std::int32_t>(p.Phases.size()); ++n) {
+    CW_Phase_Type& ph = p.Phases[n];
+    ph.Settings = Load_Phase_Settings(n, pat);
+    for (int s = 1; s <= CW_PHASE_SLOTS; ++s) {
+      ph.V[s] = PHASE_PARAMS(n, s, pat).Value;
+      ph.R[s] = Param_Ref(PHASE_PARAMS(n, s, pat));
+    }
+    const std::int32_t nvk = std::clamp(Phase_Data_Set(n).Items.Nvk, 0, N_EQ);
+    ph.Kvec_Ref.resize(static_cast<std::size_t>(nvk) + 1);
+    ph.Settings.Kvec.resize(static_cast<std::size_t>(nvk) + 1);
+    for (std::int32_t v = 1; v <= nvk; ++v)
+      for (int c = 0; c < 3; ++c) {
+        ph.Kvec_Ref[v][c] = Param_Ref(KVEC_PARAMS(n, v, c + 1));
+        ph.Settings.Kvec[v][c] = KVEC_PARAMS(n, v, c + 1).Value;
+      }
+    ph.Corr = Load_Correction_Params(n, pat);
+    ph.Roles = Build_Role_Map(p, ph);
+  }
+  return p;
+}
+
+void Prepare_CW_Context(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t slots) {
+  ctx.Shape.Deriv.assign(static_cast<std::size_t>(p.NPar) + 1, 0.0f);
+  ctx.Ring.Size(slots, p.NPar);
+}
+
+// ----------------------------------------------------------------------------
+// Reflection terms
+// ----------------------------------------------------------------------------
+
+void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
+  const std::int32_t pat = p.Pat;
+  std::span<float> d(ctx.Shape.Deriv);
+  std::fill(d.begin(), d.end(), 0.0f);
+  const std::int32_t code = IREFS(r, pat);
+  const std::int32_t nph = Refl_Phase(code);
+  if (nph < 1 || nph >= static_cast<std::int32_t>(p.Phases.size())) return;
+  const CW_Phase_Type& ph = p.Phases[nph];
+  const Phase_Settings_Type& st = ph.Settings;
+  if (!st.Contributes) return;
+  const auto hkl = Refl_Indices(code);
+  const bool want = p.NPar > 0;
+  const std::int32_t npr = st.Npr;
+  const std::int32_t slot = ctx.Ring.Slot(r);
+  // Individual parameter set of the reflection.
+  std::array<float, 5> set{};
+  std::array<std::int32_t, 5> set_no{};
+  if (SPEC_REF(r, pat)) {
+    const std::int32_t e = ICOD(r, pat);
+    for (int k = 0; k < 5; ++k) {
+      if (e + k < 1 || e + k > MPAR) continue;
+      set[k] = PHASE_PARAMS(nph, e + k, pat).Value;
+      set_no[k] = PHASE_PARAMS(nph, e + k, pat).Number;
+    }
+  }
+  const float dhg2 = set[0], dhlo = set[1], shft = set[2], dus1 = set[3], dyg2 = set[4];
+  // Indices as reals: a satellite adds its propagation vector.
+  std::array<float, 3> hr = {static_cast<float>(hkl.H), static_cast<float>(hkl.K), static_cast<float>(hkl.L)};
+  const std::int32_t ivk = IHKL(r, pat);
+  if (!st.Superspace && ivk > 0 && ivk < static_cast<std::int32_t>(st.Kvec.size()))
+    for (int c = 0; c < 3; ++c) hr[c] += st.Kvec[ivk][c];
+  const float* m = &ph.V[S::Cell];  // A, B, C, D, E, F
+  const float h = hr[0], k = hr[1], l = hr[2];
+  const float q = m[0] * h * h + m[1] * k * k + m[2] * l * l + m[3] * k * l + m[4] * h * l + m[5] * h * k;
+  const float lambda = hkl.Component == 2 ? p.S.Lambda2 : p.S.Lambda1;
+  const float sin2 = q * lambda * lambda / 4.0f;
+  if (!(sin2 <= 1.0f) || !(q > 0.0f)) return;
+  const float s2 = q / 4.0f;
+  const float cos2 = 1.0f - sin2;
+  const float tn = std::sqrt(sin2 / cos2);
+  const float cs = std::sqrt(cos2);
+  const float sn = std::sqrt(sin2);
+  const float theta = std::atan(tn);
+  const float sin2t = std::sin(2.0f * theta), cos2t = std::cos(2.0f * theta);
+  const float tn2 = std::tan(2.0f * theta);
+  ctx.Ring.Tann[slot] = tn;
+  ctx.Ring.Tann2[slot] = tn2;
+  ctx.Ring.Set_Numbers[slot] = set_no;
+  // Axial Gaussian term.
+  float g_ax = 0.0f;
+  if (st.Axial_Selector >= 1 && st.Axial_Selector <= 3) {
+    const int n = st.Axial_Selector - 1;
+    const int o1 = (n + 1) % 3, o2 = (n + 2) % 3;
+    if (!(std::lround(hr[o1]) == 0 && std::lround(hr[o2]) == 0)) {
+      const float t = hr[n] * st.Axial_Values[n] * st.Axial_Values[n] / std::sqrt(q);
+      g_ax = 114.59155f * lambda * t / cs;
+    }
+  }
+  // Strain, size and shift.
+  const Broadening_Reflection_Type br{h, k, l, q, ivk, FHASEN(r, pat)};
+  Model_Derivs_Type dstr{}, dsiz{}, dshf{};
+  std::array<float, 15> cs_str{};
+  std::array<float, 9> cs_siz{};
+  std::array<float, 21> cs_shf{};
+  for (int n = 0; n < 15; ++n) cs_str[n] = ph.V[S::Strain + n];
+  for (int n = 0; n < 9; ++n) cs_siz[n] = ph.V[S::Size + n];
+  for (int n = 0; n < 21; ++n) cs_shf[n] = ph.V[S::Shift_Model + n];
+  const float dst2 = Strain_Value(st, cs_str, Strain_Factor(p.S.Uni, p.S.Dtt1_Fix), br, want ? &dstr : nullptr);
+  const float size =
+      Size_Value(st, cs_siz, Size_Factor(p.S.Uni, lambda, p.S.Dtt1_Fix, p.SyCos), br, want ? &dsiz : nullptr);
+  const float shift = Shift_Value(st, ph.V[S::Shift1], cs_shf, Shift_Factor(p.S.Uni, tn, q, p.S.Dtt1_Fix, p.SyCos),
+                                  tn, br, want ? &dshf : nullptr);
+  const bool own_l2 = hkl.Component == 2 && p.S.Lambda2_Widths;
+  const int su = own_l2 ? S::U2 : S::U;
+  const float u = ph.V[su], v = ph.V[su + 1], w = ph.V[su + 2];
+  const float z = ph.V[S::Z];
+  float x_eff = 0.0f, y_eff = 0.0f, u_eff = u + dst2;
+  const float dst = std::sqrt(std::fabs(dst2));
+  if (npr == 7) {
+    ctx.Ring.Hss[slot] = dst;
+    x_eff = z * dst + ph.V[S::X];
+    y_eff = dyg2 + size + ph.V[S::Y];
+    u_eff = u + dus1 + dst2 * (1.0f - z) * (1.0f - z);
+  }
+  const float tth = 2.0f * theta * Rad + shift + shft;
+  REFS(r, 2, pat) = tth;
+  REFS(r, 4, pat) = 1.0f / std::sqrt(q);
+  const bool asym = tth <= p.S.AsyLim;
+  const float ig = ph.V[S::GauSiz];
+  float hg2 = w + GGI(r, pat) + dhg2 + ig / cos2 + g_ax * g_ax + (v + u_eff * tn) * tn;
+  const float gdisp = p.S.Cos2Theta_Displacement ? cos2t : cs;
+  const float tth_d = tth + p.SyCos * gdisp + p.SySin * sin2t;
+  if (npr == 11 && tth_d <= 90.0f) hg2 += ph.V[S::S_L] / (tn * tn);
+  float hg = 0.0f;
+  if (hg2 < 0.0f) {
+    Write_Listing(orvl::Fortran_Write("(a,f10.4,a,i3,a)", " => Square of FWHM(G) < 0 at 2theta: ", tth,
+                                      " for phase no. ", nph, " -> Fixing to HG=1.0e-10"));
+    ctx.Negative_HG = true;
+    hg = 1.0e-10f;
+  } else {
+    hg = std::sqrt(hg2);
+  }
+  HALFG(r, pat) = hg;
+  float hw = hg;
+  if (npr == 7) {
+    float hl = dhlo + CCI(r, pat) + x_eff * tn + y_eff / cs;
+    if (hl < 0.0f) {
+      Write_Listing(orvl::Fortran_Write("(a,f10.4,a,i3,a)", " => Lorentzian FWHM < 0 at 2theta: ", tth,
+                                        " for phase no. ", nph, " -> Fixing to HL=1.0e-10"));
+      ctx.Negative_HL = true;
+      hl = 1.0e-10f;
+    }
+    HALFL(r, pat) = hl;
+    float eta = 0.0f;
+    TCH_FWHM_ETA(hg, hl, hw, eta);
+    GAM(r, pat) = eta;
+  }
+  if (npr == 11) {
+    float hr2 = ig / cos2 + (ph.V[S::Vr] + (dst2 + ph.V[S::Ur]) * tn) * tn + ph.V[S::Wr];
+    if (tth_d > 90.0f) hr2 += ph.V[S::D_L] / (tn * tn);
+    HALFL(r, pat) = hr2 < 0.0f ? 1.0e-10f : std::sqrt(hr2);
+  }
+  REFS(r, 1, pat) = hw;
+  // Structure factor by the phase's job code.
+  float f2 = 0.0f;
+  const std::int32_t jbt = st.Jbt;
+  if (Stored_Intensity(jbt)) {
+    f2 = FF(r, pat);
+  } else if (Has_Routine(jbt)) {
+    f2 = ctx.Structure_Factor ? ctx.Structure_Factor(pat, r, nph, hr, s2, want ? d : std::span<float>())
+                              : FF(r, pat);
+  } else {
+    Missing_Structure_Factor(jbt);
+  }
+  FF(r, pat) = f2;
+  // Intensity corrections.
+  const Correction_Reflection_Type cr{hkl.Component, q, s2, hr, sin2};
+  CORR(r, pat) = Intensity_Correction(Data_Kind::Constant_Wavelength, p.S, st, ph.Corr, cr, f2,
+                                      want ? d : std::span<float>());
+  if (!want) return;
+  const float i = f2;
+  const auto ref = [&](int s) -> const Param_Ref_Type& { return ph.R[s]; };
+  if (ph.V[S::Scale] != 0.0f) Add(d, ref(S::Scale), i / ph.V[S::Scale]);
+  const std::int32_t mods = st.ModS;
+  if (mods == 1 || mods == -1 || mods == 2) {
+    Add(d, ref(S::Shift1), i * dshf[0]);
+  } else if (mods != 0) {
+    for (int n = 0; n < 21; ++n) Add(d, ref(S::Shift_Model + n), i * dshf[n]);
+  }
+  const float f = (lambda * lambda / 4.0f) * 114.59155f / (sn * cs);
+  const float mono[6] = {h * h, k * k, l * l, k * l, h * l, h * k};
+  for (int n = 0; n < 6; ++n) Add(d, ref(S::Cell + n), i * f * mono[n]);
+  if (ivk > 0 && ivk < static_cast<std::int32_t>(ph.Kvec_Ref.size())) {
+    const float gx = 2 * m[0] * h + m[5] * k + m[4] * l, gy = m[5] * h + 2 * m[1] * k + m[3] * l,
+                gz = m[4] * h + m[3] * k + 2 * m[2] * l;
+    const float comp[3] = {gx, gy, gz};
+    for (int c = 0; c < 3; ++c) {
+      const Param_Ref_Type& kr = ph.Kvec_Ref[ivk][c];
+      // The component enters with the sign of its multiplier; Add applies the multiplier.
+      Add(d, {kr.Number, kr.Mult < 0.0f ? -kr.Mult : kr.Mult}, (kr.Mult < 0.0f ? -1.0f : 1.0f) * i * f * comp[c]);
+    }
+  }
+  Add(d, ref(su), i * tn * tn);
+  Add(d, ref(su + 1), i * tn);
+  Add(d, ref(su + 2), i);
+  if (npr == 11) {
+    Add(d, ref(S::Ur), i * tn * tn);
+    Add(d, ref(S::Vr), i * tn);
+    Add(d, ref(S::Wr), i);
+  }
+  Add(d, ref(S::GauSiz), i / cos2);
+  for (int n = 0; n < 15; ++n)
+    Add(d, ref(S::Strain + n), npr == 7 ? i * 0.5f * tn * dstr[n] : i * tn * tn * dstr[n]);
+  Add(d, ref(S::Z), npr == 7 ? i * tn * dst : i * hw);
+  if (npr == 7 || npr == 4) Add(d, ref(S::X), i);
+  if (npr == 5 || npr == 12 || npr == 11) Add(d, ref(S::X), i * tth);
+  if (npr == 6) Add(d, ref(S::X), i * 100.0f / tth);
+  if (npr == 7) Add(d, ref(S::Y), i / cs);
+  if (npr == 4) Add(d, ref(S::Y), i);
+  if (npr == 6) Add(d, ref(S::Y), i * 10000.0f / (tth * tth));
+  if (npr == 4 || npr == 5 || npr == 6 || npr == 11 || npr == 12) Add(d, ref(S::Shape1), i);
+  if (npr == 11) {
+    Add(d, ref(S::Etar0), i);
+    Add(d, ref(S::Xr), i * tth);
+  }
+  if (npr == 7 && st.Size_Model != 0)
+    for (int n = 0; n < 9; ++n) Add(d, ref(S::Size + n), i * dsiz[n] / cs);
+  if (((npr == 7 || npr == 12) && asym) || npr == 4) {
+    Add(d, ref(S::S_L), i);
+    Add(d, ref(S::D_L), i);
+  }
+  if (npr == 11) {
+    // S_L widens the low-angle side below 90 degrees, D_L the high-angle side above.
+    if (tth_d <= 90.0f) Add(d, ref(S::S_L), i / (tn * tn));
+    if (tth_d > 90.0f) Add(d, ref(S::D_L), i / (tn * tn));
+  }
+  const std::array<float, 5> set_entry = {i, i, i, i * tn * tn, i / cs};
+  for (int n = 0; n < 5; ++n) Add(d, {set_no[n], 1.0f}, set_entry[n]);
+  Add(d, p.Zero_Ref, i);
+  Add(d, p.SyCos_Ref, i * gdisp);
+  Add(d, p.SySin_Ref, i * sin2t);
+  Add(d, p.Lambda_Ref, i * 114.59155f * tn / p.S.Lambda1);
+  if (st.Own_Zero) {
+    Add(d, ref(S::Zero_ph), i);
+    Add(d, ref(S::SyCos_ph), i * gdisp);
+    Add(d, ref(S::SySin_ph), i * sin2t);
+  }
+  if (asym) {
+    Add(d, ref(S::Asy1), -i / tn);
+    Add(d, ref(S::Asy2), -i / tn);
+    Add(d, ref(S::Asy3), -i / tn2);
+    Add(d, ref(S::Asy4), -i / tn2);
+  }
+  std::copy(d.begin(), d.end(), ctx.Ring.Row(slot).begin());
+}
+
+// ----------------------------------------------------------------------------
+// Profile at a point
+// ----------------------------------------------------------------------------
+
+namespace {
+
+// Exact log-derivatives of the three-line pseudo-Voigt with respect to the peak position
+// and to H: each line at its own argument.
+void Three_Line_Log_Derivs(const Profile_Context_Type& ctx, float& dpos, float& dh) {
+  const Profile_Args_Type& a = ctx.Args;
+  const float h = a.Fwhm, eta = ctx.Shape.SHAPE1;
+  const float dl[3] = {a.Delta + a.Offset, a.Delta, a.Delta - a.Offset};
+  const float wt[3] = {a.WPlus, 1.0f - a.WPlus - a.WMinus, a.WMinus};
+  float v = 0.0f, sp = 0.0f, sh = 0.0f;
+  for (int n = 0; n < 3; ++n) {
+    const float xx = (dl[n] / h) * (dl[n] / h);
+    const float neg = PV_NEG_DERIV_X(eta, xx);
+    v += wt[n] * PV_VALUE(eta, xx);
+    sp += wt[n] * neg * 2.0f * dl[n] / (h * h);
+    sh += wt[n] * neg * 2.0f * xx / h;
+  }
+  dpos = v != 0.0f ? sp / v : 0.0f;
+  dh = v != 0.0f ? sh / v - 1.0f / h : 0.0f;
+}
+
+Role_Factors_Type General_Factors(const CW_Context_Type& ctx, std::int32_t npr, float omega, float xr, float hl,
+                                  float hr, float n11, float tn, const Asym_Type& as, float z, float mix) {
+  const Profile_Context_Type& pc = ctx.Shape;
+  const Profile_Args_Type& a = pc.Args;
+  Role_Factors_Type r;
+  r.fill(0.0f);
+  r[static_cast<std::size_t>(R::Other)] = 1.0f;
+  if (omega <= 0.0f) return r;
+  const auto set = [&](Param_Role k, float v) { r[static_cast<std::size_t>(k)] = v; };
+  const float delta = a.Delta, h = a.Fwhm;
+  const bool right = npr == 11 && delta > 0.0f;
+  const float hs = right ? hr : hl;
+  const float dd = a.DLogDx;
+  // d ln A/d(position) and d ln A/dH (through z = Delta/H, H the low-angle width).
+  const float asym_pos = a.AsymOn && !as.Held ? as.Q / h : 0.0f;
+  const float asym_h = a.AsymOn && !as.Held ? as.Q * z / h : 0.0f;
+  float pos = 2.0f * delta * dd / (hs * hs) + asym_pos;
+  float wg = (2.0f * xr * dd - 1.0f) / (2.0f * h * h) + asym_h / (2.0f * h);
+  if (npr == 4) {
+    float dpos = 0.0f, dh = 0.0f;
+    Three_Line_Log_Derivs(pc, dpos, dh);
+    pos = dpos + asym_pos;
+    wg = (dh + asym_h) / (2.0f * h);
+  }
+  float w_left = wg, w_right = 0.0f;
+  if (npr == 11) {
+    const float el = pc.Shape.SHAPE1, er = pc.Shape.SHAPE2;
+    const float nl = 0.25f * (1.0126586f * el + 2.128934f), nr = 0.25f * (1.0126586f * er + 2.128934f);
+    // Each side's width enters its own shape and, through the normaliser, both sides.
+    const float own = (2.0f * xr * dd - hs * (right ? nr : nl) / n11) / (2.0f * hs * hs);
+    if (right) {
+      w_right = own;
+      w_left = -nl / n11 / (2.0f * hl) + asym_h / (2.0f * h);
+    } else {
+      w_left = own + asym_h / (2.0f * h);
+      w_right = -nr / n11 / (2.0f * hr);
+    }
+    const float de_own = (PV_PEAK_DERIV_ETA(xr) / omega - 0.2531646f * hs) / n11;
+    const float de_left = right ? -0.2531646f * hl / n11 : de_own;
+    const float de_right = right ? de_own : -0.2531646f * hr / n11;
+    w_left += mix * de_left / (2.0f * hl);  // eta of the low-angle side holds z H
+    set(R::Shape1, de_left);
+    set(R::X, de_left);
+    set(R::Z, de_left);
+    set(R::Etar0, de_right);
+    set(R::Xr, de_right);
+    set(R::UVWr, w_right);
+    set(R::Strain, w_left + w_right);
+    set(R::GauSiz, w_left + w_right);
+    set(R::S_L, w_left);
+    set(R::D_L, w_right);
+  } else {
+    // eta = X 2theta + Shape1 + z H: the width moves eta too.
+    if (npr == 5) wg += mix * (PV_DERIV_ETA(xr) / h) / omega / (2.0f * h);
+    w_left = wg;
+    set(R::Strain, wg);
+    set(R::GauSiz, wg);
+  }
+  set(R::UVW, w_left);
+  set(R::UVW2, w_left);
+  set(R::Set1, w_left);
+  for (Param_Role k : {R::Global_Pos, R::Phase_Pos, R::Shift, R::Shift_Model, R::Set3}) set(k, pos);
+  set(R::Cell, 0.5f * pos);
+  set(R::Kvec, 0.5f * pos);
+  if (a.AsymOn && !as.Held) {
+    set(R::Asy1, as.Fa / as.A);
+    set(R::Asy3, as.Fa / as.A);
+    set(R::Asy2, as.Fb / as.A);
+    set(R::Asy4, as.Fb / as.A);
+  }
+  switch (npr) {
+    case 5: {
+      const float e = (PV_DERIV_ETA(xr) / h) / omega;
+      set(R::Shape1, e), set(R::X, e), set(R::Z, e);
+      break;
+    }
+    case 6: {
+      const auto& pv = pc.Shape.PVII;
+      const float t = 1.0f + pv.PVII_B * xr;
+      const float e = xr * pv.PVII_DEXP / t + pv.PVII_DLNNORM - std::log(t);
+      set(R::Shape1, e), set(R::X, e), set(R::Y, e);
+      break;
+    }
+    case 4: {
+      const float v = omega * h;
+      float p1 = 0, p2 = 0, p3 = 0, p4 = 0;
+      PV3_DERIVATIVES(pc, 1, p1);
+      PV3_DERIVATIVES(pc, 2, p2);
+      PV3_DERIVATIVES(pc, 3, p3);
+      PV3_DERIVATIVES(pc, 4, p4);
+      set(R::Shape1, p1 / v), set(R::X, p2 / v), set(R::Y, p3 / v);
+      set(R::S_L, p4 * Rad * tn / v), set(R::D_L, p3 * tn / v);
+      break;
+    }
+    default:
+      break;
+  }
+  return r;
+}
+
+void Background_Terms(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, float x) {
+  std::span<float> d(ctx.Shape.Deriv);
+  const Pattern_Settings_Type& s = p.S;
+  const auto add = [&](std::int32_t slot, float v) {
+    if (slot >= 1 && slot < static_cast<std::int32_t>(p.Global_Ref.size())) Add(d, p.Global_Ref[slot], v);
+  };
+  if (!s.Background_Derivatives) return;
+  const std::int32_t first = 14;  // the background slots of the global parameters: 14 to 37
+  if (s.Background_Points && s.Background_X.size() >= 2) {
+    const auto& bx = s.Background_X;
+    const std::int32_t nb = static_cast<std::int32_t>(bx.size());
+    std::int32_t& kc = ctx.Background_Cursor;
+    // The interval of the point, found from the last one: a pass may start at any point.
+    if (kc < 1 || kc >= nb || bx[kc - 1] > x) kc = std::max(orvl::Locate_In_Sorted(bx, nb, x), 1);
+    while (kc + 1 < nb && bx[kc] < x) ++kc;
+    kc = std::min(kc, nb - 1);
+    const float u = (x - bx[kc - 1]) / (bx[kc] - bx[kc - 1]);
+    add(13 + kc, 1.0f - u);
+    add(14 + kc, u);
+    (void)i;
+    return;
+  }
+  add(first, 1.0f);
+  if (s.Nba == 4 && s.Bkg_Switch == -1) {
+    const float f = s.Uni == 1 && s.Thmax != 0.0f ? 180.0f / s.Thmax : 1.0f;
+    for (int n = 1; n <= 17; ++n) add(first + n, orvl::Cos_Deg_sp(static_cast<float>(n) * f * x));
+    return;
+  }
+  if (s.Nba == 5 && s.Bkg_Switch == -1) {
+    const float span = s.Thmax - s.Thmin;
+    float t = span != 0.0f ? 2.0f * (x - (s.Thmin + s.Thmax) / 2.0f) / span : 0.0f;
+    t = std::clamp(t, -1.0f, 1.0f);
+    const float ac = std::acos(t);
+    for (int n = 1; n <= 23; ++n) add(first + n, std::cos(static_cast<float>(n) * ac));
+    return;
+  }
+  const float y = s.Bkpos != 0.0f ? x / s.Bkpos - 1.0f : 0.0f;
+  float yp = 1.0f;
+  for (int n = 1; n <= 8; ++n) {
+    yp *= y;
+    add(first + n, yp);
+  }
+  if (x != 0.0f) {
+    add(first + 9, 1.0f / x);
+    add(first + 10, 1.0f / (x * x));
+    add(first + 11, 1.0f / (x * x * x));
+  }
+  if (s.Nba == 1 && s.Bkg_Switch == -1) {
+    // Six scattering terms: amplitude A_j and distance r_j in the slots after the polynomial.
+    const float qv = 12.566371f * std::sin(x / 114.59156f) / s.Lambda1;
+    for (int j = 0; j < 6; ++j) {
+      const std::int32_t sa = first + 12 + 2 * j, sr = sa + 1;
+      const float rj = GLOBAL_PARAMS(sr, p.Pat).Value, aj = GLOBAL_PARAMS(sa, p.Pat).Value;
+      const float qr = qv * rj;
+      if (qr == 0.0f || rj == 0.0f) continue;
+      add(sa, std::sin(qr) / qr);
+      add(sr, aj * (qr * std::cos(qr) - std::sin(qr)) / qr / rj);
+    }
+  }
+}
+
+float Weight(const Pattern_Settings_Type& s, std::int32_t i, std::int32_t pat, float yc, float b) {
+  const float var = VAR(i, pat);
+  switch (s.Iwg) {
+    case 0:
+      return 1.0f / var;
+    case 1: {
+      const std::int32_t iw = IWW(i, pat) != 0 ? IWW(i, pat) : 1;
+      const float v = std::fabs((yc + b) / static_cast<float>(iw)) * s.Scale_K;
+      VAR(i, pat) = v;
+      return 1.0f / v;
+    }
+    case 2: {
+      const float mm = (2.0f * (yc + b) + Y(i, pat)) * 0.2f / 3.0f;
+      return 1.0f / (mm * mm + var);
+    }
+    case 3: {
+      const auto& c = WGHT(pat).Coefficients;
+      const float a = c[0], bb = c[1], dd = c[3], f = c[5];
+      const float mm = f * Y(i, pat) + (1.0f - f) * (yc + b);
+      return 1.0f / ((a * mm) * (a * mm) + var + bb * mm + dd);
+    }
+    default:
+      return 1.0f / var;
+  }
+}
+
+}  // namespace
+
+float Deriv_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, float x, std::int32_t first,
+               std::int32_t last) {
+  const std::int32_t pat = p.Pat;
+  Profile_Context_Type& pc = ctx.Shape;
+  Profile_Args_Type& a = pc.Args;
+  std::span<float> deriv(pc.Deriv);
+  const bool refine = std::abs(p.S.Job) < 2 && p.NPar > 0;
+  std::fill(deriv.begin(), deriv.end(), 0.0f);
+  a.TwoTheta = x;
+  float yc = 0.0f;
+  const float wdt2 = p.S.Wdt * p.S.Wdt;
+  for (std::int32_t r = first; first > 0 && r <= last; ++r) {
+    const std::int32_t slot = ctx.Ring.Slot(r);
+    const std::int32_t nph = Refl_Phase(IREFS(r, pat));
+    if (nph < 1 || nph >= static_cast<std::int32_t>(p.Phases.size())) continue;
+    const CW_Phase_Type& ph = p.Phases[nph];
+    if (!ph.Settings.Contributes) continue;
+    const std::int32_t npr = ph.Settings.Npr;
+    a.Phase = nph;
+    const float h = REFS(r, 1, pat), tthk = REFS(r, 2, pat);
+    if (npr == 5 || npr == 11 || npr == 12) pc.Shape.SHAPE1 = ph.V[S::X] * tthk + ph.V[S::Shape1] + ph.V[S::Z] * h;
+    if (npr == 11) pc.Shape.SHAPE2 = ph.V[S::Xr] * tthk + ph.V[S::Etar0];
+    if (npr == 6) {
+      pc.Shape.SHAPE1 = 100.0f * ph.V[S::X] / tthk + ph.V[S::Shape1] + 10000.0f * ph.V[S::Y] / (tthk * tthk);
+      PEARSON_VII_PARAMS(pc.Shape.SHAPE1, pc.Shape.PVII);
+    }
+    a.AsymOn = tthk <= p.S.AsyLim;
+    a.Fwhm = h;
+    const float rad_k = tthk / 57.2958f;
+    const float g = p.S.Cos2Theta_Displacement ? std::cos(rad_k) : std::cos(rad_k / 2.0f);
+    const float zero_ph = ph.Settings.Own_Zero ? ph.V[S::Zero_ph] : 0.0f;
+    const float cos_ph = ph.Settings.Own_Zero ? ph.V[S::SyCos_ph] : 0.0f;
+    const float sin_ph = ph.Settings.Own_Zero ? ph.V[S::SySin_ph] : 0.0f;
+    const float tth_o = tthk + p.Zero + zero_ph + (p.SySin + sin_ph) * std::sin(rad_k) + (p.SyCos + cos_ph) * g;
+    a.Delta = x - tth_o;
+    a.TwoTheta0 = tth_o;
+    float hs = h, hr = 0.0f, n11 = 0.0f;
+    if (npr == 7) {
+      pc.Shape.SHAPE1 = GAM(r, pat);
+      a.SL = SL_I(r, pat) + ph.V[S::S_L];
+      a.DL = DL_I(r, pat) + ph.V[S::D_L];
+    } else if (npr == 12) {
+      a.SL = SL_I(r, pat) + ph.V[S::S_L];
+      a.DL = DL_I(r, pat) + ph.V[S::D_L];
+    } else if (npr == 11) {
+      hr = HALFL(r, pat);
+      a.FwhmRight = hr;
+      n11 = 0.25f * ((1.0126586f * pc.Shape.SHAPE1 + 2.128934f) * h + (1.0126586f * pc.Shape.SHAPE2 + 2.128934f) * hr);
+      if (a.Delta > 0.0f) hs = hr;
+    }
+    const float xr = (a.Delta / hs) * (a.Delta / hs);
+    if (xr > wdt2) continue;
+    const float tn = ctx.Ring.Tann[slot], tn2 = ctx.Ring.Tann2[slot];
+    if (npr == 4) {
+      a.Offset = ph.V[S::S_L] * tn * 57.29578f;
+      a.WMinus = ph.V[S::D_L] * tn + ph.V[S::Y];
+      pc.Shape.SHAPE1 = ph.V[S::Shape1];
+      a.WPlus = ph.V[S::X];
+    }
+    const float zz = a.Delta / h;
+    Asym_Type as;
+    if (a.AsymOn) as = Asymmetry(ph, zz, tn, tn2);
+    const float omega = PROFILE_FUNCTION(pc, pat, npr, xr, tth_o);
+    const float c = omega * REFS(r, 3, pat) * as.A * ph.V[S::Scale];
+    yc += FF(r, pat) * CORR(r, pat) * c;
+    if (!refine) continue;
+    Role_Factors_Type rf;
+    if (npr == 7 || npr == 12) {
+      Accum_Input_Type in;
+      in.Omega = omega;
+      in.Fa = as.Fa, in.Fb = as.Fb, in.A = as.A;
+      in.Asym_Q = a.AsymOn && !as.Held ? as.Q : 0.0f;
+      in.Z = zz;
+      in.HG = HALFG(r, pat), in.HL = HALFL(r, pat), in.H = h;
+      in.DST = ctx.Ring.Hss[slot];
+      in.TanTheta = tn;
+      in.Mix = ph.V[S::Z];
+      in.No_Size_Model = ph.Settings.Size_Model == 0;
+      rf = npr == 7 ? ACCUM_PROFILE_DERIVS_Factors(pc, in) : ACCUM_PROFILE_DERIVS_PV_Factors(pc, in);
+      if (as.Held)
+        for (Param_Role k : {R::Asy1, R::Asy2, R::Asy3, R::Asy4}) rf[static_cast<std::size_t>(k)] = 0.0f;
+    } else {
+      rf = General_Factors(ctx, npr, omega, xr, h, hr, n11, tn, as, zz, ph.V[S::Z]);
+    }
+    Accumulate_Row(deriv, ctx.Ring.Row(slot), c, ph.Roles, rf, ctx.Ring.Set_Numbers[slot]);
+  }
+  if (refine) Background_Terms(p, ctx, i, x);
+  YC(i, pat) = yc;
+  if (!refine) return yc;
+  const float b = BK(i, pat);
+  const float rho = Y(i, pat) - yc - b;
+  const float w = Weight(p.S, i, pat, yc, b) * p.S.Pattern_Weight;
+  const std::int32_t n = p.NPar;
+  if (!ctx.Vx.empty() && ctx.Rjac != nullptr) {
+    for (std::int32_t mm = 1; mm <= n; ++mm) {
+      const float dm = deriv[mm];
+      if (dm == 0.0f) continue;
+      ctx.Vx[mm] += rho * dm * w;
+      float* col = ctx.Rjac + ctx.Rjac_Ld * (mm - 1) - 1;  // element (nn, mm) at col[nn]
+      const float gm = dm * w;
+      for (std::int32_t nn = 1; nn <= mm; ++nn) col[nn] += deriv[nn] * gm;
+    }
+  }
+  return yc;
+}
+
+// ----------------------------------------------------------------------------
+// Entries on the store
+// ----------------------------------------------------------------------------
+
+namespace {
+
+struct Cycle_State {
+  std::int32_t Pat = 0;
+  CW_Pattern_Type Pattern;
+  CW_Context_Type Context;
+  std::vector<float> Vx;  // 1-based view of the store's VX
+};
+
+Cycle_State& Cycle() {
+  static Cycle_State s;
+  return s;
+}
+
+}  // namespace
+
+void Start_CW_Cycle(std::int32_t pat) {
+  Cycle_State& c = Cycle();
+  c.Pat = pat;
+  c.Pattern = Load_CW_Pattern(pat);
+  Prepare_CW_Context(c.Pattern, c.Context, MaxOVERL);
+  c.Context.Vx = VX.Allocated() ? std::span<float>(VX.Data() - 1, VX.Size() + 1) : std::span<float>();
+  c.Context.Rjac = RJAC.Allocated() ? RJAC.Data() : nullptr;
+  c.Context.Rjac_Ld = RJAC.Allocated() ? RJAC.Extent(0) : 0;
+}
+
+void YCALC_CW(std::int32_t r, std::int32_t pat, std::int32_t& negative_hg, std::int32_t& negative_hl) {
+  Cycle_State& c = Cycle();
+  if (c.Pat != pat) Start_CW_Cycle(pat);
+  c.Context.Negative_HG = c.Context.Negative_HL = false;
+  Ycalc_CW(c.Pattern, c.Context, r);
+  if (c.Context.Negative_HG) negative_hg = -1;
+  if (c.Context.Negative_HL) negative_hl = -1;
+}
+
+void DERIV_CW(std::int32_t i, std::int32_t pat, float x, std::int32_t first, std::int32_t last) {
+  Cycle_State& c = Cycle();
+  if (c.Pat != pat) Start_CW_Cycle(pat);
+  Deriv_CW(c.Pattern, c.Context, i, x, first, last);
+  if (DERIV.Allocated())
+    for (std::int32_t n = 1; n <= std::min<std::int32_t>(c.Pattern.NPar, static_cast<std::int32_t>(DERIV.Size())); ++n)
+      DERIV(n) = c.Context.Shape.Deriv[n];
+}
+
+}  // namespace ks

@@ -1,0 +1,108 @@
+// cw_profile.hpp
+// The profile of a constant-wavelength pattern in the general calculation modes: once per
+// cycle and reflection its position, widths, shape values, intensity and derivative row
+// (YCALC_CW); at each point the sum of the reflections that reach it, the derivative vector
+// and the point's least-squares sums (DERIV_CW).
+//
+// What a cycle reads of the store is gathered once per pattern in a CW_Pattern_Type, shared
+// read-only; everything a reflection or a point writes as work data lives in a
+// CW_Context_Type, one per thread.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "refinement/dims/resolution_data.hpp"
+#include "refinement/profile/intensity_corrections.hpp"
+#include "refinement/profile/peak_shapes.hpp"
+#include "refinement/profile/profile_settings.hpp"
+#include "refinement/profile/profile_store.hpp"
+
+namespace ks {
+
+/// Last slot of the phase's profile parameters that the profile reads by number.
+inline constexpr std::int32_t CW_PHASE_SLOTS = 97;
+
+/// One phase in one pattern, as the constant-wavelength profile reads it in a cycle.
+struct CW_Phase_Type {
+  Phase_Settings_Type Settings;
+  std::array<float, CW_PHASE_SLOTS + 1> V{};           ///< values of slots 1..97
+  std::array<Param_Ref_Type, CW_PHASE_SLOTS + 1> R{};  ///< their refinement numbers and multipliers
+  std::vector<std::array<Param_Ref_Type, 3>> Kvec_Ref;  ///< components of vectors 1..NVK (entry 0 unused)
+  Correction_Params_Type Corr;
+  Role_Map_Type Roles;  ///< role of each refined parameter for this phase
+};
+
+/// One constant-wavelength pattern, as the profile reads it in a cycle.
+struct CW_Pattern_Type {
+  std::int32_t Pat = 1;
+  std::int32_t NPar = 0;  ///< refined parameters of the run
+  Pattern_Settings_Type S;
+  std::vector<CW_Phase_Type> Phases;  ///< phases 1..NPHASE (entry 0 unused)
+  float Zero = 0.0f, SyCos = 0.0f, SySin = 0.0f;
+  Param_Ref_Type Zero_Ref, SyCos_Ref, SySin_Ref, Lambda_Ref;
+  /// Background terms: refinement of global slots 1..NGL.
+  std::vector<Param_Ref_Type> Global_Ref;
+};
+
+/// Gathers pattern `pat` and its phases from the store for one cycle.
+CW_Pattern_Type Load_CW_Pattern(std::int32_t pat);
+
+/// The role map of a phase: which refined parameter acts on which profile quantity.
+Role_Map_Type Build_Role_Map(const CW_Pattern_Type& p, const CW_Phase_Type& ph);
+
+/// The structure factor of a reflection: |F|^2, adding its derivatives into `deriv`
+/// (1-based). Called for the phases whose Jbt has a structure-factor routine.
+using Structure_Factor_Fn = std::function<float(std::int32_t pat, std::int32_t r, std::int32_t ph,
+                                                const std::array<float, 3>& hkl, float s2, std::span<float> deriv)>;
+
+/// The rows of the reflections that can overlap one point: slot = reflection mod slots.
+struct Slot_Ring_Type {
+  std::int32_t Slots = 0, Width = 0;  ///< rows and entries per row (NPar + 1)
+  std::vector<float> Rows;
+  std::vector<float> Tann, Tann2, Hss;
+  std::vector<std::array<std::int32_t, 5>> Set_Numbers;  ///< refined numbers of the individual set
+  void Size(std::int32_t slots, std::int32_t npar);
+  std::int32_t Slot(std::int32_t r) const { return r % Slots; }
+  std::span<float> Row(std::int32_t slot) {
+    return {Rows.data() + static_cast<std::size_t>(slot) * static_cast<std::size_t>(Width),
+            static_cast<std::size_t>(Width)};
+  }
+};
+
+/// Work data of one thread of the constant-wavelength profile.
+struct CW_Context_Type {
+  Profile_Context_Type Shape;  ///< shape arguments and the derivative vector (Shape.Deriv)
+  Slot_Ring_Type Ring;
+  Structure_Factor_Fn Structure_Factor;  ///< none: FF as stored, no structural derivatives
+  /// Least-squares sums the point adds to: VX (1-based) and the upper triangle of RJAC,
+  /// column-major with leading dimension Rjac_Ld and element (n, m) at n + Rjac_Ld (m - 1) - 1.
+  std::span<float> Vx;
+  float* Rjac = nullptr;
+  std::int64_t Rjac_Ld = 0;
+  std::int32_t Background_Cursor = 1;
+  bool Negative_HG = false, Negative_HL = false;
+};
+
+/// Sizes a context for the pattern: derivative vector, slot ring of MaxOVERL rows.
+void Prepare_CW_Context(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t slots);
+
+/// The point-independent terms of reflection r (1-based) of the pattern.
+void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r);
+
+/// The profile of point i at abscissa x from reflections first..last (0: none); returns yc
+/// and writes YC(i, pat). With derivatives, ctx.Shape.Deriv holds the point's vector and
+/// the least-squares sums are updated.
+float Deriv_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, float x, std::int32_t first,
+               std::int32_t last);
+
+/// The entries on the store for the single-threaded cycle: the pattern read at the first
+/// reflection of a cycle and the one context of the cycle.
+void YCALC_CW(std::int32_t r, std::int32_t pat, std::int32_t& negative_hg, std::int32_t& negative_hl);
+void DERIV_CW(std::int32_t i, std::int32_t pat, float x, std::int32_t first, std::int32_t last);
+/// Starts a new cycle of pattern pat for YCALC_CW and DERIV_CW (re-reads the store).
+void Start_CW_Cycle(std::int32_t pat);
+
+}  // namespace ks

@@ -1,0 +1,296 @@
+// The constant-wavelength profile: closed forms at a point, the reflection terms, and one
+// table that compares every analytic derivative of the calculated intensity with a central
+// finite difference of it, over shape x parameter class.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/pattern_counts.hpp"
+#include "refinement/profile/cw_profile.hpp"
+#include "refinement/profile/reflection_order.hpp"
+
+namespace {
+
+constexpr int Pat = 1;
+constexpr int NRefl = 3;
+
+class CwProfile : public testing::Test {
+ protected:
+  void SetUp() override {
+    ks::MaxPOINT = 50;
+    ks::MaxREFLX = 10;
+    ks::MaxPARAM = 4;
+    ks::MaxOVERL = 8;
+    ks::NPATTERNS = 1;
+    ks::NPHASE = 1;
+    ks::NPAR_REFINED = 1;
+    ks::CODES_SPLIT = false;
+    ks::ALLOCATE_WORK_ARRAYS();
+    auto& it = ks::Pattern_Data_Set(Pat).Items;
+    it = {};
+    it.Job = 1;
+    it.Lambda1 = 1.54f;
+    it.Lambda2 = 1.544f;
+    it.Wdt = 12.0f;
+    it.AsyLim = 0.0f;
+    it.Bkpos = 30.0f;
+    it.Iwg = 0;
+    it.W_PAT = 1.0f;
+    it.BKG_REFINED = 1;
+    auto& pp = ks::Phase_Pattern_Data(1, Pat).Items;
+    pp = {};
+    pp.Contribution = 1;
+    auto& ph = ks::Phase_Data_Set(1).Items;
+    ph = {};
+    ph.Jbt = 2;  // intensities as stored
+    for (int s = 1; s <= 110; ++s) ks::PHASE_PARAMS(1, s, Pat) = {};
+    for (int s = 1; s <= ks::NGL; ++s) ks::GLOBAL_PARAMS(s, Pat) = {};
+    Set(1, 2.0f);  // scale
+    Set(5, 0.01f);  // W
+    for (int s = 6; s <= 8; ++s) Set(s, 1.0f / 16.0f);  // cubic metric, a = 4
+    const int hkl[NRefl][3] = {{1, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+    for (int r = 1; r <= NRefl; ++r) {
+      ks::IREFS(r, Pat) = ks::Refl_Code(1, hkl[r - 1][0], hkl[r - 1][1], hkl[r - 1][2], r == 2 ? 2 : 1);
+      ks::FF(r, Pat) = 100.0f * static_cast<float>(r);
+      ks::REFS(r, 3, Pat) = 1.0f;
+    }
+    for (int i = 1; i <= 50; ++i) {
+      ks::Y(i, Pat) = 50.0f;
+      ks::VAR(i, Pat) = 4.0f;
+    }
+  }
+  void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(); }
+  static void Set(int slot, float v) { ks::PHASE_PARAMS(1, slot, Pat).Value = v; }
+
+  // yc at x from all reflections, with the analytic derivative of parameter 1.
+  std::pair<float, float> Point(float x, const ks::Structure_Factor_Fn& sf = {}) {
+    ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
+    ks::CW_Context_Type ctx;
+    ks::Prepare_CW_Context(p, ctx, ks::MaxOVERL);
+    ctx.Structure_Factor = sf;
+    for (int r = 1; r <= NRefl; ++r) ks::Ycalc_CW(p, ctx, r);
+    const float yc = ks::Deriv_CW(p, ctx, 1, x, 1, NRefl);
+    return {yc, p.NPar > 0 ? ctx.Shape.Deriv[1] : 0.0f};
+  }
+};
+
+TEST_F(CwProfile, GaussianAtThePeak) {
+  ks::NPAR_REFINED = 0;
+  ks::Phase_Pattern_Data(1, Pat).Items.Npr = 0;
+  const float tth = 2.0f * std::asin(1.54f / 8.0f) * 57.29578f;
+  const auto [yc, d] = Point(tth);
+  EXPECT_FLOAT_EQ(ks::REFS(1, 2, Pat), tth);
+  const float h = ks::REFS(1, 1, Pat);
+  EXPECT_FLOAT_EQ(h, 0.1f);
+  EXPECT_NEAR(yc, 100.0f * 2.0f * 0.93943727f / h, 1e-3f * yc);  // the other reflections lie far away
+  (void)d;
+}
+
+TEST_F(CwProfile, WidthFixesAndSkips) {
+  ks::NPAR_REFINED = 0;
+  Set(3, -1.0f);  // U = -1 at tan(theta) < 1 with W = 0.01 gives HG^2 < 0
+  Set(5, 0.0f);
+  ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
+  ks::CW_Context_Type ctx;
+  ks::Prepare_CW_Context(p, ctx, 8);
+  ks::Ycalc_CW(p, ctx, 1);
+  EXPECT_TRUE(ctx.Negative_HG);
+  EXPECT_FLOAT_EQ(ks::HALFG(1, Pat), 1.0e-10f);
+  // A phase not used in the pattern leaves the reflection untouched.
+  ks::Phase_Pattern_Data(1, Pat).Items.Contribution = 0;
+  ks::REFS(2, 2, Pat) = -7.0f;
+  p = ks::Load_CW_Pattern(Pat);
+  ks::Ycalc_CW(p, ctx, 2);
+  EXPECT_EQ(ks::REFS(2, 2, Pat), -7.0f);
+  // Beyond 180 degrees: untouched.
+  ks::Phase_Pattern_Data(1, Pat).Items.Contribution = 1;
+  for (int s = 6; s <= 8; ++s) Set(s, 1.0f);
+  ks::REFS(3, 2, Pat) = -7.0f;
+  p = ks::Load_CW_Pattern(Pat);
+  ks::Ycalc_CW(p, ctx, 3);
+  EXPECT_EQ(ks::REFS(3, 2, Pat), -7.0f);
+}
+
+TEST_F(CwProfile, MagneticPhaseWithoutRoutineGivesNoIntensity) {
+  ks::NPAR_REFINED = 0;
+  ks::Phase_Data_Set(1).Items.Jbt = 1;
+  const auto [yc, d] = Point(22.0f);
+  EXPECT_EQ(yc, 0.0f);
+  EXPECT_EQ(ks::FF(1, Pat), 0.0f);
+  (void)d;
+}
+
+TEST_F(CwProfile, StructureFactorComesFromTheContext) {
+  ks::Phase_Data_Set(1).Items.Jbt = 0;
+  ks::Phase_Pattern_Data(1, Pat).Items.Npr = 0;
+  // A structural parameter 1 with dF^2/dp = 3.
+  const auto sf = [](std::int32_t, std::int32_t, std::int32_t, const std::array<float, 3>&, float,
+                     std::span<float> d) {
+    if (d.size() > 1) d[1] += 3.0f;
+    return 10.0f;
+  };
+  const float tth = 2.0f * std::asin(1.54f / 8.0f) * 57.29578f;
+  const auto [yc, d] = Point(tth, sf);
+  EXPECT_FLOAT_EQ(ks::FF(1, Pat), 10.0f);
+  EXPECT_NEAR(d / yc, 0.3f, 1e-3f);  // reflection 1 dominates; its intensity is 10, its derivative 3
+}
+
+// A parameter class: how to refine it and how to move its value.
+struct Param_Class {
+  std::string name;
+  std::function<ks::Param_Slot_Type&()> slot;  ///< the slot refined as parameter 1
+  std::function<void(float)> shift;            ///< moves the value by the given amount
+  float step;
+};
+
+ks::Param_Slot_Type& Ph(int s) { return ks::PHASE_PARAMS(1, s, Pat); }
+ks::Param_Slot_Type& Gl(int s) { return ks::GLOBAL_PARAMS(s, Pat); }
+
+Param_Class Phase_Class(std::string name, int slot, float step) {
+  return {std::move(name), [slot]() -> ks::Param_Slot_Type& { return Ph(slot); },
+          [slot](float d) { Ph(slot).Value += d; }, step};
+}
+Param_Class Global_Class(std::string name, int slot, float step) {
+  return {std::move(name), [slot]() -> ks::Param_Slot_Type& { return Gl(slot); },
+          [slot](float d) { Gl(slot).Value += d; }, step};
+}
+
+struct Shape_Setup {
+  int npr;
+  std::function<void()> setup;
+  std::vector<Param_Class> classes;
+};
+
+TEST_F(CwProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
+  const auto widths = [] {
+    Set(3, 0.02f), Set(4, -0.01f), Set(5, 0.012f), Set(34, 0.001f);
+  };
+  const auto strain = [] {
+    ks::Phase_Data_Set(1).Items.Str = 1;
+    ks::Phase_Data_Set(1).Items.Strain_Model = 14;
+    Set(18, 40.0f);
+  };
+  const auto asym = [] {
+    ks::Pattern_Data_Set(Pat).Items.AsyLim = 100.0f;
+    Set(14, 0.05f), Set(35, 0.02f), Set(36, 0.03f), Set(37, -0.01f);
+  };
+  const auto common = [&] {
+    widths();
+    strain();
+    asym();
+    Gl(1).Value = 0.02f;
+    Gl(2).Value = 0.01f;
+    Gl(3).Value = -0.02f;
+    ks::SPEC_REF(1, Pat) = true;
+    ks::ICOD(1, Pat) = 100;
+    Ph(100).Value = 0.001f, Ph(101).Value = 0.002f, Ph(102).Value = 0.003f, Ph(103).Value = 0.001f,
+    Ph(104).Value = 0.002f;
+  };
+  std::vector<Param_Class> base = {
+      Phase_Class("Scale", 1, 0.01f),      Phase_Class("Bover", 2, 0.05f),
+      Phase_Class("U", 3, 0.002f),         Phase_Class("V", 4, 0.002f),
+      Phase_Class("W", 5, 0.002f),         Phase_Class("GauSiz", 34, 0.0005f),
+      Phase_Class("Str1", 18, 2.0f),       Global_Class("Zero", 1, 0.005f),
+      Global_Class("SyCos", 2, 0.005f),    Global_Class("SySin", 3, 0.005f),
+      Phase_Class("Asy1", 14, 0.005f),     Phase_Class("Asy2", 35, 0.005f),
+      Phase_Class("Asy3", 36, 0.005f),     Phase_Class("Asy4", 37, 0.005f),
+      Phase_Class("DHG2_ref", 100, 0.0005f), Phase_Class("Shft_ref", 102, 0.002f),
+  };
+  const auto with = [&](std::vector<Param_Class> extra) {
+    auto v = base;
+    v.insert(v.end(), extra.begin(), extra.end());
+    return v;
+  };
+  const std::vector<Shape_Setup> shapes = {
+      {0, [] {}, base},
+      {1, [] {}, base},
+      {2, [] {}, base},
+      {3, [] {}, base},
+      {4, [] { Set(17, 0.4f), Set(15, 0.1f), Set(16, 0.08f), Set(41, 0.002f), Set(42, 0.001f); },
+       with({Phase_Class("Shape1", 17, 0.02f), Phase_Class("X (w+)", 15, 0.01f), Phase_Class("Y (w-)", 16, 0.01f),
+             Phase_Class("S_L (offset)", 41, 0.0005f), Phase_Class("D_L", 42, 0.001f)})},
+      {5, [] { Set(17, 0.3f), Set(15, 0.002f), Set(33, 0.5f); },
+       with({Phase_Class("Shape1", 17, 0.02f), Phase_Class("X", 15, 0.0005f), Phase_Class("z", 33, 0.05f)})},
+      {6, [] { Set(17, 1.6f), Set(15, 0.2f), Set(16, 0.01f); },
+       with({Phase_Class("Shape1", 17, 0.05f), Phase_Class("X", 15, 0.05f), Phase_Class("Y", 16, 0.002f)})},
+      {7,
+       [] {
+         Set(15, 0.02f), Set(16, 0.03f), Set(33, 0.3f), Set(41, 0.02f), Set(42, 0.01f);
+         ks::Phase_Data_Set(1).Items.Size_Model = -11;
+         Set(51, 200.0f);
+       },
+       with({Phase_Class("X", 15, 0.004f), Phase_Class("Y", 16, 0.004f), Phase_Class("z", 33, 0.05f),
+             Phase_Class("S_L", 41, 0.002f), Phase_Class("D_L", 42, 0.002f), Phase_Class("Size1", 51, 20.0f),
+             Phase_Class("DHLo_ref", 101, 0.001f), Phase_Class("DUS1_ref", 103, 0.001f),
+             Phase_Class("DYG2_ref", 104, 0.001f)})},
+      {11,
+       [] {
+         Set(17, 0.3f), Set(15, 0.002f), Set(33, 0.2f), Set(46, 0.01f), Set(47, 0.0f), Set(48, 0.03f),
+             Set(49, 0.6f), Set(50, 0.001f), Set(41, 0.0005f);
+       },
+       with({Phase_Class("Shape1", 17, 0.02f), Phase_Class("X", 15, 0.0005f), Phase_Class("z", 33, 0.05f),
+             Phase_Class("Ur", 46, 0.002f), Phase_Class("Wr", 48, 0.002f), Phase_Class("Etar0", 49, 0.02f),
+             Phase_Class("Xr", 50, 0.0005f), Phase_Class("S_L", 41, 0.0002f)})},
+      {12, [] { Set(17, 0.3f), Set(15, 0.002f), Set(33, 0.3f), Set(41, 0.02f), Set(42, 0.01f); },
+       with({Phase_Class("Shape1", 17, 0.02f), Phase_Class("X", 15, 0.0005f), Phase_Class("z", 33, 0.05f),
+             Phase_Class("S_L", 41, 0.002f), Phase_Class("D_L", 42, 0.002f)})},
+  };
+  // Classes whose derivative goes through the peak position alone: the widths must not
+  // depend on the angle for the difference to show that alone.
+  const std::vector<Param_Class> position_only = {
+      Phase_Class("Cell A", 6, 0.00002f),
+      {"wavelength", []() -> ks::Param_Slot_Type& { return Gl(9); },
+       [](float d) { ks::Pattern_Data_Set(Pat).Items.Lambda1 += d; }, 0.0001f},
+  };
+  for (const auto& sh : shapes) {
+    for (int pass = 0; pass < 2; ++pass) {
+      const auto& classes = pass == 0 ? sh.classes : position_only;
+      for (const auto& pc : classes) {
+        SetUp();
+        ks::Phase_Pattern_Data(1, Pat).Items.Npr = sh.npr;
+        if (pass == 0) {
+          common();
+          sh.setup();
+        } else {
+          Set(17, sh.npr == 6 ? 1.5f : 0.3f);
+          if (sh.npr == 7 || sh.npr == 12) Set(41, 0.02f), Set(42, 0.01f);
+        }
+        pc.slot().Number = 1;
+        pc.slot().Code = 11.0f;
+        const float tth = 2.0f * std::asin(1.54f / 8.0f) * 57.29578f;
+        const float h = 0.11f;
+        float worst = 0.0f, scale = 0.0f, ymax = 0.0f;
+        std::string where;
+        for (float u : {-1.3f, -0.6f, -0.15f, 0.2f, 0.7f, 1.4f}) {
+          const float x = tth + u * h;
+          const auto [yc, d] = Point(x);
+          pc.shift(pc.step);
+          const float yp = Point(x).first;
+          pc.shift(-2.0f * pc.step);
+          const float ym = Point(x).first;
+          pc.shift(pc.step);
+          const float fd = (yp - ym) / (2.0f * pc.step);
+          ymax = std::max(ymax, std::fabs(yc));
+          scale = std::max({scale, std::fabs(fd), std::fabs(d)});
+          if (std::fabs(d - fd) > worst) {
+            worst = std::fabs(d - fd);
+            where = "u = " + std::to_string(u) + " analytic " + std::to_string(d) + " difference " + std::to_string(fd);
+          }
+        }
+        EXPECT_GT(scale, 0.0f) << "shape " << sh.npr << " " << pc.name << ": no derivative";
+        // 2% of the largest derivative, and the rounding of single-precision intensities
+        // that the difference divides by its step.
+        const float noise = 4.0f * 6e-8f * ymax / pc.step;
+        // The axial-divergence kernel changes its quadrature order with S_L and D_L, so its
+        // value is smooth in them only to a few per cent.
+        const bool kernel = (sh.npr == 7 || sh.npr == 12) && (pc.name == "S_L" || pc.name == "D_L");
+        EXPECT_LE(worst, (kernel ? 0.06f : 0.02f) * scale + noise) << "shape " << sh.npr << " " << pc.name << ": " << where;
+      }
+    }
+  }
+}
+
+}  // namespace
