@@ -74,6 +74,17 @@ Asym_Type Asymmetry(const CW_Phase_Type& ph, float z, float tn, float tn2) {
   return s;
 }
 
+// The position at which the peak is observed: 2theta_k with the zero shifts and the
+// displacement terms of the pattern and the phase.
+float Observed_Position(const CW_Pattern_Type& p, const CW_Phase_Type& ph, float tthk) {
+  const float rad_k = tthk / 57.2958f;
+  const float g = p.S.Cos2Theta_Displacement ? std::cos(rad_k) : std::cos(rad_k / 2.0f);
+  const bool own = ph.Settings.Own_Zero;
+  const float zero_ph = own ? ph.V[S::Zero_ph] : 0.0f, cos_ph = own ? ph.V[S::SyCos_ph] : 0.0f,
+              sin_ph = own ? ph.V[S::SySin_ph] : 0.0f;
+  return tthk + p.Zero + zero_ph + (p.SySin + sin_ph) * std::sin(rad_k) + (p.SyCos + cos_ph) * g;
+}
+
 }  // namespace
 
 void Slot_Ring_Type::Size(std::int32_t slots, std::int32_t npar) {
@@ -83,6 +94,7 @@ void Slot_Ring_Type::Size(std::int32_t slots, std::int32_t npar) {
   Tann.assign(static_cast<std::size_t>(Slots), 0.0f);
   Tann2.assign(static_cast<std::size_t>(Slots), 0.0f);
   Hss.assign(static_cast<std::size_t>(Slots), 0.0f);
+  Pos.assign(static_cast<std::size_t>(Slots), 0.0f);
   Set_Numbers.assign(static_cast<std::size_t>(Slots), {});
 }
 
@@ -283,6 +295,7 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
     HALFL(r, pat) = hr2 < 0.0f ? 1.0e-10f : std::sqrt(hr2);
   }
   REFS(r, 1, pat) = hw;
+  ctx.Ring.Pos[slot] = Observed_Position(p, ph, tth);
   // Structure factor by the phase's job code.
   float f2 = 0.0f;
   const std::int32_t jbt = st.Jbt;
@@ -608,8 +621,13 @@ float Deriv_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, f
     const CW_Phase_Type& ph = p.Phases[nph];
     if (!ph.Settings.Contributes) continue;
     const std::int32_t npr = ph.Settings.Npr;
+    const float h = REFS(r, 1, pat);
+    const float tth_o = ctx.Ring.Pos[slot];
+    a.Delta = x - tth_o;
+    // A reflection farther than Wdt widths from the point adds nothing: skipped before any shape.
+    if (npr != 11 && a.Delta * a.Delta > wdt2 * h * h) continue;
     a.Phase = nph;
-    const float h = REFS(r, 1, pat), tthk = REFS(r, 2, pat);
+    const float tthk = REFS(r, 2, pat);
     if (npr == 5 || npr == 11 || npr == 12) pc.Shape.SHAPE1 = ph.V[S::X] * tthk + ph.V[S::Shape1] + ph.V[S::Z] * h;
     if (npr == 11) pc.Shape.SHAPE2 = ph.V[S::Xr] * tthk + ph.V[S::Etar0];
     if (npr == 6) {
@@ -618,13 +636,6 @@ float Deriv_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, f
     }
     a.AsymOn = tthk <= p.S.AsyLim;
     a.Fwhm = h;
-    const float rad_k = tthk / 57.2958f;
-    const float g = p.S.Cos2Theta_Displacement ? std::cos(rad_k) : std::cos(rad_k / 2.0f);
-    const float zero_ph = ph.Settings.Own_Zero ? ph.V[S::Zero_ph] : 0.0f;
-    const float cos_ph = ph.Settings.Own_Zero ? ph.V[S::SyCos_ph] : 0.0f;
-    const float sin_ph = ph.Settings.Own_Zero ? ph.V[S::SySin_ph] : 0.0f;
-    const float tth_o = tthk + p.Zero + zero_ph + (p.SySin + sin_ph) * std::sin(rad_k) + (p.SyCos + cos_ph) * g;
-    a.Delta = x - tth_o;
     a.TwoTheta0 = tth_o;
     float hs = h, hr = 0.0f, n11 = 0.0f;
     if (npr == 7) {

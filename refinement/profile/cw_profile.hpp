@@ -63,6 +63,7 @@ struct Slot_Ring_Type {
   std::int32_t Slots = 0, Width = 0;  ///< rows and entries per row (NPar + 1)
   std::vector<float> Rows;
   std::vector<float> Tann, Tann2, Hss;
+  std::vector<float> Pos;  ///< observed peak position: 2theta_k with the zero and displacement shifts
   std::vector<std::array<std::int32_t, 5>> Set_Numbers;  ///< refined numbers of the individual set
   void Size(std::int32_t slots, std::int32_t npar);
   std::int32_t Slot(std::int32_t r) const { return r % Slots; }

@@ -26,7 +26,10 @@ std::int32_t Refl_Code(std::int32_t q, std::int32_t h, std::int32_t k, std::int3
 
 Point_Contrib_Type Decode_KR(std::int64_t kr) {
   const std::int64_t m = MaxREFLX > 0 ? MaxREFLX : 1;
-  return {static_cast<std::int32_t>(kr % m), static_cast<std::int32_t>((kr / m) % m)};
+  // A range whose first reflection is MaxREFLX itself packs to a multiple of MaxREFLX above
+  // the excluded-point code: read it back instead of losing its reflections.
+  if (kr % m == 0 && kr > m) return {static_cast<std::int32_t>(m), static_cast<std::int32_t>(kr / m - 1)};
+  return {static_cast<std::int32_t>(kr % m), static_cast<std::int32_t>(kr / m)};
 }
 
 namespace {

@@ -25,7 +25,8 @@ inline Refl_Indices_Type Refl_Indices(std::int32_t code) {
 /// Packed code of reflection (h, k, l) of phase q (1..16), wavelength component w.
 std::int32_t Refl_Code(std::int32_t q, std::int32_t h, std::int32_t k, std::int32_t l, std::int32_t w);
 
-/// First and last reflection of a packed contribution range.
+/// First and last reflection of a packed contribution range KR = NRef1 + MaxREFLX NRef2;
+/// ranges that end at reflection MaxREFLX itself decode to it.
 struct Point_Contrib_Type {
   std::int32_t NRef1 = 0, NRef2 = 0;
 };

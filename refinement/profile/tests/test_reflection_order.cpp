@@ -58,6 +58,18 @@ TEST_F(ReflectionOrder, PackedCodesDecode) {
   }
 }
 
+TEST_F(ReflectionOrder, RangesEndingAtTheLastReflectionDecode) {
+  const std::int64_t m = ks::MaxREFLX;
+  for (auto [r1, r2] : {std::pair{1, 1}, {3, m}, {m, m}, {m - 1, m}, {1, m - 1}}) {
+    const auto pc = ks::Decode_KR(r1 + m * r2);
+    EXPECT_EQ(pc.NRef1, r1);
+    EXPECT_EQ(pc.NRef2, r2);
+  }
+  EXPECT_EQ(ks::Decode_KR(m).NRef1, 0);  // excluded point
+  EXPECT_EQ(ks::Decode_KR(m).NRef2, 1);
+  EXPECT_EQ(ks::Decode_KR(0).NRef2, 0);
+}
+
 TEST_F(ReflectionOrder, EveryPointKnowsItsFirstAndLastReflection) {
   ks::NREFL_PH(1, 1) = 4;
   Reflection(1, 1, 9.0f, 0.1f);    // ends more than half a step below Thmin: no point

@@ -1,0 +1,194 @@
+// The refinement's hot loop: the constant-wavelength profile of a 70000-point pattern,
+// points x contributing reflections x 30 refined profile parameters, beside a floor of one
+// exp and one division per point-reflection pair over the same pairs.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/pattern_counts.hpp"
+#include "refinement/profile/cw_profile.hpp"
+#include "refinement/profile/reflection_order.hpp"
+
+namespace {
+
+constexpr int Pat = 1;
+constexpr int NPoints = 70000;
+constexpr float Thmin = 10.0f, Step = 0.002f;
+
+struct Setup {
+  ks::CW_Pattern_Type Pattern;
+  ks::CW_Context_Type Ctx;
+  std::vector<float> Vx, Rjac;
+  std::int64_t Pairs = 0;  // point-reflection pairs of the points measured
+  int First_Point = 1, Last_Point = NPoints;
+};
+
+// A pattern of up to 20000 reflections of an orthorhombic cell whose widths make at most
+// `overlap` reflections reach one point; `npr` the shape.
+Setup& Build(int overlap, int npr, int points) {
+  static Setup s;
+  static int built_overlap = -1, built_npr = -1, built_points = -1;
+  if (built_overlap == overlap && built_npr == npr && built_points == points) return s;
+  built_overlap = overlap, built_npr = npr, built_points = points;
+  ks::MaxPOINT = NPoints;
+  ks::MaxREFLX = 20000;
+  ks::MaxPARAM = 30;
+  ks::MaxOVERL = 2024;
+  ks::NPATTERNS = 1;
+  ks::NPHASE = 1;
+  ks::ALLOCATE_WORK_ARRAYS();
+  const float lambda = 1.54056f;
+  const float a = 23.1f, b = 31.7f, c = 41.3f;
+  struct Refl {
+    float tth;
+    int h, k, l;
+  };
+  std::vector<Refl> list;
+  const float tmax = Thmin + Step * (NPoints - 1);
+  for (int h = 0; h < 60; ++h)
+    for (int k = 0; k < 80; ++k)
+      for (int l = 0; l < 100; ++l) {
+        if (h + k + l == 0) continue;
+        const float q = h * h / (a * a) + k * k / (b * b) + l * l / (c * c);
+        const float s = lambda * std::sqrt(q) / 2;
+        if (s >= 1) continue;
+        const float tth = 2 * std::asin(s) * 57.29578f;
+        if (tth > Thmin + 1 && tth < tmax - 1) list.push_back({tth, h, k, l});
+      }
+  std::sort(list.begin(), list.end(), [](const Refl& x, const Refl& y) { return x.tth < y.tth; });
+  if (list.size() > 20000) list.resize(20000);
+  const int nref = static_cast<int>(list.size());
+  // The FWHM whose range 2 Wdt H holds `overlap` reflections where they are densest.
+  const float wdt = 8.0f;
+  int best = 1;
+  float span = 0.0f;
+  for (float hw = 0.001f; hw < 20.0f; hw *= 1.02f) {
+    int most = 0;
+    for (int i = 0, j = 0; i < nref; ++i) {
+      while (list[i].tth - list[j].tth > 2 * wdt * hw) ++j;
+      most = std::max(most, i - j + 1);
+    }
+    if (most > overlap) break;
+    best = most, span = hw;
+  }
+  (void)best;
+  auto& it = ks::Pattern_Data_Set(Pat).Items;
+  it = {};
+  it.Job = 0;
+  it.Lambda1 = lambda;
+  it.Wdt = wdt;
+  it.Thmin = Thmin;
+  it.Step = Step;
+  it.Thmax = tmax;
+  it.AsyLim = 40.0f;
+  it.Bkpos = 70.0f;
+  it.W_PAT = 1.0f;
+  it.BKG_REFINED = 1;
+  ks::EQUAL_STEP(Pat) = 1;
+  ks::NPTS(Pat) = NPoints;
+  ks::NREFL_PH(1, Pat) = nref;
+  auto& pp = ks::Phase_Pattern_Data(1, Pat).Items;
+  pp = {};
+  pp.Contribution = 1;
+  pp.Npr = npr;
+  ks::Phase_Data_Set(1).Items = {};
+  ks::Phase_Data_Set(1).Items.Jbt = 2;
+  ks::Phase_Data_Set(1).Items.Str = 1;
+  ks::Phase_Data_Set(1).Items.Strain_Model = 3;
+  const auto set = [](int slot, float v) { ks::PHASE_PARAMS(1, slot, Pat).Value = v; };
+  set(1, 1.0f), set(2, 0.5f), set(3, 0.0f), set(4, 0.0f), set(5, span * span * 0.98f);
+  set(6, 1 / (a * a)), set(7, 1 / (b * b)), set(8, 1 / (c * c));
+  set(17, 0.4f), set(15, 0.0001f), set(33, 0.1f), set(14, 0.02f), set(35, 0.01f);
+  // 30 refined parameters: 28 of the phase and pattern, two background terms.
+  const int phase_slots[] = {1, 2, 3, 4, 5, 34, 15, 17, 33, 14, 35, 36, 37, 6, 7, 8, 9, 10, 11, 18, 19, 20, 21, 22, 23};
+  int n = 0;
+  for (int sl : phase_slots) ks::PHASE_PARAMS(1, sl, Pat).Number = ++n, ks::PHASE_PARAMS(1, sl, Pat).Code = 10.0f * n + 1;
+  for (int sl : {1, 2, 3, 14, 15}) ks::GLOBAL_PARAMS(sl, Pat).Number = ++n, ks::GLOBAL_PARAMS(sl, Pat).Code = 10.0f * n + 1;
+  ks::NPAR_REFINED = n;
+  for (int r = 1; r <= nref; ++r) {
+    ks::IREFS(r, Pat) = ks::Refl_Code(1, list[r - 1].h, list[r - 1].k, list[r - 1].l, 1);
+    ks::FF(r, Pat) = 100.0f + static_cast<float>(r % 17);
+    ks::REFS(r, 3, Pat) = 1.0f;
+  }
+  for (int i = 1; i <= NPoints; ++i) {
+    ks::TXV(i, Pat) = Thmin + Step * (i - 1);
+    ks::Y(i, Pat) = 100.0f;
+    ks::VAR(i, Pat) = 100.0f;
+  }
+  s.Pattern = ks::Load_CW_Pattern(Pat);
+  ks::Prepare_CW_Context(s.Pattern, s.Ctx, ks::MaxOVERL);
+  for (int r = 1; r <= nref; ++r) ks::Ycalc_CW(s.Pattern, s.Ctx, r);
+  ks::ORDER_REFLECTIONS(Pat, NPoints);
+  s.Vx.assign(n + 1, 0.0f);
+  s.Rjac.assign(static_cast<std::size_t>(n) * n, 0.0f);
+  s.Ctx.Vx = s.Vx;
+  s.Ctx.Rjac = s.Rjac.data();
+  s.Ctx.Rjac_Ld = n;
+  // The points measured: the densest stretch of `points` points, or the whole pattern.
+  int densest = 1, most = 0;
+  for (int i = 1; i <= NPoints; ++i) {
+    const auto pc = ks::Decode_KR(ks::KR(i, Pat));
+    if (pc.NRef1 > 0 && pc.NRef2 - pc.NRef1 + 1 > most) most = pc.NRef2 - pc.NRef1 + 1, densest = i;
+  }
+  s.First_Point = points >= NPoints ? 1 : std::max(1, densest - points / 2);
+  s.Last_Point = std::min(NPoints, s.First_Point + points - 1);
+  s.Pairs = 0;
+  for (int i = s.First_Point; i <= s.Last_Point; ++i) {
+    const auto pc = ks::Decode_KR(ks::KR(i, Pat));
+    if (pc.NRef1 > 0) s.Pairs += pc.NRef2 - pc.NRef1 + 1;
+  }
+  return s;
+}
+
+void Run_Profile(benchmark::State& state, int npr) {
+  Setup& s = Build(static_cast<int>(state.range(0)), npr, static_cast<int>(state.range(1)));
+  for (auto _ : state) {
+    for (int i = s.First_Point; i <= s.Last_Point; ++i) {
+      const auto pc = ks::Decode_KR(ks::KR(i, Pat));
+      benchmark::DoNotOptimize(ks::Deriv_CW(s.Pattern, s.Ctx, i, ks::TXV(i, Pat), pc.NRef1, pc.NRef2));
+    }
+  }
+  state.counters["pairs"] = static_cast<double>(s.Pairs);
+  state.counters["ns_per_pair"] = benchmark::Counter(static_cast<double>(s.Pairs),
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+
+// One exp and one division per point-reflection pair, over the same pairs.
+void Run_Floor(benchmark::State& state, int npr) {
+  Setup& s = Build(static_cast<int>(state.range(0)), npr, static_cast<int>(state.range(1)));
+  for (auto _ : state) {
+    float sum = 0.0f;
+    for (int i = s.First_Point; i <= s.Last_Point; ++i) {
+      const auto pc = ks::Decode_KR(ks::KR(i, Pat));
+      const float x = ks::TXV(i, Pat);
+      for (int r = pc.NRef1; pc.NRef1 > 0 && r <= pc.NRef2; ++r) {
+        const float d = x - ks::REFS(r, 2, Pat);
+        sum += std::exp(-2.7725887f * d * d) / ks::REFS(r, 1, Pat);
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["pairs"] = static_cast<double>(s.Pairs);
+  state.counters["ns_per_pair"] = benchmark::Counter(static_cast<double>(s.Pairs),
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+
+void BM_Profile_PseudoVoigt(benchmark::State& state) { Run_Profile(state, 5); }
+void BM_Floor_PseudoVoigt(benchmark::State& state) { Run_Floor(state, 5); }
+void BM_Profile_TCH_Axial(benchmark::State& state) { Run_Profile(state, 7); }
+void BM_Floor_TCH_Axial(benchmark::State& state) { Run_Floor(state, 7); }
+
+// Arguments: the most reflections reaching one point, the points measured.
+BENCHMARK(BM_Profile_PseudoVoigt)->Args({2024, 200})->Args({60, 70000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Floor_PseudoVoigt)->Args({2024, 200})->Args({60, 70000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Profile_TCH_Axial)->Args({2024, 200})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Floor_TCH_Axial)->Args({2024, 200})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
