@@ -2,6 +2,7 @@
 // Loading the settings records of the profile from the parameter store.
 #include "refinement/profile/profile_store.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "refinement/dims/pattern_counts.hpp"
@@ -48,6 +49,12 @@ Pattern_Settings_Type Load_Pattern_Settings(std::int32_t pat) {
   s.Nex = it.Nex;
   for (std::size_t k = 0; k < s.Excluded.size(); ++k) s.Excluded[k] = {d.Excluded_Low[k], d.Excluded_High[k]};
   s.Background_Derivatives = it.BKG_REFINED == 1;
+  // Nba of 2 or more read positive: the background is interpolated between Nba points.
+  s.Background_Points = it.Nba >= 2 && it.BKG_SIGN != -1;
+  if (s.Background_Points) {
+    const std::int32_t nb = std::min(it.Nba, IBACP);
+    s.Background_X.assign(d.Background_Position.begin(), d.Background_Position.begin() + nb);
+  }
   s.Pattern_Weight = it.W_PAT != 0.0f ? it.W_PAT : 1.0f;
   s.Dtt1_Fix = it.Dtt1_Total;
   s.Dtt2_Fix = it.Dtt2_Total;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/pattern_counts.hpp"
@@ -16,6 +17,9 @@ namespace {
 
 constexpr int Pat = 1;
 constexpr int NRefl = 3;
+
+ks::Param_Slot_Type& Ph(int s) { return ks::PHASE_PARAMS(1, s, Pat); }
+ks::Param_Slot_Type& Gl(int s) { return ks::GLOBAL_PARAMS(s, Pat); }
 
 class CwProfile : public testing::Test {
  protected:
@@ -138,6 +142,88 @@ TEST_F(CwProfile, StructureFactorComesFromTheContext) {
   EXPECT_NEAR(d / yc, 0.3f, 1e-3f);  // reflection 1 dominates; its intensity is 10, its derivative 3
 }
 
+TEST_F(CwProfile, BackgroundTermsAndLeastSquaresSums) {
+  ks::Phase_Pattern_Data(1, Pat).Items.Npr = 0;
+  auto& it = ks::Pattern_Data_Set(Pat).Items;
+  // Background by three points at 10, 20 and 40 degrees: heights are global slots 14 to 16.
+  it.Nba = 3;
+  it.BKG_SIGN = 1;
+  ks::Pattern_Data_Set(Pat).Background_Position[0] = 10.0f;
+  ks::Pattern_Data_Set(Pat).Background_Position[1] = 20.0f;
+  ks::Pattern_Data_Set(Pat).Background_Position[2] = 40.0f;
+  ks::NPAR_REFINED = 3;
+  ks::MaxPARAM = 4;
+  for (int k = 0; k < 3; ++k) Gl(14 + k).Number = k + 1, Gl(14 + k).Code = 10.0f * (k + 1) + 1;
+  ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
+  ks::CW_Context_Type ctx;
+  ks::Prepare_CW_Context(p, ctx, 8);
+  std::vector<float> vx(4, 0.0f), rjac(9, 0.0f);
+  ctx.Vx = vx;
+  ctx.Rjac = rjac.data();
+  ctx.Rjac_Ld = 3;
+  // Points visited out of order: the interval is found wherever the pass starts.
+  for (float x : {35.0f, 15.0f, 25.0f}) {
+    ks::Deriv_CW(p, ctx, 1, x, 0, 0);
+    const auto& d = ctx.Shape.Deriv;
+    EXPECT_NEAR(d[1] + d[2] + d[3], 1.0f, 1e-6f) << x;
+  }
+  EXPECT_FLOAT_EQ(ctx.Shape.Deriv[2], 0.75f);  // 25 lies a quarter of the way from 20 to 40
+  EXPECT_FLOAT_EQ(ctx.Shape.Deriv[3], 0.25f);
+  // Weighting scheme 0 with VAR = 4: w = 1/4; residual Y - yc - BK = 50.
+  EXPECT_FLOAT_EQ(vx[2], 0.25f * 50.0f * (0.25f + 0.5f + 0.75f));
+  EXPECT_FLOAT_EQ(rjac[1 + 3 * 1], 0.25f * (0.25f * 0.25f + 0.5f * 0.5f + 0.75f * 0.75f));  // (2, 2)
+  EXPECT_FLOAT_EQ(rjac[0 + 3 * 1], 0.25f * (0.5f * 0.5f));  // (1, 2): only x = 15 touches both
+  EXPECT_EQ(rjac[1 + 3 * 0], 0.0f);  // the lower triangle stays empty
+}
+
+TEST_F(CwProfile, PolynomialBackgroundTerms) {
+  auto& it = ks::Pattern_Data_Set(Pat).Items;
+  it.Nba = 0;
+  ks::NPAR_REFINED = 3;
+  for (int k = 0; k < 3; ++k) Gl(14 + k).Number = k + 1, Gl(14 + k).Code = 10.0f * (k + 1) + 1;
+  ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
+  ks::CW_Context_Type ctx;
+  ks::Prepare_CW_Context(p, ctx, 8);
+  ks::Deriv_CW(p, ctx, 1, 45.0f, 0, 0);
+  const float y = 45.0f / 30.0f - 1.0f;
+  EXPECT_FLOAT_EQ(ctx.Shape.Deriv[1], 1.0f);
+  EXPECT_FLOAT_EQ(ctx.Shape.Deriv[2], y);
+  EXPECT_FLOAT_EQ(ctx.Shape.Deriv[3], y * y);
+}
+
+TEST_F(CwProfile, PointPassRunsOnContextsOfSeveralThreads) {
+  ks::Phase_Pattern_Data(1, Pat).Items.Npr = 5;
+  Set(17, 0.4f);
+  Set(3, 0.01f);
+  Ph(3).Number = 1;
+  Ph(3).Code = 11.0f;
+  ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
+  ks::CW_Context_Type serial;
+  ks::Prepare_CW_Context(p, serial, 8);
+  for (int r = 1; r <= NRefl; ++r) ks::Ycalc_CW(p, serial, r);
+  const auto x_of = [](int i) { return 21.0f + 0.005f * static_cast<float>(i); };
+  std::vector<float> yc(41), d(41);
+  for (int i = 1; i <= 40; ++i) {
+    yc[i] = ks::Deriv_CW(p, serial, i, x_of(i), 1, NRefl);
+    d[i] = serial.Shape.Deriv[1];
+  }
+  std::vector<float> yt(41), dt(41);
+  const auto run = [&](int from, int to) {
+    ks::CW_Context_Type ctx = serial;  // each thread its own argument block, vector and ring
+    for (int i = from; i <= to; ++i) {
+      yt[i] = ks::Deriv_CW(p, ctx, i, x_of(i), 1, NRefl);
+      dt[i] = ctx.Shape.Deriv[1];
+    }
+  };
+  std::thread a(run, 1, 20), b(run, 21, 40);
+  a.join();
+  b.join();
+  for (int i = 1; i <= 40; ++i) {
+    EXPECT_EQ(yt[i], yc[i]) << i;
+    EXPECT_EQ(dt[i], d[i]) << i;
+  }
+}
+
 // A parameter class: how to refine it and how to move its value.
 struct Param_Class {
   std::string name;
@@ -146,8 +232,6 @@ struct Param_Class {
   float step;
 };
 
-ks::Param_Slot_Type& Ph(int s) { return ks::PHASE_PARAMS(1, s, Pat); }
-ks::Param_Slot_Type& Gl(int s) { return ks::GLOBAL_PARAMS(s, Pat); }
 
 Param_Class Phase_Class(std::string name, int slot, float step) {
   return {std::move(name), [slot]() -> ks::Param_Slot_Type& { return Ph(slot); },
