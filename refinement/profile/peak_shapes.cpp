@@ -323,6 +323,13 @@ Role_Factors_Type Intensity_Only() {
   return r;
 }
 
+// Below the threshold of Omega A every factor is 0.
+bool Chain_Factors_Apply(const Accum_Input_Type& in, float threshold, Role_Factors_Type& r) {
+  if (in.Omega * in.A > threshold && in.Omega > 0.0f) return true;
+  r.fill(0.0f);
+  return false;
+}
+
 void Set_Position(Role_Factors_Type& r, float p, float ka, float kb, bool asym) {
   using R = Param_Role;
   for (R k : {R::Global_Pos, R::Phase_Pos, R::Shift, R::Shift_Model, R::Set3}) Set(r, k, p);
@@ -341,10 +348,7 @@ void Set_Position(Role_Factors_Type& r, float p, float ka, float kb, bool asym) 
 Role_Factors_Type ACCUM_PROFILE_DERIVS_Factors(const Profile_Context_Type& ctx, const Accum_Input_Type& in) {
   const Profile_Args_Type& a = ctx.Args;
   Role_Factors_Type r = Intensity_Only();
-  if (in.Omega * in.A <= 1e-6f || in.Omega <= 0.0f) {
-    r.fill(0.0f);
-    return r;
-  }
+  if (!Chain_Factors_Apply(in, 1e-6f, r)) return r;
   const float w = 1.0f / in.Omega;
   float dh_dhg = 0.0f, dh_dhl = 0.0f, de_dhg = 0.0f, de_dhl = 0.0f;
   TCH_DERIVATIVES(in.HG, in.HL, in.H, dh_dhg, dh_dhl, de_dhg, de_dhl);
@@ -381,10 +385,7 @@ Role_Factors_Type ACCUM_PROFILE_DERIVS_Factors(const Profile_Context_Type& ctx, 
 Role_Factors_Type ACCUM_PROFILE_DERIVS_PV_Factors(const Profile_Context_Type& ctx, const Accum_Input_Type& in) {
   const Profile_Args_Type& a = ctx.Args;
   Role_Factors_Type r = Intensity_Only();
-  if (in.Omega * in.A <= 1e-10f || in.Omega <= 0.0f) {
-    r.fill(0.0f);
-    return r;
-  }
+  if (!Chain_Factors_Apply(in, 1e-10f, r)) return r;
   using R = Param_Role;
   const float w = 1.0f / in.Omega;
   const float asym_h = in.H != 0.0f ? in.Asym_Q * in.Z / in.H : 0.0f;

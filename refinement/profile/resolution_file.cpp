@@ -520,15 +520,19 @@ void List_Energy_Calibration(const Resolution_Data_Type& r, std::string_view law
   L(orvl::Fortran_Write("(a,f14.6,a)", " =>    StE2-inst: ", r.Dtt2_i, " |"));
 }
 
+void List_Sig_Gamma(const Resolution_Data_Type& r) {
+  L("        Sig2_i        Sig1_i        Sig0_i");
+  Values_Line(r.Sig2_i, r.Sig1_i, r.Sig0_i);
+  L("      Gamma2_i      Gamma1_i      Gamma0_i");
+  Values_Line(r.Gamma2_i, r.Gamma1_i, r.Gamma0_i);
+}
+
 void List_TOF(const Pattern_Settings_Type& s, Resolution_Data_Type& r) {
   const bool kappa = s.Npr == 13;
   if (s.Res == 5) {
     L("        Dtt1_i       Dtt2_i     TwoThetaBank      Zero_i");
     Values_Line(r.Dtt1_i, r.Dtt2_i, r.TwoThetaBank, r.Zero_i);
-    L("        Sig2_i        Sig1_i        Sig0_i");
-    Values_Line(r.Sig2_i, r.Sig1_i, r.Sig0_i);
-    L("      Gamma2_i      Gamma1_i      Gamma0_i");
-    Values_Line(r.Gamma2_i, r.Gamma1_i, r.Gamma0_i);
+    List_Sig_Gamma(r);
     if (s.Npr != 7) {
       if (!r.Has_Sig_Gam && !r.Has_Alf_Bet) {
         L(kappa ? "      Alpha0_i       Beta0_i       Alpha1_i      Kappa_i"
@@ -566,10 +570,7 @@ void List_TOF(const Pattern_Settings_Type& s, Resolution_Data_Type& r) {
     Values_Line(r.Dtt1_i, r.TwoThetaBank);
     L("       Dtt1t_i       Dtt2t_i      xcross_i      wcross_i");
     Values_Line(r.Dtt1t_i, r.Dtt2t_i, r.xcross_i, r.wcross_i);
-    L("        Sig2_i        Sig1_i        Sig0_i");
-    Values_Line(r.Sig2_i, r.Sig1_i, r.Sig0_i);
-    L("      Gamma2_i      Gamma1_i      Gamma0_i");
-    Values_Line(r.Gamma2_i, r.Gamma1_i, r.Gamma0_i);
+    List_Sig_Gamma(r);
     L(kappa ? "      Alpha0_i       Beta0_i       Alpha1_i      Kappa_i"
             : "      Alpha0_i       Beta0_i       Alpha1_i      Beta1_i");
     Values_Line(r.Alpha0_i, r.Beta0_i, r.Alpha1_i, r.Beta1_i);
