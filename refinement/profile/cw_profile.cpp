@@ -418,9 +418,7 @@ Role_Factors_Type General_Factors(const CW_Context_Type& ctx, std::int32_t npr, 
                                   float hr, float n11, float tn, const Asym_Type& as, float z, float mix) {
   const Profile_Context_Type& pc = ctx.Shape;
   const Profile_Args_Type& a = pc.Args;
-  Role_Factors_Type r;
-  r.fill(0.0f);
-  r[static_cast<std::size_t>(R::Other)] = 1.0f;
+  Role_Factors_Type r = Intensity_Only_Factors;
   if (omega <= 0.0f) return r;
   const auto set = [&](Param_Role k, float v) { r[static_cast<std::size_t>(k)] = v; };
   const float delta = a.Delta, h = a.Fwhm;

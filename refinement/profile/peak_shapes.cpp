@@ -41,7 +41,7 @@ float Back_To_Back(const Profile_Args_Type& a, std::int32_t npr, std::int32_t pa
   return v;
 }
 
-float Numerical_Shape(Profile_Context_Type& ctx, std::optional<float> abscissa) {
+float Numerical_Shape(Profile_Context_Type& ctx, float abscissa) {
   Profile_Args_Type& a = ctx.Args;
   const Numerical_Profile_Type* t = ctx.Numerical;
   if (t == nullptr || t->N_Grid < 2 || t->N_Profiles < 1) return 0.0f;
@@ -51,7 +51,7 @@ float Numerical_Shape(Profile_Context_Type& ctx, std::optional<float> abscissa) 
   float s = 0.0f;
   const std::int32_t np = std::min(t->N_Profiles, 25);
   if (np >= 2) {
-    const float tth = abscissa.value_or(0.0f);
+    const float tth = abscissa;
     b = std::max(orvl::Locate_In_Sorted(t->Abscissae, np, tth), 1);
     // At or beyond the last tabulated abscissa the last interval serves, and the weight is
     // held within it so that no profile after the last one is read.
@@ -117,6 +117,12 @@ double Digamma(double x) {
 
 }  // namespace
 
+const Role_Factors_Type Intensity_Only_Factors = [] {
+  Role_Factors_Type r{};
+  r[static_cast<std::size_t>(Param_Role::Other)] = 1.0f;
+  return r;
+}();
+
 float PV_VALUE(float eta, float x) {
   return (1.0f - eta) * K_Gauss * std::exp(-K_4Ln2 * x) + eta * K_Lorentz / (1.0f + 4.0f * x);
 }
@@ -128,8 +134,12 @@ float PV_DERIV_ETA(float x) { return K_Lorentz / (1.0f + 4.0f * x) - K_Gauss * s
 float PV_PEAK_VALUE(float eta, float x) { return (1.0f - eta) * std::exp(-K_4Ln2 * x) + eta / (1.0f + 4.0f * x); }
 float PV_PEAK_DERIV_ETA(float x) { return 1.0f / (1.0f + 4.0f * x) - std::exp(-K_4Ln2 * x); }
 
-float PROFILE_FUNCTION(Profile_Context_Type& ctx, std::int32_t pat, std::int32_t npr, float x,
-                       std::optional<float> abscissa) {
+float PROFILE_FUNCTION(Profile_Context_Type& ctx, std::int32_t pat, std::int32_t npr, float x) {
+  const Numerical_Profile_Type* t = ctx.Numerical;
+  return PROFILE_FUNCTION(ctx, pat, npr, x, t != nullptr ? t->Abscissae[0] : 0.0f);
+}
+
+float PROFILE_FUNCTION(Profile_Context_Type& ctx, std::int32_t pat, std::int32_t npr, float x, float abscissa) {
   Profile_Args_Type& a = ctx.Args;
   a.DLogDx = 0.0f;
   const float eta = ctx.Shape.SHAPE1;
@@ -315,14 +325,6 @@ namespace {
 
 void Set(Role_Factors_Type& r, Param_Role role, float v) { r[static_cast<std::size_t>(role)] = v; }
 
-// Intensity parameters keep 1; a profile quantity the shape does not use gets 0.
-Role_Factors_Type Intensity_Only() {
-  Role_Factors_Type r;
-  r.fill(0.0f);
-  r[static_cast<std::size_t>(Param_Role::Other)] = 1.0f;
-  return r;
-}
-
 // Below the threshold of Omega A every factor is 0.
 bool Chain_Factors_Apply(const Accum_Input_Type& in, float threshold, Role_Factors_Type& r) {
   if (in.Omega * in.A > threshold && in.Omega > 0.0f) return true;
@@ -347,7 +349,7 @@ void Set_Position(Role_Factors_Type& r, float p, float ka, float kb, bool asym) 
 
 Role_Factors_Type ACCUM_PROFILE_DERIVS_Factors(const Profile_Context_Type& ctx, const Accum_Input_Type& in) {
   const Profile_Args_Type& a = ctx.Args;
-  Role_Factors_Type r = Intensity_Only();
+  Role_Factors_Type r = Intensity_Only_Factors;
   if (!Chain_Factors_Apply(in, 1e-6f, r)) return r;
   const float w = 1.0f / in.Omega;
   float dh_dhg = 0.0f, dh_dhl = 0.0f, de_dhg = 0.0f, de_dhl = 0.0f;
@@ -384,7 +386,7 @@ Role_Factors_Type ACCUM_PROFILE_DERIVS_Factors(const Profile_Context_Type& ctx, 
 
 Role_Factors_Type ACCUM_PROFILE_DERIVS_PV_Factors(const Profile_Context_Type& ctx, const Accum_Input_Type& in) {
   const Profile_Args_Type& a = ctx.Args;
-  Role_Factors_Type r = Intensity_Only();
+  Role_Factors_Type r = Intensity_Only_Factors;
   if (!Chain_Factors_Apply(in, 1e-10f, r)) return r;
   using R = Param_Role;
   const float w = 1.0f / in.Omega;

@@ -11,7 +11,6 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -77,10 +76,11 @@ struct Profile_Context_Type {
 // ----------------------------------------------------------------------------
 
 /// The normalised value Omega/H of shape `npr` (0..13) at x = (Delta/H)^2; sets DLogDx.
-/// `abscissa` (the peak position) is read by shape 8 only. A code outside 0..13 ends the
-/// run with " Illegal profile function request".
-float PROFILE_FUNCTION(Profile_Context_Type& ctx, std::int32_t pat, std::int32_t npr, float x,
-                       std::optional<float> abscissa = std::nullopt);
+/// `abscissa` (the peak position) is read by shape 8 only; without it shape 8 takes its
+/// first tabulated profile. A code outside 0..13 ends the run with
+/// " Illegal profile function request".
+float PROFILE_FUNCTION(Profile_Context_Type& ctx, std::int32_t pat, std::int32_t npr, float x, float abscissa);
+float PROFILE_FUNCTION(Profile_Context_Type& ctx, std::int32_t pat, std::int32_t npr, float x);
 
 /// Area-normalised pseudo-Voigt for H = 1 at x = (Delta/H)^2, and its pieces.
 float PV_VALUE(float eta, float x);
@@ -127,6 +127,11 @@ inline constexpr std::size_t Param_Role_Count = static_cast<std::size_t>(Param_R
 
 /// Chain factor of each role for one reflection at one point.
 using Role_Factors_Type = std::array<float, Param_Role_Count>;
+
+/// The factors before a shape sets its own: intensity parameters 1, profile quantities 0
+/// (a quantity the shape does not use has no derivative). Copied once per reflection and
+/// point: defined out of line, so that the copy stays a few vector moves.
+extern const Role_Factors_Type Intensity_Only_Factors;
 
 /// The role of every refined parameter (1..n) for one phase in one pattern, and the
 /// parameter numbers of the individual reflection sets, which differ per reflection.
