@@ -69,12 +69,28 @@ class CwProfile : public testing::Test {
   void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(); }
   static void Set(int slot, float v) { ks::PHASE_PARAMS(1, slot, Pat).Value = v; }
 
+  // A numerical shape of two tabulated profiles with a flat top, linear between its grid
+  // points as the shape interpolates: the test points lie inside the stretches, where a
+  // difference is exact.
+  static ks::Numerical_Profile_Type Make_Numerical() {
+    ks::Numerical_Profile_Type t;
+    t.N_Profiles = 2;
+    t.Abscissae[0] = 10.0f;
+    t.Abscissae[1] = 60.0f;
+    t.N_Grid = 6;
+    const float u[6] = {-3, -2, -1, 1, 2, 3}, y1[6] = {0, 0.3f, 1, 1, 0.3f, 0}, y2[6] = {0, 0.2f, 0.8f, 0.8f, 0.2f, 0};
+    for (int i = 0; i < 6; ++i) t.Grid[i] = u[i], t.Values[0][i] = y1[i], t.Values[1][i] = y2[i];
+    return t;
+  }
+  inline static const ks::Numerical_Profile_Type Numerical = Make_Numerical();
+
   // yc at x from all reflections, with the analytic derivative of parameter 1.
   std::pair<float, float> Point(float x, const ks::Structure_Factor_Fn& sf = {}) {
     ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
     ks::CW_Context_Type ctx;
     ks::Prepare_CW_Context(p, ctx, ks::MaxOVERL);
     ctx.Structure_Factor = sf;
+    ctx.Shape.Numerical = &Numerical;
     for (int r = 1; r <= NRefl; ++r) ks::Ycalc_CW(p, ctx, r);
     const float yc = ks::Deriv_CW(p, ctx, 1, x, 1, NRefl);
     return {yc, p.NPar > 0 ? ctx.Shape.Deriv[1] : 0.0f};
@@ -293,6 +309,7 @@ TEST_F(CwProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
       {1, [] {}, base},
       {2, [] {}, base},
       {3, [] {}, base},
+      {8, [] {}, base},
       {4, [] { Set(17, 0.4f), Set(15, 0.1f), Set(16, 0.08f), Set(41, 0.002f), Set(42, 0.001f); },
        with({Phase_Class("Shape1", 17, 0.02f), Phase_Class("X (w+)", 15, 0.01f), Phase_Class("Y (w-)", 16, 0.01f),
              Phase_Class("S_L (offset)", 41, 0.0005f), Phase_Class("D_L", 42, 0.001f)})},

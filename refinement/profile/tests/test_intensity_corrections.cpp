@@ -97,6 +97,21 @@ TEST(IntensityCorrections, MultiAxialLastFractionIsTheRest) {
   EXPECT_EQ(t.dF[1], 0.0f);
 }
 
+TEST(IntensityCorrections, WrightAverageTakesSinThetaAsPublished) {
+  // A reflection along the axis: every azimuth gives cos^2 = sin^2(theta), so the average is
+  // (r^2 sin^2(theta) + cos^2(theta)/r)^(-3/2).
+  Phase_Settings_Type ph = Tetragonal();
+  ph.Rotations.resize(1);
+  ph.Num_Ops = 1;
+  ph.Naxes = 1;
+  Correction_Params_Type cp;
+  cp.MD_r[0].Value = 0.7f;
+  const auto r = Refl(0, 0, 2);
+  const float s2 = r.Sin2, g = 0.7f;
+  const float expect = std::pow(g * g * s2 + (1 - s2) / g, -1.5f);
+  EXPECT_NEAR(ks::Texture_Factor(Data_Kind::Constant_Wavelength, 3, ph, cp, r).T, expect, 1e-5f);
+}
+
 TEST(IntensityCorrections, SecondWavelengthCarriesTheRatio) {
   Pattern_Settings_Type ps;
   Correction_Params_Type cp;
