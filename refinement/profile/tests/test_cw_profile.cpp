@@ -345,6 +345,10 @@ TEST_F(CwProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
       Phase_Class("Cell A", 6, 0.00002f),
       {"wavelength", []() -> ks::Param_Slot_Type& { return Gl(9); },
        [](float d) { ks::Pattern_Data_Set(Pat).Items.Lambda1 += d; }, 0.0001f},
+      {"propagation vector x", []() -> ks::Param_Slot_Type& { return ks::KVEC_PARAMS(1, 1, 1); },
+       [](float d) { ks::KVEC_PARAMS(1, 1, 1).Value += d; }, 0.0002f},
+      {"propagation vector z", []() -> ks::Param_Slot_Type& { return ks::KVEC_PARAMS(1, 1, 3); },
+       [](float d) { ks::KVEC_PARAMS(1, 1, 3).Value += d; }, 0.0002f},
   };
   for (const auto& sh : shapes) {
     for (int pass = 0; pass < 2; ++pass) {
@@ -356,12 +360,19 @@ TEST_F(CwProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
           common();
           sh.setup();
         } else {
+          // Reflection 1 is a satellite of the propagation vector (0.1, 0, 0.05).
+          ks::Phase_Data_Set(1).Items.Nvk = 1;
+          ks::KVEC_PARAMS(1, 1, 1) = {0.1f, 0.0f, 0};
+          ks::KVEC_PARAMS(1, 1, 2) = {0.0f, 0.0f, 0};
+          ks::KVEC_PARAMS(1, 1, 3) = {0.05f, 0.0f, 0};
+          ks::IHKL(1, Pat) = 1;
           Set(17, sh.npr == 6 ? 1.5f : 0.3f);
           if (sh.npr == 7 || sh.npr == 12) Set(41, 0.02f), Set(42, 0.01f);
         }
         pc.slot().Number = 1;
         pc.slot().Code = 11.0f;
-        const float tth = 2.0f * std::asin(1.54f / 8.0f) * 57.29578f;
+        (void)Point(20.0f);
+        const float tth = ks::REFS(1, 2, Pat);  // around reflection 1
         const float h = 0.11f;
         float worst = 0.0f, scale = 0.0f, ymax = 0.0f;
         std::string where;
