@@ -122,7 +122,7 @@ Setup& Build(int overlap, int npr, int points) {
   ks::Prepare_CW_Context(s.Pattern, s.Ctx, ks::MaxOVERL);
   for (int r = 1; r <= nref; ++r) ks::Ycalc_CW(s.Pattern, s.Ctx, r);
   ks::ORDER_REFLECTIONS(Pat, NPoints);
-  s.Vx.assign(n + 1, 0.0f);
+  s.Vx.assign(n, 0.0f);
   s.Rjac.assign(static_cast<std::size_t>(n) * n, 0.0f);
   s.Ctx.Vx = s.Vx;
   s.Ctx.Rjac = s.Rjac.data();

@@ -692,14 +692,14 @@ float Deriv_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, f
   const float rho = Y(i, pat) - yc - b;
   const float w = Weight(p.S, i, pat, yc, b) * p.S.Pattern_Weight;
   const std::int32_t n = p.NPar;
-  if (!ctx.Vx.empty() && ctx.Rjac != nullptr) {
+  if (ctx.Vx.size() >= static_cast<std::size_t>(n) && ctx.Rjac != nullptr && ctx.Rjac_Ld >= n) {
     for (std::int32_t mm = 1; mm <= n; ++mm) {
       const float dm = deriv[mm];
       if (dm == 0.0f) continue;
-      ctx.Vx[mm] += rho * dm * w;
-      float* col = ctx.Rjac + ctx.Rjac_Ld * (mm - 1) - 1;  // element (nn, mm) at col[nn]
+      ctx.Vx[mm - 1] += rho * dm * w;
+      float* col = ctx.Rjac + ctx.Rjac_Ld * (mm - 1);  // element (nn, mm) at col[nn - 1]
       const float gm = dm * w;
-      for (std::int32_t nn = 1; nn <= mm; ++nn) col[nn] += deriv[nn] * gm;
+      for (std::int32_t nn = 1; nn <= mm; ++nn) col[nn - 1] += deriv[nn] * gm;
     }
   }
   return yc;
@@ -713,6 +713,7 @@ namespace {
 
 struct Cycle_State {
   std::int32_t Pat = 0;
+  std::int32_t Last_Reflection = 0;
   CW_Pattern_Type Pattern;
   CW_Context_Type Context;
   std::vector<float> Vx;  // 1-based view of the store's VX
@@ -730,14 +731,16 @@ void Start_CW_Cycle(std::int32_t pat) {
   c.Pat = pat;
   c.Pattern = Load_CW_Pattern(pat);
   Prepare_CW_Context(c.Pattern, c.Context, MaxOVERL);
-  c.Context.Vx = VX.Allocated() ? std::span<float>(VX.Data() - 1, VX.Size() + 1) : std::span<float>();
+  c.Last_Reflection = 0;
+  c.Context.Vx = VX.Allocated() ? std::span<float>(VX.Data(), VX.Size()) : std::span<float>();
   c.Context.Rjac = RJAC.Allocated() ? RJAC.Data() : nullptr;
   c.Context.Rjac_Ld = RJAC.Allocated() ? RJAC.Extent(0) : 0;
 }
 
 void YCALC_CW(std::int32_t r, std::int32_t pat, std::int32_t& negative_hg, std::int32_t& negative_hl) {
   Cycle_State& c = Cycle();
-  if (c.Pat != pat) Start_CW_Cycle(pat);
+  if (c.Pat != pat || r <= c.Last_Reflection) Start_CW_Cycle(pat);
+  c.Last_Reflection = r;
   c.Context.Negative_HG = c.Context.Negative_HL = false;
   Ycalc_CW(c.Pattern, c.Context, r);
   if (c.Context.Negative_HG) negative_hg = -1;

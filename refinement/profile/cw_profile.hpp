@@ -78,8 +78,9 @@ struct CW_Context_Type {
   Profile_Context_Type Shape;  ///< shape arguments and the derivative vector (Shape.Deriv)
   Slot_Ring_Type Ring;
   Structure_Factor_Fn Structure_Factor;  ///< none: FF as stored, no structural derivatives
-  /// Least-squares sums the point adds to: VX (1-based) and the upper triangle of RJAC,
-  /// column-major with leading dimension Rjac_Ld and element (n, m) at n + Rjac_Ld (m - 1) - 1.
+  /// Least-squares sums the point adds to: VX with parameter n at Vx[n - 1], and the upper
+  /// triangle of RJAC, column-major with leading dimension Rjac_Ld, element (n, m) at
+  /// Rjac[(n - 1) + Rjac_Ld (m - 1)].
   std::span<float> Vx;
   float* Rjac = nullptr;
   std::int64_t Rjac_Ld = 0;
@@ -99,8 +100,9 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r);
 float Deriv_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, float x, std::int32_t first,
                std::int32_t last);
 
-/// The entries on the store for the single-threaded cycle: the pattern read at the first
-/// reflection of a cycle and the one context of the cycle.
+/// The entries on the store for the single-threaded cycle and its one context. The pattern
+/// is read from the store again when a cycle starts: at Start_CW_Cycle, at another pattern,
+/// or when the reflections come round again from a lower number.
 void YCALC_CW(std::int32_t r, std::int32_t pat, std::int32_t& negative_hg, std::int32_t& negative_hl);
 void DERIV_CW(std::int32_t i, std::int32_t pat, float x, std::int32_t first, std::int32_t last);
 /// Starts a new cycle of pattern pat for YCALC_CW and DERIV_CW (re-reads the store).

@@ -173,7 +173,7 @@ TEST_F(CwProfile, BackgroundTermsAndLeastSquaresSums) {
   ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
   ks::CW_Context_Type ctx;
   ks::Prepare_CW_Context(p, ctx, 8);
-  std::vector<float> vx(4, 0.0f), rjac(9, 0.0f);
+  std::vector<float> vx(3, 0.0f), rjac(9, 0.0f);
   ctx.Vx = vx;
   ctx.Rjac = rjac.data();
   ctx.Rjac_Ld = 3;
@@ -186,10 +186,32 @@ TEST_F(CwProfile, BackgroundTermsAndLeastSquaresSums) {
   EXPECT_FLOAT_EQ(ctx.Shape.Deriv[2], 0.75f);  // 25 lies a quarter of the way from 20 to 40
   EXPECT_FLOAT_EQ(ctx.Shape.Deriv[3], 0.25f);
   // Weighting scheme 0 with VAR = 4: w = 1/4; residual Y - yc - BK = 50.
-  EXPECT_FLOAT_EQ(vx[2], 0.25f * 50.0f * (0.25f + 0.5f + 0.75f));
+  EXPECT_FLOAT_EQ(vx[1], 0.25f * 50.0f * (0.25f + 0.5f + 0.75f));
   EXPECT_FLOAT_EQ(rjac[1 + 3 * 1], 0.25f * (0.25f * 0.25f + 0.5f * 0.5f + 0.75f * 0.75f));  // (2, 2)
   EXPECT_FLOAT_EQ(rjac[0 + 3 * 1], 0.25f * (0.5f * 0.5f));  // (1, 2): only x = 15 touches both
   EXPECT_EQ(rjac[1 + 3 * 0], 0.0f);  // the lower triangle stays empty
+}
+
+TEST_F(CwProfile, StoreEntriesReadTheStoreAgainEachCycle) {
+  ks::Phase_Pattern_Data(1, Pat).Items.Npr = 0;
+  Ph(5).Number = 1;
+  Ph(5).Code = 11.0f;
+  std::int32_t neg_hg = 0, neg_hl = 0;
+  for (int r = 1; r <= NRefl; ++r) ks::YCALC_CW(r, Pat, neg_hg, neg_hl);
+  EXPECT_FLOAT_EQ(ks::HALFG(1, Pat), 0.1f);
+  const float tth = ks::REFS(1, 2, Pat);
+  ks::DERIV_CW(1, Pat, tth + 0.03f, 1, NRefl);
+  const float yc = ks::YC(1, Pat);
+  const float d = ks::DERIV(1);
+  EXPECT_GT(yc, 0.0f);
+  EXPECT_NE(d, 0.0f);
+  EXPECT_NE(ks::VX(1), 0.0f);
+  EXPECT_GT(ks::RJAC(1, 1), 0.0f);
+  // The next cycle starts again at reflection 1 and sees the new W.
+  Set(5, 0.04f);
+  for (int r = 1; r <= NRefl; ++r) ks::YCALC_CW(r, Pat, neg_hg, neg_hl);
+  EXPECT_FLOAT_EQ(ks::HALFG(1, Pat), 0.2f);
+  EXPECT_EQ(neg_hg, 0);
 }
 
 TEST_F(CwProfile, PolynomialBackgroundTerms) {
