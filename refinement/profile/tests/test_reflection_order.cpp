@@ -2,6 +2,10 @@
 // of the ordering.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "library/text/file_units.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/profile/reflection_order.hpp"
@@ -91,6 +95,26 @@ TEST_F(ReflectionOrder, EveryPointKnowsItsFirstAndLastReflection) {
   EXPECT_EQ(ks::KR(26, 1), ks::MaxREFLX);  // excluded
   EXPECT_EQ(At(100).NRef1, 4);
   EXPECT_EQ(At(99).NRef1, 0);
+}
+
+TEST_F(ReflectionOrder, ListsTheReflectionsAndThePoints) {
+  const std::string out = (std::filesystem::temp_directory_path() / "ks_order_listing.out").string();
+  ASSERT_EQ(orvl::Open_Unit(7, out, orvl::Unit_Status::Replace, orvl::Unit_Action::Write), orvl::Iostat_OK);
+  auto& it = ks::Pattern_Data_Set(1).Items;
+  it.Ls3 = 1;
+  it.Ls2 = 1;
+  ks::NREFL_PH(1, 1) = 1;
+  Reflection(1, 1, 15.0f, 0.1f, 2);
+  ks::ORDER_REFLECTIONS(1, 100);
+  orvl::Close_Unit(7);
+  std::ifstream in(out);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  std::filesystem::remove(out);
+  EXPECT_NE(text.find("   No.  Code       H   K   L  Phase      Hw           2THETA/TOF    jLpAbs  d-spacing   tof_alfa  tof_beta\n\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("      1     1      2   0   0     1       0.100      15.000"), std::string::npos);
+  EXPECT_NE(text.find(" Pattern from       10.000000 to      19.900000 in steps of    0.100000   2theta  "), std::string::npos);
+  EXPECT_NE(text.find("     2theta         Ytotal         Backg         Ynet      Variance    K11    K21"), std::string::npos);
 }
 
 TEST_F(ReflectionOrder, BisectionLookUpOfUnequalSteps) {
