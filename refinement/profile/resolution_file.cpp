@@ -232,7 +232,8 @@ void Read_CW_Grammar(std::int32_t pat, Irf_Lines& in, Pattern_Settings_Type& s, 
     } else if (Starts(line, "GEOM")) {
       Read_Geometry(line, s, r);
     } else if (Starts(line, "PROF")) {
-      if (!Values(line, 4, 4, v)) continue;
+      // The shape values are needed only for a profile other than 7.
+      if (!Values(line, 4, 1, v) || (v[0] != 7.0f && v.size() < 4)) continue;
       s.Npr = static_cast<std::int32_t>(v[0]);
       if (s.Npr != 7) {
         for (std::int32_t ph = 1; ph <= std::min(NPHASE, NPHT); ++ph) {

@@ -35,6 +35,7 @@ class ReflectionOrder : public testing::Test {
     for (int ph = 1; ph <= 2; ++ph) {
       ks::NREFL_PH(ph, 1) = 0;
       ks::Phase_Pattern_Data(ph, 1).Items = {};
+      ks::Phase_Data_Set(ph).Items = {};
     }
     for (int s = 1; s <= 97; ++s) ks::PHASE_PARAMS(1, s, 1) = {}, ks::PHASE_PARAMS(2, s, 1) = {};
     for (int s = 1; s <= 3; ++s) ks::GLOBAL_PARAMS(s, 1) = {};

@@ -92,6 +92,13 @@ TEST_F(ResolutionFile, ConstantWavelengthKeywords) {
   EXPECT_FLOAT_EQ(w.SL, 0.03f);
 }
 
+TEST_F(ResolutionFile, ProfileSevenNeedsNoShapeValues) {
+  ks::Pattern_Data_Set(1).Resolution_File = Write("p7.irf", "t\nPROF 7\nPROF 5 0.5\n1 2 3 4 5 6\n");
+  ks::Pattern_Data_Set(1).Items.Res = 1;
+  ks::READ_IRF(1);
+  EXPECT_EQ(ks::Pattern_Data_Set(1).Items.Npr, 7);  // the short "PROF 5" line is skipped
+}
+
 TEST_F(ResolutionFile, XrayWordsRespectTheJobOfThePattern) {
   struct Case {
     const char* word;
