@@ -167,8 +167,10 @@ float PROFILE_FUNCTION(Profile_Context_Type& ctx, std::int32_t pat, std::int32_t
     case 4:
       return Three_Line(ctx, eta, x);
     case 5: {
-      const float v = PV_VALUE(eta, x);
-      a.DLogDx = v != 0.0f ? PV_NEG_DERIV_X(eta, x) / v : 0.0f;
+      // PV_VALUE and PV_NEG_DERIV_X from one exponential.
+      const float e = std::exp(-K_4Ln2 * x), l = 1.0f / (1.0f + 4.0f * x);
+      const float v = (1.0f - eta) * K_Gauss * e + eta * K_Lorentz * l;
+      a.DLogDx = v != 0.0f ? (2.546479f * eta * l * l + (1.0f - eta) * 2.6046731f * e) / v : 0.0f;
       return v / h;
     }
     case 6: {
