@@ -731,6 +731,7 @@ void Start_CW_Cycle(std::int32_t pat) {
   c.Pat = pat;
   c.Pattern = Load_CW_Pattern(pat);
   Prepare_CW_Context(c.Pattern, c.Context, MaxOVERL);
+  c.Context.Shape.Numerical = &NUMERICAL_PROFILE;
   c.Last_Reflection = 0;
   c.Context.Vx = VX.Allocated() ? std::span<float>(VX.Data(), VX.Size()) : std::span<float>();
   c.Context.Rjac = RJAC.Allocated() ? RJAC.Data() : nullptr;

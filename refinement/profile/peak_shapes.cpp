@@ -49,7 +49,7 @@ float Numerical_Shape(Profile_Context_Type& ctx, float abscissa) {
   const float u = a.Delta / h;
   std::int32_t b = 1;
   float s = 0.0f;
-  const std::int32_t np = std::min(t->N_Profiles, 25);
+  const std::int32_t np = std::min(t->N_Profiles, INPR);
   if (np >= 2) {
     const float tth = abscissa;
     b = std::max(orvl::Locate_In_Sorted(t->Abscissae, np, tth), 1);
@@ -60,7 +60,7 @@ float Numerical_Shape(Profile_Context_Type& ctx, float abscissa) {
     s = span != 0.0f ? (tth - t->Abscissae[b - 1]) / span : 0.0f;
     s = std::clamp(s, 0.0f, 1.0f);
   }
-  const std::int32_t ng = std::min(t->N_Grid, 150);
+  const std::int32_t ng = std::min(t->N_Grid, NPR);
   if (u < t->Grid[0] || u >= t->Grid[ng - 1]) return 0.0f;
   const std::int32_t i = orvl::Locate_In_Sorted(t->Grid, ng, u);
   if (i <= 0 || i >= ng) return 0.0f;

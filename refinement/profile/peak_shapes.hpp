@@ -14,6 +14,8 @@
 #include <span>
 #include <vector>
 
+#include "refinement/dims/numerical_profile.hpp"
+
 namespace ks {
 
 /// The argument block of one shape evaluation, fields in the order of the profile
@@ -50,16 +52,6 @@ struct Shape_Values_Type {
   float SHAPE1 = 0.0f;
   float SHAPE2 = 0.0f;
   Pearson_VII_Type PVII;
-};
-
-/// The numerical peak shape of code 8: profiles tabulated on a reduced grid (in units
-/// of H), measured at up to 25 abscissae.
-struct Numerical_Profile_Type {
-  std::int32_t N_Profiles = 0;            ///< 1 to 25
-  std::array<float, 25> Abscissae{};      ///< 2theta of each profile, ascending
-  std::int32_t N_Grid = 0;                ///< up to 150
-  std::array<float, 150> Grid{};          ///< reduced abscissae, ascending
-  std::array<std::array<float, 150>, 25> Values{};  ///< Values[profile][grid point]
 };
 
 /// Work data of the profile of one thread: the argument block, the shape values and the
