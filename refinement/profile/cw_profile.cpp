@@ -612,8 +612,11 @@ float Deriv_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, f
   a.TwoTheta = x;
   float yc = 0.0f;
   const float wdt2 = p.S.Wdt * p.S.Wdt;
+  // The slots of consecutive reflections follow each other round the ring.
+  std::int32_t next_slot = first > 0 ? ctx.Ring.Slot(first) : 0;
   for (std::int32_t r = first; first > 0 && r <= last; ++r) {
-    const std::int32_t slot = ctx.Ring.Slot(r);
+    const std::int32_t slot = next_slot;
+    if (++next_slot == ctx.Ring.Slots) next_slot = 0;
     const std::int32_t nph = Refl_Phase(IREFS(r, pat));
     if (nph < 1 || nph >= static_cast<std::int32_t>(p.Phases.size())) continue;
     const CW_Phase_Type& ph = p.Phases[nph];

@@ -134,6 +134,22 @@ TEST_F(CwProfile, WidthFixesAndSkips) {
   EXPECT_EQ(ks::REFS(3, 2, Pat), -7.0f);
 }
 
+TEST_F(CwProfile, SecondWavelengthTakesItsOwnWidths) {
+  ks::NPAR_REFINED = 0;
+  Set(45, 0.04f);  // W2
+  ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
+  ks::CW_Context_Type ctx;
+  ks::Prepare_CW_Context(p, ctx, 8);
+  ks::Ycalc_CW(p, ctx, 2);
+  EXPECT_FLOAT_EQ(ks::HALFG(2, Pat), 0.1f);  // the switch is off: W
+  ks::Pattern_Data_Set(Pat).Items.Ratio_Sign = 1;
+  p = ks::Load_CW_Pattern(Pat);
+  ks::Ycalc_CW(p, ctx, 2);
+  EXPECT_FLOAT_EQ(ks::HALFG(2, Pat), 0.2f);  // W2
+  ks::Ycalc_CW(p, ctx, 1);
+  EXPECT_FLOAT_EQ(ks::HALFG(1, Pat), 0.1f);  // the first wavelength keeps W
+}
+
 TEST_F(CwProfile, MagneticPhaseWithoutRoutineGivesNoIntensity) {
   ks::NPAR_REFINED = 0;
   ks::Phase_Data_Set(1).Items.Jbt = 1;
