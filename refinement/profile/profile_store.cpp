@@ -58,6 +58,7 @@ Pattern_Settings_Type Load_Pattern_Settings(std::int32_t pat) {
   s.Pattern_Weight = it.W_PAT != 0.0f ? it.W_PAT : 1.0f;
   s.Dtt1_Fix = it.Dtt1_Total;
   s.Dtt2_Fix = it.Dtt2_Total;
+  s.Zero_Irf = RESOLUTION_DATA(pat).Zero_i;
   return s;
 }
 

@@ -132,6 +132,32 @@ TEST_F(ReflectionOrder, BisectionLookUpOfUnequalSteps) {
   EXPECT_EQ(ks::KR(53, 1), 0);
 }
 
+TEST_F(ReflectionOrder, TimeOfFlightRangesHoldTheDecayTails) {
+  auto& it = ks::Pattern_Data_Set(1).Items;
+  it.Uni = 1;
+  it.Wdt = 1.0f;
+  it.Thmin = 1000.0f;
+  it.Step = 1.0f;
+  ks::NREFL_PH(1, 1) = 1;
+  Reflection(1, 1, 1050.0f, 2.0f);
+  ks::REFS(1, 5, 1) = 1.3862944f / 3.0f;  // rise: 3 more on the left
+  ks::REFS(1, 6, 1) = 1.3862944f / 10.0f;  // decay: 10 more on the right
+  ks::Phase_Pattern_Data(1, 1).Items.Npr = 9;
+  ks::ORDER_REFLECTIONS(1, 100);
+  // 1050 - 5 .. 1050 + 12: points 46 .. 63.
+  EXPECT_EQ(ks::KR(45, 1), 0);
+  EXPECT_EQ(At(46).NRef1, 1);
+  EXPECT_EQ(At(63).NRef1, 1);
+  EXPECT_EQ(ks::KR(64, 1), 0);
+  // With the TCH shape the range is Wdt H on both sides.
+  ks::Phase_Pattern_Data(1, 1).Items.Npr = 7;
+  ks::ORDER_REFLECTIONS(1, 100);
+  EXPECT_EQ(ks::KR(48, 1), 0);
+  EXPECT_EQ(At(49).NRef1, 1);
+  EXPECT_EQ(At(53).NRef1, 1);
+  EXPECT_EQ(ks::KR(54, 1), 0);
+}
+
 TEST_F(ReflectionOrder, TwoPhasesInterleaveAndCarryTheirData) {
   ks::NPHASE = 2;
   ks::NREFL_PH(1, 1) = 3;
