@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "library/math/general_maths.hpp"
@@ -176,6 +177,9 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
   const std::int32_t pat = p.Pat;
   std::span<float> d(ctx.Shape.Deriv);
   std::fill(d.begin(), d.end(), 0.0f);
+  // Until the reflection is placed its slot holds no position: no point takes it.
+  const std::int32_t slot = ctx.Ring.Slot(r);
+  ctx.Ring.Pos[slot] = std::numeric_limits<float>::infinity();
   const std::int32_t code = IREFS(r, pat);
   const std::int32_t nph = Refl_Phase(code);
   if (nph < 1 || nph >= static_cast<std::int32_t>(p.Phases.size())) return;
@@ -185,7 +189,6 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
   const auto hkl = Refl_Indices(code);
   const bool want = p.NPar > 0;
   const std::int32_t npr = st.Npr;
-  const std::int32_t slot = ctx.Ring.Slot(r);
   // Individual parameter set of the reflection.
   std::array<float, 5> set{};
   std::array<std::int32_t, 5> set_no{};

@@ -129,9 +129,14 @@ TEST_F(CwProfile, WidthFixesAndSkips) {
   ks::Phase_Pattern_Data(1, Pat).Items.Contribution = 1;
   for (int s = 6; s <= 8; ++s) Set(s, 1.0f);
   ks::REFS(3, 2, Pat) = -7.0f;
+  ks::REFS(3, 1, Pat) = 1.0f;
+  ks::CORR(3, Pat) = 1.0f;
+  ctx.Ring.Pos[ctx.Ring.Slot(3)] = -7.0f;  // what an earlier reflection of the slot left
   p = ks::Load_CW_Pattern(Pat);
   ks::Ycalc_CW(p, ctx, 3);
   EXPECT_EQ(ks::REFS(3, 2, Pat), -7.0f);
+  // ... and no point takes it, whatever its slot held before.
+  EXPECT_EQ(ks::Deriv_CW(p, ctx, 1, -7.0f, 3, 3), 0.0f);
 }
 
 TEST_F(CwProfile, SecondWavelengthTakesItsOwnWidths) {
