@@ -92,11 +92,7 @@ void Slot_Ring_Type::Size(std::int32_t slots, std::int32_t npar) {
   Slots = std::max(slots, 1);
   Width = npar + 1;
   Rows.assign(static_cast<std::size_t>(Slots) * static_cast<std::size_t>(Width), 0.0f);
-  Tann.assign(static_cast<std::size_t>(Slots), 0.0f);
-  Tann2.assign(static_cast<std::size_t>(Slots), 0.0f);
-  Hss.assign(static_cast<std::size_t>(Slots), 0.0f);
-  Pos.assign(static_cast<std::size_t>(Slots), 0.0f);
-  Set_Numbers.assign(static_cast<std::size_t>(Slots), {});
+  Data.assign(static_cast<std::size_t>(Slots), {});
 }
 
 Role_Map_Type Build_Role_Map(const CW_Pattern_Type& p, const CW_Phase_Type& ph) {
@@ -179,7 +175,9 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
   std::fill(d.begin(), d.end(), 0.0f);
   // Until the reflection is placed its slot holds no position: no point takes it.
   const std::int32_t slot = ctx.Ring.Slot(r);
-  ctx.Ring.Pos[slot] = std::numeric_limits<float>::infinity();
+  Slot_Data_Type& sd = ctx.Ring.Data[slot];
+  sd = {};
+  sd.Pos = std::numeric_limits<float>::infinity();
   const std::int32_t code = IREFS(r, pat);
   const std::int32_t nph = Refl_Phase(code);
   if (nph < 1 || nph >= static_cast<std::int32_t>(p.Phases.size())) return;
@@ -220,9 +218,9 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
   const float theta = std::atan(tn);
   const float sin2t = std::sin(2.0f * theta), cos2t = std::cos(2.0f * theta);
   const float tn2 = std::tan(2.0f * theta);
-  ctx.Ring.Tann[slot] = tn;
-  ctx.Ring.Tann2[slot] = tn2;
-  ctx.Ring.Set_Numbers[slot] = set_no;
+  sd.Tann = tn;
+  sd.Tann2 = tn2;
+  sd.Set_Numbers = set_no;
   // Axial Gaussian term.
   float g_ax = 0.0f;
   if (st.Axial_Selector >= 1 && st.Axial_Selector <= 3) {
@@ -254,7 +252,7 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
   float x_eff = 0.0f, y_eff = 0.0f, u_eff = u + dst2;
   const float dst = std::sqrt(std::fabs(dst2));
   if (npr == 7) {
-    ctx.Ring.Hss[slot] = dst;
+    sd.Hss = dst;
     x_eff = z * dst + ph.V[S::X];
     y_eff = dyg2 + size + ph.V[S::Y];
     u_eff = u + dus1 + dst2 * (1.0f - z) * (1.0f - z);
@@ -298,7 +296,7 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
     HALFL(r, pat) = hr2 < 0.0f ? 1.0e-10f : std::sqrt(hr2);
   }
   REFS(r, 1, pat) = hw;
-  ctx.Ring.Pos[slot] = Observed_Position(p, ph, tth);
+  const float pos = Observed_Position(p, ph, tth);
   // Structure factor by the phase's job code.
   float f2 = 0.0f;
   const std::int32_t jbt = st.Jbt;
@@ -315,6 +313,19 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
   const Correction_Reflection_Type cr{hkl.Component, q, s2, hr, sin2};
   CORR(r, pat) = Intensity_Correction(Data_Kind::Constant_Wavelength, p.S, st, ph.Corr, cr, f2,
                                       want ? d : std::span<float>());
+  sd.Pos = pos;
+  sd.H = hw;
+  const float reach = p.S.Wdt * (npr == 11 ? std::max(hw, HALFL(r, pat)) : hw);
+  sd.Reach2 = reach * reach;
+  sd.Tthk = tth;
+  sd.Intensity = f2;
+  sd.Weight = REFS(r, 3, pat) * ph.V[S::Scale];
+  sd.HG = HALFG(r, pat);
+  sd.HL = HALFL(r, pat);
+  sd.Eta = GAM(r, pat);
+  sd.SL = SL_I(r, pat) + ph.V[S::S_L];
+  sd.DL = DL_I(r, pat) + ph.V[S::D_L];
+  sd.Phase = nph;
   if (!want) return;
   const float i = f2;
   const auto ref = [&](int s) -> const Param_Ref_Type& { return ph.R[s]; };
@@ -620,18 +631,17 @@ float Deriv_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, f
   for (std::int32_t r = first; first > 0 && r <= last; ++r) {
     const std::int32_t slot = next_slot;
     if (++next_slot == ctx.Ring.Slots) next_slot = 0;
-    const std::int32_t nph = Refl_Phase(IREFS(r, pat));
-    if (nph < 1 || nph >= static_cast<std::int32_t>(p.Phases.size())) continue;
+    const Slot_Data_Type& sd = ctx.Ring.Data[slot];
+    const float h = sd.H;
+    a.Delta = x - sd.Pos;
+    // A reflection farther than Wdt widths from the point adds nothing: skipped before any
+    // shape (a slot whose reflection was not placed has an infinite position).
+    if (!(a.Delta * a.Delta <= sd.Reach2)) continue;
+    const std::int32_t nph = sd.Phase;
     const CW_Phase_Type& ph = p.Phases[nph];
-    if (!ph.Settings.Contributes) continue;
     const std::int32_t npr = ph.Settings.Npr;
-    const float h = REFS(r, 1, pat);
-    const float tth_o = ctx.Ring.Pos[slot];
-    a.Delta = x - tth_o;
-    // A reflection farther than Wdt widths from the point adds nothing: skipped before any shape.
-    if (npr != 11 && a.Delta * a.Delta > wdt2 * h * h) continue;
     a.Phase = nph;
-    const float tthk = REFS(r, 2, pat);
+    const float tthk = sd.Tthk;
     if (npr == 5 || npr == 11 || npr == 12) pc.Shape.SHAPE1 = ph.V[S::X] * tthk + ph.V[S::Shape1] + ph.V[S::Z] * h;
     if (npr == 11) pc.Shape.SHAPE2 = ph.V[S::Xr] * tthk + ph.V[S::Etar0];
     if (npr == 6) {
@@ -640,24 +650,24 @@ float Deriv_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, f
     }
     a.AsymOn = tthk <= p.S.AsyLim;
     a.Fwhm = h;
-    a.TwoTheta0 = tth_o;
+    a.TwoTheta0 = sd.Pos;
     float hs = h, hr = 0.0f, n11 = 0.0f;
     if (npr == 7) {
-      pc.Shape.SHAPE1 = GAM(r, pat);
-      a.SL = SL_I(r, pat) + ph.V[S::S_L];
-      a.DL = DL_I(r, pat) + ph.V[S::D_L];
+      pc.Shape.SHAPE1 = sd.Eta;
+      a.SL = sd.SL;
+      a.DL = sd.DL;
     } else if (npr == 12) {
-      a.SL = SL_I(r, pat) + ph.V[S::S_L];
-      a.DL = DL_I(r, pat) + ph.V[S::D_L];
+      a.SL = sd.SL;
+      a.DL = sd.DL;
     } else if (npr == 11) {
-      hr = HALFL(r, pat);
+      hr = sd.HL;
       a.FwhmRight = hr;
       n11 = 0.25f * ((1.0126586f * pc.Shape.SHAPE1 + 2.128934f) * h + (1.0126586f * pc.Shape.SHAPE2 + 2.128934f) * hr);
       if (a.Delta > 0.0f) hs = hr;
     }
     const float xr = (a.Delta / hs) * (a.Delta / hs);
     if (xr > wdt2) continue;
-    const float tn = ctx.Ring.Tann[slot], tn2 = ctx.Ring.Tann2[slot];
+    const float tn = sd.Tann, tn2 = sd.Tann2;
     if (npr == 4) {
       a.Offset = ph.V[S::S_L] * tn * 57.29578f;
       a.WMinus = ph.V[S::D_L] * tn + ph.V[S::Y];
@@ -667,9 +677,9 @@ float Deriv_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, f
     const float zz = a.Delta / h;
     Asym_Type as;
     if (a.AsymOn) as = Asymmetry(ph, zz, tn, tn2);
-    const float omega = PROFILE_FUNCTION(pc, pat, npr, xr, tth_o);
-    const float c = omega * REFS(r, 3, pat) * as.A * ph.V[S::Scale];
-    yc += FF(r, pat) * CORR(r, pat) * c;
+    const float omega = PROFILE_FUNCTION(pc, pat, npr, xr, sd.Pos);
+    const float c = omega * sd.Weight * as.A;
+    yc += sd.Intensity * c;
     if (!refine) continue;
     Role_Factors_Type rf;
     if (npr == 7 || npr == 12) {
@@ -678,8 +688,8 @@ float Deriv_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, f
       in.Fa = as.Fa, in.Fb = as.Fb, in.A = as.A;
       in.Asym_Q = a.AsymOn && !as.Held ? as.Q : 0.0f;
       in.Z = zz;
-      in.HG = HALFG(r, pat), in.HL = HALFL(r, pat), in.H = h;
-      in.DST = ctx.Ring.Hss[slot];
+      in.HG = sd.HG, in.HL = sd.HL, in.H = h;
+      in.DST = sd.Hss;
       in.TanTheta = tn;
       in.Mix = ph.V[S::Z];
       in.No_Size_Model = ph.Settings.Size_Model == 0;
@@ -689,7 +699,7 @@ float Deriv_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, f
     } else {
       rf = General_Factors(ctx, npr, omega, xr, h, hr, n11, tn, as, zz, ph.V[S::Z]);
     }
-    Accumulate_Row(deriv, ctx.Ring.Row(slot), c, ph.Roles, rf, ctx.Ring.Set_Numbers[slot]);
+    Accumulate_Row(deriv, ctx.Ring.Row(slot), c, ph.Roles, rf, sd.Set_Numbers);
   }
   if (refine) Background_Terms(p, ctx, i, x);
   YC(i, pat) = yc;

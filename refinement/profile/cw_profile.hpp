@@ -58,13 +58,25 @@ Role_Map_Type Build_Role_Map(const CW_Pattern_Type& p, const CW_Phase_Type& ph);
 using Structure_Factor_Fn = std::function<float(std::int32_t pat, std::int32_t r, std::int32_t ph,
                                                 const std::array<float, 3>& hkl, float s2, std::span<float> deriv)>;
 
+/// What the point loop reads of one reflection, together in one place.
+struct Slot_Data_Type {
+  float Pos = 0.0f;       ///< observed peak position: 2theta_k with the zero and displacement shifts
+  float H = 0.0f;         ///< FWHM
+  float Reach2 = 0.0f;    ///< square of the farthest distance a point can lie and be reached
+  float Tthk = 0.0f;      ///< 2theta_k
+  float Intensity = 0.0f; ///< |F|^2 times the correction
+  float Weight = 0.0f;    ///< geometric factor times the phase scale
+  float HG = 0.0f, HL = 0.0f, Eta = 0.0f, SL = 0.0f, DL = 0.0f;
+  float Tann = 0.0f, Tann2 = 0.0f, Hss = 0.0f;
+  std::int32_t Phase = 0;
+  std::array<std::int32_t, 5> Set_Numbers{};  ///< refined numbers of the individual set
+};
+
 /// The rows of the reflections that can overlap one point: slot = reflection mod slots.
 struct Slot_Ring_Type {
   std::int32_t Slots = 0, Width = 0;  ///< rows and entries per row (NPar + 1)
   std::vector<float> Rows;
-  std::vector<float> Tann, Tann2, Hss;
-  std::vector<float> Pos;  ///< observed peak position: 2theta_k with the zero and displacement shifts
-  std::vector<std::array<std::int32_t, 5>> Set_Numbers;  ///< refined numbers of the individual set
+  std::vector<Slot_Data_Type> Data;
   void Size(std::int32_t slots, std::int32_t npar);
   std::int32_t Slot(std::int32_t r) const { return r % Slots; }
   std::span<float> Row(std::int32_t slot) {

@@ -131,7 +131,9 @@ TEST_F(CwProfile, WidthFixesAndSkips) {
   ks::REFS(3, 2, Pat) = -7.0f;
   ks::REFS(3, 1, Pat) = 1.0f;
   ks::CORR(3, Pat) = 1.0f;
-  ctx.Ring.Pos[ctx.Ring.Slot(3)] = -7.0f;  // what an earlier reflection of the slot left
+  ctx.Ring.Data[ctx.Ring.Slot(3)].Pos = -7.0f;  // what an earlier reflection of the slot left
+  ctx.Ring.Data[ctx.Ring.Slot(3)].H = 1.0f;
+  ctx.Ring.Data[ctx.Ring.Slot(3)].Reach2 = 100.0f;
   p = ks::Load_CW_Pattern(Pat);
   ks::Ycalc_CW(p, ctx, 3);
   EXPECT_EQ(ks::REFS(3, 2, Pat), -7.0f);
