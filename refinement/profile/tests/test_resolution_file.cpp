@@ -9,6 +9,7 @@
 #include "library/text/file_units.hpp"
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/profile/profile_store.hpp"
+#include "refinement/profile/peak_shapes.hpp"
 #include "refinement/profile/resolution_file.hpp"
 
 namespace {
@@ -247,6 +248,40 @@ TEST_F(ResolutionFile, ListingClearsCoefficientsReplacedByTables) {
   const std::string text((std::istreambuf_iterator<char>(in)), {});
   EXPECT_NE(text.find("have been put to zero!"), std::string::npos);
   EXPECT_NE(text.find(" => The resolution function is IRESOL:  5 for profile function #  9"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InstrumentalTerms, WidthsOfEveryResolutionType) {
+  ks::Resolution_Data_Type r;
+  r.Widths[0] = {0.01f, -0.02f, 0.03f, 0.1f, 0.2f, 0.3f};
+  const float x = 40.0f, s = 0.13f, t = 0.36f, c = 0.94f;
+  auto w = ks::Instr_Resolution(r, 2, 1, x, s, t, c);
+  EXPECT_FLOAT_EQ(w.GGI, 0.01f * s - 0.02f * t + 0.03f);
+  EXPECT_FLOAT_EQ(w.CCI, 0.1f * x * x + 0.2f * x + 0.3f);
+  w = ks::Instr_Resolution(r, 3, 1, x, s, t, c);
+  EXPECT_FLOAT_EQ(w.GGI, 0.01f * x * x - 0.02f * x + 0.03f);
+  EXPECT_FALSE(w.Has_SL_DL);
+  // Res = -1: the widths of the Voigt matching the pseudo-Voigt (H, eta0 + eta1 x).
+  r.Widths[0] = {0.0f, 0.0f, 0.04f, 0.3f, 0.0f, 0.0f};
+  w = ks::Instr_Resolution(r, -1, 1, x, s, t, c);
+  float hg = 0, hl = 0;
+  ks::PV_TO_VOIGT_WIDTHS(0.2f, 0.3f, hg, hl);
+  EXPECT_FLOAT_EQ(w.GGI, hg * hg);
+  EXPECT_FLOAT_EQ(w.CCI, hl);
+  // Res = 8 interpolates S_L and D_L too; a Res without widths changes nothing.
+  r.N = 2;
+  r.Table[0] = {10.0f, 50.0f};
+  r.Table[3] = {0.01f, 0.03f};
+  r.Table[4] = {0.02f, 0.04f};
+  w = ks::Instr_Resolution(r, 8, 1, 30.0f, s, t, c);
+  EXPECT_TRUE(w.Has_SL_DL);
+  EXPECT_FLOAT_EQ(w.SL, 0.02f);
+  EXPECT_FLOAT_EQ(w.DL, 0.03f);
+  w = ks::Instr_Resolution(r, 7, 1, x, s, t, c);
+  EXPECT_EQ(w.GGI, 0.0f);
 }
 
 }  // namespace
