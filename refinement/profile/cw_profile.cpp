@@ -126,40 +126,6 @@ Role_Map_Type Build_Role_Map(const CW_Pattern_Type& p, const CW_Phase_Type& ph) 
   return m;
 }
 
-CW_Pattern_Type Load_CW_Pattern(std::int32_t pat) {
-  CW_Pattern_Type p;
-  p.Pat = pat;
-  p.NPar = std::clamp(NPAR_REFINED, 0, MaxPARAM);
-  p.S = Load_Pattern_Settings(pat);
-  const auto glb = [&](int s) { return Param_Ref(GLOBAL_PARAMS(s, pat)); };
-  p.Zero = GLOBAL_PARAMS(1, pat).Value;
-  p.SyCos = GLOBAL_PARAMS(2, pat).Value;
-  p.SySin = GLOBAL_PARAMS(3, pat).Value;
-  p.Zero_Ref = glb(1), p.SyCos_Ref = glb(2), p.SySin_Ref = glb(3), p.Lambda_Ref = glb(9);
-  p.Global_Ref.resize(NGL + 1);
-  for (int s = 1; s <= NGL; ++s) p.Global_Ref[s] = glb(s);
-  p.Phases.resize(static_cast<std::size_t>(std::clamp(NPHASE, 0, NPHT)) + 1);
-  for (std::int32_t n = 1; n < static_cast<std::int32_t>(p.Phases.size()); ++n) {
-    CW_Phase_Type& ph = p.Phases[n];
-    ph.Settings = Load_Phase_Settings(n, pat);
-    for (int s = 1; s <= CW_PHASE_SLOTS; ++s) {
-      ph.V[s] = PHASE_PARAMS(n, s, pat).Value;
-      ph.R[s] = Param_Ref(PHASE_PARAMS(n, s, pat));
-    }
-    const std::int32_t nvk = std::clamp(Phase_Data_Set(n).Items.Nvk, 0, N_EQ);
-    ph.Kvec_Ref.resize(static_cast<std::size_t>(nvk) + 1);
-    ph.Settings.Kvec.resize(static_cast<std::size_t>(nvk) + 1);
-    for (std::int32_t v = 1; v <= nvk; ++v)
-      for (int c = 0; c < 3; ++c) {
-        ph.Kvec_Ref[v][c] = Param_Ref(KVEC_PARAMS(n, v, c + 1));
-        ph.Settings.Kvec[v][c] = KVEC_PARAMS(n, v, c + 1).Value;
-      }
-    ph.Corr = Load_Correction_Params(n, pat);
-    ph.Roles = Build_Role_Map(p, ph);
-  }
-  return p;
-}
-
 void Prepare_CW_Context(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t slots) {
   ctx.Shape.Deriv.assign(static_cast<std::size_t>(p.NPar) + 1, 0.0f);
   ctx.Ring.Size(slots, p.NPar);

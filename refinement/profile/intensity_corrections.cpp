@@ -15,16 +15,6 @@ namespace ks {
 
 namespace {
 
-Refined_Value_Type Phase_Value(std::int32_t ph, std::int32_t slot, std::int32_t pat) {
-  const Param_Slot_Type& s = PHASE_PARAMS(ph, slot, pat);
-  return {s.Value, Param_Ref(s)};
-}
-
-Refined_Value_Type Global_Value(std::int32_t slot, std::int32_t pat) {
-  const Param_Slot_Type& s = GLOBAL_PARAMS(slot, pat);
-  return {s.Value, Param_Ref(s)};
-}
-
 float Rsqrt_Newton(float t) {
   const float y = 1.0f / std::sqrt(t);
   return -0.5f * y * (t * y * y - 3.0f);
@@ -177,26 +167,6 @@ float Tof_Extinction(float ext, float f2, float lambda, float volume, float sin2
 }
 
 }  // namespace
-
-Correction_Params_Type Load_Correction_Params(std::int32_t ph, std::int32_t pat) {
-  Correction_Params_Type c;
-  c.Bover = Phase_Value(ph, 2, pat);
-  c.Pref1 = Phase_Value(ph, 12, pat);
-  c.Pref2 = Phase_Value(ph, 13, pat);
-  c.ExtTOF = Phase_Value(ph, 17, pat);
-  c.Abs1 = Phase_Value(ph, 41, pat);
-  c.Abs2 = Phase_Value(ph, 42, pat);
-  for (int j = 0; j < 5; ++j) {
-    c.MD_r[j] = Phase_Value(ph, 85 + 2 * j, pat);
-    c.Fraction[j] = Phase_Value(ph, 86 + 2 * j, pat);
-  }
-  c.P0 = Global_Value(10, pat);
-  c.Cp = Global_Value(11, pat);
-  c.Tau = Global_Value(12, pat);
-  c.Ratio = Global_Value(13, pat);
-  c.Glb9 = GLOBAL_PARAMS(9, pat).Value;
-  return c;
-}
 
 Texture_Type Texture_Factor(Data_Kind kind, std::int32_t nor, const Phase_Settings_Type& ph,
                             const Correction_Params_Type& cp, const Correction_Reflection_Type& r) {

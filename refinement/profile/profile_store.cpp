@@ -1,13 +1,32 @@
 // profile_store.cpp
-// Loading the settings records of the profile from the parameter store.
+// Loading the settings records of the profile from the parameter store: the pattern and
+// phase settings, the correction parameters and the cycle record of a constant-wavelength
+// pattern.
 #include "refinement/profile/profile_store.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "refinement/dims/pattern_counts.hpp"
+#include "refinement/profile/cw_profile.hpp"
+#include "refinement/profile/intensity_corrections.hpp"
 
 namespace ks {
+
+namespace {
+
+Refined_Value_Type Phase_Value(std::int32_t ph, std::int32_t slot, std::int32_t pat) {
+  const Param_Slot_Type& s = PHASE_PARAMS(ph, slot, pat);
+  return {s.Value, Param_Ref(s)};
+}
+
+Refined_Value_Type Global_Value(std::int32_t slot, std::int32_t pat) {
+  const Param_Slot_Type& s = GLOBAL_PARAMS(slot, pat);
+  return {s.Value, Param_Ref(s)};
+}
+
+}  // namespace
+
 
 Pattern_Settings_Type Load_Pattern_Settings(std::int32_t pat) {
   const Pattern_Data_Type& d = Pattern_Data_Set(pat);
@@ -128,6 +147,60 @@ Phase_Settings_Type Load_Phase_Settings(std::int32_t ph, std::int32_t pat) {
   s.RMua = pp.Items.Rmua;
   s.Volume = static_cast<float>(d.Cell.Dir_Vol);
   return s;
+}
+
+Correction_Params_Type Load_Correction_Params(std::int32_t ph, std::int32_t pat) {
+  Correction_Params_Type c;
+  c.Bover = Phase_Value(ph, 2, pat);
+  c.Pref1 = Phase_Value(ph, 12, pat);
+  c.Pref2 = Phase_Value(ph, 13, pat);
+  c.ExtTOF = Phase_Value(ph, 17, pat);
+  c.Abs1 = Phase_Value(ph, 41, pat);
+  c.Abs2 = Phase_Value(ph, 42, pat);
+  for (int j = 0; j < 5; ++j) {
+    c.MD_r[j] = Phase_Value(ph, 85 + 2 * j, pat);
+    c.Fraction[j] = Phase_Value(ph, 86 + 2 * j, pat);
+  }
+  c.P0 = Global_Value(10, pat);
+  c.Cp = Global_Value(11, pat);
+  c.Tau = Global_Value(12, pat);
+  c.Ratio = Global_Value(13, pat);
+  c.Glb9 = GLOBAL_PARAMS(9, pat).Value;
+  return c;
+}
+
+CW_Pattern_Type Load_CW_Pattern(std::int32_t pat) {
+  CW_Pattern_Type p;
+  p.Pat = pat;
+  p.NPar = std::clamp(NPAR_REFINED, 0, MaxPARAM);
+  p.S = Load_Pattern_Settings(pat);
+  const auto glb = [&](int s) { return Param_Ref(GLOBAL_PARAMS(s, pat)); };
+  p.Zero = GLOBAL_PARAMS(1, pat).Value;
+  p.SyCos = GLOBAL_PARAMS(2, pat).Value;
+  p.SySin = GLOBAL_PARAMS(3, pat).Value;
+  p.Zero_Ref = glb(1), p.SyCos_Ref = glb(2), p.SySin_Ref = glb(3), p.Lambda_Ref = glb(9);
+  p.Global_Ref.resize(NGL + 1);
+  for (int s = 1; s <= NGL; ++s) p.Global_Ref[s] = glb(s);
+  p.Phases.resize(static_cast<std::size_t>(std::clamp(NPHASE, 0, NPHT)) + 1);
+  for (std::int32_t n = 1; n < static_cast<std::int32_t>(p.Phases.size()); ++n) {
+    CW_Phase_Type& ph = p.Phases[n];
+    ph.Settings = Load_Phase_Settings(n, pat);
+    for (int s = 1; s <= CW_PHASE_SLOTS; ++s) {
+      ph.V[s] = PHASE_PARAMS(n, s, pat).Value;
+      ph.R[s] = Param_Ref(PHASE_PARAMS(n, s, pat));
+    }
+    const std::int32_t nvk = std::clamp(Phase_Data_Set(n).Items.Nvk, 0, N_EQ);
+    ph.Kvec_Ref.resize(static_cast<std::size_t>(nvk) + 1);
+    ph.Settings.Kvec.resize(static_cast<std::size_t>(nvk) + 1);
+    for (std::int32_t v = 1; v <= nvk; ++v)
+      for (int c = 0; c < 3; ++c) {
+        ph.Kvec_Ref[v][c] = Param_Ref(KVEC_PARAMS(n, v, c + 1));
+        ph.Settings.Kvec[v][c] = KVEC_PARAMS(n, v, c + 1).Value;
+      }
+    ph.Corr = Load_Correction_Params(n, pat);
+    ph.Roles = Build_Role_Map(p, ph);
+  }
+  return p;
 }
 
 }  // namespace ks
