@@ -237,6 +237,44 @@ TEST_F(CwProfile, StoreEntriesReadTheStoreAgainEachCycle) {
   EXPECT_EQ(neg_hg, 0);
 }
 
+TEST_F(CwProfile, WeightingSchemes) {
+  // One refined background constant: the derivative is 1, so VX = w (Y - yc - BK).
+  ks::NPAR_REFINED = 1;
+  Gl(14).Number = 1;
+  Gl(14).Code = 11.0f;
+  ks::Y(1, Pat) = 30.0f;
+  ks::VAR(1, Pat) = 4.0f;
+  ks::BK(1, Pat) = 10.0f;
+  ks::IWW(1, Pat) = 2;
+  ks::WGHT(Pat).Coefficients = {0.5f, 0.2f, 0.0f, 3.0f, 0.0f, 0.25f};
+  struct Case {
+    int iwg;
+    float w;
+  } cases[] = {
+      {0, 1.0f / 4.0f},
+      {1, 1.0f / (10.0f / 2.0f)},  // |(yc + b) / IWW| with the constant 1
+      {2, 1.0f / (std::pow((2.0f * 10.0f + 30.0f) * 0.2f / 3.0f, 2.0f) + 4.0f)},
+      {3, 1.0f / (std::pow(0.5f * (0.25f * 30.0f + 0.75f * 10.0f), 2.0f) + 4.0f + 0.2f * 15.0f + 3.0f)},
+  };
+  for (const auto& c : cases) {
+    ks::VAR(1, Pat) = 4.0f;
+    ks::Pattern_Data_Set(Pat).Items.Iwg = c.iwg;
+    ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
+    ks::CW_Context_Type ctx;
+    ks::Prepare_CW_Context(p, ctx, 8);
+    std::vector<float> vx(1, 0.0f), rjac(1, 0.0f);
+    ctx.Vx = vx;
+    ctx.Rjac = rjac.data();
+    ctx.Rjac_Ld = 1;
+    ks::Deriv_CW(p, ctx, 1, 40.0f, 0, 0);
+    EXPECT_FLOAT_EQ(vx[0], c.w * 20.0f) << "scheme " << c.iwg;
+    EXPECT_FLOAT_EQ(rjac[0], c.w) << "scheme " << c.iwg;
+    if (c.iwg == 1) {
+      EXPECT_FLOAT_EQ(ks::VAR(1, Pat), 5.0f);  // scheme 1 keeps its model variance
+    }
+  }
+}
+
 TEST_F(CwProfile, PolynomialBackgroundTerms) {
   auto& it = ks::Pattern_Data_Set(Pat).Items;
   it.Nba = 0;
