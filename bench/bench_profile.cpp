@@ -186,6 +186,9 @@ void BM_Floor_TCH_Axial(benchmark::State& state) { Run_Floor(state, 7); }
 // Arguments: the most reflections reaching one point, the points measured.
 BENCHMARK(BM_Profile_PseudoVoigt)->Args({2024, 200})->Args({60, 70000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor_PseudoVoigt)->Args({2024, 200})->Args({60, 70000})->Unit(benchmark::kMillisecond);
+// The whole pattern at the largest overlap: seconds per pass.
+BENCHMARK(BM_Profile_PseudoVoigt)->Args({2024, 70000})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Floor_PseudoVoigt)->Args({2024, 70000})->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Profile_TCH_Axial)->Args({2024, 200})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor_TCH_Axial)->Args({2024, 200})->Unit(benchmark::kMillisecond);
 
