@@ -69,6 +69,17 @@ class CwProfile : public testing::Test {
   void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(); }
   static void Set(int slot, float v) { ks::PHASE_PARAMS(1, slot, Pat).Value = v; }
 
+  // A context whose least-squares sums go to vx and rjac (n and n x n of the pattern).
+  static void With_Sums(const ks::CW_Pattern_Type& p, ks::CW_Context_Type& ctx, std::vector<float>& vx,
+                        std::vector<float>& rjac) {
+    ks::Prepare_CW_Context(p, ctx, 8);
+    vx.assign(static_cast<std::size_t>(p.NPar), 0.0f);
+    rjac.assign(static_cast<std::size_t>(p.NPar) * p.NPar, 0.0f);
+    ctx.Vx = vx;
+    ctx.Rjac = rjac.data();
+    ctx.Rjac_Ld = p.NPar;
+  }
+
   // A numerical shape of two tabulated profiles with a flat top, linear between its grid
   // points as the shape interpolates: the test points lie inside the stretches, where a
   // difference is exact.
@@ -195,11 +206,8 @@ TEST_F(CwProfile, BackgroundTermsAndLeastSquaresSums) {
   for (int k = 0; k < 3; ++k) Gl(14 + k).Number = k + 1, Gl(14 + k).Code = 10.0f * (k + 1) + 1;
   ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
   ks::CW_Context_Type ctx;
-  ks::Prepare_CW_Context(p, ctx, 8);
-  std::vector<float> vx(3, 0.0f), rjac(9, 0.0f);
-  ctx.Vx = vx;
-  ctx.Rjac = rjac.data();
-  ctx.Rjac_Ld = 3;
+  std::vector<float> vx, rjac;
+  With_Sums(p, ctx, vx, rjac);
   // Points visited out of order: the interval is found wherever the pass starts.
   for (float x : {35.0f, 15.0f, 25.0f}) {
     ks::Deriv_CW(p, ctx, 1, x, 0, 0);
@@ -261,11 +269,8 @@ TEST_F(CwProfile, WeightingSchemes) {
     ks::Pattern_Data_Set(Pat).Items.Iwg = c.iwg;
     ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
     ks::CW_Context_Type ctx;
-    ks::Prepare_CW_Context(p, ctx, 8);
-    std::vector<float> vx(1, 0.0f), rjac(1, 0.0f);
-    ctx.Vx = vx;
-    ctx.Rjac = rjac.data();
-    ctx.Rjac_Ld = 1;
+    std::vector<float> vx, rjac;
+    With_Sums(p, ctx, vx, rjac);
     ks::Deriv_CW(p, ctx, 1, 40.0f, 0, 0);
     EXPECT_FLOAT_EQ(vx[0], c.w * 20.0f) << "scheme " << c.iwg;
     EXPECT_FLOAT_EQ(rjac[0], c.w) << "scheme " << c.iwg;
