@@ -47,10 +47,6 @@ void Missing_Structure_Factor(std::int32_t jbt) {
 bool Has_Routine(std::int32_t jbt) { return jbt == 0 || jbt == 4 || jbt == 6; }
 bool Stored_Intensity(std::int32_t jbt) { return jbt == 2 || jbt == 3 || jbt == -2 || jbt == -3; }
 
-void Add(std::span<float> d, const Param_Ref_Type& ref, float v) {
-  if (ref.Number > 0 && static_cast<std::size_t>(ref.Number) < d.size()) d[ref.Number] += ref.Mult * v;
-}
-
 // Fa, Fb and the derivative with respect to z of the asymmetry sum at z.
 struct Asym_Type {
   float A = 1.0f, Fa = 0.0f, Fb = 0.0f, Q = 0.0f;
@@ -295,16 +291,16 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
   if (!want) return;
   const float i = f2;
   const auto ref = [&](int s) -> const Param_Ref_Type& { return ph.R[s]; };
-  if (ph.V[S::Scale] != 0.0f) Add(d, ref(S::Scale), i / ph.V[S::Scale]);
+  if (ph.V[S::Scale] != 0.0f) Add_Derivative(d, ref(S::Scale), i / ph.V[S::Scale]);
   const std::int32_t mods = st.ModS;
   if (mods == 1 || mods == -1 || mods == 2) {
-    Add(d, ref(S::Shift1), i * dshf[0]);
+    Add_Derivative(d, ref(S::Shift1), i * dshf[0]);
   } else if (mods != 0) {
-    for (int n = 0; n < 21; ++n) Add(d, ref(S::Shift_Model + n), i * dshf[n]);
+    for (int n = 0; n < 21; ++n) Add_Derivative(d, ref(S::Shift_Model + n), i * dshf[n]);
   }
   const float f = (lambda * lambda / 4.0f) * 114.59155f / (sn * cs);
   const float mono[6] = {h * h, k * k, l * l, k * l, h * l, h * k};
-  for (int n = 0; n < 6; ++n) Add(d, ref(S::Cell + n), i * f * mono[n]);
+  for (int n = 0; n < 6; ++n) Add_Derivative(d, ref(S::Cell + n), i * f * mono[n]);
   if (ivk > 0 && ivk < static_cast<std::int32_t>(ph.Kvec_Ref.size())) {
     const float gx = 2 * m[0] * h + m[5] * k + m[4] * l, gy = m[5] * h + 2 * m[1] * k + m[3] * l,
                 gz = m[4] * h + m[3] * k + 2 * m[2] * l;
@@ -312,59 +308,59 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
     for (int c = 0; c < 3; ++c) {
       const Param_Ref_Type& kr = ph.Kvec_Ref[ivk][c];
       // The component enters with the sign of its multiplier; Add applies the multiplier.
-      Add(d, {kr.Number, kr.Mult < 0.0f ? -kr.Mult : kr.Mult}, (kr.Mult < 0.0f ? -1.0f : 1.0f) * i * f * comp[c]);
+      Add_Derivative(d, {kr.Number, kr.Mult < 0.0f ? -kr.Mult : kr.Mult}, (kr.Mult < 0.0f ? -1.0f : 1.0f) * i * f * comp[c]);
     }
   }
-  Add(d, ref(su), i * tn * tn);
-  Add(d, ref(su + 1), i * tn);
-  Add(d, ref(su + 2), i);
+  Add_Derivative(d, ref(su), i * tn * tn);
+  Add_Derivative(d, ref(su + 1), i * tn);
+  Add_Derivative(d, ref(su + 2), i);
   if (npr == 11) {
-    Add(d, ref(S::Ur), i * tn * tn);
-    Add(d, ref(S::Vr), i * tn);
-    Add(d, ref(S::Wr), i);
+    Add_Derivative(d, ref(S::Ur), i * tn * tn);
+    Add_Derivative(d, ref(S::Vr), i * tn);
+    Add_Derivative(d, ref(S::Wr), i);
   }
-  Add(d, ref(S::GauSiz), i / cos2);
+  Add_Derivative(d, ref(S::GauSiz), i / cos2);
   for (int n = 0; n < 15; ++n)
-    Add(d, ref(S::Strain + n), npr == 7 ? i * 0.5f * tn * dstr[n] : i * tn * tn * dstr[n]);
-  Add(d, ref(S::Z), npr == 7 ? i * tn * dst : i * hw);
-  if (npr == 7 || npr == 4) Add(d, ref(S::X), i);
-  if (npr == 5 || npr == 12 || npr == 11) Add(d, ref(S::X), i * tth);
-  if (npr == 6) Add(d, ref(S::X), i * 100.0f / tth);
-  if (npr == 7) Add(d, ref(S::Y), i / cs);
-  if (npr == 4) Add(d, ref(S::Y), i);
-  if (npr == 6) Add(d, ref(S::Y), i * 10000.0f / (tth * tth));
-  if (npr == 4 || npr == 5 || npr == 6 || npr == 11 || npr == 12) Add(d, ref(S::Shape1), i);
+    Add_Derivative(d, ref(S::Strain + n), npr == 7 ? i * 0.5f * tn * dstr[n] : i * tn * tn * dstr[n]);
+  Add_Derivative(d, ref(S::Z), npr == 7 ? i * tn * dst : i * hw);
+  if (npr == 7 || npr == 4) Add_Derivative(d, ref(S::X), i);
+  if (npr == 5 || npr == 12 || npr == 11) Add_Derivative(d, ref(S::X), i * tth);
+  if (npr == 6) Add_Derivative(d, ref(S::X), i * 100.0f / tth);
+  if (npr == 7) Add_Derivative(d, ref(S::Y), i / cs);
+  if (npr == 4) Add_Derivative(d, ref(S::Y), i);
+  if (npr == 6) Add_Derivative(d, ref(S::Y), i * 10000.0f / (tth * tth));
+  if (npr == 4 || npr == 5 || npr == 6 || npr == 11 || npr == 12) Add_Derivative(d, ref(S::Shape1), i);
   if (npr == 11) {
-    Add(d, ref(S::Etar0), i);
-    Add(d, ref(S::Xr), i * tth);
+    Add_Derivative(d, ref(S::Etar0), i);
+    Add_Derivative(d, ref(S::Xr), i * tth);
   }
   if (npr == 7 && st.Size_Model != 0)
-    for (int n = 0; n < 9; ++n) Add(d, ref(S::Size + n), i * dsiz[n] / cs);
+    for (int n = 0; n < 9; ++n) Add_Derivative(d, ref(S::Size + n), i * dsiz[n] / cs);
   if (((npr == 7 || npr == 12) && asym) || npr == 4) {
-    Add(d, ref(S::S_L), i);
-    Add(d, ref(S::D_L), i);
+    Add_Derivative(d, ref(S::S_L), i);
+    Add_Derivative(d, ref(S::D_L), i);
   }
   if (npr == 11) {
     // S_L widens the low-angle side below 90 degrees, D_L the high-angle side above.
-    if (tth_d <= 90.0f) Add(d, ref(S::S_L), i / (tn * tn));
-    if (tth_d > 90.0f) Add(d, ref(S::D_L), i / (tn * tn));
+    if (tth_d <= 90.0f) Add_Derivative(d, ref(S::S_L), i / (tn * tn));
+    if (tth_d > 90.0f) Add_Derivative(d, ref(S::D_L), i / (tn * tn));
   }
   const std::array<float, 5> set_entry = {i, i, i, i * tn * tn, i / cs};
-  for (int n = 0; n < 5; ++n) Add(d, {set_no[n], 1.0f}, set_entry[n]);
-  Add(d, p.Zero_Ref, i);
-  Add(d, p.SyCos_Ref, i * gdisp);
-  Add(d, p.SySin_Ref, i * sin2t);
-  Add(d, p.Lambda_Ref, i * 114.59155f * tn / p.S.Lambda1);
+  for (int n = 0; n < 5; ++n) Add_Derivative(d, {set_no[n], 1.0f}, set_entry[n]);
+  Add_Derivative(d, p.Zero_Ref, i);
+  Add_Derivative(d, p.SyCos_Ref, i * gdisp);
+  Add_Derivative(d, p.SySin_Ref, i * sin2t);
+  Add_Derivative(d, p.Lambda_Ref, i * 114.59155f * tn / p.S.Lambda1);
   if (st.Own_Zero) {
-    Add(d, ref(S::Zero_ph), i);
-    Add(d, ref(S::SyCos_ph), i * gdisp);
-    Add(d, ref(S::SySin_ph), i * sin2t);
+    Add_Derivative(d, ref(S::Zero_ph), i);
+    Add_Derivative(d, ref(S::SyCos_ph), i * gdisp);
+    Add_Derivative(d, ref(S::SySin_ph), i * sin2t);
   }
   if (asym) {
-    Add(d, ref(S::Asy1), -i / tn);
-    Add(d, ref(S::Asy2), -i / tn);
-    Add(d, ref(S::Asy3), -i / tn2);
-    Add(d, ref(S::Asy4), -i / tn2);
+    Add_Derivative(d, ref(S::Asy1), -i / tn);
+    Add_Derivative(d, ref(S::Asy2), -i / tn);
+    Add_Derivative(d, ref(S::Asy3), -i / tn2);
+    Add_Derivative(d, ref(S::Asy4), -i / tn2);
   }
   std::copy(d.begin(), d.end(), ctx.Ring.Row(slot).begin());
 }
@@ -496,7 +492,7 @@ void Background_Terms(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32
   std::span<float> d(ctx.Shape.Deriv);
   const Pattern_Settings_Type& s = p.S;
   const auto add = [&](std::int32_t slot, float v) {
-    if (slot >= 1 && slot < static_cast<std::int32_t>(p.Global_Ref.size())) Add(d, p.Global_Ref[slot], v);
+    if (slot >= 1 && slot < static_cast<std::int32_t>(p.Global_Ref.size())) Add_Derivative(d, p.Global_Ref[slot], v);
   };
   if (!s.Background_Derivatives) return;
   const std::int32_t first = 14;  // the background slots of the global parameters: 14 to 37

@@ -9,16 +9,12 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/profile/broadening.hpp"
 #include "refinement/profile/geometric_factor.hpp"
+#include "refinement/profile/peak_shapes.hpp"
 #include "refinement/profile/profile_listing.hpp"
 
 namespace ks {
 
 namespace {
-
-float Rsqrt_Newton(float t) {
-  const float y = 1.0f / std::sqrt(t);
-  return -0.5f * y * (t * y * y - 3.0f);
-}
 
 float Cos2_Alpha(const Phase_Settings_Type& ph, const std::array<float, 3>& x, float q, std::int32_t axis) {
   const float d = Reciprocal_Dot(ph.Metric, x, ph.PO_Axes[axis]);
@@ -91,10 +87,6 @@ void March_Dollase(const Phase_Settings_Type& ph, const std::vector<std::array<f
 bool Texture_Skipped(std::int32_t nor, const Correction_Params_Type& cp, Data_Kind kind) {
   return std::fabs(cp.Pref1.Value) < 1e-7f && cp.Pref1.Ref.Number == 0 && std::fabs(cp.Pref2.Value) < 1e-7f &&
          cp.Pref2.Ref.Number == 0 && (kind == Data_Kind::Energy || nor < 2);
-}
-
-void Add(std::span<float> deriv, const Param_Ref_Type& ref, float v) {
-  if (ref.Number > 0 && static_cast<std::size_t>(ref.Number) < deriv.size()) deriv[ref.Number] += ref.Mult * v;
 }
 
 // Time-of-flight absorption A and d(ln A)/d(TOF_Abs1), d(ln A)/d(TOF_Abs2).
@@ -258,29 +250,29 @@ float Intensity_Correction(Data_Kind kind, const Pattern_Settings_Type& ps, cons
   const float i = f2;
   if (!want) return corr;
   for (std::size_t n = 1; n < deriv.size(); ++n) deriv[n] *= corr;
-  Add(deriv, cp.Bover.Ref, -2.0f * r.S2 * i);
+  Add_Derivative(deriv, cp.Bover.Ref, -2.0f * r.S2 * i);
   if (t.T != 0.0f && !Texture_Skipped(nor, cp, kind)) {
     if (nor <= 1) {
-      Add(deriv, cp.Pref1.Ref, t.dG1 * i / t.T);
-      Add(deriv, cp.Pref2.Ref, t.dG2 * i / t.T);
+      Add_Derivative(deriv, cp.Pref1.Ref, t.dG1 * i / t.T);
+      Add_Derivative(deriv, cp.Pref2.Ref, t.dG2 * i / t.T);
     } else {
       for (int j = 0; j < 5; ++j) {
-        Add(deriv, cp.MD_r[j].Ref, t.dR[j] * i / t.T);
-        Add(deriv, cp.Fraction[j].Ref, t.dF[j] * i / t.T);
+        Add_Derivative(deriv, cp.MD_r[j].Ref, t.dR[j] * i / t.T);
+        Add_Derivative(deriv, cp.Fraction[j].Ref, t.dF[j] * i / t.T);
       }
     }
   }
   if (kind == Data_Kind::Constant_Wavelength) {
-    if (r.K == 2 && l != 0.0f) Add(deriv, cp.Ratio.Ref, i / l);
+    if (r.K == 2 && l != 0.0f) Add_Derivative(deriv, cp.Ratio.Ref, i / l);
     if (micro && sr != 0.0f) {
-      Add(deriv, cp.P0.Ref, -i / sr);
-      Add(deriv, cp.Cp.Ref, -u * (1.0f - u) * i / sr);
-      if (sin_t > 0.0f) Add(deriv, cp.Tau.Ref, -(cp.Cp.Value / sin_t) * (1.0f - 2.0f * u) * i / sr);
+      Add_Derivative(deriv, cp.P0.Ref, -i / sr);
+      Add_Derivative(deriv, cp.Cp.Ref, -u * (1.0f - u) * i / sr);
+      if (sin_t > 0.0f) Add_Derivative(deriv, cp.Tau.Ref, -(cp.Cp.Value / sin_t) * (1.0f - 2.0f * u) * i / sr);
     }
   } else if (kind == Data_Kind::Time_Of_Flight) {
-    Add(deriv, cp.Abs1.Ref, da1 * i);
-    Add(deriv, cp.Abs2.Ref, da2 * i);
-    Add(deriv, cp.ExtTOF.Ref, dle * i);
+    Add_Derivative(deriv, cp.Abs1.Ref, da1 * i);
+    Add_Derivative(deriv, cp.Abs2.Ref, da2 * i);
+    Add_Derivative(deriv, cp.ExtTOF.Ref, dle * i);
   }
   return corr;
 }

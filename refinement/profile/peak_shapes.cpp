@@ -21,12 +21,6 @@ constexpr float K_Gauss = 0.93943727f;   // 2 sqrt(ln2/pi)
 constexpr float K_4Ln2 = 2.7725887f;     // 4 ln2
 constexpr float K_Lorentz = 0.63661975f; // 2/pi
 
-// 1/sqrt(t) refined by one Newton step from the single-precision estimate.
-float Rsqrt_Newton(float t) {
-  float y = 1.0f / std::sqrt(t);
-  return -0.5f * y * (t * y * y - 3.0f);
-}
-
 // The back-to-back kernels of shapes 9, 10 and 13, in one place: the kernels take a
 // switch that says whether their Lorentzian part exists, as it does when eta is not 0.
 float Back_To_Back(const Profile_Args_Type& a, std::int32_t npr, std::int32_t pat) {

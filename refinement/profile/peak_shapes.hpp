@@ -10,6 +10,7 @@
 // contexts may run concurrently.
 #pragma once
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -73,6 +74,12 @@ struct Profile_Context_Type {
 /// " Illegal profile function request".
 float PROFILE_FUNCTION(Profile_Context_Type& ctx, std::int32_t pat, std::int32_t npr, float x, float abscissa);
 float PROFILE_FUNCTION(Profile_Context_Type& ctx, std::int32_t pat, std::int32_t npr, float x);
+
+/// 1/sqrt(t) from the single-precision estimate refined by one Newton step.
+inline float Rsqrt_Newton(float t) {
+  const float y = 1.0f / std::sqrt(t);
+  return -0.5f * y * (t * y * y - 3.0f);
+}
 
 /// Area-normalised pseudo-Voigt for H = 1 at x = (Delta/H)^2, and its pieces.
 float PV_VALUE(float eta, float x);

@@ -5,6 +5,7 @@
 // back; the refinement codes of the parameter slots are read here.
 #pragma once
 #include <cstdint>
+#include <span>
 
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/resolution_data.hpp"
@@ -36,6 +37,12 @@ inline Param_Ref_Type Param_Ref(const Param_Slot_Type& s) {
   float m = a - 10.0f * static_cast<float>(s.Number);
   if (s.Code < 0.0f) m = -m;
   return {s.Number, m};
+}
+
+/// Adds the derivative v of a slot to deriv (1-based) at the slot's parameter, times its
+/// multiplier; nothing for a fixed slot.
+inline void Add_Derivative(std::span<float> deriv, const Param_Ref_Type& ref, float v) {
+  if (ref.Number > 0 && static_cast<std::size_t>(ref.Number) < deriv.size()) deriv[ref.Number] += ref.Mult * v;
 }
 
 }  // namespace ks
