@@ -228,6 +228,34 @@ TEST_F(ResolutionFile, FailuresSetTheReaderErrorAndNameTheFile) {
   EXPECT_EQ(ks::PCR_Error_Text, "The external instrumental function can be given only for 80 patterns!");
 }
 
+TEST_F(ResolutionFile, TruncatedFilesEndInAResultOrAnError) {
+  // Every cut of files of the three grammars: read, or refused with a message, never a crash.
+  const std::string texts[] = {
+      "title\nJOBT xr\nWAVE 1.54 1.54 0.5\nTHRG 10 0.02 120\nASYM 0.03 0.02\n1 2 3 4 5 6\n7 8 9 10 11 12\n",
+      "t\nWAVE 1.5 1.5 0\n3\n10 0.1 0.01 1 2\n20 0.2 0.02 3 4 30 0.3 0.03 5 6\n",
+      "t\nNPROF 9\nZD2TOF 1.5 2000.0 3\nLIST_SIG_GAM_ALF_BET_SHIFT 2\n1.0 0.1 0.2 0.3 0.4 0.5\n2.0 0.2 0.3 0.4 "
+      "0.5 0.6\nLISTALFBET 2\n1 2 3 4 5 6\nEND\n",
+  };
+  const int res[] = {1, 8, 5}, uni[] = {0, 0, 1};
+  for (int f = 0; f < 3; ++f) {
+    for (std::size_t cut = 0; cut <= texts[f].size(); cut += 3) {
+      ks::Clear_Read_State();
+      ks::Pattern_Data_Set(1).Items = {};
+      ks::Pattern_Data_Set(1).Items.Res = res[f];
+      ks::Pattern_Data_Set(1).Items.Uni = uni[f];
+      ks::RESOLUTION_DATA(1) = {};
+      ks::Pattern_Data_Set(1).Resolution_File = Write("cut.irf", texts[f].substr(0, cut));
+      ks::READ_IRF(1);
+      const auto& r = ks::RESOLUTION_DATA(1);
+      EXPECT_TRUE(r.N >= 0 && r.N <= ks::IRF_MAX_POINTS);
+      EXPECT_FALSE(orvl::Unit_Is_Connected(ks::IRF_UNIT));
+      if (ks::PCR_Error) {
+        EXPECT_NE(ks::PCR_Error_Text.find("cut.irf"), std::string::npos) << ks::PCR_Error_Text;
+      }
+    }
+  }
+}
+
 TEST_F(ResolutionFile, ListingClearsCoefficientsReplacedByTables) {
   const std::string out = (dir_ / "run.out").string();
   ASSERT_EQ(orvl::Open_Unit(7, out, orvl::Unit_Status::Replace, orvl::Unit_Action::Write), orvl::Iostat_OK);
