@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "library/math/general_maths.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/profile/profile_listing.hpp"
@@ -151,7 +152,7 @@ void Harmonic_Values(const Phase_Settings_Type& ph, const Broadening_Reflection_
   for (int n = 0; n < set.n; ++n) y[n] = Harmonic(set.id[n], x, yy, z);
 }
 
-std::int32_t Nint(float v) { return static_cast<std::int32_t>(std::lround(v)); }
+using orvl::Nint;
 std::int32_t Sign(std::int32_t v) { return (v > 0) - (v < 0); }
 
 // cos^2 of the angle between the reflection and an axis u of squared length len2.

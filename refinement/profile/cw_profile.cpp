@@ -188,7 +188,7 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
   if (st.Axial_Selector >= 1 && st.Axial_Selector <= 3) {
     const int n = st.Axial_Selector - 1;
     const int o1 = (n + 1) % 3, o2 = (n + 2) % 3;
-    if (!(std::lround(hr[o1]) == 0 && std::lround(hr[o2]) == 0)) {
+    if (!(orvl::Nint(hr[o1]) == 0 && orvl::Nint(hr[o2]) == 0)) {
       const float t = hr[n] * st.Axial_Values[n] * st.Axial_Values[n] / std::sqrt(q);
       g_ax = 114.59155f * lambda * t / cs;
     }
