@@ -144,8 +144,8 @@ def read_main():
         var = {"r8": "y", "r4": "x", "i4": "i", "a4": "a"}[kind]
         init = {"r8": "y = -7d0", "r4": "x = -7.0", "i4": "i = -7", "a4": "a = '????'"}[kind]
         lines.append(init)
-        spec = "*" if fmt == "*" else "'" + fmt.replace("'", "''") + "'"
-        lines.append("read(r, %s, iostat=ios) %s" % (spec, var))
+        fmt_arg = "*" if fmt == "*" else "'" + fmt.replace("'", "''") + "'"
+        lines.append("read(r, %s, iostat=ios) %s" % (fmt_arg, var))
         show = {"r8": "'(a,i0,1x,i0,1x,z16.16)') '@@', %d, merge(1, 0, ios == 0), y" % n,
                 "r4": "'(a,i0,1x,i0,1x,z8.8)') '@@', %d, merge(1, 0, ios == 0), x" % n,
                 "i4": "'(a,i0,1x,i0,1x,i0)') '@@', %d, merge(1, 0, ios == 0), i" % n,
