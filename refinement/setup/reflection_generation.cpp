@@ -19,6 +19,7 @@
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/main/messages.hpp"
+#include "refinement/profile/peak_shapes.hpp"
 
 namespace ks {
 
@@ -47,14 +48,6 @@ float Phase_Value(std::int32_t phase, std::int32_t slot, std::int32_t pattern) {
   return PHASE_PARAMS(phase, slot, pattern).Value;
 }
 
-/// Total width of the Thompson-Cox-Hastings pseudo-Voigt for Gaussian and Lorentzian widths.
-float Tch_Width(float hg, float hl) {
-  const double g = hg, l = hl;
-  const double h5 = std::pow(g, 5) + 2.69269 * std::pow(g, 4) * l + 2.42843 * std::pow(g, 3) * l * l +
-                    4.47163 * g * g * std::pow(l, 3) + 0.07842 * g * std::pow(l, 4) + std::pow(l, 5);
-  return static_cast<float>(std::pow(std::max(h5, 0.0), 0.2));
-}
-
 /// Extension of the 2theta range in degrees: the profile cut-off beyond the last point.
 float Two_Theta_Extension(std::int32_t pattern, std::int32_t phase, float theta_max) {
   const Pattern_Items_Type& pi = Pattern_Data_Set(pattern).Items;
@@ -65,7 +58,8 @@ float Two_Theta_Extension(std::int32_t pattern, std::int32_t phase, float theta_
   float h = h2 < 1.0e-20f ? 1.0e-10f : std::sqrt(h2);
   if (Phase_Pattern_Data(phase, pattern).Items.Npr == 7) {
     const float hl = Phase_Value(phase, Phase_Slot::X, pattern) * t + Phase_Value(phase, Phase_Slot::Y, pattern) / c;
-    h = Tch_Width(h, hl);
+    float eta = 0.0f;
+    TCH_FWHM_ETA(h, hl, h, eta);
   }
   const Phase_Items_Type& ph = Phase_Data_Set(phase).Items;
   float d = h * pi.Wdt * (ph.Nvk > 0 ? 6.0f : 3.0f);
