@@ -15,6 +15,7 @@
 #include "library/text/text_utilities.hpp"
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/main/messages.hpp"
+#include "refinement/main/run_files.hpp"
 #include "refinement/profile/peak_shapes.hpp"
 #include "refinement/profile/profile_listing.hpp"
 #include "refinement/profile/profile_store.hpp"
@@ -122,12 +123,10 @@ bool Count_Fits(Irf_Lines& in, std::int32_t n) {
 }
 
 bool Open_Resolution_File(std::int32_t pat) {
-  // The run-file opener of the refinement program takes this over once it exists.
-  const std::string name = orvl::Trim_Text(Pattern_Data_Set(pat).Resolution_File);
-  if (orvl::Open_Unit(IRF_UNIT, name, orvl::Unit_Status::Old, orvl::Unit_Action::Read) == orvl::Iostat_OK) return true;
-  const std::string msg = "Error opening Instrumental Resolution File: " + name;
-  WRITE_MESSAGE(msg);
-  Set_PCR_Error(msg);
+  // Called only while the reader's error flag is clear: a set flag is this open's failure.
+  OPEN_FILE_BY_CODE(13, pat, 0);
+  if (!PCR_Error) return true;
+  WRITE_MESSAGE(PCR_Error_Text);
   return false;
 }
 
