@@ -1,0 +1,102 @@
+// param_names.hpp
+// Names of the refinable parameters and their parser. Every parameter number carried by a
+// slot of the code tables gets a short readable name (Scale_ph1_pat1, X_Fe1_ph2,
+// Bck_12_pat3) in NAMPAR, the name table of the store; the parser turns such a name back
+// into the table, slot and phase, pattern, atom or vector it stands for. The routines keep
+// their work texts in the module and are called from one thread.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ks {
+
+/// Width of a name in NAMPAR and in PARAM_NAME_LIST.
+inline constexpr std::size_t Param_Name_Length = 20;
+inline constexpr std::size_t Param_List_Name_Length = 30;
+
+/// Writes NAMPAR(k) for every number k from 1 to n that some slot carries, with the name of
+/// the first slot that carries it in the walk (atoms, propagation vectors and domains of
+/// each phase, then per pattern the profile slots of every phase and the pattern's slots).
+/// Entries of numbers no slot carries are left as they are.
+void SET_PARAM_NAMES(std::int32_t n);
+
+/// Name of slot `slot` of atom `atom` (row of the atom table) of phase `phase`, in a field
+/// of `length` characters; blank for a slot without a name.
+void ATOM_PARAM_NAME(std::int32_t atom, std::int32_t slot, std::int32_t phase, std::string& name,
+                     std::size_t length = Param_Name_Length);
+
+/// Name of component `component` (1-3) of propagation vector `vector` of phase `phase`.
+void PVK_PARAM_NAME(std::int32_t phase, std::int32_t vector, std::int32_t component, std::string& name,
+                    std::size_t length = Param_Name_Length);
+
+/// Name of the population of kind `kind` (1 domain, 2 chirality) of magnetic domain `domain`.
+void MAGDOM_PARAM_NAME(std::int32_t phase, std::int32_t kind, std::int32_t domain, std::string& name,
+                       std::size_t length = Param_Name_Length);
+
+/// Name of PHASE_PARAMS slot (phase, slot, pattern).
+void PROFILE_PARAM_NAME(std::int32_t phase, std::int32_t slot, std::int32_t pattern, std::string& name,
+                        std::size_t length = Param_Name_Length);
+
+/// Name of GLOBAL_PARAMS slot (slot, pattern).
+void PATTERN_PARAM_NAME(std::int32_t slot, std::int32_t pattern, std::string& name,
+                        std::size_t length = Param_Name_Length);
+
+/// Sets `format` (12 characters) to the format that writes the numbers a and b in as many
+/// digits as they have; unchanged when a is 0 or below.
+void CHOOSE_PAIR_FORMAT(std::int32_t a, std::int32_t b, std::string& format);
+
+/// The names of every parameter the model could refine, refined or not. The list keeps
+/// only where each run of names lies in the code tables and forms a name when it is asked
+/// for, so a model of many phases and patterns costs no more than its count.
+class Param_Name_List_Type {
+ public:
+  /// Names in the list.
+  std::int32_t Count() const { return count_; }
+  /// Name i (1 to Count()) in a field of 30 characters; blanks outside the list.
+  std::string Name(std::int32_t i) const;
+  /// Drops every entry.
+  void Clear();
+
+  /// One run of consecutive slots of one table, named by one naming routine.
+  struct Run_Type {
+    enum class Table : std::int32_t { Global, Atom, Kvec, Profile } Kind = Table::Global;
+    std::int32_t First = 0;  ///< first list index of the run
+    std::int32_t Size = 0;   ///< names in the run
+    std::int32_t A = 0;      ///< pattern (Global), atom row (Atom), phase (Kvec, Profile)
+    std::int32_t B = 0;      ///< phase (Atom), pattern (Profile)
+  };
+  /// Appends a run of `size` names, cut so that the list holds at most `capacity` names.
+  void Append(Run_Type run, std::int32_t capacity);
+
+ private:
+  std::vector<Run_Type> runs_;
+  std::int32_t count_ = 0;
+};
+
+inline Param_Name_List_Type PARAM_NAME_LIST;
+/// Status of the last LIST_ALL_PARAM_NAMES: 0, or non-zero when its storage was refused.
+inline std::int32_t PARAM_NAME_LIST_STATUS = 0;
+
+/// Rebuilds PARAM_NAME_LIST; `count` is the number of names it holds.
+void LIST_ALL_PARAM_NAMES(std::int32_t& count);
+
+/// What a parameter name stands for. Kind: 1 GLOBAL_PARAMS slot, 2 ATOM_PARAMS slot,
+/// 3 PHASE_PARAMS slot, 4 KVEC_PARAMS component (slot 1-3); 0 not recognised.
+struct PARAM_REF {
+  std::int32_t kind = 0;
+  std::int32_t slot = 0;
+  std::int32_t atom = 0;
+  std::int32_t vector = 0;
+  std::int32_t phase = 0;
+  std::int32_t pattern = 0;
+  bool operator==(const PARAM_REF&) const = default;
+};
+
+/// Decodes `name`. `status` is 0 when decoded, 1 when not recognised, otherwise the status
+/// of a number of the name that could not be read (the result is then not to be used).
+void PARSE_PARAM_NAME(std::string_view name, PARAM_REF& result, std::int32_t& status);
+
+}  // namespace ks
