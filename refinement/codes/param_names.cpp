@@ -1,62 +1,532 @@
 // param_names.cpp
-// Names of the refinable parameters: the walk of SET_PARAM_NAMES, the naming routines of
-// every kind of slot and the list of all names.
+// Names of the refinable parameters: the naming routine of every kind of slot, the walk of
+// SET_PARAM_NAMES over the code tables, and the list of the names of every parameter the
+// model could refine.
 #include "refinement/codes/param_names.hpp"
 
-#include "refinement/control_file/read_state.hpp"
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+
+#include "library/text/fixed_text.hpp"
+#include "library/text/text_utilities.hpp"
+#include "refinement/codes/kestrane_codes.hpp"
+#include "refinement/dims/kestrane_params.hpp"
 
 namespace ks {
 
 namespace {
-void Not_Available() { Set_Read_Error(100, " Names of refined parameters are not available in this build"); }
+
+// ----------------------------------------------------------------------------
+// Forming a name piece by piece
+// ----------------------------------------------------------------------------
+
+/// Writes the pieces of a name into a field of `length` characters. A piece that does not
+/// fit the room left is not written and ends the writing; the name then ends in " ..?".
+class Name_Writer {
+ public:
+  explicit Name_Writer(std::size_t length) : length_(length) {}
+
+  void Text(std::string_view piece) {
+    if (full_) return;
+    if (text_.size() + piece.size() > length_) {
+      full_ = true;
+      return;
+    }
+    text_.append(piece);
+  }
+  /// v right-justified in `width` characters; a number that needs more digits takes them.
+  void Number(std::int64_t v, std::size_t width) {
+    const std::string digits = std::to_string(v);
+    Text(std::string(width > digits.size() ? width - digits.size() : 0, ' ') + digits);
+  }
+  /// v in as many digits as it has.
+  void Number(std::int64_t v) { Number(v, 0); }
+
+  /// The finished name; with `remove_blanks` the blanks left by number fields are removed
+  /// before the marker of a name that did not fit is added.
+  std::string Finish(bool remove_blanks = false) const {
+    std::string t = remove_blanks ? orvl::Trim_Text(orvl::Remove_Blanks(text_)) : text_;
+    if (full_) t = orvl::Trim_Text(t) + " ..?";
+    return orvl::Pad_Text(t, length_);
+  }
+
+ private:
+  std::string text_;
+  std::size_t length_;
+  bool full_ = false;
+};
+
+bool Phase_In_Table(std::int32_t p) { return p >= 1 && p <= NPHT; }
+bool Pattern_In_Table(std::int32_t q) { return q >= 1 && q <= NPATT; }
+
+// ----------------------------------------------------------------------------
+// Atom slots
+// ----------------------------------------------------------------------------
+
+/// Prefixes of atom slots 6 to 15 by the columns of the phase's kind: Isy = -2, Hel = 2,
+/// Jbt = 1 or 10, -1 or -10, 5, -6 with MagPh above 1, -6 otherwise, 7, -7, 4, any other.
+/// An empty prefix leaves the slot to the later columns.
+enum Atom_Column { Basis, Helix, Cart, Spher, Cone, Sph6, Cart6, Hom7, Homm7, Rigid, Other, N_Columns };
+constexpr std::array<std::array<const char*, N_Columns>, 10> Moment_Prefix{{
+    {"C1_", "Mr_", "Rx_", "Rmom_", "Rmom_", "Rmom_", "Rx_", "Mx_", "Mom_", "Rmom_", "Rmom_"},
+    {"C2_", "Mi_", "Ry_", "RPhi_", "RPhi_", "RPhi_", "Ry_", "My_", "Mphi_", "ThRGB_", "ThRGB_"},
+    {"C3_", "HChi_", "Rz_", "RThet_", "Mphas_", "RThet_", "Rz_", "Mz_", "MTheta_", "PhRGB_", "PhRGB_"},
+    {"C4_", "HPhi_", "Ix_", "Imon_", "PhCon_", "Dm_In_", "Dm_In_", "Dm_In_", "Dm_In_", "Dm_In_", "Dm_In_"},
+    {"C5_", "HThet_", "Iy_", "IPhi_", "ThCon_", "TheIn_", "TheIn_", "TheIn_", "TheIn_", "TheIn_", "TheIn_"},
+    {"C6_", "", "Iz_", "IThet_", "PhiIn_", "PhiIn_", "PhiIn_", "PhiIn_", "PhiIn_", "PhiIn_", "PhiIn_"},
+    {"", "", "Mphas_", "X_RGB_", "X_RGB_", "X_RGB_", "X_RGB_", "X_RGB_", "X_RGB_", "X_RGB_", "X_RGB_"},
+    {"C7_", "", "bet11_", "bet11_", "bet11_", "bet11_", "bet11_", "bet11_", "bet11_", "Y_RGB_", "bet11_"},
+    {"C8_", "", "bet22_", "bet22_", "bet22_", "bet22_", "bet22_", "bet22_", "bet22_", "Z_RGB_", "bet22_"},
+    {"C9_", "", "bet33_", "bet33_", "bet33_", "bet33_", "bet33_", "bet33_", "bet33_", "ChRGB_", "bet33_"},
+}};
+
+/// Stems of the modulation slots of phases with Jbt = 7 (first index 0) or -7 (1):
+/// moments, then displacements, six components per harmonic.
+constexpr std::array<std::array<std::array<const char*, 6>, 2>, 2> Modulation_Stem{{
+    {{{"Mcos_x", "Mcos_y", "Mcos_z", "Msin_x", "Msin_y", "Msin_z"},
+      {"Ucos_x", "Ucos_y", "Ucos_z", "Usin_x", "Usin_y", "Usin_z"}}},
+    {{{"MomCos", "MPhiCos", "MThetaCos", "MomSin", "MPhiSin", "MThetaSin"},
+      {"UmodCos", "UPhiCos", "UThetaCos", "UmodSin", "UPhiSin", "UThetaSin"}}},
+}};
+
+Atom_Column Jbt_Column(std::int32_t jbt, float magph) {
+  switch (jbt) {
+    case 1:
+    case 10: return Cart;
+    case -1:
+    case -10: return Spher;
+    case 5: return Cone;
+    case -6: return magph > 1.0f ? Sph6 : Cart6;
+    case 7: return Hom7;
+    case -7: return Homm7;
+    case 4: return Rigid;
+    default: return Other;
+  }
+}
+
+/// Prefix of atom slot s (empty: the slot has no name), and for form-factor slots the text
+/// piece that already holds the label.
+std::string Atom_Prefix(std::int32_t s, const Phase_Items_Type& ph, float magph) {
+  static constexpr std::array<const char*, 5> First{"X_", "Y_", "Z_", "Biso_", "Occ_"};
+  static constexpr std::array<const char*, 3> Cross{"bet12_", "bet13_", "bet23_"};
+  if (s <= 0) return {};
+  if (s <= 5) return First[static_cast<std::size_t>(s - 1)];
+  if (s <= 15) {
+    const auto& row = Moment_Prefix[static_cast<std::size_t>(s - 6)];
+    if (ph.Isy == -2 && *row[Basis]) return row[Basis];
+    if (ph.Hel == 2 && *row[Helix]) return row[Helix];
+    return row[Jbt_Column(ph.Jbt, magph)];
+  }
+  if (s <= 18) return Cross[static_cast<std::size_t>(s - 16)];
+  if (ph.Jbt == 7 || ph.Jbt == -7) {
+    if (s < 21 || s > 68) return {};
+    const std::int32_t k = s < 45 ? s - 21 : s - 45;
+    const auto& stem = Modulation_Stem[ph.Jbt == 7 ? 0 : 1][s < 45 ? 0 : 1][static_cast<std::size_t>(k % 6)];
+    return std::string(stem) + "[" + std::to_string(k / 6 + 1) + "]_";
+  }
+  return "FF" + std::to_string(s - 18) + "_";
+}
+
+// ----------------------------------------------------------------------------
+// Phase-profile slots
+// ----------------------------------------------------------------------------
+
+/// Base of a profile name: a text, with a number written after it when Number >= 0, in a
+/// field of Width characters whose blanks are removed.
+struct Profile_Base_Type {
+  std::string Text;
+  std::int32_t Number = -1;
+  std::size_t Width = 0;
+  bool Joined = false;  ///< base and suffix assigned as one text, cut without marker
+};
+
+/// Columns of the profile slots 1 to 40: integrated intensities without and with domains,
+/// time of flight, constant wavelength, any other unit.
+enum Profile_Column { Int0, IntD, Tof, Cw, Oth };
+
+/// The slots 1 to 40 that name one text per column; "-" marks the slots named by a rule of
+/// their own below, "" a slot without a name.
+constexpr std::array<std::array<const char*, 5>, 40> Profile_Table{{
+    {"Scale1", "Scale", "Scale", "Scale", "Scale"},
+    {"Scale2", "Dom_x1", "Bover", "Bover", "Bover"},
+    {"Scale3", "Dom_x2", "Sig-2", "-", ""},
+    {"Scale4", "Dom_x3", "Sig-1", "-", ""},
+    {"Scale5", "Dom_x4", "Sig-0", "-", ""},
+    {"Cell_A", "Cell_A", "Cell_A", "Cell_A", "Cell_A"},
+    {"Cell_B", "Cell_B", "Cell_B", "Cell_B", "Cell_B"},
+    {"Cell_C", "Cell_C", "Cell_C", "Cell_C", "Cell_C"},
+    {"Cell_D", "Cell_D", "Cell_D", "Cell_D", "Cell_D"},
+    {"Cell_E", "Cell_E", "Cell_E", "Cell_E", "Cell_E"},
+    {"Cell_F", "Cell_F", "Cell_F", "Cell_F", "Cell_F"},
+    {"Scale6", "Dom_x5", "Or1", "Or1", "Or1"},
+    {"Ext1", "Ext1", "Or2", "Or2", "Or2"},
+    {"Ext2", "Ext2", "Alpha0", "Asym1", "Asym1"},
+    {"Ext3", "Ext3", "XTOF", "-", ""},
+    {"Ext4", "Ext4", "YTOF", "-", ""},
+    {"Ext5", "Ext5", "ExtTOF", "-", ""},
+    {"Ext6", "Ext6", "Strain1", "Strain1", "Strain1"},
+    {"Ext7", "Ext7", "Strain2", "Strain2", "Strain2"},
+    {"-", "-", "-", "-", "-"}, {"-", "-", "-", "-", "-"}, {"-", "-", "-", "-", "-"}, {"-", "-", "-", "-", "-"},
+    {"-", "-", "-", "-", "-"}, {"-", "-", "-", "-", "-"}, {"-", "-", "-", "-", "-"}, {"-", "-", "-", "-", "-"},
+    {"-", "-", "-", "-", "-"}, {"-", "-", "-", "-", "-"}, {"-", "-", "-", "-", "-"}, {"-", "-", "-", "-", "-"},
+    {"-", "-", "-", "-", "-"},
+    {"Scale20", "Dom_x19", "LorStr", "LorStr", "LorStr"},
+    {"Scale21", "Dom_x20", "Z1", "G-Size", "G-Size"},
+    {"x-Lamb1_2", "x-Lamb1_2", "Beta0", "Asym2", "Asym2"},
+    {"Scale22", "Dom_x21", "Alpha1", "Asym3", "Asym3"},
+    {"Scale23", "Dom_x22", "Beta1", "Asym4", "Asym4"},
+    {"Scale24", "Dom_x23", "Shift1", "Shift1", "Shift1"},
+    {"Chir_frac", "Chir_frac", "Shift2", "Shift2", "Shift2"},
+    {"", "", "Shift3", "Shift3", "Shift3"},
+}};
+
+/// Slots 41 to 63: time of flight, any other unit ("-": by the profile function).
+constexpr std::array<std::array<const char*, 2>, 23> Profile_Table_41{{
+    {"TOF_Abs1", "-"},     {"TOF_Abs2", "-"},   {"U-Lam2", "U-Lam2"}, {"V-Lam2", "V-Lam2"},
+    {"W-Lam2", "W-Lam2"},  {"Gam-2", "U-Rght"}, {"Gam-1", "V-Rght"},  {"Gam-0", "W-Rght"},
+    {"LStr", "EtaRght0"},  {"LSiz", "X-Rght"},  {"Z0", "L-Size"},     {"-", "-"},
+    {"-", "-"},            {"-", "-"},          {"-", "-"},           {"-", "-"},
+    {"-", "-"},            {"-", "-"},          {"-", "-"},           {"Alph0t", "Alph0t"},
+    {"Beta0t", "Beta0t"},  {"Alph1t", "Alph1t"}, {"Beta1t", "Beta1t"},
+}};
+
+/// The constant-wavelength names of slots 3 to 5 and 15 to 17, which follow the profile function.
+std::string Cw_Shape_Name(std::int32_t s, std::int32_t npr) {
+  const bool left = npr == 11;
+  switch (s) {
+    case 3: return left ? "U-left" : "U-Cagl";
+    case 4: return left ? "V-left" : "V-Cagl";
+    case 5: return left ? "W-left" : "W-Cagl";
+    case 15: return left ? "X-left" : "X-tan";
+    case 16: return left ? "Y-left" : "Y-cos";
+    default: return npr == 5 || npr == 12 ? "EtaPV" : npr == 6 ? "MPears" : "";
+  }
+}
+
+Profile_Base_Type Profile_Base(std::int32_t p, std::int32_t s, std::int32_t q) {
+  const Phase_Items_Type& ph = Phase_Data_Set(p).Items;
+  const Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(p, q).Items;
+  const std::int32_t uni = Pattern_Data_Set(q).Items.Uni;
+  if (s <= 40) {
+    Profile_Column col = pp.Irf == 4 ? (ph.N_Domains == 0 ? Int0 : IntD) : uni == 1 ? Tof : uni == 0 ? Cw : Oth;
+    if (s == 35 && uni == 1) col = Tof;
+    const std::string t = Profile_Table[static_cast<std::size_t>(s - 1)][col];
+    if (t != "-") return {t};
+    if (s >= 20 && s <= 32) {
+      if (col == Int0) return {"Scale", s - 13};
+      if (col == IntD) return {"Dom_x", s - 14};
+      return {"Strain", s - 17};
+    }
+    return {Cw_Shape_Name(s, pp.Npr)};
+  }
+  if (s <= 63) {
+    const std::string t = Profile_Table_41[static_cast<std::size_t>(s - 41)][uni == 1 ? 0 : 1];
+    if (t != "-") return {t};
+    if (s >= 52) return {"Size", s - 50};
+    const bool asym = pp.Npr == 7 || pp.Npr == 12;
+    if (s == 41) return {asym ? "SL_asym" : "Shp1"};
+    return {asym ? "DL_asym" : "Shp2"};
+  }
+  if (s <= 84) {
+    if (std::abs(ph.ModS) >= 100) return s <= 69 ? Profile_Base_Type{"D2_Shf", s - 63, 1} : Profile_Base_Type{"D4_Shf", s - 69, 3};
+    return {"Shf", s - 63, 3};
+  }
+  if (s <= 94) return s % 2 == 1 ? Profile_Base_Type{"PO_MDol_", (s - 83) / 2} : Profile_Base_Type{"PO_Frac_", (s - 84) / 2};
+  if (s <= 97) {
+    static constexpr std::array<const char*, 3> Phase_Zero{"phZero", "phSyCos", "phSySin"};
+    return {Phase_Zero[static_cast<std::size_t>(s - 95)], -1, 0, true};
+  }
+  const std::int32_t last = ph.Last_Slot;
+  if (ph.Furth > 0 && s <= last && s <= MPAR)
+    return {orvl::Trim_Text(Phase_Data_Set(p).Further_Names[static_cast<std::size_t>(s - 1)]), -1, 0, true};
+  const std::int32_t j = s - last;
+  if (pp.Nsp_Ref > 0 && j > 0) {
+    static constexpr std::array<const char*, 5> Special{"DYG2_ref", "DHG2_ref", "DHLo_ref", "Shft_ref", "DUS1_ref"};
+    return {Special[static_cast<std::size_t>(j % 5)], (j - 1) / 5 + 1, 4};
+  }
+  return {};
+}
+
+/// The suffix "_ph" + phase + "_pat" + pattern of the profile names.
+std::string Profile_Suffix(std::int32_t p, std::int32_t q) {
+  Name_Writer w(Param_Name_Length);
+  w.Text("_ph");
+  w.Number(p, 3);
+  w.Text("_pat");
+  w.Number(q, 3);
+  return orvl::Trim_Text(w.Finish(true));
+}
+
+// ----------------------------------------------------------------------------
+// Pattern slots
+// ----------------------------------------------------------------------------
+
+constexpr std::array<std::array<const char*, 13>, 2> Pattern_Table{{
+    {"Zero", "SyCos", "SySin", "Ztherm", "Dtt1t", "Dtt2t", "Xcross", "Wcross", "Lambda", "P0_mabs", "Cp_mabs",
+     "Tau_mabs", "Lambda_rat"},
+    {"Zero", "Dtt1", "Dtt2", "Ztherm", "Dtt1t", "Dtt2t", "Xcross", "Wcross", "TOF_2Theta", "P0_mabs", "Cp_mabs",
+     "Tau_mabs", "Lambda_rat"},
+}};
+
+// ----------------------------------------------------------------------------
+// The walk over the code tables
+// ----------------------------------------------------------------------------
+
+/// First atom row of phase p minus one.
+std::int32_t Atom_Base(std::int32_t p) {
+  std::int32_t b = 0;
+  for (std::int32_t k = 1; k < p; ++k) b += NATM(k);
+  return b;
+}
+
+std::int32_t Phase_Atoms(std::int32_t p, std::int32_t base) { return std::max(0, std::min(NATM(p), NATS - base)); }
+std::int32_t Phase_Kvecs(std::int32_t p) { return std::max(0, std::min(Phase_Data_Set(p).Items.Nvk, N_EQ)); }
+
+const Magdom_Record_Type* Domain_Record(std::int32_t p) {
+  const std::int32_t r = Phase_Data_Set(p).Items.Magdom_Set;
+  return r >= 1 && r <= N_MAGDOM_RECORDS ? &MAGDOM_PARAMS(r) : nullptr;
+}
+
+/// Number of a slot in the form the tables are in.
+std::int32_t Slot_Number(const Param_Slot_Type& s) {
+  return CODES_SPLIT ? s.Number : Split_Code(s.Code).Number;
+}
+
 }  // namespace
 
-void SET_PARAM_NAMES(std::int32_t) { Not_Available(); }
-
-void ATOM_PARAM_NAME(std::int32_t, std::int32_t, std::int32_t, std::string& name, std::size_t length) {
+void ATOM_PARAM_NAME(std::int32_t atom, std::int32_t slot, std::int32_t phase, std::string& name,
+                     std::size_t length) {
   name.assign(length, ' ');
-  Not_Available();
+  if (!Phase_In_Table(phase) || atom < 1 || atom > NATS) return;
+  const float magph = slot >= 1 && slot <= NAT_P ? ATOM_PARAMS(atom, Atom_Slot::MagPh).Value : 0.0f;
+  const std::string prefix = Atom_Prefix(slot, Phase_Data_Set(phase).Items, magph);
+  if (prefix.empty()) return;
+  Name_Writer w(length);
+  w.Text(prefix + orvl::Trim_Text(Atom_Data_Set(atom).Label) + "_ph");
+  w.Number(phase, phase <= 9 ? 1 : 2);
+  name = w.Finish();
 }
 
-void PVK_PARAM_NAME(std::int32_t, std::int32_t, std::int32_t, std::string& name, std::size_t length) {
-  name.assign(length, ' ');
-  Not_Available();
+void PVK_PARAM_NAME(std::int32_t phase, std::int32_t vector, std::int32_t component, std::string& name,
+                    std::size_t length) {
+  static constexpr std::array<const char*, 3> Prefix{"Kx_", "Ky_", "Kz_"};
+  Name_Writer w(length);
+  w.Text(component >= 1 && component <= 3 ? Prefix[static_cast<std::size_t>(component - 1)] : "PVK_unknown");
+  w.Number(vector, vector <= 9 ? 1 : 2);
+  w.Text("_ph");
+  w.Number(phase, phase <= 9 ? 1 : 2);
+  name = w.Finish();
 }
 
-void MAGDOM_PARAM_NAME(std::int32_t, std::int32_t, std::int32_t, std::string& name, std::size_t length) {
-  name.assign(length, ' ');
-  Not_Available();
+void MAGDOM_PARAM_NAME(std::int32_t phase, std::int32_t kind, std::int32_t domain, std::string& name,
+                       std::size_t length) {
+  Name_Writer w(length);
+  w.Text(kind == 1 ? "Pop_MagD_" : kind == 2 ? "Pop_Chir_MagD_" : "PMagD_unknown");
+  w.Number(domain, domain <= 9 ? 1 : 2);
+  w.Text("_ph");
+  w.Number(phase, phase <= 9 ? 1 : 2);
+  name = w.Finish();
 }
 
-void PROFILE_PARAM_NAME(std::int32_t, std::int32_t, std::int32_t, std::string& name, std::size_t length) {
+void PROFILE_PARAM_NAME(std::int32_t phase, std::int32_t slot, std::int32_t pattern, std::string& name,
+                        std::size_t length) {
   name.assign(length, ' ');
-  Not_Available();
+  if (!Phase_In_Table(phase) || !Pattern_In_Table(pattern)) return;
+  const std::string suffix = Profile_Suffix(phase, pattern);
+  Name_Writer w(length);
+  if (slot <= 0) {
+    w.Text("PAR_unknown" + suffix);
+    name = w.Finish();
+    return;
+  }
+  const Profile_Base_Type b = Profile_Base(phase, slot, pattern);
+  if (b.Text.empty()) return;
+  if (b.Joined) {
+    name = orvl::Pad_Text(b.Text + suffix, length);
+    return;
+  }
+  if (b.Number < 0) {
+    w.Text(b.Text + suffix);
+    name = w.Finish();
+    return;
+  }
+  w.Text(b.Text);
+  w.Number(b.Number, b.Width);
+  w.Text(suffix);
+  name = w.Finish(b.Width > 0);
 }
 
-void PATTERN_PARAM_NAME(std::int32_t, std::int32_t, std::string& name, std::size_t length) {
+void PATTERN_PARAM_NAME(std::int32_t slot, std::int32_t pattern, std::string& name, std::size_t length) {
   name.assign(length, ' ');
-  Not_Available();
+  if (!Pattern_In_Table(pattern)) return;
+  const std::int32_t uni = Pattern_Data_Set(pattern).Items.Uni;
+  Name_Writer w(length);
+  if (uni == 10) {
+    if (slot <= 0) return;
+    // Slots 12 and 40 carry the number 0, written as one digit like every other number.
+    const char* base = slot <= 11 ? "Laue_DEff_" : slot <= 39 ? "Laue_Abs_" : "Laue_flux_";
+    w.Text(base);
+    w.Number(slot <= 11 ? slot : slot <= 39 ? slot - 12 : slot - 40);
+    w.Text("_pat");
+    w.Number(pattern);
+  } else if (slot <= 0) {
+    w.Text("GLB_unknown_pat");
+    w.Number(pattern);
+  } else if (slot <= 13) {
+    w.Text(std::string(Pattern_Table[uni == 0 ? 0 : 1][static_cast<std::size_t>(slot - 1)]) + "_pat");
+    w.Number(pattern);
+  } else {
+    w.Text("Bck_");
+    w.Number(slot - 14);
+    w.Text("_pat");
+    w.Number(pattern);
+  }
+  name = w.Finish();
 }
 
-void CHOOSE_PAIR_FORMAT(std::int32_t, std::int32_t, std::string&) { Not_Available(); }
+void CHOOSE_PAIR_FORMAT(std::int32_t a, std::int32_t b, std::string& format) {
+  if (a <= 0) return;
+  std::string f = a <= 9 ? "(a,i1,a,i1)" : a <= 99 ? "(a,i2,a,i1)" : "(a,i3,a,i1)";
+  if (b > 9) f[9] = '2';
+  format = orvl::Pad_Text(f, 12);
+}
 
-std::string Param_Name_List_Type::Name(std::int32_t) const { return std::string(Param_List_Name_Length, ' '); }
+void SET_PARAM_NAMES(std::int32_t n) {
+  const std::int32_t top = NAMPAR.Allocated() ? std::min(n, MaxPARAM) : 0;
+  if (top < 1) return;
+  std::vector<char> named(static_cast<std::size_t>(top) + 1, 0);
+  std::string name;
+  // Names number k after the first slot that carries it.
+  const auto visit = [&](std::int32_t k, auto&& form) {
+    if (k < 1 || k > top || named[static_cast<std::size_t>(k)]) return;
+    form(name);
+    NAMPAR(k).Set(name);
+    named[static_cast<std::size_t>(k)] = 1;
+  };
+  const std::int32_t nph = std::min(NPHASE, NPHT), npat = std::min(NPATTERNS, NPATT);
+  for (std::int32_t p = 1; p <= nph; ++p) {
+    const std::int32_t base = Atom_Base(p);
+    for (std::int32_t a = base + 1; a <= base + Phase_Atoms(p, base); ++a)
+      for (std::int32_t s = 1; s <= NAT_P; ++s)
+        visit(Slot_Number(ATOM_PARAMS(a, s)), [&](std::string& t) { ATOM_PARAM_NAME(a, s, p, t); });
+    for (std::int32_t v = 1; v <= Phase_Kvecs(p); ++v)
+      for (std::int32_t c = 1; c <= 3; ++c)
+        visit(Slot_Number(KVEC_PARAMS(p, v, c)), [&](std::string& t) { PVK_PARAM_NAME(p, v, c, t); });
+    if (const Magdom_Record_Type* d = Domain_Record(p))
+      for (std::int32_t j = 1; j <= std::min(d->N_Domains, N_MAGDOM_DOMAINS); ++j)
+        for (std::int32_t kind = 1; kind <= 2; ++kind) {
+          const auto i = static_cast<std::size_t>(kind - 1), jj = static_cast<std::size_t>(j - 1);
+          const std::int32_t k = CODES_SPLIT ? static_cast<std::int32_t>(d->Number[i][jj]) : Split_Code(d->Code[i][jj]).Number;
+          visit(k, [&](std::string& t) { MAGDOM_PARAM_NAME(p, kind, j, t); });
+        }
+  }
+  for (std::int32_t q = 1; q <= npat; ++q) {
+    for (std::int32_t p = 1; p <= nph; ++p)
+      for (std::int32_t s = 1; s <= MPAR; ++s)
+        visit(Slot_Number(PHASE_PARAMS(p, s, q)), [&](std::string& t) { PROFILE_PARAM_NAME(p, s, q, t); });
+    for (std::int32_t s = 1; s <= NGL; ++s)
+      visit(Slot_Number(GLOBAL_PARAMS(s, q)), [&](std::string& t) { PATTERN_PARAM_NAME(s, q, t); });
+  }
+}
+
+// ----------------------------------------------------------------------------
+// The list of all names
+// ----------------------------------------------------------------------------
+
+std::string Param_Name_List_Type::Name(std::int32_t i) const {
+  std::string name(Param_List_Name_Length, ' ');
+  if (i < 1 || i > count_) return name;
+  const auto it = std::upper_bound(runs_.begin(), runs_.end(), i,
+                                   [](std::int32_t v, const Run_Type& r) { return v < r.First; });
+  const Run_Type& r = *(it - 1);
+  const std::int32_t k = i - r.First;  // 0-based position within the run
+  switch (r.Kind) {
+    case Run_Type::Table::Global: PATTERN_PARAM_NAME(k + 1, r.A, name, Param_List_Name_Length); break;
+    case Run_Type::Table::Atom: ATOM_PARAM_NAME(r.A, k + 1, r.B, name, Param_List_Name_Length); break;
+    case Run_Type::Table::Kvec: PVK_PARAM_NAME(r.A, k / 3 + 1, k % 3 + 1, name, Param_List_Name_Length); break;
+    case Run_Type::Table::Profile: PROFILE_PARAM_NAME(r.A, k + 1, r.B, name, Param_List_Name_Length); break;
+  }
+  return name;
+}
+
 void Param_Name_List_Type::Clear() {
   runs_.clear();
   count_ = 0;
 }
-void Param_Name_List_Type::Append(Run_Type, std::int32_t) {}
 
-void LIST_ALL_PARAM_NAMES(std::int32_t& count) {
-  PARAM_NAME_LIST.Clear();
-  count = 0;
-  Not_Available();
+void Param_Name_List_Type::Append(Run_Type run, std::int32_t capacity) {
+  run.Size = std::min(run.Size, capacity - count_);
+  if (run.Size <= 0) return;
+  run.First = count_ + 1;
+  runs_.push_back(run);
+  count_ += run.Size;
 }
 
-void PARSE_PARAM_NAME(std::string_view, PARAM_REF& result, std::int32_t& status) {
-  result = {};
-  status = 1;
-  Not_Available();
+void LIST_ALL_PARAM_NAMES(std::int32_t& count) {
+  using Table = Param_Name_List_Type::Run_Type::Table;
+  PARAM_NAME_LIST.Clear();
+  PARAM_NAME_LIST_STATUS = 0;
+  count = 0;
+  const std::int32_t nph = std::min(NPHASE, NPHT), npat = std::min(NPATTERNS, NPATT);
+  const bool profile = RUN_ITEMS.Cry < 1;
+  // Background slots listed for each pattern by its background mode.
+  const auto background = [](std::int32_t q) {
+    const Pattern_Items_Type& it = Pattern_Data_Set(q).Items;
+    const std::int32_t nba = it.BKG_SIGN == -1 ? -it.Nba : it.Nba;
+    if (nba >= 2) return std::min(nba, NGL - 13);
+    switch (nba) {
+      case 0: return 6;
+      case -1: return 18;
+      case -3: return 12;
+      case -4: return 18;
+      default: return 0;
+    }
+  };
+  std::int64_t capacity = 0, atoms = 0;
+  for (std::int32_t p = 1; p <= nph; ++p) {
+    const Phase_Items_Type& ph = Phase_Data_Set(p).Items;
+    atoms += Phase_Atoms(p, Atom_Base(p));
+    capacity += ph.Furth;
+    if (profile) capacity += 3 * (ph.Nvk_Marker == 1 ? ph.Nvk / 2 : ph.Nvk);
+  }
+  if (profile) {
+    for (std::int32_t q = 1; q <= npat; ++q) capacity += 13 + background(q);
+    capacity += std::int64_t{MPAR} * npat * nph;
+  } else {
+    capacity += 20 * nph;
+  }
+  capacity += 32 * atoms;
+  const auto cap = static_cast<std::int32_t>(std::clamp<std::int64_t>(capacity, 0, INT32_MAX));
+
+  if (profile)
+    for (std::int32_t q = 1; q <= npat; ++q) PARAM_NAME_LIST.Append({Table::Global, 0, 13 + background(q), q, 0}, cap);
+  std::int32_t last_k = -1;  // slots listed for the atom before
+  for (std::int32_t p = 1; p <= nph; ++p) {
+    const Phase_Items_Type& ph = Phase_Data_Set(p).Items;
+    const std::int32_t base = Atom_Base(p);
+    for (std::int32_t a = base + 1; a <= base + Phase_Atoms(p, base); ++a) {
+      switch (Atom_Data_Set(a).Items.N_t) {
+        case 0: last_k = std::abs(ph.Jbt) == 4 ? 15 : 5; break;
+        case 1: last_k = 12; break;
+        case 2:
+        case 3: last_k = 18; break;
+        case 4:
+        case 5: last_k = 32; break;
+        default: break;
+      }
+      if (last_k > 0) PARAM_NAME_LIST.Append({Table::Atom, 0, last_k, a, p}, cap);
+    }
+    if (profile) PARAM_NAME_LIST.Append({Table::Kvec, 0, 3 * Phase_Kvecs(p), p, 0}, cap);
+  }
+  if (profile) {
+    for (std::int32_t q = 1; q <= npat; ++q)
+      for (std::int32_t p = 1; p <= nph; ++p) PARAM_NAME_LIST.Append({Table::Profile, 0, MPAR, p, q}, cap);
+  } else {
+    for (std::int32_t p = 1; p <= nph; ++p) PARAM_NAME_LIST.Append({Table::Profile, 0, 19, p, 1}, cap);
+  }
+  count = PARAM_NAME_LIST.Count();
 }
 
 }  // namespace ks

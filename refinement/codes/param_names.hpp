@@ -95,8 +95,14 @@ struct PARAM_REF {
   bool operator==(const PARAM_REF&) const = default;
 };
 
+/// Error state of the parser: set when a name carries a phase, pattern, vector or slot
+/// number outside its table (the name is then not recognised); cleared by every parse.
+inline bool Param_Name_Error = false;
+inline std::string Param_Name_Error_Text;
+
 /// Decodes `name`. `status` is 0 when decoded, 1 when not recognised, otherwise the status
-/// of a number of the name that could not be read (the result is then not to be used).
+/// of the first number of the name that could not be read (the result is then not to be
+/// used). A decoded result only holds numbers that lie within their tables.
 void PARSE_PARAM_NAME(std::string_view name, PARAM_REF& result, std::int32_t& status);
 
 }  // namespace ks

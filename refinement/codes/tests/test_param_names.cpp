@@ -1,0 +1,570 @@
+// Names of refined parameters: the names of every kind of slot with their number widths and
+// the marker of a name that does not fit, the walk that names each number after its first
+// slot, the lazily formed list of all names, and the parser that brings names back to slots.
+#include "refinement/codes/param_names.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <initializer_list>
+
+#include "refinement/codes/kestrane_codes.hpp"
+#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+
+namespace ks {
+namespace {
+
+/// A model of two patterns and two phases; phase 1 has atoms Fe1 and O1, phase 2 atom Fe1.
+class Names_Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MaxPOINT = 10;
+    MaxREFLX = 10;
+    MaxOVERL = 10;
+    MaxPARAM = 800;
+    NPATTERNS = 2;
+    ALLOCATE_WORK_ARRAYS();
+    GLOBAL_PARAMS.Elements.fill({});
+    PHASE_PARAMS.Elements.fill({});
+    ATOM_PARAMS.Elements.fill({});
+    KVEC_PARAMS.Elements.fill({});
+    for (auto& d : MAGDOM_PARAMS.Elements) d = {};
+    for (auto& p : Phase_Data_Set.Elements) {
+      p.Items = {};
+      p.Items.Last_Slot = 97;
+      p.Further_Names.fill("");
+    }
+    for (auto& p : Phase_Pattern_Data.Elements) p.Items = {};
+    for (auto& p : Pattern_Data_Set.Elements) p.Items = {};
+    for (auto& a : Atom_Data_Set.Elements) a = {};
+    NATM.Elements.fill(0);
+    NPHASE = 2;
+    NATM(1) = 2;
+    NATM(2) = 1;
+    Atom_Data_Set(1).Label = "Fe1";
+    Atom_Data_Set(2).Label = "O1";
+    Atom_Data_Set(3).Label = "Fe1";
+    RUN_ITEMS.Cry = 0;
+    CODES_SPLIT = true;
+    Clear_Read_State();
+  }
+  void TearDown() override {
+    DEALLOCATE_WORK_ARRAYS();
+    CODES_SPLIT = false;
+    NPATTERNS = 1;
+    NPHASE = 0;
+  }
+  static Phase_Items_Type& Phase(std::int32_t p) { return Phase_Data_Set(p).Items; }
+  static Phase_Pattern_Items_Type& In(std::int32_t p, std::int32_t q) { return Phase_Pattern_Data(p, q).Items; }
+  static std::string Trim(const std::string& s) { return s.substr(0, s.find_last_not_of(' ') + 1); }
+  static std::string Profile(std::int32_t p, std::int32_t s, std::int32_t q, std::size_t length = 20) {
+    std::string n;
+    PROFILE_PARAM_NAME(p, s, q, n, length);
+    EXPECT_EQ(n.size(), length);
+    return Trim(n);
+  }
+  static std::string Pattern(std::int32_t s, std::int32_t q, std::size_t length = 20) {
+    std::string n;
+    PATTERN_PARAM_NAME(s, q, n, length);
+    EXPECT_EQ(n.size(), length);
+    return Trim(n);
+  }
+  static std::string Atom(std::int32_t a, std::int32_t s, std::int32_t p, std::size_t length = 20) {
+    std::string n;
+    ATOM_PARAM_NAME(a, s, p, n, length);
+    EXPECT_EQ(n.size(), length);
+    return Trim(n);
+  }
+  static PARAM_REF Parse(const std::string& name, std::int32_t& status) {
+    PARAM_REF r;
+    PARSE_PARAM_NAME(name, r, status);
+    return r;
+  }
+};
+
+// ----------------------------------------------------------------------------
+// Profile names
+// ----------------------------------------------------------------------------
+
+TEST_F(Names_Test, ProfileNamesByColumnAndProfileFunction) {
+  struct Case {
+    std::int32_t irf, domains, uni, npr, mods, slot;
+    const char* name;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0, 0, 1, "Scale_ph1_pat1"},       {4, 3, 0, 0, 0, 23, "Dom_x9_ph1_pat1"},
+      {4, 0, 0, 0, 0, 23, "Scale10_ph1_pat1"},    {0, 0, 0, 0, 0, 23, "Strain6_ph1_pat1"},
+      {-4, 0, 0, 0, 0, 2, "Bover_ph1_pat1"},      {4, 0, 0, 0, 0, 2, "Scale2_ph1_pat1"},
+      {4, 2, 0, 0, 0, 2, "Dom_x1_ph1_pat1"},      {0, 0, 0, 0, 0, 3, "U-Cagl_ph1_pat1"},
+      {0, 0, 0, 11, 0, 3, "U-left_ph1_pat1"},     {0, 0, 1, 0, 0, 3, "Sig-2_ph1_pat1"},
+      {0, 0, 2, 0, 0, 3, ""},                     {0, 0, 0, 7, 0, 17, ""},
+      {0, 0, 0, 5, 0, 17, "EtaPV_ph1_pat1"},      {0, 0, 0, 6, 0, 17, "MPears_ph1_pat1"},
+      {0, 0, 0, 7, 0, 41, "SL_asym_ph1_pat1"},    {0, 0, 0, 5, 0, 41, "Shp1_ph1_pat1"},
+      {0, 0, 1, 7, 0, 41, "TOF_Abs1_ph1_pat1"},   {4, 0, 1, 0, 0, 35, "Beta0_ph1_pat1"},
+      {4, 0, 0, 0, 0, 35, "x-Lamb1_2_ph1_pat1"},  {4, 0, 0, 0, 0, 40, ""},
+      {0, 0, 0, 0, 100, 64, "D2_Shf1_ph1_pat1"},  {0, 0, 0, 0, -100, 84, "D4_Shf15_ph1_pat1"},
+      {0, 0, 0, 0, 2, 84, "Shf21_ph1_pat1"},      {0, 0, 0, 0, 2, 70, "Shf7_ph1_pat1"},
+      {0, 0, 0, 0, 0, 85, "PO_MDol_1_ph1_pat1"},  {0, 0, 0, 0, 0, 94, "PO_Frac_5_ph1_pat1"},
+      {0, 0, 0, 0, 0, 95, "phZero_ph1_pat1"},     {0, 0, 1, 0, 0, 46, "Gam-2_ph1_pat1"},
+      {0, 0, 0, 0, 0, 46, "U-Rght_ph1_pat1"},     {0, 0, 0, 0, 0, 52, "Size2_ph1_pat1"},
+      {0, 0, 0, 0, 0, 63, "Beta1t_ph1_pat1"},     {4, 0, 0, 0, 0, 39, "Chir_frac_ph1_pat1"},
+      {0, 0, 1, 0, 0, 34, "Z1_ph1_pat1"},         {0, 0, 0, 0, 0, 34, "G-Size_ph1_pat1"},
+      {0, 0, 0, 0, 0, 0, "PAR_unknown_ph1_pat1"}, {0, 0, 0, 0, 0, 98, ""},
+      {0, 0, 0, 0, 0, 11, "Cell_F_ph1_pat1"},     {4, 5, 0, 0, 0, 38, "Dom_x23_ph1_pat1"},
+  };
+  for (const Case& c : cases) {
+    In(1, 1).Irf = c.irf;
+    In(1, 1).Npr = c.npr;
+    Phase(1).N_Domains = c.domains;
+    Phase(1).ModS = c.mods;
+    Pattern_Data_Set(1).Items.Uni = c.uni;
+    EXPECT_EQ(Profile(1, c.slot, 1), c.name) << "slot " << c.slot << " irf " << c.irf << " uni " << c.uni;
+  }
+}
+
+TEST_F(Names_Test, ProfileSuffixAndNamesThatDoNotFit) {
+  NPHASE = 16;
+  EXPECT_EQ(Profile(10, 1, 1), "Scale_ph10_pat1");
+  EXPECT_EQ(Profile(16, 39, 80), "Shift2_ph16_pat80");
+  EXPECT_EQ(Profile(16, 94, 80), "PO_Frac_5_ph16_pat80");  // 20 characters exactly
+  EXPECT_EQ(Profile(10, 0, 1), " ..?");                     // one piece that does not fit
+  EXPECT_EQ(Profile(1, 0, 10), " ..?");
+  EXPECT_EQ(Profile(10, 0, 1, 30), "PAR_unknown_ph10_pat1");
+  // A short field cuts a numbered base after its number.
+  EXPECT_EQ(Profile(1, 23, 1, 12), "Strain6 ..?");
+  EXPECT_EQ(Profile(1, 96, 1, 10), "phSyCos_ph");  // joined names are cut without marker
+}
+
+TEST_F(Names_Test, FurtherParametersAndSpecialReflections) {
+  Phase(1).Furth = 2;
+  Phase(1).Last_Slot = 99;
+  Phase_Data_Set(1).Further_Names[97] = "Amp_GM1";
+  Phase_Data_Set(1).Further_Names[98] = "A_very_long_nm";
+  EXPECT_EQ(Profile(1, 98, 1), "Amp_GM1_ph1_pat1");
+  EXPECT_EQ(Profile(1, 99, 1), "A_very_long_nm_ph1_p");  // cut at the field without marker
+  EXPECT_EQ(Profile(1, 100, 1), "");                    // no special reflections
+  In(1, 1).Nsp_Ref = 2;
+  EXPECT_EQ(Profile(1, 100, 1), "DHG2_ref1 ..?");
+  EXPECT_EQ(Profile(1, 100, 1, 30), "DHG2_ref1_ph1_pat1");
+  EXPECT_EQ(Profile(1, 106, 1, 30), "DHLo_ref2_ph1_pat1");
+  EXPECT_EQ(Profile(1, 109, 1, 30), "DYG2_ref2_ph1_pat1");
+  Phase(1).Furth = 0;
+  Phase(1).Last_Slot = 97;
+  EXPECT_EQ(Profile(1, 98, 1), "DHG2_ref1 ..?");
+  EXPECT_EQ(Profile(1, 105, 1, 30), "Shft_ref2_ph1_pat1");
+  EXPECT_EQ(Profile(1, 107, 1, 30), "DYG2_ref2_ph1_pat1");
+  // The second phase counts its reflections on from those of the first in the pattern.
+  In(1, 1).Nsp_Ref = 3;
+  In(2, 1).Nsp_Ref = 1;
+  EXPECT_EQ(Profile(2, 97 + 15 + 1, 1, 30), "DHG2_ref4_ph2_pat1");
+}
+
+// ----------------------------------------------------------------------------
+// Pattern names
+// ----------------------------------------------------------------------------
+
+TEST_F(Names_Test, PatternNames) {
+  struct Case {
+    std::int32_t uni, slot, pattern;
+    const char* name;
+  };
+  NPATTERNS = 80;
+  for (const Case& c : {Case{0, 1, 10, "Zero_pat10"}, {0, 14, 1, "Bck_0_pat1"}, {0, 26, 3, "Bck_12_pat3"},
+                        {0, 113, 1, "Bck_99_pat1"}, {0, 114, 1, "Bck_100_pat1"}, {0, 0, 1, "GLB_unknown_pat1"},
+                        {0, 2, 1, "SyCos_pat1"}, {1, 2, 1, "Dtt1_pat1"}, {1, 9, 1, "TOF_2Theta_pat1"},
+                        {0, 9, 1, "Lambda_pat1"}, {2, 13, 12, "Lambda_rat_pat12"}, {10, 1, 3, "Laue_DEff_1_pat3"},
+                        {10, 13, 3, "Laue_Abs_1_pat3"}, {10, 400, 3, "Laue_flux_360_pat3"}, {10, 0, 3, ""},
+                        {10, 65, 2, "Laue_flux_25_pat2"}, {10, 12, 1, "Laue_Abs_0_pat1"},
+                        {10, 400, 80, "Laue_flux_360_pat80"}}) {
+    Pattern_Data_Set(c.pattern).Items.Uni = c.uni;
+    EXPECT_EQ(Pattern(c.slot, c.pattern), c.name) << c.slot;
+  }
+}
+
+TEST(Pair_Format, WidthsOfBothNumbers) {
+  struct Case {
+    std::int32_t a, b;
+    const char* format;
+  };
+  for (const Case& c : {Case{1, 1, "(a,i1,a,i1) "}, {9, 10, "(a,i1,a,i2) "}, {10, 9, "(a,i2,a,i1) "},
+                        {99, 80, "(a,i2,a,i2) "}, {100, 1, "(a,i3,a,i1) "}, {360, 12, "(a,i3,a,i2) "}}) {
+    std::string f = "(a,i1)";
+    CHOOSE_PAIR_FORMAT(c.a, c.b, f);
+    EXPECT_EQ(f, c.format) << c.a << " " << c.b;
+  }
+  std::string f = "(a,i2)      ";
+  CHOOSE_PAIR_FORMAT(0, 5, f);
+  EXPECT_EQ(f, "(a,i2)      ");
+}
+
+// ----------------------------------------------------------------------------
+// Atom, propagation-vector and domain names
+// ----------------------------------------------------------------------------
+
+TEST_F(Names_Test, AtomNamesByPhaseKind) {
+  struct Case {
+    std::int32_t jbt, isy, hel;
+    float magph;
+    std::int32_t slot;
+    const char* name;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0.0f, 1, "X_Fe1_ph1"},        {0, 0, 0, 0.0f, 4, "Biso_Fe1_ph1"},
+      {1, 0, 0, 0.0f, 12, "Mphas_Fe1_ph1"},   {10, -2, 0, 0.0f, 12, "Mphas_Fe1_ph1"},
+      {-1, 0, 0, 0.0f, 12, "X_RGB_Fe1_ph1"},  {-10, 0, 0, 0.0f, 12, "X_RGB_Fe1_ph1"},
+      {-6, 0, 0, 1.0f, 6, "Rx_Fe1_ph1"},      {-6, 0, 0, 1.5f, 6, "Rmom_Fe1_ph1"},
+      {-6, 0, 0, 1.5f, 8, "RThet_Fe1_ph1"},   {-6, 0, 0, 1.0f, 8, "Rz_Fe1_ph1"},
+      {5, 0, 0, 0.0f, 8, "Mphas_Fe1_ph1"},    {-5, 0, 0, 0.0f, 8, "PhRGB_Fe1_ph1"},
+      {0, -2, 2, 0.0f, 7, "C2_Fe1_ph1"},      {4, -2, 0, 0.0f, 13, "C7_Fe1_ph1"},
+      {4, 0, 0, 0.0f, 13, "Y_RGB_Fe1_ph1"},   {1, 0, 2, 0.0f, 11, "Iz_Fe1_ph1"},
+      {1, 0, 2, 0.0f, 10, "HThet_Fe1_ph1"},   {1, -2, 0, 0.0f, 12, "Mphas_Fe1_ph1"},
+      {0, -2, 0, 0.0f, 12, "X_RGB_Fe1_ph1"},  {0, 0, 0, 0.0f, 19, "FF1_Fe1_ph1"},
+      {0, 0, 0, 0.0f, 27, "FF9_Fe1_ph1"},     {0, 0, 0, 0.0f, 28, "FF10_Fe1_ph1"},
+      {0, 0, 0, 0.0f, 68, "FF50_Fe1_ph1"},    {7, 0, 0, 0.0f, 19, ""},
+      {7, 0, 0, 0.0f, 20, ""},                {7, 0, 0, 0.0f, 21, "Mcos_x[1]_Fe1_ph1"},
+      {7, 0, 0, 0.0f, 27, "Mcos_x[2]_Fe1_ph1"}, {7, 0, 0, 0.0f, 44, "Msin_z[4]_Fe1_ph1"},
+      {7, 0, 0, 0.0f, 45, "Ucos_x[1]_Fe1_ph1"}, {-7, 0, 0, 0.0f, 23, "MThetaCos[1]_Fe1_ph1"},
+      {-7, 0, 0, 0.0f, 6, "Mom_Fe1_ph1"},     {7, 0, 0, 0.0f, 8, "Mz_Fe1_ph1"},
+      {0, 0, 0, 0.0f, 0, ""},                 {0, 0, 0, 0.0f, 17, "bet13_Fe1_ph1"},
+      {0, 0, 0, 0.0f, 15, "bet33_Fe1_ph1"},   {2, 0, 0, 0.0f, 9, "Dm_In_Fe1_ph1"},
+  };
+  for (const Case& c : cases) {
+    Phase(1).Jbt = c.jbt;
+    Phase(1).Isy = c.isy;
+    Phase(1).Hel = c.hel;
+    ATOM_PARAMS(1, Atom_Slot::MagPh).Value = c.magph;
+    EXPECT_EQ(Atom(1, c.slot, 1), c.name) << "jbt " << c.jbt << " slot " << c.slot;
+  }
+  Phase(1).Jbt = -7;
+  EXPECT_EQ(Atom(1, 68, 1), "UThetaSin[4]_Fe1_ph1");  // 20 characters exactly
+  Atom_Data_Set(1).Label = "Fe12";
+  EXPECT_EQ(Atom(1, 23, 1), "MThetaCos[1]_Fe12_ph");
+  Atom_Data_Set(1).Label = "Fe123";
+  EXPECT_EQ(Atom(1, 23, 1), " ..?");
+  Phase(1).Jbt = 0;
+  Atom_Data_Set(1).Label = "Mn1abc";
+  EXPECT_EQ(Atom(1, 5, 1), "Occ_Mn1abc_ph1");
+  NPHASE = 16;
+  EXPECT_EQ(Atom(3, 1, 9), "X_Fe1_ph9");
+  EXPECT_EQ(Atom(3, 1, 10), "X_Fe1_ph10");
+}
+
+TEST(Vector_And_Domain_Names, WidthsAndUnknownKinds) {
+  struct Case {
+    std::function<void(std::string&, std::size_t)> form;
+    std::size_t length;
+    const char* name;
+  };
+  const auto pvk = [](std::int32_t p, std::int32_t v, std::int32_t c) {
+    return [=](std::string& n, std::size_t l) { PVK_PARAM_NAME(p, v, c, n, l); };
+  };
+  const auto dom = [](std::int32_t p, std::int32_t k, std::int32_t d) {
+    return [=](std::string& n, std::size_t l) { MAGDOM_PARAM_NAME(p, k, d, n, l); };
+  };
+  const Case cases[] = {
+      {pvk(1, 1, 1), 20, "Kx_1_ph1"},          {pvk(10, 2, 3), 20, "Kz_2_ph10"},
+      {pvk(3, 12, 2), 20, "Ky_12_ph3"},        {pvk(1, 1, 4), 20, "PVK_unknown1_ph1"},
+      {pvk(16, 12, 0), 20, "PVK_unknown12_ph16"}, {pvk(1, 100, 1), 20, "Kx_100_ph1"},
+      {dom(1, 1, 3), 20, "Pop_MagD_3_ph1"},    {dom(2, 2, 1), 20, "Pop_Chir_MagD_1_ph2"},
+      {dom(1, 3, 4), 20, "PMagD_unknown4_ph1"}, {dom(10, 2, 10), 20, "Pop_Chir_MagD_10_ph"},
+      {dom(10, 2, 10), 30, "Pop_Chir_MagD_10_ph10"},
+  };
+  for (const Case& c : cases) {
+    std::string n;
+    c.form(n, c.length);
+    ASSERT_EQ(n.size(), c.length);
+    EXPECT_EQ(n.substr(0, n.find_last_not_of(' ') + 1), c.name);
+  }
+}
+
+// ----------------------------------------------------------------------------
+// The walk of SET_PARAM_NAMES
+// ----------------------------------------------------------------------------
+
+TEST_F(Names_Test, EachNumberTakesTheNameOfItsFirstSlot) {
+  for (std::int32_t k = 1; k <= 10; ++k) NAMPAR(k).Set("old");
+  PHASE_PARAMS(1, 6, 1).Number = 1;
+  PHASE_PARAMS(1, 6, 2).Number = 1;
+  PHASE_PARAMS(1, 1, 2).Number = 2;
+  ATOM_PARAMS(3, 1).Number = 2;  // the atom is visited before every profile slot
+  GLOBAL_PARAMS(14, 1).Number = 3;
+  PHASE_PARAMS(2, 14, 2).Number = 3;  // profile slots of pattern 2 come after pattern 1's own
+  KVEC_PARAMS(1, 1, 2).Number = 4;
+  Phase(1).Nvk = 1;
+  ATOM_PARAMS(2, 4).Number = 4;  // phase 1's atoms come before its vectors
+  Phase(2).Magdom_Set = 1;
+  MAGDOM_PARAMS(1).N_Domains = 2;
+  MAGDOM_PARAMS(1).Number[1][1] = 5.0f;
+  GLOBAL_PARAMS(1, 2).Number = 8;
+  GLOBAL_PARAMS(2, 2).Number = -3;  // a negative number names nothing
+  SET_PARAM_NAMES(5);
+  EXPECT_EQ(NAMPAR(1).Text(), "Cell_A_ph1_pat1");
+  EXPECT_EQ(NAMPAR(2).Text(), "X_Fe1_ph2");
+  EXPECT_EQ(NAMPAR(3).Text(), "Bck_0_pat1");
+  EXPECT_EQ(NAMPAR(4).Text(), "Biso_O1_ph1");
+  EXPECT_EQ(NAMPAR(5).Text(), "Pop_Chir_MagD_2_ph2");
+  for (std::int32_t k = 6; k <= 10; ++k) EXPECT_EQ(NAMPAR(k).Text(), "old") << k;  // beyond n or not carried
+}
+
+TEST_F(Names_Test, ComposedTablesNameTheNumbersOfTheirCodeWords) {
+  CODES_SPLIT = false;
+  for (std::int32_t k = 1; k <= 4; ++k) NAMPAR(k).Set("");
+  GLOBAL_PARAMS(1, 1).Code = 21.0f;
+  GLOBAL_PARAMS(2, 1).Code = 1.0f;  // multiplier only: number 0
+  GLOBAL_PARAMS(3, 1).Code = -31.5f;
+  GLOBAL_PARAMS(4, 1).Number = 4;  // number fields are not read while composed
+  SET_PARAM_NAMES(4);
+  EXPECT_EQ(NAMPAR(1).Text(), "");
+  EXPECT_EQ(NAMPAR(2).Text(), "Zero_pat1");
+  EXPECT_EQ(NAMPAR(3).Text(), "SySin_pat1");
+  EXPECT_EQ(NAMPAR(4).Text(), "");
+}
+
+TEST_F(Names_Test, NamesStayWithinTheNameTable) {
+  MaxPARAM = 3;
+  DEALLOCATE_WORK_ARRAYS();
+  ALLOCATE_WORK_ARRAYS();
+  GLOBAL_PARAMS(1, 1).Number = 3;
+  GLOBAL_PARAMS(2, 1).Number = 4;
+  SET_PARAM_NAMES(4);  // no entry beyond MaxPARAM is touched
+  EXPECT_EQ(NAMPAR(3).Text(), "Zero_pat1");
+  DEALLOCATE_WORK_ARRAYS();
+  SET_PARAM_NAMES(4);  // no table: nothing to write
+}
+
+// ----------------------------------------------------------------------------
+// The list of all names
+// ----------------------------------------------------------------------------
+
+TEST_F(Names_Test, ListHoldsEveryRefinableSlotInItsOrder) {
+  NPATTERNS = 1;
+  Pattern_Data_Set(1).Items.Nba = 6;
+  Pattern_Data_Set(1).Items.BKG_SIGN = 1;
+  Atom_Data_Set(1).Items.N_t = 2;   // 18 slots
+  Atom_Data_Set(2).Items.N_t = 9;   // as the atom before it
+  Atom_Data_Set(3).Items.N_t = 0;   // 5 slots
+  Phase(2).Nvk = 2;
+  std::int32_t count = -1;
+  LIST_ALL_PARAM_NAMES(count);
+  const std::int32_t expected = (13 + 6) + 18 + 18 + 5 + 6 + 1800 * 2;
+  ASSERT_EQ(count, expected);
+  EXPECT_EQ(PARAM_NAME_LIST.Count(), count);
+  const auto name = [](std::int32_t i) {
+    const std::string n = PARAM_NAME_LIST.Name(i);
+    EXPECT_EQ(n.size(), 30u);
+    return n.substr(0, n.find_last_not_of(' ') + 1);
+  };
+  EXPECT_EQ(name(1), "Zero_pat1");
+  EXPECT_EQ(name(19), "Bck_5_pat1");
+  EXPECT_EQ(name(20), "X_Fe1_ph1");
+  EXPECT_EQ(name(37), "bet23_Fe1_ph1");
+  EXPECT_EQ(name(38), "X_O1_ph1");
+  EXPECT_EQ(name(56), "X_Fe1_ph2");
+  EXPECT_EQ(name(60), "Occ_Fe1_ph2");
+  EXPECT_EQ(name(61), "Kx_1_ph2");
+  EXPECT_EQ(name(66), "Kz_2_ph2");
+  EXPECT_EQ(name(67), "Scale_ph1_pat1");
+  EXPECT_EQ(name(67 + 1800), "Scale_ph2_pat1");
+  EXPECT_EQ(name(count + 1), "");
+  EXPECT_EQ(name(0), "");
+
+  // Vectors of a phase whose count was given negative count half in the capacity, and the
+  // list stops at it.
+  Phase(2).Nvk_Marker = 1;
+  Phase(2).Nvk = 100;
+  LIST_ALL_PARAM_NAMES(count);
+  EXPECT_EQ(count, (13 + 6) + 3 * 50 + 1800 * 2 + 32 * 3);
+  Pattern_Data_Set(1).Items.BKG_SIGN = -1;
+  Pattern_Data_Set(1).Items.Nba = 4;  // Nba = -4: 18 background slots
+  RUN_ITEMS.Cry = 1;                   // integrated intensities: atoms and 19 slots per phase
+  LIST_ALL_PARAM_NAMES(count);
+  EXPECT_EQ(count, 18 + 18 + 5 + 19 * 2);
+  EXPECT_EQ(name(1), "X_Fe1_ph1");
+  EXPECT_EQ(name(42), "Scale_ph1_pat1");
+  EXPECT_EQ(PARAM_NAME_LIST_STATUS, 0);
+}
+
+TEST_F(Names_Test, AtomWithoutKnownDescriptionAndNoPredecessorIsLeftOut) {
+  NPATTERNS = 1;
+  NPHASE = 1;
+  Atom_Data_Set(1).Items.N_t = 7;
+  Atom_Data_Set(2).Items.N_t = 1;
+  std::int32_t count = 0;
+  LIST_ALL_PARAM_NAMES(count);
+  EXPECT_EQ(count, 13 + 6 + 12 + 1800);
+  EXPECT_EQ(PARAM_NAME_LIST.Name(20).substr(0, 8), "X_O1_ph1");
+}
+
+// ----------------------------------------------------------------------------
+// The parser
+// ----------------------------------------------------------------------------
+
+TEST_F(Names_Test, ParserDecodesTheNamesOfEveryTable) {
+  NPATTERNS = 2;
+  Phase(1).Nvk = 2;
+  struct Case {
+    const char* name;
+    PARAM_REF ref;  // kind, slot, atom, vector, phase, pattern
+  };
+  const Case cases[] = {
+      {"Scale10_ph2_pat1", {3, 23, 0, 0, 2, 1}},  {"Strain12_ph1_pat1", {3, 29, 0, 0, 1, 1}},
+      {"Beta0t_ph1_pat1", {3, 61, 0, 0, 1, 1}},   {"Dtt1t_pat1", {1, 5, 0, 0, 0, 1}},
+      {"Lambda_rat_pat2", {1, 13, 0, 0, 0, 2}},   {"Bck_5_pat2", {1, 19, 0, 0, 0, 2}},
+      {"Kx_2_ph1", {4, 1, 0, 2, 1, 0}},           {"X_RGB_O1_ph1", {2, 12, 2, 0, 1, 0}},
+      {"Zero_pat1", {1, 1, 0, 0, 0, 1}},          {"Biso_Fe1_ph2", {2, 4, 3, 0, 2, 0}},
+      {"  scale_ph1_pat2", {3, 1, 0, 0, 1, 2}},   {"Size1_ph1_pat1", {3, 51, 0, 0, 1, 1}},
+      {"U-Cagl_ph1_pat1", {3, 3, 0, 0, 1, 1}},    {"Shf7_ph1_pat1", {3, 70, 0, 0, 1, 1}},
+      {"D4_Shf3_ph1_pat1", {3, 70, 0, 0, 1, 1}},  // not a name of this model: first slot of the group
+      {"PO_Frac_2_ph1_pat1", {3, 88, 0, 0, 1, 1}}, {"FF10_O1_ph1", {2, 28, 2, 0, 1, 0}},
+      {"Occ_O1_ph1", {2, 5, 2, 0, 1, 0}},         {"Bck_120_pat1", {1, 134, 0, 0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    std::int32_t status = -1;
+    EXPECT_EQ(Parse(c.name, status), c.ref) << c.name;
+    EXPECT_EQ(status, 0) << c.name;
+  }
+}
+
+TEST_F(Names_Test, ParserFindsTheAtomWhoseNameItIs) {
+  Atom_Data_Set(1).Label = "O1";
+  Atom_Data_Set(2).Label = "O11";
+  std::int32_t status = 0;
+  EXPECT_EQ(Parse("Z_O11_ph1", status).atom, 2);
+  EXPECT_EQ(Parse("Z_O1_ph1", status).atom, 1);
+  // A moment name of a modulated phase comes back to its own slot, not to "Z_".
+  Phase(1).Jbt = 7;
+  EXPECT_EQ(Parse("Mz_O1_ph1", status), (PARAM_REF{2, 8, 1, 0, 1, 0}));
+  EXPECT_EQ(Parse("Msin_z[4]_O11_ph1", status), (PARAM_REF{2, 44, 2, 0, 1, 0}));
+  EXPECT_EQ(status, 0);
+}
+
+TEST_F(Names_Test, ParserRefusesWhatItCannotPlace) {
+  In(1, 1).Nsp_Ref = 0;
+  Phase(1).Nvk = 2;
+  struct Case {
+    const char* name;
+    bool message;  // refused for a number outside its table
+  };
+  const Case cases[] = {
+      {"Pop_MagD_1_ph1", false},    {"Nothing", false},           {"Biso_Xx9_ph1", false},
+      {"DUS1_ref2_ph1_pat1", false}, {"DYG2_ref2_ph1_pat1", false}, {"Scale_ph3_pat1", true},
+      {"Scale_ph0_pat1", true},     {"Scale_ph1_pat3", true},     {"Zero_pat81", true},
+      {"Kx_3_ph1", true},           {"X_Fe1_ph17", true},         {"Bck_400_pat1", true},
+      {"FF51_Fe1_ph1", true},       {"Zero_pat0", true},          {"Kx_1_ph2", true},
+  };
+  for (const Case& c : cases) {
+    std::int32_t status = 0;
+    EXPECT_EQ(Parse(c.name, status), PARAM_REF{}) << c.name;
+    EXPECT_EQ(status, 1) << c.name;
+    EXPECT_EQ(Param_Name_Error, c.message) << c.name;
+    if (c.message) {
+      EXPECT_NE(Param_Name_Error_Text.find(c.name), std::string::npos) << Param_Name_Error_Text;
+    }
+  }
+  EXPECT_EQ(Param_Name_Error_Text, " Propagation vector 1 of the parameter name \"Kx_1_ph2\" is outside 1 to 0");
+}
+
+TEST_F(Names_Test, UnreadableNumbersAreReportedThroughTheStatus) {
+  std::int32_t status = 0;
+  // The pattern is read after the phase: the phase's failure is not hidden by it.
+  PARAM_REF r = Parse("Scale_phX_pat1", status);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(status, 1);
+  EXPECT_EQ(r.phase, 0);
+  r = Parse("Scale_ph1_pat?", status);
+  EXPECT_NE(status, 0);
+  EXPECT_EQ(r.pattern, 0);
+  Parse("Bck_x_pat1", status);
+  EXPECT_NE(status, 0);
+  // A name cut by the 20-character field has lost its phase number.
+  Phase(1).Jbt = -7;
+  Atom_Data_Set(1).Label = "Fe12";
+  Parse("MThetaCos[1]_Fe12_ph", status);
+  EXPECT_NE(status, 0);
+}
+
+TEST_F(Names_Test, SpecialReflectionsAndFurtherParametersParse) {
+  In(1, 1).Nsp_Ref = 2;
+  std::int32_t status = -1;
+  EXPECT_EQ(Parse("DUS1_ref2_ph1_pat1", status).slot, 106);
+  EXPECT_EQ(Parse("DYG2_ref2_ph1_pat1", status).slot, 107);
+  EXPECT_EQ(Parse("DHG2_ref2_ph1_pat1", status).slot, 103);  // the name the model forms
+  EXPECT_EQ(status, 0);
+  Phase(1).Furth = 1;
+  Phase(1).Last_Slot = 98;
+  Phase(2).Furth = 2;
+  Phase(2).Last_Slot = 99;
+  Phase_Data_Set(1).Further_Names[97] = "Amp1";
+  Phase_Data_Set(2).Further_Names[97] = "Amp1";
+  Phase_Data_Set(2).Further_Names[98] = "Amp2";
+  EXPECT_EQ(Parse("Amp2_ph2_pat1", status), (PARAM_REF{3, 99, 0, 0, 2, 1}));
+  EXPECT_EQ(Parse("amp1_ph1_pat2", status), (PARAM_REF{3, 98, 0, 0, 1, 2}));
+  // Bases are matched whatever their case; the suffix is found as the names write it.
+  EXPECT_EQ(Parse("AMP2_PH2_PAT1", status).kind, 0);
+  Phase_Data_Set(2).Further_Names[98] = "Amp_long_name1";
+  EXPECT_EQ(Parse("AMP_long_NAME1_ph2_pat1", status).slot, 99);
+}
+
+/// Every slot whose name is the first to be formed comes back to that slot, in a model of
+/// every kind of phase and pattern, in both field widths.
+TEST_F(Names_Test, EveryNameTheModelFormsParsesBackToItsSlot) {
+  Pattern_Data_Set(1).Items.Uni = 0;
+  Pattern_Data_Set(2).Items.Uni = 1;
+  In(1, 1).Npr = 7;
+  In(1, 2).Irf = 4;
+  Phase(1).N_Domains = 0;
+  Phase(1).ModS = 100;
+  Phase(1).Furth = 2;
+  Phase(1).Last_Slot = 99;
+  Phase_Data_Set(1).Further_Names[97] = "Amp1";
+  Phase_Data_Set(1).Further_Names[98] = "Amp2";
+  In(1, 1).Nsp_Ref = 2;
+  In(2, 1).Nsp_Ref = 1;
+  Phase(2).Jbt = -7;
+  Phase(2).Nvk = 3;
+  Phase(2).N_Domains = 4;
+  In(2, 2).Irf = 4;
+  std::int32_t checked = 0;
+  for (std::size_t length : {std::size_t{20}, std::size_t{30}}) {
+    std::vector<std::string> seen;
+    const auto check = [&](const std::string& n, const PARAM_REF& want) {
+      const std::string t = n.substr(0, n.find_last_not_of(' ') + 1);
+      if (t.empty() || t.find("..?") != std::string::npos) return;
+      if (std::find(seen.begin(), seen.end(), t) != seen.end()) return;
+      seen.push_back(t);
+      std::int32_t status = -1;
+      EXPECT_EQ(Parse(n, status), want) << t;
+      EXPECT_EQ(status, 0) << t;
+      ++checked;
+    };
+    std::string n;
+    for (std::int32_t p = 1; p <= 2; ++p) {
+      for (std::int32_t a = p == 1 ? 1 : 3; a <= (p == 1 ? 2 : 3); ++a)
+        for (std::int32_t s = 1; s <= NAT_P; ++s) {
+          ATOM_PARAM_NAME(a, s, p, n, length);
+          check(n, {2, s, a, 0, p, 0});
+        }
+      for (std::int32_t v = 1; v <= Phase(p).Nvk; ++v)
+        for (std::int32_t c = 1; c <= 3; ++c) {
+          PVK_PARAM_NAME(p, v, c, n, length);
+          check(n, {4, c, 0, v, p, 0});
+        }
+    }
+    for (std::int32_t q = 1; q <= 2; ++q) {
+      for (std::int32_t p = 1; p <= 2; ++p)
+        for (std::int32_t s = 1; s <= 140; ++s) {
+          PROFILE_PARAM_NAME(p, s, q, n, length);
+          check(n, {3, s, 0, 0, p, q});
+        }
+      for (std::int32_t s = 1; s <= NGL; s += (s < 40 ? 1 : 37)) {
+        PATTERN_PARAM_NAME(s, q, n, length);
+        check(n, {1, s, 0, 0, 0, q});
+      }
+    }
+  }
+  EXPECT_GT(checked, 600);
+}
+
+}  // namespace
+}  // namespace ks
