@@ -135,6 +135,28 @@ TEST_F(Codes_Test, CodeBeyondTheParameterLimitIsReported) {
   EXPECT_EQ(LINE_READ_STATUS, 0);
 }
 
+TEST_F(Codes_Test, AutomaticNumberingStopsAtTheParameterLimit) {
+  MaxPARAM = 3;
+  DEALLOCATE_WORK_ARRAYS();
+  ALLOCATE_WORK_ARRAYS();
+  Codes({21.0f, 1.0f, 1.0f, 1.0f, 1.0f});  // number 2 in use, four more wanted, room for 3
+  ASSIGN_PARAMETER_NUMBERS();
+  EXPECT_EQ(LINE_READ_STATUS, 100);
+  ASSERT_EQ(LINE_READ_MESSAGES.Line.size(), 2u);
+  EXPECT_EQ(LINE_READ_MESSAGES.Line[0], " Too many refined parameters for the automatic numbering");
+  EXPECT_EQ(LINE_READ_MESSAGES.Line[1], "    The maximum number of parameters is:    3");
+  for (std::int32_t s = 1; s <= 5; ++s) EXPECT_LE(Number(s), 3) << s;
+  EXPECT_EQ(Number(2), 1);  // the hole below the number in use first
+  EXPECT_EQ(Number(3), 3);
+  EXPECT_EQ(Number(5), 0);  // no number left for it
+  Clear_Read_State();
+  GLOBAL_PARAMS.Elements.fill({});
+  Codes({21.0f, 1.0f, 1.0f});  // exactly as many as the limit allows
+  ASSIGN_PARAMETER_NUMBERS();
+  EXPECT_EQ(LINE_READ_STATUS, 0);
+  EXPECT_EQ(NPAR_REFINED, 3);
+}
+
 TEST_F(Codes_Test, ExcludedPatternAndIdlePhaseLoseTheirCodes) {
   NATM(1) = 1;
   ATOM_PARAMS(1, 1) = {0.25f, 31.0f, 0};

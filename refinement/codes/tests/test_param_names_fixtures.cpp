@@ -1,0 +1,121 @@
+// The names of the refined parameters of every control file of the reader's fixtures parse
+// back to the slot they were named after.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "library/text/file_units.hpp"
+#include "refinement/codes/kestrane_codes.hpp"
+#include "refinement/codes/param_names.hpp"
+#include "refinement/control_file/control_file.hpp"
+#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+
+namespace ks {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path Fixtures = fs::path(ORVL_SOURCE_DIR) / "refinement/control_file/tests/data";
+
+/// The slot of every table that carries a number, in the order in which the names are
+/// given, with what the parser must return for it (kind 0: a magnetic-domain population,
+/// which no parameter reference describes).
+template <class F>
+void For_Each_Numbered_Slot(F&& f) {
+  std::int32_t base = 0;
+  for (std::int32_t p = 1; p <= NPHASE; ++p) {
+    for (std::int32_t a = base + 1; a <= base + NATM(p); ++a)
+      for (std::int32_t s = 1; s <= NAT_P; ++s) f(ATOM_PARAMS(a, s).Number, PARAM_REF{2, s, a, 0, p, 0});
+    for (std::int32_t v = 1; v <= Phase_Data_Set(p).Items.Nvk; ++v)
+      for (std::int32_t c = 1; c <= 3; ++c) f(KVEC_PARAMS(p, v, c).Number, PARAM_REF{4, c, 0, v, p, 0});
+    if (const std::int32_t r = Phase_Data_Set(p).Items.Magdom_Set; r >= 1)
+      for (std::int32_t d = 0; d < MAGDOM_PARAMS(r).N_Domains; ++d)
+        for (std::size_t k = 0; k < 2; ++k) f(static_cast<std::int32_t>(MAGDOM_PARAMS(r).Number[k][d]), PARAM_REF{});
+    base += NATM(p);
+  }
+  for (std::int32_t q = 1; q <= NPATTERNS; ++q) {
+    for (std::int32_t p = 1; p <= NPHASE; ++p)
+      for (std::int32_t s = 1; s <= MPAR; ++s) f(PHASE_PARAMS(p, s, q).Number, PARAM_REF{3, s, 0, 0, p, q});
+    for (std::int32_t s = 1; s <= NGL; ++s) f(GLOBAL_PARAMS(s, q).Number, PARAM_REF{1, s, 0, 0, 0, q});
+  }
+}
+
+class Fixture_Names : public ::testing::TestWithParam<const char*> {
+ protected:
+  fs::path old_cwd, dir;
+  void SetUp() override {
+    old_cwd = fs::current_path();
+    dir = fs::temp_directory_path() / ("ks_names_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    for (const char* f : {"xray.dat", "neut.int", "set1.int", "set2.int"}) std::ofstream(f) << "data\n";
+  }
+  void TearDown() override {
+    orvl::Close_All_Units();
+    DEALLOCATE_WORK_ARRAYS();
+    CODES_SPLIT = false;
+    fs::current_path(old_cwd);
+    fs::remove_all(dir);
+  }
+};
+
+TEST_P(Fixture_Names, EveryRefinedParameterParsesBackToItsSlot) {
+  {
+    std::ifstream in(Fixtures / GetParam());
+    std::stringstream s;
+    s << in.rdbuf();
+    std::ofstream("job.pcr", std::ios::binary) << s.str();
+  }
+  JOB_CODE = "job";
+  CONSOLE_PROMPT = false;
+  Pattern_Data_Set(1).Data_File = "pbso4";
+  Pattern_Data_Set(1).Data_File_Ext = ".dat";
+  ASSERT_EQ(orvl::Open_Unit(1, "job.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read), orvl::Iostat_OK);
+  READ_CONTROL_FILE();
+  orvl::Close_Unit(1);
+  ASSERT_EQ(LINE_READ_STATUS, 0);
+  // Number every code as the run set-up does, automatic numbering included.
+  RUN_ITEMS.Aut = true;
+  ASSIGN_PARAMETER_NUMBERS();
+  ASSERT_EQ(LINE_READ_STATUS, 0);
+  ASSERT_GT(NPAR_REFINED, 0);
+  for (std::int32_t k = 1; k <= NPAR_REFINED; ++k) NAMPAR(k).Set("");
+  SET_PARAM_NAMES(NPAR_REFINED);
+
+  // Names the parser cannot bring back, as documented: magnetic-domain populations (no
+  // reference kind describes them), names cut by the 20-character field (marked " ..?"),
+  // and slots that have no name.
+  std::vector<char> done(static_cast<std::size_t>(NPAR_REFINED) + 1, 0);
+  std::int32_t checked = 0, excepted = 0;
+  For_Each_Numbered_Slot([&](std::int32_t k, const PARAM_REF& slot) {
+    if (k < 1 || k > NPAR_REFINED || done[static_cast<std::size_t>(k)]) return;
+    done[static_cast<std::size_t>(k)] = 1;
+    const std::string name = NAMPAR(k).Text();
+    if (slot.kind == 0 || name.empty() || name.find(" ..?") != std::string::npos) {
+      ++excepted;
+      return;
+    }
+    PARAM_REF r;
+    std::int32_t status = -1;
+    PARSE_PARAM_NAME(NAMPAR(k).View(), r, status);
+    EXPECT_EQ(status, 0) << name;
+    EXPECT_EQ(r, slot) << name << " slot " << slot.slot;
+    ++checked;
+  });
+  EXPECT_EQ(std::count(done.begin() + 1, done.end(), 1), NPAR_REFINED);  // every number was met
+  RecordProperty("names_checked", checked);
+  EXPECT_GT(checked, 0);
+  EXPECT_EQ(excepted, 0) << "the fixtures refine no parameter of the documented exceptions";
+}
+
+INSTANTIATE_TEST_SUITE_P(Control_Files, Fixture_Names,
+                         ::testing::Values("single_pattern.pcr", "multi_pattern.pcr", "tof_neutron.pcr",
+                                           "magnetic_soft.pcr", "laue.pcr"));
+
+}  // namespace
+}  // namespace ks
