@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
@@ -249,14 +250,10 @@ Profile_Base_Type Profile_Base(std::int32_t p, std::int32_t s, std::int32_t q) {
   return {};
 }
 
-/// The suffix "_ph" + phase + "_pat" + pattern of the profile names.
+/// The suffix "_ph" + phase + "_pat" + pattern of the profile names: the numbers are written
+/// in fields of 3 whose blanks are removed, that is in as many digits as they have.
 std::string Profile_Suffix(std::int32_t p, std::int32_t q) {
-  Name_Writer w(Param_Name_Length);
-  w.Text("_ph");
-  w.Number(p, 3);
-  w.Text("_pat");
-  w.Number(q, 3);
-  return orvl::Trim_Text(w.Finish(true));
+  return "_ph" + std::to_string(p) + "_pat" + std::to_string(q);
 }
 
 // ----------------------------------------------------------------------------
@@ -334,15 +331,10 @@ void PROFILE_PARAM_NAME(std::int32_t phase, std::int32_t slot, std::int32_t patt
                         std::size_t length) {
   name.assign(length, ' ');
   if (!Phase_In_Table(phase) || !Pattern_In_Table(pattern)) return;
+  const Profile_Base_Type b = slot <= 0 ? Profile_Base_Type{"PAR_unknown"} : Profile_Base(phase, slot, pattern);
+  if (b.Text.empty()) return;
   const std::string suffix = Profile_Suffix(phase, pattern);
   Name_Writer w(length);
-  if (slot <= 0) {
-    w.Text("PAR_unknown" + suffix);
-    name = w.Finish();
-    return;
-  }
-  const Profile_Base_Type b = Profile_Base(phase, slot, pattern);
-  if (b.Text.empty()) return;
   if (b.Joined) {
     name = orvl::Pad_Text(b.Text + suffix, length);
     return;
@@ -464,8 +456,43 @@ void Param_Name_List_Type::Append(Run_Type run, std::int32_t capacity) {
   count_ += run.Size;
 }
 
-void LIST_ALL_PARAM_NAMES(std::int32_t& count) {
+namespace {
+
+/// Fills PARAM_NAME_LIST in the order of the list, up to `cap` names.
+template <class Background>
+void Fill_Name_List(bool profile, std::int32_t nph, std::int32_t npat, std::int32_t cap, const Background& background) {
   using Table = Param_Name_List_Type::Run_Type::Table;
+  if (profile)
+    for (std::int32_t q = 1; q <= npat; ++q) PARAM_NAME_LIST.Append({Table::Global, 0, 13 + background(q), q, 0}, cap);
+  std::int32_t last_k = -1;  // slots listed for the atom before
+  for (std::int32_t p = 1; p <= nph; ++p) {
+    const Phase_Items_Type& ph = Phase_Data_Set(p).Items;
+    const std::int32_t base = Atom_Base(p);
+    for (std::int32_t a = base + 1; a <= base + Phase_Atoms(p, base); ++a) {
+      switch (Atom_Data_Set(a).Items.N_t) {
+        case 0: last_k = std::abs(ph.Jbt) == 4 ? 15 : 5; break;
+        case 1: last_k = 12; break;
+        case 2:
+        case 3: last_k = 18; break;
+        case 4:
+        case 5: last_k = 32; break;
+        default: break;
+      }
+      if (last_k > 0) PARAM_NAME_LIST.Append({Table::Atom, 0, last_k, a, p}, cap);
+    }
+    if (profile) PARAM_NAME_LIST.Append({Table::Kvec, 0, 3 * Phase_Kvecs(p), p, 0}, cap);
+  }
+  if (profile) {
+    for (std::int32_t q = 1; q <= npat; ++q)
+      for (std::int32_t p = 1; p <= nph; ++p) PARAM_NAME_LIST.Append({Table::Profile, 0, MPAR, p, q}, cap);
+  } else {
+    for (std::int32_t p = 1; p <= nph; ++p) PARAM_NAME_LIST.Append({Table::Profile, 0, 19, p, 1}, cap);
+  }
+}
+
+}  // namespace
+
+void LIST_ALL_PARAM_NAMES(std::int32_t& count) {
   PARAM_NAME_LIST.Clear();
   PARAM_NAME_LIST_STATUS = 0;
   count = 0;
@@ -500,31 +527,12 @@ void LIST_ALL_PARAM_NAMES(std::int32_t& count) {
   capacity += 32 * atoms;
   const auto cap = static_cast<std::int32_t>(std::clamp<std::int64_t>(capacity, 0, INT32_MAX));
 
-  if (profile)
-    for (std::int32_t q = 1; q <= npat; ++q) PARAM_NAME_LIST.Append({Table::Global, 0, 13 + background(q), q, 0}, cap);
-  std::int32_t last_k = -1;  // slots listed for the atom before
-  for (std::int32_t p = 1; p <= nph; ++p) {
-    const Phase_Items_Type& ph = Phase_Data_Set(p).Items;
-    const std::int32_t base = Atom_Base(p);
-    for (std::int32_t a = base + 1; a <= base + Phase_Atoms(p, base); ++a) {
-      switch (Atom_Data_Set(a).Items.N_t) {
-        case 0: last_k = std::abs(ph.Jbt) == 4 ? 15 : 5; break;
-        case 1: last_k = 12; break;
-        case 2:
-        case 3: last_k = 18; break;
-        case 4:
-        case 5: last_k = 32; break;
-        default: break;
-      }
-      if (last_k > 0) PARAM_NAME_LIST.Append({Table::Atom, 0, last_k, a, p}, cap);
-    }
-    if (profile) PARAM_NAME_LIST.Append({Table::Kvec, 0, 3 * Phase_Kvecs(p), p, 0}, cap);
-  }
-  if (profile) {
-    for (std::int32_t q = 1; q <= npat; ++q)
-      for (std::int32_t p = 1; p <= nph; ++p) PARAM_NAME_LIST.Append({Table::Profile, 0, MPAR, p, q}, cap);
-  } else {
-    for (std::int32_t p = 1; p <= nph; ++p) PARAM_NAME_LIST.Append({Table::Profile, 0, 19, p, 1}, cap);
+  // The runs take a few kilobytes; should even that be refused, the list stays empty.
+  try {
+    Fill_Name_List(profile, nph, npat, cap, background);
+  } catch (const std::bad_alloc&) {
+    PARAM_NAME_LIST.Clear();
+    PARAM_NAME_LIST_STATUS = 1;
   }
   count = PARAM_NAME_LIST.Count();
 }

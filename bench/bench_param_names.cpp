@@ -1,0 +1,193 @@
+// Names of refined parameters on the largest model (16 phases, 80 patterns, 830 atoms):
+// building the list of all 2.3 million names, forming every name of it, naming 800 refined
+// parameters, and parsing a name; beside the floors of formatting as many texts with
+// snprintf and std::to_chars and of reading every number field of the code tables.
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "refinement/codes/param_names.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+
+namespace {
+
+struct Large_Model {
+  Large_Model() {
+    ks::MaxPOINT = 10;
+    ks::MaxREFLX = 10;
+    ks::MaxOVERL = 10;
+    ks::MaxPARAM = 800;
+    ks::NPATTERNS = ks::NPATT;
+    ks::NPHASE = ks::NPHT;
+    ks::ALLOCATE_WORK_ARRAYS();
+    for (std::int32_t p = 1; p <= ks::NPHT; ++p) {
+      ks::NATM(p) = p <= 14 ? 52 : 51;
+      ks::Phase_Data_Set(p).Items.Last_Slot = 97;
+      ks::Phase_Data_Set(p).Items.Nvk = 1;
+    }
+    for (std::int32_t a = 1; a <= ks::NATS; ++a) {
+      ks::Atom_Data_Set(a).Label = "O" + std::to_string(a % 1000);
+      ks::Atom_Data_Set(a).Items.N_t = 2;
+    }
+    for (std::int32_t q = 1; q <= ks::NPATT; ++q) {
+      ks::Pattern_Data_Set(q).Items.Nba = 6;
+      ks::Pattern_Data_Set(q).Items.BKG_SIGN = 1;
+    }
+    // 800 refined parameters: positions of the first atoms, then scales, cells and
+    // backgrounds of every phase and pattern.
+    ks::CODES_SPLIT = true;
+    std::int32_t k = 0;
+    for (std::int32_t a = 1; a <= 100; ++a)
+      for (std::int32_t s = 1; s <= 3; ++s) ks::ATOM_PARAMS(a, s).Number = ++k;
+    for (std::int32_t q = 1; q <= ks::NPATT && k < 800; ++q) {
+      for (std::int32_t p = 1; p <= ks::NPHT && k < 800; p += 4) ks::PHASE_PARAMS(p, 1, q).Number = ++k;
+      for (std::int32_t s = 14; s <= 15 && k < 800; ++s) ks::GLOBAL_PARAMS(s, q).Number = ++k;
+    }
+    for (std::int32_t q = 1; q <= ks::NPATT; ++q) ks::PHASE_PARAMS(1, 6, q).Number = 1 + (q % 7);
+  }
+};
+
+Large_Model& Model() {
+  static Large_Model m;
+  return m;
+}
+
+void BM_List_All_Param_Names(benchmark::State& state) {
+  Model();
+  std::int32_t count = 0;
+  for (auto _ : state) {
+    ks::LIST_ALL_PARAM_NAMES(count);
+    benchmark::DoNotOptimize(count);
+  }
+  state.counters["names"] = count;
+}
+BENCHMARK(BM_List_All_Param_Names)->Unit(benchmark::kMicrosecond);
+
+/// Every name of the list, formed one after the other.
+void BM_Form_Every_Listed_Name(benchmark::State& state) {
+  Model();
+  std::int32_t count = 0;
+  ks::LIST_ALL_PARAM_NAMES(count);
+  for (auto _ : state) {
+    std::size_t sum = 0;
+    for (std::int32_t i = 1; i <= count; ++i) sum += static_cast<unsigned char>(ks::PARAM_NAME_LIST.Name(i)[0]);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_Form_Every_Listed_Name)->Unit(benchmark::kMillisecond);
+
+/// The profile slots 1 to 97 of every phase and pattern, nearly all of which have a name.
+void BM_Form_Profile_Names_1_To_97(benchmark::State& state) {
+  Model();
+  std::string name;
+  for (auto _ : state) {
+    std::size_t sum = 0;
+    for (std::int32_t q = 1; q <= ks::NPATT; ++q)
+      for (std::int32_t p = 1; p <= ks::NPHT; ++p)
+        for (std::int32_t s = 1; s <= 97; ++s) {
+          ks::PROFILE_PARAM_NAME(p, s, q, name, ks::Param_List_Name_Length);
+          sum += static_cast<unsigned char>(name[0]);
+        }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * ks::NPATT * ks::NPHT * 97);
+}
+BENCHMARK(BM_Form_Profile_Names_1_To_97)->Unit(benchmark::kMillisecond);
+
+/// Floor: as many 30-character texts made of a base and two numbers by snprintf.
+void BM_Floor_Snprintf_Same_Count(benchmark::State& state) {
+  const std::int64_t count = 2304000 + 830 * 18 + 16 * 3 + 80 * 19;
+  for (auto _ : state) {
+    char buf[31];
+    std::size_t sum = 0;
+    for (std::int64_t i = 0; i < count; ++i) {
+      std::snprintf(buf, sizeof buf, "%-30s", "");
+      std::snprintf(buf, sizeof buf, "Strain%d_ph%d_pat%d", static_cast<int>(i % 15), static_cast<int>(i % 16 + 1),
+                    static_cast<int>(i % 80 + 1));
+      sum += static_cast<unsigned char>(buf[0]);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_Floor_Snprintf_Same_Count)->Unit(benchmark::kMillisecond);
+
+/// Floor: the same texts into a std::string with std::to_chars.
+void BM_Floor_To_Chars_Same_Count(benchmark::State& state) {
+  const std::int64_t count = 2304000 + 830 * 18 + 16 * 3 + 80 * 19;
+  for (auto _ : state) {
+    std::size_t sum = 0;
+    for (std::int64_t i = 0; i < count; ++i) {
+      std::string s(30, ' ');
+      char* p = s.data();
+      std::memcpy(p, "Strain", 6);
+      p = std::to_chars(p + 6, s.data() + 30, i % 15).ptr;
+      std::memcpy(p, "_ph", 3);
+      p = std::to_chars(p + 3, s.data() + 30, i % 16 + 1).ptr;
+      std::memcpy(p, "_pat", 4);
+      std::to_chars(p + 4, s.data() + 30, i % 80 + 1);
+      sum += static_cast<unsigned char>(s[0]);
+      benchmark::DoNotOptimize(s.data());
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_Floor_To_Chars_Same_Count)->Unit(benchmark::kMillisecond);
+
+void BM_Set_Param_Names_800(benchmark::State& state) {
+  Model();
+  for (auto _ : state) ks::SET_PARAM_NAMES(800);
+}
+BENCHMARK(BM_Set_Param_Names_800)->Unit(benchmark::kMillisecond);
+
+/// Floor: reading the number field of every slot the naming walk visits.
+void BM_Floor_Read_Every_Number(benchmark::State& state) {
+  Model();
+  for (auto _ : state) {
+    std::int64_t sum = 0;
+    for (std::int32_t a = 1; a <= ks::NATS; ++a)
+      for (std::int32_t s = 1; s <= ks::NAT_P; ++s) sum += ks::ATOM_PARAMS(a, s).Number;
+    for (std::int32_t q = 1; q <= ks::NPATT; ++q) {
+      for (std::int32_t p = 1; p <= ks::NPHT; ++p)
+        for (std::int32_t s = 1; s <= ks::MPAR; ++s) sum += ks::PHASE_PARAMS(p, s, q).Number;
+      for (std::int32_t s = 1; s <= ks::NGL; ++s) sum += ks::GLOBAL_PARAMS(s, q).Number;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_Floor_Read_Every_Number)->Unit(benchmark::kMillisecond);
+
+/// A profile name is compared with the 1800 names of its phase and pattern.
+void BM_Parse_Profile_Name(benchmark::State& state) {
+  Model();
+  ks::PARAM_REF r;
+  std::int32_t status = 0;
+  for (auto _ : state) {
+    ks::PARSE_PARAM_NAME("Strain12_ph16_pat80", r, status);
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_Parse_Profile_Name)->Unit(benchmark::kMicrosecond);
+
+/// Floor: the 1800 names of one phase and pattern formed by snprintf.
+void BM_Floor_Snprintf_1800_Names(benchmark::State& state) {
+  for (auto _ : state) {
+    char buf[31];
+    std::size_t sum = 0;
+    for (int s = 1; s <= 1800; ++s) {
+      std::snprintf(buf, sizeof buf, "Strain%d_ph%d_pat%d", s % 15, 16, 80);
+      sum += static_cast<unsigned char>(buf[s % 8]);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_Floor_Snprintf_1800_Names)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
