@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "library/text/fortran_format.hpp"
+#include "refinement/codes/code_tables_internal.hpp"
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 
@@ -33,27 +34,11 @@ struct Slot_Ref {
 
 Slot_Ref Ref(Param_Slot_Type& s) { return {&s.Value, &s.Code, &s.Number, nullptr}; }
 
-/// First atom row of phase p minus one.
-std::int32_t Atom_Base(std::int32_t p) {
-  std::int32_t b = 0;
-  for (std::int32_t k = 1; k < p; ++k) b += NATM(k);
-  return b;
-}
-
-std::int32_t Phase_Atoms(std::int32_t p) {
-  const std::int32_t base = Atom_Base(p);
-  return std::max(0, std::min(NATM(p), NATS - base));
-}
-
-std::int32_t Phase_Kvecs(std::int32_t p) { return std::max(0, std::min(Phase_Data_Set(p).Items.Nvk, N_EQ)); }
-
-Magdom_Record_Type* Domain_Record(std::int32_t p) {
-  const std::int32_t r = Phase_Data_Set(p).Items.Magdom_Set;
-  if (r < 1 || r > N_MAGDOM_RECORDS) return nullptr;
-  return &MAGDOM_PARAMS(r);
-}
-
-std::int32_t Domain_Count(const Magdom_Record_Type& d) { return std::max(0, std::min(d.N_Domains, N_MAGDOM_DOMAINS)); }
+using code_tables::Atom_Base;
+using code_tables::Domain_Count;
+using code_tables::Domain_Record;
+using code_tables::Phase_Atoms;
+using code_tables::Phase_Kvecs;
 
 /// Calls f on the slots of every table in the order of the numbering walk: GLOBAL_PARAMS of
 /// every pattern, then for each phase its PHASE_PARAMS, propagation vectors, domain

@@ -12,6 +12,7 @@
 
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
+#include "refinement/codes/code_tables_internal.hpp"
 #include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 
@@ -271,20 +272,11 @@ constexpr std::array<std::array<const char*, 13>, 2> Pattern_Table{{
 // The walk over the code tables
 // ----------------------------------------------------------------------------
 
-/// First atom row of phase p minus one.
-std::int32_t Atom_Base(std::int32_t p) {
-  std::int32_t b = 0;
-  for (std::int32_t k = 1; k < p; ++k) b += NATM(k);
-  return b;
-}
-
-std::int32_t Phase_Atoms(std::int32_t p, std::int32_t base) { return std::max(0, std::min(NATM(p), NATS - base)); }
-std::int32_t Phase_Kvecs(std::int32_t p) { return std::max(0, std::min(Phase_Data_Set(p).Items.Nvk, N_EQ)); }
-
-const Magdom_Record_Type* Domain_Record(std::int32_t p) {
-  const std::int32_t r = Phase_Data_Set(p).Items.Magdom_Set;
-  return r >= 1 && r <= N_MAGDOM_RECORDS ? &MAGDOM_PARAMS(r) : nullptr;
-}
+using code_tables::Atom_Base;
+using code_tables::Domain_Count;
+using code_tables::Domain_Record;
+using code_tables::Phase_Atoms;
+using code_tables::Phase_Kvecs;
 
 /// Number of a slot in the form the tables are in.
 std::int32_t Slot_Number(const Param_Slot_Type& s) {
@@ -400,14 +392,14 @@ void SET_PARAM_NAMES(std::int32_t n) {
   const std::int32_t nph = std::min(NPHASE, NPHT), npat = std::min(NPATTERNS, NPATT);
   for (std::int32_t p = 1; p <= nph; ++p) {
     const std::int32_t base = Atom_Base(p);
-    for (std::int32_t a = base + 1; a <= base + Phase_Atoms(p, base); ++a)
+    for (std::int32_t a = base + 1; a <= base + Phase_Atoms(p); ++a)
       for (std::int32_t s = 1; s <= NAT_P; ++s)
         visit(Slot_Number(ATOM_PARAMS(a, s)), [&](std::string& t) { ATOM_PARAM_NAME(a, s, p, t); });
     for (std::int32_t v = 1; v <= Phase_Kvecs(p); ++v)
       for (std::int32_t c = 1; c <= 3; ++c)
         visit(Slot_Number(KVEC_PARAMS(p, v, c)), [&](std::string& t) { PVK_PARAM_NAME(p, v, c, t); });
     if (const Magdom_Record_Type* d = Domain_Record(p))
-      for (std::int32_t j = 1; j <= std::min(d->N_Domains, N_MAGDOM_DOMAINS); ++j)
+      for (std::int32_t j = 1; j <= Domain_Count(*d); ++j)
         for (std::int32_t kind = 1; kind <= 2; ++kind) {
           const auto i = static_cast<std::size_t>(kind - 1), jj = static_cast<std::size_t>(j - 1);
           const std::int32_t k = CODES_SPLIT ? static_cast<std::int32_t>(d->Number[i][jj]) : Split_Code(d->Code[i][jj]).Number;
@@ -468,7 +460,7 @@ void Fill_Name_List(bool profile, std::int32_t nph, std::int32_t npat, std::int3
   for (std::int32_t p = 1; p <= nph; ++p) {
     const Phase_Items_Type& ph = Phase_Data_Set(p).Items;
     const std::int32_t base = Atom_Base(p);
-    for (std::int32_t a = base + 1; a <= base + Phase_Atoms(p, base); ++a) {
+    for (std::int32_t a = base + 1; a <= base + Phase_Atoms(p); ++a) {
       switch (Atom_Data_Set(a).Items.N_t) {
         case 0: last_k = std::abs(ph.Jbt) == 4 ? 15 : 5; break;
         case 1: last_k = 12; break;
@@ -514,7 +506,7 @@ void LIST_ALL_PARAM_NAMES(std::int32_t& count) {
   std::int64_t capacity = 0, atoms = 0;
   for (std::int32_t p = 1; p <= nph; ++p) {
     const Phase_Items_Type& ph = Phase_Data_Set(p).Items;
-    atoms += Phase_Atoms(p, Atom_Base(p));
+    atoms += Phase_Atoms(p);
     capacity += ph.Furth;
     if (profile) capacity += 3 * (ph.Nvk_Marker == 1 ? ph.Nvk / 2 : ph.Nvk);
   }

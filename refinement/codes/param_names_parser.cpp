@@ -10,6 +10,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
+#include "refinement/codes/code_tables_internal.hpp"
 #include "refinement/codes/param_names.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 
@@ -94,12 +95,6 @@ int Read_Number(std::string_view text, std::ptrdiff_t from, std::ptrdiff_t to, s
 std::ptrdiff_t Find(std::string_view text, std::string_view what, std::size_t from = 0) {
   const std::size_t i = text.find(what, from);
   return i == std::string_view::npos ? -1 : static_cast<std::ptrdiff_t>(i);
-}
-
-std::int32_t Atom_Base(std::int32_t p) {
-  std::int32_t b = 0;
-  for (std::int32_t k = 1; k < p; ++k) b += NATM(k);
-  return b;
 }
 
 /// State of one parse.
@@ -225,7 +220,7 @@ void PARSE_PARAM_NAME(std::string_view name, PARAM_REF& result, std::int32_t& st
   switch (result.kind) {
     case 4: {
       if (!phase_ok) return;
-      const std::int32_t nvk = std::min(Phase_Data_Set(result.phase).Items.Nvk, N_EQ);
+      const std::int32_t nvk = code_tables::Phase_Kvecs(result.phase);
       if (result.vector != 0 && (result.vector < 1 || result.vector > nvk))
         return Reject(result, status, Outside("Propagation vector", result.vector, st.a, nvk));
       return;
@@ -260,8 +255,8 @@ void PARSE_PARAM_NAME(std::string_view name, PARAM_REF& result, std::int32_t& st
 
   // Atom slot: a name the phase forms for one of its atoms, else the prefix and the label.
   if (!phase_ok) return not_recognised();
-  const std::int32_t base = Atom_Base(result.phase);
-  const std::int32_t last = std::min(base + NATM(result.phase), NATS);
+  const std::int32_t base = code_tables::Atom_Base(result.phase);
+  const std::int32_t last = base + code_tables::Phase_Atoms(result.phase);
   std::string formed;
   for (std::int32_t a = base + 1; a <= last; ++a) {
     const std::string label = orvl::Trim_Text(Atom_Data_Set(a).Label);

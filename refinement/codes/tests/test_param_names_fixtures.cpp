@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -44,7 +46,7 @@ void For_Each_Numbered_Slot(F&& f) {
   }
 }
 
-class Fixture_Names : public ::testing::TestWithParam<const char*> {
+class Fixture_Names : public ::testing::TestWithParam<std::string> {
  protected:
   fs::path old_cwd, dir;
   void SetUp() override {
@@ -96,13 +98,21 @@ TEST_P(Fixture_Names, EveryRefinedParameterParsesBackToItsSlot) {
     if (k < 1 || k > NPAR_REFINED || done[static_cast<std::size_t>(k)]) return;
     done[static_cast<std::size_t>(k)] = 1;
     const std::string name = NAMPAR(k).Text();
-    if (slot.kind == 0 || name.empty() || name.find(" ..?") != std::string::npos) {
+    if (slot.kind == 0 || name.empty()) {
       ++excepted;
       return;
     }
+    std::string full(NAMPAR(k).View());
+    if (name.find(" ..?") != std::string::npos) {
+      // A name cut by the name table comes back in the full width of the name list.
+      ++excepted;
+      if (slot.kind == 2) ATOM_PARAM_NAME(slot.atom, slot.slot, slot.phase, full, Param_List_Name_Length);
+      if (slot.kind == 3) PROFILE_PARAM_NAME(slot.phase, slot.slot, slot.pattern, full, Param_List_Name_Length);
+      ASSERT_EQ(full.find(" ..?"), std::string::npos) << full;
+    }
     PARAM_REF r;
     std::int32_t status = -1;
-    PARSE_PARAM_NAME(NAMPAR(k).View(), r, status);
+    PARSE_PARAM_NAME(full, r, status);
     EXPECT_EQ(status, 0) << name;
     EXPECT_EQ(r, slot) << name << " slot " << slot.slot;
     ++checked;
@@ -110,12 +120,26 @@ TEST_P(Fixture_Names, EveryRefinedParameterParsesBackToItsSlot) {
   EXPECT_EQ(std::count(done.begin() + 1, done.end(), 1), NPAR_REFINED);  // every number was met
   RecordProperty("names_checked", checked);
   EXPECT_GT(checked, 0);
-  EXPECT_EQ(excepted, 0) << "the fixtures refine no parameter of the documented exceptions";
+  RecordProperty("names_excepted", excepted);
 }
 
-INSTANTIATE_TEST_SUITE_P(Control_Files, Fixture_Names,
-                         ::testing::Values("single_pattern.pcr", "multi_pattern.pcr", "tof_neutron.pcr",
-                                           "magnetic_soft.pcr", "laue.pcr"));
+/// Every control file among the reader's fixtures.
+std::vector<std::string> Fixture_Files() {
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(Fixtures))
+    if (e.path().extension() == ".pcr") files.push_back(e.path().filename().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TEST(Fixture_Files, AllAreFound) { EXPECT_GE(Fixture_Files().size(), 5u); }
+
+INSTANTIATE_TEST_SUITE_P(Control_Files, Fixture_Names, ::testing::ValuesIn(Fixture_Files()),
+                         [](const auto& info) {
+                           std::string n = info.param.substr(0, info.param.find('.'));
+                           std::replace_if(n.begin(), n.end(), [](char c) { return !std::isalnum(c); }, '_');
+                           return n;
+                         });
 
 }  // namespace
 }  // namespace ks

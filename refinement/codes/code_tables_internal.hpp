@@ -1,0 +1,37 @@
+// code_tables_internal.hpp
+// Where the rows of a phase lie in the code tables of the store: its atoms in the shared
+// atom table, its propagation vectors and its magnetic-domain record, each bounded by the
+// size of its table. Shared by the sources of this area, not part of its interface.
+#pragma once
+#include <algorithm>
+#include <cstdint>
+
+#include "refinement/dims/kestrane_params.hpp"
+
+namespace ks::code_tables {
+
+/// First atom row of phase p minus one.
+inline std::int32_t Atom_Base(std::int32_t p) {
+  std::int32_t b = 0;
+  for (std::int32_t k = 1; k < p; ++k) b += NATM(k);
+  return b;
+}
+
+/// Atoms of phase p that lie within the atom table.
+inline std::int32_t Phase_Atoms(std::int32_t p) { return std::max(0, std::min(NATM(p), NATS - Atom_Base(p))); }
+
+/// Propagation vectors of phase p within the vector table.
+inline std::int32_t Phase_Kvecs(std::int32_t p) { return std::max(0, std::min(Phase_Data_Set(p).Items.Nvk, N_EQ)); }
+
+/// The magnetic-domain record of phase p, or none.
+inline Magdom_Record_Type* Domain_Record(std::int32_t p) {
+  const std::int32_t r = Phase_Data_Set(p).Items.Magdom_Set;
+  return r >= 1 && r <= N_MAGDOM_RECORDS ? &MAGDOM_PARAMS(r) : nullptr;
+}
+
+/// Domains of a record within its arrays.
+inline std::int32_t Domain_Count(const Magdom_Record_Type& d) {
+  return std::max(0, std::min(d.N_Domains, N_MAGDOM_DOMAINS));
+}
+
+}  // namespace ks::code_tables
