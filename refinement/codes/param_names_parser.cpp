@@ -103,6 +103,7 @@ struct Parse_State {
   std::string u;         ///< the same in upper case
   std::int32_t status = 0;
   bool read_failed = false;  ///< some number of the name could not be read
+  std::string refusal;       ///< why a number of the name lies outside its table
 
   /// Reads a number of the name; the status keeps the first failure.
   bool Read(std::ptrdiff_t from, std::ptrdiff_t to, std::int32_t& v) {
@@ -121,9 +122,10 @@ void Reject(PARAM_REF& result, std::int32_t& status, const std::string& message)
   Param_Name_Error_Text = message;
 }
 
-std::string Outside(std::string_view what, std::int32_t v, std::string_view name, std::int32_t last) {
+std::string Outside(std::string_view what, std::int32_t v, std::string_view name, std::int32_t last,
+                    std::int32_t first = 1) {
   return " " + std::string(what) + " " + std::to_string(v) + " of the parameter name \"" + std::string(name) +
-         "\" is outside 1 to " + std::to_string(last);
+         "\" is outside " + std::to_string(first) + " to " + std::to_string(last);
 }
 
 /// Slot of a profile name of a phase and pattern that exist; 0 when none.
@@ -149,12 +151,17 @@ std::int32_t Profile_Slot(Parse_State& st, const PARAM_REF& r) {
   for (std::int32_t m = 1; m <= 5; ++m) {
     if (st.u.find(Keywords[static_cast<std::size_t>(m - 1)]) == std::string::npos) continue;
     std::int32_t reflection = 0;
-    if (st.Read(8, Find(st.u, "_", 8), reflection)) slot = ph.Items.Last_Slot + 5 * (reflection - 1) + m;
+    if (!st.Read(8, Find(st.u, "_", 8), reflection)) continue;
+    if (reflection >= 1)
+      slot = ph.Items.Last_Slot + 5 * (reflection - 1) + m;
+    else
+      st.refusal = Outside("Special reflection", reflection, st.a, MPAR);
   }
   return slot;
 }
 
-/// Slot of a pattern name of a pattern that exists; 0 when none.
+/// Slot of a pattern name of a pattern that exists; 0 when none, -1 when the number of a
+/// background name cannot be read.
 std::int32_t Pattern_Slot(Parse_State& st, const PARAM_REF& r, std::ptrdiff_t p) {
   std::string formed;
   for (std::int32_t s = 1; s <= NGL; ++s) {
@@ -165,7 +172,10 @@ std::int32_t Pattern_Slot(Parse_State& st, const PARAM_REF& r, std::ptrdiff_t p)
   if (!e) return 0;
   if (e->Slot != Global_Slot::Background_First) return e->Slot;
   std::int32_t n = 0;
-  return st.Read(4, p, n) ? n + Global_Slot::Background_First : -1;
+  if (!st.Read(4, p, n)) return -1;
+  if (n >= 0 && n <= NGL - Global_Slot::Background_First) return n + Global_Slot::Background_First;
+  st.refusal = Outside("Background coefficient", n, st.a, NGL - Global_Slot::Background_First, 0);
+  return 0;
 }
 
 }  // namespace
@@ -232,6 +242,7 @@ void PARSE_PARAM_NAME(std::string_view name, PARAM_REF& result, std::int32_t& st
       } else if (const Base_Entry* e = Longest_Base(Profile_Bases, st.u, false)) {
         result.slot = e->Slot;
       }
+      if (!st.refusal.empty()) return Reject(result, status, st.refusal);
       if (result.slot > MPAR) return Reject(result, status, Outside("Profile slot", result.slot, st.a, MPAR));
       if (result.slot < 1) return not_recognised();
       return;
@@ -245,9 +256,9 @@ void PARSE_PARAM_NAME(std::string_view name, PARAM_REF& result, std::int32_t& st
       }
       result.slot = Pattern_Slot(st, result, p);
       status = st.status;
+      if (!st.refusal.empty()) return Reject(result, status, st.refusal);
       if (result.slot == 0) return not_recognised();
       if (result.slot < 0) result.slot = 0;  // a background name whose number could not be read
-      if (result.slot > NGL) return Reject(result, status, Outside("Pattern slot", result.slot, st.a, NGL));
       return;
     }
     default: break;
@@ -277,7 +288,8 @@ void PARSE_PARAM_NAME(std::string_view name, PARAM_REF& result, std::int32_t& st
     std::int32_t n = 0;
     result.slot = st.Read(2, Find(st.a, "_"), n) ? n + Atom_Slot::Form_Factor : 0;
     status = st.status;
-    if (result.slot > NAT_P) return Reject(result, status, Outside("Atom slot", result.slot, st.a, NAT_P));
+    if (status == 0 && (n < 1 || result.slot > NAT_P))
+      return Reject(result, status, Outside("Form-factor parameter", n, st.a, NAT_P - Atom_Slot::Form_Factor));
   }
   for (std::int32_t a = base + 1; a <= last; ++a) {
     const std::string label = orvl::Trim_Text(Atom_Data_Set(a).Label);

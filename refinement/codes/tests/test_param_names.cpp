@@ -484,6 +484,18 @@ TEST_F(Names_Test, UnreadableNumbersAreReportedThroughTheStatus) {
   EXPECT_NE(status, 0);
 }
 
+TEST_F(Names_Test, MalformedNamesAreNeverDecoded) {
+  for (const char* name : {"", " ", "_ph", "_pat", "_ph_pat", "_pat1_ph1", "Kx_", "Kx__ph", "Bck__pat1", "FF_",
+                           "FF_Fe1_ph1", "Scale_ph_pat", "Scale_ph1_pat", "X__ph1 ..?", "Zero_pat1_pat2",
+                           "Scale_ph99999999999_pat1", "Kx_-1_ph1", "Bck_-20_pat1",
+                           "A_name_much_longer_than_thirty_characters_ph1_pat1"}) {
+    std::int32_t status = 0;
+    const PARAM_REF r = Parse(name, status);
+    EXPECT_NE(status, 0) << '"' << name << '"';
+    EXPECT_TRUE(r.phase >= 0 && r.phase <= NPHASE && r.pattern >= 0 && r.pattern <= NPATTERNS) << name;
+  }
+}
+
 TEST_F(Names_Test, SpecialReflectionsAndFurtherParametersParse) {
   In(1, 1).Nsp_Ref = 2;
   std::int32_t status = -1;
