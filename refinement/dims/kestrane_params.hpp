@@ -395,6 +395,31 @@ inline constexpr std::int32_t N_MAGDOM_DOMAINS = 24;
 inline Fixed_Table<Magdom_Record_Type, N_MAGDOM_RECORDS> MAGDOM_PARAMS;  ///< (record)
 
 // ----------------------------------------------------------------------------
+// Values the run set-up leaves for the cycles: calculation modes, cell volumes, the
+// half-widths of both wavelengths, the work matrices of the phases and the additional
+// background profiles.
+// ----------------------------------------------------------------------------
+
+/// Calculation mode of each pattern (0 the general path; 1, 5, 10, 11, 15 optimised paths).
+inline Fixed_Table<std::int32_t, NPATT> CalcMode;
+/// (phase, pattern): the cell volume of the phase for the pattern, then two reals kept with it.
+inline Fixed_Table<std::array<float, 3>, NPHT, NPATT> CELL_VOL;
+/// (component, pattern): U, V, W of the first wavelength (1-3) and of the second (4-6).
+inline Fixed_Table<float, 6, NPATT> UVW_LAMBDA;
+/// The phase's crystal-to-orthonormal and orthonormal-to-crystal matrices and the transpose
+/// of the latter, copied from its cell by the profile block.
+struct Phase_Work_Matrices_Type {
+  orvl::Cell_Matrix Cr_Orth{};
+  orvl::Cell_Matrix Orth_Cr{};
+  orvl::Cell_Matrix Orth_Cr_T{};
+  bool operator==(const Phase_Work_Matrices_Type&) const = default;
+};
+inline Fixed_Table<Phase_Work_Matrices_Type, NPHT> PHASE_WORK_MATRICES;
+/// (point, profile, pattern): the additional background profiles, allocated by the run
+/// set-up at its first use with the largest NPTS, the largest count and the number of patterns.
+inline Work_Array<float, 3> ADD_BACKGROUND_PROFILES;
+
+// ----------------------------------------------------------------------------
 // Operations
 // ----------------------------------------------------------------------------
 
