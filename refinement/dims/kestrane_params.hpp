@@ -418,6 +418,9 @@ inline Fixed_Table<Phase_Work_Matrices_Type, NPHT> PHASE_WORK_MATRICES;
 /// (point, profile, pattern): the additional background profiles, allocated by the run
 /// set-up at its first use with the largest NPTS, the largest count and the number of patterns.
 inline Work_Array<float, 3> ADD_BACKGROUND_PROFILES;
+/// (point, pattern): the values of the background file of a pattern whose polynomial
+/// background has a file part (Nba = -3), added to the polynomial; allocated at first use.
+inline Work_Array<float, 2> BACKGROUND_FILE_VALUES;
 
 // ----------------------------------------------------------------------------
 // Operations

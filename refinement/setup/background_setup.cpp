@@ -2,17 +2,537 @@
 // The background of a powder pattern at the start of a run.
 #include "refinement/setup/background_setup.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "library/math/general_maths.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
 #include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/main/run_files.hpp"
 
 namespace ks {
 
 namespace {
-void Refuse() { Set_PCR_Error(" => The background set-up is not available in this build"); }
+
+constexpr int Listing_Unit = 7;
+constexpr int Summary_Unit = 8;
+constexpr std::int32_t Bac_Option_Code = 12;
+/// Slope of the linear interpolation taken as 0 between positions closer than this.
+constexpr float Flat_Segment = 1.0e-4f;
+/// End slopes that make the spline's ends free.
+constexpr float Free_End_Slope = 0.99e33f;
+
+void Write_To(int unit, std::string_view text) {
+  if (orvl::Unit_Is_Connected(unit)) orvl::Write_Record(unit, text);
+}
+void List_Line(std::string_view text) { Write_To(Listing_Unit, text); }
+
+[[noreturn]] void Stop(std::string_view text) {
+  WRITE_MESSAGE_STOP(text, 1);
+  std::abort();  // WRITE_MESSAGE_STOP with a non-zero flag does not return
+}
+
+Pattern_Items_Type& Items(std::int32_t pattern) { return Pattern_Data_Set(pattern).Items; }
+
+/// Background parameter k (1..IBACP + 10) of the pattern's parameter row.
+Param_Slot_Type& B(std::int32_t pattern, std::int32_t k) {
+  return GLOBAL_PARAMS(Global_Slot::Background_Point + k, pattern);
+}
+float Bv(std::int32_t pattern, std::int32_t k) { return B(pattern, k).Value; }
+
+bool Powder_Pattern(std::int32_t pattern) {
+  return pattern >= 1 && pattern <= NPATT && !INTEGRATED_DATA(pattern) && BK.Allocated() && TXV.Allocated() &&
+         pattern <= BK.Slot_Count();
+}
+
+/// Points of the pattern that the point arrays hold.
+std::int32_t Points(std::int32_t pattern) {
+  const std::int32_t n = Items(pattern).NPTS;
+  const auto cap = static_cast<std::int32_t>(std::min<std::int64_t>(BK.Extent(0), TXV.Extent(0)));
+  return std::clamp(n, 0, cap);
+}
+
+std::span<const float> Abscissae(std::int32_t pattern, std::int32_t n) {
+  return {&TXV(1, pattern), static_cast<std::size_t>(n)};
+}
+
+// ---------------------------------------------------------------------------
+// Analytic models
+// ---------------------------------------------------------------------------
+
+/// b(1) + b(2) g + ... + b(9) g^8 + b(10)/x + b(11)/x^2 + b(12)/x^3, g = x / Bkpos - 1.
+/// Terms whose coefficient is 0 are left out, so that an origin or an abscissa of 0
+/// does not turn a model without those terms into a division by zero.
+float Polynomial(const std::array<float, 12>& b, float bkpos, float x) {
+  float v = b[0];
+  bool powers = false;
+  for (std::size_t k = 1; k < 9; ++k) powers = powers || b[k] != 0.0f;
+  if (powers) {
+    const float g = x / bkpos - 1.0f;
+    float gk = 1.0f;
+    for (std::size_t k = 1; k < 9; ++k) {
+      gk *= g;
+      if (b[k] != 0.0f) v += b[k] * gk;
+    }
+  }
+  float xk = 1.0f;
+  for (std::size_t k = 9; k < 12; ++k) {
+    xk *= x;
+    if (b[k] != 0.0f) v += b[k] / xk;
+  }
+  return v;
+}
+
+void Polynomial_Background(std::int32_t pattern, std::int32_t n, bool add) {
+  std::array<float, 12> b{};
+  for (std::int32_t k = 1; k <= 12; ++k) b[static_cast<std::size_t>(k - 1)] = Bv(pattern, k);
+  const float bkpos = Items(pattern).Bkpos;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const float v = Polynomial(b, bkpos, TXV(i, pattern));
+    BK(i, pattern) = add ? BK(i, pattern) + v : v;
+  }
+}
+
+void Debye_Terms(std::int32_t pattern, std::int32_t n) {
+  constexpr float Four_Pi = 12.566371f;
+  const float lambda = Items(pattern).Lambda1;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const float q = lambda != 0.0f ? Four_Pi * orvl::Sin_Deg_sp(0.5f * TXV(i, pattern)) / lambda : 0.0f;
+    float add = 0.0f;
+    for (std::int32_t k = 1; k <= 6; ++k) {
+      const float bc = Bv(pattern, 12 + k), t = q * Bv(pattern, 18 + k);
+      add += std::fabs(t) < 1.0e-4f ? bc : bc * std::sin(t) / t;
+    }
+    BK(i, pattern) += add;
+  }
+}
+
+void Cosine_Series(std::int32_t pattern, std::int32_t n) {
+  const Pattern_Items_Type& it = Items(pattern);
+  const float f = it.Uni == 1 && it.Thmax != 0.0f ? 180.0f / it.Thmax : 1.0f;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const float x = TXV(i, pattern);
+    float v = Bv(pattern, 1);
+    for (std::int32_t k = 1; k <= 17; ++k) v += Bv(pattern, k + 1) * orvl::Cos_Deg_sp(static_cast<float>(k) * f * x);
+    BK(i, pattern) = v;
+  }
+}
+
+float Chebychev_Value(const std::array<float, 24>& b, float centre, float half_width, float x) {
+  float xr = half_width > 0.0f ? (x - centre) / half_width : -1.0f;
+  xr = std::clamp(xr, -1.0f, 1.0f);
+  const float phi = std::acos(xr);
+  float v = b[0];
+  for (std::size_t k = 1; k < 24; ++k) v += b[k] * std::cos(static_cast<float>(k) * phi);
+  return v;
+}
+
+// ---------------------------------------------------------------------------
+// Interpolation between background points
+// ---------------------------------------------------------------------------
+
+/// The background points of the pattern, with the end point (THMAX, b(n)) appended when
+/// `append` holds; the appended point is also left in the position and parameter rows
+/// when the rows have a slot for it (the parameter slot after b(IBACP) is the first
+/// coefficient of the additional profiles, which must not be overwritten).
+struct Points_Type {
+  std::vector<float> P, H;
+};
+
+Points_Type Background_Points(std::int32_t pattern, std::int32_t n, bool append_beyond) {
+  Pattern_Data_Type& d = Pattern_Data_Set(pattern);
+  const float thmax = d.Items.Thmax;
+  Points_Type pts;
+  for (std::int32_t k = 1; k <= n; ++k) {
+    pts.P.push_back(d.Background_Position[static_cast<std::size_t>(k - 1)]);
+    pts.H.push_back(Bv(pattern, k));
+  }
+  if (n >= 1 && append_beyond) {
+    const float hn = pts.H.back();
+    pts.P.push_back(thmax);
+    pts.H.push_back(hn);
+    d.Background_Position[static_cast<std::size_t>(n)] = thmax;
+    if (n < IBACP) B(pattern, n + 1).Value = hn;
+  }
+  return pts;
+}
+
+/// The point at the first background position (at least 1, at most the last point), and
+/// whether the points up to it take b(1).
+std::int32_t First_Point(std::int32_t pattern, std::int32_t npts, float p1) {
+  const Pattern_Items_Type& it = Items(pattern);
+  std::int32_t j0 = 1;
+  if (it.CONST_STEP == 1 && it.Step != 0.0f)
+    j0 = orvl::Nint(std::trunc((p1 - it.Thmin) / it.Step + 1.5f));
+  else
+    j0 = orvl::Locate_In_Sorted(Abscissae(pattern, npts), npts, p1);
+  return std::clamp(j0, 1, std::max(npts, 1));
+}
+
+void Linear_Interpolation(std::int32_t pattern, std::int32_t npts, std::int32_t nb) {
+  const Pattern_Items_Type& it = Items(pattern);
+  const float p1 = Pattern_Data_Set(pattern).Background_Position[0];
+  const float pn = Pattern_Data_Set(pattern).Background_Position[static_cast<std::size_t>(nb - 1)];
+  const Points_Type pts = Background_Points(pattern, nb, !(pn > it.Thmax));
+  const auto count = static_cast<std::int32_t>(pts.P.size());
+  std::int32_t j0 = 1;
+  if (!(p1 < it.Thmin)) {
+    j0 = First_Point(pattern, npts, p1);
+    for (std::int32_t i = 1; i <= j0; ++i) BK(i, pattern) = pts.H[0];
+  }
+  std::int32_t start = 2;
+  for (std::int32_t i = j0; i <= npts; ++i) {
+    const float x = TXV(i, pattern);
+    for (std::int32_t k = start; k <= count; ++k) {
+      const float pk = pts.P[static_cast<std::size_t>(k - 1)], pk1 = pts.P[static_cast<std::size_t>(k - 2)];
+      if (!(pk - x > 0.0f)) continue;
+      const float hk = pts.H[static_cast<std::size_t>(k - 1)], hk1 = pts.H[static_cast<std::size_t>(k - 2)];
+      const float slope = std::fabs(pk - pk1) > Flat_Segment ? (hk - hk1) / (pk - pk1) : 0.0f;
+      BK(i, pattern) = hk1 + (x - pk1) * slope;
+      start = std::max(2, k - 1);
+      break;
+    }
+  }
+  if (npts >= 2) BK(npts, pattern) = BK(npts - 1, pattern);
+}
+
+void Spline_Interpolation(std::int32_t pattern, std::int32_t npts, std::int32_t nb) {
+  const Pattern_Items_Type& it = Items(pattern);
+  const float p1 = Pattern_Data_Set(pattern).Background_Position[0];
+  const float pn = Pattern_Data_Set(pattern).Background_Position[static_cast<std::size_t>(nb - 1)];
+  const Points_Type pts = Background_Points(pattern, nb, it.Thmax > pn);
+  const auto count = static_cast<std::int32_t>(pts.P.size());
+  const std::int32_t j0 = p1 > it.Thmin ? First_Point(pattern, npts, p1) : 1;
+  for (std::int32_t i = 1; i <= std::min(j0, npts); ++i) BK(i, pattern) = pts.H[0];
+  std::vector<float> y2;
+  orvl::Spline_Derivatives(pts.P, pts.H, count, Free_End_Slope, Free_End_Slope, y2);
+  for (std::int32_t i = j0; i <= npts; ++i) {
+    float v = 0.0f;
+    orvl::Spline_Interpolate(pts.P, pts.H, y2, count, TXV(i, pattern), v);
+    BK(i, pattern) = v;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The background file of the pattern
+// ---------------------------------------------------------------------------
+
+[[noreturn]] void Bac_End_Of_File(const std::string& name, long line) {
+  WRITE_MESSAGE(orvl::Fortran_Write("(a,a,a,i0)", " => Background file ", name, " ends early or is unreadable after line ",
+                                    line));
+  Stop(" End of file *.BAC ");
+}
+
+/// Reads the pattern's background file into `values` (one per point); points that the
+/// file does not reach keep what `values` held.
+void Read_Background_File(std::int32_t pattern, std::int32_t npts, std::vector<float>& values) {
+  const bool earlier_error = PCR_Error;
+  PCR_Error = false;
+  OPEN_FILE_BY_CODE(Bac_Option_Code, pattern, 0);
+  if (PCR_Error) Stop(orvl::Trim_Text(PCR_Error_Text));
+  PCR_Error = earlier_error;
+  const int u = BACKGROUND_UNIT;
+  const std::string name = orvl::Unit_File_Name(u);
+  std::string line;
+  if (orvl::Read_Record(u, line) != orvl::Iostat_OK) {
+    orvl::Close_Unit(u);
+    Bac_End_Of_File(name, 0);
+  }
+  if (Items(pattern).CONST_STEP == 1) {
+    std::vector<float> v(static_cast<std::size_t>(npts), 0.0f);
+    const int ios = npts > 0 ? orvl::Unit_List_Read(u, v) : orvl::Iostat_OK;
+    const long at = orvl::Unit_Record_Number(u);
+    if (ios != orvl::Iostat_OK) {
+      orvl::Close_Unit(u);
+      Bac_End_Of_File(name, at);
+    }
+    values = std::move(v);
+  } else {
+    std::int32_t i = 0;
+    while (i < npts && orvl::Read_Record(u, line) == orvl::Iostat_OK) {
+      const std::string left = orvl::Strip_Text(line);
+      if (!left.empty() && left[0] == '!') continue;
+      float x = 0.0f, y = 0.0f;
+      if (orvl::List_Read(left, x, y) != orvl::Iostat_OK) break;
+      values[static_cast<std::size_t>(i++)] = y;
+    }
+  }
+  orvl::Close_Unit(u);
+}
+
+/// Keeps the file values of a polynomial background with a file part, so that the cycles
+/// can add them to the polynomial they rebuild.
+void Keep_File_Values(std::int32_t pattern, const std::vector<float>& values) {
+  auto& t = BACKGROUND_FILE_VALUES;
+  const std::int64_t points = std::max<std::int64_t>(MaxPOINT, static_cast<std::int64_t>(values.size()));
+  const std::int64_t np = std::clamp(NPATTERNS, pattern, NPATT);
+  if (!t.Allocated() || t.Extent(0) < points || t.Extent(1) < np) {
+    if (!t.Allocate({points, np})) ALLOCATION_FAILURE("BACKGROUND_FILE_VALUES", ALLOCATED_BYTES);
+    ALLOCATED_BYTES += 4 * points * np;
+  }
+  for (std::int64_t i = 1; i <= t.Extent(0); ++i)
+    t(i, pattern) = i <= static_cast<std::int64_t>(values.size()) ? values[static_cast<std::size_t>(i - 1)] : 0.0f;
+}
+
+// ---------------------------------------------------------------------------
+// Additional background profiles
+// ---------------------------------------------------------------------------
+
+bool Has_Additional_Profiles(std::int32_t pattern) {
+  const std::int32_t more = Items(pattern).MORE;
+  return (more == 2 || more == 3) && Items(pattern).N_Add_Profiles > 0;
+}
+
+std::int32_t Additional_Count(std::int32_t pattern) {
+  return std::clamp(Items(pattern).N_Add_Profiles, 0, N_ADD_PROFILES);
+}
+
+/// Creates the table of additional profiles when it is absent or too small for this run.
+void Allocate_Additional_Profiles() {
+  std::int64_t points = 1, profiles = 1;
+  const std::int32_t np = std::clamp(NPATTERNS, 1, NPATT);
+  for (std::int32_t p = 1; p <= np; ++p) {
+    points = std::max<std::int64_t>(points, Items(p).NPTS);
+    if (Has_Additional_Profiles(p)) profiles = std::max<std::int64_t>(profiles, Additional_Count(p));
+  }
+  auto& t = ADD_BACKGROUND_PROFILES;
+  if (t.Allocated() && t.Extent(0) >= points && t.Extent(1) >= profiles && t.Extent(2) >= np) return;
+  const std::array<std::int64_t, 3> shape{points, profiles, np};
+  const std::int64_t bytes = 4 * points * profiles * np;
+  if (!t.Allocate(shape)) ALLOCATION_FAILURE("ADD_BACKGROUND_PROFILES", ALLOCATED_BYTES);
+  ALLOCATED_BYTES += bytes;
+}
+
+void Read_One_Profile(std::int32_t pattern, std::int32_t j, std::int32_t npts, const std::string& name) {
+  const int u = ADD_BACKGROUND_UNIT;
+  if (orvl::Open_Unit(u, name, orvl::Unit_Status::Old, orvl::Unit_Action::Read, orvl::Unit_Position::Rewind) !=
+      orvl::Iostat_OK) {
+    WRITE_MESSAGE(" Error opening the file: " + name);
+    Stop(" Error opening additional background file: " + name);
+  }
+  auto& t = ADD_BACKGROUND_PROFILES;
+  for (std::int32_t i = 1; i <= npts; ++i) t(i, j, pattern) = 0.0f;
+  std::string line;
+  if (Items(pattern).Ins == 10) {
+    bool at_end = false;
+    for (int k = 0; k < 6 && !at_end; ++k) at_end = orvl::Read_Record(u, line) != orvl::Iostat_OK;
+    for (std::int32_t i = 1; i <= npts; ++i) {
+      float x = 0.0f, y = 0.0f;
+      const int ios = at_end ? orvl::Iostat_End : orvl::Unit_List_Read(u, x, y);
+      if (ios == orvl::Iostat_OK) {
+        t(i, j, pattern) = y;
+        continue;
+      }
+      if (ios == orvl::Iostat_End) {
+        // Every later read would fail the same way: one message covers the rest.
+        WRITE_MESSAGE_NUM(" Read background has been nullified at point: ", i, 0.0f, 1,
+                          i < npts ? "and the points after it (end of file)" : "(end of file)");
+        break;
+      }
+      WRITE_MESSAGE_NUM(" Read background has been nullified at point: ", i, 0.0f, 1);
+    }
+  } else {
+    std::vector<float> v(static_cast<std::size_t>(npts), 0.0f);
+    int ios = orvl::Read_Record(u, line);
+    if (ios == orvl::Iostat_OK && npts > 0) ios = orvl::Unit_List_Read(u, v);
+    if (ios != orvl::Iostat_OK) {
+      const long at = orvl::Unit_Record_Number(u);
+      orvl::Close_Unit(u);
+      const std::string text = " Error reading background profile in the file: " + name;
+      WRITE_MESSAGE(text);
+      WRITE_MESSAGE(orvl::Fortran_Write("(a,i0,a,i0,a)", " => ", npts, " values expected; reading failed after line ",
+                                        at, " of the file"));
+      Stop(text);
+    }
+    for (std::int32_t i = 1; i <= npts; ++i) t(i, j, pattern) = v[static_cast<std::size_t>(i - 1)];
+  }
+  orvl::Close_Unit(u);
+}
+
+void Add_Additional_Profiles(std::int32_t pattern, std::int32_t npts) {
+  if (!Has_Additional_Profiles(pattern)) return;
+  const auto& t = ADD_BACKGROUND_PROFILES;
+  if (!t.Allocated() || pattern > t.Extent(2)) return;
+  const std::int32_t n = std::min<std::int32_t>(npts, static_cast<std::int32_t>(t.Extent(0)));
+  const std::int32_t m = std::min<std::int32_t>(Additional_Count(pattern), static_cast<std::int32_t>(t.Extent(1)));
+  for (std::int32_t j = 1; j <= m; ++j) {
+    const float c = GLOBAL_PARAMS(Global_Slot::Add_Background + j, pattern).Value;
+    for (std::int32_t i = 1; i <= n; ++i) BK(i, pattern) += c * t(i, j, pattern);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Listing
+// ---------------------------------------------------------------------------
+
+void Values_And_Codes(std::int32_t pattern, std::int32_t first, std::int32_t last) {
+  std::vector<float> v, c;
+  for (std::int32_t k = first; k <= last; ++k) {
+    v.push_back(B(pattern, k).Value);
+    c.push_back(B(pattern, k).Code);
+  }
+  List_Line(orvl::Fortran_Write("(6g14.6)", v));
+  List_Line(orvl::Fortran_Write("(6f14.2)", c));
+}
+
 }  // namespace
 
-void CHECK_FOURIER_SIZE(std::int32_t) { Refuse(); }
-void READ_ADDITIONAL_BACKGROUNDS(std::int32_t) { Refuse(); }
-void SET_START_BACKGROUND(std::int32_t, bool) { Refuse(); }
-void LIST_BACKGROUND_PARAMETERS(std::int32_t) { Refuse(); }
+std::int32_t Signed_Nba(std::int32_t pattern) {
+  const Pattern_Items_Type& it = Items(pattern);
+  const std::int32_t a = it.Nba < 0 ? -it.Nba : it.Nba;
+  return it.BKG_SIGN == -1 ? -a : a;
+}
+
+bool Model_Takes_Background_File(std::int32_t nba) { return nba == 1 || nba == -2 || nba == -3; }
+
+std::int64_t Fourier_Filter_Size(std::int32_t npts, float fwindow) {
+  const std::int64_t h = 2 * (static_cast<std::int64_t>(npts) + orvl::Nint(fwindow));
+  std::int64_t m = 2;
+  while (m < h) m *= 2;
+  return m;
+}
+
+void CHECK_FOURIER_SIZE(std::int32_t pattern) {
+  if (pattern < 1 || pattern > NPATT || Signed_Nba(pattern) != -2) return;
+  const Pattern_Items_Type& it = Items(pattern);
+  const std::int64_t m = Fourier_Filter_Size(it.NPTS, it.Fourier_Window);
+  if (m <= MaxPOINT) return;
+  const auto mi = static_cast<std::int32_t>(std::min<std::int64_t>(m, INT32_MAX));
+  WRITE_MESSAGE_NUM(" Too many data points for Fourier filtering, NPTS= ", it.NPTS, 0.0f, 1);
+  WRITE_MESSAGE_NUM("                                          FWINDOW= ", 0, it.Fourier_Window, 2);
+  WRITE_MESSAGE_NUM(" Power of 2 higher than 2*(NPTS+FWINDOW)-> M(2^k)= ", mi, 0.0f, 1);
+  WRITE_MESSAGE_NUM(" M(2^k) should be less than ", MaxPOINT, 0.0f, 1);
+  Stop(" You should diminish your maximum 2Theta/TOF/En ! ");
+}
+
+std::string Additional_Background_Name(std::int32_t pattern, std::int32_t j) {
+  const Pattern_Data_Type& d = Pattern_Data_Set(pattern);
+  const std::string own = j >= 1 && j <= N_ADD_PROFILES ? orvl::Trim_Text(d.Add_Profile_Codes[static_cast<std::size_t>(j - 1)]) : "";
+  // The profile number takes as many digits as it needs, so that profile 10 has a name too.
+  std::string name = own.find_first_not_of(' ') != std::string::npos
+                         ? orvl::Strip_Text(own) + ".bac"
+                         : orvl::Strip_Text(d.Data_File) + "_" + std::to_string(j) + ".bac";
+  if (name.size() > 132) name.resize(132);
+  return name;
+}
+
+void READ_ADDITIONAL_BACKGROUNDS(std::int32_t pattern) {
+  if (pattern < 1 || pattern > NPATT || INTEGRATED_DATA(pattern) || !Has_Additional_Profiles(pattern)) return;
+  Allocate_Additional_Profiles();
+  const std::int32_t nadd = Additional_Count(pattern);
+  const std::int32_t npts =
+      std::clamp<std::int32_t>(Items(pattern).NPTS, 0, static_cast<std::int32_t>(ADD_BACKGROUND_PROFILES.Extent(0)));
+  std::vector<std::string> names;
+  for (std::int32_t j = 1; j <= nadd; ++j) {
+    names.push_back(Additional_Background_Name(pattern, j));
+    Read_One_Profile(pattern, j, npts, names.back());
+  }
+  std::vector<float> c, codes;
+  for (std::int32_t j = 1; j <= nadd; ++j) {
+    c.push_back(GLOBAL_PARAMS(Global_Slot::Add_Background + j, pattern).Value);
+    codes.push_back(GLOBAL_PARAMS(Global_Slot::Add_Background + j, pattern).Code);
+  }
+  List_Line(orvl::Fortran_Write("(a,i3)", " => Additional background profiles read : ", nadd));
+  List_Line("    Coefficients of the linear combination and codes : ");
+  List_Line(orvl::Fortran_Write("(10g14.6)", c));
+  List_Line(orvl::Fortran_Write("(10f14.2)", codes));
+  for (std::int32_t j = 1; j <= nadd; ++j)
+    List_Line(orvl::Fortran_Write("(a,i2,a,a)", "    Background profile #", j, " read from file: ",
+                                  names[static_cast<std::size_t>(j - 1)]));
+  List_Line(" ");
+}
+
+void Chebychev_Start_Background(std::int32_t pattern, bool parallel) {
+  if (!Powder_Pattern(pattern)) return;
+  const Pattern_Items_Type& it = Items(pattern);
+  const std::int32_t n = Points(pattern);
+  std::array<float, 24> b{};
+  for (std::int32_t k = 1; k <= 24; ++k) b[static_cast<std::size_t>(k - 1)] = Bv(pattern, k);
+  const float centre = 0.5f * (it.Thmin + it.Thmax), half = 0.5f * (it.Thmax - it.Thmin);
+  float* bk = &BK(1, pattern);
+  const float* x = &TXV(1, pattern);
+  // Each point is independent and written by one iteration only.
+#pragma omp parallel for schedule(static) if (parallel)
+  for (std::int32_t i = 0; i < n; ++i) bk[i] = Chebychev_Value(b, centre, half, x[i]);
+}
+
+void SET_START_BACKGROUND(std::int32_t pattern, bool back_from_file) {
+  if (!Powder_Pattern(pattern)) return;
+  const std::int32_t nba = Signed_Nba(pattern);
+  const std::int32_t n = Points(pattern);
+  const bool from_file = back_from_file && Model_Takes_Background_File(nba);
+  if (from_file) {
+    std::vector<float> values(&BK(1, pattern), &BK(1, pattern) + n);
+    Read_Background_File(pattern, n, values);
+    for (std::int32_t i = 1; i <= n; ++i) BK(i, pattern) = values[static_cast<std::size_t>(i - 1)];
+    if (nba == -3) Keep_File_Values(pattern, values);
+  }
+  if (nba == 0 || nba == -1 || nba == -3) {
+    // Nba = -3 adds its polynomial to the values of its file.
+    Polynomial_Background(pattern, n, nba == -3 && from_file);
+    if (nba == -1) Debye_Terms(pattern, n);
+  } else if (nba == -4) {
+    Cosine_Series(pattern, n);
+  } else if (nba == -5) {
+    Chebychev_Start_Background(pattern, true);
+  } else if (nba >= 2) {
+    Linear_Interpolation(pattern, n, std::min(nba, IBACP));
+  } else if (nba <= -6) {
+    Spline_Interpolation(pattern, n, std::min(-nba, IBACP));
+  }
+  Add_Additional_Profiles(pattern, n);
+}
+
+void LIST_BACKGROUND_PARAMETERS(std::int32_t pattern) {
+  if (pattern < 1 || pattern > NPATT) return;
+  const std::int32_t nba = Signed_Nba(pattern);
+  const Pattern_Items_Type& it = Items(pattern);
+  switch (nba) {
+    case 0:
+    case -3:
+      List_Line(" => Background parameters and codes ==>");
+      List_Line(orvl::Fortran_Write("(a,f12.4)", " => Origin of polynomial at 2theta/TOF/E(KeV): ", it.Bkpos));
+      Values_And_Codes(pattern, 1, 6);
+      if (nba == -3) Values_And_Codes(pattern, 7, 12);
+      return;
+    case -2: {
+      const std::string line = orvl::Fortran_Write("(a,f10.2)", " => Window for Fourier filtering :", it.Fourier_Window);
+      List_Line(line);
+      Write_To(Summary_Unit, line);
+      return;
+    }
+    case -4:
+      List_Line(" => Background parameters and codes for cosine Fourier series ==>");
+      for (std::int32_t k = 1; k <= 18; k += 6) Values_And_Codes(pattern, k, k + 5);
+      return;
+    case -5:
+      List_Line(" => Background parameters and codes for Chebychev polynomials ==>");
+      for (std::int32_t k = 1; k <= 24; k += 6) Values_And_Codes(pattern, k, k + 5);
+      return;
+    case -1:
+      List_Line(" => Background Polynomial parameters and codes ==>");
+      Values_And_Codes(pattern, 1, 6);
+      List_Line(" => Background Bc(i) parameters and codes ==>");
+      Values_And_Codes(pattern, 13, 18);
+      List_Line(" => Background D(i) parameters and codes ==>");
+      Values_And_Codes(pattern, 19, 24);
+      return;
+    case 1:
+      List_Line(" => Background read from file and transformed according to:");
+      List_Line("    Back(2q) = a * BackRead[ (1+c)*2q+d ] + b");
+      List_Line(" => Background coefficients a,b,c,d and codes ==>");
+      Values_And_Codes(pattern, 1, 4);
+      return;
+    default: return;
+  }
+}
 
 }  // namespace ks

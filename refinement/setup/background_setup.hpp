@@ -3,22 +3,49 @@
 // check, the additional background profiles, the starting background at every point from
 // the pattern's model (with the background file where the model takes one) and the
 // background lines of the pattern's listing.
+//
+// Files: the background file of the pattern on unit 12, the additional profiles on unit
+// 99, the listing on unit 7 and the summary on unit 8. A fatal input condition ends the
+// run through WRITE_MESSAGE_STOP, after a message that names the file and its line.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace ks {
+
+inline constexpr int BACKGROUND_UNIT = 12;
+inline constexpr int ADD_BACKGROUND_UNIT = 99;
+
+/// The background model of pattern `pattern` as the control file gave it (Nba with its sign).
+std::int32_t Signed_Nba(std::int32_t pattern);
+
+/// True when the background model `nba` (signed) takes a background file: 1, -2 and -3.
+bool Model_Takes_Background_File(std::int32_t nba);
 
 /// Stops the run when the Fourier filtering of pattern `pattern` (Nba = -2) needs more
 /// than MaxPOINT points.
 void CHECK_FOURIER_SIZE(std::int32_t pattern);
 
-/// Reads the additional background profiles of pattern `pattern` and lists them.
+/// Size of the Fourier-filtering work of `npts` points and the window `fwindow`: the
+/// smallest power of two M >= 2 with M >= 2 (npts + nearest integer of fwindow).
+std::int64_t Fourier_Filter_Size(std::int32_t npts, float fwindow);
+
+/// Name of additional background profile j (1..10) of pattern `pattern`: its own name with
+/// ".bac", or the data-file name, "_", j and ".bac" when its name is blank.
+std::string Additional_Background_Name(std::int32_t pattern, std::int32_t j);
+
+/// Reads the additional background profiles of pattern `pattern` (when its auxiliary
+/// selector MORE is 2 or 3) into ADD_BACKGROUND_PROFILES and lists them.
 void READ_ADDITIONAL_BACKGROUNDS(std::int32_t pattern);
 
 /// Evaluates the background model of pattern `pattern` into BK, reading the pattern's
 /// background file when `back_from_file` is set and the model takes one, then adds the
-/// additional profiles.
+/// additional profiles. The polynomial of Nba = -3 is added to the values of its file.
 void SET_START_BACKGROUND(std::int32_t pattern, bool back_from_file);
+
+/// The Chebychev background (Nba = -5) of pattern `pattern` into BK; `parallel` selects
+/// the parallel loop over the points (the two paths give the same numbers).
+void Chebychev_Start_Background(std::int32_t pattern, bool parallel);
 
 /// Writes the background parameters of pattern `pattern` to the listing.
 void LIST_BACKGROUND_PARAMETERS(std::int32_t pattern);

@@ -2,10 +2,88 @@
 // The calculation mode of each pattern.
 #include "refinement/setup/calculation_mode.hpp"
 
-#include "refinement/control_file/read_state.hpp"
+#include <string>
+
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "refinement/dims/kestrane_params.hpp"
 
 namespace ks {
 
-void SET_CALCULATION_MODES() { Set_PCR_Error(" => The calculation modes are not available in this build"); }
+namespace {
+
+constexpr int Listing_Unit = 7;
+
+void List_Line(std::string_view text) {
+  if (orvl::Unit_Is_Connected(Listing_Unit)) orvl::Write_Record(Listing_Unit, text);
+}
+
+bool Contributes(std::int32_t phase, std::int32_t pattern) {
+  return Phase_Pattern_Data(phase, pattern).Items.Contribution != 0;
+}
+
+}  // namespace
+
+std::string_view Calculation_Mode_Name(std::int32_t mode) {
+  if (mode < 0 || mode >= static_cast<std::int32_t>(Calculation_Mode_Names.size())) return Calculation_Mode_Names[0];
+  return Calculation_Mode_Names[static_cast<std::size_t>(mode)];
+}
+
+std::int32_t Phase_Calculation_Mode(std::int32_t phase, std::int32_t pattern) {
+  const Phase_Items_Type& ph = Phase_Data_Set(phase).Items;
+  const Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(phase, pattern).Items;
+  const std::int32_t uni = Pattern_Data_Set(pattern).Items.Uni;
+  const bool plain_model = ph.Size_Model == 0 && ph.Str == 0 && ph.Strain_Model == 0;
+  const bool simple = plain_model && (pp.Npr == 5 || (pp.Npr == 7 && uni == 0) || pp.Npr == 12);
+  const std::int32_t jbt = ph.Jbt < 0 ? -ph.Jbt : ph.Jbt;
+  const std::int32_t jtyp = pp.Jtyp;
+  const bool xrays = jtyp == 0 || jtyp == 2;
+  if (ph.Jbt == 4) {
+    if (xrays) return 7;
+    if (jtyp == 1 || jtyp == -1 || jtyp == 3 || jtyp == -3) return 4;
+    return 0;
+  }
+  if (ph.Jbt == 0 || jbt == 2 || jbt == 3) {
+    if (xrays) return simple ? 5 : 6;
+    if (jtyp == 1 || jtyp == 3) return simple ? 1 : 3;
+    return 0;
+  }
+  if (jbt == 1) return 2;
+  return 0;
+}
+
+std::int32_t Pattern_Calculation_Mode(std::int32_t pattern) {
+  bool all_pseudo_voigt = true, all_1 = true, all_5 = true, any = false;
+  for (std::int32_t k = 1; k <= NPHASE; ++k) {
+    if (!Contributes(k, pattern)) continue;
+    any = true;
+    if (Phase_Pattern_Data(k, pattern).Items.Npr != 7) all_pseudo_voigt = false;
+    const std::int32_t m = Phase_Calculation_Mode(k, pattern);
+    all_1 = all_1 && m == 1;
+    all_5 = all_5 && m == 5;
+  }
+  const std::int32_t base = all_pseudo_voigt ? 10 : 0;
+  // The optimised paths need the agreement of every phase that contributes; a pattern
+  // without phases has none to agree on.
+  const std::int32_t increment = !any ? 0 : all_1 ? 1 : all_5 ? 5 : 0;
+  return base + increment;
+}
+
+void SET_CALCULATION_MODES() {
+  CalcMode.Elements.fill(0);
+  List_Line(" ");
+  if (!RUN_ITEMS.Opt) {
+    List_Line(" => No optimization for routine tasks");
+    return;
+  }
+  List_Line(" => Optimizations for routine tasks applied:");
+  for (std::int32_t n = 1; n <= NPATTERNS && n <= NPATT; ++n) {
+    CalcMode(n) = Pattern_Calculation_Mode(n);
+    List_Line(orvl::Fortran_Write("(a,i3,2x,a15)", " => Calculation mode for patter#: ", n,
+                                  orvl::Pad_Text(Calculation_Mode_Name(CalcMode(n)), 15)));
+  }
+  List_Line(" ");
+}
 
 }  // namespace ks

@@ -4,6 +4,7 @@
 // values and codes are repaired before the refinement starts, and the cell volume and the
 // half-widths of both wavelengths are stored for the later steps.
 #pragma once
+#include <array>
 #include <cstdint>
 
 namespace ks {
@@ -11,6 +12,10 @@ namespace ks {
 /// Writes the profile block of phase `phase` (1..NPHASE) for every pattern to which it
 /// contributes, with its fix-ups, and stores CELL_VOL and the phase's work matrices.
 void PROFILE_BLOCK(std::int32_t phase);
+
+/// Volume of the cell a, b, c, alpha, beta, gamma (degrees), in single precision; 0 for
+/// angles that admit no cell.
+float Cell_Volume_Of(const std::array<float, 6>& cell);
 
 /// Fills the two (U, V, W) triples of UVW_LAMBDA of pattern `pattern` from phase `phase`.
 void SET_UVW_LAMBDA(std::int32_t phase, std::int32_t pattern);
