@@ -1,0 +1,306 @@
+// Tests of the profile-parameter block: the heading and value lines of each kind of
+// pattern, the fix-ups of X and Y, Pref1 and the scale code, the scale, domain and
+// extinction lines, the cell volume, the work matrices and the half-widths of the two
+// wavelengths.
+#include "refinement/setup/profile_block.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "library/metrics/cell_metrics.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/profile/geometric_factor.hpp"
+#include "refinement/setup/tests/setup_test_support.hpp"
+
+namespace ks {
+namespace {
+
+using test::Count_Containing;
+
+class Profile_Block_Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NPATTERNS = 2;
+    NPHASE = 2;
+    RUN_ITEMS.Cry = 0;
+    for (std::int32_t p = 1; p <= 2; ++p) {
+      Pattern_Data_Set(p).Items = Pattern_Items_Type{};
+      for (std::int32_t s = 1; s <= 13; ++s) GLOBAL_PARAMS(s, p) = Param_Slot_Type{};
+    }
+    for (std::int32_t k = 1; k <= 2; ++k) {
+      Phase_Data_Set(k).Items = Phase_Items_Type{};
+      for (std::int32_t p = 1; p <= 2; ++p) {
+        Phase_Pattern_Data(k, p) = Phase_Pattern_Type{};
+        Phase_Pattern_Data(k, p).Pattern_Cell = {5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f};
+        for (std::int32_t s = 1; s <= 100; ++s) PHASE_PARAMS(k, s, p) = Param_Slot_Type{};
+      }
+    }
+  }
+  static void Contributes(std::int32_t k, std::int32_t p, std::int32_t npr) {
+    Phase_Pattern_Data(k, p).Items.Contribution = 1;
+    Phase_Pattern_Data(k, p).Items.Npr = npr;
+  }
+  static Param_Slot_Type& S(std::int32_t k, std::int32_t slot, std::int32_t p) { return PHASE_PARAMS(k, slot, p); }
+};
+
+TEST_F(Profile_Block_Test, APhaseContributingToNoPatternWritesNothing) {
+  test::Caught_Output out("pb_none");
+  PROFILE_BLOCK(1);
+  EXPECT_TRUE(test::Listing_Of(out).empty());
+}
+
+TEST_F(Profile_Block_Test, ConstantWavelengthLinesOfEachContributingPattern) {
+  Contributes(1, 2, 5);
+  S(1, 1, 2).Value = 0.25f;
+  S(1, 3, 2).Value = 0.01f;
+  S(1, 4, 2).Value = -0.02f;
+  S(1, 5, 2).Value = 0.03f;
+  test::Caught_Output out("pb_cw");
+  PROFILE_BLOCK(1);
+  const auto lines = test::Listing_Of(out);
+  ASSERT_GE(lines.size(), 12u);
+  EXPECT_EQ(lines[0], " ");
+  EXPECT_EQ(lines[1], " =>-------> PROFILE PARAMETERS FOR PATTERN:  2");
+  const char* labels[] = {" => Overall scale factor: ", " => ETA (p-Voigt) OR M (Pearson VII): ",
+                          " => Overall temperature factor: ", " => Halfwidth U,V,W: ", " => X and Y parameters: ",
+                          " => Direct cell parameters: ", " => Preferred orientation parameters: ",
+                          " => Asymmetry parameters     : ", " => Strain parameters        : ",
+                          " => Size   parameters        : "};
+  for (std::size_t k = 0; k < std::size(labels); ++k) EXPECT_EQ(lines[2 + k].rfind(labels[k], 0), 0u) << lines[2 + k];
+  EXPECT_NE(lines[2].find("0.250000"), std::string::npos) << lines[2];
+  EXPECT_NE(lines[5].find("-0.200000E-01"), std::string::npos) << lines[5];
+  EXPECT_EQ(Count_Containing(lines, "T.O.F."), 0);
+  EXPECT_EQ(Count_Containing(lines, "PATTERN:  1"), 0);
+  EXPECT_FLOAT_EQ(CELL_VOL(1, 2)[0], 125.0f);
+}
+
+TEST_F(Profile_Block_Test, TimeOfFlightLinesAndTheThermalLine) {
+  Contributes(1, 1, 10);
+  Pattern_Data_Set(1).Items.Uni = 1;
+  test::Caught_Output out("pb_tof");
+  PROFILE_BLOCK(1);
+  const auto lines = test::Listing_Of(out);
+  EXPECT_EQ(Count_Containing(lines, " => T.O.F. Extinction parameter: "), 1);
+  EXPECT_EQ(Count_Containing(lines, " => T.O.F. Gaussian variances Sig-2, Sig-1, Sig-0: "), 1);
+  EXPECT_EQ(Count_Containing(lines, " => T.O.F. Lorentzian strain and size parameters (LStr,LSiz): "), 1);
+  EXPECT_EQ(Count_Containing(lines, " => T.O.F. Peak shape parameter alpha0,beta0,alpha1,beta1/kappa: "), 1);
+  EXPECT_EQ(Count_Containing(lines, " => Strain parameters s2,s1,s0: "), 1);
+  EXPECT_EQ(Count_Containing(lines, " => Thermal alpha0t,beta0t,alpha1t,beta1t ("), 1);
+  EXPECT_EQ(Count_Containing(lines, "Halfwidth U,V,W"), 0);
+}
+
+// X = -0.1 and Y = 0.2 with the pseudo-Voigt function: both message lines once, X becomes
+// 0.001 and Y stays; other functions list negative values unchanged; on a time-of-flight
+// pattern the S_L and D_L lines are left out but the repair applies.
+TEST_F(Profile_Block_Test, NegativeXAndYOfThePseudoVoigtFunction) {
+  struct Case {
+    std::int32_t npr, uni;
+    bool repaired, sl_lines;
+  };
+  for (const Case c : {Case{7, 0, true, true}, Case{7, 1, true, false}, Case{5, 0, false, false},
+                       Case{12, 0, false, true}}) {
+    SetUp();
+    Contributes(1, 1, c.npr);
+    Pattern_Data_Set(1).Items.Uni = c.uni;
+    S(1, 15, 1).Value = -0.1f;
+    S(1, 16, 1).Value = 0.2f;
+    test::Caught_Output out("pb_xy");
+    PROFILE_BLOCK(1);
+    out.Close();
+    const auto lines = test::Caught_Output::Read(::testing::TempDir() + "pb_xy.out");
+    const auto msg = test::Caught_Output::Read(::testing::TempDir() + "pb_xy.msg");
+    EXPECT_EQ(S(1, 15, 1).Value, c.repaired ? 0.001f : -0.1f) << c.npr << " " << c.uni;
+    EXPECT_EQ(S(1, 16, 1).Value, 0.2f);
+    EXPECT_EQ(Count_Containing(msg, " Input X and/or Y parameters negative!"), c.repaired ? 1 : 0);
+    EXPECT_EQ(Count_Containing(msg, "(value fixed at 0.001)"), c.repaired ? 1 : 0);
+    EXPECT_EQ(Count_Containing(lines, " => Further shape parameters (S_L and D_L):"), c.sl_lines ? 1 : 0);
+    EXPECT_EQ(Count_Containing(lines, "    S_L is source width/detector distance"), c.sl_lines ? 1 : 0);
+  }
+}
+
+TEST_F(Profile_Block_Test, ShapeLinesBySplitAndFurtherParameters) {
+  Contributes(1, 1, 11);
+  Contributes(1, 2, 4);
+  test::Caught_Output out("pb_shape");
+  PROFILE_BLOCK(1);
+  const auto lines = test::Listing_Of(out);
+  EXPECT_EQ(Count_Containing(lines, " => Split pV right halfwidth parameters Ur,Vr,Wr: "), 1);
+  EXPECT_EQ(Count_Containing(lines, " => Split pV right EtaR0 and Xr parameters: "), 1);
+  EXPECT_EQ(Count_Containing(lines, " => Left and right Par (FWHM ~ Par/tanT):"), 1);
+  EXPECT_EQ(Count_Containing(lines, " => Further shape parameters :"), 1);
+}
+
+TEST_F(Profile_Block_Test, RefinedPref1OfOneBecomesSlightlyLess) {
+  struct Case {
+    float code;
+    std::int32_t nor;
+    float pref1, listed;
+  };
+  for (const Case c : {Case{21.0f, 1, 1.0f, 0.999f}, Case{-21.0f, 1, 1.000005f, 0.999f}, Case{0.1f, 1, 1.0f, 1.0f},
+                       Case{21.0f, 0, 1.0f, 1.0f}, Case{21.0f, 1, 1.2f, 1.2f}, Case{0.2f, 1, 1.0f, 0.999f}}) {
+    SetUp();
+    Contributes(1, 1, 5);
+    Pattern_Data_Set(1).Items.Nor = c.nor;
+    S(1, 12, 1) = {c.pref1, c.code, 0};
+    test::Caught_Output out("pb_pref");
+    PROFILE_BLOCK(1);
+    EXPECT_EQ(S(1, 12, 1).Value, c.listed) << c.code << " " << c.nor << " " << c.pref1;
+  }
+}
+
+TEST_F(Profile_Block_Test, ScaleCodeOfAStoredIntensityPhaseIsFixed) {
+  struct Case {
+    std::int32_t jbt;
+    float code, after;
+  };
+  for (const Case c : {Case{-2, 11.0f, 0.0f}, Case{2, -0.5f, 0.0f}, Case{0, 11.0f, 11.0f}, Case{2, 5.0e-8f, 5.0e-8f}}) {
+    SetUp();
+    Contributes(2, 1, 5);
+    Phase_Data_Set(2).Items.Jbt = c.jbt;
+    S(2, 1, 1).Code = c.code;
+    test::Caught_Output out("pb_scale");
+    PROFILE_BLOCK(2);
+    const auto msg = test::Messages_Of(out);
+    EXPECT_EQ(S(2, 1, 1).Code, c.after) << c.jbt;
+    EXPECT_EQ(Count_Containing(msg, " Scale factor fixed for phase:       2"), c.after == c.code ? 0 : 1) << c.jbt;
+  }
+}
+
+TEST_F(Profile_Block_Test, SecondWavelengthAndMultiAxialLines) {
+  Contributes(1, 1, 5);
+  Pattern_Data_Set(1).Items.Ratio_Sign = 1;
+  Pattern_Data_Set(1).Items.Nor = 2;
+  Phase_Pattern_Data(1, 1).Items.naxes = 2;
+  Phase_Pattern_Data(1, 1).Items.N_Int_steps = 20;
+  Phase_Pattern_Data(1, 1).PO_Axis[1] = {1.0f, 1.0f, 0.0f, 0.0f};
+  S(1, 85, 1) = {0.8f, 31.0f, 0};
+  S(1, 86, 1) = {0.4f, 41.0f, 0};
+  test::Caught_Output out("pb_md");
+  PROFILE_BLOCK(1);
+  const auto lines = test::Listing_Of(out);
+  EXPECT_EQ(Count_Containing(lines, " => U2,V2,W2 for lambda(2) :"), 1);
+  EXPECT_EQ(Count_Containing(lines, " =>  March-Dollase multi-axial model for preferred orientation (naxes, NOrstp)   2  20"),
+            1);
+  EXPECT_EQ(Count_Containing(lines, "!    Pref-hkl           MD-r   Code(MD-r)    Fraction  Code(Fract.)"), 1);
+  EXPECT_EQ(Count_Containing(lines, "  1.00  1.00  0.00     0.80000     31.00     0.40000     41.00"), 1);
+}
+
+// Seven domains: six fractions after "( 1: 6)" and a "( 7:12)" line without values; the
+// fractions come from slots 2, 3, 4, 5, 12, 20 ...
+TEST_F(Profile_Block_Test, DomainFractionLines) {
+  struct Case {
+    std::int32_t domains;
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      {3, {" => Domain Fractions ( 1: 5): "}},
+      {7, {" => Domain Fractions ( 1: 6): ", "                     ( 7:12): "}},
+      {24,
+       {" => Domain Fractions ( 1: 6): ", "                     ( 7:12): ", "                     (13:18): ",
+        "                     (19:24): "}},
+      {25, {}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Contributes(1, 1, 5);
+    RUN_ITEMS.Cry = 4;
+    Phase_Data_Set(1).Items.N_Domains = c.domains;
+    const std::int32_t slots[] = {2, 3, 4, 5, 12, 20, 21};
+    for (std::size_t k = 0; k < std::size(slots); ++k) S(1, slots[k], 1).Value = 0.125f * static_cast<float>(k + 1);
+    test::Caught_Output out("pb_domains");
+    PROFILE_BLOCK(1);
+    out.Close();
+    const auto lines = test::Caught_Output::Read(::testing::TempDir() + "pb_domains.out");
+    EXPECT_EQ(lines[1], " =>-------> SCALE FACTORS, EXTINCTION AND CELL PARAMETERS FOR PATTERN:  1");
+    EXPECT_EQ(Count_Containing(lines, " ==> Scale and Domain Fractions:"), 1);
+    EXPECT_EQ(Count_Containing(lines, "Fractions ("), c.labels.empty() ? 0 : 1) << c.domains;
+    std::size_t found = 0;
+    for (const auto& l : lines)
+      for (std::size_t k = 0; k < c.labels.size(); ++k)
+        if (l.rfind(c.labels[k], 0) == 0) {
+          ++found;
+          const std::size_t values = (l.size() - c.labels[k].size()) / 14;
+          const std::size_t left = static_cast<std::size_t>(c.domains - 1) - 6 * k;
+          EXPECT_EQ(values, c.domains < 7 ? static_cast<std::size_t>(c.domains - 1) : std::min<std::size_t>(6, left))
+              << c.domains << " line " << k;
+          if (k == 0 && c.domains >= 7) {
+            EXPECT_NE(l.find("0.750000"), std::string::npos) << l;  // slot 20
+          }
+        }
+    EXPECT_EQ(found, c.labels.size()) << c.domains;
+    EXPECT_EQ(Count_Containing(lines, " => Extinction  parameters: "), 1);
+    EXPECT_EQ(Count_Containing(lines, " => Lambda/2    parameters: "), 1);
+    EXPECT_EQ(Count_Containing(lines, "Overall scale factor"), 0);
+  }
+}
+
+TEST_F(Profile_Block_Test, TwinScaleFactorLinesByTheirCount) {
+  for (std::int32_t nsc : {0, 6, 7, 13, 19, 24}) {
+    SetUp();
+    Contributes(1, 1, 5);
+    Phase_Pattern_Data(1, 1).Items.Irf = -4;
+    Phase_Pattern_Data(1, 1).Items.Num_ScaleFact = nsc;
+    test::Caught_Output out("pb_scales");
+    PROFILE_BLOCK(1);
+    const auto lines = test::Listing_Of(out);
+    const long want = 1 + (nsc > 6) + (nsc > 12) + (nsc > 18);
+    EXPECT_EQ(Count_Containing(lines, " => Scale factors ("), want) << nsc;
+    EXPECT_EQ(Count_Containing(lines, " => Scale factors (19:24) :"), nsc > 18 ? 1 : 0);
+  }
+}
+
+TEST_F(Profile_Block_Test, CellVolumeOfObliqueCells) {
+  struct Case {
+    std::array<float, 6> cell;
+  };
+  for (const Case c : {Case{{5.0f, 6.0f, 7.0f, 90.0f, 100.0f, 90.0f}}, Case{{4.1f, 5.3f, 6.7f, 81.0f, 97.5f, 113.2f}},
+                       Case{{3.0f, 3.0f, 3.0f, 60.0f, 60.0f, 60.0f}}}) {
+    orvl::Cell_Type ref;
+    orvl::Set_Cell_Metrics({c.cell[0], c.cell[1], c.cell[2]}, {c.cell[3], c.cell[4], c.cell[5]}, ref);
+    EXPECT_NEAR(Cell_Volume_Of(c.cell), ref.Dir_Vol, 1e-4 * ref.Dir_Vol);
+  }
+  EXPECT_EQ(Cell_Volume_Of({1.0f, 1.0f, 1.0f, 10.0f, 10.0f, 170.0f}), 0.0f);
+}
+
+TEST_F(Profile_Block_Test, WorkMatricesAndCylindricalAbsorption) {
+  Contributes(1, 1, 9);
+  Pattern_Data_Set(1).Items.Uni = 1;
+  Pattern_Data_Set(1).Items.Iabscor = 2;
+  GLOBAL_PARAMS(Global_Slot::Lambda, 1).Value = 1.2f;
+  orvl::Set_Cell_Metrics({4.0f, 5.0f, 6.0f}, {90.0f, 105.0f, 90.0f}, Phase_Data_Set(1).Cell);
+  CYL_ABS_K.fill(-1.0f);
+  test::Caught_Output out("pb_matrices");
+  PROFILE_BLOCK(1);
+  const auto& c = Phase_Data_Set(1).Cell;
+  const auto& w = PHASE_WORK_MATRICES(1);
+  EXPECT_EQ(w.Cr_Orth, c.Cr_Orth_cel);
+  EXPECT_EQ(w.Orth_Cr, c.Orth_Cr_cel);
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t j = 0; j < 3; ++j) EXPECT_EQ(w.Orth_Cr_T[i][j], c.Orth_Cr_cel[j][i]);
+  EXPECT_EQ(CYL_ABS_K, Cyl_Absorption_Coeff(0.6f));
+}
+
+// The triples of the two wavelengths; a later phase overwrites those of an earlier one.
+TEST_F(Profile_Block_Test, HalfWidthsOfTheTwoWavelengths) {
+  for (std::int32_t k = 1; k <= 2; ++k)
+    for (std::int32_t s = 0; s < 3; ++s) {
+      S(k, 3 + s, 1).Value = static_cast<float>(10 * k + s);
+      S(k, 43 + s, 1).Value = static_cast<float>(100 * k + s);
+    }
+  SET_UVW_LAMBDA(1, 1);
+  EXPECT_EQ(UVW_LAMBDA(1, 1), 10.0f);
+  EXPECT_EQ(UVW_LAMBDA(6, 1), 12.0f);
+  Pattern_Data_Set(1).Items.Ratio_Sign = 1;
+  SET_UVW_LAMBDA(2, 1);
+  EXPECT_EQ(UVW_LAMBDA(1, 1), 20.0f);
+  EXPECT_EQ(UVW_LAMBDA(3, 1), 22.0f);
+  EXPECT_EQ(UVW_LAMBDA(4, 1), 200.0f);
+  EXPECT_EQ(UVW_LAMBDA(6, 1), 202.0f);
+}
+
+}  // namespace
+}  // namespace ks
