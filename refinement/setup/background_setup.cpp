@@ -126,14 +126,15 @@ void Cosine_Series(std::int32_t pattern, std::int32_t n) {
   }
 }
 
-float Chebychev_Value(const std::array<float, 24>& b, float centre, float half_width, float x) {
-  float xr = half_width > 0.0f ? (x - centre) / half_width : -1.0f;
-  xr = std::clamp(xr, -1.0f, 1.0f);
-  const float phi = std::acos(xr);
-  float v = b[0];
-  for (std::size_t k = 1; k < 24; ++k) v += b[k] * std::cos(static_cast<float>(k) * phi);
-  return v;
+/// x' of the Chebychev series: the abscissa reduced to [-1, 1] over the pattern's range
+/// and clamped there (-1 for a range of no width).
+double Reduced_Abscissa(float centre, float half_width, float x) {
+  const float xr = half_width > 0.0f ? (x - centre) / half_width : -1.0f;
+  return std::clamp(xr, -1.0f, 1.0f);
 }
+
+// The series b(1) + sum of b(k+1) cos(k phi), phi = arccos(x'), is summed by Clenshaw's
+// recurrence on cos(k phi) = T_k(x') in double precision: the same sum, without cosines.
 
 // ---------------------------------------------------------------------------
 // Interpolation between background points
@@ -459,9 +460,27 @@ void Chebychev_Start_Background(std::int32_t pattern, bool parallel) {
   const float centre = 0.5f * (it.Thmin + it.Thmax), half = 0.5f * (it.Thmax - it.Thmin);
   float* bk = &BK(1, pattern);
   const float* x = &TXV(1, pattern);
-  // Each point is independent and written by one iteration only.
+  // Blocks of points run the recurrence side by side (the inner loop over the block
+  // vectorises); each block writes only the background of its own points.
+  constexpr std::int32_t Block = 16;
+  const std::int32_t blocks = (n + Block - 1) / Block;
 #pragma omp parallel for schedule(static) if (parallel)
-  for (std::int32_t i = 0; i < n; ++i) bk[i] = Chebychev_Value(b, centre, half, x[i]);
+  for (std::int32_t blk = 0; blk < blocks; ++blk) {
+    const std::int32_t i0 = blk * Block, m = std::min(Block, n - i0);
+    double t[Block], u1[Block], u2[Block];
+    for (std::int32_t j = 0; j < Block; ++j) {
+      t[j] = j < m ? Reduced_Abscissa(centre, half, x[i0 + j]) : 0.0;
+      u1[j] = 0.0;
+      u2[j] = 0.0;
+    }
+    for (std::size_t k = 23; k >= 1; --k)
+      for (std::int32_t j = 0; j < Block; ++j) {
+        const double u = 2.0 * t[j] * u1[j] - u2[j] + b[k];
+        u2[j] = u1[j];
+        u1[j] = u;
+      }
+    for (std::int32_t j = 0; j < m; ++j) bk[i0 + j] = static_cast<float>(b[0] + t[j] * u1[j] - u2[j]);
+  }
 }
 
 void SET_START_BACKGROUND(std::int32_t pattern, bool back_from_file) {
