@@ -221,8 +221,9 @@ void Multi_Axial_Lines(std::int32_t phase, std::int32_t pattern) {
   const std::int32_t naxes = std::clamp(pp.Items.naxes, 0, N_PO_AXES);
   for (std::int32_t n = 1; n <= naxes; ++n) {
     const auto& ax = pp.PO_Axis[static_cast<std::size_t>(n - 1)];
-    const Param_Slot_Type& r = Slot(phase, Phase_Slot::MD_r + 2 * (n - 1), pattern);
-    const Param_Slot_Type& f = Slot(phase, Phase_Slot::Fraction + 2 * (n - 1), pattern);
+    // Axis n keeps its ratio and fraction in slots 83 + 2n and 84 + 2n of the store.
+    const Param_Slot_Type& r = Slot(phase, Phase_Slot::MD_r + 2 * n, pattern);
+    const Param_Slot_Type& f = Slot(phase, Phase_Slot::Fraction + 2 * n, pattern);
     List_Line(orvl::Fortran_Write("(3f6.2,2(f12.5,f10.2))", ax[0], ax[1], ax[2], r.Value, r.Code, f.Value, f.Code));
   }
 }

@@ -177,8 +177,10 @@ TEST_F(Profile_Block_Test, SecondWavelengthAndMultiAxialLines) {
   Phase_Pattern_Data(1, 1).Items.naxes = 2;
   Phase_Pattern_Data(1, 1).Items.N_Int_steps = 20;
   Phase_Pattern_Data(1, 1).PO_Axis[1] = {1.0f, 1.0f, 0.0f, 0.0f};
-  S(1, 85, 1) = {0.8f, 31.0f, 0};
-  S(1, 86, 1) = {0.4f, 41.0f, 0};
+  // Axis 2: slots 87 and 88, where the control-file reader keeps them.
+  S(1, 87, 1) = {0.8f, 31.0f, 0};
+  S(1, 88, 1) = {0.4f, 41.0f, 0};
+  S(1, 85, 1) = {0.6f, 0.0f, 0};
   test::Caught_Output out("pb_md");
   PROFILE_BLOCK(1);
   const auto lines = test::Listing_Of(out);
@@ -187,6 +189,7 @@ TEST_F(Profile_Block_Test, SecondWavelengthAndMultiAxialLines) {
             1);
   EXPECT_EQ(Count_Containing(lines, "!    Pref-hkl           MD-r   Code(MD-r)    Fraction  Code(Fract.)"), 1);
   EXPECT_EQ(Count_Containing(lines, "  1.00  1.00  0.00     0.80000     31.00     0.40000     41.00"), 1);
+  EXPECT_EQ(Count_Containing(lines, "  0.00  0.00  0.00     0.60000      0.00     0.00000      0.00"), 1);
 }
 
 // Seven domains: six fractions after "( 1: 6)" and a "( 7:12)" line without values; the
