@@ -16,29 +16,19 @@
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/main/messages.hpp"
+#include "refinement/setup/setup_output.hpp"
 #include "refinement/main/run_files.hpp"
 
 namespace ks {
 
 namespace {
 
-constexpr int Listing_Unit = 7;
-constexpr int Summary_Unit = 8;
 constexpr std::int32_t Bac_Option_Code = 12;
 /// Slope of the linear interpolation taken as 0 between positions closer than this.
 constexpr float Flat_Segment = 1.0e-4f;
 /// End slopes that make the spline's ends free.
 constexpr float Free_End_Slope = 0.99e33f;
 
-void Write_To(int unit, std::string_view text) {
-  if (orvl::Unit_Is_Connected(unit)) orvl::Write_Record(unit, text);
-}
-void List_Line(std::string_view text) { Write_To(Listing_Unit, text); }
-
-[[noreturn]] void Stop(std::string_view text) {
-  WRITE_MESSAGE_STOP(text, 1);
-  std::abort();  // WRITE_MESSAGE_STOP with a non-zero flag does not return
-}
 
 Pattern_Items_Type& Items(std::int32_t pattern) { return Pattern_Data_Set(pattern).Items; }
 
@@ -229,7 +219,7 @@ void Spline_Interpolation(std::int32_t pattern, std::int32_t npts, std::int32_t 
 [[noreturn]] void Bac_End_Of_File(const std::string& name, long line) {
   WRITE_MESSAGE(orvl::Fortran_Write("(a,a,a,i0)", " => Background file ", name, " ends early or is unreadable after line ",
                                     line));
-  Stop(" End of file *.BAC ");
+  Setup_Stop(" End of file *.BAC ");
 }
 
 /// Reads the pattern's background file into `values` (one per point); points that the
@@ -238,7 +228,7 @@ void Read_Background_File(std::int32_t pattern, std::int32_t npts, std::vector<f
   const bool earlier_error = PCR_Error;
   PCR_Error = false;
   OPEN_FILE_BY_CODE(Bac_Option_Code, pattern, 0);
-  if (PCR_Error) Stop(orvl::Trim_Text(PCR_Error_Text));
+  if (PCR_Error) Setup_Stop(orvl::Trim_Text(PCR_Error_Text));
   PCR_Error = earlier_error;
   const int u = BACKGROUND_UNIT;
   const std::string name = orvl::Unit_File_Name(u);
@@ -317,7 +307,7 @@ void Read_One_Profile(std::int32_t pattern, std::int32_t j, std::int32_t npts, c
   if (orvl::Open_Unit(u, name, orvl::Unit_Status::Old, orvl::Unit_Action::Read, orvl::Unit_Position::Rewind) !=
       orvl::Iostat_OK) {
     WRITE_MESSAGE(" Error opening the file: " + name);
-    Stop(" Error opening additional background file: " + name);
+    Setup_Stop(" Error opening additional background file: " + name);
   }
   auto& t = ADD_BACKGROUND_PROFILES;
   for (std::int32_t i = 1; i <= npts; ++i) t(i, j, pattern) = 0.0f;
@@ -351,7 +341,7 @@ void Read_One_Profile(std::int32_t pattern, std::int32_t j, std::int32_t npts, c
       WRITE_MESSAGE(text);
       WRITE_MESSAGE(orvl::Fortran_Write("(a,i0,a,i0,a)", " => ", npts, " values expected; reading failed after line ",
                                         at, " of the file"));
-      Stop(text);
+      Setup_Stop(text);
     }
     for (std::int32_t i = 1; i <= npts; ++i) t(i, j, pattern) = v[static_cast<std::size_t>(i - 1)];
   }
@@ -380,8 +370,8 @@ void Values_And_Codes(std::int32_t pattern, std::int32_t first, std::int32_t las
     v.push_back(B(pattern, k).Value);
     c.push_back(B(pattern, k).Code);
   }
-  List_Line(orvl::Fortran_Write("(6g14.6)", v));
-  List_Line(orvl::Fortran_Write("(6f14.2)", c));
+  Setup_List_Line(orvl::Fortran_Write("(6g14.6)", v));
+  Setup_List_Line(orvl::Fortran_Write("(6f14.2)", c));
 }
 
 }  // namespace
@@ -411,7 +401,7 @@ void CHECK_FOURIER_SIZE(std::int32_t pattern) {
   WRITE_MESSAGE_NUM("                                          FWINDOW= ", 0, it.Fourier_Window, 2);
   WRITE_MESSAGE_NUM(" Power of 2 higher than 2*(NPTS+FWINDOW)-> M(2^k)= ", mi, 0.0f, 1);
   WRITE_MESSAGE_NUM(" M(2^k) should be less than ", MaxPOINT, 0.0f, 1);
-  Stop(" You should diminish your maximum 2Theta/TOF/En ! ");
+  Setup_Stop(" You should diminish your maximum 2Theta/TOF/En ! ");
 }
 
 std::string Additional_Background_Name(std::int32_t pattern, std::int32_t j) {
@@ -441,14 +431,14 @@ void READ_ADDITIONAL_BACKGROUNDS(std::int32_t pattern) {
     c.push_back(GLOBAL_PARAMS(Global_Slot::Add_Background + j, pattern).Value);
     codes.push_back(GLOBAL_PARAMS(Global_Slot::Add_Background + j, pattern).Code);
   }
-  List_Line(orvl::Fortran_Write("(a,i3)", " => Additional background profiles read : ", nadd));
-  List_Line("    Coefficients of the linear combination and codes : ");
-  List_Line(orvl::Fortran_Write("(10g14.6)", c));
-  List_Line(orvl::Fortran_Write("(10f14.2)", codes));
+  Setup_List_Line(orvl::Fortran_Write("(a,i3)", " => Additional background profiles read : ", nadd));
+  Setup_List_Line("    Coefficients of the linear combination and codes : ");
+  Setup_List_Line(orvl::Fortran_Write("(10g14.6)", c));
+  Setup_List_Line(orvl::Fortran_Write("(10f14.2)", codes));
   for (std::int32_t j = 1; j <= nadd; ++j)
-    List_Line(orvl::Fortran_Write("(a,i2,a,a)", "    Background profile #", j, " read from file: ",
+    Setup_List_Line(orvl::Fortran_Write("(a,i2,a,a)", "    Background profile #", j, " read from file: ",
                                   names[static_cast<std::size_t>(j - 1)]));
-  List_Line(" ");
+  Setup_List_Line(" ");
 }
 
 void Chebychev_Start_Background(std::int32_t pattern, bool parallel) {
@@ -517,37 +507,37 @@ void LIST_BACKGROUND_PARAMETERS(std::int32_t pattern) {
   switch (nba) {
     case 0:
     case -3:
-      List_Line(" => Background parameters and codes ==>");
-      List_Line(orvl::Fortran_Write("(a,f12.4)", " => Origin of polynomial at 2theta/TOF/E(KeV): ", it.Bkpos));
+      Setup_List_Line(" => Background parameters and codes ==>");
+      Setup_List_Line(orvl::Fortran_Write("(a,f12.4)", " => Origin of polynomial at 2theta/TOF/E(KeV): ", it.Bkpos));
       Values_And_Codes(pattern, 1, 6);
       if (nba == -3) Values_And_Codes(pattern, 7, 12);
       return;
     case -2: {
       const std::string line = orvl::Fortran_Write("(a,f10.2)", " => Window for Fourier filtering :", it.Fourier_Window);
-      List_Line(line);
-      Write_To(Summary_Unit, line);
+      Setup_List_Line(line);
+      Setup_Write_Line(SETUP_SUMMARY_UNIT, line);
       return;
     }
     case -4:
-      List_Line(" => Background parameters and codes for cosine Fourier series ==>");
+      Setup_List_Line(" => Background parameters and codes for cosine Fourier series ==>");
       for (std::int32_t k = 1; k <= 18; k += 6) Values_And_Codes(pattern, k, k + 5);
       return;
     case -5:
-      List_Line(" => Background parameters and codes for Chebychev polynomials ==>");
+      Setup_List_Line(" => Background parameters and codes for Chebychev polynomials ==>");
       for (std::int32_t k = 1; k <= 24; k += 6) Values_And_Codes(pattern, k, k + 5);
       return;
     case -1:
-      List_Line(" => Background Polynomial parameters and codes ==>");
+      Setup_List_Line(" => Background Polynomial parameters and codes ==>");
       Values_And_Codes(pattern, 1, 6);
-      List_Line(" => Background Bc(i) parameters and codes ==>");
+      Setup_List_Line(" => Background Bc(i) parameters and codes ==>");
       Values_And_Codes(pattern, 13, 18);
-      List_Line(" => Background D(i) parameters and codes ==>");
+      Setup_List_Line(" => Background D(i) parameters and codes ==>");
       Values_And_Codes(pattern, 19, 24);
       return;
     case 1:
-      List_Line(" => Background read from file and transformed according to:");
-      List_Line("    Back(2q) = a * BackRead[ (1+c)*2q+d ] + b");
-      List_Line(" => Background coefficients a,b,c,d and codes ==>");
+      Setup_List_Line(" => Background read from file and transformed according to:");
+      Setup_List_Line("    Back(2q) = a * BackRead[ (1+c)*2q+d ] + b");
+      Setup_List_Line(" => Background coefficients a,b,c,d and codes ==>");
       Values_And_Codes(pattern, 1, 4);
       return;
     default: return;

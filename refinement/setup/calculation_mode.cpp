@@ -8,16 +8,12 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/setup/setup_output.hpp"
 
 namespace ks {
 
 namespace {
 
-constexpr int Listing_Unit = 7;
-
-void List_Line(std::string_view text) {
-  if (orvl::Unit_Is_Connected(Listing_Unit)) orvl::Write_Record(Listing_Unit, text);
-}
 
 bool Contributes(std::int32_t phase, std::int32_t pattern) {
   return Phase_Pattern_Data(phase, pattern).Items.Contribution != 0;
@@ -72,18 +68,18 @@ std::int32_t Pattern_Calculation_Mode(std::int32_t pattern) {
 
 void SET_CALCULATION_MODES() {
   CalcMode.Elements.fill(0);
-  List_Line(" ");
+  Setup_List_Line(" ");
   if (!RUN_ITEMS.Opt) {
-    List_Line(" => No optimization for routine tasks");
+    Setup_List_Line(" => No optimization for routine tasks");
     return;
   }
-  List_Line(" => Optimizations for routine tasks applied:");
+  Setup_List_Line(" => Optimizations for routine tasks applied:");
   for (std::int32_t n = 1; n <= NPATTERNS && n <= NPATT; ++n) {
     CalcMode(n) = Pattern_Calculation_Mode(n);
-    List_Line(orvl::Fortran_Write("(a,i3,2x,a15)", " => Calculation mode for patter#: ", n,
+    Setup_List_Line(orvl::Fortran_Write("(a,i3,2x,a15)", " => Calculation mode for patter#: ", n,
                                   orvl::Pad_Text(Calculation_Mode_Name(CalcMode(n)), 15)));
   }
-  List_Line(" ");
+  Setup_List_Line(" ");
 }
 
 }  // namespace ks

@@ -17,21 +17,17 @@
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/main/messages.hpp"
+#include "refinement/setup/setup_output.hpp"
 #include "refinement/profile/geometric_factor.hpp"
 
 namespace ks {
 
 namespace {
 
-constexpr int Listing_Unit = 7;
 /// Smallest code magnitude that counts as refined.
 constexpr float Refined_Code = 1.0e-7f;
 /// Value given to a negative X or Y of the pseudo-Voigt function.
 constexpr float Positive_Width = 0.001f;
-
-void List_Line(std::string_view text) {
-  if (orvl::Unit_Is_Connected(Listing_Unit)) orvl::Write_Record(Listing_Unit, text);
-}
 
 Param_Slot_Type& Slot(std::int32_t phase, std::int32_t slot, std::int32_t pattern) {
   return PHASE_PARAMS(phase, slot, pattern);
@@ -53,7 +49,7 @@ std::vector<float> Range_Of(std::int32_t phase, std::int32_t pattern, std::int32
 void Value_Line(std::string_view label, const std::vector<float>& v) {
   std::string line(label);
   if (!v.empty()) line += orvl::Fortran_Write("(" + std::to_string(v.size()) + "g14.6)", v);
-  List_Line(line);
+  Setup_List_Line(line);
 }
 
 std::array<float, 6> Direct_Cell(std::int32_t phase, std::int32_t pattern) {
@@ -77,11 +73,11 @@ float Cell_Volume(const std::array<float, 6>& c) {
 // ---------------------------------------------------------------------------
 
 void Heading(std::int32_t phase, std::int32_t pattern) {
-  List_Line(" ");
+  Setup_List_Line(" ");
   const std::string_view text = Scale_Branch(phase, pattern)
                                     ? " =>-------> SCALE FACTORS, EXTINCTION AND CELL PARAMETERS FOR PATTERN:"
                                     : " =>-------> PROFILE PARAMETERS FOR PATTERN:";
-  List_Line(orvl::Fortran_Write("(a,i3)", std::string(text), pattern));
+  Setup_List_Line(orvl::Fortran_Write("(a,i3)", std::string(text), pattern));
 }
 
 void Cylindrical_Absorption(std::int32_t phase, std::int32_t pattern) {
@@ -112,7 +108,7 @@ void Scale_Domain_Lines(std::int32_t phase, std::int32_t pattern) {
   const std::int32_t ndom = Phase_Data_Set(phase).Items.N_Domains;
   const auto& sf = Phase_Slot::Scale_Factors;
   if (ndom != 0) {
-    List_Line(" ==> Scale and Domain Fractions:");
+    Setup_List_Line(" ==> Scale and Domain Fractions:");
     Value_Line(" => Scale factor : ", Values_Of(phase, pattern, {Phase_Slot::Scale}));
     const std::vector<float> f = Domain_Fractions(phase, pattern, ndom);
     if (ndom < 7) {
@@ -197,8 +193,8 @@ void Shape_Lines(std::int32_t phase, std::int32_t pattern) {
     Value_Line(" => Further shape parameters :", Values_Of(phase, pattern, {41, 42}));
   } else if (npr == 12 || (npr == 7 && uni == 0)) {
     Value_Line(" => Further shape parameters (S_L and D_L):", Values_Of(phase, pattern, {41, 42}));
-    List_Line("    S_L is source width/detector distance");
-    List_Line("    D_L is detector width/detector distance");
+    Setup_List_Line("    S_L is source width/detector distance");
+    Setup_List_Line("    D_L is detector width/detector distance");
   }
   if (npr != 7) return;
   float& x = Slot(phase, Phase_Slot::X, pattern).Value;
@@ -215,16 +211,16 @@ void Multi_Axial_Lines(std::int32_t phase, std::int32_t pattern) {
   const std::int32_t nor = Pattern_Data_Set(pattern).Items.Nor;
   if (nor != 2 && nor != 3) return;
   const Phase_Pattern_Type& pp = Phase_Pattern_Data(phase, pattern);
-  List_Line(orvl::Fortran_Write("(a,2i4)", " =>  March-Dollase multi-axial model for preferred orientation (naxes, NOrstp)",
+  Setup_List_Line(orvl::Fortran_Write("(a,2i4)", " =>  March-Dollase multi-axial model for preferred orientation (naxes, NOrstp)",
                                 pp.Items.naxes, pp.Items.N_Int_steps));
-  List_Line("!    Pref-hkl           MD-r   Code(MD-r)    Fraction  Code(Fract.)");
+  Setup_List_Line("!    Pref-hkl           MD-r   Code(MD-r)    Fraction  Code(Fract.)");
   const std::int32_t naxes = std::clamp(pp.Items.naxes, 0, N_PO_AXES);
   for (std::int32_t n = 1; n <= naxes; ++n) {
     const auto& ax = pp.PO_Axis[static_cast<std::size_t>(n - 1)];
     // Axis n keeps its ratio and fraction in slots 83 + 2n and 84 + 2n of the store.
     const Param_Slot_Type& r = Slot(phase, Phase_Slot::MD_r + 2 * n, pattern);
     const Param_Slot_Type& f = Slot(phase, Phase_Slot::Fraction + 2 * n, pattern);
-    List_Line(orvl::Fortran_Write("(3f6.2,2(f12.5,f10.2))", ax[0], ax[1], ax[2], r.Value, r.Code, f.Value, f.Code));
+    Setup_List_Line(orvl::Fortran_Write("(3f6.2,2(f12.5,f10.2))", ax[0], ax[1], ax[2], r.Value, r.Code, f.Value, f.Code));
   }
 }
 
