@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -259,6 +260,51 @@ TEST_F(Background_Test, SplineThroughPointsOfALine) {
   SET_START_BACKGROUND(1, false);
   EXPECT_EQ(Pattern_Data_Set(1).Background_Position[6], 70.0f);
   EXPECT_EQ(GLOBAL_PARAMS(Global_Slot::Background_Point + 7, 1).Value, 6.0f);
+}
+
+// Natural splines through three sets of points against scipy's CubicSpline
+// (tests/data/spline_background.txt, made by tools/setup_background/make_spline_background.py).
+TEST_F(Background_Test, SplineAgainstAnIndependentSpline) {
+  std::ifstream in(std::string(ORVL_TEST_DATA) + "/spline_background.txt");
+  ASSERT_TRUE(in.good());
+  std::string tag;
+  std::int32_t cases = 0, values = 0;
+  std::int32_t n = 0, npts = 0;
+  float thmin = 0.0f, step = 0.0f;
+  std::vector<std::pair<std::int32_t, double>> want;
+  const auto check = [&] {
+    if (n == 0) return;
+    Equal_Steps(1, npts, thmin, step);
+    Pattern_Data_Set(1).Items.Thmax = Pattern_Data_Set(1).Background_Position[static_cast<std::size_t>(n - 1)];
+    Model(1, -n);
+    SET_START_BACKGROUND(1, false);
+    for (const auto& [i, v] : want) {
+      EXPECT_NEAR(BK(i, 1), v, 2e-5 * std::max(1.0, std::fabs(v)) + 2e-4) << "case " << cases << " point " << i;
+      ++values;
+    }
+    ++cases;
+    want.clear();
+  };
+  std::int32_t k = 0;
+  while (in >> tag) {
+    if (tag == "case") {
+      check();
+      in >> n >> thmin >> step >> npts;
+      k = 0;
+    } else if (tag == "p") {
+      float x = 0.0f, h = 0.0f;
+      in >> x >> h;
+      Set_Point(1, ++k, x, h);
+    } else {
+      std::int32_t i = 0;
+      double v = 0.0;
+      in >> i >> v;
+      want.emplace_back(i, v);
+    }
+  }
+  check();
+  EXPECT_EQ(cases, 3);
+  EXPECT_EQ(values, 703);
 }
 
 TEST_F(Background_Test, FourierFilterSize) {
