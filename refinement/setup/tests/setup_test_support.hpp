@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,15 +16,20 @@
 
 namespace ks::test {
 
+/// A path in the test's temporary folder that the tests of other checkouts do not share
+/// (the children of death tests, which re-run the test, get the same path).
+inline std::string Temp_Path(const std::string& name) {
+  static const std::string tag = std::to_string(std::hash<std::string>{}(ORVL_SOURCE_DIR) % 1000000007u);
+  return ::testing::TempDir() + "ks_setup_" + tag + "_" + name;
+}
+
 /// Units 7, 8 and a message unit connected to files of the test's temporary folder while
 /// the object lives; Lines() closes them and gives what was written.
 class Caught_Output {
  public:
   static constexpr int Message_Unit = 34;
   explicit Caught_Output(const std::string& tag)
-      : out_(::testing::TempDir() + tag + ".out"),
-        sum_(::testing::TempDir() + tag + ".sum"),
-        msg_(::testing::TempDir() + tag + ".msg") {
+      : out_(Temp_Path(tag + ".out")), sum_(Temp_Path(tag + ".sum")), msg_(Temp_Path(tag + ".msg")) {
     orvl::Open_Unit(7, out_, orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
     orvl::Open_Unit(8, sum_, orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
     orvl::Open_Unit(Message_Unit, msg_, orvl::Unit_Status::Replace, orvl::Unit_Action::Write);

@@ -52,7 +52,8 @@ class Background_Test : public ::testing::Test {
     }
     BK.Fill(0.0f);
     TXV.Fill(0.0f);
-    JOB_CODE = ::testing::TempDir() + "bkgjob";
+    // ctest runs the tests of this suite in parallel processes: each has its own job code.
+    JOB_CODE = test::Temp_Path(std::string("bkgjob_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     ADD_BACKGROUND_PROFILES.Release();
   }
   /// Pattern p of n equally spaced points from thmin by step.
@@ -374,7 +375,7 @@ TEST_F(Background_Test, BackgroundFileEndingEarlyStopsTheRun) {
   test::Caught_Output out("bac_short");
   EXPECT_EXIT(SET_START_BACKGROUND(1, true), Failed, "");
   const auto msg = test::Messages_Of(out);
-  EXPECT_EQ(Count_Containing(msg, "bkgjob.bac ends early or is unreadable after line 3"), 1);
+  EXPECT_EQ(Count_Containing(msg, ".bac ends early or is unreadable after line 3"), 1);
   EXPECT_EQ(Count_Containing(msg, " End of file *.BAC"), 1);
 
   test::Write_File(JOB_CODE + ".bac", "");
@@ -425,12 +426,12 @@ TEST_F(Background_Test, ASinglePatternOfIntegratedDataIsSkipped) {
 // ---------------------------------------------------------------------------
 
 TEST_F(Background_Test, AdditionalProfileNames) {
-  Pattern_Data_Set(1).Data_File = ::testing::TempDir() + "mydata";
+  Pattern_Data_Set(1).Data_File = test::Temp_Path("mydata");
   Pattern_Data_Set(1).Add_Profile_Codes[1] = "amorph";
-  EXPECT_EQ(Additional_Background_Name(1, 1), ::testing::TempDir() + "mydata_1.bac");
+  EXPECT_EQ(Additional_Background_Name(1, 1), test::Temp_Path("mydata_1.bac"));
   EXPECT_EQ(Additional_Background_Name(1, 2), "amorph.bac");
-  EXPECT_EQ(Additional_Background_Name(1, 9), ::testing::TempDir() + "mydata_9.bac");
-  EXPECT_EQ(Additional_Background_Name(1, 10), ::testing::TempDir() + "mydata_10.bac");
+  EXPECT_EQ(Additional_Background_Name(1, 9), test::Temp_Path("mydata_9.bac"));
+  EXPECT_EQ(Additional_Background_Name(1, 10), test::Temp_Path("mydata_10.bac"));
 }
 
 TEST_F(Background_Test, AdditionalProfilesAreReadListedAndAdded) {
@@ -439,7 +440,7 @@ TEST_F(Background_Test, AdditionalProfilesAreReadListedAndAdded) {
   Pattern_Items_Type& it = Pattern_Data_Set(1).Items;
   it.MORE = 2;
   it.N_Add_Profiles = 10;
-  Pattern_Data_Set(1).Data_File = ::testing::TempDir() + "adddata";
+  Pattern_Data_Set(1).Data_File = test::Temp_Path("adddata");
   for (std::int32_t j = 1; j <= 10; ++j) {
     test::Write_File(Additional_Background_Name(1, j), "profile title\n" + std::to_string(j) + " 0 0\n " +
                                                            std::to_string(10 * j) + " 0\n");
@@ -463,7 +464,7 @@ TEST_F(Background_Test, AdditionalProfilesAreReadListedAndAdded) {
   EXPECT_EQ(ADD_BACKGROUND_PROFILES(1, 3, 1), 3.0f);
   EXPECT_EQ(Count_Containing(lines, " => Additional background profiles read :  10"), 1);
   EXPECT_EQ(Count_Containing(lines, "    Coefficients of the linear combination and codes : "), 1);
-  EXPECT_EQ(Count_Containing(lines, "    Background profile #10 read from file: " + ::testing::TempDir() + "adddata_10.bac"),
+  EXPECT_EQ(Count_Containing(lines, "    Background profile #10 read from file: " + test::Temp_Path("adddata_10.bac")),
             1);
   EXPECT_EQ(Count_Containing(lines, " read from file: "), 10);
 
@@ -483,8 +484,8 @@ TEST_F(Background_Test, AdditionalProfileOfPairsNullifiesUnreadablePoints) {
   it.MORE = 2;
   it.N_Add_Profiles = 1;
   it.Ins = 10;
-  Pattern_Data_Set(1).Add_Profile_Codes[0] = ::testing::TempDir() + "pairs";
-  test::Write_File(::testing::TempDir() + "pairs.bac", "h1\nh2\nh3\nh4\nh5\nh6\n10 5\n11 x\n12 7\n13 8\n");
+  Pattern_Data_Set(1).Add_Profile_Codes[0] = test::Temp_Path("pairs");
+  test::Write_File(test::Temp_Path("pairs.bac"), "h1\nh2\nh3\nh4\nh5\nh6\n10 5\n11 x\n12 7\n13 8\n");
   test::Caught_Output out("add_pairs");
   READ_ADDITIONAL_BACKGROUNDS(1);
   const auto msg = test::Messages_Of(out);
@@ -503,21 +504,20 @@ TEST_F(Background_Test, AdditionalProfileErrorsStopTheRun) {
   Pattern_Items_Type& it = Pattern_Data_Set(1).Items;
   it.MORE = 2;
   it.N_Add_Profiles = 1;
-  Pattern_Data_Set(1).Add_Profile_Codes[0] = ::testing::TempDir() + "nosuchprofile";
+  Pattern_Data_Set(1).Add_Profile_Codes[0] = test::Temp_Path("nosuchprofile");
   {
     test::Caught_Output out("add_missing");
     EXPECT_EXIT(READ_ADDITIONAL_BACKGROUNDS(1), Failed, "");
     const auto msg = test::Messages_Of(out);
-    EXPECT_EQ(Count_Containing(msg, " Error opening the file: " + ::testing::TempDir() + "nosuchprofile.bac"), 1);
+    EXPECT_EQ(Count_Containing(msg, " Error opening the file: " + test::Temp_Path("nosuchprofile.bac")), 1);
     EXPECT_EQ(Count_Containing(msg, " Error opening additional background file: "), 1);
   }
-  Pattern_Data_Set(1).Add_Profile_Codes[0] = ::testing::TempDir() + "shortprofile";
-  test::Write_File(::testing::TempDir() + "shortprofile.bac", "title\n1 2 3\n4 5\n");
+  Pattern_Data_Set(1).Add_Profile_Codes[0] = test::Temp_Path("shortprofile");
+  test::Write_File(test::Temp_Path("shortprofile.bac"), "title\n1 2 3\n4 5\n");
   test::Caught_Output out("add_short");
   EXPECT_EXIT(READ_ADDITIONAL_BACKGROUNDS(1), Failed, "");
   const auto msg = test::Messages_Of(out);
-  EXPECT_EQ(Count_Containing(msg, " Error reading background profile in the file: " + ::testing::TempDir() +
-                                      "shortprofile.bac"),
+  EXPECT_EQ(Count_Containing(msg, " Error reading background profile in the file: " + test::Temp_Path("shortprofile.bac")),
             2);
   EXPECT_EQ(Count_Containing(msg, "6 values expected; reading failed after line 3"), 1);
 }
@@ -564,8 +564,8 @@ TEST_F(Background_Test, ListingOfEachModel) {
     test::Caught_Output out("bkg_listing");
     LIST_BACKGROUND_PARAMETERS(1);
     out.Close();
-    const auto lines = test::Caught_Output::Read(::testing::TempDir() + "bkg_listing.out");
-    const auto summary = test::Caught_Output::Read(::testing::TempDir() + "bkg_listing.sum");
+    const auto lines = test::Caught_Output::Read(test::Temp_Path("bkg_listing.out"));
+    const auto summary = test::Caught_Output::Read(test::Temp_Path("bkg_listing.sum"));
     EXPECT_EQ(lines.size(), c.lines) << c.nba;
     for (const auto& h : c.heads) EXPECT_EQ(Count_Containing(lines, h), 1) << c.nba << h;
     EXPECT_EQ(summary.size(), c.nba == -2 ? 1u : 0u) << c.nba;

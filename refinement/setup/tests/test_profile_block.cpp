@@ -111,8 +111,8 @@ TEST_F(Profile_Block_Test, NegativeXAndYOfThePseudoVoigtFunction) {
     test::Caught_Output out("pb_xy");
     PROFILE_BLOCK(1);
     out.Close();
-    const auto lines = test::Caught_Output::Read(::testing::TempDir() + "pb_xy.out");
-    const auto msg = test::Caught_Output::Read(::testing::TempDir() + "pb_xy.msg");
+    const auto lines = test::Caught_Output::Read(test::Temp_Path("pb_xy.out"));
+    const auto msg = test::Caught_Output::Read(test::Temp_Path("pb_xy.msg"));
     EXPECT_EQ(S(1, 15, 1).Value, c.repaired ? 0.001f : -0.1f) << c.npr << " " << c.uni;
     EXPECT_EQ(S(1, 16, 1).Value, 0.2f);
     EXPECT_EQ(Count_Containing(msg, " Input X and/or Y parameters negative!"), c.repaired ? 1 : 0);
@@ -217,7 +217,7 @@ TEST_F(Profile_Block_Test, DomainFractionLines) {
     test::Caught_Output out("pb_domains");
     PROFILE_BLOCK(1);
     out.Close();
-    const auto lines = test::Caught_Output::Read(::testing::TempDir() + "pb_domains.out");
+    const auto lines = test::Caught_Output::Read(test::Temp_Path("pb_domains.out"));
     EXPECT_EQ(lines[1], " =>-------> SCALE FACTORS, EXTINCTION AND CELL PARAMETERS FOR PATTERN:  1");
     EXPECT_EQ(Count_Containing(lines, " ==> Scale and Domain Fractions:"), 1);
     EXPECT_EQ(Count_Containing(lines, "Fractions ("), c.labels.empty() ? 0 : 1) << c.domains;
