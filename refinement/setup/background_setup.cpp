@@ -407,12 +407,11 @@ void CHECK_FOURIER_SIZE(std::int32_t pattern) {
 std::string Additional_Background_Name(std::int32_t pattern, std::int32_t j) {
   const Pattern_Data_Type& d = Pattern_Data_Set(pattern);
   const std::string own = j >= 1 && j <= N_ADD_PROFILES ? orvl::Trim_Text(d.Add_Profile_Codes[static_cast<std::size_t>(j - 1)]) : "";
-  // The profile number takes as many digits as it needs, so that profile 10 has a name too.
-  std::string name = own.find_first_not_of(' ') != std::string::npos
-                         ? orvl::Strip_Text(own) + ".bac"
-                         : orvl::Strip_Text(d.Data_File) + "_" + std::to_string(j) + ".bac";
-  if (name.size() > 132) name.resize(132);
-  return name;
+  // The profile number takes as many digits as it needs, so that profile 10 has a name
+  // too; a long path is kept whole rather than cut to another file's name.
+  return own.find_first_not_of(' ') != std::string::npos
+             ? orvl::Strip_Text(own) + ".bac"
+             : orvl::Strip_Text(d.Data_File) + "_" + std::to_string(j) + ".bac";
 }
 
 void READ_ADDITIONAL_BACKGROUNDS(std::int32_t pattern) {

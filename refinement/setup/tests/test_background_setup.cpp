@@ -432,6 +432,9 @@ TEST_F(Background_Test, AdditionalProfileNames) {
   EXPECT_EQ(Additional_Background_Name(1, 2), "amorph.bac");
   EXPECT_EQ(Additional_Background_Name(1, 9), test::Temp_Path("mydata_9.bac"));
   EXPECT_EQ(Additional_Background_Name(1, 10), test::Temp_Path("mydata_10.bac"));
+  const std::string deep = "/" + std::string(150, 'd') + "/pattern";
+  Pattern_Data_Set(1).Data_File = deep;
+  EXPECT_EQ(Additional_Background_Name(1, 3), deep + "_3.bac");
 }
 
 TEST_F(Background_Test, AdditionalProfilesAreReadListedAndAdded) {
