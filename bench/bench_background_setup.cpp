@@ -49,7 +49,7 @@ void Model(std::int32_t nba, std::int32_t n_points) {
   it.Nba = nba < 0 ? -nba : nba;
   it.BKG_SIGN = nba < 0 ? -1 : 1;
   for (std::int32_t k = 1; k <= n_points; ++k)
-    Pattern_Data_Set(1).Background_Position[static_cast<std::size_t>(k - 1)] =
+    Pattern_Data_Set(1).Background_Position[static_cast<std::size_t>(k)] =
         it.Thmin + (it.Thmax - it.Thmin) * static_cast<float>(k - 1) / static_cast<float>(n_points - 1);
 }
 

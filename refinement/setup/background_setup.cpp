@@ -133,7 +133,13 @@ double Reduced_Abscissa(float centre, float half_width, float x) {
 /// The background points of the pattern, with the end point (THMAX, b(n)) appended when
 /// `append` holds; the appended point is also left in the position and parameter rows
 /// when the rows have a slot for it (the parameter slot after b(IBACP) is the first
-/// coefficient of the additional profiles, which must not be overwritten).
+/// coefficient of the additional profiles, which must not be overwritten). Position k of
+/// the row is element k, as the control-file reader stores it.
+/// Position of background point k (1..IBACP) of the pattern.
+float Position(std::int32_t pattern, std::int32_t k) {
+  return Pattern_Data_Set(pattern).Background_Position[static_cast<std::size_t>(k)];
+}
+
 struct Points_Type {
   std::vector<float> P, H;
 };
@@ -143,15 +149,17 @@ Points_Type Background_Points(std::int32_t pattern, std::int32_t n, bool append_
   const float thmax = d.Items.Thmax;
   Points_Type pts;
   for (std::int32_t k = 1; k <= n; ++k) {
-    pts.P.push_back(d.Background_Position[static_cast<std::size_t>(k - 1)]);
+    pts.P.push_back(Position(pattern, k));
     pts.H.push_back(Bv(pattern, k));
   }
   if (n >= 1 && append_beyond) {
     const float hn = pts.H.back();
     pts.P.push_back(thmax);
     pts.H.push_back(hn);
-    d.Background_Position[static_cast<std::size_t>(n)] = thmax;
-    if (n < IBACP) B(pattern, n + 1).Value = hn;
+    if (n < IBACP) {
+      d.Background_Position[static_cast<std::size_t>(n + 1)] = thmax;
+      B(pattern, n + 1).Value = hn;
+    }
   }
   return pts;
 }
@@ -170,8 +178,7 @@ std::int32_t First_Point(std::int32_t pattern, std::int32_t npts, float p1) {
 
 void Linear_Interpolation(std::int32_t pattern, std::int32_t npts, std::int32_t nb) {
   const Pattern_Items_Type& it = Items(pattern);
-  const float p1 = Pattern_Data_Set(pattern).Background_Position[0];
-  const float pn = Pattern_Data_Set(pattern).Background_Position[static_cast<std::size_t>(nb - 1)];
+  const float p1 = Position(pattern, 1), pn = Position(pattern, nb);
   const Points_Type pts = Background_Points(pattern, nb, !(pn > it.Thmax));
   const auto count = static_cast<std::int32_t>(pts.P.size());
   std::int32_t j0 = 1;
@@ -197,8 +204,7 @@ void Linear_Interpolation(std::int32_t pattern, std::int32_t npts, std::int32_t 
 
 void Spline_Interpolation(std::int32_t pattern, std::int32_t npts, std::int32_t nb) {
   const Pattern_Items_Type& it = Items(pattern);
-  const float p1 = Pattern_Data_Set(pattern).Background_Position[0];
-  const float pn = Pattern_Data_Set(pattern).Background_Position[static_cast<std::size_t>(nb - 1)];
+  const float p1 = Position(pattern, 1), pn = Position(pattern, nb);
   const Points_Type pts = Background_Points(pattern, nb, it.Thmax > pn);
   const auto count = static_cast<std::int32_t>(pts.P.size());
   const std::int32_t j0 = p1 > it.Thmin ? First_Point(pattern, npts, p1) : 1;

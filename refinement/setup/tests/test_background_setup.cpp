@@ -75,7 +75,7 @@ class Background_Test : public ::testing::Test {
     GLOBAL_PARAMS(Global_Slot::Background_Point + k, p).Code = code;
   }
   static void Set_Point(std::int32_t p, std::int32_t k, float x, float h) {
-    Pattern_Data_Set(p).Background_Position[static_cast<std::size_t>(k - 1)] = x;
+    Pattern_Data_Set(p).Background_Position[static_cast<std::size_t>(k)] = x;  // as the reader keeps it
     Set_B(p, k, h);
   }
 };
@@ -195,7 +195,7 @@ TEST_F(Background_Test, LinearInterpolationBetweenPoints) {
   for (std::int32_t i = 1; i < 36; ++i) EXPECT_NEAR(BK(i, 1), want(TXV(i, 1)), 1e-3) << i;
   EXPECT_EQ(BK(36, 1), BK(35, 1));
   // The end point (Thmax, b(n)) stays in the rows.
-  EXPECT_EQ(Pattern_Data_Set(1).Background_Position[3], 40.0f);
+  EXPECT_EQ(Pattern_Data_Set(1).Background_Position[4], 40.0f);
   EXPECT_EQ(GLOBAL_PARAMS(Global_Slot::Background_Point + 4, 1).Value, 150.0f);
 }
 
@@ -224,7 +224,7 @@ TEST_F(Background_Test, LinearInterpolationEdgeCases) {
   EXPECT_FLOAT_EQ(BK(4, 1), 18.0f);
   EXPECT_FLOAT_EQ(BK(5, 1), 20.0f);  // inside the segment of zero width: flat
   EXPECT_FLOAT_EQ(BK(6, 1), BK(5, 1));
-  EXPECT_EQ(Pattern_Data_Set(1).Background_Position[4], 0.0f);  // 14 lies beyond Thmax: no end point
+  EXPECT_EQ(Pattern_Data_Set(1).Background_Position[5], 0.0f);  // 14 lies beyond Thmax: no end point
 
   BK.Fill(-1.0f);
   Set_Point(1, 1, 1.0f, 10.0f);  // below Thmin
@@ -243,6 +243,7 @@ TEST_F(Background_Test, FullPointListKeepsTheAdditionalCoefficients) {
   EXPECT_EQ(GLOBAL_PARAMS(Global_Slot::Add_Background + 1, 1).Value, 0.75f);
   EXPECT_NEAR(BK(100, 1), 100.0f, 1e-4);
   EXPECT_NEAR(BK(390, 1), 377.0f, 1e-4);  // beyond the last point: the appended end point
+  EXPECT_EQ(Pattern_Data_Set(1).Background_Position[IBACP], 376.0f);  // the row has no slot for it
 }
 
 // A natural spline through points of a straight line is that line.
@@ -255,11 +256,11 @@ TEST_F(Background_Test, SplineThroughPointsOfALine) {
     const double x = TXV(i, 1);
     EXPECT_NEAR(BK(i, 1), x < 10.0 ? 1.0 : x / 10.0, 1e-4) << x;
   }
-  EXPECT_EQ(Pattern_Data_Set(1).Background_Position[6], 0.0f);  // Thmax is not beyond p(6)
+  EXPECT_EQ(Pattern_Data_Set(1).Background_Position[7], 0.0f);  // Thmax is not beyond p(6)
 
   Pattern_Data_Set(1).Items.Thmax = 70.0f;
   SET_START_BACKGROUND(1, false);
-  EXPECT_EQ(Pattern_Data_Set(1).Background_Position[6], 70.0f);
+  EXPECT_EQ(Pattern_Data_Set(1).Background_Position[7], 70.0f);
   EXPECT_EQ(GLOBAL_PARAMS(Global_Slot::Background_Point + 7, 1).Value, 6.0f);
 }
 
@@ -276,7 +277,7 @@ TEST_F(Background_Test, SplineAgainstAnIndependentSpline) {
   const auto check = [&] {
     if (n == 0) return;
     Equal_Steps(1, npts, thmin, step);
-    Pattern_Data_Set(1).Items.Thmax = Pattern_Data_Set(1).Background_Position[static_cast<std::size_t>(n - 1)];
+    Pattern_Data_Set(1).Items.Thmax = Pattern_Data_Set(1).Background_Position[static_cast<std::size_t>(n)];
     Model(1, -n);
     SET_START_BACKGROUND(1, false);
     for (const auto& [i, v] : want) {
