@@ -379,6 +379,13 @@ TEST_F(Background_Test, BackgroundFileEndingEarlyStopsTheRun) {
   EXPECT_EQ(Count_Containing(msg, ".bac ends early or is unreadable after line 3"), 1);
   EXPECT_EQ(Count_Containing(msg, " End of file *.BAC"), 1);
 
+  test::Write_File(JOB_CODE + ".bac", "title line\n1 2 3\n4 five 6\n7\n");
+  test::Caught_Output bad("bac_bad");
+  EXPECT_EXIT(SET_START_BACKGROUND(1, true), Failed, "");
+  const auto bad_msg = test::Messages_Of(bad);
+  EXPECT_EQ(Count_Containing(bad_msg, ".bac ends early or is unreadable after line 3"), 1);
+  EXPECT_EQ(Count_Containing(bad_msg, " End of file *.BAC"), 1);
+
   test::Write_File(JOB_CODE + ".bac", "");
   test::Caught_Output empty("bac_empty");
   EXPECT_EXIT(SET_START_BACKGROUND(1, true), Failed, "");
