@@ -33,7 +33,7 @@ Param_Slot_Type& Slot(std::int32_t phase, std::int32_t slot, std::int32_t patter
   return PHASE_PARAMS(phase, slot, pattern);
 }
 
-std::vector<float> Values_Of(std::int32_t phase, std::int32_t pattern, std::initializer_list<std::int32_t> slots) {
+std::vector<float> Values_Of(std::int32_t phase, std::int32_t pattern, const std::vector<std::int32_t>& slots) {
   std::vector<float> v;
   for (std::int32_t s : slots) v.push_back(Slot(phase, s, pattern).Value);
   return v;
@@ -148,35 +148,53 @@ void Fix_Pref1(std::int32_t phase, std::int32_t pattern) {
     s.Value = 0.999f;
 }
 
-void Constant_Wavelength_Lines(std::int32_t phase, std::int32_t pattern) {
+/// One value line: its label and the slots it lists; no slots stands for the six direct
+/// cell constants.
+struct Value_Line_Type {
+  std::string_view Label;
+  std::vector<std::int32_t> Slots;
+};
+
+const std::vector<std::int32_t> Cell_Constants{};
+
+const Value_Line_Type Constant_Wavelength_Table[] = {
+    {" => Overall scale factor: ", {1}},
+    {" => ETA (p-Voigt) OR M (Pearson VII): ", {17}},
+    {" => Overall temperature factor: ", {2}},
+    {" => Halfwidth U,V,W: ", {3, 4, 5}},
+    {" => X and Y parameters: ", {15, 16}},
+    {" => Direct cell parameters: ", Cell_Constants},
+    {" => Preferred orientation parameters: ", {12, 13}},
+    {" => Asymmetry parameters     : ", {14, 35, 36, 37}},
+    {" => Strain parameters        : ", {18, 19, 20}},
+    {" => Size   parameters        : ", {34, 51}},
+};
+
+const Value_Line_Type Time_Of_Flight_Table[] = {
+    {" => Overall scale factor: ", {1}},
+    {" => T.O.F. Extinction parameter: ", {17}},
+    {" => Overall temperature factor: ", {2}},
+    {" => T.O.F. Gaussian variances Sig-2, Sig-1, Sig-0: ", {3, 4, 5}},
+    {" => T.O.F. <Unused> Xt,Yt parameters: ", {15, 16}},
+    {" => T.O.F. Gaussian and <unused> Size parameters Z1,Z0  : ", {34, 51}},
+    {" => T.O.F. Lorentzian FWHM Gam-2, Gam-1, Gam-0: ", {46, 47, 48}},
+    {" => T.O.F. Lorentzian strain and size parameters (LStr,LSiz): ", {49, 50}},
+    {" => Direct cell parameters: ", Cell_Constants},
+    {" => Preferred orientation parameters: ", {12, 13}},
+    {" => T.O.F. Peak shape parameter alpha0,beta0,alpha1,beta1/kappa: ", {14, 35, 36, 37}},
+    {" => Strain parameters s2,s1,s0: ", {18, 19, 20}},
+};
+
+template <std::size_t N>
+void Value_Lines(std::int32_t phase, std::int32_t pattern, const Value_Line_Type (&table)[N]) {
   const auto cell = Direct_Cell(phase, pattern);
-  Value_Line(" => Overall scale factor: ", Values_Of(phase, pattern, {1}));
-  Value_Line(" => ETA (p-Voigt) OR M (Pearson VII): ", Values_Of(phase, pattern, {17}));
-  Value_Line(" => Overall temperature factor: ", Values_Of(phase, pattern, {2}));
-  Value_Line(" => Halfwidth U,V,W: ", Values_Of(phase, pattern, {3, 4, 5}));
-  Value_Line(" => X and Y parameters: ", Values_Of(phase, pattern, {15, 16}));
-  Value_Line(" => Direct cell parameters: ", std::vector<float>(cell.begin(), cell.end()));
-  Value_Line(" => Preferred orientation parameters: ", Values_Of(phase, pattern, {12, 13}));
-  Value_Line(" => Asymmetry parameters     : ", Values_Of(phase, pattern, {14, 35, 36, 37}));
-  Value_Line(" => Strain parameters        : ", Values_Of(phase, pattern, {18, 19, 20}));
-  Value_Line(" => Size   parameters        : ", Values_Of(phase, pattern, {34, 51}));
+  for (const Value_Line_Type& l : table)
+    Value_Line(l.Label, l.Slots.empty() ? std::vector<float>(cell.begin(), cell.end())
+                                            : Values_Of(phase, pattern, l.Slots));
 }
 
 void Time_Of_Flight_Lines(std::int32_t phase, std::int32_t pattern) {
-  const auto cell = Direct_Cell(phase, pattern);
-  Value_Line(" => Overall scale factor: ", Values_Of(phase, pattern, {1}));
-  Value_Line(" => T.O.F. Extinction parameter: ", Values_Of(phase, pattern, {17}));
-  Value_Line(" => Overall temperature factor: ", Values_Of(phase, pattern, {2}));
-  Value_Line(" => T.O.F. Gaussian variances Sig-2, Sig-1, Sig-0: ", Values_Of(phase, pattern, {3, 4, 5}));
-  Value_Line(" => T.O.F. <Unused> Xt,Yt parameters: ", Values_Of(phase, pattern, {15, 16}));
-  Value_Line(" => T.O.F. Gaussian and <unused> Size parameters Z1,Z0  : ", Values_Of(phase, pattern, {34, 51}));
-  Value_Line(" => T.O.F. Lorentzian FWHM Gam-2, Gam-1, Gam-0: ", Values_Of(phase, pattern, {46, 47, 48}));
-  Value_Line(" => T.O.F. Lorentzian strain and size parameters (LStr,LSiz): ", Values_Of(phase, pattern, {49, 50}));
-  Value_Line(" => Direct cell parameters: ", std::vector<float>(cell.begin(), cell.end()));
-  Value_Line(" => Preferred orientation parameters: ", Values_Of(phase, pattern, {12, 13}));
-  Value_Line(" => T.O.F. Peak shape parameter alpha0,beta0,alpha1,beta1/kappa: ",
-             Values_Of(phase, pattern, {14, 35, 36, 37}));
-  Value_Line(" => Strain parameters s2,s1,s0: ", Values_Of(phase, pattern, {18, 19, 20}));
+  Value_Lines(phase, pattern, Time_Of_Flight_Table);
   if (Phase_Pattern_Data(phase, pattern).Items.Npr == 10)
     Value_Line(" => Thermal alpha0t,beta0t,alpha1t,beta1t (thermal-neutron pulse formulation):",
                Range_Of(phase, pattern, 60, 63));
@@ -247,7 +265,7 @@ void Pattern_Block(std::int32_t phase, std::int32_t pattern, bool first) {
     if (it.Uni == 1)
       Time_Of_Flight_Lines(phase, pattern);
     else
-      Constant_Wavelength_Lines(phase, pattern);
+      Value_Lines(phase, pattern, Constant_Wavelength_Table);
     if (it.Ratio_Sign == 1) Value_Line(" => U2,V2,W2 for lambda(2) :", Values_Of(phase, pattern, {43, 44, 45}));
     Shape_Lines(phase, pattern);
     Multi_Axial_Lines(phase, pattern);

@@ -369,27 +369,27 @@ TEST_F(Background_Test, BackgroundFileWithUnequalStepsSkipsCommentLines) {
   EXPECT_EQ(BK(5, 1), -7.0f);
 }
 
+// A file of equal steps that ends before its last value, holds an unreadable value or has
+// no title stops the run, after a message naming the file and the line.
 TEST_F(Background_Test, BackgroundFileEndingEarlyStopsTheRun) {
+  struct Case {
+    std::string tag, text, where;
+  };
+  const Case cases[] = {
+      {"bac_short", "title line\n1 2 3\n4\n", ".bac ends early or is unreadable after line 3"},
+      {"bac_bad", "title line\n1 2 3\n4 five 6\n7\n", ".bac ends early or is unreadable after line 3"},
+      {"bac_empty", "", ".bac ends early or is unreadable after line 0"},
+  };
   Equal_Steps(1, 7, 10.0f, 0.5f);
   Model(1, 1);
-  test::Write_File(JOB_CODE + ".bac", "title line\n1 2 3\n4\n");
-  test::Caught_Output out("bac_short");
-  EXPECT_EXIT(SET_START_BACKGROUND(1, true), Failed, "");
-  const auto msg = test::Messages_Of(out);
-  EXPECT_EQ(Count_Containing(msg, ".bac ends early or is unreadable after line 3"), 1);
-  EXPECT_EQ(Count_Containing(msg, " End of file *.BAC"), 1);
-
-  test::Write_File(JOB_CODE + ".bac", "title line\n1 2 3\n4 five 6\n7\n");
-  test::Caught_Output bad("bac_bad");
-  EXPECT_EXIT(SET_START_BACKGROUND(1, true), Failed, "");
-  const auto bad_msg = test::Messages_Of(bad);
-  EXPECT_EQ(Count_Containing(bad_msg, ".bac ends early or is unreadable after line 3"), 1);
-  EXPECT_EQ(Count_Containing(bad_msg, " End of file *.BAC"), 1);
-
-  test::Write_File(JOB_CODE + ".bac", "");
-  test::Caught_Output empty("bac_empty");
-  EXPECT_EXIT(SET_START_BACKGROUND(1, true), Failed, "");
-  EXPECT_EQ(Count_Containing(test::Messages_Of(empty), " End of file *.BAC"), 1);
+  for (const Case& c : cases) {
+    test::Write_File(JOB_CODE + ".bac", c.text);
+    test::Caught_Output out(c.tag);
+    EXPECT_EXIT(SET_START_BACKGROUND(1, true), Failed, "") << c.tag;
+    const auto msg = test::Messages_Of(out);
+    EXPECT_EQ(Count_Containing(msg, c.where), 1) << c.tag;
+    EXPECT_EQ(Count_Containing(msg, " End of file *.BAC"), 1) << c.tag;
+  }
 }
 
 TEST_F(Background_Test, MissingBackgroundFileStopsWithTheOpenersMessage) {
