@@ -8,9 +8,8 @@
 // The block readers are entries of their own, called in file order by READ_CONTROL_FILE;
 // each returns with LINE_READ_STATUS 0 or set. The blocks of subsystems not built yet
 // (magnetic symmetry and representation blocks, symmetry modes, superspace groups,
-// rigid-body and modulated atoms, size-strain models, hkl-dependent shifts, special
-// reflections, propagation vectors, the .spr read-back) go through entries that refuse the
-// control file with status 100 and a message naming the feature.
+// rigid-body and modulated atoms, propagation vectors, the .spr read-back) go through
+// entries that refuse the control file with status 100 and a message naming the feature.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -62,6 +61,17 @@ void READ_LAUE_FILE_NAMES(std::int32_t pattern);
 bool HAS_INTEGER_SUFFIX(std::string_view text);
 bool HAS_NO_DIGITS(std::string_view text);
 
+/// The size and strain model lines of the phase in the pattern (selected by its Str,
+/// Size-Model and Strain-Model).
+void READ_SIZE_STRAIN_LINES(std::int32_t phase, std::int32_t pattern);
+/// The hkl-dependent shift lines of the phase in the pattern (phases with Sol = 1).
+void READ_SHIFT_LINES(std::int32_t phase, std::int32_t pattern);
+/// The Nsp_Ref special reflections of the phase in the pattern: h, k, l, nvk into
+/// Special_Refl and five value and code pairs into the profile slots after Last_Slot and
+/// after those of the phases before it. Reflections beyond the table's room or beyond the
+/// 1800 profile slots are refused with status 100 naming the line.
+void READ_SPECIAL_REFLECTIONS(std::int32_t phase, std::int32_t pattern);
+
 // Entries of blocks whose subsystems are not built yet: each refuses with status 100.
 void READ_SYMMETRY_MODES(std::int32_t phase);
 void READ_SUPERSPACE_GROUP(std::int32_t phase);
@@ -71,9 +81,6 @@ void COPY_GROUP_TO_SPACE_GROUP(std::int32_t phase);
 void READ_ATOMS_RIGID_BODY(std::int32_t phase);
 void READ_ATOMS_MODULATED(std::int32_t phase);
 void READ_ATOMS_NUCLEAR_MAGNETIC(std::int32_t phase);
-void READ_SIZE_STRAIN_LINES(std::int32_t phase, std::int32_t pattern);
-void READ_SHIFT_LINES(std::int32_t phase, std::int32_t pattern);
-void READ_SPECIAL_REFLECTIONS(std::int32_t phase, std::int32_t pattern);
 void READ_PROPAGATION_VECTORS(std::int32_t phase);
 void READ_SPR_FILE(std::int32_t pattern);
 

@@ -158,23 +158,6 @@ void READ_ATOMS_MODULATED(std::int32_t) { Not_Available("Atom lines of modulated
 void READ_ATOMS_NUCLEAR_MAGNETIC(std::int32_t) { Not_Available("Atom lines of nuclear-plus-magnetic phases"); }
 void READ_SPR_FILE(std::int32_t) { Not_Available("Reading back the profile-intensity file (.spr)"); }
 
-void READ_SIZE_STRAIN_LINES(std::int32_t phase, std::int32_t pattern) {
-  const Phase_Items_Type& it = Phase_Data_Set(phase).Items;
-  const std::int32_t str = it.Str, size = it.Size_Model, strain = it.Strain_Model;
-  const bool size_lines = (str <= 1 || str == 4) && (size == 1 || size == -1 || (size <= -2 && size >= -9) ||
-                                                     (size >= 15 && size != 30) || size <= -15);
-  const bool any = size_lines || (str == 0 && (strain == 7 || strain >= 9)) || str == 2 || size == 30 ||
-                   str == 1 || str == -1 || str == 4 || str == 3 ||
-                   (strain != 0 && Phase_Pattern_Data(phase, pattern).Items.Npr >= 7);
-  if (any) Not_Available("Size and strain model lines");
-}
-
-void READ_SHIFT_LINES(std::int32_t, std::int32_t) { Not_Available("hkl-dependent shift lines"); }
-
-void READ_SPECIAL_REFLECTIONS(std::int32_t phase, std::int32_t pattern) {
-  if (Phase_Pattern_Data(phase, pattern).Items.Nsp_Ref != 0) Not_Available("Special reflections");
-}
-
 void READ_PROPAGATION_VECTORS(std::int32_t phase) {
   if (Phase_Data_Set(phase).Items.Nvk != 0 || Phase_Data_Set(phase).Items.Superspace)
     Not_Available("Propagation vectors of a phase");

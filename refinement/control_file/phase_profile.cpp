@@ -1,6 +1,7 @@
 // phase_profile.cpp
 // The scale, extinction, half-width, cell, asymmetry, preferred-orientation and further
 // lines of a phase for each pattern it contributes to, and the cell work after each block.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -204,6 +205,198 @@ bool Read_Further(const Block& b) {
   return true;
 }
 
+/// Pairs of lines whose slots follow one another from `first`: group g has counts[g] slots.
+bool Consecutive_Pairs(const Block& b, std::int32_t first, std::initializer_list<std::int32_t> counts) {
+  for (std::int32_t n : counts) {
+    std::vector<std::int32_t> slots(static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i) slots[static_cast<std::size_t>(i)] = first + i;
+    if (!Pair(b, slots)) return false;
+    first += n;
+  }
+  return true;
+}
+
+bool Quadratic_Size_Pair(const Block& b) { return Consecutive_Pairs(b, 51, {6}); }
+
+/// Group A of the size and strain lines: axis, selective conditions or size coefficients.
+bool Read_Size_Lines(const Block& b) {
+  Phase_Data_Type& d = Phase_Data_Set(b.phase);
+  const std::int32_t str = d.Items.Str, model = d.Items.Size_Model;
+  if (str > 1 && str != 4) return true;
+  if (model == 1 || model == -1) {
+    auto& axis = d.Items.Size_Axis;
+    return Read_Fields("fff", axis[0], axis[1], axis[2]);
+  }
+  if (model <= -2 && model >= -9) {
+    d.Items.N_Size_Uncond = 0;
+    for (std::int32_t j = 1; j <= -model; ++j) {
+      Size_Condition_Type& c = d.Size_Cond[static_cast<std::size_t>(j - 1)];
+      Param_Slot_Type& s = b.S(50 + j);
+      if (!Read_Fields("iiifffffff", c.Signs, c.N, s.Value, s.Code)) return false;
+      if (c.N[0] == 0.0f && c.N[1] == 0.0f && c.N[2] == 0.0f) ++d.Items.N_Size_Uncond;
+    }
+    return true;
+  }
+  if ((model >= 15 && model != 30) || model <= -15) {
+    if (!Quadratic_Size_Pair(b)) return false;
+    const std::int32_t a = std::abs(model);
+    if ((a == 15 || a == 16 || a == 21) && !Consecutive_Pairs(b, 57, {3})) return false;
+  }
+  return true;
+}
+
+/// Group D of the size and strain lines: the strain coefficients of the Laue class that
+/// `Strain-Model` selects, spherical harmonics (`Str` = 4) or the quartic form, from slot 18.
+bool Read_Laue_Strain(const Block& b, std::int32_t model, bool harmonics) {
+  switch (model) {
+    case 1: return harmonics ? Consecutive_Pairs(b, 18, {5, 5}) : Consecutive_Pairs(b, 18, {5, 5, 5});
+    case 2:
+    case -2: return Consecutive_Pairs(b, 18, {5, 4});
+    case 3: return Consecutive_Pairs(b, 18, {6});
+    case 4:
+    case 5:
+    case 6:
+    case 7: return harmonics ? Consecutive_Pairs(b, 18, {4, 4}) : Consecutive_Pairs(b, 18, {4});
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 12: return harmonics ? Consecutive_Pairs(b, 18, {4, 4}) : Consecutive_Pairs(b, 18, {3});
+    case 13:
+    case 14: return Consecutive_Pairs(b, 18, {5});
+    default: return true;
+  }
+}
+
+/// Groups B to F of the size and strain lines.
+bool Read_Strain_Lines(const Block& b) {
+  Phase_Items_Type& ph = b.Ph();
+  const std::int32_t str = ph.Str, size = ph.Size_Model, strain = ph.Strain_Model;
+  if (str == 0) {
+    if (strain == 7) {
+      if (!Read_Fields("fff", ph.Strain_Axis[0], ph.Strain_Axis[1], ph.Strain_Axis[2])) return false;
+    } else if (strain >= 9 && !Consecutive_Pairs(b, 21, {5})) {
+      return false;
+    }
+  }
+  if ((str == 2 || size == 30) && !Quadratic_Size_Pair(b)) return false;
+  if (str == 1 || str == -1 || str == 4) {
+    if (strain == 0) {
+      if (!Consecutive_Pairs(b, 21, {6, 6})) return false;
+    } else {
+      if (str == -1 && !Quadratic_Size_Pair(b)) return false;
+      if (!Read_Laue_Strain(b, strain, str == 4)) return false;
+    }
+  }
+  if (str == 3 && !(Quadratic_Size_Pair(b) && Consecutive_Pairs(b, 21, {6, 6}))) return false;
+  if (strain != 0 && b.PP().Items.Npr >= 7) {
+    Param_Slot_Type& s = b.S(Phase_Slot::Strain_Lorentzian);
+    if (!Read_Fields("ff", s.Value, s.Code)) return false;
+  }
+  return true;
+}
+
+/// The Laue-class shift coefficients of `ModS` 101 to 114 and -102: second order from slot
+/// 64, fourth order from slot 70, each group a value line and a code line.
+bool Read_Laue_Shifts(const Block& b, std::int32_t mods) {
+  switch (mods) {
+    case 101: return Consecutive_Pairs(b, 64, {6}) && Consecutive_Pairs(b, 70, {5, 5, 5});
+    case 102:
+    case -102: return Consecutive_Pairs(b, 64, {4}) && Consecutive_Pairs(b, 70, {5, 4});
+    case 103: return Consecutive_Pairs(b, 64, {3}) && Consecutive_Pairs(b, 70, {6});
+    case 104:
+    case 105:
+    case 106:
+    case 107: return Consecutive_Pairs(b, 64, {2}) && Consecutive_Pairs(b, 70, {4});
+    case 108:
+    case 109:
+    case 110:
+    case 111:
+    case 112: return Consecutive_Pairs(b, 64, {2}) && Consecutive_Pairs(b, 70, {3});
+    case 113:
+    case 114: return Consecutive_Pairs(b, 64, {1}) && Consecutive_Pairs(b, 70, {2});
+    default: return true;
+  }
+}
+
+/// The hkl-dependent shift lines of the phase in the pattern.
+bool Read_Shift_Lines(const Block& b) {
+  Phase_Data_Type& d = Phase_Data_Set(b.phase);
+  std::int32_t& mods = d.Items.ModS;
+  if (!Read_Fields("fffi", b.S(38).Value, b.S(39).Value, b.S(40).Value, mods)) return false;
+  const std::int32_t mods_line = Line_Number();
+  if (!Slots_Line(b, {38, 39, 40}, true)) return false;
+  if (mods == 1 || mods == -1) {
+    auto& axis = d.Items.Shift_Axis;
+    return Read_Fields("fff", axis[0], axis[1], axis[2]);
+  }
+  if ((mods >= 101 && mods <= 114) || mods == -102) return Read_Laue_Shifts(b, mods);
+  if (mods <= -2 && mods >= -10) {
+    for (std::int32_t j = 1; j <= -mods; ++j) {
+      Param_Slot_Type& s = b.S(63 + j);
+      if (!Read_Fields("iiiiiff", d.Shift_Cond[static_cast<std::size_t>(j - 1)], s.Value, s.Code)) return false;
+    }
+    return true;
+  }
+  if (mods <= -11) {
+    // The model sits on the value line read before its code line: name that line.
+    Content_Error(" Too many shift conditions! ", 100, false);
+    Add_Message(" => Please check your input file at line: " + orvl::Fortran_Write("(i6)", mods_line) + " !");
+    return false;
+  }
+  return true;
+}
+
+/// Creates the special-reflection table on the first special reflection of the run.
+void Allocate_Special_Reflections(std::int32_t first_count) {
+  const std::int64_t room = std::max(MIN_SPECIAL_REFLECTIONS, first_count);
+  const std::int64_t phases = std::max(NPHASE, 1);
+  if (!Special_Refl.Allocate({4, room, phases, NPATT}))
+    ALLOCATION_FAILURE("Special_Refl", 16 * room * phases * NPATT);
+  ALLOCATED_BYTES += 16 * room * phases * NPATT;
+}
+
+/// Refuses the special reflection just read when it finds no room in the table or in the
+/// profile slots of the phase; the message names the line.
+bool Special_Reflection_Fits(const Block& b, std::int32_t i, std::int64_t last_slot) {
+  const std::string where = " Special reflections of phase" + I3(b.phase) + " in pattern" + I3(b.pattern) + ": ";
+  if (i > Special_Refl.Extent(1) || b.phase > Special_Refl.Extent(2)) {
+    Content_Error(where + "the table of the run holds " + std::to_string(Special_Refl.Extent(1)) +
+                  " per phase and pattern for " + std::to_string(Special_Refl.Extent(2)) + " phases");
+    return false;
+  }
+  if (last_slot > MPAR) {
+    Content_Error(where + "reflection " + std::to_string(i) + " needs profile slot " + std::to_string(last_slot) +
+                  ", beyond the " + std::to_string(MPAR) + " slots of a phase");
+    return false;
+  }
+  return true;
+}
+
+/// Step 18: the special reflections of the phase in the pattern.
+bool Read_Special_Reflections(const Block& b) {
+  const std::int32_t n = b.PP().Items.Nsp_Ref;
+  if (n <= 0) return true;
+  if (!Special_Refl.Allocated()) Allocate_Special_Reflections(n);
+  std::int64_t before = 0;
+  for (std::int32_t p = 1; p < b.phase; ++p) before += std::max(0, Phase_Pattern_Data(p, b.pattern).Items.Nsp_Ref);
+  const std::int64_t s0 = b.Ph().Last_Slot + 5 * before;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    std::array<std::int32_t, 4> hkl{};
+    std::array<float, 10> v{};
+    if (!Read_Fields("iiiiffffffffff", hkl, v)) return false;
+    const std::int64_t first = s0 + 5 * (i - 1) + 1;
+    if (!Special_Reflection_Fits(b, i, first + 4)) return false;
+    for (std::int32_t c = 0; c < 4; ++c) Special_Refl(c + 1, i, b.phase, b.pattern) = hkl[static_cast<std::size_t>(c)];
+    for (std::int32_t c = 0; c < 5; ++c) {
+      Param_Slot_Type& s = b.S(static_cast<std::int32_t>(first) + c);
+      s.Value = v[static_cast<std::size_t>(2 * c)];
+      s.Code = v[static_cast<std::size_t>(2 * c + 1)];
+    }
+  }
+  return true;
+}
+
 /// Squared length of h in the metric of the six coefficients.
 float Squared_Length(const std::array<float, 6>& g, const std::array<float, 4>& v) {
   return g[0] * v[0] * v[0] + g[1] * v[1] * v[1] + g[2] * v[2] * v[2] + g[3] * v[1] * v[2] + g[4] * v[0] * v[2] +
@@ -278,6 +471,17 @@ bool Read_Block(const Block& b) {
 }
 
 }  // namespace
+
+void READ_SIZE_STRAIN_LINES(std::int32_t phase, std::int32_t pattern) {
+  const Block b{phase, pattern};
+  if (Read_Size_Lines(b)) Read_Strain_Lines(b);
+}
+
+void READ_SHIFT_LINES(std::int32_t phase, std::int32_t pattern) { Read_Shift_Lines({phase, pattern}); }
+
+void READ_SPECIAL_REFLECTIONS(std::int32_t phase, std::int32_t pattern) {
+  Read_Special_Reflections({phase, pattern});
+}
 
 void READ_PHASE_PATTERN_LINES(std::int32_t phase) {
   for (std::int32_t k = 1; k <= NPATTERNS; ++k) {

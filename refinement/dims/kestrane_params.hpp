@@ -342,6 +342,10 @@ struct Phase_Data_Type {
   std::string Cell_Info;           ///< text after the cell parameters, "#Cell Info" (80 characters)
   std::string Space_Group_Symbol;  ///< 20 characters
   bool Flag = false;
+  // Conditions of the size and shift model lines of the phase
+  std::array<Size_Condition_Type, N_SIZE_CONDITIONS> Size_Cond{};
+  /// n1..n5 of shift condition j: n1 h + n2 k + n3 l = n4 n + n5.
+  std::array<std::array<std::int32_t, 5>, N_SHIFT_CONDITIONS> Shift_Cond{};
   bool operator==(const Phase_Data_Type&) const = default;
 };
 
@@ -390,6 +394,13 @@ struct Magdom_Record_Type {
   std::array<std::array<float, 24>, 2> Code{};
   bool operator==(const Magdom_Record_Type&) const = default;
 };
+/// Special reflections of the phases, (4, reflection, phase, pattern): h, k, l and the number
+/// of the propagation vector of a satellite (0 for a main reflection). Created on the first
+/// special reflection of the run with room for max(200, that count) reflections per phase
+/// and pattern, and never re-created.
+inline Work_Array<std::int32_t, 4> Special_Refl;
+inline constexpr std::int32_t MIN_SPECIAL_REFLECTIONS = 200;
+
 inline constexpr std::int32_t N_MAGDOM_RECORDS = 3;
 inline constexpr std::int32_t N_MAGDOM_DOMAINS = 24;
 inline Fixed_Table<Magdom_Record_Type, N_MAGDOM_RECORDS> MAGDOM_PARAMS;  ///< (record)

@@ -234,10 +234,24 @@ struct Phase_Items_Type {
   std::int32_t PHASE_FIXED = 0;      ///< 1: no structural parameter refined
   std::int32_t ATOM_LINE_LEVEL = 0;  ///< 0-3
   float Unit_Value = 0.0f;           ///< the item whose value is 1.0 in every slot
-  std::array<std::int32_t, 21> Reserved{};
+  // Size model lines
+  std::int32_t N_Size_Uncond = 0;  ///< selective size conditions whose n1, n2 and n3 are all 0
+  std::array<std::int32_t, 20> Reserved{};
   bool operator==(const Phase_Items_Type&) const = default;
 };
 static_assert(sizeof(Phase_Items_Type) == 97 * 4 && std::is_trivially_copyable_v<Phase_Items_Type>);
+
+/// A selective size condition of a phase: three sign integers (0 or the signs of h, 2k and
+/// 3l that the condition asks for) and the five reals n1..n5 of n1 h + n2 k + n3 l = n n4 + n5.
+struct Size_Condition_Type {
+  std::array<std::int32_t, 3> Signs{};
+  std::array<float, 5> N{};
+  bool operator==(const Size_Condition_Type&) const = default;
+};
+
+/// Size conditions (9 used) and shift conditions of a phase.
+inline constexpr std::int32_t N_SIZE_CONDITIONS = 10;
+inline constexpr std::int32_t N_SHIFT_CONDITIONS = 10;
 
 // ----------------------------------------------------------------------------
 // Single items of one atom (9 words)

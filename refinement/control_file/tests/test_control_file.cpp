@@ -731,7 +731,8 @@ TEST_F(Reader_Test, EveryTruncationOfEveryFixtureIsReadOrRefusedNamingItsLine) {
   Touch("neut.int");
   Touch("set1.int");
   Touch("set2.int");
-  for (const char* name : {"single_pattern.pcr", "multi_pattern.pcr", "tof_neutron.pcr", "magnetic_soft.pcr", "laue.pcr"}) {
+  for (const char* name : {"single_pattern.pcr", "multi_pattern.pcr", "tof_neutron.pcr", "magnetic_soft.pcr", "laue.pcr",
+                           "size_strain_shift.pcr"}) {
     const std::string text = Fixture_Text(name);
     const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
     int refused = 0;
@@ -752,7 +753,8 @@ TEST_F(Reader_Test, EveryFixtureWithOneLineRemovedOrGarbledIsReadOrRefusedNaming
   Touch("neut.int");
   Touch("set1.int");
   Touch("set2.int");
-  for (const char* name : {"single_pattern.pcr", "multi_pattern.pcr", "tof_neutron.pcr", "magnetic_soft.pcr", "laue.pcr"}) {
+  for (const char* name : {"single_pattern.pcr", "multi_pattern.pcr", "tof_neutron.pcr", "magnetic_soft.pcr", "laue.pcr",
+                           "size_strain_shift.pcr"}) {
     std::vector<std::string> lines;
     std::stringstream in(Fixture_Text(name));
     for (std::string l; std::getline(in, l);) lines.push_back(l);
@@ -828,8 +830,6 @@ TEST_F(Reader_Test, BlocksOfSubsystemsNotBuiltAreRefusedNamingTheFeature) {
        "nuclear-plus-magnetic phases"},
       {"operators as matrices", phase("   2   1   0 0.0 0.0 0.0   0   0   1   0   0  1000.0    0   0   0"),
        "Symmetry operators, magnetic matrices and basis functions"},
-      {"size and strain", phase("   2   1   0 0.0 0.0 0.0   0   0   0   1   0  1000.0    0   0   0"),
-       "Size and strain model lines"},
       {"propagation vectors", phase("   2   1   0 0.0 0.0 0.0   0   0   0   0   0  1000.0    1   0   0"),
        "Propagation vectors"},
   };
@@ -985,6 +985,267 @@ TEST(Default_Values, EveryFieldStartsWithItsValue) {
   EXPECT_FLOAT_EQ(ph.Max_dst, 2.5f);
   EXPECT_FLOAT_EQ(ph.Unit_Value, 1.0f);
   DEALLOCATE_WORK_ARRAYS();
+}
+
+// ---------------------------------------------------------------------------
+// Size, strain and shift model lines and special reflections
+// ---------------------------------------------------------------------------
+
+/// The text with the lines from the first one that contains `first` up to and including the
+/// first one after it that contains `last` replaced by `lines`.
+std::string Replace_Lines(const std::string& text, const std::string& first, const std::string& last,
+                          const std::string& lines) {
+  const std::size_t a = text.find(first);
+  EXPECT_NE(a, std::string::npos) << first;
+  const std::size_t begin = text.rfind('\n', a) + 1;
+  const std::size_t b = text.find(last, a);
+  EXPECT_NE(b, std::string::npos) << last;
+  return text.substr(0, begin) + lines + text.substr(text.find('\n', b) + 1);
+}
+
+/// A value line and a code line for `count` slots from `first`: value s + 0.5 and code
+/// 10 s + 1 for slot s.
+std::string Pair_Lines(std::int32_t first, std::int32_t count) {
+  std::string v, c;
+  for (std::int32_t s = first; s < first + count; ++s) {
+    v += orvl::Fortran_Write("(f9.3)", s + 0.5f);
+    c += orvl::Fortran_Write("(f9.1)", 10.0f * s + 1.0f);
+  }
+  return v + "\n" + c + "\n";
+}
+
+TEST_F(Reader_Test, SizeStrainAndShiftLinesAndSpecialReflectionsOfTwoPhases) {
+  Special_Refl.Release();
+  Read(Fixture_Text("size_strain_shift.pcr"));
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  const auto S = [](std::int32_t ph, std::int32_t slot) { return PHASE_PARAMS(ph, slot, 1); };
+  // Phase 1: mmm shifts, three selective size conditions, mmm quartic strains, Lorentzian strain.
+  const Phase_Data_Type& p1 = Phase_Data_Set(1);
+  EXPECT_EQ(p1.Items.ModS, 103);
+  EXPECT_FLOAT_EQ(S(1, 40).Value, 0.03f);
+  EXPECT_FLOAT_EQ(S(1, 38).Code, 21.0f);
+  EXPECT_FLOAT_EQ(S(1, 66).Value, 0.3f);
+  EXPECT_FLOAT_EQ(S(1, 64).Code, 31.0f);
+  EXPECT_FLOAT_EQ(S(1, 75).Value, 1.6f);
+  EXPECT_FLOAT_EQ(S(1, 70).Code, 41.0f);
+  EXPECT_EQ(p1.Size_Cond[0], (Size_Condition_Type{{1, 0, 0}, {1, 0, 0, 2, 1}}));
+  EXPECT_EQ(p1.Size_Cond[2], (Size_Condition_Type{{0, 2, 3}, {0, 1, 1, 2, 0}}));
+  EXPECT_EQ(p1.Items.N_Size_Uncond, 1);
+  EXPECT_FLOAT_EQ(S(1, 51).Value, 0.5f);
+  EXPECT_FLOAT_EQ(S(1, 51).Code, 51.0f);
+  EXPECT_FLOAT_EQ(S(1, 53).Value, 0.7f);
+  EXPECT_FLOAT_EQ(S(1, 18).Value, 2.1f);
+  EXPECT_FLOAT_EQ(S(1, 23).Value, 2.6f);
+  EXPECT_FLOAT_EQ(S(1, 18).Code, 61.0f);
+  EXPECT_FLOAT_EQ(S(1, 33).Value, 0.33f);
+  EXPECT_FLOAT_EQ(S(1, 33).Code, 71.0f);
+  // Phase 2: two shift conditions, harmonic sizes (6 + 3), triclinic harmonic strains, no
+  // Lorentzian strain (its Npr is the pattern's 5).
+  const Phase_Data_Type& p2 = Phase_Data_Set(2);
+  EXPECT_EQ(p2.Items.ModS, -2);
+  EXPECT_EQ(p2.Shift_Cond[0], (std::array<std::int32_t, 5>{1, 1, 0, 2, 0}));
+  EXPECT_EQ(p2.Shift_Cond[1], (std::array<std::int32_t, 5>{0, 0, 1, 2, 1}));
+  EXPECT_FLOAT_EQ(S(2, 64).Value, 0.011f);
+  EXPECT_FLOAT_EQ(S(2, 64).Code, 111.0f);
+  EXPECT_FLOAT_EQ(S(2, 65).Value, 0.022f);
+  EXPECT_FLOAT_EQ(S(2, 40).Code, 101.0f);
+  EXPECT_FLOAT_EQ(S(2, 51).Value, 3.1f);
+  EXPECT_FLOAT_EQ(S(2, 51).Code, 121.0f);
+  EXPECT_FLOAT_EQ(S(2, 59).Value, 3.9f);
+  EXPECT_FLOAT_EQ(S(2, 59).Code, 131.0f);
+  EXPECT_FLOAT_EQ(S(2, 18).Code, 141.0f);
+  EXPECT_FLOAT_EQ(S(2, 22).Value, 4.5f);
+  EXPECT_FLOAT_EQ(S(2, 23).Value, 4.6f);
+  EXPECT_FLOAT_EQ(S(2, 24).Value, 0.0f);
+  EXPECT_FLOAT_EQ(S(2, 33).Value, 0.0f);
+  // Special reflections: phase 1 in slots 98-112, phase 2 after them in 113-122.
+  EXPECT_EQ(Special_Refl.Extent(1), 200);
+  const auto hkl = [](std::int32_t i, std::int32_t ph) {
+    return std::array<std::int32_t, 4>{Special_Refl(1, i, ph, 1), Special_Refl(2, i, ph, 1), Special_Refl(3, i, ph, 1),
+                                       Special_Refl(4, i, ph, 1)};
+  };
+  EXPECT_EQ(hkl(1, 1), (std::array<std::int32_t, 4>{1, 0, 0, 0}));
+  EXPECT_EQ(hkl(3, 1), (std::array<std::int32_t, 4>{2, 0, 0, 0}));
+  EXPECT_EQ(hkl(2, 2), (std::array<std::int32_t, 4>{-1, 1, 0, 1}));
+  EXPECT_FLOAT_EQ(S(1, 98).Value, 0.1f);
+  EXPECT_FLOAT_EQ(S(1, 98).Code, 81.0f);
+  EXPECT_FLOAT_EQ(S(1, 112).Value, 2.5f);
+  EXPECT_FLOAT_EQ(S(1, 112).Code, 91.0f);
+  EXPECT_FLOAT_EQ(S(2, 98).Value, 0.0f);
+  EXPECT_FLOAT_EQ(S(2, 113).Value, 5.1f);
+  EXPECT_FLOAT_EQ(S(2, 122).Value, 6.5f);
+  EXPECT_FLOAT_EQ(S(2, 122).Code, 151.0f);
+}
+
+TEST_F(Reader_Test, SizeAndStrainLinesFollowTheModels) {
+  const std::string base = Fixture_Text("size_strain_shift.pcr");
+  struct Case {
+    const char* what;
+    std::int32_t str, size, strain, npr;
+    std::vector<std::pair<std::int32_t, std::int32_t>> pairs;  ///< (first slot, count), in file order
+    bool size_axis = false, strain_axis = false, lorentzian = false;
+  };
+  const Case cases[] = {
+      {"general strains, no Lorentzian line", 1, 0, 0, 7, {{21, 6}, {27, 6}}},
+      {"triclinic harmonics", 4, 0, 1, 5, {{18, 5}, {23, 5}}},
+      {"no strain lines for Str 0", 0, 0, 1, 7, {}, false, false, true},
+      {"size pair before mmm strains", -1, 0, 3, 5, {{51, 6}, {18, 6}}},
+      {"Str -1 without a model: general strains only", -1, 0, 0, 7, {{21, 6}, {27, 6}}},
+      {"monoclinic quartic form", 1, 0, 2, 5, {{18, 5}, {23, 4}}},
+      {"monoclinic c-unique harmonics", 4, 0, -2, 5, {{18, 5}, {23, 4}}},
+      {"tetragonal quartic form", 1, 0, 5, 5, {{18, 4}}},
+      {"rhombohedral harmonics", 4, 0, 6, 5, {{18, 4}, {22, 4}}},
+      {"hexagonal quartic form", 1, 0, 12, 7, {{18, 3}}, false, false, true},
+      {"cubic harmonics", 4, 0, 14, 5, {{18, 5}}},
+      {"triclinic quartic form", 1, 0, 1, 5, {{18, 5}, {23, 5}, {28, 5}}},
+      {"model outside the table", 1, 0, 15, 5, {}},
+      {"no selective size lines beyond nine", 0, -12, 0, 5, {}},
+      {"harmonic sizes of model 15", 0, 15, 0, 5, {{51, 6}, {57, 3}}},
+      {"harmonic sizes of model -21", 0, -21, 0, 5, {{51, 6}, {57, 3}}},
+      {"harmonic sizes of model 18", 0, 18, 0, 5, {{51, 6}}},
+      {"quadratic form of model 30", 0, 30, 0, 5, {{51, 6}}},
+      {"Str 2 skips the size lines but reads the quadratic form", 2, 17, 0, 5, {{51, 6}}},
+      {"needle axis", 0, -1, 0, 5, {}, true},
+      {"axial strain vector", 0, 0, 7, 5, {}, false, true},
+      {"additional strains", 0, 0, 9, 7, {{21, 5}}, false, false, true},
+      {"Str 3: sizes and twelve strains", 3, 0, 0, 7, {{51, 6}, {21, 6}, {27, 6}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string lines;
+    if (c.size_axis) lines += "  0.0 0.6 0.8\n";
+    if (c.strain_axis) lines += "  1.0 0.0 0.0\n";
+    for (const auto& [first, count] : c.pairs) lines += Pair_Lines(first, count);
+    if (c.lorentzian) lines += "  0.333  331.0\n";
+    std::string t = Replace_Lines(base, "! hkl cond.", "  0.33000    71.00", lines);
+    t = Edit(t, "   1   0   0 0.0 0.0 0.0   0   0   0   1   0       1000.0    0   7   1",
+             orvl::Fortran_Write("(a,i4,a,i4,a)", "   1   0   0 0.0 0.0 0.0   0   0   0", c.str, "   0       1000.0    0",
+                                 c.npr, "   1")
+                 .c_str());
+    t = Edit(t, "  1.5000       0.0000   0.00000   0.00000   0.00000   0.00000       3",
+             orvl::Fortran_Write("(a,i8)", "  1.5000       0.0000   0.00000   0.00000   0.00000   0.00000", c.strain).c_str());
+    t = Edit(t, "   0.150000  -0.400000   0.350000   0.000000   0.000000   0.000000   0.000000   -3",
+             orvl::Fortran_Write("(a,i5)", "   0.150000  -0.400000   0.350000   0.000000   0.000000   0.000000   0.000000",
+                                 c.size)
+                 .c_str());
+    Read(t);
+    ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+    // Every slot of the models holds what its line gave, or nothing; the special reflections
+    // after the model lines are read whole.
+    std::array<float, 60> expected{};
+    for (const auto& [first, count] : c.pairs)
+      for (std::int32_t s = first; s < first + count; ++s) expected[static_cast<std::size_t>(s)] = s + 0.5f;
+    if (c.lorentzian) expected[33] = 0.333f;
+    for (std::int32_t s : {18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 52, 53, 54, 55, 56, 57, 58, 59})
+      EXPECT_FLOAT_EQ(PHASE_PARAMS(1, s, 1).Value, expected[static_cast<std::size_t>(s)]) << "slot " << s;
+    for (const auto& [first, count] : c.pairs) EXPECT_FLOAT_EQ(PHASE_PARAMS(1, first, 1).Code, 10.0f * first + 1.0f);
+    EXPECT_FLOAT_EQ(Phase_Data_Set(1).Items.Size_Axis[1], c.size_axis ? 0.6f : 0.0f);
+    EXPECT_FLOAT_EQ(Phase_Data_Set(1).Items.Strain_Axis[0], c.strain_axis ? 1.0f : 0.0f);
+    EXPECT_EQ(Special_Refl(1, 3, 1, 1), 2);
+    EXPECT_FLOAT_EQ(PHASE_PARAMS(1, 112, 1).Code, 91.0f);
+  }
+}
+
+TEST_F(Reader_Test, ShiftLinesFollowTheShiftModel) {
+  const std::string base = Fixture_Text("size_strain_shift.pcr");
+  std::string conditions;
+  for (int j = 1; j <= 10; ++j)
+    conditions += orvl::Fortran_Write("(5i4,f9.4,f8.1)", j, 0, 1, 2, j % 2, 0.001f * static_cast<float>(j), 0.0f) + "\n";
+  struct Case {
+    const char* what;
+    std::int32_t mods;
+    std::string lines;
+    std::vector<std::int32_t> filled;  ///< slots 64-84 that get values
+  };
+  const Case cases[] = {
+      {"no model", 0, "", {}},
+      {"sine axis", -1, "  0.0 0.0 1.0\n", {}},
+      {"cosine axis", 1, "  0.0 0.0 1.0\n", {}},
+      {"model 2 to 100 reads nothing", 50, "", {}},
+      {"cubic", 113, Pair_Lines(64, 1) + Pair_Lines(70, 2), {64, 70, 71}},
+      {"monoclinic c unique", -102, Pair_Lines(64, 4) + Pair_Lines(70, 5) + Pair_Lines(75, 4),
+       {64, 65, 66, 67, 70, 71, 72, 73, 74, 75, 76, 77, 78}},
+      {"hexagonal", 112, Pair_Lines(64, 2) + Pair_Lines(70, 3), {64, 65, 70, 71, 72}},
+      {"triclinic", 101, Pair_Lines(64, 6) + Pair_Lines(70, 5) + Pair_Lines(75, 5) + Pair_Lines(80, 5),
+       {64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84}},
+      {"ten conditions", -10, conditions, {64, 65, 66, 67, 68, 69, 70, 71, 72, 73}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string t = Replace_Lines(base, "! D2_200   D2_020   D2_002", "     41.00     0.00     0.00     0.00", c.lines);
+    t = Edit(t, "  0.01000    0.02000    0.03000   103",
+             orvl::Fortran_Write("(a,i6)", "  0.01000    0.02000    0.03000", c.mods).c_str());
+    Read(t);
+    ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+    EXPECT_EQ(Phase_Data_Set(1).Items.ModS, c.mods);
+    for (std::int32_t s = 64; s <= 84; ++s) {
+      const bool filled = std::find(c.filled.begin(), c.filled.end(), s) != c.filled.end();
+      EXPECT_EQ(PHASE_PARAMS(1, s, 1).Value != 0.0f, filled) << "slot " << s;
+    }
+    EXPECT_FLOAT_EQ(Phase_Data_Set(1).Items.Shift_Axis[2], std::abs(c.mods) == 1 ? 1.0f : 0.0f);
+    EXPECT_FLOAT_EQ(PHASE_PARAMS(1, 51, 1).Code, 51.0f);  // the size conditions follow in place
+  }
+  EXPECT_EQ(Phase_Data_Set(1).Shift_Cond[9], (std::array<std::int32_t, 5>{10, 0, 1, 2, 0}));
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, 73, 1).Value, 0.01f);
+  // Eleven conditions and more are refused, naming the line of the model.
+  std::string t = Replace_Lines(base, "! D2_200   D2_020   D2_002", "     41.00     0.00     0.00     0.00", conditions);
+  Read(Edit(t, "  0.01000    0.02000    0.03000   103", "  0.01000    0.02000    0.03000   -11"));
+  EXPECT_EQ(LINE_READ_STATUS, 100);
+  EXPECT_EQ(LINE_READ_MESSAGES.Line.at(0), " Too many shift conditions! ");
+  EXPECT_NE(Messages().find("at line:     58 !"), std::string::npos) << Messages();
+}
+
+TEST_F(Reader_Test, SpecialReflectionsBeyondTheirRoomAreRefusedNamingTheLine) {
+  const std::string base = Fixture_Text("size_strain_shift.pcr");
+  const std::string phase_line = "   0   0   0   1   0   0  1.0000  0.0000  0.0000  0.0000    0    3    0    0";
+  const auto with_reflections = [&](std::int32_t n) {
+    std::string lines;
+    for (std::int32_t i = 1; i <= n; ++i)
+      lines += orvl::Fortran_Write("(4i4,10f8.2)", i, 0, 0, 0, 0.1f, 0.0f, 0.2f, 0.0f, 0.3f, 0.0f, 0.4f, 0.0f, 0.5f,
+                                   0.0f) + "\n";
+    std::string t = Replace_Lines(base, "   1   0   0   0   0.10000", "   2   0   0   0   2.10000", lines);
+    return Edit(t, phase_line,
+                orvl::Fortran_Write("(a,i5,a)", "   0   0   0   1   0   0  1.0000  0.0000  0.0000  0.0000    0", n,
+                                    "    0    0")
+                    .c_str());
+  };
+  // 338 reflections of phase 1 end at slot 1787 and the two of phase 2 at 1797; one more in
+  // phase 1 leaves no room for the second of phase 2; 341 do not fit phase 1 itself.
+  Special_Refl.Release();
+  Read(with_reflections(338));
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(Special_Refl.Extent(1), 338);
+  EXPECT_EQ(Special_Refl(1, 338, 1, 1), 338);
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, 1787, 1).Value, 0.5f);
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(2, 1797, 1).Value, 6.5f);
+  struct Case {
+    std::int32_t n;
+    const char* message;
+    const char* line;
+  } cases[] = {
+      {339, "phase  2 in pattern  1: reflection 2 needs profile slot 1802, beyond the 1800 slots", "'-1   1   0   1"},
+      {341, "phase  1 in pattern  1: reflection 341 needs profile slot 1802, beyond the 1800 slots", "'341   0   0   0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.n);
+    Special_Refl.Release();
+    Read(with_reflections(c.n));
+    EXPECT_EQ(LINE_READ_STATUS, 100);
+    EXPECT_NE(Messages().find(c.message), std::string::npos) << Messages();
+    EXPECT_NE(Messages().find(c.line), std::string::npos) << Messages();
+    EXPECT_NE(Messages().find("Please check your input file at line:"), std::string::npos) << Messages();
+  }
+  // The table keeps the room of the first special reflections of the run.
+  Special_Refl.Release();
+  Read(base);
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  Read(with_reflections(201));
+  EXPECT_EQ(LINE_READ_STATUS, 100);
+  EXPECT_NE(Messages().find("holds 200 per phase and pattern"), std::string::npos) << Messages();
+  // A special reflection that cannot be read stops the reading of the file.
+  Read(Edit(base, "   0   1   1   0   1.10000", "   0   1   x   0   1.10000"));
+  EXPECT_GT(LINE_READ_STATUS, 0);
+  EXPECT_NE(Messages().find("'0   1   x   0"), std::string::npos) << Messages();
 }
 
 TEST(Label_Tests, IntegerSuffixAndDigits) {
