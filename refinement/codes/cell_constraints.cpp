@@ -1,13 +1,25 @@
 // cell_constraints.cpp
 // The cell of a phase obeys its Laue class: lengths and angles fixed by the class are set,
-// the codes of the six coefficients of 1/d^2 are tied or zeroed; and the symmetry
-// constraints applied at the end of reading.
+// the codes of the six coefficients of 1/d^2 are tied or zeroed. At the end of reading the
+// automatic symmetry constraints turn the in-phase commands (VARY, FIX, SAME, FIX_, DLIM,
+// MDLI) and the site symmetry of every atom into consistent refinement codes.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iostream>
+#include <limits>
 #include <string>
+#include <vector>
 
+#include "library/math/general_maths.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "library/text/text_utilities.hpp"
 #include "refinement/codes/kestrane_codes.hpp"
+#include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/messages.hpp"
 
 namespace ks {
 
@@ -20,15 +32,11 @@ char Unique_Axis(const std::string& setting) {
   return s.empty() ? ' ' : s[0];
 }
 
-}  // namespace
-
-void SET_CELL_CODES(std::int32_t phase, std::int32_t pattern) {
-  Phase_Data_Type& ph = Phase_Data_Set(phase);
-  auto& len = Working_Cell.Length;
-  auto& ang = Working_Cell.Angle;
-  auto code = [&](std::int32_t k) -> float& { return PHASE_PARAMS(phase, Phase_Slot::Cell + k, pattern).Code; };
-  // k = 0..5 stand for A, B, C, D, E, F.
-  auto zero = [&](std::initializer_list<std::int32_t> ks) {
+/// The rules of the Laue class of the phase: sets the lengths and angles the class fixes and
+/// ties or zeroes the codes of A..F, `code(k)` being the code of coefficient k = 0..5.
+template <class Code>
+void Apply_Laue_Rules(const Phase_Data_Type& ph, std::array<float, 3>& len, std::array<float, 3>& ang, Code code) {
+  const auto zero = [&](std::initializer_list<std::int32_t> ks) {
     for (std::int32_t k : ks) code(k) = 0.0f;
   };
   switch (ph.Items.Laue) {
@@ -79,8 +87,441 @@ void SET_CELL_CODES(std::int32_t phase, std::int32_t pattern) {
     default:
       break;
   }
+}
+
+// ---------------------------------------------------------------------------
+// Parameter numbers handed out while the constraints are made
+// ---------------------------------------------------------------------------
+
+/// The next parameter number (Maximum_Lcode + 1), Maximum_Lcode advanced; it stays at the
+/// largest integer once there.
+std::int32_t Next_Number() {
+  if (Maximum_Lcode < std::numeric_limits<std::int32_t>::max()) ++Maximum_Lcode;
+  return Maximum_Lcode;
+}
+
+/// Numbers a code: the next parameter with multiplier 1.
+void Number_Code(float& code) { code = 10.0f * static_cast<float>(Next_Number()) + 1.0f; }
+
+/// A free code: not refined at all.
+bool Free_Code(float code) { return std::fabs(code) < 0.001f; }
+
+/// Numbers the code when it carries a multiplier but no parameter number.
+void Number_If_Bare(float& code) {
+  if (std::trunc(code / 10.0f) == 0.0f && std::fabs(code) >= 0.01f) Number_Code(code);
+}
+
+/// Refuses the control file: status 100 and the message.
+void Refuse(std::string_view message) { Set_Read_Error(100, message); }
+
+// ---------------------------------------------------------------------------
+// Work lists of one phase, filled from its name line and its COMMANDS lines
+// ---------------------------------------------------------------------------
+
+/// The forms of atom labels in the commands: xyz_, x_, y_, z_ and b_.
+enum Label_Form : std::size_t { Form_xyz, Form_x, Form_y, Form_z, Form_b, N_Label_Forms };
+constexpr std::array<const char*, N_Label_Forms> Label_Patterns{"xyz_", "x_", "y_", " z_", "b_"};
+constexpr std::size_t Max_Labels = 48;
+constexpr std::int32_t Max_Fix_Types = 10;
+constexpr std::int32_t Max_Same_Words = 20;
+
+/// A keyword of the commands: set, and the multiplier a VARY gives it.
+struct Keyword_Type {
+  bool Set = false;
+  float Multiplier = 0.0f;
+};
+
+struct Phase_Commands_Type {
+  std::array<std::vector<std::string>, N_Label_Forms> Vary_Labels, Fix_Labels;
+  std::vector<std::string> Fix_Types;     ///< atom types whose codes are all cleared (4 characters)
+  std::vector<std::string> Same_Words;    ///< pairs of atom type and B value (12 characters)
+  std::vector<std::int32_t> Same_Number;  ///< the parameter number of each pair
+  Keyword_Type Vary_xyz, Vary_Moment, Vary_McosMsin, Vary_b;
+  bool Vary_Cell = false;
+  bool Fix_xyz = false, Fix_Moment = false, Fix_McosMsin = false, Fix_b = false, Fix_Cell = false;
+};
+
+/// The multiplier read list-directed from `line` at position `from` to its end; 1.0 when
+/// none can be read.
+float Multiplier_At(const std::string& line, std::size_t from) {
+  if (from >= line.size()) return 1.0f;
+  float m = 1.0f;
+  if (orvl::List_Read(line.substr(from), m) != orvl::Iostat_OK) return 1.0f;
+  return m;
+}
+
+/// The d-spacing limits of the groups that begin with `key` in `text`, the first sought
+/// from `from`, the next ones from the fifth character after the start of the last.
+void Read_D_Limits(std::int32_t phase, const std::string& text, std::string_view key, std::size_t from,
+                   bool magnetic) {
+  for (std::size_t at = text.find(key, from); at != std::string::npos; at = text.find(key, at + 5)) {
+    std::int32_t n_pat = 0;
+    float dlim = 0.0f;
+    const int ios = at + 5 < text.size() ? orvl::List_Read(text.substr(at + 5), n_pat, dlim) : orvl::Iostat_End;
+    WRITE_MESSAGE(std::string(magnetic ? " Values of n_pat and mag_dlim: " : " Values of n_pat and dlim: ") +
+                  orvl::Fortran_Write("(i3,f8.3)", n_pat, dlim));
+    // A pattern outside the run has no table entry: the group is not applied either.
+    if (ios != orvl::Iostat_OK || n_pat < 1 || n_pat > NPATTERNS) {
+      WRITE_MESSAGE(magnetic ? " => W A R N I N G: Mag_Dlim not applied!" : " => W A R N I N G: Dlim not applied!");
+      continue;
+    }
+    Phase_Pattern_Items_Type& it = Phase_Pattern_Data(phase, n_pat).Items;
+    (magnetic ? it.Dmin_Mag : it.Dmin_Nuc) = dlim;
+  }
+}
+
+/// True when `word` occurs in `text` at `at` and the character after it is not "_".
+bool Not_Followed_By_Underscore(const std::string& text, std::size_t at, std::size_t length) {
+  return at != std::string::npos && (at + length >= text.size() || text[at + length] != '_');
+}
+
+/// Appends the labels of every form written in `line` to `lists`; false, with the control
+/// file refused, when a list would hold more than 48 labels.
+bool Collect_Labels(std::int32_t phase, const std::string& line, std::array<std::vector<std::string>, N_Label_Forms>& lists,
+                    const char* command) {
+  for (std::size_t f = 0; f < N_Label_Forms; ++f) {
+    const std::string_view pattern = Label_Patterns[f];
+    for (std::size_t at = line.find(pattern); at != std::string::npos; at = line.find(pattern, at + 1)) {
+      const std::size_t begin = at + pattern.size();
+      const std::size_t end = std::min(line.find(' ', begin), line.size());
+      std::string label = line.substr(begin, std::min<std::size_t>(end - begin, 6));
+      if (lists[f].size() == Max_Labels) {
+        Refuse(" More than " + std::to_string(Max_Labels) + " atom labels of the form " +
+               orvl::Trim_Text(orvl::Adjust_Left(pattern)) + " in the " + command + " commands of phase" +
+               orvl::Fortran_Write("(i3)", phase) + ": the list holds " + std::to_string(Max_Labels) + ";");
+        Set_Read_Error(100, " the command line is: '" + orvl::Trim_Text(line) + "'");
+        return false;
+      }
+      lists[f].push_back(std::move(label));
+    }
+  }
+  return true;
+}
+
+/// VARY and FIX words of the phase name line.
+void Name_Line_Keywords(const std::string& line, Phase_Commands_Type& c) {
+  const std::size_t vary = line.find("VARY"), fix = line.find("FIX");
+  if (vary != std::string::npos) {
+    // The VARY clause runs to the first letter of the first FIX, and is empty when FIX comes first.
+    const std::string clause = fix == std::string::npos ? line.substr(vary)
+                               : fix >= vary            ? line.substr(vary, fix - vary + 1)
+                                                        : std::string();
+    const auto keyword = [&](std::string_view word, Keyword_Type& k) {
+      const std::size_t at = clause.find(word);
+      if (at == std::string::npos) return;
+      k.Set = true;
+      k.Multiplier = Multiplier_At(line, vary + at + word.size() + 1);
+    };
+    keyword("xyz", c.Vary_xyz);
+    keyword("mxmymz", c.Vary_Moment);
+    keyword("McosMsin", c.Vary_McosMsin);
+    keyword("b", c.Vary_b);
+    if (clause.find("cell") != std::string::npos) c.Vary_Cell = true;
+  }
+  if (fix != std::string::npos) {
+    const std::string clause = line.substr(fix);
+    const auto has = [&](std::string_view word) { return clause.find(word) != std::string::npos; };
+    c.Fix_xyz = c.Fix_xyz || has("xyz");
+    c.Fix_Moment = c.Fix_Moment || has("mxmymz");
+    c.Fix_McosMsin = c.Fix_McosMsin || has("McosMsin");
+    c.Fix_b = c.Fix_b || has("b");
+    c.Fix_Cell = c.Fix_Cell || has("cell");
+  }
+}
+
+/// A "VARY" line of the COMMANDS block.
+bool Vary_Command(std::int32_t phase, const std::string& line, Phase_Commands_Type& c) {
+  const auto keyword = [&](std::string_view word, Keyword_Type& k, std::size_t skip) {
+    const std::size_t at = line.find(word);
+    if (!Not_Followed_By_Underscore(line, at, word.size())) return;
+    k.Set = true;
+    k.Multiplier = Multiplier_At(line, at + word.size() + skip);
+  };
+  keyword("xyz", c.Vary_xyz, 1);
+  keyword("mxmymz", c.Vary_Moment, 0);
+  keyword("McosMsin", c.Vary_McosMsin, 0);
+  keyword("b", c.Vary_b, 1);
+  if (line.find("cell") != std::string::npos) c.Vary_Cell = true;
+  return Collect_Labels(phase, line, c.Vary_Labels, "VARY");
+}
+
+/// A "FIX " line of the COMMANDS block.
+bool Fix_Command(std::int32_t phase, const std::string& line, Phase_Commands_Type& c) {
+  if (Not_Followed_By_Underscore(line, line.find("xyz"), 3)) c.Fix_xyz = true;
+  if (Not_Followed_By_Underscore(line, line.find('b'), 1)) c.Fix_b = true;
+  if (line.find("cell") != std::string::npos) c.Fix_Cell = true;
+  return Collect_Labels(phase, line, c.Fix_Labels, "FIX");
+}
+
+/// The words of `line` from column `column` on: at most `capacity` words of `length` characters.
+std::vector<std::string> Words_From(const std::string& line, std::size_t column, std::int32_t capacity,
+                                    std::size_t length) {
+  std::vector<std::string> words(static_cast<std::size_t>(capacity));
+  std::int32_t count = 0;
+  if (column - 1 < line.size()) orvl::Split_Words(std::string_view(line).substr(column - 1), words, count, length);
+  words.resize(static_cast<std::size_t>(std::clamp(count, 0, capacity)));
+  for (auto& w : words) w = orvl::Trim_Text(w);
+  return words;
+}
+
+/// The COMMANDS lines of the phase, in order.
+bool Phase_Command_Lines(std::int32_t phase, Phase_Commands_Type& c) {
+  Phase_Data_Type& d = Phase_Data_Set(phase);
+  const std::int32_t n = std::clamp(d.Items.N_Commands, 0, static_cast<std::int32_t>(d.Commands.size()));
+  for (std::int32_t k = 0; k < n; ++k) {
+    std::string& stored = d.Commands[static_cast<std::size_t>(k)];
+    const std::string line = orvl::Adjust_Left(stored);
+    const std::string key = line.substr(0, 4);
+    if (key == "DLIM") {
+      Read_D_Limits(phase, line, "DLIM", 0, false);
+    } else if (key == "MDLI") {
+      Read_D_Limits(phase, line, "MDLI", 0, true);
+    } else if (key == "VARY") {
+      if (!Vary_Command(phase, line, c)) return false;
+    } else if (key == "FIX_") {
+      c.Fix_Types = Words_From(line, 8, Max_Fix_Types, 4);
+    } else if (key == "SAME") {
+      c.Same_Words = Words_From(line, 10, Max_Same_Words, 12);
+      // A written-back file keeps the ties but no longer sets the B values.
+      std::replace(stored.begin(), stored.end(), '-', ' ');
+      c.Same_Number.clear();
+      for (std::size_t i = 0; i < c.Same_Words.size() / 2; ++i) c.Same_Number.push_back(Next_Number());
+    } else if (key == "FIX ") {
+      if (!Fix_Command(phase, line, c)) return false;
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Steps of one phase
+// ---------------------------------------------------------------------------
+
+/// Adds the vectors -k of a phase whose propagation vectors are marked for it.
+bool Minus_K_Vectors(std::int32_t phase) {
+  Phase_Items_Type& it = Phase_Data_Set(phase).Items;
+  if (it.Nvk_Marker != 1) return true;
+  const std::int32_t nvk = it.Nvk;
+  if (nvk < 0 || 2 * nvk > N_EQ) {
+    Refuse(" The propagation vectors of phase" + orvl::Fortran_Write("(i3)", phase) + " cannot be doubled: " +
+           std::to_string(nvk) + " vectors and their opposites do not fit the " + std::to_string(N_EQ) +
+           " places of a phase");
+    return false;
+  }
+  for (std::int32_t i = 1; i <= nvk; ++i)
+    for (std::int32_t j = 1; j <= 3; ++j) {
+      Param_Slot_Type& k = KVEC_PARAMS(phase, i, j);
+      float& c = k.Code;
+      if (std::fabs(c) < 10.0f && std::fabs(c) > 1.0e-4f && RUN_ITEMS.Aut)
+        c = std::copysign(std::fabs(c) + 10.0f * static_cast<float>(Next_Number()), c);
+      Param_Slot_Type& minus = KVEC_PARAMS(phase, nvk + i, j);
+      minus.Value = -k.Value;
+      minus.Code = -c;
+    }
+  it.Nvk = 2 * nvk;
+  std::cout << " Modification of the number of propagation vectors in SymmetryConstraints:\n";
+  for (std::int32_t i = 1; i <= it.Nvk; ++i)
+    std::cout << orvl::Fortran_Write("(i4,3f10.5)", i, KVEC_PARAMS(phase, i, 1).Value, KVEC_PARAMS(phase, i, 2).Value,
+                                     KVEC_PARAMS(phase, i, 3).Value)
+              << '\n';
+  return true;
+}
+
+/// The cell codes of the phase in every pattern.
+void Cell_Pass(std::int32_t phase, const Phase_Commands_Type& c) {
+  const Phase_Data_Type& ph = Phase_Data_Set(phase);
+  for (std::int32_t n = 1; n <= NPATTERNS; ++n) {
+    const auto code = [&](std::int32_t k) -> float& { return PHASE_PARAMS(phase, Phase_Slot::Cell + k, n).Code; };
+    if (c.Vary_Cell)
+      for (std::int32_t k = 0; k < 6; ++k)
+        if (Free_Code(code(k))) code(k) = 1.0f;
+    if (c.Fix_Cell)
+      for (std::int32_t k = 0; k < 6; ++k) code(k) = 0.0f;
+    Number_If_Bare(code(0));
+    if (ph.Items.Laue == 6 || ph.Items.Laue == 7) Number_If_Bare(code(3));
+    const auto& cell = Phase_Pattern_Data(phase, n).Pattern_Cell;
+    std::array<float, 3> len{cell[0], cell[1], cell[2]}, ang{cell[3], cell[4], cell[5]};
+    Apply_Laue_Rules(ph, len, ang, code);
+  }
+}
+
+bool Anisotropic(std::int32_t n_t) { return n_t == 2 || n_t == 3 || n_t == 5; }
+bool Magnetic_Atom(std::int32_t n_t) { return n_t == 1 || n_t == 3; }
+
+bool Listed(const std::vector<std::string>& list, const std::string& label) {
+  const std::string l = orvl::Trim_Text(label).substr(0, 6);
+  return std::find(list.begin(), list.end(), l) != list.end();
+}
+
+float& Code_Of(std::int32_t atom, std::int32_t slot) { return ATOM_PARAMS(atom, slot).Code; }
+
+void Number_Free_Codes(std::int32_t atom, std::int32_t first, std::int32_t last) {
+  for (std::int32_t s = first; s <= last; ++s)
+    if (Free_Code(Code_Of(atom, s))) Number_Code(Code_Of(atom, s));
+}
+
+void Set_Free_Codes(std::int32_t atom, std::int32_t first, std::int32_t last, float value) {
+  for (std::int32_t s = first; s <= last; ++s)
+    if (Free_Code(Code_Of(atom, s))) Code_Of(atom, s) = value;
+}
+
+void Clear_Codes(std::int32_t atom, std::int32_t first, std::int32_t last) {
+  for (std::int32_t s = first; s <= last; ++s) Code_Of(atom, s) = 0.0f;
+}
+
+/// Numbers the free thermal codes of an atom: its betas when it is anisotropic, else its B.
+void Number_Thermal(std::int32_t atom, std::int32_t n_t) {
+  if (Anisotropic(n_t))
+    Number_Free_Codes(atom, Atom_Slot::Beta11, Atom_Slot::Beta23);
+  else
+    Number_Free_Codes(atom, Atom_Slot::Biso, Atom_Slot::Biso);
+}
+
+void Clear_Thermal(std::int32_t atom, std::int32_t n_t) {
+  if (Anisotropic(n_t))
+    Clear_Codes(atom, Atom_Slot::Beta11, Atom_Slot::Beta23);
+  else
+    Clear_Codes(atom, Atom_Slot::Biso, Atom_Slot::Biso);
+}
+
+/// Step 1 of an atom: an anisotropic atom that starts from its isotropic B.
+void Start_From_Biso(std::int32_t phase, std::int32_t atom) {
+  std::int32_t& n_t = Atom_Data_Set(atom).Items.N_t;
+  if (n_t != -2 && n_t != -3 && n_t != -5) return;
+  n_t = -n_t;
+  Param_Slot_Type& b = ATOM_PARAMS(atom, Atom_Slot::Biso);
+  std::array<float, 6> betas{}, codes{};
+  Get_Betas_From_Biso(phase, b.Value, b.Code, betas, codes);
+  for (std::int32_t i = 0; i < 6; ++i) {
+    ATOM_PARAMS(atom, Atom_Slot::Beta11 + i).Value = betas[static_cast<std::size_t>(i)];
+    ATOM_PARAMS(atom, Atom_Slot::Beta11 + i).Code = codes[static_cast<std::size_t>(i)];
+  }
+  b.Value = 0.0f;
+  b.Code = 0.0f;
+}
+
+/// Step 4 of an atom: an earlier atom of the phase on the same site with the same N_t gives
+/// it its position and thermal codes. True when one did.
+bool Shared_Site(std::int32_t first_atom, std::int32_t atom) {
+  const std::int32_t n_t = Atom_Data_Set(atom).Items.N_t;
+  std::array<float, 3> x{};
+  for (std::int32_t i = 0; i < 3; ++i) x[static_cast<std::size_t>(i)] = ATOM_PARAMS(atom, Atom_Slot::X + i).Value;
+  for (std::int32_t e = atom - 1; e >= first_atom; --e) {
+    std::array<float, 3> y{};
+    for (std::int32_t i = 0; i < 3; ++i) y[static_cast<std::size_t>(i)] = ATOM_PARAMS(e, Atom_Slot::X + i).Value;
+    if (!orvl::Equal_Real_Vectors_N(x, y, 3) || Atom_Data_Set(e).Items.N_t != n_t) continue;
+    for (std::int32_t s = Atom_Slot::X; s <= Atom_Slot::Z; ++s) ATOM_PARAMS(atom, s) = {ATOM_PARAMS(e, s).Value,
+                                                                                        ATOM_PARAMS(e, s).Code,
+                                                                                        ATOM_PARAMS(atom, s).Number};
+    if (n_t == 0)
+      Code_Of(atom, Atom_Slot::Biso) = Code_Of(e, Atom_Slot::Biso);
+    else
+      for (std::int32_t s = Atom_Slot::Beta11; s <= Atom_Slot::Beta23; ++s) Code_Of(atom, s) = Code_Of(e, s);
+    return true;
+  }
+  return false;
+}
+
+/// Step 11 of an atom: the first SAME pair of the atom's type ties its B.
+void Same_B(std::int32_t atom, const Phase_Commands_Type& c) {
+  const std::string type = orvl::Trim_Text(Atom_Data_Set(atom).Typ).substr(0, 4);
+  for (std::size_t i = 0; i < c.Same_Number.size(); ++i) {
+    if (c.Same_Words[2 * i].substr(0, 4) != type) continue;
+    Param_Slot_Type& b = ATOM_PARAMS(atom, Atom_Slot::Biso);
+    float v = 0.0f;
+    if (orvl::List_Read(c.Same_Words[2 * i + 1], v) == orvl::Iostat_OK && v < 0.0f) b.Value = std::fabs(v);
+    b.Code = 10.0f * static_cast<float>(c.Same_Number[i]) + 1.0f;
+    return;
+  }
+}
+
+/// Moments of magnetic atoms of phases whose symmetry is a magnetic group: the store keeps
+/// no magnetic group of a phase yet (such phases are refused while they are read).
+bool Moment_Constraints(std::int32_t) {
+  Refuse(" Site-symmetry constraints of magnetic moments is not available in this build");
+  return false;
+}
+
+/// Harmonics of the modulated moments of a phase: only superspace phases have them, and
+/// those are refused before their atoms are constrained.
+std::int32_t Moment_Harmonics(std::int32_t) { return 0; }
+
+/// The atom pass of one phase: every atom in file order.
+bool Atom_Pass(std::int32_t phase, const Phase_Commands_Type& c) {
+  const Phase_Data_Type& ph = Phase_Data_Set(phase);
+  const Phase_Items_Type& pit = ph.Items;
+  orvl::Lattice_Centring_Vectors(ph.Space_Group.Lattice_Letter);
+  std::int32_t first = 1;
+  for (std::int32_t p = 1; p < phase; ++p) first += NATM(p);
+  const std::int32_t last = std::min(first + NATM(phase) - 1, NATS);
+  for (std::int32_t atom = first; atom <= last; ++atom) {
+    const Atom_Data_Type& a = Atom_Data_Set(atom);
+    Start_From_Biso(phase, atom);
+    const std::int32_t n_t = a.Items.N_t;
+    if (c.Vary_b.Set) Number_Thermal(atom, n_t);
+    if (Listed(c.Vary_Labels[Form_b], a.Label)) Number_Thermal(atom, n_t);
+    if (Shared_Site(first, atom)) continue;
+    orvl::Real_Vector_3 x{};
+    for (std::int32_t i = 0; i < 3; ++i) x[static_cast<std::size_t>(i)] = ATOM_PARAMS(atom, Atom_Slot::X + i).Value;
+    Site_Stabilizer_Type stabilizer;
+    if (pit.Superspace == 1) {
+      SSG_SITE_STABILIZER(orvl::Reduce_Mod_One(x), phase, stabilizer);
+      if (LINE_READ_STATUS != 0) return false;
+    } else {
+      stabilizer = Get_Site_Stabilizer(x, ph.Space_Group);
+    }
+    if (Listed(c.Vary_Labels[Form_xyz], a.Label)) Set_Free_Codes(atom, Atom_Slot::X, Atom_Slot::Z, 1.0f);
+    for (std::int32_t i = 0; i < 3; ++i)
+      if (Listed(c.Vary_Labels[Form_x + static_cast<std::size_t>(i)], a.Label))
+        Set_Free_Codes(atom, Atom_Slot::X + i, Atom_Slot::X + i, 1.0f);
+    if (c.Vary_xyz.Set) Set_Free_Codes(atom, Atom_Slot::X, Atom_Slot::Z, c.Vary_xyz.Multiplier);
+    if (c.Vary_Moment.Set && Magnetic_Atom(n_t))
+      Set_Free_Codes(atom, Atom_Slot::Moment_1, Atom_Slot::Moment_1 + 2, c.Vary_Moment.Multiplier);
+    if (const std::int32_t h = Moment_Harmonics(phase); c.Vary_McosMsin.Set && Magnetic_Atom(n_t) && h > 0)
+      Set_Free_Codes(atom, 21, std::min(20 + 6 * h, NAT_P), c.Vary_McosMsin.Multiplier);
+    if (Listed(c.Fix_Types, a.Typ.substr(0, std::min<std::size_t>(a.Typ.size(), 4)))) Clear_Codes(atom, 1, NAT_P);
+    Same_B(atom, c);
+    if (Listed(c.Fix_Labels[Form_xyz], a.Label)) Clear_Codes(atom, Atom_Slot::X, Atom_Slot::Z);
+    for (std::int32_t i = 0; i < 3; ++i)
+      if (Listed(c.Fix_Labels[Form_x + static_cast<std::size_t>(i)], a.Label))
+        Clear_Codes(atom, Atom_Slot::X + i, Atom_Slot::X + i);
+    if (Listed(c.Fix_Labels[Form_b], a.Label)) Clear_Thermal(atom, n_t);
+    if (c.Fix_xyz) Clear_Codes(atom, Atom_Slot::X, Atom_Slot::Z);
+    if (c.Fix_Moment) Clear_Codes(atom, Atom_Slot::Moment_1, Atom_Slot::Moment_1 + 2);
+    if (c.Fix_McosMsin) Clear_Codes(atom, 20, 44);
+    if (c.Fix_b) {
+      Clear_Codes(atom, Atom_Slot::Biso, Atom_Slot::Biso);
+      if (Anisotropic(n_t)) Clear_Codes(atom, Atom_Slot::Beta11, Atom_Slot::Beta23);
+    }
+    Apply_Site_Constraints(atom, ph.Space_Group, Maximum_Lcode, Anisotropic(n_t), stabilizer);
+    if (Magnetic_Atom(n_t) && pit.Magnetic_Group != 0 && pit.Jbt != -10 && !Moment_Constraints(atom)) return false;
+  }
+  return true;
+}
+
+/// All steps of one phase; false when the control file is refused.
+bool Phase_Symmetry_Constraints(std::int32_t phase) {
+  if (!Minus_K_Vectors(phase)) return false;
+  Phase_Data_Type& d = Phase_Data_Set(phase);
+  Read_D_Limits(phase, d.Name, "DLIM", 0, false);
+  if (!RUN_ITEMS.Aut) return true;
+  Phase_Commands_Type c;
+  Name_Line_Keywords(d.Name, c);
+  if (!Phase_Command_Lines(phase, c)) return false;
+  Cell_Pass(phase, c);
+  const std::int32_t jbt = d.Items.Jbt;
+  if (jbt == 0 || std::abs(jbt) == 6 || std::abs(jbt) == 7 || std::abs(jbt) == 10) return Atom_Pass(phase, c);
+  return true;
+}
+
+}  // namespace
+
+void SET_CELL_CODES(std::int32_t phase, std::int32_t pattern) {
+  Phase_Data_Type& ph = Phase_Data_Set(phase);
+  Apply_Laue_Rules(ph, Working_Cell.Length, Working_Cell.Angle,
+                   [&](std::int32_t k) -> float& { return PHASE_PARAMS(phase, Phase_Slot::Cell + k, pattern).Code; });
   orvl::Cell_Type cell;
-  orvl::Set_Cell_Metrics(len, ang, cell, "A");
+  orvl::Set_Cell_Metrics(Working_Cell.Length, Working_Cell.Angle, cell, "A");
   Working_Cell.Coefficient = {cell.GR[0][0], cell.GR[1][1], cell.GR[2][2],
                               2.0f * cell.GR[1][2], 2.0f * cell.GR[0][2], 2.0f * cell.GR[0][1]};
   if (!ph.Flag) {
@@ -89,9 +530,33 @@ void SET_CELL_CODES(std::int32_t phase, std::int32_t pattern) {
   }
 }
 
+void Get_Betas_From_Biso(std::int32_t phase, float b, float b_code, std::array<float, 6>& betas,
+                         std::array<float, 6>& codes) {
+  const auto& m = Phase_Data_Set(phase).Cell.Orth_Cr_cel;
+  const auto mm = [&](int i, int j) {
+    double s = 0.0;
+    for (int k = 0; k < 3; ++k) s += m[i][k] * m[j][k];
+    return static_cast<float>(0.25 * b * s);
+  };
+  betas = {mm(0, 0), mm(1, 1), mm(2, 2), mm(0, 1), mm(0, 2), mm(1, 2)};
+  if (std::fabs(b_code) > 1.0e-5f)
+    codes = {b_code, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+  else
+    codes = {};
+}
+
+void SSG_SITE_STABILIZER(const orvl::Real_Vector_3&, std::int32_t phase, Site_Stabilizer_Type& stabilizer) {
+  stabilizer = {};
+  Set_Read_Error(100, " Site stabilizers of superspace groups is not available in this build (phase" +
+                          orvl::Fortran_Write("(i3)", phase) + ")");
+}
+
 void SymmetryConstraints() {
-  // Phases with magnetic or superspace content are refused while they are read; the
-  // codes of the other phases are left as read until the symmetry constraints are built.
+  orvl::Set_Tolerance_sp(0.001f);
+  Maximum_Lcode = GET_CODE_MAX();
+  for (std::int32_t p = 1; p <= NPHASE; ++p)
+    if (!Phase_Symmetry_Constraints(p)) break;
+  orvl::Reset_Tolerance_sp();
 }
 
 }  // namespace ks

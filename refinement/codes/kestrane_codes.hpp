@@ -11,6 +11,8 @@
 #include <array>
 #include <cstdint>
 
+#include "refinement/codes/site_constraints.hpp"
+
 namespace ks {
 
 /// Number and multiplier of a code word.
@@ -54,8 +56,23 @@ inline Working_Cell_Type Working_Cell;
 void SET_CELL_CODES(std::int32_t phase, std::int32_t pattern);
 
 /// Applies the automatic symmetry constraints to the codes of every phase at the end of
-/// reading. Phases with magnetic or superspace content are refused until those
-/// constraints are built; other phases are left as read for now.
+/// reading: the vectors -k of phases marked for them, the d-spacing limits of the name line
+/// and of the DLIM and MDLI commands, and, with automatic numbering, the VARY, FIX, FIX_ and
+/// SAME commands, the cell codes by Laue class in every pattern and the site-symmetry
+/// constraints of every atom. The single-precision tolerance is 0.001 while it runs.
+/// Refuses the control file (LINE_READ_STATUS = 100 and a message) when a label list of
+/// the commands would exceed 48 labels, when the vectors -k do not fit, and for the
+/// constraints not built yet (superspace site stabilizers, moments of magnetic groups).
 void SymmetryConstraints();
+
+/// The six betas (beta11, beta22, beta33, beta12, beta13, beta23) equivalent to the isotropic
+/// B in the stored cell of the phase, and their codes: (b_code, 1, 1, 1, 1, 1) when
+/// |b_code| > 1e-5 (beta11 follows B, the others are multipliers to be numbered), else 0.
+void Get_Betas_From_Biso(std::int32_t phase, float b, float b_code, std::array<float, 6>& betas,
+                         std::array<float, 6>& codes);
+
+/// The operators of the superspace group of the phase that fix x. Superspace groups are not
+/// kept in this build: the call refuses the control file with status 100 and a message.
+void SSG_SITE_STABILIZER(const orvl::Real_Vector_3& x, std::int32_t phase, Site_Stabilizer_Type& stabilizer);
 
 }  // namespace ks

@@ -1,9 +1,19 @@
 // Refinement codes: splitting and composing code words, automatic numbering with the gaps
-// closed, the bad-code report, fixed phases, and the cell constraints by Laue class.
+// closed, the bad-code report, fixed phases, the cell constraints by Laue class (checked
+// against the metric relations cctbx derives for every crystal system and setting), and
+// the automatic symmetry constraints of a phase.
 #include "refinement/codes/kestrane_codes.hpp"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "library/math/general_maths.hpp"
+#include "library/symmetry/crystallographic_symmetry.hpp"
+#include "library/text/fixed_text.hpp"
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 
@@ -258,6 +268,385 @@ TEST(Cell_Constraints, ByLaueClass) {
   SET_CELL_CODES(1, 2);
   EXPECT_FLOAT_EQ(Phase_Data_Set(1).Cell.Cell_Len[0], 3.0f);
   EXPECT_NEAR(Working_Cell.Coefficient[0], 1.0f / 36.0f, 1e-6);
+}
+
+/// The group of a Hermann-Mauguin symbol; a setting after ":" (rhombohedral or hexagonal
+/// axes, origin choice) is read in the symbol mode.
+void Build_Group(const std::string& symbol, orvl::Space_Group_Type& g) {
+  if (symbol.find(':') != std::string::npos)
+    orvl::Set_SpaceGroup(symbol, g, std::nullopt, std::nullopt, "HMS");
+  else
+    orvl::Set_SpaceGroup(symbol, g);
+}
+
+/// One line of the cctbx table: a group, its independent metric components and the
+/// coefficients of G11, G22, G33, G12, G13, G23 on them.
+struct Metric_Relations {
+  std::string symbol;
+  std::int32_t n = 0;
+  std::array<std::vector<double>, 6> rows;
+};
+
+std::vector<Metric_Relations> Read_Metric_Relations() {
+  std::ifstream f(std::string(ORVL_TEST_DATA) + "/cell_constraints_reference.txt");
+  std::vector<Metric_Relations> out;
+  for (std::string line; std::getline(f, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    Metric_Relations r;
+    const std::size_t close = line.find('"', 1);
+    r.symbol = line.substr(1, close - 1);
+    std::istringstream in(line.substr(close + 1));
+    in >> r.n;
+    for (std::int32_t j = 0; j < r.n; ++j) {
+      int index = 0;
+      in >> index;
+    }
+    for (auto& row : r.rows) {
+      row.resize(static_cast<std::size_t>(r.n));
+      for (double& v : row) in >> v;
+    }
+    out.push_back(r);
+  }
+  return out;
+}
+
+TEST(Cell_Constraints, EveryCrystalSystemAndSettingAgreesWithCctbx) {
+  const std::vector<Metric_Relations> table = Read_Metric_Relations();
+  ASSERT_EQ(table.size(), 35u);
+  std::int32_t agreed = 0;
+  for (const Metric_Relations& r : table) {
+    SCOPED_TRACE(r.symbol);
+    orvl::Space_Group_Type g;
+    Build_Group(r.symbol, g);
+    ASSERT_FALSE(orvl::Symmetry_Error) << orvl::Symmetry_Error_Text;
+    Phase_Data_Set(1).Space_Group = g;
+    Constrain(orvl::Laue_Class_Number(g.Laue_Class), g.Setting_Choice.c_str(), {3.0f, 3.5f, 5.0f},
+              {80.0f, 95.0f, 100.0f});
+    // The relation of A, B, C, D = 2 G23, E = 2 G13, F = 2 G12 to the independent components.
+    std::array<std::vector<double>, 6> rel{r.rows[0], r.rows[1], r.rows[2], r.rows[5], r.rows[4], r.rows[3]};
+    for (std::size_t k = 3; k < 6; ++k)
+      for (double& v : rel[k]) v *= 2.0;
+    const auto zero = [](const std::vector<double>& v) {
+      return std::all_of(v.begin(), v.end(), [](double x) { return std::fabs(x) < 1e-6; });
+    };
+    const auto same = [](const std::vector<double>& a, const std::vector<double>& b) {
+      for (std::size_t j = 0; j < a.size(); ++j)
+        if (std::fabs(a[j] - b[j]) > 1e-6) return false;
+      return true;
+    };
+    const std::array<float, 6> codes = Cell_Codes();
+    const auto& coef = Working_Cell.Coefficient;
+    bool ok = true;
+    for (std::size_t k = 0; k < 6; ++k) {
+      ok &= (codes[k] == 0.0f) == zero(rel[k]);
+      EXPECT_EQ(codes[k] == 0.0f, zero(rel[k])) << "coefficient " << k;
+      if (zero(rel[k])) {
+        EXPECT_NEAR(coef[k], 0.0f, 1e-6f) << "coefficient " << k;
+        continue;
+      }
+      for (std::size_t l = 0; l < k; ++l) {
+        if (zero(rel[l])) continue;
+        ok &= (codes[k] == codes[l]) == same(rel[k], rel[l]);
+        EXPECT_EQ(codes[k] == codes[l], same(rel[k], rel[l])) << "coefficients " << l << " and " << k;
+        if (same(rel[k], rel[l])) {
+          EXPECT_NEAR(coef[k], coef[l], 1e-6f) << "coefficients " << l << " and " << k;
+        }
+      }
+    }
+    // As many refined coefficients as cctbx counts independent components.
+    std::vector<float> distinct;
+    for (float c : codes)
+      if (c != 0.0f && std::find(distinct.begin(), distinct.end(), c) == distinct.end()) distinct.push_back(c);
+    EXPECT_EQ(static_cast<std::int32_t>(distinct.size()), r.n);
+    if (ok && static_cast<std::int32_t>(distinct.size()) == r.n) ++agreed;
+  }
+  EXPECT_EQ(agreed, 35);
+}
+
+// ---------------------------------------------------------------------------
+// Automatic symmetry constraints
+// ---------------------------------------------------------------------------
+
+/// Codes_Test with phase 1 in `symbol`, its cell stored for `patterns` patterns, and atoms.
+class Symmetry_Constraints_Test : public Codes_Test {
+ protected:
+  struct Atom {
+    const char* label;
+    const char* type;
+    std::array<float, 3> x;
+    std::int32_t n_t = 0;
+    std::array<float, 3> codes{};
+    float b = 0.5f, b_code = 0.0f;
+  };
+  static void Phase(const char* symbol, std::array<float, 3> len, std::array<float, 3> ang,
+                    std::initializer_list<Atom> atoms, std::int32_t patterns = 1) {
+    Phase_Data_Type& d = Phase_Data_Set(1);
+    d.Name.clear();
+    d.Items.N_Commands = 0;
+    Build_Group(symbol, d.Space_Group);
+    ASSERT_FALSE(orvl::Symmetry_Error) << orvl::Symmetry_Error_Text;
+    d.Items.Laue = orvl::Laue_Class_Number(d.Space_Group.Laue_Class);
+    d.Flag = false;
+    NPATTERNS = patterns;
+    for (std::int32_t k = 1; k <= patterns; ++k) {
+      Pattern_Data_Set(k).Items.PATTERN_REFINED = 1;
+      Working_Cell.Length = len;
+      Working_Cell.Angle = ang;
+      SET_CELL_CODES(1, k);
+      for (std::size_t i = 0; i < 3; ++i) {
+        Phase_Pattern_Data(1, k).Pattern_Cell[i] = Working_Cell.Length[i];
+        Phase_Pattern_Data(1, k).Pattern_Cell[3 + i] = Working_Cell.Angle[i];
+      }
+    }
+    NATM(1) = static_cast<std::int32_t>(atoms.size());
+    std::int32_t a = 1;
+    for (const Atom& at : atoms) {
+      Atom_Data_Set(a).Label = at.label;
+      Atom_Data_Set(a).Typ = at.type;
+      Atom_Data_Set(a).Items.N_t = at.n_t;
+      for (std::int32_t i = 0; i < 3; ++i)
+        ATOM_PARAMS(a, 1 + i) = {at.x[static_cast<std::size_t>(i)], at.codes[static_cast<std::size_t>(i)], 0};
+      ATOM_PARAMS(a, Atom_Slot::Biso) = {at.b, at.b_code, 0};
+      ++a;
+    }
+  }
+  static void Commands(std::initializer_list<const char*> lines) {
+    Phase_Data_Type& d = Phase_Data_Set(1);
+    d.Items.N_Commands = 0;
+    for (const char* l : lines) d.Commands[static_cast<std::size_t>(d.Items.N_Commands++)] = l;
+  }
+  static float Code(std::int32_t atom, std::int32_t slot) { return ATOM_PARAMS(atom, slot).Code; }
+  static std::array<float, 3> Xyz_Codes(std::int32_t atom) { return {Code(atom, 1), Code(atom, 2), Code(atom, 3)}; }
+  static std::array<float, 6> Beta_Codes(std::int32_t atom) {
+    std::array<float, 6> c{};
+    for (std::int32_t i = 0; i < 6; ++i) c[static_cast<std::size_t>(i)] = Code(atom, Atom_Slot::Beta11 + i);
+    return c;
+  }
+  static std::array<float, 6> Cell_Codes_Of(std::int32_t pattern) {
+    std::array<float, 6> c{};
+    for (std::int32_t k = 0; k < 6; ++k) c[static_cast<std::size_t>(k)] = PHASE_PARAMS(1, 6 + k, pattern).Code;
+    return c;
+  }
+};
+
+TEST_F(Symmetry_Constraints_Test, NameLineVaryXyzAndBFixCell) {
+  // Pb on the mirror x,1/4,z of Pnma, O anisotropic on a general position.
+  Phase("P n m a", {8.48f, 5.398f, 6.958f}, {90, 90, 90},
+        {{"Pb", "PB", {0.1875f, 0.25f, 0.1671f}}, {"O1", "O", {0.09f, 0.04f, 0.8f}, 2}}, 2);
+  for (std::int32_t k = 1; k <= 2; ++k)
+    for (std::int32_t s = 6; s <= 8; ++s) PHASE_PARAMS(1, s, k).Code = 1.0f;
+  Phase_Data_Set(1).Name = "PbSO4 VARY xyz b 0.5 FIX cell";
+  SymmetryConstraints();
+  ASSERT_EQ(LINE_READ_STATUS, 0);
+  // B of Pb and the betas of O are numbered at once; the coordinates become multipliers 1.0
+  // that the site constraints number, the y of Pb fixed by the mirror.
+  EXPECT_FLOAT_EQ(Code(1, Atom_Slot::Biso), 11.0f);
+  EXPECT_EQ(Xyz_Codes(1), (std::array<float, 3>{21.0f, 0.0f, 41.0f}));
+  EXPECT_EQ(Beta_Codes(2), (std::array<float, 6>{51.0f, 61.0f, 71.0f, 81.0f, 91.0f, 101.0f}));
+  EXPECT_FLOAT_EQ(Code(2, Atom_Slot::Biso), 0.0f);
+  EXPECT_EQ(Xyz_Codes(2), (std::array<float, 3>{111.0f, 121.0f, 131.0f}));
+  EXPECT_EQ(Maximum_Lcode, 13);
+  for (std::int32_t k = 1; k <= 2; ++k) EXPECT_EQ(Cell_Codes_Of(k), (std::array<float, 6>{}));
+  EXPECT_FLOAT_EQ(orvl::Get_Tolerance_sp(), 1.0e-5f);
+}
+
+TEST_F(Symmetry_Constraints_Test, NameLineClauses) {
+  struct Case {
+    const char* name;
+    std::array<float, 3> xyz;  ///< codes of the general-position atom afterwards
+    float b;                   ///< its B code afterwards
+  };
+  const Case cases[] = {
+      // FIX before VARY: the VARY clause is empty and FIX catches the words after VARY.
+      {"Ph FIX b VARY xyz", {0, 0, 0}, 0.0f},
+      {"Ph VARY xyz 0.5", {10.5f, 20.5f, 30.5f}, 0.0f},
+      {"Ph VARY b", {0, 0, 0}, 11.0f},
+      {"Ph VARY xyz b FIX xyz", {0, 0, 0}, 11.0f},
+      {"Ph without commands", {0, 0, 0}, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Phase("P -1", {5, 6, 7}, {80, 85, 95}, {{"Si", "SI", {0.1f, 0.2f, 0.3f}}});
+    Phase_Data_Set(1).Name = c.name;
+    SymmetryConstraints();
+    ASSERT_EQ(LINE_READ_STATUS, 0);
+    // The bare multipliers of a general position are numbered by the site constraints in order.
+    std::array<float, 3> got = Xyz_Codes(1);
+    EXPECT_EQ(got, c.xyz);
+    EXPECT_FLOAT_EQ(Code(1, Atom_Slot::Biso), c.b);
+  }
+}
+
+TEST_F(Symmetry_Constraints_Test, CommandLinesListsSameAndFixTypes) {
+  Phase("P -1", {5, 6, 7}, {80, 85, 95},
+        {{"Pb", "PB", {0.1f, 0.2f, 0.3f}, 0, {0, 0, 0}, 1.2f},
+         {"O1", "O", {0.4f, 0.1f, 0.2f}},
+         {"O2", "O", {0.6f, 0.7f, 0.8f}, 0, {0, 0, 0}, 0.9f},
+         {"S", "S", {0.3f, 0.3f, 0.1f}, 0, {31.0f, 41.0f, 51.0f}, 0.4f, 61.0f}});
+  Commands({"VARY xyz_O1 xyz b_Pb", "SAME_BISO O -0.7 PB 1.2", "FIX z_O1", "FIX_ALL S"});
+  Maximum_Lcode = 0;
+  SymmetryConstraints();
+  ASSERT_EQ(LINE_READ_STATUS, 0);
+  // GET_CODE_MAX gives 6; SAME reserves 7 (O) and 8 (PB).
+  // Only O1 is refined ("xyz" is followed by "_"), with its z fixed.
+  EXPECT_EQ(Xyz_Codes(1), (std::array<float, 3>{}));
+  EXPECT_EQ(Xyz_Codes(2), (std::array<float, 3>{101.0f, 111.0f, 0.0f}));
+  EXPECT_EQ(Xyz_Codes(3), (std::array<float, 3>{}));
+  // Pb's B is numbered (9) by b_Pb, then tied to the PB pair; the O atoms share the O pair
+  // and take |-0.7|; a positive SAME value ties without setting.
+  EXPECT_FLOAT_EQ(Code(1, Atom_Slot::Biso), 81.0f);
+  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::Biso).Value, 1.2f);
+  EXPECT_FLOAT_EQ(Code(2, Atom_Slot::Biso), 71.0f);
+  EXPECT_FLOAT_EQ(Code(3, Atom_Slot::Biso), 71.0f);
+  EXPECT_FLOAT_EQ(ATOM_PARAMS(2, Atom_Slot::Biso).Value, 0.7f);
+  EXPECT_FLOAT_EQ(ATOM_PARAMS(3, Atom_Slot::Biso).Value, 0.7f);
+  // FIX_ALL S clears every code of the S atom.
+  for (std::int32_t s = 1; s <= NAT_P; ++s) EXPECT_FLOAT_EQ(Code(4, s), 0.0f) << s;
+  EXPECT_EQ(Phase_Data_Set(1).Commands[1], "SAME_BISO O  0.7 PB 1.2");
+  EXPECT_EQ(Maximum_Lcode, 11);
+}
+
+TEST_F(Symmetry_Constraints_Test, SharedSitesBetasFromBAndSiteSymmetry) {
+  // Pm-3m: an atom at the origin (m-3m) started from B, a second one on the same site, a
+  // third on that site with another N_t, and one on the fourfold axis 0,0,z.
+  const float a = 4.0f;
+  Phase("P m -3 m", {a, a, a}, {90, 90, 90},
+        {{"Ti", "TI", {0, 0, 0}, -2, {0, 0, 0}, 0.8f, 31.0f},
+         {"Ti2", "TI", {0.0004f, 0, 0}, 2},
+         {"Zr", "ZR", {0, 0, 0}, 0, {0, 0, 0}, 0.6f},
+         {"O", "O", {0, 0, 0.3f}, 0, {11.0f, 21.0f, 41.0f}}});
+  SymmetryConstraints();
+  ASSERT_EQ(LINE_READ_STATUS, 0);
+  EXPECT_EQ(Atom_Data_Set(1).Items.N_t, 2);
+  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::Biso).Value, 0.0f);
+  EXPECT_FLOAT_EQ(Code(1, Atom_Slot::Biso), 0.0f);
+  // beta11 = B a*^2 / 4, the site ties beta22 and beta33 to it and clears the rest.
+  const float beta = 0.8f / (a * a) / 4.0f;
+  for (std::int32_t i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::Beta11 + i).Value, beta);
+  EXPECT_EQ(Beta_Codes(1), (std::array<float, 6>{31.0f, 31.0f, 31.0f, 0, 0, 0}));
+  EXPECT_EQ(Xyz_Codes(1), (std::array<float, 3>{}));
+  // The second atom agrees within 0.001 and takes the first one's place and codes.
+  EXPECT_FLOAT_EQ(ATOM_PARAMS(2, Atom_Slot::X).Value, 0.0f);
+  EXPECT_EQ(Beta_Codes(2), Beta_Codes(1));
+  // Zr keeps its own isotropic B; O on 0,0,z keeps only z.
+  EXPECT_FLOAT_EQ(Code(3, Atom_Slot::Biso), 0.0f);
+  EXPECT_EQ(Xyz_Codes(4), (std::array<float, 3>{0.0f, 0.0f, 41.0f}));
+}
+
+TEST_F(Symmetry_Constraints_Test, CellCodesByLaueClassInEveryPattern) {
+  struct Case {
+    const char* symbol;
+    std::array<float, 3> len, ang;
+    const char* name;
+    std::array<float, 6> codes;  ///< of A..F afterwards, in both patterns
+  };
+  // Codes before: A..F all 0; the first free number is 1.
+  const Case cases[] = {
+      // Hexagonal: A numbered, B and F take its code, D and E zero, C stays a bare multiplier.
+      {"P 63/m m c", {3, 3, 5}, {90, 90, 120}, "Ph VARY cell", {11, 11, 1, 0, 0, 11}},
+      // Rhombohedral axes: A and D numbered, B and C take A's code, E and F D's code.
+      {"R -3 m:R", {5, 5, 5}, {55, 55, 55}, "Ph VARY cell", {11, 11, 11, 21, 21, 21}},
+      {"P 1 2/m 1", {5, 6, 7}, {90, 100, 90}, "Ph VARY cell", {11, 1, 1, 0, 1, 0}},
+      {"F m -3 m", {5, 5, 5}, {90, 90, 90}, "Ph VARY cell FIX cell", {0, 0, 0, 0, 0, 0}},
+      {"P m m m", {5, 6, 7}, {90, 90, 90}, "Ph", {0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.symbol);
+    Phase(c.symbol, c.len, c.ang, {}, 2);
+    for (std::int32_t k = 1; k <= 2; ++k)
+      for (std::int32_t s = 6; s <= 11; ++s) PHASE_PARAMS(1, s, k).Code = 0.0f;
+    Phase_Data_Set(1).Name = c.name;
+    SymmetryConstraints();
+    ASSERT_EQ(LINE_READ_STATUS, 0);
+    std::array<float, 6> first = c.codes;
+    EXPECT_EQ(Cell_Codes_Of(1), first);
+    // The second pattern numbers its own coefficients.
+    std::array<float, 6> second = c.codes;
+    const float shift = c.codes[3] == 21.0f ? 20.0f : (c.codes[0] == 11.0f ? 10.0f : 0.0f);
+    for (float& v : second)
+      if (v > 10.0f) v += shift;
+    EXPECT_EQ(Cell_Codes_Of(2), second);
+  }
+}
+
+TEST_F(Symmetry_Constraints_Test, DLimitsOfTheNameLineAndTheCommands) {
+  Phase("P -1", {5, 6, 7}, {80, 85, 95}, {}, 2);
+  RUN_ITEMS.Aut = false;
+  Phase_Data_Set(1).Name = "Ph DLIM 2 0.85 DLIM 1 1.25 DLIM 3 0.5 DLIM x";
+  Commands({"DLIM 1 0.95", "MDLI 2 1.5 MDLI 9 2.0"});
+  SymmetryConstraints();
+  ASSERT_EQ(LINE_READ_STATUS, 0);
+  // The name line counts whatever Aut; the commands only with Aut. Pattern 3 does not exist.
+  EXPECT_FLOAT_EQ(Phase_Pattern_Data(1, 1).Items.Dmin_Nuc, 1.25f);
+  EXPECT_FLOAT_EQ(Phase_Pattern_Data(1, 2).Items.Dmin_Nuc, 0.85f);
+  EXPECT_FLOAT_EQ(Phase_Pattern_Data(1, 3).Items.Dmin_Nuc, 0.0f);
+  EXPECT_FLOAT_EQ(Phase_Pattern_Data(1, 2).Items.Dmin_Mag, 0.0f);
+  RUN_ITEMS.Aut = true;
+  SymmetryConstraints();
+  EXPECT_FLOAT_EQ(Phase_Pattern_Data(1, 1).Items.Dmin_Nuc, 0.95f);
+  EXPECT_FLOAT_EQ(Phase_Pattern_Data(1, 2).Items.Dmin_Mag, 1.5f);
+}
+
+TEST_F(Symmetry_Constraints_Test, MinusKVectors) {
+  for (bool aut : {false, true}) {
+    SCOPED_TRACE(aut);
+    Phase("P -1", {5, 6, 7}, {80, 85, 95}, {});
+    RUN_ITEMS.Aut = aut;
+    Phase_Items_Type& it = Phase_Data_Set(1).Items;
+    it.Nvk = 1;
+    it.Nvk_Marker = 1;
+    KVEC_PARAMS(1, 1, 1) = {0.5f, 1.0f, 0};
+    KVEC_PARAMS(1, 1, 2) = {0.0f, 0.0f, 0};
+    KVEC_PARAMS(1, 1, 3) = {0.25f, 21.0f, 0};
+    SymmetryConstraints();
+    ASSERT_EQ(LINE_READ_STATUS, 0);
+    EXPECT_EQ(it.Nvk, 2);
+    EXPECT_FLOAT_EQ(KVEC_PARAMS(1, 2, 1).Value, -0.5f);
+    EXPECT_FLOAT_EQ(KVEC_PARAMS(1, 2, 3).Value, -0.25f);
+    // With Aut the bare multiplier gets the next number (3, after 21's 2) before it is copied.
+    EXPECT_FLOAT_EQ(KVEC_PARAMS(1, 1, 1).Code, aut ? 31.0f : 1.0f);
+    EXPECT_FLOAT_EQ(KVEC_PARAMS(1, 2, 1).Code, aut ? -31.0f : -1.0f);
+    EXPECT_FLOAT_EQ(KVEC_PARAMS(1, 2, 3).Code, -21.0f);
+  }
+  // Vectors whose opposites do not fit are refused.
+  Phase("P -1", {5, 6, 7}, {80, 85, 95}, {});
+  Phase_Data_Set(1).Items.Nvk = 193;
+  Phase_Data_Set(1).Items.Nvk_Marker = 1;
+  SymmetryConstraints();
+  EXPECT_EQ(LINE_READ_STATUS, 100);
+  EXPECT_EQ(Phase_Data_Set(1).Items.Nvk, 193);
+}
+
+TEST_F(Symmetry_Constraints_Test, RefusalsAreMessagesNotOverruns) {
+  // 48 labels of one form fit; the 49th is refused with the command line.
+  std::string line = "VARY";
+  for (int i = 1; i <= 48; ++i) line += " x_A" + std::to_string(i);
+  Phase("P -1", {5, 6, 7}, {80, 85, 95}, {{"A48", "C", {0.1f, 0.2f, 0.3f}}});
+  Commands({line.c_str()});
+  SymmetryConstraints();
+  ASSERT_EQ(LINE_READ_STATUS, 0);
+  EXPECT_FLOAT_EQ(Code(1, Atom_Slot::X), 11.0f);
+  const std::string more = line + " x_A49";
+  Commands({more.c_str()});
+  Clear_Read_State();
+  SymmetryConstraints();
+  EXPECT_EQ(LINE_READ_STATUS, 100);
+  ASSERT_GE(LINE_READ_MESSAGES.Nlines, 2);
+  EXPECT_NE(LINE_READ_MESSAGES.Line[0].find("More than 48 atom labels of the form x_ in the VARY commands of phase  1"),
+            std::string::npos)
+      << LINE_READ_MESSAGES.Line[0];
+  EXPECT_NE(LINE_READ_MESSAGES.Line[1].find("'VARY x_A1"), std::string::npos);
+  EXPECT_FLOAT_EQ(orvl::Get_Tolerance_sp(), 1.0e-5f);
+  // Superspace phases wait for their site stabilizers.
+  Clear_Read_State();
+  Phase("P -1", {5, 6, 7}, {80, 85, 95}, {{"A", "C", {0.1f, 0.2f, 0.3f}}});
+  Phase_Data_Set(1).Items.Superspace = 1;
+  Phase_Data_Set(1).Items.Jbt = 7;
+  SymmetryConstraints();
+  EXPECT_EQ(LINE_READ_STATUS, 100);
+  EXPECT_NE(LINE_READ_MESSAGES.Line.at(0).find("superspace groups is not available in this build"), std::string::npos);
+  Phase_Data_Set(1).Items.Superspace = 0;
+  Phase_Data_Set(1).Items.Jbt = 0;
 }
 
 }  // namespace
