@@ -132,6 +132,12 @@ Phase_Settings_Type Load_Phase_Settings(std::int32_t ph, std::int32_t pat) {
   s.Strain_Axis_Len2 = it.Strain_Axis[3];
   s.Size_Axis_Len2 = it.Size_Axis[3];
   s.Shift_Axis_Len2 = it.Shift_Axis[3];
+  // Selective size and shift conditions as the size and shift lines stored them.
+  s.Size_Zero_Lines = it.N_Size_Uncond;
+  for (std::size_t j = 0; j < s.Size_Conditions.size(); ++j)
+    s.Size_Conditions[j] = {d.Size_Cond[j].Signs, d.Size_Cond[j].N};
+  for (std::size_t j = 0; j < s.Shift_Conditions.size(); ++j)
+    for (std::size_t i = 0; i < 5; ++i) s.Shift_Conditions[j].N[i] = static_cast<float>(d.Shift_Cond[j][i]);
   // The quadratic form of the reciprocal metric: diagonal as is, upper off-diagonal doubled.
   for (int i = 0; i < 3; ++i)
     for (int j = i; j < 3; ++j) s.Metric[i][j] = static_cast<float>((i == j ? 1.0 : 2.0) * d.Cell.GR[i][j]);

@@ -15,6 +15,7 @@
 #include "library/text/fixed_text.hpp"
 #include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/profile/profile_store.hpp"
 #include "refinement/profile/resolution_file.hpp"
 
 namespace ks {
@@ -1075,6 +1076,12 @@ TEST_F(Reader_Test, SizeStrainAndShiftLinesAndSpecialReflectionsOfTwoPhases) {
   EXPECT_FLOAT_EQ(S(2, 113).Value, 5.1f);
   EXPECT_FLOAT_EQ(S(2, 122).Value, 6.5f);
   EXPECT_FLOAT_EQ(S(2, 122).Code, 151.0f);
+  // The profile model finds the conditions where the reader stored them.
+  const Phase_Settings_Type st1 = Load_Phase_Settings(1, 1), st2 = Load_Phase_Settings(2, 1);
+  EXPECT_EQ(st1.Size_Zero_Lines, 1);
+  EXPECT_EQ(st1.Size_Conditions[2].Signs, (std::array<std::int32_t, 3>{0, 2, 3}));
+  EXPECT_FLOAT_EQ(st1.Size_Conditions[0].N[4], 1.0f);
+  EXPECT_EQ(st2.Shift_Conditions[1].N, (std::array<float, 5>{0, 0, 1, 2, 1}));
 }
 
 TEST_F(Reader_Test, SizeAndStrainLinesFollowTheModels) {
