@@ -504,6 +504,13 @@ TEST_F(Symmetry_Constraints_Test, CommandLinesListsSameAndFixTypes) {
   for (std::int32_t s = 1; s <= NAT_P; ++s) EXPECT_FLOAT_EQ(Code(4, s), 0.0f) << s;
   EXPECT_EQ(Phase_Data_Set(1).Commands[1], "SAME_BISO O  0.7 PB 1.2");
   EXPECT_EQ(Maximum_Lcode, 11);
+  // A label of the commands is cut to 6 characters.
+  Phase("P -1", {5, 6, 7}, {80, 85, 95}, {{"Mn1abc", "MN", {0.1f, 0.2f, 0.3f}}, {"Mn1abd", "MN", {0.3f, 0.2f, 0.1f}}});
+  Commands({"VARY y_Mn1abcdef"});
+  SymmetryConstraints();
+  EXPECT_FLOAT_EQ(Code(1, Atom_Slot::X), 0.0f);
+  EXPECT_GT(Code(1, Atom_Slot::Y), 10.0f);
+  EXPECT_EQ(Xyz_Codes(2), (std::array<float, 3>{}));
 }
 
 TEST_F(Symmetry_Constraints_Test, SharedSitesBetasFromBAndSiteSymmetry) {

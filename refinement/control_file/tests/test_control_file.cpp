@@ -1255,6 +1255,33 @@ TEST_F(Reader_Test, SpecialReflectionsBeyondTheirRoomAreRefusedNamingTheLine) {
   EXPECT_NE(Messages().find("'0   1   x   0"), std::string::npos) << Messages();
 }
 
+TEST_F(Reader_Test, ReadingEndsWithTheSymmetryConstraintsOfTheCommands) {
+  // The fixture numbers automatically; its highest parameter is 12 (the cell code 121).
+  std::string t = Edit(Fixture_Text("single_pattern.pcr"), "^PbSO4",
+                       "PbSO4 DLIM 1 1.10\nCOMMANDS\nVARY b_Pb\nFIX x_O1\nSAME_BISO O -1.5\nEND COMMANDS");
+  Read(t);
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  EXPECT_FLOAT_EQ(Phase_Pattern_Data(1, 1).Items.Dmin_Nuc, 1.1f);
+  // SAME reserves 13 for the O atoms and sets their B; Pb's B (code 61) keeps its code;
+  // the x of O1 is fixed, its y stays fixed by the mirror.
+  EXPECT_FLOAT_EQ(ATOM_PARAMS(2, Atom_Slot::Biso).Code, 131.0f);
+  EXPECT_FLOAT_EQ(ATOM_PARAMS(2, Atom_Slot::Biso).Value, 1.5f);
+  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::Biso).Code, 61.0f);
+  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::X).Code, 41.0f);
+  EXPECT_FLOAT_EQ(ATOM_PARAMS(2, Atom_Slot::X).Code, 0.0f);
+  EXPECT_FLOAT_EQ(ATOM_PARAMS(2, Atom_Slot::Y).Code, 0.0f);
+  EXPECT_FLOAT_EQ(ATOM_PARAMS(2, Atom_Slot::Z).Code, 81.0f);
+  EXPECT_EQ(Phase_Data_Set(1).Commands[2], "SAME_BISO O  1.5");
+  EXPECT_EQ(Maximum_Lcode, 13);
+  // Without automatic numbering only the d-limit of the name line is applied.
+  Read(Edit(t, "   0   5   1   6   1   0   0   0   0   0   0   0   0   0   0   0   0   0   1",
+            "   0   5   1   6   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0"));
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  EXPECT_FLOAT_EQ(Phase_Pattern_Data(1, 1).Items.Dmin_Nuc, 1.1f);
+  EXPECT_FLOAT_EQ(ATOM_PARAMS(2, Atom_Slot::Biso).Code, 0.0f);
+  EXPECT_FLOAT_EQ(ATOM_PARAMS(2, Atom_Slot::X).Code, 71.0f);
+}
+
 TEST(Label_Tests, IntegerSuffixAndDigits) {
   for (const char* l : {"O1", "Fe1", "O 1"}) EXPECT_TRUE(HAS_INTEGER_SUFFIX(l)) << l;
   for (const char* l : {"O2", "Fe12", "O", ""}) EXPECT_FALSE(HAS_INTEGER_SUFFIX(l)) << l;
