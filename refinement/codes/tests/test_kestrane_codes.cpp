@@ -511,6 +511,14 @@ TEST_F(Symmetry_Constraints_Test, CommandLinesListsSameAndFixTypes) {
   EXPECT_FLOAT_EQ(Code(1, Atom_Slot::X), 0.0f);
   EXPECT_GT(Code(1, Atom_Slot::Y), 10.0f);
   EXPECT_EQ(Xyz_Codes(2), (std::array<float, 3>{}));
+  // The FIX_ list holds ten types: an eleventh is dropped, not stored beyond the list.
+  Phase("P -1", {5, 6, 7}, {80, 85, 95},
+        {{"A", "A", {0.1f, 0.2f, 0.3f}, 0, {11.0f, 0, 0}}, {"S", "S", {0.3f, 0.2f, 0.1f}, 0, {21.0f, 0, 0}}});
+  Commands({"FIX_ALL A B C D E F G H I J S"});
+  SymmetryConstraints();
+  ASSERT_EQ(LINE_READ_STATUS, 0);
+  EXPECT_FLOAT_EQ(Code(1, Atom_Slot::X), 0.0f);
+  EXPECT_FLOAT_EQ(Code(2, Atom_Slot::X), 21.0f);
 }
 
 TEST_F(Symmetry_Constraints_Test, SharedSitesBetasFromBAndSiteSymmetry) {
