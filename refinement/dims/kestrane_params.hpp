@@ -22,6 +22,7 @@
 
 #include "library/metrics/cell_metrics.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
+#include "refinement/dims/agreement_items.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/work_array.hpp"
 
@@ -297,6 +298,8 @@ struct Pattern_Data_Type {
   std::array<std::array<float, N_FORM>, N_SPE> Scattering_Table_X{};
   std::array<std::array<float, N_FORM>, N_SPE> Scattering_Table_Y{};
   std::array<std::string, N_ADD_PROFILES> Add_Profile_Codes;  ///< 9 characters each
+  // Cycle results: the agreement statistics of the pattern in the current cycle.
+  Agreement_Type Agreement;
   bool operator==(const Pattern_Data_Type&) const = default;
 };
 
@@ -372,6 +375,9 @@ inline Fixed_Table<std::int32_t, NPHT> NATM;                          ///< atoms
 /// Generated reflections of each phase in each pattern (phase, pattern): the segment of the
 /// phase in the pattern's reflection arrays, after those of the phases before it.
 inline Fixed_Table<std::int32_t, NPHT, NPATT> NREF;
+// Cycle results: the second reflection count of a phase with |Irf| = 4 in a pattern (phase,
+// pattern), listed in the summary in place of NREF.
+inline Fixed_Table<std::int32_t, NPHT, NPATT> NREF_SECOND;
 
 inline Fixed_Table<Param_Slot_Type, NGL, NPATT> GLOBAL_PARAMS;        ///< (slot, pattern)
 inline Fixed_Table<Param_Slot_Type, NPHT, MPAR, NPATT> PHASE_PARAMS;  ///< (phase, slot, pattern)

@@ -1,0 +1,32 @@
+// agreement_factors.hpp
+// The agreement factors of a powder pattern in a cycle: the sums over the points used and
+// over the points with Bragg contributions (profile R-factors, deviance, Durbin-Watson
+// statistic), the goodness-of-fit figures derived from them, and their listing in .out,
+// .sum, on the screen and in the refined-parameter record file.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "refinement/dims/kestrane_params.hpp"
+
+namespace ks {
+
+/// Refinement-type text of each pattern ("L.S." or "M.L."), patterns 1 .. NPATT.
+using Fit_Labels_Type = std::array<std::string, NPATT>;
+
+/// Fills the point sums and R-factors of both point sets of pattern p from Y, VAR, YC, the
+/// background at each point and KR, skipping the excluded regions. The correlated-residuals
+/// step of the final cycle is not part of it.
+void SCOR_FACTOR(std::int32_t pattern, std::int32_t cycle, std::int32_t convergence);
+
+/// Fills the degrees of freedom, expected R-factors, Chi2 and goodness-of-fit figures of
+/// pattern p from its sums and point counts.
+void GOF_STATS(std::int32_t pattern);
+
+/// Lists the agreement factors of pattern p: .out when `listed`, .sum and the records of
+/// .rpa when `final`, the screen always; stores RexpConv of both point sets.
+void RFACTORS_ALL_POINTS(std::int32_t pattern, bool listed, bool final, std::int32_t cycle,
+                         const Fit_Labels_Type& labels);
+
+}  // namespace ks

@@ -1,0 +1,75 @@
+// cycle_results.hpp
+// What happens to the model after each least-squares cycle: every refined quantity takes
+// its shift, and its new value, shift and standard deviation are listed (.out every listed
+// cycle, .sum and the refined-parameter record file .rpa in the final cycle). The frame
+// owns the order of the cycle listing; the atom and profile sections are here too, and the
+// sections of the other parameter families are called through their entries.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "refinement/results/shift_limits.hpp"
+
+namespace ks {
+
+/// Error state of the cycle results: set when a section of the listing is not available
+/// (the message names it); cleared on entry by CYCLE_RESULTS.
+inline bool Results_Error = false;
+inline std::string Results_Error_Text;  ///< at most 150 characters
+void Clear_Results_Error();
+
+/// The results of one cycle: applies the shifts VX to every refined quantity, lists the
+/// cycle and, in the final cycle (cycle = NCY, or status 123 after convergence), writes the
+/// summary and the records. Called by the least-squares cycle after the normal equations
+/// were solved.
+void CYCLE_RESULTS(std::int32_t cycle, std::int32_t status);
+
+/// Atoms of phase g: new positions, isotropic thermal parameters, occupancies and betas,
+/// listed by the rules of the cycle (`listed`: .out; `final`: .sum and .rpa), with the
+/// U-tensor analysis of anisotropic atoms in the final cycle.
+void ATOM_RESULTS(std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
+                  Recorded_Flags& recorded);
+
+/// Principal axes of the displacement tensor of one atom of phase g from its six betas
+/// (beta11, beta22, beta33, beta12, beta13, beta23, times 10000), written to .out.
+void U_EIGEN_LIST(std::int32_t phase, const std::array<float, 6>& betas);
+
+/// Profile parameters of phase g in pattern p: per-slot update with the range guards, the
+/// phase guards and the listing sections of the phase in the pattern.
+void PROFILE_RESULTS(std::int32_t pattern, std::int32_t phase, std::int32_t& n_out_of_limits, bool write_long,
+                     bool final_cycle, Recorded_Flags& recorded);
+
+/// Header records of the refined-parameter record file (unit 2, open), written once by
+/// the run set-up when Rpa > 0.
+void WRITE_RPA_HEADER();
+
+// Sections of the cycle listing built with their own parameter families. Until then each
+// entry refuses: it sets Results_Error with a message naming the section.
+
+/// Moments of a magnetic phase that is not a superspace phase.
+void MAG_WRITE(std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
+               Recorded_Flags& recorded);
+/// Rigid-body orientation angles and internal coordinates of phase g.
+void RIGID_BODY_RESULTS(std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
+                        Recorded_Flags& recorded);
+/// Homogeneous and modulated moments of a superspace phase.
+void SUPERSPACE_MOMENT_RESULTS(std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
+                               Recorded_Flags& recorded);
+/// Form-factor coefficients and the moment of form-factor atoms of phase g.
+void FORM_FACTOR_RESULTS(std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
+                         Recorded_Flags& recorded);
+/// Distance and angle restraints of phase g.
+void RESTRAINT_RESULTS(std::int32_t phase, bool listed, bool final);
+/// Global parameters, background and the other per-pattern constants of pattern p.
+void GLOBAL_RESULTS(std::int32_t pattern, std::int32_t& n_out_of_limits, bool listed, bool final,
+                    Recorded_Flags& recorded);
+/// General linear restraints of the run and their sum.
+void LINEAR_RESTRAINT_RESULTS(bool listed, bool final);
+/// The global user-weighted Chi2 line of the cycle.
+void GLOBAL_CHI2_RESULTS(std::int32_t cycle, bool listed, bool final);
+/// Listing sections of the profile parameters of phase g in pattern p (after the guards).
+void PROFILE_LISTINGS(std::int32_t pattern, std::int32_t phase, std::int32_t& n_out_of_limits, bool write_long,
+                      bool final_cycle, Recorded_Flags& recorded);
+
+}  // namespace ks

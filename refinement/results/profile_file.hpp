@@ -1,0 +1,30 @@
+// profile_file.hpp
+// The pattern files written after the last cycle for plotting: the choice of the writer by
+// the pattern's Prf flag, and the profile file .prf (observed, calculated, difference and
+// background curves and the reflection positions of one pattern, tab-separated).
+#pragma once
+#include <cstdint>
+
+namespace ks {
+
+/// Writes the pattern file that Prf(p) selects for pattern p (and the pattern listing when
+/// Ipr = 1): nkv propagation vectors of all phases, nref reflections, bmin the smallest
+/// background and ymax the largest intensity of the pattern. Runs only when Cry = 0.
+void WRITE_PATTERN_FILES(std::int32_t pattern, std::int32_t nkv, std::int32_t nref, float bmin, float ymax);
+
+/// Writes the profile file of pattern p on unit 17 (open for writing), separate layout for
+/// Prf = 3, combined layout for Prf = -3 when the reflections fit the rows of the points.
+void WRITE_PRF(std::int32_t pattern, std::int32_t nref, std::int32_t nkv, float bmin, float ymax);
+
+// Writers of the other layouts, built with their own layouts; until then each refuses
+// (Results_Error with a message naming the file).
+void WRITE_PRF_BASIC(std::int32_t pattern, std::int32_t nkv, std::int32_t nref, float zero, float ymax);
+void WRITE_IGOR(std::int32_t pattern, std::int32_t nref, std::int32_t nph, std::int32_t npoints);
+void WRITE_PL_FORMAT4(std::int32_t pattern, std::int32_t nref, float bmin, float ymax);
+void WRITE_PL_FORMAT5(std::int32_t pattern, std::int32_t nref, float bmin, float ymax);
+void WRITE_PL_FORMAT6(std::int32_t pattern, std::int32_t nref, float bmin, float ymax);
+void WRITE_AGR(std::int32_t pattern, std::int32_t nref, float ymax, std::int32_t npoints);
+void WRITE_CALC_XY(std::int32_t pattern, float ymax);
+void WRITE_PATTERN_BLOCKS(std::int32_t pattern);
+
+}  // namespace ks

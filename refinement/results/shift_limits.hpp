@@ -1,0 +1,47 @@
+// shift_limits.hpp
+// The shift that every refined quantity takes after a least-squares cycle: its standard
+// deviation and shift from the solution of the normal equations, the addition within the
+// box limits of its parameter number, the record of the first carrier of each parameter
+// number, and the list of the parameters that a cycle stopped at one of their limits.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "refinement/dims/kestrane_params.hpp"
+
+namespace ks {
+
+/// One flag per parameter number (index 0 unused): set once VALX, SVALX and DVX of that
+/// number were filled in the current cycle.
+using Recorded_Flags = std::vector<bool>;
+
+/// A cleared set of recorded flags for the parameter numbers 1 .. MaxPARAM.
+Recorded_Flags New_Recorded_Flags();
+
+/// Shift and standard deviation of one quantity in the current cycle (both 0 when fixed).
+struct Shift_Sigma_Type {
+  float Shift = 0.0f;
+  float Sigma = 0.0f;
+};
+
+/// The shift rule of one quantity with value `v`, parameter number `k` and multiplier `m`:
+/// sigma = |m sqrt(|RJAC(k,k)|)|, shift = relax m VX(k); the shift is added through
+/// APPLY_SHIFT while box limits are in force and k is a refined parameter, plainly
+/// otherwise. A fixed quantity (k = 0) keeps its value. `n` is the cycle's out-of-limits count.
+Shift_Sigma_Type Shift_Quantity(float& v, std::int32_t k, float m, float relax, std::int32_t& n);
+
+/// The record of parameter number k: the first carrier with a positive multiplier fills
+/// VALX(k), SVALX(k) and DVX(k) and sets its flag; later carriers leave them.
+void Record_Parameter(Recorded_Flags& recorded, std::int32_t k, float m, float value, const Shift_Sigma_Type& s);
+
+/// Adds shift `d` to `v` within the limits of parameter k (multiplier `m`), recording a
+/// clamp as entry n + 1 of the out-of-limits list JPOUT (+k upper, -k lower limit).
+void APPLY_SHIFT(float& v, float d, float m, std::int32_t k, std::int32_t& n);
+
+/// Clears IANA of the refined parameters when box limits are in force (start of a cycle).
+void Reset_Shift_Limits();
+
+/// Writes the out-of-limits list of the cycle (n entries) to .out, and to .sum when `final`.
+void OUT_OF_LIMITS_LIST(std::int32_t n, bool final);
+
+}  // namespace ks

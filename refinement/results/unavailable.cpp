@@ -1,0 +1,86 @@
+// unavailable.cpp
+// Entries of the cycle listing and of the pattern files whose parameter families or
+// layouts are not built yet: each refuses with a message naming what is missing.
+#include <string>
+#include <string_view>
+
+#include "refinement/main/messages.hpp"
+#include "refinement/results/cycle_results.hpp"
+#include "refinement/results/agreement_factors.hpp"
+#include "refinement/results/profile_file.hpp"
+
+namespace ks {
+
+namespace {
+void Refuse(std::string_view feature) {
+  Results_Error = true;
+  Results_Error_Text = " " + std::string(feature) + " is not available in this build";
+  if (Results_Error_Text.size() > 150) Results_Error_Text.resize(150);
+  WRITE_MESSAGE(Results_Error_Text);
+}
+}  // namespace
+
+void Clear_Results_Error() {
+  Results_Error = false;
+  Results_Error_Text.clear();
+}
+
+void CYCLE_RESULTS(std::int32_t, std::int32_t) { Refuse("The cycle results"); }
+void ATOM_RESULTS(std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&) { Refuse("The atom update"); }
+void U_EIGEN_LIST(std::int32_t, const std::array<float, 6>&) { Refuse("The U-tensor analysis"); }
+void PROFILE_RESULTS(std::int32_t, std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&) {
+  Refuse("The profile-parameter update");
+}
+void WRITE_RPA_HEADER() { Refuse("The refined-parameter record file"); }
+void MAG_WRITE(std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&) {
+  Refuse("The magnetic moment update");
+}
+void RIGID_BODY_RESULTS(std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&) {
+  Refuse("The rigid-body parameter update");
+}
+void SUPERSPACE_MOMENT_RESULTS(std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&) {
+  Refuse("The moment update of superspace phases");
+}
+void FORM_FACTOR_RESULTS(std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&) {
+  Refuse("The form-factor coefficient update");
+}
+void RESTRAINT_RESULTS(std::int32_t, bool, bool) { Refuse("The restraints listing"); }
+void GLOBAL_RESULTS(std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&) {
+  Refuse("The global-parameter update");
+}
+void LINEAR_RESTRAINT_RESULTS(bool, bool) { Refuse("The linear restraints listing"); }
+void GLOBAL_CHI2_RESULTS(std::int32_t, bool, bool) { Refuse("The global Chi2 listing"); }
+void PROFILE_LISTINGS(std::int32_t, std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&) {
+  Refuse("The profile-parameter listing");
+}
+
+Recorded_Flags New_Recorded_Flags() { return Recorded_Flags(MaxPARAM > 0 ? MaxPARAM + 1 : 1, false); }
+Shift_Sigma_Type Shift_Quantity(float&, std::int32_t, float, float, std::int32_t&) {
+  Refuse("The shift application");
+  return {};
+}
+void Record_Parameter(Recorded_Flags&, std::int32_t, float, float, const Shift_Sigma_Type&) {
+  Refuse("The parameter record");
+}
+void APPLY_SHIFT(float&, float, float, std::int32_t, std::int32_t&) { Refuse("The shift application"); }
+void Reset_Shift_Limits() { Refuse("The shift application"); }
+void OUT_OF_LIMITS_LIST(std::int32_t, bool) { Refuse("The out-of-limits list"); }
+
+void SCOR_FACTOR(std::int32_t, std::int32_t, std::int32_t) { Refuse("The agreement factors"); }
+void GOF_STATS(std::int32_t) { Refuse("The goodness-of-fit statistics"); }
+void RFACTORS_ALL_POINTS(std::int32_t, bool, bool, std::int32_t, const Fit_Labels_Type&) {
+  Refuse("The agreement-factor listing");
+}
+
+void WRITE_PATTERN_FILES(std::int32_t, std::int32_t, std::int32_t, float, float) { Refuse("The pattern files"); }
+void WRITE_PRF(std::int32_t, std::int32_t, std::int32_t, float, float) { Refuse("The profile file"); }
+void WRITE_PRF_BASIC(std::int32_t, std::int32_t, std::int32_t, float, float) { Refuse("The short profile file"); }
+void WRITE_IGOR(std::int32_t, std::int32_t, std::int32_t, std::int32_t) { Refuse("The IGOR text-wave file"); }
+void WRITE_PL_FORMAT4(std::int32_t, std::int32_t, float, float) { Refuse("The .pl1 and .pl2 plot files"); }
+void WRITE_PL_FORMAT5(std::int32_t, std::int32_t, float, float) { Refuse("The .pl1 and .pl2 plot files"); }
+void WRITE_PL_FORMAT6(std::int32_t, std::int32_t, float, float) { Refuse("The .pl1 and .pl2 plot files"); }
+void WRITE_AGR(std::int32_t, std::int32_t, float, std::int32_t) { Refuse("The Grace project file"); }
+void WRITE_CALC_XY(std::int32_t, float) { Refuse("The calculated-pattern file"); }
+void WRITE_PATTERN_BLOCKS(std::int32_t) { Refuse("The pattern listing in blocks"); }
+
+}  // namespace ks
