@@ -54,18 +54,6 @@ void PROFILE_LISTINGS(std::int32_t, std::int32_t, std::int32_t&, bool, bool, Rec
   Refuse("The profile-parameter listing");
 }
 
-Recorded_Flags New_Recorded_Flags() { return Recorded_Flags(MaxPARAM > 0 ? MaxPARAM + 1 : 1, false); }
-Shift_Sigma_Type Shift_Quantity(float&, std::int32_t, float, float, std::int32_t&) {
-  Refuse("The shift application");
-  return {};
-}
-void Record_Parameter(Recorded_Flags&, std::int32_t, float, float, const Shift_Sigma_Type&) {
-  Refuse("The parameter record");
-}
-void APPLY_SHIFT(float&, float, float, std::int32_t, std::int32_t&) { Refuse("The shift application"); }
-void Reset_Shift_Limits() { Refuse("The shift application"); }
-void OUT_OF_LIMITS_LIST(std::int32_t, bool) { Refuse("The out-of-limits list"); }
-
 void SCOR_FACTOR(std::int32_t, std::int32_t, std::int32_t) { Refuse("The agreement factors"); }
 void GOF_STATS(std::int32_t) { Refuse("The goodness-of-fit statistics"); }
 void RFACTORS_ALL_POINTS(std::int32_t, bool, bool, std::int32_t, const Fit_Labels_Type&) {

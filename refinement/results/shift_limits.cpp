@@ -1,0 +1,124 @@
+// shift_limits.cpp
+// The shift rule of a refined quantity, the addition within box limits and the
+// out-of-limits list of the cycle.
+#include "refinement/results/shift_limits.hpp"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "library/text/file_units.hpp"
+
+namespace ks {
+
+namespace {
+
+constexpr int Out_Unit = 7;
+constexpr int Sum_Unit = 8;
+
+/// A parameter number that the work arrays of the refined parameters hold.
+bool Parameter_Held(std::int32_t k) { return k >= 1 && VX.Allocated() && k <= VX.Upper(0); }
+
+/// True when parameter k already stands in entries 1 .. n of the out-of-limits list.
+bool Listed_Out_Of_Limits(std::int32_t k, std::int32_t n) {
+  for (std::int32_t i = 1; i <= n; ++i)
+    if (std::abs(JPOUT(i)) == k) return true;
+  return false;
+}
+
+/// Appends +k or -k to the out-of-limits list once per cycle (the list has MaxPARAM entries).
+void List_Out_Of_Limits(std::int32_t k, bool upper, std::int32_t& n) {
+  if (Listed_Out_Of_Limits(k, n) || n >= JPOUT.Upper(0)) return;
+  ++n;
+  JPOUT(n) = upper ? k : -k;
+}
+
+/// The line of one out-of-limits entry; parameter numbers of four digits and more are
+/// written in full instead of the three-digit field.
+std::string Out_Of_Limits_Line(std::int32_t k, float limit) {
+  const char* layout = k <= 999 ? "(A,I3,A,F10.4)" : "(A,I0,A,F10.4)";
+  return orvl::Fortran_Write(layout, "  -> Parameter no.: ", k, " Fixed to: ", limit);
+}
+
+}  // namespace
+
+Recorded_Flags New_Recorded_Flags() { return Recorded_Flags(MaxPARAM > 0 ? MaxPARAM + 1 : 1, false); }
+
+Shift_Sigma_Type Shift_Quantity(float& v, std::int32_t k, float m, float relax, std::int32_t& n) {
+  Shift_Sigma_Type s;
+  if (k == 0 || !Parameter_Held(k)) return s;
+  s.Sigma = std::fabs(m * std::sqrt(std::fabs(RJAC(k, k))));
+  s.Shift = relax * m * VX(k);
+  if (RUN_ITEMS.Nre != 0 && k <= NPAR_REFINED)
+    APPLY_SHIFT(v, s.Shift, m, k, n);
+  else
+    v += s.Shift;
+  return s;
+}
+
+void Record_Parameter(Recorded_Flags& recorded, std::int32_t k, float m, float value, const Shift_Sigma_Type& s) {
+  if (k <= 0 || !(m > 0.0f) || static_cast<std::size_t>(k) >= recorded.size() || recorded[k]) return;
+  if (!VALX.Allocated() || k > VALX.Upper(0) || k > DVX.Upper(0)) return;
+  recorded[k] = true;
+  VALX(k) = value;
+  SVALX(k) = s.Sigma;
+  DVX(k) = s.Shift;
+}
+
+void APPLY_SHIFT(float& v, float d, float m, std::int32_t k, std::int32_t& n) {
+  if (!Parameter_Held(k) || NUMPAR(k) == 0) {
+    v += d;
+    return;
+  }
+  if (IANA(k) == 1) {
+    // A later carrier moves with the shift the first carrier really took; it is held
+    // inside the same interval, so that no carrier of a limited parameter ends outside it.
+    const float t = v + SHF(k) * m;
+    if (VLIM1(k) > t) {
+      v = VLIM1(k);
+      List_Out_Of_Limits(k, false, n);
+    } else if (t > VLIM2(k)) {
+      v = VLIM2(k);
+      List_Out_Of_Limits(k, true, n);
+    } else {
+      v = t;
+    }
+    return;
+  }
+  const float t = v + d;
+  IANA(k) = 1;
+  if (VLIM1(k) > t) {
+    SHF(k) = VLIM1(k) - v;
+    v = VLIM1(k);
+    List_Out_Of_Limits(k, false, n);
+  } else if (t > VLIM2(k)) {
+    SHF(k) = VLIM2(k) - v;
+    v = VLIM2(k);
+    List_Out_Of_Limits(k, true, n);
+  } else {
+    SHF(k) = d;
+    v = t;
+  }
+}
+
+void Reset_Shift_Limits() {
+  if (RUN_ITEMS.Nre == 0 || !IANA.Allocated()) return;
+  const std::int64_t last = std::min<std::int64_t>(NPAR_REFINED, IANA.Upper(0));
+  for (std::int64_t k = 1; k <= last; ++k) IANA(k) = 0;
+}
+
+void OUT_OF_LIMITS_LIST(std::int32_t n, bool final) {
+  static constexpr const char* Head = " => WARNING!! the following parameters have gone out of limits!";
+  orvl::Unit_Write(Out_Unit, "(/,A,/)", Head);
+  if (final) orvl::Unit_Write(Sum_Unit, "(/,A,/)", Head);
+  for (std::int32_t i = 1; i <= n && i <= JPOUT.Upper(0); ++i) {
+    const std::int32_t k = std::abs(JPOUT(i));
+    if (!Parameter_Held(k)) continue;
+    const std::string line = Out_Of_Limits_Line(k, JPOUT(i) > 0 ? VLIM2(k) : VLIM1(k));
+    if (final) orvl::Write_Record(Sum_Unit, line);
+    orvl::Write_Record(Out_Unit, line);
+  }
+  orvl::Write_Record(Out_Unit, " ");
+  if (final) orvl::Write_Record(Sum_Unit, " ");
+}
+
+}  // namespace ks

@@ -1,0 +1,87 @@
+// Shared set-up of the results tests: a small parameter store, and the listing units
+// (.out on 7, .sum on 8, .rpa on 2, the profile file on 17) connected to files of a
+// temporary folder that the tests read back.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "library/text/file_units.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/messages.hpp"
+
+namespace ks::results_test {
+
+inline std::string Read_File(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline std::vector<std::string> Lines_Of(const std::string& text) {
+  std::vector<std::string> v;
+  std::stringstream s(text);
+  for (std::string l; std::getline(s, l);) v.push_back(l);
+  return v;
+}
+
+class Store_Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("ks_results_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+    MaxPOINT = 200;
+    MaxREFLX = 100;
+    MaxPARAM = 40;
+    MaxOVERL = 10;
+    NPATTERNS = 1;
+    NPHASE = 1;
+    NPAR_REFINED = 0;
+    ALLOCATE_WORK_ARRAYS();
+    RUN_ITEMS = Run_Items_Type{};
+    Pattern_Data_Set(1) = Pattern_Data_Type{};
+    for (int g = 1; g <= 2; ++g) {
+      Phase_Data_Set(g).Items = Phase_Items_Type{};
+      NATM(g) = 0;
+      Phase_Pattern_Data(g, 1).Items = Phase_Pattern_Items_Type{};
+      for (int s = 1; s <= MPAR; ++s) PHASE_PARAMS(g, s, 1) = Param_Slot_Type{};
+    }
+    for (int a = 1; a <= 4; ++a)
+      for (int s = 1; s <= NAT_P; ++s) ATOM_PARAMS(a, s) = Param_Slot_Type{};
+    Open(7, "run.out");
+    Open(8, "run.sum");
+  }
+  void TearDown() override {
+    for (int u : {2, 7, 8, 17}) orvl::Close_Unit(u);
+    DEALLOCATE_WORK_ARRAYS();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  void Open(int unit, const std::string& name) {
+    ASSERT_EQ(orvl::Open_Unit(unit, (dir_ / name).string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write),
+              orvl::Iostat_OK);
+  }
+  /// Closes `unit` and returns what was written to `name`.
+  std::string Text(int unit, const std::string& name) {
+    orvl::Close_Unit(unit);
+    return Read_File(dir_ / name);
+  }
+  std::string Out() { return Text(7, "run.out"); }
+  std::string Sum() { return Text(8, "run.sum"); }
+  /// Makes parameter k refined with shift vx and variance var.
+  static void Refine(int k, float vx, float var) {
+    VX(k) = vx;
+    RJAC(k, k) = var;
+    if (NPAR_REFINED < k) NPAR_REFINED = k;
+  }
+  std::filesystem::path dir_;
+};
+
+}  // namespace ks::results_test

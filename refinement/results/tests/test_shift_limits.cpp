@@ -1,0 +1,168 @@
+// Tests of the shift rule, the box limits and the out-of-limits list.
+#include <cmath>
+
+#include "refinement/results/shift_limits.hpp"
+#include "refinement/results/tests/results_test_support.hpp"
+
+namespace ks {
+namespace {
+
+using results_test::Lines_Of;
+
+class Shift_Limits : public results_test::Store_Test {
+ protected:
+  static void Limit(int k, float lo, float hi) {
+    NUMPAR(k) = 1;
+    VLIM1(k) = lo;
+    VLIM2(k) = hi;
+    RUN_ITEMS.Nre = 1;
+  }
+};
+
+TEST_F(Shift_Limits, ShiftRuleWithoutLimits) {
+  Refine(3, 0.2f, 0.0004f);
+  std::int32_t n = 0;
+  float v = 1.0f;
+  const auto s = Shift_Quantity(v, 3, -0.5f, 0.8f, n);
+  EXPECT_FLOAT_EQ(s.Shift, 0.8f * -0.5f * 0.2f);
+  EXPECT_FLOAT_EQ(s.Sigma, 0.5f * 0.02f);
+  EXPECT_FLOAT_EQ(v, 1.0f - 0.08f);
+  EXPECT_EQ(n, 0);
+  float fixed = 2.0f;
+  const auto z = Shift_Quantity(fixed, 0, 1.0f, 1.0f, n);
+  EXPECT_EQ(fixed, 2.0f);
+  EXPECT_EQ(z.Shift, 0.0f);
+  EXPECT_EQ(z.Sigma, 0.0f);
+  // A negative diagonal still gives a real deviation.
+  RJAC(3, 3) = -0.0004f;
+  EXPECT_FLOAT_EQ(Shift_Quantity(v, 3, 1.0f, 1.0f, n).Sigma, 0.02f);
+}
+
+TEST_F(Shift_Limits, LimitsTable) {
+  struct Case {
+    float lo, hi, v, d;
+    float expect;
+    std::int32_t listed;  // JPOUT(1), 0 = nothing listed
+  } cases[] = {
+      {0.0f, 1.0f, 0.5f, 0.25f, 0.75f, 0},    // inside
+      {0.0f, 1.0f, 0.5f, 0.5f, 1.0f, 0},      // lands on the upper limit: accepted, not listed
+      {0.0f, 1.0f, 0.5f, -0.5f, 0.0f, 0},     // lands on the lower limit
+      {0.0f, 1.0f, 0.5f, 0.75f, 1.0f, 5},     // above: upper limit, +k
+      {0.0f, 1.0f, 0.5f, -0.75f, 0.0f, -5},   // below: lower limit, -k
+      {1.0f, 0.0f, 0.5f, 0.0f, 1.0f, -5},     // reversed interval, below the first limit
+      {1.0f, 0.0f, 2.0f, 0.0f, 0.0f, 5},      // reversed interval, above the second only
+  };
+  for (const auto& c : cases) {
+    Limit(5, c.lo, c.hi);
+    Reset_Shift_Limits();
+    IANA(5) = 0;
+    NPAR_REFINED = 5;
+    JPOUT(1) = 0;
+    std::int32_t n = 0;
+    float v = c.v;
+    APPLY_SHIFT(v, c.d, 1.0f, 5, n);
+    EXPECT_FLOAT_EQ(v, c.expect) << c.lo << " " << c.hi << " " << c.v << " " << c.d;
+    EXPECT_EQ(n, c.listed != 0 ? 1 : 0);
+    if (c.listed != 0) {
+      EXPECT_EQ(JPOUT(1), c.listed);
+    }
+    EXPECT_EQ(IANA(5), 1);
+  }
+}
+
+TEST_F(Shift_Limits, PartnersMoveByTheClampedShift) {
+  Limit(4, 0.0f, 1.0f);
+  NPAR_REFINED = 4;
+  Reset_Shift_Limits();
+  std::int32_t n = 0;
+  float first = 0.8f, second = 0.6f;
+  APPLY_SHIFT(first, 0.5f, 1.0f, 4, n);   // clamped to 1.0: the applied shift is 0.2
+  APPLY_SHIFT(second, -0.5f, -1.0f, 4, n);
+  EXPECT_FLOAT_EQ(first, 1.0f);
+  EXPECT_FLOAT_EQ(second, 0.4f);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(JPOUT(1), 4);
+}
+
+TEST_F(Shift_Limits, SecondCarrierIsHeldInsideTheLimits) {
+  Limit(4, 0.0f, 1.0f);
+  NPAR_REFINED = 4;
+  Reset_Shift_Limits();
+  std::int32_t n = 0;
+  float first = 0.5f, second = 0.2f;
+  APPLY_SHIFT(first, 0.3f, 1.0f, 4, n);    // inside: 0.8
+  APPLY_SHIFT(second, -0.3f, -1.0f, 4, n); // would reach -0.1
+  EXPECT_FLOAT_EQ(first, 0.8f);
+  EXPECT_FLOAT_EQ(second, 0.0f);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(JPOUT(1), -4);
+  // A third carrier beyond the same limit does not list the number twice.
+  float third = 0.1f;
+  APPLY_SHIFT(third, 0.0f, -1.0f, 4, n);
+  EXPECT_FLOAT_EQ(third, 0.0f);
+  EXPECT_EQ(n, 1);
+}
+
+TEST_F(Shift_Limits, NumbersBeyondTheRefinedOnesSkipTheLimits) {
+  Limit(6, 0.0f, 1.0f);
+  NPAR_REFINED = 5;
+  Refine(6, 5.0f, 1.0f);
+  NPAR_REFINED = 5;
+  std::int32_t n = 0;
+  float v = 0.5f;
+  Shift_Quantity(v, 6, 1.0f, 1.0f, n);
+  EXPECT_FLOAT_EQ(v, 5.5f);
+  EXPECT_EQ(n, 0);
+}
+
+TEST_F(Shift_Limits, FirstPositiveCarrierIsRecorded) {
+  auto rec = New_Recorded_Flags();
+  Record_Parameter(rec, 2, -1.0f, 9.0f, {0.9f, 0.09f});
+  EXPECT_FALSE(rec[2]);
+  Record_Parameter(rec, 2, 0.5f, 3.0f, {0.3f, 0.03f});
+  Record_Parameter(rec, 2, 1.0f, 4.0f, {0.4f, 0.04f});
+  EXPECT_TRUE(rec[2]);
+  EXPECT_FLOAT_EQ(VALX(2), 3.0f);
+  EXPECT_FLOAT_EQ(DVX(2), 0.3f);
+  EXPECT_FLOAT_EQ(SVALX(2), 0.03f);
+  // Numbers outside the store are ignored.
+  Record_Parameter(rec, MaxPARAM + 5, 1.0f, 1.0f, {});
+}
+
+TEST_F(Shift_Limits, OutOfLimitsListLayout) {
+  Limit(7, -1.0f, 2.5f);
+  Limit(12, 0.0f, 1.0f);
+  JPOUT(1) = 7;
+  JPOUT(2) = -12;
+  OUT_OF_LIMITS_LIST(2, true);
+  const auto out = Lines_Of(Out());
+  const auto sum = Lines_Of(Sum());
+  const std::vector<std::string> expect = {"",
+                                           " => WARNING!! the following parameters have gone out of limits!",
+                                           "",
+                                           "  -> Parameter no.:   7 Fixed to:     2.5000",
+                                           "  -> Parameter no.:  12 Fixed to:     0.0000",
+                                           " "};
+  EXPECT_EQ(out, expect);
+  EXPECT_EQ(sum, expect);
+}
+
+TEST_F(Shift_Limits, FourDigitParameterNumbersAreWrittenInFull) {
+  orvl::Close_Unit(7);
+  DEALLOCATE_WORK_ARRAYS();
+  MaxPARAM = 1200;
+  ALLOCATE_WORK_ARRAYS();
+  Open(7, "run.out");
+  NUMPAR(1005) = 1;
+  VLIM1(1005) = 0.0f;
+  VLIM2(1005) = 3.0f;
+  JPOUT(1) = 1005;
+  OUT_OF_LIMITS_LIST(1, false);
+  const auto out = Lines_Of(Out());
+  ASSERT_EQ(out.size(), 5u);
+  EXPECT_EQ(out[3], "  -> Parameter no.: 1005 Fixed to:     3.0000");
+  EXPECT_EQ(Sum(), "");
+}
+
+}  // namespace
+}  // namespace ks
