@@ -40,6 +40,11 @@ void U_EIGEN_LIST(std::int32_t phase, const std::array<float, 6>& betas);
 void PROFILE_RESULTS(std::int32_t pattern, std::int32_t phase, std::int32_t& n_out_of_limits, bool write_long,
                      bool final_cycle, Recorded_Flags& recorded);
 
+/// Shift and standard deviation of each profile slot (1 .. 1800) in the last call of
+/// PROFILE_RESULTS, read by the listing sections of that call; 0 for a slot not refined.
+inline std::array<float, MPAR> PROFILE_SHIFT{};
+inline std::array<float, MPAR> PROFILE_SIGMA{};
+
 /// Header records of the refined-parameter record file (unit 2, open), written once by
 /// the run set-up when Rpa > 0.
 void WRITE_RPA_HEADER();
@@ -68,7 +73,10 @@ void GLOBAL_RESULTS(std::int32_t pattern, std::int32_t& n_out_of_limits, bool li
 void LINEAR_RESTRAINT_RESULTS(bool listed, bool final);
 /// The global user-weighted Chi2 line of the cycle.
 void GLOBAL_CHI2_RESULTS(std::int32_t cycle, bool listed, bool final);
-/// Listing sections of the profile parameters of phase g in pattern p (after the guards).
+/// TLS parameters or symmetry-mode amplitudes of phase g (in its call for pattern 1).
+void FURTHER_PARAMETER_RESULTS(std::int32_t pattern, std::int32_t phase, std::int32_t& n_out_of_limits,
+                               bool write_long, bool final_cycle, Recorded_Flags& recorded);
+/// Propagation vectors, cell and listing sections of the profile parameters of phase g in pattern p (after the guards).
 void PROFILE_LISTINGS(std::int32_t pattern, std::int32_t phase, std::int32_t& n_out_of_limits, bool write_long,
                       bool final_cycle, Recorded_Flags& recorded);
 

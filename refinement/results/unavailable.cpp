@@ -28,9 +28,6 @@ void Clear_Results_Error() {
 void CYCLE_RESULTS(std::int32_t, std::int32_t) { Refuse("The cycle results"); }
 void ATOM_RESULTS(std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&) { Refuse("The atom update"); }
 void U_EIGEN_LIST(std::int32_t, const std::array<float, 6>&) { Refuse("The U-tensor analysis"); }
-void PROFILE_RESULTS(std::int32_t, std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&) {
-  Refuse("The profile-parameter update");
-}
 void WRITE_RPA_HEADER() { Refuse("The refined-parameter record file"); }
 void MAG_WRITE(std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&) {
   Refuse("The magnetic moment update");
@@ -50,8 +47,11 @@ void GLOBAL_RESULTS(std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&) {
 }
 void LINEAR_RESTRAINT_RESULTS(bool, bool) { Refuse("The linear restraints listing"); }
 void GLOBAL_CHI2_RESULTS(std::int32_t, bool, bool) { Refuse("The global Chi2 listing"); }
+void FURTHER_PARAMETER_RESULTS(std::int32_t, std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&) {
+  Refuse("The update of TLS parameters and symmetry-mode amplitudes");
+}
 void PROFILE_LISTINGS(std::int32_t, std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&) {
-  Refuse("The profile-parameter listing");
+  Refuse("The cell update and the profile-parameter listing");
 }
 
 void SCOR_FACTOR(std::int32_t, std::int32_t, std::int32_t) { Refuse("The agreement factors"); }

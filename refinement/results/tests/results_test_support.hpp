@@ -57,9 +57,12 @@ class Store_Test : public ::testing::Test {
       for (int s = 1; s <= NAT_P; ++s) ATOM_PARAMS(a, s) = Param_Slot_Type{};
     Open(7, "run.out");
     Open(8, "run.sum");
+    Open(34, "run.log");
+    MESSAGE_UNIT = 34;
   }
   void TearDown() override {
-    for (int u : {2, 7, 8, 17}) orvl::Close_Unit(u);
+    MESSAGE_UNIT = 6;
+    for (int u : {2, 7, 8, 17, 34}) orvl::Close_Unit(u);
     DEALLOCATE_WORK_ARRAYS();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
@@ -75,6 +78,7 @@ class Store_Test : public ::testing::Test {
   }
   std::string Out() { return Text(7, "run.out"); }
   std::string Sum() { return Text(8, "run.sum"); }
+  std::string Screen() { return Text(34, "run.log"); }
   /// Makes parameter k refined with shift vx and variance var.
   static void Refine(int k, float vx, float var) {
     VX(k) = vx;

@@ -1,0 +1,173 @@
+// Tests of the profile-parameter update: per-slot shifts, the range guards and their
+// halved multipliers, and the record of shared parameter numbers.
+#include <string>
+
+#include "refinement/results/cycle_results.hpp"
+#include "refinement/results/tests/results_test_support.hpp"
+
+namespace ks {
+namespace {
+
+class Profile_Results : public results_test::Store_Test {
+ protected:
+  void SetUp() override {
+    Store_Test::SetUp();
+    RUN_ITEMS.R_pr = 1.0f;
+    Set(Phase_Slot::Scale, 1.0f);
+    Phase_Pattern_Data(1, 1).Items.Npr = 7;
+    CODES_SPLIT = true;
+  }
+  static Param_Slot_Type& S(int s) { return PHASE_PARAMS(1, s, 1); }
+  static void Set(int s, float v, int k = 0, float m = 0.0f) { S(s) = {v, m, k}; }
+  void Run(bool write_long = true, bool final = false) {
+    rec_ = New_Recorded_Flags();
+    n_ = 0;
+    Clear_Results_Error();
+    PROFILE_RESULTS(1, 1, n_, write_long, final, rec_);
+  }
+  Recorded_Flags rec_;
+  std::int32_t n_ = 0;
+};
+
+TEST_F(Profile_Results, NegativeXIsFixedAndItsMultiplierHalved) {
+  Set(Phase_Slot::X, 0.001f, 3, 1.0f);
+  Refine(3, -0.003f, 0.0001f);
+  Run();
+  EXPECT_FLOAT_EQ(S(Phase_Slot::X).Value, 0.0001f);
+  EXPECT_FLOAT_EQ(S(Phase_Slot::X).Code, 0.5f);
+  EXPECT_FLOAT_EQ(PROFILE_SHIFT[Phase_Slot::X - 1], -0.003f);
+  EXPECT_FLOAT_EQ(PROFILE_SIGMA[Phase_Slot::X - 1], 1.0f);
+  EXPECT_FLOAT_EQ(VALX(3), 0.0001f);
+  EXPECT_FLOAT_EQ(SVALX(3), 1.0f);
+  EXPECT_FLOAT_EQ(DVX(3), -0.003f);
+  // The halved multiplier scales the next cycle's shift and deviation.
+  Refine(3, 0.002f, 0.0001f);
+  Run();
+  EXPECT_FLOAT_EQ(PROFILE_SHIFT[Phase_Slot::X - 1], 0.001f);
+  EXPECT_FLOAT_EQ(PROFILE_SIGMA[Phase_Slot::X - 1], 0.005f);
+  EXPECT_FLOAT_EQ(S(Phase_Slot::X).Value, 0.0011f);
+  const std::string out = Out();
+  EXPECT_NE(out.find(" WARNING, parameter X < 0, fixed to 0.0001: Multiplier divided by 2\n"), std::string::npos);
+  EXPECT_NE(Screen().find(" =>  WARNING, parameter X < 0, fixed to 0.0001"), std::string::npos);
+}
+
+TEST_F(Profile_Results, BoxLimitsReplaceTheSlotGuards) {
+  Set(Phase_Slot::X, 0.001f, 3, 1.0f);
+  Set(Phase_Slot::Pref2, -0.3f);
+  Refine(3, -0.003f, 0.0001f);
+  RUN_ITEMS.Nre = 1;  // limits on another parameter
+  NUMPAR(1) = 1;
+  Run();
+  EXPECT_FLOAT_EQ(S(Phase_Slot::X).Value, -0.002f);
+  EXPECT_FLOAT_EQ(S(Phase_Slot::X).Code, 1.0f);
+  EXPECT_FLOAT_EQ(S(Phase_Slot::Pref2).Value, 0.0f);  // phase guards still run
+}
+
+TEST_F(Profile_Results, SlotGuardsTable) {
+  struct Case {
+    int npr, uni, res, iabscor, slot;
+    float before, shift;
+    float after, sigma, multiplier;
+  } cases[] = {
+      {7, 0, 0, 0, Phase_Slot::Y, 0.01f, -0.02f, 0.0001f, 1.0f, 0.5f},
+      {4, 0, 0, 0, Phase_Slot::Strain_Lorentzian, 0.01f, -0.02f, 0.00001f, 1.0f, 0.5f},
+      {5, 0, 0, 0, Phase_Slot::X, 0.01f, -0.02f, -0.01f, 0.01f, 1.0f},  // no guard for Npr 5
+      {5, 1, 0, 4, Phase_Slot::Shp1, 0.01f, -0.02f, 0.0001f, 1.0f, 0.5f},
+      {5, 1, 0, 0, Phase_Slot::Shp1, 0.01f, -0.02f, -0.01f, 0.01f, 1.0f},
+      {5, 1, 0, 0, Phase_Slot::V, 0.01f, -0.02f, 0.01f, 0.0f, 0.5f},   // back to the previous value
+      {5, 1, 0, 0, Phase_Slot::Vr, 0.01f, -0.02f, 0.01f, 0.0f, 0.5f},
+      {5, 1, 2, 0, Phase_Slot::V, 0.01f, -0.02f, -0.01f, 0.01f, 1.0f},  // a resolution file: no guard
+      {5, 0, 0, 0, Phase_Slot::V, 0.01f, -0.02f, -0.01f, 0.01f, 1.0f},
+  };
+  for (const auto& c : cases) {
+    for (int s = 2; s <= MPAR; ++s) S(s) = Param_Slot_Type{};
+    Phase_Pattern_Data(1, 1).Items.Npr = c.npr;
+    auto& pat = Pattern_Data_Set(1).Items;
+    pat.Uni = c.uni;
+    pat.Res = c.res;
+    pat.Iabscor = c.iabscor;
+    Set(c.slot, c.before, 2, 1.0f);
+    Refine(2, c.shift, 0.0001f);
+    Run();
+    EXPECT_FLOAT_EQ(S(c.slot).Value, c.after) << "slot " << c.slot << " npr " << c.npr << " uni " << c.uni;
+    EXPECT_FLOAT_EQ(PROFILE_SIGMA[c.slot - 1], c.sigma) << "slot " << c.slot;
+    EXPECT_FLOAT_EQ(S(c.slot).Code, c.multiplier) << "slot " << c.slot;
+    EXPECT_FLOAT_EQ(PROFILE_SHIFT[c.slot - 1], c.shift) << "slot " << c.slot;
+  }
+}
+
+TEST_F(Profile_Results, PhaseGuardsTable) {
+  struct Case {
+    int irf, uni, iabscor, nor, slot;
+    float before, after;
+    const char* screen;
+  } cases[] = {
+      {0, 0, 0, 0, Phase_Slot::Scale, -2.0f, 1.0e-10f, "Negative Scale factor for phase:       1"},
+      {4, 0, 0, 0, 25, -2.0f, 1.0e-10f, "Negative Scale factor number:      25"},
+      {4, 0, 0, 0, Phase_Slot::Pref1, -2.0f, 1.0e-10f, "Negative Scale factor number:       6"},
+      {0, 1, 0, 0, Phase_Slot::Shape1, -2.0f, 0.0001f, "Negative Extinction for phase:       1"},
+      {0, 1, 4, 0, Phase_Slot::Shp1, -2.0f, 0.0001f, "Absorption parameter < 0, fixed to 0.0001"},
+      {0, 0, 0, 0, Phase_Slot::Pref2, -0.3f, 0.0f, "Pref. Or. parameter < 0, fixed to 0.0"},
+      {0, 0, 0, 0, Phase_Slot::Pref2, 1.4f, 1.0f, "Fraction Pref. Or. parameter > 1, fixed to 1.0"},
+      {0, 0, 0, 1, Phase_Slot::Pref1, -0.3f, 1.0f, "M-D Pref. Or. parameter < 0, fixed to 1.0"},
+      {0, 0, 0, 0, Phase_Slot::Pref1, -0.3f, -0.3f, nullptr},  // Nor 0: no March-Dollase guard
+      {-4, 0, 0, 0, 25, -2.0f, 1.0e-10f, "Negative Scale factor number:      25"},
+      {2, 0, 0, 0, 25, -2.0f, -2.0f, nullptr},  // slot 25 is no scale factor otherwise
+  };
+  for (const auto& c : cases) {
+    for (int s = 1; s <= MPAR; ++s) S(s) = Param_Slot_Type{};
+    Set(Phase_Slot::Scale, 1.0f);
+    Phase_Pattern_Data(1, 1).Items.Irf = c.irf;
+    auto& pat = Pattern_Data_Set(1).Items;
+    pat.Uni = c.uni;
+    pat.Iabscor = c.iabscor;
+    pat.Nor = c.nor;
+    Set(c.slot, c.before, 0, 1.0f);
+    orvl::Close_Unit(34);
+    Open(34, "run.log");
+    Run();
+    EXPECT_FLOAT_EQ(S(c.slot).Value, c.after) << "slot " << c.slot << " irf " << c.irf;
+    EXPECT_FLOAT_EQ(S(c.slot).Code, c.screen ? 0.5f : 1.0f) << "slot " << c.slot;
+    const std::string screen = Screen();
+    if (c.screen) {
+      EXPECT_NE(screen.find(c.screen), std::string::npos) << screen;
+    }
+    Open(34, "run.log");
+  }
+}
+
+TEST_F(Profile_Results, SharedNumberIsRecordedFromThePositiveCarrier) {
+  Set(Phase_Slot::U, 0.02f, 4, -1.0f);
+  Set(Phase_Slot::W, 0.03f, 4, 1.0f);
+  Refine(4, 0.001f, 0.0004f);
+  Run();
+  EXPECT_FLOAT_EQ(S(Phase_Slot::U).Value, 0.019f);
+  EXPECT_FLOAT_EQ(VALX(4), 0.031f);
+  EXPECT_FLOAT_EQ(DVX(4), 0.001f);
+  EXPECT_FLOAT_EQ(SVALX(4), 0.02f);
+}
+
+TEST_F(Profile_Results, HeadingFollowsTheListingFlags) {
+  struct Case {
+    int irf;
+    bool write_long, final;
+    const char* head;
+  } cases[] = {{0, true, false, " ==> PROFILE PARAMETERS FOR PATTERN#  1"},
+               {4, false, true, " ==> SCALE, EXTINCTION, CELL PARAMETERS FOR PATTERN#  1"},
+               {-4, true, true, " ==> PROFILE PARAMETERS FOR PATTERN#  1"}};
+  for (const auto& c : cases) {
+    Phase_Pattern_Data(1, 1).Items.Irf = c.irf;
+    Run(c.write_long, c.final);
+    const std::string out = Out(), sum = Sum();
+    EXPECT_EQ(out.find(c.head) != std::string::npos, c.write_long) << out;
+    EXPECT_EQ(sum.find(c.head) != std::string::npos, c.final) << sum;
+    Open(7, "run.out");
+    Open(8, "run.sum");
+  }
+  // The sections after the guards are not built: the update says so.
+  EXPECT_TRUE(Results_Error);
+  EXPECT_NE(Results_Error_Text.find("is not available in this build"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ks
