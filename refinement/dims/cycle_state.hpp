@@ -1,0 +1,37 @@
+// cycle_state.hpp
+// What the least-squares cycle leaves for the rest of the run: the cycle under way, the
+// global chi-square, the flag of the calls after convergence, the once-per-cycle flags of
+// the magnetic and symmetry-mode structure factors, and the agreement of each phase with
+// each pattern as the phase R-factors of the last cycle left it.
+#pragma once
+#include <cstdint>
+
+#include "refinement/dims/kestrane_params.hpp"
+
+namespace ks {
+
+/// Number of the cycle under way; set to NCY when the refinement converges.
+inline std::int32_t CURRENT_CYCLE = 0;
+/// Global chi-square of the last cycle.
+inline float GLOBAL_CHI2 = 0.0f;
+/// 0 during the cycles; 123 on the calls after convergence.
+inline std::int32_t CONV_FLAG = 0;
+/// Sum over the profile patterns of W_PAT times the pattern's chi-square sum.
+inline float CHI2_POWDER_SUM = 0.0f;
+
+/// Per phase: 1 once the symmetry-mode (MODES_READY) or magnetic (MAG_READY) structure
+/// factors have built their per-cycle tables; the cycle clears both at the start of a cycle.
+inline Fixed_Table<std::int32_t, NPHT> MODES_READY;
+inline Fixed_Table<std::int32_t, NPHT> MAG_READY;
+
+/// Agreement of phase ph with pattern pat after the last cycle, in % (ph, pat): the Bragg
+/// R-factor (read by the control-file writer and the final output), the RF-factor, and for
+/// phases with nuclear and magnetic scattering the nuclear, magnetic and pure magnetic
+/// R-factors.
+inline Fixed_Table<float, NPHT, NPATT> RBRAGG_CURRENT;
+inline Fixed_Table<float, NPHT, NPATT> RF_CURRENT;
+inline Fixed_Table<float, NPHT, NPATT> R_NUCLEAR;
+inline Fixed_Table<float, NPHT, NPATT> R_MAGNETIC;
+inline Fixed_Table<float, NPHT, NPATT> R_PURE_MAGNETIC;
+
+}  // namespace ks

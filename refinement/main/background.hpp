@@ -1,0 +1,37 @@
+// background.hpp
+// The background of the profile patterns: the flags the least-squares cycle sets when it
+// starts, the background built at the start of every cycle from the pattern's model
+// (points, polynomial, Debye-like terms, Fourier cosine or Chebyshev series, scaled
+// additional profiles), the background at one point, and the Fourier-filtered background
+// applied after a cycle.
+#pragma once
+#include <cstdint>
+
+#include "refinement/dims/kestrane_params.hpp"
+
+namespace ks {
+
+/// Per pattern, set when the cycle starts: the background is rebuilt every cycle (and
+/// points without reflections still get their per-point call); the background is a
+/// profile read from a file and scaled (Nba = 1 given positive).
+inline Fixed_Table<bool, NPATT> BKG_EACH_CYCLE;
+inline Fixed_Table<bool, NPATT> NBA_ONE_POSITIVE;
+
+/// Sets BKG_EACH_CYCLE and NBA_ONE_POSITIVE of pattern `pat` from its background type.
+void Set_Background_Flags(std::int32_t pat);
+
+/// Rebuilds BK(., pat) from the pattern's background model and current coefficients when
+/// BKG_EACH_CYCLE(pat) holds; other backgrounds are left alone.
+void Cycle_Background(std::int32_t pat);
+
+/// The background intensity at point i of pattern pat: BK(i, pat), or for a background
+/// profile read from a file (Nba = 1 given positive) the profile read at the shifted and
+/// stretched abscissa, scaled and offset by the first four background coefficients.
+float POINT_BACKGROUND(std::int32_t i, std::int32_t pat);
+inline float BACKGROUND_AT_POINT(std::int32_t i, std::int32_t pat) { return POINT_BACKGROUND(i, pat); }
+
+/// Adds twice the Fourier-smoothed residual Y - YC - BK (excluded regions blanked) to
+/// BK(., pat); `m` is the length of the work array, 4 (NPTS + nint(window)).
+void FOURIER_FILTER_BACKGROUND(std::int32_t pat, std::int32_t m);
+
+}  // namespace ks
