@@ -264,7 +264,9 @@ struct Atom_Items_Type {
   std::int32_t Spc = 0;  ///< species; shape or multipole-frame record of SASH and multipole atoms
   std::int32_t Mag = 0;  ///< magnetic-atom integer (rigid bodies: KIND; modulated: Max_Qcoeff)
   std::int32_t Vek = 0;  ///< propagation vector of a magnetic atom (rigid bodies: DEG)
-  std::array<std::int32_t, 3> Reserved{};
+  // Cycle results: the site multiplicity that the run set-up computes from the space group.
+  std::int32_t Site_Mult = 0;
+  std::array<std::int32_t, 2> Reserved{};
   bool operator==(const Atom_Items_Type&) const = default;
 };
 static_assert(sizeof(Atom_Items_Type) == 9 * 4 && std::is_trivially_copyable_v<Atom_Items_Type>);

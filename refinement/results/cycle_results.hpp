@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "library/numerics/geometry_3d.hpp"
 #include "refinement/results/shift_limits.hpp"
 
 namespace ks {
@@ -31,6 +32,19 @@ void CYCLE_RESULTS(std::int32_t cycle, std::int32_t status);
 void ATOM_RESULTS(std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
                   Recorded_Flags& recorded);
 
+/// What the last U_EIGEN_LIST call found: the Cartesian tensor U (times 10000), its
+/// eigenvalues in A**2 in the order of the diagonalisation, the eigenvectors (columns),
+/// Uequiv, and the cosines between principal axis k and cell axis j ([k][j]).
+struct U_Eigen_Type {
+  orvl::Real_Matrix_3x3 U{};
+  orvl::Real_Vector_3 Values{};
+  orvl::Real_Matrix_3x3 Vectors{};
+  float Uequiv = 0.0f;
+  bool Positive = true;
+  orvl::Real_Matrix_3x3 Cosines{};
+};
+inline U_Eigen_Type U_EIGEN;
+
 /// Principal axes of the displacement tensor of one atom of phase g from its six betas
 /// (beta11, beta22, beta33, beta12, beta13, beta23, times 10000), written to .out.
 void U_EIGEN_LIST(std::int32_t phase, const std::array<float, 6>& betas);
@@ -44,6 +58,19 @@ void PROFILE_RESULTS(std::int32_t pattern, std::int32_t phase, std::int32_t& n_o
 /// PROFILE_RESULTS, read by the listing sections of that call; 0 for a slot not refined.
 inline std::array<float, MPAR> PROFILE_SHIFT{};
 inline std::array<float, MPAR> PROFILE_SIGMA{};
+
+/// Phase-level facts that the cycle listing tests, from the items of the phase.
+/// A phase has atoms unless |Jbt| is 2 or 3; a rigid-body phase has |Jbt| = 4.
+bool Phase_Has_Atoms(std::int32_t phase);
+/// Magnetic: Jbt +-1 or +-5, a magnetic (or superspace) group, or |Jbt| = 10 with magnetic atoms.
+bool Phase_Is_Magnetic(std::int32_t phase);
+/// The extra-parameter code of the phase from its atoms: 1 anisotropic betas, 3 form-factor
+/// coefficients, 4 both; 0 none.
+std::int32_t Extra_Parameter_Code(std::int32_t phase);
+/// Global index of the first atom of phase g, less one (atoms of the phases before it).
+std::int32_t Atom_Offset(std::int32_t phase);
+/// True when at least one pattern of the run is refined.
+bool Any_Pattern_Active();
 
 /// Header records of the refined-parameter record file (unit 2, open), written once by
 /// the run set-up when Rpa > 0.

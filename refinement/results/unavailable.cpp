@@ -26,8 +26,6 @@ void Clear_Results_Error() {
 }
 
 void CYCLE_RESULTS(std::int32_t, std::int32_t) { Refuse("The cycle results"); }
-void ATOM_RESULTS(std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&) { Refuse("The atom update"); }
-void U_EIGEN_LIST(std::int32_t, const std::array<float, 6>&) { Refuse("The U-tensor analysis"); }
 void WRITE_RPA_HEADER() { Refuse("The refined-parameter record file"); }
 void MAG_WRITE(std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&) {
   Refuse("The magnetic moment update");

@@ -1,0 +1,244 @@
+// atom_results.cpp
+// Atoms of a phase after a cycle: new positions, isotropic thermal parameters, occupancies
+// and anisotropic betas with their shifts and standard deviations in .out, .sum and the
+// record file, and the principal axes of the displacement tensor of anisotropic atoms.
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "library/math/general_maths.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "refinement/results/cycle_results.hpp"
+
+namespace ks {
+
+namespace {
+
+constexpr int Rpa_Unit = 2;
+constexpr int Out_Unit = 7;
+constexpr int Sum_Unit = 8;
+
+/// Standard deviations of positions, B and occupancies are listed below 1.
+constexpr float Sigma_Cap = 0.999999f;
+
+std::string Label_Of(std::int32_t atom) { return orvl::Pad_Text(Atom_Data_Set(atom).Label, 6); }
+
+/// Listing factors of x, y, z, B and occ: the cell length along the stacking axis of a
+/// layered phase, 1 otherwise.
+std::array<float, 5> Listing_Factors(std::int32_t phase) {
+  std::array<float, 5> f{1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+  const auto& ph = Phase_Data_Set(phase);
+  const std::int32_t axis = ph.Items.Layer_Type;
+  if (axis >= 1 && axis <= 3) f[axis - 1] = ph.Cell.Cell_Len[axis - 1];
+  return f;
+}
+
+/// Integer part (toward zero) of x, for the standard deviations in parentheses; values
+/// beyond the integer range are held at its ends so that the field shows asterisks.
+std::int32_t Truncated(float x) {
+  if (!(std::fabs(x) < 2.0e9f)) return x < 0.0f ? -2000000000 : 2000000000;
+  return static_cast<std::int32_t>(x);
+}
+
+void Write_Atom_Headers(std::int32_t phase, bool listed, bool final) {
+  if (listed)
+    orvl::Unit_Write(Out_Unit, "(A,/,/,3A,/)", " => New parameters, shifts, and standard deviations",
+                     " Atom        x       dx      sx       y       dy      sy       ",
+                     "z       dz      sz       B       dB      sB", "      occ.    docc.   socc.");
+  if (final) {
+    orvl::Unit_Write(Sum_Unit, "(/,A,/)", " ==> ATOM PARAMETERS:");
+    orvl::Unit_Write(Sum_Unit, "(A)",
+                     "  Name      x     sx       y     sy       z      sz      B   sB   occ. socc.  Mult");
+  }
+  (void)phase;
+}
+
+/// First block of one atom: slots 1 .. nslots take their shifts; the five listed ones are
+/// written to .rpa, .out and .sum.
+void First_Block(std::int32_t phase, std::int32_t atom, std::int32_t nslots, std::int32_t& n, bool listed,
+                 bool final, Recorded_Flags& recorded) {
+  std::array<float, 8> shift{}, sigma{};
+  for (std::int32_t s = 1; s <= nslots; ++s) {
+    auto& slot = ATOM_PARAMS(atom, s);
+    const Shift_Sigma_Type moved = Shift_Quantity(slot.Value, slot.Number, slot.Code, RUN_ITEMS.R_at, n);
+    Record_Parameter(recorded, slot.Number, slot.Code, slot.Value, moved);
+    shift[s - 1] = moved.Shift;
+    sigma[s - 1] = moved.Sigma >= 1.0f ? Sigma_Cap : moved.Sigma;
+  }
+  const auto v = [&](std::int32_t s) { return ATOM_PARAMS(atom, s).Value; };
+  const auto& it = Atom_Data_Set(atom).Items;
+  const std::string label = Label_Of(atom);
+  if (final && RUN_ITEMS.Rpa > 0) {
+    orvl::Unit_Write(Rpa_Unit, "(A,A,5F10.5,2I3,I5)", "ATOM ", label, v(1), v(2), v(3), v(4), v(5), it.In, it.Fin,
+                     it.Spc);
+    orvl::Unit_Write(Rpa_Unit, "(A,5F10.5)", "SIGM     ", sigma[0], sigma[1], sigma[2], sigma[3], sigma[4]);
+  }
+  const auto f = Listing_Factors(phase);
+  if (listed) {
+    std::array<float, 15> t{};
+    for (std::size_t q = 0; q < 5; ++q) {
+      t[3 * q] = v(static_cast<std::int32_t>(q) + 1) * f[q];
+      t[3 * q + 1] = shift[q] * f[q];
+      t[3 * q + 2] = sigma[q] * f[q];
+    }
+    orvl::Unit_Write(Out_Unit, "(TR1,A,TR2,5(3F8.5,TR1))", label, t);
+  }
+  if (final)
+    orvl::Unit_Write(Sum_Unit, "(TR1,A,TR1,3(F8.5,'(',I4,') '),2(F6.3,'(',I3,') '),I4)", label, v(1) * f[0],
+                     Truncated(sigma[0] * 100000.0f * f[0]), v(2) * f[1], Truncated(sigma[1] * 100000.0f * f[1]),
+                     v(3) * f[2], Truncated(sigma[2] * 100000.0f * f[2]), v(4), Truncated(sigma[3] * 1000.0f),
+                     v(5), Truncated(sigma[4] * 1000.0f), it.Site_Mult);
+}
+
+bool Needs_Beta_Block(std::int32_t phase) {
+  if (!Any_Pattern_Active()) return false;
+  const std::int32_t code = Extra_Parameter_Code(phase);
+  if (code == 1 || code == 3 || code == 4) return true;
+  if (!Phase_Is_Magnetic(phase)) return false;
+  const std::int32_t o = Atom_Offset(phase);
+  for (std::int32_t a = o + 1; a <= o + NATM(phase); ++a)
+    if (Atom_Data_Set(a).Items.N_t == 3) return true;
+  return false;
+}
+
+void Beta_Block(std::int32_t phase, std::int32_t& n, bool listed, bool final, Recorded_Flags& recorded) {
+  if (listed)
+    orvl::Unit_Write(Out_Unit, "(/,2A,/,2A)", " Atom         B11      DB11      SB11       B22      DB22",
+                     "      SB22       B33      DB33      SB33", "              B12      DB12      ",
+                     "SB12       B13      DB13      SB13       B23      DB23      SB23");
+  if (final)
+    orvl::Unit_Write(Sum_Unit, "(/,A,/,/,A,/,A,/)", " =>   Anisotropic Betas*1E04",
+                     " Name        B11     B22     B33     B12     B13     B23  ",
+                     "            sB11    sB22    sB33    sB12    sB13    sB23  ");
+  const std::int32_t o = Atom_Offset(phase);
+  for (std::int32_t a = o + 1; a <= o + NATM(phase); ++a) {
+    std::array<float, 18> t{};
+    std::array<float, 6> beta{}, sigma{};
+    for (std::int32_t q = 0; q < 6; ++q) {
+      auto& slot = ATOM_PARAMS(a, Atom_Slot::Beta11 + q);
+      const Shift_Sigma_Type moved = Shift_Quantity(slot.Value, slot.Number, slot.Code, RUN_ITEMS.R_an, n);
+      Record_Parameter(recorded, slot.Number, slot.Code, slot.Value, moved);
+      t[3 * q] = slot.Value;
+      t[3 * q + 1] = moved.Shift;
+      t[3 * q + 2] = moved.Sigma;
+      beta[q] = slot.Value * 10000.0f;
+      sigma[q] = moved.Sigma * 10000.0f;
+    }
+    const std::string label = Label_Of(a);
+    if (listed) orvl::Unit_Write(Out_Unit, "(TR1,A,9F10.6,/,TR7,9F10.6)", label, t);
+    if (final) {
+      orvl::Unit_Write(Sum_Unit, "(TR1,A,TR1,6F8.1,/,TR8,6F8.1)", label, beta, sigma);
+      U_EIGEN_LIST(phase, beta);
+    }
+  }
+}
+
+}  // namespace
+
+std::int32_t Atom_Offset(std::int32_t phase) {
+  std::int32_t o = 0;
+  for (std::int32_t g = 1; g < phase && g <= NPHT; ++g) o += NATM(g);
+  return o;
+}
+
+bool Phase_Has_Atoms(std::int32_t phase) {
+  const std::int32_t j = std::abs(Phase_Data_Set(phase).Items.Jbt);
+  return j != 2 && j != 3;
+}
+
+bool Phase_Is_Magnetic(std::int32_t phase) {
+  const auto& it = Phase_Data_Set(phase).Items;
+  const std::int32_t j = std::abs(it.Jbt);
+  return j == 1 || j == 5 || it.Magnetic_Group != 0 || (j == 10 && it.Mag != 0);
+}
+
+std::int32_t Extra_Parameter_Code(std::int32_t phase) {
+  bool betas = false, form = false;
+  const std::int32_t o = Atom_Offset(phase);
+  for (std::int32_t a = o + 1; a <= o + NATM(phase) && a <= NATS; ++a) {
+    const std::int32_t t = Atom_Data_Set(a).Items.N_t;
+    if (t == 2 || t == 3 || t == 5) betas = true;
+    if (std::abs(t) == 4 || t == 5) form = true;
+  }
+  if (betas && form) return 4;
+  if (form) return 3;
+  return betas ? 1 : 0;
+}
+
+bool Any_Pattern_Active() {
+  for (std::int32_t p = 1; p <= NPATTERNS && p <= NPATT; ++p)
+    if (Pattern_Data_Set(p).Items.PATTERN_REFINED != 0) return true;
+  return false;
+}
+
+void ATOM_RESULTS(std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
+                  Recorded_Flags& recorded) {
+  if (phase < 1 || phase > NPHT || !Phase_Has_Atoms(phase)) return;
+  if (Atom_Offset(phase) + NATM(phase) > NATS) return;
+  const auto& ph = Phase_Data_Set(phase).Items;
+  Write_Atom_Headers(phase, listed, final);
+  const bool nuclear = !Phase_Is_Magnetic(phase) && std::abs(ph.Jbt) != 10 && Any_Pattern_Active();
+  const std::int32_t nslots = nuclear ? 8 : 5;
+  const std::int32_t o = Atom_Offset(phase);
+  for (std::int32_t a = o + 1; a <= o + NATM(phase); ++a)
+    First_Block(phase, a, nslots, n_out_of_limits, listed, final, recorded);
+  if (Needs_Beta_Block(phase)) Beta_Block(phase, n_out_of_limits, listed, final, recorded);
+}
+
+void U_EIGEN_LIST(std::int32_t phase, const std::array<float, 6>& betas) {
+  constexpr double Pi = 3.141592653589793;
+  const float to_b = static_cast<float>(0.5 / Pi / Pi);
+  U_Eigen_Type& r = U_EIGEN;
+  r = U_Eigen_Type{};
+  orvl::Real_Matrix_3x3 b{};
+  b[0][0] = betas[0] * to_b;
+  b[1][1] = betas[1] * to_b;
+  b[2][2] = betas[2] * to_b;
+  b[0][1] = b[1][0] = betas[3] * to_b;
+  b[0][2] = b[2][0] = betas[4] * to_b;
+  b[1][2] = b[2][1] = betas[5] * to_b;
+  const orvl::Real_Matrix_3x3& a = Phase_Data_Set(phase).Cell.Cr_Orth_cel;
+  r.U = orvl::Multiply(orvl::Multiply(a, b), orvl::Transposed(a));
+  orvl::Diagonalize_Sym_3x3(r.U, r.Values, r.Vectors);
+
+  orvl::Unit_Write(Out_Unit, "(/,A)", "    U-Eigen Value (A**2) ----      Eigen vector(Orth. syst.)");
+  for (std::size_t i = 0; i < 3; ++i) {
+    r.Values[i] /= 10000.0f;
+    orvl::Unit_Write(Out_Unit, "(1(TR5,F10.5,A,3(TR1,F10.5)))", r.Values[i], "          ----", r.Vectors[0][i],
+                     r.Vectors[1][i], r.Vectors[2][i]);
+  }
+  // Uequiv is the mean of the principal values of U (A**2), taken before they are turned
+  // into r.m.s. displacements; a negative value stays in the mean.
+  r.Uequiv = (r.Values[0] + r.Values[1] + r.Values[2]) / 3.0f;
+  orvl::Real_Vector_3 rms{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (r.Values[i] < 0.0f) {
+      orvl::Unit_Write(Out_Unit, "(/,A)", "   -> Matrix U non-positive definite! ");
+      r.Positive = false;
+    } else {
+      rms[i] = std::sqrt(r.Values[i]);
+    }
+  }
+  orvl::Unit_Write(Out_Unit, "(/,A,F8.4)", "    Isotropic temperature factor Uequiv(A**2): ", r.Uequiv);
+  orvl::Unit_Write(Out_Unit, "(A,F8.4,/)", "    Isotropic temperature factor Bequiv(A**2): ",
+                   static_cast<float>(8.0 * 9.869604401089358) * r.Uequiv);
+  if (!r.Positive) return;
+  const auto& len = Phase_Data_Set(phase).Cell.Cell_Len;
+  std::array<std::array<float, 3>, 3> angle{};
+  for (std::size_t k = 0; k < 3; ++k)
+    for (std::size_t j = 0; j < 3; ++j) {
+      float c = 0.0f;
+      for (std::size_t i = 0; i < 3; ++i) c += (len[j] != 0.0f ? a[i][j] / len[j] : 0.0f) * r.Vectors[i][k];
+      if (std::fabs(c) > 1.0f) c = c > 0.0f ? 1.0f : -1.0f;
+      r.Cosines[k][j] = c;
+      angle[k][j] = orvl::Acos_Deg_sp(c);
+    }
+  orvl::Unit_Write(Out_Unit, "(A)", "     R.M.S. in ANGSTROMS ------       Angles with A, B, C");
+  for (std::size_t k = 0; k < 3; ++k)
+    orvl::Unit_Write(Out_Unit, "(1(TR5,F10.5,A,3(TR1,F10.3)))", rms[k], "          ----", angle[k][0], angle[k][1],
+                     angle[k][2]);
+  orvl::Unit_Write(Out_Unit, "(A)", " ");
+}
+
+}  // namespace ks
