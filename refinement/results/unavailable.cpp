@@ -52,11 +52,6 @@ void PROFILE_LISTINGS(std::int32_t, std::int32_t, std::int32_t&, bool, bool, Rec
   Refuse("The cell update and the profile-parameter listing");
 }
 
-void SCOR_FACTOR(std::int32_t, std::int32_t, std::int32_t) { Refuse("The agreement factors"); }
-void GOF_STATS(std::int32_t) { Refuse("The goodness-of-fit statistics"); }
-void RFACTORS_ALL_POINTS(std::int32_t, bool, bool, std::int32_t, const Fit_Labels_Type&) {
-  Refuse("The agreement-factor listing");
-}
 
 void WRITE_PATTERN_FILES(std::int32_t, std::int32_t, std::int32_t, float, float) { Refuse("The pattern files"); }
 void WRITE_PRF(std::int32_t, std::int32_t, std::int32_t, float, float) { Refuse("The profile file"); }

@@ -1,0 +1,262 @@
+// agreement_factors.cpp
+// Point sums, R-factors and goodness-of-fit figures of a powder pattern in a cycle, and
+// their listing.
+#include "refinement/results/agreement_factors.hpp"
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "library/math/general_maths.hpp"
+#include "library/text/file_units.hpp"
+#include "refinement/main/background.hpp"
+#include "refinement/main/messages.hpp"
+
+namespace ks {
+
+namespace {
+
+constexpr int Rpa_Unit = 2;
+constexpr int Out_Unit = 7;
+constexpr int Sum_Unit = 8;
+
+/// a / b, and 0 when b is 0: a pattern without points, without net intensity or without
+/// points with Bragg contributions lists its ratios as 0 instead of dividing by zero.
+float Ratio(float a, float b) { return b != 0.0f ? a / b : 0.0f; }
+
+/// Point indices of the excluded regions of pattern p, lower and upper end.
+std::vector<std::pair<std::int32_t, std::int32_t>> Excluded_Points(std::int32_t p, std::int32_t npts) {
+  const auto& pd = Pattern_Data_Set(p);
+  const auto& it = pd.Items;
+  std::vector<std::pair<std::int32_t, std::int32_t>> r;
+  const std::int32_t nex = std::min(it.Nex, IEXCL);
+  const auto index = [&](float x) -> std::int32_t {
+    if (it.CONST_STEP == 1 && it.Step != 0.0f) {
+      const float f = (x - it.Thmin) / it.Step + 1.5f;
+      if (!(std::fabs(f) < 2.0e9f)) return f < 0.0f ? -2000000000 : 2000000000;
+      return static_cast<std::int32_t>(f);
+    }
+    return orvl::Locate_In_Sorted(TXV.Slot(p), npts, x);
+  };
+  for (std::int32_t k = 0; k < nex; ++k) r.emplace_back(index(pd.Excluded_Low[k]), index(pd.Excluded_High[k]));
+  return r;
+}
+
+/// The nine plain sums of one point set (and the Durbin-Watson numerator).
+struct Sums_Type {
+  float Deviance = 0, InvYcal = 0, Ydif = 0, Residual = 0, Yobs = 0, wYobsSQ = 0, Ycal = 0, Ynet = 0, wYnetSQ = 0;
+  float DW = 0;
+  void Add(float t, float ycalc, float d, float var, float y, float ynet) {
+    Deviance += t;
+    if (ycalc != 0.0f) InvYcal += 1.0f / ycalc;  // a point calculated as exactly 0 has no inverse
+    Ydif += std::fabs(d);
+    Residual += d * d / var;
+    Yobs += y;
+    wYobsSQ += y * y / var;
+    Ycal += ycalc;
+    Ynet += ynet;
+    wYnetSQ += ynet * ynet / var;
+  }
+};
+
+/// Derived values of a point set from its plain sums.
+void Derive(const Sums_Type& s, Point_Set_Statistics& p) {
+  p.SumYdif = s.Ydif;
+  p.Residual = s.Residual;
+  p.SumYcal = s.Ycal;
+  p.SumYobs = s.Yobs;
+  p.SumwYobsSQ = s.wYobsSQ;
+  p.SumYnet = s.Ynet;
+  p.SumwYnetSQ = s.wYnetSQ;
+  p.SumInvYcal6 = s.InvYcal / 6.0f;
+  p.Deviance = 2.0f * s.Deviance;
+  p.DW = Ratio(s.DW, s.Residual);
+  p.RpConv = 100.0f * Ratio(s.Ydif, s.Ynet);
+  p.Rp = 100.0f * Ratio(s.Ydif, s.Yobs);
+  p.Rwp = 100.0f * std::sqrt(Ratio(s.Residual, s.wYobsSQ));
+  p.RwpConv = 100.0f * std::sqrt(Ratio(s.Residual, s.wYnetSQ));
+}
+
+/// Refined parameters per pattern: Npar shared out evenly, in integer arithmetic.
+std::int32_t Parameters_Per_Pattern() { return NPATTERNS > 0 ? NPAR_REFINED / NPATTERNS : NPAR_REFINED; }
+
+struct Set_View {
+  std::int32_t NPoints;
+  const Point_Set_Statistics& S;
+  float Rexp, DWexp, DevStar, NsigmaGoF, DOF, Chi2;
+  float& RexpConv;
+  const char* Keys[3];
+};
+
+void Write_Fit_Lines(int unit, const Set_View& v, std::int32_t p) {
+  orvl::Unit_Write(unit, "(A,2G10.3,A,G10.3,A,F8.4,A,I3)", " => R-Factors: ", v.S.Rp, v.S.Rwp, " Chi2:", v.Chi2,
+                   " DW-Stat.:", v.S.DW, "   Patt#:", p);
+  orvl::Unit_Write(unit, "(A,10X,G10.3,26X,F8.4)", " => Expected :", v.Rexp, v.DWexp);
+  orvl::Unit_Write(unit, "(A,G10.3,A,G11.4)", " => Deviance :", v.S.Deviance, "     Dev*: ", v.DevStar);
+  orvl::Unit_Write(unit, "(A,G9.2,A)", " => GoF-index:",
+                   std::sqrt(Ratio(v.S.Residual, static_cast<float>(v.NPoints))), "     Sqrt(Residual/N)");
+}
+
+/// Conventional Chi2 of a point set, from its conventional R-factors.
+float Conventional_Chi2(const Set_View& v) {
+  const float rc = Ratio(v.S.RwpConv, v.RexpConv);
+  return rc * rc;
+}
+
+/// Steps 4 to 6 of the listing for one point set: N-P+C, the sums, the conventional values.
+void List_Set_Sums(const Set_View& v, bool listed, bool final) {
+  const std::int32_t m = v.NPoints - Parameters_Per_Pattern();
+  if (listed) orvl::Unit_Write(Out_Unit, "(A,I5)", " => N-P+C: ", m);
+  if (final) orvl::Unit_Write(Sum_Unit, "(A,I5)", " => N-P+C: ", m);
+  if (listed)
+    orvl::Unit_Write(Out_Unit, "(/,A,/,A,6G14.4,/)",
+                     " =>    SumYdif       SumYobs      SumYcal      SumwYobsSQ     Residual    Condition", " ",
+                     v.S.SumYdif, v.S.SumYobs, v.S.SumYcal, v.S.SumwYobsSQ, v.S.Residual, CYCLE_CONDITION_NUMBER);
+  v.RexpConv = 100.0f * std::sqrt(Ratio(v.DOF, v.S.SumwYnetSQ));
+  const float c2 = Conventional_Chi2(v);
+  if (listed) {
+    orvl::Unit_Write(Out_Unit, "(/,A,3G10.3,G11.4)", " => Conventional Rietveld Rp,Rwp,Re and Chi2: ", v.S.RpConv,
+                     v.S.RwpConv, v.RexpConv, c2);
+    orvl::Unit_Write(Out_Unit, "(A)", " => (Values obtained using Ynet, but true sigma(y))");
+    orvl::Unit_Write(Out_Unit, "(A,2G14.4,/)", " =>  SumYnet, Sum(w Ynet**2): ", v.S.SumYnet, v.S.SumwYnetSQ);
+  }
+}
+
+/// Step 8 of the listing for one point set: the summary lines, the records, the N-sigma line.
+void List_Set_Final(const Set_View& v, std::int32_t p, const std::string& label) {
+  const std::int32_t m = v.NPoints - Parameters_Per_Pattern();
+  const float c2 = Conventional_Chi2(v);
+  orvl::Unit_Write(Sum_Unit, "(A,I3)", " =>  R-factors (not corrected for background) for Pattern:", p);
+  orvl::Unit_Write(Sum_Unit, "(A,G10.3,A,G10.3,A,F8.2,A,G10.3,A,A,A)", " => Rp:", v.S.Rp, " Rwp:", v.S.Rwp,
+                   " Rexp:", v.Rexp, " Chi2:", v.Chi2, "  ", label, " refinement");
+  orvl::Unit_Write(Sum_Unit, "(A,I3)", " => Conventional Rietveld R-factors for Pattern:", p);
+  orvl::Unit_Write(Sum_Unit, "(A,G10.3,A,G10.3,A,F8.2,A,G10.3)", " => Rp:", v.S.RpConv, " Rwp:", v.S.RwpConv,
+                   " Rexp:", v.RexpConv, " Chi2:", c2);
+  orvl::Unit_Write(Sum_Unit, "(A,G10.3,A,G11.4)", " => Deviance: ", v.S.Deviance, "     Dev*  : ", v.DevStar);
+  orvl::Unit_Write(Sum_Unit, "(A,F9.4,A,F10.4)", " => DW-Stat.: ", v.S.DW, "     DW-exp: ", v.DWexp);
+  if (RUN_ITEMS.Rpa > 0) {
+    orvl::Unit_Write(Rpa_Unit, "(A,4G11.4)", v.Keys[0], v.S.Rp, v.S.Rwp, v.Rexp, v.Chi2);
+    orvl::Unit_Write(Rpa_Unit, "(A,4G11.4,I8)", v.Keys[1], v.S.RpConv, v.S.RwpConv, v.RexpConv, c2, m);
+    orvl::Unit_Write(Rpa_Unit, "(A,4G11.4)", v.Keys[2], v.S.Deviance, v.DevStar, v.S.DW, v.DWexp);
+  }
+  orvl::Unit_Write(Out_Unit, "(A,F12.3)", " => N-sigma of the GoF: ", v.NsigmaGoF);
+  orvl::Unit_Write(Sum_Unit, "(A,F12.3)", " => N-sigma of the GoF: ", v.NsigmaGoF);
+}
+
+/// Degrees of freedom and goodness-of-fit figures of one point set.
+void Gof_Of_Set(std::int32_t n, const Point_Set_Statistics& s, float& rexp, float& devstar, float& dwexp,
+                float& chi2, float& nsigma, float& dof) {
+  dof = static_cast<float>(std::abs(n - Parameters_Per_Pattern()));
+  rexp = 100.0f * std::sqrt(Ratio(dof, s.SumwYobsSQ));
+  devstar = Ratio(s.Deviance, s.SumInvYcal6 + dof);
+  dwexp = 2.0f * (Ratio(static_cast<float>(n - 1), dof) - 3.0902f / std::sqrt(static_cast<float>(n + 2)));
+  const float r = Ratio(s.Rwp, rexp);
+  chi2 = r * r;
+  nsigma = (chi2 - 1.0f) * std::sqrt(dof / 2.0f);
+}
+
+}  // namespace
+
+void SCOR_FACTOR(std::int32_t pattern, std::int32_t, std::int32_t) {
+  if (pattern < 1 || pattern > NPATT || !Y.Allocated()) return;
+  Agreement_Type& ag = Pattern_Data_Set(pattern).Agreement;
+  const std::int32_t npts = std::min<std::int32_t>(Pattern_Data_Set(pattern).Items.NPTS,
+                                                   static_cast<std::int32_t>(Y.Extent(0)));
+  ag.All = Point_Set_Statistics{};
+  ag.Bragg = Point_Set_Statistics{};
+  const auto excluded = Excluded_Points(pattern, npts);
+  Sums_Type all, none;
+  std::int32_t counted = 0;
+  float rprev = 0.0f;
+  for (std::int32_t i = 1; i <= npts; ++i) {
+    bool skip = false;
+    for (const auto& [i1, i2] : excluded)
+      if (i1 <= i && i <= i2) skip = true;
+    if (skip) continue;
+    ++counted;
+    const float yb = POINT_BACKGROUND(i, pattern);
+    const float y = Y(i, pattern), var = VAR(i, pattern);
+    const float ycalc = yb + YC(i, pattern);
+    const float d = y - ycalc;
+    const float r = d / std::sqrt(var);
+    float dw = 0.0f;
+    if (counted >= 2) {
+      dw = (r - rprev) * (r - rprev);
+      all.DW += dw;
+    }
+    rprev = r;
+    float t = 0.0f;
+    if (std::fabs(ycalc) > 1e-10f && std::fabs(y) > 1e-10f) t = y * std::log(std::fabs(y / ycalc)) - d;
+    all.Add(t, ycalc, d, var, y, y - yb);
+    const std::int64_t kr = KR(i, pattern);
+    if (kr == 0 || kr == MaxREFLX) {
+      none.Add(t, ycalc, d, var, y, y - yb);
+      none.DW += dw;
+    }
+  }
+  Derive(all, ag.All);
+  Sums_Type bragg;
+  bragg.Deviance = all.Deviance - none.Deviance;
+  bragg.InvYcal = all.InvYcal - none.InvYcal;
+  bragg.Ydif = all.Ydif - none.Ydif;
+  bragg.Residual = all.Residual - none.Residual;
+  bragg.Yobs = all.Yobs - none.Yobs;
+  bragg.wYobsSQ = all.wYobsSQ - none.wYobsSQ;
+  bragg.Ycal = all.Ycal - none.Ycal;
+  bragg.Ynet = all.Ynet - none.Ynet;
+  bragg.wYnetSQ = all.wYnetSQ - none.wYnetSQ;
+  bragg.DW = all.DW - none.DW;
+  Derive(bragg, ag.Bragg);
+}
+
+void GOF_STATS(std::int32_t pattern) {
+  if (pattern < 1 || pattern > NPATT) return;
+  Agreement_Type& a = Pattern_Data_Set(pattern).Agreement;
+  Gof_Of_Set(a.NPoints_All, a.All, a.Rexp_All, a.DevStar_All, a.DWexp_All, a.Chi2_All, a.NsigmaGoF_All, a.DOF_All);
+  Gof_Of_Set(a.NPoints_Bragg, a.Bragg, a.Rexp_Bragg, a.DevStar_Bragg, a.DWexp_Bragg, a.Chi2_Bragg,
+             a.NsigmaGoF_Bragg, a.DOF_Bragg);
+}
+
+void RFACTORS_ALL_POINTS(std::int32_t pattern, bool listed, bool final, std::int32_t cycle,
+                         const Fit_Labels_Type& labels) {
+  if (pattern < 1 || pattern > NPATT) return;
+  const std::int32_t p = pattern;
+  Agreement_Type& a = Pattern_Data_Set(p).Agreement;
+  const std::string& label = labels[static_cast<std::size_t>(p - 1)];
+  const Set_View all{a.NPoints_All,     a.All,     a.Rexp_All, a.DWexp_All,    a.DevStar_All,
+                     a.NsigmaGoF_All,   a.DOF_All, a.Chi2_All, a.RexpConv_All, {"RFAR ", "RFAC ", "DEVA "}};
+  const Set_View bragg{a.NPoints_Bragg,   a.Bragg,     a.Rexp_Bragg, a.DWexp_Bragg,    a.DevStar_Bragg,
+                       a.NsigmaGoF_Bragg, a.DOF_Bragg, a.Chi2_Bragg, a.RexpConv_Bragg, {"RFBR ", "RFBC ", "DEVB "}};
+  constexpr const char* All_Head = " ==> RELIABILITY FACTORS WITH ALL NON-EXCLUDED POINTS FOR PATTERN:";
+  constexpr const char* Bragg_Head = " ==> RELIABILITY FACTORS FOR POINTS WITH BRAGG CONTRIBUTIONS FOR PATTERN:";
+  if (listed) {
+    orvl::Unit_Write(Out_Unit, "(/,A,I3,/)", All_Head, p);
+    Write_Fit_Lines(Out_Unit, all, p);
+  }
+  const auto to_screen = [](const std::vector<std::string>& lines) {
+    for (const auto& l : lines) WRITE_MESSAGE(l);
+  };
+  to_screen(orvl::Fortran_Write_Records("(A,2G10.3,A,G10.3,A,F8.4,A,I3)", " => R-Factors: ", a.All.Rp, a.All.Rwp,
+                                        " Chi2:", a.Chi2_All, " DW-Stat.:", a.All.DW, "   Patt#:", p));
+  to_screen(orvl::Fortran_Write_Records("(A,10X,G10.3,26X,F8.4)", " => Expected :", a.Rexp_All, a.DWexp_All));
+  if (final) {
+    orvl::Unit_Write(Sum_Unit, "(/,A,I3,/)", All_Head, p);
+    orvl::Unit_Write(Sum_Unit, "(A,I3,A,I3)", "  => Cycle:", cycle, " => MaxCycle:", RUN_ITEMS.NCY);
+  }
+  List_Set_Sums(all, listed, final);
+  WRITE_MESSAGE_NUM(" Conventional Rietveld R-factors for Pattern:", p, 0.0f, 1);
+  to_screen(orvl::Fortran_Write_Records("(A,G10.3,A,G10.3,A,F8.2,A,G10.3)", " => Rp:", a.All.RpConv, " Rwp:",
+                                        a.All.RwpConv, " Rexp:", a.RexpConv_All, "                        Chi2:",
+                                        Conventional_Chi2(all)));
+  if (final) List_Set_Final(all, p, label);
+  if (listed) {
+    orvl::Unit_Write(Out_Unit, "(/,A,I3,/)", Bragg_Head, p);
+    Write_Fit_Lines(Out_Unit, bragg, p);
+  }
+  if (final) orvl::Unit_Write(Sum_Unit, "(/,A,I3,/)", Bragg_Head, p);
+  List_Set_Sums(bragg, listed, final);
+  if (final) List_Set_Final(bragg, p, label);
+}
+
+}  // namespace ks

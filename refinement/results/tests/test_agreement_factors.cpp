@@ -1,0 +1,262 @@
+// Tests of the agreement factors: point sums of both point sets against a plain
+// recomputation, the goodness-of-fit figures, the guards of empty denominators and the
+// listing of one cycle.
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "refinement/results/agreement_factors.hpp"
+#include "refinement/results/tests/results_test_support.hpp"
+
+namespace ks {
+namespace {
+
+using results_test::Lines_Of;
+
+/// Plain double-precision recomputation of the sums of one point set.
+struct Plain {
+  double ydif = 0, res = 0, yobs = 0, wyobs = 0, ynet = 0, wynet = 0, dw = 0, dev = 0, inv = 0;
+  int n = 0;
+  double Rp() const { return 100 * ydif / yobs; }
+  double Rwp() const { return 100 * std::sqrt(res / wyobs); }
+};
+
+struct Point {
+  float y, var, yc, bk;
+  std::int64_t kr;
+  bool excluded;
+};
+
+/// Sums of the points selected by `bragg_only`; the Durbin-Watson differences run over all
+/// counted points and belong to the set of the point that closes them.
+Plain Recompute(const std::vector<Point>& pts, bool bragg_only) {
+  Plain s;
+  double prev = 0;
+  int counted = 0;
+  for (const auto& p : pts) {
+    if (p.excluded) continue;
+    ++counted;
+    const double yc = double(p.yc) + p.bk, d = p.y - yc, r = d / std::sqrt(double(p.var));
+    const bool bragg = p.kr != 0 && p.kr != MaxREFLX;
+    const double dw = counted > 1 ? (r - prev) * (r - prev) : 0.0;
+    prev = r;
+    if (bragg_only && !bragg) continue;
+    ++s.n;
+    s.dw += dw;
+    s.ydif += std::fabs(d);
+    s.res += d * d / p.var;
+    s.yobs += p.y;
+    s.wyobs += double(p.y) * p.y / p.var;
+    s.ynet += p.y - p.bk;
+    s.wynet += (p.y - p.bk) * double(p.y - p.bk) / p.var;
+    if (yc != 0) s.inv += 1 / yc;
+    if (std::fabs(yc) > 1e-10 && std::fabs(p.y) > 1e-10) s.dev += p.y * std::log(std::fabs(p.y / yc)) - d;
+  }
+  return s;
+}
+
+class Agreement_Factors : public results_test::Store_Test {
+ protected:
+  void SetUp() override {
+    Store_Test::SetUp();
+    auto& it = Pattern_Data_Set(1).Items;
+    it.CONST_STEP = 1;
+    it.Thmin = 10.0f;
+    it.Step = 0.5f;
+  }
+  /// Loads the points into pattern 1; excluded points are covered by regions.
+  static void Load(const std::vector<Point>& pts) {
+    auto& pd = Pattern_Data_Set(1);
+    pd.Items.NPTS = static_cast<std::int32_t>(pts.size());
+    pd.Items.Nex = 0;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+      const auto j = static_cast<std::int32_t>(i) + 1;
+      TXV(j, 1) = 10.0f + 0.5f * static_cast<float>(i);
+      Y(j, 1) = pts[i].y;
+      VAR(j, 1) = pts[i].var;
+      YC(j, 1) = pts[i].yc;
+      BK(j, 1) = pts[i].bk;
+      KR(j, 1) = pts[i].kr;
+      if (pts[i].excluded && (i == 0 || !pts[i - 1].excluded)) {
+        pd.Excluded_Low[pd.Items.Nex] = TXV(j, 1) - 0.1f;
+        std::size_t e = i;
+        while (e + 1 < pts.size() && pts[e + 1].excluded) ++e;
+        pd.Excluded_High[pd.Items.Nex] = 10.0f + 0.5f * static_cast<float>(e) + 0.1f;
+        ++pd.Items.Nex;
+      }
+    }
+  }
+  static void Expect_Set(const Point_Set_Statistics& got, const Plain& want) {
+    const auto near = [](double g, double w) { return std::fabs(g - w) <= 2e-5 * std::max(1.0, std::fabs(w)); };
+    EXPECT_PRED2(near, got.SumYdif, want.ydif);
+    EXPECT_PRED2(near, got.Residual, want.res);
+    EXPECT_PRED2(near, got.SumYobs, want.yobs);
+    EXPECT_PRED2(near, got.SumwYobsSQ, want.wyobs);
+    EXPECT_PRED2(near, got.SumYnet, want.ynet);
+    EXPECT_PRED2(near, got.SumwYnetSQ, want.wynet);
+    EXPECT_PRED2(near, got.Deviance, 2 * want.dev);
+    EXPECT_PRED2(near, got.SumInvYcal6, want.inv / 6);
+    EXPECT_PRED2(near, got.Rp, want.Rp());
+    EXPECT_PRED2(near, got.Rwp, want.Rwp());
+    EXPECT_PRED2(near, got.RpConv, 100 * want.ydif / want.ynet);
+    EXPECT_PRED2(near, got.RwpConv, 100 * std::sqrt(want.res / want.wynet));
+    EXPECT_PRED2(near, got.DW, want.dw / want.res);
+  }
+};
+
+TEST_F(Agreement_Factors, SumsAgreeWithAPlainRecomputation) {
+  const std::int64_t none = 0, marker = MaxREFLX, some = 3 + MaxREFLX * 5;
+  const std::vector<std::vector<Point>> patterns = {
+      // every point with reflections
+      {{100, 100, 80, 15, some, false}, {120, 120, 110, 15, some, false}, {90, 90, 95, 14, some, false},
+       {130, 130, 120, 14, some, false}},
+      // an excluded region in the middle and points without reflections
+      {{50, 50, 10, 40, none, false}, {60, 60, 18, 40, some, false}, {500, 500, 2, 40, some, true},
+       {510, 510, 3, 40, some, true}, {75, 75, 30, 41, some, false}, {44, 44, 2, 41, marker, false},
+       {43, 43, 1, 41, none, false}},
+      // an observed zero: no deviance term, 1/ycalc still summed; a point calculated as
+      // exactly 0 adds no infinite inverse
+      {{0.0f, 1, 2, 3, some, false}, {12, 12, 9, 3, some, false}, {1e-11f, 1, -3, 3, none, false},
+       {8, 8, 4, 3, some, false}, {2e-11f, 1, 1e-11f, 0, some, false}},
+  };
+  for (const auto& pts : patterns) {
+    Load(pts);
+    SCOR_FACTOR(1, 1, 0);
+    const auto& ag = Pattern_Data_Set(1).Agreement;
+    Expect_Set(ag.All, Recompute(pts, false));
+    Expect_Set(ag.Bragg, Recompute(pts, true));
+  }
+}
+
+TEST_F(Agreement_Factors, AllBraggPatternGivesEqualSets) {
+  Load({{100, 100, 80, 15, 7, false}, {120, 120, 110, 15, 7, false}, {90, 90, 95, 14, 7, false}});
+  SCOR_FACTOR(1, 1, 0);
+  const auto& ag = Pattern_Data_Set(1).Agreement;
+  EXPECT_EQ(ag.All, ag.Bragg);
+}
+
+TEST_F(Agreement_Factors, GoodnessOfFitFigures) {
+  Load({{100, 100, 80, 15, 7, false}, {120, 120, 110, 15, 7, false}, {90, 90, 95, 14, 7, false},
+        {130, 130, 120, 14, 0, false}});
+  SCOR_FACTOR(1, 1, 0);
+  struct Case {
+    int npatterns, npar, npoints;
+    float dof;
+  } cases[] = {{2, 15, 20, 13.0f}, {1, 3, 4, 1.0f}, {1, 9, 4, 5.0f}, {1, 0, 0, 0.0f}};
+  for (const auto& c : cases) {
+    NPATTERNS = c.npatterns;
+    NPAR_REFINED = c.npar;
+    auto& ag = Pattern_Data_Set(1).Agreement;
+    ag.NPoints_All = c.npoints;
+    ag.NPoints_Bragg = c.npoints;
+    GOF_STATS(1);
+    EXPECT_FLOAT_EQ(ag.DOF_All, c.dof);
+    const float rexp = c.dof > 0 ? 100.0f * std::sqrt(c.dof / ag.All.SumwYobsSQ) : 0.0f;
+    EXPECT_FLOAT_EQ(ag.Rexp_All, rexp);
+    const float chi2 = rexp > 0 ? (ag.All.Rwp / rexp) * (ag.All.Rwp / rexp) : 0.0f;
+    EXPECT_FLOAT_EQ(ag.Chi2_All, chi2);
+    EXPECT_FLOAT_EQ(ag.NsigmaGoF_All, (chi2 - 1.0f) * std::sqrt(c.dof / 2.0f));
+    const float dwexp = 2.0f * ((c.dof > 0 ? float(c.npoints - 1) / c.dof : 0.0f) - 3.0902f / std::sqrt(c.npoints + 2.0f));
+    EXPECT_FLOAT_EQ(ag.DWexp_All, dwexp);
+    EXPECT_TRUE(std::isfinite(ag.DevStar_All));
+  }
+  NPATTERNS = 1;
+}
+
+TEST_F(Agreement_Factors, EmptyDenominatorsGiveZeros) {
+  const std::vector<std::vector<Point>> patterns = {
+      {},                                                    // no points
+      {{5, 5, 10, 5, 7, false}, {5, 5, 10, 5, 7, false}},    // net intensity 0
+      {{5, 5, 10, 1, 0, false}, {7, 5, 10, 1, 0, false}},    // no point with reflections
+      {{5, 5, 10, 1, 7, true}},                              // every point excluded
+  };
+  for (const auto& pts : patterns) {
+    Load(pts);
+    SCOR_FACTOR(1, 1, 0);
+    auto& ag = Pattern_Data_Set(1).Agreement;
+    ag.NPoints_All = static_cast<std::int32_t>(pts.size());
+    ag.NPoints_Bragg = 0;
+    GOF_STATS(1);
+    Fit_Labels_Type labels;
+    labels.fill("L.S.");
+    RFACTORS_ALL_POINTS(1, true, true, 1, labels);
+    for (const float v : {ag.All.Rp, ag.All.Rwp, ag.All.RpConv, ag.All.RwpConv, ag.All.DW, ag.Bragg.Rp,
+                          ag.Bragg.Rwp, ag.Bragg.RpConv, ag.Bragg.RwpConv, ag.Bragg.DW, ag.Rexp_All, ag.Rexp_Bragg,
+                          ag.Chi2_All, ag.Chi2_Bragg, ag.DevStar_All, ag.DevStar_Bragg, ag.DWexp_All,
+                          ag.DWexp_Bragg, ag.RexpConv_All, ag.RexpConv_Bragg, ag.NsigmaGoF_All})
+      EXPECT_TRUE(std::isfinite(v)) << pts.size();
+  }
+  const std::string out = Out();
+  EXPECT_EQ(out.find("NaN"), std::string::npos);
+  EXPECT_EQ(out.find("Infinity"), std::string::npos);
+}
+
+TEST_F(Agreement_Factors, ListingOfAnIntermediateAndAFinalCycle) {
+  Load({{100, 100, 80, 15, 7, false}, {120, 120, 110, 15, 7, false}, {90, 90, 95, 14, 0, false},
+        {130, 130, 120, 14, 7, false}});
+  NPAR_REFINED = 2;
+  RUN_ITEMS.NCY = 5;
+  RUN_ITEMS.Rpa = 1;
+  Open(2, "run.rpa");
+  SCOR_FACTOR(1, 2, 0);
+  auto& ag = Pattern_Data_Set(1).Agreement;
+  ag.NPoints_All = 4;
+  ag.NPoints_Bragg = 3;
+  GOF_STATS(1);
+  Fit_Labels_Type labels;
+  labels.fill("L.S.");
+  labels[0] = "M.L.";
+  RFACTORS_ALL_POINTS(1, true, false, 2, labels);
+  const auto out = Lines_Of(Out());
+  EXPECT_EQ(Sum(), "");
+  EXPECT_EQ(Text(2, "run.rpa"), "");
+  const std::vector<std::string> expect = {
+      "",
+      " ==> RELIABILITY FACTORS WITH ALL NON-EXCLUDED POINTS FOR PATTERN:  1",
+      "",
+      // Rp 33/440, Rwp sqrt(4.5925/440), Rexp sqrt(2/440), DW 1.31407, DWexp 2(3/2 - 3.0902/sqrt 6)
+      " => R-Factors:   7.50      10.2     Chi2:  2.30     DW-Stat.:  1.3141   Patt#:  1",
+      " => Expected :            6.74                                0.4769",
+      " => Deviance :  4.11         Dev*:   2.047    ",
+      " => GoF-index:  1.1         Sqrt(Residual/N)",
+      " => N-P+C:     2",
+  };
+  ASSERT_GE(out.size(), expect.size());
+  EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + expect.size()), expect);
+  EXPECT_EQ(std::count(out.begin(), out.end(), " => N-P+C:     2"), 1);
+  EXPECT_EQ(std::count(out.begin(), out.end(), " => N-P+C:     1"), 1);
+  EXPECT_EQ(std::count(out.begin(), out.end(), " => (Values obtained using Ynet, but true sigma(y))"), 2);
+  for (const auto& l : out) EXPECT_EQ(l.find("N-sigma"), std::string::npos);
+  const std::string screen = Screen();
+  EXPECT_NE(screen.find(" => R-Factors:   7.50      10.2     Chi2:  2.30     DW-Stat.:  1.3141   Patt#:  1\n"),
+            std::string::npos) << screen;
+  EXPECT_NE(screen.find(" => Conventional Rietveld R-factors for Pattern:       1\n"), std::string::npos);
+  Open(34, "run.log");
+
+  // The final cycle adds the summary, the records and the N-sigma lines.
+  Open(7, "run.out");
+  Open(8, "run.sum");
+  Open(2, "run.rpa");
+  RFACTORS_ALL_POINTS(1, true, true, 5, labels);
+  const auto sum = Lines_Of(Sum());
+  const auto rpa = Lines_Of(Text(2, "run.rpa"));
+  const auto out2 = Lines_Of(Out());
+  EXPECT_EQ(std::count_if(out2.begin(), out2.end(), [](const std::string& l) { return l.find("N-sigma") != std::string::npos; }), 2);
+  ASSERT_GE(sum.size(), 6u);
+  EXPECT_EQ(sum[3], "  => Cycle:  5 => MaxCycle:  5");
+  EXPECT_EQ(sum[4], " => N-P+C:     2");
+  EXPECT_NE(std::find(sum.begin(), sum.end(), " =>  R-factors (not corrected for background) for Pattern:  1"), sum.end());
+  const auto ml = std::find_if(sum.begin(), sum.end(), [](const std::string& l) { return l.find("M.L. refinement") != std::string::npos; });
+  ASSERT_NE(ml, sum.end());
+  EXPECT_EQ(*ml, " => Rp:  7.50     Rwp:  10.2     Rexp:    6.74 Chi2:  2.30      M.L. refinement");
+  ASSERT_EQ(rpa.size(), 6u);
+  EXPECT_EQ(rpa[0].substr(0, 5), "RFAR ");
+  EXPECT_EQ(rpa[1].substr(0, 5), "RFAC ");
+  EXPECT_EQ(rpa[1].substr(rpa[1].size() - 8), "       2");
+  EXPECT_EQ(rpa[3].substr(0, 5), "RFBR ");
+  EXPECT_EQ(rpa[4].substr(rpa[4].size() - 8), "       1");
+  EXPECT_EQ(rpa[5].substr(0, 5), "DEVB ");
+}
+
+}  // namespace
+}  // namespace ks
