@@ -72,6 +72,10 @@ std::int32_t Atom_Offset(std::int32_t phase);
 /// True when at least one pattern of the run is refined.
 bool Any_Pattern_Active();
 
+/// The "BRAG" record of phase g that the final output writes to the record file: the
+/// phase number, two reals (F9.3) and four reals (F12.3).
+void WRITE_RPA_BRAG(std::int32_t phase, const std::array<float, 6>& values);
+
 /// Header records of the refined-parameter record file (unit 2, open), written once by
 /// the run set-up when Rpa > 0.
 void WRITE_RPA_HEADER();

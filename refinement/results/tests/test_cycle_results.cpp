@@ -1,16 +1,156 @@
-// Tests of the cycle results.
-#include <gtest/gtest.h>
+// Tests of the frame of the cycle listing: which cycles are listed where, the convergence
+// lines, the phase headers and records, and the sections that run for each phase.
+#include <algorithm>
+#include <string>
 
 #include "refinement/results/cycle_results.hpp"
+#include "refinement/results/tests/results_test_support.hpp"
 
 namespace ks {
 namespace {
 
-TEST(Cycle_Results, RefusesUntilBuilt) {
-  Clear_Results_Error();
+using results_test::Lines_Of;
+
+class Cycle_Results : public results_test::Store_Test {
+ protected:
+  void SetUp() override {
+    Store_Test::SetUp();
+    RUN_ITEMS.NCY = 5;
+    RUN_ITEMS.Sho = 1;
+    RUN_ITEMS.R_pr = 1.0f;
+    RUN_ITEMS.R_at = 1.0f;
+    auto& pat = Pattern_Data_Set(1).Items;
+    pat.PATTERN_REFINED = 1;
+    pat.Lambda1 = 1.5406f;
+    pat.Lambda2 = 1.5444f;
+    pat.NPTS = 0;
+    INTEGRATED_DATA(1) = false;
+    auto& ph = Phase_Data_Set(1);
+    ph.Items.Jbt = 2;  // profile matching: no atoms
+    ph.Name = "Corundum";
+    ph.Space_Group_Symbol = "R -3 c";
+    NATM(1) = 0;
+    Phase_Pattern_Data(1, 1).Items.Contribution = 1;
+    NREF(1, 1) = 123;
+    NREF_SECOND(1, 1) = 45;
+    PHASE_PARAMS(1, Phase_Slot::Scale, 1) = {1.0f, 1.0f, 1};
+    NPAR_REFINED = 1;
+    VX(1) = 0.25f;
+    RJAC(1, 1) = 0.01f;
+  }
+};
+
+TEST_F(Cycle_Results, ShortOutputListsOnlyTheFinalCycle) {
+  CYCLE_RESULTS(3, 0);
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 1.25f);  // updated though not listed
+  EXPECT_EQ(Out().find("CYCLE No."), std::string::npos);
+  EXPECT_EQ(Sum(), "");
+  Open(7, "run.out");
+  Open(8, "run.sum");
+  CYCLE_RESULTS(5, 0);
+  const auto out = Lines_Of(Out());
+  const auto sum = Lines_Of(Sum());
+  ASSERT_GE(out.size(), 3u);
+  EXPECT_EQ(out[0], " " + std::string(120, '+'));
+  EXPECT_EQ(out[1], "");
+  EXPECT_EQ(out[2], " => CYCLE No.:    5");
+  ASSERT_GE(sum.size(), 6u);
+  EXPECT_EQ(sum[1], " ==> RESULTS OF REFINEMENT:");
+  EXPECT_EQ(sum[4], " => No. of fitted parameters:    1");
+}
+
+TEST_F(Cycle_Results, ConvergenceCallIsFinal) {
+  RUN_ITEMS.NCY = 10;
+  VX(1) = 0.0f;
+  CYCLE_RESULTS(3, 123);
+  const std::string out = Out(), sum = Sum(), screen = Screen();
+  EXPECT_NE(out.find(" => CYCLE No.:    3\n =>  Convergence reached at this CYCLE !!!!\n =>  Parameter shifts set to zero\n"),
+            std::string::npos) << out;
+  EXPECT_NE(sum.find(" ==> RESULTS OF REFINEMENT:"), std::string::npos);
+  EXPECT_NE(screen.find(" => Convergence reached at this CYCLE !!!!: CYCLE No.       3"), std::string::npos) << screen;
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 1.0f);
+}
+
+TEST_F(Cycle_Results, PhaseHeadersAndRecords) {
+  RUN_ITEMS.Sho = 0;
+  RUN_ITEMS.Rpa = 1;
+  Open(2, "run.rpa");
+  CYCLE_RESULTS(5, 0);
+  const auto out = Lines_Of(Out());
+  const auto sum = Lines_Of(Sum());
+  const auto rpa = Lines_Of(Text(2, "run.rpa"));
+  const auto head = std::find(out.begin(), out.end(), " " + std::string(87, '-'));
+  ASSERT_NE(head, out.end());
+  EXPECT_EQ(*(head + 1), " => Phase  1 Name: Corundum" + std::string(62, ' '));
+  EXPECT_EQ(*(head + 2), " " + std::string(87, '-'));
+  const auto rule = std::find(sum.begin(), sum.end(), std::string(78, '-'));
+  ASSERT_NE(rule, sum.end());
+  EXPECT_EQ(*(rule + 1), " => Phase No.  1 Corundum" + std::string(32, ' ') + "R -3 c" + std::string(14, ' '));
+  EXPECT_EQ(*(rule + 2), std::string(78, '-'));
+  EXPECT_EQ(*(rule + 4), " =>  No. of reflections for pattern#:   1:   123/2");
+  ASSERT_GE(rpa.size(), 4u);
+  EXPECT_EQ(rpa[0], "PHAS1 Corundum" + std::string(22, ' '));
+  EXPECT_EQ(rpa[1], "SPGR R -3 c" + std::string(14, ' '));
+  EXPECT_EQ(rpa[2], "NATM    0");
+  EXPECT_EQ(rpa[3], "COND    2   0   0   0");
+}
+
+TEST_F(Cycle_Results, ReflectionCountsAndPhaseNumbersOfTwoDigits) {
+  struct Case {
+    int irf;
+    float lambda2;
+    const char* line;
+  } cases[] = {{0, 1.5406f, " =>  No. of reflections for pattern#:   1:   123  "},
+               {4, 1.5406f, " =>  No. of reflections for pattern#:   1:    45  "},
+               {-4, 1.5444f, " =>  No. of reflections for pattern#:   1:    45/2"}};
+  for (const auto& c : cases) {
+    Phase_Pattern_Data(1, 1).Items.Irf = c.irf;
+    Pattern_Data_Set(1).Items.Lambda2 = c.lambda2;
+    CYCLE_RESULTS(5, 0);
+    const auto sum = Lines_Of(Sum());
+    EXPECT_NE(std::find(sum.begin(), sum.end(), c.line), sum.end()) << c.irf;
+    Open(8, "run.sum");
+  }
+  // Phases 10 to 16 keep their number in the records instead of an asterisk.
+  Open(2, "run.rpa");
+  WRITE_RPA_BRAG(3, {1.5f, 2.25f, 10.0f, 20.0f, 30.0f, 40.0f});
+  WRITE_RPA_BRAG(12, {1.5f, 2.25f, 10.0f, 20.0f, 30.0f, 40.0f});
+  const auto rpa = Lines_Of(Text(2, "run.rpa"));
+  ASSERT_EQ(rpa.size(), 2u);
+  EXPECT_EQ(rpa[0], "BRAG3    1.500    2.250      10.000      20.000      30.000      40.000");
+  EXPECT_EQ(rpa[1], "BRAG12    1.500    2.250      10.000      20.000      30.000      40.000");
+}
+
+TEST_F(Cycle_Results, IdlePhaseIsLeftAlone) {
+  RUN_ITEMS.Sho = 0;
+  Phase_Data_Set(1).Items.PHASE_IDLE = 1;
+  CYCLE_RESULTS(2, 0);
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 1.0f);
+  EXPECT_EQ(Out().find("Phase"), std::string::npos);
+}
+
+TEST_F(Cycle_Results, OutOfLimitsListEndsTheListedCycle) {
+  RUN_ITEMS.Sho = 0;
+  RUN_ITEMS.Nre = 1;
+  NUMPAR(1) = 1;
+  VLIM1(1) = 0.0f;
+  VLIM2(1) = 1.1f;
+  CYCLE_RESULTS(2, 0);
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 1.1f);
+  const std::string out = Out();
+  EXPECT_NE(out.find(" => WARNING!! the following parameters have gone out of limits!\n\n"
+                     "  -> Parameter no.:   1 Fixed to:     1.1000\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(Sum(), "");
+}
+
+TEST_F(Cycle_Results, SectionsNotBuiltAreReported) {
+  Phase_Data_Set(1).Items.Jbt = 1;  // magnetic phase with atoms
   CYCLE_RESULTS(1, 0);
   EXPECT_TRUE(Results_Error);
   EXPECT_NE(Results_Error_Text.find("is not available in this build"), std::string::npos);
+  EXPECT_NE(Screen().find("The magnetic moment update is not available in this build"), std::string::npos);
 }
 
 }  // namespace

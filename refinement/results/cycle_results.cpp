@@ -1,0 +1,158 @@
+// cycle_results.cpp
+// The frame of the cycle listing: which sections run for each phase and pattern after a
+// cycle, in what order, and the banner, convergence, summary and phase-header lines.
+#include "refinement/results/cycle_results.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "refinement/main/background.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/main/phase_rfactors.hpp"
+#include "refinement/results/agreement_factors.hpp"
+
+namespace ks {
+
+namespace {
+
+constexpr int Rpa_Unit = 2;
+constexpr int Out_Unit = 7;
+constexpr int Sum_Unit = 8;
+
+bool Pattern_Active(std::int32_t p) { return Pattern_Data_Set(p).Items.PATTERN_REFINED != 0; }
+bool Pattern_Integrated(std::int32_t p) { return INTEGRATED_DATA(p); }
+bool Contributes(std::int32_t phase, std::int32_t p) {
+  return Phase_Pattern_Data(phase, p).Items.Contribution != 0;
+}
+std::int32_t Patterns() { return std::min(NPATTERNS, NPATT); }
+std::int32_t Phases() { return std::min(NPHASE, NPHT); }
+
+/// The phase number of a record with a one-digit field: phases 10 to 16 take two digits
+/// instead of an asterisk, so that their records stay readable.
+const char* Phase_Digits(std::int32_t phase) { return phase <= 9 ? "I1" : "I2"; }
+
+Fit_Labels_Type Fit_Labels() {
+  Fit_Labels_Type labels;
+  labels.fill("L.S.");
+  for (std::int32_t p = 1; p <= Patterns(); ++p)
+    if (Pattern_Active(p) && Pattern_Data_Set(p).Items.Iwg == 1) labels[static_cast<std::size_t>(p - 1)] = "M.L.";
+  return labels;
+}
+
+void Write_Banner(std::int32_t cycle, std::int32_t status, bool listed, bool final) {
+  if (listed) orvl::Unit_Write(Out_Unit, "(' ',120('+'),/,/,A,I4)", " => CYCLE No.: ", cycle);
+  if (status == 123) {
+    WRITE_MESSAGE(" ");
+    WRITE_MESSAGE_NUM(" Convergence reached at this CYCLE !!!!: CYCLE No.", cycle, 0.0f, 1);
+    orvl::Unit_Write(Out_Unit, "(A,/,A)", " =>  Convergence reached at this CYCLE !!!!",
+                     " =>  Parameter shifts set to zero");
+  }
+  if (final) {
+    orvl::Unit_Write(Sum_Unit, "(/,A,/)", " ==> RESULTS OF REFINEMENT:");
+    orvl::Unit_Write(Sum_Unit, "(/,A,I4,/)", " => No. of fitted parameters: ", NPAR_REFINED);
+  }
+}
+
+/// Row 7 and row 8: the phase header of .out, the summary header with the reflection
+/// counts, and the phase records.
+void Write_Phase_Header(std::int32_t g, bool listed, bool final) {
+  const auto& ph = Phase_Data_Set(g);
+  const std::string name = orvl::Pad_Text(ph.Name, 164);
+  if (listed)
+    orvl::Unit_Write(Out_Unit, "(' ',87('-'),/,A,I2,A,A70,/,' ',87('-'))", " => Phase ", g, " Name: ",
+                     name.substr(0, 70));
+  if (!final) return;
+  const std::string rule(78, '-');
+  orvl::Unit_Write(Sum_Unit, "(/,A,/,A,I2,TR1,A40,A20,/,A,/)", rule, " => Phase No. ", g, name.substr(0, 40),
+                   orvl::Pad_Text(ph.Space_Group_Symbol, 20), rule);
+  for (std::int32_t p = 1; p <= Patterns(); ++p) {
+    if (!Pattern_Active(p) || !Contributes(g, p)) continue;
+    const auto& it = Pattern_Data_Set(p).Items;
+    const std::int32_t count = std::abs(Phase_Pattern_Data(g, p).Items.Irf) == 4 ? NREF_SECOND(g, p) : NREF(g, p);
+    const char* mark = std::fabs(it.Lambda1 - it.Lambda2) > 1.0e-6f ? "/2" : "  ";
+    orvl::Unit_Write(Sum_Unit, "(A,I3,A,I6,A,/)", " =>  No. of reflections for pattern#: ", p, ":", count, mark);
+  }
+  if (RUN_ITEMS.Rpa <= 0) return;
+  orvl::Unit_Write(Rpa_Unit, std::string("(A,") + Phase_Digits(g) + ",TR1,A30)", "PHAS", g, name.substr(0, 30));
+  orvl::Unit_Write(Rpa_Unit, "(A,A20)", "SPGR ", orvl::Pad_Text(ph.Space_Group_Symbol, 20));
+  orvl::Unit_Write(Rpa_Unit, "(A,I4)", "NATM ", NATM(g));
+  orvl::Unit_Write(Rpa_Unit, "(A,4I4)", "COND ", ph.Items.Jbt, Extra_Parameter_Code(g), ph.Items.Str,
+                   ph.Items.Furth);
+}
+
+/// Rows 9 to 14 for phase g.
+void Phase_Sections(std::int32_t g, std::int32_t& n, bool listed, bool final, Recorded_Flags& recorded) {
+  const auto& it = Phase_Data_Set(g).Items;
+  if (Phase_Has_Atoms(g)) {
+    if (std::abs(it.Jbt) == 4)
+      RIGID_BODY_RESULTS(g, n, listed, final, recorded);
+    else
+      ATOM_RESULTS(g, n, listed, final, recorded);
+    const std::int32_t code = Extra_Parameter_Code(g);
+    if (code == 3 || code == 4) FORM_FACTOR_RESULTS(g, n, listed, final, recorded);
+  }
+  if (it.Dis > 0 || it.Ang > 0) RESTRAINT_RESULTS(g, listed, final);
+  if (Phase_Is_Magnetic(g)) {
+    if (std::abs(it.Jbt) == 7)
+      SUPERSPACE_MOMENT_RESULTS(g, n, listed, final, recorded);
+    else
+      MAG_WRITE(g, n, listed, final, recorded);
+  }
+  for (std::int32_t p = 1; p <= Patterns(); ++p)
+    if (Pattern_Active(p) && Contributes(g, p)) PROFILE_RESULTS(p, g, n, listed, final, recorded);
+}
+
+}  // namespace
+
+void CYCLE_RESULTS(std::int32_t cycle, std::int32_t status) {
+  Clear_Results_Error();
+  const bool final = cycle == RUN_ITEMS.NCY || status == 123;
+  const bool listed = final || RUN_ITEMS.Sho == 0;
+  std::int32_t n = 0;
+  const Fit_Labels_Type labels = Fit_Labels();
+  Recorded_Flags recorded = New_Recorded_Flags();
+  Reset_Shift_Limits();
+  Write_Banner(cycle, status, listed, final);
+  if (RUN_ITEMS.Cry == 0)
+    for (std::int32_t p = 1; p <= Patterns(); ++p)
+      if (Pattern_Active(p) && !Pattern_Integrated(p)) GOF_STATS(p);
+
+  std::int32_t last_phase = 0;
+  for (std::int32_t g = 1; g <= Phases(); ++g) {
+    if (Phase_Data_Set(g).Items.PHASE_IDLE != 0) continue;
+    last_phase = g;
+    Write_Phase_Header(g, listed, final);
+    Phase_Sections(g, n, listed, final, recorded);
+  }
+
+  for (std::int32_t p = 1; p <= Patterns(); ++p) {
+    if (!Pattern_Active(p)) continue;
+    const bool laue = Pattern_Data_Set(p).Items.Uni == 10;
+    if (Pattern_Integrated(p) && !laue) continue;
+    GLOBAL_RESULTS(p, n, listed, final, recorded);
+    if (!Pattern_Integrated(p) && !laue) RFACTORS_ALL_POINTS(p, listed, final, cycle, labels);
+  }
+  if (RUN_ITEMS.NLI > 0) LINEAR_RESTRAINT_RESULTS(listed, final);
+  if (listed && RUN_ITEMS.Nre > 0 && n > 0) OUT_OF_LIMITS_LIST(n, final);
+  GLOBAL_CHI2_RESULTS(cycle, listed, final);
+  const bool skip_rfactors = RUN_ITEMS.Opt && last_phase > 0 &&
+                             std::abs(Phase_Data_Set(last_phase).Items.Jbt) != 2 &&
+                             std::abs(Phase_Data_Set(last_phase).Items.Jbt) != 3;
+  if (!skip_rfactors) PHASE_RFACTORS(listed ? 1 : 0, cycle);
+  if (RUN_ITEMS.Cry == 0)
+    for (std::int32_t p = 1; p <= Patterns(); ++p) {
+      const auto& it = Pattern_Data_Set(p).Items;
+      if (!Pattern_Active(p) || Pattern_Integrated(p) || it.Nba != 2 || it.BKG_SIGN != -1) continue;
+      FOURIER_FILTER_BACKGROUND(p, 4 * (it.NPTS + static_cast<std::int32_t>(std::lround(it.Fourier_Window))));
+    }
+}
+
+void WRITE_RPA_BRAG(std::int32_t phase, const std::array<float, 6>& v) {
+  orvl::Unit_Write(Rpa_Unit, std::string("(A,") + Phase_Digits(phase) + ",2F9.3,4F12.3)", "BRAG", phase, v[0], v[1],
+                   v[2], v[3], v[4], v[5]);
+}
+
+}  // namespace ks
