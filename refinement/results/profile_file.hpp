@@ -26,5 +26,13 @@ void WRITE_PL_FORMAT6(std::int32_t pattern, std::int32_t nref, float bmin, float
 void WRITE_AGR(std::int32_t pattern, std::int32_t nref, float ymax, std::int32_t npoints);
 void WRITE_CALC_XY(std::int32_t pattern, float ymax);
 void WRITE_PATTERN_BLOCKS(std::int32_t pattern);
+/// The rows of reflections of superspace phases, built with the superspace reflection lists.
+void Refuse_Superspace_Reflections();
+
+/// Indices, code and phase of a packed reflection code.
+struct Reflection_Code_Type {
+  std::int32_t H = 0, K = 0, L = 0, Code = 0, Phase = 0;
+};
+Reflection_Code_Type Decode_Reflection(std::int32_t c);
 
 }  // namespace ks

@@ -52,8 +52,7 @@ void PROFILE_LISTINGS(std::int32_t, std::int32_t, std::int32_t&, bool, bool, Rec
 }
 
 
-void WRITE_PATTERN_FILES(std::int32_t, std::int32_t, std::int32_t, float, float) { Refuse("The pattern files"); }
-void WRITE_PRF(std::int32_t, std::int32_t, std::int32_t, float, float) { Refuse("The profile file"); }
+void Refuse_Superspace_Reflections() { Refuse("The profile-file rows of superspace reflections"); }
 void WRITE_PRF_BASIC(std::int32_t, std::int32_t, std::int32_t, float, float) { Refuse("The short profile file"); }
 void WRITE_IGOR(std::int32_t, std::int32_t, std::int32_t, std::int32_t) { Refuse("The IGOR text-wave file"); }
 void WRITE_PL_FORMAT4(std::int32_t, std::int32_t, float, float) { Refuse("The .pl1 and .pl2 plot files"); }

@@ -47,7 +47,11 @@ class Store_Test : public ::testing::Test {
     ALLOCATE_WORK_ARRAYS();
     RUN_ITEMS = Run_Items_Type{};
     Pattern_Data_Set(1) = Pattern_Data_Type{};
-    for (int g = 1; g <= 2; ++g) {
+    NREF.Elements.fill(0);
+    NREF_SECOND.Elements.fill(0);
+    INTEGRATED_DATA.Elements.fill(false);
+    for (int s = 1; s <= NGL; ++s) GLOBAL_PARAMS(s, 1) = Param_Slot_Type{};
+    for (int g = 1; g <= NPHT; ++g) {
       Phase_Data_Set(g).Items = Phase_Items_Type{};
       NATM(g) = 0;
       Phase_Pattern_Data(g, 1).Items = Phase_Pattern_Items_Type{};

@@ -1,0 +1,258 @@
+// profile_file.cpp
+// The pattern files of the run's end: the writer that each pattern's Prf selects, and the
+// profile file .prf read back by the plotting program.
+#include "refinement/results/profile_file.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/resolution_data.hpp"
+#include "refinement/main/background.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/main/run_files.hpp"
+
+namespace ks {
+
+namespace {
+
+constexpr int Prf_Unit = 17;
+constexpr const char* Tab = "\t";
+constexpr float Deg = 57.2958f;
+
+/// Scaling of the intensity columns: factor s, scaled maximum m, decimals D, tick step u.
+struct Scale_Type {
+  float S = 1.0f, M = 0.0f;
+  std::int32_t D = 4, U = 0;
+};
+
+Scale_Type Scale_Of(float ymax) {
+  Scale_Type r;
+  r.M = ymax;
+  // Bounded so that an infinite maximum cannot keep the loop going.
+  for (int i = 0; i < 60 && r.M >= 1.0e6f; ++i) {
+    r.S *= 0.1f;
+    r.M = ymax * r.S;
+  }
+  r.D = r.M < 100.0f ? 4 : r.M < 1000.0f ? 3 : r.M < 10000.0f ? 2 : r.M < 100000.0f ? 1 : 0;
+  const float u = r.M * 0.0625f;
+  r.U = std::fabs(u) < 2.0e9f ? static_cast<std::int32_t>(u) : 0;
+  return r;
+}
+
+std::string Point_Layout(std::int32_t d) { return "(f12.4,4(a,f8." + std::to_string(d) + "))"; }
+std::string Combined_Layout(std::int32_t d) {
+  return "(f12.4,4(a,f8." + std::to_string(d) + "),a,f12.4,a,i8,a,3i3,a,2i3)";
+}
+
+std::int32_t Phases() { return std::min(NPHASE, NPHT); }
+
+bool Superspace(std::int32_t k) { return Phase_Data_Set(k).Items.Superspace == 1; }
+
+std::int32_t Vectors_Of(std::int32_t k) { return std::clamp(Phase_Data_Set(k).Items.Nvk, 0, N_EQ); }
+
+/// SyCos multiplies cos 2theta instead of cos theta (set from the job and Lorentz kinds).
+bool Cos2Theta(const Pattern_Items_Type& it) {
+  return it.Job == 1 || it.Job == 3 || it.Ilo == 3 || it.Ilo == -2;
+}
+
+float Global(std::int32_t slot, std::int32_t p) { return GLOBAL_PARAMS(slot, p).Value; }
+
+/// Position of reflection j as the plot shows it: with the zero and displacement terms.
+float Reflection_Position(std::int32_t j, std::int32_t p, std::int32_t q) {
+  const auto& it = Pattern_Data_Set(p).Items;
+  const float pos = REFS(j, 2, p), dsp = REFS(j, 4, p);
+  if (it.Uni == 0) {
+    const float c = Cos2Theta(it) ? std::cos(pos / Deg) : std::cos(pos / 2.0f / Deg);
+    const auto ph = [&](std::int32_t slot) { return q >= 1 && q <= NPHT ? PHASE_PARAMS(q, slot, p).Value : 0.0f; };
+    return pos + (Global(Global_Slot::Zero, p) + ph(Phase_Slot::Zero_ph)) +
+           (Global(Global_Slot::SyCos, p) + ph(Phase_Slot::SyCos_ph)) * c +
+           (Global(Global_Slot::SySin, p) + ph(Phase_Slot::SySin_ph)) * std::sin(pos / Deg);
+  }
+  if (it.Uni == 1)
+    return it.Npr == 10 ? pos : pos + Global(Global_Slot::Zero, p) + RESOLUTION_DATA(p).Zero_i + it.Dtt2_Total * dsp * dsp;
+  if (it.Uni == 2) return pos + Global(Global_Slot::Zero, p) + (dsp != 0.0f ? it.Dtt2_Total / (dsp * dsp) : 0.0f);
+  return pos;
+}
+
+void Title_Line(std::int32_t p) {
+  std::string title = orvl::Pad_Text(RUN_ITEMS.Title, 150);
+  if (title.compare(0, 4, "COMM") == 0) title = title.substr(4);
+  const auto& cell = NPHASE >= 1 ? Phase_Data_Set(1).Cell : orvl::Cell_Type{};
+  const std::string sg = NPHASE >= 1 ? orvl::Pad_Text(Phase_Data_Set(1).Space_Group_Symbol, 20) : std::string(20, ' ');
+  const std::string cell_text = orvl::Fortran_Write(
+      "(A,3F10.5,3F10.4,A,F8.2)", "  CELL: ", cell.Cell_Len[0], cell.Cell_Len[1], cell.Cell_Len[2], cell.Cell_Ang[0],
+      cell.Cell_Ang[1], cell.Cell_Ang[2], "   SPGR: " + sg + "   TEMP:  ", Pattern_Data_Set(1).Items.TSAMP);
+  (void)p;
+  orvl::Write_Record(Prf_Unit, orvl::Trim_Text(title) + "  " + orvl::Trim_Text(orvl::Pad_Text(cell_text, 200)));
+}
+
+void Parameter_Line(std::int32_t p, std::int32_t npts) {
+  const auto& it = Pattern_Data_Set(p).Items;
+  float c1 = Global(1, p), c2 = Global(2, p), c3 = Global(3, p);
+  if (it.Uni != 0) {
+    c1 += RESOLUTION_DATA(p).Zero_i;
+    c2 = it.Dtt1_Total;
+    c3 = it.Dtt2_Total;
+  }
+  orvl::Unit_Write(Prf_Unit, "(I3,I7,5F12.5,I5)", NPHASE, npts, it.Lambda1, it.Lambda2, c1, c2, c3, it.Uni);
+}
+
+void Count_Lines(std::int32_t p, bool combined) {
+  const std::string w = combined ? "I5" : "I6";
+  const std::int32_t nph = Phases();
+  const auto write = [&](std::int32_t from, std::int32_t to, bool with_nex) {
+    std::vector<std::int32_t> v;
+    for (std::int32_t k = from; k <= to; ++k) v.push_back(NREF(k, p));
+    for (std::int32_t k = from; k <= to; ++k) v.push_back(Vectors_Of(k));
+    if (with_nex) v.push_back(Pattern_Data_Set(p).Items.Nex);
+    orvl::Unit_Write(Prf_Unit, "(" + std::to_string(std::max<std::size_t>(v.size(), 1)) + w + ")", v);
+  };
+  if (nph <= 8) {
+    write(1, nph, true);
+  } else {
+    write(1, 8, false);
+    write(9, nph, true);
+  }
+}
+
+void Vector_Lines(bool combined) {
+  for (std::int32_t k = 1; k <= Phases(); ++k)
+    for (std::int32_t m = 1; m <= Vectors_Of(k); ++m) {
+      const float a = KVEC_PARAMS(k, m, 1).Value, b = KVEC_PARAMS(k, m, 2).Value, c = KVEC_PARAMS(k, m, 3).Value;
+      if (combined)
+        orvl::Unit_Write(Prf_Unit, "(3F10.5)", a, b, c);
+      else
+        orvl::Unit_Write(Prf_Unit, "(3F10.5,A)", a, b, c, m == 1 && Superspace(k) ? "   superspace" : "   ");
+    }
+}
+
+void Column_Titles(std::int32_t uni, bool combined, bool superspace) {
+  const char* first = uni == 0 ? " 2Theta" : uni == 1 ? " T.O.F." : uni == 2 ? " Energy" : nullptr;
+  if (!first) return;
+  std::vector<std::string> labels{first, "Yobs", "Ycal", "Yobs-Ycal", "Backg"};
+  if (combined)
+    labels.insert(labels.end(), {"Bragg", "Posr", "(hkl)", "K"});
+  else if (superspace)
+    labels.insert(labels.end(), {"Posr", "(hkl...)", "Mag", "K"});
+  else
+    labels.insert(labels.end(), {"Posr", "(hkl)", "K"});
+  std::string line;
+  for (std::size_t i = 0; i < labels.size(); ++i) line += (i ? Tab : "") + labels[i];
+  orvl::Write_Record(Prf_Unit, line);
+}
+
+struct Point_Values {
+  float X, Yobs, Ycal, Diff, Backg;
+};
+
+Point_Values Point_Row(std::int32_t i, std::int32_t p, const Scale_Type& sc, float bmin) {
+  const auto& pd = Pattern_Data_Set(p);
+  const float x = TXV(i, p);
+  float diff = (Y(i, p) - YC(i, p)) * sc.S;
+  for (std::int32_t r = 0; r < std::min(pd.Items.Nex, IEXCL); ++r)
+    if (pd.Excluded_Low[r] <= x && x <= pd.Excluded_High[r]) diff = 0.0f;
+  return {x, Y(i, p) * sc.S, YC(i, p) * sc.S, diff - sc.M / 4.0f,
+          POINT_BACKGROUND(i, p) * sc.S - bmin * sc.S / 4.0f};
+}
+
+}  // namespace
+
+Reflection_Code_Type Decode_Reflection(std::int32_t c) {
+  const std::int64_t a = std::llabs(static_cast<std::int64_t>(c));
+  Reflection_Code_Type r;
+  r.L = static_cast<std::int32_t>(a % 256) - 128;
+  r.K = static_cast<std::int32_t>(a / 256 % 256) - 128;
+  r.H = static_cast<std::int32_t>(a / 65536 % 256) - 128;
+  r.Code = static_cast<std::int32_t>(a / (1 << 24) % 8);
+  const std::int32_t q = c / (1 << 27);
+  r.Phase = q >= 0 ? q : 8 - q;
+  return r;
+}
+
+void WRITE_PRF(std::int32_t pattern, std::int32_t nref, std::int32_t nkv, float bmin, float ymax) {
+  if (pattern < 1 || pattern > NPATT || !Y.Allocated()) return;
+  const std::int32_t p = pattern;
+  auto& it = Pattern_Data_Set(p).Items;
+  const std::int32_t npts = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(Y.Extent(0)));
+  nref = std::clamp<std::int32_t>(nref, 0, static_cast<std::int32_t>(IREFS.Extent(0)));
+  const Scale_Type sc = Scale_Of(ymax);
+  std::int32_t total = 0;
+  for (std::int32_t k = 1; k <= NPHT; ++k) total += NREF(k, p);
+  if (it.Prf == -3 && total > npts) it.Prf = 3;
+  if (it.Prf != 3 && it.Prf != -3) return;
+  const bool combined = it.Prf == -3;
+  bool superspace = false;
+  for (std::int32_t k = 1; k <= Phases(); ++k) superspace = superspace || Superspace(k);
+
+  Title_Line(p);
+  Parameter_Line(p, npts);
+  Count_Lines(p, combined);
+  if (nkv != 0) Vector_Lines(combined);
+  const auto& pd = Pattern_Data_Set(p);
+  for (std::int32_t r = 0; r < std::min(it.Nex, IEXCL); ++r)
+    orvl::Unit_Write(Prf_Unit, "(2F14.5)", pd.Excluded_Low[r], pd.Excluded_High[r]);
+  Column_Titles(it.Uni, combined, superspace && !combined);
+
+  const std::string point = Point_Layout(sc.D);
+  const std::int32_t rows = combined ? std::min(npts, nref) : 0;
+  for (std::int32_t i = 1; i <= rows; ++i) {
+    const Point_Values v = Point_Row(i, p, sc, bmin);
+    const Reflection_Code_Type r = Decode_Reflection(IREFS(i, p));
+    orvl::Unit_Write(Prf_Unit, Combined_Layout(sc.D), v.X, Tab, v.Yobs, Tab, v.Ycal, Tab, v.Diff, Tab, v.Backg, Tab,
+                     Reflection_Position(i, p, r.Phase), Tab, -sc.U * (r.Phase - 1), "\t(", r.H, r.K, r.L, ")\t",
+                     IHKL(i, p), r.Code);
+  }
+  for (std::int32_t i = rows + 1; i <= npts; ++i) {
+    const Point_Values v = Point_Row(i, p, sc, bmin);
+    orvl::Unit_Write(Prf_Unit, point, v.X, Tab, v.Yobs, Tab, v.Ycal, Tab, v.Diff, Tab, v.Backg);
+  }
+  if (combined) return;
+  const std::string blank(8, ' ');
+  bool refused = false;
+  for (std::int32_t j = 1; j <= nref; ++j) {
+    const Reflection_Code_Type r = Decode_Reflection(IREFS(j, p));
+    if (r.Phase >= 1 && r.Phase <= NPHT && Superspace(r.Phase)) {
+      if (!refused) Refuse_Superspace_Reflections();
+      refused = true;
+      continue;
+    }
+    orvl::Unit_Write(Prf_Unit, "(F12.4,9A,I8,A,3I3,A,2I3)", Reflection_Position(j, p, r.Phase), Tab, blank, Tab,
+                     blank, Tab, blank, Tab, blank, Tab, -sc.U * (r.Phase - 1), "\t(", r.H, r.K, r.L, ")\t",
+                     IHKL(j, p), r.Code);
+  }
+}
+
+void WRITE_PATTERN_FILES(std::int32_t pattern, std::int32_t nkv, std::int32_t nref, float bmin, float ymax) {
+  if (RUN_ITEMS.Cry != 0 || pattern < 1 || pattern > NPATT) return;
+  const std::int32_t p = pattern;
+  const auto& it = Pattern_Data_Set(p).Items;
+  if (SEQ_MODE == 1 && SEQ_SAVE_XY) WRITE_CALC_XY(p, ymax);
+  if (it.Prf != 0 && !INTEGRATED_DATA(p)) {
+    switch (it.Prf) {
+      case 4: WRITE_PL_FORMAT4(p, nref, bmin, ymax); break;
+      case 5: WRITE_PL_FORMAT5(p, nref, bmin, ymax); break;
+      case 6: WRITE_PL_FORMAT6(p, nref, bmin, ymax); break;
+      case 7: WRITE_AGR(p, nref, ymax, it.NPTS); break;
+      default: {
+        orvl::Close_Unit(Prf_Unit);
+        OPEN_FILE_BY_CODE(11, p, 0);
+        if (!orvl::Unit_Is_Connected(Prf_Unit)) break;  // the opener has set its error
+        if (it.Prf == 1)
+          WRITE_PRF_BASIC(p, nkv, nref, Global(Global_Slot::Zero, p), ymax);
+        else if (it.Prf == 2)
+          WRITE_IGOR(p, nref, NPHASE, it.NPTS);
+        else if (it.Prf == 3 || it.Prf == -3)
+          WRITE_PRF(p, nref, nkv, bmin, ymax);
+        orvl::Close_Unit(Prf_Unit);
+      }
+    }
+  }
+  if (it.Ipr == 1) WRITE_PATTERN_BLOCKS(p);
+}
+
+}  // namespace ks

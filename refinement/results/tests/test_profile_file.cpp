@@ -1,0 +1,341 @@
+// Tests of the profile file: its records and layouts, the choice of the combined layout,
+// the pattern-file dispatch, and an independent check of the agreement factors recomputed
+// from the columns of the file alone.
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "refinement/dims/resolution_data.hpp"
+#include "refinement/results/agreement_factors.hpp"
+#include "refinement/results/cycle_results.hpp"
+#include "refinement/results/profile_file.hpp"
+#include "refinement/results/tests/results_test_support.hpp"
+
+namespace ks {
+namespace {
+
+using results_test::Lines_Of;
+
+std::int32_t Pack(int h, int k, int l, int code, int phase) {
+  const std::int32_t q = phase <= 8 ? phase : phase - 8;
+  const std::int32_t a = (l + 128) + 256 * (k + 128) + 65536 * (h + 128) + (code << 24) + (q << 27);
+  return phase <= 8 ? a : -a;
+}
+
+std::vector<std::string> Split_Tabs(const std::string& line) {
+  std::vector<std::string> f;
+  std::stringstream s(line);
+  for (std::string x; std::getline(s, x, '\t');) f.push_back(x);
+  return f;
+}
+
+class Profile_File : public results_test::Store_Test {
+ protected:
+  void SetUp() override {
+    Store_Test::SetUp();
+    RUN_ITEMS.Title = "COMMAlumina test";
+    NPHASE = 1;
+    auto& ph = Phase_Data_Set(1);
+    ph.Space_Group_Symbol = "R -3 c";
+    ph.Cell.Cell_Len = {4.758f, 4.758f, 12.99f};
+    ph.Cell.Cell_Ang = {90.0f, 90.0f, 120.0f};
+    auto& it = Pattern_Data_Set(1).Items;
+    it.Prf = 3;
+    it.Lambda1 = 1.5406f;
+    it.Lambda2 = 1.5444f;
+    it.TSAMP = 295.0f;
+    it.CONST_STEP = 1;
+    it.Thmin = 20.0f;
+    it.Step = 0.1f;
+    NREF(1, 1) = 0;
+  }
+  /// n points at 20 + 0.1 (i - 1): Y, background and Bragg part as given by f(i).
+  template <class F>
+  void Points(int n, F f) {
+    Pattern_Data_Set(1).Items.NPTS = n;
+    for (int i = 1; i <= n; ++i) {
+      TXV(i, 1) = 20.0f + 0.1f * static_cast<float>(i - 1);
+      f(i, Y(i, 1), BK(i, 1), YC(i, 1));
+      VAR(i, 1) = Y(i, 1);
+      KR(i, 1) = 1 + MaxREFLX * 2;
+    }
+  }
+  void Reflections(const std::vector<std::int32_t>& codes, const std::vector<float>& positions) {
+    for (std::size_t j = 0; j < codes.size(); ++j) {
+      const auto i = static_cast<std::int32_t>(j) + 1;
+      IREFS(i, 1) = codes[j];
+      REFS(i, 2, 1) = positions[j];
+      REFS(i, 4, 1) = 2.0f;
+      IHKL(i, 1) = 0;
+    }
+  }
+  std::vector<std::string> Write(std::int32_t nref, std::int32_t nkv, float bmin, float ymax) {
+    Open(17, "run.prf");
+    WRITE_PRF(1, nref, nkv, bmin, ymax);
+    return Lines_Of(Text(17, "run.prf"));
+  }
+  /// Index of the column-title line.
+  static std::size_t Titles(const std::vector<std::string>& lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].rfind(" 2Theta\t", 0) == 0 || lines[i].rfind(" T.O.F.\t", 0) == 0 ||
+          lines[i].rfind(" Energy\t", 0) == 0)
+        return i;
+    return lines.size();
+  }
+};
+
+TEST_F(Profile_File, HeaderRecordsOfTheSeparateLayout) {
+  Points(3, [](int i, float& y, float& b, float& c) { y = 50.0f + i, b = 10.0f, c = 40.0f; });
+  NREF(1, 1) = 1;
+  Reflections({Pack(1, 0, -2, 0, 1)}, {25.58f});
+  GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.01f;
+  const auto lines = Write(1, 0, 10.0f, 53.0f);
+  ASSERT_EQ(lines.size(), 4u + 3u + 1u);
+  EXPECT_EQ(lines[0], "Alumina test    CELL:    4.75800   4.75800  12.99000   90.0000   90.0000  120.0000   SPGR: R -3 c"
+                      "                 TEMP:    295.00");
+  EXPECT_EQ(lines[1], "  1      3     1.54060     1.54440     0.01000     0.00000     0.00000    0");
+  EXPECT_EQ(lines[2], "     1     0     0");
+  EXPECT_EQ(lines[3], " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK");
+  EXPECT_EQ(lines[3].size(), 46u);
+  // D = 4 below 100: the intensities carry four decimals; Diff' and Backg' are shifted.
+  EXPECT_EQ(lines[4], "     20.0000\t 51.0000\t 40.0000\t -2.2500\t  7.5000");
+  // ymax 53: m/4 = 13.25, bmin/4 = 2.5, u = 3.
+  EXPECT_EQ(lines[7], "     25.5900\t        \t        \t        \t        \t       0\t(  1  0 -2)\t  0  0");
+}
+
+TEST_F(Profile_File, DecimalsAndScaleTable) {
+  struct Case {
+    float ymax;
+    const char* yobs;  // field of a point whose Y equals ymax
+  } cases[] = {{99.99f, " 99.9900"},    {100.0f, " 100.000"},   {999.0f, " 999.000"},  {9999.0f, " 9999.00"},
+               {99999.0f, " 99999.0"}, {999999.0f, " 999999."}, {1.0e6f, " 100000."}, {2.0e7f, " 200000."}};
+  for (const auto& c : cases) {
+    Points(1, [&](int, float& y, float& b, float& yc) { y = c.ymax, b = 0.0f, yc = 0.0f; });
+    const auto lines = Write(0, 0, 0.0f, c.ymax);
+    const auto f = Split_Tabs(lines.back());
+    ASSERT_EQ(f.size(), 5u);
+    EXPECT_EQ(f[1], c.yobs) << c.ymax;
+  }
+}
+
+TEST_F(Profile_File, TicksExcludedRegionsAndPositions) {
+  Points(4, [](int, float& y, float& b, float& c) { y = 100.0f, b = 5.0f, c = 60.0f; });
+  auto& pd = Pattern_Data_Set(1);
+  pd.Items.Nex = 1;
+  pd.Excluded_Low[0] = 20.1f;
+  pd.Excluded_High[0] = 20.2f;
+  NPHASE = 3;
+  NREF(1, 1) = 1;
+  NREF(2, 1) = 1;
+  NREF(3, 1) = 1;
+  Reflections({Pack(1, 1, 1, 1, 1), Pack(2, 0, 0, 0, 2), Pack(2, 2, 0, 3, 3)}, {20.05f, 20.15f, 20.25f});
+  const auto lines = Write(3, 0, 5.0f, 800.0f);
+  const std::size_t t = Titles(lines);
+  ASSERT_LT(t, lines.size());
+  EXPECT_EQ(lines[2], "     1     1     1     0     0     0     1");
+  EXPECT_EQ(lines[t - 1], "      20.10000      20.20000");
+  // ymax 800: D 3, m/4 = 200, u = 50; the points at both region limits have Diff' = -m/4.
+  EXPECT_EQ(Split_Tabs(lines[t + 1])[3], "-160.000");
+  EXPECT_EQ(Split_Tabs(lines[t + 2])[3], "-200.000");
+  EXPECT_EQ(Split_Tabs(lines[t + 3])[3], "-200.000");
+  EXPECT_EQ(Split_Tabs(lines[t + 4])[3], "-160.000");
+  EXPECT_EQ(Split_Tabs(lines[t + 5])[5], "       0");
+  EXPECT_EQ(Split_Tabs(lines[t + 6])[5], "     -50");
+  EXPECT_EQ(Split_Tabs(lines[t + 7])[5], "    -100");
+  EXPECT_EQ(Split_Tabs(lines[t + 7])[6], "(  2  2  0)");
+  EXPECT_EQ(Split_Tabs(lines[t + 7])[7], "  0  3");
+}
+
+TEST_F(Profile_File, PositionsOfTheAbscissaKinds) {
+  struct Case {
+    int uni, npr;
+    float expect;
+  } cases[] = {{1, 10, 5000.0f}, {1, 9, 5000.0f + 0.5f + 0.25f + 4.0f * 3.0f}, {2, 0, 5000.0f + 0.5f + 3.0f / 4.0f}};
+  for (const auto& c : cases) {
+    Points(1, [](int, float& y, float& b, float& yc) { y = 1.0f, b = 0.0f, yc = 0.0f; });
+    auto& it = Pattern_Data_Set(1).Items;
+    it.Uni = c.uni;
+    it.Npr = c.npr;
+    it.Dtt2_Total = 3.0f;
+    GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.5f;
+    RESOLUTION_DATA(1).Zero_i = 0.25f;
+    NREF(1, 1) = 1;
+    Reflections({Pack(1, 0, 0, 0, 1)}, {5000.0f});
+    const auto lines = Write(1, 0, 0.0f, 1.0f);
+    EXPECT_FLOAT_EQ(std::stof(Split_Tabs(lines.back())[0]), c.expect) << c.uni << " " << c.npr;
+  }
+  RESOLUTION_DATA(1).Zero_i = 0.0f;
+}
+
+TEST_F(Profile_File, CombinedLayoutAndItsFallback) {
+  Points(3, [](int i, float& y, float& b, float& c) { y = 10.0f * i, b = 1.0f, c = 9.0f * i; });
+  Pattern_Data_Set(1).Items.Prf = -3;
+  NREF(1, 1) = 2;
+  Reflections({Pack(1, 0, 0, 0, 1), Pack(1, 1, 0, 0, 1)}, {20.03f, 20.13f});
+  auto lines = Write(2, 0, 1.0f, 30.0f);
+  std::size_t t = Titles(lines);
+  EXPECT_EQ(lines[2], "    2    0    0");
+  EXPECT_EQ(lines[t], " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tBragg\tPosr\t(hkl)\tK");
+  EXPECT_EQ(lines[t].size(), 52u);
+  ASSERT_EQ(lines.size(), t + 4);
+  EXPECT_EQ(Split_Tabs(lines[t + 1]).size(), 9u);
+  EXPECT_EQ(Split_Tabs(lines[t + 2]).size(), 9u);
+  EXPECT_EQ(Split_Tabs(lines[t + 3]).size(), 5u);
+  EXPECT_EQ(Pattern_Data_Set(1).Items.Prf, -3);
+  // More reflections than points: the separate layout, and Prf stays 3.
+  NREF(1, 1) = 4;
+  Reflections({Pack(1, 0, 0, 0, 1), Pack(1, 1, 0, 0, 1), Pack(1, 1, 1, 0, 1), Pack(2, 0, 0, 0, 1)},
+              {20.03f, 20.13f, 20.16f, 20.18f});
+  lines = Write(4, 0, 1.0f, 30.0f);
+  t = Titles(lines);
+  EXPECT_EQ(lines[t].size(), 46u);
+  EXPECT_EQ(lines.size(), t + 1 + 3 + 4);
+  EXPECT_EQ(Pattern_Data_Set(1).Items.Prf, 3);
+}
+
+TEST_F(Profile_File, NinePhasesAndVectorLines) {
+  Points(1, [](int, float& y, float& b, float& c) { y = 1.0f, b = 0.0f, c = 0.0f; });
+  NPHASE = 9;
+  for (int k = 1; k <= 9; ++k) {
+    Phase_Data_Set(k).Items.Nvk = 0;
+    Phase_Data_Set(k).Items.Superspace = 0;
+  }
+  Phase_Data_Set(2).Items.Nvk = 2;
+  KVEC_PARAMS(2, 1, 3).Value = 0.5f;
+  KVEC_PARAMS(2, 2, 1).Value = 0.25f;
+  auto lines = Write(0, 2, 0.0f, 1.0f);
+  EXPECT_EQ(lines[2], "     0     0     0     0     0     0     0     0     0     2     0     0     0     0     0     0");
+  EXPECT_EQ(lines[3], "     0     0     0");
+  EXPECT_EQ(lines[4], "   0.00000   0.00000   0.50000   ");
+  EXPECT_EQ(lines[5], "   0.25000   0.00000   0.00000   ");
+  EXPECT_EQ(lines[6].rfind(" 2Theta", 0), 0u);
+  // No vectors in the run: no vector lines, the counts still list them as 0.
+  lines = Write(0, 0, 0.0f, 1.0f);
+  EXPECT_EQ(lines[4].rfind(" 2Theta", 0), 0u);
+}
+
+TEST_F(Profile_File, DispatchOpensAndLeavesFiles) {
+  JOB_CODE = (dir_ / "job").string();
+  Points(2, [](int, float& y, float& b, float& c) { y = 1.0f, b = 0.0f, c = 0.0f; });
+  struct Case {
+    int prf;
+    bool empty;
+  } cases[] = {{3, false}, {8, true}, {-1, true}};
+  for (const auto& c : cases) {
+    Pattern_Data_Set(1).Items.Prf = c.prf;
+    Clear_Results_Error();
+    WRITE_PATTERN_FILES(1, 0, 0, 0.0f, 1.0f);
+    ASSERT_TRUE(std::filesystem::exists(dir_ / "job.prf")) << c.prf;
+    EXPECT_EQ(results_test::Read_File(dir_ / "job.prf").empty(), c.empty) << c.prf;
+    std::filesystem::remove(dir_ / "job.prf");
+  }
+  // A layout that is not built says so and writes no profile file.
+  Pattern_Data_Set(1).Items.Prf = 7;
+  WRITE_PATTERN_FILES(1, 0, 0, 0.0f, 1.0f);
+  EXPECT_TRUE(Results_Error);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "job.prf"));
+  RUN_ITEMS.Cry = 1;
+  Pattern_Data_Set(1).Items.Prf = 3;
+  WRITE_PATTERN_FILES(1, 0, 0, 0.0f, 1.0f);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "job.prf"));
+  JOB_CODE.clear();
+}
+
+// The agreement factors of a small refined pattern, recomputed in a second, plain way from
+// the columns of its profile file alone: the excluded regions from their records, the
+// background from the Backg column, the weights from the counts (variance = Yobs).
+TEST_F(Profile_File, AgreementFactorsAgreeWithTheProfileColumns) {
+  const int n = 40;
+  struct Case {
+    float bslope;
+    int nex;
+    int npar;
+  } cases[] = {{0.0f, 0, 3}, {0.05f, 1, 5}, {-0.02f, 2, 8}};
+  int checked = 0;
+  for (const auto& c : cases) {
+    Points(n, [&](int i, float& y, float& b, float& yc) {
+      const float x = 20.0f + 0.1f * (i - 1);
+      b = 12.0f + c.bslope * (i - 1);
+      const float peak = 60.0f * std::exp(-std::pow((x - 21.6f) / 0.25f, 2.0f));
+      yc = peak * 0.97f;
+      y = std::round(b + peak + 1.5f * std::sin(3.1f * i));  // counts
+    });
+    auto& pd = Pattern_Data_Set(1);
+    pd.Items.Nex = c.nex;
+    if (c.nex >= 1) pd.Excluded_Low[0] = 20.0f, pd.Excluded_High[0] = 20.3f;
+    if (c.nex >= 2) pd.Excluded_Low[1] = 23.0f, pd.Excluded_High[1] = 23.9f;
+    NPAR_REFINED = c.npar;
+    // The cycle: sums without the background in YC, the counts of the used points.
+    SCOR_FACTOR(1, 1, 0);
+    auto& ag = pd.Agreement;
+    int used = 0;
+    for (int i = 1; i <= n; ++i) {
+      bool out = false;
+      for (int r = 0; r < c.nex; ++r) out = out || (pd.Excluded_Low[r] <= TXV(i, 1) + 1e-4f && TXV(i, 1) - 1e-4f <= pd.Excluded_High[r]);
+      used += out ? 0 : 1;
+    }
+    ag.NPoints_All = used;
+    ag.NPoints_Bragg = used;
+    GOF_STATS(1);
+    // The final output: background into YC, then the file.
+    float ymax = 0.0f, bmin = 1e20f;
+    for (int i = 1; i <= n; ++i) {
+      YC(i, 1) += BK(i, 1);
+      ymax = std::max({ymax, Y(i, 1), YC(i, 1)});
+      bmin = std::min(bmin, BK(i, 1));
+    }
+    const auto lines = Write(0, 0, bmin, ymax);
+
+    // Read back: excluded regions, then the point rows.
+    std::vector<std::pair<double, double>> regions;
+    for (int r = 0; r < c.nex; ++r) {
+      std::istringstream s(lines[3 + r]);
+      double lo, hi;
+      s >> lo >> hi;
+      regions.emplace_back(lo, hi);
+    }
+    const std::size_t t = Titles(lines);
+    ASSERT_EQ(lines.size(), t + 1 + n);
+    struct Row { double x, yobs, ycal, backg; };
+    std::vector<Row> rows;
+    double min_backg = 1e30;
+    for (int i = 0; i < n; ++i) {
+      const auto f = Split_Tabs(lines[t + 1 + i]);
+      rows.push_back({std::stod(f[0]), std::stod(f[1]), std::stod(f[2]), std::stod(f[4])});
+      min_backg = std::min(min_backg, rows.back().backg);
+    }
+    const double bmin_s = min_backg / 0.75;  // Backg' = bk s - bmin s / 4
+    double ydif = 0, yobs = 0, res = 0, wobs = 0, ynet = 0, wnet = 0;
+    int m = 0;
+    for (const auto& r : rows) {
+      bool out = false;
+      for (const auto& [lo, hi] : regions) out = out || (lo - 1e-4 <= r.x && r.x <= hi + 1e-4);
+      if (out) continue;
+      ++m;
+      const double bk = r.backg + bmin_s / 4, d = r.yobs - r.ycal, w = 1.0 / r.yobs;
+      ydif += std::fabs(d);
+      yobs += r.yobs;
+      res += w * d * d;
+      wobs += w * r.yobs * r.yobs;
+      ynet += r.yobs - bk;
+      wnet += w * (r.yobs - bk) * (r.yobs - bk);
+    }
+    const double dof = std::abs(m - c.npar);
+    const double rp = 100 * ydif / yobs, rwp = 100 * std::sqrt(res / wobs), rexp = 100 * std::sqrt(dof / wobs);
+    const double chi2 = (rwp / rexp) * (rwp / rexp);
+    EXPECT_EQ(m, used);
+    EXPECT_NEAR(ag.All.Rp, rp, 2e-3 * rp);
+    EXPECT_NEAR(ag.All.Rwp, rwp, 2e-3 * rwp);
+    EXPECT_NEAR(ag.Rexp_All, rexp, 2e-3 * rexp);
+    EXPECT_NEAR(ag.Chi2_All, chi2, 4e-3 * chi2);
+    EXPECT_NEAR(ag.All.RpConv, 100 * ydif / ynet, 2e-3 * 100 * ydif / ynet);
+    EXPECT_NEAR(ag.All.RwpConv, 100 * std::sqrt(res / wnet), 2e-3 * 100 * std::sqrt(res / wnet));
+    ++checked;
+  }
+  EXPECT_EQ(checked, 3);
+}
+
+}  // namespace
+}  // namespace ks
