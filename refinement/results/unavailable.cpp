@@ -25,7 +25,6 @@ void Clear_Results_Error() {
   Results_Error_Text.clear();
 }
 
-void WRITE_RPA_HEADER() { Refuse("The refined-parameter record file"); }
 void MAG_WRITE(std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&) {
   Refuse("The magnetic moment update");
 }

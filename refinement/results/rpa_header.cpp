@@ -1,0 +1,76 @@
+// rpa_header.cpp
+// The header records of the refined-parameter record file: the conditions of the run,
+// written once by the run set-up in front of the run's result records.
+#include <string>
+#include <vector>
+
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/results/cycle_results.hpp"
+
+namespace ks {
+
+namespace {
+
+constexpr int Rpa_Unit = 2;
+
+std::int32_t Patterns() { return std::min(NPATTERNS, NPATT); }
+
+/// Nba as the control file gave it: its magnitude with its sign.
+std::int32_t Signed_Nba(const Pattern_Items_Type& it) { return it.BKG_SIGN == -1 ? -it.Nba : it.Nba; }
+
+template <class F>
+void Per_Pattern(F f) {
+  for (std::int32_t p = 1; p <= Patterns(); ++p) f(Pattern_Data_Set(p).Items, p);
+}
+
+void Write(std::string_view layout, std::string_view key, const std::vector<std::int32_t>& values) {
+  orvl::Unit_Write(Rpa_Unit, layout, key, values);
+}
+
+}  // namespace
+
+void WRITE_RPA_HEADER() {
+  const auto& r = RUN_ITEMS;
+  std::string title = orvl::Trim_Text(r.Title);
+  if (title.compare(0, 4, "COMM") == 0) title = title.substr(4);
+  orvl::Unit_Write(Rpa_Unit, "(A,A)", "TITL ", title);
+  orvl::Unit_Write(Rpa_Unit, "(A,A)", "FILES => PCR-file : ", orvl::Trim_Text(JOB_CODE));
+  std::vector<std::string> files;
+  Per_Pattern([&](const Pattern_Items_Type&, std::int32_t p) {
+    files.push_back(orvl::Pad_Text(Pattern_Data_Set(p).Data_File, 512));
+  });
+  orvl::Unit_Write(Rpa_Unit, "(A,20A)", "FILES => DAT-files: ", files);
+  orvl::Unit_Write(Rpa_Unit, "(A,A)", "DATE & TIME ", orvl::Pad_Text(DATE_TIME_STAMP, 70));
+  orvl::Unit_Write(Rpa_Unit, "(A)", "REM   NPHASE    IDUM   IASG    NRELL   ICRYG ");
+  Write("(A,5(I5,TR3))", "GLB1 ", {NPHASE, r.Dum, r.Ias, r.Nre, r.Cry});
+  orvl::Unit_Write(Rpa_Unit, "(A)", "REM   JOBTYP   NPROF  NBCKGD   NEXCRG   NSCAT   NORI");
+  Per_Pattern([](const Pattern_Items_Type& it, std::int32_t) {
+    Write("(A,6(I5,TR3))", "GLB1 ", {it.Job, it.Npr, Signed_Nba(it), it.Nex, it.Nsc, it.Nor});
+  });
+  orvl::Unit_Write(Rpa_Unit, "(A)", "REM    IWGT    ILOR   IRESO    ISTEP    IXUNIT  ICORR ");
+  Per_Pattern([](const Pattern_Items_Type& it, std::int32_t) {
+    Write("(A,6(I5,TR3))", "GLB2 ", {it.Iwg, it.Ilo, it.Res, it.Ste, it.Uni, it.Cor});
+  });
+  orvl::Unit_Write(Rpa_Unit, "(A,A)", "REM  ", " IOT   IPL   IPC   MAT   NXT  lst1  lst2  lst3  NLIN  PL_PRF");
+  Per_Pattern([&](const Pattern_Items_Type& it, std::int32_t) {
+    Write("(A,10(I4,TR2))", "OUT1 ", {it.Ipr, it.Ppl, it.Ioc, r.Mat, r.Pcr, it.Ls1, it.Ls2, it.Ls3, r.NLI, it.Prf});
+  });
+  orvl::Unit_Write(Rpa_Unit, "(A,A)", "REM  ", " instr  JCIL  JSY  jlkh  jfou ISHOR ianaly");
+  Per_Pattern([&](const Pattern_Items_Type& it, std::int32_t) {
+    Write("(A,7(I4,TR2))", "OUT2 ", {it.Ins, r.Rpa, r.Sym, it.Hkl, it.Fou, r.Sho, it.Ana});
+  });
+  orvl::Unit_Write(Rpa_Unit, "(A)", "REM    MAT   NXT   NLIN  JCIL  JSY  ISHOR ");
+  Write("(A,6(I4,TR2))", "OUT1 ", {r.Mat, r.Pcr, r.NLI, r.Rpa, r.Sym, r.Sho});
+  orvl::Unit_Write(Rpa_Unit, "(A)", "REM    IOT   IPL   IPC  LST1  LST2  LST3  ");
+  Per_Pattern([](const Pattern_Items_Type& it, std::int32_t) {
+    Write("(A,10(I4,TR2))", "OUT2 ", {it.Ipr, it.Ppl, it.Ioc, it.Ls1, it.Ls2, it.Ls3});
+  });
+  orvl::Unit_Write(Rpa_Unit, "(A)", "REM  PL_PRF INSTR  JLKH JFOU  IANALY");
+  Per_Pattern([](const Pattern_Items_Type& it, std::int32_t) {
+    Write("(A,10(I4,TR2))", "OUT3 ", {it.Prf, it.Ins, it.Hkl, it.Fou, it.Ana});
+  });
+}
+
+}  // namespace ks

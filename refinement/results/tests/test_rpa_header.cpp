@@ -1,0 +1,61 @@
+// Tests of the header records of the refined-parameter record file.
+#include <string>
+
+#include "refinement/results/cycle_results.hpp"
+#include "refinement/results/tests/results_test_support.hpp"
+
+namespace ks {
+namespace {
+
+using results_test::Lines_Of;
+
+class Rpa_Header : public results_test::Store_Test {};
+
+TEST_F(Rpa_Header, RecordsOfATwoPatternRun) {
+  NPATTERNS = 2;
+  DEALLOCATE_WORK_ARRAYS();
+  ALLOCATE_WORK_ARRAYS();
+  Pattern_Data_Set(2) = Pattern_Data_Type{};
+  RUN_ITEMS.Title = "COMM  Y2O3 at 300K";
+  RUN_ITEMS.Nre = 2;
+  RUN_ITEMS.Rpa = 1;
+  RUN_ITEMS.Sho = 1;
+  JOB_CODE = "y2o3";
+  DATE_TIME_STAMP = "    Date: 19/12/2026  Time: 10:00:00.000";
+  NPHASE = 1;
+  auto& a = Pattern_Data_Set(1);
+  a.Data_File = "y2o3_a";
+  a.Items.Job = 0;
+  a.Items.Npr = 7;
+  a.Items.Nba = 2;
+  a.Items.BKG_SIGN = -1;
+  a.Items.Prf = 3;
+  auto& b = Pattern_Data_Set(2);
+  b.Data_File = "y2o3_b";
+  b.Items.Job = 1;
+  b.Items.Iwg = 1;
+  b.Items.Uni = 1;
+  b.Items.Prf = -3;
+  Open(2, "run.rpa");
+  WRITE_RPA_HEADER();
+  const auto l = Lines_Of(Text(2, "run.rpa"));
+  ASSERT_EQ(l.size(), 26u);
+  EXPECT_EQ(l[0], "TITL   Y2O3 at 300K");
+  EXPECT_EQ(l[1], "FILES => PCR-file : y2o3");
+  EXPECT_EQ(l[2], "FILES => DAT-files: y2o3_a" + std::string(506, ' ') + "y2o3_b" + std::string(506, ' '));
+  EXPECT_EQ(l[3], "DATE & TIME     Date: 19/12/2026  Time: 10:00:00.000" + std::string(30, ' '));
+  EXPECT_EQ(l[5], "GLB1     1       0       0       2       0");
+  EXPECT_EQ(l[7], "GLB1     0       7      -2       0       0       0");
+  EXPECT_EQ(l[8], "GLB1     1       0       0       0       0       0");
+  EXPECT_EQ(l[11], "GLB2     1       0       0       0       1       0");
+  EXPECT_EQ(l[12], "REM   IOT   IPL   IPC   MAT   NXT  lst1  lst2  lst3  NLIN  PL_PRF");
+  EXPECT_EQ(l[13], "OUT1    0     0     0     0     0     0     0     0     0     3");
+  EXPECT_EQ(l[14], "OUT1    0     0     0     0     0     0     0     0     0    -3");
+  EXPECT_EQ(l[16], "OUT2    0     1     0     0     0     1     0");
+  EXPECT_EQ(l[19], "OUT1    0     0     0     1     0     1");
+  EXPECT_EQ(l[25], "OUT3   -3     0     0     0     0");
+  JOB_CODE.clear();
+}
+
+}  // namespace
+}  // namespace ks
