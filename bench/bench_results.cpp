@@ -1,0 +1,114 @@
+// The per-cycle statistics pass of a 70000-point pattern (SCOR_FACTOR) beside a floor of
+// one square root and one logarithm per point over the same points, and the profile file
+// of that pattern beside a floor that prints the same rows with snprintf.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "library/text/file_units.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/results/agreement_factors.hpp"
+#include "refinement/results/profile_file.hpp"
+
+namespace {
+
+constexpr int Pat = 1;
+constexpr int NPoints = 70000;
+
+void Build() {
+  static bool built = false;
+  if (built) return;
+  built = true;
+  ks::MaxPOINT = NPoints;
+  ks::MaxREFLX = 2000;
+  ks::MaxPARAM = 30;
+  ks::MaxOVERL = 10;
+  ks::NPATTERNS = 1;
+  ks::NPHASE = 1;
+  ks::ALLOCATE_WORK_ARRAYS();
+  auto& pd = ks::Pattern_Data_Set(Pat);
+  pd.Items.NPTS = NPoints;
+  pd.Items.CONST_STEP = 1;
+  pd.Items.Thmin = 10.0f;
+  pd.Items.Step = 0.002f;
+  pd.Items.Nex = 2;
+  pd.Items.Prf = 3;
+  pd.Excluded_Low[0] = 0.0f, pd.Excluded_High[0] = 10.5f;
+  pd.Excluded_Low[1] = 140.0f, pd.Excluded_High[1] = 150.0f;
+  for (int i = 1; i <= NPoints; ++i) {
+    const float x = 10.0f + 0.002f * static_cast<float>(i - 1);
+    ks::TXV(i, Pat) = x;
+    ks::BK(i, Pat) = 100.0f + 0.2f * x;
+    ks::YC(i, Pat) = 500.0f * std::exp(-std::pow(std::fmod(x, 2.0f) - 1.0f, 2.0f) * 30.0f);
+    ks::Y(i, Pat) = ks::BK(i, Pat) + ks::YC(i, Pat) + 3.0f * std::sin(static_cast<float>(i));
+    ks::VAR(i, Pat) = ks::Y(i, Pat);
+    ks::KR(i, Pat) = (i % 7 == 0) ? 0 : 1 + ks::MaxREFLX * 2;
+  }
+}
+
+void BM_Agreement_Sums(benchmark::State& state) {
+  Build();
+  for (auto _ : state) {
+    ks::SCOR_FACTOR(Pat, 1, 0);
+    benchmark::DoNotOptimize(ks::Pattern_Data_Set(Pat).Agreement.All.Residual);
+  }
+  state.SetItemsProcessed(state.iterations() * NPoints);
+}
+BENCHMARK(BM_Agreement_Sums)->Unit(benchmark::kMicrosecond);
+
+void BM_Agreement_Floor(benchmark::State& state) {
+  Build();
+  for (auto _ : state) {
+    float s = 0.0f, t = 0.0f;
+    for (int i = 1; i <= NPoints; ++i) {
+      const float yc = ks::YC(i, Pat) + ks::BK(i, Pat), y = ks::Y(i, Pat);
+      s += (y - yc) / std::sqrt(ks::VAR(i, Pat));
+      t += y * std::log(std::fabs(y / yc));
+    }
+    benchmark::DoNotOptimize(s);
+    benchmark::DoNotOptimize(t);
+  }
+  state.SetItemsProcessed(state.iterations() * NPoints);
+}
+BENCHMARK(BM_Agreement_Floor)->Unit(benchmark::kMicrosecond);
+
+const std::string& Prf_Path() {
+  static const std::string p = (std::filesystem::temp_directory_path() / "bench_results.prf").string();
+  return p;
+}
+
+void BM_Profile_File(benchmark::State& state) {
+  Build();
+  for (auto _ : state) {
+    orvl::Open_Unit(17, Prf_Path(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
+    ks::WRITE_PRF(Pat, 0, 0, 100.0f, 700.0f);
+    orvl::Close_Unit(17);
+  }
+  state.SetItemsProcessed(state.iterations() * NPoints);
+}
+BENCHMARK(BM_Profile_File)->Unit(benchmark::kMillisecond);
+
+void BM_Profile_File_Floor(benchmark::State& state) {
+  Build();
+  char line[128];
+  for (auto _ : state) {
+    std::FILE* f = std::fopen(Prf_Path().c_str(), "w");
+    for (int i = 1; i <= NPoints; ++i) {
+      const float y = ks::Y(i, Pat), yc = ks::YC(i, Pat) + ks::BK(i, Pat);
+      const int n = std::snprintf(line, sizeof line, "%12.4f\t%8.3f\t%8.3f\t%8.3f\t%8.3f\n", ks::TXV(i, Pat), y, yc,
+                                  y - yc - 175.0f, ks::BK(i, Pat) - 25.0f);
+      std::fwrite(line, 1, static_cast<std::size_t>(n), f);
+    }
+    std::fclose(f);
+  }
+  state.SetItemsProcessed(state.iterations() * NPoints);
+}
+BENCHMARK(BM_Profile_File_Floor)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
