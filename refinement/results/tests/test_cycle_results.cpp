@@ -145,6 +145,38 @@ TEST_F(Cycle_Results, OutOfLimitsListEndsTheListedCycle) {
   EXPECT_EQ(Sum(), "");
 }
 
+TEST_F(Cycle_Results, SectionsFollowTheOrderOfTheListing) {
+  RUN_ITEMS.Sho = 0;
+  Phase_Data_Set(1).Items.Jbt = 0;
+  NATM(1) = 1;
+  Atom_Data_Set(1) = Atom_Data_Type{};
+  Atom_Data_Set(1).Label = "Al";
+  ATOM_PARAMS(1, Atom_Slot::X) = {0.1f, 1.0f, 1};  // shares parameter 1 with the scale
+  Pattern_Data_Set(1).Items.NPTS = 3;
+  for (int i = 1; i <= 3; ++i) {
+    TXV(i, 1) = 10.0f + i;
+    Y(i, 1) = 10.0f;
+    VAR(i, 1) = 10.0f;
+    YC(i, 1) = 9.0f;
+    KR(i, 1) = 1 + 2 * MaxREFLX;
+  }
+  CYCLE_RESULTS(5, 0);
+  const std::string out = Out();
+  std::size_t at = 0;
+  for (const char* text : {" => CYCLE No.:    5", " => Phase  1 Name: Corundum",
+                           " => New parameters, shifts, and standard deviations", " Al       0.35000 0.25000 0.10000",
+                           " ==> PROFILE PARAMETERS FOR PATTERN#  1",
+                           " ==> RELIABILITY FACTORS WITH ALL NON-EXCLUDED POINTS FOR PATTERN:  1",
+                           " ==> RELIABILITY FACTORS FOR POINTS WITH BRAGG CONTRIBUTIONS FOR PATTERN:  1"}) {
+    const std::size_t next = out.find(text, at);
+    ASSERT_NE(next, std::string::npos) << text << "\n" << out;
+    at = next;
+  }
+  // The atom carries parameter 1 first: its value is the one recorded.
+  EXPECT_FLOAT_EQ(VALX(1), 0.35f);
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 1.25f);
+}
+
 TEST_F(Cycle_Results, SectionsNotBuiltAreReported) {
   Phase_Data_Set(1).Items.Jbt = 1;  // magnetic phase with atoms
   CYCLE_RESULTS(1, 0);

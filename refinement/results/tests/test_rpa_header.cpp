@@ -1,6 +1,7 @@
 // Tests of the header records of the refined-parameter record file.
 #include <string>
 
+#include "refinement/main/run_files.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
 
@@ -54,6 +55,22 @@ TEST_F(Rpa_Header, RecordsOfATwoPatternRun) {
   EXPECT_EQ(l[16], "OUT2    0     1     0     0     0     1     0");
   EXPECT_EQ(l[19], "OUT1    0     0     0     1     0     1");
   EXPECT_EQ(l[25], "OUT3   -3     0     0     0     0");
+  JOB_CODE.clear();
+}
+
+TEST_F(Rpa_Header, RunsOfOneJobAppendTheirHeaders) {
+  JOB_CODE = (dir_ / "job").string();
+  for (const char* title : {"First run", "COMMSecond run"}) {
+    RUN_ITEMS.Title = title;
+    OPEN_FILE_BY_CODE(4, 0, 0);
+    ASSERT_TRUE(orvl::Unit_Is_Connected(2));
+    WRITE_RPA_HEADER();
+    orvl::Close_Unit(2);
+  }
+  const auto l = Lines_Of(results_test::Read_File(dir_ / "job.rpa"));
+  ASSERT_EQ(l.size(), 2 * 20u);
+  EXPECT_EQ(l[0], "TITL First run");
+  EXPECT_EQ(l[20], "TITL Second run");
   JOB_CODE.clear();
 }
 
