@@ -1,23 +1,63 @@
 // unavailable.cpp
 // Entries of the cycle listing and of the pattern files whose parameter families or
-// layouts are not built yet: each refuses with a message naming what is missing.
+// layouts are not built yet. An entry whose family holds refined quantities refuses: it
+// sets Results_Error with a message naming what is missing, since those quantities would
+// otherwise not move. An entry that would only list quantities that are not refined (or
+// only list at all) writes once that its listing is missing and lets the cycle go on.
+#include <cstdlib>
+#include <set>
 #include <string>
 #include <string_view>
 
 #include "refinement/main/messages.hpp"
-#include "refinement/results/cycle_results.hpp"
 #include "refinement/results/agreement_factors.hpp"
+#include "refinement/results/cycle_results.hpp"
 #include "refinement/results/profile_file.hpp"
 
 namespace ks {
 
 namespace {
+
+std::string Unavailable(std::string_view feature) {
+  std::string t = " " + std::string(feature) + " is not available in this build";
+  if (t.size() > 150) t.resize(150);
+  return t;
+}
+
 void Refuse(std::string_view feature) {
   Results_Error = true;
-  Results_Error_Text = " " + std::string(feature) + " is not available in this build";
-  if (Results_Error_Text.size() > 150) Results_Error_Text.resize(150);
+  Results_Error_Text = Unavailable(feature);
   WRITE_MESSAGE(Results_Error_Text);
 }
+
+/// A missing listing: said once per run, the cycle goes on.
+void Listing_Missing(std::string_view feature) {
+  static std::set<std::string, std::less<>> said;
+  if (said.count(feature) != 0) return;
+  said.emplace(feature);
+  WRITE_MESSAGE(Unavailable(feature));
+}
+
+bool Global_Refined(std::int32_t p) {
+  for (std::int32_t s = 1; s <= NGL; ++s)
+    if (GLOBAL_PARAMS(s, p).Number != 0) return true;
+  return false;
+}
+
+bool Slots_Refined(std::int32_t phase, std::int32_t pattern, std::int32_t first, std::int32_t last) {
+  for (std::int32_t s = std::max(first, 1); s <= std::min(last, MPAR); ++s)
+    if (PHASE_PARAMS(phase, s, pattern).Number != 0) return true;
+  return false;
+}
+
+bool Vectors_Refined(std::int32_t phase) {
+  const std::int32_t nk = std::clamp(Phase_Data_Set(phase).Items.Nvk, 0, N_EQ);
+  for (std::int32_t m = 1; m <= nk; ++m)
+    for (std::int32_t c = 1; c <= 3; ++c)
+      if (KVEC_PARAMS(phase, m, c).Number != 0) return true;
+  return false;
+}
+
 }  // namespace
 
 void Clear_Results_Error() {
@@ -37,19 +77,38 @@ void SUPERSPACE_MOMENT_RESULTS(std::int32_t, std::int32_t&, bool, bool, Recorded
 void FORM_FACTOR_RESULTS(std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&) {
   Refuse("The form-factor coefficient update");
 }
-void RESTRAINT_RESULTS(std::int32_t, bool, bool) { Refuse("The restraints listing"); }
-void GLOBAL_RESULTS(std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&) {
-  Refuse("The global-parameter update");
+void RESTRAINT_RESULTS(std::int32_t, bool, bool) { Listing_Missing("The restraints listing"); }
+void GLOBAL_RESULTS(std::int32_t pattern, std::int32_t&, bool, bool, Recorded_Flags&) {
+  if (Global_Refined(pattern))
+    Refuse("The update of global and background parameters");
+  else
+    Listing_Missing("The listing of global and background parameters");
 }
-void LINEAR_RESTRAINT_RESULTS(bool, bool) { Refuse("The linear restraints listing"); }
-void GLOBAL_CHI2_RESULTS(std::int32_t, bool, bool) { Refuse("The global Chi2 listing"); }
-void FURTHER_PARAMETER_RESULTS(std::int32_t, std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&) {
-  Refuse("The update of TLS parameters and symmetry-mode amplitudes");
+void LINEAR_RESTRAINT_RESULTS(bool, bool) { Listing_Missing("The linear restraints listing"); }
+void GLOBAL_CHI2_RESULTS(std::int32_t, bool, bool) { Listing_Missing("The global Chi2 listing"); }
+void FURTHER_PARAMETER_RESULTS(std::int32_t pattern, std::int32_t phase, std::int32_t&, bool, bool,
+                               Recorded_Flags&) {
+  const std::int32_t furth = Phase_Data_Set(phase).Items.Furth;
+  if (Slots_Refined(phase, pattern, Phase_Slot::Further + 1, Phase_Slot::Further + furth))
+    Refuse("The update of TLS parameters and symmetry-mode amplitudes");
+  else
+    Listing_Missing("The listing of TLS parameters and symmetry-mode amplitudes");
 }
-void PROFILE_LISTINGS(std::int32_t, std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&) {
-  Refuse("The cell update and the profile-parameter listing");
+void PROFILE_LISTINGS(std::int32_t pattern, std::int32_t phase, std::int32_t&, bool, bool, Recorded_Flags&) {
+  // The cell, the propagation vectors, many scale factors and multi-axial preferred
+  // orientation are more than a listing: refined, they need their own update.
+  const std::int32_t nor = Pattern_Data_Set(pattern).Items.Nor;
+  const bool irf4 = std::abs(Phase_Pattern_Data(phase, pattern).Items.Irf) == 4;
+  if (Slots_Refined(phase, pattern, Phase_Slot::Cell_a, Phase_Slot::Cell_gamma) || Vectors_Refined(phase))
+    Refuse("The cell and propagation-vector update");
+  else if (irf4 && Slots_Refined(phase, pattern, 1, 38))
+    Refuse("The update of scale factors, domain fractions and extinction");
+  else if ((nor == 2 || nor == 3) && (Slots_Refined(phase, pattern, Phase_Slot::Pref1, Phase_Slot::Pref2) ||
+                                      Slots_Refined(phase, pattern, Phase_Slot::MD_r + 2, Phase_Slot::Fraction + 10)))
+    Refuse("The multi-axial preferred-orientation update");
+  else
+    Listing_Missing("The profile-parameter listing");
 }
-
 
 void Refuse_Superspace_Reflections() { Refuse("The profile-file rows of superspace reflections"); }
 void WRITE_PRF_BASIC(std::int32_t, std::int32_t, std::int32_t, float, float) { Refuse("The short profile file"); }

@@ -177,6 +177,15 @@ TEST_F(Cycle_Results, SectionsFollowTheOrderOfTheListing) {
   EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 1.25f);
 }
 
+TEST_F(Cycle_Results, RefinedGlobalParametersNeedTheirOwnUpdate) {
+  CYCLE_RESULTS(1, 0);
+  EXPECT_FALSE(Results_Error) << Results_Error_Text;
+  GLOBAL_PARAMS(Global_Slot::Zero, 1) = {0.01f, 1.0f, 1};
+  CYCLE_RESULTS(2, 0);
+  EXPECT_TRUE(Results_Error);
+  EXPECT_NE(Results_Error_Text.find("global and background parameters is not available"), std::string::npos);
+}
+
 TEST_F(Cycle_Results, SectionsNotBuiltAreReported) {
   Phase_Data_Set(1).Items.Jbt = 1;  // magnetic phase with atoms
   CYCLE_RESULTS(1, 0);
