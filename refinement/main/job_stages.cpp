@@ -20,8 +20,6 @@ void ITER(std::int32_t& result, std::int32_t) {
   Refuse("The least-squares cycle");
 }
 
-void EXPUT(std::int32_t) { Refuse("The final output"); }
-
 void SIMULATED_ANNEALING(std::int32_t, std::int32_t) { Refuse("The simulated annealing"); }
 
 void MONTECARLO_SEARCH(std::int32_t) { Refuse("The Monte-Carlo search"); }

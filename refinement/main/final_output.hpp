@@ -1,0 +1,81 @@
+// final_output.hpp
+// The final output of a run, written once after the last least-squares cycle (or after a
+// simulated-annealing or Monte-Carlo search): the final agreement of every phase in every
+// pattern, the observed intensities of the reflections by the Rietveld partition of the
+// observed profile and the reflection files written from them, the background, difference
+// and simulated pattern files, the correlations, weight fractions, R-factor blocks and the
+// list of refined parameters, and the updated control file. EXPUT (job_stages.hpp) runs the
+// steps in their fixed order.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "refinement/dims/kestrane_params.hpp"
+
+namespace ks {
+
+/// Final agreement of phase ph in pattern pat (ph, pat), cleared at the start of every final
+/// output: the Bragg R-factor and the RF-factor in %, the sum of the observed integrated
+/// intensities, and the sum of ((Iobs - Icalc)/sigma)^2 over reflections with sigma > 1e-6.
+inline Fixed_Table<float, NPHT, NPATT> FINAL_RBRAGG;
+inline Fixed_Table<float, NPHT, NPATT> FINAL_RF;
+inline Fixed_Table<float, NPHT, NPATT> FINAL_SUM_IOBS;
+inline Fixed_Table<float, NPHT, NPATT> FINAL_CHI2_INTENS;
+
+/// Plotting limits of each pattern handed to the pattern-file writers: the largest of the
+/// calculated (with background) and observed intensities, and the smallest background.
+inline Fixed_Table<float, NPATT> PLOT_YMAX;
+inline Fixed_Table<float, NPATT> PLOT_YMIN;
+
+/// Sets the four final agreement tables to 0 (one parallel iteration per pattern).
+void Clear_Final_Tables();
+
+/// Weight fractions in % of the phases in pattern `pat` and their standard deviations,
+/// indexed by phase - 1. Brindley coefficients below 1e-4 are set to 1 in the store.
+struct Weight_Fractions_Type {
+  std::array<float, NPHT> Fraction{};
+  std::array<float, NPHT> Sigma{};
+};
+Weight_Fractions_Type WEIGHT_FRACTIONS(std::int32_t pat);
+
+/// The per-phase sums of the reflection pass of one phase in one pattern.
+struct Reflection_Sums_Type {
+  float Sum_Iobs = 0.0f;
+  float Sum_Fobs = 0.0f;
+  float Sum_dF = 0.0f;    ///< sum of |Fo - Fc|
+  float Sum_dI = 0.0f;    ///< sum of |Iobs - Icalc|
+  float Sum_Chi2 = 0.0f;  ///< sum of ((Iobs - Icalc)/sigma)^2 for sigma > 1e-6
+  std::int32_t Count = 0;
+};
+
+/// The reflection pass of phase `ph` in pattern `pat`: observed intensities by the Rietveld
+/// partition, the records of the open reflection files and the reflection listing of the
+/// .out file; `scale_rel_var` is the relative variance of the phase's scale factor (0 unless
+/// the maximum-entropy output asks for it). Returns the phase's sums.
+Reflection_Sums_Type REFLECTION_PASS(std::int32_t pat, std::int32_t ph, float scale_rel_var);
+
+/// The final R-factors of phase `ph` in pattern `pat` from its sums, into the final tables
+/// and the Bragg R-factor table of the store.
+void FINAL_PHASE_RFACTORS(std::int32_t pat, std::int32_t ph, Reflection_Sums_Type sums);
+
+/// The inverse of the normal matrix (Mat = 3) and the correlations above 50 % in the .out
+/// listing; nothing with fewer than two refined parameters or Mat = 0.
+void LIST_CORRELATIONS();
+
+/// The "BRAGG R-Factors and weight fractions" block of pattern `pat` in .out and .sum, and
+/// the BRAG records of the record file when Rpa > 0.
+void LIST_BRAGG_BLOCK(std::int32_t pat, const Weight_Fractions_Type& w);
+
+/// The list of the refined parameters with their final values and standard deviations.
+void LIST_FINAL_PARAMETERS();
+
+/// The background, difference or zero-corrected difference file of pattern `pat` chosen by
+/// its Ppl (2, 3, 4); nothing for other values.
+void WRITE_BACKGROUND_FILE(std::int32_t pat);
+
+/// The simulated pattern with Poisson counting noise of pattern `pat` (.sim): the observed
+/// values are replaced by Poisson deviates of themselves.
+void WRITE_SIMULATED_PATTERN(std::int32_t pat);
+
+}  // namespace ks
