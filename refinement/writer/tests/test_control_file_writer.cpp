@@ -221,7 +221,10 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, Round_Trip,
                                            Fixture_Case{"multi_pattern.pcr", true, {"xray.dat", "neut.int"}},
                                            Fixture_Case{"tof_neutron.pcr", true, {}},
                                            Fixture_Case{"magnetic_soft.pcr", true, {}},
-                                           Fixture_Case{"laue.pcr", true, {"set1.int", "set2.int"}}),
+                                           Fixture_Case{"laue.pcr", true, {"set1.int", "set2.int"}},
+                                           Fixture_Case{"comm_single.pcr", false, {}},
+                                           Fixture_Case{"multi_mixed.pcr", false,
+                                                        {"ni_tof.dat", "ni_xray.dat", "ni_edx.dat"}}),
                          [](const auto& info) {
                            std::string n = info.param.file;
                            return n.substr(0, n.find('.'));
