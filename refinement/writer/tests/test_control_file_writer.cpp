@@ -232,3 +232,261 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, Round_Trip,
 
 }  // namespace
 }  // namespace ks
+
+namespace ks {
+namespace {
+
+/// The lines of a text.
+std::vector<std::string> Lines_Of(const std::string& text) {
+  std::vector<std::string> v;
+  std::stringstream in(text);
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
+
+bool Has_Line(const std::string& text, const std::string& line) {
+  for (const auto& l : Lines_Of(text))
+    if (l == line) return true;
+  return false;
+}
+
+bool Has_Text(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class Output_Test : public Writer_Test {
+ protected:
+  std::string original;
+  void Read_Single() {
+    original = File_Text(Reader_Data / "single_pattern.pcr");
+    Read(original);
+    ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  }
+};
+
+TEST_F(Output_Test, PcrZeroWritesNoFile) {
+  Read_Single();
+  RUN_ITEMS.Pcr = 0;
+  Clear_Read_State();
+  WRITE_PCR();
+  EXPECT_FALSE(PCR_Error);
+  EXPECT_EQ(File_Text("job.pcr"), original);
+  EXPECT_FALSE(fs::exists("job.new"));
+}
+
+TEST_F(Output_Test, PcrTwoWritesTheNewFileAndLeavesTheControlFile) {
+  Read_Single();
+  RUN_ITEMS.Pcr = 2;
+  Clear_Read_State();
+  WRITE_PCR();
+  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  EXPECT_EQ(File_Text("job.pcr"), original);
+  const std::string written = File_Text("job.new");
+  EXPECT_TRUE(Has_Line(written, "   0   2   0   0   0   0")) << written;  // Mat Pcr NLI Rpa Sym Sho
+}
+
+TEST_F(Output_Test, InPlaceRewriteKeepsTheFileModeAndLeavesNoTemporaryFile) {
+  Read_Single();
+  fs::permissions("job.pcr", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const std::string written = Write();
+  EXPECT_NE(written, original);
+  EXPECT_EQ(fs::status("job.pcr").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  std::int32_t files = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(".")) ++files;
+  EXPECT_EQ(files, 2);  // job.pcr and the data file
+}
+
+TEST_F(Output_Test, NewFileThatCannotBeOpenedIsReportedAndNothingIsWritten) {
+  Read_Single();
+  Touch("blocker");  // a file where the folder of the job should be: fails as root too
+  JOB_CODE = "blocker/job";
+  RUN_ITEMS.Pcr = 2;
+  Clear_Read_State();
+  WRITE_PCR();
+  EXPECT_TRUE(PCR_Error);
+  EXPECT_EQ(PCR_Error_Text.rfind("Error opening file: blocker/job.new", 0), 0u) << PCR_Error_Text;
+  EXPECT_EQ(File_Text("blocker"), "data\n");
+  EXPECT_EQ(File_Text("job.pcr"), original);
+}
+
+TEST_F(Output_Test, FailedInPlaceRewriteLeavesTheControlFileIntact) {
+  Read_Single();
+  // The temporary file beside a control file of 250 characters has a name too long for
+  // the file system, so the write fails before the control file is touched.
+  const std::string stem(246, 'j');
+  fs::rename("job.pcr", stem + ".pcr");
+  JOB_CODE = stem;
+  Clear_Read_State();
+  WRITE_PCR();
+  EXPECT_TRUE(PCR_Error);
+  EXPECT_EQ(PCR_Error_Text.rfind("Error opening file: " + stem + ".pcr", 0), 0u) << PCR_Error_Text;
+  EXPECT_EQ(File_Text(stem + ".pcr"), original);
+}
+
+TEST_F(Output_Test, ModelWithABlockThatCannotBeWrittenIsRefusedAndTheFileKept) {
+  struct Case {
+    const char* what;
+    void (*change)();
+  };
+  const Case cases[] = {
+      {"size and strain", [] { Phase_Data_Set(1).Items.Size_Model = 15; }},
+      {"peak-shift", [] { Phase_Data_Set(1).Items.Sol = 1; }},
+      {"propagation vectors", [] { Phase_Data_Set(1).Items.Nvk = 1; }},
+      {"special reflections", [] { Phase_Pattern_Data(1, 1).Items.Nsp_Ref = 2; }},
+      {"magnetic form-factor", [] { Phase_Data_Set(1).Items.Jbt = 10; }},
+      {"rigid-body", [] { Phase_Data_Set(1).Items.Jbt = -4; }},
+      {"modulated", [] { Phase_Data_Set(1).Items.Jbt = 7; }},
+      {"symmetry-mode", [] { Phase_Data_Set(1).Items.Jbt = 6; }},
+  };
+  for (const Case& c : cases) {
+    Read_Single();
+    c.change();
+    Clear_Read_State();
+    WRITE_PCR();
+    EXPECT_TRUE(PCR_Error) << c.what;
+    EXPECT_TRUE(Has_Text(PCR_Error_Text, c.what)) << PCR_Error_Text;
+    EXPECT_TRUE(Has_Text(PCR_Error_Text, "is not available in this build")) << PCR_Error_Text;
+    EXPECT_EQ(File_Text("job.pcr"), original) << c.what;
+  }
+}
+
+TEST_F(Output_Test, ChiSquareRuleSendsTheModelToTheNewFile) {
+  Read_Single();
+  const float ref = RUN_ITEMS.PREVIOUS_CHI2;  // 2.345 from the file
+  const float limit = 1.2f * ref;
+  struct Case {
+    const char* what;
+    void (*change)();
+    float chi2;
+    bool to_new;
+  };
+  const Case cases[] = {
+      {"equal to 1.2 times the reference", [] {}, limit, true},
+      {"just below", [] {}, std::nextafter(limit, 0.0f), false},
+      {"not a number", [] {}, std::numeric_limits<float>::quiet_NaN(), true},
+      {"Monte-Carlo job", [] { RUN_ITEMS.Cry = 2; }, 10 * limit, false},
+      {"Pcr already 2", [] { RUN_ITEMS.Pcr = 2; }, 10 * limit, false},
+      {"a pattern in use with Job 2", [] { Pattern_Data_Set(1).Items.Job = 2; }, 10 * limit, false},
+      {"an excluded pattern with Job 2", [] {
+         Pattern_Data_Set(1).Items.Job = 2;
+         Pattern_Data_Set(1).Items.PATTERN_REFINED = 0;
+       }, 10 * limit, true},
+      {"sequential mode", [] { SEQ_MODE = 1; }, 10 * limit, false},
+      {"no reference line, below 1.2e8", [] { RUN_ITEMS.PREVIOUS_CHI2 = 1.0e8f; }, 1.1e8f, false},
+      {"no reference line, at 1.2e8", [] { RUN_ITEMS.PREVIOUS_CHI2 = 1.0e8f; }, 1.2f * 1.0e8f, true},
+  };
+  const Run_Items_Type run = RUN_ITEMS;
+  const Pattern_Items_Type pattern = Pattern_Data_Set(1).Items;
+  for (const Case& c : cases) {
+    RUN_ITEMS = run;
+    Pattern_Data_Set(1).Items = pattern;
+    SEQ_MODE = 0;
+    c.change();
+    EXPECT_EQ(Pcr_Goes_To_New_File(c.chi2), c.to_new) << c.what;
+  }
+  SEQ_MODE = 0;
+  EXPECT_EQ(New_File_Warning_Lines().size(), 3u);
+}
+
+TEST_F(Output_Test, GlobalLinesCarryTheRestoredSignsAndTheLayout) {
+  Touch("xray.dat");
+  Touch("neut.int");
+  Read(File_Text(Reader_Data / "multi_pattern.pcr"));
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  const std::string w = Write();
+  EXPECT_TRUE(Has_Line(w, "NPATT      2       1 1 <- Flags for patterns (1:refined, 0: excluded)")) << w;
+  EXPECT_TRUE(Has_Line(w, "W_PAT   0.667 0.333")) << w;
+  // Nba read as -5 is written -5; the ratio and muR read negative come back negative.
+  EXPECT_TRUE(Has_Line(w, "   1   5  -5   0   1   1   0   0   0   0   0   0   0   0  !-> Patt#: 2")) << w;
+  EXPECT_TRUE(Has_Text(w, " 1.540560 1.544390 -0.50000")) << w;
+  EXPECT_TRUE(Has_Text(w, " -0.3000")) << w;
+  // Automatic numbering with a profile-matching phase of Irf 0: Aut 0, no refined count.
+  EXPECT_TRUE(Has_Line(w, "   2   1   1   1   0   0   0")) << w;
+  EXPECT_TRUE(Has_Line(w, "       0    !Number of refined parameters")) << w;
+  EXPECT_EQ(Phase_Pattern_Data(2, 2).Items.Irf, 2);
+  EXPECT_FALSE(Has_Text(w, "! Current global Chi2"));
+  EXPECT_FALSE(Has_Text(w, "! Files => DAT-file:"));
+}
+
+TEST_F(Output_Test, SinglePatternLayoutNeedsATitleBeginningComm) {
+  Read_Single();
+  GLOBAL_CHI2 = 2.345f;
+  std::string w = Write();
+  EXPECT_TRUE(Has_Line(w, "NPATT      1       1 <- Flags for patterns (1:refined, 0: excluded)")) << w;
+  EXPECT_TRUE(Has_Line(w, "! Current global Chi2 (Bragg contrib.) =      2.345    ")) << w;
+  EXPECT_FALSE(RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
+  Read(File_Text(Writer_Data / "comm_single.pcr"));
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  w = Write();
+  EXPECT_TRUE(Has_Line(w, "! Files => DAT-file: pbso4.dat,  PCR-file: job")) << w;
+  EXPECT_TRUE(Has_Line(w, "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut")) << w;
+  EXPECT_TRUE(Has_Line(w, "   0   7   2  -5   0   0   1   0   3   0   0   0   0   0   0   0   0   1   0")) << w;
+  EXPECT_TRUE(Has_Line(w, "WGHT    0.1000   0.0000   0.0000   0.0000   0.0000   0.3333  fixed")) << w;
+  // The .spr name is written as its whole field of 512 characters.
+  EXPECT_TRUE(Has_Line(w, orvl::Pad_Text("pbso4_points", 512))) << w;
+  // An atom without a comment ends with its Spc field.
+  EXPECT_TRUE(Has_Line(w, "O1     O       0.09500  0.25000  0.59500  2.00000   0.50000   0   0   2    0")) << w;
+  // A Hall symbol is written once after its keyword.
+  EXPECT_TRUE(Has_Line(w, "HALL -I 4 2 3            ")) << w;
+  // An empty cell remark leaves three blanks.
+  EXPECT_TRUE(Has_Line(w, "   8.480000   5.398000   6.958000  90.000000  90.000000  90.000000   ")) << w;
+}
+
+TEST_F(Writer_Test, NextNameOfANumberedSeries) {
+  for (const char* f : {"run_009.dat", "run_011.dat", "long_0000000005.xy", "other_008.xy"}) Touch(f);
+  fs::create_directories("sub");
+  Touch("sub/scan_12.dat");
+  struct Case {
+    const char* name;
+    const char* ext;
+    const char* next;
+  };
+  const Case cases[] = {
+      {"run_007", ".dat", "run_009"},              // 008 missing, 009 there
+      {"run_009", ".dat", "run_011"},
+      {"run_011", ".dat", "run_011"},              // nothing after: unchanged
+      {"run_007", ".xy", "run_007"},               // another extension
+      {"long_0000000001", ".xy", "long_0000000005"},  // more digits than one figure counts
+      {"sub/scan_03", ".dat", "sub/scan_12"},
+      {"nonumber", ".dat", "nonumber"},
+      {"run_x7", ".dat", "run_x7"},
+      {"run_", ".dat", "run_"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Next_Sequence_Name(c.name, c.ext), c.next) << c.name;
+}
+
+TEST_F(Writer_Test, SequentialSeriesAdvancesTheWrittenAndStoredNames) {
+  Touch("xray.dat");
+  Touch("neut.int");
+  Touch("xray_02.dat");
+  std::string text = File_Text(Reader_Data / "multi_pattern.pcr");
+  text.replace(text.find("xray.dat"), 8, "xray_01.dat");
+  Touch("xray_01.dat");
+  Read(text);
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  SEQ_MODE = 1;
+  SEQ_MULTI_PATTERN = true;
+  const std::string w = Write();
+  SEQ_MODE = 0;
+  SEQ_MULTI_PATTERN = false;
+  EXPECT_TRUE(Has_Line(w, "xray_02.dat")) << w;
+  EXPECT_EQ(Pattern_Data_Set(1).Data_File, "xray_02");
+}
+
+TEST_F(Writer_Test, SplitCodesAreComposedBeforeWriting) {
+  Read(File_Text(Reader_Data / "single_pattern.pcr"));
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  ASSIGN_PARAMETER_NUMBERS();
+  ASSERT_TRUE(CODES_SPLIT);
+  const Param_Slot_Type zero = GLOBAL_PARAMS(Global_Slot::Zero, 1);
+  const Param_Slot_Type scale = PHASE_PARAMS(1, Phase_Slot::Scale, 1);
+  ASSERT_GT(zero.Number, 0);
+  const std::string w = Write();
+  EXPECT_FALSE(CODES_SPLIT);
+  Read_Job();
+  EXPECT_EQ(LINE_READ_STATUS, 0) << Messages() << w;
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Zero, 1).Code, Compose_Code(zero.Number, zero.Code));
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Scale, 1).Code, Compose_Code(scale.Number, scale.Code));
+}
+
+}  // namespace
+}  // namespace ks
