@@ -23,6 +23,7 @@
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/main/messages.hpp"
+#include "refinement/writer/pcr_blocks.hpp"
 
 namespace ks {
 namespace {
@@ -486,6 +487,170 @@ TEST_F(Writer_Test, SplitCodesAreComposedBeforeWriting) {
   EXPECT_EQ(LINE_READ_STATUS, 0) << Messages() << w;
   EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Zero, 1).Code, Compose_Code(zero.Number, zero.Code));
   EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Scale, 1).Code, Compose_Code(scale.Number, scale.Code));
+}
+
+}  // namespace
+}  // namespace ks
+
+namespace ks {
+namespace {
+
+class Block_Test : public Writer_Test {
+ protected:
+  void Read_Fixture(const fs::path& file) {
+    Read(File_Text(file));
+    ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  }
+  void Read_Laue() {
+    Touch("set1.int");
+    Touch("set2.int");
+    Read_Fixture(Reader_Data / "laue.pcr");
+  }
+};
+
+TEST_F(Block_Test, DomainFractionsOfIntegratedIntensities) {
+  Read_Laue();
+  Phase_Items_Type& it = Phase_Data_Set(1).Items;
+  const auto slot = [](std::int32_t i) -> Param_Slot_Type& {
+    return PHASE_PARAMS(1, Phase_Slot::Scale_Factors[static_cast<std::size_t>(i - 1)], 1);
+  };
+  slot(1) = {2.0f, 11.0f, 0};
+  // One domain: its fraction is 1 and only the scale has a code.
+  it.N_Domains = 1;
+  Pcr_Lines_Type one;
+  Write_Integrated_Scale_Block(one, 1, 1);
+  ASSERT_GE(one.Lines.size(), 5u);
+  EXPECT_EQ(one.Lines[1], "!  Scale Factor + Domain Fractions ");
+  EXPECT_EQ(one.Lines[2], "!    Scale           Dom1");
+  EXPECT_EQ(one.Lines[3], "    2.000        1.000000");
+  EXPECT_EQ(one.Lines[4], "        11.00");
+  // Nineteen domains: four groups; the last holds DF(18), DF(19) and the six last codes.
+  it.N_Domains = 19;
+  float sum = 0.0f;
+  for (std::int32_t i = 1; i <= 18; ++i) {
+    slot(i + 1) = {0.01f * static_cast<float>(i), 0.0f, 0};
+    sum += 0.01f * static_cast<float>(i);
+  }
+  for (std::int32_t i = 19; i <= 24; ++i) slot(i).Code = static_cast<float>(10 * i + 1);
+  Pcr_Lines_Type many;
+  Write_Integrated_Scale_Block(many, 1, 1);
+  std::vector<std::string> headers;
+  for (const auto& l : many.Lines)
+    if (l.rfind("!    Scale", 0) == 0 || l.rfind("!       Dom", 0) == 0) headers.push_back(l);
+  ASSERT_EQ(headers.size(), 4u);
+  EXPECT_EQ(headers[0], "!    Scale           Dom1        Dom2        Dom3        Dom4        Dom5");
+  EXPECT_EQ(headers[3], "!       Dom18       Dom19");
+  const auto at = std::find(many.Lines.begin(), many.Lines.end(), headers[3]) - many.Lines.begin();
+  EXPECT_EQ(many.Lines[static_cast<std::size_t>(at + 1)], orvl::Fortran_Write("(1X,7F12.6)", 0.18f, 1.0f - sum));
+  EXPECT_EQ(many.Lines[static_cast<std::size_t>(at + 2)], "       191.00      201.00      211.00      221.00      231.00      241.00");
+  // Beyond 24 domains only the heading is written, then the extinction lines.
+  it.N_Domains = 25;
+  Pcr_Lines_Type none;
+  Write_Integrated_Scale_Block(none, 1, 1);
+  ASSERT_EQ(none.Lines.size(), 6u);
+  EXPECT_EQ(none.Lines[1], "!  Scale Factor + Domain Fractions ");
+  EXPECT_EQ(none.Lines[2], "!  Extinction Parameters ");
+}
+
+TEST_F(Block_Test, DomainFractionsReadBack) {
+  Read_Laue();
+  Phase_Items_Type& it = Phase_Data_Set(1).Items;
+  it.More = 1;
+  it.N_Domains = 8;
+  for (std::int32_t i = 2; i <= 8; ++i)
+    PHASE_PARAMS(1, Phase_Slot::Scale_Factors[static_cast<std::size_t>(i - 1)], 1).Value = 0.1f;
+  const std::string first = Write();
+  Read_Job();
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages() << first;
+  EXPECT_EQ(Phase_Data_Set(1).Items.N_Domains, 8);
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Scale_Factors[6], 1).Value, 0.1f);  // DF(6), slot 20
+  EXPECT_EQ(Write(), first);
+}
+
+TEST_F(Block_Test, MagneticDomainPopulationsGoBackIntoTheirCommands) {
+  std::string text = File_Text(Reader_Data / "single_pattern.pcr");
+  text.replace(text.find("PbSO4\n"), 6,
+               "PbSO4\nCOMMANDS\nMAGDOM u,v,w,0 : 0.6 0.0 TWIN\nMAGDOM -u,-v,w,0 : 0.4 0.0\nEND COMMANDS\n");
+  Read(text);
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  Phase_Data_Type& d = Phase_Data_Set(1);
+  ASSERT_EQ(d.Items.N_Commands, 2);
+  Magdom_Record_Type& m = MAGDOM_PARAMS(d.Items.Magdom_Set);
+  ASSERT_EQ(m.N_Domains, 2);
+  m.Population[0][0] = 0.7f;
+  m.Code[0][0] = 21.0f;
+  m.Code[0][1] = 31.0f;
+  // A line that names MAGDOM in other letters without a colon stays as it is.
+  d.Commands[2] = "magdom populations refined";
+  d.Items.N_Commands = 3;
+  const std::string w = Write();
+  EXPECT_TRUE(Has_Line(w, "MAGDOM u,v,w,0 :   0.70000   21.00    TWIN")) << w;
+  EXPECT_TRUE(Has_Line(w, "MAGDOM -u,-v,w,0 :   0.40000    0.00    TWIN")) << w;
+  EXPECT_TRUE(Has_Line(w, "magdom populations refined")) << w;
+  EXPECT_FLOAT_EQ(m.Code[0][1], 0.0f);  // the last domain takes what the others leave
+}
+
+TEST_F(Block_Test, StackingAxisOfALayeredPhaseIsWrittenInLengths) {
+  Read_Fixture(Reader_Data / "single_pattern.pcr");
+  Phase_Data_Set(1).Items.Layer_Type = 3;
+  Phase_Data_Set(1).Cell.Cell_Len[2] = 10.0;
+  const std::string w = Write();
+  EXPECT_TRUE(Has_Line(w, "Pb     PB      0.18750  0.25000  1.67100  1.30000   0.50000   0   0   0    0  # CONN Pb   O")) << w;
+  EXPECT_TRUE(Has_Line(w, "                 41.00     0.00    51.00    61.00      0.00")) << w;
+}
+
+TEST_F(Block_Test, MagneticAtomHeadersFollowTheKindOfMoment) {
+  Read_Fixture(Reader_Data / "magnetic_soft.pcr");
+  struct Case {
+    std::int32_t jbt, isy, hel;
+    const char* first_tail;
+    const char* second;
+  };
+  const Case cases[] = {
+      {1, -2, 0, "   Biso    Occ      C1      C2      C3", "!     C4     C5     C6      C7      C8      C9      MagPh"},
+      {1, 0, 0, "   Biso    Occ      Rx      Ry      Rz", "!     Ix     Iy     Iz    beta11  beta22  beta33    MagPh"},
+      {-1, 0, 2, "   Biso    Occ      Mr       Mi     Chi", "!   Phi    Theta  unused  beta11  beta22  beta33    MagPh"},
+      {-1, 0, 0, "   Biso    Occ      Rm      Rphi  Rtheta", "!     Im   Iphi   Itheta  beta11  beta22  beta33    MagPh"},
+      {5, 0, 0, "   Biso    Occ      Mom     Phic   Phase", "!   Phi & Theta  of Cone-axis + unused params"},
+  };
+  for (const Case& c : cases) {
+    Phase_Items_Type& it = Phase_Data_Set(1).Items;
+    it.Jbt = c.jbt;
+    it.Isy = c.isy;
+    it.Hel = c.hel;
+    Pcr_Lines_Type out;
+    Phase_Writing_Context_Type ctx;
+    ctx.Unit = &out;
+    ctx.Phase = 1;
+    ctx.Nat = 1;
+    WRITE_ATOMS_MAG(ctx);
+    ASSERT_EQ(out.Lines.size(), 6u);
+    EXPECT_EQ(out.Lines[0], std::string("!Atom   Typ  Mag Vek    X      Y      Z    ") + c.first_tail);
+    EXPECT_EQ(out.Lines[1], c.second);
+    EXPECT_EQ(out.Lines[2].substr(0, 17), "Fe     MFE3  1  0");
+  }
+}
+
+TEST_F(Block_Test, ShapeRecordsKeepTheirIndicesOnOneLine) {
+  RUN_ITEMS.N_Shapes = 2;
+  Shape_Record_Type& a = RUN_ITEMS.Shapes[0];
+  a = {};
+  a.Kind = "klj";
+  a.N_Terms = 12;
+  for (std::size_t t = 0; t < 12; ++t) a.Index[t] = {static_cast<std::int32_t>(t), 1, 0};
+  Shape_Record_Type& b = RUN_ITEMS.Shapes[1];
+  b = {};
+  b.Kind = "ylmp";
+  SHAPE_RECORD_COUNTER = 0;
+  Pcr_Lines_Type out;
+  Write_Shape_Record(out);
+  Write_Shape_Record(out);
+  Write_Shape_Record(out);  // a third SASH atom has no record
+  ASSERT_EQ(out.Lines.size(), 4u);
+  EXPECT_EQ(out.Lines[0].substr(0, 7), "klj  12");
+  EXPECT_EQ(out.Lines[1], "    0  1    1  1    2  1    3  1    4  1    5  1    6  1    7  1    8  1    9  1   10  1   11  1");
+  EXPECT_EQ(out.Lines[3], "   0  0  0");
+  EXPECT_FALSE(out.Refusal.empty());
 }
 
 }  // namespace
