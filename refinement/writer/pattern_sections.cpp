@@ -222,10 +222,15 @@ void Write_Background_Points_And_Regions(Pcr_Lines_Type& out) {
     const std::int32_t nba = d.Items.Nba;
     if (nba < -5 || nba >= 2) {
       out.Write("(a,i3)", "!2Theta/TOF/E(Kev)   Background  for Pattern#", k);
+      // Points of a negative count go without codes, unless a point is refined: the reader
+      // takes a code after each point, so a refined one would otherwise be lost.
+      bool codes = nba > 0;
+      for (std::int32_t j = 1; j <= std::abs(nba); ++j)
+        codes = codes || GLOBAL_PARAMS(Global_Slot::Background_Point + j, k).Code != 0.0f;
       for (std::int32_t j = 1; j <= std::abs(nba); ++j) {
         const Param_Slot_Type& s = GLOBAL_PARAMS(Global_Slot::Background_Point + j, k);
         const float x = d.Background_Position[static_cast<std::size_t>(j)];
-        if (nba < 0)
+        if (!codes)
           out.Write("(2(1X,F14.4))", x, s.Value);
         else
           out.Write("(2(1X,F14.4),F14.2)", x, s.Value, s.Code);

@@ -190,14 +190,18 @@ class Writer_Test : public ::testing::Test {
 struct Fixture_Case {
   const char* file;
   bool reader_fixture;
-  std::vector<const char*> data_files;
+  std::vector<const char*> data_files;  ///< touched
+  std::vector<const char*> copies = {};  ///< copied from the writer's fixtures
 };
+
+void PrintTo(const Fixture_Case& c, std::ostream* os) { *os << c.file; }
 
 class Round_Trip : public Writer_Test, public ::testing::WithParamInterface<Fixture_Case> {};
 
 TEST_P(Round_Trip, ReadWriteReadKeepsTheModelAndWritesTheSameBytes) {
   const Fixture_Case& c = GetParam();
   for (const char* f : c.data_files) Touch(f);
+  for (const char* f : c.copies) fs::copy_file(Writer_Data / f, f);
   Read(File_Text((c.reader_fixture ? Reader_Data : Writer_Data) / c.file));
   ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
   // The final Chi2 of the run goes into the file: take the one that was read.
@@ -225,7 +229,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, Round_Trip,
                                            Fixture_Case{"laue.pcr", true, {"set1.int", "set2.int"}},
                                            Fixture_Case{"comm_single.pcr", false, {}},
                                            Fixture_Case{"multi_mixed.pcr", false,
-                                                        {"ni_tof.dat", "ni_xray.dat", "ni_edx.dat"}}),
+                                                        {"ni_tof.dat", "ni_xray.dat", "ni_edx.dat"}},
+                                           Fixture_Case{"tof_resolution.pcr", false, {}, {"tof.irf"}}),
                          [](const auto& info) {
                            std::string n = info.param.file;
                            return n.substr(0, n.find('.'));
@@ -393,7 +398,9 @@ TEST_F(Output_Test, GlobalLinesCarryTheRestoredSignsAndTheLayout) {
   Touch("neut.int");
   Read(File_Text(Reader_Data / "multi_pattern.pcr"));
   ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  RUN_ITEMS.Rpa = -3;
   const std::string w = Write();
+  EXPECT_TRUE(Has_Line(w, "   0   1   1  -2   0   0")) << w;  // Rpa -3 is written -2
   EXPECT_TRUE(Has_Line(w, "NPATT      2       1 1 <- Flags for patterns (1:refined, 0: excluded)")) << w;
   EXPECT_TRUE(Has_Line(w, "W_PAT   0.667 0.333")) << w;
   // Nba read as -5 is written -5; the ratio and muR read negative come back negative.
@@ -430,6 +437,22 @@ TEST_F(Output_Test, SinglePatternLayoutNeedsATitleBeginningComm) {
   EXPECT_TRUE(Has_Line(w, "HALL -I 4 2 3            ")) << w;
   // An empty cell remark leaves three blanks.
   EXPECT_TRUE(Has_Line(w, "   8.480000   5.398000   6.958000  90.000000  90.000000  90.000000   ")) << w;
+}
+
+TEST_F(Output_Test, BackgroundPointsOfANegativeCountKeepOnlyTheirRefinedCodes) {
+  const std::string text = File_Text(Reader_Data / "single_pattern.pcr");
+  const std::string job = "   0   5   1   6   1   0   0   0   0   0   0   0   0   0   0   0   0   0   1";
+  const std::string negative = "   0   5   1  -6   1   0   0   0   0   0   0   0   0   0   0   0   0   0   1";
+  std::string edited = text;
+  edited.replace(edited.find(job), job.size(), negative);
+  Read(edited);
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  std::string w = Write();
+  EXPECT_TRUE(Has_Line(w, "        30.0000       210.0000         11.00")) << w;  // a refined point keeps its code
+  for (std::int32_t j = 1; j <= 6; ++j) GLOBAL_PARAMS(Global_Slot::Background_Point + j, 1).Code = 0.0f;
+  w = Write();
+  EXPECT_TRUE(Has_Line(w, "        30.0000       210.0000")) << w;
+  EXPECT_TRUE(Has_Text(w, "   0   5  -6   1")) << w;
 }
 
 TEST_F(Writer_Test, NextNameOfANumberedSeries) {
