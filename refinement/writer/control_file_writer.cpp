@@ -56,6 +56,14 @@ void Prepare_Store(std::int32_t& opt, std::int32_t& aut) {
   }
 }
 
+/// A write that did not happen: the program's error state (code 100) and the message.
+void Report_Failure(const std::string& text) {
+  Set_PCR_Error(text);
+  RUN_ITEMS.Run_Error = 100;
+  RUN_ITEMS.Run_Error_Text = text.substr(0, 512);
+  WRITE_MESSAGE(text);
+}
+
 }  // namespace
 
 std::string Not_Available_Text(std::string_view feature) {
@@ -130,17 +138,11 @@ void WRITE_PCR() {
   Write_Phases(out);
   WRITE_RUN_TRAILING_LINES(out);
   if (!out.Refusal.empty()) {
-    const std::string text = Not_Available_Text(out.Refusal) + ": " + target + " is not written";
-    Set_PCR_Error(text);
-    WRITE_MESSAGE(text);
+    Report_Failure(Not_Available_Text(out.Refusal) + ": " + target + " is not written");
     return;
   }
   std::string why;
-  if (!Replace_File(target, out.Lines, why)) {
-    const std::string text = "Error opening file: " + target + " (" + why + ")";
-    Set_PCR_Error(text);
-    WRITE_MESSAGE(" => " + text);
-  }
+  if (!Replace_File(target, out.Lines, why)) Report_Failure("Error opening file: " + target + " (" + why + ")");
 }
 
 // ---------------------------------------------------------------------------------------

@@ -71,7 +71,7 @@ void Write_Laue_Block(Pcr_Lines_Type& out, std::int32_t k) {
     out.Text("!");
     out.Text("! Histogram coefficients for interpolating the incident spectrum ");
     out.Text("!    Wavelength         Flux             Code");
-    for (std::int32_t j = 1; j <= p.Inc_Spect; ++j) {
+    for (std::int32_t j = 1; j <= std::min({p.Inc_Spect, NGL - Global_Slot::Laue_Spectrum, IBACP}); ++j) {
       const Param_Slot_Type& s = GLOBAL_PARAMS(Global_Slot::Laue_Spectrum + j, k);
       out.Write("(2F15.5,F15.2)", d.Background_Position[static_cast<std::size_t>(j)], s.Value, s.Code);
     }
@@ -219,7 +219,7 @@ void Write_Background_Points_And_Regions(Pcr_Lines_Type& out) {
     // The reader takes no background lines for a pattern of integrated intensities.
     if (INTEGRATED_DATA(k)) continue;
     const Pattern_Data_Type& d = Pattern_Data_Set(k);
-    const std::int32_t nba = d.Items.Nba;
+    const std::int32_t nba = std::clamp(d.Items.Nba, -IBACP, IBACP);
     if (nba < -5 || nba >= 2) {
       out.Write("(a,i3)", "!2Theta/TOF/E(Kev)   Background  for Pattern#", k);
       // Points of a negative count go without codes, unless a point is refined: the reader
@@ -239,7 +239,7 @@ void Write_Background_Points_And_Regions(Pcr_Lines_Type& out) {
     }
     if (d.Items.Nex >= 1) {
       out.Write("(a,i3)", "! Excluded regions (LowT  HighT) for Pattern#", k);
-      for (std::int32_t j = 0; j < d.Items.Nex; ++j)
+      for (std::int32_t j = 0; j < std::min(d.Items.Nex, IEXCL); ++j)
         out.Write("(2F12.2)", d.Excluded_Low[static_cast<std::size_t>(j)], d.Excluded_High[static_cast<std::size_t>(j)]);
       out.Text("! ");
     }

@@ -213,6 +213,10 @@ void Write_Atom_List(Pcr_Lines_Type& out, std::int32_t ph, std::int32_t offset) 
   }
   // The reader takes no atom lines for a phase whose intensities come from a file.
   if (NATM(ph) == 0 || a == 3) return;
+  if (NATM(ph) < 0 || offset + NATM(ph) > NATS) {
+    out.Refuse("Writing more atoms than the atom store holds");
+    return;
+  }
   Phase_Writing_Context_Type c;
   c.Unit = &out;
   c.Phase = ph;

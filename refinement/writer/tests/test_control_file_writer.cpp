@@ -310,6 +310,7 @@ TEST_F(Output_Test, NewFileThatCannotBeOpenedIsReportedAndNothingIsWritten) {
   WRITE_PCR();
   EXPECT_TRUE(PCR_Error);
   EXPECT_EQ(PCR_Error_Text.rfind("Error opening file: blocker/job.new", 0), 0u) << PCR_Error_Text;
+  EXPECT_EQ(RUN_ITEMS.Run_Error, 100);
   EXPECT_EQ(File_Text("blocker"), "data\n");
   EXPECT_EQ(File_Text("job.pcr"), original);
 }
