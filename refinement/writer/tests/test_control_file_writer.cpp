@@ -301,6 +301,33 @@ TEST_F(Output_Test, InPlaceRewriteKeepsTheFileModeAndLeavesNoTemporaryFile) {
   EXPECT_EQ(files, 2);  // job.pcr and the data file
 }
 
+TEST_F(Output_Test, ControlFileOpenOnUnitOneIsReplacedWhileOpen) {
+  fs::create_directories("runs");
+  std::ofstream("runs/pbso4.dat") << "data\n";
+  Read_Single();
+  fs::rename("job.pcr", "runs/other.pcr");
+  // The run driver keeps the control file open on unit 1 while the run goes on.
+  ASSERT_EQ(orvl::Open_Unit(1, "runs/other.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Readwrite), orvl::Iostat_OK);
+  Clear_Read_State();
+  WRITE_PCR();
+  orvl::Close_Unit(1);
+  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  EXPECT_FALSE(fs::exists("job.pcr"));
+  EXPECT_TRUE(Has_Text(File_Text("runs/other.pcr"), "NPATT      1       1"));
+}
+
+TEST_F(Output_Test, WritingTwiceGivesTheSameFile) {
+  Touch("xray.dat");
+  Touch("neut.int");
+  Read(File_Text(Reader_Data / "multi_pattern.pcr"));
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  // The signs put back into the store are not put back a second time.
+  EXPECT_EQ(Write(), Write());
+  EXPECT_EQ(Pattern_Data_Set(2).Items.Nba, -5);
+  EXPECT_FLOAT_EQ(Pattern_Data_Set(1).Items.Lambda_Weight[1], -0.5f);
+  EXPECT_FLOAT_EQ(Pattern_Data_Set(1).Items.muR[0], -0.3f);
+}
+
 TEST_F(Output_Test, NewFileThatCannotBeOpenedIsReportedAndNothingIsWritten) {
   Read_Single();
   Touch("blocker");  // a file where the folder of the job should be: fails as root too
