@@ -682,6 +682,28 @@ TEST_F(Block_Test, MagneticAtomHeadersFollowTheKindOfMoment) {
   }
 }
 
+TEST_F(Block_Test, SymmetryOperatorsOfAPhaseGivenAsMatrices) {
+  Read_Fixture(Reader_Data / "single_pattern.pcr");
+  Phase_Items_Type& it = Phase_Data_Set(1).Items;
+  it.Isy = 1;
+  const std::string w = Write();
+  const auto lines = Lines_Of(w);
+  const auto head = std::find(lines.begin(), lines.end(), "!Nsym Cen Laue MagMat");
+  ASSERT_NE(head, lines.end()) << w;
+  EXPECT_EQ(*(head + 1), "   4   2   3   0");
+  EXPECT_EQ(*(head + 2), "!S11 S12 S13     T1        S21 S22 S23     T2    S31 S32 S33       T3");
+  EXPECT_EQ(*(head + 3), "   1   0   0    0.000000   0   1   0    0.000000   0   0   1    0.000000");
+  EXPECT_EQ((head + 7)->substr(0, 7), "!Atom  ");  // four operators, then the atoms
+  // Magnetic matrices have no place in the store yet: such a phase is refused.
+  Read_Fixture(Reader_Data / "magnetic_soft.pcr");
+  Phase_Data_Set(1).Items.Isy = 1;
+  Phase_Data_Set(1).Items.Ireps = 1;
+  Clear_Read_State();
+  WRITE_PCR();
+  EXPECT_TRUE(PCR_Error);
+  EXPECT_TRUE(Has_Text(PCR_Error_Text, "magnetic matrices")) << PCR_Error_Text;
+}
+
 TEST_F(Block_Test, ShapeRecordsKeepTheirIndicesOnOneLine) {
   RUN_ITEMS.N_Shapes = 2;
   Shape_Record_Type& a = RUN_ITEMS.Shapes[0];
