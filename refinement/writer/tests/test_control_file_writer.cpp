@@ -230,7 +230,9 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, Round_Trip,
                                            Fixture_Case{"comm_single.pcr", false, {}},
                                            Fixture_Case{"multi_mixed.pcr", false,
                                                         {"ni_tof.dat", "ni_xray.dat", "ni_edx.dat"}},
-                                           Fixture_Case{"tof_resolution.pcr", false, {}, {"tof.irf"}}),
+                                           Fixture_Case{"tof_resolution.pcr", false, {}, {"tof.irf"}},
+                                           Fixture_Case{"annealing.pcr", false, {}},
+                                           Fixture_Case{"single_crystal.pcr", false, {"set1.int"}}),
                          [](const auto& info) {
                            std::string n = info.param.file;
                            return n.substr(0, n.find('.'));
