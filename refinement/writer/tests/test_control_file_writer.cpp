@@ -232,7 +232,10 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, Round_Trip,
                                                         {"ni_tof.dat", "ni_xray.dat", "ni_edx.dat"}},
                                            Fixture_Case{"tof_resolution.pcr", false, {}, {"tof.irf"}},
                                            Fixture_Case{"annealing.pcr", false, {}},
-                                           Fixture_Case{"single_crystal.pcr", false, {"set1.int"}}),
+                                           Fixture_Case{"monte_carlo.pcr", false, {}},
+                                           Fixture_Case{"single_crystal.pcr", false, {"set1.int"}},
+                                           Fixture_Case{"laue_models.pcr", false, {"set1.int"}},
+                                           Fixture_Case{"laue_histogram.pcr", false, {"set1.int", "flux.dat"}}),
                          [](const auto& info) {
                            std::string n = info.param.file;
                            return n.substr(0, n.find('.'));
