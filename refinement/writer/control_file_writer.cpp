@@ -89,36 +89,43 @@ bool Replace_File(const std::string& path, const std::vector<std::string>& lines
   fs::path target(path);
   std::error_code ec;
   if (fs::is_symlink(target, ec)) target = fs::weakly_canonical(target, ec);
-  std::string pattern = target.string() + ".XXXXXX";
-  const int fd = ::mkstemp(pattern.data());
+  std::string temporary = target.string() + ".XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
   if (fd < 0) {
     error = std::strerror(errno);
     return false;
   }
+  // The new file gets the permissions of the one it replaces (a new one those of the umask).
   struct stat st {};
-  const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : [] {
+  mode_t mode = 0;
+  if (::stat(target.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
-  }();
+    mode = 0666 & ~mask;
+  }
   std::string text;
   for (const auto& l : lines) {
     text += l;
     text += '\n';
   }
-  bool ok = ::fchmod(fd, mode) == 0;
-  for (std::size_t done = 0; ok && done < text.size();) {
+  int failure = ::fchmod(fd, mode) == 0 ? 0 : errno;
+  for (std::size_t done = 0; failure == 0 && done < text.size();) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
+    if (n > 0)
+      done += static_cast<std::size_t>(n);
+    else if (n == 0)
+      failure = EIO;  // no progress: never loop on it
+    else if (errno != EINTR)
+      failure = errno;
   }
-  ok = ok && ::fsync(fd) == 0;
-  const int saved = errno;
-  ok = (::close(fd) == 0) && ok;
-  if (ok && ::rename(pattern.c_str(), target.c_str()) == 0) return true;
-  error = std::strerror(ok ? errno : (saved ? saved : errno));
-  ::unlink(pattern.c_str());
+  if (failure == 0 && ::fsync(fd) != 0) failure = errno;
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  if (failure == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) failure = errno;
+  if (failure == 0) return true;
+  error = std::strerror(failure);
+  ::unlink(temporary.c_str());
   return false;
 }
 
