@@ -69,6 +69,15 @@ inline std::vector<std::int32_t> LSQ_Singular_Params;
 /// LSQ_Singular_Params and leaves matrix and vector as they were.
 void SOLVE_NORMAL_EQUATIONS(float* matrix, std::int64_t ld, float* vector, std::int32_t n, float& condition);
 
+/// The steps of the cycle's solution, in their order (matrices as above, n parameters):
+/// copies the upper triangle into the lower one;
+void Symmetrise_Normal_Matrix(float* m, std::int64_t ld, std::int32_t n);
+/// the first parameter whose diagonal element is below 1.0e-30 (or not a number), 0 if none;
+std::int32_t First_Bad_Diagonal(const float* m, std::int64_t ld, std::int32_t n);
+/// halves a shift whose sign differs from the previous accepted shift unless it is smaller
+/// than 0.75 of it (0 counts as positive); an accepted shift becomes the previous one.
+void Damp_Shifts(std::span<float> shifts, std::span<float> prev_shift);
+
 /// How the cycle's solution ended.
 enum class Solution_Status {
   Solved,        ///< RJAC holds the scaled covariance matrix and VX the damped shifts
