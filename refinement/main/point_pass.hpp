@@ -23,4 +23,19 @@ void CALC_POINTS_ENERGY(std::int32_t pat, bool& negative_gaussian, bool& negativ
 /// comes back true when either width was negative somewhere in the pattern.
 void Calc_Pattern_Points(std::int32_t pat, bool& negative_width);
 
+/// The pair of profile routines (per reflection, per point) of a pattern.
+enum class Profile_Pair {
+  None,        ///< the points of the pattern are not computed
+  CW_General,  ///< YCALC_CW, DERIV_CW
+  CW_Fast,     ///< YCALC_CW_FAST, DERIV_CW_FAST
+  CW_PV,       ///< YCALC_CW_PV, DERIV_CW_PV
+  TOF,         ///< YCALC_TOF, DERIV_TOF
+  Energy,      ///< YCALC_ENERGY, DERIV_ENERGY
+};
+/// The pair of a pattern with abscissa unit `uni` and calculation mode `calc_mode`.
+Profile_Pair Profile_Pair_Of(std::int32_t uni, std::int32_t calc_mode);
+
+/// Threads of the per-point pass: 0 (the default) all that the run time offers.
+inline int POINT_PASS_THREADS = 0;
+
 }  // namespace ks
