@@ -5,6 +5,7 @@
 #include "refinement/main/normal_equations.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <string>
@@ -105,11 +106,26 @@ void Gather_Nonzero(std::span<const float> deriv, std::int32_t n, Point_Derivs_T
   nz.Number.clear();
   nz.Value.clear();
   const std::int32_t last = std::min<std::int32_t>(n, static_cast<std::int32_t>(deriv.size()) - 1);
-  for (std::int32_t k = 1; k <= last; ++k) {
-    const float d = deriv[static_cast<std::size_t>(k)];
-    if (d == 0.0f) continue;
+  // Most of the vector is zero: a block of entries is first tested as a whole (its bits less
+  // the signs or-ed together, which the compiler does in vector registers), and only a block
+  // that holds a non-zero entry is looked at entry by entry.
+  constexpr std::int32_t Block = 16;
+  const float* d = deriv.data();
+  std::int32_t k = 1;
+  for (; k + Block - 1 <= last; k += Block) {
+    std::uint32_t any = 0;
+    for (std::int32_t j = 0; j < Block; ++j) any |= std::bit_cast<std::uint32_t>(d[k + j]);
+    if ((any & 0x7fffffffu) == 0) continue;
+    for (std::int32_t j = k; j < k + Block; ++j) {
+      if (d[j] == 0.0f) continue;
+      nz.Number.push_back(j);
+      nz.Value.push_back(d[j]);
+    }
+  }
+  for (; k <= last; ++k) {
+    if (d[k] == 0.0f) continue;
     nz.Number.push_back(k);
-    nz.Value.push_back(d);
+    nz.Value.push_back(d[k]);
   }
 }
 
@@ -129,8 +145,11 @@ void Add_Point_Terms(const Point_Derivs_Type& nz, float w, float r, float* vx, f
 
 void Sum_Normal_Equations(std::span<const Normal_Equations_Type> parts, std::int32_t n, float* rjac,
                           std::int64_t ld, float* vx) {
-  // Each element is summed in the order of the shares, whatever thread sums it.
-#pragma omp parallel for schedule(static)
+  // Each element is summed in the order of the shares, whatever thread sums it; as many
+  // threads as there are shares (they made them), none for a small matrix.
+  const int team = static_cast<int>(std::max<std::size_t>(parts.size(), 1));
+  const bool large = static_cast<std::int64_t>(n) * n * static_cast<std::int64_t>(parts.size()) >= (1 << 20);
+#pragma omp parallel for schedule(static) num_threads(team) if (large)
   for (std::int32_t l = 1; l <= n; ++l) {
     float* col = rjac + static_cast<std::size_t>(ld) * static_cast<std::size_t>(l - 1);
     for (const Normal_Equations_Type& p : parts) {
