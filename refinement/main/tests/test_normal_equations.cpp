@@ -357,6 +357,33 @@ TEST(NormalEquationsAccumulation, SparseTermsEqualTheDenseFormula) {
   EXPECT_EQ(nz.Number, (std::vector<std::int32_t>{1, 2}));
 }
 
+TEST(NormalEquationsAccumulation, GatherFindsEveryNonZeroEntryWhereverItLies) {
+  // Vectors longer than the blocks the gathering tests at once: entries at the edges of
+  // the blocks, in the tail, alone in a block; a negative zero counts as zero, a value
+  // that is not a number is kept (the solution then refuses it).
+  struct Case {
+    int n;
+    std::vector<int> at;
+  };
+  const Case cases[] = {{50, {1, 16, 17, 32, 33, 48, 49, 50}}, {50, {}}, {64, {64}}, {17, {17}},
+                        {800, {3, 400, 401, 799}}, {33, {2, 31}}};
+  for (const auto& c : cases) {
+    std::vector<float> d(static_cast<std::size_t>(c.n) + 1, 0.0f);
+    for (int k : c.at) d[static_cast<std::size_t>(k)] = 0.5f * static_cast<float>(k);
+    if (c.n > 20) d[20] = -0.0f;
+    d[0] = 99.0f;  // entry 0 is not a parameter
+    Point_Derivs_Type nz;
+    Gather_Nonzero(d, c.n, nz);
+    EXPECT_EQ(nz.Number, std::vector<std::int32_t>(c.at.begin(), c.at.end())) << c.n;
+    for (std::size_t a = 0; a < nz.Value.size(); ++a) EXPECT_EQ(nz.Value[a], 0.5f * static_cast<float>(c.at[a]));
+  }
+  std::vector<float> d(40, 0.0f);
+  d[5] = std::nanf("");
+  Point_Derivs_Type nz;
+  Gather_Nonzero(d, 39, nz);
+  EXPECT_EQ(nz.Number, std::vector<std::int32_t>{5});
+}
+
 TEST(NormalEquationsAccumulation, SharesAreSummedIntoTheUpperTriangle) {
   std::vector<Normal_Equations_Type> parts(3);
   for (std::size_t t = 0; t < parts.size(); ++t) {
