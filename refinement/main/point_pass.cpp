@@ -74,7 +74,8 @@ Profile_Pair Profile_Pair_Of(std::int32_t uni, std::int32_t calc_mode) {
 void CALC_POINTS_CW(std::int32_t pat, bool& negative_gaussian, bool& negative_lorentzian) {
   negative_gaussian = negative_lorentzian = false;
   if (pat < 1 || pat > NPATT || !KR.Allocated() || !TXV.Allocated()) return;
-  const std::int32_t npts = std::min<std::int32_t>(NPTS(pat), static_cast<std::int32_t>(KR.Extent(0)));
+  const std::int32_t npts =
+      std::min<std::int32_t>(Pattern_Data_Set(pat).Items.NPTS, static_cast<std::int32_t>(KR.Extent(0)));
   if (npts <= 0) return;
   // The optimised pairs of the fast and pseudo-Voigt modes compute the profile of the
   // general pair by shorter paths; the general pair serves all three.

@@ -92,7 +92,7 @@ class PointPass : public testing::Test {
       FF(r, Pat) = 1000.0f / static_cast<float>(r);
       REFS(r, 3, Pat) = 1.0f;
     }
-    NPTS(Pat) = NPts;
+    Pattern_Data_Set(Pat).Items.NPTS = NPts;
     for (int i = 1; i <= NPts; ++i) {
       TXV(i, Pat) = X0 + Step * static_cast<float>(i - 1);
       Y(i, Pat) = 100.0f + 20.0f * std::sin(0.01f * static_cast<float>(i));
