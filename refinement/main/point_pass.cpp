@@ -39,6 +39,13 @@ struct Point_Job_Type {
   std::int32_t First = 0, Last = 0;
 };
 
+/// What one thread of the pass writes: its profile context and its share of the normal
+/// equations, aligned apart so that two threads never write into one cache line.
+struct alignas(128) Thread_Work_Type {
+  CW_Context_Type Context;
+  Normal_Equations_Type Share;
+};
+
 int Pass_Threads() { return POINT_PASS_THREADS > 0 ? POINT_PASS_THREADS : omp_get_max_threads(); }
 
 /// Rows of the pass's ring: room for twice the overlap limit, and at least the widest range
@@ -90,19 +97,17 @@ void CALC_POINTS_CW(std::int32_t pat, bool& negative_gaussian, bool& negative_lo
   reflections.Shape.Numerical = &NUMERICAL_PROFILE;
 
   const int threads = std::max(1, Pass_Threads());
-  std::vector<Normal_Equations_Type> parts(static_cast<std::size_t>(threads));
-  std::vector<CW_Context_Type> points(static_cast<std::size_t>(threads));
-  for (int t = 0; t < threads; ++t) {
-    CW_Context_Type& c = points[static_cast<std::size_t>(t)];
+  std::vector<Thread_Work_Type> work(static_cast<std::size_t>(threads));
+  for (Thread_Work_Type& tw : work) {
+    CW_Context_Type& c = tw.Context;
     Prepare_CW_Context(p, c, 1);
     c.Shape.Numerical = &NUMERICAL_PROFILE;
     c.Shared_Ring = &reflections.Ring;
     if (sums) {
-      Normal_Equations_Type& e = parts[static_cast<std::size_t>(t)];
-      Size_Normal_Equations(e, n);
-      c.Vx = std::span<float>(e.Vx);
-      c.Rjac = e.Rjac.data();
-      c.Rjac_Ld = e.Ld;
+      Size_Normal_Equations(tw.Share, n);
+      c.Vx = std::span<float>(tw.Share.Vx);
+      c.Rjac = tw.Share.Rjac.data();
+      c.Rjac_Ld = tw.Share.Ld;
     }
   }
 
@@ -145,11 +150,15 @@ void CALC_POINTS_CW(std::int32_t pat, bool& negative_gaussian, bool& negative_lo
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (std::int64_t b = 0; b < m; ++b) {
       const Point_Job_Type& job = block[static_cast<std::size_t>(b)];
-      CW_Context_Type& c = points[static_cast<std::size_t>(omp_get_thread_num())];
+      CW_Context_Type& c = work[static_cast<std::size_t>(omp_get_thread_num())].Context;
       Deriv_CW(p, c, job.I, job.X, job.First, job.Last);
     }
   }
-  if (sums) Sum_Normal_Equations(parts, n, RJAC.Data(), RJAC.Extent(0), VX.Data());
+  if (!sums) return;
+  std::vector<Normal_Equations_Type> shares;
+  shares.reserve(work.size());
+  for (Thread_Work_Type& tw : work) shares.push_back(std::move(tw.Share));
+  Sum_Normal_Equations(shares, n, RJAC.Data(), RJAC.Extent(0), VX.Data());
 }
 
 void CALC_POINTS_TOF(std::int32_t, bool& g, bool& l) {
