@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "library/text/file_units.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 
 namespace ks {
@@ -236,8 +238,24 @@ class CycleSolution : public testing::Test {
     ALLOCATE_WORK_ARRAYS();
     const char* names[] = {"Scale_ph1", "Zero", "Bck_0", "Biso_O1"};
     for (int k = 1; k <= 4; ++k) NAMPAR(k).Set(names[k - 1]);
+    listing_ = std::filesystem::temp_directory_path() /
+               ("ks_solution_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".out");
+    ASSERT_EQ(orvl::Open_Unit(7, listing_.string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write),
+              orvl::Iostat_OK);
   }
-  void TearDown() override { DEALLOCATE_WORK_ARRAYS(); }
+  void TearDown() override {
+    orvl::Close_Unit(7);
+    std::filesystem::remove(listing_);
+    DEALLOCATE_WORK_ARRAYS();
+  }
+  std::vector<std::string> Listing() {
+    orvl::Close_Unit(7);
+    std::vector<std::string> lines;
+    EXPECT_TRUE(orvl::Read_Text_File(listing_.string(), lines));
+    return lines;
+  }
+  std::filesystem::path listing_;
 };
 
 TEST_F(CycleSolution, SingleParameterScaledByChiSquare) {
@@ -289,6 +307,8 @@ TEST_F(CycleSolution, BadDiagonalEndsTheCycleNamingTheParameter) {
   EXPECT_NE(out.find("Singular matrix!!, problem with Bck_0 no.:"), std::string::npos) << out;
   EXPECT_NE(out.find("Singular Matrix!!"), std::string::npos) << out;
   EXPECT_EQ(VX(1), 1.0f);  // no shift was made
+  EXPECT_EQ(Listing(), std::vector<std::string>{
+                           " ==> Singular matrix!!, problem with parameter no.:    3 ->Bck_0               "});
 }
 
 TEST_F(CycleSolution, SingularPivotIsReportedWithTheParametersThatCauseIt) {
@@ -305,6 +325,8 @@ TEST_F(CycleSolution, SingularPivotIsReportedWithTheParametersThatCauseIt) {
   EXPECT_EQ(VX(1), 1.0f);
   EXPECT_EQ(VX(2), 3.0f);
   EXPECT_FALSE(std::isnan(RJAC(1, 1)));
+  EXPECT_EQ(Listing(), (std::vector<std::string>{" ==> Singular matrix!!, fix some parameters!",
+                                                 " ==> Parameters involved: Zero (2), Scale_ph1 (1)"}));
 }
 
 TEST_F(CycleSolution, OrderBeyondTheWorkArraysIsRefused) {
