@@ -173,6 +173,7 @@ void CALC_POINTS_ENERGY(std::int32_t, bool& g, bool& l) {
 
 void Calc_Pattern_Points(std::int32_t pat, bool& negative_width) {
   negative_width = false;
+  if (pat < 1 || pat > NPATT) return;
   WRITE_MESSAGE_NUM(" Calculation for pattern:", pat, 0.0f, 1);
   bool g = false, l = false;
   const std::int32_t uni = Pattern_Data_Set(pat).Items.Uni;
