@@ -9,6 +9,7 @@
 
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/pattern_counts.hpp"
+#include "refinement/main/point_pass.hpp"
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/reflection_order.hpp"
 
@@ -178,6 +179,19 @@ void Run_Floor(benchmark::State& state, int npr) {
                                                          benchmark::Counter::kInvert);
 }
 
+// The cycle's per-point pass over the whole pattern (reflections, points, normal equations
+// of the 30 parameters) on the number of threads of the argument (0: all).
+void BM_Pass_PseudoVoigt(benchmark::State& state) {
+  Build(60, 5, NPoints);
+  ks::Pattern_Data_Set(Pat).Items.NPTS = NPoints;
+  ks::POINT_PASS_THREADS = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    bool g = false, l = false;
+    ks::CALC_POINTS_CW(Pat, g, l);
+  }
+  ks::POINT_PASS_THREADS = 0;
+}
+
 void BM_Profile_PseudoVoigt(benchmark::State& state) { Run_Profile(state, 5); }
 void BM_Floor_PseudoVoigt(benchmark::State& state) { Run_Floor(state, 5); }
 void BM_Profile_TCH_Axial(benchmark::State& state) { Run_Profile(state, 7); }
@@ -189,6 +203,7 @@ BENCHMARK(BM_Floor_PseudoVoigt)->Args({2024, 200})->Args({60, 70000})->Unit(benc
 // The whole pattern at the largest overlap: seconds per pass.
 BENCHMARK(BM_Profile_PseudoVoigt)->Args({2024, 70000})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor_PseudoVoigt)->Args({2024, 70000})->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pass_PseudoVoigt)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Profile_TCH_Axial)->Args({2024, 200})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor_TCH_Axial)->Args({2024, 200})->Unit(benchmark::kMillisecond);
 

@@ -117,7 +117,10 @@ bool Read_Scattering_Factors(std::int32_t k) {
         std::array<float, 9> v{};
         if (!Read_Fields("fffffffff", v)) return false;
         std::copy(v.begin(), v.end(), xs.begin());
-        if (std::fabs(v[2]) > 1.0e-6f) break;
+        if (std::fabs(v[2]) > 1.0e-6f) {
+          d.Scattering_Count[e] = pair;  // the pairs before the coefficients, for the writer
+          break;
+        }
         d.Scattering_Pair_1[static_cast<std::size_t>(pair)] = v[0];
         d.Scattering_Pair_2[static_cast<std::size_t>(pair)] = v[1];
         if (++pair == N_SCATTERING_PAIRS) {

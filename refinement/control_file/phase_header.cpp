@@ -345,11 +345,12 @@ bool Read_Distance_Lines(std::int32_t phase) {
       return false;
     }
   for (auto* names : {&d.Cation_Names, &d.Anion_Names}) {
+    const std::int32_t n = names == &d.Cation_Names ? it.N_cations : it.N_anions;
+    if (n == 0) continue;  // an empty list has no line (a blank line is skipped)
     std::array<std::string, 16> w;
     auto t = orvl::Fortran_Targets();
     for (auto& s : w) t.push_back({orvl::Fortran_Target::Kind::Fixed_Text, &s, 4});
     if (!Read_Template_Targets("4444444444444444", t)) return false;
-    const std::int32_t n = names == &d.Cation_Names ? it.N_cations : it.N_anions;
     for (std::int32_t k = 0; k < n; ++k) (*names)[static_cast<std::size_t>(k)] = orvl::Trim_Text(w[static_cast<std::size_t>(k)]);
   }
   return true;

@@ -379,6 +379,11 @@ inline Fixed_Table<std::int32_t, NPHT, NPATT> NREF;
 // pattern), listed in the summary in place of NREF.
 inline Fixed_Table<std::int32_t, NPHT, NPATT> NREF_SECOND;
 
+// Cell limits of the run set-up, read by the control-file writer (SET_CELL_LIMITS): the
+// lower (1) and upper (2) limit of cell parameter c (1-6: a, b, c, alpha, beta, gamma) of
+// each phase, (phase, c, 1 or 2).
+inline Fixed_Table<float, NPHT, 6, 2> CELL_LIMITS;
+
 inline Fixed_Table<Param_Slot_Type, NGL, NPATT> GLOBAL_PARAMS;        ///< (slot, pattern)
 inline Fixed_Table<Param_Slot_Type, NPHT, MPAR, NPATT> PHASE_PARAMS;  ///< (phase, slot, pattern)
 inline Fixed_Table<Param_Slot_Type, NPHT, N_EQ, 3> KVEC_PARAMS;       ///< (phase, vector, component)

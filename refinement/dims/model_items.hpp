@@ -396,6 +396,8 @@ struct Run_Items_Type {
   std::int32_t N_Shapes = 0;  ///< shape records in use
   std::array<Shape_Record_Type, N_SHAPE_RECORDS> Shapes;
   std::array<Linear_Restraint_Type, 30> Linear_Restraints;
+  // Comparison of whole run records (the control-file writer's read-back tests).
+  bool operator==(const Run_Items_Type&) const = default;
 };
 
 inline Run_Items_Type RUN_ITEMS;

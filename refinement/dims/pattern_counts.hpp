@@ -15,4 +15,13 @@ inline Fixed_Table<std::int32_t, NPATT> NPTS;
 /// 1 when the abscissae of the pattern are Thmin + (i - 1) Step.
 inline Fixed_Table<std::int32_t, NPATT> EQUAL_STEP;
 
+// Written by the per-point pass of each cycle: the first and last reflection of the point
+// being computed (the per-point routine reads them), the points of the cycle not marked out
+// of it, and the points that had contributing reflections (the observations of the
+// pattern's chi-square). The cycle zeroes the two counters before the pass.
+inline Fixed_Table<std::int32_t, NPATT> NRef1;
+inline Fixed_Table<std::int32_t, NPATT> NRef2;
+inline Fixed_Table<std::int32_t, NPATT> N_POINTS_CALC;
+inline Fixed_Table<std::int32_t, NPATT> N_POINTS_REFL;
+
 }  // namespace ks

@@ -588,12 +588,13 @@ float Deriv_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, f
   a.TwoTheta = x;
   float yc = 0.0f;
   const float wdt2 = p.S.Wdt * p.S.Wdt;
+  const Slot_Ring_Type& ring = ctx.Shared_Ring != nullptr ? *ctx.Shared_Ring : ctx.Ring;
   // The slots of consecutive reflections follow each other round the ring.
-  std::int32_t next_slot = first > 0 ? ctx.Ring.Slot(first) : 0;
+  std::int32_t next_slot = first > 0 ? ring.Slot(first) : 0;
   for (std::int32_t r = first; first > 0 && r <= last; ++r) {
     const std::int32_t slot = next_slot;
-    if (++next_slot == ctx.Ring.Slots) next_slot = 0;
-    const Slot_Data_Type& sd = ctx.Ring.Data[slot];
+    if (++next_slot == ring.Slots) next_slot = 0;
+    const Slot_Data_Type& sd = ring.Data[slot];
     const float h = sd.H;
     a.Delta = x - sd.Pos;
     // A reflection farther than Wdt widths from the point adds nothing: skipped before any
@@ -661,7 +662,7 @@ float Deriv_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, f
     } else {
       rf = General_Factors(ctx, npr, omega, xr, h, hr, n11, tn, as, zz, ph.V[S::Z]);
     }
-    Accumulate_Row(deriv, ctx.Ring.Row(slot), c, ph.Roles, rf, sd.Set_Numbers);
+    Accumulate_Row(deriv, ring.Row(slot), c, ph.Roles, rf, sd.Set_Numbers);
   }
   if (refine) Background_Terms(p, ctx, i, x);
   YC(i, pat) = yc;
@@ -671,14 +672,9 @@ float Deriv_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, f
   const float w = Weight(p.S, i, pat, yc, b) * p.S.Pattern_Weight;
   const std::int32_t n = p.NPar;
   if (ctx.Vx.size() >= static_cast<std::size_t>(n) && ctx.Rjac != nullptr && ctx.Rjac_Ld >= n) {
-    for (std::int32_t mm = 1; mm <= n; ++mm) {
-      const float dm = deriv[mm];
-      if (dm == 0.0f) continue;
-      ctx.Vx[mm - 1] += rho * dm * w;
-      float* col = ctx.Rjac + ctx.Rjac_Ld * (mm - 1);  // element (nn, mm) at col[nn - 1]
-      const float gm = dm * w;
-      for (std::int32_t nn = 1; nn <= mm; ++nn) col[nn - 1] += deriv[nn] * gm;
-    }
+    // Most parameters do not act at a point: only its non-zero derivatives are paired.
+    Gather_Nonzero(deriv, n, ctx.Nonzero);
+    Add_Point_Terms(ctx.Nonzero, w, rho, ctx.Vx.data(), ctx.Rjac, ctx.Rjac_Ld);
   }
   return yc;
 }

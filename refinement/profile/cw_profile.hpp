@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "refinement/dims/resolution_data.hpp"
+#include "refinement/main/normal_equations.hpp"
 #include "refinement/profile/intensity_corrections.hpp"
 #include "refinement/profile/peak_shapes.hpp"
 #include "refinement/profile/profile_settings.hpp"
@@ -83,6 +84,10 @@ struct Slot_Ring_Type {
     return {Rows.data() + static_cast<std::size_t>(slot) * static_cast<std::size_t>(Width),
             static_cast<std::size_t>(Width)};
   }
+  std::span<const float> Row(std::int32_t slot) const {
+    return {Rows.data() + static_cast<std::size_t>(slot) * static_cast<std::size_t>(Width),
+            static_cast<std::size_t>(Width)};
+  }
 };
 
 /// Work data of one thread of the constant-wavelength profile.
@@ -98,6 +103,11 @@ struct CW_Context_Type {
   std::int64_t Rjac_Ld = 0;
   std::int32_t Background_Cursor = 1;
   bool Negative_HG = false, Negative_HL = false;
+  // Per-point pass on several threads: the points of a thread read the reflections from
+  // the ring that one thread filled for all (none: their own Ring), and the non-zero
+  // derivatives of the point are gathered here before its least-squares terms are added.
+  const Slot_Ring_Type* Shared_Ring = nullptr;
+  Point_Derivs_Type Nonzero;
 };
 
 /// Sizes a context for the pattern: derivative vector, slot ring of MaxOVERL rows.

@@ -1,11 +1,352 @@
 // control_file_writer.cpp
-// The writer of the updated control file.
+// WRITE_PCR: the choice of the output file, the preparation of the store, the sections in
+// the reader's order, and the replacement of the target file through a temporary file.
 #include "refinement/writer/control_file_writer.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "library/text/file_units.hpp"
+#include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/writer/pcr_blocks.hpp"
 
 namespace ks {
 
-void WRITE_PCR() { Set_PCR_Error(" => Writing the updated control file is not available in this build"); }
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The file the model goes to: the control file itself for Pcr = 1, else <job code>.new.
+std::string Target_Path() {
+  if (RUN_ITEMS.Pcr == 1) {
+    if (orvl::Unit_Is_Connected(1)) return orvl::Unit_File_Name(1);
+    return orvl::Trim_Text(JOB_CODE) + ".pcr";
+  }
+  return orvl::Trim_Text(JOB_CODE) + ".new";
+}
+
+/// Step 4: signs back into the store, composed codes, the written Opt and Aut.
+void Prepare_Store(std::int32_t& opt, std::int32_t& aut) {
+  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
+    Pattern_Items_Type& p = Pattern_Data_Set(k).Items;
+    if (p.BKG_SIGN == -1) p.Nba = -std::abs(p.Nba);
+  }
+  if (CODES_SPLIT) RESTORE_CODES();
+  opt = RUN_ITEMS.Opt ? 1 : 0;
+  aut = RUN_ITEMS.Aut ? 1 : 0;
+  if (!RUN_ITEMS.Aut) return;
+  for (std::int32_t ph = 1; ph <= NPHASE; ++ph) {
+    if (Phase_Data_Set(ph).Items.Jbt != 2) continue;
+    for (std::int32_t k = 1; k <= NPATTERNS; ++k)
+      if (Phase_Pattern_Data(ph, k).Items.Irf == 0) {
+        aut = 0;
+        NPAR_REFINED = 0;
+      }
+  }
+}
+
+/// A write that did not happen: the program's error state (code 100) and the message.
+void Report_Failure(const std::string& text) {
+  Set_PCR_Error(text);
+  RUN_ITEMS.Run_Error = 100;
+  RUN_ITEMS.Run_Error_Text = text.substr(0, 512);
+  WRITE_MESSAGE(text);
+}
+
+}  // namespace
+
+std::string Not_Available_Text(std::string_view feature) {
+  return " => " + std::string(feature) + " is not available in this build";
+}
+
+bool Pcr_Goes_To_New_File(float final_chi2) {
+  const Run_Items_Type& r = RUN_ITEMS;
+  if (std::abs(r.Cry) >= 2 || r.Pcr == 2 || SEQ_MODE == 1) return false;
+  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
+    const Pattern_Items_Type& p = Pattern_Data_Set(k).Items;
+    if (p.PATTERN_REFINED == 1 && p.Job != -1 && p.Job != 0 && p.Job != 1 && p.Job != 4) return false;
+  }
+  return !(1.2f * r.PREVIOUS_CHI2 > final_chi2);
+}
+
+std::vector<std::string> New_File_Warning_Lines() {
+  return {" W A R N I N G! ", " Current parameters not saved to the current PCR file: final(Chi2) > 1.2*initial(Chi2) ",
+          " Current parameters are saved in a file of extension NEW "};
+}
+
+bool Replace_File(const std::string& path, const std::vector<std::string>& lines, std::string& error) {
+  fs::path target(path);
+  std::error_code ec;
+  if (fs::is_symlink(target, ec)) target = fs::weakly_canonical(target, ec);
+  std::string temporary = target.string() + ".XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  // The new file gets the permissions of the one it replaces (a new one those of the umask).
+  struct stat st {};
+  mode_t mode = 0;
+  if (::stat(target.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  std::string text;
+  for (const auto& l : lines) {
+    text += l;
+    text += '\n';
+  }
+  int failure = ::fchmod(fd, mode) == 0 ? 0 : errno;
+  for (std::size_t done = 0; failure == 0 && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n > 0)
+      done += static_cast<std::size_t>(n);
+    else if (n == 0)
+      failure = EIO;  // no progress: never loop on it
+    else if (errno != EINTR)
+      failure = errno;
+  }
+  if (failure == 0 && ::fsync(fd) != 0) failure = errno;
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  if (failure == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) failure = errno;
+  if (failure == 0) return true;
+  error = std::strerror(failure);
+  ::unlink(temporary.c_str());
+  return false;
+}
+
+void WRITE_PCR() {
+  if (RUN_ITEMS.Pcr == 0) return;
+  const std::string target = Target_Path();
+  if (NPATTERNS == 1 && RUN_ITEMS.Title.substr(0, 4) != "COMM") RUN_ITEMS.SINGLE_PATTERN_LAYOUT = false;
+  Pcr_Lines_Type out;
+  Write_Title_And_Job_Lines(out);
+  Write_Output_And_Instrument_Lines(out);
+  Write_Refinement_Control_Lines(out);
+  Write_Background_Points_And_Regions(out);
+  Write_Scattering_Factors(out);
+  out.Text("!");
+  out.Write("(i8,a)", NPAR_REFINED, "    !Number of refined parameters");
+  Write_Pattern_Refinement_Lines(out);
+  Write_Phases(out);
+  WRITE_RUN_TRAILING_LINES(out);
+  if (!out.Refusal.empty()) {
+    Report_Failure(Not_Available_Text(out.Refusal) + ": " + target + " is not written");
+    return;
+  }
+  std::string why;
+  if (!Replace_File(target, out.Lines, why)) Report_Failure("Error opening file: " + target + " (" + why + ")");
+}
+
+// ---------------------------------------------------------------------------------------
+// Title, comments and job lines (with the weighting and data-file lines of the layout)
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+Pattern_Items_Type& Pat(std::int32_t k) { return Pattern_Data_Set(k).Items; }
+
+void Write_Weighting(Pcr_Lines_Type& out, std::int32_t k) {
+  const Weighting_Type& w = WGHT(k);
+  out.Write("(a,6f9.4,a)", "WGHT ", w.Coefficients, w.Refine ? "  refine" : "  fixed");
+}
+
+std::string Data_File_Line(std::int32_t k) {
+  Pattern_Data_Type& d = Pattern_Data_Set(k);
+  if (SEQ_MODE == 1 && SEQ_MULTI_PATTERN) d.Data_File = Next_Sequence_Name(orvl::Trim_Text(d.Data_File), orvl::Trim_Text(d.Data_File_Ext));
+  return orvl::Trim_Text(d.Data_File) + orvl::Trim_Text(d.Data_File_Ext);
+}
+
+}  // namespace
+
+void Write_Title_And_Job_Lines(Pcr_Lines_Type& out) {
+  Run_Items_Type& r = RUN_ITEMS;
+  const bool single = r.SINGLE_PATTERN_LAYOUT;
+  out.Trimmed(r.Title.substr(0, 150));
+  if (GLOBAL_CHI2 > 0.0f) out.Write("(a,g14.4)", "! Current global Chi2 (Bragg contrib.) = ", GLOBAL_CHI2);
+  if (single) {
+    const Pattern_Data_Type& d = Pattern_Data_Set(1);
+    out.Text("! Files => DAT-file: " + orvl::Trim_Text(d.Data_File) + orvl::Trim_Text(d.Data_File_Ext) +
+             ",  PCR-file: " + orvl::Trim_Text(JOB_CODE));
+  }
+  std::int32_t opt = 0, aut = 0;
+  Prepare_Store(opt, aut);
+  if (single) {
+    const Pattern_Items_Type& p = Pat(1);
+    out.Text("!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut");
+    out.Write("(19i4)", p.Job, p.Npr, NPHASE, p.Nba, p.Nex, p.Nsc, p.Nor, r.Dum, p.Iwg, p.Ilo, r.Ias, p.Res, p.Ste,
+              r.Nre, r.Cry, p.Uni, p.Cor, opt, aut);
+    if (p.Iwg == 3) Write_Weighting(out, 1);
+    return;
+  }
+  std::vector<std::int32_t> flags, ints;
+  std::vector<float> weights;
+  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
+    flags.push_back(Pat(k).PATTERN_REFINED);
+    weights.push_back(Pat(k).W_PAT);
+  }
+  out.Text(orvl::Trim_Text(orvl::Pad_Text(orvl::Fortran_Write("(a,i5,6x,90i2)", "NPATT  ", NPATTERNS, flags), 256)) +
+           " <- Flags for patterns (1:refined, 0: excluded)");
+  out.Write("(a,90f6.3)", "W_PAT  ", weights);
+  out.Text("!Nph Dum Ias Nre Cry Opt Aut");
+  out.Write("(17i4)", NPHASE, r.Dum, r.Ias, r.Nre, r.Cry, opt, aut);
+  out.Text("!Job Npr Nba Nex Nsc Nor Iwg Ilo Res Ste Uni Cor Anm Int");
+  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
+    const Pattern_Items_Type& p = Pat(k);
+    out.Write("(14i4,a,i2)", p.Job, p.Npr, p.Nba, p.Nex, p.Nsc, p.Nor, p.Iwg, p.Ilo, p.Res, p.Ste, p.Uni, p.Cor, p.Anm,
+              INTEGRATED_DATA(k) ? 1 : 0, "  !-> Patt#:", k);
+  }
+  out.Text("!");
+  for (std::int32_t k = 1; k <= NPATTERNS; ++k)
+    if (Pat(k).Iwg == 3) Write_Weighting(out, k);
+  bool measured = false;
+  for (std::int32_t k = 1; k <= NPATT; ++k) measured = measured || Pat(k).Job < 2;
+  if (measured) {
+    out.Text("!File names of data(patterns) files");
+    for (std::int32_t k = 1; k <= NPATTERNS; ++k) out.Text(Data_File_Line(k));
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Resolution files, output control and the instrument blocks
+// ---------------------------------------------------------------------------------------
+
+void Write_Output_And_Instrument_Lines(Pcr_Lines_Type& out) {
+  const Run_Items_Type& r = RUN_ITEMS;
+  out.Text("!");
+  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
+    if (Pat(k).Res == 0) continue;
+    out.Write("(a,i3)", "!  Resolution file for Pattern# ", k);
+    out.Trimmed(Pattern_Data_Set(k).Resolution_File);
+  }
+  const std::int32_t rpa = r.Rpa == -5 || r.Rpa == -3 ? -2 : r.Rpa;
+  if (r.SINGLE_PATTERN_LAYOUT) {
+    const Pattern_Items_Type& p = Pat(1);
+    out.Text("!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana");
+    out.Write("(17I4)", p.Ipr, p.Ppl, p.Ioc, r.Mat, r.Pcr, p.Ls1, p.Ls2, p.Ls3, r.NLI, p.Prf, p.Ins, rpa, r.Sym, p.Hkl,
+              p.Fou, r.Sho, p.Ana);
+    if (p.Ipr == -2) {
+      out.Text("!  File name (or filecode) of the *.spr file containing profile points information");
+      out.Text(orvl::Pad_Text(Pattern_Data_Set(1).SPR_File, 512));
+    }
+  } else {
+    out.Text("!Mat Pcr NLI Rpa Sym Sho");
+    out.Write("(6i4)", r.Mat, r.Pcr, r.NLI, rpa, r.Sym, r.Sho);
+    out.Text("!Ipr Ppl Ioc Ls1 Ls2 Ls3 Prf Ins Hkl Fou Ana");
+    for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
+      const Pattern_Items_Type& p = Pat(k);
+      out.Write("(11i4,a,i2)", p.Ipr, p.Ppl, p.Ioc, p.Ls1, p.Ls2, p.Ls3, p.Prf, p.Ins, p.Hkl, p.Fou, p.Ana,
+                "  !-> Patt#:", k);
+    }
+    // The reader takes the .spr names after the flag lines of all patterns.
+    for (std::int32_t k = 1; k <= NPATTERNS; ++k)
+      if (Pat(k).Ipr == -2) {
+        out.Text("!  File name of the *.spr file containing profile points information");
+        out.Text(orvl::Pad_Text(Pattern_Data_Set(k).SPR_File, 512));
+      }
+  }
+  out.Text("!");
+  Write_Pattern_Instrument_Blocks(out);
+}
+
+// ---------------------------------------------------------------------------------------
+// Refinement control: cycles and the range of every pattern
+// ---------------------------------------------------------------------------------------
+
+void Write_Refinement_Control_Lines(Pcr_Lines_Type& out) {
+  const Run_Items_Type& r = RUN_ITEMS;
+  static constexpr std::string_view head = "!NCY  Eps  R_at  R_an  R_pr  R_gl";
+  if (r.SINGLE_PATTERN_LAYOUT) {
+    const Pattern_Items_Type& p = Pat(1);
+    if (p.Uni == 1) {
+      out.Text(std::string(head) + "    TOF-min      <Step>       TOF-max ");
+      out.Write("(I3,1X,5(F5.2,1X),3f12.4)", r.NCY, r.Eps, r.R_at, r.R_an, r.R_pr, r.R_gl, p.Thmin, p.Step, p.Thmax);
+    } else if (p.Uni == 10) {
+      out.Text(head);
+      out.Write("(I3,1X,5(F5.2,1X),3f12.4)", r.NCY, r.Eps, r.R_at, r.R_an, r.R_pr, r.R_gl);
+    } else if (p.Uni == 2) {
+      out.Text(std::string(head) + "      Emin       <Step>       Emax    ");
+      out.Write("(I3,1X,5(F5.2,1X),f11.4,f11.6,f11.4)", r.NCY, r.Eps, r.R_at, r.R_an, r.R_pr, r.R_gl, p.Thmin, p.Step,
+                p.Thmax);
+    } else {
+      // Any other unit is a constant-wavelength range: the reader always reads this line.
+      out.Text(std::string(head) + "     Thmin       Step       Thmax    PSD    Sent0");
+      out.Write("(I3,1X,5(F5.2,1X),f11.4,f11.6,f11.4,2F8.3)", r.NCY, r.Eps, r.R_at, r.R_an, r.R_pr, r.R_gl, p.Thmin,
+                p.Step, p.Thmax, p.PSD, p.Sent0);
+    }
+  } else {
+    out.Text(head);
+    out.Write("(I3,1X,5(F5.2,1X))", r.NCY, r.Eps, r.R_at, r.R_an, r.R_pr, r.R_gl);
+    for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
+      if (INTEGRATED_DATA(k)) continue;
+      const Pattern_Items_Type& p = Pat(k);
+      if (p.Uni == 1) {
+        out.Write("(a,i2)", "!    TOF-min      <Step>       TOF-max  -> Patt#:", k);
+        out.Write("(3F12.4)", p.Thmin, p.Step, p.Thmax);
+      } else if (p.Uni == 2) {
+        out.Write("(a,i2)", "!      Emin      <Step>       Emax    -> Patt#:", k);
+        out.Write("(F11.4,F11.6,F11.4)", p.Thmin, p.Step, p.Thmax);
+      } else {
+        out.Write("(a,i2)", "!     Thmin       Step       Thmax    PSD    Sent0  -> Patt#:", k);
+        out.Write("(F11.4,F11.6,F11.4,2F8.3)", p.Thmin, p.Step, p.Thmax, p.PSD, p.Sent0);
+      }
+    }
+  }
+  out.Text("!");
+}
+
+// ---------------------------------------------------------------------------------------
+// Names of a numbered series of data files (sequential mode over several patterns)
+// ---------------------------------------------------------------------------------------
+
+std::string Next_Sequence_Name(std::string_view name_in, std::string_view extension) {
+  const std::string name = orvl::Trim_Text(name_in);
+  const auto bar = name.rfind('_');
+  if (bar == std::string::npos) return name;
+  const auto dot = name.rfind('.');
+  const std::size_t end = dot != std::string::npos && dot > bar ? dot : name.size();
+  const std::size_t digits = end - bar - 1;
+  // The number must be all digits; a count beyond 18 digits does not fit a 64-bit number.
+  if (digits == 0 || digits > 18) return name;
+  for (std::size_t i = bar + 1; i < end; ++i)
+    if (name[i] < '0' || name[i] > '9') return name;
+  const std::int64_t number = std::strtoll(name.substr(bar + 1, digits).c_str(), nullptr, 10);
+  const std::string head = name.substr(0, bar + 1), tail = name.substr(end);
+  // The next number of the series whose file exists: one pass over the folder instead of
+  // one look-up per number, which could be 10^18 look-ups.
+  const fs::path stem(head);
+  const fs::path folder = stem.has_parent_path() ? stem.parent_path() : fs::path(".");
+  const std::string prefix = stem.filename().string();
+  const std::string suffix = tail + std::string(extension);
+  std::int64_t best = -1;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), last; !ec && it != last; it.increment(ec)) {
+    const std::string f = it->path().filename().string();
+    if (f.size() != prefix.size() + digits + suffix.size() || f.compare(0, prefix.size(), prefix) != 0 ||
+        f.compare(f.size() - suffix.size(), suffix.size(), suffix) != 0)
+      continue;
+    const std::string mid = f.substr(prefix.size(), digits);
+    if (mid.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::int64_t n = std::strtoll(mid.c_str(), nullptr, 10);
+    if (n > number && (best < 0 || n < best)) best = n;
+  }
+  if (best < 0) return name;
+  const std::string layout = orvl::Fortran_Write("(a,i0,a,i0,a)", "(a,i", digits, ".", digits, ")");
+  return orvl::Fortran_Write(layout, head, best) + tail;
+}
 
 }  // namespace ks

@@ -1,17 +1,734 @@
-// Tests of the control-file writer.
-#include <gtest/gtest.h>
-
-#include "refinement/control_file/read_state.hpp"
+// The control-file writer against the control-file reader: every fixture control file read,
+// written and read again gives the same model and, written once more, the same bytes; the
+// choice of the output file, the replacement that never loses the file, and the lines of
+// the layouts that the reader fixtures do not hold.
 #include "refinement/writer/control_file_writer.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <vector>
+
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "refinement/codes/kestrane_codes.hpp"
+#include "refinement/control_file/control_file.hpp"
+#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/writer/pcr_blocks.hpp"
 
 namespace ks {
 namespace {
 
-TEST(ControlFileWriter, RefusesUntilBuilt) {
+namespace fs = std::filesystem;
+
+const fs::path Reader_Data = fs::path(ORVL_SOURCE_DIR) / "refinement/control_file/tests/data";
+const fs::path Writer_Data = fs::path(ORVL_TEST_DATA);
+
+std::string File_Text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+/// The model as the reader leaves it, for comparisons of whole stores.
+struct Store_Copy {
+  decltype(Pattern_Data_Set.Elements) patterns;
+  decltype(Phase_Data_Set.Elements) phases;
+  decltype(Phase_Pattern_Data.Elements) phase_patterns;
+  decltype(Atom_Data_Set.Elements) atoms;
+  decltype(NATM.Elements) nat;
+  decltype(GLOBAL_PARAMS.Elements) global;
+  decltype(PHASE_PARAMS.Elements) profile;
+  decltype(ATOM_PARAMS.Elements) atom_params;
+  decltype(MAGDOM_PARAMS.Elements) domains;
+  Run_Items_Type run;
+  std::int32_t npatterns = 0, nphase = 0, refined = 0;
+  static std::unique_ptr<Store_Copy> Take() {
+    auto s = std::make_unique<Store_Copy>();
+    s->patterns = Pattern_Data_Set.Elements;
+    s->phases = Phase_Data_Set.Elements;
+    s->phase_patterns = Phase_Pattern_Data.Elements;
+    s->atoms = Atom_Data_Set.Elements;
+    s->nat = NATM.Elements;
+    s->global = GLOBAL_PARAMS.Elements;
+    s->profile = PHASE_PARAMS.Elements;
+    s->atom_params = ATOM_PARAMS.Elements;
+    s->domains = MAGDOM_PARAMS.Elements;
+    s->run = RUN_ITEMS;
+    s->npatterns = NPATTERNS;
+    s->nphase = NPHASE;
+    s->refined = NPAR_REFINED;
+    return s;
+  }
+};
+
+/// Names the first table in which two stores differ (empty when they agree).
+std::string First_Difference(const Store_Copy& a, const Store_Copy& b) {
+  if (a.npatterns != b.npatterns || a.nphase != b.nphase || a.refined != b.refined) return "counts";
+  if (!(a.run == b.run)) return "run items";
+  if (a.patterns != b.patterns) {
+    for (std::size_t k = 0; k < a.patterns.size(); ++k)
+      if (!(a.patterns[k] == b.patterns[k])) return "pattern " + std::to_string(k + 1);
+  }
+  if (a.phases != b.phases) return "phases";
+  if (a.phase_patterns != b.phase_patterns) return "phase-pattern items";
+  if (a.atoms != b.atoms || a.nat != b.nat) return "atoms";
+  if (a.global != b.global) {
+    for (std::size_t k = 0; k < a.global.size(); ++k)
+      if (!(a.global[k] == b.global[k])) return "pattern slot " + std::to_string(k);
+  }
+  if (a.profile != b.profile) {
+    for (std::size_t k = 0; k < a.profile.size(); ++k)
+      if (!(a.profile[k] == b.profile[k])) return "profile slot " + std::to_string(k);
+  }
+  if (a.atom_params != b.atom_params) return "atom slots";
+  if (a.domains != b.domains) return "magnetic domains";
+  return {};
+}
+
+/// Takes into `read` what writing the model changes by design, after checking each change:
+/// the single-pattern layout is kept only under a title beginning "COMM"; with automatic
+/// numbering a profile-matching phase with Irf 0 writes Aut 0 and a count of 0; the weights
+/// of the patterns come back with the three decimals of their field.
+void Expect_Written_Changes(Store_Copy& read, const Store_Copy& back) {
+  Run_Items_Type& r = read.run;
+  if (r.SINGLE_PATTERN_LAYOUT && r.Title.substr(0, 4) != "COMM") {
+    EXPECT_FALSE(back.run.SINGLE_PATTERN_LAYOUT);
+    r.SINGLE_PATTERN_LAYOUT = false;
+  }
+  bool matching = false;
+  for (std::int32_t ph = 1; ph <= read.nphase; ++ph)
+    for (std::int32_t k = 1; k <= read.npatterns; ++k)
+      matching = matching || (read.phases[static_cast<std::size_t>(ph - 1)].Items.Jbt == 2 &&
+                              Phase_Pattern_Data(ph, k).Items.Irf == 2 && r.Aut);
+  if (matching) {
+    EXPECT_FALSE(back.run.Aut);
+    EXPECT_EQ(back.refined, 0);
+    r.Aut = false;
+    read.refined = 0;
+  }
+  for (std::size_t k = 0; k < read.patterns.size(); ++k) {
+    float& w = read.patterns[k].Items.W_PAT;
+    EXPECT_NEAR(w, back.patterns[k].Items.W_PAT, 5.0e-4f);
+    w = back.patterns[k].Items.W_PAT;
+  }
+  // Texts are fixed fields: their trailing blanks are not written.
+  for (std::size_t i = 0; i < read.atoms.size(); ++i) {
+    read.atoms[i].Remark = orvl::Trim_Text(read.atoms[i].Remark);
+    EXPECT_EQ(read.atoms[i].Remark, orvl::Trim_Text(back.atoms[i].Remark));
+  }
+  // Irf of a profile-matching phase becomes 2 in the multi-pattern layout.
+  for (std::size_t i = 0; i < read.phase_patterns.size(); ++i) {
+    auto& q = read.phase_patterns[i].Items;
+    if (q.Irf != back.phase_patterns[i].Items.Irf) {
+      EXPECT_EQ(back.phase_patterns[i].Items.Irf, 2);
+      q.Irf = 2;
+    }
+  }
+}
+
+/// Runs each test in a fresh folder; the control file is job.pcr there.
+class Writer_Test : public ::testing::Test {
+ protected:
+  fs::path old_cwd, dir;
+  void SetUp() override {
+    old_cwd = fs::current_path();
+    dir = fs::temp_directory_path() / ("ks_pcw_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    SEQ_MODE = 0;
+    SEQ_MULTI_PATTERN = false;
+    GLOBAL_CHI2 = 0.0f;
+    Touch("pbso4.dat");  // the data file of the single-pattern fixtures
+  }
+  void TearDown() override {
+    orvl::Close_All_Units();
+    fs::current_path(old_cwd);
+    fs::remove_all(dir);
+  }
+  static void Touch(const std::string& name) { std::ofstream(name) << "data\n"; }
+  /// Reads job.pcr into the store, as the run driver does (unit 1 closed afterwards).
+  static void Read_Job() {
+    JOB_CODE = "job";
+    CONSOLE_PROMPT = false;
+    Pattern_Data_Set(1).Data_File = "pbso4";
+    Pattern_Data_Set(1).Data_File_Ext = ".dat";
+    ASSERT_EQ(orvl::Open_Unit(1, "job.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read), orvl::Iostat_OK);
+    READ_CONTROL_FILE();
+    orvl::Close_Unit(1);
+  }
+  static void Read(const std::string& text) {
+    std::ofstream("job.pcr", std::ios::binary) << text;
+    Read_Job();
+  }
+  static std::string Messages() {
+    std::string s;
+    for (const auto& l : LINE_READ_MESSAGES.Line) s += l + "\n";
+    return s;
+  }
+  /// Writes the store over job.pcr and returns what was written.
+  static std::string Write() {
+    Clear_Read_State();
+    WRITE_PCR();
+    EXPECT_FALSE(PCR_Error) << PCR_Error_Text;
+    return File_Text("job.pcr");
+  }
+};
+
+struct Fixture_Case {
+  const char* file;
+  bool reader_fixture;
+  std::vector<const char*> data_files;  ///< touched
+  std::vector<const char*> copies = {};  ///< copied from the writer's fixtures
+};
+
+void PrintTo(const Fixture_Case& c, std::ostream* os) { *os << c.file; }
+
+class Round_Trip : public Writer_Test, public ::testing::WithParamInterface<Fixture_Case> {};
+
+TEST_P(Round_Trip, ReadWriteReadKeepsTheModelAndWritesTheSameBytes) {
+  const Fixture_Case& c = GetParam();
+  for (const char* f : c.data_files) Touch(f);
+  for (const char* f : c.copies) fs::copy_file(Writer_Data / f, f);
+  Read(File_Text((c.reader_fixture ? Reader_Data : Writer_Data) / c.file));
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  // The final Chi2 of the run goes into the file: take the one that was read.
+  GLOBAL_CHI2 = RUN_ITEMS.PREVIOUS_CHI2 < 1.0e8f ? RUN_ITEMS.PREVIOUS_CHI2 : 0.0f;
+  const auto as_read = Store_Copy::Take();
+  const std::string first = Write();
+  Read_Job();
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages() << first;
+  const auto after_first = Store_Copy::Take();
+  Expect_Written_Changes(*as_read, *after_first);
+  EXPECT_EQ(First_Difference(*as_read, *after_first), "") << first;
+  const std::string second = Write();
+  EXPECT_EQ(first, second);
+  Read_Job();
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages() << second;
+  const auto after_second = Store_Copy::Take();
+  EXPECT_EQ(First_Difference(*after_first, *after_second), "") << second;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, Round_Trip,
+                         ::testing::Values(Fixture_Case{"single_pattern.pcr", true, {}},
+                                           Fixture_Case{"multi_pattern.pcr", true, {"xray.dat", "neut.int"}},
+                                           Fixture_Case{"tof_neutron.pcr", true, {}},
+                                           Fixture_Case{"magnetic_soft.pcr", true, {}},
+                                           Fixture_Case{"laue.pcr", true, {"set1.int", "set2.int"}},
+                                           Fixture_Case{"comm_single.pcr", false, {}},
+                                           Fixture_Case{"multi_mixed.pcr", false,
+                                                        {"ni_tof.dat", "ni_xray.dat", "ni_edx.dat"}},
+                                           Fixture_Case{"tof_resolution.pcr", false, {}, {"tof.irf"}},
+                                           Fixture_Case{"annealing.pcr", false, {}},
+                                           Fixture_Case{"monte_carlo.pcr", false, {}},
+                                           Fixture_Case{"single_crystal.pcr", false, {"set1.int"}},
+                                           Fixture_Case{"laue_models.pcr", false, {"set1.int"}},
+                                           Fixture_Case{"laue_histogram.pcr", false, {"set1.int", "flux.dat"}}),
+                         [](const auto& info) {
+                           std::string n = info.param.file;
+                           return n.substr(0, n.find('.'));
+                         });
+
+}  // namespace
+}  // namespace ks
+
+namespace ks {
+namespace {
+
+/// The lines of a text.
+std::vector<std::string> Lines_Of(const std::string& text) {
+  std::vector<std::string> v;
+  std::stringstream in(text);
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
+
+bool Has_Line(const std::string& text, const std::string& line) {
+  for (const auto& l : Lines_Of(text))
+    if (l == line) return true;
+  return false;
+}
+
+bool Has_Text(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class Output_Test : public Writer_Test {
+ protected:
+  std::string original;
+  void Read_Single() {
+    original = File_Text(Reader_Data / "single_pattern.pcr");
+    Read(original);
+    ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  }
+};
+
+TEST_F(Output_Test, PcrZeroWritesNoFile) {
+  Read_Single();
+  RUN_ITEMS.Pcr = 0;
+  Clear_Read_State();
+  WRITE_PCR();
+  EXPECT_FALSE(PCR_Error);
+  EXPECT_EQ(File_Text("job.pcr"), original);
+  EXPECT_FALSE(fs::exists("job.new"));
+}
+
+TEST_F(Output_Test, PcrTwoWritesTheNewFileAndLeavesTheControlFile) {
+  Read_Single();
+  RUN_ITEMS.Pcr = 2;
+  Clear_Read_State();
+  WRITE_PCR();
+  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  EXPECT_EQ(File_Text("job.pcr"), original);
+  const std::string written = File_Text("job.new");
+  EXPECT_TRUE(Has_Line(written, "   0   2   0   0   0   0")) << written;  // Mat Pcr NLI Rpa Sym Sho
+}
+
+TEST_F(Output_Test, InPlaceRewriteKeepsTheFileModeAndLeavesNoTemporaryFile) {
+  Read_Single();
+  fs::permissions("job.pcr", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const std::string written = Write();
+  EXPECT_NE(written, original);
+  EXPECT_EQ(fs::status("job.pcr").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  std::int32_t files = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(".")) ++files;
+  EXPECT_EQ(files, 2);  // job.pcr and the data file
+}
+
+TEST_F(Output_Test, ControlFileOpenOnUnitOneIsReplacedWhileOpen) {
+  fs::create_directories("runs");
+  std::ofstream("runs/pbso4.dat") << "data\n";
+  Read_Single();
+  fs::rename("job.pcr", "runs/other.pcr");
+  // The run driver keeps the control file open on unit 1 while the run goes on.
+  ASSERT_EQ(orvl::Open_Unit(1, "runs/other.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Readwrite), orvl::Iostat_OK);
+  Clear_Read_State();
+  WRITE_PCR();
+  orvl::Close_Unit(1);
+  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  EXPECT_FALSE(fs::exists("job.pcr"));
+  EXPECT_TRUE(Has_Text(File_Text("runs/other.pcr"), "NPATT      1       1"));
+}
+
+TEST_F(Output_Test, WritingTwiceGivesTheSameFile) {
+  Touch("xray.dat");
+  Touch("neut.int");
+  Read(File_Text(Reader_Data / "multi_pattern.pcr"));
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  // The signs put back into the store are not put back a second time.
+  EXPECT_EQ(Write(), Write());
+  EXPECT_EQ(Pattern_Data_Set(2).Items.Nba, -5);
+  EXPECT_FLOAT_EQ(Pattern_Data_Set(1).Items.Lambda_Weight[1], -0.5f);
+  EXPECT_FLOAT_EQ(Pattern_Data_Set(1).Items.muR[0], -0.3f);
+}
+
+TEST_F(Output_Test, NewFileThatCannotBeOpenedIsReportedAndNothingIsWritten) {
+  Read_Single();
+  Touch("blocker");  // a file where the folder of the job should be: fails as root too
+  JOB_CODE = "blocker/job";
+  RUN_ITEMS.Pcr = 2;
   Clear_Read_State();
   WRITE_PCR();
   EXPECT_TRUE(PCR_Error);
-  EXPECT_NE(PCR_Error_Text.find("is not available in this build"), std::string::npos);
+  EXPECT_EQ(PCR_Error_Text.rfind("Error opening file: blocker/job.new", 0), 0u) << PCR_Error_Text;
+  EXPECT_EQ(RUN_ITEMS.Run_Error, 100);
+  EXPECT_EQ(File_Text("blocker"), "data\n");
+  EXPECT_EQ(File_Text("job.pcr"), original);
+}
+
+TEST_F(Output_Test, FailedInPlaceRewriteLeavesTheControlFileIntact) {
+  Read_Single();
+  // The temporary file beside a control file of 250 characters has a name too long for
+  // the file system, so the write fails before the control file is touched.
+  const std::string stem(246, 'j');
+  fs::rename("job.pcr", stem + ".pcr");
+  JOB_CODE = stem;
+  Clear_Read_State();
+  WRITE_PCR();
+  EXPECT_TRUE(PCR_Error);
+  EXPECT_EQ(PCR_Error_Text.rfind("Error opening file: " + stem + ".pcr", 0), 0u) << PCR_Error_Text;
+  EXPECT_EQ(File_Text(stem + ".pcr"), original);
+}
+
+TEST_F(Output_Test, ModelWithABlockThatCannotBeWrittenIsRefusedAndTheFileKept) {
+  struct Case {
+    const char* what;
+    void (*change)();
+  };
+  const Case cases[] = {
+      {"size and strain", [] { Phase_Data_Set(1).Items.Size_Model = 15; }},
+      {"peak-shift", [] { Phase_Data_Set(1).Items.Sol = 1; }},
+      {"propagation vectors", [] { Phase_Data_Set(1).Items.Nvk = 1; }},
+      {"special reflections", [] { Phase_Pattern_Data(1, 1).Items.Nsp_Ref = 2; }},
+      {"magnetic form-factor", [] { Phase_Data_Set(1).Items.Jbt = 10; }},
+      {"rigid-body", [] { Phase_Data_Set(1).Items.Jbt = -4; }},
+      {"modulated", [] { Phase_Data_Set(1).Items.Jbt = 7; }},
+      {"symmetry-mode", [] { Phase_Data_Set(1).Items.Jbt = 6; }},
+  };
+  for (const Case& c : cases) {
+    Read_Single();
+    c.change();
+    Clear_Read_State();
+    WRITE_PCR();
+    EXPECT_TRUE(PCR_Error) << c.what;
+    EXPECT_TRUE(Has_Text(PCR_Error_Text, c.what)) << PCR_Error_Text;
+    EXPECT_TRUE(Has_Text(PCR_Error_Text, "is not available in this build")) << PCR_Error_Text;
+    EXPECT_EQ(File_Text("job.pcr"), original) << c.what;
+  }
+}
+
+TEST_F(Output_Test, ChiSquareRuleSendsTheModelToTheNewFile) {
+  Read_Single();
+  const float ref = RUN_ITEMS.PREVIOUS_CHI2;  // 2.345 from the file
+  const float limit = 1.2f * ref;
+  struct Case {
+    const char* what;
+    void (*change)();
+    float chi2;
+    bool to_new;
+  };
+  const Case cases[] = {
+      {"equal to 1.2 times the reference", [] {}, limit, true},
+      {"just below", [] {}, std::nextafter(limit, 0.0f), false},
+      {"not a number", [] {}, std::numeric_limits<float>::quiet_NaN(), true},
+      {"Monte-Carlo job", [] { RUN_ITEMS.Cry = 2; }, 10 * limit, false},
+      {"Pcr already 2", [] { RUN_ITEMS.Pcr = 2; }, 10 * limit, false},
+      {"a pattern in use with Job 2", [] { Pattern_Data_Set(1).Items.Job = 2; }, 10 * limit, false},
+      {"an excluded pattern with Job 2", [] {
+         Pattern_Data_Set(1).Items.Job = 2;
+         Pattern_Data_Set(1).Items.PATTERN_REFINED = 0;
+       }, 10 * limit, true},
+      {"sequential mode", [] { SEQ_MODE = 1; }, 10 * limit, false},
+      {"no reference line, below 1.2e8", [] { RUN_ITEMS.PREVIOUS_CHI2 = 1.0e8f; }, 1.1e8f, false},
+      {"no reference line, at 1.2e8", [] { RUN_ITEMS.PREVIOUS_CHI2 = 1.0e8f; }, 1.2f * 1.0e8f, true},
+  };
+  const Run_Items_Type run = RUN_ITEMS;
+  const Pattern_Items_Type pattern = Pattern_Data_Set(1).Items;
+  for (const Case& c : cases) {
+    RUN_ITEMS = run;
+    Pattern_Data_Set(1).Items = pattern;
+    SEQ_MODE = 0;
+    c.change();
+    EXPECT_EQ(Pcr_Goes_To_New_File(c.chi2), c.to_new) << c.what;
+  }
+  SEQ_MODE = 0;
+  EXPECT_EQ(New_File_Warning_Lines().size(), 3u);
+}
+
+TEST_F(Output_Test, GlobalLinesCarryTheRestoredSignsAndTheLayout) {
+  Touch("xray.dat");
+  Touch("neut.int");
+  Read(File_Text(Reader_Data / "multi_pattern.pcr"));
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  RUN_ITEMS.Rpa = -3;
+  const std::string w = Write();
+  EXPECT_TRUE(Has_Line(w, "   0   1   1  -2   0   0")) << w;  // Rpa -3 is written -2
+  EXPECT_TRUE(Has_Line(w, "NPATT      2       1 1 <- Flags for patterns (1:refined, 0: excluded)")) << w;
+  EXPECT_TRUE(Has_Line(w, "W_PAT   0.667 0.333")) << w;
+  // Nba read as -5 is written -5; the ratio and muR read negative come back negative.
+  EXPECT_TRUE(Has_Line(w, "   1   5  -5   0   1   1   0   0   0   0   0   0   0   0  !-> Patt#: 2")) << w;
+  EXPECT_TRUE(Has_Text(w, " 1.540560 1.544390 -0.50000")) << w;
+  EXPECT_TRUE(Has_Text(w, " -0.3000")) << w;
+  // Automatic numbering with a profile-matching phase of Irf 0: Aut 0, no refined count.
+  EXPECT_TRUE(Has_Line(w, "   2   1   1   1   0   0   0")) << w;
+  EXPECT_TRUE(Has_Line(w, "       0    !Number of refined parameters")) << w;
+  EXPECT_EQ(Phase_Pattern_Data(2, 2).Items.Irf, 2);
+  EXPECT_FALSE(Has_Text(w, "! Current global Chi2"));
+  EXPECT_FALSE(Has_Text(w, "! Files => DAT-file:"));
+}
+
+TEST_F(Output_Test, SinglePatternLayoutNeedsATitleBeginningComm) {
+  Read_Single();
+  GLOBAL_CHI2 = 2.345f;
+  std::string w = Write();
+  EXPECT_TRUE(Has_Line(w, "NPATT      1       1 <- Flags for patterns (1:refined, 0: excluded)")) << w;
+  EXPECT_TRUE(Has_Line(w, "! Current global Chi2 (Bragg contrib.) =      2.345    ")) << w;
+  EXPECT_FALSE(RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
+  Read(File_Text(Writer_Data / "comm_single.pcr"));
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  w = Write();
+  EXPECT_TRUE(Has_Line(w, "! Files => DAT-file: pbso4.dat,  PCR-file: job")) << w;
+  EXPECT_TRUE(Has_Line(w, "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut")) << w;
+  EXPECT_TRUE(Has_Line(w, "   0   7   2  -5   0   0   1   0   3   0   0   0   0   0   0   0   0   1   0")) << w;
+  EXPECT_TRUE(Has_Line(w, "WGHT    0.1000   0.0000   0.0000   0.0000   0.0000   0.3333  fixed")) << w;
+  // The .spr name is written as its whole field of 512 characters.
+  EXPECT_TRUE(Has_Line(w, orvl::Pad_Text("pbso4_points", 512))) << w;
+  // An atom without a comment ends with its Spc field.
+  EXPECT_TRUE(Has_Line(w, "O1     O       0.09500  0.25000  0.59500  2.00000   0.50000   0   0   2    0")) << w;
+  // A Hall symbol is written once after its keyword.
+  EXPECT_TRUE(Has_Line(w, "HALL -I 4 2 3            ")) << w;
+  // An empty cell remark leaves three blanks.
+  EXPECT_TRUE(Has_Line(w, "   8.480000   5.398000   6.958000  90.000000  90.000000  90.000000   ")) << w;
+}
+
+TEST_F(Output_Test, BackgroundPointsOfANegativeCountKeepOnlyTheirRefinedCodes) {
+  const std::string text = File_Text(Reader_Data / "single_pattern.pcr");
+  const std::string job = "   0   5   1   6   1   0   0   0   0   0   0   0   0   0   0   0   0   0   1";
+  const std::string negative = "   0   5   1  -6   1   0   0   0   0   0   0   0   0   0   0   0   0   0   1";
+  std::string edited = text;
+  edited.replace(edited.find(job), job.size(), negative);
+  Read(edited);
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  std::string w = Write();
+  EXPECT_TRUE(Has_Line(w, "        30.0000       210.0000         11.00")) << w;  // a refined point keeps its code
+  for (std::int32_t j = 1; j <= 6; ++j) GLOBAL_PARAMS(Global_Slot::Background_Point + j, 1).Code = 0.0f;
+  w = Write();
+  EXPECT_TRUE(Has_Line(w, "        30.0000       210.0000")) << w;
+  EXPECT_TRUE(Has_Text(w, "   0   5  -6   1")) << w;
+}
+
+TEST_F(Writer_Test, NextNameOfANumberedSeries) {
+  for (const char* f : {"run_009.dat", "run_011.dat", "long_0000000005.xy", "other_008.xy"}) Touch(f);
+  fs::create_directories("sub");
+  Touch("sub/scan_12.dat");
+  struct Case {
+    const char* name;
+    const char* ext;
+    const char* next;
+  };
+  const Case cases[] = {
+      {"run_007", ".dat", "run_009"},              // 008 missing, 009 there
+      {"run_009", ".dat", "run_011"},
+      {"run_011", ".dat", "run_011"},              // nothing after: unchanged
+      {"run_007", ".xy", "run_007"},               // another extension
+      {"long_0000000001", ".xy", "long_0000000005"},  // more digits than one figure counts
+      {"sub/scan_03", ".dat", "sub/scan_12"},
+      {"nonumber", ".dat", "nonumber"},
+      {"run_x7", ".dat", "run_x7"},
+      {"run_", ".dat", "run_"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Next_Sequence_Name(c.name, c.ext), c.next) << c.name;
+}
+
+TEST_F(Writer_Test, SequentialSeriesAdvancesTheWrittenAndStoredNames) {
+  Touch("xray.dat");
+  Touch("neut.int");
+  Touch("xray_02.dat");
+  std::string text = File_Text(Reader_Data / "multi_pattern.pcr");
+  text.replace(text.find("xray.dat"), 8, "xray_01.dat");
+  Touch("xray_01.dat");
+  Read(text);
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  SEQ_MODE = 1;
+  SEQ_MULTI_PATTERN = true;
+  const std::string w = Write();
+  SEQ_MODE = 0;
+  SEQ_MULTI_PATTERN = false;
+  EXPECT_TRUE(Has_Line(w, "xray_02.dat")) << w;
+  EXPECT_EQ(Pattern_Data_Set(1).Data_File, "xray_02");
+}
+
+TEST_F(Writer_Test, SplitCodesAreComposedBeforeWriting) {
+  Read(File_Text(Reader_Data / "single_pattern.pcr"));
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  ASSIGN_PARAMETER_NUMBERS();
+  ASSERT_TRUE(CODES_SPLIT);
+  const Param_Slot_Type zero = GLOBAL_PARAMS(Global_Slot::Zero, 1);
+  const Param_Slot_Type scale = PHASE_PARAMS(1, Phase_Slot::Scale, 1);
+  ASSERT_GT(zero.Number, 0);
+  const std::string w = Write();
+  EXPECT_FALSE(CODES_SPLIT);
+  Read_Job();
+  EXPECT_EQ(LINE_READ_STATUS, 0) << Messages() << w;
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Zero, 1).Code, Compose_Code(zero.Number, zero.Code));
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Scale, 1).Code, Compose_Code(scale.Number, scale.Code));
+}
+
+}  // namespace
+}  // namespace ks
+
+namespace ks {
+namespace {
+
+class Block_Test : public Writer_Test {
+ protected:
+  void Read_Fixture(const fs::path& file) {
+    Read(File_Text(file));
+    ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  }
+  void Read_Laue() {
+    Touch("set1.int");
+    Touch("set2.int");
+    Read_Fixture(Reader_Data / "laue.pcr");
+  }
+};
+
+TEST_F(Block_Test, DomainFractionsOfIntegratedIntensities) {
+  Read_Laue();
+  Phase_Items_Type& it = Phase_Data_Set(1).Items;
+  const auto slot = [](std::int32_t i) -> Param_Slot_Type& {
+    return PHASE_PARAMS(1, Phase_Slot::Scale_Factors[static_cast<std::size_t>(i - 1)], 1);
+  };
+  slot(1) = {2.0f, 11.0f, 0};
+  // One domain: its fraction is 1 and only the scale has a code.
+  it.N_Domains = 1;
+  Pcr_Lines_Type one;
+  Write_Integrated_Scale_Block(one, 1, 1);
+  ASSERT_GE(one.Lines.size(), 5u);
+  EXPECT_EQ(one.Lines[1], "!  Scale Factor + Domain Fractions ");
+  EXPECT_EQ(one.Lines[2], "!    Scale           Dom1");
+  EXPECT_EQ(one.Lines[3], "    2.000        1.000000");
+  EXPECT_EQ(one.Lines[4], "        11.00");
+  // Nineteen domains: four groups; the last holds DF(18), DF(19) and the six last codes.
+  it.N_Domains = 19;
+  float sum = 0.0f;
+  for (std::int32_t i = 1; i <= 18; ++i) {
+    slot(i + 1) = {0.01f * static_cast<float>(i), 0.0f, 0};
+    sum += 0.01f * static_cast<float>(i);
+  }
+  for (std::int32_t i = 19; i <= 24; ++i) slot(i).Code = static_cast<float>(10 * i + 1);
+  Pcr_Lines_Type many;
+  Write_Integrated_Scale_Block(many, 1, 1);
+  std::vector<std::string> headers;
+  for (const auto& l : many.Lines)
+    if (l.rfind("!    Scale", 0) == 0 || l.rfind("!       Dom", 0) == 0) headers.push_back(l);
+  ASSERT_EQ(headers.size(), 4u);
+  EXPECT_EQ(headers[0], "!    Scale           Dom1        Dom2        Dom3        Dom4        Dom5");
+  EXPECT_EQ(headers[3], "!       Dom18       Dom19");
+  const auto at = std::find(many.Lines.begin(), many.Lines.end(), headers[3]) - many.Lines.begin();
+  EXPECT_EQ(many.Lines[static_cast<std::size_t>(at + 1)], orvl::Fortran_Write("(1X,7F12.6)", 0.18f, 1.0f - sum));
+  EXPECT_EQ(many.Lines[static_cast<std::size_t>(at + 2)], "       191.00      201.00      211.00      221.00      231.00      241.00");
+  // Beyond 24 domains only the heading is written, then the extinction lines.
+  it.N_Domains = 25;
+  Pcr_Lines_Type none;
+  Write_Integrated_Scale_Block(none, 1, 1);
+  ASSERT_EQ(none.Lines.size(), 6u);
+  EXPECT_EQ(none.Lines[1], "!  Scale Factor + Domain Fractions ");
+  EXPECT_EQ(none.Lines[2], "!  Extinction Parameters ");
+}
+
+TEST_F(Block_Test, DomainFractionsReadBack) {
+  Read_Laue();
+  Phase_Items_Type& it = Phase_Data_Set(1).Items;
+  it.More = 1;
+  it.N_Domains = 8;
+  for (std::int32_t i = 2; i <= 8; ++i)
+    PHASE_PARAMS(1, Phase_Slot::Scale_Factors[static_cast<std::size_t>(i - 1)], 1).Value = 0.1f;
+  const std::string first = Write();
+  Read_Job();
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages() << first;
+  EXPECT_EQ(Phase_Data_Set(1).Items.N_Domains, 8);
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Scale_Factors[6], 1).Value, 0.1f);  // DF(6), slot 20
+  EXPECT_EQ(Write(), first);
+}
+
+TEST_F(Block_Test, MagneticDomainPopulationsGoBackIntoTheirCommands) {
+  std::string text = File_Text(Reader_Data / "single_pattern.pcr");
+  text.replace(text.find("PbSO4\n"), 6,
+               "PbSO4\nCOMMANDS\nMAGDOM u,v,w,0 : 0.6 0.0 TWIN\nMAGDOM -u,-v,w,0 : 0.4 0.0\nEND COMMANDS\n");
+  Read(text);
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  Phase_Data_Type& d = Phase_Data_Set(1);
+  ASSERT_EQ(d.Items.N_Commands, 2);
+  Magdom_Record_Type& m = MAGDOM_PARAMS(d.Items.Magdom_Set);
+  ASSERT_EQ(m.N_Domains, 2);
+  m.Population[0][0] = 0.7f;
+  m.Code[0][0] = 21.0f;
+  m.Code[0][1] = 31.0f;
+  // A line that names MAGDOM in other letters without a colon stays as it is.
+  d.Commands[2] = "magdom populations refined";
+  d.Items.N_Commands = 3;
+  const std::string w = Write();
+  EXPECT_TRUE(Has_Line(w, "MAGDOM u,v,w,0 :   0.70000   21.00    TWIN")) << w;
+  EXPECT_TRUE(Has_Line(w, "MAGDOM -u,-v,w,0 :   0.40000    0.00    TWIN")) << w;
+  EXPECT_TRUE(Has_Line(w, "magdom populations refined")) << w;
+  EXPECT_FLOAT_EQ(m.Code[0][1], 0.0f);  // the last domain takes what the others leave
+}
+
+TEST_F(Block_Test, StackingAxisOfALayeredPhaseIsWrittenInLengths) {
+  Read_Fixture(Reader_Data / "single_pattern.pcr");
+  Phase_Data_Set(1).Items.Layer_Type = 3;
+  Phase_Data_Set(1).Cell.Cell_Len[2] = 10.0;
+  const std::string w = Write();
+  EXPECT_TRUE(Has_Line(w, "Pb     PB      0.18750  0.25000  1.67100  1.30000   0.50000   0   0   0    0  # CONN Pb   O")) << w;
+  EXPECT_TRUE(Has_Line(w, "                 41.00     0.00    51.00    61.00      0.00")) << w;
+}
+
+TEST_F(Block_Test, MagneticAtomHeadersFollowTheKindOfMoment) {
+  Read_Fixture(Reader_Data / "magnetic_soft.pcr");
+  struct Case {
+    std::int32_t jbt, isy, hel;
+    const char* first_tail;
+    const char* second;
+  };
+  const Case cases[] = {
+      {1, -2, 0, "   Biso    Occ      C1      C2      C3", "!     C4     C5     C6      C7      C8      C9      MagPh"},
+      {1, 0, 0, "   Biso    Occ      Rx      Ry      Rz", "!     Ix     Iy     Iz    beta11  beta22  beta33    MagPh"},
+      {-1, 0, 2, "   Biso    Occ      Mr       Mi     Chi", "!   Phi    Theta  unused  beta11  beta22  beta33    MagPh"},
+      {-1, 0, 0, "   Biso    Occ      Rm      Rphi  Rtheta", "!     Im   Iphi   Itheta  beta11  beta22  beta33    MagPh"},
+      {5, 0, 0, "   Biso    Occ      Mom     Phic   Phase", "!   Phi & Theta  of Cone-axis + unused params"},
+  };
+  for (const Case& c : cases) {
+    Phase_Items_Type& it = Phase_Data_Set(1).Items;
+    it.Jbt = c.jbt;
+    it.Isy = c.isy;
+    it.Hel = c.hel;
+    Pcr_Lines_Type out;
+    Phase_Writing_Context_Type ctx;
+    ctx.Unit = &out;
+    ctx.Phase = 1;
+    ctx.Nat = 1;
+    WRITE_ATOMS_MAG(ctx);
+    ASSERT_EQ(out.Lines.size(), 6u);
+    EXPECT_EQ(out.Lines[0], std::string("!Atom   Typ  Mag Vek    X      Y      Z    ") + c.first_tail);
+    EXPECT_EQ(out.Lines[1], c.second);
+    EXPECT_EQ(out.Lines[2].substr(0, 17), "Fe     MFE3  1  0");
+  }
+}
+
+TEST_F(Block_Test, SymmetryOperatorsOfAPhaseGivenAsMatrices) {
+  Read_Fixture(Reader_Data / "single_pattern.pcr");
+  Phase_Items_Type& it = Phase_Data_Set(1).Items;
+  it.Isy = 1;
+  const std::string w = Write();
+  const auto lines = Lines_Of(w);
+  const auto head = std::find(lines.begin(), lines.end(), "!Nsym Cen Laue MagMat");
+  ASSERT_NE(head, lines.end()) << w;
+  EXPECT_EQ(*(head + 1), "   4   2   3   0");
+  EXPECT_EQ(*(head + 2), "!S11 S12 S13     T1        S21 S22 S23     T2    S31 S32 S33       T3");
+  EXPECT_EQ(*(head + 3), "   1   0   0    0.000000   0   1   0    0.000000   0   0   1    0.000000");
+  EXPECT_EQ((head + 7)->substr(0, 7), "!Atom  ");  // four operators, then the atoms
+  // Magnetic matrices have no place in the store yet: such a phase is refused.
+  Read_Fixture(Reader_Data / "magnetic_soft.pcr");
+  Phase_Data_Set(1).Items.Isy = 1;
+  Phase_Data_Set(1).Items.Ireps = 1;
+  Clear_Read_State();
+  WRITE_PCR();
+  EXPECT_TRUE(PCR_Error);
+  EXPECT_TRUE(Has_Text(PCR_Error_Text, "magnetic matrices")) << PCR_Error_Text;
+}
+
+TEST_F(Block_Test, ShapeRecordsKeepTheirIndicesOnOneLine) {
+  RUN_ITEMS.N_Shapes = 2;
+  Shape_Record_Type& a = RUN_ITEMS.Shapes[0];
+  a = {};
+  a.Kind = "klj";
+  a.N_Terms = 12;
+  for (std::size_t t = 0; t < 12; ++t) a.Index[t] = {static_cast<std::int32_t>(t), 1, 0};
+  Shape_Record_Type& b = RUN_ITEMS.Shapes[1];
+  b = {};
+  b.Kind = "ylmp";
+  SHAPE_RECORD_COUNTER = 0;
+  Pcr_Lines_Type out;
+  Write_Shape_Record(out);
+  Write_Shape_Record(out);
+  Write_Shape_Record(out);  // a third SASH atom has no record
+  ASSERT_EQ(out.Lines.size(), 4u);
+  EXPECT_EQ(out.Lines[0].substr(0, 7), "klj  12");
+  EXPECT_EQ(out.Lines[1], "    0  1    1  1    2  1    3  1    4  1    5  1    6  1    7  1    8  1    9  1   10  1   11  1");
+  EXPECT_EQ(out.Lines[3], "   0  0  0");
+  EXPECT_FALSE(out.Refusal.empty());
 }
 
 }  // namespace

@@ -1,0 +1,17 @@
+# The BLAS (OpenBLAS, or any with the C interface) for the dsyrk floor of the normal
+# equations; the benchmark builds without it and then measures the pass alone.
+target_link_libraries(${name} PRIVATE OpenMP::OpenMP_CXX)
+find_path(ORVL_CBLAS_INCLUDE_DIR cblas.h PATH_SUFFIXES openblas-pthread openblas)
+find_library(ORVL_OPENBLAS_LIBRARY openblas)
+find_library(ORVL_CBLAS_LIBRARY NAMES cblas blas)
+if(ORVL_CBLAS_INCLUDE_DIR AND ORVL_OPENBLAS_LIBRARY)
+  target_include_directories(${name} PRIVATE ${ORVL_CBLAS_INCLUDE_DIR})
+  target_link_libraries(${name} PRIVATE ${ORVL_OPENBLAS_LIBRARY})
+  target_compile_definitions(${name} PRIVATE ORVL_HAVE_CBLAS=1 ORVL_HAVE_OPENBLAS=1)
+elseif(ORVL_CBLAS_INCLUDE_DIR AND ORVL_CBLAS_LIBRARY)
+  target_include_directories(${name} PRIVATE ${ORVL_CBLAS_INCLUDE_DIR})
+  target_link_libraries(${name} PRIVATE ${ORVL_CBLAS_LIBRARY})
+  target_compile_definitions(${name} PRIVATE ORVL_HAVE_CBLAS=1)
+else()
+  message(STATUS "No BLAS found: bench_normal_equations runs without the dsyrk floor")
+endif()

@@ -1,0 +1,143 @@
+// The normal equations of one cycle: the per-point update of the normal matrix from the
+// non-zero derivatives of each point, on all threads with a matrix per thread and their sum,
+// at 10000 and 70000 points by 100, 400 and 800 refined parameters; beside the floor, the
+// dense rank-k update of the same size (points x parameters) through the BLAS dsyrk.
+//
+// The derivatives have the sparsity of a refinement: a dozen parameters (scale, zero,
+// displacement, background) act at every point, and every other parameter is the intensity
+// of one peak, acting over the peak's 40 points. Each point fills a dense derivative vector
+// as the profile does, and the pass gathers its non-zero entries before pairing them.
+//
+// Cases: Pass/points/params/threads (threads 0: all) and Dsyrk/points/params/threads
+// (threads 0: all, as many as the pass). Ratio = Pass time / Dsyrk time at the same size.
+#include <benchmark/benchmark.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "refinement/main/normal_equations.hpp"
+
+#ifdef ORVL_HAVE_CBLAS
+#include <cblas.h>
+#endif
+
+namespace {
+
+constexpr int Globals = 12;
+constexpr int Peak_Points = 40;
+
+/// The derivatives of the synthetic refinement: the values of the global parameters at
+/// every point and one peak shape, tabulated once, so that filling a point's vector costs
+/// what the interface costs (clearing the dense vector, setting its non-zero entries).
+struct Synthetic {
+  int Points, Params, Peaks;
+  std::vector<float> Global;  // Points x Globals
+  std::vector<float> Shape;   // Peak_Points
+  Synthetic(int points, int params) : Points(points), Params(params), Peaks(params - Globals) {
+    Global.resize(static_cast<std::size_t>(points) * Globals);
+    for (int i = 0; i < points; ++i)
+      for (int k = 0; k < Globals; ++k)
+        Global[static_cast<std::size_t>(i) * Globals + k] =
+            std::cos(static_cast<float>(k + 1) * static_cast<float>(i) / static_cast<float>(points)) + 0.1f;
+    for (int d = 0; d < Peak_Points; ++d) {
+      const float z = static_cast<float>(d - Peak_Points / 2) / 6.0f;
+      Shape.push_back(std::exp(-z * z));
+    }
+  }
+  int Peak_Centre(int q) const { return static_cast<int>((q + 0.5) * Points / Peaks); }
+  /// Fills deriv[0..Params] for point i (0-based), clearing it first as the profile does.
+  void Fill(int i, std::vector<float>& deriv) const {
+    std::fill(deriv.begin(), deriv.end(), 0.0f);
+    std::copy_n(&Global[static_cast<std::size_t>(i) * Globals], Globals, deriv.begin() + 1);
+    // The peaks whose 40 points reach i.
+    const int q0 = std::max(0, static_cast<int>(static_cast<long>(i - Peak_Points) * Peaks / Points) - 1);
+    for (int q = q0; q < Peaks; ++q) {
+      const int d = i - Peak_Centre(q) + Peak_Points / 2;
+      if (d < 0) break;
+      if (d < Peak_Points) deriv[static_cast<std::size_t>(Globals + 1 + q)] = Shape[static_cast<std::size_t>(d)];
+    }
+  }
+};
+
+void Pass(benchmark::State& state) {
+  const int points = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
+  const int threads = state.range(2) > 0 ? static_cast<int>(state.range(2)) : omp_get_max_threads();
+  const Synthetic syn(points, n);
+  std::vector<ks::Normal_Equations_Type> parts(static_cast<std::size_t>(threads));
+  std::vector<float> rjac(static_cast<std::size_t>(n) * n), vx(static_cast<std::size_t>(n));
+  double nonzero = 0.0;
+  for (auto _ : state) {
+    std::fill(rjac.begin(), rjac.end(), 0.0f);
+    std::fill(vx.begin(), vx.end(), 0.0f);
+    double nz_sum = 0.0;
+#pragma omp parallel num_threads(threads) reduction(+ : nz_sum)
+    {
+      ks::Normal_Equations_Type& e = parts[static_cast<std::size_t>(omp_get_thread_num())];
+      ks::Size_Normal_Equations(e, n);
+      std::vector<float> deriv(static_cast<std::size_t>(n) + 1);
+      ks::Point_Derivs_Type nz;
+#pragma omp for schedule(static)
+      for (int i = 0; i < points; ++i) {
+        syn.Fill(i, deriv);
+        ks::Gather_Nonzero(deriv, n, nz);
+        ks::Add_Point_Terms(nz, 1.0f / (1.0f + static_cast<float>(i % 7)), 0.5f, e.Vx.data(), e.Rjac.data(), e.Ld);
+        nz_sum += static_cast<double>(nz.Number.size());
+      }
+    }
+    ks::Sum_Normal_Equations(parts, n, rjac.data(), n, vx.data());
+    benchmark::DoNotOptimize(rjac.data());
+    nonzero = nz_sum / points;
+  }
+  state.counters["nonzero_per_point"] = nonzero;
+  state.counters["threads"] = threads;
+}
+
+#ifdef ORVL_HAVE_CBLAS
+void Dsyrk(benchmark::State& state) {
+  const int points = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
+  const int threads = static_cast<int>(state.range(2));
+#ifdef ORVL_HAVE_OPENBLAS
+  openblas_set_num_threads(threads > 0 ? threads : omp_get_max_threads());
+#endif
+  // The dense Jacobian in blocks of rows (the same block each time: only the arithmetic counts).
+  constexpr int Block = 2048;
+  const Synthetic syn(points, n);
+  std::vector<double> a(static_cast<std::size_t>(Block) * n);
+  std::vector<float> deriv(static_cast<std::size_t>(n) + 1);
+  for (int r = 0; r < Block; ++r) {
+    syn.Fill(r, deriv);
+    for (int k = 0; k < n; ++k) a[static_cast<std::size_t>(r) * n + k] = deriv[static_cast<std::size_t>(k) + 1];
+  }
+  std::vector<double> c(static_cast<std::size_t>(n) * n);
+  for (auto _ : state) {
+    std::fill(c.begin(), c.end(), 0.0);
+    for (int done = 0; done < points; done += Block) {
+      const int k = std::min(Block, points - done);
+      // C += A^T A with A (k x n) row-major: the upper triangle of the normal matrix.
+      cblas_dsyrk(CblasRowMajor, CblasUpper, CblasTrans, n, k, 1.0, a.data(), n, 1.0, c.data(), n);
+    }
+    benchmark::DoNotOptimize(c.data());
+  }
+#ifdef ORVL_HAVE_OPENBLAS
+  openblas_set_num_threads(omp_get_max_threads());
+#endif
+}
+#endif
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (int points : {10000, 70000})
+    for (int n : {100, 400, 800})
+      for (int threads : {1, 4, 0}) b->Args({points, n, threads});
+  b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(Pass)->Apply(Sizes);
+#ifdef ORVL_HAVE_CBLAS
+BENCHMARK(Dsyrk)->Apply(Sizes);
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();

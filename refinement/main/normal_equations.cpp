@@ -1,0 +1,362 @@
+// normal_equations.cpp
+// The least-squares numerics of a cycle: accumulation of the normal equations from the
+// non-zero derivatives of each point, the sum of the threads' shares, and the solution by
+// Gauss-Jordan elimination in double precision.
+#include "refinement/main/normal_equations.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <string>
+
+#include "library/text/file_units.hpp"
+#include "library/text/fortran_format.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/messages.hpp"
+
+namespace ks {
+namespace {
+
+constexpr int Listing_Unit = 7;
+constexpr double Pivot_Limit = 1.0e-40;
+/// A pivot that has shrunk, against the largest element its column had after the row
+/// equilibration, to this many roundings of double precision per parameter is zero in all
+/// but rounding: the column depends on the earlier ones. A matrix that is singular in its
+/// single-precision values leaves such a remainder instead of an exact zero, and solving
+/// with it would give shifts of any size.
+constexpr double Collapse_Limit = 4096.0 * 2.220446049250313e-16;
+constexpr float Diagonal_Limit = 1.0e-30f;
+/// A column is named as a cause of a singular pivot when its share of the dependent column
+/// is at least this fraction of that column's size.
+constexpr double Dependence_Share = 1.0e-4;
+/// At most this many parameters are named in the message of a singular matrix.
+constexpr std::size_t Named_Limit = 12;
+
+void Set_Error(std::string text) {
+  LSQ_Error = true;
+  if (text.size() > 150) text.resize(150);
+  LSQ_Error_Text = std::move(text);
+}
+
+void Write_Listing_Line(std::string_view text) {
+  if (orvl::Unit_Is_Connected(Listing_Unit)) (void)orvl::Write_Record(Listing_Unit, text);
+}
+
+std::size_t Pos(std::int32_t k, std::int32_t l, std::int64_t ld) {
+  return static_cast<std::size_t>(k - 1) + static_cast<std::size_t>(ld) * static_cast<std::size_t>(l - 1);
+}
+
+/// The equilibrated work copy of one solution: row-major, so that the row operations of the
+/// elimination run over contiguous storage.
+struct Work_Type {
+  std::int32_t N = 0;
+  std::vector<double> A, B, Scale;
+  std::vector<std::int32_t> Perm;  // position -> row
+  double& At(std::int32_t r, std::int32_t c) {
+    return A[static_cast<std::size_t>(r) * static_cast<std::size_t>(N) + static_cast<std::size_t>(c)];
+  }
+};
+
+/// The first non-finite element of the symmetric matrix or of the vector, as a parameter
+/// number (0: none).
+std::int32_t First_Not_Finite(const float* m, std::int64_t ld, const float* v, std::int32_t n) {
+  for (std::int32_t k = 1; k <= n; ++k) {
+    if (!std::isfinite(v[k - 1])) return k;
+    for (std::int32_t l = 1; l <= n; ++l)
+      if (!std::isfinite(m[Pos(k, l, ld)])) return std::min(k, l);
+  }
+  return 0;
+}
+
+/// The parameters that make pivot column c (0-based) singular: c itself, then the pivot
+/// columns of the earlier positions whose share in column c is not negligible. After the
+/// elimination of columns 0..c-1 the pivot row of column j holds the coefficient of column j
+/// in column c.
+std::vector<std::int32_t> Dependent_Params(Work_Type& w, const std::vector<double>& col_size, std::int32_t c) {
+  std::vector<std::int32_t> out{c + 1};
+  const double own = col_size[static_cast<std::size_t>(c)];
+  for (std::int32_t j = 0; j < c; ++j) {
+    const double share = std::fabs(w.At(w.Perm[static_cast<std::size_t>(j)], c)) * col_size[static_cast<std::size_t>(j)];
+    if (share > Dependence_Share * own) out.push_back(j + 1);
+  }
+  std::sort(out.begin() + 1, out.end());
+  return out;
+}
+
+}  // namespace
+
+void Clear_LSQ_Error() {
+  LSQ_Error = false;
+  LSQ_Error_Text.clear();
+}
+
+// ----------------------------------------------------------------------------
+// Accumulation
+// ----------------------------------------------------------------------------
+
+void Size_Normal_Equations(Normal_Equations_Type& e, std::int32_t n) {
+  e.N = std::max<std::int32_t>(n, 0);
+  e.Ld = std::max<std::int64_t>(e.N, 1);
+  e.Rjac.assign(static_cast<std::size_t>(e.Ld) * static_cast<std::size_t>(e.N), 0.0f);
+  e.Vx.assign(static_cast<std::size_t>(e.N), 0.0f);
+}
+
+void Gather_Nonzero(std::span<const float> deriv, std::int32_t n, Point_Derivs_Type& nz) {
+  nz.Number.clear();
+  nz.Value.clear();
+  const std::int32_t last = std::min<std::int32_t>(n, static_cast<std::int32_t>(deriv.size()) - 1);
+  // Most of the vector is zero: a block of entries is first tested as a whole (its bits less
+  // the signs or-ed together, which the compiler does in vector registers), and only a block
+  // that holds a non-zero entry is looked at entry by entry.
+  constexpr std::int32_t Block = 16;
+  const float* d = deriv.data();
+  std::int32_t k = 1;
+  for (; k + Block - 1 <= last; k += Block) {
+    std::uint32_t any = 0;
+    for (std::int32_t j = 0; j < Block; ++j) any |= std::bit_cast<std::uint32_t>(d[k + j]);
+    if ((any & 0x7fffffffu) == 0) continue;
+    for (std::int32_t j = k; j < k + Block; ++j) {
+      if (d[j] == 0.0f) continue;
+      nz.Number.push_back(j);
+      nz.Value.push_back(d[j]);
+    }
+  }
+  for (; k <= last; ++k) {
+    if (d[k] == 0.0f) continue;
+    nz.Number.push_back(k);
+    nz.Value.push_back(d[k]);
+  }
+}
+
+void Add_Point_Terms(const Point_Derivs_Type& nz, float w, float r, float* vx, float* rjac, std::int64_t ld) {
+  const std::size_t m = nz.Number.size();
+  const std::int32_t* num = nz.Number.data();
+  const float* val = nz.Value.data();
+  for (std::size_t b = 0; b < m; ++b) {
+    const std::int32_t kb = num[b];
+    const float db = val[b];
+    vx[kb - 1] += r * db * w;
+    float* col = rjac + static_cast<std::size_t>(ld) * static_cast<std::size_t>(kb - 1);
+    const float g = db * w;
+    for (std::size_t a = 0; a <= b; ++a) col[num[a] - 1] += val[a] * g;
+  }
+}
+
+void Sum_Normal_Equations(std::span<const Normal_Equations_Type> parts, std::int32_t n, float* rjac,
+                          std::int64_t ld, float* vx) {
+  // Each element is summed in the order of the shares, whatever thread sums it; as many
+  // threads as there are shares (they made them), none for a small matrix.
+  const int team = static_cast<int>(std::max<std::size_t>(parts.size(), 1));
+  const bool large = static_cast<std::int64_t>(n) * n * static_cast<std::int64_t>(parts.size()) >= (1 << 20);
+#pragma omp parallel for schedule(static) num_threads(team) if (large)
+  for (std::int32_t l = 1; l <= n; ++l) {
+    float* col = rjac + static_cast<std::size_t>(ld) * static_cast<std::size_t>(l - 1);
+    for (const Normal_Equations_Type& p : parts) {
+      if (p.N < n) continue;
+      const float* pc = p.Rjac.data() + static_cast<std::size_t>(p.Ld) * static_cast<std::size_t>(l - 1);
+      for (std::int32_t k = 0; k < l; ++k) col[k] += pc[k];
+    }
+  }
+  for (const Normal_Equations_Type& p : parts) {
+    if (p.N < n) continue;
+    for (std::int32_t k = 0; k < n; ++k) vx[k] += p.Vx[static_cast<std::size_t>(k)];
+  }
+}
+
+// ----------------------------------------------------------------------------
+// Solution
+// ----------------------------------------------------------------------------
+
+void SOLVE_NORMAL_EQUATIONS(float* matrix, std::int64_t ld, float* vector, std::int32_t n, float& condition) {
+  Clear_LSQ_Error();
+  LSQ_Singular_Params.clear();
+  if (n <= 0) return;
+  if (const std::int32_t k = First_Not_Finite(matrix, ld, vector, n); k > 0) {
+    LSQ_Singular_Params = {k};
+    Set_Error("Normal equations hold a value that is not finite at parameter " + std::to_string(k));
+    return;
+  }
+  if (n == 1) {
+    // A single parameter is solved in single precision; a vanishing element is a singular
+    // matrix like a vanishing pivot, never an infinite shift.
+    if (std::fabs(static_cast<double>(matrix[0])) < Pivot_Limit) {
+      LSQ_Singular_Params = {1};
+      Set_Error("Singular normal matrix: no pivot for parameter 1");
+      return;
+    }
+    matrix[0] = 1.0f / matrix[0];
+    vector[0] *= matrix[0];
+    condition = 1.0f;
+    COND_ESTIMATE = condition;
+    return;
+  }
+  Work_Type w;
+  w.N = n;
+  const std::size_t nn = static_cast<std::size_t>(n);
+  w.A.resize(nn * nn);
+  w.B.resize(nn);
+  w.Scale.resize(nn);
+  w.Perm.resize(nn);
+  double norm = 0.0;
+  for (std::int32_t r = 0; r < n; ++r) {
+    double big = 0.0, sum = 0.0;
+    for (std::int32_t c = 0; c < n; ++c) {
+      const double v = matrix[Pos(r + 1, c + 1, ld)];
+      w.At(r, c) = v;
+      big = std::max(big, std::fabs(v));
+      sum += std::fabs(v);
+    }
+    norm = std::max(norm, sum);
+    // An all-zero row keeps scale 1: its column then finds no pivot.
+    const double s = big > 0.0 ? big : 1.0;
+    w.Scale[static_cast<std::size_t>(r)] = s;
+    w.B[static_cast<std::size_t>(r)] = vector[r] / s;
+    for (std::int32_t c = 0; c < n; ++c) w.At(r, c) /= s;
+    w.Perm[static_cast<std::size_t>(r)] = r;
+  }
+  std::vector<double> col_size(nn, 0.0);
+  for (std::int32_t c = 0; c < n; ++c)
+    for (std::int32_t r = 0; r < n; ++r)
+      col_size[static_cast<std::size_t>(c)] = std::max(col_size[static_cast<std::size_t>(c)], std::fabs(w.At(r, c)));
+
+  for (std::int32_t c = 0; c < n; ++c) {
+    std::size_t best = static_cast<std::size_t>(c);
+    for (std::size_t i = best + 1; i < nn; ++i)
+      if (std::fabs(w.At(w.Perm[i], c)) > std::fabs(w.At(w.Perm[best], c))) best = i;
+    std::swap(w.Perm[static_cast<std::size_t>(c)], w.Perm[best]);
+    const std::int32_t p = w.Perm[static_cast<std::size_t>(c)];
+    const double a = w.At(p, c);
+    const double collapse = Collapse_Limit * n * col_size[static_cast<std::size_t>(c)];
+    if (!(std::fabs(a) >= Pivot_Limit) || std::fabs(a) < collapse) {
+      LSQ_Singular_Params = Dependent_Params(w, col_size, c);
+      Set_Error("Singular normal matrix: no pivot for parameter " + std::to_string(c + 1));
+      return;
+    }
+    const double inv = 1.0 / a;
+    double* rp = &w.At(p, 0);
+    for (std::int32_t j = 0; j < n; ++j) rp[j] *= inv;
+    rp[c] = inv;
+    w.B[static_cast<std::size_t>(p)] /= a;
+    const double bp = w.B[static_cast<std::size_t>(p)];
+    for (std::size_t i = 0; i < nn; ++i) {
+      if (i == static_cast<std::size_t>(c)) continue;
+      const std::int32_t q = w.Perm[i];
+      double* rq = &w.At(q, 0);
+      const double f = rq[c];
+      if (f == 0.0) continue;
+      w.B[static_cast<std::size_t>(q)] -= bp * f;
+      for (std::int32_t j = 0; j < n; ++j) rq[j] -= rp[j] * f;
+      rq[c] = -rp[c] * f;
+    }
+  }
+  // The inverse in single precision: a value beyond its range is a singular matrix too.
+  for (std::int32_t i = 0; i < n; ++i) {
+    const std::int32_t pi = w.Perm[static_cast<std::size_t>(i)];
+    for (std::int32_t j = 0; j < n; ++j) {
+      const std::int32_t pj = w.Perm[static_cast<std::size_t>(j)];
+      const double v = w.At(pi, j) / w.Scale[static_cast<std::size_t>(pj)];
+      if (!std::isfinite(static_cast<float>(v))) {
+        LSQ_Singular_Params = {pj + 1};
+        Set_Error("Singular normal matrix: the inverse overflows at parameter " + std::to_string(pj + 1));
+        return;
+      }
+    }
+    if (!std::isfinite(static_cast<float>(w.B[static_cast<std::size_t>(pi)]))) {
+      LSQ_Singular_Params = {i + 1};
+      Set_Error("Singular normal matrix: the shift overflows at parameter " + std::to_string(i + 1));
+      return;
+    }
+  }
+  for (std::int32_t i = 0; i < n; ++i) {
+    const std::int32_t pi = w.Perm[static_cast<std::size_t>(i)];
+    vector[i] = static_cast<float>(w.B[static_cast<std::size_t>(pi)]);
+    for (std::int32_t j = 0; j < n; ++j) {
+      const std::int32_t pj = w.Perm[static_cast<std::size_t>(j)];
+      matrix[Pos(i + 1, pj + 1, ld)] = static_cast<float>(w.At(pi, j) / w.Scale[static_cast<std::size_t>(pj)]);
+    }
+  }
+  double inv_norm = 0.0;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    double sum = 0.0;
+    for (std::int32_t j = 1; j <= n; ++j) sum += std::fabs(static_cast<double>(matrix[Pos(i, j, ld)]));
+    inv_norm = std::max(inv_norm, sum);
+  }
+  condition = static_cast<float>(norm * inv_norm);
+  COND_ESTIMATE = condition;
+}
+
+// ----------------------------------------------------------------------------
+// The cycle's solution
+// ----------------------------------------------------------------------------
+
+void Symmetrise_Normal_Matrix(float* m, std::int64_t ld, std::int32_t n) {
+  for (std::int32_t l = 2; l <= n; ++l)
+    for (std::int32_t k = 1; k < l; ++k) m[Pos(l, k, ld)] = m[Pos(k, l, ld)];
+}
+
+std::int32_t First_Bad_Diagonal(const float* m, std::int64_t ld, std::int32_t n) {
+  for (std::int32_t k = 1; k <= n; ++k)
+    if (!(m[Pos(k, k, ld)] >= Diagonal_Limit)) return k;
+  return 0;
+}
+
+void Damp_Shifts(std::span<float> shifts, std::span<float> prev_shift) {
+  const auto sign = [](float v) { return v < 0.0f ? -1 : 1; };
+  const std::size_t n = std::min(shifts.size(), prev_shift.size());
+  for (std::size_t k = 0; k < n; ++k) {
+    const float d = shifts[k], p = prev_shift[k];
+    if (sign(d) == sign(p) || std::fabs(d) < 0.75f * std::fabs(p)) {
+      prev_shift[k] = d;
+    } else {
+      shifts[k] = 0.5f * d;
+    }
+  }
+}
+
+Solution_Status Solve_Cycle_Equations(std::int32_t n, float s, std::span<float> prev_shift) {
+  Clear_LSQ_Error();
+  if (n <= 0) return Solution_Status::Solved;
+  if (!RJAC.Allocated() || !VX.Allocated() || RJAC.Extent(0) < n || RJAC.Extent(1) < n ||
+      VX.Size() < static_cast<std::size_t>(n) || prev_shift.size() < static_cast<std::size_t>(n)) {
+    Set_Error("Normal equations of " + std::to_string(n) + " parameters do not fit the work arrays");
+    return Solution_Status::Singular;
+  }
+  float* m = RJAC.Data();
+  const std::int64_t ld = RJAC.Extent(0);
+  float* v = VX.Data();
+  const auto name = [](std::int32_t k) {
+    return NAMPAR.Allocated() && static_cast<std::size_t>(k) <= NAMPAR.Size() ? NAMPAR(k).Text() : std::string();
+  };
+  Symmetrise_Normal_Matrix(m, ld, n);
+  if (const std::int32_t k = First_Bad_Diagonal(m, ld, n); k > 0) {
+    Write_Listing_Line(orvl::Fortran_Write("(a,i5,a,a)", " ==> Singular matrix!!, problem with parameter no.:", k,
+                                           " ->", std::string(NAMPAR.Allocated() ? NAMPAR(k).View() : "")));
+    WRITE_MESSAGE_NUM(" ==> Singular matrix!!, problem with " + name(k) + " no.:", k, 0.0f, 1);
+    WRITE_MESSAGE_STOP(" Singular Matrix!! ", 0);
+    Set_Error("Singular normal matrix: diagonal element of parameter " + std::to_string(k) + " below 1.0e-30");
+    return Solution_Status::Bad_Diagonal;
+  }
+  float condition = 0.0f;
+  SOLVE_NORMAL_EQUATIONS(m, ld, v, n, condition);
+  if (LSQ_Error) {
+    Write_Listing_Line(" ==> Singular matrix!!, fix some parameters!");
+    WRITE_MESSAGE(" Singular matrix!!, fix some parameters!");
+    std::string names;
+    for (std::size_t i = 0; i < LSQ_Singular_Params.size() && i < Named_Limit; ++i) {
+      const std::int32_t k = LSQ_Singular_Params[i];
+      names += (i == 0 ? " " : ", ") + name(k) + " (" + std::to_string(k) + ")";
+    }
+    const std::string line = " ==> Parameters involved:" + names;
+    Write_Listing_Line(line);
+    WRITE_MESSAGE(line);
+    return Solution_Status::Singular;
+  }
+  const float f = std::max(1.0f, s);
+  for (std::int32_t l = 1; l <= n; ++l)
+    for (std::int32_t k = 1; k <= n; ++k) m[Pos(k, l, ld)] *= f;
+  Damp_Shifts(std::span<float>(v, static_cast<std::size_t>(n)), prev_shift.first(static_cast<std::size_t>(n)));
+  return Solution_Status::Solved;
+}
+
+}  // namespace ks

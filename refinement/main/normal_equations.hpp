@@ -1,0 +1,95 @@
+// normal_equations.hpp
+// The least-squares numerics of a cycle: the normal matrix and vector of one thread's share
+// of the points and their sum, the terms a point adds from its non-zero derivatives only,
+// and the solution that turns the normal matrix into the covariance matrix and the vector
+// into damped shifts.
+//
+// Matrices are single precision, column-major with a leading dimension, and indexed by
+// refined-parameter number: element (k, l) of a matrix with leading dimension ld is at
+// [(k - 1) + ld (l - 1)], as in the store's RJAC. While a cycle accumulates only the upper
+// triangle (k <= l) is filled.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace ks {
+
+// Error state of the solution: cleared on entry by every routine that sets it.
+inline bool LSQ_Error = false;
+inline std::string LSQ_Error_Text;  ///< at most 150 characters
+void Clear_LSQ_Error();
+
+/// Condition estimate of the last solution: norm of the equilibrated matrix times the
+/// norm of its inverse (1 for a single parameter).
+inline float COND_ESTIMATE = 0.0f;
+
+/// The normal equations of one share of the points (one thread), or of a whole cycle.
+struct Normal_Equations_Type {
+  std::int32_t N = 0;       ///< order: the refined parameters
+  std::int64_t Ld = 0;      ///< leading dimension of Rjac (at least N)
+  std::vector<float> Rjac;  ///< N x N upper triangle, element (k, l) at (k - 1) + Ld (l - 1)
+  std::vector<float> Vx;    ///< N entries, parameter k at k - 1
+};
+
+/// Sizes `e` for n parameters (leading dimension n) and sets every sum to zero.
+void Size_Normal_Equations(Normal_Equations_Type& e, std::int32_t n);
+
+/// The non-zero derivatives of one point, in increasing parameter number: the list that the
+/// point's terms are formed from, so that a parameter that does not act at the point costs
+/// nothing.
+struct Point_Derivs_Type {
+  std::vector<std::int32_t> Number;  ///< refined-parameter numbers 1..N
+  std::vector<float> Value;          ///< their derivatives
+};
+
+/// Gathers the non-zero entries deriv[1..n] of a derivative vector indexed by parameter
+/// number (entry 0 unused) into `nz`.
+void Gather_Nonzero(std::span<const float> deriv, std::int32_t n, Point_Derivs_Type& nz);
+
+/// Adds one point's terms to the normal equations: vx(k) += w d(k) r and
+/// rjac(k, l) += w d(k) d(l) for k <= l, over the non-zero derivatives only.
+/// `vx` holds parameter k at vx[k - 1].
+void Add_Point_Terms(const Point_Derivs_Type& nz, float w, float r, float* vx, float* rjac, std::int64_t ld);
+
+/// Adds the shares `parts`, in their order, into the upper triangle of rjac (leading
+/// dimension ld) and into vx, for n parameters.
+void Sum_Normal_Equations(std::span<const Normal_Equations_Type> parts, std::int32_t n, float* rjac,
+                          std::int64_t ld, float* vx);
+
+/// Parameter numbers met by the last solution that failed on a pivot: the parameter whose
+/// column had no pivot left, then those whose columns it depends on.
+inline std::vector<std::int32_t> LSQ_Singular_Params;
+
+/// Solves the symmetric normal equations of order n in place: `matrix` (both triangles
+/// filled, leading dimension ld) becomes its inverse, `vector` (n entries) the solution, and
+/// `condition` the condition estimate. Double-precision Gauss-Jordan elimination with row
+/// equilibration and partial pivoting. A pivot below 1.0e-40 sets LSQ_Error, fills
+/// LSQ_Singular_Params and leaves matrix and vector as they were.
+void SOLVE_NORMAL_EQUATIONS(float* matrix, std::int64_t ld, float* vector, std::int32_t n, float& condition);
+
+/// The steps of the cycle's solution, in their order (matrices as above, n parameters):
+/// copies the upper triangle into the lower one;
+void Symmetrise_Normal_Matrix(float* m, std::int64_t ld, std::int32_t n);
+/// the first parameter whose diagonal element is below 1.0e-30 (or not a number), 0 if none;
+std::int32_t First_Bad_Diagonal(const float* m, std::int64_t ld, std::int32_t n);
+/// halves a shift whose sign differs from the previous accepted shift unless it is smaller
+/// than 0.75 of it (0 counts as positive); an accepted shift becomes the previous one.
+void Damp_Shifts(std::span<float> shifts, std::span<float> prev_shift);
+
+/// How the cycle's solution ended.
+enum class Solution_Status {
+  Solved,        ///< RJAC holds the scaled covariance matrix and VX the damped shifts
+  Bad_Diagonal,  ///< a diagonal element below 1.0e-30: the cycle ends abnormally
+  Singular,      ///< a pivot below 1.0e-40: the program is to stop
+};
+
+/// The cycle's solution of RJAC and VX (store arrays) for n = N_REFINED parameters with the
+/// cycle's chi-square s: makes the matrix symmetric from its upper triangle, tests the
+/// diagonal, solves, scales the covariance by max(1, s) and damps the shifts that change
+/// sign against prev_shift (n entries, read and written). A failure writes its listing line
+/// and messages; the caller ends the cycle (Bad_Diagonal) or stops the program (Singular).
+Solution_Status Solve_Cycle_Equations(std::int32_t n, float s, std::span<float> prev_shift);
+
+}  // namespace ks

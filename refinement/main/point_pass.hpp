@@ -1,0 +1,41 @@
+// point_pass.hpp
+// The per-point pass of a cycle: for every point of a profile pattern the reflections that
+// reach it are brought up to date once, then the point's calculated intensity, its
+// derivatives and its terms of the normal equations are computed by the profile routines of
+// the pattern's data type and calculation mode. The points are shared out among the threads
+// of the run; each thread adds to a normal matrix of its own, and the shares are summed
+// into RJAC and VX at the end of the pattern.
+#pragma once
+#include <cstdint>
+
+namespace ks {
+
+/// The pass over the points of a constant-wavelength pattern; the flags come back set to
+/// true when a reflection had a negative Gaussian or Lorentzian width.
+void CALC_POINTS_CW(std::int32_t pat, bool& negative_gaussian, bool& negative_lorentzian);
+/// The pass over the points of a time-of-flight pattern.
+void CALC_POINTS_TOF(std::int32_t pat, bool& negative_gaussian, bool& negative_lorentzian);
+/// The pass over the points of an energy-dispersive pattern.
+void CALC_POINTS_ENERGY(std::int32_t pat, bool& negative_gaussian, bool& negative_lorentzian);
+
+/// The cycle's handling of pattern `pat`: the message " Calculation for pattern:", the pass
+/// of the pattern's abscissa unit and the warnings of negative widths; `negative_width`
+/// comes back true when either width was negative somewhere in the pattern.
+void Calc_Pattern_Points(std::int32_t pat, bool& negative_width);
+
+/// The pair of profile routines (per reflection, per point) of a pattern.
+enum class Profile_Pair {
+  None,        ///< the points of the pattern are not computed
+  CW_General,  ///< YCALC_CW, DERIV_CW
+  CW_Fast,     ///< YCALC_CW_FAST, DERIV_CW_FAST
+  CW_PV,       ///< YCALC_CW_PV, DERIV_CW_PV
+  TOF,         ///< YCALC_TOF, DERIV_TOF
+  Energy,      ///< YCALC_ENERGY, DERIV_ENERGY
+};
+/// The pair of a pattern with abscissa unit `uni` and calculation mode `calc_mode`.
+Profile_Pair Profile_Pair_Of(std::int32_t uni, std::int32_t calc_mode);
+
+/// Threads of the per-point pass: 0 (the default) all that the run time offers.
+inline int POINT_PASS_THREADS = 0;
+
+}  // namespace ks

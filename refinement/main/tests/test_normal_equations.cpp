@@ -1,0 +1,482 @@
+// The normal equations: terms of a point from its non-zero derivatives, the sum of the
+// threads' shares, and the solution, checked against numpy (fixture solve_cases.txt made
+// by tools/normal_equations/solve_reference.py) and against a plain Gauss-Newton step.
+#include "refinement/main/normal_equations.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "library/text/file_units.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+
+namespace ks {
+namespace {
+
+struct Solve_Case {
+  std::string Name;
+  int N = 0;
+  bool Singular = false;
+  std::vector<float> M, V;  // column-major n x n, n
+  std::vector<double> Inv, X;
+  double Cond = 0.0, Tol = 0.0;
+  std::set<int> Params;
+};
+
+std::vector<double> Numbers(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<double> v;
+  double x;
+  while (in >> x) v.push_back(x);
+  return v;
+}
+
+std::vector<Solve_Case> Load_Cases() {
+  std::ifstream in(std::string(ORVL_TEST_DATA) + "/solve_cases.txt");
+  std::vector<Solve_Case> cases;
+  std::string line;
+  const auto next = [&]() {
+    std::getline(in, line);
+    return Numbers(line);
+  };
+  while (std::getline(in, line)) {
+    if (line.rfind("case ", 0) != 0) continue;
+    std::istringstream head(line.substr(5));
+    Solve_Case c;
+    std::string kind;
+    head >> c.Name >> c.N >> kind;
+    c.Singular = kind == "singular";
+    const std::size_t n = static_cast<std::size_t>(c.N);
+    c.M.resize(n * n);
+    c.Inv.resize(n * n);
+    for (std::size_t r = 0; r < n; ++r) {
+      const auto row = next();
+      for (std::size_t j = 0; j < n; ++j) c.M[r + n * j] = static_cast<float>(row.at(j));
+    }
+    for (double x : next()) c.V.push_back(static_cast<float>(x));
+    if (c.Singular) {
+      for (double k : next()) c.Params.insert(static_cast<int>(k));
+    } else {
+      for (std::size_t r = 0; r < n; ++r) {
+        const auto row = next();
+        for (std::size_t j = 0; j < n; ++j) c.Inv[r + n * j] = row.at(j);
+      }
+      c.X = next();
+      const auto ct = next();
+      c.Cond = ct.at(0);
+      c.Tol = ct.at(1);
+    }
+    cases.push_back(std::move(c));
+  }
+  return cases;
+}
+
+TEST(SolveNormalEquations, AgreesWithNumpyOnEveryCase) {
+  const auto cases = Load_Cases();
+  ASSERT_EQ(cases.size(), 20u);
+  int solved = 0, singular = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::size_t n = static_cast<std::size_t>(c.N);
+    std::vector<float> m = c.M, v = c.V;
+    float cond = -1.0f;
+    SOLVE_NORMAL_EQUATIONS(m.data(), c.N, v.data(), c.N, cond);
+    if (c.Singular) {
+      ++singular;
+      EXPECT_TRUE(LSQ_Error);
+      EXPECT_NE(LSQ_Error_Text.find("Singular"), std::string::npos) << LSQ_Error_Text;
+      const std::set<int> named(LSQ_Singular_Params.begin(), LSQ_Singular_Params.end());
+      EXPECT_EQ(named, c.Params);
+      EXPECT_EQ(m, c.M);  // nothing is changed, no shift made of a singular matrix
+      EXPECT_EQ(v, c.V);
+      EXPECT_EQ(cond, -1.0f);
+      continue;
+    }
+    ++solved;
+    ASSERT_FALSE(LSQ_Error) << LSQ_Error_Text;
+    for (std::size_t k = 0; k < n; ++k) {
+      double bound = 0.0;
+      for (std::size_t l = 0; l < n; ++l) {
+        const double scale = std::sqrt(std::fabs(c.Inv[k + n * k] * c.Inv[l + n * l]));
+        EXPECT_NEAR(m[k + n * l], c.Inv[k + n * l], c.Tol * scale) << "inverse (" << k + 1 << "," << l + 1 << ")";
+        bound += std::fabs(c.Inv[k + n * l] * c.V[l]);
+      }
+      EXPECT_NEAR(v[k], c.X[k], c.Tol * bound) << "solution " << k + 1;
+    }
+    EXPECT_NEAR(cond, c.Cond, 1.0e-3 * c.Cond);
+  }
+  EXPECT_EQ(solved, 15);
+  EXPECT_EQ(singular, 5);
+}
+
+TEST(SolveNormalEquations, SingleParameter) {
+  struct Case {
+    float m, v, inv, x;
+    bool error;
+  };
+  const Case cases[] = {{4.0f, 2.0f, 0.25f, 0.5f, false}, {-2.0f, 1.0f, -0.5f, -0.5f, false}, {0.0f, 1.0f, 0.0f, 1.0f, true}};
+  for (const auto& c : cases) {
+    float m = c.m, v = c.v, cond = 0.0f;
+    SOLVE_NORMAL_EQUATIONS(&m, 1, &v, 1, cond);
+    EXPECT_EQ(LSQ_Error, c.error) << c.m;
+    if (c.error) {
+      EXPECT_EQ(m, c.m);
+      EXPECT_EQ(v, c.v);
+      EXPECT_EQ(LSQ_Singular_Params, std::vector<std::int32_t>{1});
+      continue;
+    }
+    EXPECT_FLOAT_EQ(m, c.inv);
+    EXPECT_FLOAT_EQ(v, c.x);
+    EXPECT_EQ(cond, 1.0f);
+    EXPECT_EQ(COND_ESTIMATE, 1.0f);
+  }
+}
+
+TEST(SolveNormalEquations, ValuesThatAreNotFiniteAreRefusedNamingTheParameter) {
+  const float nan = std::nanf(""), inf = INFINITY;
+  for (float bad : {nan, inf}) {
+    std::vector<float> m = {2.0f, 0.0f, 0.0f, 0.0f, 3.0f, 0.0f, 0.0f, 0.0f, bad};  // bad at (3, 3)
+    std::vector<float> v = {1.0f, 1.0f, 1.0f};
+    float cond = 0.0f;
+    SOLVE_NORMAL_EQUATIONS(m.data(), 3, v.data(), 3, cond);
+    EXPECT_TRUE(LSQ_Error);
+    EXPECT_EQ(LSQ_Singular_Params, std::vector<std::int32_t>{3});
+    std::vector<float> m2 = {2.0f, 0.0f, 0.0f, 3.0f}, v2 = {1.0f, bad};
+    SOLVE_NORMAL_EQUATIONS(m2.data(), 2, v2.data(), 2, cond);
+    EXPECT_TRUE(LSQ_Error);
+    EXPECT_EQ(LSQ_Singular_Params, std::vector<std::int32_t>{2});
+  }
+}
+
+TEST(SolveNormalEquations, LeadingDimensionLargerThanTheOrder) {
+  // Order 2 in a 3 x 3 block: the third row and column are not touched.
+  std::vector<float> m = {4.0f, 1.0f, 99.0f, 1.0f, 3.0f, 99.0f, 99.0f, 99.0f, 99.0f};
+  std::vector<float> v = {1.0f, 2.0f, 99.0f};
+  float cond = 0.0f;
+  SOLVE_NORMAL_EQUATIONS(m.data(), 3, v.data(), 2, cond);
+  ASSERT_FALSE(LSQ_Error);
+  // inverse of ((4, 1), (1, 3)) = ((3, -1), (-1, 4)) / 11
+  EXPECT_FLOAT_EQ(m[0], 3.0f / 11.0f);
+  EXPECT_FLOAT_EQ(m[1], -1.0f / 11.0f);
+  EXPECT_FLOAT_EQ(m[3], -1.0f / 11.0f);
+  EXPECT_FLOAT_EQ(m[4], 4.0f / 11.0f);
+  EXPECT_FLOAT_EQ(v[0], 1.0f / 11.0f);
+  EXPECT_FLOAT_EQ(v[1], 7.0f / 11.0f);
+  for (std::size_t i : {2u, 5u, 6u, 7u, 8u}) EXPECT_EQ(m[i], 99.0f);
+  EXPECT_EQ(v[2], 99.0f);
+  // |A| = 5, |inverse| = 5/11
+  EXPECT_FLOAT_EQ(cond, 25.0f / 11.0f);
+}
+
+TEST(CycleSolutionSteps, DiagonalTestIsSignedWithItsThreshold) {
+  struct Case {
+    float d2;
+    int bad;
+  };
+  const Case cases[] = {{1.0e-30f, 0}, {0.9e-30f, 2}, {0.0f, 2}, {-5.0f, 2}, {std::nanf(""), 2}, {1.0f, 0}};
+  for (const auto& c : cases) {
+    const std::vector<float> m = {1.0f, 0.0f, 0.0f, c.d2};
+    EXPECT_EQ(First_Bad_Diagonal(m.data(), 2, 2), c.bad) << c.d2;
+  }
+  const std::vector<float> first = {0.0f, 0.0f, 0.0f, -1.0f};
+  EXPECT_EQ(First_Bad_Diagonal(first.data(), 2, 2), 1);
+}
+
+TEST(CycleSolutionSteps, SymmetriseCopiesTheUpperTriangle) {
+  std::vector<float> m = {1.0f, -7.0f, -7.0f, 2.0f, 3.0f, -7.0f, 4.0f, 5.0f, 6.0f};
+  Symmetrise_Normal_Matrix(m.data(), 3, 3);
+  EXPECT_EQ(m, (std::vector<float>{1.0f, 2.0f, 4.0f, 2.0f, 3.0f, 5.0f, 4.0f, 5.0f, 6.0f}));
+}
+
+TEST(CycleSolutionSteps, DampingOfOscillatingShifts) {
+  struct Case {
+    float prev, shift, out, prev_out;
+  };
+  const Case cases[] = {
+      {1.0f, -0.8f, -0.4f, 1.0f},   // sign change, not small enough: halved, previous kept
+      {1.0f, -0.7f, -0.7f, -0.7f},  // below 0.75 of the previous: accepted
+      {0.0f, 0.2f, 0.2f, 0.2f},     // first cycle, positive
+      {0.0f, -0.2f, -0.1f, 0.0f},   // first cycle, negative: halved
+      {-0.3f, 0.0f, 0.0f, 0.0f},    // zero counts as positive, but is small: accepted
+      {-0.3f, -0.5f, -0.5f, -0.5f}, // same sign
+      {0.5f, 0.0f, 0.0f, 0.0f},     // zero against positive: same sign
+  };
+  std::vector<float> shifts, prev;
+  for (const auto& c : cases) {
+    shifts.push_back(c.shift);
+    prev.push_back(c.prev);
+  }
+  Damp_Shifts(shifts, prev);
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    EXPECT_EQ(shifts[k], cases[k].out) << k;
+    EXPECT_EQ(prev[k], cases[k].prev_out) << k;
+  }
+  // A negative shift that repeats is halved again while nothing was accepted.
+  std::vector<float> again = {-0.2f}, p0 = {0.0f};
+  Damp_Shifts(again, p0);
+  again = {-0.2f};
+  Damp_Shifts(again, p0);
+  EXPECT_EQ(again[0], -0.1f);
+  EXPECT_EQ(p0[0], 0.0f);
+}
+
+// ----------------------------------------------------------------------------
+// The cycle's solution on the store
+// ----------------------------------------------------------------------------
+
+class CycleSolution : public testing::Test {
+ protected:
+  void SetUp() override {
+    MaxPARAM = 4;
+    ALLOCATE_WORK_ARRAYS();
+    const char* names[] = {"Scale_ph1", "Zero", "Bck_0", "Biso_O1"};
+    for (int k = 1; k <= 4; ++k) NAMPAR(k).Set(names[k - 1]);
+    listing_ = std::filesystem::temp_directory_path() /
+               ("ks_solution_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".out");
+    ASSERT_EQ(orvl::Open_Unit(7, listing_.string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write),
+              orvl::Iostat_OK);
+  }
+  void TearDown() override {
+    orvl::Close_Unit(7);
+    std::filesystem::remove(listing_);
+    DEALLOCATE_WORK_ARRAYS();
+  }
+  std::vector<std::string> Listing() {
+    orvl::Close_Unit(7);
+    std::vector<std::string> lines;
+    EXPECT_TRUE(orvl::Read_Text_File(listing_.string(), lines));
+    return lines;
+  }
+  std::filesystem::path listing_;
+};
+
+TEST_F(CycleSolution, SingleParameterScaledByChiSquare) {
+  struct Case {
+    float s, cov;
+  };
+  for (const Case& c : {Case{0.5f, 0.25f}, Case{1.0f, 0.25f}, Case{2.5f, 0.625f}}) {
+    RJAC(1, 1) = 4.0f;
+    VX(1) = 2.0f;
+    std::vector<float> prev = {0.0f};
+    EXPECT_EQ(Solve_Cycle_Equations(1, c.s, prev), Solution_Status::Solved);
+    EXPECT_FLOAT_EQ(RJAC(1, 1), c.cov);
+    EXPECT_FLOAT_EQ(VX(1), 0.5f);
+    EXPECT_FLOAT_EQ(prev[0], 0.5f);
+    EXPECT_EQ(COND_ESTIMATE, 1.0f);
+  }
+}
+
+TEST_F(CycleSolution, FromTheUpperTriangleToTheScaledCovarianceAndDampedShifts) {
+  // Upper triangle of ((4, 1), (1, 3)); the lower element holds rubbish that must not count.
+  RJAC(1, 1) = 4.0f;
+  RJAC(1, 2) = 1.0f;
+  RJAC(2, 1) = 123.0f;
+  RJAC(2, 2) = 3.0f;
+  VX(1) = 1.0f;
+  VX(2) = -2.0f;
+  std::vector<float> prev = {0.0f, 0.0f};
+  ASSERT_EQ(Solve_Cycle_Equations(2, 2.0f, prev), Solution_Status::Solved);
+  EXPECT_FLOAT_EQ(RJAC(1, 1), 2.0f * 3.0f / 11.0f);
+  EXPECT_FLOAT_EQ(RJAC(2, 1), -2.0f / 11.0f);
+  EXPECT_FLOAT_EQ(RJAC(1, 2), -2.0f / 11.0f);
+  EXPECT_FLOAT_EQ(RJAC(2, 2), 2.0f * 4.0f / 11.0f);
+  // shifts (5, -9)/11: the negative one is halved on the first cycle
+  EXPECT_FLOAT_EQ(VX(1), 5.0f / 11.0f);
+  EXPECT_FLOAT_EQ(VX(2), -4.5f / 11.0f);
+  EXPECT_FLOAT_EQ(prev[0], 5.0f / 11.0f);
+  EXPECT_EQ(prev[1], 0.0f);
+}
+
+TEST_F(CycleSolution, BadDiagonalEndsTheCycleNamingTheParameter) {
+  RJAC(1, 1) = 4.0f;
+  RJAC(2, 2) = 2.0f;
+  RJAC(3, 3) = 0.0f;
+  VX(1) = VX(2) = VX(3) = 1.0f;
+  std::vector<float> prev(3, 0.0f);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Solve_Cycle_Equations(3, 1.0f, prev), Solution_Status::Bad_Diagonal);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Singular matrix!!, problem with Bck_0 no.:"), std::string::npos) << out;
+  EXPECT_NE(out.find("Singular Matrix!!"), std::string::npos) << out;
+  EXPECT_EQ(VX(1), 1.0f);  // no shift was made
+  EXPECT_EQ(Listing(), std::vector<std::string>{
+                           " ==> Singular matrix!!, problem with parameter no.:    3 ->Bck_0               "});
+}
+
+TEST_F(CycleSolution, SingularPivotIsReportedWithTheParametersThatCauseIt) {
+  // ((1, 1), (1, 1)) passes the diagonal test; column 2 has no pivot.
+  RJAC(1, 1) = RJAC(1, 2) = RJAC(2, 2) = 1.0f;
+  VX(1) = 1.0f;
+  VX(2) = 3.0f;
+  std::vector<float> prev(2, 0.0f);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Solve_Cycle_Equations(2, 1.0f, prev), Solution_Status::Singular);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Singular matrix!!, fix some parameters!"), std::string::npos) << out;
+  EXPECT_NE(out.find("Parameters involved: Zero (2), Scale_ph1 (1)"), std::string::npos) << out;
+  EXPECT_EQ(VX(1), 1.0f);
+  EXPECT_EQ(VX(2), 3.0f);
+  EXPECT_FALSE(std::isnan(RJAC(1, 1)));
+  EXPECT_EQ(Listing(), (std::vector<std::string>{" ==> Singular matrix!!, fix some parameters!",
+                                                 " ==> Parameters involved: Zero (2), Scale_ph1 (1)"}));
+}
+
+TEST_F(CycleSolution, OrderBeyondTheWorkArraysIsRefused) {
+  std::vector<float> prev(5, 0.0f);
+  EXPECT_EQ(Solve_Cycle_Equations(5, 1.0f, prev), Solution_Status::Singular);
+  EXPECT_TRUE(LSQ_Error);
+  std::vector<float> short_prev(1, 0.0f);
+  RJAC(1, 1) = RJAC(2, 2) = 1.0f;
+  EXPECT_EQ(Solve_Cycle_Equations(2, 1.0f, short_prev), Solution_Status::Singular);
+}
+
+// ----------------------------------------------------------------------------
+// Accumulation
+// ----------------------------------------------------------------------------
+
+TEST(NormalEquationsAccumulation, SparseTermsEqualTheDenseFormula) {
+  const int n = 7;
+  // Derivative vectors (entry 0 unused) with zeros in different places, weights, residuals.
+  const std::vector<std::vector<float>> derivs = {
+      {0, 1.5f, 0, 0, -2.0f, 0, 0, 0.25f},
+      {0, 0, 0, 0, 0, 0, 0, 0},
+      {0, 3.0f, 1.0f, -1.0f, 0.5f, 2.0f, -0.75f, 4.0f},
+      {0, 0, 0, 0, 0, 0, 0, 1.0f},
+  };
+  const float w[] = {0.5f, 2.0f, 0.125f, 1.0f}, r[] = {3.0f, -1.0f, 0.5f, -4.0f};
+  Normal_Equations_Type e;
+  Size_Normal_Equations(e, n);
+  Point_Derivs_Type nz;
+  std::vector<double> dense_m(n * n, 0.0), dense_v(n, 0.0);
+  for (std::size_t p = 0; p < derivs.size(); ++p) {
+    Gather_Nonzero(derivs[p], n, nz);
+    for (std::size_t a = 1; a < nz.Number.size(); ++a) EXPECT_LT(nz.Number[a - 1], nz.Number[a]);
+    Add_Point_Terms(nz, w[p], r[p], e.Vx.data(), e.Rjac.data(), e.Ld);
+    for (int k = 1; k <= n; ++k) {
+      dense_v[k - 1] += w[p] * derivs[p][k] * r[p];
+      for (int l = k; l <= n; ++l) dense_m[(k - 1) + n * (l - 1)] += w[p] * derivs[p][k] * derivs[p][l];
+    }
+  }
+  for (int k = 0; k < n; ++k) {
+    EXPECT_FLOAT_EQ(e.Vx[k], dense_v[k]);
+    for (int l = 0; l < n; ++l) {
+      if (k <= l) EXPECT_FLOAT_EQ(e.Rjac[k + n * l], dense_m[k + n * l]) << k << "," << l;
+      else EXPECT_EQ(e.Rjac[k + n * l], 0.0f) << "lower triangle untouched";
+    }
+  }
+  // Gathering stops at n and at the end of the vector.
+  Gather_Nonzero(derivs[2], 3, nz);
+  EXPECT_EQ(nz.Number, (std::vector<std::int32_t>{1, 2, 3}));
+  Gather_Nonzero(std::vector<float>{0, 1, 2}, 7, nz);
+  EXPECT_EQ(nz.Number, (std::vector<std::int32_t>{1, 2}));
+}
+
+TEST(NormalEquationsAccumulation, GatherFindsEveryNonZeroEntryWhereverItLies) {
+  // Vectors longer than the blocks the gathering tests at once: entries at the edges of
+  // the blocks, in the tail, alone in a block; a negative zero counts as zero, a value
+  // that is not a number is kept (the solution then refuses it).
+  struct Case {
+    int n;
+    std::vector<int> at;
+  };
+  const Case cases[] = {{50, {1, 16, 17, 32, 33, 48, 49, 50}}, {50, {}}, {64, {64}}, {17, {17}},
+                        {800, {3, 400, 401, 799}}, {33, {2, 31}}};
+  for (const auto& c : cases) {
+    std::vector<float> d(static_cast<std::size_t>(c.n) + 1, 0.0f);
+    for (int k : c.at) d[static_cast<std::size_t>(k)] = 0.5f * static_cast<float>(k);
+    if (c.n > 20) d[20] = -0.0f;
+    d[0] = 99.0f;  // entry 0 is not a parameter
+    Point_Derivs_Type nz;
+    Gather_Nonzero(d, c.n, nz);
+    EXPECT_EQ(nz.Number, std::vector<std::int32_t>(c.at.begin(), c.at.end())) << c.n;
+    for (std::size_t a = 0; a < nz.Value.size(); ++a) EXPECT_EQ(nz.Value[a], 0.5f * static_cast<float>(c.at[a]));
+  }
+  std::vector<float> d(40, 0.0f);
+  d[5] = std::nanf("");
+  Point_Derivs_Type nz;
+  Gather_Nonzero(d, 39, nz);
+  EXPECT_EQ(nz.Number, std::vector<std::int32_t>{5});
+}
+
+TEST(NormalEquationsAccumulation, SharesAreSummedIntoTheUpperTriangle) {
+  std::vector<Normal_Equations_Type> parts(3);
+  for (std::size_t t = 0; t < parts.size(); ++t) {
+    Size_Normal_Equations(parts[t], 3);
+    for (int l = 0; l < 3; ++l) {
+      parts[t].Vx[l] = static_cast<float>(t + 1);
+      for (int k = 0; k <= l; ++k) parts[t].Rjac[k + 3 * l] = static_cast<float>((t + 1) * (k + 1) * (l + 1));
+    }
+  }
+  std::vector<float> rjac(16, 0.0f), vx(4, 0.0f);  // leading dimension 4
+  rjac[1] = 5.0f;                                   // (2, 1): below the diagonal
+  Sum_Normal_Equations(parts, 3, rjac.data(), 4, vx.data());
+  for (int l = 0; l < 3; ++l) {
+    EXPECT_EQ(vx[l], 6.0f);
+    for (int k = 0; k <= l; ++k) EXPECT_EQ(rjac[k + 4 * l], 6.0f * (k + 1) * (l + 1));
+  }
+  EXPECT_EQ(rjac[1], 5.0f);
+  EXPECT_EQ(vx[3], 0.0f);
+}
+
+// One step of the cycle's numerics equals a Gauss-Newton step written out plainly: the
+// model y = a exp(-b x) + c x from a perturbed start, all in double precision in the test.
+TEST(NormalEquationsAccumulation, OneStepIsAGaussNewtonStep) {
+  const double a0 = 10.0, b0 = 0.3, c0 = 0.5;  // true values
+  const double a = 8.5, b = 0.36, c = 0.45;    // start
+  const int npts = 60, n = 3;
+  std::vector<double> jac(npts * n), res(npts), wt(npts);
+  Normal_Equations_Type e;
+  Size_Normal_Equations(e, n);
+  Point_Derivs_Type nz;
+  for (int i = 0; i < npts; ++i) {
+    const double x = 0.2 * i;
+    const double y = a0 * std::exp(-b0 * x) + c0 * x + 0.01 * std::sin(7.0 * i);
+    const double f = a * std::exp(-b * x) + c * x;
+    const double d[3] = {std::exp(-b * x), -a * x * std::exp(-b * x), x};
+    wt[i] = 1.0 / (1.0 + 0.1 * i);
+    res[i] = y - f;
+    const std::vector<float> deriv = {0.0f, static_cast<float>(d[0]), static_cast<float>(d[1]), static_cast<float>(d[2])};
+    for (int k = 0; k < n; ++k) jac[i * n + k] = deriv[k + 1];
+    Gather_Nonzero(deriv, n, nz);
+    Add_Point_Terms(nz, static_cast<float>(wt[i]), static_cast<float>(res[i]), e.Vx.data(), e.Rjac.data(), e.Ld);
+  }
+  // Dense formula: (J^T W J) delta = J^T W r, by Cramer's rule.
+  double m[3][3] = {}, v[3] = {};
+  for (int i = 0; i < npts; ++i)
+    for (int k = 0; k < n; ++k) {
+      v[k] += jac[i * n + k] * wt[i] * res[i];
+      for (int l = 0; l < n; ++l) m[k][l] += jac[i * n + k] * wt[i] * jac[i * n + l];
+    }
+  const auto det3 = [](const double q[3][3]) {
+    return q[0][0] * (q[1][1] * q[2][2] - q[1][2] * q[2][1]) - q[0][1] * (q[1][0] * q[2][2] - q[1][2] * q[2][0]) +
+           q[0][2] * (q[1][0] * q[2][1] - q[1][1] * q[2][0]);
+  };
+  const double dm = det3(m);
+  double step[3];
+  for (int k = 0; k < n; ++k) {
+    double q[3][3];
+    for (int r = 0; r < 3; ++r)
+      for (int s = 0; s < 3; ++s) q[r][s] = s == k ? v[r] : m[r][s];
+    step[k] = det3(q) / dm;
+  }
+  Symmetrise_Normal_Matrix(e.Rjac.data(), e.Ld, n);
+  float cond = 0.0f;
+  SOLVE_NORMAL_EQUATIONS(e.Rjac.data(), e.Ld, e.Vx.data(), n, cond);
+  ASSERT_FALSE(LSQ_Error);
+  for (int k = 0; k < n; ++k) EXPECT_NEAR(e.Vx[k], step[k], 2.0e-4 * std::fabs(step[k]) + 1e-6) << k;
+  // The step moves every parameter toward its true value.
+  EXPECT_LT(std::fabs(a + e.Vx[0] - a0), std::fabs(a - a0));
+  EXPECT_LT(std::fabs(b + e.Vx[1] - b0), std::fabs(b - b0));
+  EXPECT_LT(std::fabs(c + e.Vx[2] - c0), std::fabs(c - c0));
+}
+
+}  // namespace
+}  // namespace ks

@@ -1,0 +1,362 @@
+// The per-point pass: the choice of the profile routines, the counters and reflection ranges
+// it leaves, the independence of its normal equations from the number of threads and from
+// the size of its blocks, its agreement with the point-by-point store entries, and a
+// refinement of a pattern made by the same profile from known parameters.
+#include "refinement/main/point_pass.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/pattern_counts.hpp"
+#include "refinement/main/background.hpp"
+#include "refinement/main/normal_equations.hpp"
+#include "refinement/profile/cw_profile.hpp"
+#include "refinement/profile/reflection_order.hpp"
+
+namespace ks {
+namespace {
+
+constexpr int Pat = 1;
+constexpr float Lambda = 1.54f, A = 4.0f;
+// h^2 + k^2 + l^2 of the reflections of the cubic phase, in increasing angle.
+constexpr int HKL[][3] = {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {2, 0, 0}, {2, 1, 0}, {2, 1, 1}, {2, 2, 0},
+                          {2, 2, 1}, {3, 1, 0}, {3, 1, 1}, {2, 2, 2}, {3, 2, 0}, {3, 2, 1}, {4, 0, 0}};
+constexpr int NRefl = static_cast<int>(std::size(HKL));
+constexpr int NPts = 3000;
+constexpr float X0 = 15.0f, Step = 0.03f;
+
+// Refined parameters: 1 scale, 2 W, 3 zero shift, 4 background height, 5 the first
+// metric coefficient.
+struct Refined {
+  int number;
+  bool phase;
+  int slot;
+  const char* name;
+};
+constexpr Refined Params[] = {{1, true, 1, "Scale_ph1"}, {2, true, 5, "W-Cagl_ph1"}, {3, false, 1, "Zero_pat1"},
+                              {4, false, 14, "Bck_0"}, {5, true, 6, "A*_ph1"}};
+constexpr int NPar = static_cast<int>(std::size(Params));
+
+float Position(int r) {
+  const auto& h = HKL[r - 1];
+  const float d = A / std::sqrt(static_cast<float>(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]));
+  return 2.0f * std::asin(Lambda / (2.0f * d)) * 57.29578f;
+}
+
+class PointPass : public testing::Test {
+ protected:
+  void SetUp() override {
+    MaxPOINT = NPts;
+    MaxREFLX = 50;
+    MaxPARAM = 8;
+    MaxOVERL = 16;
+    NPATTERNS = 1;
+    NPHASE = 1;
+    NPAR_REFINED = NPar;
+    CODES_SPLIT = false;
+    POINT_PASS_THREADS = 0;
+    ALLOCATE_WORK_ARRAYS();
+    auto& it = Pattern_Data_Set(Pat).Items;
+    it = {};
+    it.Job = 0;
+    it.Uni = 0;
+    it.Lambda1 = Lambda;
+    it.Lambda2 = Lambda;
+    it.Wdt = 10.0f;
+    it.Bkpos = 60.0f;
+    it.W_PAT = 1.0f;
+    it.BKG_REFINED = 1;
+    auto& pp = Phase_Pattern_Data(1, Pat).Items;
+    pp = {};
+    pp.Contribution = 1;
+    pp.Npr = 5;  // pseudo-Voigt
+    auto& ph = Phase_Data_Set(1).Items;
+    ph = {};
+    ph.Jbt = 2;  // intensities as stored
+    for (int s = 1; s <= 110; ++s) PHASE_PARAMS(1, s, Pat) = {};
+    for (int s = 1; s <= NGL; ++s) GLOBAL_PARAMS(s, Pat) = {};
+    Truth();
+    for (const auto& p : Params) {
+      Slot(p) .Number = p.number;
+      Slot(p).Code = 10.0f * static_cast<float>(p.number) + 1.0f;
+      NAMPAR(p.number).Set(p.name);
+    }
+    for (int r = 1; r <= NRefl; ++r) {
+      IREFS(r, Pat) = Refl_Code(1, HKL[r - 1][0], HKL[r - 1][1], HKL[r - 1][2], 1);
+      FF(r, Pat) = 1000.0f / static_cast<float>(r);
+      REFS(r, 3, Pat) = 1.0f;
+    }
+    Pattern_Data_Set(Pat).Items.NPTS = NPts;
+    for (int i = 1; i <= NPts; ++i) {
+      TXV(i, Pat) = X0 + Step * static_cast<float>(i - 1);
+      Y(i, Pat) = 100.0f + 20.0f * std::sin(0.01f * static_cast<float>(i));
+      VAR(i, Pat) = Y(i, Pat);
+    }
+    Set_Ranges(2.5f);
+    BKG_EACH_CYCLE(Pat) = false;
+    CalcMode(Pat) = 0;
+    Constant_Background();
+    for (auto t : {&NRef1, &NRef2, &N_POINTS_CALC, &N_POINTS_REFL}) (*t)(Pat) = 0;
+  }
+  void TearDown() override {
+    DEALLOCATE_WORK_ARRAYS();
+    POINT_PASS_THREADS = 0;
+    Clear_Read_State();
+  }
+
+  static Param_Slot_Type& Slot(const Refined& p) {
+    return p.phase ? PHASE_PARAMS(1, p.slot, Pat) : GLOBAL_PARAMS(p.slot, Pat);
+  }
+  static void Truth() {
+    PHASE_PARAMS(1, 1, Pat).Value = 2.0f;    // scale
+    PHASE_PARAMS(1, 5, Pat).Value = 0.02f;   // W
+    PHASE_PARAMS(1, 17, Pat).Value = 0.4f;   // eta
+    for (int s = 6; s <= 8; ++s) PHASE_PARAMS(1, s, Pat).Value = 1.0f / (A * A);
+    GLOBAL_PARAMS(1, Pat).Value = 0.05f;     // zero
+    GLOBAL_PARAMS(14, Pat).Value = 30.0f;    // background
+  }
+  // The background of the test is the refined height alone.
+  static void Constant_Background() {
+    for (int i = 1; i <= NPts; ++i) BK(i, Pat) = GLOBAL_PARAMS(14, Pat).Value;
+  }
+  // Every point takes the reflections whose positions lie within `reach` degrees of it.
+  static void Set_Ranges(float reach) {
+    for (int i = 1; i <= NPts; ++i) {
+      const float x = TXV(i, Pat);
+      int first = 0, last = 0;
+      for (int r = 1; r <= NRefl; ++r)
+        if (std::fabs(Position(r) - x) <= reach) {
+          if (first == 0) first = r;
+          last = r;
+        }
+      KR(i, Pat) = static_cast<std::int64_t>(first) + static_cast<std::int64_t>(MaxREFLX) * last;
+    }
+  }
+  static void Clear_Sums() {
+    for (int k = 1; k <= NPar; ++k) {
+      VX(k) = 0.0f;
+      for (int l = 1; l <= NPar; ++l) RJAC(k, l) = 0.0f;
+    }
+  }
+  struct Sums {
+    std::vector<float> Rjac, Vx, Yc;
+  };
+  static Sums Take() {
+    Sums s;
+    for (int l = 1; l <= NPar; ++l) {
+      s.Vx.push_back(VX(l));
+      for (int k = 1; k <= l; ++k) s.Rjac.push_back(RJAC(k, l));
+    }
+    for (int i = 1; i <= NPts; ++i) s.Yc.push_back(YC(i, Pat));
+    return s;
+  }
+  static Sums Pass(int threads) {
+    POINT_PASS_THREADS = threads;
+    Clear_Sums();
+    bool g = false, l = false;
+    CALC_POINTS_CW(Pat, g, l);
+    return Take();
+  }
+  static void Expect_Close(const std::vector<float>& a, const std::vector<float>& b, float rel, const char* what) {
+    ASSERT_EQ(a.size(), b.size());
+    float big = 0.0f;
+    for (float v : b) big = std::max(big, std::fabs(v));
+    for (std::size_t k = 0; k < a.size(); ++k)
+      EXPECT_NEAR(a[k], b[k], rel * std::max(std::fabs(b[k]), 1.0e-3f * big)) << what << " " << k;
+  }
+};
+
+TEST(ProfilePairs, ChoiceByUnitAndCalculationMode) {
+  struct Case {
+    int uni, mode;
+    Profile_Pair pair;
+  };
+  const Case cases[] = {
+      {0, 0, Profile_Pair::CW_General}, {0, 1, Profile_Pair::CW_Fast},  {0, 5, Profile_Pair::CW_Fast},
+      {0, 2, Profile_Pair::CW_General}, {0, 8, Profile_Pair::CW_General}, {0, 9, Profile_Pair::CW_General},
+      {0, 10, Profile_Pair::CW_PV},     {0, 12, Profile_Pair::CW_PV},     {0, 18, Profile_Pair::CW_PV},
+      {1, 0, Profile_Pair::TOF},        {1, 12, Profile_Pair::TOF},       {2, 5, Profile_Pair::Energy},
+      {3, 0, Profile_Pair::None},       {10, 0, Profile_Pair::None},      {-1, 0, Profile_Pair::None},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Profile_Pair_Of(c.uni, c.mode), c.pair) << c.uni << " " << c.mode;
+}
+
+TEST_F(PointPass, CountersAndRangesOfThePoints) {
+  struct Case {
+    bool each_point;
+    int calc, refl, calls_without_reflections;
+  };
+  // Point 1 is left out of the cycle, point 2 has a first reflection 4 but no last one,
+  // point 3 has none at all; every other point keeps its range.
+  KR(1, Pat) = MaxREFLX;
+  KR(2, Pat) = 4;
+  KR(3, Pat) = 0;
+  int with_reflections = 0;
+  for (int i = 4; i <= NPts; ++i) {
+    const auto r = Decode_KR(KR(i, Pat));
+    if (r.NRef1 != 0 && r.NRef2 != 0) ++with_reflections;
+  }
+  for (const Case& c : {Case{false, NPts - 1, with_reflections, 0}, Case{true, NPts - 1, with_reflections, 1}}) {
+    BKG_EACH_CYCLE(Pat) = c.each_point;
+    N_POINTS_CALC(Pat) = N_POINTS_REFL(Pat) = 0;
+    YC(2, Pat) = -1.0f;
+    YC(1, Pat) = -1.0f;
+    bool g = true, l = true;
+    CALC_POINTS_CW(Pat, g, l);
+    EXPECT_FALSE(g);
+    EXPECT_FALSE(l);
+    EXPECT_EQ(N_POINTS_CALC(Pat), c.calc);
+    EXPECT_EQ(N_POINTS_REFL(Pat), c.refl);
+    EXPECT_EQ(YC(1, Pat), -1.0f);  // never computed
+    // The point without a last reflection is computed (background only) only when every
+    // point is.
+    EXPECT_EQ(YC(2, Pat) == 0.0f, c.calls_without_reflections == 1) << c.each_point;
+    const auto last = Decode_KR(KR(NPts, Pat));
+    EXPECT_EQ(NRef1(Pat), last.NRef1);
+    EXPECT_EQ(NRef2(Pat), last.NRef2);
+  }
+}
+
+TEST_F(PointPass, EveryReflectionUpToTheLastRangeIsComputed) {
+  // The first point with reflections already starts at reflection 5: 1 .. 4 are computed
+  // before it too; reflections beyond the last range are not computed.
+  for (int r = 1; r <= NRefl; ++r) REFS(r, 2, Pat) = -1.0f;
+  const int last = 9;
+  for (int i = 1; i <= NPts; ++i) {
+    const auto r = Decode_KR(KR(i, Pat));
+    if (r.NRef2 > last || r.NRef1 < 5)
+      KR(i, Pat) = r.NRef2 > last ? MaxREFLX : 0;
+  }
+  bool g = false, l = false;
+  CALC_POINTS_CW(Pat, g, l);
+  for (int r = 1; r <= last; ++r) EXPECT_NEAR(REFS(r, 2, Pat), Position(r), 1e-3f) << r;
+  for (int r = last + 1; r <= NRefl; ++r) EXPECT_EQ(REFS(r, 2, Pat), -1.0f) << r;
+}
+
+TEST_F(PointPass, NormalEquationsDoNotDependOnTheNumberOfThreads) {
+  const Sums one = Pass(1);
+  for (int t : {2, 4, 7}) {
+    const Sums many = Pass(t);
+    EXPECT_EQ(many.Yc, one.Yc) << t;  // every point is computed alone: exactly the same
+    Expect_Close(many.Rjac, one.Rjac, 2e-5f, "RJAC");
+    Expect_Close(many.Vx, one.Vx, 2e-4f, "VX");
+  }
+  // The diagonal is positive: every parameter acts somewhere.
+  for (int k = 1; k <= NPar; ++k) EXPECT_GT(one.Rjac[static_cast<std::size_t>(k * (k + 1) / 2 - 1)], 0.0f) << k;
+}
+
+TEST_F(PointPass, SmallRingSplitsThePatternIntoBlocksWithTheSameResult) {
+  const Sums big = Pass(4);
+  MaxOVERL = 1;  // a ring of two rows: blocks of a few points
+  const Sums small = Pass(4);
+  EXPECT_EQ(small.Yc, big.Yc);
+  Expect_Close(small.Rjac, big.Rjac, 2e-5f, "RJAC");
+  Expect_Close(small.Vx, big.Vx, 2e-4f, "VX");
+}
+
+TEST_F(PointPass, AgreesWithThePointByPointEntries) {
+  const Sums pass = Pass(4);
+  // The same pass written plainly on the store entries, one point after the other.
+  Clear_Sums();
+  Start_CW_Cycle(Pat);
+  int next = 1;
+  std::int32_t g = 0, l = 0;
+  for (int i = 1; i <= NPts; ++i) {
+    const auto r = Decode_KR(KR(i, Pat));
+    if (r.NRef1 == 0 || r.NRef2 == 0) continue;
+    for (int j = next; j <= r.NRef2; ++j) YCALC_CW(j, Pat, g, l);
+    next = std::max(next, r.NRef2 + 1);
+    DERIV_CW(i, Pat, TXV(i, Pat), r.NRef1, r.NRef2);
+  }
+  const Sums plain = Take();
+  EXPECT_EQ(pass.Yc, plain.Yc);
+  Expect_Close(pass.Rjac, plain.Rjac, 2e-5f, "RJAC");
+  Expect_Close(pass.Vx, plain.Vx, 2e-4f, "VX");
+}
+
+TEST_F(PointPass, PatternCalculationLeavesTheNormalEquationsAlone) {
+  Pattern_Data_Set(Pat).Items.Job = 2;
+  Clear_Sums();
+  RJAC(1, 1) = 7.0f;
+  bool g = false, l = false;
+  CALC_POINTS_CW(Pat, g, l);
+  EXPECT_EQ(RJAC(1, 1), 7.0f);
+  EXPECT_EQ(VX(1), 0.0f);
+  EXPECT_GT(*std::max_element(&YC(1, Pat), &YC(1, Pat) + NPts), 10.0f);
+}
+
+TEST_F(PointPass, NegativeWidthsAreReportedForThePattern) {
+  PHASE_PARAMS(1, 5, Pat).Value = -0.5f;  // W < 0: negative Gaussian width squared
+  testing::internal::CaptureStdout();
+  bool negative = false;
+  Calc_Pattern_Points(Pat, negative);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(negative);
+  EXPECT_NE(out.find("Calculation for pattern:"), std::string::npos) << out;
+  EXPECT_NE(out.find("W A R N I N G: negative GAUSSIAN FWHM somewhere in pattern:"), std::string::npos) << out;
+  EXPECT_NE(out.find("The program continue ... but check FWHM parameters next run!"), std::string::npos);
+  EXPECT_EQ(out.find("LORENTZIAN"), std::string::npos);
+}
+
+TEST_F(PointPass, TimeOfFlightAndEnergyPatternsAreRefused) {
+  for (int uni : {1, 2}) {
+    Clear_Read_State();
+    Pattern_Data_Set(Pat).Items.Uni = uni;
+    testing::internal::CaptureStdout();
+    bool negative = true;
+    Calc_Pattern_Points(Pat, negative);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(negative);
+    EXPECT_TRUE(PCR_Error) << uni;
+    EXPECT_NE(PCR_Error_Text.find("is not available in this build"), std::string::npos) << PCR_Error_Text;
+  }
+  // Another unit: nothing is computed, and nothing is refused.
+  Clear_Read_State();
+  Pattern_Data_Set(Pat).Items.Uni = 3;
+  YC(10, Pat) = -1.0f;
+  testing::internal::CaptureStdout();
+  bool negative = true;
+  Calc_Pattern_Points(Pat, negative);
+  testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(negative);
+  EXPECT_FALSE(PCR_Error);
+  EXPECT_EQ(YC(10, Pat), -1.0f);
+}
+
+// A pattern made by the profile from known parameters, refined from a perturbed start by
+// the pass and the solution alone: the parameters come back.
+TEST_F(PointPass, RefinementRecoversTheParametersOfASyntheticPattern) {
+  NPAR_REFINED = 0;
+  Pattern_Data_Set(Pat).Items.Job = 2;
+  bool g = false, l = false;
+  CALC_POINTS_CW(Pat, g, l);
+  std::vector<float> truth(NPar + 1);
+  for (const auto& p : Params) truth[p.number] = Slot(p).Value;
+  for (int i = 1; i <= NPts; ++i) {
+    Y(i, Pat) = YC(i, Pat) + BK(i, Pat);
+    VAR(i, Pat) = std::max(Y(i, Pat), 1.0f);
+  }
+  Pattern_Data_Set(Pat).Items.Job = 0;
+  NPAR_REFINED = NPar;
+  const float start[] = {0.0f, 1.7f, 0.026f, 0.09f, 27.0f, 1.002f / (A * A)};
+  for (const auto& p : Params) Slot(p).Value = start[p.number];
+  std::vector<float> prev(NPar, 0.0f);
+  for (int cycle = 1; cycle <= 12; ++cycle) {
+    Constant_Background();
+    Clear_Sums();
+    CALC_POINTS_CW(Pat, g, l);
+    ASSERT_EQ(Solve_Cycle_Equations(NPar, 1.0f, prev), Solution_Status::Solved) << cycle << " " << LSQ_Error_Text;
+    for (const auto& p : Params) Slot(p).Value += VX(p.number);
+  }
+  for (const auto& p : Params)
+    EXPECT_NEAR(Slot(p).Value, truth[p.number], 1e-4f * std::fabs(truth[p.number]) + 2e-5f) << p.name;
+}
+
+}  // namespace
+}  // namespace ks

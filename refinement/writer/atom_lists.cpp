@@ -1,0 +1,135 @@
+// atom_lists.cpp
+// The atom lists of ordinary and magnetic phases, each value line followed by the line of
+// its codes, and the shape records of SASH atoms.
+#include <algorithm>
+#include <cmath>
+
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/writer/pcr_blocks.hpp"
+
+namespace ks {
+
+namespace {
+
+float Value(std::int32_t row, std::int32_t slot) { return ATOM_PARAMS(row, slot).Value; }
+float Code(std::int32_t row, std::int32_t slot) { return ATOM_PARAMS(row, slot).Code; }
+
+std::vector<float> Slots(std::int32_t row, std::initializer_list<std::int32_t> slots, bool codes) {
+  std::vector<float> v;
+  for (std::int32_t s : slots) v.push_back(codes ? Code(row, s) : Value(row, s));
+  return v;
+}
+
+/// Writes the records of `format` (copied into the work text first, as a run-time format).
+/// Without a comment the first record ends with its last number.
+template <class... A>
+void Atom_Lines(Phase_Writing_Context_Type& c, std::string_view format, bool has_comment, const A&... values) {
+  c.Work = orvl::Pad_Text(format, 256);
+  auto records = orvl::Fortran_Write_Records(orvl::Trim_Text(c.Work), values...);
+  if (!has_comment && !records.empty()) records[0] = orvl::Trim_Text(records[0]);
+  for (auto& r : records) c.Unit->Lines.push_back(std::move(r));
+}
+
+void Write_Betas(Pcr_Lines_Type& out, std::int32_t row, const char* tail) {
+  const auto values = Slots(row, {13, 14, 15, 16, 17, 18}, false);
+  const auto codes = Slots(row, {13, 14, 15, 16, 17, 18}, true);
+  if (tail)
+    out.Write("(4X,5F9.5,F10.5,A,/,4X,5F9.2,F10.2)", values, tail, codes);
+  else
+    out.Write("(4X,5F9.5,F10.5,/,4X,5F9.2,F10.2)", values, codes);
+}
+
+}  // namespace
+
+void Write_Shape_Record(Pcr_Lines_Type& out) {
+  ++SHAPE_RECORD_COUNTER;
+  if (SHAPE_RECORD_COUNTER < 1 || SHAPE_RECORD_COUNTER > RUN_ITEMS.N_Shapes) {
+    out.Refuse("A SASH atom without its shape record");
+    return;
+  }
+  const Shape_Record_Type& s = RUN_ITEMS.Shapes[static_cast<std::size_t>(SHAPE_RECORD_COUNTER - 1)];
+  std::vector<float> m;
+  for (const auto& row : s.Orientation) m.insert(m.end(), row.begin(), row.end());
+  const std::int32_t n = std::clamp(s.N_Terms, 0, N_SHAPE_TERMS);
+  out.Write("(A,I3,9F8.4)", orvl::Pad_Text(s.Kind, 4), n, m);
+  const std::string kind = orvl::Trim_Text(s.Kind);
+  if (kind != "ylmp" && kind != "klj") return;
+  const std::size_t per = kind == "ylmp" ? 3 : 2;
+  std::vector<std::int32_t> idx;
+  for (std::int32_t t = 0; t < n; ++t)
+    for (std::size_t c = 0; c < per; ++c) idx.push_back(s.Index[static_cast<std::size_t>(t)][c]);
+  // The reader takes the indices from one line, which it skips when blank: an empty list
+  // is one zero term, and twelve pairs stay on one line.
+  if (idx.empty()) idx.assign(per, 0);
+  out.Write(per == 3 ? "(12(1X,3I3))" : "(12(2X,2I3))", idx);
+}
+
+void WRITE_ATOMS_CRYST(Phase_Writing_Context_Type& c) {
+  Pcr_Lines_Type& out = *c.Unit;
+  out.Text("!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes");
+  if (Phase_Data_Set(c.Phase).Items.ATOM_LINE_LEVEL != 0)
+    out.Text("!    beta11   beta22   beta33   beta12   beta13   beta23  /Codes");
+  const auto& f = c.Factor;
+  for (c.Atom_Counter = 1; c.Atom_Counter <= c.Nat; ++c.Atom_Counter) {
+    const std::int32_t row = c.Atom_Offset + c.Atom_Counter;
+    const Atom_Data_Type& a = Atom_Data_Set(row);
+    const Atom_Items_Type& it = a.Items;
+    const std::string remark = orvl::Trim_Text(a.Remark);
+    Atom_Lines(c, "(a,1x,a,2x,4f9.5,f10.5,3i4,i5,2x,a/13x,4f9.2,f10.2)", !remark.empty(), orvl::Pad_Text(a.Label, 6),
+               orvl::Pad_Text(a.Typ, 4), Value(row, 1) * f[0], Value(row, 2) * f[1], Value(row, 3) * f[2],
+               Value(row, 4) * f[3], Value(row, 5) * f[4], it.In, it.Fin, it.N_t, it.Spc, remark,
+               Slots(row, {1, 2, 3, 4, 5}, true));
+    // The reader takes the betas of N_t 2 and 3, and the form factor of |N_t| 4 and 5 with
+    // the betas of N_t 5.
+    if (it.N_t == 2 || it.N_t == 3) Write_Betas(out, row, nullptr);
+    if (std::abs(it.N_t) == 4 || std::abs(it.N_t) == 5) {
+      out.Text("! Form-factor refinable parameters");
+      for (std::int32_t first : {19, 26}) {
+        std::vector<float> v, k;
+        for (std::int32_t s = first; s < first + 7; ++s) {
+          v.push_back(Value(row, s));
+          k.push_back(Code(row, s));
+        }
+        out.Write("(7F10.4,/,7F10.2)", v, k);
+      }
+      if (orvl::Trim_Text(a.Typ) == "SASH") Write_Shape_Record(out);
+      if (it.N_t == 5) Write_Betas(out, row, " <- Betas 11,22,33,12,13,21");
+    }
+  }
+}
+
+void WRITE_ATOMS_MAG(Phase_Writing_Context_Type& c) {
+  Pcr_Lines_Type& out = *c.Unit;
+  const Phase_Items_Type& ph = Phase_Data_Set(c.Phase).Items;
+  const std::string first = "!Atom   Typ  Mag Vek    X      Y      Z    ";
+  if (ph.Jbt == 1 && ph.Isy == -2) {
+    out.Text(first + "   Biso    Occ      C1      C2      C3");
+    out.Text("!     C4     C5     C6      C7      C8      C9      MagPh");
+  } else if (ph.Jbt == 1) {
+    out.Text(first + "   Biso    Occ      Rx      Ry      Rz");
+    out.Text("!     Ix     Iy     Iz    beta11  beta22  beta33    MagPh");
+  } else if (ph.Jbt == -1 && ph.Hel == 2) {
+    out.Text(first + "   Biso    Occ      Mr       Mi     Chi");
+    out.Text("!   Phi    Theta  unused  beta11  beta22  beta33    MagPh");
+  } else if (ph.Jbt == -1) {
+    out.Text(first + "   Biso    Occ      Rm      Rphi  Rtheta");
+    out.Text("!     Im   Iphi   Itheta  beta11  beta22  beta33    MagPh");
+  } else {
+    out.Text(first + "   Biso    Occ      Mom     Phic   Phase");
+    out.Text("!   Phi & Theta  of Cone-axis + unused params");
+  }
+  const auto& f = c.Factor;
+  for (c.Atom_Counter = 1; c.Atom_Counter <= c.Nat; ++c.Atom_Counter) {
+    const std::int32_t row = c.Atom_Offset + c.Atom_Counter;
+    const Atom_Data_Type& a = Atom_Data_Set(row);
+    const std::string remark = orvl::Trim_Text(a.Remark);
+    Atom_Lines(c, "(a,1x,a,i3,1x,i2,1x,4f8.5,f9.5,3f8.3,2x,a/tr18,4f8.2,f9.2,3f8.2/tr2,6f8.3,f9.5/tr2,6f8.2,f9.2)",
+               !remark.empty(), orvl::Pad_Text(a.Label, 6), orvl::Pad_Text(a.Typ, 4), a.Items.Mag, a.Items.Vek,
+               Value(row, 1) * f[0], Value(row, 2) * f[1], Value(row, 3) * f[2], Value(row, 4) * f[3],
+               Value(row, 5) * f[4], Value(row, 6), Value(row, 7), Value(row, 8), remark,
+               Slots(row, {1, 2, 3, 4, 5, 6, 7, 8}, true), Slots(row, {9, 10, 11, 13, 14, 15, 12}, false),
+               Slots(row, {9, 10, 11, 13, 14, 15, 12}, true));
+  }
+}
+
+}  // namespace ks

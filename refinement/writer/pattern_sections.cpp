@@ -1,0 +1,329 @@
+// pattern_sections.cpp
+// The four places of the control file that describe each pattern: the instrument block
+// (Laue or single-crystal sets, constant wavelength, time of flight or energy) with its
+// VARY and FIX lines; background points and excluded regions; additional scattering
+// factors; and the zero and instrumental lines, micro-absorption, background profiles and
+// background coefficients.
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/resolution_data.hpp"
+#include "refinement/writer/pcr_blocks.hpp"
+
+namespace ks {
+
+namespace {
+
+Pattern_Items_Type& Pat(std::int32_t k) { return Pattern_Data_Set(k).Items; }
+
+std::vector<float> Values(std::int32_t k, std::int32_t first, std::int32_t n, bool codes = false) {
+  std::vector<float> v;
+  for (std::int32_t s = first; s < first + n; ++s) v.push_back(codes ? GLOBAL_PARAMS(s, k).Code : GLOBAL_PARAMS(s, k).Value);
+  return v;
+}
+
+/// The kept VARY line ("!" before it) and FIX line of a pattern.
+void Write_Commands(Pcr_Lines_Type& out, std::int32_t k) {
+  const Pattern_Data_Type& d = Pattern_Data_Set(k);
+  if (d.Items.Vary_Present) {
+    out.Text("!");
+    out.Trimmed(d.Vary_Line);
+  }
+  if (d.Items.Fix_Present) out.Trimmed(d.Fix_Line);
+}
+
+void Write_Laue_Block(Pcr_Lines_Type& out, std::int32_t k) {
+  const Pattern_Data_Type& d = Pattern_Data_Set(k);
+  const Pattern_Items_Type& p = d.Items;
+  if (p.Inc_Spect == 0 && p.Abs_Model == 0 && p.Det_Eff == 0) {
+    out.Text("!   Information about Monochromatic multiphasic single crystals");
+    out.Text("! SXtal_Sets  Inc_Spect. Abs_Model  Det_Eff  SinTheta/L(min)   SinTheta/L(max)    Delta(SinT/Lamb)");
+  } else {
+    out.Text("!   Information about Laue patterns");
+    out.Text("! Laue_Sets   Inc_Spect. Abs_Model  Det_Eff  SinTheta/L(min)   SinTheta/L(max)    Delta(SinT/Lamb)");
+  }
+  out.Write("(4I10,3F17.5)", p.Laue_Sets, p.Inc_Spect, p.Abs_Model, p.Det_Eff, p.Thmin, p.Thmax, p.Delta_SinTL);
+  out.Text("!   List of Intensity files:");
+  for (const auto& f : d.Laue_Files) out.Text("     " + orvl::Trim_Text(f));
+  if (p.Vary_Present) {
+    out.Text("!");
+    out.Trimmed(d.Vary_Line);
+  }
+  if (p.Fix_Present) {
+    out.Trimmed(d.Fix_Line);
+    out.Text("!");
+  }
+  if (p.Inc_Spect == 1) {
+    out.Text("!");
+    out.Text("! Chebychev coefficients for modelling the incident spectrum (up to 60 values) ");
+    out.Text("! Codes are hidden, for refining use: VARY flux_n (max: VARY flux_60)");
+    out.Text("!   Lambda_min     Lambda_max    Lambda_norm");
+    out.Write("(3F15.5)", p.Lambda_min, p.Lambda_max, p.Lambda_norm);
+    out.Text("!");
+    out.Write("(6F12.5)", Values(k, 41, 60));
+  } else if (p.Inc_Spect == 2) {
+    out.Text("! The incident spectrum is fixed and stored in the file below");
+    out.Text("W_HISTOGRAM  " + orvl::Trim_Text(d.Histogram_File));
+    out.Text("!");
+  } else if (p.Inc_Spect != 0) {
+    out.Text("!");
+    out.Text("! Histogram coefficients for interpolating the incident spectrum ");
+    out.Text("!    Wavelength         Flux             Code");
+    for (std::int32_t j = 1; j <= std::min({p.Inc_Spect, NGL - Global_Slot::Laue_Spectrum, IBACP}); ++j) {
+      const Param_Slot_Type& s = GLOBAL_PARAMS(Global_Slot::Laue_Spectrum + j, k);
+      out.Write("(2F15.5,F15.2)", d.Background_Position[static_cast<std::size_t>(j)], s.Value, s.Code);
+    }
+  }
+  if (p.Abs_Model == 1) {
+    out.Text("!");
+    out.Text("! Coefficients for modelling the absorption correction");
+    out.Text("! A, B, C, D coefficients (exponential) and codes");
+    out.Write("(4F12.5)", Values(k, 13, 4));
+    out.Write("(4F12.2)", Values(k, 13, 4, true));
+    out.Text("! Absorption Chebychev coefficients for horizontal variable ");
+    out.Text("! Codes are hidden, for refining use: VARY abs_n (max: VARY abs_12)");
+    out.Write("(6F12.5)", Values(k, 17, 12));
+    out.Text("! Absorption Chebychev coefficients for vertical variable ");
+    out.Write("(6F12.5)", Values(k, 29, 12));
+    out.Text("!");
+  } else if (p.Abs_Model == 2) {
+    out.Text("!");
+    out.Text("! Absorption Coefficients for pseudo-spherical correction ");
+    out.Write("(6F12.5)", Values(k, 13, 6));
+    out.Write("(6F12.2)", Values(k, 13, 6, true));
+  }
+  if (p.Det_Eff == 1) {
+    out.Text("!");
+    out.Text("! Detector Efficiency correction coefficients ... (codes hidden, use VARY eff_n)");
+    if (p.Job == 0 || p.Job == 2) out.Text("! The First coefficient is the synchrotron polarisation: rho ");
+    out.Write("(6F12.5)", Values(k, 1, 6));
+    out.Write("(6F12.5)", Values(k, 7, 6));
+  }
+}
+
+void Write_Wavelength_Line(Pcr_Lines_Type& out, std::int32_t k) {
+  Pattern_Items_Type& p = Pat(k);
+  if (p.Iabscor == 4) p.muR[0] = -std::fabs(p.muR[0]);
+  out.Write("(a,a,i2)", "! Lambda1  Lambda2    Ratio",
+            "    Bkpos    Wdt    Cthm     muR   AsyLim   Rpolarz  2nd-muR -> Patt#", k);
+  out.Write("(2F9.6,F9.5,F9.3,3F8.4,F8.2,1X,F9.4,F8.4)", p.Lambda1, p.Lambda2, p.Lambda_Weight[1], p.Bkpos, p.Wdt,
+            p.Cthm, p.muR[0], p.AsyLim, p.Rpolarz, p.muR[1]);
+  Write_Commands(out, k);
+  out.Text("!");
+}
+
+void Write_Flight_Line(Pcr_Lines_Type& out, std::int32_t k) {
+  const Pattern_Items_Type& p = Pat(k);
+  out.Write("(a,i3)", "!  Bkpos        Wdt    Iabscor for Pattern#", k);
+  out.Write("(F12.3,F8.2,I6)", p.Bkpos, p.Wdt, p.Iabscor);
+  Write_Commands(out, k);
+}
+
+/// A pair of lines: six values, then their six codes.
+void Coefficient_Pair(Pcr_Lines_Type& out, std::int32_t k, std::int32_t first) {
+  out.Write("(6F12.3)", Values(k, first, 6));
+  out.Write("(6F12.2)", Values(k, first, 6, true));
+}
+
+void Write_Background_Coefficients(Pcr_Lines_Type& out, std::int32_t k) {
+  const std::int32_t nba = Pat(k).Nba;
+  const char* label = nba == 0    ? "  (Polynomial of 6th degree)"
+                      : nba == -1 ? "  (Debye-like + Polynomial of 6th degree)"
+                      : nba == -3 ? "  (Polynomial of 9th degree + terms 1/T, 1/T^2, and 1/T^3)"
+                      : nba == -4 ? "  (Fourier cosine series, up to 18 coefficients)"
+                      : nba == -5 ? "  (Chebychev polynomials, up to 24 coefficients)"
+                                  : " ";
+  const std::string heading = orvl::Fortran_Write("(a,i3,a)", "!   Background coefficients/codes  for Pattern#", k,
+                                                  orvl::Trim_Text(label));
+  if (nba == 0 || nba == -1 || nba == -3) {
+    out.Text(heading);
+    Coefficient_Pair(out, k, 14);
+    if (nba == -3) Coefficient_Pair(out, k, 20);
+    if (nba == -1) {
+      out.Write("(a,i3)", "!  Additional background coefficients/codes for Pattern#", k);
+      Coefficient_Pair(out, k, 26);
+      Coefficient_Pair(out, k, 32);
+    }
+  } else if (nba == -4 || nba == -5) {
+    out.Text("!");
+    out.Text(heading);
+    for (std::int32_t first : {14, 20, 26}) Coefficient_Pair(out, k, first);
+    if (nba == -5) Coefficient_Pair(out, k, 32);
+  } else if (nba == 1) {
+    out.Write("(a,i3)", "!   Background Tranf_coefficients/codes for Pattern#", k);
+    out.Write("(4F14.5,/,4F14.5)", Values(k, 14, 4), Values(k, 14, 4, true));
+  }
+}
+
+/// The zero line of a time-of-flight or energy pattern. The reader takes the code of the
+/// bank value and MORE after the bank value, so both are written there.
+void Write_Flight_Zero(Pcr_Lines_Type& out, std::int32_t k) {
+  Pattern_Items_Type& p = Pat(k);
+  const Resolution_Data_Type& irf = RESOLUTION_DATA(k);
+  const auto v = [&](std::int32_t s) { return GLOBAL_PARAMS(s, k).Value; };
+  GLOBAL_PARAMS(Global_Slot::Lambda, k).Value = p.Bank_Angle;
+  const bool flight = p.Uni == 1;
+  if (flight && p.Res == 5) {
+    out.Text("!    Zero_i+SHF    Dtt1_i+SHF    Dtt2_i+SHF    TwoThetaBank (Only shifts are refined)");
+    out.Write("(A,4F14.5)", "!", irf.Zero_i + v(1), irf.Dtt1_i + v(2), irf.Dtt2_i + v(3), irf.TwoThetaBank);
+  } else if (flight && p.Res == 6) {
+    out.Text("! Zero_i+SHF      Dtt1_i+SHF     TwoThetaBank (Only shifts are refined)");
+    out.Write("(A,3F14.5)", "!", irf.Zero_i + v(1), irf.Dtt1_i + v(2), irf.TwoThetaBank);
+  } else if (!flight && p.Res != 0) {
+    out.Text("!    Zero_i+SHF    StE1_i+SHF    StE2_i+SHF    TwoThetaBank (Only shifts are refined)");
+    out.Write("(A,4F14.5)", "!", irf.Zero_i + v(1), irf.Dtt1_i + v(2), irf.Dtt2_i + v(3), irf.TwoThetaBank);
+  }
+  const auto s = [&](std::int32_t slot) -> const Param_Slot_Type& { return GLOBAL_PARAMS(slot, k); };
+  if (flight) {
+    out.Write("(a,a,i2)", "!    Zero    Code      Dtt1    Code", "      Dtt2    Code   2ThetaBank  -> Patt#", k);
+    out.Write("(3(F10.3,f8.2),f10.3,f8.2,i4)", s(1).Value, s(1).Code, s(2).Value, s(2).Code, s(3).Value, s(3).Code,
+              s(9).Value, s(9).Code, p.MORE);
+  } else {
+    out.Write("(a,a,i2)", "!    Zero    Code      StE1    Code", "      StE2    Code    2ThetaBank  -> Patt#", k);
+    out.Write("(3(F10.5,f8.2),f10.3,f8.2,i4)", s(1).Value, s(1).Code, s(2).Value, s(2).Code, s(3).Value, s(3).Code,
+              s(9).Value, s(9).Code, p.MORE);
+  }
+  if (flight && p.Npr == 10) {
+    if (p.Res == 6) {
+      out.Text("! Zerot_i+SHF    Dtt1t_i+SHF    Dtt2t_i+SHF   xcross_i+SHF   wcross_i+SHF");
+      out.Write("(A,5F14.5)", "!", irf.Zerot_i + v(4), irf.Dtt1t_i + v(5), irf.Dtt2t_i + v(6), irf.xcross_i + v(7),
+                irf.wcross_i + v(8));
+    }
+    out.Text("!   Zerot/Code    Dtt1t/Code    Dtt2t/Code    x-cross/Code   Width/Code");
+    out.Write("(5F14.4,/,5F14.2)", Values(k, 4, 5), Values(k, 4, 5, true));
+  }
+}
+
+}  // namespace
+
+void Write_Pattern_Instrument_Blocks(Pcr_Lines_Type& out) {
+  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
+    Pattern_Items_Type& p = Pat(k);
+    if (INTEGRATED_DATA(k) && p.Uni != 10) continue;
+    if (p.Ratio_Sign == 1) p.Lambda_Weight[1] = -std::fabs(p.Lambda_Weight[1]);
+    if (RUN_ITEMS.Cry != 0 && p.Uni != 10) continue;
+    if (p.Uni == 10)
+      Write_Laue_Block(out, k);
+    else if (p.Uni == 1 || p.Uni == 2)
+      Write_Flight_Line(out, k);
+    else
+      Write_Wavelength_Line(out, k);
+  }
+}
+
+void Write_Background_Points_And_Regions(Pcr_Lines_Type& out) {
+  if (RUN_ITEMS.Cry != 0) return;
+  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
+    // The reader takes no background lines for a pattern of integrated intensities.
+    if (INTEGRATED_DATA(k)) continue;
+    const Pattern_Data_Type& d = Pattern_Data_Set(k);
+    const std::int32_t nba = std::clamp(d.Items.Nba, -IBACP, IBACP);
+    if (nba < -5 || nba >= 2) {
+      out.Write("(a,i3)", "!2Theta/TOF/E(Kev)   Background  for Pattern#", k);
+      // Points of a negative count go without codes, unless a point is refined: the reader
+      // takes a code after each point, so a refined one would otherwise be lost.
+      bool codes = nba > 0;
+      for (std::int32_t j = 1; j <= std::abs(nba); ++j)
+        codes = codes || GLOBAL_PARAMS(Global_Slot::Background_Point + j, k).Code != 0.0f;
+      for (std::int32_t j = 1; j <= std::abs(nba); ++j) {
+        const Param_Slot_Type& s = GLOBAL_PARAMS(Global_Slot::Background_Point + j, k);
+        const float x = d.Background_Position[static_cast<std::size_t>(j)];
+        if (!codes)
+          out.Write("(2(1X,F14.4))", x, s.Value);
+        else
+          out.Write("(2(1X,F14.4),F14.2)", x, s.Value, s.Code);
+      }
+      out.Text("! ");
+    }
+    if (d.Items.Nex >= 1) {
+      out.Write("(a,i3)", "! Excluded regions (LowT  HighT) for Pattern#", k);
+      for (std::int32_t j = 0; j < std::min(d.Items.Nex, IEXCL); ++j)
+        out.Write("(2F12.2)", d.Excluded_Low[static_cast<std::size_t>(j)], d.Excluded_High[static_cast<std::size_t>(j)]);
+      out.Text("! ");
+    }
+  }
+}
+
+void Write_Scattering_Factors(Pcr_Lines_Type& out) {
+  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
+    const Pattern_Data_Type& d = Pattern_Data_Set(k);
+    const std::int32_t nsc = d.Items.Nsc;
+    if (nsc == 0) continue;
+    const bool neutrons = std::abs(d.Items.Job) == 1 || std::abs(d.Items.Job) == 3;
+    out.Write("(a,i3)", "! Additional scattering factors for Pattern#", k);
+    for (std::int32_t j = 1; j <= std::abs(nsc) && j <= N_SCATTERING; ++j) {
+      const auto e = static_cast<std::size_t>(j - 1);
+      const std::int32_t kind = d.Scattering_Kind[e];
+      out.Write("(a,1x,f10.5,1x,f10.5,i4)", orvl::Pad_Text(d.Scattering_Name[e], 4), d.Scattering_Value_1[e],
+                d.Scattering_Value_2[e], kind);
+      // The reader ends an entry of kind 0 of neutron data, and every entry of kind 2, here.
+      if (kind == 2 || (kind == 0 && neutrons)) continue;
+      const auto& xs = d.Scattering_Table_X[e];
+      if (nsc > 0) {
+        // The value pairs that came before the coefficients, then the coefficients; the
+        // reader takes a line whose third value is not 0 as the coefficient line.
+        for (std::int32_t pair = 0; pair < d.Scattering_Count[e] && pair < N_SCATTERING_PAIRS; ++pair)
+          out.Write("(2F12.5)", d.Scattering_Pair_1[static_cast<std::size_t>(pair)],
+                    d.Scattering_Pair_2[static_cast<std::size_t>(pair)]);
+        if (std::fabs(xs[2]) < 1.0e-5f) out.Refuse("An additional scattering factor whose third coefficient is 0");
+        out.Write("(8(F12.5,1X),F12.5)", std::span<const float>(xs.data(), 9));
+      } else {
+        const std::int32_t n = std::min(d.Scattering_Count[e], N_FORM - 1);
+        for (std::int32_t i = 0; i < n; ++i)
+          out.Write("(F8.3,1X,F12.5)", xs[static_cast<std::size_t>(i)], d.Scattering_Table_Y[e][static_cast<std::size_t>(i)]);
+        // A full table ends without the end line: the reader stops after its last pair.
+        if (n < N_FORM - 1) out.Text("  -100.0");
+      }
+    }
+  }
+}
+
+void Write_Pattern_Refinement_Lines(Pcr_Lines_Type& out) {
+  if (RUN_ITEMS.Cry != 0) return;
+  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
+    if (INTEGRATED_DATA(k)) continue;
+    Pattern_Data_Type& d = Pattern_Data_Set(k);
+    Pattern_Items_Type& p = d.Items;
+    out.Text("!");
+    const auto s = [&](std::int32_t slot) -> const Param_Slot_Type& { return GLOBAL_PARAMS(slot, k); };
+    if (p.Uni == 1 || p.Uni == 2) {
+      Write_Flight_Zero(out, k);
+    } else {
+      // Any other unit is read as a constant-wavelength zero line.
+      out.Write("(a,a,i2)", "!  Zero    Code    SyCos    Code   SySin", "    Code  Lambda     Code MORE ->Patt#", k);
+      out.Write("(3(F9.5,f7.1),f9.6,f8.2,i4)", s(1).Value, s(1).Code, s(2).Value, s(2).Code, s(3).Value, s(3).Code,
+                s(9).Value, s(9).Code, p.MORE);
+    }
+    if (p.MORE == 1 || p.MORE == 3) {
+      out.Text("!");
+      out.Write("(a,i3)", "! Microabsorption coefficients for Pattern#", k);
+      out.Text("!   P0    Cod_P0    Cp   Cod_Cp     Tau  Cod_Tau");
+      out.Write("(3(F8.4,F8.2))", s(10).Value, s(10).Code, s(11).Value, s(11).Code, s(12).Value, s(12).Code);
+    }
+    if (p.MORE == 2 || p.MORE == 3) {
+      const std::int32_t n = std::clamp(p.N_Add_Profiles, 0, N_ADD_PROFILES);
+      out.Text("!");
+      out.Write("(a,i3)", "! Number and coefficients of profiles contributing to background of Pattern#", k);
+      out.Write("(I4,10F12.4)", n, Values(k, Global_Slot::Add_Background + 1, n));
+      // Without profiles the codes line holds one 0: the reader always reads that line.
+      out.Write("(4X,10F12.4)", n > 0 ? Values(k, Global_Slot::Add_Background + 1, n, true) : std::vector<float>{0.0f});
+      if (n > 0 && !orvl::Trim_Text(d.Add_Profile_Codes[0]).empty()) {
+        out.Text("! Codes of files containing additional background profiles");
+        // One line of codes: the reader takes them from a single line.
+        std::vector<std::string> codes;
+        for (std::int32_t j = 0; j < n; ++j)
+          codes.push_back(orvl::Trim_Text(d.Add_Profile_Codes[static_cast<std::size_t>(j)]) + "  ");
+        out.Write("(10(4X,A10))", codes);
+      }
+    }
+    if (p.Nba == -2) {
+      out.Text("!");
+      out.Write("(F10.2,A,I3)", p.Fourier_Window, "    Window for Fourier filtering for Pattern#", k);
+    }
+    Write_Background_Coefficients(out, k);
+  }
+}
+
+}  // namespace ks

@@ -1,0 +1,95 @@
+// pcr_blocks.hpp
+// The pieces of the control-file writer shared by its sources: the lines of the file being
+// built, the writing context of a phase, and the block writers that WRITE_PCR calls in file
+// order. The whole file is built in memory first; a block that the model needs but that this
+// build cannot write records a refusal, and then no file is written at all.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+
+namespace ks {
+
+/// The records of the control file being written, and the first refusal met.
+struct Pcr_Lines_Type {
+  std::vector<std::string> Lines;
+  std::string Refusal;  ///< the feature that could not be written; empty when none
+
+  /// Appends the records that `format` makes of the values (run-time formats included).
+  template <class... A>
+  void Write(std::string_view format, const A&... values) {
+    for (auto& r : orvl::Fortran_Write_Records(format, values...)) Lines.push_back(std::move(r));
+  }
+  /// Appends one record as it stands.
+  void Text(std::string_view line) { Lines.emplace_back(line); }
+  /// Appends the text without its trailing blanks.
+  void Trimmed(std::string_view line) { Lines.push_back(orvl::Trim_Text(line)); }
+  /// Records that `feature` is needed by the model but cannot be written here (first one kept).
+  void Refuse(std::string_view feature) {
+    if (Refusal.empty()) Refusal = std::string(feature);
+  }
+};
+
+/// What the phase loop hands to the atom-list writers: the output, the phase, its atoms
+/// (atom i is row Atom_Offset + i of the atom store), the atom being written, the factors of
+/// x, y, z, Biso and Occ (a cell length for the stacking axis of a layered phase), and a
+/// work text for run-time formats.
+struct Phase_Writing_Context_Type {
+  Pcr_Lines_Type* Unit = nullptr;
+  std::int32_t Phase = 0;
+  std::int32_t Nat = 0;
+  std::int32_t Atom_Offset = 0;
+  std::int32_t Atom_Counter = 0;
+  std::array<float, 5> Factor{1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+  std::string Work;  ///< 256 characters
+};
+
+/// Running counters of the record lists that the atom writers take in file order; the phase
+/// loop sets both to 0 before the first phase.
+inline std::int32_t SHAPE_RECORD_COUNTER = 0;
+inline std::int32_t FORM_FACTOR_RECORD_COUNTER = 0;
+
+// Global and pattern sections, in file order.
+void Write_Title_And_Job_Lines(Pcr_Lines_Type& out);
+void Write_Output_And_Instrument_Lines(Pcr_Lines_Type& out);
+void Write_Pattern_Instrument_Blocks(Pcr_Lines_Type& out);
+void Write_Refinement_Control_Lines(Pcr_Lines_Type& out);
+void Write_Background_Points_And_Regions(Pcr_Lines_Type& out);
+void Write_Scattering_Factors(Pcr_Lines_Type& out);
+void Write_Pattern_Refinement_Lines(Pcr_Lines_Type& out);
+
+/// The phase loop: every phase with its header, atoms, profile blocks and own trailing lines.
+void Write_Phases(Pcr_Lines_Type& out);
+/// The profile block of a phase for one pattern (the integrated-intensity scale and
+/// extinction lines in place of the profile head and widths where they apply).
+void Write_Phase_Pattern_Block(Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
+/// The scale and extinction lines of an integrated-intensity phase in one pattern.
+void Write_Integrated_Scale_Block(Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
+
+// Atom-list writers, chosen by the phase's Jbt.
+void WRITE_ATOMS_CRYST(Phase_Writing_Context_Type& context);
+void WRITE_ATOMS_MAG(Phase_Writing_Context_Type& context);
+void WRITE_ATOMS_MAGFF(Phase_Writing_Context_Type& context);
+void WRITE_ATOMS_RIGID(Phase_Writing_Context_Type& context);
+void WRITE_ATOMS_SUPERSPACE(Phase_Writing_Context_Type& context);
+void WRITE_MODES(Phase_Writing_Context_Type& context);
+/// The record of the shape table of a SASH atom (the next one of the running counter).
+void Write_Shape_Record(Pcr_Lines_Type& out);
+
+// Blocks of a phase in one pattern that follow its profile lines.
+void WRITE_PEAK_SHIFTS(Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
+void WRITE_SIZE_STRAIN(Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
+void WRITE_PATTERN_TRAILING_LINES(Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
+// Blocks of a phase after its pattern loop, and of the run after the last phase.
+void WRITE_PHASE_TRAILING_LINES(Pcr_Lines_Type& out, std::int32_t phase);
+void WRITE_RUN_TRAILING_LINES(Pcr_Lines_Type& out);
+
+/// The text of a refusal: "<feature> is not available in this build".
+std::string Not_Available_Text(std::string_view feature);
+
+}  // namespace ks

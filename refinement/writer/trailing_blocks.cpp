@@ -1,0 +1,179 @@
+// trailing_blocks.cpp
+// The blocks after the profile lines: the lines of a phase after its pattern loop (soft
+// constraints), and of the run after the last phase (parameter limits, search and
+// single-crystal lines, linear restraints, plot range). Blocks that this build cannot write
+// yet (magnetic form-factor, rigid-body and modulated atoms, symmetry modes, peak shifts,
+// size and strain models, TLS parameters, special reflections, propagation vectors) refuse
+// the file when the model holds them, so that nothing is written that would read back as
+// another model.
+#include <cmath>
+
+#include "library/math/general_maths.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/writer/control_file_writer.hpp"
+#include "refinement/writer/pcr_blocks.hpp"
+
+namespace ks {
+
+void WRITE_ATOMS_MAGFF(Phase_Writing_Context_Type& c) {
+  c.Unit->Refuse("Writing the atoms of phases with magnetic form-factor descriptions");
+}
+void WRITE_ATOMS_RIGID(Phase_Writing_Context_Type& c) { c.Unit->Refuse("Writing rigid-body atom lists"); }
+void WRITE_ATOMS_SUPERSPACE(Phase_Writing_Context_Type& c) { c.Unit->Refuse("Writing modulated atom lists"); }
+void WRITE_MODES(Phase_Writing_Context_Type& c) { c.Unit->Refuse("Writing symmetry-mode blocks"); }
+
+void WRITE_PEAK_SHIFTS(Pcr_Lines_Type& out, std::int32_t, std::int32_t) {
+  out.Refuse("Writing the peak-shift lines of a phase");
+}
+
+void WRITE_SIZE_STRAIN(Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
+  const Phase_Items_Type& it = Phase_Data_Set(phase).Items;
+  const std::int32_t size = it.Size_Model, str = it.Str, strain = it.Strain_Model;
+  const std::int32_t npr = Phase_Pattern_Data(phase, pattern).Items.Npr;
+  // Any line that would be written here, or that the reader would look for.
+  const bool writes = size == 1 || size == -1 || (size <= -2 && size >= -9) ||
+                      (std::abs(size) >= 15 && std::abs(size) <= 22) || size == 30 || (str == 0 && strain >= 7) ||
+                      str == 1 || str == -1 || str == 2 || str == 3 || str == 4 || (strain != 0 && npr >= 7);
+  const bool reads = size <= -15 || (size >= 15 && size != 30) || (str == 0 && (strain == 7 || strain >= 9));
+  if (writes || reads) out.Refuse("Writing the size and strain lines of a phase");
+}
+
+void WRITE_PATTERN_TRAILING_LINES(Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
+  const Phase_Items_Type& it = Phase_Data_Set(phase).Items;
+  if (it.Furth != 0 && std::abs(it.Jbt) == 4) out.Refuse("Writing the TLS parameters of a phase");
+  if (Phase_Pattern_Data(phase, pattern).Items.Nsp_Ref != 0) out.Refuse("Writing special reflections");
+}
+
+void WRITE_PHASE_TRAILING_LINES(Pcr_Lines_Type& out, std::int32_t phase) {
+  const Phase_Data_Type& d = Phase_Data_Set(phase);
+  const Phase_Items_Type& it = d.Items;
+  if (it.Nvk != 0 || it.Superspace != 0) out.Refuse("Writing the propagation vectors of a phase");
+  const auto count = [](std::int32_t n) { return std::clamp(n, 0, NCONST); };
+  if (it.Dis != 0) {
+    out.Text("! Soft distance constraints:");
+    for (std::int32_t i = 0; i < count(it.Dis); ++i) {
+      const Soft_Distance_Type& c = d.Soft_Distance[static_cast<std::size_t>(i)];
+      out.Write("(2(A,1X),I3,5(1X,F10.5))", orvl::Pad_Text(c.Label[0], 6), orvl::Pad_Text(c.Label[1], 6), c.ITnum,
+                c.Translation, c.Distance, c.Sigma);
+    }
+  }
+  if (it.Ang != 0) {
+    out.Text("! Soft angle constraints:");
+    for (std::int32_t i = 0; i < count(it.Ang); ++i) {
+      const Soft_Angle_Type& c = d.Soft_Angle[static_cast<std::size_t>(i)];
+      out.Write("(3(A,1X),I3,I4,2(1X,3F7.4),F7.2,F5.2)", orvl::Pad_Text(c.Label[0], 6), orvl::Pad_Text(c.Label[1], 6),
+                orvl::Pad_Text(c.Label[2], 6), c.ITnum[0], c.ITnum[1], c.Translation[0], c.Translation[1], c.Angle,
+                c.Sigma);
+    }
+  }
+  if (it.Mom != 0) {
+    out.Text("! Soft moment constraints:");
+    for (std::int32_t i = 0; i < count(it.Mom); ++i) {
+      const Soft_Moment_Type& c = d.Soft_Moment[static_cast<std::size_t>(i)];
+      out.Write("(A,F8.3,F8.5)", orvl::Pad_Text(c.Label, 6), c.Moment, c.Sigma);
+    }
+  }
+}
+
+namespace {
+
+/// The current value of refined parameter n, when the run holds one.
+std::optional<float> Parameter_Value(std::int32_t n) {
+  if (!VALX.Allocated() || n < 1 || n > MaxPARAM) return std::nullopt;
+  return VALX(n);
+}
+
+void Write_Limits(Pcr_Lines_Type& out) {
+  const Run_Items_Type& r = RUN_ITEMS;
+  if (r.Nre == 0 || !ILI.Allocated()) return;
+  SET_CELL_LIMITS();
+  const bool search = std::abs(r.Cry) >= 3;
+  out.Text(search ? "! Limits for selected parameters (+ steps & BoundCond for SA):" : "! Limits for selected parameters :");
+  for (std::int32_t e = 1; e <= r.Nre && e <= MaxPARAM; ++e) {
+    const std::int32_t n = ILI(e);
+    if (n < 1 || n > MaxPARAM) continue;
+    if (search && VX(e) > 0.01f) DVX(e) = -std::max(std::fabs(DVX(e)), 0.001f);
+    out.Write("(I4,3F12.4,I4,2X,A)", n, VLIM1(n), VLIM2(n), search ? DVX(e) : 0.0f, search ? JPOUT(e) : 0,
+              NAMPAR(n).Text());
+  }
+}
+
+void Write_Search_Lines(Pcr_Lines_Type& out) {
+  Run_Items_Type& r = RUN_ITEMS;
+  if (r.Cry == 2) {
+    out.Text("! Nconfg   Nsolu  Num_Ref  Nscalef");
+    out.Write("(4I8)", r.NCyclM, r.Nsolu, r.Num_Ref, r.Nscalef);
+  } else if (r.Cry == 3) {
+    if (r.Accept_Negative) r.Accept = -std::fabs(r.Accept);
+    const std::int32_t seed = r.Seed_Random[0];
+    if (seed == 0) {
+      out.Text("!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf");
+      out.Write("(F9.5,F9.4,F9.5,3I9)", r.T_ini, r.Anneal, r.Accept, r.NumTemps, r.NumThCyc, r.InitConf);
+    } else {
+      out.Text("!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf  Seed_Random");
+      out.Write("(F9.5,F9.4,F9.5,3I9,I13)", r.T_ini, r.Anneal, r.Accept, r.NumTemps, r.NumThCyc, r.InitConf, seed);
+    }
+    out.Text("! NCyclM   Nsolu Num_Ref Nscalef  NAlgor");
+    out.Write("(5I8)", r.NCyclM, r.Nsolu, r.Num_Ref, r.Nscalef, r.NAlgor);
+    out.Text("! ISwap     Var-Real/Imag");
+    out.Write("(2I8)", r.ISwap, r.Var_Real_Imag);
+    if (r.Var_Real_Imag != 0 && NPHASE >= 1 && Phase_Data_Set(1).Items.Isy == -2) {
+      out.Text("! Coefficients for Real/Imag switch");
+      const auto n = static_cast<std::size_t>(std::min(std::abs(r.Var_Real_Imag), 12));
+      out.Write("(2I8)", std::span<const std::int32_t>(r.Switch_Coefficients.data(), n));
+    }
+  } else if (r.Cry == 4) {
+    out.Text("! Parameters for Single X-tal calculations");
+    out.Text("! Lambda   itypd    ipow    Polarp    Polarm  UB_mat");
+    out.Write("(F8.4,2I8,2F10.5,I5)", r.SX_Lambda, r.itypd, r.ipow, r.Polarp, r.Polarm, r.UB_mat != 0 ? 1 : 0);
+    if (r.UB_mat != 0) {
+      out.Text("! UB_matrix");
+      for (const auto& row : r.UB_matrix) out.Write("(3F12.6)", row);
+    }
+  }
+}
+
+void Write_Linear_Restraints(Pcr_Lines_Type& out) {
+  const Run_Items_Type& r = RUN_ITEMS;
+  if (r.NLI < 1) return;
+  out.Write("(A,I2,A)", "!  Set of ", r.NLI, " linear restraints:");
+  out.Text("!  Identifier, number of coeff., value, sigma / List of coeff & Parameters ");
+  for (std::int32_t j = 0; j < std::min(r.NLI, N_LINC); ++j) {
+    const Linear_Restraint_Type& l = r.Linear_Restraints[static_cast<std::size_t>(j)];
+    float observed = l.Value;
+    if (l.Value > 1.0e6f)
+      if (const auto v = Parameter_Value(orvl::Nint(l.Value - 1.0e6f))) observed = *v;
+    float calculated = 0.0f;
+    const std::int32_t n = std::clamp(l.Count, 0, 10);
+    for (std::int32_t k = 0; k < n; ++k)
+      if (const auto v = Parameter_Value(l.Parameter[static_cast<std::size_t>(k)]))
+        calculated += l.Coefficient[static_cast<std::size_t>(k)] * *v;
+    out.Write("(A,I3,2F14.5,2(A,F12.5))", orvl::Pad_Text(l.Identifier, 14), l.Count, l.Value, l.Sigma,
+              "  -> Current Obs/Calc values: ", observed, " / ", calculated);
+    std::vector<orvl::Fortran_Item> items;
+    for (std::int32_t k = 0; k < n; ++k) {
+      auto pair = orvl::Fortran_Items(l.Coefficient[static_cast<std::size_t>(k)], l.Parameter[static_cast<std::size_t>(k)]);
+      items.insert(items.end(), pair.begin(), pair.end());
+    }
+    // The reader always reads a line of terms: a restraint without terms gets one zero term.
+    if (items.empty()) items = orvl::Fortran_Items(0.0f, 0);
+    for (auto& rec : orvl::Fortran_Write_Records_Items("(10(F8.4,I3,1X))", items)) out.Text(rec);
+  }
+}
+
+}  // namespace
+
+void WRITE_RUN_TRAILING_LINES(Pcr_Lines_Type& out) {
+  Write_Limits(out);
+  Write_Search_Lines(out);
+  Write_Linear_Restraints(out);
+  const Run_Items_Type& r = RUN_ITEMS;
+  const std::int32_t p = r.PLOT_PATTERN >= 1 && r.PLOT_PATTERN <= NPATT ? r.PLOT_PATTERN : 1;
+  const Pattern_Items_Type& plot = Pattern_Data_Set(p).Items;
+  if (r.Rpa == 2 || std::abs(plot.Ls2) == 4) {
+    out.Text("!  2Th1/TOF1    2Th2/TOF2  Pattern to plot");
+    out.Write("(2F12.3,I8)", plot.PLOT_XMIN, plot.PLOT_XMAX, p);
+  }
+}
+
+}  // namespace ks
