@@ -78,4 +78,23 @@ void WRITE_BACKGROUND_FILE(std::int32_t pat);
 /// values are replaced by Poisson deviates of themselves.
 void WRITE_SIMULATED_PATTERN(std::int32_t pat);
 
+// Result files of the final output that come with their own work. While its switch is off
+// each does nothing; when it is on, the entry refuses: it sets the reader's error flag
+// (read_state.hpp) with a message naming the file, and the run ends after what was written.
+
+/// The TOF resolution look-up file "TOF_irf_file.irf": its title (`stage` 0), the bank block
+/// of pattern `pat` (1) and the lines that close it (2).
+void WRITE_TOF_IRF_FILE(std::int32_t stage, std::int32_t pat);
+/// The micro-structural analysis file of phase `ph` in pattern `pat` (Res not 0).
+void MICRO_STRUCTURE_FILE(std::int32_t pat, std::int32_t ph);
+/// The phase-contribution file of phase `ph` in pattern `pat` (Ipr above 1).
+void WRITE_PHASE_CONTRIBUTION(std::int32_t pat, std::int32_t ph, std::int32_t flag);
+/// The structure-plot file of phase `ph` (Jvi 1 or 2).
+void WRITE_STRUCTURE_PLOT_FILE(std::int32_t ph);
+/// The magnetic exports, the structure-viewer file and the structure file with distances of
+/// phase `ph` after the pattern pass: writes nothing in this build and says so once.
+void PHASE_STRUCTURE_EXPORTS(std::int32_t pat, std::int32_t ph);
+/// The sequential summary file .seq (Rpa below -1).
+void WRITE_SEQUENTIAL_SUMMARY();
+
 }  // namespace ks

@@ -4,6 +4,7 @@
 // background curves and the reflection positions of one pattern, tab-separated).
 #pragma once
 #include <cstdint>
+#include <span>
 
 namespace ks {
 
@@ -26,6 +27,17 @@ void WRITE_PL_FORMAT6(std::int32_t pattern, std::int32_t nref, float bmin, float
 void WRITE_AGR(std::int32_t pattern, std::int32_t nref, float ymax, std::int32_t npoints);
 void WRITE_CALC_XY(std::int32_t pattern, float ymax);
 void WRITE_PATTERN_BLOCKS(std::int32_t pattern);
+// Files of the final output of this area, built with their own layouts; until then each
+// refuses like the writers above.
+/// Anomalous-difference pattern of `pattern` against the reference pattern, as a graphics file.
+void WRITE_PGF(std::int32_t pattern, std::int32_t reference, std::int32_t points, std::int32_t reference_points);
+/// Anomalous simulated difference pattern of `pattern` against the reference pattern.
+void WRITE_ANOMALOUS_DIFF(std::int32_t pattern, std::int32_t reference, std::int32_t points);
+/// The analysis of the refinement of a pattern in the listing, from its final agreement
+/// values (one per phase: Chi2 of the intensities, Bragg R, RF, sum of Iobs).
+void REFINEMENT_ANALYSIS(std::int32_t pattern, std::int32_t n_phases, std::int32_t n_refined,
+                         std::span<const float> chi2, std::span<const float> rbragg, std::span<const float> rf,
+                         std::span<const float> sum_iobs);
 /// The rows of reflections of superspace phases, built with the superspace reflection lists.
 void Refuse_Superspace_Reflections();
 

@@ -119,5 +119,13 @@ void WRITE_PL_FORMAT6(std::int32_t, std::int32_t, float, float) { Refuse("The .p
 void WRITE_AGR(std::int32_t, std::int32_t, float, std::int32_t) { Refuse("The Grace project file"); }
 void WRITE_CALC_XY(std::int32_t, float) { Refuse("The calculated-pattern file"); }
 void WRITE_PATTERN_BLOCKS(std::int32_t) { Refuse("The pattern listing in blocks"); }
+void WRITE_PGF(std::int32_t, std::int32_t, std::int32_t, std::int32_t) { Refuse("The anomalous-difference patterns"); }
+void WRITE_ANOMALOUS_DIFF(std::int32_t, std::int32_t, std::int32_t) {
+  Refuse("The anomalous simulated difference patterns");
+}
+void REFINEMENT_ANALYSIS(std::int32_t, std::int32_t, std::int32_t, std::span<const float>, std::span<const float>,
+                         std::span<const float>, std::span<const float>) {
+  Refuse("The analysis of the refinement");
+}
 
 }  // namespace ks

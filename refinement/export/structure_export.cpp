@@ -1,0 +1,44 @@
+// structure_export.cpp
+// The structure exports and result files that are not built yet: each refuses.
+#include "refinement/export/structure_export.hpp"
+
+#include <string>
+
+#include "refinement/control_file/read_state.hpp"
+
+namespace ks {
+namespace {
+
+void Refuse(std::string_view file) { Set_PCR_Error(" => " + std::string(file) + " is not available in this build"); }
+
+}  // namespace
+
+void WRITE_SHELX_INS(std::int32_t) { Refuse("Writing the SHELX file"); }
+void WRITE_FOURIER_TEMPLATE(std::int32_t) { Refuse("Writing the Fourier-program template"); }
+void WRITE_SUPERFLIP_INPUT(std::int32_t) { Refuse("Writing the charge-flipping input"); }
+void WRITE_EDMA_INPUT(std::int32_t) { Refuse("Writing the EDMA input"); }
+void WRITE_VESTA() { Refuse("Writing the VESTA files"); }
+void WRITE_VESTA(std::string_view, std::int32_t, std::int32_t) { Refuse("Writing the VESTA file of a phase"); }
+void WRITE_FULL_CIF(std::string_view, std::int32_t, std::int32_t) { Refuse("Writing the CIF file"); }
+void WRITE_PROFILE_CIF(std::string_view, std::int32_t) { Refuse("Writing the powder-profile CIF file"); }
+void WRITE_SIMPLE_CIF(std::string_view, std::int32_t, std::int32_t) { Refuse("Writing the parent-structure CIF file"); }
+void WRITE_MEM_INPUT(std::int32_t, std::int32_t, std::int32_t& unit) {
+  unit = 0;
+  Refuse("Writing the maximum-entropy data file");
+}
+void WRITE_MEM_PREFS(std::int32_t, std::int32_t) { Refuse("Writing the maximum-entropy preferences file"); }
+void WRITE_GROUPED_INTENS(std::int32_t, std::int32_t) { Refuse("Writing the grouped intensities"); }
+void WRITE_ATOM_COORD_FILE(std::int32_t, std::int32_t) { Refuse("Writing the atom-coordinate file"); }
+void WRITE_MCIF(std::string_view, std::int32_t, std::int32_t) { Refuse("Writing the magnetic CIF file"); }
+void WRITE_MODES_STRUCTURES(std::int32_t, std::int32_t) { Refuse("Writing the structures of the symmetry modes"); }
+void WRITE_DOMAIN_VTL(std::int32_t) { Refuse("Writing the viewer files of the magnetic domains"); }
+void WRITE_SPR(std::int32_t, std::int32_t) { Refuse("Writing the .spr file"); }
+void GEN_SIZEF(std::int32_t, std::int32_t, float) { Refuse("Writing the size file"); }
+void GEN_STRAINF(std::int32_t, std::int32_t) { Refuse("Writing the strain file"); }
+void GEN_FOURIER_DENSITY(std::int32_t, std::int32_t, std::int32_t, std::int32_t) { Refuse("Writing the density file"); }
+void GENERATE_P1_MCIF(std::int32_t, std::int32_t, std::optional<std::array<std::int32_t, 3>>) {
+  Refuse("Writing the magnetic CIF file of the P1 description");
+}
+void WRITE_QKD_DISTANCES(std::int32_t) { Refuse("Writing the structure file with distances"); }
+
+}  // namespace ks

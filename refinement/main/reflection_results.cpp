@@ -1,0 +1,483 @@
+// reflection_results.cpp
+// The reflection pass of the final output: each reflection of a phase is placed, its
+// observed integrated intensity is taken from the observed profile by the Rietveld partition
+// (the observed counts above the background shared among the reflections in the ratio of
+// their calculated contributions), observed and calculated moduli are derived, and the
+// Fourier, reflection, profile-matching and saved-intensity files get their records.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "library/math/general_maths.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "refinement/control_file/read_state.hpp"
+#include "refinement/main/background.hpp"
+#include "refinement/main/final_output.hpp"
+#include "refinement/main/final_output_internal.hpp"
+#include "refinement/profile/peak_shapes.hpp"
+#include "refinement/results/profile_file.hpp"
+
+namespace ks {
+namespace {
+
+constexpr int Fourier_Unit = 9;
+constexpr int Hkl_Unit = 10;
+constexpr int Sav_Unit = 11;
+constexpr int Pm_Unit = 16;
+constexpr float Deg = 57.29578f;
+constexpr float Ln2 = 0.69314718f;
+
+float Phase_Value(std::int32_t ph, std::int32_t slot, std::int32_t pat) { return PHASE_PARAMS(ph, slot, pat).Value; }
+float Global_Value(std::int32_t slot, std::int32_t pat) { return GLOBAL_PARAMS(slot, pat).Value; }
+
+/// Observed data: the pattern was measured (not a pure calculation).
+bool Observed(const Pattern_Items_Type& it) { return std::abs(it.Job) < 2 || it.Job == 4; }
+
+/// SyCos multiplies cos 2theta instead of cos theta (neutron jobs and these Lorentz kinds).
+bool Cos2Theta(const Pattern_Items_Type& it) { return it.Job == 1 || it.Job == 3 || it.Ilo == 3 || it.Ilo == -2; }
+
+bool In_Excluded_Region(const Pattern_Data_Type& d, float t) {
+  for (std::int32_t r = 0; r < std::clamp(d.Items.Nex, 0, IEXCL); ++r)
+    if (t >= d.Excluded_Low[static_cast<std::size_t>(r)] && t <= d.Excluded_High[static_cast<std::size_t>(r)])
+      return true;
+  return false;
+}
+
+/// First or last point of the integration range of abscissa x.
+std::int32_t Point_Of(const Pattern_Items_Type& it, std::int32_t pat, float x) {
+  if (it.CONST_STEP == 1 && it.Step != 0.0f) {
+    const double v = std::trunc(static_cast<double>((x - it.Thmin) / it.Step) + 1.5);
+    return static_cast<std::int32_t>(std::clamp(v, -1.0e9, 1.0e9));
+  }
+  return orvl::Locate_In_Sorted(std::span<const float>(&TXV(1, pat), static_cast<std::size_t>(it.NPTS)), it.NPTS, x);
+}
+
+/// Width of the interval of point j: TXV(j + 1) - TXV(j); the last point takes the step
+/// before it, so that the sum never reads past the pattern.
+float Interval(const Pattern_Items_Type& it, std::int32_t pat, std::int32_t j) {
+  if (j < it.NPTS) return TXV(j + 1, pat) - TXV(j, pat);
+  if (j > 1) return TXV(j, pat) - TXV(j - 1, pat);
+  return it.Step;
+}
+
+std::string Phase_Name(std::int32_t ph, std::size_t n) { return orvl::Pad_Text(Phase_Data_Set(ph).Name, 164).substr(0, n); }
+
+std::array<float, 6> Cell_Of(std::int32_t ph, std::int32_t pat) {
+  const auto& pc = Phase_Pattern_Data(ph, pat).Pattern_Cell;
+  if (pc[0] > 0.0f) return pc;
+  const auto& c = Phase_Data_Set(ph).Cell;
+  return {c.Cell_Len[0], c.Cell_Len[1], c.Cell_Len[2], c.Cell_Ang[0], c.Cell_Ang[1], c.Cell_Ang[2]};
+}
+
+template <class... A>
+void Write_To(int unit, std::string_view format, const A&... a) {
+  if (orvl::Unit_Is_Connected(unit)) (void)orvl::Unit_Write(unit, format, a...);
+}
+
+// ----------------------------------------------------------------------------
+// Headers of the reflection files (once per phase and pattern)
+// ----------------------------------------------------------------------------
+
+void Hkl_Header(std::int32_t pat, std::int32_t ph) {
+  const auto& it = Pattern_Data_Set(pat).Items;
+  const auto& phi = Phase_Data_Set(ph).Items;
+  if (it.Hkl == -2) {
+    Write_To(Hkl_Unit, "(A)", ">  h   k   l          Fwhm         F2 ");
+    return;
+  }
+  Write_To(Hkl_Unit, "(2(A,I3),1X,A15,1X,I6,A,I8,F8.2,A)", " Pattern#", pat, " Phase No.:", ph, Phase_Name(ph, 15),
+           NREF(ph, pat), " reflections, N&T: ", it.NUMOR, it.TSAMP, "    (The # of eff. reflections may be lower)");
+  const auto cell = Cell_Of(ph, pat);
+  Write_To(Hkl_Unit, "(A,6F12.5)",
+           "!  SPGR: " + orvl::Trim_Text(Phase_Data_Set(ph).Space_Group_Symbol) + ";  CELL: ", cell[0], cell[1], cell[2],
+           cell[3], cell[4], cell[5]);
+  const std::int32_t nk = std::clamp(phi.Nvk, 0, N_EQ);
+  const auto vectors = [&](std::string_view layout) {
+    for (std::int32_t n = 1; n <= nk; ++n)
+      Write_To(Hkl_Unit, layout, n, KVEC_PARAMS(ph, n, 1).Value, KVEC_PARAMS(ph, n, 2).Value,
+               KVEC_PARAMS(ph, n, 3).Value);
+  };
+  switch (it.Hkl) {
+    case 1:
+      Write_To(Hkl_Unit, "(A)",
+               Observed(it) ? " Code h   k   l  Mult     D(A)      2T         HW          Iobs       Icalc     io-ic"
+                            : "   h   k   l Mult    Intensity    S.Factor      2T         D(A)    Q(A-1 )");
+      break;
+    case 2: Write_To(Hkl_Unit, "(A)", "   h   k   l    Mult  sinT/lamb    2T       Fwhm         F2      sf2"); break;
+    case 3:
+    case -3:
+      Write_To(Hkl_Unit, "(A)", "   h   k   l    Mult    Freal       Fimag        2T            Intensity  Code");
+      break;
+    case 4:
+      Write_To(Hkl_Unit, "(A)", nk != 0 ? "(4i4,2f12.4,i4,3f8.0)" : "(3i4,2f12.4,i4,3f8.4)");
+      Write_To(Hkl_Unit, "(F8.4,A)", it.Lambda1, "   0   0");
+      if (nk != 0) {
+        Write_To(Hkl_Unit, "(I4)", nk);
+        vectors("(I3,3F10.5)");
+      }
+      break;
+    case 5:
+      if (nk != 0) {
+        Write_To(Hkl_Unit, "(A)",
+                 "   h   k   l ivk Mult     S.Factor        2T             D(A)        Q(A-1)         F^2");
+        Write_To(Hkl_Unit, "(A,I3)", " Number of propagation vectors:", nk);
+        vectors("(I3,2X,3F10.5)");
+      } else {
+        Write_To(Hkl_Unit, "(A,F15.4)",
+                 "   h   k   l  Mult     S.Factor        2T             D(A)        Q(A-1)         F^2    ATZ:", phi.ATZ);
+      }
+      break;
+    default: break;
+  }
+}
+
+// ----------------------------------------------------------------------------
+// One reflection
+// ----------------------------------------------------------------------------
+
+struct Pass_Type {
+  std::int32_t Pat = 0, Ph = 0, Npr = 0;
+  float G = 0.0f;  // relative variance of the scale
+  const Pattern_Data_Type* D = nullptr;
+  Profile_Context_Type Ctx;
+  std::int32_t Listed = 0;
+  Reflection_Sums_Type Sums;
+};
+
+/// Places the reflection: indices, position, asymmetry, shape values. False when skipped.
+bool Place(Pass_Type& ps, std::int32_t i, Reflection_Result_Type& r) {
+  const std::int32_t pat = ps.Pat, ph = ps.Ph;
+  const auto& it = ps.D->Items;
+  const auto& phi = Phase_Data_Set(ph).Items;
+  const Reflection_Code_Type c = Decode_Reflection(IREFS(i, pat));
+  r.I = i;
+  r.H = c.H, r.K = c.K, r.L = c.L, r.Code = c.Code;
+  r.Ivk = IHKL(i, pat);
+  r.Mult = MLT(i, pat);
+  r.Hp = static_cast<float>(c.H), r.Kp = static_cast<float>(c.K), r.Lp = static_cast<float>(c.L);
+  if (phi.Nvk > 0 && r.Ivk > 0 && r.Ivk <= N_EQ) {
+    r.Hp += KVEC_PARAMS(ph, r.Ivk, 1).Value;
+    r.Kp += KVEC_PARAMS(ph, r.Ivk, 2).Value;
+    r.Lp += KVEC_PARAMS(ph, r.Ivk, 3).Value;
+  }
+  const float t0 = REFS(i, 2, pat);
+  r.T0 = t0;
+  r.Fwhm = REFS(i, 1, pat);
+  r.D = REFS(i, 4, pat);
+  r.Asym = t0 <= it.AsyLim;
+  const float th = t0 / (2.0f * Deg);
+  const float cterm = Cos2Theta(it) ? std::cos(t0 / Deg) : std::cos(th);
+  r.T = t0 + Global_Value(Global_Slot::Zero, pat) + Phase_Value(ph, Phase_Slot::Zero_ph, pat) +
+        (Global_Value(Global_Slot::SyCos, pat) + Phase_Value(ph, Phase_Slot::SyCos_ph, pat)) * cterm +
+        (Global_Value(Global_Slot::SySin, pat) + Phase_Value(ph, Phase_Slot::SySin_ph, pat)) * std::sin(t0 / Deg);
+  if (!std::isfinite(r.T) || r.T > it.Thmax) return false;
+  if (it.Nex > 0 && In_Excluded_Region(*ps.D, r.T)) return false;
+  // Shape values where the profile reads them.
+  Profile_Args_Type& a = ps.Ctx.Args;
+  Shape_Values_Type& s = ps.Ctx.Shape;
+  a = Profile_Args_Type{};
+  a.Phase = ph;
+  a.AsymOn = r.Asym;
+  a.Fwhm = r.Fwhm;
+  a.FwhmRight = r.Fwhm;
+  a.TwoTheta0 = r.T;
+  r.HG = HALFG(i, pat), r.HL = HALFL(i, pat);
+  const float eta0 = Phase_Value(ph, Phase_Slot::Shape1, pat), x = Phase_Value(ph, Phase_Slot::X, pat);
+  const float y = Phase_Value(ph, Phase_Slot::Y, pat);
+  switch (ps.Npr) {
+    case 5:
+    case 11:
+    case 12: s.SHAPE1 = eta0 + x * t0; break;
+    case 6:
+      s.SHAPE1 = eta0 + (t0 != 0.0f ? 100.0f * x / t0 + 10000.0f * y / (t0 * t0) : 0.0f);
+      PEARSON_VII_PARAMS(s.SHAPE1, s.PVII);
+      break;
+    case 7:
+    case 9:
+    case 10: s.SHAPE1 = GAM(i, pat); break;
+    case 4: {
+      s.SHAPE1 = eta0;
+      const float tn = std::tan(th);
+      a.WPlus = x;
+      a.WMinus = y + Phase_Value(ph, Phase_Slot::D_L, pat) * tn;
+      a.Offset = Phase_Value(ph, Phase_Slot::S_L, pat) * Deg * tn;
+      break;
+    }
+    default: s.SHAPE1 = eta0; break;
+  }
+  if (ps.Npr == 11) {
+    a.FwhmRight = HALFL(i, pat);
+    s.SHAPE2 = Phase_Value(ph, Phase_Slot::Etar0, pat) + Phase_Value(ph, Phase_Slot::Xr, pat) * t0;
+  }
+  if (ps.Npr == 12 || ps.Npr == 7) {
+    a.SL = SL_I(i, pat) + Phase_Value(ph, Phase_Slot::S_L, pat);
+    a.DL = DL_I(i, pat) + Phase_Value(ph, Phase_Slot::D_L, pat);
+  }
+  r.Eta = s.SHAPE1;
+  r.EtaR = s.SHAPE2;
+  return true;
+}
+
+/// The Rietveld partition of the observed profile over the reflection's range.
+void Partition(Pass_Type& ps, Reflection_Result_Type& r) {
+  const std::int32_t pat = ps.Pat, ph = ps.Ph, i = r.I;
+  const auto& it = ps.D->Items;
+  const float wdt = it.Wdt;
+  const float left = wdt * r.Fwhm, right = wdt * (ps.Npr == 11 ? HALFL(i, pat) : r.Fwhm);
+  std::int32_t j1 = Point_Of(it, pat, r.T - left), j2 = Point_Of(it, pat, r.T + right);
+  j1 = std::max(j1, 1);
+  j1 = std::min(j1, it.NPTS);
+  j2 = std::min(j2, it.NPTS);
+  const float threshold = 1.0e-6f * it.YMAX;
+  const float th = r.T0 / (2.0f * Deg);
+  const float tn = std::tan(th), tn2 = std::tan(2.0f * th);
+  const float a1 = Phase_Value(ph, Phase_Slot::Asy1, pat), a2 = Phase_Value(ph, Phase_Slot::Asy2, pat);
+  const float a3 = Phase_Value(ph, Phase_Slot::Asy3, pat), a4 = Phase_Value(ph, Phase_Slot::Asy4, pat);
+  double S = 0.0, V = 0.0, C = 0.0;
+  for (std::int32_t j = j1; j <= j2; ++j) {
+    const std::int64_t kr = KR(j, pat);
+    if (kr == 0 || kr == MaxREFLX) continue;
+    const float xj = TXV(j, pat), dl = xj - r.T;
+    const float w2 = ps.Npr == 11 && dl > 0.0f ? HALFL(i, pat) * HALFL(i, pat) : r.Fwhm * r.Fwhm;
+    if (!(w2 > 0.0f)) continue;
+    const float u = dl * dl / w2;
+    if (u > wdt * wdt) continue;
+    ps.Ctx.Args.Delta = dl;
+    ps.Ctx.Args.TwoTheta = xj;
+    float p = PROFILE_FUNCTION(ps.Ctx, pat, ps.Npr, u, r.T);
+    if (r.Asym && r.Fwhm != 0.0f) {
+      float fa = 0.0f, fb = 0.0f;
+      ASYM_FUNCTIONS(dl / r.Fwhm, fa, fb);
+      float am = 1.0f;
+      if (tn != 0.0f) am -= (a1 * fa + a2 * fb) / tn;
+      if (tn2 != 0.0f) am -= (a3 * fa + a4 * fb) / tn2;
+      p *= am <= 0.0f ? 1.0e-4f : am;
+    }
+    const float w = p * Interval(it, pat, j);
+    const float b = BACKGROUND_AT_POINT(j, pat);
+    const float n = YC(j, pat) - b, o = Y(j, pat) - b;
+    if (std::fabs(n) >= threshold && n != 0.0f) {
+      S += w * o / n;
+      V += (w / n) * (w / n) * VAR(j, pat);
+    } else {
+      S += w * o;
+      V += w * w * VAR(j, pat);
+    }
+    C += w;
+  }
+  r.Coverage = static_cast<float>(std::max(C, 1.0e-8));
+  V = std::fabs(V);
+  float s = static_cast<float>(S);
+  const float v = static_cast<float>(V);
+  if (s <= 1.0e-8f) {
+    r.SigmaFactor = std::sqrt(v);
+    s = 1.0e-8f;
+    r.Ratio = 1.0f;
+  } else {
+    r.Ratio = std::sqrt(r.Coverage / s);
+    r.SigmaFactor = 0.5f * std::sqrt(ps.G * s / r.Coverage + v);
+  }
+  r.S = s;
+  r.V = v;
+}
+
+void Intensities(Pass_Type& ps, Reflection_Result_Type& r) {
+  const std::int32_t pat = ps.Pat, ph = ps.Ph, i = r.I;
+  const auto& it = ps.D->Items;
+  const float lp = REFS(i, 3, pat), scale = Phase_Value(ph, Phase_Slot::Scale, pat);
+  const float ff = FF(i, pat), corr = CORR(i, pat);
+  const float ls = lp * scale;
+  r.F2 = ff;
+  r.Corr = corr;
+  r.LP = lp;
+  const std::int64_t tail = std::int64_t{MaxPOINT} - MaxREFLX + i;
+  const float fmag = tail >= 1 && tail <= BK.Extent(0) ? BK(tail, pat) : 0.0f;
+  if (Observed(it)) {
+    Partition(ps, r);
+    r.Icalc0 = std::fabs(ls * ff * corr);
+    r.Icalc = r.Coverage * r.Icalc0;
+    r.Imag = r.Coverage * std::fabs(ls * fmag * corr);
+    r.Iobs = r.Icalc0 > 1.0e-4f ? r.S * r.Icalc0 : r.S;
+    if (ls != 0.0f) {
+      r.Fo = std::sqrt(std::fabs(r.Iobs / ls));
+      r.Fc = std::sqrt(std::fabs(r.Icalc / ls));
+      r.SigmaF = std::sqrt(std::fabs(r.V / ls + r.Fc * r.Fc)) - r.Fc;
+    }
+    r.SigmaI = std::sqrt(r.S * r.S * ps.G + r.V * r.Icalc * r.Icalc);
+    auto& s = ps.Sums;
+    s.Sum_Iobs += r.Iobs;
+    if (r.SigmaI > 1.0e-6f) {
+      const float q = (r.Iobs - r.Icalc) / r.SigmaI;
+      s.Sum_Chi2 += q * q;
+    }
+    s.Sum_Fobs += r.Fo;
+    s.Sum_dF += std::fabs(r.Fo - r.Fc);
+    s.Sum_dI += std::fabs(r.Iobs - r.Icalc);
+    const float t = static_cast<float>(Phase_Data_Set(ph).Items.Jbt) / 4.0f;
+    r.Ipm = std::min(std::max(r.Icalc0 / r.Ratio, 1.0e-6f) * (t + 0.5f) + std::sqrt(std::fabs(ff / r.Ratio)) * (0.5f - t),
+                     1.0e10f);
+    r.SigmaPm = std::min(2.0f * r.Ipm, (t + 0.5f) * r.SigmaI + (0.5f - t) * r.SigmaF);
+  } else {
+    r.Icalc = r.Iobs = scale * corr * lp * ff;
+    r.Icalc0 = r.Icalc;
+    r.Imag = std::fabs(ls * fmag * corr);
+    r.Fc = r.Fo = ff;
+    r.SigmaF = 0.5f * std::sqrt(std::fabs(ff));
+    r.SigmaFactor = 0.5f * std::sqrt(std::fabs(r.Icalc));
+    r.Ratio = 1.0f;
+    r.SigmaI = 0.0f;
+    auto& s = ps.Sums;
+    s.Sum_Iobs = 1.0f, s.Sum_Fobs = 1.0f, s.Sum_dF = 0.0f, s.Sum_dI = 0.0f;
+    r.Ipm = std::max(r.Icalc, 1.0e-6f);
+    r.SigmaPm = 0.0f;
+  }
+  r.StL = r.D != 0.0f ? 0.5f / r.D : 0.0f;
+  r.Q = r.D != 0.0f ? 6.2831855f / r.D : 0.0f;
+}
+
+/// Standard deviation of the observed squared structure factor: sigma(I)/(L Scale CORR).
+float Sigma_F2(const Pass_Type& ps, const Reflection_Result_Type& r) {
+  const float d = r.LP * Phase_Value(ps.Ph, Phase_Slot::Scale, ps.Pat) * r.Corr;
+  return d != 0.0f ? r.SigmaI / d : 0.0f;
+}
+
+void Fourier_Record(const Pass_Type& ps, const Reflection_Result_Type& r) {
+  const auto& it = ps.D->Items;
+  if (r.Code != 1 || it.Fou == 0 || !orvl::Unit_Is_Connected(Fourier_Unit)) return;
+  const std::int32_t i = r.I, pat = ps.Pat;
+  const std::int32_t jbt = std::abs(Phase_Data_Set(ps.Ph).Items.Jbt);
+  float A = ASFA(i, pat), B = BSFA(i, pat), fmod = 0.0f, fo = 0.0f, s = 0.0f;
+  if (jbt == 2 || jbt == 3) {
+    fmod = fo = std::sqrt(std::fabs(r.F2 / r.Ratio));
+  } else {
+    if (std::fabs(A) < 1.0e-5f) A = 0.0f;
+    if (std::fabs(B) < 1.0e-5f) B = 0.0f;
+    fmod = std::sqrt(A * A + B * B);
+    fo = fmod / r.Ratio;
+    s = r.SigmaFactor * fmod;
+  }
+  if (s < 0.01f && fo < 0.01f) s = 1.0f;
+  const float phi = FHASEN(i, pat);
+  switch (it.Fou) {
+    case 1: Write_To(Fourier_Unit, "(3I5,4F10.4)", r.H, r.K, r.L, r.Fc, phi, r.Fo, r.SigmaF); break;
+    case -1: Write_To(Fourier_Unit, "(3I5,4F10.4)", r.H, r.K, r.L, fmod, phi, fo, s); break;
+    case 2:
+    case 7: Write_To(Fourier_Unit, "(3I4,2F8.2)", r.H, r.K, r.L, r.Fo, r.SigmaF); break;
+    case -2: Write_To(Fourier_Unit, "(3I4,2F8.2)", r.H, r.K, r.L, fo, s); break;
+    case 3:
+    case -3: Write_To(Fourier_Unit, "(3I4,3F12.4,F8.5)", r.H, r.K, r.L, A, B, fo, r.StL); break;
+    case 4:
+    case -4:
+    case -6: Write_To(Fourier_Unit, "(3I4,3F12.4)", r.H, r.K, r.L, fo, fmod, phi * Deg); break;
+    default: break;
+  }
+}
+
+void Hkl_Record(const Pass_Type& ps, const Reflection_Result_Type& r) {
+  const auto& it = ps.D->Items;
+  if (it.Hkl == 0 || !orvl::Unit_Is_Connected(Hkl_Unit)) return;
+  const std::int32_t i = r.I, pat = ps.Pat;
+  const bool nk = Phase_Data_Set(ps.Ph).Items.Nvk != 0;
+  const bool obs = Observed(it);
+  if (!(it.Hkl == 1 && obs) && r.Code != 1) return;
+  const float sf = std::sqrt(std::fabs(r.F2));
+  switch (it.Hkl) {
+    case 1:
+      if (!obs) {
+        Write_To(Hkl_Unit, "(3I4,I5,F13.2,F12.4,F12.4,2F10.6)", r.H, r.K, r.L, r.Mult, r.Icalc, sf, r.T0, r.D, r.Q);
+      } else if (nk) {
+        Write_To(Hkl_Unit, it.Uni == 1 ? "(I3,3F8.4,I8,F9.5,2F10.3,2F9.2)" : "(I3,3F8.4,I8,F9.5,F10.3,F10.6,2F9.2)",
+                 r.Ivk, r.Hp, r.Kp, r.Lp, r.Mult, r.D, r.T0, r.Fwhm, r.Iobs, r.Icalc);
+      } else {
+        Write_To(Hkl_Unit, it.Uni == 1 ? "(I3,3I4,I6,F10.6,2F10.3,3F9.1)" : "(I3,3I4,I6,F10.6,F10.3,F10.6,3F12.1)",
+                 r.Code, r.H, r.K, r.L, r.Mult, r.D, r.T0, r.Fwhm, r.Iobs, r.Icalc, r.Iobs - r.Icalc);
+      }
+      break;
+    case 2:
+      Write_To(Hkl_Unit, "(3I4,I8,F10.5,F10.4,F10.5,F12.3,F12.3)", r.H, r.K, r.L, r.Mult, r.StL, r.T0, r.Fwhm, r.F2,
+               Sigma_F2(ps, r));
+      break;
+    case -2: Write_To(Hkl_Unit, "(3I4,F15.6,F15.4)", r.H, r.K, r.L, r.Fwhm, r.F2); break;
+    case 3:
+    case -3:
+      Write_To(Hkl_Unit, "(3I4,I8,3F12.4,F16.4,I5)", r.H, r.K, r.L, r.Mult, ASFA(i, pat), BSFA(i, pat), r.T0, r.Icalc,
+               ICOD(i, pat));
+      break;
+    case 4:
+      if (nk)
+        Write_To(Hkl_Unit, "(4I4,2F14.4,A)", r.H, r.K, r.L, r.Ivk, r.F2, Sigma_F2(ps, r), "   1");
+      else
+        Write_To(Hkl_Unit, "(3I4,2F14.4,A)", r.H, r.K, r.L, r.F2, Sigma_F2(ps, r), "   1");
+      break;
+    case 5:
+      if (nk)
+        Write_To(Hkl_Unit, "(4I4,I5,F14.5,F14.4,2F14.5,F14.5)", r.H, r.K, r.L, r.Ivk, r.Mult, sf, r.T0, r.D, r.Q, r.F2);
+      else
+        Write_To(Hkl_Unit, "(3I4,I5,F14.5,F14.4,2F14.6,F14.5)", r.H, r.K, r.L, r.Mult, sf, r.T0, r.D, r.Q, r.F2);
+      break;
+    default: break;
+  }
+}
+
+void Profile_Matching_Records(const Pass_Type& ps, const Reflection_Result_Type& r) {
+  if (r.Code != 1 || std::abs(Phase_Data_Set(ps.Ph).Items.Jbt) != 2) return;
+  const float ip = std::max(r.Ipm, 0.001f), sp = std::max(r.SigmaPm, 0.002f);
+  if (Phase_Data_Set(ps.Ph).Items.Nvk != 0)
+    Write_To(Pm_Unit, "(4I4,I5,2F15.3,2(1X,F12.4))", r.H, r.K, r.L, r.Ivk, r.Mult, ip, sp, r.T0, r.Fwhm);
+  else
+    Write_To(Pm_Unit, "(3I4,I5,2F15.3,2(1X,F12.4))", r.H, r.K, r.L, r.Mult, ip, sp, r.T0, r.Fwhm);
+  const auto& it = ps.D->Items;
+  if (RUN_ITEMS.Rpa == 2 && r.T0 >= it.Thmin && r.T0 <= it.Thmax)
+    Write_To(Sav_Unit, "(4I4,F14.3,F12.4,F12.6)", r.H, r.K, r.L, r.Mult, std::max(r.Iobs, 0.001f), r.T0, r.D);
+}
+
+}  // namespace
+
+Reflection_Sums_Type REFLECTION_PASS(std::int32_t pat, std::int32_t ph, float scale_rel_var) {
+  Pass_Type ps;
+  ps.Pat = pat;
+  ps.Ph = ph;
+  ps.G = scale_rel_var;
+  ps.D = &Pattern_Data_Set(pat);
+  const auto& it = ps.D->Items;
+  const auto& phi = Phase_Data_Set(ph).Items;
+  if (it.Fou != 0 && it.Fou != 7 && it.Fou != -7)
+    Write_To(Fourier_Unit, "(A,I3,1X,A30)", " Phase No.: ", ph, Phase_Name(ph, 30));
+  if (it.Hkl != 0) Hkl_Header(pat, ph);
+  const std::int32_t nref = Pattern_Reflections(pat);
+  if (nref <= 0 || it.NPTS <= 0) return ps.Sums;
+  if (it.Uni != 0) {
+    Set_PCR_Error(" => The final reflection results of time-of-flight and energy patterns are not available in this build");
+    return ps.Sums;
+  }
+  if (phi.Superspace == 1 || std::abs(phi.Jbt) == 7) {
+    Set_PCR_Error(" => The final reflection results of superspace phases are not available in this build");
+    return ps.Sums;
+  }
+  const std::int32_t npr_phase = Phase_Pattern_Data(ph, pat).Items.Npr;
+  ps.Npr = npr_phase != 0 ? npr_phase : it.Npr;
+  Reflection_Listing_Type listing(pat, ph, ps.Npr);
+  for (std::int32_t i = 1; i <= nref; ++i) {
+    if (Decode_Reflection(IREFS(i, pat)).Phase != ph) continue;
+    Reflection_Result_Type r;
+    if (!Place(ps, i, r)) continue;
+    Intensities(ps, r);
+    Fourier_Record(ps, r);
+    Hkl_Record(ps, r);
+    Profile_Matching_Records(ps, r);
+    if (phi.Isy != 0) {
+      const std::int32_t irf = Phase_Pattern_Data(ph, pat).Items.Irf;
+      const float d = r.LP * Phase_Value(ph, Phase_Slot::Scale, pat) * r.Corr;
+      if (irf < 1 && irf != -4 && d != 0.0f) BSFA(i, pat) = r.Iobs / d;
+    }
+    if (r.Code == 2 && it.Ioc < 2) continue;
+    ++ps.Sums.Count;
+    if (it.Ioc == 0) continue;
+    listing.Row(ps.Sums.Count, r);
+    if (std::abs(phi.Jbt) != 2) FOBS(i, pat) = FF(i, pat) / r.Ratio;
+  }
+  return ps.Sums;
+}
+
+}  // namespace ks
