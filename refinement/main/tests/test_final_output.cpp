@@ -1,0 +1,522 @@
+// Tests of the final output: the observed intensities of the Rietveld partition against an
+// independent computation with its own Gaussian, the skips of the reflection pass, the
+// reflection files, the listing header rhythm, weight fractions and correlations against
+// hand computations, the Bragg block and its records, the pattern files and the order
+// rules of EXPUT on a small store.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "library/text/fortran_format.hpp"
+#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/main/final_output.hpp"
+#include "refinement/main/job_stages.hpp"
+#include "refinement/main/run_files.hpp"
+#include "refinement/results/cycle_results.hpp"
+#include "refinement/results/tests/results_test_support.hpp"
+
+namespace ks {
+namespace {
+
+using results_test::Lines_Of;
+using results_test::Read_File;
+
+std::int32_t Pack(int h, int k, int l, int code, int phase) {
+  const std::int32_t q = phase <= 8 ? phase : phase - 8;
+  const std::int32_t a = (l + 128) + 256 * (k + 128) + 65536 * (h + 128) + (code << 24) + (q << 27);
+  return phase <= 8 ? a : -a;
+}
+
+/// Area-normalised Gaussian of FWHM h, computed here independently of the profile code.
+double Gauss(double delta, double h) {
+  const double ln2 = std::log(2.0);
+  return 2.0 / h * std::sqrt(ln2 / M_PI) * std::exp(-4.0 * ln2 * delta * delta / (h * h));
+}
+
+constexpr float Thmin = 10.0f, Step = 0.02f, Fwhm = 0.1f, Lp = 1.5f, Scale = 2.0f, Bkg = 50.0f;
+constexpr int Npts = 400;
+
+struct Peak {
+  float Pos, F2, Alpha;  // position, |F|^2, observed/calculated ratio put into Y
+};
+
+class Final_Output : public results_test::Store_Test {
+ protected:
+  void SetUp() override {
+    Store_Test::SetUp();
+    MaxPOINT = 500;
+    MaxREFLX = 200;
+    ALLOCATE_WORK_ARRAYS();
+    Clear_Read_State();
+    Clear_Results_Error();
+    JOB_CODE = (dir_ / "run").string();
+    Pattern_Data_Set(1).Data_File = (dir_ / "data").string();
+    RUN_ITEMS.Title = "COMMTwo reflections";
+    auto& it = Pattern_Data_Set(1).Items;
+    it.PATTERN_REFINED = 1;
+    it.Npr = 0;
+    it.Wdt = 6.0f;
+    it.CONST_STEP = 1;
+    it.Thmin = Thmin;
+    it.Step = Step;
+    it.Thmax = Thmin + Step * (Npts - 1);
+    it.NPTS = Npts;
+    it.Ioc = 1;
+    it.TSAMP = 295.0f;
+    it.Lambda1 = 1.5406f;
+    NPHASE = 1;
+    for (int g = 1; g <= NPHT; ++g) {
+      Phase_Data_Set(g).Name = "Phase " + std::to_string(g);
+      PHASE_PARAMS(g, Phase_Slot::Scale, 1).Value = Scale;
+      Phase_Pattern_Data(g, 1).Items.Contribution = 1;
+      Phase_Pattern_Data(g, 1).Items.Brind = 1.0f;
+      CELL_VOL(g, 1) = {100.0f, 0.0f, 0.0f};
+      Phase_Data_Set(g).Items.ATZ = 100.0f;
+    }
+  }
+  /// Reflections of phase 1 at the given positions; Y = background + alpha x the calculated
+  /// Bragg profile of each peak, YC = background + the calculated profile (as after the
+  /// background has joined it).
+  void Pattern(const std::vector<Peak>& peaks) {
+    NREF(1, 1) = static_cast<std::int32_t>(peaks.size());
+    for (std::size_t k = 0; k < peaks.size(); ++k) {
+      const int i = static_cast<int>(k) + 1;
+      IREFS(i, 1) = Pack(1, 0, i, 1, 1);
+      REFS(i, 1, 1) = Fwhm;
+      REFS(i, 2, 1) = peaks[k].Pos;
+      REFS(i, 3, 1) = Lp;
+      REFS(i, 4, 1) = 2.0f;
+      FF(i, 1) = peaks[k].F2;
+      CORR(i, 1) = 1.0f;
+      MLT(i, 1) = 6;
+    }
+    float ymax = 0.0f;
+    for (int j = 1; j <= Npts; ++j) {
+      const double x = Thmin + Step * (j - 1);
+      double calc = 0.0, obs = 0.0;
+      for (const auto& p : peaks) {
+        const double c = Lp * Scale * p.F2 * Gauss(x - p.Pos, Fwhm);
+        calc += c;
+        obs += p.Alpha * c;
+      }
+      TXV(j, 1) = static_cast<float>(x);
+      BK(j, 1) = Bkg;
+      YC(j, 1) = static_cast<float>(Bkg + calc);
+      Y(j, 1) = static_cast<float>(Bkg + obs);
+      VAR(j, 1) = Y(j, 1);
+      KR(j, 1) = 1 + std::int64_t{MaxREFLX} * 2;
+      ymax = std::max(ymax, Y(j, 1));
+    }
+    Pattern_Data_Set(1).Items.YMAX = ymax;
+  }
+  /// The partition of the observed profile computed here in double precision from the
+  /// stored points (the calculated part is what the stored YC keeps above the background, so
+  /// far tails drop below the threshold as they do in the store): observed intensities, their
+  /// relative variances and the calculated intensities within the range.
+  struct Expected {
+    double Iobs, V, Icalc;
+  };
+  static std::vector<Expected> Expected_Partition(const std::vector<Peak>& peaks) {
+    std::vector<Expected> out;
+    const double threshold = 1.0e-6 * Pattern_Data_Set(1).Items.YMAX;
+    for (const auto& p : peaks) {
+      const double i0 = Lp * Scale * p.F2;
+      double S = 0, V = 0, C = 0;
+      for (int j = 1; j <= Npts; ++j) {
+        const double x = TXV(j, 1);
+        if (std::fabs(x - p.Pos) > 6.0 * Fwhm) continue;
+        const double calc = static_cast<double>(YC(j, 1)) - Bkg, obs = static_cast<double>(Y(j, 1)) - Bkg;
+        const double w = Gauss(x - p.Pos, Fwhm) * Step;
+        if (std::fabs(calc) >= threshold && calc != 0.0) {
+          S += w * obs / calc;
+          V += (w / calc) * (w / calc) * VAR(j, 1);
+        } else {
+          S += w * obs;
+          V += w * w * VAR(j, 1);
+        }
+        C += w;
+      }
+      out.push_back({S * i0, V, C * i0});
+    }
+    return out;
+  }
+  std::vector<std::string> Out_Lines() { return Lines_Of(Out()); }
+};
+
+TEST_F(Final_Output, PartitionGivesTheObservedIntensityOfAnIsolatedPeak) {
+  Pattern({{13.0f, 100.0f, 1.3f}});
+  const Reflection_Sums_Type s = REFLECTION_PASS(1, 1, 0.0f);
+  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  EXPECT_EQ(s.Count, 1);
+  const double icalc0 = Lp * Scale * 100.0;
+  // Iobs / Icalc is the ratio put into Y, whatever the coverage of the range.
+  EXPECT_NEAR(s.Sum_Iobs / (s.Sum_Iobs - s.Sum_dI), 1.3, 1e-4);
+  EXPECT_NEAR(s.Sum_Iobs, 1.3 * icalc0, 1.3 * icalc0 * 2e-3);
+  // Fo = sqrt(Iobs / (L Scale)), Fc likewise.
+  EXPECT_NEAR(s.Sum_Fobs, std::sqrt(1.3 * 100.0), 0.02);
+  EXPECT_NEAR(s.Sum_dF, std::sqrt(1.3 * 100.0) - 10.0, 0.02);
+  FINAL_PHASE_RFACTORS(1, 1, s);
+  EXPECT_NEAR(FINAL_RBRAGG(1, 1), 100.0 * 0.3 / 1.3, 0.01);
+  EXPECT_FLOAT_EQ(RBRAGG_CURRENT(1, 1), FINAL_RBRAGG(1, 1));
+  EXPECT_NEAR(FINAL_RF(1, 1), 100.0 * (std::sqrt(130.0) - 10.0) / std::sqrt(130.0), 0.01);
+}
+
+TEST_F(Final_Output, PartitionOfOverlappingPeaksAgreesWithAnIndependentSum) {
+  const std::vector<Peak> peaks{{12.00f, 100.0f, 1.5f}, {12.08f, 60.0f, 0.7f}, {15.0f, 30.0f, 1.1f}};
+  Pattern(peaks);
+  Pattern_Data_Set(1).Items.Hkl = 1;
+  OPEN_FILE_BY_CODE(8, 1, 0);
+  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  const Reflection_Sums_Type s = REFLECTION_PASS(1, 1, 0.0f);
+  const auto expected = Expected_Partition(peaks);
+  const auto hkl = Lines_Of(Text(10, "run.hkl"));
+  // Header: pattern line, cell line, column line; then one record per reflection with
+  // code, h, k, l, multiplicity, d, 2theta, H, Iobs, Icalc, Iobs - Icalc.
+  ASSERT_EQ(hkl.size(), 6u);
+  EXPECT_EQ(hkl[0].substr(0, 9), " Pattern#");
+  double sum = 0.0, chi = 0.0;
+  for (std::size_t k = 0; k < peaks.size(); ++k) {
+    int code = 0, h = 0, kk = 0, l = 0, mult = 0;
+    float d = 0, t = 0, fw = 0, iobs = 0, icalc = 0, diff = 0;
+    ASSERT_EQ(orvl::Fortran_Read(hkl[3 + k], "(I3,3I4,I6,F10.6,F10.3,F10.6,3F12.1)", code, h, kk, l, mult, d, t, fw,
+                                 iobs, icalc, diff),
+              0);
+    EXPECT_EQ(l, static_cast<int>(k) + 1);
+    const Expected& e = expected[k];
+    EXPECT_NEAR(iobs, e.Iobs, e.Iobs * 2e-3) << k;
+    EXPECT_NEAR(icalc, e.Icalc, e.Icalc * 1e-4 + 0.05) << k;
+    EXPECT_NEAR(icalc, Lp * Scale * peaks[k].F2, Lp * Scale * peaks[k].F2 * 2e-3) << k;
+    sum += e.Iobs;
+    chi += std::pow((e.Iobs - e.Icalc) / (std::sqrt(e.V) * e.Icalc), 2);
+  }
+  EXPECT_NEAR(s.Sum_Iobs, sum, sum * 2e-3);
+  EXPECT_NEAR(s.Sum_Chi2, chi, chi * 5e-3);
+
+}
+
+TEST_F(Final_Output, SkippedAndUncoveredReflections) {
+  struct Case {
+    const char* what;
+    float pos;
+    bool excluded, no_points;
+    int count;
+    double iobs_over_icalc0;  // < 0: not checked
+  };
+  const std::vector<Case> cases{{"inside", 13.0f, false, false, 1, 1.0},
+                                {"above Thmax", 18.5f, false, false, 0, -1},
+                                {"in an excluded region", 13.0f, true, false, 0, -1},
+                                {"no usable point", 13.0f, false, true, 1, 1e-8}};
+  for (const auto& c : cases) {
+    Pattern({{c.pos, 100.0f, 1.0f}});
+    auto& d = Pattern_Data_Set(1);
+    d.Items.Nex = c.excluded ? 1 : 0;
+    d.Excluded_Low[0] = 12.5f;
+    d.Excluded_High[0] = 13.5f;
+    if (c.no_points)
+      for (int j = 1; j <= Npts; ++j) KR(j, 1) = j % 2 == 0 ? 0 : MaxREFLX;
+    const Reflection_Sums_Type s = REFLECTION_PASS(1, 1, 0.0f);
+    EXPECT_EQ(s.Count, c.count) << c.what;
+    if (c.count == 0) {
+      EXPECT_EQ(s.Sum_Iobs, 0.0f) << c.what;
+    }
+    if (c.iobs_over_icalc0 > 0) {
+      EXPECT_NEAR(s.Sum_Iobs / (Lp * Scale * 100.0), c.iobs_over_icalc0, c.iobs_over_icalc0 * 2e-3) << c.what;
+    }
+  }
+}
+
+TEST_F(Final_Output, ListingHeaderBeforeEverySixtiethRowAndCategoryTwoSkipped) {
+  std::vector<Peak> peaks;
+  for (int k = 0; k < 152; ++k) peaks.push_back({11.0f + 0.04f * k, 10.0f, 1.0f});
+  Pattern(peaks);
+  IREFS(151, 1) = Pack(1, 0, 151, 2, 1);  // category 2: neither counted nor listed with Ioc 1
+  IREFS(152, 1) = Pack(1, 0, 152, 2, 1);
+  const Reflection_Sums_Type s = REFLECTION_PASS(1, 1, 0.0f);
+  EXPECT_EQ(s.Count, 150);
+  const auto lines = Out_Lines();
+  std::vector<int> rows_after_header;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].rfind("   No.  Code", 0) == 0) {
+      ASSERT_LT(i + 2, lines.size());
+      int no = 0;
+      ASSERT_EQ(orvl::Fortran_Read(lines[i + 2], "(1X,I6)", no), 0);
+      rows_after_header.push_back(no);
+    }
+  EXPECT_EQ(rows_after_header, (std::vector<int>{1, 61, 121}));
+}
+
+TEST_F(Final_Output, FourierAndShortReflectionRecords) {
+  Pattern({{13.0f, 100.0f, 1.0f}});
+  auto& it = Pattern_Data_Set(1).Items;
+  it.Fou = 1;
+  it.Hkl = -2;
+  ASFA(1, 1) = 6.0f;
+  BSFA(1, 1) = 8.0f;
+  FHASEN(1, 1) = 0.9273f;
+  OPEN_FILE_BY_CODE(7, 1, 0);
+  OPEN_FILE_BY_CODE(8, 1, 0);
+  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  (void)REFLECTION_PASS(1, 1, 0.0f);
+  const auto fou = Lines_Of(Text(9, "run.fou"));
+  ASSERT_EQ(fou.size(), 2u);
+  EXPECT_EQ(fou[0], " Phase No.:   1 Phase 1                       ");
+  int h = 0, k = 0, l = 0;
+  float fc = 0, phi = 0, fo = 0, sf = 0;
+  ASSERT_EQ(orvl::Fortran_Read(fou[1], "(3I5,4F10.4)", h, k, l, fc, phi, fo, sf), 0);
+  EXPECT_EQ(h * 100 + k * 10 + l, 101);
+  EXPECT_NEAR(fc, 10.0, 0.01);  // sqrt(Icalc/(L Scale)) = |F|
+  EXPECT_NEAR(phi, 0.9273, 1e-4);
+  EXPECT_NEAR(fo, 10.0, 0.01);
+  const auto hkl = Lines_Of(Text(10, "run.hkl"));
+  ASSERT_EQ(hkl.size(), 2u);
+  EXPECT_EQ(hkl[0], ">  h   k   l          Fwhm         F2 ");
+  EXPECT_EQ(hkl[1], orvl::Fortran_Write("(3I4,F15.6,F15.4)", 1, 0, 1, Fwhm, 100.0f));
+}
+
+TEST_F(Final_Output, CalculatedPatternsTakeTheCalculatedIntensities) {
+  Pattern({{13.0f, 100.0f, 1.0f}});
+  Pattern_Data_Set(1).Items.Job = 3;
+  const Reflection_Sums_Type s = REFLECTION_PASS(1, 1, 0.0f);
+  EXPECT_EQ(s.Sum_Iobs, 1.0f);
+  EXPECT_EQ(s.Sum_Fobs, 1.0f);
+  EXPECT_EQ(s.Sum_dI, 0.0f);
+  EXPECT_EQ(s.Sum_dF, 0.0f);
+}
+
+// ----------------------------------------------------------------------------
+// Weight fractions, correlations, Bragg block, parameter list
+// ----------------------------------------------------------------------------
+
+TEST_F(Final_Output, WeightFractionsAgainstAHandComputation) {
+  NPHASE = 3;
+  // Phase 1: S = 2, V = 100, ATZ 100, Brind 1, var(S) = 0.04, var(V) = 1.
+  CELL_VOL(1, 1) = {100.0f, 1.0f, 0.04f};
+  // Phase 2: S = 1, V = 50, ATZ 300, Brind 0 (taken as 1), var(S) = 0.01, var(V) = 0.25.
+  PHASE_PARAMS(2, Phase_Slot::Scale, 1).Value = 1.0f;
+  CELL_VOL(2, 1) = {50.0f, 0.25f, 0.01f};
+  Phase_Data_Set(2).Items.ATZ = 300.0f;
+  Phase_Pattern_Data(2, 1).Items.Brind = 0.0f;
+  // Phase 3: magnetic only.
+  Phase_Data_Set(3).Items.Jbt = -1;
+  const Weight_Fractions_Type w = WEIGHT_FRACTIONS(1);
+  const double w1 = 2 * 100 * 100, w2 = 1 * 50 * 300;
+  const double v1 = 0.04 / 4 + 1.0 / 1e4, v2 = 0.01 / 1 + 0.25 / 2500;
+  const double t = w1 + w2, q = w1 * w1 * v1 + w2 * w2 * v2;
+  EXPECT_NEAR(w.Fraction[0], 100 * w1 / t, 1e-4);
+  EXPECT_NEAR(w.Fraction[1], 100 * w2 / t, 1e-4);
+  EXPECT_NEAR(w.Sigma[0], 100 * w1 / t * std::sqrt(v1 + q / (t * t)), 1e-4);
+  EXPECT_NEAR(w.Sigma[1], 100 * w2 / t * std::sqrt(v2 + q / (t * t)), 1e-4);
+  EXPECT_EQ(w.Fraction[2], 0.0f);
+  EXPECT_EQ(Phase_Pattern_Data(2, 1).Items.Brind, 1.0f);
+}
+
+TEST_F(Final_Output, WeightFractionsOfEqualPhasesAndOfAPhaseWithoutScaleOrVolume) {
+  NPHASE = 3;
+  Phase_Data_Set(3).Items.Jbt = 5;  // magnetic only
+  Weight_Fractions_Type w = WEIGHT_FRACTIONS(1);
+  EXPECT_NEAR(w.Fraction[0], 50.0f, 1e-5);
+  EXPECT_NEAR(w.Fraction[1], 50.0f, 1e-5);
+  EXPECT_EQ(w.Fraction[2], 0.0f);
+  // A zero scale or a zero volume with variances given: weight 0 and a finite deviation.
+  for (int kind = 0; kind < 2; ++kind) {
+    CELL_VOL(2, 1) = {kind == 0 ? 100.0f : 0.0f, 1.0f, 0.04f};
+    PHASE_PARAMS(2, Phase_Slot::Scale, 1).Value = kind == 0 ? 0.0f : Scale;
+    CELL_VOL(1, 1) = {100.0f, 1.0f, 0.04f};
+    w = WEIGHT_FRACTIONS(1);
+    EXPECT_NEAR(w.Fraction[0], 100.0f, 1e-4) << kind;
+    EXPECT_EQ(w.Fraction[1], 0.0f) << kind;
+    EXPECT_TRUE(std::isfinite(w.Sigma[0]) && std::isfinite(w.Sigma[1])) << kind;
+    EXPECT_EQ(w.Sigma[1], 0.0f) << kind;
+  }
+}
+
+TEST_F(Final_Output, CorrelationsAboveFiftyPercentFromAKnownCovariance) {
+  RUN_ITEMS.Mat = 1;
+  const char* names[] = {"Scale", "Cell_a", "Biso", "Occ"};
+  NPAR_REFINED = 4;
+  for (int i = 1; i <= 4; ++i) {
+    NAMPAR(i).Set(names[i - 1]);
+    RJAC(i, i) = static_cast<float>(i * i);  // sigma_i = i
+  }
+  // Correlations 0.6 (1,2), -0.9 (1,3), 0.2 (2,3), 0.5051 (1,4), 0.5049 (2,4), 0.0 (3,4):
+  // 50.51 % rounds to 51 and is listed, 50.49 % rounds to 50 and is not.
+  RJAC(1, 2) = 0.6f * 1 * 2;
+  RJAC(1, 3) = -0.9f * 1 * 3;
+  RJAC(2, 3) = 0.2f * 2 * 3;
+  RJAC(1, 4) = 0.5051f * 1 * 4;
+  RJAC(2, 4) = 0.5049f * 2 * 4;
+  LIST_CORRELATIONS();
+  std::vector<std::string> listed;
+  for (const auto& l : Out_Lines())
+    if (l.rfind(" -> Correlation", 0) == 0) listed.push_back(l);
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0], " -> Correlation of parameter: Scale                     with: Cell_a                -> "
+                       "  60%");
+  EXPECT_EQ(listed[1].substr(listed[1].size() - 5), "  51%");
+  EXPECT_NE(listed[1].find("Occ"), std::string::npos);
+}
+
+TEST_F(Final_Output, OneRefinedParameterListsNoCorrelationsAndMatThreeListsTheMatrix) {
+  RUN_ITEMS.Mat = 1;
+  NPAR_REFINED = 1;
+  RJAC(1, 1) = 1.0f;
+  LIST_CORRELATIONS();
+  NPAR_REFINED = 2;
+  RUN_ITEMS.Mat = 3;
+  RJAC(2, 2) = 4.0f;
+  RJAC(1, 2) = RJAC(2, 1) = 0.5f;
+  VX(1) = 0.25f;
+  VX(2) = -0.5f;
+  LIST_CORRELATIONS();
+  const auto lines = Out_Lines();
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[1], " ==> Inverse of the LSQ matrix and final list of shifts:");
+  EXPECT_EQ(lines[3], orvl::Fortran_Write("(4X,50I11)", 1, 2));
+  EXPECT_EQ(lines[4], orvl::Fortran_Write("(i4,  2g11.3,g14.3)", 1, 1.0f, 0.5f, 0.25f));
+  EXPECT_EQ(lines[5], orvl::Fortran_Write("(i4,  2g11.3,g14.3)", 2, 0.5f, 4.0f, -0.5f));
+}
+
+TEST_F(Final_Output, BraggBlockAndRecordsWithTwoDigitPhases) {
+  NPHASE = 11;
+  Open(2, "run.rpa");
+  RUN_ITEMS.Rpa = 1;
+  Phase_Pattern_Data(2, 1).Items.Irf = 4;  // integrated intensities: no line
+  for (int g = 1; g <= 11; ++g) FINAL_RBRAGG(g, 1) = 1.5f * g;
+  const Weight_Fractions_Type w = WEIGHT_FRACTIONS(1);
+  LIST_BRAGG_BLOCK(1, w);
+  const std::string out = Out(), sum = Sum();
+  EXPECT_NE(out.find("     BRAGG R-Factors and weight fractions for Pattern #  1"), std::string::npos);
+  EXPECT_EQ(out.find(" => Phase:  2 "), std::string::npos);
+  EXPECT_NE(out.find(" => Phase: 11     Phase 11"), std::string::npos);
+  // Eleven equal phases: the one given as integrated intensities keeps its weight.
+  EXPECT_NE(sum.find(" => Bragg R-factor:  0.150E+01   Vol:  100.000( 0.000)  Fract(%):    9.09( 0.00)"),
+            std::string::npos);
+  const auto rpa = Lines_Of(Text(2, "run.rpa"));
+  ASSERT_EQ(rpa.size(), 10u);
+  EXPECT_EQ(rpa[0].substr(0, 5), "BRAG1");
+  EXPECT_EQ(rpa[9].substr(0, 6), "BRAG11");
+  EXPECT_EQ(rpa[9].find('*'), std::string::npos);
+}
+
+TEST_F(Final_Output, ParameterListHeaderByJobMode) {
+  NPAR_REFINED = 1;
+  NAMPAR(1).Set("Scale_ph1_pat1");
+  VALX(1) = 1.25f;
+  SVALX(1) = 0.01f;
+  for (int cry : {3, -3}) {
+    RUN_ITEMS.Cry = cry;
+    LIST_FINAL_PARAMETERS();
+  }
+  const std::string out = Out();
+  EXPECT_NE(out.find(" SYMBOLIC NAMES AND AVERAGE VALUES AND SIGMA OF PARAMETERS USED IN SIMULATED ANNEALING:"),
+            std::string::npos);
+  EXPECT_NE(out.find(" SYMBOLIC NAMES AND FINAL VALUES AND SIGMA OF REFINED PARAMETERS:"), std::string::npos);
+  EXPECT_NE(out.find("      ->  Parameter number    1 : Scale_ph1_pat1          0.12500000E+01( +/-    0.99999998E-02 )"),
+            std::string::npos);
+}
+
+// ----------------------------------------------------------------------------
+// Pattern files
+// ----------------------------------------------------------------------------
+
+TEST_F(Final_Output, BackgroundDifferenceAndZeroCorrectedFiles) {
+  auto& it = Pattern_Data_Set(1).Items;
+  it.NPTS = 12;
+  for (int j = 1; j <= 12; ++j) {
+    TXV(j, 1) = Thmin + Step * (j - 1);
+    BK(j, 1) = j == 1 ? 12.5f : j == 2 ? -12.5f : 10.0f;
+    YC(j, 1) = 5.0f;
+    Y(j, 1) = 20.0f;
+    VAR(j, 1) = 16.0f;
+  }
+  const std::string bac = (dir_ / "run.bac").string();
+  it.Ppl = 2;
+  WRITE_BACKGROUND_FILE(1);
+  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  auto lines = Lines_Of(Read_File(bac));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[0].find("  Background of: " + (dir_ / "data").string()), std::string::npos);
+  EXPECT_EQ(lines[1].substr(0, 16), "      13     -13");
+  it.Ppl = 3;
+  WRITE_BACKGROUND_FILE(1);
+  lines = Lines_Of(Read_File(bac));
+  ASSERT_EQ(lines.size(), 3u);  // rewritten from its start
+  EXPECT_NE(lines[0].find("  Difference of: " + JOB_CODE), std::string::npos);
+  EXPECT_EQ(lines[1].substr(0, 24), "       3      28       5");
+  it.Ppl = 4;
+  WRITE_BACKGROUND_FILE(1);
+  lines = Lines_Of(Read_File(bac));
+  ASSERT_EQ(lines.size(), 18u);
+  EXPECT_EQ(lines[0], "XYDATA");
+  EXPECT_EQ(lines[6], orvl::Fortran_Write("(F17.4,2F14.2)", Thmin, 15.0f, 4.0f));
+}
+
+TEST_F(Final_Output, SimulatedPatternOnlyForCalculationsWithDum) {
+  auto& it = Pattern_Data_Set(1).Items;
+  it.NPTS = 20;
+  it.Job = 2;
+  for (int j = 1; j <= 20; ++j) Y(j, 1) = j % 5 == 0 ? 0.0f : 1000.0f;
+  RUN_ITEMS.Dum = 0;
+  WRITE_SIMULATED_PATTERN(1);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "run.sim"));
+  EXPECT_EQ(Y(1, 1), 1000.0f);
+  RUN_ITEMS.Dum = 1;
+  WRITE_SIMULATED_PATTERN(1);
+  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  const auto lines = Lines_Of(Read_File(dir_ / "run.sim"));
+  ASSERT_EQ(lines.size(), 4u);  // header and 20 counts eight a record
+  EXPECT_NE(lines[0].find("  Two reflections"), std::string::npos);
+  for (int j = 1; j <= 20; ++j) {
+    if (j % 5 == 0) EXPECT_EQ(Y(j, 1), 0.0f);
+    else EXPECT_NEAR(Y(j, 1), 1000.0f, 200.0f);
+    EXPECT_EQ(Y(j, 1), std::round(Y(j, 1)));
+  }
+}
+
+// ----------------------------------------------------------------------------
+// The whole final output
+// ----------------------------------------------------------------------------
+
+TEST_F(Final_Output, WholeRunAddsTheBackgroundAndListsThePhase) {
+  Pattern({{13.0f, 100.0f, 1.2f}});
+  // EXPUT adds the background itself: start from the Bragg part alone.
+  for (int j = 1; j <= Npts; ++j) YC(j, 1) -= Bkg;
+  RUN_ITEMS.Pcr = 0;
+  NPAR_REFINED = 0;
+  EXPUT(16);
+  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  EXPECT_NEAR(YC(200, 1) - Y(200, 1), (YC(200, 1) - Bkg) * (1 - 1.2), 0.5);
+  EXPECT_FLOAT_EQ(PLOT_YMIN(1), Bkg);
+  const std::string out = Out();
+  EXPECT_NE(out.find(" Pattern#  1 Phase No.:   1 Phase name: Phase 1"), std::string::npos);
+  EXPECT_NE(out.find("BRAGG R-Factors and weight fractions for Pattern #  1"), std::string::npos);
+  EXPECT_NEAR(FINAL_RBRAGG(1, 1), 100.0 * 0.2 / 1.2, 0.01);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "run.new"));
+}
+
+TEST_F(Final_Output, PureCalculationTakesTheCalculatedPatternAndJobFourKeepsItsData) {
+  for (int job : {3, 4}) {
+    Pattern({{13.0f, 100.0f, 1.2f}});
+    for (int j = 1; j <= Npts; ++j) YC(j, 1) -= Bkg;
+    const float y200 = Y(200, 1);
+    Pattern_Data_Set(1).Items.Job = job;
+    EXPUT(16);
+    ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+    if (job == 3) EXPECT_EQ(Y(200, 1), YC(200, 1));
+    else EXPECT_EQ(Y(200, 1), y200);
+  }
+}
+
+TEST_F(Final_Output, ASwitchedOnWriterThatIsNotBuiltEndsTheRunByName) {
+  Pattern({{13.0f, 100.0f, 1.0f}});
+  Pattern_Data_Set(1).Items.Fou = 2;
+  EXPUT(16);
+  ASSERT_TRUE(PCR_Error);
+  EXPECT_NE(PCR_Error_Text.find("Writing the SHELX file is not available in this build"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ks
