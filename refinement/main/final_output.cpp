@@ -26,10 +26,6 @@ namespace {
 
 constexpr int Pcr_Unit = 1;
 constexpr int Rpa_Unit = 2;
-constexpr int Fourier_Unit = 9;
-constexpr int Hkl_Unit = 10;
-constexpr int Sav_Unit = 11;
-constexpr int Pm_Unit = 16;
 constexpr int Micro_Unit = 29;
 constexpr int Viewer_Unit_Base = 130;
 

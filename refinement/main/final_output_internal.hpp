@@ -10,6 +10,13 @@
 
 namespace ks {
 
+/// Units of the reflection files of a pattern: Fourier (.fou or .msf), reflections (.hkl),
+/// saved intensities (.sav) and the reflection file of a profile-matching phase.
+inline constexpr int Fourier_Unit = 9;
+inline constexpr int Hkl_Unit = 10;
+inline constexpr int Sav_Unit = 11;
+inline constexpr int Pm_Unit = 16;
+
 /// The results of one reflection of the final reflection pass.
 struct Reflection_Result_Type {
   std::int32_t I = 0;  ///< reflection number in the pattern

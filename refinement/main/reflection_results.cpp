@@ -21,12 +21,7 @@
 namespace ks {
 namespace {
 
-constexpr int Fourier_Unit = 9;
-constexpr int Hkl_Unit = 10;
-constexpr int Sav_Unit = 11;
-constexpr int Pm_Unit = 16;
 constexpr float Deg = 57.29578f;
-constexpr float Ln2 = 0.69314718f;
 
 float Phase_Value(std::int32_t ph, std::int32_t slot, std::int32_t pat) { return PHASE_PARAMS(ph, slot, pat).Value; }
 float Global_Value(std::int32_t slot, std::int32_t pat) { return GLOBAL_PARAMS(slot, pat).Value; }

@@ -36,6 +36,10 @@ double Gauss(double delta, double h) {
   return 2.0 / h * std::sqrt(ln2 / M_PI) * std::exp(-4.0 * ln2 * delta * delta / (h * h));
 }
 
+/// Area-normalised Lorentzian of FWHM h: its tails stay above the partition threshold over
+/// the whole range of every shape.
+double Lorentz(double delta, double h) { return 2.0 / (M_PI * h) / (1.0 + 4.0 * delta * delta / (h * h)); }
+
 constexpr float Thmin = 10.0f, Step = 0.02f, Fwhm = 0.1f, Lp = 1.5f, Scale = 2.0f, Bkg = 50.0f;
 constexpr int Npts = 400;
 
@@ -80,7 +84,7 @@ class Final_Output : public results_test::Store_Test {
   /// Reflections of phase 1 at the given positions; Y = background + alpha x the calculated
   /// Bragg profile of each peak, YC = background + the calculated profile (as after the
   /// background has joined it).
-  void Pattern(const std::vector<Peak>& peaks) {
+  void Pattern(const std::vector<Peak>& peaks, double (*shape)(double, double) = Gauss) {
     NREF(1, 1) = static_cast<std::int32_t>(peaks.size());
     for (std::size_t k = 0; k < peaks.size(); ++k) {
       const int i = static_cast<int>(k) + 1;
@@ -98,7 +102,7 @@ class Final_Output : public results_test::Store_Test {
       const double x = Thmin + Step * (j - 1);
       double calc = 0.0, obs = 0.0;
       for (const auto& p : peaks) {
-        const double c = Lp * Scale * p.F2 * Gauss(x - p.Pos, Fwhm);
+        const double c = Lp * Scale * p.F2 * shape(x - p.Pos, Fwhm);
         calc += c;
         obs += p.Alpha * c;
       }
@@ -162,6 +166,30 @@ TEST_F(Final_Output, PartitionGivesTheObservedIntensityOfAnIsolatedPeak) {
   EXPECT_NEAR(FINAL_RBRAGG(1, 1), 100.0 * 0.3 / 1.3, 0.01);
   EXPECT_FLOAT_EQ(RBRAGG_CURRENT(1, 1), FINAL_RBRAGG(1, 1));
   EXPECT_NEAR(FINAL_RF(1, 1), 100.0 * (std::sqrt(130.0) - 10.0) / std::sqrt(130.0), 0.01);
+}
+
+TEST_F(Final_Output, EveryProfileShapeIntegratesToItsCoverageAndKeepsTheObservedRatio) {
+  struct Case {
+    int npr;
+    float eta0, gam;
+    double min_coverage;  // the range of 6 FWHM cuts the Lorentzian tails
+  };
+  const std::vector<Case> cases{{0, 0.0f, 0.0f, 0.999}, {5, 0.3f, 0.0f, 0.97}, {6, 1.5f, 0.0f, 0.95},
+                                {7, 0.0f, 0.4f, 0.96},  {11, 0.3f, 0.0f, 0.97}};
+  for (const auto& c : cases) {
+    Pattern({{13.0f, 100.0f, 1.3f}}, Lorentz);
+    Pattern_Data_Set(1).Items.Npr = c.npr;
+    PHASE_PARAMS(1, Phase_Slot::Shape1, 1).Value = c.eta0;
+    PHASE_PARAMS(1, Phase_Slot::Etar0, 1).Value = c.eta0;
+    GAM(1, 1) = c.gam;
+    HALFL(1, 1) = Fwhm;  // right-side width of the split pseudo-Voigt
+    const Reflection_Sums_Type s = REFLECTION_PASS(1, 1, 0.0f);
+    ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+    const double icalc = s.Sum_Iobs - s.Sum_dI, icalc0 = Lp * Scale * 100.0;
+    EXPECT_NEAR(s.Sum_Iobs / icalc, 1.3, 1e-4) << c.npr;
+    EXPECT_GE(icalc / icalc0, c.min_coverage) << c.npr;
+    EXPECT_LE(icalc / icalc0, 1.005) << c.npr;
+  }
 }
 
 TEST_F(Final_Output, PartitionOfOverlappingPeaksAgreesWithAnIndependentSum) {
