@@ -548,3 +548,56 @@ TEST_F(Final_Output, ASwitchedOnWriterThatIsNotBuiltEndsTheRunByName) {
 
 }  // namespace
 }  // namespace ks
+
+namespace ks {
+namespace {
+
+TEST_F(Final_Output, WorseFitGoesToTheNewFileWithItsWarnings) {
+  struct Case {
+    float previous, final_chi2;
+    std::int32_t pcr_after;
+  };
+  for (const Case& c : {Case{100.0f, 130.0f, 2}, Case{100.0f, 119.0f, 1}}) {
+    Pattern({{13.0f, 100.0f, 1.0f}});
+    for (int j = 1; j <= Npts; ++j) YC(j, 1) -= Bkg;
+    Clear_Read_State();
+    RUN_ITEMS.Pcr = 1;
+    RUN_ITEMS.PREVIOUS_CHI2 = c.previous;
+    GLOBAL_CHI2 = c.final_chi2;
+    EXPUT(16);
+    EXPECT_FALSE(PCR_Error) << PCR_Error_Text;
+    EXPECT_EQ(RUN_ITEMS.Pcr, c.pcr_after) << c.final_chi2;
+    orvl::Flush_Unit(34);
+    const std::string log = Read_File(dir_ / "run.log");
+    // The warnings are written once, by the worse fit (the log keeps both runs).
+    std::size_t n = 0;
+    for (std::size_t at = log.find("final(Chi2) > 1.2*initial(Chi2)"); at != std::string::npos;
+         at = log.find("final(Chi2) > 1.2*initial(Chi2)", at + 1))
+      ++n;
+    EXPECT_EQ(n, 1u) << c.final_chi2;
+    if (c.pcr_after == 2) {
+      EXPECT_TRUE(std::filesystem::exists(dir_ / "run.new"));
+    }
+  }
+}
+
+TEST_F(Final_Output, IntegratedJobModesEndThePassAfterTheFirstRefinedPattern) {
+  Pattern({{13.0f, 100.0f, 1.0f}});
+  for (int j = 1; j <= Npts; ++j) YC(j, 1) -= Bkg;
+  Pattern_Data_Set(1).Items.Prf = 3;
+  RUN_ITEMS.Cry = 1;
+  EXPUT(16);
+  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "run.prf"));
+  EXPECT_NE(Out().find(" Pattern#  1 Phase No.:   1"), std::string::npos);
+  RUN_ITEMS.Cry = 0;
+  Pattern({{13.0f, 100.0f, 1.0f}});
+  for (int j = 1; j <= Npts; ++j) YC(j, 1) -= Bkg;
+  Open(7, "run.out");
+  EXPUT(16);
+  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "run.prf"));
+}
+
+}  // namespace
+}  // namespace ks
