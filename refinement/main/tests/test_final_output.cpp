@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/cycle_state.hpp"
@@ -597,6 +598,40 @@ TEST_F(Final_Output, IntegratedJobModesEndThePassAfterTheFirstRefinedPattern) {
   EXPUT(16);
   ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
   EXPECT_TRUE(std::filesystem::exists(dir_ / "run.prf"));
+}
+
+}  // namespace
+}  // namespace ks
+
+namespace ks {
+namespace {
+
+TEST_F(Final_Output, ProfileMatchingPhaseWritesItsReflectionFileAndTheSavedIntensities) {
+  Pattern({{13.0f, 100.0f, 1.0f}, {25.0f, 80.0f, 1.0f}});  // the second lies beyond Thmax
+  for (int j = 1; j <= Npts; ++j) YC(j, 1) -= Bkg;
+  Phase_Data_Set(1).Items.Jbt = 2;
+  Phase_Data_Set(1).Space_Group_Symbol = "P m -3 m";
+  Pattern_Data_Set(1).Items.NUMOR = 7;
+  RUN_ITEMS.Rpa = 2;
+  EXPUT(16);
+  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  const auto pm = Lines_Of(Read_File(dir_ / "run1.hkl"));
+  ASSERT_EQ(pm.size(), 3u);
+  EXPECT_EQ(pm[0].substr(0, 49), " Pattern#  1 Phase No.:   1 " + orvl::Pad_Text("Phase 1", 20) + " ");
+  EXPECT_NE(pm[0].find(" Lambda:  1.540600 CELL: "), std::string::npos);
+  EXPECT_EQ(pm[1], orvl::Fortran_Write("(2I8,F8.2,3A)", 2, 7, 295.0f, "  SPGr: ", "P m -3 m",
+                                       "  <-- The number of effective reflections may be lower"));
+  int h = 0, k = 0, l = 0, mult = 0;
+  float ipm = 0, spm = 0, t = 0, fw = 0;
+  ASSERT_EQ(orvl::Fortran_Read(pm[2], "(3I4,I5,2F15.3,2(1X,F12.4))", h, k, l, mult, ipm, spm, t, fw), 0);
+  EXPECT_EQ(mult, 6);
+  EXPECT_NEAR(ipm, Lp * Scale * 100.0f, 1.0f);  // Icalc0 / r with r = 1 for an exact fit
+  EXPECT_NEAR(t, 13.0f, 1e-4);
+  const auto sav = Lines_Of(Read_File(dir_ / "run.sav"));
+  ASSERT_EQ(sav.size(), 4u);
+  EXPECT_EQ(orvl::Trim_Text(sav[0]), "Two reflections");
+  EXPECT_EQ(sav[1], orvl::Fortran_Write("(2I8,F8.2)", 1, 7, 295.0f));
+  EXPECT_EQ(sav[3], "-100");
 }
 
 }  // namespace
