@@ -1,5 +1,5 @@
 // final_output_internal.hpp
-// What the pieces of the final output share: the results of one reflection of the
+// What the sources of the final output share: the results of one reflection of the
 // reflection pass, the reflection listing of the .out file that the pass feeds row by row,
 // and small facts of the store that several steps read.
 #pragma once
