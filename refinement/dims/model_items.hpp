@@ -152,7 +152,9 @@ struct Phase_Pattern_Items_Type {
   /// 1 F^2 from a powder or a twinned crystal, 2 powder intensities of peak clusters,
   /// -2 powder F^2 of peak clusters (time of flight).
   std::int32_t INT_DATA_TYPE = 0;
-  std::array<std::int32_t, 4> Reserved{};
+  // Run set-up of the phase in the pattern
+  float Lambda = 0.0f;  ///< wavelength of the phase's integrated intensities in the pattern (0: not read)
+  std::array<std::int32_t, 3> Reserved{};
   bool operator==(const Phase_Pattern_Items_Type&) const = default;
 };
 static_assert(sizeof(Phase_Pattern_Items_Type) == 20 * 4 &&

@@ -13,19 +13,11 @@
 #include <string>
 
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/pattern_counts.hpp"
 
 namespace ks {
 
 inline constexpr int CORRECTIONS_UNIT = 25;
-
-/// The intensity-correction tables of pattern p, kept in the pattern's set-up slots of the
-/// parameter store: COR_MODE (1 per reflection, 2 points corrected at set-up), COR_TYPE
-/// (1 polynomial, 2 exponential model), NCOR entries of COR_X and COR_Y (NPRC each).
-inline std::int32_t& COR_MODE(std::int32_t p) { return Pattern_Data_Set(p).Items.Setup_Int_1; }
-inline std::int32_t& COR_TYPE(std::int32_t p) { return Pattern_Data_Set(p).Items.Setup_Int_2; }
-inline std::int32_t& NCOR(std::int32_t p) { return Pattern_Data_Set(p).Items.Setup_Int_3; }
-inline std::array<float, NPRC>& COR_X(std::int32_t p) { return Pattern_Data_Set(p).Setup_Tables[0]; }
-inline std::array<float, NPRC>& COR_Y(std::int32_t p) { return Pattern_Data_Set(p).Setup_Tables[1]; }
 
 /// Reads the intensity-corrections file of pattern p (its Cor is 1 or 2) into the tables.
 void READ_INTENSITY_CORRECTIONS(std::int32_t p);
@@ -34,6 +26,10 @@ void READ_INTENSITY_CORRECTIONS(std::int32_t p);
 /// (Cor = 2, COR_MODE = 2, COR_TYPE 1 or 2): intensity divided by the model, variance
 /// propagated. `parallel` chooses the parallel loop over the points (same numbers).
 void CORR_PROF(std::int32_t p, bool parallel = true);
+
+/// The points of pattern p: read from its data file and corrected (observed jobs), or the
+/// abscissa grid of a pattern calculation; the point counts the profile reads are set.
+void READ_PATTERN_POINTS(std::int32_t p);
 
 /// The pattern loop of the set-up for pattern p: header, global parameters, points and the
 /// point-count check.
