@@ -125,17 +125,23 @@ class Program : public ::testing::Test {
   std::string screen_;
 };
 
-/// A complete single-pattern control file (PbSO4, X-rays).
-std::string Small_Control_File() {
-  std::ifstream in(std::string(ORVL_TEST_DATA) + "/pbso4.pcr");
+std::string Fixture(const std::string& name) {
+  std::ifstream in(std::string(ORVL_TEST_DATA) + "/" + name);
   std::stringstream s;
   s << in.rdbuf();
-  EXPECT_FALSE(s.str().empty());
+  EXPECT_FALSE(s.str().empty()) << name;
   return s.str();
 }
 
+/// A complete single-pattern control file (PbSO4, X-rays).
+std::string Small_Control_File() { return Fixture("pbso4.pcr"); }
+
+/// Its measured pattern in the free format (10 to 120 degrees 2theta).
+std::string Small_Data_File() { return Fixture("pbso4.dat"); }
+
 TEST_F(Program, RunsAControlFileUntilTheFirstStageThatIsNotBuilt) {
   Write("abc.pcr", Small_Control_File());
+  Write("abc.dat", Small_Data_File());
   EXPECT_NE(Run("abc"), 0);
   EXPECT_NE(screen_.find(" => START Date:"), std::string::npos) << screen_;
   EXPECT_NE(screen_.find(" => Reading control file *.PCR ..."), std::string::npos);
@@ -150,6 +156,31 @@ TEST_F(Program, RunsAControlFileUntilTheFirstStageThatIsNotBuilt) {
     EXPECT_NE(text.find("\n\n\n    Date: "), std::string::npos) << text;
     EXPECT_NE(text.find("\n => PCR file code: abc\n"), std::string::npos) << text;
     EXPECT_NE(text.find("is not available in this build\n"), std::string::npos) << text;
+  }
+}
+
+// The run set-up takes a powder control file and its free-format data file through the
+// pattern data and the reflection lists. Until every step of the set-up is built the run
+// stops at the first one that is not; once they all are, at the least-squares cycle.
+TEST_F(Program, SetUpOfAPowderRunReachesTheFirstStageThatIsNotBuilt) {
+  Write("abc.pcr", Small_Control_File());
+  Write("abc.dat", Small_Data_File());
+  EXPECT_NE(Run("abc"), 0);
+  EXPECT_NE(screen_.find(" is not available in this build"), std::string::npos) << screen_;
+  const std::string out = Read("abc.out");
+  EXPECT_NE(out.find(" ==> INPUT/OUTPUT OPTIONS:\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(" =>------->  PATTERN number:  1\n =>--------------------------->\n"
+                     " => Global parameters and codes ==>\n"
+                     " => Zero-point:    -0.0200   31.0000\n"),
+            std::string::npos)
+      << out;
+  if (screen_.find(" => Reading intensity file of pattern  1  abc.dat") != std::string::npos) {
+    EXPECT_NE(out.find(" => Displacement peak-shift parameter and code:     0.00    0.00\n"), std::string::npos);
+    EXPECT_EQ(screen_.find("Too many data points"), std::string::npos);
+  }
+  if (screen_.find(" => End of preliminary calculations !") != std::string::npos) {
+    EXPECT_NE(screen_.find("Generating reflections for pattern:       1"), std::string::npos) << screen_;
+    EXPECT_NE(screen_.find("The least-squares cycle is not available in this build"), std::string::npos) << screen_;
   }
 }
 
