@@ -2,6 +2,7 @@
 // The reflection lists of the run set-up.
 #include "refinement/setup/reflection_lists.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -97,6 +98,38 @@ void Set_Scattering(std::int32_t k, std::int32_t p) {
   const Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(k, p).Items;
   SET_SCATT_FACTORS(p, k, NATM(k), std::abs(Pattern_Data_Set(p).Items.Nsc), Phase_Radiation_Index(k, p),
                     std::abs(pp.Jtyp));
+}
+
+/// Starting intensities of a profile-matching phase with atoms: |F|^2 of its structure over
+/// the phase's scale. They are formed once the scattering factors of the phase are set for the
+/// pattern, so that the structure factors see the pattern's form factors.
+void Starting_Structure_Intensities(std::int32_t k, std::int32_t p, std::int32_t first, std::int32_t last) {
+  const Phase_Data_Type& pd = Phase_Data_Set(k);
+  const orvl::Space_Group_Type& g = pd.Space_Group;
+  const std::int32_t reduced = g.Centric_Code == 0 ? 2 * g.Num_Ops : g.Num_Ops;
+  const std::int32_t nsym = std::clamp<std::int32_t>(reduced, 0, static_cast<std::int32_t>(g.Sym_Ops.size()));
+  const std::int32_t centric = std::max(1, g.Centric_Code);
+  std::int32_t offset = 0;
+  for (std::int32_t q = 1; q < k; ++q) offset += NATM(q);
+  const float scale = PHASE_PARAMS(k, Phase_Slot::Scale, p).Value;
+  const Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
+  for (std::int32_t i = first; i <= last; ++i) {
+    const Reflection_Code_Parts_Type c = Decode_Reflection_Code(IREFS(i, p));
+    std::array<float, 3> h{static_cast<float>(c.H[0]), static_cast<float>(c.H[1]), static_cast<float>(c.H[2])};
+    const std::int32_t j = IHKL(i, p);
+    if (j >= 1 && j <= std::min(pd.Items.Nvk, N_EQ))
+      for (std::int32_t a = 0; a < 3; ++a) h[static_cast<std::size_t>(a)] += KVEC_PARAMS(k, j, a + 1).Value;
+    const float lambda = c.Wavelength == 2 ? it.Lambda2 : it.Lambda1;
+    const float col4 = REFS(i, 4, p);
+    float s2 = 0.0f;
+    if (it.Uni == 0)
+      s2 = lambda > 0.0f ? col4 / (lambda * lambda) : 0.0f;
+    else
+      s2 = col4 > 0.0f ? 0.25f / (col4 * col4) : 0.0f;
+    float f2 = 0.0f;
+    STFAC_CRYST(p, i, k, nsym, NATM(k), offset, centric, h, s2, f2);
+    FF(i, p) = scale != 0.0f ? f2 / scale : f2;
+  }
 }
 
 struct Table_Layout_Type {
@@ -196,13 +229,16 @@ void BUILD_PATTERN_REFLECTIONS(std::int32_t k, std::int32_t p) {
     if (PCR_Error) return;
     CLAMP_PLOT_RANGE(p);
     Set_Scattering(k, p);
-    WRITE_MAGNETIC_FORM_TABLE(k, p);
     std::int32_t first = 1, last = 0;
     for (std::int32_t q = 1; q <= k; ++q) {
       if (q < k) first += NREF(q, p);
       last += NREF(q, p);
     }
     last = std::min(last, MaxREFLX);
+    const std::int32_t irf = Phase_Pattern_Data(k, p).Items.Irf;
+    if (std::abs(Phase_Data_Set(k).Items.Jbt) == 2 && NATM(k) > 0 && (irf == 0 || irf == -1) && RUN_ITEMS.Cry != 4)
+      Starting_Structure_Intensities(k, p, first, last);
+    WRITE_MAGNETIC_FORM_TABLE(k, p);
     if (Pattern_Data_Set(p).Items.Ls1 == 1) WRITE_REFLECTION_TABLE(k, p, first, last);
     for (std::int32_t i = first; i <= last; ++i) REFS(i, 3, p) *= static_cast<float>(MLT(i, p));
   }

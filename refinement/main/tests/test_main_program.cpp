@@ -174,7 +174,7 @@ TEST_F(Program, SetUpOfAPowderRunReachesTheFirstStageThatIsNotBuilt) {
                      " => Zero-point:    -0.0200   31.0000\n"),
             std::string::npos)
       << out;
-  if (screen_.find(" => Reading intensity file of pattern  1  abc.dat") != std::string::npos) {
+  if (screen_.find(" => Reading intensity file of pattern  1  abc\n") != std::string::npos) {
     EXPECT_NE(out.find(" => Displacement peak-shift parameter and code:     0.00    0.00\n"), std::string::npos);
     EXPECT_EQ(screen_.find("Too many data points"), std::string::npos);
   }

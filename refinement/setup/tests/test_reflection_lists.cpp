@@ -14,8 +14,10 @@
 #include <string>
 
 #include "library/metrics/cell_metrics.hpp"
+#include "library/scattering/scattering_tables.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/setup/reflection_generation.hpp"
 
@@ -277,6 +279,55 @@ TEST_F(Lists_Test, GeneratedListCarriesWidthsAndLFactorTimesMultiplicity) {
       }
     }
   }
+}
+
+// A profile-matching phase with atoms starts from |F|^2 over its scale, formed with the
+// pattern's form factors: for one atom at the origin |F|^2 follows f(s)^2 of its element.
+TEST_F(Lists_Test, ProfileMatchingPhaseWithAtomsStartsFromItsStructure) {
+  orvl::Set_Chem_Info();
+  orvl::Set_Xray_Form_Table();
+  orvl::Set_Anomalous_Scattering_Table();
+  Cubic_Phase(5);
+  Phase_Data_Type& pd = Phase_Data_Set(1);
+  pd.Items.Jbt = 2;
+  pd.Items.Multiplicity_1 = 1;
+  pd.Items.Multiplicity_2 = 1.0f;
+  pd.Items.Multiplicity_3 = 1;
+  NATM(1) = 1;
+  Atom_Data_Set(1).Typ = "NA";
+  Atom_Data_Set(1).Label = "Na";
+  Atom_Data_Set(1).Items.N_t = 0;
+  for (std::int32_t q = 1; q <= NAT_P; ++q) ATOM_PARAMS(1, q) = {};
+  ATOM_PARAMS(1, 5).Value = 1.0f;  // occupancy
+  PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 2.0f;
+  Pattern_Data_Set(1).Items.RAD_INDEX = 3;  // copper: the third pair of f', f''
+  BUILD_PATTERN_REFLECTIONS(1, 1);
+  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  const std::int32_t n = NREF(1, 1);
+  ASSERT_GT(n, 10);
+  std::int32_t na = 0;
+  for (std::int32_t e = 1; e <= orvl::Xray_Coeff_Table_Size; ++e)
+    if (orvl::Trim_Text(orvl::Xray_Coeff_Entry(e).Label) == "na") na = e;
+  ASSERT_GT(na, 0);
+  const auto& c = orvl::Xray_Coeff_Entry(na);
+  const orvl::Dispersion_Type& dispersion = orvl::Dispersion_Entry(11);
+  ASSERT_EQ(dispersion.Symbol, "na");
+  const auto f2 = [&](double s2) {
+    double v = c.c + dispersion.Dfp[2];
+    for (int j = 0; j < 4; ++j) v += c.a[j] * std::exp(-c.b[j] * s2);
+    return v * v + double(dispersion.Dfpp[2]) * dispersion.Dfpp[2];
+  };
+  const double lambda = Pattern_Data_Set(1).Items.Lambda1;
+  const double s2_1 = REFS(1, 4, 1) / (lambda * lambda);
+  for (std::int32_t i = 1; i <= n; ++i) {
+    ASSERT_GT(FF(i, 1), 0.0f) << i;
+    const double s2 = REFS(i, 4, 1) / (lambda * lambda);
+    const double expected = f2(s2) / f2(s2_1);
+    EXPECT_NEAR(FF(i, 1) / FF(1, 1), expected, 2e-4 * expected) << i;
+  }
+  orvl::Free_Chem_Info_Table();
+  orvl::Free_Xray_Form_Table();
+  orvl::Free_Anomalous_Scattering_Table();
 }
 
 }  // namespace
