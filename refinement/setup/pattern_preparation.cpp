@@ -19,24 +19,17 @@
 #include "refinement/main/run_files.hpp"
 #include "refinement/pattern_input/pattern_input.hpp"
 #include "refinement/setup/background_setup.hpp"
+#include "refinement/setup/setup_output.hpp"
 #include "refinement/setup/setup_steps.hpp"
 
 namespace ks {
 
 namespace {
 
-constexpr int Listing = 7;
-constexpr int Summary = 8;
-
-void Line(int unit, const std::string& text) {
-  if (orvl::Unit_Is_Connected(unit)) (void)orvl::Write_Record(unit, text);
-}
-
-[[noreturn]] void Stop(const std::string& text) {
-  Line(Listing, text);
-  WRITE_MESSAGE_STOP(text, 1);
-  std::exit(1);  // not reached: the stop ends the program
-}
+using setup_detail::Line;
+using setup_detail::Stop;
+constexpr int Listing = setup_detail::Listing_Unit;
+constexpr int Summary = setup_detail::Summary_Unit;
 
 /// Stops on a bad record of the corrections file, naming the file and its line.
 [[noreturn]] void Stop_In_Corrections(const std::string& what) {

@@ -29,6 +29,7 @@
 #include "refinement/profile/resolution_file.hpp"
 #include "refinement/setup/profile_block.hpp"
 #include "refinement/setup/reflection_lists.hpp"
+#include "refinement/setup/setup_output.hpp"
 
 namespace ks {
 
@@ -170,9 +171,7 @@ bool Is_Triclinic_P1_Symbol(const std::string& symbol) {
 }
 
 /// Writes one line of the generation's section of the listing, when the listing is open.
-void List_Line(const std::string& text) {
-  if (orvl::Unit_Is_Connected(Listing_Unit)) orvl::Write_Record(Listing_Unit, text);
-}
+void List_Line(const std::string& text) { setup_detail::Line(Listing_Unit, text); }
 
 std::string For_Pattern(std::int32_t pattern) {
   return orvl::Fortran_Write("(a,i3)", " will be used to generate HKL for pattern# ", pattern);
@@ -182,11 +181,7 @@ std::string Laue_Line(const std::string& laue, std::int32_t pattern) {
   return " => Laue symmetry " + orvl::Pad_Text(laue, 5) + For_Pattern(pattern);
 }
 
-[[noreturn]] void Stop_With(const std::string& text) {
-  List_Line(text);
-  WRITE_MESSAGE_STOP(text, 1);
-  std::abort();  // WRITE_MESSAGE_STOP with a non-zero flag does not return
-}
+[[noreturn]] void Stop_With(const std::string& text) { setup_detail::Stop(text); }
 
 /// The group that generates the primary list of the phase (step of the symmetry choice);
 /// may replace the stored symbol of a triclinic phase by its centrosymmetric one.

@@ -15,6 +15,7 @@
 #include "refinement/setup/pattern_preparation.hpp"
 #include "refinement/setup/profile_block.hpp"
 #include "refinement/setup/reflection_generation.hpp"
+#include "refinement/setup/setup_output.hpp"
 #include "refinement/setup/setup_steps.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 
@@ -22,12 +23,10 @@ namespace ks {
 
 namespace {
 
-constexpr int Listing = 7;
+using setup_detail::Stop;
 constexpr std::int32_t Rows_Per_Header = 60;
 
-void Line(const std::string& text) {
-  if (orvl::Unit_Is_Connected(Listing)) (void)orvl::Write_Record(Listing, text);
-}
+void Line(const std::string& text) { setup_detail::Line(setup_detail::Listing_Unit, text); }
 
 void Load_Working_Values(std::int32_t k, std::int32_t p) {
   SET_UVW_LAMBDA(k, p);
@@ -40,12 +39,6 @@ void Load_Working_Values(std::int32_t k, std::int32_t p) {
   WORK_METRIC[1][2] = slot(9);
   WORK_METRIC[0][2] = slot(10);
   WORK_METRIC[0][1] = slot(11);
-}
-
-[[noreturn]] void Stop(const std::string& text) {
-  Line(text);
-  WRITE_MESSAGE_STOP(text, 1);
-  std::exit(1);  // not reached: the stop ends the program
 }
 
 /// In the Laue mode the generator fills the pattern's list from its first entry, so a

@@ -21,18 +21,16 @@
 #include "refinement/setup/pattern_preparation.hpp"
 #include "refinement/setup/profile_block.hpp"
 #include "refinement/setup/reflection_lists.hpp"
+#include "refinement/setup/setup_output.hpp"
 #include "refinement/setup/setup_steps.hpp"
 
 namespace ks {
 
 namespace {
 
-constexpr int Listing = 7;
+using setup_detail::Line;
+constexpr int Listing = setup_detail::Listing_Unit;
 constexpr int Symmetry_Unit = 3;
-
-void Line(int unit, const std::string& text) {
-  if (orvl::Unit_Is_Connected(unit)) (void)orvl::Write_Record(unit, text);
-}
 
 /// A step left the run's error state: the run driver reports it and stops.
 bool Failed() { return PCR_Error || LINE_READ_STATUS > 0; }

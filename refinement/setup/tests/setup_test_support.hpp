@@ -1,89 +1,66 @@
 // setup_test_support.hpp
-// Helpers of the run set-up tests: the listing (unit 7), the summary (unit 8) and the
-// message unit caught in files, and a test of a run that ends with a failure status.
+// A fresh parameter store and a temporary folder for the run set-up tests: the store's
+// arrays allocated for the limits given, pattern 1 cleared, the run files named in the
+// folder, and files of the folder written and read back.
 #pragma once
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
-#include <vector>
 
 #include "library/text/file_units.hpp"
-#include "refinement/main/messages.hpp"
+#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/run_files.hpp"
 
-namespace ks::test {
+namespace ks::testing_support {
 
-/// A path in the test's temporary folder that the tests of other checkouts do not share
-/// (the children of death tests, which re-run the test, get the same path).
-inline std::string Temp_Path(const std::string& name) {
-  static const std::string tag = std::to_string(std::hash<std::string>{}(ORVL_SOURCE_DIR) % 1000000007u);
-  return ::testing::TempDir() + "ks_setup_" + tag + "_" + name;
-}
+namespace fs = std::filesystem;
 
-/// Units 7, 8 and a message unit connected to files of the test's temporary folder while
-/// the object lives; Lines() closes them and gives what was written.
-class Caught_Output {
- public:
-  static constexpr int Message_Unit = 34;
-  explicit Caught_Output(const std::string& tag)
-      : out_(Temp_Path(tag + ".out")), sum_(Temp_Path(tag + ".sum")), msg_(Temp_Path(tag + ".msg")) {
-    orvl::Open_Unit(7, out_, orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-    orvl::Open_Unit(8, sum_, orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-    orvl::Open_Unit(Message_Unit, msg_, orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-    saved_ = MESSAGE_UNIT;
-    MESSAGE_UNIT = Message_Unit;
+class Setup_Test : public ::testing::Test {
+ protected:
+  fs::path dir;
+
+  /// Folder, store and run names for a test; the run's files are "run.*" in the folder.
+  void Prepare(std::int32_t max_point, std::int32_t max_reflx, std::int32_t phases) {
+    dir = fs::temp_directory_path() / ("ks_setup_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    orvl::Close_All_Units();
+    Clear_Read_State();
+    MaxPOINT = max_point;
+    MaxREFLX = max_reflx;
+    NPATTERNS = 1;
+    NPHASE = phases;
+    ALLOCATE_WORK_ARRAYS();
+    static const auto empty = std::make_unique<Pattern_Data_Type>();
+    Pattern_Data_Set(1) = *empty;
+    CODEFIL(0) = (dir / "run").string();
+    MULTI_PATTERN_NAMING = false;
   }
-  ~Caught_Output() { Close(); }
-  void Close() {
-    if (closed_) return;
-    closed_ = true;
+  void TearDown() override {
+    orvl::Close_All_Units();
+    fs::remove_all(dir);
+  }
+  void Write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
+  /// The file as it stands: the units writing to it are flushed first.
+  std::string Read(const std::string& name) {
+    for (int unit : {3, 7, 8}) orvl::Flush_Unit(unit);
+    std::ifstream in(dir / name);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  /// Opens the listing on unit 7 in `name` of the folder, empty.
+  void Open_Listing(const std::string& name = "listing.txt") {
     orvl::Close_Unit(7);
-    orvl::Close_Unit(8);
-    orvl::Close_Unit(Message_Unit);
-    MESSAGE_UNIT = saved_;
+    orvl::Open_Unit(7, (dir / name).string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
   }
-  const std::string& Message_File() const { return msg_; }
-
-  static std::vector<std::string> Read(const std::string& path) {
-    std::vector<std::string> lines;
-    orvl::Read_Text_File(path, lines);
-    return lines;
-  }
-
- private:
-  std::vector<std::string> Read_Closed(const std::string& path) {
-    Close();
-    return Read(path);
-  }
-  std::string out_, sum_, msg_;
-  int saved_ = 6;
-  bool closed_ = false;
-  friend std::vector<std::string> Listing_Of(Caught_Output&);
-  friend std::vector<std::string> Summary_Of(Caught_Output&);
-  friend std::vector<std::string> Messages_Of(Caught_Output&);
 };
 
-inline std::vector<std::string> Listing_Of(Caught_Output& c) { return c.Read_Closed(c.out_); }
-inline std::vector<std::string> Summary_Of(Caught_Output& c) { return c.Read_Closed(c.sum_); }
-inline std::vector<std::string> Messages_Of(Caught_Output& c) { return c.Read_Closed(c.msg_); }
-
-/// Number of lines that contain `text`.
-inline long Count_Containing(const std::vector<std::string>& lines, const std::string& text) {
-  return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
-}
-
-/// The run ended with a failure status.
-inline bool Failed(int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }
-
-/// Writes `text` to the file `path` (replaced).
-inline void Write_File(const std::string& path, const std::string& text) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << path;
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
-}
-
-}  // namespace ks::test
+}  // namespace ks::testing_support

@@ -13,52 +13,21 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "library/text/file_units.hpp"
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/main/run_files.hpp"
+#include "refinement/profile/profile_store.hpp"
+#include "refinement/setup/tests/setup_test_support.hpp"
 
 namespace ks {
 namespace {
 
-namespace fs = std::filesystem;
-
-class Preparation_Test : public ::testing::Test {
+class Preparation_Test : public testing_support::Setup_Test {
  protected:
-  fs::path dir;
-
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("ks_prep_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    orvl::Close_All_Units();
-    Clear_Read_State();
-    MaxPOINT = 6000;
-    MaxREFLX = 100;
-    NPATTERNS = 1;
-    ALLOCATE_WORK_ARRAYS();
-    static const auto empty = std::make_unique<Pattern_Data_Type>();
-    Pattern_Data_Set(1) = *empty;
-    CODEFIL(0) = (dir / "run").string();
-    MULTI_PATTERN_NAMING = false;
-  }
-  void TearDown() override {
-    orvl::Close_All_Units();
-    fs::remove_all(dir);
-  }
-  void Write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
-  std::string Read(const std::string& name) {
-    std::ifstream in(dir / name);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  /// Opens the listing in a file of the test folder (in the process that may stop).
-  void Open_Listing() {
-    orvl::Open_Unit(7, (dir / "listing.txt").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-  }
+  void SetUp() override { Prepare(6000, 100, 0); }
   void Read_Corrections(std::int32_t cor, const std::string& text) {
     Pattern_Data_Set(1).Items.Cor = cor;
     Write("run.cor", text);
@@ -107,6 +76,23 @@ TEST_F(Preparation_Test, ModelFileReadsCoefficientsAndDeviationsInTheirOrder) {
   }
 }
 
+// The profile applies the tables per reflection: a table of factors, or the polynomial of
+// mode 1; the points corrected at set-up (mode 2) take nothing more.
+TEST_F(Preparation_Test, ProfileReadsTheTablesOfTheCorrectionsFile) {
+  Read_Corrections(1, "10 1.5\n20 2.5\n");
+  Pattern_Settings_Type s = Load_Pattern_Settings(1);
+  EXPECT_EQ(s.Cor_X, (std::vector<float>{10.0f, 20.0f}));
+  EXPECT_EQ(s.Cor_Y, (std::vector<float>{1.5f, 2.5f}));
+  Read_Corrections(2, "1 1 3\n0.5 0.25 0.125\n");
+  s = Load_Pattern_Settings(1);
+  EXPECT_EQ(s.Cor_Model, 1);
+  EXPECT_EQ(s.Cor_Y, (std::vector<float>{0.5f, 0.25f, 0.125f}));
+  Read_Corrections(2, "2 1 2\n0.5 0.1 0.25 0.2\n");
+  s = Load_Pattern_Settings(1);
+  EXPECT_EQ(s.Cor_Model, 2);
+  EXPECT_TRUE(s.Cor_Y.empty());
+}
+
 TEST_F(Preparation_Test, BadCorrectionFilesAreRefusedNamingTheLine) {
   Expect_Refused(1, "10 1\n20 x\n", "2");
   Expect_Refused(1, "10 1\n20\n", "2");
@@ -138,6 +124,14 @@ void Fill_Points(std::int32_t n) {
   }
 }
 
+/// Tables of a point-correction model (mode 2) of the given type: coefficients a, deviations s.
+void Model(std::int32_t type, const std::vector<float>& a, const std::vector<float>& s) {
+  COR_MODE(1) = 2;
+  COR_TYPE(1) = type;
+  NCOR(1) = static_cast<std::int32_t>(a.size());
+  for (std::size_t j = 0; j < a.size(); ++j) COR_Y(1)[j] = a[j], COR_X(1)[j] = s[j];
+}
+
 TEST_F(Preparation_Test, PointCorrectionFollowsTheModel) {
   // Reference in double precision from the model's formulas.
   struct Case {
@@ -149,13 +143,7 @@ TEST_F(Preparation_Test, PointCorrectionFollowsTheModel) {
                         {2, 5, {1.0f, 5.0e6f, 100.0f, 0.5f, 1.0e-4f}, {0.01f, 1.0e4f, 1.0f, 0.02f, 0.0f}}};
   for (const auto& c : cases) {
     Fill_Points(50);
-    COR_MODE(1) = 2;
-    COR_TYPE(1) = c.type;
-    NCOR(1) = c.n;
-    for (int j = 0; j < c.n; ++j) {
-      COR_Y(1)[j] = c.a[j];
-      COR_X(1)[j] = c.s[j];
-    }
+    Model(c.type, std::vector<float>(c.a, c.a + c.n), std::vector<float>(c.s, c.s + c.n));
     std::vector<double> y0(51), v0(51);
     for (int i = 1; i <= 50; ++i) y0[i] = Y(i, 1), v0[i] = VAR(i, 1);
     CORR_PROF(1, false);
@@ -185,11 +173,10 @@ TEST_F(Preparation_Test, PointCorrectionFollowsTheModel) {
 }
 
 TEST_F(Preparation_Test, ParallelAndSerialCorrectionGiveTheSameNumbers) {
-  COR_MODE(1) = 2;
-  COR_TYPE(1) = 2;
-  NCOR(1) = 7;
-  const float a[7] = {1.0f, 5.0e6f, 100.0f, 0.5f, 1.0e-4f, 0.2f, 3.0e-4f};
-  for (int j = 0; j < 7; ++j) COR_Y(1)[j] = a[j], COR_X(1)[j] = 0.01f * a[j];
+  const std::vector<float> a{1.0f, 5.0e6f, 100.0f, 0.5f, 1.0e-4f, 0.2f, 3.0e-4f};
+  std::vector<float> sd;
+  for (float x : a) sd.push_back(0.01f * x);
+  Model(2, a, sd);
   Fill_Points(6000);
   CORR_PROF(1, false);
   std::vector<float> ys(6001), vs(6001);
@@ -203,11 +190,7 @@ TEST_F(Preparation_Test, ParallelAndSerialCorrectionGiveTheSameNumbers) {
 }
 
 TEST_F(Preparation_Test, ACorrectionThatVanishesStopsNamingThePoint) {
-  COR_MODE(1) = 2;
-  COR_TYPE(1) = 1;
-  NCOR(1) = 2;
-  COR_Y(1)[0] = -40.0f;
-  COR_Y(1)[1] = 1.0f;  // f = x - 40
+  Model(1, {-40.0f, 1.0f}, {0.0f, 0.0f});  // f = x - 40
   Fill_Points(10);
   TXV(4, 1) = 40.0f;
   EXPECT_EXIT(
@@ -221,11 +204,7 @@ TEST_F(Preparation_Test, ACorrectionThatVanishesStopsNamingThePoint) {
 }
 
 TEST_F(Preparation_Test, ZeroCountsTakeNoVarianceTermOfTheModel) {
-  COR_MODE(1) = 2;
-  COR_TYPE(1) = 1;
-  NCOR(1) = 1;
-  COR_Y(1)[0] = 2.0f;
-  COR_X(1)[0] = 1.0f;
+  Model(1, {2.0f}, {1.0f});
   Fill_Points(3);
   Y(2, 1) = 0.0f;
   VAR(2, 1) = 1.0f;
@@ -281,11 +260,7 @@ TEST_F(Preparation_Test, ObservedPointsAreReadCorrectedAndWeighted) {
   d.Data_File = (dir / "pat").string();
   d.Data_File_Ext = ".xy";
   Write("pat.xy", "XYDATA\n!\n!\n!\n!\n!\n10.0 100 10\n10.5 200 20\n11.5 400 20\n");
-  COR_MODE(1) = 2;
-  COR_TYPE(1) = 1;
-  NCOR(1) = 1;
-  COR_Y(1)[0] = 2.0f;
-  COR_X(1)[0] = 0.0f;
+  Model(1, {2.0f}, {0.0f});
   READ_PATTERN_POINTS(1);
   ASSERT_EQ(it.NPTS, 3);
   EXPECT_FLOAT_EQ(Y(3, 1), 200.0f);

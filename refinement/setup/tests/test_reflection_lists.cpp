@@ -20,31 +20,16 @@
 #include "library/text/fixed_text.hpp"
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/setup/reflection_generation.hpp"
+#include "refinement/setup/tests/setup_test_support.hpp"
 
 namespace ks {
 namespace {
 
-namespace fs = std::filesystem;
-
-class Lists_Test : public ::testing::Test {
+class Lists_Test : public testing_support::Setup_Test {
  protected:
-  fs::path dir;
-
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("ks_lists_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    orvl::Close_All_Units();
-    Clear_Read_State();
-    MaxPOINT = 3000;
-    MaxREFLX = 400;
-    NPATTERNS = 1;
-    NPHASE = 2;
-    ALLOCATE_WORK_ARRAYS();
-    static const auto pattern = std::make_unique<Pattern_Data_Type>();
+    Prepare(3000, 400, 2);
     static const auto phase = std::make_unique<Phase_Data_Type>();
-    Pattern_Data_Set(1) = *pattern;
     for (std::int32_t k = 1; k <= 2; ++k) {
       Phase_Data_Set(k) = *phase;
       Phase_Pattern_Data(k, 1) = {};
@@ -61,24 +46,9 @@ class Lists_Test : public ::testing::Test {
     it.Step = 0.05f;
     it.Wdt = 8.0f;
     it.Cthm = 0.8f;
-    New_Listing();
+    Open_Listing();
   }
-  /// The listing starts again empty.
-  void New_Listing() {
-    orvl::Close_Unit(7);
-    orvl::Open_Unit(7, (dir / "listing.txt").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-  }
-  void TearDown() override {
-    orvl::Close_All_Units();
-    fs::remove_all(dir);
-  }
-  std::string Listing() {
-    orvl::Flush_Unit(7);
-    std::ifstream in(dir / "listing.txt");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string Listing() { return Read("listing.txt"); }
   /// Phase k contributes to pattern 1 with profile-matching job 3 (no scattering factors).
   void Contributing(std::int32_t k, std::int32_t irf) {
     Phase_Pattern_Data(k, 1).Items.Contribution = 1;
@@ -158,7 +128,7 @@ TEST_F(Lists_Test, TableRowsAndHeadersFollowTheListPositions) {
   EXPECT_EQ(text.substr(0, header.size() + 2), "\n" + header + "\n");
   EXPECT_NE(text.find(header + "\n   61   1"), std::string::npos);
   // A second phase starting at entry 61 writes its own header and then the one of row 61.
-  New_Listing();
+  Open_Listing();
   Segment(1, 60);
   Segment(2, 2);
   IREFS(61, 1) = Reflection_Code(2, 2, {1, -2, 3});
@@ -192,7 +162,7 @@ TEST_F(Lists_Test, TableLayoutsOfTheProfileAndTheVectors) {
       {5, 1, "    1   1      1   0   1     2    3       0.000       0.000        1.0000        0.0000"},
   };
   for (const auto& c : cases) {
-    New_Listing();
+    Open_Listing();
     Phase_Pattern_Data(1, 1).Items.Npr = c.npr;
     Phase_Data_Set(1).Items.Nvk = c.nvk;
     WRITE_REFLECTION_TABLE(1, 1, 1, 1);

@@ -15,11 +15,10 @@
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/main/run_files.hpp"
+#include "refinement/setup/tests/setup_test_support.hpp"
 
 namespace ks {
 namespace {
-
-namespace fs = std::filesystem;
 
 TEST(Setup, OnlyPatternCalculationsEndTheSetUpEarly) {
   const std::pair<std::int32_t, bool> cases[] = {{0, false}, {1, false}, {-1, false}, {2, true},
@@ -33,40 +32,13 @@ TEST(Setup, OnlyPatternCalculationsEndTheSetUpEarly) {
   NPATTERNS = 1;
 }
 
-class Sequence_Test : public ::testing::Test {
+class Sequence_Test : public testing_support::Setup_Test {
  protected:
-  fs::path dir;
-
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("ks_setup_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    orvl::Close_All_Units();
-    Clear_Read_State();
-    MaxPOINT = 3000;
-    MaxREFLX = 100;
-    NPATTERNS = 1;
-    NPHASE = 0;
-    ALLOCATE_WORK_ARRAYS();
-    static const auto empty = std::make_unique<Pattern_Data_Type>();
-    Pattern_Data_Set(1) = *empty;
+    Prepare(3000, 100, 0);
     RUN_ITEMS = {};
     RUN_ITEMS.Title = "A title";
-    CODEFIL(0) = (dir / "run").string();
-    MULTI_PATTERN_NAMING = false;
-    orvl::Open_Unit(7, (dir / "run.out").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-  }
-  void TearDown() override {
-    orvl::Close_All_Units();
-    fs::remove_all(dir);
-  }
-  std::string Read(const std::string& name) {
-    orvl::Close_All_Units();
-    std::ifstream in(dir / name);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    Open_Listing("run.out");
   }
 };
 
@@ -75,7 +47,7 @@ TEST_F(Sequence_Test, OptionsOpenTheSymmetryAndKeywordFilesBeforeTheListings) {
   RUN_ITEMS.Sym = 1;
   RUN_ITEMS.Rpa = 1;
   WRITE_OUT();
-  EXPECT_TRUE(fs::exists(dir / "run.rpa"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "run.rpa"));
   const std::string out = Read("run.out");
   const std::size_t options = out.find(" ==> INPUT/OUTPUT OPTIONS:\n");
   const std::size_t varied = out.find(" => Number of Least-Squares parameters varied:     0\n");
