@@ -20,7 +20,7 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/main/run_files.hpp"
 #include "refinement/profile/profile_store.hpp"
-#include "refinement/setup/tests/setup_test_support.hpp"
+#include "refinement/setup/tests/run_setup_fixture.hpp"
 
 namespace ks {
 namespace {

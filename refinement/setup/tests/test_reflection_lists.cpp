@@ -20,7 +20,7 @@
 #include "library/text/fixed_text.hpp"
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/setup/reflection_generation.hpp"
-#include "refinement/setup/tests/setup_test_support.hpp"
+#include "refinement/setup/tests/run_setup_fixture.hpp"
 
 namespace ks {
 namespace {

@@ -15,7 +15,7 @@
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/main/run_files.hpp"
-#include "refinement/setup/tests/setup_test_support.hpp"
+#include "refinement/setup/tests/run_setup_fixture.hpp"
 
 namespace ks {
 namespace {

@@ -1,4 +1,4 @@
-// setup_test_support.hpp
+// run_setup_fixture.hpp
 // A fresh parameter store and a temporary folder for the run set-up tests: the store's
 // arrays allocated for the limits given, pattern 1 cleared, the run files named in the
 // folder, and files of the folder written and read back.
