@@ -26,10 +26,16 @@ namespace ks {
 
 namespace {
 
-using setup_detail::Line;
-using setup_detail::Stop;
-constexpr int Listing = setup_detail::Listing_Unit;
-constexpr int Summary = setup_detail::Summary_Unit;
+constexpr int Listing = SETUP_LISTING_UNIT;
+constexpr int Summary = SETUP_SUMMARY_UNIT;
+
+void Line(int unit, const std::string& text) { Setup_Write_Line(unit, text); }
+
+/// Ends the run on a fatal condition, after its line on the listing.
+[[noreturn]] void Stop(const std::string& text) {
+  Setup_List_Line(text);
+  Setup_Stop(text);
+}
 
 /// Stops on a bad record of the corrections file, naming the file and its line.
 [[noreturn]] void Stop_In_Corrections(const std::string& what) {

@@ -171,7 +171,7 @@ bool Is_Triclinic_P1_Symbol(const std::string& symbol) {
 }
 
 /// Writes one line of the generation's section of the listing, when the listing is open.
-void List_Line(const std::string& text) { setup_detail::Line(Listing_Unit, text); }
+void List_Line(const std::string& text) { Setup_List_Line(text); }
 
 std::string For_Pattern(std::int32_t pattern) {
   return orvl::Fortran_Write("(a,i3)", " will be used to generate HKL for pattern# ", pattern);
@@ -181,7 +181,10 @@ std::string Laue_Line(const std::string& laue, std::int32_t pattern) {
   return " => Laue symmetry " + orvl::Pad_Text(laue, 5) + For_Pattern(pattern);
 }
 
-[[noreturn]] void Stop_With(const std::string& text) { setup_detail::Stop(text); }
+[[noreturn]] void Stop_With(const std::string& text) {
+  List_Line(text);
+  Setup_Stop(text);
+}
 
 /// The group that generates the primary list of the phase (step of the symmetry choice);
 /// may replace the stored symbol of a triclinic phase by its centrosymmetric one.

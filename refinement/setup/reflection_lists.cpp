@@ -23,10 +23,15 @@ namespace ks {
 
 namespace {
 
-using setup_detail::Stop;
 constexpr std::int32_t Rows_Per_Header = 60;
 
-void Line(const std::string& text) { setup_detail::Line(setup_detail::Listing_Unit, text); }
+void Line(const std::string& text) { Setup_List_Line(text); }
+
+/// Ends the run on a fatal condition, after its line on the listing.
+[[noreturn]] void Stop(const std::string& text) {
+  Setup_List_Line(text);
+  Setup_Stop(text);
+}
 
 void Load_Working_Values(std::int32_t k, std::int32_t p) {
   SET_UVW_LAMBDA(k, p);

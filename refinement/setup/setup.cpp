@@ -28,8 +28,9 @@ namespace ks {
 
 namespace {
 
-using setup_detail::Line;
-constexpr int Listing = setup_detail::Listing_Unit;
+constexpr int Listing = SETUP_LISTING_UNIT;
+
+void Line(int unit, const std::string& text) { Setup_Write_Line(unit, text); }
 constexpr int Symmetry_Unit = 3;
 
 /// A step left the run's error state: the run driver reports it and stops.

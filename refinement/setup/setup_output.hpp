@@ -1,28 +1,30 @@
 // setup_output.hpp
-// Output helpers shared by the steps of the run set-up: a line to a run file when it is
-// open, and the end of the run on a fatal condition after its line on the listing.
+// The few output helpers that the steps of the run set-up share: a line to the listing
+// or the summary when the unit is open, and the end of the run on a fatal condition.
 #pragma once
 #include <cstdlib>
-#include <string>
+#include <string_view>
 
 #include "library/text/file_units.hpp"
 #include "refinement/main/messages.hpp"
 
-namespace ks::setup_detail {
+namespace ks {
 
-inline constexpr int Listing_Unit = 7;
-inline constexpr int Summary_Unit = 8;
+inline constexpr int SETUP_LISTING_UNIT = 7;
+inline constexpr int SETUP_SUMMARY_UNIT = 8;
 
-/// Writes one line to `unit` when a file is open on it.
-inline void Line(int unit, const std::string& text) {
-  if (orvl::Unit_Is_Connected(unit)) (void)orvl::Write_Record(unit, text);
+/// Writes `text` as one record to `unit` when the unit is connected.
+inline void Setup_Write_Line(int unit, std::string_view text) {
+  if (orvl::Unit_Is_Connected(unit)) orvl::Write_Record(unit, text);
 }
 
-/// Writes `text` to the listing, then ends the run with it on the message unit.
-[[noreturn]] inline void Stop(const std::string& text) {
-  Line(Listing_Unit, text);
+/// Writes `text` to the listing.
+inline void Setup_List_Line(std::string_view text) { Setup_Write_Line(SETUP_LISTING_UNIT, text); }
+
+/// Ends the run with `text` on the message unit.
+[[noreturn]] inline void Setup_Stop(std::string_view text) {
   WRITE_MESSAGE_STOP(text, 1);
-  std::exit(1);  // not reached: the stop ends the program
+  std::abort();  // WRITE_MESSAGE_STOP with a non-zero flag does not return
 }
 
-}  // namespace ks::setup_detail
+}  // namespace ks
