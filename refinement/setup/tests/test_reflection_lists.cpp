@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "library/metrics/cell_metrics.hpp"
 #include "library/scattering/scattering_tables.hpp"
@@ -298,6 +299,35 @@ TEST_F(Lists_Test, ProfileMatchingPhaseWithAtomsStartsFromItsStructure) {
   orvl::Free_Chem_Info_Table();
   orvl::Free_Xray_Form_Table();
   orvl::Free_Anomalous_Scattering_Table();
+}
+
+// A profile-matching phase without atoms starts from the counts above the background at
+// the point nearest to each reflection, per unit of its scale.
+TEST_F(Lists_Test, ProfileMatchingPhaseWithoutAtomsStartsFromTheCounts) {
+  Pattern_Items_Type& it = Pattern_Data_Set(1).Items;
+  it.NPTS = 2201;
+  it.CONST_STEP = 1;
+  for (std::int32_t i = 1; i <= it.NPTS; ++i) {
+    TXV(i, 1) = it.Thmin + static_cast<float>(i - 1) * it.Step;
+    BK(i, 1) = 100.0f;
+  }
+  const auto run = [&](float counts, float scale) {
+    for (std::int32_t i = 1; i <= it.NPTS; ++i) Y(i, 1) = 100.0f + counts;
+    Cubic_Phase(5);
+    Phase_Data_Set(1).Items.Jbt = 2;
+    PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = scale;
+    BUILD_PATTERN_REFLECTIONS(1, 1);
+    std::vector<float> ff;
+    for (std::int32_t i = 1; i <= NREF(1, 1); ++i) ff.push_back(FF(i, 1));
+    return ff;
+  };
+  const std::vector<float> base = run(1000.0f, 1.0f), half = run(1000.0f, 2.0f), twice = run(2000.0f, 1.0f);
+  ASSERT_GT(base.size(), 10u);
+  for (std::size_t i = 0; i < base.size(); ++i) {
+    EXPECT_GT(base[i], 0.001f) << i;
+    EXPECT_FLOAT_EQ(half[i], 0.5f * base[i]) << i;
+    EXPECT_FLOAT_EQ(twice[i], 2.0f * base[i]) << i;
+  }
 }
 
 }  // namespace
