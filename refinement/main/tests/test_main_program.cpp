@@ -193,6 +193,7 @@ TEST_F(Program, MissingControlFileNamesItAndWritesNoListing) {
 
 TEST_F(Program, ThirdWordSendsTheMessagesToTheLog) {
   Write("abc.pcr", Small_Control_File());
+  Write("run5.dat", Small_Data_File());
   EXPECT_NE(Run("abc run5 x"), 0);
   EXPECT_NE(screen_.find(" =>                        PCR file: abc.pcr\n"), std::string::npos) << screen_;
   EXPECT_NE(screen_.find(" =>                        DAT file: run5.dat\n"), std::string::npos);

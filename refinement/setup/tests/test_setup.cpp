@@ -72,12 +72,15 @@ TEST_F(Sequence_Test, PatternCalculationsAndSearchesMakeOneCycle) {
   } cases[] = {{0, 0, 10}, {2, 0, 1}, {-3, 0, 1}, {0, 2, 1}, {0, -3, 1}, {4, 0, 10}, {0, 1, 10}};
   for (const auto& c : cases) {
     SetUp();
+    // A pattern of integrated intensities reads no points here: only the job counts.
+    INTEGRATED_DATA(1) = true;
     Pattern_Data_Set(1).Items.Job = c.job;
     RUN_ITEMS.Cry = c.cry;
     RUN_ITEMS.NCY = 10;
     WRITE_OUT();
     EXPECT_EQ(RUN_ITEMS.NCY, c.ncy) << c.job << " " << c.cry;
   }
+  INTEGRATED_DATA(1) = false;
 }
 
 TEST_F(Sequence_Test, NumericalProfileIsAskedForOnceAndStopsTheRunUntilBuilt) {
