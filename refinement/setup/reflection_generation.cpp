@@ -474,12 +474,12 @@ class Generator {
       Store(c, pass == Pass::Origin ? Hkl_Vector{0, 0, 0} : code_h, j, pass == Pass::Origin
                                                                           ? (ph_.Nvk_Marker == 1 ? 1 : 2)
                                                                           : mult,
-            w, pos);
+            w, s, pos);
     }
   }
 
   void Store(const HklR_Vector& c, const Hkl_Vector& code_h, std::int32_t j, std::int32_t mult, std::int32_t w,
-             const Position_Type& pos) {
+             float s, const Position_Type& pos) {
     if (n_ + 1 > capacity_) Too_Many();
     ++n_;
     if (nvk_ > 0) {
@@ -493,7 +493,7 @@ class Generator {
     REFS(n_, 2, p_) = pos.Stored;
     REFS(n_, 4, p_) = pos.Column_4;
     REFS(n_, 5, p_) = REFS(n_, 6, p_) = 0.0f;
-    Profile_Values(c, w, pos);
+    Profile_Values(c, w, s, pos);
   }
 
   /// What the width, shift and geometric-factor expressions read of the pattern and the
@@ -527,8 +527,7 @@ class Generator {
   }
 
   /// Widths, geometric factor and starting intensity of the entry just stored.
-  void Profile_Values(const HklR_Vector& c, std::int32_t w, const Position_Type& pos) {
-    const float s = orvl::HklR_Sinth_Lambda(c, Phase_Data_Set(k_).Cell);
+  void Profile_Values(const HklR_Vector& c, std::int32_t w, float s, const Position_Type& pos) {
     const float lambda = w == 1 ? pi_.Lambda1 : pi_.Lambda2;
     const float d = s > 0.0f ? 0.5f / s : 0.0f;
     const Broadening_Reflection_Type br = Broadening_Reflection(c, s);
