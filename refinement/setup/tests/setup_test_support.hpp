@@ -1,0 +1,89 @@
+// setup_test_support.hpp
+// Helpers of the run set-up tests: the listing (unit 7), the summary (unit 8) and the
+// message unit caught in files, and a test of a run that ends with a failure status.
+#pragma once
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "library/text/file_units.hpp"
+#include "refinement/main/messages.hpp"
+
+namespace ks::test {
+
+/// A path in the test's temporary folder that the tests of other checkouts do not share
+/// (the children of death tests, which re-run the test, get the same path).
+inline std::string Temp_Path(const std::string& name) {
+  static const std::string tag = std::to_string(std::hash<std::string>{}(ORVL_SOURCE_DIR) % 1000000007u);
+  return ::testing::TempDir() + "ks_setup_" + tag + "_" + name;
+}
+
+/// Units 7, 8 and a message unit connected to files of the test's temporary folder while
+/// the object lives; Lines() closes them and gives what was written.
+class Caught_Output {
+ public:
+  static constexpr int Message_Unit = 34;
+  explicit Caught_Output(const std::string& tag)
+      : out_(Temp_Path(tag + ".out")), sum_(Temp_Path(tag + ".sum")), msg_(Temp_Path(tag + ".msg")) {
+    orvl::Open_Unit(7, out_, orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
+    orvl::Open_Unit(8, sum_, orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
+    orvl::Open_Unit(Message_Unit, msg_, orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
+    saved_ = MESSAGE_UNIT;
+    MESSAGE_UNIT = Message_Unit;
+  }
+  ~Caught_Output() { Close(); }
+  void Close() {
+    if (closed_) return;
+    closed_ = true;
+    orvl::Close_Unit(7);
+    orvl::Close_Unit(8);
+    orvl::Close_Unit(Message_Unit);
+    MESSAGE_UNIT = saved_;
+  }
+  const std::string& Message_File() const { return msg_; }
+
+  static std::vector<std::string> Read(const std::string& path) {
+    std::vector<std::string> lines;
+    orvl::Read_Text_File(path, lines);
+    return lines;
+  }
+
+ private:
+  std::vector<std::string> Read_Closed(const std::string& path) {
+    Close();
+    return Read(path);
+  }
+  std::string out_, sum_, msg_;
+  int saved_ = 6;
+  bool closed_ = false;
+  friend std::vector<std::string> Listing_Of(Caught_Output&);
+  friend std::vector<std::string> Summary_Of(Caught_Output&);
+  friend std::vector<std::string> Messages_Of(Caught_Output&);
+};
+
+inline std::vector<std::string> Listing_Of(Caught_Output& c) { return c.Read_Closed(c.out_); }
+inline std::vector<std::string> Summary_Of(Caught_Output& c) { return c.Read_Closed(c.sum_); }
+inline std::vector<std::string> Messages_Of(Caught_Output& c) { return c.Read_Closed(c.msg_); }
+
+/// Number of lines that contain `text`.
+inline long Count_Containing(const std::vector<std::string>& lines, const std::string& text) {
+  return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+/// The run ended with a failure status.
+inline bool Failed(int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }
+
+/// Writes `text` to the file `path` (replaced).
+inline void Write_File(const std::string& path, const std::string& text) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+}
+
+}  // namespace ks::test
