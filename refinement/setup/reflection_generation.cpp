@@ -489,11 +489,33 @@ class Generator {
     MLT(n_, p_) = mult;
     IREFS(n_, p_) = Reflection_Code(k_, w, code_h);
     IHKL(n_, p_) = j;
+    Mark_Special(code_h, j);
     GGI(n_, p_) = CCI(n_, p_) = ALFI(n_, p_) = BETI(n_, p_) = 0.0f;
     REFS(n_, 2, p_) = pos.Stored;
     REFS(n_, 4, p_) = pos.Column_4;
     REFS(n_, 5, p_) = REFS(n_, 6, p_) = 0.0f;
     Profile_Values(c, w, s, pos);
+  }
+
+  /// A reflection with individual profile parameters (one of the phase's special
+  /// reflections in the pattern, indices and vector number) takes the number of its first
+  /// parameter set: the five slots of each special reflection follow the phase's fixed
+  /// slots, counted over the special reflections of the earlier phases of the pattern.
+  void Mark_Special(const Hkl_Vector& code_h, std::int32_t j) {
+    const std::int32_t nsp = Phase_Pattern_Data(k_, p_).Items.Nsp_Ref;
+    if (nsp <= 0 || !Special_Refl.Allocated() || k_ > Special_Refl.Extent(2)) return;
+    std::int32_t before = 0;
+    for (std::int32_t q = 1; q < k_; ++q) before += std::max(0, Phase_Pattern_Data(q, p_).Items.Nsp_Ref);
+    const std::int32_t last = Phase_Data_Set(k_).Items.Last_Slot;
+    const auto room = static_cast<std::int32_t>(Special_Refl.Extent(1));
+    for (std::int32_t m = 1; m <= std::min(nsp, room); ++m) {
+      std::int32_t d = std::abs(Special_Refl(4, m, k_, p_) - j);
+      for (std::int32_t c = 0; c < 3; ++c)
+        d += std::abs(Special_Refl(c + 1, m, k_, p_) - code_h[static_cast<std::size_t>(c)]);
+      if (d != 0) continue;
+      SPEC_REF(n_, p_) = true;
+      ICOD(n_, p_) = 1 + 5 * (before + m - 1) + last;
+    }
   }
 
   /// What the width, shift and geometric-factor expressions read of the pattern and the
