@@ -2,6 +2,8 @@
 // Reflection terms and point profile of constant-wavelength patterns.
 #include "refinement/profile/cw_profile.hpp"
 
+#include "refinement/main/background.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -11,6 +13,7 @@
 #include "library/math/general_maths.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/background.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/profile/broadening.hpp"
 #include "refinement/profile/profile_listing.hpp"
@@ -494,8 +497,24 @@ void Background_Terms(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32
   const auto add = [&](std::int32_t slot, float v) {
     if (slot >= 1 && slot < static_cast<std::int32_t>(p.Global_Ref.size())) Add_Derivative(d, p.Global_Ref[slot], v);
   };
-  if (!s.Background_Derivatives) return;
   const std::int32_t first = 14;  // the background slots of the global parameters: 14 to 37
+  const Pattern_Items_Type& it = Pattern_Data_Set(p.Pat).Items;
+  // Additional background profiles: the scale of profile j acts through its value at the point.
+  if ((it.MORE == 2 || it.MORE == 3) && ADD_BACKGROUND_PROFILES.Allocated() && i >= 1 &&
+      i <= ADD_BACKGROUND_PROFILES.Extent(0) && p.Pat <= ADD_BACKGROUND_PROFILES.Extent(2)) {
+    const std::int32_t n = std::min<std::int32_t>(it.N_Add_Profiles, static_cast<std::int32_t>(ADD_BACKGROUND_PROFILES.Extent(1)));
+    for (std::int32_t j = 1; j <= n; ++j) add(Global_Slot::Add_Background + j, ADD_BACKGROUND_PROFILES(i, j, p.Pat));
+  }
+  // A background profile read from a file, scaled and shifted by b1 .. b4.
+  if (s.Nba == 1 && s.Bkg_Switch != -1) {
+    const Point_Background_Type t = Point_Background_Terms(i, p.Pat);
+    add(first, t.D_Scale);
+    add(first + 1, t.D_Offset);
+    add(first + 2, t.D_Stretch);
+    add(first + 3, t.D_Shift);
+    return;
+  }
+  if (!s.Background_Derivatives) return;
   if (s.Background_Points && s.Background_X.size() >= 2) {
     const auto& bx = s.Background_X;
     const std::int32_t nb = static_cast<std::int32_t>(bx.size());
@@ -507,7 +526,6 @@ void Background_Terms(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32
     const float u = (x - bx[kc - 1]) / (bx[kc] - bx[kc - 1]);
     add(13 + kc, 1.0f - u);
     add(14 + kc, u);
-    (void)i;
     return;
   }
   add(first, 1.0f);
@@ -524,25 +542,30 @@ void Background_Terms(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32
     for (int n = 1; n <= 23; ++n) add(first + n, std::cos(static_cast<float>(n) * ac));
     return;
   }
-  const float y = s.Bkpos != 0.0f ? x / s.Bkpos - 1.0f : 0.0f;
+  // The cycle's background takes abscissae below 0.1 as 0.1 in the polynomial.
+  const float xp = std::max(0.1f, x);
+  const float y = s.Bkpos != 0.0f ? xp / s.Bkpos - 1.0f : 0.0f;
   float yp = 1.0f;
   for (int n = 1; n <= 8; ++n) {
     yp *= y;
     add(first + n, yp);
   }
-  if (x != 0.0f) {
-    add(first + 9, 1.0f / x);
-    add(first + 10, 1.0f / (x * x));
-    add(first + 11, 1.0f / (x * x * x));
-  }
+  add(first + 9, 1.0f / xp);
+  add(first + 10, 1.0f / (xp * xp));
+  add(first + 11, 1.0f / (xp * xp * xp));
   if (s.Nba == 1 && s.Bkg_Switch == -1) {
     // Six scattering terms: amplitude A_j and distance r_j in the slots after the polynomial.
     const float qv = 12.566371f * std::sin(x / 114.59156f) / s.Lambda1;
     for (int j = 0; j < 6; ++j) {
-      const std::int32_t sa = first + 12 + 2 * j, sr = sa + 1;
+      // Amplitudes b13 .. b18, distances b19 .. b24.
+      const std::int32_t sa = first + 12 + j, sr = first + 18 + j;
       const float rj = GLOBAL_PARAMS(sr, p.Pat).Value, aj = GLOBAL_PARAMS(sa, p.Pat).Value;
       const float qr = qv * rj;
-      if (qr == 0.0f || rj == 0.0f) continue;
+      if (!(qv > 0.0f)) continue;
+      if (qr == 0.0f) {  // a term of distance 0 is its whole amplitude
+        add(sa, 1.0f);
+        continue;
+      }
       add(sa, std::sin(qr) / qr);
       add(sr, aj * (qr * std::cos(qr) - std::sin(qr)) / qr / rj);
     }
@@ -667,7 +690,7 @@ float Deriv_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, f
   if (refine) Background_Terms(p, ctx, i, x);
   YC(i, pat) = yc;
   if (!refine) return yc;
-  const float b = BK(i, pat);
+  const float b = POINT_BACKGROUND(i, pat);
   const float rho = Y(i, pat) - yc - b;
   const float w = Weight(p.S, i, pat, yc, b) * p.S.Pattern_Weight;
   const std::int32_t n = p.NPar;

@@ -80,7 +80,8 @@ Pattern_Settings_Type Load_Pattern_Settings(std::int32_t pat) {
   s.Background_Points = it.Nba >= 2 && it.BKG_SIGN != -1;
   if (s.Background_Points) {
     const std::int32_t nb = std::min(it.Nba, IBACP);
-    s.Background_X.assign(d.Background_Position.begin(), d.Background_Position.begin() + nb);
+    // Position k of the reader's row is element k (element 0 is not used).
+    s.Background_X.assign(d.Background_Position.begin() + 1, d.Background_Position.begin() + 1 + nb);
   }
   s.Pattern_Weight = it.W_PAT != 0.0f ? it.W_PAT : 1.0f;
   s.Dtt1_Fix = it.Dtt1_Total;
