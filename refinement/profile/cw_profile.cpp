@@ -491,6 +491,67 @@ Role_Factors_Type General_Factors(const CW_Context_Type& ctx, std::int32_t npr, 
   return r;
 }
 
+/// The shape of one reflection at abscissa x as the point loop computes it: the shape values
+/// it sets in the profile context, the normalised profile value and the asymmetry factor.
+struct Reflection_Shape_Type {
+  bool Reached = false;  ///< the point lies within Wdt widths of the reflection
+  float Omega = 0.0f, Xr = 0.0f, Hr = 0.0f, N11 = 0.0f, Z = 0.0f;
+  Asym_Type As;
+};
+
+[[gnu::always_inline]] inline Reflection_Shape_Type Reflection_Shape(const CW_Pattern_Type& p, Profile_Context_Type& pc,
+                                                                     const Slot_Data_Type& sd, float x) {
+  Reflection_Shape_Type out;
+  Profile_Args_Type& a = pc.Args;
+  const float h = sd.H;
+  a.Delta = x - sd.Pos;
+  // A reflection farther than Wdt widths from the point adds nothing: skipped before any
+  // shape (a slot whose reflection was not placed has an infinite position).
+  if (!(a.Delta * a.Delta <= sd.Reach2)) return out;
+  const std::int32_t nph = sd.Phase;
+  const CW_Phase_Type& ph = p.Phases[nph];
+  const std::int32_t npr = ph.Settings.Npr;
+  a.Phase = nph;
+  const float tthk = sd.Tthk;
+  if (npr == 5 || npr == 11 || npr == 12) pc.Shape.SHAPE1 = ph.V[S::X] * tthk + ph.V[S::Shape1] + ph.V[S::Z] * h;
+  if (npr == 11) pc.Shape.SHAPE2 = ph.V[S::Xr] * tthk + ph.V[S::Etar0];
+  if (npr == 6) {
+    pc.Shape.SHAPE1 = 100.0f * ph.V[S::X] / tthk + ph.V[S::Shape1] + 10000.0f * ph.V[S::Y] / (tthk * tthk);
+    PEARSON_VII_PARAMS(pc.Shape.SHAPE1, pc.Shape.PVII);
+  }
+  a.AsymOn = tthk <= p.S.AsyLim;
+  a.Fwhm = h;
+  a.TwoTheta0 = sd.Pos;
+  float hs = h;
+  if (npr == 7) {
+    pc.Shape.SHAPE1 = sd.Eta;
+    a.SL = sd.SL;
+    a.DL = sd.DL;
+  } else if (npr == 12) {
+    a.SL = sd.SL;
+    a.DL = sd.DL;
+  } else if (npr == 11) {
+    out.Hr = sd.HL;
+    a.FwhmRight = out.Hr;
+    out.N11 = 0.25f * ((1.0126586f * pc.Shape.SHAPE1 + 2.128934f) * h + (1.0126586f * pc.Shape.SHAPE2 + 2.128934f) * out.Hr);
+    if (a.Delta > 0.0f) hs = out.Hr;
+  }
+  out.Xr = (a.Delta / hs) * (a.Delta / hs);
+  if (out.Xr > p.S.Wdt * p.S.Wdt) return out;
+  const float tn = sd.Tann, tn2 = sd.Tann2;
+  if (npr == 4) {
+    a.Offset = ph.V[S::S_L] * tn * 57.29578f;
+    a.WMinus = ph.V[S::D_L] * tn + ph.V[S::Y];
+    pc.Shape.SHAPE1 = ph.V[S::Shape1];
+    a.WPlus = ph.V[S::X];
+  }
+  out.Z = a.Delta / h;
+  if (a.AsymOn) out.As = Asymmetry(ph, out.Z, tn, tn2);
+  out.Omega = PROFILE_FUNCTION(pc, p.Pat, npr, out.Xr, sd.Pos);
+  out.Reached = true;
+  return out;
+}
+
 void Background_Terms(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, float x) {
   std::span<float> d(ctx.Shape.Deriv);
   const Pattern_Settings_Type& s = p.S;
@@ -610,7 +671,6 @@ float Deriv_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, f
   std::fill(deriv.begin(), deriv.end(), 0.0f);
   a.TwoTheta = x;
   float yc = 0.0f;
-  const float wdt2 = p.S.Wdt * p.S.Wdt;
   const Slot_Ring_Type& ring = ctx.Shared_Ring != nullptr ? *ctx.Shared_Ring : ctx.Ring;
   // The slots of consecutive reflections follow each other round the ring.
   std::int32_t next_slot = first > 0 ? ring.Slot(first) : 0;
@@ -618,52 +678,14 @@ float Deriv_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, f
     const std::int32_t slot = next_slot;
     if (++next_slot == ring.Slots) next_slot = 0;
     const Slot_Data_Type& sd = ring.Data[slot];
-    const float h = sd.H;
-    a.Delta = x - sd.Pos;
-    // A reflection farther than Wdt widths from the point adds nothing: skipped before any
-    // shape (a slot whose reflection was not placed has an infinite position).
-    if (!(a.Delta * a.Delta <= sd.Reach2)) continue;
-    const std::int32_t nph = sd.Phase;
-    const CW_Phase_Type& ph = p.Phases[nph];
+    const Reflection_Shape_Type sh = Reflection_Shape(p, pc, sd, x);
+    if (!sh.Reached) continue;
+    const float h = sd.H, hr = sh.Hr, n11 = sh.N11, xr = sh.Xr, zz = sh.Z;
+    const float tn = sd.Tann;
+    const CW_Phase_Type& ph = p.Phases[sd.Phase];
     const std::int32_t npr = ph.Settings.Npr;
-    a.Phase = nph;
-    const float tthk = sd.Tthk;
-    if (npr == 5 || npr == 11 || npr == 12) pc.Shape.SHAPE1 = ph.V[S::X] * tthk + ph.V[S::Shape1] + ph.V[S::Z] * h;
-    if (npr == 11) pc.Shape.SHAPE2 = ph.V[S::Xr] * tthk + ph.V[S::Etar0];
-    if (npr == 6) {
-      pc.Shape.SHAPE1 = 100.0f * ph.V[S::X] / tthk + ph.V[S::Shape1] + 10000.0f * ph.V[S::Y] / (tthk * tthk);
-      PEARSON_VII_PARAMS(pc.Shape.SHAPE1, pc.Shape.PVII);
-    }
-    a.AsymOn = tthk <= p.S.AsyLim;
-    a.Fwhm = h;
-    a.TwoTheta0 = sd.Pos;
-    float hs = h, hr = 0.0f, n11 = 0.0f;
-    if (npr == 7) {
-      pc.Shape.SHAPE1 = sd.Eta;
-      a.SL = sd.SL;
-      a.DL = sd.DL;
-    } else if (npr == 12) {
-      a.SL = sd.SL;
-      a.DL = sd.DL;
-    } else if (npr == 11) {
-      hr = sd.HL;
-      a.FwhmRight = hr;
-      n11 = 0.25f * ((1.0126586f * pc.Shape.SHAPE1 + 2.128934f) * h + (1.0126586f * pc.Shape.SHAPE2 + 2.128934f) * hr);
-      if (a.Delta > 0.0f) hs = hr;
-    }
-    const float xr = (a.Delta / hs) * (a.Delta / hs);
-    if (xr > wdt2) continue;
-    const float tn = sd.Tann, tn2 = sd.Tann2;
-    if (npr == 4) {
-      a.Offset = ph.V[S::S_L] * tn * 57.29578f;
-      a.WMinus = ph.V[S::D_L] * tn + ph.V[S::Y];
-      pc.Shape.SHAPE1 = ph.V[S::Shape1];
-      a.WPlus = ph.V[S::X];
-    }
-    const float zz = a.Delta / h;
-    Asym_Type as;
-    if (a.AsymOn) as = Asymmetry(ph, zz, tn, tn2);
-    const float omega = PROFILE_FUNCTION(pc, pat, npr, xr, sd.Pos);
+    const Asym_Type& as = sh.As;
+    const float omega = sh.Omega;
     const float c = omega * sd.Weight * as.A;
     yc += sd.Intensity * c;
     if (!refine) continue;
@@ -700,6 +722,40 @@ float Deriv_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, f
     Add_Point_Terms(ctx.Nonzero, w, rho, ctx.Vx.data(), ctx.Rjac, ctx.Rjac_Ld);
   }
   return yc;
+}
+
+Slot_Data_Type CW_Stored_Slot(const CW_Pattern_Type& p, std::int32_t r) {
+  const std::int32_t pat = p.Pat;
+  Slot_Data_Type sd;
+  sd.Pos = std::numeric_limits<float>::infinity();
+  const std::int32_t nph = Refl_Phase(IREFS(r, pat));
+  if (nph < 1 || nph >= static_cast<std::int32_t>(p.Phases.size())) return sd;
+  const CW_Phase_Type& ph = p.Phases[nph];
+  if (!ph.Settings.Contributes) return sd;
+  const float tth = REFS(r, 2, pat), hw = REFS(r, 1, pat);
+  const float theta = tth / 114.59155f;
+  sd.Tthk = tth;
+  sd.H = hw;
+  sd.Pos = Observed_Position(p, ph, tth);
+  const float reach = p.S.Wdt * (ph.Settings.Npr == 11 ? std::max(hw, HALFL(r, pat)) : hw);
+  sd.Reach2 = reach * reach;
+  sd.Tann = std::tan(theta);
+  sd.Tann2 = std::tan(2.0f * theta);
+  sd.Intensity = FF(r, pat) * CORR(r, pat);
+  sd.Weight = REFS(r, 3, pat) * ph.V[S::Scale];
+  sd.HG = HALFG(r, pat);
+  sd.HL = HALFL(r, pat);
+  sd.Eta = GAM(r, pat);
+  sd.SL = SL_I(r, pat) + ph.V[S::S_L];
+  sd.DL = DL_I(r, pat) + ph.V[S::D_L];
+  sd.Phase = nph;
+  return sd;
+}
+
+float CW_Reflection_Profile(const CW_Pattern_Type& p, Profile_Context_Type& pc, const Slot_Data_Type& sd, float x) {
+  pc.Args.TwoTheta = x;
+  const Reflection_Shape_Type sh = Reflection_Shape(p, pc, sd, x);
+  return sh.Reached ? sh.Omega * sh.As.A : 0.0f;
 }
 
 // ----------------------------------------------------------------------------
