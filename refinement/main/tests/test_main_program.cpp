@@ -75,9 +75,10 @@ TEST(RunDriver, JobModeChoosesTheStage) {
     std::int32_t cry;
     const char* stage;
   };
+  // The least-squares job of a control file without cycles goes straight on to the final output.
   const Case cases[] = {{3, "The simulated annealing"}, {-3, "The simulated annealing"}, {2, "The Monte-Carlo search"},
-                        {-2, "The Monte-Carlo search"}, {0, "The least-squares cycle"}, {1, "The least-squares cycle"},
-                        {4, "The least-squares cycle"}};
+                        {-2, "The Monte-Carlo search"}, {0, "The final output"},        {1, "The final output"},
+                        {4, "The final output"}};
   const fs::path log = fs::temp_directory_path() / ("ks_run_job_" + std::to_string(::getpid()) + ".log");
   for (const auto& c : cases) {
     EXPECT_EXIT(
@@ -89,9 +90,9 @@ TEST(RunDriver, JobModeChoosesTheStage) {
         ::testing::ExitedWithCode(1), "")
         << c.cry;
     std::ifstream in(log);
-    std::string line;
-    std::getline(in, line);
-    EXPECT_EQ(line, std::string(" => ") + c.stage + " is not available in this build") << c.cry;
+    std::string line, last;
+    while (std::getline(in, line)) last = line;
+    EXPECT_EQ(last, std::string(" => ") + c.stage + " is not available in this build") << c.cry;
   }
   fs::remove(log);
 }
