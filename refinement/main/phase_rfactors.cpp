@@ -197,7 +197,8 @@ void PHASE_RFACTORS(std::int32_t flags, std::int32_t q) {
         RFACT_INT_INTENS(pat, ph, 0, q);
         continue;
       }
-      if (!contributes || INTEGRATED_DATA(pat)) continue;
+      // A phase marked idle contributes to no refined pattern.
+      if (!contributes || INTEGRATED_DATA(pat) || Phase_Data_Set(ph).Items.PHASE_IDLE != 0) continue;
       if (it.Uni != 0) {
         WRITE_MESSAGE(" => Phase R-factors of time-of-flight and energy patterns are not available in this build");
         break;

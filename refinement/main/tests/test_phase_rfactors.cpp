@@ -215,6 +215,17 @@ TEST_F(PhaseRFactors, SecondWavelengthCopiesTakeTheFirstRescaledValue) {
   EXPECT_NEAR(ks::FF(1, Pat), 200.0f, 2.0f);
 }
 
+TEST_F(PhaseRFactors, IdlePhaseIsSkipped) {
+  Make_Pattern([](float) { return 2.0f; });
+  ks::Phase_Data_Set(1).Items.PHASE_IDLE = 1;
+  ks::RBRAGG_CURRENT(1, Pat) = -1.0f;
+  testing::internal::CaptureStdout();
+  ks::PHASE_RFACTORS(0, 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout().find(" => Phase:"), std::string::npos);
+  EXPECT_EQ(Rb(), -1.0f);
+  EXPECT_EQ(ks::FF(1, Pat), 100.0f);
+}
+
 TEST_F(PhaseRFactors, PhaseWithoutReflectionsGivesZero) {
   Make_Pattern([](float) { return 2.0f; });
   ks::NREFL_PH(1, Pat) = 0;
