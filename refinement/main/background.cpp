@@ -134,10 +134,13 @@ void Chebyshev_Series(const Pattern_Items_Type& it, std::int32_t pat) {
 #pragma omp parallel for schedule(static)
   for (std::int32_t i = 0; i < npts; ++i) {
     const float t = w != 0.0f ? std::clamp(2.0f * (tx[i] - c) / w, -1.0f, 1.0f) : 0.0f;
-    const float th = std::acos(t);
-    float v = b[1];
-    for (std::int32_t n = 1; n <= 23; ++n) v += b[n + 1] * std::cos(static_cast<float>(n) * th);
-    bk[i] = v;
+    // b1 + sum b(n+1) cos(n arccos t) = sum b(n+1) T_n(t), summed by Clenshaw's recurrence.
+    float u1 = 0.0f, u2 = 0.0f;
+    for (std::int32_t n = 23; n >= 1; --n) {
+      const float u0 = b[n + 1] + 2.0f * t * u1 - u2;
+      u2 = u1, u1 = u0;
+    }
+    bk[i] = b[1] + t * u1 - u2;
   }
 }
 
@@ -240,24 +243,57 @@ float POINT_BACKGROUND(std::int32_t i, std::int32_t pat) { return Point_Backgrou
 void FOURIER_FILTER(std::span<float> a, std::int32_t n, float w, std::int32_t capacity) {
   const double l = std::trunc(static_cast<double>(n) + 2.0 * static_cast<double>(w));
   std::int64_t m = 2;
-  while (static_cast<double>(m) < l && m <= orvl::Fft_Max_Length) m *= 2;
-  if (m > capacity || m > static_cast<std::int64_t>(a.size()) || m > orvl::Fft_Max_Length || n < 0) {
+  while (static_cast<double>(m) < l && m <= 2 * std::int64_t{orvl::Fft_Max_Length}) m *= 2;
+  if (m > capacity || m > static_cast<std::int64_t>(a.size()) || m > 2 * std::int64_t{orvl::Fft_Max_Length} || n < 0) {
     WRITE_MESSAGE_STOP("=> Too many points for Fourier filtering!", 1);
     return;
   }
-  std::vector<std::complex<float>> z(static_cast<std::size_t>(m));
-  for (std::int32_t i = 0; i < n; ++i) z[static_cast<std::size_t>(i)] = a[static_cast<std::size_t>(i)];
+  for (std::int64_t i = std::max<std::int64_t>(n, 0); i < m; ++i) a[static_cast<std::size_t>(i)] = 0.0f;
+  // The m real values as m/2 complex ones (even + i odd), one transform of half the length,
+  // split into the spectrum X(0 .. m/2) of the real sequence, windowed, and joined back.
+  const std::int64_t h = m / 2;
+  const auto at = [](std::int64_t i) { return static_cast<std::size_t>(i); };
+  std::vector<std::complex<float>> z(at(h));
+  for (std::int64_t k = 0; k < h; ++k) z[at(k)] = {a[at(2 * k)], a[at(2 * k + 1)]};
   orvl::Fft_Core(z);
-  const std::int64_t k = m / 2;
   const double c = (static_cast<double>(w) / static_cast<double>(m)) * (static_cast<double>(w) / static_cast<double>(m));
-  for (std::int64_t j = 1; j < k; ++j) {
-    const float f = static_cast<float>(std::max(0.0, 1.0 - c * static_cast<double>(j) * static_cast<double>(j)));
-    z[static_cast<std::size_t>(j)] *= f;
-    z[static_cast<std::size_t>(m - j)] *= f;
+  const auto factor = [&](std::int64_t j) {
+    if (j == h) return std::max(0.0f, 1.0f - 0.25f * w * w);
+    return static_cast<float>(std::max(0.0, 1.0 - c * static_cast<double>(j) * static_cast<double>(j)));
+  };
+  const double pi = 3.141592653589793;
+  // Twiddle factors exp(-i pi j / h), j = 0 .. h, by a double-precision recurrence.
+  std::vector<std::complex<float>> tw(at(h) + 1);
+  const double sc = std::cos(pi / static_cast<double>(h)), ss = -std::sin(pi / static_cast<double>(h));
+  double tr = 1.0, ti = 0.0;
+  for (std::int64_t j = 0; j <= h; ++j) {
+    tw[at(j)] = {static_cast<float>(tr), static_cast<float>(ti)};
+    const double r = tr * sc - ti * ss;
+    ti = tr * ss + ti * sc;
+    tr = r;
   }
-  z[static_cast<std::size_t>(k)] *= std::max(0.0f, 1.0f - 0.25f * w * w);
+  // Complex products written out: std::complex multiplication checks for infinities.
+  const auto mul = [](std::complex<float> p, std::complex<float> q) {
+    return std::complex<float>(p.real() * q.real() - p.imag() * q.imag(), p.real() * q.imag() + p.imag() * q.real());
+  };
+  std::vector<std::complex<float>> x(at(h) + 1);
+  for (std::int64_t j = 0; j <= h; ++j) {
+    const std::int64_t jj = j == h ? 0 : j;  // z is periodic in h
+    const std::complex<float> zj = z[at(jj)], zc = std::conj(z[at(jj == 0 ? 0 : h - jj)]);
+    const std::complex<float> e = 0.5f * (zj + zc), d = 0.5f * (zj - zc);
+    const std::complex<float> o(d.imag(), -d.real());  // d / i
+    x[at(j)] = factor(j) * (e + mul(tw[at(j)], o));
+  }
+  for (std::int64_t j = 0; j < h; ++j) {
+    const std::complex<float> y = x[at(j)], yn = std::conj(x[at(h - j)]);  // X(j + m/2) = conj X(m/2 - j)
+    const std::complex<float> e = 0.5f * (y + yn), o = mul(0.5f * (y - yn), std::conj(tw[at(j)]));
+    z[at(j)] = {e.real() - o.imag(), e.imag() + o.real()};  // e + i o
+  }
   orvl::Fft_Core(z, "INV");
-  for (std::int64_t i = 0; i < m; ++i) a[static_cast<std::size_t>(i)] = z[static_cast<std::size_t>(i)].real();
+  for (std::int64_t k = 0; k < h; ++k) {
+    a[at(2 * k)] = z[at(k)].real();
+    a[at(2 * k + 1)] = z[at(k)].imag();
+  }
 }
 
 void FOURIER_FILTER_BACKGROUND(std::int32_t pat, std::int32_t m) {
