@@ -227,6 +227,13 @@ std::optional<float> Cycle_Chi2(std::int32_t c, bool final_pass) {
   return s;
 }
 
+bool Stop_Requested() {
+  if (RUN_ITEMS.NCY >= CURRENT_CYCLE) return false;
+  WRITE_MESSAGE_NUM(" Termination forced by user at cycle", CURRENT_CYCLE, 0.0f, 1);
+  WRITE_MESSAGE(" The program proceeds with final calculations");
+  return true;
+}
+
 bool Strong_Divergence(std::int32_t c, float first_chi2, float s) { return c > 1 && s > 5000.0f * first_chi2; }
 
 Cycle_End Convergence_Test(float& prev_chi2, float s, std::int32_t n, bool by_shifts, std::int32_t dum, float eps) {
@@ -429,11 +436,7 @@ void ITER(std::int32_t& result, std::int32_t n_refined) {
         return;
       }
     }
-    if (RUN_ITEMS.NCY < CURRENT_CYCLE) {
-      WRITE_MESSAGE_NUM(" Termination forced by user at cycle", CURRENT_CYCLE, 0.0f, 1);
-      WRITE_MESSAGE(" The program proceeds with final calculations");
-      break;
-    }
+    if (Stop_Requested()) break;
     const Cycle_End end = Convergence_Test(prev_chi2, s, n, CONV_BY_SHIFTS() != 0, run.Dum, run.Eps);
     if (end == Cycle_End::Diverged) Check_Stop_Divergence(c);
     if (end == Cycle_End::Next) continue;

@@ -34,6 +34,10 @@ struct Shift_Ratio_Type {
 };
 Shift_Ratio_Type Largest_Shift_Ratio(std::int32_t n, float eps);
 
+/// A front end asked to stop (it lowered NCY below CURRENT_CYCLE or raised CURRENT_CYCLE
+/// above NCY after the cycle's results): the two messages are written and the cycles end.
+bool Stop_Requested();
+
 /// Strong divergence: from cycle 2 on, a chi-square above 5000 times that of cycle 1.
 bool Strong_Divergence(std::int32_t c, float first_chi2, float s);
 

@@ -124,6 +124,22 @@ TEST_F(Cycle, ChiSquareNeedsObservationsBeyondTheParameters) {
   }
 }
 
+TEST_F(Cycle, StopRequestAfterTheResultsOfACycle) {
+  struct Case {
+    int ncy, current;
+    bool stop;
+  } cases[] = {{10, 3, false}, {3, 3, false}, {2, 3, true}, {10, 11, true}};
+  for (const Case& c : cases) {
+    ks::RUN_ITEMS.NCY = c.ncy;
+    ks::CURRENT_CYCLE = c.current;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ks::Stop_Requested(), c.stop) << c.ncy << " " << c.current;
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find(" Termination forced by user at cycle") != std::string::npos, c.stop) << out;
+    EXPECT_EQ(out.find(" The program proceeds with final calculations") != std::string::npos, c.stop);
+  }
+}
+
 TEST_F(Cycle, StrongDivergence) {
   EXPECT_TRUE(ks::Strong_Divergence(2, 1.0f, 5000.5f));
   EXPECT_FALSE(ks::Strong_Divergence(2, 1.0f, 5000.0f));
