@@ -85,6 +85,26 @@ float Observed_Position(const CW_Pattern_Type& p, const CW_Phase_Type& ph, float
   return tthk + p.Zero + zero_ph + (p.SySin + sin_ph) * std::sin(rad_k) + (p.SyCos + cos_ph) * g;
 }
 
+/// What the point loop reads of reflection r besides its tangents and derivative row: its
+/// position, width and reach, intensity and weight, widths and shape values of the store.
+void Fill_Slot(const CW_Pattern_Type& p, const CW_Phase_Type& ph, std::int32_t nph, std::int32_t r, float pos,
+               float tth, float hw, float intensity, Slot_Data_Type& sd) {
+  const std::int32_t pat = p.Pat;
+  sd.Pos = pos;
+  sd.H = hw;
+  const float reach = p.S.Wdt * (ph.Settings.Npr == 11 ? std::max(hw, HALFL(r, pat)) : hw);
+  sd.Reach2 = reach * reach;
+  sd.Tthk = tth;
+  sd.Intensity = intensity;
+  sd.Weight = REFS(r, 3, pat) * ph.V[S::Scale];
+  sd.HG = HALFG(r, pat);
+  sd.HL = HALFL(r, pat);
+  sd.Eta = GAM(r, pat);
+  sd.SL = SL_I(r, pat) + ph.V[S::S_L];
+  sd.DL = DL_I(r, pat) + ph.V[S::D_L];
+  sd.Phase = nph;
+}
+
 }  // namespace
 
 void Slot_Ring_Type::Size(std::int32_t slots, std::int32_t npar) {
@@ -278,19 +298,7 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
   const Correction_Reflection_Type cr{hkl.Component, q, s2, hr, sin2};
   CORR(r, pat) = Intensity_Correction(Data_Kind::Constant_Wavelength, p.S, st, ph.Corr, cr, f2,
                                       want ? d : std::span<float>());
-  sd.Pos = pos;
-  sd.H = hw;
-  const float reach = p.S.Wdt * (npr == 11 ? std::max(hw, HALFL(r, pat)) : hw);
-  sd.Reach2 = reach * reach;
-  sd.Tthk = tth;
-  sd.Intensity = f2;
-  sd.Weight = REFS(r, 3, pat) * ph.V[S::Scale];
-  sd.HG = HALFG(r, pat);
-  sd.HL = HALFL(r, pat);
-  sd.Eta = GAM(r, pat);
-  sd.SL = SL_I(r, pat) + ph.V[S::S_L];
-  sd.DL = DL_I(r, pat) + ph.V[S::D_L];
-  sd.Phase = nph;
+  Fill_Slot(p, ph, nph, r, pos, tth, hw, f2, sd);
   if (!want) return;
   const float i = f2;
   const auto ref = [&](int s) -> const Param_Ref_Type& { return ph.R[s]; };
@@ -734,21 +742,9 @@ Slot_Data_Type CW_Stored_Slot(const CW_Pattern_Type& p, std::int32_t r) {
   if (!ph.Settings.Contributes) return sd;
   const float tth = REFS(r, 2, pat), hw = REFS(r, 1, pat);
   const float theta = tth / 114.59155f;
-  sd.Tthk = tth;
-  sd.H = hw;
-  sd.Pos = Observed_Position(p, ph, tth);
-  const float reach = p.S.Wdt * (ph.Settings.Npr == 11 ? std::max(hw, HALFL(r, pat)) : hw);
-  sd.Reach2 = reach * reach;
   sd.Tann = std::tan(theta);
   sd.Tann2 = std::tan(2.0f * theta);
-  sd.Intensity = FF(r, pat) * CORR(r, pat);
-  sd.Weight = REFS(r, 3, pat) * ph.V[S::Scale];
-  sd.HG = HALFG(r, pat);
-  sd.HL = HALFL(r, pat);
-  sd.Eta = GAM(r, pat);
-  sd.SL = SL_I(r, pat) + ph.V[S::S_L];
-  sd.DL = DL_I(r, pat) + ph.V[S::D_L];
-  sd.Phase = nph;
+  Fill_Slot(p, ph, nph, r, Observed_Position(p, ph, tth), tth, hw, FF(r, pat) * CORR(r, pat), sd);
   return sd;
 }
 

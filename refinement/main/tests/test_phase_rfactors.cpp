@@ -15,80 +15,40 @@
 #include "refinement/main/phase_rfactors.hpp"
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/reflection_order.hpp"
+#include "synthetic_pattern.hpp"
 
 namespace {
 
-constexpr int Pat = 1;
-constexpr int NPts = 301;
+constexpr int Pat = ks_test::Synthetic_Pattern;
+constexpr int NPts = ks_test::Synthetic_Points;
 
 class PhaseRFactors : public testing::Test {
  protected:
   int nref = 0;
   void SetUp() override {
-    ks::MaxPOINT = 400;
-    ks::MaxREFLX = 20;
-    ks::MaxPARAM = 4;
-    ks::MaxOVERL = 20;
-    ks::NPATTERNS = 1;
-    ks::NPHASE = 1;
-    ks::NPAR_REFINED = 0;
-    ks::CODES_SPLIT = false;
     ks::RUN_ITEMS.Cry = 0;
-    ks::ALLOCATE_WORK_ARRAYS();
-    ks::Pattern_Data_Set(Pat) = {};
-    auto& it = ks::Pattern_Data_Set(Pat).Items;
-    it.Job = 0;
-    it.PATTERN_REFINED = 1;
-    it.Lambda1 = 1.54f, it.Lambda2 = 1.544f;
-    it.Wdt = 8.0f;
-    it.W_PAT = 1.0f;
-    it.Thmin = 15.0f, it.Step = 0.1f, it.Thmax = 45.0f;
-    it.NPTS = NPts;
-    it.CONST_STEP = 1;
-    ks::NPTS(Pat) = NPts;
-    ks::EQUAL_STEP(Pat) = 1;
-    for (int i = 1; i <= NPts; ++i) ks::TXV(i, Pat) = 15.0f + 0.1f * static_cast<float>(i - 1);
-    auto& pp = ks::Phase_Pattern_Data(1, Pat).Items;
-    pp = {};
-    pp.Contribution = 1;
-    pp.Npr = 0;  // Gaussian
-    ks::Phase_Data_Set(1).Items = {};
-    ks::Phase_Data_Set(1).Items.Jbt = 2;
-    for (int s = 1; s <= 110; ++s) ks::PHASE_PARAMS(1, s, Pat) = {};
-    for (int s = 1; s <= ks::NGL; ++s) ks::GLOBAL_PARAMS(s, Pat) = {};
-    ks::PHASE_PARAMS(1, 1, Pat).Value = 3.0f;     // scale
-    ks::PHASE_PARAMS(1, 5, Pat).Value = 0.04f;    // W: FWHM 0.2 degrees
-    for (int s = 6; s <= 8; ++s) ks::PHASE_PARAMS(1, s, Pat).Value = 1.0f / 16.0f;  // a = 4
     Reflections({{1, 0, 0, 1}, {1, 1, 0, 1}, {1, 1, 1, 1}});
     ks::Clear_Intensities_Error();
   }
   void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(); }
 
-  /// Reflections (h, k, l, wavelength component) of phase 1 with FF 100, 200, ...
   void Reflections(const std::vector<std::array<int, 4>>& list) {
+    if (!ks::BK.Allocated())
+      ks_test::Set_Synthetic_Pattern(list);
+    else
+      ks_test::Synthetic_Reflections(list);
     nref = static_cast<int>(list.size());
-    ks::NREFL_PH(1, Pat) = nref;
-    for (int r = 1; r <= nref; ++r) {
-      const auto& h = list[static_cast<std::size_t>(r - 1)];
-      ks::IREFS(r, Pat) = ks::Refl_Code(1, h[0], h[1], h[2], h[3]);
-      ks::FF(r, Pat) = 100.0f * static_cast<float>(r);
-      ks::REFS(r, 3, Pat) = 1.0f;
-    }
   }
 
-  /// YC of every point by the profile's own reflection and point routines; BK = 10;
-  /// Y = BK + factor(x) YC.
+  /// YC of every point by the profile's own routines, every reflection reaching every point;
+  /// BK = 10; Y = BK + factor(x) YC.
   void Make_Pattern(const std::function<float(float)>& factor) {
-    ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
-    ks::CW_Context_Type ctx;
-    ks::Prepare_CW_Context(p, ctx, ks::MaxOVERL);
-    for (int r = 1; r <= nref; ++r) ks::Ycalc_CW(p, ctx, r);
+    const std::vector<double> yc = ks_test::Synthetic_Profile();
     for (int i = 1; i <= NPts; ++i) {
       ks::KR(i, Pat) = 1 + static_cast<std::int64_t>(ks::MaxREFLX) * nref;
-      const float x = ks::TXV(i, Pat);
-      ks::Deriv_CW(p, ctx, i, x, 1, nref);
+      ks::YC(i, Pat) = static_cast<float>(yc[i]);
       ks::BK(i, Pat) = 10.0f;
-      ks::Y(i, Pat) = 10.0f + factor(x) * ks::YC(i, Pat);
+      ks::Y(i, Pat) = 10.0f + factor(ks::TXV(i, Pat)) * ks::YC(i, Pat);
       ks::VAR(i, Pat) = 1.0f;
     }
     auto& it = ks::Pattern_Data_Set(Pat).Items;

@@ -21,11 +21,12 @@
 #include "refinement/main/run_files.hpp"
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/reflection_order.hpp"
+#include "synthetic_pattern.hpp"
 
 namespace {
 
-constexpr int Pat = 1;
-constexpr int NPts = 301;
+constexpr int Pat = ks_test::Synthetic_Pattern;
+constexpr int NPts = ks_test::Synthetic_Points;
 constexpr int NRefined = 3;
 // Refined: the scale (phase slot 1), W (slot 5) and the metric coefficient A (slot 6).
 constexpr std::array<int, NRefined> Slots = {1, 5, 6};
@@ -36,15 +37,7 @@ float& Value(int k) { return ks::PHASE_PARAMS(1, Slots[static_cast<std::size_t>(
 class RefinementCycle : public testing::Test {
  protected:
   void SetUp() override {
-    ks::MaxPOINT = 400;
-    ks::MaxREFLX = 20;
-    ks::MaxPARAM = 4;
-    ks::MaxOVERL = 20;
-    ks::NPATTERNS = 1;
-    ks::NPHASE = 1;
-    ks::NPAR_REFINED = 0;
-    ks::CODES_SPLIT = false;
-    ks::ALLOCATE_WORK_ARRAYS();
+    ks_test::Set_Synthetic_Pattern({{1, 0, 0, 1}, {1, 1, 0, 1}, {1, 1, 1, 1}, {2, 0, 0, 1}});
     ks::Clear_Read_State();
     ks::RUN_ITEMS = {};
     ks::RUN_ITEMS.R_at = ks::RUN_ITEMS.R_an = ks::RUN_ITEMS.R_pr = ks::RUN_ITEMS.R_gl = 1.0f;
@@ -53,40 +46,9 @@ class RefinementCycle : public testing::Test {
     ks::RUN_ITEMS.Sho = 1;
     ks::CODEFIL(0) = "synthetic";
     ks::CODEFIL(1) = "synthetic.dat";
-    ks::Pattern_Data_Set(Pat) = {};
     auto& it = ks::Pattern_Data_Set(Pat).Items;
-    it.Job = 0;
-    it.PATTERN_REFINED = 1;
-    it.Lambda1 = 1.54f, it.Lambda2 = 1.544f;
-    it.Wdt = 8.0f;
-    it.W_PAT = 1.0f;
     it.Bkpos = 30.0f;
-    it.Thmin = 15.0f, it.Step = 0.1f, it.Thmax = 45.0f;
-    it.NPTS = NPts;
-    it.CONST_STEP = 1;
-    ks::NPTS(Pat) = NPts;
-    ks::EQUAL_STEP(Pat) = 1;
-    ks::CalcMode(Pat) = 0;
-    for (int i = 1; i <= NPts; ++i) ks::TXV(i, Pat) = 15.0f + 0.1f * static_cast<float>(i - 1);
-    auto& pp = ks::Phase_Pattern_Data(1, Pat).Items;
-    pp = {};
-    pp.Contribution = 1;
-    pp.Npr = 0;  // Gaussian
-    ks::Phase_Data_Set(1).Items = {};
-    ks::Phase_Data_Set(1).Items.Jbt = 2;  // intensities as stored
-    ks::NATM(1) = 0;
-    for (int s = 1; s <= 110; ++s) ks::PHASE_PARAMS(1, s, Pat) = {};
-    for (int s = 1; s <= ks::NGL; ++s) ks::GLOBAL_PARAMS(s, Pat) = {};
     ks::GLOBAL_PARAMS(ks::Global_Slot::Background_First, Pat).Value = 10.0f;  // flat background
-    for (int k = 0; k < NRefined; ++k) Value(k) = Known[static_cast<std::size_t>(k)];
-    for (int s = 7; s <= 8; ++s) ks::PHASE_PARAMS(1, s, Pat).Value = 1.0f / 16.0f;
-    const int hkl[4][3] = {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {2, 0, 0}};
-    ks::NREFL_PH(1, Pat) = 4;
-    for (int r = 1; r <= 4; ++r) {
-      ks::IREFS(r, Pat) = ks::Refl_Code(1, hkl[r - 1][0], hkl[r - 1][1], hkl[r - 1][2], 1);
-      ks::FF(r, Pat) = 100.0f * static_cast<float>(r);
-      ks::REFS(r, 3, Pat) = 1.0f;
-    }
     // The observed pattern: the profile at the known parameters on the flat background.
     Calculate(ks::YC);
     for (int i = 1; i <= NPts; ++i) {
@@ -105,15 +67,7 @@ class RefinementCycle : public testing::Test {
   }
 
   /// The calculated profile at the current values, by the profile's own routines.
-  static std::vector<double> Profile() {
-    ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
-    ks::CW_Context_Type ctx;
-    ks::Prepare_CW_Context(p, ctx, ks::MaxOVERL);
-    for (int r = 1; r <= 4; ++r) ks::Ycalc_CW(p, ctx, r);
-    std::vector<double> yc(NPts + 1);
-    for (int i = 1; i <= NPts; ++i) yc[i] = ks::Deriv_CW(p, ctx, i, ks::TXV(i, Pat), 1, 4);
-    return yc;
-  }
+  static std::vector<double> Profile() { return ks_test::Synthetic_Profile(); }
   template <class A>
   static void Calculate(A& out) {
     const std::vector<double> yc = Profile();
