@@ -155,6 +155,15 @@ void Additional_Profiles(const Pattern_Items_Type& it, std::int32_t pat) {
   }
 }
 
+/// The file part of a polynomial background (Nba = -3), kept by the run set-up: the
+/// polynomial rebuilt each cycle is added to it, as at the start.
+void File_Part(const Pattern_Items_Type& it, std::int32_t pat) {
+  const auto& f = BACKGROUND_FILE_VALUES;
+  if (!f.Allocated() || pat > f.Extent(1)) return;
+  const std::int32_t npts = std::min<std::int32_t>(it.NPTS, static_cast<std::int32_t>(f.Extent(0)));
+  for (std::int32_t i = 1; i <= npts; ++i) BK(i, pat) += f(i, pat);
+}
+
 /// A refinement pattern's background never goes below 0 nor above the largest observed
 /// intensity: such values become 0, over every allocated point.
 void Clip(const Pattern_Items_Type& it, std::int32_t pat) {
@@ -195,6 +204,7 @@ void Cycle_Background(std::int32_t pat) {
     Polynomial(it, pat);
   }
   if (it.Nba == 1 && neg) Debye_Terms(it, pat);  // after the polynomial only
+  if (it.Nba == 3 && neg) File_Part(it, pat);
   if (it.MORE == 2 || it.MORE == 3) Additional_Profiles(it, pat);
   if (std::abs(it.Job) <= 1) Clip(it, pat);
 }

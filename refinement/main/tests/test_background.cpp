@@ -213,6 +213,19 @@ TEST_F(Background, ClippingOnlyForRefinementPatterns) {
   EXPECT_EQ(Bk(50), 0.0f);
 }
 
+TEST_F(Background, PolynomialWithAFilePart) {
+  ASSERT_TRUE(ks::BACKGROUND_FILE_VALUES.Allocate({101, 1}));
+  for (int i = 1; i <= 101; ++i) ks::BACKGROUND_FILE_VALUES(i, Pat) = 0.5f * static_cast<float>(i);
+  Bc(1) = 10.0f;
+  Model(3, -1);
+  ks::Cycle_Background(Pat);
+  for (int i = 1; i <= 101; i += 20) EXPECT_FLOAT_EQ(Bk(i), 10.0f + 0.5f * static_cast<float>(i));
+  ks::BACKGROUND_FILE_VALUES.Release();
+  Model(3, -1);  // without file values the polynomial alone
+  ks::Cycle_Background(Pat);
+  EXPECT_FLOAT_EQ(Bk(40), 10.0f);
+}
+
 TEST_F(Background, AdditionalProfilesScaled) {
   ASSERT_TRUE(ks::ADD_BACKGROUND_PROFILES.Allocate({101, 2, 1}));
   for (int i = 1; i <= 101; ++i) {

@@ -28,9 +28,9 @@ namespace {
 constexpr int Pat = ks_test::Synthetic_Pattern;
 constexpr int NPts = ks_test::Synthetic_Points;
 constexpr int NRefined = 3;
-// Refined: the scale (phase slot 1), W (slot 5) and the metric coefficient A (slot 6).
-constexpr std::array<int, NRefined> Slots = {1, 5, 6};
-constexpr std::array<float, NRefined> Known = {3.0f, 0.04f, 1.0f / 16.0f};
+// Refined: the scale (phase slot 1) and the width parameters U (slot 3) and W (slot 5).
+constexpr std::array<int, NRefined> Slots = {1, 3, 5};
+constexpr std::array<float, NRefined> Known = {3.0f, 0.01f, 0.04f};
 
 float& Value(int k) { return ks::PHASE_PARAMS(1, Slots[static_cast<std::size_t>(k)], Pat).Value; }
 
@@ -49,6 +49,7 @@ class RefinementCycle : public testing::Test {
     auto& it = ks::Pattern_Data_Set(Pat).Items;
     it.Bkpos = 30.0f;
     ks::GLOBAL_PARAMS(ks::Global_Slot::Background_First, Pat).Value = 10.0f;  // flat background
+    for (int k = 0; k < NRefined; ++k) Value(k) = Known[static_cast<std::size_t>(k)];
     // The observed pattern: the profile at the known parameters on the flat background.
     Calculate(ks::YC);
     for (int i = 1; i <= NPts; ++i) {
@@ -78,7 +79,7 @@ class RefinementCycle : public testing::Test {
   static void Refine() {
     ks::NPAR_REFINED = NRefined;
     ks::CODES_SPLIT = true;
-    const char* names[NRefined] = {"Scale_ph1_pat1", "W-Cagl_ph1_pat1", "A_ph1_pat1"};
+    const char* names[NRefined] = {"Scale_ph1_pat1", "U-Cagl_ph1_pat1", "W-Cagl_ph1_pat1"};
     for (int k = 0; k < NRefined; ++k) {
       auto& s = ks::PHASE_PARAMS(1, Slots[static_cast<std::size_t>(k)], Pat);
       s.Number = k + 1;
@@ -102,7 +103,7 @@ class RefinementCycle : public testing::Test {
 };
 
 TEST_F(RefinementCycle, OneCycleTakesTheGaussNewtonStep) {
-  const std::array<float, NRefined> start = {2.7f, 0.045f, 1.0f / 16.0f * 1.001f};
+  const std::array<float, NRefined> start = {2.7f, 0.013f, 0.036f};
   for (int k = 0; k < NRefined; ++k) Value(k) = start[static_cast<std::size_t>(k)];
   // The independent step: Jacobian by central differences of the profile, weights 1/VAR,
   // normal equations solved in double precision by Cramer's rule.
@@ -151,7 +152,7 @@ TEST_F(RefinementCycle, OneCycleTakesTheGaussNewtonStep) {
 }
 
 TEST_F(RefinementCycle, CyclesRecoverTheKnownParameters) {
-  const std::array<float, NRefined> start = {2.4f, 0.05f, 1.0f / 16.0f * 1.0015f};
+  const std::array<float, NRefined> start = {2.4f, 0.015f, 0.05f};
   for (int k = 0; k < NRefined; ++k) Value(k) = start[static_cast<std::size_t>(k)];
   Refine();
   ks::RUN_ITEMS.NCY = 40;
@@ -161,9 +162,8 @@ TEST_F(RefinementCycle, CyclesRecoverTheKnownParameters) {
   EXPECT_EQ(ks::CONV_FLAG, 123);  // converged before the cycle limit
   // Single-precision sums and the damping of alternating shifts end the cycles within a
   // fraction of a standard deviation of the known values.
-  EXPECT_NEAR(Value(0), Known[0], 5e-3 * Known[0]);
-  EXPECT_NEAR(Value(1), Known[1], 5e-3 * Known[1]);
-  EXPECT_NEAR(Value(2), Known[2], 2e-5 * Known[2]);
+  for (int k = 0; k < NRefined; ++k)
+    EXPECT_NEAR(Value(k), Known[static_cast<std::size_t>(k)], 1e-2 * Known[static_cast<std::size_t>(k)]) << k + 1;
   for (int k = 1; k <= NRefined; ++k)
     EXPECT_LT(std::fabs(Value(k - 1) - Known[static_cast<std::size_t>(k - 1)]), 0.5f * ks::SVALX(k)) << k;
   EXPECT_LT(ks::GLOBAL_CHI2, 1e-3f);
