@@ -84,7 +84,7 @@ void Check_Stop_Divergence(std::int32_t c) {
 }
 
 void Report_Strong_Divergence(std::int32_t c, float first, float s) {
-  Out("(/,A,I3)", " ==> Strong DIVERGENCE!!, at cycle no.:", c);
+  Out("(A,I3)", " ==> Strong DIVERGENCE!!, at cycle no.:", c);
   Out("(A)", "  -> Please, fix some parameters in order to determine the origin of divergence");
   Out("(A)", "  -> Check wrong box constraints, 0-initial values, etc");
   Out("(A,F14.3)", " => Chi2_Previous: ", first);
@@ -281,7 +281,7 @@ void Print_Normal_Matrix(std::int32_t what, std::int32_t n, std::int32_t c) {
   Out("(/,A,I5)", head, c);
   if (what == 3) {
     WRITE_MESSAGE(" ");
-    WRITE_MESSAGE_NUM(head, c, 0.0f, 1);
+    WRITE_MESSAGE(head + orvl::Fortran_Write("(i5)", c));
   }
   const std::string format = "(" + orvl::Fortran_Write("(i3)", n) + "g10.3,g14.3)";
   for (std::int32_t k = 1; k <= n; ++k) {

@@ -266,7 +266,9 @@ TEST_F(Cycle, MatrixPrints) {
       "  0.00      9.00         -3.00    ",
   };
   EXPECT_EQ(lines, want);
-  EXPECT_NE(screen.find("before applying restraints"), std::string::npos);
+  EXPECT_NE(screen.find(" => LSQ matrix and vector before applying restraints and inversion at cycle:    7\n"),
+            std::string::npos)
+      << screen;
   EXPECT_EQ(screen.find("before inversion at cycle"), std::string::npos);  // the listing only
 }
 
