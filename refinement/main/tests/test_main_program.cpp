@@ -146,7 +146,7 @@ TEST_F(Program, RunsAControlFileUntilTheFirstStageThatIsNotBuilt) {
   EXPECT_NE(Run("abc"), 0);
   EXPECT_NE(screen_.find(" => START Date:"), std::string::npos) << screen_;
   EXPECT_NE(screen_.find(" => Reading control file *.PCR ..."), std::string::npos);
-  EXPECT_NE(screen_.find("is not available in this build"), std::string::npos) << screen_;
+  EXPECT_NE(screen_.find(" not available in this build"), std::string::npos) << screen_;
   EXPECT_EQ(screen_.find("END\n"), std::string::npos);
   EXPECT_EQ(screen_.find(" => END   Date:"), std::string::npos);
   for (const char* listing : {"abc.out", "abc.sum"}) {
@@ -156,18 +156,18 @@ TEST_F(Program, RunsAControlFileUntilTheFirstStageThatIsNotBuilt) {
               std::string::npos);
     EXPECT_NE(text.find("\n\n\n    Date: "), std::string::npos) << text;
     EXPECT_NE(text.find("\n => PCR file code: abc\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("is not available in this build\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" not available in this build\n"), std::string::npos) << text;
   }
 }
 
 // The run set-up takes a powder control file and its free-format data file through the
 // pattern data and the reflection lists. Until every step of the set-up is built the run
-// stops at the first one that is not; once they all are, at the least-squares cycle.
+// stops at the first one that is not; once they all are, in the least-squares cycle.
 TEST_F(Program, SetUpOfAPowderRunReachesTheFirstStageThatIsNotBuilt) {
   Write("abc.pcr", Small_Control_File());
   Write("abc.dat", Small_Data_File());
   EXPECT_NE(Run("abc"), 0);
-  EXPECT_NE(screen_.find(" is not available in this build"), std::string::npos) << screen_;
+  EXPECT_NE(screen_.find(" not available in this build"), std::string::npos) << screen_;
   const std::string out = Read("abc.out");
   EXPECT_NE(out.find(" ==> INPUT/OUTPUT OPTIONS:\n"), std::string::npos) << out;
   EXPECT_NE(out.find(" =>------->  PATTERN number:  1\n =>--------------------------->\n"
@@ -181,7 +181,10 @@ TEST_F(Program, SetUpOfAPowderRunReachesTheFirstStageThatIsNotBuilt) {
   }
   if (screen_.find(" => End of preliminary calculations !") != std::string::npos) {
     EXPECT_NE(screen_.find("Generating reflections for pattern:       1"), std::string::npos) << screen_;
-    EXPECT_NE(screen_.find("The least-squares cycle is not available in this build"), std::string::npos) << screen_;
+    // The cycle refuses the fixture's soft distance constraint until restraints are built.
+    EXPECT_NE(screen_.find(" => End of preliminary calculations !\n => Restraints in the normal equations are not available in this build"),
+              std::string::npos)
+        << screen_;
   }
 }
 
@@ -203,7 +206,7 @@ TEST_F(Program, ThirdWordSendsTheMessagesToTheLog) {
   const std::string log = Read("abc.log");
   EXPECT_NE(log.find("Kestrane.2k"), std::string::npos);
   EXPECT_NE(log.find(" => Reading control file *.PCR ..."), std::string::npos);
-  EXPECT_NE(log.find("is not available in this build"), std::string::npos);
+  EXPECT_NE(log.find(" not available in this build"), std::string::npos);
   EXPECT_NE(Run("abc.pcr run5.xy log"), 0);
   EXPECT_NE(screen_.find(" =>                        DAT file: run5.xy\n"), std::string::npos) << screen_;
 }
