@@ -407,6 +407,9 @@ void ITER(std::int32_t& result, std::int32_t n_refined) {
     if (n > 0) {
       const Solution_Status st = Solve_Cycle_Equations(n, s, prev_shift);
       if (st == Solution_Status::Bad_Diagonal) {
+        // The refinement cannot go on: the run ends with a failure status, not as a
+        // normal end without its final output.
+        Refuse(" => " + LSQ_Error_Text);
         result = 1;
         return;
       }

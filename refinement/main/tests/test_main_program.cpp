@@ -188,6 +188,21 @@ TEST_F(Program, SetUpOfAPowderRunReachesTheFirstStageThatIsNotBuilt) {
   }
 }
 
+// A refinement whose normal matrix is singular (the zero point of a pattern without peaks)
+// ends with a failure status and without the final output.
+TEST_F(Program, SingularNormalMatrixEndsTheRunWithAFailureStatus) {
+  std::string pcr = Small_Control_File();
+  const std::string restraints = "   2   1   0 0.0 0.0 0.0";
+  ASSERT_NE(pcr.find(restraints), std::string::npos);
+  pcr.replace(pcr.find(restraints), restraints.size(), "   2   0   0 0.0 0.0 0.0");
+  Write("abc.pcr", pcr);
+  Write("abc.dat", Small_Data_File());
+  EXPECT_NE(Run("abc"), 0);
+  EXPECT_NE(screen_.find(" =>  Singular Matrix!!"), std::string::npos) << screen_;
+  EXPECT_NE(screen_.find("Singular normal matrix: diagonal element of parameter 3"), std::string::npos) << screen_;
+  EXPECT_FALSE(fs::exists(dir_ / "abc.prf"));
+}
+
 TEST_F(Program, MissingControlFileNamesItAndWritesNoListing) {
   EXPECT_NE(Run("abc.pcr run5.xy"), 0);
   EXPECT_NE(screen_.find(" => Error opening file: abc.pcr Unit: 1\n"), std::string::npos) << screen_;
