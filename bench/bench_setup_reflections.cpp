@@ -1,7 +1,10 @@
 // Cost of the run set-up's powder reflection generator for a phase of about 20000
 // reflections (a 30 x 40 x 50 angstrom P 21 21 21 cell, 2theta 5 to 80 degrees at the
 // copper wavelength, over a 70000-point pattern), and of a phase with one propagation
-// vector, whose satellites go through the repeat test. With Debian's libcctbx-dev,
+// vector, whose satellites go through the repeat test; the whole reflection step of the
+// set-up for that phase (list, widths, L-factors, multiplicities); and the point correction
+// of a 70000-point pattern by the exponential model, serial and parallel, beside a floor
+// loop that only evaluates the model's two exponentials per point. With Debian's libcctbx-dev,
 // cctbx's unique reflections with multiplicities, d-spacings and 2theta on the same cell
 // and d range (what miller.build_set gives) run beside them as the peer.
 #include <benchmark/benchmark.h>
@@ -11,8 +14,12 @@
 
 #include "library/metrics/cell_metrics.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
+#include "library/text/file_units.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/setup/pattern_preparation.hpp"
 #include "refinement/setup/reflection_generation.hpp"
+#include "refinement/setup/reflection_lists.hpp"
 
 #ifdef ORVL_HAVE_CCTBX
 #include <cctbx/miller/index_generator.h>
@@ -75,6 +82,72 @@ void BM_Gen_Reflections_Satellites(benchmark::State& state) {
   state.counters["reflections"] = ks::NREF(1, 1);
 }
 BENCHMARK(BM_Gen_Reflections_Satellites)->Unit(benchmark::kMillisecond);
+
+// The reflection step of the set-up for the phase: the generated list with the widths of a
+// Thompson-Cox-Hastings profile, the L-factors and their multiplicities.
+void BM_Phase_Reflection_Step(benchmark::State& state) {
+  Set_Up_Store(0.0f);
+  ks::Pattern_Items_Type& pi = ks::Pattern_Data_Set(1).Items;
+  pi.PATTERN_REFINED = 1;
+  pi.Cthm = 0.8f;
+  pi.Wdt = 8.0f;
+  ks::Phase_Data_Set(1).Items.Jbt = 3;
+  ks::Phase_Pattern_Data(1, 1).Items.Contribution = 1;
+  ks::Phase_Pattern_Data(1, 1).Items.Npr = 7;
+  for (std::int32_t c = 1; c <= 6; ++c) ks::UVW_LAMBDA(c, 1) = c % 3 == 2 ? -0.003f : 0.004f;
+  ks::PATTERN_WORK_XY(1) = {0.01f, 0.02f};
+  // The progress messages of the step go nowhere.
+  orvl::Open_Unit(34, "/dev/null", orvl::Unit_Status::Unknown, orvl::Unit_Action::Write);
+  ks::MESSAGE_UNIT = 34;
+  for (auto _ : state) {
+    ks::NREF(1, 1) = 0;
+    ks::BUILD_PATTERN_REFLECTIONS(1, 1);
+    benchmark::DoNotOptimize(ks::REFS.Data());
+  }
+  state.counters["reflections"] = ks::NREF(1, 1);
+}
+BENCHMARK(BM_Phase_Reflection_Step)->Unit(benchmark::kMillisecond);
+
+void Set_Up_Points() {
+  Set_Up_Store(0.0f);
+  ks::Pattern_Items_Type& pi = ks::Pattern_Data_Set(1).Items;
+  pi.NPTS = ks::MaxPOINT;
+  for (std::int32_t i = 1; i <= pi.NPTS; ++i) {
+    ks::TXV(i, 1) = Tth_Min + static_cast<float>(i - 1) * pi.Step;
+    ks::Y(i, 1) = 1000.0f;
+    ks::VAR(i, 1) = 1000.0f;
+  }
+  ks::COR_MODE(1) = 2;
+  ks::COR_TYPE(1) = 2;
+  ks::NCOR(1) = 5;
+  const float a[5] = {1.0f, 5.0e6f, 100.0f, 0.5f, 1.0e-4f};
+  for (int j = 0; j < 5; ++j) ks::COR_Y(1)[j] = a[j], ks::COR_X(1)[j] = 0.01f * a[j];
+}
+
+void BM_Point_Correction(benchmark::State& state) {
+  Set_Up_Points();
+  const bool parallel = state.range(0) != 0;
+  for (auto _ : state) {
+    ks::CORR_PROF(1, parallel);
+    benchmark::DoNotOptimize(ks::Y.Data());
+  }
+  state.counters["points"] = ks::MaxPOINT;
+}
+BENCHMARK(BM_Point_Correction)->Arg(0)->Arg(1)->ArgName("parallel")->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Floor: the two exponentials of the model at every point, nothing else.
+void BM_Point_Correction_Floor(benchmark::State& state) {
+  Set_Up_Points();
+  for (auto _ : state) {
+    double sum = 0.0;
+    for (std::int32_t i = 1; i <= ks::MaxPOINT; ++i) {
+      const double x = ks::TXV(i, 1);
+      sum += std::exp(-100.0 / (x * x)) + std::exp(-x * x * 1.0e-4);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_Point_Correction_Floor)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 #ifdef ORVL_HAVE_CCTBX
 void BM_Cctbx_Build_Set(benchmark::State& state) {

@@ -121,7 +121,9 @@ struct Pattern_Items_Type {
   std::int32_t NUMOR = 0;       ///< run number of the measurement
   float YMAX = 0.0f;            ///< largest observed intensity
   std::array<float, 2> TOFRG{};  ///< lower and upper abscissa kept by some readers (active above 1.0)
-  std::array<std::int32_t, 17> Reserved{};
+  // Run set-up of the pattern
+  std::int32_t RAD_INDEX = 0;  ///< characteristic radiation 1 (Cr) to 5 (Mo and shorter) of the anomalous terms; 0 none
+  std::array<std::int32_t, 16> Reserved{};
   bool operator==(const Pattern_Items_Type&) const = default;
 };
 static_assert(sizeof(Pattern_Items_Type) == 107 * 4 && std::is_trivially_copyable_v<Pattern_Items_Type>);
@@ -150,7 +152,9 @@ struct Phase_Pattern_Items_Type {
   /// 1 F^2 from a powder or a twinned crystal, 2 powder intensities of peak clusters,
   /// -2 powder F^2 of peak clusters (time of flight).
   std::int32_t INT_DATA_TYPE = 0;
-  std::array<std::int32_t, 4> Reserved{};
+  // Run set-up of the phase in the pattern
+  float Lambda = 0.0f;  ///< wavelength of the phase's integrated intensities in the pattern (0: not read)
+  std::array<std::int32_t, 3> Reserved{};
   bool operator==(const Phase_Pattern_Items_Type&) const = default;
 };
 static_assert(sizeof(Phase_Pattern_Items_Type) == 20 * 4 &&

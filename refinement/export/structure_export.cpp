@@ -4,12 +4,18 @@
 
 #include <string>
 
-#include "refinement/control_file/read_state.hpp"
+#include "refinement/export/result_files.hpp"
+#include "refinement/main/messages.hpp"
 
 namespace ks {
 namespace {
 
-void Refuse(std::string_view file) { Set_PCR_Error(" => " + std::string(file) + " is not available in this build"); }
+void Refuse(std::string_view file) {
+  Export_Error = true;
+  Export_Error_Text = " " + std::string(file) + " is not available in this build";
+  if (Export_Error_Text.size() > 150) Export_Error_Text.resize(150);
+  WRITE_MESSAGE(Export_Error_Text);
+}
 
 }  // namespace
 

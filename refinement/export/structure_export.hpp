@@ -3,13 +3,13 @@
 // to: structure-solution and map inputs, VESTA and CIF files, magnetic CIF files, the
 // maximum-entropy files, grouped intensities, atom-coordinate, symmetry-mode and domain
 // files, the .spr file, size and strain files, the density file and the table of
-// dimensions. Until a writer is built its entry refuses: it sets the reader's error flag
-// (read_state.hpp) with a message naming the file, and the final output ends the run.
+// dimensions. Until a writer is built its entry refuses: it sets Export_Error
+// (result_files.hpp) with a message naming the file, and the final output ends the run.
 #pragma once
 #include <cstdint>
+#include <array>
 #include <optional>
 #include <string_view>
-#include <array>
 
 namespace ks {
 

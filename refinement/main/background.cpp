@@ -4,49 +4,324 @@
 #include "refinement/main/background.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <complex>
 #include <string>
+#include <vector>
 
-#include "refinement/control_file/read_state.hpp"
+#include "library/math/general_maths.hpp"
+#include "library/numerics/fft.hpp"
+#include "refinement/dims/pattern_counts.hpp"
+#include "refinement/main/messages.hpp"
 
 namespace ks {
 namespace {
 
-void Refuse(std::string_view feature) {
-  Set_PCR_Error(" => " + std::string(feature) + " is not available in this build");
+/// Background coefficient b(k) of pattern pat (global slot 13 + k).
+float B(std::int32_t k, std::int32_t pat) { return GLOBAL_PARAMS(Global_Slot::Background_Point + k, pat).Value; }
+
+const Pattern_Items_Type& Items(std::int32_t pat) { return Pattern_Data_Set(pat).Items; }
+
+bool Negative_Sign(const Pattern_Items_Type& it) { return it.BKG_SIGN == -1; }
+
+std::span<const float> Abscissae(std::int32_t pat, std::int32_t n) {
+  return {&TXV(1, pat), static_cast<std::size_t>(std::max(n, 0))};
 }
 
-float Coefficient(std::int32_t k, std::int32_t pat) {
-  return GLOBAL_PARAMS(Global_Slot::Background_Point + k, pat).Value;
+/// First point of a value x of the abscissa: int((x - Thmin)/Step + 1.5) on equal steps,
+/// otherwise its place in the sorted abscissae.
+std::int32_t Point_Of(const Pattern_Items_Type& it, std::int32_t pat, float x) {
+  if (it.CONST_STEP == 1 && it.Step != 0.0f) {
+    const double v = std::floor(static_cast<double>((x - it.Thmin) / it.Step) + 1.5);
+    return static_cast<std::int32_t>(std::clamp(v, -1.0e9, 1.0e9));
+  }
+  return orvl::Locate_In_Sorted(Abscissae(pat, it.NPTS), it.NPTS, x);
+}
+
+void Interpolated(const Pattern_Items_Type& it, std::int32_t pat) {
+  const std::int32_t n = it.Nba, npts = it.NPTS;
+  const auto& pos = Pattern_Data_Set(pat).Background_Position;
+  // The list with its end point at Thmax, kept here: the store has no room behind point 377
+  // (the next coefficient slots are the scales of the additional profiles).
+  std::vector<float> p(static_cast<std::size_t>(n) + 2), h(static_cast<std::size_t>(n) + 2);
+  for (std::int32_t k = 1; k <= n; ++k) p[k] = pos[static_cast<std::size_t>(k)], h[k] = B(k, pat);
+  std::int32_t nn = n;
+  if (p[n] <= it.Thmax) {
+    ++nn;
+    p[nn] = it.Thmax, h[nn] = h[n];
+  }
+  std::int32_t first = 1;
+  if (p[1] >= it.Thmin) {
+    first = std::clamp(Point_Of(it, pat, p[1]), 1, std::max(npts, 1));
+    for (std::int32_t i = 1; i <= std::min(first, npts); ++i) BK(i, pat) = h[1];
+  }
+  std::int32_t start = 2;
+  for (std::int32_t i = first; i <= npts; ++i) {
+    const float x = TXV(i, pat);
+    for (std::int32_t k = start; k <= nn; ++k) {
+      if (!(p[k] - x > 0.0f)) continue;
+      const float d = p[k] - p[k - 1];
+      const float slope = std::fabs(d) > 1.0e-4f ? (h[k] - h[k - 1]) / d : 0.0f;
+      BK(i, pat) = h[k - 1] + (x - p[k - 1]) * slope;
+      start = std::max(2, k - 1);
+      break;
+    }
+  }
+}
+
+void Polynomial(const Pattern_Items_Type& it, std::int32_t pat) {
+  float b[13];
+  for (std::int32_t k = 1; k <= 12; ++k) b[k] = B(k, pat);
+  for (std::int32_t i = 1; i <= it.NPTS; ++i) {
+    const float x = std::max(0.1f, TXV(i, pat));
+    const float t = it.Bkpos != 0.0f ? x / it.Bkpos - 1.0f : 0.0f;
+    float v = b[1], tp = 1.0f;
+    for (std::int32_t k = 2; k <= 9; ++k) {
+      tp *= t;
+      v += b[k] * tp;
+    }
+    BK(i, pat) = v + b[10] / x + b[11] / (x * x) + b[12] / (x * x * x);
+  }
+}
+
+/// Scattering vector of abscissa x by the unit of the pattern; 0 where it is not defined.
+float Scattering_Vector(const Pattern_Items_Type& it, float x) {
+  switch (it.Uni) {
+    case 0: return it.Lambda1 != 0.0f ? std::sin(x / 114.59156f) * 12.566371f / it.Lambda1 : 0.0f;
+    case 1: return x != 0.0f ? 6.2831855f * it.Dtt1_Total / x : 0.0f;
+    case 2: return it.Dtt1_Total != 0.0f ? 6.2831855f * x / it.Dtt1_Total : 0.0f;
+    case 3: return x;
+    case 4: return x / 12.566371f;
+    default: return 0.0f;
+  }
+}
+
+void Debye_Terms(const Pattern_Items_Type& it, std::int32_t pat) {
+  float a[7], r[7];
+  for (std::int32_t m = 1; m <= 6; ++m) a[m] = B(12 + m, pat), r[m] = B(18 + m, pat);
+  for (std::int32_t i = 1; i <= it.NPTS; ++i) {
+    const float q = Scattering_Vector(it, TXV(i, pat));
+    if (!(q > 0.0f)) continue;
+    float add = 0.0f;
+    for (std::int32_t m = 1; m <= 6; ++m) {
+      const float qr = q * r[m];
+      add += qr == 0.0f ? a[m] : a[m] * std::sin(qr) / qr;
+    }
+    BK(i, pat) += add;
+  }
+}
+
+void Fourier_Series(const Pattern_Items_Type& it, std::int32_t pat) {
+  float b[19];
+  for (std::int32_t k = 1; k <= 18; ++k) b[k] = B(k, pat);
+  const float f = it.Uni == 1 && it.Thmax != 0.0f ? 180.0f / it.Thmax : 1.0f;
+  for (std::int32_t i = 1; i <= it.NPTS; ++i) {
+    const float x = TXV(i, pat);
+    float v = b[1];
+    for (std::int32_t n = 1; n <= 17; ++n) v += b[n + 1] * orvl::Cos_Deg_sp(static_cast<float>(n) * f * x);
+    BK(i, pat) = v;
+  }
+}
+
+void Chebyshev_Series(const Pattern_Items_Type& it, std::int32_t pat) {
+  float b[25];
+  for (std::int32_t k = 1; k <= 24; ++k) b[k] = B(k, pat);
+  const float c = (it.Thmin + it.Thmax) * 0.5f, w = it.Thmax - it.Thmin;
+  const std::int32_t npts = it.NPTS;
+  float* bk = npts > 0 ? &BK(1, pat) : nullptr;
+  const float* tx = npts > 0 ? &TXV(1, pat) : nullptr;
+  // Every point is independent: contiguous blocks of points, one per thread.
+#pragma omp parallel for schedule(static)
+  for (std::int32_t i = 0; i < npts; ++i) {
+    const float t = w != 0.0f ? std::clamp(2.0f * (tx[i] - c) / w, -1.0f, 1.0f) : 0.0f;
+    // b1 + sum b(n+1) cos(n arccos t) = sum b(n+1) T_n(t), summed by Clenshaw's recurrence.
+    float u1 = 0.0f, u2 = 0.0f;
+    for (std::int32_t n = 23; n >= 1; --n) {
+      const float u0 = b[n + 1] + 2.0f * t * u1 - u2;
+      u2 = u1, u1 = u0;
+    }
+    bk[i] = b[1] + t * u1 - u2;
+  }
+}
+
+void Additional_Profiles(const Pattern_Items_Type& it, std::int32_t pat) {
+  const auto& a = ADD_BACKGROUND_PROFILES;
+  if (!a.Allocated() || pat > a.Extent(2)) return;
+  const std::int32_t n = std::min<std::int32_t>(it.N_Add_Profiles, static_cast<std::int32_t>(a.Extent(1)));
+  const std::int32_t npts = std::min<std::int32_t>(it.NPTS, static_cast<std::int32_t>(a.Extent(0)));
+  for (std::int32_t k = 1; k <= n; ++k) {
+    const float s = GLOBAL_PARAMS(Global_Slot::Add_Background + k, pat).Value;
+    for (std::int32_t i = 1; i <= npts; ++i) BK(i, pat) += s * a(i, k, pat);
+  }
+}
+
+/// The file part of a polynomial background (Nba = -3), kept by the run set-up: the
+/// polynomial rebuilt each cycle is added to it, as at the start.
+void File_Part(const Pattern_Items_Type& it, std::int32_t pat) {
+  const auto& f = BACKGROUND_FILE_VALUES;
+  if (!f.Allocated() || pat > f.Extent(1)) return;
+  const std::int32_t npts = std::min<std::int32_t>(it.NPTS, static_cast<std::int32_t>(f.Extent(0)));
+  for (std::int32_t i = 1; i <= npts; ++i) BK(i, pat) += f(i, pat);
+}
+
+/// A refinement pattern's background never goes below 0 nor above the largest observed
+/// intensity: such values become 0, over every allocated point.
+void Clip(const Pattern_Items_Type& it, std::int32_t pat) {
+  const std::int64_t m = BK.Extent(0);
+  for (std::int64_t i = 1; i <= m; ++i) {
+    float& v = BK(i, pat);
+    if (v < 0.0f || v > it.YMAX) v = 0.0f;
+  }
 }
 
 }  // namespace
 
-void Set_Background_Flags(std::int32_t) { Refuse("The background of each cycle"); }
-
-void Cycle_Background(std::int32_t) { Refuse("The background of each cycle"); }
-
-float POINT_BACKGROUND(std::int32_t i, std::int32_t pat) {
-  const Pattern_Items_Type& it = Pattern_Data_Set(pat).Items;
-  if (!(it.Nba == 1 && it.BKG_SIGN != -1)) return BK(i, pat);
-  const float b1 = Coefficient(1, pat), b2 = Coefficient(2, pat);
-  const float b3 = Coefficient(3, pat), b4 = Coefficient(4, pat);
-  const std::int32_t n = it.NPTS;
-  if (n < 2) return BK(i, pat) * b1 + b2;
-  const float x = (1.0f + b3) * TXV(i, pat) + b4;
-  float h = 1.0f;
-  if (it.CONST_STEP == 1) {
-    if (it.Step != 0.0f) h = 1.0f + (x - it.Thmin) / it.Step;
-  } else if (i >= 2) {
-    const float span = TXV(i, pat) - it.Thmin;
-    if (span != 0.0f) h = 1.0f + static_cast<float>(i - 1) * (x - it.Thmin) / span;
-  }
-  std::int32_t t = static_cast<std::int32_t>(std::clamp(h, -1.0e9f, 1.0e9f));
-  t = std::min(t, n - 1);
-  if (t <= 0) t = 1;
-  const float v = (BK(t + 1, pat) - BK(t, pat)) * (h - static_cast<float>(t)) + BK(t, pat);
-  return v * b1 + b2;
+bool BKG_POINTS(std::int32_t pat) {
+  const Pattern_Items_Type& it = Items(pat);
+  return it.Nba >= 2 && !Negative_Sign(it);
 }
 
-void FOURIER_FILTER_BACKGROUND(std::int32_t, std::int32_t) { Refuse("The Fourier-filtered background"); }
+void Set_Background_Flags(std::int32_t pat) {
+  const Pattern_Items_Type& it = Items(pat);
+  const bool neg = Negative_Sign(it);
+  BKG_EACH_CYCLE(pat) = it.Nba == 0 || (neg && (it.Nba == 1 || (it.Nba >= 3 && it.Nba <= 5))) || BKG_POINTS(pat);
+  NBA_ONE_POSITIVE(pat) = it.Nba == 1 && !neg;
+}
+
+void Cycle_Background(std::int32_t pat) {
+  if (!BKG_EACH_CYCLE(pat) || !BK.Allocated() || !TXV.Allocated()) return;
+  const Pattern_Items_Type& it = Items(pat);
+  if (it.NPTS > BK.Extent(0)) return;
+  const bool neg = Negative_Sign(it);
+  const bool points = BKG_POINTS(pat);
+  if (points) {
+    Interpolated(it, pat);
+  } else if (it.Nba == 5 && neg) {
+    Chebyshev_Series(it, pat);
+  } else if (it.Nba == 4 && neg) {
+    Fourier_Series(it, pat);
+  } else {
+    Polynomial(it, pat);
+  }
+  if (it.Nba == 1 && neg) Debye_Terms(it, pat);  // after the polynomial only
+  if (it.Nba == 3 && neg) File_Part(it, pat);
+  if (it.MORE == 2 || it.MORE == 3) Additional_Profiles(it, pat);
+  if (std::abs(it.Job) <= 1) Clip(it, pat);
+}
+
+Point_Background_Type Point_Background_Terms(std::int32_t i, std::int32_t pat) {
+  const Pattern_Items_Type& it = Items(pat);
+  Point_Background_Type r;
+  if (!(it.Nba == 1 && !Negative_Sign(it))) {
+    r.Value = BK(i, pat);
+    return r;
+  }
+  const float b1 = B(1, pat), b2 = B(2, pat), b3 = B(3, pat), b4 = B(4, pat);
+  const std::int32_t n = it.NPTS;
+  const float xi = TXV(i, pat);
+  const float x = (1.0f + b3) * xi + b4;
+  // h: fractional index of x in the stored profile; dh: its change with x.
+  float h = 1.0f, dh = 0.0f;
+  if (it.CONST_STEP == 1) {
+    if (it.Step != 0.0f) h = 1.0f + (x - it.Thmin) / it.Step, dh = 1.0f / it.Step;
+  } else if (i >= 2) {
+    const float span = xi - it.Thmin;
+    if (span != 0.0f) {
+      dh = static_cast<float>(i - 1) / span;
+      h = 1.0f + (x - it.Thmin) * dh;
+    }
+  }
+  float v = BK(i, pat), slope = 0.0f;
+  if (n >= 2) {
+    std::int32_t t = static_cast<std::int32_t>(std::clamp(h, -1.0e9f, 1.0e9f));
+    t = std::min(t, n - 1);
+    if (t <= 0) t = 1;
+    const float d = BK(t + 1, pat) - BK(t, pat);
+    v = d * (h - static_cast<float>(t)) + BK(t, pat);
+    slope = d * dh;
+  }
+  r.Value = v * b1 + b2;
+  r.D_Scale = v;
+  r.D_Offset = 1.0f;
+  r.D_Stretch = b1 * slope * xi;
+  r.D_Shift = b1 * slope;
+  return r;
+}
+
+float POINT_BACKGROUND(std::int32_t i, std::int32_t pat) { return Point_Background_Terms(i, pat).Value; }
+
+void FOURIER_FILTER(std::span<float> a, std::int32_t n, float w, std::int32_t capacity) {
+  const double l = std::trunc(static_cast<double>(n) + 2.0 * static_cast<double>(w));
+  std::int64_t m = 2;
+  while (static_cast<double>(m) < l && m <= 2 * std::int64_t{orvl::Fft_Max_Length}) m *= 2;
+  if (m > capacity || m > static_cast<std::int64_t>(a.size()) || m > 2 * std::int64_t{orvl::Fft_Max_Length} || n < 0) {
+    WRITE_MESSAGE_STOP("=> Too many points for Fourier filtering!", 1);
+    return;
+  }
+  for (std::int64_t i = std::max<std::int64_t>(n, 0); i < m; ++i) a[static_cast<std::size_t>(i)] = 0.0f;
+  // The m real values as m/2 complex ones (even + i odd), one transform of half the length,
+  // split into the spectrum X(0 .. m/2) of the real sequence, windowed, and joined back.
+  const std::int64_t h = m / 2;
+  const auto at = [](std::int64_t i) { return static_cast<std::size_t>(i); };
+  std::vector<std::complex<float>> z(at(h));
+  for (std::int64_t k = 0; k < h; ++k) z[at(k)] = {a[at(2 * k)], a[at(2 * k + 1)]};
+  orvl::Fft_Core(z);
+  const double c = (static_cast<double>(w) / static_cast<double>(m)) * (static_cast<double>(w) / static_cast<double>(m));
+  const auto factor = [&](std::int64_t j) {
+    if (j == h) return std::max(0.0f, 1.0f - 0.25f * w * w);
+    return static_cast<float>(std::max(0.0, 1.0 - c * static_cast<double>(j) * static_cast<double>(j)));
+  };
+  const double pi = 3.141592653589793;
+  // Twiddle factors exp(-i pi j / h), j = 0 .. h, by a double-precision recurrence.
+  std::vector<std::complex<float>> tw(at(h) + 1);
+  const double sc = std::cos(pi / static_cast<double>(h)), ss = -std::sin(pi / static_cast<double>(h));
+  double tr = 1.0, ti = 0.0;
+  for (std::int64_t j = 0; j <= h; ++j) {
+    tw[at(j)] = {static_cast<float>(tr), static_cast<float>(ti)};
+    const double r = tr * sc - ti * ss;
+    ti = tr * ss + ti * sc;
+    tr = r;
+  }
+  // Complex products written out: std::complex multiplication checks for infinities.
+  const auto mul = [](std::complex<float> p, std::complex<float> q) {
+    return std::complex<float>(p.real() * q.real() - p.imag() * q.imag(), p.real() * q.imag() + p.imag() * q.real());
+  };
+  std::vector<std::complex<float>> x(at(h) + 1);
+  for (std::int64_t j = 0; j <= h; ++j) {
+    const std::int64_t jj = j == h ? 0 : j;  // z is periodic in h
+    const std::complex<float> zj = z[at(jj)], zc = std::conj(z[at(jj == 0 ? 0 : h - jj)]);
+    const std::complex<float> e = 0.5f * (zj + zc), d = 0.5f * (zj - zc);
+    const std::complex<float> o(d.imag(), -d.real());  // d / i
+    x[at(j)] = factor(j) * (e + mul(tw[at(j)], o));
+  }
+  for (std::int64_t j = 0; j < h; ++j) {
+    const std::complex<float> y = x[at(j)], yn = std::conj(x[at(h - j)]);  // X(j + m/2) = conj X(m/2 - j)
+    const std::complex<float> e = 0.5f * (y + yn), o = mul(0.5f * (y - yn), std::conj(tw[at(j)]));
+    z[at(j)] = {e.real() - o.imag(), e.imag() + o.real()};  // e + i o
+  }
+  orvl::Fft_Core(z, "INV");
+  for (std::int64_t k = 0; k < h; ++k) {
+    a[at(2 * k)] = z[at(k)].real();
+    a[at(2 * k + 1)] = z[at(k)].imag();
+  }
+}
+
+void FOURIER_FILTER_BACKGROUND(std::int32_t pat, std::int32_t m) {
+  const Pattern_Data_Type& d = Pattern_Data_Set(pat);
+  const Pattern_Items_Type& it = d.Items;
+  const std::int32_t npts = it.NPTS;
+  if (npts <= 0) return;
+  std::vector<float> w(static_cast<std::size_t>(std::max<std::int64_t>(m, 2 * std::int64_t{npts})), 0.0f);
+  for (std::int32_t i = 1; i <= npts; ++i) w[static_cast<std::size_t>(i - 1)] = Y(i, pat) - YC(i, pat) - BK(i, pat);
+  for (std::int32_t r = 0; r < std::min(it.Nex, IEXCL); ++r) {
+    const float lo = d.Excluded_Low[static_cast<std::size_t>(r)], hi = d.Excluded_High[static_cast<std::size_t>(r)];
+    if (!(hi > it.Thmin)) continue;
+    const std::int32_t a = std::max(Point_Of(it, pat, lo), 1), b = std::min(Point_Of(it, pat, hi), npts);
+    for (std::int32_t i = a; i <= b; ++i) w[static_cast<std::size_t>(i - 1)] = 0.0f;
+    if (b == npts) break;
+  }
+  FOURIER_FILTER(w, 2 * npts, it.Fourier_Window, m);
+  for (std::int32_t i = 1; i <= npts; ++i) BK(i, pat) += 2.0f * w[static_cast<std::size_t>(i - 1)];
+}
 
 }  // namespace ks

@@ -2,10 +2,12 @@
 // The background of the profile patterns: the flags the least-squares cycle sets when it
 // starts, the background built at the start of every cycle from the pattern's model
 // (points, polynomial, Debye-like terms, Fourier cosine or Chebyshev series, scaled
-// additional profiles), the background at one point, and the Fourier-filtered background
+// additional profiles), the background at one point with its derivatives with respect to
+// the coefficients of a scaled background profile, and the Fourier-filtered background
 // applied after a cycle.
 #pragma once
 #include <cstdint>
+#include <span>
 
 #include "refinement/dims/kestrane_params.hpp"
 
@@ -17,6 +19,9 @@ namespace ks {
 inline Fixed_Table<bool, NPATT> BKG_EACH_CYCLE;
 inline Fixed_Table<bool, NPATT> NBA_ONE_POSITIVE;
 
+/// True when the background of pattern `pat` is interpolated between its Nba points.
+bool BKG_POINTS(std::int32_t pat);
+
 /// Sets BKG_EACH_CYCLE and NBA_ONE_POSITIVE of pattern `pat` from its background type.
 void Set_Background_Flags(std::int32_t pat);
 
@@ -24,11 +29,28 @@ void Set_Background_Flags(std::int32_t pat);
 /// BKG_EACH_CYCLE(pat) holds; other backgrounds are left alone.
 void Cycle_Background(std::int32_t pat);
 
+/// The background at a point of a scaled background profile and its derivatives with
+/// respect to the scale, offset, abscissa stretch and abscissa shift (b1 .. b4).
+struct Point_Background_Type {
+  float Value = 0.0f;
+  float D_Scale = 0.0f, D_Offset = 0.0f, D_Stretch = 0.0f, D_Shift = 0.0f;
+};
+
+/// The background of point i of pattern pat with its derivatives (zero unless the pattern
+/// has a scaled background profile, Nba = 1 given positive).
+Point_Background_Type Point_Background_Terms(std::int32_t i, std::int32_t pat);
+
 /// The background intensity at point i of pattern pat: BK(i, pat), or for a background
 /// profile read from a file (Nba = 1 given positive) the profile read at the shifted and
 /// stretched abscissa, scaled and offset by the first four background coefficients.
 float POINT_BACKGROUND(std::int32_t i, std::int32_t pat);
 inline float BACKGROUND_AT_POINT(std::int32_t i, std::int32_t pat) { return POINT_BACKGROUND(i, pat); }
+
+/// Smooths the first n values of `a` in place by the low-pass filter 1 - (j w / M)^2 in
+/// Fourier space, M the smallest power of two not below n + 2w (and at least 2), the values
+/// beyond n taken as zeros. Stops the run with "=> Too many points for Fourier filtering!"
+/// when M exceeds `capacity` or the length of `a`.
+void FOURIER_FILTER(std::span<float> a, std::int32_t n, float w, std::int32_t capacity);
 
 /// Adds twice the Fourier-smoothed residual Y - YC - BK (excluded regions blanked) to
 /// BK(., pat); `m` is the length of the work array, 4 (NPTS + nint(window)).

@@ -11,7 +11,9 @@
 #include "library/text/fixed_text.hpp"
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/cycle_state.hpp"
+#include "refinement/export/result_files.hpp"
 #include "refinement/export/structure_export.hpp"
+#include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/main/background.hpp"
 #include "refinement/main/final_output_internal.hpp"
 #include "refinement/main/job_stages.hpp"
@@ -43,7 +45,10 @@ void Export_Missing(std::string_view feature) {
 
 /// The error state of a step (the opener's, a writer's or a refusal): the run ends there.
 bool Failed() {
-  if (Results_Error && !PCR_Error) Set_PCR_Error(Results_Error_Text);
+  if (PCR_Error) return true;
+  for (const auto& [flag, text] : {std::pair{Results_Error, &Results_Error_Text}, {Export_Error, &Export_Error_Text},
+                                   {Intensities_Error, &Intensities_Error_Text}})
+    if (flag) Set_PCR_Error(" =>" + *text);
   return PCR_Error;
 }
 
@@ -223,8 +228,12 @@ void Phase_Pass(std::int32_t p) {
     }
     Phase_Section_Header(p, ph);
     if (std::abs(Phase_Pattern_Data(ph, p).Items.Irf) == 4 || RUN_ITEMS.Cry == 4) {
-      Refuse("The final R-factors of integrated intensities");
-      return;
+      if (it.Uni == 10)
+        RFACT_LAUE_INTENS(p, ph, 1, 1);
+      else
+        RFACT_INT_INTENS(p, ph, 1, 1);
+      if (Failed()) return;
+      continue;
     }
     float g = 0.0f;
     if (std::abs(it.Fou) == 6) {
@@ -356,6 +365,8 @@ void Clear_Final_Tables() {
 
 void EXPUT(std::int32_t) {
   Clear_Results_Error();
+  Clear_Export_Error();
+  Clear_Intensities_Error();
   Clear_Final_Tables();
   Background_And_Anomalous_Files();
   if (Failed()) return;

@@ -15,11 +15,6 @@ void Refuse(std::string_view feature) {
 
 }  // namespace
 
-void ITER(std::int32_t& result, std::int32_t) {
-  result = 1;
-  Refuse("The least-squares cycle");
-}
-
 void SIMULATED_ANNEALING(std::int32_t, std::int32_t) { Refuse("The simulated annealing"); }
 
 void MONTECARLO_SEARCH(std::int32_t) { Refuse("The Monte-Carlo search"); }

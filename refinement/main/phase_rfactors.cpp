@@ -1,13 +1,227 @@
 // phase_rfactors.cpp
-// The phase R-factors of a cycle.
+// The phase R-factors of a cycle: the Rietveld partition of the observed profile among the
+// reflections of each phase, with the profile values the point loop itself forms.
 #include "refinement/main/phase_rfactors.hpp"
 
-#include "refinement/control_file/read_state.hpp"
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+
+#include "library/math/general_maths.hpp"
+#include "library/text/file_units.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/numerical_profile.hpp"
+#include "refinement/dims/pattern_counts.hpp"
+#include "refinement/intensities/integrated_intensities.hpp"
+#include "refinement/main/background.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/profile/cw_profile.hpp"
+#include "refinement/profile/profile_listing.hpp"
+#include "refinement/profile/reflection_order.hpp"
 
 namespace ks {
+namespace {
 
-void PHASE_RFACTORS(std::int32_t, std::int32_t) {
-  Set_PCR_Error(" => The phase R-factors are not available in this build");
+/// Sums of one phase over its reflections in one pattern.
+struct Phase_Sums_Type {
+  float I = 0.0f, dI = 0.0f, F = 0.0f, dF = 0.0f;  // Iobs, |Iobs - Icalc|, Fobs, |Fobs - Fcalc|
+  float Mag_dI = 0.0f, Mag_C = 0.0f;               // reflections with a magnetic part
+  float Pure_dI = 0.0f, Pure_C = 0.0f;             // pure magnetic reflections
+  float Nuc_dI = 0.0f, Nuc_I = 0.0f;               // reflections with a nuclear part
+};
+
+bool Nuclear_And_Magnetic(const Phase_Items_Type& ph) { return std::abs(ph.Jbt) == 10 && ph.Isy == 2; }
+bool Magnetic_Only(const Phase_Items_Type& ph) { return std::abs(ph.Jbt) == 1 || std::abs(ph.Jbt) == 5; }
+
+/// 0 nuclear, 1 magnetic, 2 both; a superspace phase by its satellite index.
+std::int32_t Nuclear_Magnetic_Code(const Phase_Items_Type& ph, std::int32_t k, std::int32_t pat) {
+  if (ph.Superspace == 1) return IHKL(k, pat) != 0 ? 1 : 0;
+  return Code_ph.Allocated() ? Code_ph(k, pat) : 0;
+}
+
+/// The magnetic part of |F|^2 of reflection k, kept by the point calculation in the tail of BK.
+float Magnetic_F2(std::int32_t k, std::int32_t pat) {
+  const std::int64_t i = std::int64_t{MaxPOINT} - MaxREFLX + k;
+  return i >= 1 && i <= BK.Extent(0) ? BK(i, pat) : 0.0f;
+}
+
+/// Point of abscissa x: int((x - x1)/step + 1.5) on equal steps, else by bisection; 1..n.
+std::int32_t Point_At(const Pattern_Items_Type& it, std::int32_t pat, float x) {
+  const std::int32_t n = it.NPTS;
+  std::int64_t i = 1;
+  if (it.CONST_STEP == 1 && it.Step != 0.0f) {
+    const double v = std::floor(static_cast<double>((x - TXV(1, pat)) / it.Step) + 1.5);
+    i = static_cast<std::int64_t>(std::clamp(v, -1.0e9, 1.0e9));
+  } else {
+    i = orvl::Locate_In_Sorted(std::span<const float>(&TXV(1, pat), static_cast<std::size_t>(n)), n, x);
+  }
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(i, 1, n));
+}
+
+/// Width of point i for the partition: x(i+1) - x(i), the last point taking its left step.
+float Point_Step(const Pattern_Items_Type& it, std::int32_t pat, std::int32_t i) {
+  if (i < it.NPTS) return TXV(i + 1, pat) - TXV(i, pat);
+  if (i > 1) return TXV(i, pat) - TXV(i - 1, pat);
+  return it.Step;
+}
+
+bool Excluded(const Pattern_Data_Type& d, float pos) {
+  for (std::int32_t r = 0; r < std::min(d.Items.Nex, IEXCL); ++r)
+    if (pos >= d.Excluded_Low[static_cast<std::size_t>(r)] && pos <= d.Excluded_High[static_cast<std::size_t>(r)])
+      return true;
+  return false;
+}
+
+void Phase_Pass(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t nph, std::int32_t nref,
+                Phase_Sums_Type& s) {
+  const std::int32_t pat = p.Pat;
+  const Pattern_Data_Type& d = Pattern_Data_Set(pat);
+  const Pattern_Items_Type& it = d.Items;
+  const Phase_Items_Type& phi = Phase_Data_Set(nph).Items;
+  const bool nucmag = Nuclear_And_Magnetic(phi);
+  const bool stored = std::abs(phi.Jbt) == 2;
+  const std::int32_t npr = p.Phases[nph].Settings.Npr;
+  const float w = it.Wdt, ymax = it.YMAX;
+  // First reflection of each (h, k, l, nuclear/magnetic code) of the phase met in the pass.
+  std::map<std::tuple<int, int, int, int>, std::int32_t> first_of;
+  for (std::int32_t k = 1; k <= nref; ++k) {
+    const std::int32_t code = IREFS(k, pat);
+    if (Refl_Phase(code) != nph) continue;
+    const Slot_Data_Type sd = CW_Stored_Slot(p, k);
+    if (!std::isfinite(sd.Pos)) continue;
+    if (it.Nex >= 1 && Excluded(d, sd.Pos)) continue;
+    const float h = sd.H;
+    const std::int32_t i1 = Point_At(it, pat, sd.Pos - w * h), i2 = Point_At(it, pat, sd.Pos + w * h);
+    float omega_sum = 0.0f, pobs = 0.0f;
+    for (std::int32_t i = i1; i <= i2; ++i) {
+      const std::int64_t c = KR(i, pat);
+      if (c == MaxREFLX) continue;
+      const Point_Contrib_Type pc = Decode_KR(c);
+      if (pc.NRef1 == 0 || pc.NRef2 == 0) continue;
+      const float x = TXV(i, pat);
+      const float dd = x - sd.Pos;
+      const float hs = npr == 11 && dd > 0.0f ? sd.HL : h;
+      if (!(hs > 0.0f) || (dd / hs) * (dd / hs) > w * w) continue;
+      const float omega = CW_Reflection_Profile(p, ctx.Shape, sd, x) * Point_Step(it, pat, i);
+      omega_sum += omega;
+      const float net = Y(i, pat) - POINT_BACKGROUND(i, pat);
+      const float yc = YC(i, pat);
+      pobs += std::fabs(yc) > 1.0e-6f * ymax ? net * omega / yc : net * omega;
+    }
+    const float dscale = sd.Weight;  // scale x Lorentz-polarisation
+    const float kk = dscale * sd.Intensity;
+    const float icalc = std::max(kk * omega_sum, 1.0e-8f);
+    float iobs = kk > 1.0e-4f ? kk * pobs : pobs;
+    iobs = std::max(iobs, 1.0e-8f);
+    const float g = kk * omega_sum <= 1.0e-8f ? 1.0f : iobs / icalc;
+    const float fobs = dscale != 0.0f ? std::sqrt(std::fabs(iobs / dscale)) : 0.0f;
+    const float fcalc = dscale != 0.0f ? std::sqrt(std::fabs(icalc / dscale)) : 0.0f;
+    s.I += iobs;
+    s.dI += std::fabs(iobs - icalc);
+    s.F += fobs;
+    s.dF += std::fabs(fobs - fcalc);
+    const std::int32_t nm = Nuclear_Magnetic_Code(phi, k, pat);
+    if (nucmag) {
+      const float km = dscale * CORR(k, pat) * Magnetic_F2(k, pat);
+      const float mobs = km * pobs, mcalc = km * omega_sum;
+      if (nm != 0) s.Mag_dI += std::fabs(mobs - mcalc), s.Mag_C += mcalc;
+      if (nm == 1) s.Pure_dI += std::fabs(mobs - mcalc), s.Pure_C += mcalc;
+      if (nm != 1) s.Nuc_dI += std::fabs(iobs - icalc), s.Nuc_I += iobs;
+    }
+    if (stored) {
+      const auto hkl = Refl_Indices(code);
+      const auto key = std::make_tuple(hkl.H, hkl.K, hkl.L, nm);
+      const std::int32_t g3 = (code / (1 << 24)) % 8;
+      const auto found = first_of.find(key);
+      if (g3 >= 2 && it.Uni == 0 && found != first_of.end()) {
+        FF(k, pat) = FF(found->second, pat);  // the second wavelength's copy of a reflection
+      } else {
+        FF(k, pat) *= g;
+      }
+      first_of.emplace(key, k);
+    }
+  }
+}
+
+void Listing_Record(std::string_view format, auto... v) {
+  if (orvl::Unit_Is_Connected(LISTING_UNIT)) (void)orvl::Unit_Write(LISTING_UNIT, format, v...);
+}
+
+void Report_Phase(std::int32_t ph, std::int32_t pat, bool listing) {
+  const Phase_Items_Type& phi = Phase_Data_Set(ph).Items;
+  const float rb = RBRAGG_CURRENT(ph, pat), rf = RF_CURRENT(ph, pat);
+  if (Magnetic_Only(phi)) {
+    if (listing) Listing_Record("(A,I3,/,A,E10.3)", " => Phase:", ph, " => Magnetic R-factor:", rb);
+    WRITE_MESSAGE_NUM(" => Phase:", ph, 0.0f, 1);
+    WRITE_MESSAGE_NUM(" => Magnetic R-factor:", 0, rb, 2);
+    return;
+  }
+  if (listing)
+    Listing_Record("(A,I3,2(/,A,E10.3))", " => Phase:", ph, " =>    Bragg R-factor:", rb, " =>    RF-factor     :", rf);
+  WRITE_MESSAGE_NUM(" => Phase:", ph, 0.0f, 1);
+  WRITE_MESSAGE_NUM(" =>    Bragg R-factor:", 0, rb, 2);
+  WRITE_MESSAGE_NUM(" =>    RF-factor     :", 0, rf, 2);
+  if (!Nuclear_And_Magnetic(phi)) return;
+  const float rn = R_NUCLEAR(ph, pat), rm = R_MAGNETIC(ph, pat), rp = R_PURE_MAGNETIC(ph, pat);
+  WRITE_MESSAGE_NUM(" =>      Nuclear  R-factor:", 0, rn, 2);
+  WRITE_MESSAGE_NUM(" =>      Magnetic R-factor:", 0, rm, 2);
+  WRITE_MESSAGE_NUM(" => Pure Magnetic R-factor:", 0, rp, 2);
+  if (listing)
+    Listing_Record("(A,I3,3(/,A,E10.3))", " => Phase:", ph, " =>       Nuclear R-factor:", rn,
+                   " =>      Magnetic R-factor:", rm, " => Pure Magnetic R-factor:", rp);
+}
+
+}  // namespace
+
+void PHASE_RFACTORS(std::int32_t flags, std::int32_t q) {
+  const bool listing = (flags & 1) != 0;
+  const std::int32_t cry = RUN_ITEMS.Cry;
+  const std::int32_t nphase = std::min(NPHASE, NPHT);
+  for (std::int32_t pat = 1; pat <= std::min(NPATTERNS, NPATT); ++pat) {
+    const Pattern_Items_Type& it = Pattern_Data_Set(pat).Items;
+    if (it.PATTERN_REFINED != 1) continue;
+    if (listing) Listing_Record("(/,A,I3)", " => ---------> Pattern#", pat);
+    WRITE_MESSAGE_NUM(" => ---------> Pattern#", pat, 0.0f, 1);
+    std::int32_t nref = 0;
+    for (std::int32_t ph = 1; ph <= nphase; ++ph) nref += NREFL_PH(ph, pat);
+    nref = std::min(nref, MaxREFLX);
+    bool loaded = false;
+    CW_Pattern_Type p;
+    CW_Context_Type ctx;
+    for (std::int32_t ph = 1; ph <= nphase; ++ph) {
+      const Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(ph, pat).Items;
+      const bool contributes = pp.Contribution == 1;
+      if ((std::abs(pp.Irf) == 4 && contributes) || cry == 4) {
+        RFACT_INT_INTENS(pat, ph, 0, q);
+        continue;
+      }
+      // A phase marked idle contributes to no refined pattern.
+      if (!contributes || INTEGRATED_DATA(pat) || Phase_Data_Set(ph).Items.PHASE_IDLE != 0) continue;
+      if (it.Uni != 0) {
+        WRITE_MESSAGE(" => Phase R-factors of time-of-flight and energy patterns are not available in this build");
+        break;
+      }
+      if (!loaded) {
+        p = Load_CW_Pattern(pat);
+        Prepare_CW_Context(p, ctx, 1);
+        ctx.Shape.Numerical = &NUMERICAL_PROFILE;
+        loaded = true;
+      }
+      Phase_Sums_Type s;
+      Phase_Pass(p, ctx, ph, nref, s);
+      RBRAGG_CURRENT(ph, pat) = 100.0f * s.dI / std::max(1.0f, s.I);
+      RF_CURRENT(ph, pat) = 100.0f * s.dF / std::max(1.0f, s.F);
+      const Phase_Items_Type& phi = Phase_Data_Set(ph).Items;
+      if (Nuclear_And_Magnetic(phi)) {
+        R_MAGNETIC(ph, pat) = 100.0f * s.Mag_dI / std::max(1.0f, s.Mag_C);
+        R_PURE_MAGNETIC(ph, pat) = 100.0f * s.Pure_dI / std::max(1.0f, s.Pure_C);
+        R_NUCLEAR(ph, pat) = phi.MAG_ONLY != 0 ? 0.0f : 100.0f * s.Nuc_dI / std::max(1.0f, s.Nuc_I);
+      }
+      Report_Phase(ph, pat, listing);
+    }
+  }
 }
 
 }  // namespace ks

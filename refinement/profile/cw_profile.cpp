@@ -2,6 +2,8 @@
 // Reflection terms and point profile of constant-wavelength patterns.
 #include "refinement/profile/cw_profile.hpp"
 
+#include "refinement/main/background.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -11,6 +13,7 @@
 #include "library/math/general_maths.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/background.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/profile/broadening.hpp"
 #include "refinement/profile/profile_listing.hpp"
@@ -80,6 +83,26 @@ float Observed_Position(const CW_Pattern_Type& p, const CW_Phase_Type& ph, float
   const float zero_ph = own ? ph.V[S::Zero_ph] : 0.0f, cos_ph = own ? ph.V[S::SyCos_ph] : 0.0f,
               sin_ph = own ? ph.V[S::SySin_ph] : 0.0f;
   return tthk + p.Zero + zero_ph + (p.SySin + sin_ph) * std::sin(rad_k) + (p.SyCos + cos_ph) * g;
+}
+
+/// What the point loop reads of reflection r besides its tangents and derivative row: its
+/// position, width and reach, intensity and weight, widths and shape values of the store.
+void Fill_Slot(const CW_Pattern_Type& p, const CW_Phase_Type& ph, std::int32_t nph, std::int32_t r, float pos,
+               float tth, float hw, float intensity, Slot_Data_Type& sd) {
+  const std::int32_t pat = p.Pat;
+  sd.Pos = pos;
+  sd.H = hw;
+  const float reach = p.S.Wdt * (ph.Settings.Npr == 11 ? std::max(hw, HALFL(r, pat)) : hw);
+  sd.Reach2 = reach * reach;
+  sd.Tthk = tth;
+  sd.Intensity = intensity;
+  sd.Weight = REFS(r, 3, pat) * ph.V[S::Scale];
+  sd.HG = HALFG(r, pat);
+  sd.HL = HALFL(r, pat);
+  sd.Eta = GAM(r, pat);
+  sd.SL = SL_I(r, pat) + ph.V[S::S_L];
+  sd.DL = DL_I(r, pat) + ph.V[S::D_L];
+  sd.Phase = nph;
 }
 
 }  // namespace
@@ -275,19 +298,7 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
   const Correction_Reflection_Type cr{hkl.Component, q, s2, hr, sin2};
   CORR(r, pat) = Intensity_Correction(Data_Kind::Constant_Wavelength, p.S, st, ph.Corr, cr, f2,
                                       want ? d : std::span<float>());
-  sd.Pos = pos;
-  sd.H = hw;
-  const float reach = p.S.Wdt * (npr == 11 ? std::max(hw, HALFL(r, pat)) : hw);
-  sd.Reach2 = reach * reach;
-  sd.Tthk = tth;
-  sd.Intensity = f2;
-  sd.Weight = REFS(r, 3, pat) * ph.V[S::Scale];
-  sd.HG = HALFG(r, pat);
-  sd.HL = HALFL(r, pat);
-  sd.Eta = GAM(r, pat);
-  sd.SL = SL_I(r, pat) + ph.V[S::S_L];
-  sd.DL = DL_I(r, pat) + ph.V[S::D_L];
-  sd.Phase = nph;
+  Fill_Slot(p, ph, nph, r, pos, tth, hw, f2, sd);
   if (!want) return;
   const float i = f2;
   const auto ref = [&](int s) -> const Param_Ref_Type& { return ph.R[s]; };
@@ -488,14 +499,91 @@ Role_Factors_Type General_Factors(const CW_Context_Type& ctx, std::int32_t npr, 
   return r;
 }
 
+/// The shape of one reflection at abscissa x as the point loop computes it: the shape values
+/// it sets in the profile context, the normalised profile value and the asymmetry factor.
+struct Reflection_Shape_Type {
+  bool Reached = false;  ///< the point lies within Wdt widths of the reflection
+  float Omega = 0.0f, Xr = 0.0f, Hr = 0.0f, N11 = 0.0f, Z = 0.0f;
+  Asym_Type As;
+};
+
+[[gnu::always_inline]] inline Reflection_Shape_Type Reflection_Shape(const CW_Pattern_Type& p, Profile_Context_Type& pc,
+                                                                     const Slot_Data_Type& sd, float x) {
+  Reflection_Shape_Type out;
+  Profile_Args_Type& a = pc.Args;
+  const float h = sd.H;
+  a.Delta = x - sd.Pos;
+  // A reflection farther than Wdt widths from the point adds nothing: skipped before any
+  // shape (a slot whose reflection was not placed has an infinite position).
+  if (!(a.Delta * a.Delta <= sd.Reach2)) return out;
+  const std::int32_t nph = sd.Phase;
+  const CW_Phase_Type& ph = p.Phases[nph];
+  const std::int32_t npr = ph.Settings.Npr;
+  a.Phase = nph;
+  const float tthk = sd.Tthk;
+  if (npr == 5 || npr == 11 || npr == 12) pc.Shape.SHAPE1 = ph.V[S::X] * tthk + ph.V[S::Shape1] + ph.V[S::Z] * h;
+  if (npr == 11) pc.Shape.SHAPE2 = ph.V[S::Xr] * tthk + ph.V[S::Etar0];
+  if (npr == 6) {
+    pc.Shape.SHAPE1 = 100.0f * ph.V[S::X] / tthk + ph.V[S::Shape1] + 10000.0f * ph.V[S::Y] / (tthk * tthk);
+    PEARSON_VII_PARAMS(pc.Shape.SHAPE1, pc.Shape.PVII);
+  }
+  a.AsymOn = tthk <= p.S.AsyLim;
+  a.Fwhm = h;
+  a.TwoTheta0 = sd.Pos;
+  float hs = h;
+  if (npr == 7) {
+    pc.Shape.SHAPE1 = sd.Eta;
+    a.SL = sd.SL;
+    a.DL = sd.DL;
+  } else if (npr == 12) {
+    a.SL = sd.SL;
+    a.DL = sd.DL;
+  } else if (npr == 11) {
+    out.Hr = sd.HL;
+    a.FwhmRight = out.Hr;
+    out.N11 = 0.25f * ((1.0126586f * pc.Shape.SHAPE1 + 2.128934f) * h + (1.0126586f * pc.Shape.SHAPE2 + 2.128934f) * out.Hr);
+    if (a.Delta > 0.0f) hs = out.Hr;
+  }
+  out.Xr = (a.Delta / hs) * (a.Delta / hs);
+  if (out.Xr > p.S.Wdt * p.S.Wdt) return out;
+  const float tn = sd.Tann, tn2 = sd.Tann2;
+  if (npr == 4) {
+    a.Offset = ph.V[S::S_L] * tn * 57.29578f;
+    a.WMinus = ph.V[S::D_L] * tn + ph.V[S::Y];
+    pc.Shape.SHAPE1 = ph.V[S::Shape1];
+    a.WPlus = ph.V[S::X];
+  }
+  out.Z = a.Delta / h;
+  if (a.AsymOn) out.As = Asymmetry(ph, out.Z, tn, tn2);
+  out.Omega = PROFILE_FUNCTION(pc, p.Pat, npr, out.Xr, sd.Pos);
+  out.Reached = true;
+  return out;
+}
+
 void Background_Terms(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, float x) {
   std::span<float> d(ctx.Shape.Deriv);
   const Pattern_Settings_Type& s = p.S;
   const auto add = [&](std::int32_t slot, float v) {
     if (slot >= 1 && slot < static_cast<std::int32_t>(p.Global_Ref.size())) Add_Derivative(d, p.Global_Ref[slot], v);
   };
-  if (!s.Background_Derivatives) return;
   const std::int32_t first = 14;  // the background slots of the global parameters: 14 to 37
+  const Pattern_Items_Type& it = Pattern_Data_Set(p.Pat).Items;
+  // Additional background profiles: the scale of profile j acts through its value at the point.
+  if ((it.MORE == 2 || it.MORE == 3) && ADD_BACKGROUND_PROFILES.Allocated() && i >= 1 &&
+      i <= ADD_BACKGROUND_PROFILES.Extent(0) && p.Pat <= ADD_BACKGROUND_PROFILES.Extent(2)) {
+    const std::int32_t n = std::min<std::int32_t>(it.N_Add_Profiles, static_cast<std::int32_t>(ADD_BACKGROUND_PROFILES.Extent(1)));
+    for (std::int32_t j = 1; j <= n; ++j) add(Global_Slot::Add_Background + j, ADD_BACKGROUND_PROFILES(i, j, p.Pat));
+  }
+  // A background profile read from a file, scaled and shifted by b1 .. b4.
+  if (s.Nba == 1 && s.Bkg_Switch != -1) {
+    const Point_Background_Type t = Point_Background_Terms(i, p.Pat);
+    add(first, t.D_Scale);
+    add(first + 1, t.D_Offset);
+    add(first + 2, t.D_Stretch);
+    add(first + 3, t.D_Shift);
+    return;
+  }
+  if (!s.Background_Derivatives) return;
   if (s.Background_Points && s.Background_X.size() >= 2) {
     const auto& bx = s.Background_X;
     const std::int32_t nb = static_cast<std::int32_t>(bx.size());
@@ -507,7 +595,6 @@ void Background_Terms(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32
     const float u = (x - bx[kc - 1]) / (bx[kc] - bx[kc - 1]);
     add(13 + kc, 1.0f - u);
     add(14 + kc, u);
-    (void)i;
     return;
   }
   add(first, 1.0f);
@@ -524,25 +611,30 @@ void Background_Terms(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32
     for (int n = 1; n <= 23; ++n) add(first + n, std::cos(static_cast<float>(n) * ac));
     return;
   }
-  const float y = s.Bkpos != 0.0f ? x / s.Bkpos - 1.0f : 0.0f;
+  // The cycle's background takes abscissae below 0.1 as 0.1 in the polynomial.
+  const float xp = std::max(0.1f, x);
+  const float y = s.Bkpos != 0.0f ? xp / s.Bkpos - 1.0f : 0.0f;
   float yp = 1.0f;
   for (int n = 1; n <= 8; ++n) {
     yp *= y;
     add(first + n, yp);
   }
-  if (x != 0.0f) {
-    add(first + 9, 1.0f / x);
-    add(first + 10, 1.0f / (x * x));
-    add(first + 11, 1.0f / (x * x * x));
-  }
+  add(first + 9, 1.0f / xp);
+  add(first + 10, 1.0f / (xp * xp));
+  add(first + 11, 1.0f / (xp * xp * xp));
   if (s.Nba == 1 && s.Bkg_Switch == -1) {
     // Six scattering terms: amplitude A_j and distance r_j in the slots after the polynomial.
     const float qv = 12.566371f * std::sin(x / 114.59156f) / s.Lambda1;
     for (int j = 0; j < 6; ++j) {
-      const std::int32_t sa = first + 12 + 2 * j, sr = sa + 1;
+      // Amplitudes b13 .. b18, distances b19 .. b24.
+      const std::int32_t sa = first + 12 + j, sr = first + 18 + j;
       const float rj = GLOBAL_PARAMS(sr, p.Pat).Value, aj = GLOBAL_PARAMS(sa, p.Pat).Value;
       const float qr = qv * rj;
-      if (qr == 0.0f || rj == 0.0f) continue;
+      if (!(qv > 0.0f)) continue;
+      if (qr == 0.0f) {  // a term of distance 0 is its whole amplitude
+        add(sa, 1.0f);
+        continue;
+      }
       add(sa, std::sin(qr) / qr);
       add(sr, aj * (qr * std::cos(qr) - std::sin(qr)) / qr / rj);
     }
@@ -587,7 +679,6 @@ float Deriv_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, f
   std::fill(deriv.begin(), deriv.end(), 0.0f);
   a.TwoTheta = x;
   float yc = 0.0f;
-  const float wdt2 = p.S.Wdt * p.S.Wdt;
   const Slot_Ring_Type& ring = ctx.Shared_Ring != nullptr ? *ctx.Shared_Ring : ctx.Ring;
   // The slots of consecutive reflections follow each other round the ring.
   std::int32_t next_slot = first > 0 ? ring.Slot(first) : 0;
@@ -595,52 +686,14 @@ float Deriv_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, f
     const std::int32_t slot = next_slot;
     if (++next_slot == ring.Slots) next_slot = 0;
     const Slot_Data_Type& sd = ring.Data[slot];
-    const float h = sd.H;
-    a.Delta = x - sd.Pos;
-    // A reflection farther than Wdt widths from the point adds nothing: skipped before any
-    // shape (a slot whose reflection was not placed has an infinite position).
-    if (!(a.Delta * a.Delta <= sd.Reach2)) continue;
-    const std::int32_t nph = sd.Phase;
-    const CW_Phase_Type& ph = p.Phases[nph];
+    const Reflection_Shape_Type sh = Reflection_Shape(p, pc, sd, x);
+    if (!sh.Reached) continue;
+    const float h = sd.H, hr = sh.Hr, n11 = sh.N11, xr = sh.Xr, zz = sh.Z;
+    const float tn = sd.Tann;
+    const CW_Phase_Type& ph = p.Phases[sd.Phase];
     const std::int32_t npr = ph.Settings.Npr;
-    a.Phase = nph;
-    const float tthk = sd.Tthk;
-    if (npr == 5 || npr == 11 || npr == 12) pc.Shape.SHAPE1 = ph.V[S::X] * tthk + ph.V[S::Shape1] + ph.V[S::Z] * h;
-    if (npr == 11) pc.Shape.SHAPE2 = ph.V[S::Xr] * tthk + ph.V[S::Etar0];
-    if (npr == 6) {
-      pc.Shape.SHAPE1 = 100.0f * ph.V[S::X] / tthk + ph.V[S::Shape1] + 10000.0f * ph.V[S::Y] / (tthk * tthk);
-      PEARSON_VII_PARAMS(pc.Shape.SHAPE1, pc.Shape.PVII);
-    }
-    a.AsymOn = tthk <= p.S.AsyLim;
-    a.Fwhm = h;
-    a.TwoTheta0 = sd.Pos;
-    float hs = h, hr = 0.0f, n11 = 0.0f;
-    if (npr == 7) {
-      pc.Shape.SHAPE1 = sd.Eta;
-      a.SL = sd.SL;
-      a.DL = sd.DL;
-    } else if (npr == 12) {
-      a.SL = sd.SL;
-      a.DL = sd.DL;
-    } else if (npr == 11) {
-      hr = sd.HL;
-      a.FwhmRight = hr;
-      n11 = 0.25f * ((1.0126586f * pc.Shape.SHAPE1 + 2.128934f) * h + (1.0126586f * pc.Shape.SHAPE2 + 2.128934f) * hr);
-      if (a.Delta > 0.0f) hs = hr;
-    }
-    const float xr = (a.Delta / hs) * (a.Delta / hs);
-    if (xr > wdt2) continue;
-    const float tn = sd.Tann, tn2 = sd.Tann2;
-    if (npr == 4) {
-      a.Offset = ph.V[S::S_L] * tn * 57.29578f;
-      a.WMinus = ph.V[S::D_L] * tn + ph.V[S::Y];
-      pc.Shape.SHAPE1 = ph.V[S::Shape1];
-      a.WPlus = ph.V[S::X];
-    }
-    const float zz = a.Delta / h;
-    Asym_Type as;
-    if (a.AsymOn) as = Asymmetry(ph, zz, tn, tn2);
-    const float omega = PROFILE_FUNCTION(pc, pat, npr, xr, sd.Pos);
+    const Asym_Type& as = sh.As;
+    const float omega = sh.Omega;
     const float c = omega * sd.Weight * as.A;
     yc += sd.Intensity * c;
     if (!refine) continue;
@@ -667,7 +720,7 @@ float Deriv_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, f
   if (refine) Background_Terms(p, ctx, i, x);
   YC(i, pat) = yc;
   if (!refine) return yc;
-  const float b = BK(i, pat);
+  const float b = POINT_BACKGROUND(i, pat);
   const float rho = Y(i, pat) - yc - b;
   const float w = Weight(p.S, i, pat, yc, b) * p.S.Pattern_Weight;
   const std::int32_t n = p.NPar;
@@ -677,6 +730,28 @@ float Deriv_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, f
     Add_Point_Terms(ctx.Nonzero, w, rho, ctx.Vx.data(), ctx.Rjac, ctx.Rjac_Ld);
   }
   return yc;
+}
+
+Slot_Data_Type CW_Stored_Slot(const CW_Pattern_Type& p, std::int32_t r) {
+  const std::int32_t pat = p.Pat;
+  Slot_Data_Type sd;
+  sd.Pos = std::numeric_limits<float>::infinity();
+  const std::int32_t nph = Refl_Phase(IREFS(r, pat));
+  if (nph < 1 || nph >= static_cast<std::int32_t>(p.Phases.size())) return sd;
+  const CW_Phase_Type& ph = p.Phases[nph];
+  if (!ph.Settings.Contributes) return sd;
+  const float tth = REFS(r, 2, pat), hw = REFS(r, 1, pat);
+  const float theta = tth / 114.59155f;
+  sd.Tann = std::tan(theta);
+  sd.Tann2 = std::tan(2.0f * theta);
+  Fill_Slot(p, ph, nph, r, Observed_Position(p, ph, tth), tth, hw, FF(r, pat) * CORR(r, pat), sd);
+  return sd;
+}
+
+float CW_Reflection_Profile(const CW_Pattern_Type& p, Profile_Context_Type& pc, const Slot_Data_Type& sd, float x) {
+  pc.Args.TwoTheta = x;
+  const Reflection_Shape_Type sh = Reflection_Shape(p, pc, sd, x);
+  return sh.Reached ? sh.Omega * sh.As.A : 0.0f;
 }
 
 // ----------------------------------------------------------------------------

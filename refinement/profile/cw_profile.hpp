@@ -122,6 +122,15 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r);
 float Deriv_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, float x, std::int32_t first,
                std::int32_t last);
 
+/// What the point loop reads of reflection r (1-based) as the last cycle left it in the store
+/// (REFS, the widths, FF and CORR), with the position corrected by the current zero and
+/// displacement terms; an unplaced reflection has an infinite position.
+Slot_Data_Type CW_Stored_Slot(const CW_Pattern_Type& p, std::int32_t r);
+
+/// The normalised profile of one reflection at abscissa x times its asymmetry factor, exactly
+/// as the point loop forms it (0 beyond the reflection's range); sets the shape values of pc.
+float CW_Reflection_Profile(const CW_Pattern_Type& p, Profile_Context_Type& pc, const Slot_Data_Type& sd, float x);
+
 /// The entries on the store for the single-threaded cycle and its one context. The pattern
 /// is read from the store again when a cycle starts: at Start_CW_Cycle, at another pattern,
 /// or when the reflections come round again from a lower number.

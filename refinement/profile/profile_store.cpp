@@ -39,6 +39,14 @@ Pattern_Settings_Type Load_Pattern_Settings(std::int32_t pat) {
   s.Res = it.Res;
   s.Ins = it.Ins;
   s.Cor = it.Cor;
+  // The intensity-correction tables read by the run set-up: a table of factors (Cor = 1) or
+  // the coefficients of the polynomial applied per reflection (Cor = 2, mode 1).
+  {
+    const std::size_t n = static_cast<std::size_t>(std::clamp(NCOR(pat), 0, NPRC));
+    if (it.Cor == 2) s.Cor_Model = COR_MODE(pat);
+    if (it.Cor == 1) s.Cor_X.assign(COR_X(pat).begin(), COR_X(pat).begin() + n);
+    if (it.Cor == 1 || (it.Cor == 2 && COR_MODE(pat) == 1)) s.Cor_Y.assign(COR_Y(pat).begin(), COR_Y(pat).begin() + n);
+  }
   s.Iabscor = it.Iabscor;
   s.More = it.MORE;
   s.Nor = it.Nor;
@@ -72,7 +80,8 @@ Pattern_Settings_Type Load_Pattern_Settings(std::int32_t pat) {
   s.Background_Points = it.Nba >= 2 && it.BKG_SIGN != -1;
   if (s.Background_Points) {
     const std::int32_t nb = std::min(it.Nba, IBACP);
-    s.Background_X.assign(d.Background_Position.begin(), d.Background_Position.begin() + nb);
+    // Position k of the reader's row is element k (element 0 is not used).
+    s.Background_X.assign(d.Background_Position.begin() + 1, d.Background_Position.begin() + 1 + nb);
   }
   s.Pattern_Weight = it.W_PAT != 0.0f ? it.W_PAT : 1.0f;
   s.Dtt1_Fix = it.Dtt1_Total;

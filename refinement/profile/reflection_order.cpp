@@ -126,14 +126,18 @@ void SORT_REFLECTIONS(std::int32_t pat, std::int32_t maxsweeps, std::int32_t whi
   }
   count = std::min(count, maxsweeps);
   if (count < 2 || offset + count > MaxREFLX) return;
-  std::vector<std::int32_t> idx(static_cast<std::size_t>(count));
-  std::iota(idx.begin(), idx.end(), 1);
   // A stable sort gives the order of the odd-even transposition sort: equal positions keep
-  // their order. Positions that are not numbers go last.
-  std::stable_sort(idx.begin(), idx.end(), [&](std::int32_t a, std::int32_t b) {
-    const float ka = REFS(offset + a, 2, pat), kb = REFS(offset + b, 2, pat);
-    return !std::isnan(ka) && (std::isnan(kb) || ka < kb);
-  });
+  // their order. Positions that are not numbers go last. The keys are taken out of the
+  // reflection arrays once; a block already in order is left as it is.
+  std::vector<std::pair<float, std::int32_t>> key(static_cast<std::size_t>(count));
+  for (std::int32_t a = 1; a <= count; ++a) key[static_cast<std::size_t>(a - 1)] = {REFS(offset + a, 2, pat), a};
+  const auto before = [](const std::pair<float, std::int32_t>& a, const std::pair<float, std::int32_t>& b) {
+    return !std::isnan(a.first) && (std::isnan(b.first) || a.first < b.first);
+  };
+  if (std::is_sorted(key.begin(), key.end(), before)) return;
+  std::stable_sort(key.begin(), key.end(), before);
+  std::vector<std::int32_t> idx(static_cast<std::size_t>(count));
+  for (std::size_t a = 0; a < key.size(); ++a) idx[a] = key[a].second;
   // Every per-reflection array moves with its reflection, so that no flag, individual set
   // or instrumental term stays behind at the old place.
   Permute(IREFS, offset, idx, pat);

@@ -19,7 +19,17 @@
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/main/messages.hpp"
+#include "refinement/dims/pattern_counts.hpp"
+#include "refinement/profile/broadening.hpp"
+#include "refinement/profile/geometric_factor.hpp"
+#include "refinement/profile/intensity_corrections.hpp"
 #include "refinement/profile/peak_shapes.hpp"
+#include "refinement/profile/profile_store.hpp"
+#include "refinement/profile/reflection_order.hpp"
+#include "refinement/profile/resolution_file.hpp"
+#include "refinement/setup/profile_block.hpp"
+#include "refinement/setup/reflection_lists.hpp"
+#include "refinement/setup/setup_output.hpp"
 
 namespace ks {
 
@@ -161,9 +171,7 @@ bool Is_Triclinic_P1_Symbol(const std::string& symbol) {
 }
 
 /// Writes one line of the generation's section of the listing, when the listing is open.
-void List_Line(const std::string& text) {
-  if (orvl::Unit_Is_Connected(Listing_Unit)) orvl::Write_Record(Listing_Unit, text);
-}
+void List_Line(const std::string& text) { Setup_List_Line(text); }
 
 std::string For_Pattern(std::int32_t pattern) {
   return orvl::Fortran_Write("(a,i3)", " will be used to generate HKL for pattern# ", pattern);
@@ -175,8 +183,7 @@ std::string Laue_Line(const std::string& laue, std::int32_t pattern) {
 
 [[noreturn]] void Stop_With(const std::string& text) {
   List_Line(text);
-  WRITE_MESSAGE_STOP(text, 1);
-  std::abort();  // WRITE_MESSAGE_STOP with a non-zero flag does not return
+  Setup_Stop(text);
 }
 
 /// The group that generates the primary list of the phase (step of the symmetry choice);
@@ -223,9 +230,11 @@ struct Position_Type {
   float Column_4 = 0.0f;
 };
 
-Position_Type Reflection_Position(std::int32_t pattern, float s, float lambda) {
+/// Position of a reflection of s = sin(theta)/lambda at wavelength lambda, with the peak
+/// shift delta of the phase's shift model; `zero` is the pattern's zero with the resolution
+/// file's own.
+Position_Type Reflection_Position(std::int32_t pattern, float s, float lambda, float delta, float zero) {
   const Pattern_Items_Type& pi = Pattern_Data_Set(pattern).Items;
-  const float zero = Global_Value(Global_Slot::Zero, pattern);
   Position_Type p;
   if (!(s > 0.0f)) return p;
   const float d = 0.5f / s;
@@ -233,11 +242,13 @@ Position_Type Reflection_Position(std::int32_t pattern, float s, float lambda) {
     case 0: {
       const float sin2 = lambda * lambda * s * s;
       if (sin2 < 1.0e-10f || sin2 >= 1.0f) return p;
-      const float two_theta = 2.0f * orvl::Asin_Deg_sp(std::sqrt(sin2));
+      const float two_theta = 2.0f * orvl::Asin_Deg_sp(std::sqrt(sin2)) + delta;
       const float tt = two_theta * Pi / 180.0f;
+      // The Debye-Scherrer geometry shifts by the displacement with cos 2theta.
+      const float cos_term = NEUTRON_LIKE(pattern) ? std::cos(tt) : std::cos(0.5f * tt);
       p.Stored = two_theta;
       p.Window = two_theta + zero + Global_Value(Global_Slot::SySin, pattern) * std::sin(tt) +
-                 Global_Value(Global_Slot::SyCos, pattern) * std::cos(0.5f * tt);
+                 Global_Value(Global_Slot::SyCos, pattern) * cos_term;
       p.Column_4 = sin2;
       break;
     }
@@ -248,25 +259,25 @@ Position_Type Reflection_Position(std::int32_t pattern, float s, float lambda) {
         p.Stored = n * (zero + Global_Value(Global_Slot::Dtt1, pattern) * d) +
                    (1.0f - n) * (Global_Value(Global_Slot::Zerot, pattern) + Global_Value(Global_Slot::Dtt1t, pattern) * d -
                                  Global_Value(Global_Slot::Dtt2t, pattern) / d);
-        p.Window = p.Stored;
+        p.Window = p.Stored + delta;
       } else {
         p.Stored = Global_Value(Global_Slot::Dtt1, pattern) * d;
-        p.Window = p.Stored + zero + Global_Value(Global_Slot::Dtt2, pattern) * d * d;
+        p.Window = p.Stored + zero + Global_Value(Global_Slot::Dtt2, pattern) * d * d + delta;
       }
       p.Column_4 = d;
       break;
     case 2:
       p.Stored = Global_Value(Global_Slot::Dtt1, pattern) / d;
-      p.Window = p.Stored + zero + Global_Value(Global_Slot::Dtt2, pattern) / (d * d);
+      p.Window = p.Stored + zero + Global_Value(Global_Slot::Dtt2, pattern) / (d * d) + delta;
       p.Column_4 = d;
       break;
     case 3:
-      p.Stored = 4.0f * Pi * s;
+      p.Stored = 4.0f * Pi * s + delta;
       p.Window = p.Stored + zero;
       p.Column_4 = d;
       break;
     case 4:
-      p.Stored = 2.0f * s;
+      p.Stored = 2.0f * s + delta;
       p.Window = p.Stored + zero;
       p.Column_4 = d;
       break;
@@ -330,41 +341,6 @@ class Candidate_Set {
 };
 
 // ---------------------------------------------------------------------------
-// Ordering of a segment by position; equal positions keep their order.
-// ---------------------------------------------------------------------------
-template <class A>
-void Permute_Rows(A& a, std::int32_t pattern, std::int64_t first, const std::vector<std::int64_t>& order) {
-  if (!a.Allocated()) return;
-  using T = std::remove_reference_t<decltype(a(first, pattern))>;
-  std::vector<T> copy(order.size());
-  for (std::size_t i = 0; i < order.size(); ++i) copy[i] = a(first + order[i], pattern);
-  for (std::size_t i = 0; i < order.size(); ++i) a(first + static_cast<std::int64_t>(i), pattern) = copy[i];
-}
-
-void Sort_Segment(std::int32_t pattern, std::int64_t first, std::int64_t count) {
-  if (count < 2) return;
-  std::vector<std::int64_t> order(static_cast<std::size_t>(count));
-  for (std::int64_t i = 0; i < count; ++i) order[static_cast<std::size_t>(i)] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::int64_t a, std::int64_t b) {
-    return REFS(first + a, 2, pattern) < REFS(first + b, 2, pattern);
-  });
-  auto rows = std::tie(SPEC_REF, IREFS, extraSXinfo, MLT, ICOD, IHKL, FF, FHASEN, HALFL, HALFG, GAM, GGI, CCI, ALFI,
-                       BETI, SL_I, DL_I, ASFA, BSFA, FOBS, SIGM, CORR);
-  std::apply([&](auto&... a) { (Permute_Rows(a, pattern, first, order), ...); }, rows);
-  for (std::int32_t col = 1; col <= 6; ++col) {
-    std::vector<float> copy(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i) copy[i] = REFS(first + order[i], col, pattern);
-    for (std::size_t i = 0; i < order.size(); ++i) REFS(first + static_cast<std::int64_t>(i), col, pattern) = copy[i];
-  }
-  if (Mhv.Allocated())
-    for (std::int32_t c = 1; c <= 3; ++c) {
-      std::vector<std::complex<float>> copy(order.size());
-      for (std::size_t i = 0; i < order.size(); ++i) copy[i] = Mhv(c, first + order[i], pattern);
-      for (std::size_t i = 0; i < order.size(); ++i) Mhv(c, first + static_cast<std::int64_t>(i), pattern) = copy[i];
-    }
-}
-
-// ---------------------------------------------------------------------------
 // The generation of one phase in one pattern
 // ---------------------------------------------------------------------------
 class Generator {
@@ -379,7 +355,9 @@ class Generator {
     for (std::int32_t q = 1; q < phase; ++q) s0_ += NREF(q, pattern);
     n_ = s0_;
     nvk_ = std::clamp(ph_.Nvk, 0, N_EQ);
+    multiplier_ = augmented_ ? static_cast<float>(nvk_) : 1.0f;
     two_wavelengths_ = std::abs(pi_.Lambda2) >= 0.001f && std::abs(pi_.Lambda2 - pi_.Lambda1) >= 1.0e-6f;
+    Load_Profile_Model();
   }
 
   void Run() {
@@ -395,7 +373,7 @@ class Generator {
     NREF(k_, p_) = static_cast<std::int32_t>(n_ - s0_);
     if (User_Limit_Active(ppi_.Dmin_Nuc))
       List_Line(orvl::Fortran_Write("(a,i6)", " => The effective number of generated reflections is: ", NREF(k_, p_)));
-    Sort_Segment(p_, s0_ + 1, n_ - s0_);
+    SORT_REFLECTIONS(p_, MaxREFLX, k_);
   }
 
  private:
@@ -489,18 +467,19 @@ class Generator {
       if (n_ > capacity_ - 2) Too_Many();
     }
     for (std::int32_t w = 1; w <= (two_wavelengths_ ? 2 : 1); ++w) {
-      const Position_Type pos = Reflection_Position(p_, s, w == 1 ? pi_.Lambda1 : pi_.Lambda2);
+      const float lambda = w == 1 ? pi_.Lambda1 : pi_.Lambda2;
+      const Position_Type pos = Reflection_Position(p_, s, lambda, Shift(c, s, lambda), zero_);
       if (!pos.Valid) continue;
       if (nvk_ == 0 && (pos.Window < lim_.A_Min || pos.Window > lim_.A_Max)) continue;
       Store(c, pass == Pass::Origin ? Hkl_Vector{0, 0, 0} : code_h, j, pass == Pass::Origin
                                                                           ? (ph_.Nvk_Marker == 1 ? 1 : 2)
                                                                           : mult,
-            w, pos);
+            w, s, pos);
     }
   }
 
   void Store(const HklR_Vector& c, const Hkl_Vector& code_h, std::int32_t j, std::int32_t mult, std::int32_t w,
-             const Position_Type& pos) {
+             float s, const Position_Type& pos) {
     if (n_ + 1 > capacity_) Too_Many();
     ++n_;
     if (nvk_ > 0) {
@@ -510,12 +489,162 @@ class Generator {
     MLT(n_, p_) = mult;
     IREFS(n_, p_) = Reflection_Code(k_, w, code_h);
     IHKL(n_, p_) = j;
+    Mark_Special(code_h, j);
     GGI(n_, p_) = CCI(n_, p_) = ALFI(n_, p_) = BETI(n_, p_) = 0.0f;
-    REFS(n_, 1, p_) = 0.0f;
     REFS(n_, 2, p_) = pos.Stored;
-    REFS(n_, 3, p_) = 0.0f;
     REFS(n_, 4, p_) = pos.Column_4;
     REFS(n_, 5, p_) = REFS(n_, 6, p_) = 0.0f;
+    Profile_Values(c, w, s, pos);
+  }
+
+  /// A reflection with individual profile parameters (one of the phase's special
+  /// reflections in the pattern, indices and vector number) takes the number of its first
+  /// parameter set: the five slots of each special reflection follow the phase's fixed
+  /// slots, counted over the special reflections of the earlier phases of the pattern.
+  void Mark_Special(const Hkl_Vector& code_h, std::int32_t j) {
+    const std::int32_t nsp = Phase_Pattern_Data(k_, p_).Items.Nsp_Ref;
+    if (nsp <= 0 || !Special_Refl.Allocated() || k_ > Special_Refl.Extent(2)) return;
+    std::int32_t before = 0;
+    for (std::int32_t q = 1; q < k_; ++q) before += std::max(0, Phase_Pattern_Data(q, p_).Items.Nsp_Ref);
+    const std::int32_t last = Phase_Data_Set(k_).Items.Last_Slot;
+    const auto room = static_cast<std::int32_t>(Special_Refl.Extent(1));
+    for (std::int32_t m = 1; m <= std::min(nsp, room); ++m) {
+      std::int32_t d = std::abs(Special_Refl(4, m, k_, p_) - j);
+      for (std::int32_t c = 0; c < 3; ++c)
+        d += std::abs(Special_Refl(c + 1, m, k_, p_) - code_h[static_cast<std::size_t>(c)]);
+      if (d != 0) continue;
+      SPEC_REF(n_, p_) = true;
+      ICOD(n_, p_) = 1 + 5 * (before + m - 1) + last;
+    }
+  }
+
+  /// What the width, shift and geometric-factor expressions read of the pattern and the
+  /// phase, taken once for the call.
+  void Load_Profile_Model() {
+    settings_ = Load_Pattern_Settings(p_);
+    phase_ = Load_Phase_Settings(k_, p_);
+    phase_.Metric = WORK_METRIC;
+    for (std::int32_t q = 1; q <= k_; ++q) rmua_.push_back(Phase_Pattern_Data(q, p_).Items.Rmua);
+    for (int j = 0; j < 15; ++j) strain_[j] = Phase_Value(k_, Phase_Slot::Str1 + j, p_);
+    for (int j = 0; j < 9; ++j) size_[j] = Phase_Value(k_, Phase_Slot::LorSiz + j, p_);
+    for (int j = 0; j < 21; ++j) shift_[j] = Phase_Value(k_, Phase_Slot::Shift_Coefficients + j, p_);
+    zero_ = Global_Value(Global_Slot::Zero, p_) + (pi_.Res != 0 ? settings_.Zero_Irf : 0.0f);
+  }
+
+  /// Reflection record of the broadening models for real indices c.
+  Broadening_Reflection_Type Broadening_Reflection(const HklR_Vector& c, float s) const {
+    return {c[0], c[1], c[2], 4.0f * s * s, 0, 0.0f};
+  }
+
+  /// Peak shift of the phase's shift model, in the abscissa of the pattern.
+  float Shift(const HklR_Vector& c, float s, float lambda) const {
+    if (phase_.ModS == 0 || !(s > 0.0f)) return 0.0f;
+    const float q = 4.0f * s * s;
+    const float sin2 = lambda * lambda * s * s;
+    const float tan_theta = sin2 < 1.0f ? std::sqrt(sin2 / (1.0f - sin2)) : 0.0f;
+    const float x = pi_.Uni == 1 ? 0.5f / s : pi_.Uni == 2 ? 2.0f * s : tan_theta;
+    const float b = Shift_Factor(pi_.Uni, x, q, pi_.Dtt1_Total, Global_Value(2, p_));
+    return Shift_Value(phase_, Phase_Value(k_, Phase_Slot::Shift1, p_), shift_, b, tan_theta,
+                       Broadening_Reflection(c, s), nullptr);
+  }
+
+  /// Widths, geometric factor and starting intensity of the entry just stored.
+  void Profile_Values(const HklR_Vector& c, std::int32_t w, float s, const Position_Type& pos) {
+    const float lambda = w == 1 ? pi_.Lambda1 : pi_.Lambda2;
+    const float d = s > 0.0f ? 0.5f / s : 0.0f;
+    const Broadening_Reflection_Type br = Broadening_Reflection(c, s);
+    float sn = 0.0f, cs = 1.0f, tn = 0.0f;
+    if (pi_.Uni == 0) {
+      sn = std::min(lambda * s, 1.0f);
+      cs = std::sqrt(std::max(1.0f - sn * sn, 1.0e-12f));
+      tn = sn / cs;
+    }
+    if (pi_.Res != 0 && (pi_.Uni == 0 || pi_.Uni == 2)) {
+      const float x = pos.Stored;
+      INSTR_RESOLUTION(p_, w, static_cast<std::int32_t>(n_), x, pi_.Uni == 0 ? tn * tn : x * x,
+                       pi_.Uni == 0 ? tn : x, pi_.Uni == 0 ? cs : 1.0f);
+    } else if (pi_.Res != 0 && pi_.Uni == 1) {
+      INSTR_LOOKUP(p_, static_cast<std::int32_t>(n_), d);
+    }
+    HALFG(n_, p_) = HALFL(n_, p_) = GAM(n_, p_) = 0.0f;
+    REFS(n_, 1, p_) = 0.0f;
+    if (pi_.Uni == 0) Two_Theta_Widths(br, w, lambda, tn, cs);
+    // Geometric factor: 2theta in degrees, or Dtt1 d for time of flight.
+    const float pg = pi_.Uni == 1 ? Global_Value(Global_Slot::Dtt1, p_) * d : pos.Stored;
+    const float l = Geom_Factor(settings_, rmua_, Global_Value(9, p_), d, sn, cs, pg, w);
+    REFS(n_, 3, p_) = l * multiplier_ * Layer_Factor(c);
+    if (std::abs(ph_.Jbt) == 2 && NATM(k_) == 0) Starting_Intensity(c, s, sn, cs, d, l);
+  }
+
+  /// Gaussian and Lorentzian widths of a 2theta reflection by the phase's profile function.
+  void Two_Theta_Widths(const Broadening_Reflection_Type& br, std::int32_t w, float lambda, float tn, float cs) {
+    const float e = Strain_Value(phase_, strain_, Strain_Factor(pi_.Uni, pi_.Dtt1_Total), br, nullptr);
+    const float size = Size_Value(phase_, size_, Size_Factor(pi_.Uni, lambda, pi_.Dtt1_Total, Global_Value(2, p_)), br,
+                                  nullptr);
+    const std::int32_t c0 = w == 2 ? 4 : 1;
+    const float u = UVW_LAMBDA(c0, p_), v = UVW_LAMBDA(c0 + 1, p_), wv = UVW_LAMBDA(c0 + 2, p_);
+    const float gausiz = Phase_Value(k_, Phase_Slot::GauSiz, p_);
+    const bool tch = ppi_.Npr == 7;
+    const float z = Phase_Value(k_, Phase_Slot::Strain_Lorentzian, p_);
+    const float u_eff = tch ? u + e * (1.0f - z) * (1.0f - z) : u + e;
+    const float hg2 = wv + GGI(n_, p_) + gausiz / (cs * cs) + (v + u_eff * tn) * tn;
+    const float hg = hg2 > 0.0f ? std::sqrt(hg2) : 0.0f;
+    HALFG(n_, p_) = hg;
+    float h = hg;
+    if (tch) {
+      const std::array<float, 2>& xy = PATTERN_WORK_XY(p_);
+      const float hl = std::max(CCI(n_, p_) + (z * std::sqrt(std::fabs(e)) + xy[0]) * tn + (size + xy[1]) / cs, 0.0f);
+      HALFL(n_, p_) = hl;
+      float eta = 0.0f;
+      TCH_FWHM_ETA(hg, hl, h, eta);
+      GAM(n_, p_) = eta;
+    }
+    REFS(n_, 1, p_) = h;
+  }
+
+  /// n for a reflection on the stacking axis whose index there is a multiple of the layer
+  /// order n; 1 otherwise.
+  float Layer_Factor(const HklR_Vector& c) const {
+    const std::int32_t axis = ph_.Layer_Type;
+    if (axis < 1 || axis > 3 || ph_.Layer_Order <= 1) return 1.0f;
+    const std::size_t a = static_cast<std::size_t>(axis - 1);
+    for (std::size_t i = 0; i < 3; ++i)
+      if (i != a && std::fabs(c[i]) > 1.0e-4f) return 1.0f;
+    const std::int32_t index = orvl::Nint(c[a]);
+    return index % ph_.Layer_Order == 0 ? static_cast<float>(ph_.Layer_Order) : 1.0f;
+  }
+
+  /// Starting intensity of a profile-matching phase without atoms, from the observed counts
+  /// above the background at the point nearest to the reflection.
+  void Starting_Intensity(const HklR_Vector& c, float s, float sn, float cs, float d, float l) {
+    const std::int32_t npts = std::min(pi_.NPTS, MaxPOINT);
+    FF(n_, p_) = 0.001f;
+    if (npts < 2 || !Y.Allocated() || !BK.Allocated()) return;
+    const std::array<float, 3> h{c[0], c[1], c[2]};
+    const float q = 4.0f * s * s;
+    float f2 = 1.0f;
+    const auto i32 = static_cast<std::int32_t>(n_);
+    if (pi_.Uni == 0) PREF_ORIENT_CW(p_, 1, i32, k_, q, s * s, h, WORK_METRIC, sn * sn, f2, 0);
+    if (pi_.Uni == 1) PREF_ORIENT_TOF(p_, i32, k_, q, s * s, h, WORK_METRIC, f2, 0);
+    if (pi_.Uni == 2) PREF_ORIENT_ENERGY(p_, i32, k_, q, s * s, h, WORK_METRIC, f2, 0);
+    const float pos = REFS(n_, 2, p_);
+    std::int32_t i = 1;
+    if (pi_.CONST_STEP == 1 && pi_.Step > 0.0f)
+      i = static_cast<std::int32_t>((pos - pi_.Thmin) / pi_.Step + 1.5f);
+    else
+      i = orvl::Locate_In_Sorted(std::span<const float>(&TXV(1, p_), static_cast<std::size_t>(npts)), npts, pos);
+    i = std::clamp(i, 1, npts);
+    const float step = (TXV(npts, p_) - TXV(1, p_)) / static_cast<float>(npts - 1);
+    const float vol = Phase_Data_Set(k_).Cell.Dir_Vol;
+    float f = 0.0f;
+    if (pi_.Uni == 0 && pi_.Lambda1 > 0.0f)
+      f = 0.8772982f * vol * step / (pi_.Lambda1 * pi_.Lambda1 * pi_.Lambda1) * sn * sn * cs;
+    else if ((pi_.Uni == 1 || pi_.Uni == 2) && Global_Value(Global_Slot::Dtt1, p_) != 0.0f)
+      f = 4.0f * Pi * vol * step / Global_Value(Global_Slot::Dtt1, p_) / (pi_.Uni == 1 ? d * d * d * d : d * d);
+    const float top = std::max(std::fabs(Y(i, p_) - BK(i, p_)) * REFS(n_, 1, p_) / std::max(f, 1.0f), 0.001f);
+    const float below = l * Phase_Value(k_, Phase_Slot::Scale, p_) * CORR(n_, p_) * static_cast<float>(MLT(n_, p_));
+    // A reflection with no geometric weight keeps the floor value.
+    FF(n_, p_) = below != 0.0f && std::isfinite(below) ? top / below : 0.001f;
   }
 
   [[noreturn]] void Too_Many() const {
@@ -537,6 +666,14 @@ class Generator {
   bool origin_done_ = false;
   Generation_Limits_Type lim_;
   orvl::Space_Group_Type group_;
+  Pattern_Settings_Type settings_;
+  Phase_Settings_Type phase_;
+  std::vector<float> rmua_;
+  std::array<float, 15> strain_{};
+  std::array<float, 9> size_{};
+  std::array<float, 21> shift_{};
+  float zero_ = 0.0f;
+  float multiplier_ = 1.0f;
 };
 
 }  // namespace

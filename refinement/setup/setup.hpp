@@ -1,14 +1,20 @@
 // setup.hpp
-// The run set-up: called once per run after the control file has been read, it echoes the
-// input to the listing, reads the measured data, generates the reflections and chooses the
-// calculation modes. On failure it sets the control-file reader's error state
-// (read_state.hpp) and returns; the run driver then stops the program.
+// The run set-up: called once per run after the control file has been read, it fills the
+// scattering tables, numbers the refined parameters, lists the run, reads and prepares the
+// measured data, builds the reflection lists of every phase in every pattern, names the
+// refined parameters and chooses the calculation modes. A step that is not built, or that
+// fails without stopping, leaves the control-file reader's error state (read_state.hpp) and
+// the set-up returns; the run driver then stops the program. Fatal input errors stop the
+// program from inside the steps.
 #pragma once
 
 namespace ks {
 
-/// Prepares the run read from the control file. Not built yet: it refuses the run by
-/// setting PCR_Error with a message naming the run set-up.
+/// Prepares the run read from the control file, in the order of its steps.
 void WRITE_OUT();
+
+/// True when the set-up ends after naming the parameters: some pattern is a pattern
+/// calculation (|Job| 2 or 3), so there are no final checks and no calculation modes.
+bool Setup_Ends_Early();
 
 }  // namespace ks

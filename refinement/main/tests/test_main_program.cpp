@@ -1,6 +1,7 @@
 // The command line of ks2k, and the program run end to end on small control files.
 #include "refinement/main/main_program.hpp"
 
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "library/text/file_units.hpp"
+#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/main/run_driver.hpp"
 
@@ -76,8 +79,7 @@ TEST(RunDriver, JobModeChoosesTheStage) {
     const char* stage;
   };
   const Case cases[] = {{3, "The simulated annealing"}, {-3, "The simulated annealing"}, {2, "The Monte-Carlo search"},
-                        {-2, "The Monte-Carlo search"}, {0, "The least-squares cycle"}, {1, "The least-squares cycle"},
-                        {4, "The least-squares cycle"}};
+                        {-2, "The Monte-Carlo search"}};
   const fs::path log = fs::temp_directory_path() / ("ks_run_job_" + std::to_string(::getpid()) + ".log");
   for (const auto& c : cases) {
     EXPECT_EXIT(
@@ -89,11 +91,24 @@ TEST(RunDriver, JobModeChoosesTheStage) {
         ::testing::ExitedWithCode(1), "")
         << c.cry;
     std::ifstream in(log);
-    std::string line;
-    std::getline(in, line);
-    EXPECT_EQ(line, std::string(" => ") + c.stage + " is not available in this build") << c.cry;
+    std::string line, last;
+    while (std::getline(in, line)) last = line;
+    EXPECT_EQ(last, std::string(" => ") + c.stage + " is not available in this build") << c.cry;
   }
   fs::remove(log);
+  // The least-squares job of a model without cycles or patterns goes straight on to the
+  // final output, which ends normally. Run in this process: a forked child cannot start the
+  // parallel loops of the final output once this process has run parallel work.
+  for (std::int32_t cry : {0, 1, 4}) {
+    Clear_Read_State();
+    RUN_ITEMS = Run_Items_Type{};
+    RUN_ITEMS.Cry = cry;
+    NPATTERNS = 0;
+    NPHASE = 0;
+    RUN_JOB(cry, 0, 0);
+    EXPECT_FALSE(PCR_Error) << cry << PCR_Error_Text;
+  }
+  NPATTERNS = 1;
 }
 
 /// Runs ks2k in a fresh folder with the files given; keeps its screen output and status.
@@ -125,21 +140,27 @@ class Program : public ::testing::Test {
   std::string screen_;
 };
 
-/// A complete single-pattern control file (PbSO4, X-rays).
-std::string Small_Control_File() {
-  std::ifstream in(std::string(ORVL_TEST_DATA) + "/pbso4.pcr");
+std::string Fixture(const std::string& name) {
+  std::ifstream in(std::string(ORVL_TEST_DATA) + "/" + name);
   std::stringstream s;
   s << in.rdbuf();
-  EXPECT_FALSE(s.str().empty());
+  EXPECT_FALSE(s.str().empty()) << name;
   return s.str();
 }
 
+/// A complete single-pattern control file (PbSO4, X-rays).
+std::string Small_Control_File() { return Fixture("pbso4.pcr"); }
+
+/// Its measured pattern in the free format (10 to 120 degrees 2theta).
+std::string Small_Data_File() { return Fixture("pbso4.dat"); }
+
 TEST_F(Program, RunsAControlFileUntilTheFirstStageThatIsNotBuilt) {
   Write("abc.pcr", Small_Control_File());
+  Write("abc.dat", Small_Data_File());
   EXPECT_NE(Run("abc"), 0);
   EXPECT_NE(screen_.find(" => START Date:"), std::string::npos) << screen_;
   EXPECT_NE(screen_.find(" => Reading control file *.PCR ..."), std::string::npos);
-  EXPECT_NE(screen_.find("is not available in this build"), std::string::npos) << screen_;
+  EXPECT_NE(screen_.find(" not available in this build"), std::string::npos) << screen_;
   EXPECT_EQ(screen_.find("END\n"), std::string::npos);
   EXPECT_EQ(screen_.find(" => END   Date:"), std::string::npos);
   for (const char* listing : {"abc.out", "abc.sum"}) {
@@ -149,8 +170,51 @@ TEST_F(Program, RunsAControlFileUntilTheFirstStageThatIsNotBuilt) {
               std::string::npos);
     EXPECT_NE(text.find("\n\n\n    Date: "), std::string::npos) << text;
     EXPECT_NE(text.find("\n => PCR file code: abc\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("is not available in this build\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" not available in this build\n"), std::string::npos) << text;
   }
+}
+
+// The run set-up takes a powder control file and its free-format data file through the
+// pattern data and the reflection lists. Until every step of the set-up is built the run
+// stops at the first one that is not; once they all are, in the least-squares cycle.
+TEST_F(Program, SetUpOfAPowderRunReachesTheFirstStageThatIsNotBuilt) {
+  Write("abc.pcr", Small_Control_File());
+  Write("abc.dat", Small_Data_File());
+  EXPECT_NE(Run("abc"), 0);
+  EXPECT_NE(screen_.find(" not available in this build"), std::string::npos) << screen_;
+  const std::string out = Read("abc.out");
+  EXPECT_NE(out.find(" ==> INPUT/OUTPUT OPTIONS:\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(" =>------->  PATTERN number:  1\n =>--------------------------->\n"
+                     " => Global parameters and codes ==>\n"
+                     " => Zero-point:    -0.0200   31.0000\n"),
+            std::string::npos)
+      << out;
+  if (screen_.find(" => Reading intensity file of pattern  1  abc\n") != std::string::npos) {
+    EXPECT_NE(out.find(" => Displacement peak-shift parameter and code:     0.00    0.00\n"), std::string::npos);
+    EXPECT_EQ(screen_.find("Too many data points"), std::string::npos);
+  }
+  if (screen_.find(" => End of preliminary calculations !") != std::string::npos) {
+    EXPECT_NE(screen_.find("Generating reflections for pattern:       1"), std::string::npos) << screen_;
+    // The cycle refuses the fixture's soft distance constraint until restraints are built.
+    EXPECT_NE(screen_.find(" => End of preliminary calculations !\n => Restraints in the normal equations are not available in this build"),
+              std::string::npos)
+        << screen_;
+  }
+}
+
+// A refinement whose normal matrix is singular (the zero point of a pattern without peaks)
+// ends with a failure status and without the final output.
+TEST_F(Program, SingularNormalMatrixEndsTheRunWithAFailureStatus) {
+  std::string pcr = Small_Control_File();
+  const std::string restraints = "   2   1   0 0.0 0.0 0.0";
+  ASSERT_NE(pcr.find(restraints), std::string::npos);
+  pcr.replace(pcr.find(restraints), restraints.size(), "   2   0   0 0.0 0.0 0.0");
+  Write("abc.pcr", pcr);
+  Write("abc.dat", Small_Data_File());
+  EXPECT_NE(Run("abc"), 0);
+  EXPECT_NE(screen_.find(" =>  Singular Matrix!!"), std::string::npos) << screen_;
+  EXPECT_NE(screen_.find("Singular normal matrix: diagonal element of parameter 3"), std::string::npos) << screen_;
+  EXPECT_FALSE(fs::exists(dir_ / "abc.prf"));
 }
 
 TEST_F(Program, MissingControlFileNamesItAndWritesNoListing) {
@@ -162,6 +226,7 @@ TEST_F(Program, MissingControlFileNamesItAndWritesNoListing) {
 
 TEST_F(Program, ThirdWordSendsTheMessagesToTheLog) {
   Write("abc.pcr", Small_Control_File());
+  Write("run5.dat", Small_Data_File());
   EXPECT_NE(Run("abc run5 x"), 0);
   EXPECT_NE(screen_.find(" =>                        PCR file: abc.pcr\n"), std::string::npos) << screen_;
   EXPECT_NE(screen_.find(" =>                        DAT file: run5.dat\n"), std::string::npos);
@@ -170,7 +235,7 @@ TEST_F(Program, ThirdWordSendsTheMessagesToTheLog) {
   const std::string log = Read("abc.log");
   EXPECT_NE(log.find("Kestrane.2k"), std::string::npos);
   EXPECT_NE(log.find(" => Reading control file *.PCR ..."), std::string::npos);
-  EXPECT_NE(log.find("is not available in this build"), std::string::npos);
+  EXPECT_NE(log.find(" not available in this build"), std::string::npos);
   EXPECT_NE(Run("abc.pcr run5.xy log"), 0);
   EXPECT_NE(screen_.find(" =>                        DAT file: run5.xy\n"), std::string::npos) << screen_;
 }

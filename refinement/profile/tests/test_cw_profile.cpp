@@ -10,6 +10,7 @@
 
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/pattern_counts.hpp"
+#include "refinement/main/background.hpp"
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/reflection_order.hpp"
 
@@ -198,9 +199,9 @@ TEST_F(CwProfile, BackgroundTermsAndLeastSquaresSums) {
   // Background by three points at 10, 20 and 40 degrees: heights are global slots 14 to 16.
   it.Nba = 3;
   it.BKG_SIGN = 1;
-  ks::Pattern_Data_Set(Pat).Background_Position[0] = 10.0f;
-  ks::Pattern_Data_Set(Pat).Background_Position[1] = 20.0f;
-  ks::Pattern_Data_Set(Pat).Background_Position[2] = 40.0f;
+  ks::Pattern_Data_Set(Pat).Background_Position[1] = 10.0f;  // position k at element k, as read
+  ks::Pattern_Data_Set(Pat).Background_Position[2] = 20.0f;
+  ks::Pattern_Data_Set(Pat).Background_Position[3] = 40.0f;
   ks::NPAR_REFINED = 3;
   ks::MaxPARAM = 4;
   for (int k = 0; k < 3; ++k) Gl(14 + k).Number = k + 1, Gl(14 + k).Code = 10.0f * (k + 1) + 1;
@@ -221,6 +222,73 @@ TEST_F(CwProfile, BackgroundTermsAndLeastSquaresSums) {
   EXPECT_FLOAT_EQ(rjac[1 + 3 * 1], 0.25f * (0.25f * 0.25f + 0.5f * 0.5f + 0.75f * 0.75f));  // (2, 2)
   EXPECT_FLOAT_EQ(rjac[0 + 3 * 1], 0.25f * (0.5f * 0.5f));  // (1, 2): only x = 15 touches both
   EXPECT_EQ(rjac[1 + 3 * 0], 0.0f);  // the lower triangle stays empty
+}
+
+TEST_F(CwProfile, ScaledBackgroundFileTerms) {
+  // Nba = 1 read positive: BK holds a profile, b1 .. b4 (slots 14 - 17) scale, offset,
+  // stretch and shift it. The derivatives equal differences of the background at the point.
+  auto& it = ks::Pattern_Data_Set(Pat).Items;
+  it.Nba = 1;
+  it.BKG_SIGN = 1;
+  it.BKG_REFINED = 1;  // the polynomial terms must not be formed for a file background
+  it.NPTS = 50;
+  it.CONST_STEP = 1;
+  it.Thmin = 10.0f, it.Step = 0.5f, it.Thmax = 34.5f;
+  for (int i = 1; i <= 50; ++i) {
+    ks::TXV(i, Pat) = 10.0f + 0.5f * static_cast<float>(i - 1);
+    ks::BK(i, Pat) = 20.0f + 5.0f * std::sin(0.3f * static_cast<float>(i));
+  }
+  ks::NPAR_REFINED = 4;
+  const float v[4] = {1.2f, 3.0f, 0.004f, 0.2f};
+  for (int k = 0; k < 4; ++k) Gl(14 + k) = {v[k], 10.0f * (k + 1) + 1, k + 1};
+  ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
+  ks::CW_Context_Type ctx;
+  std::vector<float> vx, rjac;
+  With_Sums(p, ctx, vx, rjac);
+  const int i = 23;
+  ks::Deriv_CW(p, ctx, i, ks::TXV(i, Pat), 0, 0);
+  const std::vector<float> d(ctx.Shape.Deriv.begin(), ctx.Shape.Deriv.end());
+  const float step[4] = {1e-3f, 1e-2f, 1e-5f, 1e-3f};
+  for (int k = 0; k < 4; ++k) {
+    Gl(14 + k).Value = v[k] + step[k];
+    const double up = ks::POINT_BACKGROUND(i, Pat);
+    Gl(14 + k).Value = v[k] - step[k];
+    const double dn = ks::POINT_BACKGROUND(i, Pat);
+    Gl(14 + k).Value = v[k];
+    EXPECT_NEAR(d[k + 1], (up - dn) / (2 * step[k]), 0.02 * std::max(1.0, std::fabs((up - dn) / (2 * step[k])))) << k;
+  }
+  // The residual uses the transformed background: Y - yc - (a BK(x') + b).
+  EXPECT_NEAR(vx[1], 0.25f * (50.0f - ks::POINT_BACKGROUND(i, Pat)) * 1.0f, 1e-4f);
+}
+
+TEST_F(CwProfile, DebyeTermsAndAdditionalProfileScales) {
+  auto& it = ks::Pattern_Data_Set(Pat).Items;
+  it.Nba = 1;
+  it.BKG_SIGN = -1;
+  it.MORE = 2;
+  it.N_Add_Profiles = 1;
+  ASSERT_TRUE(ks::ADD_BACKGROUND_PROFILES.Allocate({50, 1, 1}));
+  ks::ADD_BACKGROUND_PROFILES(7, 1, Pat) = 12.5f;
+  // Refined: amplitude 1 (b13, slot 26), distance 1 (b19, slot 32), amplitude 6 with
+  // distance 0 (slot 31) and the scale of the additional profile (slot 391).
+  ks::NPAR_REFINED = 4;
+  Gl(26) = {30.0f, 11.0f, 1};
+  Gl(32) = {2.5f, 21.0f, 2};
+  Gl(31) = {7.0f, 31.0f, 3};
+  Gl(37) = {0.0f, 0.0f, 0};
+  Gl(ks::Global_Slot::Add_Background + 1) = {0.5f, 41.0f, 4};
+  ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
+  ks::CW_Context_Type ctx;
+  ks::Prepare_CW_Context(p, ctx, 8);
+  const float x = 40.0f;
+  ks::Deriv_CW(p, ctx, 7, x, 0, 0);
+  const double q = 4 * 3.14159265358979 * std::sin(x / 2 * 3.14159265358979 / 180) / 1.54;
+  const double qr = q * 2.5;
+  EXPECT_NEAR(ctx.Shape.Deriv[1], std::sin(qr) / qr, 1e-5);
+  EXPECT_NEAR(ctx.Shape.Deriv[2], 30.0 * (qr * std::cos(qr) - std::sin(qr)) / qr / 2.5, 1e-4);
+  EXPECT_FLOAT_EQ(ctx.Shape.Deriv[3], 1.0f);
+  EXPECT_FLOAT_EQ(ctx.Shape.Deriv[4], 12.5f);
+  ks::ADD_BACKGROUND_PROFILES.Release();
 }
 
 TEST_F(CwProfile, StoreEntriesReadTheStoreAgainEachCycle) {

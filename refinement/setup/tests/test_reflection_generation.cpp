@@ -508,6 +508,56 @@ TEST_F(Generation_Test, LayeredPhaseKeepsMultiplesOnTheStackingAxis) {
   EXPECT_GT(off_axis, 0);
 }
 
+// The special reflections of a phase (indices and vector number) take the number of their
+// first parameter set, five slots each after the phase's fixed slots, counted over the
+// special reflections of the earlier phases of the pattern; no other reflection is marked.
+TEST_F(Generation_Test, SpecialReflectionsTakeTheirParameterSets) {
+  Set_Phase(1, "F m -3 m", {5.43f, 5.43f, 5.43f, 90.0f, 90.0f, 90.0f});
+  Set_Phase(2, "P 63/m m c", {3.2f, 3.2f, 5.2f, 90.0f, 90.0f, 120.0f});
+  Phase_Data_Set(2).Items.Last_Slot = 97;
+  GEN_REFLECTIONS(1, MaxREFLX, 1);
+  GEN_REFLECTIONS(1, MaxREFLX, 2);
+  ASSERT_GE(NREF(2, 1), 3);
+  const std::int32_t first2 = First(2);
+  const Hkl_Vector h1 = Decode_Reflection_Code(IREFS(First(1), 1)).H;
+  const Hkl_Vector h2 = Decode_Reflection_Code(IREFS(first2 + 2, 1)).H;
+  ASSERT_TRUE(Special_Refl.Allocate({4, 4, 3, NPATT}));
+  auto set = [](std::int32_t m, std::int32_t k, const Hkl_Vector& h) {
+    for (std::int32_t c = 0; c < 3; ++c) Special_Refl(c + 1, m, k, 1) = h[static_cast<std::size_t>(c)];
+    Special_Refl(4, m, k, 1) = 0;
+  };
+  Phase_Pattern_Data(1, 1).Items.Nsp_Ref = 1;
+  set(1, 1, h1);
+  Phase_Pattern_Data(2, 1).Items.Nsp_Ref = 2;
+  set(1, 2, {9, 9, 9});
+  set(2, 2, h2);
+  for (std::int32_t i = 1; i <= MaxREFLX; ++i) {
+    ICOD(i, 1) = 0;
+    SPEC_REF(i, 1) = false;
+  }
+  GEN_REFLECTIONS(1, MaxREFLX, 1);
+  GEN_REFLECTIONS(1, MaxREFLX, 2);
+  std::int32_t marked = 0;
+  for (std::int32_t i = 1; i < First(2) + NREF(2, 1); ++i) {
+    if (!SPEC_REF(i, 1)) {
+      EXPECT_EQ(ICOD(i, 1), 0) << i;
+      continue;
+    }
+    ++marked;
+    const Reflection_Code_Parts_Type r = Decode_Reflection_Code(IREFS(i, 1));
+    if (r.Phase == 1) {
+      EXPECT_EQ(r.H, h1);
+      EXPECT_EQ(ICOD(i, 1), 1);  // first set of the pattern, after no fixed slot of phase 1
+    } else {
+      EXPECT_EQ(r.H, h2);
+      EXPECT_EQ(ICOD(i, 1), 1 + 5 * (1 + 2 - 1) + 97);
+    }
+  }
+  EXPECT_EQ(marked, 2);
+  Special_Refl.Release();
+  Phase_Pattern_Data(1, 1).Items.Nsp_Ref = Phase_Pattern_Data(2, 1).Items.Nsp_Ref = 0;
+}
+
 bool Failed(int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }
 
 // A list that would pass the capacity ends the run; the origin satellites are counted too.

@@ -1,18 +1,97 @@
-// The run set-up refuses the run until it is built.
+// The order of the run set-up: its files, the steps it runs or skips by the kind of the
+// patterns, and its return on the first step that leaves the run's error state.
 #include "refinement/setup/setup.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "library/text/file_units.hpp"
 #include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/run_files.hpp"
+#include "refinement/setup/tests/run_setup_fixture.hpp"
 
 namespace ks {
 namespace {
 
-TEST(Setup, RefusesTheRunWithAMessageNamingTheSetUp) {
-  Clear_Read_State();
+TEST(Setup, OnlyPatternCalculationsEndTheSetUpEarly) {
+  const std::pair<std::int32_t, bool> cases[] = {{0, false}, {1, false}, {-1, false}, {2, true},
+                                                 {3, true},  {-3, true}, {4, false},  {-4, false}};
+  NPATTERNS = 2;
+  Pattern_Data_Set(1).Items.Job = 0;
+  for (const auto& [job, early] : cases) {
+    Pattern_Data_Set(2).Items.Job = job;
+    EXPECT_EQ(Setup_Ends_Early(), early) << job;
+  }
+  NPATTERNS = 1;
+}
+
+class Sequence_Test : public testing_support::Setup_Test {
+ protected:
+  void SetUp() override {
+    Prepare(3000, 100, 0);
+    RUN_ITEMS = {};
+    RUN_ITEMS.Title = "A title";
+    Open_Listing("run.out");
+  }
+};
+
+TEST_F(Sequence_Test, OptionsOpenTheSymmetryAndKeywordFilesBeforeTheListings) {
+  NPATTERNS = 0;
+  RUN_ITEMS.Sym = 1;
+  RUN_ITEMS.Rpa = 1;
+  WRITE_OUT();
+  EXPECT_TRUE(std::filesystem::exists(dir / "run.rpa"));
+  const std::string out = Read("run.out");
+  const std::size_t options = out.find(" ==> INPUT/OUTPUT OPTIONS:\n");
+  const std::size_t varied = out.find(" => Number of Least-Squares parameters varied:     0\n");
+  ASSERT_NE(options, std::string::npos) << out;
+  ASSERT_NE(varied, std::string::npos) << out;
+  EXPECT_LT(options, varied);
+  EXPECT_EQ(Read("run.sym").substr(0, 8), "A title\n");
+}
+
+TEST_F(Sequence_Test, AFileThatCannotBeOpenedReturnsWithTheOpenersMessage) {
+  CODEFIL(0) = (dir / "no_such_folder" / "run").string();
+  RUN_ITEMS.Sym = 1;
   WRITE_OUT();
   EXPECT_TRUE(PCR_Error);
-  EXPECT_EQ(PCR_Error_Text, " => The run set-up is not available in this build");
+  EXPECT_NE(PCR_Error_Text.find("run.sym"), std::string::npos) << PCR_Error_Text;
+  EXPECT_EQ(Read("run.out").find("INPUT/OUTPUT OPTIONS"), std::string::npos);
+}
+
+TEST_F(Sequence_Test, PatternCalculationsAndSearchesMakeOneCycle) {
+  const struct {
+    std::int32_t job, cry, ncy;
+  } cases[] = {{0, 0, 10}, {2, 0, 1}, {-3, 0, 1}, {0, 2, 1}, {0, -3, 1}, {4, 0, 10}, {0, 1, 10}};
+  for (const auto& c : cases) {
+    SetUp();
+    // A pattern of integrated intensities reads no points here: only the job counts.
+    INTEGRATED_DATA(1) = true;
+    Pattern_Data_Set(1).Items.Job = c.job;
+    RUN_ITEMS.Cry = c.cry;
+    RUN_ITEMS.NCY = 10;
+    WRITE_OUT();
+    EXPECT_EQ(RUN_ITEMS.NCY, c.ncy) << c.job << " " << c.cry;
+  }
+  INTEGRATED_DATA(1) = false;
+}
+
+TEST_F(Sequence_Test, NumericalProfileIsAskedForOnceAndStopsTheRunUntilBuilt) {
+  NPATTERNS = 2;
+  Pattern_Data_Set(2) = Pattern_Data_Set(1);
+  Pattern_Data_Set(1).Items.Npr = 8;
+  Pattern_Data_Set(2).Items.Npr = 8;
+  WRITE_OUT();
+  EXPECT_TRUE(PCR_Error);
+  EXPECT_NE(PCR_Error_Text.find("The numerical profile file is not available in this build"), std::string::npos);
+  EXPECT_EQ(Read("run.out").find("INPUT/OUTPUT OPTIONS"), std::string::npos);
 }
 
 }  // namespace

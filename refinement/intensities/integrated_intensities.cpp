@@ -1,0 +1,39 @@
+// integrated_intensities.cpp
+// Entries of the integrated intensities that are not built yet: each refuses.
+#include "refinement/intensities/integrated_intensities.hpp"
+
+#include <string_view>
+
+#include "refinement/main/messages.hpp"
+
+namespace ks {
+namespace {
+
+void Refuse(std::string_view feature) {
+  Intensities_Error = true;
+  Intensities_Error_Text = " " + std::string(feature) + " are not available in this build";
+  if (Intensities_Error_Text.size() > 150) Intensities_Error_Text.resize(150);
+  WRITE_MESSAGE(Intensities_Error_Text);
+}
+
+}  // namespace
+
+void Clear_Intensities_Error() {
+  Intensities_Error = false;
+  Intensities_Error_Text.clear();
+}
+
+void CALC_INT_INTENS(std::int32_t, std::int32_t) { Refuse("Integrated intensities"); }
+void CALC_INT_INTENS_2(std::int32_t, std::int32_t) { Refuse("Integrated intensities"); }
+void CALC_LAUE_INTENS(std::int32_t, std::int32_t) { Refuse("Laue intensities"); }
+void CALC_LAUE_INTENS_2(std::int32_t, std::int32_t) { Refuse("Laue intensities"); }
+void SIM_SC_INTENSITIES(std::int32_t) { Refuse("Simulated single-crystal intensities"); }
+void SIM_FLIPPING_RATIOS(std::int32_t, std::string&) { Refuse("Simulated flipping ratios"); }
+void RFACT_INT_INTENS(std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
+  Refuse("R-factors of integrated intensities");
+}
+void RFACT_LAUE_INTENS(std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
+  Refuse("R-factors of Laue intensities");
+}
+
+}  // namespace ks

@@ -1,0 +1,42 @@
+// integrated_intensities.hpp
+// Integrated intensities in the least-squares cycle: the terms that single-crystal,
+// powder-cluster and Laue data add to the normal equations, the simulation of
+// single-crystal intensities and flipping ratios, and the R-factors of the phases given as
+// integrated intensities. Until the subsystem is built each entry refuses: it sets
+// Intensities_Error with a message naming what is missing, and the caller ends the run.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "refinement/dims/kestrane_params.hpp"
+
+namespace ks {
+
+/// Error state of the integrated-intensity routines (text of at most 150 characters).
+inline bool Intensities_Error = false;
+inline std::string Intensities_Error_Text;
+void Clear_Intensities_Error();
+
+/// The second variants of the calculation routines are used.
+inline bool ALT_INT_ROUTINES = false;
+
+/// (pattern, phase): the agreement value of an integrated-intensity phase that enters the
+/// global chi-square when |Irf| is 4.
+inline Fixed_Table<float, NPATT, NPHT> INT_PHASE_CHI2;
+
+/// Monochromatic integrated intensities and flipping ratios of a pattern, with their terms in
+/// RJAC and VX.
+void CALC_INT_INTENS(std::int32_t pattern, std::int32_t n_refined);
+void CALC_INT_INTENS_2(std::int32_t pattern, std::int32_t n_refined);
+/// The same for Laue patterns (Uni 10).
+void CALC_LAUE_INTENS(std::int32_t pattern, std::int32_t n_refined);
+void CALC_LAUE_INTENS_2(std::int32_t pattern, std::int32_t n_refined);
+/// Simulation of single-crystal intensities and of flipping ratios (Cry 4).
+void SIM_SC_INTENSITIES(std::int32_t pattern);
+void SIM_FLIPPING_RATIOS(std::int32_t pattern, std::string& work);
+/// R-factors and listings of a phase given as integrated intensities (Laue: Uni 10), leaving
+/// INT_PHASE_CHI2(pattern, phase).
+void RFACT_INT_INTENS(std::int32_t pattern, std::int32_t phase, std::int32_t mode, std::int32_t q);
+void RFACT_LAUE_INTENS(std::int32_t pattern, std::int32_t phase, std::int32_t mode, std::int32_t q);
+
+}  // namespace ks

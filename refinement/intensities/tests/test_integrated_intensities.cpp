@@ -1,0 +1,26 @@
+// The entries of the integrated intensities refuse with a message naming what is missing.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "refinement/intensities/integrated_intensities.hpp"
+
+namespace {
+
+TEST(IntegratedIntensities, EntriesRefuseUntilBuilt) {
+  std::string work;
+  const std::function<void()> calls[] = {
+      [] { ks::CALC_INT_INTENS(1, 3); },       [] { ks::CALC_LAUE_INTENS(1, 3); },
+      [] { ks::CALC_INT_INTENS_2(1, 3); },     [] { ks::CALC_LAUE_INTENS_2(1, 3); },
+      [] { ks::SIM_SC_INTENSITIES(1); },       [&] { ks::SIM_FLIPPING_RATIOS(1, work); },
+      [] { ks::RFACT_INT_INTENS(1, 1, 2, 1); }, [] { ks::RFACT_LAUE_INTENS(1, 1, 2, 1); }};
+  for (const auto& call : calls) {
+    ks::Clear_Intensities_Error();
+    call();
+    EXPECT_TRUE(ks::Intensities_Error);
+    EXPECT_NE(ks::Intensities_Error_Text.find("not available in this build"), std::string::npos);
+  }
+}
+
+}  // namespace

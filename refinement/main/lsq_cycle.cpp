@@ -1,0 +1,480 @@
+// lsq_cycle.cpp
+// The least-squares cycles of one problem: background, per-point pass, integrated
+// intensities, chi-square, restraints, solution, cycle results, hooks, and the tests that
+// end the refinement.
+#include "refinement/main/lsq_cycle.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/agreement_items.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/pattern_counts.hpp"
+#include "refinement/export/result_files.hpp"
+#include "refinement/intensities/integrated_intensities.hpp"
+#include "refinement/main/background.hpp"
+#include "refinement/main/job_stages.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/main/normal_equations.hpp"
+#include "refinement/main/point_pass.hpp"
+#include "refinement/main/run_files.hpp"
+#include "refinement/profile/reflection_order.hpp"
+#include "refinement/results/agreement_factors.hpp"
+#include "refinement/results/cycle_results.hpp"
+
+namespace ks {
+namespace {
+
+constexpr int Out_Unit = 7;
+
+std::int32_t N_Patterns() { return std::clamp(NPATTERNS, 0, NPATT); }
+std::int32_t N_Phases() { return std::clamp(NPHASE, 0, NPHT); }
+const Pattern_Items_Type& Items(std::int32_t p) { return Pattern_Data_Set(p).Items; }
+bool Pattern_On(std::int32_t p) { return Items(p).PATTERN_REFINED == 1; }
+
+template <class... A>
+void Out(std::string_view format, const A&... v) {
+  if (orvl::Unit_Is_Connected(Out_Unit)) (void)orvl::Unit_Write(Out_Unit, format, v...);
+}
+
+/// Ends the cycles on a refusal or an error that the run cannot go past: the reader's error
+/// state carries the text, which the run driver reports before it stops the program.
+void Refuse(std::string_view text) {
+  if (!PCR_Error) Set_PCR_Error(text);
+}
+
+/// A stage that refused (its own error state set) ends the cycles with its text.
+bool Stage_Refused() {
+  if (PCR_Error) return true;
+  if (Intensities_Error) Refuse(" =>" + Intensities_Error_Text);
+  else if (Export_Error) Refuse(" =>" + Export_Error_Text);
+  else if (Results_Error) Refuse(" =>" + Results_Error_Text);
+  return PCR_Error;
+}
+
+/// The integrated-intensity phases of pattern p: their R-factor routine (unless final) and
+/// the sum of W_PAT INT_PHASE_CHI2 of those with |Irf| = 4.
+float Integrated_Chi2(std::int32_t p, std::int32_t c, bool final_pass) {
+  float s = 0.0f;
+  for (std::int32_t ph = 1; ph <= N_Phases(); ++ph) {
+    const Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(ph, p).Items;
+    if (!final_pass) {
+      if (pp.Contribution != 1) continue;
+      if (Items(p).Uni == 10)
+        RFACT_LAUE_INTENS(p, ph, 2, c);
+      else
+        RFACT_INT_INTENS(p, ph, 2, c);
+    }
+    if (std::abs(pp.Irf) == 4) s += Items(p).W_PAT * INT_PHASE_CHI2(p, ph);
+  }
+  return s;
+}
+
+void Check_Stop_Divergence(std::int32_t c) {
+  WRITE_MESSAGE_NUM(" STOP at cycle", c, 0.0f, 1);
+  WRITE_MESSAGE(" because of divergence");
+  WRITE_MESSAGE_STOP(" STOP because of divergence", 1);
+}
+
+void Report_Strong_Divergence(std::int32_t c, float first, float s) {
+  Out("(A,I3)", " ==> Strong DIVERGENCE!!, at cycle no.:", c);
+  Out("(A)", "  -> Please, fix some parameters in order to determine the origin of divergence");
+  Out("(A)", "  -> Check wrong box constraints, 0-initial values, etc");
+  Out("(A,F14.3)", " => Chi2_Previous: ", first);
+  Out("(A,F14.3)", " => Chi2__Current: ", s);
+  WRITE_MESSAGE_NUM("==> Strong DIVERGENCE!!, at cycle no.:", c, 0.0f, 1);
+  WRITE_MESSAGE("==> Please, fix some parameters in order to determine the origin of divergence");
+  WRITE_MESSAGE("==> Check wrong box constraints, 0-initial values, etc");
+  WRITE_MESSAGE_STOP("Unrecoverable divergence!! ", 0);
+  WRITE_MESSAGE("WARNING: Abnormal end, final calculations and writing...");
+}
+
+/// Writes the structure-viewer files of a cycle (Ls2 = 5).
+void Write_Viewer_Files() {
+  std::int32_t before = 0;
+  for (std::int32_t ph = 1; ph <= N_Phases(); ++ph) {
+    const Viewer_File_Type f = Viewer_File_Of(ph);
+    const std::int32_t unit = 130 + f.Host;
+    bool ok = true;
+    if (f.Host == ph)
+      ok = orvl::Open_Unit(unit, f.Name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) == 0;
+    if (!ok) {
+      Refuse(" => Error opening the structure-viewer file: " + f.Name);
+      break;
+    }
+    WRITE_VTL(ph, before, unit, f.Mode);
+    before += NATM(ph);
+    if (Export_Error) break;
+  }
+  for (std::int32_t ph = 1; ph <= N_Phases(); ++ph) {
+    if (!orvl::Unit_Is_Connected(130 + ph)) continue;
+    (void)orvl::Flush_Unit(130 + ph);
+    (void)orvl::Close_Unit(130 + ph);
+  }
+}
+
+/// The profile part of a cycle: reflection order, background and the per-point pass of every
+/// profile pattern. False when a stage refused.
+bool Profile_Pass(std::int32_t c, bool& negative_width) {
+  const Run_Items_Type& run = RUN_ITEMS;
+  const auto profile = [](std::int32_t p) { return Pattern_On(p) && !INTEGRATED_DATA(p); };
+  for (std::int32_t p = 1; p <= N_Patterns(); ++p)
+    if (profile(p) && (run.Ias == 1 || c == 1)) ORDER_REFLECTIONS(p, Items(p).NPTS);
+  for (std::int32_t p = 1; p <= N_Patterns(); ++p) {
+    if (!profile(p)) continue;
+    N_POINTS_CALC(p) = 0;
+    N_POINTS_REFL(p) = 0;
+    Cycle_Background(p);
+  }
+  WRITE_MESSAGE("Calculation of Yi for all points + Normal Matrix & Vector...");
+  for (std::int32_t p = 1; p <= N_Patterns(); ++p) {
+    if (!profile(p)) continue;
+    Calc_Pattern_Points(p, negative_width);
+    if (Stage_Refused()) return false;
+    Agreement_Type& a = Pattern_Data_Set(p).Agreement;
+    a.NPoints_All = N_POINTS_CALC(p);
+    a.NPoints_Bragg = N_POINTS_REFL(p);
+  }
+  return true;
+}
+
+/// The integrated-intensity part of a cycle. False when a stage refused.
+bool Intensity_Pass(std::int32_t n) {
+  const Run_Items_Type& run = RUN_ITEMS;
+  for (std::int32_t p = 1; p <= N_Patterns(); ++p) {
+    if (!Pattern_On(p)) continue;
+    if (run.Cry == 4) {
+      if (run.itypd == 2) {
+        WRITE_MESSAGE(" Simulation of flipping ratios");
+        std::string work(64, ' ');
+        SIM_FLIPPING_RATIOS(p, work);
+      } else {
+        WRITE_MESSAGE(" Simulation of single crystal intensities");
+        SIM_SC_INTENSITIES(p);
+      }
+    } else {
+      if (run.SINGLE_PATTERN_LAYOUT)
+        WRITE_MESSAGE(" Calculation of Integrated intensities/Flipping ratios + Normal Matrix & vector...");
+      const bool laue = Items(p).Uni == 10;
+      if (laue)
+        ALT_INT_ROUTINES ? CALC_LAUE_INTENS_2(p, n) : CALC_LAUE_INTENS(p, n);
+      else
+        ALT_INT_ROUTINES ? CALC_INT_INTENS_2(p, n) : CALC_INT_INTENS(p, n);
+    }
+    if (Stage_Refused()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string Cycle_Message_Line(std::int32_t n) {
+  std::string s = n == 0 ? "Control file *.pcr: " + orvl::Trim_Text(CODEFIL(0))
+                         : "Pattern: " + orvl::Fortran_Write("(i3)", n) + "  " + orvl::Trim_Text(CODEFIL(n));
+  return orvl::Pad_Text(s, 512);
+}
+
+bool INT_DATA_PRESENT() {
+  if (RUN_ITEMS.Cry != 0) return true;
+  for (std::int32_t p = 1; p <= N_Patterns(); ++p)
+    if (Pattern_On(p) && INTEGRATED_DATA(p)) return true;
+  return false;
+}
+
+std::int32_t CONV_BY_SHIFTS() { return RUN_ITEMS.LSQ_Switch; }
+
+std::optional<float> Cycle_Chi2(std::int32_t c, bool final_pass) {
+  const Run_Items_Type& run = RUN_ITEMS;
+  float s = 0.0f;
+  CHI2_POWDER_SUM = 0.0f;
+  const std::int32_t npat = std::max(N_Patterns(), 1);
+  const std::int32_t share = NPAR_REFINED / npat;
+  for (std::int32_t p = 1; p <= N_Patterns(); ++p) {
+    if (!Pattern_On(p)) continue;
+    const bool integrated = INTEGRATED_DATA(p);
+    if (run.Cry != 0) {
+      if (!final_pass && (integrated || run.SINGLE_PATTERN_LAYOUT)) s += Integrated_Chi2(p, c, false);
+      continue;
+    }
+    if (integrated) {
+      s += Integrated_Chi2(p, c, final_pass);
+    } else {
+      // The observations of the pattern less its share of the parameters: a pattern with
+      // none left has no chi-square (it would be infinite or negative).
+      const std::int32_t m = N_POINTS_REFL(p) - share;
+      if (m <= 0) {
+        Refuse(" => Chi2 of pattern " + std::to_string(p) + " cannot be formed: " + std::to_string(N_POINTS_REFL(p)) +
+               " points with reflections for " + std::to_string(share) +
+               " refined parameters; fix some parameters or extend the pattern");
+        return std::nullopt;
+      }
+      Clear_Results_Error();
+      SCOR_FACTOR(p, c, final_pass ? 123 : CONV_FLAG);
+      if (Stage_Refused()) return std::nullopt;
+      const float sum = Items(p).W_PAT * Pattern_Data_Set(p).Agreement.Bragg.Residual;
+      CHI2_POWDER_SUM += sum;
+      s += sum / static_cast<float>(m);
+    }
+    if (Stage_Refused()) return std::nullopt;
+  }
+  return s;
+}
+
+bool Stop_Requested() {
+  if (RUN_ITEMS.NCY >= CURRENT_CYCLE) return false;
+  WRITE_MESSAGE_NUM(" Termination forced by user at cycle", CURRENT_CYCLE, 0.0f, 1);
+  WRITE_MESSAGE(" The program proceeds with final calculations");
+  return true;
+}
+
+bool Strong_Divergence(std::int32_t c, float first_chi2, float s) { return c > 1 && s > 5000.0f * first_chi2; }
+
+Cycle_End Convergence_Test(float& prev_chi2, float s, std::int32_t n, bool by_shifts, std::int32_t dum, float eps) {
+  if (!by_shifts) {
+    if (std::fabs(prev_chi2 - s) > 0.001f) {
+      prev_chi2 = s;
+      return Cycle_End::Next;
+    }
+    return Cycle_End::Converged;
+  }
+  if (dum == 2 && !(prev_chi2 - s > 0.0f)) return Cycle_End::Diverged;
+  if (prev_chi2 - s > 0.0f) prev_chi2 = s;
+  const Shift_Ratio_Type r = Largest_Shift_Ratio(n, eps);
+  if (std::fabs(r.Ratio) > 1.0f) {
+    WRITE_MESSAGE(" Conv. not yet reached -> [Max] Shift(" + orvl::Trim_Text(NAMPAR(r.K).Text()) +
+                  ")/(eps*Sigma)=" + orvl::Fortran_Write("(f8.2)", r.Ratio) + " abs> 1");
+    return Cycle_End::Next;
+  }
+  return Cycle_End::Converged;
+}
+
+Shift_Ratio_Type Largest_Shift_Ratio(std::int32_t n, float eps) {
+  Shift_Ratio_Type best;
+  for (std::int32_t k = 1; k <= n; ++k) {
+    const float r = VX(k) / std::max(std::sqrt(std::fabs(RJAC(k, k))) * eps, 1.0e-7f);
+    if (best.K == 0 || std::fabs(r) > std::fabs(best.Ratio)) best = {k, r};
+  }
+  return best;
+}
+
+void Print_Normal_Matrix(std::int32_t what, std::int32_t n, std::int32_t c) {
+  if (what == 2) {
+    Out("(/,A,I5)", " => Diagonal of LSQ matrix before inversion at cycle:", c);
+    std::vector<orvl::Fortran_Item> v;
+    for (std::int32_t k = 1; k <= n; ++k) {
+      const auto e = orvl::Fortran_Items(k, ":", RJAC(k, k));
+      v.insert(v.end(), e.begin(), e.end());
+    }
+    if (orvl::Unit_Is_Connected(Out_Unit))
+      for (const auto& line : orvl::Fortran_Write_Records_Items("(8(i3,a,f9.2))", v)) (void)orvl::Write_Record(Out_Unit, line);
+    return;
+  }
+  const std::string head = what == 3 ? " => LSQ matrix and vector before applying restraints and inversion at cycle:"
+                                     : " => LSQ matrix and vector before inversion at cycle:";
+  Out("(/,A,I5)", head, c);
+  if (what == 3) {
+    WRITE_MESSAGE(" ");
+    WRITE_MESSAGE(head + orvl::Fortran_Write("(i5)", c));
+  }
+  const std::string format = "(" + orvl::Fortran_Write("(i3)", n) + "g10.3,g14.3)";
+  for (std::int32_t k = 1; k <= n; ++k) {
+    std::vector<float> row;
+    for (std::int32_t l = 1; l <= n; ++l) row.push_back(RJAC(k, l));
+    if (orvl::Unit_Is_Connected(Out_Unit))
+      for (const auto& line : orvl::Fortran_Write_Records(format, row, VX(k))) (void)orvl::Write_Record(Out_Unit, line);
+  }
+}
+
+Viewer_File_Type Viewer_File_Of(std::int32_t ph) {
+  Viewer_File_Type f;
+  f.Host = ph;
+  const std::int32_t jbt = std::abs(Phase_Data_Set(ph).Items.Jbt);
+  const std::string digits = std::to_string(ph);
+  if (jbt == 1 || jbt == 5) {
+    f.Mode = -1;
+    const std::string marker = "magph" + (ph < 10 ? digits + " " : digits);
+    for (std::int32_t q = 1; q < ph; ++q)
+      if (orvl::Pad_Text(Phase_Data_Set(q).Name, 164).find(marker) != std::string::npos) {
+        f.Mode = q;
+        f.Host = q;
+        break;
+      }
+  } else if (jbt == 10) {
+    f.Mode = -10;
+  }
+  f.Name = orvl::Trim_Text(CODEFIL(0)) + std::to_string(f.Host) + ".vtl";
+  return f;
+}
+
+bool RESTRAINTS_PRESENT() {
+  for (std::int32_t ph = 1; ph <= N_Phases(); ++ph) {
+    const Phase_Items_Type& it = Phase_Data_Set(ph).Items;
+    if (it.Dis > 0 || it.Ang > 0 || it.Mom > 0) return true;
+  }
+  return false;
+}
+
+void PHASE_RESTRAINTS(float) {
+  if (RESTRAINTS_PRESENT()) Refuse(" => Restraints in the normal equations are not available in this build");
+}
+
+void LINEAR_RESTRAINTS(float) {
+  if (RUN_ITEMS.NLI > 0) Refuse(" => Linear restraints are not available in this build");
+}
+
+void ITER(std::int32_t& result, std::int32_t n_refined) {
+  result = 0;
+  const Run_Items_Type& run = RUN_ITEMS;
+  const std::int32_t n = std::clamp(n_refined, 0, MaxPARAM);
+  Clear_Intensities_Error();
+  Clear_Export_Error();
+  Clear_Results_Error();
+  Clear_LSQ_Error();
+  // A control file with restraints is refused before any cycle.
+  PHASE_RESTRAINTS(0.0f);
+  LINEAR_RESTRAINTS(0.0f);
+  if (PCR_Error) {
+    result = 1;
+    return;
+  }
+  std::vector<std::string> lines(static_cast<std::size_t>(N_Patterns()) + 1);
+  lines[0] = Cycle_Message_Line(0);
+  for (std::int32_t p = 1; p <= N_Patterns(); ++p) {
+    if (!Pattern_On(p)) continue;
+    lines[static_cast<std::size_t>(p)] = Cycle_Message_Line(p);
+    Set_Background_Flags(p);
+  }
+  std::vector<float> prev_shift(static_cast<std::size_t>(n), 0.0f);
+  CONV_FLAG = 0;
+  float first_chi2 = 1.0e38f, prev_chi2 = 1.0e38f;
+  bool negative_width = false;
+  const std::int32_t limit = run.NCY;
+  const bool pattern_calc = std::abs(Items(1).Job) > 1 && Items(1).Job != 4;
+  for (std::int32_t c = 1; c <= limit; ++c) {
+    for (std::int32_t ph = 1; ph <= NPHT; ++ph) MODES_READY(ph) = MAG_READY(ph) = 0;
+    CURRENT_CYCLE = c;
+    WRITE_MESSAGE("   ");
+    WRITE_MESSAGE_NUM(" ===================>>> CYCLE:", CURRENT_CYCLE, 0.0f, 1);
+    WRITE_MESSAGE("   ");
+    WRITE_MESSAGE(lines[0]);
+    for (std::int32_t p = 1; p <= N_Patterns(); ++p)
+      if (Pattern_On(p)) WRITE_MESSAGE(lines[static_cast<std::size_t>(p)]);
+    for (std::int32_t k = 1; k <= n; ++k) {
+      VX(k) = 0.0f;
+      for (std::int32_t l = 1; l <= n; ++l) RJAC(k, l) = 0.0f;
+    }
+    if (run.Cry == 0 && !Profile_Pass(c, negative_width)) {
+      result = 1;
+      return;
+    }
+    if (INT_DATA_PRESENT() && !Intensity_Pass(n)) {
+      result = 1;
+      return;
+    }
+    if (pattern_calc) break;
+    if (n > 0) WRITE_MESSAGE(" Solving L.S. equations...");
+    const std::optional<float> chi2 = Cycle_Chi2(c, false);
+    if (!chi2) {
+      result = 1;
+      return;
+    }
+    float s = *chi2;
+    GLOBAL_CHI2 = s;
+    if (c == 1) {
+      first_chi2 = s;
+      if (RUN_ITEMS.PREVIOUS_CHI2 < 1.0e-4f) RUN_ITEMS.PREVIOUS_CHI2 = s;
+    } else if (Strong_Divergence(c, first_chi2, s)) {
+      Report_Strong_Divergence(c, first_chi2, s);
+      result = 1;
+      return;
+    }
+    if (RESTRAINTS_PRESENT()) PHASE_RESTRAINTS(s);
+    if (run.Mat == 3) Print_Normal_Matrix(3, n, c);
+    if (run.NLI > 0) LINEAR_RESTRAINTS(s);
+    if (run.Mat == 2) Print_Normal_Matrix(2, n, c);
+    if (run.Mat == 3) Print_Normal_Matrix(4, n, c);
+    if (Stage_Refused()) {
+      result = 1;
+      return;
+    }
+    if (n > 0) {
+      const Solution_Status st = Solve_Cycle_Equations(n, s, prev_shift);
+      if (st == Solution_Status::Bad_Diagonal) {
+        // The refinement cannot go on: the run ends with a failure status, not as a
+        // normal end without its final output.
+        Refuse(" => " + LSQ_Error_Text);
+        result = 1;
+        return;
+      }
+      if (st == Solution_Status::Singular) {
+        Refuse(LSQ_Error && !orvl::Trim_Text(LSQ_Error_Text).empty() ? " => " + LSQ_Error_Text : " Singular Matrix!! ");
+        result = 1;
+        return;
+      }
+      CYCLE_CONDITION_NUMBER = COND_ESTIMATE;
+    } else {
+      CYCLE_CONDITION_NUMBER = 1.0f;
+    }
+    WRITE_MESSAGE_NUM(" Writing results for cycle", c, 0.0f, 1);
+    Clear_Results_Error();
+    CYCLE_RESULTS(c, CONV_FLAG);
+    if (Stage_Refused()) {
+      result = 1;
+      return;
+    }
+    const std::int32_t ls2 = Items(1).Ls2;
+    if (ls2 == 4 || ls2 == -4) CYCLE_HOOK(CURRENT_CYCLE);
+    if (ls2 == -4) CHECK_STOP_REQUEST(CURRENT_CYCLE);
+    if (ls2 == 5) {
+      Write_Viewer_Files();
+      if (Stage_Refused()) {
+        result = 1;
+        return;
+      }
+    }
+    if (Stop_Requested()) break;
+    const Cycle_End end = Convergence_Test(prev_chi2, s, n, CONV_BY_SHIFTS() != 0, run.Dum, run.Eps);
+    if (end == Cycle_End::Diverged) Check_Stop_Divergence(c);
+    if (end == Cycle_End::Next) continue;
+    // Converged: the results once more with zero shifts.
+    CONV_FLAG = 123;
+    CURRENT_CYCLE = RUN_ITEMS.NCY;
+    for (std::int32_t k = 1; k <= n; ++k) VX(k) = 0.0f;
+    if (run.Cry == 0) {
+      const std::optional<float> again = Cycle_Chi2(c, true);
+      if (!again) {
+        result = 1;
+        return;
+      }
+      s = *again;
+    }
+    GLOBAL_CHI2 = s;
+    Clear_Results_Error();
+    CYCLE_RESULTS(c, 123);
+    if (Stage_Refused()) {
+      result = 1;
+      return;
+    }
+    break;
+  }
+  // End steps.
+  if (std::abs(Items(1).Ls2) == 4 && std::abs(Items(1).Job) > 1 && run.Cry != 4) {
+    for (std::int32_t i = 1; i <= Items(1).NPTS; ++i) Y(i, 1) = YC(i, 1) + BK(i, 1);
+    CYCLE_HOOK(1);
+  }
+  if (negative_width) {
+    WRITE_MESSAGE("Negative GAUSSIAN and/or LORENTZIAN FWHM detected ...");
+    WRITE_MESSAGE("Check the FWHM in the list of reflections given in the OUT file ...");
+    WRITE_MESSAGE("Restart, eventually, with new values of half-width parameters ...");
+  }
+  WRITE_MESSAGE("Normal end, final calculations and writing...");
+}
+
+}  // namespace ks

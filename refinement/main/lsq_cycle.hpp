@@ -1,0 +1,75 @@
+// lsq_cycle.hpp
+// The steps of the least-squares cycles of one problem that ITER (job_stages.hpp) runs in
+// order: the message lines, the global chi-square of a cycle, the shift convergence test,
+// the matrix prints, the structure-viewer files of a cycle and the restraints entry.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace ks {
+
+/// Message line 0 ("Control file *.pcr: " and the job code) and line n of pattern n.
+std::string Cycle_Message_Line(std::int32_t n);
+
+/// The run has integrated-intensity data (a pattern of integrated data, or Cry not 0).
+bool INT_DATA_PRESENT();
+
+/// Convergence on shifts (1) or on the change of chi-square (0).
+std::int32_t CONV_BY_SHIFTS();
+
+/// The global chi-square of cycle c: the weighted chi-square of every profile pattern over
+/// its points with reflections less its share of the refined parameters, and the agreement of
+/// the integrated-intensity phases with |Irf| = 4. `final_pass` (after convergence) calls no
+/// integrated-intensity R-factor routine and passes 123 to SCOR_FACTOR. Nothing when a
+/// pattern has no observation left for its share of the parameters (the message says which)
+/// or a routine it needs is not available; the reason is in the reader's error state.
+std::optional<float> Cycle_Chi2(std::int32_t c, bool final_pass);
+
+/// The first parameter k with the largest |VX(k) / max(sqrt|RJAC(k,k)| eps, 1e-7)| and that
+/// ratio (k = 0, ratio 0 without refined parameters).
+struct Shift_Ratio_Type {
+  std::int32_t K = 0;
+  float Ratio = 0.0f;
+};
+Shift_Ratio_Type Largest_Shift_Ratio(std::int32_t n, float eps);
+
+/// A front end asked to stop (it lowered NCY below CURRENT_CYCLE or raised CURRENT_CYCLE
+/// above NCY after the cycle's results): the two messages are written and the cycles end.
+bool Stop_Requested();
+
+/// Strong divergence: from cycle 2 on, a chi-square above 5000 times that of cycle 1.
+bool Strong_Divergence(std::int32_t c, float first_chi2, float s);
+
+/// What the tests at the end of a cycle decide.
+enum class Cycle_End { Next, Converged, Diverged };
+
+/// The convergence test after cycle results with chi-square s: on the change of chi-square
+/// (by_shifts false: converged when it changes by 0.001 or less), or on the shifts (the
+/// largest |shift / (eps sigma)| at most 1; with Dum = 2 a chi-square that does not decrease
+/// is a divergence). `prev_chi2` is the remembered chi-square (1e38 at the start). The
+/// message of a shift above its limit is written here.
+Cycle_End Convergence_Test(float& prev_chi2, float s, std::int32_t n, bool by_shifts, std::int32_t dum, float eps);
+
+/// The listing prints of the normal matrix at cycle c: `what` 3 the matrix and vector
+/// before the restraints, 2 the diagonal, 4 the matrix and vector after the restraints.
+void Print_Normal_Matrix(std::int32_t what, std::int32_t n, std::int32_t c);
+
+/// Where the structure-viewer description of phase ph goes: the file name, the mode of
+/// WRITE_VTL, and the phase whose file receives it (ph itself for a file of its own).
+struct Viewer_File_Type {
+  std::string Name;
+  std::int32_t Mode = 0;
+  std::int32_t Host = 0;
+};
+Viewer_File_Type Viewer_File_Of(std::int32_t ph);
+
+/// Distance, angle or moment restraints are given in some phase.
+bool RESTRAINTS_PRESENT();
+
+/// The restraints' terms in the normal equations, weighted with the chi-square s. They add
+/// nothing while no restraint is given; a run with restraints is refused (reader's error).
+void PHASE_RESTRAINTS(float s);
+void LINEAR_RESTRAINTS(float s);
+
+}  // namespace ks

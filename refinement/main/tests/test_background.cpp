@@ -1,0 +1,379 @@
+// The background of the profile patterns: the models of each cycle against their closed
+// forms, the flags, the clipping, the background at a point of a scaled profile with its
+// derivatives, and the Fourier filter against a plain discrete Fourier transform.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/background.hpp"
+
+namespace {
+
+constexpr int Pat = 1;
+
+float& Bc(int k) { return ks::GLOBAL_PARAMS(ks::Global_Slot::Background_Point + k, Pat).Value; }
+ks::Pattern_Items_Type& It() { return ks::Pattern_Data_Set(Pat).Items; }
+
+class Background : public testing::Test {
+ protected:
+  void SetUp() override {
+    ks::MaxPOINT = 400;
+    ks::MaxREFLX = 10;
+    ks::MaxPARAM = 4;
+    ks::MaxOVERL = 4;
+    ks::NPATTERNS = 1;
+    ks::ALLOCATE_WORK_ARRAYS();
+    ks::Pattern_Data_Set(Pat) = {};
+    for (int s = 1; s <= ks::NGL; ++s) ks::GLOBAL_PARAMS(s, Pat) = {};
+    It().Job = 0;
+    It().YMAX = 1.0e6f;
+    It().Lambda1 = 1.5406f;
+    It().Bkpos = 40.0f;
+    Grid(20.0f, 1.0f, 101);
+  }
+  void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(); }
+  static void Grid(float first, float step, int n) {
+    It().Thmin = first;
+    It().Step = step;
+    It().Thmax = first + step * static_cast<float>(n - 1);
+    It().NPTS = n;
+    It().CONST_STEP = 1;
+    for (int i = 1; i <= n; ++i) ks::TXV(i, Pat) = first + step * static_cast<float>(i - 1);
+  }
+  static void Model(int nba, int sign) {
+    It().Nba = nba;
+    It().BKG_SIGN = sign;
+    ks::Set_Background_Flags(Pat);
+  }
+  static float X(int i) { return ks::TXV(i, Pat); }
+  static float Bk(int i) { return ks::BK(i, Pat); }
+};
+
+TEST_F(Background, FlagsByModel) {
+  struct Case {
+    int nba, sign;
+    bool each, one_positive;
+  } cases[] = {{0, 1, true, false},  {1, -1, true, false}, {3, -1, true, false}, {4, -1, true, false},
+               {5, -1, true, false}, {2, -1, false, false}, {1, 1, false, true}, {6, -1, false, false},
+               {3, 1, true, false},  {2, 1, true, false},  {0, 0, true, false}};
+  for (const Case& c : cases) {
+    Model(c.nba, c.sign);
+    EXPECT_EQ(ks::BKG_EACH_CYCLE(Pat), c.each) << c.nba << " " << c.sign;
+    EXPECT_EQ(ks::NBA_ONE_POSITIVE(Pat), c.one_positive) << c.nba << " " << c.sign;
+  }
+}
+
+TEST_F(Background, BackgroundNotRebuiltIsLeftAlone) {
+  for (int i = 1; i <= 101; ++i) ks::BK(i, Pat) = 7.0f + static_cast<float>(i);
+  Model(2, -1);  // Fourier-filtered background: adjusted after the cycle, not here
+  Bc(1) = 100.0f;
+  ks::Cycle_Background(Pat);
+  for (int i = 1; i <= 101; ++i) EXPECT_EQ(Bk(i), 7.0f + static_cast<float>(i));
+}
+
+TEST_F(Background, InterpolationThroughPoints) {
+  auto& pos = ks::Pattern_Data_Set(Pat).Background_Position;
+  pos[1] = 30.0f, pos[2] = 50.0f, pos[3] = 100.0f, pos[4] = -1.0f;
+  Bc(1) = 10.0f, Bc(2) = 20.0f, Bc(3) = 20.0f, Bc(4) = 55.0f;
+  for (int i = 1; i <= 101; ++i) ks::BK(i, Pat) = 5.0f;
+  Model(3, 1);
+  ks::Cycle_Background(Pat);
+  for (int i = 1; i <= 100; ++i) {
+    const float x = X(i);
+    const float want = x <= 30.0f ? 10.0f : x < 50.0f ? 10.0f + (x - 30.0f) * 0.5f : 20.0f;
+    EXPECT_NEAR(Bk(i), want, 1e-5f) << x;
+  }
+  // The last point lies on the end point at Thmax: no point beyond it, it keeps its value.
+  EXPECT_EQ(Bk(101), 5.0f);
+  // The end point is the cycle's own: the position row and the next coefficient stay.
+  EXPECT_EQ(pos[4], -1.0f);
+  EXPECT_EQ(Bc(4), 55.0f);
+}
+
+TEST_F(Background, CoincidentPointsGiveAFlatSegment) {
+  auto& pos = ks::Pattern_Data_Set(Pat).Background_Position;
+  pos[1] = 10.0f, pos[2] = 60.0f, pos[3] = 60.00005f, pos[4] = 200.0f;
+  Bc(1) = 10.0f, Bc(2) = 10.0f, Bc(3) = 90.0f, Bc(4) = 90.0f;
+  Model(4, 1);
+  ks::Cycle_Background(Pat);
+  for (int i = 1; i <= 101; ++i) {
+    EXPECT_TRUE(std::isfinite(Bk(i)));
+    EXPECT_NEAR(Bk(i), X(i) <= 60.0f ? 10.0f : 90.0f, 1e-4f) << X(i);  // 60 lies on the flat segment
+  }
+}
+
+TEST_F(Background, PolynomialWithInversePowers) {
+  Grid(0.0f, 0.5f, 200);  // the first abscissa is 0: taken as 0.1
+  const float b[13] = {0, 50.0f, -3.0f, 2.0f, 0.5f, -0.25f, 0.1f, 0.05f, -0.02f, 0.01f, 4.0f, 0.3f, 0.02f};
+  for (int k = 1; k <= 12; ++k) Bc(k) = b[k];
+  Model(0, 1);
+  ks::Cycle_Background(Pat);
+  for (int i = 1; i <= 200; ++i) {
+    const double x = std::max(0.1, static_cast<double>(X(i))), t = x / 40.0 - 1.0;
+    double v = b[1];
+    for (int k = 2; k <= 9; ++k) v += b[k] * std::pow(t, k - 1);
+    v += b[10] / x + b[11] / (x * x) + b[12] / (x * x * x);
+    EXPECT_NEAR(Bk(i), v, 1e-5 * std::max(1.0, std::fabs(v))) << x;
+  }
+}
+
+TEST_F(Background, DebyeTermsByUnit) {
+  for (int k = 1; k <= 24; ++k) Bc(k) = 0.0f;
+  Bc(1) = 100.0f;
+  const float amp[6] = {30.0f, -10.0f, 5.0f, 2.0f, 1.0f, 7.0f};
+  const float dist[6] = {2.5f, 3.1f, 4.0f, 5.5f, 6.0f, 0.0f};  // the last: full amplitude
+  for (int m = 1; m <= 6; ++m) Bc(12 + m) = amp[m - 1], Bc(18 + m) = dist[m - 1];
+  It().Dtt1_Total = 6000.0f;
+  struct Case {
+    int uni;
+    float first, step;
+  } cases[] = {{0, 10.0f, 1.0f}, {1, 5000.0f, 50.0f}, {2, 10.0f, 0.5f}, {3, 0.5f, 0.1f}, {4, 1.0f, 0.5f}};
+  for (const Case& c : cases) {
+    Grid(c.first, c.step, 101);
+    It().Uni = c.uni;
+    Model(1, -1);
+    ks::Cycle_Background(Pat);
+    for (int i = 1; i <= 101; i += 10) {
+      const double x = X(i);
+      const double pi = 3.14159265358979;
+      const double q = c.uni == 0   ? 4 * pi * std::sin(x / 2 * pi / 180) / 1.5406
+                       : c.uni == 1 ? 2 * pi * 6000.0 / x
+                       : c.uni == 2 ? 2 * pi * x / 6000.0
+                       : c.uni == 3 ? x
+                                    : x / (4 * pi);
+      const double t = x / 40.0 - 1.0;
+      double v = 100.0;
+      for (int m = 0; m < 6; ++m) v += dist[m] == 0.0f ? amp[m] : amp[m] * std::sin(q * dist[m]) / (q * dist[m]);
+      (void)t;
+      EXPECT_NEAR(Bk(i), v, 2e-4 * std::fabs(v)) << "Uni " << c.uni << " x " << x;
+    }
+  }
+}
+
+TEST_F(Background, FourierSeriesOnTimeOfFlight) {
+  Grid(2000.0f, 180.0f, 101);  // Thmax 20000: f = 0.009
+  It().Uni = 1;
+  for (int k = 1; k <= 18; ++k) Bc(k) = 1.0f / static_cast<float>(k);
+  Model(4, -1);
+  ks::Cycle_Background(Pat);
+  const double rad = 3.14159265358979 / 180.0;
+  for (int i = 1; i <= 101; ++i) {
+    double v = 1.0;
+    for (int n = 1; n <= 17; ++n) v += (1.0 / (n + 1)) * std::cos(n * 0.009 * X(i) * rad);
+    EXPECT_NEAR(Bk(i), v, 2e-5) << X(i);
+  }
+}
+
+TEST_F(Background, ChebyshevSeriesClampedAndThreadIndependent) {
+  Grid(20.0f, 1.0f, 101);
+  It().Thmin = 25.0f, It().Thmax = 110.0f;  // points below and above the range
+  for (int k = 1; k <= 24; ++k) Bc(k) = std::sin(static_cast<float>(k)) * 10.0f;
+  Model(5, -1);
+  It().YMAX = 1.0e9f;
+  for (int i = 1; i <= 101; ++i) ks::BK(i, Pat) = 0.0f;
+  omp_set_num_threads(1);
+  ks::Cycle_Background(Pat);
+  std::vector<float> serial(101);
+  for (int i = 1; i <= 101; ++i) serial[i - 1] = Bk(i);
+  omp_set_num_threads(4);
+  for (int i = 1; i <= 101; ++i) ks::BK(i, Pat) = 0.0f;
+  ks::Cycle_Background(Pat);
+  for (int i = 1; i <= 101; ++i) {
+    EXPECT_EQ(Bk(i), serial[i - 1]);
+    // The series by the three-term recurrence of T_n, t clamped to [-1, 1].
+    const double t = std::clamp(2.0 * (X(i) - 67.5) / 85.0, -1.0, 1.0);
+    double t0 = 1, t1 = t, v = Bc(1) + Bc(2) * t;
+    for (int n = 2; n <= 23; ++n) {
+      const double t2 = 2 * t * t1 - t0;
+      v += Bc(n + 1) * t2;
+      t0 = t1, t1 = t2;
+    }
+    const double want = v < 0 ? 0.0 : v;  // a refinement pattern clips negative values
+    EXPECT_NEAR(Bk(i), want, 1e-4 * std::max(1.0, std::fabs(v))) << X(i);
+  }
+  EXPECT_EQ(Bk(1), Bk(5));  // both below Thmin: the series at -1
+}
+
+TEST_F(Background, ClippingOnlyForRefinementPatterns) {
+  Model(0, 1);
+  Bc(1) = -3.0f;
+  It().Job = 1;
+  ks::Cycle_Background(Pat);
+  EXPECT_EQ(Bk(50), 0.0f);
+  It().Job = -2;  // pattern calculation
+  ks::Cycle_Background(Pat);
+  EXPECT_EQ(Bk(50), -3.0f);
+  It().Job = 0;
+  Bc(1) = 2.0e6f;  // above the largest observed intensity
+  ks::Cycle_Background(Pat);
+  EXPECT_EQ(Bk(50), 0.0f);
+}
+
+TEST_F(Background, PolynomialWithAFilePart) {
+  ASSERT_TRUE(ks::BACKGROUND_FILE_VALUES.Allocate({101, 1}));
+  for (int i = 1; i <= 101; ++i) ks::BACKGROUND_FILE_VALUES(i, Pat) = 0.5f * static_cast<float>(i);
+  Bc(1) = 10.0f;
+  Model(3, -1);
+  ks::Cycle_Background(Pat);
+  for (int i = 1; i <= 101; i += 20) EXPECT_FLOAT_EQ(Bk(i), 10.0f + 0.5f * static_cast<float>(i));
+  ks::BACKGROUND_FILE_VALUES.Release();
+  Model(3, -1);  // without file values the polynomial alone
+  ks::Cycle_Background(Pat);
+  EXPECT_FLOAT_EQ(Bk(40), 10.0f);
+}
+
+TEST_F(Background, AdditionalProfilesScaled) {
+  ASSERT_TRUE(ks::ADD_BACKGROUND_PROFILES.Allocate({101, 2, 1}));
+  for (int i = 1; i <= 101; ++i) {
+    ks::ADD_BACKGROUND_PROFILES(i, 1, Pat) = static_cast<float>(i);
+    ks::ADD_BACKGROUND_PROFILES(i, 2, Pat) = 100.0f;
+  }
+  ks::GLOBAL_PARAMS(ks::Global_Slot::Add_Background + 1, Pat).Value = 0.5f;
+  ks::GLOBAL_PARAMS(ks::Global_Slot::Add_Background + 2, Pat).Value = 2.0f;
+  It().MORE = 2;
+  It().N_Add_Profiles = 2;
+  Model(0, 1);
+  Bc(1) = 10.0f;
+  ks::Cycle_Background(Pat);
+  for (int i = 1; i <= 101; i += 25) EXPECT_FLOAT_EQ(Bk(i), 10.0f + 0.5f * static_cast<float>(i) + 200.0f);
+  ks::ADD_BACKGROUND_PROFILES.Release();
+}
+
+// ---------------------------------------------------------------------------
+// The background at a point
+// ---------------------------------------------------------------------------
+
+TEST_F(Background, PointBackgroundIsTheStoredValueUnlessScaledProfile) {
+  for (int i = 1; i <= 101; ++i) ks::BK(i, Pat) = 3.0f * static_cast<float>(i);
+  Bc(1) = 2.0f, Bc(2) = 5.0f;
+  for (auto [nba, sign] : {std::pair{0, 1}, {1, -1}, {5, -1}, {2, -1}, {3, 1}}) {
+    Model(nba, sign);
+    for (int i = 1; i <= 101; i += 20) EXPECT_EQ(ks::POINT_BACKGROUND(i, Pat), ks::BK(i, Pat));
+  }
+  Model(1, 1);
+  Bc(1) = 1.0f, Bc(2) = 0.0f, Bc(3) = 0.0f, Bc(4) = 0.0f;
+  for (int i = 1; i <= 101; ++i) EXPECT_NEAR(ks::POINT_BACKGROUND(i, Pat), ks::BK(i, Pat), 1e-4f);
+  // One step of shift moves the profile by one point; the last point is extrapolated.
+  Bc(4) = 1.0f;
+  for (int i = 1; i <= 100; ++i) EXPECT_NEAR(ks::POINT_BACKGROUND(i, Pat), ks::BK(i + 1, Pat), 1e-3f);
+  EXPECT_NEAR(ks::POINT_BACKGROUND(101, Pat), 3.0f * 102.0f, 1e-3f);
+  ks::BACKGROUND_AT_POINT(1, Pat);
+}
+
+TEST_F(Background, PointBackgroundOnUnequalSteps) {
+  It().CONST_STEP = 0;
+  for (int i = 1; i <= 101; ++i) {
+    ks::TXV(i, Pat) = 20.0f + 0.01f * static_cast<float>(i * i);
+    ks::BK(i, Pat) = 100.0f - static_cast<float>(i);
+  }
+  It().Thmin = ks::TXV(1, Pat);
+  Model(1, 1);
+  Bc(1) = 1.5f, Bc(2) = 4.0f, Bc(3) = 0.3f, Bc(4) = -2.0f;
+  EXPECT_FLOAT_EQ(ks::POINT_BACKGROUND(1, Pat), 99.0f * 1.5f + 4.0f);
+}
+
+TEST_F(Background, ScaledProfileDerivativesAgainstDifferences) {
+  for (int i = 1; i <= 101; ++i) ks::BK(i, Pat) = 50.0f + 20.0f * std::sin(0.1f * static_cast<float>(i));
+  Model(1, 1);
+  for (bool equal : {true, false}) {
+    It().CONST_STEP = equal ? 1 : 0;
+    Bc(1) = 1.3f, Bc(2) = 2.0f, Bc(3) = 0.002f, Bc(4) = 0.31f;
+    for (int i : {10, 37, 64}) {
+      const ks::Point_Background_Type t = ks::Point_Background_Terms(i, Pat);
+      const float d[4] = {t.D_Scale, t.D_Offset, t.D_Stretch, t.D_Shift};
+      const float step[4] = {1e-3f, 1e-2f, 1e-5f, 1e-3f};
+      for (int k = 1; k <= 4; ++k) {
+        const float v0 = Bc(k);
+        Bc(k) = v0 + step[k - 1];
+        const double up = ks::POINT_BACKGROUND(i, Pat);
+        Bc(k) = v0 - step[k - 1];
+        const double dn = ks::POINT_BACKGROUND(i, Pat);
+        Bc(k) = v0;
+        const double fd = (up - dn) / (2.0 * step[k - 1]);
+        EXPECT_NEAR(d[k - 1], fd, 2e-2 * std::max(1.0, std::fabs(fd))) << "b" << k << " point " << i << " " << equal;
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Fourier filter
+// ---------------------------------------------------------------------------
+
+std::vector<double> Plain_Filter(const std::vector<float>& in, int n, double w, int m) {
+  // Discrete Fourier transform of the zero-padded sequence, window 1 - (j w / m)^2 on both
+  // sides of the spectrum, then the inverse.
+  const double pi = 3.14159265358979323846;
+  std::vector<std::complex<double>> x(m), f(m);
+  for (int i = 0; i < n; ++i) x[i] = in[i];
+  for (int k = 0; k < m; ++k)
+    for (int i = 0; i < m; ++i) f[k] += x[i] * std::polar(1.0, -2 * pi * k * i / m);
+  for (int k = 1; k < m; ++k) {
+    const int j = k <= m / 2 ? k : m - k;
+    const double g = j == m / 2 ? std::max(0.0, 1 - 0.25 * w * w) : std::max(0.0, 1 - (j * w / m) * (j * w / m));
+    f[k] *= g;
+  }
+  std::vector<double> out(n);
+  for (int i = 0; i < n; ++i) {
+    std::complex<double> s;
+    for (int k = 0; k < m; ++k) s += f[k] * std::polar(1.0, 2 * pi * k * i / m);
+    out[i] = s.real() / m;
+  }
+  return out;
+}
+
+TEST(FourierFilter, AgreesWithPlainTransform) {
+  struct Case {
+    int n;
+    float w;
+    int m;
+  } cases[] = {{100, 5.0f, 128}, {60, 0.0f, 64}, {90, 20.0f, 256}, {1, 0.4f, 2}};
+  for (const Case& c : cases) {
+    std::vector<float> a(c.m);
+    for (int i = 0; i < c.n; ++i) a[i] = 10.0f * std::sin(0.3f * i) + 0.05f * i * i - 3.0f * std::cos(2.1f * i);
+    const std::vector<double> want = Plain_Filter(a, c.n, c.w, c.m);
+    ks::FOURIER_FILTER(a, c.n, c.w, c.m);
+    for (int i = 0; i < c.n; ++i) EXPECT_NEAR(a[i], want[i], 2e-3 + 1e-4 * std::fabs(want[i])) << c.n << " " << i;
+  }
+  std::vector<float> zeros(256, 0.0f);
+  ks::FOURIER_FILTER(zeros, 200, 10.0f, 256);
+  for (float v : zeros) EXPECT_EQ(v, 0.0f);
+}
+
+TEST(FourierFilter, StopsWhenTheWorkLengthIsTooSmall) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::vector<float> a(2048, 1.0f);
+  EXPECT_EXIT(ks::FOURIER_FILTER(a, 1000, 20.0f, 2047), testing::ExitedWithCode(1), "");
+  ks::FOURIER_FILTER(a, 1000, 20.0f, 2048);  // 1040 points fit in 2048
+  SUCCEED();
+}
+
+TEST_F(Background, FourierFilteredBackgroundBlanksExcludedRegions) {
+  Model(2, -1);
+  It().Fourier_Window = 4.0f;
+  auto& d = ks::Pattern_Data_Set(Pat);
+  It().Nex = 3;
+  d.Excluded_Low[0] = 0.0f, d.Excluded_High[0] = 10.0f;   // below the first abscissa: ignored
+  d.Excluded_Low[1] = 40.0f, d.Excluded_High[1] = 45.0f;  // points 21 .. 26
+  d.Excluded_Low[2] = 110.0f, d.Excluded_High[2] = 200.0f;  // to the end: the last one examined
+  for (int i = 1; i <= 101; ++i) {
+    ks::Y(i, Pat) = 100.0f + 10.0f * std::sin(0.2f * i);
+    ks::YC(i, Pat) = 20.0f;
+    ks::BK(i, Pat) = 70.0f;
+  }
+  std::vector<float> w(800, 0.0f);
+  for (int i = 1; i <= 101; ++i) {
+    const float x = ks::TXV(i, Pat);
+    const bool out = (x >= 39.5f && x <= 45.5f) || x >= 109.5f;
+    w[i - 1] = out ? 0.0f : ks::Y(i, Pat) - 90.0f;
+  }
+  ks::FOURIER_FILTER(w, 202, 4.0f, 800);
+  ks::FOURIER_FILTER_BACKGROUND(Pat, 4 * (101 + 4));
+  for (int i = 1; i <= 101; ++i) EXPECT_FLOAT_EQ(ks::BK(i, Pat), 70.0f + 2.0f * w[i - 1]) << i;
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// The whole least-squares cycle on a pattern made by the profile itself from known
+// parameters: one cycle takes the Gauss-Newton step of an independent calculation (finite
+// differences of the profile, normal equations in double precision), and the cycles refined
+// from a perturbed start recover the parameters. While a stage of the cycle is not built in
+// this build the run refuses with a message, and the test says which stage is missing.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "library/text/fixed_text.hpp"
+#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/pattern_counts.hpp"
+#include "refinement/main/job_stages.hpp"
+#include "refinement/main/run_files.hpp"
+#include "refinement/profile/cw_profile.hpp"
+#include "refinement/profile/reflection_order.hpp"
+#include "synthetic_pattern.hpp"
+
+namespace {
+
+constexpr int Pat = ks_test::Synthetic_Pattern;
+constexpr int NPts = ks_test::Synthetic_Points;
+constexpr int NRefined = 3;
+// Refined: the scale (phase slot 1) and the width parameters U (slot 3) and W (slot 5).
+constexpr std::array<int, NRefined> Slots = {1, 3, 5};
+constexpr std::array<float, NRefined> Known = {3.0f, 0.01f, 0.04f};
+
+float& Value(int k) { return ks::PHASE_PARAMS(1, Slots[static_cast<std::size_t>(k)], Pat).Value; }
+
+class RefinementCycle : public testing::Test {
+ protected:
+  void SetUp() override {
+    ks_test::Set_Synthetic_Pattern({{1, 0, 0, 1}, {1, 1, 0, 1}, {1, 1, 1, 1}, {2, 0, 0, 1}});
+    ks::Clear_Read_State();
+    ks::RUN_ITEMS = {};
+    ks::RUN_ITEMS.R_at = ks::RUN_ITEMS.R_an = ks::RUN_ITEMS.R_pr = ks::RUN_ITEMS.R_gl = 1.0f;
+    ks::RUN_ITEMS.Eps = 0.05f;
+    ks::RUN_ITEMS.LSQ_Switch = 1;  // convergence on the shifts
+    ks::RUN_ITEMS.Sho = 1;
+    ks::CODEFIL(0) = "synthetic";
+    ks::CODEFIL(1) = "synthetic.dat";
+    auto& it = ks::Pattern_Data_Set(Pat).Items;
+    it.Bkpos = 30.0f;
+    ks::GLOBAL_PARAMS(ks::Global_Slot::Background_First, Pat).Value = 10.0f;  // flat background
+    for (int k = 0; k < NRefined; ++k) Value(k) = Known[static_cast<std::size_t>(k)];
+    // The observed pattern: the profile at the known parameters on the flat background.
+    Calculate(ks::YC);
+    for (int i = 1; i <= NPts; ++i) {
+      ks::BK(i, Pat) = 10.0f;
+      ks::Y(i, Pat) = ks::YC(i, Pat) + 10.0f;
+      ks::VAR(i, Pat) = std::max(ks::Y(i, Pat), 1.0f);
+    }
+    it.YMAX = 0.0f;
+    for (int i = 1; i <= NPts; ++i) it.YMAX = std::max(it.YMAX, ks::Y(i, Pat));
+  }
+  void TearDown() override {
+    ks::DEALLOCATE_WORK_ARRAYS();
+    ks::Clear_Read_State();
+    ks::NPAR_REFINED = 0;
+    ks::CODES_SPLIT = false;
+  }
+
+  /// The calculated profile at the current values, by the profile's own routines.
+  static std::vector<double> Profile() { return ks_test::Synthetic_Profile(); }
+  template <class A>
+  static void Calculate(A& out) {
+    const std::vector<double> yc = Profile();
+    for (int i = 1; i <= NPts; ++i) out(i, Pat) = static_cast<float>(yc[i]);
+  }
+
+  /// Makes the three parameters refined, numbers 1..3.
+  static void Refine() {
+    ks::NPAR_REFINED = NRefined;
+    ks::CODES_SPLIT = true;
+    const char* names[NRefined] = {"Scale_ph1_pat1", "U-Cagl_ph1_pat1", "W-Cagl_ph1_pat1"};
+    for (int k = 0; k < NRefined; ++k) {
+      auto& s = ks::PHASE_PARAMS(1, Slots[static_cast<std::size_t>(k)], Pat);
+      s.Number = k + 1;
+      s.Code = 1.0f;  // the multiplier: the codes of a run are split before its cycles
+      ks::NAMPAR(k + 1).Set(names[k]);
+    }
+  }
+
+  /// Runs the cycles; false (with the missing stage named) when a stage refused.
+  static bool Run(std::int32_t& result) {
+    testing::internal::CaptureStdout();
+    ks::ITER(result, ks::NPAR_REFINED);
+    const std::string out = testing::internal::GetCapturedStdout();
+    if (ks::PCR_Error && ks::PCR_Error_Text.find("not available in this build") != std::string::npos) {
+      std::cout << "The cycle ran up to a stage of this build that refuses:" << orvl::Trim_Text(ks::PCR_Error_Text)
+                << "\n";
+      return false;
+    }
+    return true;
+  }
+};
+
+TEST_F(RefinementCycle, OneCycleTakesTheGaussNewtonStep) {
+  const std::array<float, NRefined> start = {2.7f, 0.013f, 0.036f};
+  for (int k = 0; k < NRefined; ++k) Value(k) = start[static_cast<std::size_t>(k)];
+  // The independent step: Jacobian by central differences of the profile, weights 1/VAR,
+  // normal equations solved in double precision by Cramer's rule.
+  const std::vector<double> y0 = Profile();
+  std::array<std::vector<double>, NRefined> jac;
+  for (int k = 0; k < NRefined; ++k) {
+    const float v = Value(k), h = std::fabs(v) * 1.0e-3f;
+    Value(k) = v + h;
+    const std::vector<double> up = Profile();
+    Value(k) = v - h;
+    const std::vector<double> dn = Profile();
+    Value(k) = v;
+    jac[k].assign(NPts + 1, 0.0);
+    for (int i = 1; i <= NPts; ++i) jac[k][i] = (up[i] - dn[i]) / (2.0 * h);
+  }
+  double a[3][3] = {}, b[3] = {};
+  for (int i = 1; i <= NPts; ++i) {
+    const double w = 1.0 / ks::VAR(i, Pat), r = ks::Y(i, Pat) - y0[i] - 10.0;
+    for (int k = 0; k < 3; ++k) {
+      b[k] += w * jac[k][i] * r;
+      for (int l = 0; l < 3; ++l) a[k][l] += w * jac[k][i] * jac[l][i];
+    }
+  }
+  const auto det = [](double m[3][3]) {
+    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+  };
+  std::array<double, 3> step{};
+  for (int k = 0; k < 3; ++k) {
+    double m[3][3];
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) m[r][c] = c == k ? b[r] : a[r][c];
+    step[k] = det(m) / det(a);
+  }
+  Refine();
+  ks::RUN_ITEMS.NCY = 1;
+  std::int32_t result = -1;
+  if (!Run(result)) GTEST_SKIP() << orvl::Trim_Text(ks::PCR_Error_Text);
+  ASSERT_EQ(result, 0) << ks::PCR_Error_Text;
+  for (int k = 0; k < NRefined; ++k) {
+    // First cycle: a negative shift is halved (no shift accepted before it).
+    const double want = step[k] >= 0.0 ? step[k] : 0.5 * step[k];
+    const double got = Value(k) - start[static_cast<std::size_t>(k)];
+    EXPECT_NEAR(got, want, 0.02 * std::fabs(want) + 1e-7) << "parameter " << k + 1;
+  }
+}
+
+TEST_F(RefinementCycle, CyclesRecoverTheKnownParameters) {
+  const std::array<float, NRefined> start = {2.4f, 0.015f, 0.05f};
+  for (int k = 0; k < NRefined; ++k) Value(k) = start[static_cast<std::size_t>(k)];
+  Refine();
+  ks::RUN_ITEMS.NCY = 40;
+  std::int32_t result = -1;
+  if (!Run(result)) GTEST_SKIP() << orvl::Trim_Text(ks::PCR_Error_Text);
+  ASSERT_EQ(result, 0) << ks::PCR_Error_Text;
+  EXPECT_EQ(ks::CONV_FLAG, 123);  // converged before the cycle limit
+  // Single-precision sums and the damping of alternating shifts end the cycles within a
+  // fraction of a standard deviation of the known values.
+  for (int k = 0; k < NRefined; ++k)
+    EXPECT_NEAR(Value(k), Known[static_cast<std::size_t>(k)], 1e-2 * Known[static_cast<std::size_t>(k)]) << k + 1;
+  for (int k = 1; k <= NRefined; ++k)
+    EXPECT_LT(std::fabs(Value(k - 1) - Known[static_cast<std::size_t>(k - 1)]), 0.5f * ks::SVALX(k)) << k;
+  EXPECT_LT(ks::GLOBAL_CHI2, 1e-3f);
+}
+
+}  // namespace

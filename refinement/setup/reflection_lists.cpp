@@ -1,0 +1,245 @@
+// reflection_lists.cpp
+// The reflection lists of the run set-up.
+#include "refinement/setup/reflection_lists.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "refinement/control_file/read_state.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/setup/pattern_preparation.hpp"
+#include "refinement/setup/profile_block.hpp"
+#include "refinement/setup/reflection_generation.hpp"
+#include "refinement/setup/setup_output.hpp"
+#include "refinement/setup/setup_steps.hpp"
+#include "refinement/structure_factors/structure_factors.hpp"
+
+namespace ks {
+
+namespace {
+
+constexpr std::int32_t Rows_Per_Header = 60;
+
+void Line(const std::string& text) { Setup_List_Line(text); }
+
+/// Ends the run on a fatal condition, after its line on the listing.
+[[noreturn]] void Stop(const std::string& text) {
+  Setup_List_Line(text);
+  Setup_Stop(text);
+}
+
+void Load_Working_Values(std::int32_t k, std::int32_t p) {
+  SET_UVW_LAMBDA(k, p);
+  if (Phase_Pattern_Data(k, p).Items.Npr == 7)
+    PATTERN_WORK_XY(p) = {PHASE_PARAMS(k, Phase_Slot::X, p).Value, PHASE_PARAMS(k, Phase_Slot::Y, p).Value};
+  const auto slot = [&](std::int32_t s) { return PHASE_PARAMS(k, s, p).Value; };
+  WORK_METRIC[0][0] = slot(6);
+  WORK_METRIC[1][1] = slot(7);
+  WORK_METRIC[2][2] = slot(8);
+  WORK_METRIC[1][2] = slot(9);
+  WORK_METRIC[0][2] = slot(10);
+  WORK_METRIC[0][1] = slot(11);
+}
+
+/// In the Laue mode the generator fills the pattern's list from its first entry, so a
+/// second phase in the same pattern would overwrite the first one's reflections.
+void One_Laue_Phase_Per_Pattern(std::int32_t k, std::int32_t p) {
+  for (std::int32_t q = 1; q < k; ++q)
+    if (Phase_Pattern_Data(q, p).Items.Contribution != 0)
+      Stop(orvl::Fortran_Write("(a,i3,a,i3,a,i3)", " => Laue-symmetry generation takes one phase per pattern: phases",
+                               q, " and", k, " both contribute to pattern", p));
+}
+
+void Build_List(std::int32_t k, std::int32_t p) {
+  const Phase_Data_Type& pd = Phase_Data_Set(k);
+  const std::int32_t irf = Phase_Pattern_Data(k, p).Items.Irf;
+  const bool active = Pattern_Data_Set(p).Items.PATTERN_REFINED == 1;
+  if (RUN_ITEMS.Cry == 4) {
+    One_Laue_Phase_Per_Pattern(k, p);
+    std::optional<std::array<std::array<float, 3>, 3>> m;
+    if (RUN_ITEMS.UB_mat != 0) m = RUN_ITEMS.UB_matrix;
+    GEN_REFLECTIONS_LAUE(MaxREFLX, k, m);
+    return;
+  }
+  if (irf == 0 || irf == -1) {
+    if (!active) return;
+    WRITE_MESSAGE_NUM("Generating reflections for pattern: ", p, 0.0f, 1);
+    WRITE_MESSAGE_NUM("                      Phase number: ", k, 0.0f, 1);
+    if (pd.Items.Superspace != 0)
+      GEN_REFLECTIONS_SSG(p, k);
+    else
+      GEN_REFLECTIONS(p, MaxREFLX, k);
+  } else if (std::abs(irf) == 3 || std::abs(irf) == 2 || irf == 1) {
+    if (!active) return;
+    WRITE_MESSAGE_NUM(" Reading reflections for pattern: ", p, 0.0f, 1);
+    WRITE_MESSAGE_NUM("                    Phase number: ", k, 0.0f, 1);
+    READ_REFLECTIONS(p, MaxREFLX, k);
+  } else if (std::abs(irf) == 4) {
+    if (Pattern_Data_Set(p).Items.Uni == 10)
+      READ_LAUE_INTENS(p, k);
+    else
+      READ_INTEGRATED_INTENSITIES(p, k);
+  } else {
+    WRITE_MESSAGE_STOP(" Illegal IRF value ", 1);
+    std::exit(1);
+  }
+}
+
+void Set_Scattering(std::int32_t k, std::int32_t p) {
+  const std::int32_t jbt = std::abs(Phase_Data_Set(k).Items.Jbt);
+  if (jbt == 3 || (jbt == 2 && NATM(k) == 0)) return;
+  const Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(k, p).Items;
+  SET_SCATT_FACTORS(p, k, NATM(k), std::abs(Pattern_Data_Set(p).Items.Nsc), Phase_Radiation_Index(k, p),
+                    std::abs(pp.Jtyp));
+}
+
+/// Starting intensities of a profile-matching phase with atoms: |F|^2 of its structure over
+/// the phase's scale. They are formed once the scattering factors of the phase are set for the
+/// pattern, so that the structure factors see the pattern's form factors.
+void Starting_Structure_Intensities(std::int32_t k, std::int32_t p, std::int32_t first, std::int32_t last) {
+  const Phase_Data_Type& pd = Phase_Data_Set(k);
+  const orvl::Space_Group_Type& g = pd.Space_Group;
+  const std::int32_t reduced = g.Centric_Code == 0 ? 2 * g.Num_Ops : g.Num_Ops;
+  const std::int32_t nsym = std::clamp<std::int32_t>(reduced, 0, static_cast<std::int32_t>(g.Sym_Ops.size()));
+  const std::int32_t centric = std::max(1, g.Centric_Code);
+  std::int32_t offset = 0;
+  for (std::int32_t q = 1; q < k; ++q) offset += NATM(q);
+  const float scale = PHASE_PARAMS(k, Phase_Slot::Scale, p).Value;
+  const Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
+  for (std::int32_t i = first; i <= last; ++i) {
+    const Reflection_Code_Parts_Type c = Decode_Reflection_Code(IREFS(i, p));
+    std::array<float, 3> h{static_cast<float>(c.H[0]), static_cast<float>(c.H[1]), static_cast<float>(c.H[2])};
+    const std::int32_t j = IHKL(i, p);
+    if (j >= 1 && j <= std::min(pd.Items.Nvk, N_EQ))
+      for (std::int32_t a = 0; a < 3; ++a) h[static_cast<std::size_t>(a)] += KVEC_PARAMS(k, j, a + 1).Value;
+    const float lambda = c.Wavelength == 2 ? it.Lambda2 : it.Lambda1;
+    const float col4 = REFS(i, 4, p);
+    float s2 = 0.0f;
+    if (it.Uni == 0)
+      s2 = lambda > 0.0f ? col4 / (lambda * lambda) : 0.0f;
+    else
+      s2 = col4 > 0.0f ? 0.25f / (col4 * col4) : 0.0f;
+    float f2 = 0.0f;
+    STFAC_CRYST(p, i, k, nsym, NATM(k), offset, centric, h, s2, f2);
+    FF(i, p) = scale != 0.0f ? f2 / scale : f2;
+  }
+}
+
+struct Table_Layout_Type {
+  const char* Header;
+  const char* Row;
+};
+
+Table_Layout_Type Table_Layout(bool tch, bool vectors) {
+  if (vectors)
+    return tch ? Table_Layout_Type{" No.  Code    H   K   L  IVK    Mult     Hw     2theta/TOF       L-factor       HwL  "
+                                   "     HwG     ETA ",
+                                   "(1X,2I4,3X,3I4,I5,I6,2F12.3,F14.4,3F8.3)"}
+               : Table_Layout_Type{" No.  Code    H   K   L  IVK    Mult      Hw      2theta/TOF       L-factor    d-spac"
+                                   "ing      TOF_alpha      TOF_Beta",
+                                   "(1X,2I4,3X,3I4,I6,I5,2F12.3,4F14.4)"};
+  return tch ? Table_Layout_Type{" No.  Code     H   K   L   Mult      Hw    2theta/TOF       L-factor    HWL     HWG  "
+                                 "   ETA",
+                                 "(1X,2I4,3X,3I4,I6,2F12.3,F14.4,3F8.3)"}
+             : Table_Layout_Type{" No.  Code    H   K   L   Mult       Hw     2theta/TOF       L-factor    d-spacing   "
+                                 "   TOF_alpha      TOF_Beta",
+                                 "(1X,2I4,3X,3I4,I6,2F12.3,4F14.4)"};
+}
+
+}  // namespace
+
+void CLAMP_PLOT_RANGE(std::int32_t p) {
+  const Pattern_Data_Type& d = Pattern_Data_Set(p);
+  Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
+  float t1 = it.Thmin, t2 = it.Thmax;
+  const std::int32_t nex = std::min(it.Nex, IEXCL);
+  if (nex > 0) {
+    if (d.Excluded_Low[0] <= it.Thmin && it.Thmin < d.Excluded_High[0]) t1 = d.Excluded_High[0];
+    const std::size_t last = static_cast<std::size_t>(nex - 1);
+    if (d.Excluded_Low[last] < it.Thmax && it.Thmax <= d.Excluded_High[last]) t2 = d.Excluded_Low[last];
+  }
+  float& p1 = it.PLOT_XMIN;
+  float& p2 = it.PLOT_XMAX;
+  if (0.01f * it.Thmax > p2 - p1) {
+    p1 = t1;
+    p2 = t2;
+  }
+  if (p1 <= 0.0f || p1 < t1) p1 = t1;
+  if (p2 <= 0.0f || p2 > t2) p2 = t2;
+}
+
+std::int32_t Phase_Radiation_Index(std::int32_t k, std::int32_t p) {
+  const Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(k, p).Items;
+  const std::int32_t jtyp = std::abs(pp.Jtyp);
+  std::int32_t r = Pattern_Data_Set(p).Items.RAD_INDEX;
+  if ((jtyp == 0 || jtyp == 2 || jtyp == 4) && std::abs(pp.Irf) == 4) r = Radiation_Index_Of(pp.Lambda);
+  return std::min(r, 5);
+}
+
+void WRITE_REFLECTION_TABLE(std::int32_t k, std::int32_t p, std::int32_t first, std::int32_t last) {
+  const bool tch = Phase_Pattern_Data(k, p).Items.Npr == 7;
+  const bool vectors = Phase_Data_Set(k).Items.Nvk >= 1;
+  const Table_Layout_Type layout = Table_Layout(tch, vectors);
+  const auto header = [&] {
+    Line("");
+    Line(orvl::Trim_Text(layout.Header));
+  };
+  if (k != 1) header();
+  for (std::int32_t i = first; i <= last; ++i) {
+    if ((i - 1) % Rows_Per_Header == 0) header();
+    const Reflection_Code_Parts_Type c = Decode_Reflection_Code(IREFS(i, p));
+    const float r1 = REFS(i, 1, p), r2 = REFS(i, 2, p), r3 = REFS(i, 3, p);
+    std::string row;
+    if (vectors && tch)
+      row = orvl::Fortran_Write(layout.Row, i, c.Wavelength, c.H[0], c.H[1], c.H[2], IHKL(i, p), MLT(i, p), r1, r2, r3,
+                                HALFL(i, p), HALFG(i, p), GAM(i, p));
+    else if (vectors)
+      row = orvl::Fortran_Write(layout.Row, i, c.Wavelength, c.H[0], c.H[1], c.H[2], IHKL(i, p), MLT(i, p), r1, r2, r3,
+                                REFS(i, 4, p), REFS(i, 5, p), REFS(i, 6, p));
+    else if (tch)
+      row = orvl::Fortran_Write(layout.Row, i, c.Wavelength, c.H[0], c.H[1], c.H[2], MLT(i, p), r1, r2, r3, HALFL(i, p),
+                                HALFG(i, p), GAM(i, p));
+    else
+      row = orvl::Fortran_Write(layout.Row, i, c.Wavelength, c.H[0], c.H[1], c.H[2], MLT(i, p), r1, r2, r3,
+                                REFS(i, 4, p), REFS(i, 5, p), REFS(i, 6, p));
+    Line(row);
+  }
+}
+
+void SET_PHASE_REFLECTIONS(std::int32_t k) {
+  for (std::int32_t p = 1; p <= NPATTERNS; ++p) {
+    if (Phase_Pattern_Data(k, p).Items.Contribution == 0) continue;
+    Load_Working_Values(k, p);
+    if (PCR_Error) return;
+    BUILD_PATTERN_REFLECTIONS(k, p);
+    if (PCR_Error) return;
+  }
+}
+
+void BUILD_PATTERN_REFLECTIONS(std::int32_t k, std::int32_t p) {
+  {
+    Build_List(k, p);
+    if (PCR_Error) return;
+    CLAMP_PLOT_RANGE(p);
+    Set_Scattering(k, p);
+    std::int32_t first = 1, last = 0;
+    for (std::int32_t q = 1; q <= k; ++q) {
+      if (q < k) first += NREF(q, p);
+      last += NREF(q, p);
+    }
+    last = std::min(last, MaxREFLX);
+    const std::int32_t irf = Phase_Pattern_Data(k, p).Items.Irf;
+    if (std::abs(Phase_Data_Set(k).Items.Jbt) == 2 && NATM(k) > 0 && (irf == 0 || irf == -1) && RUN_ITEMS.Cry != 4)
+      Starting_Structure_Intensities(k, p, first, last);
+    WRITE_MAGNETIC_FORM_TABLE(k, p);
+    if (Pattern_Data_Set(p).Items.Ls1 == 1) WRITE_REFLECTION_TABLE(k, p, first, last);
+    for (std::int32_t i = first; i <= last; ++i) REFS(i, 3, p) *= static_cast<float>(MLT(i, p));
+  }
+}
+
+}  // namespace ks

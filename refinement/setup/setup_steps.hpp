@@ -1,0 +1,52 @@
+// setup_steps.hpp
+// Steps of the run set-up whose subsystems are built later: the listings of the run
+// conditions, options and phases, the auxiliary inputs (numerical profile, variance
+// correction, Laue patterns), the other sources of reflection lists and the final
+// checks. A listing writes nothing until it is built. A step without which the run
+// cannot go on refuses the run: it sets the control-file reader's error state with a
+// message naming the feature, and the set-up returns so that the run driver stops.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace ks {
+
+// Listings of the run conditions and options (nothing written yet).
+void WRITE_DATA_FILE_LINES();                 ///< the data-file line of each pattern
+void WRITE_RUN_TITLE();                       ///< the title on the summary
+void WRITE_RUN_CONDITIONS(std::int32_t pattern);
+void WRITE_SEARCH_COUNTS();                   ///< Monte-Carlo count, linear restraints, annealing count
+void WRITE_KEYWORD_RECORDS();                 ///< the keyword records of the .rpa file
+void WRITE_RUN_CONTROL();                     ///< output options, cycles, background points, scattering data
+
+// Pattern data.
+void READ_NUMERICAL_PROFILE();                ///< Npr = 8: refuses until built
+void CORRECT_VARIANCES(std::int32_t pattern, std::int32_t npts);  ///< Iwg = 3: refuses until built
+void LIST_LAUE_PATTERN(std::int32_t pattern);                     ///< Uni = 10: refuses until built
+void LIST_PATTERN_RANGE(std::int32_t pattern);
+void LIST_CONVERSION_COEFFICIENTS(std::int32_t pattern);
+void LIST_MICROABSORPTION(std::int32_t pattern);
+
+// Phase listings (nothing written yet).
+void WRITE_PHASE_BANNER(std::int32_t phase);
+void WRITE_PHASE_IN_PATTERN(std::int32_t phase, std::int32_t pattern);  ///< model texts, domains, job rules
+void WRITE_PHASE_DATA(std::int32_t phase);    ///< counts, symmetry, atoms, occupations, content
+void WRITE_PHASE_SYMMETRY(std::int32_t phase, std::int32_t unit);
+void WRITE_PHASE_CONSTRAINTS(std::int32_t phase);  ///< propagation vectors, soft constraints
+void WRITE_MAGNETIC_FORM_TABLE(std::int32_t phase, std::int32_t pattern);
+
+// Other sources of reflection lists (refuse until built).
+void GEN_REFLECTIONS_LAUE(std::int32_t capacity, std::int32_t phase,
+                          const std::optional<std::array<std::array<float, 3>, 3>>& orientation);
+void GEN_REFLECTIONS_SSG(std::int32_t pattern, std::int32_t phase);
+void READ_REFLECTIONS(std::int32_t pattern, std::int32_t capacity, std::int32_t phase);
+void READ_INTEGRATED_INTENSITIES(std::int32_t pattern, std::int32_t phase);
+void READ_LAUE_INTENS(std::int32_t pattern, std::int32_t phase);
+void LAUE_WAVELENGTH_HISTOGRAM();
+
+// Parameter bookkeeping and final checks (nothing done yet).
+void WRITE_PARAMETER_SETUP();                 ///< limits, search set-up, varied parameters
+void FINAL_SETUP_CHECKS();
+
+}  // namespace ks
