@@ -126,8 +126,7 @@ void Phase(std::int32_t k) {
   WRITE_PHASE_BANNER(k);
   for (std::int32_t p = 1; p <= NPATTERNS; ++p)
     if (Contributes(k, p)) WRITE_PHASE_IN_PATTERN(k, p);
-  WRITE_PHASE_DATA(k);
-  if (RUN_ITEMS.Sym >= 1) WRITE_PHASE_SYMMETRY(k, Symmetry_Unit);
+  WRITE_PHASE_DATA(k);  // also the phase's section of the symmetry file when Sym = 1
   if (Failed()) return;
   PROFILE_BLOCK(k);
   if (Failed()) return;

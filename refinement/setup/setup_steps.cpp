@@ -26,10 +26,6 @@ void LIST_PATTERN_RANGE(std::int32_t) {}
 void LIST_CONVERSION_COEFFICIENTS(std::int32_t) {}
 void LIST_MICROABSORPTION(std::int32_t) {}
 
-void WRITE_PHASE_BANNER(std::int32_t) {}
-void WRITE_PHASE_IN_PATTERN(std::int32_t, std::int32_t) {}
-void WRITE_PHASE_DATA(std::int32_t) {}
-void WRITE_PHASE_SYMMETRY(std::int32_t, std::int32_t) {}
 void WRITE_PHASE_CONSTRAINTS(std::int32_t) {}
 void WRITE_MAGNETIC_FORM_TABLE(std::int32_t, std::int32_t) {}
 
