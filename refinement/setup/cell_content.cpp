@@ -90,13 +90,11 @@ void LIST_CELL_CONTENT(std::int32_t phase) {
   if (!Content_Job(it.Jbt) || nat < 1) return;
   const std::int32_t off = First_Atom(phase);
   const float M = static_cast<float>(General_Multiplicity(phase));
-  auto site_occ = [M](float occ, std::int32_t m) { return M > 0.0f ? occ / (static_cast<float>(m) / M) : 0.0f; };
 
   // Step 1: multiplicities and occupation numbers.
   float sum = 0.0f;
   for (std::int32_t i = 1; i <= nat; ++i) {
-    const std::int32_t m = Store_Site_Multiplicity(phase, i);
-    Site_Occupation(i) = site_occ(ATOM_PARAMS(off + i, Atom_Slot::Occ).Value, m);
+    Store_Site_Occupation(phase, i);
     sum += Site_Occupation(i);
   }
   const bool shared = First_Two_Share_Site(off, nat);
@@ -123,13 +121,12 @@ void LIST_CELL_CONTENT(std::int32_t phase) {
   const float scale = r != 0.0f && std::isfinite(r) ? r : 1.0f;
 
   // Step 7: masses.
-  double s_mass = 0.0;
   float S = 0.0f;
   for (std::int32_t i = 1; i <= nat; ++i) {
     const std::int32_t a = off + i;
     const Atom_Data_Type& d = Atom_Data_Set(a);
-    const std::int32_t m = Store_Site_Multiplicity(phase, i);
-    Site_Occupation(i) = site_occ(ATOM_PARAMS(a, Atom_Slot::Occ).Value, m) / scale;
+    const std::int32_t m = Store_Site_Occupation(phase, i);
+    Site_Occupation(i) /= scale;
     std::string symbol;
     float weight = 1.0f, mass = 0.0f;
     Element_Of(d, a, symbol, weight);
@@ -139,7 +136,6 @@ void LIST_CELL_CONTENT(std::int32_t phase) {
     Out(Fortran_Write("(a,a,a,a,a,f10.4)", "      -> Atom: ", Padded(d.Typ, 4), ",  Chemical element: ", symbol,
                       "  Atomic Mass: ", mass));
   }
-  (void)s_mass;
 
   // Step 8: ATZ.
   const float Z = scale * scale * S;

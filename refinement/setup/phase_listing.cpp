@@ -59,13 +59,19 @@ std::int32_t Store_Site_Multiplicity(std::int32_t phase, std::int32_t atom) {
   return m;
 }
 
+std::int32_t Store_Site_Occupation(std::int32_t phase, std::int32_t atom) {
+  const std::int32_t m = Store_Site_Multiplicity(phase, atom);
+  const float M = static_cast<float>(General_Multiplicity(phase));
+  const float occ = ATOM_PARAMS(First_Atom(phase) + atom, Atom_Slot::Occ).Value;
+  Site_Occupation(atom) = M > 0.0f && m > 0 ? occ / (static_cast<float>(m) / M) : 0.0f;
+  return m;
+}
+
 }  // namespace phase_listing_detail
 
 using namespace phase_listing_detail;
 
 namespace {
-
-constexpr int Listing = SETUP_LISTING_UNIT;
 
 void Out(const std::string& text) { Setup_List_Line(text); }
 
@@ -135,8 +141,7 @@ void Magnetic_Heading(const Phase_Items_Type& it) {
 std::string Label_And_Type(const Atom_Data_Type& d) { return " " + Padded(d.Label, 6) + " " + Padded(d.Typ, 4); }
 
 void Crystal_Table(std::int32_t phase, bool magnetic_columns) {
-  const std::int32_t off = First_Atom(phase), M = General_Multiplicity(phase);
-  const Phase_Items_Type& it = Phase_Data_Set(phase).Items;
+  const std::int32_t off = First_Atom(phase);
   const bool sym_file = RUN_ITEMS.Sym == 1;
   Out("");
   Out(" => Initial parameters ==>");
@@ -149,8 +154,7 @@ void Crystal_Table(std::int32_t phase, bool magnetic_columns) {
   for (std::int32_t i = 1; i <= NATM(phase); ++i) {
     const std::int32_t a = off + i;
     const Atom_Data_Type& d = Atom_Data_Set(a);
-    const std::int32_t m = Store_Site_Multiplicity(phase, i);
-    Site_Occupation(i) = M > 0 ? Value(a, Atom_Slot::Occ) / (static_cast<float>(m) / static_cast<float>(M)) : 0.0f;
+    const std::int32_t m = Store_Site_Occupation(phase, i);
     if (sym_file) LIST_SITE_SYMMETRY(phase, i, SETUP_SYMMETRY_UNIT, !magnetic_columns);
     const auto xyzbo = Values(a, {Atom_Slot::X, Atom_Slot::Y, Atom_Slot::Z, Atom_Slot::Biso, Atom_Slot::Occ});
     if (magnetic_columns)
@@ -170,11 +174,10 @@ void Crystal_Table(std::int32_t phase, bool magnetic_columns) {
                      std::string(14, ' ')));
     }
   }
-  (void)it;
 }
 
 void Rigid_Body_Table(std::int32_t phase) {
-  const std::int32_t off = First_Atom(phase), M = General_Multiplicity(phase);
+  const std::int32_t off = First_Atom(phase);
   Out("");
   Out(" => Initial parameters ==>");
   Out("");
@@ -189,8 +192,7 @@ void Rigid_Body_Table(std::int32_t phase) {
   for (std::int32_t i = 1; i <= NATM(phase); ++i) {
     const std::int32_t a = off + i;
     const Atom_Data_Type& d = Atom_Data_Set(a);
-    const std::int32_t m = Store_Site_Multiplicity(phase, i);
-    Site_Occupation(i) = M > 0 ? Value(a, Atom_Slot::Occ) / (static_cast<float>(m) / static_cast<float>(M)) : 0.0f;
+    const std::int32_t m = Store_Site_Occupation(phase, i);
     std::string line = Label_And_Type(d) + std::string(10, ' ');
     if (d.Items.Vek != 0) {
       line += Values(a, {1, 2, 3, 4, 5, 6});
@@ -206,15 +208,14 @@ void Rigid_Body_Table(std::int32_t phase) {
 }
 
 void Modulated_Table(std::int32_t phase) {
-  const std::int32_t off = First_Atom(phase), M = General_Multiplicity(phase);
+  const std::int32_t off = First_Atom(phase);
   Out("");
   Out(" => Initial parameters ==>");
   Out(" Atom    Ntyp  Max_Qcoeff      x         y         z         B         occ.  N_type  Spc  Mult");
   for (std::int32_t i = 1; i <= NATM(phase); ++i) {
     const std::int32_t a = off + i;
     const Atom_Data_Type& d = Atom_Data_Set(a);
-    const std::int32_t m = Store_Site_Multiplicity(phase, i);
-    Site_Occupation(i) = M > 0 ? Value(a, Atom_Slot::Occ) / (static_cast<float>(m) / static_cast<float>(M)) : 0.0f;
+    const std::int32_t m = Store_Site_Occupation(phase, i);
     Out(Label_And_Type(d) + Fortran_Write("(i5,1x)", d.Items.Mag) +
         Values(a, {Atom_Slot::X, Atom_Slot::Y, Atom_Slot::Z, Atom_Slot::Biso, Atom_Slot::Occ}) +
         Fortran_Write("(3i5)", d.Items.N_t, d.Items.Spc, m));
@@ -370,7 +371,6 @@ void LIST_PHASE_DATA(std::int32_t phase) {
   }
   LIST_CELL_CONTENT(phase);
   orvl::Reset_Tolerance_sp();
-  (void)Listing;
 }
 
 // The entries of the set-up sequence.

@@ -20,6 +20,8 @@ std::int32_t General_Multiplicity(std::int32_t phase);
 /// Site multiplicity of atom `atom` of the phase from its current position, stored in the
 /// atom's Site_Mult.
 std::int32_t Store_Site_Multiplicity(std::int32_t phase, std::int32_t atom);
+/// Store_Site_Multiplicity, and the atom's occupation Occ / (m / M) in Site_Occupation.
+std::int32_t Store_Site_Occupation(std::int32_t phase, std::int32_t atom);
 /// Normalised site occupation of atom `atom` (1..830) of the phase being listed (scratch).
 float& Site_Occupation(std::int32_t atom);
 /// The symmetry description on the listing with the space-group report, and, when Sym = 1,

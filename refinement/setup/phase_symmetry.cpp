@@ -62,7 +62,6 @@ void LIST_PHASE_SYMMETRY(std::int32_t phase, std::int32_t unit) {
   const orvl::Space_Group_Type& g = pd.Space_Group;
   const bool magnetic = Magnetic_Job(it.Jbt);
   const bool basis_functions = magnetic && it.Isy == -2;
-  const bool imaginary = basis_functions && it.Ireps < 0;
   auto line = [unit](const std::string& s) { Setup_Write_Line(unit, s); };
   bool hexagonal = false;
   if (it.Isy == 0) {
@@ -104,7 +103,6 @@ void LIST_PHASE_SYMMETRY(std::int32_t phase, std::int32_t unit) {
     const std::array<float, 3> t{pd.Operator_Vectors[k].R, pd.Operator_Vectors[k + N_EQ].R,
                                  pd.Operator_Vectors[k + 2 * N_EQ].R};
     Operator_Line(unit, i, entry, t);
-    (void)imaginary;
   }
   // Basis functions, displacement and magnetic matrices come only with operators read from
   // the control file, which this build's reader does not keep.
