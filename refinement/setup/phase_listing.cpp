@@ -4,6 +4,8 @@
 // content in cell_content.cpp.
 #include "refinement/setup/phase_listing.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -50,13 +52,33 @@ void Both(const std::string& text) {
 
 std::int32_t General_Multiplicity(std::int32_t phase) { return Phase_Data_Set(phase).Space_Group.Multiplicity; }
 
+namespace {
+/// The multiplicities worked out during the listing of one phase: the atom table and the
+/// occupation steps ask for the same positions several times.
+struct Multiplicity_Memo {
+  orvl::Real_Vector_3 x{};
+  std::int32_t m = 0;
+  std::uint64_t listing = 0;
+};
+std::array<Multiplicity_Memo, NATS + 1> memo;
+std::uint64_t current_listing = 0;
+}  // namespace
+
+void Begin_Phase_Listing() { ++current_listing; }
+void End_Phase_Listing() { ++current_listing; }
+
 std::int32_t Store_Site_Multiplicity(std::int32_t phase, std::int32_t atom) {
   const std::int32_t a = First_Atom(phase) + atom;
   const orvl::Real_Vector_3 x{ATOM_PARAMS(a, Atom_Slot::X).Value, ATOM_PARAMS(a, Atom_Slot::Y).Value,
                               ATOM_PARAMS(a, Atom_Slot::Z).Value};
-  const std::int32_t m = orvl::Site_Multiplicity(x, Phase_Data_Set(phase).Space_Group);
-  Atom_Data_Set(a).Items.Site_Mult = m;
-  return m;
+  Multiplicity_Memo& k = memo[static_cast<std::size_t>(std::clamp<std::int32_t>(a, 0, NATS))];
+  if (current_listing == 0 || k.listing != current_listing || k.x != x) {
+    k.x = x;
+    k.m = orvl::Site_Multiplicity(x, Phase_Data_Set(phase).Space_Group);
+    k.listing = current_listing;
+  }
+  Atom_Data_Set(a).Items.Site_Mult = k.m;
+  return k.m;
 }
 
 std::int32_t Store_Site_Occupation(std::int32_t phase, std::int32_t atom) {
@@ -355,6 +377,7 @@ void LIST_PHASE_DATA(std::int32_t phase) {
   }
   LIST_PHASE_SYMMETRY_AND_REPORTS(phase);
   if (PCR_Error) return;
+  Begin_Phase_Listing();
   if (abs_jbt == 3 || (abs_jbt == 2 && NATM(phase) == 0)) return;
   if (Covalent_Radii_Wanted(it)) Covalent_Radii(phase);
   orvl::Set_Tolerance_sp(0.001f);
@@ -371,6 +394,7 @@ void LIST_PHASE_DATA(std::int32_t phase) {
   }
   LIST_CELL_CONTENT(phase);
   orvl::Reset_Tolerance_sp();
+  End_Phase_Listing();
 }
 
 // The entries of the set-up sequence.

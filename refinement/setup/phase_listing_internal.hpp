@@ -17,6 +17,10 @@ void Both(const std::string& text);
 std::string Padded(std::string_view text, std::size_t n);
 /// Multiplicity of the general position of the phase's space group (M).
 std::int32_t General_Multiplicity(std::int32_t phase);
+/// Between these two calls (the listing of one phase, with the tolerance of 0.001 in force)
+/// a multiplicity is worked out once for each atom and position; outside, at every call.
+void Begin_Phase_Listing();
+void End_Phase_Listing();
 /// Site multiplicity of atom `atom` of the phase from its current position, stored in the
 /// atom's Site_Mult.
 std::int32_t Store_Site_Multiplicity(std::int32_t phase, std::int32_t atom);
