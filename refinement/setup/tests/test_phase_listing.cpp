@@ -318,6 +318,61 @@ TEST_F(Phase_Listing, ProfileMatchingPhaseHasNoContentBlockNorAtomTableWithoutAt
   }
 }
 
+TEST_F(Phase_Listing, MagneticTableHeadingAndSecondLinePrefixFollowTheJob) {
+  struct Case {
+    std::int32_t jbt, isy, hel;
+    std::string heading, prefix;  // heading: its second line, empty for none
+  };
+  const std::vector<Case> cases = {
+      {1, -2, 0, " Atom    Ntyp   R-Mag          x         y         z         B      occ.       C1        C2        C3 ", "       "},
+      {1, 0, 0, " Atom    Ntyp   R-Mag          x         y         z         B      occ.      Mxr       Myr       Mzr", " Imm-> "},
+      {-1, 0, 2, " Atom    Ntyp   R-Mag          x         y         z         B      occ.       Mr        Mi        Chi", "       "},
+      {-1, 0, 0, " Atom    Ntyp   R-Mag          x         y         z         B      occ.      Momr     Phir     Thetr", " Imm-> "},
+      {5, 0, 0, " Atom   Ntyp   R-Mag          x         y         z         B      occ.       Mom     Theta     Phase  ", "P9-15->"},
+      {15, 0, 0, "", " Imm-> "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.jbt);
+    Phase(1, "P 1", {5, 5, 5, 90, 90, 90}, {{"Fe1", "MFE3", 0.1f, 0.2f, 0.3f, 1.0f}, {"Fe2", "MFE3", 0.5f, 0.5f, 0.5f, 1.0f}},
+          c.jbt);
+    Phase_Data_Set(1).Items.Isy = c.isy;
+    Phase_Data_Set(1).Items.Hel = c.hel;
+    ATOM_PARAMS(2, 12).Value = 0.25f;  // the magnetic phase is listed last on the second line
+    Open_Listing();
+    WRITE_PHASE_DATA(1);
+    const auto lines = Listing();
+    EXPECT_EQ(test::Count_Containing(lines, " R-Mag "), c.heading.empty() ? 0 : 1);
+    if (!c.heading.empty()) {
+      EXPECT_EQ(test::Count_Containing(lines, c.heading), 1);
+    }
+    // The second line of each atom: the prefix, then parameters 9, 10, 11, 13, 14, 15, 12.
+    std::vector<std::string> second;
+    for (const auto& l : lines)
+      if (l.size() == 28 + 70 && l.substr(0, 28) == c.prefix + std::string(21, ' ')) second.push_back(l);
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second[1].substr(second[1].size() - 10), "   0.25000");
+    EXPECT_EQ(Atom_Data_Set(1).Items.Site_Mult, 1);
+  }
+}
+
+TEST_F(Phase_Listing, CovalentRadiusComesFromTheTypeOrTheLabel) {
+  struct Case {
+    std::int32_t jbt, nt;
+    std::string label, typ;
+    float radius;
+  };
+  // Radii of the library's element table: O 0.73, Fe 1.17; 1.4 for an unknown symbol.
+  const std::vector<Case> cases = {{0, 0, "Fe1", "O", 0.73f}, {0, 1, "Fe1", "O", 1.17f}, {0, 0, "Q1", "Qq", 1.4f},
+                                   {2, 0, "Fe1", "O", 0.0f}};
+  for (const auto& c : cases) {
+    Phase(1, "P 1", {5, 5, 5, 90, 90, 90}, {{c.label, c.typ, 0.1f, 0.2f, 0.3f, 1.0f, c.nt}}, c.jbt);
+    float expected = c.radius;
+    if (c.radius != 0.0f && c.radius != 1.4f) orvl::Get_Covalent_Radius(c.nt == 1 ? "Fe" : "O", expected);
+    WRITE_PHASE_DATA(1);
+    EXPECT_FLOAT_EQ(Atom_Data_Set(1).Items.Cov_Radius, expected) << c.label << " " << c.nt;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Banner and the phase in each pattern
 // ---------------------------------------------------------------------------
