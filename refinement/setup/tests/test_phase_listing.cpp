@@ -355,6 +355,34 @@ TEST_F(Phase_Listing, MagneticTableHeadingAndSecondLinePrefixFollowTheJob) {
   }
 }
 
+TEST_F(Phase_Listing, RigidBodyAndModulatedTablesListTheirParameterGroups) {
+  // Rigid body (Jbt = 4): P1-P8 and P9-P16 with their codes; the site-symmetry blocks are
+  // not written for it even with Sym = 1.
+  RUN_ITEMS.Sym = 1;
+  orvl::Open_Unit(3, (dir / "run.sym").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
+  Phase(1, "P 1", {5, 5, 5, 90, 90, 90}, {{"C1", "C", 0.1f, 0.2f, 0.3f, 1.0f}}, 4);
+  for (std::int32_t k = 9; k <= 16; ++k) ATOM_PARAMS(1, k).Value = static_cast<float>(k);
+  WRITE_PHASE_DATA(1);
+  auto lines = Listing();
+  EXPECT_EQ(test::Count_Containing(lines, " => The meaning of the following list of 15 (Pi,i=1,15) atomic parameters"), 1);
+  EXPECT_EQ(test::Count_Containing(lines, " P9--> " + std::string(25, ' ') +
+                                              "   9.00000  10.00000  11.00000  12.00000  13.00000  14.00000  15.00000  16.00000"),
+            1);
+  EXPECT_EQ(test::Count_Containing(lines, "Codes: "), 2);
+  EXPECT_EQ(test::Count_Containing(Lines_Of(Read("run.sym")), "  -> Information on Atom: "), 0);
+  // Modulated (|Jbt| = 7): an atom of kind 2 has only the average betas after its codes.
+  Phase(1, "P 1", {5, 5, 5, 90, 90, 90}, {{"C1", "C", 0.1f, 0.2f, 0.3f, 1.0f, 2}}, 7);
+  Phase_Data_Set(1).Items.Superspace = 1;
+  Atom_Data_Set(1).Items.Mag = 2;
+  Open_Listing();
+  WRITE_PHASE_DATA(1);
+  lines = Listing();
+  EXPECT_EQ(test::Count_Containing(lines, " Atom    Ntyp  Max_Qcoeff "), 1);
+  EXPECT_EQ(test::Count_Containing(lines, " Beta_0(i,j):"), 1);
+  EXPECT_EQ(test::Count_Containing(lines, "MagM0-Moment:"), 0);
+  EXPECT_EQ(test::Count_Containing(lines, "FIRST GIVEN SITE"), 0);
+}
+
 TEST_F(Phase_Listing, CovalentRadiusComesFromTheTypeOrTheLabel) {
   struct Case {
     std::int32_t jbt, nt;
