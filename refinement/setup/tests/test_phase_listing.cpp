@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <fstream>
-#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -750,11 +749,14 @@ TEST_F(Phase_Listing, DataSectionOfAMixedSitePhaseIsPinned) {
     for (const auto& l : got) o << l << '\n';
   }
   EXPECT_EQ(got, pinned);
-  if (std::getenv("KS_SHOW_SYM") != nullptr) std::cout << Read("run.sym");
   const auto sym = Lines_Of(Read("run.sym"));
   EXPECT_EQ(test::Count_Containing(sym, "            SYMMETRY INFORMATION ON PHASE: 1"), 1);
   EXPECT_EQ(test::Count_Containing(sym, "  -> Information on Atom: "), 3);
   EXPECT_EQ(test::Count_Containing(sym, "     --> Complete orbit of the atom: O"), 1);
+  // With Sym = 0 the symmetry file gets nothing, though it is open.
+  RUN_ITEMS.Sym = 0;
+  WRITE_PHASE_DATA(1);
+  EXPECT_EQ(Lines_Of(Read("run.sym")), sym);
 }
 
 }  // namespace
