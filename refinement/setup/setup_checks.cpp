@@ -7,7 +7,7 @@
 namespace ks {
 
 void WRITE_PHASE_JOB_RULES(std::int32_t, std::int32_t) {
-  Set_PCR_Error(" => The job rules of a phase are not available in this build");
+  Set_PCR_Error(" => The job rule of a phase is not available in this build");
 }
 
 void RIGID_BODY_ANGLES_TO_RADIANS(std::int32_t) {
