@@ -77,6 +77,7 @@ TEST_F(Sequence_Test, PatternCalculationsAndSearchesMakeOneCycle) {
     Pattern_Data_Set(1).Items.Job = c.job;
     RUN_ITEMS.Cry = c.cry;
     RUN_ITEMS.NCY = 10;
+    RUN_ITEMS.Nre = 1;  // a search needs a parameter to search
     WRITE_OUT();
     EXPECT_EQ(RUN_ITEMS.NCY, c.ncy) << c.job << " " << c.cry;
   }
