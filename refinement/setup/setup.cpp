@@ -79,7 +79,7 @@ void Options() {
   if (RUN_ITEMS.Rpa >= 1) OPEN_FILE_BY_CODE(4, 1, 1);
   if (Failed()) return;
   Line(Listing, " ==> INPUT/OUTPUT OPTIONS:");
-  if (RUN_ITEMS.Sym == 1) Line(Symmetry_Unit, orvl::Trim_Text(RUN_ITEMS.Title));
+  if (RUN_ITEMS.Sym == 1) Line(Symmetry_Unit, " " + Run_Title());
   if (RUN_ITEMS.Rpa >= 1) WRITE_KEYWORD_RECORDS();
 }
 
