@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "library/numerics/axial_divergence.hpp"
+#include "library/scattering/scattering_tables.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/setup/tests/run_setup_fixture.hpp"
 #include "refinement/setup/tests/setup_test_support.hpp"
@@ -438,6 +439,68 @@ TEST_F(Listing_Test, TabulatedScatteringFactorsKeepTheirAnomalousValues) {
   EXPECT_EQ(Block(test::Listing_Of(c), expected[0], expected.size()), expected);
   EXPECT_EQ(SPECIES_SLOTS(1).Tab_N(1), 2);
   EXPECT_EQ(SPECIES_SLOTS(1).Fp(1), 0.25f);
+}
+
+TEST_F(Listing_Test, OutputOptionsOfAPowderPattern) {
+  Pattern_Items_Type& it = Items();
+  it.Ipr = 1;
+  it.Prf = 1;
+  it.Ioc = 1;
+  it.Ls1 = 1;
+  RUN_ITEMS.Mat = 1;
+  RUN_ITEMS.Pcr = 1;
+  // The Fourier-filtered background asks for the background file in the options.
+  it.Nba = 2;
+  it.BKG_SIGN = -1;
+  NPAR_REFINED = 1;
+  Caught_Output c("options");
+  WRITE_RUN_CONDITIONS(1);
+  WRITE_RUN_CONTROL();
+  const Lines expected{" => Output Obs and Calc intensities on last cycle", " => Generate bacground file *.bac",
+                       " => Generate file *.PRF for plot", " => Output Integrated Intensities",
+                       " => Print reflection list", " => Generate new input file *.PCR"};
+  EXPECT_EQ(Block(test::Listing_Of(c), expected[0], expected.size()), expected);
+  // The correlation matrix needs two refined parameters at least.
+  NPAR_REFINED = 2;
+  Caught_Output d("options2");
+  WRITE_RUN_CONTROL();
+  EXPECT_EQ(Count_Containing(test::Listing_Of(d), " => Output Correlation Matrix"), 1);
+  NPAR_REFINED = 0;
+}
+
+TEST_F(Listing_Test, LowAngleScaleFactorOfXrayPatterns) {
+  Items().Sent0 = 12.5f;
+  const struct {
+    std::int32_t job, ilo;
+    long lines;
+  } cases[] = {{0, 0, 1}, {0, 3, 1}, {0, -1, 1}, {0, 1, 0}, {1, 0, 0}};
+  for (const auto& k : cases) {
+    Items().Job = k.job;
+    Items().Ilo = k.ilo;
+    Caught_Output c("t0");
+    WRITE_RUN_CONDITIONS(1);
+    WRITE_RUN_CONTROL();
+    EXPECT_EQ(Count_Containing(test::Listing_Of(c),
+                               " => Low angle scale factor multiplied by sin(theta)/sin(t0), where t0=  12.500"),
+              k.lines)
+        << k.job << " " << k.ilo;
+  }
+}
+
+TEST_F(Listing_Test, SpeciesOfTypeTwoTakeTheBuiltInCoefficients) {
+  orvl::Set_Xray_Form_Table();
+  Pattern_Data_Type& d = Pattern_Data_Set(1);
+  SPECIES_SLOTS(1) = {};
+  Items().Job = 0;
+  Items().Nsc = 1;
+  d.Scattering_Name[0] = "o";
+  d.Scattering_Kind[0] = 2;
+  d.Scattering_Value_1[0] = 0.047f;
+  Caught_Output c("type2");
+  WRITE_RUN_CONTROL();
+  EXPECT_NEAR(SPECIES_SLOTS(1).Coef(1)[0], 3.0485f, 1e-4f);
+  EXPECT_EQ(SPECIES_SLOTS(1).Fp(1), 0.047f);
+  EXPECT_EQ(Count_Containing(test::Listing_Of(c), " -> For o    Dfp=  0.047000 Dfpp=  0.000000"), 1);
 }
 
 TEST_F(Listing_Test, RangeLinesByAbscissa) {
