@@ -19,6 +19,7 @@
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/setup/phase_listing_internal.hpp"
+#include "refinement/setup/setup_checks.hpp"
 #include "refinement/setup/setup_output.hpp"
 #include "refinement/setup/setup_steps.hpp"
 
@@ -402,6 +403,10 @@ void WRITE_PHASE_BANNER(std::int32_t phase) { LIST_PHASE_BANNER(phase); }
 
 void WRITE_PHASE_IN_PATTERN(std::int32_t phase, std::int32_t pattern) {
   LIST_PHASE_PATTERN_HEADER(phase, pattern);
+  if (!INTEGRATED_DATA(pattern)) {
+    WRITE_PHASE_JOB_RULES(phase, pattern);
+    if (PCR_Error) return;
+  }
   LIST_PHASE_PROFILE_CHOICE(phase, pattern);
 }
 

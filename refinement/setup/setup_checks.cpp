@@ -16,7 +16,7 @@
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/intensities/flipping_ratios.hpp"
+#include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/setup/cell_setup.hpp"
 #include "refinement/setup/run_listing_lines.hpp"
@@ -282,7 +282,9 @@ bool Any_Domains() {
 void Flipping_Ratio_Start(std::int32_t n) {
   Fixed_Table<float, NPHT> f;
   for (std::int32_t k = 1; k <= NPHT; ++k) f(k) = 1.0f;
+  Clear_Intensities_Error();
   SIM_FLIPPING_RATIOS(n, f);
+  if (Intensities_Error) Set_PCR_Error(" =>" + Intensities_Error_Text);
   if (Failed()) return;
   for (std::int32_t k = 1; k <= NPHASE; ++k) {
     if (Phase_Pattern_Data(k, n).Items.Irf != 4) continue;

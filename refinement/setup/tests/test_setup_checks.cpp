@@ -279,7 +279,7 @@ TEST_F(Checks_Test, FlippingRatiosAreSimulatedOnlyForOnePatternWithoutDomains) {
   FINAL_SETUP_CHECKS();
   // The simulation is built with the flipping-ratio calculation: until then it refuses.
   EXPECT_TRUE(PCR_Error);
-  EXPECT_NE(PCR_Error_Text.find("flipping-ratio simulation is not available"), std::string::npos);
+  EXPECT_NE(PCR_Error_Text.find("Simulated flipping ratios are not available"), std::string::npos);
   Clear_Read_State();
   RUN_ITEMS.Cry = 4;  // a Laue job holds no flipping ratios
   FINAL_SETUP_CHECKS();
