@@ -308,6 +308,5 @@ void LIST_PROFILE_CODES(std::int32_t, std::int32_t) {}
 void PROFILE_SIZE_LISTING(std::int32_t, std::int32_t) {}
 void PROFILE_STRAIN_LISTING(std::int32_t, std::int32_t) {}
 void PROFILE_SHIFT_LISTING(std::int32_t, std::int32_t) {}
-void PROFILE_CELL_LISTING(std::int32_t, std::int32_t, bool) {}
 
 }  // namespace ks
