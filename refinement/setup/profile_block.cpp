@@ -305,8 +305,5 @@ void SET_UVW_LAMBDA(std::int32_t phase, std::int32_t pattern) {
 }
 
 void LIST_PROFILE_CODES(std::int32_t, std::int32_t) {}
-void PROFILE_SIZE_LISTING(std::int32_t, std::int32_t) {}
-void PROFILE_STRAIN_LISTING(std::int32_t, std::int32_t) {}
-void PROFILE_SHIFT_LISTING(std::int32_t, std::int32_t) {}
 
 }  // namespace ks
