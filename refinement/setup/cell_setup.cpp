@@ -85,16 +85,25 @@ std::int32_t Limited_Parameter(std::int32_t k) {
   return n >= 1 && n <= MaxPARAM ? n : 0;
 }
 
-/// Calls `f(n, slot)` for every limited parameter n that is cell slot `slot` of the phase
-/// in the pattern.
+bool Is_Length_Slot(std::int32_t slot) { return slot < First_Cell_Slot + 3; }
+
+/// Calls `f(n, slot, first)` for every limited parameter n that is cell slot `slot` of the
+/// phase in the pattern, `first` being the first cell slot that carries n. A parameter
+/// tied to several slots limits the constant of its first slot and those of the same kind
+/// (a tetragonal b with a, a rhombohedral beta and gamma with alpha); a slot of the other
+/// kind (the gamma coefficient that follows a on hexagonal axes) keeps its cell constant.
 template <class F>
 void For_Limited_Cell_Slots(std::int32_t phase, std::int32_t pattern, F&& f) {
   const std::int32_t nre = std::min(RUN_ITEMS.Nre, static_cast<std::int32_t>(ILI.Size()));
   for (std::int32_t k = 1; k <= nre; ++k) {
     const std::int32_t n = Limited_Parameter(k);
     if (n == 0) continue;
-    for (std::int32_t s = First_Cell_Slot; s <= Last_Cell_Slot; ++s)
-      if (PHASE_PARAMS(phase, s, pattern).Number == n) f(n, s);
+    std::int32_t first = 0;
+    for (std::int32_t s = First_Cell_Slot; s <= Last_Cell_Slot; ++s) {
+      if (PHASE_PARAMS(phase, s, pattern).Number != n) continue;
+      if (first == 0) first = s;
+      if (Is_Length_Slot(s) == Is_Length_Slot(first)) f(n, s, first);
+    }
   }
 }
 
@@ -130,7 +139,7 @@ void CELL_LIMITS_TO_METRIC(std::int32_t& flag) {
     for (std::int32_t ph = 1; ph <= nph; ++ph) {
       std::array<float, 6> lower = Phase_Pattern_Data(ph, p).Pattern_Cell, upper = lower;
       bool found = false;
-      For_Limited_Cell_Slots(ph, p, [&](std::int32_t n, std::int32_t s) {
+      For_Limited_Cell_Slots(ph, p, [&](std::int32_t n, std::int32_t s, std::int32_t) {
         found = true;
         lower[static_cast<std::size_t>(s - First_Cell_Slot)] = read[n].first;
         upper[static_cast<std::size_t>(s - First_Cell_Slot)] = read[n].second;
@@ -145,7 +154,10 @@ void CELL_LIMITS_TO_METRIC(std::int32_t& flag) {
                                           " give no cell: check the limits of its cell parameters"));
         return;
       }
-      For_Limited_Cell_Slots(ph, p, [&](std::int32_t n, std::int32_t s) {
+      For_Limited_Cell_Slots(ph, p, [&](std::int32_t n, std::int32_t s, std::int32_t first) {
+        // The refined parameter is the coefficient of its first slot; the tied slots
+        // follow it through their multipliers.
+        if (s != first) return;
         const float from_upper = Metric_Coefficient(high_cell, s), from_lower = Metric_Coefficient(low_cell, s);
         // A longer edge gives a smaller coefficient, but a cross term may grow with its
         // angle: the pair is kept in order so that the lower limit stays below the upper.

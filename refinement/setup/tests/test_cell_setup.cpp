@@ -179,6 +179,34 @@ TEST_F(Cell_Setup_Test, AParameterSharedByTwoPatternsIsConvertedOnce) {
   EXPECT_FLOAT_EQ(CELL_LIMITS(1, 2, 1), 5.05f);  // the later pattern's current cell
 }
 
+// Laue-class ties: on hexagonal axes the parameter of a also carries b and the gamma
+// coefficient, in a cubic cell b and c; the limits are those of a, and gamma stays 120.
+TEST_F(Cell_Setup_Test, ATiedParameterLimitsItsFirstConstant) {
+  const auto rows = Metric_Rows();
+  ASSERT_GE(rows.size(), 4u);
+  Phase_Pattern_Data(1, 1).Pattern_Cell = rows[3].Cell;  // 3.2, 3.2, 5.1, 90, 90, 120
+  Limit(1, 6, 2, 3.2f, 3.3f);
+  PHASE_PARAMS(1, 7, 1).Number = 2;
+  PHASE_PARAMS(1, 11, 1).Number = 2;
+  EXPECT_EQ(Convert(), -1);
+  EXPECT_NEAR(VLIM1(2), 1.0 / (3.3 * 3.3 * 0.75), 1e-6);
+  EXPECT_NEAR(VLIM2(2), rows[3].Coefficient[0], 1e-6);
+  EXPECT_FLOAT_EQ(CELL_LIMITS(1, 2, 1), 3.2f);
+  EXPECT_FLOAT_EQ(CELL_LIMITS(1, 2, 2), 3.3f);
+  EXPECT_FLOAT_EQ(CELL_LIMITS(1, 6, 1), 120.0f);
+  EXPECT_FLOAT_EQ(CELL_LIMITS(1, 6, 2), 120.0f);
+  // Rhombohedral: alpha's parameter carries beta and gamma too.
+  SetUp();
+  Phase_Pattern_Data(1, 1).Pattern_Cell = rows[8].Cell;  // 6, 6, 6, 75, 75, 75
+  Limit(1, 9, 4, 75.0f, 80.0f);
+  PHASE_PARAMS(1, 10, 1).Number = 4;
+  PHASE_PARAMS(1, 11, 1).Number = 4;
+  EXPECT_EQ(Convert(), -1);
+  EXPECT_NEAR(VLIM1(4), rows[8].Coefficient[3], 1e-6);  // the coefficient grows towards 90
+  EXPECT_GT(VLIM2(4), VLIM1(4));
+  for (std::int32_t c = 4; c <= 6; ++c) EXPECT_FLOAT_EQ(CELL_LIMITS(1, c, 2), 80.0f) << c;
+}
+
 // The cross coefficient of beta grows with the angle: the limits from the upper and lower
 // cells are kept in order, each the cctbx coefficient of its cell.
 TEST_F(Cell_Setup_Test, AngleLimitsStayOrdered) {
