@@ -19,6 +19,7 @@
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/setup/phase_listing_internal.hpp"
+#include "refinement/setup/cell_setup.hpp"
 #include "refinement/setup/setup_checks.hpp"
 #include "refinement/setup/setup_output.hpp"
 #include "refinement/setup/setup_steps.hpp"
@@ -393,6 +394,7 @@ void LIST_PHASE_DATA(std::int32_t phase) {
       for (std::int32_t i = 1; i <= NATM(phase); ++i) Store_Site_Multiplicity(phase, i);
       break;
   }
+  LIST_MULTIPLE_CELL_MATRIX(phase);
   LIST_CELL_CONTENT(phase);
   orvl::Reset_Tolerance_sp();
   End_Phase_Listing();

@@ -292,6 +292,25 @@ TEST_F(Phase_Listing, PhaseWithoutAtomsListsNoContentAndLeavesTheNextPhaseAlone)
   EXPECT_EQ(Atom_Data_Set(1).Items.Site_Mult, 0);
 }
 
+// With |Jdi| = 2 the multiple-cell matrix comes after the atom table, before the content.
+TEST_F(Phase_Listing, MultipleCellMatrixPrecedesTheCellContent) {
+  Phase(1, "P m -3 m", {4, 4, 4, 90, 90, 90}, {{"Cs", "Cs", 0, 0, 0, 1.0f / 48}});
+  Phase_Data_Set(1).Items.Jdi = 2;
+  Phase_Data_Set(1).Cell_Transformation = {{{2, 0, 0}, {0, 2, 0}, {0, 0, 1}}};
+  WRITE_PHASE_DATA(1);
+  const auto lines = Listing();
+  std::size_t matrix = lines.size(), content = lines.size();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (matrix == lines.size() && lines[i].find("Transformation Matrix for Multiple Cell") != std::string::npos) matrix = i;
+    if (content == lines.size() && lines[i].find("density") != std::string::npos) content = i;
+  }
+  ASSERT_LT(matrix, lines.size());
+  ASSERT_LT(content, lines.size());
+  EXPECT_LT(matrix, content);
+  EXPECT_EQ(lines[matrix + 2], "     2.0     0.0     0.0     0.00000");
+  Phase_Data_Set(1).Items.Jdi = 0;
+}
+
 TEST_F(Phase_Listing, EmptyFirstSiteLeavesTheContentFinite) {
   Phase(1, "P m -3 m", {4, 4, 4, 90, 90, 90},
         {{"Cs", "Cs", 0, 0, 0, 0.0f}, {"Cl", "Cl", 0.5f, 0.5f, 0.5f, 1.0f / 48}});
