@@ -1,0 +1,384 @@
+// Tests of the profile listings of a phase after a cycle: the cell from its metric
+// coefficients (against a Jacobian and covariance formed here), the cell that the next
+// cycle reads, propagation vectors that move once per cycle, the scale-factor and domain
+// sections of integrated data, multi-axial orientation, and the broadening sections.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "refinement/results/profile_listings.hpp"
+#include "refinement/results/tests/results_test_support.hpp"
+
+namespace ks {
+namespace {
+
+using results_test::Lines_Of;
+
+class Profile_Listings : public results_test::Store_Test {
+ protected:
+  void SetUp() override {
+    Store_Test::SetUp();
+    RUN_ITEMS.R_pr = 1.0f;
+    CODES_SPLIT = true;
+    Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
+    Phase_Pattern_Data(1, 1).Items.Contribution = 1;
+    Phase_Pattern_Data(1, 1).Items.Npr = 7;
+    Set(Phase_Slot::Scale, 1.0f);
+    Cubic(4.0f);
+    for (int v = 1; v <= N_EQ; ++v)
+      for (int c = 1; c <= 3; ++c) KVEC_PARAMS(1, v, c) = Param_Slot_Type{};
+    Phase_Data_Set(1).Space_Group.Lattice_Letter = "P";
+  }
+  static Param_Slot_Type& S(int s, int pattern = 1) { return PHASE_PARAMS(1, s, pattern); }
+  static void Set(int s, float v, int k = 0, float m = 0.0f, int pattern = 1) { S(s, pattern) = {v, m, k}; }
+  /// A cubic cell of edge a: its coefficients in slots 6 to 11 and its stored cell.
+  static void Cubic(float a, int pattern = 1) {
+    for (int i = 0; i < 6; ++i) Set(Phase_Slot::Cell + i, i < 3 ? 1.0f / (a * a) : 0.0f, 0, 0.0f, pattern);
+    Phase_Pattern_Data(1, pattern).Pattern_Cell = {a, a, a, 90.0f, 90.0f, 90.0f};
+  }
+  void Run(bool write_long = true, bool final = false, int pattern = 1) {
+    n_ = 0;
+    Clear_Results_Error();
+    PROFILE_RESULTS(pattern, 1, n_, write_long, final, rec_);
+  }
+  void Cycle() { rec_ = New_Recorded_Flags(); }
+  std::string Rpa() { return Text(2, "run.rpa"); }
+  void Reopen() {
+    Open(7, "run.out");
+    Open(8, "run.sum");
+    Open(2, "run.rpa");
+  }
+  Recorded_Flags rec_ = New_Recorded_Flags();
+  std::int32_t n_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// The cell from its metric coefficients
+// ---------------------------------------------------------------------------
+
+/// The direct cell of six coefficients, through the reciprocal cell.
+std::array<double, 6> Direct_Cell_Of(const std::array<double, 6>& g) {
+  const double as = std::sqrt(g[0]), bs = std::sqrt(g[1]), cs = std::sqrt(g[2]);
+  const double ca = g[3] / (2 * bs * cs), cb = g[4] / (2 * as * cs), cg = g[5] / (2 * as * bs);
+  const double sa = std::sqrt(1 - ca * ca), sb = std::sqrt(1 - cb * cb), sg = std::sqrt(1 - cg * cg);
+  const double vs = as * bs * cs * std::sqrt(1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg);
+  const double deg = 180.0 / std::acos(-1.0);
+  return {bs * cs * sa / vs,
+          as * cs * sb / vs,
+          as * bs * sg / vs,
+          std::acos((cb * cg - ca) / (sb * sg)) * deg,
+          std::acos((ca * cg - cb) / (sa * sg)) * deg,
+          std::acos((ca * cb - cg) / (sa * sb)) * deg};
+}
+
+TEST_F(Profile_Listings, CellDeviationsFollowTheJacobianOfTheCoefficients) {
+  // A triclinic cell: a 5.1, b 6.3, c 7.2, 84, 97, 103 degrees, all six refined.
+  orvl::Cell_Type cell;
+  orvl::Set_Cell_Metrics({5.1f, 6.3f, 7.2f}, {84.0f, 97.0f, 103.0f}, cell, "A");
+  const std::array<double, 6> g = {cell.GR[0][0],       cell.GR[1][1],       cell.GR[2][2],
+                                   2.0 * cell.GR[1][2], 2.0 * cell.GR[0][2], 2.0 * cell.GR[0][1]};
+  const float mult[6] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, -1.0f};
+  for (int i = 0; i < 6; ++i) Set(Phase_Slot::Cell + i, static_cast<float>(g[i]), i + 1, mult[i]);
+  // A covariance with correlations: RJAC = L L^T scaled to the coefficients.
+  double c[6][6] = {};
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 6; ++j) {
+      double s = 0.0;
+      for (int k = 0; k <= std::min(i, j); ++k) s += (1.0 + 0.3 * k) * (1.0 + 0.2 * ((i + k) % 3)) * (1.0 + 0.1 * j);
+      c[i][j] = 1.0e-9 * (i == j ? s + 1.0 : 0.4 * s);
+    }
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 6; ++j) RJAC(i + 1, j + 1) = static_cast<float>(0.5 * (c[i][j] + c[j][i]));
+  NPAR_REFINED = 6;
+  Cell_Covariance cov{};
+  std::array<float, 6> out{};
+  PARAM_COVARIANCE(1, 1, cov, out);
+  const std::array<double, 6> ref = Direct_Cell_Of(g);
+  // Jacobian by central differences; covariance of the coefficients m_i m_j RJAC.
+  double jac[6][6];
+  for (int q = 0; q < 6; ++q) {
+    auto up = g, down = g;
+    const double h = 1.0e-6 * std::max(std::fabs(g[q]), 1.0e-3);
+    up[q] += h;
+    down[q] -= h;
+    const auto cu = Direct_Cell_Of(up), cd = Direct_Cell_Of(down);
+    for (int p = 0; p < 6; ++p) jac[p][q] = (cu[p] - cd[p]) / (2 * h);
+  }
+  for (int p = 0; p < 6; ++p) {
+    double var = 0.0;
+    for (int i = 0; i < 6; ++i)
+      for (int j = 0; j < 6; ++j) var += jac[p][i] * mult[i] * mult[j] * RJAC(i + 1, j + 1) * jac[p][j];
+    EXPECT_NEAR(out[p], ref[p], 2.0e-4 * ref[p]) << "parameter " << p;
+    EXPECT_NEAR(cov[p][p], std::sqrt(var), 1.0e-3 * std::sqrt(var)) << "parameter " << p;
+  }
+  // The off-diagonal elements are the propagated covariances.
+  double c01 = 0.0;
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 6; ++j) c01 += jac[0][i] * mult[i] * mult[j] * RJAC(i + 1, j + 1) * jac[1][j];
+  EXPECT_NEAR(cov[0][1], c01, 1.0e-3 * std::fabs(c01) + 1.0e-12);
+}
+
+TEST_F(Profile_Listings, OrthogonalAnglesWithoutCrossTermsHaveNoDeviation) {
+  // Orthorhombic cell with a, b, c refined: angles 90 exactly, deviations 0.
+  const float len[3] = {4.0f, 5.0f, 6.0f};
+  for (int i = 0; i < 3; ++i) Set(Phase_Slot::Cell + i, 1.0f / (len[i] * len[i]), i + 1, 1.0f);
+  for (int i = 3; i < 6; ++i) Set(Phase_Slot::Cell + i, 0.0f);
+  for (int i = 1; i <= 3; ++i) Refine(i, 0.0f, 1.0e-10f);
+  Cell_Covariance cov{};
+  std::array<float, 6> cell{};
+  PARAM_COVARIANCE(1, 1, cov, cell);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(cell[i], len[i], 1.0e-5f);
+    // sigma(a) = a^3 / 2 sigma(A).
+    EXPECT_NEAR(cov[i][i], 0.5f * len[i] * len[i] * len[i] * 1.0e-5f, 1.0e-7f);
+    EXPECT_EQ(cell[3 + i], 90.0f);
+    EXPECT_EQ(cov[3 + i][3 + i], 0.0f);
+  }
+}
+
+TEST_F(Profile_Listings, RefinedCellReachesTheCellTheNextCycleReads) {
+  Set(Phase_Slot::Cell_a, 1.0f / 16.0f, 1, 1.0f);
+  Set(Phase_Slot::Cell_b, 1.0f / 16.0f, 1, 1.0f);
+  Set(Phase_Slot::Cell_c, 1.0f / 16.0f, 1, 1.0f);
+  Phase_Data_Set(1).Items.Laue = 14;
+  // The coefficient moves to that of a = 4.01.
+  const float target = 1.0f / (4.01f * 4.01f);
+  Refine(1, target - 1.0f / 16.0f, 1.0e-10f);
+  Run(false, false);
+  const auto& cell = Phase_Data_Set(1).Cell;
+  EXPECT_NEAR(Phase_Pattern_Data(1, 1).Pattern_Cell[0], 4.01f, 1.0e-4f);
+  EXPECT_NEAR(cell.Cell_Len[0], 4.01f, 1.0e-4f);
+  EXPECT_NEAR(cell.GR[0][0], S(Phase_Slot::Cell_a).Value, 1.0e-7f);
+  EXPECT_NEAR(cell.Dir_Vol, 4.01f * 4.01f * 4.01f, 1.0e-2f);
+  EXPECT_NEAR(CELL_VOL(1, 1)[0], 4.01f * 4.01f * 4.01f, 1.0e-2f);
+  EXPECT_NEAR(PHASE_WORK_MATRICES(1).Orth_Cr[0][0], 1.0f / 4.01f, 1.0e-5f);
+  // The shift is measured from the stored cell; the records hold the direct lengths.
+  EXPECT_NEAR(PROFILE_CELL.Shift[0], 0.01f, 1.0e-4f);
+  EXPECT_NEAR(PROFILE_SHIFT[Phase_Slot::Cell_a - 1], 0.01f, 1.0e-4f);
+  EXPECT_NEAR(VALX(1), 4.01f, 1.0e-4f);
+  EXPECT_NEAR(SVALX(1), 0.5f * 4.01f * 4.01f * 4.01f * 1.0e-5f, 1.0e-6f);
+  EXPECT_NEAR(cell.Cell_Len_Sig[0], SVALX(1), 1.0e-7f);
+  // A second cycle starts from the new cell: no shift, no further move.
+  Refine(1, 0.0f, 1.0e-10f);
+  Cycle();
+  Run(false, false);
+  EXPECT_NEAR(PROFILE_CELL.Shift[0], 0.0f, 1.0e-6f);
+  EXPECT_NEAR(Phase_Data_Set(1).Cell.Cell_Len[0], 4.01f, 1.0e-4f);
+}
+
+TEST_F(Profile_Listings, HexagonalCellRecordsOnlyTheLengthsAAndC) {
+  orvl::Cell_Type hex;
+  orvl::Set_Cell_Metrics({3.0f, 3.0f, 5.0f}, {90.0f, 90.0f, 120.0f}, hex, "A");
+  const float g[6] = {hex.GR[0][0], hex.GR[1][1], hex.GR[2][2], 0.0f, 0.0f, 2.0f * hex.GR[0][1]};
+  // a, b and the cross term share parameter 1; c is parameter 2.
+  const int number[6] = {1, 1, 2, 0, 0, 1};
+  for (int i = 0; i < 6; ++i) Set(Phase_Slot::Cell + i, g[i], number[i], number[i] ? 1.0f : 0.0f);
+  Phase_Pattern_Data(1, 1).Pattern_Cell = {3.0f, 3.0f, 5.0f, 90.0f, 90.0f, 120.0f};
+  Phase_Data_Set(1).Items.Laue = 12;
+  Refine(1, 0.0f, 1.0e-10f);
+  Refine(2, 0.0f, 1.0e-10f);
+  Run(false, false);
+  EXPECT_NEAR(VALX(1), 3.0f, 1.0e-4f);  // a, not the cross term's gamma
+  EXPECT_NEAR(VALX(2), 5.0f, 1.0e-4f);
+  EXPECT_EQ(PROFILE_CELL.Value[5], 120.0f);
+  EXPECT_EQ(Phase_Data_Set(1).Cell.Cell_Ang_Sig[2], 0.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Propagation vectors
+// ---------------------------------------------------------------------------
+
+TEST_F(Profile_Listings, VectorOfAPhaseInTwoPatternsMovesOncePerCycle) {
+  NPATTERNS = 2;
+  Pattern_Data_Set(2) = Pattern_Data_Set(1);
+  Phase_Pattern_Data(1, 2).Items = Phase_Pattern_Data(1, 1).Items;
+  for (int s = 1; s <= MPAR; ++s) PHASE_PARAMS(1, s, 2) = PHASE_PARAMS(1, s, 1);
+  Cubic(4.0f, 2);
+  Phase_Data_Set(1).Items.Nvk = 1;
+  KVEC_PARAMS(1, 1, 1) = {0.1f, 1.0f, 1};
+  Refine(1, 0.02f, 4.0e-6f);
+  Run(true, false, 1);
+  Run(true, false, 2);
+  EXPECT_FLOAT_EQ(KVEC_PARAMS(1, 1, 1).Value, 0.12f);
+  EXPECT_FLOAT_EQ(VALX(1), 0.12f);
+  EXPECT_FLOAT_EQ(DVX(1), 0.02f);
+  // Both patterns list the shift of the cycle.
+  const auto out = Out();
+  std::size_t at = 0, count = 0;
+  while ((at = out.find(" => Propagation Vector  1 [K]=  0.1200  0.0200  0.0020", at)) != std::string::npos) {
+    ++count;
+    ++at;
+  }
+  EXPECT_EQ(count, 2u) << out;
+}
+
+TEST_F(Profile_Listings, VectorsEquivalentToMinusKAreListedOnceInTheLongForm) {
+  RUN_ITEMS.Rpa = 1;
+  Open(2, "run.rpa");
+  Phase_Data_Set(1).Space_Group.Lattice_Letter = "P";
+  Phase_Data_Set(1).Items.Nvk = 2;
+  KVEC_PARAMS(1, 1, 1) = {0.1f, -1.0f, 1};  // tied with multiplier -1: deviation without it
+  KVEC_PARAMS(1, 2, 3) = {0.5f, 0.0f, 0};
+  Refine(1, 0.01f, 1.0e-4f);
+  Run(true, true);
+  const auto out = Out(), sum = Sum(), rpa = Rpa();
+  EXPECT_NE(out.find("                                   Kx     dKx     sKx       Ky     dKy     sKy       Kz"),
+            std::string::npos);
+  EXPECT_NE(out.find(" => Propagation Vector  1 [K]=  0.0900 -0.0100  0.0100   0.0000  0.0000  0.0000   0.0000  "
+                     "0.0000  0.0000  -> K non-equivalent to -K (1/2 * Fourier_C)    "),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find(" => Propagation Vector  2"), std::string::npos);
+  EXPECT_NE(sum.find(" => Propagation vectors [K]:\n\n"
+                     "    1   0.09000   0.00000   0.00000 ->K non-equivalent to -K (1/2 * Fourier_C)          \n"
+                     "        0.01000   0.00000   0.00000\n"
+                     "    2   0.00000   0.00000   0.50000 -> K equivalent to -K                               \n"
+                     "        0.00000   0.00000   0.00000\n \n"),
+            std::string::npos)
+      << sum;
+  EXPECT_NE(rpa.find("NNVK     2\nVECK 1   0.09000   0.00000   0.00000\nSIGM    0.01000   0.00000   0.00000\nVECK 2"),
+            std::string::npos)
+      << rpa;
+}
+
+TEST_F(Profile_Listings, RecordsWithoutVectorsCountNone) {
+  RUN_ITEMS.Rpa = 1;
+  Open(2, "run.rpa");
+  Run(false, true);
+  const auto rpa = Rpa();
+  EXPECT_NE(rpa.find("CELL    4.00000   4.00000   4.00000  90.00000  90.00000  90.00000\n"
+                     "SIGM    0.00000   0.00000   0.00000   0.00000   0.00000   0.00000\nNNVK     0\nSCAL "),
+            std::string::npos)
+      << rpa;
+  EXPECT_EQ(rpa.find("VECK"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// One phase's profile section of one cycle, character for character
+// ---------------------------------------------------------------------------
+
+class Profile_Block : public Profile_Listings {
+ protected:
+  void SetUp() override {
+    Profile_Listings::SetUp();
+    RUN_ITEMS.Rpa = 1;
+    Open(2, "run.rpa");
+    const float values[][2] = {{Phase_Slot::Scale, 0.0123456f}, {Phase_Slot::Shape1, 0.35f}, {Phase_Slot::Bov, 0.12f},
+                               {Phase_Slot::U, 0.0152f},        {Phase_Slot::V, -0.0211f},  {Phase_Slot::W, 0.0134f},
+                               {Phase_Slot::Pref1, 1.05f},      {Phase_Slot::Asy1, 0.044f}, {Phase_Slot::X, 0.0021f},
+                               {Phase_Slot::Str1, 0.5f},        {Phase_Slot::GauSiz, 0.01f}, {Phase_Slot::LorSiz, 0.2f},
+                               {Phase_Slot::S_L, 0.021f},       {Phase_Slot::D_L, 0.011f}};
+    for (const auto& v : values) Set(static_cast<int>(v[0]), v[1]);
+    Set(Phase_Slot::Scale, 0.0123456f, 1, 1.0f);
+    Set(Phase_Slot::U, 0.0152f, 2, 1.0f);
+    Set(Phase_Slot::Cell_a, 1.0f / 16.0f, 3, 1.0f);
+    Set(Phase_Slot::Cell_b, 1.0f / 16.0f, 3, 1.0f);
+    Set(Phase_Slot::Cell_c, 1.0f / 16.0f, 3, 1.0f);
+    Phase_Data_Set(1).Items.Laue = 14;
+    Refine(1, 0.0001f, 1.0e-10f);
+    Refine(2, -0.0010f, 4.0e-8f);
+    Refine(3, 0.0f, 1.0e-12f);
+  }
+};
+
+}  // namespace
+}  // namespace ks
+
+namespace ks {
+namespace {
+
+TEST_F(Profile_Block, OneCycleOfAPhaseIsPinned) {
+  Run(true, true);
+  EXPECT_EQ(Out(), R"(
+ ==> PROFILE PARAMETERS FOR PATTERN#  1
+
+ => Overall scale factor:      0.012445600     0.000100000     0.000010000
+ => Eta(p-Voigt) or m(Pearson VII):   0.350000  0.000000  0.000000
+ => Overall tem. factor:     0.120000    0.000000    0.000000
+ => Halfwidth parameters: 
+         0.014200   -0.001000    0.000200
+        -0.021100    0.000000    0.000000
+         0.013400    0.000000    0.000000
+ => Cell parameters: 
+        4.000000    0.000000    0.000032
+        4.000000    0.000000    0.000032
+        4.000000    0.000000    0.000032
+       90.000000    0.000000    0.000000
+       90.000000    0.000000    0.000000
+       90.000000    0.000000    0.000000
+ => Preferred orientation: 
+         1.050000    0.000000    0.000000
+         0.000000    0.000000    0.000000
+ => Asymmetry parameters: 
+         0.044000    0.000000    0.000000
+         0.000000    0.000000    0.000000
+         0.000000    0.000000    0.000000
+         0.000000    0.000000    0.000000
+ => X and Y parameters: 
+         0.002100    0.000000    0.000000
+         0.000000    0.000000    0.000000
+ => Strain parameters: 
+         0.500000    0.000000    0.000000
+         0.000000    0.000000    0.000000
+         0.000000    0.000000    0.000000
+ => Size   parameters (G,L): 
+         0.010000    0.000000    0.000000
+         0.200000    0.000000    0.000000
+ => Further shape parameters (S_L and D_L): 
+       0.021000  0.000000  0.000000
+       0.011000  0.000000  0.000000
+)");
+  EXPECT_EQ(Sum(), R"(
+ ==> PROFILE PARAMETERS FOR PATTERN#  1
+
+ => Cell parameters      :
+                              4.00000   0.00003
+                              4.00000   0.00003
+                              4.00000   0.00003
+                             90.00000   0.00000
+                             90.00000   0.00000
+                             90.00000   0.00000
+ 
+ => overall scale factor :      0.012445600     0.000010000
+ => Eta(p-v) or m(p-vii) :    0.35000   0.00000
+ => Overall tem. factor  :    0.12000   0.00000
+ => Halfwidth parameters :    0.01420   0.00020
+                             -0.02110   0.00000
+                              0.01340   0.00000
+ => Preferred orientation:    1.05000   0.00000
+                              0.00000   0.00000
+ => Asymmetry parameters :    0.04400   0.00000
+                              0.00000   0.00000
+                              0.00000   0.00000
+                              0.00000   0.00000
+ => X and y parameters   :    0.00210   0.00000
+                              0.00000   0.00000
+ => Strain parameters    :    0.50000   0.00000
+                              0.00000   0.00000
+                              0.00000   0.00000
+ => Size parameters (G,L):    0.01000   0.00000
+                              0.20000   0.00000
+
+ => Add. shape parameters: 
+                              0.02100   0.00000
+                              0.01100   0.00000
+
+
+)");
+  EXPECT_EQ(Rpa(), R"(CELL    4.00000   4.00000   4.00000  90.00000  90.00000  90.00000
+SIGM    0.00003   0.00003   0.00003   0.00000   0.00000   0.00000
+NNVK     0
+SCAL    0.012445600   0.000010000
+SHAP   0.35000  0.00000
+BOVE    0.1200   0.0000
+HUVW    0.0142   0.0002  -0.0211   0.0000   0.0134   0.0000
+PREF    1.0500   0.0000   0.0000   0.0000
+ASYM    0.0440   0.0000   0.0000   0.0000   0.0000   0.0000   0.0000   0.0000
+XYPA    0.0021   0.0000   0.0000   0.0000
+STRA    0.5000   0.0000   0.0000   0.0000   0.0000   0.0000
+SIZE    0.0100   0.0000   0.2000   0.0000
+)");
+}
+
+}  // namespace
+}  // namespace ks
