@@ -47,6 +47,15 @@ struct Section_Context {
     for (std::int32_t s : slots) v.insert(v.end(), {Value(s), Sigma(s)});
     return v;
   }
+  /// The record pair "GSTR " values / "SIGM " deviations of the slots.
+  void Strain_Records(std::string_view format, const std::vector<std::int32_t>& slots) const {
+    std::vector<float> values, sigmas;
+    for (std::int32_t s : slots) {
+      values.push_back(Value(s));
+      sigmas.push_back(Sigma(s));
+    }
+    orvl::Unit_Write(Rpa_Unit, format, "GSTR ", values, "SIGM ", sigmas);
+  }
   /// All values, then all deviations.
   std::vector<float> Values_Then_Sigmas(const std::vector<std::int32_t>& slots) const {
     std::vector<float> v;
@@ -405,8 +414,8 @@ void Generalized_Shkl(const Section_Context& x, bool write_long, bool final_cycl
   if (RUN_ITEMS.Rpa <= 0) return;
   for (const auto& line : table) {
     const std::size_t n = static_cast<std::size_t>(line.Count);
-    orvl::Unit_Write(Rpa_Unit, "(A," + std::to_string(n) + "F12.6,/,A," + std::to_string(n) + "F12.6)", "GSTR ",
-                     x.Values_Then_Sigmas(Run_Of(line.First, line.Count)));
+    x.Strain_Records("(A," + std::to_string(n) + "F12.6,/,A," + std::to_string(n) + "F12.6)",
+                     Run_Of(line.First, line.Count));
   }
 }
 
@@ -430,7 +439,7 @@ void Ten_Strain_Coefficients(const Section_Context& x, bool write_long, bool fin
   orvl::Write_Record(Sum_Unit, " ");
   if (harmonics || RUN_ITEMS.Rpa <= 0) return;
   for (const auto* row : {&first, &second})
-    orvl::Unit_Write(Rpa_Unit, "(A,5F10.5,/,A,5F10.5)", "GSTR ", x.Values_Then_Sigmas(*row));
+    x.Strain_Records("(A,5F10.5,/,A,5F10.5)", *row);
 }
 
 void Strain_Mixing(const Section_Context& x, bool write_long, bool final_cycle) {
@@ -477,7 +486,7 @@ void Special_Reflections(const Section_Context& x) {
   for (std::int32_t p = 1; p < x.phase; ++p) before += std::max(0, Phase_Pattern_Data(p, x.pattern).Items.Nsp_Ref);
   const std::int32_t base = std::max(Phase_Data_Set(x.phase).Items.Last_Slot, Phase_Slot::Further);
   const char* format = Pattern_Data_Set(x.pattern).Items.Uni == 1 ? "(3i4,i5,2f12.3,8f12.5)" : "(3i4,i5,10f12.5)";
-  const bool table = Special_Refl.Allocated();
+  const bool table = Special_Refl.Allocated() && x.phase <= Special_Refl.Upper(2) && x.pattern <= Special_Refl.Upper(3);
   for (std::int32_t m = 1; m <= ns; ++m) {
     std::array<std::int32_t, 4> hkl{};
     if (table && m <= Special_Refl.Upper(1))

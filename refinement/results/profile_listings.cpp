@@ -181,12 +181,14 @@ void Short_Profile(std::int32_t pattern, std::int32_t phase) {
                        "(/' => T.O.F. FWHM gam-2,1,0: ',2F10.5/2(27X,2F10.5/),' => Strain parameter LSTR: ',2F10.5 )",
                        Items_Of(phase, pattern, {46, 47, 48, 49}, false));
   }
-  if (RUN_ITEMS.Rpa > 0)
-    // With Str not 0 the values end after XYPA: the record block closes on a bare "STRA ".
-    orvl::Unit_Write(Rpa_Unit,
-                     "('SCAL ',2F14.9/, 'SHAP ',2F9.5/,'BOVE ',2F9.4/, 'HUVW ',6F9.4/, 'PREF ',4F9.4/, "
-                     "'ASYM ',8F9.4/,'XYPA ',4F9.4/, 'STRA ',6F9.4/,'SIZE ',4F9.4)",
-                     Profile_Values(phase, pattern, false, strain));
+  if (RUN_ITEMS.Rpa <= 0) return;
+  // With Str not 0 the values end after XYPA: the record block closes on a bare "STRA ".
+  std::vector<float> records = Profile_Values(phase, pattern, false, strain);
+  if (!strain) records.resize(records.size() - 4);
+  orvl::Unit_Write(Rpa_Unit,
+                   "('SCAL ',2F14.9/, 'SHAP ',2F9.5/,'BOVE ',2F9.4/, 'HUVW ',6F9.4/, 'PREF ',4F9.4/, "
+                   "'ASYM ',8F9.4/,'XYPA ',4F9.4/, 'STRA ',6F9.4/,'SIZE ',4F9.4)",
+                   records);
 }
 
 void Phase_Shift_Listing(std::int32_t pattern, std::int32_t phase, bool write_long, bool final_cycle) {

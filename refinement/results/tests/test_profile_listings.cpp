@@ -253,6 +253,252 @@ TEST_F(Profile_Listings, RecordsWithoutVectorsCountNone) {
   EXPECT_EQ(rpa.find("VECK"), std::string::npos);
 }
 
+
+// ---------------------------------------------------------------------------
+// Scale factors, domain fractions and extinction of integrated data
+// ---------------------------------------------------------------------------
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST_F(Profile_Listings, DomainAndScaleFactorSectionsTable) {
+  struct Case {
+    int domains, num_scale, uni;
+    std::vector<std::string> out_has, out_lacks, sum_has;
+  } cases[] = {
+      {3, 0, 0,
+       {" => Scale factor :         1.000000        0.000000        0.000000\n\n\n => Domain Fractions ( 1: 5): \n"
+        "             0.500000        0.000000        0.030000\n             0.300000        0.000000        0.040000\n"
+        "             0.000000        0.000000        0.000000\n",
+        " => Domain Fraction  (  3):         0.200000        0.050000\n", " => Lambda/2 param: \n      "},
+       {"( 6:11)"},
+       {" => Domain fraction (  1):          0.500000        0.030000\n"
+        " => Domain fraction (  2):          0.300000        0.040000\n"
+        " => Domain fraction (  3):          0.200000        0.050000\n"}},
+      {1, 0, 0, {" => Domain Fraction  (  1):         1.000000        0.000000\n"}, {}, {" => Domain fraction (  1):          1.000000        0.000000\n"}},
+      {7, 0, 10, {" => Domain Fractions ( 6:11): ", " => Domain Fraction  (  7): "}, {"(12:17)", "Lambda/2"}, {}},
+      {0, 13, 0,
+       {" => Scale factors ( 1: 6): ", " => Scale factors ( 7:12): ", " => Scale factors (13:18): ",
+        " => Extinction Parameters: "},
+       {"(19:24)"},
+       {" ==> OVERALL PARAMETERS:\n\n\n\n => Scale factors ( 1: 6): \n             1.000000        0.000000\n",
+        " => Scale factors (13:18): ", " => Extinction parameters: "}},
+  };
+  for (const auto& c : cases) {
+    for (int s = 2; s <= 40; ++s) Set(s, 0.0f);
+    Phase_Pattern_Data(1, 1).Items.Irf = 4;
+    Phase_Pattern_Data(1, 1).Items.Num_ScaleFact = c.num_scale;
+    Phase_Data_Set(1).Items.N_Domains = c.domains;
+    Pattern_Data_Set(1).Items.Uni = c.uni;
+    if (c.domains > 1) {
+      Set(Phase_Slot::Bov, 0.5f, 1, 1.0f);
+      Set(Phase_Slot::U, 0.3f, 2, 1.0f);
+      Refine(1, 0.0f, 0.0009f);
+      Refine(2, 0.0f, 0.0016f);
+    }
+    Cycle();
+    Run(true, true);
+    const std::string out = Out(), sum = Sum();
+    for (const auto& t : c.out_has) EXPECT_TRUE(Has(out, t)) << c.domains << " " << t << "\n" << out;
+    for (const auto& t : c.out_lacks) EXPECT_FALSE(Has(out, t)) << c.domains << " " << t;
+    for (const auto& t : c.sum_has) EXPECT_TRUE(Has(sum, t)) << c.domains << " " << t << "\n" << sum;
+    // Integrated data have no cell, vector or profile records in the summary.
+    EXPECT_FALSE(Has(sum, "Cell parameters"));
+    Reopen();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Multi-axial March-Dollase
+// ---------------------------------------------------------------------------
+
+TEST_F(Profile_Listings, DivergingDirectionsGoBackAndFractionsCloseTheirSum) {
+  Pattern_Data_Set(1).Items.Nor = 2;
+  Phase_Pattern_Data(1, 1).Items.naxes = 3;
+  Phase_Pattern_Data(1, 1).PO_Axis[1] = {1.0f, 1.0f, 0.0f, 0.0f};
+  Set(Phase_Slot::MD_r + 2, 1.0f);
+  Set(Phase_Slot::MD_r + 4, 3.0f, 1, 1.0f);  // r(2) moves to 3.4
+  Set(Phase_Slot::MD_r + 6, 1.0f);
+  Set(Phase_Slot::Fraction + 2, 0.7f);
+  Set(Phase_Slot::Fraction + 4, 0.6f);
+  Set(Phase_Slot::Fraction + 6, 0.2f);
+  Refine(1, 0.4f, 0.0004f);
+  Run(true, true);
+  EXPECT_FLOAT_EQ(S(Phase_Slot::MD_r + 4).Value, 3.0f);
+  EXPECT_FLOAT_EQ(S(Phase_Slot::MD_r + 4).Code, 0.5f);
+  for (int i = 1; i <= 3; ++i) EXPECT_FLOAT_EQ(S(Phase_Slot::Fraction + 2 * i).Value, 1.0f / 3.0f);
+  const std::string out = Out(), sum = Sum();
+  const std::string listing =
+      "\n\n =>  March-Dollase multi-axial model for preferred orientation \n"
+      "     Number of Preferred Orientation Directions:     3\n"
+      "     Pref-hkl         March-Dollase(r)          Fraction  \n"
+      "  0.00  0.00  0.00      1.0000   0.0000      0.7000   0.0000\n"
+      "  1.00  1.00  0.00      3.4000   0.0200      0.6000   0.0000\n"
+      "  0.00  0.00  0.00      1.0000   0.0000     -0.3000   0.0000\n";
+  EXPECT_TRUE(Has(out, listing)) << out;
+  EXPECT_TRUE(Has(sum, listing)) << sum;
+  EXPECT_TRUE(Has(out, " WARNING, March-Dollase parameter diverging, fixed to previous value: Multiplier divided by 2\n"
+                       " WARNING, Inconsistent Multi-axial MD fraction parameters, fixing all to 1.0/naxes\n"))
+      << out;
+  EXPECT_TRUE(Has(Screen(), " =>  WARNING, Inconsistent Multi-axial MD fraction parameters"));
+}
+
+TEST_F(Profile_Listings, OneDirectionHoldsTheWholeFraction) {
+  Pattern_Data_Set(1).Items.Nor = 3;
+  Phase_Pattern_Data(1, 1).Items.naxes = 1;
+  Phase_Pattern_Data(1, 1).Items.N_Int_steps = 20;
+  Set(Phase_Slot::MD_r + 2, 1.2f);
+  Set(Phase_Slot::Fraction + 2, 0.4f);
+  Run(true, false);
+  EXPECT_FLOAT_EQ(S(Phase_Slot::Fraction + 2).Value, 1.0f);
+  const std::string out = Out();
+  EXPECT_TRUE(Has(out, "     Number of Steps for Integration of cones around (hkl):    20\n")) << out;
+  EXPECT_TRUE(Has(out, "      1.2000   0.0000      1.0000   0.0000\n")) << out;
+}
+
+// ---------------------------------------------------------------------------
+// Additional shifts, size and strain
+// ---------------------------------------------------------------------------
+
+TEST_F(Profile_Listings, BroadeningSectionsTable) {
+  struct Case {
+    const char* what;
+    int sol, mods, size_model, str, strain_model, npr;
+    std::vector<std::string> out_has, out_lacks, sum_has, sum_lacks, rpa_has;
+  } cases[] = {
+      {"m3 shifts", 1, 113, 0, 0, 0, 5,
+       {"\n\n => Additional Shift Parameters\n\n =>        D2_200\n   0.0100  0.0000  0.0000\n"
+        " =>        D4_400                   D4_220\n   0.0000  0.0000  0.0000   0.0000  0.0000  0.0000\n\n\n\n"},
+       {"Mixing"}, {"\n => Additional Shift Parameters\n\n"}, {"D2_200"}, {}},
+      {"shift conditions", 1, -3, 0, 0, 0, 5,
+       {"     1H +   0K +   0L =   2n +/-   0   Shift-param:     0.01000     0.00000     0.00000\n"},
+       {},
+       {"     1H +   0K +   0L =   2n +/-   0   Shift-param:     0.01000     0.00000\n"},
+       {},
+       {}},
+      {"no shifts without Sol", 0, 113, 0, 0, 0, 5, {}, {"Additional Shift"}, {}, {"Additional Shift"}, {}},
+      {"size conditions", 0, 0, -4, 0, 0, 5,
+       {"\n => Size-broadening parameters + hkl-conditions:\n"
+        "     0.00 H +   0.00 K +   1.00 L =   2.00 n +/-   0.00   Size-param:     0.20000     0.00000     0.00000\n"},
+       {},
+       {"   0.00 H +   0.00 K +   1.00 L =   2.00 n +/-   0.00   Size-param:     0.20000     0.00000\n"},
+       {},
+       {}},
+      {"quadratic size", 0, 0, 30, 0, 0, 5,
+       {" => Quadratic form coefficients (size): h2  k2  l2  2hk  2hl  2kl\n\n"
+        "       0.200000      0.000000      0.000000       0.000000      0.000000      0.000000"},
+       {},
+       {" => Quadratic form coefficients (size): h2  k2  l2  2hk  2hl  2kl\n\n     0.20000    0.00000"},
+       {},
+       {}},
+      {"S_hkl of m3", 0, 0, 0, 1, 13, 7,
+       {"\n => Generalized S_HKL strain parameters:\n\n =>             S_400                        S_220\n"
+        "     0.500000    0.000000    0.000000     0.000000    0.000000    0.000000\n",
+        " =>   Lorentzian-Anisotropic-Strain Mixing Parameter\n"},
+       {},
+       {" =>    S_400       S_220\n    0.500000    0.000000\n    0.000000    0.000000\n"},
+       {},
+       {"GSTR     0.500000    0.000000\nSIGM     0.000000    0.000000\n"}},
+      {"generalized strain and size", 0, 0, 0, 3, 0, 7,
+       {" => Generalized strain parameters:", " => Generalized size parameters ==>"},
+       {"Mixing"},
+       {" => Generalized strain parameters ==>", "\n => Generalized size parameters ==>\n\n"
+                                                 "    0.200000    0.000000    0.000000    0.000000    0.000000    0.000000\n"
+                                                 "    0.000000    0.000000    0.000000    0.000000    0.000000    0.000000\n \n"},
+       {},
+       {"GSTR    0.50000   0.00000   0.00000   0.00000   0.00000\nSIGM ", "GSTR    0.00000"}},
+      {"additional strain", 0, 0, 0, 0, 9, 7,
+       {"\n\n => Additional strain parameters:\n\n", " =>   Lorentzian-Anisotropic-Strain Mixing Parameter\n"},
+       {},
+       {"\n => Additional strain parameters ==>\n\n"},
+       {},
+       {}},
+  };
+  for (const auto& c : cases) {
+    RUN_ITEMS.Rpa = 1;
+    Open(2, "run.rpa");
+    auto& it = Phase_Data_Set(1).Items;
+    it.Sol = c.sol;
+    it.ModS = c.mods;
+    it.Size_Model = c.size_model;
+    it.Str = c.str;
+    it.Strain_Model = c.strain_model;
+    Phase_Pattern_Data(1, 1).Items.Npr = c.npr;
+    Phase_Data_Set(1).Shift_Cond[0] = {1, 0, 0, 2, 0};
+    Phase_Data_Set(1).Size_Cond[0].N = {0.0f, 0.0f, 1.0f, 2.0f, 0.0f};
+    Set(Phase_Slot::Shift_Coefficients, 0.01f);
+    Set(Phase_Slot::Str1, 0.5f);
+    Set(Phase_Slot::LorSiz, 0.2f);
+    Run(true, true);
+    const std::string out = Out(), sum = Sum(), rpa = Rpa();
+    for (const auto& t : c.out_has) EXPECT_TRUE(Has(out, t)) << c.what << ": " << t << "\n" << out;
+    for (const auto& t : c.out_lacks) EXPECT_FALSE(Has(out, t)) << c.what << ": " << t;
+    for (const auto& t : c.sum_has) EXPECT_TRUE(Has(sum, t)) << c.what << ": " << t << "\n" << sum;
+    for (const auto& t : c.sum_lacks) EXPECT_FALSE(Has(sum, t)) << c.what << ": " << t;
+    for (const auto& t : c.rpa_has) EXPECT_TRUE(Has(rpa, t)) << c.what << ": " << t << "\n" << rpa;
+    Reopen();
+  }
+}
+
+TEST_F(Profile_Listings, GeneralizedSizeIsSummarizedOnce) {
+  RUN_ITEMS.Rpa = 1;
+  Open(2, "run.rpa");
+  Phase_Data_Set(1).Items.Str = 2;
+  Run(false, true);
+  const std::string sum = Sum();
+  const std::string title = " => Generalized size parameters ==>";
+  ASSERT_TRUE(Has(sum, title));
+  EXPECT_EQ(sum.find(title), sum.rfind(title));
+  EXPECT_EQ(Lines_Of(sum).back(), " ");
+  // With Str not 0 the profile records end on a bare strain key.
+  const auto rpa = Lines_Of(Rpa());
+  EXPECT_EQ(rpa.back(), "STRA ");
+}
+
+// ---------------------------------------------------------------------------
+// Special reflections
+// ---------------------------------------------------------------------------
+
+TEST_F(Profile_Listings, SpecialReflectionsOfTwoPhasesTakeConsecutiveBlocks) {
+  NPHASE = 2;
+  ASSERT_TRUE(Special_Refl.Allocate({4, 10, 2, NPATT}));
+  for (int g = 1; g <= 2; ++g) {
+    Phase_Pattern_Data(g, 1).Items.Nsp_Ref = 2;
+    Phase_Pattern_Data(g, 1).Items.Contribution = 1;
+    Phase_Data_Set(g).Items.Last_Slot = 97;
+    for (int m = 1; m <= 2; ++m) {
+      Special_Refl(1, m, g, 1) = g;
+      Special_Refl(2, m, g, 1) = m;
+      Special_Refl(3, m, g, 1) = 0;
+      Special_Refl(4, m, g, 1) = 0;
+    }
+  }
+  for (int s = 98; s <= 117; ++s) {
+    PHASE_PARAMS(1, s, 1) = {static_cast<float>(s) / 1000.0f, 0.0f, 0};
+    PHASE_PARAMS(2, s, 1) = {static_cast<float>(s) / 1000.0f, 0.0f, 0};
+  }
+  struct Case {
+    int phase, uni;
+    const char* row;
+  } cases[] = {
+      {1, 0, "   1   1   0    0     0.09800     0.00000     0.09900     0.00000     0.10000     0.00000     0.10100"},
+      {2, 0, "   2   2   0    0     0.11300     0.00000     0.11400     0.00000     0.11500     0.00000     0.11600"},
+      {2, 1, "   2   1   0    0       0.108       0.000     0.10900     0.00000"},
+  };
+  for (const auto& c : cases) {
+    Pattern_Data_Set(1).Items.Uni = c.uni;
+    n_ = 0;
+    PROFILE_RESULTS(1, c.phase, n_, true, false, rec_);
+    const std::string out = Out();
+    EXPECT_TRUE(Has(out, "\n\n => Parameters of special reflections selected by the user:\n"
+                         "   h   k   l  nvk      D-HG^2      Sigma       D-HL       Sigma       Shift       Sigma"
+                         "     Del_U/sig1    Sigma     Del_Y/gam2    Sigma\n"))
+        << out;
+    EXPECT_TRUE(Has(out, c.row)) << c.phase << "\n" << out;
+    Reopen();
+  }
+  Special_Refl.Release();
+}
+
 // ---------------------------------------------------------------------------
 // One phase's profile section of one cycle, character for character
 // ---------------------------------------------------------------------------
