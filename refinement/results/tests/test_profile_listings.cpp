@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "refinement/results/cycle_results.hpp"
 #include "refinement/results/profile_listings.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
 
@@ -305,6 +306,89 @@ TEST_F(Profile_Listings, DomainAndScaleFactorSectionsTable) {
     EXPECT_FALSE(Has(sum, "Cell parameters"));
     Reopen();
   }
+}
+
+
+TEST_F(Profile_Listings, CycleOfAPhaseInTwoPatternsShiftsItsVectorOnce) {
+  NPATTERNS = 2;
+  RUN_ITEMS.NCY = 3;
+  RUN_ITEMS.Sho = 0;
+  for (int p = 1; p <= 2; ++p) {
+    if (p == 2) Pattern_Data_Set(2) = Pattern_Data_Set(1);
+    Pattern_Data_Set(p).Items.PATTERN_REFINED = 1;
+    INTEGRATED_DATA(p) = false;
+    Phase_Pattern_Data(1, p).Items = Phase_Pattern_Data(1, 1).Items;
+    for (int s = 1; s <= MPAR; ++s) PHASE_PARAMS(1, s, p) = PHASE_PARAMS(1, s, 1);
+    Cubic(4.0f, p);
+    // The cell is refined in both patterns with one parameter.
+    for (int i = 0; i < 3; ++i) Set(Phase_Slot::Cell + i, 1.0f / 16.0f, 2, 1.0f, p);
+  }
+  Phase_Data_Set(1).Items.Jbt = 2;
+  Phase_Data_Set(1).Items.Laue = 14;
+  Phase_Data_Set(1).Items.Nvk = 1;
+  KVEC_PARAMS(1, 1, 3) = {0.25f, 1.0f, 1};
+  Refine(1, 0.01f, 1.0e-6f);
+  Refine(2, 1.0f / (4.02f * 4.02f) - 1.0f / 16.0f, 1.0e-12f);
+  CYCLE_RESULTS(1, 0);
+  EXPECT_FLOAT_EQ(KVEC_PARAMS(1, 1, 3).Value, 0.26f);
+  for (int p = 1; p <= 2; ++p) EXPECT_NEAR(Phase_Pattern_Data(1, p).Pattern_Cell[0], 4.02f, 1.0e-4f);
+  EXPECT_NEAR(Phase_Data_Set(1).Cell.Cell_Len[2], 4.02f, 1.0e-4f);
+  EXPECT_NEAR(VALX(2), 4.02f, 1.0e-4f);
+  CYCLE_RESULTS(2, 0);
+  EXPECT_FLOAT_EQ(KVEC_PARAMS(1, 1, 3).Value, 0.27f);
+  const std::string out = Out();
+  EXPECT_TRUE(Has(out, " ==> PROFILE PARAMETERS FOR PATTERN#  2")) << out;
+}
+
+TEST_F(Profile_Listings, LabelsAndSectionsOfTheProfileVariants) {
+  struct Case {
+    int uni, str, npr, ratio_sign;
+    std::vector<std::string> out_has, out_lacks, sum_has;
+  } cases[] = {
+      {1, 0, 9, 0,
+       {" => T.O.F. extinct. parameter :     0.000000    0.000000    0.000000\n",
+        " => T.O.F. FWHM: sig2,sig1,sig0: \n", " => Strain parameters s2,s1,s0: \n",
+        "\n => T.O.F. FWHM: GAM2,GAM1,GAM0: \n", " => STRAIN PARAMETER  LSTR : \n", " => Absorption parameters: \n"},
+       {"SPLIT PV"},
+       {" => T.O.F. extinction    :", " => Strain par. s2,s1,s0 :", "\n => T.O.F. FWHM gam-2,1,0: ",
+        " => Strain parameter LSTR: ", "\n => Absorption parameters: \n"}},
+      {0, 1, 11, 0,
+       {" => Eta(p-Voigt) or m(Pearson VII):     0.000000"},
+       {"SPLIT PV", "Strain parameters"},
+       {}},
+      {0, 0, 11, 1,
+       {" => SPLIT PV PARAMS. (UR,VR,WR,ET0R,XR): \n     ", " => U,V,W for Lambda(2): \n      0.00000 0.00000 0.00000\n",
+        " => Further shape parameters : \n"},
+       {},
+       {" => Split PV parameters (Ur,Vr,Wr,ETAr0,Xr): \n", " => U,V,W for Lambda(2)  : \n",
+        " => Add. shape parameters: "}},
+      {0, 0, 5, 0, {" => Strain parameters: \n"}, {"Further shape", "SPLIT PV"}, {}},
+  };
+  for (const auto& c : cases) {
+    Pattern_Data_Set(1).Items.Uni = c.uni;
+    Pattern_Data_Set(1).Items.Ratio_Sign = c.ratio_sign;
+    Phase_Data_Set(1).Items.Str = c.str;
+    Phase_Pattern_Data(1, 1).Items.Npr = c.npr;
+    Run(true, true);
+    const std::string out = Out(), sum = Sum();
+    for (const auto& t : c.out_has) EXPECT_TRUE(Has(out, t)) << c.uni << c.str << c.npr << ": " << t << "\n" << out;
+    for (const auto& t : c.out_lacks) EXPECT_FALSE(Has(out, t)) << c.uni << c.str << c.npr << ": " << t;
+    for (const auto& t : c.sum_has) EXPECT_TRUE(Has(sum, t)) << c.uni << c.str << c.npr << ": " << t << "\n" << sum;
+    Reopen();
+  }
+}
+
+TEST_F(Profile_Listings, PhaseShiftsAndOverwideValues) {
+  Phase_Pattern_Data(1, 1).Items.Ph_Shift = 1;
+  Set(Phase_Slot::Zero_ph, 0.012f);
+  Set(Phase_Slot::Scale, 1.0e7f);
+  Run(true, true);
+  const std::string out = Out(), sum = Sum();
+  EXPECT_TRUE(Has(out, "\n\n =>  Phase-dependent shift parameters \n       Zero_Ph:       0.012000      0.000000      0.000000\n"
+                       "      SyCos_Ph: "))
+      << out;
+  EXPECT_TRUE(Has(sum, "\n\n =>  Phase-dependent shift parameters \n       Zero_Ph:       0.012000      0.000000\n")) << sum;
+  EXPECT_TRUE(Has(out, " => Overall scale factor: ****************")) << out;
 }
 
 // ---------------------------------------------------------------------------
