@@ -9,6 +9,7 @@
 #include <string>
 
 #include "library/math/general_maths.hpp"
+#include "library/math/matrix_3d.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "library/metrics/kvector_groups.hpp"
 #include "library/text/file_units.hpp"
@@ -28,28 +29,15 @@ bool Parameter_Held(std::int32_t k) { return k >= 1 && VX.Allocated() && k <= VX
 
 std::int32_t Vectors(std::int32_t phase) { return std::clamp(Phase_Data_Set(phase).Items.Nvk, 0, N_EQ); }
 
-using Matrix = std::array<std::array<double, 3>, 3>;
+using Matrix = orvl::Matrix_3<double>;
 
-Matrix Product(const Matrix& a, const Matrix& b) {
-  Matrix c{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      for (int k = 0; k < 3; ++k) c[i][j] += a[i][k] * b[k][j];
-  return c;
-}
-
-/// The inverse of a symmetric positive-definite 3 x 3 matrix; false when it is not one.
+/// The inverse of a positive-definite metric; false when the matrix is not one.
 bool Inverse(const Matrix& m, Matrix& inv) {
-  const double d = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-                   m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-                   m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+  const double d = orvl::Determinant(m);
   if (!(m[0][0] > 0.0 && m[1][1] > 0.0 && m[2][2] > 0.0 && d > 0.0) || !std::isfinite(d)) return false;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      const int i1 = (j + 1) % 3, i2 = (j + 2) % 3, j1 = (i + 1) % 3, j2 = (i + 2) % 3;
-      inv[i][j] = (m[i1][j1] * m[i2][j2] - m[i1][j2] * m[i2][j1]) / d;
-    }
-  return true;
+  bool singular = false;
+  inv = orvl::Inverse(m, singular);
+  return !singular;
 }
 
 /// The derivative of the reciprocal metric by coefficient q (A, B, C, D, E, F).
@@ -79,7 +67,7 @@ void Cell_And_Jacobian(const Matrix& g, std::array<double, 6>& cell, std::array<
     cell[static_cast<std::size_t>(3 + n)] = std::acos(cosine[n]) * Rad_To_Deg;
   }
   for (int q = 0; q < 6; ++q) {
-    const Matrix d = Product(Product(g, Coefficient_Derivative(q)), g);
+    const Matrix d = orvl::Multiply(orvl::Multiply(g, Coefficient_Derivative(q)), g);
     for (int n = 0; n < 3; ++n) {
       jac[static_cast<std::size_t>(n)][static_cast<std::size_t>(q)] = -d[n][n] / (2.0 * len[n]);
       const int i = Others[n][0], j = Others[n][1];
