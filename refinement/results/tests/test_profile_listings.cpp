@@ -167,6 +167,23 @@ TEST_F(Profile_Listings, RefinedCellReachesTheCellTheNextCycleReads) {
   EXPECT_NEAR(Phase_Data_Set(1).Cell.Cell_Len[0], 4.01f, 1.0e-4f);
 }
 
+TEST_F(Profile_Listings, AngleNextToNinetyIsStoredAsNinety) {
+  // beta refined to 89.99999: listed and stored as 90, its shift from the stored 89.9.
+  const double cb = std::cos(89.99999 * std::acos(-1.0) / 180.0);
+  Set(Phase_Slot::Cell_a, 1.0f / 16.0f);
+  Set(Phase_Slot::Cell_b, 1.0f / 25.0f);
+  Set(Phase_Slot::Cell_c, 1.0f / 36.0f);
+  Set(Phase_Slot::Cell_beta, static_cast<float>(-2.0 * cb / 24.0), 1, 1.0f);
+  Phase_Pattern_Data(1, 1).Pattern_Cell = {4.0f, 5.0f, 6.0f, 90.0f, 89.9f, 90.0f};
+  Phase_Data_Set(1).Items.Laue = 2;
+  Refine(1, 0.0f, 1.0e-14f);
+  Run(false, false);
+  EXPECT_EQ(PROFILE_CELL.Value[4], 90.0f);
+  EXPECT_EQ(Phase_Pattern_Data(1, 1).Pattern_Cell[4], 90.0f);
+  EXPECT_NEAR(PROFILE_CELL.Shift[4], 0.1f, 1.0e-5f);
+  EXPECT_EQ(VALX(1), 90.0f);
+}
+
 TEST_F(Profile_Listings, HexagonalCellRecordsOnlyTheLengthsAAndC) {
   orvl::Cell_Type hex;
   orvl::Set_Cell_Metrics({3.0f, 3.0f, 5.0f}, {90.0f, 90.0f, 120.0f}, hex, "A");
