@@ -38,12 +38,6 @@ void Listing_Missing(std::string_view feature) {
   WRITE_MESSAGE(Unavailable(feature));
 }
 
-bool Global_Refined(std::int32_t p) {
-  for (std::int32_t s = 1; s <= NGL; ++s)
-    if (GLOBAL_PARAMS(s, p).Number != 0) return true;
-  return false;
-}
-
 bool Slots_Refined(std::int32_t phase, std::int32_t pattern, std::int32_t first, std::int32_t last) {
   for (std::int32_t s = std::max(first, 1); s <= std::min(last, MPAR); ++s)
     if (PHASE_PARAMS(phase, s, pattern).Number != 0) return true;
@@ -66,18 +60,6 @@ void RIGID_BODY_RESULTS(std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&
 void SUPERSPACE_MOMENT_RESULTS(std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&) {
   Refuse("The moment update of superspace phases");
 }
-void FORM_FACTOR_RESULTS(std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&) {
-  Refuse("The form-factor coefficient update");
-}
-void RESTRAINT_RESULTS(std::int32_t, bool, bool) { Listing_Missing("The restraints listing"); }
-void GLOBAL_RESULTS(std::int32_t pattern, std::int32_t&, bool, bool, Recorded_Flags&) {
-  if (Global_Refined(pattern))
-    Refuse("The update of global and background parameters");
-  else
-    Listing_Missing("The listing of global and background parameters");
-}
-void LINEAR_RESTRAINT_RESULTS(bool, bool) { Listing_Missing("The linear restraints listing"); }
-void GLOBAL_CHI2_RESULTS(std::int32_t, bool, bool) { Listing_Missing("The global Chi2 listing"); }
 void FURTHER_PARAMETER_RESULTS(std::int32_t pattern, std::int32_t phase, std::int32_t&, bool, bool,
                                Recorded_Flags&) {
   const std::int32_t furth = Phase_Data_Set(phase).Items.Furth;
