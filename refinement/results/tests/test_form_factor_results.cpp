@@ -150,5 +150,25 @@ TEST_F(Form_Factor_Results, SlotsBeyondTheListedOnesAreUpdated) {
   EXPECT_EQ(Sum(), "");
 }
 
+// Through the whole cycle: the betas block of the atoms and this section both see slots
+// 13 to 18 of a form-factor atom, and a beta still takes its shift once.
+TEST_F(Form_Factor_Results, CycleShiftsTheBetasOfFormFactorAtomsOnce) {
+  RUN_ITEMS.NCY = 2;
+  RUN_ITEMS.R_at = 1.0f;
+  RUN_ITEMS.R_pr = 1.0f;
+  RUN_ITEMS.R_gl = 1.0f;
+  Phase_Data_Set(1).Name = "Ferrite";
+  Phase_Pattern_Data(1, 1).Items.Contribution = 1;
+  Atom(1, "Fe1", "DIPO", 5);  // betas and form-factor coefficients: extra-parameter code 4
+  Set(1, Atom_Slot::Beta11, 0.002f, 1, 0.0005f, 1.0e-8f);
+  Set(1, Atom_Slot::Form_Factor + 1, 1.5f, 2, 0.25f, 0.01f);
+  ASSERT_EQ(Extra_Parameter_Code(1), 4);
+  CYCLE_RESULTS(1, 0);
+  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::Beta11).Value, 0.0025f);
+  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::Form_Factor + 1).Value, 1.75f);
+  EXPECT_FLOAT_EQ(VALX(1), 0.0025f);
+  EXPECT_FLOAT_EQ(DVX(1), 0.0005f);
+}
+
 }  // namespace
 }  // namespace ks
