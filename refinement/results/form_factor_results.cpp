@@ -2,6 +2,7 @@
 // Atoms described by refinable form-factor coefficients after a cycle: the update of their
 // coefficient slots with a guard against runaway shifts, the listing of the coefficients
 // and betas, and the magnetic moment that the leading coefficients of the model give.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>

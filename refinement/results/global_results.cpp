@@ -3,6 +3,8 @@
 // wavelengths copied into the pattern, the microabsorption guards, and the listing of the
 // zero point, wavelength, microabsorption and calibration constants; the background and
 // the Laue sections follow through their own routines.
+#include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "library/text/file_units.hpp"

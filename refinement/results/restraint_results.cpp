@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
