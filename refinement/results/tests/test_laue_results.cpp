@@ -117,5 +117,21 @@ TEST_F(Laue_Results, IntermediateCycleListsOnlyInTheLongListing) {
   EXPECT_EQ(Out(), "");
 }
 
+TEST_F(Laue_Results, CycleListsTheLaueGlobalsOfIntegratedIntensities) {
+  RUN_ITEMS.NCY = 1;
+  INTEGRATED_DATA(1) = true;
+  Phase_Data_Set(1).Items.Jbt = 2;
+  Phase_Data_Set(1).Items.PHASE_IDLE = 1;
+  Kind(2, 0, 0);
+  CYCLE_RESULTS(1, 0);
+  EXPECT_FALSE(Results_Error) << Results_Error_Text;
+  const std::string out = Out();
+  EXPECT_NE(out.find(" ==> GLOBAL PARAMETERS FOR PATTERN#  1\n\n => Global parameters of Laue pattern\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("RELIABILITY FACTORS"), std::string::npos);
+  EXPECT_NE(Sum().find(" => Global parameters of Laue pattern"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace ks
