@@ -102,6 +102,7 @@ TEST_F(Restraint_Results, NothingToListWithoutRestraints) {
   Phase_Data_Set(1).Items.Dis = 0;
   Phase_Data_Set(1).Items.Ang = 0;
   RUN_ITEMS.NLI = 0;
+  Clear_Results_Error();
   RESTRAINT_RESULTS(1, true, true);
   LINEAR_RESTRAINT_RESULTS(true, true);
   EXPECT_FALSE(Results_Error);
