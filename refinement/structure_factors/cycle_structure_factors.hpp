@@ -16,7 +16,8 @@ namespace ks {
 
 /// One phase of the pattern as the cycle's structure factors see it.
 struct Cycle_Sf_Phase_Type {
-  bool Crystal = false;              ///< the phase's job code has the crystal routine
+  std::int32_t Jbt = 0;              ///< the phase's job code
+  bool Crystal = false;              ///< the job code has the crystal routine
   Crystal_Phase_Type Phase;          ///< symmetry and run flags (Atoms is set at each call)
   std::vector<Sf_Atom_Type> Atoms;   ///< the phase's atoms, codes with their full multipliers
 };
@@ -36,7 +37,8 @@ bool Load_Cycle_Structure_Factors(std::int32_t pat, Cycle_Structure_Factors_Type
 /// |F|^2 of reflection r (1-based) of phase `ph` at indices h with s2 = (sin(theta)/lambda)^2,
 /// as the profile multiplies it by the scale; with a non-empty `deriv` (1-based: parameter n
 /// at deriv[n]) its derivatives are added for every refined structural parameter, times the
-/// multiplier of its code. A, B and the phase angle go to the reflection's tables.
+/// multiplier of its code. A, B and the phase angle go to the reflection's tables. A phase
+/// without the crystal routine gives 0.
 float Cycle_Structure_Factor(Cycle_Structure_Factors_Type& sf, std::int32_t r, std::int32_t ph,
                              const std::array<float, 3>& h, float s2, std::span<float> deriv);
 

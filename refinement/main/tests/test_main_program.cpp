@@ -188,13 +188,16 @@ TEST_F(Program, SetUpOfAPowderRunReachesTheFirstStageThatIsNotBuilt) {
   }
 }
 
-// A refinement whose normal matrix is singular (the zero point of a pattern without peaks)
-// ends with a failure status and without the final output.
+// A refinement whose normal matrix is singular (the refined parameters of a pattern without
+// peaks: the phase's scale is 0) ends with a failure status and without the final output.
 TEST_F(Program, SingularNormalMatrixEndsTheRunWithAFailureStatus) {
   std::string pcr = Small_Control_File();
   const std::string restraints = "   2   1   0 0.0 0.0 0.0";
   ASSERT_NE(pcr.find(restraints), std::string::npos);
   pcr.replace(pcr.find(restraints), restraints.size(), "   2   0   0 0.0 0.0 0.0");
+  const std::string scale = "  1.5000       0.0000";
+  ASSERT_NE(pcr.find(scale), std::string::npos);
+  pcr.replace(pcr.find(scale), scale.size(), "  0.0000       0.0000");
   Write("abc.pcr", pcr);
   Write("abc.dat", Small_Data_File());
   EXPECT_NE(Run("abc"), 0);
