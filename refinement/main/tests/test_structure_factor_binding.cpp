@@ -227,6 +227,49 @@ TEST_F(StructureInProfile, IntensityDoesNotDependOnTheOriginOfTheGroup) {
   EXPECT_GT(nonzero, 5);
 }
 
+TEST_F(StructureInProfile, LaterPhaseTakesItsOwnAtomsAndParameterNumbers) {
+  // Phase 2 repeats phase 1 with its atoms after phase 1's; its x(A2) is parameter 2,
+  // phase 1's is parameter 1.
+  ks::NPHASE = 2;
+  ks::NATM(2) = 3;
+  ks::Phase_Data_Set(2) = ks::Phase_Data_Set(1);
+  for (int a = 1; a <= 3; ++a) {
+    for (int q = 1; q <= ks::NAT_P; ++q) ks::ATOM_PARAMS(a + 3, q) = ks::ATOM_PARAMS(a, q);
+    ks::Atom_Data_Set(a + 3) = ks::Atom_Data_Set(a);
+    ks::Atom_Pattern_Items(a + 3, 1, Pat).I = ks::Atom_Pattern_Items(a, 1, Pat).I;
+  }
+  ks::CODES_SPLIT = true;
+  ks::NPAR_REFINED = 2;
+  for (int q : {A::X, A::Y, A::Z}) {
+    ks::ATOM_PARAMS(2, q).Number = 1;
+    ks::ATOM_PARAMS(5, q).Number = 2;
+    ks::ATOM_PARAMS(2, q).Code = ks::ATOM_PARAMS(5, q).Code = 1.0f;
+  }
+  ks::Cycle_Structure_Factors_Type sf;
+  ASSERT_TRUE(ks::Load_Cycle_Structure_Factors(Pat, sf));
+  ASSERT_EQ(sf.Phases.size(), 3u);
+  int moved = 0;
+  for (int r = 1; r <= ks::NREFL_PH(1, Pat); ++r) {
+    const ks::Refl_Indices_Type c = ks::Refl_Indices(ks::IREFS(r, Pat));
+    const std::array<float, 3> h{static_cast<float>(c.H), static_cast<float>(c.K), static_cast<float>(c.L)};
+    const float s2 = (h[0] * h[0] + h[1] * h[1] + h[2] * h[2]) / 64.0f;
+    std::vector<float> d1(3, 0.0f), d2(3, 0.0f);
+    const float f1 = ks::Cycle_Structure_Factor(sf, r, 1, h, s2, d1);
+    const float f2 = ks::Cycle_Structure_Factor(sf, r, 2, h, s2, d2);
+    EXPECT_FLOAT_EQ(f2, f1) << r;
+    EXPECT_EQ(d1[2], 0.0f);
+    EXPECT_EQ(d2[1], 0.0f);
+    EXPECT_FLOAT_EQ(d2[2], d1[1]) << r;
+    moved += std::fabs(d1[1]) > 1e-3f * f1;
+  }
+  EXPECT_GT(moved, 5);
+  // A phase outside the cycle's phases gives 0 and touches no derivative.
+  std::vector<float> d(3, 0.0f);
+  EXPECT_EQ(ks::Cycle_Structure_Factor(sf, 1, 3, {1, 1, 1}, 3.0f / 64.0f, d), 0.0f);
+  EXPECT_EQ(d, std::vector<float>(3, 0.0f));
+  ks::NATM(2) = 0;
+}
+
 TEST_F(StructureInProfile, CyclesRecoverPositionsAndDisplacements) {
   // The observed pattern: the profile of the known atoms on a flat background.
   ks::RUN_ITEMS.R_at = ks::RUN_ITEMS.R_an = ks::RUN_ITEMS.R_pr = ks::RUN_ITEMS.R_gl = 1.0f;
