@@ -74,6 +74,9 @@ CU_DISPERSION = 1.54059  # the Cu anode column of the program's dispersion table
 # cctbx gives neutron scattering lengths in fm; the program's table holds them in units of
 # 1e-12 cm (10 fm), and its scale factor multiplies |F|^2 in those units.
 NEUTRON_LENGTH_UNIT = 0.1
+# Every reflection up to this 2theta enters the sum (its tails reach the range within Wdt * H);
+# the program's reflection list goes beyond the last point by three times that distance.
+LAST_TWO_THETA = 179.0
 
 
 # ---------------------------------------------------------------------------
@@ -496,7 +499,7 @@ def main():
             structures.append(xs)
             atoms_per_phase.append(atoms)
             lam = max(ex["wavelengths"])
-            refl_per_phase.append(reflections(xs, ex["radiation"], lam, tmax + 2.0))
+            refl_per_phase.append(reflections(xs, ex["radiation"], lam, LAST_TWO_THETA))
         bkg, bragg = calculate(ex, refl_per_phase, x)
         ycalc = bkg + bragg
         rng = np.random.default_rng(ex["seed"])
@@ -548,9 +551,8 @@ def phase_record(ph, atoms):
 
 
 def d_min_of(ex):
-    """The shortest d-spacing of the generated lists (the last 2theta plus 2 degrees at the
-    longer wavelength)."""
-    return max(ex["wavelengths"]) / (2.0 * math.sin(math.radians(min(ex["range"][2] + 2.0, 179.0)) / 2.0))
+    """The shortest d-spacing of the generated lists."""
+    return max(ex["wavelengths"]) / (2.0 * math.sin(math.radians(LAST_TWO_THETA) / 2.0))
 
 
 def write_reflections(f, ex, atoms_per_phase, refl_per_phase):

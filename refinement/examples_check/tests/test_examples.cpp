@@ -24,6 +24,7 @@
 #include "refinement/pattern_input/pattern_input.hpp"
 #include "refinement/profile/geometric_factor.hpp"
 #include "refinement/profile/peak_shapes.hpp"
+#include "refinement/setup/reflection_generation.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 
 namespace ks {
@@ -373,6 +374,50 @@ TEST_F(Examples_Test, ReflectionListsAndStructureFactorsAgreeWithTheGenerator) {
   }
   EXPECT_EQ(agreed, compared);
   std::printf("reflections agreeing with the generator: %d of %d\n", agreed, compared);
+}
+
+/// The reflection list the run set-up builds from each example's control file holds every
+/// reflection of the generator that reaches the range, with its multiplicity and position,
+/// and none that the generator lacks.
+TEST_F(Examples_Test, RunReflectionListsHoldTheGeneratorsReflections) {
+  int compared = 0, agreed = 0;
+  for (const auto& ex : Examples()) {
+    SCOPED_TRACE(ex.Name);
+    const Reference ref = Read_Reference(ex.Name);
+    Read_Control(fs::path(ORVL_TEST_DATA) / (ex.Name + "_true.pcr"), ex.Job);
+    ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+    const Pattern_Items_Type& it = Pattern_Data_Set(1).Items;
+    std::int32_t first = 1;
+    for (std::int32_t ip = 1; ip <= NPHASE; ++ip) {
+      const Ref_Phase& rp = ref.Phases[static_cast<std::size_t>(ip - 1)];
+      std::map<std::array<std::int32_t, 3>, const Ref_Refl*> gen;
+      for (const Ref_Refl& r : rp.Refl) gen[{r.H[0], r.H[1], r.H[2]}] = &r;
+      GEN_REFLECTIONS(1, MaxREFLX, ip);
+      const Generation_Limits_Type lim = Generation_Limits(1, ip);
+      EXPECT_GT(lim.A_Max, it.Thmax);
+      std::map<std::array<std::int32_t, 3>, bool> seen;
+      for (std::int32_t i = first; i < first + NREF(ip, 1); ++i) {
+        const Reflection_Code_Parts_Type c = Decode_Reflection_Code(IREFS(i, 1));
+        EXPECT_EQ(c.Phase, ip);
+        if (c.Wavelength != 1) continue;
+        const orvl::Hkl_Vector h = Canonical(c.H, Phase_Data_Set(ip).Space_Group);
+        const auto g = gen.find({h[0], h[1], h[2]});
+        ++compared;
+        const bool ok = g != gen.end() && MLT(i, 1) == g->second->Mult &&
+                        std::abs(REFS(i, 2, 1) - g->second->Two_Theta) < 2e-3;
+        if (ok) ++agreed;
+        EXPECT_TRUE(ok) << c.H[0] << " " << c.H[1] << " " << c.H[2] << " at " << REFS(i, 2, 1);
+        seen[{h[0], h[1], h[2]}] = true;
+      }
+      first += NREF(ip, 1);
+      for (const Ref_Refl& r : rp.Refl) {
+        if (r.Two_Theta <= it.Thmin + 1e-3 || r.Two_Theta >= lim.A_Max - 1e-3) continue;
+        EXPECT_TRUE(seen.count({r.H[0], r.H[1], r.H[2]})) << "missing " << r.H[0] << " " << r.H[1] << " " << r.H[2];
+      }
+    }
+  }
+  EXPECT_EQ(agreed, compared);
+  std::printf("run reflections agreeing with the generator: %d of %d\n", agreed, compared);
 }
 
 /// The pattern of the true model with the program's own pieces: the values the control
