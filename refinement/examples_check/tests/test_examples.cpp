@@ -177,6 +177,16 @@ class Examples_Test : public ::testing::Test {
     for (const auto& l : LINE_READ_MESSAGES.Line) s += l + "\n";
     return s;
   }
+  /// Reads the control file of the true model of `ex`, which must read without error.
+  static void Read_True(const Example& ex) {
+    Read_Control(fs::path(ORVL_TEST_DATA) / (ex.Name + "_true.pcr"), ex.Job);
+    ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  }
+  /// Every case compared agreed; the counts go to the test's output.
+  static void Expect_All_Agree(const char* what, int agreed, int compared) {
+    EXPECT_EQ(agreed, compared);
+    std::printf("%s agreeing with the generator: %d of %d\n", what, agreed, compared);
+  }
 };
 
 /// The species slots and structure-factor description of a phase, from the generator's
@@ -308,8 +318,7 @@ TEST_F(Examples_Test, TrueControlFileHoldsTheGeneratorsModel) {
   for (const auto& ex : Examples()) {
     SCOPED_TRACE(ex.Name);
     const Reference ref = Read_Reference(ex.Name);
-    Read_Control(fs::path(ORVL_TEST_DATA) / (ex.Name + "_true.pcr"), ex.Job);
-    ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+    ASSERT_NO_FATAL_FAILURE(Read_True(ex));
     EXPECT_EQ(NPAR_REFINED, ex.Refined);
     std::int32_t atom = 0;
     for (std::int32_t ip = 1; ip <= NPHASE; ++ip) {
@@ -372,8 +381,7 @@ TEST_F(Examples_Test, ReflectionListsAndStructureFactorsAgreeWithTheGenerator) {
       EXPECT_EQ(listed.size(), in_range) << "reflections the generator does not list";
     }
   }
-  EXPECT_EQ(agreed, compared);
-  std::printf("reflections agreeing with the generator: %d of %d\n", agreed, compared);
+  Expect_All_Agree("reflections", agreed, compared);
 }
 
 /// The reflection list the run set-up builds from each example's control file holds every
@@ -384,8 +392,7 @@ TEST_F(Examples_Test, RunReflectionListsHoldTheGeneratorsReflections) {
   for (const auto& ex : Examples()) {
     SCOPED_TRACE(ex.Name);
     const Reference ref = Read_Reference(ex.Name);
-    Read_Control(fs::path(ORVL_TEST_DATA) / (ex.Name + "_true.pcr"), ex.Job);
-    ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+    ASSERT_NO_FATAL_FAILURE(Read_True(ex));
     const Pattern_Items_Type& it = Pattern_Data_Set(1).Items;
     std::int32_t first = 1;
     for (std::int32_t ip = 1; ip <= NPHASE; ++ip) {
@@ -416,8 +423,7 @@ TEST_F(Examples_Test, RunReflectionListsHoldTheGeneratorsReflections) {
       }
     }
   }
-  EXPECT_EQ(agreed, compared);
-  std::printf("run reflections agreeing with the generator: %d of %d\n", agreed, compared);
+  Expect_All_Agree("run reflections", agreed, compared);
 }
 
 /// The pattern of the true model with the program's own pieces: the values the control
@@ -427,8 +433,7 @@ TEST_F(Examples_Test, TrueModelReproducesTheGeneratorsPattern) {
   for (const auto& ex : Examples()) {
     SCOPED_TRACE(ex.Name);
     const Reference ref = Read_Reference(ex.Name);
-    Read_Control(fs::path(ORVL_TEST_DATA) / (ex.Name + "_true.pcr"), ex.Job);
-    ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+    ASSERT_NO_FATAL_FAILURE(Read_True(ex));
     const Pattern_Items_Type& it = Pattern_Data_Set(1).Items;
     const float zero = GLOBAL_PARAMS(Global_Slot::Zero, 1).Value;
     struct Peak {
@@ -489,8 +494,7 @@ TEST_F(Examples_Test, TrueModelReproducesTheGeneratorsPattern) {
                       << " vs " << row[2];
     }
   }
-  EXPECT_EQ(agreed, compared);
-  std::printf("profile points agreeing with the generator: %d of %d\n", agreed, compared);
+  Expect_All_Agree("profile points", agreed, compared);
 }
 
 }  // namespace
