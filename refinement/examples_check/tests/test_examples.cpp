@@ -426,7 +426,7 @@ TEST_F(Examples_Test, RunReflectionListsHoldTheGeneratorsReflections) {
   Expect_All_Agree("run reflections", agreed, compared);
 }
 
-/// The pattern of the true model with the program's own pieces: the values the control
+/// The pattern of the true model with the program's own routines: the values the control
 /// file reader stored, the geometric factor, the structure factor and the pseudo-Voigt.
 TEST_F(Examples_Test, TrueModelReproducesTheGeneratorsPattern) {
   int compared = 0, agreed = 0;
