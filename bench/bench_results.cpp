@@ -1,6 +1,8 @@
 // The per-cycle statistics pass of a 70000-point pattern (SCOR_FACTOR) beside a floor of
 // one square root and one logarithm per point over the same points, and the profile file
-// of that pattern beside a floor that prints the same rows with snprintf.
+// of that pattern beside a floor that prints the same rows with snprintf; the global block
+// of a pattern with 377 refined background points (listed and final) beside a floor that
+// prints its rows with snprintf.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,6 +14,7 @@
 #include "library/text/file_units.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/results/agreement_factors.hpp"
+#include "refinement/results/cycle_results.hpp"
 #include "refinement/results/profile_file.hpp"
 
 namespace {
@@ -108,6 +111,58 @@ void BM_Profile_File_Floor(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * NPoints);
 }
 BENCHMARK(BM_Profile_File_Floor)->Unit(benchmark::kMillisecond);
+
+constexpr int Points = ks::IBACP;
+
+const std::string& Listing_Path(const char* ext) {
+  static const std::string base = (std::filesystem::temp_directory_path() / "bench_results_global").string();
+  static std::string out = base + ".out", sum = base + ".sum";
+  return ext[0] == 'o' ? out : sum;
+}
+
+void Build_Background_Points() {
+  Build();
+  auto& it = ks::Pattern_Data_Set(Pat).Items;
+  it.Nba = Points;
+  it.BKG_SIGN = 1;
+  it.BKG_REFINED = 1;
+  for (int k = 1; k <= Points; ++k) ks::GLOBAL_PARAMS(13 + k, Pat) = {100.0f + 0.37f * k, 0.0f, 0};
+}
+
+void BM_Global_Block(benchmark::State& state) {
+  Build_Background_Points();
+  for (auto _ : state) {
+    orvl::Open_Unit(7, Listing_Path("out"), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
+    orvl::Open_Unit(8, Listing_Path("sum"), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
+    auto recorded = ks::New_Recorded_Flags();
+    std::int32_t n = 0;
+    ks::GLOBAL_RESULTS(Pat, n, true, true, recorded);
+    orvl::Close_Unit(7);
+    orvl::Close_Unit(8);
+  }
+  state.SetItemsProcessed(state.iterations() * Points);
+}
+BENCHMARK(BM_Global_Block)->Unit(benchmark::kMicrosecond);
+
+void BM_Global_Block_Floor(benchmark::State& state) {
+  Build_Background_Points();
+  char line[128];
+  for (auto _ : state) {
+    std::FILE* out = std::fopen(Listing_Path("out").c_str(), "w");
+    std::FILE* sum = std::fopen(Listing_Path("sum").c_str(), "w");
+    for (int k = 1; k <= Points; ++k) {
+      const float v = ks::GLOBAL_PARAMS(13 + k, Pat).Value;
+      int c = std::snprintf(line, sizeof line, "     %15.6g%15.6g%15.6g\n", v, 0.0, 0.0);
+      std::fwrite(line, 1, static_cast<std::size_t>(c), out);
+      c = std::snprintf(line, sizeof line, "%29s%15.6g%15.6g\n", "", v, 0.0);
+      std::fwrite(line, 1, static_cast<std::size_t>(c), sum);
+    }
+    std::fclose(out);
+    std::fclose(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * Points);
+}
+BENCHMARK(BM_Global_Block_Floor)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

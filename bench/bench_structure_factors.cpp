@@ -2,7 +2,10 @@
 // F d -3 m, without derivatives (as the final output and the reflection generation ask
 // for them) and with every atom parameter refined (as a cycle does). The peer is cctbx's
 // direct summation on the same structure and reflections, with the same form factors,
-// single-threaded, when Debian's libcctbx-dev is installed.
+// single-threaded, when Debian's libcctbx-dev is installed. One cycle's structure factors on
+// the parameter store (the phase's atoms gathered once, then every reflection with its
+// derivatives) are timed beside the per-reflection store routine, which gathers the atoms
+// at every call.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,6 +19,9 @@
 #include "library/scattering/scattering_tables.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/file_units.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/structure_factors/cycle_structure_factors.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 
 #if defined(ORVL_HAVE_CCTBX)
@@ -149,6 +155,85 @@ void BM_Crystal_Structure_Factor(benchmark::State& state) { Run_Ours(state, fals
 void BM_Crystal_Structure_Factor_Derivatives(benchmark::State& state) { Run_Ours(state, true); }
 BENCHMARK(BM_Crystal_Structure_Factor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Crystal_Structure_Factor_Derivatives)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+/// The case's structure as phase 1 of pattern 1 of the store, every position, Biso and Occ
+/// refined; the reflections' tables sized for the case.
+std::int32_t Store_Structure(Bench_Structure& b) {
+  const std::int32_t n = b.Refine_All();
+  ks::MaxREFLX = static_cast<std::int32_t>(b.H.size());
+  ks::MaxPOINT = 10;
+  ks::MaxPARAM = n;
+  ks::MaxOVERL = 10;
+  ks::NPATTERNS = 1;
+  ks::NPHASE = 1;
+  ks::ALLOCATE_WORK_ARRAYS();
+  ks::NPAR_REFINED = n;
+  ks::CODES_SPLIT = true;
+  ks::NATM(1) = static_cast<std::int32_t>(b.Atoms.size());
+  auto& ph = ks::Phase_Data_Set(1);
+  ph.Space_Group = b.Group;
+  ph.Items.Jbt = 0;
+  ph.Items.Multiplicity_1 = b.Phase.Centric;
+  ph.Items.Multiplicity_2 = b.Phase.SF_FAC;
+  ph.Items.Multiplicity_3 = b.Phase.SF_FAC2;
+  ks::SPECIES_SLOTS(1) = b.Slots;
+  for (std::size_t m = 0; m < b.Atoms.size(); ++m) {
+    const std::int32_t a = static_cast<std::int32_t>(m) + 1;
+    for (std::int32_t q = 1; q <= ks::NAT_P; ++q) {
+      ks::ATOM_PARAMS(a, q).Value = b.Atoms[m].P(q);
+      ks::ATOM_PARAMS(a, q).Number = b.Atoms[m].Code[static_cast<std::size_t>(q - 1)];
+      ks::ATOM_PARAMS(a, q).Code = 1.0f;
+    }
+    ks::Atom_Data_Set(a).Items.N_t = 2;
+    ks::Atom_Data_Set(a).Typ = b.Atoms[m].Typ;
+    ks::Atom_Pattern_Items(a, 1, 1).I = b.Atoms[m].Species[0];
+  }
+  return n;
+}
+
+/// One cycle of the reflection terms' structure factors: the atoms gathered once.
+void BM_Cycle_Structure_Factors(benchmark::State& state) {
+  Bench_Structure b(Cases[state.range(0)]);
+  const std::int32_t n = Store_Structure(b);
+  std::vector<float> deriv(static_cast<std::size_t>(n) + 1, 0.0f);
+  ks::Cycle_Structure_Factors_Type sf;
+  for (auto _ : state) {
+    ks::Load_Cycle_Structure_Factors(1, sf);
+    double sum = 0.0;
+    for (std::size_t r = 0; r < b.H.size(); ++r) {
+      const std::array<float, 3> h{static_cast<float>(b.H[r][0]), static_cast<float>(b.H[r][1]),
+                                   static_cast<float>(b.H[r][2])};
+      sum += ks::Cycle_Structure_Factor(sf, static_cast<std::int32_t>(r) + 1, 1, h, b.S2[r], deriv);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  ks::DEALLOCATE_WORK_ARRAYS();
+  state.counters["reflections"] = static_cast<double>(b.H.size());
+  state.SetLabel(Cases[state.range(0)].Symbol);
+}
+BENCHMARK(BM_Cycle_Structure_Factors)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+/// The same cycle by the per-reflection store routine, which gathers the atoms at each call.
+void BM_Store_Routine_Per_Reflection(benchmark::State& state) {
+  Bench_Structure b(Cases[state.range(0)]);
+  Store_Structure(b);
+  const std::int32_t nat = static_cast<std::int32_t>(b.Atoms.size());
+  for (auto _ : state) {
+    double sum = 0.0;
+    for (std::size_t r = 0; r < b.H.size(); ++r) {
+      const std::array<float, 3> h{static_cast<float>(b.H[r][0]), static_cast<float>(b.H[r][1]),
+                                   static_cast<float>(b.H[r][2])};
+      float f2 = 0.0f;
+      ks::STFAC_CRYST(1, static_cast<std::int32_t>(r) + 1, 1, b.Phase.NSYM, nat, 0, b.Phase.Centric, h, b.S2[r], f2);
+      sum += f2;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  ks::DEALLOCATE_WORK_ARRAYS();
+  state.counters["reflections"] = static_cast<double>(b.H.size());
+  state.SetLabel(Cases[state.range(0)].Symbol);
+}
+BENCHMARK(BM_Store_Routine_Per_Reflection)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 #if defined(ORVL_HAVE_CCTBX)
 void BM_Cctbx_Direct_Summation(benchmark::State& state) {

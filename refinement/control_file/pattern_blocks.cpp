@@ -282,6 +282,10 @@ bool Read_Background_Coefficients(std::int32_t k) {
         G(s, k).Code = 0.0f;
     }
   }
+  // A refined coefficient of the background model makes the points form the background
+  // derivatives, as a refined background point does.
+  for (std::int32_t s = first; s <= std::min(Global_Slot::Background_First + 23, NGL); ++s)
+    if (std::fabs(G(s, k).Code) > 0.5f) p.BKG_REFINED = 1;
   return true;
 }
 

@@ -34,4 +34,23 @@ inline Fixed_Table<float, NPHT, NPATT> R_NUCLEAR;
 inline Fixed_Table<float, NPHT, NPATT> R_MAGNETIC;
 inline Fixed_Table<float, NPHT, NPATT> R_PURE_MAGNETIC;
 
+// Restraint figures of the cycle, filled by the least-squares cycle from the values at which
+// the cycle was evaluated and listed by the cycle results.
+/// Count of the restraints of one kind in a phase, Sum W(obs-calc)^2 / count and
+/// sqrt(Sum (obs-calc)^2 / count).
+struct Restraint_Figures_Type {
+  std::int32_t Count = 0;
+  float Weighted = 0.0f;
+  float Rms = 0.0f;
+};
+inline Fixed_Table<Restraint_Figures_Type, NPHT> DISTANCE_FIGURES;
+inline Fixed_Table<Restraint_Figures_Type, NPHT> ANGLE_FIGURES;
+/// Calculated value of distance (angle) restraint j of phase g, (j, g).
+inline Fixed_Table<float, NCONST, NPHT> DISTANCE_CALC;
+inline Fixed_Table<float, NCONST, NPHT> ANGLE_CALC;
+/// Calculated value of linear restraint i (1 .. NLI), and LR, the sum over the linear
+/// restraints of Chi2 (Vobs - Vcal)^2 / sigma^2.
+inline Fixed_Table<float, 30> LINEAR_CALC;
+inline float LINEAR_RESTRAINT_SUM = 0.0f;
+
 }  // namespace ks

@@ -364,6 +364,17 @@ struct Atom_Data_Type {
 /// Per-pattern flags that the reader derives from the job items; COPY_PATTERN leaves them.
 inline Fixed_Table<bool, NPATT> INTEGRATED_DATA;
 inline Fixed_Table<bool, NPATT> NEUTRON_LIKE;
+// Run conditions: 1 for an X-ray pattern (Job 0 or 2), set by the run set-up's listing of
+// the conditions; it selects the geometry and low-angle scale lines of the listing.
+inline Fixed_Table<std::int32_t, NPATT> RADIATION_FLAG;
+// Job rules and final checks of the run set-up: reflections of a phase read from the
+// pattern's integrated-intensity file (phase, pattern; they fill the reflection arrays from
+// MaxREFLX down), the varied parameters found among the atoms of each phase, and the
+// switch that lets the cycles stop the run on divergence (off with a fixed-scale
+// profile-matching phase).
+inline Fixed_Table<std::int32_t, NPHT, NPATT> NREF_INT;
+inline Fixed_Table<std::int32_t, NPHT> NPAR_ATOMS;
+inline bool DIVERGENCE_STOP = true;
 
 inline Fixed_Table<Pattern_Data_Type, NPATT> Pattern_Data_Set;
 inline Fixed_Table<Phase_Data_Type, NPHT> Phase_Data_Set;

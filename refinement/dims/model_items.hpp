@@ -240,7 +240,19 @@ struct Phase_Items_Type {
   float Unit_Value = 0.0f;           ///< the item whose value is 1.0 in every slot
   // Size model lines
   std::int32_t N_Size_Uncond = 0;  ///< selective size conditions whose n1, n2 and n3 are all 0
-  std::array<std::int32_t, 20> Reserved{};
+  // Cell content of the run set-up: the occupancy scale of the first site, by which later
+  // steps divide occupancies to turn them into chemical content.
+  float Occ_Ref = 0.0f;
+  // Profile listings of the run set-up: the shift conditions that hold for every
+  // reflection, and the limits of symmetry-mode amplitudes (Max_Amplitude is the
+  // structural limit A).
+  std::int32_t N_ZERO_SHIFT_COND = 0;  ///< shift conditions whose n1, n2 and n3 are all 0
+  std::int32_t Modes_Limited = 0;      ///< 1: structural amplitudes kept within [-A, A]
+  std::int32_t N_Modes = 0;            ///< structural symmetry modes
+  std::int32_t Mag_Modes_Limited = 0;  ///< 1: magnetic amplitudes kept within [-B, B]
+  float Mag_Max_Amplitude = 0.0f;      ///< limit B of the magnetic amplitudes
+  std::int32_t N_Mag_Modes = 0;        ///< magnetic symmetry modes
+  std::array<std::int32_t, 13> Reserved{};
   bool operator==(const Phase_Items_Type&) const = default;
 };
 static_assert(sizeof(Phase_Items_Type) == 97 * 4 && std::is_trivially_copyable_v<Phase_Items_Type>);
@@ -270,7 +282,9 @@ struct Atom_Items_Type {
   std::int32_t Vek = 0;  ///< propagation vector of a magnetic atom (rigid bodies: DEG)
   // Cycle results: the site multiplicity that the run set-up computes from the space group.
   std::int32_t Site_Mult = 0;
-  std::array<std::int32_t, 2> Reserved{};
+  // Run set-up: the covalent radius of the atom's element (1.4 when unknown).
+  float Cov_Radius = 0.0f;
+  std::array<std::int32_t, 1> Reserved{};
   bool operator==(const Atom_Items_Type&) const = default;
 };
 static_assert(sizeof(Atom_Items_Type) == 9 * 4 && std::is_trivially_copyable_v<Atom_Items_Type>);

@@ -33,7 +33,11 @@ void CALC_LAUE_INTENS(std::int32_t pattern, std::int32_t n_refined);
 void CALC_LAUE_INTENS_2(std::int32_t pattern, std::int32_t n_refined);
 /// Simulation of single-crystal intensities and of flipping ratios (Cry 4).
 void SIM_SC_INTENSITIES(std::int32_t pattern);
-void SIM_FLIPPING_RATIOS(std::int32_t pattern, std::string& work);
+/// Simulates the flipping ratios of the starting model for pattern `pattern` and sets, for
+/// every phase k, ratio(k) to the sum of the observed over the sum of the calculated ratios
+/// of its significant reflections (0 when the calculated sum is not positive); `ratio` is
+/// left as it is while the entry refuses.
+void SIM_FLIPPING_RATIOS(std::int32_t pattern, Fixed_Table<float, NPHT>& ratio);
 /// R-factors and listings of a phase given as integrated intensities (Laue: Uni 10), leaving
 /// INT_PHASE_CHI2(pattern, phase).
 void RFACT_INT_INTENS(std::int32_t pattern, std::int32_t phase, std::int32_t mode, std::int32_t q);

@@ -153,8 +153,8 @@ bool Intensity_Pass(std::int32_t n) {
     if (run.Cry == 4) {
       if (run.itypd == 2) {
         WRITE_MESSAGE(" Simulation of flipping ratios");
-        std::string work(64, ' ');
-        SIM_FLIPPING_RATIOS(p, work);
+        Fixed_Table<float, NPHT> ratio;
+        SIM_FLIPPING_RATIOS(p, ratio);
       } else {
         WRITE_MESSAGE(" Simulation of single crystal intensities");
         SIM_SC_INTENSITIES(p);

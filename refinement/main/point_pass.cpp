@@ -13,6 +13,8 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <limits>
 #include <string>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "refinement/main/normal_equations.hpp"
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/reflection_order.hpp"
+#include "refinement/structure_factors/cycle_structure_factors.hpp"
 
 namespace ks {
 namespace {
@@ -95,6 +98,14 @@ void CALC_POINTS_CW(std::int32_t pat, bool& negative_gaussian, bool& negative_lo
   CW_Context_Type reflections;  // the calling thread's: it fills the ring
   Prepare_CW_Context(p, reflections, slots);
   reflections.Shape.Numerical = &NUMERICAL_PROFILE;
+  // The phases' atoms are gathered once for the cycle; the reflections, all on this thread,
+  // take |F|^2 and its structural derivatives from them.
+  Cycle_Structure_Factors_Type structure_factors;
+  if (Load_Cycle_Structure_Factors(pat, structure_factors))
+    reflections.Structure_Factor = [&structure_factors](std::int32_t, std::int32_t r, std::int32_t ph,
+                                                        const std::array<float, 3>& h, float s2, std::span<float> d) {
+      return Cycle_Structure_Factor(structure_factors, r, ph, h, s2, d);
+    };
 
   const int threads = std::max(1, Pass_Threads());
   std::vector<Thread_Work_Type> work(static_cast<std::size_t>(threads));

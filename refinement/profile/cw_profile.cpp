@@ -38,7 +38,7 @@ void Assign(Role_Map_Type& m, const Param_Ref_Type& ref, Param_Role role) {
   if (ref.Number > 0 && static_cast<std::size_t>(ref.Number) < m.Role.size()) m.Role[ref.Number] = role;
 }
 
-// The magnetic and superspace structure factors come with later work: such a phase gives
+// The rigid-body, symmetry-mode, magnetic and superspace structure factors come with later work: such a phase gives
 // no intensity, and the run is told once.
 void Missing_Structure_Factor(std::int32_t jbt) {
   static std::atomic<bool> told{false};
@@ -47,7 +47,7 @@ void Missing_Structure_Factor(std::int32_t jbt) {
                   " is not available in this build: their reflections get no intensity");
 }
 
-bool Has_Routine(std::int32_t jbt) { return jbt == 0 || jbt == 4 || jbt == 6; }
+bool Has_Routine(std::int32_t jbt) { return jbt == 0; }
 bool Stored_Intensity(std::int32_t jbt) { return jbt == 2 || jbt == 3 || jbt == -2 || jbt == -3; }
 
 // Fa, Fb and the derivative with respect to z of the asymmetry sum at z.

@@ -143,6 +143,7 @@ Phase_Settings_Type Load_Phase_Settings(std::int32_t ph, std::int32_t pat) {
   s.Shift_Axis_Len2 = it.Shift_Axis[3];
   // Selective size and shift conditions as the size and shift lines stored them.
   s.Size_Zero_Lines = it.N_Size_Uncond;
+  s.Shift_Zero_Lines = it.N_ZERO_SHIFT_COND;
   for (std::size_t j = 0; j < s.Size_Conditions.size(); ++j)
     s.Size_Conditions[j] = {d.Size_Cond[j].Signs, d.Size_Cond[j].N};
   for (std::size_t j = 0; j < s.Shift_Conditions.size(); ++j)

@@ -80,8 +80,8 @@ void WRITE_RPA_BRAG(std::int32_t phase, const std::array<float, 6>& values);
 /// the run set-up when Rpa > 0.
 void WRITE_RPA_HEADER();
 
-// Sections of the cycle listing built with their own parameter families. Until then each
-// entry refuses: it sets Results_Error with a message naming the section.
+// Sections of the cycle listing, each in a source of its own. An entry whose parameter family
+// is not built yet refuses: it sets Results_Error with a message naming the section.
 
 /// Moments of a magnetic phase that is not a superspace phase.
 void MAG_WRITE(std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,

@@ -43,15 +43,25 @@ std::string Out_Of_Limits_Line(std::int32_t k, float limit) {
 
 Recorded_Flags New_Recorded_Flags() { return Recorded_Flags(MaxPARAM > 0 ? MaxPARAM + 1 : 1, false); }
 
-Shift_Sigma_Type Shift_Quantity(float& v, std::int32_t k, float m, float relax, std::int32_t& n) {
+Shift_Sigma_Type Quantity_Shift(std::int32_t k, float m, float relax) {
   Shift_Sigma_Type s;
   if (k == 0 || !Parameter_Held(k)) return s;
   s.Sigma = std::fabs(m * std::sqrt(std::fabs(RJAC(k, k))));
   s.Shift = relax * m * VX(k);
+  return s;
+}
+
+void Add_Quantity_Shift(float& v, std::int32_t k, float m, float d, std::int32_t& n) {
+  if (k == 0 || !Parameter_Held(k)) return;
   if (RUN_ITEMS.Nre != 0 && k <= NPAR_REFINED)
-    APPLY_SHIFT(v, s.Shift, m, k, n);
+    APPLY_SHIFT(v, d, m, k, n);
   else
-    v += s.Shift;
+    v += d;
+}
+
+Shift_Sigma_Type Shift_Quantity(float& v, std::int32_t k, float m, float relax, std::int32_t& n) {
+  const Shift_Sigma_Type s = Quantity_Shift(k, m, relax);
+  Add_Quantity_Shift(v, k, m, s.Shift, n);
   return s;
 }
 

@@ -30,6 +30,11 @@ struct Shift_Sigma_Type {
 /// otherwise. A fixed quantity (k = 0) keeps its value. `n` is the cycle's out-of-limits count.
 Shift_Sigma_Type Shift_Quantity(float& v, std::int32_t k, float m, float relax, std::int32_t& n);
 
+/// The two halves of Shift_Quantity: the shift and deviation of a quantity, and the addition
+/// of a shift d (through APPLY_SHIFT while box limits are in force).
+Shift_Sigma_Type Quantity_Shift(std::int32_t k, float m, float relax);
+void Add_Quantity_Shift(float& v, std::int32_t k, float m, float d, std::int32_t& n);
+
 /// The record of parameter number k: the first carrier with a positive multiplier fills
 /// VALX(k), SVALX(k) and DVX(k) and sets its flag; later carriers leave them.
 void Record_Parameter(Recorded_Flags& recorded, std::int32_t k, float m, float value, const Shift_Sigma_Type& s);

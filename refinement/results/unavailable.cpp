@@ -38,23 +38,9 @@ void Listing_Missing(std::string_view feature) {
   WRITE_MESSAGE(Unavailable(feature));
 }
 
-bool Global_Refined(std::int32_t p) {
-  for (std::int32_t s = 1; s <= NGL; ++s)
-    if (GLOBAL_PARAMS(s, p).Number != 0) return true;
-  return false;
-}
-
 bool Slots_Refined(std::int32_t phase, std::int32_t pattern, std::int32_t first, std::int32_t last) {
   for (std::int32_t s = std::max(first, 1); s <= std::min(last, MPAR); ++s)
     if (PHASE_PARAMS(phase, s, pattern).Number != 0) return true;
-  return false;
-}
-
-bool Vectors_Refined(std::int32_t phase) {
-  const std::int32_t nk = std::clamp(Phase_Data_Set(phase).Items.Nvk, 0, N_EQ);
-  for (std::int32_t m = 1; m <= nk; ++m)
-    for (std::int32_t c = 1; c <= 3; ++c)
-      if (KVEC_PARAMS(phase, m, c).Number != 0) return true;
   return false;
 }
 
@@ -74,18 +60,6 @@ void RIGID_BODY_RESULTS(std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&
 void SUPERSPACE_MOMENT_RESULTS(std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&) {
   Refuse("The moment update of superspace phases");
 }
-void FORM_FACTOR_RESULTS(std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&) {
-  Refuse("The form-factor coefficient update");
-}
-void RESTRAINT_RESULTS(std::int32_t, bool, bool) { Listing_Missing("The restraints listing"); }
-void GLOBAL_RESULTS(std::int32_t pattern, std::int32_t&, bool, bool, Recorded_Flags&) {
-  if (Global_Refined(pattern))
-    Refuse("The update of global and background parameters");
-  else
-    Listing_Missing("The listing of global and background parameters");
-}
-void LINEAR_RESTRAINT_RESULTS(bool, bool) { Listing_Missing("The linear restraints listing"); }
-void GLOBAL_CHI2_RESULTS(std::int32_t, bool, bool) { Listing_Missing("The global Chi2 listing"); }
 void FURTHER_PARAMETER_RESULTS(std::int32_t pattern, std::int32_t phase, std::int32_t&, bool, bool,
                                Recorded_Flags&) {
   const std::int32_t furth = Phase_Data_Set(phase).Items.Furth;
@@ -94,22 +68,6 @@ void FURTHER_PARAMETER_RESULTS(std::int32_t pattern, std::int32_t phase, std::in
   else
     Listing_Missing("The listing of TLS parameters and symmetry-mode amplitudes");
 }
-void PROFILE_LISTINGS(std::int32_t pattern, std::int32_t phase, std::int32_t&, bool, bool, Recorded_Flags&) {
-  // The cell, the propagation vectors, many scale factors and multi-axial preferred
-  // orientation are more than a listing: refined, they need their own update.
-  const std::int32_t nor = Pattern_Data_Set(pattern).Items.Nor;
-  const bool irf4 = std::abs(Phase_Pattern_Data(phase, pattern).Items.Irf) == 4;
-  if (Slots_Refined(phase, pattern, Phase_Slot::Cell_a, Phase_Slot::Cell_gamma) || Vectors_Refined(phase))
-    Refuse("The cell and propagation-vector update");
-  else if (irf4 && Slots_Refined(phase, pattern, 1, 38))
-    Refuse("The update of scale factors, domain fractions and extinction");
-  else if ((nor == 2 || nor == 3) && (Slots_Refined(phase, pattern, Phase_Slot::Pref1, Phase_Slot::Pref2) ||
-                                      Slots_Refined(phase, pattern, Phase_Slot::MD_r + 2, Phase_Slot::Fraction + 10)))
-    Refuse("The multi-axial preferred-orientation update");
-  else
-    Listing_Missing("The profile-parameter listing");
-}
-
 void Refuse_Superspace_Reflections() { Refuse("The profile-file rows of superspace reflections"); }
 void WRITE_PRF_BASIC(std::int32_t, std::int32_t, std::int32_t, float, float) { Refuse("The short profile file"); }
 void WRITE_IGOR(std::int32_t, std::int32_t, std::int32_t, std::int32_t) { Refuse("The IGOR text-wave file"); }

@@ -15,6 +15,7 @@
 #include "library/math/general_maths.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/fixed_text.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/setup/setup_output.hpp"
@@ -33,23 +34,40 @@ Param_Slot_Type& Slot(std::int32_t phase, std::int32_t slot, std::int32_t patter
   return PHASE_PARAMS(phase, slot, pattern);
 }
 
-std::vector<float> Values_Of(std::int32_t phase, std::int32_t pattern, const std::vector<std::int32_t>& slots) {
+/// Which half of a slot a listing shows: its value or its refinement code.
+using Slot_Field = float Param_Slot_Type::*;
+constexpr Slot_Field Value_Field = &Param_Slot_Type::Value;
+constexpr Slot_Field Code_Field = &Param_Slot_Type::Code;
+
+std::vector<float> Values_Of(std::int32_t phase, std::int32_t pattern, const std::vector<std::int32_t>& slots,
+                             Slot_Field field = Value_Field) {
   std::vector<float> v;
-  for (std::int32_t s : slots) v.push_back(Slot(phase, s, pattern).Value);
+  for (std::int32_t s : slots) v.push_back(Slot(phase, s, pattern).*field);
   return v;
 }
 
-std::vector<float> Range_Of(std::int32_t phase, std::int32_t pattern, std::int32_t first, std::int32_t last) {
+std::vector<float> Range_Of(std::int32_t phase, std::int32_t pattern, std::int32_t first, std::int32_t last,
+                            Slot_Field field = Value_Field) {
   std::vector<float> v;
-  for (std::int32_t s = first; s <= last; ++s) v.push_back(Slot(phase, s, pattern).Value);
+  for (std::int32_t s = first; s <= last; ++s) v.push_back(Slot(phase, s, pattern).*field);
   return v;
 }
 
-/// A label followed by its values on the same line.
-void Value_Line(std::string_view label, const std::vector<float>& v) {
+/// The edit descriptor of `n` values (g14.6) or codes (f14.2) of one line.
+std::string Numbers_Format(std::size_t n, Slot_Field field) {
+  return "(" + std::to_string(n) + (field == Code_Field ? "f14.2)" : "g14.6)");
+}
+
+/// A label followed by its values (or codes) on the same line.
+void Value_Line(std::string_view label, const std::vector<float>& v, Slot_Field field = Value_Field) {
   std::string line(label);
-  if (!v.empty()) line += orvl::Fortran_Write("(" + std::to_string(v.size()) + "g14.6)", v);
+  if (!v.empty()) line += orvl::Fortran_Write(Numbers_Format(v.size(), field), v);
   Setup_List_Line(line);
+}
+
+/// A line of values or codes alone.
+void Numbers_Line(const std::vector<float>& v, Slot_Field field) {
+  Setup_List_Line(v.empty() ? std::string() : orvl::Fortran_Write(Numbers_Format(v.size(), field), v));
 }
 
 std::array<float, 6> Direct_Cell(std::int32_t phase, std::int32_t pattern) {
@@ -96,45 +114,60 @@ void Fix_Stored_Intensity_Scale(std::int32_t phase, std::int32_t pattern) {
   }
 }
 
-/// The domain fractions of a phase with N_Domains domains, in their listing order.
-std::vector<float> Domain_Fractions(std::int32_t phase, std::int32_t pattern, std::int32_t ndom) {
+/// The domain fractions (or their codes) of a phase with N_Domains domains, in their
+/// listing order.
+std::vector<float> Domain_Fractions(std::int32_t phase, std::int32_t pattern, std::int32_t ndom, Slot_Field field) {
   std::vector<float> v;
   for (std::int32_t k = 1; k < ndom && k < static_cast<std::int32_t>(Phase_Slot::Scale_Factors.size()); ++k)
-    v.push_back(Slot(phase, Phase_Slot::Scale_Factors[static_cast<std::size_t>(k)], pattern).Value);
+    v.push_back(Slot(phase, Phase_Slot::Scale_Factors[static_cast<std::size_t>(k)], pattern).*field);
   return v;
+}
+
+/// The fraction lines of N_Domains domains: one line below 7 domains, six to a line up to
+/// 24 domains, none beyond.
+void Domain_Fraction_Lines(std::int32_t phase, std::int32_t pattern, std::int32_t ndom, Slot_Field field) {
+  const std::vector<float> f = Domain_Fractions(phase, pattern, ndom, field);
+  if (ndom < 7) {
+    Value_Line(" => Domain Fractions ( 1: 5): ", f, field);
+  } else if (ndom <= 24) {
+    static constexpr std::array<std::string_view, 4> Labels{
+        " => Domain Fractions ( 1: 6): ", "                     ( 7:12): ", "                     (13:18): ",
+        "                     (19:24): "};
+    const std::size_t lines = std::min<std::size_t>(f.size() / 6 + 1, Labels.size());
+    for (std::size_t l = 0; l < lines; ++l) {
+      const std::size_t a = std::min(f.size(), 6 * l), b = std::min(f.size(), 6 * l + 6);
+      Value_Line(Labels[l],
+                 std::vector<float>(f.begin() + static_cast<std::ptrdiff_t>(a), f.begin() + static_cast<std::ptrdiff_t>(b)),
+                 field);
+    }
+  }
+}
+
+/// The scale-factor lines of a phase without domains: the first six, and six more for each
+/// further six twin scale factors.
+void Scale_Factor_Lines(std::int32_t phase, std::int32_t pattern, const std::array<std::string_view, 4>& labels,
+                        Slot_Field field) {
+  const std::int32_t nsc = Phase_Pattern_Data(phase, pattern).Items.Num_ScaleFact;
+  const auto& sf = Phase_Slot::Scale_Factors;
+  for (std::size_t l = 0; l < labels.size(); ++l) {
+    if (l > 0 && nsc <= static_cast<std::int32_t>(6 * l)) break;
+    std::vector<float> v;
+    for (std::size_t k = 6 * l; k < 6 * l + 6; ++k) v.push_back(Slot(phase, sf[k], pattern).*field);
+    Value_Line(labels[l], v, field);
+  }
 }
 
 void Scale_Domain_Lines(std::int32_t phase, std::int32_t pattern) {
   const std::int32_t ndom = Phase_Data_Set(phase).Items.N_Domains;
-  const auto& sf = Phase_Slot::Scale_Factors;
   if (ndom != 0) {
     Setup_List_Line(" ==> Scale and Domain Fractions:");
     Value_Line(" => Scale factor : ", Values_Of(phase, pattern, {Phase_Slot::Scale}));
-    const std::vector<float> f = Domain_Fractions(phase, pattern, ndom);
-    if (ndom < 7) {
-      Value_Line(" => Domain Fractions ( 1: 5): ", f);
-    } else if (ndom <= 24) {
-      static constexpr std::array<std::string_view, 4> Labels{
-          " => Domain Fractions ( 1: 6): ", "                     ( 7:12): ", "                     (13:18): ",
-          "                     (19:24): "};
-      const std::size_t lines = std::min<std::size_t>(f.size() / 6 + 1, Labels.size());
-      for (std::size_t l = 0; l < lines; ++l) {
-        const std::size_t a = std::min(f.size(), 6 * l), b = std::min(f.size(), 6 * l + 6);
-        Value_Line(Labels[l], std::vector<float>(f.begin() + static_cast<std::ptrdiff_t>(a),
-                                                 f.begin() + static_cast<std::ptrdiff_t>(b)));
-      }
-    }
+    Domain_Fraction_Lines(phase, pattern, ndom, Value_Field);
   } else {
-    const std::int32_t nsc = Phase_Pattern_Data(phase, pattern).Items.Num_ScaleFact;
-    static constexpr std::array<std::string_view, 4> Labels{
-        " => Scale factors ( 1: 6) : ", " => Scale factors ( 7:12) :", " => Scale factors (13:18) :",
-        " => Scale factors (19:24) :"};
-    for (std::size_t l = 0; l < Labels.size(); ++l) {
-      if (l > 0 && nsc <= static_cast<std::int32_t>(6 * l)) break;
-      std::vector<float> v;
-      for (std::size_t k = 6 * l; k < 6 * l + 6; ++k) v.push_back(Slot(phase, sf[k], pattern).Value);
-      Value_Line(Labels[l], v);
-    }
+    Scale_Factor_Lines(phase, pattern,
+                       {" => Scale factors ( 1: 6) : ", " => Scale factors ( 7:12) :", " => Scale factors (13:18) :",
+                        " => Scale factors (19:24) :"},
+                       Value_Field);
   }
   Value_Line(" => Extinction  parameters: ", Range_Of(phase, pattern, 13, 19));
   const auto cell = Direct_Cell(phase, pattern);
@@ -193,10 +226,13 @@ void Value_Lines(std::int32_t phase, std::int32_t pattern, const Value_Line_Type
                                             : Values_Of(phase, pattern, l.Slots));
 }
 
+/// Attribution of the thermal-neutron terms of profile function 10, with its colon.
+constexpr std::string_view Thermal_Attribution = " (thermal-neutron pulse formulation):";
+
 void Time_Of_Flight_Lines(std::int32_t phase, std::int32_t pattern) {
   Value_Lines(phase, pattern, Time_Of_Flight_Table);
   if (Phase_Pattern_Data(phase, pattern).Items.Npr == 10)
-    Value_Line(" => Thermal alpha0t,beta0t,alpha1t,beta1t (thermal-neutron pulse formulation):",
+    Value_Line(" => Thermal alpha0t,beta0t,alpha1t,beta1t" + std::string(Thermal_Attribution),
                Range_Of(phase, pattern, 60, 63));
 }
 
@@ -280,7 +316,236 @@ void Pattern_Block(std::int32_t phase, std::int32_t pattern, bool first) {
   Copy_Work_Matrices(phase);
 }
 
+// ---------------------------------------------------------------------------
+// Refinement codes of the profile parameters
+// ---------------------------------------------------------------------------
+
+const Value_Line_Type Time_Of_Flight_Code_Table[] = {
+    {" => Codeword - Overall scale factor: ", {1}},
+    {" => Codeword  - T.O.F. Extinction parameter: ", {17}},
+    {" => Codeword  - Overall temperature factor: ", {2}},
+    {" => Codewords - T.O.F. Gaussian variances Sig-2, Sig-1, Sig-0: ", {3, 4, 5}},
+    {" => Codewords - T.O.F. <Unused> Xt,Yt parameters: ", {15, 16}},
+    {" => Codewords - T.O.F. Gaussian and <unused> Size parameters Z1,Z0  : ", {34, 51}},
+    {" => Codewords - T.O.F. Lorentzian FWHM Gam-2, Gam-1, Gam-0: ", {46, 47, 48}},
+    {" => Codewords - T.O.F. Lorentzian strain and size parameters (LStr,LSiz): ", {49, 50}},
+    {" => Codewords - Direct cell parameters: ", {6, 7, 8, 9, 10, 11}},
+    {" => Codewords - Preferred orientation parameters: ", {12, 13}},
+    {" => Codewords - T.O.F. Peak shape parameter alpha0,beta0,alpha1,beta1/kappa: ", {14, 35, 36, 37}},
+    {" => Codewords - Strain parameters s2,s1,s0: ", {18, 19, 20}},
+};
+
+void Scale_Extinction_Codes(std::int32_t phase, std::int32_t pattern) {
+  const std::int32_t ndom = Phase_Data_Set(phase).Items.N_Domains;
+  if (ndom != 0) {
+    Setup_List_Line(" ==> CODEWORDS FOR Scale, Domain Fractons and Extinction PARAMETERS:");
+    Value_Line(" => Scale factor : ", Values_Of(phase, pattern, {Phase_Slot::Scale}, Code_Field), Code_Field);
+    Domain_Fraction_Lines(phase, pattern, ndom, Code_Field);
+  } else {
+    Setup_List_Line(orvl::Fortran_Write("(a,i3)", " ==> CODEWORDS FOR Scale and Extinction PARAMETERS for Pattern ", pattern));
+    Scale_Factor_Lines(phase, pattern,
+                       {" => Scale factors ( 1: 6): ", " => Scale factors ( 7:12): ", " => Scale factors (13:18): ",
+                        " => Scale factors (19:24): "},
+                       Code_Field);
+  }
+  Value_Line(" => Extinction parameters: ", Range_Of(phase, pattern, 13, 19, Code_Field), Code_Field);
+}
+
+void Constant_Wavelength_Codes(std::int32_t phase, std::int32_t pattern) {
+  // The strain line shows the codes of Str1 to Str3 only when the slots hold them, not
+  // generalised coefficients.
+  const bool plain_strain = Phase_Data_Set(phase).Items.Str == 0;
+  for (const Value_Line_Type& l : Constant_Wavelength_Table) {
+    std::vector<float> codes;
+    if (l.Slots.empty())
+      codes = Range_Of(phase, pattern, Phase_Slot::Cell_a, Phase_Slot::Cell_gamma, Code_Field);
+    else if (l.Slots.front() == Phase_Slot::Str1 && !plain_strain)
+      codes = {0.0f, 0.0f, 0.0f};
+    else
+      codes = Values_Of(phase, pattern, l.Slots, Code_Field);
+    Value_Line(l.Label, codes, Code_Field);
+  }
+}
+
+void Profile_Codes(std::int32_t phase, std::int32_t pattern) {
+  const std::int32_t npr = Phase_Pattern_Data(phase, pattern).Items.Npr;
+  const Pattern_Items_Type& it = Pattern_Data_Set(pattern).Items;
+  Setup_List_Line(orvl::Fortran_Write("(a,i3)", " ==> CODEWORDS FOR PROFILE PARAMETERS of PATTERN#", pattern));
+  if (it.Uni == 1) {
+    for (const Value_Line_Type& l : Time_Of_Flight_Code_Table)
+      Value_Line(l.Label, Values_Of(phase, pattern, l.Slots, Code_Field), Code_Field);
+    if (npr == 10)
+      Value_Line(" => Codewords - Thermal alpha0t,beta0t,alpha1t,beta1t" + std::string(Thermal_Attribution),
+                 Range_Of(phase, pattern, 60, 63, Code_Field), Code_Field);
+  } else {
+    Constant_Wavelength_Codes(phase, pattern);
+  }
+  if (it.Ratio_Sign == 1)
+    Value_Line(" => CU2,CV2,CW2 for lambda(2) :", Values_Of(phase, pattern, {43, 44, 45}, Code_Field), Code_Field);
+  if (npr == 11) {
+    Value_Line(" => Split pV right halfwidth parameters CUr,CVr,CWr: ", Values_Of(phase, pattern, {46, 47, 48}, Code_Field),
+               Code_Field);
+    Value_Line(" => Split pV right CEtaR0 and CXr parameters: ", Values_Of(phase, pattern, {49, 50}, Code_Field),
+               Code_Field);
+    Value_Line(" => Left and right CPar (FWHM~Par/TanT):", Values_Of(phase, pattern, {41, 42}, Code_Field), Code_Field);
+  } else if (npr == 4) {
+    Value_Line(" => Further shape parameters :", Values_Of(phase, pattern, {41, 42}, Code_Field), Code_Field);
+  }
+}
+
+/// Values and, on the next line, codes of slots `first` to `last`.
+void Values_And_Codes(std::int32_t phase, std::int32_t pattern, std::int32_t first, std::int32_t last) {
+  Numbers_Line(Range_Of(phase, pattern, first, last), Value_Field);
+  Numbers_Line(Range_Of(phase, pattern, first, last, Code_Field), Code_Field);
+}
+
+/// Keeps the `count` amplitudes from slot `first` within [-limit, limit].
+void Clamp_Amplitudes(std::int32_t phase, std::int32_t pattern, std::int32_t first, std::int32_t count, float limit) {
+  for (std::int32_t s = first; s < first + count && s <= MPAR; ++s) {
+    float& v = Slot(phase, s, pattern).Value;
+    v = std::clamp(v, -limit, limit);
+  }
+}
+
+/// The interval line of one kind of symmetry modes and the clamping of their amplitudes.
+void Mode_Limits(std::int32_t phase, std::int32_t pattern, std::string_view kind, bool limited, float limit,
+                 std::int32_t first, std::int32_t count) {
+  if (!limited) {
+    Setup_List_Line(" => Amplitudes of " + std::string(kind) + "not constrained ");
+    return;
+  }
+  Setup_List_Line(orvl::Fortran_Write("(a,2f10.4,a)", " => Amplitudes of " + std::string(kind) + "limited to interval: (",
+                                      -limit, limit, " )"));
+  if (count > 0) Clamp_Amplitudes(phase, pattern, first, count, limit);
+}
+
+void Further_Parameters(std::int32_t phase, std::int32_t pattern) {
+  const Phase_Data_Type& d = Phase_Data_Set(phase);
+  const Phase_Items_Type& ph = d.Items;
+  if (ph.Furth == 0) return;
+  const std::int32_t jbt = std::abs(ph.Jbt);
+  if (jbt == 4) {
+    Setup_List_Line(" => TLS parameters : ");
+    const std::int32_t n = std::clamp(ph.Furth, 0, MPAR - Phase_Slot::Further);
+    for (std::int32_t j = 1; j <= n; ++j) {
+      const Param_Slot_Type& s = Slot(phase, Phase_Slot::Further + j, pattern);
+      const std::string& name = d.Further_Names[static_cast<std::size_t>(Phase_Slot::Further + j - 1)];
+      Setup_List_Line(orvl::Fortran_Write("(a,g14.6,f14.2)", orvl::Pad_Text(name, 14), s.Value, s.Code));
+    }
+  } else if (jbt == 6) {
+    const std::int32_t first = Phase_Slot::Further + 1;
+    const std::int32_t n = std::max(ph.N_Modes, 0);
+    Mode_Limits(phase, pattern, "symmetry modes ", ph.Modes_Limited != 0, ph.Max_Amplitude, first, n);
+    if (ph.Jbt == -6)
+      Mode_Limits(phase, pattern, "magnetic symmetry modes ", ph.Mag_Modes_Limited != 0, ph.Mag_Max_Amplitude, first + n,
+                  std::max(ph.N_Mag_Modes, 0));
+  }
+}
+
+/// Laue-class symbols of the quartic strain coefficients, by |Strain-Model| 1 to 14.
+constexpr std::array<std::string_view, 14> Strain_Laue_Symbols{" -1  ", " 2/m ", " mmm ", " 4/m ", "4/mmm",
+                                                               " -3 R", "-3m R", " -3  ", " -3m1", " -31m",
+                                                               " 6/m ", "6/mmm", " m3  ", " m3m "};
+
+/// One label line of quartic coefficients and the number of coefficients it names.
+struct Coefficient_Line_Type {
+  std::string_view Label;
+  std::int32_t Count;
+};
+
+/// The label lines of the quartic strain coefficients of Strain-Model `model`; none for a
+/// model without them.
+std::vector<Coefficient_Line_Type> Quartic_Strain_Lines(std::int32_t model) {
+  switch (model) {
+    case 1:
+      return {{"    S_400         S_040         S_004         S_220         S_202", 5},
+              {"        S_022         S_211         S_121         S_112         S_310", 5},
+              {"        S_301         S_130         S_103         S_013         S_031", 5}};
+    case 2:
+      return {{"    S_400         S_040         S_004         S_220         S_202", 5},
+              {"        S_022         S_121         S_301         S_103", 4}};
+    case -2:
+      return {{"        S_400         S_040         S_004         S_220         S_202", 5},
+              {"        S_022         S_112         S_310         S_130", 4}};
+    case 3: return {{"       S_400        S_040        S_004        S_220        S_202        S_022", 6}};
+    case 4:
+    case 5: return {{"        S_400         S_004         S_220         S_202", 4}};
+    case 6:
+    case 7: return {{"        S_400         S_004         S_112         S_211", 4}};
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 12: return {{"        S_400         S_004         S_112", 3}};
+    case 13:
+    case 14: return {{"        S_400         S_220", 2}};
+    default: return {};
+  }
+}
+
+void Generalised_Strain(std::int32_t phase, std::int32_t pattern) {
+  const std::int32_t model = Phase_Data_Set(phase).Items.Strain_Model;
+  if (model == 0) {
+    Setup_List_Line(" => Generalized Strain parameters and codes");
+    Values_And_Codes(phase, pattern, 18, 22);
+    Values_And_Codes(phase, pattern, 23, 27);
+    return;
+  }
+  Setup_List_Line(" ");
+  Setup_List_Line(" ");
+  const std::int32_t index = std::abs(model);
+  const std::string_view symbol =
+      index <= static_cast<std::int32_t>(Strain_Laue_Symbols.size()) ? Strain_Laue_Symbols[static_cast<std::size_t>(index - 1)]
+                                                                     : "     ";
+  Setup_List_Line(" => Generalized S_HKL Strain parameters and codes for Laue Class " + std::string(symbol));
+  std::int32_t slot = Phase_Slot::Str1;
+  for (const Coefficient_Line_Type& l : Quartic_Strain_Lines(model)) {
+    Setup_List_Line(l.Label);
+    Values_And_Codes(phase, pattern, slot, slot + l.Count - 1);
+    slot += l.Count;
+  }
+}
+
+void Generalised_Size(std::int32_t phase, std::int32_t pattern) {
+  Setup_List_Line(" ");
+  Setup_List_Line(" ");
+  Setup_List_Line(" => Generalized Size parameters and codes");
+  Setup_List_Line(" ");
+  Setup_List_Line(" ");
+  Values_And_Codes(phase, pattern, 51, 56);
+}
+
+/// Generalised strain and size by Str: 0 neither, 2 the size, 1 or negative the strain,
+/// 3 and above the strain and then the size.
+void Generalised_Strain_Size(std::int32_t phase, std::int32_t pattern) {
+  const std::int32_t str = Phase_Data_Set(phase).Items.Str;
+  if (str == 0) return;
+  if (str != 2) Generalised_Strain(phase, pattern);
+  if (str == 2 || str >= 3) Generalised_Size(phase, pattern);
+}
+
 }  // namespace
+
+void LIST_PROFILE_CODES(std::int32_t phase, std::int32_t pattern) {
+  if (phase < 1 || phase > NPHT || pattern < 1 || pattern > NPATT) return;
+  if (Phase_Pattern_Data(phase, pattern).Items.Contribution == 0) return;
+  const Phase_Items_Type& ph = Phase_Data_Set(phase).Items;
+  if (Scale_Branch(phase, pattern))
+    Scale_Extinction_Codes(phase, pattern);
+  else
+    Profile_Codes(phase, pattern);
+  if (ph.Strain_Model > 8) {
+    Value_Line(" => Additional strain parameters and codes: ", Range_Of(phase, pattern, 21, 25));
+    Numbers_Line(Range_Of(phase, pattern, 21, 25, Code_Field), Code_Field);
+  }
+  Further_Parameters(phase, pattern);
+  Generalised_Strain_Size(phase, pattern);
+  if (ph.Strain_Model != 0 && Phase_Pattern_Data(phase, pattern).Items.Npr >= 7) {
+    Setup_List_Line(" =>  Lorentzian strain coeff.+ code ");
+    const Param_Slot_Type& s = Slot(phase, Phase_Slot::Strain_Lorentzian, pattern);
+    Setup_List_Line(orvl::Fortran_Write("(g14.6,f14.2)", s.Value, s.Code));
+  }
+}
 
 float Cell_Volume_Of(const std::array<float, 6>& cell) { return Cell_Volume(cell); }
 
@@ -304,10 +569,5 @@ void SET_UVW_LAMBDA(std::int32_t phase, std::int32_t pattern) {
   }
 }
 
-void LIST_PROFILE_CODES(std::int32_t, std::int32_t) {}
-void PROFILE_SIZE_LISTING(std::int32_t, std::int32_t) {}
-void PROFILE_STRAIN_LISTING(std::int32_t, std::int32_t) {}
-void PROFILE_SHIFT_LISTING(std::int32_t, std::int32_t) {}
-void PROFILE_CELL_LISTING(std::int32_t, std::int32_t, bool) {}
 
 }  // namespace ks

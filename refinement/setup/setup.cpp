@@ -21,6 +21,7 @@
 #include "refinement/setup/pattern_preparation.hpp"
 #include "refinement/setup/profile_block.hpp"
 #include "refinement/setup/reflection_lists.hpp"
+#include "refinement/setup/run_conditions.hpp"
 #include "refinement/setup/setup_output.hpp"
 #include "refinement/setup/setup_steps.hpp"
 
@@ -37,12 +38,6 @@ constexpr int Symmetry_Unit = 3;
 bool Failed() { return PCR_Error || LINE_READ_STATUS > 0; }
 
 bool Powder(std::int32_t p) { return !INTEGRATED_DATA(p); }
-
-/// The background of the pattern comes from its background file (Nba = 1, -2 or -3).
-bool Background_From_File(std::int32_t p) {
-  const Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
-  return it.BKG_SIGN == -1 ? (it.Nba == 2 || it.Nba == 3) : it.Nba == 1;
-}
 
 bool Contributes(std::int32_t k, std::int32_t p) { return Phase_Pattern_Data(k, p).Items.Contribution != 0; }
 
@@ -84,7 +79,7 @@ void Options() {
   if (RUN_ITEMS.Rpa >= 1) OPEN_FILE_BY_CODE(4, 1, 1);
   if (Failed()) return;
   Line(Listing, " ==> INPUT/OUTPUT OPTIONS:");
-  if (RUN_ITEMS.Sym == 1) Line(Symmetry_Unit, orvl::Trim_Text(RUN_ITEMS.Title));
+  if (RUN_ITEMS.Sym == 1) Line(Symmetry_Unit, " " + Run_Title());
   if (RUN_ITEMS.Rpa >= 1) WRITE_KEYWORD_RECORDS();
 }
 
@@ -126,8 +121,7 @@ void Phase(std::int32_t k) {
   WRITE_PHASE_BANNER(k);
   for (std::int32_t p = 1; p <= NPATTERNS; ++p)
     if (Contributes(k, p)) WRITE_PHASE_IN_PATTERN(k, p);
-  WRITE_PHASE_DATA(k);
-  if (RUN_ITEMS.Sym >= 1) WRITE_PHASE_SYMMETRY(k, Symmetry_Unit);
+  WRITE_PHASE_DATA(k);  // also the phase's section of the symmetry file when Sym = 1
   if (Failed()) return;
   PROFILE_BLOCK(k);
   if (Failed()) return;
@@ -173,11 +167,10 @@ void WRITE_OUT() {
     WRITE_MESSAGE(" => W A R N I N G : error after modifying codes! ");
     return;
   }
-  CHECK_FIXED_PHASES();
+  // Fixed phases, limits, search set-up, names of the varied parameters, and the end of
+  // the preliminary calculations on the message unit.
   WRITE_PARAMETER_SETUP();
-  SET_PARAM_NAMES(NPAR_REFINED);
   if (Failed()) return;
-  WRITE_MESSAGE(" => End of preliminary calculations !");
   // Only pattern calculations end here; electron patterns with observed data go on to the
   // final checks and get their calculation modes like any other measured pattern.
   if (Setup_Ends_Early()) return;

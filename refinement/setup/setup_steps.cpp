@@ -5,6 +5,8 @@
 #include <string>
 
 #include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/setup/setup_checks.hpp"
 
 namespace ks {
 
@@ -12,24 +14,10 @@ namespace {
 void Refuse(const char* feature) { Set_PCR_Error(std::string(" => ") + feature + " is not available in this build"); }
 }  // namespace
 
-void WRITE_DATA_FILE_LINES() {}
-void WRITE_RUN_TITLE() {}
-void WRITE_RUN_CONDITIONS(std::int32_t) {}
-void WRITE_SEARCH_COUNTS() {}
-void WRITE_KEYWORD_RECORDS() {}
-void WRITE_RUN_CONTROL() {}
-
 void READ_NUMERICAL_PROFILE() { Refuse("The numerical profile file"); }
 void CORRECT_VARIANCES(std::int32_t, std::int32_t) { Refuse("The variance correction from a weight file"); }
 void LIST_LAUE_PATTERN(std::int32_t) { Refuse("The Laue-pattern set-up"); }
-void LIST_PATTERN_RANGE(std::int32_t) {}
-void LIST_CONVERSION_COEFFICIENTS(std::int32_t) {}
-void LIST_MICROABSORPTION(std::int32_t) {}
 
-void WRITE_PHASE_BANNER(std::int32_t) {}
-void WRITE_PHASE_IN_PATTERN(std::int32_t, std::int32_t) {}
-void WRITE_PHASE_DATA(std::int32_t) {}
-void WRITE_PHASE_SYMMETRY(std::int32_t, std::int32_t) {}
 void WRITE_PHASE_CONSTRAINTS(std::int32_t) {}
 void WRITE_MAGNETIC_FORM_TABLE(std::int32_t, std::int32_t) {}
 
@@ -41,8 +29,5 @@ void READ_REFLECTIONS(std::int32_t, std::int32_t, std::int32_t) { Refuse("Readin
 void READ_INTEGRATED_INTENSITIES(std::int32_t, std::int32_t) { Refuse("The integrated-intensity reader"); }
 void READ_LAUE_INTENS(std::int32_t, std::int32_t) { Refuse("The Laue intensity reader"); }
 void LAUE_WAVELENGTH_HISTOGRAM() { Refuse("The Laue wavelength histogram"); }
-
-void WRITE_PARAMETER_SETUP() {}
-void FINAL_SETUP_CHECKS() {}
 
 }  // namespace ks

@@ -12,7 +12,7 @@
 
 namespace ks {
 
-// Listings of the run conditions and options (nothing written yet).
+// Listings of the run conditions and options (run_conditions.cpp, run_control.cpp).
 void WRITE_DATA_FILE_LINES();                 ///< the data-file line of each pattern
 void WRITE_RUN_TITLE();                       ///< the title on the summary
 void WRITE_RUN_CONDITIONS(std::int32_t pattern);
@@ -45,7 +45,7 @@ void READ_INTEGRATED_INTENSITIES(std::int32_t pattern, std::int32_t phase);
 void READ_LAUE_INTENS(std::int32_t pattern, std::int32_t phase);
 void LAUE_WAVELENGTH_HISTOGRAM();
 
-// Parameter bookkeeping and final checks (nothing done yet).
+// Parameter bookkeeping and final checks (setup_checks.cpp).
 void WRITE_PARAMETER_SETUP();                 ///< limits, search set-up, varied parameters
 void FINAL_SETUP_CHECKS();
 

@@ -129,6 +129,9 @@ struct Crystal_Phase_Type {
   std::int32_t Rpa = 0;                    ///< output flag of the run
   const Species_Slots_Type* Slots = nullptr;  ///< the pattern's species slots
   std::span<const Sf_Atom_Type> Atoms;     ///< the phase's atoms
+  /// The derivatives take the atoms' multipliers as they are, not only their signs: the
+  /// shifts of the cycle move a slot by its multiplier times the parameter's shift.
+  bool Full_Multipliers = false;
 };
 
 /// Sets the symmetry of `phase` from its group as the phase set-up stores it: the reduced
@@ -207,6 +210,18 @@ void INTERP_FF_TABLE(std::int32_t p, float x, std::int32_t k, float& F);
 /// on the store: A, B and the phase angle go to ASFA, BSFA and FHASEN of the reflection, the
 /// derivatives are added to DERIV. `no_anomalous` takes f'' as 0 and forms no derivatives.
 /// Arguments outside the tables give 0 and change nothing.
+/// The description of phase `phase` in pattern p that STFAC_CRYST computes with, without
+/// its atoms: the first nsym operators of the group, centrosymmetry code c, the factors of
+/// the phase and the flags of the pattern and the run.
+Crystal_Phase_Type Store_Crystal_Phase(std::int32_t p, std::int32_t phase, std::int32_t nsym, std::int32_t c);
+
+/// Crystal_Structure_Factor of reflection r of pattern p with the reflection's A, B and phase
+/// angle read from and written back to ASFA, BSFA and FHASEN (none when the tables are not
+/// there or r is outside them); `deriv` is 0-based as there.
+float Stored_Reflection_Structure_Factor(std::int32_t p, std::int32_t r, const Crystal_Phase_Type& cp,
+                                         const std::array<float, 3>& h, float s2, bool no_anomalous,
+                                         std::span<float> deriv, Crystal_Sf_Work_Type& work);
+
 void STFAC_CRYST(std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,
                  std::int32_t offset, std::int32_t c, const std::array<float, 3>& h, float s2, float& result,
                  bool no_anomalous = false);

@@ -405,7 +405,8 @@ void Add_Derivatives(const Crystal_Phase_Type& ph, float s2, const std::array<do
         for (std::size_t i = 0; i < 8; ++i) g += S[i] * dS[i];
       }
       const std::int32_t n = at.Code[static_cast<std::size_t>(q - 1)];
-      const float sigma = at.Mult[static_cast<std::size_t>(q - 1)] < 0.0f ? -1.0f : 1.0f;
+      const float mult = at.Mult[static_cast<std::size_t>(q - 1)];
+      const float sigma = ph.Full_Multipliers ? mult : (mult < 0.0f ? -1.0f : 1.0f);
       if (n >= 1 && static_cast<std::size_t>(n) <= deriv.size())
         deriv[static_cast<std::size_t>(n - 1)] += sigma * static_cast<float>(scale * g);
     }

@@ -82,17 +82,12 @@ void INTERP_FF_TABLE(std::int32_t p, float x, std::int32_t k, float& F) {
   if (Pattern_Ok(p)) Interp_FF_Table(SPECIES_SLOTS(p), x, k, F);
 }
 
-void STFAC_CRYST(std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,
-                 std::int32_t offset, std::int32_t c, const std::array<float, 3>& h, float s2, float& result,
-                 bool no_anomalous) {
-  result = 0.0f;
-  if (!Pattern_Ok(p) || !Phase_Ok(phase) || !Atoms_Ok(offset, n)) return;
+Crystal_Phase_Type Store_Crystal_Phase(std::int32_t p, std::int32_t phase, std::int32_t nsym, std::int32_t c) {
+  Crystal_Phase_Type cp;
+  if (!Pattern_Ok(p) || !Phase_Ok(phase)) return cp;
   const auto& ph = Phase_Data_Set(phase);
-  const bool derivatives = NPAR_REFINED != 0 && std::abs(RUN_ITEMS.Cry) < 2 && ph.Items.PHASE_FIXED == 0 && !no_anomalous;
-  Store_Atoms(p, offset, n, Store_Atom_View, derivatives);
   const auto& pp = Phase_Pattern_Data(phase, p).Items;
   const auto& pat = Pattern_Data_Set(p).Items;
-  Crystal_Phase_Type cp;
   cp.Ops = ph.Space_Group.Sym_Ops;
   cp.NSYM = nsym;
   cp.Centric = c;
@@ -108,18 +103,37 @@ void STFAC_CRYST(std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_
   cp.Cry = RUN_ITEMS.Cry;
   cp.Rpa = RUN_ITEMS.Rpa;
   cp.Slots = &SPECIES_SLOTS(p);
-  cp.Atoms = Store_Atom_View;
+  return cp;
+}
+
+float Stored_Reflection_Structure_Factor(std::int32_t p, std::int32_t r, const Crystal_Phase_Type& cp,
+                                         const std::array<float, 3>& h, float s2, bool no_anomalous,
+                                         std::span<float> deriv, Crystal_Sf_Work_Type& work) {
   const bool stored = ASFA.Allocated() && BSFA.Allocated() && FHASEN.Allocated() && r >= 1 && r <= MaxREFLX &&
                       p <= NPATTERNS;
   Sf_Reflection_Type refl;
   if (stored) refl = {ASFA(r, p), BSFA(r, p), FHASEN(r, p)};
-  const std::span<float> deriv = DERIV.Allocated() ? DERIV.Elements() : std::span<float>();
-  result = Crystal_Structure_Factor(cp, h, s2, no_anomalous, refl, deriv, Store_Work);
+  const float result = Crystal_Structure_Factor(cp, h, s2, no_anomalous, refl, deriv, work);
   if (stored) {
     ASFA(r, p) = refl.ASFA;
     BSFA(r, p) = refl.BSFA;
     FHASEN(r, p) = refl.FHASEN;
   }
+  return result;
+}
+
+void STFAC_CRYST(std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,
+                 std::int32_t offset, std::int32_t c, const std::array<float, 3>& h, float s2, float& result,
+                 bool no_anomalous) {
+  result = 0.0f;
+  if (!Pattern_Ok(p) || !Phase_Ok(phase) || !Atoms_Ok(offset, n)) return;
+  const auto& ph = Phase_Data_Set(phase);
+  const bool derivatives = NPAR_REFINED != 0 && std::abs(RUN_ITEMS.Cry) < 2 && ph.Items.PHASE_FIXED == 0 && !no_anomalous;
+  Store_Atoms(p, offset, n, Store_Atom_View, derivatives);
+  Crystal_Phase_Type cp = Store_Crystal_Phase(p, phase, nsym, c);
+  cp.Atoms = Store_Atom_View;
+  const std::span<float> deriv = DERIV.Allocated() ? DERIV.Elements() : std::span<float>();
+  result = Stored_Reflection_Structure_Factor(p, r, cp, h, s2, no_anomalous, deriv, Store_Work);
 }
 
 }  // namespace ks

@@ -482,6 +482,29 @@ TEST_F(Reader_Test, BackgroundCommandsSkipExcludedAndSetCodes) {
   EXPECT_EQ(Pattern_Data_Set(1).Items.BKG_REFINED, 0);
 }
 
+TEST_F(Reader_Test, RefinedPolynomialBackgroundCoefficientsAskForBackgroundDerivatives) {
+  // The fixture with the polynomial background (Nba 0) in place of its points.
+  std::string text = Edit(Fixture_Text("single_pattern.pcr"), "   0   5   1   6   1",
+                          "   0   5   1   0   1   0   0   0   0   0   0   0   0   0   0   0   0   0   1");
+  for (const char* point : {"^     10.0000   200.0000     0.00", "^     30.0000   210.0000    11.00",
+                            "^     50.0000   205.0000    21.00", "^     70.0000   190.0000     0.00",
+                            "^     90.0000   180.0000     0.00", "^    120.0000   170.0000     0.00"})
+    text = Edit(text, point, nullptr);
+  const char* zero = " -0.0200   31.0  0.0000     0.0  0.0000     0.0 0.000000    0.00   0";
+  struct Case {
+    const char* Codes;
+    std::int32_t Refined;
+  };
+  for (const Case& c : {Case{"    0.00  0.00  0.00  0.00  0.00  0.00", 0}, Case{"   21.00  0.00  0.00  0.00  0.00  0.00", 1}, Case{"    0.00  0.00  0.00  0.00  0.00 -41.00", 1}}) {
+    const std::string line = std::string(zero) + "\n  384.0 1.5 0.0 0.0 0.0 0.0\n" + c.Codes;
+    Read(Edit(text, zero, line.c_str()));
+    ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+    EXPECT_EQ(Pattern_Data_Set(1).Items.Nba, 0);
+    EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Background_First + 1, 1).Value, 1.5f);
+    EXPECT_EQ(Pattern_Data_Set(1).Items.BKG_REFINED, c.Refined) << c.Codes;
+  }
+}
+
 TEST_F(Reader_Test, HallSymbolsAndSingleCrystalCalculations) {
   const std::string single = Fixture_Text("single_pattern.pcr");
   Read(Edit(single, "P n m a                  <--Space group symbol", "HALL -P 2ac 2n"));

@@ -9,11 +9,12 @@
 namespace {
 
 TEST(IntegratedIntensities, EntriesRefuseUntilBuilt) {
-  std::string work;
+  ks::Fixed_Table<float, ks::NPHT> ratio;
+  ratio(3) = 7.0f;
   const std::function<void()> calls[] = {
       [] { ks::CALC_INT_INTENS(1, 3); },       [] { ks::CALC_LAUE_INTENS(1, 3); },
       [] { ks::CALC_INT_INTENS_2(1, 3); },     [] { ks::CALC_LAUE_INTENS_2(1, 3); },
-      [] { ks::SIM_SC_INTENSITIES(1); },       [&] { ks::SIM_FLIPPING_RATIOS(1, work); },
+      [] { ks::SIM_SC_INTENSITIES(1); },       [&] { ks::SIM_FLIPPING_RATIOS(1, ratio); },
       [] { ks::RFACT_INT_INTENS(1, 1, 2, 1); }, [] { ks::RFACT_LAUE_INTENS(1, 1, 2, 1); }};
   for (const auto& call : calls) {
     ks::Clear_Intensities_Error();
@@ -21,6 +22,7 @@ TEST(IntegratedIntensities, EntriesRefuseUntilBuilt) {
     EXPECT_TRUE(ks::Intensities_Error);
     EXPECT_NE(ks::Intensities_Error_Text.find("not available in this build"), std::string::npos);
   }
+  EXPECT_EQ(ratio(3), 7.0f);
 }
 
 }  // namespace

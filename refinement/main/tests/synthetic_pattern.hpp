@@ -30,12 +30,14 @@ inline void Synthetic_Reflections(const std::vector<std::array<int, 4>>& list) {
   }
 }
 
-/// Allocates the store and lays out the pattern and its phase.
-inline void Set_Synthetic_Pattern(const std::vector<std::array<int, 4>>& reflections) {
+/// Allocates the store (room for `max_param` refined parameters and `max_reflx`
+/// reflections) and lays out the pattern and its phase.
+inline void Set_Synthetic_Pattern(const std::vector<std::array<int, 4>>& reflections, int max_param = 4,
+                                  int max_reflx = 20) {
   const int pat = Synthetic_Pattern;
   ks::MaxPOINT = 400;
-  ks::MaxREFLX = 20;
-  ks::MaxPARAM = 4;
+  ks::MaxREFLX = max_reflx;
+  ks::MaxPARAM = max_param;
   ks::MaxOVERL = 20;
   ks::NPATTERNS = 1;
   ks::NPHASE = 1;

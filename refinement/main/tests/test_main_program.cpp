@@ -202,19 +202,39 @@ TEST_F(Program, SetUpOfAPowderRunReachesTheFirstStageThatIsNotBuilt) {
   }
 }
 
-// A refinement whose normal matrix is singular (the zero point of a pattern without peaks)
-// ends with a failure status and without the final output.
+// A refinement whose normal matrix is singular (the refined parameters of a pattern without
+// peaks: the phase's scale is 0) ends with a failure status and without the final output.
 TEST_F(Program, SingularNormalMatrixEndsTheRunWithAFailureStatus) {
   std::string pcr = Small_Control_File();
   const std::string restraints = "   2   1   0 0.0 0.0 0.0";
   ASSERT_NE(pcr.find(restraints), std::string::npos);
   pcr.replace(pcr.find(restraints), restraints.size(), "   2   0   0 0.0 0.0 0.0");
+  const std::string scale = "  1.5000       0.0000";
+  ASSERT_NE(pcr.find(scale), std::string::npos);
+  pcr.replace(pcr.find(scale), scale.size(), "  0.0000       0.0000");
   Write("abc.pcr", pcr);
   Write("abc.dat", Small_Data_File());
   EXPECT_NE(Run("abc"), 0);
   EXPECT_NE(screen_.find(" =>  Singular Matrix!!"), std::string::npos) << screen_;
   EXPECT_NE(screen_.find("Singular normal matrix: diagonal element of parameter 3"), std::string::npos) << screen_;
   EXPECT_FALSE(fs::exists(dir_ / "abc.prf"));
+}
+
+// The phase block of the set-up: banner, reduced operators, atom table with the site
+// multiplicities, cell content and density, on the listing and the summary.
+TEST_F(Program, SetUpListsThePhaseAtomsAndCellContent) {
+  Write("abc.pcr", Small_Control_File());
+  Write("abc.dat", Small_Data_File());
+  Run("abc");
+  const std::string out = Read("abc.out");
+  for (const char* line :
+       {"\n => Phase  No.  1      PbSO4\n",
+        "\n   2: ( 4)   2 ( x, 0, 0) --> ( Dx,-Dy,-Dz) + {  0.5000  0.5000  0.5000}\n",
+        "\n Pb     PB               0.18750   0.25000   0.16710   1.30000   0.50000       0    0    0     4\n",
+        "\n => The given value of ATZ is     1000.0000 the program has calculated:       892.7976\n",
+        "\n   4.0000 PB +    4.0000 O   \n"})
+    EXPECT_NE(out.find(line), std::string::npos) << line << out;
+  EXPECT_NE(Read("abc.sum").find("\n => The density (volumic mass) of phase  1 is: "), std::string::npos);
 }
 
 TEST_F(Program, MissingControlFileNamesItAndWritesNoListing) {

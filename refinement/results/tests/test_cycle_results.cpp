@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "refinement/dims/cycle_state.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
 
@@ -177,13 +178,30 @@ TEST_F(Cycle_Results, SectionsFollowTheOrderOfTheListing) {
   EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 1.25f);
 }
 
-TEST_F(Cycle_Results, RefinedGlobalParametersNeedTheirOwnUpdate) {
-  CYCLE_RESULTS(1, 0);
-  EXPECT_FALSE(Results_Error) << Results_Error_Text;
-  GLOBAL_PARAMS(Global_Slot::Zero, 1) = {0.01f, 1.0f, 1};
+TEST_F(Cycle_Results, GlobalParametersTakeTheirShiftAndTheChi2LineClosesTheCycle) {
+  RUN_ITEMS.Sho = 0;
+  RUN_ITEMS.R_gl = 1.0f;
+  GLOBAL_CHI2 = 2.5f;
+  GLOBAL_PARAMS(Global_Slot::Zero, 1) = {0.01f, 1.0f, 2};
+  NPAR_REFINED = 2;
+  VX(2) = 0.02f;
+  RJAC(2, 2) = 0.0004f;
   CYCLE_RESULTS(2, 0);
-  EXPECT_TRUE(Results_Error);
-  EXPECT_NE(Results_Error_Text.find("global and background parameters is not available"), std::string::npos);
+  EXPECT_FALSE(Results_Error) << Results_Error_Text;
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Zero, 1).Value, 0.03f);
+  EXPECT_FLOAT_EQ(VALX(2), 0.03f);
+  const std::string out = Out();
+  const std::size_t global = out.find(" ==> GLOBAL PARAMETERS FOR PATTERN#  1");
+  const std::size_t zero = out.find(" => Zero-point:     0.0300    0.0200    0.0200");
+  const std::size_t factors = out.find(" ==> RELIABILITY FACTORS WITH ALL NON-EXCLUDED POINTS FOR PATTERN:  1");
+  const std::size_t chi2 = out.find(" => Global user-weigthed Chi2 (Bragg contrib.):   2.50    ");
+  ASSERT_NE(global, std::string::npos) << out;
+  ASSERT_NE(zero, std::string::npos) << out;
+  ASSERT_NE(chi2, std::string::npos) << out;
+  EXPECT_LT(global, zero);
+  EXPECT_LT(zero, factors);
+  EXPECT_LT(factors, chi2);
+  EXPECT_NE(Screen().find(" => Global user-weigthed Chi2 (Bragg contrib.): "), std::string::npos);
 }
 
 TEST_F(Cycle_Results, SectionsNotBuiltAreReported) {

@@ -166,35 +166,5 @@ TEST_F(Profile_Results, HeadingFollowsTheListingFlags) {
   }
 }
 
-TEST_F(Profile_Results, SectionsNotBuiltRefuseOnlyForRefinedQuantities) {
-  struct Case {
-    int slot;
-    int nor, irf;
-    bool refuses;
-  } cases[] = {{Phase_Slot::U, 0, 0, false},          {Phase_Slot::Cell_c, 0, 0, true},
-               {Phase_Slot::Pref2, 0, 0, false},      {Phase_Slot::Pref2, 2, 0, true},
-               {Phase_Slot::MD_r + 4, 3, 0, true},    {25, 0, 4, true},
-               {25, 0, 0, false}};
-  for (const auto& c : cases) {
-    for (int s = 2; s <= MPAR; ++s) S(s) = Param_Slot_Type{};
-    Pattern_Data_Set(1).Items.Nor = c.nor;
-    Phase_Pattern_Data(1, 1).Items.Irf = c.irf;
-    Set(c.slot, 0.5f, 2, 1.0f);
-    Refine(2, 0.0f, 0.0f);
-    Run(false, false);
-    EXPECT_EQ(Results_Error, c.refuses) << "slot " << c.slot << " nor " << c.nor << " irf " << c.irf;
-  }
-  // A refined propagation vector needs the update of the vectors.
-  for (int s = 2; s <= MPAR; ++s) S(s) = Param_Slot_Type{};
-  Phase_Pattern_Data(1, 1).Items.Irf = 0;
-  Phase_Data_Set(1).Items.Nvk = 1;
-  KVEC_PARAMS(1, 1, 2) = {0.5f, 1.0f, 2};
-  Run(false, false);
-  EXPECT_TRUE(Results_Error);
-  EXPECT_NE(Results_Error_Text.find("propagation-vector update is not available in this build"), std::string::npos);
-  KVEC_PARAMS(1, 1, 2) = Param_Slot_Type{};
-  Phase_Data_Set(1).Items.Nvk = 0;
-}
-
 }  // namespace
 }  // namespace ks

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -14,6 +15,7 @@
 #include "library/metrics/cell_metrics.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/profile/geometric_factor.hpp"
+#include "library/text/fortran_format.hpp"
 #include "refinement/setup/tests/setup_test_support.hpp"
 
 namespace ks {
@@ -131,7 +133,8 @@ TEST_F(Profile_Block_Test, ShapeLinesBySplitAndFurtherParameters) {
   EXPECT_EQ(Count_Containing(lines, " => Split pV right halfwidth parameters Ur,Vr,Wr: "), 1);
   EXPECT_EQ(Count_Containing(lines, " => Split pV right EtaR0 and Xr parameters: "), 1);
   EXPECT_EQ(Count_Containing(lines, " => Left and right Par (FWHM ~ Par/tanT):"), 1);
-  EXPECT_EQ(Count_Containing(lines, " => Further shape parameters :"), 1);
+  // The values of pattern 2 and, under the same label, their codes.
+  EXPECT_EQ(Count_Containing(lines, " => Further shape parameters :"), 2);
 }
 
 TEST_F(Profile_Block_Test, RefinedPref1OfOneBecomesSlightlyLess) {
@@ -217,7 +220,13 @@ TEST_F(Profile_Block_Test, DomainFractionLines) {
     test::Caught_Output out("pb_domains");
     PROFILE_BLOCK(1);
     out.Close();
-    const auto lines = test::Caught_Output::Read(test::Temp_Path("pb_domains.out"));
+    const auto listing = test::Caught_Output::Read(test::Temp_Path("pb_domains.out"));
+    // The value lines come before the code words, which repeat the same fraction labels.
+    const auto codes = std::find_if(listing.begin(), listing.end(),
+                                    [](const std::string& l) { return l.rfind(" ==> CODEWORDS", 0) == 0; });
+    ASSERT_NE(codes, listing.end());
+    const std::vector<std::string> lines(listing.begin(), codes);
+    EXPECT_EQ(Count_Containing(listing, "Fractions ("), c.labels.empty() ? 0 : 2) << c.domains;
     EXPECT_EQ(lines[1], " =>-------> SCALE FACTORS, EXTINCTION AND CELL PARAMETERS FOR PATTERN:  1");
     EXPECT_EQ(Count_Containing(lines, " ==> Scale and Domain Fractions:"), 1);
     EXPECT_EQ(Count_Containing(lines, "Fractions ("), c.labels.empty() ? 0 : 1) << c.domains;
@@ -251,7 +260,8 @@ TEST_F(Profile_Block_Test, TwinScaleFactorLinesByTheirCount) {
     PROFILE_BLOCK(1);
     const auto lines = test::Listing_Of(out);
     const long want = 1 + (nsc > 6) + (nsc > 12) + (nsc > 18);
-    EXPECT_EQ(Count_Containing(lines, " => Scale factors ("), want) << nsc;
+    // Each line of values has its line of codes.
+    EXPECT_EQ(Count_Containing(lines, " => Scale factors ("), 2 * want) << nsc;
     EXPECT_EQ(Count_Containing(lines, " => Scale factors (19:24) :"), nsc > 18 ? 1 : 0);
   }
 }
@@ -303,6 +313,282 @@ TEST_F(Profile_Block_Test, HalfWidthsOfTheTwoWavelengths) {
   EXPECT_EQ(UVW_LAMBDA(3, 1), 22.0f);
   EXPECT_EQ(UVW_LAMBDA(4, 1), 200.0f);
   EXPECT_EQ(UVW_LAMBDA(6, 1), 202.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Refinement codes of the profile parameters
+// ---------------------------------------------------------------------------
+
+TEST_F(Profile_Block_Test, CodesOfAPhaseThatDoesNotContributeAreNotListed) {
+  test::Caught_Output out("codes_none");
+  LIST_PROFILE_CODES(1, 1);
+  EXPECT_TRUE(test::Listing_Of(out).empty());
+}
+
+// The strain line carries the codes of Str1 to Str3 only with Str = 0; the cell line the
+// codes of the internal cell slots.
+TEST_F(Profile_Block_Test, ConstantWavelengthCodeLines) {
+  for (std::int32_t str : {0, 1}) {
+    SetUp();
+    Contributes(1, 1, 5);
+    Phase_Data_Set(1).Items.Str = str;
+    for (std::int32_t s = 6; s <= 11; ++s) S(1, s, 1).Code = 10.0f * static_cast<float>(s) + 1.0f;
+    for (std::int32_t s = 18; s <= 20; ++s) S(1, s, 1).Code = 10.0f * static_cast<float>(s) + 1.0f;
+    S(1, 1, 1).Code = 11.0f;
+    test::Caught_Output out("codes_cw");
+    LIST_PROFILE_CODES(1, 1);
+    const auto lines = test::Listing_Of(out);
+    ASSERT_GE(lines.size(), 11u);
+    EXPECT_EQ(lines[0], " ==> CODEWORDS FOR PROFILE PARAMETERS of PATTERN#  1");
+    EXPECT_EQ(lines[1], " => Overall scale factor:          11.00");
+    EXPECT_EQ(lines[6], " => Direct cell parameters:          61.00         71.00         81.00         91.00"
+                        "        101.00        111.00");
+    EXPECT_EQ(lines[9], str == 0 ? " => Strain parameters        :         181.00        191.00        201.00"
+                                 : " => Strain parameters        :           0.00          0.00          0.00");
+    EXPECT_EQ(lines[10], " => Size   parameters        :           0.00          0.00");
+    EXPECT_EQ(Count_Containing(lines, "Generalized Strain"), str == 0 ? 0 : 1) << str;
+  }
+}
+
+TEST_F(Profile_Block_Test, TimeOfFlightCodesWithTheThermalAndStrainLines) {
+  Contributes(1, 1, 10);
+  Pattern_Data_Set(1).Items.Uni = 1;
+  Phase_Data_Set(1).Items.Strain_Model = 9;
+  S(1, 33, 1) = {0.5f, 71.0f, 0};
+  S(1, 21, 1) = {1.5f, 81.0f, 0};
+  S(1, 60, 1).Code = 91.0f;
+  test::Caught_Output out("codes_tof");
+  LIST_PROFILE_CODES(1, 1);
+  const auto lines = test::Listing_Of(out);
+  ASSERT_EQ(lines.size(), 1u + 12u + 1u + 2u + 2u);
+  EXPECT_EQ(lines[1], " => Codeword - Overall scale factor:           0.00");
+  EXPECT_EQ(lines[12], " => Codewords - Strain parameters s2,s1,s0:           0.00          0.00          0.00");
+  EXPECT_EQ(lines[13].rfind(" => Codewords - Thermal alpha0t,beta0t,alpha1t,beta1t (", 0), 0u);
+  EXPECT_NE(lines[13].find("):         91.00"), std::string::npos) << lines[13];
+  EXPECT_EQ(lines[14].rfind(" => Additional strain parameters and codes:    1.50000    ", 0), 0u) << lines[14];
+  EXPECT_EQ(lines[15], "         81.00          0.00          0.00          0.00          0.00");
+  EXPECT_EQ(lines[16], " =>  Lorentzian strain coeff.+ code ");
+  EXPECT_EQ(lines[17], "  0.500000             71.00");
+}
+
+TEST_F(Profile_Block_Test, SecondWavelengthAndShapeCodes) {
+  Contributes(1, 1, 11);
+  Pattern_Data_Set(1).Items.Ratio_Sign = 1;
+  test::Caught_Output out("codes_shape");
+  LIST_PROFILE_CODES(1, 1);
+  const auto lines = test::Listing_Of(out);
+  ASSERT_EQ(lines.size(), 1u + 10u + 4u);
+  EXPECT_EQ(lines[11].rfind(" => CU2,CV2,CW2 for lambda(2) :", 0), 0u);
+  EXPECT_EQ(lines[12].rfind(" => Split pV right halfwidth parameters CUr,CVr,CWr: ", 0), 0u);
+  EXPECT_EQ(lines[13].rfind(" => Split pV right CEtaR0 and CXr parameters: ", 0), 0u);
+  EXPECT_EQ(lines[14].rfind(" => Left and right CPar (FWHM~Par/TanT):", 0), 0u);
+}
+
+// The heading names the Laue class of |Strain-Model|; each label line is followed by as
+// many values and codes as it names coefficients, from slot 18 on.
+TEST_F(Profile_Block_Test, QuarticStrainCoefficientsByLaueClass) {
+  struct Case {
+    std::int32_t model;
+    std::string symbol;
+    std::vector<std::size_t> counts;
+  };
+  const Case cases[] = {
+      {14, " m3m ", {2}}, {-1, " -1  ", {}}, {1, " -1  ", {5, 5, 5}}, {2, " 2/m ", {5, 4}},
+      {-2, " 2/m ", {5, 4}}, {3, " mmm ", {6}},  {7, "-3m R", {4}},      {12, "6/mmm", {3}},
+      {20, "     ", {}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Contributes(1, 1, 5);
+    Phase_Data_Set(1).Items.Str = 1;
+    Phase_Data_Set(1).Items.Strain_Model = c.model;
+    for (std::int32_t s = 18; s <= 33; ++s) S(1, s, 1) = {0.01f * static_cast<float>(s), static_cast<float>(s), 0};
+    test::Caught_Output out("codes_shkl");
+    LIST_PROFILE_CODES(1, 1);
+    const auto lines = test::Listing_Of(out);
+    const std::string heading = " => Generalized S_HKL Strain parameters and codes for Laue Class " + c.symbol;
+    const auto h = std::find(lines.begin(), lines.end(), heading);
+    ASSERT_NE(h, lines.end()) << c.model;
+    EXPECT_EQ(*(h - 1), " ");
+    EXPECT_EQ(*(h - 2), " ");
+    auto l = h + 1;
+    std::int32_t slot = 18;
+    for (std::size_t n : c.counts) {
+      ASSERT_LT(l + 2, lines.end() + 0) << c.model;
+      EXPECT_EQ(l->find("S_"), l->find_first_not_of(' ')) << *l;
+      EXPECT_EQ(std::count(l->begin(), l->end(), '_'), static_cast<long>(n)) << *l;
+      EXPECT_EQ((l + 1)->size(), 14 * n) << c.model;
+      EXPECT_NE((l + 2)->find(orvl::Fortran_Write("(f14.2)", static_cast<float>(slot))), std::string::npos);
+      slot += static_cast<std::int32_t>(n);
+      l += 3;
+    }
+    // Models with a Lorentzian part (Npr >= 7) list slot 33 after the coefficients;
+    // here Npr is 5.
+    EXPECT_EQ(l, lines.end()) << c.model;
+  }
+}
+
+TEST_F(Profile_Block_Test, GeneralisedStrainAndSizeByStr) {
+  struct Case {
+    std::int32_t str;
+    bool strain, size;
+  };
+  for (const Case c : {Case{0, false, false}, Case{2, false, true}, Case{1, true, false}, Case{-1, true, false},
+                       Case{3, true, true}, Case{4, true, true}}) {
+    SetUp();
+    Contributes(1, 1, 5);
+    Phase_Data_Set(1).Items.Str = c.str;
+    test::Caught_Output out("codes_str");
+    LIST_PROFILE_CODES(1, 1);
+    const auto lines = test::Listing_Of(out);
+    const auto strain = std::find(lines.begin(), lines.end(), " => Generalized Strain parameters and codes");
+    const auto size = std::find(lines.begin(), lines.end(), " => Generalized Size parameters and codes");
+    EXPECT_EQ(strain != lines.end(), c.strain) << c.str;
+    EXPECT_EQ(size != lines.end(), c.size) << c.str;
+    if (c.strain) {
+      ASSERT_LT(strain + 4, lines.end());
+      EXPECT_EQ((strain + 1)->size(), 5u * 14u);
+      EXPECT_EQ((strain + 4)->size(), 5u * 14u);
+    }
+    if (c.size) {
+      ASSERT_LT(size + 4, lines.end());
+      EXPECT_EQ(*(size + 2), " ");
+      EXPECT_EQ((size + 3)->size(), 6u * 14u);
+      EXPECT_EQ(size + 5, lines.end());
+    }
+    if (c.strain && c.size) {
+      EXPECT_LT(strain, size);
+    }
+  }
+}
+
+TEST_F(Profile_Block_Test, SymmetryModeAmplitudesAreKeptWithinTheirLimits) {
+  Contributes(1, 1, 5);
+  Phase_Items_Type& ph = Phase_Data_Set(1).Items;
+  ph.Jbt = -6;
+  ph.Furth = 4;
+  ph.Modes_Limited = 1;
+  ph.Max_Amplitude = 2.0f;
+  ph.N_Modes = 2;
+  ph.Mag_Modes_Limited = 1;
+  ph.Mag_Max_Amplitude = 1.0f;
+  ph.N_Mag_Modes = 1;
+  S(1, 98, 1).Value = 3.5f;
+  S(1, 99, 1).Value = -2.5f;
+  S(1, 100, 1).Value = -1.5f;
+  S(1, 101, 1).Value = 7.0f;  // beyond the modes
+  test::Caught_Output out("codes_modes");
+  LIST_PROFILE_CODES(1, 1);
+  const auto lines = test::Listing_Of(out);
+  EXPECT_EQ(Count_Containing(lines, " => Amplitudes of symmetry modes limited to interval: (   -2.0000    2.0000 )"), 1);
+  EXPECT_EQ(
+      Count_Containing(lines, " => Amplitudes of magnetic symmetry modes limited to interval: (   -1.0000    1.0000 )"),
+      1);
+  EXPECT_EQ(S(1, 98, 1).Value, 2.0f);
+  EXPECT_EQ(S(1, 99, 1).Value, -2.0f);
+  EXPECT_EQ(S(1, 100, 1).Value, -1.0f);
+  EXPECT_EQ(S(1, 101, 1).Value, 7.0f);
+  // Without limits nothing is clamped; a structural-mode phase lists no magnetic line.
+  ph.Jbt = 6;
+  ph.Modes_Limited = 0;
+  S(1, 98, 1).Value = 3.5f;
+  test::Caught_Output again("codes_modes_free");
+  LIST_PROFILE_CODES(1, 1);
+  const auto free_lines = test::Listing_Of(again);
+  EXPECT_EQ(Count_Containing(free_lines, " => Amplitudes of symmetry modes not constrained "), 1);
+  EXPECT_EQ(Count_Containing(free_lines, "magnetic"), 0);
+  EXPECT_EQ(S(1, 98, 1).Value, 3.5f);
+}
+
+TEST_F(Profile_Block_Test, TlsParametersWithTheirNames) {
+  Contributes(1, 1, 5);
+  Phase_Data_Set(1).Items.Jbt = 4;
+  Phase_Data_Set(1).Items.Furth = 2;
+  Phase_Data_Set(1).Further_Names[97] = "T11";
+  Phase_Data_Set(1).Further_Names[98] = "L22";
+  S(1, 98, 1) = {0.02f, 41.0f, 0};
+  S(1, 99, 1) = {-1.25f, 0.0f, 0};
+  test::Caught_Output out("codes_tls");
+  LIST_PROFILE_CODES(1, 1);
+  const auto lines = test::Listing_Of(out);
+  const auto t = std::find(lines.begin(), lines.end(), " => TLS parameters : ");
+  ASSERT_LT(t + 2, lines.end());
+  EXPECT_EQ(*(t + 1), "T11             0.200000E-01         41.00");
+  EXPECT_EQ(*(t + 2), "L22             -1.25000              0.00");
+}
+
+TEST_F(Profile_Block_Test, ScaleAndDomainCodes) {
+  struct Case {
+    std::int32_t domains;
+    long fraction_lines;
+  };
+  for (const Case c : {Case{0, 0}, Case{3, 1}, Case{7, 2}, Case{30, 0}}) {
+    SetUp();
+    Contributes(1, 1, 5);
+    RUN_ITEMS.Cry = 4;
+    Phase_Data_Set(1).Items.N_Domains = c.domains;
+    S(1, 1, 1).Code = 11.0f;
+    S(1, 2, 1).Code = 21.0f;
+    test::Caught_Output out("codes_domains");
+    LIST_PROFILE_CODES(1, 1);
+    const auto lines = test::Listing_Of(out);
+    ASSERT_GE(lines.size(), 3u);
+    if (c.domains == 0) {
+      EXPECT_EQ(lines[0], " ==> CODEWORDS FOR Scale and Extinction PARAMETERS for Pattern   1");
+      EXPECT_EQ(lines[1], " => Scale factors ( 1: 6):          11.00         21.00          0.00          0.00"
+                          "          0.00          0.00");
+    } else {
+      EXPECT_EQ(lines[0], " ==> CODEWORDS FOR Scale, Domain Fractons and Extinction PARAMETERS:");
+      EXPECT_EQ(lines[1], " => Scale factor :          11.00");
+    }
+    EXPECT_EQ(Count_Containing(lines, "Domain Fractions ("), c.fraction_lines == 0 ? 0 : 1) << c.domains;
+    EXPECT_EQ(static_cast<long>(lines.size()), 3 + c.fraction_lines) << c.domains;
+    EXPECT_EQ(lines.back().rfind(" => Extinction parameters: ", 0), 0u);
+    EXPECT_EQ(Count_Containing(lines, "CODEWORDS FOR PROFILE"), 0);
+  }
+}
+
+// The whole profile block of one phase in a constant-wavelength pattern, pinned character
+// for character: values, codes, the size, strain and shift models, the cell line and the
+// metric report.
+TEST_F(Profile_Block_Test, PinnedSectionOfAConstantWavelengthPhase) {
+  NPATTERNS = 1;
+  Contributes(1, 1, 7);
+  Phase_Data_Type& d = Phase_Data_Set(1);
+  d.Items.Size_Model = -2;
+  d.Items.Strain_Model = 7;
+  d.Items.Strain_Axis = {0.0f, 0.0f, 1.0f, 0.0f};
+  d.Items.ModS = -2;
+  d.Size_Cond[0] = {{0, 0, 0}, {0, 0, 1, 2, 0}};
+  d.Size_Cond[1] = {{0, 0, 0}, {1, 1, 0, 2, 1}};
+  d.Shift_Cond[0] = {0, 0, 1, 2, 1};
+  d.Shift_Cond[1] = {0, 0, 0, 1, 0};
+  d.Space_Group.Laue_Class = "m-3m";
+  Phase_Pattern_Data(1, 1).Pattern_Cell = {5.1f, 5.1f, 5.1f, 90.0f, 90.0f, 90.0f};
+  orvl::Set_Cell_Metrics({5.1f, 5.1f, 5.1f}, {90.0f, 90.0f, 90.0f}, d.Cell, "A");
+  S(1, 1, 1) = {1.25f, 11.0f, 0};
+  S(1, 2, 1) = {0.35f, 0.0f, 0};
+  S(1, 3, 1) = {0.012f, 31.0f, 0};
+  S(1, 4, 1) = {-0.008f, 41.0f, 0};
+  S(1, 5, 1) = {0.004f, 51.0f, 0};
+  S(1, 6, 1) = {0.038447f, 21.0f, 0};
+  S(1, 15, 1) = {0.015f, 61.0f, 0};
+  S(1, 16, 1) = {-0.1f, 0.0f, 0};
+  S(1, 18, 1) = {0.2f, 71.0f, 0};
+  S(1, 33, 1) = {0.05f, 81.0f, 0};
+  S(1, 38, 1) = {0.01f, 0.0f, 0};
+  S(1, 41, 1) = {0.02f, 0.0f, 0};
+  S(1, 42, 1) = {0.03f, 0.0f, 0};
+  S(1, 51, 1) = {4.5f, 91.0f, 0};
+  S(1, 52, 1) = {2.25f, 0.0f, 0};
+  S(1, 64, 1) = {0.125f, 101.0f, 0};
+  S(1, 65, 1) = {-0.5f, 0.0f, 0};
+  test::Caught_Output out("pinned_cw");
+  PROFILE_BLOCK(1);
+  const auto lines = test::Listing_Of(out);
+  const auto want = test::Caught_Output::Read(std::string(ORVL_TEST_DATA) + "/profile_block_section.out");
+  ASSERT_FALSE(want.empty());
+  EXPECT_EQ(lines, want);
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ TEST_F(Sequence_Test, OptionsOpenTheSymmetryAndKeywordFilesBeforeTheListings) {
   NPATTERNS = 0;
   RUN_ITEMS.Sym = 1;
   RUN_ITEMS.Rpa = 1;
+  RUN_ITEMS.Title = "COMMA title";  // the title loses its "COMM" on the symmetry file too
   WRITE_OUT();
   EXPECT_TRUE(std::filesystem::exists(dir / "run.rpa"));
   const std::string out = Read("run.out");
@@ -54,7 +55,7 @@ TEST_F(Sequence_Test, OptionsOpenTheSymmetryAndKeywordFilesBeforeTheListings) {
   ASSERT_NE(options, std::string::npos) << out;
   ASSERT_NE(varied, std::string::npos) << out;
   EXPECT_LT(options, varied);
-  EXPECT_EQ(Read("run.sym").substr(0, 8), "A title\n");
+  EXPECT_EQ(Read("run.sym").substr(0, 9), " A title\n");
 }
 
 TEST_F(Sequence_Test, AFileThatCannotBeOpenedReturnsWithTheOpenersMessage) {
@@ -77,6 +78,7 @@ TEST_F(Sequence_Test, PatternCalculationsAndSearchesMakeOneCycle) {
     Pattern_Data_Set(1).Items.Job = c.job;
     RUN_ITEMS.Cry = c.cry;
     RUN_ITEMS.NCY = 10;
+    RUN_ITEMS.Nre = 1;  // a search needs a parameter to search
     WRITE_OUT();
     EXPECT_EQ(RUN_ITEMS.NCY, c.ncy) << c.job << " " << c.cry;
   }

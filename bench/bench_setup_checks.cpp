@@ -1,0 +1,68 @@
+// The final checks of the run set-up on a large model: the search of every varied
+// parameter in the code tables (hole check) against the floor of one plain pass that reads
+// every parameter number of the same tables.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/setup/setup_steps.hpp"
+
+namespace {
+
+using namespace ks;
+
+/// 16 phases of 51 atoms; every atom refines x, y, z and B, every phase its scale and cell.
+void Large_Model() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  MaxPOINT = 1000;
+  MaxREFLX = 100;
+  MaxPARAM = 4000;
+  NPATTERNS = 1;
+  NPHASE = 16;
+  ALLOCATE_WORK_ARRAYS();
+  RUN_ITEMS = {};
+  std::int32_t n = 0;
+  for (std::int32_t s = 1; s <= 10; ++s) GLOBAL_PARAMS(s, 1).Number = ++n;
+  std::int32_t atom = 0;
+  for (std::int32_t k = 1; k <= NPHASE; ++k) {
+    NATM(k) = 51;
+    for (std::int32_t s = 1; s <= 7; ++s) PHASE_PARAMS(k, s, 1).Number = ++n;
+    for (std::int32_t a = 0; a < NATM(k); ++a) {
+      ++atom;
+      for (std::int32_t s = 1; s <= 4; ++s) ATOM_PARAMS(atom, s).Number = ++n;
+    }
+  }
+  NPAR_REFINED = n;
+}
+
+void BM_Hole_Check(benchmark::State& state) {
+  Large_Model();
+  for (auto _ : state) {
+    FINAL_SETUP_CHECKS();
+    benchmark::DoNotOptimize(NPAR_ATOMS(1));
+  }
+  state.counters["parameters"] = NPAR_REFINED;
+}
+BENCHMARK(BM_Hole_Check)->Unit(benchmark::kMicrosecond);
+
+/// Floor: one pass over the same parameter-number tables, summing the numbers.
+void BM_Table_Scan_Floor(benchmark::State& state) {
+  Large_Model();
+  for (auto _ : state) {
+    std::int64_t sum = 0;
+    for (std::int32_t s = 1; s <= NGL; ++s) sum += GLOBAL_PARAMS(s, 1).Number;
+    for (std::int32_t k = 1; k <= NPHASE; ++k)
+      for (std::int32_t s = 1; s <= MPAR; ++s) sum += PHASE_PARAMS(k, s, 1).Number;
+    for (std::int32_t a = 1; a <= 16 * 51; ++a)
+      for (std::int32_t s = 1; s <= NAT_P; ++s) sum += ATOM_PARAMS(a, s).Number;
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_Table_Scan_Floor)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

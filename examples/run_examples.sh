@@ -1,0 +1,47 @@
+#!/bin/sh
+# Runs ks2k on every bundled example and prints where its results are and the final Rwp
+# and chi2 of each. The examples are copied first, so that the folders of the source tree
+# keep their starting control files.
+#
+# Usage: examples/run_examples.sh [KS2K [RESULTS_DIR]]
+#   KS2K         the program (default: build/release/refinement/main/ks2k)
+#   RESULTS_DIR  where the runs are made (default: build/examples)
+set -u
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+ks2k=${1:-$root/build/release/refinement/main/ks2k}
+results=${2:-$root/build/examples}
+
+if [ ! -x "$ks2k" ]; then
+  echo "run_examples.sh: the program $ks2k is not built (cmake --preset release && cmake --build --preset release)" >&2
+  exit 2
+fi
+case $ks2k in
+  /*) ;;
+  *) ks2k=$(pwd)/$ks2k ;;
+esac
+
+status=0
+for dir in "$here"/*/; do
+  name=$(basename "$dir")
+  set -- "$dir"*.pcr
+  [ -f "$1" ] || continue
+  job=$(basename "$1" .pcr)
+  out=$results/$name
+  rm -rf "$out"
+  mkdir -p "$out"
+  cp "$dir"* "$out"/
+  if (cd "$out" && "$ks2k" "$job" > "$job.log" 2>&1); then
+    # The first R-factor line of the summary is that of the last cycle's pattern.
+    line=$(grep -m 1 " => Rp:" "$out/$job.sum" 2>/dev/null)
+    rwp=$(printf '%s\n' "$line" | sed -n 's/.*Rwp: *\([^ ]*\).*/\1/p')
+    chi2=$(printf '%s\n' "$line" | sed -n 's/.*Chi2: *\([^ ]*\).*/\1/p')
+    echo "$name: results in $out (${job}.out, ${job}.sum, ${job}.prf); Rwp ${rwp:-?}  Chi2 ${chi2:-?}"
+  else
+    echo "$name: ks2k failed, see $out/$job.log:" >&2
+    tail -n 5 "$out/$job.log" >&2
+    status=1
+  fi
+done
+exit $status

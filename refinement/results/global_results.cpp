@@ -1,0 +1,183 @@
+// global_results.cpp
+// The global parameters of a pattern after a cycle: the shifts of its 400 slots, refined
+// wavelengths copied into the pattern, the microabsorption guards, and the listing of the
+// zero point, wavelength, microabsorption and calibration constants; the background and
+// the Laue sections follow through their own routines.
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "library/text/file_units.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/results/cycle_results.hpp"
+#include "refinement/results/global_sections.hpp"
+
+namespace ks {
+
+namespace {
+
+constexpr int Rpa_Unit = 2;
+constexpr int Out_Unit = 7;
+constexpr int Sum_Unit = 8;
+
+Param_Slot_Type& G(std::int32_t k, std::int32_t p) { return GLOBAL_PARAMS(k, p); }
+
+void Shift_Slots(std::int32_t p, Global_Work_Type& w, std::int32_t& n, Recorded_Flags& recorded) {
+  for (std::int32_t k = 1; k <= NGL; ++k) {
+    auto& s = G(k, p);
+    const Shift_Sigma_Type moved = Shift_Quantity(s.Value, s.Number, s.Code, RUN_ITEMS.R_gl, n);
+    Record_Parameter(recorded, s.Number, s.Code, s.Value, moved);
+    w.Shift[k] = moved.Shift;
+    w.Sigma[k] = moved.Sigma;
+  }
+}
+
+void Copy_Wavelengths(std::int32_t p) {
+  auto& it = Pattern_Data_Set(p).Items;
+  const auto& lambda = G(Global_Slot::Lambda, p);
+  if (lambda.Number != 0 && lambda.Value > 0.0f) it.Lambda1 = it.Lambda2 = lambda.Value;
+  const auto& ratio = G(Global_Slot::Ratio, p);
+  if (ratio.Number != 0 && ratio.Value > 0.0f) it.Lambda_Weight[1] = ratio.Value;
+}
+
+bool Microabsorption(std::int32_t p) {
+  const std::int32_t more = Pattern_Data_Set(p).Items.MORE;
+  return more == 1 || more == 3;
+}
+
+/// Puts slot k back to its value before the shift and halves its multiplier.
+void Back_To_Previous(std::int32_t p, std::int32_t k, const Global_Work_Type& w) {
+  auto& s = G(k, p);
+  s.Value -= w.Shift[k];
+  s.Code *= 0.5f;
+}
+
+void Microabsorption_Guards(std::int32_t p, const Global_Work_Type& w, bool listed) {
+  if (G(Global_Slot::P0, p).Value > 1.0f) {
+    Back_To_Previous(p, Global_Slot::P0, w);
+    WRITE_MESSAGE(" Warning! Microabsorption parameter P0 > 1, fixed to previous value !");
+    orvl::Unit_Write(Out_Unit, "(/,A,/,A)", " ----> Warning! Microabsorption parameter P0 >1 !",
+                     "       Program is fixing P0 to previous value (s.d. unreliable)");
+  }
+  for (std::int32_t k : {Global_Slot::P0, Global_Slot::Cp, Global_Slot::Tau}) {
+    if (!(G(k, p).Value < 0.0f)) continue;
+    Back_To_Previous(p, k, w);
+    WRITE_MESSAGE(" Warning! Some microabsorption parameter < 0");
+    WRITE_MESSAGE(" Program is fixing such parameters to previous values! ");
+    orvl::Unit_Write(Out_Unit, "(/,A,/,A)", " ----> Warning! Some microabsorption parameter is negative!",
+                     "    Program is fixing such parameters to previous values (s.d. unreliables)");
+    break;
+  }
+  if (!listed) return;
+  orvl::Unit_Write(Out_Unit, "(/,A)", " => Microabsorption parameters ==> ");
+  for (std::int32_t k = Global_Slot::P0; k <= Global_Slot::Tau; ++k)
+    orvl::Unit_Write(Out_Unit, "(TR1,3F12.5)", G(k, p).Value, w.Shift[k], w.Sigma[k]);
+  orvl::Write_Record(Out_Unit, "");
+}
+
+void Calibration_Out(std::int32_t p, const Global_Work_Type& w) {
+  const auto v = [&](std::int32_t k) { return G(k, p).Value; };
+  orvl::Unit_Write(Out_Unit, "(/,A,3F10.4)", " => Zero-point: ", v(1), w.Shift[1], w.Sigma[1]);
+  if (G(Global_Slot::Lambda, p).Number != 0)
+    orvl::Unit_Write(Out_Unit, "(A,3F10.6)", " => Refined wavelength: ", v(9), w.Shift[9], w.Sigma[9]);
+  if (G(Global_Slot::Ratio, p).Number != 0)
+    orvl::Unit_Write(Out_Unit, "(A,3F10.6)", " => Refined ratio(Lamba2/Lambda1): ", v(13), w.Shift[13], w.Sigma[13]);
+}
+
+void Calibration_Sum(std::int32_t p, const Global_Work_Type& w) {
+  const auto v = [&](std::int32_t k) { return G(k, p).Value; };
+  const bool lambda = G(Global_Slot::Lambda, p).Number != 0;
+  orvl::Unit_Write(Sum_Unit, "(/,A,2F10.4)", " => Zero-point: ", v(1), w.Sigma[1]);
+  if (lambda) orvl::Unit_Write(Sum_Unit, "(A,2F10.6)", " => Refined wavelength: ", v(9), w.Sigma[9]);
+  if (G(Global_Slot::Ratio, p).Number != 0)
+    orvl::Unit_Write(Sum_Unit, "(A,2F10.6)", " => Refined ratio(Lamba2/Lambda1): ", v(13), w.Sigma[13]);
+  const bool micro = Microabsorption(p);
+  if (micro) {
+    orvl::Unit_Write(Sum_Unit, "(/,A)", " => Microabsorption parameters ==> ");
+    for (std::int32_t k = Global_Slot::P0; k <= Global_Slot::Tau; ++k)
+      orvl::Unit_Write(Sum_Unit, "(TR29,2F12.5)", v(k), w.Sigma[k]);
+    orvl::Write_Record(Sum_Unit, "");
+  }
+  if (RUN_ITEMS.Rpa <= 0) return;
+  orvl::Unit_Write(Rpa_Unit, "(A,2F10.5)", "ZERO ", v(1), w.Sigma[1]);
+  if (lambda) orvl::Unit_Write(Rpa_Unit, "(A,2F10.5)", "LAMB ", v(9), w.Sigma[9]);
+  if (micro)
+    orvl::Unit_Write(Rpa_Unit, "(A,6F10.5)", "MICR ", v(10), w.Sigma[10], v(11), w.Sigma[11], v(12), w.Sigma[12]);
+}
+
+/// Lines of slots first .. first + texts - 1 with their texts: (v, d, s) in .out, (v, s) in
+/// .sum, the first line of each after an empty line when `gap`.
+void Constant_Lines(std::int32_t p, const Global_Work_Type& w, std::int32_t first,
+                    std::initializer_list<std::string_view> texts, const char* out_field, const char* sum_field,
+                    bool gap, bool listed, bool final) {
+  std::int32_t k = first;
+  for (std::string_view t : texts) {
+    const bool lead = gap && k == first;
+    const std::string head = lead ? "(/,A," : "(A,";
+    if (listed) orvl::Unit_Write(Out_Unit, head + out_field + ")", t, G(k, p).Value, w.Shift[k], w.Sigma[k]);
+    if (final) orvl::Unit_Write(Sum_Unit, head + sum_field + ")", t, G(k, p).Value, w.Sigma[k]);
+    ++k;
+  }
+}
+
+/// The displacement terms of a constant-wavelength pattern use cos 2theta for neutrons
+/// (Job 1 or 3) and for the Lorentz kinds 3 and -2.
+bool Cosine_Two_Theta(const Pattern_Items_Type& it) {
+  return it.Job == 1 || it.Job == 3 || it.Ilo == 3 || it.Ilo == -2;
+}
+
+void Calibration_By_Unit(std::int32_t p, const Global_Work_Type& w, bool listed, bool final) {
+  auto& it = Pattern_Data_Set(p).Items;
+  const auto v = [&](std::int32_t k) { return G(k, p).Value; };
+  if (it.Uni == 1) {
+    Constant_Lines(p, w, 2, {" => T.O.F.- dtt1 (    TOFo=dtt1*dsp    ):", " => T.O.F.- dtt2 (TOF=TOFo+dtt2*dsp*dsp):"},
+                   "3F10.2", "2F10.2", true, listed, final);
+    it.Dtt1_Total = v(2) + it.IRF_Dtt1;
+    it.Dtt2_Total = v(3) + it.IRF_Dtt2;
+    if (it.Npr != 10) return;
+    Constant_Lines(p, w, 4,
+                   {" => T.O.F.- Zero-Thermal component      :", " => T.O.F.- dtt1t(    TOFo=dtt1t*dsp   ):",
+                    " => T.O.F.- dtt2t(TOF= TOFo - dtt2t/dsp):", " => T.O.F.- X-cross-over (in 1/dsp)     :",
+                    " => T.O.F.- Width of cross-over in  dsp :"},
+                   "3F10.4", "2F10.4", false, listed, final);
+    it.Dtt1t_Total = v(5) + it.IRF_Dtt1t;
+    it.Dtt2t_Total = v(6) + it.IRF_Dtt2t;
+  } else if (it.Uni == 2) {
+    Constant_Lines(p, w, 2, {" => Energy-StE1 (       Eo=StE1*s       ):", " => Energy-StE2 (E(Kev)=Eo(Kev)+StE2*s^2):"},
+                   "3F12.5", "2F12.5", true, listed, final);
+    it.Dtt1_Total = v(2) + it.IRF_Dtt1;
+    it.Dtt2_Total = v(3) + it.IRF_Dtt2;
+  } else {
+    const char* first = Cosine_Two_Theta(it) ? " => Cos(2theta)-shift parameter : " : " => Cos( theta)-shift parameter : ";
+    if (listed) {
+      orvl::Unit_Write(Out_Unit, "(/,A,3F8.4)", first, v(2), w.Shift[2], w.Sigma[2]);
+      orvl::Unit_Write(Out_Unit, "(A,3F8.4)", " => Sin(2theta)-shift parameter : ", v(3), w.Shift[3], w.Sigma[3]);
+    }
+    if (final) {
+      orvl::Unit_Write(Sum_Unit, "(A,2F8.4)", first, v(2), w.Sigma[2]);
+      orvl::Unit_Write(Sum_Unit, "(A,2F8.4)", " => Sin(2theta)-shift parameter : ", v(3), w.Sigma[3]);
+    }
+  }
+}
+
+}  // namespace
+
+void GLOBAL_RESULTS(std::int32_t pattern, std::int32_t& n, bool listed, bool final, Recorded_Flags& recorded) {
+  Global_Work_Type w;
+  Shift_Slots(pattern, w, n, recorded);
+  if (listed) orvl::Unit_Write(Out_Unit, "(/,A,I3,/)", " ==> GLOBAL PARAMETERS FOR PATTERN#", pattern);
+  if (final) orvl::Unit_Write(Sum_Unit, "(/,A,I3,/)", " ==> GLOBAL PARAMETERS FOR PATTERN#", pattern);
+  if (Pattern_Data_Set(pattern).Items.Uni == 10) {
+    // Slots 9 and 13 of a Laue pattern are coefficients, not a wavelength and a ratio.
+    Laue_Sections(pattern, w, listed, final);
+    return;
+  }
+  Copy_Wavelengths(pattern);
+  if (listed) Calibration_Out(pattern, w);
+  if (Microabsorption(pattern)) Microabsorption_Guards(pattern, w, listed);
+  if (final) Calibration_Sum(pattern, w);
+  Background_Sections(pattern, w, listed, final);
+  Calibration_By_Unit(pattern, w, listed, final);
+}
+
+}  // namespace ks

@@ -1,0 +1,63 @@
+// profile_listings.hpp
+// What a phase's profile parameters become after the per-slot update of a cycle: the
+// propagation vectors take their shifts (once per cycle), the direct cell is derived from
+// the six refined metric coefficients with its standard deviations and rebuilds the cell
+// record that the next cycle reads, and every parameter section of the phase in the
+// pattern is listed in .out, .sum and the record file.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "refinement/results/cycle_results.hpp"
+
+namespace ks {
+
+/// A 6 x 6 block of a covariance matrix, [i][j].
+using Cell_Covariance = std::array<std::array<float, 6>, 6>;
+
+/// The direct cell a, b, c, alpha, beta, gamma of phase g in pattern p from its six
+/// metric coefficients (profile slots 6 to 11: A = g*11, B = g*22, C = g*33, D = 2 g*23,
+/// E = 2 g*13, F = 2 g*12), with the covariance of the cell propagated from m_i m_j
+/// RJAC(k_i, k_j) of the refined coefficients; the diagonal of `cov` holds the six
+/// standard deviations. An angle is 90 with deviation 0 when its squared cosine is at most
+/// 1.0E-10 and its cross coefficient has no variance.
+void PARAM_COVARIANCE(std::int32_t pattern, std::int32_t phase, Cell_Covariance& cov, std::array<float, 6>& cell);
+
+/// The cell of the last PROFILE_LISTINGS call: new values, their shifts from the stored
+/// cell of the phase in the pattern, and their standard deviations.
+struct Cell_Step_Type {
+  std::array<float, 6> Value{};
+  std::array<float, 6> Shift{};
+  std::array<float, 6> Sigma{};
+};
+inline Cell_Step_Type PROFILE_CELL;
+
+/// Shift and standard deviation of each propagation-vector component of phase g in the
+/// current cycle, [vector - 1][component - 1]; filled once per cycle by the first pattern
+/// the phase is listed in and read by the listings of every pattern.
+struct Kvector_Step_Type {
+  std::array<std::array<float, 3>, N_EQ> Shift{};
+  std::array<std::array<float, 3>, N_EQ> Sigma{};
+};
+inline std::array<Kvector_Step_Type, NPHT> PROFILE_KVECTORS;
+
+/// True when `pattern` is the first refined pattern that phase g contributes to: the
+/// call of PROFILE_RESULTS in which the phase's own (pattern-independent) parameters move.
+bool First_Pattern_Of_Phase(std::int32_t pattern, std::int32_t phase);
+
+// Sections of PROFILE_LISTINGS, in their own sources.
+
+/// Propagation vectors of phase g take their shifts (only in the phase's first pattern).
+void Update_Propagation_Vectors(std::int32_t pattern, std::int32_t phase, std::int32_t& n, Recorded_Flags& recorded);
+/// The direct cell, its records, the volume record and the rebuilt cell record.
+void Update_Cell(std::int32_t pattern, std::int32_t phase);
+/// The .out list of the propagation vectors.
+void List_Propagation_Vectors(std::int32_t phase);
+/// The .sum cell and propagation vectors with their records.
+void Summarize_Cell_And_Vectors(std::int32_t phase);
+/// Multi-axial March-Dollase: guards, last fraction and listing.
+void Multi_Axial_Results(std::int32_t pattern, std::int32_t phase, bool write_long, bool final_cycle);
+/// Additional shifts, size and strain sections and the special reflections.
+void Broadening_Listings(std::int32_t pattern, std::int32_t phase, bool write_long, bool final_cycle);
+
+}  // namespace ks

@@ -1,0 +1,159 @@
+// restraint_results.cpp
+// The restraints of a cycle: distance and angle restraints of each phase with their sums
+// beside the profile sum, the general linear restraints of the run with their equations,
+// and the global user-weighted Chi2 line that closes the cycle.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/results/cycle_results.hpp"
+
+namespace ks {
+
+namespace {
+
+constexpr int Out_Unit = 7;
+constexpr int Sum_Unit = 8;
+constexpr float Reference_Base = 1000000.0f;
+
+/// The units a section goes to: .out when listed, .sum when final.
+template <class F>
+void To_Listings(bool listed, bool final, F&& write) {
+  if (listed) write(Out_Unit);
+  if (final) write(Sum_Unit);
+}
+
+std::string Label(const std::string& s) { return orvl::Pad_Text(s, 6); }
+
+/// The texts of one kind of restraint.
+struct Restraint_Texts_Type {
+  const char* Head;
+  const char* Sum_Name;
+  const char* Weighted;
+  const char* Sm;
+  const char* S2;
+  const char* Rms;
+};
+
+constexpr Restraint_Texts_Type Distance_Texts = {
+    " => Distance  restraints:      Dobs     Dcalc  diff/sigma", " => Restraints(dist):",
+    "         Sum{W(Dobs-Dcal)**2}/", "    SM= Chi2*Sum{W(Dobs-Dcal)**2} =", "    S2=      Sum{w(yobs-ycal)**2} =",
+    "   Rms=Sqrt{Sum[Dobs-Dcal]**2/"};
+constexpr Restraint_Texts_Type Angle_Texts = {
+    " => Angle restraints:       Ang_obs  Ang_calc  diff/sigma    ", " => Restraints(Angles):",
+    "         Sum{W(Angobs-Angcal)**2}/", "    SM= Chi2*Sum{W(Angobs-Angcal)**2} =",
+    "    S2=      Sum{w(yobs-ycal)**2}     =", "   Rms=Sqrt{Sum[Angobs-Angcal]**2/"};
+
+void Restraint_Summary(int u, const Restraint_Texts_Type& t, const Restraint_Figures_Type& f) {
+  const float sm = GLOBAL_CHI2 * static_cast<float>(f.Count) * f.Weighted;
+  orvl::Unit_Write(u, "(/,A,/,A,I3,A,G12.3,TR4,A,F12.5,/,A,G12.3,/,A,G12.3)", t.Sum_Name, t.Weighted, f.Count, " =",
+                   f.Weighted, " SM/S2 =", sm / CHI2_POWDER_SUM, t.Sm, sm, t.S2, CHI2_POWDER_SUM);
+  orvl::Unit_Write(u, "(A,I3,A,F10.4)", t.Rms, f.Count, "}=", f.Rms);
+}
+
+void Distance_Block(std::int32_t g, bool listed, bool final) {
+  const auto& ph = Phase_Data_Set(g);
+  const std::int32_t dis = std::min(ph.Items.Dis, NCONST);
+  To_Listings(listed, final, [&](int u) {
+    orvl::Unit_Write(u, "(/,A,/)", Distance_Texts.Head);
+    for (std::int32_t j = 1; j <= dis; ++j) {
+      const auto& r = ph.Soft_Distance[static_cast<std::size_t>(j - 1)];
+      const float calc = DISTANCE_CALC(j, g);
+      orvl::Unit_Write(u, "(A,A,A,A,A,2F10.5,F12.5)", "    (", Label(r.Label[0]), " - ", Label(r.Label[1]),
+                       "):       ", r.Distance, calc, (r.Distance - calc) / r.Sigma);
+    }
+    Restraint_Summary(u, Distance_Texts, DISTANCE_FIGURES(g));
+  });
+}
+
+void Angle_Block(std::int32_t g, bool listed, bool final) {
+  const auto& ph = Phase_Data_Set(g);
+  const std::int32_t ang = std::min(ph.Items.Ang, NCONST);
+  To_Listings(listed, final, [&](int u) {
+    orvl::Unit_Write(u, "(/,A,/)", Angle_Texts.Head);
+    for (std::int32_t j = 1; j <= ang; ++j) {
+      const auto& r = ph.Soft_Angle[static_cast<std::size_t>(j - 1)];
+      const float calc = ANGLE_CALC(j, g);
+      orvl::Unit_Write(u, "(3(A,A),A,2F10.2,F12.5)", "    (", Label(r.Label[0]), " - ", Label(r.Label[1]), " - ",
+                       Label(r.Label[2]), "):", r.Angle, calc, (r.Angle - calc) / r.Sigma);
+    }
+    Restraint_Summary(u, Angle_Texts, ANGLE_FIGURES(g));
+  });
+}
+
+/// Value of parameter k before this cycle's shift; 0 for a number the run does not hold.
+float Value_Before_Shift(std::int32_t k) {
+  if (k < 1 || !VALX.Allocated() || k > VALX.Upper(0)) return 0.0f;
+  return VALX(k) - DVX(k);
+}
+
+/// The observed value of a restraint: a value above 1000000 names the parameter whose new
+/// value is the observation. A name outside the parameters of the run keeps the value as given.
+float Observed(const Linear_Restraint_Type& r) {
+  if (!(r.Value > Reference_Base)) return r.Value;
+  const long k = std::lround(static_cast<double>(r.Value) - Reference_Base);
+  if (k < 1 || !VALX.Allocated() || k > VALX.Upper(0)) return r.Value;
+  return VALX(static_cast<std::int32_t>(k));
+}
+
+std::string Equation_Line(std::int32_t i, const Linear_Restraint_Type& r, float obs, float calc) {
+  const std::int32_t m = std::clamp(r.Count, 0, 10);
+  std::vector<orvl::Fortran_Item> items = orvl::Fortran_Items("    - Equation#", i, " -> ");
+  for (std::int32_t t = 0; t < m; ++t) {
+    const auto more = orvl::Fortran_Items(r.Coefficient[static_cast<std::size_t>(t)], "*",
+                                          Value_Before_Shift(r.Parameter[static_cast<std::size_t>(t)]), "+");
+    items.insert(items.end(), more.begin(), more.end());
+  }
+  const std::string layout = m > 0 ? "(a,i2,a," + orvl::Fortran_Write("(I2)", m) + "(f10.5,a,f10.5,a))" : "(a,i2,a)";
+  const auto records = orvl::Fortran_Write_Records_Items(layout, items);
+  std::string text = orvl::Pad_Text(records.empty() ? std::string() : records.front(), 256);
+  const std::size_t last = orvl::Len_Trim(text);
+  const std::string tail = orvl::Fortran_Write("(A,F10.5,A,F10.5)", " = ", calc, "        Obs:", obs);
+  text = text.substr(0, last > 0 ? last - 1 : 0) + tail;
+  return orvl::Trim_Text(text.substr(0, 256));
+}
+
+}  // namespace
+
+void RESTRAINT_RESULTS(std::int32_t phase, bool listed, bool final) {
+  const auto& it = Phase_Data_Set(phase).Items;
+  if (it.Dis != 0) Distance_Block(phase, listed, final);
+  if (it.Ang != 0) Angle_Block(phase, listed, final);
+}
+
+void LINEAR_RESTRAINT_RESULTS(bool listed, bool final) {
+  const std::int32_t nli = std::min(RUN_ITEMS.NLI, 30);
+  if (nli < 1) return;
+  if (listed) {
+    orvl::Unit_Write(Out_Unit, "(/,/,A,/)", " ==> GENERAL LINEAR RESTRAINTS:   Val-obs  Val-calc   diff/sigm");
+    for (std::int32_t i = 1; i <= nli; ++i) {
+      const auto& r = RUN_ITEMS.Linear_Restraints[static_cast<std::size_t>(i - 1)];
+      const float obs = Observed(r);
+      const float calc = LINEAR_CALC(i);
+      const std::string id = "    Indentifier: \"" + orvl::Trim_Text(r.Identifier) + "\"    ";
+      orvl::Unit_Write(Out_Unit, "(A,2F10.5,F12.5)", id, obs, calc, (obs - calc) / r.Sigma);
+      orvl::Write_Record(Out_Unit, Equation_Line(i, r, obs, calc));
+    }
+  }
+  const float lr = LINEAR_RESTRAINT_SUM;
+  To_Listings(listed, final, [&](int u) {
+    orvl::Unit_Write(u, "(/,A,/,A,I3,A,G12.3,TR4,A,F12.5)", " => Sum Restraints(linear):",
+                     "         Sum{W(Vobs-Vcal)**2}/", nli, " =", lr / static_cast<float>(nli) / GLOBAL_CHI2,
+                     " LR/S2 =", lr / CHI2_POWDER_SUM);
+    orvl::Unit_Write(u, "(A,G12.3)", "    LR= Chi2*Sum{W(Vobs-Vcal)**2} =", lr);
+    orvl::Unit_Write(u, "(A,G12.3)", "    S2=      Sum{w(yobs-ycal)**2} =", CHI2_POWDER_SUM);
+  });
+}
+
+void GLOBAL_CHI2_RESULTS(std::int32_t, bool listed, bool final) {
+  const char* text = " => Global user-weigthed Chi2 (Bragg contrib.): ";
+  To_Listings(listed, final, [&](int u) { orvl::Unit_Write(u, "(/,A,G10.3)", text, GLOBAL_CHI2); });
+  WRITE_MESSAGE_NUM(text, 0, GLOBAL_CHI2, 2);
+}
+
+}  // namespace ks

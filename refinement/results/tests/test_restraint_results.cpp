@@ -1,0 +1,136 @@
+// Tests of the restraint listings of a cycle: distance and angle restraints of a phase,
+// the general linear restraints with their equation lines and sums, and the global Chi2.
+#include <string>
+
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/results/cycle_results.hpp"
+#include "refinement/results/tests/results_test_support.hpp"
+
+namespace ks {
+namespace {
+
+using results_test::Lines_Of;
+
+class Restraint_Results : public results_test::Store_Test {
+ protected:
+  void SetUp() override {
+    Store_Test::SetUp();
+    GLOBAL_CHI2 = 2.0f;
+    CHI2_POWDER_SUM = 1000.0f;
+    auto& ph = Phase_Data_Set(1);
+    ph.Items.Dis = 2;
+    ph.Items.Ang = 1;
+    ph.Soft_Distance[0] = Soft_Distance_Type{};
+    ph.Soft_Distance[0].Label = {"Si1", "O1"};
+    ph.Soft_Distance[0].Distance = 1.61f;
+    ph.Soft_Distance[0].Sigma = 0.01f;
+    ph.Soft_Distance[1] = Soft_Distance_Type{};
+    ph.Soft_Distance[1].Label = {"Si1", "O2"};
+    ph.Soft_Distance[1].Distance = 1.6f;
+    ph.Soft_Distance[1].Sigma = 0.02f;
+    ph.Soft_Angle[0] = Soft_Angle_Type{};
+    ph.Soft_Angle[0].Label = {"O1", "Si1", "O2"};
+    ph.Soft_Angle[0].Angle = 109.47f;
+    ph.Soft_Angle[0].Sigma = 0.5f;
+    DISTANCE_CALC(1, 1) = 1.6234f;
+    DISTANCE_CALC(2, 1) = 1.5901f;
+    ANGLE_CALC(1, 1) = 108.9f;
+    DISTANCE_FIGURES(1) = {3, 0.5f, 0.0123f};
+    ANGLE_FIGURES(1) = {1, 1.2996f, 0.57f};
+  }
+  void TearDown() override {
+    GLOBAL_CHI2 = 0.0f;
+    CHI2_POWDER_SUM = 0.0f;
+    LINEAR_RESTRAINT_SUM = 0.0f;
+    Store_Test::TearDown();
+  }
+  static void Linear_Restraints() {
+    RUN_ITEMS.NLI = 2;
+    auto& r1 = RUN_ITEMS.Linear_Restraints[0];
+    r1 = Linear_Restraint_Type{};
+    r1.Identifier = "sum of occ    ";
+    r1.Count = 3;
+    r1.Value = 1.0f;
+    r1.Sigma = 0.01f;
+    r1.Coefficient = {1.0f, -2.0f, 0.5f};
+    r1.Parameter = {1, 2, 4};
+    auto& r2 = RUN_ITEMS.Linear_Restraints[1];
+    r2 = Linear_Restraint_Type{};
+    r2.Identifier = "ref";
+    r2.Count = 1;
+    r2.Value = 1000003.0f;  // the new value of parameter 3
+    r2.Sigma = 0.1f;
+    r2.Coefficient[0] = 1.0f;
+    r2.Parameter[0] = 5;
+    const float values[] = {0.25f, 0.35f, 0.75f, 0.5f, 0.8f}, shifts[] = {0.05f, 0.05f, 0.0f, 0.1f, 0.1f};
+    for (int k = 1; k <= 5; ++k) {
+      VALX(k) = values[k - 1];
+      DVX(k) = shifts[k - 1];
+    }
+    LINEAR_CALC(1) = 0.98f;
+    LINEAR_CALC(2) = 0.7f;
+    LINEAR_RESTRAINT_SUM = 12.5f;
+  }
+};
+
+// One listed cycle of the closing sections, against the lines that
+// tools/cycle_listing_reference/restraint_block.f90 writes with gfortran.
+TEST_F(Restraint_Results, ListedBlockMatchesTheReference) {
+  Linear_Restraints();
+  RESTRAINT_RESULTS(1, true, false);
+  LINEAR_RESTRAINT_RESULTS(true, false);
+  GLOBAL_CHI2_RESULTS(4, true, false);
+  EXPECT_EQ(Out(), results_test::Read_File(std::string(ORVL_TEST_DATA) + "/restraint_block.out"));
+  EXPECT_EQ(Sum(), "");
+  EXPECT_NE(Screen().find("Global user-weigthed Chi2 (Bragg contrib.): "), std::string::npos);
+}
+
+TEST_F(Restraint_Results, SummaryGetsTheSameBlocksInTheFinalCycle) {
+  Linear_Restraints();
+  RESTRAINT_RESULTS(1, true, true);
+  LINEAR_RESTRAINT_RESULTS(true, true);
+  GLOBAL_CHI2_RESULTS(4, true, true);
+  const std::string out = Out(), sum = Sum();
+  // .sum holds the restraint blocks, the linear sums and the Chi2 line, not the linear list.
+  const auto at = out.find("\n\n\n ==> GENERAL LINEAR RESTRAINTS:");
+  ASSERT_NE(at, std::string::npos);
+  const auto sums = out.find("\n => Sum Restraints(linear):");
+  EXPECT_EQ(sum, out.substr(0, at + 1) + out.substr(sums));
+}
+
+TEST_F(Restraint_Results, NothingToListWithoutRestraints) {
+  Phase_Data_Set(1).Items.Dis = 0;
+  Phase_Data_Set(1).Items.Ang = 0;
+  RUN_ITEMS.NLI = 0;
+  Clear_Results_Error();
+  RESTRAINT_RESULTS(1, true, true);
+  LINEAR_RESTRAINT_RESULTS(true, true);
+  EXPECT_FALSE(Results_Error);
+  EXPECT_EQ(Out(), "");
+  EXPECT_EQ(Sum(), "");
+  EXPECT_EQ(Screen(), "");
+}
+
+TEST_F(Restraint_Results, CountsBeyondThreeDigitsShowAsterisks) {
+  Phase_Data_Set(1).Items.Ang = 0;
+  Phase_Data_Set(1).Items.Dis = -1;  // summary without restraint lines
+  DISTANCE_FIGURES(1) = {1200, 0.5f, 0.1f};
+  RESTRAINT_RESULTS(1, true, false);
+  const auto out = Lines_Of(Out());
+  ASSERT_EQ(out.size(), 9u);
+  EXPECT_EQ(out[5], "         Sum{W(Dobs-Dcal)**2}/*** =   0.500         SM/S2 =     1.20000");
+  EXPECT_EQ(out[8], "   Rms=Sqrt{Sum[Dobs-Dcal]**2/***}=    0.1000");
+}
+
+TEST_F(Restraint_Results, ReferenceOutsideTheParametersKeepsItsValue) {
+  Linear_Restraints();
+  RUN_ITEMS.Linear_Restraints[1].Value = 1000000.0f + static_cast<float>(MaxPARAM + 8);
+  RUN_ITEMS.NLI = 2;
+  LINEAR_RESTRAINT_RESULTS(true, false);
+  const auto out = Lines_Of(Out());
+  ASSERT_GE(out.size(), 7u);
+  EXPECT_EQ(out[6], "    Indentifier: \"ref\"    **********   0.70000************");
+}
+
+}  // namespace
+}  // namespace ks

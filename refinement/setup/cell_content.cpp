@@ -1,0 +1,172 @@
+// cell_content.cpp
+// Site occupations and the content of the unit cell of a phase: the first site is taken
+// as fully occupied (with the second atom when both share it), the occupations are
+// normalised by it, and the chemical content, the density and the ATZ of the
+// quantitative analysis follow.
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "library/scattering/scattering_tables.hpp"
+#include "library/symmetry/crystallographic_symmetry.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "library/text/text_utilities.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/setup/phase_listing.hpp"
+#include "refinement/setup/phase_listing_internal.hpp"
+#include "refinement/setup/setup_output.hpp"
+
+namespace ks {
+
+using orvl::Fortran_Write;
+using namespace phase_listing_detail;
+
+namespace {
+
+constexpr double Full_Occupation = 0.9999998807907104;
+constexpr float Smallest_Given_ATZ = 2.0f;
+constexpr float Amu_Per_A3_To_G_Per_Cm3 = 1.66058f;
+constexpr std::size_t Items_Per_Line = 5;
+
+void Out(const std::string& text) { Setup_List_Line(text); }
+
+bool Content_Job(std::int32_t jbt) {
+  switch (jbt) {
+    case 0: case 1: case -1: case 4: case -4: case 6: case -6: case 10: case -10: return true;
+    default: return false;
+  }
+}
+
+float Position(std::int32_t a, std::int32_t slot) { return ATOM_PARAMS(a, slot).Value; }
+
+/// The first two atoms of the phase lie within 0.001 (sum of the coordinate differences).
+bool First_Two_Share_Site(std::int32_t off, std::int32_t nat) {
+  if (nat < 2) return false;
+  float s = 0.0f;
+  for (std::int32_t k : {Atom_Slot::X, Atom_Slot::Y, Atom_Slot::Z})
+    s += std::fabs(Position(off + 1, k) - Position(off + 2, k));
+  return s < 0.001f;
+}
+
+/// Element symbol (upper case, second character a letter or a blank) and weight of an atom.
+void Element_Of(const Atom_Data_Type& d, std::int32_t a, std::string& symbol, float& weight) {
+  const std::string typ = Padded(d.Typ, 4), label = Padded(d.Label, 6);
+  weight = 1.0f;
+  switch (d.Items.N_t) {
+    case 1: case 3: symbol = typ.substr(1, 2); break;
+    case 4:
+      symbol = label.substr(0, 2);
+      if (orvl::Upper_Case(orvl::Trim_Text(d.Typ)) != "MULT") weight = ATOM_PARAMS(a, Atom_Slot::Form_Factor + 2).Value;
+      break;
+    default: symbol = typ.substr(0, 2); break;
+  }
+  symbol = orvl::Upper_Case(symbol);
+  if (symbol[1] < 'A' || symbol[1] > 'Z') symbol[1] = ' ';
+}
+
+/// Items joined by `glue`, the last followed by three blanks, a few to a line.
+void Joined_Lines(const std::vector<std::string>& items, std::string_view glue) {
+  std::string s;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    s += items[k];
+    s += k + 1 < items.size() ? std::string(glue) : std::string("   ");
+    if ((k + 1) % Items_Per_Line == 0 || k + 1 == items.size()) {
+      Out(s);
+      s.clear();
+    }
+  }
+}
+
+}  // namespace
+
+void LIST_CELL_CONTENT(std::int32_t phase) {
+  Phase_Data_Type& pd = Phase_Data_Set(phase);
+  Phase_Items_Type& it = pd.Items;
+  const std::int32_t nat = NATM(phase);
+  // A phase without atoms has no first site to scale by and no content: the block is
+  // skipped (its first atom would belong to the next phase).
+  if (!Content_Job(it.Jbt) || nat < 1) return;
+  const std::int32_t off = First_Atom(phase);
+  const float M = static_cast<float>(General_Multiplicity(phase));
+
+  // Step 1: multiplicities and occupation numbers.
+  float sum = 0.0f;
+  for (std::int32_t i = 1; i <= nat; ++i) {
+    Store_Site_Occupation(phase, i);
+    sum += Site_Occupation(i);
+  }
+  const bool shared = First_Two_Share_Site(off, nat);
+  float r1 = Site_Occupation(1);
+  if (shared) r1 += Site_Occupation(2);
+  it.Occ_Ref = r1;
+  const double mean = static_cast<double>(sum / static_cast<float>(nat));
+  Out(" => IT IS ASSUMED THAT THE FIRST GIVEN SITE IS FULLY OCCUPIED ");
+  Out("    OR THE FIRST AND SECOND ATOMS ARE IN THE SAME SITE WITH TOTAL FULL OCCUPATION");
+  Out("  (If this is not the case, change the order of atoms to obtain correct values for the content of the unit cell)");
+  if (mean < Full_Occupation)
+    Out("    The phase contains sites partially occupied");
+  else if (mean >= 1.0)
+    Out(Fortran_Write("(a,f10.5)", "    The given occupation factors have been obtained mutiplying m/M by ", r1));
+
+  // Step 6: the first-site scale from the occupancies as given.
+  float r = ATOM_PARAMS(off + 1, Atom_Slot::Occ).Value;
+  if (shared) r += ATOM_PARAMS(off + 2, Atom_Slot::Occ).Value;
+  const std::int32_t m1 = Store_Site_Multiplicity(phase, 1);
+  r = m1 > 0 ? (r * M) / static_cast<float>(m1) : 0.0f;
+  it.Occ_Ref = r;
+  // An empty first site would make every normalised occupation infinite: the occupations
+  // are then left as they are (scale 1) for the content and the density.
+  const float scale = r != 0.0f && std::isfinite(r) ? r : 1.0f;
+
+  // Step 7: masses.
+  float S = 0.0f;
+  for (std::int32_t i = 1; i <= nat; ++i) {
+    const std::int32_t a = off + i;
+    const Atom_Data_Type& d = Atom_Data_Set(a);
+    const std::int32_t m = Store_Site_Occupation(phase, i);
+    Site_Occupation(i) /= scale;
+    std::string symbol;
+    float weight = 1.0f, mass = 0.0f;
+    Element_Of(d, a, symbol, weight);
+    orvl::Get_Atomic_Mass(symbol, mass);
+    mass *= weight;
+    S += static_cast<float>(m) * Site_Occupation(i) * mass;
+    Out(Fortran_Write("(a,a,a,a,a,f10.4)", "      -> Atom: ", Padded(d.Typ, 4), ",  Chemical element: ", symbol,
+                      "  Atomic Mass: ", mass));
+  }
+
+  // Step 8: ATZ.
+  const float Z = scale * scale * S;
+  if (it.ATZ >= Smallest_Given_ATZ && SEQ_MODE == 0) {
+    Out(Fortran_Write("(a,f14.4,a,f14.4)", " => The given value of ATZ is", it.ATZ, " the program has calculated: ", Z));
+    Out("    The value of ATZ given in the input PCR file will be used for quantitative analysis");
+  } else {
+    it.ATZ = Z;
+    Out(Fortran_Write("(a,f14.4)", " => The suggested value of ATZ is", it.ATZ));
+    Out("    This value will be used for quantitative analysis and ouput to the PCR/NEW file");
+  }
+
+  // Steps 9 and 10: chemical content and site occupation numbers.
+  std::vector<std::string> content, occupations;
+  for (std::int32_t i = 1; i <= nat; ++i) {
+    const Atom_Data_Type& d = Atom_Data_Set(off + i);
+    content.push_back(Fortran_Write("(f9.4,1x,a)", static_cast<float>(d.Items.Site_Mult) * Site_Occupation(i),
+                                    orvl::Trim_Text(d.Typ)));
+    occupations.push_back(Fortran_Write("(f8.2,1x,a)", 100.0f * Site_Occupation(i), orvl::Trim_Text(d.Label)));
+  }
+  Out(" => The chemical content of the unit cell is: ");
+  Joined_Lines(content, " + ");
+  Out(" => The normalized site occupation numbers in % are: ");
+  Joined_Lines(occupations, " : ");
+
+  // Step 11: density from the cell mass S.
+  const float volume = pd.Cell.Dir_Vol;
+  const float D = volume > 0.0f ? S * Amu_Per_A3_To_G_Per_Cm3 / volume : 0.0f;
+  Out(Fortran_Write("(a,f10.4,a)", " => The density (volumic mass) of the compound is: ", D, " g/cm3"));
+  Setup_Write_Line(SETUP_SUMMARY_UNIT,
+                   Fortran_Write("(a,i3,a,f10.4,a)", " => The density (volumic mass) of phase", phase, " is: ", D, " g/cm3"));
+}
+
+}  // namespace ks

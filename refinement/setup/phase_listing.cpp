@@ -1,0 +1,419 @@
+// phase_listing.cpp
+// The listing of a phase in the run set-up: banner, pattern lines, counts, atom table
+// and site multiplicities. The symmetry listings are in phase_symmetry.cpp, the cell
+// content in cell_content.cpp.
+#include "refinement/setup/phase_listing.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "library/math/general_maths.hpp"
+#include "library/numerics/axial_divergence.hpp"
+#include "library/scattering/scattering_tables.hpp"
+#include "library/symmetry/crystallographic_symmetry.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/setup/phase_listing_internal.hpp"
+#include "refinement/setup/cell_setup.hpp"
+#include "refinement/setup/setup_checks.hpp"
+#include "refinement/setup/setup_output.hpp"
+#include "refinement/setup/setup_steps.hpp"
+
+namespace ks {
+
+using orvl::Fortran_Write;
+
+namespace phase_listing_detail {
+
+std::int32_t First_Atom(std::int32_t phase) {
+  std::int32_t off = 0;
+  for (std::int32_t k = 1; k < phase; ++k) off += NATM(k);
+  return off;
+}
+
+bool Magnetic_Job(std::int32_t jbt) {
+  const std::int32_t a = std::abs(jbt);
+  return a == 1 || a == 5 || a == 10 || a == 15;
+}
+
+std::string Padded(std::string_view text, std::size_t n) {
+  std::string s(text.substr(0, std::min(n, text.size())));
+  s.resize(n, ' ');
+  return s;
+}
+
+void Both(const std::string& text) {
+  Setup_List_Line(text);
+  Setup_Write_Line(SETUP_SUMMARY_UNIT, text);
+}
+
+std::int32_t General_Multiplicity(std::int32_t phase) { return Phase_Data_Set(phase).Space_Group.Multiplicity; }
+
+namespace {
+/// The multiplicities worked out during the listing of one phase: the atom table and the
+/// occupation steps ask for the same positions several times.
+struct Multiplicity_Memo {
+  orvl::Real_Vector_3 x{};
+  std::int32_t m = 0;
+  std::uint64_t listing = 0;
+};
+std::array<Multiplicity_Memo, NATS + 1> memo;
+std::uint64_t current_listing = 0;
+}  // namespace
+
+void Begin_Phase_Listing() { ++current_listing; }
+void End_Phase_Listing() { ++current_listing; }
+
+std::int32_t Store_Site_Multiplicity(std::int32_t phase, std::int32_t atom) {
+  const std::int32_t a = First_Atom(phase) + atom;
+  const orvl::Real_Vector_3 x{ATOM_PARAMS(a, Atom_Slot::X).Value, ATOM_PARAMS(a, Atom_Slot::Y).Value,
+                              ATOM_PARAMS(a, Atom_Slot::Z).Value};
+  Multiplicity_Memo& k = memo[static_cast<std::size_t>(std::clamp<std::int32_t>(a, 0, NATS))];
+  if (current_listing == 0 || k.listing != current_listing || k.x != x) {
+    k.x = x;
+    k.m = orvl::Site_Multiplicity(x, Phase_Data_Set(phase).Space_Group);
+    k.listing = current_listing;
+  }
+  Atom_Data_Set(a).Items.Site_Mult = k.m;
+  return k.m;
+}
+
+std::int32_t Store_Site_Occupation(std::int32_t phase, std::int32_t atom) {
+  const std::int32_t m = Store_Site_Multiplicity(phase, atom);
+  const float M = static_cast<float>(General_Multiplicity(phase));
+  const float occ = ATOM_PARAMS(First_Atom(phase) + atom, Atom_Slot::Occ).Value;
+  Site_Occupation(atom) = M > 0.0f && m > 0 ? occ / (static_cast<float>(m) / M) : 0.0f;
+  return m;
+}
+
+}  // namespace phase_listing_detail
+
+using namespace phase_listing_detail;
+
+namespace {
+
+void Out(const std::string& text) { Setup_List_Line(text); }
+
+const std::string& Dashes() {
+  static const std::string d = " " + std::string(80, '-');
+  return d;
+}
+
+float Value(std::int32_t a, std::int32_t slot) { return ATOM_PARAMS(a, slot).Value; }
+float Code(std::int32_t a, std::int32_t slot) { return ATOM_PARAMS(a, slot).Code; }
+
+/// "Codes: " and the codes of the given slots, under the values of the atom line.
+std::string Codes_Line(std::int32_t a, std::initializer_list<std::int32_t> slots, std::string_view lead) {
+  std::string s(lead);
+  s += "Codes: ";
+  for (std::int32_t k : slots) s += Fortran_Write("(f10.2)", Code(a, k));
+  return s;
+}
+
+std::string Values(std::int32_t a, std::initializer_list<std::int32_t> slots) {
+  std::string s;
+  for (std::int32_t k : slots) s += Fortran_Write("(f10.5)", Value(a, k));
+  return s;
+}
+
+enum class Layout { Crystal, Rigid_Body, Crystal_Magnetic, Modulated, Magnetic, None };
+
+Layout Table_Layout(const Phase_Items_Type& it, bool modulated) {
+  const std::int32_t j = it.Jbt, a = std::abs(j);
+  if (j == 0 || a == 2 || a == 6) return Layout::Crystal;
+  if (it.Isy == 2 && !modulated) return Layout::Crystal;
+  if (a == 4) return Layout::Rigid_Body;
+  if (a == 10) return Layout::Crystal_Magnetic;
+  if (modulated) return a == 7 ? Layout::Modulated : Layout::None;
+  return Layout::Magnetic;
+}
+
+void Magnetic_Heading(const Phase_Items_Type& it) {
+  const char* h[3] = {nullptr, nullptr, nullptr};
+  if (it.Jbt == 1 && it.Isy == -2) {
+    h[0] = " => Initial parameters (Ci-> Coefficients of basis vectors) ==>";
+    h[1] = " Atom    Ntyp   R-Mag          x         y         z         B      occ.       C1        C2        C3 ";
+    h[2] = "                              C4        C5        C6        C7        C8       C9     MagPhase";
+  } else if (it.Jbt == 1) {
+    h[0] = " => Initial parameters ==>";
+    h[1] = " Atom    Ntyp   R-Mag          x         y         z         B      occ.      Mxr       Myr       Mzr";
+    h[2] = "                             Mxi       Myi       Mzi       b11       b22      b33    Magnetic Phase";
+  } else if (it.Jbt == -1 && it.Hel == 2) {
+    h[0] = " => Initial parameters ==>";
+    h[1] = " Atom    Ntyp   R-Mag          x         y         z         B      occ.       Mr        Mi        Chi";
+    h[2] = "                            Phi       Theta    unused       b11       b22      b33    Mag-Phase";
+  } else if (it.Jbt == -1) {
+    h[0] = " => Initial parameters ==>";
+    h[1] = " Atom    Ntyp   R-Mag          x         y         z         B      occ.      Momr     Phir     Thetr";
+    h[2] = "                             Moi       Phi       Thi       b11       b22      b33    Magnetic Phase";
+  } else if (std::abs(it.Jbt) == 5) {
+    h[0] = " => Initial parameters ==>";
+    h[1] = " Atom   Ntyp   R-Mag          x         y         z         B      occ.       Mom     Theta     Phase  ";
+    h[2] = "                            THETA       PHI       P11       P13       P14       P15       P12";
+  } else {
+    return;
+  }
+  Out("");
+  for (const char* line : h) Out(line);
+}
+
+std::string Label_And_Type(const Atom_Data_Type& d) { return " " + Padded(d.Label, 6) + " " + Padded(d.Typ, 4); }
+
+void Crystal_Table(std::int32_t phase, bool magnetic_columns) {
+  const std::int32_t off = First_Atom(phase);
+  const bool sym_file = RUN_ITEMS.Sym == 1;
+  Out("");
+  Out(" => Initial parameters ==>");
+  if (magnetic_columns) {
+    Out(" Atom    Ntyp  Imag  Ikv      x         y         z         B         occ.     Icod  Spc  Mult");
+  } else {
+    Out(" Atom    Ntyp                  X         Y         Z         B         occ.         in  fin  Spc  Mult");
+    Out("                             B11       B22       B33       B12       B13       B23");
+  }
+  for (std::int32_t i = 1; i <= NATM(phase); ++i) {
+    const std::int32_t a = off + i;
+    const Atom_Data_Type& d = Atom_Data_Set(a);
+    const std::int32_t m = Store_Site_Occupation(phase, i);
+    if (sym_file) LIST_SITE_SYMMETRY(phase, i, SETUP_SYMMETRY_UNIT, !magnetic_columns);
+    const auto xyzbo = Values(a, {Atom_Slot::X, Atom_Slot::Y, Atom_Slot::Z, Atom_Slot::Biso, Atom_Slot::Occ});
+    if (magnetic_columns)
+      Out(Label_And_Type(d) + Fortran_Write("(2i5,1x)", d.Items.Mag, d.Items.Vek) + xyzbo +
+          Fortran_Write("(3i5)", d.Items.N_t, d.Items.Spc, m));
+    else
+      Out(Label_And_Type(d) + std::string(10, ' ') + xyzbo +
+          Fortran_Write("(3x,3i5,i6)", d.Items.In, d.Items.Fin, d.Items.Spc, m));
+    Out(Codes_Line(a, {Atom_Slot::X, Atom_Slot::Y, Atom_Slot::Z, Atom_Slot::Biso, Atom_Slot::Occ},
+                   std::string(14, ' ')));
+    if (!magnetic_columns && d.Items.N_t == 2) {
+      Out(std::string(22, ' ') +
+          Values(a, {Atom_Slot::Beta11, Atom_Slot::Beta22, Atom_Slot::Beta33, Atom_Slot::Beta12, Atom_Slot::Beta13,
+                     Atom_Slot::Beta23}));
+      Out(Codes_Line(a, {Atom_Slot::Beta11, Atom_Slot::Beta22, Atom_Slot::Beta33, Atom_Slot::Beta12,
+                         Atom_Slot::Beta13, Atom_Slot::Beta23},
+                     std::string(14, ' ')));
+    }
+  }
+}
+
+void Rigid_Body_Table(std::int32_t phase) {
+  const std::int32_t off = First_Atom(phase);
+  Out("");
+  Out(" => Initial parameters ==>");
+  Out("");
+  Out(" => The meaning of the following list of 15 (Pi,i=1,15) atomic parameters");
+  Out("    is:=> x,y,z,Biso,occ, P6:indicator for RGB, Theta_RGB, Phi_RGB");
+  Out("    (r/xc/rho),(theta/yc/phi),(phi/zc/zeta), Xo_RGB,Yo_RGB,Zo_RGB, Chi_RGB, P16:indicator   OR");
+  Out("     dist,       Bond-Angle,  Torsion-angle, Xo_RGB,Yo_RGB,Zo_RGB, Chi_RGB, CONNECTIVITY");
+  Out("");
+  Out(" Atom    Ntyp                  P1        P2        P3        P4        P5        P6        P7        P8     Spc   Mult ");
+  Out("                               P9       P10       P11       P12       P13       P14       P15       P16");
+  Out("");
+  for (std::int32_t i = 1; i <= NATM(phase); ++i) {
+    const std::int32_t a = off + i;
+    const Atom_Data_Type& d = Atom_Data_Set(a);
+    const std::int32_t m = Store_Site_Occupation(phase, i);
+    std::string line = Label_And_Type(d) + std::string(10, ' ');
+    if (d.Items.Vek != 0) {
+      line += Values(a, {1, 2, 3, 4, 5, 6});
+      for (std::int32_t k : {7, 8}) line += Fortran_Write("(f10.3)", Value(a, k));
+    } else {
+      line += Values(a, {1, 2, 3, 4, 5, 6, 7, 8});
+    }
+    Out(line + Fortran_Write("(i5,i6)", d.Items.Spc, m));
+    Out(Codes_Line(a, {1, 2, 3, 4, 5, 6, 7, 8}, std::string(14, ' ')));
+    Out(" P9--> " + std::string(25, ' ') + Values(a, {9, 10, 11, 12, 13, 14, 15, 16}));
+    Out(Codes_Line(a, {9, 10, 11, 12, 13, 14, 15, 16}, std::string(14, ' ')));
+  }
+}
+
+void Modulated_Table(std::int32_t phase) {
+  const std::int32_t off = First_Atom(phase);
+  Out("");
+  Out(" => Initial parameters ==>");
+  Out(" Atom    Ntyp  Max_Qcoeff      x         y         z         B         occ.  N_type  Spc  Mult");
+  for (std::int32_t i = 1; i <= NATM(phase); ++i) {
+    const std::int32_t a = off + i;
+    const Atom_Data_Type& d = Atom_Data_Set(a);
+    const std::int32_t m = Store_Site_Occupation(phase, i);
+    Out(Label_And_Type(d) + Fortran_Write("(i5,1x)", d.Items.Mag) +
+        Values(a, {Atom_Slot::X, Atom_Slot::Y, Atom_Slot::Z, Atom_Slot::Biso, Atom_Slot::Occ}) +
+        Fortran_Write("(3i5)", d.Items.N_t, d.Items.Spc, m));
+    Out(Codes_Line(a, {Atom_Slot::X, Atom_Slot::Y, Atom_Slot::Z, Atom_Slot::Biso, Atom_Slot::Occ},
+                   std::string(14, ' ')));
+    // The amplitudes of the harmonics are not kept in this build's store; the average
+    // moment and betas are its slots 6-8 and 13-18.
+    if (d.Items.N_t == 1 || d.Items.N_t == 3) {
+      Out("MagM0-Moment:" + Values(a, {6, 7, 8}));
+      Out(Codes_Line(a, {6, 7, 8}, "       "));
+    }
+    if (d.Items.N_t == 2 || d.Items.N_t == 3) {
+      Out(" Beta_0(i,j):" + Values(a, {13, 14, 15, 16, 17, 18}));
+      Out(Codes_Line(a, {13, 14, 15, 16, 17, 18}, "       "));
+    }
+  }
+}
+
+void Magnetic_Table(std::int32_t phase) {
+  const Phase_Items_Type& it = Phase_Data_Set(phase).Items;
+  const std::int32_t off = First_Atom(phase);
+  Magnetic_Heading(it);
+  const char* prefix = std::abs(it.Jbt) == 5 ? "P9-15->" : (it.Isy == -2 || it.Hel == 2) ? "       " : " Imm-> ";
+  for (std::int32_t i = 1; i <= NATM(phase); ++i) {
+    const std::int32_t a = off + i;
+    const Atom_Data_Type& d = Atom_Data_Set(a);
+    Store_Site_Multiplicity(phase, i);
+    Out(Label_And_Type(d) + Fortran_Write("(2i4)", d.Items.Mag, d.Items.Vek) + Values(a, {1, 2, 3, 4, 5, 6, 7, 8}));
+    Out(Codes_Line(a, {1, 2, 3, 4, 5, 6, 7, 8}, std::string(14, ' ')));
+    Out(std::string(prefix) + std::string(21, ' ') + Values(a, {9, 10, 11, 13, 14, 15, 12}));
+    Out(Codes_Line(a, {9, 10, 11, 13, 14, 15, 12}, std::string(14, ' ')));
+  }
+}
+
+bool Covalent_Radii_Wanted(const Phase_Items_Type& it) {
+  const std::int32_t j = it.Jbt, a = std::abs(j);
+  return j == 0 || a == 4 || a == 10 || (a == 6 && (it.Jdi == 3 || it.Jdi == 4));
+}
+
+void Covalent_Radii(std::int32_t phase) {
+  const std::int32_t off = First_Atom(phase);
+  for (std::int32_t i = 1; i <= NATM(phase); ++i) {
+    Atom_Data_Type& d = Atom_Data_Set(off + i);
+    const std::int32_t nt = d.Items.N_t;
+    const std::string& source = (nt == 1 || nt == 4 || nt == 5) ? d.Label : d.Typ;
+    float r = 1.4f;
+    orvl::Get_Covalent_Radius(std::string_view(source).substr(0, std::min<std::size_t>(2, source.size())), r);
+    d.Items.Cov_Radius = r;
+  }
+}
+
+}  // namespace
+
+namespace phase_listing_detail {
+float& Site_Occupation(std::int32_t atom) {
+  static std::array<float, NATS + 1> site_occ{};
+  return site_occ[static_cast<std::size_t>(std::clamp<std::int32_t>(atom, 0, NATS))];
+}
+}  // namespace phase_listing_detail
+
+void LIST_PHASE_BANNER(std::int32_t phase) {
+  const Phase_Data_Type& pd = Phase_Data_Set(phase);
+  const Phase_Items_Type& it = pd.Items;
+  Out(Dashes());
+  Out(Fortran_Write("(a,i3,6x,a)", " => Phase  No.", phase, orvl::Trim_Text(pd.Name)));
+  Out(Dashes());
+  if (it.More == 0) return;
+  const char* note = nullptr;
+  switch (it.Jvi) {
+    case 1: note = " => Schakal File (*.sch) is output for phase:"; break;
+    case 2: note = " => STRUPLO File (*.sch) is output for phase:"; break;
+    case 11: case -11: case 12: case -12: note = " => Clusters of overlapped reflections is output for phase:"; break;
+    default: break;
+  }
+  if (note != nullptr) Both(Fortran_Write("(a,i3)", note, phase));
+}
+
+void LIST_PHASE_PATTERN_HEADER(std::int32_t phase, std::int32_t pattern) {
+  const Phase_Items_Type& it = Phase_Data_Set(phase).Items;
+  Both(Fortran_Write("(a,i3)", " =>-------> Pattern#", pattern));
+  const std::int32_t jtyp = Phase_Pattern_Data(phase, pattern).Items.Jtyp;
+  if (jtyp != Pattern_Data_Set(pattern).Items.Job) {
+    Both(Fortran_Write("(a,i3)", " => Different job for phase: ", phase));
+    const char* radiation = nullptr;
+    switch (jtyp) {
+      case 0: radiation = "    X-ray diffraction data"; break;
+      case 1: radiation = "    Neutron diffraction data"; break;
+      case -1: radiation = "    Neutron T.O.F. diffraction data"; break;
+      case 4: radiation = "    Electron diffraction data"; break;
+      default: break;
+    }
+    if (radiation != nullptr) Both(radiation);
+  }
+  if (it.Magdom_Set < 1 || it.Magdom_Set > N_MAGDOM_RECORDS) return;
+  const Magdom_Record_Type& dom = MAGDOM_PARAMS(it.Magdom_Set);
+  Both(Fortran_Write("(a,i3)", " => Magnetic Domains read for phase:", phase));
+  if (dom.Chiral) Out("    Chirality domains are included for this phase");
+  const std::int32_t n = std::clamp(dom.N_Domains, 0, N_MAGDOM_DOMAINS);
+  for (std::int32_t d = 0; d < n; ++d) {
+    const auto k = static_cast<std::size_t>(d);
+    if (dom.Chiral)
+      Out(Fortran_Write("(a,i3,a,2f8.4,a,2f8.2)", "      Matrix of Magnetic Domain #:", d + 1, " -> Populations: ",
+                        dom.Population[0][k], dom.Population[1][k], "  Codes:", dom.Code[0][k], dom.Code[1][k]));
+    else
+      Out(Fortran_Write("(a,i3,a,f8.4,a,f8.2)", "      Matrix of Magnetic Domain #:", d + 1, " -> Population: ",
+                        dom.Population[0][k], "  Code:", dom.Code[0][k]));
+    for (const auto& row : dom.Rotation[k]) Out(Fortran_Write("(20x,3i4)", row[0], row[1], row[2]));
+  }
+}
+
+void LIST_PHASE_PROFILE_CHOICE(std::int32_t phase, std::int32_t pattern) {
+  if (INTEGRATED_DATA(pattern)) return;
+  const Phase_Pattern_Type& pp = Phase_Pattern_Data(phase, pattern);
+  const std::int32_t npr = pp.Items.Npr;
+  if (npr != Pattern_Data_Set(pattern).Items.Npr && std::abs(pp.Items.Irf) != 4 && RUN_ITEMS.Cry != 4) {
+    Both(Fortran_Write("(a,i2,a,i3)", " => The ", npr, "th profile function was selected for phase no. ", phase));
+    if ((npr == 7 || npr == 12) && !orvl::GL_Tables_Set.load()) orvl::Set_Gauss_Legendre_Tables();
+  }
+  const auto& v = pp.PO_Axis[0];
+  Out(Fortran_Write("(a,3f8.4)", " => Preferred orientation vector: ", v[0], v[1], v[2]));
+}
+
+void LIST_PHASE_DATA(std::int32_t phase) {
+  Phase_Data_Type& pd = Phase_Data_Set(phase);
+  const Phase_Items_Type& it = pd.Items;
+  const std::int32_t abs_jbt = std::abs(it.Jbt);
+  Out("");
+  Out(Fortran_Write("(a,i3)", " =>-------> Data for PHASE:", phase));
+  if (abs_jbt == 1 || abs_jbt == 5) {
+    Out(Fortran_Write("(a,i4)", " => Number of atoms: ", NATM(phase)));
+    Out(Fortran_Write("(a,i4)", " => Number   of   distance    constraints: ", it.Dis));
+    Out(Fortran_Write("(a,i4)", " => Number of magnetic moment constraints: ", it.Mom));
+  } else {
+    Out(Fortran_Write("(a,i4)", " => Number of atoms: ", NATM(phase)));
+    Out(Fortran_Write("(a,i4)", " => Number of distance  constraints: ", it.Dis));
+    Out(Fortran_Write("(a,i4)", " => Number of angle     constraints: ", it.Ang));
+  }
+  LIST_PHASE_SYMMETRY_AND_REPORTS(phase);
+  if (PCR_Error) return;
+  Begin_Phase_Listing();
+  if (abs_jbt == 3 || (abs_jbt == 2 && NATM(phase) == 0)) return;
+  if (Covalent_Radii_Wanted(it)) Covalent_Radii(phase);
+  orvl::Set_Tolerance_sp(0.001f);
+  const bool modulated = it.Superspace != 0 || (abs_jbt == 7 && it.Magnetic_Group != 0);
+  switch (Table_Layout(it, modulated)) {
+    case Layout::Crystal: Crystal_Table(phase, false); break;
+    case Layout::Crystal_Magnetic: Crystal_Table(phase, true); break;
+    case Layout::Rigid_Body: Rigid_Body_Table(phase); break;
+    case Layout::Modulated: Modulated_Table(phase); break;
+    case Layout::Magnetic: Magnetic_Table(phase); break;
+    case Layout::None:
+      for (std::int32_t i = 1; i <= NATM(phase); ++i) Store_Site_Multiplicity(phase, i);
+      break;
+  }
+  LIST_MULTIPLE_CELL_MATRIX(phase);
+  LIST_CELL_CONTENT(phase);
+  orvl::Reset_Tolerance_sp();
+  End_Phase_Listing();
+}
+
+// The entries of the set-up sequence.
+void WRITE_PHASE_BANNER(std::int32_t phase) { LIST_PHASE_BANNER(phase); }
+
+void WRITE_PHASE_IN_PATTERN(std::int32_t phase, std::int32_t pattern) {
+  LIST_PHASE_PATTERN_HEADER(phase, pattern);
+  if (!INTEGRATED_DATA(pattern)) {
+    WRITE_PHASE_JOB_RULES(phase, pattern);
+    if (PCR_Error) return;
+  }
+  LIST_PHASE_PROFILE_CHOICE(phase, pattern);
+}
+
+void WRITE_PHASE_DATA(std::int32_t phase) { LIST_PHASE_DATA(phase); }
+
+void WRITE_PHASE_SYMMETRY(std::int32_t phase, std::int32_t unit) { LIST_PHASE_SYMMETRY(phase, unit); }
+
+}  // namespace ks

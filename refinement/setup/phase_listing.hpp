@@ -1,0 +1,47 @@
+// phase_listing.hpp
+// The listing of a phase in the run set-up: its banner and output-file notes, its lines
+// in each pattern to which it contributes (job, magnetic domains, profile function and
+// preferred orientation), its counts, its symmetry and the table of its atoms with their
+// site multiplicities; then the site occupations, the cell content, the density and the
+// ATZ of the quantitative analysis. The site-symmetry blocks of the atoms go to the
+// symmetry file when it is written.
+#pragma once
+#include <cstdint>
+
+namespace ks {
+
+/// Unit of the symmetry file (.sym).
+inline constexpr int SETUP_SYMMETRY_UNIT = 3;
+
+/// Banner of phase `phase` and the note on its output files (listing and summary).
+void LIST_PHASE_BANNER(std::int32_t phase);
+
+/// The pattern line of the phase in pattern `pattern`, its different job and radiation,
+/// and its magnetic domains.
+void LIST_PHASE_PATTERN_HEADER(std::int32_t phase, std::int32_t pattern);
+
+/// The profile function chosen for the phase in the pattern and its preferred-orientation
+/// vector.
+void LIST_PHASE_PROFILE_CHOICE(std::int32_t phase, std::int32_t pattern);
+
+/// Counts, symmetry description (also on the symmetry file when Sym = 1), the atom table
+/// with the site multiplicities (Atom_Items_Type::Site_Mult) and covalent radii, and the
+/// occupation and cell-content block of the phase.
+void LIST_PHASE_DATA(std::int32_t phase);
+
+/// The symmetry description of the phase on `unit` (7 the listing, 3 the symmetry file):
+/// space-group symbol or operators read, the reduced operator list with the symbols of
+/// their symmetry elements. Sets Laue and Cen from the space group when Isy = 0; ends the
+/// run on an unknown space-group symbol.
+void LIST_PHASE_SYMMETRY(std::int32_t phase, std::int32_t unit);
+
+/// The site-symmetry block of atom `atom` (1..NATM of the phase) of the phase on `unit`:
+/// multiplicity, operators of the site point group, automatic constraint codes and orbit.
+/// `wide_codes` selects the narrower code fields of the crystal-plus-magnetic table.
+void LIST_SITE_SYMMETRY(std::int32_t phase, std::int32_t atom, std::int32_t unit, bool wide_codes = true);
+
+/// Site occupations, first-site scale (Occ_Ref), chemical content, normalised site
+/// occupations, density and ATZ of the phase; replaces ATZ when it was not given.
+void LIST_CELL_CONTENT(std::int32_t phase);
+
+}  // namespace ks

@@ -1,0 +1,35 @@
+// phase_listing_internal.hpp
+// Helpers that the parts of the phase listing share.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ks::phase_listing_detail {
+
+/// Atoms of the phases before `phase` (atom i of the phase is global atom First_Atom + i).
+std::int32_t First_Atom(std::int32_t phase);
+/// |Jbt| is 1, 5, 10 or 15.
+bool Magnetic_Job(std::int32_t jbt);
+/// Writes `text` to the listing and then to the summary.
+void Both(const std::string& text);
+/// `text` cut or padded with blanks to `n` characters.
+std::string Padded(std::string_view text, std::size_t n);
+/// Multiplicity of the general position of the phase's space group (M).
+std::int32_t General_Multiplicity(std::int32_t phase);
+/// Between these two calls (the listing of one phase, with the tolerance of 0.001 in force)
+/// a multiplicity is worked out once for each atom and position; outside, at every call.
+void Begin_Phase_Listing();
+void End_Phase_Listing();
+/// Site multiplicity of atom `atom` of the phase from its current position, stored in the
+/// atom's Site_Mult.
+std::int32_t Store_Site_Multiplicity(std::int32_t phase, std::int32_t atom);
+/// Store_Site_Multiplicity, and the atom's occupation Occ / (m / M) in Site_Occupation.
+std::int32_t Store_Site_Occupation(std::int32_t phase, std::int32_t atom);
+/// Normalised site occupation of atom `atom` (1..830) of the phase being listed (scratch).
+float& Site_Occupation(std::int32_t atom);
+/// The symmetry description on the listing with the space-group report, and, when Sym = 1,
+/// the phase's section of the symmetry file up to the site-symmetry heading.
+void LIST_PHASE_SYMMETRY_AND_REPORTS(std::int32_t phase);
+
+}  // namespace ks::phase_listing_detail

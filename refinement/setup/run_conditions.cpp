@@ -1,0 +1,306 @@
+// run_conditions.cpp
+// The data-file lines, the conditions of each pattern with the descriptive texts of its
+// model, the counts of a search job and the global linear restraints.
+#include "refinement/setup/run_conditions.hpp"
+
+#include <cmath>
+#include <initializer_list>
+#include <string_view>
+
+#include "library/numerics/axial_divergence.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/setup/run_listing_lines.hpp"
+#include "refinement/setup/setup_output.hpp"
+
+namespace ks {
+
+namespace {
+
+using Lines = std::initializer_list<std::string_view>;
+
+void List(Lines lines) {
+  for (std::string_view l : lines) Setup_List_Line(l);
+}
+
+/// Calculation kind, geometry and abscissa of a powder run; stops on an invalid job type.
+void Calculation_Kind(std::int32_t p) {
+  const Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
+  if (it.Job == 2) {
+    Setup_List_Line(" => Pattern calculation, X-ray");
+    RADIATION_FLAG(p) = 1;
+  }
+  if (RADIATION_FLAG(p) == 1) {
+    switch (it.Ilo) {
+      case 0: Setup_Both_Lines("    Bragg-Brentano(X-rays) or Debye-Scherrer geometry(Neutrons)"); break;
+      case -1: Setup_Both_Lines("    Lorentz-Polarisation not applied: profile LP-corrected"); break;
+      case 1: Setup_Both_Lines("    Flat plate with PSD"); break;
+      case 2: Setup_Both_Lines("    Transmission Geometry (Flat Sample)"); break;
+      case -2: Setup_Both_Lines("    Debye-Scherrer Geometry (X-rays)"); break;
+      case 3: Setup_Both_Lines("    Synchrotron Debye-Scherrer Geometry"); break;
+      default: break;
+    }
+  }
+  switch (it.Uni) {
+    case 1: Setup_Both_Lines(" => Abcisa variable is T.O.F. in microsecs"); break;
+    case 2: Setup_Both_Lines(" => Abcisa variable is Energy in Kev"); break;
+    case 3: Setup_Both_Lines(" => Abcisa variable is Q in recipr. Angstr"); break;
+    case 4: Setup_Both_Lines(" => Abcisa variable is S in recipr. Angstr"); break;
+    default: break;
+  }
+  if (std::abs(it.Job) == 3) Setup_List_Line(" => Pattern calculation, Neutrons");
+  if (std::abs(it.Job) > 4) Setup_Stop(" Invalid JOBTYP ");
+}
+
+void Preferred_Orientation(std::int32_t nor) {
+  switch (nor) {
+    case 1: Setup_List_Line(" => March-Dollase model for preferred orientation"); break;
+    case 2: Setup_List_Line(" => Multi-axial March-Dollase model for preferred orientation"); break;
+    case 3: Setup_List_Line(" => Multi-axial March-Dollase-Wright model for preferred orientation"); break;
+    default: break;
+  }
+}
+
+void Weighting_Scheme(std::int32_t p) {
+  const std::int32_t iwg = Pattern_Data_Set(p).Items.Iwg;
+  const bool integrated = INTEGRATED_DATA(p);
+  const auto& w = WGHT.Allocated() ? WGHT(p).Coefficients : Weighting_Type{}.Coefficients;
+  const float a = w[0], b = w[1], c = w[2], d = w[3], e = w[4], f = w[5];
+  constexpr std::string_view conventional = " => Conventional weights: w=1.0/Variance(yobs)";
+  if (iwg == 1) {
+    Setup_List_Line(integrated ? " => Same weights for all reflections will be applied, using average variance"
+                               : " => Maximum Likelihood weighting scheme ( w=1/(calculated variance) )");
+  } else if (iwg == 2) {
+    Setup_List_Line(integrated ? " => Modified weights: w(H)=1.0/(Variance(GobsH)+0.2*(GobsH+2GcalH)/3)"
+                               : " => Unit weights will be applied");
+  } else if (iwg == 3 && !integrated) {
+    List({" => SHELX-like weights: w = 1 / [ variance(yobs) + (a*P)^2 + b*P + d ]",
+          "    with P = f*max(0,yobs)+(1-f)*ycal", "",
+          "    User=gigen weighting coefficients:   a        b        d        f"});
+    Setup_List_Line(orvl::Fortran_Write("(a,4f9.4)", "    WGHT                            ", a, b, d, f));
+  } else if (iwg == 3) {
+    List({" => SHELX-like weights: w = q / [ variance(Fo^2) + (a*P)^2 + b*P + d + e*sin(theta)/Lambda ]",
+          "    with P = f*max(0,Fo^2)+(1-f)*Fc^2", "    q=exp[c*(sin(theta)/lambda)^2] if c is positive",
+          "    q=1-exp[c*(sin(theta)/lambda)^2] if c is negative", "",
+          "    User=gigen weighting coefficients:   a        b        c        d        e        f"});
+    Setup_List_Line(orvl::Fortran_Write("(a,6f9.4)", "    WGHT                            ", a, b, c, d, e, f));
+  } else {
+    Setup_List_Line(conventional);
+  }
+}
+
+/// The background model; the Fourier-filtered background asks for the background file.
+void Background_Model(std::int32_t p) {
+  Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
+  const bool negative = it.BKG_SIGN == -1;
+  const std::int32_t n = it.Nba;
+  if (n == 0) {
+    Setup_List_Line(" => Background refined by polynomial function");
+  } else if (n == 1) {
+    Setup_List_Line(negative ? " => Background refined by Debye-like and Polynomial functions"
+                             : " => Background read from file");
+  } else if (!negative) {
+    Setup_List_Line(orvl::Fortran_Write("(a,i4,a)", " => Background linearly interpolated between the ", n,
+                                        " points given"));
+  } else if (n == 2) {
+    Setup_List_Line(" => Background adjusted by Fourier filtering ");
+    it.Ppl = 2;
+  } else if (n == 3) {
+    Setup_List_Line(" => Background adjusted by 12-terms polynomial function ");
+  } else if (n == 4) {
+    Setup_List_Line(" => Background adjusted by 12/18-terms cosine Fourier series ");
+  } else if (n == 5) {
+    Setup_List_Line(" => Background adjusted by 24-terms Chebychev polynomials ");
+  } else {
+    Setup_List_Line(orvl::Fortran_Write("(a,i4,a)", " => Background interpolated by cubic splines between the ",
+                                        n, " points given"));
+  }
+}
+
+/// The lines that describe the axial-divergence asymmetry of the TCH pseudo-Voigt profiles.
+const Lines Axial_Divergence_Lines{
+    "    This function is convoluted with asymmetry due to axial ",
+    "    divergence as formulated by: ",
+    "    B. van Laar and W.B. Yelon, J. Appl. Cryst. 17, 47-54 (1984)",
+    "    and using the method of:",
+    "    L.W. Finger, D.E. Cox and A.P. Jephcoat, J. Appl. Cryst. 27, 892-900 (1994)",
+    "    The routine is adapted from the asymmetry function published in:",
+    "    L.W. Finger, J. Appl. Cryst. 31, 111 (1998)"};
+
+const Lines Pseudo_Voigt_Lines{" => Pseudo-Voigt function (ETA variable)",
+                                   "                 X-parameter correspond to: ETA=ETA0+X*2theta",
+                                   "                       pV(x)= ETA*L(x)+(1-ETA)*G(x)"};
+
+void Axial_Divergence_Tables() {
+  if (!orvl::GL_Tables_Set) orvl::Set_Gauss_Legendre_Tables();
+}
+
+void Profile_Function(std::int32_t p) {
+  const Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
+  switch (it.Npr) {
+    case 4:
+      List({" => Tripled pseudo-Voigt function (ETA unique)",
+            "      p4(x) = X*pV(x-D) + (1-X-Y)*pV(x) + Y*pV(x+D) ", "          D = Shp1*tan(theta)      ",
+            "      pV(x) = ETA*L(x)+(1-ETA)*G(x)"});
+      break;
+    case 5: List(Pseudo_Voigt_Lines); break;
+    case 6:
+      List({" => Normalized Pearson VII (m exponent variable)", "                 X and Y parameters correspond to:",
+            "                m=m0+100*X/2theta+10000*Y/2theta**2 "});
+      break;
+    case 7:
+      if (it.Uni == 1) {
+        List({" => T-C-H Pseudo-Voigt function for Time-of-flight",
+              "    This function is supposedly appropriate for pulse-shaping TOF machines "});
+      } else {
+        Setup_List_Line(" => T-C-H Pseudo-Voigt function ");
+        List(Axial_Divergence_Lines);
+      }
+      Axial_Divergence_Tables();
+      break;
+    case 8: Setup_List_Line(" => Numerical profile provided by user in file GLOBAL.SHP"); break;
+    case 9:
+    case 10:
+      List({" => T.O.F Profile Function #1 ", "    Decay double Exponential convoluted with pseudo-Voigt:",
+            "    Omega(DT) = (1-eta)N {Exp(u).Erfc(y)+ Exp(v).Erfc(z)} +  ",
+            "                2N eta/pi{-Im[Exp(p)E1(p)]-Im[Exp(q)E1(q)]}  "});
+      break;
+    case 11:
+      List({" => Split pseudo-Voigt function ", "    For x<=0 eta and FWHM (H) are different than for x>0",
+            "     x<=0    pV(x)= {ETAl*L(x,Hl)+(1-ETAl)*G(x,Hl)}/(N/4)",
+            "     x>0     pV(x)= {ETAr*L(x,Hr)+(1-ETAr)*G(x,Hr)}/(N/4)",
+            "   L(x,H)=1/{1+4*(x/H)^2};  G(x,H)= exp{-4Ln2*(x/H)^2}",
+            "   N ={Hl*((pi-a)*ETAl+a)+Hr*((pi-a)*ETAr+a)}; a=sqrt(pi/Ln2)"});
+      break;
+    case 12:
+      List(Pseudo_Voigt_Lines);
+      List(Axial_Divergence_Lines);
+      Axial_Divergence_Tables();
+      break;
+    case 13:
+      List({" => T.O.F Profile Function #3 ", "    Ikeda-Carpenter function convoluted with pseudo-Voigt:",
+            "    Omega(DT) =  (1+delta(t)*R) <*> TCH-Pseudo-Voigt  "});
+      break;
+    default: break;
+  }
+}
+
+/// The job line of the pattern (with its second line); sets the radiation flag.
+void Job_Lines(std::int32_t p) {
+  const Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
+  const bool powder = RUN_ITEMS.Cry == 0 && !INTEGRATED_DATA(p);
+  RADIATION_FLAG(p) = 0;
+  if (it.Job == 0) {
+    Setup_Both_Lines(powder ? " => Global Refinement of X-ray powder diffraction data"
+                            : " => Refinement/Calculation of X-ray integrated intensity data (Laue or Monochromatic)");
+    RADIATION_FLAG(p) = 1;
+    if (it.Uni == 2) Setup_Both_Lines(" => Energy Dispersive X-ray data");
+  } else if (std::abs(it.Job) == 1) {
+    Setup_Both_Lines(powder ? " => Global Refinement of neutron powder data "
+                            : " => Refinement/Calculation of Neutron integrated intensity(Laue or monochromatic) "
+                              "data or Flipping Ratios");
+    if (it.Job < 0) Setup_Both_Lines(" => Neutron Time-Of-Flight data");
+  } else if (std::abs(it.Job) == 4) {
+    if (powder)
+      Setup_Both_Lines(" => Global Refinement of Electron diffraction data ");
+    else if (RUN_ITEMS.Cry != 0)
+      Setup_Both_Lines(" => Refinement/Calculation of Electron Diffraction integrated intensity data");
+    if (it.Job < 0) Setup_Both_Lines(" => Calculation of Electron Diffraction structure factors");
+  }
+}
+
+/// One global linear restraint as its name line and its formula line.
+void Restraint_Lines(const Linear_Restraint_Type& r) {
+  const std::int32_t n = std::clamp(r.Count, 0, 10);
+  Setup_List_Line(orvl::Fortran_Write("(a,a,a,a,a,i3,a)", "    Restraint named: ", "\"", orvl::Trim_Text(r.Identifier),
+                                      "\"", " with ", n, " coefficients"));
+  std::string formula;
+  for (std::int32_t j = 0; j < n; ++j) {
+    const auto i = static_cast<std::size_t>(j);
+    formula += orvl::Fortran_Write("(f8.4,a,i3,a)", r.Coefficient[i], " * Par(", r.Parameter[i], ") +");
+  }
+  // The last "+" and the blank after it become the arrow to the target.
+  if (!formula.empty()) formula.replace(formula.size() - 1, 1, "->");
+  if (r.Value > 1.0e6f) {
+    const auto m = static_cast<std::int32_t>(std::lround(r.Value - 1.0e6f));
+    const float value = VALX.Allocated() && m >= 0 && m <= MaxPARAM ? VALX(m) : 0.0f;
+    Setup_List_Line(orvl::Fortran_Write("(a,a,i4,a,f10.5,a,f10.5)", formula, " Par(", m, ") =", value, "+/-", r.Sigma));
+  } else {
+    Setup_List_Line(orvl::Fortran_Write("(a,f10.5,a,f10.5)", formula, r.Value, "+/-", r.Sigma));
+  }
+}
+
+}  // namespace
+
+std::string Run_Title() {
+  std::string title = orvl::Pad_Text(RUN_ITEMS.Title, 150);
+  if (title.compare(0, 4, "COMM") == 0) title = title.substr(4);
+  return orvl::Trim_Text(title);
+}
+
+bool Background_From_File(std::int32_t p) {
+  const Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
+  return it.BKG_SIGN == -1 ? (it.Nba == 2 || it.Nba == 3) : it.Nba == 1;
+}
+
+void WRITE_DATA_FILE_LINES() {
+  for (std::int32_t p = 1; p <= NPATTERNS; ++p) {
+    const Pattern_Data_Type& d = Pattern_Data_Set(p);
+    std::string line = " => DAT file code: " + orvl::Trim_Text(d.Data_File) + orvl::Trim_Text(d.Data_File_Ext);
+    line += orvl::Fortran_Write("(a,f7.4)", " -> Relative contribution:", d.Items.W_PAT);
+    Setup_Both_Lines(line);
+  }
+}
+
+void WRITE_RUN_TITLE() { Setup_Write_Line(SETUP_SUMMARY_UNIT, " => Title:" + Run_Title()); }
+
+void WRITE_RUN_CONDITIONS(std::int32_t p) {
+  const Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
+  Setup_Both_Lines(orvl::Fortran_Write("(a,i3)", " ==> CONDITIONS OF THIS RUN FOR PATTERN No.:", p));
+  Job_Lines(p);
+  if (it.Cor != 0) Setup_Both_Lines(" => Intensities corrections in file *.cor");
+  if (RUN_ITEMS.Cry != 0) return;
+  Calculation_Kind(p);
+  Setup_List_Line(" => Title:" + Run_Title());
+  Setup_List_Line(orvl::Fortran_Write("(a,i4)", " => Number of phases: ", NPHASE));
+  Setup_List_Line(orvl::Fortran_Write("(a,i4)", " => Number of excluded regions: ", it.Nex));
+  Setup_List_Line(orvl::Fortran_Write("(a,i4)", " => Number of scattering factors supplied: ", std::abs(it.Nsc)));
+  Preferred_Orientation(it.Nor);
+  Weighting_Scheme(p);
+  if (INTEGRATED_DATA(p)) return;
+  Setup_List_Line(" => Asymmetry correction as in J.Appl.Cryst. 26,128(1993)");
+  Background_Model(p);
+  Setup_Both_Lines(orvl::Fortran_Write("(a,i2,a)", " => The ", it.Npr, "th default profile function was selected"));
+  Profile_Function(p);
+}
+
+void WRITE_SEARCH_COUNTS() {
+  const Run_Items_Type& r = RUN_ITEMS;
+  if (r.Cry == 2) {
+    Setup_Both_Lines(orvl::Fortran_Write("(a,i3,a)", " => Montecarlo search for a number of ", r.Nre, " parameters"));
+    if (r.Nre == 0) Setup_Stop("Montecarlo search for 0 parameters???");
+  }
+  if (r.NLI >= 1) {
+    List({"", " ==>  GLOBAL LINEAR RESTRAINTS", ""});
+    Setup_List_Line(orvl::Fortran_Write("(a,i2,a)", " =>  A set of ", r.NLI, " linear restraints have been provided:"));
+    const std::int32_t n = std::min<std::int32_t>(r.NLI, static_cast<std::int32_t>(r.Linear_Restraints.size()));
+    for (std::int32_t j = 0; j < n; ++j) Restraint_Lines(r.Linear_Restraints[static_cast<std::size_t>(j)]);
+  }
+  if (r.Cry == 3) {
+    Setup_Both_Lines(orvl::Fortran_Write("(a,i3,a)", " => Simulated Annealing for a number of ", r.Nre, " parameters"));
+    if (r.Nre == 0) Setup_Stop("Simulated Annealing for 0 parameters???");
+  }
+}
+
+/// The plot-output option of pattern `p` (Ppl).
+void List_Plot_Output(std::int32_t p) {
+  switch (Pattern_Data_Set(p).Items.Ppl) {
+    case 1: Setup_List_Line(" => Generate line printer plot"); break;
+    case 2: Setup_List_Line(" => Generate bacground file *.bac"); break;
+    case 3: Setup_List_Line(" => Difference curve in file *.bac "); break;
+    default: break;
+  }
+}
+
+}  // namespace ks

@@ -1,0 +1,259 @@
+// run_control.cpp
+// The run-control listing: output options, data format, radiation and instrument lines,
+// cycles, relaxation factors, background points and excluded regions, and the scattering
+// data supplied for each pattern, which are prepared here into the pattern's species slots.
+#include <algorithm>
+#include <cmath>
+
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/results/cycle_results.hpp"
+#include "refinement/setup/run_conditions.hpp"
+#include "refinement/setup/run_listing_lines.hpp"
+#include "refinement/structure_factors/structure_factors.hpp"
+
+namespace ks {
+
+namespace {
+
+bool Powder_Pattern(std::int32_t p) { return !INTEGRATED_DATA(p); }
+
+void Output_Options(std::int32_t p) {
+  const Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
+  if (it.Ipr != 0) Setup_List_Line(" => Output Obs and Calc intensities on last cycle");
+  List_Plot_Output(p);
+  if (it.Prf != 0) Setup_List_Line(" => Generate file *.PRF for plot");
+  if (it.Ioc != 0) Setup_List_Line(" => Output Integrated Intensities");
+  if (it.Ls1 != 0) Setup_List_Line(" => Print reflection list");
+}
+
+const char* Data_Format_Text(std::int32_t ins) {
+  switch (ins) {
+    case 0: return " => Data supplied in free format for pattern:";
+    case 1: return " => Data in Abrel,Cadro (Velduin) format for pattern:";
+    case 2: return " => Data in Belsk(Velduin) format, Step=0.2 in 2theta for pattern:";
+    case 3: return " => Data in Belsk,Dovex format for pattern:";
+    case 4:
+    case -4: return " => Data in BNBL(Synchrotron) format for pattern:";
+    case 5: return " => Data in GENERAL FORMAT for TWO AXIS instrument for pattern:";
+    case 6: return " => Data in Abrel,Cadro format as prepared by Abrel(Cadro)SUM for pattern:";
+    case 7: return " => Data in Eskor,Faltin format for pattern:";
+    case 8: return " => Data in DMC format at Wurenlingen for pattern:";
+    case 9: return " => UXD data from Socabim Eva-2 Software for pattern:";
+    case 10: return " => X-Y type of data: 2theta/TOF/E(Kev) Intens sigma for pattern:";
+    case 11:
+    case -11: return " => Variable time data collection (format as LHPM) for pattern:";
+    case 12: return " => Data read from GSAS file for pattern:";
+    default: return nullptr;
+  }
+}
+
+/// Wavelengths, monochromator, asymmetry limit and absorption of a 2theta pattern.
+void Radiation_Lines(const Pattern_Items_Type& it) {
+  Setup_Both_Lines(orvl::Fortran_Write("(a,2f8.5)", " => Wavelengths: ", it.Lambda1, it.Lambda2));
+  Setup_List_Line(orvl::Fortran_Write("(a,f8.4)", " => Alpha2/Alpha1 ratio: ", it.Lambda_Weight[1]));
+  if (it.Ratio_Sign == 1) Setup_List_Line(" => Different U,V,W parameters for Lambda(2) will be read");
+  Setup_Both_Lines(orvl::Fortran_Write("(a,f8.4)", " => Cos(Monochromator angle)= ", it.Cthm));
+  if (it.Ins == 4) Setup_Both_Lines(orvl::Fortran_Write("(a,f8.4)", " => Polarization= ", it.Rpolarz));
+  Setup_List_Line(
+      orvl::Fortran_Write("(a,f8.3,a)", " => Asymmetry correction for angles lower than ", it.AsyLim, " degrees"));
+  Setup_Both_Lines(orvl::Fortran_Write("(a,2f8.4)", " => Absorption correction (AC), muR-eff = ", it.muR[0], it.muR[1]));
+  if (it.muR[0] <= 1.0e-6f) return;
+  switch (it.Iabscor) {
+    case 1: Setup_Both_Lines(" => AC : Transmission geometry (STOE)"); break;
+    case 2: Setup_Both_Lines(" => AC : Cylinder Debye-Scherrer (Hewat formula)"); break;
+    case 4: Setup_Both_Lines(" => AC : Cylinder Debye-Scherrer (Lobanov & Alte da Veiga formula)"); break;
+    default: break;
+  }
+}
+
+void Data_Format_And_Instrument(std::int32_t p) {
+  Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
+  if (const char* text = Data_Format_Text(it.Ins))
+    Setup_Both_Lines(orvl::Fortran_Write("(a,i3)", text, p));
+  else
+    Setup_Write_Line(SETUP_SUMMARY_UNIT, orvl::Fortran_Write("(a,i3)", " => Invalid instr parameter for pattern:", p));
+  // One phase has no merged list of several phases to print.
+  if (NPHASE == 1) it.Ls3 = 0;
+  if (it.Ls3 != 0) Setup_List_Line(" => Print merged reflection list");
+  if (it.Ls2 == 1) Setup_List_Line(" => Print corrected data");
+  if (std::abs(it.Ls2) == 4) Setup_List_Line(" => Plot pattern at each cycle");
+  if (it.Ana == 1) Setup_Write_Line(SETUP_SUMMARY_UNIT, " => Analysis of refinement at the end");
+  if (it.Uni < 1)
+    Radiation_Lines(it);
+  else
+    Setup_Both_Lines(orvl::Fortran_Write("(a,i3)", " => Absorption correction type:", it.Iabscor));
+  Setup_Both_Lines(orvl::Fortran_Write("(a,f8.3)", " => Base of peaks: 2.0*HW*", it.Wdt));
+}
+
+void Cycles_And_Relaxation() {
+  Run_Items_Type& r = RUN_ITEMS;
+  for (std::int32_t p = 1; p <= NPATTERNS; ++p) {
+    const std::int32_t job = std::abs(Pattern_Data_Set(p).Items.Job);
+    if ((job != 0 && job != 1 && job != 4) || r.Cry >= 2) r.NCY = 1;
+  }
+  Setup_List_Line("");
+  Setup_List_Line(orvl::Fortran_Write("(a,i4)", " => Number of cycles: ", r.NCY));
+  Setup_List_Line(" => Relaxation factors ==>");
+  Setup_List_Line(orvl::Fortran_Write("(a,f5.2)", "    for coordinates: ", r.R_at));
+  Setup_List_Line(orvl::Fortran_Write("(a,f5.2)", " => for anisotropic temperature factors: ", r.R_an));
+  if (r.Cry == 0) {
+    Setup_List_Line(orvl::Fortran_Write("(a,f5.2)", " => for halfwidth/strain/size parameters: ", r.R_pr));
+    Setup_List_Line(orvl::Fortran_Write("(a,f5.2)", " => for lattice constants and propagation vectors: ", r.R_gl));
+  }
+  if (std::abs(r.Cry) < 2) Setup_List_Line(orvl::Fortran_Write("(a,f6.1)", " => EPS-value for convergence: ", r.Eps));
+}
+
+void Low_Angle_Scale(std::int32_t p) {
+  const Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
+  if (it.Sent0 > 0.0f && (it.Ilo == 0 || it.Ilo == 3 || it.Ilo == -1) && RADIATION_FLAG(p) == 1)
+    Setup_List_Line(orvl::Fortran_Write(
+        "(a,f8.3)", " => Low angle scale factor multiplied by sin(theta)/sin(t0), where t0=", it.Sent0));
+}
+
+/// The patterns whose background is given by points (interpolated between them).
+bool Background_Points(const Pattern_Items_Type& it) {
+  return (it.Nba >= 2 && it.BKG_SIGN != -1) || (it.Nba >= 6 && it.BKG_SIGN == -1);
+}
+
+void Background_And_Excluded_Regions(std::int32_t p) {
+  Pattern_Data_Type& d = Pattern_Data_Set(p);
+  const Pattern_Items_Type& it = d.Items;
+  const std::int32_t points = Background_Points(it) ? std::min(it.Nba, IBACP) : 0;
+  const auto position = [&](std::int32_t j) { return d.Background_Position[static_cast<std::size_t>(j)]; };
+  if (it.Nba >= 6 && !Background_From_File(p)) {
+    Setup_List_Line(" => Background ==> ");
+    Setup_List_Line("    Position   Intensity");
+    for (std::int32_t j = 1; j <= std::min(it.Nba, IBACP); ++j) {
+      const Param_Slot_Type& s = GLOBAL_PARAMS(Global_Slot::Background_Point + j, p);
+      Setup_List_Line(orvl::Fortran_Write("(3f12.2)", position(j), s.Value, s.Code));
+    }
+    Setup_List_Line("");
+  }
+  if (it.Nex < 1) return;
+  const std::int32_t nex = std::min(it.Nex, IEXCL);
+  const auto excluded = [&](float x) {
+    for (std::int32_t r = 0; r < nex; ++r) {
+      const auto i = static_cast<std::size_t>(r);
+      if (d.Excluded_Low[i] <= x && x <= d.Excluded_High[i]) return true;
+    }
+    return false;
+  };
+  if (it.BKG_REFINED != 0)
+    for (std::int32_t j = 1; j <= points; ++j) {
+      Param_Slot_Type& s = GLOBAL_PARAMS(Global_Slot::Background_Point + j, p);
+      if (!excluded(position(j))) continue;
+      s.Code = 0.0f;
+      Setup_List_Line(orvl::Fortran_Write("(a,f12.2,a,f12.2)", " => Background height fixed to", s.Value,
+                                          " at point (in excluded region): ", position(j)));
+    }
+  Setup_List_Line("");
+  Setup_List_Line(orvl::Fortran_Write("(a,i3)", " => Excluded regions for Pattern#", p));
+  Setup_List_Line("    From     to");
+  for (std::int32_t r = 0; r < nex; ++r)
+    Setup_List_Line(orvl::Fortran_Write("(2f12.4)", d.Excluded_Low[static_cast<std::size_t>(r)],
+                                        d.Excluded_High[static_cast<std::size_t>(r)]));
+}
+
+/// Copies the supplied species of pattern `p` into its species slots (1 to n): symbol,
+/// anomalous values, coefficients or tables; type 2 takes the built-in coefficients.
+void Prepare_Species(std::int32_t p, std::int32_t n) {
+  const Pattern_Data_Type& d = Pattern_Data_Set(p);
+  Species_Slots_Type& slots = SPECIES_SLOTS(p);
+  for (std::int32_t k = 1; k <= n; ++k) {
+    const auto e = static_cast<std::size_t>(k - 1);
+    slots.Symbol(k) = d.Scattering_Name[e];
+    slots.Fp(k) = d.Scattering_Value_1[e];
+    slots.Fpp(k) = d.Scattering_Value_2[e];
+    slots.Coef(k) = {};
+    slots.Tab_X(k) = {};
+    slots.Tab_N(k) = 0;
+    if (d.Items.Nsc < 0) {
+      const std::int32_t m = std::clamp(d.Scattering_Count[e], 0, N_FORM);
+      slots.Tab_N(k) = m;
+      std::copy_n(d.Scattering_Table_X[e].begin(), m, slots.Tab_X(k).begin());
+      std::copy_n(d.Scattering_Table_Y[e].begin(), m, slots.Coef(k).begin());
+    } else if (d.Scattering_Kind[e] == 2) {
+      FIND_SCATT_COEFF(k, p);
+    } else {
+      std::copy_n(d.Scattering_Table_X[e].begin(), 9, slots.Coef(k).begin());
+    }
+  }
+  slots.NUM_SPECIES = std::max(slots.NUM_SPECIES, n);
+}
+
+void Species_Lines(std::int32_t p) {
+  Pattern_Data_Type& d = Pattern_Data_Set(p);
+  const Pattern_Items_Type& it = d.Items;
+  const std::int32_t n = std::min(std::abs(it.Nsc), N_SPE);
+  Prepare_Species(p, n);
+  Species_Slots_Type& slots = SPECIES_SLOTS(p);
+  std::int32_t kinds = 0;
+  for (std::int32_t k = 0; k < n; ++k) kinds += d.Scattering_Kind[static_cast<std::size_t>(k)];
+  const std::int32_t job = std::abs(it.Job);
+  if ((job == 1 || job == 3) && kinds == 0) {
+    Setup_List_Line(" => Scattering lengths (real & imaginary parts) ==>");
+    for (std::int32_t k = 1; k <= n; ++k) {
+      Setup_List_Line(orvl::Fortran_Write("(a,a,a,2f10.6)", "    For ", slots.Symbol(k), " ", slots.Fp(k), slots.Fpp(k)));
+      slots.Coef(k) = {};
+    }
+    return;
+  }
+  Setup_List_Line(" => Scattering factors ==>");
+  if (it.Nsc < 0) {
+    Setup_List_Line("");
+    Setup_List_Line("     *(Tables for Linear Interpolation)*");
+    Setup_List_Line("");
+    for (std::int32_t k = 1; k <= n; ++k) {
+      Setup_List_Line(
+          orvl::Fortran_Write("(a,a,a,f10.6,a,f10.6)", " => For ", slots.Symbol(k), " Dfp=", slots.Fp(k), " Dfpp=", slots.Fpp(k)));
+      Setup_List_Line(" =>  R*=1000/d       F(R*)   ");
+      Setup_List_Line("");
+      for (std::int32_t j = 0; j < slots.Tab_N(k); ++j) {
+        const auto i = static_cast<std::size_t>(j);
+        Setup_List_Line(orvl::Fortran_Write("(4x,f10.5,4x,f10.5)", slots.Tab_X(k)[i], slots.Coef(k)[i]));
+      }
+      Setup_List_Line("");
+    }
+    return;
+  }
+  if (job == 4) {
+    Setup_List_Line(" => Electron diffraction, scattering factors calculated using the Mott formula fe=(Z-fx(s))/s^2");
+    Setup_List_Line("    The coefficients below correspond to the calculation of fx(s)= Sum{a(i)exp(-b(i)*s^2)}+c  ");
+    for (std::int32_t k = 1; k <= n; ++k) slots.Fp(k) = slots.Fpp(k) = 0.0f;
+  }
+  for (std::int32_t k = 1; k <= n; ++k) {
+    Setup_List_Line(
+        orvl::Fortran_Write("(a,a,a,f10.6,a,f10.6)", " -> For ", slots.Symbol(k), " Dfp=", slots.Fp(k), " Dfpp=", slots.Fpp(k)));
+    const auto& c = slots.Coef(k);
+    Setup_List_Line(orvl::Fortran_Write("(a,9f10.6)", "    Coefficients: ", c[0], c[1], c[2], c[3], c[4], c[5], c[6],
+                                        c[7], c[8]));
+  }
+}
+
+}  // namespace
+
+void WRITE_KEYWORD_RECORDS() { WRITE_RPA_HEADER(); }
+
+void WRITE_RUN_CONTROL() {
+  const Run_Items_Type& r = RUN_ITEMS;
+  if (r.Cry == 0)
+    for (std::int32_t p = 1; p <= NPATTERNS; ++p)
+      if (Powder_Pattern(p)) Output_Options(p);
+  if (r.Mat != 0 && NPAR_REFINED >= 2) Setup_List_Line(" => Output Correlation Matrix");
+  if (r.Pcr != 0) Setup_List_Line(" => Generate new input file *.PCR");
+  if (r.Cry == 0)
+    for (std::int32_t p = 1; p <= NPATTERNS; ++p)
+      if (Powder_Pattern(p)) Data_Format_And_Instrument(p);
+  Cycles_And_Relaxation();
+  for (std::int32_t p = 1; p <= NPATTERNS; ++p)
+    if (Powder_Pattern(p)) Low_Angle_Scale(p);
+  if (r.Cry == 0)
+    for (std::int32_t p = 1; p <= NPATTERNS; ++p)
+      if (Powder_Pattern(p)) Background_And_Excluded_Regions(p);
+  for (std::int32_t p = 1; p <= NPATTERNS; ++p)
+    if (Pattern_Data_Set(p).Items.Nsc != 0) Species_Lines(p);
+}
+
+}  // namespace ks

@@ -1,0 +1,399 @@
+// setup_checks.cpp
+// Rules and checks of the run set-up around and after the phases: the job rules of a phase
+// in a pattern, the rigid-body angles in radians, the listing of limits, search set-up and
+// varied parameters, and the hole, zero-count, capacity and flipping-ratio checks.
+#include "refinement/setup/setup_checks.hpp"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "library/symmetry/crystallographic_symmetry.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "refinement/codes/kestrane_codes.hpp"
+#include "refinement/codes/param_names.hpp"
+#include "refinement/control_file/control_file.hpp"
+#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/intensities/integrated_intensities.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/setup/cell_setup.hpp"
+#include "refinement/setup/run_listing_lines.hpp"
+#include "refinement/setup/setup.hpp"
+#include "refinement/setup/setup_steps.hpp"
+
+namespace ks {
+
+namespace {
+
+constexpr double Degrees_To_Radians = 0.017453292519943295;
+
+bool Failed() { return PCR_Error || LINE_READ_STATUS > 0; }
+
+/// Number of parameter limits read, within the capacity of the limit arrays.
+std::int32_t Limit_Count() {
+  if (!ILI.Allocated()) return 0;
+  return std::clamp(RUN_ITEMS.Nre, 0, MaxPARAM);
+}
+
+/// A parameter number that indexes the per-parameter arrays.
+bool Parameter_Ok(std::int32_t n) { return n >= 1 && n <= MaxPARAM && VLIM1.Allocated(); }
+
+/// The atoms of phase k follow those of the phases before it: the first and last atom.
+std::pair<std::int32_t, std::int32_t> Atom_Range(std::int32_t k) {
+  std::int32_t first = 1;
+  for (std::int32_t j = 1; j < k; ++j) first += NATM(j);
+  return {first, std::min(first + NATM(k) - 1, NATS)};
+}
+
+void List_Limits() {
+  const std::int32_t n = Limit_Count();
+  if (n < 1) return;
+  Setup_List_Line("");
+  Setup_List_Line(" => The following parameter limits have been read:");
+  Setup_List_Line("");
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const std::int32_t p = ILI(i);
+    const float low = Parameter_Ok(p) ? VLIM1(p) : 0.0f, high = Parameter_Ok(p) ? VLIM2(p) : 0.0f;
+    Setup_List_Line(orvl::Fortran_Write("(a,i4,a,2f10.4,a,f10.4,i5)", "  -> Parameter no.: ", p, " Limits: ", low, high,
+                                        " Step for SA & BoundaryCond: ", DVX(i), JPOUT(i)));
+  }
+}
+
+/// Limits of refined cell constants become limits of the internal metric parameters.
+void Internal_Cell_Limits() {
+  const std::int32_t n = Limit_Count();
+  // Only limits on refined cell constants have a metric form to take.
+  bool cell_limit = false;
+  for (std::int32_t p = 1; p <= NPATTERNS; ++p)
+    for (std::int32_t k = 1; k <= NPHASE; ++k)
+      for (std::int32_t c = 0; c < 6; ++c) {
+        const std::int32_t number = PHASE_PARAMS(k, Phase_Slot::Cell_a + c, p).Number;
+        for (std::int32_t i = 1; i <= n && number != 0; ++i) cell_limit = cell_limit || ILI(i) == number;
+      }
+  if (!cell_limit) return;
+  std::int32_t changed = 0;
+  CELL_LIMITS_TO_METRIC(changed);
+  if (changed == 0 || Failed()) return;
+  for (std::int32_t p = 1; p <= NPATTERNS; ++p)
+    for (std::int32_t k = 1; k <= NPHASE; ++k)
+      for (std::int32_t i = 1; i <= n; ++i)
+        for (std::int32_t c = 0; c < 6; ++c) {
+          const std::int32_t number = ILI(i);
+          if (PHASE_PARAMS(k, Phase_Slot::Cell_a + c, p).Number != number || !Parameter_Ok(number)) continue;
+          Setup_List_Line(orvl::Fortran_Write("(a,i4,a,2f12.5)", "  -> Modified internal limit for cell parameter no.: ",
+                                              number, " Limits: ", VLIM1(number), VLIM2(number)));
+        }
+}
+
+void Search_Setup() {
+  const Run_Items_Type& r = RUN_ITEMS;
+  if (r.Cry == 2) {
+    Setup_List_Line("");
+    Setup_List_Line(orvl::Fortran_Write("(a,i7,a,i4,a)", "  => A number of ", r.NCyclM, " random configurations will be tested on ",
+                                        r.Num_Ref, " observations"));
+    Setup_List_Line(orvl::Fortran_Write("(a,i3,a)", "     The best ", r.Nsolu, " solutions will be printed"));
+    if (r.Nscalef != 0) Setup_List_Line("     The scale factor will be calculated automatically");
+    return;
+  }
+  if (r.Cry != 3) return;
+  Setup_List_Line("");
+  Setup_List_Line("  => SIMULATED ANNELING PARAMETERS    ");
+  Setup_List_Line("");
+  Setup_List_Line(orvl::Fortran_Write("(a,f9.5)", "  => The Initial temperature for SA is    :", r.T_ini));
+  Setup_List_Line(orvl::Fortran_Write("(a,f9.3)", "  => The annealing parameter        is    :", r.Anneal));
+  Setup_List_Line(orvl::Fortran_Write("(a,f9.5)", "  => The minimun accepted conf.(%)  is    :", r.Accept));
+  Setup_List_Line(orvl::Fortran_Write("(a,i9)", "  => The maximum number of temperatures is:", r.NumTemps));
+  Setup_List_Line(r.InitConf != 0 ? "  => The initial configuration is read from PCR file"
+                                  : "  => The initial configuration is selected at random");
+  Setup_List_Line(orvl::Fortran_Write("(a,i7,a,i4,a)", "  => A number of ", r.NCyclM, " cycles/temperature will be performed on ",
+                                      r.Num_Ref, " observations"));
+  Setup_List_Line(orvl::Fortran_Write("(a,i7,a)", "  => A number of ", r.NumThCyc,
+                                      " thermalization cycles will be performed before taking averages"));
+  Setup_List_Line(orvl::Fortran_Write("(a,i3,a)", "     The best ", r.Nsolu, " solutions will be printed"));
+  if (r.ISwap != 0) Setup_List_Line("  => Swaping of coordinates are allowed in this SAn run");
+  if (r.Var_Real_Imag != 0) {
+    std::string list;
+    const std::int32_t n = std::clamp(r.Var_Real_Imag, 0, static_cast<std::int32_t>(r.Switch_Coefficients.size()));
+    for (std::int32_t j = 0; j < n; ++j) list += orvl::Fortran_Write("(i4)", r.Switch_Coefficients[static_cast<std::size_t>(j)]);
+    Setup_List_Line(" => Coefficients allowed to switch Real/Imaginary:" + list);
+  }
+  Setup_List_Line(r.Nscalef != 0 ? "     The scale factor will be calculated automatically"
+                                 : "     The scale factor is fixed (or in the parameter set)");
+  Setup_List_Line(r.NAlgor != 0 ? "     The steps in parameter space are fixed by user"
+                                : "     The Corana Algorithm is selected (variable steps)");
+}
+
+/// In an integrated-intensity job the names of phase 1 drop their phase suffix.
+void Shorten_Phase_Names(std::int32_t n) {
+  for (std::int32_t p = 1; p <= n; ++p) {
+    std::string name = NAMPAR(p).Text();
+    const std::size_t at = name.rfind("_ph1");
+    if (at == std::string::npos) continue;
+    std::string s = orvl::Pad_Text(name.substr(0, at), 20);
+    const std::string head = orvl::Trim_Text(s.substr(0, 8));
+    s.replace(0, 8, std::string(8 - head.size(), ' ') + head);
+    NAMPAR(p).Set(s);
+  }
+}
+
+/// The cell constants of every phase in every pattern become the values of their parameters.
+void Cell_Values_To_Valx() {
+  for (std::int32_t p = 1; p <= NPATTERNS; ++p)
+    for (std::int32_t k = 1; k <= NPHASE; ++k) {
+      const std::int32_t laue = orvl::Laue_Class_Number(orvl::Trim_Text(Phase_Data_Set(k).Space_Group.Laue_Class));
+      const bool hexagonal = laue >= 8 && laue <= 12;
+      const auto& cell = Phase_Pattern_Data(k, p).Pattern_Cell;
+      for (std::int32_t c = 0; c < 6; ++c) {
+        if (hexagonal && c != 0 && c != 2) continue;
+        const std::int32_t number = PHASE_PARAMS(k, Phase_Slot::Cell_a + c, p).Number;
+        if (Parameter_Ok(number) && VALX.Allocated()) VALX(number) = cell[static_cast<std::size_t>(c)];
+      }
+    }
+}
+
+void Varied_Parameters() {
+  const std::int32_t n = std::min(NPAR_REFINED, MaxPARAM);
+  if (n < 1 || !NAMPAR.Allocated()) return;
+  SET_PARAM_NAMES(n);
+  if (RUN_ITEMS.Cry != 0) Shorten_Phase_Names(n);
+  Cell_Values_To_Valx();
+  Setup_List_Line("");
+  constexpr std::string_view rule = "     --------------------------------------------------------------";
+  Setup_List_Line(rule);
+  Setup_List_Line("      SYMBOLIC NAMES AND INITIAL VALUES OF PARAMETERS TO BE VARIED:");
+  Setup_List_Line(rule);
+  Setup_List_Line("");
+  for (std::int32_t p = 1; p <= n; ++p)
+    Setup_List_Line(orvl::Fortran_Write("(5x,a,i4,a,a,e18.8)", " ->  Parameter number ", p, "   -> Symbolic Name: ",
+                                        std::string(NAMPAR(p).View()), VALX(p)));
+}
+
+// ---------------------------------------------------------------------------
+// Final checks
+// ---------------------------------------------------------------------------
+
+/// Where the hole check first found each parameter number.
+enum class Found : std::uint8_t { Nowhere, Pattern, Phase, Atom, Vector, Domain };
+
+/// Marks in `first` (by parameter number) the first table that holds each number, in the
+/// order of the search, and counts in NPAR_ATOMS the numbers first found among a phase's atoms.
+void Locate_Parameters(std::vector<Found>& first, std::vector<std::int32_t>& atom_phase) {
+  const auto n = static_cast<std::int32_t>(first.size()) - 1;
+  const auto mark = [&](std::int32_t number, Found where, std::int32_t phase = 0) {
+    if (number < 1 || number > n || first[static_cast<std::size_t>(number)] != Found::Nowhere) return;
+    first[static_cast<std::size_t>(number)] = where;
+    atom_phase[static_cast<std::size_t>(number)] = phase;
+  };
+  for (std::int32_t p = 1; p <= NPATTERNS; ++p)
+    for (std::int32_t s = 1; s <= NGL; ++s) mark(GLOBAL_PARAMS(s, p).Number, Found::Pattern);
+  for (std::int32_t p = 1; p <= NPATTERNS; ++p)
+    for (std::int32_t k = 1; k <= NPHASE; ++k)
+      for (std::int32_t s = 1; s <= MPAR; ++s) mark(PHASE_PARAMS(k, s, p).Number, Found::Phase);
+  for (std::int32_t k = 1; k <= NPHASE; ++k) {
+    const auto [a0, a1] = Atom_Range(k);
+    for (std::int32_t a = a0; a <= a1; ++a)
+      for (std::int32_t s = 1; s <= NAT_P; ++s) mark(ATOM_PARAMS(a, s).Number, Found::Atom, k);
+  }
+  for (std::int32_t k = 1; k <= NPHASE; ++k)
+    for (std::int32_t v = 1; v <= std::min(Phase_Data_Set(k).Items.Nvk, N_EQ); ++v)
+      for (std::int32_t c = 1; c <= 3; ++c) mark(KVEC_PARAMS(k, v, c).Number, Found::Vector);
+  for (std::int32_t k = 1; k <= NPHASE; ++k) {
+    const std::int32_t set = Phase_Data_Set(k).Items.Magdom_Set;
+    if (set < 1 || set > N_MAGDOM_RECORDS) continue;
+    const Magdom_Record_Type& m = MAGDOM_PARAMS(set);
+    for (std::int32_t d = 0; d < std::clamp(m.N_Domains, 0, N_MAGDOM_DOMAINS); ++d)
+      for (std::size_t kind = 0; kind < 2; ++kind) {
+        // The numbers are kept as reals; a whole number matches its parameter.
+        const float x = m.Number[kind][static_cast<std::size_t>(d)];
+        const auto number = static_cast<std::int32_t>(std::lround(x));
+        if (static_cast<float>(number) == x) mark(number, Found::Domain);
+      }
+  }
+  for (std::int32_t q = 1; q <= n; ++q)
+    if (first[static_cast<std::size_t>(q)] == Found::Atom) ++NPAR_ATOMS(atom_phase[static_cast<std::size_t>(q)]);
+}
+
+void Hole_Check() {
+  for (std::int32_t k = 1; k <= NPHT; ++k) NPAR_ATOMS(k) = 0;
+  const std::int32_t n = std::max(NPAR_REFINED, 0);
+  std::vector<Found> first(static_cast<std::size_t>(n) + 1, Found::Nowhere);
+  std::vector<std::int32_t> atom_phase(first.size(), 0);
+  Locate_Parameters(first, atom_phase);
+  bool hole = false;
+  for (std::int32_t p = 1; p <= n; ++p) {
+    if (first[static_cast<std::size_t>(p)] != Found::Nowhere) continue;
+    WRITE_MESSAGE_NUM(" => Hole in the matrix!, missing element:", p, 0.0f, 1);
+    Setup_List_Line(orvl::Fortran_Write("(a,i3,a)", " => Hole in the matrix!, element ", p, "in the Normal matrix is missing"));
+    hole = true;
+  }
+  if (hole) Setup_Stop(" Hole(s) in the Normal Matrix ");
+}
+
+void Zero_Counts() {
+  if (!VAR.Allocated() || !Y.Allocated() || !TXV.Allocated()) return;
+  for (std::int32_t p = 1; p <= NPATTERNS; ++p) {
+    if (INTEGRATED_DATA(p)) continue;
+    const std::int32_t npts = std::min(Pattern_Data_Set(p).Items.NPTS, MaxPOINT);
+    for (std::int32_t i = 1; i <= npts; ++i) {
+      if (VAR(i, p) > 1.0e-6f) continue;
+      Setup_List_Line(orvl::Fortran_Write("(a,i7,a,f14.4,a)", " => Zero counts at step no.", i, " at 2theta/TOF/E(KeV): ",
+                                          TXV(i, p), "  Intensity fixed to 1.0 and variance to 1E6"));
+      Y(i, p) = 1.0f;
+      VAR(i, p) = 1.0e6f;
+    }
+  }
+}
+
+/// Multiplies the value of a refined slot by `f`.
+void Rescale(Param_Slot_Type& s, float f) {
+  if (s.Number != 0) s.Value *= f;
+}
+
+/// Brings the parameters of phase k in pattern n closer to the flipping ratios observed.
+void Rescale_Phase(std::int32_t k, std::int32_t n, float f) {
+  const std::int32_t jbt = Phase_Data_Set(k).Items.Jbt;
+  if (PHASE_PARAMS(k, Phase_Slot::Scale, n).Number != 0 || NPAR_REFINED == 0) {
+    if (std::abs(jbt) == 1) return;
+    for (std::int32_t s : {1, 2, 3, 4, 5, 12}) Rescale(PHASE_PARAMS(k, s, n), f);
+    for (std::int32_t s = 20; s <= 34; ++s) Rescale(PHASE_PARAMS(k, s, n), f);
+    for (std::int32_t s = 36; s <= 38; ++s) Rescale(PHASE_PARAMS(k, s, n), f);
+    return;
+  }
+  std::vector<std::int32_t> columns;
+  if (jbt == 1 || jbt == 10) columns = {6, 7, 8, 9, 10, 11};
+  if (jbt == -1 || jbt == -10) columns = {6, 9};
+  const float g = std::sqrt(f);
+  const auto [a0, a1] = Atom_Range(k);
+  for (std::int32_t a = a0; a <= a1; ++a) {
+    const std::int32_t nt = Atom_Data_Set(a).Items.N_t;
+    if (nt != 1 && nt != 3) continue;
+    for (std::int32_t c : columns) Rescale(ATOM_PARAMS(a, c), g);
+  }
+}
+
+bool Any_Domains() {
+  for (std::int32_t k = 1; k <= NPHASE; ++k)
+    if (Phase_Data_Set(k).Items.N_Domains != 0) return true;
+  return false;
+}
+
+void Flipping_Ratio_Start(std::int32_t n) {
+  Fixed_Table<float, NPHT> f;
+  for (std::int32_t k = 1; k <= NPHT; ++k) f(k) = 1.0f;
+  Clear_Intensities_Error();
+  SIM_FLIPPING_RATIOS(n, f);
+  if (Intensities_Error) Set_PCR_Error(" =>" + Intensities_Error_Text);
+  if (Failed()) return;
+  for (std::int32_t k = 1; k <= NPHASE; ++k) {
+    if (Phase_Pattern_Data(k, n).Items.Irf != 4) continue;
+    // A factor of 0 or less means no usable reflection: there is nothing to scale by.
+    if (f(k) <= 0.0f || !(std::fabs(f(k) - 1.0f) * 100.0f > 50.0f)) continue;
+    Rescale_Phase(k, n, f(k));
+  }
+}
+
+void Pattern_Checks(std::int32_t n) {
+  bool flipping = false;
+  std::int64_t reflections = 0;
+  for (std::int32_t k = 1; k <= NPHASE; ++k) {
+    Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(k, n).Items;
+    // A fixed-scale profile-matching phase always takes its intensities from a file.
+    if (std::abs(Phase_Data_Set(k).Items.Jbt) == 2 && pp.Irf != 2) pp.Irf = 2;
+    if (pp.Irf == 4 && RUN_ITEMS.Cry != 4) flipping = true;
+    reflections += std::int64_t{NREF(k, n)} + NREF_INT(k, n);
+  }
+  if (std::int64_t{Pattern_Data_Set(n).Items.NPTS} >= std::int64_t{MaxPOINT} - reflections)
+    Setup_Stop(" Too many reflections or too many points! ");
+  if (flipping && !Any_Domains() && NPATTERNS == 1 && Pattern_Data_Set(n).Items.Uni != 10) Flipping_Ratio_Start(n);
+}
+
+}  // namespace
+
+void WRITE_PHASE_JOB_RULES(std::int32_t k, std::int32_t n) {
+  const std::int32_t jbt = Phase_Data_Set(k).Items.Jbt;
+  const std::int32_t irf = Phase_Pattern_Data(k, n).Items.Irf;
+  const auto input_line = [&] {
+    if (jbt > 0) Setup_List_Line(" => Input data if irf=2: Integrated Intensities");
+    if (jbt < 0) Setup_List_Line(" => Input data if irf=2: F(H)^2");
+  };
+  if (std::abs(jbt) == 2) {
+    Setup_List_Line(" => Profile Matching (fixed scale)");
+    Setup_Write_Line(SETUP_SUMMARY_UNIT, orvl::Fortran_Write("(a,i2)", " => Profile Matching (fixed scale) for phase:", k));
+    DIVERGENCE_STOP = false;
+    input_line();
+  }
+  if (std::abs(jbt) == 3) {
+    Setup_List_Line(" => Profile Matching (variable scale)");
+    Setup_Write_Line(SETUP_SUMMARY_UNIT, orvl::Fortran_Write("(a,i2)", " => Profile Matching (variable scale) for phase:", k));
+    input_line();
+    if (irf != 2) {
+      WRITE_MESSAGE_NUM("  Illegal JBT and IRF for phase:", k, 0.0f, 1);
+      WRITE_MESSAGE("  If ABS(JBT)=3 then IRF must be = 2");
+      Setup_Stop(" Illegal JBT and IRF ");
+    }
+  }
+  if (irf == 3) Setup_List_Line(" => Reflection list & partial structure factors read from file");
+}
+
+void RIGID_BODY_ANGLES_TO_RADIANS(std::int32_t atom) {
+  if (atom < 1 || atom > NATS) return;
+  const auto P = [&](std::int32_t slot) -> float& { return ATOM_PARAMS(atom, slot).Value; };
+  if (P(16) < 1.0f) return;
+  const auto radians = [](float& x) { x = static_cast<float>(x * Degrees_To_Radians); };
+  if (HAS_INTEGER_SUFFIX(Atom_Data_Set(atom).Label))
+    for (std::int32_t s : {7, 8, 15}) radians(P(s));
+  const auto kind = static_cast<std::int32_t>(std::lround(P(6)));
+  if (kind == 0 || kind == 3) {
+    radians(P(10));
+    radians(P(11));
+  } else if (kind == 2) {
+    radians(P(10));
+  }
+  if (RUN_ITEMS.Cry != 3) return;
+  const std::int32_t n = Limit_Count();
+  // The names are given once the phases are listed; give them now to know the angles.
+  bool named = false;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const std::int32_t p = ILI(i);
+    if (VL_Ch(i) || !Parameter_Ok(p) || !NAMPAR.Allocated()) continue;
+    if (!named) {
+      SET_PARAM_NAMES(std::min(NPAR_REFINED, MaxPARAM));
+      named = true;
+    }
+    const std::string name = NAMPAR(p).Text();
+    if (name.compare(1, 4, "hRGB") != 0 && name != "PhiIn") continue;
+    VL_Ch(i) = true;
+    radians(VLIM1(p));
+    radians(VLIM2(p));
+    radians(DVX(i));
+    Setup_List_Line("               WARNING! (Angular parameters changed internally to radians: ");
+    Setup_List_Line(orvl::Fortran_Write("(15x,a,a,3f10.4)", "Limits and step for Simulated Annealing: ", name, VLIM1(p),
+                                        VLIM2(p), DVX(i)));
+  }
+}
+
+void WRITE_PARAMETER_SETUP() {
+  CHECK_FIXED_PHASES();
+  List_Limits();
+  Internal_Cell_Limits();
+  if (Failed()) return;
+  Search_Setup();
+  Varied_Parameters();
+  if (Failed()) return;
+  Setup_List_Line("  ");
+  WRITE_MESSAGE(" => End of preliminary calculations !");
+}
+
+void FINAL_SETUP_CHECKS() {
+  if (Setup_Ends_Early()) return;
+  if (std::abs(RUN_ITEMS.Cry) < 2) Hole_Check();
+  if (RUN_ITEMS.Cry == 0) Zero_Counts();
+  for (std::int32_t n = 1; n <= NPATTERNS; ++n) {
+    Pattern_Checks(n);
+    if (Failed()) return;
+  }
+}
+
+}  // namespace ks

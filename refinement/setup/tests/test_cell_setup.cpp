@@ -1,0 +1,309 @@
+// Tests of the cell of a phase in the run set-up: the limits of refined cell constants in
+// metric form (against cctbx's reciprocal metric), the record kept for the control-file
+// writer, the cell-constraint line with its metric report, and the multiple-cell matrix.
+#include "refinement/setup/cell_setup.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/setup/profile_block.hpp"
+#include "refinement/setup/tests/setup_test_support.hpp"
+
+namespace ks {
+namespace {
+
+using test::Count_Containing;
+
+/// One row of the cctbx fixture: a cell and the six coefficients of 1/d^2 in slot order.
+struct Metric_Row {
+  std::array<float, 6> Cell{};
+  std::array<double, 6> Coefficient{};
+};
+
+std::vector<Metric_Row> Metric_Rows() {
+  std::ifstream in(std::string(ORVL_TEST_DATA) + "/cell_metric_coefficients.txt");
+  std::vector<Metric_Row> rows;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream s(line);
+    Metric_Row r;
+    std::string bar;
+    for (float& c : r.Cell) s >> c;
+    s >> bar;
+    for (double& c : r.Coefficient) s >> c;
+    if (s && bar == "|") rows.push_back(r);
+  }
+  return rows;
+}
+
+class Cell_Setup_Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MaxPOINT = 200;
+    MaxREFLX = 100;
+    MaxPARAM = 40;
+    MaxOVERL = 10;
+    ALLOCATE_WORK_ARRAYS();
+    Clear_Read_State();
+    RUN_ITEMS = Run_Items_Type{};
+    NPATTERNS = 2;
+    NPHASE = 2;
+    for (std::int32_t p = 1; p <= 2; ++p) {
+      Pattern_Data_Set(p).Items = Pattern_Items_Type{};
+      Pattern_Data_Set(p).Items.PATTERN_REFINED = 1;
+    }
+    for (std::int32_t k = 1; k <= 2; ++k) {
+      Phase_Data_Set(k).Items = Phase_Items_Type{};
+      NATM(k) = 0;
+      for (std::int32_t p = 1; p <= 2; ++p) {
+        Phase_Pattern_Data(k, p) = Phase_Pattern_Type{};
+        Phase_Pattern_Data(k, p).Pattern_Cell = {5.1f, 5.1f, 5.1f, 90.0f, 90.0f, 90.0f};
+        for (std::int32_t s = 1; s <= 60; ++s) PHASE_PARAMS(k, s, p) = Param_Slot_Type{};
+      }
+      for (std::int32_t c = 1; c <= 6; ++c) CELL_LIMITS(k, c, 1) = CELL_LIMITS(k, c, 2) = -1.0f;
+    }
+  }
+  void TearDown() override { DEALLOCATE_WORK_ARRAYS(); }
+
+  /// Parameter `n` is cell slot `slot` of the phase in pattern 1 and has the limits lo, hi.
+  static void Limit(std::int32_t phase, std::int32_t slot, std::int32_t n, float lo, float hi) {
+    PHASE_PARAMS(phase, slot, 1).Number = n;
+    ILI(++RUN_ITEMS.Nre) = n;
+    VLIM1(n) = lo;
+    VLIM2(n) = hi;
+  }
+  static std::int32_t Convert() {
+    std::int32_t flag = 7;
+    CELL_LIMITS_TO_METRIC(flag);
+    return flag;
+  }
+};
+
+// Every internal cell slot of every fixture cell: a limit equal to the cell's own constant
+// becomes the coefficient that cctbx's reciprocal metric gives for that slot.
+TEST_F(Cell_Setup_Test, MetricCoefficientsAgreeWithCctbx) {
+  const auto rows = Metric_Rows();
+  ASSERT_EQ(rows.size(), 10u);
+  int agreed = 0;
+  for (const Metric_Row& r : rows) {
+    SetUp();
+    Phase_Pattern_Data(1, 1).Pattern_Cell = r.Cell;
+    for (std::int32_t s = 6; s <= 11; ++s) Limit(1, s, s - 5, r.Cell[s - 6], r.Cell[s - 6]);
+    ASSERT_EQ(Convert(), -1);
+    for (std::int32_t s = 6; s <= 11; ++s) {
+      const double want = r.Coefficient[static_cast<std::size_t>(s - 6)];
+      const double tol = 2e-8 + 2e-6 * std::fabs(want);
+      EXPECT_NEAR(VLIM1(s - 5), want, tol) << "slot " << s << " cell " << r.Cell[0] << " " << r.Cell[5];
+      EXPECT_NEAR(VLIM2(s - 5), want, tol) << "slot " << s;
+      agreed += std::fabs(VLIM1(s - 5) - want) <= tol && std::fabs(VLIM2(s - 5) - want) <= tol;
+    }
+  }
+  EXPECT_EQ(agreed, 60);
+}
+
+// Pattern 2 also takes part in the run but limits nothing: it leaves the record of
+// pattern 1 alone.
+TEST_F(Cell_Setup_Test, CubicEdgeLimitsBecomeReciprocalSquares) {
+  Limit(1, 6, 3, 5.0f, 5.2f);
+  EXPECT_EQ(Convert(), -1);
+  EXPECT_NEAR(VLIM1(3), 1.0 / (5.2 * 5.2), 1e-7);  // 0.036982, from the upper cell
+  EXPECT_NEAR(VLIM2(3), 0.04, 1e-7);               // from the lower cell
+  EXPECT_FLOAT_EQ(CELL_LIMITS(1, 1, 1), 5.0f);
+  EXPECT_FLOAT_EQ(CELL_LIMITS(1, 1, 2), 5.2f);
+  for (std::int32_t c = 2; c <= 6; ++c) {
+    const float now = Phase_Pattern_Data(1, 1).Pattern_Cell[static_cast<std::size_t>(c - 1)];
+    EXPECT_FLOAT_EQ(CELL_LIMITS(1, c, 1), now) << c;
+    EXPECT_FLOAT_EQ(CELL_LIMITS(1, c, 2), now) << c;
+  }
+}
+
+TEST_F(Cell_Setup_Test, EachLimitedConstantIsConvertedFromItsOwnPair) {
+  Phase_Pattern_Data(1, 1).Pattern_Cell = {4.1f, 4.1f, 7.3f, 90.0f, 90.0f, 90.0f};
+  Limit(1, 6, 1, 4.0f, 4.2f);
+  Limit(1, 8, 2, 7.0f, 7.5f);
+  Limit(1, 20, 5, 0.1f, 0.2f);  // a strain slot: not a cell parameter
+  EXPECT_EQ(Convert(), -1);
+  EXPECT_NEAR(VLIM1(1), 1.0 / (4.2 * 4.2), 1e-7);
+  EXPECT_NEAR(VLIM2(1), 1.0 / (4.0 * 4.0), 1e-7);
+  EXPECT_NEAR(VLIM1(2), 1.0 / (7.5 * 7.5), 1e-7);
+  EXPECT_NEAR(VLIM2(2), 1.0 / (7.0 * 7.0), 1e-7);
+  EXPECT_FLOAT_EQ(VLIM1(5), 0.1f);
+  EXPECT_FLOAT_EQ(VLIM2(5), 0.2f);
+  EXPECT_FLOAT_EQ(CELL_LIMITS(1, 2, 1), 4.1f);  // b keeps the current cell
+  EXPECT_FLOAT_EQ(CELL_LIMITS(1, 3, 1), 7.0f);
+  EXPECT_FLOAT_EQ(CELL_LIMITS(1, 3, 2), 7.5f);
+}
+
+TEST_F(Cell_Setup_Test, ASecondPhaseWithLimitsAfterOneWithout) {
+  Limit(2, 7, 4, 5.0f, 5.2f);
+  EXPECT_EQ(Convert(), -1);
+  EXPECT_NEAR(VLIM1(4), 1.0 / (5.2 * 5.2), 1e-7);
+  EXPECT_NEAR(VLIM2(4), 0.04, 1e-7);
+  EXPECT_FLOAT_EQ(CELL_LIMITS(2, 2, 1), 5.0f);
+  EXPECT_FLOAT_EQ(CELL_LIMITS(2, 2, 2), 5.2f);
+  EXPECT_FLOAT_EQ(CELL_LIMITS(1, 1, 1), -1.0f);  // phase 1 is left alone
+}
+
+TEST_F(Cell_Setup_Test, NothingLimitedLeavesTheLimitsAlone) {
+  Limit(1, 20, 5, 0.1f, 0.2f);
+  EXPECT_EQ(Convert(), 0);
+  EXPECT_FLOAT_EQ(VLIM1(5), 0.1f);
+  EXPECT_FLOAT_EQ(VLIM2(5), 0.2f);
+  EXPECT_FLOAT_EQ(CELL_LIMITS(1, 1, 1), -1.0f);
+  // A limited cell parameter of a pattern that takes no part in the run is not converted.
+  Limit(1, 6, 3, 5.0f, 5.2f);
+  Pattern_Data_Set(1).Items.PATTERN_REFINED = 0;
+  EXPECT_EQ(Convert(), 0);
+  EXPECT_FLOAT_EQ(VLIM1(3), 5.0f);
+}
+
+// A phase refined in two patterns with the same parameter for its edge: the second pattern
+// converts the limits read, not those already in metric form.
+TEST_F(Cell_Setup_Test, AParameterSharedByTwoPatternsIsConvertedOnce) {
+  Limit(1, 6, 3, 5.0f, 5.2f);
+  PHASE_PARAMS(1, 6, 2).Number = 3;
+  Phase_Pattern_Data(1, 2).Pattern_Cell = {5.05f, 5.05f, 5.05f, 90.0f, 90.0f, 90.0f};
+  EXPECT_EQ(Convert(), -1);
+  EXPECT_NEAR(VLIM1(3), 1.0 / (5.2 * 5.2), 1e-7);
+  EXPECT_NEAR(VLIM2(3), 0.04, 1e-7);
+  EXPECT_FLOAT_EQ(CELL_LIMITS(1, 1, 1), 5.0f);
+  EXPECT_FLOAT_EQ(CELL_LIMITS(1, 1, 2), 5.2f);
+  EXPECT_FLOAT_EQ(CELL_LIMITS(1, 2, 1), 5.05f);  // the later pattern's current cell
+}
+
+// Laue-class ties: on hexagonal axes the parameter of a also carries b and the gamma
+// coefficient, in a cubic cell b and c; the limits are those of a, and gamma stays 120.
+TEST_F(Cell_Setup_Test, ATiedParameterLimitsItsFirstConstant) {
+  const auto rows = Metric_Rows();
+  ASSERT_GE(rows.size(), 4u);
+  Phase_Pattern_Data(1, 1).Pattern_Cell = rows[3].Cell;  // 3.2, 3.2, 5.1, 90, 90, 120
+  Limit(1, 6, 2, 3.2f, 3.3f);
+  PHASE_PARAMS(1, 7, 1).Number = 2;
+  PHASE_PARAMS(1, 11, 1).Number = 2;
+  EXPECT_EQ(Convert(), -1);
+  EXPECT_NEAR(VLIM1(2), 1.0 / (3.3 * 3.3 * 0.75), 1e-6);
+  EXPECT_NEAR(VLIM2(2), rows[3].Coefficient[0], 1e-6);
+  EXPECT_FLOAT_EQ(CELL_LIMITS(1, 2, 1), 3.2f);
+  EXPECT_FLOAT_EQ(CELL_LIMITS(1, 2, 2), 3.3f);
+  EXPECT_FLOAT_EQ(CELL_LIMITS(1, 6, 1), 120.0f);
+  EXPECT_FLOAT_EQ(CELL_LIMITS(1, 6, 2), 120.0f);
+  // Rhombohedral: alpha's parameter carries beta and gamma too.
+  SetUp();
+  Phase_Pattern_Data(1, 1).Pattern_Cell = rows[8].Cell;  // 6, 6, 6, 75, 75, 75
+  Limit(1, 9, 4, 75.0f, 80.0f);
+  PHASE_PARAMS(1, 10, 1).Number = 4;
+  PHASE_PARAMS(1, 11, 1).Number = 4;
+  EXPECT_EQ(Convert(), -1);
+  EXPECT_NEAR(VLIM1(4), rows[8].Coefficient[3], 1e-6);  // the coefficient grows towards 90
+  EXPECT_GT(VLIM2(4), VLIM1(4));
+  for (std::int32_t c = 4; c <= 6; ++c) EXPECT_FLOAT_EQ(CELL_LIMITS(1, c, 2), 80.0f) << c;
+}
+
+// The cross coefficient of beta grows with the angle: the limits from the upper and lower
+// cells are kept in order, each the cctbx coefficient of its cell.
+TEST_F(Cell_Setup_Test, AngleLimitsStayOrdered) {
+  const auto rows = Metric_Rows();
+  ASSERT_GE(rows.size(), 6u);
+  Phase_Pattern_Data(1, 1).Pattern_Cell = rows[4].Cell;  // beta 103.5
+  Limit(1, 10, 6, 103.5f, 110.0f);
+  EXPECT_EQ(Convert(), -1);
+  EXPECT_NEAR(VLIM1(6), rows[4].Coefficient[4], 1e-7);
+  EXPECT_NEAR(VLIM2(6), rows[5].Coefficient[4], 1e-7);  // beta 110
+  EXPECT_LT(VLIM1(6), VLIM2(6));
+  EXPECT_FLOAT_EQ(CELL_LIMITS(1, 5, 1), 103.5f);
+  EXPECT_FLOAT_EQ(CELL_LIMITS(1, 5, 2), 110.0f);
+}
+
+TEST_F(Cell_Setup_Test, LimitsThatAdmitNoCellAreRefused) {
+  Limit(1, 6, 3, 0.0f, 5.2f);
+  Convert();
+  EXPECT_TRUE(PCR_Error);
+  EXPECT_NE(PCR_Error_Text.find("cell limits of phase  1"), std::string::npos) << PCR_Error_Text;
+}
+
+// -------------------------------------------------------------------------------------
+// Listings
+// -------------------------------------------------------------------------------------
+
+TEST_F(Cell_Setup_Test, CellLineOfEachPatternAndTheMetricReportOnce) {
+  for (std::int32_t p = 1; p <= 2; ++p) {
+    Phase_Pattern_Data(1, p).Items.Contribution = 1;
+    Phase_Pattern_Data(1, p).Items.Npr = 5;
+  }
+  Phase_Data_Set(1).Space_Group.Laue_Class = "m-3m";
+  orvl::Set_Cell_Metrics({5.1f, 5.1f, 5.1f}, {90.0f, 90.0f, 90.0f}, Phase_Data_Set(1).Cell);
+  test::Caught_Output out("cell_line");
+  PROFILE_BLOCK(1);
+  const auto lines = test::Listing_Of(out);
+  EXPECT_EQ(Count_Containing(lines, " => Cell constraints according to Laue symmetry: m-3m "), 2);
+  EXPECT_EQ(Count_Containing(lines, "        Metric information:"), 1);
+  EXPECT_EQ(Count_Containing(lines, "Direct Cell Volume =     132.6510"), 1);
+  // The report follows the cell line of the first pattern.
+  std::size_t cell_line = 0, report = 0, second = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].find("PATTERN:  2") != std::string::npos) second = i;
+    if (lines[i].find("Laue symmetry") != std::string::npos && cell_line == 0) cell_line = i;
+    if (lines[i].find("Metric information") != std::string::npos) report = i;
+  }
+  EXPECT_LT(cell_line, report);
+  EXPECT_LT(report, second);
+  EXPECT_FALSE(PCR_Error);
+}
+
+// The local axes of multipolar atoms come with the form factors that use them: until then
+// the listing refuses them rather than printing a made-up frame.
+TEST_F(Cell_Setup_Test, LocalAxesOfMultipolarAtomsAreRefused) {
+  Phase_Pattern_Data(2, 1).Items.Contribution = 1;
+  NATM(1) = 1;
+  NATM(2) = 2;
+  Atom_Data_Set(2).Typ = "O";
+  Atom_Data_Set(3).Typ = "MULT";
+  Atom_Data_Set(3).Label = "Fe1";
+  test::Caught_Output out("cell_mult");
+  PROFILE_BLOCK(2);
+  const auto lines = test::Listing_Of(out);
+  EXPECT_TRUE(PCR_Error);
+  EXPECT_NE(PCR_Error_Text.find("local axes of multipolar atoms are not available"), std::string::npos);
+  EXPECT_EQ(Count_Containing(lines, "Rotation matrix to local cartesian axis"), 0);
+}
+
+TEST_F(Cell_Setup_Test, MultipleCellMatrixByItsConvention) {
+  struct Case {
+    std::int32_t jdi;
+    const char* convention;  // nullptr: nothing listed
+  };
+  const Case cases[] = {
+      {2, "    International Tables convention :   (a',b',c') = (a, b, c) . M "},
+      {-2, "    Transpose of International Tables convention :   (a',b',c')t = M . (a, b, c)t  "},
+      {1, nullptr},
+      {0, nullptr},
+  };
+  for (const Case& c : cases) {
+    Phase_Data_Set(1).Items.Jdi = c.jdi;
+    Phase_Data_Set(1).Cell_Transformation = {{{1, 1, 0}, {-1, 1, 0}, {0, 0, 2}}};
+    Phase_Data_Set(1).Items.Origin_Shift = {0.5f, 0.0f, 0.25f};
+    test::Caught_Output out("cell_matrix");
+    LIST_MULTIPLE_CELL_MATRIX(1);
+    const auto lines = test::Listing_Of(out);
+    if (!c.convention) {
+      EXPECT_TRUE(lines.empty()) << c.jdi;
+      continue;
+    }
+    const std::vector<std::string> want = {
+        " => Transformation Matrix for Multiple Cell coordinate calculations: ", c.convention,
+        "     1.0     1.0     0.0     0.50000", "    -1.0     1.0     0.0     0.00000",
+        "     0.0     0.0     2.0     0.25000"};
+    EXPECT_EQ(lines, want) << c.jdi;
+  }
+}
+
+}  // namespace
+}  // namespace ks

@@ -1,0 +1,291 @@
+// Tests of the rules and checks of the run set-up after the phases: job rules of a phase,
+// limits and varied parameters, rigid-body angles, and the final checks.
+#include "refinement/setup/setup_checks.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/setup/setup_steps.hpp"
+#include "refinement/setup/tests/run_setup_fixture.hpp"
+#include "refinement/setup/tests/setup_test_support.hpp"
+
+namespace ks {
+namespace {
+
+using test::Caught_Output;
+using test::Count_Containing;
+using Lines = std::vector<std::string>;
+
+class Checks_Test : public testing_support::Setup_Test {
+ protected:
+  void SetUp() override {
+    Prepare(100, 100, 1);
+    RUN_ITEMS = {};
+    NPAR_REFINED = 0;
+    DIVERGENCE_STOP = true;
+    NATM(1) = 0;
+    Phase_Data_Set(1).Items = {};
+    Phase_Pattern_Data(1, 1).Items = {};
+    Phase_Pattern_Data(1, 1).Items.Contribution = 1;
+    NREF(1, 1) = NREF_INT(1, 1) = 0;
+    for (std::int32_t s = 1; s <= NGL; ++s) GLOBAL_PARAMS(s, 1) = {};
+    for (std::int32_t s = 1; s <= MPAR; ++s) PHASE_PARAMS(1, s, 1) = {};
+    for (std::int32_t s = 1; s <= NAT_P; ++s) ATOM_PARAMS(1, s) = {};
+  }
+  static Phase_Items_Type& Phase() { return Phase_Data_Set(1).Items; }
+};
+
+TEST_F(Checks_Test, JobRulesOfAPhase) {
+  const struct {
+    std::int32_t jbt, irf;
+    Lines listing, summary;
+    bool divergence;
+  } cases[] = {
+      {2, 0, {" => Profile Matching (fixed scale)", " => Input data if irf=2: Integrated Intensities"},
+       {" => Profile Matching (fixed scale) for phase: 1"}, false},
+      {-3, 2, {" => Profile Matching (variable scale)", " => Input data if irf=2: F(H)^2"},
+       {" => Profile Matching (variable scale) for phase: 1"}, true},
+      {0, 3, {" => Reflection list & partial structure factors read from file"}, {}, true},
+      {0, -3, {}, {}, true},
+  };
+  for (const auto& k : cases) {
+    SetUp();
+    Phase().Jbt = k.jbt;
+    Phase_Pattern_Data(1, 1).Items.Irf = k.irf;
+    Caught_Output c("rules");
+    WRITE_PHASE_JOB_RULES(1, 1);
+    EXPECT_EQ(test::Listing_Of(c), k.listing) << k.jbt << " " << k.irf;
+    EXPECT_EQ(test::Summary_Of(c), k.summary) << k.jbt << " " << k.irf;
+    EXPECT_EQ(DIVERGENCE_STOP, k.divergence) << k.jbt;
+  }
+}
+
+TEST_F(Checks_Test, VariableScaleProfileMatchingNeedsIntensitiesFromAFile) {
+  Phase().Jbt = 3;
+  Phase_Pattern_Data(1, 1).Items.Irf = -2;
+  EXPECT_EXIT(
+      {
+        Caught_Output c("illegal");
+        WRITE_PHASE_JOB_RULES(1, 1);
+      },
+      test::Failed, "");
+  const Lines msg = Caught_Output::Read(test::Temp_Path("illegal.msg"));
+  ASSERT_EQ(msg.size(), 3u);
+  EXPECT_EQ(msg[0], " =>  Illegal JBT and IRF for phase:       1");
+  EXPECT_EQ(msg[1], " =>   If ABS(JBT)=3 then IRF must be = 2");
+  EXPECT_EQ(msg[2], " =>  Illegal JBT and IRF");
+}
+
+TEST_F(Checks_Test, LimitsSearchSetUpAndVariedParameters) {
+  RUN_ITEMS.Nre = 1;
+  ILI(1) = 1;
+  VLIM1(1) = 0.5f;
+  VLIM2(1) = 2.0f;
+  DVX(1) = 0.1f;
+  JPOUT(1) = 1;
+  PHASE_PARAMS(1, Phase_Slot::Scale, 1) = {1.25f, 11.0f, 1};
+  NPAR_REFINED = 1;
+  VALX(1) = 1.25f;
+  const struct {
+    std::int32_t cry;
+    const char* name;
+    long search_lines;
+  } cases[] = {{0, "Scale_ph1_pat1", 0}, {2, "   Scale", 3}, {-2, "   Scale", 0}, {3, "   Scale", 10}};
+  for (const auto& k : cases) {
+    RUN_ITEMS.Cry = k.cry;
+    RUN_ITEMS.Nscalef = 1;
+    Caught_Output c("names");
+    WRITE_PARAMETER_SETUP();
+    const Lines out = test::Listing_Of(c);
+    const Lines msg = test::Messages_Of(c);
+    EXPECT_EQ(Count_Containing(out, "  -> Parameter no.:    1 Limits:     0.5000    2.0000 Step for SA & BoundaryCond:     0.1000    1"), 1);
+    EXPECT_EQ(Count_Containing(out, "     --------------------------------------------------------------"), 2);
+    std::string name = k.name;
+    name.resize(20, ' ');
+    EXPECT_EQ(Count_Containing(out, "      ->  Parameter number    1   -> Symbolic Name: " + name + "    0.12500000E+01"), 1)
+        << k.cry;
+    EXPECT_EQ(Count_Containing(out, "  => A number of ") + Count_Containing(out, "     The ") +
+                  Count_Containing(out, "  => The "),
+              k.search_lines)
+        << k.cry;
+    EXPECT_EQ(out.back(), "  ");
+    EXPECT_EQ(msg, Lines{" => End of preliminary calculations !"});
+  }
+}
+
+TEST_F(Checks_Test, HexagonalPhasesCopyOnlyAAndCIntoTheirValues) {
+  Phase_Pattern_Data(1, 1).Pattern_Cell = {4.75f, 4.75f, 12.99f, 90.0f, 90.0f, 120.0f};
+  for (std::int32_t c = 0; c < 6; ++c) PHASE_PARAMS(1, Phase_Slot::Cell_a + c, 1).Number = c + 1;
+  NPAR_REFINED = 6;
+  for (const auto& [laue, copied] : {std::pair{"-3m1", std::vector<int>{0, 2}}, {"mmm", {0, 1, 2, 3, 4, 5}}}) {
+    Phase_Data_Set(1).Space_Group.Laue_Class = laue;
+    for (std::int32_t p = 1; p <= 6; ++p) VALX(p) = -1.0f;
+    Caught_Output c("hex");
+    WRITE_PARAMETER_SETUP();
+    for (std::int32_t p = 1; p <= 6; ++p) {
+      const bool in = std::find(copied.begin(), copied.end(), p - 1) != copied.end();
+      EXPECT_EQ(VALX(p), in ? Phase_Pattern_Data(1, 1).Pattern_Cell[static_cast<std::size_t>(p - 1)] : -1.0f) << laue << p;
+    }
+  }
+}
+
+TEST_F(Checks_Test, RigidBodyAnglesBecomeRadiansAndTheirLimitsOnce) {
+  NATM(1) = 2;
+  Phase().Jbt = 4;
+  Atom_Data_Set(1).Label = "C1";
+  for (std::int32_t s = 1; s <= 16; ++s) ATOM_PARAMS(1, s).Value = 90.0f;
+  ATOM_PARAMS(1, 6).Value = 2.0f;
+  ATOM_PARAMS(1, 16).Value = 1.0f;
+  RUN_ITEMS.Cry = 3;
+  RUN_ITEMS.Nre = 1;
+  ATOM_PARAMS(1, 7).Number = 1;
+  ATOM_PARAMS(1, 7).Code = 11.0f;
+  NPAR_REFINED = 1;
+  ILI(1) = 1;
+  VLIM1(1) = 0.0f;
+  VLIM2(1) = 180.0f;
+  DVX(1) = 18.0f;
+  VL_Ch(1) = false;
+  Caught_Output c("rgb");
+  Atom_Data_Set(2) = Atom_Data_Set(1);
+  for (std::int32_t s = 1; s <= NAT_P; ++s) ATOM_PARAMS(2, s) = ATOM_PARAMS(1, s);
+  ATOM_PARAMS(2, 7).Number = 0;
+  RIGID_BODY_ANGLES_TO_RADIANS(1);
+  RIGID_BODY_ANGLES_TO_RADIANS(2);  // a second atom triggering the pass: limits stay converted once
+  for (std::int32_t s : {7, 8, 10, 15}) EXPECT_NEAR(ATOM_PARAMS(1, s).Value, 1.5707964f, 1e-6f) << s;
+  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, 9).Value, 90.0f);  // P9 is a length
+  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, 11).Value, 90.0f);  // P6 = 2 converts P10 only
+  EXPECT_NEAR(VLIM2(1), 3.1415927f, 1e-5f);
+  EXPECT_NEAR(DVX(1), 0.31415927f, 1e-6f);
+  EXPECT_TRUE(VL_Ch(1));
+  const Lines out = test::Listing_Of(c);
+  EXPECT_EQ(Count_Containing(out, "WARNING! (Angular parameters changed internally to radians: "), 1);
+  // A label without the number 1 keeps its orientation angles in degrees.
+  Atom_Data_Set(1).Label = "C2";
+  ATOM_PARAMS(1, 7).Value = 90.0f;
+  RIGID_BODY_ANGLES_TO_RADIANS(1);
+  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, 7).Value, 90.0f);
+}
+
+TEST_F(Checks_Test, HoleCheckFindsDomainPopulationsAndCountsAtomParameters) {
+  NATM(1) = 1;
+  ATOM_PARAMS(1, 1).Number = 1;
+  PHASE_PARAMS(1, Phase_Slot::Scale, 1).Number = 2;
+  ATOM_PARAMS(1, 2).Number = 2;  // found first in the phase table: not an atom parameter
+  Phase().Magdom_Set = 1;
+  MAGDOM_PARAMS(1) = {};
+  MAGDOM_PARAMS(1).N_Domains = 2;
+  MAGDOM_PARAMS(1).Number[0][1] = 3.0f;
+  NPAR_REFINED = 3;
+  Pattern_Data_Set(1).Items.NPTS = 10;
+  Caught_Output c("holes_ok");
+  FINAL_SETUP_CHECKS();
+  EXPECT_EQ(NPAR_ATOMS(1), 1);
+  EXPECT_TRUE(test::Messages_Of(c).empty());
+}
+
+TEST_F(Checks_Test, EveryHoleIsReportedBeforeTheStop) {
+  ATOM_PARAMS(1, 1).Number = 2;
+  NATM(1) = 1;
+  NPAR_REFINED = 3;
+  EXPECT_EXIT(
+      {
+        Caught_Output c("holes");
+        FINAL_SETUP_CHECKS();
+      },
+      test::Failed, "");
+  const Lines msg = Caught_Output::Read(test::Temp_Path("holes.msg"));
+  const Lines out = Caught_Output::Read(test::Temp_Path("holes.out"));
+  const Lines expected_out{" => Hole in the matrix!, element   1in the Normal matrix is missing",
+                           " => Hole in the matrix!, element   3in the Normal matrix is missing"};
+  EXPECT_EQ(out, expected_out);
+  ASSERT_EQ(msg.size(), 3u);
+  EXPECT_EQ(Count_Containing(msg, "Hole in the matrix!, missing element:"), 2);
+  EXPECT_EQ(msg[2], " =>  Hole(s) in the Normal Matrix");
+  // A search job makes no hole check.
+  RUN_ITEMS.Cry = 2;
+  FINAL_SETUP_CHECKS();
+  EXPECT_FALSE(PCR_Error);
+}
+
+TEST_F(Checks_Test, ZeroCountsAreReplacedInProfileRunsOnly) {
+  Pattern_Data_Set(1).Items.NPTS = 3;
+  const float vars[] = {1.0e-6f, 1.1e-6f, 0.0f};
+  for (std::int32_t cry : {0, 1}) {
+    RUN_ITEMS.Cry = cry;
+    for (std::int32_t i = 1; i <= 3; ++i) {
+      VAR(i, 1) = vars[i - 1];
+      Y(i, 1) = 0.0f;
+      TXV(i, 1) = 10.0f + static_cast<float>(i);
+    }
+    Caught_Output c("zero");
+    FINAL_SETUP_CHECKS();
+    const Lines out = test::Listing_Of(c);
+    if (cry == 1) {
+      EXPECT_TRUE(out.empty());
+      EXPECT_EQ(VAR(1, 1), 1.0e-6f);
+      continue;
+    }
+    const Lines expected{
+        " => Zero counts at step no.      1 at 2theta/TOF/E(KeV):        11.0000  Intensity fixed to 1.0 and variance to 1E6",
+        " => Zero counts at step no.      3 at 2theta/TOF/E(KeV):        13.0000  Intensity fixed to 1.0 and variance to 1E6"};
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(Y(1, 1), 1.0f);
+    EXPECT_EQ(VAR(1, 1), 1.0e6f);
+    EXPECT_EQ(VAR(2, 1), 1.1e-6f);
+  }
+}
+
+TEST_F(Checks_Test, PointsAndReflectionsMustLeaveRoom) {
+  NPHASE = 2;
+  Phase_Data_Set(2).Items = {};
+  MaxPOINT = 20;
+  Pattern_Data_Set(1).Items.NPTS = 10;
+  NREF(1, 1) = 5;
+  NREF_INT(2, 1) = 5;
+  for (std::int32_t i = 1; i <= 10; ++i) VAR(i, 1) = 1.0f;
+  EXPECT_EXIT(
+      {
+        Caught_Output c("capacity");
+        FINAL_SETUP_CHECKS();
+      },
+      test::Failed, "");
+  NREF_INT(2, 1) = 4;
+  FINAL_SETUP_CHECKS();
+  EXPECT_FALSE(PCR_Error);
+  NREF_INT(2, 1) = 0;
+}
+
+TEST_F(Checks_Test, FixedScaleProfileMatchingTakesItsIntensitiesFromAFile) {
+  Phase().Jbt = -2;
+  Phase_Pattern_Data(1, 1).Items.Irf = 0;
+  FINAL_SETUP_CHECKS();
+  EXPECT_EQ(Phase_Pattern_Data(1, 1).Items.Irf, 2);
+}
+
+TEST_F(Checks_Test, FlippingRatiosAreSimulatedOnlyForOnePatternWithoutDomains) {
+  Phase_Pattern_Data(1, 1).Items.Irf = 4;
+  RUN_ITEMS.Cry = 1;
+  INTEGRATED_DATA(1) = true;
+  Phase().N_Domains = 1;
+  FINAL_SETUP_CHECKS();
+  EXPECT_FALSE(PCR_Error);  // domains: no simulation
+  Phase().N_Domains = 0;
+  FINAL_SETUP_CHECKS();
+  // The simulation is built with the flipping-ratio calculation: until then it refuses.
+  EXPECT_TRUE(PCR_Error);
+  EXPECT_NE(PCR_Error_Text.find("Simulated flipping ratios are not available"), std::string::npos);
+  Clear_Read_State();
+  RUN_ITEMS.Cry = 4;  // a Laue job holds no flipping ratios
+  FINAL_SETUP_CHECKS();
+  EXPECT_FALSE(PCR_Error);
+  INTEGRATED_DATA(1) = false;
+}
+
+}  // namespace
+}  // namespace ks

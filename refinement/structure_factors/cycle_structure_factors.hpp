@@ -1,0 +1,45 @@
+// cycle_structure_factors.hpp
+// The structure factors of the reflection terms of a cycle: for every phase of a pattern
+// whose job code has a crystal structure-factor routine, the phase's symmetry and its atoms
+// (values, parameter numbers and multipliers) are gathered from the store once per cycle,
+// and each reflection's |F|^2 and its derivatives with respect to the refined parameters
+// are computed from that record.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "refinement/structure_factors/structure_factors.hpp"
+
+namespace ks {
+
+/// One phase of the pattern as the cycle's structure factors see it.
+struct Cycle_Sf_Phase_Type {
+  std::int32_t Jbt = 0;              ///< the phase's job code
+  bool Crystal = false;              ///< the job code has the crystal routine
+  Crystal_Phase_Type Phase;          ///< symmetry and run flags (Atoms is set at each call)
+  std::vector<Sf_Atom_Type> Atoms;   ///< the phase's atoms, codes with their full multipliers
+};
+
+/// The structure factors of one pattern for one cycle, with the work record of the one
+/// thread that computes the reflections.
+struct Cycle_Structure_Factors_Type {
+  std::int32_t Pat = 0;
+  std::vector<Cycle_Sf_Phase_Type> Phases;  ///< phases 1..NPHASE (entry 0 unused)
+  Crystal_Sf_Work_Type Work;
+};
+
+/// Gathers the phases of pattern `pat` from the store for one cycle; false (with the
+/// failure state set) when they cannot be gathered.
+bool Load_Cycle_Structure_Factors(std::int32_t pat, Cycle_Structure_Factors_Type& sf);
+
+/// |F|^2 of reflection r (1-based) of phase `ph` at indices h with s2 = (sin(theta)/lambda)^2,
+/// as the profile multiplies it by the scale; with a non-empty `deriv` (1-based: parameter n
+/// at deriv[n]) its derivatives are added for every refined structural parameter, times the
+/// multiplier of its code. A, B and the phase angle go to the reflection's tables. A phase
+/// without the crystal routine gives 0.
+float Cycle_Structure_Factor(Cycle_Structure_Factors_Type& sf, std::int32_t r, std::int32_t ph,
+                             const std::array<float, 3>& h, float s2, std::span<float> deriv);
+
+}  // namespace ks
