@@ -237,6 +237,21 @@ TEST_F(Program, SetUpListsThePhaseAtomsAndCellContent) {
   EXPECT_NE(Read("abc.sum").find("\n => The density (volumic mass) of phase  1 is: "), std::string::npos);
 }
 
+// The whole set-up section of the listing of a powder run, from the control-file code to
+// the last line before the cycles, character for character: what a user reads first to see
+// that the program understood the input.
+TEST_F(Program, SetUpSectionOfThePowderListingIsPinned) {
+  Write("pbso4.pcr", Small_Control_File());
+  Write("pbso4.dat", Small_Data_File());
+  Run("pbso4");
+  const std::string out = Read("pbso4.out");
+  const std::string expected = Fixture("pbso4_setup_section.txt");
+  const std::size_t start = out.find("\n => PCR file code: pbso4\n");
+  ASSERT_NE(start, std::string::npos) << out;
+  ASSERT_GE(out.size(), start + 1 + expected.size());
+  EXPECT_EQ(out.substr(start + 1, expected.size()), expected);
+}
+
 TEST_F(Program, MissingControlFileNamesItAndWritesNoListing) {
   EXPECT_NE(Run("abc.pcr run5.xy"), 0);
   EXPECT_NE(screen_.find(" => Error opening file: abc.pcr Unit: 1\n"), std::string::npos) << screen_;
