@@ -105,16 +105,16 @@ void BM_Peer_FFTW_Filter(benchmark::State& state) {
   int mm = 2;
   while (mm < 2 * NPts + 40) mm *= 2;
   float* in = fftwf_alloc_real(static_cast<std::size_t>(mm));
-  fftwf_complex* spec = fftwf_alloc_complex(static_cast<std::size_t>(mm / 2 + 1));
-  fftwf_plan fwd = fftwf_plan_dft_r2c_1d(mm, in, spec, FFTW_MEASURE);
-  fftwf_plan inv = fftwf_plan_dft_c2r_1d(mm, spec, in, FFTW_MEASURE);
+  fftwf_complex* spectrum = fftwf_alloc_complex(static_cast<std::size_t>(mm / 2 + 1));
+  fftwf_plan fwd = fftwf_plan_dft_r2c_1d(mm, in, spectrum, FFTW_MEASURE);
+  fftwf_plan inv = fftwf_plan_dft_c2r_1d(mm, spectrum, in, FFTW_MEASURE);
   const double cc = (20.0 / mm) * (20.0 / mm);
   for (auto _ : state) {
     for (int i = 0; i < mm; ++i) in[i] = i < NPts ? ks::Y(i + 1, Pat) - ks::YC(i + 1, Pat) - ks::BK(i + 1, Pat) : 0.0f;
     fftwf_execute(fwd);
     for (int j = 0; j <= mm / 2; ++j) {
       const float f = static_cast<float>(std::max(0.0, 1.0 - cc * j * j) / mm);
-      spec[j][0] *= f, spec[j][1] *= f;
+      spectrum[j][0] *= f, spectrum[j][1] *= f;
     }
     fftwf_execute(inv);
     for (int i = 1; i <= NPts; ++i) ks::BK(i, Pat) = 80.0f + 2.0f * in[i - 1];
@@ -123,7 +123,7 @@ void BM_Peer_FFTW_Filter(benchmark::State& state) {
   fftwf_destroy_plan(fwd);
   fftwf_destroy_plan(inv);
   fftwf_free(in);
-  fftwf_free(spec);
+  fftwf_free(spectrum);
 }
 BENCHMARK(BM_Peer_FFTW_Filter)->Unit(benchmark::kMillisecond);
 #endif
