@@ -15,12 +15,11 @@
 #include "refinement/main/final_output_internal.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/results/cycle_results.hpp"
+#include "refinement/main/run_files.hpp"
 
 namespace ks {
 namespace {
 
-constexpr int Out_Unit = 7;
-constexpr int Sum_Unit = 8;
 
 template <class... A>
 void Out(std::string_view format, const A&... a) {

@@ -32,7 +32,6 @@
 namespace ks {
 namespace {
 
-constexpr int Out_Unit = 7;
 
 std::int32_t N_Patterns() { return std::clamp(NPATTERNS, 0, NPATT); }
 std::int32_t N_Phases() { return std::clamp(NPHASE, 0, NPHT); }

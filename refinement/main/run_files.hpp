@@ -24,6 +24,12 @@ std::string& DATA_FILE_EXT(std::int32_t n);
 /// Full name of the instrumental resolution file of pattern n (1 to NPATT).
 std::string& RESOLUTION_FILE(std::int32_t n);
 
+/// Units of the run files that most writers use: the keyword file (.rpa), the listing
+/// (.out) and the summary (.sum).
+inline constexpr int Rpa_Unit = 2;
+inline constexpr int Out_Unit = 7;
+inline constexpr int Sum_Unit = 8;
+
 inline std::int32_t CURRENT_UNIT = 0;      ///< unit of the last call
 inline std::string CURRENT_FILE_NAME;      ///< name the last call tried (or opened)
 inline bool MULTI_PATTERN_NAMING = false;  ///< set by code 1000: names carry the pattern suffix

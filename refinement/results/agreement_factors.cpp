@@ -12,14 +12,12 @@
 #include "library/text/file_units.hpp"
 #include "refinement/main/background.hpp"
 #include "refinement/main/messages.hpp"
+#include "refinement/main/run_files.hpp"
 
 namespace ks {
 
 namespace {
 
-constexpr int Rpa_Unit = 2;
-constexpr int Out_Unit = 7;
-constexpr int Sum_Unit = 8;
 
 /// a / b, and 0 when b is 0: a pattern without points, without net intensity or without
 /// points with Bragg contributions lists its ratios as 0 instead of dividing by zero.

@@ -10,14 +10,12 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/results/cycle_results.hpp"
+#include "refinement/main/run_files.hpp"
 
 namespace ks {
 
 namespace {
 
-constexpr int Rpa_Unit = 2;
-constexpr int Out_Unit = 7;
-constexpr int Sum_Unit = 8;
 
 /// Standard deviations of positions, B and occupancies are listed below 1.
 constexpr float Sigma_Cap = 0.999999f;

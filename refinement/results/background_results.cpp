@@ -9,14 +9,12 @@
 
 #include "library/text/file_units.hpp"
 #include "refinement/results/global_sections.hpp"
+#include "refinement/main/run_files.hpp"
 
 namespace ks {
 
 namespace {
 
-constexpr int Rpa_Unit = 2;
-constexpr int Out_Unit = 7;
-constexpr int Sum_Unit = 8;
 constexpr std::int32_t First = Global_Slot::Background_First;  // slot 14
 
 /// Rows of slots first .. last: 5 blanks and (v, d, s) in .out, 29 blanks and (v, s) in .sum.

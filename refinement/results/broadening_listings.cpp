@@ -12,14 +12,12 @@
 #include "library/text/fortran_format.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/results/profile_listings.hpp"
+#include "refinement/main/run_files.hpp"
 
 namespace ks {
 
 namespace {
 
-constexpr int Rpa_Unit = 2;
-constexpr int Out_Unit = 7;
-constexpr int Sum_Unit = 8;
 
 float Shift(std::int32_t s) { return PROFILE_SHIFT[static_cast<std::size_t>(s - 1)]; }
 float Sigma(std::int32_t s) { return PROFILE_SIGMA[static_cast<std::size_t>(s - 1)]; }

@@ -15,14 +15,12 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/results/profile_listings.hpp"
+#include "refinement/main/run_files.hpp"
 
 namespace ks {
 
 namespace {
 
-constexpr int Rpa_Unit = 2;
-constexpr int Out_Unit = 7;
-constexpr int Sum_Unit = 8;
 constexpr double Rad_To_Deg = 57.29577951308232;
 
 bool Parameter_Held(std::int32_t k) { return k >= 1 && VX.Allocated() && k <= VX.Upper(0); }

@@ -13,14 +13,12 @@
 #include "refinement/main/messages.hpp"
 #include "refinement/main/phase_rfactors.hpp"
 #include "refinement/results/agreement_factors.hpp"
+#include "refinement/main/run_files.hpp"
 
 namespace ks {
 
 namespace {
 
-constexpr int Rpa_Unit = 2;
-constexpr int Out_Unit = 7;
-constexpr int Sum_Unit = 8;
 
 bool Pattern_Active(std::int32_t p) { return Pattern_Data_Set(p).Items.PATTERN_REFINED != 0; }
 bool Pattern_Integrated(std::int32_t p) { return INTEGRATED_DATA(p); }

@@ -12,13 +12,12 @@
 #include "library/text/fixed_text.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/results/cycle_results.hpp"
+#include "refinement/main/run_files.hpp"
 
 namespace ks {
 
 namespace {
 
-constexpr int Out_Unit = 7;
-constexpr int Sum_Unit = 8;
 constexpr std::int32_t First_Slot = Atom_Slot::Beta11;        // 13
 constexpr std::int32_t Last_Beta = Atom_Slot::Beta23;         // 18
 constexpr std::int32_t F1 = Atom_Slot::Form_Factor + 1;       // 19

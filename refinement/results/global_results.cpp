@@ -11,14 +11,12 @@
 #include "refinement/main/messages.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/results/global_sections.hpp"
+#include "refinement/main/run_files.hpp"
 
 namespace ks {
 
 namespace {
 
-constexpr int Rpa_Unit = 2;
-constexpr int Out_Unit = 7;
-constexpr int Sum_Unit = 8;
 
 Param_Slot_Type& G(std::int32_t k, std::int32_t p) { return GLOBAL_PARAMS(k, p); }
 

@@ -7,13 +7,12 @@
 
 #include "library/text/file_units.hpp"
 #include "refinement/results/global_sections.hpp"
+#include "refinement/main/run_files.hpp"
 
 namespace ks {
 
 namespace {
 
-constexpr int Out_Unit = 7;
-constexpr int Sum_Unit = 8;
 constexpr std::int32_t Spectrum = Global_Slot::Laue_Spectrum;  // slot 40: point j is slot 40 + j
 
 float V(std::int32_t p, std::int32_t k) { return GLOBAL_PARAMS(k, p).Value; }

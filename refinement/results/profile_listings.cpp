@@ -4,6 +4,7 @@
 // domain fractions and extinction of integrated data), the summary and its records, the
 // phase-dependent shifts, then the orientation and broadening sections.
 #include "refinement/results/profile_listings.hpp"
+#include "refinement/main/run_files.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -18,9 +19,6 @@ namespace ks {
 
 namespace {
 
-constexpr int Rpa_Unit = 2;
-constexpr int Out_Unit = 7;
-constexpr int Sum_Unit = 8;
 
 float Value(std::int32_t phase, std::int32_t s, std::int32_t pattern) { return PHASE_PARAMS(phase, s, pattern).Value; }
 float Shift(std::int32_t s) { return PROFILE_SHIFT[static_cast<std::size_t>(s - 1)]; }

@@ -9,13 +9,12 @@
 #include "library/text/file_units.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/results/cycle_results.hpp"
+#include "refinement/main/run_files.hpp"
 
 namespace ks {
 
 namespace {
 
-constexpr int Out_Unit = 7;
-constexpr int Sum_Unit = 8;
 
 Param_Slot_Type& Slot(std::int32_t phase, std::int32_t s, std::int32_t pattern) {
   return PHASE_PARAMS(phase, s, pattern);

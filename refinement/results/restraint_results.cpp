@@ -12,13 +12,12 @@
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/results/cycle_results.hpp"
+#include "refinement/main/run_files.hpp"
 
 namespace ks {
 
 namespace {
 
-constexpr int Out_Unit = 7;
-constexpr int Sum_Unit = 8;
 constexpr float Reference_Base = 1000000.0f;
 
 /// The units a section goes to: .out when listed, .sum when final.

@@ -8,12 +8,12 @@
 #include "library/text/fixed_text.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/results/cycle_results.hpp"
+#include "refinement/main/run_files.hpp"
 
 namespace ks {
 
 namespace {
 
-constexpr int Rpa_Unit = 2;
 
 std::int32_t Patterns() { return std::min(NPATTERNS, NPATT); }
 

@@ -2,6 +2,7 @@
 // The shift rule of a refined quantity, the addition within box limits and the
 // out-of-limits list of the cycle.
 #include "refinement/results/shift_limits.hpp"
+#include "refinement/main/run_files.hpp"
 
 #include <cmath>
 #include <cstdlib>
@@ -12,8 +13,6 @@ namespace ks {
 
 namespace {
 
-constexpr int Out_Unit = 7;
-constexpr int Sum_Unit = 8;
 
 /// A parameter number that the work arrays of the refined parameters hold.
 bool Parameter_Held(std::int32_t k) { return k >= 1 && VX.Allocated() && k <= VX.Upper(0); }
