@@ -15,6 +15,7 @@
 #include "refinement/main/background.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/main/run_files.hpp"
+#include "refinement/results/pattern_plot.hpp"
 
 namespace ks {
 
@@ -161,6 +162,10 @@ Point_Values Point_Row(std::int32_t i, std::int32_t p, const Scale_Type& sc, flo
 }
 
 }  // namespace
+
+float Reflection_Plot_Position(std::int32_t j, std::int32_t p, std::int32_t phase) {
+  return Reflection_Position(j, p, phase);
+}
 
 Reflection_Code_Type Decode_Reflection(std::int32_t c) {
   const std::int64_t a = std::llabs(static_cast<std::int64_t>(c));

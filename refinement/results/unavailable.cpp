@@ -74,7 +74,6 @@ void WRITE_IGOR(std::int32_t, std::int32_t, std::int32_t, std::int32_t) { Refuse
 void WRITE_PL_FORMAT4(std::int32_t, std::int32_t, float, float) { Refuse("The .pl1 and .pl2 plot files"); }
 void WRITE_PL_FORMAT5(std::int32_t, std::int32_t, float, float) { Refuse("The .pl1 and .pl2 plot files"); }
 void WRITE_PL_FORMAT6(std::int32_t, std::int32_t, float, float) { Refuse("The .pl1 and .pl2 plot files"); }
-void WRITE_AGR(std::int32_t, std::int32_t, float, std::int32_t) { Refuse("The Grace project file"); }
 void WRITE_CALC_XY(std::int32_t, float) { Refuse("The calculated-pattern file"); }
 void WRITE_PATTERN_BLOCKS(std::int32_t) { Refuse("The pattern listing in blocks"); }
 void WRITE_PGF(std::int32_t, std::int32_t, std::int32_t, std::int32_t) { Refuse("The anomalous-difference patterns"); }

@@ -231,10 +231,12 @@ TEST_F(Profile_File, DispatchOpensAndLeavesFiles) {
     EXPECT_EQ(results_test::Read_File(dir_ / "job.prf").empty(), c.empty) << c.prf;
     std::filesystem::remove(dir_ / "job.prf");
   }
-  // A layout that is not built says so and writes no profile file.
+  // Prf 7 writes the Grace project file in place of a profile file.
   Pattern_Data_Set(1).Items.Prf = 7;
+  Clear_Results_Error();
   WRITE_PATTERN_FILES(1, 0, 0, 0.0f, 1.0f);
-  EXPECT_TRUE(Results_Error);
+  EXPECT_FALSE(Results_Error);
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "job.agr"));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "job.prf"));
   RUN_ITEMS.Cry = 1;
   Pattern_Data_Set(1).Items.Prf = 3;
