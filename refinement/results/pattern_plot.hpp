@@ -54,6 +54,14 @@ struct Grace_Scale_Type {
 /// flight) and abscissa range xrange: each spacing is doubled until it gives at most nine intervals.
 Grace_Scale_Type Grace_Scale(float ymax, float ymin, std::int32_t uni, float xrange);
 
+/// Levels of an IGOR plot of pattern p with nph phases: the plot step g (a thirtieth of the
+/// largest intensity within the pattern's limits), its quarter, the offset that moves the
+/// difference curve below the tick rows of all phases, and the level of the excluded regions.
+struct Igor_Levels_Type {
+  std::int32_t Step = 0, Quarter = 0, Diff_Offset = 0, Excluded_Level = 0;
+};
+Igor_Levels_Type Igor_Levels(std::int32_t p, std::int32_t nph);
+
 /// Position at which plots mark reflection j of pattern p, with the zero and displacement
 /// terms of the pattern (and those of `phase` when it is 1 or more).
 float Reflection_Plot_Position(std::int32_t j, std::int32_t p, std::int32_t phase);
