@@ -30,6 +30,12 @@ inline std::vector<std::string> Lines_Of(const std::string& text) {
   return v;
 }
 
+/// Packed code of a reflection of `phase` (1..16); phases 9 to 16 have negative codes.
+inline std::int32_t Pack_Phase(int phase) {
+  const std::int32_t a = 128 + 256 * 129 + 65536 * 129;
+  return phase <= 8 ? a + (phase << 27) : -(a + ((phase - 8) << 27));
+}
+
 class Store_Test : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -15,11 +15,7 @@ namespace ks {
 namespace {
 
 using results_test::Lines_Of;
-
-std::int32_t Pack_Phase(int phase) {
-  const std::int32_t a = 128 + 256 * 129 + 65536 * 129;
-  return phase <= 8 ? a + (phase << 27) : -(a + ((phase - 8) << 27));
-}
+using results_test::Pack_Phase;
 
 class Igor_File : public results_test::Store_Test {
  protected:
