@@ -180,7 +180,10 @@ Correction_Params_Type Load_Correction_Params(std::int32_t ph, std::int32_t pat)
   c.P0 = Global_Value(10, pat);
   c.Cp = Global_Value(11, pat);
   c.Tau = Global_Value(12, pat);
+  // The second wavelength's intensity factor: the refined value while the ratio is refined,
+  // otherwise the ratio of the instrument line (the slot is filled only when refined).
   c.Ratio = Global_Value(13, pat);
+  if (c.Ratio.Ref.Number == 0) c.Ratio.Value = Pattern_Data_Set(pat).Items.Lambda_Weight[1];
   c.Glb9 = GLOBAL_PARAMS(9, pat).Value;
   return c;
 }

@@ -169,6 +169,31 @@ TEST_F(CwProfile, SecondWavelengthTakesItsOwnWidths) {
   EXPECT_FLOAT_EQ(ks::HALFG(1, Pat), 0.1f);  // the first wavelength keeps W
 }
 
+TEST_F(CwProfile, SecondWavelengthIntensityIsTheRatioOfTheInstrumentLine) {
+  ks::NPAR_REFINED = 0;
+  ks::Phase_Pattern_Data(1, Pat).Items.Npr = 5;
+  ks::Pattern_Data_Set(Pat).Items.Lambda_Weight = {1.0f, 0.5f};
+  struct Case {
+    ks::Param_Slot_Type Slot13;  // the ratio's slot of the global parameters
+    float Corr2;                 // correction of the second-wavelength reflection
+  };
+  const Case cases[] = {
+      {{0.0f, 0.0f, 0}, 0.5f},     // not refined: the slot stays empty, the ratio counts
+      {{0.46f, 11.0f, 1}, 0.46f},  // refined: the current value of the slot
+  };
+  for (const Case& c : cases) {
+    ks::NPAR_REFINED = c.Slot13.Number;
+    ks::GLOBAL_PARAMS(13, Pat) = c.Slot13;
+    ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
+    ks::CW_Context_Type ctx;
+    ks::Prepare_CW_Context(p, ctx, 8);
+    ks::Ycalc_CW(p, ctx, 1);
+    ks::Ycalc_CW(p, ctx, 2);
+    EXPECT_FLOAT_EQ(ks::CORR(1, Pat), 1.0f);
+    EXPECT_FLOAT_EQ(ks::CORR(2, Pat), c.Corr2);
+  }
+}
+
 TEST_F(CwProfile, MagneticPhaseWithoutRoutineGivesNoIntensity) {
   ks::NPAR_REFINED = 0;
   ks::Phase_Data_Set(1).Items.Jbt = 1;
