@@ -306,7 +306,10 @@ void Damp_Shifts(std::span<float> shifts, std::span<float> prev_shift) {
   const std::size_t n = std::min(shifts.size(), prev_shift.size());
   for (std::size_t k = 0; k < n; ++k) {
     const float d = shifts[k], p = prev_shift[k];
-    if (sign(d) == sign(p) || std::fabs(d) < 0.75f * std::fabs(p)) {
+    // Only a reversal of an accepted shift is an oscillation: a parameter that has no
+    // accepted shift yet (0) takes its shift whatever its sign, so that shifts towards
+    // lower values are not halved cycle after cycle while those towards higher values are not.
+    if (p == 0.0f || sign(d) == sign(p) || std::fabs(d) < 0.75f * std::fabs(p)) {
       prev_shift[k] = d;
     } else {
       shifts[k] = 0.5f * d;

@@ -75,7 +75,8 @@ void Symmetrise_Normal_Matrix(float* m, std::int64_t ld, std::int32_t n);
 /// the first parameter whose diagonal element is below 1.0e-30 (or not a number), 0 if none;
 std::int32_t First_Bad_Diagonal(const float* m, std::int64_t ld, std::int32_t n);
 /// halves a shift whose sign differs from the previous accepted shift unless it is smaller
-/// than 0.75 of it (0 counts as positive); an accepted shift becomes the previous one.
+/// than 0.75 of it (0 counts as positive); a parameter with no accepted shift yet (previous
+/// shift 0) takes any shift; an accepted shift becomes the previous one.
 void Damp_Shifts(std::span<float> shifts, std::span<float> prev_shift);
 
 /// How the cycle's solution ended.

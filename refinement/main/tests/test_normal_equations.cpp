@@ -203,7 +203,7 @@ TEST(CycleSolutionSteps, DampingOfOscillatingShifts) {
       {1.0f, -0.8f, -0.4f, 1.0f},   // sign change, not small enough: halved, previous kept
       {1.0f, -0.7f, -0.7f, -0.7f},  // below 0.75 of the previous: accepted
       {0.0f, 0.2f, 0.2f, 0.2f},     // first cycle, positive
-      {0.0f, -0.2f, -0.1f, 0.0f},   // first cycle, negative: halved
+      {0.0f, -0.2f, -0.2f, -0.2f},  // first cycle, negative: accepted like a positive one
       {-0.3f, 0.0f, 0.0f, 0.0f},    // zero counts as positive, but is small: accepted
       {-0.3f, -0.5f, -0.5f, -0.5f}, // same sign
       {0.5f, 0.0f, 0.0f, 0.0f},     // zero against positive: same sign
@@ -218,13 +218,18 @@ TEST(CycleSolutionSteps, DampingOfOscillatingShifts) {
     EXPECT_EQ(shifts[k], cases[k].out) << k;
     EXPECT_EQ(prev[k], cases[k].prev_out) << k;
   }
-  // A negative shift that repeats is halved again while nothing was accepted.
+  // A parameter refined downwards keeps its full shifts cycle after cycle; a reversal of
+  // an accepted shift is still halved.
   std::vector<float> again = {-0.2f}, p0 = {0.0f};
   Damp_Shifts(again, p0);
-  again = {-0.2f};
+  EXPECT_EQ(again[0], -0.2f);
+  again = {-0.15f};
   Damp_Shifts(again, p0);
-  EXPECT_EQ(again[0], -0.1f);
-  EXPECT_EQ(p0[0], 0.0f);
+  EXPECT_EQ(again[0], -0.15f);
+  again = {0.14f};
+  Damp_Shifts(again, p0);
+  EXPECT_EQ(again[0], 0.07f);
+  EXPECT_EQ(p0[0], -0.15f);
 }
 
 // ----------------------------------------------------------------------------
@@ -288,11 +293,11 @@ TEST_F(CycleSolution, FromTheUpperTriangleToTheScaledCovarianceAndDampedShifts) 
   EXPECT_FLOAT_EQ(RJAC(2, 1), -2.0f / 11.0f);
   EXPECT_FLOAT_EQ(RJAC(1, 2), -2.0f / 11.0f);
   EXPECT_FLOAT_EQ(RJAC(2, 2), 2.0f * 4.0f / 11.0f);
-  // shifts (5, -9)/11: the negative one is halved on the first cycle
+  // shifts (5, -9)/11: both taken in full on the first cycle, whatever their sign
   EXPECT_FLOAT_EQ(VX(1), 5.0f / 11.0f);
-  EXPECT_FLOAT_EQ(VX(2), -4.5f / 11.0f);
+  EXPECT_FLOAT_EQ(VX(2), -9.0f / 11.0f);
   EXPECT_FLOAT_EQ(prev[0], 5.0f / 11.0f);
-  EXPECT_EQ(prev[1], 0.0f);
+  EXPECT_FLOAT_EQ(prev[1], -9.0f / 11.0f);
 }
 
 TEST_F(CycleSolution, BadDiagonalEndsTheCycleNamingTheParameter) {

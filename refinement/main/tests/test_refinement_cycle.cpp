@@ -144,8 +144,8 @@ TEST_F(RefinementCycle, OneCycleTakesTheGaussNewtonStep) {
   if (!Run(result)) GTEST_SKIP() << orvl::Trim_Text(ks::PCR_Error_Text);
   ASSERT_EQ(result, 0) << ks::PCR_Error_Text;
   for (int k = 0; k < NRefined; ++k) {
-    // First cycle: a negative shift is halved (no shift accepted before it).
-    const double want = step[k] >= 0.0 ? step[k] : 0.5 * step[k];
+    // First cycle: the full Gauss-Newton step of every parameter, whatever its sign.
+    const double want = step[k];
     const double got = Value(k) - start[static_cast<std::size_t>(k)];
     EXPECT_NEAR(got, want, 0.02 * std::fabs(want) + 1e-7) << "parameter " << k + 1;
   }
