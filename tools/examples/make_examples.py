@@ -322,13 +322,14 @@ def control_file(ex, model, atoms_of):
     nph = len(ex["phases"])
     job = 0 if ex["radiation"] == "xray" else 1
     ins = 10 if ex["data_layout"] == "xysigma" else 0
+    prf = 3  # the profile file with the reflection list beside the points
     tmin, step, tmax = ex["range"]
     lines += [ex["title"],
               "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut",
               f"{job:4d}{5:4d}{nph:4d}{0:4d}" + "".join(f"{0:4d}" for _ in range(15)),
               "!",
               "!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana",
-              f"{0:4d}{0:4d}{1:4d}{0:4d}{1:4d}{0:4d}{0:4d}{0:4d}{0:4d}{1:4d}{ins:4d}" + "".join(f"{0:4d}" for _ in range(6)),
+              f"{0:4d}{0:4d}{1:4d}{0:4d}{1:4d}{0:4d}{0:4d}{0:4d}{0:4d}{prf:4d}{ins:4d}" + "".join(f"{0:4d}" for _ in range(6)),
               "!",
               "! lambda1 Lambda2    Ratio    Bkpos    Wdt    Cthm     muR   AsyLim   Rpolarz  2nd-muR -> Patt#  1",
               f"{ex['wavelengths'][0]:9.6f}{ex['wavelengths'][1]:9.6f}{ex['ratio']:9.5f}{ex['bkpos']:9.3f}"
