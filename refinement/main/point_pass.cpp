@@ -147,7 +147,9 @@ void CALC_POINTS_CW(std::int32_t pat, bool& negative_gaussian, bool& negative_lo
         ++N_POINTS_REFL(pat);
         for (std::int32_t j = next; j <= r.NRef2; ++j) {
           reflections.Negative_HG = reflections.Negative_HL = false;
+          const float placed_at = REFS(j, 2, pat);
           Ycalc_CW(p, reflections, j);
+          Follow_Geometric_Factor(p, reflections, j, placed_at);
           negative_gaussian = negative_gaussian || reflections.Negative_HG;
           negative_lorentzian = negative_lorentzian || reflections.Negative_HL;
         }

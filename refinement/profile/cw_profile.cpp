@@ -16,6 +16,7 @@
 #include "refinement/main/background.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/profile/broadening.hpp"
+#include "refinement/profile/geometric_factor.hpp"
 #include "refinement/profile/profile_listing.hpp"
 #include "refinement/profile/reflection_order.hpp"
 
@@ -374,6 +375,32 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
     Add_Derivative(d, ref(S::Asy4), -i / tn2);
   }
   std::copy(d.begin(), d.end(), ctx.Ring.Row(slot).begin());
+}
+
+void Follow_Geometric_Factor(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r, float old_tth) {
+  const float new_tth = REFS(r, 2, p.Pat);
+  if (p.S.Uni != 0 || !(old_tth > 0.0f && old_tth < 180.0f) || !(new_tth > 0.0f && new_tth < 180.0f) ||
+      old_tth == new_tth)
+    return;
+  const std::int32_t nph = Refl_Phase(IREFS(r, p.Pat));
+  if (nph < 1 || nph >= static_cast<std::int32_t>(p.Phases.size())) return;
+  std::array<float, NPHT + 1> rmua{};
+  const std::size_t n = static_cast<std::size_t>(nph);
+  for (std::size_t k = 1; k <= n; ++k) rmua[k - 1] = p.Phases[k].Settings.RMua;
+  const std::span<const float> phases(rmua.data(), n);
+  const std::int32_t component = Refl_Indices(IREFS(r, p.Pat)).Component;
+  const float lambda = component == 2 ? p.S.Lambda2 : p.S.Lambda1;
+  const auto factor = [&](float tt) {
+    const float sn = std::sin(tt / (2.0f * Rad)), cs = std::cos(tt / (2.0f * Rad));
+    return Geom_Factor(p.S, phases, GLOBAL_PARAMS(9, p.Pat).Value, lambda / (2.0f * sn), sn, cs, tt, component);
+  };
+  const float before = factor(old_tth);
+  if (!(before > 0.0f) || !std::isfinite(before)) return;
+  const float ratio = factor(new_tth) / before;
+  if (!std::isfinite(ratio)) return;
+  REFS(r, 3, p.Pat) *= ratio;
+  Slot_Data_Type& sd = ctx.Ring.Data[ctx.Ring.Slot(r)];
+  if (sd.Pos != std::numeric_limits<float>::infinity()) sd.Weight *= ratio;
 }
 
 // ----------------------------------------------------------------------------

@@ -115,6 +115,11 @@ void Prepare_CW_Context(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int
 
 /// The point-independent terms of reflection r (1-based) of the pattern.
 void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r);
+/// The geometric (Lorentz-polarisation and absorption) factor of reflection r follows its
+/// angle as the cell, wavelength and shifts are refined: after Ycalc_CW has placed the
+/// reflection, the factor it holds, made for old_tth (its angle before), is carried to its
+/// new angle, in the store and in its slot. The derivatives take the factor as fixed.
+void Follow_Geometric_Factor(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r, float old_tth);
 
 /// The profile of point i at abscissa x from reflections first..last (0: none); returns yc
 /// and writes YC(i, pat). With derivatives, ctx.Shape.Deriv holds the point's vector and

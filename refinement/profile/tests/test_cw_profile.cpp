@@ -194,6 +194,33 @@ TEST_F(CwProfile, SecondWavelengthIntensityIsTheRatioOfTheInstrumentLine) {
   }
 }
 
+TEST_F(CwProfile, GeometricFactorFollowsTheRefinedAngle) {
+  ks::NPAR_REFINED = 0;
+  ks::Phase_Pattern_Data(1, Pat).Items.Npr = 5;
+  // Neutrons (Job 1): the factor is 1 / (2 sin^2 theta cos theta), here times a layer factor 3
+  // that the reflection holds besides it.
+  const auto lorentz = [](float tth) {
+    const float t = tth / 114.59155f;
+    return 1.0f / (2.0f * std::sin(t) * std::sin(t) * std::cos(t));
+  };
+  for (const float placed : {20.0f, 23.5f, 40.0f}) {  // angles at which the factor was made
+    ks::REFS(1, 2, Pat) = placed;
+    ks::REFS(1, 3, Pat) = 3.0f * lorentz(placed);
+    ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
+    ks::CW_Context_Type ctx;
+    ks::Prepare_CW_Context(p, ctx, 8);
+    ks::Ycalc_CW(p, ctx, 1);
+    ks::Follow_Geometric_Factor(p, ctx, 1, placed);
+    const float now = ks::REFS(1, 2, Pat);
+    EXPECT_FLOAT_EQ(ctx.Ring.Data[ctx.Ring.Slot(1)].Weight, ks::REFS(1, 3, Pat) * 2.0f);  // times the scale
+    EXPECT_NEAR(now, 2.0f * std::asin(1.54f / 8.0f) * 57.29578f, 1e-4f);
+    EXPECT_NEAR(ks::REFS(1, 3, Pat), 3.0f * lorentz(now), 1e-5f * ks::REFS(1, 3, Pat)) << placed;
+    ks::Ycalc_CW(p, ctx, 1);  // again at the same angle: unchanged
+    ks::Follow_Geometric_Factor(p, ctx, 1, now);
+    EXPECT_NEAR(ks::REFS(1, 3, Pat), 3.0f * lorentz(now), 1e-5f * ks::REFS(1, 3, Pat)) << placed;
+  }
+}
+
 TEST_F(CwProfile, MagneticPhaseWithoutRoutineGivesNoIntensity) {
   ks::NPAR_REFINED = 0;
   ks::Phase_Data_Set(1).Items.Jbt = 1;
