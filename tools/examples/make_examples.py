@@ -119,7 +119,10 @@ def corundum_silicon_neutron():
         "title": "Al2O3 (corundum, anisotropic) + Si, neutrons 1.594 A, simulated",
         "radiation": "neutron",
         "wavelengths": [1.594, 1.594], "ratio": 0.0, "cthm": 0.0,
-        "range": [10.0, 0.05, 150.0], "wdt": 20.0, "zero": 0.052,
+        # The range ends where the program's reflection list (extended beyond the last point
+        # by 3 Wdt widths taken at half the Bragg angle) still holds every reflection whose
+        # tails reach the last point: the broad high-angle neutron peaks reach farther.
+        "range": [10.0, 0.05, 130.0], "wdt": 20.0, "zero": 0.052,
         "bkpos": 80.0, "background": [410.0, 35.0, -70.0, 25.0, 0.0, 0.0],
         "data_layout": "free",
         "seed": 1594,

@@ -50,7 +50,7 @@ struct Example {
 const std::vector<Example>& Examples() {
   static const std::vector<Example> list = {
       {"pbso4_xray", "pbso4", true, 10, {5}, {62}, 30, 2751, 10.0f, 0.04f, 120.0f},
-      {"corundum_silicon_neutron", "al2o3_si", false, 0, {2, 1}, {167, 227}, 24, 2801, 10.0f, 0.05f, 150.0f},
+      {"corundum_silicon_neutron", "al2o3_si", false, 0, {2, 1}, {167, 227}, 24, 2401, 10.0f, 0.05f, 130.0f},
   };
   return list;
 }

@@ -1,0 +1,167 @@
+// Runs ks2k on every bundled example of examples/ from its perturbed start: the refinement
+// converges, its chi2 is that of Poisson counts, every refined parameter lands within three
+// standard deviations of the value the pattern was generated with, and the control file the
+// run writes reads back and refines again to the same result.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Example {
+  std::string Name, Job, Data;
+};
+
+const std::vector<Example>& Examples() {
+  static const std::vector<Example> list = {
+      {"pbso4_xray", "pbso4", "pbso4.dat"},
+      {"corundum_silicon_neutron", "al2o3_si", "al2o3_si.dat"},
+  };
+  return list;
+}
+
+std::string Read(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+/// Runs the program on `job` in `dir`; its exit status.
+int Run_Program(const fs::path& dir, const std::string& job) {
+  const std::string cmd = "cd '" + dir.string() + "' && '" KS2K_EXE "' " + job + " > " + job + ".log 2>&1";
+  return std::system(cmd.c_str());
+}
+
+struct Value {
+  double V = 0.0, Sigma = 0.0;
+};
+
+/// The refined parameters of the final listing: name -> value and standard deviation (the
+/// last listing of each parameter).
+std::map<std::string, Value> Final_Parameters(const std::string& out) {
+  static const std::regex line(R"(->  Parameter number +\d+ : (\S+) +(\S+)\( \+/- +(\S+) \))");
+  std::map<std::string, Value> m;
+  for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it)
+    m[(*it)[1]] = {std::stod((*it)[2]), std::stod((*it)[3])};
+  return m;
+}
+
+/// The starting values of the refined parameters: name -> value.
+std::map<std::string, double> Starting_Parameters(const std::string& out) {
+  static const std::regex line(R"(->  Parameter number +\d+ +-> Symbolic Name: (\S+) +(\S+))");
+  std::map<std::string, double> m;
+  for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it)
+    m.emplace((*it)[1], std::stod((*it)[2]));
+  return m;
+}
+
+/// The cycle at which convergence was reached, 0 if it was not.
+int Convergence_Cycle(const std::string& out) {
+  static const std::regex line(R"(=> CYCLE No\.: +(\d+)\s*\n\s*=>  Convergence reached at this CYCLE)");
+  std::smatch m;
+  return std::regex_search(out, m, line) ? std::stoi(m[1]) : 0;
+}
+
+/// Chi2 of the first R-factor line of the summary (all non-excluded points).
+double Summary_Chi2(const std::string& sum) {
+  static const std::regex line(R"(=> Rp: .*Chi2: +(\S+))");
+  std::smatch m;
+  return std::regex_search(sum, m, line) ? std::stod(m[1]) : -1.0;
+}
+
+class EndToEnd : public testing::TestWithParam<Example> {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("ks_end_to_end_" + std::to_string(::getpid()) + "_" + GetParam().Name);
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(root_);
+  }
+  /// A fresh folder holding the example's own files.
+  fs::path Copy_Example(const std::string& folder) {
+    const fs::path dir = root_ / folder;
+    fs::create_directories(dir);
+    for (const auto& e : fs::directory_iterator(fs::path(KS_EXAMPLES_DIR) / GetParam().Name))
+      fs::copy_file(e.path(), dir / e.path().filename(), fs::copy_options::overwrite_existing);
+    return dir;
+  }
+  fs::path root_;
+};
+
+TEST_P(EndToEnd, RefinementReachesTheGeneratorsValuesAndRefinesAgainFromItsOwnControlFile) {
+  const Example& ex = GetParam();
+  // The true model, run once: its listing of starting values holds the generator's values
+  // under the names of the refined parameters.
+  const fs::path truth = Copy_Example("true");
+  fs::copy_file(fs::path(ORVL_TEST_DATA) / (ex.Name + "_true.pcr"), truth / (ex.Job + ".pcr"),
+                fs::copy_options::overwrite_existing);
+  ASSERT_EQ(Run_Program(truth, ex.Job), 0) << Read(truth / (ex.Job + ".log"));
+  const std::map<std::string, double> known = Starting_Parameters(Read(truth / (ex.Job + ".out")));
+  ASSERT_FALSE(known.empty());
+
+  const fs::path run = Copy_Example("run");
+  const std::string start_pcr = Read(run / (ex.Job + ".pcr"));
+  ASSERT_EQ(Run_Program(run, ex.Job), 0) << Read(run / (ex.Job + ".log"));
+  const std::string out = Read(run / (ex.Job + ".out"));
+  EXPECT_GT(Convergence_Cycle(out), 1) << "no convergence";
+  const double chi2 = Summary_Chi2(Read(run / (ex.Job + ".sum")));
+  EXPECT_GT(chi2, 0.85);
+  EXPECT_LT(chi2, 1.15);
+  const std::map<std::string, double> start = Starting_Parameters(out);
+  const std::map<std::string, Value> refined = Final_Parameters(out);
+  ASSERT_EQ(refined.size(), known.size());
+  int within = 0;
+  for (const auto& [name, v] : refined) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(known.count(name));
+    ASSERT_TRUE(start.count(name));
+    EXPECT_GT(v.Sigma, 0.0);
+    const bool ok = std::abs(v.V - known.at(name)) <= 3.0 * v.Sigma;
+    within += ok;
+    EXPECT_TRUE(ok) << "refined " << v.V << " +/- " << v.Sigma << ", true " << known.at(name) << ", start "
+                    << start.at(name);
+  }
+  EXPECT_EQ(within, static_cast<int>(refined.size()));
+
+  // The run rewrote its control file with the refined values; it refines again to the same
+  // result in one cycle (a second one may follow to find the shifts below Eps sigma: the
+  // file's fixed decimals round the smallest values, anisotropic betas by up to 0.3 sigma).
+  const std::string written = Read(run / (ex.Job + ".pcr"));
+  ASSERT_NE(written, start_pcr);
+  const fs::path again = root_ / "again";
+  fs::create_directories(again);
+  fs::copy_file(run / (ex.Job + ".pcr"), again / (ex.Job + ".pcr"));
+  fs::copy_file(run / ex.Data, again / ex.Data);
+  ASSERT_EQ(Run_Program(again, ex.Job), 0) << Read(again / (ex.Job + ".log"));
+  const std::string out2 = Read(again / (ex.Job + ".out"));
+  EXPECT_GE(Convergence_Cycle(out2), 1) << "no convergence";
+  EXPECT_LE(Convergence_Cycle(out2), 2);
+  const std::map<std::string, Value> second = Final_Parameters(out2);
+  ASSERT_EQ(second.size(), refined.size());
+  for (const auto& [name, v] : refined) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(second.count(name));
+    EXPECT_LE(std::abs(second.at(name).V - v.V), 0.5 * v.Sigma) << second.at(name).V << " vs " << v.V;
+  }
+  EXPECT_NEAR(Summary_Chi2(Read(again / (ex.Job + ".sum"))), chi2, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, EndToEnd, testing::ValuesIn(Examples()),
+                         [](const testing::TestParamInfo<Example>& i) { return i.param.Job; });
+
+}  // namespace
