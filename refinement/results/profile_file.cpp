@@ -3,6 +3,7 @@
 // profile file .prf read back by the plotting program.
 #include "refinement/results/profile_file.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -56,10 +57,6 @@ bool Superspace(std::int32_t k) { return Phase_Data_Set(k).Items.Superspace == 1
 
 std::int32_t Vectors_Of(std::int32_t k) { return std::clamp(Phase_Data_Set(k).Items.Nvk, 0, N_EQ); }
 
-/// SyCos multiplies cos 2theta instead of cos theta (set from the job and Lorentz kinds).
-bool Cos2Theta(const Pattern_Items_Type& it) {
-  return it.Job == 1 || it.Job == 3 || it.Ilo == 3 || it.Ilo == -2;
-}
 
 float Global(std::int32_t slot, std::int32_t p) { return GLOBAL_PARAMS(slot, p).Value; }
 
@@ -80,48 +77,44 @@ float Reflection_Position(std::int32_t j, std::int32_t p, std::int32_t q) {
   return pos;
 }
 
-void Title_Line(std::int32_t p) {
-  std::string title = orvl::Pad_Text(RUN_ITEMS.Title, 150);
-  if (title.compare(0, 4, "COMM") == 0) title = title.substr(4);
-  const auto& cell = NPHASE >= 1 ? Phase_Data_Set(1).Cell : orvl::Cell_Type{};
-  const std::string sg = NPHASE >= 1 ? orvl::Pad_Text(Phase_Data_Set(1).Space_Group_Symbol, 20) : std::string(20, ' ');
-  const std::string cell_text = orvl::Fortran_Write(
-      "(A,3F10.5,3F10.4,A,F8.2)", "  CELL: ", cell.Cell_Len[0], cell.Cell_Len[1], cell.Cell_Len[2], cell.Cell_Ang[0],
-      cell.Cell_Ang[1], cell.Cell_Ang[2], "   SPGR: " + sg + "   TEMP:  ", Pattern_Data_Set(1).Items.TSAMP);
-  (void)p;
-  orvl::Write_Record(Prf_Unit, orvl::Trim_Text(title) + "  " + orvl::Trim_Text(orvl::Pad_Text(cell_text, 200)));
-}
-
 void Parameter_Line(std::int32_t p, std::int32_t npts) {
   const auto& it = Pattern_Data_Set(p).Items;
-  float c1 = Global(1, p), c2 = Global(2, p), c3 = Global(3, p);
-  if (it.Uni != 0) {
-    c1 += RESOLUTION_DATA(p).Zero_i;
-    c2 = it.Dtt1_Total;
-    c3 = it.Dtt2_Total;
-  }
-  orvl::Unit_Write(Prf_Unit, "(I3,I7,5F12.5,I5)", NPHASE, npts, it.Lambda1, it.Lambda2, c1, c2, c3, it.Uni);
+  const auto c = Conversion_Values(p);
+  orvl::Unit_Write(Prf_Unit, "(I3,I7,5F12.5,I5)", NPHASE, npts, it.Lambda1, it.Lambda2, c[0], c[1], c[2], it.Uni);
 }
 
-void Count_Lines(std::int32_t p, bool combined) {
+}  // namespace
+
+std::array<float, 3> Conversion_Values(std::int32_t p) {
+  const auto& it = Pattern_Data_Set(p).Items;
+  std::array<float, 3> c{Global(1, p), Global(2, p), Global(3, p)};
+  if (it.Uni != 0) {
+    c[0] += RESOLUTION_DATA(p).Zero_i;
+    c[1] = it.Dtt1_Total;
+    c[2] = it.Dtt2_Total;
+  }
+  return c;
+}
+
+void Write_Count_Lines(std::int32_t p, bool combined, bool with_nex) {
   const std::string w = combined ? "I5" : "I6";
   const std::int32_t nph = Phases();
-  const auto write = [&](std::int32_t from, std::int32_t to, bool with_nex) {
+  const auto write = [&](std::int32_t from, std::int32_t to, bool nex) {
     std::vector<std::int32_t> v;
     for (std::int32_t k = from; k <= to; ++k) v.push_back(NREF(k, p));
     for (std::int32_t k = from; k <= to; ++k) v.push_back(Vectors_Of(k));
-    if (with_nex) v.push_back(Pattern_Data_Set(p).Items.Nex);
+    if (nex) v.push_back(Pattern_Data_Set(p).Items.Nex);
     orvl::Unit_Write(Prf_Unit, "(" + std::to_string(std::max<std::size_t>(v.size(), 1)) + w + ")", v);
   };
   if (nph <= 8) {
-    write(1, nph, true);
+    write(1, nph, with_nex);
   } else {
     write(1, 8, false);
-    write(9, nph, true);
+    write(9, nph, with_nex);
   }
 }
 
-void Vector_Lines(bool combined) {
+void Write_Vector_Lines(bool combined) {
   for (std::int32_t k = 1; k <= Phases(); ++k)
     for (std::int32_t m = 1; m <= Vectors_Of(k); ++m) {
       const float a = KVEC_PARAMS(k, m, 1).Value, b = KVEC_PARAMS(k, m, 2).Value, c = KVEC_PARAMS(k, m, 3).Value;
@@ -131,6 +124,8 @@ void Vector_Lines(bool combined) {
         orvl::Unit_Write(Prf_Unit, "(3F10.5,A)", a, b, c, m == 1 && Superspace(k) ? "   superspace" : "   ");
     }
 }
+
+namespace {
 
 void Column_Titles(std::int32_t uni, bool combined, bool superspace) {
   const char* first = uni == 0 ? " 2Theta" : uni == 1 ? " T.O.F." : uni == 2 ? " Energy" : nullptr;
@@ -167,6 +162,22 @@ float Reflection_Plot_Position(std::int32_t j, std::int32_t p, std::int32_t phas
   return Reflection_Position(j, p, phase);
 }
 
+/// SyCos multiplies cos 2theta instead of cos theta (set from the job and Lorentz kinds).
+bool Cos2Theta(const Pattern_Items_Type& it) {
+  return it.Job == 1 || it.Job == 3 || it.Ilo == 3 || it.Ilo == -2;
+}
+
+void Write_Profile_Title(std::int32_t unit) {
+  std::string title = orvl::Pad_Text(RUN_ITEMS.Title, 150);
+  if (title.compare(0, 4, "COMM") == 0) title = title.substr(4);
+  const auto& cell = NPHASE >= 1 ? Phase_Data_Set(1).Cell : orvl::Cell_Type{};
+  const std::string sg = NPHASE >= 1 ? orvl::Pad_Text(Phase_Data_Set(1).Space_Group_Symbol, 20) : std::string(20, ' ');
+  const std::string cell_text = orvl::Fortran_Write(
+      "(A,3F10.5,3F10.4,A,F8.2)", "  CELL: ", cell.Cell_Len[0], cell.Cell_Len[1], cell.Cell_Len[2], cell.Cell_Ang[0],
+      cell.Cell_Ang[1], cell.Cell_Ang[2], "   SPGR: " + sg + "   TEMP:  ", Pattern_Data_Set(1).Items.TSAMP);
+  orvl::Write_Record(unit, orvl::Trim_Text(title) + "  " + orvl::Trim_Text(orvl::Pad_Text(cell_text, 200)));
+}
+
 Reflection_Code_Type Decode_Reflection(std::int32_t c) {
   const std::int64_t a = std::llabs(static_cast<std::int64_t>(c));
   Reflection_Code_Type r;
@@ -194,10 +205,10 @@ void WRITE_PRF(std::int32_t pattern, std::int32_t nref, std::int32_t nkv, float 
   bool superspace = false;
   for (std::int32_t k = 1; k <= Phases(); ++k) superspace = superspace || Superspace(k);
 
-  Title_Line(p);
+  Write_Profile_Title(Prf_Unit);
   Parameter_Line(p, npts);
-  Count_Lines(p, combined);
-  if (nkv != 0) Vector_Lines(combined);
+  Write_Count_Lines(p, combined, true);
+  if (nkv != 0) Write_Vector_Lines(combined);
   const auto& pd = Pattern_Data_Set(p);
   for (std::int32_t r = 0; r < std::min(it.Nex, IEXCL); ++r)
     orvl::Unit_Write(Prf_Unit, "(2F14.5)", pd.Excluded_Low[r], pd.Excluded_High[r]);

@@ -3,8 +3,10 @@
 // the pattern's Prf flag, and the profile file .prf (observed, calculated, difference and
 // background curves and the reflection positions of one pattern, tab-separated).
 #pragma once
+#include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace ks {
 
@@ -46,5 +48,26 @@ struct Reflection_Code_Type {
   std::int32_t H = 0, K = 0, L = 0, Code = 0, Phase = 0;
 };
 Reflection_Code_Type Decode_Reflection(std::int32_t c);
+
+// Pieces shared by the writers of the pattern files.
+struct Pattern_Items_Type;
+/// SyCos of the pattern multiplies cos 2theta (instead of cos theta).
+bool Cos2Theta(const Pattern_Items_Type& items);
+/// The title line of the profile files on `unit`: the run title, the cell, space group and
+/// temperature of the first phase and pattern.
+void Write_Profile_Title(std::int32_t unit);
+/// The three conversion values of pattern p: Zero, SyCos, SySin at constant wavelength;
+/// Zero + Zero_i and the effective Dtt1, Dtt2 otherwise.
+std::array<float, 3> Conversion_Values(std::int32_t p);
+/// The reflection counts and vector numbers of the phases on unit 17 (I5 fields when
+/// `narrow`, I6 otherwise), eight phases a line, then the count of excluded regions when
+/// `with_nex`.
+void Write_Count_Lines(std::int32_t p, bool narrow, bool with_nex);
+/// The propagation vectors of all phases on unit 17, one a line; `plain` leaves out the
+/// superspace mark.
+void Write_Vector_Lines(bool plain);
+/// Layout of the blocks of profile values: eight a line in F7.D and a blank, D from 4
+/// (ymax below 100) down to 0 (ymax of 100000 or more).
+std::string Profile_Block_Layout(double ymax);
 
 }  // namespace ks

@@ -1,0 +1,70 @@
+// prf_basic.cpp
+// The short profile file: the title line of the profile file, a few header records, then
+// the observed and calculated profiles and the reflection list as blocks of numbers with a
+// fixed count per line. Nothing is shifted or scaled; the abscissae follow from record 3.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "library/text/file_units.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/results/profile_file.hpp"
+
+namespace ks {
+
+namespace {
+
+constexpr int Prf_Unit = 17;
+
+/// Decimals of a profile value in seven columns, from the largest intensity.
+std::int32_t Profile_Decimals(double ymax) {
+  return ymax < 100.0 ? 4 : ymax < 1000.0 ? 3 : ymax < 10000.0 ? 2 : ymax < 100000.0 ? 1 : 0;
+}
+
+}  // namespace
+
+std::string Profile_Block_Layout(double ymax) {
+  return "(8(F7." + std::to_string(Profile_Decimals(ymax)) + ",1X))";
+}
+
+void WRITE_PRF_BASIC(std::int32_t pattern, std::int32_t nkv, std::int32_t nref, float zero, float ymax) {
+  if (pattern < 1 || pattern > NPATT || !Y.Allocated()) return;
+  const std::int32_t p = pattern;
+  const auto& pd = Pattern_Data_Set(p);
+  const auto& it = pd.Items;
+  const std::int32_t npts = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(Y.Extent(0)));
+  nref = std::clamp<std::int32_t>(nref, 0, static_cast<std::int32_t>(IREFS.Extent(0)));
+
+  Write_Profile_Title(Prf_Unit);
+  orvl::Unit_Write(Prf_Unit, "(A,F9.4)", "3111   1.0000", zero);
+  orvl::Unit_Write(Prf_Unit, "(2F8.3,F8.5,2I8)", it.Thmax, it.Thmin, it.Step, 8, it.Uni);
+  const auto c = Conversion_Values(p);
+  orvl::Unit_Write(Prf_Unit, "(I3,I7,5F10.5)", NPHASE, npts, it.Lambda1, it.Lambda2, c[0], c[1], c[2]);
+  Write_Count_Lines(p, true, false);
+
+  std::vector<float> yobs, ycal, pos;
+  std::vector<std::int32_t> codes, hkl;
+  for (std::int32_t i = 1; i <= npts; ++i) {
+    yobs.push_back(Y(i, p));
+    ycal.push_back(YC(i, p));
+  }
+  for (std::int32_t j = 1; j <= nref; ++j) {
+    codes.push_back(IREFS(j, p));
+    pos.push_back(REFS(j, 2, p));
+    hkl.push_back(IHKL(j, p));
+  }
+  const std::string block = Profile_Block_Layout(ymax);
+  orvl::Unit_Write(Prf_Unit, block, yobs);
+  orvl::Unit_Write(Prf_Unit, block, ycal);
+  orvl::Unit_Write(Prf_Unit, "(8I10)", codes);
+  orvl::Unit_Write(Prf_Unit, "(10F8.3)", pos);
+  const std::int32_t nex = std::clamp(it.Nex, 0, IEXCL);
+  orvl::Unit_Write(Prf_Unit, "(I8)", it.Nex);
+  for (std::int32_t r = 0; r < nex; ++r) orvl::Unit_Write(Prf_Unit, "(2F8.2)", pd.Excluded_Low[r], pd.Excluded_High[r]);
+  if (nkv == 0) return;
+  Write_Vector_Lines(true);
+  orvl::Unit_Write(Prf_Unit, "(24I3)", hkl);
+}
+
+}  // namespace ks

@@ -1,0 +1,177 @@
+// Tests of the pattern files written beside the profile file: the short profile file, the
+// calculated-pattern file, the pattern listing in blocks of four points and the .pl1/.pl2
+// plot files. Layouts are checked column by column against hand-made expectations.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "library/text/fortran_format.hpp"
+#include "refinement/dims/resolution_data.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/main/run_files.hpp"
+#include "refinement/results/cycle_results.hpp"
+#include "refinement/results/profile_file.hpp"
+#include "refinement/results/tests/results_test_support.hpp"
+
+namespace ks {
+namespace {
+
+using results_test::Lines_Of;
+
+std::int32_t Pack(int h, int k, int l, int code, int phase) {
+  const std::int32_t q = phase <= 8 ? phase : phase - 8;
+  const std::int32_t a = (l + 128) + 256 * (k + 128) + 65536 * (h + 128) + (code << 24) + (q << 27);
+  return phase <= 8 ? a : -a;
+}
+
+/// n copies of `text` joined.
+std::string Repeat(const std::string& text, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += text;
+  return s;
+}
+
+class Pattern_Files : public results_test::Store_Test {
+ protected:
+  void SetUp() override {
+    Store_Test::SetUp();
+    RUN_ITEMS.Title = "COMMAlumina test";
+    NPHASE = 1;
+    auto& ph = Phase_Data_Set(1);
+    ph.Space_Group_Symbol = "R -3 c";
+    ph.Cell.Cell_Len = {4.758f, 4.758f, 12.99f};
+    ph.Cell.Cell_Ang = {90.0f, 90.0f, 120.0f};
+    auto& it = Pattern_Data_Set(1).Items;
+    it.Lambda1 = 1.5406f;
+    it.Lambda2 = 1.5444f;
+    it.TSAMP = 295.0f;
+    it.CONST_STEP = 1;
+    it.Thmin = 20.0f;
+    it.Step = 0.1f;
+    JOB_CODE = (dir_ / "job").string();
+  }
+  void TearDown() override {
+    JOB_CODE.clear();
+    Store_Test::TearDown();
+  }
+  /// n points at x0 + step (i - 1) with Y, YC and BK given by f(i).
+  template <class F>
+  void Points(int n, F f, float x0 = 20.0f, float step = 0.1f) {
+    auto& it = Pattern_Data_Set(1).Items;
+    it.NPTS = n;
+    it.Thmin = x0;
+    it.Step = step;
+    it.Thmax = x0 + step * static_cast<float>(n - 1);
+    for (int i = 1; i <= n; ++i) {
+      TXV(i, 1) = x0 + step * static_cast<float>(i - 1);
+      f(i, Y(i, 1), YC(i, 1), BK(i, 1));
+      VAR(i, 1) = Y(i, 1);
+    }
+  }
+  void Reflections(int n, int phase = 1) {
+    NREF(phase, 1) = n;
+    for (int j = 1; j <= n; ++j) {
+      IREFS(j, 1) = Pack(j % 5, 1, -(j % 3), 0, phase);
+      REFS(j, 2, 1) = 20.0f + 0.25f * static_cast<float>(j);
+      IHKL(j, 1) = j % 4;
+    }
+  }
+  std::vector<std::string> Short(std::int32_t nkv, std::int32_t nref, float ymax) {
+    Open(17, "run.prf");
+    WRITE_PRF_BASIC(1, nkv, nref, GLOBAL_PARAMS(Global_Slot::Zero, 1).Value, ymax);
+    return Lines_Of(Text(17, "run.prf"));
+  }
+};
+
+// ---- the short profile file ----
+
+TEST_F(Pattern_Files, ShortProfileRecordsAndBlocks) {
+  Points(17, [](int i, float& y, float& c, float& b) { y = i == 1 ? 99.5f : float(i), c = 0.5f * i, b = 1.0f; });
+  Reflections(25);
+  GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.01f;
+  auto& pd = Pattern_Data_Set(1);
+  pd.Items.Nex = 2;
+  pd.Excluded_Low = {};
+  pd.Excluded_Low[0] = 10.0f, pd.Excluded_High[0] = 20.05f;
+  pd.Excluded_Low[1] = 21.5f, pd.Excluded_High[1] = 180.0f;
+  const auto l = Short(0, 25, 99.5f);
+  ASSERT_EQ(l.size(), 21u);
+  EXPECT_EQ(l[0], "Alumina test    CELL:    4.75800   4.75800  12.99000   90.0000   90.0000  120.0000   SPGR: R -3 c"
+                  "                 TEMP:    295.00");
+  EXPECT_EQ(l[1], "3111   1.0000   0.0100");
+  EXPECT_EQ(l[2], "  21.600  20.000 0.10000       8       0");
+  EXPECT_EQ(l[3], "  1     17   1.54060   1.54440   0.01000   0.00000   0.00000");
+  EXPECT_EQ(l[4], "   25    0");
+  // ymax below 100: four decimals, the largest value fills its seven columns (a trailing
+  // blank is not written).
+  EXPECT_EQ(l[5], "99.5000  2.0000  3.0000  4.0000  5.0000  6.0000  7.0000  8.0000");
+  EXPECT_EQ(l[6], " 9.0000 10.0000 11.0000 12.0000 13.0000 14.0000 15.0000 16.0000");
+  EXPECT_EQ(l[7], "17.0000");
+  EXPECT_EQ(l[8].substr(0, 16), " 0.5000  1.0000 ");
+  EXPECT_EQ(l[10], " 8.5000");
+  // Codes eight a line (8, 8, 8, 1), positions ten a line (10, 10, 5), unchanged.
+  EXPECT_EQ(l[11].size(), 80u);
+  EXPECT_EQ(l[11].substr(0, 10), orvl::Fortran_Write("(I10)", Pack(1, 1, -1, 0, 1)));
+  EXPECT_EQ(l[14].size(), 10u);
+  EXPECT_EQ(l[15].substr(0, 16), "  20.250  20.500");
+  EXPECT_EQ(l[15].size(), 80u);
+  EXPECT_EQ(l[17], "  25.250  25.500  25.750  26.000  26.250");
+  EXPECT_EQ(l[18], "       2");
+  EXPECT_EQ(l[19], "   10.00   20.05");
+  EXPECT_EQ(l[20], "   21.50  180.00");
+}
+
+TEST_F(Pattern_Files, ShortProfileDecimalsFollowTheLargestIntensity) {
+  struct Case {
+    float ymax, y;
+    const char* field;
+  } cases[] = {{99.5f, 99.5f, "99.5000"},   {100.0f, 100.0f, "100.000"}, {9999.0f, 9999.0f, "9999.00"},
+               {99999.0f, 99999.f, "99999.0"}, {100000.0f, 123456.0f, "123456."},
+               {2.0e6f, 1.0e6f, "*******"}};
+  for (const auto& c : cases) {
+    Points(1, [&](int, float& y, float& yc, float& b) { y = c.y, yc = 0.0f, b = 0.0f; });
+    const auto l = Short(0, 0, c.ymax);
+    ASSERT_GE(l.size(), 6u);
+    EXPECT_EQ(l[5], c.field) << c.ymax;
+  }
+}
+
+TEST_F(Pattern_Files, ShortProfileTenPhasesVectorsAndEmptyLists) {
+  Points(0, [](int, float&, float&, float&) {});
+  NPHASE = 10;
+  for (int k = 1; k <= 10; ++k) Phase_Data_Set(k).Items = Phase_Items_Type{};
+  Phase_Data_Set(10).Items.Nvk = 1;
+  KVEC_PARAMS(10, 1, 1).Value = 0.5f;
+  Reflections(25, 10);
+  NREF(9, 1) = 3;
+  auto l = Short(1, 25, 1.0f);
+  ASSERT_EQ(l.size(), 4u + 2u + 2u + 4u + 3u + 1u + 1u + 2u);
+  EXPECT_EQ(l[3].substr(0, 10), " 10      0");
+  EXPECT_EQ(l[4], Repeat("    0", 16));
+  EXPECT_EQ(l[5], "    3   25    0    1");
+  // No points: each profile record is an empty line.
+  EXPECT_EQ(l[6], "");
+  EXPECT_EQ(l[7], "");
+  EXPECT_EQ(l[15], "       0");
+  EXPECT_EQ(l[16], "   0.50000   0.00000   0.00000");
+  EXPECT_EQ(l[17], "  1  2  3  0  1  2  3  0  1  2  3  0  1  2  3  0  1  2  3  0  1  2  3  0");
+  EXPECT_EQ(l[18], "  1");
+  // Without vectors the file ends with the count of excluded regions.
+  l = Short(0, 25, 1.0f);
+  ASSERT_EQ(l.size(), 16u);
+  EXPECT_EQ(l.back(), "       0");
+}
+
+TEST_F(Pattern_Files, ShortProfileIsWhatPrfOneWrites) {
+  Points(2, [](int, float& y, float& c, float& b) { y = 1.0f, c = 1.0f, b = 0.0f; });
+  Pattern_Data_Set(1).Items.Prf = 1;
+  Clear_Results_Error();
+  WRITE_PATTERN_FILES(1, 0, 0, 0.0f, 1.0f);
+  EXPECT_FALSE(Results_Error);
+  const auto l = Lines_Of(results_test::Read_File(dir_ / "job.prf"));
+  ASSERT_GE(l.size(), 2u);
+  EXPECT_EQ(l[1].rfind("3111", 0), 0u);
+}
+
+}  // namespace
+}  // namespace ks
