@@ -72,8 +72,6 @@ void Refuse_Superspace_Reflections() { Refuse("The profile-file rows of superspa
 void WRITE_PL_FORMAT4(std::int32_t, std::int32_t, float, float) { Refuse("The .pl1 and .pl2 plot files"); }
 void WRITE_PL_FORMAT5(std::int32_t, std::int32_t, float, float) { Refuse("The .pl1 and .pl2 plot files"); }
 void WRITE_PL_FORMAT6(std::int32_t, std::int32_t, float, float) { Refuse("The .pl1 and .pl2 plot files"); }
-void WRITE_CALC_XY(std::int32_t, float) { Refuse("The calculated-pattern file"); }
-void WRITE_PATTERN_BLOCKS(std::int32_t) { Refuse("The pattern listing in blocks"); }
 void WRITE_PGF(std::int32_t, std::int32_t, std::int32_t, std::int32_t) { Refuse("The anomalous-difference patterns"); }
 void WRITE_ANOMALOUS_DIFF(std::int32_t, std::int32_t, std::int32_t) {
   Refuse("The anomalous simulated difference patterns");

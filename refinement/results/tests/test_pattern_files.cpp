@@ -173,5 +173,164 @@ TEST_F(Pattern_Files, ShortProfileIsWhatPrfOneWrites) {
   EXPECT_EQ(l[1].rfind("3111", 0), 0u);
 }
 
+// ---- the calculated-pattern file ----
+
+class Calc_File : public Pattern_Files {
+ protected:
+  std::vector<std::string> Calc(float ymax) {
+    CODEFIL(1) = (dir_ / "data1").string();
+    WRITE_CALC_XY(1, ymax);
+    return Lines_Of(results_test::Read_File(dir_ / "data1.calc"));
+  }
+};
+
+TEST_F(Calc_File, ConstantStepWithinThePlotLimits) {
+  RUN_ITEMS.Title = "COMMAlumina test";
+  Points(150, [](int i, float& y, float& c, float& b) { y = 0.0f, c = float(i), b = 0.0f; });
+  auto& it = Pattern_Data_Set(1).Items;
+  it.Thmin = 10.0f, it.Step = 0.02f;
+  it.PLOT_XMIN = 10.0f, it.PLOT_XMAX = 12.0f;
+  it.TSAMP = 295.0f;
+  const auto l = Calc(150.0f);
+  ASSERT_EQ(l.size(), 3u + 13u);
+  EXPECT_EQ(l[0], "! Calculated Pattern for " + (dir_ / "data1").string());
+  EXPECT_EQ(l[1], "! TITLE: COMMAlumina test");
+  EXPECT_EQ(l[2], "      10.000000       0.020000      12.000000   TSAMP    295.000");
+  // Points 1 .. 101 (100 + 1.05 truncated), eight a line, three decimals below 1000.
+  EXPECT_EQ(l[3], "  1.000   2.000   3.000   4.000   5.000   6.000   7.000   8.000");
+  EXPECT_EQ(l[15], " 97.000  98.000  99.000 100.000 101.000");
+}
+
+TEST_F(Calc_File, FieldFollowsTheLargestIntensity) {
+  struct Case {
+    float ymax, y;
+    const char* line;
+  } cases[] = {{99.0f, 9.5f, " 9.5000"}, {99999.0f, 99999.0f, "99999.0"}, {100000.0f, 123456.0f, "  123456."}};
+  for (const auto& c : cases) {
+    Points(1, [&](int, float& y, float& yc, float& b) { y = 0.0f, yc = c.y, b = 0.0f; });
+    auto& it = Pattern_Data_Set(1).Items;
+    it.PLOT_XMIN = it.PLOT_XMAX = 20.0f;
+    const auto l = Calc(c.ymax);
+    ASSERT_EQ(l.size(), 4u);
+    EXPECT_EQ(l[3], c.line) << c.ymax;
+  }
+}
+
+TEST_F(Calc_File, VariableStepPairsFromTheLocatedLimits) {
+  Points(10, [](int i, float& y, float& c, float& b) { y = 0.0f, c = 10.0f * i, b = 0.0f; });
+  auto& it = Pattern_Data_Set(1).Items;
+  it.CONST_STEP = 0;
+  it.TSAMP = 10.0f;
+  // The lower limit on the abscissa of point 5 starts the rows at point 4.
+  it.PLOT_XMIN = TXV(5, 1), it.PLOT_XMAX = 20.75f;
+  auto l = Calc(100.0f);
+  ASSERT_EQ(l.size(), 6u + 5u);
+  EXPECT_EQ(l[0], "XYDATA");
+  EXPECT_EQ(l[1], "! Calculated pattern for data  file: " + (dir_ / "data1").string());
+  EXPECT_EQ(l[2], "! Calculated pattern using PCR file: " + (dir_ / "job").string());
+  EXPECT_EQ(l[3], "! Step size is not constant");
+  EXPECT_EQ(l[4], "! TITLE: COMMAlumina test");
+  EXPECT_EQ(l[5], "TEMP      10.000");
+  EXPECT_EQ(l[6], "       20.3000       40.0000");
+  EXPECT_EQ(l[10], "       20.7000       80.0000");
+  // Limits beyond the pattern: all points; an upper limit below the lower one: no rows.
+  it.PLOT_XMIN = 0.0f, it.PLOT_XMAX = 100.0f;
+  EXPECT_EQ(Calc(100.0f).size(), 6u + 10u);
+  it.PLOT_XMIN = 20.55f, it.PLOT_XMAX = 20.25f;
+  EXPECT_EQ(Calc(100.0f).size(), 6u);
+}
+
+TEST_F(Calc_File, WrittenOnlyWhenTheSequentialRunAsksForIt) {
+  Points(3, [](int, float& y, float& c, float& b) { y = 1.0f, c = 1.0f, b = 0.0f; });
+  CODEFIL(1) = (dir_ / "data1").string();
+  for (bool save : {false, true}) {
+    SEQ_MODE = 1;
+    SEQ_SAVE_XY = save;
+    WRITE_PATTERN_FILES(1, 0, 0, 0.0f, 1.0f);
+    EXPECT_EQ(std::filesystem::exists(dir_ / "data1.calc"), save);
+  }
+  std::filesystem::remove(dir_ / "data1.calc");
+  SEQ_MODE = 0;
+  WRITE_PATTERN_FILES(1, 0, 0, 0.0f, 1.0f);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "data1.calc"));
+  SEQ_SAVE_XY = false;
+}
+
+TEST_F(Calc_File, UnwritableFileIsReported) {
+  Points(1, [](int, float& y, float& c, float& b) { y = 1.0f, c = 1.0f, b = 0.0f; });
+  CODEFIL(1) = (dir_ / "missing" / "data1").string();
+  Clear_Results_Error();
+  WRITE_CALC_XY(1, 1.0f);
+  EXPECT_TRUE(Results_Error);
+  EXPECT_NE(Results_Error_Text.find("data1.calc"), std::string::npos);
+  Clear_Results_Error();
+}
+
+// ---- the pattern listing in blocks of four points ----
+
+class Pattern_Blocks : public Pattern_Files {
+ protected:
+  std::vector<std::string> Blocks(int n, int uni = 0) {
+    Points(n, [](int i, float& y, float& c, float& b) { y = float(i), c = float(i) + 0.25f, b = 0.0f; }, 0.0f, 0.01f);
+    for (int i = 1; i <= n; ++i) VAR(i, 1) = float(1000 + i);
+    Pattern_Data_Set(1).Items.Uni = uni;
+    WRITE_PATTERN_BLOCKS(1);
+    return Lines_Of(Out());
+  }
+  /// The entry of point i as the listing writes it (2THETA form).
+  static std::string Entry(int i) {
+    return orvl::Fortran_Write("(1X,F7.3,3F8.0)", 0.01f * float(i - 1), float(i), float(i) + 0.25f, float(1000 + i));
+  }
+};
+
+TEST_F(Pattern_Blocks, PagesAndColumnsOfPoints) {
+  const std::string header = "1 " + Repeat("2THETA   YOBS    YCALC VARIANCE ", 4);
+  struct Case {
+    int n;
+    std::size_t lines;
+  } cases[] = {{240, 61}, {250, 61 + 62}, {300, 61 + 62}, {100, 62}, {0, 0}};
+  MaxPOINT = 300;
+  ALLOCATE_WORK_ARRAYS();
+  for (const auto& c : cases) {
+    Open(7, "run.out");
+    const auto l = Blocks(c.n);
+    ASSERT_EQ(l.size(), c.lines) << c.n;
+    if (c.n == 0) continue;
+    if (c.n >= 240) {
+      EXPECT_EQ(l[0], header);
+      EXPECT_EQ(l[1], Entry(1) + Entry(61) + Entry(121) + Entry(181));
+      EXPECT_EQ(l[60], Entry(60) + Entry(120) + Entry(180) + Entry(240));
+    }
+    const std::size_t last = c.n >= 240 ? 61 : 0;
+    if (c.n % 240 == 0) continue;
+    EXPECT_EQ(l[last], "");
+    EXPECT_EQ(l[last + 1], header);
+    const int base = 240 * (c.n / 240), rem = c.n - base;
+    for (int k = 1; k <= 60; ++k) {
+      std::string want;
+      for (int i = base + k; i <= base + rem; i += 60) want += Entry(i);
+      EXPECT_EQ(l[last + 1 + static_cast<std::size_t>(k)], want) << c.n << " line " << k;
+    }
+  }
+}
+
+TEST_F(Pattern_Blocks, LabelsOfTheAbscissaKinds) {
+  struct Case {
+    int uni;
+    const char* label;
+  } cases[] = {{0, "2THETA"}, {1, "T.O.F."}, {2, "Energy"}, {10, "2THETA"}};
+  MaxPOINT = 300;
+  ALLOCATE_WORK_ARRAYS();
+  for (const auto& c : cases) {
+    Open(7, "run.out");
+    const auto l = Blocks(250, c.uni);
+    const std::string header = "1 " + Repeat(std::string(c.label) + "   YOBS    YCALC VARIANCE ", 4);
+    EXPECT_EQ(l[0], header) << c.uni;
+    EXPECT_EQ(l[62], header) << c.uni;
+    const bool fixed3 = c.uni != 1 && c.uni != 2;
+    EXPECT_EQ(l[1].substr(0, 8), fixed3 ? "   0.000" : "      0.") << c.uni;
+  }
+}
+
 }  // namespace
 }  // namespace ks

@@ -1,0 +1,49 @@
+// pattern_blocks.cpp
+// The final observed and calculated profile of a pattern in the listing: abscissa,
+// observed and calculated intensity and variance of every point, four points a line, in
+// pages of 60 lines whose four column groups each run down 60 consecutive points.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "library/text/file_units.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/run_files.hpp"
+#include "refinement/results/profile_file.hpp"
+
+namespace ks {
+
+void WRITE_PATTERN_BLOCKS(std::int32_t pattern) {
+  if (pattern < 1 || pattern > NPATT || !Y.Allocated()) return;
+  const std::int32_t p = pattern;
+  const auto& it = Pattern_Data_Set(p).Items;
+  const std::int32_t n = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(Y.Extent(0)));
+  const std::string label = it.Uni == 1   ? "T.O.F.   YOBS    YCALC VARIANCE "
+                            : it.Uni == 2 ? "Energy   YOBS    YCALC VARIANCE "
+                                          : "2THETA   YOBS    YCALC VARIANCE ";
+  const std::string layout = it.Uni == 1 || it.Uni == 2 ? "(4(1X,F7.0,3F8.0))" : "(4(1X,F7.3,3F8.0))";
+  const std::string header = "1 " + label + label + label + label;
+  // One line of `entries` points: first + 60 (c - 1) for c = 1 .. entries.
+  const auto line = [&](std::int32_t first, std::int32_t entries) {
+    std::vector<float> v;
+    for (std::int32_t c = 0; c < entries; ++c) {
+      const std::int32_t i = first + 60 * c;
+      v.insert(v.end(), {TXV(i, p), Y(i, p), YC(i, p), VAR(i, p)});
+    }
+    orvl::Unit_Write(Out_Unit, layout, v);
+  };
+  const std::int32_t nb = n / 240;
+  for (std::int32_t b = 0; b < nb; ++b) {
+    orvl::Write_Record(Out_Unit, header);
+    for (std::int32_t l = 1; l <= 60; ++l) line(240 * b + l, 4);
+  }
+  const std::int32_t rem = n - 240 * nb;
+  if (rem == 0) return;
+  orvl::Write_Record(Out_Unit, "");
+  orvl::Write_Record(Out_Unit, header);
+  const std::int32_t nr = rem / 60, r2 = rem - 60 * nr;
+  for (std::int32_t l = 1; l <= 60; ++l) line(240 * nb + l, l <= r2 ? nr + 1 : nr);
+}
+
+}  // namespace ks
