@@ -33,7 +33,7 @@ std::int32_t Grid_Point(float limit, float thmin, float step, std::int32_t n, bo
 }  // namespace
 
 void WRITE_CALC_XY(std::int32_t pattern, float ymax) {
-  if (pattern < 1 || pattern > NPATT || !YC.Allocated()) return;
+  if (pattern < 1 || pattern > NPATT || !YC.Allocated() || pattern > static_cast<std::int32_t>(YC.Extent(1))) return;
   const std::int32_t p = pattern;
   const auto& it = Pattern_Data_Set(p).Items;
   const std::int32_t n = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(YC.Extent(0)));

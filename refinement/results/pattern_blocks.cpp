@@ -15,7 +15,7 @@
 namespace ks {
 
 void WRITE_PATTERN_BLOCKS(std::int32_t pattern) {
-  if (pattern < 1 || pattern > NPATT || !Y.Allocated()) return;
+  if (pattern < 1 || pattern > NPATT || !Y.Allocated() || pattern > static_cast<std::int32_t>(Y.Extent(1))) return;
   const std::int32_t p = pattern;
   const auto& it = Pattern_Data_Set(p).Items;
   const std::int32_t n = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(Y.Extent(0)));

@@ -29,7 +29,7 @@ std::string Profile_Block_Layout(double ymax) {
 }
 
 void WRITE_PRF_BASIC(std::int32_t pattern, std::int32_t nkv, std::int32_t nref, float zero, float ymax) {
-  if (pattern < 1 || pattern > NPATT || !Y.Allocated()) return;
+  if (pattern < 1 || pattern > NPATT || !Y.Allocated() || pattern > static_cast<std::int32_t>(Y.Extent(1))) return;
   const std::int32_t p = pattern;
   const auto& pd = Pattern_Data_Set(p);
   const auto& it = pd.Items;

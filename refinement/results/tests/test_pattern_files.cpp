@@ -1,7 +1,9 @@
 // Tests of the pattern files written beside the profile file: the short profile file, the
 // calculated-pattern file, the pattern listing in blocks of four points and the .pl1/.pl2
 // plot files. Layouts are checked column by column against hand-made expectations.
+#include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -329,6 +331,156 @@ TEST_F(Pattern_Blocks, LabelsOfTheAbscissaKinds) {
     EXPECT_EQ(l[62], header) << c.uni;
     const bool fixed3 = c.uni != 1 && c.uni != 2;
     EXPECT_EQ(l[1].substr(0, 8), fixed3 ? "   0.000" : "      0.") << c.uni;
+  }
+}
+
+// ---- the plot files .pl1 and .pl2 ----
+
+/// The numbers of a free-form line.
+std::vector<float> Numbers(const std::string& line) {
+  std::vector<float> v;
+  std::istringstream s(line);
+  for (float x; s >> x;) v.push_back(x);
+  return v;
+}
+
+class Plot_Files : public Pattern_Files {
+ protected:
+  void Three_Phases() {
+    NREF(1, 1) = 3;
+    const float pos[] = {20.0f, 20.5f, 21.0f};
+    for (int j = 1; j <= 3; ++j) {
+      IREFS(j, 1) = Pack(j, 0, -j, 0, j);
+      REFS(j, 2, 1) = pos[j - 1];
+      IHKL(j, 1) = j;
+    }
+  }
+  std::vector<std::string> File(const char* name) { return Lines_Of(results_test::Read_File(dir_ / name)); }
+};
+
+TEST_F(Plot_Files, FreeFormLayoutZeroesExcludedRegionsAndAddsEdges) {
+  Points(31, [](int i, float& y, float& c, float& b) { y = 100.0f + i, c = 90.0f, b = 5.0f; }, 10.0f, 0.5f);
+  auto& pd = Pattern_Data_Set(1);
+  pd.Items.Nex = 1;
+  pd.Excluded_Low[0] = 20.0f, pd.Excluded_High[0] = 21.0f;
+  GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.1f;
+  Three_Phases();
+  WRITE_PL_FORMAT4(1, 3, 5.0f, 131.0f);
+  const auto l1 = File("job.pl1");
+  ASSERT_EQ(l1.size(), 33u);
+  EXPECT_EQ(Numbers(l1[0]), (std::vector<float>{10.0f, 101.0f, 90.0f, 11.0f}));
+  EXPECT_EQ(Numbers(l1[19]), (std::vector<float>{19.5f, 120.0f, 90.0f, 30.0f}));  // point 20
+  EXPECT_EQ(Numbers(l1[20]), (std::vector<float>{19.5f, 0.0f, 0.0f, 0.0f}));      // lower edge
+  for (int k : {21, 22, 23}) EXPECT_EQ(Numbers(l1[static_cast<std::size_t>(k)]).at(1), 0.0f) << k;
+  EXPECT_EQ(Numbers(l1[23]).at(0), 21.0f);
+  EXPECT_EQ(Numbers(l1[24]), (std::vector<float>{21.5f, 0.0f, 0.0f, 0.0f}));  // upper edge
+  EXPECT_EQ(Numbers(l1[25]), (std::vector<float>{21.5f, 124.0f, 90.0f, 34.0f}));
+  // The reflection at 20.5 lies inside the region; 20.0 and 21.0 are on its edges.
+  const auto l2 = File("job.pl2");
+  ASSERT_EQ(l2.size(), 2u);
+  const auto r1 = Numbers(l2[0]), r3 = Numbers(l2[1]);
+  ASSERT_EQ(r1.size(), 3u);
+  EXPECT_FLOAT_EQ(r1[0], 20.1f);
+  EXPECT_EQ(r1[1], float(10 - Pack(1, 0, -1, 0, 1) / 140000000));
+  EXPECT_EQ(r3[1], float(10 - Pack(3, 0, -3, 0, 3) / 140000000));
+  EXPECT_FLOAT_EQ(r1[2], 0.8f);
+  // A flat pattern: no file at all.
+  std::filesystem::remove(dir_ / "job.pl1");
+  std::filesystem::remove(dir_ / "job.pl2");
+  WRITE_PL_FORMAT4(1, 3, 50.0f, 50.0f);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "job.pl1"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "job.pl2"));
+}
+
+TEST_F(Plot_Files, IntegerLayoutShiftsDifferenceAndBackground) {
+  Points(3, [](int i, float& y, float& c, float& b) { y = 500.7f + i, c = 400.2f, b = 13.9f; });
+  auto& pd = Pattern_Data_Set(1);
+  pd.Items.Nex = 1;
+  pd.Excluded_Low[0] = 20.15f, pd.Excluded_High[0] = 30.0f;
+  Three_Phases();
+  WRITE_PL_FORMAT5(1, 3, 10.0f, 1000.0f);
+  const auto l1 = File("job.pl1");
+  ASSERT_EQ(l1.size(), 3u);
+  // trunc(Yobs - Ycalc) - 250 and trunc(BK) - 2; zero difference inside the region.
+  EXPECT_EQ(l1[0], "       20.0000      501      400     -149       11");
+  EXPECT_EQ(l1[2], "       20.2000      503      400     -250       11");
+  const auto l2 = File("job.pl2");
+  ASSERT_EQ(l2.size(), 3u);
+  EXPECT_EQ(l2[0], "       20.0000       0 (  1  0 -1)   1");
+  EXPECT_EQ(l2[1], "       20.5000     -62 (  2  0 -2)   2");
+  EXPECT_EQ(l2[2], "       21.0000    -124 (  3  0 -3)   3");
+}
+
+TEST_F(Plot_Files, FixedLayoutTicksAndColumns) {
+  Points(2, [](int, float& y, float& c, float& b) { y = 150.0f, c = 100.0f, b = 20.0f; });
+  Three_Phases();
+  WRITE_PL_FORMAT6(1, 3, 8.0f, 200.0f);
+  const auto l1 = File("job.pl1");
+  ASSERT_EQ(l1.size(), 2u);
+  EXPECT_EQ(l1[0], "       20.0000      150.0000      100.0000        0.0000       18.0000");
+  const auto l2 = File("job.pl2");
+  ASSERT_EQ(l2.size(), 3u);
+  EXPECT_EQ(l2[1], "       20.5000     -12 (  2  0 -2)   2");
+  EXPECT_EQ(l2[2], "       21.0000     -25 (  3  0 -3)   3");
+}
+
+TEST_F(Plot_Files, PositionsUseTheConstantWavelengthFormForEveryUnit) {
+  Points(1, [](int, float& y, float& c, float& b) { y = 1.0f, c = 1.0f, b = 0.0f; });
+  NREF(1, 1) = 1;
+  IREFS(1, 1) = Pack(1, 1, 1, 0, 1);
+  REFS(1, 2, 1) = 60.0f;
+  GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.5f;
+  GLOBAL_PARAMS(Global_Slot::SyCos, 1).Value = 0.2f;
+  GLOBAL_PARAMS(Global_Slot::SySin, 1).Value = 0.1f;
+  struct Case {
+    int uni, job;
+    float want;
+  } cases[] = {{0, 0, 60.5f + 0.2f * std::cos(30.0f / 57.2958f) + 0.1f * std::sin(60.0f / 57.2958f)},
+               {1, 0, 60.5f + 0.2f * std::cos(30.0f / 57.2958f) + 0.1f * std::sin(60.0f / 57.2958f)},
+               {0, 1, 60.5f + 0.2f * std::cos(60.0f / 57.2958f) + 0.1f * std::sin(60.0f / 57.2958f)}};
+  for (const auto& c : cases) {
+    Pattern_Data_Set(1).Items.Uni = c.uni;
+    Pattern_Data_Set(1).Items.Job = c.job;
+    WRITE_PL_FORMAT5(1, 1, 0.0f, 100.0f);
+    const auto l2 = File("job.pl2");
+    ASSERT_EQ(l2.size(), 1u);
+    EXPECT_EQ(l2[0].substr(0, 14), orvl::Fortran_Write("(F14.4)", c.want)) << c.uni << " " << c.job;
+  }
+}
+
+TEST_F(Plot_Files, NamesCarryTheFullPatternNumber) {
+  NPATTERNS = 12;
+  ALLOCATE_WORK_ARRAYS();
+  for (int p : {3, 11, 12}) {
+    Pattern_Data_Set(p) = Pattern_Data_Type{};
+    Pattern_Data_Set(p).Items.NPTS = 1;
+    TXV(1, p) = 20.0f, Y(1, p) = 2.0f, YC(1, p) = 1.0f;
+    WRITE_PL_FORMAT6(p, 0, 0.0f, 2.0f);
+    const std::string stem = "job_" + std::to_string(p);
+    EXPECT_TRUE(std::filesystem::exists(dir_ / (stem + ".pl1"))) << p;
+    EXPECT_TRUE(std::filesystem::exists(dir_ / (stem + ".pl2"))) << p;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "job_1.pl1"));
+  // Patterns beyond the arrays write nothing.
+  WRITE_PL_FORMAT6(13, 0, 0.0f, 2.0f);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "job_13.pl1"));
+  NPATTERNS = 1;
+}
+
+TEST_F(Plot_Files, DispatchSelectsTheLayout) {
+  Points(2, [](int, float& y, float& c, float& b) { y = 3.0f, c = 1.0f, b = 0.0f; });
+  for (int prf : {4, 5, 6}) {
+    Pattern_Data_Set(1).Items.Prf = prf;
+    Clear_Results_Error();
+    WRITE_PATTERN_FILES(1, 0, 0, 0.0f, 3.0f);
+    EXPECT_FALSE(Results_Error) << prf;
+    const auto l1 = File("job.pl1");
+    ASSERT_EQ(l1.size(), 2u) << prf;
+    if (prf == 4)
+      EXPECT_EQ(Numbers(l1[0]).size(), 4u);
+    else
+      EXPECT_EQ(l1[0].size(), prf == 5 ? 50u : 70u) << prf;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "job.prf")) << prf;
   }
 }
 
