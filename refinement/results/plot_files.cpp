@@ -80,7 +80,7 @@ struct Plot_Input {
   float Position(std::int32_t j) const {
     const auto& it = Pattern_Data_Set(p).Items;
     const float pos = REFS(j, 2, p);
-    const float c = Cos2Theta(it) ? std::cos(pos / Deg) : std::cos(pos / 2.0f / Deg);
+    const float c = Cos2Theta_Term(it) ? std::cos(pos / Deg) : std::cos(pos / 2.0f / Deg);
     return pos + GLOBAL_PARAMS(Global_Slot::Zero, p).Value + GLOBAL_PARAMS(Global_Slot::SyCos, p).Value * c +
            GLOBAL_PARAMS(Global_Slot::SySin, p).Value * std::sin(pos / Deg);
   }

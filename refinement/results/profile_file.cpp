@@ -65,7 +65,7 @@ float Reflection_Position(std::int32_t j, std::int32_t p, std::int32_t q) {
   const auto& it = Pattern_Data_Set(p).Items;
   const float pos = REFS(j, 2, p), dsp = REFS(j, 4, p);
   if (it.Uni == 0) {
-    const float c = Cos2Theta(it) ? std::cos(pos / Deg) : std::cos(pos / 2.0f / Deg);
+    const float c = Cos2Theta_Term(it) ? std::cos(pos / Deg) : std::cos(pos / 2.0f / Deg);
     const auto ph = [&](std::int32_t slot) { return q >= 1 && q <= NPHT ? PHASE_PARAMS(q, slot, p).Value : 0.0f; };
     return pos + (Global(Global_Slot::Zero, p) + ph(Phase_Slot::Zero_ph)) +
            (Global(Global_Slot::SyCos, p) + ph(Phase_Slot::SyCos_ph)) * c +
@@ -163,7 +163,7 @@ float Reflection_Plot_Position(std::int32_t j, std::int32_t p, std::int32_t phas
 }
 
 /// SyCos multiplies cos 2theta instead of cos theta (set from the job and Lorentz kinds).
-bool Cos2Theta(const Pattern_Items_Type& it) {
+bool Cos2Theta_Term(const Pattern_Items_Type& it) {
   return it.Job == 1 || it.Job == 3 || it.Ilo == 3 || it.Ilo == -2;
 }
 

@@ -52,7 +52,7 @@ Reflection_Code_Type Decode_Reflection(std::int32_t c);
 // Pieces shared by the writers of the pattern files.
 struct Pattern_Items_Type;
 /// SyCos of the pattern multiplies cos 2theta (instead of cos theta).
-bool Cos2Theta(const Pattern_Items_Type& items);
+bool Cos2Theta_Term(const Pattern_Items_Type& items);
 /// The title line of the profile files on `unit`: the run title, the cell, space group and
 /// temperature of the first phase and pattern.
 void Write_Profile_Title(std::int32_t unit);
