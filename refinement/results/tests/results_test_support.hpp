@@ -30,10 +30,31 @@ inline std::vector<std::string> Lines_Of(const std::string& text) {
   return v;
 }
 
-/// Packed code of a reflection of `phase` (1..16); phases 9 to 16 have negative codes.
-inline std::int32_t Pack_Phase(int phase) {
-  const std::int32_t a = 128 + 256 * 129 + 65536 * 129;
-  return phase <= 8 ? a + (phase << 27) : -(a + ((phase - 8) << 27));
+/// Packed code of reflection h k l of `phase` (phases 9 and more as negative codes).
+inline std::int32_t Pack(int h, int k, int l, int code, int phase) {
+  const std::int32_t q = phase <= 8 ? phase : phase - 8;
+  const std::int32_t a = (l + 128) + 256 * (k + 128) + 65536 * (h + 128) + (code << 24) + (q << 27);
+  return phase <= 8 ? a : -a;
+}
+
+/// Packed code of reflection 1 1 0 of `phase` (1..16).
+inline std::int32_t Pack_Phase(int phase) { return Pack(1, 1, 0, 0, phase); }
+
+/// A corundum phase and an X-ray pattern of constant step (0.1 degrees from 20).
+inline void Set_Corundum_Pattern() {
+  RUN_ITEMS.Title = "COMMAlumina test";
+  NPHASE = 1;
+  auto& ph = Phase_Data_Set(1);
+  ph.Space_Group_Symbol = "R -3 c";
+  ph.Cell.Cell_Len = {4.758f, 4.758f, 12.99f};
+  ph.Cell.Cell_Ang = {90.0f, 90.0f, 120.0f};
+  auto& it = Pattern_Data_Set(1).Items;
+  it.Lambda1 = 1.5406f;
+  it.Lambda2 = 1.5444f;
+  it.TSAMP = 295.0f;
+  it.CONST_STEP = 1;
+  it.Thmin = 20.0f;
+  it.Step = 0.1f;
 }
 
 class Store_Test : public ::testing::Test {

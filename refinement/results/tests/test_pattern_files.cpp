@@ -19,12 +19,7 @@ namespace ks {
 namespace {
 
 using results_test::Lines_Of;
-
-std::int32_t Pack(int h, int k, int l, int code, int phase) {
-  const std::int32_t q = phase <= 8 ? phase : phase - 8;
-  const std::int32_t a = (l + 128) + 256 * (k + 128) + 65536 * (h + 128) + (code << 24) + (q << 27);
-  return phase <= 8 ? a : -a;
-}
+using results_test::Pack;
 
 /// n copies of `text` joined.
 std::string Repeat(const std::string& text, int n) {
@@ -37,19 +32,7 @@ class Pattern_Files : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    RUN_ITEMS.Title = "COMMAlumina test";
-    NPHASE = 1;
-    auto& ph = Phase_Data_Set(1);
-    ph.Space_Group_Symbol = "R -3 c";
-    ph.Cell.Cell_Len = {4.758f, 4.758f, 12.99f};
-    ph.Cell.Cell_Ang = {90.0f, 90.0f, 120.0f};
-    auto& it = Pattern_Data_Set(1).Items;
-    it.Lambda1 = 1.5406f;
-    it.Lambda2 = 1.5444f;
-    it.TSAMP = 295.0f;
-    it.CONST_STEP = 1;
-    it.Thmin = 20.0f;
-    it.Step = 0.1f;
+    results_test::Set_Corundum_Pattern();
     JOB_CODE = (dir_ / "job").string();
   }
   void TearDown() override {
