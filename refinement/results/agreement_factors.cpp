@@ -154,9 +154,50 @@ void Gof_Of_Set(std::int32_t n, const Point_Set_Statistics& s, float& rexp, floa
   nsigma = (chi2 - 1.0f) * std::sqrt(dof / 2.0f);
 }
 
+/// Factor by which the standard deviations of pattern p are to be multiplied because
+/// neighbouring residuals are correlated: runs of residuals of equal sign over the points
+/// with Bragg contributions (point 1 never takes part). `bragg_residual` is the Residual of
+/// those points; when it is 0 the factor is 0 instead of 0/0.
+float Correlated_Residuals_Factor(std::int32_t p, std::int32_t npts,
+                                  const std::vector<std::pair<std::int32_t, std::int32_t>>& excluded,
+                                  float bragg_residual) {
+  constexpr float Two_Pi = 6.2831855f;
+  float dprev = 0.0f, vprev = 1.0f, S = 0.0f, R = 0.0f;
+  bool run = false;
+  for (std::int32_t i = 2; i <= npts; ++i) {
+    const std::int64_t kr = KR(i, p);
+    if (kr == 0 || kr == MaxREFLX) continue;
+    bool skip = false;
+    for (const auto& [i1, i2] : excluded)
+      if (i1 <= i && i <= i2) skip = true;
+    if (skip) continue;
+    const float var = VAR(i, p);
+    const float d = Y(i, p) - POINT_BACKGROUND(i, p) - YC(i, p);
+    if (dprev * d > 0.0f) {
+      if (!run) {
+        S += R * R;
+        R = 0.0f;
+        run = true;
+      }
+      const float a = dprev * dprev / vprev, b = d * d / var;
+      const float t = std::sqrt(Two_Pi * (a + b));
+      const float rho = t / (2.0f + t);
+      R += std::sqrt(a) * rho;
+      S += a * (1.0f - rho * rho);
+    } else {
+      S += R * R;
+      R = std::fabs(dprev) / std::sqrt(vprev);
+      run = false;
+    }
+    dprev = d;
+    vprev = var;
+  }
+  return std::sqrt(Ratio(S + R * R, bragg_residual));
+}
+
 }  // namespace
 
-void SCOR_FACTOR(std::int32_t pattern, std::int32_t, std::int32_t) {
+void SCOR_FACTOR(std::int32_t pattern, std::int32_t cycle, std::int32_t convergence) {
   if (pattern < 1 || pattern > NPATT || !Y.Allocated()) return;
   Agreement_Type& ag = Pattern_Data_Set(pattern).Agreement;
   const std::int32_t npts = std::min<std::int32_t>(Pattern_Data_Set(pattern).Items.NPTS,
@@ -206,6 +247,13 @@ void SCOR_FACTOR(std::int32_t pattern, std::int32_t, std::int32_t) {
   bragg.wYnetSQ = all.wYnetSQ - none.wYnetSQ;
   bragg.DW = all.DW - none.DW;
   Derive(bragg, ag.Bragg);
+  if (cycle != RUN_ITEMS.NCY && convergence != 123) return;
+  ag.Scor = Correlated_Residuals_Factor(pattern, npts, excluded, ag.Bragg.Residual);
+  orvl::Unit_Write(Sum_Unit, "(A,F7.4)", " => Scor:", ag.Scor);
+  orvl::Unit_Write(Out_Unit, "(/,/,A,F7.4)", "   Standard deviations have to be multiplied by:", ag.Scor);
+  orvl::Unit_Write(Out_Unit, "(A)", "   (correlated residuals) See references:");
+  orvl::Unit_Write(Out_Unit, "(A)", "  - J.F. Berar and P. Lelann, J. Appl. Cryst. 24, 1-5 (1991)");
+  orvl::Unit_Write(Out_Unit, "(A,/)", "  - J.F. Berar, Accuracy in Powder Diffraction II, NIST Spec. Publ. 846, 63 (1992)");
 }
 
 void GOF_STATS(std::int32_t pattern) {

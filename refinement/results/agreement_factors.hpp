@@ -17,7 +17,7 @@ using Fit_Labels_Type = std::array<std::string, NPATT>;
 
 /// Fills the point sums and R-factors of both point sets of pattern p from Y, VAR, YC, the
 /// background at each point and KR, skipping the excluded regions. The correlated-residuals
-/// step of the final cycle is not part of it.
+/// factor Scor of the final (or converged) cycle is computed and listed in .sum and .out.
 void SCOR_FACTOR(std::int32_t pattern, std::int32_t cycle, std::int32_t convergence);
 
 /// Fills the degrees of freedom, expected R-factors, Chi2 and goodness-of-fit figures of

@@ -258,5 +258,91 @@ TEST_F(Agreement_Factors, ListingOfAnIntermediateAndAFinalCycle) {
   EXPECT_EQ(rpa[5].substr(0, 5), "DEVB ");
 }
 
+
+/// Plain recomputation of the correlated-residuals factor: runs of equal sign over the
+/// points with reflections from point 2 on, in double precision.
+double Plain_Scor(const std::vector<Point>& pts) {
+  double dprev = 0, vprev = 1, S = 0, R = 0, res = 0;
+  bool run = false;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    const auto& p = pts[i];
+    const bool bragg = p.kr != 0 && p.kr != MaxREFLX;
+    const double d = double(p.y) - p.bk - p.yc;
+    if (bragg && !p.excluded) res += d * d / p.var;
+    if (i == 0 || !bragg || p.excluded) continue;
+    if (dprev * d > 0) {
+      if (!run) S += R * R, R = 0, run = true;
+      const double a = dprev * dprev / vprev, b = d * d / p.var, t = std::sqrt(2 * M_PI * (a + b)),
+                   rho = t / (2 + t);
+      R += std::sqrt(a) * rho;
+      S += a * (1 - rho * rho);
+    } else {
+      S += R * R;
+      R = std::fabs(dprev) / std::sqrt(vprev);
+      run = false;
+    }
+    dprev = d;
+    vprev = p.var;
+  }
+  return res > 0 ? std::sqrt((S + R * R) / res) : 0.0;
+}
+
+/// Points 2 .. 5 with reflections, unit variances and the given residuals; point 1 without.
+std::vector<Point> Residual_Run(const std::vector<float>& r) {
+  std::vector<Point> pts = {{10, 1, 10, 0, 0, false}};
+  for (const float d : r) pts.push_back({10 + d, 1, 10, 0, 7, false});
+  return pts;
+}
+
+TEST_F(Agreement_Factors, CorrelatedResidualsFactorOfTheFinalCycle) {
+  RUN_ITEMS.NCY = 3;
+  struct Case {
+    std::vector<Point> pts;
+    double want;  // < 0: the plain recomputation
+  } cases[] = {
+      {Residual_Run({1, 1, 1, -1}), 0.9769},
+      {Residual_Run({1, -1, 1, -1}), 0.8660},
+      // a point without reflections and an excluded point inside a run do not break it
+      {{{10, 1, 10, 0, 7, false}, {12, 2, 10, 0, 7, false}, {14, 3, 10, 1, 0, false}, {40, 1, 10, 0, 7, true},
+        {11.5f, 1.5f, 10, 0, 7, false}, {13, 2, 10, 0, 7, false}, {7, 1, 10, 0, MaxREFLX, false},
+        {8, 2, 10, 0, 7, false}, {6, 1, 10, 0, 7, false}, {12, 1, 10, 0, 7, false}},
+       -1},
+      {{{100, 90, 80, 15, 7, false}, {120, 100, 110, 15, 7, false}, {90, 80, 95, 14, 7, false},
+        {130, 120, 120, 14, 7, false}, {140, 130, 120, 14, 7, false}, {100, 100, 120, 14, 7, false}},
+       -1},
+      {{{10, 1, 10, 0, 0, false}, {11, 1, 10, 0, 0, false}}, 0.0},  // no point with reflections
+      {{{10, 1, 10, 0, 7, false}, {10, 1, 10, 0, 7, false}}, 0.0},  // Bragg residual 0
+      {{}, 0.0},                                                       // no points
+  };
+  for (const auto& c : cases) {
+    Load(c.pts);
+    SCOR_FACTOR(1, 3, 0);
+    const float got = Pattern_Data_Set(1).Agreement.Scor;
+    const double want = c.want >= 0 ? c.want : Plain_Scor(c.pts);
+    EXPECT_NEAR(got, want, 1e-4) << c.pts.size();
+    EXPECT_NEAR(got, Plain_Scor(c.pts), 1e-4) << c.pts.size();
+  }
+}
+
+TEST_F(Agreement_Factors, CorrelatedResidualsFactorOnlyAtTheEnd) {
+  RUN_ITEMS.NCY = 3;
+  Load(Residual_Run({1, -1, 1, -1}));
+  Pattern_Data_Set(1).Agreement.Scor = 0.5f;
+  SCOR_FACTOR(1, 2, 0);
+  EXPECT_EQ(Pattern_Data_Set(1).Agreement.Scor, 0.5f);  // not recomputed, nothing listed
+  SCOR_FACTOR(1, 2, 123);  // converged before the last cycle
+  EXPECT_NEAR(Pattern_Data_Set(1).Agreement.Scor, 0.8660f, 1e-4);
+  EXPECT_EQ(Lines_Of(Sum()), std::vector<std::string>{" => Scor: 0.8660"});
+  const auto out = Lines_Of(Out());
+  ASSERT_EQ(out.size(), 7u);
+  EXPECT_EQ(out[0], "");
+  EXPECT_EQ(out[1], "");
+  EXPECT_EQ(out[2], "   Standard deviations have to be multiplied by: 0.8660");
+  EXPECT_EQ(out[3], "   (correlated residuals) See references:");
+  EXPECT_EQ(out[4].substr(0, 3), "  -");
+  EXPECT_EQ(out[5].substr(0, 3), "  -");
+  EXPECT_EQ(out[6], "");
+}
+
 }  // namespace
 }  // namespace ks
