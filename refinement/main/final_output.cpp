@@ -19,6 +19,7 @@
 #include "refinement/main/job_stages.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/main/run_files.hpp"
+#include "refinement/results/atom_masses.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/results/profile_file.hpp"
 #include "refinement/writer/control_file_writer.hpp"
@@ -397,6 +398,14 @@ void EXPUT(std::int32_t) {
   orvl::Close_Unit(Hkl_Unit);
   Refinement_Analyses();
   if (Failed()) return;
+  // The mass of the cell content of each phase, carried by ATZ.
+  for (std::int32_t ph = 1; ph <= Phases(); ++ph) {
+    auto& it = Phase_Data_Set(ph).Items;
+    const std::int32_t j = std::abs(it.Jbt);
+    if (j != 0 && j != 4 && j != 6 && j != 7 && j != 10) continue;
+    float total = 0.0f;
+    LIST_ATOM_MASSES(ph, total, it.ATZ, false);
+  }
   LIST_FINAL_PARAMETERS();
   for (std::int32_t p = 1; p <= Patterns(); ++p)
     for (std::int32_t i = 1; i <= std::min(Pattern_Data_Set(p).Items.NPTS, MaxPOINT); ++i)

@@ -14,6 +14,7 @@
 #include "library/text/text_utilities.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/main/messages.hpp"
+#include "refinement/results/atom_masses.hpp"
 #include "refinement/setup/phase_listing.hpp"
 #include "refinement/setup/phase_listing_internal.hpp"
 #include "refinement/setup/setup_output.hpp"
@@ -37,33 +38,6 @@ bool Content_Job(std::int32_t jbt) {
     case 0: case 1: case -1: case 4: case -4: case 6: case -6: case 10: case -10: return true;
     default: return false;
   }
-}
-
-float Position(std::int32_t a, std::int32_t slot) { return ATOM_PARAMS(a, slot).Value; }
-
-/// The first two atoms of the phase lie within 0.001 (sum of the coordinate differences).
-bool First_Two_Share_Site(std::int32_t off, std::int32_t nat) {
-  if (nat < 2) return false;
-  float s = 0.0f;
-  for (std::int32_t k : {Atom_Slot::X, Atom_Slot::Y, Atom_Slot::Z})
-    s += std::fabs(Position(off + 1, k) - Position(off + 2, k));
-  return s < 0.001f;
-}
-
-/// Element symbol (upper case, second character a letter or a blank) and weight of an atom.
-void Element_Of(const Atom_Data_Type& d, std::int32_t a, std::string& symbol, float& weight) {
-  const std::string typ = Padded(d.Typ, 4), label = Padded(d.Label, 6);
-  weight = 1.0f;
-  switch (d.Items.N_t) {
-    case 1: case 3: symbol = typ.substr(1, 2); break;
-    case 4:
-      symbol = label.substr(0, 2);
-      if (orvl::Upper_Case(orvl::Trim_Text(d.Typ)) != "MULT") weight = ATOM_PARAMS(a, Atom_Slot::Form_Factor + 2).Value;
-      break;
-    default: symbol = typ.substr(0, 2); break;
-  }
-  symbol = orvl::Upper_Case(symbol);
-  if (symbol[1] < 'A' || symbol[1] > 'Z') symbol[1] = ' ';
 }
 
 /// Items joined by `glue`, the last followed by three blanks, a few to a line.
@@ -129,7 +103,7 @@ void LIST_CELL_CONTENT(std::int32_t phase) {
     Site_Occupation(i) /= scale;
     std::string symbol;
     float weight = 1.0f, mass = 0.0f;
-    Element_Of(d, a, symbol, weight);
+    Atom_Element(d, a, symbol, weight);
     orvl::Get_Atomic_Mass(symbol, mass);
     mass *= weight;
     S += static_cast<float>(m) * Site_Occupation(i) * mass;
