@@ -35,11 +35,12 @@ void WRITE_PATTERN_BLOCKS(std::int32_t pattern);
 void WRITE_PGF(std::int32_t pattern, std::int32_t reference, std::int32_t points, std::int32_t reference_points);
 /// Anomalous simulated difference pattern of `pattern` against the reference pattern.
 void WRITE_ANOMALOUS_DIFF(std::int32_t pattern, std::int32_t reference, std::int32_t points);
-/// The analysis of the refinement of a pattern in the listing, from its final agreement
-/// values (one per phase: Chi2 of the intensities, Bragg R, RF, sum of Iobs).
+/// The analysis of the refinement of a pattern in .sum (and its records in .rpa), from its
+/// final agreement values (one per phase: Chi2 of the intensities, Bragg R, RF, sum of
+/// Iobs). The sums of Iobs are replaced by the phase fractions.
 void REFINEMENT_ANALYSIS(std::int32_t pattern, std::int32_t n_phases, std::int32_t n_refined,
                          std::span<const float> chi2, std::span<const float> rbragg, std::span<const float> rf,
-                         std::span<const float> sum_iobs);
+                         std::span<float> sum_iobs);
 /// The rows of reflections of superspace phases, built with the superspace reflection lists.
 void Refuse_Superspace_Reflections();
 

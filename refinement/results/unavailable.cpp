@@ -73,9 +73,5 @@ void WRITE_PGF(std::int32_t, std::int32_t, std::int32_t, std::int32_t) { Refuse(
 void WRITE_ANOMALOUS_DIFF(std::int32_t, std::int32_t, std::int32_t) {
   Refuse("The anomalous simulated difference patterns");
 }
-void REFINEMENT_ANALYSIS(std::int32_t, std::int32_t, std::int32_t, std::span<const float>, std::span<const float>,
-                         std::span<const float>, std::span<const float>) {
-  Refuse("The analysis of the refinement");
-}
 
 }  // namespace ks
