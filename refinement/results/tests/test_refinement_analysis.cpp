@@ -213,5 +213,48 @@ TEST_F(Refinement_Analysis, PhasesFromTenTakeTwoDigitsInTheirRecord) {
   EXPECT_NEAR(fractions_[9], 0.1f, 1e-6);
 }
 
+
+TEST_F(Refinement_Analysis, ExpectedRpFromCountingNoiseAndRegionSums) {
+  Reflections({{15.0f, 0.2f}, {16.0f, 0.2f}, {17.0f, 0.2f}, {18.0f, 0.2f}, {19.0f, 0.2f}, {20.0f, 0.2f}});
+  for (std::int32_t i = 1; i <= 100; ++i) {
+    Y(i, 1) = 400.0f;
+    VAR(i, 1) = 400.0f;
+    YC(i, 1) = 400.0f - static_cast<float>((i - 1) / 25 + 1);  // residual 1, 2, 3, 4 by quarter
+  }
+  const auto value = [](const std::vector<std::string>& sum, const std::string& head) {
+    for (const auto& l : sum)
+      if (l.rfind(head, 0) == 0) return std::stof(l.substr(head.size(), 8));
+    return -1.0f;
+  };
+  // Counting noise of 400 counts: the mean |deviation| is sqrt(2 x 400 / pi) = 15.96.
+  struct Case {
+    bool all_points;
+    float var;
+  } cases[] = {{false, 400.0f}, {true, 400.0f}, {true, 1e-3f}};
+  for (const auto& c : cases) {
+    BKG_EACH_CYCLE(1) = c.all_points;
+    for (std::int32_t i = 1; i <= 100; ++i) VAR(i, 1) = c.var;
+    std::int32_t used = 0;
+    float s[4] = {0, 0, 0, 0};
+    for (std::int32_t i = 1; i <= 100; ++i)
+      if (c.all_points || KR(i, 1) != 0) {
+        ++used;
+        s[(i - 1) / 25] += Y(i, 1) - YC(i, 1);
+      }
+    Pattern_Data_Set(1).Agreement.All.SumYobs = 400.0f * static_cast<float>(used);
+    Open(8, "run.sum");
+    const auto sum = Run();
+    const float exp_rp = value(sum, "  Expected Rp (background uncorrected): ");
+    if (c.var > 1.0f)
+      EXPECT_NEAR(exp_rp, 100.0 * std::sqrt(2 * 400 / M_PI) / 400, 1.6) << used;  // four standard errors
+    else
+      EXPECT_LT(exp_rp, 0.05f);  // tiny variances: the simulated counts scale back to the observation
+    char line[160];
+    std::snprintf(line, sizeof line, " => Sum(Yiobs-Yical): %11.2f%11.2f%11.2f%11.2f <- Four regions", s[0], s[1], s[2],
+                  s[3]);
+    EXPECT_TRUE(Has(sum, line)) << line;
+  }
+}
+
 }  // namespace
 }  // namespace ks
