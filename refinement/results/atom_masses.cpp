@@ -55,10 +55,7 @@ void LIST_ATOM_MASSES(std::int32_t phase, float& total, float& result, bool list
   std::int32_t off = 0;
   for (std::int32_t k = 1; k < phase; ++k) off += NATM(k);
   const std::int32_t nat = NATM(phase);
-  if (nat < 1) {
-    result = 0.0f;
-    return;
-  }
+  if (nat < 1) return;  // no atoms: the ATZ given for the phase is kept
   const float D = static_cast<float>(pd.Space_Group.Multiplicity);
   const auto multiplicity = [&](std::int32_t a) {
     const orvl::Real_Vector_3 x{Coordinate(a, Atom_Slot::X), Coordinate(a, Atom_Slot::Y), Coordinate(a, Atom_Slot::Z)};

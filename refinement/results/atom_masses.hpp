@@ -23,7 +23,7 @@ bool First_Two_Share_Site(std::int32_t off, std::int32_t nat);
 /// that the first site (with the second atom when both share it) is fully occupied, and
 /// `total` accumulates site multiplicity x normalised occupancy x atomic mass. Stores the
 /// site multiplicity of every atom and the phase's occupancy normalisation; with `list`
-/// writes the element and mass of each atom to .out.
+/// writes the element and mass of each atom to .out. A phase without atoms keeps `result`.
 void LIST_ATOM_MASSES(std::int32_t phase, float& total, float& result, bool list);
 
 }  // namespace ks

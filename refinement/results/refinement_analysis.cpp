@@ -344,8 +344,8 @@ void REFINEMENT_ANALYSIS(std::int32_t pattern, std::int32_t n_phases, std::int32
       DQ = 0.1096622f * Quotient(F * std::cos(t / 2.0f / Deg), it.Lambda1);
       dd = 100.0f * Quotient(DQ, Q);
     }
-    const auto& pp = Phase_Data_Set(ph);
-    const float delta = Quotient(static_cast<float>(pp.Space_Group.Multiplicity) * 19.739208f, pp.Cell.Dir_Vol * Q * Q);
+    const float n_ops = static_cast<float>(Phase_Data_Set(ph).Space_Group.Multiplicity);
+    const float delta = Quotient(n_ops * 19.739208f, CELL_VOL(ph, p)[0] * Q * Q);
     Write("(I8,TR2,F9.2,F9.4,F9.4,2F9.5,F7.3)", ph, t, F, Q, DQ, delta, dd);
   }
   Write("(/,A,/,A,/)", "   Q ,DQ(FWHM in Q-space) and Delta are given in 1/angstroms",

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/control_file/read_state.hpp"
@@ -524,6 +525,27 @@ TEST_F(Final_Output, WholeRunAddsTheBackgroundAndListsThePhase) {
   EXPECT_NE(out.find("BRAGG R-Factors and weight fractions for Pattern #  1"), std::string::npos);
   EXPECT_NEAR(FINAL_RBRAGG(1, 1), 100.0 * 0.2 / 1.2, 0.01);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "run.new"));
+}
+
+TEST_F(Final_Output, RefinedRunEndsWithTheAnalysisAndTheCellMass) {
+  Pattern({{13.0f, 100.0f, 1.2f}});
+  for (int j = 1; j <= Npts; ++j) YC(j, 1) -= Bkg;
+  RUN_ITEMS.Pcr = 0;
+  NPAR_REFINED = 1;
+  GLOBAL_PARAMS(1, 1).Number = 1;
+  Pattern_Data_Set(1).Items.Ana = 1;
+  orvl::Set_SpaceGroup("P m -3 m", Phase_Data_Set(1).Space_Group);
+  Phase_Data_Set(2).Items.Jbt = 2;  // not a phase whose mass is worked out
+  NATM(1) = 1;
+  ATOM_PARAMS(1, Atom_Slot::Occ).Value = 1.0f / 48;
+  Atom_Data_Set(1).Typ = "FE";
+  EXPUT(16);
+  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  EXPECT_NEAR(Phase_Data_Set(1).Items.ATZ, 55.847f, 0.01f);  // one Fe atom at the origin of the cell
+  EXPECT_EQ(Phase_Data_Set(2).Items.ATZ, 100.0f);
+  const std::string sum = Sum();
+  EXPECT_NE(sum.find("       -    ANALYSIS OF THE REFINEMENT FOR PATTERN #  1   -"), std::string::npos);
+  EXPECT_NE(sum.find(" =>             Number of global  refined parameters:      1"), std::string::npos);
 }
 
 TEST_F(Final_Output, PureCalculationTakesTheCalculatedPatternAndJobFourKeepsItsData) {

@@ -49,7 +49,7 @@ class Refinement_Analysis : public results_test::Store_Test {
     ag.Scor = 1.25f;
     Phase_Pattern_Data(1, 1).Items.Contribution = 1;
     orvl::Set_SpaceGroup("P 1", Phase_Data_Set(1).Space_Group);
-    Phase_Data_Set(1).Cell.Dir_Vol = 100.0f;
+    CELL_VOL(1, 1) = {100.0f, 0.0f, 0.0f};
   }
   /// Reflections of pattern 1; each point within 0.6 of a reflection is reached by it.
   static void Reflections(const std::vector<Refl>& r) {
