@@ -1,0 +1,249 @@
+// Whole least-squares cycles of the refinement program, as its cycle driver runs them: the
+// reflection order and background, the per-point pass with structure factors and
+// derivatives, the normal equations, their solution, the shifts and the cycle listings.
+//
+// Problems: the bundled PbSO4 X-ray example as it is (2751 points, Cu Ka1/Ka2), and the
+// same model scaled to about 70000 points and 20000 reflections (the cell edges three
+// times as long, 2theta 10 to 150 degrees in steps of 0.002), whose observed pattern is
+// the model's own calculated pattern plus its background, made in-process before timing.
+// Each is run with every parameter of the example refined (30) and with the atoms fixed
+// (14: scale, zero, background, profile and cell).
+//
+// Beside them, the floor: the BLAS dsyrk rank-k update of a dense Jacobian of the same
+// points x parameters, on all threads (optional: skipped without a BLAS).
+//
+// Cases: Cycle/problem/params (problem 0 the example, 1 the scaled model) and
+// Dsyrk/points/params. Ratio = Cycle time / Dsyrk time at the same points and parameters.
+#include <benchmark/benchmark.h>
+#include <omp.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "refinement/control_file/control_file.hpp"
+#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/pattern_counts.hpp"
+#include "refinement/main/job_stages.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/main/run_files.hpp"
+#include "refinement/setup/setup.hpp"
+
+#ifdef ORVL_HAVE_CBLAS
+#include <cblas.h>
+#endif
+
+namespace {
+
+constexpr int Listing_Unit = 7, Summary_Unit = 8, Log_Unit = 34;
+
+std::string Read_All(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) {
+    std::fprintf(stderr, "bench_refinement_cycle: cannot read %s\n", path.c_str());
+    std::exit(2);
+  }
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Write_All(const std::string& path, const std::string& text) {
+  std::ofstream out(path);
+  out << text;
+  if (!out) {
+    std::fprintf(stderr, "bench_refinement_cycle: cannot write %s\n", path.c_str());
+    std::exit(2);
+  }
+}
+
+/// Replaces the line that follows the comment line starting with `head` by `line`.
+void Replace_After(std::string& text, const std::string& head, const std::string& line) {
+  const std::size_t h = text.find("\n" + head);
+  const std::size_t b = h == std::string::npos ? h : text.find('\n', h + 1);
+  const std::size_t e = b == std::string::npos ? b : text.find('\n', b + 1);
+  if (e == std::string::npos) {
+    std::fprintf(stderr, "bench_refinement_cycle: no line after \"%s\" in the control file\n", head.c_str());
+    std::exit(2);
+  }
+  text.replace(b + 1, e - b - 1, line);
+}
+
+/// The control file of a problem: the example as it is or scaled, with all 30 parameters
+/// refined or the atoms fixed (their code lines zeroed, the others renumbered).
+std::string Control_File(bool scaled, bool atoms_fixed) {
+  std::string pcr = Read_All(std::string(ORVL_EXAMPLES_DIR) + "/pbso4_xray/pbso4.pcr");
+  if (scaled) {
+    Replace_After(pcr, "!NCY", " 20  0.10  1.00  1.00  1.00  1.00     10.0000   0.002000    149.9900   0.000   0.000");
+    Replace_After(pcr, "!     a ", "  25.461267  16.203717  20.889525  90.000000  90.000000  90.000000");
+    Replace_After(pcr, "!  2Th1", "     10.000      149.990       1");
+  }
+  if (atoms_fixed) {
+    std::istringstream in(pcr);
+    std::string out, line;
+    bool atom_block = false, after_atom = false;
+    while (std::getline(in, line)) {
+      if (line.rfind("!Atom", 0) == 0) atom_block = true;
+      else if (line.rfind("!---", 0) == 0) atom_block = false;
+      if (atom_block && after_atom) line = "                  0.00     0.00     0.00     0.00     0.00";
+      after_atom = atom_block && !after_atom && line[0] != '!';
+      if (line.find("!Number of refined parameters") != std::string::npos) line = "      14    !Number of refined parameters";
+      out += line + "\n";
+    }
+    // The parameters after the atoms are renumbered 6 to 14, so that the numbers have no holes.
+    const std::size_t profile = out.find("!------->");
+    for (int k = 22; k <= 30; ++k) {
+      const std::string from = std::to_string(k * 10 + 1) + ".00", to = " " + std::to_string((k - 16) * 10 + 1) + ".00";
+      const std::size_t at = out.find(from, profile);
+      if (at != std::string::npos) out.replace(at, from.size(), to.substr(to.size() - from.size()));
+    }
+    pcr = out;
+  }
+  return pcr;
+}
+
+/// The data file of the scaled problem: the abscissae with placeholder counts, replaced by
+/// the model's pattern once the run is set up.
+std::string Scaled_Data_File() {
+  std::string dat = "XYDATA\nTITLE scaled PbSO4 model\nCOMMENT calculated in-process\nCOMMENT\nCOMMENT\n";
+  char line[64];
+  for (int i = 0;; ++i) {
+    const double t = 10.0 + 0.002 * i;
+    if (t > 149.9905) break;
+    std::snprintf(line, sizeof line, "%10.4f %11.1f %9.3f\n", t, 100.0, 10.0);
+    dat += line;
+  }
+  return dat;
+}
+
+void Fail(const char* what) {
+  std::fprintf(stderr, "bench_refinement_cycle: %s: %s\n", what, orvl::Trim_Text(ks::PCR_Error_Text).c_str());
+  std::exit(2);
+}
+
+/// One least-squares cycle on the store as it stands.
+void One_Cycle() {
+  ks::RUN_ITEMS.NCY = 1;
+  std::int32_t result = 0;
+  ks::ITER(result, ks::NPAR_REFINED);
+  if (result != 0 || ks::PCR_Error) Fail("the cycle failed");
+}
+
+int Current_Problem = -1;
+
+/// Reads and sets up problem `id` (problem * 2 + atoms fixed) in a working folder of its own,
+/// as the run driver does before the cycles.
+void Set_Up(int id) {
+  if (id == Current_Problem) return;
+  const bool scaled = id / 2 == 1, atoms_fixed = id % 2 == 1;
+  for (int unit : {Listing_Unit, Summary_Unit, Log_Unit})
+    if (orvl::Unit_Is_Connected(unit)) (void)orvl::Close_Unit(unit);
+  static std::string root;
+  if (root.empty()) {
+    char tmpl[] = "/tmp/bench_refinement_cycle_XXXXXX";
+    if (!mkdtemp(tmpl)) Fail("cannot make a working folder");
+    root = tmpl;
+  }
+  const std::string dir = root + "/" + std::to_string(id);
+  (void)std::system(("mkdir -p " + dir).c_str());
+  if (chdir(dir.c_str()) != 0) Fail("cannot enter the working folder");
+  Write_All("pbso4.pcr", Control_File(scaled, atoms_fixed));
+  if (scaled) {
+    // Room for the pattern and its reflections together, and for the overlaps of the
+    // dense pattern.
+    Write_All("kestrane.dim", "MaxPOINT = 100000 !\nMaxREFLX = 30000 !\nMaxPARAM = 500 !\nMaxOVERL = 8000 !\n");
+    Write_All("pbso4.dat", Scaled_Data_File());
+  }
+  else
+    Write_All("pbso4.dat", Read_All(std::string(ORVL_EXAMPLES_DIR) + "/pbso4_xray/pbso4.dat"));
+  if (orvl::Open_Unit(Log_Unit, "pbso4.log", orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != 0)
+    Fail("cannot open the log");
+  ks::MESSAGE_UNIT = Log_Unit;
+  ks::CODEFIL(0) = "pbso4";
+  ks::CODEFIL(1) = "pbso4";
+  ks::DATA_FILE_EXT(1).clear();
+  ks::OPEN_FILE_BY_CODE(1, 1, 1);
+  ks::OPEN_FILE_BY_CODE(2, 1, 1);
+  if (ks::PCR_Error) Fail("cannot open the listings");
+  ks::READ_CONTROL_FILE();
+  if (ks::PCR_Error || ks::LINE_READ_STATUS != 0) Fail("the control file was refused");
+  ks::WRITE_OUT();
+  if (ks::PCR_Error || ks::LINE_READ_STATUS > 0) Fail("the set-up was refused");
+  if (scaled) {
+    // The observed pattern: the model's calculated pattern on its background.
+    auto& items = ks::Pattern_Data_Set(1).Items;
+    const auto job = items.Job;
+    items.Job = 2;
+    ks::RUN_ITEMS.NCY = 1;
+    std::int32_t result = 0;
+    ks::ITER(result, ks::NPAR_REFINED);
+    items.Job = job;
+    if (result != 0 || ks::PCR_Error) Fail("the pattern calculation failed");
+    for (int i = 1; i <= ks::NPTS(1); ++i) {
+      ks::Y(i, 1) = ks::YC(i, 1) + ks::BK(i, 1);
+      ks::VAR(i, 1) = std::max(ks::Y(i, 1), 1.0f);
+    }
+  }
+  Current_Problem = id;
+}
+
+void Cycle(benchmark::State& state) {
+  const int problem = static_cast<int>(state.range(0)), params = static_cast<int>(state.range(1));
+  Set_Up(problem * 2 + (params == 30 ? 0 : 1));
+  if (ks::NPAR_REFINED != params) {
+    state.SkipWithError("unexpected count of refined parameters");
+    return;
+  }
+  One_Cycle();  // the first cycle orders the reflections once
+  for (auto _ : state) One_Cycle();
+  state.counters["points"] = ks::NPTS(1);
+  state.counters["reflections"] = ks::NREFL_PH(1, 1);
+  state.counters["params"] = ks::NPAR_REFINED;
+  state.counters["threads"] = omp_get_max_threads();
+}
+
+#ifdef ORVL_HAVE_CBLAS
+void Dsyrk(benchmark::State& state) {
+  const int points = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
+#ifdef ORVL_HAVE_OPENBLAS
+  openblas_set_num_threads(omp_get_max_threads());
+#endif
+  // The dense Jacobian in blocks of rows (the same block each time: only the arithmetic counts).
+  constexpr int Block = 2048;
+  std::vector<double> a(static_cast<std::size_t>(Block) * n);
+  for (std::size_t i = 0; i < a.size(); ++i) a[i] = std::cos(0.001 * static_cast<double>(i)) + 0.1;
+  std::vector<double> c(static_cast<std::size_t>(n) * n);
+  for (auto _ : state) {
+    std::fill(c.begin(), c.end(), 0.0);
+    for (int done = 0; done < points; done += Block) {
+      const int k = std::min(Block, points - done);
+      cblas_dsyrk(CblasRowMajor, CblasUpper, CblasTrans, n, k, 1.0, a.data(), n, 1.0, c.data(), n);
+    }
+    benchmark::DoNotOptimize(c.data());
+  }
+}
+#endif
+
+BENCHMARK(Cycle)->Args({0, 14})->Args({0, 30})->Args({1, 14})->Args({1, 30})->Unit(benchmark::kMillisecond)->UseRealTime();
+#ifdef ORVL_HAVE_CBLAS
+BENCHMARK(Dsyrk)
+    ->Args({2751, 14})
+    ->Args({2751, 30})
+    ->Args({69996, 14})
+    ->Args({69996, 30})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();
