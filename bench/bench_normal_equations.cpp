@@ -19,9 +19,7 @@
 
 #include "refinement/main/normal_equations.hpp"
 
-#ifdef ORVL_HAVE_CBLAS
-#include <cblas.h>
-#endif
+#include "bench/dsyrk_floor.hpp"
 
 namespace {
 
@@ -102,7 +100,7 @@ void Dsyrk(benchmark::State& state) {
   openblas_set_num_threads(threads > 0 ? threads : omp_get_max_threads());
 #endif
   // The dense Jacobian in blocks of rows (the same block each time: only the arithmetic counts).
-  constexpr int Block = 2048;
+  constexpr int Block = orvl_bench::Dsyrk_Block;
   const Synthetic syn(points, n);
   std::vector<double> a(static_cast<std::size_t>(Block) * n);
   std::vector<float> deriv(static_cast<std::size_t>(n) + 1);
@@ -112,12 +110,7 @@ void Dsyrk(benchmark::State& state) {
   }
   std::vector<double> c(static_cast<std::size_t>(n) * n);
   for (auto _ : state) {
-    std::fill(c.begin(), c.end(), 0.0);
-    for (int done = 0; done < points; done += Block) {
-      const int k = std::min(Block, points - done);
-      // C += A^T A with A (k x n) row-major: the upper triangle of the normal matrix.
-      cblas_dsyrk(CblasRowMajor, CblasUpper, CblasTrans, n, k, 1.0, a.data(), n, 1.0, c.data(), n);
-    }
+    orvl_bench::Dsyrk_Rows(a, n, points, c);
     benchmark::DoNotOptimize(c.data());
   }
 #ifdef ORVL_HAVE_OPENBLAS

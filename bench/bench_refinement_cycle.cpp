@@ -40,9 +40,7 @@
 #include "refinement/main/run_files.hpp"
 #include "refinement/setup/setup.hpp"
 
-#ifdef ORVL_HAVE_CBLAS
-#include <cblas.h>
-#endif
+#include "bench/dsyrk_floor.hpp"
 
 namespace {
 
@@ -217,17 +215,11 @@ void Dsyrk(benchmark::State& state) {
 #ifdef ORVL_HAVE_OPENBLAS
   openblas_set_num_threads(omp_get_max_threads());
 #endif
-  // The dense Jacobian in blocks of rows (the same block each time: only the arithmetic counts).
-  constexpr int Block = 2048;
-  std::vector<double> a(static_cast<std::size_t>(Block) * n);
+  std::vector<double> a(static_cast<std::size_t>(orvl_bench::Dsyrk_Block) * n);
   for (std::size_t i = 0; i < a.size(); ++i) a[i] = std::cos(0.001 * static_cast<double>(i)) + 0.1;
   std::vector<double> c(static_cast<std::size_t>(n) * n);
   for (auto _ : state) {
-    std::fill(c.begin(), c.end(), 0.0);
-    for (int done = 0; done < points; done += Block) {
-      const int k = std::min(Block, points - done);
-      cblas_dsyrk(CblasRowMajor, CblasUpper, CblasTrans, n, k, 1.0, a.data(), n, 1.0, c.data(), n);
-    }
+    orvl_bench::Dsyrk_Rows(a, n, points, c);
     benchmark::DoNotOptimize(c.data());
   }
 }
