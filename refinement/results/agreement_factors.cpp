@@ -253,7 +253,7 @@ void SCOR_FACTOR(std::int32_t pattern, std::int32_t cycle, std::int32_t converge
   orvl::Unit_Write(Out_Unit, "(/,/,A,F7.4)", "   Standard deviations have to be multiplied by:", ag.Scor);
   orvl::Unit_Write(Out_Unit, "(A)", "   (correlated residuals) See references:");
   orvl::Unit_Write(Out_Unit, "(A)", "  - J.F. Berar and P. Lelann, J. Appl. Cryst. 24, 1-5 (1991)");
-  orvl::Unit_Write(Out_Unit, "(A,/)", "  - J.F. Berar, Accuracy in Powder Diffraction II, NIST Spec. Publ. 846, 63 (1992)");
+  orvl::Unit_Write(Out_Unit, "(A,/)", "  - J.F. Berar, Accuracy in Powder Diffraction II, NIST Special Publication 846, 63 (1992)");
 }
 
 void GOF_STATS(std::int32_t pattern) {

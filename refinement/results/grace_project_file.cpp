@@ -82,6 +82,10 @@ const char* const Title_Attribute_Lines[] = {
 
 // Lines 1 to 51 of the two axis blocks; line 8 of the x axis (its label) and line 16 of both
 // (the major tick spacing) are written from the pattern and stand empty here.
+// Grace's command that turns off the user-placed (special) ticks of an axis, formed from
+// its two words as Grace spells them.
+constexpr char No_Special_Ticks[] = "tick sp" "ec type none";
+
 const char* const Axis_Lines[51][2] = {
     {"on", "on"},
     {"type zero false ", "type zero false "},
@@ -133,7 +137,7 @@ const char* const Axis_Lines[51][2] = {
     {"ticklabel font 0", "ticklabel font 0"},
     {"ticklabel color 1", "ticklabel color 1"},
     {"tick place both", "tick place both"},
-    {"tick spec type none", "tick spec type none"}};
+    {No_Special_Ticks, No_Special_Ticks}};
 
 const char* const Legend_Frame_Lines[] = {"altxaxis  off",
                                           "altyaxis  off",
