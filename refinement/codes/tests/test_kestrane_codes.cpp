@@ -15,6 +15,7 @@
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/control_file/read_state.hpp"
+#include "refinement/codes/tests/code_store_fixture.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 
 namespace ks {
@@ -24,19 +25,7 @@ namespace {
 class Codes_Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    MaxPOINT = 10;
-    MaxREFLX = 10;
-    MaxOVERL = 10;
-    MaxPARAM = 800;
-    NPATTERNS = 1;
-    ALLOCATE_WORK_ARRAYS();
-    GLOBAL_PARAMS.Elements.fill({});
-    PHASE_PARAMS.Elements.fill({});
-    ATOM_PARAMS.Elements.fill({});
-    KVEC_PARAMS.Elements.fill({});
-    for (auto& p : Phase_Data_Set.Elements) p.Items = {};
-    for (auto& p : Phase_Pattern_Data.Elements) p.Items = {};
-    NATM.Elements.fill(0);
+    test::Allocate_Cleared_Code_Store(1);
     NPHASE = 1;
     Phase_Pattern_Data(1, 1).Items.Contribution = 1;
     Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;

@@ -10,6 +10,7 @@
 
 #include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/control_file/read_state.hpp"
+#include "refinement/codes/tests/code_store_fixture.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 
 namespace ks {
@@ -19,26 +20,14 @@ namespace {
 class Names_Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    MaxPOINT = 10;
-    MaxREFLX = 10;
-    MaxOVERL = 10;
-    MaxPARAM = 800;
-    NPATTERNS = 2;
-    ALLOCATE_WORK_ARRAYS();
-    GLOBAL_PARAMS.Elements.fill({});
-    PHASE_PARAMS.Elements.fill({});
-    ATOM_PARAMS.Elements.fill({});
-    KVEC_PARAMS.Elements.fill({});
+    test::Allocate_Cleared_Code_Store(2);
     for (auto& d : MAGDOM_PARAMS.Elements) d = {};
     for (auto& p : Phase_Data_Set.Elements) {
-      p.Items = {};
       p.Items.Last_Slot = 97;
       p.Further_Names.fill("");
     }
-    for (auto& p : Phase_Pattern_Data.Elements) p.Items = {};
     for (auto& p : Pattern_Data_Set.Elements) p.Items = {};
     for (auto& a : Atom_Data_Set.Elements) a = {};
-    NATM.Elements.fill(0);
     NPHASE = 2;
     NATM(1) = 2;
     NATM(2) = 1;
