@@ -226,4 +226,10 @@ void STFAC_CRYST(std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_
                  std::int32_t offset, std::int32_t c, const std::array<float, 3>& h, float s2, float& result,
                  bool no_anomalous = false);
 
+/// The crystal structure factor of the optimised calculation modes, for phases whose atoms
+/// are point scatterers with analytic species slots: the arguments and the results of
+/// STFAC_CRYST, always over all NSYM operators, with f'' and without the optional argument.
+void STFAC_CRYST_FAST(std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,
+                      std::int32_t offset, std::int32_t c, const std::array<float, 3>& h, float s2, float& result);
+
 }  // namespace ks
