@@ -5,7 +5,8 @@
 // single-threaded, when Debian's libcctbx-dev is installed. One cycle's structure factors on
 // the parameter store (the phase's atoms gathered once, then every reflection with its
 // derivatives) are timed beside the per-reflection store routine, which gathers the atoms
-// at every call.
+// at every call. The fast structure factor of the optimised calculation modes runs on the
+// same structures, without and with derivatives.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -155,6 +156,30 @@ void BM_Crystal_Structure_Factor(benchmark::State& state) { Run_Ours(state, fals
 void BM_Crystal_Structure_Factor_Derivatives(benchmark::State& state) { Run_Ours(state, true); }
 BENCHMARK(BM_Crystal_Structure_Factor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Crystal_Structure_Factor_Derivatives)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+/// The fast structure factor of the optimised calculation modes on the same structures.
+void Run_Fast(benchmark::State& state, bool derivatives) {
+  Bench_Structure b(Cases[state.range(0)]);
+  std::vector<float> deriv(derivatives ? static_cast<std::size_t>(b.Refine_All()) : 0u, 0.0f);
+  ks::Fast_Sf_Work_Type work;
+  for (auto _ : state) {
+    double sum = 0.0;
+    for (std::size_t r = 0; r < b.H.size(); ++r) {
+      ks::Sf_Reflection_Type refl;
+      const std::array<float, 3> h{static_cast<float>(b.H[r][0]), static_cast<float>(b.H[r][1]),
+                                   static_cast<float>(b.H[r][2])};
+      sum += ks::Fast_Crystal_Structure_Factor(b.Phase, h, b.S2[r], refl, deriv, work);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["reflections"] = static_cast<double>(b.H.size());
+  state.SetLabel(Cases[state.range(0)].Symbol);
+}
+
+void BM_Fast_Crystal_Structure_Factor(benchmark::State& state) { Run_Fast(state, false); }
+void BM_Fast_Crystal_Structure_Factor_Derivatives(benchmark::State& state) { Run_Fast(state, true); }
+BENCHMARK(BM_Fast_Crystal_Structure_Factor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fast_Crystal_Structure_Factor_Derivatives)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 /// The case's structure as phase 1 of pattern 1 of the store, every position, Biso and Occ
 /// refined; the reflections' tables sized for the case.

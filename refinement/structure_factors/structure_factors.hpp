@@ -180,6 +180,26 @@ float Crystal_Structure_Factor(const Crystal_Phase_Type& phase, const std::array
                                bool no_anomalous, Sf_Reflection_Type& refl, std::span<float> deriv,
                                Crystal_Sf_Work_Type& work);
 
+/// Work storage of the fast crystal structure factor: one per thread that computes them.
+struct Fast_Sf_Work_Type {
+  std::vector<Crystal_Sf_Work_Type::Operator> Op;
+  /// Per atom, in blocks of the atom count: the split position (6 blocks), the betas (6),
+  /// the anisotropic factor, cosine and sine of the operator being summed (3), Ac and As
+  /// (2), and the derivative sums of positions and betas over T cos and T sin (18).
+  std::vector<float> Buffer;
+  std::vector<std::size_t> Aniso;  ///< the atoms with betas
+  std::array<float, N_SPE> Species_F{};
+  std::array<bool, N_SPE> Species_Done{};
+};
+
+/// The crystal structure factor of a phase whose atoms are point scatterers with analytic
+/// species slots: what Crystal_Structure_Factor gives for such a phase, always over all NSYM
+/// operators and with f'', the phase sums in single precision, derivatives of slots 1 to 5
+/// and (N_t at least 2) 13 to 18 whenever N_REFINED is not 0, |Cry| is not 2 and the phase
+/// has atoms. The phase angle is kept only when Fou is not 0.
+float Fast_Crystal_Structure_Factor(const Crystal_Phase_Type& phase, const std::array<float, 3>& h, float s2,
+                                    Sf_Reflection_Type& refl, std::span<float> deriv, Fast_Sf_Work_Type& work);
+
 // ----------------------------------------------------------------------------
 // The routines on the parameter store
 // ----------------------------------------------------------------------------

@@ -13,53 +13,12 @@
 
 #include "library/text/fixed_text.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
+#include "refinement/structure_factors/structure_factors_phases.hpp"
 
 namespace ks {
 namespace {
 
-constexpr float Two_Pi = 6.2831855f;
-constexpr float Tiny_Form_Factor = 1.0e-6f;
-
-// Taylor terms of sin and cos on [-pi/2, pi/2]: errors below 6e-8 and 7e-9.
-inline float Sin_Poly(float x, float x2) {
-  return x * (1.0f + x2 * (-1.6666667e-1f + x2 * (8.3333333e-3f + x2 * (-1.9841270e-4f + x2 * (2.7557319e-6f +
-                                                                                              x2 * -2.5052108e-8f)))));
-}
-inline float Cos_Poly(float x2) {
-  return 1.0f + x2 * (-0.5f + x2 * (4.1666667e-2f + x2 * (-1.3888889e-3f + x2 * (2.4801587e-5f +
-                                                                                 x2 * (-2.7557319e-7f + x2 * 2.0876757e-9f)))));
-}
-
-/// cos and sin of 2 pi t for a fraction of a turn t in [-1/2, 1/2]. Both sides of each choice
-/// are computed, so that the choice is a selection and the loops over atoms vectorise.
-inline void Cos_Sin_Turns(float t, float& c, float& s) {
-  // Fold to [-1/4, 1/4]: sin(2 pi t) = sin(2 pi (1/2 - t)), cos(2 pi t) = -cos(2 pi (1/2 - t)).
-  const bool fold = std::fabs(t) > 0.25f;
-  const float folded = std::copysign(0.5f, t) - t;
-  const float x = Two_Pi * (fold ? folded : t);
-  const float x2 = x * x;
-  const float cp = Cos_Poly(x2);
-  s = Sin_Poly(x, x2);
-  c = (fold ? -1.0f : 1.0f) * cp;
-}
-
-/// cos of 2 pi t alone, the same value Cos_Sin_Turns gives.
-inline float Cos_Turns(float t) {
-  const bool fold = std::fabs(t) > 0.25f;
-  const float folded = std::copysign(0.5f, t) - t;
-  const float x = Two_Pi * (fold ? folded : t);
-  return (fold ? -1.0f : 1.0f) * Cos_Poly(x * x);
-}
-
-/// The whole number nearest to a, |a| below 2^22: adding and removing 1.5 * 2^23 rounds to
-/// the nearest (without a library call, so that the loops vectorise).
-inline float Nearest_Whole(float a) {
-  constexpr float Magic = 12582912.0f;
-  return (a + Magic) - Magic;
-}
-
-/// Fraction of a turn in [-1/2, 1/2] of the angle 2 pi a.
-inline float Turns(float a) { return a - Nearest_Whole(a); }
+using namespace sf_detail;
 
 /// Scattering factor f and f'' of slot k at s2 (s = sqrt(s2)).
 void Species_Factor(const Crystal_Phase_Type& ph, std::int32_t k, float s2, float s, bool no_anomalous, float& f,
@@ -71,10 +30,7 @@ void Species_Factor(const Crystal_Phase_Type& ph, std::int32_t k, float s2, floa
     Interp_FF_Table(sl, 2000.0f * s, k, v);
     f = v + sl.Fp(k);
   } else {
-    const auto& c = sl.Coef(k);
-    f = c[0] * std::exp(-c[1] * s2) + c[2] * std::exp(-c[3] * s2) + c[4] * std::exp(-c[5] * s2) +
-        c[6] * std::exp(-c[7] * s2) + c[8] + sl.Fp(k);
-    if (std::abs(ph.Jtyp) == 4) f = 0.023934f * (c[10] - f) / s2;
+    f = Analytic_Factor(sl, k, s2, ph.Jtyp);
   }
   fpp = no_anomalous ? 0.0f : sl.Fpp(k);
 }
@@ -115,30 +71,6 @@ bool Has_Betas(const Sf_Atom_Type& at) {
 
 float Beta_Exponent(const Sf_Atom_Type& at, const std::array<float, 6>& p) {
   return at.P(13) * p[0] + at.P(14) * p[1] + at.P(15) * p[2] + at.P(16) * p[3] + at.P(17) * p[4] + at.P(18) * p[5];
-}
-
-/// The position of an atom split for the phase: x = Hi + Lo with Hi a multiple of 1/4096 in
-/// [0, 1] (h' Hi is then exact in single precision for indices up to 1000) and |Lo| at most
-/// 1/8192, so that the phase keeps the precision of its fraction of a turn.
-struct Split_Position {
-  std::array<float, 3> Hi, Lo;
-};
-
-Split_Position Split_Of(const Sf_Atom_Type& at) {
-  Split_Position p;
-  for (std::size_t k = 0; k < 3; ++k) {
-    const float x = at.Par[k] - std::floor(at.Par[k]);
-    p.Hi[k] = Nearest_Whole(x * 4096.0f) / 4096.0f;
-    p.Lo[k] = x - p.Hi[k];
-  }
-  return p;
-}
-
-/// Fraction of a turn in [-1/2, 1/2] of the phase h'.x + h.t of an operator for a split position.
-inline float Phase_Turns(float h1, float h2, float h3, float ht, float xh, float yh, float zh, float xl, float yl,
-                         float zl) {
-  const float whole = Turns(h1 * xh + h2 * yh + h3 * zh);
-  return Turns(whole + (h1 * xl + h2 * yl + h3 * zl + ht));
 }
 
 bool Slot_Refined(const Sf_Atom_Type& at, std::int32_t q) {
@@ -303,23 +235,6 @@ void Sum_Plain_Atoms(const Crystal_Phase_Type& ph, bool acentric, Crystal_Sf_Wor
   for (std::size_t i = 0; i < n; ++i) acs[static_cast<std::size_t>(plain[i])] = {ac[i], as[i], 0.0f, 0.0f};
 }
 
-void Prepare_Operators(const Crystal_Phase_Type& ph, const std::array<float, 3>& h, Crystal_Sf_Work_Type& work) {
-  work.Op.resize(static_cast<std::size_t>(ph.NSYM));
-  for (std::int32_t j = 0; j < ph.NSYM; ++j) {
-    const auto& so = ph.Ops[static_cast<std::size_t>(j)];
-    auto& op = work.Op[static_cast<std::size_t>(j)];
-    for (int k = 0; k < 3; ++k)
-      op.H[static_cast<std::size_t>(k)] = h[0] * static_cast<float>(so.Rotation[0][k]) +
-                                          h[1] * static_cast<float>(so.Rotation[1][k]) +
-                                          h[2] * static_cast<float>(so.Rotation[2][k]);
-    const float a = op.H[0], b = op.H[1], c = op.H[2];
-    op.P = {a * a, b * b, c * c, 2.0f * a * b, 2.0f * a * c, 2.0f * b * c};
-    const double ht = static_cast<double>(h[0]) * so.Translation[0] + static_cast<double>(h[1]) * so.Translation[1] +
-                      static_cast<double>(h[2]) * so.Translation[2];
-    op.HT = ht - std::floor(ht);
-  }
-}
-
 /// The operator sums of every atom (work.Acs) and, in derivative mode, the derivative sums
 /// of their refined slots (work.W, one entry per refined slot, atom by atom).
 void Sum_Operators(const Crystal_Phase_Type& ph, float s2, bool deriv_mode, Crystal_Sf_Work_Type& work) {
@@ -436,7 +351,7 @@ float Crystal_Structure_Factor(const Crystal_Phase_Type& ph_in, const std::array
   work.Species_Done.fill(false);
   work.DFF_RE.fill(0.0f);
   work.DFF_IM.fill(0.0f);
-  Prepare_Operators(ph, h, work);
+  Prepare_Operators(ph, h, work.Op);
   Sum_Operators(ph, s2, deriv_mode, work);
   std::array<double, 8> S = Phase_Sums(ph, s2, no_anomalous, deriv_mode, work);
 

@@ -106,20 +106,40 @@ Crystal_Phase_Type Store_Crystal_Phase(std::int32_t p, std::int32_t phase, std::
   return cp;
 }
 
-float Stored_Reflection_Structure_Factor(std::int32_t p, std::int32_t r, const Crystal_Phase_Type& cp,
-                                         const std::array<float, 3>& h, float s2, bool no_anomalous,
-                                         std::span<float> deriv, Crystal_Sf_Work_Type& work) {
-  const bool stored = ASFA.Allocated() && BSFA.Allocated() && FHASEN.Allocated() && r >= 1 && r <= MaxREFLX &&
-                      p <= NPATTERNS;
+namespace {
+
+/// The reflection's stored A, B and phase angle: none when the tables are not there or r is
+/// outside them.
+bool Reflection_Stored(std::int32_t p, std::int32_t r) {
+  return ASFA.Allocated() && BSFA.Allocated() && FHASEN.Allocated() && r >= 1 && r <= MaxREFLX && p <= NPATTERNS;
+}
+
+/// Runs `compute` on the reflection's A, B and phase angle read from the tables and writes
+/// them back.
+template <class Compute>
+float With_Stored_Reflection(std::int32_t p, std::int32_t r, Compute compute) {
+  const bool stored = Reflection_Stored(p, r);
   Sf_Reflection_Type refl;
   if (stored) refl = {ASFA(r, p), BSFA(r, p), FHASEN(r, p)};
-  const float result = Crystal_Structure_Factor(cp, h, s2, no_anomalous, refl, deriv, work);
+  const float result = compute(refl);
   if (stored) {
     ASFA(r, p) = refl.ASFA;
     BSFA(r, p) = refl.BSFA;
     FHASEN(r, p) = refl.FHASEN;
   }
   return result;
+}
+
+Fast_Sf_Work_Type Store_Fast_Work;
+
+}  // namespace
+
+float Stored_Reflection_Structure_Factor(std::int32_t p, std::int32_t r, const Crystal_Phase_Type& cp,
+                                         const std::array<float, 3>& h, float s2, bool no_anomalous,
+                                         std::span<float> deriv, Crystal_Sf_Work_Type& work) {
+  return With_Stored_Reflection(p, r, [&](Sf_Reflection_Type& refl) {
+    return Crystal_Structure_Factor(cp, h, s2, no_anomalous, refl, deriv, work);
+  });
 }
 
 void STFAC_CRYST(std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,
@@ -134,6 +154,20 @@ void STFAC_CRYST(std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_
   cp.Atoms = Store_Atom_View;
   const std::span<float> deriv = DERIV.Allocated() ? DERIV.Elements() : std::span<float>();
   result = Stored_Reflection_Structure_Factor(p, r, cp, h, s2, no_anomalous, deriv, Store_Work);
+}
+
+void STFAC_CRYST_FAST(std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,
+                      std::int32_t offset, std::int32_t c, const std::array<float, 3>& h, float s2, float& result) {
+  result = 0.0f;
+  if (!Pattern_Ok(p) || !Phase_Ok(phase) || !Atoms_Ok(offset, n)) return;
+  const bool derivatives = NPAR_REFINED != 0 && std::abs(RUN_ITEMS.Cry) != 2 && n >= 1;
+  Store_Atoms(p, offset, n, Store_Atom_View, derivatives);
+  Crystal_Phase_Type cp = Store_Crystal_Phase(p, phase, nsym, c);
+  cp.Atoms = Store_Atom_View;
+  const std::span<float> deriv = DERIV.Allocated() ? DERIV.Elements() : std::span<float>();
+  result = With_Stored_Reflection(p, r, [&](Sf_Reflection_Type& refl) {
+    return Fast_Crystal_Structure_Factor(cp, h, s2, refl, deriv, Store_Fast_Work);
+  });
 }
 
 }  // namespace ks

@@ -517,6 +517,220 @@ TEST(CrystalStructureFactor, StoreRoutineComputesWhatTheCoreComputes) {
   NPAR_REFINED = 0;
 }
 
+TEST(FastCrystalStructureFactor, AgreesWithTheGeneralOneOnTheWholeTable) {
+  const auto table = Read_Reference_Table();
+  int compared = 0, agreed = 0;
+  Crystal_Sf_Work_Type work;
+  Fast_Sf_Work_Type fast_work;
+  for (const auto& st : table) {
+    Phase_Fixture fx(st.Group, st.Slots, st.Atoms);
+    double fmax = 0.0;
+    for (const auto& r : st.Reflections) fmax = std::max(fmax, std::abs(r.F_Plus));
+    for (const auto& r : st.Reflections) {
+      for (const std::int32_t irf : {0, 4}) {
+        fx.Phase.Irf = irf;
+        fx.Phase.Fou = 1;
+        Sf_Reflection_Type general, fast;
+        const float g = Crystal_Structure_Factor(fx.Phase, r.H, r.S2, false, general, {}, work);
+        const float f = Fast_Crystal_Structure_Factor(fx.Phase, r.H, r.S2, fast, {}, fast_work);
+        // Single-precision phase sums: an error of a few 1e-7 of the largest |F|.
+        const double tol_f = 2e-6 * fmax;
+        const double tol_q = 4e-6 * fmax * (std::sqrt(std::max(0.0f, g)) + fmax * 1e-3);
+        const bool ok = std::abs(f - g) <= tol_q * fx.Phase.SF_FAC2 && std::abs(fast.ASFA - general.ASFA) <= tol_f * fx.Phase.SF_FAC &&
+                        std::abs(fast.BSFA - general.BSFA) <= tol_f * fx.Phase.SF_FAC;
+        ++compared;
+        if (ok) ++agreed;
+        EXPECT_TRUE(ok) << st.Name << " Irf " << irf << " h " << r.H[0] << " " << r.H[1] << " " << r.H[2] << ": " << f
+                        << " vs " << g << ", A " << fast.ASFA << " vs " << general.ASFA << ", B " << fast.BSFA << " vs "
+                        << general.BSFA;
+        if (std::hypot(general.ASFA, general.BSFA) > 1e-3 * fmax * fx.Phase.SF_FAC) {
+          EXPECT_NEAR(std::remainder(fast.FHASEN - general.FHASEN, 2 * M_PI), 0.0, 1e-3) << st.Name;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(agreed, compared);
+  std::printf("fast structure factors agreeing with the general ones: %d of %d\n", agreed, compared);
+}
+
+TEST(FastCrystalStructureFactor, DerivativesAreThoseOfItsOwnValue) {
+  // Exact derivatives of Q in both forms: against central differences of the fast value.
+  const std::map<std::int32_t, float> step = {{1, 2e-4f}, {2, 2e-4f}, {3, 2e-4f}, {4, 2e-2f}, {5, 2e-3f},
+                                              {13, 2e-4f}, {14, 2e-4f}, {15, 2e-4f}, {16, 2e-4f}, {17, 2e-4f},
+                                              {18, 2e-4f}};
+  const auto table = Read_Reference_Table();
+  int checked = 0;
+  Fast_Sf_Work_Type work;
+  for (const auto& st : table) {
+    for (const bool single_crystal : {false, true}) {
+      auto atoms = st.Atoms;
+      atoms.front().P(5) = 0.0f;
+      const std::int32_t n = Refine_All(atoms);
+      Phase_Fixture fx(st.Group, st.Slots, atoms);
+      double fmax = 0.0;
+      for (const auto& r : st.Reflections) fmax = std::max(fmax, std::abs(r.F_Plus));
+      fx.Phase.N_REFINED = n;
+      fx.Phase.Irf = single_crystal ? 4 : 0;
+      for (std::size_t r = 0; r < st.Reflections.size(); r += 7) {
+        const auto& refl = st.Reflections[r];
+        std::vector<float> deriv(static_cast<std::size_t>(n), 0.0f);
+        Sf_Reflection_Type sf;
+        const float value = Fast_Crystal_Structure_Factor(fx.Phase, refl.H, refl.S2, sf, deriv, work);
+        fx.Phase.N_REFINED = 0;
+        for (std::size_t m = 0; m < atoms.size(); ++m) {
+          for (const auto& [q, d] : step) {
+            const float keep = atoms[m].P(q);
+            Sf_Reflection_Type t;
+            atoms[m].P(q) = keep + d;
+            const float up = Fast_Crystal_Structure_Factor(fx.Phase, refl.H, refl.S2, t, {}, work);
+            atoms[m].P(q) = keep - d;
+            const float down = Fast_Crystal_Structure_Factor(fx.Phase, refl.H, refl.S2, t, {}, work);
+            atoms[m].P(q) = keep;
+            const double fd = (static_cast<double>(up) - down) / (2.0 * d);
+            const double an = deriv[static_cast<std::size_t>(atoms[m].Code[static_cast<std::size_t>(q - 1)] - 1)];
+            const double noise = 4e-6 * fmax * (std::sqrt(std::max(0.0f, value)) + 1.0) / d * fx.Phase.SF_FAC2;
+            EXPECT_NEAR(an, fd, 2e-3 * std::abs(fd) + noise)
+                << st.Name << (single_crystal ? " single crystal" : " powder") << " atom " << m + 1 << " slot " << q;
+            ++checked;
+          }
+        }
+        fx.Phase.N_REFINED = n;
+      }
+    }
+  }
+  EXPECT_GT(checked, 1000);
+  std::printf("fast derivatives checked against finite differences: %d\n", checked);
+}
+
+TEST(FastCrystalStructureFactor, WhatItLeavesOutAndWhenItFormsDerivatives) {
+  One_Atom_Phase p("P 21 21 21", 0.0f, 1.5f);
+  auto& a = p.Atoms[0];
+  a.Code[0] = 1;
+  p.Rebuild("P 21 21 21");
+  Fast_Sf_Work_Type work;
+  Sf_Reflection_Type all, range;
+  const std::array<float, 3> h{1, 2, 3};
+  const float v_all = Fast_Crystal_Structure_Factor(p.Phase(), h, 0.1f, all, {}, work);
+  // An operator range is not read: still summed over all operators.
+  a.In = 2;
+  a.Fin = 3;
+  const float v_range = Fast_Crystal_Structure_Factor(p.Phase(), h, 0.1f, range, {}, work);
+  EXPECT_EQ(v_all, v_range);
+  EXPECT_EQ(all.ASFA, range.ASFA);
+  // f'' always counts, as the general one takes it without the optional argument.
+  Crystal_Sf_Work_Type general_work;
+  a.In = a.Fin = 0;
+  Sf_Reflection_Type g;
+  EXPECT_NEAR(v_all, Crystal_Structure_Factor(p.Phase(), h, 0.1f, false, g, {}, general_work), 1e-5f * v_all);
+  // Derivatives with |Cry| = 3 and a fixed phase (the general one forms none), none with |Cry| = 2.
+  p.Phase().N_REFINED = 1;
+  p.Phase().PHASE_FIXED = true;
+  for (const auto& [cry, expected] : std::vector<std::pair<std::int32_t, bool>>{{0, true}, {3, true}, {-3, true}, {2, false}, {-2, false}}) {
+    p.Phase().Cry = cry;
+    std::vector<float> d(1, 0.0f);
+    Sf_Reflection_Type r;
+    Fast_Crystal_Structure_Factor(p.Phase(), h, 0.1f, r, d, work);
+    EXPECT_EQ(d[0] != 0.0f, expected) << cry;
+  }
+  // The phase angle is kept only with Fou; stored contributions are added and kept.
+  Sf_Reflection_Type r;
+  r.FHASEN = 7.0f;
+  p.Phase().Fou = 0;
+  p.Phase().Rpa = -1;
+  Fast_Crystal_Structure_Factor(p.Phase(), h, 0.1f, r, {}, work);
+  EXPECT_EQ(r.FHASEN, 7.0f);
+  // Stored contributions are added to the cosine and sine sums and kept: with the stored A
+  // and B of the same atom (no f''), F doubles.
+  One_Atom_Phase q("P 21 21 21");
+  Sf_Reflection_Type stored;
+  const float once = Fast_Crystal_Structure_Factor(q.Phase(), h, 0.1f, stored, {}, work);
+  const Sf_Reflection_Type first = stored;
+  q.Phase().Irf = 3;
+  const float twice = Fast_Crystal_Structure_Factor(q.Phase(), h, 0.1f, stored, {}, work);
+  EXPECT_EQ(stored.ASFA, first.ASFA);
+  EXPECT_EQ(stored.BSFA, first.BSFA);
+  EXPECT_NEAR(twice, 4.0f * once, 1e-5f * twice);
+}
+
+TEST(FastCrystalStructureFactor, PhaseAngleOfAVanishingReflection) {
+  // Two atoms that cancel: A = B = 0 gives the angle 0.
+  One_Atom_Phase p("P 1");
+  Sf_Atom_Type b = p.Atoms[0];
+  b.P(1) += 0.5f;
+  p.Atoms.push_back(b);
+  p.Rebuild("P 1");
+  p.Phase().Fou = 1;
+  Fast_Sf_Work_Type work;
+  Sf_Reflection_Type r;
+  r.FHASEN = 7.0f;
+  const float v = Fast_Crystal_Structure_Factor(p.Phase(), {1, 0, 0}, 0.1f, r, {}, work);
+  EXPECT_LT(v, 1e-8f);
+  EXPECT_TRUE(r.FHASEN == 0.0f || std::abs(r.FHASEN - static_cast<float>(M_PI)) < 1e-6f) << r.FHASEN;
+  // A plain negative F: pi.
+  p.Atoms.pop_back();
+  p.Atoms[0].P(1) = 0.5f;
+  p.Atoms[0].P(2) = p.Atoms[0].P(3) = 0.0f;
+  p.Rebuild("P 1");
+  p.Phase().Fou = 1;
+  Fast_Crystal_Structure_Factor(p.Phase(), {1, 0, 0}, 0.1f, r, {}, work);
+  EXPECT_NEAR(r.FHASEN, M_PI, 1e-5);
+}
+
+TEST(FastCrystalStructureFactor, StoreRoutineComputesWhatTheCoreComputes) {
+  const auto table = Read_Reference_Table();
+  const auto& st = table[1];
+  auto atoms = st.Atoms;
+  const std::int32_t n_ref = Refine_All(atoms);
+  Phase_Fixture fx(st.Group, st.Slots, atoms);
+  MaxREFLX = 50;
+  MaxPOINT = 10;
+  MaxPARAM = 100;
+  MaxOVERL = 10;
+  NPATTERNS = 1;
+  ALLOCATE_WORK_ARRAYS();
+  NATM(1) = static_cast<std::int32_t>(atoms.size());
+  auto& ph = Phase_Data_Set(1);
+  ph.Space_Group = fx.Group;
+  ph.Items.Multiplicity_1 = fx.Phase.Centric;
+  ph.Items.Multiplicity_2 = fx.Phase.SF_FAC;
+  ph.Items.Multiplicity_3 = fx.Phase.SF_FAC2;
+  SPECIES_SLOTS(1) = st.Slots;
+  NPAR_REFINED = n_ref;
+  for (std::size_t m = 0; m < atoms.size(); ++m) {
+    const std::int32_t a = 1 + static_cast<std::int32_t>(m);
+    for (std::int32_t q = 1; q <= NAT_P; ++q) {
+      ATOM_PARAMS(a, q).Value = atoms[m].P(q);
+      ATOM_PARAMS(a, q).Number = atoms[m].Code[static_cast<std::size_t>(q - 1)];
+      ATOM_PARAMS(a, q).Code = -11.0f;
+    }
+    Atom_Data_Set(a).Items.N_t = 2;
+    Atom_Data_Set(a).Typ = atoms[m].Typ;
+    Atom_Pattern_Items(a, 1, 1).I = atoms[m].Species[0];
+  }
+  for (auto& a : atoms)
+    for (auto& m : a.Mult) m = -1.0f;
+  fx.Phase.N_REFINED = n_ref;
+  Fast_Sf_Work_Type work;
+  for (std::int32_t r = 1; r <= 5; ++r) {
+    const auto& refl = st.Reflections[static_cast<std::size_t>(r)];
+    std::vector<float> deriv(static_cast<std::size_t>(MaxPARAM), 0.0f);
+    Sf_Reflection_Type sf;
+    const float expected = Fast_Crystal_Structure_Factor(fx.Phase, refl.H, refl.S2, sf, deriv, work);
+    for (auto& d : DERIV.Elements()) d = 0.0f;
+    float result = -1.0f;
+    STFAC_CRYST_FAST(1, r, 1, fx.Phase.NSYM, NATM(1), 0, fx.Phase.Centric, refl.H, refl.S2, result);
+    EXPECT_EQ(result, expected);
+    EXPECT_EQ(ASFA(r, 1), sf.ASFA);
+    EXPECT_EQ(BSFA(r, 1), sf.BSFA);
+    for (std::int32_t k = 1; k <= n_ref; ++k) EXPECT_EQ(DERIV(k), deriv[static_cast<std::size_t>(k - 1)]) << k;
+  }
+  float result = -1.0f;
+  STFAC_CRYST_FAST(1, 1, 1, 2, 4, NATS, 2, {1, 0, 0}, 0.1f, result);
+  EXPECT_EQ(result, 0.0f);
+  DEALLOCATE_WORK_ARRAYS();
+  NPAR_REFINED = 0;
+}
+
 TEST(FormFactorTable, LinearInterpolationHeldConstantBeyondTheEnds) {
   Species_Slots_Type s;
   const auto set = [&](std::vector<std::pair<float, float>> pts) {
