@@ -19,6 +19,7 @@
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_items.hpp"
 
 namespace ks {
 
@@ -63,6 +64,10 @@ struct Sf_Atom_Type {
   std::string Typ;                        ///< species or object keyword (4 characters)
   std::string Label;                      ///< the atom's label (6 characters)
   std::array<std::int32_t, 2> Species{};  ///< slot in the pattern: nuclear or X-ray, magnetic; negative for objects
+  // Object form factors: the atom's number in the list of all atoms (it keys the table of
+  // oriented objects) and the shape record of a SASH atom.
+  std::int32_t Number = 0;
+  std::int32_t Spc = 0;
 
   float& P(std::int32_t slot) { return Par[static_cast<std::size_t>(slot - 1)]; }
   float P(std::int32_t slot) const { return Par[static_cast<std::size_t>(slot - 1)]; }
@@ -97,16 +102,6 @@ void Interp_FF_Table(const Species_Slots_Type& slots, float x, std::int32_t k, f
 inline bool Form_Factor_Error = false;
 inline std::string Form_Factor_Error_Text;
 
-/// Form factor (F1 + i F2) of the particle-shape object atom `atom` at the rotated reflection
-/// `h_rot`, with its derivatives with respect to the atom's 68 slots. Not built yet: it refuses
-/// with the error state set and zero values.
-void SHAPE_FORM_FACTOR(const Sf_Atom_Type& atom, float s2, const std::array<float, 3>& h_rot, float& F1, float& F2,
-                       std::span<float, NAT_P> dff_re, std::span<float, NAT_P> dff_im);
-
-/// The same for a harmonic object ("SASH"). Not built yet: it refuses the same way.
-void OBJECT_FORM_FACTOR(const Sf_Atom_Type& atom, float s2, const std::array<float, 3>& h_rot, float& F1, float& F2,
-                        std::span<float, NAT_P> dff_re, std::span<float, NAT_P> dff_im);
-
 // ----------------------------------------------------------------------------
 // Crystal structure factor
 // ----------------------------------------------------------------------------
@@ -132,7 +127,48 @@ struct Crystal_Phase_Type {
   /// The derivatives take the atoms' multipliers as they are, not only their signs: the
   /// shifts of the cycle move a slot by its multiplier times the parameter's shift.
   bool Full_Multipliers = false;
+  // Object form factors: the matrix that turns a reflection into its Cartesian scattering
+  // vector (v = M h), and the shape records of the SASH atoms.
+  std::array<std::array<float, 3>, 3> Cart_Matrix{};
+  std::span<const Shape_Record_Type> Shapes;
 };
+
+// ----------------------------------------------------------------------------
+// Form factors of object atoms
+// ----------------------------------------------------------------------------
+
+/// Form factor F1 + i F2 of a particle-shape object atom (sphere, spherical shell, atom with
+/// refined anomalous terms, cylinder, block pair, ellipsoid shells) of `phase` at the
+/// reflection h multiplied by the current operator (s2 = (sin(theta)/lambda)^2), and when
+/// `dff_re` is given (68 entries, slot q at q - 1) its derivatives with respect to the atom's
+/// slots. Oriented objects keep their orientation and parameters from the first call of each
+/// cycle and list them then on unit 7; an oriented object whose atom number exceeds 100 ends
+/// the run.
+void SHAPE_FORM_FACTOR(const Crystal_Phase_Type& phase, const Sf_Atom_Type& atom, float s2,
+                       const std::array<float, 3>& h, float& F1, float& F2, std::span<float> dff_re = {},
+                       std::span<float> dff_im = {});
+
+/// Amplitude F of an oriented object of kind `kind` ("ELLI", "CYLI", "PARA"; F unchanged for
+/// any other) with orientation angles phi, th, chi (radians) at |scattering vector| Q and
+/// polar angles theta_q, phi_q of the scattering vector v in the object's frame; slots holds
+/// slots 19 to 24 and dens slots 29 to 31. With `flag` not 0, D receives the derivatives with
+/// respect to Phi, Th, Chi, slots 19 to 24, 29, 30, 31 in that order.
+void SHAPE_AMPLITUDE(std::string_view kind, float phi, float th, float chi, float Q, const std::array<float, 6>& slots,
+                     float elli_e, const std::array<float, 3>& dens, float theta_q, float phi_q, std::int32_t flag,
+                     const std::array<float, 3>& v, float& F, std::array<float, 12>& D);
+
+/// Amplitude B of a block of half-edges a, b, c (8abc at Q = 0) and, with `flag` not 0, its
+/// derivatives with respect to a, b, c, theta_q and phi_q.
+void BOX_AMPLITUDE(float& B, float Q, float a, float b, float c, float theta_q, float phi_q, float& dB_da,
+                   float& dB_db, float& dB_dc, float& dB_dtheta, float& dB_dphi, std::int32_t flag);
+
+/// Form factor F1 + i F2 of a harmonic object ("SASH"): the density of the atom's species
+/// spread over a sphere of radius slot 19 with scale slot 20 and an angular distribution of
+/// spherical or cubic harmonics with coefficients in slots 21 on (its shape record Spc), with
+/// the derivatives as SHAPE_FORM_FACTOR gives them.
+void OBJECT_FORM_FACTOR(const Crystal_Phase_Type& phase, const Sf_Atom_Type& atom, float s2,
+                        const std::array<float, 3>& h, float& F1, float& F2, std::span<float> dff_re = {},
+                        std::span<float> dff_im = {});
 
 /// Sets the symmetry of `phase` from its group as the phase set-up stores it: the reduced
 /// operators (with a centre away from the origin, those times the inversion too), the

@@ -116,9 +116,9 @@ void Sum_Atom_Operators(const Crystal_Phase_Type& ph, const Sf_Atom_Type& at, fl
     float F1 = 1.0f, F2 = 0.0f;
     if (object) {
       if (orvl::Pad_Text(at.Typ, 4) == "SASH")
-        OBJECT_FORM_FACTOR(at, s2, op.H, F1, F2, work.DFF_RE, work.DFF_IM);
+        OBJECT_FORM_FACTOR(ph, at, s2, op.H, F1, F2, work.DFF_RE, work.DFF_IM);
       else
-        SHAPE_FORM_FACTOR(at, s2, op.H, F1, F2, work.DFF_RE, work.DFF_IM);
+        SHAPE_FORM_FACTOR(ph, at, s2, op.H, F1, F2, work.DFF_RE, work.DFF_IM);
     }
     float c, s;
     Cos_Sin_Turns(Phase_Turns(op.H[0], op.H[1], op.H[2], static_cast<float>(op.HT), x.Hi[0], x.Hi[1], x.Hi[2],

@@ -367,22 +367,4 @@ void Interp_FF_Table(const Species_Slots_Type& slots, float x, std::int32_t k, f
     }
 }
 
-void SHAPE_FORM_FACTOR(const Sf_Atom_Type&, float, const std::array<float, 3>&, float& F1, float& F2,
-                       std::span<float, NAT_P> dff_re, std::span<float, NAT_P> dff_im) {
-  F1 = F2 = 0.0f;
-  std::fill(dff_re.begin(), dff_re.end(), 0.0f);
-  std::fill(dff_im.begin(), dff_im.end(), 0.0f);
-  Form_Factor_Error = true;
-  Form_Factor_Error_Text = " => The form factors of particle shapes are not available in this build";
-}
-
-void OBJECT_FORM_FACTOR(const Sf_Atom_Type&, float, const std::array<float, 3>&, float& F1, float& F2,
-                        std::span<float, NAT_P> dff_re, std::span<float, NAT_P> dff_im) {
-  F1 = F2 = 0.0f;
-  std::fill(dff_re.begin(), dff_re.end(), 0.0f);
-  std::fill(dff_im.begin(), dff_im.end(), 0.0f);
-  Form_Factor_Error = true;
-  Form_Factor_Error_Text = " => The form factors of harmonic objects are not available in this build";
-}
-
 }  // namespace ks

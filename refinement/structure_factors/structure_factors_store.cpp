@@ -43,6 +43,8 @@ void Store_Atoms(std::int32_t p, std::int32_t offset, std::int32_t n, std::vecto
     v.Typ = d.Typ;
     v.Label = d.Label;
     v.Species = {Atom_Pattern_Items(a, 1, p).I, Atom_Pattern_Items(a, 2, p).I};
+    v.Number = a;
+    v.Spc = d.Items.Spc;
     // Slots 19 on describe object atoms only; codes count from slot 13 on only for N_t >= 2.
     const std::int32_t last_value = v.Species[0] < 0 ? NAT_P : Atom_Slot::Beta23;
     const std::int32_t last_code = !with_codes ? 0 : (v.N_t >= 2 ? NAT_P : Atom_Slot::Occ);
@@ -103,6 +105,11 @@ Crystal_Phase_Type Store_Crystal_Phase(std::int32_t p, std::int32_t phase, std::
   cp.Cry = RUN_ITEMS.Cry;
   cp.Rpa = RUN_ITEMS.Rpa;
   cp.Slots = &SPECIES_SLOTS(p);
+  const auto& m = PHASE_WORK_MATRICES(phase).Orth_Cr_T;
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t j = 0; j < 3; ++j) cp.Cart_Matrix[i][j] = static_cast<float>(m[i][j]);
+  cp.Shapes = std::span<const Shape_Record_Type>(RUN_ITEMS.Shapes.data(),
+                                                 static_cast<std::size_t>(std::clamp(RUN_ITEMS.N_Shapes, 0, N_SHAPE_RECORDS)));
   return cp;
 }
 

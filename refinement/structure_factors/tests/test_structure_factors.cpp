@@ -446,19 +446,6 @@ TEST(CrystalStructureFactor, SignOfTheMultiplierAndTheSlotsThatAreNotRefined) {
   EXPECT_EQ(d3[0], 0.0f);
 }
 
-TEST(CrystalStructureFactor, ObjectAtomsAreRefusedUntilTheirFormFactorsAreBuilt) {
-  One_Atom_Phase p("P 21 21 21");
-  p.Atoms[0].Species[0] = -1;
-  p.Atoms[0].Typ = "SPHS";
-  p.Rebuild("P 21 21 21");
-  Form_Factor_Error = false;
-  Sf_Reflection_Type r;
-  p.Value({1, 2, 3}, 0.1f, r);
-  EXPECT_TRUE(Form_Factor_Error);
-  EXPECT_NE(Form_Factor_Error_Text.find("not available in this build"), std::string::npos);
-  Form_Factor_Error = false;
-}
-
 TEST(CrystalStructureFactor, StoreRoutineComputesWhatTheCoreComputes) {
   const auto table = Read_Reference_Table();
   const auto& st = table.front();
