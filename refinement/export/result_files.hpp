@@ -1,7 +1,7 @@
 // result_files.hpp
-// Writers of the structure files of the refinement program. Until a writer is built its
-// entry refuses: it sets Export_Error with a message naming the file, and the caller ends
-// the run.
+// Writers of the structure files of the refinement program and their error state: a writer
+// that fails, or a part that is not built yet, sets Export_Error with a message naming the
+// file, and the caller ends the run.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -16,7 +16,8 @@ void Clear_Export_Error();
 /// Writes the structure-viewer description of phase `phase` to `unit` (opened and closed by
 /// the caller); `atoms_before` atoms belong to the preceding phases; mode 0 an ordinary
 /// phase, -1 a magnetic phase in a file of its own, -10 a phase with |Jbt| 10 or Jbt -6,
-/// k > 0 a magnetic phase written into the open file of phase k.
+/// k > 0 a magnetic phase written into the open file of phase k. The magnetic block that
+/// every mode but 0 needs is not built yet: those modes write the nuclear part and refuse.
 void WRITE_VTL(std::int32_t phase, std::int32_t atoms_before, std::int32_t unit, std::int32_t mode);
 
 }  // namespace ks

@@ -2,6 +2,7 @@
 // spherical Bessel functions of scipy (pinned), their derivatives against finite
 // differences, the table of oriented objects and its listing, and the limits at radius 0.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -18,6 +19,12 @@
 
 namespace ks {
 namespace {
+
+/// A file name of this test alone: tests run side by side in separate processes.
+std::string Unique_Name(const std::string& stem, const std::string& ext = "") {
+  return stem + testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + std::to_string(::getpid()) + ext;
+}
+
 
 struct Bessel_Row {
   float S2, R;
@@ -80,7 +87,7 @@ struct Object_Fixture {
 /// The listing of oriented objects goes to unit 7: a file of the test's own.
 class ListingTest : public testing::Test {
  protected:
-  std::string Path = (std::filesystem::temp_directory_path() / "ks_object_form_factors.out").string();
+  std::string Path = (std::filesystem::temp_directory_path() / Unique_Name("ks_object_form_factors_", ".out")).string();
   void SetUp() override { orvl::Open_Unit(7, Path, orvl::Unit_Status::Replace, orvl::Unit_Action::Write); }
   void TearDown() override { orvl::Close_Unit(7, true); }
   std::string Listing() {
