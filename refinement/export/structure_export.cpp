@@ -34,7 +34,6 @@ void WRITE_MEM_INPUT(std::int32_t, std::int32_t, std::int32_t& unit) {
 }
 void WRITE_MEM_PREFS(std::int32_t, std::int32_t) { Refuse("Writing the maximum-entropy preferences file"); }
 void WRITE_GROUPED_INTENS(std::int32_t, std::int32_t) { Refuse("Writing the grouped intensities"); }
-void WRITE_ATOM_COORD_FILE(std::int32_t, std::int32_t) { Refuse("Writing the atom-coordinate file"); }
 void WRITE_MCIF(std::string_view, std::int32_t, std::int32_t) { Refuse("Writing the magnetic CIF file"); }
 void WRITE_MODES_STRUCTURES(std::int32_t, std::int32_t) { Refuse("Writing the structures of the symmetry modes"); }
 void WRITE_DOMAIN_VTL(std::int32_t) { Refuse("Writing the viewer files of the magnetic domains"); }
