@@ -134,48 +134,42 @@ struct Bench_Structure {
   }
 };
 
-void Run_Ours(benchmark::State& state, bool derivatives) {
+/// Every reflection of the case through `compute` (h, s2, reflection record, derivatives).
+template <class Work, class Compute>
+void Run_Reflections(benchmark::State& state, bool derivatives, Compute compute) {
   Bench_Structure b(Cases[state.range(0)]);
   std::vector<float> deriv(derivatives ? static_cast<std::size_t>(b.Refine_All()) : 0u, 0.0f);
-  ks::Crystal_Sf_Work_Type work;
+  Work work;
   for (auto _ : state) {
     double sum = 0.0;
     for (std::size_t r = 0; r < b.H.size(); ++r) {
       ks::Sf_Reflection_Type refl;
       const std::array<float, 3> h{static_cast<float>(b.H[r][0]), static_cast<float>(b.H[r][1]),
                                    static_cast<float>(b.H[r][2])};
-      sum += ks::Crystal_Structure_Factor(b.Phase, h, b.S2[r], false, refl, deriv, work);
+      sum += compute(b.Phase, h, b.S2[r], refl, deriv, work);
     }
     benchmark::DoNotOptimize(sum);
   }
   state.counters["reflections"] = static_cast<double>(b.H.size());
   state.SetLabel(Cases[state.range(0)].Symbol);
+}
+
+float General(const ks::Crystal_Phase_Type& ph, const std::array<float, 3>& h, float s2, ks::Sf_Reflection_Type& refl,
+              std::span<float> deriv, ks::Crystal_Sf_Work_Type& work) {
+  return ks::Crystal_Structure_Factor(ph, h, s2, false, refl, deriv, work);
+}
+void Run_Ours(benchmark::State& state, bool derivatives) {
+  Run_Reflections<ks::Crystal_Sf_Work_Type>(state, derivatives, General);
+}
+/// The fast structure factor of the optimised calculation modes on the same structures.
+void Run_Fast(benchmark::State& state, bool derivatives) {
+  Run_Reflections<ks::Fast_Sf_Work_Type>(state, derivatives, ks::Fast_Crystal_Structure_Factor);
 }
 
 void BM_Crystal_Structure_Factor(benchmark::State& state) { Run_Ours(state, false); }
 void BM_Crystal_Structure_Factor_Derivatives(benchmark::State& state) { Run_Ours(state, true); }
 BENCHMARK(BM_Crystal_Structure_Factor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Crystal_Structure_Factor_Derivatives)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-/// The fast structure factor of the optimised calculation modes on the same structures.
-void Run_Fast(benchmark::State& state, bool derivatives) {
-  Bench_Structure b(Cases[state.range(0)]);
-  std::vector<float> deriv(derivatives ? static_cast<std::size_t>(b.Refine_All()) : 0u, 0.0f);
-  ks::Fast_Sf_Work_Type work;
-  for (auto _ : state) {
-    double sum = 0.0;
-    for (std::size_t r = 0; r < b.H.size(); ++r) {
-      ks::Sf_Reflection_Type refl;
-      const std::array<float, 3> h{static_cast<float>(b.H[r][0]), static_cast<float>(b.H[r][1]),
-                                   static_cast<float>(b.H[r][2])};
-      sum += ks::Fast_Crystal_Structure_Factor(b.Phase, h, b.S2[r], refl, deriv, work);
-    }
-    benchmark::DoNotOptimize(sum);
-  }
-  state.counters["reflections"] = static_cast<double>(b.H.size());
-  state.SetLabel(Cases[state.range(0)].Symbol);
-}
-
 void BM_Fast_Crystal_Structure_Factor(benchmark::State& state) { Run_Fast(state, false); }
 void BM_Fast_Crystal_Structure_Factor_Derivatives(benchmark::State& state) { Run_Fast(state, true); }
 BENCHMARK(BM_Fast_Crystal_Structure_Factor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -446,39 +446,46 @@ TEST(CrystalStructureFactor, SignOfTheMultiplierAndTheSlotsThatAreNotRefined) {
   EXPECT_EQ(d3[0], 0.0f);
 }
 
-TEST(CrystalStructureFactor, StoreRoutineComputesWhatTheCoreComputes) {
-  const auto table = Read_Reference_Table();
-  const auto& st = table.front();
-  auto atoms = st.Atoms;
-  const std::int32_t n_ref = Refine_All(atoms);
-  Phase_Fixture fx(st.Group, st.Slots, atoms);
+/// The store's work arrays for 50 reflections and 100 parameters, with `atoms` as phase
+/// `phase` of pattern 1 after `offset` atoms of phase 1; `code` is every slot's code.
+void Store_Phase(std::int32_t phase, std::int32_t offset, const Phase_Fixture& fx, const Species_Slots_Type& slots,
+                 const std::vector<Sf_Atom_Type>& atoms, std::int32_t n_ref, float code) {
   MaxREFLX = 50;
   MaxPOINT = 10;
   MaxPARAM = 100;
   MaxOVERL = 10;
   NPATTERNS = 1;
   ALLOCATE_WORK_ARRAYS();
-  // Phase 2 of the store, behind a phase 1 of two atoms, in pattern 1.
-  NATM(1) = 2;
-  NATM(2) = static_cast<std::int32_t>(atoms.size());
-  auto& ph = Phase_Data_Set(2);
+  if (phase > 1) NATM(1) = offset;
+  NATM(phase) = static_cast<std::int32_t>(atoms.size());
+  auto& ph = Phase_Data_Set(phase);
   ph.Space_Group = fx.Group;
   ph.Items.Multiplicity_1 = fx.Phase.Centric;
   ph.Items.Multiplicity_2 = fx.Phase.SF_FAC;
   ph.Items.Multiplicity_3 = fx.Phase.SF_FAC2;
-  SPECIES_SLOTS(1) = st.Slots;
+  SPECIES_SLOTS(1) = slots;
   NPAR_REFINED = n_ref;
   for (std::size_t m = 0; m < atoms.size(); ++m) {
-    const std::int32_t a = 3 + static_cast<std::int32_t>(m);
+    const std::int32_t a = offset + 1 + static_cast<std::int32_t>(m);
     for (std::int32_t q = 1; q <= NAT_P; ++q) {
       ATOM_PARAMS(a, q).Value = atoms[m].P(q);
       ATOM_PARAMS(a, q).Number = atoms[m].Code[static_cast<std::size_t>(q - 1)];
-      ATOM_PARAMS(a, q).Code = 11.0f;
+      ATOM_PARAMS(a, q).Code = code;
     }
     Atom_Data_Set(a).Items.N_t = 2;
     Atom_Data_Set(a).Typ = atoms[m].Typ;
     Atom_Pattern_Items(a, 1, 1).I = atoms[m].Species[0];
   }
+}
+
+TEST(CrystalStructureFactor, StoreRoutineComputesWhatTheCoreComputes) {
+  const auto table = Read_Reference_Table();
+  const auto& st = table.front();
+  auto atoms = st.Atoms;
+  const std::int32_t n_ref = Refine_All(atoms);
+  Phase_Fixture fx(st.Group, st.Slots, atoms);
+  // Phase 2 of the store, behind a phase 1 of two atoms, in pattern 1.
+  Store_Phase(2, 2, fx, st.Slots, atoms, n_ref, 11.0f);
   fx.Phase.N_REFINED = n_ref;
   Crystal_Sf_Work_Type work;
   for (std::int32_t r = 1; r <= 5; ++r) {
@@ -669,31 +676,7 @@ TEST(FastCrystalStructureFactor, StoreRoutineComputesWhatTheCoreComputes) {
   auto atoms = st.Atoms;
   const std::int32_t n_ref = Refine_All(atoms);
   Phase_Fixture fx(st.Group, st.Slots, atoms);
-  MaxREFLX = 50;
-  MaxPOINT = 10;
-  MaxPARAM = 100;
-  MaxOVERL = 10;
-  NPATTERNS = 1;
-  ALLOCATE_WORK_ARRAYS();
-  NATM(1) = static_cast<std::int32_t>(atoms.size());
-  auto& ph = Phase_Data_Set(1);
-  ph.Space_Group = fx.Group;
-  ph.Items.Multiplicity_1 = fx.Phase.Centric;
-  ph.Items.Multiplicity_2 = fx.Phase.SF_FAC;
-  ph.Items.Multiplicity_3 = fx.Phase.SF_FAC2;
-  SPECIES_SLOTS(1) = st.Slots;
-  NPAR_REFINED = n_ref;
-  for (std::size_t m = 0; m < atoms.size(); ++m) {
-    const std::int32_t a = 1 + static_cast<std::int32_t>(m);
-    for (std::int32_t q = 1; q <= NAT_P; ++q) {
-      ATOM_PARAMS(a, q).Value = atoms[m].P(q);
-      ATOM_PARAMS(a, q).Number = atoms[m].Code[static_cast<std::size_t>(q - 1)];
-      ATOM_PARAMS(a, q).Code = -11.0f;
-    }
-    Atom_Data_Set(a).Items.N_t = 2;
-    Atom_Data_Set(a).Typ = atoms[m].Typ;
-    Atom_Pattern_Items(a, 1, 1).I = atoms[m].Species[0];
-  }
+  Store_Phase(1, 0, fx, st.Slots, atoms, n_ref, -11.0f);
   for (auto& a : atoms)
     for (auto& m : a.Mult) m = -1.0f;
   fx.Phase.N_REFINED = n_ref;
