@@ -15,6 +15,8 @@
 #include "library/reflections/harmonics.hpp"
 #include "library/text/file_units.hpp"
 #include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_items.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 
 namespace ks {
@@ -410,6 +412,12 @@ TEST(ObjectFormFactor, ScaleZeroAndNoTerms) {
   const double x = 4.0 * M_PI * std::sqrt(0.05);
   EXPECT_NEAR(s.Re_Of(20), 6.5 * std::sin(x) / x, 1e-5);
   EXPECT_NEAR(s.Im_Of(20), 1.5 * std::sin(x) / x, 1e-5);
+  // Radius 0: the whole density at the centre, P f c.
+  s.Atom.P(19) = 0.0f;
+  s.Atom.P(20) = 2.0f;
+  s.Object(0.05f, {1, 0, 0});
+  EXPECT_NEAR(s.F1, 2.0 * 6.5, 1e-5);
+  EXPECT_EQ(s.Re_Of(19), 0.0f);
   Harmonic_Fixture none("ylmp", {});
   none.Atom.P(20) = 1.0f;
   none.Object(0.05f, {1, 0, 0});
@@ -439,6 +447,52 @@ TEST(ObjectFormFactor, ShellAtomInTheCrystalStructureFactor) {
   const double x = 4.0 * M_PI * 0.3 * 1.2;
   EXPECT_NEAR(harmonic.ASFA, 0.5 * 0.9 * 6.5 * std::sin(x) / x, 1e-5);
   EXPECT_NEAR(shell.ASFA, harmonic.ASFA, 1e-5);
+}
+
+TEST(ObjectFormFactor, StoreRoutineGivesTheObjectItsRecordAndFrame) {
+  // A harmonic object with an l = 1 term in a cell whose frame orients it: the store routine
+  // must hand the atom its shape record and the phase its Cartesian matrix.
+  Harmonic_Fixture s("ylmp", {{0, 0, 1}, {1, 1, 1}});
+  s.Phase.Cart_Matrix = {{{0.2f, 0.0f, 0.0f}, {0.05f, 0.25f, 0.0f}, {0.0f, 0.0f, 0.125f}}};
+  s.Atom.P(1) = 0.1f;
+  s.Atom.P(19) = 1.1f;
+  s.Atom.P(20) = 0.9f;
+  s.Atom.P(21) = 0.6f;
+  s.Atom.P(22) = 0.8f;
+  orvl::Space_Group_Type g;
+  orvl::Set_SpaceGroup("P 1", g);
+  Set_Phase_Symmetry(s.Phase, g);
+  s.Phase.N_REFINED = 0;
+  std::vector<Sf_Atom_Type> atoms{s.Atom};
+  s.Phase.Atoms = atoms;
+  Crystal_Sf_Work_Type work;
+  Sf_Reflection_Type core;
+  const std::array<float, 3> h{1, 2, 1};
+  const float expected = Crystal_Structure_Factor(s.Phase, h, 0.07f, false, core, {}, work);
+
+  NATM(1) = 1;
+  auto& ph = Phase_Data_Set(1);
+  ph.Space_Group = g;
+  ph.Items.Multiplicity_1 = s.Phase.Centric;
+  ph.Items.Multiplicity_2 = s.Phase.SF_FAC;
+  ph.Items.Multiplicity_3 = s.Phase.SF_FAC2;
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t j = 0; j < 3; ++j) PHASE_WORK_MATRICES(1).Orth_Cr_T[i][j] = s.Phase.Cart_Matrix[i][j];
+  RUN_ITEMS.Shapes[0] = s.Records[0];
+  RUN_ITEMS.N_Shapes = 1;
+  SPECIES_SLOTS(1) = s.Slots;
+  Atom_Data_Set(1).Typ = "SASH";
+  Atom_Data_Set(1).Items.Spc = 1;
+  Atom_Pattern_Items(1, 1, 1).I = -1;
+  for (std::int32_t q = 1; q <= NAT_P; ++q) ATOM_PARAMS(1, q).Value = s.Atom.P(q);
+  float result = 0.0f;
+  STFAC_CRYST(1, 0, 1, s.Phase.NSYM, 1, 0, s.Phase.Centric, h, 0.07f, result);
+  EXPECT_GT(expected, 0.0f);
+  EXPECT_FLOAT_EQ(result, expected);
+  RUN_ITEMS.N_Shapes = 0;
+  Phase_Data_Set(1) = Phase_Data_Type{};
+  Atom_Data_Set(1) = Atom_Data_Type{};
+  NATM(1) = 0;
 }
 
 }  // namespace
