@@ -2,11 +2,17 @@
 #include "refinement/export/export_file.hpp"
 
 #include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/main/run_files.hpp"
 
 namespace ks {
+
+std::string Structure_File_Title() {
+  const std::string title = orvl::Pad_Text(RUN_ITEMS.Title, 150);
+  return orvl::Trim_Text(title.compare(0, 4, "COMM") == 0 ? title.substr(4) : title);
+}
 
 bool Write_Export_File(int option, int pattern, int phase, const std::vector<std::string>& lines) {
   OPEN_FILE_BY_CODE(option, pattern, phase);

@@ -7,6 +7,10 @@
 
 namespace ks {
 
+/// The run title as the structure files give it: without a leading "COMM", trailing blanks
+/// removed.
+std::string Structure_File_Title();
+
 /// Opens the file of option `option` (pattern `pattern`, phase `phase`) through the
 /// run-file opener, writes `lines` and closes it. False when the open or a write fails:
 /// the opener's error state (PCR_Error) is then set with the message naming the file.

@@ -21,11 +21,6 @@ namespace {
 
 using orvl::Fortran_Write;
 
-std::string Title_Text() {
-  const std::string title = orvl::Pad_Text(RUN_ITEMS.Title, 150);
-  return orvl::Trim_Text(title.compare(0, 4, "COMM") == 0 ? title.substr(4) : title);
-}
-
 /// The occupancies of the atoms of phase 1 in units of their sites, scaled so that the
 /// first site (the first two atoms when they share it) is full. A site multiplicity or a
 /// reference of zero leaves the occupancy unscaled by it.
@@ -65,7 +60,7 @@ void WRITE_FOURIER_TEMPLATE(std::int32_t n) {
   const auto blank = [&] { lines.emplace_back(); };
   lines.emplace_back("  ! Template file to be used with the program FOURIER");
   lines.emplace_back("  ! Title of the job");
-  lines.push_back("Titl  " + Title_Text());
+  lines.push_back("Titl  " + Structure_File_Title());
   blank();
   lines.emplace_back("  ! Cell parameters");
   lines.push_back(Fortran_Write("(A,2X,6F10.4)", "Cell", d.Cell.Cell_Len, d.Cell.Cell_Ang));

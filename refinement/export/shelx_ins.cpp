@@ -42,12 +42,6 @@ void Export_Failure(const std::string& text) {
   WRITE_MESSAGE(Export_Error_Text);
 }
 
-/// The title as the structure files give it: without a leading "COMM", trailing blanks removed.
-std::string Title_Text() {
-  const std::string title = orvl::Pad_Text(RUN_ITEMS.Title, 150);
-  return orvl::Trim_Text(title.compare(0, 4, "COMM") == 0 ? title.substr(4) : title);
-}
-
 /// The SYMM line of an operator given by its rotation and translation.
 std::string Symm_Line(const orvl::Int_Matrix_3x3& rotation, const orvl::Real_Vector_3& translation) {
   std::string text;
@@ -65,7 +59,7 @@ void WRITE_SHELX_INS(std::int32_t n) {
   const std::int32_t nat = std::clamp(NATM(1), 0, NATS);
   const std::int32_t nsym = std::max(it.Nsym, 1);
   std::vector<std::string> lines;
-  lines.push_back("TITL " + Title_Text());
+  lines.push_back("TITL " + Structure_File_Title());
   const bool single_crystal = std::abs(Phase_Pattern_Data(1, n).Items.Irf) == 4 || RUN_ITEMS.Cry == 4;
   float lambda = Pattern_Data_Set(n).Items.Lambda1;
   if (single_crystal) {

@@ -904,3 +904,50 @@ TEST_F(Model_Block_Test, PropagationVectorsAndChiralFractions) {
 
 }  // namespace
 }  // namespace ks
+
+namespace ks {
+namespace {
+
+/// Every size, strain and shift model that has lines reads back as written: write, read and
+/// write again give the same bytes.
+TEST_F(Model_Block_Test, EveryModelReadsBackAsWritten) {
+  struct Model {
+    std::int32_t str, strain, size, sol, mods;
+  };
+  std::vector<Model> models;
+  for (std::int32_t strain : {-2, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14})
+    for (std::int32_t str : {1, -1, 4}) models.push_back({str, strain, 0, 0, 0});
+  for (std::int32_t size : {1, -1, -2, -5, -9, 15, 16, 17, 18, 19, 20, 21, 22, -15, -22, 30})
+    for (std::int32_t str : {0, 2}) models.push_back({str, 0, size, 0, 0});
+  for (std::int32_t mods : {1, -1, -2, -10, 101, 102, -102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 0})
+    models.push_back({0, 0, 0, 1, mods});
+  models.push_back({0, 7, 0, 0, 0});
+  models.push_back({0, 9, 0, 0, 0});
+  models.push_back({3, 0, 30, 0, 0});
+  models.push_back({1, 0, 0, 0, 0});
+  models.push_back({3, 0, 0, 0, 0});
+  for (const Model& m : models) {
+    Read(File_Text(Writer_Data / "model_blocks.pcr"));
+    ASSERT_EQ(LINE_READ_STATUS, 0);
+    Phase_Items_Type& it = Items(3);
+    it.Str = m.str;
+    it.Strain_Model = m.strain;
+    it.Size_Model = m.size;
+    it.Sol = m.sol;
+    it.ModS = m.mods;
+    for (std::int32_t i = 0; i < 10; ++i) {
+      Phase_Data_Set(3).Size_Cond[static_cast<std::size_t>(i)] = {{1, 0, 0}, {1.0f, 0.0f, 0.0f, 2.0f, static_cast<float>(i)}};
+      Phase_Data_Set(3).Shift_Cond[static_cast<std::size_t>(i)] = {1, 1, 0, 2, i};
+    }
+    for (std::int32_t s = 18; s <= 84; ++s)
+      if (s != 34 && (s < 35 || s > 37) && s != 41 && s != 42 && (s < 43 || s > 50))
+        PHASE_PARAMS(3, s, 1) = {0.001f * static_cast<float>(s), 0.0f, 0};
+    const std::string first = Write();
+    Read_Job();
+    ASSERT_EQ(LINE_READ_STATUS, 0) << m.str << " " << m.strain << " " << m.size << " " << m.mods << "\n" << first;
+    EXPECT_EQ(Write(), first) << m.str << " " << m.strain << " " << m.size << " " << m.mods;
+  }
+}
+
+}  // namespace
+}  // namespace ks
