@@ -28,6 +28,11 @@ PBSO4 = dict(
            ("O1", "O", 0.9076, 0.25, 0.5958, 2.00, 0.5, None),
            ("O2", "O", 0.1936, 0.25, 0.5431, 1.50, 0.5, None),
            ("O3", "O", 0.0812, 0.0271, 0.8090, 1.30, 1.0, (0.0040, 0.0080, 0.0050, 0.0004, -0.0003, 0.0002))])
+CHALCOPYRITE = dict(
+    file="chalcopyrite.ins", group="I -4 2 d", cell=(5.289, 5.289, 10.423, 90, 90, 90),
+    atoms=[("CU", "Cu", 0.0, 0.0, 0.0, 0.9, 0.25, None),
+           ("FE", "Fe", 0.0, 0.0, 0.5, 0.6, 0.25, None),
+           ("S", "S", 0.2574, 0.25, 0.125, 0.7, 0.5, None)])
 NAMES = ["H", "He", "Li", "Be", "B", "C", "N", "O", "F", "Ne", "Na", "Mg", "Al", "Si", "P", "S", "Cl"]
 MANY = dict(
     file="many_species.ins", group="P -1", cell=(5, 6, 7, 80, 85, 95),
@@ -76,7 +81,7 @@ def check(case):
 
 def main():
     passed = failed = 0
-    for case in (PBSO4, MANY, USER):
+    for case in (PBSO4, CHALCOPYRITE, MANY, USER):
         problems = check(case)
         print(case["file"], "agrees" if not problems else "DIFFERS: " + "; ".join(problems))
         passed += not problems

@@ -1,7 +1,7 @@
 // The SHELX instruction file, the Fourier-program template and the dimension report on small
 // stores built here: lattice codes, symmetry lines, species and cell contents, occupancies
 // and displacement parameters, the choices of the template, the failures of the opener.
-// The two SHELX fixtures are read by cctbx (tools/check_shelx_ins.py) with the cell, sites,
+// The SHELX fixtures are read by cctbx (tools/check_shelx_ins.py) with the cell, sites,
 // occupancies and symmetry of the structures set up below.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -156,6 +156,15 @@ TEST_F(Export_Test, ShelxLatticeCodesAndSymmetryLines) {
     for (const auto& l : lines) symm += l.rfind("SYMM ", 0) == 0 ? 1 : 0;
     EXPECT_EQ(symm, c.symm) << c.symbol;
   }
+}
+
+TEST_F(Export_Test, ShelxFileOfANonCentrosymmetricBodyCentredStructure) {
+  RUN_ITEMS.Title = "CuFeS2";
+  Phase("I -4 2 d", {5.289f, 5.289f, 10.423f, 90.0f, 90.0f, 90.0f},
+        {{"Cu", "CU", 0.0f, 0.0f, 0.0f, 0.9f, 0.25f},
+         {"Fe", "FE", 0.0f, 0.0f, 0.5f, 0.6f, 0.25f},
+         {"S", "S", 0.2574f, 0.25f, 0.125f, 0.7f, 0.5f}});
+  EXPECT_EQ(Ins(), File_Text(Data / "chalcopyrite.ins"));
 }
 
 TEST_F(Export_Test, ShelxTitleAndWavelength) {
