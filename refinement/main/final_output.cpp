@@ -11,6 +11,7 @@
 #include "library/text/fixed_text.hpp"
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/cycle_state.hpp"
+#include "refinement/export/dimension_report.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/export/structure_export.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
@@ -410,6 +411,7 @@ void EXPUT(std::int32_t) {
   for (std::int32_t p = 1; p <= Patterns(); ++p)
     for (std::int32_t i = 1; i <= std::min(Pattern_Data_Set(p).Items.NPTS, MaxPOINT); ++i)
       BK(i, p) = BACKGROUND_AT_POINT(i, p);
+  WRITE_DIMENSIONS(Out_Unit);
   Final_Structure_Files();
   if (Failed()) return;
   if (RUN_ITEMS.Rpa < -1) WRITE_SEQUENTIAL_SUMMARY();
@@ -427,7 +429,6 @@ void EXPUT(std::int32_t) {
       if (Failed()) return;
     }
   }
-  Export_Missing("The table of dimensions and memory");
 }
 
 // ----------------------------------------------------------------------------

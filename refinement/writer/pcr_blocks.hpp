@@ -63,6 +63,10 @@ void Write_Background_Points_And_Regions(Pcr_Lines_Type& out);
 void Write_Scattering_Factors(Pcr_Lines_Type& out);
 void Write_Pattern_Refinement_Lines(Pcr_Lines_Type& out);
 
+/// The number of propagation vectors of the phase as its phase line writes it (negative
+/// when it was read negative).
+std::int32_t Written_Nvk(std::int32_t phase);
+
 /// The phase loop: every phase with its header, atoms, profile blocks and own trailing lines.
 void Write_Phases(Pcr_Lines_Type& out);
 /// The profile block of a phase for one pattern (the integrated-intensity scale and

@@ -69,7 +69,7 @@ void Write_Commands(Pcr_Lines_Type& out, std::int32_t ph) {
 
 void Write_Phase_Lines(Pcr_Lines_Type& out, std::int32_t ph) {
   const Phase_Items_Type& it = Phase_Data_Set(ph).Items;
-  const std::int32_t nvk = it.Nvk_Marker != 0 ? -(it.Nvk / 2) : it.Nvk;
+  const std::int32_t nvk = Written_Nvk(ph);
   if (NPATTERNS == 1 && RUN_ITEMS.SINGLE_PATTERN_LAYOUT) {
     const Phase_Pattern_Type& pp = Phase_Pattern_Data(ph, 1);
     const auto& po = pp.PO_Axis[0];
@@ -342,6 +342,11 @@ void Write_Integrated_Scale_Block(Pcr_Lines_Type& out, std::int32_t ph, std::int
     ext_codes.push_back(code(s));
   }
   out.Write("(7G11.4,I4,/,7F11.2)", ext, it.Ext_Model, ext_codes);
+}
+
+std::int32_t Written_Nvk(std::int32_t phase) {
+  const Phase_Items_Type& it = Phase_Data_Set(phase).Items;
+  return it.Nvk_Marker != 0 ? -(it.Nvk / 2) : it.Nvk;
 }
 
 void Write_Phases(Pcr_Lines_Type& out) {

@@ -1,14 +1,16 @@
 // trailing_blocks.cpp
-// The blocks after the profile lines: the lines of a phase after its pattern loop (soft
-// constraints), and of the run after the last phase (parameter limits, search and
-// single-crystal lines, linear restraints, plot range). Blocks that this build cannot write
-// yet (magnetic form-factor, rigid-body and modulated atoms, symmetry modes, peak shifts,
-// size and strain models, TLS parameters, special reflections, propagation vectors) refuse
-// the file when the model holds them, so that nothing is written that would read back as
-// another model.
+// The blocks after the profile lines: the TLS parameters and special reflections of a phase
+// in one pattern, the lines of a phase after its pattern loop (propagation vectors, chiral
+// fractions, soft constraints), and of the run after the last phase (parameter limits,
+// search and single-crystal lines, linear restraints, plot range). Blocks that this build
+// cannot write yet (magnetic form-factor, rigid-body and modulated atoms, symmetry modes,
+// the vectors of superspace phases) refuse the file when the model holds them, so that
+// nothing is written that would read back as another model.
 #include <cmath>
+#include <span>
 
 #include "library/math/general_maths.hpp"
+#include "library/metrics/kvector_groups.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/writer/control_file_writer.hpp"
 #include "refinement/writer/pcr_blocks.hpp"
@@ -22,32 +24,95 @@ void WRITE_ATOMS_RIGID(Phase_Writing_Context_Type& c) { c.Unit->Refuse("Writing 
 void WRITE_ATOMS_SUPERSPACE(Phase_Writing_Context_Type& c) { c.Unit->Refuse("Writing modulated atom lists"); }
 void WRITE_MODES(Phase_Writing_Context_Type& c) { c.Unit->Refuse("Writing symmetry-mode blocks"); }
 
-void WRITE_PEAK_SHIFTS(Pcr_Lines_Type& out, std::int32_t, std::int32_t) {
-  out.Refuse("Writing the peak-shift lines of a phase");
-}
-
-void WRITE_SIZE_STRAIN(Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
-  const Phase_Items_Type& it = Phase_Data_Set(phase).Items;
-  const std::int32_t size = it.Size_Model, str = it.Str, strain = it.Strain_Model;
-  const std::int32_t npr = Phase_Pattern_Data(phase, pattern).Items.Npr;
-  // Any line that would be written here, or that the reader would look for.
-  const bool writes = size == 1 || size == -1 || (size <= -2 && size >= -9) ||
-                      (std::abs(size) >= 15 && std::abs(size) <= 22) || size == 30 || (str == 0 && strain >= 7) ||
-                      str == 1 || str == -1 || str == 2 || str == 3 || str == 4 || (strain != 0 && npr >= 7);
-  const bool reads = size <= -15 || (size >= 15 && size != 30) || (str == 0 && (strain == 7 || strain >= 9));
-  if (writes || reads) out.Refuse("Writing the size and strain lines of a phase");
-}
-
 void WRITE_PATTERN_TRAILING_LINES(Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
-  const Phase_Items_Type& it = Phase_Data_Set(phase).Items;
-  if (it.Furth != 0 && std::abs(it.Jbt) == 4) out.Refuse("Writing the TLS parameters of a phase");
-  if (Phase_Pattern_Data(phase, pattern).Items.Nsp_Ref != 0) out.Refuse("Writing special reflections");
+  const Phase_Data_Type& d = Phase_Data_Set(phase);
+  const Phase_Items_Type& it = d.Items;
+  if (it.Furth != 0 && std::abs(it.Jbt) == 4) {
+    out.Text("! TLS parameters: ");
+    for (std::int32_t k = 1; k <= it.Furth && Phase_Slot::Further + k <= MPAR; ++k) {
+      const std::int32_t slot = Phase_Slot::Further + k;
+      const Param_Slot_Type& s = PHASE_PARAMS(phase, slot, pattern);
+      out.Write("(A,F14.6,F14.6)", orvl::Pad_Text(d.Further_Names[static_cast<std::size_t>(slot - 1)], 14), s.Value,
+                s.Code);
+    }
+  }
+  const std::int32_t n = Phase_Pattern_Data(phase, pattern).Items.Nsp_Ref;
+  if (n == 0) return;
+  if (n < 0 || !Special_Refl.Allocated() || n > Special_Refl.Extent(1) || phase > Special_Refl.Extent(2) ||
+      pattern > Special_Refl.Extent(3)) {
+    out.Refuse("Writing special reflections that the reflection table does not hold");
+    return;
+  }
+  std::int32_t before = 0;
+  for (std::int32_t j = 1; j < phase; ++j) before += std::max(0, Phase_Pattern_Data(j, pattern).Items.Nsp_Ref);
+  const std::int32_t base = it.Last_Slot;
+  if (base + 5 * (before + n) > MPAR) {
+    out.Refuse("Writing special reflections beyond the profile slots of a phase");
+    return;
+  }
+  const char* const format = Pattern_Data_Set(pattern).Items.Uni == 1 ? "(3i4,i5,2f12.3,4(f12.5,f12.3))"
+                                                                       : "(3i4,i5,g13.5,f12.3,4(f12.5,f12.3))";
+  out.Text("! Special reflections: ");
+  out.Text("!  h   k   l  nvk       D-HG^2  Cod_D-HG^2      D-HL      Cod_D-HL      Shift    Cod_Shift    "
+           "Del_U/sig1      Code     Del_Y/gam2     Code");
+  for (std::int32_t r = 1; r <= n; ++r) {
+    std::array<std::int32_t, 4> hkl{};
+    for (std::int32_t c = 0; c < 4; ++c) hkl[static_cast<std::size_t>(c)] = Special_Refl(c + 1, r, phase, pattern);
+    std::vector<float> pairs;
+    for (std::int32_t c = 1; c <= 5; ++c) {
+      const Param_Slot_Type& s = PHASE_PARAMS(phase, base + 5 * (before + r - 1) + c, pattern);
+      pairs.push_back(s.Value);
+      pairs.push_back(s.Code);
+    }
+    out.Write(format, hkl, std::span<const float>(pairs));
+  }
 }
+
+namespace {
+
+/// True when the magnetic phase has a propagation vector that is not equivalent to its
+/// opposite: its chiral fractions follow the vectors.
+bool Has_Chiral_Fractions(std::int32_t phase, std::int32_t count) {
+  const Phase_Data_Type& d = Phase_Data_Set(phase);
+  if (std::abs(d.Items.Jbt) != 1) return false;
+  const std::string lattice =
+      d.Space_Group.Lattice_Letter.empty() ? orvl::Adjust_Left(d.Space_Group_Symbol).substr(0, 1) : d.Space_Group.Lattice_Letter;
+  for (std::int32_t j = 1; j <= count; ++j) {
+    const orvl::Real_Vector_3 k{KVEC_PARAMS(phase, j, 1).Value, KVEC_PARAMS(phase, j, 2).Value,
+                                KVEC_PARAMS(phase, j, 3).Value};
+    if (!orvl::K_Equiv_Minus_K(k, lattice)) return true;
+  }
+  return false;
+}
+
+void Write_Propagation_Vectors(Pcr_Lines_Type& out, std::int32_t phase) {
+  const Phase_Items_Type& it = Phase_Data_Set(phase).Items;
+  if (it.Nvk == 0) return;
+  if (it.Superspace != 0) {
+    out.Refuse("Writing the propagation vectors of a superspace phase");
+    return;
+  }
+  const std::int32_t count = std::min(std::abs(Written_Nvk(phase)), N_EQ);
+  out.Text("! Propagation vectors: ");
+  for (std::int32_t k = 1; k <= count; ++k) {
+    const auto c = [&](std::int32_t i) -> const Param_Slot_Type& { return KVEC_PARAMS(phase, k, i); };
+    out.Write("(3F12.7,10X,A,I2)", c(1).Value, c(2).Value, c(3).Value, "Propagation Vector ", k);
+    out.Write("(3F12.6)", c(1).Code, c(2).Code, c(3).Code);
+  }
+  if (!Has_Chiral_Fractions(phase, count)) return;
+  for (std::int32_t p = 1; p <= NPATTERNS; ++p) {
+    const Param_Slot_Type& s = PHASE_PARAMS(phase, Phase_Slot::Shift2, p);
+    out.Text("! Chiral fraction + code");
+    out.Write("(2F14.5)", s.Value, s.Code);
+  }
+}
+
+}  // namespace
 
 void WRITE_PHASE_TRAILING_LINES(Pcr_Lines_Type& out, std::int32_t phase) {
   const Phase_Data_Type& d = Phase_Data_Set(phase);
   const Phase_Items_Type& it = d.Items;
-  if (it.Nvk != 0 || it.Superspace != 0) out.Refuse("Writing the propagation vectors of a phase");
+  Write_Propagation_Vectors(out, phase);
   const auto count = [](std::int32_t n) { return std::clamp(n, 0, NCONST); };
   if (it.Dis != 0) {
     out.Text("! Soft distance constraints:");

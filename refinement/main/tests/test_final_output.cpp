@@ -561,12 +561,23 @@ TEST_F(Final_Output, PureCalculationTakesTheCalculatedPatternAndJobFourKeepsItsD
   }
 }
 
+TEST_F(Final_Output, ListingEndsWithTheTableOfDimensions) {
+  Pattern({{13.0f, 100.0f, 1.0f}});
+  EXPUT(16);
+  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  const std::string out = Out();
+  const auto table = out.find(" => Dimensions of dynamic allocated arrays in this run of Kestrane:");
+  ASSERT_NE(table, std::string::npos);
+  EXPECT_NE(out.find("    MaxPOINT=      500", table), std::string::npos);
+  EXPECT_NE(out.find("    NSOL    =       10", table), std::string::npos);
+}
+
 TEST_F(Final_Output, ASwitchedOnWriterThatIsNotBuiltEndsTheRunByName) {
   Pattern({{13.0f, 100.0f, 1.0f}});
-  Pattern_Data_Set(1).Items.Fou = 2;
+  Pattern_Data_Set(1).Items.Fou = 7;
   EXPUT(16);
   ASSERT_TRUE(PCR_Error);
-  EXPECT_NE(PCR_Error_Text.find("Writing the SHELX file is not available in this build"), std::string::npos);
+  EXPECT_NE(PCR_Error_Text.find("Writing the charge-flipping input is not available in this build"), std::string::npos);
 }
 
 }  // namespace

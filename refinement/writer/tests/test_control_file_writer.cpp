@@ -235,7 +235,9 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, Round_Trip,
                                            Fixture_Case{"monte_carlo.pcr", false, {}},
                                            Fixture_Case{"single_crystal.pcr", false, {"set1.int"}},
                                            Fixture_Case{"laue_models.pcr", false, {"set1.int"}},
-                                           Fixture_Case{"laue_histogram.pcr", false, {"set1.int", "flux.dat"}}),
+                                           Fixture_Case{"laue_histogram.pcr", false, {"set1.int", "flux.dat"}},
+                                           Fixture_Case{"size_strain_shift.pcr", true, {}},
+                                           Fixture_Case{"model_blocks.pcr", false, {}}),
                          [](const auto& info) {
                            std::string n = info.param.file;
                            return n.substr(0, n.find('.'));
@@ -367,10 +369,16 @@ TEST_F(Output_Test, ModelWithABlockThatCannotBeWrittenIsRefusedAndTheFileKept) {
     void (*change)();
   };
   const Case cases[] = {
-      {"size and strain", [] { Phase_Data_Set(1).Items.Size_Model = 15; }},
-      {"peak-shift", [] { Phase_Data_Set(1).Items.Sol = 1; }},
-      {"propagation vectors", [] { Phase_Data_Set(1).Items.Nvk = 1; }},
-      {"special reflections", [] { Phase_Pattern_Data(1, 1).Items.Nsp_Ref = 2; }},
+      {"size lines of Size-Model 25", [] { Phase_Data_Set(1).Items.Size_Model = 25; }},
+      {"more than ten selective shift conditions", [] {
+         Phase_Data_Set(1).Items.Sol = 1;
+         Phase_Data_Set(1).Items.ModS = -11;
+       }},
+      {"propagation vectors of a superspace phase", [] {
+         Phase_Data_Set(1).Items.Nvk = 1;
+         Phase_Data_Set(1).Items.Superspace = 1;
+       }},
+      {"special reflections that the reflection table", [] { Phase_Pattern_Data(1, 1).Items.Nsp_Ref = 1000000; }},
       {"magnetic form-factor", [] { Phase_Data_Set(1).Items.Jbt = 10; }},
       {"rigid-body", [] { Phase_Data_Set(1).Items.Jbt = -4; }},
       {"modulated", [] { Phase_Data_Set(1).Items.Jbt = 7; }},
@@ -729,6 +737,216 @@ TEST_F(Block_Test, ShapeRecordsKeepTheirIndicesOnOneLine) {
   EXPECT_EQ(out.Lines[1], "    0  1    1  1    2  1    3  1    4  1    5  1    6  1    7  1    8  1    9  1   10  1   11  1");
   EXPECT_EQ(out.Lines[3], "   0  0  0");
   EXPECT_FALSE(out.Refusal.empty());
+}
+
+}  // namespace
+}  // namespace ks
+
+namespace ks {
+namespace {
+
+class Model_Block_Test : public Writer_Test {
+ protected:
+  void SetUp() override {
+    Writer_Test::SetUp();
+    Read(File_Text(Writer_Data / "model_blocks.pcr"));
+    ASSERT_EQ(LINE_READ_STATUS, 0);
+  }
+  static Phase_Items_Type& Items(std::int32_t phase) { return Phase_Data_Set(phase).Items; }
+};
+
+TEST_F(Model_Block_Test, ShiftLinesFollowTheShiftModel) {
+  struct Case {
+    std::int32_t sol, mods;
+    std::vector<std::string> after_codes;  ///< the lines after the codes of Shift1 to Shift3
+    std::size_t lines;
+  };
+  const Case cases[] = {
+      {0, 101, {}, 0},
+      {2, 101, {}, 0},  // the reader takes shift lines with Sol 1 only
+      {1, 0, {}, 3},
+      {1, -1, {"  0.0000  0.0000  1.0000             Shift-cos(1) or Shift-sin(-1) axis"}, 4},
+      {1, 7, {}, 3},
+      {1, 115, {}, 3},
+      {1, -3, {"! Shift integers (n1.h + n2.k + n3.l = n4.n + n5)   Shift-par    Code ",
+               "                   1      0      0      2      0     0.01100   161.000"}, 7},
+      {1, -102, {"!   D2_200      D2_020      D2_002      D2_110   (Laue:2/m||c)"}, 12},
+      {1, 113, {"!   D2_200     (Laue: m3)", "     0.70000", "        0.00", "!   D4_400      D4_220    ",
+                "     3.10000     3.20000", "        0.00        0.00"}, 9},
+      {1, 101, {"!   D2_200      D2_020      D2_002      D2_011      D2_101      D2_110   (Laue: -1)"}, 15},
+  };
+  // Phase 4 holds the selective conditions, phase 2 the c-unique coefficients.
+  for (std::int32_t s = 64; s <= 84; ++s) PHASE_PARAMS(4, s, 1).Value = PHASE_PARAMS(2, s, 1).Value;
+  PHASE_PARAMS(4, 64, 1).Value = 0.011f;
+  PHASE_PARAMS(4, 64, 1).Code = 161.0f;
+  Items(4).Shift_Axis = {0.0f, 0.0f, 1.0f, 0.0f};
+  PHASE_PARAMS(4, 64, 1) = {0.7f, 0.0f, 0};
+  for (const Case& c : cases) {
+    Items(4).Sol = c.sol;
+    Items(4).ModS = c.mods;
+    if (c.mods == -3) PHASE_PARAMS(4, 64, 1) = {0.011f, 161.0f, 0};
+    Pcr_Lines_Type out;
+    WRITE_PEAK_SHIFTS(out, 4, 1);
+    PHASE_PARAMS(4, 64, 1) = {0.7f, 0.0f, 0};
+    EXPECT_TRUE(out.Refusal.empty()) << c.mods;
+    ASSERT_EQ(out.Lines.size(), c.lines) << c.mods;
+    if (c.lines == 0) continue;
+    EXPECT_EQ(out.Lines[0], "!   Shift1    Shift2    Shift3    ModS");
+    EXPECT_EQ(out.Lines[1], orvl::Fortran_Write("(3F10.5,i8)", 0.01f, 0.0f, 0.0f, c.mods));
+    for (std::size_t i = 0; i < c.after_codes.size(); ++i) EXPECT_EQ(out.Lines[3 + i], c.after_codes[i]) << c.mods;
+  }
+}
+
+TEST_F(Model_Block_Test, SizeAndStrainLinesFollowTheModels) {
+  struct Case {
+    const char* what;
+    std::int32_t str, strain, size, npr;
+    std::vector<std::string> lines;  ///< the first lines written
+    std::size_t count;
+  };
+  const Case cases[] = {
+      {"6/mmm harmonics: Y66+ alone", 4, 12, 0, 5,
+       {"!       Y00           Y20           Y40           Y60      (Strain)",
+        "      7.100000      7.200000      7.300000      7.400000", "        181.00          0.00          0.00          0.00",
+        "!       Y66+                                               (Strain)", "      7.500000", "          0.00"}, 6},
+      {"6/m harmonics: Y66+ and Y66-", 4, 11, 0, 5,
+       {"!       Y00           Y20           Y40           Y60     (Strain)"}, 6},
+      {"2/m, b unique: codes of six decimals", 1, 2, 0, 5,
+       {"!   S_400         S_040         S_004         S_220         S_202",
+        "      7.100000      7.200000      7.300000      7.400000      7.500000",
+        "    181.000000      0.000000      0.000000      0.000000      0.000000"}, 6},
+      {"twelve general strains, no Lorentzian line without a model", 1, 0, 0, 7, {"! 12 General strain parameters:"}, 5},
+      {"no Laue class: only the Lorentzian line", 1, 15, 0, 7, {"!  Lorentzian strain coeff.+ code "}, 2},
+      {"five additional strains", 0, 9, 0, 7, {"! 5 additional strain parameters (IstrainModel>8)"}, 5},
+      {"axial vector only", 0, 7, 0, 5, {"  0.0000  0.0000  1.0000             Axial vector for microstrains"}, 1},
+      {"nothing", 0, 0, 0, 7, {}, 0},
+      {"platelet line", 0, 0, -1, 5, {"  0.0000  0.0000  1.0000             Platelet-Needle vector (Size)"}, 1},
+      {"no size lines where the reader takes none", 2, 0, -1, 5,
+       {"! Generalised size parameters (quadratic form): ",
+        "!      h2           k2           l2          2hk          2hl          2kl"}, 4},
+      {"quadratic form twice", 3, 0, 30, 5, {"! Generalised size parameters (quadratic form): "}, 12},
+      {"K harmonics of -17", 0, 0, -17, 5, {"!   K00        K41         K61        K62         K81 "}, 3},
+      {"no size line for 14", 0, 0, 14, 5, {}, 0},
+  };
+  for (std::int32_t s = 18; s <= 22; ++s) PHASE_PARAMS(3, s, 1) = PHASE_PARAMS(4, s, 1);
+  Items(3).Strain_Axis = {0.0f, 0.0f, 1.0f, 0.0f};
+  Items(3).Size_Axis = {0.0f, 0.0f, 1.0f, 0.0f};
+  for (const Case& c : cases) {
+    Items(3).Str = c.str;
+    Items(3).Strain_Model = c.strain;
+    Items(3).Size_Model = c.size;
+    Phase_Pattern_Data(3, 1).Items.Npr = c.npr;
+    Pcr_Lines_Type out;
+    WRITE_SIZE_STRAIN(out, 3, 1);
+    EXPECT_TRUE(out.Refusal.empty()) << c.what;
+    ASSERT_EQ(out.Lines.size(), c.count) << c.what;
+    for (std::size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(out.Lines[i], c.lines[i]) << c.what;
+  }
+}
+
+TEST_F(Model_Block_Test, TlsParametersAndSpecialReflections) {
+  Phase_Data_Type& d = Phase_Data_Set(1);
+  d.Items.Jbt = -4;
+  d.Items.Furth = 2;
+  d.Further_Names[97] = "T11";
+  d.Further_Names[98] = "L22";
+  PHASE_PARAMS(1, 98, 1) = {0.5f, 191.0f, 0};
+  PHASE_PARAMS(1, 99, 1) = {-0.25f, 0.0f, 0};
+  Pcr_Lines_Type tls;
+  WRITE_PATTERN_TRAILING_LINES(tls, 1, 1);
+  ASSERT_EQ(tls.Lines.size(), 3u);
+  EXPECT_EQ(tls.Lines[0], "! TLS parameters: ");
+  EXPECT_EQ(tls.Lines[1], "T11                 0.500000    191.000000");
+  EXPECT_EQ(tls.Lines[2], "L22                -0.250000      0.000000");
+  // Special reflections: the constant-wavelength and the time-of-flight layouts.
+  Touch("pbso4.dat");
+  Read(File_Text(Reader_Data / "size_strain_shift.pcr"));
+  ASSERT_EQ(LINE_READ_STATUS, 0);
+  Pcr_Lines_Type cw;
+  WRITE_PATTERN_TRAILING_LINES(cw, 2, 1);
+  ASSERT_EQ(cw.Lines.size(), 4u);
+  EXPECT_EQ(cw.Lines[0], "! Special reflections: ");
+  EXPECT_EQ(cw.Lines[2], "   0   0   1    0   5.1000           0.000     5.20000       0.000     5.30000       0.000"
+                         "     5.40000       0.000     5.50000       0.000");
+  Pattern_Data_Set(1).Items.Uni = 1;
+  Pcr_Lines_Type tof;
+  WRITE_PATTERN_TRAILING_LINES(tof, 2, 1);
+  ASSERT_EQ(tof.Lines.size(), 4u);
+  EXPECT_EQ(tof.Lines[3].substr(0, 41), "  -1   1   0    1       6.100       0.000");
+}
+
+TEST_F(Model_Block_Test, PropagationVectorsAndChiralFractions) {
+  Phase_Items_Type& it = Items(1);
+  it.Nvk = 1;
+  KVEC_PARAMS(1, 1, 1) = {0.5f, 0.0f, 0};
+  KVEC_PARAMS(1, 1, 2) = {0.0f, 0.0f, 0};
+  KVEC_PARAMS(1, 1, 3) = {0.1f, 201.0f, 0};
+  Pcr_Lines_Type plain;
+  WRITE_PHASE_TRAILING_LINES(plain, 1);
+  ASSERT_EQ(plain.Lines.size(), 3u);
+  EXPECT_EQ(plain.Lines[0], "! Propagation vectors: ");
+  EXPECT_EQ(plain.Lines[1], "   0.5000000   0.0000000   0.1000000          Propagation Vector  1");
+  EXPECT_EQ(plain.Lines[2], "    0.000000    0.000000  201.000000");
+  // A magnetic phase whose vector is not equivalent to its opposite: a fraction per pattern.
+  it.Jbt = 1;
+  PHASE_PARAMS(1, 39, 1) = {0.3f, 211.0f, 0};
+  Pcr_Lines_Type chiral;
+  WRITE_PHASE_TRAILING_LINES(chiral, 1);
+  ASSERT_EQ(chiral.Lines.size(), 5u);
+  EXPECT_EQ(chiral.Lines[3], "! Chiral fraction + code");
+  EXPECT_EQ(chiral.Lines[4], "       0.30000     211.00000");
+  // (1/2, 0, 0) is equivalent to its opposite: no fraction.
+  KVEC_PARAMS(1, 1, 3).Value = 0.0f;
+  Pcr_Lines_Type equivalent;
+  WRITE_PHASE_TRAILING_LINES(equivalent, 1);
+  EXPECT_EQ(equivalent.Lines.size(), 3u);
+}
+
+}  // namespace
+}  // namespace ks
+
+namespace ks {
+namespace {
+
+/// Every size, strain and shift model that has lines reads back as written: write, read and
+/// write again give the same bytes.
+TEST_F(Model_Block_Test, EveryModelReadsBackAsWritten) {
+  struct Model {
+    std::int32_t str, strain, size, sol, mods;
+  };
+  std::vector<Model> models;
+  for (std::int32_t strain : {-2, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14})
+    for (std::int32_t str : {1, -1, 4}) models.push_back({str, strain, 0, 0, 0});
+  for (std::int32_t size : {1, -1, -2, -5, -9, 15, 16, 17, 18, 19, 20, 21, 22, -15, -22, 30})
+    for (std::int32_t str : {0, 2}) models.push_back({str, 0, size, 0, 0});
+  for (std::int32_t mods : {1, -1, -2, -10, 101, 102, -102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 0})
+    models.push_back({0, 0, 0, 1, mods});
+  models.push_back({0, 7, 0, 0, 0});
+  models.push_back({0, 9, 0, 0, 0});
+  models.push_back({3, 0, 30, 0, 0});
+  models.push_back({1, 0, 0, 0, 0});
+  models.push_back({3, 0, 0, 0, 0});
+  for (const Model& m : models) {
+    Read(File_Text(Writer_Data / "model_blocks.pcr"));
+    ASSERT_EQ(LINE_READ_STATUS, 0);
+    Phase_Items_Type& it = Items(3);
+    it.Str = m.str;
+    it.Strain_Model = m.strain;
+    it.Size_Model = m.size;
+    it.Sol = m.sol;
+    it.ModS = m.mods;
+    for (std::int32_t i = 0; i < 10; ++i) {
+      Phase_Data_Set(3).Size_Cond[static_cast<std::size_t>(i)] = {{1, 0, 0}, {1.0f, 0.0f, 0.0f, 2.0f, static_cast<float>(i)}};
+      Phase_Data_Set(3).Shift_Cond[static_cast<std::size_t>(i)] = {1, 1, 0, 2, i};
+    }
+    for (std::int32_t s = 18; s <= 84; ++s)
+      if (s != 34 && (s < 35 || s > 37) && s != 41 && s != 42 && (s < 43 || s > 50))
+        PHASE_PARAMS(3, s, 1) = {0.001f * static_cast<float>(s), 0.0f, 0};
+    const std::string first = Write();
+    Read_Job();
+    ASSERT_EQ(LINE_READ_STATUS, 0) << m.str << " " << m.strain << " " << m.size << " " << m.mods << "\n" << first;
+    EXPECT_EQ(Write(), first) << m.str << " " << m.strain << " " << m.size << " " << m.mods;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,19 @@
+// export_file.hpp
+// The last step of the export writers that build their file in memory: the lines written
+// on the unit that the run-file opener connected, and the unit closed.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace ks {
+
+/// The run title as the structure files give it: without a leading "COMM", trailing blanks
+/// removed.
+std::string Structure_File_Title();
+
+/// Opens the file of option `option` (pattern `pattern`, phase `phase`) through the
+/// run-file opener, writes `lines` and closes it. False when the open or a write fails:
+/// the opener's error state (PCR_Error) is then set with the message naming the file.
+bool Write_Export_File(int option, int pattern, int phase, const std::vector<std::string>& lines);
+
+}  // namespace ks
