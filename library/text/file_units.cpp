@@ -285,7 +285,8 @@ int Backspace_Unit(int unit) {
 int Flush_Unit(int unit) {
   Unit_State* s = Find(unit);
   if (!s) return Fail(Iostat_Open, "Unit " + std::to_string(unit) + " is not connected");
-  std::fflush(s->fp);
+  // A full disk shows only here for what was still buffered: report it like a failed write.
+  if (std::fflush(s->fp) != 0) return Fail(Iostat_Open, "Write error on " + Unit_Name(unit, s));
   return Iostat_OK;
 }
 

@@ -121,6 +121,16 @@ TEST_F(File_Units_Test, OpenFailuresNameTheFile) {
   EXPECT_NE(Fortran_Io_Message().find("missing.txt"), std::string::npos);
 }
 
+TEST_F(File_Units_Test, AFullDeviceFailsTheFlush) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  ASSERT_EQ(Open_Unit(14, "/dev/full", Unit_Status::Old, Unit_Action::Write), Iostat_OK);
+  // A short record stays in the stream's buffer: only the flush meets the full device.
+  EXPECT_EQ(Write_Record(14, "lost"), Iostat_OK);
+  EXPECT_EQ(Flush_Unit(14), Iostat_Open);
+  EXPECT_NE(Fortran_Io_Message().find("Write error"), std::string::npos);
+  Close_Unit(14);
+}
+
 TEST_F(File_Units_Test, ScratchFilesAndLookupByName) {
   ASSERT_EQ(Open_Unit(20, "", Unit_Status::Scratch), Iostat_OK);
   Write_Record(20, "tmp");
