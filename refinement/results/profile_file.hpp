@@ -31,7 +31,9 @@ void WRITE_CALC_XY(std::int32_t pattern, float ymax);
 void WRITE_PATTERN_BLOCKS(std::int32_t pattern);
 // Files of the final output of this area, built with their own layouts; until then each
 // refuses like the writers above.
-/// Anomalous-difference pattern of `pattern` against the reference pattern, as a graphics file.
+/// The plot graphics file of the anomalous differences between `pattern` and the measured
+/// reference pattern, both put on one scale and resampled onto a common grid of
+/// max(points, reference_points) abscissae in 2 sin(theta)/lambda.
 void WRITE_PGF(std::int32_t pattern, std::int32_t reference, std::int32_t points, std::int32_t reference_points);
 /// Anomalous simulated difference pattern of `pattern` against the reference pattern.
 void WRITE_ANOMALOUS_DIFF(std::int32_t pattern, std::int32_t reference, std::int32_t points);
