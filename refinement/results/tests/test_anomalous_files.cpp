@@ -1,6 +1,7 @@
 // Tests of the anomalous-difference files: the resampling onto a common grid, the names of
-// pattern pairs, and the plot graphics file of a resonant pattern against a measured
-// reference pattern, its curves recomputed here in double precision from the store.
+// pattern pairs, the plot graphics file of a resonant pattern against a measured reference
+// pattern (its curves recomputed here in double precision from the store), and the
+// simulated anomalous-difference files (their layouts, scale and noise).
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -198,6 +199,162 @@ TEST_F(Pgf_File, AOnePointGridWritesItsPointWithoutDividingByZero) {
   EXPECT_TRUE(std::isfinite(b[0].first) && std::isfinite(b[0].second));
   EXPECT_EQ(Read_File(dir_ / "xx_12.pgf").find('*'), std::string::npos);
   EXPECT_EQ(Read_File(dir_ / "xx_12.pgf").find("NaN"), std::string::npos);
+}
+
+class Simulated_Files : public Pgf_File {
+ protected:
+  void SetUp() override {
+    Pgf_File::SetUp();
+    for (int p = 1; p <= 2; ++p) {
+      Phase_Pattern_Data(1, p).Items = Phase_Pattern_Items_Type{};
+      Phase_Pattern_Data(1, p).Items.Contribution = 1;
+      for (int s = 1; s <= MPAR; ++s) PHASE_PARAMS(1, s, p) = Param_Slot_Type{};
+      PHASE_PARAMS(1, Phase_Slot::Scale, p).Value = 1.0f;
+    }
+    auto& it = Pattern_Data_Set(1).Items;
+    it.NPTS = 10;
+    it.Thmin = 20.0f;
+    it.Step = 0.5f;
+    it.Thmax = 24.5f;
+    it.Lambda1 = 1.5406f;
+    it.Lambda2 = 1.5444f;
+    it.Wdt = 6.0f;
+    GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.012f;
+    GLOBAL_PARAMS(Global_Slot::SyCos, 1).Value = 0.0f;
+    for (int i = 1; i <= 10; ++i) {
+      TXV(i, 1) = 20.0f + 0.5f * static_cast<float>(i - 1);
+      BK(i, 1) = 0.0f;
+      Y(i, 1) = 40.0f * static_cast<float>(i);  // largest 400 at the last point
+      YC(i, 1) = 30.0f * static_cast<float>(i);
+      KR(i, 1) = 1 + std::int64_t{MaxREFLX} * 2;
+    }
+    NREF(1, 1) = 2;
+    IREFS(1, 1) = results_test::Pack(1, 0, 0, 0, 1);
+    IREFS(2, 1) = results_test::Pack(1, 1, 0, 0, 1);
+    for (int k = 1; k <= 2; ++k) {
+      REFS(k, 1, 1) = 0.4f;
+      REFS(k, 2, 1) = 21.0f + 2.0f * static_cast<float>(k - 1);
+      REFS(k, 3, 1) = 1.0f;
+      CORR(k, 1) = 1.0f;
+    }
+    NREF(1, 2) = 0;  // no partners: the non-resonant pattern is 0
+  }
+  std::vector<float> Values(const std::string& line) {
+    std::vector<float> v;
+    for (std::size_t c = 0; c + 7 <= line.size(); c += 8) v.push_back(std::stof(line.substr(c, 7)));
+    return v;
+  }
+};
+
+TEST_F(Simulated_Files, WithoutPartnersTheDifferencesAreTheScaledPatternsInBothLayouts) {
+  Pattern_Data_Set(1).Items.Nex = 1;
+  Pattern_Data_Set(1).Excluded_Low[0] = 0.0f;
+  Pattern_Data_Set(1).Excluded_High[0] = 20.2f;
+  WRITE_ANOMALOUS_DIFF(1, 2, 10);
+  ASSERT_FALSE(Results_Error) << Results_Error_Text;
+  const auto prf = File("xx_12.prf");
+  ASSERT_EQ(prf.size(), 13u);
+  EXPECT_EQ(prf[0], "Anomalous-Difference patterns for : Anomalous run");
+  EXPECT_EQ(prf[1], "3111   1.0000   0.0120");
+  EXPECT_EQ(prf[2], orvl::Fortran_Write("(2F8.3,F8.5,2I8)", 24.5f, 20.0f, 0.5f, 8, 0));
+  EXPECT_EQ(prf[3], orvl::Fortran_Write("(I3,I7,5F10.5)", 1, 10, 1.5406f, 1.5444f, 0.012f, 0.0f, 0.0f));
+  EXPECT_EQ(prf[4], "    2    0");
+  // O scaled so that the largest is 100, the noise of a zero mean on a zero background is 0,
+  // and the calculated difference is C scaled alike.
+  std::vector<float> obs = Values(prf[5]), obs2 = Values(prf[6]), cal = Values(prf[7]), cal2 = Values(prf[8]);
+  obs.insert(obs.end(), obs2.begin(), obs2.end());
+  cal.insert(cal.end(), cal2.begin(), cal2.end());
+  ASSERT_EQ(obs.size(), 10u);
+  ASSERT_EQ(cal.size(), 10u);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_FLOAT_EQ(obs[static_cast<std::size_t>(i)], 10.0f * static_cast<float>(i + 1));
+    EXPECT_FLOAT_EQ(cal[static_cast<std::size_t>(i)], 7.5f * static_cast<float>(i + 1));
+  }
+  EXPECT_EQ(prf[9], orvl::Fortran_Write("(2I10)", IREFS(1, 1), IREFS(2, 1)));
+  EXPECT_EQ(prf[10], "  21.000  23.000");
+  EXPECT_EQ(prf[11], "       1");
+  EXPECT_EQ(prf[12], "    0.00   20.20");
+  // The plot graphics file: four blocks against 2theta, the whole title in the legend.
+  const auto l = File("xx_12.pgf");
+  ASSERT_EQ(l.size(), 25u + 4 * (11 + 10) + 1);
+  EXPECT_EQ(l[5], "# MAIN LEGEND TEXT:  COMMAnomalous run");
+  EXPECT_EQ(l[6], "# X LEGEND TEXT   : 2Theta (degrees)");
+  EXPECT_EQ(l[8], "# XMIN XMAX: " + orvl::Fortran_Write("(4F14.6,2I4)", 20.0f, 24.5f, 20.0f, 24.5f, 1, 1));
+  // U = 1.2 x 10 (smallest O - S); YMIN = smallest O - S - C + N, plus U; YMAX = 100.
+  EXPECT_EQ(l[9], "# YMIN YMAX: " + orvl::Fortran_Write("(4F14.6,2I4)", 14.5f, 100.0f, 14.5f, 100.0f, 1, 1));
+  EXPECT_EQ(l[24], "# NUMBER OF PATTERNS:            4          ");
+  const std::vector<std::pair<int, std::string>> lines = {
+      {27, "#        FILE NAME  :  Observed: res minus nres"}, {28, "#            TITLE  :  Yobs(res) "},
+      {31, "#              SIZE : 1.5"}, {90, "#        FILE NAME  :  Calculated: res minus nres"},
+      {91, "#            TITLE  :   Ycal(res)-Ycal(non-res)"}, {74, "#          RGBCOLOR : RGB(  255,  0,0)"}};
+  for (const auto& [n, text] : lines) EXPECT_EQ(l[static_cast<std::size_t>(n)], text) << n;
+  const auto b1 = Block(l, 1), b3 = Block(l, 3), b4 = Block(l, 4);
+  ASSERT_EQ(b4.size(), 10u);
+  EXPECT_DOUBLE_EQ(b1[9].second, 100.0);
+  EXPECT_NEAR(b1[3].first, 21.5, 1e-6);
+  for (std::size_t i = 0; i < 10; ++i) {
+    EXPECT_EQ(b3[i].second, 0.0);
+    EXPECT_NEAR(b4[i].second, 7.5 * static_cast<double>(i + 1) + 12.0, 1e-4);
+  }
+}
+
+TEST_F(Simulated_Files, CountsOfElevenPhasesTakeTwoLinesAndANegativeRegionCountAnEmptyLine) {
+  NPHASE = 11;
+  for (int g = 2; g <= 11; ++g) {
+    Phase_Data_Set(g).Items = Phase_Items_Type{};
+    NREF(g, 1) = 0;
+  }
+  Phase_Data_Set(10).Items.Nvk = 1;
+  KVEC_PARAMS(10, 1, 1).Value = 0.5f;
+  IHKL(1, 1) = 0;
+  IHKL(2, 1) = 1;
+  Pattern_Data_Set(1).Items.Nex = -1;
+  WRITE_ANOMALOUS_DIFF(1, 2, 10);
+  ASSERT_FALSE(Results_Error) << Results_Error_Text;
+  const auto prf = File("xx_12.prf");
+  EXPECT_EQ(prf[4], orvl::Fortran_Write("(16I5)", 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+  EXPECT_EQ(prf[5], orvl::Fortran_Write("(6I5)", 0, 0, 0, 0, 1, 0));
+  EXPECT_EQ(prf[12], "      -1");
+  EXPECT_EQ(prf[13], "");
+  EXPECT_EQ(prf[14], "   0.50000   0.00000   0.00000");
+  EXPECT_EQ(prf[15], "  0  1");
+  EXPECT_EQ(prf.size(), 16u);
+}
+
+TEST_F(Simulated_Files, TheSimulatedObservedPatternIsAPoissonDrawOfTheNonResonantOne) {
+  // Partners for both reflections: N is the resonant pattern's own peaks with the
+  // reference's structure factors; on a background of 50 the noise S is an integer count
+  // minus 50 before scaling.
+  Pattern_Data_Set(1).Items.Npr = 0;
+  NREF(1, 2) = 2;
+  IREFS(1, 2) = IREFS(1, 1);
+  IREFS(2, 2) = IREFS(2, 1);
+  FF(1, 2) = 20.0f;
+  FF(2, 2) = 30.0f;
+  for (int i = 1; i <= 10; ++i) {
+    BK(i, 1) = 50.0f;
+    Y(i, 1) += 50.0f;
+  }
+  std::vector<float> n(10);
+  NONRESONANT_PATTERN(1, 2, n);
+  WRITE_ANOMALOUS_DIFF(1, 2, 10);
+  ASSERT_FALSE(Results_Error) << Results_Error_Text;
+  const auto l = File("xx_12.pgf");
+  const auto b1 = Block(l, 1), b3 = Block(l, 3);
+  const auto prf = File("xx_12.prf");
+  std::vector<float> obs = Values(prf[5]), obs2 = Values(prf[6]);
+  obs.insert(obs.end(), obs2.begin(), obs2.end());
+  const double f = 100.0 / 400.0;
+  double chi = 0.0;
+  for (std::size_t i = 0; i < 10; ++i) {
+    EXPECT_NEAR(b3[i].second, n[i] * f, 1e-5 * std::max(1.0, b3[i].second));
+    // O - S = f (Y - BK) - f (count - BK): the count is recovered as an integer.
+    const double count = (b1[i].second - obs[i]) / f + 50.0;
+    EXPECT_NEAR(count, std::round(count), 0.02) << i;
+    const double mean = n[i] + 50.0;
+    chi += (count - mean) * (count - mean) / mean;
+  }
+  EXPECT_LT(chi, 60.0);  // ten Poisson draws: far below this bound whatever the seed
 }
 
 }  // namespace
