@@ -656,5 +656,56 @@ TEST_F(Final_Output, ProfileMatchingPhaseWritesItsReflectionFileAndTheSavedInten
   EXPECT_EQ(sav[3], "-100");
 }
 
+TEST_F(Final_Output, AResolutionFunctionGivesEachPhaseItsMicroStructuralFile) {
+  Pattern({{13.0f, 100.0f, 1.0f}, {15.0f, 80.0f, 1.0f}});
+  for (int j = 1; j <= Npts; ++j) YC(j, 1) -= Bkg;
+  Pattern_Data_Set(1).Items.Res = 1;
+  Phase_Pattern_Data(1, 1).Items.Npr = 7;
+  PHASE_PARAMS(1, Phase_Slot::Y, 1).Value = 0.05f;  // Lorentzian size broadening, no strain
+  for (int k = 1; k <= 2; ++k) {
+    HALFG(k, 1) = 0.08f;
+    HALFL(k, 1) = 0.03f;
+    GAM(k, 1) = 0.3f;
+    GGI(k, 1) = 0.0025f;
+    CCI(k, 1) = 0.01f;
+  }
+  EXPUT(16);
+  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  const auto mic = Lines_Of(Read_File(dir_ / "run1.mic"));
+  ASSERT_EQ(mic.size(), 51u + 2u + 2u + 5u);
+  EXPECT_EQ(mic[0], "!  MICRO-STRUCTURAL ANALYSIS FROM KESTRANE (still under development!)");
+  double sizes[2];
+  for (int k = 0; k < 2; ++k) sizes[k] = std::stod(mic[static_cast<std::size_t>(51 + k)].substr(90, 10));
+  EXPECT_LT(sizes[0], 99999.0);
+  EXPECT_EQ(mic[53], "");
+  const double m = (sizes[0] + sizes[1]) / 2, sd = std::fabs(sizes[0] - sizes[1]) / 2;
+  EXPECT_EQ(mic[54].substr(0, 63), "  Average apparent size   and standard deviation (anisotropy): ");
+  EXPECT_NEAR(std::stod(mic[54].substr(63, 9)), m, 0.011);
+  EXPECT_NEAR(std::stod(mic[54].substr(74, 9)), sd, 0.011);
+  // No strain parameter: the strain average cannot be formed.
+  EXPECT_EQ(mic[56], "  Average apparent strain cannot be calculated! ");
+  EXPECT_EQ(mic[59], "                    (3) The resolution function is not properly given");
+}
+
+TEST_F(Final_Output, AllResolutionLimitedReflectionsGiveBothBlocksOnlyForProfileSeven) {
+  for (int npr : {7, 5}) {
+    Pattern({{13.0f, 100.0f, 1.0f}});
+    for (int j = 1; j <= Npts; ++j) YC(j, 1) -= Bkg;
+    Pattern_Data_Set(1).Items.Res = 1;
+    Phase_Pattern_Data(1, 1).Items.Npr = npr;
+    HALFG(1, 1) = 0.08f;
+    HALFL(1, 1) = 0.01f;
+    CCI(1, 1) = 0.02f;  // narrower than the resolution
+    EXPUT(16);
+    ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+    const auto mic = Lines_Of(Read_File(dir_ / "run1.mic"));
+    ASSERT_EQ(mic.size(), npr == 7 ? 51u + 1u + 10u : 52u) << npr;
+    EXPECT_NE(mic[51].find(" <- Resolution limited"), std::string::npos);
+    if (npr != 7) continue;
+    EXPECT_EQ(mic[53], "  Average apparent size cannot be calculated (no size broadening)! ");
+    EXPECT_EQ(mic[58], "  Average apparent strain cannot be calculated! ");
+  }
+}
+
 }  // namespace
 }  // namespace ks
