@@ -1,11 +1,20 @@
 // Tests of the micro-structural analysis of a reflection: the analysis line against the
 // widths, breadths, size and strain recomputed here in double precision (with the
 // Thompson-Cox-Hastings rule written out), the resolution test, satellites, reflections
-// without size broadening or without any sample broadening, time-of-flight patterns, and
-// the header of the .mic file.
+// without size broadening or without any sample broadening, time-of-flight patterns, the
+// header of the .mic file; and the size and strain files over all directions with their
+// deviations and diagrams.
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "library/metrics/cell_metrics.hpp"
+#include "library/text/fixed_text.hpp"
+#include "refinement/export/result_files.hpp"
+#include "refinement/export/structure_export.hpp"
 
 #include "library/text/fortran_format.hpp"
 #include "refinement/export/micro_structure.hpp"
@@ -199,6 +208,123 @@ TEST_F(Micro_Analysis, TheHeaderOfEachDataType) {
   EXPECT_EQ(l[50].substr(0, 20), "!    s=1/d     HGo  ");
   EXPECT_EQ(l[50].size(), 88u + 103u);
   EXPECT_EQ(l[51], "!   Microstructural analysis not available at present for T.O.F.");
+}
+
+class Size_Strain_Files : public results_test::Store_Test {
+ protected:
+  void SetUp() override {
+    Store_Test::SetUp();
+    JOB_CODE = (dir_ / "abc").string();
+    Clear_Export_Error();
+    orvl::Set_Cell_Metrics({4.0f, 4.0f, 4.0f}, {90.0f, 90.0f, 90.0f}, Phase_Data_Set(1).Cell, "A");
+    Pattern_Data_Set(1).Items.Lambda1 = 1.5406f;
+    for (int s = 0; s < 3; ++s) PHASE_PARAMS(1, Phase_Slot::Cell + s, 1).Value = 1.0f / 16.0f;
+    // IG refined as parameter 1 with its deviation; Y fixed.
+    PHASE_PARAMS(1, Phase_Slot::GauSiz, 1) = {0.001f, 11.0f, 1};
+    PHASE_PARAMS(1, Phase_Slot::Y, 1).Value = 0.03f;
+    NAMPAR(1).Set("IG_ph1_pat1");
+    SVALX(1) = 0.0001f;
+  }
+  std::vector<std::string> File(const std::string& name) { return Lines_Of(results_test::Read_File(dir_ / name)); }
+  /// The diagram grid at the end of a binary map file.
+  std::vector<float> Grid(const std::string& name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t n = 61 * 61 * 61;
+    std::vector<float> v(n);
+    if (bytes.size() < 4 * n) return {};
+    std::memcpy(v.data(), bytes.data() + bytes.size() - 4 * n, 4 * n);  // little-endian host
+    return v;
+  }
+};
+
+TEST_F(Size_Strain_Files, IsotropicSizeIsTheSameEverywhereWithItsPropagatedDeviation) {
+  GEN_SIZEF(1, 1, 50000.0f);
+  ASSERT_FALSE(Export_Error) << Export_Error_Text;
+  const auto l = File("abc_size_1.siz");
+  ASSERT_EQ(l.size(), 9u + 9u + 2u + 3u + 3u + 32851u);
+  EXPECT_EQ(l[0], "  FILE containing size/correlation length (Angstroms) along any direction in space");
+  EXPECT_EQ(l[4], "    4.0000    4.0000    4.0000   90.0000   90.0000   90.0000");
+  EXPECT_EQ(l[6], "        Isotropic   Gaussian size parameter:   0.001000   +/-  0.000100");
+  EXPECT_EQ(l[9], "             P( 1)  :     0.000000   +/-    0.000000                        ");
+  EXPECT_EQ(l[19], "    Matrix converting Cartesian to Reciprocal components : ");
+  EXPECT_EQ(l[20], "           4.000000      0.000000      0.000000");  // GD x Orth_Cr_cel = a I
+  // Expected size and its deviation, in double precision.
+  const double kappa = M_PI / 360.0 / 1.5406, hg = std::sqrt(0.001), s_hg = 0.0001 * 0.5 / hg, hl = 0.03;
+  double h, e;
+  Tch(hg, hl, h, e);
+  const double size = 1.0 / (kappa * 2.0 * Breadth(h, e));
+  // The deviations of H and eta, from that of HG, enter as independent terms.
+  double h1, e1, h2, e2;
+  Tch(hg + 1e-6, hl, h1, e1);
+  Tch(hg - 1e-6, hl, h2, e2);
+  const double s_h = (h1 - h2) / 2e-6 * s_hg, s_e = (e1 - e2) / 2e-6 * s_hg;
+  const double dd = e / M_PI + (1 - e) / std::sqrt(M_PI / std::log(2.0));
+  const double sigma = std::sqrt(std::pow(s_h * dd / (kappa * h * h), 2) + std::pow(s_e * 0.15140873 / (kappa * h), 2));
+  for (std::size_t n : {26u, 27u, 26u + 361u, 26u + 32850u}) {
+    const std::string& line = l[n];
+    EXPECT_NEAR(std::stod(line.substr(16, 10)), size, 2e-4 * size) << line;
+    EXPECT_NEAR(std::stod(line.substr(26, 10)), sigma, 0.02 * sigma + 1e-4) << line;
+  }
+  // Theta 0: every azimuth along (0, 0, 1), reciprocal components (0, 0, a).
+  EXPECT_EQ(l[26].substr(0, 16), "    0.00    0.00");
+  EXPECT_EQ(l[27].substr(0, 16), "    0.00    1.00");
+  EXPECT_EQ(l[27].substr(36), "   0.000   0.000   4.000        0.00000  0.00000  1.00000");
+  // The diagram: a sphere of radius 1/1.05 in the 61^3 grid.
+  const auto g = Grid("abc_size_1.bin");
+  ASSERT_EQ(g.size(), 61u * 61u * 61u);
+  std::size_t inside = 0, expected = 0;
+  for (int i = 0; i < 61; ++i)
+    for (int j = 0; j < 61; ++j)
+      for (int k = 0; k < 61; ++k) {
+        const double x = -1 + i / 30.0, y = -1 + j / 30.0, z = -1 + k / 30.0;
+        if (std::sqrt(x * x + y * y + z * z) <= 1.0 / 1.05) ++expected;
+        if (g[static_cast<std::size_t>((i * 61 + j) * 61 + k)] == 20.0f) ++inside;
+      }
+  EXPECT_NEAR(static_cast<double>(inside), static_cast<double>(expected), 0.001 * expected);
+  std::ifstream bin(dir_ / "abc_size_1.bin", std::ios::binary);
+  std::string head(85, ' ');
+  bin.read(head.data(), 85);
+  EXPECT_EQ(head, orvl::Pad_Text("Average-Size Diagram", 80) + "04.06");
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "abc_size_1.vts"));
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "abc_size_1.ggrid"));
+}
+
+TEST_F(Size_Strain_Files, SizesAboveTheLimitAreCappedWithTheirDeviation) {
+  GEN_SIZEF(1, 1, 500.0f);
+  const auto l = File("abc_size_1.siz");
+  EXPECT_EQ(l[26].substr(16, 20), "  500.0000  500.0000");
+}
+
+TEST_F(Size_Strain_Files, NoStrainLeavesTheTableUnscaledAndOnlyTheCentreInTheDiagram) {
+  Phase_Data_Set(12).Cell = Phase_Data_Set(1).Cell;
+  GEN_STRAINF(12, 1);
+  ASSERT_FALSE(Export_Error) << Export_Error_Text;
+  const auto l = File("abc_strain_12.str");
+  ASSERT_EQ(l.size(), 10u + 15u + 2u + 3u + 3u + 32851u);
+  EXPECT_EQ(l[8], "    Anisotropic mixing parameter Xi:   0.000000   +/-  0.000000");
+  EXPECT_EQ(l[9], "    Anisotropic strain parameters  : ");
+  for (std::size_t n : {std::size_t{40}, std::size_t{1000}, l.size() - 1}) EXPECT_EQ(l[n].substr(16, 20), "    0.0000    0.0000");
+  const auto g = Grid("abc_strain_12.bin");
+  ASSERT_EQ(g.size(), 61u * 61u * 61u);
+  EXPECT_EQ(std::count(g.begin(), g.end(), 20.0f), 1);
+  EXPECT_EQ(g[(30u * 61u + 30u) * 61u + 30u], 20.0f);
+  std::ifstream bin(dir_ / "abc_strain_12.bin", std::ios::binary);
+  std::string head(80, ' ');
+  bin.read(head.data(), 80);
+  EXPECT_EQ(orvl::Trim_Text(head), " Micro-Strain Diagram");
+}
+
+TEST_F(Size_Strain_Files, IsotropicStrainFromUAndX) {
+  PHASE_PARAMS(1, Phase_Slot::U, 1).Value = 0.01f;
+  PHASE_PARAMS(1, Phase_Slot::X, 1).Value = 0.02f;
+  GEN_STRAINF(1, 1);
+  const auto l = File("abc_strain_1.str");
+  double h, e;
+  Tch(0.1, 0.02, h, e);
+  const double strain = M_PI / 180.0 * 1e4 / 8.0 * 2.0 * Breadth(h, e);
+  EXPECT_NEAR(std::stod(l[40].substr(16, 10)), strain, 2e-4 * strain);
+  EXPECT_EQ(l[6], "        Isotropic   Gaussian strain:   0.010000   +/-  0.000000");
 }
 
 }  // namespace

@@ -662,6 +662,7 @@ TEST_F(Final_Output, AResolutionFunctionGivesEachPhaseItsMicroStructuralFile) {
   Pattern_Data_Set(1).Items.Res = 1;
   Phase_Pattern_Data(1, 1).Items.Npr = 7;
   PHASE_PARAMS(1, Phase_Slot::Y, 1).Value = 0.05f;  // Lorentzian size broadening, no strain
+  Phase_Data_Set(1).Items.Jvi = 5;                   // and the size file of the phase
   for (int k = 1; k <= 2; ++k) {
     HALFG(k, 1) = 0.08f;
     HALFL(k, 1) = 0.03f;
@@ -685,6 +686,10 @@ TEST_F(Final_Output, AResolutionFunctionGivesEachPhaseItsMicroStructuralFile) {
   // No strain parameter: the strain average cannot be formed.
   EXPECT_EQ(mic[56], "  Average apparent strain cannot be calculated! ");
   EXPECT_EQ(mic[59], "                    (3) The resolution function is not properly given");
+  // A size was averaged, no strain: the size file and its diagrams, no strain file.
+  for (const char* f : {"run_size_1.siz", "run_size_1.bin", "run_size_1.vts", "run_size_1.ggrid"})
+    EXPECT_TRUE(std::filesystem::exists(dir_ / f)) << f;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "run_strain_1.str"));
 }
 
 TEST_F(Final_Output, AllResolutionLimitedReflectionsGiveBothBlocksOnlyForProfileSeven) {
