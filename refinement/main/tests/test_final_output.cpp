@@ -5,6 +5,7 @@
 // rules of EXPUT on a small store.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -710,6 +711,45 @@ TEST_F(Final_Output, AllResolutionLimitedReflectionsGiveBothBlocksOnlyForProfile
     EXPECT_EQ(mic[53], "  Average apparent size cannot be calculated (no size broadening)! ");
     EXPECT_EQ(mic[58], "  Average apparent strain cannot be calculated! ");
   }
+}
+
+TEST_F(Final_Output, ResonantPatternsGetTheirAnomalousFilesAgainstTheLastReferencePattern) {
+  NPATTERNS = 5;
+  ALLOCATE_WORK_ARRAYS();
+  Pattern({{13.0f, 100.0f, 1.2f}});
+  for (int j = 1; j <= Npts; ++j) YC(j, 1) -= Bkg;
+  for (int q = 2; q <= 5; ++q) {
+    Pattern_Data_Set(q) = Pattern_Data_Set(1);
+    Pattern_Data_Set(q).Data_File = (dir_ / ("data" + std::to_string(q))).string();
+    NREF(1, q) = NREF(1, 1);
+    for (int g = 1; g <= NPHT; ++g) {
+      Phase_Pattern_Data(g, q) = Phase_Pattern_Data(g, 1);
+      CELL_VOL(g, q) = CELL_VOL(g, 1);
+      for (int s = 1; s <= MPAR; ++s) PHASE_PARAMS(g, s, q) = PHASE_PARAMS(g, s, 1);
+    }
+    for (int j = 1; j <= Npts; ++j) {
+      TXV(j, q) = TXV(j, 1), Y(j, q) = Y(j, 1), YC(j, q) = YC(j, 1), BK(j, q) = BK(j, 1), VAR(j, q) = VAR(j, 1);
+      KR(j, q) = KR(j, 1);
+    }
+    IREFS(1, q) = IREFS(1, 1), FF(1, q) = FF(1, 1), CORR(1, q) = CORR(1, 1), MLT(1, q) = MLT(1, 1);
+    for (int c = 1; c <= 6; ++c) REFS(1, c, q) = REFS(1, c, 1);
+  }
+  // Patterns 1 and 2 compared with the measured reference, pattern 5 with the simulated
+  // one; of the two references (3 and 4) the last is taken.
+  for (int q = 1; q <= 5; ++q) Pattern_Data_Set(q).Items.Anm = std::array<int, 5>{1, 1, -1, -1, 2}[q - 1];
+  RUN_ITEMS.Pcr = 0;
+  EXPUT(16);
+  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  for (const char* f : {"run_14.pgf", "run_24.pgf", "run_54.pgf", "run_54.prf"})
+    EXPECT_TRUE(std::filesystem::exists(dir_ / f)) << f;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "run_13.pgf"));
+  const std::string screen = Screen();
+  std::size_t n = 0;
+  for (std::size_t at = screen.find("Calculating Anomalous_Difference_Patterns"); at != std::string::npos;
+       at = screen.find("Calculating Anomalous_Difference_Patterns", at + 1))
+    ++n;
+  EXPECT_EQ(n, 2u);
+  EXPECT_NE(screen.find("Calculating Anomalous_Simulated_Difference_Patterns"), std::string::npos);
 }
 
 }  // namespace
