@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "library/text/file_units.hpp"
 #include "refinement/control_file/read_state.hpp"
@@ -31,9 +33,6 @@ Micro_File_State& State() {
   return s;
 }
 
-constexpr const char* Reasons[] = {"  Possible reasons: (1) The broadening of reflections is resolution limited",
-                                   "                    (3) The resolution function is not properly given"};
-
 /// Mean and spread over the reflections (the spread from the absolute value of the
 /// variance, which cancellation may leave slightly negative).
 std::pair<float, float> Mean_Spread(float sum, float sum2, std::int32_t n) {
@@ -41,23 +40,27 @@ std::pair<float, float> Mean_Spread(float sum, float sum2, std::int32_t n) {
   return {m, std::sqrt(std::fabs(sum2 / static_cast<float>(n) - m * m))};
 }
 
+/// The note that an average cannot be formed, with its possible reasons; `what` names the
+/// parameters that may not have been refined.
+void Cannot_Average(const char* text, const char* what) {
+  const int u = Micro_File_Unit;
+  (void)orvl::Unit_Write(u, "(/,A)", text);
+  (void)orvl::Write_Record(u, "  Possible reasons: (1) The broadening of reflections is resolution limited");
+  (void)orvl::Write_Record(u, std::string("                    (2) No ") + what + " parameter has been refined");
+  (void)orvl::Write_Record(u, "                    (3) The resolution function is not properly given");
+}
+
 void Write_Averages(const Micro_File_State& s) {
   const int u = Micro_File_Unit;
   if (s.N_Size < 1) {
-    (void)orvl::Unit_Write(u, "(/,A)", "  Average apparent size cannot be calculated (no size broadening)! ");
-    (void)orvl::Write_Record(u, Reasons[0]);
-    (void)orvl::Write_Record(u, "                    (2) No size parameter has been refined");
-    (void)orvl::Write_Record(u, Reasons[1]);
+    Cannot_Average("  Average apparent size cannot be calculated (no size broadening)! ", "size");
   } else {
     const auto [m, sd] = Mean_Spread(s.Size, s.Size2, s.N_Size);
     (void)orvl::Unit_Write(u, "(/,2(A,F9.2),A)", "  Average apparent size   and standard deviation (anisotropy): ", m,
                            " (", sd, ")");
   }
   if (s.N_Strain < 1) {
-    (void)orvl::Unit_Write(u, "(/,A)", "  Average apparent strain cannot be calculated! ");
-    (void)orvl::Write_Record(u, Reasons[0]);
-    (void)orvl::Write_Record(u, "                    (2) No strain parameter has been refined");
-    (void)orvl::Write_Record(u, Reasons[1]);
+    Cannot_Average("  Average apparent strain cannot be calculated! ", "strain");
   } else {
     const auto [m, sd] = Mean_Spread(s.Strain, s.Strain2, s.N_Strain);
     (void)orvl::Unit_Write(u, "(2(A,F9.4),A)", "  Average maximum strain and standard deviation (anisotropy): ", m,
