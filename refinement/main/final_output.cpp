@@ -251,6 +251,8 @@ void Phase_Pass(std::int32_t p) {
     if (Failed()) return;
     const Reflection_Sums_Type sums = REFLECTION_PASS(p, ph, g);
     if (Failed()) return;
+    if (it.Res != 0) CLOSE_MICRO_STRUCTURE_FILE(p, ph);
+    if (Failed()) return;
     FINAL_PHASE_RFACTORS(p, ph, sums);
     if (pm) {
       orvl::Close_Unit(Pm_Unit);
@@ -436,7 +438,6 @@ void EXPUT(std::int32_t) {
 // ----------------------------------------------------------------------------
 
 void WRITE_TOF_IRF_FILE(std::int32_t, std::int32_t) { Refuse("The TOF resolution look-up file"); }
-void MICRO_STRUCTURE_FILE(std::int32_t, std::int32_t) { Refuse("The micro-structural analysis file"); }
 void WRITE_PHASE_CONTRIBUTION(std::int32_t, std::int32_t, std::int32_t) { Refuse("The phase-contribution file"); }
 void WRITE_STRUCTURE_PLOT_FILE(std::int32_t) { Refuse("The structure-plot file"); }
 void PHASE_STRUCTURE_EXPORTS(std::int32_t, std::int32_t) { Export_Missing("The structure-viewer file output"); }

@@ -85,8 +85,16 @@ void WRITE_SIMULATED_PATTERN(std::int32_t pat);
 /// The TOF resolution look-up file "TOF_irf_file.irf": its title (`stage` 0), the bank block
 /// of pattern `pat` (1) and the lines that close it (2).
 void WRITE_TOF_IRF_FILE(std::int32_t stage, std::int32_t pat);
-/// The micro-structural analysis file of phase `ph` in pattern `pat` (Res not 0).
+/// The micro-structural analysis file of phase `ph` in pattern `pat` (Res not 0): opens it
+/// (the opener's error state on failure), writes its header and clears the phase's sums.
 void MICRO_STRUCTURE_FILE(std::int32_t pat, std::int32_t ph);
+/// The analysis line of reflection i of the open micro-structural file, with its calculated
+/// and observed intensities, added to the phase's sums; nothing when no file is open.
+void MICRO_STRUCTURE_REFLECTION(std::int32_t pat, std::int32_t i, float icalc, float iobs);
+/// Closes the open micro-structural file of phase `ph` in pattern `pat`, with the averages
+/// of size and strain when the phase's profile is 7; then, when Jvi is 5 or -5, the size
+/// and strain files of the phase for the values that were averaged.
+void CLOSE_MICRO_STRUCTURE_FILE(std::int32_t pat, std::int32_t ph);
 /// The phase-contribution file of phase `ph` in pattern `pat` (Ipr above 1).
 void WRITE_PHASE_CONTRIBUTION(std::int32_t pat, std::int32_t ph, std::int32_t flag);
 /// The structure-plot file of phase `ph` (Jvi 1 or 2).

@@ -470,6 +470,7 @@ Reflection_Sums_Type REFLECTION_PASS(std::int32_t pat, std::int32_t ph, float sc
     ++ps.Sums.Count;
     if (it.Ioc == 0) continue;
     listing.Row(ps.Sums.Count, r);
+    if (it.Res != 0) MICRO_STRUCTURE_REFLECTION(pat, i, r.Icalc, r.Iobs);
     if (std::abs(phi.Jbt) != 2) FOBS(i, pat) = FF(i, pat) / r.Ratio;
   }
   return ps.Sums;

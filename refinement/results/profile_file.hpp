@@ -31,9 +31,13 @@ void WRITE_CALC_XY(std::int32_t pattern, float ymax);
 void WRITE_PATTERN_BLOCKS(std::int32_t pattern);
 // Files of the final output of this area, built with their own layouts; until then each
 // refuses like the writers above.
-/// Anomalous-difference pattern of `pattern` against the reference pattern, as a graphics file.
+/// The plot graphics file of the anomalous differences between `pattern` and the measured
+/// reference pattern, both put on one scale and resampled onto a common grid of
+/// max(points, reference_points) abscissae in 2 sin(theta)/lambda.
 void WRITE_PGF(std::int32_t pattern, std::int32_t reference, std::int32_t points, std::int32_t reference_points);
-/// Anomalous simulated difference pattern of `pattern` against the reference pattern.
+/// The profile file and the plot graphics file of the simulated anomalous differences of
+/// `pattern`: its observed and calculated patterns against the non-resonant pattern built
+/// with the structure factors of the reference pattern and its Poisson-noise simulation.
 void WRITE_ANOMALOUS_DIFF(std::int32_t pattern, std::int32_t reference, std::int32_t points);
 /// The analysis of the refinement of a pattern in .sum (and its records in .rpa), from its
 /// final agreement values (one per phase: Chi2 of the intensities, Bragg R, RF, sum of

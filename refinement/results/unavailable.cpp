@@ -69,9 +69,5 @@ void FURTHER_PARAMETER_RESULTS(std::int32_t pattern, std::int32_t phase, std::in
     Listing_Missing("The listing of TLS parameters and symmetry-mode amplitudes");
 }
 void Refuse_Superspace_Reflections() { Refuse("The profile-file rows of superspace reflections"); }
-void WRITE_PGF(std::int32_t, std::int32_t, std::int32_t, std::int32_t) { Refuse("The anomalous-difference patterns"); }
-void WRITE_ANOMALOUS_DIFF(std::int32_t, std::int32_t, std::int32_t) {
-  Refuse("The anomalous simulated difference patterns");
-}
 
 }  // namespace ks

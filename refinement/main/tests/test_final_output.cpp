@@ -5,6 +5,7 @@
 // rules of EXPUT on a small store.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -665,6 +666,101 @@ TEST_F(Final_Output, ProfileMatchingPhaseWritesItsReflectionFileAndTheSavedInten
   EXPECT_EQ(orvl::Trim_Text(sav[0]), "Two reflections");
   EXPECT_EQ(sav[1], orvl::Fortran_Write("(2I8,F8.2)", 1, 7, 295.0f));
   EXPECT_EQ(sav[3], "-100");
+}
+
+TEST_F(Final_Output, AResolutionFunctionGivesEachPhaseItsMicroStructuralFile) {
+  Pattern({{13.0f, 100.0f, 1.0f}, {15.0f, 80.0f, 1.0f}});
+  for (int j = 1; j <= Npts; ++j) YC(j, 1) -= Bkg;
+  Pattern_Data_Set(1).Items.Res = 1;
+  Phase_Pattern_Data(1, 1).Items.Npr = 7;
+  PHASE_PARAMS(1, Phase_Slot::Y, 1).Value = 0.05f;  // Lorentzian size broadening, no strain
+  Phase_Data_Set(1).Items.Jvi = 5;                   // and the size file of the phase
+  for (int k = 1; k <= 2; ++k) {
+    HALFG(k, 1) = 0.08f;
+    HALFL(k, 1) = 0.03f;
+    GAM(k, 1) = 0.3f;
+    GGI(k, 1) = 0.0025f;
+    CCI(k, 1) = 0.01f;
+  }
+  EXPUT(16);
+  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  const auto mic = Lines_Of(Read_File(dir_ / "run1.mic"));
+  ASSERT_EQ(mic.size(), 51u + 2u + 2u + 5u);
+  EXPECT_EQ(mic[0], "!  MICRO-STRUCTURAL ANALYSIS FROM KESTRANE (still under development!)");
+  double sizes[2];
+  for (int k = 0; k < 2; ++k) sizes[k] = std::stod(mic[static_cast<std::size_t>(51 + k)].substr(90, 10));
+  EXPECT_LT(sizes[0], 99999.0);
+  EXPECT_EQ(mic[53], "");
+  const double m = (sizes[0] + sizes[1]) / 2, sd = std::fabs(sizes[0] - sizes[1]) / 2;
+  EXPECT_EQ(mic[54].substr(0, 63), "  Average apparent size   and standard deviation (anisotropy): ");
+  EXPECT_NEAR(std::stod(mic[54].substr(63, 9)), m, 0.011);
+  EXPECT_NEAR(std::stod(mic[54].substr(74, 9)), sd, 0.011);
+  // No strain parameter: the strain average cannot be formed.
+  EXPECT_EQ(mic[56], "  Average apparent strain cannot be calculated! ");
+  EXPECT_EQ(mic[59], "                    (3) The resolution function is not properly given");
+  // A size was averaged, no strain: the size file and its diagrams, no strain file.
+  for (const char* f : {"run_size_1.siz", "run_size_1.bin", "run_size_1.vts", "run_size_1.ggrid"})
+    EXPECT_TRUE(std::filesystem::exists(dir_ / f)) << f;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "run_strain_1.str"));
+}
+
+TEST_F(Final_Output, AllResolutionLimitedReflectionsGiveBothBlocksOnlyForProfileSeven) {
+  for (int npr : {7, 5}) {
+    Pattern({{13.0f, 100.0f, 1.0f}});
+    for (int j = 1; j <= Npts; ++j) YC(j, 1) -= Bkg;
+    Pattern_Data_Set(1).Items.Res = 1;
+    Phase_Pattern_Data(1, 1).Items.Npr = npr;
+    HALFG(1, 1) = 0.08f;
+    HALFL(1, 1) = 0.01f;
+    CCI(1, 1) = 0.02f;  // narrower than the resolution
+    EXPUT(16);
+    ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+    const auto mic = Lines_Of(Read_File(dir_ / "run1.mic"));
+    ASSERT_EQ(mic.size(), npr == 7 ? 51u + 1u + 10u : 52u) << npr;
+    EXPECT_NE(mic[51].find(" <- Resolution limited"), std::string::npos);
+    if (npr != 7) continue;
+    EXPECT_EQ(mic[53], "  Average apparent size cannot be calculated (no size broadening)! ");
+    EXPECT_EQ(mic[58], "  Average apparent strain cannot be calculated! ");
+  }
+}
+
+TEST_F(Final_Output, ResonantPatternsGetTheirAnomalousFilesAgainstTheLastReferencePattern) {
+  NPATTERNS = 5;
+  ALLOCATE_WORK_ARRAYS();
+  Pattern({{13.0f, 100.0f, 1.2f}});
+  for (int j = 1; j <= Npts; ++j) YC(j, 1) -= Bkg;
+  for (int q = 2; q <= 5; ++q) {
+    Pattern_Data_Set(q) = Pattern_Data_Set(1);
+    Pattern_Data_Set(q).Data_File = (dir_ / ("data" + std::to_string(q))).string();
+    NREF(1, q) = NREF(1, 1);
+    for (int g = 1; g <= NPHT; ++g) {
+      Phase_Pattern_Data(g, q) = Phase_Pattern_Data(g, 1);
+      CELL_VOL(g, q) = CELL_VOL(g, 1);
+      for (int s = 1; s <= MPAR; ++s) PHASE_PARAMS(g, s, q) = PHASE_PARAMS(g, s, 1);
+    }
+    for (int j = 1; j <= Npts; ++j) {
+      TXV(j, q) = TXV(j, 1), Y(j, q) = Y(j, 1), YC(j, q) = YC(j, 1), BK(j, q) = BK(j, 1), VAR(j, q) = VAR(j, 1);
+      KR(j, q) = KR(j, 1);
+    }
+    IREFS(1, q) = IREFS(1, 1), FF(1, q) = FF(1, 1), CORR(1, q) = CORR(1, 1), MLT(1, q) = MLT(1, 1);
+    for (int c = 1; c <= 6; ++c) REFS(1, c, q) = REFS(1, c, 1);
+  }
+  // Patterns 1 and 2 compared with the measured reference, pattern 5 with the simulated
+  // one; of the two references (3 and 4) the last is taken.
+  for (int q = 1; q <= 5; ++q) Pattern_Data_Set(q).Items.Anm = std::array<int, 5>{1, 1, -1, -1, 2}[q - 1];
+  RUN_ITEMS.Pcr = 0;
+  EXPUT(16);
+  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  for (const char* f : {"run_14.pgf", "run_24.pgf", "run_54.pgf", "run_54.prf"})
+    EXPECT_TRUE(std::filesystem::exists(dir_ / f)) << f;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "run_13.pgf"));
+  const std::string screen = Screen();
+  std::size_t n = 0;
+  for (std::size_t at = screen.find("Calculating Anomalous_Difference_Patterns"); at != std::string::npos;
+       at = screen.find("Calculating Anomalous_Difference_Patterns", at + 1))
+    ++n;
+  EXPECT_EQ(n, 2u);
+  EXPECT_NE(screen.find("Calculating Anomalous_Simulated_Difference_Patterns"), std::string::npos);
 }
 
 }  // namespace

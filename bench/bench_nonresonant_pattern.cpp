@@ -1,0 +1,101 @@
+// The non-resonant calculated pattern of a 20000-point pseudo-Voigt pattern of 1000
+// reflections (matching against the reference list, the reflections placed once, every
+// point over its own contributing range) beside a floor: the cycle's own point loop
+// computing the profile of the same pattern from the same placed reflections, without
+// derivatives.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/profile/cw_profile.hpp"
+#include "refinement/results/anomalous_patterns.hpp"
+
+namespace {
+
+constexpr int NPoints = 20000, NRefl = 1000;
+constexpr float Thmin = 10.0f, Step = 0.004f, Fwhm = 0.1f, Wdt = 8.0f;
+
+std::int32_t Code(int k) {
+  const int h = k % 20, kk = (k / 20) % 20, l = k / 400;
+  return (l + 128) + 256 * (kk + 128) + 65536 * (h + 128) + (1 << 27);
+}
+
+void Build() {
+  static bool built = false;
+  if (built) return;
+  built = true;
+  ks::MaxPOINT = NPoints;
+  ks::MaxREFLX = NRefl + 1;
+  ks::MaxPARAM = 10;
+  ks::MaxOVERL = NRefl + 1;
+  ks::NPATTERNS = 2;
+  ks::NPHASE = 1;
+  ks::ALLOCATE_WORK_ARRAYS();
+  for (int p = 1; p <= 2; ++p) {
+    auto& it = ks::Pattern_Data_Set(p).Items;
+    it.NPTS = NPoints;
+    it.Wdt = Wdt;
+    it.Lambda1 = 1.54f;
+    auto& pp = ks::Phase_Pattern_Data(1, p).Items;
+    pp.Contribution = 1;
+    pp.Npr = 5;
+    ks::PHASE_PARAMS(1, ks::Phase_Slot::Scale, p).Value = 2.0f;
+    ks::PHASE_PARAMS(1, ks::Phase_Slot::Shape1, p).Value = 0.4f;
+    ks::NREF(1, p) = NRefl;
+    for (int k = 1; k <= NRefl; ++k) {
+      ks::IREFS(k, p) = Code(k);
+      ks::REFS(k, 1, p) = Fwhm;
+      ks::REFS(k, 2, p) = Thmin + 0.5f + 0.078f * static_cast<float>(k - 1);
+      ks::REFS(k, 3, p) = 1.5f;
+      ks::CORR(k, p) = 1.0f;
+      ks::FF(k, p) = 100.0f + static_cast<float>(k % 17);
+    }
+  }
+  // The contributing range of every point: the reflections within Wdt widths.
+  int first = 1, last = 0;
+  for (int i = 1; i <= NPoints; ++i) {
+    const float x = Thmin + Step * static_cast<float>(i - 1);
+    ks::TXV(i, 1) = x;
+    while (first <= NRefl && ks::REFS(first, 2, 1) < x - Wdt * Fwhm) ++first;
+    while (last < NRefl && ks::REFS(last + 1, 2, 1) <= x + Wdt * Fwhm) ++last;
+    ks::KR(i, 1) = first <= last ? first + std::int64_t{ks::MaxREFLX} * last : ks::MaxREFLX;
+  }
+}
+
+void BM_Nonresonant_Pattern(benchmark::State& state) {
+  Build();
+  std::vector<float> out(NPoints);
+  for (auto _ : state) {
+    ks::NONRESONANT_PATTERN(1, 2, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * NPoints);
+}
+BENCHMARK(BM_Nonresonant_Pattern)->Unit(benchmark::kMillisecond);
+
+void BM_Cycle_Point_Loop_Floor(benchmark::State& state) {
+  Build();
+  const ks::CW_Pattern_Type cw = ks::Load_CW_Pattern(1);
+  ks::CW_Context_Type ctx;
+  ks::Prepare_CW_Context(cw, ctx, ks::MaxOVERL);
+  for (int k = 1; k <= NRefl; ++k) ctx.Ring.Data[static_cast<std::size_t>(ctx.Ring.Slot(k))] = ks::CW_Stored_Slot(cw, k);
+  for (auto _ : state) {
+    float s = 0.0f;
+    for (int i = 1; i <= NPoints; ++i) {
+      const std::int64_t v = ks::KR(i, 1);
+      if (v == ks::MaxREFLX) continue;
+      s += ks::Deriv_CW(cw, ctx, i, ks::TXV(i, 1), static_cast<std::int32_t>(v % ks::MaxREFLX),
+                        static_cast<std::int32_t>(v / ks::MaxREFLX));
+    }
+    benchmark::DoNotOptimize(s);
+  }
+  state.SetItemsProcessed(state.iterations() * NPoints);
+}
+BENCHMARK(BM_Cycle_Point_Loop_Floor)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,183 @@
+// nonresonant_pattern.cpp
+// The pattern a resonant pattern would show without the resonant scattering: its own
+// peaks, at the places and with the shapes the last cycle left, each weighted with the
+// squared structure factor that the non-resonant reference pattern holds for the same
+// reflection. Constant-wavelength peaks are evaluated by the profile code of the cycle
+// itself, so that they have exactly the shapes of the pattern's own calculated profile;
+// time-of-flight and energy peaks by the peak shapes of the profile model.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/numerical_profile.hpp"
+#include "refinement/dims/resolution_data.hpp"
+#include "refinement/profile/cw_profile.hpp"
+#include "refinement/profile/peak_shapes.hpp"
+#include "refinement/results/anomalous_patterns.hpp"
+#include "refinement/results/profile_file.hpp"
+
+namespace ks {
+
+namespace {
+
+/// The reflections of pattern p that count in the reflection totals: those of the phases
+/// that take part in an active pattern.
+std::int32_t Reflection_Total(std::int32_t p) {
+  std::int32_t n = 0;
+  for (std::int32_t ph = 1; ph <= std::clamp(NPHASE, 0, NPHT); ++ph)
+    if (Phase_Data_Set(ph).Items.PHASE_IDLE == 0) n += std::max(NREF(ph, p), 0);
+  return std::clamp<std::int32_t>(n, 0, static_cast<std::int32_t>(IREFS.Extent(0)));
+}
+
+/// M(k), k = 1..np: the reflection of r with the packed code of reflection k of p (0: none).
+/// Each search starts five entries before the previous match.
+std::vector<std::int32_t> Match_Reflections(std::int32_t p, std::int32_t r, std::int32_t np, std::int32_t nr) {
+  std::vector<std::int32_t> m(static_cast<std::size_t>(np) + 1, 0);
+  std::int32_t s = 1;
+  for (std::int32_t k = 1; k <= np; ++k)
+    for (std::int32_t j = s; j <= nr; ++j)
+      if (IREFS(j, r) == IREFS(k, p)) {
+        m[static_cast<std::size_t>(k)] = j;
+        s = std::max(1, j - 5);
+        break;
+      }
+  return m;
+}
+
+float Slot(std::int32_t ph, std::int32_t s, std::int32_t p) { return PHASE_PARAMS(ph, s, p).Value; }
+
+/// Omega x A of reflection k of a time-of-flight or energy pattern at abscissa x (0 beyond
+/// Wdt widths), with the shape values of the phase's profile function.
+float Other_Unit_Profile(Profile_Context_Type& pc, std::int32_t p, std::int32_t ph, std::int32_t k, float x) {
+  const auto& it = Pattern_Data_Set(p).Items;
+  Profile_Args_Type& a = pc.Args;
+  const std::int32_t npr = Phase_Pattern_Data(ph, p).Items.Npr;
+  const float pos = REFS(k, 2, p), h = REFS(k, 1, p);
+  a.Phase = ph;
+  a.TwoTheta = x;
+  a.Fwhm = h;
+  a.AsymOn = it.Uni != 1 && pos <= it.AsyLim;
+  const float t = pos / 57.29578f, tn = std::tan(t / 2.0f);
+  switch (npr) {
+    case 4:
+      pc.Shape.SHAPE1 = Slot(ph, Phase_Slot::Shape1, p);
+      a.WPlus = Slot(ph, Phase_Slot::X, p);
+      a.WMinus = Slot(ph, Phase_Slot::D_L, p) * tn + Slot(ph, Phase_Slot::Y, p);
+      a.Offset = Slot(ph, Phase_Slot::S_L, p) * 57.29578f * tn;
+      break;
+    case 5:
+    case 12:
+      pc.Shape.SHAPE1 = Slot(ph, Phase_Slot::X, p) * pos + Slot(ph, Phase_Slot::Shape1, p);
+      if (npr == 12) {
+        a.SL = SL_I(k, p) + Slot(ph, Phase_Slot::S_L, p);
+        a.DL = DL_I(k, p) + Slot(ph, Phase_Slot::D_L, p);
+      }
+      break;
+    case 11:
+      pc.Shape.SHAPE1 = Slot(ph, Phase_Slot::X, p) * pos + Slot(ph, Phase_Slot::Shape1, p);
+      pc.Shape.SHAPE2 = Slot(ph, Phase_Slot::Xr, p) * pos + Slot(ph, Phase_Slot::Etar0, p);
+      a.FwhmRight = HALFL(k, p);
+      break;
+    case 6:
+      pc.Shape.SHAPE1 = Slot(ph, Phase_Slot::X, p) * 100.0f / pos + Slot(ph, Phase_Slot::Shape1, p) +
+                        Slot(ph, Phase_Slot::Y, p) * 10000.0f / (pos * pos);
+      PEARSON_VII_PARAMS(pc.Shape.SHAPE1, pc.Shape.PVII);
+      break;
+    case 7:
+      pc.Shape.SHAPE1 = GAM(k, p);
+      a.SL = SL_I(k, p) + Slot(ph, Phase_Slot::S_L, p);
+      a.DL = DL_I(k, p) + Slot(ph, Phase_Slot::D_L, p);
+      break;
+    case 9:
+    case 10:
+    case 13:
+      a.TofAlpha = REFS(k, 5, p);
+      a.TofBeta = REFS(k, 6, p);
+      a.TofFwhm = h;
+      a.TofEta = GAM(k, p);
+      a.TofPar5 = RESOLUTION_DATA(p).Beta1_i + Slot(ph, Phase_Slot::Asy4, p);
+      break;
+    default:
+      break;
+  }
+  const float d = REFS(k, 4, p);
+  float w = 0.0f;
+  if (it.Uni == 1) {
+    a.TofPar6 = d;
+    w = it.Npr == 10 ? -GLOBAL_PARAMS(Global_Slot::Zero, p).Value : it.Dtt2_Total * d * d + RESOLUTION_DATA(p).Zero_i;
+  } else {
+    const float e = d != 0.0f ? 1.0f / d : 0.0f;
+    a.TofPar6 = e;
+    w = it.Dtt2_Total * e * e;
+  }
+  const float peak = GLOBAL_PARAMS(Global_Slot::Zero, p).Value + pos + w;
+  a.TwoTheta0 = peak;
+  a.Delta = x - peak;
+  const float wd = npr == 11 && a.Delta > 0.0f ? HALFL(k, p) : h;
+  if (!(wd != 0.0f)) return 0.0f;
+  const float u = (a.Delta / wd) * (a.Delta / wd);
+  if (!(u <= it.Wdt * it.Wdt)) return 0.0f;
+  float asym = 1.0f;
+  if (a.AsymOn) {
+    const float tn2 = std::fabs(pos - 90.0f) < 1.0e-5f ? 1.0e37f : std::tan(t);
+    float fa = 0.0f, fb = 0.0f;
+    ASYM_FUNCTIONS(a.Delta / h, fa, fb);
+    asym = 1.0f -
+           (Slot(ph, Phase_Slot::Asy1, p) * fa + Slot(ph, Phase_Slot::Asy2, p) * fb) / tn -
+           (Slot(ph, Phase_Slot::Asy3, p) * fa + Slot(ph, Phase_Slot::Asy4, p) * fb) / tn2;
+    if (asym <= 0.0f) asym = 1.0e-4f;
+  }
+  return PROFILE_FUNCTION(pc, p, npr, u, peak) * asym;
+}
+
+}  // namespace
+
+void NONRESONANT_PATTERN(std::int32_t p, std::int32_t r, std::span<float> out) {
+  std::fill(out.begin(), out.end(), 0.0f);
+  if (p < 1 || p > NPATT || r < 1 || r > NPATT || !KR.Allocated() || !IREFS.Allocated()) return;
+  if (p > static_cast<std::int32_t>(KR.Extent(1)) || r > static_cast<std::int32_t>(IREFS.Extent(1))) return;
+  const auto& it = Pattern_Data_Set(p).Items;
+  const std::int32_t n = std::min(Points_Held(p, it.NPTS), static_cast<std::int32_t>(out.size()));
+  const std::int32_t np = Reflection_Total(p), nr = Reflection_Total(r);
+  if (np == 0 || n == 0) return;
+  const std::vector<std::int32_t> match = Match_Reflections(p, r, np, nr);
+  const std::int32_t nph = std::clamp(NPHASE, 0, NPHT);
+
+  const bool cw = it.Uni == 0;
+  CW_Pattern_Type cwp;
+  std::vector<Slot_Data_Type> slots;
+  if (cw) {
+    cwp = Load_CW_Pattern(p);
+    slots.resize(static_cast<std::size_t>(np) + 1);
+    for (std::int32_t k = 1; k <= np; ++k)
+      if (match[static_cast<std::size_t>(k)] != 0) slots[static_cast<std::size_t>(k)] = CW_Stored_Slot(cwp, k);
+  }
+  Profile_Context_Type pc;
+  pc.Numerical = &NUMERICAL_PROFILE;
+  const std::int64_t mr = MaxREFLX;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const std::int64_t v = KR(i, p);
+    if (v == mr || mr <= 0) continue;
+    const std::int64_t first = v % mr, last = std::min<std::int64_t>((v / mr) % mr, np);
+    if (first <= 0 || last <= 0 || last < first) continue;
+    const float x = TXV(i, p);
+    float sum = 0.0f;
+    for (std::int32_t k = static_cast<std::int32_t>(first); k <= static_cast<std::int32_t>(last); ++k) {
+      const std::int32_t j = match[static_cast<std::size_t>(k)];
+      const std::int32_t ph = Decode_Reflection(IREFS(k, p)).Phase;
+      if (j == 0 || ph < 1 || ph > nph) continue;
+      const float f2 = FF(j, r) * CORR(k, p);
+      if (cw) {
+        const Slot_Data_Type& sd = slots[static_cast<std::size_t>(k)];
+        sum += sd.Weight * f2 * CW_Reflection_Profile(cwp, pc, sd, x);
+      } else {
+        sum += Slot(ph, Phase_Slot::Scale, p) * REFS(k, 3, p) * f2 * Other_Unit_Profile(pc, p, ph, k, x);
+      }
+    }
+    out[static_cast<std::size_t>(i - 1)] += sum;
+  }
+}
+
+}  // namespace ks
