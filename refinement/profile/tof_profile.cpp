@@ -18,6 +18,7 @@
 #include "refinement/main/messages.hpp"
 #include "refinement/main/normal_equations.hpp"
 #include "refinement/profile/broadening.hpp"
+#include "refinement/profile/peak_shapes.hpp"
 #include "refinement/profile/profile_listing.hpp"
 #include "refinement/profile/reflection_order.hpp"
 
@@ -275,6 +276,12 @@ void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r
       da_dd = -a_mod * a_mod * a1 * tp.Bank;
     }
   }
+  // The geometric factor, 2 sin(theta) d^4 / 2, follows d as the cell is refined.
+  const float d_before = REFS(r, 4, pat);
+  if (p.S.Cor == 0 && d_before > 0.0f && d_before != dsp) {
+    const float ratio = dsp / d_before;
+    REFS(r, 3, pat) *= ratio * ratio * ratio * ratio;
+  }
   REFS(r, 2, pat) = pos;
   REFS(r, 4, pat) = dsp;
   REFS(r, 5, pat) = alpha;
@@ -438,7 +445,9 @@ void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r
     if (sd.Lorentzian) add(Q_Gam, d1, (ls2 * d2 + xi * hss * dsp) / dtt1);
   }
   // The cell and the propagation vector act through d.
+  const float di_dd = p.S.Cor == 0 ? 4.0f * i / dsp : 0.0f;  // the geometric factor's d^4
   const auto through_d = [&](const Param_Ref_Type& rf, float dd_dp) {
+    add(Q_Int, rf, di_dd * dd_dp);
     add(Q_Pos, rf, dt_dd * dd_dp);
     add(Q_Sig2, rf, ds_dd * dd_dp);
     add(Q_Gam, rf, dg_dd * dd_dp);
@@ -515,6 +524,80 @@ float Deriv_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t 
     Accumulate_Partials(deriv, sd, k);
   }
   return Finish_Point(tp, ctx, i, t, yc, refine);
+}
+
+// ----------------------------------------------------------------------------
+// Reflections as the store holds them
+// ----------------------------------------------------------------------------
+
+TOF_Slot_Type TOF_Stored_Slot(const TOF_Pattern_Type& tp, std::int32_t r) {
+  const CW_Pattern_Type& p = tp.Base;
+  const std::int32_t pat = p.Pat;
+  TOF_Slot_Type sd;
+  const std::int32_t nph = Refl_Phase(IREFS(r, pat));
+  if (nph < 1 || nph >= static_cast<std::int32_t>(p.Phases.size())) return sd;
+  const CW_Phase_Type& ph = p.Phases[nph];
+  if (!ph.Settings.Contributes) return sd;
+  const bool energy = p.S.Uni == 2;
+  const std::int32_t npr = ph.Settings.Npr;
+  const float d = REFS(r, 4, pat);
+  if (!(d > 0.0f) || (!energy && npr != 7 && npr != 9 && npr != 10 && npr != 13)) return sd;
+  sd.Phase = nph;
+  sd.Npr = npr;
+  sd.D = d;
+  sd.H = REFS(r, 1, pat);
+  sd.Alpha = REFS(r, 5, pat);
+  sd.Beta = REFS(r, 6, pat);
+  sd.Kappa = npr == 13 ? ph.V[S::Beta1] + tp.Irf.Beta1_i : 0.0f;
+  sd.Eta = GAM(r, pat);
+  sd.Lorentzian = energy ? npr == 7 : HALFL(r, pat) > 0.001f;
+  const float pos = REFS(r, 2, pat);
+  if (energy)
+    sd.T = GLOBAL_PARAMS(1, pat).Value + pos + p.S.Dtt2_Fix / (d * d);
+  else
+    sd.T = npr == 10 ? pos : tp.Zero + pos + p.S.Dtt2_Fix * d * d;
+  sd.Shape_0 = npr == 5 ? ph.V[15] * pos + ph.V[17] : ph.V[17];
+  sd.Intensity = FF(r, pat) * CORR(r, pat);
+  sd.Weight = REFS(r, 3, pat) * ph.V[S::Scale];
+  sd.Reach = p.S.Wdt * sd.H;
+  sd.Placed = std::isfinite(sd.T) && sd.H > 0.0f;
+  return sd;
+}
+
+float TOF_Reflection_Profile(const TOF_Pattern_Type& tp, Profile_Context_Type& pc, const TOF_Slot_Type& sd, float x) {
+  if (!sd.Placed) return 0.0f;
+  Profile_Args_Type& a = pc.Args;
+  a = Profile_Args_Type{};
+  a.Phase = sd.Phase;
+  a.Delta = x - sd.T;
+  a.Fwhm = sd.H;
+  a.TwoTheta = x;
+  a.TwoTheta0 = sd.T;
+  pc.Shape.SHAPE1 = sd.Npr == 7 ? sd.Eta : sd.Shape_0;
+  const float u = a.Delta / sd.H;
+  if (tp.Base.S.Uni == 2) {
+    if (!(std::fabs(a.Delta) <= sd.Reach)) return 0.0f;
+    if (sd.Npr == 6) PEARSON_VII_PARAMS(pc.Shape.SHAPE1, pc.Shape.PVII);
+    return PROFILE_FUNCTION(pc, tp.Base.Pat, sd.Npr, u * u);
+  }
+  a.TofAlpha = sd.Alpha;
+  a.TofBeta = sd.Beta;
+  a.TofFwhm = sd.H;
+  a.TofEta = sd.Lorentzian ? sd.Eta : 0.0f;
+  a.TofPar5 = sd.Kappa;
+  a.TofPar6 = sd.D;
+  return PROFILE_FUNCTION(pc, tp.Base.Pat, sd.Npr, u * u);
+}
+
+std::array<float, 2> TOF_Reach(const TOF_Pattern_Type& tp, const TOF_Slot_Type& sd) {
+  const float w = tp.Base.S.Wdt;
+  float lo = w * sd.H, hi = lo;
+  if (tp.Base.S.Uni == 1 && sd.Npr != 7) {
+    // 1.3862944 = ln 4: the exponential's fall to a quarter.
+    if (sd.Alpha > 0.0f) lo = w * (sd.H + 1.3862944f / sd.Alpha);
+    if (sd.Beta > 0.0f) hi = w * (sd.H + 1.3862944f / sd.Beta);
+  }
+  return {sd.T - lo, sd.T + hi};
 }
 
 // ----------------------------------------------------------------------------

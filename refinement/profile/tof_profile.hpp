@@ -98,6 +98,17 @@ void DERIV_TOF(std::int32_t i, std::int32_t pat, float t, std::int32_t first, st
 /// is known before the points are assigned their reflections (reflections 1..nref).
 void Place_TOF_Reflections(std::int32_t pat, std::int32_t nref);
 
+/// What the point loop reads of reflection r (1-based) of a time-of-flight or energy
+/// pattern as the last cycle left it in the store (REFS, the widths, FF and CORR), with the
+/// full position from the current constants; an unplaced reflection is not Placed.
+TOF_Slot_Type TOF_Stored_Slot(const TOF_Pattern_Type& p, std::int32_t r);
+/// The normalised profile of one reflection at abscissa x as the point loop forms it (0
+/// beyond the window of an energy reflection).
+float TOF_Reflection_Profile(const TOF_Pattern_Type& p, Profile_Context_Type& pc, const TOF_Slot_Type& sd, float x);
+/// Lowest and highest abscissa that a reflection reaches: Wdt widths, and for the
+/// back-to-back functions Wdt decay lengths of its exponentials beyond them.
+std::array<float, 2> TOF_Reach(const TOF_Pattern_Type& p, const TOF_Slot_Type& sd);
+
 // Shared by the time-of-flight and energy profiles.
 
 /// Gathers the dense partials of the reflection in ctx.Scratch into its slot.
