@@ -669,12 +669,14 @@ void DERIV_ENERGY(std::int32_t i, std::int32_t pat, float e, std::int32_t first,
   Store_Deriv(&Deriv_Energy, i, pat, e, first, last);
 }
 
-void Place_TOF_Reflections(std::int32_t pat, std::int32_t nref) {
+void Place_Dispersive_Reflections(std::int32_t pat, std::int32_t nref) {
   TOF_Pattern_Type p = Load_TOF_Pattern(pat);
   p.Base.NPar = 0;
   TOF_Context_Type ctx;
   Prepare_TOF_Context(p, ctx, 1);
-  for (std::int32_t r = 1; r <= nref; ++r) Ycalc_TOF(p, ctx, r);
+  const bool energy = p.Base.S.Uni == 2;
+  for (std::int32_t r = 1; r <= nref; ++r)
+    if (!(REFS(r, 1, pat) > 0.0f)) energy ? Ycalc_Energy(p, ctx, r) : Ycalc_TOF(p, ctx, r);
 }
 
 }  // namespace ks

@@ -93,10 +93,10 @@ void TCH_SIGMA_DERIVATIVES(float sigma2, float hl, float h, float& dh_dhg, float
 void YCALC_TOF(std::int32_t r, std::int32_t pat, std::int32_t& negative_hg, std::int32_t& negative_hl);
 void DERIV_TOF(std::int32_t i, std::int32_t pat, float t, std::int32_t first, std::int32_t last);
 
-/// The widths, position, rise and decay of every reflection of a time-of-flight pattern
-/// from the current parameters, without derivatives, so that the reach of each reflection
-/// is known before the points are assigned their reflections (reflections 1..nref).
-void Place_TOF_Reflections(std::int32_t pat, std::int32_t nref);
+/// The widths, position, rise and decay of the reflections 1..nref of a time-of-flight or
+/// energy pattern that have none yet, from the current parameters and without derivatives,
+/// so that the reach of each is known before the points are assigned their reflections.
+void Place_Dispersive_Reflections(std::int32_t pat, std::int32_t nref);
 
 /// What the point loop reads of reflection r (1-based) of a time-of-flight or energy
 /// pattern as the last cycle left it in the store (REFS, the widths, FF and CORR), with the
