@@ -152,21 +152,66 @@ float TOF_Structure_Factor(TOF_Context_Type& ctx, std::int32_t pat, std::int32_t
 // Reflection terms
 // ----------------------------------------------------------------------------
 
-void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r) {
-  const CW_Pattern_Type& p = tp.Base;
+bool Begin_Dispersive_Reflection(const CW_Pattern_Type& p, TOF_Context_Type& ctx, std::int32_t r,
+                                 Dispersive_Reflection_Type& b) {
   const std::int32_t pat = p.Pat;
-  std::span<float> d(ctx.Base.Shape.Deriv);
-  std::fill(d.begin(), d.end(), 0.0f);
+  std::fill(ctx.Base.Shape.Deriv.begin(), ctx.Base.Shape.Deriv.end(), 0.0f);
   TOF_Slot_Type& sd = ctx.Slots[static_cast<std::size_t>(ctx.Slot(r))];
   sd.Placed = false;
   sd.Params.clear();
   sd.Partials.clear();
   const std::int32_t code = IREFS(r, pat);
-  const std::int32_t nph = Refl_Phase(code);
-  if (nph < 1 || nph >= static_cast<std::int32_t>(p.Phases.size())) return;
-  const CW_Phase_Type& ph = p.Phases[nph];
+  b.Phase = Refl_Phase(code);
+  if (b.Phase < 1 || b.Phase >= static_cast<std::int32_t>(p.Phases.size())) return false;
+  b.Ph = &p.Phases[static_cast<std::size_t>(b.Phase)];
+  const CW_Phase_Type& ph = *b.Ph;
   const Phase_Settings_Type& st = ph.Settings;
-  if (!st.Contributes) return;
+  if (!st.Contributes) return false;
+  if (SPEC_REF(r, pat)) {
+    const std::int32_t e = ICOD(r, pat);
+    for (int k = 0; k < 5; ++k) {
+      if (e + k < 1 || e + k > MPAR) continue;
+      b.Set[k] = PHASE_PARAMS(b.Phase, e + k, pat).Value;
+      b.Set_No[k] = PHASE_PARAMS(b.Phase, e + k, pat).Number;
+    }
+  }
+  const auto hkl = Refl_Indices(code);
+  b.Hr = {static_cast<float>(hkl.H), static_cast<float>(hkl.K), static_cast<float>(hkl.L)};
+  b.Ivk = IHKL(r, pat);
+  if (!st.Superspace && b.Ivk > 0 && b.Ivk < static_cast<std::int32_t>(st.Kvec.size()))
+    for (int c = 0; c < 3; ++c) b.Hr[c] += st.Kvec[b.Ivk][c];
+  const float* m = &ph.V[S::Cell];
+  const float h = b.Hr[0], k = b.Hr[1], l = b.Hr[2];
+  b.Q = m[0] * h * h + m[1] * k * k + m[2] * l * l + m[3] * k * l + m[4] * h * l + m[5] * h * k;
+  if (!(b.Q > 0.0f)) return false;
+  const bool want = p.NPar > 0;
+  const Broadening_Reflection_Type br{h, k, l, b.Q, b.Ivk, FHASEN(r, pat)};
+  std::array<float, 15> cs_str{};
+  std::array<float, 9> cs_siz{};
+  std::array<float, 21> cs_shf{};
+  for (int n = 0; n < 15; ++n) cs_str[n] = ph.V[static_cast<std::size_t>(S::Strain + n)];
+  for (int n = 0; n < 9; ++n) cs_siz[n] = ph.V[static_cast<std::size_t>(S::Size + n)];
+  for (int n = 0; n < 21; ++n) cs_shf[n] = ph.V[static_cast<std::size_t>(S::Shift_Model + n)];
+  const std::int32_t uni = p.S.Uni;
+  const float dtt1 = p.S.Dtt1_Fix, glb2 = GLOBAL_PARAMS(2, pat).Value;
+  const float x = uni == 1 ? 1.0f / std::sqrt(b.Q) : std::sqrt(b.Q);  // d, or 1/d for energy
+  b.Es = Strain_Value(st, cs_str, Strain_Factor(uni, dtt1), br, want ? &b.DStr : nullptr);
+  b.Size = Size_Value(st, cs_siz, Size_Factor(uni, 0.0f, dtt1, glb2), br, want ? &b.DSiz : nullptr);
+  b.Shift = Shift_Value(st, ph.V[S::Shift1], cs_shf, Shift_Factor(uni, x, b.Q, dtt1, glb2), 0.0f, br,
+                        want ? &b.DShf : nullptr);
+  return true;
+}
+
+void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r) {
+  const CW_Pattern_Type& p = tp.Base;
+  const std::int32_t pat = p.Pat;
+  Dispersive_Reflection_Type b;
+  if (!Begin_Dispersive_Reflection(p, ctx, r, b)) return;
+  std::span<float> d(ctx.Base.Shape.Deriv);
+  TOF_Slot_Type& sd = ctx.Slots[static_cast<std::size_t>(ctx.Slot(r))];
+  const std::int32_t nph = b.Phase;
+  const CW_Phase_Type& ph = *b.Ph;
+  const Phase_Settings_Type& st = ph.Settings;
   const std::int32_t npr = st.Npr;
   if (npr != 7 && npr != 9 && npr != 10 && npr != 13) {
     static std::atomic<bool> told{false};
@@ -174,30 +219,17 @@ void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r
                         " has no time-of-flight form: its reflections get no intensity");
     return;
   }
-  const auto hkl = Refl_Indices(code);
   const bool want = p.NPar > 0;
   const auto V = [&](int s) { return ph.V[static_cast<std::size_t>(s)]; };
   const auto ref = [&](int s) -> const Param_Ref_Type& { return ph.R[static_cast<std::size_t>(s)]; };
-  // Individual parameter set of the reflection.
-  std::array<float, 5> set{};
-  std::array<std::int32_t, 5> set_no{};
-  if (SPEC_REF(r, pat)) {
-    const std::int32_t e = ICOD(r, pat);
-    for (int k = 0; k < 5; ++k) {
-      if (e + k < 1 || e + k > MPAR) continue;
-      set[k] = PHASE_PARAMS(nph, e + k, pat).Value;
-      set_no[k] = PHASE_PARAMS(nph, e + k, pat).Number;
-    }
-  }
+  const auto& set = b.Set;
+  const auto& set_no = b.Set_No;
   const float dhg2 = set[0], dhlo = set[1], shft = set[2], dus1 = set[3], dyg2 = set[4];
-  std::array<float, 3> hr = {static_cast<float>(hkl.H), static_cast<float>(hkl.K), static_cast<float>(hkl.L)};
-  const std::int32_t ivk = IHKL(r, pat);
-  if (!st.Superspace && ivk > 0 && ivk < static_cast<std::int32_t>(st.Kvec.size()))
-    for (int c = 0; c < 3; ++c) hr[c] += st.Kvec[ivk][c];
+  const std::array<float, 3>& hr = b.Hr;
+  const std::int32_t ivk = b.Ivk;
   const float* m = &ph.V[S::Cell];
   const float h = hr[0], k = hr[1], l = hr[2];
-  const float q = m[0] * h * h + m[1] * k * k + m[2] * l * l + m[3] * k * l + m[4] * h * l + m[5] * h * k;
-  if (!(q > 0.0f)) return;
+  const float q = b.Q;
   const float dsp = 1.0f / std::sqrt(q), d2 = dsp * dsp;
   const float s2 = q / 4.0f;
   const float dtt1 = p.S.Dtt1_Fix, dtt2 = p.S.Dtt2_Fix;
@@ -210,20 +242,8 @@ void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r
   }
   const float lay = dtt1 * d2 * layer;
   const float size_var = lay * lay / Eight_Ln2;
-  // Strain, size and shift.
-  const Broadening_Reflection_Type br{h, k, l, q, ivk, FHASEN(r, pat)};
-  Model_Derivs_Type dstr{}, dsiz{}, dshf{};
-  std::array<float, 15> cs_str{};
-  std::array<float, 9> cs_siz{};
-  std::array<float, 21> cs_shf{};
-  for (int n = 0; n < 15; ++n) cs_str[n] = V(S::Strain + n);
-  for (int n = 0; n < 9; ++n) cs_siz[n] = V(S::Size + n);
-  for (int n = 0; n < 21; ++n) cs_shf[n] = V(S::Shift_Model + n);
-  const float glb2 = GLOBAL_PARAMS(2, pat).Value;
-  const float es = Strain_Value(st, cs_str, Strain_Factor(1, dtt1), br, want ? &dstr : nullptr);
-  const float ls2 = Size_Value(st, cs_siz, Size_Factor(1, 0.0f, dtt1, glb2), br, want ? &dsiz : nullptr);
-  const float shift =
-      Shift_Value(st, V(S::Shift1), cs_shf, Shift_Factor(1, dsp, q, dtt1, glb2), 0.0f, br, want ? &dshf : nullptr);
+  const float es = b.Es, ls2 = b.Size, shift = b.Shift;
+  const Model_Derivs_Type &dstr = b.DStr, &dsiz = b.DSiz, &dshf = b.DShf;
   const Resolution_Data_Type& irf = tp.Irf;
   const float sl_i = SL_I(r, pat);
   // Position, rise and decay by the profile function.
