@@ -466,8 +466,12 @@ void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r
   }
   // The cell and the propagation vector act through d.
   const float di_dd = p.S.Cor == 0 ? 4.0f * i / dsp : 0.0f;  // the geometric factor's d^4
+  // The moderator function reads d through kappa lambda^2 alone: d moves it as a kappa of
+  // 2 kappa / d would.
+  const float dk_dd = npr == 13 ? 2.0f * kappa / dsp : 0.0f;
   const auto through_d = [&](const Param_Ref_Type& rf, float dd_dp) {
     add(Q_Int, rf, di_dd * dd_dp);
+    add(Q_Kappa, rf, dk_dd * dd_dp);
     add(Q_Pos, rf, dt_dd * dd_dp);
     add(Q_Sig2, rf, ds_dd * dd_dp);
     add(Q_Gam, rf, dg_dd * dd_dp);

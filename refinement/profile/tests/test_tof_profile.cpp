@@ -333,8 +333,8 @@ TEST_F(TofProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
     Items().Dtt2_Total = -2.0f;
   };
   const std::vector<Param_Class> cell = {Phase_Class("Cell A", 6, 0.00002f)};
-  Check_Table({{7, [] {}, cell}, {9, [] { Set(14, 0.01f); }, cell}, {10, cross_over, cell}}, reset, plain, false,
-              1.0f);
+  Check_Table({{7, [] {}, cell}, {9, [] { Set(14, 0.01f); }, cell}, {10, cross_over, cell}, {13, moderator, cell}},
+              reset, plain, false, 1.0f);
 }
 
 // ----------------------------------------------------------------------------
