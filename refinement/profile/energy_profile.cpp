@@ -40,6 +40,10 @@ void Ycalc_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_
   const CW_Phase_Type& ph = *b.Ph;
   const Phase_Settings_Type& st = ph.Settings;
   const std::int32_t npr = st.Npr;
+  // The back-to-back functions need the rise and decay of a time-of-flight pattern.
+  if (npr == 9 || npr == 10 || npr == 13)
+    Profile_Stop(" Profile function" + orvl::Fortran_Write("(i3)", npr) + " of phase" +
+                 orvl::Fortran_Write("(i3)", nph) + " is a time-of-flight function: not usable for energy-dispersive data");
   const bool want = p.NPar > 0;
   const auto V = [&](int s) { return ph.V[static_cast<std::size_t>(s)]; };
   const auto ref = [&](int s) -> const Param_Ref_Type& { return ph.R[static_cast<std::size_t>(s)]; };

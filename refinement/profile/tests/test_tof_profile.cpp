@@ -445,3 +445,18 @@ TEST_F(EnergyProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EnergyProfile, BackToBackFunctionsEndTheRunByName) {
+  ks::NPAR_REFINED = 0;
+  for (int npr : {9, 10, 13}) {
+    ks::Phase_Pattern_Data(1, Pat).Items.Npr = npr;
+    const ks::TOF_Pattern_Type p = ks::Load_TOF_Pattern(Pat);
+    ks::TOF_Context_Type ctx;
+    ks::Prepare_TOF_Context(p, ctx, 8);
+    EXPECT_EXIT(ks::Ycalc_Energy(p, ctx, 1), testing::ExitedWithCode(1), "") << npr;
+  }
+}
+
+}  // namespace
