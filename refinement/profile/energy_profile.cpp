@@ -64,6 +64,9 @@ void Ycalc_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_
   const float es_g = tch ? (1.0f - xi) * (1.0f - xi) * es : es;  // Gaussian share of the strain
   const float hls = tch ? xi * root + V(S::X) : 0.0f;
   const float pos = shift + e;
+  // The geometric factor, d^2, follows d as the cell is refined.
+  const float d_before = REFS(r, 4, pat);
+  if (d_before > 0.0f && d_before != dsp) REFS(r, 3, pat) *= (dsp / d_before) * (dsp / d_before);
   REFS(r, 2, pat) = pos;
   REFS(r, 4, pat) = dsp;
   const float u = V(S::U), v = V(S::V), w = V(S::W), gausiz = V(S::GauSiz);
@@ -158,6 +161,7 @@ void Ycalc_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_
   // The cell and the propagation vector act through d.
   const float de_dd = -dtt1 / d2, dt2_dd = -2.0f * dtt2 / (d2 * dsp);
   const auto through_d = [&](const Param_Ref_Type& rf, float dd) {
+    add(Q_Int, rf, 2.0f * f2 / dsp * dd);
     through_e(rf, de_dd * dd);
     add(Q_Pos, rf, dt2_dd * dd);
   };

@@ -213,12 +213,9 @@ void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r
   const CW_Phase_Type& ph = *b.Ph;
   const Phase_Settings_Type& st = ph.Settings;
   const std::int32_t npr = st.Npr;
-  if (npr != 7 && npr != 9 && npr != 10 && npr != 13) {
-    static std::atomic<bool> told{false};
-    Tell_Once(told, " => Profile function" + orvl::Fortran_Write("(i3)", npr) +
-                        " has no time-of-flight form: its reflections get no intensity");
-    return;
-  }
+  if (npr != 7 && npr != 9 && npr != 10 && npr != 13)
+    Profile_Stop(" Profile function" + orvl::Fortran_Write("(i3)", npr) + " of phase" +
+                 orvl::Fortran_Write("(i3)", nph) + " has no time-of-flight form: use 7, 9, 10 or 13");
   const bool want = p.NPar > 0;
   const auto V = [&](int s) { return ph.V[static_cast<std::size_t>(s)]; };
   const auto ref = [&](int s) -> const Param_Ref_Type& { return ph.R[static_cast<std::size_t>(s)]; };

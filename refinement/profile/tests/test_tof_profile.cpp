@@ -460,3 +460,18 @@ TEST_F(EnergyProfile, BackToBackFunctionsEndTheRunByName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TofProfile, FunctionsWithoutATimeOfFlightFormEndTheRun) {
+  ks::NPAR_REFINED = 0;
+  for (int npr : {0, 5, 11}) {
+    ks::Phase_Pattern_Data(1, Pat).Items.Npr = npr;
+    const ks::TOF_Pattern_Type p = ks::Load_TOF_Pattern(Pat);
+    ks::TOF_Context_Type ctx;
+    ks::Prepare_TOF_Context(p, ctx, 8);
+    EXPECT_EXIT(ks::Ycalc_TOF(p, ctx, 1), testing::ExitedWithCode(1), "") << npr;
+  }
+}
+
+}  // namespace
