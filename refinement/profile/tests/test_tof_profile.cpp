@@ -448,29 +448,20 @@ TEST_F(EnergyProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
 
 namespace {
 
-TEST_F(EnergyProfile, BackToBackFunctionsEndTheRunByName) {
+// A profile function without a form for the pattern's unit ends the run: the shapes other
+// than 7, 9, 10 and 13 for time of flight, the back-to-back functions for energy.
+TEST_F(TofProfile, FunctionsWithoutAFormForTheUnitEndTheRun) {
   ks::NPAR_REFINED = 0;
-  for (int npr : {9, 10, 13}) {
+  for (const auto& [uni, npr] : {std::pair{1, 0}, {1, 5}, {1, 11}, {2, 9}, {2, 10}, {2, 13}}) {
+    Items().Uni = uni;
     ks::Phase_Pattern_Data(1, Pat).Items.Npr = npr;
     const ks::TOF_Pattern_Type p = ks::Load_TOF_Pattern(Pat);
     ks::TOF_Context_Type ctx;
     ks::Prepare_TOF_Context(p, ctx, 8);
-    EXPECT_EXIT(ks::Ycalc_Energy(p, ctx, 1), testing::ExitedWithCode(1), "") << npr;
-  }
-}
-
-}  // namespace
-
-namespace {
-
-TEST_F(TofProfile, FunctionsWithoutATimeOfFlightFormEndTheRun) {
-  ks::NPAR_REFINED = 0;
-  for (int npr : {0, 5, 11}) {
-    ks::Phase_Pattern_Data(1, Pat).Items.Npr = npr;
-    const ks::TOF_Pattern_Type p = ks::Load_TOF_Pattern(Pat);
-    ks::TOF_Context_Type ctx;
-    ks::Prepare_TOF_Context(p, ctx, 8);
-    EXPECT_EXIT(ks::Ycalc_TOF(p, ctx, 1), testing::ExitedWithCode(1), "") << npr;
+    if (uni == 1)
+      EXPECT_EXIT(ks::Ycalc_TOF(p, ctx, 1), testing::ExitedWithCode(1), "") << npr;
+    else
+      EXPECT_EXIT(ks::Ycalc_Energy(p, ctx, 1), testing::ExitedWithCode(1), "") << npr;
   }
 }
 
