@@ -422,6 +422,7 @@ void EXPUT(std::int32_t) {
     (void)orvl::Unit_Write(Rpa_Unit, "(80A1)", std::vector<std::string>(80, "-"));
   orvl::Close_Unit(Rpa_Unit);
   orvl::Close_Unit(Micro_Unit);
+  WRITE_TOF_IRF_FILE(3, 0);
   for (std::int32_t p = 1; p <= Patterns(); ++p) {
     if (Pattern_Data_Set(p).Items.Ipr <= 1) continue;
     for (std::int32_t ph = 1; ph <= Phases(); ++ph) {
@@ -437,7 +438,6 @@ void EXPUT(std::int32_t) {
 // Result files that come with their own work
 // ----------------------------------------------------------------------------
 
-void WRITE_TOF_IRF_FILE(std::int32_t, std::int32_t) { Refuse("The TOF resolution look-up file"); }
 void WRITE_PHASE_CONTRIBUTION(std::int32_t, std::int32_t, std::int32_t) { Refuse("The phase-contribution file"); }
 void WRITE_STRUCTURE_PLOT_FILE(std::int32_t) { Refuse("The structure-plot file"); }
 void PHASE_STRUCTURE_EXPORTS(std::int32_t, std::int32_t) { Export_Missing("The structure-viewer file output"); }

@@ -82,8 +82,10 @@ void WRITE_SIMULATED_PATTERN(std::int32_t pat);
 // each does nothing; when it is on, the entry refuses: it sets the reader's error flag
 // (read_state.hpp) with a message naming the file, and the run ends after what was written.
 
-/// The TOF resolution look-up file "TOF_irf_file.irf": its title (`stage` 0), the bank block
-/// of pattern `pat` (1) and the lines that close it (2).
+/// The TOF resolution look-up file "TOF_irf_file.irf" of the time-of-flight patterns without
+/// a resolution file: its title (`stage` 0, which opens it when a pattern qualifies), the
+/// bank block of pattern `pat` (1), the lines that close the block (2), and the closing of
+/// the file (any other stage).
 void WRITE_TOF_IRF_FILE(std::int32_t stage, std::int32_t pat);
 /// The micro-structural analysis file of phase `ph` in pattern `pat` (Res not 0): opens it
 /// (the opener's error state on failure), writes its header and clears the phase's sums.

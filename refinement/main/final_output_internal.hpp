@@ -16,6 +16,8 @@ inline constexpr int Fourier_Unit = 9;
 inline constexpr int Hkl_Unit = 10;
 inline constexpr int Sav_Unit = 11;
 inline constexpr int Pm_Unit = 16;
+/// Unit of the TOF resolution look-up file.
+inline constexpr int Tof_Irf_Unit = 111;
 
 /// The results of one reflection of the final reflection pass.
 struct Reflection_Result_Type {
@@ -52,6 +54,11 @@ class Reflection_Listing_Type {
   bool vectors_ = false, nuclear_magnetic_ = false;
   std::string row_format_;
 };
+
+/// The line of reflection i of phase ph in the TOF resolution look-up file, for a reflection
+/// of the reflection listing of a time-of-flight pattern whose bank block is being written
+/// (none within 0.001 angstrom of the d-spacing of the line before).
+void Tof_Irf_Table_Line(std::int32_t pat, std::int32_t ph, std::int32_t i);
 
 /// The header of the section of phase `ph` of pattern `pat` in the .out listing.
 void Phase_Section_Header(std::int32_t pat, std::int32_t ph);

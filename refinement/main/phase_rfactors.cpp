@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <tuple>
 
@@ -20,6 +21,7 @@
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/profile_listing.hpp"
 #include "refinement/profile/reflection_order.hpp"
+#include "refinement/profile/tof_profile.hpp"
 
 namespace ks {
 namespace {
@@ -74,26 +76,64 @@ bool Excluded(const Pattern_Data_Type& d, float pos) {
   return false;
 }
 
-void Phase_Pass(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t nph, std::int32_t nref,
-                Phase_Sums_Type& s) {
-  const std::int32_t pat = p.Pat;
+/// One reflection as the partition reads it: its position, the abscissae it reaches, its
+/// weight (scale times geometric factor), intensity and normalised profile at a point.
+struct Reflection_View_Type {
+  bool Placed = false;
+  float Pos = 0.0f, Lo = 0.0f, Hi = 0.0f, Weight = 0.0f, Intensity = 0.0f;
+  std::function<float(float)> Profile;
+};
+
+/// The profiles of a pattern as the point loop formed them: constant wavelength, time of
+/// flight or energy.
+struct Pattern_Profiles_Type {
+  std::int32_t Uni = 0;
+  CW_Pattern_Type Cw;
+  CW_Context_Type Ctx;
+  TOF_Pattern_Type Tof;
+};
+
+Reflection_View_Type View_Of(Pattern_Profiles_Type& pp, std::int32_t k, std::int32_t npr) {
+  Reflection_View_Type v;
+  const float w = Pattern_Data_Set(pp.Cw.Pat).Items.Wdt;
+  if (pp.Uni == 0) {
+    const Slot_Data_Type sd = CW_Stored_Slot(pp.Cw, k);
+    if (!std::isfinite(sd.Pos)) return v;
+    v = {true, sd.Pos, sd.Pos - w * sd.H, sd.Pos + w * sd.H, sd.Weight, sd.Intensity, {}};
+    v.Profile = [&pp, sd, w, npr](float x) {
+      const float dd = x - sd.Pos;
+      const float hs = npr == 11 && dd > 0.0f ? sd.HL : sd.H;
+      if (!(hs > 0.0f) || (dd / hs) * (dd / hs) > w * w) return -1.0f;
+      return CW_Reflection_Profile(pp.Cw, pp.Ctx.Shape, sd, x);
+    };
+    return v;
+  }
+  const TOF_Slot_Type sd = TOF_Stored_Slot(pp.Tof, k);
+  if (!sd.Placed) return v;
+  const auto reach = TOF_Reach(pp.Tof, sd);
+  v = {true, sd.T, reach[0], reach[1], sd.Weight, sd.Intensity, {}};
+  v.Profile = [&pp, sd](float x) { return TOF_Reflection_Profile(pp.Tof, pp.Ctx.Shape, sd, x); };
+  return v;
+}
+
+void Phase_Pass(Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t nref, Phase_Sums_Type& s) {
+  const std::int32_t pat = pp.Cw.Pat;
   const Pattern_Data_Type& d = Pattern_Data_Set(pat);
   const Pattern_Items_Type& it = d.Items;
   const Phase_Items_Type& phi = Phase_Data_Set(nph).Items;
   const bool nucmag = Nuclear_And_Magnetic(phi);
   const bool stored = std::abs(phi.Jbt) == 2;
-  const std::int32_t npr = p.Phases[nph].Settings.Npr;
-  const float w = it.Wdt, ymax = it.YMAX;
+  const std::int32_t npr = pp.Cw.Phases[nph].Settings.Npr;
+  const float ymax = it.YMAX;
   // First reflection of each (h, k, l, nuclear/magnetic code) of the phase met in the pass.
   std::map<std::tuple<int, int, int, int>, std::int32_t> first_of;
   for (std::int32_t k = 1; k <= nref; ++k) {
     const std::int32_t code = IREFS(k, pat);
     if (Refl_Phase(code) != nph) continue;
-    const Slot_Data_Type sd = CW_Stored_Slot(p, k);
-    if (!std::isfinite(sd.Pos)) continue;
+    const Reflection_View_Type sd = View_Of(pp, k, npr);
+    if (!sd.Placed) continue;
     if (it.Nex >= 1 && Excluded(d, sd.Pos)) continue;
-    const float h = sd.H;
-    const std::int32_t i1 = Point_At(it, pat, sd.Pos - w * h), i2 = Point_At(it, pat, sd.Pos + w * h);
+    const std::int32_t i1 = Point_At(it, pat, sd.Lo), i2 = Point_At(it, pat, sd.Hi);
     float omega_sum = 0.0f, pobs = 0.0f;
     for (std::int32_t i = i1; i <= i2; ++i) {
       const std::int64_t c = KR(i, pat);
@@ -101,10 +141,9 @@ void Phase_Pass(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t nph
       const Point_Contrib_Type pc = Decode_KR(c);
       if (pc.NRef1 == 0 || pc.NRef2 == 0) continue;
       const float x = TXV(i, pat);
-      const float dd = x - sd.Pos;
-      const float hs = npr == 11 && dd > 0.0f ? sd.HL : h;
-      if (!(hs > 0.0f) || (dd / hs) * (dd / hs) > w * w) continue;
-      const float omega = CW_Reflection_Profile(p, ctx.Shape, sd, x) * Point_Step(it, pat, i);
+      const float value = sd.Profile(x);
+      if (value < 0.0f) continue;  // beyond the reflection's range
+      const float omega = value * Point_Step(it, pat, i);
       omega_sum += omega;
       const float net = Y(i, pat) - POINT_BACKGROUND(i, pat);
       const float yc = YC(i, pat);
@@ -188,8 +227,7 @@ void PHASE_RFACTORS(std::int32_t flags, std::int32_t q) {
     for (std::int32_t ph = 1; ph <= nphase; ++ph) nref += NREFL_PH(ph, pat);
     nref = std::min(nref, MaxREFLX);
     bool loaded = false;
-    CW_Pattern_Type p;
-    CW_Context_Type ctx;
+    Pattern_Profiles_Type prof;
     for (std::int32_t ph = 1; ph <= nphase; ++ph) {
       const Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(ph, pat).Items;
       const bool contributes = pp.Contribution == 1;
@@ -199,18 +237,20 @@ void PHASE_RFACTORS(std::int32_t flags, std::int32_t q) {
       }
       // A phase marked idle contributes to no refined pattern.
       if (!contributes || INTEGRATED_DATA(pat) || Phase_Data_Set(ph).Items.PHASE_IDLE != 0) continue;
-      if (it.Uni != 0) {
-        WRITE_MESSAGE(" => Phase R-factors of time-of-flight and energy patterns are not available in this build");
-        break;
-      }
       if (!loaded) {
-        p = Load_CW_Pattern(pat);
-        Prepare_CW_Context(p, ctx, 1);
-        ctx.Shape.Numerical = &NUMERICAL_PROFILE;
+        prof.Uni = it.Uni;
+        if (it.Uni == 1 || it.Uni == 2) {
+          prof.Tof = Load_TOF_Pattern(pat);
+          prof.Cw = prof.Tof.Base;
+        } else {
+          prof.Cw = Load_CW_Pattern(pat);
+        }
+        Prepare_CW_Context(prof.Cw, prof.Ctx, 1);
+        prof.Ctx.Shape.Numerical = &NUMERICAL_PROFILE;
         loaded = true;
       }
       Phase_Sums_Type s;
-      Phase_Pass(p, ctx, ph, nref, s);
+      Phase_Pass(prof, ph, nref, s);
       RBRAGG_CURRENT(ph, pat) = 100.0f * s.dI / std::max(1.0f, s.I);
       RF_CURRENT(ph, pat) = 100.0f * s.dF / std::max(1.0f, s.F);
       const Phase_Items_Type& phi = Phase_Data_Set(ph).Items;

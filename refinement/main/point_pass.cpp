@@ -33,8 +33,6 @@
 namespace ks {
 namespace {
 
-void Refuse(const std::string& feature) { Set_PCR_Error(" => " + feature + " is not available in this build"); }
-
 /// One point of a block: its number, abscissa and reflection range (first 0: none).
 struct Point_Job_Type {
   std::int32_t I = 0;
@@ -172,16 +170,6 @@ void CALC_POINTS_CW(std::int32_t pat, bool& negative_gaussian, bool& negative_lo
   shares.reserve(work.size());
   for (Thread_Work_Type& tw : work) shares.push_back(std::move(tw.Share));
   Sum_Normal_Equations(shares, n, RJAC.Data(), RJAC.Extent(0), VX.Data());
-}
-
-void CALC_POINTS_TOF(std::int32_t, bool& g, bool& l) {
-  g = l = false;
-  Refuse("The time-of-flight profile of the cycle");
-}
-
-void CALC_POINTS_ENERGY(std::int32_t, bool& g, bool& l) {
-  g = l = false;
-  Refuse("The energy-dispersive profile of the cycle");
 }
 
 void Calc_Pattern_Points(std::int32_t pat, bool& negative_width) {

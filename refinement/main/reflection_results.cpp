@@ -16,6 +16,7 @@
 #include "refinement/main/final_output.hpp"
 #include "refinement/main/final_output_internal.hpp"
 #include "refinement/profile/peak_shapes.hpp"
+#include "refinement/profile/tof_profile.hpp"
 #include "refinement/results/profile_file.hpp"
 
 namespace ks {
@@ -136,6 +137,9 @@ struct Pass_Type {
   float G = 0.0f;  // relative variance of the scale
   const Pattern_Data_Type* D = nullptr;
   Profile_Context_Type Ctx;
+  bool Dispersive = false;  ///< time of flight or energy: the profiles of tof_profile
+  TOF_Pattern_Type Tof;
+  TOF_Slot_Type Slot;       ///< the reflection being placed, as the point loop read it
   std::int32_t Listed = 0;
   Reflection_Sums_Type Sums;
 };
@@ -160,6 +164,17 @@ bool Place(Pass_Type& ps, std::int32_t i, Reflection_Result_Type& r) {
   r.T0 = t0;
   r.Fwhm = REFS(i, 1, pat);
   r.D = REFS(i, 4, pat);
+  if (ps.Dispersive) {
+    ps.Slot = TOF_Stored_Slot(ps.Tof, i);
+    if (!ps.Slot.Placed) return false;
+    r.T = ps.Slot.T;
+    r.Asym = false;
+    if (r.T > it.Thmax) return false;
+    if (it.Nex > 0 && In_Excluded_Region(*ps.D, r.T)) return false;
+    r.HG = HALFG(i, pat), r.HL = HALFL(i, pat);
+    r.Eta = ps.Slot.Npr == 7 || it.Uni == 1 ? GAM(i, pat) : ps.Slot.Shape_0;
+    return true;
+  }
   r.Asym = t0 <= it.AsyLim;
   const float th = t0 / (2.0f * Deg);
   const float cterm = Cos2Theta(it) ? std::cos(t0 / Deg) : std::cos(th);
@@ -220,7 +235,9 @@ void Partition(Pass_Type& ps, Reflection_Result_Type& r) {
   const auto& it = ps.D->Items;
   const float wdt = it.Wdt;
   const float left = wdt * r.Fwhm, right = wdt * (ps.Npr == 11 ? HALFL(i, pat) : r.Fwhm);
-  std::int32_t j1 = Point_Of(it, pat, r.T - left), j2 = Point_Of(it, pat, r.T + right);
+  const std::array<float, 2> reach =
+      ps.Dispersive ? TOF_Reach(ps.Tof, ps.Slot) : std::array<float, 2>{r.T - left, r.T + right};
+  std::int32_t j1 = Point_Of(it, pat, reach[0]), j2 = Point_Of(it, pat, reach[1]);
   j1 = std::max(j1, 1);
   j1 = std::min(j1, it.NPTS);
   j2 = std::min(j2, it.NPTS);
@@ -234,13 +251,18 @@ void Partition(Pass_Type& ps, Reflection_Result_Type& r) {
     const std::int64_t kr = KR(j, pat);
     if (kr == 0 || kr == MaxREFLX) continue;
     const float xj = TXV(j, pat), dl = xj - r.T;
-    const float w2 = ps.Npr == 11 && dl > 0.0f ? HALFL(i, pat) * HALFL(i, pat) : r.Fwhm * r.Fwhm;
-    if (!(w2 > 0.0f)) continue;
-    const float u = dl * dl / w2;
-    if (u > wdt * wdt) continue;
-    ps.Ctx.Args.Delta = dl;
-    ps.Ctx.Args.TwoTheta = xj;
-    float p = PROFILE_FUNCTION(ps.Ctx, pat, ps.Npr, u, r.T);
+    float p = 0.0f;
+    if (ps.Dispersive) {
+      p = TOF_Reflection_Profile(ps.Tof, ps.Ctx, ps.Slot, xj);
+    } else {
+      const float w2 = ps.Npr == 11 && dl > 0.0f ? HALFL(i, pat) * HALFL(i, pat) : r.Fwhm * r.Fwhm;
+      if (!(w2 > 0.0f)) continue;
+      const float u = dl * dl / w2;
+      if (u > wdt * wdt) continue;
+      ps.Ctx.Args.Delta = dl;
+      ps.Ctx.Args.TwoTheta = xj;
+      p = PROFILE_FUNCTION(ps.Ctx, pat, ps.Npr, u, r.T);
+    }
     if (r.Asym && r.Fwhm != 0.0f) {
       float fa = 0.0f, fb = 0.0f;
       ASYM_FUNCTIONS(dl / r.Fwhm, fa, fb);
@@ -442,10 +464,12 @@ Reflection_Sums_Type REFLECTION_PASS(std::int32_t pat, std::int32_t ph, float sc
   if (it.Hkl != 0) Hkl_Header(pat, ph);
   const std::int32_t nref = Pattern_Reflections(pat);
   if (nref <= 0 || it.NPTS <= 0) return ps.Sums;
-  if (it.Uni != 0) {
-    Set_PCR_Error(" => The final reflection results of time-of-flight and energy patterns are not available in this build");
+  if (it.Uni != 0 && it.Uni != 1 && it.Uni != 2) {
+    Set_PCR_Error(" => The final reflection results of patterns in Q or s are not available in this build");
     return ps.Sums;
   }
+  ps.Dispersive = it.Uni == 1 || it.Uni == 2;
+  if (ps.Dispersive) ps.Tof = Load_TOF_Pattern(pat);
   if (phi.Superspace == 1 || std::abs(phi.Jbt) == 7) {
     Set_PCR_Error(" => The final reflection results of superspace phases are not available in this build");
     return ps.Sums;
@@ -471,6 +495,7 @@ Reflection_Sums_Type REFLECTION_PASS(std::int32_t pat, std::int32_t ph, float sc
     if (it.Ioc == 0) continue;
     listing.Row(ps.Sums.Count, r);
     if (it.Res != 0) MICRO_STRUCTURE_REFLECTION(pat, i, r.Icalc, r.Iobs);
+    if (it.Uni == 1) Tof_Irf_Table_Line(pat, ph, i);
     if (std::abs(phi.Jbt) != 2) FOBS(i, pat) = FF(i, pat) / r.Ratio;
   }
   return ps.Sums;

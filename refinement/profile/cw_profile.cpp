@@ -651,7 +651,9 @@ void Background_Terms(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32
   add(first + 11, 1.0f / (xp * xp * xp));
   if (s.Nba == 1 && s.Bkg_Switch == -1) {
     // Six scattering terms: amplitude A_j and distance r_j in the slots after the polynomial.
-    const float qv = 12.566371f * std::sin(x / 114.59156f) / s.Lambda1;
+    const float qv = s.Uni == 1   ? (x != 0.0f ? 6.2831855f * s.Dtt1_Fix / x : 0.0f)
+                     : s.Uni == 2 ? (s.Dtt1_Fix != 0.0f ? 6.2831855f * x / s.Dtt1_Fix : 0.0f)
+                                  : 12.566371f * std::sin(x / 114.59156f) / s.Lambda1;
     for (int j = 0; j < 6; ++j) {
       // Amplitudes b13 .. b18, distances b19 .. b24.
       const std::int32_t sa = first + 12 + j, sr = first + 18 + j;
@@ -757,6 +759,14 @@ float Deriv_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, f
     Add_Point_Terms(ctx.Nonzero, w, rho, ctx.Vx.data(), ctx.Rjac, ctx.Rjac_Ld);
   }
   return yc;
+}
+
+void Point_Background_Derivatives(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, float x) {
+  Background_Terms(p, ctx, i, x);
+}
+
+float Point_Weight(const Pattern_Settings_Type& s, std::int32_t i, std::int32_t pat, float yc, float b) {
+  return Weight(s, i, pat, yc, b);
 }
 
 Slot_Data_Type CW_Stored_Slot(const CW_Pattern_Type& p, std::int32_t r) {

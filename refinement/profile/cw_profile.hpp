@@ -136,6 +136,13 @@ Slot_Data_Type CW_Stored_Slot(const CW_Pattern_Type& p, std::int32_t r);
 /// as the point loop forms it (0 beyond the reflection's range); sets the shape values of pc.
 float CW_Reflection_Profile(const CW_Pattern_Type& p, Profile_Context_Type& pc, const Slot_Data_Type& sd, float x);
 
+/// The background derivatives of point i at abscissa x, added into ctx.Shape.Deriv (every
+/// data type: the diffuse terms take the scattering vector of the pattern's unit).
+void Point_Background_Derivatives(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, float x);
+/// The least-squares weight of point i by the pattern's scheme, for calculated yc and
+/// background b (scheme 1 keeps its model variance in VAR).
+float Point_Weight(const Pattern_Settings_Type& s, std::int32_t i, std::int32_t pat, float yc, float b);
+
 /// The entries on the store for the single-threaded cycle and its one context. The pattern
 /// is read from the store again when a cycle starts: at Start_CW_Cycle, at another pattern,
 /// or when the reflections come round again from a lower number.

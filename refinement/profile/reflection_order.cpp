@@ -16,6 +16,7 @@
 #include "refinement/main/messages.hpp"
 #include "refinement/profile/profile_listing.hpp"
 #include "refinement/profile/profile_store.hpp"
+#include "refinement/profile/tof_profile.hpp"
 
 namespace ks {
 
@@ -159,6 +160,10 @@ void ORDER_REFLECTIONS(std::int32_t pat, std::int32_t npts) {
   const std::int32_t nref = std::min(Reflection_Count(pat), MaxREFLX);
   Message_Num(" Ordering reflections contributing to each point for pattern:", pat);
   if (NPHASE >= 2) SORT_REFLECTIONS(pat, MaxREFLX, 1000);
+  // A time-of-flight or energy reflection reaches as far as its width (and exponential
+  // tails): they are formed from the current parameters before the points take their
+  // reflections.
+  if (s.Uni == 1 || s.Uni == 2) Place_Dispersive_Reflections(pat, nref);
   std::vector<std::array<std::int32_t, 2>> nr(static_cast<std::size_t>(npts) + 1, {0, 0});
   if (s.Ls3 != 0) {
     if (nref >= 1) List_Reflections(pat, nref);

@@ -27,6 +27,7 @@ const std::vector<Example>& Examples() {
   static const std::vector<Example> list = {
       {"pbso4_xray", "pbso4", "pbso4.dat"},
       {"corundum_silicon_neutron", "al2o3_si", "al2o3_si.dat"},
+      {"spinel_tof_neutron", "spinel", "spinel.dat"},
   };
   return list;
 }

@@ -160,7 +160,13 @@ class PointPass : public testing::Test {
     POINT_PASS_THREADS = threads;
     Clear_Sums();
     bool g = false, l = false;
-    CALC_POINTS_CW(Pat, g, l);
+    const int uni = Pattern_Data_Set(Pat).Items.Uni;
+    if (uni == 1)
+      CALC_POINTS_TOF(Pat, g, l);
+    else if (uni == 2)
+      CALC_POINTS_ENERGY(Pat, g, l);
+    else
+      CALC_POINTS_CW(Pat, g, l);
     return Take();
   }
   static void Expect_Close(const std::vector<float>& a, const std::vector<float>& b, float rel, const char* what) {
@@ -304,18 +310,48 @@ TEST_F(PointPass, NegativeWidthsAreReportedForThePattern) {
   EXPECT_EQ(out.find("LORENTZIAN"), std::string::npos);
 }
 
-TEST_F(PointPass, TimeOfFlightAndEnergyPatternsAreRefused) {
-  for (int uni : {1, 2}) {
-    Clear_Read_State();
-    Pattern_Data_Set(Pat).Items.Uni = uni;
+TEST_F(PointPass, TimeOfFlightAndEnergyPatternsTakeTheirOwnPassOnAnyNumberOfThreads) {
+  struct Case {
+    int uni, job, npr;
+    float dtt1, x0, step;
+  };
+  // Time of flight: d = 4 .. 1 angstrom at 5000 microseconds per angstrom; energy: 40 keV
+  // angstrom, so 10 .. 40 keV.
+  for (const Case& c : {Case{1, -1, 9, 5000.0f, 4000.0f, 6.0f}, Case{2, 0, 0, 40.0f, 8.0f, 0.012f}}) {
+    SetUp();
+    auto& it = Pattern_Data_Set(Pat).Items;
+    it.Uni = c.uni;
+    it.Job = c.job;
+    it.Dtt1_Total = c.dtt1;
+    GLOBAL_PARAMS(2, Pat).Value = c.dtt1;
+    GLOBAL_PARAMS(1, Pat).Value = 0.0f;
+    it.Thmin = c.x0, it.Step = c.step, it.Thmax = c.x0 + c.step * (NPts - 1);
+    it.CONST_STEP = 1;
+    Phase_Pattern_Data(1, Pat).Items.Npr = c.npr;
+    if (c.uni == 1) {
+      PHASE_PARAMS(1, 4, Pat).Value = 6.25f;   // Sig-1
+      PHASE_PARAMS(1, 36, Pat).Value = 0.1f;   // alph1
+      PHASE_PARAMS(1, 35, Pat).Value = 0.02f;  // beta0
+    }
+    for (int i = 1; i <= NPts; ++i) TXV(i, Pat) = c.x0 + c.step * static_cast<float>(i - 1);
+    NREFL_PH(1, Pat) = NRefl;
     testing::internal::CaptureStdout();
+    ORDER_REFLECTIONS(Pat, NPts);
+    const Sums one = Pass(1);
+    const Sums four = Pass(4);
     bool negative = true;
+    Clear_Read_State();
     Calc_Pattern_Points(Pat, negative);
     testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(PCR_Error) << PCR_Error_Text;
     EXPECT_FALSE(negative);
-    EXPECT_TRUE(PCR_Error) << uni;
-    EXPECT_NE(PCR_Error_Text.find("is not available in this build"), std::string::npos) << PCR_Error_Text;
+    Expect_Close(four.Yc, one.Yc, 1e-6f, "yc");
+    Expect_Close(four.Vx, one.Vx, 2e-5f, "vx");
+    Expect_Close(four.Rjac, one.Rjac, 2e-5f, "rjac");
+    EXPECT_GT(*std::max_element(one.Yc.begin(), one.Yc.end()), 1.0f) << c.uni;
+    EXPECT_GT(one.Rjac[0], 0.0f) << c.uni;  // the scale acts at the points
   }
+  SetUp();
   // Another unit: nothing is computed, and nothing is refused.
   Clear_Read_State();
   Pattern_Data_Set(Pat).Items.Uni = 3;

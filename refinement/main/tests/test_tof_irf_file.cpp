@@ -1,0 +1,126 @@
+// The TOF resolution look-up file of the final output: its exact layout, the d-spacing rule
+// that merges coincident reflections, the shift column of profile 10 and of special
+// reflections, and no file for runs without a time-of-flight pattern lacking a resolution file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "library/text/file_units.hpp"
+#include "refinement/main/final_output.hpp"
+#include "refinement/main/final_output_internal.hpp"
+#include "refinement/results/tests/results_test_support.hpp"
+
+namespace ks {
+namespace {
+
+class Tof_Irf_File : public results_test::Store_Test {
+ protected:
+  void SetUp() override {
+    Store_Test::SetUp();
+    before_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);  // the file is written in the working folder
+    auto& it = Pattern_Data_Set(1).Items;
+    it.Uni = 1;
+    it.Res = 0;
+    it.Thmin = 4000.0f, it.Step = 4.0f, it.Thmax = 19800.0f;
+    it.Bank_Angle = 145.0f;
+    GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 4.5f;
+    GLOBAL_PARAMS(Global_Slot::Dtt1, 1).Value = 7500.0f;
+    GLOBAL_PARAMS(Global_Slot::Dtt2, 1).Value = -1.5f;
+    Phase_Pattern_Data(1, 1).Items.Npr = 9;
+    const float d[4] = {2.0f, 2.0008f, 2.0011f, 2.5f};
+    for (int i = 1; i <= 4; ++i) {
+      REFS(i, 4, 1) = d[i - 1];
+      REFS(i, 2, 1) = 7500.0f * d[i - 1] + 3.0f;
+      REFS(i, 5, 1) = 0.03f * static_cast<float>(i);
+      REFS(i, 6, 1) = 0.02f;
+      HALFG(i, 1) = 250.0f;
+      HALFL(i, 1) = 6.0f;
+    }
+  }
+  void TearDown() override {
+    orvl::Close_Unit(Tof_Irf_Unit);
+    std::filesystem::current_path(before_);
+    Store_Test::TearDown();
+  }
+  static std::vector<std::string> File_Lines() {
+    orvl::Close_Unit(Tof_Irf_Unit);
+    return results_test::Lines_Of(results_test::Read_File("TOF_irf_file.irf"));
+  }
+  std::filesystem::path before_;
+};
+
+TEST_F(Tof_Irf_File, BankBlockWithOneLinePerDistinctDSpacing) {
+  WRITE_TOF_IRF_FILE(0, 0);
+  WRITE_TOF_IRF_FILE(1, 1);
+  for (int i = 1; i <= 4; ++i) Tof_Irf_Table_Line(1, 1, i);
+  WRITE_TOF_IRF_FILE(2, 1);
+  WRITE_TOF_IRF_FILE(3, 0);
+  const std::vector<std::string> expected = {
+      "  Instrumental Resolution Parameters for TOF (numerical look-up table)",
+      "! To be used with function NPROF=9 in Kestrane (Res=5)",
+      "! ----------------------------------------------------  Bank 1",
+      "!  Type of profile function: back-to-back expon * pseudo-Voigt",
+      "NPROF   9",
+      "!       Tof-min(us)       step      Tof-max(us)",
+      "TOFRG    4000.00000       4.00000   19800.00000",
+      "!             Zero        Dtt1              Dtt2",
+      "ZD2TOF       4.50000    7500.00000      -1.50000",
+      "!     TOF-TWOTH of the bank",
+      "TWOTH     145.000",
+      "!  d-spacing       Sigma^2         Gamma         Alpha          Beta        Shift    for pattern # 1",
+      "LIST_SIG_GAM_ALF_BET_SHIFT    NPOINTS <- Put here the number of points by editing NPOINTS below",
+      // 2.0008 lies within 0.001 of 2.0000; 2.0011 does not.
+      "     2.00000     250.00000       6.00000       0.03000       0.02000       0.00000",
+      "     2.00110     250.00000       6.00000       0.09000       0.02000       0.00000",
+      "     2.50000     250.00000       6.00000       0.12000       0.02000       0.00000",
+      "NPOINTS     3   <- Remove this line and put NPOINTS in the item LIST_SIG_GAM_ALF_BET",
+      "END",
+  };
+  EXPECT_EQ(File_Lines(), expected);
+}
+
+TEST_F(Tof_Irf_File, ShiftOfProfileTenAndOfSpecialReflections) {
+  Phase_Pattern_Data(1, 1).Items.Npr = 10;
+  SPEC_REF(4, 1) = true;
+  ICOD(4, 1) = 100;
+  PHASE_PARAMS(1, 102, 1).Value = 0.25f;
+  WRITE_TOF_IRF_FILE(0, 0);
+  WRITE_TOF_IRF_FILE(1, 1);
+  Tof_Irf_Table_Line(1, 1, 1);
+  Tof_Irf_Table_Line(1, 1, 4);
+  WRITE_TOF_IRF_FILE(2, 1);
+  const auto lines = File_Lines();
+  ASSERT_EQ(lines.size(), 17u);
+  EXPECT_EQ(lines[13].substr(68), "       3.00000");
+  EXPECT_EQ(lines[14].substr(68), "       3.25000");
+  EXPECT_EQ(lines[15].substr(0, 13), "NPOINTS     2");
+}
+
+TEST_F(Tof_Irf_File, NoFileWithoutATimeOfFlightPatternLackingAResolutionFile) {
+  for (const auto& [uni, res] : {std::pair{0, 0}, std::pair{1, 5}}) {
+    Pattern_Data_Set(1).Items.Uni = uni;
+    Pattern_Data_Set(1).Items.Res = res;
+    WRITE_TOF_IRF_FILE(0, 0);
+    WRITE_TOF_IRF_FILE(1, 1);
+    Tof_Irf_Table_Line(1, 1, 1);
+    WRITE_TOF_IRF_FILE(2, 1);
+    EXPECT_FALSE(orvl::Unit_Is_Connected(Tof_Irf_Unit));
+    WRITE_TOF_IRF_FILE(3, 0);
+    EXPECT_FALSE(std::filesystem::exists("TOF_irf_file.irf")) << uni << " " << res;
+  }
+}
+
+TEST_F(Tof_Irf_File, PatternWithoutListedReflectionsClosesWithZeroPoints) {
+  WRITE_TOF_IRF_FILE(0, 0);
+  WRITE_TOF_IRF_FILE(1, 1);
+  WRITE_TOF_IRF_FILE(2, 1);
+  const auto lines = File_Lines();
+  ASSERT_EQ(lines.size(), 15u);
+  EXPECT_EQ(lines[13].substr(0, 13), "NPOINTS     0");
+}
+
+}  // namespace
+}  // namespace ks

@@ -1,0 +1,262 @@
+// energy_profile.cpp
+// Reflection terms and point profile of energy-dispersive patterns.
+#include "refinement/profile/energy_profile.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "library/math/general_maths.hpp"
+#include "library/text/fortran_format.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/profile/broadening.hpp"
+#include "refinement/profile/peak_shapes.hpp"
+#include "refinement/profile/profile_listing.hpp"
+#include "refinement/profile/reflection_order.hpp"
+
+namespace ks {
+
+namespace {
+
+// Slots of the phase's energy-dispersive parameters.
+namespace S {
+constexpr int Scale = 1, U = 3, V = 4, W = 5, Cell = 6, X = 15, Y = 16, Shape = 17, Strain = 18, Xi = 33,
+              GauSiz = 34, Shift1 = 38, Size = 51, Shift_Model = 64;
+}  // namespace S
+
+// The quantities as the energy profile reads them.
+constexpr TOF_Quantity Q_HG2 = Q_Sig2, Q_HL = Q_Gam, Q_Shape = Q_Alpha;
+
+}  // namespace
+
+void Ycalc_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r) {
+  const CW_Pattern_Type& p = tp.Base;
+  const std::int32_t pat = p.Pat;
+  Dispersive_Reflection_Type b;
+  if (!Begin_Dispersive_Reflection(p, ctx, r, b)) return;
+  std::span<float> d(ctx.Base.Shape.Deriv);
+  TOF_Slot_Type& sd = ctx.Slots[static_cast<std::size_t>(ctx.Slot(r))];
+  const std::int32_t nph = b.Phase;
+  const CW_Phase_Type& ph = *b.Ph;
+  const Phase_Settings_Type& st = ph.Settings;
+  const std::int32_t npr = st.Npr;
+  // The back-to-back functions need the rise and decay of a time-of-flight pattern.
+  if (npr == 9 || npr == 10 || npr == 13)
+    Profile_Stop(" Profile function" + orvl::Fortran_Write("(i3)", npr) + " of phase" +
+                 orvl::Fortran_Write("(i3)", nph) + " is a time-of-flight function: not usable for energy-dispersive data");
+  const bool want = p.NPar > 0;
+  const auto V = [&](int s) { return ph.V[static_cast<std::size_t>(s)]; };
+  const auto ref = [&](int s) -> const Param_Ref_Type& { return ph.R[static_cast<std::size_t>(s)]; };
+  const std::array<float, 3>& hr = b.Hr;
+  const std::int32_t ivk = b.Ivk;
+  const float* m = &ph.V[S::Cell];
+  const float h = hr[0], k = hr[1], l = hr[2];
+  const float q = b.Q;
+  const float s2 = q / 4.0f;
+  const float dsp = 1.0f / std::sqrt(q), d2 = dsp * dsp;
+  const float dtt1 = p.S.Dtt1_Fix, dtt2 = p.S.Dtt2_Fix;
+  const float e = dtt1 / dsp;
+  const float es = b.Es, ls = b.Size, shift = b.Shift;
+  const Model_Derivs_Type &dstr = b.DStr, &dsiz = b.DSiz, &dshf = b.DShf;
+  const bool tch = npr == 7;
+  const float xi = V(S::Xi);
+  const float root = std::sqrt(std::fabs(es));
+  const float es_g = tch ? (1.0f - xi) * (1.0f - xi) * es : es;  // Gaussian share of the strain
+  const float hls = tch ? xi * root + V(S::X) : 0.0f;
+  const float pos = shift + e;
+  // The geometric factor, d^2, follows d as the cell is refined.
+  const float d_before = REFS(r, 4, pat);
+  if (d_before > 0.0f && d_before != dsp) REFS(r, 3, pat) *= (dsp / d_before) * (dsp / d_before);
+  REFS(r, 2, pat) = pos;
+  REFS(r, 4, pat) = dsp;
+  const float u = V(S::U), v = V(S::V), w = V(S::W), gausiz = V(S::GauSiz);
+  const float hg2 = GGI(r, pat) + w + gausiz + v * e + (es_g + u) * e * e;
+  const bool hg_fixed = hg2 < 0.0f;
+  if (hg_fixed) {
+    ctx.Base.Negative_HG = true;
+    HALFG(r, pat) = 1.0e-10f;
+    Write_Listing(orvl::Fortran_Write("(a,f10.4,a,i3,a)", " => Square of FWHM(G) < 0 at 2theta: ", pos,
+                                      " for phase no. ", nph, " -> Fixing to HG=1.0e-10"));
+  } else {
+    HALFG(r, pat) = std::sqrt(hg2);
+  }
+  const float hg = HALFG(r, pat);
+  float hw = hg, eta = 0.0f, hl = 0.0f;
+  bool hl_fixed = false;
+  sd.dH_dS = hg > 0.0f ? 0.5f / hg : 0.0f;  // dH/d(HG^2) of a single width
+  sd.dEta_dS = sd.dH_dG = sd.dEta_dG = 0.0f;
+  if (tch) {
+    hl = hls * e + CCI(r, pat) + ls + V(S::Y);
+    if (hl < 0.0f) {
+      HALFL(r, pat) = 1.0e-10f;
+      ctx.Base.Negative_HL = true;
+      hl = 1.0e-10f;
+      hl_fixed = true;
+      Write_Listing(orvl::Fortran_Write("(a,f10.4,a,i3,a)", " => Lorentzian FWHM < 0 at Energy: ", pos,
+                                        " for phase no. ", nph, " -> Fixing to HL=1.0e-10"));
+    } else {
+      HALFL(r, pat) = hl;
+    }
+    TCH_FWHM_ETA(hg, hl, hw, eta);
+    GAM(r, pat) = eta;
+    float dh_dhg = 0.0f, dh_dhl = 0.0f, de_dhg = 0.0f, de_dhl = 0.0f;
+    TCH_DERIVATIVES(hg, hl, hw, dh_dhg, dh_dhl, de_dhg, de_dhl);
+    sd.dH_dS = hg > 0.0f ? dh_dhg * 0.5f / hg : 0.0f;
+    sd.dEta_dS = hg > 0.0f ? de_dhg * 0.5f / hg : 0.0f;
+    sd.dH_dG = dh_dhl;
+    sd.dEta_dG = de_dhl;
+  }
+  REFS(r, 1, pat) = hw;
+  // Intensity: crystal structures, and the intensities given of profile matching.
+  float f2 = 0.0f;
+  if (st.Jbt == 0 || st.Jbt == 2 || st.Jbt == -2 || st.Jbt == 3 || st.Jbt == -3 || st.Jbt == 4)
+    f2 = TOF_Structure_Factor(ctx, pat, r, nph, st, hr, s2, want ? d : std::span<float>());
+  FF(r, pat) = f2;
+  const Correction_Reflection_Type cr{1, q, s2, hr, 0.0f};
+  CORR(r, pat) = Intensity_Correction(Data_Kind::Energy, p.S, st, ph.Corr, cr, f2, want ? d : std::span<float>());
+  sd.Phase = nph;
+  sd.Npr = npr;
+  sd.T = GLOBAL_PARAMS(1, pat).Value + pos + dtt2 / d2;
+  sd.D = dsp;
+  sd.H = hw;
+  sd.HG = hg;
+  sd.Eta = eta;
+  sd.Lorentzian = tch;
+  sd.Shape_X = V(S::X);
+  sd.Shape_0 = npr == 5 ? V(S::X) * pos + V(S::Shape) : V(S::Shape);
+  sd.Intensity = f2;
+  sd.Weight = REFS(r, 3, pat) * V(S::Scale);
+  sd.Reach = p.S.Wdt * hw;
+  sd.Placed = true;
+  if (!want) return;
+  auto& J = ctx.Scratch;
+  for (auto& vv : J) std::fill(vv.begin(), vv.end(), 0.0f);
+  std::copy(d.begin(), d.end(), J[Q_Int].begin());
+  const auto add = [&](TOF_Quantity k_, const Param_Ref_Type& rf, float val) { Add_Derivative(J[k_], rf, val); };
+  if (V(S::Scale) != 0.0f) add(Q_Int, ref(S::Scale), f2 / V(S::Scale));
+  // What moves the energy E of the reflection moves its position, its widths and, for the
+  // pseudo-Voigt, its eta.
+  const float dhg2_de = hg_fixed ? 0.0f : v + 2.0f * (es_g + u) * e;
+  const float dhl_de = tch && !hl_fixed ? hls : 0.0f;
+  const auto through_e = [&](const Param_Ref_Type& rf, float de) {
+    add(Q_Pos, rf, de);
+    add(Q_HG2, rf, dhg2_de * de);
+    add(Q_HL, rf, dhl_de * de);
+    if (npr == 5) add(Q_Shape, rf, V(S::X) * de);
+  };
+  // Position.
+  const std::int32_t mods = st.ModS;
+  const auto shift_of = [&](const Param_Ref_Type& rf, float ds) {
+    add(Q_Pos, rf, ds);
+    if (npr == 5) add(Q_Shape, rf, V(S::X) * ds);
+  };
+  if (mods == 1 || mods == -1 || mods == 2) {
+    shift_of(ref(S::Shift1), dshf[0]);
+  } else if (mods != 0) {
+    for (int n = 0; n < 21; ++n) shift_of(ref(S::Shift_Model + n), dshf[n]);
+  }
+  add(Q_Pos, p.Global_Ref[Global_Slot::Zero], 1.0f);
+  through_e(p.Global_Ref[Global_Slot::Dtt1], 1.0f / dsp);
+  add(Q_Pos, p.Global_Ref[Global_Slot::Dtt2], 1.0f / d2);
+  // The cell and the propagation vector act through d.
+  const float de_dd = -dtt1 / d2, dt2_dd = -2.0f * dtt2 / (d2 * dsp);
+  const auto through_d = [&](const Param_Ref_Type& rf, float dd) {
+    add(Q_Int, rf, 2.0f * f2 / dsp * dd);
+    through_e(rf, de_dd * dd);
+    add(Q_Pos, rf, dt2_dd * dd);
+  };
+  const float dd_dq = -0.5f * d2 * dsp;
+  const float mono[6] = {h * h, k * k, l * l, k * l, h * l, h * k};
+  if (ivk > 0 && ivk < static_cast<std::int32_t>(ph.Kvec_Ref.size())) {
+    const float comp[3] = {2 * m[0] * h + m[5] * k + m[4] * l, m[5] * h + 2 * m[1] * k + m[3] * l,
+                           m[4] * h + m[3] * k + 2 * m[2] * l};
+    for (int c = 0; c < 3; ++c) {
+      const Param_Ref_Type& kr = ph.Kvec_Ref[ivk][c];
+      through_d({kr.Number, std::fabs(kr.Mult)}, (kr.Mult < 0.0f ? -1.0f : 1.0f) * dd_dq * comp[c]);
+    }
+  } else {
+    for (int n = 0; n < 6; ++n) through_d(ref(S::Cell + n), dd_dq * mono[n]);
+  }
+  // Widths.
+  if (!hg_fixed) {
+    add(Q_HG2, ref(S::U), e * e);
+    add(Q_HG2, ref(S::V), e);
+    add(Q_HG2, ref(S::W), 1.0f);
+    add(Q_HG2, ref(S::GauSiz), 1.0f);
+    const float g = tch ? (1.0f - xi) * (1.0f - xi) : 1.0f;
+    for (int n = 0; n < 15; ++n) add(Q_HG2, ref(S::Strain + n), g * e * e * dstr[n]);
+    if (tch) add(Q_HG2, ref(S::Xi), -2.0f * (1.0f - xi) * es * e * e);
+  }
+  if (tch && !hl_fixed) {
+    add(Q_HL, ref(S::X), e);
+    add(Q_HL, ref(S::Y), 1.0f);
+    add(Q_HL, ref(S::Xi), root * e);
+    for (int n = 0; n < 9; ++n) add(Q_HL, ref(S::Size + n), dsiz[n]);
+    if (root > 1.0e-10f) {
+      const float f = xi * e / (2.0f * root) * (es < 0.0f ? -1.0f : 1.0f);
+      for (int n = 0; n < 15; ++n) add(Q_HL, ref(S::Strain + n), f * dstr[n]);
+    }
+  }
+  // Shape value: eta rises with the energy for the pseudo-Voigt.
+  if (npr == 5 || npr == 6) add(Q_Shape, ref(S::Shape), 1.0f);
+  if (npr == 5) add(Q_Shape, ref(S::X), pos);
+  Store_Partials(ctx, sd, p.NPar);
+}
+
+float Deriv_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t i, float ep, std::int32_t first,
+                   std::int32_t last) {
+  const CW_Pattern_Type& p = tp.Base;
+  Profile_Context_Type& pc = ctx.Base.Shape;
+  Profile_Args_Type& a = pc.Args;
+  std::span<float> deriv(pc.Deriv);
+  const bool refine = std::abs(p.S.Job) < 2 && p.NPar > 0;
+  std::fill(deriv.begin(), deriv.end(), 0.0f);
+  const std::vector<TOF_Slot_Type>& slots = ctx.Shared_Slots != nullptr ? *ctx.Shared_Slots : ctx.Slots;
+  const std::int32_t ns = static_cast<std::int32_t>(slots.size());
+  // Energy-dispersive peaks carry no axial-divergence asymmetry: the fields are set here,
+  // never left from an earlier pattern.
+  a = Profile_Args_Type{};
+  a.TwoTheta = ep;
+  float yc = 0.0f;
+  for (std::int32_t r = first; first > 0 && r <= last; ++r) {
+    const TOF_Slot_Type& sd = slots[static_cast<std::size_t>(r % ns)];
+    if (!sd.Placed) continue;
+    const float delta = ep - sd.T;
+    const float h = sd.H;
+    if (!(std::fabs(delta) <= sd.Reach) || !(h > 0.0f)) continue;
+    const float x = (delta / h) * (delta / h);
+    a.Phase = sd.Phase;
+    a.Delta = delta;
+    a.Fwhm = h;
+    a.TwoTheta0 = sd.T;
+    if (sd.Npr == 7) pc.Shape.SHAPE1 = sd.Eta;
+    else pc.Shape.SHAPE1 = sd.Shape_0;
+    if (sd.Npr == 6) PEARSON_VII_PARAMS(pc.Shape.SHAPE1, pc.Shape.PVII);
+    const float omega = PROFILE_FUNCTION(pc, p.Pat, sd.Npr, x);
+    yc += sd.Intensity * sd.Weight * omega;
+    if (!refine) continue;
+    const float c = sd.Intensity * sd.Weight;
+    std::array<float, TOF_Quantities> k{};
+    k[Q_Int] = sd.Weight * omega;
+    if (sd.Npr == 7) {
+      k[Q_Pos] = c * a.DPos;
+      k[Q_HG2] = c * (a.DFwhm * sd.dH_dS + a.DEta * sd.dEta_dS);
+      k[Q_HL] = c * (a.DFwhm * sd.dH_dG + a.DEta * sd.dEta_dG);
+    } else {
+      const float g = a.DLogDx;
+      k[Q_Pos] = c * omega * 2.0f * delta * g / (h * h);
+      k[Q_HG2] = c * omega * (2.0f * x * g - 1.0f) / (2.0f * h * h);
+      if (sd.Npr == 5) {
+        k[Q_Shape] = c * PV_DERIV_ETA(x) / h;
+      } else if (sd.Npr == 6) {
+        const auto& pv = pc.Shape.PVII;
+        const float t = 1.0f + pv.PVII_B * x;
+        k[Q_Shape] = c * omega * (x * pv.PVII_DEXP / t + pv.PVII_DLNNORM - std::log(t));
+      }
+    }
+    Accumulate_Partials(deriv, sd, k);
+  }
+  return Finish_Point(tp, ctx, i, ep, yc, refine);
+}
+
+}  // namespace ks

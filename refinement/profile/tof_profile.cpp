@@ -1,0 +1,703 @@
+// tof_profile.cpp
+// Reflection terms and point profile of time-of-flight patterns.
+#include "refinement/profile/tof_profile.hpp"
+
+#include "refinement/profile/energy_profile.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <string>
+
+#include "library/math/general_maths.hpp"
+#include "library/numerics/axial_divergence.hpp"
+#include "library/numerics/peak_functions.hpp"
+#include "library/text/fortran_format.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/background.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/main/normal_equations.hpp"
+#include "refinement/profile/broadening.hpp"
+#include "refinement/profile/peak_shapes.hpp"
+#include "refinement/profile/profile_listing.hpp"
+#include "refinement/profile/reflection_order.hpp"
+
+namespace ks {
+
+namespace {
+
+constexpr float Fwhm_Per_Sigma = 2.35482f;  // sqrt(8 ln 2)
+constexpr float Eight_Ln2 = 5.5451775f;
+
+// Slots of the phase's time-of-flight parameters.
+namespace S {
+constexpr int Scale = 1, Sig2 = 3, Sig1 = 4, Sig0 = 5, Cell = 6, Alph0 = 14, Strain = 18, Xi = 33, Z1 = 34,
+              Beta0 = 35, Alph1 = 36, Beta1 = 37, Shift1 = 38, Gam2 = 46, Gam1 = 47, Gam0 = 48, LStr = 49, Size = 51,
+              Alph0t = 60, Beta0t = 61, Alph1t = 62, Beta1t = 63, Shift_Model = 64;
+}  // namespace S
+
+bool Stored_Intensity(std::int32_t jbt) { return jbt == 2 || jbt == 3 || jbt == -2 || jbt == -3; }
+
+void Tell_Once(std::atomic<bool>& told, const std::string& text) {
+  if (!told.exchange(true)) WRITE_MESSAGE(text);
+}
+
+}  // namespace
+
+TOF_Pattern_Type Load_TOF_Pattern(std::int32_t pat) {
+  TOF_Pattern_Type t;
+  t.Base = Load_CW_Pattern(pat);
+  t.Irf = RESOLUTION_DATA(pat);
+  const auto g = [&](int s) { return GLOBAL_PARAMS(s, pat).Value; };
+  t.Zero = g(Global_Slot::Zero) + t.Irf.Zero_i;
+  t.Zerot = g(Global_Slot::Zerot) + t.Irf.Zerot_i;
+  t.Xcross = g(Global_Slot::X_Cross) + t.Irf.xcross_i;
+  t.Wcross = g(Global_Slot::Width) + t.Irf.wcross_i;
+  const Pattern_Items_Type& it = Pattern_Data_Set(pat).Items;
+  t.Dtt1t_Fix = it.Dtt1t_Total;
+  t.Dtt2t_Fix = it.Dtt2t_Total;
+  t.Bank = g(Global_Slot::Lambda);
+  // The layer broadening: the stacking axis of the phase and its cell lengths.
+  for (std::size_t n = 1; n < t.Base.Phases.size(); ++n) {
+    Phase_Settings_Type& st = t.Base.Phases[n].Settings;
+    const Phase_Data_Type& d = Phase_Data_Set(static_cast<std::int32_t>(n));
+    st.Axial_Selector = d.Items.Layer_Type;
+    for (int c = 0; c < 3; ++c) st.Axial_Values[static_cast<std::size_t>(c)] = d.Cell.Cell_Len[static_cast<std::size_t>(c)];
+  }
+  return t;
+}
+
+void Prepare_TOF_Context(const TOF_Pattern_Type& p, TOF_Context_Type& ctx, std::int32_t slots) {
+  Prepare_CW_Context(p.Base, ctx.Base, 1);
+  ctx.Slots.assign(static_cast<std::size_t>(std::max(slots, 1)), {});
+  for (auto& v : ctx.Scratch) v.assign(static_cast<std::size_t>(p.Base.NPar) + 1, 0.0f);
+}
+
+void TCH_SIGMA_DERIVATIVES(float sigma2, float hl, float h, float& dh_dhg, float& dh_dhl, float& deta_dsigma2,
+                           float& deta_dhl, float& deta_dh) {
+  constexpr float a1 = 2.69269f, a2 = 2.42843f, a3 = 4.47163f, a4 = 0.07842f;
+  const float hg = std::sqrt(Eight_Ln2 * std::max(sigma2, 0.0f));
+  dh_dhg = dh_dhl = deta_dsigma2 = deta_dhl = deta_dh = 0.0f;
+  if (!(h > 0.0f)) return;
+  const float r = hl / h;
+  const float g2 = hg * hg, l2 = hl * hl, h4 = 5.0f * h * h * h * h;
+  dh_dhg = (5.0f * g2 * g2 + 4.0f * a1 * g2 * hg * hl + 3.0f * a2 * g2 * l2 + 2.0f * a3 * hg * l2 * hl + a4 * l2 * l2) / h4;
+  dh_dhl = (a1 * g2 * g2 + 2.0f * a2 * g2 * hg * hl + 3.0f * a3 * g2 * l2 + 4.0f * a4 * hg * l2 * hl + 5.0f * l2 * l2) / h4;
+  const float e = 1.36603f - 2.0f * 0.47719f * r + 3.0f * 0.11116f * r * r;
+  deta_dh = -e * r / h;
+  deta_dsigma2 = hg > 0.0f ? -e * r * 2.7725887f * dh_dhg / (h * hg) : 0.0f;
+  deta_dhl = e * (1.0f - r * dh_dhl) / h;
+}
+
+// ----------------------------------------------------------------------------
+// Shared pieces of the time-of-flight and energy profiles
+// ----------------------------------------------------------------------------
+
+void Store_Partials(TOF_Context_Type& ctx, TOF_Slot_Type& sd, std::int32_t npar) {
+  sd.Params.clear();
+  sd.Partials.clear();
+  for (std::int32_t n = 1; n <= npar; ++n) {
+    std::array<float, TOF_Quantities> v{};
+    bool any = false;
+    for (int q = 0; q < TOF_Quantities; ++q) {
+      v[q] = ctx.Scratch[q][n];
+      any = any || v[q] != 0.0f;
+    }
+    if (!any) continue;
+    sd.Params.push_back(n);
+    sd.Partials.push_back(v);
+  }
+}
+
+void Accumulate_Partials(std::span<float> deriv, const TOF_Slot_Type& sd, const std::array<float, TOF_Quantities>& k) {
+  for (std::size_t j = 0; j < sd.Params.size(); ++j) {
+    const auto& v = sd.Partials[j];
+    float s = 0.0f;
+    for (int q = 0; q < TOF_Quantities; ++q) s += v[q] * k[q];
+    const std::size_t n = static_cast<std::size_t>(sd.Params[j]);
+    if (n < deriv.size()) deriv[n] += s;
+  }
+}
+
+float Finish_Point(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t i, float x, float yc, bool refine) {
+  const CW_Pattern_Type& p = tp.Base;
+  if (refine) Point_Background_Derivatives(p, ctx.Base, i, x);
+  YC(i, p.Pat) = yc;
+  if (!refine) return yc;
+  const float b = POINT_BACKGROUND(i, p.Pat);
+  const float rho = Y(i, p.Pat) - yc - b;
+  const float w = Point_Weight(p.S, i, p.Pat, yc, b) * p.S.Pattern_Weight;
+  const std::int32_t n = p.NPar;
+  CW_Context_Type& c = ctx.Base;
+  if (c.Vx.size() >= static_cast<std::size_t>(n) && c.Rjac != nullptr && c.Rjac_Ld >= n) {
+    Gather_Nonzero(c.Shape.Deriv, n, c.Nonzero);
+    Add_Point_Terms(c.Nonzero, w, rho, c.Vx.data(), c.Rjac, c.Rjac_Ld);
+  }
+  return yc;
+}
+
+float TOF_Structure_Factor(TOF_Context_Type& ctx, std::int32_t pat, std::int32_t r, std::int32_t nph,
+                           const Phase_Settings_Type& st, const std::array<float, 3>& hr, float s2,
+                           std::span<float> deriv) {
+  if (Stored_Intensity(st.Jbt)) return FF(r, pat);
+  if (st.Jbt == 0)
+    return ctx.Base.Structure_Factor ? ctx.Base.Structure_Factor(pat, r, nph, hr, s2, deriv) : FF(r, pat);
+  static std::atomic<bool> told{false};
+  Tell_Once(told, " => The structure factor of phases with Jbt =" + orvl::Fortran_Write("(i4)", st.Jbt) +
+                      " is not available in this build: their reflections get no intensity");
+  return 0.0f;
+}
+
+// ----------------------------------------------------------------------------
+// Reflection terms
+// ----------------------------------------------------------------------------
+
+bool Begin_Dispersive_Reflection(const CW_Pattern_Type& p, TOF_Context_Type& ctx, std::int32_t r,
+                                 Dispersive_Reflection_Type& b) {
+  const std::int32_t pat = p.Pat;
+  std::fill(ctx.Base.Shape.Deriv.begin(), ctx.Base.Shape.Deriv.end(), 0.0f);
+  TOF_Slot_Type& sd = ctx.Slots[static_cast<std::size_t>(ctx.Slot(r))];
+  sd.Placed = false;
+  sd.Params.clear();
+  sd.Partials.clear();
+  const std::int32_t code = IREFS(r, pat);
+  b.Phase = Refl_Phase(code);
+  if (b.Phase < 1 || b.Phase >= static_cast<std::int32_t>(p.Phases.size())) return false;
+  b.Ph = &p.Phases[static_cast<std::size_t>(b.Phase)];
+  const CW_Phase_Type& ph = *b.Ph;
+  const Phase_Settings_Type& st = ph.Settings;
+  if (!st.Contributes) return false;
+  if (SPEC_REF(r, pat)) {
+    const std::int32_t e = ICOD(r, pat);
+    for (int k = 0; k < 5; ++k) {
+      if (e + k < 1 || e + k > MPAR) continue;
+      b.Set[k] = PHASE_PARAMS(b.Phase, e + k, pat).Value;
+      b.Set_No[k] = PHASE_PARAMS(b.Phase, e + k, pat).Number;
+    }
+  }
+  const auto hkl = Refl_Indices(code);
+  b.Hr = {static_cast<float>(hkl.H), static_cast<float>(hkl.K), static_cast<float>(hkl.L)};
+  b.Ivk = IHKL(r, pat);
+  if (!st.Superspace && b.Ivk > 0 && b.Ivk < static_cast<std::int32_t>(st.Kvec.size()))
+    for (int c = 0; c < 3; ++c) b.Hr[c] += st.Kvec[b.Ivk][c];
+  const float* m = &ph.V[S::Cell];
+  const float h = b.Hr[0], k = b.Hr[1], l = b.Hr[2];
+  b.Q = m[0] * h * h + m[1] * k * k + m[2] * l * l + m[3] * k * l + m[4] * h * l + m[5] * h * k;
+  if (!(b.Q > 0.0f)) return false;
+  const bool want = p.NPar > 0;
+  const Broadening_Reflection_Type br{h, k, l, b.Q, b.Ivk, FHASEN(r, pat)};
+  std::array<float, 15> cs_str{};
+  std::array<float, 9> cs_siz{};
+  std::array<float, 21> cs_shf{};
+  for (int n = 0; n < 15; ++n) cs_str[n] = ph.V[static_cast<std::size_t>(S::Strain + n)];
+  for (int n = 0; n < 9; ++n) cs_siz[n] = ph.V[static_cast<std::size_t>(S::Size + n)];
+  for (int n = 0; n < 21; ++n) cs_shf[n] = ph.V[static_cast<std::size_t>(S::Shift_Model + n)];
+  const std::int32_t uni = p.S.Uni;
+  const float dtt1 = p.S.Dtt1_Fix, glb2 = GLOBAL_PARAMS(2, pat).Value;
+  const float x = uni == 1 ? 1.0f / std::sqrt(b.Q) : std::sqrt(b.Q);  // d, or 1/d for energy
+  b.Es = Strain_Value(st, cs_str, Strain_Factor(uni, dtt1), br, want ? &b.DStr : nullptr);
+  b.Size = Size_Value(st, cs_siz, Size_Factor(uni, 0.0f, dtt1, glb2), br, want ? &b.DSiz : nullptr);
+  b.Shift = Shift_Value(st, ph.V[S::Shift1], cs_shf, Shift_Factor(uni, x, b.Q, dtt1, glb2), 0.0f, br,
+                        want ? &b.DShf : nullptr);
+  return true;
+}
+
+void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r) {
+  const CW_Pattern_Type& p = tp.Base;
+  const std::int32_t pat = p.Pat;
+  Dispersive_Reflection_Type b;
+  if (!Begin_Dispersive_Reflection(p, ctx, r, b)) return;
+  std::span<float> d(ctx.Base.Shape.Deriv);
+  TOF_Slot_Type& sd = ctx.Slots[static_cast<std::size_t>(ctx.Slot(r))];
+  const std::int32_t nph = b.Phase;
+  const CW_Phase_Type& ph = *b.Ph;
+  const Phase_Settings_Type& st = ph.Settings;
+  const std::int32_t npr = st.Npr;
+  if (npr != 7 && npr != 9 && npr != 10 && npr != 13)
+    Profile_Stop(" Profile function" + orvl::Fortran_Write("(i3)", npr) + " of phase" +
+                 orvl::Fortran_Write("(i3)", nph) + " has no time-of-flight form: use 7, 9, 10 or 13");
+  const bool want = p.NPar > 0;
+  const auto V = [&](int s) { return ph.V[static_cast<std::size_t>(s)]; };
+  const auto ref = [&](int s) -> const Param_Ref_Type& { return ph.R[static_cast<std::size_t>(s)]; };
+  const auto& set = b.Set;
+  const auto& set_no = b.Set_No;
+  const float dhg2 = set[0], dhlo = set[1], shft = set[2], dus1 = set[3], dyg2 = set[4];
+  const std::array<float, 3>& hr = b.Hr;
+  const std::int32_t ivk = b.Ivk;
+  const float* m = &ph.V[S::Cell];
+  const float h = hr[0], k = hr[1], l = hr[2];
+  const float q = b.Q;
+  const float dsp = 1.0f / std::sqrt(q), d2 = dsp * dsp;
+  const float s2 = q / 4.0f;
+  const float dtt1 = p.S.Dtt1_Fix, dtt2 = p.S.Dtt2_Fix;
+  // Layer broadening along the stacking axis.
+  float layer = 0.0f;
+  if (st.Axial_Selector >= 1 && st.Axial_Selector <= 3) {
+    const int n = st.Axial_Selector - 1;
+    if (!(orvl::Nint(hr[(n + 1) % 3]) == 0 && orvl::Nint(hr[(n + 2) % 3]) == 0))
+      layer = hr[n] * st.Axial_Values[n] * st.Axial_Values[n] * dsp;
+  }
+  const float lay = dtt1 * d2 * layer;
+  const float size_var = lay * lay / Eight_Ln2;
+  const float es = b.Es, ls2 = b.Size, shift = b.Shift;
+  const Model_Derivs_Type &dstr = b.DStr, &dsiz = b.DSiz, &dshf = b.DShf;
+  const Resolution_Data_Type& irf = tp.Irf;
+  const float sl_i = SL_I(r, pat);
+  // Position, rise and decay by the profile function.
+  float pos = 0.0f, t_full = 0.0f, alpha = 0.0f, beta = 0.0f, kappa = 0.0f;
+  // d(quantity)/dd of the position, rise and decay.
+  float dt_dd = 0.0f, da_dd = 0.0f, db_dd = 0.0f;
+  // Profile 10: the thermal fraction and what moves with it.
+  float n_th = 1.0f, g_n = 0.0f, dt_dn = 0.0f, da_dn = 0.0f, db_dn = 0.0f;
+  const float a0 = V(S::Alph0) + irf.Alpha0_i, a1 = V(S::Alph1) + irf.Alpha1_i;
+  const float b0 = V(S::Beta0) + irf.Beta0_i, b1 = V(S::Beta1) + irf.Beta1_i;
+  float a_mod = 0.0f, b_mod = 0.0f, lambda = 0.0f;
+  if (npr == 10) {
+    const float a0t = V(S::Alph0t) + irf.Alpha0t_i, a1t = V(S::Alph1t) + irf.Alpha1t_i;
+    const float b0t = V(S::Beta0t) + irf.Beta0t_i, b1t = V(S::Beta1t) + irf.Beta1t_i;
+    const float u = tp.Wcross * (tp.Xcross - 1.0f / dsp);
+    n_th = 0.5f * orvl::Erfc_Approx(u);
+    g_n = 0.5f * orvl::Erfc_Deriv(u);  // dn/du
+    const float tt = tp.Zero + dtt1 * dsp;
+    const float te = tp.Zerot + tp.Dtt1t_Fix * dsp - tp.Dtt2t_Fix / dsp;
+    // The peak shift and the file's shift move the position as for the other functions.
+    pos = shft + shift + sl_i + n_th * tt + (1.0f - n_th) * te;
+    t_full = pos;
+    dt_dn = tt - te;
+    const float du_dd = tp.Wcross / d2;
+    dt_dd = n_th * dtt1 + (1.0f - n_th) * (tp.Dtt1t_Fix + tp.Dtt2t_Fix / d2) + dt_dn * g_n * du_dd;
+    const float at = a0t - a1t / dsp, ath = a0 + a1 * dsp, bt = b0t - b1t / dsp, bth = b0 + b1 * dsp;
+    const float aa = (1.0f - n_th) * at + n_th * ath, bb = (1.0f - n_th) * bt + n_th * bth;
+    alpha = 1.0f / aa;
+    beta = 1.0f / bb;
+    da_dn = -alpha * alpha * (ath - at);
+    db_dn = -beta * beta * (bth - bt);
+    da_dd = -alpha * alpha * ((1.0f - n_th) * a1t / d2 + n_th * a1) + da_dn * g_n * du_dd;
+    db_dd = -beta * beta * ((1.0f - n_th) * b1t / d2 + n_th * b1) + db_dn * g_n * du_dd;
+  } else {
+    pos = shift + sl_i + shft + dtt1 * dsp;
+    t_full = tp.Zero + pos + dtt2 * d2;
+    dt_dd = dtt1 + 2.0f * dtt2 * dsp;
+    if (npr == 9) {
+      alpha = a0 + a1 / dsp + ALFI(r, pat);
+      beta = b0 + b1 / (d2 * d2) + BETI(r, pat);
+      da_dd = -a1 / d2;
+      db_dd = -4.0f * b1 / (d2 * d2 * dsp);
+    } else if (npr == 13) {
+      lambda = dsp * tp.Bank;
+      a_mod = 1.0f / (a0 + a1 * lambda);
+      b_mod = 1.0f / b0;
+      alpha = a_mod + ALFI(r, pat);
+      beta = b_mod + BETI(r, pat);
+      kappa = b1;
+      da_dd = -a_mod * a_mod * a1 * tp.Bank;
+    }
+  }
+  // The geometric factor, 2 sin(theta) d^4 / 2, follows d as the cell is refined.
+  const float d_before = REFS(r, 4, pat);
+  if (p.S.Cor == 0 && d_before > 0.0f && d_before != dsp) {
+    const float ratio = dsp / d_before;
+    REFS(r, 3, pat) *= ratio * ratio * ratio * ratio;
+  }
+  REFS(r, 2, pat) = pos;
+  REFS(r, 4, pat) = dsp;
+  REFS(r, 5, pat) = alpha;
+  REFS(r, 6, pat) = beta;
+  // Widths.
+  const float xi = V(S::Xi);
+  const float sig2p = V(S::Sig2) + irf.Sig2_i, sig1p = V(S::Sig1) + irf.Sig1_i, sig0p = V(S::Sig0) + irf.Sig0_i;
+  const float gam2p = V(S::Gam2) + irf.Gamma2_i, gam1p = V(S::Gam1) + irf.Gamma1_i, gam0p = V(S::Gam0) + irf.Gamma0_i;
+  const float z1 = V(S::Z1), lstr = V(S::LStr);
+  const float hss = Fwhm_Per_Sigma * std::sqrt(std::fabs(es));
+  const float gam = dhlo + gam0p + (dyg2 + ls2 + gam2p) * d2 + (gam1p + lstr + xi * hss) * dsp + CCI(r, pat);
+  const float sig2 = dhg2 + GGI(r, pat) + sig0p + size_var +
+                     (dus1 + sig1p + (sig2p + z1) * d2 + (1.0f - xi) * (1.0f - xi) * es) * d2;
+  const bool sig_fixed = sig2 < 0.0f;
+  if (sig_fixed) {
+    Write_Listing(orvl::List_Write(" => Square of Gaussian-FWHM <0 :", sig2, " for phase no. ", nph, " at TOF:", pos,
+                                   " Fixing to HG=1.0e-10"));
+    ctx.Base.Negative_HG = true;
+    HALFG(r, pat) = 1.0e-10f;
+  } else {
+    HALFG(r, pat) = sig2;
+  }
+  if (gam < 0.0f) {
+    Write_Listing(orvl::List_Write(" => Lorentzian-FWHM <0 :", gam, " for phase no. ", nph, " at TOF:", pos,
+                                   " Fixing to HL=1.0e-10"));
+    ctx.Base.Negative_HL = true;
+    HALFL(r, pat) = 1.0e-10f;
+  } else {
+    HALFL(r, pat) = gam;
+  }
+  const float var = HALFG(r, pat);
+  const float hg = Fwhm_Per_Sigma * std::sqrt(var);
+  float hw = hg, eta = 0.0f;
+  sd.Lorentzian = gam > 0.001f;
+  if (sd.Lorentzian) {
+    TCH_FWHM_ETA(hg, gam, hw, eta);
+    float dh_dhg = 0.0f, dh_dhl = 0.0f, de_ds = 0.0f, de_dl = 0.0f, de_dh = 0.0f;
+    TCH_SIGMA_DERIVATIVES(var, gam, hw, dh_dhg, dh_dhl, de_ds, de_dl, de_dh);
+    sd.dH_dS = hg > 0.0f ? dh_dhg * 2.7725887f / hg : 0.0f;
+    sd.dEta_dS = de_ds;
+    sd.dH_dG = dh_dhl;
+    sd.dEta_dG = de_dl;
+  } else {
+    sd.dH_dS = hg > 0.0f ? 2.7725887f / hg : 0.0f;
+    sd.dEta_dS = sd.dH_dG = sd.dEta_dG = 0.0f;
+  }
+  GAM(r, pat) = eta;
+  REFS(r, 1, pat) = hw;
+  // Intensity.
+  float f2 = TOF_Structure_Factor(ctx, pat, r, nph, st, hr, s2, want ? d : std::span<float>());
+  FF(r, pat) = f2;
+  const Correction_Reflection_Type cr{1, q, s2, hr, 0.0f};
+  CORR(r, pat) = Intensity_Correction(Data_Kind::Time_Of_Flight, p.S, st, ph.Corr, cr, f2,
+                                      want ? d : std::span<float>());
+  sd.Phase = nph;
+  sd.Npr = npr;
+  sd.T = t_full;
+  sd.D = dsp;
+  sd.H = hw;
+  sd.HG = hg;
+  sd.Eta = eta;
+  sd.Alpha = alpha;
+  sd.Beta = beta;
+  sd.Kappa = kappa;
+  sd.Intensity = f2;
+  sd.Weight = REFS(r, 3, pat) * V(S::Scale);
+  sd.Placed = true;
+  if (!want) return;
+  // Partial derivatives of the quantities of the reflection.
+  auto& J = ctx.Scratch;
+  for (auto& v : J) std::fill(v.begin(), v.end(), 0.0f);
+  std::copy(d.begin(), d.end(), J[Q_Int].begin());
+  const auto add = [&](TOF_Quantity k_, const Param_Ref_Type& rf, float v) { Add_Derivative(J[k_], rf, v); };
+  const float i = f2;
+  if (V(S::Scale) != 0.0f) add(Q_Int, ref(S::Scale), i / V(S::Scale));
+  const Param_Ref_Type& zero = p.Global_Ref[Global_Slot::Zero];
+  const Param_Ref_Type& d1 = p.Global_Ref[Global_Slot::Dtt1];
+  // Peak-shift model and the individual shift: the position.
+  const std::int32_t mods = st.ModS;
+  if (mods == 1 || mods == -1 || mods == 2) {
+    add(Q_Pos, ref(S::Shift1), dshf[0]);
+  } else if (mods != 0) {
+    for (int n = 0; n < 21; ++n) add(Q_Pos, ref(S::Shift_Model + n), dshf[n]);
+  }
+  add(Q_Pos, {set_no[2], 1.0f}, 1.0f);
+  if (npr == 10) {
+    const float nt = n_th, ne = 1.0f - n_th;
+    add(Q_Pos, zero, nt);
+    add(Q_Pos, d1, nt * dsp);
+    add(Q_Pos, p.Global_Ref[Global_Slot::Zerot], ne);
+    add(Q_Pos, p.Global_Ref[Global_Slot::Dtt1t], ne * dsp);
+    add(Q_Pos, p.Global_Ref[Global_Slot::Dtt2t], -ne / dsp);
+    // The cross-over moves the position, the rise and the decay through n.
+    const float du[2] = {tp.Wcross, tp.Xcross - 1.0f / dsp};
+    const Param_Ref_Type* cross[2] = {&p.Global_Ref[Global_Slot::X_Cross], &p.Global_Ref[Global_Slot::Width]};
+    for (int c = 0; c < 2; ++c) {
+      add(Q_Pos, *cross[c], dt_dn * g_n * du[c]);
+      add(Q_Alpha, *cross[c], da_dn * g_n * du[c]);
+      add(Q_Beta, *cross[c], db_dn * g_n * du[c]);
+    }
+    const float a2 = alpha * alpha, b2 = beta * beta;
+    add(Q_Alpha, ref(S::Alph0), -a2 * nt);
+    add(Q_Alpha, ref(S::Alph1), -a2 * nt * dsp);
+    add(Q_Beta, ref(S::Beta0), -b2 * nt);
+    add(Q_Beta, ref(S::Beta1), -b2 * nt * dsp);
+    add(Q_Alpha, ref(S::Alph0t), -a2 * ne);
+    add(Q_Alpha, ref(S::Alph1t), a2 * ne / dsp);
+    add(Q_Beta, ref(S::Beta0t), -b2 * ne);
+    add(Q_Beta, ref(S::Beta1t), b2 * ne / dsp);
+  } else {
+    add(Q_Pos, zero, 1.0f);
+    add(Q_Pos, d1, dsp);
+    add(Q_Pos, p.Global_Ref[Global_Slot::Dtt2], d2);
+    if (npr == 9) {
+      add(Q_Alpha, ref(S::Alph0), 1.0f);
+      add(Q_Alpha, ref(S::Alph1), 1.0f / dsp);
+      add(Q_Beta, ref(S::Beta0), 1.0f);
+      add(Q_Beta, ref(S::Beta1), 1.0f / (d2 * d2));
+    } else if (npr == 13) {
+      add(Q_Alpha, ref(S::Alph0), -a_mod * a_mod);
+      add(Q_Alpha, ref(S::Alph1), -a_mod * a_mod * lambda);
+      add(Q_Beta, ref(S::Beta0), -b_mod * b_mod);
+      add(Q_Kappa, ref(S::Beta1), 1.0f);
+    }
+  }
+  // Variance.
+  float ds_dd = 0.0f;
+  if (!sig_fixed) {
+    add(Q_Sig2, ref(S::Sig2), d2 * d2);
+    add(Q_Sig2, ref(S::Sig1), d2);
+    add(Q_Sig2, ref(S::Sig0), 1.0f);
+    add(Q_Sig2, ref(S::Z1), d2 * d2);
+    add(Q_Sig2, {set_no[0], 1.0f}, 1.0f);
+    add(Q_Sig2, {set_no[3], 1.0f}, d2);
+    for (int n = 0; n < 15; ++n) add(Q_Sig2, ref(S::Strain + n), (1.0f - xi) * (1.0f - xi) * d2 * dstr[n]);
+    add(Q_Sig2, ref(S::Xi), -2.0f * (1.0f - xi) * es * d2);
+    ds_dd = 2.0f * (dus1 + sig1p) * dsp + 4.0f * (sig2p + z1) * d2 * dsp + 2.0f * (1.0f - xi) * (1.0f - xi) * es * dsp +
+            6.0f * size_var / dsp;
+  }
+  // Lorentzian width.
+  float dg_dd = 0.0f;
+  if (sd.Lorentzian) {
+    add(Q_Gam, ref(S::Gam2), d2);
+    add(Q_Gam, ref(S::Gam1), dsp);
+    add(Q_Gam, ref(S::Gam0), 1.0f);
+    add(Q_Gam, ref(S::LStr), dsp);
+    add(Q_Gam, ref(S::Xi), hss * dsp);
+    add(Q_Gam, {set_no[1], 1.0f}, 1.0f);
+    add(Q_Gam, {set_no[4], 1.0f}, d2);
+    for (int n = 0; n < 9; ++n) add(Q_Gam, ref(S::Size + n), dsiz[n] * d2);
+    if (hss > 1.0e-10f) {
+      // d sqrt|Es| / dEs = sign(Es) / (2 sqrt|Es|)
+      const float f = xi * dsp * Fwhm_Per_Sigma * Fwhm_Per_Sigma / (2.0f * hss) * (es < 0.0f ? -1.0f : 1.0f);
+      for (int n = 0; n < 15; ++n) add(Q_Gam, ref(S::Strain + n), f * dstr[n]);
+    }
+    dg_dd = 2.0f * (dyg2 + ls2 + gam2p) * dsp + (gam1p + lstr + xi * hss);
+  }
+  // Dtt1 also scales the strain (as its square), the size and the layer terms.
+  if (dtt1 != 0.0f) {
+    if (!sig_fixed) add(Q_Sig2, d1, (2.0f * (1.0f - xi) * (1.0f - xi) * es * d2 + 2.0f * size_var) / dtt1);
+    if (sd.Lorentzian) add(Q_Gam, d1, (ls2 * d2 + xi * hss * dsp) / dtt1);
+  }
+  // The cell and the propagation vector act through d.
+  const float di_dd = p.S.Cor == 0 ? 4.0f * i / dsp : 0.0f;  // the geometric factor's d^4
+  // The moderator function reads d through kappa lambda^2 alone: d moves it as a kappa of
+  // 2 kappa / d would.
+  const float dk_dd = npr == 13 ? 2.0f * kappa / dsp : 0.0f;
+  const auto through_d = [&](const Param_Ref_Type& rf, float dd_dp) {
+    add(Q_Int, rf, di_dd * dd_dp);
+    add(Q_Kappa, rf, dk_dd * dd_dp);
+    add(Q_Pos, rf, dt_dd * dd_dp);
+    add(Q_Sig2, rf, ds_dd * dd_dp);
+    add(Q_Gam, rf, dg_dd * dd_dp);
+    add(Q_Alpha, rf, da_dd * dd_dp);
+    add(Q_Beta, rf, db_dd * dd_dp);
+  };
+  const float dd_dq = -0.5f * d2 * dsp;
+  const float mono[6] = {h * h, k * k, l * l, k * l, h * l, h * k};
+  for (int n = 0; n < 6; ++n) through_d(ref(S::Cell + n), dd_dq * mono[n]);
+  if (ivk > 0 && ivk < static_cast<std::int32_t>(ph.Kvec_Ref.size())) {
+    const float comp[3] = {2 * m[0] * h + m[5] * k + m[4] * l, m[5] * h + 2 * m[1] * k + m[3] * l,
+                           m[4] * h + m[3] * k + 2 * m[2] * l};
+    for (int c = 0; c < 3; ++c) {
+      const Param_Ref_Type& kr = ph.Kvec_Ref[ivk][c];
+      // The component enters with the sign of its multiplier; Add applies the multiplier.
+      through_d({kr.Number, std::fabs(kr.Mult)}, (kr.Mult < 0.0f ? -1.0f : 1.0f) * dd_dq * comp[c]);
+    }
+  }
+  // The quantities other than the intensity are scaled by it at the point.
+  Store_Partials(ctx, sd, p.NPar);
+}
+
+// ----------------------------------------------------------------------------
+// Profile at a point
+// ----------------------------------------------------------------------------
+
+float Deriv_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t i, float t, std::int32_t first,
+                std::int32_t last) {
+  const CW_Pattern_Type& p = tp.Base;
+  std::span<float> deriv(ctx.Base.Shape.Deriv);
+  const bool refine = std::abs(p.S.Job) < 2 && p.NPar > 0;
+  std::fill(deriv.begin(), deriv.end(), 0.0f);
+  const std::vector<TOF_Slot_Type>& slots = ctx.Shared_Slots != nullptr ? *ctx.Shared_Slots : ctx.Slots;
+  const std::int32_t ns = static_cast<std::int32_t>(slots.size());
+  float yc = 0.0f;
+  for (std::int32_t r = first; first > 0 && r <= last; ++r) {
+    const TOF_Slot_Type& sd = slots[static_cast<std::size_t>(r % ns)];
+    if (!sd.Placed) continue;
+    const float delta = t - sd.T;
+    float omega = 0.0f, dpos = 0.0f, dh = 0.0f, deta = 0.0f;
+    orvl::Deriv_TOF_Type kd;
+    if (sd.Npr == 7) {
+      float ds = 0.0f, dd = 0.0f;
+      orvl::Asym_Axial_Divergence(sd.Eta, sd.H, 0.0f, 0.0f, t, sd.T, dpos, dh, deta, ds, dd, omega, false, false);
+    } else if (sd.Npr == 13) {
+      if (refine)
+        orvl::Prof_BackToBack_Moderator(delta, sd.D, sd.Alpha, sd.Beta, sd.H, sd.Eta, sd.Kappa, tp.Bank, sd.Lorentzian,
+                                        omega, kd);
+      else
+        orvl::Prof_BackToBack_Moderator(delta, sd.D, sd.Alpha, sd.Beta, sd.H, sd.Eta, sd.Kappa, tp.Bank, sd.Lorentzian,
+                                        omega);
+    } else {
+      if (refine)
+        orvl::Prof_BackToBack_PVoigt(delta, sd.Alpha, sd.Beta, sd.H, sd.Eta, sd.Lorentzian, omega, kd);
+      else
+        orvl::Prof_BackToBack_PVoigt(delta, sd.Alpha, sd.Beta, sd.H, sd.Eta, sd.Lorentzian, omega);
+    }
+    if (sd.Npr != 7) {
+      dpos = -kd.Dt;
+      dh = kd.Fwhm;
+      deta = kd.Eta;
+    }
+    yc += sd.Intensity * sd.Weight * omega;
+    if (!refine) continue;
+    const float c = sd.Intensity * sd.Weight;
+    std::array<float, TOF_Quantities> k{};
+    k[Q_Int] = sd.Weight * omega;
+    k[Q_Pos] = c * dpos;
+    k[Q_Sig2] = c * (dh * sd.dH_dS + deta * sd.dEta_dS);
+    k[Q_Gam] = c * (dh * sd.dH_dG + deta * sd.dEta_dG);
+    k[Q_Alpha] = c * kd.Alfa;
+    k[Q_Beta] = c * kd.Beta;
+    k[Q_Kappa] = c * kd.Kappa;
+    Accumulate_Partials(deriv, sd, k);
+  }
+  return Finish_Point(tp, ctx, i, t, yc, refine);
+}
+
+// ----------------------------------------------------------------------------
+// Reflections as the store holds them
+// ----------------------------------------------------------------------------
+
+TOF_Slot_Type TOF_Stored_Slot(const TOF_Pattern_Type& tp, std::int32_t r) {
+  const CW_Pattern_Type& p = tp.Base;
+  const std::int32_t pat = p.Pat;
+  TOF_Slot_Type sd;
+  const std::int32_t nph = Refl_Phase(IREFS(r, pat));
+  if (nph < 1 || nph >= static_cast<std::int32_t>(p.Phases.size())) return sd;
+  const CW_Phase_Type& ph = p.Phases[nph];
+  if (!ph.Settings.Contributes) return sd;
+  const bool energy = p.S.Uni == 2;
+  const std::int32_t npr = ph.Settings.Npr;
+  const float d = REFS(r, 4, pat);
+  if (!(d > 0.0f) || (!energy && npr != 7 && npr != 9 && npr != 10 && npr != 13)) return sd;
+  sd.Phase = nph;
+  sd.Npr = npr;
+  sd.D = d;
+  sd.H = REFS(r, 1, pat);
+  sd.Alpha = REFS(r, 5, pat);
+  sd.Beta = REFS(r, 6, pat);
+  sd.Kappa = npr == 13 ? ph.V[S::Beta1] + tp.Irf.Beta1_i : 0.0f;
+  sd.Eta = GAM(r, pat);
+  sd.Lorentzian = energy ? npr == 7 : HALFL(r, pat) > 0.001f;
+  const float pos = REFS(r, 2, pat);
+  if (energy)
+    sd.T = GLOBAL_PARAMS(1, pat).Value + pos + p.S.Dtt2_Fix / (d * d);
+  else
+    sd.T = npr == 10 ? pos : tp.Zero + pos + p.S.Dtt2_Fix * d * d;
+  sd.Shape_0 = npr == 5 ? ph.V[15] * pos + ph.V[17] : ph.V[17];
+  sd.Intensity = FF(r, pat) * CORR(r, pat);
+  sd.Weight = REFS(r, 3, pat) * ph.V[S::Scale];
+  sd.Reach = p.S.Wdt * sd.H;
+  sd.Placed = std::isfinite(sd.T) && sd.H > 0.0f;
+  return sd;
+}
+
+float TOF_Reflection_Profile(const TOF_Pattern_Type& tp, Profile_Context_Type& pc, const TOF_Slot_Type& sd, float x) {
+  if (!sd.Placed) return 0.0f;
+  Profile_Args_Type& a = pc.Args;
+  a = Profile_Args_Type{};
+  a.Phase = sd.Phase;
+  a.Delta = x - sd.T;
+  a.Fwhm = sd.H;
+  a.TwoTheta = x;
+  a.TwoTheta0 = sd.T;
+  pc.Shape.SHAPE1 = sd.Npr == 7 ? sd.Eta : sd.Shape_0;
+  const float u = a.Delta / sd.H;
+  if (tp.Base.S.Uni == 2) {
+    if (!(std::fabs(a.Delta) <= sd.Reach)) return 0.0f;
+    if (sd.Npr == 6) PEARSON_VII_PARAMS(pc.Shape.SHAPE1, pc.Shape.PVII);
+    return PROFILE_FUNCTION(pc, tp.Base.Pat, sd.Npr, u * u);
+  }
+  a.TofAlpha = sd.Alpha;
+  a.TofBeta = sd.Beta;
+  a.TofFwhm = sd.H;
+  a.TofEta = sd.Lorentzian ? sd.Eta : 0.0f;
+  a.TofPar5 = sd.Kappa;
+  a.TofPar6 = sd.D;
+  return PROFILE_FUNCTION(pc, tp.Base.Pat, sd.Npr, u * u);
+}
+
+std::array<float, 2> TOF_Reach(const TOF_Pattern_Type& tp, const TOF_Slot_Type& sd) {
+  const float w = tp.Base.S.Wdt;
+  float lo = w * sd.H, hi = lo;
+  if (tp.Base.S.Uni == 1 && sd.Npr != 7) {
+    // 1.3862944 = ln 4: the exponential's fall to a quarter.
+    if (sd.Alpha > 0.0f) lo = w * (sd.H + 1.3862944f / sd.Alpha);
+    if (sd.Beta > 0.0f) hi = w * (sd.H + 1.3862944f / sd.Beta);
+  }
+  return {sd.T - lo, sd.T + hi};
+}
+
+// ----------------------------------------------------------------------------
+// Entries on the store
+// ----------------------------------------------------------------------------
+
+namespace {
+
+// The one context of the store entries, for time-of-flight or energy patterns.
+struct Cycle_State {
+  std::int32_t Pat = 0;
+  std::int32_t Last_Reflection = 0;
+  TOF_Pattern_Type Pattern;
+  TOF_Context_Type Context;
+};
+
+Cycle_State& Cycle() {
+  static Cycle_State s;
+  return s;
+}
+
+void Start_Cycle(std::int32_t pat) {
+  Cycle_State& c = Cycle();
+  c.Pat = pat;
+  c.Pattern = Load_TOF_Pattern(pat);
+  Prepare_TOF_Context(c.Pattern, c.Context, MaxOVERL);
+  c.Last_Reflection = 0;
+  CW_Context_Type& b = c.Context.Base;
+  b.Vx = VX.Allocated() ? std::span<float>(VX.Data(), VX.Size()) : std::span<float>();
+  b.Rjac = RJAC.Allocated() ? RJAC.Data() : nullptr;
+  b.Rjac_Ld = RJAC.Allocated() ? RJAC.Extent(0) : 0;
+}
+
+void Store_Ycalc(void (*ycalc)(const TOF_Pattern_Type&, TOF_Context_Type&, std::int32_t), std::int32_t r,
+                 std::int32_t pat, std::int32_t& negative_hg, std::int32_t& negative_hl) {
+  Cycle_State& c = Cycle();
+  if (c.Pat != pat || r <= c.Last_Reflection) Start_Cycle(pat);
+  c.Last_Reflection = r;
+  c.Context.Base.Negative_HG = c.Context.Base.Negative_HL = false;
+  ycalc(c.Pattern, c.Context, r);
+  if (c.Context.Base.Negative_HG) negative_hg = -1;
+  if (c.Context.Base.Negative_HL) negative_hl = -1;
+}
+
+void Store_Deriv(float (*deriv)(const TOF_Pattern_Type&, TOF_Context_Type&, std::int32_t, float, std::int32_t,
+                                std::int32_t),
+                 std::int32_t i, std::int32_t pat, float x, std::int32_t first, std::int32_t last) {
+  Cycle_State& c = Cycle();
+  if (c.Pat != pat) Start_Cycle(pat);
+  deriv(c.Pattern, c.Context, i, x, first, last);
+  if (DERIV.Allocated())
+    for (std::int32_t n = 1; n <= std::min<std::int32_t>(c.Pattern.Base.NPar, static_cast<std::int32_t>(DERIV.Size()));
+         ++n)
+      DERIV(n) = c.Context.Base.Shape.Deriv[n];
+}
+
+}  // namespace
+
+void YCALC_TOF(std::int32_t r, std::int32_t pat, std::int32_t& negative_hg, std::int32_t& negative_hl) {
+  Store_Ycalc(&Ycalc_TOF, r, pat, negative_hg, negative_hl);
+}
+void DERIV_TOF(std::int32_t i, std::int32_t pat, float t, std::int32_t first, std::int32_t last) {
+  Store_Deriv(&Deriv_TOF, i, pat, t, first, last);
+}
+void YCALC_ENERGY(std::int32_t r, std::int32_t pat, std::int32_t& negative_hg, std::int32_t& negative_hl) {
+  Store_Ycalc(&Ycalc_Energy, r, pat, negative_hg, negative_hl);
+}
+void DERIV_ENERGY(std::int32_t i, std::int32_t pat, float e, std::int32_t first, std::int32_t last) {
+  Store_Deriv(&Deriv_Energy, i, pat, e, first, last);
+}
+
+void Place_Dispersive_Reflections(std::int32_t pat, std::int32_t nref) {
+  TOF_Pattern_Type p = Load_TOF_Pattern(pat);
+  p.Base.NPar = 0;
+  TOF_Context_Type ctx;
+  Prepare_TOF_Context(p, ctx, 1);
+  const bool energy = p.Base.S.Uni == 2;
+  for (std::int32_t r = 1; r <= nref; ++r)
+    if (!(REFS(r, 1, pat) > 0.0f)) energy ? Ycalc_Energy(p, ctx, r) : Ycalc_TOF(p, ctx, r);
+}
+
+}  // namespace ks
