@@ -69,6 +69,8 @@ struct Slot_Data_Type {
   float Weight = 0.0f;    ///< geometric factor times the phase scale
   float HG = 0.0f, HL = 0.0f, Eta = 0.0f, SL = 0.0f, DL = 0.0f;
   float Tann = 0.0f, Tann2 = 0.0f, Hss = 0.0f;
+  /// Shape 7: dH/dHG, dH/dHL, deta/dHG, deta/dHL of the Thompson-Cox-Hastings widths.
+  std::array<float, 4> Tch{};
   std::int32_t Phase = 0;
   std::array<std::int32_t, 5> Set_Numbers{};  ///< refined numbers of the individual set
 };
