@@ -46,6 +46,19 @@ void Missing_Structure_Factor(std::int32_t jbt) {
 bool Has_Routine(std::int32_t jbt) { return jbt == 0; }
 bool Stored_Intensity(std::int32_t jbt) { return jbt == 2 || jbt == 3 || jbt == -2 || jbt == -3; }
 
+// The listing line of a width fixed to 1e-10 (the Lorentzian one when `lorentzian`), as the
+// pattern's calculation mode writes it.
+void Write_Width_Fix(std::int32_t mode, bool lorentzian, float tth, std::int32_t nph) {
+  const bool fast = mode == 1 || mode == 5;
+  const char* head = !lorentzian ? " => Square of FWHM(G) < 0 at 2theta: "
+                     : fast      ? " => Lorentzian FWHM <0 at 2theta: "
+                                 : " => Lorentzian FWHM < 0 at 2theta: ";
+  const char* tail = fast ? (lorentzian ? "  Fixing to HL=1.0e-10" : "  Fixing to HG=1.0e-10")
+                          : (lorentzian ? " -> Fixing to HL=1.0e-10" : " -> Fixing to HG=1.0e-10");
+  Write_Listing(orvl::Fortran_Write(fast || mode >= 10 ? "(a,f8.3,a,i4,a)" : "(a,f10.4,a,i3,a)", head,
+                                    tth, " for phase no. ", nph, tail));
+}
+
 // The position at which the peak is observed: 2theta_k with the zero shifts and the
 // displacement terms of the pattern and the phase.
 float Observed_Position(const CW_Pattern_Type& p, const CW_Phase_Type& ph, float tthk) {
@@ -226,8 +239,7 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
   if (npr == 11 && tth_d <= 90.0f) hg2 += ph.V[S::S_L] / (tn * tn);
   float hg = 0.0f;
   if (hg2 < 0.0f) {
-    Write_Listing(orvl::Fortran_Write("(a,f10.4,a,i3,a)", " => Square of FWHM(G) < 0 at 2theta: ", tth,
-                                      " for phase no. ", nph, " -> Fixing to HG=1.0e-10"));
+    Write_Width_Fix(p.Calc_Mode, false, tth, nph);
     ctx.Negative_HG = true;
     hg = 1.0e-10f;
   } else {
@@ -238,8 +250,7 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
   if (npr == 7) {
     float hl = dhlo + CCI(r, pat) + x_eff * tn + y_eff / cs;
     if (hl < 0.0f) {
-      Write_Listing(orvl::Fortran_Write("(a,f10.4,a,i3,a)", " => Lorentzian FWHM < 0 at 2theta: ", tth,
-                                        " for phase no. ", nph, " -> Fixing to HL=1.0e-10"));
+      Write_Width_Fix(p.Calc_Mode, true, tth, nph);
       ctx.Negative_HL = true;
       hl = 1.0e-10f;
     }

@@ -40,6 +40,7 @@ struct CW_Phase_Type {
 struct CW_Pattern_Type {
   std::int32_t Pat = 1;
   std::int32_t NPar = 0;  ///< refined parameters of the run
+  std::int32_t Calc_Mode = 0;  ///< calculation mode of the pattern (CalcMode)
   Pattern_Settings_Type S;
   std::vector<CW_Phase_Type> Phases;  ///< phases 1..NPHASE (entry 0 unused)
   float Zero = 0.0f, SyCos = 0.0f, SySin = 0.0f;

@@ -7,8 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include "library/text/file_units.hpp"
 
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/pattern_counts.hpp"
@@ -248,6 +253,39 @@ TEST_F(CwFastProfile, ShapesOutsideTheModeStopTheRun) {
   ks::Phase_Pattern_Data(1, Pat).Items.Npr = 5;
   p = ks::Load_CW_Pattern(Pat);
   EXPECT_EXIT(ks::Deriv_CW_PV(p, ctx, 1, x, 1, 4), testing::ExitedWithCode(1), "");
+}
+
+TEST_F(CwFastProfile, WidthsFixedTo1e10AreListedAsTheModeWritesThem) {
+  const std::string out = (std::filesystem::temp_directory_path() / "ks_cw_fast_fix.out").string();
+  struct Case {
+    int Mode;
+    std::string G, L;
+  } cases[] = {
+      {5, " => Square of FWHM(G) < 0 at 2theta:   22.197 for phase no.    1  Fixing to HG=1.0e-10",
+       " => Lorentzian FWHM <0 at 2theta:   22.197 for phase no.    1  Fixing to HL=1.0e-10"},
+      {15, " => Square of FWHM(G) < 0 at 2theta:   22.197 for phase no.    1 -> Fixing to HG=1.0e-10",
+       " => Lorentzian FWHM < 0 at 2theta:   22.197 for phase no.    1 -> Fixing to HL=1.0e-10"},
+      {0, " => Square of FWHM(G) < 0 at 2theta:    22.1974 for phase no.   1 -> Fixing to HG=1.0e-10",
+       " => Lorentzian FWHM < 0 at 2theta:    22.1974 for phase no.   1 -> Fixing to HL=1.0e-10"},
+  };
+  for (const Case& c : cases) {
+    Build({"negative widths", c.Mode, 7, 0});
+    Ph(1, 5).Value = -1.0f;   // W
+    Ph(1, 16).Value = -1.0f;  // Y
+    ks::CalcMode(Pat) = c.Mode;
+    ASSERT_EQ(orvl::Open_Unit(7, out, orvl::Unit_Status::Replace, orvl::Unit_Action::Write), orvl::Iostat_OK);
+    ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
+    ks::CW_Context_Type ctx;
+    ks::Prepare_CW_Context(p, ctx, ks::MaxOVERL);
+    ks::Ycalc_CW(p, ctx, 1);
+    orvl::Close_Unit(7);
+    std::ifstream in(out);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, c.G + "\n" + c.L + "\n") << c.Mode;
+    EXPECT_TRUE(ctx.Negative_HG && ctx.Negative_HL);
+  }
+  ks::CalcMode(Pat) = 0;
+  std::filesystem::remove(out);
 }
 
 TEST(CwPointRoutine, ByCalculationMode) {
