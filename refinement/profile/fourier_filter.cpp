@@ -24,40 +24,31 @@ Complex Mul(Complex p, Complex q) {
   return {p.real() * q.real() - p.imag() * q.imag(), p.real() * q.imag() + p.imag() * q.real()};
 }
 
-/// exp(-i pi j / h), j = 0 .. h, by a double-precision recurrence.
-std::vector<Complex> Twiddles(std::int64_t h) {
-  std::vector<Complex> tw(At(h) + 1);
-  const double pi = 3.141592653589793;
-  const double sc = std::cos(pi / static_cast<double>(h)), ss = -std::sin(pi / static_cast<double>(h));
-  double tr = 1.0, ti = 0.0;
-  for (std::int64_t j = 0; j <= h; ++j) {
-    tw[At(j)] = {static_cast<float>(tr), static_cast<float>(ti)};
-    const double r = tr * sc - ti * ss;
-    ti = tr * ss + ti * sc;
-    tr = r;
+/// exp(-i pi j / h) for j = 0, 1, 2, ... in turn, by a double-precision recurrence.
+struct Twiddle {
+  explicit Twiddle(std::int64_t h)
+      : Cos(std::cos(3.141592653589793 / static_cast<double>(h))),
+        Sin(-std::sin(3.141592653589793 / static_cast<double>(h))) {}
+  Complex Value() const { return {static_cast<float>(Re), static_cast<float>(Im)}; }
+  void Next() {
+    const double r = Re * Cos - Im * Sin;
+    Im = Re * Sin + Im * Cos;
+    Re = r;
   }
-  return tw;
-}
-
-/// The unscaled inverse transform: conj(FFT(conj z)).
-void Inverse_Unscaled(std::span<Complex> z) {
-  for (Complex& v : z) v = std::conj(v);
-  orvl::Fft_Core(z);
-  for (Complex& v : z) v = std::conj(v);
-}
+  double Cos, Sin, Re = 1.0, Im = 0.0;
+};
 
 }  // namespace
 
 void COMPLEX_FFT(std::span<float> a, std::int32_t n, std::int32_t direction) {
   if (!Power_Of_Two(n) || n > orvl::Fft_Max_Length || (direction != 1 && direction != -1) || a.size() < 2 * At(n))
     return;
+  // The unscaled inverse is conj(FFT(conj z)).
+  const float sign = direction == 1 ? 1.0f : -1.0f;
   std::vector<Complex> z(At(n));
-  for (std::int64_t k = 0; k < n; ++k) z[At(k)] = {a[At(2 * k)], a[At(2 * k + 1)]};
-  if (direction == 1)
-    orvl::Fft_Core(z);
-  else
-    Inverse_Unscaled(z);
-  for (std::int64_t k = 0; k < n; ++k) a[At(2 * k)] = z[At(k)].real(), a[At(2 * k + 1)] = z[At(k)].imag();
+  for (std::int64_t k = 0; k < n; ++k) z[At(k)] = {a[At(2 * k)], sign * a[At(2 * k + 1)]};
+  orvl::Fft_Core(z);
+  for (std::int64_t k = 0; k < n; ++k) a[At(2 * k)] = z[At(k)].real(), a[At(2 * k + 1)] = sign * z[At(k)].imag();
 }
 
 void REAL_FFT(std::span<float> a, std::int32_t n, std::int32_t direction) {
@@ -67,7 +58,7 @@ void REAL_FFT(std::span<float> a, std::int32_t n, std::int32_t direction) {
   // The n reals as n/2 complex values (even + i odd): one transform of half the length,
   // split into or joined from the spectrum of the real sequence.
   const std::int64_t h = n / 2;
-  const std::vector<Complex> tw = Twiddles(h);
+  Twiddle tw(h);
   std::vector<Complex> z(At(h));
   if (direction == 1) {
     for (std::int64_t k = 0; k < h; ++k) z[At(k)] = {a[At(2 * k)], a[At(2 * k + 1)]};
@@ -75,23 +66,27 @@ void REAL_FFT(std::span<float> a, std::int32_t n, std::int32_t direction) {
     a[0] = z[0].real() + z[0].imag();
     a[1] = z[0].real() - z[0].imag();
     for (std::int64_t j = 1; j < h; ++j) {
+      tw.Next();
       const Complex zj = z[At(j)], zc = std::conj(z[At(h - j)]);
       const Complex e = 0.5f * (zj + zc), d = 0.5f * (zj - zc);
-      const Complex x = e + Mul(tw[At(j)], Complex(d.imag(), -d.real()));  // d / i
+      const Complex x = e + Mul(tw.Value(), Complex(d.imag(), -d.real()));  // d / i
       a[At(2 * j)] = x.real();
       a[At(2 * j + 1)] = x.imag();
     }
     return;
   }
+  // The unscaled inverse of the half-length transform as conj(FFT(conj Z)): Z is stored
+  // conjugated.
   const auto spectrum = [&](std::int64_t j) -> Complex { return {a[At(2 * j)], a[At(2 * j + 1)]}; };
-  z[0] = {0.5f * (a[0] + a[1]), 0.5f * (a[0] - a[1])};
+  z[0] = {0.5f * (a[0] + a[1]), -0.5f * (a[0] - a[1])};
   for (std::int64_t j = 1; j < h; ++j) {
+    tw.Next();
     const Complex y = spectrum(j), yn = std::conj(spectrum(h - j));
-    const Complex e = 0.5f * (y + yn), o = Mul(0.5f * (y - yn), std::conj(tw[At(j)]));
-    z[At(j)] = {e.real() - o.imag(), e.imag() + o.real()};  // e + i o
+    const Complex e = 0.5f * (y + yn), o = Mul(0.5f * (y - yn), std::conj(tw.Value()));
+    z[At(j)] = {e.real() - o.imag(), -(e.imag() + o.real())};  // conj(e + i o)
   }
-  Inverse_Unscaled(z);
-  for (std::int64_t k = 0; k < h; ++k) a[At(2 * k)] = z[At(k)].real(), a[At(2 * k + 1)] = z[At(k)].imag();
+  orvl::Fft_Core(z);
+  for (std::int64_t k = 0; k < h; ++k) a[At(2 * k)] = z[At(k)].real(), a[At(2 * k + 1)] = -z[At(k)].imag();
 }
 
 void FOURIER_FILTER(std::span<float> a, std::int32_t n, float w, std::int32_t capacity) {
