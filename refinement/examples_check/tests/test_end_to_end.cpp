@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -159,6 +160,49 @@ TEST_P(EndToEnd, RefinementReachesTheGeneratorsValuesAndRefinesAgainFromItsOwnCo
     EXPECT_LE(std::abs(second.at(name).V - v.V), 0.5 * v.Sigma) << second.at(name).V << " vs " << v.V;
   }
   EXPECT_NEAR(Summary_Chi2(Read(again / (ex.Job + ".sum"))), chi2, 0.01);
+}
+
+/// The control file with the optimisation switch Opt (the 18th number of the job line, the
+/// third line) set to 1.
+std::string With_Optimisation(const std::string& pcr) {
+  std::istringstream in(pcr);
+  std::string out, line;
+  for (int n = 1; std::getline(in, line); ++n) {
+    if (n == 3) {
+      std::istringstream words(line);
+      std::vector<std::string> w{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+      if (w.size() >= 18) w[17] = "1";
+      line.clear();
+      for (const std::string& x : w) line += std::string(x.size() < 4 ? 4 - x.size() : 1, ' ') + x;
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
+TEST_P(EndToEnd, OptimisedCalculationModeRefinesToTheResultOfTheGeneralOne) {
+  const Example& ex = GetParam();
+  const fs::path general = Copy_Example("general");
+  ASSERT_EQ(Run_Program(general, ex.Job), 0) << Read(general / (ex.Job + ".log"));
+  const fs::path fast = Copy_Example("optimised");
+  const std::string pcr = With_Optimisation(Read(fast / (ex.Job + ".pcr")));
+  std::ofstream(fast / (ex.Job + ".pcr")) << pcr;
+  ASSERT_EQ(Run_Program(fast, ex.Job), 0) << Read(fast / (ex.Job + ".log"));
+  const std::string out = Read(fast / (ex.Job + ".out"));
+  // Both examples have plain crystal phases of pseudo-Voigt shape: mode 5 for X-rays, 1 for neutrons.
+  EXPECT_NE(out.find(" => Calculation mode for patter#:   1  CM_"), std::string::npos);
+  EXPECT_GT(Convergence_Cycle(out), 1) << "no convergence";
+  const std::map<std::string, Value> a = Final_Parameters(Read(general / (ex.Job + ".out")));
+  const std::map<std::string, Value> b = Final_Parameters(out);
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_FALSE(a.empty());
+  for (const auto& [name, v] : a) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(b.count(name));
+    EXPECT_LE(std::abs(b.at(name).V - v.V), 0.1 * v.Sigma) << b.at(name).V << " vs " << v.V;
+    EXPECT_NEAR(b.at(name).Sigma, v.Sigma, 0.01 * v.Sigma);
+  }
+  EXPECT_NEAR(Summary_Chi2(Read(fast / (ex.Job + ".sum"))), Summary_Chi2(Read(general / (ex.Job + ".sum"))), 0.002);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, EndToEnd, testing::ValuesIn(Examples()),
