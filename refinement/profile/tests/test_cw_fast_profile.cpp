@@ -43,6 +43,7 @@ struct Pattern_Case {
   bool Asymmetry = false;
   bool Two_Wavelengths = false;
   bool Extras = false;    ///< phase zero shifts, instrumental widths, a background file, scheme 2
+  bool Held = false;      ///< an asymmetry sum above 1 near the peaks: the factor held at 1e-4
 };
 
 class CwFastProfile : public testing::Test {
@@ -107,6 +108,7 @@ class CwFastProfile : public testing::Test {
         Ph(ph, 41).Value = 0.02f, Ph(ph, 42).Value = ph == 1 ? 0.01f : 0.015f;
       }
       if (c.Extras) Ph(ph, 95).Value = 0.03f, Ph(ph, 96).Value = -0.02f, Ph(ph, 97).Value = 0.01f;
+      if (c.Held) Ph(ph, 14).Value = 3.0f;
     }
     for (int r = 1; r <= NRefl; ++r) {
       const int ph = r <= 4 ? 1 : 2;
@@ -194,6 +196,8 @@ TEST_F(CwFastProfile, OptimisedModesAgreeWithTheGeneralRoutine) {
       {"PV mode, asymmetry", 15, 7, 0, true},
       {"PV mode, two phases, two wavelengths", 11, 7, 7, true, true},
       {"PV mode, two phases, extras", 15, 7, 7, true, true, true},
+      {"pseudo-Voigt, asymmetry held", 5, 5, 12, true, false, false, true},
+      {"PV mode, asymmetry held", 10, 7, 0, true, false, false, true},
   };
   for (const Pattern_Case& c : cases) {
     const int n = Build(c);
