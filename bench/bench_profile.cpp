@@ -184,16 +184,21 @@ void Run_Floor(benchmark::State& state, int npr) {
 
 // The cycle's per-point pass over the whole pattern (reflections, points, normal equations
 // of the 30 parameters) on the number of threads of the argument (0: all).
-void BM_Pass_PseudoVoigt(benchmark::State& state) {
+void Run_Pass(benchmark::State& state, int calc_mode) {
   Build(60, 5, NPoints);
   ks::Pattern_Data_Set(Pat).Items.NPTS = NPoints;
   ks::POINT_PASS_THREADS = static_cast<int>(state.range(0));
+  ks::CalcMode(Pat) = calc_mode;
   for (auto _ : state) {
     bool g = false, l = false;
     ks::CALC_POINTS_CW(Pat, g, l);
   }
   ks::POINT_PASS_THREADS = 0;
+  ks::CalcMode(Pat) = 0;
 }
+void BM_Pass_PseudoVoigt(benchmark::State& state) { Run_Pass(state, 0); }
+// The same pass in the optimised X-ray mode.
+void BM_Pass_Fast_PseudoVoigt(benchmark::State& state) { Run_Pass(state, 5); }
 
 void BM_Profile_PseudoVoigt(benchmark::State& state) { Run_Profile(state, 5); }
 void BM_Floor_PseudoVoigt(benchmark::State& state) { Run_Floor(state, 5); }
@@ -210,6 +215,7 @@ BENCHMARK(BM_Floor_PseudoVoigt)->Args({2024, 200})->Args({60, 70000})->Unit(benc
 BENCHMARK(BM_Profile_PseudoVoigt)->Args({2024, 70000})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor_PseudoVoigt)->Args({2024, 70000})->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pass_PseudoVoigt)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Pass_Fast_PseudoVoigt)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Profile_TCH_Axial)->Args({2024, 200})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor_TCH_Axial)->Args({2024, 200})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Fast_PseudoVoigt)->Args({2024, 200})->Args({60, 70000})->Unit(benchmark::kMillisecond);
