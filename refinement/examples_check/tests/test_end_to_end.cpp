@@ -205,7 +205,19 @@ std::string Edited(const std::string& pcr, int opt, bool tch) {
   return out;
 }
 
-TEST_P(EndToEnd, OptimisedCalculationModesRefineToTheResultOfTheGeneralOne) {
+/// The examples of constant-wavelength patterns, whose calculation modes the optimisation
+/// switch chooses.
+const std::vector<Example>& Constant_Wavelength_Examples() {
+  static const std::vector<Example> list = {
+      {"pbso4_xray", "pbso4", "pbso4.dat"},
+      {"corundum_silicon_neutron", "al2o3_si", "al2o3_si.dat"},
+  };
+  return list;
+}
+
+class CalculationModes : public EndToEnd {};
+
+TEST_P(CalculationModes, OptimisedModesRefineToTheResultOfTheGeneralOne) {
   // Both examples have plain crystal phases of pseudo-Voigt shape (modes 5 for X-rays and 1
   // for neutrons); with the Thompson-Cox-Hastings shape they take the pseudo-Voigt modes.
   const Example& ex = GetParam();
@@ -240,6 +252,8 @@ TEST_P(EndToEnd, OptimisedCalculationModesRefineToTheResultOfTheGeneralOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, EndToEnd, testing::ValuesIn(Examples()),
+                         [](const testing::TestParamInfo<Example>& i) { return i.param.Job; });
+INSTANTIATE_TEST_SUITE_P(Examples, CalculationModes, testing::ValuesIn(Constant_Wavelength_Examples()),
                          [](const testing::TestParamInfo<Example>& i) { return i.param.Job; });
 
 }  // namespace
