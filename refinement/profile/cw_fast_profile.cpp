@@ -2,7 +2,6 @@
 // Point routines of the optimised constant-wavelength calculation modes.
 #include "refinement/profile/cw_fast_profile.hpp"
 
-
 #include "library/numerics/axial_divergence.hpp"
 #include "refinement/profile/cw_profile_internal.hpp"
 #include "refinement/profile/profile_listing.hpp"

@@ -5,6 +5,7 @@
 // (background derivatives, YC, weight and least-squares sums).
 #pragma once
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -19,7 +20,6 @@ constexpr int Scale = 1, U = 3, V = 4, W = 5, Cell = 6, Asy1 = 14, X = 15, Y = 1
               Vr = 47, Wr = 48, Etar0 = 49, Xr = 50, Size = 51, Shift_Model = 64, Zero_ph = 95, SyCos_ph = 96,
               SySin_ph = 97;
 }  // namespace S
-
 
 // Fa, Fb and the derivative with respect to z of the asymmetry sum at z.
 struct Asym_Type {
