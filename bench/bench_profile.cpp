@@ -1,6 +1,8 @@
 // The refinement's hot loop: the constant-wavelength profile of a 70000-point pattern,
 // points x contributing reflections x 30 refined profile parameters, beside a floor of one
-// exp and one division per point-reflection pair over the same pairs.
+// exp and one division per point-reflection pair over the same pairs. The point routines of
+// the optimised calculation modes (Fast: modes 1 and 5; PV: the pseudo-Voigt modes) run on
+// the same pairs as the general routine: ratio = general time / optimised time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/main/point_pass.hpp"
+#include "refinement/profile/cw_fast_profile.hpp"
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/reflection_order.hpp"
 
@@ -144,12 +147,12 @@ Setup& Build(int overlap, int npr, int points) {
   return s;
 }
 
-void Run_Profile(benchmark::State& state, int npr) {
+void Run_Profile(benchmark::State& state, int npr, ks::CW_Point_Routine_Type routine = &ks::Deriv_CW) {
   Setup& s = Build(static_cast<int>(state.range(0)), npr, static_cast<int>(state.range(1)));
   for (auto _ : state) {
     for (int i = s.First_Point; i <= s.Last_Point; ++i) {
       const auto pc = ks::Decode_KR(ks::KR(i, Pat));
-      benchmark::DoNotOptimize(ks::Deriv_CW(s.Pattern, s.Ctx, i, ks::TXV(i, Pat), pc.NRef1, pc.NRef2));
+      benchmark::DoNotOptimize(routine(s.Pattern, s.Ctx, i, ks::TXV(i, Pat), pc.NRef1, pc.NRef2));
     }
   }
   state.counters["pairs"] = static_cast<double>(s.Pairs);
@@ -181,21 +184,29 @@ void Run_Floor(benchmark::State& state, int npr) {
 
 // The cycle's per-point pass over the whole pattern (reflections, points, normal equations
 // of the 30 parameters) on the number of threads of the argument (0: all).
-void BM_Pass_PseudoVoigt(benchmark::State& state) {
+void Run_Pass(benchmark::State& state, int calc_mode) {
   Build(60, 5, NPoints);
   ks::Pattern_Data_Set(Pat).Items.NPTS = NPoints;
   ks::POINT_PASS_THREADS = static_cast<int>(state.range(0));
+  ks::CalcMode(Pat) = calc_mode;
   for (auto _ : state) {
     bool g = false, l = false;
     ks::CALC_POINTS_CW(Pat, g, l);
   }
   ks::POINT_PASS_THREADS = 0;
+  ks::CalcMode(Pat) = 0;
 }
+void BM_Pass_PseudoVoigt(benchmark::State& state) { Run_Pass(state, 0); }
+// The same pass in the optimised X-ray mode.
+void BM_Pass_Fast_PseudoVoigt(benchmark::State& state) { Run_Pass(state, 5); }
 
 void BM_Profile_PseudoVoigt(benchmark::State& state) { Run_Profile(state, 5); }
 void BM_Floor_PseudoVoigt(benchmark::State& state) { Run_Floor(state, 5); }
 void BM_Profile_TCH_Axial(benchmark::State& state) { Run_Profile(state, 7); }
 void BM_Floor_TCH_Axial(benchmark::State& state) { Run_Floor(state, 7); }
+void BM_Fast_PseudoVoigt(benchmark::State& state) { Run_Profile(state, 5, &ks::Deriv_CW_Fast); }
+void BM_Fast_TCH_Axial(benchmark::State& state) { Run_Profile(state, 7, &ks::Deriv_CW_Fast); }
+void BM_PV_TCH_Axial(benchmark::State& state) { Run_Profile(state, 7, &ks::Deriv_CW_PV); }
 
 // Arguments: the most reflections reaching one point, the points measured.
 BENCHMARK(BM_Profile_PseudoVoigt)->Args({2024, 200})->Args({60, 70000})->Unit(benchmark::kMillisecond);
@@ -204,8 +215,12 @@ BENCHMARK(BM_Floor_PseudoVoigt)->Args({2024, 200})->Args({60, 70000})->Unit(benc
 BENCHMARK(BM_Profile_PseudoVoigt)->Args({2024, 70000})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor_PseudoVoigt)->Args({2024, 70000})->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pass_PseudoVoigt)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Pass_Fast_PseudoVoigt)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Profile_TCH_Axial)->Args({2024, 200})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor_TCH_Axial)->Args({2024, 200})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fast_PseudoVoigt)->Args({2024, 200})->Args({60, 70000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fast_TCH_Axial)->Args({2024, 200})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PV_TCH_Axial)->Args({2024, 200})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,12 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <string>
 #include <vector>
 
 #include "library/math/general_maths.hpp"
-#include "library/numerics/fft.hpp"
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/main/messages.hpp"
 
@@ -249,62 +247,6 @@ Point_Background_Type Point_Background_Terms(std::int32_t i, std::int32_t pat) {
 }
 
 float POINT_BACKGROUND(std::int32_t i, std::int32_t pat) { return Point_Background_Terms(i, pat).Value; }
-
-void FOURIER_FILTER(std::span<float> a, std::int32_t n, float w, std::int32_t capacity) {
-  const double l = std::trunc(static_cast<double>(n) + 2.0 * static_cast<double>(w));
-  std::int64_t m = 2;
-  while (static_cast<double>(m) < l && m <= 2 * std::int64_t{orvl::Fft_Max_Length}) m *= 2;
-  if (m > capacity || m > static_cast<std::int64_t>(a.size()) || m > 2 * std::int64_t{orvl::Fft_Max_Length} || n < 0) {
-    WRITE_MESSAGE_STOP("=> Too many points for Fourier filtering!", 1);
-    return;
-  }
-  for (std::int64_t i = std::max<std::int64_t>(n, 0); i < m; ++i) a[static_cast<std::size_t>(i)] = 0.0f;
-  // The m real values as m/2 complex ones (even + i odd), one transform of half the length,
-  // split into the spectrum X(0 .. m/2) of the real sequence, windowed, and joined back.
-  const std::int64_t h = m / 2;
-  const auto at = [](std::int64_t i) { return static_cast<std::size_t>(i); };
-  std::vector<std::complex<float>> z(at(h));
-  for (std::int64_t k = 0; k < h; ++k) z[at(k)] = {a[at(2 * k)], a[at(2 * k + 1)]};
-  orvl::Fft_Core(z);
-  const double c = (static_cast<double>(w) / static_cast<double>(m)) * (static_cast<double>(w) / static_cast<double>(m));
-  const auto factor = [&](std::int64_t j) {
-    if (j == h) return std::max(0.0f, 1.0f - 0.25f * w * w);
-    return static_cast<float>(std::max(0.0, 1.0 - c * static_cast<double>(j) * static_cast<double>(j)));
-  };
-  const double pi = 3.141592653589793;
-  // Twiddle factors exp(-i pi j / h), j = 0 .. h, by a double-precision recurrence.
-  std::vector<std::complex<float>> tw(at(h) + 1);
-  const double sc = std::cos(pi / static_cast<double>(h)), ss = -std::sin(pi / static_cast<double>(h));
-  double tr = 1.0, ti = 0.0;
-  for (std::int64_t j = 0; j <= h; ++j) {
-    tw[at(j)] = {static_cast<float>(tr), static_cast<float>(ti)};
-    const double r = tr * sc - ti * ss;
-    ti = tr * ss + ti * sc;
-    tr = r;
-  }
-  // Complex products written out: std::complex multiplication checks for infinities.
-  const auto mul = [](std::complex<float> p, std::complex<float> q) {
-    return std::complex<float>(p.real() * q.real() - p.imag() * q.imag(), p.real() * q.imag() + p.imag() * q.real());
-  };
-  std::vector<std::complex<float>> x(at(h) + 1);
-  for (std::int64_t j = 0; j <= h; ++j) {
-    const std::int64_t jj = j == h ? 0 : j;  // z is periodic in h
-    const std::complex<float> zj = z[at(jj)], zc = std::conj(z[at(jj == 0 ? 0 : h - jj)]);
-    const std::complex<float> e = 0.5f * (zj + zc), d = 0.5f * (zj - zc);
-    const std::complex<float> o(d.imag(), -d.real());  // d / i
-    x[at(j)] = factor(j) * (e + mul(tw[at(j)], o));
-  }
-  for (std::int64_t j = 0; j < h; ++j) {
-    const std::complex<float> y = x[at(j)], yn = std::conj(x[at(h - j)]);  // X(j + m/2) = conj X(m/2 - j)
-    const std::complex<float> e = 0.5f * (y + yn), o = mul(0.5f * (y - yn), std::conj(tw[at(j)]));
-    z[at(j)] = {e.real() - o.imag(), e.imag() + o.real()};  // e + i o
-  }
-  orvl::Fft_Core(z, "INV");
-  for (std::int64_t k = 0; k < h; ++k) {
-    a[at(2 * k)] = z[at(k)].real();
-    a[at(2 * k + 1)] = z[at(k)].imag();
-  }
-}
 
 void FOURIER_FILTER_BACKGROUND(std::int32_t pat, std::int32_t m) {
   const Pattern_Data_Type& d = Pattern_Data_Set(pat);

@@ -10,6 +10,7 @@
 #include <span>
 
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/profile/fourier_filter.hpp"
 
 namespace ks {
 
@@ -46,13 +47,7 @@ Point_Background_Type Point_Background_Terms(std::int32_t i, std::int32_t pat);
 float POINT_BACKGROUND(std::int32_t i, std::int32_t pat);
 inline float BACKGROUND_AT_POINT(std::int32_t i, std::int32_t pat) { return POINT_BACKGROUND(i, pat); }
 
-/// Smooths the first n values of `a` in place by the low-pass filter 1 - (j w / M)^2 in
-/// Fourier space, M the smallest power of two not below n + 2w (and at least 2), the values
-/// beyond n taken as zeros. Stops the run with "=> Too many points for Fourier filtering!"
-/// when M exceeds `capacity` or the length of `a`.
-void FOURIER_FILTER(std::span<float> a, std::int32_t n, float w, std::int32_t capacity);
-
-/// Adds twice the Fourier-smoothed residual Y - YC - BK (excluded regions blanked) to
+/// Adds twice the residual smoothed by FOURIER_FILTER Y - YC - BK (excluded regions blanked) to
 /// BK(., pat); `m` is the length of the work array, 4 (NPTS + nint(window)).
 void FOURIER_FILTER_BACKGROUND(std::int32_t pat, std::int32_t m);
 

@@ -26,6 +26,7 @@
 #include "refinement/main/background.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/main/normal_equations.hpp"
+#include "refinement/profile/cw_fast_profile.hpp"
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/reflection_order.hpp"
 #include "refinement/structure_factors/cycle_structure_factors.hpp"
@@ -85,9 +86,10 @@ void CALC_POINTS_CW(std::int32_t pat, bool& negative_gaussian, bool& negative_lo
   const std::int32_t npts =
       std::min<std::int32_t>(Pattern_Data_Set(pat).Items.NPTS, static_cast<std::int32_t>(KR.Extent(0)));
   if (npts <= 0) return;
-  // The optimised pairs of the fast and pseudo-Voigt modes compute the profile of the
-  // general pair by shorter paths; the general pair serves all three.
+  // The reflection terms are those of the general pair in every mode; the point routine
+  // is that of the pattern's calculation mode.
   const CW_Pattern_Type p = Load_CW_Pattern(pat);
+  const CW_Point_Routine_Type point_routine = CW_Point_Routine(CalcMode(pat));
   const std::int32_t n = p.NPar;
   const bool sums = std::abs(p.S.Job) < 2 && n > 0 && RJAC.Allocated() && VX.Allocated() &&
                     RJAC.Extent(0) >= n && RJAC.Extent(1) >= n && VX.Size() >= static_cast<std::size_t>(n);
@@ -162,7 +164,7 @@ void CALC_POINTS_CW(std::int32_t pat, bool& negative_gaussian, bool& negative_lo
     for (std::int64_t b = 0; b < m; ++b) {
       const Point_Job_Type& job = block[static_cast<std::size_t>(b)];
       CW_Context_Type& c = work[static_cast<std::size_t>(omp_get_thread_num())].Context;
-      Deriv_CW(p, c, job.I, job.X, job.First, job.Last);
+      point_routine(p, c, job.I, job.X, job.First, job.Last);
     }
   }
   if (!sums) return;

@@ -1,6 +1,7 @@
 // cw_profile.cpp
 // Reflection terms and point profile of constant-wavelength patterns.
 #include "refinement/profile/cw_profile.hpp"
+#include "refinement/profile/cw_profile_internal.hpp"
 
 #include "refinement/main/background.hpp"
 
@@ -22,18 +23,12 @@
 
 namespace ks {
 
+using namespace cw_internal;
+
 namespace {
 
 using R = Param_Role;
 constexpr float Rad = 57.29578f;
-
-// Slots of the phase's profile parameters.
-namespace S {
-constexpr int Scale = 1, U = 3, V = 4, W = 5, Cell = 6, Asy1 = 14, X = 15, Y = 16, Shape1 = 17, Strain = 18, Z = 33,
-              GauSiz = 34, Asy2 = 35, Asy3 = 36, Asy4 = 37, Shift1 = 38, S_L = 41, D_L = 42, U2 = 43, Ur = 46,
-              Vr = 47, Wr = 48, Etar0 = 49, Xr = 50, Size = 51, Shift_Model = 64, Zero_ph = 95, SyCos_ph = 96,
-              SySin_ph = 97;
-}  // namespace S
 
 void Assign(Role_Map_Type& m, const Param_Ref_Type& ref, Param_Role role) {
   if (ref.Number > 0 && static_cast<std::size_t>(ref.Number) < m.Role.size()) m.Role[ref.Number] = role;
@@ -51,28 +46,17 @@ void Missing_Structure_Factor(std::int32_t jbt) {
 bool Has_Routine(std::int32_t jbt) { return jbt == 0; }
 bool Stored_Intensity(std::int32_t jbt) { return jbt == 2 || jbt == 3 || jbt == -2 || jbt == -3; }
 
-// Fa, Fb and the derivative with respect to z of the asymmetry sum at z.
-struct Asym_Type {
-  float A = 1.0f, Fa = 0.0f, Fb = 0.0f, Q = 0.0f;
-  bool Held = false;  ///< A was not positive and is held at 1e-4
-};
-
-Asym_Type Asymmetry(const CW_Phase_Type& ph, float z, float tn, float tn2) {
-  Asym_Type s;
-  ASYM_FUNCTIONS(z, s.Fa, s.Fb);
-  const float a1 = ph.V[S::Asy1], a2 = ph.V[S::Asy2], a3 = ph.V[S::Asy3], a4 = ph.V[S::Asy4];
-  const float a = (a1 * s.Fa + a2 * s.Fb) / tn + (a3 * s.Fa + a4 * s.Fb) / tn2;
-  const float fa1 = 2.0f * std::exp(-z * z) * (1.0f - 2.0f * z * z);
-  const float fb1 = fa1 * (4.0f * z * z - 3.0f) + 8.0f * z * s.Fa;
-  const float da = (a1 * fa1 + a2 * fb1) / tn + (a3 * fa1 + a4 * fb1) / tn2;
-  s.A = 1.0f - a;
-  if (s.A <= 0.0f) {
-    s.A = 1.0e-4f;
-    s.Held = true;
-    return s;
-  }
-  s.Q = da / s.A;
-  return s;
+// The listing line of a width fixed to 1e-10 (the Lorentzian one when `lorentzian`), as the
+// pattern's calculation mode writes it.
+void Write_Width_Fix(std::int32_t mode, bool lorentzian, float tth, std::int32_t nph) {
+  const bool fast = mode == 1 || mode == 5;
+  const char* head = !lorentzian ? " => Square of FWHM(G) < 0 at 2theta: "
+                     : fast      ? " => Lorentzian FWHM <0 at 2theta: "
+                                 : " => Lorentzian FWHM < 0 at 2theta: ";
+  const char* tail = fast ? (lorentzian ? "  Fixing to HL=1.0e-10" : "  Fixing to HG=1.0e-10")
+                          : (lorentzian ? " -> Fixing to HL=1.0e-10" : " -> Fixing to HG=1.0e-10");
+  Write_Listing(orvl::Fortran_Write(fast || mode >= 10 ? "(a,f8.3,a,i4,a)" : "(a,f10.4,a,i3,a)", head,
+                                    tth, " for phase no. ", nph, tail));
 }
 
 // The position at which the peak is observed: 2theta_k with the zero shifts and the
@@ -103,6 +87,7 @@ void Fill_Slot(const CW_Pattern_Type& p, const CW_Phase_Type& ph, std::int32_t n
   sd.Eta = GAM(r, pat);
   sd.SL = SL_I(r, pat) + ph.V[S::S_L];
   sd.DL = DL_I(r, pat) + ph.V[S::D_L];
+  if (ph.Settings.Npr == 7) TCH_DERIVATIVES(sd.HG, sd.HL, hw, sd.Tch[0], sd.Tch[1], sd.Tch[2], sd.Tch[3]);
   sd.Phase = nph;
 }
 
@@ -254,8 +239,7 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
   if (npr == 11 && tth_d <= 90.0f) hg2 += ph.V[S::S_L] / (tn * tn);
   float hg = 0.0f;
   if (hg2 < 0.0f) {
-    Write_Listing(orvl::Fortran_Write("(a,f10.4,a,i3,a)", " => Square of FWHM(G) < 0 at 2theta: ", tth,
-                                      " for phase no. ", nph, " -> Fixing to HG=1.0e-10"));
+    Write_Width_Fix(p.Calc_Mode, false, tth, nph);
     ctx.Negative_HG = true;
     hg = 1.0e-10f;
   } else {
@@ -266,8 +250,7 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
   if (npr == 7) {
     float hl = dhlo + CCI(r, pat) + x_eff * tn + y_eff / cs;
     if (hl < 0.0f) {
-      Write_Listing(orvl::Fortran_Write("(a,f10.4,a,i3,a)", " => Lorentzian FWHM < 0 at 2theta: ", tth,
-                                        " for phase no. ", nph, " -> Fixing to HL=1.0e-10"));
+      Write_Width_Fix(p.Calc_Mode, true, tth, nph);
       ctx.Negative_HL = true;
       hl = 1.0e-10f;
     }
@@ -428,10 +411,51 @@ void Three_Line_Log_Derivs(const Profile_Context_Type& ctx, float& dpos, float& 
   dh = v != 0.0f ? sh / v - 1.0f / h : 0.0f;
 }
 
-Role_Factors_Type General_Factors(const CW_Context_Type& ctx, std::int32_t npr, float omega, float xr, float hl,
-                                  float hr, float n11, float tn, const Asym_Type& as, float z, float mix) {
+/// The factors of the widths of the low-angle side, of the position and of the asymmetry
+/// terms, common to the shapes without a kernel.
+void Set_Common_Factors(Role_Factors_Type& r, const Profile_Args_Type& a, float width, float pos, const Asym_Type& as) {
+  const auto set = [&](Param_Role k, float v) { r[static_cast<std::size_t>(k)] = v; };
+  set(R::UVW, width);
+  set(R::UVW2, width);
+  set(R::Set1, width);
+  for (Param_Role k : {R::Global_Pos, R::Phase_Pos, R::Shift, R::Shift_Model, R::Set3}) set(k, pos);
+  set(R::Cell, 0.5f * pos);
+  set(R::Kvec, 0.5f * pos);
+  if (a.AsymOn && !as.Held) {
+    set(R::Asy1, as.Fa / as.A);
+    set(R::Asy3, as.Fa / as.A);
+    set(R::Asy2, as.Fb / as.A);
+    set(R::Asy4, as.Fb / as.A);
+  }
+}
+
+}  // namespace
+
+Role_Factors_Type cw_internal::Pseudo_Voigt_Factors(const Profile_Args_Type& a, float omega, float xr, float deta,
+                                                    const Asym_Type& as, float z, float mix) {
+  Role_Factors_Type r = Intensity_Only_Factors;
+  if (omega <= 0.0f) return r;
+  const auto set = [&](Param_Role k, float v) { r[static_cast<std::size_t>(k)] = v; };
+  const float h = a.Fwhm, dd = a.DLogDx;
+  // d ln A/d(position) and d ln A/dH through z = Delta/H.
+  const float asym_pos = a.AsymOn && !as.Held ? as.Q / h : 0.0f;
+  const float asym_h = a.AsymOn && !as.Held ? as.Q * z / h : 0.0f;
+  const float pos = 2.0f * a.Delta * dd / (h * h) + asym_pos;
+  // eta = X 2theta + Shape1 + z H: the width moves eta too.
+  const float wg = (2.0f * xr * dd - 1.0f) / (2.0f * h * h) + asym_h / (2.0f * h) + mix * (deta / h) / omega / (2.0f * h);
+  set(R::Strain, wg);
+  set(R::GauSiz, wg);
+  Set_Common_Factors(r, a, wg, pos, as);
+  const float e = (deta / h) / omega;
+  set(R::Shape1, e), set(R::X, e), set(R::Z, e);
+  return r;
+}
+
+Role_Factors_Type cw_internal::General_Factors(const CW_Context_Type& ctx, std::int32_t npr, float omega, float xr,
+                                               float hl, float hr, float n11, float tn, const Asym_Type& as, float z, float mix) {
   const Profile_Context_Type& pc = ctx.Shape;
   const Profile_Args_Type& a = pc.Args;
+  if (npr == 5) return Pseudo_Voigt_Factors(a, omega, xr, PV_DERIV_ETA(xr), as, z, mix);
   Role_Factors_Type r = Intensity_Only_Factors;
   if (omega <= 0.0f) return r;
   const auto set = [&](Param_Role k, float v) { r[static_cast<std::size_t>(k)] = v; };
@@ -478,30 +502,12 @@ Role_Factors_Type General_Factors(const CW_Context_Type& ctx, std::int32_t npr, 
     set(R::S_L, w_left);
     set(R::D_L, w_right);
   } else {
-    // eta = X 2theta + Shape1 + z H: the width moves eta too.
-    if (npr == 5) wg += mix * (PV_DERIV_ETA(xr) / h) / omega / (2.0f * h);
     w_left = wg;
     set(R::Strain, wg);
     set(R::GauSiz, wg);
   }
-  set(R::UVW, w_left);
-  set(R::UVW2, w_left);
-  set(R::Set1, w_left);
-  for (Param_Role k : {R::Global_Pos, R::Phase_Pos, R::Shift, R::Shift_Model, R::Set3}) set(k, pos);
-  set(R::Cell, 0.5f * pos);
-  set(R::Kvec, 0.5f * pos);
-  if (a.AsymOn && !as.Held) {
-    set(R::Asy1, as.Fa / as.A);
-    set(R::Asy3, as.Fa / as.A);
-    set(R::Asy2, as.Fb / as.A);
-    set(R::Asy4, as.Fb / as.A);
-  }
+  Set_Common_Factors(r, a, w_left, pos, as);
   switch (npr) {
-    case 5: {
-      const float e = (PV_DERIV_ETA(xr) / h) / omega;
-      set(R::Shape1, e), set(R::X, e), set(R::Z, e);
-      break;
-    }
     case 6: {
       const auto& pv = pc.Shape.PVII;
       const float t = 1.0f + pv.PVII_B * xr;
@@ -525,6 +531,8 @@ Role_Factors_Type General_Factors(const CW_Context_Type& ctx, std::int32_t npr, 
   }
   return r;
 }
+
+namespace {
 
 /// The shape of one reflection at abscissa x as the point loop computes it: the shape values
 /// it sets in the profile context, the normalised profile value and the asymmetry factor.
@@ -700,65 +708,62 @@ float Weight(const Pattern_Settings_Type& s, std::int32_t i, std::int32_t pat, f
 
 float Deriv_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, float x, std::int32_t first,
                std::int32_t last) {
-  const std::int32_t pat = p.Pat;
   Profile_Context_Type& pc = ctx.Shape;
-  Profile_Args_Type& a = pc.Args;
-  std::span<float> deriv(pc.Deriv);
-  const bool refine = std::abs(p.S.Job) < 2 && p.NPar > 0;
-  std::fill(deriv.begin(), deriv.end(), 0.0f);
-  a.TwoTheta = x;
-  float yc = 0.0f;
-  const Slot_Ring_Type& ring = ctx.Shared_Ring != nullptr ? *ctx.Shared_Ring : ctx.Ring;
-  // The slots of consecutive reflections follow each other round the ring.
-  std::int32_t next_slot = first > 0 ? ring.Slot(first) : 0;
-  for (std::int32_t r = first; first > 0 && r <= last; ++r) {
-    const std::int32_t slot = next_slot;
-    if (++next_slot == ring.Slots) next_slot = 0;
+  return Sum_Point(p, ctx, i, x, first, last, [&](const Slot_Ring_Type& ring, std::int32_t slot, bool refine) {
     const Slot_Data_Type& sd = ring.Data[slot];
     const Reflection_Shape_Type sh = Reflection_Shape(p, pc, sd, x);
-    if (!sh.Reached) continue;
-    const float h = sd.H, hr = sh.Hr, n11 = sh.N11, xr = sh.Xr, zz = sh.Z;
-    const float tn = sd.Tann;
+    if (!sh.Reached) return 0.0f;
     const CW_Phase_Type& ph = p.Phases[sd.Phase];
     const std::int32_t npr = ph.Settings.Npr;
     const Asym_Type& as = sh.As;
     const float omega = sh.Omega;
     const float c = omega * sd.Weight * as.A;
-    yc += sd.Intensity * c;
-    if (!refine) continue;
-    Role_Factors_Type rf;
-    if (npr == 7 || npr == 12) {
-      Accum_Input_Type in;
-      in.Omega = omega;
-      in.Fa = as.Fa, in.Fb = as.Fb, in.A = as.A;
-      in.Asym_Q = a.AsymOn && !as.Held ? as.Q : 0.0f;
-      in.Z = zz;
-      in.HG = sd.HG, in.HL = sd.HL, in.H = h;
-      in.DST = sd.Hss;
-      in.TanTheta = tn;
-      in.Mix = ph.V[S::Z];
-      in.No_Size_Model = ph.Settings.Size_Model == 0;
-      rf = npr == 7 ? ACCUM_PROFILE_DERIVS_Factors(pc, in) : ACCUM_PROFILE_DERIVS_PV_Factors(pc, in);
-      if (as.Held)
-        for (Param_Role k : {R::Asy1, R::Asy2, R::Asy3, R::Asy4}) rf[static_cast<std::size_t>(k)] = 0.0f;
-    } else {
-      rf = General_Factors(ctx, npr, omega, xr, h, hr, n11, tn, as, zz, ph.V[S::Z]);
+    if (refine) {
+      const Role_Factors_Type rf =
+          npr == 7 || npr == 12
+              ? Kernel_Factors(pc, npr, sd, ph, omega, as, sh.Z, false)
+              : General_Factors(ctx, npr, omega, sh.Xr, sd.H, sh.Hr, sh.N11, sd.Tann, as, sh.Z, ph.V[S::Z]);
+      Accumulate_Row(pc.Deriv, ring.Row(slot), c, ph.Roles, rf, sd.Set_Numbers);
     }
-    Accumulate_Row(deriv, ring.Row(slot), c, ph.Roles, rf, sd.Set_Numbers);
-  }
+    return sd.Intensity * c;
+  });
+}
+
+Role_Factors_Type cw_internal::Kernel_Factors(const Profile_Context_Type& pc, std::int32_t npr, const Slot_Data_Type& sd,
+                                              const CW_Phase_Type& ph, float omega, const Asym_Type& as, float z,
+                                              bool slot_tch) {
+  Accum_Input_Type in;
+  if (slot_tch) in.Tch = &sd.Tch;
+  in.Omega = omega;
+  in.Fa = as.Fa, in.Fb = as.Fb, in.A = as.A;
+  in.Asym_Q = pc.Args.AsymOn && !as.Held ? as.Q : 0.0f;
+  in.Z = z;
+  in.HG = sd.HG, in.HL = sd.HL, in.H = sd.H;
+  in.DST = sd.Hss;
+  in.TanTheta = sd.Tann;
+  in.Mix = ph.V[S::Z];
+  in.No_Size_Model = ph.Settings.Size_Model == 0;
+  Role_Factors_Type rf = npr == 7 ? ACCUM_PROFILE_DERIVS_Factors(pc, in) : ACCUM_PROFILE_DERIVS_PV_Factors(pc, in);
+  if (as.Held)
+    for (Param_Role k : {R::Asy1, R::Asy2, R::Asy3, R::Asy4}) rf[static_cast<std::size_t>(k)] = 0.0f;
+  return rf;
+}
+
+void cw_internal::Point_Tail(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, float x, float yc,
+                             bool refine) {
+  const std::int32_t pat = p.Pat;
   if (refine) Background_Terms(p, ctx, i, x);
   YC(i, pat) = yc;
-  if (!refine) return yc;
+  if (!refine) return;
   const float b = POINT_BACKGROUND(i, pat);
   const float rho = Y(i, pat) - yc - b;
   const float w = Weight(p.S, i, pat, yc, b) * p.S.Pattern_Weight;
   const std::int32_t n = p.NPar;
   if (ctx.Vx.size() >= static_cast<std::size_t>(n) && ctx.Rjac != nullptr && ctx.Rjac_Ld >= n) {
     // Most parameters do not act at a point: only its non-zero derivatives are paired.
-    Gather_Nonzero(deriv, n, ctx.Nonzero);
+    Gather_Nonzero(std::span<const float>(ctx.Shape.Deriv), n, ctx.Nonzero);
     Add_Point_Terms(ctx.Nonzero, w, rho, ctx.Vx.data(), ctx.Rjac, ctx.Rjac_Ld);
   }
-  return yc;
 }
 
 void Point_Background_Derivatives(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, float x) {

@@ -40,6 +40,7 @@ struct CW_Phase_Type {
 struct CW_Pattern_Type {
   std::int32_t Pat = 1;
   std::int32_t NPar = 0;  ///< refined parameters of the run
+  std::int32_t Calc_Mode = 0;  ///< calculation mode of the pattern (CalcMode)
   Pattern_Settings_Type S;
   std::vector<CW_Phase_Type> Phases;  ///< phases 1..NPHASE (entry 0 unused)
   float Zero = 0.0f, SyCos = 0.0f, SySin = 0.0f;
@@ -69,6 +70,8 @@ struct Slot_Data_Type {
   float Weight = 0.0f;    ///< geometric factor times the phase scale
   float HG = 0.0f, HL = 0.0f, Eta = 0.0f, SL = 0.0f, DL = 0.0f;
   float Tann = 0.0f, Tann2 = 0.0f, Hss = 0.0f;
+  /// Shape 7: dH/dHG, dH/dHL, deta/dHG, deta/dHL of the Thompson-Cox-Hastings widths.
+  std::array<float, 4> Tch{};
   std::int32_t Phase = 0;
   std::array<std::int32_t, 5> Set_Numbers{};  ///< refined numbers of the individual set
 };

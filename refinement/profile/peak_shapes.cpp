@@ -128,6 +128,15 @@ float PV_DERIV_ETA(float x) { return K_Lorentz / (1.0f + 4.0f * x) - K_Gauss * s
 float PV_PEAK_VALUE(float eta, float x) { return (1.0f - eta) * std::exp(-K_4Ln2 * x) + eta / (1.0f + 4.0f * x); }
 float PV_PEAK_DERIV_ETA(float x) { return 1.0f / (1.0f + 4.0f * x) - std::exp(-K_4Ln2 * x); }
 
+float Pseudo_Voigt_Shape(float eta, float x, float& dlogdx, float& deta) {
+  // PV_VALUE, PV_NEG_DERIV_X and PV_DERIV_ETA from one exponential.
+  const float e = std::exp(-K_4Ln2 * x), l = 1.0f / (1.0f + 4.0f * x);
+  const float v = (1.0f - eta) * K_Gauss * e + eta * K_Lorentz * l;
+  dlogdx = v != 0.0f ? (2.546479f * eta * l * l + (1.0f - eta) * 2.6046731f * e) / v : 0.0f;
+  deta = K_Lorentz * l - K_Gauss * e;
+  return v;
+}
+
 float PROFILE_FUNCTION(Profile_Context_Type& ctx, std::int32_t pat, std::int32_t npr, float x) {
   const Numerical_Profile_Type* t = ctx.Numerical;
   return PROFILE_FUNCTION(ctx, pat, npr, x, t != nullptr ? t->Abscissae[0] : 0.0f);
@@ -161,11 +170,8 @@ float PROFILE_FUNCTION(Profile_Context_Type& ctx, std::int32_t pat, std::int32_t
     case 4:
       return Three_Line(ctx, eta, x);
     case 5: {
-      // PV_VALUE and PV_NEG_DERIV_X from one exponential.
-      const float e = std::exp(-K_4Ln2 * x), l = 1.0f / (1.0f + 4.0f * x);
-      const float v = (1.0f - eta) * K_Gauss * e + eta * K_Lorentz * l;
-      a.DLogDx = v != 0.0f ? (2.546479f * eta * l * l + (1.0f - eta) * 2.6046731f * e) / v : 0.0f;
-      return v / h;
+      float deta = 0.0f;
+      return Pseudo_Voigt_Shape(eta, x, a.DLogDx, deta) / h;
     }
     case 6: {
       const float t = 1.0f + ctx.Shape.PVII.PVII_B * x;
@@ -349,7 +355,11 @@ Role_Factors_Type ACCUM_PROFILE_DERIVS_Factors(const Profile_Context_Type& ctx, 
   if (!Chain_Factors_Apply(in, 1e-6f, r)) return r;
   const float w = 1.0f / in.Omega;
   float dh_dhg = 0.0f, dh_dhl = 0.0f, de_dhg = 0.0f, de_dhl = 0.0f;
-  TCH_DERIVATIVES(in.HG, in.HL, in.H, dh_dhg, dh_dhl, de_dhg, de_dhl);
+  if (in.Tch != nullptr) {
+    dh_dhg = (*in.Tch)[0], dh_dhl = (*in.Tch)[1], de_dhg = (*in.Tch)[2], de_dhl = (*in.Tch)[3];
+  } else {
+    TCH_DERIVATIVES(in.HG, in.HL, in.H, dh_dhg, dh_dhl, de_dhg, de_dhl);
+  }
   // d ln A/dH through z = Delta/H.
   const float asym_h = in.H != 0.0f ? in.Asym_Q * in.Z / in.H : 0.0f;
   const float og = (a.DEta * de_dhg + a.DFwhm * dh_dhg) * w + asym_h * dh_dhg;

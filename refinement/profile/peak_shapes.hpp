@@ -85,6 +85,9 @@ inline float Rsqrt_Newton(float t) {
 float PV_VALUE(float eta, float x);
 float PV_NEG_DERIV_X(float eta, float x);
 float PV_DERIV_ETA(float x);
+/// PV_VALUE(eta, x) with the slope -(1/PV) dPV/dx in `dlogdx` and PV_DERIV_ETA(x) in
+/// `deta`, all from one exponential.
+float Pseudo_Voigt_Shape(float eta, float x, float& dlogdx, float& deta);
 /// Pseudo-Voigt of unit peak height.
 float PV_PEAK_VALUE(float eta, float x);
 float PV_PEAK_DERIV_ETA(float x);
@@ -155,6 +158,8 @@ struct Accum_Input_Type {
   float TanTheta = 0.0f;
   float Mix = 0.0f;       ///< strain mixing parameter
   bool No_Size_Model = false;  ///< bit 0 of the flag word
+  /// dH/dHG, dH/dHL, deta/dHG, deta/dHL taken once per reflection (none: formed here).
+  const std::array<float, 4>* Tch = nullptr;
 };
 
 /// Chain factors d ln(Omega A)/dq of ACCUM_PROFILE_DERIVS (TCH widths, shape 7) from the

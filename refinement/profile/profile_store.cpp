@@ -192,6 +192,7 @@ CW_Pattern_Type Load_CW_Pattern(std::int32_t pat) {
   CW_Pattern_Type p;
   p.Pat = pat;
   p.NPar = std::clamp(NPAR_REFINED, 0, MaxPARAM);
+  p.Calc_Mode = CalcMode(pat);
   p.S = Load_Pattern_Settings(pat);
   const auto glb = [&](int s) { return Param_Ref(GLOBAL_PARAMS(s, pat)); };
   p.Zero = GLOBAL_PARAMS(1, pat).Value;

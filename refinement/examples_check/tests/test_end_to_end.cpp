@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -162,7 +163,98 @@ TEST_P(EndToEnd, RefinementReachesTheGeneratorsValuesAndRefinesAgainFromItsOwnCo
   EXPECT_NEAR(Summary_Chi2(Read(again / (ex.Job + ".sum"))), chi2, 0.01);
 }
 
+/// The words of a line, and a line made of words again (free format).
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  return {std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+}
+std::string Line(const std::vector<std::string>& w) {
+  std::string s;
+  for (const std::string& x : w) s += std::string(x.size() < 4 ? 4 - x.size() : 1, ' ') + x;
+  return s;
+}
+
+/// The control file with the optimisation switch Opt (the 18th number of the job line, the
+/// third line) set to `opt`; with `tch` every phase takes the Thompson-Cox-Hastings shape
+/// (Npr 7) and refines the Lorentzian Y (from 0.01) under the code of its Shape1.
+std::string Edited(const std::string& pcr, int opt, bool tch) {
+  std::istringstream in(pcr);
+  std::string out, line, prev, shape1_code;
+  int scale_line = -1, width_line = -1;
+  for (int n = 1; std::getline(in, line); ++n) {
+    std::vector<std::string> w = Words(line);
+    if (n == 3 && w.size() >= 18) {
+      w[17] = std::to_string(opt);
+      if (tch) w[1] = "7";
+      line = Line(w);
+    } else if (tch && prev.rfind("!Nat Dis Ang", 0) == 0 && w.size() >= 14) {
+      w[13] = "7";
+      line = Line(w);
+    } else if (tch && n == scale_line + 2 && w.size() >= 2) {
+      shape1_code = w[1];
+      w[1] = "0.00";
+      line = Line(w);
+    } else if (tch && (n == width_line + 1 || n == width_line + 2) && w.size() >= 5) {
+      w[4] = n == width_line + 1 ? "0.010000" : shape1_code;
+      line = Line(w);
+    }
+    if (line.rfind("!  Scale", 0) == 0) scale_line = n;
+    if (line.rfind("!       U", 0) == 0) width_line = n;
+    prev = line;
+    out += line + "\n";
+  }
+  return out;
+}
+
+/// The examples of constant-wavelength patterns, whose calculation modes the optimisation
+/// switch chooses.
+const std::vector<Example>& Constant_Wavelength_Examples() {
+  static const std::vector<Example> list = {
+      {"pbso4_xray", "pbso4", "pbso4.dat"},
+      {"corundum_silicon_neutron", "al2o3_si", "al2o3_si.dat"},
+  };
+  return list;
+}
+
+class CalculationModes : public EndToEnd {};
+
+TEST_P(CalculationModes, OptimisedModesRefineToTheResultOfTheGeneralOne) {
+  // Both examples have plain crystal phases of pseudo-Voigt shape (modes 5 for X-rays and 1
+  // for neutrons); with the Thompson-Cox-Hastings shape they take the pseudo-Voigt modes.
+  const Example& ex = GetParam();
+  for (const bool tch : {false, true}) {
+    SCOPED_TRACE(tch ? "Thompson-Cox-Hastings" : "pseudo-Voigt");
+    std::map<std::string, Value> result[2];
+    double chi2[2] = {0.0, 0.0};
+    for (const int opt : {0, 1}) {
+      const fs::path dir = Copy_Example(std::string(tch ? "tch" : "pv") + std::to_string(opt));
+      const std::string pcr = Edited(Read(dir / (ex.Job + ".pcr")), opt, tch);
+      std::ofstream(dir / (ex.Job + ".pcr")) << pcr;
+      ASSERT_EQ(Run_Program(dir, ex.Job), 0) << Read(dir / (ex.Job + ".log"));
+      const std::string out = Read(dir / (ex.Job + ".out"));
+      if (opt == 1) {
+        EXPECT_NE(out.find(std::string(" => Calculation mode for patter#:   1  ") + (tch ? "PV_" : "CM_")),
+                  std::string::npos);
+      }
+      EXPECT_GT(Convergence_Cycle(out), 1) << "no convergence";
+      result[opt] = Final_Parameters(out);
+      chi2[opt] = Summary_Chi2(Read(dir / (ex.Job + ".sum")));
+    }
+    ASSERT_EQ(result[1].size(), result[0].size());
+    ASSERT_FALSE(result[0].empty());
+    for (const auto& [name, v] : result[0]) {
+      SCOPED_TRACE(name);
+      ASSERT_TRUE(result[1].count(name));
+      EXPECT_LE(std::abs(result[1].at(name).V - v.V), 0.1 * v.Sigma) << result[1].at(name).V << " vs " << v.V;
+      EXPECT_NEAR(result[1].at(name).Sigma, v.Sigma, 0.01 * v.Sigma);
+    }
+    EXPECT_NEAR(chi2[1], chi2[0], 0.002 * chi2[0]);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Examples, EndToEnd, testing::ValuesIn(Examples()),
+                         [](const testing::TestParamInfo<Example>& i) { return i.param.Job; });
+INSTANTIATE_TEST_SUITE_P(Examples, CalculationModes, testing::ValuesIn(Constant_Wavelength_Examples()),
                          [](const testing::TestParamInfo<Example>& i) { return i.param.Job; });
 
 }  // namespace

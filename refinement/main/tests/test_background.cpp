@@ -5,7 +5,6 @@
 #include <omp.h>
 
 #include <cmath>
-#include <complex>
 #include <vector>
 
 #include "refinement/dims/kestrane_params.hpp"
@@ -298,58 +297,6 @@ TEST_F(Background, ScaledProfileDerivativesAgainstDifferences) {
       }
     }
   }
-}
-
-// ---------------------------------------------------------------------------
-// Fourier filter
-// ---------------------------------------------------------------------------
-
-std::vector<double> Plain_Filter(const std::vector<float>& in, int n, double w, int m) {
-  // Discrete Fourier transform of the zero-padded sequence, window 1 - (j w / m)^2 on both
-  // sides of the spectrum, then the inverse.
-  const double pi = 3.14159265358979323846;
-  std::vector<std::complex<double>> x(m), f(m);
-  for (int i = 0; i < n; ++i) x[i] = in[i];
-  for (int k = 0; k < m; ++k)
-    for (int i = 0; i < m; ++i) f[k] += x[i] * std::polar(1.0, -2 * pi * k * i / m);
-  for (int k = 1; k < m; ++k) {
-    const int j = k <= m / 2 ? k : m - k;
-    const double g = j == m / 2 ? std::max(0.0, 1 - 0.25 * w * w) : std::max(0.0, 1 - (j * w / m) * (j * w / m));
-    f[k] *= g;
-  }
-  std::vector<double> out(n);
-  for (int i = 0; i < n; ++i) {
-    std::complex<double> s;
-    for (int k = 0; k < m; ++k) s += f[k] * std::polar(1.0, 2 * pi * k * i / m);
-    out[i] = s.real() / m;
-  }
-  return out;
-}
-
-TEST(FourierFilter, AgreesWithPlainTransform) {
-  struct Case {
-    int n;
-    float w;
-    int m;
-  } cases[] = {{100, 5.0f, 128}, {60, 0.0f, 64}, {90, 20.0f, 256}, {1, 0.4f, 2}};
-  for (const Case& c : cases) {
-    std::vector<float> a(c.m);
-    for (int i = 0; i < c.n; ++i) a[i] = 10.0f * std::sin(0.3f * i) + 0.05f * i * i - 3.0f * std::cos(2.1f * i);
-    const std::vector<double> want = Plain_Filter(a, c.n, c.w, c.m);
-    ks::FOURIER_FILTER(a, c.n, c.w, c.m);
-    for (int i = 0; i < c.n; ++i) EXPECT_NEAR(a[i], want[i], 2e-3 + 1e-4 * std::fabs(want[i])) << c.n << " " << i;
-  }
-  std::vector<float> zeros(256, 0.0f);
-  ks::FOURIER_FILTER(zeros, 200, 10.0f, 256);
-  for (float v : zeros) EXPECT_EQ(v, 0.0f);
-}
-
-TEST(FourierFilter, StopsWhenTheWorkLengthIsTooSmall) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  std::vector<float> a(2048, 1.0f);
-  EXPECT_EXIT(ks::FOURIER_FILTER(a, 1000, 20.0f, 2047), testing::ExitedWithCode(1), "");
-  ks::FOURIER_FILTER(a, 1000, 20.0f, 2048);  // 1040 points fit in 2048
-  SUCCEED();
 }
 
 TEST_F(Background, FourierFilteredBackgroundBlanksExcludedRegions) {

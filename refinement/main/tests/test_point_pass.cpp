@@ -286,6 +286,25 @@ TEST_F(PointPass, AgreesWithThePointByPointEntries) {
   Expect_Close(pass.Vx, plain.Vx, 2e-4f, "VX");
 }
 
+TEST_F(PointPass, OptimisedModesGiveTheSumsOfTheGeneralMode) {
+  // Pseudo-Voigt phases in the X-ray mode, then Thompson-Cox-Hastings phases in the
+  // pseudo-Voigt X-ray mode: the pass takes the mode's point routine, with the same result.
+  struct Case {
+    int npr, mode;
+  } cases[] = {{5, 5}, {5, 1}, {7, 15}, {7, 10}};
+  for (const Case& c : cases) {
+    Phase_Pattern_Data(1, Pat).Items.Npr = c.npr;
+    PHASE_PARAMS(1, 16, Pat).Value = 0.01f;  // Y of the Lorentzian width
+    CalcMode(Pat) = 0;
+    const Sums general = Pass(2);
+    CalcMode(Pat) = c.mode;
+    const Sums fast = Pass(2);
+    Expect_Close(fast.Yc, general.Yc, 1e-6f, "YC");
+    Expect_Close(fast.Rjac, general.Rjac, 1e-5f, "RJAC");
+    Expect_Close(fast.Vx, general.Vx, 1e-4f, "VX");
+  }
+}
+
 TEST_F(PointPass, PatternCalculationLeavesTheNormalEquationsAlone) {
   Pattern_Data_Set(Pat).Items.Job = 2;
   Clear_Sums();

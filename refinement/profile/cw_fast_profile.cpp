@@ -1,0 +1,99 @@
+// cw_fast_profile.cpp
+// Point routines of the optimised constant-wavelength calculation modes.
+#include "refinement/profile/cw_fast_profile.hpp"
+
+#include "library/numerics/axial_divergence.hpp"
+#include "refinement/profile/cw_profile_internal.hpp"
+#include "refinement/profile/profile_listing.hpp"
+
+namespace ks {
+
+using namespace cw_internal;
+
+namespace {
+
+/// Below this effective D_L the pseudo-Voigt modes take D_L as 0 and the kernel's
+/// second option.
+constexpr float Small_DL = 1.0e-5f;
+
+enum class Mode_Kind { Fast, Pseudo_Voigt };
+
+/// The kernel of the axial divergence at the point for the argument block as set.
+float Kernel(Profile_Context_Type& pc, float eta) {
+  Profile_Args_Type& a = pc.Args;
+  float v = 0.0f;
+  orvl::Asym_Axial_Divergence(eta, a.Fwhm, a.SL, a.DL, a.TwoTheta, a.TwoTheta0, a.DPos, a.DFwhm, a.DEta, a.DSL, a.DDL,
+                              v, a.AsymOn, a.KernelOpt);
+  return v;
+}
+
+template <Mode_Kind K>
+float Point(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, float x, std::int32_t first,
+            std::int32_t last) {
+  Profile_Context_Type& pc = ctx.Shape;
+  Profile_Args_Type& a = pc.Args;
+  const float wdt2 = p.S.Wdt * p.S.Wdt;
+  return Sum_Point(p, ctx, i, x, first, last, [&](const Slot_Ring_Type& ring, std::int32_t slot, bool refine) {
+    const Slot_Data_Type& sd = ring.Data[slot];
+    a.Delta = x - sd.Pos;
+    // Farther than Wdt widths (or not placed: an infinite position): nothing at this point.
+    if (!(a.Delta * a.Delta <= sd.Reach2)) return 0.0f;
+    const float h = sd.H;
+    const float z = a.Delta / h;
+    if (z * z > wdt2) return 0.0f;
+    const CW_Phase_Type& ph = p.Phases[sd.Phase];
+    const std::int32_t npr = ph.Settings.Npr;
+    if (K == Mode_Kind::Pseudo_Voigt ? npr != 7 : npr != 5 && npr != 7 && npr != 12)
+      Profile_Stop(" Illegal profile function request");
+    a.Phase = sd.Phase;
+    a.AsymOn = sd.Tthk <= p.S.AsyLim;
+    a.Fwhm = h;
+    a.TwoTheta0 = sd.Pos;
+    const Asym_Type as = a.AsymOn ? Asymmetry(ph, z, sd.Tann, sd.Tann2) : Asym_Type{};
+    float omega = 0.0f, deta = 0.0f;
+    if (npr == 5) {
+      pc.Shape.SHAPE1 = ph.V[S::X] * sd.Tthk + ph.V[S::Shape1] + ph.V[S::Z] * h;
+      omega = Pseudo_Voigt_Shape(pc.Shape.SHAPE1, z * z, a.DLogDx, deta) / h;
+    } else {
+      const float eta = npr == 7 ? sd.Eta : ph.V[S::X] * sd.Tthk + ph.V[S::Shape1] + ph.V[S::Z] * h;
+      pc.Shape.SHAPE1 = eta;
+      a.SL = sd.SL;
+      a.DL = sd.DL;
+      if constexpr (K == Mode_Kind::Pseudo_Voigt) {
+        // The second option holds for this reflection only.
+        a.KernelOpt = sd.DL < Small_DL;
+        if (a.KernelOpt) a.DL = 0.0f;
+      }
+      a.DLogDx = 0.0f;
+      omega = Kernel(pc, eta);
+    }
+    const float c = omega * sd.Weight * as.A;
+    if (refine) {
+      const Role_Factors_Type rf =
+          npr == 5 ? Pseudo_Voigt_Factors(a, omega, z * z, deta, as, z, ph.V[S::Z])
+                   : Kernel_Factors(pc, npr, sd, ph, omega, as, z, true);
+      Accumulate_Row(pc.Deriv, ring.Row(slot), c, ph.Roles, rf, sd.Set_Numbers);
+    }
+    return sd.Intensity * c;
+  });
+}
+
+}  // namespace
+
+float Deriv_CW_Fast(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, float x, std::int32_t first,
+                    std::int32_t last) {
+  return Point<Mode_Kind::Fast>(p, ctx, i, x, first, last);
+}
+
+float Deriv_CW_PV(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, float x, std::int32_t first,
+                  std::int32_t last) {
+  return Point<Mode_Kind::Pseudo_Voigt>(p, ctx, i, x, first, last);
+}
+
+CW_Point_Routine_Type CW_Point_Routine(std::int32_t calc_mode) {
+  if (calc_mode == 1 || calc_mode == 5) return &Deriv_CW_Fast;
+  if (calc_mode >= 10) return &Deriv_CW_PV;
+  return &Deriv_CW;
+}
+
+}  // namespace ks

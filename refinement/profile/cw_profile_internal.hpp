@@ -1,0 +1,94 @@
+// cw_profile_internal.hpp
+// What the point routines of the constant-wavelength calculation modes share inside the
+// profile area: the slots of the phase parameters they read, the asymmetry factor, the
+// chain factors of the shapes without a kernel of their own and the tail of a point
+// (background derivatives, YC, weight and least-squares sums).
+#pragma once
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "refinement/profile/cw_profile.hpp"
+
+namespace ks::cw_internal {
+
+// Slots of the phase's profile parameters.
+namespace S {
+constexpr int Scale = 1, U = 3, V = 4, W = 5, Cell = 6, Asy1 = 14, X = 15, Y = 16, Shape1 = 17, Strain = 18, Z = 33,
+              GauSiz = 34, Asy2 = 35, Asy3 = 36, Asy4 = 37, Shift1 = 38, S_L = 41, D_L = 42, U2 = 43, Ur = 46,
+              Vr = 47, Wr = 48, Etar0 = 49, Xr = 50, Size = 51, Shift_Model = 64, Zero_ph = 95, SyCos_ph = 96,
+              SySin_ph = 97;
+}  // namespace S
+
+// Fa, Fb and the derivative with respect to z of the asymmetry sum at z.
+struct Asym_Type {
+  float A = 1.0f, Fa = 0.0f, Fb = 0.0f, Q = 0.0f;
+  bool Held = false;  ///< A was not positive and is held at 1e-4
+};
+
+inline Asym_Type Asymmetry(const CW_Phase_Type& ph, float z, float tn, float tn2) {
+  Asym_Type s;
+  ASYM_FUNCTIONS(z, s.Fa, s.Fb);
+  const float a1 = ph.V[S::Asy1], a2 = ph.V[S::Asy2], a3 = ph.V[S::Asy3], a4 = ph.V[S::Asy4];
+  const float a = (a1 * s.Fa + a2 * s.Fb) / tn + (a3 * s.Fa + a4 * s.Fb) / tn2;
+  const float fa1 = 2.0f * std::exp(-z * z) * (1.0f - 2.0f * z * z);
+  const float fb1 = fa1 * (4.0f * z * z - 3.0f) + 8.0f * z * s.Fa;
+  const float da = (a1 * fa1 + a2 * fb1) / tn + (a3 * fa1 + a4 * fb1) / tn2;
+  s.A = 1.0f - a;
+  if (s.A <= 0.0f) {
+    s.A = 1.0e-4f;
+    s.Held = true;
+    return s;
+  }
+  s.Q = da / s.A;
+  return s;
+}
+
+
+/// The chain factors of the shapes 0 to 6, 8 and 11 at a point (the shape just evaluated
+/// in ctx.Shape): the per-point factor of every parameter role.
+Role_Factors_Type General_Factors(const CW_Context_Type& ctx, std::int32_t npr, float omega, float xr, float hl,
+                                  float hr, float n11, float tn, const Asym_Type& as, float z, float mix);
+
+/// The chain factors of the pseudo-Voigt (shape 5) at a point, from the argument block of
+/// its evaluation and deta = PV_DERIV_ETA at xr.
+Role_Factors_Type Pseudo_Voigt_Factors(const Profile_Args_Type& a, float omega, float xr, float deta,
+                                       const Asym_Type& as, float z, float mix);
+
+/// The chain factors of a shape of the axial-divergence kernel (7: Thompson-Cox-Hastings
+/// widths, 12: one width) from the kernel derivatives of the shape just evaluated; with
+/// `slot_tch` the width derivatives of shape 7 are those the slot holds.
+Role_Factors_Type Kernel_Factors(const Profile_Context_Type& pc, std::int32_t npr, const Slot_Data_Type& sd,
+                                 const CW_Phase_Type& ph, float omega, const Asym_Type& as, float z, bool slot_tch);
+
+/// The tail of point i at abscissa x once its reflections are summed into yc: the
+/// background derivatives, YC(i, pat) = yc and, when `refine`, the point's weight and its
+/// terms of the least-squares sums.
+void Point_Tail(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, float x, float yc, bool refine);
+
+/// The frame of every point routine: clears the derivative vector, calls
+/// each(ring, slot, refine) for the reflections first..last (0: none) in the order of their
+/// slots, which returns the reflection's intensity at the point and adds its derivatives,
+/// and ends the point by Point_Tail. Returns yc.
+template <class Each>
+float Sum_Point(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, float x, std::int32_t first,
+                std::int32_t last, Each&& each) {
+  std::vector<float>& deriv = ctx.Shape.Deriv;
+  const bool refine = (p.S.Job < 0 ? -p.S.Job : p.S.Job) < 2 && p.NPar > 0;
+  std::fill(deriv.begin(), deriv.end(), 0.0f);
+  ctx.Shape.Args.TwoTheta = x;
+  float yc = 0.0f;
+  const Slot_Ring_Type& ring = ctx.Shared_Ring != nullptr ? *ctx.Shared_Ring : ctx.Ring;
+  // The slots of consecutive reflections follow each other round the ring.
+  std::int32_t next_slot = first > 0 ? ring.Slot(first) : 0;
+  for (std::int32_t r = first; first > 0 && r <= last; ++r) {
+    const std::int32_t slot = next_slot;
+    if (++next_slot == ring.Slots) next_slot = 0;
+    yc += each(ring, slot, refine);
+  }
+  Point_Tail(p, ctx, i, x, yc, refine);
+  return yc;
+}
+
+}  // namespace ks::cw_internal
