@@ -1,21 +1,11 @@
 // point_pass.cpp
-// The per-point pass of a cycle.
-//
-// The reflections are computed on the calling thread, in the order of the points that first
-// reach them (the structure factors behind them keep module storage and write the
-// reflection tables). The points are then computed block by block on all threads: a block
-// is a run of consecutive points whose reflections fit the ring of the pass at once, so that
-// every reflection a point reads is in place before the block starts and none of them is
-// overwritten while it runs. Each thread adds its points' terms to a normal matrix of its
-// own; the shares are summed into RJAC and VX in thread order once the pattern is done.
+// The per-point pass of constant-wavelength patterns, and the choice of the pass by kind of
+// pattern. The block walk over the points is that of point_blocks.hpp.
 #include "refinement/main/point_pass.hpp"
-
-#include <omp.h>
 
 #include <algorithm>
 #include <array>
 #include <span>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -28,42 +18,13 @@
 #include "refinement/main/normal_equations.hpp"
 #include "refinement/profile/cw_fast_profile.hpp"
 #include "refinement/profile/cw_profile.hpp"
+#include "refinement/main/point_blocks.hpp"
 #include "refinement/profile/reflection_order.hpp"
 #include "refinement/structure_factors/cycle_structure_factors.hpp"
 
 namespace ks {
-namespace {
 
-/// One point of a block: its number, abscissa and reflection range (first 0: none).
-struct Point_Job_Type {
-  std::int32_t I = 0;
-  float X = 0.0f;
-  std::int32_t First = 0, Last = 0;
-};
-
-/// What one thread of the pass writes: its profile context and its share of the normal
-/// equations, aligned apart so that two threads never write into one cache line.
-struct alignas(128) Thread_Work_Type {
-  CW_Context_Type Context;
-  Normal_Equations_Type Share;
-};
-
-int Pass_Threads() { return POINT_PASS_THREADS > 0 ? POINT_PASS_THREADS : omp_get_max_threads(); }
-
-/// Rows of the pass's ring: room for twice the overlap limit, and at least the widest range
-/// of a single point, so that a block always holds one point.
-std::int32_t Ring_Slots(std::int32_t pat, std::int32_t npts) {
-  std::int32_t widest = 1;
-  for (std::int32_t i = 1; i <= npts; ++i) {
-    const std::int64_t c = KR(i, pat);
-    if (c == MaxREFLX) continue;
-    const Point_Contrib_Type r = Decode_KR(c);
-    if (r.NRef1 > 0 && r.NRef2 >= r.NRef1) widest = std::max(widest, r.NRef2 - r.NRef1 + 1);
-  }
-  return std::max(2 * std::max(MaxOVERL, 1), widest);
-}
-
-}  // namespace
+using namespace point_blocks;
 
 Profile_Pair Profile_Pair_Of(std::int32_t uni, std::int32_t calc_mode) {
   switch (uni) {
@@ -91,8 +52,7 @@ void CALC_POINTS_CW(std::int32_t pat, bool& negative_gaussian, bool& negative_lo
   const CW_Pattern_Type p = Load_CW_Pattern(pat);
   const CW_Point_Routine_Type point_routine = CW_Point_Routine(CalcMode(pat));
   const std::int32_t n = p.NPar;
-  const bool sums = std::abs(p.S.Job) < 2 && n > 0 && RJAC.Allocated() && VX.Allocated() &&
-                    RJAC.Extent(0) >= n && RJAC.Extent(1) >= n && VX.Size() >= static_cast<std::size_t>(n);
+  const bool sums = Forms_Sums(p.S.Job, n);
   const std::int32_t slots = Ring_Slots(pat, npts);
 
   CW_Context_Type reflections;  // the calling thread's: it fills the ring
@@ -107,9 +67,8 @@ void CALC_POINTS_CW(std::int32_t pat, bool& negative_gaussian, bool& negative_lo
       return Cycle_Structure_Factor(structure_factors, r, ph, h, s2, d);
     };
 
-  const int threads = std::max(1, Pass_Threads());
-  std::vector<Thread_Work_Type> work(static_cast<std::size_t>(threads));
-  for (Thread_Work_Type& tw : work) {
+  std::vector<Thread_Work_Type<CW_Context_Type>> work(static_cast<std::size_t>(Pass_Threads()));
+  for (auto& tw : work) {
     CW_Context_Type& c = tw.Context;
     Prepare_CW_Context(p, c, 1);
     c.Shape.Numerical = &NUMERICAL_PROFILE;
@@ -122,56 +81,20 @@ void CALC_POINTS_CW(std::int32_t pat, bool& negative_gaussian, bool& negative_lo
     }
   }
 
-  const bool each_point = BKG_EACH_CYCLE(pat);
-  std::vector<Point_Job_Type> block;
-  std::int32_t next = 1;
-  std::int32_t i = 1;
-  while (i <= npts) {
-    // The next block: consecutive points whose reflections span at most `slots` rows.
-    block.clear();
-    std::int32_t low = std::numeric_limits<std::int32_t>::max();
-    for (; i <= npts; ++i) {
-      const std::int64_t c = KR(i, pat);
-      if (c == MaxREFLX) continue;
-      const Point_Contrib_Type r = Decode_KR(c);
-      if (r.NRef1 != 0 && r.NRef2 != 0) {
-        const std::int32_t block_low = std::min(low, r.NRef1);
-        const std::int32_t high = std::max(next - 1, r.NRef2);
-        if (!block.empty() && high - block_low + 1 > slots) break;  // the point opens the next block
-        low = block_low;
-      }
-      NRef1(pat) = r.NRef1;
-      NRef2(pat) = r.NRef2;
-      ++N_POINTS_CALC(pat);
-      if (r.NRef1 != 0 && r.NRef2 != 0) {
-        ++N_POINTS_REFL(pat);
-        for (std::int32_t j = next; j <= r.NRef2; ++j) {
-          reflections.Negative_HG = reflections.Negative_HL = false;
-          const float placed_at = REFS(j, 2, pat);
-          Ycalc_CW(p, reflections, j);
-          Follow_Geometric_Factor(p, reflections, j, placed_at);
-          negative_gaussian = negative_gaussian || reflections.Negative_HG;
-          negative_lorentzian = negative_lorentzian || reflections.Negative_HL;
-        }
-        next = std::max(next, r.NRef2 + 1);
-        block.push_back({i, TXV(i, pat), r.NRef1, r.NRef2});
-      } else if (each_point) {
-        block.push_back({i, TXV(i, pat), 0, r.NRef2});
-      }
-    }
-    const std::int64_t m = static_cast<std::int64_t>(block.size());
-#pragma omp parallel for schedule(static) num_threads(threads)
-    for (std::int64_t b = 0; b < m; ++b) {
-      const Point_Job_Type& job = block[static_cast<std::size_t>(b)];
-      CW_Context_Type& c = work[static_cast<std::size_t>(omp_get_thread_num())].Context;
-      point_routine(p, c, job.I, job.X, job.First, job.Last);
-    }
-  }
-  if (!sums) return;
-  std::vector<Normal_Equations_Type> shares;
-  shares.reserve(work.size());
-  for (Thread_Work_Type& tw : work) shares.push_back(std::move(tw.Share));
-  Sum_Normal_Equations(shares, n, RJAC.Data(), RJAC.Extent(0), VX.Data());
+  Walk_Point_Blocks(
+      pat, npts, slots, work,
+      [&](std::int32_t j) {
+        reflections.Negative_HG = reflections.Negative_HL = false;
+        const float placed_at = REFS(j, 2, pat);
+        Ycalc_CW(p, reflections, j);
+        Follow_Geometric_Factor(p, reflections, j, placed_at);
+        negative_gaussian = negative_gaussian || reflections.Negative_HG;
+        negative_lorentzian = negative_lorentzian || reflections.Negative_HL;
+      },
+      [&](Thread_Work_Type<CW_Context_Type>& tw, const Point_Job_Type& job) {
+        point_routine(p, tw.Context, job.I, job.X, job.First, job.Last);
+      });
+  if (sums) Sum_Thread_Shares(work, n);
 }
 
 void Calc_Pattern_Points(std::int32_t pat, bool& negative_width) {
