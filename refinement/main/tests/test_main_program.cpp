@@ -287,9 +287,11 @@ TEST_F(Program, PromptsEndAtTheEndOfInput) {
   EXPECT_NE(screen_.find(" => Error opening file: abc.pcr.pcr Unit: 1"), std::string::npos) << screen_;
 }
 
-TEST_F(Program, SequentialCommandIsRefusedUntilBuilt) {
+// A first word beginning with "cyc" starts the sequential mode, which reads its codes from
+// the fifth character of the command line on.
+TEST_F(Program, SequentialCommandTakesTheCodesFromTheFifthCharacter) {
   EXPECT_NE(Run("Cycle1 abc"), 0);
-  EXPECT_NE(screen_.find("The sequential mode is not available in this build"), std::string::npos) << screen_;
+  EXPECT_NE(screen_.find("  ==> Error in command line! cmd_line=e1 abc\n"), std::string::npos) << screen_;
   EXPECT_FALSE(fs::exists(dir_ / "Cycle1.out"));
 }
 
