@@ -5,6 +5,7 @@
 #include "refinement/main/sequential_mode.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>

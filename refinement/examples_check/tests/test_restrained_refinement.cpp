@@ -14,29 +14,14 @@
 #include <sstream>
 #include <string>
 
+#include "listing_values.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Read(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-struct Value {
-  double V = 0.0, Sigma = 0.0;
-};
-
-/// The final values of the refined parameters, by name.
-std::map<std::string, Value> Final_Parameters(const std::string& out) {
-  static const std::regex line(R"(->  Parameter number +\d+ : (\S+) +(\S+)\( \+/- +(\S+) \))");
-  std::map<std::string, Value> m;
-  for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it)
-    m[(*it)[1]] = {std::stod((*it)[2]), std::stod((*it)[3])};
-  return m;
-}
+using examples_test::Final_Parameters;
+using examples_test::Read;
+using examples_test::Value;
 
 /// The S-O2 distance of the orthorhombic cell (both atoms on the mirror y = 1/4) with its
 /// standard deviation from those of the four coordinates and two cell edges.
