@@ -85,6 +85,10 @@ void READ_SOFT_CONSTRAINTS(std::int32_t phase) {
   for (std::int32_t i = 0; i < it.Mom; ++i) {
     Soft_Moment_Type& c = d.Soft_Moment[static_cast<std::size_t>(i)];
     if (!Read_Fields("6ff", orvl::Fixed(c.Label, 6), c.Moment, c.Sigma)) return;
+    if (!(c.Sigma > 0.0f)) {
+      Content_Error(" The sigma of a soft moment constraint must be positive");
+      return;
+    }
     c.Label = orvl::Trim_Text(c.Label);
   }
 }

@@ -390,6 +390,13 @@ TEST_F(Reader_Test, MagneticPhaseWithSoftAngleAndMomentConstraints) {
   EXPECT_FLOAT_EQ(ph.Soft_Moment[0].Sigma, 0.05f);
 }
 
+TEST_F(Reader_Test, SoftMomentConstraintWithoutSigmaIsRefusedNamingItsLine) {
+  Read(Edit(Fixture_Text("magnetic_soft.pcr"), "^Fe     2.2  0.05", "Fe     2.2  0.00"));
+  EXPECT_EQ(LINE_READ_STATUS, 100);
+  EXPECT_NE(Messages().find("The sigma of a soft moment constraint must be positive"), std::string::npos) << Messages();
+  EXPECT_NE(Messages().find("line:     38"), std::string::npos) << Messages();
+}
+
 TEST_F(Reader_Test, LauePatternWithItsFilesSpectrumAndCommands) {
   Touch("set1.int");
   Touch("set2.int");  // named SET2.INT in the file: found in another letter case
