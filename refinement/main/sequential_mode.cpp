@@ -209,13 +209,18 @@ void After_Run(const std::string& code) {
   std::error_code ec;
   fs::remove(code + ".out", ec);
   fs::remove(code + ".sum", ec);
-  const std::string data = orvl::Trim_Text(CODEFIL(1));
+  // The data files the run read (the stored names of a multi-pattern series have moved on).
+  const auto data_of = [](std::int32_t i) {
+    return static_cast<std::size_t>(i) <= RUN_DATA_FILES.size() ? RUN_DATA_FILES[static_cast<std::size_t>(i - 1)]
+                                                                 : orvl::Trim_Text(CODEFIL(i));
+  };
+  const std::string data = data_of(1);
   const std::int32_t patterns = std::clamp(NPATTERNS, 1, NPATT);
   const std::int32_t phases = std::clamp(NPHASE, 0, NPHT);
   if (SEQ_SAVE_PRF) {
     if (SEQ_MULTI_PATTERN)
       for (std::int32_t i = 1; i <= patterns; ++i)
-        Copy_If_Present(code + "_" + std::to_string(i) + ".prf", orvl::Trim_Text(CODEFIL(i)) + ".prf");
+        Copy_If_Present(code + "_" + std::to_string(i) + ".prf", data_of(i) + ".prf");
     else
       Copy_If_Present(code + ".prf", data + ".prf");
   }
@@ -224,7 +229,7 @@ void After_Run(const std::string& code) {
     if (SEQ_SAVE_HKL) {
       if (SEQ_MULTI_PATTERN)
         for (std::int32_t i = 1; i <= patterns; ++i)
-          Copy_If_Present(code + ph + "_" + std::to_string(i) + ".hkl", orvl::Trim_Text(CODEFIL(i)) + "_" + ph + ".hkl");
+          Copy_If_Present(code + ph + "_" + std::to_string(i) + ".hkl", data_of(i) + "_" + ph + ".hkl");
       else
         Copy_If_Present(code + ph + ".hkl", data + "_" + ph + ".hkl");
     }

@@ -14,6 +14,7 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/main/final_output.hpp"
 #include "refinement/main/messages.hpp"
+#include "refinement/main/run_driver.hpp"
 #include "refinement/main/run_files.hpp"
 
 namespace ks {
@@ -67,7 +68,8 @@ void WRITE_SEQUENTIAL_SUMMARY() {
   const std::int32_t patterns = std::clamp(NPATTERNS, 0, NPATT);
   const std::int32_t phases = std::clamp(NPHASE, 0, NPHT);
   const std::int32_t n = std::clamp<std::int32_t>(NPAR_REFINED, 0, VALX.Allocated() ? static_cast<std::int32_t>(VALX.Upper(0)) : 0);
-  Line("(A)", "NEW_REFINEMENT       " + orvl::Trim_Text(CODEFIL(1)));
+  const std::string data = RUN_DATA_FILES.empty() ? orvl::Trim_Text(CODEFIL(1)) : RUN_DATA_FILES.front();
+  Line("(A)", "NEW_REFINEMENT       " + data);
   Line("(A,I5)", "NUMPAR ", NPAR_REFINED);
   Line("(A,I5)", "N_PATT ", NPATTERNS);
   Line("(A,I5)", "NPHASE ", NPHASE);

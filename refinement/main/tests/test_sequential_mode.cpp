@@ -191,6 +191,21 @@ TEST_F(Sequential, MissingNumberIsSkipped) {
   EXPECT_EQ(Seq_Blocks(Read(dir_ / "abc.seq")).size(), 2u);
 }
 
+TEST_F(Sequential, MultiPatternSeriesTakesTheFilesTheControlFileNames) {
+  // The control file written back after each run names the next file of the series s_1, s_2;
+  // each block of the summary names the file its run refined.
+  Series({"s_1.dat", "s_2.dat"});
+  ASSERT_EQ(Run("seq abc s_ 1 2 n n n n n n multi_pattern"), 0) << screen_;
+  EXPECT_NE(screen_.find("      ## Kestrane processing sequential multi_pattern file number:   1"), std::string::npos)
+      << screen_;
+  EXPECT_NE(screen_.find("      ## Kestrane processing sequential multi_pattern file number:   2"), std::string::npos);
+  const std::vector<Seq_Block> blocks = Seq_Blocks(Read(dir_ / "abc.seq"));
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks[0].Data, "s_1");
+  EXPECT_EQ(blocks[1].Data, "s_2");
+  EXPECT_GT(blocks[1].Value("Cell_A_ph1_pat1"), blocks[0].Value("Cell_A_ph1_pat1"));
+}
+
 TEST_F(Sequential, CodeTypedAtThePromptAsksForTheSeries) {
   // The data code left empty takes the control-file code: the series abc12.dat.
   Series({"abc12.dat"});

@@ -10,6 +10,7 @@
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/main/final_output.hpp"
 #include "refinement/main/messages.hpp"
+#include "refinement/main/run_driver.hpp"
 #include "refinement/main/run_files.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
 
@@ -22,6 +23,7 @@ class Sequential_Summary : public results_test::Store_Test {
     Store_Test::SetUp();
     CODEFIL(0) = (dir_ / "job").string();
     CODEFIL(1) = "run5";
+    RUN_DATA_FILES.clear();
     Pattern_Data_Set(1).Items.TSAMP = 295.5f;
     Pattern_Data_Set(1).Items.NUMOR = 1234;
     NPAR_REFINED = 2;
@@ -62,6 +64,10 @@ TEST_F(Sequential_Summary, BlockOfOneRefinement) {
       "     2X_O1_ph1                0.99999998E-02    0.20000000E-01"};
   EXPECT_EQ(Lines(), expected);
   EXPECT_EQ(RUN_ITEMS.Rpa, -4);
+  // The name of the data file the run read, once the stored name has moved on.
+  RUN_DATA_FILES = {"run4"};
+  WRITE_SEQUENTIAL_SUMMARY();
+  EXPECT_EQ(Lines()[11], "NEW_REFINEMENT       run4");
 }
 
 TEST_F(Sequential_Summary, FreshFileThenAppendedBlocks) {
