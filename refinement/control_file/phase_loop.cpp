@@ -119,6 +119,10 @@ bool Read_Linear_Restraints() {
     };
     if (!Read_Fields("eiff", orvl::Fixed(name, 14), l.Count, l.Value, l.Sigma)) return fail();
     l.Identifier = orvl::Trim_Text(name);
+    if (!(l.Sigma > 0.0f)) {
+      Content_Error(" The sigma of linear restraint " + std::to_string(j + 1) + " must be positive");
+      return false;
+    }
     if (l.Count < 0 || l.Count > 10) {
       Content_Error(orvl::Fortran_Write("(a,i0,a)", " A linear restraint has ", l.Count, " terms; at most 10 are allowed"));
       return false;

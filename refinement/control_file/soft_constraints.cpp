@@ -1,6 +1,7 @@
 // soft_constraints.cpp
 // The soft distance, angle and moment constraints of a phase, their labels bound to rows
 // of the atom table.
+#include <string>
 #include <vector>
 
 #include "library/text/fixed_text.hpp"
@@ -54,6 +55,15 @@ bool Read_Group(std::int32_t phase, std::int32_t count, std::array<C, NCONST>& t
   return true;
 }
 
+/// A symmetry code of a restraint selects one of 36 rotations (negative: times the
+/// inversion); any other value is an error of the line just read.
+bool Symmetry_Code_Valid(std::int32_t code) {
+  if (code != 0 && code >= -36 && code <= 36) return true;
+  Content_Error(" The symmetry code " + std::to_string(code) +
+                " of a soft constraint must lie between -36 and 36 and not be 0");
+  return false;
+}
+
 }  // namespace
 
 void READ_SOFT_CONSTRAINTS(std::int32_t phase) {
@@ -61,11 +71,13 @@ void READ_SOFT_CONSTRAINTS(std::int32_t phase) {
   const Phase_Items_Type& it = d.Items;
   const auto distance = [](Soft_Distance_Type& c) {
     return Read_Fields("66ifffff", orvl::Fixed(c.Label[0], 6), orvl::Fixed(c.Label[1], 6), c.ITnum, c.Translation,
-                       c.Distance, c.Sigma);
+                       c.Distance, c.Sigma) &&
+           Symmetry_Code_Valid(c.ITnum);
   };
   const auto angle = [](Soft_Angle_Type& c) {
     return Read_Fields("444iiffffffff", orvl::Fixed(c.Label[0], 4), orvl::Fixed(c.Label[1], 4),
-                       orvl::Fixed(c.Label[2], 4), c.ITnum, c.Translation, c.Angle, c.Sigma);
+                       orvl::Fixed(c.Label[2], 4), c.ITnum, c.Translation, c.Angle, c.Sigma) &&
+           Symmetry_Code_Valid(c.ITnum[0]) && Symmetry_Code_Valid(c.ITnum[1]);
   };
   if (!Read_Group(phase, it.Dis, d.Soft_Distance, distance, 1.0e-8f, 1.0e-5f) ||
       !Read_Group(phase, it.Ang, d.Soft_Angle, angle, 1.0e-7f, 1.0e-4f))
@@ -73,6 +85,10 @@ void READ_SOFT_CONSTRAINTS(std::int32_t phase) {
   for (std::int32_t i = 0; i < it.Mom; ++i) {
     Soft_Moment_Type& c = d.Soft_Moment[static_cast<std::size_t>(i)];
     if (!Read_Fields("6ff", orvl::Fixed(c.Label, 6), c.Moment, c.Sigma)) return;
+    if (!(c.Sigma > 0.0f)) {
+      Content_Error(" The sigma of a soft moment constraint must be positive");
+      return;
+    }
     c.Label = orvl::Trim_Text(c.Label);
   }
 }

@@ -45,6 +45,8 @@ struct Restraint_Figures_Type {
 };
 inline Fixed_Table<Restraint_Figures_Type, NPHT> DISTANCE_FIGURES;
 inline Fixed_Table<Restraint_Figures_Type, NPHT> ANGLE_FIGURES;
+/// The same figures of the magnetic-moment restraints of each phase.
+inline Fixed_Table<Restraint_Figures_Type, NPHT> MOMENT_FIGURES;
 /// Calculated value of distance (angle) restraint j of phase g, (j, g).
 inline Fixed_Table<float, NCONST, NPHT> DISTANCE_CALC;
 inline Fixed_Table<float, NCONST, NPHT> ANGLE_CALC;

@@ -129,6 +129,7 @@ Weight_Fractions_Type WEIGHT_FRACTIONS(std::int32_t pat) {
     w.Fraction[k] = static_cast<float>(f);
     w.Sigma[k] = static_cast<float>(f * std::sqrt(std::fabs(v[k] + Q / (T * T))));
   }
+  LAST_WEIGHT_FRACTIONS = w;
   return w;
 }
 

@@ -38,6 +38,9 @@ struct Weight_Fractions_Type {
   std::array<float, NPHT> Sigma{};
 };
 Weight_Fractions_Type WEIGHT_FRACTIONS(std::int32_t pat);
+/// The weight fractions of the last WEIGHT_FRACTIONS call (the last pattern of the final
+/// output's pattern pass), written to the sequential summary file.
+inline Weight_Fractions_Type LAST_WEIGHT_FRACTIONS;
 
 /// The per-phase sums of the reflection pass of one phase in one pattern.
 struct Reflection_Sums_Type {

@@ -19,6 +19,4 @@ void SIMULATED_ANNEALING(std::int32_t, std::int32_t) { Refuse("The simulated ann
 
 void MONTECARLO_SEARCH(std::int32_t) { Refuse("The Monte-Carlo search"); }
 
-void SEQUENTIAL_MODE(std::string_view) { Refuse("The sequential mode"); }
-
 }  // namespace ks

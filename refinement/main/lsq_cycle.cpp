@@ -312,22 +312,6 @@ Viewer_File_Type Viewer_File_Of(std::int32_t ph) {
   return f;
 }
 
-bool RESTRAINTS_PRESENT() {
-  for (std::int32_t ph = 1; ph <= N_Phases(); ++ph) {
-    const Phase_Items_Type& it = Phase_Data_Set(ph).Items;
-    if (it.Dis > 0 || it.Ang > 0 || it.Mom > 0) return true;
-  }
-  return false;
-}
-
-void PHASE_RESTRAINTS(float) {
-  if (RESTRAINTS_PRESENT()) Refuse(" => Restraints in the normal equations are not available in this build");
-}
-
-void LINEAR_RESTRAINTS(float) {
-  if (RUN_ITEMS.NLI > 0) Refuse(" => Linear restraints are not available in this build");
-}
-
 void ITER(std::int32_t& result, std::int32_t n_refined) {
   result = 0;
   const Run_Items_Type& run = RUN_ITEMS;
@@ -336,13 +320,6 @@ void ITER(std::int32_t& result, std::int32_t n_refined) {
   Clear_Export_Error();
   Clear_Results_Error();
   Clear_LSQ_Error();
-  // A control file with restraints is refused before any cycle.
-  PHASE_RESTRAINTS(0.0f);
-  LINEAR_RESTRAINTS(0.0f);
-  if (PCR_Error) {
-    result = 1;
-    return;
-  }
   std::vector<std::string> lines(static_cast<std::size_t>(N_Patterns()) + 1);
   lines[0] = Cycle_Message_Line(0);
   for (std::int32_t p = 1; p <= N_Patterns(); ++p) {

@@ -1,7 +1,7 @@
 // lsq_cycle.hpp
 // The steps of the least-squares cycles of one problem that ITER (job_stages.hpp) runs in
 // order: the message lines, the global chi-square of a cycle, the shift convergence test,
-// the matrix prints, the structure-viewer files of a cycle and the restraints entry.
+// the matrix prints, the structure-viewer files of a cycle and the restraints entries.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -67,8 +67,11 @@ Viewer_File_Type Viewer_File_Of(std::int32_t ph);
 /// Distance, angle or moment restraints are given in some phase.
 bool RESTRAINTS_PRESENT();
 
-/// The restraints' terms in the normal equations, weighted with the chi-square s. They add
-/// nothing while no restraint is given; a run with restraints is refused (reader's error).
+/// The restraints' terms in the normal equations (restraints.cpp), weighted with w = s /
+/// sigma^2 from the chi-square s of the cycle: the distance, angle and moment restraints of
+/// every phase, with their calculated values and figures (cycle_state.hpp), and the linear
+/// restraints of the run (NLI of them), with their values and LINEAR_RESTRAINT_SUM. Only
+/// parameters 1 to NPAR_REFINED receive terms, in the upper triangle of RJAC.
 void PHASE_RESTRAINTS(float s);
 void LINEAR_RESTRAINTS(float s);
 

@@ -108,6 +108,8 @@ void RUN_PROBLEM(std::int32_t selector, std::optional<std::int32_t> option) {
   Stop_On_Run_Error();
   if (LINE_READ_STATUS != 0) Stop_With_Read_Messages(" Error reading the PCR file:");
   if (NPATTERNS > 1) OPEN_FILE_BY_CODE(1000, 1, 1);
+  RUN_DATA_FILES.clear();
+  for (std::int32_t i = 1; i <= NPATTERNS && i <= NPATT; ++i) RUN_DATA_FILES.push_back(orvl::Trim_Text(CODEFIL(i)));
 
   WRITE_OUT();
   Stop_On_Run_Error();

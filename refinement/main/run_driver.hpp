@@ -12,6 +12,11 @@
 
 namespace ks {
 
+/// The data files of patterns 1 to NPATTERNS as the run read them, without extension
+/// ([pattern - 1]): the control-file writer of a multi-pattern sequential series moves the
+/// stored names on to the next files of the series before the run's summaries are written.
+inline std::vector<std::string> RUN_DATA_FILES;
+
 /// Runs one problem: `selector` 1 reads the updated control file {code}.new, any other value
 /// {code}.pcr; `option` is passed to the control-file reader.
 void RUN_PROBLEM(std::int32_t selector, std::optional<std::int32_t> option = std::nullopt);

@@ -9,13 +9,14 @@
 #include <string>
 
 #include "library/math/general_maths.hpp"
-#include "library/math/matrix_3d.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "library/metrics/kvector_groups.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/results/profile_listings.hpp"
+#include "refinement/main/messages.hpp"
 #include "refinement/main/run_files.hpp"
+#include "library/text/fortran_format.hpp"
 
 namespace ks {
 
@@ -27,54 +28,64 @@ bool Parameter_Held(std::int32_t k) { return k >= 1 && VX.Allocated() && k <= VX
 
 std::int32_t Vectors(std::int32_t phase) { return std::clamp(Phase_Data_Set(phase).Items.Nvk, 0, N_EQ); }
 
-using Matrix = orvl::Matrix_3<double>;
-
-/// The inverse of a positive-definite metric; false when the matrix is not one.
-bool Inverse(const Matrix& m, Matrix& inv) {
-  const double d = orvl::Determinant(m);
-  if (!(m[0][0] > 0.0 && m[1][1] > 0.0 && m[2][2] > 0.0 && d > 0.0) || !std::isfinite(d)) return false;
-  bool singular = false;
-  inv = orvl::Inverse(m, singular);
-  return !singular;
-}
-
-/// The derivative of the reciprocal metric by coefficient q (A, B, C, D, E, F).
-Matrix Coefficient_Derivative(int q) {
-  Matrix e{};
-  static constexpr int Pair[6][2] = {{0, 0}, {1, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}};
-  const int i = Pair[q][0], j = Pair[q][1];
-  if (i == j) {
-    e[i][i] = 1.0;
-  } else {
-    e[i][j] = e[j][i] = 0.5;
-  }
-  return e;
-}
-
-/// Direct cell of the metric G and the derivatives of its six parameters by the six
-/// coefficients (jac[parameter][coefficient]), from dG = -G dG* G.
-void Cell_And_Jacobian(const Matrix& g, std::array<double, 6>& cell, std::array<std::array<double, 6>, 6>& jac) {
-  const double a = std::sqrt(g[0][0]), b = std::sqrt(g[1][1]), c = std::sqrt(g[2][2]);
-  const double len[3] = {a, b, c};
-  static constexpr int Others[3][2] = {{1, 2}, {0, 2}, {0, 1}};
-  double cosine[3];
-  for (int n = 0; n < 3; ++n) {
-    const int i = Others[n][0], j = Others[n][1];
-    cosine[n] = std::clamp(g[i][j] / (len[i] * len[j]), -1.0, 1.0);
-    cell[static_cast<std::size_t>(n)] = len[n];
-    cell[static_cast<std::size_t>(3 + n)] = std::acos(cosine[n]) * Rad_To_Deg;
-  }
-  for (int q = 0; q < 6; ++q) {
-    const Matrix d = orvl::Multiply(orvl::Multiply(g, Coefficient_Derivative(q)), g);
-    for (int n = 0; n < 3; ++n) {
-      jac[static_cast<std::size_t>(n)][static_cast<std::size_t>(q)] = -d[n][n] / (2.0 * len[n]);
-      const int i = Others[n][0], j = Others[n][1];
-      const double dcos = -d[i][j] / (len[i] * len[j]) +
-                          cosine[n] * 0.5 * (d[i][i] / g[i][i] + d[j][j] / g[j][j]);
-      const double s = std::sqrt(std::max(0.0, 1.0 - cosine[n] * cosine[n]));
-      jac[static_cast<std::size_t>(3 + n)][static_cast<std::size_t>(q)] = s > 0.0 ? -dcos / s * Rad_To_Deg : 0.0;
+/// The six coefficients of a phase in a pattern with the derived cell quantities of the
+/// quadratic form 1/d^2 = A h^2 + B k^2 + C l^2 + D kl + E hl + F hk: g_m = A, B, C and
+/// x_m = D, E, F (x_m the cross term of the two axes other than m), N_m = 4 g_j g_k - x_m^2
+/// and q_m = x_j x_k - 2 g_m x_m for the other axes j, k, and Delta = 4 det(g*).
+struct Metric_Form {
+  std::array<float, 3> G{}, X{}, N{}, Q{};
+  float Delta = 0.0f;
+  explicit Metric_Form(const std::array<float, 6>& c) {
+    for (std::size_t m = 0; m < 3; ++m) {
+      G[m] = c[m];
+      X[m] = c[3 + m];
     }
+    for (std::size_t m = 0; m < 3; ++m) {
+      const std::size_t j = (m + 1) % 3, k = (m + 2) % 3;
+      N[m] = 4.0f * G[j] * G[k] - X[m] * X[m];
+      Q[m] = X[j] * X[k] - 2.0f * G[m] * X[m];
+    }
+    Delta = 4.0f * G[0] * G[1] * G[2] + X[0] * X[1] * X[2] - G[0] * X[0] * X[0] - G[1] * X[1] * X[1] -
+            G[2] * X[2] * X[2];
   }
+  /// The form is positive definite (its leading minors are positive): it describes a cell.
+  bool Describes_Cell() const { return G[0] > 0.0f && N[2] > 0.0f && Delta > 0.0f; }
+  /// Derivatives of N_m by the six coefficients (A, B, C, D, E, F).
+  std::array<float, 6> D_N(std::size_t m) const {
+    std::array<float, 6> d{};
+    const std::size_t j = (m + 1) % 3, k = (m + 2) % 3;
+    d[j] = 4.0f * G[k];
+    d[k] = 4.0f * G[j];
+    d[3 + m] = -2.0f * X[m];
+    return d;
+  }
+  /// Derivatives of q_m.
+  std::array<float, 6> D_Q(std::size_t m) const {
+    std::array<float, 6> d{};
+    const std::size_t j = (m + 1) % 3, k = (m + 2) % 3;
+    d[m] = -2.0f * X[m];
+    d[3 + m] = -2.0f * G[m];
+    d[3 + j] = X[k];
+    d[3 + k] = X[j];
+    return d;
+  }
+  /// Derivatives of Delta: N_m by g_m and q_m by x_m.
+  std::array<float, 6> D_Delta() const {
+    std::array<float, 6> d{};
+    for (std::size_t m = 0; m < 3; ++m) {
+      d[m] = N[m];
+      d[3 + m] = Q[m];
+    }
+    return d;
+  }
+};
+
+/// d^T C d over the six coefficients.
+float Quadratic(const Cell_Covariance& c, const std::array<float, 6>& d) {
+  float s = 0.0f;
+  for (std::size_t i = 0; i < 6; ++i)
+    for (std::size_t j = 0; j < 6; ++j) s += d[i] * c[i][j] * d[j];
+  return s;
 }
 
 bool Cell_Angle(float x, float target) { return std::fabs(x - target) < 2.0e-5f; }
@@ -120,47 +131,63 @@ bool First_Pattern_Of_Phase(std::int32_t pattern, std::int32_t phase) {
 
 void PARAM_COVARIANCE(std::int32_t pattern, std::int32_t phase, Cell_Covariance& cov, std::array<float, 6>& cell) {
   cov = {};
-  std::array<double, 6> coef{};
+  std::array<float, 6> coef{};
   std::array<std::int32_t, 6> number{};
-  std::array<double, 6> mult{};
+  std::array<float, 6> mult{};
   for (std::size_t q = 0; q < 6; ++q) {
     const Param_Slot_Type& s = PHASE_PARAMS(phase, Phase_Slot::Cell + static_cast<std::int32_t>(q), pattern);
     coef[q] = s.Value;
     number[q] = Parameter_Held(s.Number) ? s.Number : 0;
     mult[q] = s.Code;
   }
-  const Matrix gr = {{{coef[0], coef[5] / 2, coef[4] / 2}, {coef[5] / 2, coef[1], coef[3] / 2},
-                      {coef[4] / 2, coef[3] / 2, coef[2]}}};
-  Matrix g{};
-  if (!Inverse(gr, g)) {
-    // Coefficients that describe no lattice leave the cell where it stood.
-    cell = Phase_Pattern_Data(phase, pattern).Pattern_Cell;
-    return;
-  }
-  std::array<double, 6> direct{};
-  std::array<std::array<double, 6>, 6> jac{};
-  Cell_And_Jacobian(g, direct, jac);
-  std::array<std::array<double, 6>, 6> c{};
+  // The covariance of the coefficients: a coefficient that is not refined has none.
   for (std::size_t i = 0; i < 6; ++i)
     for (std::size_t j = 0; j < 6; ++j)
-      if (number[i] != 0 && number[j] != 0) c[i][j] = mult[i] * mult[j] * RJAC(number[i], number[j]);
-  for (std::size_t i = 0; i < 6; ++i)
-    for (std::size_t j = 0; j < 6; ++j) {
-      double s = 0.0;
-      for (std::size_t p = 0; p < 6; ++p)
-        for (std::size_t q = 0; q < 6; ++q) s += jac[i][p] * c[p][q] * jac[j][q];
-      cov[i][j] = static_cast<float>(s);
+      if (number[i] != 0 && number[j] != 0) cov[i][j] = mult[i] * mult[j] * RJAC(number[j], number[i]);
+  const Cell_Covariance coefficients = cov;
+  const Metric_Form f(coef);
+  if (!f.Describes_Cell()) {
+    // Coefficients that describe no lattice leave the cell where it stood, without deviations.
+    cell = Phase_Pattern_Data(phase, pattern).Pattern_Cell;
+    for (std::size_t i = 0; i < 6; ++i) cov[i][i] = 0.0f;
+    WRITE_MESSAGE(" => The metric coefficients of phase" + orvl::Fortran_Write("(i3)", phase) + " in pattern" +
+                  orvl::Fortran_Write("(i3)", pattern) + " describe no cell: the cell keeps its last values");
+    return;
+  }
+  std::array<float, 6> sigma{};
+  const std::array<float, 6> d_delta = f.D_Delta();
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::size_t j = (i + 1) % 3, k = (i + 2) % 3;
+    // Length: a_i^2 = N_i / Delta.
+    const float a2 = f.N[i] / f.Delta;
+    cell[i] = std::sqrt(a2);
+    const std::array<float, 6> dn = f.D_N(i);
+    std::array<float, 6> d{};
+    for (std::size_t q = 0; q < 6; ++q) d[q] = (dn[q] - a2 * d_delta[q]) / f.Delta;
+    sigma[i] = std::sqrt(std::max(0.0f, Quadratic(coefficients, d))) / (2.0f * cell[i]);
+    // Angle: cos = q_i / sqrt(N_j N_k), taken through its square t.
+    const float p = f.N[j] * f.N[k];
+    const float t = f.Q[i] * f.Q[i] / p;
+    const std::array<float, 6> dq = f.D_Q(i);
+    if (std::fabs(t) <= 1.0e-10f) {
+      // A right angle: t has no first-order change there, the cosine has; its deviation is
+      // that of q_i / sqrt(N_j N_k).
+      cell[3 + i] = 90.0f;
+      sigma[3 + i] = std::sqrt(std::max(0.0f, Quadratic(coefficients, dq)) / p) * static_cast<float>(Rad_To_Deg);
+    } else {
+      const std::array<float, 6> dnj = f.D_N(j), dnk = f.D_N(k);
+      std::array<float, 6> dt{};
+      for (std::size_t q = 0; q < 6; ++q)
+        dt[q] = (2.0f * f.Q[i] * dq[q] - t * (f.N[k] * dnj[q] + f.N[j] * dnk[q])) / p;
+      const float angle = std::atan(std::sqrt(std::fabs(1.0f - t) / t)) * static_cast<float>(Rad_To_Deg);
+      cell[3 + i] = f.Q[i] < 0.0f ? 180.0f - angle : angle;
+      sigma[3 + i] = std::sqrt(std::max(0.0f, Quadratic(coefficients, dt))) /
+                     (2.0f * std::sqrt(std::fabs(t * (1.0f - t)))) * static_cast<float>(Rad_To_Deg);
     }
-  for (std::size_t i = 0; i < 6; ++i) {
-    cell[i] = static_cast<float>(direct[i]);
-    cov[i][i] = static_cast<float>(std::sqrt(std::fabs(static_cast<double>(cov[i][i]))));
+    if (std::fabs(coefficients[3 + i][3 + i]) <= 1.0e-30f) sigma[3 + i] = 0.0f;
   }
-  for (std::size_t n = 0; n < 3; ++n) {
-    const double cosine = std::cos(direct[3 + n] / Rad_To_Deg);
-    const bool cross_fixed = !(std::fabs(c[3 + n][3 + n]) > 1.0e-30);
-    if (cross_fixed) cov[3 + n][3 + n] = 0.0f;
-    if (cosine * cosine <= 1.0e-10) cell[3 + n] = 90.0f;
-  }
+  if (std::fabs(cell[0] - cell[1]) < 1.0e-9f) sigma[0] = sigma[1];
+  for (std::size_t i = 0; i < 6; ++i) cov[i][i] = sigma[i];
 }
 
 void Update_Propagation_Vectors(std::int32_t pattern, std::int32_t phase, std::int32_t& n, Recorded_Flags& recorded) {

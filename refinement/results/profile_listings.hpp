@@ -17,10 +17,12 @@ using Cell_Covariance = std::array<std::array<float, 6>, 6>;
 
 /// The direct cell a, b, c, alpha, beta, gamma of phase g in pattern p from its six
 /// metric coefficients (profile slots 6 to 11: A = g*11, B = g*22, C = g*33, D = 2 g*23,
-/// E = 2 g*13, F = 2 g*12), with the covariance of the cell propagated from m_i m_j
-/// RJAC(k_i, k_j) of the refined coefficients; the diagonal of `cov` holds the six
-/// standard deviations. An angle is 90 with deviation 0 when its squared cosine is at most
-/// 1.0E-10 and its cross coefficient has no variance.
+/// E = 2 g*13, F = 2 g*12), in single precision. `cov` receives the covariance of the six
+/// coefficients, m_i m_j RJAC(k_i, k_j) of the refined ones (0 for a fixed coefficient),
+/// except on its diagonal, which holds the standard deviations of the six cell quantities
+/// propagated from it. An angle whose cross coefficient has no variance has deviation 0.
+/// Coefficients that describe no cell (a form that is not positive definite) leave the
+/// stored cell of the phase in the pattern, with deviations 0, and a warning message.
 void PARAM_COVARIANCE(std::int32_t pattern, std::int32_t phase, Cell_Covariance& cov, std::array<float, 6>& cell);
 
 /// The cell of the last PROFILE_LISTINGS call: new values, their shifts from the stored

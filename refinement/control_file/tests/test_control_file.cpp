@@ -390,6 +390,13 @@ TEST_F(Reader_Test, MagneticPhaseWithSoftAngleAndMomentConstraints) {
   EXPECT_FLOAT_EQ(ph.Soft_Moment[0].Sigma, 0.05f);
 }
 
+TEST_F(Reader_Test, SoftMomentConstraintWithoutSigmaIsRefusedNamingItsLine) {
+  Read(Edit(Fixture_Text("magnetic_soft.pcr"), "^Fe     2.2  0.05", "Fe     2.2  0.00"));
+  EXPECT_EQ(LINE_READ_STATUS, 100);
+  EXPECT_NE(Messages().find("The sigma of a soft moment constraint must be positive"), std::string::npos) << Messages();
+  EXPECT_NE(Messages().find("line:     38"), std::string::npos) << Messages();
+}
+
 TEST_F(Reader_Test, LauePatternWithItsFilesSpectrumAndCommands) {
   Touch("set1.int");
   Touch("set2.int");  // named SET2.INT in the file: found in another letter case
@@ -735,6 +742,12 @@ TEST_F(Reader_Test, BrokenCopiesGiveMessagesNamingTheirLine) {
        "invalid character in a numeric field", "line:     42"},
       {"missing code line of the scale", Edit(multi, "    61.000     0.000", nullptr), 100, "Zero half-width", "line:     95"},
       {"bad number in a limit line", Edit(multi, "Zero_2", "   3  -0.10  0.1.0  -0.01  0  Zero_2"), 4, "", "line:"},
+      {"symmetry code 0 of a soft distance", Edit(single, "Pb    O1      1", "Pb    O1      0  0.0 0.0 0.0  2.50  0.00"),
+       100, "The symmetry code 0 of a soft constraint must lie between -36 and 36 and not be 0", "line:     61"},
+      {"symmetry code 37 of a soft distance", Edit(single, "Pb    O1      1", "Pb    O1     37  0.0 0.0 0.0  2.50  0.00"),
+       100, "The symmetry code 37 of a soft constraint", "line:     61"},
+      {"linear restraint without sigma", Edit(multi, " Scale_sum", " Scale_sum       2   3.0  0.00"), 100,
+       "The sigma of linear restraint 1 must be positive", "line:    128"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

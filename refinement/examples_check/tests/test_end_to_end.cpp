@@ -16,9 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "listing_values.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
+using examples_test::Final_Parameters;
+using examples_test::Read;
+using examples_test::Value;
 
 struct Example {
   std::string Name, Job, Data;
@@ -33,31 +38,10 @@ const std::vector<Example>& Examples() {
   return list;
 }
 
-std::string Read(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 /// Runs the program on `job` in `dir`; its exit status.
 int Run_Program(const fs::path& dir, const std::string& job) {
   const std::string cmd = "cd '" + dir.string() + "' && '" KS2K_EXE "' " + job + " > " + job + ".log 2>&1";
   return std::system(cmd.c_str());
-}
-
-struct Value {
-  double V = 0.0, Sigma = 0.0;
-};
-
-/// The refined parameters of the final listing: name -> value and standard deviation (the
-/// last listing of each parameter).
-std::map<std::string, Value> Final_Parameters(const std::string& out) {
-  static const std::regex line(R"(->  Parameter number +\d+ : (\S+) +(\S+)\( \+/- +(\S+) \))");
-  std::map<std::string, Value> m;
-  for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it)
-    m[(*it)[1]] = {std::stod((*it)[2]), std::stod((*it)[3])};
-  return m;
 }
 
 /// The starting values of the refined parameters: name -> value.

@@ -1,5 +1,5 @@
 // The least-squares cycles: the runs without cycles and of a pattern calculation, the
-// refusal of restraints, the chi-square guard, the convergence and divergence tests, the
+// restraints in every cycle, the chi-square guard, the convergence and divergence tests, the
 // stop request, the matrix prints, the message lines and the structure-viewer files.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -83,25 +83,33 @@ TEST_F(Cycle, PatternCalculationRunsOneCycleAndReplacesTheObservations) {
   EXPECT_EQ(ks::CURRENT_CYCLE, 1);
 }
 
-TEST_F(Cycle, RestraintsAreRefused) {
+TEST_F(Cycle, RestraintsEnterEveryCycle) {
+  // Restraints whose atoms were not found are reported in each cycle and skipped; the
+  // cycles go on.
   struct Case {
-    int dis, ang, mom, nli;
-    const char* what;
-  } cases[] = {{1, 0, 0, 0, "Restraints"}, {0, 2, 0, 0, "Restraints"}, {0, 0, 1, 0, "Restraints"},
-               {0, 0, 0, 3, "Linear restraints"}};
+    int dis, ang, nli;
+    const char* warning;
+  } cases[] = {{1, 0, 0, " => Warning distance constraint:   1 not applied!"},
+               {0, 1, 0, " => Warning angle constraint:   1 not applied!"},
+               {0, 0, 1, nullptr}};
   for (const Case& c : cases) {
     ks::Clear_Read_State();
-    auto& ph = ks::Phase_Data_Set(1).Items;
-    ph.Dis = c.dis, ph.Ang = c.ang, ph.Mom = c.mom;
+    auto& ph = ks::Phase_Data_Set(1);
+    ph.Items.Dis = c.dis, ph.Items.Ang = c.ang;
+    ph.Soft_Distance[0] = {};
+    ph.Soft_Angle[0] = {};
     ks::RUN_ITEMS.NLI = c.nli;
-    ks::RUN_ITEMS.NCY = 3;
-    std::int32_t result = 0;
+    ks::RUN_ITEMS.Linear_Restraints[0] = {"none", 0, 0.5f, 1.0f, {}, {}};
+    ks::RUN_ITEMS.NCY = 2;
+    ks::RUN_ITEMS.LSQ_Switch = 1;
+    std::int32_t result = 1;
     const std::string out = Run(result, 0);
-    EXPECT_EQ(result, 1);
-    EXPECT_TRUE(ks::PCR_Error);
-    EXPECT_NE(ks::PCR_Error_Text.find(c.what), std::string::npos) << ks::PCR_Error_Text;
-    EXPECT_NE(ks::PCR_Error_Text.find("not available in this build"), std::string::npos);
-    EXPECT_EQ(Count(out, "CYCLE:"), 0);
+    EXPECT_EQ(result, 0) << ks::PCR_Error_Text;
+    EXPECT_FALSE(ks::PCR_Error) << ks::PCR_Error_Text;
+    EXPECT_GE(Count(out, "CYCLE:"), 1) << out;
+    if (c.warning) {
+      EXPECT_GE(Count(out, c.warning), 1) << out;
+    }
   }
 }
 

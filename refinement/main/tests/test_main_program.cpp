@@ -154,13 +154,15 @@ std::string Small_Control_File() { return Fixture("pbso4.pcr"); }
 /// Its measured pattern in the free format (10 to 120 degrees 2theta).
 std::string Small_Data_File() { return Fixture("pbso4.dat"); }
 
-TEST_F(Program, RunsAControlFileUntilTheFirstStageThatIsNotBuilt) {
+// The small fixture does not fit its pattern: its refinement ends on a singular matrix, and the
+// run stops with a failure status and the message on the screen and in both listings.
+TEST_F(Program, RunsAControlFileUntilItsRefinementFails) {
   Write("abc.pcr", Small_Control_File());
   Write("abc.dat", Small_Data_File());
   EXPECT_NE(Run("abc"), 0);
   EXPECT_NE(screen_.find(" => START Date:"), std::string::npos) << screen_;
   EXPECT_NE(screen_.find(" => Reading control file *.PCR ..."), std::string::npos);
-  EXPECT_NE(screen_.find(" not available in this build"), std::string::npos) << screen_;
+  EXPECT_NE(screen_.find(" => Singular normal matrix"), std::string::npos) << screen_;
   EXPECT_EQ(screen_.find("END\n"), std::string::npos);
   EXPECT_EQ(screen_.find(" => END   Date:"), std::string::npos);
   for (const char* listing : {"abc.out", "abc.sum"}) {
@@ -170,18 +172,17 @@ TEST_F(Program, RunsAControlFileUntilTheFirstStageThatIsNotBuilt) {
               std::string::npos);
     EXPECT_NE(text.find("\n\n\n    Date: "), std::string::npos) << text;
     EXPECT_NE(text.find("\n => PCR file code: abc\n"), std::string::npos) << text;
-    EXPECT_NE(text.find(" not available in this build\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" => Singular normal matrix"), std::string::npos) << text;
   }
 }
 
 // The run set-up takes a powder control file and its free-format data file through the
-// pattern data and the reflection lists. Until every step of the set-up is built the run
-// stops at the first one that is not; once they all are, in the least-squares cycle.
-TEST_F(Program, SetUpOfAPowderRunReachesTheFirstStageThatIsNotBuilt) {
+// pattern data and the reflection lists into the cycles, where the fixture's soft distance
+// constraint is applied and listed.
+TEST_F(Program, SetUpOfAPowderRunReachesTheCycles) {
   Write("abc.pcr", Small_Control_File());
   Write("abc.dat", Small_Data_File());
   EXPECT_NE(Run("abc"), 0);
-  EXPECT_NE(screen_.find(" not available in this build"), std::string::npos) << screen_;
   const std::string out = Read("abc.out");
   EXPECT_NE(out.find(" ==> INPUT/OUTPUT OPTIONS:\n"), std::string::npos) << out;
   EXPECT_NE(out.find(" =>------->  PATTERN number:  1\n =>--------------------------->\n"
@@ -189,17 +190,13 @@ TEST_F(Program, SetUpOfAPowderRunReachesTheFirstStageThatIsNotBuilt) {
                      " => Zero-point:    -0.0200   31.0000\n"),
             std::string::npos)
       << out;
-  if (screen_.find(" => Reading intensity file of pattern  1  abc\n") != std::string::npos) {
-    EXPECT_NE(out.find(" => Displacement peak-shift parameter and code:     0.00    0.00\n"), std::string::npos);
-    EXPECT_EQ(screen_.find("Too many data points"), std::string::npos);
-  }
-  if (screen_.find(" => End of preliminary calculations !") != std::string::npos) {
-    EXPECT_NE(screen_.find("Generating reflections for pattern:       1"), std::string::npos) << screen_;
-    // The cycle refuses the fixture's soft distance constraint until restraints are built.
-    EXPECT_NE(screen_.find(" => End of preliminary calculations !\n => Restraints in the normal equations are not available in this build"),
-              std::string::npos)
-        << screen_;
-  }
+  EXPECT_NE(out.find(" => Displacement peak-shift parameter and code:     0.00    0.00\n"), std::string::npos);
+  EXPECT_EQ(screen_.find("Too many data points"), std::string::npos);
+  EXPECT_NE(screen_.find("Generating reflections for pattern:       1"), std::string::npos) << screen_;
+  EXPECT_NE(screen_.find(" => End of preliminary calculations !\n"), std::string::npos) << screen_;
+  EXPECT_NE(out.find("\n => Distance  restraints:      Dobs     Dcalc  diff/sigma\n\n    (Pb     - O1    ):          2.50000"),
+            std::string::npos)
+      << out;
 }
 
 // A refinement whose normal matrix is singular (the refined parameters of a pattern without
@@ -270,7 +267,7 @@ TEST_F(Program, ThirdWordSendsTheMessagesToTheLog) {
   const std::string log = Read("abc.log");
   EXPECT_NE(log.find("Kestrane.2k"), std::string::npos);
   EXPECT_NE(log.find(" => Reading control file *.PCR ..."), std::string::npos);
-  EXPECT_NE(log.find(" not available in this build"), std::string::npos);
+  EXPECT_NE(log.find(" => Singular normal matrix"), std::string::npos);
   EXPECT_NE(Run("abc.pcr run5.xy log"), 0);
   EXPECT_NE(screen_.find(" =>                        DAT file: run5.xy\n"), std::string::npos) << screen_;
 }
@@ -290,9 +287,11 @@ TEST_F(Program, PromptsEndAtTheEndOfInput) {
   EXPECT_NE(screen_.find(" => Error opening file: abc.pcr.pcr Unit: 1"), std::string::npos) << screen_;
 }
 
-TEST_F(Program, SequentialCommandIsRefusedUntilBuilt) {
+// A first word beginning with "cyc" starts the sequential mode, which reads its codes from
+// the fifth character of the command line on.
+TEST_F(Program, SequentialCommandTakesTheCodesFromTheFifthCharacter) {
   EXPECT_NE(Run("Cycle1 abc"), 0);
-  EXPECT_NE(screen_.find("The sequential mode is not available in this build"), std::string::npos) << screen_;
+  EXPECT_NE(screen_.find("  ==> Error in command line! cmd_line=e1 abc\n"), std::string::npos) << screen_;
   EXPECT_FALSE(fs::exists(dir_ / "Cycle1.out"));
 }
 

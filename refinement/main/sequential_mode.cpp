@@ -1,0 +1,335 @@
+// sequential_mode.cpp
+// The sequential mode: its command line or prompts, the log of the series, the naming of the
+// numbered data files, one run of the run driver per existing file, and after each run the
+// removal of the listings and the copies of the result files that are to survive it.
+#include "refinement/main/sequential_mode.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/job_stages.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/main/run_driver.hpp"
+#include "refinement/main/run_files.hpp"
+
+namespace ks {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int Log_Unit = 34;
+const std::string Dashes = "    ----------------------------------------------------------------------------";
+
+void Screen(std::string_view line) { (void)orvl::Write_Record(orvl::Std_Output_Unit, line); }
+void Log(std::string_view line) { (void)orvl::Write_Record(Log_Unit, line); }
+
+[[noreturn]] void Command_Line_Error(std::string_view text) {
+  Screen("  ==> Error in command line! cmd_line=" + orvl::Trim_Text(text));
+  WRITE_MESSAGE_STOP(" Program interrupted", 1);
+  std::exit(1);  // not reached: the stop above ends the program
+}
+
+/// The text before the first blank of `text` (left-adjusted), `text` becoming the rest from
+/// that blank on, left-adjusted; the command-line error when there is no blank.
+std::string Take_Word(std::string& text, std::string_view whole) {
+  text = orvl::Strip_Text(text);
+  const auto b = text.find(' ');
+  if (b == std::string::npos) Command_Line_Error(whole);
+  std::string word = text.substr(0, b);
+  text = orvl::Strip_Text(text.substr(b));
+  return word;
+}
+
+/// Splits a data-file code at its first point into DATA_CODE and the extension (".dat"
+/// without a point).
+void Split_Data_Code(const std::string& code) {
+  const auto dot = code.find('.');
+  if (dot == std::string::npos) {
+    DATA_CODE = code;
+    DATA_FILE_EXT(1) = ".dat";
+  } else {
+    DATA_CODE = code.substr(0, dot);
+    DATA_FILE_EXT(1) = code.substr(dot, 6);
+  }
+}
+
+/// Drops the first word of `text` with the blank after it, the rest left-adjusted.
+void Drop_Word(std::string& text) {
+  text = orvl::Strip_Text(text);
+  const auto b = text.find(' ');
+  text = b == std::string::npos ? std::string() : orvl::Strip_Text(text.substr(b));
+}
+
+struct Series_Type {
+  std::string Code;
+  std::int32_t First = 0, Last = 0;
+};
+
+/// Inputs from the command line: codes, numbers, option letters, pause letter, preset count
+/// and the temperature file.
+Series_Type From_Command_Line(std::string text) {
+  const std::string whole = text;
+  Series_Type s;
+  s.Code = Take_Word(text, whole);
+  CODEFIL(0) = s.Code;
+  const std::string data = Take_Word(text, whole);
+  if (orvl::List_Read(text, s.First, s.Last) != orvl::Iostat_OK) Command_Line_Error(whole);
+  Split_Data_Code(data);
+  Drop_Word(text);
+  Drop_Word(text);
+  // Five option letters and the pause letter, one character each, blanks between them ignored.
+  bool* options[5] = {&SEQ_SAVE_PRF, &SEQ_SAVE_HKL, &SEQ_SAVE_MIC, &SEQ_SAVE_DIS, &SEQ_SAVE_XY};
+  std::size_t at = 0;
+  for (int position = 0; position < 6; ++position) {
+    while (at < text.size() && text[at] == ' ') ++at;
+    if (at >= text.size()) break;
+    const char c = text[at++];
+    if (position < 5)
+      *options[position] = c == 'y' || c == 'Y';
+    else if (c == 'n' || c == 'N')
+      SEQ_PAUSE = false;
+  }
+  text = orvl::Strip_Text(text.substr(std::min(at, text.size())));
+  std::int32_t count = 0;
+  if (!text.empty() && orvl::List_Read(text, count) != orvl::Iostat_OK) count = 0;
+  SEQ_COUNT = count;
+  const auto temp = text.find("-temp");
+  if (temp != std::string::npos) {
+    TEMPERATURE_FILE_NAME = orvl::Strip_Text(text.substr(temp + 5));
+    TEMPERATURE_FILE_FLAG = true;
+  }
+  return s;
+}
+
+std::string Answer(std::string_view prompt) {
+  WRITE_PROMPT(prompt);
+  std::string a;
+  READ_LINE(a);
+  return a;
+}
+
+bool Yes(const std::string& a) {
+  const std::string t = orvl::Strip_Text(a);
+  return !t.empty() && (t[0] == 'y' || t[0] == 'Y');
+}
+
+/// Inputs by prompts.
+Series_Type From_Prompts() {
+  Series_Type s;
+  s.Code = orvl::Strip_Text(Answer("  ==> Code of the starting *.pcr file (xx for xx.pcr): "));
+  CODEFIL(0) = s.Code;
+  Screen("  ==> Give the code of data files (yy for yynnn.dat,uxd,acq)  ");
+  std::string data =
+      orvl::Strip_Text(Answer("                               (<cr> =" + orvl::Pad_Text(s.Code, std::max<std::size_t>(17, s.Code.size())) + "): "));
+  if (data.empty()) data = s.Code;
+  CODEFIL(1) = data;
+  Split_Data_Code(data);
+  const std::string first = Answer("  ==> Number of the starting *.dat file: ");
+  const std::string last = Answer("  ==> Number of the     last *.dat file: ");
+  if (orvl::List_Read(first, s.First) != orvl::Iostat_OK || orvl::List_Read(last, s.Last) != orvl::Iostat_OK) {
+    Screen("  ==> The numbers of the data files cannot be read: " + orvl::Strip_Text(first) + " " + orvl::Strip_Text(last));
+    WRITE_MESSAGE_STOP(" Program interrupted", 1);
+  }
+  SEQ_SAVE_PRF = Yes(Answer("  ==> Do you want to save PRF files (<cr>=n)?: "));
+  SEQ_SAVE_HKL = Yes(Answer("  ==> Do you want to save HKL files of each phase (<cr>=n)?: "));
+  SEQ_SAVE_MIC = Yes(Answer("  ==> Do you want to save MIC/STR/SIZ files of each phase (<cr>=n)?: "));
+  SEQ_SAVE_DIS = Yes(Answer("  ==> Do you want to save DIS files of each phase (<cr>=n)?: "));
+  return s;
+}
+
+std::vector<std::string> Log_Banner() {
+  std::string system = "                (Console-version - Sequential mode)";
+  if (OS_CODE == "WIN") system = "           (WindowsConsole-version - Sequential mode)";
+  if (OS_CODE == "LIN") system = "            (LinuxConsole-version - Sequential mode)";
+  if (OS_CODE == "MAC") system = "           (MacOS Console-version - Sequential mode)";
+  const std::string stars = "   **********************************************************";
+  const std::vector<std::string> lines = {stars,
+                                          "   ** PROGRAM Kestrane.2k (Version 7.00 - May2019-Velduin Tamsen) **",
+                                          stars,
+                                          "                  M U L T I -- P A T T E R N                ",
+                                          "       Rietveld, Profile Matching & Integrated Intensity",
+                                          "            Refinement of X-ray and/or Neutron Data",
+                                          system};
+  std::vector<std::string> out = {"", ""};
+  for (const auto& l : lines) out.push_back("     " + l);
+  out.insert(out.end(), {"", "                       L O G   F I L E", "", ""});
+  return out;
+}
+
+bool Exists(const std::string& name) { return Existing_File_Name(name).has_value(); }
+
+/// How the numbers are written in the names: their own digit count, or W digits with
+/// leading zeros.
+struct Naming_Type {
+  bool Found = false;
+  std::int32_t Zero_Width = 0;  ///< 0: the plain form
+  std::string Name(std::int32_t n) const {
+    if (Zero_Width == 0) return orvl::Fortran_Write(NUMBER_FORMAT(n).Format, DATA_CODE, n);
+    const std::string w = std::to_string(Zero_Width);
+    return orvl::Fortran_Write("(a,i" + w + "." + w + ")", DATA_CODE, n);
+  }
+};
+
+Naming_Type Find_Naming(std::int32_t m) {
+  Naming_Type f;
+  const std::string ext = orvl::Trim_Text(DATA_FILE_EXT(1));
+  if (Exists(f.Name(m) + ext) || SEQ_MULTI_PATTERN) {
+    f.Found = true;
+    return f;
+  }
+  for (std::int32_t w = 8; w > NUMBER_FORMAT(m).Digits; --w) {
+    f.Zero_Width = w;
+    if (Exists(f.Name(m) + ext)) {
+      f.Found = true;
+      return f;
+    }
+  }
+  f.Zero_Width = 0;
+  return f;
+}
+
+/// Copies `from` over `to` when `from` exists.
+void Copy_If_Present(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  if (!fs::exists(from, ec)) return;
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+  if (ec) Log(" => Warning: the file " + from + " could not be copied to " + to + ": " + ec.message());
+}
+
+/// After a run: its listing and summary removed, the copies of the result files made.
+void After_Run(const std::string& code) {
+  std::error_code ec;
+  fs::remove(code + ".out", ec);
+  fs::remove(code + ".sum", ec);
+  // The data files the run read (the stored names of a multi-pattern series have moved on).
+  const auto data_of = [](std::int32_t i) {
+    return static_cast<std::size_t>(i) <= RUN_DATA_FILES.size() ? RUN_DATA_FILES[static_cast<std::size_t>(i - 1)]
+                                                                 : orvl::Trim_Text(CODEFIL(i));
+  };
+  const std::string data = data_of(1);
+  const std::int32_t patterns = std::clamp(NPATTERNS, 1, NPATT);
+  const std::int32_t phases = std::clamp(NPHASE, 0, NPHT);
+  if (SEQ_SAVE_PRF) {
+    if (SEQ_MULTI_PATTERN)
+      for (std::int32_t i = 1; i <= patterns; ++i)
+        Copy_If_Present(code + "_" + std::to_string(i) + ".prf", data_of(i) + ".prf");
+    else
+      Copy_If_Present(code + ".prf", data + ".prf");
+  }
+  for (std::int32_t j = 1; j <= phases; ++j) {
+    const std::string ph = std::to_string(j);
+    if (SEQ_SAVE_HKL) {
+      if (SEQ_MULTI_PATTERN)
+        for (std::int32_t i = 1; i <= patterns; ++i)
+          Copy_If_Present(code + ph + "_" + std::to_string(i) + ".hkl", data_of(i) + "_" + ph + ".hkl");
+      else
+        Copy_If_Present(code + ph + ".hkl", data + "_" + ph + ".hkl");
+    }
+    if (SEQ_SAVE_MIC) {
+      Copy_If_Present(code + ph + ".mic", data + "_" + ph + ".mic");
+      Copy_If_Present(code + "_strain_" + ph + ".str", data + "_strain_" + ph + ".str");
+      Copy_If_Present(code + "_size_" + ph + ".siz", data + "_size_" + ph + ".siz");
+    }
+    if (SEQ_SAVE_DIS) Copy_If_Present(code + "_" + ph + ".dis", data + "_" + ph + ".dis");
+  }
+  Log(std::string(80, '-'));
+}
+
+void Report_Run(const std::string& name) {
+  const float chi2 = Pattern_Data_Set(1).Agreement.Chi2_All;
+  if (SEQ_MULTI_PATTERN)
+    Screen(orvl::Fortran_Write("(T6,A,I3,T72,A,G12.3)", " ## Kestrane processing sequential multi_pattern file number: ",
+                               SEQ_COUNT, ": Chi2 = ", chi2));
+  else
+    Screen(orvl::Fortran_Write("(T6,A,T70,A,G12.3)", " ## Kestrane processing " + name, ": Chi2 = ", chi2));
+}
+
+}  // namespace
+
+Number_Format_Type NUMBER_FORMAT(std::int32_t n) {
+  std::int32_t digits = 9;
+  if (n >= 1) {
+    std::int64_t limit = 10;
+    for (std::int32_t d = 1; d <= 8; ++d, limit *= 10)
+      if (n < limit) {
+        digits = d;
+        break;
+      }
+  }
+  return {"(a,i" + std::to_string(digits) + ")", digits};
+}
+
+void SEQUENTIAL_MODE(std::string_view text_in) {
+  CODEFIL(0).clear();
+  DATA_FILE_EXT(1).clear();
+  MESSAGE_UNIT = Log_Unit;
+  SEQ_COUNT = 0;
+  const std::string text = orvl::Strip_Text(text_in);
+  const Series_Type s = text.empty() ? From_Prompts() : From_Command_Line(text);
+  const std::int32_t step = s.Last < s.First ? -1 : 1;
+  const std::string log = s.Code + ".log";
+  if (orvl::Open_Unit(Log_Unit, log, orvl::Unit_Status::Replace, orvl::Unit_Action::Write,
+                      orvl::Unit_Position::Rewind) != orvl::Iostat_OK) {
+    Screen(" => Error opening file: " + log + " Unit:34");
+    WRITE_MESSAGE_STOP(" Program interrupted", 1);
+  }
+  for (const auto& line : Log_Banner()) Log(line);
+  Log(" => Analysis of data files of code: " + DATA_CODE);
+  Log(orvl::Fortran_Write("(A,I4,A,I4)", "    between  numbers ", s.First, " and ", s.Last));
+  Log(" => The code of the starting *.pcr file is:" + s.Code);
+  Screen(" ");
+  Screen("");
+
+  const Naming_Type naming = Find_Naming(std::min(s.First, s.Last));
+  if (!naming.Found) {
+    // Nothing can be processed: the series ends as a failure.
+    Screen(" => Abnormal end... Illegal format of names of data files! ");
+    Log(" => Abnormal end... Illegal format of names of data files! ");
+    if (SEQ_PAUSE) {
+      Screen(" => Press <Enter> to close this session ....");
+      std::string enter;
+      READ_LINE(enter);
+    }
+    WRITE_MESSAGE_STOP(" => No data file of the series " + DATA_CODE + orvl::Trim_Text(DATA_FILE_EXT(1)) + " was found", 1);
+  }
+  Screen("");
+  Screen(Dashes);
+  Screen("    -- Running Kestrane (Version 7.00 - May2019-Velduin Tamsen) in sequential mode ... ");
+  Screen(Dashes);
+  Screen("");
+
+  const std::int32_t count = (s.Last + step - s.First) / step;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::int32_t number = s.First + i * step;
+    const std::string name = naming.Name(number);
+    CODEFIL(1) = name;
+    const std::string ext = orvl::Trim_Text(DATA_FILE_EXT(1));
+    if (!Exists(name + ext) && !SEQ_MULTI_PATTERN) continue;
+    RUN_PROBLEM(0);
+    ++SEQ_COUNT;
+    Report_Run(name + ext);
+    After_Run(s.Code);
+  }
+  Screen("");
+  Screen("");
+  Screen("    ");
+  if (SEQ_COUNT == 0) Screen(" => No file processed! Check the input code for data files! ");
+  Screen(orvl::Fortran_Write("(A,I5)", " => Number of processed files: ", SEQ_COUNT));
+  Screen(" => Normal end...Details in " + s.Code + ".log file");
+  if (SEQ_PAUSE) {
+    Screen(" => Press <Enter> to close this session ....");
+    std::string enter;
+    READ_LINE(enter);
+  }
+  if (SEQ_COUNT == 0) WRITE_MESSAGE_STOP(" => No data file of the series was processed", 1);
+}
+
+}  // namespace ks
