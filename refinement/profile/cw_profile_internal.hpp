@@ -32,7 +32,7 @@ inline Asym_Type Asymmetry(const CW_Phase_Type& ph, float z, float tn, float tn2
   ASYM_FUNCTIONS(z, s.Fa, s.Fb);
   const float a1 = ph.V[S::Asy1], a2 = ph.V[S::Asy2], a3 = ph.V[S::Asy3], a4 = ph.V[S::Asy4];
   const float a = (a1 * s.Fa + a2 * s.Fb) / tn + (a3 * s.Fa + a4 * s.Fb) / tn2;
-  const float fa1 = 2.0f * std::exp(-z * z) * (1.0f - 2.0f * z * z);
+  const float fa1 = 2.0f * Exp_Minus(z * z) * (1.0f - 2.0f * z * z);
   const float fb1 = fa1 * (4.0f * z * z - 3.0f) + 8.0f * z * s.Fa;
   const float da = (a1 * fa1 + a2 * fb1) / tn + (a3 * fa1 + a4 * fb1) / tn2;
   s.A = 1.0f - a;

@@ -90,7 +90,7 @@ float Split_PV(Profile_Context_Type& ctx, float x) {
   const float eta_l = ctx.Shape.SHAPE1, eta_r = ctx.Shape.SHAPE2;
   const float eta = a.Delta <= 0.0f ? eta_l : eta_r;
   const float n = 0.25f * ((1.0126586f * eta_l + 2.1289339f) * a.Fwhm + (1.0126586f * eta_r + 2.1289339f) * a.FwhmRight);
-  const float e = std::exp(-K_4Ln2 * x);
+  const float e = Exp_Minus(K_4Ln2 * x);
   const float l = 1.0f / (1.0f + 4.0f * x);
   const float v = eta * l + (1.0f - eta) * e;
   if (std::fabs(v) > 1e-6f) a.DLogDx = (4.0f * eta * l * l + (1.0f - eta) * K_4Ln2 * e) / v;
@@ -118,19 +118,19 @@ const Role_Factors_Type Intensity_Only_Factors = [] {
 }();
 
 float PV_VALUE(float eta, float x) {
-  return (1.0f - eta) * K_Gauss * std::exp(-K_4Ln2 * x) + eta * K_Lorentz / (1.0f + 4.0f * x);
+  return (1.0f - eta) * K_Gauss * Exp_Minus(K_4Ln2 * x) + eta * K_Lorentz / (1.0f + 4.0f * x);
 }
 float PV_NEG_DERIV_X(float eta, float x) {
   const float t = 1.0f + 4.0f * x;
-  return 2.546479f * eta / (t * t) + (1.0f - eta) * 2.6046731f * std::exp(-K_4Ln2 * x);
+  return 2.546479f * eta / (t * t) + (1.0f - eta) * 2.6046731f * Exp_Minus(K_4Ln2 * x);
 }
-float PV_DERIV_ETA(float x) { return K_Lorentz / (1.0f + 4.0f * x) - K_Gauss * std::exp(-K_4Ln2 * x); }
-float PV_PEAK_VALUE(float eta, float x) { return (1.0f - eta) * std::exp(-K_4Ln2 * x) + eta / (1.0f + 4.0f * x); }
-float PV_PEAK_DERIV_ETA(float x) { return 1.0f / (1.0f + 4.0f * x) - std::exp(-K_4Ln2 * x); }
+float PV_DERIV_ETA(float x) { return K_Lorentz / (1.0f + 4.0f * x) - K_Gauss * Exp_Minus(K_4Ln2 * x); }
+float PV_PEAK_VALUE(float eta, float x) { return (1.0f - eta) * Exp_Minus(K_4Ln2 * x) + eta / (1.0f + 4.0f * x); }
+float PV_PEAK_DERIV_ETA(float x) { return 1.0f / (1.0f + 4.0f * x) - Exp_Minus(K_4Ln2 * x); }
 
 float Pseudo_Voigt_Shape(float eta, float x, float& dlogdx, float& deta) {
   // PV_VALUE, PV_NEG_DERIV_X and PV_DERIV_ETA from one exponential.
-  const float e = std::exp(-K_4Ln2 * x), l = 1.0f / (1.0f + 4.0f * x);
+  const float e = Exp_Minus(K_4Ln2 * x), l = 1.0f / (1.0f + 4.0f * x);
   const float v = (1.0f - eta) * K_Gauss * e + eta * K_Lorentz * l;
   dlogdx = v != 0.0f ? (2.546479f * eta * l * l + (1.0f - eta) * 2.6046731f * e) / v : 0.0f;
   deta = K_Lorentz * l - K_Gauss * e;
@@ -150,7 +150,7 @@ float PROFILE_FUNCTION(Profile_Context_Type& ctx, std::int32_t pat, std::int32_t
   switch (npr) {
     case 0:
       a.DLogDx = K_4Ln2;
-      return K_Gauss * std::exp(-K_4Ln2 * x) / h;
+      return K_Gauss * Exp_Minus(K_4Ln2 * x) / h;
     case 1: {
       const float t = 1.0f + 4.0f * x;
       a.DLogDx = 4.0f / t;
@@ -280,7 +280,7 @@ void PEARSON_VII_PARAMS(float m, Pearson_VII_Type& p) {
 }
 
 void ASYM_FUNCTIONS(float z, float& fa, float& fb) {
-  fa = 2.0f * z * std::exp(-z * z);
+  fa = 2.0f * z * Exp_Minus(z * z);
   fb = fa * (4.0f * z * z - 3.0f);
 }
 

@@ -75,6 +75,11 @@ struct Profile_Context_Type {
 float PROFILE_FUNCTION(Profile_Context_Type& ctx, std::int32_t pat, std::int32_t npr, float x, float abscissa);
 float PROFILE_FUNCTION(Profile_Context_Type& ctx, std::int32_t pat, std::int32_t npr, float x);
 
+/// exp(-a) for a >= 0, taken as 0 where it would fall below the smallest normal float: the
+/// tails of a peak reach such arguments at most points of a pattern, and the library's exp
+/// takes a slow path on every underflow.
+inline float Exp_Minus(float a) { return a < 87.3f ? std::exp(-a) : 0.0f; }
+
 /// 1/sqrt(t) from the single-precision estimate refined by one Newton step.
 inline float Rsqrt_Newton(float t) {
   const float y = 1.0f / std::sqrt(t);
