@@ -19,6 +19,7 @@ namespace ks::cif_export {
 namespace {
 
 constexpr std::size_t Value_Text_Length = 40;
+constexpr std::size_t Max_Block_Name = 75;
 
 /// Sets the writers' error state once per file with `what` and the file's name.
 void Report(Cif_File_Type& f, std::string_view what) {
@@ -171,7 +172,8 @@ std::string Data_Line(std::int32_t phase) {
   const std::string name = orvl::Adjust_Left(Phase_Data_Set(phase).Name);
   std::string word = name.substr(0, name.find(' '));
   if (word.empty()) word = "phase_" + std::to_string(phase);
-  return "data_" + word;
+  // CIF allows block names of at most 75 characters.
+  return "data_" + word.substr(0, Max_Block_Name);
 }
 
 std::string Type_Symbol(std::int32_t phase, std::int32_t g) {

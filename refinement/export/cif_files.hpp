@@ -63,8 +63,8 @@ std::string Value_Text(float value, float sigma);
 float Refined_Value(std::int32_t n);
 float Refined_Sigma(std::int32_t n);
 
-/// "data_" and the first word of the phase's name; a phase without a name is named
-/// "phase_" and its number.
+/// "data_" and the first word of the phase's name (at most 75 characters); a phase without
+/// a name is named "phase_" and its number.
 std::string Data_Line(std::int32_t phase);
 /// The CIF type symbol of atom g of phase `phase` (6 characters).
 std::string Type_Symbol(std::int32_t phase, std::int32_t g);

@@ -114,9 +114,11 @@ void Title_Lines(Cif_File_Type& f) {
   const std::string title = orvl::Pad_Text(RUN_ITEMS.Title, 150);
   const bool drop = NPATTERNS > 1 || title.compare(0, 4, "COMM") == 0;
   std::string text = "; '" + orvl::Trim_Text(drop ? title.substr(4) : title) + "'";
+  // Inside the text field no line may begin with ";", which would end the field.
   while (text.size() > Max_Cif_Line) {
     std::size_t cut = text.rfind(' ', Max_Cif_Line);
-    if (cut == std::string::npos || cut == 0) cut = Max_Cif_Line;
+    if (cut == std::string::npos || cut < 3) cut = Max_Cif_Line;
+    while (cut > 3 && text[cut] == ';') --cut;
     f.Line(text.substr(0, cut));
     text = text.substr(cut);
   }

@@ -4,7 +4,7 @@
 // a further block.
 #include <algorithm>
 #include <cmath>
-#include <set>
+#include <map>
 
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
@@ -26,10 +26,11 @@ constexpr std::size_t Template_Width = 92;
 constexpr std::size_t Refinement_Width = 79;
 constexpr std::size_t Row_Width = 132;
 
-/// Files this process has begun: a later call for one of them appends, even when the
-/// file was closed in between (an older file of that name is replaced only once).
-std::set<std::string>& Started_Files() {
-  static std::set<std::string> started;
+/// Files this process has begun, with the number of blocks written to each: a later call
+/// for one of them appends, even when the file was closed in between (an older file of that
+/// name is replaced only once).
+std::map<std::string, std::int32_t>& Started_Files() {
+  static std::map<std::string, std::int32_t> started;
   return started;
 }
 
@@ -37,7 +38,9 @@ void Padded(Cif_File_Type& f, std::initializer_list<std::string_view> lines, std
   for (std::string_view l : lines) f.Line(orvl::Pad_Text(l, std::max(width, l.size())));
 }
 
-void Block_Head(Cif_File_Type& f, std::int32_t np, const std::string& code) {
+/// Block n of a file (from 1): blocks after the first carry "_n" in their name and
+/// identifier, since CIF forbids two blocks of one name in a file.
+void Block_Head(Cif_File_Type& f, std::int32_t np, const std::string& code, std::int32_t n) {
   const std::string bar = "#" + std::string(46, '=');
   f.Blank();
   f.Line(bar);
@@ -45,9 +48,10 @@ void Block_Head(Cif_File_Type& f, std::int32_t np, const std::string& code) {
   f.Line(bar);
   f.Blank();
   const bool named = np != 0 && !code.empty();
-  f.Line(named ? "data_" + code : std::string("data_profile"));
+  const std::string suffix = n > 1 ? "_" + std::to_string(n) : "";
+  f.Line((named ? "data_" + code : std::string("data_profile")) + suffix);
   f.Blank();
-  f.Line(named ? "_pd_block_id    " + code : std::string("_pd_block_id      ?"));
+  f.Line(named ? "_pd_block_id    " + code + suffix : std::string("_pd_block_id      ?"));
 }
 
 void Instrument_Template(Cif_File_Type& f) {
@@ -235,15 +239,16 @@ void Closing_Lines(Cif_File_Type& f) {
 
 void WRITE_PROFILE_CIF(std::string_view name, std::int32_t pattern) {
   const std::string file(name);
-  const bool append = Started_Files().count(file) != 0;
+  const auto started = Started_Files().find(file);
+  const bool append = started != Started_Files().end();
   Cif_File_Type f = Open_Cif_File(file, append);
   if (!f.Ok) return;
-  Started_Files().insert(file);
+  const std::int32_t block = ++Started_Files()[file];
   const std::int32_t np = std::clamp(pattern, 0, NPATT);
   const std::int32_t slot = std::max(np, 1);
   const std::string code = orvl::Trim_Text(CODEFIL(np));
   const float zero = GLOBAL_PARAMS(Global_Slot::Zero, slot).Value;
-  Block_Head(f, np, code);
+  Block_Head(f, np, code, block);
   Instrument_Template(f);
   Radiation_And_Statistics(f, slot);
   Range_Items(f, slot, zero);

@@ -9,7 +9,9 @@ otherwise) and by cctbx (iotbx.cif): both must give the cell, sites, occupancies
 and symmetry operators that the file states. A powder-profile CIF (a block with
 _refln_F_squared_calc) given after a structure CIF has its calculated squared structure
 factors compared with those cctbx computes from the structure (International Tables
-Cromer-Mann coefficients, the f' and f'' of the structure file's atom-type loop).
+Cromer-Mann coefficients, the f' and f'' of the structure file's atom-type loop). The
+comparison is exact only for a model written without standard deviations: refined values
+are written rounded to their standard deviations.
 
 With --pin the cctbx values are written to FIXTURE for the tests of the refinement program:
 the cell, per site label x y z occupancy Uiso, the operators, and per reflection h k l F^2.
@@ -102,7 +104,8 @@ def check_structure(path, name, block, n_blocks):
     check(cops == gops, f"{path}:{name} cctbx operators")
     for sc in x.scatterers():
         v = sites.get(sc.label)
-        ok = v is not None and all(close(a, b, 1e-6) for a, b in zip(sc.site, v[:3])) and close(sc.occupancy, v[4], 1e-6)
+        # cctbx takes 0.33333 as 1/3: coordinates agree to the five decimals written
+        ok = v is not None and all(close(a, b, 1e-5) for a, b in zip(sc.site, v[:3])) and close(sc.occupancy, v[4], 1e-6)
         if sc.flags.use_u_aniso():
             u = aniso.get(sc.label)
             ok = ok and u is not None
