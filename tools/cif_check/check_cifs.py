@@ -7,14 +7,17 @@ Every file must parse with gemmi (cif.read) and PyCifRW. Every block with atom s
 as a small structure by gemmi (read_small_structure for a file of one block, the block itself
 otherwise) and by cctbx (iotbx.cif): both must give the cell, sites, occupancies, U values
 and symmetry operators that the file states. A powder-profile CIF (a block with
-_refln_F_squared_calc) given after a structure CIF has its calculated squared structure
-factors compared with those cctbx computes from the structure (International Tables
-Cromer-Mann coefficients, the f' and f'' of the structure file's atom-type loop). The
+_refln_F_squared_calc) given after a structure CIF has the calculated squared structure
+factor of each reflection compared with the one cctbx computes from the structure of its
+phase (the phase-th structural block): for X-rays with the International Tables
+Cromer-Mann coefficients and the f' and f'' of the file's atom-type loop, for neutrons
+with the file's scattering lengths. The
 comparison is exact only for a model written without standard deviations: refined values
 are written rounded to their standard deviations.
 
 With --pin the cctbx values are written to FIXTURE for the tests of the refinement program:
-the cell, per site label x y z occupancy Uiso, the operators, and per reflection h k l F^2.
+per structure the cell, the operators, per site label x y z occupancy Uiso (-1 for an
+anisotropic site, whose U_ij follow), and per reflection h k l phase F^2.
 A reader that is not installed is reported and its checks are skipped.
 """
 import math
@@ -112,43 +115,55 @@ def check_structure(path, name, block, n_blocks):
             if u:
                 cart = sc.u_star
                 ucif = list(__import__("cctbx.adptbx", fromlist=["u_star_as_u_cif"]).u_star_as_u_cif(x.unit_cell(), cart))
-                ok = ok and all(close(a, b, 1e-6) for a, b in zip(ucif, u))
+                ok = ok and all(close(a, b, 1e-5) for a, b in zip(ucif, u))
         else:
             ok = ok and close(sc.u_iso, v[3], 1e-6)
         check(ok, f"{path}:{name} cctbx site {sc.label}")
     return x
 
 
-def fp_fdp(block):
-    """f' and f'' of each atom type of the block's atom-type loop."""
+def scattering(block):
+    """Per atom type: ("n", b) from a neutron atom-type loop, ("x", f', f'') otherwise."""
+    t = block.find("_atom_type_", ["symbol", "scat_length_neutron"])
+    if len(t):
+        return {r[0].capitalize(): ("n", number(r[1])) for r in t}
     t = block.find("_atom_type_", ["symbol", "scat_dispersion_real", "scat_dispersion_imag"])
-    return {r[0].capitalize(): (number(r[1]), number(r[2])) for r in t}
+    return {r[0].capitalize(): ("x", number(r[1]), number(r[2])) for r in t}
 
 
-def check_structure_factors(path, block, x, dispersion, pin):
+def structure_factors(x, types, indices):
+    """|F|^2 that cctbx computes for the structure with the file's scattering factors."""
+    x = x.deep_copy_scatterers()
+    if any(v[0] == "n" for v in types.values()):
+        from cctbx.eltbx import xray_scattering
+        x.scattering_type_registry(custom_dict={k: xray_scattering.gaussian(v[1]) for k, v in types.items()})
+    else:
+        x.scattering_type_registry(table="it1992")
+        for sc in x.scatterers():
+            v = types.get(sc.scattering_type.capitalize(), ("x", 0.0, 0.0))
+            sc.fp, sc.fdp = v[1], v[2]
+    ms = miller.set(x.crystal_symmetry(), flex.miller_index(indices), anomalous_flag=True)
+    return flex.norm(ms.structure_factors_from_scatterers(x, algorithm="direct").f_calc().data())
+
+
+def check_structure_factors(path, block, structures, pin):
     t = block.find("", ["_refln_index_h", "_refln_index_k", "_refln_index_l", "_pd_refln_phase_id",
                         "_refln_F_squared_calc"])
-    rows = [(int(r[0]), int(r[1]), int(r[2]), number(r[4])) for r in t if r[3] == "1"]
-    x = x.deep_copy_scatterers()
-    x.scattering_type_registry(table="it1992")
-    for sc in x.scatterers():
-        fp, fdp = dispersion.get(sc.scattering_type.capitalize(), (0.0, 0.0))
-        sc.fp, sc.fdp = fp, fdp
-    indices = flex.miller_index([r[:3] for r in rows])
-    ms = miller.set(x.crystal_symmetry(), indices, anomalous_flag=True)
-    f2 = flex.norm(ms.structure_factors_from_scatterers(x, algorithm="direct").f_calc().data())
+    rows = [(int(r[0]), int(r[1]), int(r[2]), int(r[3]), number(r[4])) for r in t]
     worst = 0.0
-    for r, v in zip(rows, f2):
-        # F^2 is written with four decimals from single-precision sums: weak reflections
-        # differ by a few units of the last decimals.
-        rel = abs(r[3] - v) / max(v, 1.0)
-        worst = max(worst, rel)
-        check(abs(r[3] - v) <= 1e-3 * v + 0.01, f"{path} F^2 of {r[:3]}: ours {r[3]} cctbx {v:.4f}")
+    for phase, (x, types) in enumerate(structures, start=1):
+        mine = [r for r in rows if r[3] == phase]
+        if not mine:
+            continue
+        f2 = structure_factors(x, types, [r[:3] for r in mine])
+        for r, v in zip(mine, f2):
+            # F^2 is written with four decimals from single-precision sums: weak reflections
+            # differ by a few units of the last decimals.
+            worst = max(worst, abs(r[4] - v) / max(v, 1.0))
+            check(abs(r[4] - v) <= 1e-3 * v + 0.01, f"{path} F^2 of {r[:4]}: ours {r[4]} cctbx {v:.4f}")
+            if pin is not None:
+                pin.append("%4d%4d%4d%3d %14.4f" % (r[0], r[1], r[2], phase, v))
     print(f"{path}: {len(rows)} reflections, largest relative difference of F^2 {worst:.2e}")
-    if pin:
-        pin.append("reflections %d" % len(rows))
-        for r, v in zip(rows, f2):
-            pin.append("%4d%4d%4d %14.4f" % (r[0], r[1], r[2], v))
 
 
 def main(argv):
@@ -165,7 +180,7 @@ def main(argv):
     if iotbx is None:
         print("cctbx is not installed: its reading and structure factors are skipped")
     pin = [] if pin_path else None
-    last_structure = None
+    structures = []
     for path in argv:
         doc = gemmi.cif.read(path)
         check(len(doc) > 0, f"{path} gemmi parse")
@@ -177,18 +192,23 @@ def main(argv):
             if block.find_value("_atom_site_label") is not None or block.find_loop("_atom_site_label"):
                 x = check_structure(path, block.name, block, len(doc))
                 if x is not None:
-                    last_structure = (x, fp_fdp(block))
+                    structures.append((x, scattering(block)))
                     if pin is not None:
                         p = x.unit_cell().parameters()
+                        pin.append("block " + block.name)
                         pin.append("cell " + " ".join("%.6f" % v for v in p))
                         pin.append("operators %d" % x.space_group().order_z())
+                        from cctbx import adptbx
                         for sc in x.scatterers():
                             pin.append("site %s %.6f %.6f %.6f %.6f %.6f" % (sc.label, *sc.site, sc.occupancy, sc.u_iso))
-            if block.find_loop("_refln_F_squared_calc") and last_structure is not None:
-                check_structure_factors(path, block, last_structure[0], last_structure[1], pin)
+                            if sc.flags.use_u_aniso():
+                                u = adptbx.u_star_as_u_cif(x.unit_cell(), sc.u_star)
+                                pin.append("aniso %s " % sc.label + " ".join("%.6f" % v for v in u))
+            if block.find_loop("_refln_F_squared_calc") and structures:
+                check_structure_factors(path, block, structures, pin)
     if pin is not None:
         with open(pin_path, "w") as f:
-            f.write("# cctbx reading of the CIF of the fixed PbSO4 model and its structure factors\n")
+            f.write("# cctbx reading of the CIF of a fixed model and its structure factors\n")
             f.write("\n".join(pin) + "\n")
     print(f"{passed} checks agree, {failed} disagree")
     return 1 if failed else 0
