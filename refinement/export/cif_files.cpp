@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <optional>
 
 #include "library/metrics/cell_metrics.hpp"
 #include "library/text/file_units.hpp"
@@ -69,6 +70,26 @@ float Occupancy_Divisor(std::int32_t phase, std::int32_t g) {
   const float scale = Phase_Data_Set(phase).Items.Occ_Ref;
   return share * ((std::isfinite(scale) && scale != 0.0f) ? scale : 1.0f);
 }
+
+/// Standard deviation of a parameter of an amplitude-driven phase: the square root of the
+/// sum of (factor x sigma of amplitude)^2 over the lines `factor` gives a value for.
+template <class Lines, class Factor>
+float Mode_Sigma(const Phase_Data_Type& ph, const Lines& lines, std::int32_t offset, Factor factor) {
+  double sum = 0.0;
+  for (const auto& line : lines) {
+    const std::int32_t k = offset + line.Nm;
+    if (k < 1 || k > static_cast<std::int32_t>(ph.Mode_Amp_Number.size())) continue;
+    const std::int32_t n = ph.Mode_Amp_Number[static_cast<std::size_t>(k - 1)];
+    if (n == 0) continue;
+    const auto f = factor(line);
+    if (!f) continue;
+    const double t = static_cast<double>(*f) * Refined_Sigma(n);
+    sum += t * t;
+  }
+  return static_cast<float>(std::sqrt(sum));
+}
+
+bool Same_Label(const std::string& a, const std::string& b) { return orvl::Pad_Text(a, 6) == orvl::Pad_Text(b, 6); }
 
 }  // namespace
 
@@ -248,6 +269,8 @@ void Write_Atom_Loops(Cif_File_Type& f, std::int32_t phase, std::int32_t pattern
            "    _atom_site_U_iso_or_equiv", "    _atom_site_occupancy", "    _atom_site_adp_type",
            "    _atom_site_type_symbol"});
   const float bov = PHASE_PARAMS(phase, Phase_Slot::Bov, pattern).Value;
+  const Phase_Data_Type& ph = Phase_Data_Set(phase);
+  const bool modes = options.Mode_Sigmas && std::abs(ph.Items.Jbt) == 6;
   bool aniso_rows = false;
   for (std::int32_t g = first; g <= last; ++g) {
     const auto& atom = Atom_Data_Set(g);
@@ -255,7 +278,13 @@ void Write_Atom_Loops(Cif_File_Type& f, std::int32_t phase, std::int32_t pattern
     std::vector<std::string> row{" " + orvl::Pad_Text(atom.Label, 6)};
     for (std::int32_t k = Atom_Slot::X; k <= Atom_Slot::Z; ++k) {
       const auto& slot = ATOM_PARAMS(g, k);
-      row.push_back(" " + Value_Text(slot.Value, Refined_Sigma(slot.Number)));
+      float sigma = Refined_Sigma(slot.Number);
+      if (modes)
+        sigma = Mode_Sigma(ph, ph.V_MODES, 0, [&](const V_Mode_Line_Type& l) -> std::optional<float> {
+          if (!Same_Label(l.Atm, atom.Label)) return std::nullopt;
+          return (k == Atom_Slot::X ? l.Vx : k == Atom_Slot::Y ? l.Vy : l.Vz) * l.Coeff;
+        });
+      row.push_back(" " + Value_Text(slot.Value, sigma));
     }
     std::string adp = ".";
     if (Isotropic_Kind(kind)) {
@@ -279,7 +308,16 @@ void Write_Atom_Loops(Cif_File_Type& f, std::int32_t phase, std::int32_t pattern
     }
     const auto& occ = ATOM_PARAMS(g, Atom_Slot::Occ);
     const float divisor = Occupancy_Divisor(phase, g);
-    row.push_back(" " + Value_Text(occ.Value / divisor, occ.Number != 0 ? Refined_Sigma(occ.Number) / divisor : 0.0f));
+    float occ_sigma = occ.Number != 0 ? Refined_Sigma(occ.Number) / divisor : 0.0f;
+    if (modes && ph.Occ_Mode_Flag) {
+      // occupational amplitudes are numbered after the displacive and magnetic ones
+      const std::int32_t offset = std::max(ph.Items.N_Modes, 0) + std::max(ph.Items.N_Mag_Modes, 0);
+      occ_sigma = Mode_Sigma(ph, ph.O_MODES, offset, [&](const O_Mode_Line_Type& l) -> std::optional<float> {
+                    if (!Same_Label(l.Atm, atom.Label)) return std::nullopt;
+                    return l.Coeff;
+                  }) / divisor;
+    }
+    row.push_back(" " + Value_Text(occ.Value / divisor, occ_sigma));
     row.push_back(" " + adp);
     row.push_back(" " + Type_Symbol(phase, g));
     f.Row(row);

@@ -76,6 +76,9 @@ void Write_Symmetry_And_Cell(Cif_File_Type& file, std::int32_t phase, std::int32
 /// How the atom loops read the displacement and the coordinates of a phase.
 struct Atom_Loop_Options_Type {
   bool Add_Overall_B = false;  ///< a fixed B gets the phase's overall B of the pattern added
+  /// A symmetry-mode phase (|Jbt| = 6) takes the standard deviations of its positions and
+  /// occupancies from those of its mode amplitudes.
+  bool Mode_Sigmas = false;
 };
 /// The atom-site loop of phase `phase` and, when the phase's thermal level is not 0, its
 /// anisotropic loop (left out when no atom has a row in it).

@@ -496,7 +496,7 @@ void Phase_Block(Cif_File_Type& f, std::int32_t i, std::int32_t p, bool powder, 
   f.Blank();
   f.Rule();
   f.Lines({" ", "# 9. ATOMIC COORDINATES AND DISPLACEMENT PARAMETERS", " "});
-  Write_Atom_Loops(f, i, p, {.Add_Overall_B = true});
+  Write_Atom_Loops(f, i, p, {.Add_Overall_B = true, .Mode_Sigmas = true});
   Geometry_Section(f);
 }
 

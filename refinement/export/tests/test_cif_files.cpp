@@ -373,6 +373,30 @@ TEST_F(Full_Cif, SourcesNeutronsAndSingleCrystalForm) {
   EXPECT_EQ(Count(l, "_pd_proc_ls_prof_R_factor"), 0u);
 }
 
+TEST_F(Full_Cif, SymmetryModePhaseTakesItsStandardDeviationsFromTheAmplitudes) {
+  auto& ph = Phase_Data_Set(1);
+  ph.Items.Jbt = 6;
+  ph.Items.N_Modes = 3;
+  ph.V_MODES = {{1, "O", "GM1+", 0.5f, 1.0f, 0.0f, 0.0f},
+                {2, "O", "GM1+", 1.0f, 0.2f, 0.0f, 0.1f},
+                {3, "Al", "GM2-", 1.0f, 0.0f, 0.0f, 1.0f}};
+  ph.Occ_Mode_Flag = true;
+  ph.O_MODES = {{1, "O", 0.5f}};
+  ph.Mode_Amp_Number = {5, 6, 0, 7};  // amplitude 3 is fixed; 4 is the first occupational one
+  SVALX(5) = 0.002f;
+  SVALX(6) = 0.01f;
+  SVALX(7) = 0.04f;
+  // the own parameter of a coordinate of a mode phase is not used
+  Refine(ATOM_PARAMS(1, Atom_Slot::Z), 8, 0.352f, 0.003f);
+  WRITE_FULL_CIF(Path("modes.cif"), 2, 1);
+  const auto l = Lines_Of(dir_ / "modes.cif");
+  // O x: sqrt((1 x 0.5 x 0.002)^2 + (0.2 x 1 x 0.01)^2); z: 0.1 x 0.01; occupancy: 0.5 x 0.04 / (18/36)
+  EXPECT_NE(Line_With(l, " O      ").find("  0.306(2)  0.00000  0.2500(10)  0.00633  1.00(4) Uiso"), std::string::npos)
+      << Line_With(l, " O      ");
+  EXPECT_NE(Line_With(l, " Al     ").find("  0.00000  0.00000  0.35200  0.00633  1.00000 Uiso"), std::string::npos)
+      << Line_With(l, " Al     ");
+}
+
 // ----------------------------------------------------------------------------
 // Powder-profile CIF
 // ----------------------------------------------------------------------------
