@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <vector>
 
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
@@ -159,14 +160,9 @@ bool Excluded(std::int32_t np, float x) {
 
 void Point_Loop(Cif_File_Type& f, std::int32_t np, float zero) {
   const auto& it = Pattern_Data_Set(np).Items;
-  f.Lines({" ", "loop_", "_pd_proc_point_id"});
-  if (it.Uni == 0) f.Line("_pd_proc_2theta_corrected   ");
-  if (it.Uni == 1) f.Line("_pd_proc_d_spacing ");
-  if (it.Uni == 2) f.Line("_pd_proc_energy_incident  ");
-  f.Lines({"_pd_proc_intensity_total", "_pd_calc_intensity_total", "_pd_proc_intensity_bkg_calc", " "});
   const float dtt1 = RESOLUTION_DATA(np).Dtt1_i + GLOBAL_PARAMS(Global_Slot::Dtt1, np).Value;
   const float zero_i = RESOLUTION_DATA(np).Zero_i;
-  std::int32_t n = 0;
+  std::vector<std::string> rows;
   const std::int32_t points = TXV.Allocated() ? std::min<std::int32_t>(it.NPTS, static_cast<std::int32_t>(TXV.Extent(0))) : 0;
   for (std::int32_t i = 1; i <= points; ++i) {
     const float x = TXV(i, np);
@@ -181,10 +177,19 @@ void Point_Loop(Cif_File_Type& f, std::int32_t np, float zero) {
     row = orvl::Pad_Text(row, 20);
     row += Value_Text(Y(i, np), std::sqrt(std::fabs(VAR(i, np)))).substr(0, 30) + " ";
     row += orvl::Fortran_Write("(2F18.4)", YC(i, np), BK(i, np));
-    f.Line(orvl::Pad_Text(orvl::Trim_Text(row).substr(0, Row_Width), Row_Width));
-    ++n;
+    rows.push_back(orvl::Pad_Text(orvl::Trim_Text(row).substr(0, Row_Width), Row_Width));
   }
-  f.Line(orvl::Fortran_Write("(A,I7)", "_pd_proc_number_of_points", n));
+  f.Blank();
+  // A loop without rows is not valid CIF: a pattern without points has the count alone.
+  if (!rows.empty()) {
+    f.Lines({"loop_", "_pd_proc_point_id"});
+    if (it.Uni == 0) f.Line("_pd_proc_2theta_corrected   ");
+    if (it.Uni == 1) f.Line("_pd_proc_d_spacing ");
+    if (it.Uni == 2) f.Line("_pd_proc_energy_incident  ");
+    f.Lines({"_pd_proc_intensity_total", "_pd_calc_intensity_total", "_pd_proc_intensity_bkg_calc", " "});
+    for (const std::string& r : rows) f.Line(r);
+  }
+  f.Line(orvl::Fortran_Write("(A,I7)", "_pd_proc_number_of_points", static_cast<std::int32_t>(rows.size())));
   f.Blank();
 }
 
@@ -201,15 +206,10 @@ Packed_Reflection Unpack(std::int32_t code) {
 
 void Reflection_Loop(Cif_File_Type& f, std::int32_t np, float zero) {
   const auto& it = Pattern_Data_Set(np).Items;
-  Padded(f,
-         {"loop_", "      _refln_index_h", "      _refln_index_k", "      _refln_index_l", "      _refln_mult",
-          "      _pd_refln_phase_id", "      _refln_observed_status", "      _refln_F_squared_meas",
-          "      _refln_F_squared_calc", "      _refln_phase_calc", "      _refln_d_spacing"},
-         31);
+  std::vector<std::string> rows;
   std::int32_t total = 0;
   for (std::int32_t ph = 1; ph <= NPHT; ++ph) total += std::max(NREF(ph, np), 0);
-  if (!IREFS.Allocated()) return;
-  total = std::min<std::int32_t>(total, static_cast<std::int32_t>(IREFS.Extent(0)));
+  total = IREFS.Allocated() ? std::min<std::int32_t>(total, static_cast<std::int32_t>(IREFS.Extent(0))) : 0;
   for (std::int32_t k = 1; k <= total; ++k) {
     const Packed_Reflection r = Unpack(IREFS(k, np));
     if (r.component != 1) continue;
@@ -226,8 +226,15 @@ void Reflection_Loop(Cif_File_Type& f, std::int32_t np, float zero) {
     }
     row += orvl::Fortran_Write("(2I3,2X,A,2X,2F14.4,F8.2,F10.5)", MLT(k, np), r.phase, "o", FOBS(k, np), FF(k, np),
                                FHASEN(k, np) * Degrees_Per_Radian, REFS(k, 4, np));
-    f.Line(row);
+    rows.push_back(row);
   }
+  if (rows.empty()) return;  // a loop without rows is not valid CIF
+  Padded(f,
+         {"loop_", "      _refln_index_h", "      _refln_index_k", "      _refln_index_l", "      _refln_mult",
+          "      _pd_refln_phase_id", "      _refln_observed_status", "      _refln_F_squared_meas",
+          "      _refln_F_squared_calc", "      _refln_phase_calc", "      _refln_d_spacing"},
+         31);
+  for (const std::string& r : rows) f.Line(r);
 }
 
 void Closing_Lines(Cif_File_Type& f) {

@@ -482,6 +482,17 @@ TEST_F(Profile_Cif, PointsAndReflectionsOutsideTheFitAreLeftOut) {
   for (const auto& line : l) EXPECT_LE(line.size(), 132u);
 }
 
+TEST_F(Profile_Cif, PatternWithoutPointsOrReflectionsHasNoEmptyLoops) {
+  Pattern_Data_Set(1).Items.NPTS = 0;
+  NREF(1, 1) = NREF(12, 1) = 0;
+  WRITE_PROFILE_CIF(Path("empty_prof.cif"), 1);
+  orvl::Close_All_Units();
+  const auto l = Lines_Of(dir_ / "empty_prof.cif");
+  EXPECT_TRUE(Has(l, "_pd_proc_number_of_points      0"));
+  EXPECT_EQ(Count(l, "loop_"), 0u);
+  EXPECT_EQ(l.back(), "# !@#$%^&*()_+{}:\"~<>?|\\-=[];'`,./ ");
+}
+
 TEST_F(Profile_Cif, FurtherCallsForTheSameNameAppendBlocks) {
   WRITE_PROFILE_CIF(Path("shared_prof.cif"), 1);
   Pattern_Data_Set(1).Items.Job = -1;
