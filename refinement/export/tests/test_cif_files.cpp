@@ -361,6 +361,13 @@ TEST_F(Full_Cif, SourcesNeutronsAndSingleCrystalForm) {
   }
   EXPECT_EQ(joined, "; '" + std::string(150, 'T') + "'");
 
+  // a pattern of integrated intensities in a powder job gets the single-crystal form
+  INTEGRATED_DATA(2) = true;
+  WRITE_FULL_CIF(Path("p2.cif"), 1, 2);
+  EXPECT_TRUE(Has(Lines_Of(dir_ / "p2.cif"), "# 6. CRYSTAL DATA"));
+  WRITE_FULL_CIF(Path("p1.cif"), 1, 1);
+  EXPECT_TRUE(Has(Lines_Of(dir_ / "p1.cif"), "# 6. POWDER SPECIMEN AND CRYSTAL DATA"));
+
   Phase_Pattern_Data(1, 1).Items.Jtyp = 0;
   Pattern_Data_Set(1).Items.Ilo = 3;
   RUN_ITEMS.Cry = 1;
