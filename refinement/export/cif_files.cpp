@@ -127,9 +127,9 @@ void Cif_File_Type::Item(std::string_view key, std::string_view value) {
   Line(value);
 }
 
-void Cif_File_Type::Row(const std::vector<std::string>& pieces) {
+void Cif_File_Type::Row(const std::vector<std::string>& fields) {
   std::string line;
-  for (const std::string& p : pieces) {
+  for (const std::string& p : fields) {
     if (!line.empty() && line.size() + p.size() > Max_Cif_Line) {
       Line(line);
       line.clear();

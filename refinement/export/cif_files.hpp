@@ -42,9 +42,9 @@ struct Cif_File_Type {
   /// `key` followed directly by `value`; the value goes to a line of its own when both do
   /// not fit one line.
   void Item(std::string_view key, std::string_view value);
-  /// The pieces of a loop row joined as they stand, a new line begun before a piece that
+  /// The fields of a loop row joined as they stand, a new line begun before a field that
   /// would take the line beyond Max_Cif_Line.
-  void Row(const std::vector<std::string>& pieces);
+  void Row(const std::vector<std::string>& fields);
 };
 
 /// Opens `name` for writing from its start (append: at its end). The unit is the one the
