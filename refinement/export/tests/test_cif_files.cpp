@@ -262,6 +262,13 @@ TEST_F(Cif_Writers, FilesThatCannotBeOpenedAreReportedByName) {
   WRITE_PROFILE_CIF(Path("missing/data1_prof.cif"), 1);
   EXPECT_TRUE(Export_Error);
   EXPECT_NE(Export_Error_Text.find("data1_prof.cif"), std::string::npos);
+  // a device that takes no data: the failed writes are reported, not lost in silence
+  if (fs::exists("/dev/full")) {
+    Clear_Export_Error();
+    WRITE_SIMPLE_CIF("/dev/full", 1, 1);
+    EXPECT_TRUE(Export_Error);
+    EXPECT_NE(Export_Error_Text.find("Error writing file: /dev/full"), std::string::npos) << Export_Error_Text;
+  }
 }
 
 // ----------------------------------------------------------------------------
