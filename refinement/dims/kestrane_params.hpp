@@ -317,6 +317,24 @@ struct Phase_Pattern_Type {
   bool operator==(const Phase_Pattern_Type&) const = default;
 };
 
+/// A vector-mode line of a symmetry-mode phase (block V_MODES of the control file).
+struct V_Mode_Line_Type {
+  std::int32_t Nm = 0;  ///< amplitude number
+  std::string Atm;      ///< atom label (6 characters)
+  std::string Irrep;    ///< 12 characters
+  float Coeff = 0.0f;
+  float Vx = 0.0f, Vy = 0.0f, Vz = 0.0f;  ///< polarisation vector
+  bool operator==(const V_Mode_Line_Type&) const = default;
+};
+
+/// An occupational-mode line of a symmetry-mode phase (block O_MODES of the control file).
+struct O_Mode_Line_Type {
+  std::int32_t Nm = 0;  ///< number of the occupational amplitude
+  std::string Atm;      ///< atom label (6 characters)
+  float Coeff = 0.0f;
+  bool operator==(const O_Mode_Line_Type&) const = default;
+};
+
 /// One phase's slot of the fixed per-phase arrays (what COPY_PHASE copies besides the
 /// phase's part of the phase-by-pattern and code tables and its atoms).
 struct Phase_Data_Type {
@@ -349,6 +367,14 @@ struct Phase_Data_Type {
   std::array<Size_Condition_Type, N_SIZE_CONDITIONS> Size_Cond{};
   /// n1..n5 of shift condition j: n1 h + n2 k + n3 l = n4 n + n5.
   std::array<std::array<std::int32_t, 5>, N_SHIFT_CONDITIONS> Shift_Cond{};
+  // Symmetry modes of a phase with |Jbt| = 6, read by the full CIF for the standard
+  // deviations of positions and occupancies: the mode lines, the occupational-mode flag and
+  // the number of the refined parameter of each amplitude k at [k - 1] (0 when fixed;
+  // displacive amplitudes first, then magnetic, then occupational).
+  std::vector<V_Mode_Line_Type> V_MODES;
+  std::vector<O_Mode_Line_Type> O_MODES;
+  bool Occ_Mode_Flag = false;
+  std::vector<std::int32_t> Mode_Amp_Number;
   bool operator==(const Phase_Data_Type&) const = default;
 };
 

@@ -23,9 +23,6 @@ void WRITE_SUPERFLIP_INPUT(std::int32_t) { Refuse("Writing the charge-flipping i
 void WRITE_EDMA_INPUT(std::int32_t) { Refuse("Writing the EDMA input"); }
 void WRITE_VESTA() { Refuse("Writing the VESTA files"); }
 void WRITE_VESTA(std::string_view, std::int32_t, std::int32_t) { Refuse("Writing the VESTA file of a phase"); }
-void WRITE_FULL_CIF(std::string_view, std::int32_t, std::int32_t) { Refuse("Writing the CIF file"); }
-void WRITE_PROFILE_CIF(std::string_view, std::int32_t) { Refuse("Writing the powder-profile CIF file"); }
-void WRITE_SIMPLE_CIF(std::string_view, std::int32_t, std::int32_t) { Refuse("Writing the parent-structure CIF file"); }
 void WRITE_MEM_INPUT(std::int32_t, std::int32_t, std::int32_t& unit) {
   unit = 0;
   Refuse("Writing the maximum-entropy data file");

@@ -333,6 +333,9 @@ void Final_Structure_Files() {
   if (rpa != -1 && rpa != -4 && rpa != -5) return;
   if (NPHASE >= 1 && Phase_Data_Set(1).Items.MAG_ONLY != 0) return;
   WRITE_VESTA();
+  // The VESTA file only exports what the run holds: while its writer is not built, its
+  // refusal is said and the CIF files are written all the same.
+  if (Export_Error && Export_Error_Text.ends_with("is not available in this build")) Clear_Export_Error();
   if (Failed()) return;
   const std::string code = orvl::Trim_Text(CODEFIL(0));
   if (RUN_ITEMS.Cry != 0) {

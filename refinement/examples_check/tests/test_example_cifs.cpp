@@ -1,0 +1,184 @@
+// Runs ks2k on the true model of each bundled example with nothing refined and the CIF
+// output switched on, and compares the CIF files with what cctbx read from them and
+// computed (tools/cif_check/check_cifs.py --pin): per phase the cell, the number of
+// operators, every site with its occupancy, Uiso or U_ij, and the squared structure factor
+// of every listed reflection (X-rays with anomalous terms for PbSO4, neutrons for corundum
+// with silicon).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Lines(const fs::path& p) {
+  std::ifstream in(p);
+  std::vector<std::string> v;
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
+
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream s(line);
+  std::vector<std::string> w;
+  for (std::string x; s >> x;) w.push_back(x);
+  return w;
+}
+
+/// The value of a CIF number without its standard deviation.
+double Number(const std::string& text) { return std::stod(text.substr(0, text.find('('))); }
+
+/// One structure: cell, operator count, per site x y z occupancy Uiso (and U_ij).
+struct Structure {
+  std::vector<double> Cell;
+  int Operators = 0;
+  std::map<std::string, std::vector<double>> Sites;
+  std::map<std::string, std::vector<double>> Aniso;
+};
+
+struct Oracle {
+  std::map<std::string, Structure> Blocks;
+  std::map<std::tuple<int, int, int, int>, double> F2;  // h k l phase
+};
+
+Oracle Read_Oracle(const std::string& name) {
+  Oracle o;
+  Structure* b = nullptr;
+  for (const std::string& l : Lines(fs::path(ORVL_TEST_DATA) / (name + "_cif_cctbx.txt"))) {
+    const auto w = Words(l);
+    if (w.empty() || w[0] == "#") continue;
+    const auto values = [&](std::size_t from) {
+      std::vector<double> v;
+      for (std::size_t i = from; i < w.size(); ++i) v.push_back(std::stod(w[i]));
+      return v;
+    };
+    if (w[0] == "block") {
+      b = &o.Blocks[w[1]];
+    } else if (w[0] == "cell") {
+      b->Cell = values(1);
+    } else if (w[0] == "operators") {
+      b->Operators = std::stoi(w[1]);
+    } else if (w[0] == "site") {
+      b->Sites[w[1]] = values(2);
+    } else if (w[0] == "aniso") {
+      b->Aniso[w[1]] = values(2);
+    } else if (w.size() == 5) {
+      o.F2[{std::stoi(w[0]), std::stoi(w[1]), std::stoi(w[2]), std::stoi(w[3])}] = std::stod(w[4]);
+    }
+  }
+  return o;
+}
+
+/// The structures of a CIF file as its lines state them, by block name.
+std::map<std::string, Structure> Read_Structures(const std::vector<std::string>& cif) {
+  static const char* cell_keys[] = {"_cell_length_a",    "_cell_length_b",   "_cell_length_c",
+                                    "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
+  std::map<std::string, Structure> m;
+  Structure* b = nullptr;
+  enum { None, Ops, Sites, Aniso } loop = None;
+  for (const std::string& l : cif) {
+    const auto w = Words(l);
+    if (l.rfind("data_", 0) == 0) {
+      b = &m[l.substr(5)];
+      b->Cell.assign(6, 0.0);
+      continue;
+    }
+    if (b == nullptr) continue;
+    if (w.empty()) loop = None;
+    for (int k = 0; k < 6; ++k) {
+      if (w.size() == 2 && w[0] == cell_keys[k]) b->Cell[static_cast<std::size_t>(k)] = Number(w[1]);
+    }
+    if (l.rfind("    _symmetry_equiv_pos_as_xyz", 0) == 0) loop = Ops;
+    if (l == "    _atom_site_type_symbol") loop = Sites;
+    if (l == "    _atom_site_aniso_type_symbol") loop = Aniso;
+    if (loop == Ops && l[0] == '\'') ++b->Operators;
+    if (loop == Sites && w.size() == 8)
+      b->Sites[w[0]] = {Number(w[1]), Number(w[2]), Number(w[3]), Number(w[5]), w[6] == "Uani" ? -1.0 : Number(w[4])};
+    if (loop == Aniso && w.size() == 8)
+      b->Aniso[w[0]] = {Number(w[1]), Number(w[2]), Number(w[3]), Number(w[4]), Number(w[5]), Number(w[6])};
+  }
+  m.erase("global");
+  return m;
+}
+
+void Expect_Near(const std::vector<double>& a, const std::vector<double>& b, double tol, const std::string& what) {
+  ASSERT_EQ(a.size(), b.size()) << what;
+  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], tol) << what << " " << i;
+}
+
+struct Example {
+  std::string Name, Job, Data;
+  std::size_t Reflections;
+};
+
+class ExampleCifs : public testing::TestWithParam<Example> {
+ protected:
+  void SetUp() override {
+    const Example& ex = GetParam();
+    dir_ = fs::temp_directory_path() / ("ks_example_cifs_" + std::to_string(::getpid()) + "_" + ex.Job);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::copy_file(fs::path(KS_EXAMPLES_DIR) / ex.Name / ex.Data, dir_ / ex.Data);
+    fs::copy_file(fs::path(ORVL_TEST_DATA) / (ex.Name + "_fixed_cif.pcr"), dir_ / (ex.Job + ".pcr"));
+    const std::string cmd = "cd '" + dir_.string() + "' && '" KS2K_EXE "' " + ex.Job + " > run.log 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(dir_);
+  }
+  fs::path dir_;
+};
+
+TEST_P(ExampleCifs, StructureAndStructureFactorsAgreeWithCctbx) {
+  const Example& ex = GetParam();
+  const Oracle o = Read_Oracle(ex.Name);
+  ASSERT_FALSE(o.Blocks.empty());
+  ASSERT_EQ(o.F2.size(), ex.Reflections);
+
+  const auto cif = Lines(dir_ / (ex.Job + ".cif"));
+  for (const std::string& l : cif) EXPECT_LE(l.size(), 132u) << l;
+  const auto ours = Read_Structures(cif);
+  ASSERT_EQ(ours.size(), o.Blocks.size());
+  for (const auto& [name, b] : o.Blocks) {
+    ASSERT_EQ(ours.count(name), 1u) << name;
+    const Structure& s = ours.at(name);
+    Expect_Near(s.Cell, b.Cell, 1e-6, name + " cell");
+    EXPECT_EQ(s.Operators, b.Operators) << name;
+    ASSERT_EQ(s.Sites.size(), b.Sites.size()) << name;
+    // cctbx takes 0.33333 as 1/3 and puts U_ij on the site symmetry: five decimals agree
+    for (const auto& [label, v] : b.Sites) Expect_Near(s.Sites.at(label), v, 1e-5, name + " " + label);
+    ASSERT_EQ(s.Aniso.size(), b.Aniso.size()) << name;
+    for (const auto& [label, v] : b.Aniso) Expect_Near(s.Aniso.at(label), v, 1e-5, name + " U " + label);
+  }
+
+  std::size_t listed = 0;
+  for (const std::string& l : Lines(dir_ / (ex.Data.substr(0, ex.Data.find('.')) + "_prof.cif"))) {
+    EXPECT_LE(l.size(), 132u) << l;
+    const auto w = Words(l);
+    if (w.size() != 10 || w[5] != "o") continue;
+    const auto it = o.F2.find({std::stoi(w[0]), std::stoi(w[1]), std::stoi(w[2]), std::stoi(w[4])});
+    ASSERT_NE(it, o.F2.end()) << l;
+    // F^2 is written with four decimals from single-precision sums.
+    EXPECT_NEAR(std::stod(w[7]), it->second, 1e-3 * it->second + 0.01) << l;
+    ++listed;
+  }
+  EXPECT_EQ(listed, ex.Reflections);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleCifs,
+                         testing::Values(Example{"pbso4_xray", "pbso4", "pbso4.dat", 262},
+                                         Example{"corundum_silicon_neutron", "al2o3_si", "al2o3_si.dat", 58}),
+                         [](const testing::TestParamInfo<Example>& i) { return i.param.Job; });
+
+}  // namespace
