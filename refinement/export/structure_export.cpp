@@ -38,7 +38,6 @@ void WRITE_ATOM_COORD_FILE(std::int32_t, std::int32_t) { Refuse("Writing the ato
 void WRITE_MCIF(std::string_view, std::int32_t, std::int32_t) { Refuse("Writing the magnetic CIF file"); }
 void WRITE_MODES_STRUCTURES(std::int32_t, std::int32_t) { Refuse("Writing the structures of the symmetry modes"); }
 void WRITE_DOMAIN_VTL(std::int32_t) { Refuse("Writing the viewer files of the magnetic domains"); }
-void WRITE_SPR(std::int32_t, std::int32_t) { Refuse("Writing the .spr file"); }
 void GEN_SIZEF(std::int32_t, std::int32_t, float) { Refuse("Writing the size file"); }
 void GEN_STRAINF(std::int32_t, std::int32_t) { Refuse("Writing the strain file"); }
 void GEN_FOURIER_DENSITY(std::int32_t, std::int32_t, std::int32_t, std::int32_t) { Refuse("Writing the density file"); }
