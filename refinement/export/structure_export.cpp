@@ -44,6 +44,5 @@ void GEN_FOURIER_DENSITY(std::int32_t, std::int32_t, std::int32_t, std::int32_t)
 void GENERATE_P1_MCIF(std::int32_t, std::int32_t, std::optional<std::array<std::int32_t, 3>>) {
   Refuse("Writing the magnetic CIF file of the P1 description");
 }
-void WRITE_QKD_DISTANCES(std::int32_t) { Refuse("Writing the structure file with distances"); }
 
 }  // namespace ks
