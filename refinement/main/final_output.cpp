@@ -436,7 +436,6 @@ void EXPUT(std::int32_t) {
 
 void WRITE_TOF_IRF_FILE(std::int32_t, std::int32_t) { Refuse("The TOF resolution look-up file"); }
 void MICRO_STRUCTURE_FILE(std::int32_t, std::int32_t) { Refuse("The micro-structural analysis file"); }
-void WRITE_STRUCTURE_PLOT_FILE(std::int32_t) { Refuse("The structure-plot file"); }
 void PHASE_STRUCTURE_EXPORTS(std::int32_t, std::int32_t) { Export_Missing("The structure-viewer file output"); }
 void WRITE_SEQUENTIAL_SUMMARY() { Refuse("The sequential summary file"); }
 
