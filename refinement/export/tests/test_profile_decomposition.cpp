@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "library/text/file_units.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/control_file/spr_file.hpp"
@@ -294,6 +295,33 @@ TEST_F(Spr_File, BadFilesAreRefusedWithTheirLine) {
   READ_SPR_FILE(1);
   EXPECT_EQ(LINE_READ_STATUS, 100);
   EXPECT_NE(LINE_READ_MESSAGES.Line.back().find("the record of a point at line 7"), std::string::npos);
+}
+
+
+TEST_F(Spr_File, AnAnnealingControlFileReadsTheFileOfItsJob) {
+  Reflections({11.0f, 11.6f, 12.2f, 12.8f, 13.4f});
+  WRITE_SPR(1, Npts);
+  ASSERT_FALSE(Export_Error);
+  std::vector<std::string> pcr;
+  {
+    std::ifstream in(std::string(ORVL_SOURCE_DIR) + "/refinement/writer/tests/data/annealing.pcr");
+    for (std::string l; std::getline(in, l);) pcr.push_back(l);
+  }
+  ASSERT_GT(pcr.size(), 5u);
+  pcr[4] = "  -1   0   1   0   1   0   0   0   0   1   0   2   0   0   0   0   0";  // Ipr = -1
+  {
+    std::ofstream out(dir_ / "job.pcr");
+    for (const auto& l : pcr) out << l << "\n";
+  }
+  PROFILE_INTENSITIES = Profile_Intensities_Type{};
+  ASSERT_EQ(orvl::Open_Unit(1, (dir_ / "job.pcr").string(), orvl::Unit_Status::Old, orvl::Unit_Action::Read),
+            orvl::Iostat_OK);
+  READ_CONTROL_FILE();
+  orvl::Close_Unit(1);
+  ASSERT_EQ(LINE_READ_STATUS, 0) << (LINE_READ_MESSAGES.Line.empty() ? "" : LINE_READ_MESSAGES.Line.front());
+  EXPECT_EQ(RUN_ITEMS.Cry, 3);
+  EXPECT_EQ(RUN_ITEMS.Num_Ref, 6);
+  EXPECT_EQ(PROFILE_INTENSITIES.Points.size(), 4u);
 }
 
 }  // namespace
