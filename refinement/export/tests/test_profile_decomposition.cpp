@@ -13,6 +13,7 @@
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/control_file/spr_file.hpp"
+#include "refinement/dims/resolution_data.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/export/structure_export.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
@@ -322,6 +323,67 @@ TEST_F(Spr_File, AnAnnealingControlFileReadsTheFileOfItsJob) {
   EXPECT_EQ(RUN_ITEMS.Cry, 3);
   EXPECT_EQ(RUN_ITEMS.Num_Ref, 6);
   EXPECT_EQ(PROFILE_INTENSITIES.Points.size(), 4u);
+}
+
+
+/// Back-to-back exponentials (alpha, beta) convolved with a Gaussian of FWHM h, written
+/// here from the textbook form.
+double Back_To_Back_Gauss(double delta, double alpha, double beta, double h) {
+  const double s2 = h * h * 0.18033688, s = std::sqrt(2.0 * s2);
+  const double n = alpha * beta / (2.0 * (alpha + beta));
+  const double u = 0.5 * alpha * (alpha * s2 + 2.0 * delta), v = 0.5 * beta * (beta * s2 - 2.0 * delta);
+  const double y = (alpha * s2 + delta) / s, z = (beta * s2 - delta) / s;
+  return n * (std::exp(u) * std::erfc(y) + std::exp(v) * std::erfc(z));
+}
+
+TEST_F(Spr_File, TimeOfFlightPointsOfASinglePhase) {
+  NPHASE = 1;
+  Phase_Data_Set(1).Items.Jbt = 2;
+  Phase_Pattern_Data(1, 1).Items.Npr = 9;
+  auto& it = Pattern_Data_Set(1).Items;
+  it.Uni = 1;
+  it.Thmin = 5000.0f;
+  it.Step = 5.0f;
+  it.Thmax = 5000.0f + 5.0f * (Npts - 1);
+  GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 3.0f;
+  GLOBAL_PARAMS(Global_Slot::Dtt2, 1).Value = 0.5f;
+  RESOLUTION_DATA(1).Zero_i = 0.0f;
+  const std::vector<float> tof{5200.0f, 5400.0f, 5600.0f};
+  NREF(1, 1) = 3;
+  for (int k = 1; k <= 3; ++k) {
+    Set(k, tof[static_cast<std::size_t>(k - 1)], 1);
+    REFS(k, 1, 1) = 4.0f;
+    REFS(k, 3, 1) = 150.0f;
+    REFS(k, 5, 1) = 0.5f;
+    REFS(k, 6, 1) = 0.2f;
+  }
+  for (int j = 1; j <= Npts; ++j) {
+    TXV(j, 1) = 5000.0f + 5.0f * static_cast<float>(j - 1);
+    KR(j, 1) = 1 + MaxREFLX * 3;
+  }
+  WRITE_SPR(1, Npts);
+  ASSERT_FALSE(Export_Error);
+  const auto l = Written();
+  ASSERT_EQ(l.size(), 8u);
+  EXPECT_EQ(l[1], "     2     3     1");
+  EXPECT_EQ(l[2], "!    N   (i)  NRef1  NRef2   yobs(i)   sigma2(i)     ycal(i)    backg(i)      "
+                  "   TOF        TOF1        TOF2");
+  // The peak lies at T + Zero + Dtt2 d^2 = 5205: its nearest point is 42.
+  const auto v = Numbers(l[4]);
+  ASSERT_EQ(v.size(), 11u);
+  EXPECT_EQ(v[1], 42);
+  EXPECT_NEAR(v[4], 100.0 + 42 - Bkg, 1e-3);  // a single phase: yobs first, then ycal
+  EXPECT_NEAR(v[6], 90.0, 1e-3);
+  const auto c = Numbers(l[5]);
+  ASSERT_EQ(c.size(), 3u);
+  for (int k = 1; k <= 3; ++k) {
+    const double delta = TXV(42, 1) - 3.0 - 0.5 * 4.0 - tof[static_cast<std::size_t>(k - 1)];
+    const double e = 150.0 * Corr * Back_To_Back_Gauss(delta, 0.5, 0.2, 4.0);
+    EXPECT_NEAR(c[static_cast<std::size_t>(k - 1)], e, 1e-4 + 1e-5 * e) << k;
+    if (k == 1) {
+      EXPECT_GT(e, 1.0);
+    }
+  }
 }
 
 }  // namespace
