@@ -160,7 +160,6 @@ void COPY_GROUP_TO_SPACE_GROUP(std::int32_t) { Not_Available("Magnetic space gro
 void READ_ATOMS_RIGID_BODY(std::int32_t) { Not_Available("Rigid-body atom lines"); }
 void READ_ATOMS_MODULATED(std::int32_t) { Not_Available("Atom lines of modulated phases"); }
 void READ_ATOMS_NUCLEAR_MAGNETIC(std::int32_t) { Not_Available("Atom lines of nuclear-plus-magnetic phases"); }
-void READ_SPR_FILE(std::int32_t) { Not_Available("Reading back the profile-intensity file (.spr)"); }
 
 void READ_PROPAGATION_VECTORS(std::int32_t phase) {
   if (Phase_Data_Set(phase).Items.Nvk != 0 || Phase_Data_Set(phase).Items.Superspace)

@@ -32,11 +32,9 @@ void WRITE_GROUPED_INTENS(std::int32_t, std::int32_t) { Refuse("Writing the grou
 void WRITE_MCIF(std::string_view, std::int32_t, std::int32_t) { Refuse("Writing the magnetic CIF file"); }
 void WRITE_MODES_STRUCTURES(std::int32_t, std::int32_t) { Refuse("Writing the structures of the symmetry modes"); }
 void WRITE_DOMAIN_VTL(std::int32_t) { Refuse("Writing the viewer files of the magnetic domains"); }
-void WRITE_SPR(std::int32_t, std::int32_t) { Refuse("Writing the .spr file"); }
 void GEN_FOURIER_DENSITY(std::int32_t, std::int32_t, std::int32_t, std::int32_t) { Refuse("Writing the density file"); }
 void GENERATE_P1_MCIF(std::int32_t, std::int32_t, std::optional<std::array<std::int32_t, 3>>) {
   Refuse("Writing the magnetic CIF file of the P1 description");
 }
-void WRITE_QKD_DISTANCES(std::int32_t) { Refuse("Writing the structure file with distances"); }
 
 }  // namespace ks

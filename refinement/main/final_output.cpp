@@ -441,8 +441,6 @@ void EXPUT(std::int32_t) {
 // Result files that come with their own work
 // ----------------------------------------------------------------------------
 
-void WRITE_PHASE_CONTRIBUTION(std::int32_t, std::int32_t, std::int32_t) { Refuse("The phase-contribution file"); }
-void WRITE_STRUCTURE_PLOT_FILE(std::int32_t) { Refuse("The structure-plot file"); }
 void PHASE_STRUCTURE_EXPORTS(std::int32_t, std::int32_t) { Export_Missing("The structure-viewer file output"); }
 
 }  // namespace ks

@@ -879,9 +879,11 @@ TEST_F(Reader_Test, BlocksOfSubsystemsNotBuiltAreRefusedNamingTheFeature) {
     EXPECT_NE(Messages().find("not available in this build"), std::string::npos) << Messages();
   }
   Clear_Read_State();
+  Pattern_Data_Set(1).SPR_File = "no_such_decomposition";
   READ_SPR_FILE(1);
   EXPECT_EQ(LINE_READ_STATUS, 100);
-  EXPECT_NE(Messages().find("profile-intensity file (.spr) is not available"), std::string::npos);
+  EXPECT_NE(Messages().find(" Error reading the profile intensity file: no_such_decomposition.spr"), std::string::npos)
+      << Messages();
 }
 
 TEST_F(Reader_Test, SymmetryModePhaseNamesGetTheirDirective) {

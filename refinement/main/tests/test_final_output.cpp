@@ -765,3 +765,35 @@ TEST_F(Final_Output, ResonantPatternsGetTheirAnomalousFilesAgainstTheLastReferen
 
 }  // namespace
 }  // namespace ks
+
+// The result files of a phase that the final output writes by their switches.
+namespace ks {
+namespace {
+
+TEST_F(Final_Output, SwitchedOnPhaseFilesAreWrittenInTheRun) {
+  Pattern({{13.0f, 100.0f, 1.0f}});
+  for (int j = 1; j <= Npts; ++j) YC(j, 1) -= Bkg;
+  auto& ph = Phase_Data_Set(1);
+  ph.Space_Group_Symbol = "P m -3 m";
+  orvl::Set_SpaceGroup("P m -3 m", ph.Space_Group);
+  Phase_Pattern_Data(1, 1).Pattern_Cell = {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f};
+  ph.Items.Jvi = 2;
+  Pattern_Data_Set(1).Items.Ipr = 3;
+  EXPUT(16);
+  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  for (const char* name : {"run1.sub", "run1.sch"})
+    EXPECT_TRUE(std::filesystem::exists(dir_ / name)) << name;
+
+  Pattern({{13.0f, 100.0f, 1.0f}});
+  for (int j = 1; j <= Npts; ++j) YC(j, 1) -= Bkg;
+  ph.Items.Jbt = 2;
+  ph.Items.Jvi = 0;
+  Pattern_Data_Set(1).Items.Ipr = -1;
+  Pattern_Data_Set(1).SPR_File = JOB_CODE;
+  EXPUT(16);
+  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  EXPECT_EQ(Lines_Of(Read_File(dir_ / "run.spr")).at(0), "! Npoi  Neff x-unit");
+}
+
+}  // namespace
+}  // namespace ks

@@ -1,0 +1,264 @@
+// qkd_distances.cpp
+// WRITE_QKD_DISTANCES: a refined phase handed to the library's crystal-structure tools. The
+// phase is written as a QKD structure file with the instructions of the distance program,
+// read back through the library's structure reader, and its distances and angles are
+// listed in the .dis file, with the bond-geometry CIF and the restraints file that the
+// control file can take. Bond-valence sums belong to the bond-valence tools, which this
+// build does not have: a phase that asks for them gets a note in the .dis file instead.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "library/atoms/atom_records.hpp"
+#include "library/atoms/structure_geometry.hpp"
+#include "library/formats/structure_files.hpp"
+#include "library/math/general_maths.hpp"
+#include "library/metrics/cell_metrics.hpp"
+#include "library/numerics/geometry_3d.hpp"
+#include "library/symmetry/crystallographic_symmetry.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/text_utilities.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/export/result_files.hpp"
+#include "refinement/export/structure_export.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/main/run_files.hpp"
+
+namespace ks {
+namespace {
+
+float Sigma_Of(std::int32_t number) {
+  return number >= 1 && SVALX.Allocated() && number < static_cast<std::int32_t>(SVALX.Extent(0)) ? SVALX(number)
+                                                                                                  : 0.0f;
+}
+
+/// The value(std) text of a value and the deviation of its refined parameter, without
+/// its trailing blanks.
+std::string Value_Text(float value, std::int32_t number) {
+  std::string t;
+  orvl::SetNum_Std(value, std::fabs(Sigma_Of(number)), t);
+  return orvl::Trim_Text(t);
+}
+
+std::string Upper(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+void Fatal(const std::string& text) {
+  Export_Error = true;
+  Export_Error_Text = text.size() > 150 ? text.substr(0, 150) : text;
+}
+
+/// A line of the run's listing, when it is open.
+void Listing(const std::string& line) {
+  if (orvl::Unit_Is_Connected(Out_Unit)) (void)orvl::Write_Record(Out_Unit, line);
+}
+
+std::int32_t Atoms_Before(std::int32_t phase) {
+  std::int32_t n = 0;
+  for (std::int32_t k = 1; k < phase; ++k) n += NATM(k);
+  return n;
+}
+
+/// Cell parameter k (1..6) of the phase in pattern 1 and the number of its parameter.
+std::pair<float, std::int32_t> Cell_Parameter(std::int32_t phase, std::int32_t k) {
+  const auto& slot = PHASE_PARAMS(phase, Phase_Slot::Cell + k - 1, 1);
+  const auto& own = Phase_Pattern_Data(phase, 1).Pattern_Cell;
+  const auto& cell = Phase_Data_Set(phase).Cell;
+  float v = own[0] > 0.0f ? own[static_cast<std::size_t>(k - 1)] : slot.Value;
+  if (!(v > 0.0f)) v = k <= 3 ? cell.Cell_Len[static_cast<std::size_t>(k - 1)] : cell.Cell_Ang[static_cast<std::size_t>(k - 4)];
+  return {v, slot.Number};
+}
+
+/// The species written for atom g: its chemical type, or with the bond-valence switch on
+/// the name of its ion in the phase's lists of cations and anions.
+std::string Species_Of(std::int32_t phase, std::int32_t g, bool bvs) {
+  const auto& d = Phase_Data_Set(phase);
+  const std::string type = Atom_Data_Set(g).Typ;
+  if (!bvs) return type;
+  const std::int32_t i = Atom_Data_Set(g).Items.Spc, c = d.Items.N_cations;
+  if (i >= 1 && i <= std::min(c, 30)) return d.Cation_Names[static_cast<std::size_t>(i - 1)];
+  if (i > c && i - c <= std::min(d.Items.N_anions, 30)) return d.Anion_Names[static_cast<std::size_t>(i - c - 1)];
+  return type;
+}
+
+/// One atom line: label in columns 6-11, the species over columns 11-14, the five values
+/// from columns 17, 31, 45, 59 and 73.
+std::string Atom_Line(std::int32_t phase, std::int32_t g, bool bvs) {
+  std::string line = "Atom " + orvl::Pad_Text(Atom_Data_Set(g).Label, 6) + " ";
+  line.replace(10, 2, orvl::Pad_Text(Species_Of(phase, g, bvs), 4));
+  const std::array<std::int32_t, 5> slots{Atom_Slot::X, Atom_Slot::Y, Atom_Slot::Z, Atom_Slot::Biso, Atom_Slot::Occ};
+  for (std::size_t s = 0; s < slots.size(); ++s) {
+    const auto& p = ATOM_PARAMS(g, slots[s]);
+    line = orvl::Pad_Text(line, 16 + 14 * s) + Value_Text(p.Value, p.Number);
+  }
+  return line;
+}
+
+/// Step 3: the QKD structure file of the phase.
+bool Write_Structure_File(std::int32_t phase, const std::string& name, bool bvs) {
+  const auto& d = Phase_Data_Set(phase);
+  const auto& it = d.Items;
+  std::vector<std::string> l;
+  l.push_back("!");
+  l.push_back("Title " + orvl::Trim_Text(" QKD-file generated from Kestrane for phase: " + d.Name));
+  l.push_back("!");
+  std::string cell = "Cell  ";
+  for (std::int32_t k = 1; k <= 6; ++k) {
+    const auto [v, number] = Cell_Parameter(phase, k);
+    cell += " " + Value_Text(v, number);
+  }
+  l.push_back(cell);
+  l.push_back("!");
+  const std::string symbol = orvl::Trim_Text(d.Space_Group_Symbol);
+  if (symbol.empty() || Upper(symbol).find("UNKNOWN") != std::string::npos) {
+    const auto& g = d.Space_Group;
+    for (std::int32_t k = 0; k < std::min<std::int32_t>(g.Multiplicity, static_cast<std::int32_t>(g.Op_Texts.size())); ++k)
+      l.push_back("Symm  " + orvl::Trim_Text(g.Op_Texts[static_cast<std::size_t>(k)]));
+  } else {
+    l.push_back("SpGR  " + symbol);
+  }
+  l.push_back("!");
+  const std::int32_t nat = std::clamp(NATM(phase), 0, NATS);
+  if (nat > 0) {
+    l.push_back("!  Atom-strings in the order: Label, Species, x, y, z, Biso, Occ [,2*Spin, charge]");
+    const std::int32_t first = Atoms_Before(phase);
+    for (std::int32_t g = first + 1; g <= std::min(first + nat, NATS); ++g) l.push_back(Atom_Line(phase, g, bvs));
+    l.push_back("!");
+  }
+  l.push_back("!   Valdrin instructions ");
+  if (it.Jdi != 4) {
+    l.push_back("DISTANCE ");
+    l.push_back("RESTRAINTS ");
+  }
+  l.push_back(orvl::Fortran_Write("(A,2F8.4)", "DMAX ", it.Max_dst, it.Max_ang));
+  l.push_back(orvl::Fortran_Write("(A,F8.4)", "TOL  ", it.Tolerance));
+
+  const int unit = orvl::Find_Free_Unit_Number();
+  if (unit < 0 || orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
+    Fatal(" Error opening the structure file: " + name);
+    return false;
+  }
+  for (const auto& s : l) (void)orvl::Write_Record(unit, s);
+  orvl::Close_Unit(unit);
+  return true;
+}
+
+void Banner(int unit, const orvl::File_Lines_Type& lines) {
+  const auto w = [unit](std::string_view s) { (void)orvl::Write_Record(unit, s); };
+  w("");
+  w("");
+  w("                      ==============================");
+  w("                      ====== PROGRAM VALDRIN ======");
+  w("                      ==============================");
+  w("    ***********************************************************************");
+  w("    * Distances, angles and Bond-Valence Sums from  *.qkd or *.cif files  *");
+  w("    ***********************************************************************");
+  w("            (Tamsen - Velduin, version: February 2010, bound to Kestrane )");
+  w("");
+  w("");
+  w(" => Content of the Kestrane generated QKD file: ");
+  w("");
+  const std::int32_t n = std::min<std::int32_t>(lines.Line_Count, static_cast<std::int32_t>(lines.Text_Lines.size()));
+  for (std::int32_t k = 0; k < n; ++k) w(orvl::Trim_Text("         " + lines.Text_Lines[static_cast<std::size_t>(k)]));
+  w("");
+  (void)orvl::Unit_Write(unit, "(A,I9,F10.3)", " => PARVAL (Numfile/Temperature): ", SEQ_COUNT + 1,
+                         Pattern_Data_Set(1).Items.TSAMP);
+  w("");
+}
+
+/// The name of a file of the run's folder: `file` beside the job code.
+std::string Beside_Job(const std::string& file) {
+  const std::filesystem::path folder = std::filesystem::path(orvl::Trim_Text(CODEFIL(0))).parent_path();
+  return folder.empty() ? file : (folder / file).string();
+}
+
+void Run(std::int32_t phase) {
+  const auto& d = Phase_Data_Set(phase);
+  const auto& it = d.Items;
+  const bool bvs = orvl::Trim_Text(d.Bond_Valence) == "BVS";
+  const std::string n = std::to_string(phase);
+  const std::string base = orvl::Trim_Text(CODEFIL(0)) + "_" + n;
+  const std::string restraints = Beside_Job("ORVL_Restraints_" + n + ".tpcr");
+  const std::string qkd = base + ".qkd";
+
+  if (std::abs(it.Jbt) != 6 && !Write_Structure_File(phase, qkd, bvs)) return;
+
+  orvl::Cell_Type cell;
+  orvl::Space_Group_Type group;
+  orvl::Atom_Site_List_Type atoms;
+  orvl::File_Lines_Type lines;
+  orvl::Readn_Set_Crystal_Structure(qkd, cell, group, atoms, "QKD", std::nullopt, nullptr, &lines);
+  if (orvl::Formats_Error) {
+    const std::string text = orvl::Trim_Text(orvl::Formats_Error_Message);
+    WRITE_MESSAGE(text);
+    Listing("");
+    Listing(" => " + text);
+    Listing(" => PROGRAM VALDRIN finished in error!");
+    Listing("");
+    return;
+  }
+
+  const std::string dis_name = base + ".dis";
+  const int dis = orvl::Find_Free_Unit_Number();
+  if (dis < 0 ||
+      orvl::Open_Unit(dis, dis_name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
+    Listing(" => Error opening the file: " + base + ".dis," +
+            " probably there are two instances of the program running simultaneuously");
+    Listing(" => No calculation of distances/angles/BVS have been performed ");
+    return;
+  }
+  int cif = -1;
+  const std::int32_t rpa = RUN_ITEMS.Rpa;
+  if (rpa == -5 || rpa == -4 || rpa == -1) {
+    cif = orvl::Find_Free_Unit_Number();
+    const std::string cif_name = base + "_dis.cif";
+    if (cif < 0 ||
+        orvl::Open_Unit(cif, cif_name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
+      orvl::Close_Unit(dis);
+      Fatal(" Error opening the bond-geometry CIF file: " + cif_name);
+      return;
+    }
+  }
+
+  Banner(dis, lines);
+  orvl::Write_Cell_Info(cell, dis);
+  orvl::Write_SpaceGroup_Info(group, dis, true);
+  orvl::Write_Atom_List(atoms, 0, dis);
+
+  if (it.Jdi == 3) {
+    const int r = orvl::Find_Free_Unit_Number();
+    orvl::Write_Distance_Angle_Restraints(it.Max_dst, it.Max_ang, cell, group, atoms, dis, r,
+                                          cif >= 0 ? std::optional<std::int32_t>(cif) : std::nullopt, restraints);
+  } else {
+    orvl::Write_Distance_Angle_Restraints(it.Max_dst, it.Max_ang, cell, group, atoms);
+  }
+  if (orvl::Geometry_Error) {
+    const std::string text = orvl::Trim_Text(orvl::Geometry_Error_Message);
+    (void)orvl::Write_Record(dis, "");
+    (void)orvl::Write_Record(dis, text);
+    WRITE_MESSAGE(text);
+  }
+  if (bvs) {
+    (void)orvl::Write_Record(dis, "");
+    (void)orvl::Write_Record(dis, " => Bond-valence sums are not available in this build: "
+                                  "only distances and angles have been calculated");
+  }
+  orvl::Close_Unit(dis);
+  if (cif >= 0) orvl::Close_Unit(cif);
+}
+
+}  // namespace
+
+void WRITE_QKD_DISTANCES(std::int32_t phase) {
+  if (phase < 1 || phase > std::min(NPHASE, NPHT)) return;
+  orvl::Set_Tolerance_sp(0.001f);
+  Run(phase);
+  orvl::Reset_Tolerance_sp();
+}
+
+}  // namespace ks
