@@ -236,9 +236,9 @@ void Phase_Pass(std::int32_t p) {
       continue;
     }
     float g = 0.0f;
+    std::int32_t mem_unit = -1;
     if (std::abs(it.Fou) == 6) {
-      std::int32_t unit = 0;
-      WRITE_MEM_INPUT(ph, p, unit);
+      WRITE_MEM_INPUT(ph, p, mem_unit);
       if (Failed()) return;
       const auto& sc = PHASE_PARAMS(ph, Phase_Slot::Scale, p);
       if (sc.Number > 0 && sc.Number <= MaxPARAM && sc.Value != 0.0f) {
@@ -250,6 +250,7 @@ void Phase_Pass(std::int32_t p) {
     if (Failed()) return;
     const Reflection_Sums_Type sums = REFLECTION_PASS(p, ph, g);
     if (Failed()) return;
+    if (mem_unit > 0) orvl::Close_Unit(mem_unit);
     FINAL_PHASE_RFACTORS(p, ph, sums);
     if (pm) {
       orvl::Close_Unit(Pm_Unit);
