@@ -28,7 +28,6 @@ void WRITE_VESTA(std::string_view, std::int32_t, std::int32_t) { Refuse("Writing
 void WRITE_FULL_CIF(std::string_view, std::int32_t, std::int32_t) { Refuse("Writing the CIF file"); }
 void WRITE_PROFILE_CIF(std::string_view, std::int32_t) { Refuse("Writing the powder-profile CIF file"); }
 void WRITE_SIMPLE_CIF(std::string_view, std::int32_t, std::int32_t) { Refuse("Writing the parent-structure CIF file"); }
-void WRITE_GROUPED_INTENS(std::int32_t, std::int32_t) { Refuse("Writing the grouped intensities"); }
 void WRITE_ATOM_COORD_FILE(std::int32_t, std::int32_t) { Refuse("Writing the atom-coordinate file"); }
 void WRITE_MCIF(std::string_view, std::int32_t, std::int32_t) { Refuse("Writing the magnetic CIF file"); }
 void WRITE_MODES_STRUCTURES(std::int32_t, std::int32_t) { Refuse("Writing the structures of the symmetry modes"); }

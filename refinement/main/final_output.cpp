@@ -254,7 +254,7 @@ void Phase_Pass(std::int32_t p) {
     FINAL_PHASE_RFACTORS(p, ph, sums);
     if (pm) {
       orvl::Close_Unit(Pm_Unit);
-      if (std::abs(phi.Jvi) == 11 || std::abs(phi.Jvi) == 12) WRITE_GROUPED_INTENS(ph, p);
+      if (std::abs(phi.Jvi) == 11 || std::abs(phi.Jvi) == 12) WRITE_GROUPED_INTENS(sums.Grouped, ph, p);
       if (Failed()) return;
     }
   }

@@ -47,6 +47,9 @@ struct Reflection_Sums_Type {
   float Sum_dI = 0.0f;    ///< sum of |Iobs - Icalc|
   float Sum_Chi2 = 0.0f;  ///< sum of ((Iobs - Icalc)/sigma)^2 for sigma > 1e-6
   std::int32_t Count = 0;
+  /// Entries collected for the grouped intensities of a profile-matching phase (|Jvi| 11
+  /// or 12): FOBS, SIGM and FHASEN 1 to Grouped of the pattern.
+  std::int32_t Grouped = 0;
 };
 
 /// The reflection pass of phase `ph` in pattern `pat`: observed intensities by the Rietveld
