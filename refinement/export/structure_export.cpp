@@ -21,8 +21,6 @@ void Refuse(std::string_view file) {
 
 void WRITE_SHELX_INS(std::int32_t) { Refuse("Writing the SHELX file"); }
 void WRITE_FOURIER_TEMPLATE(std::int32_t) { Refuse("Writing the Fourier-program template"); }
-void WRITE_SUPERFLIP_INPUT(std::int32_t) { Refuse("Writing the charge-flipping input"); }
-void WRITE_EDMA_INPUT(std::int32_t) { Refuse("Writing the EDMA input"); }
 void WRITE_VESTA() { Refuse("Writing the VESTA files"); }
 void WRITE_VESTA(std::string_view, std::int32_t, std::int32_t) { Refuse("Writing the VESTA file of a phase"); }
 void WRITE_FULL_CIF(std::string_view, std::int32_t, std::int32_t) { Refuse("Writing the CIF file"); }
