@@ -140,26 +140,11 @@ void Add_Background(std::int32_t p) {
   }
 }
 
-/// Step 12c: exports of each phase after its refinement.
+/// Step 12c: exports of each phase after its refinement; then the viewer files are closed.
 void Phase_Exports(std::int32_t p) {
   for (std::int32_t ph = 1; ph <= Phases(); ++ph) {
-    const auto& it = Phase_Data_Set(ph).Items;
-    const std::int32_t a = std::abs(it.Jbt);
-    if (it.Superspace == 1 || ((a == 1 || a == 5 || a == 10) && it.Nvk <= 2 && !Nuclear_Magnetic_Phase(ph))) {
-      GENERATE_P1_MCIF(ph, Atoms_Before(ph));
-    } else if (Nuclear_Magnetic_Phase(ph)) {
-      WRITE_VESTA("p", ph, 1);
-      if (Failed()) return;
-      WRITE_MCIF(orvl::Trim_Text(CODEFIL(0)) + std::to_string(ph) + ".mcif", ph, 1);
-    }
-    if (Failed()) return;
-    if (it.Jvi == 1 || it.Jvi == 2)
-      WRITE_STRUCTURE_PLOT_FILE(ph);
-    else if (a != 2 && a != 3)
-      PHASE_STRUCTURE_EXPORTS(p, ph);
-    if (Failed()) return;
-    if (it.Jdi == 3 || it.Jdi == 4) WRITE_QKD_DISTANCES(ph);
-    if (Failed()) return;
+    PHASE_STRUCTURE_EXPORTS(p, ph);
+    if (Failed()) break;
   }
   for (std::int32_t ph = 1; ph <= Phases(); ++ph) orvl::Close_Unit(Viewer_Unit_Base + ph);
 }
@@ -285,12 +270,21 @@ bool Pattern_Pass(std::int32_t p, bool tof_table) {
   }
   WRITE_SIMULATED_PATTERN(p);
   if (Failed()) return false;
+  if (SEQ_SAVE_XY && SEQ_MODE > 0) WRITE_CALC_XY(p, PLOT_YMAX(p));
+  if (Failed()) return false;
   if (p == 1)
-    for (std::int32_t ph = 1; ph <= Phases(); ++ph)
+    for (std::int32_t ph = 1; ph <= Phases(); ++ph) {
+      const std::int32_t fou = std::abs(it.Fou);
+      if (RUN_ITEMS.itypd == 2 && (fou == 4 || fou == 6)) {
+        WRITE_MESSAGE(" => Generating binary file with calculated electron or spin density ...");
+        GEN_FOURIER_DENSITY(1, ph, Atoms_Before(ph), NATM(ph));
+        if (Failed()) return false;
+      }
       if (Phase_Data_Set(ph).Items.Jdi != 0) {
         WRITE_ATOM_COORD_FILE(ph, Atoms_Before(ph));
         if (Failed()) return false;
       }
+    }
   if (RUN_ITEMS.Cry != 0) return false;
   if (it.Prf != 0 && !Integrated(p) && it.Ins == -11) Rescale_By_Normalisation(p);
   if (Failed()) return false;
@@ -439,7 +433,6 @@ void WRITE_TOF_IRF_FILE(std::int32_t, std::int32_t) { Refuse("The TOF resolution
 void MICRO_STRUCTURE_FILE(std::int32_t, std::int32_t) { Refuse("The micro-structural analysis file"); }
 void WRITE_PHASE_CONTRIBUTION(std::int32_t, std::int32_t, std::int32_t) { Refuse("The phase-contribution file"); }
 void WRITE_STRUCTURE_PLOT_FILE(std::int32_t) { Refuse("The structure-plot file"); }
-void PHASE_STRUCTURE_EXPORTS(std::int32_t, std::int32_t) { Export_Missing("The structure-viewer file output"); }
 void WRITE_SEQUENTIAL_SUMMARY() { Refuse("The sequential summary file"); }
 
 }  // namespace ks

@@ -94,8 +94,9 @@ void MICRO_STRUCTURE_FILE(std::int32_t pat, std::int32_t ph);
 void WRITE_PHASE_CONTRIBUTION(std::int32_t pat, std::int32_t ph, std::int32_t flag);
 /// The structure-plot file of phase `ph` (Jvi 1 or 2).
 void WRITE_STRUCTURE_PLOT_FILE(std::int32_t ph);
-/// The magnetic exports, the structure-viewer file and the structure file with distances of
-/// phase `ph` after the pattern pass: writes nothing in this build and says so once.
+/// The magnetic exports, the structure-plot or structure-viewer file and the structure file
+/// with distances of phase `ph` after the pattern pass (structure_exports.cpp); the viewer
+/// files stay open on units 130 + phase for the caller to close after the phase loop.
 void PHASE_STRUCTURE_EXPORTS(std::int32_t pat, std::int32_t ph);
 /// The sequential summary file .seq (Rpa below -1).
 void WRITE_SEQUENTIAL_SUMMARY();
