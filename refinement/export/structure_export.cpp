@@ -33,7 +33,6 @@ void WRITE_DOMAIN_VTL(std::int32_t) { Refuse("Writing the viewer files of the ma
 void WRITE_SPR(std::int32_t, std::int32_t) { Refuse("Writing the .spr file"); }
 void GEN_SIZEF(std::int32_t, std::int32_t, float) { Refuse("Writing the size file"); }
 void GEN_STRAINF(std::int32_t, std::int32_t) { Refuse("Writing the strain file"); }
-void GEN_FOURIER_DENSITY(std::int32_t, std::int32_t, std::int32_t, std::int32_t) { Refuse("Writing the density file"); }
 void GENERATE_P1_MCIF(std::int32_t, std::int32_t, std::optional<std::array<std::int32_t, 3>>) {
   Refuse("Writing the magnetic CIF file of the P1 description");
 }
