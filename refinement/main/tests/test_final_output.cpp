@@ -705,3 +705,29 @@ TEST_F(Final_Output, MaximumEntropyFilesOfAPhase) {
 
 }  // namespace
 }  // namespace ks
+
+namespace ks {
+namespace {
+
+TEST_F(Final_Output, ChargeFlippingInputsByFourierSwitch) {
+  const auto old = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);  // edma.input goes to the working directory
+  for (const std::int32_t fou : {-7, 1}) {
+    std::filesystem::remove(dir_ / "run.spf");
+    std::filesystem::remove(dir_ / "edma.input");
+    Pattern({{13.0f, 100.0f, 1.0f}});
+    for (int j = 1; j <= Npts; ++j) YC(j, 1) -= Bkg;
+    Phase_Data_Set(1).Space_Group_Symbol = "P m -3 m";
+    orvl::Set_SpaceGroup("P m -3 m", Phase_Data_Set(1).Space_Group);
+    Pattern_Data_Set(1).Items.Fou = fou;
+    Clear_Read_State();
+    EXPUT(16);
+    EXPECT_FALSE(PCR_Error) << PCR_Error_Text;
+    EXPECT_EQ(std::filesystem::exists(dir_ / "run.spf"), fou == -7) << fou;
+    EXPECT_EQ(std::filesystem::exists(dir_ / "edma.input"), fou == -7) << fou;
+  }
+  std::filesystem::current_path(old);
+}
+
+}  // namespace
+}  // namespace ks
