@@ -19,20 +19,11 @@ void Refuse(std::string_view file) {
 
 }  // namespace
 
-void WRITE_SUPERFLIP_INPUT(std::int32_t) { Refuse("Writing the charge-flipping input"); }
-void WRITE_EDMA_INPUT(std::int32_t) { Refuse("Writing the EDMA input"); }
 void WRITE_VESTA() { Refuse("Writing the VESTA files"); }
 void WRITE_VESTA(std::string_view, std::int32_t, std::int32_t) { Refuse("Writing the VESTA file of a phase"); }
-void WRITE_MEM_INPUT(std::int32_t, std::int32_t, std::int32_t& unit) {
-  unit = 0;
-  Refuse("Writing the maximum-entropy data file");
-}
-void WRITE_MEM_PREFS(std::int32_t, std::int32_t) { Refuse("Writing the maximum-entropy preferences file"); }
-void WRITE_GROUPED_INTENS(std::int32_t, std::int32_t) { Refuse("Writing the grouped intensities"); }
 void WRITE_MCIF(std::string_view, std::int32_t, std::int32_t) { Refuse("Writing the magnetic CIF file"); }
 void WRITE_MODES_STRUCTURES(std::int32_t, std::int32_t) { Refuse("Writing the structures of the symmetry modes"); }
 void WRITE_DOMAIN_VTL(std::int32_t) { Refuse("Writing the viewer files of the magnetic domains"); }
-void GEN_FOURIER_DENSITY(std::int32_t, std::int32_t, std::int32_t, std::int32_t) { Refuse("Writing the density file"); }
 void GENERATE_P1_MCIF(std::int32_t, std::int32_t, std::optional<std::array<std::int32_t, 3>>) {
   Refuse("Writing the magnetic CIF file of the P1 description");
 }

@@ -26,7 +26,9 @@ void WRITE_SIMPLE_CIF(std::string_view name, std::int32_t n_phases, std::int32_t
 /// Opens the phase's maximum-entropy data file on a free unit, returned in `unit`.
 void WRITE_MEM_INPUT(std::int32_t phase, std::int32_t pattern, std::int32_t& unit);
 void WRITE_MEM_PREFS(std::int32_t phase, std::int32_t pattern);
-void WRITE_GROUPED_INTENS(std::int32_t phase, std::int32_t pattern);
+/// Groups the first `n` entries of FOBS, SIGM and FHASEN of the pattern (intensity,
+/// deviation, reflection number) and writes them by Jvi of the phase.
+void WRITE_GROUPED_INTENS(std::int32_t n, std::int32_t phase, std::int32_t pattern);
 void WRITE_ATOM_COORD_FILE(std::int32_t phase, std::int32_t atoms_before);
 void WRITE_MCIF(std::string_view name, std::int32_t phase, std::int32_t mode);
 void WRITE_MODES_STRUCTURES(std::int32_t phase, std::int32_t n_atoms);

@@ -36,14 +36,6 @@ void Refuse(std::string_view feature) {
   Set_PCR_Error(" => " + std::string(feature) + " is not available in this build");
 }
 
-/// A file that only exports what the run already holds: said once per run, the run goes on.
-void Export_Missing(std::string_view feature) {
-  static std::set<std::string, std::less<>> said;
-  if (said.count(feature) != 0) return;
-  said.emplace(feature);
-  WRITE_MESSAGE(" " + std::string(feature) + " is not available in this build");
-}
-
 /// The error state of a step (the opener's, a writer's or a refusal): the run ends there.
 bool Failed() {
   if (PCR_Error) return true;
@@ -141,26 +133,11 @@ void Add_Background(std::int32_t p) {
   }
 }
 
-/// Step 12c: exports of each phase after its refinement.
+/// Step 12c: exports of each phase after its refinement; then the viewer files are closed.
 void Phase_Exports(std::int32_t p) {
   for (std::int32_t ph = 1; ph <= Phases(); ++ph) {
-    const auto& it = Phase_Data_Set(ph).Items;
-    const std::int32_t a = std::abs(it.Jbt);
-    if (it.Superspace == 1 || ((a == 1 || a == 5 || a == 10) && it.Nvk <= 2 && !Nuclear_Magnetic_Phase(ph))) {
-      GENERATE_P1_MCIF(ph, Atoms_Before(ph));
-    } else if (Nuclear_Magnetic_Phase(ph)) {
-      WRITE_VESTA("p", ph, 1);
-      if (Failed()) return;
-      WRITE_MCIF(orvl::Trim_Text(CODEFIL(0)) + std::to_string(ph) + ".mcif", ph, 1);
-    }
-    if (Failed()) return;
-    if (it.Jvi == 1 || it.Jvi == 2)
-      WRITE_STRUCTURE_PLOT_FILE(ph);
-    else if (a != 2 && a != 3)
-      PHASE_STRUCTURE_EXPORTS(p, ph);
-    if (Failed()) return;
-    if (it.Jdi == 3 || it.Jdi == 4) WRITE_QKD_DISTANCES(ph);
-    if (Failed()) return;
+    PHASE_STRUCTURE_EXPORTS(p, ph);
+    if (Failed()) break;
   }
   for (std::int32_t ph = 1; ph <= Phases(); ++ph) orvl::Close_Unit(Viewer_Unit_Base + ph);
 }
@@ -237,9 +214,9 @@ void Phase_Pass(std::int32_t p) {
       continue;
     }
     float g = 0.0f;
+    std::int32_t mem_unit = -1;
     if (std::abs(it.Fou) == 6) {
-      std::int32_t unit = 0;
-      WRITE_MEM_INPUT(ph, p, unit);
+      WRITE_MEM_INPUT(ph, p, mem_unit);
       if (Failed()) return;
       const auto& sc = PHASE_PARAMS(ph, Phase_Slot::Scale, p);
       if (sc.Number > 0 && sc.Number <= MaxPARAM && sc.Value != 0.0f) {
@@ -253,10 +230,11 @@ void Phase_Pass(std::int32_t p) {
     if (Failed()) return;
     if (it.Res != 0) CLOSE_MICRO_STRUCTURE_FILE(p, ph);
     if (Failed()) return;
+    if (mem_unit > 0) orvl::Close_Unit(mem_unit);
     FINAL_PHASE_RFACTORS(p, ph, sums);
     if (pm) {
       orvl::Close_Unit(Pm_Unit);
-      if (std::abs(phi.Jvi) == 11 || std::abs(phi.Jvi) == 12) WRITE_GROUPED_INTENS(ph, p);
+      if (std::abs(phi.Jvi) == 11 || std::abs(phi.Jvi) == 12) WRITE_GROUPED_INTENS(sums.Grouped, ph, p);
       if (Failed()) return;
     }
   }
@@ -287,12 +265,21 @@ bool Pattern_Pass(std::int32_t p, bool tof_table) {
   }
   WRITE_SIMULATED_PATTERN(p);
   if (Failed()) return false;
+  if (SEQ_SAVE_XY && SEQ_MODE > 0) WRITE_CALC_XY(p, PLOT_YMAX(p));
+  if (Failed()) return false;
   if (p == 1)
-    for (std::int32_t ph = 1; ph <= Phases(); ++ph)
+    for (std::int32_t ph = 1; ph <= Phases(); ++ph) {
+      const std::int32_t fou = std::abs(it.Fou);
+      if (RUN_ITEMS.itypd == 2 && (fou == 4 || fou == 6)) {
+        WRITE_MESSAGE(" => Generating binary file with calculated electron or spin density ...");
+        GEN_FOURIER_DENSITY(1, ph, Atoms_Before(ph), NATM(ph));
+        if (Failed()) return false;
+      }
       if (Phase_Data_Set(ph).Items.Jdi != 0) {
         WRITE_ATOM_COORD_FILE(ph, Atoms_Before(ph));
         if (Failed()) return false;
       }
+    }
   if (RUN_ITEMS.Cry != 0) return false;
   if (it.Prf != 0 && !Integrated(p) && it.Ins == -11) Rescale_By_Normalisation(p);
   if (Failed()) return false;
@@ -441,6 +428,5 @@ void EXPUT(std::int32_t) {
 // Result files that come with their own work
 // ----------------------------------------------------------------------------
 
-void PHASE_STRUCTURE_EXPORTS(std::int32_t, std::int32_t) { Export_Missing("The structure-viewer file output"); }
 
 }  // namespace ks

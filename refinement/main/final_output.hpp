@@ -50,6 +50,9 @@ struct Reflection_Sums_Type {
   float Sum_dI = 0.0f;    ///< sum of |Iobs - Icalc|
   float Sum_Chi2 = 0.0f;  ///< sum of ((Iobs - Icalc)/sigma)^2 for sigma > 1e-6
   std::int32_t Count = 0;
+  /// Entries collected for the grouped intensities of a profile-matching phase (|Jvi| 11
+  /// or 12): FOBS, SIGM and FHASEN 1 to Grouped of the pattern.
+  std::int32_t Grouped = 0;
 };
 
 /// The reflection pass of phase `ph` in pattern `pat`: observed intensities by the Rietveld
@@ -104,8 +107,9 @@ void CLOSE_MICRO_STRUCTURE_FILE(std::int32_t pat, std::int32_t ph);
 void WRITE_PHASE_CONTRIBUTION(std::int32_t pat, std::int32_t ph, std::int32_t flag);
 /// The structure-plot file of phase `ph` (Jvi 1 or 2).
 void WRITE_STRUCTURE_PLOT_FILE(std::int32_t ph);
-/// The magnetic exports, the structure-viewer file and the structure file with distances of
-/// phase `ph` after the pattern pass: writes nothing in this build and says so once.
+/// The magnetic exports, the structure-plot or structure-viewer file and the structure file
+/// with distances of phase `ph` after the pattern pass (structure_exports.cpp); the viewer
+/// files stay open on units 130 + phase for the caller to close after the phase loop.
 void PHASE_STRUCTURE_EXPORTS(std::int32_t pat, std::int32_t ph);
 /// The sequential summary file .seq (Rpa below -1).
 void WRITE_SEQUENTIAL_SUMMARY();

@@ -449,6 +449,32 @@ void Profile_Matching_Records(const Pass_Type& ps, const Reflection_Result_Type&
     Write_To(Sav_Unit, "(4I4,F14.3,F12.4,F12.6)", r.H, r.K, r.L, r.Mult, std::max(r.Iobs, 0.001f), r.T0, r.D);
 }
 
+/// Entry k of the grouped intensities of a profile-matching phase: the reflection number in
+/// FHASEN(k), the intensity in FOBS(k) and its deviation in SIGM(k), by Jtyp and Jvi.
+void Grouping_Entry(Pass_Type& ps, const Reflection_Result_Type& r) {
+  const auto& phi = Phase_Data_Set(ps.Ph).Items;
+  if (r.Code != 1 || std::abs(phi.Jbt) != 2 || (std::abs(phi.Jvi) != 11 && std::abs(phi.Jvi) != 12)) return;
+  if (ps.Sums.Grouped >= MaxREFLX) return;
+  const std::int32_t k = ++ps.Sums.Grouped, pat = ps.Pat;
+  const float ratio = r.Ratio != 0.0f ? r.Ratio : 1.0f;
+  const float f2 = std::max(r.F2 / ratio, 1.0e-4f), sf2 = std::max(Sigma_F2(ps, r), 2.0e-4f);
+  FHASEN(k, pat) = static_cast<float>(r.I);
+  if (Phase_Pattern_Data(ps.Ph, pat).Items.Jtyp == -1) {
+    FOBS(k, pat) = f2;
+    SIGM(k, pat) = sf2;
+  } else if (phi.Jvi == -11) {
+    const float f = std::sqrt(f2);
+    FOBS(k, pat) = f;
+    SIGM(k, pat) = sf2 * 0.5f / f;
+  } else if (std::abs(phi.Jvi) == 12) {
+    FOBS(k, pat) = f2 * static_cast<float>(r.Mult);
+    SIGM(k, pat) = sf2 * static_cast<float>(r.Mult);
+  } else {
+    FOBS(k, pat) = std::max(r.Icalc0 / ratio, 1.0e-4f);
+    SIGM(k, pat) = std::max(r.SigmaI, 2.0e-4f);
+  }
+}
+
 }  // namespace
 
 Reflection_Sums_Type REFLECTION_PASS(std::int32_t pat, std::int32_t ph, float scale_rel_var) {
@@ -485,6 +511,7 @@ Reflection_Sums_Type REFLECTION_PASS(std::int32_t pat, std::int32_t ph, float sc
     Fourier_Record(ps, r);
     Hkl_Record(ps, r);
     Profile_Matching_Records(ps, r);
+    Grouping_Entry(ps, r);
     if (phi.Isy != 0) {
       const std::int32_t irf = Phase_Pattern_Data(ph, pat).Items.Irf;
       const float d = r.LP * Phase_Value(ph, Phase_Slot::Scale, pat) * r.Corr;

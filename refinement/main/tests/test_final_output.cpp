@@ -575,10 +575,12 @@ TEST_F(Final_Output, ListingEndsWithTheTableOfDimensions) {
 
 TEST_F(Final_Output, ASwitchedOnWriterThatIsNotBuiltEndsTheRunByName) {
   Pattern({{13.0f, 100.0f, 1.0f}});
-  Pattern_Data_Set(1).Items.Fou = 7;
+  Phase_Data_Set(1).Items.Magdom_Set = 1;
   EXPUT(16);
   ASSERT_TRUE(PCR_Error);
-  EXPECT_NE(PCR_Error_Text.find("Writing the charge-flipping input is not available in this build"), std::string::npos);
+  EXPECT_NE(PCR_Error_Text.find("Writing the viewer files of the magnetic domains is not available in this build"),
+            std::string::npos)
+      << PCR_Error_Text;
 }
 
 }  // namespace
@@ -793,6 +795,79 @@ TEST_F(Final_Output, SwitchedOnPhaseFilesAreWrittenInTheRun) {
   EXPUT(16);
   ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
   EXPECT_EQ(Lines_Of(Read_File(dir_ / "run.spr")).at(0), "! Npoi  Neff x-unit");
+}
+
+}  // namespace
+}  // namespace ks
+
+namespace ks {
+namespace {
+
+TEST_F(Final_Output, ProfileMatchingPhaseGroupsItsOverlappingIntensities) {
+  // Peaks 0.08 degrees apart with widths of 0.1 form one group; the third stands alone.
+  Pattern({{13.0f, 100.0f, 1.0f}, {13.08f, 80.0f, 1.0f}, {16.0f, 50.0f, 1.0f}});
+  for (int j = 1; j <= Npts; ++j) YC(j, 1) -= Bkg;
+  Phase_Data_Set(1).Items.Jbt = 2;
+  Phase_Data_Set(1).Items.Jvi = 11;
+  Phase_Data_Set(1).Space_Group_Symbol = "P m -3 m";
+  EXPUT(16);
+  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  const auto l = Lines_Of(Read_File(dir_ / "run1_cltr.int"));
+  ASSERT_EQ(l.size(), 7u);
+  std::vector<float> inten;
+  for (std::size_t r = 4; r < 7; ++r) {
+    int h = 0, k = 0, ll = 0, code = 0;
+    float i = 0, s = 0, a = 0, b = 0, t = 0;
+    ASSERT_EQ(orvl::Fortran_Read(l[r], "(3I4,2F16.5,I4,3F14.4)", h, k, ll, i, s, code, a, b, t), 0) << l[r];
+    EXPECT_EQ(ll, static_cast<int>(r) - 3);
+    inten.push_back(i);
+  }
+  EXPECT_FLOAT_EQ(inten[0], -1.0f);
+  EXPECT_NEAR(inten[1], Lp * Scale * 180.0f, 2.0f);
+  EXPECT_NEAR(inten[2], Lp * Scale * 50.0f, 1.0f);
+}
+
+TEST_F(Final_Output, MaximumEntropyFilesOfAPhase) {
+  Pattern({{13.0f, 100.0f, 1.0f}, {25.0f, 80.0f, 1.0f}});  // the second lies beyond Thmax
+  for (int j = 1; j <= Npts; ++j) YC(j, 1) -= Bkg;
+  Phase_Data_Set(1).Space_Group_Symbol = "P m -3 m";
+  orvl::Set_SpaceGroup("P m -3 m", Phase_Data_Set(1).Space_Group);
+  Pattern_Data_Set(1).Items.Fou = 6;
+  EXPUT(16);
+  if (PCR_Error && PCR_Error_Text.find("Fourier-program template is not available") != std::string::npos)
+    GTEST_SKIP() << "the Fourier-program template, written before these files, is not built";
+  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  const auto mem = Lines_Of(Read_File(dir_ / "run_dys_01.mem"));
+  ASSERT_GE(mem.size(), 17u);
+  EXPECT_EQ(mem[15], "      1");
+  EXPECT_FALSE(orvl::Unit_Is_Connected(orvl::Unit_Of_File((dir_ / "run_dys_01.mem").string())));
+  EXPECT_EQ(Lines_Of(Read_File(dir_ / "run_dys_01.prf")).size(), 75u);
+}
+
+}  // namespace
+}  // namespace ks
+
+namespace ks {
+namespace {
+
+TEST_F(Final_Output, ChargeFlippingInputsByFourierSwitch) {
+  const auto old = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);  // edma.input goes to the working directory
+  for (const std::int32_t fou : {-7, 1}) {
+    std::filesystem::remove(dir_ / "run.spf");
+    std::filesystem::remove(dir_ / "edma.input");
+    Pattern({{13.0f, 100.0f, 1.0f}});
+    for (int j = 1; j <= Npts; ++j) YC(j, 1) -= Bkg;
+    Phase_Data_Set(1).Space_Group_Symbol = "P m -3 m";
+    orvl::Set_SpaceGroup("P m -3 m", Phase_Data_Set(1).Space_Group);
+    Pattern_Data_Set(1).Items.Fou = fou;
+    Clear_Read_State();
+    EXPUT(16);
+    EXPECT_FALSE(PCR_Error) << PCR_Error_Text;
+    EXPECT_EQ(std::filesystem::exists(dir_ / "run.spf"), fou == -7) << fou;
+    EXPECT_EQ(std::filesystem::exists(dir_ / "edma.input"), fou == -7) << fou;
+  }
+  std::filesystem::current_path(old);
 }
 
 }  // namespace

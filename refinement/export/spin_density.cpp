@@ -1,0 +1,179 @@
+// spin_density.cpp
+// GEN_FOURIER_DENSITY and its summation DO_FFT: the spin-density coefficients of a phase out
+// to sin(theta)/lambda = 1 as the reflection file <job code>_dens.fou, and the density on a
+// grid as the binary map <job code>_dens.pgrid.
+#include "refinement/export/spin_density.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "library/formats/visual_export.hpp"
+#include "library/numerics/fft.hpp"
+#include "library/reflections/hkl_utilities.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/export/export_support.hpp"
+#include "refinement/export/result_files.hpp"
+#include "refinement/export/structure_export.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/main/run_files.hpp"
+
+namespace ks {
+namespace {
+
+constexpr float Deg = 57.29578f;
+constexpr double Two_Pi = 6.283185307179586;
+
+/// Index i reduced into 0..n-1.
+std::int32_t Cell_Index(std::int32_t i, std::int32_t n) {
+  const std::int32_t r = i % n;
+  return r < 0 ? r + n : r;
+}
+
+std::size_t Grid_Offset(const std::array<std::int32_t, 3>& n, std::int32_t h, std::int32_t k, std::int32_t l) {
+  return static_cast<std::size_t>(Cell_Index(h, n[0])) +
+         static_cast<std::size_t>(n[0]) *
+             (static_cast<std::size_t>(Cell_Index(k, n[1])) +
+              static_cast<std::size_t>(n[1]) * static_cast<std::size_t>(Cell_Index(l, n[2])));
+}
+
+}  // namespace
+
+void SPIN_DENSITY_COEFF(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, float,
+                        float, float, float, float& modulus, float& phase_rad, float& a, float& b) {
+  modulus = phase_rad = a = b = 0.0f;
+  Export_Failure(" The spin-density coefficients of the magnetic form factors are not available in this build");
+}
+
+std::int32_t Density_Grid_Size(float edge, float spacing, std::int32_t m) {
+  std::int32_t n = static_cast<std::int32_t>(edge / spacing + 0.5f);
+  if (n <= 2 * m) n = 2 * m + 1;
+  for (std::int32_t p = 64; p <= 4096; p *= 2)
+    if (p >= n) {
+      n = p;
+      break;
+    }
+  return std::min(n, 128);
+}
+
+void DO_FFT(const Density_Request_Type& rq, orvl::Grid_3D_Type<float>& density) {
+  const auto n = rq.N;
+  density = orvl::Grid_3D_Type<float>(n[0], n[1], n[2]);
+  const std::size_t cells = density.Node_Count();
+  std::vector<std::complex<float>> grid(cells);
+  const auto& phd = Phase_Data_Set(rq.Phase);
+  const float volume = phd.Cell.Dir_Vol != 0.0f
+                           ? phd.Cell.Dir_Vol
+                           : orvl::Cell_Volume(phd.Cell.Cell_Len, phd.Cell.Cell_Ang);
+  Export_Lines_Type info;
+  const auto& ops = phd.Space_Group.Sym_Ops;
+  const std::size_t nops = std::min(ops.size(), static_cast<std::size_t>(std::max(phd.Space_Group.Multiplicity, 0)));
+  for (const Spin_Coefficient_Type& r : rq.Reflections) {
+    const std::complex<float> f = std::complex<float>(r.A, r.B) / (volume != 0.0f ? volume : 1.0f);
+    for (std::size_t o = 0; o < nops; ++o) {
+      const auto& R = ops[o].Rotation;
+      const auto& t = ops[o].Translation;
+      std::int32_t h = r.H * R[0][0] + r.K * R[1][0] + r.L * R[2][0];
+      std::int32_t k = r.H * R[0][1] + r.K * R[1][1] + r.L * R[2][1];
+      std::int32_t l = r.H * R[0][2] + r.K * R[1][2] + r.L * R[2][2];
+      const double phi = -Two_Pi * (r.H * t[0] + r.K * t[1] + r.L * t[2]);
+      std::complex<float> fp = f * std::complex<float>(static_cast<float>(std::cos(phi)), static_cast<float>(std::sin(phi)));
+      info.Line("(3I4,1X,4F12.4)", h, k, l, r.A, r.B, fp.real(), fp.imag());
+      if (l < 0 || (l == 0 && h < 0) || (l == 0 && h == 0 && k < 0)) {
+        h = -h, k = -k, l = -l;
+        fp = std::conj(fp);
+      }
+      grid[Grid_Offset(n, h, k, l)] = fp;
+      grid[Grid_Offset(n, -h, -k, -l)] = std::conj(fp);
+    }
+  }
+  std::vector<float> real_parts(cells);
+  for (std::size_t c = 0; c < cells; ++c) real_parts[c] = grid[c].real();
+  for (std::size_t c = 0; c < cells; c += 10) {
+    const std::size_t e = std::min(cells, c + 10);
+    info.Line("(10G11.4)", std::vector<float>(real_parts.begin() + static_cast<std::ptrdiff_t>(c),
+                                              real_parts.begin() + static_cast<std::ptrdiff_t>(e)));
+  }
+  const std::string name = "do_fft_Kestrane.inf";
+  const int unit = Open_Export_File(name);
+  if (unit < 0) return;
+  if (!info.Write(unit, name)) return;
+  Close_Export_File(unit, name);
+  std::int32_t status = 0;
+  orvl::HFFT(std::span<std::complex<float>>(grid), n, -1, status);
+  if (status != 0) {
+    Export_Failure(" => The Fourier transform of the spin density failed (grid " + std::to_string(n[0]) + "x" +
+                   std::to_string(n[1]) + "x" + std::to_string(n[2]) + ")");
+    return;
+  }
+  const float scale = static_cast<float>(cells);
+#pragma omp parallel for schedule(static)
+  for (std::int32_t kz = 0; kz < n[2]; ++kz)
+    for (std::int32_t jy = 0; jy < n[1]; ++jy)
+      for (std::int32_t ix = 0; ix < n[0]; ++ix) {
+        const std::size_t c = Grid_Offset(n, ix, jy, kz);
+        density.Values[c] = grid[c].real() * scale;
+      }
+}
+
+void GEN_FOURIER_DENSITY(std::int32_t pat, std::int32_t ph, std::int32_t atoms_before, std::int32_t nat) {
+  if (ph < 1 || ph > NPHT || pat < 1 || pat > NPATT) return;
+  const auto& phd = Phase_Data_Set(ph);
+  const std::string code = orvl::Trim_Text(CODEFIL(0));
+  const std::string fou_name = code + "_dens.fou";
+  std::vector<orvl::Hkl_Refl_Type> list(static_cast<std::size_t>(std::max(MaxREFLX, 1)));
+  std::int32_t count = 0;
+  bool ok = true;
+  orvl::Gen_Hkl_Arrays_Ext(phd.Cell, phd.Space_Group, true, 0.0f, 1.0f, "s", count, list, false, &ok);
+  Density_Request_Type rq;
+  rq.Phase = ph;
+  Export_Lines_Type fou;
+  if (ok) {
+    std::array<std::int32_t, 3> m{};
+    for (std::int32_t i = 0; i < std::clamp(count, 0, static_cast<std::int32_t>(list.size())); ++i) {
+      const orvl::Hkl_Refl_Type& r = list[static_cast<std::size_t>(i)];
+      Spin_Coefficient_Type c;
+      c.H = r.H[0], c.K = r.H[1], c.L = r.H[2], c.S = r.S;
+      float phase = 0.0f;
+      SPIN_DENSITY_COEFF(pat, ph, phd.Items.Nsym, nat, atoms_before, phd.Items.Cen, static_cast<float>(c.H),
+                         static_cast<float>(c.K), static_cast<float>(c.L), c.S * c.S, c.Modulus, phase, c.A, c.B);
+      if (Export_Error) return;
+      c.Phase = phase * Deg;
+      fou.Line("(3I4,3F12.4)", c.H, c.K, c.L, c.Modulus, c.Modulus, c.Phase);
+      for (std::size_t a = 0; a < 3; ++a) m[a] = std::max(m[a], std::abs(r.H[a]));
+      rq.Reflections.push_back(c);
+    }
+    const auto& nn = phd.Items.NN_Grid;
+    float spacing = 0.2f;
+    if (nn[0] + nn[1] + nn[2] != 0) {
+      spacing = 1.0e30f;
+      for (std::size_t a = 0; a < 3; ++a)
+        if (nn[a] > 0) spacing = std::min(spacing, phd.Cell.Cell_Len[a] / static_cast<float>(nn[a]));
+      if (!(spacing < 1.0e30f)) spacing = 0.2f;
+    }
+    for (std::size_t a = 0; a < 3; ++a) rq.N[a] = Density_Grid_Size(phd.Cell.Cell_Len[a], spacing, m[a]);
+  }
+  const int unit = Open_Export_File(fou_name);
+  if (unit < 0) return;
+  if (!fou.Write(unit, fou_name)) return;
+  Close_Export_File(unit, fou_name);
+  if (!ok) {
+    WRITE_MESSAGE(orvl::Fortran_Write("(A,I7)", " => Maximum number or reflections attained! Increase MaxREFLX above ",
+                                      count));
+    WRITE_MESSAGE(" => Spin Density not calculated!");
+    return;
+  }
+  orvl::Grid_3D_Type<float> density;
+  DO_FFT(rq, density);
+  if (Export_Error) return;
+  orvl::Write_Grid_Map(density, phd.Cell, "Spin Density Generated by Kestrane", code + "_dens", "P");
+  if (orvl::Export_Error) Export_Failure(" => " + orvl::Trim_Text(orvl::Export_Error_Message));
+}
+
+}  // namespace ks

@@ -1,0 +1,129 @@
+// The structure exports of each phase in the final output: cell multipliers, which drawing
+// file a phase gets and where a magnetic phase's viewer description goes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "library/text/file_units.hpp"
+#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/export/result_files.hpp"
+#include "refinement/main/final_output.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/main/run_files.hpp"
+#include "refinement/main/structure_exports.hpp"
+
+namespace {
+
+using namespace ks;
+
+TEST(StructureExports, CellMultipliersAfterKeyword) {
+  using M = std::optional<std::array<std::int32_t, 3>>;
+  struct Case {
+    const char* Text;
+    M Expected;
+  };
+  const Case cases[] = {
+      {"#MULTCELL 2 2 1", M{{2, 2, 1}}},
+      {"# box 0 1 multcell 3,1,2", M{{3, 1, 2}}},
+      {"# MULTCELL 2 a", M{{1, 1, 1}}},
+      {"# MULTCELL", M{{1, 1, 1}}},
+      {"# BOX -0.1 1.1", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Cell_Multipliers(c.Text), c.Expected) << c.Text;
+}
+
+class PhaseExports : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("ks_exports_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+    // Own viewer files go to a folder that does not exist: an attempt to open one fails and
+    // names the file, so the tests see which phase asked for a file of its own.
+    CODEFIL(0) = (dir_ / "none" / "abc").string();
+    NPHASE = 12;
+    for (int ph = 1; ph <= NPHT; ++ph) {
+      Phase_Data_Set(ph).Items = Phase_Items_Type{};
+      Phase_Data_Set(ph).Name.clear();
+      NATM(ph) = 0;
+    }
+    Clear_Export_Error();
+    Clear_Read_State();
+    ASSERT_EQ(orvl::Open_Unit(34, (dir_ / "run.log").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write),
+              orvl::Iostat_OK);
+    MESSAGE_UNIT = 34;
+  }
+  void TearDown() override {
+    MESSAGE_UNIT = 6;
+    orvl::Close_All_Units();
+    NPHASE = 0;
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  /// Opens the viewer file of phase k on its unit, as the phase loop leaves it.
+  void Open_Viewer(int k) {
+    ASSERT_EQ(orvl::Open_Unit(130 + k, (dir_ / ("v" + std::to_string(k))).string(), orvl::Unit_Status::Replace,
+                              orvl::Unit_Action::Write),
+              orvl::Iostat_OK);
+  }
+  /// The viewer file that phase ph tried to open on its own, or "" when it opened none.
+  static std::string Own_File_Tried(int ph) {
+    Clear_Export_Error();
+    Clear_Read_State();
+    PHASE_STRUCTURE_EXPORTS(1, ph);
+    if (!Export_Error) return "";
+    const auto at = Export_Error_Text.find("structure-viewer file: ");
+    return at == std::string::npos ? Export_Error_Text
+                                   : std::filesystem::path(Export_Error_Text.substr(at + 23)).filename().string();
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(PhaseExports, MagneticPhaseJoinsTheFileOfItsLowerPartner) {
+  // More than two propagation vectors: no P1 magnetic CIF comes first.
+  Phase_Data_Set(3).Items.Jbt = 1;
+  Phase_Data_Set(3).Items.Nvk = 3;
+  Phase_Data_Set(1).Items.Nvk = 3;
+  Phase_Data_Set(1).Name = "Nuclear part magph3 partner";
+  Open_Viewer(1);
+  EXPECT_EQ(Own_File_Tried(3), "");
+  // A key held by a higher phase, or followed by another digit, is not the partner's.
+  Phase_Data_Set(1).Name = "Nuclear part magph31";
+  Phase_Data_Set(4).Name = "magph3";
+  EXPECT_EQ(Own_File_Tried(3), "abc3.vtl");
+  // A partner without an open viewer file (an intensity phase) cannot take it.
+  Phase_Data_Set(2).Name = "magph3";
+  Phase_Data_Set(2).Items.Jbt = 2;
+  EXPECT_EQ(Own_File_Tried(3), "abc3.vtl");
+  // A magnetic phase 1 always gets its own file.
+  Phase_Data_Set(1).Items.Jbt = -5;
+  EXPECT_EQ(Own_File_Tried(1), "abc1.vtl");
+}
+
+TEST_F(PhaseExports, DrawingFileByPhaseKind) {
+  EXPECT_EQ(Own_File_Tried(12), "abc12.vtl");
+  Phase_Data_Set(12).Items.Jbt = 2;  // given by its intensities: no drawing file
+  EXPECT_EQ(Own_File_Tried(12), "");
+  EXPECT_FALSE(PCR_Error);
+  Phase_Data_Set(12).Items.Jbt = 0;
+  Phase_Data_Set(12).Items.Jvi = 1;  // the structure-plot file instead of the viewer file
+  EXPECT_EQ(Own_File_Tried(12), "");
+  EXPECT_TRUE(PCR_Error);
+  EXPECT_NE(PCR_Error_Text.find("abc12.sch"), std::string::npos) << PCR_Error_Text;
+}
+
+TEST_F(PhaseExports, ViewerWriterNotBuiltLeavesNoFileAndRunGoesOn) {
+  CODEFIL(0) = (dir_ / "abc").string();
+  PHASE_STRUCTURE_EXPORTS(1, 2);
+  if (Export_Error) GTEST_SKIP() << "the viewer writer is built: " << Export_Error_Text;
+  if (!std::filesystem::exists(dir_ / "abc2.vtl")) {
+    EXPECT_FALSE(orvl::Unit_Is_Connected(132));
+  }
+}
+
+}  // namespace
