@@ -101,7 +101,7 @@ double Sampled_Rel_Error(const std::vector<cf>& x, const std::vector<cf>& y, con
 
 }  // namespace
 
-// --- Power-of-two split-radix transform --------------------------------------
+// --- Power-of-two transform --------------------------------------------------
 
 TEST(Fft, CoreMatchesDirectDft) {
   for (int m = 1; m <= 10; ++m) {
