@@ -201,16 +201,17 @@ inline void Rotate_And_Combine(T* ar, T* ai, const T* wr, const T* wi, bool rota
 
 // The butterflies of `count` side-by-side elements (a batch, or the columns
 // l of a pass), T values at a time: inputs x[s in_step + e], outputs
-// y[q out_step + e] for e < count; the factors are w(e) (factors_vary) or
-// the same w for all. Returns the elements done, a multiple of T's width.
-template <int P, class T>
-inline std::size_t Side_By_Side(const float* __restrict__ xr, const float* __restrict__ xi, std::size_t in_step,
-                                float* __restrict__ yr, float* __restrict__ yi, std::size_t out_step,
-                                std::size_t begin, std::size_t count, const float* twr, const float* twi,
-                                std::size_t tw_step, bool factors_vary, bool rotate, float sign) {
+// y[q out_step + e] for e < count; the factors are w(e) (Vary) or the same w
+// for all. Returns the elements done, a multiple of T's width.
+template <int P, class T, bool Vary, bool Rotate>
+[[gnu::always_inline]] inline std::size_t Side_By_Side(const float* __restrict__ xr, const float* __restrict__ xi,
+                                                       std::size_t in_step, float* __restrict__ yr,
+                                                       float* __restrict__ yi, std::size_t out_step, std::size_t begin,
+                                                       std::size_t count, const float* twr, const float* twi,
+                                                       std::size_t tw_step, float sign) {
   constexpr std::size_t W = Width<T>;
   T wr[P], wi[P];
-  if (!factors_vary) {
+  if constexpr (!Vary && Rotate) {
     for (int s = 1; s < P; ++s) {
       wr[s] = Splat<T>(twr[(s - 1) * tw_step]);
       wi[s] = Splat<T>(twi[(s - 1) * tw_step]);
@@ -223,13 +224,13 @@ inline std::size_t Side_By_Side(const float* __restrict__ xr, const float* __res
       ar[s] = Load<T>(xr + s * in_step + e);
       ai[s] = Load<T>(xi + s * in_step + e);
     }
-    if (factors_vary) {
+    if constexpr (Vary) {
       for (int s = 1; s < P; ++s) {
         wr[s] = Load<T>(twr + (s - 1) * tw_step + e);
         wi[s] = Load<T>(twi + (s - 1) * tw_step + e);
       }
     }
-    Rotate_And_Combine<P>(ar, ai, wr, wi, rotate, sign);
+    Rotate_And_Combine<P>(ar, ai, wr, wi, Rotate, sign);
     for (int q = 0; q < P; ++q) {
       Store<T>(yr + q * out_step + e, ar[q]);
       Store<T>(yi + q * out_step + e, ai[q]);
@@ -239,16 +240,20 @@ inline std::size_t Side_By_Side(const float* __restrict__ xr, const float* __res
 }
 
 // All `count` side-by-side elements: vectors of V, then of four, then single floats.
-template <int P, class V>
-inline void Run_Side_By_Side(const float* xr, const float* xi, std::size_t in_step, float* yr, float* yi,
-                             std::size_t out_step, std::size_t count, const float* twr, const float* twi,
-                             std::size_t tw_step, bool factors_vary, bool rotate, float sign) {
-  std::size_t e = Side_By_Side<P, V>(xr, xi, in_step, yr, yi, out_step, 0, count, twr, twi, tw_step,
-                                     factors_vary, rotate, sign);
-  if constexpr (Width<V> > 4)
-    e = Side_By_Side<P, Vec4>(xr, xi, in_step, yr, yi, out_step, e, count, twr, twi, tw_step, factors_vary, rotate,
-                              sign);
-  Side_By_Side<P, float>(xr, xi, in_step, yr, yi, out_step, e, count, twr, twi, tw_step, factors_vary, rotate, sign);
+template <int P, class V, bool Vary, bool Rotate>
+[[gnu::always_inline]] inline void Run_Side_By_Side(const float* xr, const float* xi, std::size_t in_step, float* yr,
+                                                    float* yi, std::size_t out_step, std::size_t count,
+                                                    const float* twr, const float* twi, std::size_t tw_step,
+                                                    float sign) {
+  std::size_t e = 0;
+  if (count >= Width<V>)
+    e = Side_By_Side<P, V, Vary, Rotate>(xr, xi, in_step, yr, yi, out_step, 0, count, twr, twi, tw_step, sign);
+  if constexpr (Width<V> > 4) {
+    if (count - e >= 4)
+      e = Side_By_Side<P, Vec4, Vary, Rotate>(xr, xi, in_step, yr, yi, out_step, e, count, twr, twi, tw_step, sign);
+  }
+  if (e < count)
+    Side_By_Side<P, float, Vary, Rotate>(xr, xi, in_step, yr, yi, out_step, e, count, twr, twi, tw_step, sign);
 }
 
 // One butterfly on single values: inputs x[s in_step], outputs y[q out_step].
@@ -290,24 +295,23 @@ inline void Store_Interleaved(float* y, Vec4* a) {
 // One pass of a fixed radix, the widest vectors V. Three loop orders keep the
 // innermost loop on contiguous data: over the batch, over l, or (first
 // passes, small L) over k', where the lanes are L apart.
-template <int P, class V>
+template <int P, class V, bool Rotate>
 void Run_Pass(const Pass& pass, float sign) {
   const Pass ps = pass;
   const std::size_t L = ps.L, m = ps.m, B = ps.batch, q_stride = ps.n / P;
-  const bool rotate = L > 1;
   if (B > 1) {
     const std::size_t in_step = q_stride * B, out_step = L * B;
     for (std::size_t k = 0; k < m; ++k) {
       for (std::size_t l = 0; l < L; ++l) {
         const std::size_t in0 = (l + L * k) * B, out0 = (l + L * P * k) * B;
-        Run_Side_By_Side<P, V>(ps.xr + in0, ps.xi + in0, in_step, ps.yr + out0, ps.yi + out0, out_step, B,
-                               ps.twr + l, ps.twi + l, L, false, rotate, sign);
+        Run_Side_By_Side<P, V, false, Rotate>(ps.xr + in0, ps.xi + in0, in_step, ps.yr + out0, ps.yi + out0,
+                                              out_step, B, ps.twr + l, ps.twi + l, L, sign);
       }
     }
   } else if (L >= 4) {
     for (std::size_t k = 0; k < m; ++k)
-      Run_Side_By_Side<P, V>(ps.xr + L * k, ps.xi + L * k, q_stride, ps.yr + L * P * k, ps.yi + L * P * k, L, L,
-                             ps.twr, ps.twi, L, true, true, sign);
+      Run_Side_By_Side<P, V, true, true>(ps.xr + L * k, ps.xi + L * k, q_stride, ps.yr + L * P * k,
+                                         ps.yi + L * P * k, L, L, ps.twr, ps.twi, L, sign);
   } else {
     const std::size_t vec_end = m - m % 4, out_lane = L * P;
     for (std::size_t l = 0; l < L; ++l) {
@@ -324,11 +328,16 @@ void Run_Pass(const Pass& pass, float sign) {
         const std::size_t in = l + L * k, out = l + L * P * k;
         Vec4 ar[P], ai[P];
         for (int s = 0; s < P; ++s) {
-          ar[s] = L == 1 ? Load<Vec4>(ps.xr + in + s * q_stride) : Gather4(ps.xr + in + s * q_stride, L);
-          ai[s] = L == 1 ? Load<Vec4>(ps.xi + in + s * q_stride) : Gather4(ps.xi + in + s * q_stride, L);
+          if constexpr (Rotate) {
+            ar[s] = Gather4(ps.xr + in + s * q_stride, L);
+            ai[s] = Gather4(ps.xi + in + s * q_stride, L);
+          } else {  // L = 1
+            ar[s] = Load<Vec4>(ps.xr + in + s * q_stride);
+            ai[s] = Load<Vec4>(ps.xi + in + s * q_stride);
+          }
         }
-        Rotate_And_Combine<P>(ar, ai, wr, wi, rotate, sign);
-        if (L == 1 && (P == 2 || P == 4 || P == 8)) {
+        Rotate_And_Combine<P>(ar, ai, wr, wi, Rotate, sign);
+        if constexpr (!Rotate && (P == 2 || P == 4 || P == 8)) {
           Store_Interleaved<P>(ps.yr + out, ar);
           Store_Interleaved<P>(ps.yi + out, ai);
         } else {
@@ -340,21 +349,30 @@ void Run_Pass(const Pass& pass, float sign) {
       }
       for (; k < m; ++k) {
         const std::size_t in = l + L * k, out = l + L * P * k;
-        Scalar_Butterfly<P>(ps.xr + in, ps.xi + in, q_stride, ps.yr + out, ps.yi + out, L, wr1, wi1, rotate, sign);
+        Scalar_Butterfly<P>(ps.xr + in, ps.xi + in, q_stride, ps.yr + out, ps.yi + out, L, wr1, wi1, Rotate, sign);
       }
     }
   }
 }
 
-// The pass of radix p with vectors V.
+// The pass of radix p with vectors V; the first pass (L = 1) rotates nothing.
+template <int P, class V>
+inline void Run_Radix(const Pass& ps, float sign) {
+  if (ps.L > 1) {
+    Run_Pass<P, V, true>(ps, sign);
+  } else {
+    Run_Pass<P, V, false>(ps, sign);
+  }
+}
+
 template <class V>
 inline void Run_Fixed(int p, const Pass& ps, float sign) {
   switch (p) {
-    case 2: Run_Pass<2, V>(ps, sign); break;
-    case 3: Run_Pass<3, V>(ps, sign); break;
-    case 4: Run_Pass<4, V>(ps, sign); break;
-    case 5: Run_Pass<5, V>(ps, sign); break;
-    case 8: Run_Pass<8, V>(ps, sign); break;
+    case 2: Run_Radix<2, V>(ps, sign); break;
+    case 3: Run_Radix<3, V>(ps, sign); break;
+    case 4: Run_Radix<4, V>(ps, sign); break;
+    case 5: Run_Radix<5, V>(ps, sign); break;
+    case 8: Run_Radix<8, V>(ps, sign); break;
     default: break;
   }
 }
