@@ -77,30 +77,28 @@ void Run_General_Pass(const Pass& ps, int p, const float* rr, const float* ri, f
   }
 }
 
-// The radices of the passes: each run of factors 2 and 4, of product 2^r, is
-// done in radix-4 passes, with one radix-8 pass instead of a radix-2 pass
-// when r is odd (a single 2 stays alone). Fewer passes mean fewer sweeps over
-// the data; the transform is the same. (More radix-8 passes do not pay: their
-// butterfly needs more registers than there are.)
+// The radices of the passes: all factors 2 and 4, of product 2^r, are done
+// first, in radix-4 passes, with one radix-8 pass instead of a radix-2 pass
+// when r is odd (a single 2 stays alone); the other factors follow in their
+// order. The passes may come in any order (the result is the same but for
+// rounding), and fewer of them mean fewer sweeps over the data. (More radix-8
+// passes do not pay: their butterfly needs more registers than there are.)
 std::vector<int32_t> Pass_Radices(const std::vector<int32_t>& factors) {
   std::vector<int32_t> radices;
-  for (std::size_t i = 0; i < factors.size();) {
-    if (factors[i] != 2 && factors[i] != 4) {
-      radices.push_back(factors[i++]);
-      continue;
-    }
-    int r = 0;
-    for (; i < factors.size() && (factors[i] == 2 || factors[i] == 4); ++i) r += factors[i] == 2 ? 1 : 2;
-    if (r == 1) {
-      radices.push_back(2);
-      continue;
-    }
+  int r = 0;
+  for (const int32_t f : factors)
+    if (f == 2 || f == 4) r += f == 2 ? 1 : 2;
+  if (r == 1) {
+    radices.push_back(2);
+  } else if (r > 1) {
     if (r % 2 == 1) {
       radices.push_back(8);
       r -= 3;
     }
     for (; r > 0; r -= 2) radices.push_back(4);
   }
+  for (const int32_t f : factors)
+    if (f != 2 && f != 4) radices.push_back(f);
   return radices;
 }
 
@@ -712,12 +710,71 @@ void Convolve_Long_Line(const Plan& plan, std::size_t m1, Complex* line, float s
   for (std::size_t j = 0; j < n; ++j) line[j] = Multiply(c[j], {plan.chirp_re[j], plan.chirp_im[j]});
 }
 
+// Single lines of at most this many values are transformed on the stack,
+// without the work storage and the batching of longer or more lines.
+constexpr std::size_t Short_Line = 64;
+
+// A line of P values by the P-point butterfly alone.
+template <int P>
+void Single_Butterfly(Complex* data, float scale, float sign) {
+  float r[P], i[P];
+  for (int s = 0; s < P; ++s) {
+    r[s] = scale * data[s].real();
+    i[s] = scale * data[s].imag();
+  }
+  ORVL_FFT_PASSES::Butterfly<P>::Run(r, i, sign);
+  for (int q = 0; q < P; ++q) data[q] = {r[q], i[q]};
+}
+
+// Transforms one contiguous line of a short length whose passes all have a
+// fixed radix; false (nothing done) for any other.
+bool Transform_Short_Line(const Plan& plan, Complex* data, float scale) {
+  const auto n = static_cast<std::size_t>(plan.n);
+  if (plan.conv_forward || n > Short_Line) return false;
+  for (const int32_t p : plan.radices)
+    if (p > 8 || p == 6 || p == 7) return false;
+  const auto sign = static_cast<float>(plan.sign);
+  if (plan.radices.size() == 1) {
+    switch (n) {
+      case 2: Single_Butterfly<2>(data, scale, sign); return true;
+      case 3: Single_Butterfly<3>(data, scale, sign); return true;
+      case 4: Single_Butterfly<4>(data, scale, sign); return true;
+      case 5: Single_Butterfly<5>(data, scale, sign); return true;
+      case 8: Single_Butterfly<8>(data, scale, sign); return true;
+      default: return false;
+    }
+  }
+  alignas(32) float buffers[4][Short_Line];
+  float* xr = buffers[0];
+  float* xi = buffers[1];
+  float* yr = buffers[2];
+  float* yi = buffers[3];
+  for (std::size_t j = 0; j < n; ++j) {
+    xr[j] = scale * data[j].real();
+    xi[j] = scale * data[j].imag();
+  }
+  const Fixed_Pass_Function fixed_pass = Fixed_Passes.load(std::memory_order_relaxed);
+  std::size_t L = 1;
+  for (std::size_t k = 0; k < plan.radices.size(); ++k) {
+    const auto p = static_cast<std::size_t>(plan.radices[k]);
+    const Pass ps{L, n / (L * p), n, 1, xr, xi, yr, yi, plan.tw_re.data() + plan.tw_offset[k],
+                  plan.tw_im.data() + plan.tw_offset[k]};
+    fixed_pass(plan.radices[k], ps, sign);
+    std::swap(xr, yr);
+    std::swap(xi, yi);
+    L *= p;
+  }
+  for (std::size_t j = 0; j < n; ++j) data[j] = {xr[j], xi[j]};
+  return true;
+}
+
 }  // namespace
 
 void Transform_Dimension(const Plan& plan, std::complex<float>* data, std::size_t ntot, std::size_t nspan,
                          Work& work, float scale) {
   const auto n = static_cast<std::size_t>(plan.n);
   const std::size_t stride = nspan / n, blocks = ntot / nspan;
+  if (stride == 1 && blocks == 1 && Transform_Short_Line(plan, data, scale)) return;
   if (stride == 1 && plan.conv_forward && plan.work_n > 2048) {
     const std::size_t m1 = Split_Length(*plan.conv_forward);
     if (m1 >= 16 && plan.work_n / m1 >= 16) {
