@@ -525,15 +525,19 @@ void Store_Rows(Complex* dst, std::size_t n, std::size_t count, const Work& work
 // Lines gathered per transform. Along a strided dimension each row of a
 // batch of 32 is a run of 256 bytes, which the memory system streams better
 // than shorter ones, in particular for strides of many pages; and each
-// vector of rotation factors serves eight vectors of data. Long lines are
-// taken fewer at a time, so that the four work buffers stay within about
-// 512 KB (a level-2 cache), but at least four (one vector) along a strided
-// dimension.
+// vector of rotation factors serves eight vectors of data. Arrays too large
+// for the caches are read in runs of 64 lines (512 bytes), which pays for
+// the larger work buffers. Long lines are taken fewer at a time, so that the
+// four work buffers stay within about 512 KB (a level-2 cache), but at least
+// four (one vector) along a strided dimension.
 constexpr std::size_t Lines_Per_Batch = 32;
+constexpr std::size_t Lines_Per_Batch_Uncached = 64;
+constexpr std::size_t Uncached_Values = std::size_t{1} << 20;  // 8 MB
 constexpr std::size_t Work_Budget = std::size_t{1} << 15;  // complex values, in each pair of buffers
 
-std::size_t Batch_Size(std::size_t n, std::size_t lines, std::size_t at_least) {
-  const std::size_t fit = std::max(at_least, std::min(Lines_Per_Batch, Work_Budget / n));
+std::size_t Batch_Size(std::size_t n, std::size_t lines, std::size_t at_least, std::size_t array_values = 0) {
+  const std::size_t most = array_values >= Uncached_Values ? Lines_Per_Batch_Uncached : Lines_Per_Batch;
+  const std::size_t fit = std::max(at_least, std::min(most, Work_Budget / n));
   return std::min(fit, lines);
 }
 
@@ -585,7 +589,8 @@ void Run_Tasks(std::size_t tasks, std::size_t values, Work& work, const Prepare&
 void Transform_Strided(const Plan& plan, const Complex* in, Complex* out, std::size_t blocks, std::size_t span,
                        std::size_t stride, float scale, Work& work) {
   const auto n = static_cast<std::size_t>(plan.n);
-  const std::size_t chunk = Batch_Size(plan.work_n, stride, Lanes), per_block = (stride + chunk - 1) / chunk;
+  const std::size_t chunk = Batch_Size(plan.work_n, stride, Lanes, blocks * span);
+  const std::size_t per_block = (stride + chunk - 1) / chunk;
   Run_Tasks(
       blocks * per_block, blocks * span, work, [&](Work& w) { w.Reserve(plan.work_n * chunk, plan.max_factor); },
       [&](Work& w, std::size_t t) {
