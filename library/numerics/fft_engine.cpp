@@ -425,16 +425,24 @@ inline Complex Multiply(Complex a, Complex b) {
   return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
 }
 
+// Rows of a strided gather fetched ahead of their reading, in arrays too
+// large for the caches (in smaller ones the fetches only cost time).
+constexpr std::size_t Prefetch_Rows = 4;
+
 // Copies `count` lines of length n, multiplied by `scale`, into the split work
 // buffers (element j of line b at j * count + b). Line b starts at src + b and
 // steps by `stride`, so each element index j reads `count` consecutive values.
 void Load_Columns(const Complex* src, std::size_t n, std::size_t stride, std::size_t count, float scale,
-                  Work& work) {
+                  Work& work, bool prefetch = false) {
   float* __restrict__ re = work.re.data();
   float* __restrict__ im = work.im.data();
   const std::size_t vec_end = count - count % Lanes;
   for (std::size_t j = 0; j < n; ++j) {
     const float* row = reinterpret_cast<const float*>(src + j * stride);
+    if (prefetch && j + Prefetch_Rows < n) {
+      const char* ahead = reinterpret_cast<const char*>(src + (j + Prefetch_Rows) * stride);
+      for (std::size_t c = 0; c < count * sizeof(Complex); c += 64) __builtin_prefetch(ahead + c);
+    }
     std::size_t b = 0;
     for (; b < vec_end; b += Lanes) {
       const Vec4 lo = Load4(row + 2 * b), hi = Load4(row + 2 * b + 4);
@@ -589,6 +597,7 @@ void Run_Tasks(std::size_t tasks, std::size_t values, Work& work, const Prepare&
 void Transform_Strided(const Plan& plan, const Complex* in, Complex* out, std::size_t blocks, std::size_t span,
                        std::size_t stride, float scale, Work& work) {
   const auto n = static_cast<std::size_t>(plan.n);
+  const bool uncached = blocks * span >= Uncached_Values;
   const std::size_t chunk = Batch_Size(plan.work_n, stride, Lanes, blocks * span);
   const std::size_t per_block = (stride + chunk - 1) / chunk;
   Run_Tasks(
@@ -596,7 +605,7 @@ void Transform_Strided(const Plan& plan, const Complex* in, Complex* out, std::s
       [&](Work& w, std::size_t t) {
         const std::size_t at = (t / per_block) * span + (t % per_block) * chunk;
         const std::size_t c = std::min(chunk, stride - (t % per_block) * chunk);
-        Load_Columns(in + at, n, stride, c, scale, w);
+        Load_Columns(in + at, n, stride, c, scale, w, uncached);
         Execute(plan, w, c);
         Store_Columns(out + at, n, stride, c, w);
       });
@@ -690,7 +699,7 @@ void Transform_Long_Line(const Plan& plan, std::size_t n1, Complex* line, float 
       chunks, n, work, [&](Work& v) { v.Reserve(p2->work_n * chunk, p2->max_factor); },
       [&](Work& v, std::size_t i) {
         const std::size_t b0 = i * chunk, c = std::min(chunk, n1 - b0);
-        Load_Columns(line + b0, n2, n1, c, scale, v);
+        Load_Columns(line + b0, n2, n1, c, scale, v, n >= Uncached_Values);
         Execute(*p2, v, c);
         Store_Rotated_Transposed(v.re.data(), v.im.data(), n2, c, w + n2 * b0, t + n2 * b0);
       });
