@@ -740,6 +740,41 @@ void Single_Butterfly(Complex* data, float scale, float sign) {
   for (int q = 0; q < P; ++q) data[q] = {r[q], i[q]};
 }
 
+// A line of 16 values as 4 x 4: 4-point transforms over j1 of x(4 j1 + j2),
+// rotated by w_16^(j2 k1), then 4-point transforms over j2, giving X(k1 + 4 k2).
+void Sixteen_Points(Complex* data, float scale, float sign) {
+  // cos and sin of 2 pi e / 16, e = 0 .. 9
+  static constexpr float c[10] = {1.0f, 0.9238795325112867f, 0.7071067811865476f, 0.38268343236508984f, 0.0f,
+                                  -0.38268343236508984f, -0.7071067811865476f, -0.9238795325112867f, -1.0f,
+                                  -0.9238795325112867f};
+  static constexpr float sn[10] = {0.0f, 0.38268343236508984f, 0.7071067811865476f, 0.9238795325112867f, 1.0f,
+                                   0.9238795325112867f, 0.7071067811865476f, 0.38268343236508984f, 0.0f,
+                                   -0.38268343236508984f};
+  float yr[4][4], yi[4][4];  // [j2][k1]
+  for (int j2 = 0; j2 < 4; ++j2) {
+    for (int j1 = 0; j1 < 4; ++j1) {
+      yr[j2][j1] = scale * data[4 * j1 + j2].real();
+      yi[j2][j1] = scale * data[4 * j1 + j2].imag();
+    }
+    ORVL_FFT_PASSES::Butterfly<4>::Run(yr[j2], yi[j2], sign);
+    for (int k1 = 1; k1 < 4 && j2 > 0; ++k1) {
+      const int e = j2 * k1;
+      const float wr = c[e], wi = sign * sn[e], vr = yr[j2][k1], vi = yi[j2][k1];
+      yr[j2][k1] = vr * wr - vi * wi;
+      yi[j2][k1] = vr * wi + vi * wr;
+    }
+  }
+  for (int k1 = 0; k1 < 4; ++k1) {
+    float zr[4], zi[4];
+    for (int j2 = 0; j2 < 4; ++j2) {
+      zr[j2] = yr[j2][k1];
+      zi[j2] = yi[j2][k1];
+    }
+    ORVL_FFT_PASSES::Butterfly<4>::Run(zr, zi, sign);
+    for (int k2 = 0; k2 < 4; ++k2) data[k1 + 4 * k2] = {zr[k2], zi[k2]};
+  }
+}
+
 // Transforms one contiguous line of a short length whose passes all have a
 // fixed radix; false (nothing done) for any other.
 bool Transform_Short_Line(const Plan& plan, Complex* data, float scale) {
@@ -748,6 +783,10 @@ bool Transform_Short_Line(const Plan& plan, Complex* data, float scale) {
   for (const int32_t p : plan.radices)
     if (p > 8 || p == 6 || p == 7) return false;
   const auto sign = static_cast<float>(plan.sign);
+  if (n == 16) {
+    Sixteen_Points(data, scale, sign);
+    return true;
+  }
   if (plan.radices.size() == 1) {
     switch (n) {
       case 2: Single_Butterfly<2>(data, scale, sign); return true;
