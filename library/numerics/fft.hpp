@@ -1,6 +1,6 @@
 // fft.hpp
 // The library's fast Fourier transforms of complex single-precision data:
-// - the power-of-two one-dimensional split-radix transform (Fft_Core,
+// - the power-of-two one-dimensional transform (Fft_Core,
 //   Fft_Copy) and the convolution of two profile functions built on it;
 // - the mixed-radix transform of any length and of rank 1 to 7, scaled by
 //   1/sqrt(N) in both directions (Fft_Multi_Dim, Fft_Mixed_Radix, Fft_Array);

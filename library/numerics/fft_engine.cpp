@@ -5,19 +5,21 @@
 // p-point DFT into X'(l + L q + L p k'), q < p. The output is in natural
 // order after the last pass. Data are split into real and imaginary arrays so
 // that the inner loops (over l, k' or the batch) run on contiguous floats,
-// four at a time in vector registers. Lines along any dimension are gathered
+// four or (with AVX2) eight at a time in vector registers. Lines along any dimension are gathered
 // in batches into that split form, and long lines are split in two
 // (four-step) so that each short transform works in cache. A length with a
 // prime factor of at least Bluestein_Min_Prime is transformed as a chirp
 // convolution of a length whose factors are 2, 3 and 5 (Bluestein). The
 // lines, batches and halves of long lines of large arrays are shared out
 // among the OpenMP threads.
-#include "library/numerics/fft_internal.hpp"
+#define ORVL_FFT_PASSES baseline_passes
+#include "library/numerics/fft_passes.hpp"
 
 #include <omp.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -32,324 +34,6 @@ namespace orvl::fft_detail {
 namespace {
 
 constexpr double Two_Pi = 6.283185307179586;
-
-// One pass: the loop bounds and where its inputs, outputs and factors are.
-struct Pass {
-  std::size_t L, m, n, batch;
-  const float* __restrict__ xr;  // inputs and outputs are separate buffers
-  const float* __restrict__ xi;
-  float* __restrict__ yr;
-  float* __restrict__ yi;
-  const float* __restrict__ twr;  // (p - 1) x L rotation factors, s-major
-  const float* __restrict__ twi;
-};
-
-inline void Broadcast(float& d, float x) { d = x; }
-inline void Broadcast(Vec4& d, float x) { d = Vec4{x, x, x, x}; }
-template <class T>
-inline T Splat_Like(float x) {
-  T d;
-  Broadcast(d, x);
-  return d;
-}
-// Four values at a distance `step` from each other, and the converse.
-inline Vec4 Gather4(const float* p, std::size_t step) { return Vec4{p[0], p[step], p[2 * step], p[3 * step]}; }
-inline void Scatter4(float* p, std::size_t step, Vec4 v) {
-  p[0] = v[0];
-  p[step] = v[1];
-  p[2 * step] = v[2];
-  p[3 * step] = v[3];
-}
-
-// The p-point butterflies: in-place on a[0..p-1] (real and imaginary parts),
-// on single floats or on four lanes at once.
-template <int P>
-struct Butterfly;
-
-template <>
-struct Butterfly<2> {
-  template <class T>
-  static inline void Run(T* r, T* i, float) {
-    const T r0 = r[0], i0 = i[0];
-    r[0] = r0 + r[1];
-    i[0] = i0 + i[1];
-    r[1] = r0 - r[1];
-    i[1] = i0 - i[1];
-  }
-};
-
-template <>
-struct Butterfly<3> {
-  template <class T>
-  static inline void Run(T* r, T* i, float sign) {
-    constexpr float h = 0.8660254037844386f;  // sin 120
-    const T t1r = r[1] + r[2], t1i = i[1] + i[2];
-    const T t2r = r[0] - 0.5f * t1r, t2i = i[0] - 0.5f * t1i;
-    // (sign i) h (a1 - a2)
-    const T t3r = -sign * h * (i[1] - i[2]), t3i = sign * h * (r[1] - r[2]);
-    r[0] += t1r;
-    i[0] += t1i;
-    r[1] = t2r + t3r;
-    i[1] = t2i + t3i;
-    r[2] = t2r - t3r;
-    i[2] = t2i - t3i;
-  }
-};
-
-template <>
-struct Butterfly<4> {
-  template <class T>
-  static inline void Run(T* r, T* i, float sign) {
-    const T t0r = r[0] + r[2], t0i = i[0] + i[2];
-    const T t1r = r[0] - r[2], t1i = i[0] - i[2];
-    const T t2r = r[1] + r[3], t2i = i[1] + i[3];
-    // (a1 - a3) times sign i
-    const T t3r = -sign * (i[1] - i[3]), t3i = sign * (r[1] - r[3]);
-    r[0] = t0r + t2r;
-    i[0] = t0i + t2i;
-    r[2] = t0r - t2r;
-    i[2] = t0i - t2i;
-    r[1] = t1r + t3r;
-    i[1] = t1i + t3i;
-    r[3] = t1r - t3r;
-    i[3] = t1i - t3i;
-  }
-};
-
-template <>
-struct Butterfly<5> {
-  template <class T>
-  static inline void Run(T* r, T* i, float sign) {
-    constexpr float c1 = 0.30901699437494745f, c2 = -0.8090169943749473f;  // cos 72, cos 144
-    constexpr float s1 = 0.9510565162951535f, s2 = 0.5877852522924732f;   // sin 72, sin 144
-    const T b1r = r[1] + r[4], b1i = i[1] + i[4], b2r = r[2] + r[3], b2i = i[2] + i[3];
-    const T d1r = r[1] - r[4], d1i = i[1] - i[4], d2r = r[2] - r[3], d2i = i[2] - i[3];
-    const T e1r = r[0] + c1 * b1r + c2 * b2r, e1i = i[0] + c1 * b1i + c2 * b2i;
-    const T e2r = r[0] + c2 * b1r + c1 * b2r, e2i = i[0] + c2 * b1i + c1 * b2i;
-    // sign i (s1 d1 + s2 d2) and sign i (s2 d1 - s1 d2)
-    const T f1r = -sign * (s1 * d1i + s2 * d2i), f1i = sign * (s1 * d1r + s2 * d2r);
-    const T f2r = -sign * (s2 * d1i - s1 * d2i), f2i = sign * (s2 * d1r - s1 * d2r);
-    r[0] += b1r + b2r;
-    i[0] += b1i + b2i;
-    r[1] = e1r + f1r;
-    i[1] = e1i + f1i;
-    r[4] = e1r - f1r;
-    i[4] = e1i - f1i;
-    r[2] = e2r + f2r;
-    i[2] = e2i + f2i;
-    r[3] = e2r - f2r;
-    i[3] = e2i - f2i;
-  }
-};
-
-template <>
-struct Butterfly<8> {
-  // Two 4-point transforms of the even and the odd inputs, the odd ones
-  // rotated by w_8^q (sign i pi q / 4) and combined.
-  template <class T>
-  static inline void Run(T* r, T* i, float sign) {
-    constexpr float c = 0.7071067811865476f;  // cos 45
-    T er[4] = {r[0], r[2], r[4], r[6]}, ei[4] = {i[0], i[2], i[4], i[6]};
-    T orr[4] = {r[1], r[3], r[5], r[7]}, oi[4] = {i[1], i[3], i[5], i[7]};
-    Butterfly<4>::Run(er, ei, sign);
-    Butterfly<4>::Run(orr, oi, sign);
-    const T sc = Splat_Like<T>(sign * c);
-    // w_8 = c (1 + sign i), w_8^2 = sign i, w_8^3 = c (-1 + sign i)
-    const T o1r = c * orr[1] - sc * oi[1], o1i = sc * orr[1] + c * oi[1];
-    const T o2r = -sign * oi[2], o2i = sign * orr[2];
-    const T o3r = -c * orr[3] - sc * oi[3], o3i = sc * orr[3] - c * oi[3];
-    r[0] = er[0] + orr[0];
-    i[0] = ei[0] + oi[0];
-    r[4] = er[0] - orr[0];
-    i[4] = ei[0] - oi[0];
-    r[1] = er[1] + o1r;
-    i[1] = ei[1] + o1i;
-    r[5] = er[1] - o1r;
-    i[5] = ei[1] - o1i;
-    r[2] = er[2] + o2r;
-    i[2] = ei[2] + o2i;
-    r[6] = er[2] - o2r;
-    i[6] = ei[2] - o2i;
-    r[3] = er[3] + o3r;
-    i[3] = ei[3] + o3i;
-    r[7] = er[3] - o3r;
-    i[7] = ei[3] - o3i;
-  }
-};
-
-// Inputs 1..P-1 rotated by their factors (none in a first pass, where all
-// factors are 1), then the P-point butterfly.
-template <int P, class T>
-inline void Rotate_And_Combine(T* ar, T* ai, const T* wr, const T* wi, bool rotate, float sign) {
-  if (rotate) {
-    for (int s = 1; s < P; ++s) {
-      const T vr = ar[s], vi = ai[s];
-      ar[s] = vr * wr[s] - vi * wi[s];
-      ai[s] = vr * wi[s] + vi * wr[s];
-    }
-  }
-  Butterfly<P>::Run(ar, ai, sign);
-}
-
-// One butterfly on single values (the elements left over by the vector
-// loops): inputs x[s in_step], outputs y[q out_step].
-template <int P>
-inline void Scalar_Butterfly(const float* xr, const float* xi, std::size_t in_step, float* yr, float* yi,
-                             std::size_t out_step, const float* wr, const float* wi, bool rotate, float sign) {
-  float ar[P], ai[P];
-  for (int s = 0; s < P; ++s) {
-    ar[s] = xr[s * in_step];
-    ai[s] = xi[s * in_step];
-  }
-  Rotate_And_Combine<P>(ar, ai, wr, wi, rotate, sign);
-  for (int q = 0; q < P; ++q) {
-    yr[q * out_step] = ar[q];
-    yi[q * out_step] = ai[q];
-  }
-}
-
-// The factors of column l of a pass, the same for every lane.
-template <int P, class T>
-inline void Column_Factors(const Pass& ps, std::size_t l, T* wr, T* wi) {
-  for (int s = 1; s < P; ++s) {
-    Broadcast(wr[s], ps.twr[(s - 1) * ps.L + l]);
-    Broadcast(wi[s], ps.twi[(s - 1) * ps.L + l]);
-  }
-}
-
-// Transposes the 4 x 4 block whose rows are a, b, c, d.
-inline void Transpose4(Vec4& a, Vec4& b, Vec4& c, Vec4& d) {
-  const Vec4 t0 = Interleave_Low(a, b);
-  const Vec4 t1 = Interleave_Low(c, d);
-  const Vec4 t2 = Interleave_High(a, b);
-  const Vec4 t3 = Interleave_High(c, d);
-  a = Low_Halves(t0, t1);
-  b = High_Halves(t0, t1);
-  c = Low_Halves(t2, t3);
-  d = High_Halves(t2, t3);
-}
-
-// Stores the outputs a[q] of four consecutive butterflies of a first pass
-// (lane k of a[q] goes to y[P k + q]): 4 P consecutive values, transposed in
-// registers. For P = 2, 4 or 8.
-template <int P>
-inline void Store_Interleaved(float* y, Vec4* a) {
-  if constexpr (P == 2) {
-    Store4(y, Interleave_Low(a[0], a[1]));
-    Store4(y + 4, Interleave_High(a[0], a[1]));
-  } else if constexpr (P == 4 || P == 8) {
-    for (int h = 0; h < P; h += 4) {
-      Vec4 r0 = a[h], r1 = a[h + 1], r2 = a[h + 2], r3 = a[h + 3];
-      Transpose4(r0, r1, r2, r3);
-      Store4(y + h, r0);
-      Store4(y + P + h, r1);
-      Store4(y + 2 * P + h, r2);
-      Store4(y + 3 * P + h, r3);
-    }
-  }
-}
-
-// One pass of a fixed radix. Three loop orders keep the innermost loop on
-// contiguous data, four values at a time: over the batch, over l, or (first
-// passes, small L) over k', where the lanes are L apart.
-template <int P>
-void Run_Pass(const Pass& pass, float sign) {
-  const Pass ps = pass;
-  const std::size_t L = ps.L, m = ps.m, B = ps.batch, q_stride = ps.n / P;
-  const bool rotate = L > 1;
-  if (B > 1) {
-    const std::size_t in_step = q_stride * B, out_step = L * B, vec_end = B - B % Lanes;
-    for (std::size_t k = 0; k < m; ++k) {
-      for (std::size_t l = 0; l < L; ++l) {
-        Vec4 wr[P], wi[P];
-        float wr1[P], wi1[P];
-        Column_Factors<P>(ps, l, wr, wi);
-        Column_Factors<P>(ps, l, wr1, wi1);
-        const std::size_t in0 = (l + L * k) * B, out0 = (l + L * P * k) * B;
-        const float* __restrict__ xr = ps.xr + in0;
-        const float* __restrict__ xi = ps.xi + in0;
-        float* __restrict__ yr = ps.yr + out0;
-        float* __restrict__ yi = ps.yi + out0;
-        std::size_t b = 0;
-        for (; b < vec_end; b += Lanes) {
-          Vec4 ar[P], ai[P];
-          for (int s = 0; s < P; ++s) {
-            ar[s] = Load4(xr + s * in_step + b);
-            ai[s] = Load4(xi + s * in_step + b);
-          }
-          Rotate_And_Combine<P>(ar, ai, wr, wi, rotate, sign);
-          for (int q = 0; q < P; ++q) {
-            Store4(yr + q * out_step + b, ar[q]);
-            Store4(yi + q * out_step + b, ai[q]);
-          }
-        }
-        for (; b < B; ++b)
-          Scalar_Butterfly<P>(xr + b, xi + b, in_step, yr + b, yi + b, out_step, wr1, wi1, rotate, sign);
-      }
-    }
-  } else if (L >= Lanes) {
-    const std::size_t vec_end = L - L % Lanes;
-    for (std::size_t k = 0; k < m; ++k) {
-      const float* __restrict__ xr = ps.xr + L * k;
-      const float* __restrict__ xi = ps.xi + L * k;
-      float* __restrict__ yr = ps.yr + L * P * k;
-      float* __restrict__ yi = ps.yi + L * P * k;
-      std::size_t l = 0;
-      for (; l < vec_end; l += Lanes) {
-        Vec4 ar[P], ai[P], wr[P], wi[P];
-        ar[0] = Load4(xr + l);
-        ai[0] = Load4(xi + l);
-        for (int s = 1; s < P; ++s) {
-          ar[s] = Load4(xr + s * q_stride + l);
-          ai[s] = Load4(xi + s * q_stride + l);
-          wr[s] = Load4(ps.twr + (s - 1) * L + l);
-          wi[s] = Load4(ps.twi + (s - 1) * L + l);
-        }
-        Rotate_And_Combine<P>(ar, ai, wr, wi, true, sign);
-        for (int q = 0; q < P; ++q) {
-          Store4(yr + q * L + l, ar[q]);
-          Store4(yi + q * L + l, ai[q]);
-        }
-      }
-      for (; l < L; ++l) {
-        float wr[P], wi[P];
-        Column_Factors<P>(ps, l, wr, wi);
-        Scalar_Butterfly<P>(xr + l, xi + l, q_stride, yr + l, yi + l, L, wr, wi, true, sign);
-      }
-    }
-  } else {
-    const std::size_t vec_end = m - m % Lanes, out_lane = L * P;
-    for (std::size_t l = 0; l < L; ++l) {
-      Vec4 wr[P], wi[P];
-      float wr1[P], wi1[P];
-      Column_Factors<P>(ps, l, wr, wi);
-      Column_Factors<P>(ps, l, wr1, wi1);
-      std::size_t k = 0;
-      for (; k < vec_end; k += Lanes) {
-        const std::size_t in = l + L * k, out = l + L * P * k;
-        Vec4 ar[P], ai[P];
-        for (int s = 0; s < P; ++s) {
-          ar[s] = L == 1 ? Load4(ps.xr + in + s * q_stride) : Gather4(ps.xr + in + s * q_stride, L);
-          ai[s] = L == 1 ? Load4(ps.xi + in + s * q_stride) : Gather4(ps.xi + in + s * q_stride, L);
-        }
-        Rotate_And_Combine<P>(ar, ai, wr, wi, rotate, sign);
-        if (L == 1 && (P == 2 || P == 4 || P == 8)) {
-          Store_Interleaved<P>(ps.yr + out, ar);
-          Store_Interleaved<P>(ps.yi + out, ai);
-        } else {
-          for (int q = 0; q < P; ++q) {
-            Scatter4(ps.yr + out + q * L, out_lane, ar[q]);
-            Scatter4(ps.yi + out + q * L, out_lane, ai[q]);
-          }
-        }
-      }
-      for (; k < m; ++k) {
-        const std::size_t in = l + L * k, out = l + L * P * k;
-        Scalar_Butterfly<P>(ps.xr + in, ps.xi + in, q_stride, ps.yr + out, ps.yi + out, L, wr1, wi1, rotate, sign);
-      }
-    }
-  }
-}
 
 // A pass of any radix p: the p-point DFT by its definition, with the table of
 // p-th roots of unity.
@@ -393,30 +77,28 @@ void Run_General_Pass(const Pass& ps, int p, const float* rr, const float* ri, f
   }
 }
 
-// The radices of the passes: each run of factors 2 and 4, of product 2^r, is
-// done in radix-4 passes, with one radix-8 pass instead of a radix-2 pass
-// when r is odd (a single 2 stays alone). Fewer passes mean fewer sweeps over
-// the data; the transform is the same. (More radix-8 passes do not pay: their
-// butterfly needs more registers than there are.)
+// The radices of the passes: all factors 2 and 4, of product 2^r, are done
+// first, in radix-4 passes, with one radix-8 pass instead of a radix-2 pass
+// when r is odd (a single 2 stays alone); the other factors follow in their
+// order. The passes may come in any order (the result is the same but for
+// rounding), and fewer of them mean fewer sweeps over the data. (More radix-8
+// passes do not pay: their butterfly needs more registers than there are.)
 std::vector<int32_t> Pass_Radices(const std::vector<int32_t>& factors) {
   std::vector<int32_t> radices;
-  for (std::size_t i = 0; i < factors.size();) {
-    if (factors[i] != 2 && factors[i] != 4) {
-      radices.push_back(factors[i++]);
-      continue;
-    }
-    int r = 0;
-    for (; i < factors.size() && (factors[i] == 2 || factors[i] == 4); ++i) r += factors[i] == 2 ? 1 : 2;
-    if (r == 1) {
-      radices.push_back(2);
-      continue;
-    }
+  int r = 0;
+  for (const int32_t f : factors)
+    if (f == 2 || f == 4) r += f == 2 ? 1 : 2;
+  if (r == 1) {
+    radices.push_back(2);
+  } else if (r > 1) {
     if (r % 2 == 1) {
       radices.push_back(8);
       r -= 3;
     }
     for (; r > 0; r -= 2) radices.push_back(4);
   }
+  for (const int32_t f : factors)
+    if (f != 2 && f != 4) radices.push_back(f);
   return radices;
 }
 
@@ -675,7 +357,30 @@ void Execute_Convolution(const Plan& plan, Work& work, std::size_t batch) {
   Multiply_Elements(work.re.data(), work.im.data(), n, batch, plan.chirp_re.data(), plan.chirp_im.data());
 }
 
+using Fixed_Pass_Function = void (*)(int, const Pass&, float);
+
+// The fixed-radix passes for the processor: the AVX2 ones where it has AVX2
+// and FMA and they were built, else the baseline ones.
+Fixed_Pass_Function Widest_Passes() {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  __builtin_cpu_init();
+  if (Avx2_Passes_Built() && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+    return Run_Fixed_Pass_Avx2;
+#endif
+  return Run_Fixed_Pass;
+}
+
+std::atomic<Fixed_Pass_Function> Fixed_Passes{Widest_Passes()};
+
 }  // namespace
+
+bool Select_Passes(bool widest) {
+  const Fixed_Pass_Function f = widest ? Widest_Passes() : Run_Fixed_Pass;
+  Fixed_Passes.store(f, std::memory_order_relaxed);
+  return f != Run_Fixed_Pass;
+}
+
+void Run_Fixed_Pass(int p, const Pass& pass, float sign) { ORVL_FFT_PASSES::Run_Fixed<Vec4>(p, pass, sign); }
 
 void Execute(const Plan& plan, Work& work, std::size_t batch) {
   if (plan.conv_forward) return Execute_Convolution(plan, work, batch);
@@ -685,24 +390,20 @@ void Execute(const Plan& plan, Work& work, std::size_t batch) {
   float* yr = work.wre.data();
   float* yi = work.wim.data();
   const auto sign = static_cast<float>(plan.sign);
+  const Fixed_Pass_Function fixed_pass = Fixed_Passes.load(std::memory_order_relaxed);
   std::size_t L = 1;
   for (std::size_t k = 0; k < plan.radices.size(); ++k) {
     const int32_t p = plan.radices[k];
     const auto up = static_cast<std::size_t>(p);
     const Pass ps{L, n / (L * up), n, batch, xr, xi, yr, yi, plan.tw_re.data() + plan.tw_offset[k],
                   plan.tw_im.data() + plan.tw_offset[k]};
-    switch (p) {
-      case 2: Run_Pass<2>(ps, sign); break;
-      case 3: Run_Pass<3>(ps, sign); break;
-      case 4: Run_Pass<4>(ps, sign); break;
-      case 5: Run_Pass<5>(ps, sign); break;
-      case 8: Run_Pass<8>(ps, sign); break;
-      default: {
-        const float* rr = plan.root_re.data() + plan.root_offset[k];
-        const float* ri = plan.root_im.data() + plan.root_offset[k];
-        Run_General_Pass(ps, p, rr, ri, work.gen_re.data(), work.gen_im.data(), work.gen_re.data() + p,
-                         work.gen_im.data() + p);
-      }
+    if (p <= 5 || p == 8) {
+      fixed_pass(p, ps, sign);
+    } else {
+      const float* rr = plan.root_re.data() + plan.root_offset[k];
+      const float* ri = plan.root_im.data() + plan.root_offset[k];
+      Run_General_Pass(ps, p, rr, ri, work.gen_re.data(), work.gen_im.data(), work.gen_re.data() + p,
+                       work.gen_im.data() + p);
     }
     std::swap(xr, yr);
     std::swap(xi, yi);
@@ -724,16 +425,24 @@ inline Complex Multiply(Complex a, Complex b) {
   return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
 }
 
+// Rows of a strided gather fetched ahead of their reading, in arrays too
+// large for the caches (in smaller ones the fetches only cost time).
+constexpr std::size_t Prefetch_Rows = 4;
+
 // Copies `count` lines of length n, multiplied by `scale`, into the split work
 // buffers (element j of line b at j * count + b). Line b starts at src + b and
 // steps by `stride`, so each element index j reads `count` consecutive values.
 void Load_Columns(const Complex* src, std::size_t n, std::size_t stride, std::size_t count, float scale,
-                  Work& work) {
+                  Work& work, bool prefetch = false) {
   float* __restrict__ re = work.re.data();
   float* __restrict__ im = work.im.data();
   const std::size_t vec_end = count - count % Lanes;
   for (std::size_t j = 0; j < n; ++j) {
     const float* row = reinterpret_cast<const float*>(src + j * stride);
+    if (prefetch && j + Prefetch_Rows < n) {
+      const char* ahead = reinterpret_cast<const char*>(src + (j + Prefetch_Rows) * stride);
+      for (std::size_t c = 0; c < count * sizeof(Complex); c += 64) __builtin_prefetch(ahead + c);
+    }
     std::size_t b = 0;
     for (; b < vec_end; b += Lanes) {
       const Vec4 lo = Load4(row + 2 * b), hi = Load4(row + 2 * b + 4);
@@ -824,15 +533,19 @@ void Store_Rows(Complex* dst, std::size_t n, std::size_t count, const Work& work
 // Lines gathered per transform. Along a strided dimension each row of a
 // batch of 32 is a run of 256 bytes, which the memory system streams better
 // than shorter ones, in particular for strides of many pages; and each
-// vector of rotation factors serves eight vectors of data. Long lines are
-// taken fewer at a time, so that the four work buffers stay within about
-// 512 KB (a level-2 cache), but at least four (one vector) along a strided
-// dimension.
+// vector of rotation factors serves eight vectors of data. Arrays too large
+// for the caches are read in runs of 64 lines (512 bytes), which pays for
+// the larger work buffers. Long lines are taken fewer at a time, so that the
+// four work buffers stay within about 512 KB (a level-2 cache), but at least
+// four (one vector) along a strided dimension.
 constexpr std::size_t Lines_Per_Batch = 32;
+constexpr std::size_t Lines_Per_Batch_Uncached = 64;
+constexpr std::size_t Uncached_Values = std::size_t{1} << 20;  // 8 MB
 constexpr std::size_t Work_Budget = std::size_t{1} << 15;  // complex values, in each pair of buffers
 
-std::size_t Batch_Size(std::size_t n, std::size_t lines, std::size_t at_least) {
-  const std::size_t fit = std::max(at_least, std::min(Lines_Per_Batch, Work_Budget / n));
+std::size_t Batch_Size(std::size_t n, std::size_t lines, std::size_t at_least, std::size_t array_values = 0) {
+  const std::size_t most = array_values >= Uncached_Values ? Lines_Per_Batch_Uncached : Lines_Per_Batch;
+  const std::size_t fit = std::max(at_least, std::min(most, Work_Budget / n));
   return std::min(fit, lines);
 }
 
@@ -884,13 +597,15 @@ void Run_Tasks(std::size_t tasks, std::size_t values, Work& work, const Prepare&
 void Transform_Strided(const Plan& plan, const Complex* in, Complex* out, std::size_t blocks, std::size_t span,
                        std::size_t stride, float scale, Work& work) {
   const auto n = static_cast<std::size_t>(plan.n);
-  const std::size_t chunk = Batch_Size(plan.work_n, stride, Lanes), per_block = (stride + chunk - 1) / chunk;
+  const bool uncached = blocks * span >= Uncached_Values;
+  const std::size_t chunk = Batch_Size(plan.work_n, stride, Lanes, blocks * span);
+  const std::size_t per_block = (stride + chunk - 1) / chunk;
   Run_Tasks(
       blocks * per_block, blocks * span, work, [&](Work& w) { w.Reserve(plan.work_n * chunk, plan.max_factor); },
       [&](Work& w, std::size_t t) {
         const std::size_t at = (t / per_block) * span + (t % per_block) * chunk;
         const std::size_t c = std::min(chunk, stride - (t % per_block) * chunk);
-        Load_Columns(in + at, n, stride, c, scale, w);
+        Load_Columns(in + at, n, stride, c, scale, w, uncached);
         Execute(plan, w, c);
         Store_Columns(out + at, n, stride, c, w);
       });
@@ -984,7 +699,7 @@ void Transform_Long_Line(const Plan& plan, std::size_t n1, Complex* line, float 
       chunks, n, work, [&](Work& v) { v.Reserve(p2->work_n * chunk, p2->max_factor); },
       [&](Work& v, std::size_t i) {
         const std::size_t b0 = i * chunk, c = std::min(chunk, n1 - b0);
-        Load_Columns(line + b0, n2, n1, c, scale, v);
+        Load_Columns(line + b0, n2, n1, c, scale, v, n >= Uncached_Values);
         Execute(*p2, v, c);
         Store_Rotated_Transposed(v.re.data(), v.im.data(), n2, c, w + n2 * b0, t + n2 * b0);
       });
@@ -1009,12 +724,110 @@ void Convolve_Long_Line(const Plan& plan, std::size_t m1, Complex* line, float s
   for (std::size_t j = 0; j < n; ++j) line[j] = Multiply(c[j], {plan.chirp_re[j], plan.chirp_im[j]});
 }
 
+// Single lines of at most this many values are transformed on the stack,
+// without the work storage and the batching of longer or more lines.
+constexpr std::size_t Short_Line = 64;
+
+// A line of P values by the P-point butterfly alone.
+template <int P>
+void Single_Butterfly(Complex* data, float scale, float sign) {
+  float r[P], i[P];
+  for (int s = 0; s < P; ++s) {
+    r[s] = scale * data[s].real();
+    i[s] = scale * data[s].imag();
+  }
+  ORVL_FFT_PASSES::Butterfly<P>::Run(r, i, sign);
+  for (int q = 0; q < P; ++q) data[q] = {r[q], i[q]};
+}
+
+// A line of 16 values as 4 x 4: 4-point transforms over j1 of x(4 j1 + j2),
+// rotated by w_16^(j2 k1), then 4-point transforms over j2, giving X(k1 + 4 k2).
+void Sixteen_Points(Complex* data, float scale, float sign) {
+  // cos and sin of 2 pi e / 16, e = 0 .. 9
+  static constexpr float c[10] = {1.0f, 0.9238795325112867f, 0.7071067811865476f, 0.38268343236508984f, 0.0f,
+                                  -0.38268343236508984f, -0.7071067811865476f, -0.9238795325112867f, -1.0f,
+                                  -0.9238795325112867f};
+  static constexpr float sn[10] = {0.0f, 0.38268343236508984f, 0.7071067811865476f, 0.9238795325112867f, 1.0f,
+                                   0.9238795325112867f, 0.7071067811865476f, 0.38268343236508984f, 0.0f,
+                                   -0.38268343236508984f};
+  float yr[4][4], yi[4][4];  // [j2][k1]
+  for (int j2 = 0; j2 < 4; ++j2) {
+    for (int j1 = 0; j1 < 4; ++j1) {
+      yr[j2][j1] = scale * data[4 * j1 + j2].real();
+      yi[j2][j1] = scale * data[4 * j1 + j2].imag();
+    }
+    ORVL_FFT_PASSES::Butterfly<4>::Run(yr[j2], yi[j2], sign);
+    for (int k1 = 1; k1 < 4 && j2 > 0; ++k1) {
+      const int e = j2 * k1;
+      const float wr = c[e], wi = sign * sn[e], vr = yr[j2][k1], vi = yi[j2][k1];
+      yr[j2][k1] = vr * wr - vi * wi;
+      yi[j2][k1] = vr * wi + vi * wr;
+    }
+  }
+  for (int k1 = 0; k1 < 4; ++k1) {
+    float zr[4], zi[4];
+    for (int j2 = 0; j2 < 4; ++j2) {
+      zr[j2] = yr[j2][k1];
+      zi[j2] = yi[j2][k1];
+    }
+    ORVL_FFT_PASSES::Butterfly<4>::Run(zr, zi, sign);
+    for (int k2 = 0; k2 < 4; ++k2) data[k1 + 4 * k2] = {zr[k2], zi[k2]};
+  }
+}
+
+// Transforms one contiguous line of a short length whose passes all have a
+// fixed radix; false (nothing done) for any other.
+bool Transform_Short_Line(const Plan& plan, Complex* data, float scale) {
+  const auto n = static_cast<std::size_t>(plan.n);
+  if (plan.conv_forward || n > Short_Line) return false;
+  for (const int32_t p : plan.radices)
+    if (p > 8 || p == 6 || p == 7) return false;
+  const auto sign = static_cast<float>(plan.sign);
+  if (n == 16) {
+    Sixteen_Points(data, scale, sign);
+    return true;
+  }
+  if (plan.radices.size() == 1) {
+    switch (n) {
+      case 2: Single_Butterfly<2>(data, scale, sign); return true;
+      case 3: Single_Butterfly<3>(data, scale, sign); return true;
+      case 4: Single_Butterfly<4>(data, scale, sign); return true;
+      case 5: Single_Butterfly<5>(data, scale, sign); return true;
+      case 8: Single_Butterfly<8>(data, scale, sign); return true;
+      default: return false;
+    }
+  }
+  alignas(32) float buffers[4][Short_Line];
+  float* xr = buffers[0];
+  float* xi = buffers[1];
+  float* yr = buffers[2];
+  float* yi = buffers[3];
+  for (std::size_t j = 0; j < n; ++j) {
+    xr[j] = scale * data[j].real();
+    xi[j] = scale * data[j].imag();
+  }
+  const Fixed_Pass_Function fixed_pass = Fixed_Passes.load(std::memory_order_relaxed);
+  std::size_t L = 1;
+  for (std::size_t k = 0; k < plan.radices.size(); ++k) {
+    const auto p = static_cast<std::size_t>(plan.radices[k]);
+    const Pass ps{L, n / (L * p), n, 1, xr, xi, yr, yi, plan.tw_re.data() + plan.tw_offset[k],
+                  plan.tw_im.data() + plan.tw_offset[k]};
+    fixed_pass(plan.radices[k], ps, sign);
+    std::swap(xr, yr);
+    std::swap(xi, yi);
+    L *= p;
+  }
+  for (std::size_t j = 0; j < n; ++j) data[j] = {xr[j], xi[j]};
+  return true;
+}
+
 }  // namespace
 
 void Transform_Dimension(const Plan& plan, std::complex<float>* data, std::size_t ntot, std::size_t nspan,
                          Work& work, float scale) {
   const auto n = static_cast<std::size_t>(plan.n);
   const std::size_t stride = nspan / n, blocks = ntot / nspan;
+  if (stride == 1 && blocks == 1 && Transform_Short_Line(plan, data, scale)) return;
   if (stride == 1 && plan.conv_forward && plan.work_n > 2048) {
     const std::size_t m1 = Split_Length(*plan.conv_forward);
     if (m1 >= 16 && plan.work_n / m1 >= 16) {

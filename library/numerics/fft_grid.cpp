@@ -3,7 +3,7 @@
 // dimension by radix-4 passes (a radix-2 and a radix-4 pass merged into one
 // radix-8 pass for an odd exponent), the lines of large grids on several
 // threads. A contiguous grid is transformed in place; any other is copied
-// into contiguous work storage, transformed and copied back plane by plane.
+// into contiguous work storage, transformed and copied back.
 #include <algorithm>
 #include <memory>
 #include <new>
@@ -15,9 +15,6 @@
 namespace orvl {
 
 namespace {
-
-// Values of a grid from which its copy-back runs on several threads.
-constexpr std::size_t Parallel_Copy_Values = std::size_t{1} << 20;
 
 bool Accepted_Dimension(int32_t n) {
   for (int m = 3; m <= 20; ++m)
@@ -84,16 +81,13 @@ void HFFT(std::complex<float>* a, const std::array<int32_t, 3>& dims, const std:
     fft_detail::Transform_Dimension(*plans[2], g, ntot, ntot, work);
     work.Trim();
     if (contiguous) return;
-    // Copy back, whole planes of the third index per thread; in parallel
-    // only for grids large enough to pay for the threads.
-    const auto planes = static_cast<std::ptrdiff_t>(n3);
-    const bool parallel = ntot >= Parallel_Copy_Values;
-#pragma omp parallel for schedule(static) if (parallel)
-    for (std::ptrdiff_t l = 0; l < planes; ++l) {
+    // Copy back, on the calling thread: the copy is bound by the memory, and
+    // a parallel region for it costs more than it saves.
+    for (std::size_t l = 0; l < n3; ++l)
       for (std::size_t k = 0; k < n2; ++k)
-        Copy_Row(w.get() + n1 * (k + n2 * static_cast<std::size_t>(l)), 1,
-                 a + static_cast<std::ptrdiff_t>(k) * strides[1] + l * strides[2], strides[0], n1);
-    }
+        Copy_Row(w.get() + n1 * (k + n2 * l), 1,
+                 a + static_cast<std::ptrdiff_t>(k) * strides[1] + static_cast<std::ptrdiff_t>(l) * strides[2],
+                 strides[0], n1);
   } catch (const std::bad_alloc&) {
     status = 2;
   } catch (const std::length_error&) {

@@ -19,16 +19,17 @@ namespace orvl::fft_detail {
 // Four floats processed side by side. GCC's generic vectors compile to SSE on
 // x86-64 (and to plain scalar code where there is no SIMD unit); the vector
 // and the scalar paths (for the odd elements left over) do the same
-// operations, lane by lane.
+// operations, lane by lane. The helpers have internal linkage: each file
+// keeps its own copy, compiled for that file's instruction set.
 using Vec4 = float __attribute__((vector_size(16)));
 inline constexpr std::size_t Lanes = 4;
 
-inline Vec4 Load4(const float* p) {
+static inline Vec4 Load4(const float* p) {
   Vec4 v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
-inline void Store4(float* p, Vec4 v) { std::memcpy(p, &v, sizeof v); }
+static inline void Store4(float* p, Vec4 v) { std::memcpy(p, &v, sizeof v); }
 
 // Lane rearrangements of two vectors a = (a0 a1 a2 a3) and b = (b0 b1 b2 b3).
 #if defined(__clang__)
@@ -37,13 +38,25 @@ inline void Store4(float* p, Vec4 v) { std::memcpy(p, &v, sizeof v); }
 using Lane_Index = int __attribute__((vector_size(16)));
 #define ORVL_FFT_SHUFFLE(a, b, i, j, k, l) __builtin_shuffle(a, b, Lane_Index{i, j, k, l})
 #endif
-inline Vec4 Interleave_Low(Vec4 a, Vec4 b) { return ORVL_FFT_SHUFFLE(a, b, 0, 4, 1, 5); }   // a0 b0 a1 b1
-inline Vec4 Interleave_High(Vec4 a, Vec4 b) { return ORVL_FFT_SHUFFLE(a, b, 2, 6, 3, 7); }  // a2 b2 a3 b3
-inline Vec4 Low_Halves(Vec4 a, Vec4 b) { return ORVL_FFT_SHUFFLE(a, b, 0, 1, 4, 5); }       // a0 a1 b0 b1
-inline Vec4 High_Halves(Vec4 a, Vec4 b) { return ORVL_FFT_SHUFFLE(a, b, 2, 3, 6, 7); }      // a2 a3 b2 b3
-inline Vec4 Even_Lanes(Vec4 a, Vec4 b) { return ORVL_FFT_SHUFFLE(a, b, 0, 2, 4, 6); }       // a0 a2 b0 b2
-inline Vec4 Odd_Lanes(Vec4 a, Vec4 b) { return ORVL_FFT_SHUFFLE(a, b, 1, 3, 5, 7); }        // a1 a3 b1 b3
+static inline Vec4 Interleave_Low(Vec4 a, Vec4 b) { return ORVL_FFT_SHUFFLE(a, b, 0, 4, 1, 5); }   // a0 b0 a1 b1
+static inline Vec4 Interleave_High(Vec4 a, Vec4 b) { return ORVL_FFT_SHUFFLE(a, b, 2, 6, 3, 7); }  // a2 b2 a3 b3
+static inline Vec4 Low_Halves(Vec4 a, Vec4 b) { return ORVL_FFT_SHUFFLE(a, b, 0, 1, 4, 5); }       // a0 a1 b0 b1
+static inline Vec4 High_Halves(Vec4 a, Vec4 b) { return ORVL_FFT_SHUFFLE(a, b, 2, 3, 6, 7); }      // a2 a3 b2 b3
+static inline Vec4 Even_Lanes(Vec4 a, Vec4 b) { return ORVL_FFT_SHUFFLE(a, b, 0, 2, 4, 6); }       // a0 a2 b0 b2
+static inline Vec4 Odd_Lanes(Vec4 a, Vec4 b) { return ORVL_FFT_SHUFFLE(a, b, 1, 3, 5, 7); }        // a1 a3 b1 b3
 #undef ORVL_FFT_SHUFFLE
+
+// Transposes the 4 x 4 block whose rows are a, b, c, d.
+static inline void Transpose4(Vec4& a, Vec4& b, Vec4& c, Vec4& d) {
+  const Vec4 t0 = Interleave_Low(a, b);
+  const Vec4 t1 = Interleave_Low(c, d);
+  const Vec4 t2 = Interleave_High(a, b);
+  const Vec4 t3 = Interleave_High(c, d);
+  a = Low_Halves(t0, t1);
+  b = High_Halves(t0, t1);
+  c = Low_Halves(t2, t3);
+  d = High_Halves(t2, t3);
+}
 
 /// Factors of n in the order of the passes of the mixed-radix transform: square
 /// factors 4 (from 16s) and odd j (from j^2s) first, the square-free rest, then

@@ -68,10 +68,9 @@ int32_t Multi_Dim(std::span<std::complex<float>> data, std::span<const int32_t> 
     if (d < 0) return Fft_Bad_Dimensions;
   if (std::find(dims.begin(), dims.end(), 0) != dims.end()) return 0;
   std::size_t ntot = 1;
-  for (const int32_t d : dims) {
-    if (ntot > data.size() / static_cast<std::size_t>(d)) return Fft_Bad_Dimensions;
-    ntot *= static_cast<std::size_t>(d);
-  }
+  for (const int32_t d : dims)
+    if (__builtin_mul_overflow(ntot, static_cast<std::size_t>(d), &ntot) || ntot > data.size())
+      return Fft_Bad_Dimensions;
   double p = 1.0;
   for (std::size_t i = 0; i < count; ++i) p *= dims[listed(i)];
   const float s = std::sqrt(1.0f / static_cast<float>(p));

@@ -12,6 +12,7 @@
 
 #include "library/numerics/fft.hpp"
 #include "library/numerics/fft_internal.hpp"
+#include "library/numerics/fft_passes.hpp"
 
 using namespace orvl;
 using cf = std::complex<float>;
@@ -101,7 +102,7 @@ double Sampled_Rel_Error(const std::vector<cf>& x, const std::vector<cf>& y, con
 
 }  // namespace
 
-// --- Power-of-two split-radix transform --------------------------------------
+// --- Power-of-two transform --------------------------------------------------
 
 TEST(Fft, CoreMatchesDirectDft) {
   for (int m = 1; m <= 10; ++m) {
@@ -587,4 +588,37 @@ TEST(Fft, ParallelTransformsEqualSerialOnes) {
   EXPECT_EQ(grid[0], grid[1]);
   EXPECT_EQ(strided[0], strided[1]);
   for (std::size_t i = 0; i < g0.size(); ++i) ASSERT_EQ(strided[0][2 * i], grid[0][i]);
+}
+
+TEST(Fft, BaselineAndWidePassesAgree) {
+  // The passes built for the baseline instruction set and the widest ones the
+  // processor runs (the same ones where it has no wider vectors): both match
+  // the direct sums, along contiguous lines, in batches and along strides.
+  std::mt19937 gen(91);
+  const std::vector<std::vector<int>> shapes = {{8},     {12},   {60},  {96},      {1000},     {1024},
+                                                {4096},  {6144}, {30000}, {12, 10, 6}, {16, 12, 40}, {64, 32, 8}};
+  for (const bool widest : {false, true}) {
+    fft_detail::Select_Passes(widest);
+    for (const auto& shape : shapes) {
+      std::size_t ntot = 1;
+      for (const int d : shape) ntot *= static_cast<std::size_t>(d);
+      const auto x = Random_Vector(ntot, static_cast<unsigned>(ntot));
+      auto y = x;
+      const std::vector<int32_t> dims(shape.begin(), shape.end());
+      int32_t status = -1;
+      Fft_Multi_Dim(y, dims, std::nullopt, false, status);
+      ASSERT_EQ(status, 0);
+      if (shape.size() == 1) {
+        const auto ks = Bins_To_Check(ntot, 2500, 20, gen);
+        EXPECT_LT(Sampled_Rel_Error(x, y, ks, -1), 1.5e-7 * (4.0 + std::log2(static_cast<double>(ntot))))
+            << ntot << " widest " << widest;
+      } else {
+        auto ref = To_Double(x);
+        for (int d = 0; d < 3; ++d) ref = Direct_Dft(ref, shape, d, -1);
+        for (auto& v : ref) v /= std::sqrt(static_cast<double>(ntot));
+        EXPECT_LT(Rel_Error(y, ref), 3e-6) << ntot << " widest " << widest;
+      }
+    }
+  }
+  fft_detail::Select_Passes(true);
 }

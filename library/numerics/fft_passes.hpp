@@ -1,0 +1,383 @@
+// fft_passes.hpp
+// The fixed-radix passes of the transform engine, written once for vectors
+// of any width: the engine compiles them for the baseline instruction set
+// (four floats a vector) and, in fft_passes_avx2.cpp, for AVX2 with fused
+// multiply-add (eight floats), and picks one at run time. Everything here is
+// defined inside the namespace ORVL_FFT_PASSES, which each of those files
+// names differently, so that no function compiled for one instruction set
+// can stand in for the other's at link time. Not part of the library's
+// interface.
+#pragma once
+#include <cstddef>
+#include <cstring>
+
+#include "library/numerics/fft_internal.hpp"
+
+namespace orvl::fft_detail {
+
+// One pass: the loop bounds and where its inputs, outputs and factors are.
+struct Pass {
+  std::size_t L, m, n, batch;
+  const float* __restrict__ xr;  // inputs and outputs are separate buffers
+  const float* __restrict__ xi;
+  float* __restrict__ yr;
+  float* __restrict__ yi;
+  const float* __restrict__ twr;  // (p - 1) x L rotation factors, s-major
+  const float* __restrict__ twi;
+};
+
+/// One pass of radix p = 2, 3, 4, 5 or 8 as compiled for the baseline instruction set.
+void Run_Fixed_Pass(int p, const Pass& pass, float sign);
+/// The same compiled for AVX2 and FMA; to be called only where the processor has them.
+void Run_Fixed_Pass_Avx2(int p, const Pass& pass, float sign);
+/// Whether the AVX2 passes were compiled (the compiler may lack the instruction set).
+bool Avx2_Passes_Built();
+/// The passes the engine uses from now on: the widest the processor runs, or
+/// (widest false) the baseline ones; true when they are not the baseline ones.
+bool Select_Passes(bool widest);
+
+#ifdef ORVL_FFT_PASSES
+namespace ORVL_FFT_PASSES {
+
+using Vec8 = float __attribute__((vector_size(32)));
+
+template <class V>
+inline constexpr std::size_t Width = sizeof(V) / sizeof(float);
+
+template <class V>
+inline V Load(const float* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+template <class V>
+inline void Store(float* p, V v) {
+  std::memcpy(p, &v, sizeof v);
+}
+// x in every lane (a float stays a float); x - 0 keeps the sign of a zero.
+template <class T>
+inline T Splat(float x) {
+  return x - T{};
+}
+
+// Four values at a distance `step` from each other, and the converse.
+inline Vec4 Gather4(const float* p, std::size_t step) { return Vec4{p[0], p[step], p[2 * step], p[3 * step]}; }
+inline void Scatter4(float* p, std::size_t step, Vec4 v) {
+  p[0] = v[0];
+  p[step] = v[1];
+  p[2 * step] = v[2];
+  p[3 * step] = v[3];
+}
+
+// The p-point butterflies: in-place on a[0..p-1] (real and imaginary parts),
+// on single floats or on the lanes of vectors at once.
+template <int P>
+struct Butterfly;
+
+template <>
+struct Butterfly<2> {
+  template <class T>
+  static inline void Run(T* r, T* i, float) {
+    const T r0 = r[0], i0 = i[0];
+    r[0] = r0 + r[1];
+    i[0] = i0 + i[1];
+    r[1] = r0 - r[1];
+    i[1] = i0 - i[1];
+  }
+};
+
+template <>
+struct Butterfly<3> {
+  template <class T>
+  static inline void Run(T* r, T* i, float sign) {
+    constexpr float h = 0.8660254037844386f;  // sin 120
+    const T t1r = r[1] + r[2], t1i = i[1] + i[2];
+    const T t2r = r[0] - 0.5f * t1r, t2i = i[0] - 0.5f * t1i;
+    // (sign i) h (a1 - a2)
+    const T t3r = -sign * h * (i[1] - i[2]), t3i = sign * h * (r[1] - r[2]);
+    r[0] += t1r;
+    i[0] += t1i;
+    r[1] = t2r + t3r;
+    i[1] = t2i + t3i;
+    r[2] = t2r - t3r;
+    i[2] = t2i - t3i;
+  }
+};
+
+template <>
+struct Butterfly<4> {
+  template <class T>
+  static inline void Run(T* r, T* i, float sign) {
+    const T t0r = r[0] + r[2], t0i = i[0] + i[2];
+    const T t1r = r[0] - r[2], t1i = i[0] - i[2];
+    const T t2r = r[1] + r[3], t2i = i[1] + i[3];
+    // (a1 - a3) times sign i
+    const T t3r = -sign * (i[1] - i[3]), t3i = sign * (r[1] - r[3]);
+    r[0] = t0r + t2r;
+    i[0] = t0i + t2i;
+    r[2] = t0r - t2r;
+    i[2] = t0i - t2i;
+    r[1] = t1r + t3r;
+    i[1] = t1i + t3i;
+    r[3] = t1r - t3r;
+    i[3] = t1i - t3i;
+  }
+};
+
+template <>
+struct Butterfly<5> {
+  template <class T>
+  static inline void Run(T* r, T* i, float sign) {
+    constexpr float c1 = 0.30901699437494745f, c2 = -0.8090169943749473f;  // cos 72, cos 144
+    constexpr float s1 = 0.9510565162951535f, s2 = 0.5877852522924732f;   // sin 72, sin 144
+    const T b1r = r[1] + r[4], b1i = i[1] + i[4], b2r = r[2] + r[3], b2i = i[2] + i[3];
+    const T d1r = r[1] - r[4], d1i = i[1] - i[4], d2r = r[2] - r[3], d2i = i[2] - i[3];
+    const T e1r = r[0] + c1 * b1r + c2 * b2r, e1i = i[0] + c1 * b1i + c2 * b2i;
+    const T e2r = r[0] + c2 * b1r + c1 * b2r, e2i = i[0] + c2 * b1i + c1 * b2i;
+    // sign i (s1 d1 + s2 d2) and sign i (s2 d1 - s1 d2)
+    const T f1r = -sign * (s1 * d1i + s2 * d2i), f1i = sign * (s1 * d1r + s2 * d2r);
+    const T f2r = -sign * (s2 * d1i - s1 * d2i), f2i = sign * (s2 * d1r - s1 * d2r);
+    r[0] += b1r + b2r;
+    i[0] += b1i + b2i;
+    r[1] = e1r + f1r;
+    i[1] = e1i + f1i;
+    r[4] = e1r - f1r;
+    i[4] = e1i - f1i;
+    r[2] = e2r + f2r;
+    i[2] = e2i + f2i;
+    r[3] = e2r - f2r;
+    i[3] = e2i - f2i;
+  }
+};
+
+template <>
+struct Butterfly<8> {
+  // Two 4-point transforms of the even and the odd inputs, the odd ones
+  // rotated by w_8^q (sign i pi q / 4) and combined.
+  template <class T>
+  static inline void Run(T* r, T* i, float sign) {
+    constexpr float c = 0.7071067811865476f;  // cos 45
+    T er[4] = {r[0], r[2], r[4], r[6]}, ei[4] = {i[0], i[2], i[4], i[6]};
+    T orr[4] = {r[1], r[3], r[5], r[7]}, oi[4] = {i[1], i[3], i[5], i[7]};
+    Butterfly<4>::Run(er, ei, sign);
+    Butterfly<4>::Run(orr, oi, sign);
+    const T sc = Splat<T>(sign * c);
+    // w_8 = c (1 + sign i), w_8^2 = sign i, w_8^3 = c (-1 + sign i)
+    const T o1r = c * orr[1] - sc * oi[1], o1i = sc * orr[1] + c * oi[1];
+    const T o2r = -sign * oi[2], o2i = sign * orr[2];
+    const T o3r = -c * orr[3] - sc * oi[3], o3i = sc * orr[3] - c * oi[3];
+    r[0] = er[0] + orr[0];
+    i[0] = ei[0] + oi[0];
+    r[4] = er[0] - orr[0];
+    i[4] = ei[0] - oi[0];
+    r[1] = er[1] + o1r;
+    i[1] = ei[1] + o1i;
+    r[5] = er[1] - o1r;
+    i[5] = ei[1] - o1i;
+    r[2] = er[2] + o2r;
+    i[2] = ei[2] + o2i;
+    r[6] = er[2] - o2r;
+    i[6] = ei[2] - o2i;
+    r[3] = er[3] + o3r;
+    i[3] = ei[3] + o3i;
+    r[7] = er[3] - o3r;
+    i[7] = ei[3] - o3i;
+  }
+};
+
+// Inputs 1..P-1 rotated by their factors (none in a first pass, where all
+// factors are 1), then the P-point butterfly.
+template <int P, class T>
+inline void Rotate_And_Combine(T* ar, T* ai, const T* wr, const T* wi, bool rotate, float sign) {
+  if (rotate) {
+    for (int s = 1; s < P; ++s) {
+      const T vr = ar[s], vi = ai[s];
+      ar[s] = vr * wr[s] - vi * wi[s];
+      ai[s] = vr * wi[s] + vi * wr[s];
+    }
+  }
+  Butterfly<P>::Run(ar, ai, sign);
+}
+
+// The butterflies of `count` side-by-side elements (a batch, or the columns
+// l of a pass), T values at a time: inputs x[s in_step + e], outputs
+// y[q out_step + e] for e < count; the factors are w(e) (Vary) or the same w
+// for all. Returns the elements done, a multiple of T's width.
+template <int P, class T, bool Vary, bool Rotate>
+[[gnu::always_inline]] inline std::size_t Side_By_Side(const float* __restrict__ xr, const float* __restrict__ xi,
+                                                       std::size_t in_step, float* __restrict__ yr,
+                                                       float* __restrict__ yi, std::size_t out_step, std::size_t begin,
+                                                       std::size_t count, const float* twr, const float* twi,
+                                                       std::size_t tw_step, float sign) {
+  constexpr std::size_t W = Width<T>;
+  T wr[P], wi[P];
+  if constexpr (!Vary && Rotate) {
+    for (int s = 1; s < P; ++s) {
+      wr[s] = Splat<T>(twr[(s - 1) * tw_step]);
+      wi[s] = Splat<T>(twi[(s - 1) * tw_step]);
+    }
+  }
+  std::size_t e = begin;
+  for (; e + W <= count; e += W) {
+    T ar[P], ai[P];
+    for (int s = 0; s < P; ++s) {
+      ar[s] = Load<T>(xr + s * in_step + e);
+      ai[s] = Load<T>(xi + s * in_step + e);
+    }
+    if constexpr (Vary) {
+      for (int s = 1; s < P; ++s) {
+        wr[s] = Load<T>(twr + (s - 1) * tw_step + e);
+        wi[s] = Load<T>(twi + (s - 1) * tw_step + e);
+      }
+    }
+    Rotate_And_Combine<P>(ar, ai, wr, wi, Rotate, sign);
+    for (int q = 0; q < P; ++q) {
+      Store<T>(yr + q * out_step + e, ar[q]);
+      Store<T>(yi + q * out_step + e, ai[q]);
+    }
+  }
+  return e;
+}
+
+// All `count` side-by-side elements: vectors of V, then of four, then single floats.
+template <int P, class V, bool Vary, bool Rotate>
+[[gnu::always_inline]] inline void Run_Side_By_Side(const float* xr, const float* xi, std::size_t in_step, float* yr,
+                                                    float* yi, std::size_t out_step, std::size_t count,
+                                                    const float* twr, const float* twi, std::size_t tw_step,
+                                                    float sign) {
+  std::size_t e = 0;
+  if (count >= Width<V>)
+    e = Side_By_Side<P, V, Vary, Rotate>(xr, xi, in_step, yr, yi, out_step, 0, count, twr, twi, tw_step, sign);
+  if constexpr (Width<V> > 4) {
+    if (count - e >= 4)
+      e = Side_By_Side<P, Vec4, Vary, Rotate>(xr, xi, in_step, yr, yi, out_step, e, count, twr, twi, tw_step, sign);
+  }
+  if (e < count)
+    Side_By_Side<P, float, Vary, Rotate>(xr, xi, in_step, yr, yi, out_step, e, count, twr, twi, tw_step, sign);
+}
+
+// One butterfly on single values: inputs x[s in_step], outputs y[q out_step].
+template <int P>
+inline void Scalar_Butterfly(const float* xr, const float* xi, std::size_t in_step, float* yr, float* yi,
+                             std::size_t out_step, const float* wr, const float* wi, bool rotate, float sign) {
+  float ar[P], ai[P];
+  for (int s = 0; s < P; ++s) {
+    ar[s] = xr[s * in_step];
+    ai[s] = xi[s * in_step];
+  }
+  Rotate_And_Combine<P>(ar, ai, wr, wi, rotate, sign);
+  for (int q = 0; q < P; ++q) {
+    yr[q * out_step] = ar[q];
+    yi[q * out_step] = ai[q];
+  }
+}
+
+// Stores the outputs a[q] of four consecutive butterflies of a first pass
+// (lane k of a[q] goes to y[P k + q]): 4 P consecutive values, transposed in
+// registers. For P = 2, 4 or 8.
+template <int P>
+inline void Store_Interleaved(float* y, Vec4* a) {
+  if constexpr (P == 2) {
+    Store<Vec4>(y, Interleave_Low(a[0], a[1]));
+    Store<Vec4>(y + 4, Interleave_High(a[0], a[1]));
+  } else if constexpr (P == 4 || P == 8) {
+    for (int h = 0; h < P; h += 4) {
+      Vec4 r0 = a[h], r1 = a[h + 1], r2 = a[h + 2], r3 = a[h + 3];
+      Transpose4(r0, r1, r2, r3);
+      Store<Vec4>(y + h, r0);
+      Store<Vec4>(y + P + h, r1);
+      Store<Vec4>(y + 2 * P + h, r2);
+      Store<Vec4>(y + 3 * P + h, r3);
+    }
+  }
+}
+
+// One pass of a fixed radix, the widest vectors V. Three loop orders keep the
+// innermost loop on contiguous data: over the batch, over l, or (first
+// passes, small L) over k', where the lanes are L apart.
+template <int P, class V, bool Rotate>
+void Run_Pass(const Pass& pass, float sign) {
+  const Pass ps = pass;
+  const std::size_t L = ps.L, m = ps.m, B = ps.batch, q_stride = ps.n / P;
+  if (B > 1) {
+    const std::size_t in_step = q_stride * B, out_step = L * B;
+    for (std::size_t k = 0; k < m; ++k) {
+      for (std::size_t l = 0; l < L; ++l) {
+        const std::size_t in0 = (l + L * k) * B, out0 = (l + L * P * k) * B;
+        Run_Side_By_Side<P, V, false, Rotate>(ps.xr + in0, ps.xi + in0, in_step, ps.yr + out0, ps.yi + out0,
+                                              out_step, B, ps.twr + l, ps.twi + l, L, sign);
+      }
+    }
+  } else if (L >= 4) {
+    for (std::size_t k = 0; k < m; ++k)
+      Run_Side_By_Side<P, V, true, true>(ps.xr + L * k, ps.xi + L * k, q_stride, ps.yr + L * P * k,
+                                         ps.yi + L * P * k, L, L, ps.twr, ps.twi, L, sign);
+  } else {
+    const std::size_t vec_end = m - m % 4, out_lane = L * P;
+    for (std::size_t l = 0; l < L; ++l) {
+      Vec4 wr[P], wi[P];
+      float wr1[P], wi1[P];
+      for (int s = 1; s < P; ++s) {
+        wr1[s] = ps.twr[(s - 1) * L + l];
+        wi1[s] = ps.twi[(s - 1) * L + l];
+        wr[s] = Splat<Vec4>(wr1[s]);
+        wi[s] = Splat<Vec4>(wi1[s]);
+      }
+      std::size_t k = 0;
+      for (; k < vec_end; k += 4) {
+        const std::size_t in = l + L * k, out = l + L * P * k;
+        Vec4 ar[P], ai[P];
+        for (int s = 0; s < P; ++s) {
+          if constexpr (Rotate) {
+            ar[s] = Gather4(ps.xr + in + s * q_stride, L);
+            ai[s] = Gather4(ps.xi + in + s * q_stride, L);
+          } else {  // L = 1
+            ar[s] = Load<Vec4>(ps.xr + in + s * q_stride);
+            ai[s] = Load<Vec4>(ps.xi + in + s * q_stride);
+          }
+        }
+        Rotate_And_Combine<P>(ar, ai, wr, wi, Rotate, sign);
+        if constexpr (!Rotate && (P == 2 || P == 4 || P == 8)) {
+          Store_Interleaved<P>(ps.yr + out, ar);
+          Store_Interleaved<P>(ps.yi + out, ai);
+        } else {
+          for (int q = 0; q < P; ++q) {
+            Scatter4(ps.yr + out + q * L, out_lane, ar[q]);
+            Scatter4(ps.yi + out + q * L, out_lane, ai[q]);
+          }
+        }
+      }
+      for (; k < m; ++k) {
+        const std::size_t in = l + L * k, out = l + L * P * k;
+        Scalar_Butterfly<P>(ps.xr + in, ps.xi + in, q_stride, ps.yr + out, ps.yi + out, L, wr1, wi1, Rotate, sign);
+      }
+    }
+  }
+}
+
+// The pass of radix p with vectors V; the first pass (L = 1) rotates nothing.
+template <int P, class V>
+inline void Run_Radix(const Pass& ps, float sign) {
+  if (ps.L > 1) {
+    Run_Pass<P, V, true>(ps, sign);
+  } else {
+    Run_Pass<P, V, false>(ps, sign);
+  }
+}
+
+template <class V>
+inline void Run_Fixed(int p, const Pass& ps, float sign) {
+  switch (p) {
+    case 2: Run_Radix<2, V>(ps, sign); break;
+    case 3: Run_Radix<3, V>(ps, sign); break;
+    case 4: Run_Radix<4, V>(ps, sign); break;
+    case 5: Run_Radix<5, V>(ps, sign); break;
+    case 8: Run_Radix<8, V>(ps, sign); break;
+    default: break;
+  }
+}
+
+}  // namespace ORVL_FFT_PASSES
+#endif
+
+}  // namespace orvl::fft_detail
