@@ -19,6 +19,13 @@ inline constexpr int Merge_Listing_Unit = 201;
 inline constexpr int Bad_Refl_Unit = 77;
 inline constexpr int Int_Prf_Unit = 17;
 
+/// The weighted sums of the observed values (all, fundamental, satellite reflections) of
+/// the last R-factor call of each phase and pattern, (phase, pattern).
+inline Fixed_Table<std::array<float, 3>, NPHT, NPATT> INT_WEIGHTED_FOBS2;
+
+/// The largest weighted difference |D/sigma| found by the last R-factor call in mode 0.
+float LARGEST_INT_D_SIGMA();
+
 /// h, k, l of a packed reflection code: |code| holds h + 128, k + 128, l + 128 in its third,
 /// second and lowest byte; the sign and the higher bits are ignored.
 std::array<std::int32_t, 3> Unpacked_Hkl(std::int32_t code);
