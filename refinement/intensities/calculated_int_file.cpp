@@ -34,9 +34,7 @@ void WRITE_CALCULATED_INT_FILE(std::int32_t pattern, std::int32_t phase) {
     const float q = GAM(r, pattern);
     if (nvk > 0) {
       const std::int32_t ivk = IHKL(r, pattern);
-      std::array<float, 3> hr{static_cast<float>(h[0]), static_cast<float>(h[1]), static_cast<float>(h[2])};
-      if (ivk >= 1 && ivk <= nvk)
-        for (int c = 0; c < 3; ++c) hr[static_cast<std::size_t>(c)] += KVEC_PARAMS(phase, ivk, c + 1).Value;
+      const auto hr = Real_Indices(phase, h, ivk);
       (void)orvl::Unit_Write(Int_File_Unit, "(4I4,2F13.4,I3,2F14.4,4X,3F9.4)", h[0], h[1], h[2], ivk, FOBS(r, pattern),
                              0.1f, 1, CORR(r, pattern), q, hr[0], hr[1], hr[2]);
     } else if (q > 0.0f && q < 1.0f) {

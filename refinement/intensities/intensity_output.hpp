@@ -30,6 +30,10 @@ float LARGEST_INT_D_SIGMA();
 /// second and lowest byte; the sign and the higher bits are ignored.
 std::array<std::int32_t, 3> Unpacked_Hkl(std::int32_t code);
 
+/// The real indices of a reflection of `phase`: h, k, l plus the components of the phase's
+/// propagation vector ivk when ivk is 1 to Nvk, h, k, l themselves otherwise.
+std::array<float, 3> Real_Indices(std::int32_t phase, const std::array<std::int32_t, 3>& h, std::int32_t ivk);
+
 /// The slot of the phase's parameter vector that holds the scale factor (or domain
 /// fraction) selected by a reflection code: |code| 0 and 1 give slot 1, 2 to 24 the slots of
 /// Phase_Slot::Scale_Factors; 0 for codes beyond 24, which have no scale factor.

@@ -362,9 +362,7 @@ void RFACT_INT_INTENS(std::int32_t pattern, std::int32_t phase, std::int32_t mod
   for (std::int32_t i = call.Range.Last; i >= call.Range.First; --i) {
     const auto h = Unpacked_Hkl(IREFS(i, pattern));
     const std::int32_t ivk = IHKL(i, pattern);
-    std::array<float, 3> hr{static_cast<float>(h[0]), static_cast<float>(h[1]), static_cast<float>(h[2])};
-    if (call.Nvk > 0 && ivk >= 1 && ivk <= call.Nvk)
-      for (int c = 0; c < 3; ++c) hr[static_cast<std::size_t>(c)] += KVEC_PARAMS(phase, ivk, c + 1).Value;
+    const auto hr = Real_Indices(phase, h, ivk);
     const Slot_Values v = Calculate_Slot(call, i, half);
     gsum += v.G;
     const float stl = REFS(i, 4, pattern);

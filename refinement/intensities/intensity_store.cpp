@@ -17,6 +17,13 @@ std::array<std::int32_t, 3> Unpacked_Hkl(std::int32_t code) {
           static_cast<std::int32_t>(c % 256 - 128)};
 }
 
+std::array<float, 3> Real_Indices(std::int32_t phase, const std::array<std::int32_t, 3>& h, std::int32_t ivk) {
+  std::array<float, 3> r{static_cast<float>(h[0]), static_cast<float>(h[1]), static_cast<float>(h[2])};
+  if (ivk < 1 || ivk > std::clamp(Phase_Data_Set(phase).Items.Nvk, 0, N_EQ)) return r;
+  for (std::int32_t c = 1; c <= 3; ++c) r[static_cast<std::size_t>(c - 1)] += KVEC_PARAMS(phase, ivk, c).Value;
+  return r;
+}
+
 std::int32_t Scale_Factor_Slot(std::int32_t code) {
   const std::int32_t c = std::abs(code);
   if (c <= 1) return Phase_Slot::Scale;

@@ -161,15 +161,12 @@ bool Same_Calc(float a, float b) { return std::fabs(a - b) < 1.0e-4f * std::max(
 
 /// Step E: groups of equivalent reflections in sorted order, their member and summary lines.
 std::vector<Unique_Type> Group(const std::vector<Merge_Entry>& list, const Merge_Kind& kind,
-                               const orvl::Space_Group_Type& group, bool friedel, const std::vector<orvl::Real_Vector_3>& k) {
+                               const orvl::Space_Group_Type& group, bool friedel, std::int32_t phase) {
   std::map<Symmetry_Key, std::vector<std::int32_t>> by_key;
   std::vector<Symmetry_Key> keys(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
     const auto& e = list[i];
-    orvl::HklR_Vector h{static_cast<float>(e.H[0]), static_cast<float>(e.H[1]), static_cast<float>(e.H[2])};
-    if (e.Ivk >= 1 && e.Ivk <= static_cast<std::int32_t>(k.size()))
-      for (int c = 0; c < 3; ++c) h[static_cast<std::size_t>(c)] += k[static_cast<std::size_t>(e.Ivk - 1)][static_cast<std::size_t>(c)];
-    keys[i] = Key_Of(h, group, friedel);
+    keys[i] = Key_Of(Real_Indices(phase, e.H, e.Ivk), group, friedel);
     by_key[keys[i]].push_back(static_cast<std::int32_t>(i + 1));
   }
   std::vector<std::int32_t> owner(list.size() + 1, 0);
@@ -234,13 +231,6 @@ bool Open_Listing(const std::string& name) {
 /// Friedel mates count as equivalent unless the first pattern is an X-ray pattern of Job 0.
 bool Friedel_Choice() { return Pattern_Data_Set(1).Items.Job != 0; }
 
-std::vector<orvl::Real_Vector_3> Propagation_Vectors(std::int32_t phase) {
-  std::vector<orvl::Real_Vector_3> k;
-  for (std::int32_t i = 1; i <= std::clamp(Phase_Data_Set(phase).Items.Nvk, 0, N_EQ); ++i)
-    k.push_back({KVEC_PARAMS(phase, i, 1).Value, KVEC_PARAMS(phase, i, 2).Value, KVEC_PARAMS(phase, i, 3).Value});
-  return k;
-}
-
 /// Steps A.2 and A.3: the records of the Fourier file; false, with the error state set, on a
 /// record that does not read.
 bool Read_Fourier_Records(std::int32_t unit, std::vector<Merge_Entry>& list) {
@@ -274,7 +264,7 @@ void MERGE_FOU_EQUIVALENTS(std::int32_t unit, std::int32_t phase) {
   orvl::Write_Cell_Info(ph.Cell, Merge_Listing_Unit);
   Listing_Head("  No    h   k   l  NEqv   Ini   Fin     <Fobs2>       Sigma       Sin(theta)/lambda");
   const Merge_Kind kind{};
-  const auto uniques = Group(list, kind, ph.Space_Group, Friedel_Choice(), {});
+  const auto uniques = Group(list, kind, ph.Space_Group, Friedel_Choice(), phase);
   const Merge_Statistics st = Statistics(uniques, list);
   Final_List_Head("   h   k   l       Fobs        SigmaFobs       Fcalc       Phase   Sin(Theta)/Lambda");
   (void)orvl::Rewind_Unit(unit);
@@ -300,8 +290,7 @@ void MERGE_MAG_EQUIVALENTS(std::int32_t pattern, std::int32_t phase, float& rf) 
     orvl::Close_Unit(Int_File_Unit);
   }
   const auto& ph = Phase_Data_Set(phase);
-  const auto k = Propagation_Vectors(phase);
-  const Merge_Kind kind{true, !k.empty()};
+  const Merge_Kind kind{true, std::clamp(ph.Items.Nvk, 0, N_EQ) > 0};
   const std::string base = Phase_Pattern_Base_Name(phase, pattern);
   if (orvl::Open_Unit(Int_File_Unit, base + "_merged.int", orvl::Unit_Status::Replace, orvl::Unit_Action::Write,
                       orvl::Unit_Position::Rewind) != orvl::Iostat_OK) {
@@ -331,7 +320,7 @@ void MERGE_MAG_EQUIVALENTS(std::int32_t pattern, std::int32_t phase, float& rf) 
   Listing("(A,/)", " DATA REDUCTION FILE ");
   Listing_Head(kind.Vectors ? "  No    h   k   l  ivk NEqv   Ini   Fin     <Fobs2>       Sigma       Sin(theta)/lambda"
                             : "  No    h   k   l   NEqv   Ini   Fin     <Fobs2>       Sigma       Sin(theta)/lambda");
-  const auto uniques = Group(list, kind, ph.Space_Group, Friedel_Choice(), k);
+  const auto uniques = Group(list, kind, ph.Space_Group, Friedel_Choice(), phase);
   const Merge_Statistics st = Statistics(uniques, list);
   Final_List_Head(kind.Vectors
                       ? "   h   k   l ivk        Fobs     SigmaFobs cod    Fcalc    SinT/L     h1      h2      h3"
@@ -342,9 +331,7 @@ void MERGE_MAG_EQUIVALENTS(std::int32_t pattern, std::int32_t phase, float& rf) 
     sum_obs += u.Mean;
     sum_diff += std::fabs(u.Mean - m.Calc);
     if (kind.Vectors) {
-      orvl::Real_Vector_3 hr{static_cast<float>(m.H[0]), static_cast<float>(m.H[1]), static_cast<float>(m.H[2])};
-      if (m.Ivk >= 1 && m.Ivk <= static_cast<std::int32_t>(k.size()))
-        for (int c = 0; c < 3; ++c) hr[static_cast<std::size_t>(c)] += k[static_cast<std::size_t>(m.Ivk - 1)][static_cast<std::size_t>(c)];
+      const auto hr = Real_Indices(phase, m.H, m.Ivk);
       Listing("(4I4,2F13.4,I3,2F10.4,3F8.2)", m.H[0], m.H[1], m.H[2], m.Ivk, u.Mean, u.Sigma, m.Cod, m.Calc, m.Stl,
               hr[0], hr[1], hr[2]);
       if (m.Calc > 0.01f)
