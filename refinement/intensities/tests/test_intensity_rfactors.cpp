@@ -216,5 +216,97 @@ TEST_F(Rfact_Test, FlippingRatioFactorsAndListing) {
             std::string::npos);
 }
 
+
+TEST_F(Rfact_Test, WeightingSchemes) {
+  NREF_INT(1, 1) = 1;
+  Put(Slot(1), 1, 0, 0, 100.0f, 2.0f, 90.0f, 0.5f);
+  INT_FILE_DATA(1, 1).Nobserv = 1;  // Chi2 = q D^2 / V
+  INT_FILE_DATA(1, 1).Mean_Variance = 25.0f;
+  struct Case {
+    std::int32_t Iwg;
+    float C;
+    double Expected;  // q D^2 / V
+  };
+  const double p2 = (100.0 + 180.0) / 3.0, p3 = 0.5 * 100.0 + 0.5 * 90.0;
+  const double v3 = 4.0 + 1.0 + 0.5 * 0.5 + (0.1 * p3) * (0.1 * p3) + 0.2 * p3;
+  for (const Case c : {Case{0, 0.0f, 100.0 / 4.0}, Case{1, 0.0f, 100.0 / 25.0},
+                       Case{2, 0.0f, 100.0 / (4.0 + 0.04 * p2 * p2)}, Case{3, 0.0f, 100.0 / v3},
+                       Case{3, -0.00005f, 100.0 / v3}, Case{3, -2.0f, (1.0 - std::exp(-0.5)) * 100.0 / v3},
+                       Case{3, 2.0f, std::exp(0.5) * 100.0 / v3}}) {
+    Pattern_Data_Set(1).Items.Iwg = c.Iwg;
+    WGHT(1).Coefficients = {0.1f, 0.2f, c.C, 1.0f, 0.5f, 0.5f};
+    INT_PHASE_CHI2(1, 1) = 0.0f;
+    RFACT_INT_INTENS(1, 1, 2, 1);
+    EXPECT_NEAR(INT_PHASE_CHI2(1, 1), c.Expected, 1e-4 * c.Expected) << c.Iwg << " " << c.C;
+  }
+  // Rmuc above 0.9 scales the variance by the last Chi2 when that exceeds 0.1 only.
+  Pattern_Data_Set(1).Items.Iwg = 0;
+  Phase_Pattern_Data(1, 1).Items.Rmuc = 1.0f;
+  for (const float last : {0.05f, 2.0f}) {
+    INT_PHASE_CHI2(1, 1) = last;
+    RFACT_INT_INTENS(1, 1, 2, 1);
+    EXPECT_NEAR(INT_PHASE_CHI2(1, 1), last > 0.1f ? 25.0f / last : 25.0f, 1e-4f) << last;
+  }
+}
+
+TEST_F(Rfact_Test, FundamentalFactorsAreGatedBySumF) {
+  Phase_Data_Set(1).Items.Nvk = 1;
+  NREF_INT(1, 1) = 2;
+  Put(Slot(1), 1, 0, 0, 100.0f, 2.0f, 90.0f, 0.1f, 1, 0);
+  Put(Slot(2), 1, 0, 0, 50.0f, 2.0f, 40.0f, 0.12f, 1, 1);
+  auto& d = INT_FILE_DATA(1, 1);
+  d.SumF2 = 150.0f;
+  d.SumF = 17.0f;
+  d.SumF_Nuc = 0.5f;  // below 1: the fundamental values are 0
+  d.SumF_Mag = 7.0f;
+  d.SumF2_Mag = 50.0f;
+  d.Nobserv = 2;
+  RFACT_INT_INTENS(1, 1, 1, 1);
+  const std::string sum = Sum();
+  EXPECT_NE(sum.find(orvl::Fortran_Write("(A,G10.3)", " =>    RF2 - fundamental reflections: ", 0.0f)), std::string::npos)
+      << sum;
+  EXPECT_NE(sum.find(orvl::Fortran_Write("(A,G10.3)", " =>    RF2 - satellite   reflections: ", 20.0f)), std::string::npos);
+}
+
+TEST_F(Rfact_Test, LargeClusterAndCodeZeroMemberInTheFourierFile) {
+  auto& it = Pattern_Data_Set(1).Items;
+  it.Fou = 2;
+  ASSERT_EQ(orvl::Open_Unit(9, (dir_ / "run.fou").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Readwrite),
+            orvl::Iostat_OK);
+  Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = 2;
+  const int n = 300;
+  MaxREFLX = 400;
+  MaxPOINT = 500;
+  ALLOCATE_WORK_ARRAYS();
+  NREF_INT(1, 1) = n;
+  for (int j = 1; j <= n; ++j) Put(Slot(j), j % 7, j / 7, 1, j < n ? -1.0f : 1200.0f, 1.0f, 4.0f, 0.3f, j == 5 ? 0 : 1);
+  RFACT_INT_INTENS(1, 1, 1, 1);
+  orvl::Close_Unit(9);
+  const auto fou = Lines_Of(Read_File(dir_ / "run.fou"));
+  // The heading and one record per member with a code: all 299 of them, each t = sqrt(1200/1196).
+  ASSERT_EQ(fou.size(), 1u + 299u);
+  const float fo = std::sqrt(1200.0f / 1196.0f) * 2.0f;
+  EXPECT_EQ(fou[4].substr(0, 20), orvl::Fortran_Write("(3I4,F8.2)", 4, 0, 1, fo));
+  EXPECT_EQ(fou[5].substr(0, 12), orvl::Fortran_Write("(3I4)", 6, 0, 1));
+}
+
+TEST_F(Rfact_Test, FlippingRatioHklFile) {
+  INT_FILE_DATA(1, 1).Itypdata = 2;
+  Phase_Pattern_Data(1, 1).Items.Rmub = 0.0f;
+  Pattern_Data_Set(1).Items.Hkl = 2;
+  CODEFIL(0) = JOB_CODE;
+  CODEFIL(1) = JOB_CODE;
+  NREF_INT(1, 1) = 1;
+  Put(Slot(1), 1, 0, 0, 1.2f, 0.1f, 1.1f, 0.1f);
+  RFACT_INT_INTENS(1, 1, 1, 1);
+  ASSERT_TRUE(orvl::Unit_Is_Connected(10));
+  const std::string name = orvl::Unit_File_Name(10);
+  orvl::Close_Unit(10);
+  const auto hkl = Lines_Of(Read_File(name));
+  ASSERT_EQ(hkl.size(), 3u);
+  EXPECT_EQ(hkl[0], " => Flipping Ratios (I+/I-):");
+  EXPECT_EQ(hkl[2].substr(0, 30), orvl::Fortran_Write("(3I4,I6,F12.4)", 1, 0, 0, 1, 1.2f));
+}
+
 }  // namespace
 }  // namespace ks
