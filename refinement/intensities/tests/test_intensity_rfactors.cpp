@@ -308,5 +308,29 @@ TEST_F(Rfact_Test, FlippingRatioHklFile) {
   EXPECT_EQ(hkl[2].substr(0, 30), orvl::Fortran_Write("(3I4,I6,F12.4)", 1, 0, 0, 1, 1.2f));
 }
 
+TEST_F(Rfact_Test, FourierMergeRunsOnceAfterTheLastPhase) {
+  Pattern_Data_Set(1).Items.Fou = 5;
+  Pattern_Data_Set(1).Items.Job = 1;
+  orvl::Set_SpaceGroup("P m -3 m", Phase_Data_Set(1).Space_Group);
+  ASSERT_EQ(orvl::Open_Unit(9, (dir_ / "run.fou").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Readwrite),
+            orvl::Iostat_OK);
+  NPHASE = 2;
+  NREF_INT(1, 1) = 2;
+  NREF_INT(2, 1) = 1;
+  PHASE_PARAMS(2, 1, 1).Value = 1.0f;
+  Put(Slot(1), 1, 0, 0, 100.0f, 1.0f, 100.0f, 0.1f);
+  Put(Slot(2), 0, 1, 0, 100.0f, 1.0f, 100.0f, 0.1f);
+  Put(Slot(1, 2), 0, 0, 1, 100.0f, 1.0f, 100.0f, 0.1f);
+  RFACT_INT_INTENS(1, 1, 1, 1);
+  EXPECT_TRUE(orvl::Unit_Is_Connected(9));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "run.mrg"));
+  RFACT_INT_INTENS(1, 2, 1, 1);
+  ASSERT_FALSE(Intensities_Error) << Intensities_Error_Text;
+  EXPECT_FALSE(orvl::Unit_Is_Connected(9));
+  // The three records of both phases are one unique reflection of the cubic group.
+  EXPECT_EQ(Lines_Of(Read_File(dir_ / "run.fou")).size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "run.mrg"));
+}
+
 }  // namespace
 }  // namespace ks
