@@ -199,15 +199,20 @@ void Listing_Lines(const Call_Type& call, std::int32_t i, const Slot_Values& v, 
   const float stl = REFS(i, 4, p);
   const std::string text = Extra_Text(i, p);
   if (std::abs(call.iPow) == 2) {
-    const char* f = member ? "(4I4,I6,13X,F13.4,F14.4,20X,2F14.4,F14.5,2X,6F12.5,2X,6F12.5,2X,A)"
-                           : "(4I4,I6,13X,F13.4,F14.4,20X,2F14.4,F14.5,2X,6F12.5,2X,6F12.5)";
-    Out(f, h[0], h[1], h[2], ivk, MLT(i, p), v.G, v.Gmag, FF(i, p), CORR(i, p), stl, mv.Ms, mv.Miv, text);
+    // The line of a group end is the member line without the text.
+    const std::string f = "(4I4,I6,13X,F13.4,F14.4,20X,2F14.4,F14.5,2X,6F12.5,2X,6F12.5";
+    if (member)
+      Out(f + ",2X,A)", h[0], h[1], h[2], ivk, MLT(i, p), v.G, v.Gmag, FF(i, p), CORR(i, p), stl, mv.Ms, mv.Miv, text);
+    else
+      Out(f + ")", h[0], h[1], h[2], ivk, MLT(i, p), v.G, v.Gmag, FF(i, p), CORR(i, p), stl, mv.Ms, mv.Miv);
     if (!member) Out("(22X,2F13.4,14X,F14.4,A)", g->Fobs, g->Gsum, g->D_Sigma, g->Marker);
   } else if (call.iPow == 1) {
-    const char* f = member ? "(4I4,I6,13X,F13.4,F14.4,14X,F12.5,A,2F14.5,2X,6F12.5,2X,6F12.5,2X,A)"
-                           : "(4I4,I6,13X,F13.4,F14.4,14X,F12.5,A,2F14.5,2X,6F12.5,2X,6F12.5)";
-    Out(f, h[0], h[1], h[2], ivk, ICOD(i, p), v.G, v.Gmag, CORR(i, p), member ? v.Marker : g->Marker, stl, v.L2, mv.Ms,
-        mv.Miv, text);
+    const std::string f = "(4I4,I6,13X,F13.4,F14.4,14X,F12.5,A,2F14.5,2X,6F12.5,2X,6F12.5";
+    if (member)
+      Out(f + ",2X,A)", h[0], h[1], h[2], ivk, ICOD(i, p), v.G, v.Gmag, CORR(i, p), v.Marker, stl, v.L2, mv.Ms, mv.Miv,
+          text);
+    else
+      Out(f + ")", h[0], h[1], h[2], ivk, ICOD(i, p), v.G, v.Gmag, CORR(i, p), g->Marker, stl, v.L2, mv.Ms, mv.Miv);
     if (!member) Out("(22X,2F13.4,14X,F14.4)", g->Fobs, g->Gsum, g->D_Sigma);
   } else {
     Out("(4I4,I6,2F13.4,2F14.4,F12.5,A,2F14.5,2X,6F12.5,2X,6F12.5)", h[0], h[1], h[2], ivk, ICOD(i, p), FOBS(i, p),

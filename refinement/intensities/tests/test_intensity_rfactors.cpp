@@ -4,6 +4,7 @@
 // files of the final mode and the flipping-ratio factors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -80,6 +81,16 @@ TEST_F(Rfact_Test, ClusterOfPowderIntensitiesIsOneObservation) {
       << out;
   EXPECT_NE(out.find(" =>  N_eff Reflect.:      1"), std::string::npos);
   EXPECT_EQ(out.find(" =>    RF  -factor"), std::string::npos);
+  // Two member lines, then the group end in two lines: nothing else between heading and block.
+  const auto lines = Lines_Of(out);
+  const auto head = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("   h   k   l ivk   Mult", 0) == 0; });
+  ASSERT_NE(head, lines.end());
+  ASSERT_GE(lines.end() - head, 7);
+  EXPECT_EQ(head[1].substr(0, 22), orvl::Fortran_Write("(4I4,I6)", 1, 0, 0, 0, 0));
+  EXPECT_EQ(head[3].substr(0, 22), orvl::Fortran_Write("(4I4,I6)", 0, 0, 1, 0, 0));
+  EXPECT_EQ(head[4], orvl::Fortran_Write("(22X,2F13.4,14X,F14.4,A)", 250.0f, 210.0f, 8.0f, "     "));
+  EXPECT_TRUE(head[5].empty());
+  EXPECT_EQ(head[6].find("-----"), 5u);
   // The same values as single-crystal data: three observations, the first two not observed.
   Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = 0;
   RFACT_INT_INTENS(1, 1, 0, 1);
