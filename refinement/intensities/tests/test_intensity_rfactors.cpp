@@ -343,5 +343,43 @@ TEST_F(Rfact_Test, FourierMergeRunsOnceAfterTheLastPhase) {
   EXPECT_TRUE(std::filesystem::exists(dir_ / "run.mrg"));
 }
 
+TEST_F(Rfact_Test, CalculatedIntensityFileWithOrientationMatrixAndNoReflections) {
+  RUN_ITEMS.Title = "UB run";
+  RUN_ITEMS.Polarp = 0.9f;
+  RUN_ITEMS.Polarm = 0.8f;
+  auto& o = PHASE_ORIENTATION(1);
+  o.UB_mat = 1;
+  o.UB = {{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
+  Phase_Pattern_Data(1, 1).Items.Lambda = 0.84f;
+  INT_FILE_DATA(1, 1).Itypdata = 2;
+  WRITE_CALCULATED_INT_FILE(1, 1);
+  orvl::Close_Unit(Int_File_Unit);
+  const auto lines = Lines_Of(File(".int"));
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[2], "!  Lambda  Itypdata  iPow  polarp  polarm  UB_mat ");
+  EXPECT_EQ(lines[3], orvl::Fortran_Write("(F8.4,2I8,2F10.5,I5)", 0.84f, 2, 0, 0.9f, 0.8f, 1));
+  EXPECT_EQ(lines[4], "   1.0000   0.0000   0.0000");
+  EXPECT_EQ(lines[6], "   0.0000   0.0000   1.0000");
+  EXPECT_EQ(lines[7], "!  h   k   l      Gcalc   pseudo-sig  Cod Extinction(y) q(=sin^2(gam)");
+}
+
+TEST_F(Rfact_Test, CycleBlockGoesToTheScreenWithTheSatelliteFactors) {
+  Phase_Data_Set(1).Items.Nvk = 1;
+  NREF_INT(1, 1) = 1;
+  Put(Slot(1), 1, 0, 0, 50.0f, 2.0f, 40.0f, 0.12f, 1, 1);
+  auto& d = INT_FILE_DATA(1, 1);
+  d.SumF_Mag = 7.0f;
+  d.SumF2_Mag = 50.0f;
+  RFACT_INT_INTENS(1, 1, 0, 1);
+  const std::string screen = Screen();
+  EXPECT_NE(screen.find(" =>    RF2 -factor : "), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" => RF2-satellites : "), std::string::npos);
+  EXPECT_NE(screen.find("* sigma < Int"), std::string::npos);
+  EXPECT_NE(Out().find(" =>    Chi2(Intens): "), std::string::npos);
+  // The cycle pass writes nothing.
+  RFACT_INT_INTENS(1, 1, 2, 1);
+  EXPECT_TRUE(Sum().empty());
+}
+
 }  // namespace
 }  // namespace ks
