@@ -126,6 +126,12 @@ struct Pattern_Items_Type {
   std::array<std::int32_t, 16> Reserved{};
   bool operator==(const Pattern_Items_Type&) const = default;
 };
+
+/// The displacement terms of a constant-wavelength pattern use cos 2theta instead of cos
+/// theta: neutrons (Job 1 or 3) and the Lorentz kinds 3 and -2.
+inline bool Cos2Theta_Term(const Pattern_Items_Type& it) {
+  return it.Job == 1 || it.Job == 3 || it.Ilo == 3 || it.Ilo == -2;
+}
 static_assert(sizeof(Pattern_Items_Type) == 107 * 4 && std::is_trivially_copyable_v<Pattern_Items_Type>);
 
 // ----------------------------------------------------------------------------

@@ -23,7 +23,7 @@
 #include "refinement/export/result_files.hpp"
 #include "refinement/export/structure_export.hpp"
 #include "refinement/main/run_files.hpp"
-#include "refinement/results/profile_file.hpp"
+#include "refinement/dims/reflection_codes.hpp"
 
 namespace ks {
 namespace {

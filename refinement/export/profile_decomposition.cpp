@@ -21,7 +21,7 @@
 #include "refinement/export/structure_export.hpp"
 #include "refinement/main/background.hpp"
 #include "refinement/profile/peak_shapes.hpp"
-#include "refinement/results/profile_file.hpp"
+#include "refinement/dims/reflection_codes.hpp"
 
 namespace ks {
 namespace {

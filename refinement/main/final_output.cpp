@@ -196,7 +196,9 @@ void Phase_Pass(std::int32_t p) {
   for (std::int32_t ph = 1; ph <= Phases(); ++ph) {
     if (!Used(ph) || !Contributes(ph, p)) continue;
     const auto& phi = Phase_Data_Set(ph).Items;
-    if (std::abs(it.Fou) == 6) WRITE_MEM_PREFS(ph, p);
+    const bool integrated = std::abs(Phase_Pattern_Data(ph, p).Items.Irf) == 4 || RUN_ITEMS.Cry == 4;
+    // The R-factor routine of an integrated phase writes its own preferences file.
+    if (std::abs(it.Fou) == 6 && !integrated) WRITE_MEM_PREFS(ph, p);
     if (Failed()) return;
     const bool pm = std::abs(phi.Jbt) == 2;
     if (pm) {
@@ -205,7 +207,7 @@ void Phase_Pass(std::int32_t p) {
       Profile_Matching_Header(p, ph);
     }
     Phase_Section_Header(p, ph);
-    if (std::abs(Phase_Pattern_Data(ph, p).Items.Irf) == 4 || RUN_ITEMS.Cry == 4) {
+    if (integrated) {
       if (it.Uni == 10)
         RFACT_LAUE_INTENS(p, ph, 1, 1);
       else

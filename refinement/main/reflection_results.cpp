@@ -31,7 +31,6 @@ float Global_Value(std::int32_t slot, std::int32_t pat) { return GLOBAL_PARAMS(s
 bool Observed(const Pattern_Items_Type& it) { return std::abs(it.Job) < 2 || it.Job == 4; }
 
 /// SyCos multiplies cos 2theta instead of cos theta (neutron jobs and these Lorentz kinds).
-bool Cos2Theta(const Pattern_Items_Type& it) { return it.Job == 1 || it.Job == 3 || it.Ilo == 3 || it.Ilo == -2; }
 
 bool In_Excluded_Region(const Pattern_Data_Type& d, float t) {
   for (std::int32_t r = 0; r < std::clamp(d.Items.Nex, 0, IEXCL); ++r)
@@ -177,7 +176,7 @@ bool Place(Pass_Type& ps, std::int32_t i, Reflection_Result_Type& r) {
   }
   r.Asym = t0 <= it.AsyLim;
   const float th = t0 / (2.0f * Deg);
-  const float cterm = Cos2Theta(it) ? std::cos(t0 / Deg) : std::cos(th);
+  const float cterm = Cos2Theta_Term(it) ? std::cos(t0 / Deg) : std::cos(th);
   r.T = t0 + Global_Value(Global_Slot::Zero, pat) + Phase_Value(ph, Phase_Slot::Zero_ph, pat) +
         (Global_Value(Global_Slot::SyCos, pat) + Phase_Value(ph, Phase_Slot::SyCos_ph, pat)) * cterm +
         (Global_Value(Global_Slot::SySin, pat) + Phase_Value(ph, Phase_Slot::SySin_ph, pat)) * std::sin(t0 / Deg);

@@ -118,12 +118,6 @@ void Constant_Lines(std::int32_t p, const Global_Work_Type& w, std::int32_t firs
   }
 }
 
-/// The displacement terms of a constant-wavelength pattern use cos 2theta for neutrons
-/// (Job 1 or 3) and for the Lorentz kinds 3 and -2.
-bool Cosine_Two_Theta(const Pattern_Items_Type& it) {
-  return it.Job == 1 || it.Job == 3 || it.Ilo == 3 || it.Ilo == -2;
-}
-
 void Calibration_By_Unit(std::int32_t p, const Global_Work_Type& w, bool listed, bool final) {
   auto& it = Pattern_Data_Set(p).Items;
   const auto v = [&](std::int32_t k) { return G(k, p).Value; };
@@ -146,7 +140,7 @@ void Calibration_By_Unit(std::int32_t p, const Global_Work_Type& w, bool listed,
     it.Dtt1_Total = v(2) + it.IRF_Dtt1;
     it.Dtt2_Total = v(3) + it.IRF_Dtt2;
   } else {
-    const char* first = Cosine_Two_Theta(it) ? " => Cos(2theta)-shift parameter : " : " => Cos( theta)-shift parameter : ";
+    const char* first = Cos2Theta_Term(it) ? " => Cos(2theta)-shift parameter : " : " => Cos( theta)-shift parameter : ";
     if (listed) {
       orvl::Unit_Write(Out_Unit, "(/,A,3F8.4)", first, v(2), w.Shift[2], w.Sigma[2]);
       orvl::Unit_Write(Out_Unit, "(A,3F8.4)", " => Sin(2theta)-shift parameter : ", v(3), w.Shift[3], w.Sigma[3]);

@@ -162,11 +162,6 @@ float Reflection_Plot_Position(std::int32_t j, std::int32_t p, std::int32_t phas
   return Reflection_Position(j, p, phase);
 }
 
-/// SyCos multiplies cos 2theta instead of cos theta (set from the job and Lorentz kinds).
-bool Cos2Theta_Term(const Pattern_Items_Type& it) {
-  return it.Job == 1 || it.Job == 3 || it.Ilo == 3 || it.Ilo == -2;
-}
-
 void Write_Profile_Title(std::int32_t unit) {
   std::string title = orvl::Pad_Text(RUN_ITEMS.Title, 150);
   if (title.compare(0, 4, "COMM") == 0) title = title.substr(4);
@@ -176,18 +171,6 @@ void Write_Profile_Title(std::int32_t unit) {
       "(A,3F10.5,3F10.4,A,F8.2)", "  CELL: ", cell.Cell_Len[0], cell.Cell_Len[1], cell.Cell_Len[2], cell.Cell_Ang[0],
       cell.Cell_Ang[1], cell.Cell_Ang[2], "   SPGR: " + sg + "   TEMP:  ", Pattern_Data_Set(1).Items.TSAMP);
   orvl::Write_Record(unit, orvl::Trim_Text(title) + "  " + orvl::Trim_Text(orvl::Pad_Text(cell_text, 200)));
-}
-
-Reflection_Code_Type Decode_Reflection(std::int32_t c) {
-  const std::int64_t a = std::llabs(static_cast<std::int64_t>(c));
-  Reflection_Code_Type r;
-  r.L = static_cast<std::int32_t>(a % 256) - 128;
-  r.K = static_cast<std::int32_t>(a / 256 % 256) - 128;
-  r.H = static_cast<std::int32_t>(a / 65536 % 256) - 128;
-  r.Code = static_cast<std::int32_t>(a / (1 << 24) % 8);
-  const std::int32_t q = c / (1 << 27);
-  r.Phase = q >= 0 ? q : 8 - q;
-  return r;
 }
 
 void WRITE_PRF(std::int32_t pattern, std::int32_t nref, std::int32_t nkv, float bmin, float ymax) {

@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+#include "refinement/dims/reflection_codes.hpp"
+
 namespace ks {
 
 /// Writes the pattern file that Prf(p) selects for pattern p (and the pattern listing when
@@ -48,16 +50,9 @@ void REFINEMENT_ANALYSIS(std::int32_t pattern, std::int32_t n_phases, std::int32
 /// The rows of reflections of superspace phases, built with the superspace reflection lists.
 void Refuse_Superspace_Reflections();
 
-/// Indices, code and phase of a packed reflection code.
-struct Reflection_Code_Type {
-  std::int32_t H = 0, K = 0, L = 0, Code = 0, Phase = 0;
-};
-Reflection_Code_Type Decode_Reflection(std::int32_t c);
 
 // Pieces shared by the writers of the pattern files.
 struct Pattern_Items_Type;
-/// SyCos of the pattern multiplies cos 2theta (instead of cos theta).
-bool Cos2Theta_Term(const Pattern_Items_Type& items);
 /// The title line of the profile files on `unit`: the run title, the cell, space group and
 /// temperature of the first phase and pattern.
 void Write_Profile_Title(std::int32_t unit);

@@ -29,10 +29,6 @@ float Quotient(float a, float b) { return b != 0.0f ? a / b : 0.0f; }
 
 constexpr float Deg = 57.29578f;
 
-bool Cos_Two_Theta(const Pattern_Items_Type& it) {
-  return it.Job == 1 || it.Job == 3 || it.Ilo == 3 || it.Ilo == -2;
-}
-
 /// Position of reflection j of pattern p corrected for the zero and displacement terms.
 float Corrected_Position(std::int32_t j, std::int32_t p, std::int32_t ph) {
   const auto& it = Pattern_Data_Set(p).Items;
@@ -41,7 +37,7 @@ float Corrected_Position(std::int32_t j, std::int32_t p, std::int32_t ph) {
   if (it.Uni == 1) return t + zero + it.Dtt2_Total * d * d + RESOLUTION_DATA(p).Zero_i;
   if (it.Uni == 2) return t + zero + Quotient(it.Dtt2_Total, d * d);
   const auto slot = [&](std::int32_t s) { return ph >= 1 && ph <= NPHASE ? PHASE_PARAMS(ph, s, p).Value : 0.0f; };
-  const float c = Cos_Two_Theta(it) ? std::cos(t / Deg) : std::cos(t / 2.0f / Deg);
+  const float c = Cos2Theta_Term(it) ? std::cos(t / Deg) : std::cos(t / 2.0f / Deg);
   return t + zero + (GLOBAL_PARAMS(Global_Slot::SyCos, p).Value + slot(Phase_Slot::SyCos_ph)) * c +
          slot(Phase_Slot::Zero_ph) + (GLOBAL_PARAMS(Global_Slot::SySin, p).Value + slot(Phase_Slot::SySin_ph)) *
                                          std::sin(t / Deg);

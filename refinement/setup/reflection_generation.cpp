@@ -2,6 +2,7 @@
 // The powder reflection generator: limits, symmetry of the primary list, the candidate
 // passes with satellites, positions and the window test, storage in the pattern's
 // reflection arrays and the ordering of the phase's segment.
+#include "refinement/dims/reflection_codes.hpp"
 #include "refinement/setup/reflection_generation.hpp"
 
 #include <algorithm>
@@ -687,12 +688,8 @@ std::int32_t Reflection_Code(std::int32_t phase, std::int32_t wavelength, const 
 }
 
 Reflection_Code_Parts_Type Decode_Reflection_Code(std::int32_t code) {
-  const std::int32_t c = std::abs(code);
-  Reflection_Code_Parts_Type r;
-  r.H = {(c / 65536) % 256 - 128, (c / 256) % 256 - 128, c % 256 - 128};
-  r.Wavelength = (c / (1 << 24)) % 8;
-  r.Phase = c / (1 << 27) + (code < 0 ? 8 : 0);
-  return r;
+  const Reflection_Code_Type c = Decode_Reflection(code);
+  return {c.Phase, c.Code, {c.H, c.K, c.L}};
 }
 
 Generation_Limits_Type Generation_Limits(std::int32_t pattern, std::int32_t phase) {

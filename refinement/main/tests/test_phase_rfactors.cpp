@@ -114,17 +114,19 @@ TEST_F(PhaseRFactors, NetIntensityUndividedWhereTheCalculationVanishes) {
 
 TEST_F(PhaseRFactors, IntegratedIntensityPhasesAreHandedOver) {
   Make_Pattern([](float) { return 2.0f; });
-  ks::RBRAGG_CURRENT(1, Pat) = -1.0f;
   for (auto [irf, cry] : {std::pair{4, 0}, {-4, 0}, {0, 4}}) {
+    ks::RBRAGG_CURRENT(1, Pat) = -1.0f;
     ks::Phase_Pattern_Data(1, Pat).Items.Irf = irf;
     ks::RUN_ITEMS.Cry = cry;
     ks::Clear_Intensities_Error();
     testing::internal::CaptureStdout();
     ks::PHASE_RFACTORS(0, 1);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(ks::Intensities_Error) << irf << " " << cry;
-    EXPECT_EQ(out.find(" => Phase:"), std::string::npos) << out;
-    EXPECT_EQ(Rb(), -1.0f);
+    // The integrated-intensity block replaces the profile one; without reflections RF2 is 0.
+    EXPECT_FALSE(ks::Intensities_Error) << irf << " " << cry;
+    EXPECT_NE(out.find(" =>    RF2 -factor : "), std::string::npos) << out;
+    EXPECT_EQ(out.find(" =>    Bragg R-factor:"), std::string::npos) << out;
+    EXPECT_EQ(Rb(), 0.0f);
   }
   ks::RUN_ITEMS.Cry = 0;
 }

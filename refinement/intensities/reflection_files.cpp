@@ -1,0 +1,201 @@
+// reflection_files.cpp
+// The reflection files of the final R-factor call of an integrated-intensity phase: the
+// Fourier or maximum-entropy records of every group of reflections, the phase's profile
+// file sorted by sin(theta)/lambda, and the merges after the last phase of the pattern.
+#include <algorithm>
+#include <cmath>
+
+#include "library/math/general_maths.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "refinement/control_file/read_state.hpp"
+#include "refinement/export/structure_export.hpp"
+#include "refinement/export/result_files.hpp"
+#include "refinement/intensities/integrated_intensities.hpp"
+#include "refinement/intensities/intensity_rfactors_internal.hpp"
+#include "refinement/main/run_files.hpp"
+
+namespace ks::rfact {
+namespace {
+
+constexpr int Fourier = 9;
+constexpr float Rad_To_Deg = 57.29578f;
+
+/// One record of the Fourier and maximum-entropy files.
+struct Record_Type {
+  std::array<std::int32_t, 3> H{};
+  float Fc = 0, Fo = 0, Phi = 0, A = 0, B = 0, S = 0, Sigma = 0;
+};
+
+template <class... A>
+void To(int unit, std::string_view format, const A&... v) {
+  if (unit > 0 && orvl::Unit_Is_Connected(unit)) (void)orvl::Unit_Write(unit, format, v...);
+}
+
+std::int32_t Fou(const Call_Type& call) { return Pattern_Data_Set(call.Pattern).Items.Fou; }
+
+bool Failed_Export() {
+  if (Export_Error) {
+    Intensities_Error = true;
+    Intensities_Error_Text = Export_Error_Text;
+  }
+  return Intensities_Error;
+}
+
+void Write_Record(const Call_Type& call, const Record_Type& r, const std::string& marker) {
+  const std::int32_t fou = Fou(call);
+  const std::string text = "    " + marker;
+  const float cs = orvl::Cos_Deg_sp(r.Phi), sn = orvl::Sin_Deg_sp(r.Phi);
+  const auto [h, k, l] = r.H;
+  switch (fou) {
+    case 1: case -1: To(Fourier, "(3I5,4F10.4)", h, k, l, r.Fc, r.Phi, r.Fo, r.Sigma); break;
+    case 2: case -2: To(Fourier, "(3I4,2F8.2)", h, k, l, r.Fo, r.Sigma); break;
+    case 3: case -3: To(Fourier, "(3I4,3F10.4,F8.5)", h, k, l, r.A, r.B, r.Fo, r.S); break;
+    case 4: case -4: To(Fourier, "(3I4,3F12.4,A)", h, k, l, r.Fo, r.Fc, r.Phi, text); break;
+    case 5: case -5: To(Fourier, "(3I4,5F14.6,A)", h, k, l, r.Fc, r.Phi, r.Fo, r.Sigma, r.S, text); break;
+    case 6:
+      if (call.Flipping) {
+        To(Fourier, "(3I4,2F14.6,A)", h, k, l, r.Fo * cs, r.Sigma, text);
+        To(call.Mem_Unit, "(3I4,3F14.6,A)", h, k, l, r.Fo * cs, 0.0f, r.Sigma, text);
+      } else {
+        for (int u : {Fourier, call.Mem_Unit}) To(u, "(3I4,3F14.6,A)", h, k, l, r.Fo * cs, r.Fo * sn, r.Sigma, text);
+      }
+      break;
+    case -6:
+      if (call.Flipping)
+        To(Fourier, "(3I4,4F14.6,A)", h, k, l, r.Fo, r.Fc, r.Phi, r.Sigma, text);
+      else
+        To(Fourier, "(3I4,3F14.6,A)", h, k, l, (r.Fo - r.Fc) * cs, (r.Fo - r.Fc) * sn, r.Sigma, text);
+      To(call.Mem_Unit, "(3I4,3F14.6,A)", h, k, l, (r.Fo - r.Fc) * cs, (r.Fo - r.Fc) * sn, r.Sigma, text);
+      break;
+    default: break;
+  }
+}
+
+/// Records of a group of F^2 or intensity data: every member with a code, scaled to the
+/// observation of the group.
+void Group_Records(const Call_Type& call, const Group_End_Type& g) {
+  const std::int32_t p = call.Pattern;
+  const double t = g.Gsum > 0.0f ? std::sqrt(std::max(0.0, static_cast<double>(g.Fobs) / g.Gsum)) : 1.0;
+  for (std::int32_t m = g.First; m >= g.Slot; --m) {
+    if (ICOD(m, p) == 0) continue;
+    Record_Type r;
+    r.H = Unpacked_Hkl(IREFS(m, p));
+    r.Fc = std::sqrt(std::max(0.0f, FF(m, p)));
+    r.Fo = static_cast<float>(t * r.Fc);
+    r.Phi = FHASEN(m, p) * Rad_To_Deg;
+    r.A = ASFA(m, p);
+    r.B = BSFA(m, p);
+    r.S = REFS(m, 4, p);
+    const double den = 2.0 * g.Fobs * Scale_Of_Code(call, ICOD(m, p)) * CORR(m, p);
+    const double sig = den > 0.0 ? g.Sigma * t / den : 0.0;
+    r.Sigma = static_cast<float>(std::max(0.001 * r.Fo, sig));
+    Write_Record(call, r, g.Marker);
+  }
+}
+
+}  // namespace
+
+bool Reflection_Files_Open(Call_Type& call) {
+  const auto& it = Pattern_Data_Set(call.Pattern).Items;
+  if (it.Prf != 0) {
+    OPEN_FILE_BY_CODE(11, call.Pattern, -call.Phase);
+    if (PCR_Error) {
+      // The run ends with the opener's message; what was written stays.
+      Intensities_Error = true;
+      Intensities_Error_Text = PCR_Error_Text;
+      return false;
+    }
+    call.Prf_Open = true;
+    const std::string title = orvl::Pad_Text(RUN_ITEMS.Title, 150);
+    To(Int_Prf_Unit, "(A)", orvl::Trim_Text(title.compare(0, 4, "COMM") == 0 ? title.substr(4) : title));
+    To(Int_Prf_Unit, "(A,A)", " Sinthet/lamb       Gobs        Gcal      Sigma     DIF/Sigma  h   k   l   iv",
+       "        Additional information            ");
+  }
+  const std::int32_t fou = std::abs(it.Fou);
+  if (fou == 1 || fou == 2) {
+    To(Fourier, "(A,I3,1X,A30)", " Phase No.: ", call.Phase, orvl::Pad_Text(Phase_Data_Set(call.Phase).Name, 30));
+  } else if (fou == 6) {
+    Clear_Export_Error();
+    std::int32_t unit = 0;
+    WRITE_MEM_INPUT(call.Phase, call.Pattern, unit);
+    if (Failed_Export()) return false;
+    call.Mem_Unit = unit;
+    WRITE_MEM_PREFS(call.Phase, call.Pattern);
+    if (Failed_Export()) return false;
+  }
+  return true;
+}
+
+Flip_Amplitude_Type Reflection_Files_Group(Call_Type& call, const Group_End_Type& g) {
+  const std::int32_t p = call.Pattern, i = g.Slot;
+  Flip_Amplitude_Type amp;
+  const std::int32_t fou = Fou(call);
+  if (fou != 0) {
+    if (call.Flipping) {
+      Record_Type r;
+      r.H = g.H;
+      r.A = ASFA(i, p);
+      r.B = BSFA(i, p);
+      r.Fc = std::sqrt(r.A * r.A + r.B * r.B);
+      r.Phi = FHASEN(i, p) * Rad_To_Deg;
+      r.S = g.Stl;
+      r.Fo = r.Fc;
+      // A calculated amplitude has no sigma of its own; the observed one (Fou 6) has.
+      r.Sigma = std::abs(fou) == 5 ? 1.0e-6f : 0.0f;
+      if (std::abs(fou) == 6) {
+        r.Fo = ALFI(i, p);
+        r.Sigma = BETI(i, p);
+      }
+      amp.Mag_Obs = orvl::Cos_Deg_sp(r.Phi) * r.Fo;
+      amp.Sig_Mag = r.Sigma;
+      Write_Record(call, r, g.Marker);
+    } else {
+      Group_Records(call, g);
+    }
+  }
+  if (call.Prf_Open && g.Observed) {
+    Call_Type::Prf_Entry e;
+    e.Hkl_Ivk = {g.H[0], g.H[1], g.H[2], g.Ivk};
+    e.Values = {g.Stl, g.Fobs, call.Flipping ? FF(i, p) : g.Gsum, g.Sigma, g.D_Sigma};
+    e.Text = "  " + extraSXinfo(i, p).Text();
+    call.Prf.push_back(std::move(e));
+  }
+  return amp;
+}
+
+void Reflection_Files_Close(Call_Type& call) {
+  const auto& it = Pattern_Data_Set(call.Pattern).Items;
+  if (call.Prf_Open && !call.Prf.empty()) {
+    std::vector<float> keys;
+    for (const auto& e : call.Prf) keys.push_back(e.Values[0]);
+    std::vector<std::int32_t> index;
+    orvl::SORT(keys, static_cast<std::int32_t>(keys.size()), index);
+    const char* f = call.Flipping ? "(F12.5,4F12.6,3I4,I5,A)" : "(F12.5,4F12.2,3I4,I5,A)";
+    for (std::size_t n = 0; n < call.Prf.size(); ++n) {
+      const auto& e = call.Prf[static_cast<std::size_t>(index[n] - 1)];
+      To(Int_Prf_Unit, f, e.Values, e.Hkl_Ivk[0], e.Hkl_Ivk[1], e.Hkl_Ivk[2], e.Hkl_Ivk[3], e.Text);
+    }
+  }
+  const bool last = call.Phase == NPHASE;
+  if (std::abs(it.Fou) == 6 && last) {
+    orvl::Close_Unit(Fourier);
+    if (call.Mem_Unit > 0) orvl::Close_Unit(call.Mem_Unit);
+  } else if (call.Mem_Unit > 0) {
+    (void)orvl::Flush_Unit(call.Mem_Unit);
+  }
+  if (it.Fou == 5 && last && orvl::Unit_Is_Connected(Fourier)) {
+    (void)orvl::Flush_Unit(Fourier);
+    MERGE_FOU_EQUIVALENTS(Fourier, 1);
+    orvl::Close_Unit(Fourier);
+  }
+  if (call.Prf_Open) orvl::Close_Unit(Int_Prf_Unit);
+  const auto& phi = Phase_Data_Set(call.Phase).Items;
+  const std::int32_t jbt = std::abs(phi.Jbt);
+  if (!Intensities_Error && (jbt == 1 || jbt == 5) && phi.MAG_MERGE != 0) {
+    float rf = 0.0f;
+    MERGE_MAG_EQUIVALENTS(call.Pattern, call.Phase, rf);
+  }
+}
+
+}  // namespace ks::rfact
