@@ -417,6 +417,7 @@ struct Int_File_Data_Type {
   float Sum_Flip_Dev = 0.0f;   ///< flipping ratios: sum |R - 1|
   float Sum_Flip_Dev_w = 0.0f; ///< flipping ratios: sum (|R - 1|/sigma)^2
   float Variance_Factor = 1.0f;  ///< multiplies the variances when Rmuc > 0.9 (used above 0.1)
+  std::array<float, 3> Laue_Factors{};  ///< the three factors of the Laue-symmetry list, 1.0 once it is built
 };
 inline Fixed_Table<Int_File_Data_Type, NPHT, NPATT> INT_FILE_DATA;  ///< (phase, pattern)
 struct Phase_Orientation_Type {
