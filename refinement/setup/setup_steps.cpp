@@ -22,7 +22,6 @@ void WRITE_PHASE_CONSTRAINTS(std::int32_t) {}
 void WRITE_MAGNETIC_FORM_TABLE(std::int32_t, std::int32_t) {}
 
 void GEN_REFLECTIONS_SSG(std::int32_t, std::int32_t) { Refuse("The superspace reflection generation"); }
-void READ_REFLECTIONS(std::int32_t, std::int32_t, std::int32_t) { Refuse("Reading reflections from a file"); }
 void READ_LAUE_INTENS(std::int32_t, std::int32_t) { Refuse("The Laue intensity reader"); }
 void LAUE_WAVELENGTH_HISTOGRAM() { Refuse("The Laue wavelength histogram"); }
 
