@@ -22,6 +22,7 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/main/run_files.hpp"
+#include "refinement/setup/counted_lines.hpp"
 #include "refinement/setup/reflection_generation.hpp"
 #include "refinement/setup/setup_output.hpp"
 #include "refinement/setup/setup_steps.hpp"
@@ -133,15 +134,11 @@ class Int_File_Reader {
     OPEN_FILE_BY_CODE(6, p_, k_);
     if (PCR_Error) Setup_Stop(orvl::Trim_Text(PCR_Error_Text));
     name_ = orvl::Unit_File_Name(Int_Unit);
+    file_.Name = name_;
     return true;
   }
 
-  bool Next(std::string& line) {
-    if (orvl::Read_Record(Int_Unit, line) != orvl::Iostat_OK) return false;
-    ++line_no_;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
-  }
+  bool Next(std::string& line) { return file_.Next(line); }
 
   /// The next line whose first non-blank character is not "!" or "#" (blank lines skipped).
   bool Next_Free(std::string& line) {
@@ -153,11 +150,7 @@ class Int_File_Reader {
     return false;
   }
 
-  [[noreturn]] void Stop_At_Line(const std::string& text) {
-    WRITE_MESSAGE(" Integrated-intensity file: " + name_ + ", at line " + std::to_string(line_no_));
-    Line(text);
-    Setup_Stop(text);
-  }
+  [[noreturn]] void Stop_At_Line(const std::string& text) { file_.Stop_At_Line(text); }
 
   /// A free-format line of `n` reals that must be there.
   void Read_Reals(float* v, std::size_t n, const char* what) {
@@ -307,7 +300,7 @@ class Int_File_Reader {
     std::string line;
     std::int32_t n = -1;
     if (!Next_Free(line) || orvl::List_Read(line, n) != orvl::Iostat_OK || n != nvk_) {
-      WRITE_MESSAGE(" Integrated-intensity file: " + name_ + ", at line " + std::to_string(line_no_));
+      file_.Write_Location();
       Setup_Stop(" Wrong number of k-vectors!! ");
     }
     for (std::int32_t j = 1; j <= nvk_; ++j) {
@@ -319,7 +312,7 @@ class Int_File_Reader {
         ok = orvl::List_Read(line, v) == orvl::Iostat_OK;
       }
       if (!ok) {
-        WRITE_MESSAGE(" Integrated-intensity file: " + name_ + ", at line " + std::to_string(line_no_));
+        file_.Write_Location();
         Setup_Stop(" Error reading the k-vectors!! ");
       }
       for (std::int32_t c = 1; c <= 3; ++c)
@@ -368,7 +361,7 @@ class Int_File_Reader {
 
   /// A line that does not read ends the list; the listing and the screen say where.
   void Warn_Unread_Line() {
-    const std::string where = " => Reading of reflections ended at line " + std::to_string(line_no_) + " of file " +
+    const std::string where = " => Reading of reflections ended at line " + std::to_string(file_.Line_Number) + " of file " +
                               name_ + ": the line does not read with the format " + format_;
     Line(where);
     WRITE_MESSAGE(where);
@@ -528,7 +521,7 @@ class Int_File_Reader {
   [[noreturn]] void Too_Many() {
     Line(orvl::Fortran_Write("(a,i8)", " -> Too many reflections!!! More than :", MaxREFLX));
     WRITE_MESSAGE_NUM(" Too many reflections, more than :", MaxREFLX, 0.0f, 1);
-    WRITE_MESSAGE(" Integrated-intensity file: " + name_ + ", at line " + std::to_string(line_no_));
+    file_.Write_Location();
     Setup_Stop(" Too many reflections ");
   }
 
@@ -637,7 +630,7 @@ class Int_File_Reader {
   Int_File_Data_Type& st_;
   const orvl::Space_Group_Type* group_ = nullptr;
   std::string name_, title_, format_;
-  long line_no_ = 0;
+  Counted_Lines_Type file_{Int_Unit, "Integrated-intensity file", "", 0};
   std::int32_t data_width_ = 0;
   Header_Type header_;
   std::int32_t c_ = 0, c0_ = 0, m_ = 0, nvk_ = 0;

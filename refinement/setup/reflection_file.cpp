@@ -19,6 +19,7 @@
 #include "refinement/main/messages.hpp"
 #include "refinement/main/run_files.hpp"
 #include "refinement/profile/reflection_order.hpp"
+#include "refinement/setup/counted_lines.hpp"
 #include "refinement/setup/reflection_generation.hpp"
 #include "refinement/setup/setup_output.hpp"
 #include "refinement/setup/setup_steps.hpp"
@@ -136,26 +137,18 @@ class File_Reader {
                                     orvl::Unit_Position::Rewind) != orvl::Iostat_OK)
         Setup_Stop(" => Error opening the file " + name_);
       Line(" => Reflections file name: " + name_);
+      file_.Name = name_;
       return true;
     }
     OPEN_FILE_BY_CODE(6, p_, k_);
     if (PCR_Error) Setup_Stop(orvl::Trim_Text(PCR_Error_Text));
     name_ = orvl::Unit_File_Name(Hkl_Unit);
+    file_.Name = name_;
     return true;
   }
 
-  bool Next(std::string& line) {
-    if (orvl::Read_Record(Hkl_Unit, line) != orvl::Iostat_OK) return false;
-    ++line_no_;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
-  }
-
-  [[noreturn]] void Stop_At_Line(const std::string& text) {
-    WRITE_MESSAGE(" Reflections file: " + name_ + ", at line " + std::to_string(line_no_));
-    Line(text);
-    Setup_Stop(text);
-  }
+  bool Next(std::string& line) { return file_.Next(line); }
+  [[noreturn]] void Stop_At_Line(const std::string& text) { file_.Stop_At_Line(text); }
 
   /// The next line, which must be there.
   std::string Required_Line(const char* what) {
@@ -197,7 +190,7 @@ class File_Reader {
       std::int32_t n = -1;
       if (orvl::Fortran_Read(line, "(31x,i3)", n) != orvl::Iostat_OK || n != nvk_) {
         WRITE_MESSAGE(" => Header: " + orvl::Trim_Text(heading_));
-        WRITE_MESSAGE(" Reflections file: " + name_ + ", at line " + std::to_string(line_no_));
+        file_.Write_Location();
         Setup_Stop(" Wrong number of k-vectors!! ");
       }
       if (magnetic_line_) Required_Line("its magnetic line");
@@ -229,7 +222,7 @@ class File_Reader {
       if ((irf_ == 1 && ph_.Sol == 1) || irf_ == 2 || irf_ == 3) orvl::fortran_detail::Add(t, r.Value_1);
       if (irf_ == 3) orvl::fortran_detail::Add(t, r.Value_2);
       if (orvl::List_Read_Targets(line, t) != orvl::Iostat_OK) {
-        const std::string where = " => Reading of reflections ended at line " + std::to_string(line_no_) +
+        const std::string where = " => Reading of reflections ended at line " + std::to_string(file_.Line_Number) +
                                   " of file " + name_ + ": the line does not read as a reflection record";
         Line(where);
         WRITE_MESSAGE(where);
@@ -251,7 +244,7 @@ class File_Reader {
   bool magnetic_line_ = false;
   bool named_ = false;
   std::string name_, heading_;
-  long line_no_ = 0;
+  Counted_Lines_Type file_{Hkl_Unit, "Reflections file", "", 0};
 };
 
 }  // namespace

@@ -24,8 +24,6 @@ namespace {
 
 constexpr int Message_Unit = 34;
 
-bool Failed(int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }
-
 class Int_File_Test : public ks::testing_support::Setup_Test {
  protected:
   void SetUp() override {
@@ -247,18 +245,12 @@ struct Stop_Case {
 class Int_File_Stop_Test : public Int_File_Test, public ::testing::WithParamInterface<Stop_Case> {};
 
 TEST_P(Int_File_Stop_Test, EndsTheRun) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   const Stop_Case& c = GetParam();
   NREF(1, 1) = c.generated;
   if (c.file != nullptr) Write_Int(c.file);
   // The child of the death test writes its messages to a file that the parent reads back.
-  const std::string messages = ks::test::Temp_Path(std::string("int_stop_") + c.name + ".msg");
-  orvl::Close_Unit(Message_Unit);
-  orvl::Open_Unit(Message_Unit, messages, orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-  EXPECT_EXIT(READ_INTEGRATED_INTENSITIES(1, 2), Failed, "");
-  orvl::Close_Unit(Message_Unit);
-  std::string text;
-  for (const std::string& l : ks::test::Caught_Output::Read(messages)) text += l + "\n";
+  const std::string text = ks::test::Messages_Of_Stopped_Run(std::string("int_stop_") + c.name, Message_Unit,
+                                                             [] { READ_INTEGRATED_INTENSITIES(1, 2); });
   EXPECT_TRUE(std::regex_search(text, std::regex(c.message))) << text;
 }
 

@@ -24,8 +24,6 @@ namespace {
 
 constexpr int Message_Unit = 34;
 
-bool Failed(int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }
-
 class File_Test : public ks::testing_support::Setup_Test {
  protected:
   void SetUp() override {
@@ -164,18 +162,12 @@ struct Stop_Case {
 class File_Stop_Test : public File_Test, public ::testing::WithParamInterface<Stop_Case> {};
 
 TEST_P(File_Stop_Test, EndsTheRun) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   const Stop_Case& c = GetParam();
   Phase_Data_Set(1).Items.Nvk = 1;
   if (c.named) Phase_Pattern_Data(1, 1).Hkl_File = (dir / "named.hkl").string();
   if (c.file != nullptr) Write(c.named ? "named.hkl" : "run1.hkl", c.file);
-  const std::string messages = ks::test::Temp_Path(std::string("hkl_stop_") + c.name + ".msg");
-  orvl::Close_Unit(Message_Unit);
-  orvl::Open_Unit(Message_Unit, messages, orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-  EXPECT_EXIT(READ_REFLECTIONS(1, MaxREFLX, 1), Failed, "");
-  orvl::Close_Unit(Message_Unit);
-  std::string text;
-  for (const std::string& l : ks::test::Caught_Output::Read(messages)) text += l + "\n";
+  const std::string text = ks::test::Messages_Of_Stopped_Run(std::string("hkl_stop_") + c.name, Message_Unit,
+                                                             [] { READ_REFLECTIONS(1, MaxREFLX, 1); });
   EXPECT_TRUE(std::regex_search(text, std::regex(c.message))) << text;
 }
 
