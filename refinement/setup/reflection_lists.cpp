@@ -34,7 +34,6 @@ void Line(const std::string& text) { Setup_List_Line(text); }
 }
 
 void Load_Working_Values(std::int32_t k, std::int32_t p) {
-  SETUP_PATTERN = p;
   SET_UVW_LAMBDA(k, p);
   if (Phase_Pattern_Data(k, p).Items.Npr == 7)
     PATTERN_WORK_XY(p) = {PHASE_PARAMS(k, Phase_Slot::X, p).Value, PHASE_PARAMS(k, Phase_Slot::Y, p).Value};
@@ -224,6 +223,7 @@ void SET_PHASE_REFLECTIONS(std::int32_t k) {
 
 void BUILD_PATTERN_REFLECTIONS(std::int32_t k, std::int32_t p) {
   {
+    SETUP_PATTERN = p;
     Build_List(k, p);
     if (PCR_Error) return;
     CLAMP_PLOT_RANGE(p);

@@ -183,7 +183,7 @@ TEST_F(Lists_Test, LaueModeTakesOnePhasePerPatternAndIgnoresTheSwitch) {
   Contributing(1, 5);
   orvl::Set_SpaceGroup("P m -3 m", Phase_Data_Set(1).Space_Group);
   orvl::Set_Cell_Metrics({4.0f, 4.0f, 4.0f}, {90.0f, 90.0f, 90.0f}, Phase_Data_Set(1).Cell);
-  SETUP_PATTERN = 1;
+  SETUP_PATTERN = 0;  // the set-up names the pattern it builds
   BUILD_PATTERN_REFLECTIONS(1, 1);  // no illegal-switch stop: the Laue generator builds the list
   EXPECT_FALSE(PCR_Error) << PCR_Error_Text;
   EXPECT_GT(NREF(1, 1), 0);
