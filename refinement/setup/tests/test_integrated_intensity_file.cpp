@@ -180,6 +180,30 @@ TEST_F(Int_File_Test, ExtinctionFactorsOfTheFile) {
   EXPECT_FLOAT_EQ(REFS(100, 2, 1), 0.2f);
 }
 
+// Time-of-flight single-crystal lines: wavelength, 2theta and the factor of each reflection;
+// the phase's Becker-Coppens model takes cos 2theta; the UB matrix is kept and listed.
+TEST_F(Int_File_Test, TimeOfFlightLinesAndOrientationMatrix) {
+  Phase_Pattern_Data(1, 1).Items.Jtyp = -1;
+  Phase_Data_Set(1).Items.Ext_Model = 2;
+  Write_Int("t\n(3i4,2f8.2,i4,4f8.4)\n1.0 0 0 0 0 1\n0.1 0 0\n0 0.2 0\n0 0 0.3\n"
+            "   1   1   0  100.00    2.00   1  1.2000 90.0000  0.5000  2.0000\n");
+  READ_INTEGRATED_INTENSITIES(1, 1);
+  ASSERT_EQ(NREF_INT(1, 1), 1);
+  EXPECT_FLOAT_EQ(REFS(100, 5, 1), 1.2f);
+  EXPECT_FLOAT_EQ(REFS(100, 6, 1), 0.5f);
+  const float vol = 5.0f * 6.0f * 7.0f, l4 = 1.2f * 1.2f * 1.2f * 1.2f;
+  EXPECT_NEAR(REFS(100, 1, 1), 1000.0f * 2.0f * l4 / (vol * vol * 0.5f), 1e-6f);  // sin^2(45 deg) = 0.5
+  EXPECT_NEAR(REFS(100, 2, 1), 0.58f, 1e-5f);  // cos 90 deg = 0
+  EXPECT_NEAR(REFS(100, 3, 1), 0.02f, 1e-6f);
+  EXPECT_EQ(PHASE_ORIENTATION(1).UB_mat, 1);
+  EXPECT_FLOAT_EQ(PHASE_ORIENTATION(1).UB[2][2], 0.3f);
+  const std::string out = Read("listing.txt");
+  EXPECT_NE(out.find(" -> T.O.F. Single Xtal data "), std::string::npos);
+  EXPECT_NE(out.find(" -> Extinction correction of type: Becker-Coppens Gaussian"), std::string::npos);
+  EXPECT_NE(out.find(" -> Orientation Matrix (UB):   0.100000  0.000000  0.000000"), std::string::npos);
+  PHASE_ORIENTATION(1) = Phase_Orientation_Type{};
+}
+
 // Powder peak clusters of X-rays: the powder line, code 0 made 1, multiplicity and factor.
 TEST_F(Int_File_Test, PowderClustersTakeMultiplicityAndLpaFactor) {
   Phase_Pattern_Data(1, 1).Items.Jtyp = 0;
