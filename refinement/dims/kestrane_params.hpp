@@ -417,7 +417,6 @@ struct Int_File_Data_Type {
   float Sum_Flip_Dev = 0.0f;   ///< flipping ratios: sum |R - 1|
   float Sum_Flip_Dev_w = 0.0f; ///< flipping ratios: sum (|R - 1|/sigma)^2
   float Variance_Factor = 1.0f;  ///< multiplies the variances when Rmuc > 0.9 (used above 0.1)
-  std::array<float, 3> Laue_Factors{};  ///< the three factors of the Laue-symmetry list, 1.0 once it is built
 };
 inline Fixed_Table<Int_File_Data_Type, NPHT, NPATT> INT_FILE_DATA;  ///< (phase, pattern)
 struct Phase_Orientation_Type {
@@ -465,6 +464,10 @@ inline constexpr std::int32_t MIN_SPECIAL_REFLECTIONS = 200;
 inline constexpr std::int32_t N_MAGDOM_RECORDS = 3;
 inline constexpr std::int32_t N_MAGDOM_DOMAINS = 24;
 inline Fixed_Table<Magdom_Record_Type, N_MAGDOM_RECORDS> MAGDOM_PARAMS;  ///< (record)
+
+// Reflections by Laue symmetry of a single-crystal simulation: the three integrated-intensity
+// factors of each phase in each pattern, 1.0 once the list is built (phase, pattern).
+inline Fixed_Table<std::array<float, 3>, NPHT, NPATT> LAUE_INT_FACTORS;
 
 // ----------------------------------------------------------------------------
 // Values the run set-up leaves for the cycles: calculation modes, cell volumes, the

@@ -68,7 +68,7 @@ class Laue_Generator {
     Line(orvl::Fortran_Write("(a,i7)", " => The final number of reflections is: ", n_));
     NREF_INT(k_, p_) = n_;
     NREF_SECOND(k_, p_) = n_;
-    INT_FILE_DATA(k_, p_).Laue_Factors = {1.0f, 1.0f, 1.0f};
+    LAUE_INT_FACTORS(k_, p_) = {1.0f, 1.0f, 1.0f};
   }
 
  private:
