@@ -491,6 +491,10 @@ inline constexpr std::int32_t N_MAGDOM_RECORDS = 3;
 inline constexpr std::int32_t N_MAGDOM_DOMAINS = 24;
 inline Fixed_Table<Magdom_Record_Type, N_MAGDOM_RECORDS> MAGDOM_PARAMS;  ///< (record)
 
+// Reflections by Laue symmetry of a single-crystal simulation: the three integrated-intensity
+// factors of each phase in each pattern, 1.0 once the list is built (phase, pattern).
+inline Fixed_Table<std::array<float, 3>, NPHT, NPATT> LAUE_INT_FACTORS;
+
 // ----------------------------------------------------------------------------
 // Values the run set-up leaves for the cycles: calculation modes, cell volumes, the
 // half-widths of both wavelengths, the work matrices of the phases and the additional

@@ -28,6 +28,7 @@
 #include "refinement/profile/profile_store.hpp"
 #include "refinement/profile/reflection_order.hpp"
 #include "refinement/profile/resolution_file.hpp"
+#include "refinement/setup/candidate_set.hpp"
 #include "refinement/setup/profile_block.hpp"
 #include "refinement/setup/reflection_lists.hpp"
 #include "refinement/setup/setup_output.hpp"
@@ -223,6 +224,14 @@ orvl::Space_Group_Type Generation_Group(std::int32_t pattern, std::int32_t phase
 // Positions
 // ---------------------------------------------------------------------------
 
+/// Geometric factor L of an entry, with sin(theta), cos(theta) and d of its reflection.
+struct Entry_Factors_Type {
+  float L = 0.0f;
+  float Sin = 0.0f;
+  float Cos = 1.0f;
+  float D = 0.0f;
+};
+
 /// Stored position, window-test position and column 4 of a reflection of s = sin(theta)/lambda.
 struct Position_Type {
   bool Valid = false;
@@ -290,58 +299,6 @@ Position_Type Reflection_Position(std::int32_t pattern, float s, float lambda, f
 }
 
 // ---------------------------------------------------------------------------
-// Repeat test of the satellites: a hash of the candidates on a grid of cells much wider
-// than the tolerance. A probe looks in the cell of the point and, along an axis, in the
-// neighbouring cell only when the point lies within the tolerance of that border, so it
-// finds exactly the stored candidates within the tolerance in every component.
-// ---------------------------------------------------------------------------
-class Candidate_Set {
- public:
-  explicit Candidate_Set(float tolerance) : t_(tolerance) {}
-  std::size_t Size() const { return stored_.size(); }
-  void Add(const HklR_Vector& c) {
-    cells_[Key(Cell(c))].push_back(static_cast<std::int32_t>(stored_.size()));
-    stored_.push_back(c);
-  }
-  /// A stored q with every component of c - q below the tolerance in magnitude.
-  bool Contains(const HklR_Vector& c) const {
-    const std::array<std::int64_t, 3> base = Cell(c);
-    std::array<std::array<std::int64_t, 2>, 3> range{};
-    for (std::size_t i = 0; i < 3; ++i) {
-      const double lo = static_cast<double>(base[i]) * Grid, x = c[i];
-      range[i] = {base[i] - (x - lo < t_ ? 1 : 0), base[i] + (lo + Grid - x <= t_ ? 1 : 0)};
-    }
-    for (std::int64_t i = range[0][0]; i <= range[0][1]; ++i)
-      for (std::int64_t j = range[1][0]; j <= range[1][1]; ++j)
-        for (std::int64_t k = range[2][0]; k <= range[2][1]; ++k) {
-          const auto it = cells_.find(Key({i, j, k}));
-          if (it == cells_.end()) continue;
-          for (std::int32_t q : it->second)
-            if (Close(c, stored_[static_cast<std::size_t>(q)])) return true;
-        }
-    return false;
-  }
-
- private:
-  static constexpr double Grid = 1.0 / 64.0;
-  static std::array<std::int64_t, 3> Cell(const HklR_Vector& c) {
-    return {static_cast<std::int64_t>(std::floor(c[0] / Grid)), static_cast<std::int64_t>(std::floor(c[1] / Grid)),
-            static_cast<std::int64_t>(std::floor(c[2] / Grid))};
-  }
-  static std::uint64_t Key(const std::array<std::int64_t, 3>& g) {
-    std::uint64_t k = 1469598103934665603ull;
-    for (std::int64_t v : g) k = (k ^ static_cast<std::uint64_t>(v)) * 1099511628211ull;
-    return k;
-  }
-  bool Close(const HklR_Vector& a, const HklR_Vector& b) const {
-    return std::abs(a[0] - b[0]) < t_ && std::abs(a[1] - b[1]) < t_ && std::abs(a[2] - b[2]) < t_;
-  }
-  float t_;
-  std::vector<HklR_Vector> stored_;
-  std::unordered_map<std::uint64_t, std::vector<std::int32_t>> cells_;
-};
-
-// ---------------------------------------------------------------------------
 // The generation of one phase in one pattern
 // ---------------------------------------------------------------------------
 class Generator {
@@ -377,8 +334,72 @@ class Generator {
     SORT_REFLECTIONS(p_, MaxREFLX, k_);
   }
 
+  /// The records of a reflections file within the limits, stored as generated reflections;
+  /// returns the number stored.
+  std::int32_t Store_File(const Generation_Limits_Type& lim, std::span<const File_Reflection_Type> records) {
+    lim_ = lim;
+    multiplier_ = 1.0f;
+    file_mode_ = true;
+    for (const File_Reflection_Type& r : records) File_Record(r);
+    NREF(k_, p_) = static_cast<std::int32_t>(n_ - s0_);
+    return NREF(k_, p_);
+  }
+
  private:
   enum class Pass { Origin, First, Second };
+
+  void File_Record(const File_Reflection_Type& r) {
+    HklR_Vector c{static_cast<float>(r.H[0]), static_cast<float>(r.H[1]), static_cast<float>(r.H[2])};
+    if (r.Ivk >= 1 && r.Ivk <= nvk_) {
+      const HklR_Vector kv = Vector(r.Ivk);
+      for (std::size_t a = 0; a < 3; ++a) c[a] += kv[a];
+    }
+    const float s = orvl::HklR_Sinth_Lambda(c, Phase_Data_Set(k_).Cell);
+    if (s > lim_.S_Max) return;
+    if (n_ > capacity_ - 2) Too_Many();
+    const std::int32_t jbt = ph_.Jbt, irf = std::abs(ppi_.Irf);
+    for (std::int32_t w = 1; w <= (two_wavelengths_ ? 2 : 1); ++w) {
+      const float lambda = w == 1 ? pi_.Lambda1 : pi_.Lambda2;
+      const Position_Type pos = Reflection_Position(p_, s, lambda, Shift(c, s, lambda), zero_);
+      if (!pos.Valid || pos.Window < lim_.A_Min || pos.Window > lim_.A_Max) continue;
+      const Entry_Factors_Type e = Store(c, r.H, r.Ivk, r.Mult, w, s, pos);
+      const float ratio = w == 1 ? 1.0f : Global_Value(Global_Slot::Ratio, p_);
+      const float below = static_cast<float>(r.Mult) * e.L;
+      const float scale = Phase_Value(k_, Phase_Slot::Scale, p_);
+      float value = r.Value_1;
+      if (std::abs(jbt) == 2 || std::abs(jbt) == 3) {
+        if (jbt == -3 || (jbt == -2 && irf == 2)) FF(n_, p_) = value * value;
+        Orientation_Correction(c, s, e.Sin);
+        if (jbt == 3)
+          FF(n_, p_) = Ratio_Of(value * ratio, below * CORR(n_, p_));
+        else if (jbt == 2 && irf == 2)
+          FF(n_, p_) = Ratio_Of(value * ratio, below * scale);
+        else if (std::abs(jbt) == 2 && irf == 1 && Observed_Points())
+          FF(n_, p_) = Ratio_Of(Observed_Estimate(Cell_Angle_Term(), e.Sin, e.Cos, e.D) * ratio, below * scale);
+      } else if (irf == 2) {
+        REFS(n_, 3, p_) = e.L * value;
+      }
+      if (irf == 3) {
+        ASFA(n_, p_) = r.Value_1;
+        BSFA(n_, p_) = r.Value_2;
+      }
+      if (irf == 1 && ph_.Sol == 1) FHASEN(n_, p_) = r.Value_1;
+    }
+  }
+
+  /// The quotient, or 0.001 when the divisor gives no finite value.
+  static float Ratio_Of(float top, float below) {
+    const float q = below != 0.0f ? top / below : 0.0f;
+    return below != 0.0f && std::isfinite(q) ? q : 0.001f;
+  }
+
+  /// sqrt(1 - cos^2 alpha - cos^2 beta - cos^2 gamma + 2 cos alpha cos beta cos gamma) of the
+  /// phase's working cell.
+  float Cell_Angle_Term() const {
+    const auto& ang = Phase_Data_Set(k_).Cell.Cell_Ang;
+    const float ca = orvl::Cos_Deg_sp(ang[0]), cb = orvl::Cos_Deg_sp(ang[1]), cg = orvl::Cos_Deg_sp(ang[2]);
+    return std::sqrt(std::max(1.0f - ca * ca - cb * cb - cg * cg + 2.0f * ca * cb * cg, 0.0f));
+  }
 
   /// The listing lines of the limits, the announced files and the user limit.
   void List_Limits(std::int32_t count) const {
@@ -479,8 +500,8 @@ class Generator {
     }
   }
 
-  void Store(const HklR_Vector& c, const Hkl_Vector& code_h, std::int32_t j, std::int32_t mult, std::int32_t w,
-             float s, const Position_Type& pos) {
+  Entry_Factors_Type Store(const HklR_Vector& c, const Hkl_Vector& code_h, std::int32_t j, std::int32_t mult,
+                           std::int32_t w, float s, const Position_Type& pos) {
     if (n_ + 1 > capacity_) Too_Many();
     ++n_;
     if (nvk_ > 0) {
@@ -495,7 +516,7 @@ class Generator {
     REFS(n_, 2, p_) = pos.Stored;
     REFS(n_, 4, p_) = pos.Column_4;
     REFS(n_, 5, p_) = REFS(n_, 6, p_) = 0.0f;
-    Profile_Values(c, w, s, pos);
+    return Profile_Values(c, w, s, pos);
   }
 
   /// A reflection with individual profile parameters (one of the phase's special
@@ -549,8 +570,9 @@ class Generator {
                        Broadening_Reflection(c, s), nullptr);
   }
 
-  /// Widths, geometric factor and starting intensity of the entry just stored.
-  void Profile_Values(const HklR_Vector& c, std::int32_t w, float s, const Position_Type& pos) {
+  /// Widths, geometric factor and starting intensity of the entry just stored; returns its
+  /// geometric factor and angles.
+  Entry_Factors_Type Profile_Values(const HklR_Vector& c, std::int32_t w, float s, const Position_Type& pos) {
     const float lambda = w == 1 ? pi_.Lambda1 : pi_.Lambda2;
     const float d = s > 0.0f ? 0.5f / s : 0.0f;
     const Broadening_Reflection_Type br = Broadening_Reflection(c, s);
@@ -575,6 +597,7 @@ class Generator {
     const float l = Geom_Factor(settings_, rmua_, Global_Value(9, p_), d, sn, cs, pg, w);
     REFS(n_, 3, p_) = l * multiplier_ * Layer_Factor(c);
     if (std::abs(ph_.Jbt) == 2 && NATM(k_) == 0) Starting_Intensity(c, s, sn, cs, d, l);
+    return {l, sn, cs, d};
   }
 
   /// Gaussian and Lorentzian widths of a 2theta reflection by the phase's profile function.
@@ -618,9 +641,19 @@ class Generator {
   /// Starting intensity of a profile-matching phase without atoms, from the observed counts
   /// above the background at the point nearest to the reflection.
   void Starting_Intensity(const HklR_Vector& c, float s, float sn, float cs, float d, float l) {
-    const std::int32_t npts = std::min(pi_.NPTS, MaxPOINT);
     FF(n_, p_) = 0.001f;
-    if (npts < 2 || !Y.Allocated() || !BK.Allocated()) return;
+    if (!Observed_Points()) return;
+    Orientation_Correction(c, s, sn);
+    const float top = Observed_Estimate(Phase_Data_Set(k_).Cell.Dir_Vol, sn, cs, d);
+    const float below = l * Phase_Value(k_, Phase_Slot::Scale, p_) * CORR(n_, p_) * static_cast<float>(MLT(n_, p_));
+    // A reflection with no geometric weight keeps the floor value.
+    FF(n_, p_) = below != 0.0f && std::isfinite(below) ? top / below : 0.001f;
+  }
+
+  bool Observed_Points() const { return std::min(pi_.NPTS, MaxPOINT) >= 2 && Y.Allocated() && BK.Allocated(); }
+
+  /// The preferred-orientation correction of the entry just stored, into CORR.
+  void Orientation_Correction(const HklR_Vector& c, float s, float sn) {
     const std::array<float, 3> h{c[0], c[1], c[2]};
     const float q = 4.0f * s * s;
     float f2 = 1.0f;
@@ -628,6 +661,13 @@ class Generator {
     if (pi_.Uni == 0) PREF_ORIENT_CW(p_, 1, i32, k_, q, s * s, h, WORK_METRIC, sn * sn, f2, 0);
     if (pi_.Uni == 1) PREF_ORIENT_TOF(p_, i32, k_, q, s * s, h, WORK_METRIC, f2, 0);
     if (pi_.Uni == 2) PREF_ORIENT_ENERGY(p_, i32, k_, q, s * s, h, WORK_METRIC, f2, 0);
+  }
+
+  /// The observed counts above the background at the point nearest to the entry just
+  /// stored, times its width over the intensity-estimate factor (whose cell term is `vol`),
+  /// at least 0.001.
+  float Observed_Estimate(float vol, float sn, float cs, float d) const {
+    const std::int32_t npts = std::min(pi_.NPTS, MaxPOINT);
     const float pos = REFS(n_, 2, p_);
     std::int32_t i = 1;
     if (pi_.CONST_STEP == 1 && pi_.Step > 0.0f)
@@ -636,21 +676,18 @@ class Generator {
       i = orvl::Locate_In_Sorted(std::span<const float>(&TXV(1, p_), static_cast<std::size_t>(npts)), npts, pos);
     i = std::clamp(i, 1, npts);
     const float step = (TXV(npts, p_) - TXV(1, p_)) / static_cast<float>(npts - 1);
-    const float vol = Phase_Data_Set(k_).Cell.Dir_Vol;
     float f = 0.0f;
     if (pi_.Uni == 0 && pi_.Lambda1 > 0.0f)
       f = 0.8772982f * vol * step / (pi_.Lambda1 * pi_.Lambda1 * pi_.Lambda1) * sn * sn * cs;
     else if ((pi_.Uni == 1 || pi_.Uni == 2) && Global_Value(Global_Slot::Dtt1, p_) != 0.0f)
       f = 4.0f * Pi * vol * step / Global_Value(Global_Slot::Dtt1, p_) / (pi_.Uni == 1 ? d * d * d * d : d * d);
-    const float top = std::max(std::fabs(Y(i, p_) - BK(i, p_)) * REFS(n_, 1, p_) / std::max(f, 1.0f), 0.001f);
-    const float below = l * Phase_Value(k_, Phase_Slot::Scale, p_) * CORR(n_, p_) * static_cast<float>(MLT(n_, p_));
-    // A reflection with no geometric weight keeps the floor value.
-    FF(n_, p_) = below != 0.0f && std::isfinite(below) ? top / below : 0.001f;
+    return std::max(std::fabs(Y(i, p_) - BK(i, p_)) * REFS(n_, 1, p_) / std::max(f, 1.0f), 0.001f);
   }
 
   [[noreturn]] void Too_Many() const {
     List_Line(orvl::Fortran_Write("(i8,a)", MaxREFLX, "  Too many reflections"));
     WRITE_MESSAGE(orvl::Fortran_Write("(a,i8)", " Too many reflections", MaxREFLX));
+    if (file_mode_) WRITE_MESSAGE_NUM(" For pattern number: ", p_, 0.0f, 1);
     WRITE_MESSAGE_STOP(" Too many reflections ", 1);
     std::abort();
   }
@@ -675,6 +712,7 @@ class Generator {
   std::array<float, 21> shift_{};
   float zero_ = 0.0f;
   float multiplier_ = 1.0f;
+  bool file_mode_ = false;
 };
 
 }  // namespace
@@ -713,6 +751,12 @@ Generation_Limits_Type Generation_Limits(std::int32_t pattern, std::int32_t phas
   g.A_Min = pi.Thmin;
   g.A_Max = pi.Thmax;
   return g;
+}
+
+std::int32_t STORE_FILE_REFLECTIONS(std::int32_t pattern, std::int32_t capacity, std::int32_t phase,
+                                    const Generation_Limits_Type& limits,
+                                    std::span<const File_Reflection_Type> records) {
+  return Generator(pattern, capacity, phase).Store_File(limits, records);
 }
 
 void GEN_REFLECTIONS(std::int32_t pattern, std::int32_t capacity, std::int32_t phase) {

@@ -6,6 +6,7 @@
 // phase's segment by position.
 #pragma once
 #include <cstdint>
+#include <span>
 
 #include "library/reflections/hkl_utilities.hpp"
 
@@ -44,5 +45,24 @@ Generation_Limits_Type Generation_Limits(std::int32_t pattern, std::int32_t phas
 /// by position. `capacity` is the reflection capacity of a pattern (MaxREFLX). A list
 /// that would pass the capacity ends the run with " Too many reflections ".
 void GEN_REFLECTIONS(std::int32_t pattern, std::int32_t capacity, std::int32_t phase);
+
+/// One record of a reflections file: indices, propagation-vector number (0 without one),
+/// multiplicity and the values after them (the phase, the intensity, or A and B).
+struct File_Reflection_Type {
+  orvl::Hkl_Vector H{};
+  std::int32_t Ivk = 0;
+  std::int32_t Mult = 0;
+  float Value_1 = 0.0f;
+  float Value_2 = 0.0f;
+};
+
+/// Stores the records of a reflections file of phase `phase` in pattern `pattern` as the
+/// phase's segment, with the positions, widths and factors of generated reflections: a
+/// record beyond limits.S_Max is skipped, a wavelength whose position falls outside
+/// [A_Min, A_Max] too. Sets NREF(phase, pattern) and returns it; the segment is not sorted.
+/// A list that would pass the capacity ends the run with " Too many reflections ".
+std::int32_t STORE_FILE_REFLECTIONS(std::int32_t pattern, std::int32_t capacity, std::int32_t phase,
+                                    const Generation_Limits_Type& limits,
+                                    std::span<const File_Reflection_Type> records);
 
 }  // namespace ks

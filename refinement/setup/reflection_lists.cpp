@@ -223,6 +223,7 @@ void SET_PHASE_REFLECTIONS(std::int32_t k) {
 
 void BUILD_PATTERN_REFLECTIONS(std::int32_t k, std::int32_t p) {
   {
+    SETUP_PATTERN = p;
     Build_List(k, p);
     if (PCR_Error) return;
     CLAMP_PLOT_RANGE(p);

@@ -23,6 +23,10 @@ inline std::array<std::array<float, 3>, 3> WORK_METRIC{};
 /// when its profile in the pattern is 7 (Thompson-Cox-Hastings); left as they were otherwise.
 inline Fixed_Table<std::array<float, 2>, NPATT> PATTERN_WORK_XY;
 
+/// The pattern whose list is being built: the pattern whose list the Laue-symmetry generator
+/// builds.
+inline std::int32_t SETUP_PATTERN = 1;
+
 /// Builds the reflection list of phase `phase` in every pattern to which it contributes.
 void SET_PHASE_REFLECTIONS(std::int32_t phase);
 

@@ -301,7 +301,8 @@ void Pattern_Checks(std::int32_t n) {
     Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(k, n).Items;
     // A fixed-scale profile-matching phase always takes its intensities from a file.
     if (std::abs(Phase_Data_Set(k).Items.Jbt) == 2 && pp.Irf != 2) pp.Irf = 2;
-    if (pp.Irf == 4 && RUN_ITEMS.Cry != 4) flipping = true;
+    // Only a file of flipping ratios makes a flipping-ratio phase: F^2 data have nothing to simulate.
+    if (pp.Irf == 4 && RUN_ITEMS.Cry != 4 && INT_FILE_DATA(k, n).Itypdata == 2) flipping = true;
     reflections += std::int64_t{NREF(k, n)} + NREF_INT(k, n);
   }
   if (std::int64_t{Pattern_Data_Set(n).Items.NPTS} >= std::int64_t{MaxPOINT} - reflections)

@@ -21,12 +21,7 @@ void LIST_LAUE_PATTERN(std::int32_t) { Refuse("The Laue-pattern set-up"); }
 void WRITE_PHASE_CONSTRAINTS(std::int32_t) {}
 void WRITE_MAGNETIC_FORM_TABLE(std::int32_t, std::int32_t) {}
 
-void GEN_REFLECTIONS_LAUE(std::int32_t, std::int32_t, const std::optional<std::array<std::array<float, 3>, 3>>&) {
-  Refuse("The reflection generation by Laue symmetry");
-}
 void GEN_REFLECTIONS_SSG(std::int32_t, std::int32_t) { Refuse("The superspace reflection generation"); }
-void READ_REFLECTIONS(std::int32_t, std::int32_t, std::int32_t) { Refuse("Reading reflections from a file"); }
-void READ_INTEGRATED_INTENSITIES(std::int32_t, std::int32_t) { Refuse("The integrated-intensity reader"); }
 void READ_LAUE_INTENS(std::int32_t, std::int32_t) { Refuse("The Laue intensity reader"); }
 void LAUE_WAVELENGTH_HISTOGRAM() { Refuse("The Laue wavelength histogram"); }
 

@@ -78,6 +78,25 @@ inline long Count_Containing(const std::vector<std::string>& lines, const std::s
 /// The run ended with a failure status.
 inline bool Failed(int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }
 
+/// Runs `run` in a death test that must end with a failure status and returns what it wrote
+/// to the message unit `unit` on its way: the child writes to a file of the temporary folder
+/// named by `tag`, which the parent reads back.
+template <class F>
+std::string Messages_Of_Stopped_Run(const std::string& tag, int unit, F&& run) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string path = Temp_Path(tag + ".msg");
+  orvl::Close_Unit(unit);
+  orvl::Open_Unit(unit, path, orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
+  const int saved = MESSAGE_UNIT;
+  MESSAGE_UNIT = unit;
+  EXPECT_EXIT(run(), Failed, "");
+  MESSAGE_UNIT = saved;
+  orvl::Close_Unit(unit);
+  std::string text;
+  for (const std::string& l : Caught_Output::Read(path)) text += l + "\n";
+  return text;
+}
+
 /// Writes `text` to the file `path` (replaced).
 inline void Write_File(const std::string& path, const std::string& text) {
   std::FILE* f = std::fopen(path.c_str(), "wb");

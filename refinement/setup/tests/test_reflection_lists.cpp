@@ -179,10 +179,15 @@ TEST_F(Lists_Test, IllegalReflectionSwitchEndsTheRun) {
 
 TEST_F(Lists_Test, LaueModeTakesOnePhasePerPatternAndIgnoresTheSwitch) {
   RUN_ITEMS.Cry = 4;
+  RUN_ITEMS.SX_Lambda = 0.0f;  // the pattern's wavelength gives the limits
   Contributing(1, 5);
-  BUILD_PATTERN_REFLECTIONS(1, 1);  // no illegal-switch stop: the Laue generator is asked
-  EXPECT_TRUE(PCR_Error);
-  EXPECT_NE(PCR_Error_Text.find("Laue symmetry is not available"), std::string::npos) << PCR_Error_Text;
+  orvl::Set_SpaceGroup("P m -3 m", Phase_Data_Set(1).Space_Group);
+  orvl::Set_Cell_Metrics({4.0f, 4.0f, 4.0f}, {90.0f, 90.0f, 90.0f}, Phase_Data_Set(1).Cell);
+  SETUP_PATTERN = 0;  // the set-up names the pattern it builds
+  BUILD_PATTERN_REFLECTIONS(1, 1);  // no illegal-switch stop: the Laue generator builds the list
+  EXPECT_FALSE(PCR_Error) << PCR_Error_Text;
+  EXPECT_GT(NREF(1, 1), 0);
+  EXPECT_NE(Listing().find(" => Laue symmetry m-3m  will be used to generate HKL for pattern#   1"), std::string::npos);
   Contributing(2, 0);
   EXPECT_EXIT(BUILD_PATTERN_REFLECTIONS(2, 1), ::testing::ExitedWithCode(1), "");
   EXPECT_NE(Listing().find("takes one phase per pattern: phases  1 and  2 both contribute to pattern  1"),

@@ -272,6 +272,10 @@ TEST_F(Checks_Test, FlippingRatiosAreSimulatedOnlyForOnePatternWithoutDomains) {
   Phase_Pattern_Data(1, 1).Items.Irf = 4;
   RUN_ITEMS.Cry = 1;
   INTEGRATED_DATA(1) = true;
+  INT_FILE_DATA(1, 1).Itypdata = 0;
+  FINAL_SETUP_CHECKS();
+  EXPECT_FALSE(PCR_Error);  // F^2 data: no flipping ratios to simulate
+  INT_FILE_DATA(1, 1).Itypdata = 2;
   Phase().N_Domains = 1;
   FINAL_SETUP_CHECKS();
   EXPECT_FALSE(PCR_Error);  // domains: no simulation
@@ -285,6 +289,7 @@ TEST_F(Checks_Test, FlippingRatiosAreSimulatedOnlyForOnePatternWithoutDomains) {
   FINAL_SETUP_CHECKS();
   EXPECT_FALSE(PCR_Error);
   INTEGRATED_DATA(1) = false;
+  INT_FILE_DATA(1, 1).Itypdata = 0;
 }
 
 }  // namespace

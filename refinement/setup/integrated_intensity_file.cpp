@@ -1,0 +1,648 @@
+// integrated_intensity_file.cpp
+// The reader of the integrated-intensity file of a phase in a pattern: title, run-time
+// format, wavelength line, powder and orientation lines, propagation vectors and the
+// reflection lines, stored from the top of the pattern's reflection arrays down, with the
+// statistics of the observations and the header of the data on the listing.
+#include "refinement/setup/integrated_intensity_file.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "library/reflections/hkl_utilities.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "library/text/text_utilities.hpp"
+#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/main/run_files.hpp"
+#include "refinement/setup/counted_lines.hpp"
+#include "refinement/setup/reflection_generation.hpp"
+#include "refinement/setup/setup_output.hpp"
+#include "refinement/setup/setup_steps.hpp"
+
+namespace ks {
+
+float BC_GAUSS_A(float c) { return 0.58f + 0.48f * c + 0.24f * c * c; }
+float BC_GAUSS_B(float c) { return 0.02f - 0.025f * c; }
+float BC_LORENTZ_A(float c) { return 0.025f + 0.285f * c; }
+float BC_LORENTZ_B(float c) { return c > 0.0f ? 0.15f - 0.2f * (0.75f - c) * (0.75f - c) : -0.45f * c; }
+
+float POWDER_LPA_FACTOR(std::int32_t jtyp, float c_m, float k_pol, float mu_r, float s2, float ct) {
+  const float a = std::exp(((0.375f * s2 + 0.0927f) * mu_r - (1.7133f - 0.0368f * s2)) * mu_r);
+  float f = a / (2.0f * s2 * ct);
+  if (jtyp == 0 || jtyp == 2) {
+    const float c2 = (1.0f - 2.0f * s2) * (1.0f - 2.0f * s2);
+    f *= k_pol > 0.0f ? 1.0f - k_pol + k_pol * c2 : 1.0f + c_m * c2;
+  }
+  return f;
+}
+
+namespace {
+
+constexpr int Int_Unit = 15;
+constexpr std::size_t Line_Length = 200;
+constexpr std::int32_t Max_Code_Index = 127;
+
+const char* const Extinction_Names[] = {"No correction", "Shelx-like Isotropic", "Becker-Coppens Gaussian",
+                                        "Becker-Coppens Lorentzian", "Shelx-like Anisotropic"};
+
+void Line(const std::string& text) { Setup_List_Line(text); }
+
+/// The values of the wavelength line.
+struct Header_Type {
+  float Lambda = 0.0f;
+  std::int32_t Itypdata = 0;
+  std::int32_t iPow = 0;
+  float Polarp = 0.0f;
+  float Polarm = 0.0f;
+  std::int32_t UB_mat = 0;
+  std::int32_t Extinction = 0;
+  std::int32_t Nuclear_SF = 0;
+};
+
+/// One reflection line as the format reads it.
+struct Record_Type {
+  orvl::Hkl_Vector H{};
+  std::int32_t Nvk = 0;
+  float F2 = 0.0f;
+  float Sigma = 0.0f;
+  std::int32_t Code = 0;
+  std::array<float, 4> Extra{};  ///< L, M, N, O
+};
+
+class Int_File_Reader {
+ public:
+  Int_File_Reader(std::int32_t pattern, std::int32_t phase)
+      : p_(pattern), k_(phase), pi_(Pattern_Data_Set(pattern).Items), pd_(Phase_Data_Set(phase)),
+        ph_(pd_.Items), pp_(Phase_Pattern_Data(phase, pattern).Items), st_(INT_FILE_DATA(phase, pattern)) {}
+
+  void Run() {
+    if (!Set_Up()) return;
+    Read_Title_And_Format();
+    Read_Wavelength_Line();
+    if (header_.Itypdata == 2) {
+      orvl::Close_Unit(Int_Unit);
+      Set_PCR_Error(" => Flipping ratios (file " + name_ +
+                    ") are not available in this build: flipping-ratio calculations are not built");
+      return;
+    }
+    List_Header();
+    Read_Powder_Line();
+    Read_Orientation();
+    List_Type_Of_Data();
+    Complete_Format();
+    Read_Vectors();
+    if (pp_.Dmin_Nuc > 0.001f)
+      Line(orvl::Fortran_Write("(a,f8.4,a)", " => Only reflections with d > dmin: ", pp_.Dmin_Nuc,
+                               " Angstroms are considered"));
+    Read_Reflections();
+    Finish();
+  }
+
+ private:
+  // ---------------------------------------------------------------------------
+  // File, lines and stops
+  // ---------------------------------------------------------------------------
+
+  /// Step 1: counts of the earlier phases, the statistics cleared, the file opened.
+  bool Set_Up() {
+    for (std::int32_t q = 1; q < k_; ++q) {
+      c_ += NREF_INT(q, p_);
+      m_ += NREF(q, p_);
+    }
+    c0_ = c_;
+    const float factor = st_.Variance_Factor;
+    st_ = Int_File_Data_Type{};
+    st_.Variance_Factor = factor;
+    NREF_INT(k_, p_) = 0;
+    if (ph_.Magnetic_Group != 0) {
+      Set_PCR_Error(" => Integrated intensities of a phase with a Shubnikov group are not available in this build");
+      return false;
+    }
+    // The half-wavelength codes go to IWW, a point array: entry MaxREFLX must exist there.
+    if (!IREFS.Allocated() || !IWW.Allocated() || p_ > IREFS.Upper(1) || IWW.Extent(0) < MaxREFLX ||
+        IREFS.Extent(0) < MaxREFLX) {
+      Setup_Stop(" => Integrated intensities need MaxREFLX <= MaxPOINT (dimension file) and allocated arrays");
+    }
+    OPEN_FILE_BY_CODE(6, p_, k_);
+    if (PCR_Error) Setup_Stop(orvl::Trim_Text(PCR_Error_Text));
+    name_ = orvl::Unit_File_Name(Int_Unit);
+    file_.Name = name_;
+    return true;
+  }
+
+  bool Next(std::string& line) { return file_.Next(line); }
+
+  /// The next line whose first non-blank character is not "!" or "#" (blank lines skipped).
+  bool Next_Free(std::string& line) {
+    while (Next(line)) {
+      const std::size_t a = line.find_first_not_of(' ');
+      if (a == std::string::npos || line[a] == '!' || line[a] == '#') continue;
+      return true;
+    }
+    return false;
+  }
+
+  [[noreturn]] void Stop_At_Line(const std::string& text) { file_.Stop_At_Line(text); }
+
+  /// A free-format line of `n` reals that must be there.
+  void Read_Reals(float* v, std::size_t n, const char* what) {
+    std::string line;
+    if (!Next_Free(line)) Stop_At_Line(std::string(" Missing ") + what + " in the integrated intensity file");
+    std::vector<orvl::Fortran_Target> t;
+    for (std::size_t i = 0; i < n; ++i) t.push_back({orvl::Fortran_Target::Kind::Real_Single, v + i});
+    if (orvl::List_Read_Targets(line, t) != orvl::Iostat_OK)
+      Stop_At_Line(std::string(" Error reading the ") + what + " in the integrated intensity file");
+  }
+
+  // ---------------------------------------------------------------------------
+  // Heading of the file
+  // ---------------------------------------------------------------------------
+
+  void Read_Title_And_Format() {
+    std::string line;
+    if (Next(line)) title_ = orvl::Trim_Text(line.substr(0, std::min<std::size_t>(line.size(), 120)));
+    while (Next(line)) {
+      const std::size_t a = line.find_first_not_of(' ');
+      if (a == std::string::npos) continue;
+      const std::string t = orvl::Trim_Text(line.substr(a, 60));
+      if (t.size() >= 2 && t.front() == '(' && t.back() == ')') {
+        format_ = t;
+        break;
+      }
+    }
+    if (format_.empty()) Stop_At_Line("Error reading the format item in the integrated intensity file");
+    if (!orvl::Fortran_Format_Valid(format_))
+      Stop_At_Line(" Wrong format in the integrated intensity file: " + format_);
+  }
+
+  /// Step 4: the first three values must read; the others keep 0 when the line ends early.
+  void Read_Wavelength_Line() {
+    std::string line;
+    if (!Next_Free(line)) Stop_At_Line(" Missing wavelength line in the integrated intensity file");
+    Header_Type& h = header_;
+    const std::vector<orvl::Fortran_Target> t =
+        orvl::Fortran_Targets(h.Lambda, h.Itypdata, h.iPow, h.Polarp, h.Polarm, h.UB_mat, h.Extinction, h.Nuclear_SF);
+    std::size_t n = t.size();
+    for (; n >= 3; --n) {
+      h = Header_Type{};
+      if (orvl::List_Read_Targets(line, std::span(t.data(), n)) == orvl::Iostat_OK) break;
+    }
+    if (n < 3) Stop_At_Line(" Error reading the wavelength line (Lambda, Itypdata, iPow) of the integrated intensity file");
+    if (h.Extinction < 0 || h.Extinction > 4) h.Extinction = 0;
+    pp_.Lambda = h.Lambda;
+    st_.Itypdata = h.Itypdata;
+    RUN_ITEMS.Polarp = h.Polarp;
+    RUN_ITEMS.Polarm = h.Polarm;
+    NUCLEAR_SF = h.Nuclear_SF;
+    mu_r_ = h.Polarp;
+  }
+
+  void List_Header() {
+    Line(" => Header of the Integrated Intensity file:");
+    Line(" -> Title: " + title_);
+    Line(" -> Format of data: " + format_);
+    std::int32_t width = 0;
+    orvl::NumCol_from_NumFmt(format_, width);
+    data_width_ = std::max(width, 0);
+    const float lambda = header_.Lambda;
+    if (pp_.Jtyp == -1 && header_.iPow == -2) {
+      Line(orvl::Fortran_Write("(a,f10.5)", " -> T.O.F. Powder data, Sin(Theta_BANK) : ", lambda));
+    } else if (pp_.Jtyp == -1) {
+      Line(" -> T.O.F. Single Xtal data ");
+      const std::int32_t model = std::clamp(ph_.Ext_Model, 0, 4);
+      Line(std::string(" -> Extinction correction of type: ") + Extinction_Names[model]);
+    } else if (pp_.Jtyp == 4) {
+      Line(orvl::Fortran_Write("(a,f10.5)", " -> Electron diffraction single crystal data, wavelength (Angstr.): ",
+                               lambda));
+    } else {
+      Line(orvl::Fortran_Write("(a,f10.5)", " -> Wavelength (Angstr.): ", lambda));
+      if (header_.iPow == 2) Line(orvl::Fortran_Write("(a,f10.5)", " -> Absorption ( muR   ): ", header_.Polarp));
+    }
+  }
+
+  /// Step 8: powder data.
+  void Read_Powder_Line() {
+    if (std::abs(header_.iPow) <= 1) return;
+    st_.Itypdata = 0;
+    header_.Itypdata = 0;
+    if (pp_.Jtyp == 0) {
+      std::array<float, 3> v{};
+      Read_Reals(v.data(), 3, "X-ray powder line (cos2(2theta_monok), K, muR)");
+      c_m_ = v[0];
+      k_pol_ = v[1];
+      mu_r_ = v[2];
+      Line(" -> X-ray Powder data:");
+      Line(orvl::Fortran_Write("(a,f10.5)", "                     cos2(2theta_monok)=", c_m_));
+      Line(orvl::Fortran_Write("(a,f10.5)", "                  Polarization constant=", k_pol_));
+      Line(orvl::Fortran_Write("(a,f10.5)", "             Absorption correction(muR)=", mu_r_));
+    } else if (pp_.Jtyp == -1) {
+      BANK_SIN_THETA(p_) = header_.Lambda;
+      GLOBAL_PARAMS(Global_Slot::Lambda, p_).Value = 2.0f * header_.Lambda;
+    }
+  }
+
+  /// Step 9: the rows of the UB matrix.
+  void Read_Orientation() {
+    if (header_.UB_mat != 1) return;
+    Phase_Orientation_Type& o = PHASE_ORIENTATION(k_);
+    for (auto& row : o.UB) Read_Reals(row.data(), 3, "UB matrix");
+    o.UB_mat = 1;
+  }
+
+  void List_Type_Of_Data() {
+    std::string text;
+    if (header_.Itypdata == 0)
+      text = header_.iPow == 1 ? " F2 and Sig(F2) have been input (from powder or twinned crystal)"
+                               : " F2 and Sig(F2) have been input";
+    else if (header_.Itypdata == 1)
+      text = " F and Sig(F) have been converted to F2, Sig(F2)";
+    if (header_.iPow == 2) text = " Powder integrated intensities of peak-clusters (C.W.)";
+    if (header_.iPow == -2) text = " Powder F^2 of peak-clusters (T.O.F.)";
+    Line(" -> Type of data: " + text);
+    pp_.INT_DATA_TYPE = header_.iPow;
+    if (header_.UB_mat != 1) return;
+    const auto& ub = PHASE_ORIENTATION(k_).UB;
+    Line(orvl::Fortran_Write("(a,3f10.6)", " -> Orientation Matrix (UB): ", ub[0]));
+    Line(orvl::Fortran_Write("(a,3f10.6)", std::string(29, ' '), ub[1]));
+    Line(orvl::Fortran_Write("(a,3f10.6)", std::string(29, ' '), ub[2]));
+  }
+
+  /// Step 6 and 11: real items of the format, extended to at least five.
+  void Complete_Format() {
+    std::int32_t reals = 0;
+    for (std::size_t i = 0; i < format_.size(); ++i) {
+      if (format_[i] != 'f' && format_[i] != 'F') continue;
+      std::size_t b = i;
+      while (b > 0 && format_[b - 1] != ',' && format_[b - 1] != '(') --b;
+      const std::string repeat = format_.substr(b, i - b);
+      std::int32_t r = 1;
+      if (!repeat.empty() && orvl::List_Read(repeat, r) != orvl::Iostat_OK) r = 1;
+      reals += r > 0 ? r : 1;
+    }
+    if (reals >= 5) return;
+    format_ = format_.substr(0, format_.size() - 1) + "," + std::to_string(5 - reals) + "f8.0)";
+    WRITE_MESSAGE(" WARNING: For integrated intensity data the program expect to read 3 final real numbers");
+    WRITE_MESSAGE(" WARNING: The format has been changed accordingly to: " + format_);
+  }
+
+  /// Step 12: the count line and the vectors, compared with the phase's.
+  void Read_Vectors() {
+    nvk_ = std::clamp(ph_.Nvk, 0, N_EQ);
+    if (nvk_ == 0) return;
+    std::string line;
+    std::int32_t n = -1;
+    if (!Next_Free(line) || orvl::List_Read(line, n) != orvl::Iostat_OK || n != nvk_) {
+      file_.Write_Location();
+      Setup_Stop(" Wrong number of k-vectors!! ");
+    }
+    for (std::int32_t j = 1; j <= nvk_; ++j) {
+      std::int32_t number = j;
+      std::array<float, 3> v{};
+      bool ok = Next_Free(line);
+      if (ok && orvl::List_Read(line, number, v) != orvl::Iostat_OK) {
+        number = j;
+        ok = orvl::List_Read(line, v) == orvl::Iostat_OK;
+      }
+      if (!ok) {
+        file_.Write_Location();
+        Setup_Stop(" Error reading the k-vectors!! ");
+      }
+      for (std::int32_t c = 1; c <= 3; ++c)
+        if (std::fabs(v[static_cast<std::size_t>(c - 1)] - KVEC_PARAMS(k_, j, c).Value) >= 1.0e-4f) {
+          WRITE_MESSAGE_NUM(" Difference between read and supplied K-vectors: ", number, 0.0f, 1);
+          break;
+        }
+    }
+  }
+
+  // ---------------------------------------------------------------------------
+  // Reflection lines
+  // ---------------------------------------------------------------------------
+
+  bool Parse(const std::string& text, Record_Type& r) const {
+    std::string padded = text.substr(0, std::min(text.size(), Line_Length));
+    padded.resize(Line_Length, ' ');
+    const bool tof = pp_.Jtyp == -1;
+    std::vector<orvl::Fortran_Target> t = orvl::Fortran_Targets(r.H);
+    if (nvk_ > 0) orvl::fortran_detail::Add(t, r.Nvk);
+    orvl::fortran_detail::Add(t, r.F2);
+    orvl::fortran_detail::Add(t, r.Sigma);
+    orvl::fortran_detail::Add(t, r.Code);
+    for (std::size_t i = 0; i < (tof ? 4u : 3u); ++i) orvl::fortran_detail::Add(t, r.Extra[i]);
+    return orvl::Fortran_Read_Targets(padded, format_, t) == orvl::Iostat_OK;
+  }
+
+  void Read_Reflections() {
+    group_ = &pd_.Space_Group;
+    const std::int32_t jbt = ph_.Jbt;
+    const bool absences_count = jbt == 0 || jbt == 4 || jbt == 10;
+    const Param_Slot_Type& half = PHASE_PARAMS(k_, Phase_Slot::X_Lambda_Half, p_);
+    half_wavelength_ = half.Number != 0 || std::fabs(half.Code) > 0.0f || half.Value > 1.0e-4f;
+    std::string text;
+    while (Next(text)) {
+      if (!text.empty() && (text[0] == '!' || text[0] == '#')) continue;
+      Record_Type r;
+      if (!Parse(text, r)) {
+        Warn_Unread_Line();
+        break;
+      }
+      if (r.H == orvl::Hkl_Vector{0, 0, 0} && r.Nvk == 0) break;
+      Keep(r, text, absences_count);
+    }
+  }
+
+  /// A line that does not read ends the list; the listing and the screen say where.
+  void Warn_Unread_Line() {
+    const std::string where = " => Reading of reflections ended at line " + std::to_string(file_.Line_Number) + " of file " +
+                              name_ + ": the line does not read with the format " + format_;
+    Line(where);
+    WRITE_MESSAGE(where);
+  }
+
+  void Keep(Record_Type& r, const std::string& text, bool absences_count) {
+    for (std::int32_t v : r.H)
+      if (std::abs(v) > Max_Code_Index) Stop_At_Line(" Reflection indices beyond 127 in the integrated intensity file");
+    if (r.Nvk < 0 || r.Nvk > nvk_) Stop_At_Line(" Wrong k-vector number of a reflection in the integrated intensity file");
+    orvl::HklR_Vector c{static_cast<float>(r.H[0]), static_cast<float>(r.H[1]), static_cast<float>(r.H[2])};
+    if (r.Nvk > 0)
+      for (std::int32_t a = 1; a <= 3; ++a) c[static_cast<std::size_t>(a - 1)] += KVEC_PARAMS(k_, r.Nvk, a).Value;
+    const float s = orvl::HklR_Sinth_Lambda(c, pd_.Cell);
+    if (s > 0.0f && pp_.Dmin_Nuc > 0.5f / s) return;
+    // The arrays hold the generated reflections of the earlier phases from the bottom: a
+    // reflection that would reach them is refused before it is stored.
+    if (m_ + c_ + 1 > MaxREFLX) Too_Many();
+    ++c_;
+    const std::int32_t j = MaxREFLX - c_ + 1;
+    const std::int32_t ipow = std::abs(header_.iPow);
+    std::int32_t code = r.Code;
+    if (ipow == 2 && code == 0)
+      code = 1;
+    else if (code < 0 || (code > 24 && ipow != 2))
+      code = 0;
+    IREFS(j, p_) = Reflection_Code(k_, 1, r.H);
+    FOBS(j, p_) = r.F2;
+    extraSXinfo(j, p_).Set(text.size() > static_cast<std::size_t>(data_width_)
+                               ? std::string_view(text).substr(static_cast<std::size_t>(data_width_),
+                                                               Line_Length - static_cast<std::size_t>(data_width_))
+                               : std::string_view());
+    float sigma = r.Sigma;
+    if (nvk_ > 0) {
+      IHKL(j, p_) = r.Nvk;
+      ICOD(j, p_) = code;
+      if (sigma < 1.0e-8f) sigma = 0.001f;
+      IWW(j, p_) = 0;
+    } else {
+      IHKL(j, p_) = 0;
+      ICOD(j, p_) = code;
+      if (absences_count && orvl::Is_Hkl_Absent(r.H, *group_)) {
+        if (ph_.Mag != 0 || ph_.Ireps != 0) {
+          ICOD(j, p_) = -code;
+        } else {
+          Line(orvl::Fortran_Write("(a,3i4,a,i3,a)", " -> Reflection: (", r.H, ")  of domain ", code,
+                                   " is forbidden (excluded)"));
+          ICOD(j, p_) = 0;
+        }
+      }
+      IWW(j, p_) = 0;
+      if (half_wavelength_) {
+        const orvl::Hkl_Vector h2{2 * r.H[0], 2 * r.H[1], 2 * r.H[2]};
+        const bool absent2 = (ph_.Jbt == 0 || ph_.Jbt == 10) && orvl::Is_Hkl_Absent(h2, *group_);
+        IWW(j, p_) = absent2 ? 0 : code;
+      }
+      if (sigma < 1.0e-8f) sigma = 2.0f;
+    }
+    SIGM(j, p_) = sigma;
+    Count(j, r);
+    REFS(j, 4, p_) = s;
+    if (pp_.Irf == -4) {
+      ASFA(j, p_) = r.Extra[0];
+      BSFA(j, p_) = r.Extra[1];
+    }
+    if (nvk_ == 0 && COLLECT_STL_RANGE(p_)) {
+      pi_.Thmin = std::min(pi_.Thmin, s);
+      pi_.Thmax = std::max(pi_.Thmax, s);
+    }
+    if (ipow < 2)
+      Crystal_Factors(j, r, s);
+    else
+      Powder_Factors(j, r, s, code);
+  }
+
+  /// Step 14.7: the observation statistics before any conversion.
+  void Count(std::int32_t j, const Record_Type& r) {
+    if (ICOD(j, p_) == 0) return;
+    const float f2 = FOBS(j, p_), sigma = SIGM(j, p_);
+    if (f2 < pp_.Rmub * sigma) return;
+    const float w = (f2 / sigma) * (f2 / sigma);
+    ++st_.Nobserv;
+    st_.SumF2 += f2;
+    st_.SumF2w += w;
+    st_.Sum_Sigma2 += sigma * sigma;
+    if (nvk_ == 0) return;
+    if (r.Nvk == 0) {
+      ++st_.Nobserv_Nuc;
+      st_.SumF2_Nuc += f2;
+      st_.SumF2w_Nuc += w;
+    } else {
+      ++st_.Nobserv_Mag;
+      st_.SumF2_Mag += f2;
+      st_.SumF2w_Mag += w;
+    }
+  }
+
+  /// Step 14.9: factors of single-crystal data.
+  void Crystal_Factors(std::int32_t j, const Record_Type& r, float s) {
+    const auto& e = r.Extra;
+    const float vol = pd_.Cell.Dir_Vol;
+    if (pp_.Jtyp == -1) {
+      REFS(j, 5, p_) = e[0];
+      if (nvk_ == 0) REFS(j, 6, p_) = e[2];
+      const float sin_t = std::sin(0.5f * e[1] * std::numbers::pi_v<float> / 180.0f);
+      const float l4 = e[0] * e[0] * e[0] * e[0];
+      const float below = vol * vol * sin_t * sin_t;
+      if (!(below > 0.0f)) Stop_At_Line(" Error in the list of reflections: 2theta of a T.O.F. reflection is 0");
+      REFS(j, 1, p_) = 1000.0f * e[3] * l4 / below;
+      const float c = orvl::Cos_Deg_sp(e[1]);
+      if (ph_.Ext_Model == 2) {
+        REFS(j, 2, p_) = BC_GAUSS_A(c);
+        REFS(j, 3, p_) = BC_GAUSS_B(c);
+      } else if (ph_.Ext_Model == 3) {
+        REFS(j, 2, p_) = BC_LORENTZ_A(c);
+        REFS(j, 3, p_) = BC_LORENTZ_B(c);
+      }
+      return;
+    }
+    REFS(j, 1, p_) = e[0];
+    REFS(j, 2, p_) = e[1];
+    REFS(j, 3, p_) = e[2];
+    if (header_.Extinction == 0 || nvk_ != 0) return;
+    const float sn = header_.Lambda * s;
+    if (!(sn > 0.0f) || sn >= 1.0f) Sin_Theta_Error(r);
+    const float s2t = 2.0f * sn * std::sqrt(1.0f - sn * sn);
+    REFS(j, 1, p_) = 2000.0f * header_.Lambda * header_.Lambda * header_.Lambda / (vol * vol * s2t);
+    const float c = std::sqrt(std::fabs(1.0f - s2t * s2t));
+    if (header_.Extinction == 1) {
+      REFS(j, 2, p_) = BC_GAUSS_A(c);
+      REFS(j, 3, p_) = BC_GAUSS_B(c);
+    } else if (header_.Extinction == 2) {
+      REFS(j, 2, p_) = BC_LORENTZ_A(c);
+      REFS(j, 3, p_) = BC_LORENTZ_B(c);
+    }
+  }
+
+  /// Step 14.10: powder peak clusters.
+  void Powder_Factors(std::int32_t j, const Record_Type& r, float s, std::int32_t code) {
+    ICOD(j, p_) = 1;
+    MLT(j, p_) = nvk_ > 0 ? code : orvl::Hkl_Multiplicity(r.H, *group_, true);
+    if (header_.iPow == -2) {
+      REFS(j, 1, p_) = 1.0f;
+      return;
+    }
+    const float s2 = header_.Lambda * header_.Lambda * s * s;
+    if (s2 > 1.0f || !(s2 > 0.0f)) Sin_Theta_Error(r);
+    REFS(j, 1, p_) = static_cast<float>(MLT(j, p_)) *
+                     POWDER_LPA_FACTOR(pp_.Jtyp, c_m_, k_pol_, mu_r_, s2, std::sqrt(1.0f - s2));
+  }
+
+  [[noreturn]] void Sin_Theta_Error(const Record_Type& r) {
+    Line(" Error in the list of reflections (sin^2(Theta) > 1, Check unit cell!)  Reflection:");
+    Line(orvl::Fortran_Write("(a,3i4)", " -> ", r.H));
+    Stop_At_Line(" Error in the list of reflections ");
+  }
+
+  [[noreturn]] void Too_Many() {
+    Line(orvl::Fortran_Write("(a,i8)", " -> Too many reflections!!! More than :", MaxREFLX));
+    WRITE_MESSAGE_NUM(" Too many reflections, more than :", MaxREFLX, 0.0f, 1);
+    file_.Write_Location();
+    Setup_Stop(" Too many reflections ");
+  }
+
+  // ---------------------------------------------------------------------------
+  // After the list
+  // ---------------------------------------------------------------------------
+
+  void Finish() {
+    const std::int32_t kept = c_ - c0_;
+    NREF_INT(k_, p_) = kept;
+    if (c_ + m_ > MaxREFLX || m_ + c_ + MaxPOINT - MaxREFLX < pi_.NPTS) Too_Many();
+    if (kept == 0) {
+      orvl::Close_Unit(Int_Unit);
+      WRITE_MESSAGE(" No reflection read: Probably the format given in the INT file is wrong");
+      WRITE_MESSAGE(" The used format is: " + format_);
+      WRITE_MESSAGE(" Remember that, even if not given, the program expect to read four real numbers after  F^2  & "
+                    "Sigma(F^2)");
+      WRITE_MESSAGE(" In the case of flipping ratio data, the program expect to read five/six real numbers after  F^2  "
+                    "& Sigma(F^2)");
+      WRITE_MESSAGE(" Integrated-intensity file: " + name_);
+      Setup_Stop(" Zero reflections!! ");
+    }
+    Convert();
+    orvl::Close_Unit(Int_Unit);
+    st_.Mean_Variance = st_.Nobserv > 0 ? st_.Sum_Sigma2 / static_cast<float>(st_.Nobserv) : 0.0f;
+    if (pi_.Iwg == 1 && st_.Mean_Variance > 0.0f) {
+      st_.SumF2w /= st_.Mean_Variance;
+      if (nvk_ > 0) {
+        st_.SumF2w_Nuc /= st_.Mean_Variance;
+        st_.SumF2w_Mag /= st_.Mean_Variance;
+      }
+    }
+    List_Statistics();
+  }
+
+  /// Step 17: F converted to F^2, and the sums of F.
+  void Convert() {
+    const float n = pp_.Rmub;
+    const std::int32_t hi = MaxREFLX - c0_, lo = MaxREFLX - c_ + 1;
+    if (st_.Itypdata == 1) {
+      st_.SumF = st_.SumF2;
+      st_.SumF_Nuc = st_.SumF2_Nuc;
+      st_.SumF_Mag = st_.SumF2_Mag;
+      st_.SumF2 = st_.SumF2_Nuc = st_.SumF2_Mag = 0.0f;
+      st_.SumF2w = st_.SumF2w_Nuc = st_.SumF2w_Mag = 0.0f;
+      st_.Sum_Sigma2 = 0.0f;
+      const bool scaled = pp_.Rmuc > 0.9f && st_.Variance_Factor > 0.1f;
+      for (std::int32_t j = hi; j >= lo; --j) {
+        const float f = FOBS(j, p_);
+        if (f >= 0.0f) {
+          FOBS(j, p_) = f * f;
+          SIGM(j, p_) = 2.0f * f * SIGM(j, p_);
+        }
+        const float f2 = FOBS(j, p_), sf2 = SIGM(j, p_);
+        if (ICOD(j, p_) == 0) continue;
+        if (f2 >= n * sf2) {
+          float v = pi_.Iwg == 1 ? 1.0f : sf2 * sf2;
+          if (scaled) v *= st_.Variance_Factor;
+          const float w = v > 0.0f ? f2 * f2 / v : 0.0f;
+          st_.Sum_Sigma2 += sf2 * sf2;
+          st_.SumF2 += f2;
+          st_.SumF2w += w;
+          if (nvk_ == 0) continue;
+          (IHKL(j, p_) == 0 ? st_.SumF2_Nuc : st_.SumF2_Mag) += f2;
+          (IHKL(j, p_) == 0 ? st_.SumF2w_Nuc : st_.SumF2w_Mag) += w;
+        } else {
+          const Reflection_Code_Parts_Type code = Decode_Reflection_Code(IREFS(j, p_));
+          Line(orvl::Fortran_Write("(a,3i4,a,i3,a,f4.1,a)", " -> Reflection: (", code.H, ")  of domain ", ICOD(j, p_),
+                                   " is excluded because fobs < ", n, "*sigma"));
+          ICOD(j, p_) = 0;
+        }
+      }
+      return;
+    }
+    for (std::int32_t j = hi; j >= lo; --j) {
+      const float f2 = FOBS(j, p_);
+      if (ICOD(j, p_) == 0 || f2 < n * SIGM(j, p_)) continue;
+      const float f = std::sqrt(std::max(f2, 0.0f));
+      st_.SumF += f;
+      if (nvk_ > 0) (IHKL(j, p_) == 0 ? st_.SumF_Nuc : st_.SumF_Mag) += f;
+    }
+  }
+
+  void List_Statistics() {
+    Line(orvl::Fortran_Write("(a,f4.1,a)", " -> Reflections included only when F2>", pp_.Rmub, "* sF2"));
+    Line(orvl::Fortran_Write("(a,i6,a,i10)", " -> Nobserv (I>n*sigma): ", st_.Nobserv,
+                             " -> Total Number of reflections: ", NREF_INT(k_, p_)));
+    Line(orvl::Fortran_Write("(3(a,f12.1))", " -> SumF:", st_.SumF, " SumF2:", st_.SumF2, " SumF2w:", st_.SumF2w));
+    Line("");
+    Line(" => Weighting Scheme:");
+    if (pi_.Iwg == 1) {
+      Line(" => Normalized Unit(equal) weight for all reflections: w=1.0/MeanVariance");
+      Line(orvl::Fortran_Write("(a,f12.1)", "    Mean Variance for unit Weighting:", st_.Mean_Variance));
+    } else if (pi_.Iwg == 2) {
+      Line(" => Modified weight: w(H)=1.0/(Variance(GobsH)+0.01*GcalH)");
+    } else {
+      Line(" => Conventional weight: w(H)=1.0/Variance(GobsH)");
+    }
+  }
+
+  std::int32_t p_, k_;
+  Pattern_Items_Type& pi_;
+  Phase_Data_Type& pd_;
+  const Phase_Items_Type& ph_;
+  Phase_Pattern_Items_Type& pp_;
+  Int_File_Data_Type& st_;
+  const orvl::Space_Group_Type* group_ = nullptr;
+  std::string name_, title_, format_;
+  Counted_Lines_Type file_{Int_Unit, "Integrated-intensity file", "", 0};
+  std::int32_t data_width_ = 0;
+  Header_Type header_;
+  std::int32_t c_ = 0, c0_ = 0, m_ = 0, nvk_ = 0;
+  float c_m_ = 0.0f, k_pol_ = 0.0f, mu_r_ = 0.0f;
+  bool half_wavelength_ = false;
+};
+
+}  // namespace
+
+void READ_INTEGRATED_INTENSITIES(std::int32_t pattern, std::int32_t phase) {
+  if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
+  Int_File_Reader(pattern, phase).Run();
+}
+
+}  // namespace ks

@@ -1,0 +1,262 @@
+// reflection_file.cpp
+// Reflections read from a file: the limits of the phase in the pattern, the heading of the
+// file (a block of a named file, or the default file of the phase), its propagation
+// vectors and the records, stored as the phase's segment with the positions, widths and
+// factors of generated reflections.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "library/math/general_maths.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/main/run_files.hpp"
+#include "refinement/profile/reflection_order.hpp"
+#include "refinement/setup/counted_lines.hpp"
+#include "refinement/setup/reflection_generation.hpp"
+#include "refinement/setup/setup_output.hpp"
+#include "refinement/setup/setup_steps.hpp"
+
+namespace ks {
+
+namespace {
+
+constexpr int Hkl_Unit = 15;
+constexpr float Pi = std::numbers::pi_v<float>;
+constexpr std::int32_t Max_Code_Index = 127;
+
+void Line(const std::string& text) { Setup_List_Line(text); }
+
+bool User_Limit_Active(float dmin) { return dmin > 0.001f; }
+
+/// Upper limit of sin(theta)/lambda and the window of the positions (there is no lower
+/// limit of s). A pattern without a wavelength or conversion places nothing (S_Max < 0).
+Generation_Limits_Type File_Limits(std::int32_t p, std::int32_t k) {
+  const Pattern_Items_Type& pi = Pattern_Data_Set(p).Items;
+  const float dmin_user = Phase_Pattern_Data(k, p).Items.Dmin_Nuc;
+  const float dtt1 = GLOBAL_PARAMS(Global_Slot::Dtt1, p).Value;
+  Generation_Limits_Type g;
+  g.S_Max = -1.0f;
+  g.A_Min = pi.Thmin;
+  g.A_Max = pi.Thmax;
+  switch (pi.Uni) {
+    case 0: {
+      if (!(pi.Lambda1 > 0.0f)) return g;
+      const float theta = Pi * pi.Thmax / 360.0f, t = std::tan(theta), c = std::cos(theta);
+      const float h2 = t * (UVW_LAMBDA(1, p) * t + UVW_LAMBDA(2, p)) + UVW_LAMBDA(3, p) +
+                       PHASE_PARAMS(k, Phase_Slot::GauSiz, p).Value / (c * c);
+      float e = std::min(std::sqrt(std::max(h2, 0.0f)) * pi.Wdt, 10.0f);
+      if (std::abs(Phase_Data_Set(k).Items.Jbt) == 2 && NATM(k) == 0) e = 0.0f;
+      const float angle = std::min(theta + e * Pi / 360.0f, 1.5620697f);
+      g.S_Max = std::sin(angle) / pi.Lambda1;
+      g.A_Max = 2.0f * angle * 180.0f / Pi;
+      if (User_Limit_Active(dmin_user)) g.S_Max = std::min(g.S_Max, 0.5f / dmin_user);
+      if (pi.Lambda2 > 0.0f && pi.Lambda2 < pi.Lambda1) g.S_Max *= pi.Lambda1 / pi.Lambda2;
+      return g;
+    }
+    case 1: {
+      if (!(dtt1 > 0.0f)) return g;
+      const float r = pi.Thmin / dtt1;
+      float dmin = r < 0.5f ? r - 0.05f : r < 0.6f ? r - 0.08f : r < 0.7f ? r - 0.1f : r - 0.15f;
+      dmin = std::max(dmin, 0.1f);
+      if (User_Limit_Active(dmin_user) && dmin_user > dmin) dmin = dmin_user;
+      g.S_Max = 0.5f / dmin;
+      g.A_Min = dtt1 * dmin;
+      return g;
+    }
+    case 2:
+      if (dtt1 > 0.0f) g.S_Max = 0.5f * pi.Thmax / dtt1;
+      return g;
+    case 3: g.S_Max = pi.Thmax / (4.0f * Pi); return g;
+    case 4: g.S_Max = pi.Thmax / 2.0f; return g;
+    default: return g;
+  }
+}
+
+class File_Reader {
+ public:
+  File_Reader(std::int32_t pattern, std::int32_t capacity, std::int32_t phase)
+      : p_(pattern), k_(phase), capacity_(capacity), pd_(Phase_Data_Set(phase)), ph_(pd_.Items),
+        pp_(Phase_Pattern_Data(phase, pattern)) {
+    nvk_ = std::clamp(ph_.Nvk, 0, N_EQ);
+    irf_ = std::abs(pp_.Items.Irf);
+    magnetic_line_ = irf_ == 1 && (std::abs(ph_.Jbt) == 1 || std::abs(ph_.Jbt) == 10);
+  }
+
+  void Run() {
+    Generation_Limits_Type lim = File_Limits(p_, k_);
+    User_Limit(lim);
+    Line("");
+    Line(" => Given Laue symmetry " + orvl::Trim_Text(pd_.Space_Group.Laue_Class) + " Indices are read from file");
+    if (!Open()) return;
+    Heading();
+    Vectors();
+    const std::vector<File_Reflection_Type> records = Records();
+    const std::int32_t n = STORE_FILE_REFLECTIONS(p_, capacity_, k_, lim, records);
+    Line(orvl::Fortran_Write("(a,i2,a,i3,a,i6)", " => The Number of Reflections read for phase ", k_, " and pattern# ",
+                             p_, " is: ", n));
+    orvl::Close_Unit(Hkl_Unit);
+    SORT_REFLECTIONS(p_, MaxREFLX, k_);
+  }
+
+ private:
+  /// Step 3: the user limit on the window, with its lines.
+  void User_Limit(Generation_Limits_Type& lim) const {
+    const float dmin = pp_.Items.Dmin_Nuc;
+    if (!User_Limit_Active(dmin)) return;
+    const Pattern_Items_Type& pi = Pattern_Data_Set(p_).Items;
+    const float dtt1 = GLOBAL_PARAMS(Global_Slot::Dtt1, p_).Value;
+    Line(orvl::Fortran_Write("(a,f8.4,a)", " => Reading of reflections limited by user to d > ", dmin, " Angtroms"));
+    if (pi.Uni == 0) {
+      lim.A_Max = std::min(lim.A_Max, 2.0f * orvl::Asin_Deg_sp(pi.Lambda1 * 0.5f / dmin));
+      Line(orvl::Fortran_Write("(a,f10.4,a)", "                                2Theta(max) = ", lim.A_Max, " degrees "));
+    } else if (pi.Uni == 1) {
+      lim.A_Min = std::max(lim.A_Min, dtt1 * dmin);
+      Line(orvl::Fortran_Write("(a,f12.3,a)", "                                T.O.F.(min) = ", lim.A_Min,
+                               " micro-seconds "));
+    } else if (pi.Uni == 2) {
+      lim.A_Max = std::min(lim.A_Max, dtt1 / dmin);
+      Line(orvl::Fortran_Write("(a,f10.4,a)", "                                Energy(max) = ", lim.A_Max, " KeV "));
+    }
+  }
+
+  /// Step 5: the named file of the phase, or its default file through the opener.
+  bool Open() {
+    name_ = orvl::Trim_Text(pp_.Hkl_File);
+    named_ = !name_.empty();
+    if (named_) {
+      const auto found = Existing_File_Name(name_);
+      if (!found || orvl::Open_Unit(Hkl_Unit, *found, orvl::Unit_Status::Old, orvl::Unit_Action::Read,
+                                    orvl::Unit_Position::Rewind) != orvl::Iostat_OK)
+        Setup_Stop(" => Error opening the file " + name_);
+      Line(" => Reflections file name: " + name_);
+      file_.Name = name_;
+      return true;
+    }
+    OPEN_FILE_BY_CODE(6, p_, k_);
+    if (PCR_Error) Setup_Stop(orvl::Trim_Text(PCR_Error_Text));
+    name_ = orvl::Unit_File_Name(Hkl_Unit);
+    file_.Name = name_;
+    return true;
+  }
+
+  bool Next(std::string& line) { return file_.Next(line); }
+  [[noreturn]] void Stop_At_Line(const std::string& text) { file_.Stop_At_Line(text); }
+
+  /// The next line, which must be there.
+  std::string Required_Line(const char* what) {
+    std::string line;
+    if (!Next(line)) Stop_At_Line(std::string(" End of the reflections file before ") + what);
+    return line;
+  }
+
+  /// Step 6: the block of a named file, or the two heading lines; a comment line gives way
+  /// to the next one, and "ATZ:" sets the phase's ATZ.
+  void Heading() {
+    std::string line;
+    if (named_) {
+      for (;;) {
+        if (!Next(line)) Setup_Stop(" Error reading the phase number in file:" + name_);
+        const std::size_t at = line.find("Phase No.:");
+        std::int32_t number = 0;
+        if (at != std::string::npos && orvl::List_Read(line.substr(at + 10), number) == orvl::Iostat_OK &&
+            number == ph_.Hkl_Phase)
+          break;
+      }
+      line = Required_Line("the title of the phase block");
+    } else {
+      Required_Line("its heading");
+      line = Required_Line("its heading");
+    }
+    if (!line.empty() && line[0] == '!') line = Required_Line("its heading");
+    heading_ = line;
+    if (const std::size_t at = line.find("ATZ:"); at != std::string::npos) {
+      float atz = 0.0f;
+      if (orvl::List_Read(line.substr(at + 4), atz) == orvl::Iostat_OK) Phase_Data_Set(k_).Items.ATZ = atz;
+    }
+  }
+
+  /// Step 7: the count of vectors, the magnetic lines and the vectors.
+  void Vectors() {
+    if (nvk_ > 0) {
+      const std::string line = Required_Line("the number of k-vectors");
+      std::int32_t n = -1;
+      if (orvl::Fortran_Read(line, "(31x,i3)", n) != orvl::Iostat_OK || n != nvk_) {
+        WRITE_MESSAGE(" => Header: " + orvl::Trim_Text(heading_));
+        file_.Write_Location();
+        Setup_Stop(" Wrong number of k-vectors!! ");
+      }
+      if (magnetic_line_) Required_Line("its magnetic line");
+      for (std::int32_t j = 1; j <= nvk_; ++j) {
+        std::int32_t number = 0;
+        std::array<float, 3> v{};
+        if (orvl::List_Read(Required_Line("its k-vectors"), number, v) != orvl::Iostat_OK)
+          Stop_At_Line(" Error reading the k-vectors!! ");
+        for (std::int32_t c = 1; c <= 3; ++c)
+          if (std::fabs(v[static_cast<std::size_t>(c - 1)] - KVEC_PARAMS(k_, j, c).Value) >= 1.0e-4f) {
+            WRITE_MESSAGE_NUM(" Warning! difference between read and supplied K-vectors:", number, 0.0f, 1);
+            break;
+          }
+      }
+    }
+    if (magnetic_line_) Required_Line("its magnetic line");
+  }
+
+  /// Step 8: the records, to the end of the file or the first one that does not read.
+  std::vector<File_Reflection_Type> Records() {
+    std::vector<File_Reflection_Type> records;
+    std::string line;
+    while (Next(line)) {
+      if (line.find_first_not_of(' ') == std::string::npos) continue;
+      File_Reflection_Type r;
+      std::vector<orvl::Fortran_Target> t = orvl::Fortran_Targets(r.H);
+      if (nvk_ > 0) orvl::fortran_detail::Add(t, r.Ivk);
+      orvl::fortran_detail::Add(t, r.Mult);
+      if ((irf_ == 1 && ph_.Sol == 1) || irf_ == 2 || irf_ == 3) orvl::fortran_detail::Add(t, r.Value_1);
+      if (irf_ == 3) orvl::fortran_detail::Add(t, r.Value_2);
+      if (orvl::List_Read_Targets(line, t) != orvl::Iostat_OK) {
+        const std::string where = " => Reading of reflections ended at line " + std::to_string(file_.Line_Number) +
+                                  " of file " + name_ + ": the line does not read as a reflection record";
+        Line(where);
+        WRITE_MESSAGE(where);
+        break;
+      }
+      for (std::int32_t v : r.H)
+        if (std::abs(v) > Max_Code_Index) Stop_At_Line(" Reflection indices beyond 127 in the reflections file");
+      if (r.Ivk < 0 || r.Ivk > nvk_) Stop_At_Line(" Wrong k-vector number of a reflection in the reflections file");
+      records.push_back(r);
+    }
+    return records;
+  }
+
+  std::int32_t p_, k_, capacity_;
+  Phase_Data_Type& pd_;
+  const Phase_Items_Type& ph_;
+  const Phase_Pattern_Type& pp_;
+  std::int32_t nvk_ = 0, irf_ = 0;
+  bool magnetic_line_ = false;
+  bool named_ = false;
+  std::string name_, heading_;
+  Counted_Lines_Type file_{Hkl_Unit, "Reflections file", "", 0};
+};
+
+}  // namespace
+
+void READ_REFLECTIONS(std::int32_t pattern, std::int32_t capacity, std::int32_t phase) {
+  if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
+  if (!IREFS.Allocated() || !REFS.Allocated() || pattern > IREFS.Upper(1)) {
+    WRITE_MESSAGE(" => The reflection arrays of the pattern are not allocated: no reflections read");
+    NREF(phase, pattern) = 0;
+    return;
+  }
+  File_Reader(pattern, capacity, phase).Run();
+}
+
+}  // namespace ks
