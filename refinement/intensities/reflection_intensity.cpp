@@ -162,6 +162,55 @@ void Store_Magnetic_Part(std::int32_t K, std::int32_t r, float Im) {
   if (BK.Allocated() && i >= 1 && i <= BK.Extent(0)) BK(i, K) = Im;
 }
 
+Phase_Range_Type Phase_Range(std::int32_t K, std::int32_t ph) {
+  std::int64_t before = 0;
+  for (std::int32_t i = 1; i < ph; ++i) before += std::max(NREF_INT(i, K), 0);
+  const std::int64_t with = before + std::max(NREF_INT(ph, K), 0);
+  Phase_Range_Type range;
+  range.First = static_cast<std::int32_t>(std::max<std::int64_t>(0, MaxREFLX - with) + 1);
+  range.Last = static_cast<std::int32_t>(std::max<std::int64_t>(0, MaxREFLX - before));
+  return range;
+}
+
+std::int32_t All_Phase_Reflections(std::int32_t K) {
+  std::int64_t n = 0;
+  for (std::int32_t i = 1; i <= std::clamp(NPHASE, 0, NPHT); ++i) n += std::max(NREF_INT(i, K), 0);
+  return static_cast<std::int32_t>(std::min<std::int64_t>(n, MaxREFLX));
+}
+
+bool Phase_Handled(std::int32_t K, std::int32_t ph) {
+  return std::abs(Phase_Pattern_Data(ph, K).Items.Irf) == 4 || RUN_ITEMS.Cry == 4;
+}
+
+Metric_Type Phase_Metric(std::int32_t K, std::int32_t ph) {
+  Metric_Type g{};
+  for (std::int32_t i = 0; i < 6; ++i) g[static_cast<std::size_t>(i)] = PHASE_PARAMS(ph, Phase_Slot::Cell + i, K).Value;
+  return g;
+}
+
+float Metric_S2(const Metric_Type& g, const std::array<float, 3>& H) {
+  return (g[0] * H[0] * H[0] + g[1] * H[1] * H[1] + g[2] * H[2] * H[2] + g[3] * H[1] * H[2] + g[4] * H[0] * H[2] +
+          g[5] * H[0] * H[1]) /
+         4.0f;
+}
+
+Reflection_Geometry_Type Reflection_Geometry(std::int32_t K, std::int32_t r, std::int32_t ph, const Metric_Type& g) {
+  Reflection_Geometry_Type x;
+  const std::int32_t c = std::abs(IREFS(r, K));
+  x.Hkl = {(c / 65536) % 256 - 128, (c / 256) % 256 - 128, c % 256 - 128};
+  for (std::size_t i = 0; i < 3; ++i) x.H[i] = static_cast<float>(x.Hkl[i]);
+  const std::int32_t t = IHKL(r, K);
+  if (t >= 1 && t <= std::min(Phase_Data_Set(ph).Items.Nvk, N_EQ))
+    for (std::int32_t i = 0; i < 3; ++i) x.H[static_cast<std::size_t>(i)] += KVEC_PARAMS(ph, t, i + 1).Value;
+  x.S2 = Metric_S2(g, x.H);
+  return x;
+}
+
+std::int32_t Scale_Slot(std::int32_t n) {
+  const std::int32_t c = std::max(std::abs(n), 1);
+  return c <= 24 ? Phase_Slot::Scale_Factors[static_cast<std::size_t>(c - 1)] : 0;
+}
+
 }  // namespace intensity_detail
 
 using namespace intensity_detail;

@@ -79,4 +79,30 @@ bool Take_Structure_Factor_Refusal();
 /// The magnetic part of reflection r, kept in the tail of BK.
 void Store_Magnetic_Part(std::int32_t K, std::int32_t r, float Im);
 
+/// The reflection slots of phase ph in pattern K: First..Last (empty when Last < First).
+struct Phase_Range_Type {
+  std::int32_t First = 1;
+  std::int32_t Last = 0;
+};
+Phase_Range_Type Phase_Range(std::int32_t K, std::int32_t ph);
+/// The integrated-intensity reflections of all phases of pattern K (the partners lie below).
+std::int32_t All_Phase_Reflections(std::int32_t K);
+/// The phase takes part in the integrated-intensity pass of pattern K.
+bool Phase_Handled(std::int32_t K, std::int32_t ph);
+
+/// Indices of reflection r, its scattering vector (with the propagation vector of a satellite)
+/// and (sin(theta)/lambda)^2 from the six reciprocal-metric coefficients of the phase.
+struct Reflection_Geometry_Type {
+  std::array<std::int32_t, 3> Hkl{};
+  std::array<float, 3> H{};
+  float S2 = 0.0f;
+};
+using Metric_Type = std::array<float, 6>;
+Metric_Type Phase_Metric(std::int32_t K, std::int32_t ph);
+float Metric_S2(const Metric_Type& g, const std::array<float, 3>& H);
+Reflection_Geometry_Type Reflection_Geometry(std::int32_t K, std::int32_t r, std::int32_t ph, const Metric_Type& g);
+
+/// The slot of the scale factor of reflection code n (0 counting as 1), 0 above 24.
+std::int32_t Scale_Slot(std::int32_t n);
+
 }  // namespace ks::intensity_detail
