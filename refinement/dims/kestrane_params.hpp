@@ -428,11 +428,6 @@ inline Fixed_Table<float, NPATT> BANK_SIN_THETA;                       ///< (pat
 inline Fixed_Table<bool, NPATT> COLLECT_STL_RANGE;                     ///< (pattern)
 inline std::int32_t NUCLEAR_SF = 0;
 
-// Extinction of integrated intensities: the warning of the last reflection whose extinction
-// could not be computed (120 characters) and the flag that it was ever set in the run.
-inline std::string EXTINCTION_WARNING_TEXT;
-inline bool EXTINCTION_WARNING = false;
-
 // Cell limits of the run set-up, read by the control-file writer (SET_CELL_LIMITS): the
 // lower (1) and upper (2) limit of cell parameter c (1-6: a, b, c, alpha, beta, gamma) of
 // each phase, (phase, c, 1 or 2).

@@ -8,6 +8,7 @@
 
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/job_stages.hpp"
 
 namespace ks {
 namespace {

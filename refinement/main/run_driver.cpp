@@ -82,8 +82,6 @@ void RUN_JOB(std::int32_t cry, std::int32_t nre, std::int32_t n_refined) {
   if (result == 0) {
     EXPUT(16);
     Stop_On_Run_Error();
-    // The last extinction warning of the run is shown once more after the final output.
-    if (EXTINCTION_WARNING) WRITE_MESSAGE(EXTINCTION_WARNING_TEXT);
   }
 }
 

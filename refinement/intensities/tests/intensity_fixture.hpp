@@ -12,6 +12,7 @@
 
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/job_stages.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/intensities/reflection_intensity_internal.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
