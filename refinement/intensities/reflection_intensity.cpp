@@ -38,7 +38,7 @@ const Magdom_Record_Type* Domain_Set(std::int32_t ph) {
   return d.N_Domains >= 1 ? &d : nullptr;
 }
 
-Two_Parts_Type Over_Domains(const Magdom_Record_Type& set, const std::function<Two_Parts_Type(const Magnetic_Domain_Call_Type&)>& routine,
+Two_Parts_Type Over_Domains(const Magdom_Record_Type& set, const Domain_Routine& routine,
                             const Domain_Options_Type& options, char& mode, std::vector<float>& domains) {
   if (set.Twin) mode = 'T';
   const auto n = static_cast<std::size_t>(std::min(set.N_Domains, N_MAGDOM_DOMAINS));
@@ -123,7 +123,7 @@ Sf_Reflection_Call_Type Reflection_Call(std::int32_t K, std::int32_t r, std::int
   return c;
 }
 
-Two_Parts_Type Domain_Sum(std::int32_t K, std::int32_t ph, const std::function<Two_Parts_Type(const Magnetic_Domain_Call_Type&)>& routine,
+Two_Parts_Type Domain_Sum(std::int32_t K, std::int32_t ph, const Domain_Routine& routine,
                           const Domain_Options_Type& options, char& mode, std::vector<float>& domains) {
   domains.clear();
   if (const Magdom_Record_Type* set = Domain_Set(ph)) return Over_Domains(*set, routine, options, mode, domains);
@@ -138,6 +138,22 @@ Two_Parts_Type Domain_Sum(std::int32_t K, std::int32_t ph, const std::function<T
     return {b.Nuclear, f.Value * b.Magnetic + (1.0f - f.Value) * a.Magnetic};
   }
   return routine(d);
+}
+
+Domain_Routine Magnetic_Only(Magnetic_Routine f, const Sf_Reflection_Call_Type& c) {
+  return [f, &c](const Magnetic_Domain_Call_Type& d) {
+    Two_Parts_Type t;
+    f(c, d, t.Magnetic);
+    return t;
+  };
+}
+
+Domain_Routine Both_Parts(Two_Part_Routine f, const Sf_Reflection_Call_Type& c) {
+  return [f, &c](const Magnetic_Domain_Call_Type& d) {
+    Two_Parts_Type t;
+    f(c, d, t.Nuclear, t.Magnetic);
+    return t;
+  };
 }
 
 void Write_Domain_Line(std::int32_t K, std::int32_t ph, const std::array<float, 3>& H, float Im,
@@ -221,24 +237,6 @@ namespace {
 Magnetic_Routine Chosen_Magnetic(const Phase_Items_Type& it, const Intensity_Routines_Type& rt) {
   if (it.Hel == 2) return rt.Mag_Helical;
   return it.Isy == -2 ? rt.Mag_Basis : rt.Mag;
-}
-
-std::function<Two_Parts_Type(const Magnetic_Domain_Call_Type&)> Magnetic_Only(Magnetic_Routine f,
-                                                                                const Sf_Reflection_Call_Type& c) {
-  return [f, &c](const Magnetic_Domain_Call_Type& d) {
-    Two_Parts_Type t;
-    f(c, d, t.Magnetic);
-    return t;
-  };
-}
-
-std::function<Two_Parts_Type(const Magnetic_Domain_Call_Type&)> Both_Parts(Two_Part_Routine f,
-                                                                             const Sf_Reflection_Call_Type& c) {
-  return [f, &c](const Magnetic_Domain_Call_Type& d) {
-    Two_Parts_Type t;
-    f(c, d, t.Nuclear, t.Magnetic);
-    return t;
-  };
 }
 
 /// Intensity of a +-10 phase: flipping ratio, nuclear and magnetic list, satellite or

@@ -58,13 +58,19 @@ struct Two_Parts_Type {
   float Nuclear = 0.0f;
   float Magnetic = 0.0f;
 };
+/// A structure-factor routine of one domain call, as Domain_Sum calls it.
+using Domain_Routine = std::function<Two_Parts_Type(const Magnetic_Domain_Call_Type&)>;
 
 /// The magnetic part Im of a reflection of phase ph in pattern K (and the nuclear part of the
 /// last call) from `routine`, called per domain of the phase's set, or for both chiralities
 /// mixed by the chiral fraction, or once. `mode` is the mode character, turned to T when the
 /// set's mode switch is on. The per-domain intensities go to `domains` (I1..IN, then I'1..I'N).
-Two_Parts_Type Domain_Sum(std::int32_t K, std::int32_t ph, const std::function<Two_Parts_Type(const Magnetic_Domain_Call_Type&)>& routine,
+Two_Parts_Type Domain_Sum(std::int32_t K, std::int32_t ph, const Domain_Routine& routine,
                           const Domain_Options_Type& options, char& mode, std::vector<float>& domains);
+
+/// A magnetic routine (no nuclear part) and one that gives both parts, bound to reflection c.
+Domain_Routine Magnetic_Only(Magnetic_Routine f, const Sf_Reflection_Call_Type& c);
+Domain_Routine Both_Parts(Two_Part_Routine f, const Sf_Reflection_Call_Type& c);
 
 /// Writes the line of the magnetic-domain file (H, Im, the per-domain intensities) when phase
 /// ph has a domain set, pattern K asks for it (Hkl = 10), the cycle is the first and the file
