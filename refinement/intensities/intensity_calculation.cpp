@@ -211,12 +211,14 @@ class Intensity_Pass_Type {
     const Weight_Type wt = Observation_Weight(K_, r, ph, fo, ic, sigma);
     const float delta = fo - ic;
     const float factor = wt.Q * pp.Rmua * (Twinned_ ? 1.0f : Pattern_Data_Set(K_).Items.W_PAT) / wt.V;
-    for (std::int32_t i = 1; i <= Npar_; ++i) {
-      const float wi = W_[static_cast<std::size_t>(i - 1)];
-      if (wi == 0.0f) continue;
-      const float gi = wi * factor;
-      VX(i) += delta * gi;
-      for (std::int32_t j = i; j <= Npar_; ++j) RJAC(i, j) += gi * W_[static_cast<std::size_t>(j - 1)];
+    for (std::int32_t i = 1; i <= Npar_; ++i) VX(i) += delta * factor * W_[static_cast<std::size_t>(i - 1)];
+    // The triangle i <= j column by column: each column of RJAC is contiguous.
+    for (std::int32_t j = 1; j <= Npar_; ++j) {
+      const float wj = W_[static_cast<std::size_t>(j - 1)];
+      if (wj == 0.0f) continue;
+      float* column = &RJAC(1, j);
+      const float* w = W_.data();
+      for (std::int32_t i = 0; i < j; ++i) column[i] += w[i] * factor * wj;
     }
     std::fill(W_.begin(), W_.end(), 0.0f);
     U = 0.0f;

@@ -13,6 +13,7 @@
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/intensities/reflection_intensity.hpp"
 #include "refinement/intensities/reflection_intensity_internal.hpp"
+#include "refinement/intensities/tests/intensity_fixture.hpp"
 
 namespace {
 
@@ -47,22 +48,13 @@ void Fake_Superspace(const Sf_Reflection_Call_Type&, float& n, float& m) {
   m = 1.5f;
 }
 
-class ReflectionIntensity : public ::testing::Test {
+class ReflectionIntensity : public intensity_test::Intensity_Store {
  protected:
   void SetUp() override {
-    MaxREFLX = 20;
-    MaxPOINT = 40;
-    MaxPARAM = 10;
-    MaxOVERL = 4;
-    NPATTERNS = 1;
-    NPHASE = 1;
-    ALLOCATE_WORK_ARRAYS();
-    Phase_Data_Set(1) = Phase_Data_Type{};
-    Pattern_Data_Set(1).Items = Pattern_Items_Type{};
+    Intensity_Store::SetUp();
+    Phase_Data_Set(1).Items.Jbt = 0;
     for (auto& m : MAGDOM_PARAMS.Elements) m = Magdom_Record_Type{};
-    INT_FILE_DATA(1, 1) = Int_File_Data_Type{};
     auto& rt = Intensity_Routines();
-    rt = intensity_detail::Built_In_Intensity_Routines();
     rt.Cryst = Fake_Cryst;
     rt.Mag = Fake_Mag;
     rt.Mag_Basis = Fake_Basis;
@@ -70,11 +62,6 @@ class ReflectionIntensity : public ::testing::Test {
     rt.Mag_Modes = Fake_Two;
     rt.Superspace = Fake_Superspace;
     Crystal_Calls = 0;
-    Clear_Intensities_Error();
-  }
-  void TearDown() override {
-    Intensity_Routines() = intensity_detail::Built_In_Intensity_Routines();
-    DEALLOCATE_WORK_ARRAYS();
   }
   Phase_Items_Type& Phase() { return Phase_Data_Set(1).Items; }
   /// A domain set of n domains with rotations diag(i, 1, 1) and the given populations.
