@@ -116,7 +116,8 @@ class Intensity_Pass_Type {
     const Phase_Items_Type& it = Phase_Data_Set(ph).Items;
     const Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(ph, K_).Items;
     const bool flipping = std::abs(it.Jbt) == 10 && INT_FILE_DATA(ph, K_).Itypdata == 2;
-    Scale_Model_Type scale{K_, ph, Twinned_, it.N_Domains};
+    // A phase without twin domains in a twinned run is one domain of fraction 1.
+    Scale_Model_Type scale{K_, ph, Twinned_, std::max(it.N_Domains, 1)};
     const std::int32_t below = MaxREFLX - All_Phase_Reflections(K_);
     for (std::int32_t r = range.Last; r >= range.First; --r) {
       const Reflection_Geometry_Type x = Reflection_Geometry(K_, r, ph, g);

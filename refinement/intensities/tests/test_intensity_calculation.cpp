@@ -190,10 +190,13 @@ TEST_F(IntensityCalculation, WeightingSchemes) {
   // The twinned variant leaves out the pattern weight.
   Pattern_Data_Set(1).Items.Iwg = 0;
   Phase_Pattern_Data(1, 1).Items.Rmuc = 0.0f;
-  Phase_Data_Set(1).Items.N_Domains = 1;
-  Run(true);
-  const double w = FF(r, 1) * CORR(r, 1);
-  EXPECT_NEAR(VX(1), (20.0 - 2.0 * w) * w * 0.5 / 4.0, 1e-5 * w * w);
+  // A phase without domains counts as one domain of fraction 1.
+  for (std::int32_t domains : {1, 0}) {
+    Phase_Data_Set(1).Items.N_Domains = domains;
+    Run(true);
+    const double w = FF(r, 1) * CORR(r, 1);
+    EXPECT_NEAR(VX(1), (20.0 - 2.0 * w) * w * 0.5 / 4.0, 1e-5 * w * w) << domains;
+  }
 }
 
 TEST_F(IntensityCalculation, OnlyIntegratedIntensityPhasesTakePart) {
