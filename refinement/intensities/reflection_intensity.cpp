@@ -109,12 +109,10 @@ Sf_Reflection_Call_Type Reflection_Call(std::int32_t K, std::int32_t r, std::int
   c.Pattern = K;
   c.Reflection = r;
   c.Phase = ph;
-  const orvl::Space_Group_Type& g = Phase_Data_Set(ph).Space_Group;
-  // With the centre away from the origin the reduced operators and those times the
-  // inversion are all summed.
-  const std::int32_t reduced = g.Centric_Code == 0 ? 2 * g.Num_Ops : g.Num_Ops;
-  c.Nsym = std::clamp<std::int32_t>(reduced, 0, static_cast<std::int32_t>(g.Sym_Ops.size()));
-  c.Cen = std::max(1, g.Centric_Code);
+  Crystal_Phase_Type symmetry;
+  Set_Phase_Symmetry(symmetry, Phase_Data_Set(ph).Space_Group);
+  c.Nsym = symmetry.NSYM;
+  c.Cen = symmetry.Centric;
   c.Nat = NATM(ph);
   for (std::int32_t q = 1; q < ph; ++q) c.Offset += NATM(q);
   c.Hkl = hkl;
