@@ -57,15 +57,17 @@ class IntensityCalculation : public Intensity_Store {
     std::vector<std::vector<double>> J(params.size());
     const std::vector<double> ic = Calculated(twinned);
     for (std::size_t i = 0; i < params.size(); ++i) {
-      const float v = params[i]->Value;
-      params[i]->Value = v + step;
+      const float v = params[i]->Value, h = step * std::max(1.0f, std::fabs(v));
+      const float v_up = v + h, v_down = v - h;
+      params[i]->Value = v_up;
       Run(twinned);
       const auto up = Calculated(twinned);
-      params[i]->Value = v - step;
+      params[i]->Value = v_down;
       Run(twinned);
       const auto down = Calculated(twinned);
       params[i]->Value = v;
-      for (std::size_t r = 0; r < up.size(); ++r) J[i].push_back((up[r] - down[r]) / (2.0 * step));
+      const double dh = double{v_up} - double{v_down};  // the step as the floats took it
+      for (std::size_t r = 0; r < up.size(); ++r) J[i].push_back((up[r] - down[r]) / dh);
     }
     Run(twinned);
     for (std::size_t i = 0; i < params.size(); ++i) {
@@ -100,6 +102,16 @@ TEST_F(IntensityCalculation, DerivativesAgreeWithFiniteDifferences) {
                                     &PHASE_PARAMS(1, Phase_Slot::Scale, 1), &PHASE_PARAMS(1, Phase_Slot::Bov, 1),
                                     &PHASE_PARAMS(1, Phase_Slot::X_Lambda_Half, 1)},
                                    false, 1e-3f);
+  // With extinction the scale, lambda/2 and extinction terms stay exact. (The structural
+  // terms take the factor y as fixed: they leave out the dependence of y on F^2.)
+  for (Param_Slot_Type* p : {&ATOM_PARAMS(1, 1), &ATOM_PARAMS(2, 3), &ATOM_PARAMS(2, 4)}) p->Number = 0;
+  Phase_Data_Set(1).Items.Ext_Model = 1;
+  PHASE_PARAMS(1, Phase_Slot::Ext1, 1).Value = 4.0f;
+  Check_Against_Finite_Differences({&PHASE_PARAMS(1, Phase_Slot::Scale, 1), &PHASE_PARAMS(1, Phase_Slot::Bov, 1),
+                                    &PHASE_PARAMS(1, Phase_Slot::X_Lambda_Half, 1),
+                                    &PHASE_PARAMS(1, Phase_Slot::Ext1, 1)},
+                                   false, 1e-3f);
+  EXPECT_LT(CORR(Slot(0), 1), 0.99f);
 }
 
 TEST_F(IntensityCalculation, TwinFractionDerivativesAgreeWithFiniteDifferences) {
@@ -114,6 +126,21 @@ TEST_F(IntensityCalculation, TwinFractionDerivativesAgreeWithFiniteDifferences) 
   Check_Against_Finite_Differences({&ATOM_PARAMS(1, 2), &PHASE_PARAMS(1, Phase_Slot::Scale, 1),
                                     &PHASE_PARAMS(1, Phase_Slot::Bov, 1), &PHASE_PARAMS(1, Phase_Slot::U, 1)},
                                    true, 1e-3f);
+  ATOM_PARAMS(1, 2).Number = 0;
+  // Becker-Coppens extinction with a Lorentzian mosaic on every entry and partner slot.
+  Phase_Data_Set(1).Items.Ext_Model = 3;
+  PHASE_PARAMS(1, Phase_Slot::Ext1, 1).Value = 1.5f;
+  PHASE_PARAMS(1, Phase_Slot::Ext1 + 1, 1).Value = 0.6f;
+  for (std::int32_t r = 1; r <= Max_Reflections; ++r) {
+    REFS(r, 1, 1) = 0.4f;
+    REFS(r, 2, 1) = 0.2f;
+    REFS(r, 3, 1) = 0.5f;
+  }
+  Check_Against_Finite_Differences({&PHASE_PARAMS(1, Phase_Slot::Scale, 1), &PHASE_PARAMS(1, Phase_Slot::Bov, 1),
+                                    &PHASE_PARAMS(1, Phase_Slot::U, 1), &PHASE_PARAMS(1, Phase_Slot::Ext1, 1),
+                                    &PHASE_PARAMS(1, Phase_Slot::Ext1 + 1, 1)},
+                                   true, 1e-3f);
+  EXPECT_LT(CORR(Slot(0), 1), 0.99f);
 }
 
 TEST_F(IntensityCalculation, PartnerEntriesFormOneObservationAndUnobservedOnesAreDropped) {
