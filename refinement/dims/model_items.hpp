@@ -258,7 +258,11 @@ struct Phase_Items_Type {
   std::int32_t Mag_Modes_Limited = 0;  ///< 1: magnetic amplitudes kept within [-B, B]
   float Mag_Max_Amplitude = 0.0f;      ///< limit B of the magnetic amplitudes
   std::int32_t N_Mag_Modes = 0;        ///< magnetic symmetry modes
-  std::array<std::int32_t, 13> Reserved{};
+  // Intensity of a reflection: 1 when the chiral fraction of the phase is used (its profile
+  // line), and 1 when a Jbt = +-10 phase takes the magnetic part at its fundamental reflections.
+  std::int32_t CHIRALITY_SWITCH = 0;
+  std::int32_t K0_MAGNETIC = 0;
+  std::array<std::int32_t, 11> Reserved{};
   bool operator==(const Phase_Items_Type&) const = default;
 };
 static_assert(sizeof(Phase_Items_Type) == 97 * 4 && std::is_trivially_copyable_v<Phase_Items_Type>);

@@ -1,0 +1,137 @@
+// extinction.cpp
+// Extinction factors of integrated intensities.
+#include "refinement/intensities/extinction.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "library/text/fortran_format.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/job_stages.hpp"
+
+namespace ks {
+namespace {
+
+/// The smallest mosaic spread the Becker-Coppens factor takes: a spread of 0 is the limit of
+/// a very broad mosaic (y = 1), reached here without dividing by 0.
+constexpr float Least_Mosaic_Spread = 1.0e-6f;
+
+/// The multiplier of the factor: the expanded propagation vectors of a satellite of an
+/// EFF_MOMENT phase given in +k/-k pairs, and the own factor of a time-of-flight reflection.
+float Multiplier(std::int32_t K, std::int32_t r, std::int32_t ph) {
+  const Phase_Items_Type& it = Phase_Data_Set(ph).Items;
+  float d = 1.0f;
+  if (it.Nvk_Marker == 1 && it.EFF_MOMENT != 0 && IHKL(r, K) != 0) d = static_cast<float>(it.Nvk);
+  if (Phase_Pattern_Data(ph, K).Items.Jtyp == -1 && REFS(r, 6, K) > 0.0f) d *= REFS(r, 6, K);
+  return d;
+}
+
+void Warn_Beyond_Sphere(const std::array<float, 3>& H) {
+  EXTINCTION_WARNING_TEXT = orvl::Fortran_Write("(A,3F8.2,A)", " ----> WARNING!: Extinction correction fixed to 1.0 for reflection: ",
+                                                H, "  Check cell parameters !!!");
+  if (EXTINCTION_WARNING_TEXT.size() > 120) EXTINCTION_WARNING_TEXT.resize(120);
+  EXTINCTION_WARNING = true;
+}
+
+/// y and its derivatives with respect to the parameters p_i of the model, as dy/dp_i.
+struct Factor_Type {
+  float Y = 1.0f;
+  std::array<float, 6> Dy{};
+};
+
+Factor_Type Isotropic(Param_Slot_Type& e1, float lambda, float ff, float sin2t) {
+  // A negative parameter has no meaning here: it is set to the smallest positive value.
+  if (e1.Value < 0.0f) e1.Value = 1.0e-5f;
+  const float o = 0.001f * lambda * lambda * lambda * ff / sin2t;
+  Factor_Type f;
+  f.Y = 1.0f / std::sqrt(1.0f + e1.Value * o);
+  f.Dy[0] = -0.5f * o * f.Y * f.Y * f.Y;
+  return f;
+}
+
+Factor_Type Anisotropic(std::int32_t K, std::int32_t ph, const std::array<float, 3>& H, float s2, float lambda,
+                        float ff, float sin2t) {
+  const std::int32_t jtyp = Phase_Pattern_Data(ph, K).Items.Jtyp;
+  const float eps = jtyp == 0 || jtyp == 2 ? 1.0e-6f : 1.0e-3f;
+  const float t = eps * lambda * lambda * lambda * ff / (4.0f * s2 * sin2t);
+  const std::array<float, 6> q{H[0] * H[0], H[1] * H[1], H[2] * H[2], H[0] * H[1], H[0] * H[2], H[1] * H[2]};
+  float Q = 0.0f;
+  for (std::int32_t i = 0; i < 6; ++i) Q += PHASE_PARAMS(ph, Phase_Slot::Ext1 + i, K).Value * q[static_cast<std::size_t>(i)];
+  Factor_Type f;
+  f.Y = 1.0f / std::sqrt(1.0f + t * Q);
+  const float y3 = f.Y * f.Y * f.Y;
+  for (std::size_t i = 0; i < 6; ++i) f.Dy[i] = -0.5f * t * y3 * q[i];
+  return f;
+}
+
+}  // namespace
+
+void BECKER_COPPENS_EXT(float Q, const std::array<float, 4>& C, float r, float g, std::int32_t type, float& y,
+                        float* dy_dr, float* dy_dg) {
+  const float c0 = C[0], c1 = C[1], A = C[2], B = C[3];
+  if (std::fabs(g) < Least_Mosaic_Spread) g = Least_Mosaic_Spread;
+  const float f = 1.5f * r / c1;
+  float p = 0.0f, wp = 0.0f;
+  if (type == 1) {
+    p = 1.0f / std::sqrt(1.0f + f * f / (2.0f * g * g));
+    wp = f * p / (2.0f * g * g);
+  } else if (type == 2) {
+    p = 1.0f / (1.0f + f / (1.5f * g));
+    wp = 1.0f / (1.5f * g);
+  }
+  // x = c0 Q r p / c1; x / r is formed directly, so that r = 0 needs no division by r.
+  const float x_r = c0 * Q * p / c1;
+  const float x = x_r * r;
+  y = 1.0f / std::sqrt(1.0f + 2.0f * x + A * x * x / (1.0f + B * x));
+  if (dy_dr == nullptr && dy_dg == nullptr) return;
+  const float bx = 1.0f + B * x;
+  const float dy_dx = -y * y * y * (1.0f + A * x * (1.0f + 0.5f * B * x) / (bx * bx));
+  if (dy_dr != nullptr) *dy_dr = dy_dx * x_r * (1.0f - f * p * wp);
+  if (dy_dg != nullptr) *dy_dg = dy_dx * wp * x * p * f / g;
+}
+
+void EXTINCTION_CORR(std::int32_t K, std::int32_t r, std::int32_t ph, const std::array<float, 3>& H, float s2,
+                     float lambda) {
+  const float d = Multiplier(K, r, ph);
+  CORR(r, K) = d;
+  if (std::fabs(H[0]) + std::fabs(H[1]) + std::fabs(H[2]) <= 1.0e-5f) return;
+  if (std::abs(Phase_Pattern_Data(ph, K).Items.INT_DATA_TYPE) > 1) {
+    CORR(r, K) = REFS(r, 1, K);
+    return;
+  }
+  const std::int32_t model = Phase_Data_Set(ph).Items.Ext_Model;
+  if (model < 1 || model > 4) return;
+  const float sint = lambda * std::sqrt(s2);
+  if (!(std::fabs(sint) <= 1.0f)) {
+    Warn_Beyond_Sphere(H);
+    return;
+  }
+  const float sin2t = std::sin(2.0f * std::asin(sint));
+  const float ff = FF(r, K);
+  Factor_Type f;
+  std::int32_t used = 1;
+  if (model == 1) {
+    f = Isotropic(PHASE_PARAMS(ph, Phase_Slot::Ext1, K), lambda, ff, sin2t);
+  } else if (model == 4) {
+    f = Anisotropic(K, ph, H, s2, lambda, ff, sin2t);
+    used = 6;
+  } else {
+    used = 2;
+    const bool tof = Phase_Pattern_Data(ph, K).Items.Jtyp == -1;
+    const float w = tof ? (lambda / sint) * (lambda / sint) : lambda / sin2t;
+    const std::int32_t n1 = PHASE_PARAMS(ph, Phase_Slot::Ext1, K).Number;
+    const std::int32_t n2 = PHASE_PARAMS(ph, Phase_Slot::Ext1 + 1, K).Number;
+    const bool derivatives = n1 != 0 || n2 != 0;
+    BECKER_COPPENS_EXT(ff, {REFS(r, 1, K), w, REFS(r, 2, K), REFS(r, 3, K)},
+                       PHASE_PARAMS(ph, Phase_Slot::Ext1, K).Value, PHASE_PARAMS(ph, Phase_Slot::Ext1 + 1, K).Value,
+                       model - 1, f.Y, derivatives ? &f.Dy[0] : nullptr, derivatives ? &f.Dy[1] : nullptr);
+  }
+  CORR(r, K) = d * f.Y;
+  for (std::int32_t i = 0; i < used; ++i) {
+    const std::int32_t n = PHASE_PARAMS(ph, Phase_Slot::Ext1 + i, K).Number;
+    if (n >= 1 && DERIV.Allocated() && n <= DERIV.Extent(0)) DERIV(n) = ff * f.Dy[static_cast<std::size_t>(i)] / f.Y;
+  }
+}
+
+}  // namespace ks

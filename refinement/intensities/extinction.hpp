@@ -1,0 +1,28 @@
+// extinction.hpp
+// Extinction of integrated intensities: the factor y (0 < y <= 1) of a reflection under the
+// phase's extinction model (SHELX-like isotropic and anisotropic, Becker-Coppens with a
+// Gaussian or a Lorentzian mosaic), with its derivatives with respect to the refined
+// extinction parameters, and the Becker-Coppens factor from explicit arguments.
+#pragma once
+#include <array>
+#include <cstdint>
+
+namespace ks {
+
+/// Stores in CORR(r, K) the extinction factor of reflection r of phase ph in pattern K
+/// times its multiplier, and in DERIV, at the parameter number of each refined extinction
+/// parameter, FF (dy/dp) / y. H is the scattering vector, s2 = (sin(theta)/lambda)^2 and
+/// lambda the wavelength of the reflection; FF(r, K) must hold its squared structure factor.
+/// A reflection beyond the limiting sphere keeps the multiplier alone and leaves a warning
+/// in EXTINCTION_WARNING_TEXT.
+void EXTINCTION_CORR(std::int32_t K, std::int32_t r, std::int32_t ph, const std::array<float, 3>& H, float s2,
+                     float lambda);
+
+/// Becker-Coppens factor y of a reflection of squared structure factor Q: C holds the
+/// prefactor c0, lambda / sin(2 theta), and the angular coefficients A and B; r is the
+/// domain size, g the mosaic spread; type 1 a Gaussian mosaic, 2 a Lorentzian, any other
+/// gives y = 1. dy/dr and dy/dg are stored where asked for.
+void BECKER_COPPENS_EXT(float Q, const std::array<float, 4>& C, float r, float g, std::int32_t type, float& y,
+                        float* dy_dr = nullptr, float* dy_dg = nullptr);
+
+}  // namespace ks

@@ -1,0 +1,247 @@
+// intensity_calculation.cpp
+// Monochromatic integrated intensities and flipping ratios in the least-squares cycle: the
+// calculated intensity of every observation (scale, extinction, squared structure factor
+// and the lambda/2 contamination), its derivatives, and its terms in RJAC and VX.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/job_stages.hpp"
+#include "refinement/intensities/extinction.hpp"
+#include "refinement/intensities/integrated_intensities.hpp"
+#include "refinement/intensities/reflection_intensity.hpp"
+#include "refinement/intensities/reflection_intensity_internal.hpp"
+#include "refinement/main/messages.hpp"
+
+namespace ks {
+namespace {
+
+using namespace intensity_detail;
+
+/// The scale of a phase in a pattern: the scale factor of a reflection code, or with twin
+/// domains the overall scale times the fraction of the domain the code names.
+struct Scale_Model_Type {
+  std::int32_t K = 0, Ph = 0;
+  bool Twinned = false;
+  std::int32_t N_Domains = 0;
+
+  const Param_Slot_Type& Slot(std::int32_t s) const { return PHASE_PARAMS(Ph, s, K); }
+  /// Fraction of twin domain n (1..N); the last is 1 minus the others.
+  float Fraction(std::int32_t n) const {
+    if (n < N_Domains) return Slot(Scale_Slot(n + 1)).Value;
+    if (n > N_Domains) return 0.0f;
+    float f = 1.0f;
+    for (std::int32_t i = 1; i < N_Domains; ++i) f -= Slot(Scale_Slot(i + 1)).Value;
+    return f;
+  }
+  std::int32_t Domain(std::int32_t code) const { return std::max(std::abs(code), 1); }
+  float Scale(std::int32_t code) const {
+    if (!Twinned) {
+      const std::int32_t s = Scale_Slot(code);
+      return s == 0 ? 0.0f : Slot(s).Value;
+    }
+    return Slot(Phase_Slot::Scale).Value * Fraction(Domain(code));
+  }
+  /// The derivatives of the scale of code `code` for an intensity ff before the scale.
+  void Derivatives(std::int32_t code, float ff, std::int32_t npar) const {
+    const auto set = [npar](std::int32_t n, float v, bool add) {
+      if (n < 1 || n > npar) return;
+      DERIV(n) = add ? DERIV(n) + v : v;
+    };
+    if (!Twinned) {
+      const std::int32_t s = Scale_Slot(code);
+      if (s != 0) set(Slot(s).Number, ff, false);
+      return;
+    }
+    const std::int32_t n = Domain(code);
+    const float sc1 = Slot(Phase_Slot::Scale).Value;
+    set(Slot(Phase_Slot::Scale).Number, Fraction(n) * ff, false);
+    if (n == N_Domains) {
+      for (std::int32_t i = 1; i < N_Domains; ++i) set(Slot(Scale_Slot(i + 1)).Number, -ff * sc1, true);
+    } else if (n < N_Domains) {
+      set(Slot(Scale_Slot(n + 1)).Number, ff * sc1, true);
+    }
+  }
+};
+
+/// Variance and factor of an observation under the pattern's weighting scheme.
+struct Weight_Type {
+  float V = 1.0f;
+  float Q = 1.0f;
+};
+
+Weight_Type Observation_Weight(std::int32_t K, std::int32_t r, std::int32_t ph, float fo, float ic, float sigma) {
+  Weight_Type w;
+  switch (Pattern_Data_Set(K).Items.Iwg) {
+    case 1: w.V = INT_FILE_DATA(ph, K).Mean_Variance; break;
+    case 2: {
+      const float p = (2.0f * ic + fo) / 3.0f;
+      w.V = sigma * sigma + 0.01f * p * p;
+      break;
+    }
+    case 3: {
+      const auto& c = WGHT(K).Coefficients;  // a, b, c, d, e, f
+      const float S = REFS(r, 4, K);
+      const float p = c[5] * fo + (1.0f - c[5]) * ic;
+      w.V = sigma * sigma + (c[0] * p) * (c[0] * p) + c[1] * p + c[3] + c[4] * S;
+      if (c[2] > 1.0e-4f) w.Q = std::exp(c[2] * S * S);
+      else if (c[2] < -1.0e-4f) w.Q = 1.0f - std::exp(c[2] * S * S);
+      break;
+    }
+    default: w.V = sigma * sigma; break;
+  }
+  const Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(ph, K).Items;
+  if (pp.Rmuc > 0.9f) w.V *= INT_FILE_DATA(ph, K).Variance_Factor;
+  w.V = std::max(w.V, 1.0e-10f);
+  return w;
+}
+
+class Intensity_Pass_Type {
+ public:
+  Intensity_Pass_Type(std::int32_t K, std::int32_t npar, bool twinned)
+      : K_(K), Npar_(std::clamp<std::int32_t>(npar, 0, DERIV.Allocated() ? DERIV.Extent(0) : 0)), Twinned_(twinned),
+        W_(static_cast<std::size_t>(Npar_), 0.0f) {}
+
+  /// False when a routine refused or the partners have no room.
+  bool Phase(std::int32_t ph) {
+    const Phase_Range_Type range = Phase_Range(K_, ph);
+    const Metric_Type g = Phase_Metric(K_, ph);
+    std::fill(W_.begin(), W_.end(), 0.0f);
+    float U = 0.0f;
+    std::int32_t m = 0;
+    const Param_Slot_Type& half = PHASE_PARAMS(ph, Phase_Slot::X_Lambda_Half, K_);
+    const bool half_on = half.Number != 0 || half.Value > 0.0001f;
+    const Phase_Items_Type& it = Phase_Data_Set(ph).Items;
+    const Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(ph, K_).Items;
+    const bool flipping = std::abs(it.Jbt) == 10 && INT_FILE_DATA(ph, K_).Itypdata == 2;
+    // A phase without twin domains in a twinned run is one domain of fraction 1.
+    Scale_Model_Type scale{K_, ph, Twinned_, std::max(it.N_Domains, 1)};
+    const std::int32_t below = MaxREFLX - All_Phase_Reflections(K_);
+    for (std::int32_t r = range.Last; r >= range.First; --r) {
+      const Reflection_Geometry_Type x = Reflection_Geometry(K_, r, ph, g);
+      const Sf_Reflection_Call_Type c = Reflection_Call(K_, r, ph, x.Hkl, x.H, x.S2);
+      const float lambda = pp.Jtyp == -1 ? REFS(r, 5, K_) : pp.Lambda;
+      Clear_Deriv();
+      float s = 0.0f, P = 0.0f;
+      bool partner = false;
+      std::int32_t code = ICOD(r, K_);
+      if (ICOD(r, K_) == 0) {
+        FF(r, K_) = 0.0f;
+        CORR(r, K_) = 1.0f;
+        if (half_on) {
+          code = IWW(r, K_);
+          s = scale.Scale(code);
+          partner = true;
+        }
+      } else {
+        CALC_REFL_INTENS(K_, r, ph, c.Nsym, c.Nat, c.Offset, c.Cen, x.Hkl, x.H, x.S2, FF(r, K_));
+        if (Intensities_Error) return false;
+        if (flipping) {
+          s = 1.0f;
+        } else {
+          s = scale.Scale(code);
+          EXTINCTION_CORR(K_, r, ph, x.H, x.S2, lambda);
+          Scale_Deriv(s);
+          scale.Derivatives(code, FF(r, K_), Npar_);
+        }
+        Accumulate(CORR(r, K_));
+        partner = half_on;
+      }
+      if (partner && IWW(r, K_) != 0) {
+        const std::int32_t r2 = below - ++m;
+        if (r2 < 1) {
+          Intensities_Error = true;
+          Intensities_Error_Text = " Too many reflections: no room for the lambda/2 partners";
+          return false;
+        }
+        P = Partner(c, x, r2, lambda, s, code, half, scale);
+        if (Intensities_Error) return false;
+      }
+      const float ic = U + s * (P + FF(r, K_) * CORR(r, K_));
+      Observe(r, ph, ic, U);
+    }
+    return true;
+  }
+
+ private:
+  void Clear_Deriv() {
+    for (std::int32_t n = 1; n <= Npar_; ++n) DERIV(n) = 0.0f;
+  }
+  void Scale_Deriv(float s) {
+    for (std::int32_t n = 1; n <= Npar_; ++n) DERIV(n) *= s;
+  }
+  void Accumulate(float f) {
+    for (std::int32_t n = 1; n <= Npar_; ++n) W_[static_cast<std::size_t>(n - 1)] += DERIV(n) * f;
+  }
+
+  /// The lambda/2 partner of the reflection, stored in slot r2; returns its contribution
+  /// before the scale.
+  float Partner(const Sf_Reflection_Call_Type& c, const Reflection_Geometry_Type& x, std::int32_t r2, float lambda,
+                float s, std::int32_t code, const Param_Slot_Type& half, const Scale_Model_Type& scale) {
+    const std::array<std::int32_t, 3> hkl2{2 * x.Hkl[0], 2 * x.Hkl[1], 2 * x.Hkl[2]};
+    const std::array<float, 3> H2{2.0f * x.H[0], 2.0f * x.H[1], 2.0f * x.H[2]};
+    const float s2 = 4.0f * x.S2;
+    Clear_Deriv();
+    CALC_REFL_INTENS(K_, c.Reflection, c.Phase, c.Nsym, c.Nat, c.Offset, c.Cen, hkl2, H2, s2, FF(r2, K_));
+    if (Intensities_Error) return 0.0f;
+    EXTINCTION_CORR(K_, r2, c.Phase, H2, s2, lambda / 2.0f);
+    Scale_Deriv(s);
+    scale.Derivatives(code, FF(r2, K_), Npar_);
+    const float x_half = half.Value;
+    Accumulate(CORR(r2, K_) * x_half);
+    if (half.Number >= 1 && half.Number <= Npar_)
+      W_[static_cast<std::size_t>(half.Number - 1)] += FF(r2, K_) * s * CORR(r2, K_);
+    return x_half * FF(r2, K_) * CORR(r2, K_);
+  }
+
+  /// The observation test and, for an observation, its terms in the normal equations.
+  void Observe(std::int32_t r, std::int32_t ph, float ic, float& U) {
+    const float fo = FOBS(r, K_), sigma = SIGM(r, K_);
+    const Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(ph, K_).Items;
+    if (fo < pp.Rmub * sigma) {
+      if (fo >= 0.0f) {
+        std::fill(W_.begin(), W_.end(), 0.0f);
+        U = 0.0f;
+      } else {
+        U = ic;  // a partner entry: carried into the next reflection
+      }
+      return;
+    }
+    const Weight_Type wt = Observation_Weight(K_, r, ph, fo, ic, sigma);
+    const float delta = fo - ic;
+    const float factor = wt.Q * pp.Rmua * (Twinned_ ? 1.0f : Pattern_Data_Set(K_).Items.W_PAT) / wt.V;
+    for (std::int32_t i = 1; i <= Npar_; ++i) VX(i) += delta * factor * W_[static_cast<std::size_t>(i - 1)];
+    // The triangle i <= j column by column: each column of RJAC is contiguous.
+    for (std::int32_t j = 1; j <= Npar_; ++j) {
+      const float wj = W_[static_cast<std::size_t>(j - 1)];
+      if (wj == 0.0f) continue;
+      float* column = &RJAC(1, j);
+      const float* w = W_.data();
+      for (std::int32_t i = 0; i < j; ++i) column[i] += w[i] * factor * wj;
+    }
+    std::fill(W_.begin(), W_.end(), 0.0f);
+    U = 0.0f;
+  }
+
+  std::int32_t K_;
+  std::int32_t Npar_;
+  bool Twinned_;
+  std::vector<float> W_;
+};
+
+void Calc_Int(std::int32_t K, std::int32_t npar, bool twinned) {
+  if (K < 1 || K > std::min(NPATTERNS, NPATT) || !FF.Allocated()) return;
+  Intensity_Pass_Type pass(K, npar, twinned);
+  for (std::int32_t ph = 1; ph <= std::clamp(NPHASE, 0, NPHT); ++ph)
+    if (Phase_Handled(K, ph) && !pass.Phase(ph)) return;
+  if (EXTINCTION_WARNING) WRITE_MESSAGE(EXTINCTION_WARNING_TEXT);
+}
+
+}  // namespace
+
+void CALC_INT_INTENS(std::int32_t pattern, std::int32_t n_refined) { Calc_Int(pattern, n_refined, false); }
+void CALC_INT_INTENS_2(std::int32_t pattern, std::int32_t n_refined) { Calc_Int(pattern, n_refined, true); }
+
+}  // namespace ks

@@ -1,0 +1,106 @@
+// intensity_simulation.cpp
+// Simulated single-crystal intensities of a calculation run: FF and CORR (and the magnetic
+// part in BK) of every reflection of every phase, per unit scale, without derivatives.
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/job_stages.hpp"
+#include "refinement/intensities/extinction.hpp"
+#include "refinement/intensities/integrated_intensities.hpp"
+#include "refinement/intensities/reflection_intensity_internal.hpp"
+#include "refinement/main/messages.hpp"
+
+namespace ks {
+namespace {
+
+using namespace intensity_detail;
+
+Magnetic_Routine Simulated_Magnetic(const Phase_Items_Type& it, const Intensity_Routines_Type& rt) {
+  if (it.Hel == 2) return rt.Mag_Helical;
+  return it.Isy == -2 ? rt.Mag_Basis_ND : rt.Mag_ND;
+}
+
+constexpr Domain_Options_Type No_Derivatives{true, false, true};
+constexpr Domain_Options_Type Populations_Only{false, false, false};
+
+/// Intensity of reflection c of its phase without derivatives; Im is the magnetic part that
+/// BK keeps (none when `magnetic` is left false).
+float Simulated_Intensity(const Sf_Reflection_Call_Type& c, const Intensity_Routines_Type& rt, char& mode,
+                          std::vector<float>& domains, float& Im, bool& magnetic) {
+  const std::int32_t K = c.Pattern, ph = c.Phase;
+  const Phase_Items_Type& it = Phase_Data_Set(ph).Items;
+  float I = 0.0f;
+  magnetic = true;
+  switch (it.Jbt) {
+    case 0: rt.Cryst(c, I); magnetic = false; return I;
+    case 4: rt.Update_Rbg(c, I); magnetic = false; return I;
+    case 6: case -6: rt.Modes_ND(c, I); magnetic = false; return I;
+    case 5: case -5: rt.Mag_Conical(c, I); Im = I; return I;
+    case 7: case -7: {
+      float In = 0.0f;
+      rt.Superspace(c, In, Im);
+      return In + Im;
+    }
+    case 1: case -1:
+      Im = Domain_Sum(K, ph, Magnetic_Only(Simulated_Magnetic(it, rt), c), No_Derivatives, mode, domains).Magnetic;
+      return Im;
+    case 10: case -10:
+      if (INT_FILE_DATA(ph, K).Itypdata == 2) {
+        rt.Flipr(c, I);
+        magnetic = false;
+        return I;
+      }
+      if (IHKL(c.Reflection, K) != 0) {
+        Im = Domain_Sum(K, ph, Magnetic_Only(Simulated_Magnetic(it, rt), c), No_Derivatives, mode, domains).Magnetic;
+        return Im;
+      }
+      rt.Cryst(c, I);
+      if (it.Ireps >= 1 && it.Nvk == 0) {
+        const Magnetic_Routine f = it.Isy == -2 ? rt.Mag_Basis_ND : rt.Mag_ND;
+        Im = Domain_Sum(K, ph, Magnetic_Only(f, c), Populations_Only, mode, domains).Magnetic;
+      }
+      return I + Im;
+    // The other kinds have no intensity of their own: they get nothing rather than what the
+    // reflection before them got.
+    default: magnetic = false; return 0.0f;
+  }
+}
+
+/// False when a routine refused.
+bool Simulate_Phase(std::int32_t K, std::int32_t ph, char& mode) {
+  const Phase_Range_Type range = Phase_Range(K, ph);
+  const Metric_Type g = Phase_Metric(K, ph);
+  const Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(ph, K).Items;
+  const Phase_Items_Type& it = Phase_Data_Set(ph).Items;
+  const bool flipping = std::abs(it.Jbt) == 10 && INT_FILE_DATA(ph, K).Itypdata == 2;
+  const Intensity_Routines_Type& rt = Intensity_Routines();
+  std::vector<float> domains;
+  for (std::int32_t r = range.Last; r >= range.First; --r) {
+    const Reflection_Geometry_Type x = Reflection_Geometry(K, r, ph, g);
+    const Sf_Reflection_Call_Type c = Reflection_Call(K, r, ph, x.Hkl, x.H, x.S2);
+    float Im = 0.0f;
+    bool magnetic = false;
+    domains.clear();
+    const float I = Simulated_Intensity(c, rt, mode, domains, Im, magnetic);
+    if (Take_Structure_Factor_Refusal()) return false;
+    if (magnetic) Store_Magnetic_Part(K, r, Im);
+    FF(r, K) = I;
+    if (!flipping) EXTINCTION_CORR(K, r, ph, x.H, x.S2, pp.Jtyp == -1 ? REFS(r, 5, K) : pp.Lambda);
+    Write_Domain_Line(K, ph, x.H, Im, domains);
+  }
+  return true;
+}
+
+}  // namespace
+
+void SIM_SC_INTENSITIES(std::int32_t pattern) {
+  if (pattern < 1 || pattern > std::min(NPATTERNS, NPATT) || !FF.Allocated()) return;
+  char mode = 'N';
+  for (std::int32_t ph = 1; ph <= std::clamp(NPHASE, 0, NPHT); ++ph)
+    if (Phase_Handled(pattern, ph) && !Simulate_Phase(pattern, ph, mode)) return;
+  if (EXTINCTION_WARNING) WRITE_MESSAGE(EXTINCTION_WARNING_TEXT);
+}
+
+}  // namespace ks

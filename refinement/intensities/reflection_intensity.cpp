@@ -1,0 +1,318 @@
+// reflection_intensity.cpp
+// The structure-factor dispatch of one integrated-intensity reflection and the sums over
+// magnetic domains and chiralities.
+#include "refinement/intensities/reflection_intensity.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "library/text/file_units.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/intensities/integrated_intensities.hpp"
+#include "refinement/intensities/reflection_intensity_internal.hpp"
+#include "refinement/structure_factors/structure_factors.hpp"
+
+namespace ks {
+namespace intensity_detail {
+namespace {
+
+void Stored_Crystal(const Sf_Reflection_Call_Type& c, float& result) {
+  STFAC_CRYST(c.Pattern, c.Reflection, c.Phase, c.Nsym, c.Nat, c.Offset, c.Cen, c.H, c.S2, result);
+}
+void Mag(const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& r) { STFAC_MAG(c, d, r); }
+void Mag_Basis(const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& r) {
+  STFAC_MAG_BASIS(c, d, r);
+}
+
+/// Adds x to the derivative of parameter n (a whole number held as a real); 0 is skipped.
+void Add_Derivative(float n_real, float x) {
+  const auto n = static_cast<std::int32_t>(n_real);
+  if (n >= 1 && DERIV.Allocated() && n <= DERIV.Extent(0)) DERIV(n) += x;
+}
+
+const Magdom_Record_Type* Domain_Set(std::int32_t ph) {
+  const std::int32_t s = Phase_Data_Set(ph).Items.Magdom_Set;
+  if (s < 1 || s > N_MAGDOM_RECORDS) return nullptr;
+  const Magdom_Record_Type& d = MAGDOM_PARAMS(s);
+  return d.N_Domains >= 1 ? &d : nullptr;
+}
+
+Two_Parts_Type Over_Domains(const Magdom_Record_Type& set, const Domain_Routine& routine,
+                            const Domain_Options_Type& options, char& mode, std::vector<float>& domains) {
+  if (set.Twin) mode = 'T';
+  const auto n = static_cast<std::size_t>(std::min(set.N_Domains, N_MAGDOM_DOMAINS));
+  const bool chiral = options.Chirality && set.Chiral;
+  domains.assign(chiral ? 2 * n : n, 0.0f);
+  Two_Parts_Type sum;
+  for (std::size_t i = 0; i < n; ++i) {
+    Magnetic_Domain_Call_Type d;
+    d.Rotation = &set.Rotation[i];
+    d.Translation = set.Crystallographic ? &set.Translation[i] : nullptr;
+    d.Mode = mode;
+    d.Domain_Flag = 1;
+    const Two_Parts_Type a = routine(d);
+    sum.Nuclear = a.Nuclear;
+    domains[i] = a.Magnetic;
+    sum.Magnetic += set.Population[0][i] * a.Magnetic;
+    if (!chiral) continue;
+    d.Opposite_Chirality = true;
+    domains[n + i] = routine(d).Magnetic;
+    sum.Magnetic += set.Population[1][i] * domains[n + i];
+  }
+  if (!options.Population_Derivatives) return sum;
+  // The last population is 1 minus the others: every term is taken against its intensity.
+  if (chiral) {
+    const float ref = domains[2 * n - 1];
+    for (std::size_t i = 0; i < n; ++i) {
+      Add_Derivative(set.Number[0][i], domains[i] - ref);
+      Add_Derivative(set.Number[1][i], domains[n + i] - ref);
+    }
+  } else {
+    const float ref = domains[n - 1];
+    for (std::size_t i = 0; i + 1 < n; ++i) Add_Derivative(set.Number[0][i], domains[i] - ref);
+  }
+  return sum;
+}
+
+}  // namespace
+
+Intensity_Routines_Type Built_In_Intensity_Routines() {
+  Intensity_Routines_Type r;
+  r.Cryst = Stored_Crystal;
+  r.Mag = Mag;
+  r.Mag_Basis = Mag_Basis;
+  r.Mag_Helical = STFAC_MAG_HELICAL;
+  r.Mag_ND = STFAC_MAG_ND;
+  r.Mag_Basis_ND = STFAC_MAG_BASIS_ND;
+  r.Mag_Conical = STFAC_MAG_CONICAL;
+  r.Mag_Modes = STFAC_MAG_MODES;
+  r.Cryst_Mag = STFAC_CRYST_MAG;
+  r.Superspace = STFAC_SUPERSPACE;
+  r.Modes = STFAC_MODES;
+  r.Modes_ND = STFAC_MODES_ND;
+  r.Rbg = STFAC_RBG;
+  r.Update_Rbg = UPDATE_RBG_ATOMS;
+  r.Flipr = FLIPR;
+  return r;
+}
+
+Intensity_Routines_Type& Intensity_Routines() {
+  static Intensity_Routines_Type r = Built_In_Intensity_Routines();
+  return r;
+}
+
+Sf_Reflection_Call_Type Reflection_Call(std::int32_t K, std::int32_t r, std::int32_t ph,
+                                        const std::array<std::int32_t, 3>& hkl, const std::array<float, 3>& H,
+                                        float s2) {
+  Sf_Reflection_Call_Type c;
+  c.Pattern = K;
+  c.Reflection = r;
+  c.Phase = ph;
+  Crystal_Phase_Type symmetry;
+  Set_Phase_Symmetry(symmetry, Phase_Data_Set(ph).Space_Group);
+  c.Nsym = symmetry.NSYM;
+  c.Cen = symmetry.Centric;
+  c.Nat = NATM(ph);
+  for (std::int32_t q = 1; q < ph; ++q) c.Offset += NATM(q);
+  c.Hkl = hkl;
+  c.H = H;
+  c.S2 = s2;
+  return c;
+}
+
+Two_Parts_Type Domain_Sum(std::int32_t K, std::int32_t ph, const Domain_Routine& routine,
+                          const Domain_Options_Type& options, char& mode, std::vector<float>& domains) {
+  domains.clear();
+  if (const Magdom_Record_Type* set = Domain_Set(ph)) return Over_Domains(*set, routine, options, mode, domains);
+  Magnetic_Domain_Call_Type d;
+  d.Mode = mode;
+  if (options.Chiral_Fraction && Phase_Data_Set(ph).Items.CHIRALITY_SWITCH != 0) {
+    const Two_Parts_Type a = routine(d);
+    d.Opposite_Chirality = true;
+    const Two_Parts_Type b = routine(d);
+    const Param_Slot_Type& f = PHASE_PARAMS(ph, Phase_Slot::Shift2, K);
+    if (options.Population_Derivatives) Add_Derivative(static_cast<float>(f.Number), b.Magnetic - a.Magnetic);
+    return {b.Nuclear, f.Value * b.Magnetic + (1.0f - f.Value) * a.Magnetic};
+  }
+  return routine(d);
+}
+
+Domain_Routine Magnetic_Only(Magnetic_Routine f, const Sf_Reflection_Call_Type& c) {
+  return [f, &c](const Magnetic_Domain_Call_Type& d) {
+    Two_Parts_Type t;
+    f(c, d, t.Magnetic);
+    return t;
+  };
+}
+
+Domain_Routine Both_Parts(Two_Part_Routine f, const Sf_Reflection_Call_Type& c) {
+  return [f, &c](const Magnetic_Domain_Call_Type& d) {
+    Two_Parts_Type t;
+    f(c, d, t.Nuclear, t.Magnetic);
+    return t;
+  };
+}
+
+void Write_Domain_Line(std::int32_t K, std::int32_t ph, const std::array<float, 3>& H, float Im,
+                       const std::vector<float>& domains) {
+  if (Domain_Set(ph) == nullptr || Pattern_Data_Set(K).Items.Hkl != 10 || CURRENT_CYCLE != 1) return;
+  if (!orvl::Unit_Is_Connected(Magnetic_Domain_Unit)) return;
+  (void)orvl::Unit_Write(Magnetic_Domain_Unit, "(3F7.2,48F10.4)", H, Im, domains);
+}
+
+bool Take_Structure_Factor_Refusal() {
+  if (!Structure_Factor_Error) return false;
+  if (!Intensities_Error) {
+    Intensities_Error = true;
+    Intensities_Error_Text = Structure_Factor_Error_Text;
+  }
+  Clear_Structure_Factor_Error();
+  return true;
+}
+
+void Store_Magnetic_Part(std::int32_t K, std::int32_t r, float Im) {
+  const std::int64_t i = std::int64_t{MaxPOINT} - MaxREFLX + r;
+  if (BK.Allocated() && i >= 1 && i <= BK.Extent(0)) BK(i, K) = Im;
+}
+
+Phase_Range_Type Phase_Range(std::int32_t K, std::int32_t ph) {
+  std::int64_t before = 0;
+  for (std::int32_t i = 1; i < ph; ++i) before += std::max(NREF_INT(i, K), 0);
+  const std::int64_t with = before + std::max(NREF_INT(ph, K), 0);
+  Phase_Range_Type range;
+  range.First = static_cast<std::int32_t>(std::max<std::int64_t>(0, MaxREFLX - with) + 1);
+  range.Last = static_cast<std::int32_t>(std::max<std::int64_t>(0, MaxREFLX - before));
+  return range;
+}
+
+std::int32_t All_Phase_Reflections(std::int32_t K) {
+  std::int64_t n = 0;
+  for (std::int32_t i = 1; i <= std::clamp(NPHASE, 0, NPHT); ++i) n += std::max(NREF_INT(i, K), 0);
+  return static_cast<std::int32_t>(std::min<std::int64_t>(n, MaxREFLX));
+}
+
+bool Phase_Handled(std::int32_t K, std::int32_t ph) {
+  return std::abs(Phase_Pattern_Data(ph, K).Items.Irf) == 4 || RUN_ITEMS.Cry == 4;
+}
+
+Metric_Type Phase_Metric(std::int32_t K, std::int32_t ph) {
+  Metric_Type g{};
+  for (std::int32_t i = 0; i < 6; ++i) g[static_cast<std::size_t>(i)] = PHASE_PARAMS(ph, Phase_Slot::Cell + i, K).Value;
+  return g;
+}
+
+float Metric_S2(const Metric_Type& g, const std::array<float, 3>& H) {
+  return (g[0] * H[0] * H[0] + g[1] * H[1] * H[1] + g[2] * H[2] * H[2] + g[3] * H[1] * H[2] + g[4] * H[0] * H[2] +
+          g[5] * H[0] * H[1]) /
+         4.0f;
+}
+
+Reflection_Geometry_Type Reflection_Geometry(std::int32_t K, std::int32_t r, std::int32_t ph, const Metric_Type& g) {
+  Reflection_Geometry_Type x;
+  const std::int32_t c = std::abs(IREFS(r, K));
+  x.Hkl = {(c / 65536) % 256 - 128, (c / 256) % 256 - 128, c % 256 - 128};
+  for (std::size_t i = 0; i < 3; ++i) x.H[i] = static_cast<float>(x.Hkl[i]);
+  const std::int32_t t = IHKL(r, K);
+  if (t >= 1 && t <= std::min(Phase_Data_Set(ph).Items.Nvk, N_EQ))
+    for (std::int32_t i = 0; i < 3; ++i) x.H[static_cast<std::size_t>(i)] += KVEC_PARAMS(ph, t, i + 1).Value;
+  x.S2 = Metric_S2(g, x.H);
+  return x;
+}
+
+std::int32_t Scale_Slot(std::int32_t n) {
+  const std::int32_t c = std::max(std::abs(n), 1);
+  return c <= 24 ? Phase_Slot::Scale_Factors[static_cast<std::size_t>(c - 1)] : 0;
+}
+
+}  // namespace intensity_detail
+
+using namespace intensity_detail;
+
+namespace {
+
+/// The magnetic routine of a +-1 phase (and of the satellites of a +-10 phase).
+Magnetic_Routine Chosen_Magnetic(const Phase_Items_Type& it, const Intensity_Routines_Type& rt) {
+  if (it.Hel == 2) return rt.Mag_Helical;
+  return it.Isy == -2 ? rt.Mag_Basis : rt.Mag;
+}
+
+/// Intensity of a +-10 phase: flipping ratio, nuclear and magnetic list, satellite or
+/// fundamental reflection. Returns I and leaves Im.
+float Crystal_And_Magnetic(const Sf_Reflection_Call_Type& c, const Intensity_Routines_Type& rt, char& mode,
+                           std::vector<float>& domains, float& Im, bool& magnetic_kept) {
+  const std::int32_t K = c.Pattern, r = c.Reflection, ph = c.Phase;
+  const Phase_Items_Type& it = Phase_Data_Set(ph).Items;
+  float I = 0.0f;
+  if (INT_FILE_DATA(ph, K).Itypdata == 2) {
+    rt.Flipr(c, I);
+    magnetic_kept = false;
+    return I;
+  }
+  if (it.Isy == 2) {
+    const Two_Parts_Type t = Domain_Sum(K, ph, Both_Parts(rt.Cryst_Mag, c), {false, false, false}, mode, domains);
+    Im = t.Magnetic;
+    return t.Nuclear + t.Magnetic;
+  }
+  if (IHKL(r, K) != 0) {
+    Im = Domain_Sum(K, ph, Magnetic_Only(Chosen_Magnetic(it, rt), c), {}, mode, domains).Magnetic;
+    return Im;
+  }
+  float In = 0.0f;
+  if (ICOD(r, K) >= 1 || IWW(r, K) >= 1) rt.Cryst(c, In);
+  if ((it.Ireps >= 1 && it.Nvk == 0) || it.K0_MAGNETIC != 0) {
+    const Magnetic_Routine f = it.Isy == -2 ? rt.Mag_Basis : rt.Mag;
+    Im = Domain_Sum(K, ph, Magnetic_Only(f, c), {false, false, false}, mode, domains).Magnetic;
+  }
+  return In + Im;
+}
+
+}  // namespace
+
+void CALC_REFL_INTENS(std::int32_t pattern, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t nat,
+                      std::int32_t offset, std::int32_t cen, const std::array<std::int32_t, 3>& hkl,
+                      const std::array<float, 3>& H, float s2, float& I) {
+  I = 0.0f;
+  if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
+  const Sf_Reflection_Call_Type c{pattern, r, phase, nsym, nat, offset, cen, hkl, H, s2};
+  const Intensity_Routines_Type& rt = Intensity_Routines();
+  const Phase_Items_Type& it = Phase_Data_Set(phase).Items;
+  char mode = 'N';
+  std::vector<float> domains;
+  float Im = 0.0f;
+  bool magnetic_kept = true;
+  switch (it.Jbt) {
+    case 0: rt.Cryst(c, I); magnetic_kept = false; break;
+    case 4: rt.Rbg(c, I); magnetic_kept = false; break;
+    case 6: rt.Modes(c, I); magnetic_kept = false; break;
+    case 7: case -7: {
+      float In = 0.0f;
+      rt.Superspace(c, In, Im);
+      I = In + Im;
+      break;
+    }
+    case 5: case -5: rt.Mag_Conical(c, I); Im = I; break;
+    case -6: {
+      const Two_Parts_Type t = Domain_Sum(pattern, phase, Both_Parts(rt.Mag_Modes, c), {false, true, false}, mode, domains);
+      Im = t.Magnetic;
+      I = t.Nuclear + t.Magnetic;
+      break;
+    }
+    case 1: case -1:
+      Im = Domain_Sum(pattern, phase, Magnetic_Only(Chosen_Magnetic(it, rt), c), {}, mode, domains).Magnetic;
+      I = Im;
+      break;
+    case 10: case -10: I = Crystal_And_Magnetic(c, rt, mode, domains, Im, magnetic_kept); break;
+    // The other kinds (profile matching, -4, +-8, +-9) have no intensity of their own here:
+    // they contribute nothing rather than what the last reflection left.
+    default: magnetic_kept = false; break;
+  }
+  if (Take_Structure_Factor_Refusal()) {
+    I = 0.0f;
+    return;
+  }
+  if (magnetic_kept) Store_Magnetic_Part(pattern, r, Im);
+  Write_Domain_Line(pattern, phase, H, Im, domains);
+}
+
+}  // namespace ks

@@ -1,0 +1,124 @@
+// A small single-crystal data set in the store for the tests of the intensity calculations:
+// one phase of two atoms in P 21 21 21 (neutron scattering lengths, orthorhombic metric), its
+// reflections at the top of the reflection arrays of pattern 1, and the observation and
+// scale items that the calculations read.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/job_stages.hpp"
+#include "refinement/intensities/integrated_intensities.hpp"
+#include "refinement/intensities/reflection_intensity_internal.hpp"
+#include "refinement/structure_factors/structure_factors.hpp"
+
+namespace intensity_test {
+
+using namespace ks;
+
+inline constexpr std::int32_t Max_Reflections = 30;
+
+inline std::int32_t Packed(std::int32_t h, std::int32_t k, std::int32_t l) {
+  return (h + 128) * 65536 + (k + 128) * 256 + (l + 128);
+}
+
+class Intensity_Store : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MaxREFLX = Max_Reflections;
+    MaxPOINT = 2 * Max_Reflections;
+    MaxPARAM = 12;
+    MaxOVERL = 4;
+    NPATTERNS = 1;
+    NPHASE = 1;
+    ALLOCATE_WORK_ARRAYS();
+    RUN_ITEMS.Cry = 1;
+    NPAR_REFINED = MaxPARAM;
+    CURRENT_CYCLE = 0;
+    EXTINCTION_WARNING = false;
+    EXTINCTION_WARNING_TEXT.clear();
+    intensity_detail::Intensity_Routines() = intensity_detail::Built_In_Intensity_Routines();
+    Clear_Intensities_Error();
+    Pattern_Data_Set(1).Items = Pattern_Items_Type{};
+    Pattern_Data_Set(1).Items.W_PAT = 1.0f;
+    Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
+    auto& ph = Phase_Data_Set(1);
+    ph = Phase_Data_Type{};
+    orvl::Set_SpaceGroup("P 21 21 21", ph.Space_Group);
+    Crystal_Phase_Type cp;
+    Set_Phase_Symmetry(cp, ph.Space_Group);
+    ph.Items.Multiplicity_1 = cp.Centric;
+    ph.Items.Multiplicity_2 = cp.SF_FAC;
+    ph.Items.Multiplicity_3 = cp.SF_FAC2;
+    Phase_Pattern_Data(1, 1) = Phase_Pattern_Type{};
+    auto& pp = Phase_Pattern_Data(1, 1).Items;
+    pp.Irf = 4;
+    pp.Jtyp = 1;
+    pp.Rmua = 1.0f;
+    pp.Lambda = 1.2f;
+    INT_FILE_DATA(1, 1) = Int_File_Data_Type{};
+    for (std::int32_t s = 1; s <= 60; ++s) PHASE_PARAMS(1, s, 1) = {0.0f, 0.0f, 0};
+    PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 2.0f;
+    const std::array<float, 6> metric{1.0f / 25.0f, 1.0f / 36.0f, 1.0f / 49.0f, 0.0f, 0.0f, 0.0f};
+    for (std::int32_t i = 0; i < 6; ++i) PHASE_PARAMS(1, Phase_Slot::Cell + i, 1).Value = metric[static_cast<std::size_t>(i)];
+    Species_Slots_Type sl;
+    sl.NUM_SPECIES = 2;
+    sl.Fp(1) = 0.58f;
+    sl.Fp(2) = -0.37f;
+    SPECIES_SLOTS(1) = sl;
+    NATM(1) = 2;
+    const std::array<std::array<float, 5>, 2> atoms{{{0.11f, 0.23f, 0.37f, 0.6f, 1.0f}, {0.41f, 0.07f, 0.19f, 0.9f, 1.0f}}};
+    for (std::int32_t a = 1; a <= 2; ++a) {
+      Atom_Data_Set(a) = Atom_Data_Type{};
+      for (std::int32_t q = 1; q <= NAT_P; ++q) ATOM_PARAMS(a, q) = {0.0f, 1.0f, 0};
+      for (std::int32_t q = 1; q <= 5; ++q)
+        ATOM_PARAMS(a, q).Value = atoms[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(q - 1)];
+      Atom_Pattern_Items(a, 1, 1).I = a;
+    }
+  }
+  void TearDown() override {
+    intensity_detail::Intensity_Routines() = intensity_detail::Built_In_Intensity_Routines();
+    DEALLOCATE_WORK_ARRAYS();
+    NPAR_REFINED = 0;
+    RUN_ITEMS.Cry = 0;
+  }
+
+  /// Slot of the i-th reflection (0-based) in visiting order.
+  static std::int32_t Slot(std::size_t i) { return Max_Reflections - static_cast<std::int32_t>(i); }
+  /// Slot of the m-th lambda/2 partner (1-based).
+  static std::int32_t Partner_Slot(std::int32_t m) { return Max_Reflections - NREF_INT(1, 1) - m; }
+
+  struct Reflection {
+    std::array<std::int32_t, 3> H;
+    float Fobs;
+    float Sigma = 1.0f;
+    std::int32_t Code = 1;
+    std::int32_t Partner = 0;
+  };
+  /// Stores the reflections in visiting order (the first at MaxREFLX).
+  void Store_Reflections(const std::vector<Reflection>& list) {
+    NREF_INT(1, 1) = static_cast<std::int32_t>(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const std::int32_t r = Slot(i);
+      const auto& x = list[i];
+      IREFS(r, 1) = Packed(x.H[0], x.H[1], x.H[2]);
+      FOBS(r, 1) = x.Fobs;
+      SIGM(r, 1) = x.Sigma;
+      ICOD(r, 1) = x.Code;
+      IWW(r, 1) = x.Partner;
+      REFS(r, 4, 1) = 0.3f;
+    }
+  }
+
+  static void Clear_Normal_Equations() {
+    for (auto& v : VX.Elements()) v = 0.0f;
+    for (auto& v : RJAC.Elements()) v = 0.0f;
+  }
+};
+
+}  // namespace intensity_test

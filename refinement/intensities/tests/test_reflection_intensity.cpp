@@ -1,0 +1,232 @@
+// The intensity of one integrated-intensity reflection: the routine chosen by the phase's
+// kind, the sums over magnetic domains and chiralities with their derivatives, the magnetic
+// part kept in BK, and the refusal of routines that are not built.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "library/text/file_units.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/intensities/integrated_intensities.hpp"
+#include "refinement/intensities/reflection_intensity.hpp"
+#include "refinement/intensities/reflection_intensity_internal.hpp"
+#include "refinement/intensities/tests/intensity_fixture.hpp"
+
+namespace {
+
+using namespace ks;
+using ks::intensity_detail::Intensity_Routines;
+
+// Fake routines: the magnetic intensity tells which domain, chirality and translation it was
+// asked for; the nuclear one is a constant. They count their calls and keep the mode.
+int Crystal_Calls = 0;
+char Last_Mode = ' ';
+float Fake_Magnetic(const Magnetic_Domain_Call_Type& d) {
+  Last_Mode = d.Mode;
+  float v = d.Rotation ? 10.0f * static_cast<float>((*d.Rotation)[0][0]) : 3.0f;
+  if (d.Opposite_Chirality) v += 5.0f;
+  if (d.Translation) v += 100.0f;
+  return v;
+}
+void Fake_Mag(const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type& d, float& r) { r = Fake_Magnetic(d); }
+void Fake_Basis(const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type& d, float& r) {
+  r = 1000.0f + Fake_Magnetic(d);
+}
+void Fake_Cryst(const Sf_Reflection_Call_Type& c, float& r) {
+  ++Crystal_Calls;
+  r = 7.0f + static_cast<float>(c.Hkl[0]);
+}
+void Fake_Two(const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type& d, float& n, float& m) {
+  n = 2.0f;
+  m = Fake_Magnetic(d);
+}
+void Fake_Superspace(const Sf_Reflection_Call_Type&, float& n, float& m) {
+  n = 4.0f;
+  m = 1.5f;
+}
+
+class ReflectionIntensity : public intensity_test::Intensity_Store {
+ protected:
+  void SetUp() override {
+    Intensity_Store::SetUp();
+    Phase_Data_Set(1).Items.Jbt = 0;
+    for (auto& m : MAGDOM_PARAMS.Elements) m = Magdom_Record_Type{};
+    auto& rt = Intensity_Routines();
+    rt.Cryst = Fake_Cryst;
+    rt.Mag = Fake_Mag;
+    rt.Mag_Basis = Fake_Basis;
+    rt.Cryst_Mag = Fake_Two;
+    rt.Mag_Modes = Fake_Two;
+    rt.Superspace = Fake_Superspace;
+    Crystal_Calls = 0;
+  }
+  Phase_Items_Type& Phase() { return Phase_Data_Set(1).Items; }
+  /// A domain set of n domains with rotations diag(i, 1, 1) and the given populations.
+  Magdom_Record_Type& Domains(int n) {
+    Phase().Magdom_Set = 1;
+    Magdom_Record_Type& d = MAGDOM_PARAMS(1);
+    d.N_Domains = n;
+    for (int i = 0; i < n; ++i) d.Rotation[static_cast<std::size_t>(i)] = {{{i + 1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    return d;
+  }
+  float Intensity(std::int32_t r = 5, std::array<std::int32_t, 3> hkl = {1, 0, 0}) {
+    for (auto& v : DERIV.Elements()) v = 0.0f;
+    float I = -99.0f;
+    const std::array<float, 3> H{static_cast<float>(hkl[0]), static_cast<float>(hkl[1]), static_cast<float>(hkl[2])};
+    CALC_REFL_INTENS(1, r, 1, 1, 0, 0, 1, hkl, H, 0.1f, I);
+    return I;
+  }
+  float Magnetic_Part(std::int32_t r = 5) { return BK(MaxPOINT - MaxREFLX + r, 1); }
+};
+
+TEST_F(ReflectionIntensity, DomainsAreWeightedByPopulationsAgainstTheLastDomain) {
+  Phase().Jbt = 1;
+  Magdom_Record_Type& d = Domains(3);
+  d.Population[0] = {0.5f, 0.3f, 0.2f};
+  d.Number[0] = {1.0f, 2.0f, 0.0f};
+  // I1 = 10, I2 = 20, I3 = 30.
+  const float I = Intensity();
+  EXPECT_FLOAT_EQ(I, 0.5f * 10 + 0.3f * 20 + 0.2f * 30);
+  EXPECT_FLOAT_EQ(Magnetic_Part(), I);
+  EXPECT_FLOAT_EQ(DERIV(1), 10.0f - 30.0f);
+  EXPECT_FLOAT_EQ(DERIV(2), 20.0f - 30.0f);
+  EXPECT_EQ(Last_Mode, 'N');
+  // The mode switch passes T; domains with translations pass them.
+  d.Twin = true;
+  d.Crystallographic = true;
+  EXPECT_FLOAT_EQ(Intensity(), 0.5f * 110 + 0.3f * 120 + 0.2f * 130);
+  EXPECT_EQ(Last_Mode, 'T');
+}
+
+TEST_F(ReflectionIntensity, ChiralDomainsTakeTheSecondChiralityOfTheLastDomainAsReference) {
+  Phase().Jbt = -1;
+  Magdom_Record_Type& d = Domains(2);
+  d.Chiral = true;
+  d.Population[0] = {0.4f, 0.1f};
+  d.Population[1] = {0.3f, 0.2f};
+  d.Number[0] = {1.0f, 2.0f};
+  d.Number[1] = {3.0f, 4.0f};
+  // I = 10, 20; I' = 15, 25.
+  EXPECT_FLOAT_EQ(Intensity(), 0.4f * 10 + 0.1f * 20 + 0.3f * 15 + 0.2f * 25);
+  EXPECT_FLOAT_EQ(DERIV(1), 10.0f - 25.0f);
+  EXPECT_FLOAT_EQ(DERIV(2), 20.0f - 25.0f);
+  EXPECT_FLOAT_EQ(DERIV(3), 15.0f - 25.0f);
+  EXPECT_FLOAT_EQ(DERIV(4), 0.0f);
+  // One domain without chirality: its population is the dependent one.
+  Magdom_Record_Type& one = Domains(1);
+  one.Chiral = false;
+  one.Number[0][0] = 1.0f;
+  Intensity();
+  EXPECT_FLOAT_EQ(DERIV(1), 0.0f);
+}
+
+TEST_F(ReflectionIntensity, ChiralFractionMixesTheTwoChiralities) {
+  Phase().Jbt = 1;
+  Phase().CHIRALITY_SWITCH = 1;
+  PHASE_PARAMS(1, Phase_Slot::Shift2, 1) = {0.25f, 1.0f, 6};
+  // Ia = 3, Ib = 8.
+  EXPECT_FLOAT_EQ(Intensity(), 0.25f * 8 + 0.75f * 3);
+  EXPECT_FLOAT_EQ(DERIV(6), 8.0f - 3.0f);
+  // Basis functions (Isy = -2) choose the other routine.
+  Phase().CHIRALITY_SWITCH = 0;
+  Phase().Isy = -2;
+  EXPECT_FLOAT_EQ(Intensity(), 1003.0f);
+}
+
+TEST_F(ReflectionIntensity, CrystalAndMagneticPhaseByReflectionKind) {
+  Phase().Jbt = 10;
+  Phase().Ireps = 1;
+  // A fundamental reflection with neither a code nor a partner has no nuclear part.
+  ICOD(5, 1) = 0;
+  IWW(5, 1) = 0;
+  EXPECT_FLOAT_EQ(Intensity(), 3.0f);
+  EXPECT_EQ(Crystal_Calls, 0);
+  ICOD(5, 1) = 1;
+  EXPECT_FLOAT_EQ(Intensity(), 8.0f + 3.0f);
+  EXPECT_FLOAT_EQ(Magnetic_Part(), 3.0f);
+  // With propagation vectors and the k = 0 switch off, no magnetic part at fundamentals.
+  Phase().Nvk = 1;
+  EXPECT_FLOAT_EQ(Intensity(), 8.0f);
+  Phase().K0_MAGNETIC = 1;
+  EXPECT_FLOAT_EQ(Intensity(), 11.0f);
+  // A satellite has the magnetic part only.
+  IHKL(5, 1) = 1;
+  Crystal_Calls = 0;
+  EXPECT_FLOAT_EQ(Intensity(), 3.0f);
+  EXPECT_EQ(Crystal_Calls, 0);
+  // Nuclear and magnetic atoms in one list (Isy = 2), per domain without derivatives.
+  Phase().Isy = 2;
+  Magdom_Record_Type& d = Domains(2);
+  d.Population[0] = {0.6f, 0.4f};
+  d.Number[0] = {1.0f, 0.0f};
+  EXPECT_FLOAT_EQ(Intensity(), 2.0f + 0.6f * 10 + 0.4f * 20);
+  EXPECT_FLOAT_EQ(DERIV(1), 0.0f);
+}
+
+TEST_F(ReflectionIntensity, SuperspaceAndMagneticModesKeepTheirMagneticPart) {
+  Phase().Jbt = -7;
+  EXPECT_FLOAT_EQ(Intensity(), 5.5f);
+  EXPECT_FLOAT_EQ(Magnetic_Part(), 1.5f);
+  Phase().Jbt = -6;
+  Magdom_Record_Type& d = Domains(2);
+  d.Chiral = true;  // -6 uses one population per domain
+  d.Population[0] = {0.7f, 0.3f};
+  d.Number[0] = {2.0f, 0.0f};
+  EXPECT_FLOAT_EQ(Intensity(), 2.0f + 0.7f * 10 + 0.3f * 20);
+  EXPECT_FLOAT_EQ(DERIV(2), 10.0f - 20.0f);
+  EXPECT_FLOAT_EQ(Magnetic_Part(), 0.7f * 10 + 0.3f * 20);
+}
+
+TEST_F(ReflectionIntensity, KindsWithoutARoutineGiveNothingNotThePreviousValue) {
+  Phase().Jbt = 0;
+  EXPECT_FLOAT_EQ(Intensity(5, {2, 0, 0}), 9.0f);
+  for (std::int32_t jbt : {2, -2, 3, -4, 8, 9}) {
+    Phase().Jbt = jbt;
+    EXPECT_EQ(Intensity(6), 0.0f) << jbt;
+  }
+  EXPECT_FALSE(Intensities_Error);
+}
+
+TEST_F(ReflectionIntensity, RoutinesNotInThisBuildRefuse) {
+  Intensity_Routines() = intensity_detail::Built_In_Intensity_Routines();
+  for (std::int32_t jbt : {1, 4, 5, 6, -6, 7}) {
+    Phase().Jbt = jbt;
+    Clear_Intensities_Error();
+    EXPECT_EQ(Intensity(), 0.0f) << jbt;
+    EXPECT_TRUE(Intensities_Error) << jbt;
+    EXPECT_NE(Intensities_Error_Text.find("not available in this build"), std::string::npos) << jbt;
+    EXPECT_FALSE(Structure_Factor_Error);
+  }
+  Phase().Jbt = 10;
+  INT_FILE_DATA(1, 1).Itypdata = 2;
+  Clear_Intensities_Error();
+  Intensity();
+  EXPECT_NE(Intensities_Error_Text.find("Flipping ratios"), std::string::npos);
+}
+
+TEST_F(ReflectionIntensity, DomainLineIsWrittenInTheFirstCycle) {
+  const auto path = std::filesystem::temp_directory_path() / "ks_test_mdom.hkl";
+  ASSERT_EQ(orvl::Open_Unit(Magnetic_Domain_Unit, path.string(), orvl::Unit_Status::Replace,
+                            orvl::Unit_Action::Write), 0);
+  Phase().Jbt = 1;
+  Magdom_Record_Type& d = Domains(2);
+  d.Population[0] = {0.5f, 0.5f};
+  Pattern_Data_Set(1).Items.Hkl = 10;
+  CURRENT_CYCLE = 1;
+  Intensity(5, {1, 2, 3});
+  CURRENT_CYCLE = 2;
+  Intensity(5, {1, 2, 3});
+  CURRENT_CYCLE = 0;
+  ASSERT_EQ(orvl::Close_Unit(Magnetic_Domain_Unit), 0);
+  std::ifstream in(path);
+  std::string line, extra;
+  ASSERT_TRUE(std::getline(in, line));
+  EXPECT_EQ(line, "   1.00   2.00   3.00   15.0000   10.0000   20.0000");
+  EXPECT_FALSE(std::getline(in, extra));
+  std::filesystem::remove(path);
+}
+
+}  // namespace

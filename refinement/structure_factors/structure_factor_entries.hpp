@@ -1,0 +1,73 @@
+// structure_factor_entries.hpp
+// The structure factors of the phase kinds beyond the crystal one, as the integrated
+// intensities call them: magnetic structures (plain, by basis functions, helical, conical,
+// magnetic modes, nuclear and magnetic in one list), symmetry modes, superspace phases, rigid
+// bodies and flipping ratios. Each takes the leading arguments of STFAC_CRYST and leaves the
+// derivatives of what it returns in DERIV at the parameter numbers of the phase. Until their
+// subsystems are built each refuses: it sets Structure_Factor_Error with a message naming
+// what is missing and returns 0.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace ks {
+
+/// Error state of these entries (text of at most 150 characters).
+inline bool Structure_Factor_Error = false;
+inline std::string Structure_Factor_Error_Text;
+void Clear_Structure_Factor_Error();
+
+/// What a magnetic structure factor is asked for one magnetic domain: its rotation (none
+/// outside a domain loop), its translation (none when the domains carry none), the mode
+/// character N or T, the opposite chirality and the domain flag (1 inside a domain loop).
+struct Magnetic_Domain_Call_Type {
+  const std::array<std::array<std::int32_t, 3>, 3>* Rotation = nullptr;
+  const std::array<float, 3>* Translation = nullptr;
+  char Mode = 'N';
+  bool Opposite_Chirality = false;
+  std::int32_t Domain_Flag = 0;
+};
+
+/// The leading arguments of every structure-factor routine of a reflection.
+struct Sf_Reflection_Call_Type {
+  std::int32_t Pattern = 0;
+  std::int32_t Reflection = 0;
+  std::int32_t Phase = 0;
+  std::int32_t Nsym = 0;
+  std::int32_t Nat = 0;
+  std::int32_t Offset = 0;  ///< atoms of the earlier phases
+  std::int32_t Cen = 1;
+  std::array<std::int32_t, 3> Hkl{};
+  std::array<float, 3> H{};  ///< hkl plus the propagation vector
+  float S2 = 0.0f;           ///< (sin(theta)/lambda)^2
+};
+
+/// Squared magnetic interaction vector: plain, by basis functions, helical; `kvec` (not 0)
+/// replaces the propagation-vector index of the reflection.
+void STFAC_MAG(const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result,
+               std::int32_t kvec = 0);
+void STFAC_MAG_BASIS(const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result,
+                     std::int32_t kvec = 0);
+void STFAC_MAG_HELICAL(const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result);
+void STFAC_MAG_CONICAL(const Sf_Reflection_Call_Type& c, float& result);
+/// The same without derivatives (simulations).
+void STFAC_MAG_ND(const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result);
+void STFAC_MAG_BASIS_ND(const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result);
+/// Nuclear and magnetic parts of a magnetic-mode phase, of a phase whose atom list holds both,
+/// and of a superspace phase.
+void STFAC_MAG_MODES(const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& nuclear,
+                     float& magnetic);
+void STFAC_CRYST_MAG(const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& nuclear,
+                     float& magnetic);
+void STFAC_SUPERSPACE(const Sf_Reflection_Call_Type& c, float& nuclear, float& magnetic);
+/// Squared structure factor of a symmetry-mode phase, with and without derivatives.
+void STFAC_MODES(const Sf_Reflection_Call_Type& c, float& result);
+void STFAC_MODES_ND(const Sf_Reflection_Call_Type& c, float& result);
+/// Rigid-body phase (Jbt 4): with derivatives, and the intensity alone.
+void STFAC_RBG(const Sf_Reflection_Call_Type& c, float& result);
+void UPDATE_RBG_ATOMS(const Sf_Reflection_Call_Type& c, float& result);
+/// Calculated flipping ratio of the reflection; leaves its correction in CORR.
+void FLIPR(const Sf_Reflection_Call_Type& c, float& result);
+
+}  // namespace ks
