@@ -25,8 +25,6 @@ void Clear_Intensities_Error() {
 
 void CALC_INT_INTENS(std::int32_t, std::int32_t) { Refuse("Integrated intensities"); }
 void CALC_INT_INTENS_2(std::int32_t, std::int32_t) { Refuse("Integrated intensities"); }
-void CALC_LAUE_INTENS(std::int32_t, std::int32_t) { Refuse("Laue intensities"); }
-void CALC_LAUE_INTENS_2(std::int32_t, std::int32_t) { Refuse("Laue intensities"); }
 void SIM_SC_INTENSITIES(std::int32_t) { Refuse("Simulated single-crystal intensities"); }
 void SIM_FLIPPING_RATIOS(std::int32_t, Fixed_Table<float, NPHT>&) { Refuse("Simulated flipping ratios"); }
 void RFACT_INT_INTENS(std::int32_t, std::int32_t, std::int32_t, std::int32_t) {

@@ -12,7 +12,7 @@ TEST(IntegratedIntensities, EntriesRefuseUntilBuilt) {
   ks::Fixed_Table<float, ks::NPHT> ratio;
   ratio(3) = 7.0f;
   const std::function<void()> calls[] = {
-      [] { ks::CALC_INT_INTENS(1, 3); },       [] { ks::CALC_LAUE_INTENS(1, 3); },
+      [] { ks::CALC_INT_INTENS(1, 3); },
       [] { ks::CALC_INT_INTENS_2(1, 3); },     [] { ks::CALC_LAUE_INTENS_2(1, 3); },
       [] { ks::SIM_SC_INTENSITIES(1); },       [&] { ks::SIM_FLIPPING_RATIOS(1, ratio); },
       [] { ks::RFACT_INT_INTENS(1, 1, 2, 1); }, [] { ks::RFACT_LAUE_INTENS(1, 1, 2, 1); }};
