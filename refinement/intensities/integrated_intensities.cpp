@@ -30,8 +30,5 @@ void SIM_FLIPPING_RATIOS(std::int32_t, Fixed_Table<float, NPHT>&) { Refuse("Simu
 void RFACT_INT_INTENS(std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
   Refuse("R-factors of integrated intensities");
 }
-void RFACT_LAUE_INTENS(std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
-  Refuse("R-factors of Laue intensities");
-}
 
 }  // namespace ks

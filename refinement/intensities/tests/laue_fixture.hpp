@@ -19,7 +19,7 @@ namespace laue_test {
 
 using namespace ks;
 
-inline constexpr std::int32_t Max_Reflections = 40;
+inline constexpr std::int32_t Max_Reflections = 400;
 inline constexpr std::int32_t N_Params = 20;
 
 inline std::int32_t Packed(std::int32_t h, std::int32_t k, std::int32_t l) {

@@ -15,7 +15,7 @@ TEST(IntegratedIntensities, EntriesRefuseUntilBuilt) {
       [] { ks::CALC_INT_INTENS(1, 3); },
       [] { ks::CALC_INT_INTENS_2(1, 3); },     [] { ks::CALC_LAUE_INTENS_2(1, 3); },
       [] { ks::SIM_SC_INTENSITIES(1); },       [&] { ks::SIM_FLIPPING_RATIOS(1, ratio); },
-      [] { ks::RFACT_INT_INTENS(1, 1, 2, 1); }, [] { ks::RFACT_LAUE_INTENS(1, 1, 2, 1); }};
+      [] { ks::RFACT_INT_INTENS(1, 1, 2, 1); }};
   for (const auto& call : calls) {
     ks::Clear_Intensities_Error();
     call();
