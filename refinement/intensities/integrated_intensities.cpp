@@ -23,11 +23,6 @@ void Clear_Intensities_Error() {
   Intensities_Error_Text.clear();
 }
 
-void CALC_LAUE_INTENS(std::int32_t, std::int32_t) { Refuse("Laue intensities"); }
-void CALC_LAUE_INTENS_2(std::int32_t, std::int32_t) { Refuse("Laue intensities"); }
 void SIM_FLIPPING_RATIOS(std::int32_t, Fixed_Table<float, NPHT>&) { Refuse("Simulated flipping ratios"); }
-void RFACT_LAUE_INTENS(std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
-  Refuse("R-factors of Laue intensities");
-}
 
 }  // namespace ks

@@ -232,7 +232,10 @@ void PHASE_RFACTORS(std::int32_t flags, std::int32_t q) {
       const Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(ph, pat).Items;
       const bool contributes = pp.Contribution == 1;
       if ((std::abs(pp.Irf) == 4 && contributes) || cry == 4) {
-        RFACT_INT_INTENS(pat, ph, 0, q);
+        if (Pattern_Data_Set(pat).Items.Uni == 10)
+          RFACT_LAUE_INTENS(pat, ph, 0, q);
+        else
+          RFACT_INT_INTENS(pat, ph, 0, q);
         continue;
       }
       // A phase marked idle contributes to no refined pattern.

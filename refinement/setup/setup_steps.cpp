@@ -23,6 +23,5 @@ void WRITE_MAGNETIC_FORM_TABLE(std::int32_t, std::int32_t) {}
 
 void GEN_REFLECTIONS_SSG(std::int32_t, std::int32_t) { Refuse("The superspace reflection generation"); }
 void READ_LAUE_INTENS(std::int32_t, std::int32_t) { Refuse("The Laue intensity reader"); }
-void LAUE_WAVELENGTH_HISTOGRAM() { Refuse("The Laue wavelength histogram"); }
 
 }  // namespace ks

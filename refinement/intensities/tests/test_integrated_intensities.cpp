@@ -12,10 +12,8 @@ TEST(IntegratedIntensities, EntriesRefuseUntilBuilt) {
   ks::Fixed_Table<float, ks::NPHT> ratio;
   ratio(3) = 7.0f;
   const std::function<void()> calls[] = {
-      [] { ks::CALC_LAUE_INTENS(1, 3); },
       [] { ks::CALC_LAUE_INTENS_2(1, 3); },
-      [&] { ks::SIM_FLIPPING_RATIOS(1, ratio); },
-      [] { ks::RFACT_LAUE_INTENS(1, 1, 2, 1); }};
+      [&] { ks::SIM_FLIPPING_RATIOS(1, ratio); }};
   for (const auto& call : calls) {
     ks::Clear_Intensities_Error();
     call();

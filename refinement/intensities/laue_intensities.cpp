@@ -1,0 +1,268 @@
+// laue_intensities.cpp
+// The Laue observations of a pattern in the normal equations. F2 and its derivatives are
+// computed once per generated reflection that has observations and shared by all of them,
+// whatever their wavelength; each observation gets its own correction from its wavelength.
+#include "refinement/intensities/laue_intensities.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/laue_lists.hpp"
+#include "refinement/intensities/integrated_intensities.hpp"
+#include "refinement/intensities/laue_corrections.hpp"
+#include "refinement/intensities/laue_internal.hpp"
+#include "refinement/main/job_stages.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/structure_factors/structure_factors.hpp"
+
+namespace ks {
+namespace {
+
+using namespace laue_detail;
+
+void Refuse(const char* feature) {
+  Intensities_Error = true;
+  Intensities_Error_Text = std::string(" ") + feature + " are not available in this build";
+  if (Intensities_Error_Text.size() > 150) Intensities_Error_Text.resize(150);
+}
+
+/// The squared structure factor and the magnetic part of one reflection; `Magnetic` tells
+/// whether the phase's kind keeps one.
+struct Laue_F2_Type {
+  float I = 0.0f;
+  float Im = 0.0f;
+  bool Magnetic = false;
+};
+
+Laue_F2_Type Laue_F2(std::int32_t K, std::int32_t r, std::int32_t ph, std::int32_t nsym, std::int32_t nat,
+                     std::int32_t offset, std::int32_t cen, const std::array<float, 3>& H, float s2) {
+  Laue_F2_Type f;
+  switch (Phase_Data_Set(ph).Items.Jbt) {
+    case 0: STFAC_CRYST(K, r, ph, nsym, nat, offset, cen, H, s2, f.I); break;
+    case 4: case 6: case -6: case 1: case -1: case 5: case -5: case 7: case -7: case 10: case -10:
+      Refuse("Structure factors of rigid-body, symmetry-mode, magnetic and superspace phases in Laue patterns");
+      break;
+    default: break;  // kinds without a structure factor of their own contribute nothing
+  }
+  return f;
+}
+
+std::int32_t Magnetic_Position(std::int32_t r) { return MaxPOINT - MaxREFLX + r; }
+
+void Keep_Magnetic_Part(std::int32_t K, std::int32_t r, float Im) {
+  const std::int32_t q = Magnetic_Position(r);
+  if (q >= 1 && BK.Allocated() && q <= BK.Extent(0)) BK(q, K) = Im;
+}
+
+/// The symmetry arguments of phase ph for the structure-factor routines.
+struct Phase_Call_Type {
+  std::int32_t Nsym = 0, Cen = 1, Nat = 0, Offset = 0;
+};
+Phase_Call_Type Phase_Call(std::int32_t ph) {
+  Phase_Call_Type c;
+  Crystal_Phase_Type symmetry;
+  Set_Phase_Symmetry(symmetry, Phase_Data_Set(ph).Space_Group);
+  c.Nsym = symmetry.NSYM;
+  c.Cen = symmetry.Centric;
+  c.Nat = NATM(ph);
+  for (std::int32_t q = 1; q < ph; ++q) c.Offset += NATM(q);
+  return c;
+}
+
+/// Variance and factor of a closed observation group under the pattern's weighting scheme.
+struct Weight_Type {
+  float V = 1.0f;
+  float Q = 1.0f;
+};
+Weight_Type Observation_Weight(std::int32_t K, std::int32_t r, std::int32_t ph, float fo, float G, float sigma) {
+  Weight_Type w;
+  switch (Pattern_Data_Set(K).Items.Iwg) {
+    case 1: w.V = INT_FILE_DATA(ph, K).Mean_Variance; break;
+    case 2: {
+      const float p = (2.0f * G + fo) / 3.0f;
+      w.V = sigma * sigma + 0.01f * p * p;
+      break;
+    }
+    case 3: {
+      const auto& c = WGHT(K).Coefficients;  // a, b, c, d, e, f
+      const float S = REFS(r, 4, K);
+      const float p = c[5] * fo + (1.0f - c[5]) * G;
+      w.V = sigma * sigma + (c[0] * p) * (c[0] * p) + c[1] * p + c[3] + c[4] * S;
+      if (c[2] > 1.0e-4f) w.Q = std::exp(c[2] * S * S);
+      else if (c[2] < -1.0e-4f) w.Q = 1.0f - std::exp(c[2] * S * S);
+      break;
+    }
+    default: w.V = sigma * sigma; break;
+  }
+  if (Phase_Pattern_Data(ph, K).Items.Rmuc > 0.9f) w.V *= INT_FILE_DATA(ph, K).Variance_Factor;
+  w.V = std::max(w.V, 1.0e-10f);
+  return w;
+}
+
+class Laue_Pass_Type {
+ public:
+  Laue_Pass_Type(std::int32_t K, std::int32_t npar)
+      : K_(K), Npar_(std::clamp<std::int32_t>(npar, 0, DERIV.Allocated() ? static_cast<std::int32_t>(DERIV.Extent(0)) : 0)),
+        W_(static_cast<std::size_t>(Npar_), 0.0f) {}
+
+  /// False when a structure-factor routine refused.
+  bool Phase(std::int32_t ph) {
+    const std::int32_t c = LAUE_COLUMN(ph);
+    const std::int32_t nuniq = NUNIQ(ph);
+    if (c < 1 || nuniq < 1 || !UNIQ_F2.Allocated()) return true;
+    const Block_Type b = Phase_Block(K_, ph);
+    if (!Reserve_Correction_List(std::max(b.Last - b.First + 1, 1))) return true;
+    if (!Row_Structure_Factors(ph, c, nuniq, b)) return false;
+    Observations(ph, c, nuniq, b);
+    return true;
+  }
+
+ private:
+  std::int32_t Row(std::int32_t r, std::int32_t nuniq) const {
+    const std::int64_t j = KR(r, K_);
+    return j >= 1 && j <= nuniq ? static_cast<std::int32_t>(j) : 0;
+  }
+
+  void Clear_Deriv() {
+    for (std::int32_t n = 1; n <= Npar_; ++n) DERIV(n) = 0.0f;
+  }
+
+  /// F2 and its derivatives of every row with an observation of this block, computed at the
+  /// first entry of the row, where the structure-factor routines leave A, B and the phase.
+  bool Row_Structure_Factors(std::int32_t ph, std::int32_t c, std::int32_t nuniq, const Block_Type& b) {
+    const Phase_Call_Type pc = Phase_Call(ph);
+    Rep_.assign(static_cast<std::size_t>(nuniq) + 1, 0);
+    Im_.assign(static_cast<std::size_t>(nuniq) + 1, 0.0f);
+    Magnetic_ = false;
+    Dersto_.assign(static_cast<std::size_t>(nuniq) * static_cast<std::size_t>(Npar_), 0.0f);
+    for (std::int32_t r = b.Last; r >= b.First; --r) {
+      const std::int32_t j = Row(r, nuniq);
+      if (j != 0 && ICOD(r, K_) != 0 && Rep_[static_cast<std::size_t>(j)] == 0 && UNIQ_USED(j, c) == -1)
+        Rep_[static_cast<std::size_t>(j)] = r;
+    }
+    for (std::int32_t j = 1; j <= nuniq; ++j) {
+      const std::int32_t r = Rep_[static_cast<std::size_t>(j)];
+      if (r == 0) continue;
+      const std::array<std::int32_t, 3> hkl{UNIQ_HKL(1, j, c), UNIQ_HKL(2, j, c), UNIQ_HKL(3, j, c)};
+      const std::array<float, 3> H = Scattering_Vector(ph, hkl, UNIQ_KV(j, c));
+      const float s = UNIQ_STL(j, c);
+      Clear_Deriv();
+      const Laue_F2_Type f = Laue_F2(K_, r, ph, pc.Nsym, pc.Nat, pc.Offset, pc.Cen, H, s * s);
+      if (Intensities_Error) return false;
+      Im_[static_cast<std::size_t>(j)] = f.Im;
+      Magnetic_ = Magnetic_ || f.Magnetic;
+      for (std::int32_t n = 1; n <= Npar_; ++n) Dersto(j, n) = DERIV(n);
+      UNIQ_F2(j, c) = f.I;
+    }
+    return true;
+  }
+
+  float& Dersto(std::int32_t j, std::int32_t n) {
+    return Dersto_[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(Npar_) + static_cast<std::size_t>(n - 1)];
+  }
+
+  void Observations(std::int32_t ph, std::int32_t c, std::int32_t nuniq, const Block_Type& b) {
+    std::fill(W_.begin(), W_.end(), 0.0f);
+    float G = 0.0f;
+    std::int32_t k = 0;
+    const Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(ph, K_).Items;
+    const float wpat = Pattern_Data_Set(K_).Items.W_PAT;
+    for (std::int32_t r = b.Last; r >= b.First; --r) {
+      Clear_Deriv();
+      const std::int32_t j = Row(r, nuniq);
+      if (j == 0) continue;
+      if (ICOD(r, K_) == 0) {
+        FF(r, K_) = 0.0f;
+        CORR(r, K_) = 1.0f;
+      } else {
+        ++k;
+        const Param_Slot_Type* slot = nullptr;
+        if (const std::int32_t s = Scale_Slot(ICOD(r, K_)); s != 0) slot = &PHASE_PARAMS(ph, s, K_);
+        const float sc = slot ? slot->Value : 0.0f;
+        const float lambda = REFS(r, 5, K_);
+        if (k <= LCORR_LAMBDA.Extent(0)) LCORR_LAMBDA(k) = lambda;
+        const std::array<std::int32_t, 3> hkl{UNIQ_HKL(1, j, c), UNIQ_HKL(2, j, c), UNIQ_HKL(3, j, c)};
+        const std::array<float, 3> H = Scattering_Vector(ph, hkl, UNIQ_KV(j, c));
+        const float s = UNIQ_STL(j, c);
+        const float F2 = UNIQ_F2(j, c);
+        for (std::int32_t n = 1; n <= Npar_; ++n) DERIV(n) = F2 < 1.0e-10f ? 0.0f : Dersto(j, n) / F2;
+        LAUE_CORRECTIONS(K_, r, ph, H, s, lambda, F2, k);
+        if (slot && slot->Number >= 1 && slot->Number <= Npar_) DERIV(slot->Number) = sc < 1.0e-15f ? 0.0f : 1.0f / sc;
+        const float M = CORR(r, K_) * sc * F2;
+        for (std::int32_t n = 1; n <= Npar_; ++n) W_[static_cast<std::size_t>(n - 1)] += M * DERIV(n);
+        FF(r, K_) = F2;
+        G += M;
+        Share_Row_Values(r, j);
+      }
+      const float fo = FOBS(r, K_), sigma = SIGM(r, K_);
+      if (fo >= pp.Rmub * sigma) {
+        const float delta = fo - G;
+        const Weight_Type wt = Observation_Weight(K_, r, ph, fo, G, sigma);
+        for (std::int32_t n = 1; n <= Npar_; ++n) {
+          const float gn = W_[static_cast<std::size_t>(n - 1)] * wt.Q * pp.Rmua * wpat / wt.V;
+          VX(n) += delta * gn;
+          for (std::int32_t m = n; m <= Npar_; ++m) RJAC(n, m) += gn * W_[static_cast<std::size_t>(m - 1)];
+        }
+        std::fill(W_.begin(), W_.end(), 0.0f);
+        G = 0.0f;
+      } else if (fo >= 0.0f) {
+        std::fill(W_.begin(), W_.end(), 0.0f);
+        G = 0.0f;
+      }
+    }
+    N_LCORR = std::min<std::int32_t>(k, static_cast<std::int32_t>(LCORR_LAMBDA.Extent(0)));
+  }
+
+  /// The magnetic part and the structure-factor components of row j, computed at its first
+  /// entry, for every entry of the row: the listings read them at the entry.
+  void Share_Row_Values(std::int32_t r, std::int32_t j) {
+    if (Magnetic_) Keep_Magnetic_Part(K_, r, Im_[static_cast<std::size_t>(j)]);
+    const std::int32_t rep = Rep_[static_cast<std::size_t>(j)];
+    if (rep == r || rep == 0) return;
+    ASFA(r, K_) = ASFA(rep, K_);
+    BSFA(r, K_) = BSFA(rep, K_);
+    FHASEN(r, K_) = FHASEN(rep, K_);
+  }
+
+  std::int32_t K_;
+  std::int32_t Npar_;
+  std::vector<float> W_;
+  std::vector<float> Dersto_;
+  std::vector<std::int32_t> Rep_;
+  std::vector<float> Im_;
+  bool Magnetic_ = false;
+};
+
+}  // namespace
+
+void LAUE_REFLECTION_F2(std::int32_t K, std::int32_t r, std::int32_t ph, std::int32_t nsym, std::int32_t nat,
+                        std::int32_t offset, std::int32_t cen, const std::array<std::int32_t, 3>&,
+                        const std::array<float, 3>& H, float s2, float& I, std::int32_t) {
+  const Laue_F2_Type f = Laue_F2(K, r, ph, nsym, nat, offset, cen, H, s2);
+  I = f.I;
+  if (f.Magnetic) Keep_Magnetic_Part(K, r, f.Im);
+}
+
+void CALC_LAUE_INTENS(std::int32_t K, std::int32_t NPAR) {
+  if (K < 1 || K > NPATT || !FF.Allocated() || K > FF.Extent(1)) return;
+  for (std::int32_t r = 1; r <= MaxREFLX; ++r) FF(r, K) = 0.0f;
+  Laue_Pass_Type pass(K, NPAR);
+  for (std::int32_t ph = 1; ph <= std::clamp(NPHASE, 0, NPHT); ++ph) {
+    if (Phase_Pattern_Data(ph, K).Items.Contribution == 0 || NUNIQ(ph) == 0) continue;
+    if (!pass.Phase(ph)) {
+      WRITE_MESSAGE(Intensities_Error_Text);
+      return;
+    }
+  }
+  if (EXTINCTION_WARNING) WRITE_MESSAGE(EXTINCTION_WARNING_TEXT);
+}
+
+void CALC_LAUE_INTENS_2(std::int32_t, std::int32_t) {
+  Refuse("Laue intensities of twinned crystals");
+  WRITE_MESSAGE(Intensities_Error_Text);
+}
+
+}  // namespace ks

@@ -1,0 +1,147 @@
+// The Laue observations in the normal equations: one F2 per generated reflection shared by
+// its observations at several wavelengths, observation groups of partners, passed-over and
+// excluded entries, the weight of the pattern and the correction list.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "laue_fixture.hpp"
+#include "refinement/intensities/laue_intensities.hpp"
+
+namespace {
+
+using namespace laue_test;
+
+class Laue_Intensities : public Laue_Store {
+ protected:
+  struct Entry {
+    std::array<std::int32_t, 3> H;
+    std::int64_t Row;
+    float Lambda;
+    float Fobs;
+    std::int32_t Code = 1;
+    float Sigma = 2.0f;
+  };
+  /// Entries in visiting order (the first at MaxREFLX), with the same d for every one.
+  void Entries(const std::vector<Entry>& list) {
+    NREF_INT(1, 1) = static_cast<std::int32_t>(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const std::int32_t r = Max_Reflections - static_cast<std::int32_t>(i);
+      const Entry& e = list[i];
+      IREFS(r, 1) = Packed(e.H[0], e.H[1], e.H[2]);
+      KR(r, 1) = e.Row;
+      FOBS(r, 1) = e.Fobs;
+      SIGM(r, 1) = e.Sigma;
+      ICOD(r, 1) = e.Code;
+      Observation(r, 2.0f, e.Lambda, 0.0f);
+      if (e.Row >= 1 && e.Row <= NUNIQ(1)) UNIQ_USED(static_cast<std::int32_t>(e.Row), 1) = -1;
+    }
+  }
+  static std::int32_t At(std::size_t i) { return Max_Reflections - static_cast<std::int32_t>(i); }
+  static void Clear_Normal_Equations() {
+    for (float& v : VX.Elements()) v = 0.0f;
+    for (float& v : RJAC.Elements()) v = 0.0f;
+  }
+  void SetUp() override {
+    Laue_Store::SetUp();
+    Crystal_Phase();
+    Pattern_Data_Set(1).Items.Abs_Model = 1;  // Corr = 1/sin^2(theta) / cos(beta)
+    PHASE_PARAMS(1, Phase_Slot::Scale, 1) = {2.0f, 1.0f, 1};
+    Unique_List({{1, 2, 0}, {2, 1, 1}, {0, 1, 3}});
+    Entries({{{1, 2, 0}, 1, 1.0f, 30.0f},
+             {{-1, 2, 0}, 1, 1.5f, 40.0f},
+             {{1, -2, 0}, 1, 2.0f, 50.0f},
+             {{5, 5, 5}, 0, 1.2f, 9.0f},     // not assigned: passed over
+             {{2, 1, 1}, 2, 1.3f, -1.0f},    // partner of the next one
+             {{1, 2, 0}, 1, 2.5f, 80.0f},
+             {{2, 1, 1}, 2, 1.4f, 60.0f, 0}});  // excluded, still closes its own group
+  }
+};
+
+TEST_F(Laue_Intensities, ObservationsShareTheirReflectionsStructureFactor) {
+  Clear_Normal_Equations();
+  CALC_LAUE_INTENS(1, N_Params);
+  ASSERT_FALSE(Intensities_Error) << Intensities_Error_Text;
+  const float F1 = UNIQ_F2(1, 1), F2 = UNIQ_F2(2, 1);
+  EXPECT_GT(F1, 0.0f);
+  for (std::size_t i : {0u, 1u, 2u, 5u}) EXPECT_EQ(FF(At(i), 1), F1) << i;
+  EXPECT_EQ(FF(At(4), 1), F2);
+  EXPECT_EQ(FF(At(3), 1), 0.0f);
+  EXPECT_EQ(FF(At(6), 1), 0.0f);
+  EXPECT_EQ(CORR(At(6), 1), 1.0f);
+  EXPECT_EQ(UNIQ_F2(3, 1), 0.0f);  // no observation: not computed
+  // The entries of one row carry the structure-factor components computed at the first.
+  EXPECT_EQ(ASFA(At(1), 1), ASFA(At(0), 1));
+  EXPECT_EQ(BSFA(At(5), 1), BSFA(At(0), 1));
+  // Corrections differ by wavelength only.
+  for (std::size_t i : {0u, 1u, 2u, 5u}) EXPECT_NEAR(CORR(At(i), 1), REFS(At(i), 3, 1), 1e-3f * REFS(At(i), 3, 1));
+
+  // The normal equations of the scale alone, transcribed: groups {0}, {1}, {2}, {4, 5}, {6}.
+  const float sc = 2.0f;
+  double vx = 0.0, rj = 0.0;
+  const auto group = [&](std::vector<std::size_t> members, std::size_t obs) {
+    double G = 0.0, w = 0.0;
+    for (std::size_t i : members) {
+      G += sc * CORR(At(i), 1) * FF(At(i), 1);
+      w += CORR(At(i), 1) * FF(At(i), 1);
+    }
+    const double V = double(SIGM(At(obs), 1)) * SIGM(At(obs), 1);
+    vx += (FOBS(At(obs), 1) - G) * w / V;
+    rj += w * w / V;
+  };
+  group({0}, 0);
+  group({1}, 1);
+  group({2}, 2);
+  group({4, 5}, 5);
+  EXPECT_NEAR(VX(1), vx, 1e-4 * std::fabs(vx));
+  EXPECT_NEAR(RJAC(1, 1), rj, 1e-4 * rj);
+  // One correction-list entry per calculated entry, numbered in visiting order.
+  EXPECT_EQ(N_LCORR, 5);
+  const std::array<float, 5> lambdas{1.0f, 1.5f, 2.0f, 1.3f, 2.5f};
+  for (std::int32_t k = 1; k <= 5; ++k) EXPECT_EQ(LCORR_LAMBDA(k), lambdas[k - 1]) << k;
+}
+
+TEST_F(Laue_Intensities, PatternWeightScalesTheTermsAndTheListGrowsToTheBlock) {
+  CALC_LAUE_INTENS(1, N_Params);
+  const float vx = VX(1), rj = RJAC(1, 1);
+  Clear_Normal_Equations();
+  Pattern_Data_Set(1).Items.W_PAT = 2.0f;
+  CALC_LAUE_INTENS(1, N_Params);
+  EXPECT_NEAR(VX(1), 2.0f * vx, 1e-4f * std::fabs(vx));
+  EXPECT_NEAR(RJAC(1, 1), 2.0f * rj, 1e-4f * rj);
+  EXPECT_GE(LCORR_LAMBDA.Extent(0), 7);  // the fixture's list of 8 already holds the block
+  // A list too small for the block is grown, keeping what it held.
+  LCORR_FLUX.Allocate({2});
+  LCORR_FLUX(1) = 3.0f;
+  for (auto* a : {&LCORR_LAMBDA, &LCORR_ABS, &LCORR_EFF, &LCORR_EXT}) a->Allocate({2});
+  LCORR_HKL.Allocate({3, 2});
+  CALC_LAUE_INTENS(1, N_Params);
+  EXPECT_GE(LCORR_FLUX.Extent(0), 7);
+  EXPECT_EQ(N_LCORR, 5);
+  EXPECT_EQ(LCORR_LAMBDA(5), 2.5f);
+}
+
+TEST_F(Laue_Intensities, PhasesWithoutContributionOrUniqueListAddNothing) {
+  Clear_Normal_Equations();
+  Phase_Pattern_Data(1, 1).Items.Contribution = 0;
+  CALC_LAUE_INTENS(1, N_Params);
+  EXPECT_EQ(VX(1), 0.0f);
+  EXPECT_EQ(FF(At(0), 1), 0.0f);
+  Phase_Pattern_Data(1, 1).Items.Contribution = 1;
+  NUNIQ(1) = 0;
+  CALC_LAUE_INTENS(1, N_Params);
+  EXPECT_EQ(VX(1), 0.0f);
+}
+
+TEST_F(Laue_Intensities, KindsWithoutStructureFactorsInThisBuildRefuse) {
+  Phase_Data_Set(1).Items.Jbt = 1;
+  CALC_LAUE_INTENS(1, N_Params);
+  EXPECT_TRUE(Intensities_Error);
+  EXPECT_NE(Intensities_Error_Text.find("not available in this build"), std::string::npos);
+  Clear_Intensities_Error();
+  CALC_LAUE_INTENS_2(1, N_Params);
+  EXPECT_TRUE(Intensities_Error);
+}
+
+}  // namespace

@@ -1,0 +1,16 @@
+// laue_histogram.hpp
+// The run set-up of Laue patterns after their observations are read: the unique reflections
+// of every phase that contributes to a Laue pattern, the assignment of each observed
+// fundamental reflection to its generated reflection, and the histogram of the observed
+// wavelengths (LAUE_WAVELENGTH_HISTOGRAM itself is declared with the other set-up steps).
+#pragma once
+#include <cstdint>
+
+namespace ks {
+
+/// Resets the Laue correction list, assigns the fundamental observations of pattern p to the
+/// rows of the unique lists (KR), lists the assigned, unassigned and non-measured counts and
+/// writes exp_wavelength_histogram.dat with the 100-bin histogram of the wavelengths.
+void ASSIGN_LAUE_REFLECTIONS(std::int32_t p);
+
+}  // namespace ks
