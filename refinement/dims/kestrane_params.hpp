@@ -390,6 +390,44 @@ inline Fixed_Table<std::int32_t, NPHT, NPATT> NREF;
 // pattern), listed in the summary in place of NREF.
 inline Fixed_Table<std::int32_t, NPHT, NPATT> NREF_SECOND;
 
+// Integrated-intensity files of the phases (the intensity-file reader of the pattern input,
+// read by the integrated-intensity calculation). Per phase and pattern: the kind of data of
+// the file and the statistics of its observations (F^2 >= n sigma, or |R - 1| >= n sigma for
+// flipping ratios; "Nuc" the fundamental reflections, "Mag" the satellites); per phase the
+// orientation matrix read with its data; per pattern the sin(theta) of a time-of-flight bank
+// and the switch that widens Thmin/Thmax to the sin(theta)/lambda range of the data; for the
+// run the switch of nuclear structure factors on flipping-ratio lines (the last file sets it;
+// the beam polarisations go to RUN_ITEMS.Polarp and Polarm).
+struct Int_File_Data_Type {
+  std::int32_t Itypdata = 0;  ///< 0 F^2 and sigma(F^2), 1 F and sigma(F) converted to F^2, 2 flipping ratios
+  std::int32_t Nobserv = 0;
+  std::int32_t Nobserv_Nuc = 0;
+  std::int32_t Nobserv_Mag = 0;
+  float SumF = 0.0f;  ///< sum sqrt(F^2); flipping ratios: sum |R - 1|
+  float SumF_Nuc = 0.0f;
+  float SumF_Mag = 0.0f;
+  float SumF2 = 0.0f;  ///< sum F^2; flipping ratios: sum R
+  float SumF2_Nuc = 0.0f;
+  float SumF2_Mag = 0.0f;
+  float SumF2w = 0.0f;  ///< sum (F^2/sigma)^2 (divided by Mean_Variance when Iwg = 1); flipping ratios: sum (R/sigma)^2
+  float SumF2w_Nuc = 0.0f;
+  float SumF2w_Mag = 0.0f;
+  float Sum_Sigma2 = 0.0f;
+  float Mean_Variance = 0.0f;  ///< Sum_Sigma2 / Nobserv
+  float Sum_Flip_Dev = 0.0f;   ///< flipping ratios: sum |R - 1|
+  float Sum_Flip_Dev_w = 0.0f; ///< flipping ratios: sum (|R - 1|/sigma)^2
+  float Variance_Factor = 1.0f;  ///< multiplies the variances when Rmuc > 0.9 (used above 0.1)
+};
+inline Fixed_Table<Int_File_Data_Type, NPHT, NPATT> INT_FILE_DATA;  ///< (phase, pattern)
+struct Phase_Orientation_Type {
+  std::int32_t UB_mat = 0;                      ///< 1: the phase's file gave a UB matrix
+  std::array<std::array<float, 3>, 3> UB{};     ///< UB[row - 1][column - 1]
+};
+inline Fixed_Table<Phase_Orientation_Type, NPHT> PHASE_ORIENTATION;  ///< (phase)
+inline Fixed_Table<float, NPATT> BANK_SIN_THETA;                       ///< (pattern)
+inline Fixed_Table<bool, NPATT> COLLECT_STL_RANGE;                     ///< (pattern)
+inline std::int32_t NUCLEAR_SF = 0;
+
 // Cell limits of the run set-up, read by the control-file writer (SET_CELL_LIMITS): the
 // lower (1) and upper (2) limit of cell parameter c (1-6: a, b, c, alpha, beta, gamma) of
 // each phase, (phase, c, 1 or 2).
