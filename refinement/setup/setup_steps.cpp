@@ -27,7 +27,6 @@ void GEN_REFLECTIONS_LAUE(std::int32_t, std::int32_t, const std::optional<std::a
 void GEN_REFLECTIONS_SSG(std::int32_t, std::int32_t) { Refuse("The superspace reflection generation"); }
 void READ_REFLECTIONS(std::int32_t, std::int32_t, std::int32_t) { Refuse("Reading reflections from a file"); }
 void READ_INTEGRATED_INTENSITIES(std::int32_t, std::int32_t) { Refuse("The integrated-intensity reader"); }
-void READ_LAUE_INTENS(std::int32_t, std::int32_t) { Refuse("The Laue intensity reader"); }
 void LAUE_WAVELENGTH_HISTOGRAM() { Refuse("The Laue wavelength histogram"); }
 
 }  // namespace ks

@@ -42,7 +42,6 @@ void GEN_REFLECTIONS_LAUE(std::int32_t capacity, std::int32_t phase,
 void GEN_REFLECTIONS_SSG(std::int32_t pattern, std::int32_t phase);
 void READ_REFLECTIONS(std::int32_t pattern, std::int32_t capacity, std::int32_t phase);
 void READ_INTEGRATED_INTENSITIES(std::int32_t pattern, std::int32_t phase);
-void READ_LAUE_INTENS(std::int32_t pattern, std::int32_t phase);
 void LAUE_WAVELENGTH_HISTOGRAM();
 
 // Parameter bookkeeping and final checks (setup_checks.cpp).
