@@ -16,7 +16,6 @@ void Refuse(const char* feature) { Set_PCR_Error(std::string(" => ") + feature +
 
 void READ_NUMERICAL_PROFILE() { Refuse("The numerical profile file"); }
 void CORRECT_VARIANCES(std::int32_t, std::int32_t) { Refuse("The variance correction from a weight file"); }
-void LIST_LAUE_PATTERN(std::int32_t) { Refuse("The Laue-pattern set-up"); }
 
 void WRITE_PHASE_CONSTRAINTS(std::int32_t) {}
 void WRITE_MAGNETIC_FORM_TABLE(std::int32_t, std::int32_t) {}
