@@ -90,6 +90,8 @@ TEST_F(Sequence_Test, NumericalProfileIsReadForTheFirstPatternWithShape8) {
   Write("run.shp", "profile\n2 1 30.0\n-1.0 0.0 0.0\n1.0 0.0 0.0\n");
   NUMERICAL_PROFILE_READ = false;
   NPATTERNS = 2;
+  ALLOCATE_WORK_ARRAYS();
+  Pattern_Data_Set(2) = Pattern_Data_Set(1);
   for (std::int32_t p = 1; p <= 2; ++p) {
     Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
     it.Npr = 8;
