@@ -22,7 +22,7 @@ void WRITE_RUN_CONTROL();                     ///< output options, cycles, backg
 
 // Pattern data.
 void READ_NUMERICAL_PROFILE();                ///< Npr = 8: the table of the .shp file, once per run
-void CORRECT_VARIANCES(std::int32_t pattern, std::int32_t npts);  ///< Iwg = 3: refuses until built
+void CORRECT_VARIANCES(std::int32_t pattern, std::int32_t npts);  ///< Iwg = 3: the .wgt correction
 void LIST_LAUE_PATTERN(std::int32_t pattern);                     ///< Uni = 10: files, range, spectrum
 void LIST_PATTERN_RANGE(std::int32_t pattern);
 void LIST_CONVERSION_COEFFICIENTS(std::int32_t pattern);
