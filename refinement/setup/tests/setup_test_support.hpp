@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -77,6 +78,14 @@ inline long Count_Containing(const std::vector<std::string>& lines, const std::s
 
 /// The run ended with a failure status.
 inline bool Failed(int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }
+
+/// Runs `f` with the messages on the standard error, where a death test reads them.
+template <class F>
+void With_Messages_On_Stderr(F&& f) {
+  ::dup2(2, 1);
+  MESSAGE_UNIT = 6;
+  f();
+}
 
 /// Writes `text` to the file `path` (replaced).
 inline void Write_File(const std::string& path, const std::string& text) {

@@ -10,6 +10,7 @@
 #include "refinement/main/messages.hpp"
 #include "refinement/setup/setup_steps.hpp"
 #include "refinement/setup/tests/run_setup_fixture.hpp"
+#include "refinement/setup/tests/setup_test_support.hpp"
 
 namespace ks {
 namespace {
@@ -157,26 +158,20 @@ TEST_F(Laue_Setup_Test, ModelBlocksOfSpectrumAbsorptionAndEfficiency) {
   }
 }
 
-bool Failed(int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }
-
 using Laue_Setup_Death_Test = Laue_Setup_Test;
 
 TEST_F(Laue_Setup_Death_Test, SpectrumFilesThatEndTheRun) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const auto run = [] {
-    ::dup2(2, 1);
-    MESSAGE_UNIT = 6;
-    LIST_LAUE_PATTERN(1);
-  };
+  const auto run = [] { test::With_Messages_On_Stderr([] { LIST_LAUE_PATTERN(1); }); };
   Pattern_Data_Set(1).Items.Inc_Spect = 2;
   Pattern_Data_Set(1).Histogram_File = (dir / "absent.dat").string();
-  EXPECT_EXIT(run(), Failed, "Error opening the incident-spectrum file: .*absent.dat");
+  EXPECT_EXIT(run(), test::Failed, "Error opening the incident-spectrum file: .*absent.dat");
   std::string many;
   for (int k = 0; k < 51; ++k) many += std::to_string(1.0 + 0.01 * k) + " 1.0\n";
   Fixed_Spectrum(1, "many.dat", many);
-  EXPECT_EXIT(run(), Failed, "many.dat, line 51: more points than MaxPOINT = 50");
+  EXPECT_EXIT(run(), test::Failed, "many.dat, line 51: more points than MaxPOINT = 50");
   Fixed_Spectrum(1, "empty.dat", "TITLE\n! nothing\n");
-  EXPECT_EXIT(run(), Failed, "empty.dat holds no wavelength and flux");
+  EXPECT_EXIT(run(), test::Failed, "empty.dat holds no wavelength and flux");
 }
 
 }  // namespace

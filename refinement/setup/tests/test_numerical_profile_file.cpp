@@ -9,6 +9,7 @@
 #include "refinement/main/messages.hpp"
 #include "refinement/setup/setup_steps.hpp"
 #include "refinement/setup/tests/run_setup_fixture.hpp"
+#include "refinement/setup/tests/setup_test_support.hpp"
 
 namespace ks {
 namespace {
@@ -75,18 +76,12 @@ TEST_F(Numerical_Profile_Test, TheGlobalFileServesWhenTheRunHasNone) {
   EXPECT_FLOAT_EQ(NUMERICAL_PROFILE.Values_2[0][149], -150.0f);
 }
 
-bool Failed(int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }
-
 using Numerical_Profile_Death_Test = Numerical_Profile_Test;
 
 TEST_F(Numerical_Profile_Death_Test, FilesThatEndTheRun) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const auto run = [] {
-    ::dup2(2, 1);
-    MESSAGE_UNIT = 6;
-    READ_NUMERICAL_PROFILE();
-  };
-  EXPECT_EXIT(run(), Failed, "Error opening file: global.shp");  // neither run.shp nor global.shp
+  const auto run = [] { test::With_Messages_On_Stderr([] { READ_NUMERICAL_PROFILE(); }); };
+  EXPECT_EXIT(run(), test::Failed, "Error opening file: global.shp");  // neither run.shp nor global.shp
   const struct {
     std::string body;
     const char* message;
@@ -98,7 +93,7 @@ TEST_F(Numerical_Profile_Death_Test, FilesThatEndTheRun) {
   };
   for (const auto& c : cases) {
     Write("run.shp", c.body);
-    EXPECT_EXIT(run(), Failed, c.message);
+    EXPECT_EXIT(run(), test::Failed, c.message);
   }
 }
 

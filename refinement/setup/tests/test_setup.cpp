@@ -86,7 +86,7 @@ TEST_F(Sequence_Test, PatternCalculationsAndSearchesMakeOneCycle) {
   INTEGRATED_DATA(1) = false;
 }
 
-TEST_F(Sequence_Test, NumericalProfileIsReadForTheFirstPatternWithShape8) {
+TEST_F(Sequence_Test, NumericalProfileIsReadOnceInEachRun) {
   Write("run.shp", "profile\n2 1 30.0\n-1.0 0.0 0.0\n1.0 0.0 0.0\n");
   NUMERICAL_PROFILE_READ = false;
   NPATTERNS = 2;
@@ -106,6 +106,12 @@ TEST_F(Sequence_Test, NumericalProfileIsReadForTheFirstPatternWithShape8) {
   EXPECT_EQ(NUMERICAL_PROFILE.N_Grid, 2);
   EXPECT_FLOAT_EQ(NUMERICAL_PROFILE.Abscissae[0], 30.0f);
   EXPECT_NE(Read("run.out").find("INPUT/OUTPUT OPTIONS"), std::string::npos);
+  // The next run of a sequential series reads the file again.
+  Write("run.shp", "profile\n3 1 40.0\n-1.0 0.0 0.0\n0.0 1.0 0.0\n1.0 0.0 0.0\n");
+  Open_Listing("run.out");
+  WRITE_OUT();
+  EXPECT_FALSE(PCR_Error) << PCR_Error_Text;
+  EXPECT_EQ(NUMERICAL_PROFILE.N_Grid, 3);
   NUMERICAL_PROFILE_READ = false;
   NUMERICAL_PROFILE = Numerical_Profile_Type{};
 }
