@@ -16,9 +16,13 @@ struct Numerical_Profile_Type {
   std::int32_t N_Grid = 0;                 ///< up to NPR
   std::array<float, NPR> Grid{};           ///< reduced abscissae, ascending
   std::array<std::array<float, NPR>, INPR> Values{};  ///< Values[profile][grid point]
+  /// The second value of each profile and grid point in the numerical-profile file.
+  std::array<std::array<float, NPR>, INPR> Values_2{};
 };
 
 /// The numerical profile table of the run.
 inline Numerical_Profile_Type NUMERICAL_PROFILE;
+/// The numerical-profile file has been read in this run (it is read once).
+inline bool NUMERICAL_PROFILE_READ = false;
 
 }  // namespace ks

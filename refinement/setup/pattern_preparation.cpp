@@ -17,8 +17,10 @@
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/main/run_files.hpp"
+#include "refinement/main/sequential_mode.hpp"
 #include "refinement/pattern_input/pattern_input.hpp"
 #include "refinement/setup/background_setup.hpp"
+#include "refinement/setup/sample_temperature.hpp"
 #include "refinement/setup/setup_output.hpp"
 #include "refinement/setup/setup_steps.hpp"
 
@@ -279,6 +281,7 @@ void PREPARE_PATTERN_DATA(std::int32_t p) {
   if (PCR_Error) return;
   READ_PATTERN_POINTS(p);
   if (PCR_Error) return;
+  if (TEMPERATURE_FILE_FLAG) READ_SAMPLE_TEMPERATURE(p);
   if (it.Nba == 2 && it.BKG_SIGN == -1) CHECK_FOURIER_SIZE(p);
 }
 

@@ -11,6 +11,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/control_file/read_state.hpp"
+#include "refinement/intensities/laue_raw_data.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/setup/pattern_preparation.hpp"
 #include "refinement/setup/profile_block.hpp"

@@ -13,6 +13,8 @@
 #include "refinement/codes/param_names.hpp"
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/numerical_profile.hpp"
+#include "refinement/intensities/laue_raw_data.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/main/run_files.hpp"
 #include "refinement/profile/resolution_file.hpp"
@@ -138,6 +140,9 @@ bool Setup_Ends_Early() {
 }
 
 void WRITE_OUT() {
+  // Each run reads its own Laue files and numerical profile, also the runs of a sequential series.
+  for (std::int32_t p = 1; p <= NPATT; ++p) LAUE_FILES_READ(p) = false;
+  NUMERICAL_PROFILE_READ = false;
   Fill_Tables();
   ASSIGN_PARAMETER_NUMBERS();
   if (Failed()) return;

@@ -14,14 +14,9 @@ namespace {
 void Refuse(const char* feature) { Set_PCR_Error(std::string(" => ") + feature + " is not available in this build"); }
 }  // namespace
 
-void READ_NUMERICAL_PROFILE() { Refuse("The numerical profile file"); }
-void CORRECT_VARIANCES(std::int32_t, std::int32_t) { Refuse("The variance correction from a weight file"); }
-void LIST_LAUE_PATTERN(std::int32_t) { Refuse("The Laue-pattern set-up"); }
-
 void WRITE_PHASE_CONSTRAINTS(std::int32_t) {}
 void WRITE_MAGNETIC_FORM_TABLE(std::int32_t, std::int32_t) {}
 
 void GEN_REFLECTIONS_SSG(std::int32_t, std::int32_t) { Refuse("The superspace reflection generation"); }
-void READ_LAUE_INTENS(std::int32_t, std::int32_t) { Refuse("The Laue intensity reader"); }
 
 }  // namespace ks

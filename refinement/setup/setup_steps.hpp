@@ -21,9 +21,9 @@ void WRITE_KEYWORD_RECORDS();                 ///< the keyword records of the .r
 void WRITE_RUN_CONTROL();                     ///< output options, cycles, background points, scattering data
 
 // Pattern data.
-void READ_NUMERICAL_PROFILE();                ///< Npr = 8: refuses until built
-void CORRECT_VARIANCES(std::int32_t pattern, std::int32_t npts);  ///< Iwg = 3: refuses until built
-void LIST_LAUE_PATTERN(std::int32_t pattern);                     ///< Uni = 10: refuses until built
+void READ_NUMERICAL_PROFILE();                ///< Npr = 8: the table of the .shp file, once per run
+void CORRECT_VARIANCES(std::int32_t pattern, std::int32_t npts);  ///< Iwg = 3: the .wgt correction
+void LIST_LAUE_PATTERN(std::int32_t pattern);                     ///< Uni = 10: files, range, spectrum
 void LIST_PATTERN_RANGE(std::int32_t pattern);
 void LIST_CONVERSION_COEFFICIENTS(std::int32_t pattern);
 void LIST_MICROABSORPTION(std::int32_t pattern);
@@ -42,7 +42,6 @@ void GEN_REFLECTIONS_LAUE(std::int32_t capacity, std::int32_t phase,
 void GEN_REFLECTIONS_SSG(std::int32_t pattern, std::int32_t phase);
 void READ_REFLECTIONS(std::int32_t pattern, std::int32_t capacity, std::int32_t phase);
 void READ_INTEGRATED_INTENSITIES(std::int32_t pattern, std::int32_t phase);
-void READ_LAUE_INTENS(std::int32_t pattern, std::int32_t phase);
 void LAUE_WAVELENGTH_HISTOGRAM();
 
 // Parameter bookkeeping and final checks (setup_checks.cpp).

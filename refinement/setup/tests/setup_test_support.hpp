@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -95,6 +96,14 @@ std::string Messages_Of_Stopped_Run(const std::string& tag, int unit, F&& run) {
   std::string text;
   for (const std::string& l : Caught_Output::Read(path)) text += l + "\n";
   return text;
+}
+
+/// Runs `f` with the messages on the standard error, where a death test reads them.
+template <class F>
+void With_Messages_On_Stderr(F&& f) {
+  ::dup2(2, 1);
+  MESSAGE_UNIT = 6;
+  f();
 }
 
 /// Writes `text` to the file `path` (replaced).

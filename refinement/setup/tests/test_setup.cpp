@@ -14,6 +14,7 @@
 #include "library/text/file_units.hpp"
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/numerical_profile.hpp"
 #include "refinement/main/run_files.hpp"
 #include "refinement/setup/tests/run_setup_fixture.hpp"
 
@@ -85,15 +86,34 @@ TEST_F(Sequence_Test, PatternCalculationsAndSearchesMakeOneCycle) {
   INTEGRATED_DATA(1) = false;
 }
 
-TEST_F(Sequence_Test, NumericalProfileIsAskedForOnceAndStopsTheRunUntilBuilt) {
+TEST_F(Sequence_Test, NumericalProfileIsReadOnceInEachRun) {
+  Write("run.shp", "profile\n2 1 30.0\n-1.0 0.0 0.0\n1.0 0.0 0.0\n");
+  NUMERICAL_PROFILE_READ = false;
   NPATTERNS = 2;
+  ALLOCATE_WORK_ARRAYS();
   Pattern_Data_Set(2) = Pattern_Data_Set(1);
-  Pattern_Data_Set(1).Items.Npr = 8;
-  Pattern_Data_Set(2).Items.Npr = 8;
+  for (std::int32_t p = 1; p <= 2; ++p) {
+    Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
+    it.Npr = 8;
+    it.Job = 2;  // calculated patterns: no data file is read
+    it.Thmin = 10.0f;
+    it.Step = 0.5f;
+    it.Thmax = 20.0f;
+  }
   WRITE_OUT();
-  EXPECT_TRUE(PCR_Error);
-  EXPECT_NE(PCR_Error_Text.find("The numerical profile file is not available in this build"), std::string::npos);
-  EXPECT_EQ(Read("run.out").find("INPUT/OUTPUT OPTIONS"), std::string::npos);
+  EXPECT_FALSE(PCR_Error) << PCR_Error_Text;
+  EXPECT_TRUE(NUMERICAL_PROFILE_READ);
+  EXPECT_EQ(NUMERICAL_PROFILE.N_Grid, 2);
+  EXPECT_FLOAT_EQ(NUMERICAL_PROFILE.Abscissae[0], 30.0f);
+  EXPECT_NE(Read("run.out").find("INPUT/OUTPUT OPTIONS"), std::string::npos);
+  // The next run of a sequential series reads the file again.
+  Write("run.shp", "profile\n3 1 40.0\n-1.0 0.0 0.0\n0.0 1.0 0.0\n1.0 0.0 0.0\n");
+  Open_Listing("run.out");
+  WRITE_OUT();
+  EXPECT_FALSE(PCR_Error) << PCR_Error_Text;
+  EXPECT_EQ(NUMERICAL_PROFILE.N_Grid, 3);
+  NUMERICAL_PROFILE_READ = false;
+  NUMERICAL_PROFILE = Numerical_Profile_Type{};
 }
 
 }  // namespace

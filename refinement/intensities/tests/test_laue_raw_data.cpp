@@ -1,0 +1,281 @@
+// Tests of the Laue raw-data reader: storage from the top of the reflection arrays, use
+// codes (absences, magnetic phases, wavelength range, monochromatic data), the d limit,
+// statistics and weights, multiphase patterns and the files that end the run.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "library/symmetry/crystallographic_symmetry.hpp"
+#include "library/text/file_units.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/intensities/laue_raw_data.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/profile/reflection_order.hpp"
+
+namespace ks {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int Message_Unit = 34;
+
+class Laue_Reader_Test : public ::testing::Test {
+ protected:
+  fs::path dir;
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("ks_laue_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    orvl::Close_All_Units();
+    MaxPOINT = 200;
+    MaxREFLX = 100;
+    NPATTERNS = 1;
+    NPHASE = 2;
+    ALLOCATE_WORK_ARRAYS();
+    static const auto empty = std::make_unique<Pattern_Data_Type>();
+    Pattern_Data_Set(1) = *empty;
+    Pattern_Items_Type& it = Pattern_Data_Set(1).Items;
+    it.Uni = 10;
+    it.Inc_Spect = 1;
+    it.Lambda_min = 0.8f;
+    it.Lambda_max = 3.2f;
+    it.Iwg = 0;
+    LAUE_FILES_READ(1) = false;
+    for (std::int32_t k = 1; k <= 2; ++k) {
+      Phase_Data_Set(k).Items = Phase_Items_Type{};
+      Phase_Pattern_Data(k, 1).Items = Phase_Pattern_Items_Type{};
+      Phase_Pattern_Data(k, 1).Items.Irf = 4;
+      Phase_Pattern_Data(k, 1).Items.Rmub = 3.0f;
+      NREF(k, 1) = NREF_INT(k, 1) = 0;
+      INT_FILE_DATA(k, 1) = Int_File_Data_Type{};
+      orvl::Set_SpaceGroup("P 21 21 21", Phase_Data_Set(k).Space_Group);
+    }
+    orvl::Open_Unit(7, (dir / "listing.txt").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
+    orvl::Open_Unit(Message_Unit, (dir / "messages.txt").string(), orvl::Unit_Status::Replace,
+                    orvl::Unit_Action::Write);
+    MESSAGE_UNIT = Message_Unit;
+  }
+  void TearDown() override {
+    MESSAGE_UNIT = 6;
+    orvl::Close_All_Units();
+    for (std::int32_t k = 1; k <= 2; ++k) {
+      Phase_Data_Set(k).Items = Phase_Items_Type{};
+      Phase_Pattern_Data(k, 1).Items = Phase_Pattern_Items_Type{};
+      NREF(k, 1) = NREF_INT(k, 1) = 0;
+    }
+    LAUE_FILES_READ(1) = false;
+    fs::remove_all(dir);
+  }
+  /// Writes the raw files of the sets and names them in pattern 1.
+  void Sets(std::initializer_list<std::string> bodies) {
+    Pattern_Data_Type& d = Pattern_Data_Set(1);
+    d.Laue_Files.clear();
+    std::int32_t n = 0;
+    for (const std::string& b : bodies) {
+      const std::string name = (dir / ("set" + std::to_string(++n) + ".int")).string();
+      std::ofstream(name) << b;
+      d.Laue_Files.push_back(name);
+    }
+    d.Items.Laue_Sets = n;
+  }
+  std::string Read(const std::string& name) {
+    orvl::Flush_Unit(7);
+    orvl::Flush_Unit(Message_Unit);
+    std::ifstream in(dir / name);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string Listing() { return Read("listing.txt"); }
+};
+
+bool Failed(int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }
+
+/// Runs `f` with the messages on the standard error, where a death test reads them.
+template <class F>
+void With_Messages_On_Stderr(F&& f) {
+  ::dup2(2, 1);
+  MESSAGE_UNIT = 6;
+  f();
+}
+
+//                      h  k  l     I    sigma  r3   d     r5  beta lambda r8  r9
+const char* const Set_1 =
+    "Laue set 1\n"
+    "! comment\n"
+    "   1  1  0   100.0  2.0   0.1  2.0   0.5  60.0  1.0   0.8  0.9\n"
+    "#  another comment\n"
+    "   1  0  0    50.0  1.0   0.0  3.0   0.0   0.0  1.5   0.0  0.0\n"
+    "   2  1  1    40.0  0.0   0.0  1.5   0.0   0.0  2.0   0.0  0.0\n"
+    "   1  2  3     9.0  1.0   0.0  1.2   0.0   0.0  4.0   0.0  0.0\n"
+    "   0  0  0     0.0  0.0   0.0  1.0   0.0   0.0  1.0   0.0  0.0\n"
+    "   3  3  3     9.0  1.0   0.0  1.0   0.0   0.0  1.0   0.0  0.0\n";
+
+TEST_F(Laue_Reader_Test, StoresReflectionsFromTheTopWithTheirUseCodes) {
+  Sets({Set_1, "Laue set 2\n  -1  2  2  30.0  3.0  0  1.6  0  45.0  3.2  0  0\n"});
+  READ_LAUE_INTENS(1, 1);
+  ASSERT_EQ(NREF_INT(1, 1), 5);
+  EXPECT_EQ(IREFS(100, 1), Refl_Code(1, 1, 1, 0, 1));
+  EXPECT_EQ(IREFS(100, 1), 9 * (1 << 24) + 129 * 65536 + 129 * 256 + 128);
+  EXPECT_FLOAT_EQ(FOBS(100, 1), 100.0f);
+  EXPECT_FLOAT_EQ(SIGM(100, 1), 2.0f);
+  EXPECT_FLOAT_EQ(REFS(100, 3, 1), 16.0f);  // 4 (d/lambda)^2
+  EXPECT_FLOAT_EQ(REFS(100, 4, 1), 0.25f);
+  EXPECT_FLOAT_EQ(REFS(100, 5, 1), 1.0f);
+  EXPECT_FLOAT_EQ(HALFL(100, 1), 2.0f);
+  EXPECT_FLOAT_EQ(HALFG(100, 1), 0.1f);
+  EXPECT_FLOAT_EQ(ALFI(100, 1), 0.5f);
+  EXPECT_FLOAT_EQ(BETI(100, 1), 60.0f);
+  EXPECT_FLOAT_EQ(SL_I(100, 1), 0.8f);
+  EXPECT_FLOAT_EQ(DL_I(100, 1), 0.9f);
+  EXPECT_EQ(ICOD(100, 1), 1);
+  EXPECT_EQ(ICOD(99, 1), 0);          // 1 0 0 is absent in P 21 21 21
+  EXPECT_FLOAT_EQ(SIGM(98, 1), 2.0f);  // sigma 0 replaced
+  EXPECT_EQ(ICOD(97, 1), 0);           // lambda 4.0 is beyond Lambda_max
+  EXPECT_EQ(IWW(97, 1), 1);
+  // The end record closes set 1; set 2 follows below it; lambda = Lambda_max is inside.
+  EXPECT_EQ(IREFS(96, 1), Refl_Code(1, -1, 2, 2, 1));
+  EXPECT_EQ(ICOD(96, 1), 1);
+  EXPECT_EQ(IWW(96, 1), 2);
+  const Int_File_Data_Type& st = INT_FILE_DATA(1, 1);
+  // Counted: 1 1 0 (100/2), 2 1 1 (40/2) and -1 2 2 (30/3, I = 10 sigma).
+  EXPECT_EQ(st.Nobserv, 3);
+  EXPECT_FLOAT_EQ(st.SumF2, 170.0f);
+  EXPECT_FLOAT_EQ(st.SumF2w, 2500.0f + 400.0f + 100.0f);
+  EXPECT_FLOAT_EQ(st.SumF, 10.0f + std::sqrt(40.0f) + std::sqrt(30.0f));
+  EXPECT_FLOAT_EQ(st.Mean_Variance, (4.0f + 4.0f + 9.0f) / 3.0f);
+  EXPECT_TRUE(LAUE_FILES_READ(1));
+  const std::string out = Listing();
+  EXPECT_NE(out.find("\n => Reading Laue (or monochromatic) raw intensity data:\n"), std::string::npos);
+  EXPECT_NE(out.find(" -> Reflection: (   1   0   0) with intensity:       50.00(        1.00)  of set  1 is "
+                     "forbidden (excluded)"),
+            std::string::npos);
+  EXPECT_NE(out.find(" -> Reflection: (   1   2   3) with intensity:        9.00(        1.00)  of set  1 is "
+                     "excluded\n    because it is outside then considered wavelength range. Observed Lambda = 4.00000"),
+            std::string::npos);
+  EXPECT_NE(out.find(" -> Reflections included only when F2> 3.0* sF2"), std::string::npos);
+  EXPECT_NE(out.find(" -> Nobserv (I>n*sigma):      3 -> Total Number of reflections:          5"), std::string::npos);
+  EXPECT_NE(out.find(" => Conventional weight: w(H)=1.0/Variance(GobsH)"), std::string::npos);
+  EXPECT_EQ(out.find("dmin"), std::string::npos);
+  EXPECT_NE(Read("messages.txt").find(" => Reading Laue intensities from file "), std::string::npos);
+}
+
+// Monochromatic data carry no wavelength range: every wavelength is kept.
+TEST_F(Laue_Reader_Test, MonochromaticDataKeepTheirReflections) {
+  Pattern_Items_Type& it = Pattern_Data_Set(1).Items;
+  it.Inc_Spect = 0;
+  it.Lambda_min = it.Lambda_max = 0.0f;
+  Sets({"mono\n 1 1 0  100 2  0 2.0 0 0 0.84 0 0\n 2 1 1  40 2  0 1.5 0 0 0.0 0 0\n"});
+  READ_LAUE_INTENS(1, 1);
+  ASSERT_EQ(NREF_INT(1, 1), 2);
+  EXPECT_EQ(ICOD(100, 1), 1);
+  EXPECT_EQ(ICOD(99, 1), 1);
+  EXPECT_FLOAT_EQ(REFS(99, 3, 1), 0.0f);  // no wavelength, no 1/sin^2(theta)
+  EXPECT_EQ(INT_FILE_DATA(1, 1).Nobserv, 2);
+  EXPECT_EQ(Listing().find("wavelength range"), std::string::npos);
+}
+
+// Absences by job and magnetic description; the d limit; Rmub * sigma exactly is counted.
+TEST_F(Laue_Reader_Test, AbsencesFollowTheJobAndTheMagneticDescription) {
+  const struct {
+    std::int32_t jbt, ireps, mag, icod;
+  } cases[] = {{1, 0, 0, 1}, {0, 2, 0, -1}, {0, 0, 1, -1}, {0, 0, 0, 0}, {10, 0, 0, 0}, {4, 1, 0, -1}};
+  for (const auto& c : cases) {
+    SetUp();
+    Phase_Data_Set(1).Items.Jbt = c.jbt;
+    Phase_Data_Set(1).Items.Ireps = c.ireps;
+    Phase_Data_Set(1).Items.Mag = c.mag;
+    Phase_Pattern_Data(1, 1).Items.Dmin_Nuc = 1.5f;
+    Sets({"t\n 1 0 0  30 10  0 1.5 0 0 1.0 0 0\n 1 1 0  30 10  0 1.49 0 0 1.0 0 0\n"});
+    READ_LAUE_INTENS(1, 1);
+    ASSERT_EQ(NREF_INT(1, 1), 1) << c.jbt;  // d = 1.49 < dmin is skipped
+    EXPECT_EQ(ICOD(100, 1), c.icod) << c.jbt << " " << c.ireps << " " << c.mag;
+    EXPECT_EQ(INT_FILE_DATA(1, 1).Nobserv, c.icod != 0 ? 1 : 0);
+    const std::string out = Listing();
+    EXPECT_EQ(out.find("forbidden") != std::string::npos, c.icod == 0);
+    EXPECT_NE(out.find(" => Only reflections with d > dmin:  1.5000 Angstroms are considered"), std::string::npos);
+    TearDown();
+  }
+}
+
+// Satellites: the nvk field, a 000 satellite is stored, the parts split, unit weights.
+TEST_F(Laue_Reader_Test, SatellitesAndUnitWeights) {
+  Phase_Data_Set(1).Items.Nvk = 2;
+  Phase_Data_Set(1).Items.Jbt = 1;
+  Pattern_Data_Set(1).Items.Iwg = 1;
+  Sets({"k\n 1 1 0 0  100 2  0 2 0 0 1 0 0\n 0 0 0 2  16 4  0 2 0 0 1 0 0\n 0 0 0 0 0 0 0 1 0 0 1 0 0\n"
+        " 1 1 1 0  1 1 0 2 0 0 1 0 0\n"});
+  READ_LAUE_INTENS(1, 1);
+  ASSERT_EQ(NREF_INT(1, 1), 2);
+  EXPECT_EQ(IHKL(99, 1), 2);
+  const Int_File_Data_Type& st = INT_FILE_DATA(1, 1);
+  EXPECT_EQ(st.Nobserv_Nuc, 1);
+  EXPECT_EQ(st.Nobserv_Mag, 1);
+  EXPECT_FLOAT_EQ(st.SumF_Mag, 4.0f);
+  EXPECT_FLOAT_EQ(st.Mean_Variance, 10.0f);
+  EXPECT_FLOAT_EQ(st.SumF2w, (2500.0f + 16.0f) / 10.0f);
+  EXPECT_FLOAT_EQ(st.SumF2w_Mag, 16.0f / 10.0f);
+  const std::string out = Listing();
+  EXPECT_NE(out.find(" => Normalized Unit(equal) weight for all reflections: w=1.0/MeanVariance\n"
+                     "    Mean Variance for unit Weighting:        10.0"),
+            std::string::npos);
+  EXPECT_NE(out.find(" SumF2w:       251.6"), std::string::npos);
+}
+
+// A multiphase pattern: the first call takes every observation with its phase code, the
+// second stores nothing; phases 9 to 16 carry negative codes.
+TEST_F(Laue_Reader_Test, MultiphaseObservationsGoToTheFirstPhaseBlock) {
+  Pattern_Data_Set(1).Items.Multiphase = 1;
+  Phase_Data_Set(2).Items.Jbt = 1;
+  Sets({"m\n 1 1 0  100 2  0 2 0 0 1 0 0  1.9\n 2 1 1  40 2  0 2 0 0 1 0 0  2\n"});
+  READ_LAUE_INTENS(1, 1);
+  ASSERT_EQ(NREF_INT(1, 1), 2);
+  EXPECT_EQ(Code_ph(100, 1), 1);
+  EXPECT_EQ(Code_ph(99, 1), 2);
+  READ_LAUE_INTENS(1, 2);
+  EXPECT_EQ(NREF_INT(2, 1), 0);
+  EXPECT_EQ(INT_FILE_DATA(2, 1).Nobserv, 0);
+  EXPECT_NE(Listing().find(" -> Nobserv (I>n*sigma):      0 -> Total Number of reflections:          0"),
+            std::string::npos);
+  EXPECT_EQ(Refl_Code(9, 1, 1, 0, 1), -Refl_Code(1, 1, 1, 0, 1));
+}
+
+// Reading stops at a line that is not a record; the lines lost after it are reported.
+TEST_F(Laue_Reader_Test, AnUnreadableLineEndsTheFileAndIsReported) {
+  Sets({"t\n 1 1 0  100 2  0 2 0 0 1 0 0\n 2 1 1  40 2  0 2 0 0\n 1 1 1  40 2  0 2 0 0 1 0 0\n"});
+  READ_LAUE_INTENS(1, 1);
+  EXPECT_EQ(NREF_INT(1, 1), 1);
+  EXPECT_NE(Read("messages.txt").find("set1.int: reading ended at line 3"), std::string::npos);
+}
+
+using Laue_Reader_Death_Test = Laue_Reader_Test;
+
+TEST_F(Laue_Reader_Death_Test, FilesThatEndTheRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    const char* body;
+    const char* message;
+  } cases[] = {
+      {"title only\n", "Zero reflections!!"},
+      {"", "has no title line"},
+      {"t\n 1 1 300  1 1 0 2 0 0 1 0 0\n", "set1.int, line 2: Miller indices"},
+      {"t\n 1 1 0  1 1 0 -2 0 0 1 0 0\n", "set1.int, line 2: the d-spacing"},
+  };
+  for (const auto& c : cases) {
+    Sets({c.body});
+    EXPECT_EXIT(With_Messages_On_Stderr([] { READ_LAUE_INTENS(1, 1); }), Failed, c.message) << c.body;
+  }
+  // More reflections than the arrays hold beside the generated ones of phase 1.
+  NREF(1, 1) = 99;
+  Sets({"t\n 1 1 0  100 2  0 2 0 0 1 0 0\n 2 1 1  40 2  0 2 0 0 1 0 0\n"});
+  EXPECT_EXIT(With_Messages_On_Stderr([] { READ_LAUE_INTENS(1, 2); }), Failed, "Too many reflections");
+}
+
+}  // namespace
+}  // namespace ks

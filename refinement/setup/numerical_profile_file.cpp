@@ -1,0 +1,90 @@
+// numerical_profile_file.cpp
+// The numerical-profile file of peak shape 8: a title, the counts of points and profiles
+// with the abscissa of each profile, then per point its reduced abscissa and two values
+// of each profile; records may run over several lines.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/numerical_profile.hpp"
+#include "refinement/main/run_files.hpp"
+#include "refinement/setup/setup_output.hpp"
+#include "refinement/setup/setup_steps.hpp"
+
+namespace ks {
+
+namespace {
+
+constexpr int Profile_Unit = 24;
+
+[[noreturn]] void Stop(const std::string& text) {
+  Setup_List_Line(text);
+  orvl::Close_Unit(Profile_Unit);
+  Setup_Stop(text);
+}
+
+[[noreturn]] void Stop_At_Line(const std::string& what) {
+  Stop(" => Numerical-profile file " + orvl::Unit_File_Name(Profile_Unit) + ", line " +
+       std::to_string(orvl::Unit_Record_Number(Profile_Unit)) + ": " + what);
+}
+
+void Must_Read(int status, const std::string& what) {
+  if (status == orvl::Iostat_End) Stop_At_Line("the file ends before " + what);
+  if (status != orvl::Iostat_OK) Stop_At_Line("cannot read " + what);
+}
+
+void Must_Be_Finite(const std::vector<float>& v, const std::string& what) {
+  for (float x : v)
+    if (!std::isfinite(x)) Stop_At_Line(what + " are not finite numbers");
+}
+
+}  // namespace
+
+void READ_NUMERICAL_PROFILE() {
+  if (NUMERICAL_PROFILE_READ) return;
+  OPEN_FILE_BY_CODE(20, 1, 0);
+  if (PCR_Error) Stop(orvl::Trim_Text(PCR_Error_Text));
+  std::string line;
+  Must_Read(orvl::Read_Record(Profile_Unit, line), "its title line");
+  Must_Read(orvl::Read_Record(Profile_Unit, line), "the numbers of points and profiles");
+  std::int32_t n = 0, m = 0;
+  Must_Read(orvl::List_Read(line, n, m), "the numbers of points and profiles");
+  if (n > NPR) Stop(" => Too many points in numerical profile!");
+  if (n < 1) Stop_At_Line("the number of points must be at least 1");
+  if (m < 1 || m > INPR) Stop_At_Line("the number of profiles must lie between 1 and " + std::to_string(INPR));
+  // The count line goes on with one abscissa per profile, over further lines if need be.
+  std::int32_t n2 = 0, m2 = 0;
+  std::vector<float> abscissae(static_cast<std::size_t>(m));
+  std::vector<orvl::Fortran_Target> t = orvl::Fortran_Targets(n2, m2, abscissae);
+  const orvl::Record_Source more = [](std::string& next) {
+    return orvl::Read_Record(Profile_Unit, next) == orvl::Iostat_OK;
+  };
+  Must_Read(orvl::List_Read_Targets(line, t, more), "the abscissae of the profiles");
+  Must_Be_Finite(abscissae, "the abscissae of the profiles");
+  Numerical_Profile_Type& table = NUMERICAL_PROFILE;
+  table = Numerical_Profile_Type{};
+  table.N_Grid = n;
+  table.N_Profiles = m;
+  for (std::int32_t h = 0; h < m; ++h) table.Abscissae[static_cast<std::size_t>(h)] = abscissae[static_cast<std::size_t>(h)];
+  std::vector<float> record(static_cast<std::size_t>(1 + 2 * m));
+  for (std::int32_t k = 0; k < n; ++k) {
+    const std::string what = "the values of point " + std::to_string(k + 1);
+    Must_Read(orvl::Unit_List_Read(Profile_Unit, record), what);
+    Must_Be_Finite(record, "the values of point " + std::to_string(k + 1));
+    const auto kk = static_cast<std::size_t>(k);
+    table.Grid[kk] = record[0];
+    for (std::int32_t h = 0; h < m; ++h) {
+      const auto hh = static_cast<std::size_t>(h);
+      table.Values[hh][kk] = record[1 + 2 * hh];
+      table.Values_2[hh][kk] = record[2 + 2 * hh];
+    }
+  }
+  orvl::Close_Unit(Profile_Unit);
+  NUMERICAL_PROFILE_READ = true;
+}
+
+}  // namespace ks

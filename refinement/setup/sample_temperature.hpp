@@ -1,0 +1,14 @@
+// sample_temperature.hpp
+// The sample temperature of a pattern taken from the temperature file of a sequential run
+// (command-line option "-temp"): the line that names the pattern's data file gives it
+// after the word "TSAMP".
+#pragma once
+#include <cstdint>
+
+namespace ks {
+
+/// Sets TSAMP of pattern `pattern` from the run's temperature file and lists the result;
+/// the pattern keeps its temperature when the file, the line or the number is missing.
+void READ_SAMPLE_TEMPERATURE(std::int32_t pattern);
+
+}  // namespace ks

@@ -1,0 +1,178 @@
+// Tests of the set-up listing of Laue patterns: files and range, the incident-spectrum
+// models (the fixed spectrum read from its file, the refinable histogram), absorption and
+// detector efficiency.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <string>
+
+#include "refinement/dims/laue_spectrum.hpp"
+#include "refinement/main/messages.hpp"
+#include "refinement/setup/setup_steps.hpp"
+#include "refinement/setup/tests/run_setup_fixture.hpp"
+#include "refinement/setup/tests/setup_test_support.hpp"
+
+namespace ks {
+namespace {
+
+class Laue_Setup_Test : public testing_support::Setup_Test {
+ protected:
+  void SetUp() override {
+    Prepare(50, 40, 1);
+    Pattern_Items_Type& it = Pattern_Data_Set(1).Items;
+    it.Uni = 10;
+    it.Laue_Sets = 2;
+    Pattern_Data_Set(1).Laue_Files = {"first.int", "second.int"};
+    it.Thmin = 0.05f;
+    it.Thmax = 0.85f;
+    it.Delta_SinTL = 0.01f;
+    for (std::int32_t s = 1; s <= NGL; ++s) GLOBAL_PARAMS(s, 1) = Param_Slot_Type{0.0f, 0.0f, 0};
+    Open_Listing();
+  }
+  void TearDown() override {
+    LAUE_SPECTRUM_LAMBDA.Release();
+    LAUE_SPECTRUM_POINTS(1) = LAUE_SPECTRUM_POINTS(2) = 0;
+    Setup_Test::TearDown();
+  }
+  void Fixed_Spectrum(std::int32_t p, const std::string& file, const std::string& body) {
+    Write(file, body);
+    Pattern_Data_Set(p).Items.Inc_Spect = 2;
+    Pattern_Data_Set(p).Histogram_File = (dir / file).string();
+  }
+};
+
+const char* const Spectrum_File =
+    "TITLE  white beam\n"
+    "XYDATA\n"
+    "! lambda  flux\n"
+    "  0.80  10.0\n"
+    "\n"
+    "  1.20  30.0\n"
+    "  two numbers missing\n"
+    "  2.00  20.0\n";
+
+TEST_F(Laue_Setup_Test, FixedSpectrumIsReadFromItsFile) {
+  Fixed_Spectrum(1, "beam.dat", Spectrum_File);
+  LIST_LAUE_PATTERN(1);
+  ASSERT_EQ(LAUE_SPECTRUM_POINTS(1), 3);
+  EXPECT_FLOAT_EQ(LAUE_SPECTRUM_LAMBDA(2, 1), 1.2f);
+  EXPECT_FLOAT_EQ(BK(2, 1), 30.0f);
+  EXPECT_FLOAT_EQ(BK(3, 1), 20.0f);
+  const Pattern_Items_Type& it = Pattern_Data_Set(1).Items;
+  EXPECT_FLOAT_EQ(it.Lambda_min, 0.8f);
+  EXPECT_FLOAT_EQ(it.Lambda_max, 2.0f);
+  EXPECT_FLOAT_EQ(it.Lambda_norm, 1.4f);
+  const std::string out = Read("listing.txt");
+  EXPECT_NE(out.find(" => Number of Integrated intensity files to be read:   2\n      -> File #  1:first.int\n"
+                     "      -> File #  2:second.int\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find(" => Calculated intensities to be generated in the sinTheta/Lambda range:    0.05000   0.85000 "
+                     "reciprocal angstroms"),
+            std::string::npos);
+  EXPECT_NE(out.find(" => Modelling of incident spectrum with FIXED Histogram\n    The histogram is stored in file: "),
+            std::string::npos);
+  EXPECT_NE(out.find("    It contains      3 points between Lambda_min =   0.80000 and lambda_max =   2.00000 angstroms"),
+            std::string::npos);
+  EXPECT_NE(out.find("beam.dat, line 7: not a wavelength and a flux, the line is skipped"), std::string::npos);
+  EXPECT_NE(out.find(" => No absorption correction (Transmission factor A=1)\n"
+                     " => No Efficiency correction (just use 1/cos(Nu))"),
+            std::string::npos);
+}
+
+// The table made for a short first file grows for a longer second one and keeps the first.
+TEST_F(Laue_Setup_Test, SpectrumTableHoldsTheLongestFile) {
+  NPATTERNS = 2;
+  ALLOCATE_WORK_ARRAYS();
+  Pattern_Data_Set(2) = Pattern_Data_Set(1);
+  Fixed_Spectrum(1, "short.dat", "1.0 5\n2.0 6\n");
+  Fixed_Spectrum(2, "long.dat", "0.5 1\n1.0 2\n1.5 3\n2.0 4\n2.5 5\n3.0 6\n");
+  LIST_LAUE_PATTERN(1);
+  LIST_LAUE_PATTERN(2);
+  ASSERT_EQ(LAUE_SPECTRUM_POINTS(2), 6);
+  EXPECT_FLOAT_EQ(LAUE_SPECTRUM_LAMBDA(6, 2), 3.0f);
+  EXPECT_FLOAT_EQ(LAUE_SPECTRUM_LAMBDA(2, 1), 2.0f);
+  EXPECT_FLOAT_EQ(Pattern_Data_Set(2).Items.Lambda_max, 3.0f);
+  EXPECT_FLOAT_EQ(Pattern_Data_Set(1).Items.Lambda_max, 2.0f);
+}
+
+TEST_F(Laue_Setup_Test, RefinableHistogramSetsTheRangeAndItsMean) {
+  Pattern_Data_Type& d = Pattern_Data_Set(1);
+  d.Items.Inc_Spect = 5;
+  const float lambda[] = {0.7f, 1.0f, 1.5f, 2.0f, 3.1f};
+  for (std::int32_t k = 1; k <= 5; ++k) {
+    d.Background_Position[static_cast<std::size_t>(k)] = lambda[k - 1];
+    GLOBAL_PARAMS(40 + k, 1) = Param_Slot_Type{10.0f * static_cast<float>(k), k == 2 ? 21.0f : 0.0f, 0};
+  }
+  LIST_LAUE_PATTERN(1);
+  EXPECT_FLOAT_EQ(d.Items.Lambda_min, 0.7f);
+  EXPECT_FLOAT_EQ(d.Items.Lambda_max, 3.1f);
+  EXPECT_FLOAT_EQ(d.Items.Lambda_norm, 1.9f);
+  const std::string out = Read("listing.txt");
+  EXPECT_NE(out.find("=> Histogram coefficients for interpolating the incident spectrum \n"
+                     "    Wavelength       Flux             Code \n"
+                     "        0.70000       10.00000           0.00\n"
+                     "        1.00000       20.00000          21.00\n"),
+            std::string::npos)
+      << out;
+}
+
+TEST_F(Laue_Setup_Test, ModelBlocksOfSpectrumAbsorptionAndEfficiency) {
+  const struct {
+    std::int32_t job;
+    bool rho;
+  } cases[] = {{1, false}, {0, true}};
+  for (const auto& c : cases) {
+    SetUp();
+    Pattern_Items_Type& it = Pattern_Data_Set(1).Items;
+    it.Job = c.job;
+    it.Inc_Spect = 1;
+    it.Abs_Model = 1;
+    it.Det_Eff = 1;
+    it.Lambda_min = 0.6f;
+    it.Lambda_max = 3.0f;
+    it.Lambda_norm = 1.5f;
+    GLOBAL_PARAMS(41, 1) = Param_Slot_Type{0.25f, 11.0f, 0};
+    GLOBAL_PARAMS(13, 1) = Param_Slot_Type{1.5f, 0.0f, 0};
+    GLOBAL_PARAMS(7, 1) = Param_Slot_Type{0.125f, 31.0f, 0};
+    LIST_LAUE_PATTERN(1);
+    const std::string out = Read("listing.txt");
+    EXPECT_NE(out.find(" => Modelling of incident spectrum with exponential of Chebychev polynomials\n"
+                       "           Lambda_min          Lambda_max         Lambda_norm  (in angstroms)\n"
+                       "             0.60000             3.00000             1.50000\n"
+                       " -> Chebychev coefficients and refinement codes:  \n"
+                       "     0.25000     0.00000     0.00000     0.00000     0.00000     0.00000\n"
+                       "       11.00        0.00        0.00        0.00        0.00        0.00\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("!\n => Coefficients for modelling the absorption correction\n"
+                       " -> A, B, C, D coefficients (exponential) and codes\n"
+                       "     1.50000     0.00000     0.00000     0.00000\n"),
+              std::string::npos);
+    EXPECT_NE(out.find(" -> Absorption Chebychev coefficients for vertical variable "), std::string::npos);
+    EXPECT_EQ(out.find(" -> The First coefficient is the synchrotron polarisation: rho ") != std::string::npos, c.rho);
+    EXPECT_NE(out.find("     0.12500     0.00000     0.00000     0.00000     0.00000     0.00000\n"
+                       "       31.00        0.00        0.00        0.00        0.00        0.00\n"),
+              std::string::npos);
+    TearDown();
+  }
+}
+
+using Laue_Setup_Death_Test = Laue_Setup_Test;
+
+TEST_F(Laue_Setup_Death_Test, SpectrumFilesThatEndTheRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto run = [] { test::With_Messages_On_Stderr([] { LIST_LAUE_PATTERN(1); }); };
+  Pattern_Data_Set(1).Items.Inc_Spect = 2;
+  Pattern_Data_Set(1).Histogram_File = (dir / "absent.dat").string();
+  EXPECT_EXIT(run(), test::Failed, "Error opening the incident-spectrum file: .*absent.dat");
+  std::string many;
+  for (int k = 0; k < 51; ++k) many += std::to_string(1.0 + 0.01 * k) + " 1.0\n";
+  Fixed_Spectrum(1, "many.dat", many);
+  EXPECT_EXIT(run(), test::Failed, "many.dat, line 51: more points than MaxPOINT = 50");
+  Fixed_Spectrum(1, "empty.dat", "TITLE\n! nothing\n");
+  EXPECT_EXIT(run(), test::Failed, "empty.dat holds no wavelength and flux");
+}
+
+}  // namespace
+}  // namespace ks
