@@ -220,7 +220,7 @@ std::shared_ptr<const Plan> Build_Plan(int32_t n, int sign, const std::vector<in
       }
     }
     plan->root_offset.push_back(plan->root_re.size());
-    if (p > 5 && p != 8) {
+    if (!Has_Fixed_Pass(p)) {
       for (int e = 0; e < p; ++e) {
         const double a = sign * Two_Pi * e / p;
         plan->root_re.push_back(static_cast<float>(std::cos(a)));
@@ -283,7 +283,11 @@ std::vector<int32_t> Power_Of_Two_Factors(int32_t n) {
   return f;
 }
 
-std::shared_ptr<const Plan> Get_Plan(int32_t n, int sign, Factoring factoring) {
+namespace {
+
+// The plan of Get_Plan in the calling thread's cache, valid until the next
+// plan is made on that thread.
+const std::shared_ptr<const Plan>& Cached_Plan(int32_t n, int sign, Factoring factoring) {
   // A few recent plans per thread; the oldest is dropped when a new one is made.
   struct Cache_Entry {
     int32_t n;
@@ -296,8 +300,14 @@ std::shared_ptr<const Plan> Get_Plan(int32_t n, int sign, Factoring factoring) {
     if (e.n == n && e.sign == sign && e.factoring == factoring) return e.plan;
   auto plan = Build_Plan(n, sign, factoring(n));
   if (cache.size() >= 8) cache.erase(cache.begin());
-  cache.push_back({n, sign, factoring, plan});
-  return plan;
+  cache.push_back({n, sign, factoring, std::move(plan)});
+  return cache.back().plan;
+}
+
+}  // namespace
+
+std::shared_ptr<const Plan> Get_Plan(int32_t n, int sign, Factoring factoring) {
+  return Cached_Plan(n, sign, factoring);
 }
 
 void Work::Reserve(std::size_t values, int32_t max_factor) {
@@ -397,7 +407,7 @@ void Execute(const Plan& plan, Work& work, std::size_t batch) {
     const auto up = static_cast<std::size_t>(p);
     const Pass ps{L, n / (L * up), n, batch, xr, xi, yr, yi, plan.tw_re.data() + plan.tw_offset[k],
                   plan.tw_im.data() + plan.tw_offset[k]};
-    if (p <= 5 || p == 8) {
+    if (Has_Fixed_Pass(p)) {
       fixed_pass(p, ps, sign);
     } else {
       const float* rr = plan.root_re.data() + plan.root_offset[k];
@@ -781,7 +791,7 @@ bool Transform_Short_Line(const Plan& plan, Complex* data, float scale) {
   const auto n = static_cast<std::size_t>(plan.n);
   if (plan.conv_forward || n > Short_Line) return false;
   for (const int32_t p : plan.radices)
-    if (p > 8 || p == 6 || p == 7) return false;
+    if (!Has_Fixed_Pass(p)) return false;
   const auto sign = static_cast<float>(plan.sign);
   if (n == 16) {
     Sixteen_Points(data, scale, sign);
@@ -793,7 +803,11 @@ bool Transform_Short_Line(const Plan& plan, Complex* data, float scale) {
       case 3: Single_Butterfly<3>(data, scale, sign); return true;
       case 4: Single_Butterfly<4>(data, scale, sign); return true;
       case 5: Single_Butterfly<5>(data, scale, sign); return true;
+      case 7: Single_Butterfly<7>(data, scale, sign); return true;
       case 8: Single_Butterfly<8>(data, scale, sign); return true;
+      case 11: Single_Butterfly<11>(data, scale, sign); return true;
+      case 13: Single_Butterfly<13>(data, scale, sign); return true;
+      case 17: Single_Butterfly<17>(data, scale, sign); return true;
       default: return false;
     }
   }
@@ -822,6 +836,11 @@ bool Transform_Short_Line(const Plan& plan, Complex* data, float scale) {
 }
 
 }  // namespace
+
+bool Transform_Short(int32_t n, int sign, Factoring factoring, std::complex<float>* data, float scale) {
+  if (n < 2 || static_cast<std::size_t>(n) > Short_Line) return false;
+  return Transform_Short_Line(*Cached_Plan(n, sign, factoring), data, scale);
+}
 
 void Transform_Dimension(const Plan& plan, std::complex<float>* data, std::size_t ntot, std::size_t nspan,
                          Work& work, float scale) {

@@ -595,8 +595,12 @@ TEST(Fft, BaselineAndWidePassesAgree) {
   // processor runs (the same ones where it has no wider vectors): both match
   // the direct sums, along contiguous lines, in batches and along strides.
   std::mt19937 gen(91);
-  const std::vector<std::vector<int>> shapes = {{8},     {12},   {60},  {96},      {1000},     {1024},
-                                                {4096},  {6144}, {30000}, {12, 10, 6}, {16, 12, 40}, {64, 32, 8}};
+  // Lengths with the odd primes 7, 11, 13 and 17 take their own butterflies,
+  // on a single line, as later passes and in batches along strides.
+  const std::vector<std::vector<int>> shapes = {
+      {8},       {12},     {60},          {96},         {1000},      {1024},     {4096},
+      {6144},    {30000},  {12, 10, 6},   {16, 12, 40}, {64, 32, 8}, {7},        {11},
+      {13},      {17},     {1001},        {4352},       {119, 3, 2}, {17, 13, 11}, {8, 7, 34}};
   for (const bool widest : {false, true}) {
     fft_detail::Select_Passes(widest);
     for (const auto& shape : shapes) {
