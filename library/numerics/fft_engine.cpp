@@ -750,38 +750,34 @@ void Single_Butterfly(Complex* data, float scale, float sign) {
   for (int q = 0; q < P; ++q) data[q] = {r[q], i[q]};
 }
 
-// A line of 16 values as 4 x 4: 4-point transforms over j1 of x(4 j1 + j2),
-// rotated by w_16^(j2 k1), then 4-point transforms over j2, giving X(k1 + 4 k2).
+// A line of 16 values as 4 x 4, held split in vectors of four: row j1 of
+// x(4 j1 + j2) is a vector over j2. 4-point transforms over j1 (lane by lane),
+// row k1 rotated by w_16^(j2 k1), the block transposed, 4-point transforms
+// over j2, giving row k2 of X(k1 + 4 k2), a vector over k1.
 void Sixteen_Points(Complex* data, float scale, float sign) {
-  // cos and sin of 2 pi e / 16, e = 0 .. 9
-  static constexpr float c[10] = {1.0f, 0.9238795325112867f, 0.7071067811865476f, 0.38268343236508984f, 0.0f,
-                                  -0.38268343236508984f, -0.7071067811865476f, -0.9238795325112867f, -1.0f,
-                                  -0.9238795325112867f};
-  static constexpr float sn[10] = {0.0f, 0.38268343236508984f, 0.7071067811865476f, 0.9238795325112867f, 1.0f,
-                                   0.9238795325112867f, 0.7071067811865476f, 0.38268343236508984f, 0.0f,
-                                   -0.38268343236508984f};
-  float yr[4][4], yi[4][4];  // [j2][k1]
-  for (int j2 = 0; j2 < 4; ++j2) {
-    for (int j1 = 0; j1 < 4; ++j1) {
-      yr[j2][j1] = scale * data[4 * j1 + j2].real();
-      yi[j2][j1] = scale * data[4 * j1 + j2].imag();
-    }
-    ORVL_FFT_PASSES::Butterfly<4>::Run(yr[j2], yi[j2], sign);
-    for (int k1 = 1; k1 < 4 && j2 > 0; ++k1) {
-      const int e = j2 * k1;
-      const float wr = c[e], wi = sign * sn[e], vr = yr[j2][k1], vi = yi[j2][k1];
-      yr[j2][k1] = vr * wr - vi * wi;
-      yi[j2][k1] = vr * wi + vi * wr;
-    }
+  // cos and sin of 2 pi j2 k1 / 16 for rows k1 = 1, 2, 3, lanes j2.
+  static constexpr float c1 = 0.9238795325112867f, c2 = 0.7071067811865476f, c3 = 0.38268343236508984f;
+  static constexpr Vec4 wc[3] = {{1.0f, c1, c2, c3}, {1.0f, c2, 0.0f, -c2}, {1.0f, c3, -c2, -c1}};
+  static constexpr Vec4 ws[3] = {{0.0f, c3, c2, c1}, {0.0f, c2, 1.0f, c2}, {0.0f, c1, c2, -c3}};
+  float* f = reinterpret_cast<float*>(data);
+  Vec4 r[4], i[4];
+  for (int j1 = 0; j1 < 4; ++j1) {
+    const Vec4 lo = Load4(f + 8 * j1), hi = Load4(f + 8 * j1 + 4);
+    r[j1] = scale * Even_Lanes(lo, hi);
+    i[j1] = scale * Odd_Lanes(lo, hi);
   }
-  for (int k1 = 0; k1 < 4; ++k1) {
-    float zr[4], zi[4];
-    for (int j2 = 0; j2 < 4; ++j2) {
-      zr[j2] = yr[j2][k1];
-      zi[j2] = yi[j2][k1];
-    }
-    ORVL_FFT_PASSES::Butterfly<4>::Run(zr, zi, sign);
-    for (int k2 = 0; k2 < 4; ++k2) data[k1 + 4 * k2] = {zr[k2], zi[k2]};
+  ORVL_FFT_PASSES::Butterfly<4>::Run(r, i, sign);
+  for (int k1 = 1; k1 < 4; ++k1) {
+    const Vec4 wr = wc[k1 - 1], wi = sign * ws[k1 - 1], vr = r[k1], vi = i[k1];
+    r[k1] = vr * wr - vi * wi;
+    i[k1] = vr * wi + vi * wr;
+  }
+  Transpose4(r[0], r[1], r[2], r[3]);  // now row j2, lanes k1
+  Transpose4(i[0], i[1], i[2], i[3]);
+  ORVL_FFT_PASSES::Butterfly<4>::Run(r, i, sign);
+  for (int k2 = 0; k2 < 4; ++k2) {
+    Store4(f + 8 * k2, Interleave_Low(r[k2], i[k2]));
+    Store4(f + 8 * k2 + 4, Interleave_High(r[k2], i[k2]));
   }
 }
 

@@ -83,7 +83,7 @@ struct Butterfly;
 template <>
 struct Butterfly<2> {
   template <class T>
-  static inline void Run(T* r, T* i, float) {
+  [[gnu::always_inline]] static inline void Run(T* r, T* i, float) {
     const T r0 = r[0], i0 = i[0];
     r[0] = r0 + r[1];
     i[0] = i0 + i[1];
@@ -95,7 +95,7 @@ struct Butterfly<2> {
 template <>
 struct Butterfly<3> {
   template <class T>
-  static inline void Run(T* r, T* i, float sign) {
+  [[gnu::always_inline]] static inline void Run(T* r, T* i, float sign) {
     constexpr float h = 0.8660254037844386f;  // sin 120
     const T t1r = r[1] + r[2], t1i = i[1] + i[2];
     const T t2r = r[0] - 0.5f * t1r, t2i = i[0] - 0.5f * t1i;
@@ -113,7 +113,7 @@ struct Butterfly<3> {
 template <>
 struct Butterfly<4> {
   template <class T>
-  static inline void Run(T* r, T* i, float sign) {
+  [[gnu::always_inline]] static inline void Run(T* r, T* i, float sign) {
     const T t0r = r[0] + r[2], t0i = i[0] + i[2];
     const T t1r = r[0] - r[2], t1i = i[0] - i[2];
     const T t2r = r[1] + r[3], t2i = i[1] + i[3];
@@ -133,7 +133,7 @@ struct Butterfly<4> {
 template <>
 struct Butterfly<5> {
   template <class T>
-  static inline void Run(T* r, T* i, float sign) {
+  [[gnu::always_inline]] static inline void Run(T* r, T* i, float sign) {
     constexpr float c1 = 0.30901699437494745f, c2 = -0.8090169943749473f;  // cos 72, cos 144
     constexpr float s1 = 0.9510565162951535f, s2 = 0.5877852522924732f;   // sin 72, sin 144
     const T b1r = r[1] + r[4], b1i = i[1] + i[4], b2r = r[2] + r[3], b2i = i[2] + i[3];
@@ -161,7 +161,7 @@ struct Butterfly<8> {
   // Two 4-point transforms of the even and the odd inputs, the odd ones
   // rotated by w_8^q (sign i pi q / 4) and combined.
   template <class T>
-  static inline void Run(T* r, T* i, float sign) {
+  [[gnu::always_inline]] static inline void Run(T* r, T* i, float sign) {
     constexpr float c = 0.7071067811865476f;  // cos 45
     T er[4] = {r[0], r[2], r[4], r[6]}, ei[4] = {i[0], i[2], i[4], i[6]};
     T orr[4] = {r[1], r[3], r[5], r[7]}, oi[4] = {i[1], i[3], i[5], i[7]};
@@ -221,7 +221,7 @@ struct Roots_Of_Unity {
 template <int P>
 struct Odd_Prime_Butterfly {
   template <class T>
-  static inline void Run(T* r, T* i, float sign) {
+  [[gnu::always_inline]] static inline void Run(T* r, T* i, float sign) {
     constexpr int H = (P - 1) / 2;
     static constexpr Roots_Of_Unity<P> w{};
     T br[H], bi[H], dr[H], di[H];
