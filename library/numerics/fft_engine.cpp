@@ -781,6 +781,63 @@ void Sixteen_Points(Complex* data, float scale, float sign) {
   }
 }
 
+// A line of n = P1 P2 values by the two passes of its plan, in registers:
+// P1-point transforms over j1 of x(P2 j1 + j2), rotated by the second pass's
+// factors w_n^(j2 k1), then P2-point transforms over j2, giving X(k1 + P1 k2).
+template <int P1, int P2>
+void Two_Factor_Line(const Plan& plan, Complex* data, float scale, float sign) {
+  const float* twr = plan.tw_re.data() + plan.tw_offset[1];
+  const float* twi = plan.tw_im.data() + plan.tw_offset[1];
+  float yr[P1][P2], yi[P1][P2];  // [k1][j2]
+  for (int j2 = 0; j2 < P2; ++j2) {
+    float ar[P1], ai[P1];
+    for (int j1 = 0; j1 < P1; ++j1) {
+      ar[j1] = scale * data[P2 * j1 + j2].real();
+      ai[j1] = scale * data[P2 * j1 + j2].imag();
+    }
+    ORVL_FFT_PASSES::Butterfly<P1>::Run(ar, ai, sign);
+    for (int k1 = 0; k1 < P1; ++k1) {
+      yr[k1][j2] = ar[k1];
+      yi[k1][j2] = ai[k1];
+    }
+  }
+  for (int k1 = 0; k1 < P1; ++k1) {
+    float br[P2], bi[P2];
+    br[0] = yr[k1][0];
+    bi[0] = yi[k1][0];
+    for (int j2 = 1; j2 < P2; ++j2) {
+      const float wr = twr[(j2 - 1) * P1 + k1], wi = twi[(j2 - 1) * P1 + k1], vr = yr[k1][j2], vi = yi[k1][j2];
+      br[j2] = vr * wr - vi * wi;
+      bi[j2] = vr * wi + vi * wr;
+    }
+    ORVL_FFT_PASSES::Butterfly<P2>::Run(br, bi, sign);
+    for (int k2 = 0; k2 < P2; ++k2) data[k1 + P1 * k2] = {br[k2], bi[k2]};
+  }
+}
+
+// The line of a plan of two passes, radices P1 (2, 4 or 8) then p2 (3, 4,
+// 5 or 7), by Two_Factor_Line; false (nothing done) for other radices.
+template <int P1>
+bool Two_Factor_Line_Of(int p2, const Plan& plan, Complex* data, float scale, float sign) {
+  switch (p2) {
+    case 3: Two_Factor_Line<P1, 3>(plan, data, scale, sign); return true;
+    case 4: Two_Factor_Line<P1, 4>(plan, data, scale, sign); return true;
+    case 5: Two_Factor_Line<P1, 5>(plan, data, scale, sign); return true;
+    case 7: Two_Factor_Line<P1, 7>(plan, data, scale, sign); return true;
+    default: return false;
+  }
+}
+
+bool Two_Factor_Short_Line(const Plan& plan, Complex* data, float scale, float sign) {
+  const int p2 = plan.radices[1];
+  switch (plan.radices[0]) {
+    case 2: return Two_Factor_Line_Of<2>(p2, plan, data, scale, sign);
+    case 4: return Two_Factor_Line_Of<4>(p2, plan, data, scale, sign);
+    case 8: return Two_Factor_Line_Of<8>(p2, plan, data, scale, sign);
+    default: return false;
+  }
+}
+
 // Transforms one contiguous line of a short length whose passes all have a
 // fixed radix; false (nothing done) for any other.
 bool Transform_Short_Line(const Plan& plan, Complex* data, float scale) {
@@ -807,6 +864,7 @@ bool Transform_Short_Line(const Plan& plan, Complex* data, float scale) {
       default: return false;
     }
   }
+  if (plan.radices.size() == 2 && Two_Factor_Short_Line(plan, data, scale, sign)) return true;
   alignas(32) float buffers[4][Short_Line];
   float* xr = buffers[0];
   float* xi = buffers[1];
