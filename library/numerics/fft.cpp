@@ -3,6 +3,7 @@
 // length) and the convolutions of two profile functions built on it.
 #include "library/numerics/fft.hpp"
 
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <numeric>
@@ -16,9 +17,8 @@ namespace {
 
 // log2 of n when n is a power of two from 2 to 2^20, else -1.
 int Power_Of_Two_Exponent(std::size_t n) {
-  for (int m = 1; m <= 20; ++m)
-    if (n == (std::size_t{1} << m)) return m;
-  return -1;
+  if (n < 2 || n > (std::size_t{1} << 20) || (n & (n - 1)) != 0) return -1;
+  return std::countr_zero(n);
 }
 
 bool Is_Inverse(std::string_view mode) { return Equal_Text(mode, "INV"); }
@@ -31,9 +31,11 @@ bool Transform(std::span<std::complex<float>> a, bool inverse) {
   const int m = Power_Of_Two_Exponent(a.size());
   if (m < 0) return false;
   const auto n = static_cast<int32_t>(a.size());
-  const auto plan = fft_detail::Get_Plan(n, inverse ? 1 : -1, fft_detail::Power_Of_Two_Factors);
-  fft_detail::Work& work = fft_detail::Thread_Work();
+  const int sign = inverse ? 1 : -1;
   const float scale = inverse ? 1.0f / static_cast<float>(n) : 1.0f;
+  if (fft_detail::Transform_Short(n, sign, fft_detail::Power_Of_Two_Factors, a.data(), scale)) return true;
+  const auto plan = fft_detail::Get_Plan(n, sign, fft_detail::Power_Of_Two_Factors);
+  fft_detail::Work& work = fft_detail::Thread_Work();
   fft_detail::Transform_Dimension(*plan, a.data(), a.size(), a.size(), work, scale);
   work.Trim();
   return true;

@@ -220,7 +220,7 @@ std::shared_ptr<const Plan> Build_Plan(int32_t n, int sign, const std::vector<in
       }
     }
     plan->root_offset.push_back(plan->root_re.size());
-    if (p > 5 && p != 8) {
+    if (!Has_Fixed_Pass(p)) {
       for (int e = 0; e < p; ++e) {
         const double a = sign * Two_Pi * e / p;
         plan->root_re.push_back(static_cast<float>(std::cos(a)));
@@ -283,7 +283,11 @@ std::vector<int32_t> Power_Of_Two_Factors(int32_t n) {
   return f;
 }
 
-std::shared_ptr<const Plan> Get_Plan(int32_t n, int sign, Factoring factoring) {
+namespace {
+
+// The plan of Get_Plan in the calling thread's cache, valid until the next
+// plan is made on that thread.
+const std::shared_ptr<const Plan>& Cached_Plan(int32_t n, int sign, Factoring factoring) {
   // A few recent plans per thread; the oldest is dropped when a new one is made.
   struct Cache_Entry {
     int32_t n;
@@ -296,8 +300,14 @@ std::shared_ptr<const Plan> Get_Plan(int32_t n, int sign, Factoring factoring) {
     if (e.n == n && e.sign == sign && e.factoring == factoring) return e.plan;
   auto plan = Build_Plan(n, sign, factoring(n));
   if (cache.size() >= 8) cache.erase(cache.begin());
-  cache.push_back({n, sign, factoring, plan});
-  return plan;
+  cache.push_back({n, sign, factoring, std::move(plan)});
+  return cache.back().plan;
+}
+
+}  // namespace
+
+std::shared_ptr<const Plan> Get_Plan(int32_t n, int sign, Factoring factoring) {
+  return Cached_Plan(n, sign, factoring);
 }
 
 void Work::Reserve(std::size_t values, int32_t max_factor) {
@@ -397,7 +407,7 @@ void Execute(const Plan& plan, Work& work, std::size_t batch) {
     const auto up = static_cast<std::size_t>(p);
     const Pass ps{L, n / (L * up), n, batch, xr, xi, yr, yi, plan.tw_re.data() + plan.tw_offset[k],
                   plan.tw_im.data() + plan.tw_offset[k]};
-    if (p <= 5 || p == 8) {
+    if (Has_Fixed_Pass(p)) {
       fixed_pass(p, ps, sign);
     } else {
       const float* rr = plan.root_re.data() + plan.root_offset[k];
@@ -740,38 +750,91 @@ void Single_Butterfly(Complex* data, float scale, float sign) {
   for (int q = 0; q < P; ++q) data[q] = {r[q], i[q]};
 }
 
-// A line of 16 values as 4 x 4: 4-point transforms over j1 of x(4 j1 + j2),
-// rotated by w_16^(j2 k1), then 4-point transforms over j2, giving X(k1 + 4 k2).
+// A line of 16 values as 4 x 4, held split in vectors of four: row j1 of
+// x(4 j1 + j2) is a vector over j2. 4-point transforms over j1 (lane by lane),
+// row k1 rotated by w_16^(j2 k1), the block transposed, 4-point transforms
+// over j2, giving row k2 of X(k1 + 4 k2), a vector over k1.
 void Sixteen_Points(Complex* data, float scale, float sign) {
-  // cos and sin of 2 pi e / 16, e = 0 .. 9
-  static constexpr float c[10] = {1.0f, 0.9238795325112867f, 0.7071067811865476f, 0.38268343236508984f, 0.0f,
-                                  -0.38268343236508984f, -0.7071067811865476f, -0.9238795325112867f, -1.0f,
-                                  -0.9238795325112867f};
-  static constexpr float sn[10] = {0.0f, 0.38268343236508984f, 0.7071067811865476f, 0.9238795325112867f, 1.0f,
-                                   0.9238795325112867f, 0.7071067811865476f, 0.38268343236508984f, 0.0f,
-                                   -0.38268343236508984f};
-  float yr[4][4], yi[4][4];  // [j2][k1]
-  for (int j2 = 0; j2 < 4; ++j2) {
-    for (int j1 = 0; j1 < 4; ++j1) {
-      yr[j2][j1] = scale * data[4 * j1 + j2].real();
-      yi[j2][j1] = scale * data[4 * j1 + j2].imag();
+  // cos and sin of 2 pi j2 k1 / 16 for rows k1 = 1, 2, 3, lanes j2.
+  static constexpr float c1 = 0.9238795325112867f, c2 = 0.7071067811865476f, c3 = 0.38268343236508984f;
+  static constexpr Vec4 wc[3] = {{1.0f, c1, c2, c3}, {1.0f, c2, 0.0f, -c2}, {1.0f, c3, -c2, -c1}};
+  static constexpr Vec4 ws[3] = {{0.0f, c3, c2, c1}, {0.0f, c2, 1.0f, c2}, {0.0f, c1, c2, -c3}};
+  float* f = reinterpret_cast<float*>(data);
+  Vec4 r[4], i[4];
+  for (int j1 = 0; j1 < 4; ++j1) {
+    const Vec4 lo = Load4(f + 8 * j1), hi = Load4(f + 8 * j1 + 4);
+    r[j1] = scale * Even_Lanes(lo, hi);
+    i[j1] = scale * Odd_Lanes(lo, hi);
+  }
+  ORVL_FFT_PASSES::Butterfly<4>::Run(r, i, sign);
+  for (int k1 = 1; k1 < 4; ++k1) {
+    const Vec4 wr = wc[k1 - 1], wi = sign * ws[k1 - 1], vr = r[k1], vi = i[k1];
+    r[k1] = vr * wr - vi * wi;
+    i[k1] = vr * wi + vi * wr;
+  }
+  Transpose4(r[0], r[1], r[2], r[3]);  // now row j2, lanes k1
+  Transpose4(i[0], i[1], i[2], i[3]);
+  ORVL_FFT_PASSES::Butterfly<4>::Run(r, i, sign);
+  for (int k2 = 0; k2 < 4; ++k2) {
+    Store4(f + 8 * k2, Interleave_Low(r[k2], i[k2]));
+    Store4(f + 8 * k2 + 4, Interleave_High(r[k2], i[k2]));
+  }
+}
+
+// A line of n = P1 P2 values by the two passes of its plan, in registers:
+// P1-point transforms over j1 of x(P2 j1 + j2), rotated by the second pass's
+// factors w_n^(j2 k1), then P2-point transforms over j2, giving X(k1 + P1 k2).
+template <int P1, int P2>
+void Two_Factor_Line(const Plan& plan, Complex* data, float scale, float sign) {
+  const float* twr = plan.tw_re.data() + plan.tw_offset[1];
+  const float* twi = plan.tw_im.data() + plan.tw_offset[1];
+  float yr[P1][P2], yi[P1][P2];  // [k1][j2]
+  for (int j2 = 0; j2 < P2; ++j2) {
+    float ar[P1], ai[P1];
+    for (int j1 = 0; j1 < P1; ++j1) {
+      ar[j1] = scale * data[P2 * j1 + j2].real();
+      ai[j1] = scale * data[P2 * j1 + j2].imag();
     }
-    ORVL_FFT_PASSES::Butterfly<4>::Run(yr[j2], yi[j2], sign);
-    for (int k1 = 1; k1 < 4 && j2 > 0; ++k1) {
-      const int e = j2 * k1;
-      const float wr = c[e], wi = sign * sn[e], vr = yr[j2][k1], vi = yi[j2][k1];
-      yr[j2][k1] = vr * wr - vi * wi;
-      yi[j2][k1] = vr * wi + vi * wr;
+    ORVL_FFT_PASSES::Butterfly<P1>::Run(ar, ai, sign);
+    for (int k1 = 0; k1 < P1; ++k1) {
+      yr[k1][j2] = ar[k1];
+      yi[k1][j2] = ai[k1];
     }
   }
-  for (int k1 = 0; k1 < 4; ++k1) {
-    float zr[4], zi[4];
-    for (int j2 = 0; j2 < 4; ++j2) {
-      zr[j2] = yr[j2][k1];
-      zi[j2] = yi[j2][k1];
+  for (int k1 = 0; k1 < P1; ++k1) {
+    float br[P2], bi[P2];
+    br[0] = yr[k1][0];
+    bi[0] = yi[k1][0];
+    for (int j2 = 1; j2 < P2; ++j2) {
+      const float wr = twr[(j2 - 1) * P1 + k1], wi = twi[(j2 - 1) * P1 + k1], vr = yr[k1][j2], vi = yi[k1][j2];
+      br[j2] = vr * wr - vi * wi;
+      bi[j2] = vr * wi + vi * wr;
     }
-    ORVL_FFT_PASSES::Butterfly<4>::Run(zr, zi, sign);
-    for (int k2 = 0; k2 < 4; ++k2) data[k1 + 4 * k2] = {zr[k2], zi[k2]};
+    ORVL_FFT_PASSES::Butterfly<P2>::Run(br, bi, sign);
+    for (int k2 = 0; k2 < P2; ++k2) data[k1 + P1 * k2] = {br[k2], bi[k2]};
+  }
+}
+
+// The line of a plan of two passes, radices P1 (2, 4 or 8) then p2 (3, 4,
+// 5 or 7), by Two_Factor_Line; false (nothing done) for other radices.
+template <int P1>
+bool Two_Factor_Line_Of(int p2, const Plan& plan, Complex* data, float scale, float sign) {
+  switch (p2) {
+    case 3: Two_Factor_Line<P1, 3>(plan, data, scale, sign); return true;
+    case 4: Two_Factor_Line<P1, 4>(plan, data, scale, sign); return true;
+    case 5: Two_Factor_Line<P1, 5>(plan, data, scale, sign); return true;
+    case 7: Two_Factor_Line<P1, 7>(plan, data, scale, sign); return true;
+    default: return false;
+  }
+}
+
+bool Two_Factor_Short_Line(const Plan& plan, Complex* data, float scale, float sign) {
+  const int p2 = plan.radices[1];
+  switch (plan.radices[0]) {
+    case 2: return Two_Factor_Line_Of<2>(p2, plan, data, scale, sign);
+    case 4: return Two_Factor_Line_Of<4>(p2, plan, data, scale, sign);
+    case 8: return Two_Factor_Line_Of<8>(p2, plan, data, scale, sign);
+    default: return false;
   }
 }
 
@@ -781,7 +844,7 @@ bool Transform_Short_Line(const Plan& plan, Complex* data, float scale) {
   const auto n = static_cast<std::size_t>(plan.n);
   if (plan.conv_forward || n > Short_Line) return false;
   for (const int32_t p : plan.radices)
-    if (p > 8 || p == 6 || p == 7) return false;
+    if (!Has_Fixed_Pass(p)) return false;
   const auto sign = static_cast<float>(plan.sign);
   if (n == 16) {
     Sixteen_Points(data, scale, sign);
@@ -793,10 +856,15 @@ bool Transform_Short_Line(const Plan& plan, Complex* data, float scale) {
       case 3: Single_Butterfly<3>(data, scale, sign); return true;
       case 4: Single_Butterfly<4>(data, scale, sign); return true;
       case 5: Single_Butterfly<5>(data, scale, sign); return true;
+      case 7: Single_Butterfly<7>(data, scale, sign); return true;
       case 8: Single_Butterfly<8>(data, scale, sign); return true;
+      case 11: Single_Butterfly<11>(data, scale, sign); return true;
+      case 13: Single_Butterfly<13>(data, scale, sign); return true;
+      case 17: Single_Butterfly<17>(data, scale, sign); return true;
       default: return false;
     }
   }
+  if (plan.radices.size() == 2 && Two_Factor_Short_Line(plan, data, scale, sign)) return true;
   alignas(32) float buffers[4][Short_Line];
   float* xr = buffers[0];
   float* xi = buffers[1];
@@ -822,6 +890,11 @@ bool Transform_Short_Line(const Plan& plan, Complex* data, float scale) {
 }
 
 }  // namespace
+
+bool Transform_Short(int32_t n, int sign, Factoring factoring, std::complex<float>* data, float scale) {
+  if (n < 2 || static_cast<std::size_t>(n) > Short_Line) return false;
+  return Transform_Short_Line(*Cached_Plan(n, sign, factoring), data, scale);
+}
 
 void Transform_Dimension(const Plan& plan, std::complex<float>* data, std::size_t ntot, std::size_t nspan,
                          Work& work, float scale) {

@@ -2,8 +2,8 @@
 // The transform engine shared by the mixed-radix multi-dimensional transform
 // and the three-dimensional grid transform: a self-sorting (Stockham)
 // mixed-radix FFT of several vectors at once, on data held as separate real
-// and imaginary arrays, with radix-2, 3, 4, 5 and 8 butterflies and a general
-// butterfly for any other small factor; lengths with a large prime factor are
+// and imaginary arrays, with radix-2, 3, 4, 5, 7, 8, 11, 13 and 17 butterflies
+// and a general butterfly for any other small factor; lengths with a large prime factor are
 // transformed as a cyclic convolution of power-of-two length (Bluestein).
 // Not part of the library's interface.
 #pragma once
@@ -99,6 +99,12 @@ using Factoring = std::vector<int32_t> (*)(int32_t);
 /// The plan of length n, direction sign and the factors `factoring` gives for n.
 /// Recent plans are kept per thread, so repeated transforms of one length reuse them.
 std::shared_ptr<const Plan> Get_Plan(int32_t n, int sign, Factoring factoring);
+
+/// Transforms the single contiguous line `data` of a short length n (at most
+/// 64) whose passes all have butterflies of their own, on the stack, every
+/// value multiplied by `scale` first; false (nothing done) for any other
+/// length. The plan is looked up as by Get_Plan, without the cost of sharing it.
+bool Transform_Short(int32_t n, int sign, Factoring factoring, std::complex<float>* data, float scale);
 
 /// Scratch storage of the engine: two split complex buffers of work_n x batch values.
 struct Work {

@@ -39,7 +39,9 @@ int32_t Transform_One_Dimension(std::complex<float>* data, std::size_t ntot, std
   if (n < 2) return 0;
   try {
     const auto length = static_cast<int32_t>(n);
-    const auto plan = fft_detail::Get_Plan(length, inverse ? 1 : -1, fft_detail::Mixed_Radix_Factors);
+    const int sign = inverse ? 1 : -1;
+    if (ntot == n && fft_detail::Transform_Short(length, sign, fft_detail::Mixed_Radix_Factors, data, scale)) return 0;
+    const auto plan = fft_detail::Get_Plan(length, sign, fft_detail::Mixed_Radix_Factors);
     fft_detail::Work& work = fft_detail::Thread_Work();
     fft_detail::Transform_Dimension(*plan, data, ntot, nspan, work, scale);
     work.Trim();

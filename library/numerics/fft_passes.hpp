@@ -26,7 +26,13 @@ struct Pass {
   const float* __restrict__ twi;
 };
 
-/// One pass of radix p = 2, 3, 4, 5 or 8 as compiled for the baseline instruction set.
+/// Whether radix p has a pass of its own below (2, 3, 4, 5, 7, 8, 11, 13 and
+/// 17); other radices take the engine's general butterfly.
+constexpr bool Has_Fixed_Pass(int p) {
+  return (p >= 2 && p <= 5) || p == 7 || p == 8 || p == 11 || p == 13 || p == 17;
+}
+
+/// One pass of radix p (one for which Has_Fixed_Pass holds) as compiled for the baseline instruction set.
 void Run_Fixed_Pass(int p, const Pass& pass, float sign);
 /// The same compiled for AVX2 and FMA; to be called only where the processor has them.
 void Run_Fixed_Pass_Avx2(int p, const Pass& pass, float sign);
@@ -77,7 +83,7 @@ struct Butterfly;
 template <>
 struct Butterfly<2> {
   template <class T>
-  static inline void Run(T* r, T* i, float) {
+  [[gnu::always_inline]] static inline void Run(T* r, T* i, float) {
     const T r0 = r[0], i0 = i[0];
     r[0] = r0 + r[1];
     i[0] = i0 + i[1];
@@ -89,7 +95,7 @@ struct Butterfly<2> {
 template <>
 struct Butterfly<3> {
   template <class T>
-  static inline void Run(T* r, T* i, float sign) {
+  [[gnu::always_inline]] static inline void Run(T* r, T* i, float sign) {
     constexpr float h = 0.8660254037844386f;  // sin 120
     const T t1r = r[1] + r[2], t1i = i[1] + i[2];
     const T t2r = r[0] - 0.5f * t1r, t2i = i[0] - 0.5f * t1i;
@@ -107,7 +113,7 @@ struct Butterfly<3> {
 template <>
 struct Butterfly<4> {
   template <class T>
-  static inline void Run(T* r, T* i, float sign) {
+  [[gnu::always_inline]] static inline void Run(T* r, T* i, float sign) {
     const T t0r = r[0] + r[2], t0i = i[0] + i[2];
     const T t1r = r[0] - r[2], t1i = i[0] - i[2];
     const T t2r = r[1] + r[3], t2i = i[1] + i[3];
@@ -127,7 +133,7 @@ struct Butterfly<4> {
 template <>
 struct Butterfly<5> {
   template <class T>
-  static inline void Run(T* r, T* i, float sign) {
+  [[gnu::always_inline]] static inline void Run(T* r, T* i, float sign) {
     constexpr float c1 = 0.30901699437494745f, c2 = -0.8090169943749473f;  // cos 72, cos 144
     constexpr float s1 = 0.9510565162951535f, s2 = 0.5877852522924732f;   // sin 72, sin 144
     const T b1r = r[1] + r[4], b1i = i[1] + i[4], b2r = r[2] + r[3], b2i = i[2] + i[3];
@@ -155,7 +161,7 @@ struct Butterfly<8> {
   // Two 4-point transforms of the even and the odd inputs, the odd ones
   // rotated by w_8^q (sign i pi q / 4) and combined.
   template <class T>
-  static inline void Run(T* r, T* i, float sign) {
+  [[gnu::always_inline]] static inline void Run(T* r, T* i, float sign) {
     constexpr float c = 0.7071067811865476f;  // cos 45
     T er[4] = {r[0], r[2], r[4], r[6]}, ei[4] = {i[0], i[2], i[4], i[6]};
     T orr[4] = {r[1], r[3], r[5], r[7]}, oi[4] = {i[1], i[3], i[5], i[7]};
@@ -184,6 +190,85 @@ struct Butterfly<8> {
     i[7] = ei[3] - o3i;
   }
 };
+
+// cos and sin of 2 pi e / P for e < P, computed at compile time in double
+// precision by their series, the angle first brought into [-pi, pi].
+template <int P>
+struct Roots_Of_Unity {
+  float c[P], s[P];
+  constexpr Roots_Of_Unity() : c{}, s{} {
+    constexpr double pi = 3.14159265358979323846;
+    for (int e = 0; e < P; ++e) {
+      double x = 2.0 * pi * e / P;
+      if (x > pi) x -= 2.0 * pi;
+      double cos_term = 1.0, cos_sum = 1.0, sin_term = x, sin_sum = x;
+      for (int k = 1; k < 30; ++k) {
+        cos_term *= -x * x / ((2.0 * k - 1.0) * (2.0 * k));
+        sin_term *= -x * x / ((2.0 * k) * (2.0 * k + 1.0));
+        cos_sum += cos_term;
+        sin_sum += sin_term;
+      }
+      c[e] = static_cast<float>(cos_sum);
+      s[e] = static_cast<float>(sin_sum);
+    }
+  }
+};
+
+// The butterfly of an odd prime P from the sums b_s = a_s + a_(P-s) and
+// differences d_s = a_s - a_(P-s), s <= H = (P - 1) / 2: X(q) and X(P - q) are
+// a_0 + sum_s cos(2 pi q s / P) b_s, plus and minus sign i sum_s sin(2 pi q s / P) d_s,
+// about half the products of the definition.
+template <int P>
+struct Odd_Prime_Butterfly {
+  template <class T>
+  [[gnu::always_inline]] static inline void Run(T* r, T* i, float sign) {
+    constexpr int H = (P - 1) / 2;
+    static constexpr Roots_Of_Unity<P> w{};
+    T br[H], bi[H], dr[H], di[H];
+    T sr = r[0], si = i[0];
+    for (int s = 0; s < H; ++s) {
+      br[s] = r[s + 1] + r[P - 1 - s];
+      bi[s] = i[s + 1] + i[P - 1 - s];
+      dr[s] = r[s + 1] - r[P - 1 - s];
+      di[s] = i[s + 1] - i[P - 1 - s];
+      sr += br[s];
+      si += bi[s];
+    }
+    T yr[P], yi[P];
+    for (int q = 1; q <= H; ++q) {
+      T er = r[0] + w.c[q] * br[0], ei = i[0] + w.c[q] * bi[0];
+      T fr = w.s[q] * di[0], fi = w.s[q] * dr[0];
+      for (int s = 2; s <= H; ++s) {
+        const int e = (q * s) % P;
+        er += w.c[e] * br[s - 1];
+        ei += w.c[e] * bi[s - 1];
+        fr += w.s[e] * di[s - 1];
+        fi += w.s[e] * dr[s - 1];
+      }
+      fr = sign * fr;
+      fi = sign * fi;
+      yr[q] = er - fr;
+      yi[q] = ei + fi;
+      yr[P - q] = er + fr;
+      yi[P - q] = ei - fi;
+    }
+    r[0] = sr;
+    i[0] = si;
+    for (int q = 1; q < P; ++q) {
+      r[q] = yr[q];
+      i[q] = yi[q];
+    }
+  }
+};
+
+template <>
+struct Butterfly<7> : Odd_Prime_Butterfly<7> {};
+template <>
+struct Butterfly<11> : Odd_Prime_Butterfly<11> {};
+template <>
+struct Butterfly<13> : Odd_Prime_Butterfly<13> {};
+template <>
+struct Butterfly<17> : Odd_Prime_Butterfly<17> {};
 
 // Inputs 1..P-1 rotated by their factors (none in a first pass, where all
 // factors are 1), then the P-point butterfly.
@@ -372,7 +457,11 @@ inline void Run_Fixed(int p, const Pass& ps, float sign) {
     case 3: Run_Radix<3, V>(ps, sign); break;
     case 4: Run_Radix<4, V>(ps, sign); break;
     case 5: Run_Radix<5, V>(ps, sign); break;
+    case 7: Run_Radix<7, V>(ps, sign); break;
     case 8: Run_Radix<8, V>(ps, sign); break;
+    case 11: Run_Radix<11, V>(ps, sign); break;
+    case 13: Run_Radix<13, V>(ps, sign); break;
+    case 17: Run_Radix<17, V>(ps, sign); break;
     default: break;
   }
 }

@@ -236,8 +236,10 @@ TEST(Fft, MixedRadixFactorOrder) {
 }
 
 TEST(Fft, MultiDimOneDimensionMatchesDirectDft) {
-  for (int n : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 25, 27, 30, 36, 48, 49, 60, 64, 97, 100, 121, 125,
-                128, 210, 243, 360, 1000, 1009, 1536, 2187, 4100, 5000, 8192}) {
+  // Short single lines of two passes (6 ... 56) are transformed in registers.
+  for (int n : {2,  3,  4,  5,  6,   7,   8,   9,   10,  11,  12,  13,  14,  15,   16,   17,   20,   24,  25,  27,
+                28, 30, 32, 36, 40,  48,  49,  56,  60,  64,  97,  100, 121, 125,  128,  210,  243,  360, 1000,
+                1009, 1536, 2187, 4100, 5000, 8192}) {
     for (bool inverse : {false, true}) {
       auto x = Random_Vector(n, n);
       auto ref = Direct_Dft(To_Double(x), {n}, 0, inverse ? 1 : -1);
@@ -595,8 +597,12 @@ TEST(Fft, BaselineAndWidePassesAgree) {
   // processor runs (the same ones where it has no wider vectors): both match
   // the direct sums, along contiguous lines, in batches and along strides.
   std::mt19937 gen(91);
-  const std::vector<std::vector<int>> shapes = {{8},     {12},   {60},  {96},      {1000},     {1024},
-                                                {4096},  {6144}, {30000}, {12, 10, 6}, {16, 12, 40}, {64, 32, 8}};
+  // Lengths with the odd primes 7, 11, 13 and 17 take their own butterflies,
+  // on a single line, as later passes and in batches along strides.
+  const std::vector<std::vector<int>> shapes = {
+      {8},       {12},     {60},          {96},         {1000},      {1024},     {4096},
+      {6144},    {30000},  {12, 10, 6},   {16, 12, 40}, {64, 32, 8}, {7},        {11},
+      {13},      {17},     {1001},        {4352},       {119, 3, 2}, {17, 13, 11}, {8, 7, 34}};
   for (const bool widest : {false, true}) {
     fft_detail::Select_Passes(widest);
     for (const auto& shape : shapes) {
