@@ -318,6 +318,49 @@ def fmt_codes(values, width=9, prec=2):
     return "".join(f"{v:{width}.{prec}f}" for v in values)
 
 
+def phase_header(number, ph, n_atoms, npr):
+    """The lines that open phase `number` (from 1) of a control file: its name, its counts with
+    the profile shape `npr`, its space group and the heading of its atoms."""
+    return ["!-------------------------------------------------------------------------------",
+            f"!  Data for PHASE number:   {number}  ==> Current R_Bragg for Pattern#  1:     0.00",
+            "!-------------------------------------------------------------------------------",
+            ph["name"],
+            "!",
+            "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More",
+            f"{n_atoms:4d}{0:4d}{0:4d}{0.0:4.1f}{0.0:4.1f}{1.0:4.1f}{0:4d}{0:4d}{0:4d}{0:4d}{0:4d}"
+            f"{ph['atz']:14.3f}{0:5d}{npr:4d}{0:4d}",
+            "!",
+            f"{ph['group']:<25s}<--Space group symbol",
+            "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes"]
+
+
+def atom_lines(a, codes):
+    """The lines of atom `a` in a control file, values then codes: its free coordinates refined
+    as its site symmetry ties them, and its Biso or, for an anisotropic atom, its betas."""
+    ind = {}
+
+    def code_of(rel):
+        if rel is None:
+            return 0.0
+        j, m = rel
+        if j not in ind:
+            ind[j] = codes.new()
+        return codes.word(ind[j], m)
+
+    pos_codes = [code_of(r) for r in a["site_codes"]]
+    aniso = a["betas"] is not None
+    biso_code = 0.0 if aniso else codes.word(codes.new())
+    lines = [f"{a['label']:<7s}{a['typ']:<6s}{a['xyz'][0]:9.5f}{a['xyz'][1]:9.5f}{a['xyz'][2]:9.5f}"
+             f"{a['biso']:9.4f}{a['occ']:10.6f}{0:4d}{0:4d}{2 if aniso else 0:4d}{0:5d}",
+             " " * 13 + fmt_codes(pos_codes + [biso_code, 0.0])]
+    if aniso:
+        ind = {}
+        beta_codes = [code_of(r) for r in a["beta_codes"]]
+        lines.append("".join(f"{b:9.5f}" for b in a["betas"]))
+        lines.append(fmt_codes(beta_codes))
+    return lines
+
+
 def control_file(ex, model, atoms_of):
     """The control file of `model` (true or starting values): text and the code count."""
     codes = Codes()
@@ -353,39 +396,9 @@ def control_file(ex, model, atoms_of):
     for ip, ph in enumerate(ex["phases"]):
         pm = model["phases"][ip]
         atoms = atoms_of(ip)
-        body += ["!-------------------------------------------------------------------------------",
-                 f"!  Data for PHASE number:   {ip + 1}  ==> Current R_Bragg for Pattern#  1:     0.00",
-                 "!-------------------------------------------------------------------------------",
-                 ph["name"],
-                 "!",
-                 "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More",
-                 f"{len(atoms):4d}{0:4d}{0:4d}{0.0:4.1f}{0.0:4.1f}{1.0:4.1f}{0:4d}{0:4d}{0:4d}{0:4d}{0:4d}"
-                 f"{ph['atz']:14.3f}{0:5d}{5:4d}{0:4d}",
-                 "!",
-                 f"{ph['group']:<25s}<--Space group symbol",
-                 "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes"]
+        body += phase_header(ip + 1, ph, len(atoms), 5)
         for a in atoms:
-            ind = {}
-
-            def code_of(rel):
-                if rel is None:
-                    return 0.0
-                j, m = rel
-                if j not in ind:
-                    ind[j] = codes.new()
-                return codes.word(ind[j], m)
-
-            pos_codes = [code_of(r) for r in a["site_codes"]]
-            aniso = a["betas"] is not None
-            biso_code = 0.0 if aniso else codes.word(codes.new())
-            body.append(f"{a['label']:<7s}{a['typ']:<6s}{a['xyz'][0]:9.5f}{a['xyz'][1]:9.5f}{a['xyz'][2]:9.5f}"
-                        f"{a['biso']:9.4f}{a['occ']:10.6f}{0:4d}{0:4d}{2 if aniso else 0:4d}{0:5d}")
-            body.append(" " * 13 + fmt_codes(pos_codes + [biso_code, 0.0]))
-            if aniso:
-                ind = {}
-                beta_codes = [code_of(r) for r in a["beta_codes"]]
-                body.append("".join(f"{b:9.5f}" for b in a["betas"]))
-                body.append(fmt_codes(beta_codes))
+            body += atom_lines(a, codes)
         scale_code = codes.word(codes.new())
         # The phases of a pattern share the instrument's widths and shape: the later phases
         # take the codes of the first one.

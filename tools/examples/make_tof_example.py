@@ -188,34 +188,10 @@ def control_file(ex, model, atoms):
             f"{ex['bank']:9.3f}{0.0:8.2f}{0:4d}",
             "!   Background coefficients/codes  for Pattern#  1  (Polynomial of 6th degree)",
             "".join(f"{b:12.4f}" for b in model["background"]),
-            "".join(f"{c:12.2f}" for c in bkg_codes),
-            "!-------------------------------------------------------------------------------",
-            "!  Data for PHASE number:   1  ==> Current R_Bragg for Pattern#  1:     0.00",
-            "!-------------------------------------------------------------------------------",
-            ph["name"],
-            "!",
-            "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More",
-            f"{len(atoms):4d}{0:4d}{0:4d}{0.0:4.1f}{0.0:4.1f}{1.0:4.1f}{0:4d}{0:4d}{0:4d}{0:4d}{0:4d}"
-            f"{ph['atz']:14.3f}{0:5d}{9:4d}{0:4d}",
-            "!",
-            f"{ph['group']:<25s}<--Space group symbol",
-            "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes"]
+            "".join(f"{c:12.2f}" for c in bkg_codes)]
+    body += mk.phase_header(1, ph, len(atoms), 9)
     for a in atoms:
-        ind = {}
-
-        def code_of(rel):
-            if rel is None:
-                return 0.0
-            j, m = rel
-            if j not in ind:
-                ind[j] = codes.new()
-            return codes.word(ind[j], m)
-
-        pos_codes = [code_of(r) for r in a["site_codes"]]
-        biso_code = codes.word(codes.new())
-        body.append(f"{a['label']:<7s}{a['typ']:<6s}{a['xyz'][0]:9.5f}{a['xyz'][1]:9.5f}{a['xyz'][2]:9.5f}"
-                    f"{a['biso']:9.4f}{a['occ']:10.6f}{0:4d}{0:4d}{0:4d}{0:5d}")
-        body.append(" " * 13 + mk.fmt_codes(pos_codes + [biso_code, 0.0]))
+        body += mk.atom_lines(a, codes)
     scale_code = codes.word(codes.new())
     sig1_code, gam1_code = codes.word(codes.new()), codes.word(codes.new())
     cell_code = codes.word(codes.new())

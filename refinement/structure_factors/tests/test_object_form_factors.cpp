@@ -355,6 +355,16 @@ struct Harmonic_Fixture : Object_Fixture {
     Atom.Spc = 1;
   }
   void Object(float s2, const std::array<float, 3>& h) { OBJECT_FORM_FACTOR(Phase, Atom, s2, h, F1, F2, Re, Im); }
+  /// Makes the phase a P 1 crystal of a copy of the atom, with no parameter refined.
+  void Into_P1() {
+    orvl::Set_SpaceGroup("P 1", Group);
+    Set_Phase_Symmetry(Phase, Group);
+    Phase.N_REFINED = 0;
+    Crystal_Atoms = {Atom};
+    Phase.Atoms = Crystal_Atoms;
+  }
+  orvl::Space_Group_Type Group;
+  std::vector<Sf_Atom_Type> Crystal_Atoms;
 };
 
 TEST(ObjectFormFactor, HarmonicTermsAgainstTheBesselFunctions) {
@@ -433,16 +443,11 @@ TEST(ObjectFormFactor, ShellAtomInTheCrystalStructureFactor) {
   s.Atom.P(20) = 0.9f;
   s.Atom.P(21) = 1.0f;
   s.Atom.P(5) = 0.5f;
-  orvl::Space_Group_Type g;
-  orvl::Set_SpaceGroup("P 1", g);
-  Set_Phase_Symmetry(s.Phase, g);
-  s.Phase.N_REFINED = 0;
-  std::vector<Sf_Atom_Type> atoms{s.Atom};
-  s.Phase.Atoms = atoms;
+  s.Into_P1();
   Crystal_Sf_Work_Type work;
   Sf_Reflection_Type harmonic, shell;
   Crystal_Structure_Factor(s.Phase, {1, 2, 2}, 0.09f, false, harmonic, {}, work);
-  atoms[0].Typ = "SPHS";
+  s.Crystal_Atoms[0].Typ = "SPHS";
   Crystal_Structure_Factor(s.Phase, {1, 2, 2}, 0.09f, false, shell, {}, work);
   const double x = 4.0 * M_PI * 0.3 * 1.2;
   EXPECT_NEAR(harmonic.ASFA, 0.5 * 0.9 * 6.5 * std::sin(x) / x, 1e-5);
@@ -459,12 +464,7 @@ TEST(ObjectFormFactor, StoreRoutineGivesTheObjectItsRecordAndFrame) {
   s.Atom.P(20) = 0.9f;
   s.Atom.P(21) = 0.6f;
   s.Atom.P(22) = 0.8f;
-  orvl::Space_Group_Type g;
-  orvl::Set_SpaceGroup("P 1", g);
-  Set_Phase_Symmetry(s.Phase, g);
-  s.Phase.N_REFINED = 0;
-  std::vector<Sf_Atom_Type> atoms{s.Atom};
-  s.Phase.Atoms = atoms;
+  s.Into_P1();
   Crystal_Sf_Work_Type work;
   Sf_Reflection_Type core;
   const std::array<float, 3> h{1, 2, 1};
@@ -472,7 +472,7 @@ TEST(ObjectFormFactor, StoreRoutineGivesTheObjectItsRecordAndFrame) {
 
   NATM(1) = 1;
   auto& ph = Phase_Data_Set(1);
-  ph.Space_Group = g;
+  ph.Space_Group = s.Group;
   ph.Items.Multiplicity_1 = s.Phase.Centric;
   ph.Items.Multiplicity_2 = s.Phase.SF_FAC;
   ph.Items.Multiplicity_3 = s.Phase.SF_FAC2;

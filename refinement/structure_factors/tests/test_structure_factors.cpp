@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -145,14 +147,20 @@ std::int32_t Refine_All(std::vector<Sf_Atom_Type>& atoms) {
   return n;
 }
 
-TEST(CrystalStructureFactor, DerivativesAgreeWithFiniteDifferences) {
+/// Checks the derivatives that `evaluate(phase, h, s2, sf, deriv)` forms against central
+/// differences of its own value, for every refined slot of every atom of every structure of the
+/// table, in powder and single-crystal form, with every slot refined and the first atom's
+/// occupancy refined from 0. `noise_of(phase)` is the rounding error of the single-precision
+/// sums per unit of the largest |F|: it limits the difference quotient of |F|^2. Returns how
+/// many derivatives were checked.
+template <class Evaluate, class Noise>
+int Check_Against_Differences(Evaluate evaluate, Noise noise_of) {
   // Kinds of parameter: step of the central difference.
   const std::map<std::int32_t, float> step = {{1, 2e-4f}, {2, 2e-4f}, {3, 2e-4f}, {4, 2e-2f}, {5, 2e-3f},
                                               {13, 2e-4f}, {14, 2e-4f}, {15, 2e-4f}, {16, 2e-4f}, {17, 2e-4f},
                                               {18, 2e-4f}};
   const auto table = Read_Reference_Table();
   int checked = 0;
-  Crystal_Sf_Work_Type work;
   for (const auto& st : table) {
     for (const bool single_crystal : {false, true}) {
       auto atoms = st.Atoms;
@@ -167,21 +175,19 @@ TEST(CrystalStructureFactor, DerivativesAgreeWithFiniteDifferences) {
         const auto& refl = st.Reflections[r];
         std::vector<float> deriv(static_cast<std::size_t>(n), 0.0f);
         Sf_Reflection_Type sf;
-        const float value = Crystal_Structure_Factor(fx.Phase, refl.H, refl.S2, false, sf, deriv, work);
+        const float value = evaluate(fx.Phase, refl.H, refl.S2, sf, std::span<float>(deriv));
         for (std::size_t m = 0; m < atoms.size(); ++m) {
           for (const auto& [q, d] : step) {
             const float keep = atoms[m].P(q);
-            atoms[m].P(q) = keep + d;
             Sf_Reflection_Type t;
-            const float up = Crystal_Structure_Factor(fx.Phase, refl.H, refl.S2, false, t, {}, work);
+            atoms[m].P(q) = keep + d;
+            const float up = evaluate(fx.Phase, refl.H, refl.S2, t, std::span<float>{});
             atoms[m].P(q) = keep - d;
-            const float down = Crystal_Structure_Factor(fx.Phase, refl.H, refl.S2, false, t, {}, work);
+            const float down = evaluate(fx.Phase, refl.H, refl.S2, t, std::span<float>{});
             atoms[m].P(q) = keep;
             const double fd = (static_cast<double>(up) - down) / (2.0 * d);
             const double an = deriv[static_cast<std::size_t>(atoms[m].Code[static_cast<std::size_t>(q - 1)] - 1)];
-            // Single-precision sums carry an error of about 1e-6 of the largest |F|, which
-            // limits the difference quotient of |F|^2.
-            const double noise = 2e-6 * fmax * (std::sqrt(std::max(0.0f, value)) + 1.0) / d;
+            const double noise = noise_of(fx.Phase) * fmax * (std::sqrt(std::max(0.0f, value)) + 1.0) / d;
             EXPECT_NEAR(an, fd, 2e-3 * std::abs(fd) + noise)
                 << st.Name << (single_crystal ? " single crystal" : " powder") << " atom " << m + 1 << " slot " << q
                 << " h " << refl.H[0] << " " << refl.H[1] << " " << refl.H[2];
@@ -191,6 +197,15 @@ TEST(CrystalStructureFactor, DerivativesAgreeWithFiniteDifferences) {
       }
     }
   }
+  return checked;
+}
+
+TEST(CrystalStructureFactor, DerivativesAgreeWithFiniteDifferences) {
+  Crystal_Sf_Work_Type work;
+  const int checked = Check_Against_Differences(
+      [&](Crystal_Phase_Type& phase, const std::array<float, 3>& h, float s2, Sf_Reflection_Type& sf,
+          std::span<float> deriv) { return Crystal_Structure_Factor(phase, h, s2, false, sf, deriv, work); },
+      [](const Crystal_Phase_Type&) { return 2e-6; });
   EXPECT_GT(checked, 1000);
   std::printf("derivatives checked against finite differences: %d\n", checked);
 }
@@ -548,50 +563,20 @@ TEST(FastCrystalStructureFactor, AgreesWithTheGeneralOneOnTheWholeTable) {
 }
 
 TEST(FastCrystalStructureFactor, DerivativesAreThoseOfItsOwnValue) {
-  // Exact derivatives of Q in both forms: against central differences of the fast value.
-  const std::map<std::int32_t, float> step = {{1, 2e-4f}, {2, 2e-4f}, {3, 2e-4f}, {4, 2e-2f}, {5, 2e-3f},
-                                              {13, 2e-4f}, {14, 2e-4f}, {15, 2e-4f}, {16, 2e-4f}, {17, 2e-4f},
-                                              {18, 2e-4f}};
-  const auto table = Read_Reference_Table();
-  int checked = 0;
+  // Exact derivatives of Q in both forms: against central differences of the fast value, taken
+  // with no parameter refined.
   Fast_Sf_Work_Type work;
-  for (const auto& st : table) {
-    for (const bool single_crystal : {false, true}) {
-      auto atoms = st.Atoms;
-      atoms.front().P(5) = 0.0f;
-      const std::int32_t n = Refine_All(atoms);
-      Phase_Fixture fx(st.Group, st.Slots, atoms);
-      double fmax = 0.0;
-      for (const auto& r : st.Reflections) fmax = std::max(fmax, std::abs(r.F_Plus));
-      fx.Phase.N_REFINED = n;
-      fx.Phase.Irf = single_crystal ? 4 : 0;
-      for (std::size_t r = 0; r < st.Reflections.size(); r += 7) {
-        const auto& refl = st.Reflections[r];
-        std::vector<float> deriv(static_cast<std::size_t>(n), 0.0f);
-        Sf_Reflection_Type sf;
-        const float value = Fast_Crystal_Structure_Factor(fx.Phase, refl.H, refl.S2, sf, deriv, work);
-        fx.Phase.N_REFINED = 0;
-        for (std::size_t m = 0; m < atoms.size(); ++m) {
-          for (const auto& [q, d] : step) {
-            const float keep = atoms[m].P(q);
-            Sf_Reflection_Type t;
-            atoms[m].P(q) = keep + d;
-            const float up = Fast_Crystal_Structure_Factor(fx.Phase, refl.H, refl.S2, t, {}, work);
-            atoms[m].P(q) = keep - d;
-            const float down = Fast_Crystal_Structure_Factor(fx.Phase, refl.H, refl.S2, t, {}, work);
-            atoms[m].P(q) = keep;
-            const double fd = (static_cast<double>(up) - down) / (2.0 * d);
-            const double an = deriv[static_cast<std::size_t>(atoms[m].Code[static_cast<std::size_t>(q - 1)] - 1)];
-            const double noise = 4e-6 * fmax * (std::sqrt(std::max(0.0f, value)) + 1.0) / d * fx.Phase.SF_FAC2;
-            EXPECT_NEAR(an, fd, 2e-3 * std::abs(fd) + noise)
-                << st.Name << (single_crystal ? " single crystal" : " powder") << " atom " << m + 1 << " slot " << q;
-            ++checked;
-          }
-        }
-        fx.Phase.N_REFINED = n;
-      }
-    }
-  }
+  const int checked = Check_Against_Differences(
+      [&](Crystal_Phase_Type& phase, const std::array<float, 3>& h, float s2, Sf_Reflection_Type& sf,
+          std::span<float> deriv) {
+        if (!deriv.empty()) return Fast_Crystal_Structure_Factor(phase, h, s2, sf, deriv, work);
+        const std::int32_t n = phase.N_REFINED;
+        phase.N_REFINED = 0;
+        const float value = Fast_Crystal_Structure_Factor(phase, h, s2, sf, deriv, work);
+        phase.N_REFINED = n;
+        return value;
+      },
+      [](const Crystal_Phase_Type& phase) { return 4e-6 * phase.SF_FAC2; });
   EXPECT_GT(checked, 1000);
   std::printf("fast derivatives checked against finite differences: %d\n", checked);
 }
