@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <map>
 #include <tuple>
 
@@ -77,11 +76,12 @@ bool Excluded(const Pattern_Data_Type& d, float pos) {
 }
 
 /// One reflection as the partition reads it: its position, the abscissae it reaches, its
-/// weight (scale times geometric factor), intensity and normalised profile at a point.
+/// weight (scale times geometric factor), intensity and what its profile is formed from.
 struct Reflection_View_Type {
   bool Placed = false;
   float Pos = 0.0f, Lo = 0.0f, Hi = 0.0f, Weight = 0.0f, Intensity = 0.0f;
-  std::function<float(float)> Profile;
+  Slot_Data_Type Cw;   ///< constant wavelength
+  TOF_Slot_Type Tof;   ///< time of flight and energy
 };
 
 /// The profiles of a pattern as the point loop formed them: constant wavelength, time of
@@ -93,27 +93,37 @@ struct Pattern_Profiles_Type {
   TOF_Pattern_Type Tof;
 };
 
-Reflection_View_Type View_Of(Pattern_Profiles_Type& pp, std::int32_t k, std::int32_t npr) {
+Reflection_View_Type View_Of(Pattern_Profiles_Type& pp, std::int32_t k) {
   Reflection_View_Type v;
   const float w = Pattern_Data_Set(pp.Cw.Pat).Items.Wdt;
   if (pp.Uni == 0) {
-    const Slot_Data_Type sd = CW_Stored_Slot(pp.Cw, k);
+    v.Cw = CW_Stored_Slot(pp.Cw, k);
+    const Slot_Data_Type& sd = v.Cw;
     if (!std::isfinite(sd.Pos)) return v;
-    v = {true, sd.Pos, sd.Pos - w * sd.H, sd.Pos + w * sd.H, sd.Weight, sd.Intensity, {}};
-    v.Profile = [&pp, sd, w, npr](float x) {
-      const float dd = x - sd.Pos;
-      const float hs = npr == 11 && dd > 0.0f ? sd.HL : sd.H;
-      if (!(hs > 0.0f) || (dd / hs) * (dd / hs) > w * w) return -1.0f;
-      return CW_Reflection_Profile(pp.Cw, pp.Ctx.Shape, sd, x);
-    };
+    v.Placed = true;
+    v.Pos = sd.Pos, v.Lo = sd.Pos - w * sd.H, v.Hi = sd.Pos + w * sd.H;
+    v.Weight = sd.Weight, v.Intensity = sd.Intensity;
     return v;
   }
-  const TOF_Slot_Type sd = TOF_Stored_Slot(pp.Tof, k);
+  v.Tof = TOF_Stored_Slot(pp.Tof, k);
+  const TOF_Slot_Type& sd = v.Tof;
   if (!sd.Placed) return v;
   const auto reach = TOF_Reach(pp.Tof, sd);
-  v = {true, sd.T, reach[0], reach[1], sd.Weight, sd.Intensity, {}};
-  v.Profile = [&pp, sd](float x) { return TOF_Reflection_Profile(pp.Tof, pp.Ctx.Shape, sd, x); };
+  v.Placed = true;
+  v.Pos = sd.T, v.Lo = reach[0], v.Hi = reach[1];
+  v.Weight = sd.Weight, v.Intensity = sd.Intensity;
   return v;
+}
+
+/// The normalised profile of the reflection at abscissa x (shape `npr`, reach `wdt` widths):
+/// -1 beyond the reflection's range of a constant-wavelength pattern.
+float Profile_At(Pattern_Profiles_Type& pp, const Reflection_View_Type& v, std::int32_t npr, float wdt, float x) {
+  if (pp.Uni != 0) return TOF_Reflection_Profile(pp.Tof, pp.Ctx.Shape, v.Tof, x);
+  const Slot_Data_Type& sd = v.Cw;
+  const float dd = x - sd.Pos;
+  const float hs = npr == 11 && dd > 0.0f ? sd.HL : sd.H;
+  if (!(hs > 0.0f) || (dd / hs) * (dd / hs) > wdt * wdt) return -1.0f;
+  return CW_Reflection_Profile(pp.Cw, pp.Ctx.Shape, sd, x);
 }
 
 void Phase_Pass(Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t nref, Phase_Sums_Type& s) {
@@ -130,7 +140,7 @@ void Phase_Pass(Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t nref, 
   for (std::int32_t k = 1; k <= nref; ++k) {
     const std::int32_t code = IREFS(k, pat);
     if (Refl_Phase(code) != nph) continue;
-    const Reflection_View_Type sd = View_Of(pp, k, npr);
+    const Reflection_View_Type sd = View_Of(pp, k);
     if (!sd.Placed) continue;
     if (it.Nex >= 1 && Excluded(d, sd.Pos)) continue;
     const std::int32_t i1 = Point_At(it, pat, sd.Lo), i2 = Point_At(it, pat, sd.Hi);
@@ -141,7 +151,7 @@ void Phase_Pass(Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t nref, 
       const Point_Contrib_Type pc = Decode_KR(c);
       if (pc.NRef1 == 0 || pc.NRef2 == 0) continue;
       const float x = TXV(i, pat);
-      const float value = sd.Profile(x);
+      const float value = Profile_At(pp, sd, npr, it.Wdt, x);
       if (value < 0.0f) continue;  // beyond the reflection's range
       const float omega = value * Point_Step(it, pat, i);
       omega_sum += omega;

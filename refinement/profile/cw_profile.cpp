@@ -437,16 +437,19 @@ Role_Factors_Type cw_internal::Pseudo_Voigt_Factors(const Profile_Args_Type& a, 
   if (omega <= 0.0f) return r;
   const auto set = [&](Param_Role k, float v) { r[static_cast<std::size_t>(k)] = v; };
   const float h = a.Fwhm, dd = a.DLogDx;
-  // d ln A/d(position) and d ln A/dH through z = Delta/H.
-  const float asym_pos = a.AsymOn && !as.Held ? as.Q / h : 0.0f;
-  const float asym_h = a.AsymOn && !as.Held ? as.Q * z / h : 0.0f;
-  const float pos = 2.0f * a.Delta * dd / (h * h) + asym_pos;
+  // Two divisions: 1/H and the eta factor; the rest are products.
+  const float ih = 1.0f / h;
+  const float e = deta / (h * omega);
+  // d ln A/d(position) and d ln A/dH through z = Delta/H (the latter times H).
+  const bool asym = a.AsymOn && !as.Held;
+  const float asym_pos = asym ? as.Q * ih : 0.0f;
+  const float asym_h = asym ? as.Q * z * ih : 0.0f;
+  const float pos = 2.0f * a.Delta * dd * ih * ih + asym_pos;
   // eta = X 2theta + Shape1 + z H: the width moves eta too.
-  const float wg = (2.0f * xr * dd - 1.0f) / (2.0f * h * h) + asym_h / (2.0f * h) + mix * (deta / h) / omega / (2.0f * h);
+  const float wg = ((2.0f * xr * dd - 1.0f) * ih + asym_h + mix * e) * (0.5f * ih);
   set(R::Strain, wg);
   set(R::GauSiz, wg);
   Set_Common_Factors(r, a, wg, pos, as);
-  const float e = (deta / h) / omega;
   set(R::Shape1, e), set(R::X, e), set(R::Z, e);
   return r;
 }
@@ -539,6 +542,7 @@ namespace {
 struct Reflection_Shape_Type {
   bool Reached = false;  ///< the point lies within Wdt widths of the reflection
   float Omega = 0.0f, Xr = 0.0f, Hr = 0.0f, N11 = 0.0f, Z = 0.0f;
+  float Deta = 0.0f;  ///< shape 5: PV_DERIV_ETA at Xr, from the exponential of the value
   Asym_Type As;
 };
 
@@ -590,7 +594,9 @@ struct Reflection_Shape_Type {
   }
   out.Z = a.Delta / h;
   if (a.AsymOn) out.As = Asymmetry(ph, out.Z, tn, tn2);
-  out.Omega = PROFILE_FUNCTION(pc, p.Pat, npr, out.Xr, sd.Pos);
+  // The pseudo-Voigt gives its value, slope and eta derivative from one exponential.
+  out.Omega = npr == 5 ? Pseudo_Voigt_Shape(pc.Shape.SHAPE1, out.Xr, a.DLogDx, out.Deta) / h
+                       : PROFILE_FUNCTION(pc, p.Pat, npr, out.Xr, sd.Pos);
   out.Reached = true;
   return out;
 }
@@ -720,9 +726,9 @@ float Deriv_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, f
     const float c = omega * sd.Weight * as.A;
     if (refine) {
       const Role_Factors_Type rf =
-          npr == 7 || npr == 12
-              ? Kernel_Factors(pc, npr, sd, ph, omega, as, sh.Z, false)
-              : General_Factors(ctx, npr, omega, sh.Xr, sd.H, sh.Hr, sh.N11, sd.Tann, as, sh.Z, ph.V[S::Z]);
+          npr == 7 || npr == 12 ? Kernel_Factors(pc, npr, sd, ph, omega, as, sh.Z, false)
+          : npr == 5            ? Pseudo_Voigt_Factors(pc.Args, omega, sh.Xr, sh.Deta, as, sh.Z, ph.V[S::Z])
+                                : General_Factors(ctx, npr, omega, sh.Xr, sd.H, sh.Hr, sh.N11, sd.Tann, as, sh.Z, ph.V[S::Z]);
       Accumulate_Row(pc.Deriv, ring.Row(slot), c, ph.Roles, rf, sd.Set_Numbers);
     }
     return sd.Intensity * c;
