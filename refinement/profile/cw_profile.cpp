@@ -546,6 +546,8 @@ struct Reflection_Shape_Type {
   Asym_Type As;
 };
 
+/// Without `Slopes` only the value is formed (the shape's slopes and DLogDx are left as they were).
+template <bool Slopes = true>
 [[gnu::always_inline]] inline Reflection_Shape_Type Reflection_Shape(const CW_Pattern_Type& p, Profile_Context_Type& pc,
                                                                      const Slot_Data_Type& sd, float x) {
   Reflection_Shape_Type out;
@@ -595,8 +597,12 @@ struct Reflection_Shape_Type {
   out.Z = a.Delta / h;
   if (a.AsymOn) out.As = Asymmetry(ph, out.Z, tn, tn2);
   // The pseudo-Voigt gives its value, slope and eta derivative from one exponential.
-  out.Omega = npr == 5 ? Pseudo_Voigt_Shape(pc.Shape.SHAPE1, out.Xr, a.DLogDx, out.Deta) / h
-                       : PROFILE_FUNCTION(pc, p.Pat, npr, out.Xr, sd.Pos);
+  if (npr != 5)
+    out.Omega = PROFILE_FUNCTION(pc, p.Pat, npr, out.Xr, sd.Pos);
+  else if constexpr (Slopes)
+    out.Omega = Pseudo_Voigt_Shape(pc.Shape.SHAPE1, out.Xr, a.DLogDx, out.Deta) / h;
+  else
+    out.Omega = Pseudo_Voigt_Value(pc.Shape.SHAPE1, out.Xr) / h;
   out.Reached = true;
   return out;
 }
@@ -798,7 +804,7 @@ Slot_Data_Type CW_Stored_Slot(const CW_Pattern_Type& p, std::int32_t r) {
 
 float CW_Reflection_Profile(const CW_Pattern_Type& p, Profile_Context_Type& pc, const Slot_Data_Type& sd, float x) {
   pc.Args.TwoTheta = x;
-  const Reflection_Shape_Type sh = Reflection_Shape(p, pc, sd, x);
+  const Reflection_Shape_Type sh = Reflection_Shape<false>(p, pc, sd, x);
   return sh.Reached ? sh.Omega * sh.As.A : 0.0f;
 }
 

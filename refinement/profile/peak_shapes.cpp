@@ -308,6 +308,7 @@ void Accumulate_Row(std::span<float> deriv, std::span<const float> row, float c,
 #pragma omp simd
   for (std::size_t i = 1; i < n; ++i) d[i] += w[i] * c * f[static_cast<std::size_t>(role[i])];
   // The individual set of the reflection replaces what the map says of its parameters.
+  if ((set_numbers[0] | set_numbers[1] | set_numbers[2] | set_numbers[3] | set_numbers[4]) == 0) return;
   constexpr std::array<Param_Role, 5> set_roles = {Param_Role::Set1, Param_Role::Set2, Param_Role::Set3,
                                                    Param_Role::Set4, Param_Role::Set5};
   for (std::size_t k = 0; k < 5; ++k) {
