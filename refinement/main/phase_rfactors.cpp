@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <tuple>
+#include <vector>
 
 #include "library/math/general_maths.hpp"
 #include "library/text/file_units.hpp"
@@ -135,6 +136,23 @@ void Phase_Pass(Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t nref, 
   const bool stored = std::abs(phi.Jbt) == 2;
   const std::int32_t npr = pp.Cw.Phases[nph].Settings.Npr;
   const float ymax = it.YMAX;
+  // What the partition takes of each point, whatever the reflection: its width, the
+  // observed share of its calculated profile (net / yc, or net where yc is nil), and
+  // whether any reflection reaches it at all.
+  const std::int32_t npts = it.NPTS;
+  std::vector<float> step(static_cast<std::size_t>(npts) + 1, 0.0f), share(step.size(), 0.0f);
+  std::vector<char> reached(step.size(), 0);
+  for (std::int32_t i = 1; i <= npts; ++i) {
+    const std::int64_t c = KR(i, pat);
+    if (c == MaxREFLX) continue;
+    const Point_Contrib_Type pc = Decode_KR(c);
+    if (pc.NRef1 == 0 || pc.NRef2 == 0) continue;
+    reached[static_cast<std::size_t>(i)] = 1;
+    step[static_cast<std::size_t>(i)] = Point_Step(it, pat, i);
+    const float net = Y(i, pat) - POINT_BACKGROUND(i, pat);
+    const float yc = YC(i, pat);
+    share[static_cast<std::size_t>(i)] = std::fabs(yc) > 1.0e-6f * ymax ? net / yc : net;
+  }
   // First reflection of each (h, k, l, nuclear/magnetic code) of the phase met in the pass.
   std::map<std::tuple<int, int, int, int>, std::int32_t> first_of;
   for (std::int32_t k = 1; k <= nref; ++k) {
@@ -146,18 +164,13 @@ void Phase_Pass(Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t nref, 
     const std::int32_t i1 = Point_At(it, pat, sd.Lo), i2 = Point_At(it, pat, sd.Hi);
     float omega_sum = 0.0f, pobs = 0.0f;
     for (std::int32_t i = i1; i <= i2; ++i) {
-      const std::int64_t c = KR(i, pat);
-      if (c == MaxREFLX) continue;
-      const Point_Contrib_Type pc = Decode_KR(c);
-      if (pc.NRef1 == 0 || pc.NRef2 == 0) continue;
-      const float x = TXV(i, pat);
-      const float value = Profile_At(pp, sd, npr, it.Wdt, x);
+      const std::size_t ii = static_cast<std::size_t>(i);
+      if (!reached[ii]) continue;
+      const float value = Profile_At(pp, sd, npr, it.Wdt, TXV(i, pat));
       if (value < 0.0f) continue;  // beyond the reflection's range
-      const float omega = value * Point_Step(it, pat, i);
+      const float omega = value * step[ii];
       omega_sum += omega;
-      const float net = Y(i, pat) - POINT_BACKGROUND(i, pat);
-      const float yc = YC(i, pat);
-      pobs += std::fabs(yc) > 1.0e-6f * ymax ? net * omega / yc : net * omega;
+      pobs += share[ii] * omega;
     }
     const float dscale = sd.Weight;  // scale x Lorentz-polarisation
     const float kk = dscale * sd.Intensity;
