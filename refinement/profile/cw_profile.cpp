@@ -411,48 +411,7 @@ void Three_Line_Log_Derivs(const Profile_Context_Type& ctx, float& dpos, float& 
   dh = v != 0.0f ? sh / v - 1.0f / h : 0.0f;
 }
 
-/// The factors of the widths of the low-angle side, of the position and of the asymmetry
-/// terms, common to the shapes without a kernel.
-void Set_Common_Factors(Role_Factors_Type& r, const Profile_Args_Type& a, float width, float pos, const Asym_Type& as) {
-  const auto set = [&](Param_Role k, float v) { r[static_cast<std::size_t>(k)] = v; };
-  set(R::UVW, width);
-  set(R::UVW2, width);
-  set(R::Set1, width);
-  for (Param_Role k : {R::Global_Pos, R::Phase_Pos, R::Shift, R::Shift_Model, R::Set3}) set(k, pos);
-  set(R::Cell, 0.5f * pos);
-  set(R::Kvec, 0.5f * pos);
-  if (a.AsymOn && !as.Held) {
-    set(R::Asy1, as.Fa / as.A);
-    set(R::Asy3, as.Fa / as.A);
-    set(R::Asy2, as.Fb / as.A);
-    set(R::Asy4, as.Fb / as.A);
-  }
-}
-
 }  // namespace
-
-Role_Factors_Type cw_internal::Pseudo_Voigt_Factors(const Profile_Args_Type& a, float omega, float xr, float deta,
-                                                    const Asym_Type& as, float z, float mix) {
-  Role_Factors_Type r = Intensity_Only_Factors;
-  if (omega <= 0.0f) return r;
-  const auto set = [&](Param_Role k, float v) { r[static_cast<std::size_t>(k)] = v; };
-  const float h = a.Fwhm, dd = a.DLogDx;
-  // Two divisions: 1/H and the eta factor; the rest are products.
-  const float ih = 1.0f / h;
-  const float e = deta / (h * omega);
-  // d ln A/d(position) and d ln A/dH through z = Delta/H (the latter times H).
-  const bool asym = a.AsymOn && !as.Held;
-  const float asym_pos = asym ? as.Q * ih : 0.0f;
-  const float asym_h = asym ? as.Q * z * ih : 0.0f;
-  const float pos = 2.0f * a.Delta * dd * ih * ih + asym_pos;
-  // eta = X 2theta + Shape1 + z H: the width moves eta too.
-  const float wg = ((2.0f * xr * dd - 1.0f) * ih + asym_h + mix * e) * (0.5f * ih);
-  set(R::Strain, wg);
-  set(R::GauSiz, wg);
-  Set_Common_Factors(r, a, wg, pos, as);
-  set(R::Shape1, e), set(R::X, e), set(R::Z, e);
-  return r;
-}
 
 Role_Factors_Type cw_internal::General_Factors(const CW_Context_Type& ctx, std::int32_t npr, float omega, float xr,
                                                float hl, float hr, float n11, float tn, const Asym_Type& as, float z, float mix) {
@@ -585,6 +544,8 @@ template <bool Slopes = true>
     out.N11 = 0.25f * ((1.0126586f * pc.Shape.SHAPE1 + 2.128934f) * h + (1.0126586f * pc.Shape.SHAPE2 + 2.128934f) * out.Hr);
     if (a.Delta > 0.0f) hs = out.Hr;
   }
+  // 1/H once: the profile argument, z and the normalisation take it.
+  const float ih = 1.0f / h;
   out.Xr = (a.Delta / hs) * (a.Delta / hs);
   if (out.Xr > p.S.Wdt * p.S.Wdt) return out;
   const float tn = sd.Tann, tn2 = sd.Tann2;
@@ -600,9 +561,9 @@ template <bool Slopes = true>
   if (npr != 5)
     out.Omega = PROFILE_FUNCTION(pc, p.Pat, npr, out.Xr, sd.Pos);
   else if constexpr (Slopes)
-    out.Omega = Pseudo_Voigt_Shape(pc.Shape.SHAPE1, out.Xr, a.DLogDx, out.Deta) / h;
+    out.Omega = Pseudo_Voigt_Shape(pc.Shape.SHAPE1, out.Xr, a.DLogDx, out.Deta) * ih;
   else
-    out.Omega = Pseudo_Voigt_Value(pc.Shape.SHAPE1, out.Xr) / h;
+    out.Omega = Pseudo_Voigt_Value(pc.Shape.SHAPE1, out.Xr) * ih;
   out.Reached = true;
   return out;
 }
