@@ -94,7 +94,7 @@ struct Pattern_Profiles_Type {
   TOF_Pattern_Type Tof;
 };
 
-Reflection_View_Type View_Of(Pattern_Profiles_Type& pp, std::int32_t k) {
+Reflection_View_Type View_Of(const Pattern_Profiles_Type& pp, std::int32_t k) {
   Reflection_View_Type v;
   const float w = Pattern_Data_Set(pp.Cw.Pat).Items.Wdt;
   if (pp.Uni == 0) {
@@ -118,13 +118,14 @@ Reflection_View_Type View_Of(Pattern_Profiles_Type& pp, std::int32_t k) {
 
 /// The normalised profile of the reflection at abscissa x (shape `npr`, reach `wdt` widths):
 /// -1 beyond the reflection's range of a constant-wavelength pattern.
-float Profile_At(Pattern_Profiles_Type& pp, const Reflection_View_Type& v, std::int32_t npr, float wdt, float x) {
-  if (pp.Uni != 0) return TOF_Reflection_Profile(pp.Tof, pp.Ctx.Shape, v.Tof, x);
+float Profile_At(const Pattern_Profiles_Type& pp, Profile_Context_Type& shape, const Reflection_View_Type& v,
+                 std::int32_t npr, float wdt, float x) {
+  if (pp.Uni != 0) return TOF_Reflection_Profile(pp.Tof, shape, v.Tof, x);
   const Slot_Data_Type& sd = v.Cw;
   const float dd = x - sd.Pos;
   const float hs = npr == 11 && dd > 0.0f ? sd.HL : sd.H;
   if (!(hs > 0.0f) || (dd / hs) * (dd / hs) > wdt * wdt) return -1.0f;
-  return CW_Reflection_Profile(pp.Cw, pp.Ctx.Shape, sd, x);
+  return CW_Reflection_Profile(pp.Cw, shape, sd, x);
 }
 
 void Phase_Pass(Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t nref, Phase_Sums_Type& s) {
@@ -153,25 +154,49 @@ void Phase_Pass(Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t nref, 
     const float yc = YC(i, pat);
     share[static_cast<std::size_t>(i)] = std::fabs(yc) > 1.0e-6f * ymax ? net / yc : net;
   }
+  // The profile sums of every reflection of the phase, on all threads (each with a shape
+  // context of its own); what follows takes them in the order of the reflections.
+  struct Partition_Type {
+    bool Used = false;
+    float Omega_Sum = 0.0f, Pobs = 0.0f;
+    Reflection_View_Type View;
+  };
+  std::vector<Partition_Type> parts(static_cast<std::size_t>(std::max(nref, 0)) + 1);
+#pragma omp parallel
+  {
+    Profile_Context_Type shape = pp.Ctx.Shape;
+#pragma omp for schedule(dynamic, 16)
+    for (std::int32_t k = 1; k <= nref; ++k) {
+      if (Refl_Phase(IREFS(k, pat)) != nph) continue;
+      Partition_Type& part = parts[static_cast<std::size_t>(k)];
+      part.View = View_Of(pp, k);
+      const Reflection_View_Type& sd = part.View;
+      if (!sd.Placed) continue;
+      if (it.Nex >= 1 && Excluded(d, sd.Pos)) continue;
+      const std::int32_t i1 = Point_At(it, pat, sd.Lo), i2 = Point_At(it, pat, sd.Hi);
+      float omega_sum = 0.0f, pobs = 0.0f;
+      for (std::int32_t i = i1; i <= i2; ++i) {
+        const std::size_t ii = static_cast<std::size_t>(i);
+        if (!reached[ii]) continue;
+        const float value = Profile_At(pp, shape, sd, npr, it.Wdt, TXV(i, pat));
+        if (value < 0.0f) continue;  // beyond the reflection's range
+        const float omega = value * step[ii];
+        omega_sum += omega;
+        pobs += share[ii] * omega;
+      }
+      part.Used = true;
+      part.Omega_Sum = omega_sum;
+      part.Pobs = pobs;
+    }
+  }
   // First reflection of each (h, k, l, nuclear/magnetic code) of the phase met in the pass.
   std::map<std::tuple<int, int, int, int>, std::int32_t> first_of;
   for (std::int32_t k = 1; k <= nref; ++k) {
+    const Partition_Type& part = parts[static_cast<std::size_t>(k)];
+    if (!part.Used) continue;
     const std::int32_t code = IREFS(k, pat);
-    if (Refl_Phase(code) != nph) continue;
-    const Reflection_View_Type sd = View_Of(pp, k);
-    if (!sd.Placed) continue;
-    if (it.Nex >= 1 && Excluded(d, sd.Pos)) continue;
-    const std::int32_t i1 = Point_At(it, pat, sd.Lo), i2 = Point_At(it, pat, sd.Hi);
-    float omega_sum = 0.0f, pobs = 0.0f;
-    for (std::int32_t i = i1; i <= i2; ++i) {
-      const std::size_t ii = static_cast<std::size_t>(i);
-      if (!reached[ii]) continue;
-      const float value = Profile_At(pp, sd, npr, it.Wdt, TXV(i, pat));
-      if (value < 0.0f) continue;  // beyond the reflection's range
-      const float omega = value * step[ii];
-      omega_sum += omega;
-      pobs += share[ii] * omega;
-    }
+    const Reflection_View_Type& sd = part.View;
+    const float omega_sum = part.Omega_Sum, pobs = part.Pobs;
     const float dscale = sd.Weight;  // scale x Lorentz-polarisation
     const float kk = dscale * sd.Intensity;
     const float icalc = std::max(kk * omega_sum, 1.0e-8f);
