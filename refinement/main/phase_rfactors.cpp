@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <map>
 #include <tuple>
+#include <vector>
 
 #include "library/math/general_maths.hpp"
 #include "library/text/file_units.hpp"
@@ -77,11 +77,12 @@ bool Excluded(const Pattern_Data_Type& d, float pos) {
 }
 
 /// One reflection as the partition reads it: its position, the abscissae it reaches, its
-/// weight (scale times geometric factor), intensity and normalised profile at a point.
+/// weight (scale times geometric factor), intensity and what its profile is formed from.
 struct Reflection_View_Type {
   bool Placed = false;
   float Pos = 0.0f, Lo = 0.0f, Hi = 0.0f, Weight = 0.0f, Intensity = 0.0f;
-  std::function<float(float)> Profile;
+  Slot_Data_Type Cw;   ///< constant wavelength
+  TOF_Slot_Type Tof;   ///< time of flight and energy
 };
 
 /// The profiles of a pattern as the point loop formed them: constant wavelength, time of
@@ -93,27 +94,38 @@ struct Pattern_Profiles_Type {
   TOF_Pattern_Type Tof;
 };
 
-Reflection_View_Type View_Of(Pattern_Profiles_Type& pp, std::int32_t k, std::int32_t npr) {
+Reflection_View_Type View_Of(const Pattern_Profiles_Type& pp, std::int32_t k) {
   Reflection_View_Type v;
   const float w = Pattern_Data_Set(pp.Cw.Pat).Items.Wdt;
   if (pp.Uni == 0) {
-    const Slot_Data_Type sd = CW_Stored_Slot(pp.Cw, k);
+    v.Cw = CW_Stored_Slot(pp.Cw, k);
+    const Slot_Data_Type& sd = v.Cw;
     if (!std::isfinite(sd.Pos)) return v;
-    v = {true, sd.Pos, sd.Pos - w * sd.H, sd.Pos + w * sd.H, sd.Weight, sd.Intensity, {}};
-    v.Profile = [&pp, sd, w, npr](float x) {
-      const float dd = x - sd.Pos;
-      const float hs = npr == 11 && dd > 0.0f ? sd.HL : sd.H;
-      if (!(hs > 0.0f) || (dd / hs) * (dd / hs) > w * w) return -1.0f;
-      return CW_Reflection_Profile(pp.Cw, pp.Ctx.Shape, sd, x);
-    };
+    v.Placed = true;
+    v.Pos = sd.Pos, v.Lo = sd.Pos - w * sd.H, v.Hi = sd.Pos + w * sd.H;
+    v.Weight = sd.Weight, v.Intensity = sd.Intensity;
     return v;
   }
-  const TOF_Slot_Type sd = TOF_Stored_Slot(pp.Tof, k);
+  v.Tof = TOF_Stored_Slot(pp.Tof, k);
+  const TOF_Slot_Type& sd = v.Tof;
   if (!sd.Placed) return v;
   const auto reach = TOF_Reach(pp.Tof, sd);
-  v = {true, sd.T, reach[0], reach[1], sd.Weight, sd.Intensity, {}};
-  v.Profile = [&pp, sd](float x) { return TOF_Reflection_Profile(pp.Tof, pp.Ctx.Shape, sd, x); };
+  v.Placed = true;
+  v.Pos = sd.T, v.Lo = reach[0], v.Hi = reach[1];
+  v.Weight = sd.Weight, v.Intensity = sd.Intensity;
   return v;
+}
+
+/// The normalised profile of the reflection at abscissa x (shape `npr`, reach `wdt` widths):
+/// -1 beyond the reflection's range of a constant-wavelength pattern.
+float Profile_At(const Pattern_Profiles_Type& pp, Profile_Context_Type& shape, const Reflection_View_Type& v,
+                 std::int32_t npr, float wdt, float x) {
+  if (pp.Uni != 0) return TOF_Reflection_Profile(pp.Tof, shape, v.Tof, x);
+  const Slot_Data_Type& sd = v.Cw;
+  const float dd = x - sd.Pos;
+  const float hs = npr == 11 && dd > 0.0f ? sd.HL : sd.H;
+  if (!(hs > 0.0f) || (dd / hs) * (dd / hs) > wdt * wdt) return -1.0f;
+  return CW_Reflection_Profile(pp.Cw, shape, sd, x);
 }
 
 void Phase_Pass(Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t nref, Phase_Sums_Type& s) {
@@ -125,30 +137,66 @@ void Phase_Pass(Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t nref, 
   const bool stored = std::abs(phi.Jbt) == 2;
   const std::int32_t npr = pp.Cw.Phases[nph].Settings.Npr;
   const float ymax = it.YMAX;
+  // What the partition takes of each point, whatever the reflection: its width, the
+  // observed share of its calculated profile (net / yc, or net where yc is nil), and
+  // whether any reflection reaches it at all.
+  const std::int32_t npts = it.NPTS;
+  std::vector<float> step(static_cast<std::size_t>(npts) + 1, 0.0f), share(step.size(), 0.0f);
+  std::vector<char> reached(step.size(), 0);
+  for (std::int32_t i = 1; i <= npts; ++i) {
+    const std::int64_t c = KR(i, pat);
+    if (c == MaxREFLX) continue;
+    const Point_Contrib_Type pc = Decode_KR(c);
+    if (pc.NRef1 == 0 || pc.NRef2 == 0) continue;
+    reached[static_cast<std::size_t>(i)] = 1;
+    step[static_cast<std::size_t>(i)] = Point_Step(it, pat, i);
+    const float net = Y(i, pat) - POINT_BACKGROUND(i, pat);
+    const float yc = YC(i, pat);
+    share[static_cast<std::size_t>(i)] = std::fabs(yc) > 1.0e-6f * ymax ? net / yc : net;
+  }
+  // The profile sums of every reflection of the phase, on all threads (each with a shape
+  // context of its own); what follows takes them in the order of the reflections.
+  struct Partition_Type {
+    bool Used = false;
+    float Omega_Sum = 0.0f, Pobs = 0.0f;
+    Reflection_View_Type View;
+  };
+  std::vector<Partition_Type> parts(static_cast<std::size_t>(std::max(nref, 0)) + 1);
+#pragma omp parallel
+  {
+    Profile_Context_Type shape = pp.Ctx.Shape;
+#pragma omp for schedule(dynamic, 16)
+    for (std::int32_t k = 1; k <= nref; ++k) {
+      if (Refl_Phase(IREFS(k, pat)) != nph) continue;
+      Partition_Type& part = parts[static_cast<std::size_t>(k)];
+      part.View = View_Of(pp, k);
+      const Reflection_View_Type& sd = part.View;
+      if (!sd.Placed) continue;
+      if (it.Nex >= 1 && Excluded(d, sd.Pos)) continue;
+      const std::int32_t i1 = Point_At(it, pat, sd.Lo), i2 = Point_At(it, pat, sd.Hi);
+      float omega_sum = 0.0f, pobs = 0.0f;
+      for (std::int32_t i = i1; i <= i2; ++i) {
+        const std::size_t ii = static_cast<std::size_t>(i);
+        if (!reached[ii]) continue;
+        const float value = Profile_At(pp, shape, sd, npr, it.Wdt, TXV(i, pat));
+        if (value < 0.0f) continue;  // beyond the reflection's range
+        const float omega = value * step[ii];
+        omega_sum += omega;
+        pobs += share[ii] * omega;
+      }
+      part.Used = true;
+      part.Omega_Sum = omega_sum;
+      part.Pobs = pobs;
+    }
+  }
   // First reflection of each (h, k, l, nuclear/magnetic code) of the phase met in the pass.
   std::map<std::tuple<int, int, int, int>, std::int32_t> first_of;
   for (std::int32_t k = 1; k <= nref; ++k) {
+    const Partition_Type& part = parts[static_cast<std::size_t>(k)];
+    if (!part.Used) continue;
     const std::int32_t code = IREFS(k, pat);
-    if (Refl_Phase(code) != nph) continue;
-    const Reflection_View_Type sd = View_Of(pp, k, npr);
-    if (!sd.Placed) continue;
-    if (it.Nex >= 1 && Excluded(d, sd.Pos)) continue;
-    const std::int32_t i1 = Point_At(it, pat, sd.Lo), i2 = Point_At(it, pat, sd.Hi);
-    float omega_sum = 0.0f, pobs = 0.0f;
-    for (std::int32_t i = i1; i <= i2; ++i) {
-      const std::int64_t c = KR(i, pat);
-      if (c == MaxREFLX) continue;
-      const Point_Contrib_Type pc = Decode_KR(c);
-      if (pc.NRef1 == 0 || pc.NRef2 == 0) continue;
-      const float x = TXV(i, pat);
-      const float value = sd.Profile(x);
-      if (value < 0.0f) continue;  // beyond the reflection's range
-      const float omega = value * Point_Step(it, pat, i);
-      omega_sum += omega;
-      const float net = Y(i, pat) - POINT_BACKGROUND(i, pat);
-      const float yc = YC(i, pat);
-      pobs += std::fabs(yc) > 1.0e-6f * ymax ? net * omega / yc : net * omega;
-    }
+    const Reflection_View_Type& sd = part.View;
+    const float omega_sum = part.Omega_Sum, pobs = part.Pobs;
     const float dscale = sd.Weight;  // scale x Lorentz-polarisation
     const float kk = dscale * sd.Intensity;
     const float icalc = std::max(kk * omega_sum, 1.0e-8f);

@@ -411,45 +411,7 @@ void Three_Line_Log_Derivs(const Profile_Context_Type& ctx, float& dpos, float& 
   dh = v != 0.0f ? sh / v - 1.0f / h : 0.0f;
 }
 
-/// The factors of the widths of the low-angle side, of the position and of the asymmetry
-/// terms, common to the shapes without a kernel.
-void Set_Common_Factors(Role_Factors_Type& r, const Profile_Args_Type& a, float width, float pos, const Asym_Type& as) {
-  const auto set = [&](Param_Role k, float v) { r[static_cast<std::size_t>(k)] = v; };
-  set(R::UVW, width);
-  set(R::UVW2, width);
-  set(R::Set1, width);
-  for (Param_Role k : {R::Global_Pos, R::Phase_Pos, R::Shift, R::Shift_Model, R::Set3}) set(k, pos);
-  set(R::Cell, 0.5f * pos);
-  set(R::Kvec, 0.5f * pos);
-  if (a.AsymOn && !as.Held) {
-    set(R::Asy1, as.Fa / as.A);
-    set(R::Asy3, as.Fa / as.A);
-    set(R::Asy2, as.Fb / as.A);
-    set(R::Asy4, as.Fb / as.A);
-  }
-}
-
 }  // namespace
-
-Role_Factors_Type cw_internal::Pseudo_Voigt_Factors(const Profile_Args_Type& a, float omega, float xr, float deta,
-                                                    const Asym_Type& as, float z, float mix) {
-  Role_Factors_Type r = Intensity_Only_Factors;
-  if (omega <= 0.0f) return r;
-  const auto set = [&](Param_Role k, float v) { r[static_cast<std::size_t>(k)] = v; };
-  const float h = a.Fwhm, dd = a.DLogDx;
-  // d ln A/d(position) and d ln A/dH through z = Delta/H.
-  const float asym_pos = a.AsymOn && !as.Held ? as.Q / h : 0.0f;
-  const float asym_h = a.AsymOn && !as.Held ? as.Q * z / h : 0.0f;
-  const float pos = 2.0f * a.Delta * dd / (h * h) + asym_pos;
-  // eta = X 2theta + Shape1 + z H: the width moves eta too.
-  const float wg = (2.0f * xr * dd - 1.0f) / (2.0f * h * h) + asym_h / (2.0f * h) + mix * (deta / h) / omega / (2.0f * h);
-  set(R::Strain, wg);
-  set(R::GauSiz, wg);
-  Set_Common_Factors(r, a, wg, pos, as);
-  const float e = (deta / h) / omega;
-  set(R::Shape1, e), set(R::X, e), set(R::Z, e);
-  return r;
-}
 
 Role_Factors_Type cw_internal::General_Factors(const CW_Context_Type& ctx, std::int32_t npr, float omega, float xr,
                                                float hl, float hr, float n11, float tn, const Asym_Type& as, float z, float mix) {
@@ -539,9 +501,12 @@ namespace {
 struct Reflection_Shape_Type {
   bool Reached = false;  ///< the point lies within Wdt widths of the reflection
   float Omega = 0.0f, Xr = 0.0f, Hr = 0.0f, N11 = 0.0f, Z = 0.0f;
+  float Deta = 0.0f;  ///< shape 5: PV_DERIV_ETA at Xr, from the exponential of the value
   Asym_Type As;
 };
 
+/// Without `Slopes` only the value is formed (the shape's slopes and DLogDx are left as they were).
+template <bool Slopes = true>
 [[gnu::always_inline]] inline Reflection_Shape_Type Reflection_Shape(const CW_Pattern_Type& p, Profile_Context_Type& pc,
                                                                      const Slot_Data_Type& sd, float x) {
   Reflection_Shape_Type out;
@@ -579,6 +544,8 @@ struct Reflection_Shape_Type {
     out.N11 = 0.25f * ((1.0126586f * pc.Shape.SHAPE1 + 2.128934f) * h + (1.0126586f * pc.Shape.SHAPE2 + 2.128934f) * out.Hr);
     if (a.Delta > 0.0f) hs = out.Hr;
   }
+  // 1/H once: the profile argument, z and the normalisation take it.
+  const float ih = 1.0f / h;
   out.Xr = (a.Delta / hs) * (a.Delta / hs);
   if (out.Xr > p.S.Wdt * p.S.Wdt) return out;
   const float tn = sd.Tann, tn2 = sd.Tann2;
@@ -590,7 +557,13 @@ struct Reflection_Shape_Type {
   }
   out.Z = a.Delta / h;
   if (a.AsymOn) out.As = Asymmetry(ph, out.Z, tn, tn2);
-  out.Omega = PROFILE_FUNCTION(pc, p.Pat, npr, out.Xr, sd.Pos);
+  // The pseudo-Voigt gives its value, slope and eta derivative from one exponential.
+  if (npr != 5)
+    out.Omega = PROFILE_FUNCTION(pc, p.Pat, npr, out.Xr, sd.Pos);
+  else if constexpr (Slopes)
+    out.Omega = Pseudo_Voigt_Shape(pc.Shape.SHAPE1, out.Xr, a.DLogDx, out.Deta) * ih;
+  else
+    out.Omega = Pseudo_Voigt_Value(pc.Shape.SHAPE1, out.Xr) * ih;
   out.Reached = true;
   return out;
 }
@@ -720,9 +693,9 @@ float Deriv_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, f
     const float c = omega * sd.Weight * as.A;
     if (refine) {
       const Role_Factors_Type rf =
-          npr == 7 || npr == 12
-              ? Kernel_Factors(pc, npr, sd, ph, omega, as, sh.Z, false)
-              : General_Factors(ctx, npr, omega, sh.Xr, sd.H, sh.Hr, sh.N11, sd.Tann, as, sh.Z, ph.V[S::Z]);
+          npr == 7 || npr == 12 ? Kernel_Factors(pc, npr, sd, ph, omega, as, sh.Z, false)
+          : npr == 5            ? Pseudo_Voigt_Factors(pc.Args, omega, sh.Xr, sh.Deta, as, sh.Z, ph.V[S::Z])
+                                : General_Factors(ctx, npr, omega, sh.Xr, sd.H, sh.Hr, sh.N11, sd.Tann, as, sh.Z, ph.V[S::Z]);
       Accumulate_Row(pc.Deriv, ring.Row(slot), c, ph.Roles, rf, sd.Set_Numbers);
     }
     return sd.Intensity * c;
@@ -792,7 +765,7 @@ Slot_Data_Type CW_Stored_Slot(const CW_Pattern_Type& p, std::int32_t r) {
 
 float CW_Reflection_Profile(const CW_Pattern_Type& p, Profile_Context_Type& pc, const Slot_Data_Type& sd, float x) {
   pc.Args.TwoTheta = x;
-  const Reflection_Shape_Type sh = Reflection_Shape(p, pc, sd, x);
+  const Reflection_Shape_Type sh = Reflection_Shape<false>(p, pc, sd, x);
   return sh.Reached ? sh.Omega * sh.As.A : 0.0f;
 }
 

@@ -50,11 +50,51 @@ inline Asym_Type Asymmetry(const CW_Phase_Type& ph, float z, float tn, float tn2
 /// in ctx.Shape): the per-point factor of every parameter role.
 Role_Factors_Type General_Factors(const CW_Context_Type& ctx, std::int32_t npr, float omega, float xr, float hl,
                                   float hr, float n11, float tn, const Asym_Type& as, float z, float mix);
+/// The factors of the widths of the low-angle side, of the position and of the asymmetry
+/// terms, common to the shapes without a kernel.
+inline void Set_Common_Factors(Role_Factors_Type& r, const Profile_Args_Type& a, float width, float pos,
+                               const Asym_Type& as) {
+  const auto set = [&](Param_Role k, float v) { r[static_cast<std::size_t>(k)] = v; };
+  set(Param_Role::UVW, width);
+  set(Param_Role::UVW2, width);
+  set(Param_Role::Set1, width);
+  for (Param_Role k :
+       {Param_Role::Global_Pos, Param_Role::Phase_Pos, Param_Role::Shift, Param_Role::Shift_Model, Param_Role::Set3})
+    set(k, pos);
+  set(Param_Role::Cell, 0.5f * pos);
+  set(Param_Role::Kvec, 0.5f * pos);
+  if (a.AsymOn && !as.Held) {
+    set(Param_Role::Asy1, as.Fa / as.A);
+    set(Param_Role::Asy3, as.Fa / as.A);
+    set(Param_Role::Asy2, as.Fb / as.A);
+    set(Param_Role::Asy4, as.Fb / as.A);
+  }
+}
 
 /// The chain factors of the pseudo-Voigt (shape 5) at a point, from the argument block of
 /// its evaluation and deta = PV_DERIV_ETA at xr.
-Role_Factors_Type Pseudo_Voigt_Factors(const Profile_Args_Type& a, float omega, float xr, float deta,
-                                       const Asym_Type& as, float z, float mix);
+inline Role_Factors_Type Pseudo_Voigt_Factors(const Profile_Args_Type& a, float omega, float xr, float deta,
+                                              const Asym_Type& as, float z, float mix) {
+  Role_Factors_Type r = Intensity_Only_Factors;
+  if (omega <= 0.0f) return r;
+  const auto set = [&](Param_Role k, float v) { r[static_cast<std::size_t>(k)] = v; };
+  const float h = a.Fwhm, dd = a.DLogDx;
+  // Two divisions: 1/H and the eta factor; the rest are products.
+  const float ih = 1.0f / h;
+  const float e = deta / (h * omega);
+  // d ln A/d(position) and d ln A/dH through z = Delta/H (the latter times H).
+  const bool asym = a.AsymOn && !as.Held;
+  const float asym_pos = asym ? as.Q * ih : 0.0f;
+  const float asym_h = asym ? as.Q * z * ih : 0.0f;
+  const float pos = 2.0f * a.Delta * dd * ih * ih + asym_pos;
+  // eta = X 2theta + Shape1 + z H: the width moves eta too.
+  const float wg = ((2.0f * xr * dd - 1.0f) * ih + asym_h + mix * e) * (0.5f * ih);
+  set(Param_Role::Strain, wg);
+  set(Param_Role::GauSiz, wg);
+  Set_Common_Factors(r, a, wg, pos, as);
+  set(Param_Role::Shape1, e), set(Param_Role::X, e), set(Param_Role::Z, e);
+  return r;
+}
 
 /// The chain factors of a shape of the axial-divergence kernel (7: Thompson-Cox-Hastings
 /// widths, 12: one width) from the kernel derivatives of the shape just evaluated; with

@@ -128,15 +128,6 @@ float PV_DERIV_ETA(float x) { return K_Lorentz / (1.0f + 4.0f * x) - K_Gauss * E
 float PV_PEAK_VALUE(float eta, float x) { return (1.0f - eta) * Exp_Minus(K_4Ln2 * x) + eta / (1.0f + 4.0f * x); }
 float PV_PEAK_DERIV_ETA(float x) { return 1.0f / (1.0f + 4.0f * x) - Exp_Minus(K_4Ln2 * x); }
 
-float Pseudo_Voigt_Shape(float eta, float x, float& dlogdx, float& deta) {
-  // PV_VALUE, PV_NEG_DERIV_X and PV_DERIV_ETA from one exponential.
-  const float e = Exp_Minus(K_4Ln2 * x), l = 1.0f / (1.0f + 4.0f * x);
-  const float v = (1.0f - eta) * K_Gauss * e + eta * K_Lorentz * l;
-  dlogdx = v != 0.0f ? (2.546479f * eta * l * l + (1.0f - eta) * 2.6046731f * e) / v : 0.0f;
-  deta = K_Lorentz * l - K_Gauss * e;
-  return v;
-}
-
 float PROFILE_FUNCTION(Profile_Context_Type& ctx, std::int32_t pat, std::int32_t npr, float x) {
   const Numerical_Profile_Type* t = ctx.Numerical;
   return PROFILE_FUNCTION(ctx, pat, npr, x, t != nullptr ? t->Abscissae[0] : 0.0f);
@@ -311,8 +302,13 @@ void Accumulate_Row(std::span<float> deriv, std::span<const float> row, float c,
                     const Role_Factors_Type& r, std::span<const std::int32_t, 5> set_numbers) {
   const std::size_t n = std::min({deriv.size(), row.size(), map.Role.size()});
   const Param_Role* role = map.Role.data();
-  for (std::size_t i = 1; i < n; ++i) deriv[i] += row[i] * c * r[static_cast<std::size_t>(role[i])];
+  float* __restrict d = deriv.data();
+  const float* __restrict w = row.data();
+  const float* __restrict f = r.data();
+#pragma omp simd
+  for (std::size_t i = 1; i < n; ++i) d[i] += w[i] * c * f[static_cast<std::size_t>(role[i])];
   // The individual set of the reflection replaces what the map says of its parameters.
+  if ((set_numbers[0] | set_numbers[1] | set_numbers[2] | set_numbers[3] | set_numbers[4]) == 0) return;
   constexpr std::array<Param_Role, 5> set_roles = {Param_Role::Set1, Param_Role::Set2, Param_Role::Set3,
                                                    Param_Role::Set4, Param_Role::Set5};
   for (std::size_t k = 0; k < 5; ++k) {

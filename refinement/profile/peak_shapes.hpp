@@ -92,7 +92,20 @@ float PV_NEG_DERIV_X(float eta, float x);
 float PV_DERIV_ETA(float x);
 /// PV_VALUE(eta, x) with the slope -(1/PV) dPV/dx in `dlogdx` and PV_DERIV_ETA(x) in
 /// `deta`, all from one exponential.
-float Pseudo_Voigt_Shape(float eta, float x, float& dlogdx, float& deta);
+/// PV_VALUE(eta, x) as Pseudo_Voigt_Shape forms it, to the last bit, without the slopes.
+inline float Pseudo_Voigt_Value(float eta, float x) {
+  constexpr float K_Gauss = 0.93943727f, K_Lorentz = 0.63661975f;  // 2 sqrt(ln2/pi), 2/pi
+  const float e = Exp_Minus(2.7725887f * x), l = 1.0f / (1.0f + 4.0f * x);
+  return (1.0f - eta) * K_Gauss * e + eta * K_Lorentz * l;
+}
+inline float Pseudo_Voigt_Shape(float eta, float x, float& dlogdx, float& deta) {
+  constexpr float K_Gauss = 0.93943727f, K_Lorentz = 0.63661975f;  // 2 sqrt(ln2/pi), 2/pi
+  const float e = Exp_Minus(2.7725887f * x), l = 1.0f / (1.0f + 4.0f * x);
+  const float v = (1.0f - eta) * K_Gauss * e + eta * K_Lorentz * l;
+  dlogdx = v != 0.0f ? (2.546479f * eta * l * l + (1.0f - eta) * 2.6046731f * e) / v : 0.0f;
+  deta = K_Lorentz * l - K_Gauss * e;
+  return v;
+}
 /// Pseudo-Voigt of unit peak height.
 float PV_PEAK_VALUE(float eta, float x);
 float PV_PEAK_DERIV_ETA(float x);

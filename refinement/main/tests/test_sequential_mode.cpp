@@ -181,7 +181,10 @@ TEST_F(Sequential, SeriesWithADriftingCellShowsTheDriftInTheSummary) {
 }
 
 TEST_F(Sequential, MissingNumberIsSkipped) {
-  Series({"run12.dat", "", "run14.dat"});
+  // The file after the gap holds the series' next pattern: the run on it starts near its
+  // solution, as a run on the pattern two steps on does not (its refinement from so far then
+  // wanders with the rounding of the sums, and with the number of threads).
+  Series({"run12.dat", "run14.dat"});
   ASSERT_EQ(Run("seq abc run 12 14 n n n n n n"), 0) << screen_;
   EXPECT_EQ(Count(screen_, " ## Kestrane processing "), 2) << screen_;
   EXPECT_NE(screen_.find(" ## Kestrane processing run12.dat"), std::string::npos);
