@@ -1,6 +1,6 @@
 #!/bin/sh
 # Runs ks2k on every bundled example and prints where its results are and the final Rwp
-# and chi2 of each. The examples are copied first, so that the folders of the source tree
+# and chi2 of each (the chi2 of the intensities for a single crystal). The examples are copied first, so that the folders of the source tree
 # keep their starting control files.
 #
 # Usage: examples/run_examples.sh [KS2K [RESULTS_DIR]]
@@ -37,6 +37,12 @@ for dir in "$here"/*/; do
     line=$(grep -m 1 " => Rp:" "$out/$job.sum" 2>/dev/null)
     rwp=$(printf '%s\n' "$line" | sed -n 's/.*Rwp: *\([^ ]*\).*/\1/p')
     chi2=$(printf '%s\n' "$line" | sed -n 's/.*Chi2: *\([^ ]*\).*/\1/p')
+    if [ -z "$line" ]; then
+      # Integrated intensities (single crystal): no profile, the chi2 of the intensities.
+      chi2=$(sed -n 's/.*Chi2(Intens): *\([^ ]*\).*/\1/p' "$out/$job.sum" 2>/dev/null | head -n 1)
+      echo "$name: results in $out (${job}.out, ${job}.sum); Chi2 ${chi2:-?}"
+      continue
+    fi
     echo "$name: results in $out (${job}.out, ${job}.sum, ${job}.prf); Rwp ${rwp:-?}  Chi2 ${chi2:-?}"
   else
     echo "$name: ks2k failed, see $out/$job.log:" >&2

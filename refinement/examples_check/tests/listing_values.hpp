@@ -25,7 +25,7 @@ struct Value {
 /// The refined parameters of the final listing: name -> value and standard deviation (the
 /// last listing of each parameter).
 inline std::map<std::string, Value> Final_Parameters(const std::string& out) {
-  static const std::regex line(R"(->  Parameter number +\d+ : (\S+) +(\S+)\( \+/- +(\S+) \))");
+  static const std::regex line(R"(->  Parameter number +\d+ : +(\S+) +(\S+)\( \+/- +(\S+) \))");
   std::map<std::string, Value> m;
   for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it)
     m[(*it)[1]] = {std::stod((*it)[2]), std::stod((*it)[3])};

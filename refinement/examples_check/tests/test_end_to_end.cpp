@@ -27,6 +27,9 @@ using examples_test::Value;
 
 struct Example {
   std::string Name, Job, Data;
+  /// How far the final chi2 may lie from 1: Poisson counts of thousands of points give a
+  /// narrow band, the few reflections of a single crystal a wider one.
+  double Chi2_Band = 0.15;
 };
 
 const std::vector<Example>& Examples() {
@@ -34,6 +37,7 @@ const std::vector<Example>& Examples() {
       {"pbso4_xray", "pbso4", "pbso4.dat"},
       {"corundum_silicon_neutron", "al2o3_si", "al2o3_si.dat"},
       {"spinel_tof_neutron", "spinel", "spinel.dat"},
+      {"pyrite_single_crystal_neutron", "pyrite", "pyrite.int", 0.4},
   };
   return list;
 }
@@ -46,7 +50,7 @@ int Run_Program(const fs::path& dir, const std::string& job) {
 
 /// The starting values of the refined parameters: name -> value.
 std::map<std::string, double> Starting_Parameters(const std::string& out) {
-  static const std::regex line(R"(->  Parameter number +\d+ +-> Symbolic Name: (\S+) +(\S+))");
+  static const std::regex line(R"(->  Parameter number +\d+ +-> Symbolic Name: +(\S+) +(\S+))");
   std::map<std::string, double> m;
   for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it)
     m.emplace((*it)[1], std::stod((*it)[2]));
@@ -60,11 +64,14 @@ int Convergence_Cycle(const std::string& out) {
   return std::regex_search(out, m, line) ? std::stoi(m[1]) : 0;
 }
 
-/// Chi2 of the first R-factor line of the summary (all non-excluded points).
+/// Chi2 of the first R-factor line of the summary (all non-excluded points), or that of the
+/// integrated intensities of a single-crystal pattern.
 double Summary_Chi2(const std::string& sum) {
   static const std::regex line(R"(=> Rp: .*Chi2: +(\S+))");
+  static const std::regex intensities(R"(=> +Chi2\(Intens\): +(\S+))");
   std::smatch m;
-  return std::regex_search(sum, m, line) ? std::stod(m[1]) : -1.0;
+  if (std::regex_search(sum, m, line) || std::regex_search(sum, m, intensities)) return std::stod(m[1]);
+  return -1.0;
 }
 
 class EndToEnd : public testing::TestWithParam<Example> {
@@ -106,8 +113,8 @@ TEST_P(EndToEnd, RefinementReachesTheGeneratorsValuesAndRefinesAgainFromItsOwnCo
   const std::string out = Read(run / (ex.Job + ".out"));
   EXPECT_GT(Convergence_Cycle(out), 1) << "no convergence";
   const double chi2 = Summary_Chi2(Read(run / (ex.Job + ".sum")));
-  EXPECT_GT(chi2, 0.85);
-  EXPECT_LT(chi2, 1.15);
+  EXPECT_GT(chi2, 1.0 - ex.Chi2_Band);
+  EXPECT_LT(chi2, 1.0 + ex.Chi2_Band);
   const std::map<std::string, double> start = Starting_Parameters(out);
   const std::map<std::string, Value> refined = Final_Parameters(out);
   ASSERT_EQ(refined.size(), known.size());
@@ -145,6 +152,36 @@ TEST_P(EndToEnd, RefinementReachesTheGeneratorsValuesAndRefinesAgainFromItsOwnCo
     EXPECT_LE(std::abs(second.at(name).V - v.V), 0.5 * v.Sigma) << second.at(name).V << " vs " << v.V;
   }
   EXPECT_NEAR(Summary_Chi2(Read(again / (ex.Job + ".sum"))), chi2, 0.01);
+}
+
+TEST(SingleCrystalExample, RefinementReachesTheMinimumOfAnIndependentLeastSquaresFit) {
+  // The minimum scipy found on the generator's own model of the same intensities (F^2 with
+  // isotropic extinction): the program lands on it to a small fraction of each esd, and its
+  // esds agree, so that the example's recovery of the true values is no accident of the start.
+  const fs::path dir = fs::temp_directory_path() / ("ks_single_crystal_fit_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (const auto& e : fs::directory_iterator(fs::path(KS_EXAMPLES_DIR) / "pyrite_single_crystal_neutron"))
+    fs::copy_file(e.path(), dir / e.path().filename());
+  ASSERT_EQ(Run_Program(dir, "pyrite"), 0) << Read(dir / "pyrite.log");
+  const std::map<std::string, Value> refined = Final_Parameters(Read(dir / "pyrite.out"));
+  std::istringstream fit(Read(fs::path(ORVL_TEST_DATA) / "pyrite_single_crystal_neutron_fit.txt"));
+  std::string line;
+  int compared = 0;
+  while (std::getline(fit, line)) {
+    std::istringstream in(line);
+    std::string name;
+    double v = 0.0, sigma = 0.0;
+    if (line.empty() || line[0] == '#' || !(in >> name >> v >> sigma)) continue;
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(refined.count(name));
+    EXPECT_LE(std::abs(refined.at(name).V - v), 0.1 * sigma) << refined.at(name).V << " vs " << v;
+    EXPECT_NEAR(refined.at(name).Sigma, sigma, 0.1 * sigma);
+    ++compared;
+  }
+  EXPECT_EQ(compared, static_cast<int>(refined.size()));
+  EXPECT_EQ(compared, 5);
+  if (!HasFailure()) fs::remove_all(dir);
 }
 
 /// The words of a line, and a line made of words again (free format).
