@@ -34,38 +34,48 @@ void Warn_Beyond_Sphere(const std::array<float, 3>& H) {
   EXTINCTION_WARNING = true;
 }
 
-/// y and its derivatives with respect to the parameters p_i of the model, as dy/dp_i.
-struct Factor_Type {
-  float Y = 1.0f;
-  std::array<float, 6> Dy{};
-};
-
-Factor_Type Isotropic(Param_Slot_Type& e1, float lambda, float ff, float sin2t) {
+Extinction_Factor_Type Isotropic(Param_Slot_Type& e1, float lambda, float ff, float sin2t) {
   // A negative parameter has no meaning here: it is set to the smallest positive value.
   if (e1.Value < 0.0f) e1.Value = 1.0e-5f;
   const float o = 0.001f * lambda * lambda * lambda * ff / sin2t;
-  Factor_Type f;
+  Extinction_Factor_Type f;
   f.Y = 1.0f / std::sqrt(1.0f + e1.Value * o);
   f.Dy[0] = -0.5f * o * f.Y * f.Y * f.Y;
+  f.Used = 1;
   return f;
 }
 
-Factor_Type Anisotropic(std::int32_t K, std::int32_t ph, const std::array<float, 3>& H, float s2, float lambda,
-                        float ff, float sin2t) {
+Extinction_Factor_Type Anisotropic(std::int32_t K, std::int32_t ph, const std::array<float, 3>& H, float s2,
+                                   float lambda, float ff, float sin2t) {
   const std::int32_t jtyp = Phase_Pattern_Data(ph, K).Items.Jtyp;
   const float eps = jtyp == 0 || jtyp == 2 ? 1.0e-6f : 1.0e-3f;
-  const float t = eps * lambda * lambda * lambda * ff / (4.0f * s2 * sin2t);
+  const float t = s2 > 0.0f ? eps * lambda * lambda * lambda * ff / (4.0f * s2 * sin2t) : 0.0f;
   const std::array<float, 6> q{H[0] * H[0], H[1] * H[1], H[2] * H[2], H[0] * H[1], H[0] * H[2], H[1] * H[2]};
   float Q = 0.0f;
   for (std::int32_t i = 0; i < 6; ++i) Q += PHASE_PARAMS(ph, Phase_Slot::Ext1 + i, K).Value * q[static_cast<std::size_t>(i)];
-  Factor_Type f;
+  Extinction_Factor_Type f;
   f.Y = 1.0f / std::sqrt(1.0f + t * Q);
   const float y3 = f.Y * f.Y * f.Y;
   for (std::size_t i = 0; i < 6; ++i) f.Dy[i] = -0.5f * t * y3 * q[i];
+  f.Used = 6;
   return f;
 }
 
 }  // namespace
+
+Extinction_Factor_Type SHELX_EXTINCTION(std::int32_t K, std::int32_t ph, const std::array<float, 3>& H, float s2,
+                                        float lambda, float ff) {
+  const std::int32_t model = Phase_Data_Set(ph).Items.Ext_Model;
+  if (model != 1 && model != 4) return {};
+  const float sint = lambda * std::sqrt(std::max(s2, 0.0f));
+  if (!(std::fabs(sint) <= 1.0f)) {
+    Warn_Beyond_Sphere(H);
+    return {};
+  }
+  const float sin2t = std::sin(2.0f * std::asin(sint));
+  if (model == 1) return Isotropic(PHASE_PARAMS(ph, Phase_Slot::Ext1, K), lambda, ff, sin2t);
+  return Anisotropic(K, ph, H, s2, lambda, ff, sin2t);
+}
 
 void BECKER_COPPENS_EXT(float Q, const std::array<float, 4>& C, float r, float g, std::int32_t type, float& y,
                         float* dy_dr, float* dy_dg) {
@@ -102,24 +112,20 @@ void EXTINCTION_CORR(std::int32_t K, std::int32_t r, std::int32_t ph, const std:
   }
   const std::int32_t model = Phase_Data_Set(ph).Items.Ext_Model;
   if (model < 1 || model > 4) return;
-  const float sint = lambda * std::sqrt(s2);
-  if (!(std::fabs(sint) <= 1.0f)) {
-    Warn_Beyond_Sphere(H);
-    return;
-  }
-  const float sin2t = std::sin(2.0f * std::asin(sint));
   const float ff = FF(r, K);
-  Factor_Type f;
-  std::int32_t used = 1;
-  if (model == 1) {
-    f = Isotropic(PHASE_PARAMS(ph, Phase_Slot::Ext1, K), lambda, ff, sin2t);
-  } else if (model == 4) {
-    f = Anisotropic(K, ph, H, s2, lambda, ff, sin2t);
-    used = 6;
+  Extinction_Factor_Type f;
+  if (model == 1 || model == 4) {
+    f = SHELX_EXTINCTION(K, ph, H, s2, lambda, ff);
+    if (f.Used == 0) return;
   } else {
-    used = 2;
+    const float sint = lambda * std::sqrt(s2);
+    if (!(std::fabs(sint) <= 1.0f)) {
+      Warn_Beyond_Sphere(H);
+      return;
+    }
+    f.Used = 2;
     const bool tof = Phase_Pattern_Data(ph, K).Items.Jtyp == -1;
-    const float w = tof ? (lambda / sint) * (lambda / sint) : lambda / sin2t;
+    const float w = tof ? (lambda / sint) * (lambda / sint) : lambda / std::sin(2.0f * std::asin(sint));
     const std::int32_t n1 = PHASE_PARAMS(ph, Phase_Slot::Ext1, K).Number;
     const std::int32_t n2 = PHASE_PARAMS(ph, Phase_Slot::Ext1 + 1, K).Number;
     const bool derivatives = n1 != 0 || n2 != 0;
@@ -128,7 +134,7 @@ void EXTINCTION_CORR(std::int32_t K, std::int32_t r, std::int32_t ph, const std:
                        model - 1, f.Y, derivatives ? &f.Dy[0] : nullptr, derivatives ? &f.Dy[1] : nullptr);
   }
   CORR(r, K) = d * f.Y;
-  for (std::int32_t i = 0; i < used; ++i) {
+  for (std::int32_t i = 0; i < f.Used; ++i) {
     const std::int32_t n = PHASE_PARAMS(ph, Phase_Slot::Ext1 + i, K).Number;
     if (n >= 1 && DERIV.Allocated() && n <= DERIV.Extent(0)) DERIV(n) = ff * f.Dy[static_cast<std::size_t>(i)] / f.Y;
   }

@@ -18,6 +18,20 @@ namespace ks {
 void EXTINCTION_CORR(std::int32_t K, std::int32_t r, std::int32_t ph, const std::array<float, 3>& H, float s2,
                      float lambda);
 
+/// The extinction factor y of the isotropic (model 1) and anisotropic (model 4) models of
+/// phase ph in pattern K for a reflection of squared structure factor ff at the scattering
+/// vector H, s2 = (sin(theta)/lambda)^2 and wavelength lambda, with dy/dp of the first Used
+/// extinction parameters in Dy. Used is 0 (y = 1) for the other models and beyond the
+/// limiting sphere, where the warning is left in EXTINCTION_WARNING_TEXT. A negative
+/// isotropic parameter is replaced by 1.0E-5 in the store.
+struct Extinction_Factor_Type {
+  float Y = 1.0f;
+  std::array<float, 6> Dy{};
+  std::int32_t Used = 0;
+};
+Extinction_Factor_Type SHELX_EXTINCTION(std::int32_t K, std::int32_t ph, const std::array<float, 3>& H, float s2,
+                                        float lambda, float ff);
+
 /// Becker-Coppens factor y of a reflection of squared structure factor Q: C holds the
 /// prefactor c0, lambda / sin(2 theta), and the angular coefficients A and B; r is the
 /// domain size, g the mosaic spread; type 1 a Gaussian mosaic, 2 a Lorentzian, any other

@@ -11,6 +11,8 @@
 #include "refinement/main/job_stages.hpp"
 #include "refinement/intensities/extinction.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
+#include "refinement/intensities/laue_intensities.hpp"
+#include "refinement/intensities/intensity_weights.hpp"
 #include "refinement/intensities/reflection_intensity.hpp"
 #include "refinement/intensities/reflection_intensity_internal.hpp"
 #include "refinement/main/messages.hpp"
@@ -66,43 +68,19 @@ struct Scale_Model_Type {
   }
 };
 
-/// Variance and factor of an observation under the pattern's weighting scheme.
-struct Weight_Type {
-  float V = 1.0f;
-  float Q = 1.0f;
-};
-
-Weight_Type Observation_Weight(std::int32_t K, std::int32_t r, std::int32_t ph, float fo, float ic, float sigma) {
-  Weight_Type w;
-  switch (Pattern_Data_Set(K).Items.Iwg) {
-    case 1: w.V = INT_FILE_DATA(ph, K).Mean_Variance; break;
-    case 2: {
-      const float p = (2.0f * ic + fo) / 3.0f;
-      w.V = sigma * sigma + 0.01f * p * p;
-      break;
-    }
-    case 3: {
-      const auto& c = WGHT(K).Coefficients;  // a, b, c, d, e, f
-      const float S = REFS(r, 4, K);
-      const float p = c[5] * fo + (1.0f - c[5]) * ic;
-      w.V = sigma * sigma + (c[0] * p) * (c[0] * p) + c[1] * p + c[3] + c[4] * S;
-      if (c[2] > 1.0e-4f) w.Q = std::exp(c[2] * S * S);
-      else if (c[2] < -1.0e-4f) w.Q = 1.0f - std::exp(c[2] * S * S);
-      break;
-    }
-    default: w.V = sigma * sigma; break;
-  }
-  const Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(ph, K).Items;
-  if (pp.Rmuc > 0.9f) w.V *= INT_FILE_DATA(ph, K).Variance_Factor;
-  w.V = std::max(w.V, 1.0e-10f);
-  return w;
-}
+/// What a pass computes: the monochromatic terms of the normal equations, the Laue terms of
+/// twinned crystals (one structure factor per observation, extinction as the only
+/// correction, no lambda/2 partners), or the Laue observed-to-calculated sums of a phase.
+enum class Pass_Kind { Monochromatic, Laue_Twinned, Laue_Estimate };
 
 class Intensity_Pass_Type {
  public:
-  Intensity_Pass_Type(std::int32_t K, std::int32_t npar, bool twinned)
+  Intensity_Pass_Type(std::int32_t K, std::int32_t npar, bool twinned, Pass_Kind kind = Pass_Kind::Monochromatic)
       : K_(K), Npar_(std::clamp<std::int32_t>(npar, 0, DERIV.Allocated() ? DERIV.Extent(0) : 0)), Twinned_(twinned),
-        W_(static_cast<std::size_t>(Npar_), 0.0f) {}
+        Kind_(kind), W_(static_cast<std::size_t>(Npar_), 0.0f) {}
+
+  /// Observed and calculated sums of the closed groups of the last phase (Laue_Estimate).
+  double Sum_Observed = 0.0, Sum_Calculated = 0.0;
 
   /// False when a routine refused or the partners have no room.
   bool Phase(std::int32_t ph) {
@@ -111,18 +89,20 @@ class Intensity_Pass_Type {
     std::fill(W_.begin(), W_.end(), 0.0f);
     float U = 0.0f;
     std::int32_t m = 0;
+    const bool laue = Kind_ != Pass_Kind::Monochromatic;
+    Sum_Observed = Sum_Calculated = 0.0;
     const Param_Slot_Type& half = PHASE_PARAMS(ph, Phase_Slot::X_Lambda_Half, K_);
-    const bool half_on = half.Number != 0 || half.Value > 0.0001f;
+    const bool half_on = !laue && (half.Number != 0 || half.Value > 0.0001f);
     const Phase_Items_Type& it = Phase_Data_Set(ph).Items;
     const Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(ph, K_).Items;
-    const bool flipping = std::abs(it.Jbt) == 10 && INT_FILE_DATA(ph, K_).Itypdata == 2;
+    const bool flipping = !laue && std::abs(it.Jbt) == 10 && INT_FILE_DATA(ph, K_).Itypdata == 2;
     // A phase without twin domains in a twinned run is one domain of fraction 1.
     Scale_Model_Type scale{K_, ph, Twinned_, std::max(it.N_Domains, 1)};
     const std::int32_t below = MaxREFLX - All_Phase_Reflections(K_);
     for (std::int32_t r = range.Last; r >= range.First; --r) {
       const Reflection_Geometry_Type x = Reflection_Geometry(K_, r, ph, g);
       const Sf_Reflection_Call_Type c = Reflection_Call(K_, r, ph, x.Hkl, x.H, x.S2);
-      const float lambda = pp.Jtyp == -1 ? REFS(r, 5, K_) : pp.Lambda;
+      const float lambda = pp.Jtyp == -1 || Kind_ == Pass_Kind::Laue_Estimate ? REFS(r, 5, K_) : pp.Lambda;
       Clear_Deriv();
       float s = 0.0f, P = 0.0f;
       bool partner = false;
@@ -136,7 +116,10 @@ class Intensity_Pass_Type {
           partner = true;
         }
       } else {
-        CALC_REFL_INTENS(K_, r, ph, c.Nsym, c.Nat, c.Offset, c.Cen, x.Hkl, x.H, x.S2, FF(r, K_));
+        if (laue)
+          LAUE_REFLECTION_F2(K_, r, ph, c.Nsym, c.Nat, c.Offset, c.Cen, x.Hkl, x.H, x.S2, FF(r, K_), IHKL(r, K_));
+        else
+          CALC_REFL_INTENS(K_, r, ph, c.Nsym, c.Nat, c.Offset, c.Cen, x.Hkl, x.H, x.S2, FF(r, K_));
         if (Intensities_Error) return false;
         if (flipping) {
           s = 1.0f;
@@ -209,6 +192,13 @@ class Intensity_Pass_Type {
       }
       return;
     }
+    if (Kind_ == Pass_Kind::Laue_Estimate) {
+      Sum_Observed += fo;
+      Sum_Calculated += ic;
+      std::fill(W_.begin(), W_.end(), 0.0f);
+      U = 0.0f;
+      return;
+    }
     const Weight_Type wt = Observation_Weight(K_, r, ph, fo, ic, sigma);
     const float delta = fo - ic;
     const float factor = wt.Q * pp.Rmua * (Twinned_ ? 1.0f : Pattern_Data_Set(K_).Items.W_PAT) / wt.V;
@@ -228,12 +218,13 @@ class Intensity_Pass_Type {
   std::int32_t K_;
   std::int32_t Npar_;
   bool Twinned_;
+  Pass_Kind Kind_;
   std::vector<float> W_;
 };
 
-void Calc_Int(std::int32_t K, std::int32_t npar, bool twinned) {
+void Calc_Int(std::int32_t K, std::int32_t npar, bool twinned, Pass_Kind kind = Pass_Kind::Monochromatic) {
   if (K < 1 || K > std::min(NPATTERNS, NPATT) || !FF.Allocated()) return;
-  Intensity_Pass_Type pass(K, npar, twinned);
+  Intensity_Pass_Type pass(K, npar, twinned, kind);
   for (std::int32_t ph = 1; ph <= std::clamp(NPHASE, 0, NPHT); ++ph)
     if (Phase_Handled(K, ph) && !pass.Phase(ph)) return;
   if (EXTINCTION_WARNING) WRITE_MESSAGE(EXTINCTION_WARNING_TEXT);
@@ -243,5 +234,19 @@ void Calc_Int(std::int32_t K, std::int32_t npar, bool twinned) {
 
 void CALC_INT_INTENS(std::int32_t pattern, std::int32_t n_refined) { Calc_Int(pattern, n_refined, false); }
 void CALC_INT_INTENS_2(std::int32_t pattern, std::int32_t n_refined) { Calc_Int(pattern, n_refined, true); }
+void CALC_LAUE_INTENS_2(std::int32_t pattern, std::int32_t n_refined) {
+  Calc_Int(pattern, n_refined, true, Pass_Kind::Laue_Twinned);
+}
+
+void LAUE_SCALE_ESTIMATE(std::int32_t pattern, Fixed_Table<float, NPHT>& ratio) {
+  if (pattern < 1 || pattern > std::min(NPATTERNS, NPATT) || !FF.Allocated()) return;
+  Intensity_Pass_Type pass(pattern, 0, false, Pass_Kind::Laue_Estimate);
+  for (std::int32_t ph = 1; ph <= std::clamp(NPHASE, 0, NPHT); ++ph) {
+    if (!Phase_Handled(pattern, ph)) continue;
+    if (!pass.Phase(ph)) return;
+    ratio(ph) = pass.Sum_Calculated > 0.0 ? static_cast<float>(pass.Sum_Observed / pass.Sum_Calculated) : 0.0f;
+  }
+  if (EXTINCTION_WARNING) WRITE_MESSAGE(EXTINCTION_WARNING_TEXT);
+}
 
 }  // namespace ks

@@ -13,6 +13,7 @@
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/intensities/intensity_rfactors_internal.hpp"
+#include "refinement/intensities/intensity_weights.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/main/run_files.hpp"
 
@@ -95,32 +96,6 @@ Magnetic_Vectors Magnetic_Of(const Call_Type& call, std::int32_t i, const std::a
     v.Miv[2 * j + 1] = static_cast<float>(miv.imag());
   }
   return v;
-}
-
-/// Variance and factor q of an observed group by the weighting scheme of the pattern.
-std::pair<double, double> Variance(const Call_Type& call, double fo, double gsum, double sigma, double stl) {
-  const auto& it = Pattern_Data_Set(call.Pattern).Items;
-  double q = 1.0, v = sigma * sigma;
-  if (it.Iwg == 1) {
-    v = INT_FILE_DATA(call.Phase, call.Pattern).Mean_Variance;
-  } else if (it.Iwg == 2) {
-    const double p = (fo + 2.0 * gsum) / 3.0;
-    v = sigma * sigma + 0.04 * p * p;
-  } else if (it.Iwg == 3) {
-    const auto& w = WGHT(call.Pattern).Coefficients;
-    const double a = w[0], b = w[1], c = w[2], d = w[3], e = w[4], f = w[5];
-    if (c < -0.0001)
-      q = 1.0 - std::exp(c * stl * stl);
-    else if (c > 0.0001)
-      q = std::exp(c * stl * stl);
-    const double p = f * fo + (1.0 - f) * gsum;
-    v = sigma * sigma + d + e * stl + (a * p) * (a * p) + b * p;
-  }
-  const float chi2 = INT_PHASE_CHI2(call.Pattern, call.Phase);
-  if (Phase_Pattern_Data(call.Phase, call.Pattern).Items.Rmuc > 0.9f && chi2 > 0.1f) v *= chi2;
-  // A zero variance (a zero sigma) would make the weight infinite: the calculation of the
-  // cycle raises it to the same floor.
-  return {std::max(v, 1.0e-10), q};
 }
 
 std::string Extra_Text(std::int32_t i, std::int32_t pattern) {
@@ -398,7 +373,7 @@ void RFACT_INT_INTENS(std::int32_t pattern, std::int32_t phase, std::int32_t mod
         TXV(s.Points, pattern) = stl;
       }
       const std::size_t part = ivk == 0 ? 1 : 2;
-      std::tie(var, qw) = Variance(call, g.Fobs, gsum, g.Sigma, stl);
+      std::tie(var, qw) = intensity_detail::Agreement_Variance(pattern, phase, g.Fobs, gsum, g.Sigma, stl);
       const double dfo = std::fabs(std::sqrt(std::max(0.0, static_cast<double>(g.Fobs))) - std::sqrt(std::fabs(gsum)));
       const double fo2 = call.Flipping ? (g.Fobs - 1.0) * (g.Fobs - 1.0) : static_cast<double>(g.Fobs) * g.Fobs;
       for (std::size_t k : {std::size_t{0}, part}) {

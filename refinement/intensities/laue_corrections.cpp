@@ -10,10 +10,10 @@
 
 #include "library/math/general_maths.hpp"
 #include "library/text/file_units.hpp"
-#include "library/text/fortran_format.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/laue_lists.hpp"
 #include "refinement/dims/laue_spectrum.hpp"
+#include "refinement/intensities/extinction.hpp"
 #include "refinement/main/job_stages.hpp"
 
 namespace ks {
@@ -44,41 +44,11 @@ float Normalised(float lambda, float lmin, float lmax) {
 /// 1 for the other models and, with the warning left for the pass, beyond the limiting sphere.
 float Laue_Extinction(std::int32_t p, std::int32_t ph, const std::array<float, 3>& H, float s, float lambda,
                       float F2, bool& computed) {
-  computed = false;
-  const std::int32_t model = Phase_Data_Set(ph).Items.Ext_Model;
-  if (model != 1 && model != 4) return 1.0f;
-  const float sin_t = s * lambda;
-  if (std::fabs(sin_t) > 1.0f) {
-    EXTINCTION_WARNING_TEXT =
-        orvl::Fortran_Write("(A,3F8.2,A)", " ----> WARNING!: Extinction correction fixed to 1.0 for reflection: ", H[0],
-                            H[1], H[2], "  Check cell parameters !!!");
-    if (EXTINCTION_WARNING_TEXT.size() > 120) EXTINCTION_WARNING_TEXT.resize(120);
-    EXTINCTION_WARNING = true;
-    return 1.0f;
-  }
-  const float sin_2t = std::sin(2.0f * std::asin(sin_t));
-  const float l3 = lambda * lambda * lambda;
-  const auto slot = [&](std::int32_t i) -> Param_Slot_Type& { return PHASE_PARAMS(ph, Phase_Slot::Ext1 + i - 1, p); };
-  float y = 1.0f;
-  if (model == 1) {
-    if (slot(1).Value < 0.0f) slot(1).Value = 1.0e-5f;
-    const float o = 0.001f * l3 * F2 / sin_2t;
-    y = 1.0f / std::sqrt(1.0f + slot(1).Value * o);
-    Set_Deriv(slot(1).Number, -0.5f * o * y * y * y * Inverse(y));
-  } else {
-    const std::int32_t jtyp = Phase_Pattern_Data(ph, p).Items.Jtyp;
-    const float eps = (jtyp == 0 || jtyp == 2) ? 1.0e-6f : 1.0e-3f;
-    const float s2 = s * s;
-    const float t = s2 > 0.0f ? eps * l3 * F2 / (4.0f * s2 * sin_2t) : 0.0f;
-    const std::array<float, 6> q{H[0] * H[0], H[1] * H[1], H[2] * H[2], H[0] * H[1], H[0] * H[2], H[1] * H[2]};
-    float Q = 0.0f;
-    for (std::int32_t i = 1; i <= 6; ++i) Q += slot(i).Value * q[static_cast<std::size_t>(i - 1)];
-    y = 1.0f / std::sqrt(1.0f + t * Q);
-    for (std::int32_t i = 1; i <= 6; ++i)
-      Set_Deriv(slot(i).Number, -0.5f * t * y * y * y * q[static_cast<std::size_t>(i - 1)] * Inverse(y));
-  }
-  computed = true;
-  return y;
+  const Extinction_Factor_Type f = SHELX_EXTINCTION(p, ph, H, s * s, lambda, F2);
+  computed = f.Used != 0;
+  for (std::int32_t i = 0; i < f.Used; ++i)
+    Set_Deriv(PHASE_PARAMS(ph, Phase_Slot::Ext1 + i, p).Number, f.Dy[static_cast<std::size_t>(i)] * Inverse(f.Y));
+  return f.Y;
 }
 
 /// Linear interpolation in the fixed spectrum table of pattern p. The interval is kept inside

@@ -12,8 +12,10 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/laue_lists.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
+#include "refinement/intensities/intensity_weights.hpp"
 #include "refinement/intensities/laue_corrections.hpp"
 #include "refinement/intensities/laue_internal.hpp"
+#include "refinement/intensities/reflection_intensity_internal.hpp"
 #include "refinement/main/job_stages.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
@@ -22,32 +24,15 @@ namespace ks {
 namespace {
 
 using namespace laue_detail;
+using intensity_detail::Observation_Weight;
+using intensity_detail::Weight_Type;
 
-void Refuse(const char* feature) {
-  Intensities_Error = true;
-  Intensities_Error_Text = std::string(" ") + feature + " are not available in this build";
-  if (Intensities_Error_Text.size() > 150) Intensities_Error_Text.resize(150);
-}
-
-/// The squared structure factor and the magnetic part of one reflection; `Magnetic` tells
-/// whether the phase's kind keeps one.
-struct Laue_F2_Type {
-  float I = 0.0f;
-  float Im = 0.0f;
-  bool Magnetic = false;
-};
+using Laue_F2_Type = intensity_detail::Reflection_Intensity_Type;
 
 Laue_F2_Type Laue_F2(std::int32_t K, std::int32_t r, std::int32_t ph, std::int32_t nsym, std::int32_t nat,
-                     std::int32_t offset, std::int32_t cen, const std::array<float, 3>& H, float s2) {
-  Laue_F2_Type f;
-  switch (Phase_Data_Set(ph).Items.Jbt) {
-    case 0: STFAC_CRYST(K, r, ph, nsym, nat, offset, cen, H, s2, f.I); break;
-    case 4: case 6: case -6: case 1: case -1: case 5: case -5: case 7: case -7: case 10: case -10:
-      Refuse("Structure factors of rigid-body, symmetry-mode, magnetic and superspace phases in Laue patterns");
-      break;
-    default: break;  // kinds without a structure factor of their own contribute nothing
-  }
-  return f;
+                     std::int32_t offset, std::int32_t cen, const std::array<std::int32_t, 3>& hkl,
+                     const std::array<float, 3>& H, float s2, std::int32_t kv) {
+  return intensity_detail::Reflection_Intensity({K, r, ph, nsym, nat, offset, cen, hkl, H, s2}, true, kv);
 }
 
 std::int32_t Magnetic_Position(std::int32_t r) { return MaxPOINT - MaxREFLX + r; }
@@ -55,51 +40,6 @@ std::int32_t Magnetic_Position(std::int32_t r) { return MaxPOINT - MaxREFLX + r;
 void Keep_Magnetic_Part(std::int32_t K, std::int32_t r, float Im) {
   const std::int32_t q = Magnetic_Position(r);
   if (q >= 1 && BK.Allocated() && q <= BK.Extent(0)) BK(q, K) = Im;
-}
-
-/// The symmetry arguments of phase ph for the structure-factor routines.
-struct Phase_Call_Type {
-  std::int32_t Nsym = 0, Cen = 1, Nat = 0, Offset = 0;
-};
-Phase_Call_Type Phase_Call(std::int32_t ph) {
-  Phase_Call_Type c;
-  Crystal_Phase_Type symmetry;
-  Set_Phase_Symmetry(symmetry, Phase_Data_Set(ph).Space_Group);
-  c.Nsym = symmetry.NSYM;
-  c.Cen = symmetry.Centric;
-  c.Nat = NATM(ph);
-  for (std::int32_t q = 1; q < ph; ++q) c.Offset += NATM(q);
-  return c;
-}
-
-/// Variance and factor of a closed observation group under the pattern's weighting scheme.
-struct Weight_Type {
-  float V = 1.0f;
-  float Q = 1.0f;
-};
-Weight_Type Observation_Weight(std::int32_t K, std::int32_t r, std::int32_t ph, float fo, float G, float sigma) {
-  Weight_Type w;
-  switch (Pattern_Data_Set(K).Items.Iwg) {
-    case 1: w.V = INT_FILE_DATA(ph, K).Mean_Variance; break;
-    case 2: {
-      const float p = (2.0f * G + fo) / 3.0f;
-      w.V = sigma * sigma + 0.01f * p * p;
-      break;
-    }
-    case 3: {
-      const auto& c = WGHT(K).Coefficients;  // a, b, c, d, e, f
-      const float S = REFS(r, 4, K);
-      const float p = c[5] * fo + (1.0f - c[5]) * G;
-      w.V = sigma * sigma + (c[0] * p) * (c[0] * p) + c[1] * p + c[3] + c[4] * S;
-      if (c[2] > 1.0e-4f) w.Q = std::exp(c[2] * S * S);
-      else if (c[2] < -1.0e-4f) w.Q = 1.0f - std::exp(c[2] * S * S);
-      break;
-    }
-    default: w.V = sigma * sigma; break;
-  }
-  if (Phase_Pattern_Data(ph, K).Items.Rmuc > 0.9f) w.V *= INT_FILE_DATA(ph, K).Variance_Factor;
-  w.V = std::max(w.V, 1.0e-10f);
-  return w;
 }
 
 class Laue_Pass_Type {
@@ -133,7 +73,8 @@ class Laue_Pass_Type {
   /// F2 and its derivatives of every row with an observation of this block, computed at the
   /// first entry of the row, where the structure-factor routines leave A, B and the phase.
   bool Row_Structure_Factors(std::int32_t ph, std::int32_t c, std::int32_t nuniq, const Block_Type& b) {
-    const Phase_Call_Type pc = Phase_Call(ph);
+    // The symmetry and atom arguments of the phase, the same for every row.
+    const Sf_Reflection_Call_Type pc = intensity_detail::Reflection_Call(K_, 0, ph, {}, {}, 0.0f);
     Rep_.assign(static_cast<std::size_t>(nuniq) + 1, 0);
     Im_.assign(static_cast<std::size_t>(nuniq) + 1, 0.0f);
     Magnetic_ = false;
@@ -150,7 +91,7 @@ class Laue_Pass_Type {
       const std::array<float, 3> H = Scattering_Vector(ph, hkl, UNIQ_KV(j, c));
       const float s = UNIQ_STL(j, c);
       Clear_Deriv();
-      const Laue_F2_Type f = Laue_F2(K_, r, ph, pc.Nsym, pc.Nat, pc.Offset, pc.Cen, H, s * s);
+      const Laue_F2_Type f = Laue_F2(K_, r, ph, pc.Nsym, pc.Nat, pc.Offset, pc.Cen, hkl, H, s * s, UNIQ_KV(j, c));
       if (Intensities_Error) return false;
       Im_[static_cast<std::size_t>(j)] = f.Im;
       Magnetic_ = Magnetic_ || f.Magnetic;
@@ -239,9 +180,9 @@ class Laue_Pass_Type {
 }  // namespace
 
 void LAUE_REFLECTION_F2(std::int32_t K, std::int32_t r, std::int32_t ph, std::int32_t nsym, std::int32_t nat,
-                        std::int32_t offset, std::int32_t cen, const std::array<std::int32_t, 3>&,
-                        const std::array<float, 3>& H, float s2, float& I, std::int32_t) {
-  const Laue_F2_Type f = Laue_F2(K, r, ph, nsym, nat, offset, cen, H, s2);
+                        std::int32_t offset, std::int32_t cen, const std::array<std::int32_t, 3>& hkl,
+                        const std::array<float, 3>& H, float s2, float& I, std::int32_t kv) {
+  const Laue_F2_Type f = Laue_F2(K, r, ph, nsym, nat, offset, cen, hkl, H, s2, kv);
   I = f.I;
   if (f.Magnetic) Keep_Magnetic_Part(K, r, f.Im);
 }
@@ -258,11 +199,6 @@ void CALC_LAUE_INTENS(std::int32_t K, std::int32_t NPAR) {
     }
   }
   if (EXTINCTION_WARNING) WRITE_MESSAGE(EXTINCTION_WARNING_TEXT);
-}
-
-void CALC_LAUE_INTENS_2(std::int32_t, std::int32_t) {
-  Refuse("Laue intensities of twinned crystals");
-  WRITE_MESSAGE(Intensities_Error_Text);
 }
 
 }  // namespace ks

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "refinement/dims/kestrane_params.hpp"
+
 namespace ks {
 
 /// Squared structure factor I of reflection r of phase ph in pattern K before scale and
@@ -17,5 +19,12 @@ namespace ks {
 void LAUE_REFLECTION_F2(std::int32_t K, std::int32_t r, std::int32_t ph, std::int32_t nsym, std::int32_t nat,
                         std::int32_t offset, std::int32_t cen, const std::array<std::int32_t, 3>& hkl,
                         const std::array<float, 3>& H, float s2, float& I, std::int32_t kv);
+
+/// For every phase of Laue pattern K with |Irf| 4 (every phase when Cry is 4): ratio(ph) =
+/// the sum of the observed over the sum of the calculated intensities (scale, extinction and
+/// F2 of each entry at its own wavelength) of its closed observation groups, 0 when the
+/// calculated sum is not positive. The entries of other phases are left as they are; FF and
+/// CORR of the phase's entries are written.
+void LAUE_SCALE_ESTIMATE(std::int32_t K, Fixed_Table<float, NPHT>& ratio);
 
 }  // namespace ks

@@ -19,6 +19,8 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/laue_lists.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
+#include "refinement/intensities/intensity_output.hpp"
+#include "refinement/intensities/intensity_weights.hpp"
 #include "refinement/intensities/laue_internal.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/main/run_files.hpp"
@@ -72,8 +74,10 @@ class Laue_Rfactor_Pass {
     Domain_Fractions();
     const Block_Type b = Phase_Block(p_, ph_);
     if (mode_ == 0) Largest_Dif_Sig = 0.0f;
+    INT_WEIGHTED_FOBS2(ph_, p_) = {};
     if (mode_ == 1 && !Final_Setup()) return;
     Entries(b);
+    for (std::size_t k = 0; k < 3; ++k) INT_WEIGHTED_FOBS2(ph_, p_)[k] = static_cast<float>(sums_[k].wFo2);
     if (mode_ == 1 && it_.Prf != 0) Write_Sorted();
     if (it_.Ls2 == 4 && it_.Ipr >= 0 && p_ == RUN_ITEMS.PLOT_PATTERN) {
       Pattern_Data_Set(p_).Items.NPTS = points_;
@@ -202,27 +206,9 @@ class Laue_Rfactor_Pass {
   }
 
   void Weight(float fo, float G, float sigma, float s, float& v, float& q) const {
-    q = 1.0f;
-    switch (it_.Iwg) {
-      case 1: v = st_.Mean_Variance; break;
-      case 2: {
-        const float g = (fo + 2.0f * G) / 3.0f;
-        v = sigma * sigma + 0.04f * g * g;
-        break;
-      }
-      case 3: {
-        const auto& w = WGHT(p_).Coefficients;
-        const float P = w[5] * fo + (1.0f - w[5]) * G;
-        v = sigma * sigma + w[3] + w[4] * s + (w[0] * P) * (w[0] * P) + w[1] * P;
-        if (w[2] < -0.0001f) q = 1.0f - std::exp(w[2] * s * s);
-        else if (w[2] > 0.0001f) q = std::exp(w[2] * s * s);
-        break;
-      }
-      default: v = sigma * sigma; break;
-    }
-    const float chi2 = INT_PHASE_CHI2(p_, ph_);
-    if (pp_.Rmuc > 0.9f && chi2 > 0.1f) v *= chi2;
-    if (!(v > 0.0f)) v = 1.0e-10f;
+    const auto [var, qw] = intensity_detail::Agreement_Variance(p_, ph_, fo, G, sigma, s);
+    v = static_cast<float>(var);
+    q = static_cast<float>(qw);
   }
 
   void Group_Outputs(std::int32_t i, std::int32_t first, const std::array<std::int32_t, 3>& h, std::int32_t ivk,
@@ -299,10 +285,24 @@ class Laue_Rfactor_Pass {
     }
   }
 
+  /// Closes the files of the final pass and merges the equivalent reflections: the Fourier
+  /// file after the last phase, the observed intensities of a magnetic phase that asks for it.
   void Close_Final_Files() {
-    if (it_.Fou == 5 && RUN_ITEMS.Cry != 0 && ph_ == NPHASE) orvl::Close_Unit(Fourier_Unit);
+    if (it_.Fou == 5 && RUN_ITEMS.Cry != 0 && ph_ == NPHASE) {
+      if (orvl::Unit_Is_Connected(Fourier_Unit)) {
+        (void)orvl::Flush_Unit(Fourier_Unit);
+        MERGE_FOU_EQUIVALENTS(Fourier_Unit, 1);
+      }
+      orvl::Close_Unit(Fourier_Unit);
+    }
     orvl::Close_Unit(Bad_Unit);
     if (it_.Prf != 0 && prf_unit_ != 0) orvl::Close_Unit(prf_unit_);
+    const Phase_Items_Type& phi = Phase_Data_Set(ph_).Items;
+    const std::int32_t jbt = std::abs(phi.Jbt);
+    if (!Intensities_Error && (jbt == 1 || jbt == 5) && phi.MAG_MERGE != 0) {
+      float rf = 0.0f;
+      MERGE_MAG_EQUIVALENTS(p_, ph_, rf);
+    }
   }
 
   void Factors() {

@@ -20,9 +20,11 @@ namespace {
 void Stored_Crystal(const Sf_Reflection_Call_Type& c, float& result) {
   STFAC_CRYST(c.Pattern, c.Reflection, c.Phase, c.Nsym, c.Nat, c.Offset, c.Cen, c.H, c.S2, result);
 }
-void Mag(const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& r) { STFAC_MAG(c, d, r); }
+void Mag(const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& r) {
+  STFAC_MAG(c, d, r, d.Kvec);
+}
 void Mag_Basis(const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& r) {
-  STFAC_MAG_BASIS(c, d, r);
+  STFAC_MAG_BASIS(c, d, r, d.Kvec);
 }
 
 /// Adds x to the derivative of parameter n (a whole number held as a real); 0 is skipped.
@@ -51,6 +53,7 @@ Two_Parts_Type Over_Domains(const Magdom_Record_Type& set, const Domain_Routine&
     d.Translation = set.Crystallographic ? &set.Translation[i] : nullptr;
     d.Mode = mode;
     d.Domain_Flag = 1;
+    d.Kvec = options.Kvec;
     const Two_Parts_Type a = routine(d);
     sum.Nuclear = a.Nuclear;
     domains[i] = a.Magnetic;
@@ -127,6 +130,7 @@ Two_Parts_Type Domain_Sum(std::int32_t K, std::int32_t ph, const Domain_Routine&
   if (const Magdom_Record_Type* set = Domain_Set(ph)) return Over_Domains(*set, routine, options, mode, domains);
   Magnetic_Domain_Call_Type d;
   d.Mode = mode;
+  d.Kvec = options.Kvec;
   if (options.Chiral_Fraction && Phase_Data_Set(ph).Items.CHIRALITY_SWITCH != 0) {
     const Two_Parts_Type a = routine(d);
     d.Opposite_Chirality = true;
@@ -225,10 +229,6 @@ std::int32_t Scale_Slot(std::int32_t n) {
   return c <= 24 ? Phase_Slot::Scale_Factors[static_cast<std::size_t>(c - 1)] : 0;
 }
 
-}  // namespace intensity_detail
-
-using namespace intensity_detail;
-
 namespace {
 
 /// The magnetic routine of a +-1 phase (and of the satellites of a +-10 phase).
@@ -237,49 +237,56 @@ Magnetic_Routine Chosen_Magnetic(const Phase_Items_Type& it, const Intensity_Rou
   return it.Isy == -2 ? rt.Mag_Basis : rt.Mag;
 }
 
+Domain_Options_Type Options(bool chirality, bool populations, bool chiral_fraction, std::int32_t kv) {
+  Domain_Options_Type o;
+  o.Chirality = chirality;
+  o.Population_Derivatives = populations;
+  o.Chiral_Fraction = chiral_fraction;
+  o.Kvec = kv;
+  return o;
+}
+
 /// Intensity of a +-10 phase: flipping ratio, nuclear and magnetic list, satellite or
 /// fundamental reflection. Returns I and leaves Im.
-float Crystal_And_Magnetic(const Sf_Reflection_Call_Type& c, const Intensity_Routines_Type& rt, char& mode,
-                           std::vector<float>& domains, float& Im, bool& magnetic_kept) {
+float Crystal_And_Magnetic(const Sf_Reflection_Call_Type& c, const Intensity_Routines_Type& rt, bool laue,
+                           std::int32_t kv, char& mode, std::vector<float>& domains, float& Im, bool& magnetic_kept) {
   const std::int32_t K = c.Pattern, r = c.Reflection, ph = c.Phase;
   const Phase_Items_Type& it = Phase_Data_Set(ph).Items;
   float I = 0.0f;
-  if (INT_FILE_DATA(ph, K).Itypdata == 2) {
+  if (!laue && INT_FILE_DATA(ph, K).Itypdata == 2) {
     rt.Flipr(c, I);
     magnetic_kept = false;
     return I;
   }
-  if (it.Isy == 2) {
-    const Two_Parts_Type t = Domain_Sum(K, ph, Both_Parts(rt.Cryst_Mag, c), {false, false, false}, mode, domains);
+  if (!laue && it.Isy == 2) {
+    const Two_Parts_Type t = Domain_Sum(K, ph, Both_Parts(rt.Cryst_Mag, c), Options(false, false, false, kv), mode, domains);
     Im = t.Magnetic;
     return t.Nuclear + t.Magnetic;
   }
-  if (IHKL(r, K) != 0) {
-    Im = Domain_Sum(K, ph, Magnetic_Only(Chosen_Magnetic(it, rt), c), {}, mode, domains).Magnetic;
+  if (laue ? kv != 0 : IHKL(r, K) != 0) {
+    Im = Domain_Sum(K, ph, Magnetic_Only(Chosen_Magnetic(it, rt), c), Options(true, true, true, kv), mode, domains).Magnetic;
     return Im;
   }
   float In = 0.0f;
-  if (ICOD(r, K) >= 1 || IWW(r, K) >= 1) rt.Cryst(c, In);
+  if (laue || ICOD(r, K) >= 1 || IWW(r, K) >= 1) rt.Cryst(c, In);
   if ((it.Ireps >= 1 && it.Nvk == 0) || it.K0_MAGNETIC != 0) {
     const Magnetic_Routine f = it.Isy == -2 ? rt.Mag_Basis : rt.Mag;
-    Im = Domain_Sum(K, ph, Magnetic_Only(f, c), {false, false, false}, mode, domains).Magnetic;
+    Im = Domain_Sum(K, ph, Magnetic_Only(f, c), Options(false, false, false, kv), mode, domains).Magnetic;
   }
   return In + Im;
 }
 
 }  // namespace
 
-void CALC_REFL_INTENS(std::int32_t pattern, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t nat,
-                      std::int32_t offset, std::int32_t cen, const std::array<std::int32_t, 3>& hkl,
-                      const std::array<float, 3>& H, float s2, float& I) {
-  I = 0.0f;
-  if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
-  const Sf_Reflection_Call_Type c{pattern, r, phase, nsym, nat, offset, cen, hkl, H, s2};
+Reflection_Intensity_Type Reflection_Intensity(const Sf_Reflection_Call_Type& c, bool laue, std::int32_t kv) {
+  Reflection_Intensity_Type x;
+  if (c.Pattern < 1 || c.Pattern > NPATT || c.Phase < 1 || c.Phase > NPHT) return x;
   const Intensity_Routines_Type& rt = Intensity_Routines();
-  const Phase_Items_Type& it = Phase_Data_Set(phase).Items;
+  const Phase_Items_Type& it = Phase_Data_Set(c.Phase).Items;
   char mode = 'N';
   std::vector<float> domains;
-  float Im = 0.0f;
+  float& I = x.I;
+  float& Im = x.Im;
   bool magnetic_kept = true;
   switch (it.Jbt) {
     case 0: rt.Cryst(c, I); magnetic_kept = false; break;
@@ -293,26 +300,45 @@ void CALC_REFL_INTENS(std::int32_t pattern, std::int32_t r, std::int32_t phase, 
     }
     case 5: case -5: rt.Mag_Conical(c, I); Im = I; break;
     case -6: {
-      const Two_Parts_Type t = Domain_Sum(pattern, phase, Both_Parts(rt.Mag_Modes, c), {false, true, false}, mode, domains);
+      if (laue) {
+        rt.Modes(c, I);
+        magnetic_kept = false;
+        break;
+      }
+      const Two_Parts_Type t =
+          Domain_Sum(c.Pattern, c.Phase, Both_Parts(rt.Mag_Modes, c), Options(false, true, false, kv), mode, domains);
       Im = t.Magnetic;
       I = t.Nuclear + t.Magnetic;
       break;
     }
     case 1: case -1:
-      Im = Domain_Sum(pattern, phase, Magnetic_Only(Chosen_Magnetic(it, rt), c), {}, mode, domains).Magnetic;
+      Im = Domain_Sum(c.Pattern, c.Phase, Magnetic_Only(Chosen_Magnetic(it, rt), c), Options(true, true, true, kv), mode,
+                      domains)
+               .Magnetic;
       I = Im;
       break;
-    case 10: case -10: I = Crystal_And_Magnetic(c, rt, mode, domains, Im, magnetic_kept); break;
+    case 10: case -10: I = Crystal_And_Magnetic(c, rt, laue, kv, mode, domains, Im, magnetic_kept); break;
     // The other kinds (profile matching, -4, +-8, +-9) have no intensity of their own here:
     // they contribute nothing rather than what the last reflection left.
     default: magnetic_kept = false; break;
   }
-  if (Take_Structure_Factor_Refusal()) {
-    I = 0.0f;
-    return;
-  }
-  if (magnetic_kept) Store_Magnetic_Part(pattern, r, Im);
-  Write_Domain_Line(pattern, phase, H, Im, domains);
+  if (Take_Structure_Factor_Refusal()) return {};
+  x.Magnetic = magnetic_kept;
+  Write_Domain_Line(c.Pattern, c.Phase, c.H, Im, domains);
+  return x;
+}
+
+}  // namespace intensity_detail
+
+using namespace intensity_detail;
+
+void CALC_REFL_INTENS(std::int32_t pattern, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t nat,
+                      std::int32_t offset, std::int32_t cen, const std::array<std::int32_t, 3>& hkl,
+                      const std::array<float, 3>& H, float s2, float& I) {
+  const Reflection_Intensity_Type x =
+      Reflection_Intensity({pattern, r, phase, nsym, nat, offset, cen, hkl, H, s2}, false, 0);
+  I = x.I;
+  if (x.Magnetic) Store_Magnetic_Part(pattern, r, x.Im);
 }
 
 }  // namespace ks

@@ -51,6 +51,7 @@ struct Domain_Options_Type {
   bool Chirality = true;               ///< two chiralities per domain when the set has them
   bool Population_Derivatives = true;  ///< derivatives of the populations and the chiral fraction
   bool Chiral_Fraction = true;         ///< without a domain set, the phase's chiral fraction is used
+  std::int32_t Kvec = 0;               ///< propagation-vector number given to the magnetic routines
 };
 
 /// Nuclear and magnetic parts of one call.
@@ -77,6 +78,20 @@ Domain_Routine Both_Parts(Two_Part_Routine f, const Sf_Reflection_Call_Type& c);
 /// is open.
 void Write_Domain_Line(std::int32_t K, std::int32_t ph, const std::array<float, 3>& H, float Im,
                        const std::vector<float>& domains);
+
+/// The intensity I of one reflection with its magnetic part Im; Magnetic tells whether the
+/// phase's kind keeps a magnetic part where the listings read it.
+struct Reflection_Intensity_Type {
+  float I = 0.0f;
+  float Im = 0.0f;
+  bool Magnetic = false;
+};
+/// The structure-factor dispatch of reflection c (CALC_REFL_INTENS without storing the
+/// magnetic part). The Laue variant computes a -6 phase with the symmetry-mode routine alone,
+/// gives a +-10 phase no flipping-ratio and no combined-list branch, takes a +-10 reflection as
+/// a satellite when kv is not 0 and always computes the nuclear part of a fundamental one, and
+/// gives kv to the magnetic routines. A refusal sets Intensities_Error and gives 0.
+Reflection_Intensity_Type Reflection_Intensity(const Sf_Reflection_Call_Type& c, bool laue, std::int32_t kv);
 
 /// Moves a refusal of the structure-factor routines into the error state of this area; true
 /// when there was one.

@@ -20,13 +20,15 @@ void Clear_Structure_Factor_Error();
 
 /// What a magnetic structure factor is asked for one magnetic domain: its rotation (none
 /// outside a domain loop), its translation (none when the domains carry none), the mode
-/// character N or T, the opposite chirality and the domain flag (1 inside a domain loop).
+/// character N or T, the opposite chirality, the domain flag (1 inside a domain loop) and the
+/// propagation-vector number that replaces the reflection's (0: the reflection's own).
 struct Magnetic_Domain_Call_Type {
   const std::array<std::array<std::int32_t, 3>, 3>* Rotation = nullptr;
   const std::array<float, 3>* Translation = nullptr;
   char Mode = 'N';
   bool Opposite_Chirality = false;
   std::int32_t Domain_Flag = 0;
+  std::int32_t Kvec = 0;
 };
 
 /// The leading arguments of every structure-factor routine of a reflection.

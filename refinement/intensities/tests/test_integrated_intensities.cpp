@@ -11,9 +11,7 @@ namespace {
 TEST(IntegratedIntensities, EntriesRefuseUntilBuilt) {
   ks::Fixed_Table<float, ks::NPHT> ratio;
   ratio(3) = 7.0f;
-  const std::function<void()> calls[] = {
-      [] { ks::CALC_LAUE_INTENS_2(1, 3); },
-      [&] { ks::SIM_FLIPPING_RATIOS(1, ratio); }};
+  const std::function<void()> calls[] = {[&] { ks::SIM_FLIPPING_RATIOS(1, ratio); }};
   for (const auto& call : calls) {
     ks::Clear_Intensities_Error();
     call();

@@ -8,6 +8,7 @@
 
 #include "laue_fixture.hpp"
 #include "refinement/intensities/laue_intensities.hpp"
+#include "refinement/intensities/reflection_intensity_internal.hpp"
 
 namespace {
 
@@ -142,6 +143,80 @@ TEST_F(Laue_Intensities, KindsWithoutStructureFactorsInThisBuildRefuse) {
   Clear_Intensities_Error();
   CALC_LAUE_INTENS_2(1, N_Params);
   EXPECT_TRUE(Intensities_Error);
+}
+
+/// Per-observation passes (twinned crystals, the scale estimate) with a structure factor
+/// 10 + h of every reflection and no extinction.
+class Laue_Per_Observation : public Laue_Intensities {
+ protected:
+  static void Fake_Cryst(const Sf_Reflection_Call_Type& c, float& r) { r = 10.0f + static_cast<float>(c.Hkl[0]); }
+  void SetUp() override {
+    Laue_Intensities::SetUp();
+    intensity_detail::Intensity_Routines().Cryst = Fake_Cryst;
+    Phase_Pattern_Data(1, 1).Items.Rmub = 1.0f;
+    Phase_Pattern_Data(1, 1).Items.Lambda = 1.0f;
+    // A group of one, a partner with the observation after it, and a group dropped below
+    // Rmub sigma; no entry has a row of the unique list.
+    Entries({{{1, 0, 0}, 0, 1.0f, 30.0f},
+             {{2, 0, 0}, 0, 1.5f, -1.0f, 2},
+             {{3, 0, 0}, 0, 2.0f, 50.0f},
+             {{4, 0, 0}, 0, 2.5f, 1.0f}});
+  }
+  void TearDown() override {
+    intensity_detail::Intensity_Routines() = intensity_detail::Built_In_Intensity_Routines();
+    Laue_Intensities::TearDown();
+  }
+};
+
+TEST_F(Laue_Per_Observation, TwinnedCrystalsUseDomainScalesAndNoLaueCorrection) {
+  Phase_Data_Set(1).Items.N_Domains = 2;
+  PHASE_PARAMS(1, Phase_Slot::Scale, 1) = {2.0f, 1.0f, 1};
+  PHASE_PARAMS(1, Phase_Slot::Scale_Factors[1], 1) = {0.25f, 1.0f, 2};  // f1; f2 = 0.75
+  const auto run = [] {
+    Clear_Normal_Equations();
+    CALC_LAUE_INTENS_2(1, N_Params);
+    ASSERT_FALSE(Intensities_Error) << Intensities_Error_Text;
+  };
+  run();
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(FF(At(i), 1), 11.0f + static_cast<float>(i));
+    EXPECT_EQ(CORR(At(i), 1), 1.0f);  // no 1/sin^2(theta), flux or efficiency
+  }
+  // Group 1: 2 * 0.25 * 11, Fo 30; group 2: 2 * 0.75 * 12 + 2 * 0.25 * 13, Fo 50; sigma^2 = 4.
+  const float d1 = 30.0f - 5.5f, d2 = 50.0f - 24.5f;
+  const float w1a = 0.25f * 11.0f, w2a = 2.0f * 11.0f;                   // d/dSc1, d/df1
+  const float w1b = 0.75f * 12.0f + 0.25f * 13.0f, w2b = -2.0f * 12.0f + 2.0f * 13.0f;
+  EXPECT_FLOAT_EQ(VX(1), (d1 * w1a + d2 * w1b) / 4.0f);
+  EXPECT_FLOAT_EQ(VX(2), (d1 * w2a + d2 * w2b) / 4.0f);
+  EXPECT_FLOAT_EQ(RJAC(1, 2), (w1a * w2a + w1b * w2b) / 4.0f);
+  EXPECT_EQ(VX(3), 0.0f);
+  // The weight of the pattern does not enter this pass.
+  const float vx1 = VX(1);
+  Pattern_Data_Set(1).Items.W_PAT = 2.0f;
+  run();
+  EXPECT_FLOAT_EQ(VX(1), vx1);
+}
+
+TEST_F(Laue_Per_Observation, ScaleEstimateIsTheRatioOfObservedToCalculatedGroups) {
+  NPHASE = 2;
+  Phase_Data_Set(2) = Phase_Data_Type{};
+  Phase_Pattern_Data(2, 1) = Phase_Pattern_Type{};  // |Irf| is not 4: left as it is
+  NREF_INT(2, 1) = 0;
+  PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 2.0f;
+  PHASE_PARAMS(1, Phase_Slot::Scale_Factors[1], 1).Value = 0.5f;
+  Fixed_Table<float, NPHT> ratio;
+  ratio(2) = 7.0f;
+  Clear_Normal_Equations();
+  LAUE_SCALE_ESTIMATE(1, ratio);
+  ASSERT_FALSE(Intensities_Error) << Intensities_Error_Text;
+  // Closed groups: 2 * 11 against 30, 0.5 * 12 + 2 * 13 against 50; the last group is dropped.
+  EXPECT_FLOAT_EQ(ratio(1), 80.0f / 54.0f);
+  EXPECT_EQ(ratio(2), 7.0f);
+  EXPECT_EQ(VX(1), 0.0f);  // nothing enters the normal equations
+  PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 0.0f;
+  PHASE_PARAMS(1, Phase_Slot::Scale_Factors[1], 1).Value = 0.0f;
+  LAUE_SCALE_ESTIMATE(1, ratio);
+  EXPECT_EQ(ratio(1), 0.0f);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "laue_fixture.hpp"
+#include "refinement/intensities/intensity_output.hpp"
 #include "library/text/file_units.hpp"
 #include "refinement/dims/cycle_state.hpp"
 
@@ -189,11 +190,50 @@ TEST_F(Laue_Final_Pass, FourierListHoldsLongGroupsAndObservationsOfZeroIntensity
   Entries(list);
   Observed_Sums(1.0f, 1.0f, 1);
   Phase_Pattern_Data(1, 1).Items.Rmub = -1.0f;  // the zero intensity counts as observed
-  RFACT_LAUE_INTENS(1, 1, 1, 1);  // the last phase of the run closes the Fourier file
+  NPHASE = 2;  // not the last phase: the file is neither merged nor closed
+  RFACT_LAUE_INTENS(1, 1, 1, 1);
+  ASSERT_TRUE(orvl::Unit_Is_Connected(9));
+  (void)orvl::Flush_Unit(9);
   const auto fou = Lines("run.fou");
   ASSERT_EQ(fou.size(), 300u);
   // Fcalc 2, Fobs 0, sigma(F) = sqrt(sigma / (scale * Corr)) = 1.
   EXPECT_EQ(fou.back(), "   2   0   0      2.000000      0.000000      0.000000      1.000000     30.000000");
+}
+
+TEST_F(Laue_Final_Pass, LastPhaseMergesTheFourierFileAndStoresTheWeightedSums) {
+  Pattern_Data_Set(1).Items.Fou = 5;
+  Pattern_Data_Set(1).Items.Job = 1;
+  orvl::Set_SpaceGroup("P m -3 m", Phase_Data_Set(1).Space_Group);
+  ASSERT_EQ(orvl::Open_Unit(9, "run.fou", orvl::Unit_Status::Replace, orvl::Unit_Action::Readwrite), orvl::Iostat_OK);
+  // Three reflections equivalent in the cubic group, one of them with sigma 4.
+  Entries({{{1, 0, 0}, 100.0f, 50.0f, 1.0f}, {{0, 1, 0}, 100.0f, 50.0f, 1.0f}, {{0, 0, 1}, 100.0f, 50.0f, 1.0f, 1, 4.0f}});
+  Observed_Sums(300.0f, 30.0f, 3);
+  RFACT_LAUE_INTENS(1, 1, 1, 1);
+  ASSERT_FALSE(Intensities_Error) << Intensities_Error_Text;
+  EXPECT_FALSE(orvl::Unit_Is_Connected(9));
+  EXPECT_EQ(Lines("run.fou").size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists("run.mrg"));
+  // Sum of q Iobs^2 / v over the used observations, all of them fundamental.
+  const float w = 2.0f * 100.0f * 100.0f / 4.0f + 100.0f * 100.0f / 16.0f;
+  EXPECT_FLOAT_EQ(INT_WEIGHTED_FOBS2(1, 1)[0], w);
+  EXPECT_FLOAT_EQ(INT_WEIGHTED_FOBS2(1, 1)[1], w);
+  EXPECT_EQ(INT_WEIGHTED_FOBS2(1, 1)[2], 0.0f);
+}
+
+TEST_F(Laue_Final_Pass, MagneticPhaseAskingForItMergesItsObservedIntensities) {
+  orvl::Set_SpaceGroup("P m -3 m", Phase_Data_Set(1).Space_Group);
+  Entries({{{1, 0, 0}, 100.0f, 50.0f, 1.0f}, {{0, 1, 0}, 90.0f, 50.0f, 1.0f}});
+  Observed_Sums(190.0f, 20.0f, 2);
+  Phase_Data_Set(1).Items.Jbt = 1;
+  RFACT_LAUE_INTENS(1, 1, 1, 1);
+  EXPECT_FALSE(std::filesystem::exists("run_1_1_merged.int"));
+  Phase_Data_Set(1).Items.MAG_MERGE = 1;
+  RFACT_LAUE_INTENS(1, 1, 1, 1);
+  orvl::Close_Unit(Int_File_Unit);
+  EXPECT_TRUE(std::filesystem::exists("run_1_1_merged.int"));
+  // The statistics pass sums only, and still stores the weighted sum.
+  RFACT_LAUE_INTENS(1, 1, 2, 1);
+  EXPECT_FLOAT_EQ(INT_WEIGHTED_FOBS2(1, 1)[0], (100.0f * 100.0f + 90.0f * 90.0f) / 4.0f);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
+#include "refinement/intensities/laue_intensities.hpp"
 #include "refinement/intensities/reflection_intensity.hpp"
 #include "refinement/intensities/reflection_intensity_internal.hpp"
 #include "refinement/intensities/tests/intensity_fixture.hpp"
@@ -24,8 +25,10 @@ using ks::intensity_detail::Intensity_Routines;
 // asked for; the nuclear one is a constant. They count their calls and keep the mode.
 int Crystal_Calls = 0;
 char Last_Mode = ' ';
+std::int32_t Last_Kvec = -1;
 float Fake_Magnetic(const Magnetic_Domain_Call_Type& d) {
   Last_Mode = d.Mode;
+  Last_Kvec = d.Kvec;
   float v = d.Rotation ? 10.0f * static_cast<float>((*d.Rotation)[0][0]) : 3.0f;
   if (d.Opposite_Chirality) v += 5.0f;
   if (d.Translation) v += 100.0f;
@@ -48,6 +51,9 @@ void Fake_Superspace(const Sf_Reflection_Call_Type&, float& n, float& m) {
   m = 1.5f;
 }
 
+void Fake_Modes(const Sf_Reflection_Call_Type&, float& r) { r = 40.0f; }
+void Fake_Flipr(const Sf_Reflection_Call_Type&, float& r) { r = 0.5f; }
+
 class ReflectionIntensity : public intensity_test::Intensity_Store {
  protected:
   void SetUp() override {
@@ -61,6 +67,8 @@ class ReflectionIntensity : public intensity_test::Intensity_Store {
     rt.Cryst_Mag = Fake_Two;
     rt.Mag_Modes = Fake_Two;
     rt.Superspace = Fake_Superspace;
+    rt.Modes = Fake_Modes;
+    rt.Flipr = Fake_Flipr;
     Crystal_Calls = 0;
   }
   Phase_Items_Type& Phase() { return Phase_Data_Set(1).Items; }
@@ -80,7 +88,44 @@ class ReflectionIntensity : public intensity_test::Intensity_Store {
     return I;
   }
   float Magnetic_Part(std::int32_t r = 5) { return BK(MaxPOINT - MaxREFLX + r, 1); }
+  /// The Laue dispatch of reflection 5 (indices 1 0 0) with propagation-vector number kv.
+  float Laue(std::int32_t kv) {
+    for (auto& v : DERIV.Elements()) v = 0.0f;
+    float I = -99.0f;
+    LAUE_REFLECTION_F2(1, 5, 1, 1, 0, 0, 1, {1, 0, 0}, {1.0f, 0.0f, 0.0f}, 0.1f, I, kv);
+    return I;
+  }
 };
+
+TEST_F(ReflectionIntensity, LaueReflectionsAreSatellitesByTheirVectorAndAlwaysHaveANuclearPart) {
+  Phase().Jbt = 10;
+  Phase().Ireps = 1;
+  INT_FILE_DATA(1, 1).Itypdata = 2;  // no flipping ratios in Laue patterns
+  Phase().Isy = 2;                   // nor the combined nuclear and magnetic list
+  ICOD(5, 1) = 0;
+  IWW(5, 1) = 0;
+  IHKL(5, 1) = 1;  // the entry's own vector number is not what decides
+  EXPECT_FLOAT_EQ(Laue(0), 8.0f + 3.0f);
+  EXPECT_EQ(Crystal_Calls, 1);
+  EXPECT_FLOAT_EQ(Magnetic_Part(), 3.0f);
+  EXPECT_EQ(Last_Kvec, 0);
+  IHKL(5, 1) = 0;
+  Crystal_Calls = 0;
+  BK(MaxPOINT - MaxREFLX + 5, 1) = 0.0f;
+  Domains(2).Population[0] = {0.5f, 0.5f};
+  EXPECT_FLOAT_EQ(Laue(2), 0.5f * 10 + 0.5f * 20);
+  EXPECT_EQ(Crystal_Calls, 0);
+  EXPECT_EQ(Last_Kvec, 2);
+  EXPECT_FLOAT_EQ(Magnetic_Part(), 15.0f);
+  // Magnetic modes: the symmetry-mode routine alone, nothing kept in BK.
+  Phase().Jbt = -6;
+  BK(MaxPOINT - MaxREFLX + 5, 1) = -1.0f;
+  EXPECT_FLOAT_EQ(Laue(0), 40.0f);
+  EXPECT_EQ(Magnetic_Part(), -1.0f);
+  // The monochromatic dispatch keeps its flipping-ratio branch.
+  Phase().Jbt = 10;
+  EXPECT_FLOAT_EQ(Intensity(), 0.5f);
+}
 
 TEST_F(ReflectionIntensity, DomainsAreWeightedByPopulationsAgainstTheLastDomain) {
   Phase().Jbt = 1;
