@@ -469,6 +469,10 @@ TEST_F(Phase_Listing, PatternLinesShowDifferentJobProfileAndOrientation) {
       {0, 0, 5, 7,
        {" =>-------> Pattern#  1", " => The  7th profile function was selected for phase no.   1", po}},
   };
+  // The phase's own kind and its data kind in the pattern start from their defaults: an
+  // earlier test of this program may have left a profile-matching or intensity phase.
+  Phase_Data_Set(1).Items = Phase_Items_Type{};
+  Phase_Pattern_Data(1, 1).Items = {};
   for (const auto& c : cases) {
     Pattern_Data_Set(1).Items.Job = c.job;
     Pattern_Data_Set(1).Items.Npr = c.npr_pattern;
