@@ -4,7 +4,10 @@
 // the second-wavelength copies of stored intensities.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/main/phase_rfactors.hpp"
+#include "refinement/main/run_files.hpp"
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/reflection_order.hpp"
 #include "synthetic_pattern.hpp"
@@ -114,6 +118,12 @@ TEST_F(PhaseRFactors, NetIntensityUndividedWhereTheCalculationVanishes) {
 
 TEST_F(PhaseRFactors, IntegratedIntensityPhasesAreHandedOver) {
   Make_Pattern([](float) { return 2.0f; });
+  // A simulation (Cry 4) writes the calculated intensities beside the job: into a folder of
+  // this test's own, whatever job code an earlier test of this program left.
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("ks_rfactors_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  ks::CODEFIL(0) = (dir / "run").string();
   for (auto [irf, cry] : {std::pair{4, 0}, {-4, 0}, {0, 4}}) {
     ks::RBRAGG_CURRENT(1, Pat) = -1.0f;
     ks::Phase_Pattern_Data(1, Pat).Items.Irf = irf;
@@ -123,12 +133,13 @@ TEST_F(PhaseRFactors, IntegratedIntensityPhasesAreHandedOver) {
     ks::PHASE_RFACTORS(0, 1);
     const std::string out = testing::internal::GetCapturedStdout();
     // The integrated-intensity block replaces the profile one; without reflections RF2 is 0.
-    EXPECT_FALSE(ks::Intensities_Error) << irf << " " << cry;
+    EXPECT_FALSE(ks::Intensities_Error) << irf << " " << cry << ks::Intensities_Error_Text;
     EXPECT_NE(out.find(" =>    RF2 -factor : "), std::string::npos) << out;
     EXPECT_EQ(out.find(" =>    Bragg R-factor:"), std::string::npos) << out;
     EXPECT_EQ(Rb(), 0.0f);
   }
   ks::RUN_ITEMS.Cry = 0;
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(PhaseRFactors, ScreenLinesOfAPhase) {
