@@ -110,7 +110,18 @@ void Cif_File_Type::Rule() { Line("#" + std::string(77, '=')); }
 
 void Cif_File_Type::Q38(std::string_view name) { Line(orvl::Pad_Text(name, std::max<std::size_t>(37, name.size() + 1)) + "?"); }
 
-void Cif_File_Type::Q35(std::string_view name) { Line(orvl::Pad_Text(name, std::max<std::size_t>(34, name.size() + 1)) + "?"); }
+namespace {
+/// The name left-justified in 34 characters (and at least one blank), then "?".
+std::string Unknown_Item(std::string_view name) {
+  return orvl::Pad_Text(name, std::max<std::size_t>(34, name.size() + 1)) + "?";
+}
+}  // namespace
+
+void Cif_File_Type::Q35(std::string_view name) { Line(Unknown_Item(name)); }
+
+std::string Distance_Item(std::string_view from, std::string_view to) {
+  return Unknown_Item("_pd_instr_dist_" + std::string(from) + "/" + std::string(to));
+}
 
 void Cif_File_Type::Text_Field(std::string_view name) {
   Line(name);

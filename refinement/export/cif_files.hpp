@@ -56,6 +56,13 @@ void Close_Cif_File(Cif_File_Type& file);
 /// Writes what the file has buffered; a failure is reported like a write failure.
 void Flush_Cif_File(Cif_File_Type& file);
 
+/// The dictionary shortens the specimen to its first four letters in the names of the
+/// instrument distances.
+inline constexpr std::string_view Specimen = std::string_view("specimen").substr(0, 4);
+/// The item of an instrument distance without a value: "_pd_instr_dist_<from>/<to>"
+/// left-justified in 34 characters, then "?".
+std::string Distance_Item(std::string_view from, std::string_view to);
+
 /// The value(sigma) text of SetNum_Std, trimmed on the right (a non-negative value keeps its
 /// leading blank). A sigma that is not positive and finite gives the value alone.
 std::string Value_Text(float value, float sigma);

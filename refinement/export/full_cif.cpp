@@ -309,8 +309,9 @@ void Powder_Measurement(Cif_File_Type& f, std::int32_t p) {
   f.Line(Left("_pd_meas_2theta_range_max         ", "(F12.5)", it.Thmax));
   f.Line(Left("_pd_meas_2theta_range_inc         ", "(F12.6)", it.Step));
   if (it.Uni != 1) return;
-  f.Lines({" ", "# The following three items are used for time-of-flight measurements only.", " ",
-           "_pd_instr_dist_src/spec           ?", "_pd_instr_dist_spec/detc          ?"});
+  f.Lines({" ", "# The following three items are used for time-of-flight measurements only.", " "});
+  f.Line(Distance_Item("src", Specimen));
+  f.Line(Distance_Item(Specimen, "detc"));
   f.Line(Left("_pd_meas_2theta_fixed             ", "(F10.4)", it.Bank_Angle));
 }
 

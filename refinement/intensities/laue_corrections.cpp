@@ -12,7 +12,7 @@
 #include "library/text/file_units.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/laue_lists.hpp"
-#include "refinement/dims/laue_spectrum.hpp"
+#include "refinement/dims/laue_flux_table.hpp"
 #include "refinement/intensities/extinction.hpp"
 #include "refinement/main/job_stages.hpp"
 

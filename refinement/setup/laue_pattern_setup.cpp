@@ -12,7 +12,7 @@
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/dims/laue_spectrum.hpp"
+#include "refinement/dims/laue_flux_table.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/setup/setup_output.hpp"
 #include "refinement/setup/setup_steps.hpp"

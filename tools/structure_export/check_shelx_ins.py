@@ -35,7 +35,7 @@ CHALCOPYRITE = dict(
            ("S", "S", 0.2574, 0.25, 0.125, 0.7, 0.5, None)])
 NAMES = ["H", "He", "Li", "Be", "B", "C", "N", "O", "F", "Ne", "Na", "Mg", "Al", "Si", "P", "S", "Cl"]
 MANY = dict(
-    file="many_species.ins", group="P -1", cell=(5, 6, 7, 80, 85, 95),
+    file="many_elements.ins", group="P -1", cell=(5, 6, 7, 80, 85, 95),
     atoms=[("A%d" % (i + 1), NAMES[i], 0.01 * (i + 1), 0.3, 0.4, 1.0, 0.0 if i == 0 else 1.0, None)
            for i in range(17)])
 USER = dict(

@@ -190,7 +190,7 @@ TEST_F(Export_Test, ShelxSpeciesBeyondSixteenAndAZeroFirstOccupancy) {
   atoms[0].occ = 0.0f;  // the next atom sets the occupancy scale
   Phase("P -1", {5.0f, 6.0f, 7.0f, 80.0f, 85.0f, 95.0f}, atoms);
   const std::string text = Ins();
-  EXPECT_EQ(text, File_Text(Data / "many_species.ins"));
+  EXPECT_EQ(text, File_Text(Data / "many_elements.ins"));
   const auto lines = Lines_Of(text);
   EXPECT_EQ(lines[4], "SFAC  H  HE  LI  BE  B  C  N  O  F  NE  NA  MG  AL  SI  P  S  CL");
   EXPECT_EQ(lines[5], "UNIT    0   2   2   2   2   2   2   2   2   2   2   2   2   2   2   2 =");

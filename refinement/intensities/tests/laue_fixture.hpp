@@ -10,7 +10,7 @@
 
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/laue_lists.hpp"
-#include "refinement/dims/laue_spectrum.hpp"
+#include "refinement/dims/laue_flux_table.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/main/job_stages.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "refinement/dims/laue_spectrum.hpp"
+#include "refinement/dims/laue_flux_table.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/setup/setup_steps.hpp"
 #include "refinement/setup/tests/run_setup_fixture.hpp"
