@@ -16,6 +16,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "refinement/intensities/intensity_file_statistics.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/profile/reflection_order.hpp"
 
@@ -74,14 +75,7 @@ class Laue_Reader {
     LAUE_FILES_READ(p_) = true;
     NREF_INT(q_, p_) = c_ - c0_;
     Sums_Of_F();
-    st_.Mean_Variance = st_.Nobserv > 0 ? st_.Sum_Sigma2 / static_cast<float>(st_.Nobserv) : 0.0f;
-    if (pi_.Iwg == 1 && st_.Mean_Variance > 0.0f) {
-      st_.SumF2w /= st_.Mean_Variance;
-      if (ph_.Items.Nvk != 0) {
-        st_.SumF2w_Nuc /= st_.Mean_Variance;
-        st_.SumF2w_Mag /= st_.Mean_Variance;
-      }
-    }
+    intensity_detail::Finish_Observation_Sums(st_, pi_.Iwg, ph_.Items.Nvk != 0);
     List_Statistics();
   }
 
@@ -232,20 +226,7 @@ class Laue_Reader {
 
   void Count(std::int32_t i, const Laue_Record_Type& r) {
     if (ICOD(i, p_) == 0 || r.I < pp_.Rmub * r.Sigma) return;
-    const float w = (r.I / r.Sigma) * (r.I / r.Sigma);
-    st_.SumF2 += r.I;
-    st_.SumF2w += w;
-    if (r.Nvk == 0) {
-      ++st_.Nobserv_Nuc;
-      st_.SumF2_Nuc += r.I;
-      st_.SumF2w_Nuc += w;
-    } else {
-      ++st_.Nobserv_Mag;
-      st_.SumF2_Mag += r.I;
-      st_.SumF2w_Mag += w;
-    }
-    ++st_.Nobserv;
-    st_.Sum_Sigma2 += r.Sigma * r.Sigma;
+    intensity_detail::Count_Observation(st_, r.I, r.Sigma, true, r.Nvk != 0);
   }
 
   /// Sum of sqrt(I) over the counted reflections of the phase's block.
@@ -268,23 +249,9 @@ class Laue_Reader {
   }
 
   void List_Statistics() {
-    Line(orvl::Fortran_Write("(a,f4.1,a)", " -> Reflections included only when F2>", pp_.Rmub, "* sF2"));
-    Line(orvl::Fortran_Write("(a,i6,a,i10)", " -> Nobserv (I>n*sigma): ", st_.Nobserv,
-                             " -> Total Number of reflections: ", NREF_INT(q_, p_)));
-    Line(orvl::Fortran_Write("(3(a,f12.1))", " -> SumF:", st_.SumF, " SumF2:", st_.SumF2, " SumF2w:", st_.SumF2w));
-    Line("");
-    Line(" => Weighting Scheme:");
-    if (pi_.Iwg == 1) {
-      Line(" => Normalized Unit(equal) weight for all reflections: w=1.0/MeanVariance");
-      Line(orvl::Fortran_Write("(a,f12.1)", "    Mean Variance for unit Weighting:", st_.Mean_Variance));
-      Line("");
-    } else if (pi_.Iwg == 2) {
-      Line(" => Modified weight: w(H)=1.0/(Variance(GobsH)+0.01*GcalH)");
-      Line("");
-    } else {
-      Line(" => Conventional weight: w(H)=1.0/Variance(GobsH)");
-      Line("");
-    }
+    for (const std::string& l :
+         intensity_detail::Observation_Statistics_Lines(st_, pp_.Rmub, NREF_INT(q_, p_), pi_.Iwg, true))
+      Line(l);
   }
 
   std::int32_t p_, q_;

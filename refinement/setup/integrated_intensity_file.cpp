@@ -20,6 +20,7 @@
 #include "library/text/text_utilities.hpp"
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/intensities/intensity_file_statistics.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/main/run_files.hpp"
 #include "refinement/setup/counted_lines.hpp"
@@ -441,21 +442,7 @@ class Int_File_Reader {
     if (ICOD(j, p_) == 0) return;
     const float f2 = FOBS(j, p_), sigma = SIGM(j, p_);
     if (f2 < pp_.Rmub * sigma) return;
-    const float w = (f2 / sigma) * (f2 / sigma);
-    ++st_.Nobserv;
-    st_.SumF2 += f2;
-    st_.SumF2w += w;
-    st_.Sum_Sigma2 += sigma * sigma;
-    if (nvk_ == 0) return;
-    if (r.Nvk == 0) {
-      ++st_.Nobserv_Nuc;
-      st_.SumF2_Nuc += f2;
-      st_.SumF2w_Nuc += w;
-    } else {
-      ++st_.Nobserv_Mag;
-      st_.SumF2_Mag += f2;
-      st_.SumF2w_Mag += w;
-    }
+    intensity_detail::Count_Observation(st_, f2, sigma, nvk_ != 0, r.Nvk != 0);
   }
 
   /// Step 14.9: factors of single-crystal data.
@@ -546,14 +533,7 @@ class Int_File_Reader {
     }
     Convert();
     orvl::Close_Unit(Int_Unit);
-    st_.Mean_Variance = st_.Nobserv > 0 ? st_.Sum_Sigma2 / static_cast<float>(st_.Nobserv) : 0.0f;
-    if (pi_.Iwg == 1 && st_.Mean_Variance > 0.0f) {
-      st_.SumF2w /= st_.Mean_Variance;
-      if (nvk_ > 0) {
-        st_.SumF2w_Nuc /= st_.Mean_Variance;
-        st_.SumF2w_Mag /= st_.Mean_Variance;
-      }
-    }
+    intensity_detail::Finish_Observation_Sums(st_, pi_.Iwg, nvk_ > 0);
     List_Statistics();
   }
 
@@ -606,20 +586,9 @@ class Int_File_Reader {
   }
 
   void List_Statistics() {
-    Line(orvl::Fortran_Write("(a,f4.1,a)", " -> Reflections included only when F2>", pp_.Rmub, "* sF2"));
-    Line(orvl::Fortran_Write("(a,i6,a,i10)", " -> Nobserv (I>n*sigma): ", st_.Nobserv,
-                             " -> Total Number of reflections: ", NREF_INT(k_, p_)));
-    Line(orvl::Fortran_Write("(3(a,f12.1))", " -> SumF:", st_.SumF, " SumF2:", st_.SumF2, " SumF2w:", st_.SumF2w));
-    Line("");
-    Line(" => Weighting Scheme:");
-    if (pi_.Iwg == 1) {
-      Line(" => Normalized Unit(equal) weight for all reflections: w=1.0/MeanVariance");
-      Line(orvl::Fortran_Write("(a,f12.1)", "    Mean Variance for unit Weighting:", st_.Mean_Variance));
-    } else if (pi_.Iwg == 2) {
-      Line(" => Modified weight: w(H)=1.0/(Variance(GobsH)+0.01*GcalH)");
-    } else {
-      Line(" => Conventional weight: w(H)=1.0/Variance(GobsH)");
-    }
+    for (const std::string& l :
+         intensity_detail::Observation_Statistics_Lines(st_, pp_.Rmub, NREF_INT(k_, p_), pi_.Iwg, false))
+      Line(l);
   }
 
   std::int32_t p_, k_;
