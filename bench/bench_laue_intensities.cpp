@@ -11,6 +11,7 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/laue_lists.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
+#include "refinement/intensities/tests/two_atom_crystal.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 
 namespace {
@@ -40,24 +41,11 @@ void Prepare() {
   RUN_ITEMS.Cry = 1;
   NPAR_REFINED = Npar;
   auto& ph = Phase_Data_Set(1);
-  orvl::Set_SpaceGroup("P 21 21 21", ph.Space_Group);
-  Crystal_Phase_Type cp;
-  Set_Phase_Symmetry(cp, ph.Space_Group);
-  ph.Items.Multiplicity_1 = cp.Centric;
-  ph.Items.Multiplicity_2 = cp.SF_FAC;
-  ph.Items.Multiplicity_3 = cp.SF_FAC2;
-  Species_Slots_Type sl;
-  sl.NUM_SPECIES = 2;
-  sl.Fp(1) = 0.58f;
-  sl.Fp(2) = -0.37f;
-  SPECIES_SLOTS(1) = sl;
-  NATM(1) = 2;
-  const std::array<std::array<float, 5>, 2> atoms{{{0.11f, 0.23f, 0.37f, 0.6f, 1.0f}, {0.41f, 0.07f, 0.19f, 0.9f, 1.0f}}};
-  for (std::int32_t a = 1; a <= 2; ++a) {
-    for (std::int32_t q = 1; q <= NAT_P; ++q) ATOM_PARAMS(a, q) = {0.0f, 1.0f, 0};
-    for (std::int32_t q = 1; q <= 5; ++q) ATOM_PARAMS(a, q) = {atoms[a - 1][q - 1], 1.0f, (a - 1) * 5 + q};
-    Atom_Pattern_Items(a, 1, 1).I = a;
-  }
+  Set_P212121_Symmetry(ph);
+  Set_Two_Atoms();
+  // Every coordinate, B and occupancy refined.
+  for (std::int32_t a = 1; a <= 2; ++a)
+    for (std::int32_t q = 1; q <= 5; ++q) ATOM_PARAMS(a, q).Number = (a - 1) * 5 + q;
   auto& it = Pattern_Data_Set(1).Items;
   it.Uni = 10;
   it.W_PAT = 1.0f;

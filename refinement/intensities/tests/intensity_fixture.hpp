@@ -12,6 +12,7 @@
 
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/intensities/tests/two_atom_crystal.hpp"
 #include "refinement/main/job_stages.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/intensities/reflection_intensity_internal.hpp"
@@ -49,12 +50,7 @@ class Intensity_Store : public ::testing::Test {
     Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
     auto& ph = Phase_Data_Set(1);
     ph = Phase_Data_Type{};
-    orvl::Set_SpaceGroup("P 21 21 21", ph.Space_Group);
-    Crystal_Phase_Type cp;
-    Set_Phase_Symmetry(cp, ph.Space_Group);
-    ph.Items.Multiplicity_1 = cp.Centric;
-    ph.Items.Multiplicity_2 = cp.SF_FAC;
-    ph.Items.Multiplicity_3 = cp.SF_FAC2;
+    Set_P212121_Symmetry(ph);
     Phase_Pattern_Data(1, 1) = Phase_Pattern_Type{};
     auto& pp = Phase_Pattern_Data(1, 1).Items;
     pp.Irf = 4;
@@ -66,20 +62,7 @@ class Intensity_Store : public ::testing::Test {
     PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 2.0f;
     const std::array<float, 6> metric{1.0f / 25.0f, 1.0f / 36.0f, 1.0f / 49.0f, 0.0f, 0.0f, 0.0f};
     for (std::int32_t i = 0; i < 6; ++i) PHASE_PARAMS(1, Phase_Slot::Cell + i, 1).Value = metric[static_cast<std::size_t>(i)];
-    Species_Slots_Type sl;
-    sl.NUM_SPECIES = 2;
-    sl.Fp(1) = 0.58f;
-    sl.Fp(2) = -0.37f;
-    SPECIES_SLOTS(1) = sl;
-    NATM(1) = 2;
-    const std::array<std::array<float, 5>, 2> atoms{{{0.11f, 0.23f, 0.37f, 0.6f, 1.0f}, {0.41f, 0.07f, 0.19f, 0.9f, 1.0f}}};
-    for (std::int32_t a = 1; a <= 2; ++a) {
-      Atom_Data_Set(a) = Atom_Data_Type{};
-      for (std::int32_t q = 1; q <= NAT_P; ++q) ATOM_PARAMS(a, q) = {0.0f, 1.0f, 0};
-      for (std::int32_t q = 1; q <= 5; ++q)
-        ATOM_PARAMS(a, q).Value = atoms[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(q - 1)];
-      Atom_Pattern_Items(a, 1, 1).I = a;
-    }
+    Set_Two_Atoms();
   }
   void TearDown() override {
     intensity_detail::Intensity_Routines() = intensity_detail::Built_In_Intensity_Routines();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/intensities/tests/two_atom_crystal.hpp"
 #include "refinement/dims/laue_lists.hpp"
 #include "refinement/dims/laue_flux_table.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
@@ -88,26 +89,8 @@ class Laue_Store : public ::testing::Test {
   /// Phase 1 as a crystal of two atoms in P 21 21 21 (neutron scattering lengths).
   static void Crystal_Phase() {
     auto& ph = Phase_Data_Set(1);
-    orvl::Set_SpaceGroup("P 21 21 21", ph.Space_Group);
-    Crystal_Phase_Type cp;
-    Set_Phase_Symmetry(cp, ph.Space_Group);
-    ph.Items.Multiplicity_1 = cp.Centric;
-    ph.Items.Multiplicity_2 = cp.SF_FAC;
-    ph.Items.Multiplicity_3 = cp.SF_FAC2;
-    Species_Slots_Type sl;
-    sl.NUM_SPECIES = 2;
-    sl.Fp(1) = 0.58f;
-    sl.Fp(2) = -0.37f;
-    SPECIES_SLOTS(1) = sl;
-    NATM(1) = 2;
-    const std::array<std::array<float, 5>, 2> atoms{{{0.11f, 0.23f, 0.37f, 0.6f, 1.0f}, {0.41f, 0.07f, 0.19f, 0.9f, 1.0f}}};
-    for (std::int32_t a = 1; a <= 2; ++a) {
-      Atom_Data_Set(a) = Atom_Data_Type{};
-      for (std::int32_t q = 1; q <= NAT_P; ++q) ATOM_PARAMS(a, q) = {0.0f, 1.0f, 0};
-      for (std::int32_t q = 1; q <= 5; ++q)
-        ATOM_PARAMS(a, q).Value = atoms[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(q - 1)];
-      Atom_Pattern_Items(a, 1, 1).I = a;
-    }
+    Set_P212121_Symmetry(ph);
+    Set_Two_Atoms();
   }
   /// A unique list of one column with the given rows (h, k, l) at sin(theta)/lambda 0.1, 0.2, ...
   static void Unique_List(const std::vector<std::array<std::int32_t, 3>>& rows) {
