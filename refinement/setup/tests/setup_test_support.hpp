@@ -17,11 +17,15 @@
 
 namespace ks::test {
 
-/// A path in the test's temporary folder that the tests of other checkouts do not share
-/// (the children of death tests, which re-run the test, get the same path).
+/// A path in the test's temporary folder that neither the other tests of this suite, which
+/// run at the same time, nor the tests of other checkouts share (the children of death
+/// tests, which re-run the test, get the same path).
 inline std::string Temp_Path(const std::string& name) {
   static const std::string tag = std::to_string(std::hash<std::string>{}(ORVL_SOURCE_DIR) % 1000000007u);
-  return ::testing::TempDir() + "ks_setup_" + tag + "_" + name;
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string owner = test ? std::string(test->test_suite_name()) + "." + test->name() + "_" : "";
+  std::replace(owner.begin(), owner.end(), '/', '.');  // parameterised names hold slashes
+  return ::testing::TempDir() + "ks_setup_" + tag + "_" + owner + name;
 }
 
 /// Units 7, 8 and a message unit connected to files of the test's temporary folder while
