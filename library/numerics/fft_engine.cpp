@@ -734,6 +734,39 @@ void Convolve_Long_Line(const Plan& plan, std::size_t m1, Complex* line, float s
   for (std::size_t j = 0; j < n; ++j) line[j] = Multiply(c[j], {plan.chirp_re[j], plan.chirp_im[j]});
 }
 
+// Transforms the contiguous line `line` of a plan whose passes all have a
+// fixed radix, at least two of them: the first pass reads the line
+// (interleaved, every value times `scale`) and the last one writes it, so
+// that the line is not copied to and from split form on its own; between
+// them the values pass through the split buffers r0 / i0 and r1 / i1 of n
+// values each.
+void Execute_Line(const Plan& plan, Complex* line, float scale, float* r0, float* i0, float* r1, float* i1) {
+  const auto n = static_cast<std::size_t>(plan.n);
+  const auto sign = static_cast<float>(plan.sign);
+  const Fixed_Pass_Function fixed_pass = Fixed_Passes.load(std::memory_order_relaxed);
+  float* const c = reinterpret_cast<float*>(line);
+  const float* xr = nullptr;
+  const float* xi = nullptr;
+  const std::size_t last = plan.radices.size() - 1;
+  std::size_t L = 1;
+  for (std::size_t k = 0; k <= last; ++k) {
+    const auto p = static_cast<std::size_t>(plan.radices[k]);
+    Pass ps{L, n / (L * p), n, 1, xr, xi, r0, i0, plan.tw_re.data() + plan.tw_offset[k],
+            plan.tw_im.data() + plan.tw_offset[k]};
+    if (k == 0) {
+      ps.xc = c;
+      ps.xc_scale = scale;
+    }
+    if (k == last) ps.yc = c;
+    fixed_pass(plan.radices[k], ps, sign);
+    xr = r0;
+    xi = i0;
+    std::swap(r0, r1);
+    std::swap(i0, i1);
+    L *= p;
+  }
+}
+
 // Single lines of at most this many values are transformed on the stack,
 // without the work storage and the batching of longer or more lines.
 constexpr std::size_t Short_Line = 64;
@@ -866,26 +899,25 @@ bool Transform_Short_Line(const Plan& plan, Complex* data, float scale) {
   }
   if (plan.radices.size() == 2 && Two_Factor_Short_Line(plan, data, scale, sign)) return true;
   alignas(32) float buffers[4][Short_Line];
-  float* xr = buffers[0];
-  float* xi = buffers[1];
-  float* yr = buffers[2];
-  float* yi = buffers[3];
-  for (std::size_t j = 0; j < n; ++j) {
-    xr[j] = scale * data[j].real();
-    xi[j] = scale * data[j].imag();
-  }
-  const Fixed_Pass_Function fixed_pass = Fixed_Passes.load(std::memory_order_relaxed);
-  std::size_t L = 1;
-  for (std::size_t k = 0; k < plan.radices.size(); ++k) {
-    const auto p = static_cast<std::size_t>(plan.radices[k]);
-    const Pass ps{L, n / (L * p), n, 1, xr, xi, yr, yi, plan.tw_re.data() + plan.tw_offset[k],
-                  plan.tw_im.data() + plan.tw_offset[k]};
-    fixed_pass(plan.radices[k], ps, sign);
-    std::swap(xr, yr);
-    std::swap(xi, yi);
-    L *= p;
-  }
-  for (std::size_t j = 0; j < n; ++j) data[j] = {xr[j], xi[j]};
+  Execute_Line(plan, data, scale, buffers[0], buffers[1], buffers[2], buffers[3]);
+  return true;
+}
+
+// Single contiguous lines up to this length are transformed by Execute_Line
+// (their work buffers stay in the level-1 or level-2 cache); longer ones are
+// split in two.
+constexpr std::size_t Single_Line_Max = 2048;
+
+// Transforms one contiguous line of a length whose passes all have a fixed
+// radix, at least two of them, by Execute_Line on the work buffers; false
+// (nothing done) for any other line.
+bool Transform_Single_Line(const Plan& plan, Complex* data, float scale, Work& work) {
+  const auto n = static_cast<std::size_t>(plan.n);
+  if (plan.conv_forward || plan.radices.size() < 2 || n > Single_Line_Max) return false;
+  for (const int32_t p : plan.radices)
+    if (!Has_Fixed_Pass(p)) return false;
+  work.Reserve(n, plan.max_factor);
+  Execute_Line(plan, data, scale, work.re.data(), work.im.data(), work.wre.data(), work.wim.data());
   return true;
 }
 
@@ -900,7 +932,9 @@ void Transform_Dimension(const Plan& plan, std::complex<float>* data, std::size_
                          Work& work, float scale) {
   const auto n = static_cast<std::size_t>(plan.n);
   const std::size_t stride = nspan / n, blocks = ntot / nspan;
-  if (stride == 1 && blocks == 1 && Transform_Short_Line(plan, data, scale)) return;
+  if (stride == 1 && blocks == 1 &&
+      (Transform_Short_Line(plan, data, scale) || Transform_Single_Line(plan, data, scale, work)))
+    return;
   if (stride == 1 && plan.conv_forward && plan.work_n > 2048) {
     const std::size_t m1 = Split_Length(*plan.conv_forward);
     if (m1 >= 16 && plan.work_n / m1 >= 16) {

@@ -24,6 +24,13 @@ struct Pass {
   float* __restrict__ yi;
   const float* __restrict__ twr;  // (p - 1) x L rotation factors, s-major
   const float* __restrict__ twi;
+  // A single line (batch 1) read and written in interleaved form, element j
+  // at 2 j (real) and 2 j + 1: the first pass (L = 1) reads xc, every value
+  // times xc_scale, instead of xr and xi; the last pass (m = 1) writes yc
+  // instead of yr and yi.
+  const float* __restrict__ xc = nullptr;
+  float* __restrict__ yc = nullptr;
+  float xc_scale = 1.0f;
 };
 
 /// Whether radix p has a pass of its own below (2, 3, 4, 5, 7, 8, 11, 13 and
@@ -64,6 +71,27 @@ inline void Store(float* p, V v) {
 template <class T>
 inline T Splat(float x) {
   return x - T{};
+}
+
+// Stores the values re + i im of T's lanes in interleaved form from p on.
+template <class T>
+inline void Store_Complex(float* p, T re, T im) {
+  if constexpr (sizeof(T) == sizeof(float)) {
+    p[0] = re;
+    p[1] = im;
+  } else if constexpr (Width<T> == 4) {
+    Store<T>(p, Interleave_Low(re, im));
+    Store<T>(p + 4, Interleave_High(re, im));
+  } else {  // lanes 0..3, then 4..7, of re and im taken in turn
+#if defined(__clang__)
+    Store<T>(p, __builtin_shufflevector(re, im, 0, 8, 1, 9, 2, 10, 3, 11));
+    Store<T>(p + 8, __builtin_shufflevector(re, im, 4, 12, 5, 13, 6, 14, 7, 15));
+#else
+    using Index = int __attribute__((vector_size(32)));
+    Store<T>(p, __builtin_shuffle(re, im, Index{0, 8, 1, 9, 2, 10, 3, 11}));
+    Store<T>(p + 8, __builtin_shuffle(re, im, Index{4, 12, 5, 13, 6, 14, 7, 15}));
+#endif
+  }
 }
 
 // Four values at a distance `step` from each other, and the converse.
@@ -273,7 +301,7 @@ struct Butterfly<17> : Odd_Prime_Butterfly<17> {};
 // Inputs 1..P-1 rotated by their factors (none in a first pass, where all
 // factors are 1), then the P-point butterfly.
 template <int P, class T>
-inline void Rotate_And_Combine(T* ar, T* ai, const T* wr, const T* wi, bool rotate, float sign) {
+[[gnu::always_inline]] inline void Rotate_And_Combine(T* ar, T* ai, const T* wr, const T* wi, bool rotate, float sign) {
   if (rotate) {
     for (int s = 1; s < P; ++s) {
       const T vr = ar[s], vi = ai[s];
@@ -288,7 +316,7 @@ inline void Rotate_And_Combine(T* ar, T* ai, const T* wr, const T* wi, bool rota
 // l of a pass), T values at a time: inputs x[s in_step + e], outputs
 // y[q out_step + e] for e < count; the factors are w(e) (Vary) or the same w
 // for all. Returns the elements done, a multiple of T's width.
-template <int P, class T, bool Vary, bool Rotate>
+template <int P, class T, bool Vary, bool Rotate, bool Out_Complex = false>
 [[gnu::always_inline]] inline std::size_t Side_By_Side(const float* __restrict__ xr, const float* __restrict__ xi,
                                                        std::size_t in_step, float* __restrict__ yr,
                                                        float* __restrict__ yi, std::size_t out_step, std::size_t begin,
@@ -317,28 +345,36 @@ template <int P, class T, bool Vary, bool Rotate>
     }
     Rotate_And_Combine<P>(ar, ai, wr, wi, Rotate, sign);
     for (int q = 0; q < P; ++q) {
-      Store<T>(yr + q * out_step + e, ar[q]);
-      Store<T>(yi + q * out_step + e, ai[q]);
+      if constexpr (Out_Complex) {
+        Store_Complex<T>(yr + 2 * (q * out_step + e), ar[q], ai[q]);
+      } else {
+        Store<T>(yr + q * out_step + e, ar[q]);
+        Store<T>(yi + q * out_step + e, ai[q]);
+      }
     }
   }
   return e;
 }
 
-// All `count` side-by-side elements: vectors of V, then of four, then single floats.
-template <int P, class V, bool Vary, bool Rotate>
+// All `count` side-by-side elements: vectors of V, then of four, then single
+// floats. With Out_Complex the outputs go to yr in interleaved form.
+template <int P, class V, bool Vary, bool Rotate, bool Out_Complex = false>
 [[gnu::always_inline]] inline void Run_Side_By_Side(const float* xr, const float* xi, std::size_t in_step, float* yr,
                                                     float* yi, std::size_t out_step, std::size_t count,
                                                     const float* twr, const float* twi, std::size_t tw_step,
                                                     float sign) {
   std::size_t e = 0;
   if (count >= Width<V>)
-    e = Side_By_Side<P, V, Vary, Rotate>(xr, xi, in_step, yr, yi, out_step, 0, count, twr, twi, tw_step, sign);
+    e = Side_By_Side<P, V, Vary, Rotate, Out_Complex>(xr, xi, in_step, yr, yi, out_step, 0, count, twr, twi,
+                                                      tw_step, sign);
   if constexpr (Width<V> > 4) {
     if (count - e >= 4)
-      e = Side_By_Side<P, Vec4, Vary, Rotate>(xr, xi, in_step, yr, yi, out_step, e, count, twr, twi, tw_step, sign);
+      e = Side_By_Side<P, Vec4, Vary, Rotate, Out_Complex>(xr, xi, in_step, yr, yi, out_step, e, count, twr, twi,
+                                                           tw_step, sign);
   }
   if (e < count)
-    Side_By_Side<P, float, Vary, Rotate>(xr, xi, in_step, yr, yi, out_step, e, count, twr, twi, tw_step, sign);
+    Side_By_Side<P, float, Vary, Rotate, Out_Complex>(xr, xi, in_step, yr, yi, out_step, e, count, twr, twi,
+                                                      tw_step, sign);
 }
 
 // One butterfly on single values: inputs x[s in_step], outputs y[q out_step].
@@ -379,12 +415,16 @@ inline void Store_Interleaved(float* y, Vec4* a) {
 
 // One pass of a fixed radix, the widest vectors V. Three loop orders keep the
 // innermost loop on contiguous data: over the batch, over l, or (first
-// passes, small L) over k', where the lanes are L apart.
-template <int P, class V, bool Rotate>
+// passes, small L) over k', where the lanes are L apart. In_Complex: the
+// first pass of a single line, reading ps.xc; Out_Complex: the last pass of
+// a single line, writing ps.yc.
+template <int P, class V, bool Rotate, bool In_Complex = false, bool Out_Complex = false>
 void Run_Pass(const Pass& pass, float sign) {
   const Pass ps = pass;
   const std::size_t L = ps.L, m = ps.m, B = ps.batch, q_stride = ps.n / P;
-  if (B > 1) {
+  if constexpr (Out_Complex) {
+    Run_Side_By_Side<P, V, true, true, true>(ps.xr, ps.xi, q_stride, ps.yc, nullptr, L, L, ps.twr, ps.twi, L, sign);
+  } else if (B > 1) {
     const std::size_t in_step = q_stride * B, out_step = L * B;
     for (std::size_t k = 0; k < m; ++k) {
       for (std::size_t l = 0; l < L; ++l) {
@@ -413,7 +453,12 @@ void Run_Pass(const Pass& pass, float sign) {
         const std::size_t in = l + L * k, out = l + L * P * k;
         Vec4 ar[P], ai[P];
         for (int s = 0; s < P; ++s) {
-          if constexpr (Rotate) {
+          if constexpr (In_Complex) {  // L = 1
+            const float* c = ps.xc + 2 * (in + s * q_stride);
+            const Vec4 lo = Load<Vec4>(c), hi = Load<Vec4>(c + 4);
+            ar[s] = ps.xc_scale * Even_Lanes(lo, hi);
+            ai[s] = ps.xc_scale * Odd_Lanes(lo, hi);
+          } else if constexpr (Rotate) {
             ar[s] = Gather4(ps.xr + in + s * q_stride, L);
             ai[s] = Gather4(ps.xi + in + s * q_stride, L);
           } else {  // L = 1
@@ -434,7 +479,20 @@ void Run_Pass(const Pass& pass, float sign) {
       }
       for (; k < m; ++k) {
         const std::size_t in = l + L * k, out = l + L * P * k;
-        Scalar_Butterfly<P>(ps.xr + in, ps.xi + in, q_stride, ps.yr + out, ps.yi + out, L, wr1, wi1, Rotate, sign);
+        if constexpr (In_Complex) {
+          float ar[P], ai[P];
+          for (int s = 0; s < P; ++s) {
+            ar[s] = ps.xc_scale * ps.xc[2 * (in + s * q_stride)];
+            ai[s] = ps.xc_scale * ps.xc[2 * (in + s * q_stride) + 1];
+          }
+          Butterfly<P>::Run(ar, ai, sign);
+          for (int q = 0; q < P; ++q) {
+            ps.yr[out + q] = ar[q];
+            ps.yi[out + q] = ai[q];
+          }
+        } else {
+          Scalar_Butterfly<P>(ps.xr + in, ps.xi + in, q_stride, ps.yr + out, ps.yi + out, L, wr1, wi1, Rotate, sign);
+        }
       }
     }
   }
@@ -444,7 +502,13 @@ void Run_Pass(const Pass& pass, float sign) {
 template <int P, class V>
 inline void Run_Radix(const Pass& ps, float sign) {
   if (ps.L > 1) {
-    Run_Pass<P, V, true>(ps, sign);
+    if (ps.yc) {
+      Run_Pass<P, V, true, false, true>(ps, sign);
+    } else {
+      Run_Pass<P, V, true>(ps, sign);
+    }
+  } else if (ps.xc) {
+    Run_Pass<P, V, false, true>(ps, sign);
   } else {
     Run_Pass<P, V, false>(ps, sign);
   }

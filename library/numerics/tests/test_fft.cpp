@@ -105,14 +105,19 @@ double Sampled_Rel_Error(const std::vector<cf>& x, const std::vector<cf>& y, con
 // --- Power-of-two transform --------------------------------------------------
 
 TEST(Fft, CoreMatchesDirectDft) {
+  // Both directions: the inverse's factor 1 / n is applied as the line is read.
   for (int m = 1; m <= 10; ++m) {
     const std::size_t n = std::size_t{1} << m;
-    auto x = Random_Vector(n, m);
-    const auto ref = Direct_Dft(To_Double(x), {static_cast<int>(n)}, 0, -1);
-    int32_t status = -1;
-    Fft_Core(x, "", status);
-    EXPECT_EQ(status, 0);
-    EXPECT_LT(Rel_Error(x, ref), 2e-6) << n;
+    for (const bool inverse : {false, true}) {
+      auto x = Random_Vector(n, m);
+      auto ref = Direct_Dft(To_Double(x), {static_cast<int>(n)}, 0, inverse ? 1 : -1);
+      if (inverse)
+        for (auto& v : ref) v /= static_cast<double>(n);
+      int32_t status = -1;
+      Fft_Core(x, inverse ? "INV" : "", status);
+      EXPECT_EQ(status, 0);
+      EXPECT_LT(Rel_Error(x, ref), 2e-6) << n << " inverse " << inverse;
+    }
   }
 }
 
@@ -602,7 +607,9 @@ TEST(Fft, BaselineAndWidePassesAgree) {
   const std::vector<std::vector<int>> shapes = {
       {8},       {12},     {60},          {96},         {1000},      {1024},     {4096},
       {6144},    {30000},  {12, 10, 6},   {16, 12, 40}, {64, 32, 8}, {7},        {11},
-      {13},      {17},     {1001},        {4352},       {119, 3, 2}, {17, 13, 11}, {8, 7, 34}};
+      {13},      {17},     {1001},        {4352},       {119, 3, 2}, {17, 13, 11}, {8, 7, 34},
+      // single lines read and written interleaved by their first and last passes
+      {85},      {136},    {210},         {512},        {2048}};
   for (const bool widest : {false, true}) {
     fft_detail::Select_Passes(widest);
     for (const auto& shape : shapes) {
