@@ -903,10 +903,11 @@ bool Transform_Short_Line(const Plan& plan, Complex* data, float scale) {
   return true;
 }
 
-// Single contiguous lines up to this length are transformed by Execute_Line
-// (their work buffers stay in the level-1 or level-2 cache); longer ones are
-// split in two.
-constexpr std::size_t Single_Line_Max = 2048;
+// Single contiguous lines up to this length, whose four work buffers fit in
+// a level-2 cache of 512 KB, are transformed by Execute_Line, pass after pass
+// over the whole line; longer ones are split in two. (Passes over lines
+// four times as long take up to five times as long as the split.)
+constexpr std::size_t Single_Line_Max = std::size_t{1} << 15;
 
 // Transforms one contiguous line of a length whose passes all have a fixed
 // radix, at least two of them, by Execute_Line on the work buffers; false
