@@ -413,6 +413,51 @@ inline void Store_Interleaved(float* y, Vec4* a) {
   }
 }
 
+// The low (lanes 0..3) and high (4..7) halves of eight-lane vectors.
+template <class V>
+inline void Split_Halves(V v, Vec4& low, Vec4& high) {
+  Vec4 h[2];
+  std::memcpy(h, &v, sizeof h);
+  low = h[0];
+  high = h[1];
+}
+
+// A pass with L = 4 of a single line for eight-lane vectors V: the four l of
+// k' and of k' + 1 side by side (contiguous inputs; the rotation factors,
+// the same for both, loaded once), the outputs stored by halves. Returns the
+// k' done, a multiple of two.
+template <int P, class V>
+std::size_t Four_Column_Pass_Wide(const Pass& ps, float sign) {
+  constexpr std::size_t L = 4;
+  const std::size_t m = ps.m, q_stride = ps.n / P;
+  V wr[P], wi[P];
+  for (int s = 1; s < P; ++s) {
+    const Vec4 r = Load<Vec4>(ps.twr + (s - 1) * L), i = Load<Vec4>(ps.twi + (s - 1) * L);
+    const Vec4 rr[2] = {r, r}, ii[2] = {i, i};
+    std::memcpy(&wr[s], rr, sizeof wr[s]);
+    std::memcpy(&wi[s], ii, sizeof wi[s]);
+  }
+  std::size_t k = 0;
+  for (; k + 2 <= m; k += 2) {
+    V ar[P], ai[P];
+    for (int s = 0; s < P; ++s) {
+      ar[s] = Load<V>(ps.xr + L * k + s * q_stride);
+      ai[s] = Load<V>(ps.xi + L * k + s * q_stride);
+    }
+    Rotate_And_Combine<P>(ar, ai, wr, wi, true, sign);
+    for (int q = 0; q < P; ++q) {
+      Vec4 lo, hi;
+      Split_Halves(ar[q], lo, hi);
+      Store<Vec4>(ps.yr + L * q + L * P * k, lo);
+      Store<Vec4>(ps.yr + L * q + L * P * (k + 1), hi);
+      Split_Halves(ai[q], lo, hi);
+      Store<Vec4>(ps.yi + L * q + L * P * k, lo);
+      Store<Vec4>(ps.yi + L * q + L * P * (k + 1), hi);
+    }
+  }
+  return k;
+}
+
 // One pass of a fixed radix, the widest vectors V. Three loop orders keep the
 // innermost loop on contiguous data: over the batch, over l, or (first
 // passes, small L) over k', where the lanes are L apart. In_Complex: the
@@ -434,7 +479,10 @@ void Run_Pass(const Pass& pass, float sign) {
       }
     }
   } else if (L >= 4) {
-    for (std::size_t k = 0; k < m; ++k)
+    std::size_t k = 0;
+    if constexpr (Width<V> == 8)
+      if (L == 4) k = Four_Column_Pass_Wide<P, V>(ps, sign);
+    for (; k < m; ++k)
       Run_Side_By_Side<P, V, true, true>(ps.xr + L * k, ps.xi + L * k, q_stride, ps.yr + L * P * k,
                                          ps.yi + L * P * k, L, L, ps.twr, ps.twi, L, sign);
   } else {
