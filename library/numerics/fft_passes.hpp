@@ -422,6 +422,48 @@ inline void Split_Halves(V v, Vec4& low, Vec4& high) {
   high = h[1];
 }
 
+// The first pass, radix 4, of a single line read in interleaved form, for
+// eight-lane vectors V: each vector holds four complex values k' .. k' + 3
+// (real and imaginary parts in turn), so that the butterflies need no
+// reordering of their inputs; the products by sign i exchange the parts of
+// each value. Their outputs, y(4 k' + q), are then put in split order by
+// transposing 4 x 4 blocks in each half of the vectors. The operations on
+// each value are those of Butterfly<4>. Returns the k' done, a multiple of four.
+template <class V>
+std::size_t First_Radix4_Interleaved(const Pass& ps, float sign) {
+  const std::size_t m = ps.m, q_stride = ps.n / 4;
+  const V scale = Splat<V>(ps.xc_scale), i_sign = V{-sign, sign, -sign, sign, -sign, sign, -sign, sign};
+#if defined(__clang__)
+#define ORVL_FFT_SHUFFLE8(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
+#else
+  using Index = int __attribute__((vector_size(32)));
+#define ORVL_FFT_SHUFFLE8(a, b, ...) __builtin_shuffle(a, b, Index{__VA_ARGS__})
+#endif
+  std::size_t k = 0;
+  for (; k + 4 <= m; k += 4) {
+    V a[4];
+    for (int s = 0; s < 4; ++s) a[s] = scale * Load<V>(ps.xc + 2 * (k + s * q_stride));
+    const V t0 = a[0] + a[2], t1 = a[0] - a[2], t2 = a[1] + a[3], d = a[1] - a[3];
+    const V t3 = i_sign * ORVL_FFT_SHUFFLE8(d, d, 1, 0, 3, 2, 5, 4, 7, 6);
+    const V b0 = t0 + t2, b1 = t1 + t3, b2 = t0 - t2, b3 = t1 - t3;
+    // In each half: b_q = (re, im) of k', k' + 1 (low) or k' + 2, k' + 3 (high).
+    const V u0 = ORVL_FFT_SHUFFLE8(b0, b1, 0, 8, 1, 9, 4, 12, 5, 13);
+    const V u1 = ORVL_FFT_SHUFFLE8(b2, b3, 0, 8, 1, 9, 4, 12, 5, 13);
+    const V u2 = ORVL_FFT_SHUFFLE8(b0, b1, 2, 10, 3, 11, 6, 14, 7, 15);
+    const V u3 = ORVL_FFT_SHUFFLE8(b2, b3, 2, 10, 3, 11, 6, 14, 7, 15);
+    const V re0 = ORVL_FFT_SHUFFLE8(u0, u1, 0, 1, 8, 9, 4, 5, 12, 13);   // y(4 k' + q): k', k' + 2
+    const V im0 = ORVL_FFT_SHUFFLE8(u0, u1, 2, 3, 10, 11, 6, 7, 14, 15);
+    const V re1 = ORVL_FFT_SHUFFLE8(u2, u3, 0, 1, 8, 9, 4, 5, 12, 13);   // k' + 1, k' + 3
+    const V im1 = ORVL_FFT_SHUFFLE8(u2, u3, 2, 3, 10, 11, 6, 7, 14, 15);
+    Store<V>(ps.yr + 4 * k, ORVL_FFT_SHUFFLE8(re0, re1, 0, 1, 2, 3, 8, 9, 10, 11));
+    Store<V>(ps.yr + 4 * k + 8, ORVL_FFT_SHUFFLE8(re0, re1, 4, 5, 6, 7, 12, 13, 14, 15));
+    Store<V>(ps.yi + 4 * k, ORVL_FFT_SHUFFLE8(im0, im1, 0, 1, 2, 3, 8, 9, 10, 11));
+    Store<V>(ps.yi + 4 * k + 8, ORVL_FFT_SHUFFLE8(im0, im1, 4, 5, 6, 7, 12, 13, 14, 15));
+  }
+#undef ORVL_FFT_SHUFFLE8
+  return k;
+}
+
 // A pass with L = 4 of a single line for eight-lane vectors V: the four l of
 // k' and of k' + 1 side by side (contiguous inputs; the rotation factors,
 // the same for both, loaded once), the outputs stored by halves. Returns the
@@ -487,6 +529,8 @@ void Run_Pass(const Pass& pass, float sign) {
                                          ps.yi + L * P * k, L, L, ps.twr, ps.twi, L, sign);
   } else {
     const std::size_t vec_end = m - m % 4, out_lane = L * P;
+    std::size_t k_wide = 0;  // the k' done by First_Radix4_Interleaved
+    if constexpr (In_Complex && P == 4 && Width<V> == 8) k_wide = First_Radix4_Interleaved<V>(ps, sign);
     for (std::size_t l = 0; l < L; ++l) {
       Vec4 wr[P], wi[P];
       float wr1[P], wi1[P];
@@ -496,7 +540,7 @@ void Run_Pass(const Pass& pass, float sign) {
         wr[s] = Splat<Vec4>(wr1[s]);
         wi[s] = Splat<Vec4>(wi1[s]);
       }
-      std::size_t k = 0;
+      std::size_t k = k_wide;
       for (; k < vec_end; k += 4) {
         const std::size_t in = l + L * k, out = l + L * P * k;
         Vec4 ar[P], ai[P];
