@@ -83,6 +83,9 @@ void Run_General_Pass(const Pass& ps, int p, const float* rr, const float* ri, f
 // order. The passes may come in any order (the result is the same but for
 // rounding), and fewer of them mean fewer sweeps over the data. (More radix-8
 // passes do not pay: their butterfly needs more registers than there are.)
+// From 2^7 on the radix-8 pass comes second, so that the first pass of a
+// single line, which reads it in interleaved form, is a radix-4 one; up to
+// 2^5 it comes first, as the two-pass lines in registers have it.
 std::vector<int32_t> Pass_Radices(const std::vector<int32_t>& factors) {
   std::vector<int32_t> radices;
   int r = 0;
@@ -91,11 +94,13 @@ std::vector<int32_t> Pass_Radices(const std::vector<int32_t>& factors) {
   if (r == 1) {
     radices.push_back(2);
   } else if (r > 1) {
-    if (r % 2 == 1) {
-      radices.push_back(8);
-      r -= 3;
+    const bool eight = r % 2 == 1;
+    if (eight && r <= 5) radices.push_back(8);
+    if (eight) r -= 3;
+    for (; r > 0; r -= 2) {
+      radices.push_back(4);
+      if (eight && radices.size() == 1) radices.push_back(8);
     }
-    for (; r > 0; r -= 2) radices.push_back(4);
   }
   for (const int32_t f : factors)
     if (f != 2 && f != 4) radices.push_back(f);
