@@ -914,6 +914,21 @@ bool Transform_Short_Line(const Plan& plan, Complex* data, float scale) {
 // four times as long take up to five times as long as the split.)
 constexpr std::size_t Single_Line_Max = std::size_t{1} << 15;
 
+// The passes over a power-of-two length read and write values 4 KB (or a
+// multiple) apart; in buffers that start at the same place modulo 4 KB all
+// of them would fall in the same sets of the level-1 cache (and look alike
+// to the processor's check of loads against pending stores). So the k-th
+// buffer is used from the point at k Stagger_Step bytes after the first
+// buffer's start, modulo Stagger_Period; it must have Stagger_Period bytes
+// to spare.
+constexpr std::size_t Stagger_Period = 4096, Stagger_Step = 320;
+
+float* Staggered(std::vector<float>& buffer, const float* first, std::size_t k) {
+  const auto want = (reinterpret_cast<std::uintptr_t>(first) + k * Stagger_Step) % Stagger_Period;
+  const auto at = reinterpret_cast<std::uintptr_t>(buffer.data()) % Stagger_Period;
+  return buffer.data() + (want + Stagger_Period - at) % Stagger_Period / sizeof(float);
+}
+
 // Transforms one contiguous line of a length whose passes all have a fixed
 // radix, at least two of them, by Execute_Line on the work buffers; false
 // (nothing done) for any other line.
@@ -922,8 +937,10 @@ bool Transform_Single_Line(const Plan& plan, Complex* data, float scale, Work& w
   if (plan.conv_forward || plan.radices.size() < 2 || n > Single_Line_Max) return false;
   for (const int32_t p : plan.radices)
     if (!Has_Fixed_Pass(p)) return false;
-  work.Reserve(n, plan.max_factor);
-  Execute_Line(plan, data, scale, work.re.data(), work.im.data(), work.wre.data(), work.wim.data());
+  work.Reserve(n + Stagger_Period / sizeof(float), plan.max_factor);
+  float* const r0 = work.re.data();
+  Execute_Line(plan, data, scale, r0, Staggered(work.im, r0, 1), Staggered(work.wre, r0, 2),
+               Staggered(work.wim, r0, 3));
   return true;
 }
 
