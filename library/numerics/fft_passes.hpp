@@ -312,6 +312,13 @@ template <int P, class T>
   Butterfly<P>::Run(ar, ai, sign);
 }
 
+// c = a b for complex a = ar + i ai and b = br + i bi.
+template <class T>
+[[gnu::always_inline]] inline void Multiply_Factors(T ar, T ai, T br, T bi, T& cr, T& ci) {
+  cr = ar * br - ai * bi;
+  ci = ar * bi + ai * br;
+}
+
 // The butterflies of `count` side-by-side elements (a batch, or the columns
 // l of a pass), T values at a time: inputs x[s in_step + e], outputs
 // y[q out_step + e] for e < count; the factors are w(e) (Vary) or the same w
@@ -337,7 +344,16 @@ template <int P, class T, bool Vary, bool Rotate, bool Out_Complex = false>
       ar[s] = Load<T>(xr + s * in_step + e);
       ai[s] = Load<T>(xi + s * in_step + e);
     }
-    if constexpr (Vary) {
+    if constexpr (Vary && (P == 4 || P == 5)) {
+      // w^3 = w w^2 and w^4 = w^2 w^2 from the loaded w and w^2: fewer loads
+      // for an error of about one rounding more in these factors.
+      wr[1] = Load<T>(twr + e);
+      wi[1] = Load<T>(twi + e);
+      wr[2] = Load<T>(twr + tw_step + e);
+      wi[2] = Load<T>(twi + tw_step + e);
+      Multiply_Factors(wr[1], wi[1], wr[2], wi[2], wr[3], wi[3]);
+      if constexpr (P == 5) Multiply_Factors(wr[2], wi[2], wr[2], wi[2], wr[4], wi[4]);
+    } else if constexpr (Vary) {
       for (int s = 1; s < P; ++s) {
         wr[s] = Load<T>(twr + (s - 1) * tw_step + e);
         wi[s] = Load<T>(twi + (s - 1) * tw_step + e);
