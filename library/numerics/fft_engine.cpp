@@ -7,7 +7,9 @@
 // that the inner loops (over l, k' or the batch) run on contiguous floats,
 // four or (with AVX2) eight at a time in vector registers. Lines along any dimension are gathered
 // in batches into that split form, and long lines are split in two
-// (four-step) so that each short transform works in cache. A length with a
+// (four-step) so that each short transform works in cache; a single line
+// that fits in the level-2 cache is read by its first pass and written by
+// its last one, without a copy into split form. A length with a
 // prime factor of at least Bluestein_Min_Prime is transformed as a chirp
 // convolution of a length whose factors are 2, 3 and 5 (Bluestein). The
 // lines, batches and halves of long lines of large arrays are shared out
