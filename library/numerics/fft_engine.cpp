@@ -14,6 +14,7 @@
 // among the OpenMP threads.
 #define ORVL_FFT_PASSES baseline_passes
 #include "library/numerics/fft_passes.hpp"
+#include "library/numerics/fft_lines.hpp"
 
 #include <omp.h>
 
@@ -392,7 +393,16 @@ bool Select_Passes(bool widest) {
 
 void Run_Fixed_Pass(int p, const Pass& pass, float sign) { ORVL_FFT_PASSES::Run_Fixed<Vec4>(p, pass, sign); }
 
-void Execute(const Plan& plan, Work& work, std::size_t batch) {
+void Gather_First_Pass(int p, const Line_Block& block, float scale, float sign, float* yr, float* yi, bool prefetch) {
+  ORVL_FFT_PASSES::Gather_Fixed<Vec4>(p, block, scale, sign, yr, yi, prefetch);
+}
+
+void Scatter_Last_Pass(int p, const Line_Block& block, const float* xr, const float* xi, const float* twr,
+                       const float* twi, float sign) {
+  ORVL_FFT_PASSES::Scatter_Fixed<Vec4>(p, block, xr, xi, twr, twi, sign);
+}
+
+void Execute(const Plan& plan, Work& work, std::size_t batch, std::size_t first_pass, std::size_t end_pass) {
   if (plan.conv_forward) return Execute_Convolution(plan, work, batch);
   const auto n = static_cast<std::size_t>(plan.n);
   float* xr = work.re.data();
@@ -402,7 +412,8 @@ void Execute(const Plan& plan, Work& work, std::size_t batch) {
   const auto sign = static_cast<float>(plan.sign);
   const Fixed_Pass_Function fixed_pass = Fixed_Passes.load(std::memory_order_relaxed);
   std::size_t L = 1;
-  for (std::size_t k = 0; k < plan.radices.size(); ++k) {
+  for (std::size_t k = 0; k < first_pass; ++k) L *= static_cast<std::size_t>(plan.radices[k]);
+  for (std::size_t k = first_pass; k < std::min(end_pass, plan.radices.size()); ++k) {
     const int32_t p = plan.radices[k];
     const auto up = static_cast<std::size_t>(p);
     const Pass ps{L, n / (L * up), n, batch, xr, xi, yr, yi, plan.tw_re.data() + plan.tw_offset[k],
@@ -540,6 +551,43 @@ void Store_Rows(Complex* dst, std::size_t n, std::size_t count, const Work& work
     for (std::size_t j = b < b_end ? j_end : 0; j < n; ++j) dst[b * n + j] = {re[j * count + b], im[j * count + b]};
 }
 
+// Transforms `count` lines of length n read from `in` and written to the same
+// places of `out` (which may be `in`): element j of line b at [j stride + b],
+// or with `rows` at [b n + j]; every value is multiplied by `scale` as it is
+// read. The first and last passes are fused with the copies where they can
+// be, the lines otherwise gathered into the work buffers, transformed and
+// scattered back.
+void Transform_Lines(const Plan& plan, const Complex* in, Complex* out, std::size_t stride, std::size_t count,
+                     bool rows, float scale, Work& w, bool prefetch) {
+  const auto n = static_cast<std::size_t>(plan.n);
+  const std::size_t passes = plan.radices.size();
+  Line_Block block{const_cast<Complex*>(in), n, stride, count, rows};
+  if (!plan.conv_forward && passes >= 2 && (!rows || count >= Lanes) &&
+      Fusable_Passes(block, plan.radices.front(), plan.radices.back())) {
+    const bool wide = Fixed_Passes.load(std::memory_order_relaxed) != Run_Fixed_Pass;
+    const auto sign = static_cast<float>(plan.sign);
+    (wide ? Gather_First_Pass_Avx2 : Gather_First_Pass)(plan.radices.front(), block, scale, sign, w.re.data(),
+                                                        w.im.data(), prefetch);
+    Execute(plan, w, count, 1, passes - 1);
+    block.data = out;
+    (wide ? Scatter_Last_Pass_Avx2 : Scatter_Last_Pass)(plan.radices.back(), block, w.re.data(), w.im.data(),
+                                                        plan.tw_re.data() + plan.tw_offset.back(),
+                                                        plan.tw_im.data() + plan.tw_offset.back(), sign);
+    return;
+  }
+  if (rows) {
+    Load_Rows(in, n, count, scale, w);
+  } else {
+    Load_Columns(in, n, stride, count, scale, w, prefetch);
+  }
+  Execute(plan, w, count);
+  if (rows) {
+    Store_Rows(out, n, count, w);
+  } else {
+    Store_Columns(out, n, stride, count, w);
+  }
+}
+
 // Lines gathered per transform. Along a strided dimension each row of a
 // batch of 32 is a run of 256 bytes, which the memory system streams better
 // than shorter ones, in particular for strides of many pages; and each
@@ -606,7 +654,6 @@ void Run_Tasks(std::size_t tasks, std::size_t values, Work& work, const Prepare&
 // row of a chunk contiguous in memory.
 void Transform_Strided(const Plan& plan, const Complex* in, Complex* out, std::size_t blocks, std::size_t span,
                        std::size_t stride, float scale, Work& work) {
-  const auto n = static_cast<std::size_t>(plan.n);
   const bool uncached = blocks * span >= Uncached_Values;
   const std::size_t chunk = Batch_Size(plan.work_n, stride, Lanes, blocks * span);
   const std::size_t per_block = (stride + chunk - 1) / chunk;
@@ -615,9 +662,7 @@ void Transform_Strided(const Plan& plan, const Complex* in, Complex* out, std::s
       [&](Work& w, std::size_t t) {
         const std::size_t at = (t / per_block) * span + (t % per_block) * chunk;
         const std::size_t c = std::min(chunk, stride - (t % per_block) * chunk);
-        Load_Columns(in + at, n, stride, c, scale, w, uncached);
-        Execute(plan, w, c);
-        Store_Columns(out + at, n, stride, c, w);
+        Transform_Lines(plan, in + at, out + at, stride, c, false, scale, w, uncached);
       });
 }
 
@@ -925,9 +970,7 @@ void Transform_Dimension(const Plan& plan, std::complex<float>* data, std::size_
         groups, ntot, work, [&](Work& w) { w.Reserve(plan.work_n * group, plan.max_factor); },
         [&](Work& w, std::size_t i) {
           const std::size_t o0 = i * group, g = std::min(group, blocks - o0);
-          Load_Rows(data + o0 * n, n, g, scale, w);
-          Execute(plan, w, g);
-          Store_Rows(data + o0 * n, n, g, w);
+          Transform_Lines(plan, data + o0 * n, data + o0 * n, 1, g, true, scale, w, false);
         });
     return;
   }

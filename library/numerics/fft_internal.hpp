@@ -124,7 +124,9 @@ Work& Thread_Work();
 /// Transforms `batch` vectors of length plan.n held in split form, element j of
 /// vector b at j * batch + b, in work.re / work.im (of at least plan.work_n x
 /// batch values); the result is left there (work's buffers may have been exchanged).
-void Execute(const Plan& plan, Work& work, std::size_t batch);
+/// Only the passes first_pass .. end_pass - 1 when given.
+void Execute(const Plan& plan, Work& work, std::size_t batch, std::size_t first_pass = 0,
+             std::size_t end_pass = static_cast<std::size_t>(-1));
 
 /// Transforms, in place, every line along one dimension of the complex array
 /// `data` of ntot values (first index fastest): the dimension has length plan.n
