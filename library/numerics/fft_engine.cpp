@@ -978,4 +978,38 @@ void Transform_Dimension(const Plan& plan, std::complex<float>* data, std::size_
   Transform_Strided(plan, data, data, blocks, nspan, stride, scale, work);
 }
 
+namespace {
+
+// Planes of at most this many values (512 KB, a level-2 cache) are
+// transformed along both of their dimensions at once.
+constexpr std::size_t Plane_Values = std::size_t{1} << 16;
+constexpr std::size_t Min_Planes = 8;
+
+}  // namespace
+
+bool Transform_Planes(const Plan& plan1, const Plan& plan2, std::complex<float>* data, std::size_t ntot, Work& work,
+                      float scale) {
+  const auto n1 = static_cast<std::size_t>(plan1.n), n2 = static_cast<std::size_t>(plan2.n);
+  const std::size_t plane = n1 * n2;
+  // Long rows take the four-step path of Transform_Dimension; a few planes
+  // would leave threads idle. (The choice does not depend on the number of
+  // threads, so that the results do not either.)
+  if (n1 < 2 || n2 < 2 || n1 > 2048 || plane > Plane_Values || ntot % plane != 0 || ntot / plane < Min_Planes)
+    return false;
+  const std::size_t group = Batch_Size(plan1.work_n, n2, 1), chunk = Batch_Size(plan2.work_n, n1, Lanes);
+  Run_Tasks(
+      ntot / plane, ntot, work,
+      [&](Work& w) {
+        w.Reserve(std::max(plan1.work_n * group, plan2.work_n * chunk), std::max(plan1.max_factor, plan2.max_factor));
+      },
+      [&](Work& w, std::size_t o) {
+        Complex* const g = data + o * plane;
+        for (std::size_t r = 0; r < n2; r += group)
+          Transform_Lines(plan1, g + r * n1, g + r * n1, 1, std::min(group, n2 - r), true, scale, w, false);
+        for (std::size_t c = 0; c < n1; c += chunk)
+          Transform_Lines(plan2, g + c, g + c, n1, std::min(chunk, n1 - c), false, 1.0f, w, false);
+      });
+  return true;
+}
+
 }  // namespace orvl::fft_detail
