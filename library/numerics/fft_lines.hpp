@@ -158,7 +158,13 @@ inline void Gather_Rows(const Line_Block& bl, float scale, float sign, float* __
   const auto* src = reinterpret_cast<const float*>(bl.data);
   for (std::size_t b = 0; b < b_end; b += 4) {
     const float* l0 = src + 2 * b * n;
+    // The next four lines (32 n bytes) are fetched ahead, P cache lines for
+    // each pair of butterflies.
+    const char* ahead = reinterpret_cast<const char*>(l0 + 8 * n);
+    const bool fetch = b + 4 < b_end;
     for (std::size_t k = 0; k < m; k += 2) {
+      if (fetch)
+        for (int i = 0; i < P; ++i) __builtin_prefetch(ahead + 64 * (P * (k / 2) + static_cast<std::size_t>(i)));
       Vec4 ar0[P], ai0[P], ar1[P], ai1[P];
       for (int s = 0; s < P; ++s) {
         const std::size_t j = k + m * static_cast<std::size_t>(s);
