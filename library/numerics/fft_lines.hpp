@@ -150,27 +150,64 @@ template <int P, class T>
   return b;
 }
 
-// Contiguous lines: four lines at a time, two neighbouring butterflies (k and
-// k + 1) at a time, their inputs transposed in registers from the rows.
-template <int P>
-inline void Gather_Rows(const Line_Block& bl, float scale, float sign, float* __restrict__ yr, float* __restrict__ yi) {
-  const std::size_t n = bl.n, m = n / P, B = bl.count, b_end = B - B % 4;
+// Contiguous lines, Width<V> lines at a time. Two consecutive complex
+// values of four lines (row i of a 4 x 4 block at line + i 2 n) are
+// transposed in registers into real and imaginary parts of both values; a
+// vector of eight holds lines i and i + 4 in its halves, which the same
+// transposition, done within each half, leaves in order.
+inline Vec4 Load_Pair(const float* line, std::size_t line_floats, int i, Vec4) {
+  return Load<Vec4>(line + static_cast<std::size_t>(i) * line_floats);
+}
+inline void Store_Pair(float* line, std::size_t line_floats, int i, Vec4 v) {
+  Store<Vec4>(line + static_cast<std::size_t>(i) * line_floats, v);
+}
+inline void Transpose_Pairs(Vec4& a, Vec4& b, Vec4& c, Vec4& d) { Transpose4(a, b, c, d); }
+#if defined(__AVX__)
+inline Vec8 Load_Pair(const float* line, std::size_t line_floats, int i, Vec8) {
+  const Vec4 lo = Load<Vec4>(line + static_cast<std::size_t>(i) * line_floats);
+  const Vec4 hi = Load<Vec4>(line + static_cast<std::size_t>(i + 4) * line_floats);
+  return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+inline void Store_Pair(float* line, std::size_t line_floats, int i, Vec8 v) {
+  Store<Vec4>(line + static_cast<std::size_t>(i) * line_floats, __builtin_shufflevector(v, v, 0, 1, 2, 3));
+  Store<Vec4>(line + static_cast<std::size_t>(i + 4) * line_floats, __builtin_shufflevector(v, v, 4, 5, 6, 7));
+}
+inline void Transpose_Pairs(Vec8& a, Vec8& b, Vec8& c, Vec8& d) {
+  const Vec8 t0 = __builtin_shufflevector(a, b, 0, 8, 1, 9, 4, 12, 5, 13);
+  const Vec8 t1 = __builtin_shufflevector(c, d, 0, 8, 1, 9, 4, 12, 5, 13);
+  const Vec8 t2 = __builtin_shufflevector(a, b, 2, 10, 3, 11, 6, 14, 7, 15);
+  const Vec8 t3 = __builtin_shufflevector(c, d, 2, 10, 3, 11, 6, 14, 7, 15);
+  a = __builtin_shufflevector(t0, t1, 0, 1, 8, 9, 4, 5, 12, 13);
+  b = __builtin_shufflevector(t0, t1, 2, 3, 10, 11, 6, 7, 14, 15);
+  c = __builtin_shufflevector(t2, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+  d = __builtin_shufflevector(t2, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+}
+#endif
+
+// The first pass of lines begin .. count, V lines and two neighbouring
+// butterflies (k and k + 1) at a time; returns the lines done. The next
+// lines (32 n bytes for four) are fetched ahead, P cache lines for each pair
+// of butterflies.
+template <int P, class V>
+inline std::size_t Gather_Row_Lanes(const Line_Block& bl, float scale, float sign, float* __restrict__ yr,
+                                    float* __restrict__ yi, std::size_t begin) {
+  constexpr std::size_t W = Width<V>;
+  const std::size_t n = bl.n, m = n / P, B = bl.count;
   const auto* src = reinterpret_cast<const float*>(bl.data);
-  for (std::size_t b = 0; b < b_end; b += 4) {
+  std::size_t b = begin;
+  for (; b + W <= B; b += W) {
     const float* l0 = src + 2 * b * n;
-    // The next four lines (32 n bytes) are fetched ahead, P cache lines for
-    // each pair of butterflies.
-    const char* ahead = reinterpret_cast<const char*>(l0 + 8 * n);
-    const bool fetch = b + 4 < b_end;
+    const char* ahead = reinterpret_cast<const char*>(l0 + 2 * W * n);
+    const bool fetch = b + 2 * W <= B;
     for (std::size_t k = 0; k < m; k += 2) {
       if (fetch)
-        for (int i = 0; i < P; ++i) __builtin_prefetch(ahead + 64 * (P * (k / 2) + static_cast<std::size_t>(i)));
-      Vec4 ar0[P], ai0[P], ar1[P], ai1[P];
+        for (std::size_t i = 0; i < P * W / 4; ++i) __builtin_prefetch(ahead + 64 * (P * W / 4 * (k / 2) + i));
+      V ar0[P], ai0[P], ar1[P], ai1[P];
       for (int s = 0; s < P; ++s) {
-        const std::size_t j = k + m * static_cast<std::size_t>(s);
-        Vec4 a = Load<Vec4>(l0 + 2 * j), c = Load<Vec4>(l0 + 2 * (n + j)), d = Load<Vec4>(l0 + 2 * (2 * n + j)),
-             e = Load<Vec4>(l0 + 2 * (3 * n + j));
-        Transpose4(a, c, d, e);  // re(j), im(j), re(j + 1), im(j + 1) of the four lines
+        const float* at = l0 + 2 * (k + m * static_cast<std::size_t>(s));
+        V a = Load_Pair(at, 2 * n, 0, V{}), c = Load_Pair(at, 2 * n, 1, V{}), d = Load_Pair(at, 2 * n, 2, V{}),
+          e = Load_Pair(at, 2 * n, 3, V{});
+        Transpose_Pairs(a, c, d, e);  // re(j), im(j), re(j + 1), im(j + 1) of the lines
         ar0[s] = scale * a;
         ai0[s] = scale * c;
         ar1[s] = scale * d;
@@ -180,13 +217,22 @@ inline void Gather_Rows(const Line_Block& bl, float scale, float sign, float* __
       Butterfly<P>::Run(ar1, ai1, sign);
       for (int q = 0; q < P; ++q) {
         const std::size_t o = (static_cast<std::size_t>(q) + P * k) * B + b;
-        Store<Vec4>(yr + o, ar0[q]);
-        Store<Vec4>(yi + o, ai0[q]);
-        Store<Vec4>(yr + o + P * B, ar1[q]);
-        Store<Vec4>(yi + o + P * B, ai1[q]);
+        Store<V>(yr + o, ar0[q]);
+        Store<V>(yi + o, ai0[q]);
+        Store<V>(yr + o + P * B, ar1[q]);
+        Store<V>(yi + o + P * B, ai1[q]);
       }
     }
   }
+  return b;
+}
+
+template <int P, class V>
+inline void Gather_Rows(const Line_Block& bl, float scale, float sign, float* __restrict__ yr, float* __restrict__ yi) {
+  const std::size_t n = bl.n, m = n / P, B = bl.count;
+  std::size_t b_end = Gather_Row_Lanes<P, V>(bl, scale, sign, yr, yi, 0);
+  if constexpr (Width<V> > 4) b_end = Gather_Row_Lanes<P, Vec4>(bl, scale, sign, yr, yi, b_end);
+  const auto* src = reinterpret_cast<const float*>(bl.data);
   for (std::size_t b = b_end; b < B; ++b) {
     const float* line = src + 2 * b * n;
     for (std::size_t k = 0; k < m; ++k) {
@@ -206,13 +252,54 @@ inline void Gather_Rows(const Line_Block& bl, float scale, float sign, float* __
   }
 }
 
-template <int P>
+// The last pass of lines begin .. count for the outputs l and l + 1, V
+// lines at a time, with the rotation factors f0 (of l) and f1 (of l + 1).
+template <int P, class V>
+inline std::size_t Scatter_Row_Lanes(const Line_Block& bl, const float* __restrict__ xr, const float* __restrict__ xi,
+                                     std::size_t l, const float* fr0, const float* fi0, const float* fr1,
+                                     const float* fi1, float sign, std::size_t begin) {
+  constexpr std::size_t W = Width<V>;
+  const std::size_t n = bl.n, L = n / P, B = bl.count;
+  auto* dst = reinterpret_cast<float*>(bl.data);
+  V wr0[P], wi0[P], wr1[P], wi1[P];
+  for (int s = 1; s < P; ++s) {
+    wr0[s] = Splat<V>(fr0[s]);
+    wi0[s] = Splat<V>(fi0[s]);
+    wr1[s] = Splat<V>(fr1[s]);
+    wi1[s] = Splat<V>(fi1[s]);
+  }
+  std::size_t b = begin;
+  for (; b + W <= B; b += W) {
+    V ar0[P], ai0[P], ar1[P], ai1[P];
+    for (int s = 0; s < P; ++s) {
+      const std::size_t i = (l + L * static_cast<std::size_t>(s)) * B + b;
+      ar0[s] = Load<V>(xr + i);
+      ai0[s] = Load<V>(xi + i);
+      ar1[s] = Load<V>(xr + i + B);
+      ai1[s] = Load<V>(xi + i + B);
+    }
+    Rotate_And_Combine<P>(ar0, ai0, wr0, wi0, true, sign);
+    Rotate_And_Combine<P>(ar1, ai1, wr1, wi1, true, sign);
+    float* l0 = dst + 2 * b * n;
+    for (int q = 0; q < P; ++q) {
+      float* at = l0 + 2 * (l + L * static_cast<std::size_t>(q));
+      V a = ar0[q], c = ai0[q], d = ar1[q], e = ai1[q];
+      Transpose_Pairs(a, c, d, e);  // elements j and j + 1 of each of the lines
+      Store_Pair(at, 2 * n, 0, a);
+      Store_Pair(at, 2 * n, 1, c);
+      Store_Pair(at, 2 * n, 2, d);
+      Store_Pair(at, 2 * n, 3, e);
+    }
+  }
+  return b;
+}
+
+template <int P, class V>
 inline void Scatter_Rows(const Line_Block& bl, const float* __restrict__ xr, const float* __restrict__ xi,
                          const float* twr, const float* twi, float sign) {
-  const std::size_t n = bl.n, L = n / P, B = bl.count, b_end = B - B % 4;
+  const std::size_t n = bl.n, L = n / P, B = bl.count;
   auto* dst = reinterpret_cast<float*>(bl.data);
   for (std::size_t l = 0; l < L; l += 2) {
-    Vec4 wr0[P], wi0[P], wr1[P], wi1[P];
     float fr0[P], fi0[P], fr1[P], fi1[P];
     for (int s = 1; s < P; ++s) {
       const std::size_t t = static_cast<std::size_t>(s - 1) * L + l;
@@ -220,33 +307,9 @@ inline void Scatter_Rows(const Line_Block& bl, const float* __restrict__ xr, con
       fi0[s] = twi[t];
       fr1[s] = twr[t + 1];
       fi1[s] = twi[t + 1];
-      wr0[s] = Splat<Vec4>(fr0[s]);
-      wi0[s] = Splat<Vec4>(fi0[s]);
-      wr1[s] = Splat<Vec4>(fr1[s]);
-      wi1[s] = Splat<Vec4>(fi1[s]);
     }
-    for (std::size_t b = 0; b < b_end; b += 4) {
-      Vec4 ar0[P], ai0[P], ar1[P], ai1[P];
-      for (int s = 0; s < P; ++s) {
-        const std::size_t i = (l + L * static_cast<std::size_t>(s)) * B + b;
-        ar0[s] = Load<Vec4>(xr + i);
-        ai0[s] = Load<Vec4>(xi + i);
-        ar1[s] = Load<Vec4>(xr + i + B);
-        ai1[s] = Load<Vec4>(xi + i + B);
-      }
-      Rotate_And_Combine<P>(ar0, ai0, wr0, wi0, true, sign);
-      Rotate_And_Combine<P>(ar1, ai1, wr1, wi1, true, sign);
-      float* l0 = dst + 2 * b * n;
-      for (int q = 0; q < P; ++q) {
-        const std::size_t j = l + L * static_cast<std::size_t>(q);
-        Vec4 a = ar0[q], c = ai0[q], d = ar1[q], e = ai1[q];
-        Transpose4(a, c, d, e);  // elements j and j + 1 of each of the four lines
-        Store<Vec4>(l0 + 2 * j, a);
-        Store<Vec4>(l0 + 2 * (n + j), c);
-        Store<Vec4>(l0 + 2 * (2 * n + j), d);
-        Store<Vec4>(l0 + 2 * (3 * n + j), e);
-      }
-    }
+    std::size_t b_end = Scatter_Row_Lanes<P, V>(bl, xr, xi, l, fr0, fi0, fr1, fi1, sign, 0);
+    if constexpr (Width<V> > 4) b_end = Scatter_Row_Lanes<P, Vec4>(bl, xr, xi, l, fr0, fi0, fr1, fi1, sign, b_end);
     for (std::size_t b = b_end; b < B; ++b) {
       float* line = dst + 2 * b * n;
       for (std::size_t h = 0; h < 2; ++h) {
@@ -269,7 +332,7 @@ inline void Scatter_Rows(const Line_Block& bl, const float* __restrict__ xr, con
 
 template <int P, class V>
 void Gather_Pass(const Line_Block& bl, float scale, float sign, float* yr, float* yi, bool prefetch) {
-  if (bl.rows) return Gather_Rows<P>(bl, scale, sign, yr, yi);
+  if (bl.rows) return Gather_Rows<P, V>(bl, scale, sign, yr, yi);
   const std::size_t m = bl.n / P, B = bl.count, stride = bl.stride;
   const auto* src = reinterpret_cast<const float*>(bl.data);
   for (std::size_t k = 0; k < m; ++k) {
@@ -293,7 +356,7 @@ void Gather_Pass(const Line_Block& bl, float scale, float sign, float* yr, float
 template <int P, class V>
 void Scatter_Pass(const Line_Block& bl, const float* xr, const float* xi, const float* twr, const float* twi,
                   float sign) {
-  if (bl.rows) return Scatter_Rows<P>(bl, xr, xi, twr, twi, sign);
+  if (bl.rows) return Scatter_Rows<P, V>(bl, xr, xi, twr, twi, sign);
   const std::size_t L = bl.n / P, B = bl.count, stride = bl.stride;
   auto* dst = reinterpret_cast<float*>(bl.data);
   for (std::size_t l = 0; l < L; ++l) {
