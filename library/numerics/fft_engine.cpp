@@ -6,8 +6,11 @@
 // order after the last pass. Data are split into real and imaginary arrays so
 // that the inner loops (over l, k' or the batch) run on contiguous floats,
 // four or (with AVX2) eight at a time in vector registers. Lines along any dimension are gathered
-// in batches into that split form, and long lines are split in two
-// (four-step) so that each short transform works in cache. A length with a
+// in batches into that split form (the first pass done as they are read and
+// the last as they are written back, fft_lines.hpp), the planes of the first
+// two dimensions of a grid are transformed whole while they are in cache,
+// and long lines are split in two (four-step) so that each short transform
+// works in cache. A length with a
 // prime factor of at least Bluestein_Min_Prime is transformed as a chirp
 // convolution of a length whose factors are 2, 3 and 5 (Bluestein). The
 // lines, batches and halves of long lines of large arrays are shared out

@@ -508,7 +508,10 @@ TEST(Fft, MultiDimAndGridAccuracyOverShapes) {
                                                          {3, 97},
                                                          {1009, 5},
                                                          {6, 1009},
-                                                         {41, 43, 2}}) {
+                                                         {41, 43, 2},
+                                                         // planes transformed whole, with a large prime factor
+                                                         {41, 6, 9},
+                                                         {6, 41, 8}}) {
     std::size_t ntot = 1;
     for (const int d : shape) ntot *= static_cast<std::size_t>(d);
     for (const bool inverse : {false, true}) {
