@@ -641,11 +641,21 @@ void Run_Tasks(std::size_t tasks, std::size_t values, Work& work, const Prepare&
   for (int t = 0; t + 1 < threads; ++t) prepare(team[static_cast<std::size_t>(t)]);
   // The calling thread's storage by address: inside the region `team` would name each thread's own.
   Work* const others = team.data();
-  const auto count = static_cast<std::ptrdiff_t>(tasks);
-#pragma omp parallel for num_threads(threads) schedule(static)
-  for (std::ptrdiff_t i = 0; i < count; ++i) {
+  // Three quarters of the tasks are dealt out in equal runs of consecutive
+  // ones, which keeps each thread on its own part of the data; the rest go
+  // to whichever thread is free first, so that a thread slowed down (by
+  // other programs on its processor) does not hold up the others.
+  const std::size_t per_thread = tasks * 3 / 4 / static_cast<std::size_t>(threads);
+  std::atomic<std::size_t> next{per_thread * static_cast<std::size_t>(threads)};
+#pragma omp parallel num_threads(threads)
+  {
     const int t = omp_get_thread_num();
-    task(t == 0 ? work : others[t - 1], static_cast<std::size_t>(i));
+    Work& w = t == 0 ? work : others[t - 1];
+    const std::size_t first = per_thread * static_cast<std::size_t>(t);
+    for (std::size_t i = first; i < first + per_thread; ++i) task(w, i);
+    for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < tasks;
+         i = next.fetch_add(1, std::memory_order_relaxed))
+      task(w, i);
   }
   for (Work& w : team) w.Trim();
 }
