@@ -622,12 +622,12 @@ int Thread_Count(std::size_t tasks, std::size_t values) {
   return static_cast<int>(std::max<std::size_t>(wanted, 1));
 }
 
-// Runs task(w, i) for i < tasks with static scheduling, on several threads
-// when there are `values` enough, each with its own work storage w: the
-// caller's on the calling thread, on the others storage the calling thread
-// keeps for them. All of it is prepared by prepare(w) on the calling thread
-// before any task runs, so a failed allocation throws with the data
-// untouched; the tasks themselves allocate nothing.
+// Runs task(w, i) for i < tasks, on several threads when there are `values`
+// enough, each with its own work storage w: the caller's on the calling
+// thread, on the others storage the calling thread keeps for them. All of it
+// is prepared by prepare(w) on the calling thread before any task runs, so a
+// failed allocation throws with the data untouched; the tasks themselves
+// allocate nothing. Which thread runs a task does not change its result.
 template <class Prepare, class Task>
 void Run_Tasks(std::size_t tasks, std::size_t values, Work& work, const Prepare& prepare, const Task& task) {
   const int threads = Thread_Count(tasks, values);
