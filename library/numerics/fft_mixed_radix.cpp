@@ -110,7 +110,8 @@ int32_t Multi_Dim(std::span<std::complex<float>> data, std::span<const int32_t> 
     const bool scale_here = !scaled && n >= 2;
     int32_t st = 0;
     if (d == 0 && i + 1 < count && listed(i + 1) == 1 && n >= 2 &&
-        Transform_First_Two(data.data(), ntot, n, static_cast<std::size_t>(dims[1]), inverse, scale_here ? s : 1.0f, st)) {
+        Transform_First_Two(data.data(), ntot, n, static_cast<std::size_t>(dims[1]), inverse,
+                            scale_here ? s : 1.0f, st)) {
       ++i;  // the second dimension as well
     } else {
       st = Transform_One_Dimension(data.data(), ntot, n, nspan, inverse, scale_here ? s : 1.0f);
