@@ -6,16 +6,20 @@
 // order after the last pass. Data are split into real and imaginary arrays so
 // that the inner loops (over l, k' or the batch) run on contiguous floats,
 // four or (with AVX2) eight at a time in vector registers. Lines along any dimension are gathered
-// in batches into that split form, and long lines are split in two
-// (four-step) so that each short transform works in cache; a single line
-// that fits in the level-2 cache is read by its first pass and written by
-// its last one, without a copy into split form. A length with a
+// in batches into that split form (the first pass done as they are read and
+// the last as they are written back, fft_lines.hpp), the planes of the first
+// two dimensions of a grid are transformed whole while they are in cache,
+// and long lines are split in two (four-step) so that each short transform
+// works in cache; a single line that fits in the level-2 cache is read by
+// its first pass and written by its last one, without a copy into split
+// form. A length with a
 // prime factor of at least Bluestein_Min_Prime is transformed as a chirp
 // convolution of a length whose factors are 2, 3 and 5 (Bluestein). The
 // lines, batches and halves of long lines of large arrays are shared out
 // among the OpenMP threads.
 #define ORVL_FFT_PASSES baseline_passes
 #include "library/numerics/fft_passes.hpp"
+#include "library/numerics/fft_lines.hpp"
 
 #include <omp.h>
 
@@ -399,7 +403,16 @@ bool Select_Passes(bool widest) {
 
 void Run_Fixed_Pass(int p, const Pass& pass, float sign) { ORVL_FFT_PASSES::Run_Fixed<Vec4>(p, pass, sign); }
 
-void Execute(const Plan& plan, Work& work, std::size_t batch) {
+void Gather_First_Pass(int p, const Line_Block& block, float scale, float sign, float* yr, float* yi, bool prefetch) {
+  ORVL_FFT_PASSES::Gather_Fixed<Vec4>(p, block, scale, sign, yr, yi, prefetch);
+}
+
+void Scatter_Last_Pass(int p, const Line_Block& block, const float* xr, const float* xi, const float* twr,
+                       const float* twi, float sign) {
+  ORVL_FFT_PASSES::Scatter_Fixed<Vec4>(p, block, xr, xi, twr, twi, sign);
+}
+
+void Execute(const Plan& plan, Work& work, std::size_t batch, std::size_t first_pass, std::size_t end_pass) {
   if (plan.conv_forward) return Execute_Convolution(plan, work, batch);
   const auto n = static_cast<std::size_t>(plan.n);
   float* xr = work.re.data();
@@ -409,7 +422,8 @@ void Execute(const Plan& plan, Work& work, std::size_t batch) {
   const auto sign = static_cast<float>(plan.sign);
   const Fixed_Pass_Function fixed_pass = Fixed_Passes.load(std::memory_order_relaxed);
   std::size_t L = 1;
-  for (std::size_t k = 0; k < plan.radices.size(); ++k) {
+  for (std::size_t k = 0; k < first_pass; ++k) L *= static_cast<std::size_t>(plan.radices[k]);
+  for (std::size_t k = first_pass; k < std::min(end_pass, plan.radices.size()); ++k) {
     const int32_t p = plan.radices[k];
     const auto up = static_cast<std::size_t>(p);
     const Pass ps{L, n / (L * up), n, batch, xr, xi, yr, yi, plan.tw_re.data() + plan.tw_offset[k],
@@ -547,6 +561,43 @@ void Store_Rows(Complex* dst, std::size_t n, std::size_t count, const Work& work
     for (std::size_t j = b < b_end ? j_end : 0; j < n; ++j) dst[b * n + j] = {re[j * count + b], im[j * count + b]};
 }
 
+// Transforms `count` lines of length n read from `in` and written to the same
+// places of `out` (which may be `in`): element j of line b at [j stride + b],
+// or with `rows` at [b n + j]; every value is multiplied by `scale` as it is
+// read. The first and last passes are fused with the copies where they can
+// be, the lines otherwise gathered into the work buffers, transformed and
+// scattered back.
+void Transform_Lines(const Plan& plan, const Complex* in, Complex* out, std::size_t stride, std::size_t count,
+                     bool rows, float scale, Work& w, bool prefetch) {
+  const auto n = static_cast<std::size_t>(plan.n);
+  const std::size_t passes = plan.radices.size();
+  Line_Block block{const_cast<Complex*>(in), n, stride, count, rows};
+  if (!plan.conv_forward && passes >= 2 && (!rows || count >= Lanes) &&
+      Fusable_Passes(block, plan.radices.front(), plan.radices.back())) {
+    const bool wide = Fixed_Passes.load(std::memory_order_relaxed) != Run_Fixed_Pass;
+    const auto sign = static_cast<float>(plan.sign);
+    (wide ? Gather_First_Pass_Avx2 : Gather_First_Pass)(plan.radices.front(), block, scale, sign, w.re.data(),
+                                                        w.im.data(), prefetch);
+    Execute(plan, w, count, 1, passes - 1);
+    block.data = out;
+    (wide ? Scatter_Last_Pass_Avx2 : Scatter_Last_Pass)(plan.radices.back(), block, w.re.data(), w.im.data(),
+                                                        plan.tw_re.data() + plan.tw_offset.back(),
+                                                        plan.tw_im.data() + plan.tw_offset.back(), sign);
+    return;
+  }
+  if (rows) {
+    Load_Rows(in, n, count, scale, w);
+  } else {
+    Load_Columns(in, n, stride, count, scale, w, prefetch);
+  }
+  Execute(plan, w, count);
+  if (rows) {
+    Store_Rows(out, n, count, w);
+  } else {
+    Store_Columns(out, n, stride, count, w);
+  }
+}
+
 // Lines gathered per transform. Along a strided dimension each row of a
 // batch of 32 is a run of 256 bytes, which the memory system streams better
 // than shorter ones, in particular for strides of many pages; and each
@@ -578,12 +629,12 @@ int Thread_Count(std::size_t tasks, std::size_t values) {
   return static_cast<int>(std::max<std::size_t>(wanted, 1));
 }
 
-// Runs task(w, i) for i < tasks with static scheduling, on several threads
-// when there are `values` enough, each with its own work storage w: the
-// caller's on the calling thread, on the others storage the calling thread
-// keeps for them. All of it is prepared by prepare(w) on the calling thread
-// before any task runs, so a failed allocation throws with the data
-// untouched; the tasks themselves allocate nothing.
+// Runs task(w, i) for i < tasks, on several threads when there are `values`
+// enough, each with its own work storage w: the caller's on the calling
+// thread, on the others storage the calling thread keeps for them. All of it
+// is prepared by prepare(w) on the calling thread before any task runs, so a
+// failed allocation throws with the data untouched; the tasks themselves
+// allocate nothing. Which thread runs a task does not change its result.
 template <class Prepare, class Task>
 void Run_Tasks(std::size_t tasks, std::size_t values, Work& work, const Prepare& prepare, const Task& task) {
   const int threads = Thread_Count(tasks, values);
@@ -597,11 +648,21 @@ void Run_Tasks(std::size_t tasks, std::size_t values, Work& work, const Prepare&
   for (int t = 0; t + 1 < threads; ++t) prepare(team[static_cast<std::size_t>(t)]);
   // The calling thread's storage by address: inside the region `team` would name each thread's own.
   Work* const others = team.data();
-  const auto count = static_cast<std::ptrdiff_t>(tasks);
-#pragma omp parallel for num_threads(threads) schedule(static)
-  for (std::ptrdiff_t i = 0; i < count; ++i) {
+  // Three quarters of the tasks are dealt out in equal runs of consecutive
+  // ones, which keeps each thread on its own part of the data; the rest go
+  // to whichever thread is free first, so that a thread slowed down (by
+  // other programs on its processor) does not hold up the others.
+  const std::size_t per_thread = tasks * 3 / 4 / static_cast<std::size_t>(threads);
+  std::atomic<std::size_t> next{per_thread * static_cast<std::size_t>(threads)};
+#pragma omp parallel num_threads(threads)
+  {
     const int t = omp_get_thread_num();
-    task(t == 0 ? work : others[t - 1], static_cast<std::size_t>(i));
+    Work& w = t == 0 ? work : others[t - 1];
+    const std::size_t first = per_thread * static_cast<std::size_t>(t);
+    for (std::size_t i = first; i < first + per_thread; ++i) task(w, i);
+    for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < tasks;
+         i = next.fetch_add(1, std::memory_order_relaxed))
+      task(w, i);
   }
   for (Work& w : team) w.Trim();
 }
@@ -613,7 +674,6 @@ void Run_Tasks(std::size_t tasks, std::size_t values, Work& work, const Prepare&
 // row of a chunk contiguous in memory.
 void Transform_Strided(const Plan& plan, const Complex* in, Complex* out, std::size_t blocks, std::size_t span,
                        std::size_t stride, float scale, Work& work) {
-  const auto n = static_cast<std::size_t>(plan.n);
   const bool uncached = blocks * span >= Uncached_Values;
   const std::size_t chunk = Batch_Size(plan.work_n, stride, Lanes, blocks * span);
   const std::size_t per_block = (stride + chunk - 1) / chunk;
@@ -622,9 +682,7 @@ void Transform_Strided(const Plan& plan, const Complex* in, Complex* out, std::s
       [&](Work& w, std::size_t t) {
         const std::size_t at = (t / per_block) * span + (t % per_block) * chunk;
         const std::size_t c = std::min(chunk, stride - (t % per_block) * chunk);
-        Load_Columns(in + at, n, stride, c, scale, w, uncached);
-        Execute(plan, w, c);
-        Store_Columns(out + at, n, stride, c, w);
+        Transform_Lines(plan, in + at, out + at, stride, c, false, scale, w, uncached);
       });
 }
 
@@ -984,14 +1042,46 @@ void Transform_Dimension(const Plan& plan, std::complex<float>* data, std::size_
         groups, ntot, work, [&](Work& w) { w.Reserve(plan.work_n * group, plan.max_factor); },
         [&](Work& w, std::size_t i) {
           const std::size_t o0 = i * group, g = std::min(group, blocks - o0);
-          Load_Rows(data + o0 * n, n, g, scale, w);
-          Execute(plan, w, g);
-          Store_Rows(data + o0 * n, n, g, w);
+          Transform_Lines(plan, data + o0 * n, data + o0 * n, 1, g, true, scale, w, false);
         });
     return;
   }
   // Later dimensions: lines starting at consecutive positions are gathered in chunks.
   Transform_Strided(plan, data, data, blocks, nspan, stride, scale, work);
+}
+
+namespace {
+
+// Planes of at most this many values (512 KB, a level-2 cache) are
+// transformed along both of their dimensions at once.
+constexpr std::size_t Plane_Values = std::size_t{1} << 16;
+constexpr std::size_t Min_Planes = 8;
+
+}  // namespace
+
+bool Transform_Planes(const Plan& plan1, const Plan& plan2, std::complex<float>* data, std::size_t ntot, Work& work,
+                      float scale) {
+  const auto n1 = static_cast<std::size_t>(plan1.n), n2 = static_cast<std::size_t>(plan2.n);
+  const std::size_t plane = n1 * n2;
+  // Long rows take the four-step path of Transform_Dimension; a few planes
+  // would leave threads idle. (The choice does not depend on the number of
+  // threads, so that the results do not either.)
+  if (n1 < 2 || n2 < 2 || n1 > 2048 || plane > Plane_Values || ntot % plane != 0 || ntot / plane < Min_Planes)
+    return false;
+  const std::size_t group = Batch_Size(plan1.work_n, n2, 1), chunk = Batch_Size(plan2.work_n, n1, Lanes);
+  Run_Tasks(
+      ntot / plane, ntot, work,
+      [&](Work& w) {
+        w.Reserve(std::max(plan1.work_n * group, plan2.work_n * chunk), std::max(plan1.max_factor, plan2.max_factor));
+      },
+      [&](Work& w, std::size_t o) {
+        Complex* const g = data + o * plane;
+        for (std::size_t r = 0; r < n2; r += group)
+          Transform_Lines(plan1, g + r * n1, g + r * n1, 1, std::min(group, n2 - r), true, scale, w, false);
+        for (std::size_t c = 0; c < n1; c += chunk)
+          Transform_Lines(plan2, g + c, g + c, n1, std::min(chunk, n1 - c), false, 1.0f, w, false);
+      });
+  return true;
 }
 
 }  // namespace orvl::fft_detail

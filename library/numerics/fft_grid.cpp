@@ -76,8 +76,10 @@ void HFFT(std::complex<float>* a, const std::array<int32_t, 3>& dims, const std:
           Copy_Row(a + static_cast<std::ptrdiff_t>(k) * strides[1] + static_cast<std::ptrdiff_t>(l) * strides[2],
                    strides[0], g + n1 * (k + n2 * l), 1, n1);
     }
-    fft_detail::Transform_Dimension(*plans[0], g, ntot, n1, work, scale);
-    fft_detail::Transform_Dimension(*plans[1], g, ntot, n1 * n2, work);
+    if (!fft_detail::Transform_Planes(*plans[0], *plans[1], g, ntot, work, scale)) {
+      fft_detail::Transform_Dimension(*plans[0], g, ntot, n1, work, scale);
+      fft_detail::Transform_Dimension(*plans[1], g, ntot, n1 * n2, work);
+    }
     fft_detail::Transform_Dimension(*plans[2], g, ntot, ntot, work);
     work.Trim();
     if (contiguous) return;

@@ -124,7 +124,9 @@ Work& Thread_Work();
 /// Transforms `batch` vectors of length plan.n held in split form, element j of
 /// vector b at j * batch + b, in work.re / work.im (of at least plan.work_n x
 /// batch values); the result is left there (work's buffers may have been exchanged).
-void Execute(const Plan& plan, Work& work, std::size_t batch);
+/// Only the passes first_pass .. end_pass - 1 when given.
+void Execute(const Plan& plan, Work& work, std::size_t batch, std::size_t first_pass = 0,
+             std::size_t end_pass = static_cast<std::size_t>(-1));
 
 /// Transforms, in place, every line along one dimension of the complex array
 /// `data` of ntot values (first index fastest): the dimension has length plan.n
@@ -135,5 +137,16 @@ void Execute(const Plan& plan, Work& work, std::size_t batch);
 /// allocation (std::bad_alloc) leaves them unchanged.
 void Transform_Dimension(const Plan& plan, std::complex<float>* data, std::size_t ntot, std::size_t nspan,
                          Work& work, float scale = 1.0f);
+
+/// Transforms, in place, the first two dimensions (lengths plan1.n and
+/// plan2.n) of the complex array `data` of ntot values, plane by plane: each
+/// plane of plan1.n x plan2.n values along its rows and then its columns
+/// while it is in cache, the planes shared out among the OpenMP threads as
+/// Transform_Dimension shares out lines. Every value is multiplied by `scale`
+/// before it is transformed. False (nothing done) where the planes are too
+/// large for that or too few; the dimensions are then to be transformed one
+/// by one.
+bool Transform_Planes(const Plan& plan1, const Plan& plan2, std::complex<float>* data, std::size_t ntot, Work& work,
+                      float scale = 1.0f);
 
 }  // namespace orvl::fft_detail

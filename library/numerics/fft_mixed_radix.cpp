@@ -53,6 +53,28 @@ int32_t Transform_One_Dimension(std::complex<float>* data, std::size_t ntot, std
   return 0;
 }
 
+// The first two dimensions, of lengths n1 and n2, plane by plane
+// (fft_detail::Transform_Planes); false (nothing done) where that does not
+// apply. A failed allocation happens before the data are touched.
+bool Transform_First_Two(std::complex<float>* data, std::size_t ntot, std::size_t n1, std::size_t n2, bool inverse,
+                         float scale, int32_t& status) {
+  status = 0;
+  try {
+    const int sign = inverse ? 1 : -1;
+    const auto p1 = fft_detail::Get_Plan(static_cast<int32_t>(n1), sign, fft_detail::Mixed_Radix_Factors);
+    const auto p2 = fft_detail::Get_Plan(static_cast<int32_t>(n2), sign, fft_detail::Mixed_Radix_Factors);
+    fft_detail::Work& work = fft_detail::Thread_Work();
+    const bool done = fft_detail::Transform_Planes(*p1, *p2, data, ntot, work, scale);
+    work.Trim();
+    return done;
+  } catch (const std::bad_alloc&) {
+    status = Fft_Allocation_Failure;
+  } catch (const std::length_error&) {
+    status = Fft_Allocation_Failure;
+  }
+  return true;
+}
+
 int32_t Multi_Dim(std::span<std::complex<float>> data, std::span<const int32_t> dims,
                   std::optional<std::span<const int32_t>> which, bool inverse) {
   // The dimensions to transform: the i-th of `count` is listed(i), counted from 0.
@@ -86,7 +108,14 @@ int32_t Multi_Dim(std::span<std::complex<float>> data, std::span<const int32_t> 
     for (std::size_t j = 0; j <= d; ++j) nspan *= static_cast<std::size_t>(dims[j]);
     const auto n = static_cast<std::size_t>(dims[d]);
     const bool scale_here = !scaled && n >= 2;
-    const int32_t st = Transform_One_Dimension(data.data(), ntot, n, nspan, inverse, scale_here ? s : 1.0f);
+    int32_t st = 0;
+    if (d == 0 && i + 1 < count && listed(i + 1) == 1 && n >= 2 &&
+        Transform_First_Two(data.data(), ntot, n, static_cast<std::size_t>(dims[1]), inverse,
+                            scale_here ? s : 1.0f, st)) {
+      ++i;  // the second dimension as well
+    } else {
+      st = Transform_One_Dimension(data.data(), ntot, n, nspan, inverse, scale_here ? s : 1.0f);
+    }
     if (st != 0) {
       if (!scaled) Scale_Values(data.data(), ntot, s);
       return st;

@@ -282,6 +282,15 @@ TEST(Fft, MultiDimSeveralDimensions) {
   Fft_Multi_Dim(y, two, std::span<const int32_t>(which), false, status);
   EXPECT_EQ(status, 0);
   EXPECT_LT(Rel_Error(y, yref), 3e-6);
+  // The same along 13 lines of 16, whose first pass reads and scales them in
+  // vectors of lines and single lines left over.
+  const int32_t wide[2] = {13, 16};
+  auto z = Random_Vector(13 * 16, 10);
+  auto zref = Direct_Dft(To_Double(z), {13, 16}, 1, -1);
+  for (auto& v : zref) v /= 4.0;
+  Fft_Multi_Dim(z, wide, std::span<const int32_t>(which), false, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_LT(Rel_Error(z, zref), 3e-6);
 
   // An impulse becomes the constant 1/sqrt(N); a length-1 dimension is left alone.
   const int32_t dd[3] = {4, 1, 9};
@@ -504,7 +513,10 @@ TEST(Fft, MultiDimAndGridAccuracyOverShapes) {
                                                          {3, 97},
                                                          {1009, 5},
                                                          {6, 1009},
-                                                         {41, 43, 2}}) {
+                                                         {41, 43, 2},
+                                                         // planes transformed whole, with a large prime factor
+                                                         {41, 6, 9},
+                                                         {6, 41, 8}}) {
     std::size_t ntot = 1;
     for (const int d : shape) ntot *= static_cast<std::size_t>(d);
     for (const bool inverse : {false, true}) {
@@ -609,7 +621,10 @@ TEST(Fft, BaselineAndWidePassesAgree) {
       {6144},    {30000},  {12, 10, 6},   {16, 12, 40}, {64, 32, 8}, {7},        {11},
       {13},      {17},     {1001},        {4352},       {119, 3, 2}, {17, 13, 11}, {8, 7, 34},
       // single lines read and written interleaved by their first and last passes
-      {85},      {128},    {136},         {210},        {272},       {512},      {2048}};
+      {85},      {128},    {136},         {210},        {272},       {512},      {2048},
+      // Passes fused with the copies of lines, with lines left over from
+      // whole vectors: 13 strided lines of 16, 7 and 21 contiguous lines.
+      {13, 16, 3}, {80, 7, 1}, {64, 7, 3}, {6, 40, 2}};
   for (const bool widest : {false, true}) {
     fft_detail::Select_Passes(widest);
     for (const auto& shape : shapes) {

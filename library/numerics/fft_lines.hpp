@@ -1,0 +1,411 @@
+// fft_lines.hpp
+// The first and the last pass of a transform of many lines fused with the
+// copies between the interleaved complex array and the split work buffers:
+// the first pass reads its inputs straight from the array (each value
+// multiplied by the scale) and writes the split buffers, the last reads the
+// split buffers and writes its outputs straight to the array. Each saves a
+// sweep over the work buffers. Written once for vectors of any width, like
+// the passes: the engine compiles them for the baseline instruction set and,
+// in fft_lines_avx2.cpp, for AVX2 with fused multiply-add. Not part of the
+// library's interface.
+#pragma once
+#include <complex>
+#include <cstddef>
+
+#include "library/numerics/fft_passes.hpp"
+
+namespace orvl::fft_detail {
+
+/// `count` lines of length n in an interleaved complex array. Along a strided
+/// dimension (rows false) element j of line b is at data[j stride + b]; for
+/// contiguous lines (rows true) it is at data[b n + j].
+struct Line_Block {
+  std::complex<float>* data;
+  std::size_t n, stride, count;
+  bool rows;
+};
+
+/// Whether the first and last passes, of radices first and last, of a line
+/// block can be fused with its copies: any fixed radix along a strided
+/// dimension; for contiguous lines, when n / first and n / last are even.
+inline bool Fusable_Passes(const Line_Block& block, int first, int last) {
+  const auto fused = [](int p) { return (p >= 2 && p <= 5) || p == 7 || p == 8; };
+  if (!fused(first) || !fused(last)) return false;
+  return !block.rows || (block.n / static_cast<std::size_t>(first) % 2 == 0 &&
+                         block.n / static_cast<std::size_t>(last) % 2 == 0);
+}
+
+/// The first pass, radix p (L = 1), of the block's lines, every value
+/// multiplied by `scale` as it is read: the outputs go to the split buffers
+/// yr / yi, element j of line b at j count + b. `prefetch` fetches the rows
+/// of the next butterflies ahead (for arrays too large for the caches).
+using Gather_Function = void (*)(int p, const Line_Block& block, float scale, float sign, float* yr, float* yi,
+                                 bool prefetch);
+/// The last pass, radix p (L = n / p, m = 1), from the split buffers xr / xi
+/// to the block's lines, with its rotation factors twr / twi.
+using Scatter_Function = void (*)(int p, const Line_Block& block, const float* xr, const float* xi,
+                                  const float* twr, const float* twi, float sign);
+
+void Gather_First_Pass(int p, const Line_Block& block, float scale, float sign, float* yr, float* yi, bool prefetch);
+void Scatter_Last_Pass(int p, const Line_Block& block, const float* xr, const float* xi, const float* twr,
+                       const float* twi, float sign);
+/// The same compiled for AVX2 and FMA (the baseline ones where they were not built).
+void Gather_First_Pass_Avx2(int p, const Line_Block& block, float scale, float sign, float* yr, float* yi,
+                            bool prefetch);
+void Scatter_Last_Pass_Avx2(int p, const Line_Block& block, const float* xr, const float* xi, const float* twr,
+                            const float* twi, float sign);
+
+#ifdef ORVL_FFT_PASSES
+namespace ORVL_FFT_PASSES {
+
+// The real and imaginary parts of Width<T> consecutive complex values at p,
+// and the converse.
+inline void Split(const float* p, float& r, float& i) {
+  r = p[0];
+  i = p[1];
+}
+inline void Split(const float* p, Vec4& r, Vec4& i) {
+  const Vec4 lo = Load<Vec4>(p), hi = Load<Vec4>(p + 4);
+  r = Even_Lanes(lo, hi);
+  i = Odd_Lanes(lo, hi);
+}
+inline void Join(float* p, float r, float i) {
+  p[0] = r;
+  p[1] = i;
+}
+inline void Join(float* p, Vec4 r, Vec4 i) {
+  Store<Vec4>(p, Interleave_Low(r, i));
+  Store<Vec4>(p + 4, Interleave_High(r, i));
+}
+// Vectors of eight only where the instruction set has them.
+#if defined(__AVX__)
+#if defined(__clang__)
+#define ORVL_FFT_SHUFFLE8(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
+#else
+using Lane_Index8 = int __attribute__((vector_size(32)));
+#define ORVL_FFT_SHUFFLE8(a, b, ...) __builtin_shuffle(a, b, Lane_Index8{__VA_ARGS__})
+#endif
+inline void Split(const float* p, Vec8& r, Vec8& i) {
+  const Vec8 lo = Load<Vec8>(p), hi = Load<Vec8>(p + 8);
+  r = ORVL_FFT_SHUFFLE8(lo, hi, 0, 2, 4, 6, 8, 10, 12, 14);
+  i = ORVL_FFT_SHUFFLE8(lo, hi, 1, 3, 5, 7, 9, 11, 13, 15);
+}
+inline void Join(float* p, Vec8 r, Vec8 i) {
+  Store<Vec8>(p, ORVL_FFT_SHUFFLE8(r, i, 0, 8, 1, 9, 2, 10, 3, 11));
+  Store<Vec8>(p + 8, ORVL_FFT_SHUFFLE8(r, i, 4, 12, 5, 13, 6, 14, 7, 15));
+}
+#undef ORVL_FFT_SHUFFLE8
+#endif
+
+// --- Strided dimensions: the lanes of a vector are consecutive lines --------------
+
+// The butterflies of the first pass for lines begin .. count, T lines at a
+// time: inputs from the rows in[s] (interleaved), outputs y[q step + b].
+// Returns the lines done, a multiple of T's width.
+template <int P, class T>
+[[gnu::always_inline]] inline std::size_t Gather_Lanes(const float* const* in, float* __restrict__ yr,
+                                                       float* __restrict__ yi, std::size_t step, std::size_t begin,
+                                                       std::size_t count, float scale, float sign) {
+  constexpr std::size_t W = Width<T>;
+  std::size_t b = begin;
+  for (; b + W <= count; b += W) {
+    T ar[P], ai[P];
+    for (int s = 0; s < P; ++s) {
+      Split(in[s] + 2 * b, ar[s], ai[s]);
+      ar[s] = scale * ar[s];
+      ai[s] = scale * ai[s];
+    }
+    Butterfly<P>::Run(ar, ai, sign);
+    for (int q = 0; q < P; ++q) {
+      Store<T>(yr + q * step + b, ar[q]);
+      Store<T>(yi + q * step + b, ai[q]);
+    }
+  }
+  return b;
+}
+
+// The butterflies of the last pass for lines begin .. count: inputs
+// x[s step + b] rotated by w[s], outputs to the rows out[q] (interleaved).
+template <int P, class T>
+[[gnu::always_inline]] inline std::size_t Scatter_Lanes(const float* __restrict__ xr, const float* __restrict__ xi,
+                                                        std::size_t step, float* const* out, const float* wr1,
+                                                        const float* wi1, std::size_t begin, std::size_t count,
+                                                        float sign) {
+  constexpr std::size_t W = Width<T>;
+  T wr[P], wi[P];
+  for (int s = 1; s < P; ++s) {
+    wr[s] = Splat<T>(wr1[s]);
+    wi[s] = Splat<T>(wi1[s]);
+  }
+  std::size_t b = begin;
+  for (; b + W <= count; b += W) {
+    T ar[P], ai[P];
+    for (int s = 0; s < P; ++s) {
+      ar[s] = Load<T>(xr + s * step + b);
+      ai[s] = Load<T>(xi + s * step + b);
+    }
+    Rotate_And_Combine<P>(ar, ai, wr, wi, true, sign);
+    for (int q = 0; q < P; ++q) Join(out[q] + 2 * b, ar[q], ai[q]);
+  }
+  return b;
+}
+
+// Contiguous lines, Width<V> lines at a time. Two consecutive complex
+// values of four lines (row i of a 4 x 4 block at line + i 2 n) are
+// transposed in registers into real and imaginary parts of both values; a
+// vector of eight holds lines i and i + 4 in its halves, which the same
+// transposition, done within each half, leaves in order.
+inline Vec4 Load_Pair(const float* line, std::size_t line_floats, int i, Vec4) {
+  return Load<Vec4>(line + static_cast<std::size_t>(i) * line_floats);
+}
+inline void Store_Pair(float* line, std::size_t line_floats, int i, Vec4 v) {
+  Store<Vec4>(line + static_cast<std::size_t>(i) * line_floats, v);
+}
+inline void Transpose_Pairs(Vec4& a, Vec4& b, Vec4& c, Vec4& d) { Transpose4(a, b, c, d); }
+#if defined(__AVX__)
+inline Vec8 Load_Pair(const float* line, std::size_t line_floats, int i, Vec8) {
+  const Vec4 lo = Load<Vec4>(line + static_cast<std::size_t>(i) * line_floats);
+  const Vec4 hi = Load<Vec4>(line + static_cast<std::size_t>(i + 4) * line_floats);
+  return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+inline void Store_Pair(float* line, std::size_t line_floats, int i, Vec8 v) {
+  Store<Vec4>(line + static_cast<std::size_t>(i) * line_floats, __builtin_shufflevector(v, v, 0, 1, 2, 3));
+  Store<Vec4>(line + static_cast<std::size_t>(i + 4) * line_floats, __builtin_shufflevector(v, v, 4, 5, 6, 7));
+}
+inline void Transpose_Pairs(Vec8& a, Vec8& b, Vec8& c, Vec8& d) {
+  const Vec8 t0 = __builtin_shufflevector(a, b, 0, 8, 1, 9, 4, 12, 5, 13);
+  const Vec8 t1 = __builtin_shufflevector(c, d, 0, 8, 1, 9, 4, 12, 5, 13);
+  const Vec8 t2 = __builtin_shufflevector(a, b, 2, 10, 3, 11, 6, 14, 7, 15);
+  const Vec8 t3 = __builtin_shufflevector(c, d, 2, 10, 3, 11, 6, 14, 7, 15);
+  a = __builtin_shufflevector(t0, t1, 0, 1, 8, 9, 4, 5, 12, 13);
+  b = __builtin_shufflevector(t0, t1, 2, 3, 10, 11, 6, 7, 14, 15);
+  c = __builtin_shufflevector(t2, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+  d = __builtin_shufflevector(t2, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+}
+#endif
+
+// The first pass of lines begin .. count, V lines and two neighbouring
+// butterflies (k and k + 1) at a time; returns the lines done. The next
+// lines (32 n bytes for four) are fetched ahead, P cache lines for each pair
+// of butterflies.
+template <int P, class V>
+inline std::size_t Gather_Row_Lanes(const Line_Block& bl, float scale, float sign, float* __restrict__ yr,
+                                    float* __restrict__ yi, std::size_t begin) {
+  constexpr std::size_t W = Width<V>;
+  const std::size_t n = bl.n, m = n / P, B = bl.count;
+  const auto* src = reinterpret_cast<const float*>(bl.data);
+  std::size_t b = begin;
+  for (; b + W <= B; b += W) {
+    const float* l0 = src + 2 * b * n;
+    const char* ahead = reinterpret_cast<const char*>(l0 + 2 * W * n);
+    const bool fetch = b + 2 * W <= B;
+    for (std::size_t k = 0; k < m; k += 2) {
+      if (fetch)
+        for (std::size_t i = 0; i < P * W / 4; ++i) __builtin_prefetch(ahead + 64 * (P * W / 4 * (k / 2) + i));
+      V ar0[P], ai0[P], ar1[P], ai1[P];
+      for (int s = 0; s < P; ++s) {
+        const float* at = l0 + 2 * (k + m * static_cast<std::size_t>(s));
+        V a = Load_Pair(at, 2 * n, 0, V{}), c = Load_Pair(at, 2 * n, 1, V{}), d = Load_Pair(at, 2 * n, 2, V{}),
+          e = Load_Pair(at, 2 * n, 3, V{});
+        Transpose_Pairs(a, c, d, e);  // re(j), im(j), re(j + 1), im(j + 1) of the lines
+        ar0[s] = scale * a;
+        ai0[s] = scale * c;
+        ar1[s] = scale * d;
+        ai1[s] = scale * e;
+      }
+      Butterfly<P>::Run(ar0, ai0, sign);
+      Butterfly<P>::Run(ar1, ai1, sign);
+      for (int q = 0; q < P; ++q) {
+        const std::size_t o = (static_cast<std::size_t>(q) + P * k) * B + b;
+        Store<V>(yr + o, ar0[q]);
+        Store<V>(yi + o, ai0[q]);
+        Store<V>(yr + o + P * B, ar1[q]);
+        Store<V>(yi + o + P * B, ai1[q]);
+      }
+    }
+  }
+  return b;
+}
+
+template <int P, class V>
+inline void Gather_Rows(const Line_Block& bl, float scale, float sign, float* __restrict__ yr, float* __restrict__ yi) {
+  const std::size_t n = bl.n, m = n / P, B = bl.count;
+  std::size_t b_end = Gather_Row_Lanes<P, V>(bl, scale, sign, yr, yi, 0);
+  if constexpr (Width<V> > 4) b_end = Gather_Row_Lanes<P, Vec4>(bl, scale, sign, yr, yi, b_end);
+  const auto* src = reinterpret_cast<const float*>(bl.data);
+  for (std::size_t b = b_end; b < B; ++b) {
+    const float* line = src + 2 * b * n;
+    for (std::size_t k = 0; k < m; ++k) {
+      float ar[P], ai[P];
+      for (int s = 0; s < P; ++s) {
+        const std::size_t j = k + m * static_cast<std::size_t>(s);
+        ar[s] = scale * line[2 * j];
+        ai[s] = scale * line[2 * j + 1];
+      }
+      Butterfly<P>::Run(ar, ai, sign);
+      for (int q = 0; q < P; ++q) {
+        const std::size_t o = (static_cast<std::size_t>(q) + P * k) * B + b;
+        yr[o] = ar[q];
+        yi[o] = ai[q];
+      }
+    }
+  }
+}
+
+// The last pass of lines begin .. count for the outputs l and l + 1, V
+// lines at a time, with the rotation factors f0 (of l) and f1 (of l + 1).
+template <int P, class V>
+inline std::size_t Scatter_Row_Lanes(const Line_Block& bl, const float* __restrict__ xr, const float* __restrict__ xi,
+                                     std::size_t l, const float* fr0, const float* fi0, const float* fr1,
+                                     const float* fi1, float sign, std::size_t begin) {
+  constexpr std::size_t W = Width<V>;
+  const std::size_t n = bl.n, L = n / P, B = bl.count;
+  auto* dst = reinterpret_cast<float*>(bl.data);
+  V wr0[P], wi0[P], wr1[P], wi1[P];
+  for (int s = 1; s < P; ++s) {
+    wr0[s] = Splat<V>(fr0[s]);
+    wi0[s] = Splat<V>(fi0[s]);
+    wr1[s] = Splat<V>(fr1[s]);
+    wi1[s] = Splat<V>(fi1[s]);
+  }
+  std::size_t b = begin;
+  for (; b + W <= B; b += W) {
+    V ar0[P], ai0[P], ar1[P], ai1[P];
+    for (int s = 0; s < P; ++s) {
+      const std::size_t i = (l + L * static_cast<std::size_t>(s)) * B + b;
+      ar0[s] = Load<V>(xr + i);
+      ai0[s] = Load<V>(xi + i);
+      ar1[s] = Load<V>(xr + i + B);
+      ai1[s] = Load<V>(xi + i + B);
+    }
+    Rotate_And_Combine<P>(ar0, ai0, wr0, wi0, true, sign);
+    Rotate_And_Combine<P>(ar1, ai1, wr1, wi1, true, sign);
+    float* l0 = dst + 2 * b * n;
+    for (int q = 0; q < P; ++q) {
+      float* at = l0 + 2 * (l + L * static_cast<std::size_t>(q));
+      V a = ar0[q], c = ai0[q], d = ar1[q], e = ai1[q];
+      Transpose_Pairs(a, c, d, e);  // elements j and j + 1 of each of the lines
+      Store_Pair(at, 2 * n, 0, a);
+      Store_Pair(at, 2 * n, 1, c);
+      Store_Pair(at, 2 * n, 2, d);
+      Store_Pair(at, 2 * n, 3, e);
+    }
+  }
+  return b;
+}
+
+template <int P, class V>
+inline void Scatter_Rows(const Line_Block& bl, const float* __restrict__ xr, const float* __restrict__ xi,
+                         const float* twr, const float* twi, float sign) {
+  const std::size_t n = bl.n, L = n / P, B = bl.count;
+  auto* dst = reinterpret_cast<float*>(bl.data);
+  for (std::size_t l = 0; l < L; l += 2) {
+    float fr0[P], fi0[P], fr1[P], fi1[P];
+    for (int s = 1; s < P; ++s) {
+      const std::size_t t = static_cast<std::size_t>(s - 1) * L + l;
+      fr0[s] = twr[t];
+      fi0[s] = twi[t];
+      fr1[s] = twr[t + 1];
+      fi1[s] = twi[t + 1];
+    }
+    std::size_t b_end = Scatter_Row_Lanes<P, V>(bl, xr, xi, l, fr0, fi0, fr1, fi1, sign, 0);
+    if constexpr (Width<V> > 4) b_end = Scatter_Row_Lanes<P, Vec4>(bl, xr, xi, l, fr0, fi0, fr1, fi1, sign, b_end);
+    for (std::size_t b = b_end; b < B; ++b) {
+      float* line = dst + 2 * b * n;
+      for (std::size_t h = 0; h < 2; ++h) {
+        float ar[P], ai[P];
+        for (int s = 0; s < P; ++s) {
+          const std::size_t i = (l + h + L * static_cast<std::size_t>(s)) * B + b;
+          ar[s] = xr[i];
+          ai[s] = xi[i];
+        }
+        Rotate_And_Combine<P>(ar, ai, h ? fr1 : fr0, h ? fi1 : fi0, true, sign);
+        for (int q = 0; q < P; ++q) {
+          const std::size_t j = l + h + L * static_cast<std::size_t>(q);
+          line[2 * j] = ar[q];
+          line[2 * j + 1] = ai[q];
+        }
+      }
+    }
+  }
+}
+
+template <int P, class V>
+void Gather_Pass(const Line_Block& bl, float scale, float sign, float* yr, float* yi, bool prefetch) {
+  if (bl.rows) return Gather_Rows<P, V>(bl, scale, sign, yr, yi);
+  const std::size_t m = bl.n / P, B = bl.count, stride = bl.stride;
+  const auto* src = reinterpret_cast<const float*>(bl.data);
+  for (std::size_t k = 0; k < m; ++k) {
+    const float* in[P];
+    for (int s = 0; s < P; ++s) in[s] = src + 2 * (k + m * static_cast<std::size_t>(s)) * stride;
+    if (prefetch && k + 1 < m) {
+      for (int s = 0; s < P; ++s)
+        for (std::size_t c = 0; c < 2 * B; c += 16) __builtin_prefetch(in[s] + 2 * stride + c);
+    }
+    float* const or_ = yr + P * k * B;
+    float* const oi = yi + P * k * B;
+    std::size_t b = 0;
+    if (B >= Width<V>) b = Gather_Lanes<P, V>(in, or_, oi, B, 0, B, scale, sign);
+    if constexpr (Width<V> > 4) {
+      if (B - b >= 4) b = Gather_Lanes<P, Vec4>(in, or_, oi, B, b, B, scale, sign);
+    }
+    if (b < B) Gather_Lanes<P, float>(in, or_, oi, B, b, B, scale, sign);
+  }
+}
+
+template <int P, class V>
+void Scatter_Pass(const Line_Block& bl, const float* xr, const float* xi, const float* twr, const float* twi,
+                  float sign) {
+  if (bl.rows) return Scatter_Rows<P, V>(bl, xr, xi, twr, twi, sign);
+  const std::size_t L = bl.n / P, B = bl.count, stride = bl.stride;
+  auto* dst = reinterpret_cast<float*>(bl.data);
+  for (std::size_t l = 0; l < L; ++l) {
+    float* out[P];
+    float wr[P], wi[P];
+    for (int q = 0; q < P; ++q) out[q] = dst + 2 * (l + L * static_cast<std::size_t>(q)) * stride;
+    for (int s = 1; s < P; ++s) {
+      wr[s] = twr[static_cast<std::size_t>(s - 1) * L + l];
+      wi[s] = twi[static_cast<std::size_t>(s - 1) * L + l];
+    }
+    const float* const ir = xr + l * B;
+    const float* const ii = xi + l * B;
+    std::size_t b = 0;
+    if (B >= Width<V>) b = Scatter_Lanes<P, V>(ir, ii, L * B, out, wr, wi, 0, B, sign);
+    if constexpr (Width<V> > 4) {
+      if (B - b >= 4) b = Scatter_Lanes<P, Vec4>(ir, ii, L * B, out, wr, wi, b, B, sign);
+    }
+    if (b < B) Scatter_Lanes<P, float>(ir, ii, L * B, out, wr, wi, b, B, sign);
+  }
+}
+
+template <class V>
+inline void Gather_Fixed(int p, const Line_Block& bl, float scale, float sign, float* yr, float* yi, bool prefetch) {
+  switch (p) {
+    case 2: Gather_Pass<2, V>(bl, scale, sign, yr, yi, prefetch); break;
+    case 3: Gather_Pass<3, V>(bl, scale, sign, yr, yi, prefetch); break;
+    case 4: Gather_Pass<4, V>(bl, scale, sign, yr, yi, prefetch); break;
+    case 5: Gather_Pass<5, V>(bl, scale, sign, yr, yi, prefetch); break;
+    case 7: Gather_Pass<7, V>(bl, scale, sign, yr, yi, prefetch); break;
+    case 8: Gather_Pass<8, V>(bl, scale, sign, yr, yi, prefetch); break;
+    default: break;
+  }
+}
+
+template <class V>
+inline void Scatter_Fixed(int p, const Line_Block& bl, const float* xr, const float* xi, const float* twr,
+                          const float* twi, float sign) {
+  switch (p) {
+    case 2: Scatter_Pass<2, V>(bl, xr, xi, twr, twi, sign); break;
+    case 3: Scatter_Pass<3, V>(bl, xr, xi, twr, twi, sign); break;
+    case 4: Scatter_Pass<4, V>(bl, xr, xi, twr, twi, sign); break;
+    case 5: Scatter_Pass<5, V>(bl, xr, xi, twr, twi, sign); break;
+    case 7: Scatter_Pass<7, V>(bl, xr, xi, twr, twi, sign); break;
+    case 8: Scatter_Pass<8, V>(bl, xr, xi, twr, twi, sign); break;
+    default: break;
+  }
+}
+
+}  // namespace ORVL_FFT_PASSES
+#endif
+
+}  // namespace orvl::fft_detail
