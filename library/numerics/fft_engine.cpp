@@ -152,12 +152,91 @@ void Double_Dft(const Complex_Double* in, std::size_t stride, Complex_Double* ou
 
 std::shared_ptr<const Plan> Build_Plan(int32_t n, int sign, const std::vector<int32_t>& factors);
 
-// The convolution of a length with a large prime factor: a length M >= 2 n - 1
-// whose transforms are fast, the chirp c(j) = exp(sign i pi j^2 / n) (j^2 taken
+// Whether the prime n is transformed by Rader's convolution of length n - 1:
+// when every factor of n - 1 has a butterfly of its own, its two transforms
+// of length n - 1 cost less than Bluestein's of length at least 2 n - 1.
+bool Rader_Applies(int32_t n, const std::vector<int32_t>& factors) {
+  if (factors.size() != 1 || n < 3) return false;
+  for (const int32_t f : Mixed_Radix_Factors(n - 1))
+    if (!Has_Fixed_Pass(f)) return false;
+  return true;
+}
+
+// The smallest generator of the multiplicative group modulo the prime p: g
+// with g^((p - 1) / q) != 1 for every prime q dividing p - 1.
+uint64_t Primitive_Root(uint64_t p) {
+  const auto power = [p](uint64_t b, uint64_t e) {
+    uint64_t r = 1;
+    for (b %= p; e > 0; e >>= 1, b = b * b % p)
+      if (e & 1) r = r * b % p;
+    return r;
+  };
+  std::vector<uint64_t> primes;
+  uint64_t rest = p - 1;
+  for (uint64_t q = 2; q * q <= rest; ++q) {
+    if (rest % q != 0) continue;
+    primes.push_back(q);
+    while (rest % q == 0) rest /= q;
+  }
+  if (rest > 1) primes.push_back(rest);
+  for (uint64_t g = 2;; ++g) {
+    bool generates = true;
+    for (const uint64_t q : primes) generates = generates && power(g, (p - 1) / q) != 1;
+    if (generates) return g;
+  }
+}
+
+// The kernel of a convolution: the transform of b over its length M, made in
+// double precision and divided by M (the scaling of the inverse transform).
+void Plan_Kernel(Plan& plan, const std::vector<Complex_Double>& b) {
+  const std::size_t m = b.size();
+  std::vector<Complex_Double> roots(m);
+  for (std::size_t t = 0; t < m; ++t) {
+    const double a = -Two_Pi * static_cast<double>(t) / static_cast<double>(m);
+    roots[t] = {std::cos(a), std::sin(a)};
+  }
+  std::vector<Complex_Double> kernel(m);
+  Double_Dft(b.data(), 1, kernel.data(), m, roots, 1);
+  plan.kernel_re.resize(m);
+  plan.kernel_im.resize(m);
+  for (std::size_t k = 0; k < m; ++k) {
+    plan.kernel_re[k] = static_cast<float>(kernel[k].real() / static_cast<double>(m));
+    plan.kernel_im[k] = static_cast<float>(kernel[k].imag() / static_cast<double>(m));
+  }
+}
+
+// Rader's convolution of a prime length p: the powers of a generator g, the
+// plans of length p - 1 and the kernel, the transform of w^(g^m) with the
+// exponent g^m reduced modulo p exactly.
+void Plan_Rader(Plan& plan) {
+  const auto p = static_cast<uint64_t>(plan.n);
+  const std::size_t m = p - 1;
+  const auto mi = static_cast<int32_t>(m);
+  plan.work_n = m + 2;
+  plan.conv_forward = Build_Plan(mi, -1, Mixed_Radix_Factors(mi));
+  plan.conv_inverse = Build_Plan(mi, 1, Mixed_Radix_Factors(mi));
+  plan.max_factor = plan.conv_forward->max_factor;
+  const uint64_t g = Primitive_Root(p);
+  plan.rader_out.resize(m);
+  plan.rader_in.resize(m);
+  uint64_t power = 1;
+  for (std::size_t r = 0; r < m; ++r, power = power * g % p) plan.rader_out[r] = static_cast<uint32_t>(power);
+  for (std::size_t q = 0; q < m; ++q) plan.rader_in[q] = plan.rader_out[(m - q) % m];
+  std::vector<Complex_Double> b(m);
+  for (std::size_t r = 0; r < m; ++r) {
+    const double a = plan.sign * Two_Pi * static_cast<double>(plan.rader_out[r]) / static_cast<double>(p);
+    b[r] = {std::cos(a), std::sin(a)};
+  }
+  Plan_Kernel(plan, b);
+}
+
+// The convolution of a length with a large prime factor: Rader's where it
+// applies, else (Bluestein) a length M >= 2 n - 1 whose transforms are fast, the chirp c(j) = exp(sign i pi j^2 / n) (j^2 taken
 // modulo 2 n exactly, so that the angle stays small) and the transform of the
 // conjugate chirp laid out cyclically (c(j) at j and at M - j), made in double
 // precision and divided by M, which is the scaling of the inverse transform.
 void Plan_Convolution(Plan& plan) {
+  if (Rader_Applies(plan.n, plan.factors)) return Plan_Rader(plan);
   const auto n = static_cast<std::size_t>(plan.n);
   const std::size_t m = Smooth_Length_At_Least(2 * n - 1);
   if (m > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
@@ -179,19 +258,7 @@ void Plan_Convolution(Plan& plan) {
     b[j] = std::conj(c);
     if (j > 0) b[m - j] = std::conj(c);
   }
-  std::vector<Complex_Double> roots(m);
-  for (std::size_t t = 0; t < m; ++t) {
-    const double a = -Two_Pi * static_cast<double>(t) / static_cast<double>(m);
-    roots[t] = {std::cos(a), std::sin(a)};
-  }
-  std::vector<Complex_Double> kernel(m);
-  Double_Dft(b.data(), 1, kernel.data(), m, roots, 1);
-  plan.kernel_re.resize(m);
-  plan.kernel_im.resize(m);
-  for (std::size_t k = 0; k < m; ++k) {
-    plan.kernel_re[k] = static_cast<float>(kernel[k].real() / static_cast<double>(m));
-    plan.kernel_im[k] = static_cast<float>(kernel[k].imag() / static_cast<double>(m));
-  }
+  Plan_Kernel(plan, b);
 }
 
 std::shared_ptr<const Plan> Build_Plan(int32_t n, int sign, const std::vector<int32_t>& factors) {
@@ -340,6 +407,14 @@ namespace {
 // vector b at j count + b) by the factors f(j), j < n, element by element.
 void Multiply_Elements(float* __restrict__ re, float* __restrict__ im, std::size_t n, std::size_t count,
                        const float* fr, const float* fi) {
+  if (count == 1) {  // a single vector: along it, in vector registers
+    for (std::size_t j = 0; j < n; ++j) {
+      const float vr = re[j], vi = im[j];
+      re[j] = vr * fr[j] - vi * fi[j];
+      im[j] = vr * fi[j] + vi * fr[j];
+    }
+    return;
+  }
   for (std::size_t j = 0; j < n; ++j) {
     const float wr = fr[j], wi = fi[j];
     float* __restrict__ r = re + j * count;
@@ -355,7 +430,7 @@ void Multiply_Elements(float* __restrict__ re, float* __restrict__ im, std::size
 // The transform of a plan made by Plan_Convolution: the vectors times the
 // chirp, padded with zeros, convolved with the conjugate chirp (forward
 // transform, product with the kernel, inverse transform), times the chirp.
-void Execute_Convolution(const Plan& plan, Work& work, std::size_t batch) {
+void Execute_Bluestein(const Plan& plan, Work& work, std::size_t batch) {
   const auto n = static_cast<std::size_t>(plan.n);
   const std::size_t m = plan.work_n;
   Multiply_Elements(work.re.data(), work.im.data(), n, batch, plan.chirp_re.data(), plan.chirp_im.data());
@@ -365,6 +440,91 @@ void Execute_Convolution(const Plan& plan, Work& work, std::size_t batch) {
   Multiply_Elements(work.re.data(), work.im.data(), m, batch, plan.kernel_re.data(), plan.kernel_im.data());
   Execute(*plan.conv_inverse, work, batch);
   Multiply_Elements(work.re.data(), work.im.data(), n, batch, plan.chirp_re.data(), plan.chirp_im.data());
+}
+
+// Copies row `from` of `count` values of the split buffers (sr, si) to row `to` of (dr, di).
+inline void Copy_Row(const float* __restrict__ sr, const float* __restrict__ si, std::size_t from,
+                     float* __restrict__ dr, float* __restrict__ di, std::size_t to, std::size_t count) {
+  for (std::size_t b = 0; b < count; ++b) {
+    dr[to * count + b] = sr[from * count + b];
+    di[to * count + b] = si[from * count + b];
+  }
+}
+
+// Rows at(q), q < m, of the split buffers (sr, si), plus `add` when given,
+// to rows to(q) of (dr, di), rows of `count` values; a single value each
+// without the inner loop.
+template <class From, class To>
+inline void Move_Rows(const float* __restrict__ sr, const float* __restrict__ si, float* __restrict__ dr,
+                      float* __restrict__ di, std::size_t m, std::size_t count, From from, To to,
+                      const float* add_r = nullptr, const float* add_i = nullptr) {
+  if (count == 1) {
+    const float ar = add_r ? add_r[0] : 0.0f, ai = add_i ? add_i[0] : 0.0f;
+    for (std::size_t q = 0; q < m; ++q) {
+      dr[to(q)] = sr[from(q)] + ar;
+      di[to(q)] = si[from(q)] + ai;
+    }
+    return;
+  }
+  for (std::size_t q = 0; q < m; ++q) {
+    const std::size_t f = from(q) * count, t = to(q) * count;
+    if (add_r) {
+      for (std::size_t b = 0; b < count; ++b) {
+        dr[t + b] = sr[f + b] + add_r[b];
+        di[t + b] = si[f + b] + add_i[b];
+      }
+    } else {
+      Copy_Row(sr, si, from(q), dr, di, to(q), count);
+    }
+  }
+}
+
+// The transform of a plan made by Plan_Rader, on rows of the work buffers:
+// rows 0 .. p - 2 hold the convolution, row p - 1 X(0) and row p x(0) (in
+// both pairs of buffers, which the transforms of length p - 1 leave alone).
+// The inputs are gathered in the order of the powers of g^-1, transformed,
+// multiplied by the kernel, transformed back, and x(0) added as they are
+// scattered to their places.
+void Execute_Rader(const Plan& plan, Work& work, std::size_t batch) {
+  const std::size_t m = plan.rader_in.size(), B = batch;
+  {
+    const float* xr = work.re.data();
+    const float* xi = work.im.data();
+    float* yr = work.wre.data();
+    float* yi = work.wim.data();
+    Move_Rows(xr, xi, yr, yi, m, B, [&](std::size_t q) { return plan.rader_in[q]; }, [](std::size_t q) { return q; });
+    Copy_Row(xr, xi, 0, yr, yi, m + 1, B);
+    Copy_Row(xr, xi, 0, work.re.data(), work.im.data(), m + 1, B);
+  }
+  std::swap(work.re, work.wre);
+  std::swap(work.im, work.wim);
+  Execute(*plan.conv_forward, work, B);
+  {
+    float* ar = work.re.data();
+    float* ai = work.im.data();
+    float* br = work.wre.data();
+    float* bi = work.wim.data();
+    for (std::size_t b = 0; b < B; ++b) {
+      br[m * B + b] = ar[m * B + b] = ar[b] + ar[(m + 1) * B + b];
+      bi[m * B + b] = ai[m * B + b] = ai[b] + ai[(m + 1) * B + b];
+    }
+  }
+  Multiply_Elements(work.re.data(), work.im.data(), m, B, plan.kernel_re.data(), plan.kernel_im.data());
+  Execute(*plan.conv_inverse, work, B);
+  const float* cr = work.re.data();
+  const float* ci = work.im.data();
+  float* __restrict__ yr = work.wre.data();
+  float* __restrict__ yi = work.wim.data();
+  Copy_Row(cr, ci, m, yr, yi, 0, B);
+  Move_Rows(cr, ci, yr, yi, m, B, [](std::size_t r) { return r; }, [&](std::size_t r) { return plan.rader_out[r]; },
+            cr + (m + 1) * B, ci + (m + 1) * B);
+  std::swap(work.re, work.wre);
+  std::swap(work.im, work.wim);
+}
+
+void Execute_Convolution(const Plan& plan, Work& work, std::size_t batch) {
+  if (!plan.rader_in.empty()) return Execute_Rader(plan, work, batch);
+  Execute_Bluestein(plan, work, batch);
 }
 
 using Fixed_Pass_Function = void (*)(int, const Pass&, float);
@@ -717,21 +877,33 @@ void Transform_Long_Line(const Plan& plan, std::size_t n1, Complex* line, float 
 }
 
 // A long contiguous line of a length with a large prime factor, its
-// convolution long as well: the chirp convolution of Execute_Convolution on
-// an interleaved copy, whose transforms of length work_n = m1 m2 are split in
-// two as in Transform_Long_Line. The line is written only at the end, so a
-// failed allocation leaves it as it was.
+// convolution long as well: the convolution of Execute_Convolution (Rader's
+// or the chirp one) on an interleaved copy, whose transforms of length
+// m = m1 m2 are split in two as in Transform_Long_Line. The line is written
+// only at the end, so a failed allocation leaves it as it was.
 void Convolve_Long_Line(const Plan& plan, std::size_t m1, Complex* line, float scale, Work& work) {
   const auto n = static_cast<std::size_t>(plan.n);
-  const std::size_t m = plan.work_n;
+  const auto m = static_cast<std::size_t>(plan.conv_forward->n);
+  const bool rader = !plan.rader_in.empty();
   if (work.conv.size() < m) work.conv.resize(m);
   Complex* c = work.conv.data();
-  for (std::size_t j = 0; j < n; ++j) c[j] = Multiply(scale * line[j], {plan.chirp_re[j], plan.chirp_im[j]});
-  std::fill(c + n, c + m, Complex(0.0f, 0.0f));
+  const Complex x0 = scale * line[0];
+  if (rader) {
+    for (std::size_t q = 0; q < m; ++q) c[q] = scale * line[plan.rader_in[q]];
+  } else {
+    for (std::size_t j = 0; j < n; ++j) c[j] = Multiply(scale * line[j], {plan.chirp_re[j], plan.chirp_im[j]});
+    std::fill(c + n, c + m, Complex(0.0f, 0.0f));
+  }
   Transform_Long_Line(*plan.conv_forward, m1, c, 1.0f, work);
+  const Complex sum = x0 + c[0];
   for (std::size_t k = 0; k < m; ++k) c[k] = Multiply(c[k], {plan.kernel_re[k], plan.kernel_im[k]});
   Transform_Long_Line(*plan.conv_inverse, m1, c, 1.0f, work);
-  for (std::size_t j = 0; j < n; ++j) line[j] = Multiply(c[j], {plan.chirp_re[j], plan.chirp_im[j]});
+  if (rader) {
+    line[0] = sum;
+    for (std::size_t r = 0; r < m; ++r) line[plan.rader_out[r]] = c[r] + x0;
+  } else {
+    for (std::size_t j = 0; j < n; ++j) line[j] = Multiply(c[j], {plan.chirp_re[j], plan.chirp_im[j]});
+  }
 }
 
 // Single lines of at most this many values are transformed on the stack,

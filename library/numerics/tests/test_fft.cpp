@@ -3,6 +3,7 @@
 // dimensions, strides and the rejected lengths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numeric>
@@ -499,7 +500,10 @@ TEST(Fft, MultiDimAndGridAccuracyOverShapes) {
                                                          {3, 97},
                                                          {1009, 5},
                                                          {6, 1009},
-                                                         {41, 43, 2}}) {
+                                                         {41, 43, 2},
+                                                         {127, 3},
+                                                         {5, 127},
+                                                         {2, 257, 2}}) {
     std::size_t ntot = 1;
     for (const int d : shape) ntot *= static_cast<std::size_t>(d);
     for (const bool inverse : {false, true}) {
@@ -530,12 +534,14 @@ TEST(Fft, MultiDimAndGridAccuracyOverShapes) {
 }
 
 TEST(Fft, LargePrimeFactorsAreAccurate) {
-  // Lengths with a prime factor beyond the general butterfly: primes, and
-  // products of one with small factors (64 x 4099 split in two for the
-  // cache); N <= 4100 is checked at every bin. FFTW's error is 2.5e-7 at
-  // 4099 and 3.0e-7 at 65537.
+  // Lengths with a prime factor beyond the general butterfly: primes (by
+  // Rader's convolution where p - 1 has small factors, 47 and 4099 by
+  // Bluestein's), and products of one with small factors (64 x 4099 split in
+  // two for the cache); N <= 4100 is checked at every bin. FFTW's error is
+  // 2.5e-7 at 4099 and 3.0e-7 at 65537.
   std::mt19937 gen(91);
-  for (const int n : {37, 41, 74, 97, 1009, 4099, 12297, 40990, 65537, 262148, 262336}) {
+  for (const int n : {37, 41, 43, 47, 53, 74, 97, 127, 257, 381, 514, 641, 1009, 4099, 12297, 40990, 65537, 262148,
+                      262336}) {
     const auto un = static_cast<std::size_t>(n);
     const auto ks = Bins_To_Check(un, 4100, 40, gen);
     for (const bool inverse : {false, true}) {
@@ -551,11 +557,39 @@ TEST(Fft, LargePrimeFactorsAreAccurate) {
   }
 }
 
+TEST(Fft, PrimeLengthsTakeTheShorterConvolution) {
+  // Rader's convolution of length p - 1 where p - 1 has only factors with
+  // butterflies of their own, Bluestein's elsewhere; the accuracy tests above
+  // cover both.
+  for (const int32_t p : {37, 127, 257, 1009, 65537}) {
+    const auto plan = fft_detail::Get_Plan(p, -1, fft_detail::Mixed_Radix_Factors);
+    ASSERT_EQ(plan->rader_in.size(), static_cast<std::size_t>(p - 1)) << p;
+    // g^-q and g^r each run over every nonzero residue once.
+    std::vector<int> seen_in(static_cast<std::size_t>(p)), seen_out(static_cast<std::size_t>(p));
+    for (std::size_t q = 0; q + 1 < static_cast<std::size_t>(p); ++q) {
+      ++seen_in[plan->rader_in[q]];
+      ++seen_out[plan->rader_out[q]];
+    }
+    EXPECT_EQ(seen_in[0], 0);
+    EXPECT_EQ(seen_out[0], 0);
+    EXPECT_EQ(std::count(seen_in.begin() + 1, seen_in.end(), 1), p - 1) << p;
+    EXPECT_EQ(std::count(seen_out.begin() + 1, seen_out.end(), 1), p - 1) << p;
+    EXPECT_TRUE(plan->chirp_re.empty());
+  }
+  // 46 = 2 x 23 and 4098 = 2 x 3 x 683 have factors without butterflies of their own.
+  for (const int32_t p : {47, 4099}) {
+    const auto plan = fft_detail::Get_Plan(p, 1, fft_detail::Mixed_Radix_Factors);
+    EXPECT_TRUE(plan->rader_in.empty()) << p;
+    EXPECT_EQ(plan->chirp_re.size(), static_cast<std::size_t>(p)) << p;
+  }
+}
+
 TEST(Fft, ParallelTransformsEqualSerialOnes) {
   // Large arrays are transformed on several threads, in the same chunks as on one.
   const int saved = omp_get_max_threads();
   for (const auto& shape : std::vector<std::vector<int32_t>>{
-           {64, 48, 40}, {1 << 18}, {4099, 20}, {6144, 12}, {20, 4099}, {64, 64, 32}}) {
+           {64, 48, 40}, {1 << 18}, {4099, 20}, {6144, 12}, {20, 4099}, {64, 64, 32}, {1009, 40}, {40, 1009},
+           {65537, 2}}) {
     std::size_t ntot = 1;
     for (const int32_t d : shape) ntot *= static_cast<std::size_t>(d);
     const auto x = Random_Vector(ntot, 17);
