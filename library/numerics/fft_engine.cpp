@@ -922,34 +922,120 @@ void Single_Butterfly(Complex* data, float scale, float sign) {
   for (int q = 0; q < P; ++q) data[q] = {r[q], i[q]};
 }
 
-// A line of 16 values as 4 x 4, held split in vectors of four: row j1 of
-// x(4 j1 + j2) is a vector over j2. 4-point transforms over j1 (lane by lane),
-// row k1 rotated by w_16^(j2 k1), the block transposed, 4-point transforms
-// over j2, giving row k2 of X(k1 + 4 k2), a vector over k1.
-void Sixteen_Points(Complex* data, float scale, float sign) {
-  // cos and sin of 2 pi j2 k1 / 16 for rows k1 = 1, 2, 3, lanes j2.
-  static constexpr float c1 = 0.9238795325112867f, c2 = 0.7071067811865476f, c3 = 0.38268343236508984f;
-  static constexpr Vec4 wc[3] = {{1.0f, c1, c2, c3}, {1.0f, c2, 0.0f, -c2}, {1.0f, c3, -c2, -c1}};
-  static constexpr Vec4 ws[3] = {{0.0f, c3, c2, c1}, {0.0f, c2, 1.0f, c2}, {0.0f, c1, c2, -c3}};
+// A line of n = 4 P2 values (P2 = 2, 3 or 4) in registers, held split in
+// vectors of four: row j2 of x(j1 + 4 j2) is a vector over j1. P2-point
+// transforms over j2 (lane by lane), row k2 rotated by w_n^(j1 k2), the
+// block transposed (rows beyond P2 zero), 4-point transforms over j1, giving
+// row k1 of X(k2 + P2 k1), a vector over k2: P2 consecutive values.
+template <int P2>
+void Four_Lane_Line(Complex* data, float scale, float sign) {
+  constexpr int N = 4 * P2;
+  // cos and sin of 2 pi j1 k2 / N for rows k2, lanes j1.
+  struct Factors {
+    float c[P2][Lanes], s[P2][Lanes];
+    constexpr Factors() : c{}, s{} {
+      constexpr ORVL_FFT_PASSES::Roots_Of_Unity<N> w{};
+      for (int k2 = 0; k2 < P2; ++k2)
+        for (int j1 = 0; j1 < 4; ++j1) {
+          c[k2][j1] = w.c[(j1 * k2) % N];
+          s[k2][j1] = w.s[(j1 * k2) % N];
+        }
+    }
+  };
+  static constexpr Factors w{};
   float* f = reinterpret_cast<float*>(data);
-  Vec4 r[4], i[4];
-  for (int j1 = 0; j1 < 4; ++j1) {
-    const Vec4 lo = Load4(f + 8 * j1), hi = Load4(f + 8 * j1 + 4);
-    r[j1] = scale * Even_Lanes(lo, hi);
-    i[j1] = scale * Odd_Lanes(lo, hi);
+  Vec4 r[4] = {}, i[4] = {};
+  for (int j2 = 0; j2 < P2; ++j2) {
+    const Vec4 lo = Load4(f + 8 * j2), hi = Load4(f + 8 * j2 + 4);
+    r[j2] = scale * Even_Lanes(lo, hi);
+    i[j2] = scale * Odd_Lanes(lo, hi);
   }
-  ORVL_FFT_PASSES::Butterfly<4>::Run(r, i, sign);
-  for (int k1 = 1; k1 < 4; ++k1) {
-    const Vec4 wr = wc[k1 - 1], wi = sign * ws[k1 - 1], vr = r[k1], vi = i[k1];
-    r[k1] = vr * wr - vi * wi;
-    i[k1] = vr * wi + vi * wr;
+  ORVL_FFT_PASSES::Butterfly<P2>::Run(r, i, sign);
+  for (int k2 = 1; k2 < P2; ++k2) {
+    const Vec4 wr = Load4(w.c[k2]), wi = sign * Load4(w.s[k2]), vr = r[k2], vi = i[k2];
+    r[k2] = vr * wr - vi * wi;
+    i[k2] = vr * wi + vi * wr;
   }
-  Transpose4(r[0], r[1], r[2], r[3]);  // now row j2, lanes k1
+  Transpose4(r[0], r[1], r[2], r[3]);  // now row j1, lanes k2
   Transpose4(i[0], i[1], i[2], i[3]);
   ORVL_FFT_PASSES::Butterfly<4>::Run(r, i, sign);
-  for (int k2 = 0; k2 < 4; ++k2) {
-    Store4(f + 8 * k2, Interleave_Low(r[k2], i[k2]));
-    Store4(f + 8 * k2 + 4, Interleave_High(r[k2], i[k2]));
+  for (int k1 = 0; k1 < 4; ++k1) {
+    float* out = f + 2 * P2 * k1;
+    Store4(out, Interleave_Low(r[k1], i[k1]));
+    const Vec4 high = Interleave_High(r[k1], i[k1]);
+    if constexpr (P2 == 4) {
+      Store4(out + 4, high);
+    } else if constexpr (P2 == 3) {
+      out[4] = high[0];
+      out[5] = high[1];
+    }
+  }
+}
+
+// A line of an odd prime P of values by the P-point transform in vector
+// registers: with the sums b_s = x_s + x_(P-s) and differences d_s = x_s -
+// x_(P-s), s <= H = (P - 1) / 2, X(q) and X(P - q) are x_0 + sum_s cos(2 pi
+// q s / P) b_s plus and minus sign i sum_s sin(2 pi q s / P) d_s, the sums
+// taken for all q <= H at once, lane by lane.
+template <int P>
+void Prime_Line(Complex* data, float scale, float sign) {
+  constexpr int H = (P - 1) / 2, V = (H + 3) / 4;  // vectors over q = 1 .. H
+  struct Factors {
+    float c[H][4 * V], s[H][4 * V];  // [s - 1][q - 1]
+    constexpr Factors() : c{}, s{} {
+      constexpr ORVL_FFT_PASSES::Roots_Of_Unity<P> w{};
+      for (int t = 1; t <= H; ++t)
+        for (int q = 1; q <= H; ++q) {
+          c[t - 1][q - 1] = w.c[(q * t) % P];
+          s[t - 1][q - 1] = w.s[(q * t) % P];
+        }
+    }
+  };
+  static constexpr Factors w{};
+  const Complex x0 = scale * data[0];
+  Complex sum = x0;
+  Vec4 er[V], ei[V], fr[V], fi[V];
+  for (int v = 0; v < V; ++v) {
+    er[v] = x0.real() - Vec4{};
+    ei[v] = x0.imag() - Vec4{};
+    fr[v] = fi[v] = Vec4{};
+  }
+  for (int t = 1; t <= H; ++t) {
+    const Complex a = scale * data[t], z = scale * data[P - t];
+    const Complex bs = a + z, ds = a - z;
+    sum += bs;
+    for (int v = 0; v < V; ++v) {
+      const Vec4 c = Load4(w.c[t - 1] + 4 * v), sn = Load4(w.s[t - 1] + 4 * v);
+      er[v] += c * bs.real();
+      ei[v] += c * bs.imag();
+      fr[v] += sn * ds.imag();
+      fi[v] += sn * ds.real();
+    }
+  }
+  float xr[4 * V + 1], xi[4 * V + 1], yr[4 * V], yi[4 * V];
+  for (int v = 0; v < V; ++v) {
+    const Vec4 gr = sign * fr[v], gi = sign * fi[v];
+    Store4(xr + 1 + 4 * v, er[v] - gr);  // X(q)
+    Store4(xi + 1 + 4 * v, ei[v] + gi);
+    Store4(yr + 4 * v, er[v] + gr);  // X(P - q)
+    Store4(yi + 4 * v, ei[v] - gi);
+  }
+  data[0] = sum;
+  for (int q = 1; q <= H; ++q) {
+    data[q] = {xr[q], xi[q]};
+    data[P - q] = {yr[q - 1], yi[q - 1]};
+  }
+}
+
+// Lines transformed by a kernel of their own, without a plan: n = 8, 12, 16
+// and 17; false (nothing done) for any other length.
+bool Plan_Free_Line(std::size_t n, Complex* data, float scale, float sign) {
+  switch (n) {
+    case 8: Four_Lane_Line<2>(data, scale, sign); return true;
+    case 12: Four_Lane_Line<3>(data, scale, sign); return true;
+    case 16: Four_Lane_Line<4>(data, scale, sign); return true;
+    case 17: Prime_Line<17>(data, scale, sign); return true;
+    default: return false;
   }
 }
 
@@ -1018,10 +1104,7 @@ bool Transform_Short_Line(const Plan& plan, Complex* data, float scale) {
   for (const int32_t p : plan.radices)
     if (!Has_Fixed_Pass(p)) return false;
   const auto sign = static_cast<float>(plan.sign);
-  if (n == 16) {
-    Sixteen_Points(data, scale, sign);
-    return true;
-  }
+  if (Plan_Free_Line(n, data, scale, sign)) return true;
   if (plan.radices.size() == 1) {
     switch (n) {
       case 2: Single_Butterfly<2>(data, scale, sign); return true;
@@ -1065,6 +1148,7 @@ bool Transform_Short_Line(const Plan& plan, Complex* data, float scale) {
 
 bool Transform_Short(int32_t n, int sign, Factoring factoring, std::complex<float>* data, float scale) {
   if (n < 2 || static_cast<std::size_t>(n) > Short_Line) return false;
+  if (Plan_Free_Line(static_cast<std::size_t>(n), data, scale, static_cast<float>(sign))) return true;
   return Transform_Short_Line(*Cached_Plan(n, sign, factoring), data, scale);
 }
 

@@ -254,6 +254,32 @@ TEST(Fft, MultiDimOneDimensionMatchesDirectDft) {
   }
 }
 
+TEST(Fft, ShortSingleLinesInLongerArrays) {
+  // Every short length as the only dimension of an array with values beyond
+  // it, which stay as they were; the same line unscaled through the
+  // one-dimension entry.
+  for (int n = 2; n <= 64; ++n) {
+    for (bool inverse : {false, true}) {
+      const auto x = Random_Vector(static_cast<std::size_t>(n) + 3, 100 + n);
+      auto ref = Direct_Dft(To_Double(std::vector<cf>(x.begin(), x.begin() + n)), {n}, 0, inverse ? 1 : -1);
+      auto y = x;
+      const int32_t dims[1] = {n};
+      int32_t status = -1;
+      Fft_Multi_Dim(y, dims, std::nullopt, inverse, status);
+      EXPECT_EQ(status, 0);
+      for (int j = n; j < n + 3; ++j) EXPECT_EQ(y[j], x[j]) << n;
+      y.resize(static_cast<std::size_t>(n));
+      for (auto& v : y) v *= std::sqrt(static_cast<float>(n));
+      const double tol = 1.5e-7 * (4.0 + std::log2(static_cast<double>(n)));
+      EXPECT_LT(Rel_Error(y, ref), tol) << n << " inverse " << inverse;
+      auto z = std::vector<cf>(x.begin(), x.begin() + n);
+      Fft_Mixed_Radix(z, n, n, n, inverse, status);
+      EXPECT_EQ(status, 0);
+      EXPECT_LT(Rel_Error(z, ref), tol) << n << " inverse " << inverse;
+    }
+  }
+}
+
 TEST(Fft, MultiDimSeveralDimensions) {
   const std::vector<int> dims = {6, 10, 7};
   const int32_t d32[3] = {6, 10, 7};
