@@ -230,13 +230,36 @@ void Plan_Rader(Plan& plan) {
   Plan_Kernel(plan, b);
 }
 
+// A length n1 p with a prime factor p that Rader's convolution transforms,
+// as the transforms of lengths p and n1 and the rotation factors between
+// them, w_n^(j1 k2) at k2 + p j1, the exponent reduced modulo n exactly.
+void Plan_Split(Plan& plan, int32_t p) {
+  const auto n = static_cast<std::size_t>(plan.n), n2 = static_cast<std::size_t>(p), n1 = n / n2;
+  const auto n1i = static_cast<int32_t>(n1);
+  plan.split_prime = Build_Plan(p, plan.sign, Mixed_Radix_Factors(p));
+  plan.split_rest = Build_Plan(n1i, plan.sign, Mixed_Radix_Factors(n1i));
+  plan.work_n = n1 * plan.split_prime->work_n;
+  plan.max_factor = std::max(plan.split_prime->max_factor, plan.split_rest->max_factor);
+  plan.tw_re.resize(n);
+  plan.tw_im.resize(n);
+  for (std::size_t j1 = 0; j1 < n1; ++j1)
+    for (std::size_t k2 = 0; k2 < n2; ++k2) {
+      const double a = plan.sign * Two_Pi * static_cast<double>((j1 * k2) % n) / static_cast<double>(n);
+      plan.tw_re[k2 + n2 * j1] = static_cast<float>(std::cos(a));
+      plan.tw_im[k2 + n2 * j1] = static_cast<float>(std::sin(a));
+    }
+}
+
 // The convolution of a length with a large prime factor: Rader's where it
-// applies, else (Bluestein) a length M >= 2 n - 1 whose transforms are fast, the chirp c(j) = exp(sign i pi j^2 / n) (j^2 taken
+// applies, a split into transforms of the prime factor and the rest where
+// Rader's applies to the prime factor, else (Bluestein) a length M >= 2 n - 1 whose transforms are fast, the chirp c(j) = exp(sign i pi j^2 / n) (j^2 taken
 // modulo 2 n exactly, so that the angle stays small) and the transform of the
 // conjugate chirp laid out cyclically (c(j) at j and at M - j), made in double
 // precision and divided by M, which is the scaling of the inverse transform.
 void Plan_Convolution(Plan& plan) {
   if (Rader_Applies(plan.n, plan.factors)) return Plan_Rader(plan);
+  const int32_t p = *std::max_element(plan.factors.begin(), plan.factors.end());
+  if (Rader_Applies(p, {p})) return Plan_Split(plan, p);
   const auto n = static_cast<std::size_t>(plan.n);
   const std::size_t m = Smooth_Length_At_Least(2 * n - 1);
   if (m > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
@@ -392,7 +415,7 @@ void Work::Trim() {
   if (re.size() > keep) {
     for (auto* v : {&re, &im, &wre, &wim}) std::vector<float>().swap(*v);
   }
-  for (auto* v : {&line, &conv})
+  for (auto* v : {&line, &conv, &split})
     if (v->size() > keep) std::vector<std::complex<float>>().swap(*v);
 }
 
@@ -522,7 +545,37 @@ void Execute_Rader(const Plan& plan, Work& work, std::size_t batch) {
   std::swap(work.im, work.wim);
 }
 
+// The transform of a plan made by Plan_Split: the n1 B vectors of length p
+// (vector j1 B + b, element j2 at j2 n1 B + j1 B + b), the rotation and the
+// transposition to p B vectors of length n1 (vector k2 B + b, element j1 at
+// j1 p B + k2 B + b), and their transforms.
+void Execute_Split(const Plan& plan, Work& work, std::size_t batch) {
+  const auto n2 = static_cast<std::size_t>(plan.split_prime->n), n1 = static_cast<std::size_t>(plan.split_rest->n);
+  const std::size_t B = batch;
+  Execute(*plan.split_prime, work, n1 * B);
+  const float* __restrict__ xr = work.re.data();
+  const float* __restrict__ xi = work.im.data();
+  float* __restrict__ yr = work.wre.data();
+  float* __restrict__ yi = work.wim.data();
+  for (std::size_t j1 = 0; j1 < n1; ++j1)
+    for (std::size_t k2 = 0; k2 < n2; ++k2) {
+      const float wr = plan.tw_re[k2 + n2 * j1], wi = plan.tw_im[k2 + n2 * j1];
+      const float* __restrict__ ar = xr + (k2 * n1 + j1) * B;
+      const float* __restrict__ ai = xi + (k2 * n1 + j1) * B;
+      float* __restrict__ br = yr + (j1 * n2 + k2) * B;
+      float* __restrict__ bi = yi + (j1 * n2 + k2) * B;
+      for (std::size_t b = 0; b < B; ++b) {
+        br[b] = ar[b] * wr - ai[b] * wi;
+        bi[b] = ar[b] * wi + ai[b] * wr;
+      }
+    }
+  std::swap(work.re, work.wre);
+  std::swap(work.im, work.wim);
+  Execute(*plan.split_rest, work, n2 * B);
+}
+
 void Execute_Convolution(const Plan& plan, Work& work, std::size_t batch) {
+  if (plan.split_prime) return Execute_Split(plan, work, batch);
   if (!plan.rader_in.empty()) return Execute_Rader(plan, work, batch);
   Execute_Bluestein(plan, work, batch);
 }
@@ -553,7 +606,7 @@ bool Select_Passes(bool widest) {
 void Run_Fixed_Pass(int p, const Pass& pass, float sign) { ORVL_FFT_PASSES::Run_Fixed<Vec4>(p, pass, sign); }
 
 void Execute(const Plan& plan, Work& work, std::size_t batch) {
-  if (plan.conv_forward) return Execute_Convolution(plan, work, batch);
+  if (plan.conv_forward || plan.split_prime) return Execute_Convolution(plan, work, batch);
   const auto n = static_cast<std::size_t>(plan.n);
   float* xr = work.re.data();
   float* xi = work.im.data();
@@ -906,6 +959,43 @@ void Convolve_Long_Line(const Plan& plan, std::size_t m1, Complex* line, float s
   }
 }
 
+// A long contiguous line of a plan made by Plan_Split whose prime factor p
+// is long as well: each of the n1 lines x(j1 + n1 j2) gathered into a work
+// line, transformed as a line of its own and rotated, then the transforms of
+// length n1 along the work lines' columns into the line. The line is
+// written only at the end.
+void Split_Long_Line(const Plan& plan, Complex* line, float scale, Work& work) {
+  const auto n = static_cast<std::size_t>(plan.n), n2 = static_cast<std::size_t>(plan.split_prime->n);
+  const std::size_t n1 = n / n2;
+  if (work.split.size() < n) work.split.resize(n);
+  Complex* t = work.split.data();
+  for (std::size_t j1 = 0; j1 < n1; ++j1) {
+    Complex* row = t + j1 * n2;
+    for (std::size_t j2 = 0; j2 < n2; ++j2) row[j2] = scale * line[j1 + n1 * j2];
+    Transform_Dimension(*plan.split_prime, row, n2, n2, work);
+    for (std::size_t k2 = 0; k2 < n2; ++k2)
+      row[k2] = Multiply(row[k2], {plan.tw_re[k2 + n2 * j1], plan.tw_im[k2 + n2 * j1]});
+  }
+  Transform_Strided(*plan.split_rest, t, line, 1, n, n2, 1.0f, work);
+}
+
+// The long contiguous lines of `blocks` lines of a plan without passes of its
+// own: split where its prime factor is long too, else by Convolve_Long_Line
+// where the convolution splits in two; false (nothing done) otherwise.
+bool Convolve_Long_Lines(const Plan& plan, Complex* data, std::size_t blocks, float scale, Work& work) {
+  const auto n = static_cast<std::size_t>(plan.n);
+  if (plan.split_prime) {
+    if (plan.split_prime->n <= 2048) return false;
+    for (std::size_t o = 0; o < blocks; ++o) Split_Long_Line(plan, data + o * n, scale, work);
+    return true;
+  }
+  if (!plan.conv_forward) return false;
+  const std::size_t m1 = Split_Length(*plan.conv_forward);
+  if (m1 < 16 || static_cast<std::size_t>(plan.conv_forward->n) / m1 < 16) return false;
+  for (std::size_t o = 0; o < blocks; ++o) Convolve_Long_Line(plan, m1, data + o * n, scale, work);
+  return true;
+}
+
 // Single lines of at most this many values are transformed on the stack,
 // without the work storage and the batching of longer or more lines.
 constexpr std::size_t Short_Line = 64;
@@ -1157,13 +1247,7 @@ void Transform_Dimension(const Plan& plan, std::complex<float>* data, std::size_
   const auto n = static_cast<std::size_t>(plan.n);
   const std::size_t stride = nspan / n, blocks = ntot / nspan;
   if (stride == 1 && blocks == 1 && Transform_Short_Line(plan, data, scale)) return;
-  if (stride == 1 && plan.conv_forward && plan.work_n > 2048) {
-    const std::size_t m1 = Split_Length(*plan.conv_forward);
-    if (m1 >= 16 && plan.work_n / m1 >= 16) {
-      for (std::size_t o = 0; o < blocks; ++o) Convolve_Long_Line(plan, m1, data + o * n, scale, work);
-      return;
-    }
-  }
+  if (stride == 1 && plan.work_n > 2048 && Convolve_Long_Lines(plan, data, blocks, scale, work)) return;
   if (stride == 1 && n > 2048) {
     const std::size_t n1 = Split_Length(plan);
     if (n1 >= 16 && n / n1 >= 16) {

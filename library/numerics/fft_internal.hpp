@@ -102,6 +102,12 @@ struct Plan {
   // x(0) and X(0).
   std::vector<uint32_t> rader_in;   // g^-q modulo p, q < p - 1: the input at position q of the convolution
   std::vector<uint32_t> rader_out;  // g^r modulo p: the output of position r
+  // A length n = n1 p with a prime factor p of at least Bluestein_Min_Prime
+  // that Rader's convolution transforms: n1 transforms of length p over
+  // x(j1 + n1 j2), rotation by w_n^(j1 k2) (tw_re / tw_im at k2 + p j1), p
+  // transforms of length n1, giving X(k2 + p k1); work_n = n1 times the
+  // work_n of the transform of length p.
+  std::shared_ptr<const Plan> split_prime, split_rest;  // of lengths p and n1
 };
 
 /// A factorisation rule: Mixed_Radix_Factors or Power_Of_Two_Factors.
@@ -123,6 +129,7 @@ struct Work {
   std::vector<float> gen_re, gen_im;       // general-butterfly scratch
   std::vector<std::complex<float>> line;  // a long line during its reordering
   std::vector<std::complex<float>> conv;  // a long convolution of a length with a large prime factor
+  std::vector<std::complex<float>> split;  // a long line split into lines of its large prime factor
   void Reserve(std::size_t values, int32_t max_factor);
   /// Gives back buffers too large to keep between calls.
   void Trim();
