@@ -155,8 +155,14 @@ std::shared_ptr<const Plan> Build_Plan(int32_t n, int sign, const std::vector<in
 // Whether the prime n is transformed by Rader's convolution of length n - 1:
 // when every factor of n - 1 has a butterfly of its own, its two transforms
 // of length n - 1 cost less than Bluestein's of length at least 2 n - 1.
+// Below Rader_Min_Odd_Half, a length n - 1 = 2 x odd runs its odd passes on
+// too few values to fill the vector registers, and Bluestein's convolution
+// of a power-of-two length is faster.
+constexpr int32_t Rader_Min_Odd_Half = 512;
+
 bool Rader_Applies(int32_t n, const std::vector<int32_t>& factors) {
   if (factors.size() != 1 || n < 3) return false;
+  if ((n - 1) % 4 != 0 && n < Rader_Min_Odd_Half) return false;
   for (const int32_t f : Mixed_Radix_Factors(n - 1))
     if (!Has_Fixed_Pass(f)) return false;
   return true;

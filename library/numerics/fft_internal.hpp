@@ -94,7 +94,7 @@ struct Plan {
   std::vector<float> chirp_re, chirp_im;    // c(j), j < n
   std::vector<float> kernel_re, kernel_im;  // transform of conj(c) over work_n values, divided by work_n
   // A prime length p whose p - 1 has only factors with butterflies of their
-  // own (Rader): with a generator g of the multiplicative group modulo p,
+  // own and, for short lengths, is a multiple of 4 (Rader): with a generator g of the multiplicative group modulo p,
   // X(g^r) = x(0) + sum_q x(g^-q) w^(g^(r - q)), w = exp(sign 2 pi i / p), a
   // cyclic convolution of length p - 1 through conv_forward and conv_inverse
   // (of that length); the kernel is the transform of w^(g^m), divided by

@@ -530,8 +530,8 @@ TEST(Fft, MultiDimAndGridAccuracyOverShapes) {
                                                          {127, 3},
                                                          {5, 127},
                                                          {2, 257, 2},
-                                                         {381, 3},
-                                                         {2, 381}}) {
+                                                         {771, 3},
+                                                         {2, 771}}) {
     std::size_t ntot = 1;
     for (const int d : shape) ntot *= static_cast<std::size_t>(d);
     for (const bool inverse : {false, true}) {
@@ -564,13 +564,14 @@ TEST(Fft, MultiDimAndGridAccuracyOverShapes) {
 TEST(Fft, LargePrimeFactorsAreAccurate) {
   // Lengths with a prime factor beyond the general butterfly: primes (by
   // Rader's convolution where p - 1 has small factors, 47 and 4099 by
-  // Bluestein's), products of one with small factors (3 x 127, 2 x 65537 and
-  // 4 x 65537 split into transforms of the prime, 64 x 4099 split in two for
-  // the cache), 37 x 37 and 127 x 257; N <= 4100 is checked at every bin.
+  // Bluestein's, as 127 and 43 with p - 1 = 2 x odd short), products of one
+  // with small factors (3 x 257, 2 x 65537 and 4 x 65537 split into
+  // transforms of the prime, 64 x 4099 split in two for the cache), 37 x 37
+  // and 127 x 257; N <= 4100 is checked at every bin.
   // FFTW's error is 2.5e-7 at 4099 and 3.0e-7 at 65537.
   std::mt19937 gen(91);
-  for (const int n : {37, 41, 43, 47, 53, 74, 97, 127, 257, 381, 514, 641, 1009, 1369, 4099, 12297, 32639, 40990,
-                      65537, 131074, 262148, 262336}) {
+  for (const int n : {37, 41, 43, 47, 53, 74, 97, 127, 257, 381, 514, 641, 771, 1009, 1369, 1459, 4099, 12297, 32639,
+                      40990, 65537, 131074, 262148, 262336}) {
     const auto un = static_cast<std::size_t>(n);
     const auto ks = Bins_To_Check(un, 4100, 40, gen);
     for (const bool inverse : {false, true}) {
@@ -588,9 +589,9 @@ TEST(Fft, LargePrimeFactorsAreAccurate) {
 
 TEST(Fft, PrimeLengthsTakeTheShorterConvolution) {
   // Rader's convolution of length p - 1 where p - 1 has only factors with
-  // butterflies of their own, Bluestein's elsewhere; the accuracy tests above
-  // cover both.
-  for (const int32_t p : {37, 127, 257, 1009, 65537}) {
+  // butterflies of their own (and is a multiple of 4, or long), Bluestein's
+  // elsewhere; the accuracy tests above cover both.
+  for (const int32_t p : {37, 257, 1009, 1459, 65537}) {
     const auto plan = fft_detail::Get_Plan(p, -1, fft_detail::Mixed_Radix_Factors);
     ASSERT_EQ(plan->rader_in.size(), static_cast<std::size_t>(p - 1)) << p;
     // g^-q and g^r each run over every nonzero residue once.
@@ -606,8 +607,8 @@ TEST(Fft, PrimeLengthsTakeTheShorterConvolution) {
     EXPECT_TRUE(plan->chirp_re.empty());
   }
   // 46 = 2 x 23 and 4098 = 2 x 3 x 683 have factors without butterflies of
-  // their own; so has 4098 for 3 x 4099.
-  for (const int32_t n : {47, 4099, 12297}) {
+  // their own, 126 = 2 x 63 is short; so is the prime factor of 3 x 127.
+  for (const int32_t n : {47, 127, 381, 4099, 12297}) {
     const auto plan = fft_detail::Get_Plan(n, 1, fft_detail::Mixed_Radix_Factors);
     EXPECT_TRUE(plan->rader_in.empty()) << n;
     EXPECT_FALSE(plan->split_prime) << n;
@@ -615,7 +616,7 @@ TEST(Fft, PrimeLengthsTakeTheShorterConvolution) {
   }
   // A length with a large prime factor that Rader's convolution takes is
   // split into transforms of that prime and of the rest.
-  for (const auto& [n, p] : {std::pair{381, 127}, std::pair{262148, 65537}, std::pair{32639, 257}}) {
+  for (const auto& [n, p] : {std::pair{771, 257}, std::pair{262148, 65537}, std::pair{32639, 257}}) {
     const auto plan = fft_detail::Get_Plan(n, -1, fft_detail::Mixed_Radix_Factors);
     ASSERT_TRUE(plan->split_prime) << n;
     EXPECT_EQ(plan->split_prime->n, p);
@@ -629,7 +630,7 @@ TEST(Fft, ParallelTransformsEqualSerialOnes) {
   const int saved = omp_get_max_threads();
   for (const auto& shape : std::vector<std::vector<int32_t>>{
            {64, 48, 40}, {1 << 18}, {4099, 20}, {6144, 12}, {20, 4099}, {64, 64, 32}, {1009, 40}, {40, 1009},
-           {65537, 2}, {262148, 2}, {381, 100}}) {
+           {65537, 2}, {262148, 2}, {771, 40}}) {
     std::size_t ntot = 1;
     for (const int32_t d : shape) ntot *= static_cast<std::size_t>(d);
     const auto x = Random_Vector(ntot, 17);
