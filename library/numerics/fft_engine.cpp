@@ -985,14 +985,28 @@ void Split_Long_Line(const Plan& plan, Complex* line, float scale, Work& work) {
   Transform_Strided(*plan.split_rest, t, line, 1, n, n2, 1.0f, work);
 }
 
+// Convolutions of at most this many values per line are transformed whole:
+// their work buffers still fit a level-2 cache well enough, and the moves of
+// splitting the line in two cost more than they save.
+constexpr std::size_t Long_Convolution = std::size_t{1} << 15;
+
 // The long contiguous lines of `blocks` lines of a plan without passes of its
-// own: split where its prime factor is long too, else by Convolve_Long_Line
-// where the convolution splits in two; false (nothing done) otherwise.
+// own: one made by Plan_Split as transforms of its prime factor each split in
+// two where they are long too, else split in two at the prime factor; any
+// other by Convolve_Long_Line where its convolution splits in two. False
+// (nothing done) for shorter lines and other plans.
 bool Convolve_Long_Lines(const Plan& plan, Complex* data, std::size_t blocks, float scale, Work& work) {
   const auto n = static_cast<std::size_t>(plan.n);
+  if (plan.work_n <= Long_Convolution) return false;
   if (plan.split_prime) {
-    if (plan.split_prime->n <= 2048) return false;
-    for (std::size_t o = 0; o < blocks; ++o) Split_Long_Line(plan, data + o * n, scale, work);
+    const bool long_prime = plan.split_prime->work_n > Long_Convolution;
+    for (std::size_t o = 0; o < blocks; ++o) {
+      if (long_prime) {
+        Split_Long_Line(plan, data + o * n, scale, work);
+      } else {
+        Transform_Long_Line(plan, static_cast<std::size_t>(plan.split_rest->n), data + o * n, scale, work);
+      }
+    }
     return true;
   }
   if (!plan.conv_forward) return false;

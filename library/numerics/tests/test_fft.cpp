@@ -565,13 +565,13 @@ TEST(Fft, LargePrimeFactorsAreAccurate) {
   // Lengths with a prime factor beyond the general butterfly: primes (by
   // Rader's convolution where p - 1 has small factors, 47 and 4099 by
   // Bluestein's, as 127 and 43 with p - 1 = 2 x odd short), products of one
-  // with small factors (3 x 257, 2 x 65537 and 4 x 65537 split into
-  // transforms of the prime, 64 x 4099 split in two for the cache), 37 x 37
-  // and 127 x 257; N <= 4100 is checked at every bin.
+  // with small factors (3 x 257, 64 x 1009, 2 x 65537 and 4 x 65537 split
+  // into transforms of the prime, 64 x 4099 split in two for the cache),
+  // 37 x 37 and 127 x 257; N <= 4100 is checked at every bin.
   // FFTW's error is 2.5e-7 at 4099 and 3.0e-7 at 65537.
   std::mt19937 gen(91);
   for (const int n : {37, 41, 43, 47, 53, 74, 97, 127, 257, 381, 514, 641, 771, 1009, 1369, 1459, 4099, 12297, 32639,
-                      40990, 65537, 131074, 262148, 262336}) {
+                      40990, 64576, 65537, 131074, 262148, 262336}) {
     const auto un = static_cast<std::size_t>(n);
     const auto ks = Bins_To_Check(un, 4100, 40, gen);
     for (const bool inverse : {false, true}) {
