@@ -456,6 +456,24 @@ void Multiply_Elements(float* __restrict__ re, float* __restrict__ im, std::size
   }
 }
 
+// Multiplies each of the `count` vectors held in split form by the factors
+// f(j stride + b) (vector b, element j < n): the columns of a table of rows
+// of `stride` values.
+void Multiply_Elements_Strided(float* __restrict__ re, float* __restrict__ im, std::size_t n, std::size_t count,
+                               const float* fr, const float* fi, std::size_t stride) {
+  for (std::size_t j = 0; j < n; ++j) {
+    float* __restrict__ r = re + j * count;
+    float* __restrict__ i = im + j * count;
+    const float* wr = fr + j * stride;
+    const float* wi = fi + j * stride;
+    for (std::size_t b = 0; b < count; ++b) {
+      const float vr = r[b], vi = i[b];
+      r[b] = vr * wr[b] - vi * wi[b];
+      i[b] = vr * wi[b] + vi * wr[b];
+    }
+  }
+}
+
 // The transform of a plan made by Plan_Convolution: the vectors times the
 // chirp, padded with zeros, convolved with the conjugate chirp (forward
 // transform, product with the kernel, inverse transform), times the chirp.
@@ -935,6 +953,68 @@ void Transform_Long_Line(const Plan& plan, std::size_t n1, Complex* line, float 
   Transform_Strided(*p1, t, line, 1, n, n2, 1.0f, work);
 }
 
+// The cyclic convolution of the m = m1 m2 values c (j1 + m1 j2) with the
+// kernel of `plan`, in place, each transform split in two as in
+// Transform_Long_Line: transforms of length m2 across the m1 x m2 array,
+// rotation and transposition into the work line t (t[k2 + m2 j1]); then, for
+// each chunk of columns k2 of t, the forward transforms of length m1 along
+// them, giving X(k2 + m2 k1), the product with the kernel, the inverse
+// transforms and the inverse rotation w_m^(j1 k2), without writing the
+// transform out in between; then the inverse transforms of length m2 along
+// the rows of t into c (j1 + m1 j2). Returns the sum of the values c (the
+// transform's first value).
+Complex Convolve_Split(const Plan& plan, std::size_t m1, Complex* c, Work& work) {
+  const auto m = static_cast<std::size_t>(plan.conv_forward->n);
+  const std::size_t m2 = m / m1;
+  const auto p1f = Get_Plan(static_cast<int32_t>(m1), -1, Mixed_Radix_Factors);
+  const auto p1i = Get_Plan(static_cast<int32_t>(m1), 1, Mixed_Radix_Factors);
+  const auto p2f = Get_Plan(static_cast<int32_t>(m2), -1, Mixed_Radix_Factors);
+  const auto p2i = Get_Plan(static_cast<int32_t>(m2), 1, Mixed_Radix_Factors);
+  const Complex* w = Four_Step_Twiddles(m, m1, -1).data();
+  if (work.line.size() < m) work.line.resize(m);
+  Complex* t = work.line.data();
+  const bool uncached = m >= Uncached_Values;
+  const std::size_t chunk2 = Batch_Size(p2f->work_n, m1, Lanes), chunks2 = (m1 + chunk2 - 1) / chunk2;
+  const std::size_t chunk1 = Batch_Size(p1f->work_n, m2, Lanes, m), chunks1 = (m2 + chunk1 - 1) / chunk1;
+  const int32_t factor = std::max({p1f->max_factor, p2f->max_factor});
+  const auto reserve2 = [&](Work& v) { v.Reserve(p2f->work_n * chunk2, factor); };
+  Run_Tasks(chunks2, m, work, reserve2, [&](Work& v, std::size_t i) {
+    const std::size_t b0 = i * chunk2, cnt = std::min(chunk2, m1 - b0);
+    Load_Columns(c + b0, m2, m1, cnt, 1.0f, v, uncached);
+    Execute(*p2f, v, cnt);
+    Store_Rotated_Transposed(v.re.data(), v.im.data(), m2, cnt, w + m2 * b0, t + m2 * b0);
+  });
+  Complex sum(0.0f, 0.0f);
+  Run_Tasks(
+      chunks1, m, work, [&](Work& v) { v.Reserve(p1f->work_n * chunk1, factor); },
+      [&](Work& v, std::size_t i) {
+        const std::size_t k0 = i * chunk1, cnt = std::min(chunk1, m2 - k0);
+        Load_Columns(t + k0, m1, m2, cnt, 1.0f, v, uncached);
+        Execute(*p1f, v, cnt);
+        if (k0 == 0) sum = {v.re[0], v.im[0]};
+        Multiply_Elements_Strided(v.re.data(), v.im.data(), m1, cnt, plan.kernel_re.data() + k0,
+                                  plan.kernel_im.data() + k0, m2);
+        Execute(*p1i, v, cnt);
+        float* re = v.re.data();
+        float* im = v.im.data();
+        for (std::size_t j1 = 0; j1 < m1; ++j1)
+          for (std::size_t b = 0; b < cnt; ++b) {
+            const Complex f = w[k0 + b + m2 * j1];
+            const Complex y = Multiply({re[j1 * cnt + b], im[j1 * cnt + b]}, {f.real(), -f.imag()});
+            re[j1 * cnt + b] = y.real();
+            im[j1 * cnt + b] = y.imag();
+          }
+        Store_Columns(t + k0, m1, m2, cnt, v);
+      });
+  Run_Tasks(chunks2, m, work, reserve2, [&](Work& v, std::size_t i) {
+    const std::size_t b0 = i * chunk2, cnt = std::min(chunk2, m1 - b0);
+    Load_Rows(t + m2 * b0, m2, cnt, 1.0f, v);
+    Execute(*p2i, v, cnt);
+    Store_Columns(c + b0, m2, m1, cnt, v);
+  });
+  return sum;
+}
+
 // A long contiguous line of a length with a large prime factor, its
 // convolution long as well: the convolution of Execute_Convolution (Rader's
 // or the chirp one) on an interleaved copy, whose transforms of length
@@ -953,10 +1033,7 @@ void Convolve_Long_Line(const Plan& plan, std::size_t m1, Complex* line, float s
     for (std::size_t j = 0; j < n; ++j) c[j] = Multiply(scale * line[j], {plan.chirp_re[j], plan.chirp_im[j]});
     std::fill(c + n, c + m, Complex(0.0f, 0.0f));
   }
-  Transform_Long_Line(*plan.conv_forward, m1, c, 1.0f, work);
-  const Complex sum = x0 + c[0];
-  for (std::size_t k = 0; k < m; ++k) c[k] = Multiply(c[k], {plan.kernel_re[k], plan.kernel_im[k]});
-  Transform_Long_Line(*plan.conv_inverse, m1, c, 1.0f, work);
+  const Complex sum = x0 + Convolve_Split(plan, m1, c, work);
   if (rader) {
     line[0] = sum;
     for (std::size_t r = 0; r < m; ++r) line[plan.rader_out[r]] = c[r] + x0;
