@@ -152,6 +152,21 @@ void Double_Dft(const Complex_Double* in, std::size_t stride, Complex_Double* ou
 
 std::shared_ptr<const Plan> Build_Plan(int32_t n, int sign, const std::vector<int32_t>& factors);
 
+// Convolutions of at most this many values per line are transformed whole:
+// their work buffers still fit a level-2 cache well enough, and the moves of
+// splitting the line in two cost more than they save.
+constexpr std::size_t Long_Convolution = std::size_t{1} << 15;
+
+// Whether a length n = n1 p with a prime factor p that Rader's convolution
+// takes is split at p (Plan_Split): when the n1 transforms of length p fill
+// the vector registers side by side and p is not short, or when p's own
+// line is long; otherwise Bluestein's convolution of the whole length is
+// faster.
+bool Split_Pays(int32_t n, int32_t p) {
+  const int32_t n1 = n / p;
+  return (n1 >= 4 && p > 64) || static_cast<std::size_t>(p) + 2 > Long_Convolution;
+}
+
 // Whether the prime n is transformed by Rader's convolution of length n - 1:
 // when every factor of n - 1 has a butterfly of its own, its two transforms
 // of length n - 1 cost less than Bluestein's of length at least 2 n - 1.
@@ -265,7 +280,7 @@ void Plan_Split(Plan& plan, int32_t p) {
 void Plan_Convolution(Plan& plan) {
   if (Rader_Applies(plan.n, plan.factors)) return Plan_Rader(plan);
   const int32_t p = *std::max_element(plan.factors.begin(), plan.factors.end());
-  if (Rader_Applies(p, {p})) return Plan_Split(plan, p);
+  if (Rader_Applies(p, {p}) && Split_Pays(plan.n, p)) return Plan_Split(plan, p);
   const auto n = static_cast<std::size_t>(plan.n);
   const std::size_t m = Smooth_Length_At_Least(2 * n - 1);
   if (m > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
@@ -1061,11 +1076,6 @@ void Split_Long_Line(const Plan& plan, Complex* line, float scale, Work& work) {
   }
   Transform_Strided(*plan.split_rest, t, line, 1, n, n2, 1.0f, work);
 }
-
-// Convolutions of at most this many values per line are transformed whole:
-// their work buffers still fit a level-2 cache well enough, and the moves of
-// splitting the line in two cost more than they save.
-constexpr std::size_t Long_Convolution = std::size_t{1} << 15;
 
 // The long contiguous lines of `blocks` lines of a plan without passes of its
 // own: one made by Plan_Split as transforms of its prime factor each split in

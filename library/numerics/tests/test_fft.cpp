@@ -530,8 +530,8 @@ TEST(Fft, MultiDimAndGridAccuracyOverShapes) {
                                                          {127, 3},
                                                          {5, 127},
                                                          {2, 257, 2},
-                                                         {771, 3},
-                                                         {2, 771}}) {
+                                                         {1028, 3},
+                                                         {2, 1028}}) {
     std::size_t ntot = 1;
     for (const int d : shape) ntot *= static_cast<std::size_t>(d);
     for (const bool inverse : {false, true}) {
@@ -565,13 +565,14 @@ TEST(Fft, LargePrimeFactorsAreAccurate) {
   // Lengths with a prime factor beyond the general butterfly: primes (by
   // Rader's convolution where p - 1 has small factors, 47 and 4099 by
   // Bluestein's, as 127 and 43 with p - 1 = 2 x odd short), products of one
-  // with small factors (3 x 257, 64 x 1009, 2 x 65537 and 4 x 65537 split
+  // with small factors (4 x 257, 64 x 1009, 2 x 65537 and 4 x 65537 split
   // into transforms of the prime, 64 x 4099 split in two for the cache),
   // 37 x 37 and 127 x 257; N <= 4100 is checked at every bin.
   // FFTW's error is 2.5e-7 at 4099 and 3.0e-7 at 65537.
   std::mt19937 gen(91);
-  for (const int n : {37, 41, 43, 47, 53, 74, 97, 127, 257, 381, 514, 641, 771, 1009, 1369, 1459, 4099, 12297, 32639,
-                      40990, 64576, 65537, 131074, 262148, 262336}) {
+  for (const int n : {37,   41,   43,    47,    53,    74,    97,    127,   257,    381,    514,   641,
+                      771,  1009, 1028,  1369,  1459,  4099,  12297, 32639, 40990,  64576,  65537, 131074,
+                      262148, 262336}) {
     const auto un = static_cast<std::size_t>(n);
     const auto ks = Bins_To_Check(un, 4100, 40, gen);
     for (const bool inverse : {false, true}) {
@@ -607,16 +608,19 @@ TEST(Fft, PrimeLengthsTakeTheShorterConvolution) {
     EXPECT_TRUE(plan->chirp_re.empty());
   }
   // 46 = 2 x 23 and 4098 = 2 x 3 x 683 have factors without butterflies of
-  // their own, 126 = 2 x 63 is short; so is the prime factor of 3 x 127.
-  for (const int32_t n : {47, 127, 381, 4099, 12297}) {
+  // their own, 126 = 2 x 63 is short; so is the prime factor of 3 x 127;
+  // 3 x 257 has too few transforms of its prime factor to split.
+  for (const int32_t n : {47, 127, 381, 771, 4099, 12297}) {
     const auto plan = fft_detail::Get_Plan(n, 1, fft_detail::Mixed_Radix_Factors);
     EXPECT_TRUE(plan->rader_in.empty()) << n;
     EXPECT_FALSE(plan->split_prime) << n;
     EXPECT_EQ(plan->chirp_re.size(), static_cast<std::size_t>(n)) << n;
   }
   // A length with a large prime factor that Rader's convolution takes is
-  // split into transforms of that prime and of the rest.
-  for (const auto& [n, p] : {std::pair{771, 257}, std::pair{262148, 65537}, std::pair{32639, 257}}) {
+  // split into transforms of that prime and of the rest, where there are at
+  // least four of the prime's (or it is long).
+  for (const auto& [n, p] : {std::pair{1028, 257}, std::pair{131074, 65537}, std::pair{262148, 65537},
+                             std::pair{32639, 257}}) {
     const auto plan = fft_detail::Get_Plan(n, -1, fft_detail::Mixed_Radix_Factors);
     ASSERT_TRUE(plan->split_prime) << n;
     EXPECT_EQ(plan->split_prime->n, p);
@@ -630,7 +634,7 @@ TEST(Fft, ParallelTransformsEqualSerialOnes) {
   const int saved = omp_get_max_threads();
   for (const auto& shape : std::vector<std::vector<int32_t>>{
            {64, 48, 40}, {1 << 18}, {4099, 20}, {6144, 12}, {20, 4099}, {64, 64, 32}, {1009, 40}, {40, 1009},
-           {65537, 2}, {262148, 2}, {771, 40}}) {
+           {65537, 2}, {262148, 2}, {1028, 40}}) {
     std::size_t ntot = 1;
     for (const int32_t d : shape) ntot *= static_cast<std::size_t>(d);
     const auto x = Random_Vector(ntot, 17);
