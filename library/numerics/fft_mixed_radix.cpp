@@ -54,13 +54,20 @@ int32_t Transform_One_Dimension(std::complex<float>* data, std::size_t ntot, std
   return 0;
 }
 
-// 1/sqrt(n) as Multi_Dim computes it, for the lengths of Single_Short_Line.
 constexpr int32_t Short_Length = 64;
-const std::array<float, Short_Length + 1> Short_Scales = [] {
-  std::array<float, Short_Length + 1> s{};
-  for (int32_t n = 1; n <= Short_Length; ++n) s[static_cast<std::size_t>(n)] = std::sqrt(1.0f / static_cast<float>(n));
-  return s;
-}();
+
+// 1/sqrt(n) as Multi_Dim computes it, for the lengths of Single_Short_Line
+// (made on first use, so that transforms made while other files' statics
+// are set up find it too).
+const std::array<float, Short_Length + 1>& Short_Scales() {
+  static const std::array<float, Short_Length + 1> scales = [] {
+    std::array<float, Short_Length + 1> s{};
+    for (int32_t n = 1; n <= Short_Length; ++n)
+      s[static_cast<std::size_t>(n)] = std::sqrt(1.0f / static_cast<float>(n));
+    return s;
+  }();
+  return scales;
+}
 
 // A single line of a short length, the commonest call, straight to the
 // short-line kernels: the arguments are checked once, the scaling comes from
@@ -72,7 +79,7 @@ bool Single_Short_Line(std::span<std::complex<float>> data, std::span<const int3
   if (n < 2 || n > Short_Length || data.size() < static_cast<std::size_t>(n)) return false;
   try {
     return fft_detail::Transform_Short(n, inverse ? 1 : -1, fft_detail::Mixed_Radix_Factors, data.data(),
-                                       Short_Scales[static_cast<std::size_t>(n)]);
+                                       Short_Scales()[static_cast<std::size_t>(n)]);
   } catch (const std::bad_alloc&) {
     return false;  // a plan could not be made: Multi_Dim reports it
   }
