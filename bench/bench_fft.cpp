@@ -176,6 +176,9 @@ void Register_Cases() {
   for (int n : {12, 60, 360, 1000, 1536, 2000, 30000, 100000, 1000000}) lengths.push_back(n);
   // primes and lengths with a large prime factor: 3 x 4099, 10 x 4099, 4 x 65537
   for (int n : {17, 127, 1009, 4099, 65537, 12297, 40990, 262148}) lengths.push_back(n);
+  // primes whose p - 1 has small factors (37, 257, 1459) and products of one
+  // with small factors: 3 x 257, 64 x 1009
+  for (int n : {37, 257, 1459, 771, 64576}) lengths.push_back(n);
   for (const int64_t t : threads)
     for (const int64_t n : lengths)
       Register_Pair("BM_Ours_MultiDim_1D", BM_Ours_MultiDim_1D, "BM_FFTW_1D", BM_FFTW_1D, {n, t});

@@ -163,12 +163,135 @@ void Double_Dft(const Complex_Double* in, std::size_t stride, Complex_Double* ou
 
 std::shared_ptr<const Plan> Build_Plan(int32_t n, int sign, const std::vector<int32_t>& factors);
 
-// The convolution of a length with a large prime factor: a length M >= 2 n - 1
-// whose transforms are fast, the chirp c(j) = exp(sign i pi j^2 / n) (j^2 taken
+// Convolutions of at most this many values per line are transformed whole:
+// their work buffers still fit a level-2 cache well enough, and the moves of
+// splitting the line in two cost more than they save.
+constexpr std::size_t Long_Convolution = std::size_t{1} << 15;
+
+// Whether a length n = n1 p with a prime factor p that Rader's convolution
+// takes is split at p (Plan_Split): when the n1 transforms of length p fill
+// the vector registers side by side and p is not short, or when p's own
+// line is long; otherwise Bluestein's convolution of the whole length is
+// faster.
+bool Split_Pays(int32_t n, int32_t p) {
+  const int32_t n1 = n / p;
+  return (n1 >= 4 && p > 64) || static_cast<std::size_t>(p) + 2 > Long_Convolution;
+}
+
+// Whether the prime n is transformed by Rader's convolution of length n - 1:
+// when every factor of n - 1 has a butterfly of its own, its two transforms
+// of length n - 1 cost less than Bluestein's of length at least 2 n - 1.
+// Below Rader_Min_Odd_Half, a length n - 1 = 2 x odd runs its odd passes on
+// too few values to fill the vector registers, and Bluestein's convolution
+// of a power-of-two length is faster.
+constexpr int32_t Rader_Min_Odd_Half = 512;
+
+bool Rader_Applies(int32_t n, const std::vector<int32_t>& factors) {
+  if (factors.size() != 1 || n < 3) return false;
+  if ((n - 1) % 4 != 0 && n < Rader_Min_Odd_Half) return false;
+  for (const int32_t f : Mixed_Radix_Factors(n - 1))
+    if (!Has_Fixed_Pass(f)) return false;
+  return true;
+}
+
+// The smallest generator of the multiplicative group modulo the prime p: g
+// with g^((p - 1) / q) != 1 for every prime q dividing p - 1.
+uint64_t Primitive_Root(uint64_t p) {
+  const auto power = [p](uint64_t b, uint64_t e) {
+    uint64_t r = 1;
+    for (b %= p; e > 0; e >>= 1, b = b * b % p)
+      if (e & 1) r = r * b % p;
+    return r;
+  };
+  std::vector<uint64_t> primes;
+  uint64_t rest = p - 1;
+  for (uint64_t q = 2; q * q <= rest; ++q) {
+    if (rest % q != 0) continue;
+    primes.push_back(q);
+    while (rest % q == 0) rest /= q;
+  }
+  if (rest > 1) primes.push_back(rest);
+  for (uint64_t g = 2;; ++g) {
+    bool generates = true;
+    for (const uint64_t q : primes) generates = generates && power(g, (p - 1) / q) != 1;
+    if (generates) return g;
+  }
+}
+
+// The kernel of a convolution: the transform of b over its length M, made in
+// double precision and divided by M (the scaling of the inverse transform).
+void Plan_Kernel(Plan& plan, const std::vector<Complex_Double>& b) {
+  const std::size_t m = b.size();
+  std::vector<Complex_Double> roots(m);
+  for (std::size_t t = 0; t < m; ++t) {
+    const double a = -Two_Pi * static_cast<double>(t) / static_cast<double>(m);
+    roots[t] = {std::cos(a), std::sin(a)};
+  }
+  std::vector<Complex_Double> kernel(m);
+  Double_Dft(b.data(), 1, kernel.data(), m, roots, 1);
+  plan.kernel_re.resize(m);
+  plan.kernel_im.resize(m);
+  for (std::size_t k = 0; k < m; ++k) {
+    plan.kernel_re[k] = static_cast<float>(kernel[k].real() / static_cast<double>(m));
+    plan.kernel_im[k] = static_cast<float>(kernel[k].imag() / static_cast<double>(m));
+  }
+}
+
+// Rader's convolution of a prime length p: the powers of a generator g, the
+// plans of length p - 1 and the kernel, the transform of w^(g^m) with the
+// exponent g^m reduced modulo p exactly.
+void Plan_Rader(Plan& plan) {
+  const auto p = static_cast<uint64_t>(plan.n);
+  const std::size_t m = p - 1;
+  const auto mi = static_cast<int32_t>(m);
+  plan.work_n = m + 2;
+  plan.conv_forward = Build_Plan(mi, -1, Mixed_Radix_Factors(mi));
+  plan.conv_inverse = Build_Plan(mi, 1, Mixed_Radix_Factors(mi));
+  plan.max_factor = plan.conv_forward->max_factor;
+  const uint64_t g = Primitive_Root(p);
+  plan.rader_out.resize(m);
+  plan.rader_in.resize(m);
+  uint64_t power = 1;
+  for (std::size_t r = 0; r < m; ++r, power = power * g % p) plan.rader_out[r] = static_cast<uint32_t>(power);
+  for (std::size_t q = 0; q < m; ++q) plan.rader_in[q] = plan.rader_out[(m - q) % m];
+  std::vector<Complex_Double> b(m);
+  for (std::size_t r = 0; r < m; ++r) {
+    const double a = plan.sign * Two_Pi * static_cast<double>(plan.rader_out[r]) / static_cast<double>(p);
+    b[r] = {std::cos(a), std::sin(a)};
+  }
+  Plan_Kernel(plan, b);
+}
+
+// A length n1 p with a prime factor p that Rader's convolution transforms,
+// as the transforms of lengths p and n1 and the rotation factors between
+// them, w_n^(j1 k2) at k2 + p j1, the exponent reduced modulo n exactly.
+void Plan_Split(Plan& plan, int32_t p) {
+  const auto n = static_cast<std::size_t>(plan.n), n2 = static_cast<std::size_t>(p), n1 = n / n2;
+  const auto n1i = static_cast<int32_t>(n1);
+  plan.split_prime = Build_Plan(p, plan.sign, Mixed_Radix_Factors(p));
+  plan.split_rest = Build_Plan(n1i, plan.sign, Mixed_Radix_Factors(n1i));
+  plan.work_n = n1 * plan.split_prime->work_n;
+  plan.max_factor = std::max(plan.split_prime->max_factor, plan.split_rest->max_factor);
+  plan.tw_re.resize(n);
+  plan.tw_im.resize(n);
+  for (std::size_t j1 = 0; j1 < n1; ++j1)
+    for (std::size_t k2 = 0; k2 < n2; ++k2) {
+      const double a = plan.sign * Two_Pi * static_cast<double>((j1 * k2) % n) / static_cast<double>(n);
+      plan.tw_re[k2 + n2 * j1] = static_cast<float>(std::cos(a));
+      plan.tw_im[k2 + n2 * j1] = static_cast<float>(std::sin(a));
+    }
+}
+
+// The convolution of a length with a large prime factor: Rader's where it
+// applies, a split into transforms of the prime factor and the rest where
+// Rader's applies to the prime factor, else (Bluestein) a length M >= 2 n - 1 whose transforms are fast, the chirp c(j) = exp(sign i pi j^2 / n) (j^2 taken
 // modulo 2 n exactly, so that the angle stays small) and the transform of the
 // conjugate chirp laid out cyclically (c(j) at j and at M - j), made in double
 // precision and divided by M, which is the scaling of the inverse transform.
 void Plan_Convolution(Plan& plan) {
+  if (Rader_Applies(plan.n, plan.factors)) return Plan_Rader(plan);
+  const int32_t p = *std::max_element(plan.factors.begin(), plan.factors.end());
+  if (Rader_Applies(p, {p}) && Split_Pays(plan.n, p)) return Plan_Split(plan, p);
   const auto n = static_cast<std::size_t>(plan.n);
   const std::size_t m = Smooth_Length_At_Least(2 * n - 1);
   if (m > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
@@ -190,19 +313,7 @@ void Plan_Convolution(Plan& plan) {
     b[j] = std::conj(c);
     if (j > 0) b[m - j] = std::conj(c);
   }
-  std::vector<Complex_Double> roots(m);
-  for (std::size_t t = 0; t < m; ++t) {
-    const double a = -Two_Pi * static_cast<double>(t) / static_cast<double>(m);
-    roots[t] = {std::cos(a), std::sin(a)};
-  }
-  std::vector<Complex_Double> kernel(m);
-  Double_Dft(b.data(), 1, kernel.data(), m, roots, 1);
-  plan.kernel_re.resize(m);
-  plan.kernel_im.resize(m);
-  for (std::size_t k = 0; k < m; ++k) {
-    plan.kernel_re[k] = static_cast<float>(kernel[k].real() / static_cast<double>(m));
-    plan.kernel_im[k] = static_cast<float>(kernel[k].imag() / static_cast<double>(m));
-  }
+  Plan_Kernel(plan, b);
 }
 
 std::shared_ptr<const Plan> Build_Plan(int32_t n, int sign, const std::vector<int32_t>& factors) {
@@ -336,7 +447,7 @@ void Work::Trim() {
   if (re.size() > keep) {
     for (auto* v : {&re, &im, &wre, &wim}) std::vector<float>().swap(*v);
   }
-  for (auto* v : {&line, &conv})
+  for (auto* v : {&line, &conv, &split})
     if (v->size() > keep) std::vector<std::complex<float>>().swap(*v);
 }
 
@@ -351,6 +462,14 @@ namespace {
 // vector b at j count + b) by the factors f(j), j < n, element by element.
 void Multiply_Elements(float* __restrict__ re, float* __restrict__ im, std::size_t n, std::size_t count,
                        const float* fr, const float* fi) {
+  if (count == 1) {  // a single vector: along it, in vector registers
+    for (std::size_t j = 0; j < n; ++j) {
+      const float vr = re[j], vi = im[j];
+      re[j] = vr * fr[j] - vi * fi[j];
+      im[j] = vr * fi[j] + vi * fr[j];
+    }
+    return;
+  }
   for (std::size_t j = 0; j < n; ++j) {
     const float wr = fr[j], wi = fi[j];
     float* __restrict__ r = re + j * count;
@@ -363,10 +482,28 @@ void Multiply_Elements(float* __restrict__ re, float* __restrict__ im, std::size
   }
 }
 
+// Multiplies each of the `count` vectors held in split form by the factors
+// f(j stride + b) (vector b, element j < n): the columns of a table of rows
+// of `stride` values.
+void Multiply_Elements_Strided(float* __restrict__ re, float* __restrict__ im, std::size_t n, std::size_t count,
+                               const float* fr, const float* fi, std::size_t stride) {
+  for (std::size_t j = 0; j < n; ++j) {
+    float* __restrict__ r = re + j * count;
+    float* __restrict__ i = im + j * count;
+    const float* wr = fr + j * stride;
+    const float* wi = fi + j * stride;
+    for (std::size_t b = 0; b < count; ++b) {
+      const float vr = r[b], vi = i[b];
+      r[b] = vr * wr[b] - vi * wi[b];
+      i[b] = vr * wi[b] + vi * wr[b];
+    }
+  }
+}
+
 // The transform of a plan made by Plan_Convolution: the vectors times the
 // chirp, padded with zeros, convolved with the conjugate chirp (forward
 // transform, product with the kernel, inverse transform), times the chirp.
-void Execute_Convolution(const Plan& plan, Work& work, std::size_t batch) {
+void Execute_Bluestein(const Plan& plan, Work& work, std::size_t batch) {
   const auto n = static_cast<std::size_t>(plan.n);
   const std::size_t m = plan.work_n;
   Multiply_Elements(work.re.data(), work.im.data(), n, batch, plan.chirp_re.data(), plan.chirp_im.data());
@@ -376,6 +513,121 @@ void Execute_Convolution(const Plan& plan, Work& work, std::size_t batch) {
   Multiply_Elements(work.re.data(), work.im.data(), m, batch, plan.kernel_re.data(), plan.kernel_im.data());
   Execute(*plan.conv_inverse, work, batch);
   Multiply_Elements(work.re.data(), work.im.data(), n, batch, plan.chirp_re.data(), plan.chirp_im.data());
+}
+
+// Copies row `from` of `count` values of the split buffers (sr, si) to row `to` of (dr, di).
+inline void Copy_Row(const float* __restrict__ sr, const float* __restrict__ si, std::size_t from,
+                     float* __restrict__ dr, float* __restrict__ di, std::size_t to, std::size_t count) {
+  for (std::size_t b = 0; b < count; ++b) {
+    dr[to * count + b] = sr[from * count + b];
+    di[to * count + b] = si[from * count + b];
+  }
+}
+
+// Rows at(q), q < m, of the split buffers (sr, si), plus `add` when given,
+// to rows to(q) of (dr, di), rows of `count` values; a single value each
+// without the inner loop.
+template <class From, class To>
+inline void Move_Rows(const float* __restrict__ sr, const float* __restrict__ si, float* __restrict__ dr,
+                      float* __restrict__ di, std::size_t m, std::size_t count, From from, To to,
+                      const float* add_r = nullptr, const float* add_i = nullptr) {
+  if (count == 1) {
+    const float ar = add_r ? add_r[0] : 0.0f, ai = add_i ? add_i[0] : 0.0f;
+    for (std::size_t q = 0; q < m; ++q) {
+      dr[to(q)] = sr[from(q)] + ar;
+      di[to(q)] = si[from(q)] + ai;
+    }
+    return;
+  }
+  for (std::size_t q = 0; q < m; ++q) {
+    const std::size_t f = from(q) * count, t = to(q) * count;
+    if (add_r) {
+      for (std::size_t b = 0; b < count; ++b) {
+        dr[t + b] = sr[f + b] + add_r[b];
+        di[t + b] = si[f + b] + add_i[b];
+      }
+    } else {
+      Copy_Row(sr, si, from(q), dr, di, to(q), count);
+    }
+  }
+}
+
+// The transform of a plan made by Plan_Rader, on rows of the work buffers:
+// rows 0 .. p - 2 hold the convolution, row p - 1 X(0) and row p x(0) (in
+// both pairs of buffers, which the transforms of length p - 1 leave alone).
+// The inputs are gathered in the order of the powers of g^-1, transformed,
+// multiplied by the kernel, transformed back, and x(0) added as they are
+// scattered to their places.
+void Execute_Rader(const Plan& plan, Work& work, std::size_t batch) {
+  const std::size_t m = plan.rader_in.size(), B = batch;
+  {
+    const float* xr = work.re.data();
+    const float* xi = work.im.data();
+    float* yr = work.wre.data();
+    float* yi = work.wim.data();
+    Move_Rows(xr, xi, yr, yi, m, B, [&](std::size_t q) { return plan.rader_in[q]; }, [](std::size_t q) { return q; });
+    Copy_Row(xr, xi, 0, yr, yi, m + 1, B);
+    Copy_Row(xr, xi, 0, work.re.data(), work.im.data(), m + 1, B);
+  }
+  std::swap(work.re, work.wre);
+  std::swap(work.im, work.wim);
+  Execute(*plan.conv_forward, work, B);
+  {
+    float* ar = work.re.data();
+    float* ai = work.im.data();
+    float* br = work.wre.data();
+    float* bi = work.wim.data();
+    for (std::size_t b = 0; b < B; ++b) {
+      br[m * B + b] = ar[m * B + b] = ar[b] + ar[(m + 1) * B + b];
+      bi[m * B + b] = ai[m * B + b] = ai[b] + ai[(m + 1) * B + b];
+    }
+  }
+  Multiply_Elements(work.re.data(), work.im.data(), m, B, plan.kernel_re.data(), plan.kernel_im.data());
+  Execute(*plan.conv_inverse, work, B);
+  const float* cr = work.re.data();
+  const float* ci = work.im.data();
+  float* __restrict__ yr = work.wre.data();
+  float* __restrict__ yi = work.wim.data();
+  Copy_Row(cr, ci, m, yr, yi, 0, B);
+  Move_Rows(cr, ci, yr, yi, m, B, [](std::size_t r) { return r; }, [&](std::size_t r) { return plan.rader_out[r]; },
+            cr + (m + 1) * B, ci + (m + 1) * B);
+  std::swap(work.re, work.wre);
+  std::swap(work.im, work.wim);
+}
+
+// The transform of a plan made by Plan_Split: the n1 B vectors of length p
+// (vector j1 B + b, element j2 at j2 n1 B + j1 B + b), the rotation and the
+// transposition to p B vectors of length n1 (vector k2 B + b, element j1 at
+// j1 p B + k2 B + b), and their transforms.
+void Execute_Split(const Plan& plan, Work& work, std::size_t batch) {
+  const auto n2 = static_cast<std::size_t>(plan.split_prime->n), n1 = static_cast<std::size_t>(plan.split_rest->n);
+  const std::size_t B = batch;
+  Execute(*plan.split_prime, work, n1 * B);
+  const float* __restrict__ xr = work.re.data();
+  const float* __restrict__ xi = work.im.data();
+  float* __restrict__ yr = work.wre.data();
+  float* __restrict__ yi = work.wim.data();
+  for (std::size_t j1 = 0; j1 < n1; ++j1)
+    for (std::size_t k2 = 0; k2 < n2; ++k2) {
+      const float wr = plan.tw_re[k2 + n2 * j1], wi = plan.tw_im[k2 + n2 * j1];
+      const float* __restrict__ ar = xr + (k2 * n1 + j1) * B;
+      const float* __restrict__ ai = xi + (k2 * n1 + j1) * B;
+      float* __restrict__ br = yr + (j1 * n2 + k2) * B;
+      float* __restrict__ bi = yi + (j1 * n2 + k2) * B;
+      for (std::size_t b = 0; b < B; ++b) {
+        br[b] = ar[b] * wr - ai[b] * wi;
+        bi[b] = ar[b] * wi + ai[b] * wr;
+      }
+    }
+  std::swap(work.re, work.wre);
+  std::swap(work.im, work.wim);
+  Execute(*plan.split_rest, work, n2 * B);
+}
+
+void Execute_Convolution(const Plan& plan, Work& work, std::size_t batch) {
+  if (plan.split_prime) return Execute_Split(plan, work, batch);
+  if (!plan.rader_in.empty()) return Execute_Rader(plan, work, batch);
+  Execute_Bluestein(plan, work, batch);
 }
 
 using Fixed_Pass_Function = void (*)(int, const Pass&, float);
@@ -413,7 +665,7 @@ void Scatter_Last_Pass(int p, const Line_Block& block, const float* xr, const fl
 }
 
 void Execute(const Plan& plan, Work& work, std::size_t batch, std::size_t first_pass, std::size_t end_pass) {
-  if (plan.conv_forward) return Execute_Convolution(plan, work, batch);
+  if (plan.conv_forward || plan.split_prime) return Execute_Convolution(plan, work, batch);
   const auto n = static_cast<std::size_t>(plan.n);
   float* xr = work.re.data();
   float* xi = work.im.data();
@@ -781,22 +1033,139 @@ void Transform_Long_Line(const Plan& plan, std::size_t n1, Complex* line, float 
   Transform_Strided(*p1, t, line, 1, n, n2, 1.0f, work);
 }
 
+// The cyclic convolution of the m = m1 m2 values c (j1 + m1 j2) with the
+// kernel of `plan`, in place, each transform split in two as in
+// Transform_Long_Line: transforms of length m2 across the m1 x m2 array,
+// rotation and transposition into the work line t (t[k2 + m2 j1]); then, for
+// each chunk of columns k2 of t, the forward transforms of length m1 along
+// them, giving X(k2 + m2 k1), the product with the kernel, the inverse
+// transforms and the inverse rotation w_m^(j1 k2), without writing the
+// transform out in between; then the inverse transforms of length m2 along
+// the rows of t into c (j1 + m1 j2). Returns the sum of the values c (the
+// transform's first value).
+Complex Convolve_Split(const Plan& plan, std::size_t m1, Complex* c, Work& work) {
+  const auto m = static_cast<std::size_t>(plan.conv_forward->n);
+  const std::size_t m2 = m / m1;
+  const auto p1f = Get_Plan(static_cast<int32_t>(m1), -1, Mixed_Radix_Factors);
+  const auto p1i = Get_Plan(static_cast<int32_t>(m1), 1, Mixed_Radix_Factors);
+  const auto p2f = Get_Plan(static_cast<int32_t>(m2), -1, Mixed_Radix_Factors);
+  const auto p2i = Get_Plan(static_cast<int32_t>(m2), 1, Mixed_Radix_Factors);
+  const Complex* w = Four_Step_Twiddles(m, m1, -1).data();
+  if (work.line.size() < m) work.line.resize(m);
+  Complex* t = work.line.data();
+  const bool uncached = m >= Uncached_Values;
+  const std::size_t chunk2 = Batch_Size(p2f->work_n, m1, Lanes), chunks2 = (m1 + chunk2 - 1) / chunk2;
+  const std::size_t chunk1 = Batch_Size(p1f->work_n, m2, Lanes, m), chunks1 = (m2 + chunk1 - 1) / chunk1;
+  const int32_t factor = std::max({p1f->max_factor, p2f->max_factor});
+  const auto reserve2 = [&](Work& v) { v.Reserve(p2f->work_n * chunk2, factor); };
+  Run_Tasks(chunks2, m, work, reserve2, [&](Work& v, std::size_t i) {
+    const std::size_t b0 = i * chunk2, cnt = std::min(chunk2, m1 - b0);
+    Load_Columns(c + b0, m2, m1, cnt, 1.0f, v, uncached);
+    Execute(*p2f, v, cnt);
+    Store_Rotated_Transposed(v.re.data(), v.im.data(), m2, cnt, w + m2 * b0, t + m2 * b0);
+  });
+  Complex sum(0.0f, 0.0f);
+  Run_Tasks(
+      chunks1, m, work, [&](Work& v) { v.Reserve(p1f->work_n * chunk1, factor); },
+      [&](Work& v, std::size_t i) {
+        const std::size_t k0 = i * chunk1, cnt = std::min(chunk1, m2 - k0);
+        Load_Columns(t + k0, m1, m2, cnt, 1.0f, v, uncached);
+        Execute(*p1f, v, cnt);
+        if (k0 == 0) sum = {v.re[0], v.im[0]};
+        Multiply_Elements_Strided(v.re.data(), v.im.data(), m1, cnt, plan.kernel_re.data() + k0,
+                                  plan.kernel_im.data() + k0, m2);
+        Execute(*p1i, v, cnt);
+        float* re = v.re.data();
+        float* im = v.im.data();
+        for (std::size_t j1 = 0; j1 < m1; ++j1)
+          for (std::size_t b = 0; b < cnt; ++b) {
+            const Complex f = w[k0 + b + m2 * j1];
+            const Complex y = Multiply({re[j1 * cnt + b], im[j1 * cnt + b]}, {f.real(), -f.imag()});
+            re[j1 * cnt + b] = y.real();
+            im[j1 * cnt + b] = y.imag();
+          }
+        Store_Columns(t + k0, m1, m2, cnt, v);
+      });
+  Run_Tasks(chunks2, m, work, reserve2, [&](Work& v, std::size_t i) {
+    const std::size_t b0 = i * chunk2, cnt = std::min(chunk2, m1 - b0);
+    Load_Rows(t + m2 * b0, m2, cnt, 1.0f, v);
+    Execute(*p2i, v, cnt);
+    Store_Columns(c + b0, m2, m1, cnt, v);
+  });
+  return sum;
+}
+
 // A long contiguous line of a length with a large prime factor, its
-// convolution long as well: the chirp convolution of Execute_Convolution on
-// an interleaved copy, whose transforms of length work_n = m1 m2 are split in
-// two as in Transform_Long_Line. The line is written only at the end, so a
-// failed allocation leaves it as it was.
+// convolution long as well: the convolution of Execute_Convolution (Rader's
+// or the chirp one) on an interleaved copy, whose transforms of length
+// m = m1 m2 are split in two as in Transform_Long_Line. The line is written
+// only at the end, so a failed allocation leaves it as it was.
 void Convolve_Long_Line(const Plan& plan, std::size_t m1, Complex* line, float scale, Work& work) {
   const auto n = static_cast<std::size_t>(plan.n);
-  const std::size_t m = plan.work_n;
+  const auto m = static_cast<std::size_t>(plan.conv_forward->n);
+  const bool rader = !plan.rader_in.empty();
   if (work.conv.size() < m) work.conv.resize(m);
   Complex* c = work.conv.data();
-  for (std::size_t j = 0; j < n; ++j) c[j] = Multiply(scale * line[j], {plan.chirp_re[j], plan.chirp_im[j]});
-  std::fill(c + n, c + m, Complex(0.0f, 0.0f));
-  Transform_Long_Line(*plan.conv_forward, m1, c, 1.0f, work);
-  for (std::size_t k = 0; k < m; ++k) c[k] = Multiply(c[k], {plan.kernel_re[k], plan.kernel_im[k]});
-  Transform_Long_Line(*plan.conv_inverse, m1, c, 1.0f, work);
-  for (std::size_t j = 0; j < n; ++j) line[j] = Multiply(c[j], {plan.chirp_re[j], plan.chirp_im[j]});
+  const Complex x0 = scale * line[0];
+  if (rader) {
+    for (std::size_t q = 0; q < m; ++q) c[q] = scale * line[plan.rader_in[q]];
+  } else {
+    for (std::size_t j = 0; j < n; ++j) c[j] = Multiply(scale * line[j], {plan.chirp_re[j], plan.chirp_im[j]});
+    std::fill(c + n, c + m, Complex(0.0f, 0.0f));
+  }
+  const Complex sum = x0 + Convolve_Split(plan, m1, c, work);
+  if (rader) {
+    line[0] = sum;
+    for (std::size_t r = 0; r < m; ++r) line[plan.rader_out[r]] = c[r] + x0;
+  } else {
+    for (std::size_t j = 0; j < n; ++j) line[j] = Multiply(c[j], {plan.chirp_re[j], plan.chirp_im[j]});
+  }
+}
+
+// A long contiguous line of a plan made by Plan_Split whose prime factor p
+// is long as well: each of the n1 lines x(j1 + n1 j2) gathered into a work
+// line, transformed as a line of its own and rotated, then the transforms of
+// length n1 along the work lines' columns into the line. The line is
+// written only at the end.
+void Split_Long_Line(const Plan& plan, Complex* line, float scale, Work& work) {
+  const auto n = static_cast<std::size_t>(plan.n), n2 = static_cast<std::size_t>(plan.split_prime->n);
+  const std::size_t n1 = n / n2;
+  if (work.split.size() < n) work.split.resize(n);
+  Complex* t = work.split.data();
+  for (std::size_t j1 = 0; j1 < n1; ++j1) {
+    Complex* row = t + j1 * n2;
+    for (std::size_t j2 = 0; j2 < n2; ++j2) row[j2] = scale * line[j1 + n1 * j2];
+    Transform_Dimension(*plan.split_prime, row, n2, n2, work);
+    for (std::size_t k2 = 0; k2 < n2; ++k2)
+      row[k2] = Multiply(row[k2], {plan.tw_re[k2 + n2 * j1], plan.tw_im[k2 + n2 * j1]});
+  }
+  Transform_Strided(*plan.split_rest, t, line, 1, n, n2, 1.0f, work);
+}
+
+// The long contiguous lines of `blocks` lines of a plan without passes of its
+// own: one made by Plan_Split as transforms of its prime factor each split in
+// two where they are long too, else split in two at the prime factor; any
+// other by Convolve_Long_Line where its convolution splits in two. False
+// (nothing done) for shorter lines and other plans.
+bool Convolve_Long_Lines(const Plan& plan, Complex* data, std::size_t blocks, float scale, Work& work) {
+  const auto n = static_cast<std::size_t>(plan.n);
+  if (plan.work_n <= Long_Convolution) return false;
+  if (plan.split_prime) {
+    const bool long_prime = plan.split_prime->work_n > Long_Convolution;
+    for (std::size_t o = 0; o < blocks; ++o) {
+      if (long_prime) {
+        Split_Long_Line(plan, data + o * n, scale, work);
+      } else {
+        Transform_Long_Line(plan, static_cast<std::size_t>(plan.split_rest->n), data + o * n, scale, work);
+      }
+    }
+    return true;
+  }
+  if (!plan.conv_forward) return false;
+  const std::size_t m1 = Split_Length(*plan.conv_forward);
+  if (m1 < 16 || static_cast<std::size_t>(plan.conv_forward->n) / m1 < 16) return false;
+  for (std::size_t o = 0; o < blocks; ++o) Convolve_Long_Line(plan, m1, data + o * n, scale, work);
+  return true;
 }
 
 // Transforms the contiguous line `line` of a plan whose passes all have a
@@ -848,34 +1217,120 @@ void Single_Butterfly(Complex* data, float scale, float sign) {
   for (int q = 0; q < P; ++q) data[q] = {r[q], i[q]};
 }
 
-// A line of 16 values as 4 x 4, held split in vectors of four: row j1 of
-// x(4 j1 + j2) is a vector over j2. 4-point transforms over j1 (lane by lane),
-// row k1 rotated by w_16^(j2 k1), the block transposed, 4-point transforms
-// over j2, giving row k2 of X(k1 + 4 k2), a vector over k1.
-void Sixteen_Points(Complex* data, float scale, float sign) {
-  // cos and sin of 2 pi j2 k1 / 16 for rows k1 = 1, 2, 3, lanes j2.
-  static constexpr float c1 = 0.9238795325112867f, c2 = 0.7071067811865476f, c3 = 0.38268343236508984f;
-  static constexpr Vec4 wc[3] = {{1.0f, c1, c2, c3}, {1.0f, c2, 0.0f, -c2}, {1.0f, c3, -c2, -c1}};
-  static constexpr Vec4 ws[3] = {{0.0f, c3, c2, c1}, {0.0f, c2, 1.0f, c2}, {0.0f, c1, c2, -c3}};
+// A line of n = 4 P2 values (P2 = 2, 3 or 4) in registers, held split in
+// vectors of four: row j2 of x(j1 + 4 j2) is a vector over j1. P2-point
+// transforms over j2 (lane by lane), row k2 rotated by w_n^(j1 k2), the
+// block transposed (rows beyond P2 zero), 4-point transforms over j1, giving
+// row k1 of X(k2 + P2 k1), a vector over k2: P2 consecutive values.
+template <int P2>
+void Four_Lane_Line(Complex* data, float scale, float sign) {
+  constexpr int N = 4 * P2;
+  // cos and sin of 2 pi j1 k2 / N for rows k2, lanes j1.
+  struct Factors {
+    float c[P2][Lanes], s[P2][Lanes];
+    constexpr Factors() : c{}, s{} {
+      constexpr ORVL_FFT_PASSES::Roots_Of_Unity<N> w{};
+      for (int k2 = 0; k2 < P2; ++k2)
+        for (int j1 = 0; j1 < 4; ++j1) {
+          c[k2][j1] = w.c[(j1 * k2) % N];
+          s[k2][j1] = w.s[(j1 * k2) % N];
+        }
+    }
+  };
+  static constexpr Factors w{};
   float* f = reinterpret_cast<float*>(data);
-  Vec4 r[4], i[4];
-  for (int j1 = 0; j1 < 4; ++j1) {
-    const Vec4 lo = Load4(f + 8 * j1), hi = Load4(f + 8 * j1 + 4);
-    r[j1] = scale * Even_Lanes(lo, hi);
-    i[j1] = scale * Odd_Lanes(lo, hi);
+  Vec4 r[4] = {}, i[4] = {};
+  for (int j2 = 0; j2 < P2; ++j2) {
+    const Vec4 lo = Load4(f + 8 * j2), hi = Load4(f + 8 * j2 + 4);
+    r[j2] = scale * Even_Lanes(lo, hi);
+    i[j2] = scale * Odd_Lanes(lo, hi);
   }
-  ORVL_FFT_PASSES::Butterfly<4>::Run(r, i, sign);
-  for (int k1 = 1; k1 < 4; ++k1) {
-    const Vec4 wr = wc[k1 - 1], wi = sign * ws[k1 - 1], vr = r[k1], vi = i[k1];
-    r[k1] = vr * wr - vi * wi;
-    i[k1] = vr * wi + vi * wr;
+  ORVL_FFT_PASSES::Butterfly<P2>::Run(r, i, sign);
+  for (int k2 = 1; k2 < P2; ++k2) {
+    const Vec4 wr = Load4(w.c[k2]), wi = sign * Load4(w.s[k2]), vr = r[k2], vi = i[k2];
+    r[k2] = vr * wr - vi * wi;
+    i[k2] = vr * wi + vi * wr;
   }
-  Transpose4(r[0], r[1], r[2], r[3]);  // now row j2, lanes k1
+  Transpose4(r[0], r[1], r[2], r[3]);  // now row j1, lanes k2
   Transpose4(i[0], i[1], i[2], i[3]);
   ORVL_FFT_PASSES::Butterfly<4>::Run(r, i, sign);
-  for (int k2 = 0; k2 < 4; ++k2) {
-    Store4(f + 8 * k2, Interleave_Low(r[k2], i[k2]));
-    Store4(f + 8 * k2 + 4, Interleave_High(r[k2], i[k2]));
+  for (int k1 = 0; k1 < 4; ++k1) {
+    float* out = f + 2 * P2 * k1;
+    Store4(out, Interleave_Low(r[k1], i[k1]));
+    const Vec4 high = Interleave_High(r[k1], i[k1]);
+    if constexpr (P2 == 4) {
+      Store4(out + 4, high);
+    } else if constexpr (P2 == 3) {
+      out[4] = high[0];
+      out[5] = high[1];
+    }
+  }
+}
+
+// A line of an odd prime P of values by the P-point transform in vector
+// registers: with the sums b_s = x_s + x_(P-s) and differences d_s = x_s -
+// x_(P-s), s <= H = (P - 1) / 2, X(q) and X(P - q) are x_0 + sum_s cos(2 pi
+// q s / P) b_s plus and minus sign i sum_s sin(2 pi q s / P) d_s, the sums
+// taken for all q <= H at once, lane by lane.
+template <int P>
+void Prime_Line(Complex* data, float scale, float sign) {
+  constexpr int H = (P - 1) / 2, V = (H + 3) / 4;  // vectors over q = 1 .. H
+  struct Factors {
+    float c[H][4 * V], s[H][4 * V];  // [s - 1][q - 1]
+    constexpr Factors() : c{}, s{} {
+      constexpr ORVL_FFT_PASSES::Roots_Of_Unity<P> w{};
+      for (int t = 1; t <= H; ++t)
+        for (int q = 1; q <= H; ++q) {
+          c[t - 1][q - 1] = w.c[(q * t) % P];
+          s[t - 1][q - 1] = w.s[(q * t) % P];
+        }
+    }
+  };
+  static constexpr Factors w{};
+  const Complex x0 = scale * data[0];
+  Complex sum = x0;
+  Vec4 er[V], ei[V], fr[V], fi[V];
+  for (int v = 0; v < V; ++v) {
+    er[v] = x0.real() - Vec4{};
+    ei[v] = x0.imag() - Vec4{};
+    fr[v] = fi[v] = Vec4{};
+  }
+  for (int t = 1; t <= H; ++t) {
+    const Complex a = scale * data[t], z = scale * data[P - t];
+    const Complex bs = a + z, ds = a - z;
+    sum += bs;
+    for (int v = 0; v < V; ++v) {
+      const Vec4 c = Load4(w.c[t - 1] + 4 * v), sn = Load4(w.s[t - 1] + 4 * v);
+      er[v] += c * bs.real();
+      ei[v] += c * bs.imag();
+      fr[v] += sn * ds.imag();
+      fi[v] += sn * ds.real();
+    }
+  }
+  float xr[4 * V + 1], xi[4 * V + 1], yr[4 * V], yi[4 * V];
+  for (int v = 0; v < V; ++v) {
+    const Vec4 gr = sign * fr[v], gi = sign * fi[v];
+    Store4(xr + 1 + 4 * v, er[v] - gr);  // X(q)
+    Store4(xi + 1 + 4 * v, ei[v] + gi);
+    Store4(yr + 4 * v, er[v] + gr);  // X(P - q)
+    Store4(yi + 4 * v, ei[v] - gi);
+  }
+  data[0] = sum;
+  for (int q = 1; q <= H; ++q) {
+    data[q] = {xr[q], xi[q]};
+    data[P - q] = {yr[q - 1], yi[q - 1]};
+  }
+}
+
+// Lines transformed by a kernel of their own, without a plan: n = 8, 12, 16
+// and 17; false (nothing done) for any other length.
+bool Plan_Free_Line(std::size_t n, Complex* data, float scale, float sign) {
+  switch (n) {
+    case 8: Four_Lane_Line<2>(data, scale, sign); return true;
+    case 12: Four_Lane_Line<3>(data, scale, sign); return true;
+    case 16: Four_Lane_Line<4>(data, scale, sign); return true;
+    case 17: Prime_Line<17>(data, scale, sign); return true;
+    default: return false;
   }
 }
 
@@ -944,10 +1399,7 @@ bool Transform_Short_Line(const Plan& plan, Complex* data, float scale) {
   for (const int32_t p : plan.radices)
     if (!Has_Fixed_Pass(p)) return false;
   const auto sign = static_cast<float>(plan.sign);
-  if (n == 16) {
-    Sixteen_Points(data, scale, sign);
-    return true;
-  }
+  if (Plan_Free_Line(n, data, scale, sign)) return true;
   if (plan.radices.size() == 1) {
     switch (n) {
       case 2: Single_Butterfly<2>(data, scale, sign); return true;
@@ -1008,6 +1460,7 @@ bool Transform_Single_Line(const Plan& plan, Complex* data, float scale, Work& w
 
 bool Transform_Short(int32_t n, int sign, Factoring factoring, std::complex<float>* data, float scale) {
   if (n < 2 || static_cast<std::size_t>(n) > Short_Line) return false;
+  if (Plan_Free_Line(static_cast<std::size_t>(n), data, scale, static_cast<float>(sign))) return true;
   return Transform_Short_Line(*Cached_Plan(n, sign, factoring), data, scale);
 }
 
@@ -1018,13 +1471,7 @@ void Transform_Dimension(const Plan& plan, std::complex<float>* data, std::size_
   if (stride == 1 && blocks == 1 &&
       (Transform_Short_Line(plan, data, scale) || Transform_Single_Line(plan, data, scale, work)))
     return;
-  if (stride == 1 && plan.conv_forward && plan.work_n > 2048) {
-    const std::size_t m1 = Split_Length(*plan.conv_forward);
-    if (m1 >= 16 && plan.work_n / m1 >= 16) {
-      for (std::size_t o = 0; o < blocks; ++o) Convolve_Long_Line(plan, m1, data + o * n, scale, work);
-      return;
-    }
-  }
+  if (stride == 1 && plan.work_n > 2048 && Convolve_Long_Lines(plan, data, blocks, scale, work)) return;
   if (stride == 1 && n > 2048) {
     const std::size_t n1 = Split_Length(plan);
     if (n1 >= 16 && n / n1 >= 16) {

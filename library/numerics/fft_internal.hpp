@@ -3,8 +3,10 @@
 // and the three-dimensional grid transform: a self-sorting (Stockham)
 // mixed-radix FFT of several vectors at once, on data held as separate real
 // and imaginary arrays, with radix-2, 3, 4, 5, 7, 8, 11, 13 and 17 butterflies
-// and a general butterfly for any other small factor; lengths with a large prime factor are
-// transformed as a cyclic convolution of power-of-two length (Bluestein).
+// and a general butterfly for any other small factor; lengths with a large
+// prime factor are transformed as a cyclic convolution: of length p - 1 for
+// a prime p where that length is smooth (Rader), else of a smooth length of
+// at least 2 n - 1 (Bluestein).
 // Not part of the library's interface.
 #pragma once
 #include <complex>
@@ -91,6 +93,21 @@ struct Plan {
   std::shared_ptr<const Plan> conv_forward, conv_inverse;
   std::vector<float> chirp_re, chirp_im;    // c(j), j < n
   std::vector<float> kernel_re, kernel_im;  // transform of conj(c) over work_n values, divided by work_n
+  // A prime length p whose p - 1 has only factors with butterflies of their
+  // own and, for short lengths, is a multiple of 4 (Rader): with a generator g of the multiplicative group modulo p,
+  // X(g^r) = x(0) + sum_q x(g^-q) w^(g^(r - q)), w = exp(sign 2 pi i / p), a
+  // cyclic convolution of length p - 1 through conv_forward and conv_inverse
+  // (of that length); the kernel is the transform of w^(g^m), divided by
+  // p - 1, and work_n = p + 1 leaves two rows of the work buffers free for
+  // x(0) and X(0).
+  std::vector<uint32_t> rader_in;   // g^-q modulo p, q < p - 1: the input at position q of the convolution
+  std::vector<uint32_t> rader_out;  // g^r modulo p: the output of position r
+  // A length n = n1 p with a prime factor p of at least Bluestein_Min_Prime
+  // that Rader's convolution transforms: n1 transforms of length p over
+  // x(j1 + n1 j2), rotation by w_n^(j1 k2) (tw_re / tw_im at k2 + p j1), p
+  // transforms of length n1, giving X(k2 + p k1); work_n = n1 times the
+  // work_n of the transform of length p.
+  std::shared_ptr<const Plan> split_prime, split_rest;  // of lengths p and n1
 };
 
 /// A factorisation rule: Mixed_Radix_Factors or Power_Of_Two_Factors.
@@ -112,6 +129,7 @@ struct Work {
   std::vector<float> gen_re, gen_im;       // general-butterfly scratch
   std::vector<std::complex<float>> line;  // a long line during its reordering
   std::vector<std::complex<float>> conv;  // a long convolution of a length with a large prime factor
+  std::vector<std::complex<float>> split;  // a long line split into lines of its large prime factor
   void Reserve(std::size_t values, int32_t max_factor);
   /// Gives back buffers too large to keep between calls.
   void Trim();

@@ -5,6 +5,7 @@
 // prime factor as a chirp convolution, large arrays on several threads); both
 // directions are scaled by 1/sqrt of the product of the transformed lengths.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +54,37 @@ int32_t Transform_One_Dimension(std::complex<float>* data, std::size_t ntot, std
   return 0;
 }
 
+constexpr int32_t Short_Length = 64;
+
+// 1/sqrt(n) as Multi_Dim computes it, for the lengths of Single_Short_Line
+// (made on first use, so that transforms made while other files' statics
+// are set up find it too).
+const std::array<float, Short_Length + 1>& Short_Scales() {
+  static const std::array<float, Short_Length + 1> scales = [] {
+    std::array<float, Short_Length + 1> s{};
+    for (int32_t n = 1; n <= Short_Length; ++n)
+      s[static_cast<std::size_t>(n)] = std::sqrt(1.0f / static_cast<float>(n));
+    return s;
+  }();
+  return scales;
+}
+
+// A single line of a short length, the commonest call, straight to the
+// short-line kernels: the arguments are checked once, the scaling comes from
+// a table. False (nothing done) for anything else, which Multi_Dim takes.
+bool Single_Short_Line(std::span<std::complex<float>> data, std::span<const int32_t> dims,
+                       const std::optional<std::span<const int32_t>>& which, bool inverse) {
+  if (which || dims.size() != 1) return false;
+  const int32_t n = dims[0];
+  if (n < 2 || n > Short_Length || data.size() < static_cast<std::size_t>(n)) return false;
+  try {
+    return fft_detail::Transform_Short(n, inverse ? 1 : -1, fft_detail::Mixed_Radix_Factors, data.data(),
+                                       Short_Scales()[static_cast<std::size_t>(n)]);
+  } catch (const std::bad_alloc&) {
+    return false;  // a plan could not be made: Multi_Dim reports it
+  }
+}
+
 // The first two dimensions, of lengths n1 and n2, plane by plane
 // (fft_detail::Transform_Planes); false (nothing done) where that does not
 // apply. A failed allocation happens before the data are touched.
@@ -77,6 +109,7 @@ bool Transform_First_Two(std::complex<float>* data, std::size_t ntot, std::size_
 
 int32_t Multi_Dim(std::span<std::complex<float>> data, std::span<const int32_t> dims,
                   std::optional<std::span<const int32_t>> which, bool inverse) {
+  if (Single_Short_Line(data, dims, which, inverse)) return 0;
   // The dimensions to transform: the i-th of `count` is listed(i), counted from 0.
   const std::size_t count = which ? std::min(which->size(), dims.size()) : dims.size();
   const auto listed = [&](std::size_t i) { return which ? static_cast<std::size_t>((*which)[i] - 1) : i; };

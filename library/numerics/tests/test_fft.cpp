@@ -3,6 +3,7 @@
 // dimensions, strides and the rejected lengths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numeric>
@@ -254,6 +255,32 @@ TEST(Fft, MultiDimOneDimensionMatchesDirectDft) {
       Fft_Multi_Dim(x, dims, std::nullopt, inverse, status);
       EXPECT_EQ(status, 0);
       EXPECT_LT(Rel_Error(x, ref), 3e-6) << n << " inverse " << inverse;
+    }
+  }
+}
+
+TEST(Fft, ShortSingleLinesInLongerArrays) {
+  // Every short length as the only dimension of an array with values beyond
+  // it, which stay as they were; the same line unscaled through the
+  // one-dimension entry.
+  for (int n = 2; n <= 64; ++n) {
+    for (bool inverse : {false, true}) {
+      const auto x = Random_Vector(static_cast<std::size_t>(n) + 3, 100 + n);
+      auto ref = Direct_Dft(To_Double(std::vector<cf>(x.begin(), x.begin() + n)), {n}, 0, inverse ? 1 : -1);
+      auto y = x;
+      const int32_t dims[1] = {n};
+      int32_t status = -1;
+      Fft_Multi_Dim(y, dims, std::nullopt, inverse, status);
+      EXPECT_EQ(status, 0);
+      for (int j = n; j < n + 3; ++j) EXPECT_EQ(y[j], x[j]) << n;
+      y.resize(static_cast<std::size_t>(n));
+      for (auto& v : y) v *= std::sqrt(static_cast<float>(n));
+      const double tol = 1.5e-7 * (4.0 + std::log2(static_cast<double>(n)));
+      EXPECT_LT(Rel_Error(y, ref), tol) << n << " inverse " << inverse;
+      auto z = std::vector<cf>(x.begin(), x.begin() + n);
+      Fft_Mixed_Radix(z, n, n, n, inverse, status);
+      EXPECT_EQ(status, 0);
+      EXPECT_LT(Rel_Error(z, ref), tol) << n << " inverse " << inverse;
     }
   }
 }
@@ -514,6 +541,11 @@ TEST(Fft, MultiDimAndGridAccuracyOverShapes) {
                                                          {1009, 5},
                                                          {6, 1009},
                                                          {41, 43, 2},
+                                                         {127, 3},
+                                                         {5, 127},
+                                                         {2, 257, 2},
+                                                         {1028, 3},
+                                                         {2, 1028},
                                                          // planes transformed whole, with a large prime factor
                                                          {41, 6, 9},
                                                          {6, 41, 8}}) {
@@ -547,12 +579,17 @@ TEST(Fft, MultiDimAndGridAccuracyOverShapes) {
 }
 
 TEST(Fft, LargePrimeFactorsAreAccurate) {
-  // Lengths with a prime factor beyond the general butterfly: primes, and
-  // products of one with small factors (64 x 4099 split in two for the
-  // cache); N <= 4100 is checked at every bin. FFTW's error is 2.5e-7 at
-  // 4099 and 3.0e-7 at 65537.
+  // Lengths with a prime factor beyond the general butterfly: primes (by
+  // Rader's convolution where p - 1 has small factors, 47 and 4099 by
+  // Bluestein's, as 127 and 43 with p - 1 = 2 x odd short), products of one
+  // with small factors (4 x 257, 64 x 1009, 2 x 65537 and 4 x 65537 split
+  // into transforms of the prime, 64 x 4099 split in two for the cache),
+  // 37 x 37 and 127 x 257; N <= 4100 is checked at every bin.
+  // FFTW's error is 2.5e-7 at 4099 and 3.0e-7 at 65537.
   std::mt19937 gen(91);
-  for (const int n : {37, 41, 74, 97, 1009, 4099, 12297, 40990, 65537, 262148, 262336}) {
+  for (const int n : {37,   41,   43,    47,    53,    74,    97,    127,   257,    381,    514,   641,
+                      771,  1009, 1028,  1369,  1459,  4099,  12297, 32639, 40990,  64576,  65537, 131074,
+                      262148, 262336}) {
     const auto un = static_cast<std::size_t>(n);
     const auto ks = Bins_To_Check(un, 4100, 40, gen);
     for (const bool inverse : {false, true}) {
@@ -568,11 +605,53 @@ TEST(Fft, LargePrimeFactorsAreAccurate) {
   }
 }
 
+TEST(Fft, PrimeLengthsTakeTheShorterConvolution) {
+  // Rader's convolution of length p - 1 where p - 1 has only factors with
+  // butterflies of their own (and is a multiple of 4, or long), Bluestein's
+  // elsewhere; the accuracy tests above cover both.
+  for (const int32_t p : {37, 257, 1009, 1459, 65537}) {
+    const auto plan = fft_detail::Get_Plan(p, -1, fft_detail::Mixed_Radix_Factors);
+    ASSERT_EQ(plan->rader_in.size(), static_cast<std::size_t>(p - 1)) << p;
+    // g^-q and g^r each run over every nonzero residue once.
+    std::vector<int> seen_in(static_cast<std::size_t>(p)), seen_out(static_cast<std::size_t>(p));
+    for (std::size_t q = 0; q + 1 < static_cast<std::size_t>(p); ++q) {
+      ++seen_in[plan->rader_in[q]];
+      ++seen_out[plan->rader_out[q]];
+    }
+    EXPECT_EQ(seen_in[0], 0);
+    EXPECT_EQ(seen_out[0], 0);
+    EXPECT_EQ(std::count(seen_in.begin() + 1, seen_in.end(), 1), p - 1) << p;
+    EXPECT_EQ(std::count(seen_out.begin() + 1, seen_out.end(), 1), p - 1) << p;
+    EXPECT_TRUE(plan->chirp_re.empty());
+  }
+  // 46 = 2 x 23 and 4098 = 2 x 3 x 683 have factors without butterflies of
+  // their own, 126 = 2 x 63 is short; so is the prime factor of 3 x 127;
+  // 3 x 257 has too few transforms of its prime factor to split.
+  for (const int32_t n : {47, 127, 381, 771, 4099, 12297}) {
+    const auto plan = fft_detail::Get_Plan(n, 1, fft_detail::Mixed_Radix_Factors);
+    EXPECT_TRUE(plan->rader_in.empty()) << n;
+    EXPECT_FALSE(plan->split_prime) << n;
+    EXPECT_EQ(plan->chirp_re.size(), static_cast<std::size_t>(n)) << n;
+  }
+  // A length with a large prime factor that Rader's convolution takes is
+  // split into transforms of that prime and of the rest, where there are at
+  // least four of the prime's (or it is long).
+  for (const auto& [n, p] : {std::pair{1028, 257}, std::pair{131074, 65537}, std::pair{262148, 65537},
+                             std::pair{32639, 257}}) {
+    const auto plan = fft_detail::Get_Plan(n, -1, fft_detail::Mixed_Radix_Factors);
+    ASSERT_TRUE(plan->split_prime) << n;
+    EXPECT_EQ(plan->split_prime->n, p);
+    EXPECT_EQ(plan->split_rest->n, n / p);
+    EXPECT_FALSE(plan->split_prime->rader_in.empty());
+  }
+}
+
 TEST(Fft, ParallelTransformsEqualSerialOnes) {
   // Large arrays are transformed on several threads, in the same chunks as on one.
   const int saved = omp_get_max_threads();
   for (const auto& shape : std::vector<std::vector<int32_t>>{
-           {64, 48, 40}, {1 << 18}, {4099, 20}, {6144, 12}, {20, 4099}, {64, 64, 32}}) {
+           {64, 48, 40}, {1 << 18}, {4099, 20}, {6144, 12}, {20, 4099}, {64, 64, 32}, {1009, 40}, {40, 1009},
+           {65537, 2}, {262148, 2}, {1028, 40}}) {
     std::size_t ntot = 1;
     for (const int32_t d : shape) ntot *= static_cast<std::size_t>(d);
     const auto x = Random_Vector(ntot, 17);
