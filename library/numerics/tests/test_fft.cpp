@@ -609,7 +609,9 @@ TEST(Fft, BaselineAndWidePassesAgree) {
       {6144},    {30000},  {12, 10, 6},   {16, 12, 40}, {64, 32, 8}, {7},        {11},
       {13},      {17},     {1001},        {4352},       {119, 3, 2}, {17, 13, 11}, {8, 7, 34},
       // single lines read and written interleaved by their first and last passes
-      {85},      {128},    {136},         {210},        {272},       {512},      {2048}};
+      {85},      {128},    {136},         {210},        {272},       {512},      {2048},
+      // long single lines split in two, in chunks of 32 and of 64 columns
+      {65536},   {131072}, {262144}};
   for (const bool widest : {false, true}) {
     fft_detail::Select_Passes(widest);
     for (const auto& shape : shapes) {
