@@ -1006,16 +1006,6 @@ void Store_Rotated_Transposed(const float* __restrict__ re, const float* __restr
       t[k2 + n2 * b] = Multiply({re[k2 * c + b], im[k2 * c + b]}, w[k2 + n2 * b]);
 }
 
-// Long lines from this length on (a line and its reordered copy of 2 MB or
-// more, beyond a level-2 cache) are transformed in chunks of
-// Lines_Per_Batch_Uncached columns, whose rows of 512 bytes the memory system
-// streams better than rows of 256; shorter ones take Lines_Per_Batch.
-constexpr std::size_t Long_Line_Wide_Chunks = std::size_t{1} << 17;
-
-// From this length on a long line and its reordered copy do not fit in a
-// level-2 cache together, and the rows of its strided reads are fetched ahead.
-constexpr std::size_t Long_Line_Prefetch = std::size_t{1} << 16;
-
 // A long contiguous line of length n = n1 n2 as a n1 x n2 array (j1 fastest):
 // transforms of length n2 across it, rotation by w_n^(j1 k2), transforms of
 // length n1 along it, the result X(k2 + n2 k1) in natural order. The first
@@ -1030,28 +1020,17 @@ void Transform_Long_Line(const Plan& plan, std::size_t n1, Complex* line, float 
   const Complex* w = Four_Step_Twiddles(n, n1, plan.sign).data();
   if (work.line.size() < n) work.line.resize(n);
   Complex* t = work.line.data();
-  const bool prefetch = n >= Long_Line_Prefetch;
-  // As if the array were too large for the caches: Batch_Size then takes the wider chunks.
-  const std::size_t size_class = n >= Long_Line_Wide_Chunks ? Uncached_Values : n;
   // All work storage is had before the line is touched: a failed allocation leaves it as it was.
-  const std::size_t chunk = Batch_Size(p2->work_n, n1, Lanes, size_class), chunks = (n1 + chunk - 1) / chunk;
+  const std::size_t chunk = Batch_Size(p2->work_n, n1, Lanes), chunks = (n1 + chunk - 1) / chunk;
   Run_Tasks(
       chunks, n, work, [&](Work& v) { v.Reserve(p2->work_n * chunk, p2->max_factor); },
       [&](Work& v, std::size_t i) {
         const std::size_t b0 = i * chunk, c = std::min(chunk, n1 - b0);
-        Load_Columns(line + b0, n2, n1, c, scale, v, prefetch);
+        Load_Columns(line + b0, n2, n1, c, scale, v, n >= Uncached_Values);
         Execute(*p2, v, c);
         Store_Rotated_Transposed(v.re.data(), v.im.data(), n2, c, w + n2 * b0, t + n2 * b0);
       });
-  const std::size_t chunk2 = Batch_Size(p1->work_n, n2, Lanes, size_class), chunks2 = (n2 + chunk2 - 1) / chunk2;
-  Run_Tasks(
-      chunks2, n, work, [&](Work& v) { v.Reserve(p1->work_n * chunk2, p1->max_factor); },
-      [&](Work& v, std::size_t i) {
-        const std::size_t at = i * chunk2, c = std::min(chunk2, n2 - at);
-        Load_Columns(t + at, n1, n2, c, 1.0f, v, prefetch);
-        Execute(*p1, v, c);
-        Store_Columns(line + at, n1, n2, c, v);
-      });
+  Transform_Strided(*p1, t, line, 1, n, n2, 1.0f, work);
 }
 
 // The cyclic convolution of the m = m1 m2 values c (j1 + m1 j2) with the

@@ -704,7 +704,7 @@ TEST(Fft, BaselineAndWidePassesAgree) {
       // Passes fused with the copies of lines, with lines left over from
       // whole vectors: 13 strided lines of 16, 7 and 21 contiguous lines.
       {13, 16, 3}, {80, 7, 1}, {64, 7, 3}, {6, 40, 2},
-      // long single lines split in two, in chunks of 32 and of 64 columns
+      // long single lines split in two
       {65536},   {131072}, {262144}};
   for (const bool widest : {false, true}) {
     fft_detail::Select_Passes(widest);
