@@ -11,6 +11,7 @@
 #pragma once
 #include <complex>
 #include <cstddef>
+#include <type_traits>
 
 #include "library/numerics/fft_passes.hpp"
 
@@ -25,11 +26,26 @@ struct Line_Block {
   bool rows;
 };
 
+/// Calls f(std::integral_constant<int, p>{}) when the fused first and last
+/// passes are built for radix p; false (f not called) for any other radix.
+template <class F>
+inline bool With_Fused_Radix(int p, F&& f) {
+  switch (p) {
+    case 2: f(std::integral_constant<int, 2>{}); return true;
+    case 3: f(std::integral_constant<int, 3>{}); return true;
+    case 4: f(std::integral_constant<int, 4>{}); return true;
+    case 5: f(std::integral_constant<int, 5>{}); return true;
+    case 7: f(std::integral_constant<int, 7>{}); return true;
+    case 8: f(std::integral_constant<int, 8>{}); return true;
+    default: return false;
+  }
+}
+
 /// Whether the first and last passes, of radices first and last, of a line
-/// block can be fused with its copies: any fixed radix along a strided
-/// dimension; for contiguous lines, when n / first and n / last are even.
+/// block can be fused with its copies: any radix they are built for along a
+/// strided dimension; for contiguous lines, when n / first and n / last are even.
 inline bool Fusable_Passes(const Line_Block& block, int first, int last) {
-  const auto fused = [](int p) { return (p >= 2 && p <= 5) || p == 7 || p == 8; };
+  const auto fused = [](int p) { return With_Fused_Radix(p, [](auto) {}); };
   if (!fused(first) || !fused(last)) return false;
   return !block.rows || (block.n / static_cast<std::size_t>(first) % 2 == 0 &&
                          block.n / static_cast<std::size_t>(last) % 2 == 0);
@@ -380,29 +396,13 @@ void Scatter_Pass(const Line_Block& bl, const float* xr, const float* xi, const 
 
 template <class V>
 inline void Gather_Fixed(int p, const Line_Block& bl, float scale, float sign, float* yr, float* yi, bool prefetch) {
-  switch (p) {
-    case 2: Gather_Pass<2, V>(bl, scale, sign, yr, yi, prefetch); break;
-    case 3: Gather_Pass<3, V>(bl, scale, sign, yr, yi, prefetch); break;
-    case 4: Gather_Pass<4, V>(bl, scale, sign, yr, yi, prefetch); break;
-    case 5: Gather_Pass<5, V>(bl, scale, sign, yr, yi, prefetch); break;
-    case 7: Gather_Pass<7, V>(bl, scale, sign, yr, yi, prefetch); break;
-    case 8: Gather_Pass<8, V>(bl, scale, sign, yr, yi, prefetch); break;
-    default: break;
-  }
+  With_Fused_Radix(p, [&](auto P) { Gather_Pass<P(), V>(bl, scale, sign, yr, yi, prefetch); });
 }
 
 template <class V>
 inline void Scatter_Fixed(int p, const Line_Block& bl, const float* xr, const float* xi, const float* twr,
                           const float* twi, float sign) {
-  switch (p) {
-    case 2: Scatter_Pass<2, V>(bl, xr, xi, twr, twi, sign); break;
-    case 3: Scatter_Pass<3, V>(bl, xr, xi, twr, twi, sign); break;
-    case 4: Scatter_Pass<4, V>(bl, xr, xi, twr, twi, sign); break;
-    case 5: Scatter_Pass<5, V>(bl, xr, xi, twr, twi, sign); break;
-    case 7: Scatter_Pass<7, V>(bl, xr, xi, twr, twi, sign); break;
-    case 8: Scatter_Pass<8, V>(bl, xr, xi, twr, twi, sign); break;
-    default: break;
-  }
+  With_Fused_Radix(p, [&](auto P) { Scatter_Pass<P(), V>(bl, xr, xi, twr, twi, sign); });
 }
 
 }  // namespace ORVL_FFT_PASSES
