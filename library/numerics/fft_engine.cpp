@@ -442,13 +442,17 @@ void Work::Reserve(std::size_t values, int32_t max_factor) {
 }
 
 void Work::Trim() {
-  // Buffers of up to a few hundred kilobytes stay for the next transform.
-  constexpr std::size_t keep = std::size_t{1} << 16;
+  // The split buffers stay for the next transform up to a few hundred
+  // kilobytes. The copies of long lines stay up to 8 MB (lines of 2^20
+  // values): had anew for each line, they would be filled with zeros first,
+  // on one thread, which takes a good part of the time of a transform on
+  // several.
+  constexpr std::size_t keep = std::size_t{1} << 16, keep_line = std::size_t{1} << 20;
   if (re.size() > keep) {
     for (auto* v : {&re, &im, &wre, &wim}) std::vector<float>().swap(*v);
   }
   for (auto* v : {&line, &conv, &split})
-    if (v->size() > keep) std::vector<std::complex<float>>().swap(*v);
+    if (v->size() > keep_line) std::vector<std::complex<float>>().swap(*v);
 }
 
 Work& Thread_Work() {
@@ -871,25 +875,32 @@ std::size_t Batch_Size(std::size_t n, std::size_t lines, std::size_t at_least, s
 
 // Values a thread should have to transform for a parallel region to pay.
 constexpr std::size_t Values_Per_Thread = std::size_t{1} << 15;
+// The same for the halves of a long line split in two, which take each
+// value through several passes in cache on either side of a transposition:
+// there smaller shares pay.
+constexpr std::size_t Long_Line_Values_Per_Thread = std::size_t{1} << 13;
 
-// The number of threads for `tasks` tasks on `values` values in all: one
-// inside a parallel region or for small data.
-int Thread_Count(std::size_t tasks, std::size_t values) {
+// The number of threads for `tasks` tasks on `values` values in all, each
+// thread to have `per_thread` of them at least: one inside a parallel region
+// or for small data.
+int Thread_Count(std::size_t tasks, std::size_t values, std::size_t per_thread) {
   if (tasks < 2 || omp_in_parallel()) return 1;
   const std::size_t wanted =
-      std::min({static_cast<std::size_t>(omp_get_max_threads()), tasks, values / Values_Per_Thread});
+      std::min({static_cast<std::size_t>(omp_get_max_threads()), tasks, values / per_thread});
   return static_cast<int>(std::max<std::size_t>(wanted, 1));
 }
 
 // Runs task(w, i) for i < tasks, on several threads when there are `values`
-// enough, each with its own work storage w: the caller's on the calling
-// thread, on the others storage the calling thread keeps for them. All of it
+// enough (`least_values` a thread at least), each with its own work storage
+// w: the caller's on the calling thread, on the others storage the calling
+// thread keeps for them. All of it
 // is prepared by prepare(w) on the calling thread before any task runs, so a
 // failed allocation throws with the data untouched; the tasks themselves
 // allocate nothing. Which thread runs a task does not change its result.
 template <class Prepare, class Task>
-void Run_Tasks(std::size_t tasks, std::size_t values, Work& work, const Prepare& prepare, const Task& task) {
-  const int threads = Thread_Count(tasks, values);
+void Run_Tasks(std::size_t tasks, std::size_t values, Work& work, const Prepare& prepare, const Task& task,
+               std::size_t least_values = Values_Per_Thread) {
+  const int threads = Thread_Count(tasks, values, least_values);
   prepare(work);
   if (threads <= 1) {
     for (std::size_t i = 0; i < tasks; ++i) task(work, i);
@@ -923,11 +934,13 @@ void Run_Tasks(std::size_t tasks, std::size_t values, Work& work, const Prepare&
 // from o * span on, element j of its line b at in[o span + b + j stride]; the
 // results go to the same places of `out` (which may be `in`); every value is
 // multiplied by `scale` as it is read. The lines are taken in chunks, each
-// row of a chunk contiguous in memory.
+// row of a chunk contiguous in memory, of at most `most` lines; a thread
+// takes `least_values` values at least.
 void Transform_Strided(const Plan& plan, const Complex* in, Complex* out, std::size_t blocks, std::size_t span,
-                       std::size_t stride, float scale, Work& work) {
+                       std::size_t stride, float scale, Work& work, std::size_t most = Lines_Per_Batch_Uncached,
+                       std::size_t least_values = Values_Per_Thread) {
   const bool uncached = blocks * span >= Uncached_Values;
-  const std::size_t chunk = Batch_Size(plan.work_n, stride, Lanes, blocks * span);
+  const std::size_t chunk = std::min(most, Batch_Size(plan.work_n, stride, Lanes, blocks * span));
   const std::size_t per_block = (stride + chunk - 1) / chunk;
   Run_Tasks(
       blocks * per_block, blocks * span, work, [&](Work& w) { w.Reserve(plan.work_n * chunk, plan.max_factor); },
@@ -935,7 +948,8 @@ void Transform_Strided(const Plan& plan, const Complex* in, Complex* out, std::s
         const std::size_t at = (t / per_block) * span + (t % per_block) * chunk;
         const std::size_t c = std::min(chunk, stride - (t % per_block) * chunk);
         Transform_Lines(plan, in + at, out + at, stride, c, false, scale, w, uncached);
-      });
+      },
+      least_values);
 }
 
 // Splits n into n1 n2 with n1 the product of some of its factors, as close
@@ -1006,6 +1020,34 @@ void Store_Rotated_Transposed(const float* __restrict__ re, const float* __restr
       t[k2 + n2 * b] = Multiply({re[k2 * c + b], im[k2 * c + b]}, w[k2 + n2 * b]);
 }
 
+// Transforms the `count` lines of length plan.n at src + b, element j at
+// src[j stride + b], every value times `scale`, into the split work buffers
+// (element k of line b at k count + b), the first pass reading the lines
+// where it can be fused with that copy.
+void Gather_Columns(const Plan& plan, const Complex* src, std::size_t stride, std::size_t count, float scale,
+                    Work& w, bool prefetch) {
+  const Line_Block block{const_cast<Complex*>(src), static_cast<std::size_t>(plan.n), stride, count, false};
+  const int first = plan.radices.empty() ? 0 : plan.radices.front();
+  if (plan.conv_forward || plan.radices.size() < 2 || !Fusable_Passes(block, first, first)) {
+    Load_Columns(src, block.n, stride, count, scale, w, prefetch);
+    Execute(plan, w, count);
+    return;
+  }
+  const bool wide = Fixed_Passes.load(std::memory_order_relaxed) != Run_Fixed_Pass;
+  (wide ? Gather_First_Pass_Avx2 : Gather_First_Pass)(first, block, scale, static_cast<float>(plan.sign),
+                                                      w.re.data(), w.im.data(), prefetch);
+  Execute(plan, w, count, 1);
+}
+
+// The columns of either half of a long line split in two are taken in
+// chunks of at most this many: 32 chunks at least, for the threads to share
+// evenly (the chunks are the same on any number of threads, so that the
+// results are too), but 8 columns (rows of 64 bytes, a cache line) at least.
+std::size_t Half_Chunk(std::size_t columns) {
+  constexpr std::size_t Least = 8, Chunks = 32;
+  return std::max(Least, columns / Chunks / Least * Least);
+}
+
 // A long contiguous line of length n = n1 n2 as a n1 x n2 array (j1 fastest):
 // transforms of length n2 across it, rotation by w_n^(j1 k2), transforms of
 // length n1 along it, the result X(k2 + n2 k1) in natural order. The first
@@ -1021,16 +1063,17 @@ void Transform_Long_Line(const Plan& plan, std::size_t n1, Complex* line, float 
   if (work.line.size() < n) work.line.resize(n);
   Complex* t = work.line.data();
   // All work storage is had before the line is touched: a failed allocation leaves it as it was.
-  const std::size_t chunk = Batch_Size(p2->work_n, n1, Lanes), chunks = (n1 + chunk - 1) / chunk;
+  const std::size_t chunk = std::min(Half_Chunk(n1), Batch_Size(p2->work_n, n1, Lanes));
+  const std::size_t chunks = (n1 + chunk - 1) / chunk;
   Run_Tasks(
       chunks, n, work, [&](Work& v) { v.Reserve(p2->work_n * chunk, p2->max_factor); },
       [&](Work& v, std::size_t i) {
         const std::size_t b0 = i * chunk, c = std::min(chunk, n1 - b0);
-        Load_Columns(line + b0, n2, n1, c, scale, v, n >= Uncached_Values);
-        Execute(*p2, v, c);
+        Gather_Columns(*p2, line + b0, n1, c, scale, v, n >= Uncached_Values);
         Store_Rotated_Transposed(v.re.data(), v.im.data(), n2, c, w + n2 * b0, t + n2 * b0);
-      });
-  Transform_Strided(*p1, t, line, 1, n, n2, 1.0f, work);
+      },
+      Long_Line_Values_Per_Thread);
+  Transform_Strided(*p1, t, line, 1, n, n2, 1.0f, work, Half_Chunk(n2), Long_Line_Values_Per_Thread);
 }
 
 // The cyclic convolution of the m = m1 m2 values c (j1 + m1 j2) with the

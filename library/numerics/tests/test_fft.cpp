@@ -651,7 +651,7 @@ TEST(Fft, ParallelTransformsEqualSerialOnes) {
   const int saved = omp_get_max_threads();
   for (const auto& shape : std::vector<std::vector<int32_t>>{
            {64, 48, 40}, {1 << 18}, {4099, 20}, {6144, 12}, {20, 4099}, {64, 64, 32}, {1009, 40}, {40, 1009},
-           {65537, 2}, {262148, 2}, {1028, 40}}) {
+           {65537, 2}, {262148, 2}, {1028, 40}, {1 << 16}, {100000}, {1 << 17, 2}}) {
     std::size_t ntot = 1;
     for (const int32_t d : shape) ntot *= static_cast<std::size_t>(d);
     const auto x = Random_Vector(ntot, 17);
