@@ -180,10 +180,14 @@ bool Split_Pays(int32_t n, int32_t p) {
 
 // Whether a length n = n1 p whose prime factor p takes Bluestein's
 // convolution is split at p all the same: when the n1 transforms of length
-// p are four or more and p is not short. Their convolutions are about as
-// long in all as the one of the whole length, but each works in cache, and
-// the long lines' ones run side by side on several threads.
-bool Bluestein_Split_Pays(int32_t n, int32_t p) { return n / p >= 4 && p > 64; }
+// p are four or more, p is not short and the convolution of the whole
+// length would be long. The prime's convolutions are about as long in all
+// as the whole length's, but each works in cache, and they run side by side
+// on several threads; a shorter whole convolution, in cache itself, is
+// faster than the split.
+bool Bluestein_Split_Pays(int32_t n, int32_t p) {
+  return n / p >= 4 && p > 64 && Smooth_Length_At_Least(2 * static_cast<std::size_t>(n) - 1) > Long_Convolution;
+}
 
 // Whether the prime n is transformed by Rader's convolution of length n - 1:
 // when every factor of n - 1 has a butterfly of its own, its two transforms
@@ -269,8 +273,8 @@ void Plan_Rader(Plan& plan) {
   Plan_Kernel(plan, b);
 }
 
-// A length n1 p with a prime factor p that Rader's convolution transforms,
-// as the transforms of lengths p and n1 and the rotation factors between
+// A length n1 p with a large prime factor p, as the transforms of lengths
+// p and n1 and the rotation factors between
 // them, w_n^(j1 k2) at k2 + p j1, the exponent reduced modulo n exactly.
 void Plan_Split(Plan& plan, int32_t p) {
   const auto n = static_cast<std::size_t>(plan.n), n2 = static_cast<std::size_t>(p), n1 = n / n2;
@@ -291,7 +295,7 @@ void Plan_Split(Plan& plan, int32_t p) {
 
 // The convolution of a length with a large prime factor: Rader's where it
 // applies, a split into transforms of the prime factor and the rest where
-// Rader's applies to the prime factor, else (Bluestein) a length M >= 2 n - 1 whose transforms are fast, the chirp c(j) = exp(sign i pi j^2 / n) (j^2 taken
+// that pays (Split_Pays, Bluestein_Split_Pays), else (Bluestein) a length M >= 2 n - 1 whose transforms are fast, the chirp c(j) = exp(sign i pi j^2 / n) (j^2 taken
 // modulo 2 n exactly, so that the angle stays small) and the transform of the
 // conjugate chirp laid out cyclically (c(j) at j and at M - j), made in double
 // precision and divided by M, which is the scaling of the inverse transform.
@@ -1132,9 +1136,10 @@ void Convolve_Long_Line(const Plan& plan, std::size_t m1, Complex* line, float s
 
 // Lines of the prime factor of a split length transformed side by side in
 // a task of Split_Long_Line: one alone (its passes vectorised along it)
-// where fewer than Split_Lines_Per_Task fit in the work budget, else that
-// many.
-constexpr std::size_t Split_Lines_Per_Task = 8;
+// where fewer than Split_Min_Side_By_Side fit in the work budget, else as
+// many as fit, up to Split_Lines_Per_Task (fewer would leave the vector
+// registers part empty, more would leave threads idle).
+constexpr std::size_t Split_Min_Side_By_Side = 8, Split_Lines_Per_Task = 16;
 constexpr std::size_t Min_Task_Work = 4096;
 
 // A long contiguous line of a plan made by Plan_Split: the n1 lines
@@ -1160,14 +1165,15 @@ void Split_Long_Line(const Plan& plan, Complex* line, float scale, Work& work) {
     }
   } else {
     const std::size_t fit = Work_Budget / prime.work_n;
-    const std::size_t group = fit < Split_Lines_Per_Task ? 1 : std::min(n1, Split_Lines_Per_Task);
+    const std::size_t group = fit < Split_Min_Side_By_Side ? 1 : std::min({n1, fit, Split_Lines_Per_Task});
     const std::size_t groups = (n1 + group - 1) / group;
     const Complex* w = Four_Step_Twiddles(n, n1, plan.sign).data();
     // The lines are first gathered into the rows of the work line in one
     // sweep over the line, which reads each cache line once (the tasks'
     // strided reads would each fetch all of them).
-    for (std::size_t j2 = 0; j2 < n2; ++j2)
-      for (std::size_t j1 = 0; j1 < n1; ++j1) t[j1 * n2 + j2] = scale * line[j1 + n1 * j2];
+    if (group == 1)
+      for (std::size_t j2 = 0; j2 < n2; ++j2)
+        for (std::size_t j1 = 0; j1 < n1; ++j1) t[j1 * n2 + j2] = scale * line[j1 + n1 * j2];
     // A task of a convolution of Min_Task_Work values or more (two
     // transforms of that length and the products, some tens of
     // microseconds) pays for a thread of its own, as Values_Per_Thread
@@ -1177,7 +1183,11 @@ void Split_Long_Line(const Plan& plan, Complex* line, float scale, Work& work) {
         groups, values, work, [&](Work& v) { v.Reserve(prime.work_n * group, prime.max_factor); },
         [&](Work& v, std::size_t i) {
           const std::size_t j0 = i * group, c = std::min(group, n1 - j0);
-          Load_Rows(t + n2 * j0, n2, c, 1.0f, v);
+          if (group == 1) {
+            Load_Rows(t + n2 * j0, n2, 1, 1.0f, v);
+          } else {
+            Load_Columns(line + j0, n2, n1, c, scale, v);
+          }
           Execute(prime, v, c);
           Store_Rotated_Transposed(v.re.data(), v.im.data(), n2, c, w + n2 * j0, t + n2 * j0);
         });
