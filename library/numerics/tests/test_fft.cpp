@@ -607,6 +607,38 @@ TEST(Fft, LargePrimeFactorsAreAccurate) {
   }
 }
 
+TEST(Fft, SplitLengthsAlongALaterDimensionAreAccurate) {
+  // Lengths split at a prime factor that Bluestein's convolution takes, as
+  // the second dimension: their lines are transformed side by side. Row k0
+  // of the result is the 1-D transform of z(j1) = sum_j0 x(j0, j1) w^(j0 k0),
+  // made exactly from the d0 values of each column.
+  std::mt19937 gen(23);
+  for (const auto& [d0, n] : {std::pair{2, 16396}, std::pair{3, 40990}, std::pair{5, 32512}}) {
+    const auto ud0 = static_cast<std::size_t>(d0), un = static_cast<std::size_t>(n);
+    const auto ks = Bins_To_Check(un, 0, 24, gen);
+    for (const bool inverse : {false, true}) {
+      const int s = inverse ? 1 : -1;
+      const auto x = Random_Vector(ud0 * un, static_cast<unsigned>(n) + inverse);
+      auto y = x;
+      int32_t status = -1;
+      const int32_t dims[2] = {d0, n};
+      Fft_Multi_Dim(y, dims, std::nullopt, inverse, status);
+      ASSERT_EQ(status, 0) << d0 << " x " << n;
+      for (std::size_t k0 = 0; k0 < ud0; ++k0) {
+        std::vector<cf> z(un), row(un);
+        for (std::size_t j1 = 0; j1 < un; ++j1) {
+          cd sum = 0;
+          for (std::size_t j0 = 0; j0 < ud0; ++j0)
+            sum += cd(x[j0 + ud0 * j1]) * std::polar(1.0, s * 2.0 * Pi * static_cast<double>(j0 * k0) / d0);
+          z[j1] = cf(sum / std::sqrt(static_cast<double>(d0)));
+          row[j1] = y[k0 + ud0 * j1];
+        }
+        EXPECT_LT(Sampled_Rel_Error(z, row, ks, s), 4e-7) << d0 << " x " << n << " row " << k0 << " inverse " << inverse;
+      }
+    }
+  }
+}
+
 TEST(Fft, PrimeLengthsTakeTheShorterConvolution) {
   // Rader's convolution of length p - 1 where p - 1 has only factors with
   // butterflies of their own (and is a multiple of 4, or long), Bluestein's
