@@ -1142,15 +1142,17 @@ void Convolve_Long_Line(const Plan& plan, std::size_t m1, Complex* line, float s
 constexpr std::size_t Split_Min_Side_By_Side = 8, Split_Lines_Per_Task = 16;
 constexpr std::size_t Min_Task_Work = 4096;
 
-// A long contiguous line of a plan made by Plan_Split: the n1 lines
-// x(j1 + n1 j2) of its prime p gathered, transformed and rotated into a
-// work line, at k2 + p j1, then the transforms of length n1 along the work
-// line's columns into the line. Where the prime's own line is short, the
-// lines are transformed a few side by side in each task, the tasks shared
-// out among the threads; a long one is transformed as a line of its own,
-// itself in parallel. The line is written only at the end.
-void Split_Long_Line(const Plan& plan, Complex* line, float scale, Work& work) {
-  const Plan& prime = *plan.split_prime;
+// A long contiguous line of the plan `plan` of length n = n1 p split at its
+// prime factor p, with the plans `prime` and `rest` of lengths p and n1: the
+// n1 lines x(j1 + n1 j2) gathered, transformed and rotated into a work line,
+// at k2 + p j1, then the transforms of length n1 along the work line's
+// columns into the line. Where the prime's own line is short, the lines are
+// transformed a few side by side in each task, the tasks shared out among
+// the threads; a long one (only where `plan` was made by Plan_Split) is
+// transformed as a line of its own, itself in parallel. The line is written
+// only at the end.
+void Split_Long_Line(const Plan& plan, const Plan& prime, const Plan& rest, Complex* line, float scale,
+                     Work& work) {
   const auto n = static_cast<std::size_t>(plan.n), n2 = static_cast<std::size_t>(prime.n);
   const std::size_t n1 = n / n2;
   if (work.split.size() < n) work.split.resize(n);
@@ -1192,21 +1194,47 @@ void Split_Long_Line(const Plan& plan, Complex* line, float scale, Work& work) {
           Store_Rotated_Transposed(v.re.data(), v.im.data(), n2, c, w + n2 * j0, t + n2 * j0);
         });
   }
-  Transform_Strided(*plan.split_rest, t, line, 1, n, n2, 1.0f, work);
+  Transform_Strided(rest, t, line, 1, n, n2, 1.0f, work);
+}
+
+// Whether a single line of a plan of Bluestein's convolution is split at
+// its large prime factor p all the same, in Split_Long_Line: when its
+// convolution, in cache but of Long_Convolution / 2 values or more, would
+// take a thread alone, and two or more transforms of p, with short
+// convolutions of their own, can run side by side on several.
+constexpr std::size_t Single_Line_Split_Min = Long_Convolution / 2;
+
+bool Single_Line_Split_Pays(const Plan& plan, int32_t p) {
+  return plan.conv_forward && plan.rader_in.empty() && plan.work_n >= Single_Line_Split_Min && p > 64 &&
+         p < plan.n;
 }
 
 // The long contiguous lines of `blocks` lines of a plan without passes of its
-// own: one made by Plan_Split by Split_Long_Line; any other by
+// own: one made by Plan_Split by Split_Long_Line, as a single line of
+// Bluestein's convolution where Single_Line_Split_Pays; any other by
 // Convolve_Long_Line where its convolution splits in two. False (nothing
 // done) for shorter lines and other plans.
 bool Convolve_Long_Lines(const Plan& plan, Complex* data, std::size_t blocks, float scale, Work& work) {
   const auto n = static_cast<std::size_t>(plan.n);
-  if (plan.work_n <= Long_Convolution) return false;
   if (plan.split_prime) {
-    for (std::size_t o = 0; o < blocks; ++o) Split_Long_Line(plan, data + o * n, scale, work);
+    if (plan.work_n <= Long_Convolution) return false;
+    for (std::size_t o = 0; o < blocks; ++o)
+      Split_Long_Line(plan, *plan.split_prime, *plan.split_rest, data + o * n, scale, work);
     return true;
   }
   if (!plan.conv_forward) return false;
+  if (blocks == 1 && !plan.factors.empty()) {
+    const int32_t p = *std::max_element(plan.factors.begin(), plan.factors.end());
+    if (Single_Line_Split_Pays(plan, p)) {
+      const auto prime = Get_Plan(p, plan.sign, Mixed_Radix_Factors);
+      if (prime->work_n <= Long_Convolution) {
+        const auto rest = Get_Plan(plan.n / p, plan.sign, Mixed_Radix_Factors);
+        Split_Long_Line(plan, *prime, *rest, data, scale, work);
+        return true;
+      }
+    }
+  }
+  if (plan.work_n <= Long_Convolution) return false;
   const std::size_t m1 = Split_Length(*plan.conv_forward);
   if (m1 < 16 || static_cast<std::size_t>(plan.conv_forward->n) / m1 < 16) return false;
   for (std::size_t o = 0; o < blocks; ++o) Convolve_Long_Line(plan, m1, data + o * n, scale, work);
