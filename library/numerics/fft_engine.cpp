@@ -1200,13 +1200,14 @@ void Split_Long_Line(const Plan& plan, const Plan& prime, const Plan& rest, Comp
 // Whether a single line of a plan of Bluestein's convolution is split at
 // its large prime factor p all the same, in Split_Long_Line: when its
 // convolution, in cache but of Long_Convolution / 2 values or more, would
-// take a thread alone, and two or more transforms of p, with short
-// convolutions of their own, can run side by side on several.
+// take a thread alone, and two or three transforms of p, with short
+// convolutions of their own, can run side by side on several. (Four or
+// more are split by the plan itself where that pays.)
 constexpr std::size_t Single_Line_Split_Min = Long_Convolution / 2;
 
 bool Single_Line_Split_Pays(const Plan& plan, int32_t p) {
   return plan.conv_forward && plan.rader_in.empty() && plan.work_n >= Single_Line_Split_Min && p > 64 &&
-         p < plan.n;
+         p < plan.n && plan.n / p < 4;
 }
 
 // The long contiguous lines of `blocks` lines of a plan without passes of its

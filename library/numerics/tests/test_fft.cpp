@@ -586,12 +586,13 @@ TEST(Fft, LargePrimeFactorsAreAccurate) {
   // into transforms of the prime, 64 x 4099 split in two for the cache;
   // 4 x 4099, 6 x 4099, 10 x 4099, 16 x 2053, 256 x 127 and 37 x 4099
   // split into transforms of a prime that Bluestein's convolution takes,
-  // 8 x 127 not; single lines of 3 x 4099 and 3 x 7681 split as well),
+  // 8 x 127 not; single lines of 2 x 4099, 3 x 4099 and 3 x 7681 split as
+  // well),
   // 37 x 37 and 127 x 257; N <= 4100 is checked at every bin.
   // FFTW's error is 2.5e-7 at 4099 and 3.0e-7 at 65537.
   std::mt19937 gen(91);
   for (const int n : {37,   41,   43,    47,    53,    74,    97,    127,   257,    381,    514,   641,
-                      771,  1009, 1016,  1028,  1369,  1459,  4099,  12297, 16396, 23043, 24594,  32639, 32848,
+                      771,  1009, 1016,  1028,  1369,  1459,  4099,  8198,  12297, 16396, 23043, 24594,  32639, 32848,
                       32512, 40990, 64576, 65537, 131074, 151663, 262148, 262336}) {
     const auto un = static_cast<std::size_t>(n);
     const auto ks = Bins_To_Check(un, 4100, 40, gen);
@@ -701,7 +702,7 @@ TEST(Fft, ParallelTransformsEqualSerialOnes) {
   const int saved = omp_get_max_threads();
   for (const auto& shape : std::vector<std::vector<int32_t>>{
            {64, 48, 40}, {1 << 18}, {4099, 20}, {6144, 12}, {20, 4099}, {64, 64, 32}, {1009, 40}, {40, 1009},
-           {65537, 2}, {262148, 2}, {1028, 40}, {40990}, {24594, 2}, {32848}, {32512}, {64576}, {3, 40990}, {151663}, {12297}, {23043}}) {
+           {65537, 2}, {262148, 2}, {1028, 40}, {40990}, {24594, 2}, {32848}, {32512}, {64576}, {3, 40990}, {151663}, {8198}, {12297}, {23043}}) {
     std::size_t ntot = 1;
     for (const int32_t d : shape) ntot *= static_cast<std::size_t>(d);
     const auto x = Random_Vector(ntot, 17);
