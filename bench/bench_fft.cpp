@@ -174,8 +174,10 @@ void Register_Cases() {
   for (int m = 3; m <= 20; ++m) lengths.push_back(int64_t{1} << m);
   // mixed radices
   for (int n : {12, 60, 360, 1000, 1536, 2000, 30000, 100000, 1000000}) lengths.push_back(n);
-  // primes and lengths with a large prime factor: 3 x 4099, 10 x 4099, 4 x 65537
-  for (int n : {17, 127, 1009, 4099, 65537, 12297, 40990, 262148}) lengths.push_back(n);
+  // primes and lengths with a large prime factor: 3 x 4099, 10 x 4099, 4 x 65537,
+  // 6 x 4099, 16 x 2053, 2 x 4099 (4099 and 2053 by Bluestein's convolution)
+  // and 3 x 7681 (by Rader's)
+  for (int n : {17, 127, 1009, 4099, 65537, 12297, 40990, 262148, 24594, 32848, 8198, 23043}) lengths.push_back(n);
   // primes whose p - 1 has small factors (37, 257, 1459) and products of one
   // with small factors: 3 x 257, 64 x 1009
   for (int n : {37, 257, 1459, 771, 64576}) lengths.push_back(n);

@@ -178,6 +178,17 @@ bool Split_Pays(int32_t n, int32_t p) {
   return (n1 >= 4 && p > 64) || static_cast<std::size_t>(p) + 2 > Long_Convolution;
 }
 
+// Whether a length n = n1 p whose prime factor p takes Bluestein's
+// convolution is split at p all the same: when the n1 transforms of length
+// p are four or more, p is not short and the convolution of the whole
+// length would be long. The prime's convolutions are about as long in all
+// as the whole length's, but each works in cache, and they run side by side
+// on several threads; a shorter whole convolution, in cache itself, is
+// faster than the split.
+bool Bluestein_Split_Pays(int32_t n, int32_t p) {
+  return n / p >= 4 && p > 64 && Smooth_Length_At_Least(2 * static_cast<std::size_t>(n) - 1) > Long_Convolution;
+}
+
 // Whether the prime n is transformed by Rader's convolution of length n - 1:
 // when every factor of n - 1 has a butterfly of its own, its two transforms
 // of length n - 1 cost less than Bluestein's of length at least 2 n - 1.
@@ -262,8 +273,8 @@ void Plan_Rader(Plan& plan) {
   Plan_Kernel(plan, b);
 }
 
-// A length n1 p with a prime factor p that Rader's convolution transforms,
-// as the transforms of lengths p and n1 and the rotation factors between
+// A length n1 p with a large prime factor p, as the transforms of lengths
+// p and n1 and the rotation factors between
 // them, w_n^(j1 k2) at k2 + p j1, the exponent reduced modulo n exactly.
 void Plan_Split(Plan& plan, int32_t p) {
   const auto n = static_cast<std::size_t>(plan.n), n2 = static_cast<std::size_t>(p), n1 = n / n2;
@@ -284,14 +295,15 @@ void Plan_Split(Plan& plan, int32_t p) {
 
 // The convolution of a length with a large prime factor: Rader's where it
 // applies, a split into transforms of the prime factor and the rest where
-// Rader's applies to the prime factor, else (Bluestein) a length M >= 2 n - 1 whose transforms are fast, the chirp c(j) = exp(sign i pi j^2 / n) (j^2 taken
+// that pays (Split_Pays, Bluestein_Split_Pays), else (Bluestein) a length M >= 2 n - 1 whose transforms are fast, the chirp c(j) = exp(sign i pi j^2 / n) (j^2 taken
 // modulo 2 n exactly, so that the angle stays small) and the transform of the
 // conjugate chirp laid out cyclically (c(j) at j and at M - j), made in double
 // precision and divided by M, which is the scaling of the inverse transform.
 void Plan_Convolution(Plan& plan) {
   if (Rader_Applies(plan.n, plan.factors)) return Plan_Rader(plan);
   const int32_t p = *std::max_element(plan.factors.begin(), plan.factors.end());
-  if (Rader_Applies(p, {p}) && Split_Pays(plan.n, p)) return Plan_Split(plan, p);
+  if (p < plan.n && (Rader_Applies(p, {p}) ? Split_Pays(plan.n, p) : Bluestein_Split_Pays(plan.n, p)))
+    return Plan_Split(plan, p);
   const auto n = static_cast<std::size_t>(plan.n);
   const std::size_t m = Smooth_Length_At_Least(2 * n - 1);
   if (m > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
@@ -1165,46 +1177,108 @@ void Convolve_Long_Line(const Plan& plan, std::size_t m1, Complex* line, float s
   }
 }
 
-// A long contiguous line of a plan made by Plan_Split whose prime factor p
-// is long as well: each of the n1 lines x(j1 + n1 j2) gathered into a work
-// line, transformed as a line of its own and rotated, then the transforms of
-// length n1 along the work lines' columns into the line. The line is
-// written only at the end.
-void Split_Long_Line(const Plan& plan, Complex* line, float scale, Work& work) {
-  const auto n = static_cast<std::size_t>(plan.n), n2 = static_cast<std::size_t>(plan.split_prime->n);
+// Lines of the prime factor of a split length transformed side by side in
+// a task of Split_Long_Line: one alone (its passes vectorised along it)
+// where fewer than Split_Min_Side_By_Side fit in the work budget, else as
+// many as fit, up to Split_Lines_Per_Task (fewer would leave the vector
+// registers part empty, more would leave threads idle).
+constexpr std::size_t Split_Min_Side_By_Side = 8, Split_Lines_Per_Task = 16;
+constexpr std::size_t Min_Task_Work = 4096;
+
+// A long contiguous line of the plan `plan` of length n = n1 p split at its
+// prime factor p, with the plans `prime` and `rest` of lengths p and n1: the
+// n1 lines x(j1 + n1 j2) gathered, transformed and rotated into a work line,
+// at k2 + p j1, then the transforms of length n1 along the work line's
+// columns into the line. Where the prime's own line is short, the lines are
+// transformed a few side by side in each task, the tasks shared out among
+// the threads; a long one (only where `plan` was made by Plan_Split) is
+// transformed as a line of its own, itself in parallel. The line is written
+// only at the end.
+void Split_Long_Line(const Plan& plan, const Plan& prime, const Plan& rest, Complex* line, float scale,
+                     Work& work) {
+  const auto n = static_cast<std::size_t>(plan.n), n2 = static_cast<std::size_t>(prime.n);
   const std::size_t n1 = n / n2;
   if (work.split.size() < n) work.split.resize(n);
   Complex* t = work.split.data();
-  for (std::size_t j1 = 0; j1 < n1; ++j1) {
-    Complex* row = t + j1 * n2;
-    for (std::size_t j2 = 0; j2 < n2; ++j2) row[j2] = scale * line[j1 + n1 * j2];
-    Transform_Dimension(*plan.split_prime, row, n2, n2, work);
-    for (std::size_t k2 = 0; k2 < n2; ++k2)
-      row[k2] = Multiply(row[k2], {plan.tw_re[k2 + n2 * j1], plan.tw_im[k2 + n2 * j1]});
+  if (prime.work_n > Long_Convolution) {
+    for (std::size_t j1 = 0; j1 < n1; ++j1) {
+      Complex* row = t + j1 * n2;
+      for (std::size_t j2 = 0; j2 < n2; ++j2) row[j2] = scale * line[j1 + n1 * j2];
+      Transform_Dimension(prime, row, n2, n2, work);
+      for (std::size_t k2 = 0; k2 < n2; ++k2)
+        row[k2] = Multiply(row[k2], {plan.tw_re[k2 + n2 * j1], plan.tw_im[k2 + n2 * j1]});
+    }
+  } else {
+    const std::size_t fit = Work_Budget / prime.work_n;
+    const std::size_t group = fit < Split_Min_Side_By_Side ? 1 : std::min({n1, fit, Split_Lines_Per_Task});
+    const std::size_t groups = (n1 + group - 1) / group;
+    const Complex* w = Four_Step_Twiddles(n, n1, plan.sign).data();
+    // The lines are first gathered into the rows of the work line in one
+    // sweep over the line, which reads each cache line once (the tasks'
+    // strided reads would each fetch all of them).
+    if (group == 1)
+      for (std::size_t j2 = 0; j2 < n2; ++j2)
+        for (std::size_t j1 = 0; j1 < n1; ++j1) t[j1 * n2 + j2] = scale * line[j1 + n1 * j2];
+    // A task of a convolution of Min_Task_Work values or more (two
+    // transforms of that length and the products, some tens of
+    // microseconds) pays for a thread of its own, as Values_Per_Thread
+    // values of a plain transform do.
+    const std::size_t values = prime.work_n * group >= Min_Task_Work ? groups * Values_Per_Thread : n;
+    Run_Tasks(
+        groups, values, work, [&](Work& v) { v.Reserve(prime.work_n * group, prime.max_factor); },
+        [&](Work& v, std::size_t i) {
+          const std::size_t j0 = i * group, c = std::min(group, n1 - j0);
+          if (group == 1) {
+            Load_Rows(t + n2 * j0, n2, 1, 1.0f, v);
+          } else {
+            Load_Columns(line + j0, n2, n1, c, scale, v);
+          }
+          Execute(prime, v, c);
+          Store_Rotated_Transposed(v.re.data(), v.im.data(), n2, c, w + n2 * j0, t + n2 * j0);
+        });
   }
-  Transform_Strided(*plan.split_rest, t, line, 1, n, n2, 1.0f, work);
+  Transform_Strided(rest, t, line, 1, n, n2, 1.0f, work);
+}
+
+// Whether a single line of a plan of Bluestein's convolution is split at
+// its large prime factor p all the same, in Split_Long_Line: when its
+// convolution, in cache but of Long_Convolution / 2 values or more, would
+// take a thread alone, and two or three transforms of p, with short
+// convolutions of their own, can run side by side on several. (Four or
+// more are split by the plan itself where that pays.)
+constexpr std::size_t Single_Line_Split_Min = Long_Convolution / 2;
+
+bool Single_Line_Split_Pays(const Plan& plan, int32_t p) {
+  return plan.conv_forward && plan.rader_in.empty() && plan.work_n >= Single_Line_Split_Min && p > 64 &&
+         p < plan.n && plan.n / p < 4;
 }
 
 // The long contiguous lines of `blocks` lines of a plan without passes of its
-// own: one made by Plan_Split as transforms of its prime factor each split in
-// two where they are long too, else split in two at the prime factor; any
-// other by Convolve_Long_Line where its convolution splits in two. False
-// (nothing done) for shorter lines and other plans.
+// own: one made by Plan_Split by Split_Long_Line, as a single line of
+// Bluestein's convolution where Single_Line_Split_Pays; any other by
+// Convolve_Long_Line where its convolution splits in two. False (nothing
+// done) for shorter lines and other plans.
 bool Convolve_Long_Lines(const Plan& plan, Complex* data, std::size_t blocks, float scale, Work& work) {
   const auto n = static_cast<std::size_t>(plan.n);
-  if (plan.work_n <= Long_Convolution) return false;
   if (plan.split_prime) {
-    const bool long_prime = plan.split_prime->work_n > Long_Convolution;
-    for (std::size_t o = 0; o < blocks; ++o) {
-      if (long_prime) {
-        Split_Long_Line(plan, data + o * n, scale, work);
-      } else {
-        Transform_Long_Line(plan, static_cast<std::size_t>(plan.split_rest->n), data + o * n, scale, work);
-      }
-    }
+    if (plan.work_n <= Long_Convolution) return false;
+    for (std::size_t o = 0; o < blocks; ++o)
+      Split_Long_Line(plan, *plan.split_prime, *plan.split_rest, data + o * n, scale, work);
     return true;
   }
   if (!plan.conv_forward) return false;
+  if (blocks == 1 && !plan.factors.empty()) {
+    const int32_t p = *std::max_element(plan.factors.begin(), plan.factors.end());
+    if (Single_Line_Split_Pays(plan, p)) {
+      const auto prime = Get_Plan(p, plan.sign, Mixed_Radix_Factors);
+      if (prime->work_n <= Long_Convolution) {
+        const auto rest = Get_Plan(plan.n / p, plan.sign, Mixed_Radix_Factors);
+        Split_Long_Line(plan, *prime, *rest, data, scale, work);
+        return true;
+      }
+    }
+  }
+  if (plan.work_n <= Long_Convolution) return false;
   const std::size_t m1 = Split_Length(*plan.conv_forward);
   if (m1 < 16 || static_cast<std::size_t>(plan.conv_forward->n) / m1 < 16) return false;
   for (std::size_t o = 0; o < blocks; ++o) Convolve_Long_Line(plan, m1, data + o * n, scale, work);

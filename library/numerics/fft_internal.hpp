@@ -103,7 +103,8 @@ struct Plan {
   std::vector<uint32_t> rader_in;   // g^-q modulo p, q < p - 1: the input at position q of the convolution
   std::vector<uint32_t> rader_out;  // g^r modulo p: the output of position r
   // A length n = n1 p with a prime factor p of at least Bluestein_Min_Prime
-  // that Rader's convolution transforms: n1 transforms of length p over
+  // (that Rader's convolution transforms, or Bluestein's where the whole
+  // length's convolution would be long): n1 transforms of length p over
   // x(j1 + n1 j2), rotation by w_n^(j1 k2) (tw_re / tw_im at k2 + p j1), p
   // transforms of length n1, giving X(k2 + p k1); work_n = n1 times the
   // work_n of the transform of length p.

@@ -583,13 +583,17 @@ TEST(Fft, LargePrimeFactorsAreAccurate) {
   // Rader's convolution where p - 1 has small factors, 47 and 4099 by
   // Bluestein's, as 127 and 43 with p - 1 = 2 x odd short), products of one
   // with small factors (4 x 257, 64 x 1009, 2 x 65537 and 4 x 65537 split
-  // into transforms of the prime, 64 x 4099 split in two for the cache),
+  // into transforms of the prime, 64 x 4099 split in two for the cache;
+  // 4 x 4099, 6 x 4099, 10 x 4099, 16 x 2053, 256 x 127 and 37 x 4099
+  // split into transforms of a prime that Bluestein's convolution takes,
+  // 8 x 127 not; single lines of 2 x 4099, 3 x 4099 and 3 x 7681 split as
+  // well),
   // 37 x 37 and 127 x 257; N <= 4100 is checked at every bin.
   // FFTW's error is 2.5e-7 at 4099 and 3.0e-7 at 65537.
   std::mt19937 gen(91);
   for (const int n : {37,   41,   43,    47,    53,    74,    97,    127,   257,    381,    514,   641,
-                      771,  1009, 1028,  1369,  1459,  4099,  12297, 32639, 40990,  64576,  65537, 131074,
-                      262148, 262336}) {
+                      771,  1009, 1016,  1028,  1369,  1459,  4099,  8198,  12297, 16396, 23043, 24594,  32639, 32848,
+                      32512, 40990, 64576, 65537, 131074, 151663, 262148, 262336}) {
     const auto un = static_cast<std::size_t>(n);
     const auto ks = Bins_To_Check(un, 4100, 40, gen);
     for (const bool inverse : {false, true}) {
@@ -601,6 +605,38 @@ TEST(Fft, LargePrimeFactorsAreAccurate) {
       ASSERT_EQ(status, 0) << n;
       const double e = Sampled_Rel_Error(x, y, ks, inverse ? 1 : -1);
       EXPECT_LT(e, 4e-7) << n << " inverse " << inverse;
+    }
+  }
+}
+
+TEST(Fft, SplitLengthsAlongALaterDimensionAreAccurate) {
+  // Lengths split at a prime factor that Bluestein's convolution takes, as
+  // the second dimension: their lines are transformed side by side. Row k0
+  // of the result is the 1-D transform of z(j1) = sum_j0 x(j0, j1) w^(j0 k0),
+  // made exactly from the d0 values of each column.
+  std::mt19937 gen(23);
+  for (const auto& [d0, n] : {std::pair{2, 16396}, std::pair{3, 40990}, std::pair{5, 32512}}) {
+    const auto ud0 = static_cast<std::size_t>(d0), un = static_cast<std::size_t>(n);
+    const auto ks = Bins_To_Check(un, 0, 24, gen);
+    for (const bool inverse : {false, true}) {
+      const int s = inverse ? 1 : -1;
+      const auto x = Random_Vector(ud0 * un, static_cast<unsigned>(n) + inverse);
+      auto y = x;
+      int32_t status = -1;
+      const int32_t dims[2] = {d0, n};
+      Fft_Multi_Dim(y, dims, std::nullopt, inverse, status);
+      ASSERT_EQ(status, 0) << d0 << " x " << n;
+      for (std::size_t k0 = 0; k0 < ud0; ++k0) {
+        std::vector<cf> z(un), row(un);
+        for (std::size_t j1 = 0; j1 < un; ++j1) {
+          cd sum = 0;
+          for (std::size_t j0 = 0; j0 < ud0; ++j0)
+            sum += cd(x[j0 + ud0 * j1]) * std::polar(1.0, s * 2.0 * Pi * static_cast<double>(j0 * k0) / d0);
+          z[j1] = cf(sum / std::sqrt(static_cast<double>(d0)));
+          row[j1] = y[k0 + ud0 * j1];
+        }
+        EXPECT_LT(Sampled_Rel_Error(z, row, ks, s), 4e-7) << d0 << " x " << n << " row " << k0 << " inverse " << inverse;
+      }
     }
   }
 }
@@ -644,6 +680,21 @@ TEST(Fft, PrimeLengthsTakeTheShorterConvolution) {
     EXPECT_EQ(plan->split_rest->n, n / p);
     EXPECT_FALSE(plan->split_prime->rader_in.empty());
   }
+  // So is one whose prime factor takes Bluestein's convolution, where there
+  // are at least four transforms of that prime, it is not short and the
+  // convolution of the whole length would be long.
+  for (const auto& [n, p] : {std::pair{16396, 4099}, std::pair{40990, 4099}, std::pair{32848, 2053},
+                             std::pair{32512, 127}}) {
+    const auto plan = fft_detail::Get_Plan(n, 1, fft_detail::Mixed_Radix_Factors);
+    ASSERT_TRUE(plan->split_prime) << n;
+    EXPECT_EQ(plan->split_prime->n, p);
+    EXPECT_EQ(plan->split_rest->n, n / p);
+    EXPECT_EQ(plan->split_prime->chirp_re.size(), static_cast<std::size_t>(p)) << n;
+  }
+  // 4 x 37 has a short prime factor, 2 x 127 too few transforms of it; the
+  // whole convolutions of 8 x 127 (2048 values) and 40 x 127 are short.
+  for (const int32_t n : {148, 254, 1016, 5080})
+    EXPECT_FALSE(fft_detail::Get_Plan(n, 1, fft_detail::Mixed_Radix_Factors)->split_prime) << n;
 }
 
 TEST(Fft, ParallelTransformsEqualSerialOnes) {
@@ -651,7 +702,8 @@ TEST(Fft, ParallelTransformsEqualSerialOnes) {
   const int saved = omp_get_max_threads();
   for (const auto& shape : std::vector<std::vector<int32_t>>{
            {64, 48, 40}, {1 << 18}, {4099, 20}, {6144, 12}, {20, 4099}, {64, 64, 32}, {1009, 40}, {40, 1009},
-           {65537, 2}, {262148, 2}, {1028, 40}, {1 << 16}, {100000}, {1 << 17, 2}}) {
+           {65537, 2}, {262148, 2}, {1028, 40}, {1 << 16}, {100000}, {1 << 17, 2}, {40990}, {24594, 2}, {32848},
+           {32512}, {64576}, {3, 40990}, {151663}, {8198}, {12297}, {23043}}) {
     std::size_t ntot = 1;
     for (const int32_t d : shape) ntot *= static_cast<std::size_t>(d);
     const auto x = Random_Vector(ntot, 17);
