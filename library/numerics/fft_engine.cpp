@@ -1054,9 +1054,10 @@ void Gather_Columns(const Plan& plan, const Complex* src, std::size_t stride, st
 // The columns of either half of a long line split in two are taken in
 // chunks of at most this many: 32 chunks at least, for the threads to share
 // evenly (the chunks are the same on any number of threads, so that the
-// results are too), but 8 columns (rows of 64 bytes, a cache line) at least.
+// results are too), but 16 columns (rows of two cache lines) at least: rows
+// of one line take longer to fetch along long strides, on one thread.
 std::size_t Half_Chunk(std::size_t columns) {
-  constexpr std::size_t Least = 8, Chunks = 32;
+  constexpr std::size_t Least = 16, Chunks = 32;
   return std::max(Least, columns / Chunks / Least * Least);
 }
 
