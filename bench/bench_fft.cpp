@@ -181,6 +181,8 @@ void Register_Cases() {
   // primes whose p - 1 has small factors (37, 257, 1459) and products of one
   // with small factors: 3 x 257, 64 x 1009
   for (int n : {37, 257, 1459, 771, 64576}) lengths.push_back(n);
+  // the shortest and longest primes of single lines by direct sums
+  for (int n : {19, 61}) lengths.push_back(n);
   for (const int64_t t : threads)
     for (const int64_t n : lengths)
       Register_Pair("BM_Ours_MultiDim_1D", BM_Ours_MultiDim_1D, "BM_FFTW_1D", BM_FFTW_1D, {n, t});

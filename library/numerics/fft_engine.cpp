@@ -1440,14 +1440,27 @@ void Prime_Line(Complex* data, float scale, float sign) {
   }
 }
 
-// Lines transformed by a kernel of their own, without a plan: n = 8, 12, 16
-// and 17; false (nothing done) for any other length.
+// Lines transformed by a kernel of their own, without a plan: n = 8, 12, 16,
+// and the primes from 17 to 61 (below Short_Line), which have no butterfly
+// of their own: their direct sums in vector registers take less time than
+// Rader's convolution up to there. False (nothing done) for any other length.
 bool Plan_Free_Line(std::size_t n, Complex* data, float scale, float sign) {
   switch (n) {
     case 8: Four_Lane_Line<2>(data, scale, sign); return true;
     case 12: Four_Lane_Line<3>(data, scale, sign); return true;
     case 16: Four_Lane_Line<4>(data, scale, sign); return true;
     case 17: Prime_Line<17>(data, scale, sign); return true;
+    case 19: Prime_Line<19>(data, scale, sign); return true;
+    case 23: Prime_Line<23>(data, scale, sign); return true;
+    case 29: Prime_Line<29>(data, scale, sign); return true;
+    case 31: Prime_Line<31>(data, scale, sign); return true;
+    case 37: Prime_Line<37>(data, scale, sign); return true;
+    case 41: Prime_Line<41>(data, scale, sign); return true;
+    case 43: Prime_Line<43>(data, scale, sign); return true;
+    case 47: Prime_Line<47>(data, scale, sign); return true;
+    case 53: Prime_Line<53>(data, scale, sign); return true;
+    case 59: Prime_Line<59>(data, scale, sign); return true;
+    case 61: Prime_Line<61>(data, scale, sign); return true;
     default: return false;
   }
 }
