@@ -194,14 +194,16 @@ bool Bluestein_Split_Pays(int32_t n, int32_t p) {
 // of length n - 1 cost less than Bluestein's of length at least 2 n - 1.
 // Below Rader_Min_Odd_Half, a length n - 1 = 2 x odd runs its odd passes on
 // too few values to fill the vector registers, and Bluestein's convolution
-// of a power-of-two length is faster.
-constexpr int32_t Rader_Min_Odd_Half = 512;
+// of a power-of-two length is faster. So it is where n - 1 has a factor
+// above Rader_Max_Factor: the butterflies of 19 to 31 take several times
+// as long per value as the shorter ones.
+constexpr int32_t Rader_Min_Odd_Half = 512, Rader_Max_Factor = 17;
 
 bool Rader_Applies(int32_t n, const std::vector<int32_t>& factors) {
   if (factors.size() != 1 || n < 3) return false;
   if ((n - 1) % 4 != 0 && n < Rader_Min_Odd_Half) return false;
   for (const int32_t f : Mixed_Radix_Factors(n - 1))
-    if (!Has_Fixed_Pass(f)) return false;
+    if (!Has_Fixed_Pass(f) || f > Rader_Max_Factor) return false;
   return true;
 }
 

@@ -2,8 +2,9 @@
 // The transform engine shared by the mixed-radix multi-dimensional transform
 // and the three-dimensional grid transform: a self-sorting (Stockham)
 // mixed-radix FFT of several vectors at once, on data held as separate real
-// and imaginary arrays, with radix-2, 3, 4, 5, 7, 8, 11, 13 and 17 butterflies
-// and a general butterfly for any other small factor; lengths with a large
+// and imaginary arrays, with radix-2, 3, 4, 5, 7, 8, 11, 13, 17, 19, 23, 29
+// and 31 butterflies and a general butterfly for any other small factor;
+// lengths with a large
 // prime factor are transformed as a cyclic convolution: of length p - 1 for
 // a prime p where that length is smooth (Rader), else of a smooth length of
 // at least 2 n - 1 (Bluestein).

@@ -33,10 +33,11 @@ struct Pass {
   float xc_scale = 1.0f;
 };
 
-/// Whether radix p has a pass of its own below (2, 3, 4, 5, 7, 8, 11, 13 and
-/// 17); other radices take the engine's general butterfly.
+/// Whether radix p has a pass of its own below (2, 3, 4, 5, 7, 8 and the
+/// primes from 11 to 31); other radices take the engine's general butterfly.
 constexpr bool Has_Fixed_Pass(int p) {
-  return (p >= 2 && p <= 5) || p == 7 || p == 8 || p == 11 || p == 13 || p == 17;
+  return (p >= 2 && p <= 5) || p == 7 || p == 8 || p == 11 || p == 13 || p == 17 || p == 19 || p == 23 ||
+         p == 29 || p == 31;
 }
 
 /// One pass of radix p (one for which Has_Fixed_Pass holds) as compiled for the baseline instruction set.
@@ -297,6 +298,14 @@ template <>
 struct Butterfly<13> : Odd_Prime_Butterfly<13> {};
 template <>
 struct Butterfly<17> : Odd_Prime_Butterfly<17> {};
+template <>
+struct Butterfly<19> : Odd_Prime_Butterfly<19> {};
+template <>
+struct Butterfly<23> : Odd_Prime_Butterfly<23> {};
+template <>
+struct Butterfly<29> : Odd_Prime_Butterfly<29> {};
+template <>
+struct Butterfly<31> : Odd_Prime_Butterfly<31> {};
 
 // Inputs 1..P-1 rotated by their factors (none in a first pass, where all
 // factors are 1), then the P-point butterfly.
@@ -634,6 +643,10 @@ inline void Run_Fixed(int p, const Pass& ps, float sign) {
     case 11: Run_Radix<11, V>(ps, sign); break;
     case 13: Run_Radix<13, V>(ps, sign); break;
     case 17: Run_Radix<17, V>(ps, sign); break;
+    case 19: Run_Radix<19, V>(ps, sign); break;
+    case 23: Run_Radix<23, V>(ps, sign); break;
+    case 29: Run_Radix<29, V>(ps, sign); break;
+    case 31: Run_Radix<31, V>(ps, sign); break;
     default: break;
   }
 }

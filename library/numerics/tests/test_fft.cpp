@@ -745,12 +745,13 @@ TEST(Fft, BaselineAndWidePassesAgree) {
   // processor runs (the same ones where it has no wider vectors): both match
   // the direct sums, along contiguous lines, in batches and along strides.
   std::mt19937 gen(91);
-  // Lengths with the odd primes 7, 11, 13 and 17 take their own butterflies,
-  // on a single line, as later passes and in batches along strides.
+  // Lengths with the odd primes 7 to 31 take their own butterflies, on a
+  // single line, as later passes and in batches along strides.
   const std::vector<std::vector<int>> shapes = {
       {8},       {12},     {60},          {96},         {1000},      {1024},     {4096},
       {6144},    {30000},  {12, 10, 6},   {16, 12, 40}, {64, 32, 8}, {7},        {11},
       {13},      {17},     {1001},        {4352},       {119, 3, 2}, {17, 13, 11}, {8, 7, 34},
+      {38},      {92},     {87},          {124},        {19, 23, 2}, {29, 31, 3}, {4, 38, 5}, {8208},
       // single lines read and written interleaved by their first and last passes
       {85},      {128},    {136},         {210},        {272},       {512},      {2048},
       // Passes fused with the copies of lines, with lines left over from
