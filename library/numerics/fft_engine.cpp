@@ -1443,14 +1443,18 @@ void Prime_Line(Complex* data, float scale, float sign) {
 }
 
 // Lines transformed by a kernel of their own, without a plan: n = 8, 12, 16,
-// and the primes from 17 to 61 (below Short_Line), which have no butterfly
-// of their own: their direct sums in vector registers take less time than
-// Rader's convolution up to there. False (nothing done) for any other length.
+// and the primes from 7 to 61 (below Short_Line): their direct sums in
+// vector registers take less time than their butterflies on one line
+// (whose sums run one output at a time) or, from 19 on, Rader's
+// convolution. False (nothing done) for any other length.
 bool Plan_Free_Line(std::size_t n, Complex* data, float scale, float sign) {
   switch (n) {
     case 8: Four_Lane_Line<2>(data, scale, sign); return true;
     case 12: Four_Lane_Line<3>(data, scale, sign); return true;
     case 16: Four_Lane_Line<4>(data, scale, sign); return true;
+    case 7: Prime_Line<7>(data, scale, sign); return true;
+    case 11: Prime_Line<11>(data, scale, sign); return true;
+    case 13: Prime_Line<13>(data, scale, sign); return true;
     case 17: Prime_Line<17>(data, scale, sign); return true;
     case 19: Prime_Line<19>(data, scale, sign); return true;
     case 23: Prime_Line<23>(data, scale, sign); return true;
@@ -1501,8 +1505,9 @@ void Two_Factor_Line(const Plan& plan, Complex* data, float scale, float sign) {
   }
 }
 
-// The line of a plan of two passes, radices P1 (2, 4 or 8) then p2 (3, 4,
-// 5 or 7), by Two_Factor_Line; false (nothing done) for other radices.
+// The line of a plan of two passes, radices P1 (2, 3, 4, 5, 7 or 8) then
+// p2 (3, 4, 5 or 7), by Two_Factor_Line; false (nothing done) for other
+// radices.
 template <int P1>
 bool Two_Factor_Line_Of(int p2, const Plan& plan, Complex* data, float scale, float sign) {
   switch (p2) {
@@ -1518,7 +1523,10 @@ bool Two_Factor_Short_Line(const Plan& plan, Complex* data, float scale, float s
   const int p2 = plan.radices[1];
   switch (plan.radices[0]) {
     case 2: return Two_Factor_Line_Of<2>(p2, plan, data, scale, sign);
+    case 3: return Two_Factor_Line_Of<3>(p2, plan, data, scale, sign);
     case 4: return Two_Factor_Line_Of<4>(p2, plan, data, scale, sign);
+    case 5: return Two_Factor_Line_Of<5>(p2, plan, data, scale, sign);
+    case 7: return Two_Factor_Line_Of<7>(p2, plan, data, scale, sign);
     case 8: return Two_Factor_Line_Of<8>(p2, plan, data, scale, sign);
     default: return false;
   }
@@ -1539,11 +1547,7 @@ bool Transform_Short_Line(const Plan& plan, Complex* data, float scale) {
       case 3: Single_Butterfly<3>(data, scale, sign); return true;
       case 4: Single_Butterfly<4>(data, scale, sign); return true;
       case 5: Single_Butterfly<5>(data, scale, sign); return true;
-      case 7: Single_Butterfly<7>(data, scale, sign); return true;
       case 8: Single_Butterfly<8>(data, scale, sign); return true;
-      case 11: Single_Butterfly<11>(data, scale, sign); return true;
-      case 13: Single_Butterfly<13>(data, scale, sign); return true;
-      case 17: Single_Butterfly<17>(data, scale, sign); return true;
       default: return false;
     }
   }
