@@ -1226,19 +1226,20 @@ void Split_Long_Line(const Plan& plan, const Plan& prime, const Plan& rest, Comp
     // transforms of that length and the products, some tens of
     // microseconds) pays for a thread of its own, as Values_Per_Thread
     // values of a plain transform do.
-    const std::size_t values = prime.work_n * group >= Min_Task_Work ? groups * Values_Per_Thread : n;
+    const std::size_t least_values = prime.work_n * group >= Min_Task_Work ? 1 : Values_Per_Thread;
     Run_Tasks(
-        groups, values, work, [&](Work& v) { v.Reserve(prime.work_n * group, prime.max_factor); },
+        groups, n, work, [&](Work& v) { v.Reserve(prime.work_n * group, prime.max_factor); },
         [&](Work& v, std::size_t i) {
           const std::size_t j0 = i * group, c = std::min(group, n1 - j0);
           if (group == 1) {
             Load_Rows(t + n2 * j0, n2, 1, 1.0f, v);
+            Execute(prime, v, c);
           } else {
-            Load_Columns(line + j0, n2, n1, c, scale, v);
+            Gather_Columns(prime, line + j0, n1, c, scale, v, false);
           }
-          Execute(prime, v, c);
           Store_Rotated_Transposed(v.re.data(), v.im.data(), n2, c, w + n2 * j0, t + n2 * j0);
-        });
+        },
+        least_values);
   }
   Transform_Strided(rest, t, line, 1, n, n2, 1.0f, work);
 }
