@@ -6,6 +6,10 @@
 // the timed loop; ours plan on first use and keep recent plans.
 // bench_fft_ratios.py turns the JSON outputs of several runs into the table
 // of ratios.
+// Scans outside the fixed cases: ORVL_BENCH_LENGTHS="2-140,2008" times the
+// one-dimensional transforms of the lengths listed (ranges included) on one
+// thread, ORVL_BENCH_GRIDS="60x60x80,4x40990x1" the grids listed on one and
+// on all threads; either replaces the fixed cases.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -13,6 +17,8 @@
 #include <complex>
 #include <cstdlib>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "library/numerics/fft.hpp"
@@ -166,7 +172,44 @@ void BM_FFTW_1D(benchmark::State&) {}
 void BM_FFTW_3D(benchmark::State&) {}
 #endif
 
+// The comma-separated items of the environment variable `name`, each split
+// at `separator` into numbers ("2-140" for a range, "60x60x80" for a grid);
+// empty when it is not set.
+std::vector<std::vector<int64_t>> Listed(const char* name, char separator) {
+  std::vector<std::vector<int64_t>> items;
+  const char* s = std::getenv(name);
+  if (!s) return items;
+  std::stringstream list(s);
+  std::string item;
+  while (std::getline(list, item, ',')) {
+    std::vector<int64_t> numbers;
+    std::stringstream parts(item);
+    std::string part;
+    while (std::getline(parts, part, separator))
+      if (!part.empty()) numbers.push_back(std::stoll(part));
+    if (!numbers.empty()) items.push_back(numbers);
+  }
+  return items;
+}
+
+// The scans of ORVL_BENCH_LENGTHS and ORVL_BENCH_GRIDS; false when neither is set.
+bool Register_Scans() {
+  const auto lengths = Listed("ORVL_BENCH_LENGTHS", '-');
+  const auto grids = Listed("ORVL_BENCH_GRIDS", 'x');
+  for (const auto& range : lengths)
+    for (int64_t n = range.front(); n <= range.back(); ++n)
+      Register_Pair("BM_Ours_MultiDim_1D", BM_Ours_MultiDim_1D, "BM_FFTW_1D", BM_FFTW_1D, {n, 1});
+  for (const int64_t t : {int64_t{1}, int64_t{All_Threads()}})
+    for (auto g : grids) {
+      if (g.size() != 3) continue;
+      g.push_back(t);
+      Register_Pair("BM_Ours_MultiDim_3D", BM_Ours_MultiDim_3D, "BM_FFTW_3D", BM_FFTW_3D, g, true);
+    }
+  return !lengths.empty() || !grids.empty();
+}
+
 void Register_Cases() {
+  if (Register_Scans()) return;
   const std::vector<int64_t> threads = {1, All_Threads()};
   for (int m = 3; m <= 20; ++m)
     Register_Pair("BM_Ours_Core_1D", BM_Ours_Core_1D, "BM_FFTW_1D", BM_FFTW_1D, {int64_t{1} << m, 1});
