@@ -20,6 +20,7 @@
 #define ORVL_FFT_PASSES baseline_passes
 #include "library/numerics/fft_passes.hpp"
 #include "library/numerics/fft_lines.hpp"
+#include "library/numerics/fft_short_lines.hpp"
 
 #include <omp.h>
 
@@ -1322,239 +1323,12 @@ void Execute_Line(const Plan& plan, Complex* line, float scale, float* r0, float
   }
 }
 
-// Single lines of at most this many values are transformed on the stack,
-// without the work storage and the batching of longer or more lines.
-constexpr std::size_t Short_Line = 64;
-
-// A line of P values by the P-point butterfly alone.
-template <int P>
-void Single_Butterfly(Complex* data, float scale, float sign) {
-  float r[P], i[P];
-  for (int s = 0; s < P; ++s) {
-    r[s] = scale * data[s].real();
-    i[s] = scale * data[s].imag();
-  }
-  ORVL_FFT_PASSES::Butterfly<P>::Run(r, i, sign);
-  for (int q = 0; q < P; ++q) data[q] = {r[q], i[q]};
-}
-
-// A line of n = 4 P2 values (P2 = 2, 3 or 4) in registers, held split in
-// vectors of four: row j2 of x(j1 + 4 j2) is a vector over j1. P2-point
-// transforms over j2 (lane by lane), row k2 rotated by w_n^(j1 k2), the
-// block transposed (rows beyond P2 zero), 4-point transforms over j1, giving
-// row k1 of X(k2 + P2 k1), a vector over k2: P2 consecutive values.
-template <int P2>
-void Four_Lane_Line(Complex* data, float scale, float sign) {
-  constexpr int N = 4 * P2;
-  // cos and sin of 2 pi j1 k2 / N for rows k2, lanes j1.
-  struct Factors {
-    float c[P2][Lanes], s[P2][Lanes];
-    constexpr Factors() : c{}, s{} {
-      constexpr ORVL_FFT_PASSES::Roots_Of_Unity<N> w{};
-      for (int k2 = 0; k2 < P2; ++k2)
-        for (int j1 = 0; j1 < 4; ++j1) {
-          c[k2][j1] = w.c[(j1 * k2) % N];
-          s[k2][j1] = w.s[(j1 * k2) % N];
-        }
-    }
-  };
-  static constexpr Factors w{};
-  float* f = reinterpret_cast<float*>(data);
-  Vec4 r[4] = {}, i[4] = {};
-  for (int j2 = 0; j2 < P2; ++j2) {
-    const Vec4 lo = Load4(f + 8 * j2), hi = Load4(f + 8 * j2 + 4);
-    r[j2] = scale * Even_Lanes(lo, hi);
-    i[j2] = scale * Odd_Lanes(lo, hi);
-  }
-  ORVL_FFT_PASSES::Butterfly<P2>::Run(r, i, sign);
-  for (int k2 = 1; k2 < P2; ++k2) {
-    const Vec4 wr = Load4(w.c[k2]), wi = sign * Load4(w.s[k2]), vr = r[k2], vi = i[k2];
-    r[k2] = vr * wr - vi * wi;
-    i[k2] = vr * wi + vi * wr;
-  }
-  Transpose4(r[0], r[1], r[2], r[3]);  // now row j1, lanes k2
-  Transpose4(i[0], i[1], i[2], i[3]);
-  ORVL_FFT_PASSES::Butterfly<4>::Run(r, i, sign);
-  for (int k1 = 0; k1 < 4; ++k1) {
-    float* out = f + 2 * P2 * k1;
-    Store4(out, Interleave_Low(r[k1], i[k1]));
-    const Vec4 high = Interleave_High(r[k1], i[k1]);
-    if constexpr (P2 == 4) {
-      Store4(out + 4, high);
-    } else if constexpr (P2 == 3) {
-      out[4] = high[0];
-      out[5] = high[1];
-    }
-  }
-}
-
-// A line of an odd prime P of values by the P-point transform in vector
-// registers: with the sums b_s = x_s + x_(P-s) and differences d_s = x_s -
-// x_(P-s), s <= H = (P - 1) / 2, X(q) and X(P - q) are x_0 + sum_s cos(2 pi
-// q s / P) b_s plus and minus sign i sum_s sin(2 pi q s / P) d_s, the sums
-// taken for all q <= H at once, lane by lane.
-template <int P>
-void Prime_Line(Complex* data, float scale, float sign) {
-  constexpr int H = (P - 1) / 2, V = (H + 3) / 4;  // vectors over q = 1 .. H
-  struct Factors {
-    float c[H][4 * V], s[H][4 * V];  // [s - 1][q - 1]
-    constexpr Factors() : c{}, s{} {
-      constexpr ORVL_FFT_PASSES::Roots_Of_Unity<P> w{};
-      for (int t = 1; t <= H; ++t)
-        for (int q = 1; q <= H; ++q) {
-          c[t - 1][q - 1] = w.c[(q * t) % P];
-          s[t - 1][q - 1] = w.s[(q * t) % P];
-        }
-    }
-  };
-  static constexpr Factors w{};
-  const Complex x0 = scale * data[0];
-  Complex sum = x0;
-  Vec4 er[V], ei[V], fr[V], fi[V];
-  for (int v = 0; v < V; ++v) {
-    er[v] = x0.real() - Vec4{};
-    ei[v] = x0.imag() - Vec4{};
-    fr[v] = fi[v] = Vec4{};
-  }
-  for (int t = 1; t <= H; ++t) {
-    const Complex a = scale * data[t], z = scale * data[P - t];
-    const Complex bs = a + z, ds = a - z;
-    sum += bs;
-    for (int v = 0; v < V; ++v) {
-      const Vec4 c = Load4(w.c[t - 1] + 4 * v), sn = Load4(w.s[t - 1] + 4 * v);
-      er[v] += c * bs.real();
-      ei[v] += c * bs.imag();
-      fr[v] += sn * ds.imag();
-      fi[v] += sn * ds.real();
-    }
-  }
-  float xr[4 * V + 1], xi[4 * V + 1], yr[4 * V], yi[4 * V];
-  for (int v = 0; v < V; ++v) {
-    const Vec4 gr = sign * fr[v], gi = sign * fi[v];
-    Store4(xr + 1 + 4 * v, er[v] - gr);  // X(q)
-    Store4(xi + 1 + 4 * v, ei[v] + gi);
-    Store4(yr + 4 * v, er[v] + gr);  // X(P - q)
-    Store4(yi + 4 * v, ei[v] - gi);
-  }
-  data[0] = sum;
-  for (int q = 1; q <= H; ++q) {
-    data[q] = {xr[q], xi[q]};
-    data[P - q] = {yr[q - 1], yi[q - 1]};
-  }
-}
-
-// Lines transformed by a kernel of their own, without a plan: n = 8, 12, 16,
-// and the primes from 7 to 61 (below Short_Line): their direct sums in
-// vector registers take less time than their butterflies on one line
-// (whose sums run one output at a time) or, from 19 on, Rader's
-// convolution. False (nothing done) for any other length.
-bool Plan_Free_Line(std::size_t n, Complex* data, float scale, float sign) {
-  switch (n) {
-    case 8: Four_Lane_Line<2>(data, scale, sign); return true;
-    case 12: Four_Lane_Line<3>(data, scale, sign); return true;
-    case 16: Four_Lane_Line<4>(data, scale, sign); return true;
-    case 7: Prime_Line<7>(data, scale, sign); return true;
-    case 11: Prime_Line<11>(data, scale, sign); return true;
-    case 13: Prime_Line<13>(data, scale, sign); return true;
-    case 17: Prime_Line<17>(data, scale, sign); return true;
-    case 19: Prime_Line<19>(data, scale, sign); return true;
-    case 23: Prime_Line<23>(data, scale, sign); return true;
-    case 29: Prime_Line<29>(data, scale, sign); return true;
-    case 31: Prime_Line<31>(data, scale, sign); return true;
-    case 37: Prime_Line<37>(data, scale, sign); return true;
-    case 41: Prime_Line<41>(data, scale, sign); return true;
-    case 43: Prime_Line<43>(data, scale, sign); return true;
-    case 47: Prime_Line<47>(data, scale, sign); return true;
-    case 53: Prime_Line<53>(data, scale, sign); return true;
-    case 59: Prime_Line<59>(data, scale, sign); return true;
-    case 61: Prime_Line<61>(data, scale, sign); return true;
-    default: return false;
-  }
-}
-
-// A line of n = P1 P2 values by the two passes of its plan, in registers:
-// P1-point transforms over j1 of x(P2 j1 + j2), rotated by the second pass's
-// factors w_n^(j2 k1), then P2-point transforms over j2, giving X(k1 + P1 k2).
-template <int P1, int P2>
-void Two_Factor_Line(const Plan& plan, Complex* data, float scale, float sign) {
-  const float* twr = plan.tw_re.data() + plan.tw_offset[1];
-  const float* twi = plan.tw_im.data() + plan.tw_offset[1];
-  float yr[P1][P2], yi[P1][P2];  // [k1][j2]
-  for (int j2 = 0; j2 < P2; ++j2) {
-    float ar[P1], ai[P1];
-    for (int j1 = 0; j1 < P1; ++j1) {
-      ar[j1] = scale * data[P2 * j1 + j2].real();
-      ai[j1] = scale * data[P2 * j1 + j2].imag();
-    }
-    ORVL_FFT_PASSES::Butterfly<P1>::Run(ar, ai, sign);
-    for (int k1 = 0; k1 < P1; ++k1) {
-      yr[k1][j2] = ar[k1];
-      yi[k1][j2] = ai[k1];
-    }
-  }
-  for (int k1 = 0; k1 < P1; ++k1) {
-    float br[P2], bi[P2];
-    br[0] = yr[k1][0];
-    bi[0] = yi[k1][0];
-    for (int j2 = 1; j2 < P2; ++j2) {
-      const float wr = twr[(j2 - 1) * P1 + k1], wi = twi[(j2 - 1) * P1 + k1], vr = yr[k1][j2], vi = yi[k1][j2];
-      br[j2] = vr * wr - vi * wi;
-      bi[j2] = vr * wi + vi * wr;
-    }
-    ORVL_FFT_PASSES::Butterfly<P2>::Run(br, bi, sign);
-    for (int k2 = 0; k2 < P2; ++k2) data[k1 + P1 * k2] = {br[k2], bi[k2]};
-  }
-}
-
-// The line of a plan of two passes, radices P1 (2, 3, 4, 5, 7 or 8) then
-// p2 (3, 4, 5 or 7), by Two_Factor_Line; false (nothing done) for other
-// radices.
-template <int P1>
-bool Two_Factor_Line_Of(int p2, const Plan& plan, Complex* data, float scale, float sign) {
-  switch (p2) {
-    case 3: Two_Factor_Line<P1, 3>(plan, data, scale, sign); return true;
-    case 4: Two_Factor_Line<P1, 4>(plan, data, scale, sign); return true;
-    case 5: Two_Factor_Line<P1, 5>(plan, data, scale, sign); return true;
-    case 7: Two_Factor_Line<P1, 7>(plan, data, scale, sign); return true;
-    default: return false;
-  }
-}
-
-bool Two_Factor_Short_Line(const Plan& plan, Complex* data, float scale, float sign) {
-  const int p2 = plan.radices[1];
-  switch (plan.radices[0]) {
-    case 2: return Two_Factor_Line_Of<2>(p2, plan, data, scale, sign);
-    case 3: return Two_Factor_Line_Of<3>(p2, plan, data, scale, sign);
-    case 4: return Two_Factor_Line_Of<4>(p2, plan, data, scale, sign);
-    case 5: return Two_Factor_Line_Of<5>(p2, plan, data, scale, sign);
-    case 7: return Two_Factor_Line_Of<7>(p2, plan, data, scale, sign);
-    case 8: return Two_Factor_Line_Of<8>(p2, plan, data, scale, sign);
-    default: return false;
-  }
-}
-
-// Transforms one contiguous line of a short length whose passes all have a
-// fixed radix; false (nothing done) for any other.
+// Transforms one contiguous line of a short length by its kernel; false
+// (nothing done) for a length without one.
 bool Transform_Short_Line(const Plan& plan, Complex* data, float scale) {
-  const auto n = static_cast<std::size_t>(plan.n);
-  if (plan.conv_forward || n > Short_Line) return false;
-  for (const int32_t p : plan.radices)
-    if (!Has_Fixed_Pass(p)) return false;
-  const auto sign = static_cast<float>(plan.sign);
-  if (Plan_Free_Line(n, data, scale, sign)) return true;
-  if (plan.radices.size() == 1) {
-    switch (n) {
-      case 2: Single_Butterfly<2>(data, scale, sign); return true;
-      case 3: Single_Butterfly<3>(data, scale, sign); return true;
-      case 4: Single_Butterfly<4>(data, scale, sign); return true;
-      case 5: Single_Butterfly<5>(data, scale, sign); return true;
-      case 8: Single_Butterfly<8>(data, scale, sign); return true;
-      default: return false;
-    }
-  }
-  if (plan.radices.size() == 2 && Two_Factor_Short_Line(plan, data, scale, sign)) return true;
-  alignas(32) float buffers[4][Short_Line];
-  Execute_Line(plan, data, scale, buffers[0], buffers[1], buffers[2], buffers[3]);
+  const auto kernel = Short_Kernel(static_cast<std::size_t>(plan.n), plan.sign);
+  if (!kernel) return false;
+  kernel(data, scale);
   return true;
 }
 
@@ -1596,10 +1370,12 @@ bool Transform_Single_Line(const Plan& plan, Complex* data, float scale, Work& w
 
 }  // namespace
 
-bool Transform_Short(int32_t n, int sign, Factoring factoring, std::complex<float>* data, float scale) {
-  if (n < 2 || static_cast<std::size_t>(n) > Short_Line) return false;
-  if (Plan_Free_Line(static_cast<std::size_t>(n), data, scale, static_cast<float>(sign))) return true;
-  return Transform_Short_Line(*Cached_Plan(n, sign, factoring), data, scale);
+bool Transform_Short(int32_t n, int sign, Factoring, std::complex<float>* data, float scale) {
+  if (n < 2) return false;
+  const auto kernel = Short_Kernel(static_cast<std::size_t>(n), sign);
+  if (!kernel) return false;
+  kernel(data, scale);
+  return true;
 }
 
 void Transform_Dimension(const Plan& plan, std::complex<float>* data, std::size_t ntot, std::size_t nspan,

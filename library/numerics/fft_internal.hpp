@@ -119,10 +119,11 @@ using Factoring = std::vector<int32_t> (*)(int32_t);
 /// Recent plans are kept per thread, so repeated transforms of one length reuse them.
 std::shared_ptr<const Plan> Get_Plan(int32_t n, int sign, Factoring factoring);
 
-/// Transforms the single contiguous line `data` of a short length n (at most
-/// 64) whose passes all have butterflies of their own, on the stack, every
-/// value multiplied by `scale` first; false (nothing done) for any other
-/// length. The plan is looked up as by Get_Plan, without the cost of sharing it.
+/// Transforms the single contiguous line `data` of a short length n that has
+/// a kernel of its own (fft_short_lines.hpp), in registers and without a
+/// plan, every value multiplied by `scale` first; false (nothing done) for
+/// any other length. The result does not depend on the factoring rule but
+/// for rounding.
 bool Transform_Short(int32_t n, int sign, Factoring factoring, std::complex<float>* data, float scale);
 
 /// Scratch storage of the engine: two split complex buffers of work_n x batch values.

@@ -16,6 +16,7 @@
 #include "library/numerics/console_io.hpp"
 #include "library/numerics/fft.hpp"
 #include "library/numerics/fft_internal.hpp"
+#include "library/numerics/fft_short_lines.hpp"
 
 namespace orvl {
 
@@ -54,7 +55,7 @@ int32_t Transform_One_Dimension(std::complex<float>* data, std::size_t ntot, std
   return 0;
 }
 
-constexpr int32_t Short_Length = 64;
+constexpr auto Short_Length = static_cast<int32_t>(fft_detail::Short_Kernel_Max);
 
 // 1/sqrt(n) as Multi_Dim computes it, for the lengths of Single_Short_Line
 // (made on first use, so that transforms made while other files' statics
@@ -77,12 +78,10 @@ bool Single_Short_Line(std::span<std::complex<float>> data, std::span<const int3
   if (which || dims.size() != 1) return false;
   const int32_t n = dims[0];
   if (n < 2 || n > Short_Length || data.size() < static_cast<std::size_t>(n)) return false;
-  try {
-    return fft_detail::Transform_Short(n, inverse ? 1 : -1, fft_detail::Mixed_Radix_Factors, data.data(),
-                                       Short_Scales()[static_cast<std::size_t>(n)]);
-  } catch (const std::bad_alloc&) {
-    return false;  // a plan could not be made: Multi_Dim reports it
-  }
+  const auto kernel = fft_detail::Short_Kernel(static_cast<std::size_t>(n), inverse ? 1 : -1);
+  if (!kernel) return false;
+  kernel(data.data(), Short_Scales()[static_cast<std::size_t>(n)]);
+  return true;
 }
 
 // The first two dimensions, of lengths n1 and n2, plane by plane

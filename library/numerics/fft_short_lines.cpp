@@ -1,0 +1,355 @@
+// fft_short_lines.cpp
+// Single lines of short lengths, each by a kernel made at compile time for
+// its length and direction: a table indexed by the length gives it, so no
+// plan is looked up. A length n = A B is held as B rows of A values, read as
+// vectors of four along the rows; B-point transforms down the columns, lane
+// by lane, rotation by w_n^(j1 k2), a transposition in blocks of 4 x 4 and
+// A-point transforms give the outputs as vectors along consecutive values.
+// The transforms of the factors are butterflies of their own or, for
+// composite factors, two stages of smaller ones, all unrolled in registers
+// with constant rotation factors. The primes from 7 to 61 take direct sums
+// in vector registers; the shortest lengths one transform on single floats.
+#define ORVL_FFT_PASSES baseline_passes
+#include "library/numerics/fft_short_lines.hpp"
+
+#include <array>
+#include <climits>
+#include <cstring>
+#include <utility>
+
+#include "library/numerics/fft_passes.hpp"
+
+// Loops over the values of a line, whose bounds are constants: unrolled, so
+// that the values stay in registers and the rotation factors are constants.
+#define ORVL_UNROLL _Pragma("GCC unroll 128")
+
+namespace orvl::fft_detail {
+
+namespace {
+
+using Complex = std::complex<float>;
+using ORVL_FFT_PASSES::Butterfly;
+using ORVL_FFT_PASSES::Odd_Prime_Butterfly;
+using ORVL_FFT_PASSES::Roots_Of_Unity;
+
+constexpr bool Is_Prime(int n) {
+  if (n < 2) return false;
+  for (int d = 2; d * d <= n; ++d)
+    if (n % d == 0) return false;
+  return true;
+}
+
+constexpr int Largest_Prime_Factor(int n) {
+  int largest = 1;
+  for (int d = 2; d <= n; ++d)
+    while (n % d == 0) {
+      largest = d;
+      n /= d;
+    }
+  return largest;
+}
+
+// Rough operation counts, to choose the factors of a length: of an m-point
+// transform (Dft below), and of one in two stages of a and b points.
+constexpr int Dft_Cost(int m);
+
+constexpr int Two_Stage_Cost(int a, int b) { return b * Dft_Cost(a) + a * Dft_Cost(b) + 6 * (a - 1) * (b - 1); }
+
+// The first-stage factor a of the cheapest two-stage transform of m points.
+constexpr int Best_Split(int m) {
+  int best = 0, cost = INT_MAX;
+  for (int a = 2; a < m; ++a)
+    if (m % a == 0 && Two_Stage_Cost(a, m / a) < cost) {
+      best = a;
+      cost = Two_Stage_Cost(a, m / a);
+    }
+  return best;
+}
+
+constexpr int Dft_Cost(int m) {
+  if (m == 2) return 4;
+  if (m == 4) return 16;
+  if (m == 8) return 56;
+  if (Is_Prime(m)) {
+    const int h = (m - 1) / 2;
+    return 8 * h * h + 4 * (m - 1);
+  }
+  const int a = Best_Split(m);
+  return Two_Stage_Cost(a, m / a);
+}
+
+// The longest stage of Vector_Line written out in each line's kernel.
+constexpr int Inline_Stage_Max = 8;
+
+// The m-point transform, in place on r[0..m-1] and i[0..m-1], of single
+// floats or of the lanes of vectors: the radix's own butterfly, the direct
+// sums of an odd prime, or for a composite m = A B the A-point transforms
+// over a of x(B a + b), rotated by w_m^(b ka), and the B-point transforms
+// over b, giving X(ka + A kb).
+template <int M>
+struct Dft {
+  template <class T>
+  [[gnu::always_inline]] static inline void Run(T* r, T* i, float sign) {
+    if constexpr (Has_Fixed_Pass(M)) {
+      Butterfly<M>::Run(r, i, sign);
+    } else if constexpr (Is_Prime(M)) {
+      Odd_Prime_Butterfly<M>::Run(r, i, sign);
+    } else {
+      constexpr int A = Best_Split(M), B = M / A;
+      static constexpr Roots_Of_Unity<M> w{};
+      T yr[M], yi[M];  // [ka][b]
+      ORVL_UNROLL
+      for (int b = 0; b < B; ++b) {
+        T ar[A], ai[A];
+        ORVL_UNROLL
+        for (int a = 0; a < A; ++a) {
+          ar[a] = r[B * a + b];
+          ai[a] = i[B * a + b];
+        }
+        Dft<A>::Run(ar, ai, sign);
+        yr[b] = ar[0];
+        yi[b] = ai[0];
+        ORVL_UNROLL
+        for (int ka = 1; ka < A; ++ka) {
+          const int e = (b * ka) % M;
+          const float c = w.c[e], s = sign * w.s[e];
+          yr[ka * B + b] = ar[ka] * c - ai[ka] * s;
+          yi[ka * B + b] = ar[ka] * s + ai[ka] * c;
+        }
+      }
+      ORVL_UNROLL
+      for (int ka = 0; ka < A; ++ka) {
+        Dft<B>::Run(yr + ka * B, yi + ka * B, sign);
+        ORVL_UNROLL
+        for (int kb = 0; kb < B; ++kb) {
+          r[ka + A * kb] = yr[ka * B + kb];
+          i[ka + A * kb] = yi[ka * B + kb];
+        }
+      }
+    }
+  }
+};
+
+// The M-point transform of four lanes at once, for the stages of
+// Vector_Line: inline for short M, else one function for every line that
+// has a stage of M points, which keeps the code (and its compile time) small.
+template <int M, int S>
+[[gnu::noinline]] void Shared_Stage(Vec4* r, Vec4* i) {
+  Dft<M>::Run(r, i, static_cast<float>(S));
+}
+
+template <int M, int S>
+[[gnu::always_inline]] inline void Stage(Vec4* r, Vec4* i) {
+  if constexpr (M <= Inline_Stage_Max) {
+    Dft<M>::Run(r, i, static_cast<float>(S));
+  } else {
+    Shared_Stage<M, S>(r, i);
+  }
+}
+
+// A line of N values by one transform on single floats.
+template <int N, int S>
+void Scalar_Line(Complex* data, float scale) {
+  float r[N], i[N];
+  ORVL_UNROLL
+  for (int j = 0; j < N; ++j) {
+    r[j] = scale * data[j].real();
+    i[j] = scale * data[j].imag();
+  }
+  Dft<N>::Run(r, i, static_cast<float>(S));
+  ORVL_UNROLL
+  for (int k = 0; k < N; ++k) data[k] = {r[k], i[k]};
+}
+
+// A line of n = A B values held as B rows of A: x(j1 + A j2), j1 < A read
+// four at a time. B-point transforms over j2 in each lane, the row of k2
+// rotated by w_n^(j1 k2), the blocks transposed, A-point transforms over j1
+// with lanes along k2 give row k1 of X(k2 + B k1), consecutive values.
+template <int A, int B, int S>
+void Vector_Line(Complex* data, float scale) {
+  constexpr int N = A * B, V1 = (A + 3) / 4, V2 = (B + 3) / 4;
+  constexpr auto sign = static_cast<float>(S);
+  // cos and sign times sin of 2 pi j1 k2 / N, rows k2, lanes j1.
+  struct Factors {
+    float c[B][4 * V1], s[B][4 * V1];
+    constexpr Factors() : c{}, s{} {
+      constexpr Roots_Of_Unity<N> w{};
+      for (int k2 = 0; k2 < B; ++k2)
+        for (int j1 = 0; j1 < A; ++j1) {
+          c[k2][j1] = w.c[(j1 * k2) % N];
+          s[k2][j1] = sign * w.s[(j1 * k2) % N];
+        }
+    }
+  };
+  static constexpr Factors w{};
+  float* const f = reinterpret_cast<float*>(data);
+  Vec4 xr[V1][4 * V2], xi[V1][4 * V2];  // columns of four lanes j1, rows j2 (then k2)
+  for (int v = 0; v < V1; ++v) {
+    for (int j2 = 0; j2 < B; ++j2) {
+      const int at = A * j2 + 4 * v;
+      Vec4 lo, hi;
+      if (at + 4 <= N) {
+        lo = Load4(f + 2 * at);
+        hi = Load4(f + 2 * at + 4);
+      } else {  // the end of the line: lanes beyond it are zero
+        float part[8] = {};
+        std::memcpy(part, f + 2 * at, sizeof(float) * 2 * static_cast<std::size_t>(N - at));
+        lo = Load4(part);
+        hi = Load4(part + 4);
+      }
+      xr[v][j2] = scale * Even_Lanes(lo, hi);
+      xi[v][j2] = scale * Odd_Lanes(lo, hi);
+    }
+    for (int j2 = B; j2 < 4 * V2; ++j2) xr[v][j2] = xi[v][j2] = Vec4{};
+    Stage<B, S>(xr[v], xi[v]);
+    for (int k2 = 1; k2 < B; ++k2) {
+      const Vec4 c = Load4(w.c[k2] + 4 * v), s = Load4(w.s[k2] + 4 * v), vr = xr[v][k2], vi = xi[v][k2];
+      xr[v][k2] = vr * c - vi * s;
+      xi[v][k2] = vr * s + vi * c;
+    }
+  }
+  Vec4 yr[V2][4 * V1], yi[V2][4 * V1];  // columns of four lanes k2, rows j1 (then k1)
+  for (int u = 0; u < V2; ++u) {
+    for (int v = 0; v < V1; ++v) {
+      Vec4 r0 = xr[v][4 * u], r1 = xr[v][4 * u + 1], r2 = xr[v][4 * u + 2], r3 = xr[v][4 * u + 3];
+      Vec4 i0 = xi[v][4 * u], i1 = xi[v][4 * u + 1], i2 = xi[v][4 * u + 2], i3 = xi[v][4 * u + 3];
+      Transpose4(r0, r1, r2, r3);
+      Transpose4(i0, i1, i2, i3);
+      yr[u][4 * v] = r0;
+      yr[u][4 * v + 1] = r1;
+      yr[u][4 * v + 2] = r2;
+      yr[u][4 * v + 3] = r3;
+      yi[u][4 * v] = i0;
+      yi[u][4 * v + 1] = i1;
+      yi[u][4 * v + 2] = i2;
+      yi[u][4 * v + 3] = i3;
+    }
+    Stage<A, S>(yr[u], yi[u]);
+  }
+  // Row by row: a whole vector past a row's end writes the start of the next
+  // row, written in turn; only the last row stops at the line's end.
+  for (int k1 = 0; k1 < A; ++k1) {
+    for (int u = 0; u < V2; ++u) {
+      const int at = B * k1 + 4 * u;
+      const Vec4 lo = Interleave_Low(yr[u][k1], yi[u][k1]), hi = Interleave_High(yr[u][k1], yi[u][k1]);
+      if (at + 4 <= N) {
+        Store4(f + 2 * at, lo);
+        Store4(f + 2 * at + 4, hi);
+      } else {
+        float part[8];
+        Store4(part, lo);
+        Store4(part + 4, hi);
+        std::memcpy(f + 2 * at, part, sizeof(float) * 2 * static_cast<std::size_t>(N - at));
+      }
+    }
+  }
+}
+
+// A line of an odd prime P of values by the P-point transform in vector
+// registers: with the sums b_s = x_s + x_(P-s) and differences d_s = x_s -
+// x_(P-s), s <= H = (P - 1) / 2, X(q) and X(P - q) are x_0 + sum_s cos(2 pi
+// q s / P) b_s plus and minus sign i sum_s sin(2 pi q s / P) d_s, the sums
+// taken for all q <= H at once, lane by lane.
+template <int P, int S>
+void Prime_Line(Complex* data, float scale) {
+  constexpr int H = (P - 1) / 2, V = (H + 3) / 4;  // vectors over q = 1 .. H
+  struct Factors {
+    float c[H][4 * V], s[H][4 * V];  // [s - 1][q - 1]
+    constexpr Factors() : c{}, s{} {
+      constexpr Roots_Of_Unity<P> w{};
+      for (int t = 1; t <= H; ++t)
+        for (int q = 1; q <= H; ++q) {
+          c[t - 1][q - 1] = w.c[(q * t) % P];
+          s[t - 1][q - 1] = w.s[(q * t) % P];
+        }
+    }
+  };
+  static constexpr Factors w{};
+  constexpr auto sign = static_cast<float>(S);
+  const Complex x0 = scale * data[0];
+  Complex sum = x0;
+  Vec4 er[V], ei[V], fr[V], fi[V];
+  for (int v = 0; v < V; ++v) {
+    er[v] = x0.real() - Vec4{};
+    ei[v] = x0.imag() - Vec4{};
+    fr[v] = fi[v] = Vec4{};
+  }
+  for (int t = 1; t <= H; ++t) {
+    const Complex a = scale * data[t], z = scale * data[P - t];
+    const Complex bs = a + z, ds = a - z;
+    sum += bs;
+    for (int v = 0; v < V; ++v) {
+      const Vec4 c = Load4(w.c[t - 1] + 4 * v), sn = Load4(w.s[t - 1] + 4 * v);
+      er[v] += c * bs.real();
+      ei[v] += c * bs.imag();
+      fr[v] += sn * ds.imag();
+      fi[v] += sn * ds.real();
+    }
+  }
+  float xr[4 * V + 1], xi[4 * V + 1], yr[4 * V], yi[4 * V];
+  for (int v = 0; v < V; ++v) {
+    const Vec4 gr = sign * fr[v], gi = sign * fi[v];
+    Store4(xr + 1 + 4 * v, er[v] - gr);  // X(q)
+    Store4(xi + 1 + 4 * v, ei[v] + gi);
+    Store4(yr + 4 * v, er[v] + gr);  // X(P - q)
+    Store4(yi + 4 * v, ei[v] - gi);
+  }
+  data[0] = sum;
+  for (int q = 1; q <= H; ++q) {
+    data[q] = {xr[q], xi[q]};
+    data[P - q] = {yr[q - 1], yi[q - 1]};
+  }
+}
+
+// Rough operation counts of a line of A B values by Vector_Line, in vectors.
+constexpr int Vector_Line_Cost(int a, int b) {
+  const int v1 = (a + 3) / 4, v2 = (b + 3) / 4;
+  return v1 * Dft_Cost(b) + v2 * Dft_Cost(a) + 6 * b * v1 + 16 * v1 * v2 + 6 * (b * v1 + a * v2);
+}
+
+// The row length A of the cheapest Vector_Line of n values.
+constexpr int Best_Rows(int n) {
+  int best = 0, cost = INT_MAX;
+  for (int a = 2; a < n; ++a)
+    if (n % a == 0 && Vector_Line_Cost(a, n / a) < cost) {
+      best = a;
+      cost = Vector_Line_Cost(a, n / a);
+    }
+  return best;
+}
+
+// The largest prime factor of the lengths with a kernel, and the longest
+// length transformed on single floats.
+constexpr int Kernel_Max_Prime = 61;
+constexpr int Scalar_Max = 6;
+
+template <int N, int S>
+constexpr Short_Line_Kernel Kernel_Of() {
+  if constexpr (N < 2 || Largest_Prime_Factor(N) > Kernel_Max_Prime) {
+    return nullptr;
+  } else if constexpr (N <= Scalar_Max || (Is_Prime(N) && N < 7)) {
+    return &Scalar_Line<N, S>;
+  } else if constexpr (Is_Prime(N)) {
+    return &Prime_Line<N, S>;
+  } else {
+    constexpr int A = Best_Rows(N);
+    return &Vector_Line<A, N / A, S>;
+  }
+}
+
+template <int S, std::size_t... I>
+constexpr std::array<Short_Line_Kernel, sizeof...(I)> Kernel_Table(std::index_sequence<I...>) {
+  return {Kernel_Of<static_cast<int>(I), S>()...};
+}
+
+constexpr auto Forward_Kernels = Kernel_Table<-1>(std::make_index_sequence<Short_Kernel_Max + 1>{});
+constexpr auto Inverse_Kernels = Kernel_Table<1>(std::make_index_sequence<Short_Kernel_Max + 1>{});
+
+}  // namespace
+
+Short_Line_Kernel Short_Kernel(std::size_t n, int sign) {
+  if (n > Short_Kernel_Max) return nullptr;
+  return sign > 0 ? Inverse_Kernels[n] : Forward_Kernels[n];
+}
+
+}  // namespace orvl::fft_detail
