@@ -170,11 +170,12 @@ int32_t Mixed_Radix(std::span<std::complex<float>> data, int32_t ntot, int32_t n
 
 void Fft_Multi_Dim(std::span<std::complex<float>> data, std::span<const int32_t> dims,
                    std::optional<std::span<const int32_t>> which, bool inverse, int32_t& status) {
-  status = Multi_Dim(data, dims, which, inverse);
+  status = Single_Short_Line(data, dims, which, inverse) ? 0 : Multi_Dim(data, dims, which, inverse);
 }
 
 void Fft_Multi_Dim(std::span<std::complex<float>> data, std::span<const int32_t> dims,
                    std::optional<std::span<const int32_t>> which, bool inverse) {
+  if (Single_Short_Line(data, dims, which, inverse)) return;
   const int32_t status = Multi_Dim(data, dims, which, inverse);
   if (status != 0) Stop_On_Failure("Fft_Multi_Dim", status);
 }

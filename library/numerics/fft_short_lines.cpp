@@ -342,14 +342,10 @@ constexpr std::array<Short_Line_Kernel, sizeof...(I)> Kernel_Table(std::index_se
   return {Kernel_Of<static_cast<int>(I), S>()...};
 }
 
-constexpr auto Forward_Kernels = Kernel_Table<-1>(std::make_index_sequence<Short_Kernel_Max + 1>{});
-constexpr auto Inverse_Kernels = Kernel_Table<1>(std::make_index_sequence<Short_Kernel_Max + 1>{});
-
 }  // namespace
 
-Short_Line_Kernel Short_Kernel(std::size_t n, int sign) {
-  if (n > Short_Kernel_Max) return nullptr;
-  return sign > 0 ? Inverse_Kernels[n] : Forward_Kernels[n];
-}
+const std::array<Short_Line_Kernel, Short_Kernel_Max + 1> Short_Kernels[2] = {
+    Kernel_Table<-1>(std::make_index_sequence<Short_Kernel_Max + 1>{}),
+    Kernel_Table<1>(std::make_index_sequence<Short_Kernel_Max + 1>{})};
 
 }  // namespace orvl::fft_detail
