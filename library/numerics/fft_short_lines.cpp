@@ -7,7 +7,7 @@
 // A-point transforms give the outputs as vectors along consecutive values.
 // The transforms of the factors are butterflies of their own or, for
 // composite factors, two stages of smaller ones, all unrolled in registers
-// with constant rotation factors. The primes from 7 to 61 take direct sums
+// with constant rotation factors. Most primes from 7 on take direct sums
 // in vector registers; the shortest lengths one transform on single floats.
 #define ORVL_FFT_PASSES baseline_passes
 #include "library/numerics/fft_short_lines.hpp"
@@ -250,21 +250,29 @@ void Vector_Line(Complex* data, float scale) {
 // x_(P-s), s <= H = (P - 1) / 2, X(q) and X(P - q) are x_0 + sum_s cos(2 pi
 // q s / P) b_s plus and minus sign i sum_s sin(2 pi q s / P) d_s, the sums
 // taken for all q <= H at once, lane by lane.
+// cos and sin of 2 pi q s / P for the sums of Prime_Line, rows s - 1 and
+// lanes q - 1, s, q <= H; one table for both directions.
+template <int P>
+struct Prime_Factors {
+  static constexpr int H = (P - 1) / 2, V = (H + 3) / 4;  // vectors over q = 1 .. H
+  float c[H][4 * V], s[H][4 * V];
+  constexpr Prime_Factors() : c{}, s{} {
+    constexpr Roots_Of_Unity<P> w{};
+    for (int t = 1; t <= H; ++t)
+      for (int q = 1; q <= H; ++q) {
+        c[t - 1][q - 1] = w.c[(q * t) % P];
+        s[t - 1][q - 1] = w.s[(q * t) % P];
+      }
+  }
+};
+
+template <int P>
+constexpr Prime_Factors<P> Prime_Table{};
+
 template <int P, int S>
 void Prime_Line(Complex* data, float scale) {
-  constexpr int H = (P - 1) / 2, V = (H + 3) / 4;  // vectors over q = 1 .. H
-  struct Factors {
-    float c[H][4 * V], s[H][4 * V];  // [s - 1][q - 1]
-    constexpr Factors() : c{}, s{} {
-      constexpr Roots_Of_Unity<P> w{};
-      for (int t = 1; t <= H; ++t)
-        for (int q = 1; q <= H; ++q) {
-          c[t - 1][q - 1] = w.c[(q * t) % P];
-          s[t - 1][q - 1] = w.s[(q * t) % P];
-        }
-    }
-  };
-  static constexpr Factors w{};
+  constexpr int H = Prime_Factors<P>::H, V = Prime_Factors<P>::V;
+  const Prime_Factors<P>& w = Prime_Table<P>;
   constexpr auto sign = static_cast<float>(S);
   const Complex x0 = scale * data[0];
   Complex sum = x0;
@@ -318,21 +326,38 @@ constexpr int Best_Rows(int n) {
   return best;
 }
 
-// The largest prime factor of the lengths with a kernel, and the longest
-// length transformed on single floats.
+// The largest prime factor of the composite lengths with a kernel.
 constexpr int Kernel_Max_Prime = 61;
-constexpr int Scalar_Max = 6;
+
+// The primes transformed by direct sums (Prime_Line): to 89, and those above
+// whose convolutions (Rader's of p - 1, or Bluestein's where p - 1 has a
+// larger prime factor or no factor 4) took longer in measured lines.
+constexpr bool Direct_Prime(int p) { return p <= 89 || p == 103 || p == 131; }
+
+// Lengths transformed on single floats, in less time than in vectors
+// (measured): the shortest ones, and a few whose vectors would be half empty.
+constexpr bool On_Single_Floats(int n) { return n <= 6 || n == 9 || n == 22; }
+
+// The row length of Vector_Line for n values: the cheapest by the counts
+// above, or where measured lines took less time, another.
+constexpr int Rows_Of(int n) {
+  if (n == 10 || n == 14) return 2;
+  return Best_Rows(n);
+}
 
 template <int N, int S>
 constexpr Short_Line_Kernel Kernel_Of() {
-  if constexpr (N < 2 || Largest_Prime_Factor(N) > Kernel_Max_Prime) {
+  if constexpr (N < 2) {
     return nullptr;
-  } else if constexpr (N <= Scalar_Max || (Is_Prime(N) && N < 7)) {
+  } else if constexpr (On_Single_Floats(N)) {
     return &Scalar_Line<N, S>;
   } else if constexpr (Is_Prime(N)) {
-    return &Prime_Line<N, S>;
+    if constexpr (Direct_Prime(N)) return &Prime_Line<N, S>;
+    return nullptr;
+  } else if constexpr (Largest_Prime_Factor(N) > Kernel_Max_Prime) {
+    return nullptr;
   } else {
-    constexpr int A = Best_Rows(N);
+    constexpr int A = Rows_Of(N);
     return &Vector_Line<A, N / A, S>;
   }
 }
