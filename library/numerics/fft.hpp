@@ -75,6 +75,30 @@ void Fft_Multi_Dim(std::span<std::complex<float>> data, std::span<const int32_t>
 void Fft_Multi_Dim(std::span<std::complex<float>> data, std::span<const int32_t> dims,
                    std::optional<std::span<const int32_t>> which = std::nullopt, bool inverse = false);
 
+namespace fft_detail {
+/// The transform of Fft_Multi_Dim of all dimensions of a single line of a
+/// short length with a kernel of its own; false (nothing done) for any other
+/// array. Called inline by Fft_Multi_Dim, so that a call without `which`
+/// need not pass it on.
+bool Multi_Dim_Short_Line(std::span<std::complex<float>> data, std::span<const int32_t> dims, bool inverse);
+/// Fft_Multi_Dim of any array; the status, or (stop) a failure ends the program.
+int32_t Multi_Dim_Any(std::span<std::complex<float>> data, std::span<const int32_t> dims,
+                      std::optional<std::span<const int32_t>> which, bool inverse, bool stop);
+}  // namespace fft_detail
+
+inline void Fft_Multi_Dim(std::span<std::complex<float>> data, std::span<const int32_t> dims,
+                          std::optional<std::span<const int32_t>> which, bool inverse, int32_t& status) {
+  status = !which && fft_detail::Multi_Dim_Short_Line(data, dims, inverse)
+               ? 0
+               : fft_detail::Multi_Dim_Any(data, dims, which, inverse, false);
+}
+
+inline void Fft_Multi_Dim(std::span<std::complex<float>> data, std::span<const int32_t> dims,
+                          std::optional<std::span<const int32_t>> which, bool inverse) {
+  if (!which && fft_detail::Multi_Dim_Short_Line(data, dims, inverse)) return;
+  fft_detail::Multi_Dim_Any(data, dims, which, inverse, true);
+}
+
 /// One dimension of length n (nspan = n times the product of the lengths before
 /// it) of ntot values, in place and unscaled; nothing for n < 2.
 void Fft_Mixed_Radix(std::span<std::complex<float>> data, int32_t ntot, int32_t n, int32_t nspan, bool inverse,

@@ -168,17 +168,20 @@ int32_t Mixed_Radix(std::span<std::complex<float>> data, int32_t ntot, int32_t n
 
 }  // namespace
 
-void Fft_Multi_Dim(std::span<std::complex<float>> data, std::span<const int32_t> dims,
-                   std::optional<std::span<const int32_t>> which, bool inverse, int32_t& status) {
-  status = Single_Short_Line(data, dims, which, inverse) ? 0 : Multi_Dim(data, dims, which, inverse);
+namespace fft_detail {
+
+bool Multi_Dim_Short_Line(std::span<std::complex<float>> data, std::span<const int32_t> dims, bool inverse) {
+  return Single_Short_Line(data, dims, std::nullopt, inverse);
 }
 
-void Fft_Multi_Dim(std::span<std::complex<float>> data, std::span<const int32_t> dims,
-                   std::optional<std::span<const int32_t>> which, bool inverse) {
-  if (Single_Short_Line(data, dims, which, inverse)) return;
+int32_t Multi_Dim_Any(std::span<std::complex<float>> data, std::span<const int32_t> dims,
+                      std::optional<std::span<const int32_t>> which, bool inverse, bool stop) {
   const int32_t status = Multi_Dim(data, dims, which, inverse);
-  if (status != 0) Stop_On_Failure("Fft_Multi_Dim", status);
+  if (stop && status != 0) Stop_On_Failure("Fft_Multi_Dim", status);
+  return status;
 }
+
+}  // namespace fft_detail
 
 void Fft_Mixed_Radix(std::span<std::complex<float>> data, int32_t ntot, int32_t n, int32_t nspan, bool inverse,
                      int32_t& status) {
