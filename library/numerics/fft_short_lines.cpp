@@ -329,6 +329,12 @@ constexpr int Best_Rows(int n) {
 // The largest prime factor of the composite lengths with a kernel.
 constexpr int Kernel_Max_Prime = 61;
 
+// Composite lengths without a kernel though their factors have one: 2 p for
+// the primes p from 43 to 59, whose lines split at the prime (two of its
+// convolutions side by side) took less time, the kernel's p-point stage
+// filling half of its vectors.
+constexpr bool Split_At_Prime(int n) { return n == 86 || n == 94 || n == 106 || n == 118; }
+
 // The primes transformed by direct sums (Prime_Line): to 89, and those above
 // whose convolutions (Rader's of p - 1, or Bluestein's where p - 1 has a
 // larger prime factor or no factor 4) took longer in measured lines.
@@ -342,6 +348,7 @@ constexpr bool On_Single_Floats(int n) { return n <= 6 || n == 9 || n == 22; }
 // above, or where measured lines took less time, another.
 constexpr int Rows_Of(int n) {
   if (n == 10 || n == 14) return 2;
+  if (n == 12) return 4;
   return Best_Rows(n);
 }
 
@@ -354,7 +361,7 @@ constexpr Short_Line_Kernel Kernel_Of() {
   } else if constexpr (Is_Prime(N)) {
     if constexpr (Direct_Prime(N)) return &Prime_Line<N, S>;
     return nullptr;
-  } else if constexpr (Largest_Prime_Factor(N) > Kernel_Max_Prime) {
+  } else if constexpr (Largest_Prime_Factor(N) > Kernel_Max_Prime || Split_At_Prime(N)) {
     return nullptr;
   } else {
     constexpr int A = Rows_Of(N);
