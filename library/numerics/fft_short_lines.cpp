@@ -55,15 +55,21 @@ constexpr int Dft_Cost(int m);
 
 constexpr int Two_Stage_Cost(int a, int b) { return b * Dft_Cost(a) + a * Dft_Cost(b) + 6 * (a - 1) * (b - 1); }
 
-// The first-stage factor a of the cheapest two-stage transform of m points.
-constexpr int Best_Split(int m) {
-  int best = 0, cost = INT_MAX;
+// The factor a of m (1 < a < m) for which cost(a, m / a) is least.
+template <class Cost>
+constexpr int Cheapest_Factor(int m, Cost cost) {
+  int best = 0, least = INT_MAX;
   for (int a = 2; a < m; ++a)
-    if (m % a == 0 && Two_Stage_Cost(a, m / a) < cost) {
+    if (m % a == 0 && cost(a, m / a) < least) {
       best = a;
-      cost = Two_Stage_Cost(a, m / a);
+      least = cost(a, m / a);
     }
   return best;
+}
+
+// The first-stage factor a of the cheapest two-stage transform of m points.
+constexpr int Best_Split(int m) {
+  return Cheapest_Factor(m, [](int a, int b) { return Two_Stage_Cost(a, b); });
 }
 
 constexpr int Dft_Cost(int m) {
@@ -317,13 +323,7 @@ constexpr int Vector_Line_Cost(int a, int b) {
 
 // The row length A of the cheapest Vector_Line of n values.
 constexpr int Best_Rows(int n) {
-  int best = 0, cost = INT_MAX;
-  for (int a = 2; a < n; ++a)
-    if (n % a == 0 && Vector_Line_Cost(a, n / a) < cost) {
-      best = a;
-      cost = Vector_Line_Cost(a, n / a);
-    }
-  return best;
+  return Cheapest_Factor(n, [](int a, int b) { return Vector_Line_Cost(a, b); });
 }
 
 // The largest prime factor of the composite lengths with a kernel.
