@@ -349,6 +349,7 @@ constexpr bool On_Single_Floats(int n) { return n <= 6 || n == 9 || n == 22; }
 constexpr int Rows_Of(int n) {
   if (n == 10 || n == 14) return 2;
   if (n == 12) return 4;
+  if (n == 117) return 9;
   return Best_Rows(n);
 }
 
