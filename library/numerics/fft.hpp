@@ -66,15 +66,6 @@ inline int32_t FFT_Status = 0;
 inline constexpr int32_t Fft_Allocation_Failure = 1;
 inline constexpr int32_t Fft_Bad_Dimensions = 2;
 
-/// Transforms the flat array `data` (dims, first fastest) along the dimensions
-/// listed in `which` (numbers from 1; all when absent), scaled by 1/sqrt of the
-/// product of their lengths. Forward exp(-2 pi i jk/N); inverse exp(+2 pi i jk/N).
-/// Without a status a failure ends the program.
-void Fft_Multi_Dim(std::span<std::complex<float>> data, std::span<const int32_t> dims,
-                   std::optional<std::span<const int32_t>> which, bool inverse, int32_t& status);
-void Fft_Multi_Dim(std::span<std::complex<float>> data, std::span<const int32_t> dims,
-                   std::optional<std::span<const int32_t>> which = std::nullopt, bool inverse = false);
-
 namespace fft_detail {
 /// The transform of Fft_Multi_Dim of all dimensions of a single line of a
 /// short length with a kernel of its own; false (nothing done) for any other
@@ -86,6 +77,10 @@ int32_t Multi_Dim_Any(std::span<std::complex<float>> data, std::span<const int32
                       std::optional<std::span<const int32_t>> which, bool inverse, bool stop);
 }  // namespace fft_detail
 
+/// Transforms the flat array `data` (dims, first fastest) along the dimensions
+/// listed in `which` (numbers from 1; all when absent), scaled by 1/sqrt of the
+/// product of their lengths. Forward exp(-2 pi i jk/N); inverse exp(+2 pi i jk/N).
+/// Without a status a failure ends the program.
 inline void Fft_Multi_Dim(std::span<std::complex<float>> data, std::span<const int32_t> dims,
                           std::optional<std::span<const int32_t>> which, bool inverse, int32_t& status) {
   status = !which && fft_detail::Multi_Dim_Short_Line(data, dims, inverse)
@@ -94,7 +89,7 @@ inline void Fft_Multi_Dim(std::span<std::complex<float>> data, std::span<const i
 }
 
 inline void Fft_Multi_Dim(std::span<std::complex<float>> data, std::span<const int32_t> dims,
-                          std::optional<std::span<const int32_t>> which, bool inverse) {
+                          std::optional<std::span<const int32_t>> which = std::nullopt, bool inverse = false) {
   if (!which && fft_detail::Multi_Dim_Short_Line(data, dims, inverse)) return;
   fft_detail::Multi_Dim_Any(data, dims, which, inverse, true);
 }
