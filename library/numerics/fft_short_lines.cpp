@@ -251,11 +251,6 @@ void Vector_Line(Complex* data, float scale) {
   }
 }
 
-// A line of an odd prime P of values by the P-point transform in vector
-// registers: with the sums b_s = x_s + x_(P-s) and differences d_s = x_s -
-// x_(P-s), s <= H = (P - 1) / 2, X(q) and X(P - q) are x_0 + sum_s cos(2 pi
-// q s / P) b_s plus and minus sign i sum_s sin(2 pi q s / P) d_s, the sums
-// taken for all q <= H at once, lane by lane.
 // cos and sin of 2 pi q s / P for the sums of Prime_Line, rows s - 1 and
 // lanes q - 1, s, q <= H; one table for both directions.
 template <int P>
@@ -275,6 +270,11 @@ struct Prime_Factors {
 template <int P>
 constexpr Prime_Factors<P> Prime_Table{};
 
+// A line of an odd prime P of values by the P-point transform in vector
+// registers: with the sums b_s = x_s + x_(P-s) and differences d_s = x_s -
+// x_(P-s), s <= H = (P - 1) / 2, X(q) and X(P - q) are x_0 + sum_s cos(2 pi
+// q s / P) b_s plus and minus sign i sum_s sin(2 pi q s / P) d_s, the sums
+// taken for all q <= H at once, lane by lane.
 template <int P, int S>
 void Prime_Line(Complex* data, float scale) {
   constexpr int H = Prime_Factors<P>::H, V = Prime_Factors<P>::V;
