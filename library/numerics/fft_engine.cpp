@@ -983,6 +983,9 @@ void Run_Tasks(std::size_t tasks, std::size_t values, Work& work, const Prepare&
   for (Work& w : team) w.Trim();
 }
 
+bool Convolve_Strided(const Plan& plan, const Complex* in, Complex* out, std::size_t blocks, std::size_t span,
+                      std::size_t stride, float scale, Work& work);
+
 // Transforms every line of `blocks` blocks of n x stride values, block o
 // from o * span on, element j of its line b at in[o span + b + j stride]; the
 // results go to the same places of `out` (which may be `in`); every value is
@@ -992,6 +995,7 @@ void Run_Tasks(std::size_t tasks, std::size_t values, Work& work, const Prepare&
 void Transform_Strided(const Plan& plan, const Complex* in, Complex* out, std::size_t blocks, std::size_t span,
                        std::size_t stride, float scale, Work& work, std::size_t most = Lines_Per_Batch_Uncached,
                        std::size_t least_values = Values_Per_Thread) {
+  if (Convolve_Strided(plan, in, out, blocks, span, stride, scale, work)) return;
   const bool uncached = blocks * span >= Uncached_Values;
   const std::size_t chunk = std::min(most, Batch_Size(plan.work_n, stride, Lanes, blocks * span));
   const std::size_t per_block = (stride + chunk - 1) / chunk;
@@ -1383,6 +1387,72 @@ bool Convolve_Long_Lines(const Plan& plan, Complex* data, std::size_t blocks, fl
   const std::size_t m1 = Split_Length(*plan.conv_forward);
   if (m1 < 16 || static_cast<std::size_t>(plan.conv_forward->n) / m1 < 16) return false;
   for (std::size_t o = 0; o < blocks; ++o) Convolve_Line(plan, m1, data + o * n, data + o * n, 1, scale, work);
+  return true;
+}
+
+// Columns of a strided dimension convolved one by one in a task of
+// Convolve_Strided: up to 8 (a cache line of each row, which the first
+// column's reads fetch for the others), fewer where there are fewer than
+// Convolution_Tasks columns, so that the threads have tasks enough to share
+// evenly. (Each column is transformed on its own, so the results do not
+// depend on the grouping.)
+constexpr std::size_t Columns_Per_Task = 8, Convolution_Tasks = 32;
+
+// The lines along a strided dimension (as Transform_Strided has them) of a
+// plan without passes of its own, where they are faster so than side by
+// side in the work buffers: one whose convolution Convolves_In_Cache column
+// by column, each along its own interleaved copy; one made by Plan_Split
+// whose prime's convolution does, or of which not even a vector of lines
+// fits the work buffers, in three steps on each block: the prime's lines
+// (n1 stride of them, element j2 of line b + j1 stride at b + (j1 + n1 j2)
+// stride) as lines of a strided dimension into a work block, the rotation
+// by w_n^(j1 k2) and transposition into a second one, at b + (k2 + p j1)
+// stride, and the transforms of length n1 along its strided dimension,
+// which write X(k2 + p k1) at b + (k2 + p k1) stride of the block. The data
+// are written only by the last step. False (nothing done) for other plans.
+bool Convolve_Strided(const Plan& plan, const Complex* in, Complex* out, std::size_t blocks, std::size_t span,
+                      std::size_t stride, float scale, Work& work) {
+  const auto n = static_cast<std::size_t>(plan.n);
+  if (Convolves_In_Cache(plan)) {
+    const auto m = static_cast<std::size_t>(plan.conv_forward->n);
+    const std::size_t chunk = std::clamp<std::size_t>(stride / Convolution_Tasks, 1, Columns_Per_Task);
+    const std::size_t per_block = (stride + chunk - 1) / chunk;
+    Run_Tasks(
+        blocks * per_block, blocks * stride * m, work,
+        [&](Work& v) {
+          v.Reserve(Single_Line_Work(m), plan.max_factor);
+          if (v.conv.size() < m) v.conv.resize(m);
+        },
+        [&](Work& v, std::size_t t) {
+          const std::size_t b0 = (t % per_block) * chunk, at = (t / per_block) * span + b0;
+          for (std::size_t b = 0; b < std::min(chunk, stride - b0); ++b)
+            Convolve_Line(plan, 0, in + at + b, out + at + b, stride, scale, v);
+        },
+        Min_Task_Work);
+    return true;
+  }
+  if (!plan.split_prime || (!Convolves_In_Cache(*plan.split_prime) && plan.work_n * Lanes <= Work_Budget))
+    return false;
+  const Plan& prime = *plan.split_prime;
+  const auto n2 = static_cast<std::size_t>(prime.n);
+  const std::size_t n1 = n / n2, block = n * stride;
+  if (work.split.size() < block) work.split.resize(block);
+  if (work.line.size() < block) work.line.resize(block);
+  Complex* t = work.split.data();
+  Complex* u = work.line.data();
+  const Complex* w = Four_Step_Twiddles(n, n1, plan.sign).data();
+  for (std::size_t o = 0; o < blocks; ++o) {
+    Transform_Strided(prime, in + o * span, t, 1, block, n1 * stride, scale, work);
+    Run_Tasks(n1, block, work, [](Work&) {}, [&](Work&, std::size_t j1) {
+      for (std::size_t k2 = 0; k2 < n2; ++k2) {
+        const Complex f = w[k2 + n2 * j1];
+        const Complex* from = t + (j1 + n1 * k2) * stride;
+        Complex* to = u + (k2 + n2 * j1) * stride;
+        for (std::size_t b = 0; b < stride; ++b) to[b] = Multiply(from[b], f);
+      }
+    });
+    Transform_Strided(*plan.split_rest, u, out + o * span, 1, block, n2 * stride, 1.0f, work);
+  }
   return true;
 }
 

@@ -548,7 +548,11 @@ TEST(Fft, MultiDimAndGridAccuracyOverShapes) {
                                                          {2, 1028},
                                                          // planes transformed whole, with a large prime factor
                                                          {41, 6, 9},
-                                                         {6, 41, 8}}) {
+                                                         {6, 41, 8},
+                                                         // a later dimension of several blocks convolved
+                                                         // column by column, and one split at 1471
+                                                         {2, 2008, 3},
+                                                         {2, 7355, 2}}) {
     std::size_t ntot = 1;
     for (const int d : shape) ntot *= static_cast<std::size_t>(d);
     for (const bool inverse : {false, true}) {
@@ -620,7 +624,11 @@ TEST(Fft, SplitLengthsAlongALaterDimensionAreAccurate) {
   // of the result is the 1-D transform of z(j1) = sum_j0 x(j0, j1) w^(j0 k0),
   // made exactly from the d0 values of each column.
   std::mt19937 gen(23);
-  for (const auto& [d0, n] : {std::pair{2, 16396}, std::pair{3, 40990}, std::pair{5, 32512}}) {
+  // So are those whose convolution runs column by column along copies of
+  // the columns: 8 x 251 (Bluestein's) and 2311 (Rader's), and split
+  // lengths whose prime's convolution does: 7 x 1471 and 12 x 1511.
+  for (const auto& [d0, n] : {std::pair{2, 16396}, std::pair{3, 40990}, std::pair{5, 32512}, std::pair{4, 2008},
+                              std::pair{3, 2311}, std::pair{4, 10297}, std::pair{2, 18132}}) {
     const auto ud0 = static_cast<std::size_t>(d0), un = static_cast<std::size_t>(n);
     const auto ks = Bins_To_Check(un, 0, 24, gen);
     for (const bool inverse : {false, true}) {
@@ -708,7 +716,8 @@ TEST(Fft, ParallelTransformsEqualSerialOnes) {
   for (const auto& shape : std::vector<std::vector<int32_t>>{
            {64, 48, 40}, {1 << 18}, {4099, 20}, {6144, 12}, {20, 4099}, {64, 64, 32}, {1009, 40}, {40, 1009},
            {65537, 2}, {262148, 2}, {1028, 40}, {1 << 16}, {100000}, {1 << 17, 2}, {40990}, {24594, 2}, {32848},
-           {32512}, {64576}, {3, 40990}, {151663}, {8198}, {12297}, {23043}, {10297}, {18132}, {13866}}) {
+           {32512}, {64576}, {3, 40990}, {151663}, {8198}, {12297}, {23043}, {10297}, {18132}, {13866},
+           {32, 2008}, {3, 2311}, {4, 10297}, {2, 7355, 2}}) {
     std::size_t ntot = 1;
     for (const int32_t d : shape) ntot *= static_cast<std::size_t>(d);
     const auto x = Random_Vector(ntot, 17);
