@@ -1401,19 +1401,22 @@ constexpr std::size_t Columns_Per_Task = 8, Convolution_Tasks = 32;
 // The lines along a strided dimension (as Transform_Strided has them) of a
 // plan without passes of its own, where they are faster so than side by
 // side in the work buffers: one whose convolution Convolves_In_Cache column
-// by column, each along its own interleaved copy; one made by Plan_Split
-// whose prime's convolution does, or of which not even a vector of lines
-// fits the work buffers, in three steps on each block: the prime's lines
-// (n1 stride of them, element j2 of line b + j1 stride at b + (j1 + n1 j2)
-// stride) as lines of a strided dimension into a work block, the rotation
-// by w_n^(j1 k2) and transposition into a second one, at b + (k2 + p j1)
-// stride, and the transforms of length n1 along its strided dimension,
-// which write X(k2 + p k1) at b + (k2 + p k1) stride of the block. The data
-// are written only by the last step. False (nothing done) for other plans.
+// by column, each along its own interleaved copy (Bluestein's convolution,
+// whose lengths run slower side by side, and Rader's across fewer than 8
+// columns, too few to fill the vector registers side by side); one made by
+// Plan_Split whose prime's convolution does so, or of which not even a
+// vector of lines fits the work buffers, in three steps on each block: the
+// prime's lines (n1 stride of them, element j2 of line b + j1 stride at
+// b + (j1 + n1 j2) stride) as lines of a strided dimension into a work
+// block, the rotation by w_n^(j1 k2) and transposition into a second one,
+// at b + (k2 + p j1) stride, and the transforms of length n1 along its
+// strided dimension, which write X(k2 + p k1) at b + (k2 + p k1) stride of
+// the block. The data are written only by the last step. False (nothing
+// done) for other plans.
 bool Convolve_Strided(const Plan& plan, const Complex* in, Complex* out, std::size_t blocks, std::size_t span,
                       std::size_t stride, float scale, Work& work) {
   const auto n = static_cast<std::size_t>(plan.n);
-  if (Convolves_In_Cache(plan)) {
+  if (Convolves_In_Cache(plan) && (plan.rader_in.empty() || stride < 2 * Lanes)) {
     const auto m = static_cast<std::size_t>(plan.conv_forward->n);
     const std::size_t chunk = std::clamp<std::size_t>(stride / Convolution_Tasks, 1, Columns_Per_Task);
     const std::size_t per_block = (stride + chunk - 1) / chunk;
@@ -1431,7 +1434,8 @@ bool Convolve_Strided(const Plan& plan, const Complex* in, Complex* out, std::si
         Min_Task_Work);
     return true;
   }
-  if (!plan.split_prime || (!Convolves_In_Cache(*plan.split_prime) && plan.work_n * Lanes <= Work_Budget))
+  if (!plan.split_prime || (!plan.split_prime->rader_in.empty() && stride >= 2 * Lanes) ||
+      (!Convolves_In_Cache(*plan.split_prime) && plan.work_n * Lanes <= Work_Budget))
     return false;
   const Plan& prime = *plan.split_prime;
   const auto n2 = static_cast<std::size_t>(prime.n);
