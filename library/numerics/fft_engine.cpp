@@ -1404,8 +1404,9 @@ constexpr std::size_t Columns_Per_Task = 8, Convolution_Tasks = 32;
 // by column, each along its own interleaved copy (Bluestein's convolution,
 // whose lengths run slower side by side, and Rader's across fewer than 8
 // columns, too few to fill the vector registers side by side); one made by
-// Plan_Split whose prime's convolution does so, or of which not even a
-// vector of lines fits the work buffers, in three steps on each block: the
+// Plan_Split whose prime's convolution does so (Bluestein's, or Rader's
+// across fewer than 4 columns), or of which not even a vector of lines fits
+// the work buffers, in three steps on each block: the
 // prime's lines (n1 stride of them, element j2 of line b + j1 stride at
 // b + (j1 + n1 j2) stride) as lines of a strided dimension into a work
 // block, the rotation by w_n^(j1 k2) and transposition into a second one,
@@ -1434,7 +1435,7 @@ bool Convolve_Strided(const Plan& plan, const Complex* in, Complex* out, std::si
         Min_Task_Work);
     return true;
   }
-  if (!plan.split_prime || (!plan.split_prime->rader_in.empty() && stride >= 2 * Lanes) ||
+  if (!plan.split_prime || (!plan.split_prime->rader_in.empty() && stride >= Lanes) ||
       (!Convolves_In_Cache(*plan.split_prime) && plan.work_n * Lanes <= Work_Budget))
     return false;
   const Plan& prime = *plan.split_prime;
