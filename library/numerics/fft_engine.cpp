@@ -129,6 +129,45 @@ std::size_t Smooth_Length_At_Least(std::size_t n) {
   return best;
 }
 
+// The time of a transform of the smooth length m along a single line,
+// roughly, in units of m: the sum over its passes of a cost per value of
+// each radix, doubled where m is not a multiple of 4 (the passes of odd
+// radices then run on too few values at a time to fill the vector
+// registers).
+double Smooth_Length_Cost(std::size_t m) {
+  double cost = 0.0;
+  for (const int32_t p : Pass_Radices(Mixed_Radix_Factors(static_cast<int32_t>(m)))) {
+    switch (p) {
+      case 2: cost += 0.30; break;
+      case 3: cost += 0.34; break;
+      case 4: cost += 0.26; break;
+      case 5: cost += 0.40; break;
+      default: cost += 0.42; break;  // 8
+    }
+  }
+  return static_cast<double>(m) * (m % 4 == 0 ? cost : 2.0 * cost);
+}
+
+// The length of the convolution of at least n values: of the products of
+// powers of 2, 3 and 5 from n to 2 n, the one of the least Smooth_Length_Cost.
+std::size_t Convolution_Length(std::size_t n) {
+  std::size_t best = Smooth_Length_At_Least(n);
+  const std::size_t most = std::min<std::size_t>(2 * n, std::numeric_limits<int32_t>::max());
+  if (best > most) return best;
+  double best_cost = Smooth_Length_Cost(best);
+  for (std::size_t p5 = 1; p5 <= most; p5 *= 5)
+    for (std::size_t p35 = p5; p35 <= most; p35 *= 3)
+      for (std::size_t m = p35; m <= most; m *= 2) {
+        if (m < n) continue;
+        const double cost = Smooth_Length_Cost(m);
+        if (cost < best_cost) {
+          best = m;
+          best_cost = cost;
+        }
+      }
+  return best;
+}
+
 // out[k] = sum_j in[j stride] exp(-2 pi i j k / n) in double precision, by
 // decimation in time over the smallest prime factor of n; roots[t] =
 // exp(-2 pi i t / (n root_step)). Serves the kernels of the convolutions,
@@ -308,7 +347,7 @@ void Plan_Convolution(Plan& plan) {
   if (p < plan.n && (Rader_Applies(p, {p}) ? Split_Pays(plan.n, p) : Bluestein_Split_Pays(plan.n, p)))
     return Plan_Split(plan, p);
   const auto n = static_cast<std::size_t>(plan.n);
-  const std::size_t m = Smooth_Length_At_Least(2 * n - 1);
+  const std::size_t m = Convolution_Length(2 * n - 1);
   if (m > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
     throw std::length_error("convolution length out of range");
   const auto mi = static_cast<int32_t>(m);
@@ -945,6 +984,9 @@ void Run_Tasks(std::size_t tasks, std::size_t values, Work& work, const Prepare&
   for (Work& w : team) w.Trim();
 }
 
+bool Convolve_Strided(const Plan& plan, const Complex* in, Complex* out, std::size_t blocks, std::size_t span,
+                      std::size_t stride, float scale, Work& work);
+
 // Transforms every line of `blocks` blocks of n x stride values, block o
 // from o * span on, element j of its line b at in[o span + b + j stride]; the
 // results go to the same places of `out` (which may be `in`); every value is
@@ -954,6 +996,7 @@ void Run_Tasks(std::size_t tasks, std::size_t values, Work& work, const Prepare&
 void Transform_Strided(const Plan& plan, const Complex* in, Complex* out, std::size_t blocks, std::size_t span,
                        std::size_t stride, float scale, Work& work, std::size_t most = Lines_Per_Batch_Uncached,
                        std::size_t least_values = Values_Per_Thread) {
+  if (Convolve_Strided(plan, in, out, blocks, span, stride, scale, work)) return;
   const bool uncached = blocks * span >= Uncached_Values;
   const std::size_t chunk = std::min(most, Batch_Size(plan.work_n, stride, Lanes, blocks * span));
   const std::size_t per_block = (stride + chunk - 1) / chunk;
@@ -1154,30 +1197,69 @@ Complex Convolve_Split(const Plan& plan, std::size_t m1, Complex* c, Work& work)
   return sum;
 }
 
-// A long contiguous line of a length with a large prime factor, its
-// convolution long as well: the convolution of Execute_Convolution (Rader's
-// or the chirp one) on an interleaved copy, whose transforms of length
-// m = m1 m2 are split in two as in Transform_Long_Line. The line is written
-// only at the end, so a failed allocation leaves it as it was.
-void Convolve_Long_Line(const Plan& plan, std::size_t m1, Complex* line, float scale, Work& work) {
+bool Transform_Single_Line(const Plan& plan, Complex* data, float scale, Work& work);
+
+// Values of the work buffers a transform of a single line of m values by
+// Transform_Single_Line takes: m and the spare room of their staggering.
+std::size_t Single_Line_Work(std::size_t m) { return m + 4096 / sizeof(float); }
+
+// The cyclic convolution of the m values c with the kernel of `plan`, in
+// place, m at most Long_Convolution: the forward transform, the product with
+// the kernel and the inverse transform, each on the interleaved line itself
+// (Transform_Single_Line), in cache. Returns the sum of the values c (the
+// transform's first value).
+Complex Convolve_In_Cache(const Plan& plan, Complex* c, Work& work) {
+  const auto m = static_cast<std::size_t>(plan.conv_forward->n);
+  Transform_Single_Line(*plan.conv_forward, c, 1.0f, work);
+  const Complex sum = c[0];
+  const float* kr = plan.kernel_re.data();
+  const float* ki = plan.kernel_im.data();
+  for (std::size_t k = 0; k < m; ++k) c[k] = Multiply(c[k], {kr[k], ki[k]});
+  Transform_Single_Line(*plan.conv_inverse, c, 1.0f, work);
+  return sum;
+}
+
+// Whether the convolution of `plan` (Rader's or Bluestein's) is transformed
+// as single lines by Convolve_In_Cache: its length is at most
+// Long_Convolution and at least Single_Convolution_Min. Shorter ones run
+// faster side by side in the work buffers, where several lines are to be
+// transformed.
+constexpr std::size_t Single_Convolution_Min = 1024;
+
+bool Convolves_In_Cache(const Plan& plan) {
+  if (!plan.conv_forward) return false;
+  const auto m = static_cast<std::size_t>(plan.conv_forward->n);
+  return m >= Single_Convolution_Min && m <= Long_Convolution;
+}
+
+// A line of a length with a large prime factor, element j at in[j stride],
+// every value times `scale`, transformed by the convolution of
+// Execute_Convolution (Rader's or the chirp one) on an interleaved copy, and
+// written to out[j stride] (which may be `in`): in cache (Convolve_In_Cache)
+// for a convolution of at most Long_Convolution values, else with its
+// transforms of length m = m1 m2 split in two as in Transform_Long_Line. The
+// line is written only at the end, so a failed allocation leaves it as it
+// was.
+void Convolve_Line(const Plan& plan, std::size_t m1, const Complex* in, Complex* out, std::size_t stride, float scale,
+                   Work& work) {
   const auto n = static_cast<std::size_t>(plan.n);
   const auto m = static_cast<std::size_t>(plan.conv_forward->n);
   const bool rader = !plan.rader_in.empty();
   if (work.conv.size() < m) work.conv.resize(m);
   Complex* c = work.conv.data();
-  const Complex x0 = scale * line[0];
+  const Complex x0 = scale * in[0];
   if (rader) {
-    for (std::size_t q = 0; q < m; ++q) c[q] = scale * line[plan.rader_in[q]];
+    for (std::size_t q = 0; q < m; ++q) c[q] = scale * in[plan.rader_in[q] * stride];
   } else {
-    for (std::size_t j = 0; j < n; ++j) c[j] = Multiply(scale * line[j], {plan.chirp_re[j], plan.chirp_im[j]});
+    for (std::size_t j = 0; j < n; ++j) c[j] = Multiply(scale * in[j * stride], {plan.chirp_re[j], plan.chirp_im[j]});
     std::fill(c + n, c + m, Complex(0.0f, 0.0f));
   }
-  const Complex sum = x0 + Convolve_Split(plan, m1, c, work);
+  const Complex sum = x0 + (m <= Long_Convolution ? Convolve_In_Cache(plan, c, work) : Convolve_Split(plan, m1, c, work));
   if (rader) {
-    line[0] = sum;
-    for (std::size_t r = 0; r < m; ++r) line[plan.rader_out[r]] = c[r] + x0;
+    out[0] = sum;
+    for (std::size_t r = 0; r < m; ++r) out[plan.rader_out[r] * stride] = c[r] + x0;
   } else {
-    for (std::size_t j = 0; j < n; ++j) line[j] = Multiply(c[j], {plan.chirp_re[j], plan.chirp_im[j]});
+    for (std::size_t j = 0; j < n; ++j) out[j * stride] = Multiply(c[j], {plan.chirp_re[j], plan.chirp_im[j]});
   }
 }
 
@@ -1213,8 +1295,10 @@ void Split_Long_Line(const Plan& plan, const Plan& prime, const Plan& rest, Comp
         row[k2] = Multiply(row[k2], {plan.tw_re[k2 + n2 * j1], plan.tw_im[k2 + n2 * j1]});
     }
   } else {
+    const bool single = Convolves_In_Cache(prime);
     const std::size_t fit = Work_Budget / prime.work_n;
-    const std::size_t group = fit < Split_Min_Side_By_Side ? 1 : std::min({n1, fit, Split_Lines_Per_Task});
+    const std::size_t group =
+        single || fit < Split_Min_Side_By_Side ? 1 : std::min({n1, fit, Split_Lines_Per_Task});
     const std::size_t groups = (n1 + group - 1) / group;
     const Complex* w = Four_Step_Twiddles(n, n1, plan.sign).data();
     // The lines are first gathered into the rows of the work line in one
@@ -1228,10 +1312,21 @@ void Split_Long_Line(const Plan& plan, const Plan& prime, const Plan& rest, Comp
     // microseconds) pays for a thread of its own, as Values_Per_Thread
     // values of a plain transform do.
     const std::size_t least_values = prime.work_n * group >= Min_Task_Work ? 1 : Values_Per_Thread;
+    const auto m = single ? static_cast<std::size_t>(prime.conv_forward->n) : 0;
     Run_Tasks(
-        groups, n, work, [&](Work& v) { v.Reserve(prime.work_n * group, prime.max_factor); },
+        groups, n, work,
+        [&](Work& v) {
+          v.Reserve(std::max(prime.work_n * group, Single_Line_Work(m)), prime.max_factor);
+          if (v.conv.size() < m) v.conv.resize(m);
+        },
         [&](Work& v, std::size_t i) {
           const std::size_t j0 = i * group, c = std::min(group, n1 - j0);
+          if (single) {
+            Complex* row = t + n2 * j0;
+            Convolve_Line(prime, 0, row, row, 1, 1.0f, v);
+            for (std::size_t k2 = 0; k2 < n2; ++k2) row[k2] = Multiply(row[k2], w[n2 * j0 + k2]);
+            return;
+          }
           if (group == 1) {
             Load_Rows(t + n2 * j0, n2, 1, 1.0f, v);
             Execute(prime, v, c);
@@ -1261,12 +1356,14 @@ bool Single_Line_Split_Pays(const Plan& plan, int32_t p) {
 // The long contiguous lines of `blocks` lines of a plan without passes of its
 // own: one made by Plan_Split by Split_Long_Line, as a single line of
 // Bluestein's convolution where Single_Line_Split_Pays; any other by
-// Convolve_Long_Line where its convolution splits in two. False (nothing
+// Convolve_Line where its convolution splits in two. So is a single line
+// whose convolution (or its prime factor's) Convolves_In_Cache: its
+// transforms run faster along the line than side by side. False (nothing
 // done) for shorter lines and other plans.
 bool Convolve_Long_Lines(const Plan& plan, Complex* data, std::size_t blocks, float scale, Work& work) {
   const auto n = static_cast<std::size_t>(plan.n);
   if (plan.split_prime) {
-    if (plan.work_n <= Long_Convolution) return false;
+    if (plan.work_n <= Long_Convolution && (blocks > 1 || !Convolves_In_Cache(*plan.split_prime))) return false;
     for (std::size_t o = 0; o < blocks; ++o)
       Split_Long_Line(plan, *plan.split_prime, *plan.split_rest, data + o * n, scale, work);
     return true;
@@ -1283,10 +1380,85 @@ bool Convolve_Long_Lines(const Plan& plan, Complex* data, std::size_t blocks, fl
       }
     }
   }
+  if (blocks == 1 && Convolves_In_Cache(plan)) {
+    Convolve_Line(plan, 0, data, data, 1, scale, work);
+    return true;
+  }
   if (plan.work_n <= Long_Convolution) return false;
   const std::size_t m1 = Split_Length(*plan.conv_forward);
   if (m1 < 16 || static_cast<std::size_t>(plan.conv_forward->n) / m1 < 16) return false;
-  for (std::size_t o = 0; o < blocks; ++o) Convolve_Long_Line(plan, m1, data + o * n, scale, work);
+  for (std::size_t o = 0; o < blocks; ++o) Convolve_Line(plan, m1, data + o * n, data + o * n, 1, scale, work);
+  return true;
+}
+
+// Columns of a strided dimension convolved one by one in a task of
+// Convolve_Strided: up to 8 (a cache line of each row, which the first
+// column's reads fetch for the others), fewer where there are fewer than
+// Convolution_Tasks columns, so that the threads have tasks enough to share
+// evenly. (Each column is transformed on its own, so the results do not
+// depend on the grouping.)
+constexpr std::size_t Columns_Per_Task = 8, Convolution_Tasks = 32;
+
+// The lines along a strided dimension (as Transform_Strided has them) of a
+// plan without passes of its own, where they are faster so than side by
+// side in the work buffers: one whose convolution Convolves_In_Cache column
+// by column, each along its own interleaved copy (Bluestein's convolution,
+// whose lengths run slower side by side, and Rader's across fewer than 8
+// columns, too few to fill the vector registers side by side); one made by
+// Plan_Split whose prime's convolution does so (Bluestein's, or Rader's
+// across fewer than 4 columns), or of which not even a vector of lines fits
+// the work buffers, in three steps on each block: the
+// prime's lines (n1 stride of them, element j2 of line b + j1 stride at
+// b + (j1 + n1 j2) stride) as lines of a strided dimension into a work
+// block, the rotation by w_n^(j1 k2) and transposition into a second one,
+// at b + (k2 + p j1) stride, and the transforms of length n1 along its
+// strided dimension, which write X(k2 + p k1) at b + (k2 + p k1) stride of
+// the block. The data are written only by the last step. False (nothing
+// done) for other plans.
+bool Convolve_Strided(const Plan& plan, const Complex* in, Complex* out, std::size_t blocks, std::size_t span,
+                      std::size_t stride, float scale, Work& work) {
+  const auto n = static_cast<std::size_t>(plan.n);
+  if (Convolves_In_Cache(plan) && (plan.rader_in.empty() || stride < 2 * Lanes)) {
+    const auto m = static_cast<std::size_t>(plan.conv_forward->n);
+    const std::size_t chunk = std::clamp<std::size_t>(stride / Convolution_Tasks, 1, Columns_Per_Task);
+    const std::size_t per_block = (stride + chunk - 1) / chunk;
+    Run_Tasks(
+        blocks * per_block, blocks * stride * m, work,
+        [&](Work& v) {
+          v.Reserve(Single_Line_Work(m), plan.max_factor);
+          if (v.conv.size() < m) v.conv.resize(m);
+        },
+        [&](Work& v, std::size_t t) {
+          const std::size_t b0 = (t % per_block) * chunk, at = (t / per_block) * span + b0;
+          for (std::size_t b = 0; b < std::min(chunk, stride - b0); ++b)
+            Convolve_Line(plan, 0, in + at + b, out + at + b, stride, scale, v);
+        },
+        Min_Task_Work);
+    return true;
+  }
+  if (!plan.split_prime || (!plan.split_prime->rader_in.empty() && stride >= Lanes) ||
+      (!Convolves_In_Cache(*plan.split_prime) && plan.work_n * Lanes <= Work_Budget))
+    return false;
+  const Plan& prime = *plan.split_prime;
+  const auto n2 = static_cast<std::size_t>(prime.n);
+  const std::size_t n1 = n / n2, block = n * stride;
+  if (work.split.size() < block) work.split.resize(block);
+  if (work.line.size() < block) work.line.resize(block);
+  Complex* t = work.split.data();
+  Complex* u = work.line.data();
+  const Complex* w = Four_Step_Twiddles(n, n1, plan.sign).data();
+  for (std::size_t o = 0; o < blocks; ++o) {
+    Transform_Strided(prime, in + o * span, t, 1, block, n1 * stride, scale, work);
+    Run_Tasks(n1, block, work, [](Work&) {}, [&](Work&, std::size_t j1) {
+      for (std::size_t k2 = 0; k2 < n2; ++k2) {
+        const Complex f = w[k2 + n2 * j1];
+        const Complex* from = t + (j1 + n1 * k2) * stride;
+        Complex* to = u + (k2 + n2 * j1) * stride;
+        for (std::size_t b = 0; b < stride; ++b) to[b] = Multiply(from[b], f);
+      }
+    });
+    Transform_Strided(*plan.split_rest, u, out + o * span, 1, block, n2 * stride, 1.0f, work);
+  }
   return true;
 }
 

@@ -576,7 +576,11 @@ TEST(Fft, MultiDimAndGridAccuracyOverShapes) {
                                                          {2, 1028},
                                                          // planes transformed whole, with a large prime factor
                                                          {41, 6, 9},
-                                                         {6, 41, 8}}) {
+                                                         {6, 41, 8},
+                                                         // a later dimension of several blocks convolved
+                                                         // column by column, and one split at 1471
+                                                         {2, 2008, 3},
+                                                         {2, 7355, 2}}) {
     std::size_t ntot = 1;
     for (const int d : shape) ntot *= static_cast<std::size_t>(d);
     for (const bool inverse : {false, true}) {
@@ -616,12 +620,17 @@ TEST(Fft, LargePrimeFactorsAreAccurate) {
   // split into transforms of a prime that Bluestein's convolution takes,
   // 8 x 127 not; single lines of 2 x 4099, 3 x 4099 and 3 x 7681 split as
   // well),
-  // 37 x 37 and 127 x 257; N <= 4100 is checked at every bin.
+  // 37 x 37 and 127 x 257; single lines whose convolution runs along the
+  // line in cache: 1471 and 2311 (Rader's), 8 x 251, 4 x 1399, 7 x 797
+  // and 14 x 587 (Bluestein's), and split ones whose prime's convolutions
+  // do: 7 x 1471, 6 x 2311, 12 x 1511 and 14 x 1693; N <= 4100 is checked
+  // at every bin.
   // FFTW's error is 2.5e-7 at 4099 and 3.0e-7 at 65537.
   std::mt19937 gen(91);
-  for (const int n : {37,   41,   43,    47,    53,    74,    97,    127,   257,    381,    514,   641,
-                      771,  1009, 1016,  1028,  1369,  1459,  4099,  8198,  12297, 16396, 23043, 24594,  32639, 32848,
-                      32512, 40990, 64576, 65537, 131074, 151663, 262148, 262336}) {
+  for (const int n : {37,   41,    43,    47,    53,    74,     97,     127,    257,    381,   514,   641,   771,
+                      1009, 1016,  1028,  1369,  1459,  4099,   8198,   12297,  16396,  23043, 24594, 32639, 32848,
+                      32512, 40990, 64576, 65537, 131074, 151663, 262148, 262336, 1471,  2311,  2008,  5596,
+                      5579, 8218,  10297, 13866, 18132, 23702}) {
     const auto un = static_cast<std::size_t>(n);
     const auto ks = Bins_To_Check(un, 4100, 40, gen);
     for (const bool inverse : {false, true}) {
@@ -643,7 +652,11 @@ TEST(Fft, SplitLengthsAlongALaterDimensionAreAccurate) {
   // of the result is the 1-D transform of z(j1) = sum_j0 x(j0, j1) w^(j0 k0),
   // made exactly from the d0 values of each column.
   std::mt19937 gen(23);
-  for (const auto& [d0, n] : {std::pair{2, 16396}, std::pair{3, 40990}, std::pair{5, 32512}}) {
+  // So are those whose convolution runs column by column along copies of
+  // the columns: 8 x 251 (Bluestein's) and 2311 (Rader's), and split
+  // lengths whose prime's convolution does: 7 x 1471 and 12 x 1511.
+  for (const auto& [d0, n] : {std::pair{2, 16396}, std::pair{3, 40990}, std::pair{5, 32512}, std::pair{4, 2008},
+                              std::pair{3, 2311}, std::pair{4, 10297}, std::pair{2, 18132}}) {
     const auto ud0 = static_cast<std::size_t>(d0), un = static_cast<std::size_t>(n);
     const auto ks = Bins_To_Check(un, 0, 24, gen);
     for (const bool inverse : {false, true}) {
@@ -731,7 +744,8 @@ TEST(Fft, ParallelTransformsEqualSerialOnes) {
   for (const auto& shape : std::vector<std::vector<int32_t>>{
            {64, 48, 40}, {1 << 18}, {4099, 20}, {6144, 12}, {20, 4099}, {64, 64, 32}, {1009, 40}, {40, 1009},
            {65537, 2}, {262148, 2}, {1028, 40}, {1 << 16}, {100000}, {1 << 17, 2}, {40990}, {24594, 2}, {32848},
-           {32512}, {64576}, {3, 40990}, {151663}, {8198}, {12297}, {23043}}) {
+           {32512}, {64576}, {3, 40990}, {151663}, {8198}, {12297}, {23043}, {10297}, {18132}, {13866},
+           {32, 2008}, {3, 2311}, {4, 10297}, {2, 7355, 2}}) {
     std::size_t ntot = 1;
     for (const int32_t d : shape) ntot *= static_cast<std::size_t>(d);
     const auto x = Random_Vector(ntot, 17);
