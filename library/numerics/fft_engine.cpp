@@ -347,7 +347,10 @@ void Plan_Convolution(Plan& plan) {
   if (p < plan.n && (Rader_Applies(p, {p}) ? Split_Pays(plan.n, p) : Bluestein_Split_Pays(plan.n, p)))
     return Plan_Split(plan, p);
   const auto n = static_cast<std::size_t>(plan.n);
-  const std::size_t m = Convolution_Length(2 * n - 1);
+  // A convolution in cache takes the length of its fastest passes; a longer
+  // one, whose time goes to moving its values, the shortest length.
+  const std::size_t least = Smooth_Length_At_Least(2 * n - 1);
+  const std::size_t m = least <= Long_Convolution ? Convolution_Length(2 * n - 1) : least;
   if (m > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
     throw std::length_error("convolution length out of range");
   const auto mi = static_cast<int32_t>(m);
