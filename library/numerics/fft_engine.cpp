@@ -893,6 +893,8 @@ constexpr std::size_t Values_Per_Thread = std::size_t{1} << 15;
 // value through several passes in cache on either side of a transposition:
 // there smaller shares pay.
 constexpr std::size_t Long_Line_Values_Per_Thread = std::size_t{1} << 13;
+// The same for the lines and planes of arrays of several dimensions.
+constexpr std::size_t Grid_Values_Per_Thread = std::size_t{1} << 12;
 
 // The number of threads for `tasks` tasks on `values` values in all, each
 // thread to have `per_thread` of them at least: one inside a parallel region
@@ -1628,11 +1630,13 @@ void Transform_Dimension(const Plan& plan, std::complex<float>* data, std::size_
         [&](Work& w, std::size_t i) {
           const std::size_t o0 = i * group, g = std::min(group, blocks - o0);
           Transform_Lines(plan, data + o0 * n, data + o0 * n, 1, g, true, scale, w, false);
-        });
+        },
+        Grid_Values_Per_Thread);
     return;
   }
   // Later dimensions: lines starting at consecutive positions are gathered in chunks.
-  Transform_Strided(plan, data, data, blocks, nspan, stride, scale, work);
+  Transform_Strided(plan, data, data, blocks, nspan, stride, scale, work, Lines_Per_Batch_Uncached,
+                    Grid_Values_Per_Thread);
 }
 
 namespace {
@@ -1665,7 +1669,8 @@ bool Transform_Planes(const Plan& plan1, const Plan& plan2, std::complex<float>*
           Transform_Lines(plan1, g + r * n1, g + r * n1, 1, std::min(group, n2 - r), true, scale, w, false);
         for (std::size_t c = 0; c < n1; c += chunk)
           Transform_Lines(plan2, g + c, g + c, n1, std::min(chunk, n1 - c), false, 1.0f, w, false);
-      });
+      },
+      Grid_Values_Per_Thread);
   return true;
 }
 

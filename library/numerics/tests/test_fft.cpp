@@ -703,7 +703,7 @@ TEST(Fft, ParallelTransformsEqualSerialOnes) {
   for (const auto& shape : std::vector<std::vector<int32_t>>{
            {64, 48, 40}, {1 << 18}, {4099, 20}, {6144, 12}, {20, 4099}, {64, 64, 32}, {1009, 40}, {40, 1009},
            {65537, 2}, {262148, 2}, {1028, 40}, {1 << 16}, {100000}, {1 << 17, 2}, {40990}, {24594, 2}, {32848},
-           {32512}, {64576}, {3, 40990}, {151663}, {8198}, {12297}, {23043}}) {
+           {32512}, {64576}, {3, 40990}, {151663}, {8198}, {12297}, {23043}, {30, 30, 30}}) {
     std::size_t ntot = 1;
     for (const int32_t d : shape) ntot *= static_cast<std::size_t>(d);
     const auto x = Random_Vector(ntot, 17);
