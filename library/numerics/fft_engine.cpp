@@ -682,6 +682,10 @@ void Scatter_Last_Pass(int p, const Line_Block& block, const float* xr, const fl
   ORVL_FFT_PASSES::Scatter_Fixed<Vec4>(p, block, xr, xi, twr, twi, sign);
 }
 
+void Butterfly_Lines(int p, const Line_Block& block, std::complex<float>* out, float scale, float sign) {
+  ORVL_FFT_PASSES::Butterfly_Fixed<Vec4>(p, block, out, scale, sign);
+}
+
 void Execute(const Plan& plan, Work& work, std::size_t batch, std::size_t first_pass, std::size_t end_pass) {
   if (plan.conv_forward || plan.split_prime) return Execute_Convolution(plan, work, batch);
   const auto n = static_cast<std::size_t>(plan.n);
@@ -842,6 +846,12 @@ void Transform_Lines(const Plan& plan, const Complex* in, Complex* out, std::siz
   const auto n = static_cast<std::size_t>(plan.n);
   const std::size_t passes = plan.radices.size();
   Line_Block block{const_cast<Complex*>(in), n, stride, count, rows};
+  if (!plan.conv_forward && passes == 1 && With_Fused_Radix(plan.radices.front(), [](auto) {})) {
+    const bool wide = Fixed_Passes.load(std::memory_order_relaxed) != Run_Fixed_Pass;
+    (wide ? Butterfly_Lines_Avx2 : Butterfly_Lines)(plan.radices.front(), block, out, scale,
+                                                    static_cast<float>(plan.sign));
+    return;
+  }
   if (!plan.conv_forward && passes >= 2 && (!rows || count >= Lanes) &&
       Fusable_Passes(block, plan.radices.front(), plan.radices.back())) {
     const bool wide = Fixed_Passes.load(std::memory_order_relaxed) != Run_Fixed_Pass;

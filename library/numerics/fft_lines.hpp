@@ -65,11 +65,17 @@ using Scatter_Function = void (*)(int p, const Line_Block& block, const float* x
 void Gather_First_Pass(int p, const Line_Block& block, float scale, float sign, float* yr, float* yi, bool prefetch);
 void Scatter_Last_Pass(int p, const Line_Block& block, const float* xr, const float* xi, const float* twr,
                        const float* twi, float sign);
+/// The whole transform of lines whose plan is a single pass of radix p = n
+/// (one the fused passes are built for): each line read from the block,
+/// every value multiplied by `scale`, transformed in registers and written to
+/// the same places of `out` (which may be the block's data).
+void Butterfly_Lines(int p, const Line_Block& block, std::complex<float>* out, float scale, float sign);
 /// The same compiled for AVX2 and FMA (the baseline ones where they were not built).
 void Gather_First_Pass_Avx2(int p, const Line_Block& block, float scale, float sign, float* yr, float* yi,
                             bool prefetch);
 void Scatter_Last_Pass_Avx2(int p, const Line_Block& block, const float* xr, const float* xi, const float* twr,
                             const float* twi, float sign);
+void Butterfly_Lines_Avx2(int p, const Line_Block& block, std::complex<float>* out, float scale, float sign);
 
 #ifdef ORVL_FFT_PASSES
 namespace ORVL_FFT_PASSES {
@@ -403,6 +409,121 @@ template <class V>
 inline void Scatter_Fixed(int p, const Line_Block& bl, const float* xr, const float* xi, const float* twr,
                           const float* twi, float sign) {
   With_Fused_Radix(p, [&](auto P) { Scatter_Pass<P(), V>(bl, xr, xi, twr, twi, sign); });
+}
+
+// --- Lines of a single pass: read, transformed in registers, written -------------
+
+// Strided lines begin .. count, T lines at a time: inputs from the rows
+// in[s], outputs to the rows out[q] (both interleaved).
+template <int P, class T>
+[[gnu::always_inline]] inline std::size_t Butterfly_Lanes(const float* const* in, float* const* out,
+                                                          std::size_t begin, std::size_t count, float scale,
+                                                          float sign) {
+  constexpr std::size_t W = Width<T>;
+  std::size_t b = begin;
+  for (; b + W <= count; b += W) {
+    T ar[P], ai[P];
+    for (int s = 0; s < P; ++s) {
+      Split(in[s] + 2 * b, ar[s], ai[s]);
+      ar[s] = scale * ar[s];
+      ai[s] = scale * ai[s];
+    }
+    Butterfly<P>::Run(ar, ai, sign);
+    for (int q = 0; q < P; ++q) Join(out[q] + 2 * b, ar[q], ai[q]);
+  }
+  return b;
+}
+
+// Contiguous lines of P values begin .. count, V lines at a time: pairs of
+// neighbouring values of the lines transposed in registers as in
+// Gather_Row_Lanes, the last value of an odd P gathered lane by lane.
+template <int P, class V>
+inline std::size_t Butterfly_Row_Lanes(const float* src, float* dst, std::size_t begin, std::size_t count,
+                                       float scale, float sign) {
+  constexpr std::size_t W = Width<V>, F = 2 * P;  // floats per line
+  std::size_t b = begin;
+  for (; b + W <= count; b += W) {
+    const float* l0 = src + F * b;
+    float* d0 = dst + F * b;
+    V ar[P], ai[P];
+    for (int s = 0; s + 1 < P; s += 2) {
+      const float* at = l0 + 2 * s;
+      V a = Load_Pair(at, F, 0, V{}), c = Load_Pair(at, F, 1, V{}), d = Load_Pair(at, F, 2, V{}),
+        e = Load_Pair(at, F, 3, V{});
+      Transpose_Pairs(a, c, d, e);  // re(s), im(s), re(s + 1), im(s + 1) of the lines
+      ar[s] = scale * a;
+      ai[s] = scale * c;
+      ar[s + 1] = scale * d;
+      ai[s + 1] = scale * e;
+    }
+    if constexpr (P % 2 == 1) {
+      float r[W], i[W];
+      for (std::size_t k = 0; k < W; ++k) {
+        r[k] = l0[F * k + 2 * (P - 1)];
+        i[k] = l0[F * k + 2 * (P - 1) + 1];
+      }
+      ar[P - 1] = scale * Load<V>(r);
+      ai[P - 1] = scale * Load<V>(i);
+    }
+    Butterfly<P>::Run(ar, ai, sign);
+    for (int q = 0; q + 1 < P; q += 2) {
+      V a = ar[q], c = ai[q], d = ar[q + 1], e = ai[q + 1];
+      Transpose_Pairs(a, c, d, e);  // values q and q + 1 of each of the lines
+      float* at = d0 + 2 * q;
+      Store_Pair(at, F, 0, a);
+      Store_Pair(at, F, 1, c);
+      Store_Pair(at, F, 2, d);
+      Store_Pair(at, F, 3, e);
+    }
+    if constexpr (P % 2 == 1) {
+      float r[W], i[W];
+      Store<V>(r, ar[P - 1]);
+      Store<V>(i, ai[P - 1]);
+      for (std::size_t k = 0; k < W; ++k) {
+        d0[F * k + 2 * (P - 1)] = r[k];
+        d0[F * k + 2 * (P - 1) + 1] = i[k];
+      }
+    }
+  }
+  return b;
+}
+
+template <int P, class V>
+void Butterfly_Pass(const Line_Block& bl, std::complex<float>* out, float scale, float sign) {
+  const std::size_t B = bl.count;
+  const auto* src = reinterpret_cast<const float*>(bl.data);
+  auto* dst = reinterpret_cast<float*>(out);
+  if (bl.rows) {
+    std::size_t b = Butterfly_Row_Lanes<P, V>(src, dst, 0, B, scale, sign);
+    if constexpr (Width<V> > 4) b = Butterfly_Row_Lanes<P, Vec4>(src, dst, b, B, scale, sign);
+    for (; b < B; ++b) {
+      const float* in[P];
+      float* to[P];
+      for (int s = 0; s < P; ++s) {
+        in[s] = src + 2 * (b * P + static_cast<std::size_t>(s));
+        to[s] = dst + 2 * (b * P + static_cast<std::size_t>(s));
+      }
+      Butterfly_Lanes<P, float>(in, to, 0, 1, scale, sign);
+    }
+    return;
+  }
+  const float* in[P];
+  float* to[P];
+  for (int s = 0; s < P; ++s) {
+    in[s] = src + 2 * static_cast<std::size_t>(s) * bl.stride;
+    to[s] = dst + 2 * static_cast<std::size_t>(s) * bl.stride;
+  }
+  std::size_t b = 0;
+  if (B >= Width<V>) b = Butterfly_Lanes<P, V>(in, to, 0, B, scale, sign);
+  if constexpr (Width<V> > 4) {
+    if (B - b >= 4) b = Butterfly_Lanes<P, Vec4>(in, to, b, B, scale, sign);
+  }
+  if (b < B) Butterfly_Lanes<P, float>(in, to, b, B, scale, sign);
+}
+
+template <class V>
+inline void Butterfly_Fixed(int p, const Line_Block& bl, std::complex<float>* out, float scale, float sign) {
+  With_Fused_Radix(p, [&](auto P) { Butterfly_Pass<P(), V>(bl, out, scale, sign); });
 }
 
 }  // namespace ORVL_FFT_PASSES

@@ -19,6 +19,9 @@ void Scatter_Last_Pass_Avx2(int p, const Line_Block& block, const float* xr, con
                             const float* twi, float sign) {
   ORVL_FFT_PASSES::Scatter_Fixed<ORVL_FFT_PASSES::Vec8>(p, block, xr, xi, twr, twi, sign);
 }
+void Butterfly_Lines_Avx2(int p, const Line_Block& block, std::complex<float>* out, float scale, float sign) {
+  ORVL_FFT_PASSES::Butterfly_Fixed<ORVL_FFT_PASSES::Vec8>(p, block, out, scale, sign);
+}
 #else
 void Gather_First_Pass_Avx2(int p, const Line_Block& block, float scale, float sign, float* yr, float* yi,
                             bool prefetch) {
@@ -27,6 +30,9 @@ void Gather_First_Pass_Avx2(int p, const Line_Block& block, float scale, float s
 void Scatter_Last_Pass_Avx2(int p, const Line_Block& block, const float* xr, const float* xi, const float* twr,
                             const float* twi, float sign) {
   Scatter_Last_Pass(p, block, xr, xi, twr, twi, sign);
+}
+void Butterfly_Lines_Avx2(int p, const Line_Block& block, std::complex<float>* out, float scale, float sign) {
+  Butterfly_Lines(p, block, out, scale, sign);
 }
 #endif
 
