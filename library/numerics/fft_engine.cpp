@@ -846,7 +846,7 @@ void Transform_Lines(const Plan& plan, const Complex* in, Complex* out, std::siz
   const auto n = static_cast<std::size_t>(plan.n);
   const std::size_t passes = plan.radices.size();
   Line_Block block{const_cast<Complex*>(in), n, stride, count, rows};
-  if (!plan.conv_forward && passes == 1 && With_Fused_Radix(plan.radices.front(), [](auto) {})) {
+  if (!plan.conv_forward && passes == 1 && With_Single_Pass_Radix(plan.radices.front(), [](auto) {})) {
     const bool wide = Fixed_Passes.load(std::memory_order_relaxed) != Run_Fixed_Pass;
     (wide ? Butterfly_Lines_Avx2 : Butterfly_Lines)(plan.radices.front(), block, out, scale,
                                                     static_cast<float>(plan.sign));

@@ -12,6 +12,7 @@
 #include <complex>
 #include <cstddef>
 #include <type_traits>
+#include <utility>
 
 #include "library/numerics/fft_passes.hpp"
 
@@ -41,6 +42,17 @@ inline bool With_Fused_Radix(int p, F&& f) {
   }
 }
 
+/// The same for the lines of a single pass transformed in registers
+/// (Butterfly_Lines): the fused radices and the odd primes 11 and 13.
+template <class F>
+inline bool With_Single_Pass_Radix(int p, F&& f) {
+  switch (p) {
+    case 11: f(std::integral_constant<int, 11>{}); return true;
+    case 13: f(std::integral_constant<int, 13>{}); return true;
+    default: return With_Fused_Radix(p, std::forward<F>(f));
+  }
+}
+
 /// Whether the first and last passes, of radices first and last, of a line
 /// block can be fused with its copies: any radix they are built for along a
 /// strided dimension; for contiguous lines, when n / first and n / last are even.
@@ -66,7 +78,7 @@ void Gather_First_Pass(int p, const Line_Block& block, float scale, float sign, 
 void Scatter_Last_Pass(int p, const Line_Block& block, const float* xr, const float* xi, const float* twr,
                        const float* twi, float sign);
 /// The whole transform of lines whose plan is a single pass of radix p = n
-/// (one the fused passes are built for): each line read from the block,
+/// (one With_Single_Pass_Radix takes): each line read from the block,
 /// every value multiplied by `scale`, transformed in registers and written to
 /// the same places of `out` (which may be the block's data).
 void Butterfly_Lines(int p, const Line_Block& block, std::complex<float>* out, float scale, float sign);
@@ -523,7 +535,7 @@ void Butterfly_Pass(const Line_Block& bl, std::complex<float>* out, float scale,
 
 template <class V>
 inline void Butterfly_Fixed(int p, const Line_Block& bl, std::complex<float>* out, float scale, float sign) {
-  With_Fused_Radix(p, [&](auto P) { Butterfly_Pass<P(), V>(bl, out, scale, sign); });
+  With_Single_Pass_Radix(p, [&](auto P) { Butterfly_Pass<P(), V>(bl, out, scale, sign); });
 }
 
 }  // namespace ORVL_FFT_PASSES
