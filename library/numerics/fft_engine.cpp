@@ -962,11 +962,16 @@ void Run_Tasks(std::size_t tasks, std::size_t values, Work& work, const Prepare&
 // multiplied by `scale` as it is read. The lines are taken in chunks, each
 // row of a chunk contiguous in memory, of at most `most` lines; a thread
 // takes `least_values` values at least.
+// The lines of a chunk of Transform_Strided.
+std::size_t Strided_Chunk(const Plan& plan, std::size_t stride, std::size_t values, std::size_t most) {
+  return std::min(most, Batch_Size(plan.work_n, stride, Lanes, values));
+}
+
 void Transform_Strided(const Plan& plan, const Complex* in, Complex* out, std::size_t blocks, std::size_t span,
                        std::size_t stride, float scale, Work& work, std::size_t most = Lines_Per_Batch_Uncached,
                        std::size_t least_values = Values_Per_Thread) {
   const bool uncached = blocks * span >= Uncached_Values;
-  const std::size_t chunk = std::min(most, Batch_Size(plan.work_n, stride, Lanes, blocks * span));
+  const std::size_t chunk = Strided_Chunk(plan, stride, blocks * span, most);
   const std::size_t per_block = (stride + chunk - 1) / chunk;
   Run_Tasks(
       blocks * per_block, blocks * span, work, [&](Work& w) { w.Reserve(plan.work_n * chunk, plan.max_factor); },
@@ -1081,26 +1086,66 @@ std::size_t Half_Chunk(std::size_t columns) {
 // transforms write their rotated results transposed, at k2 + n2 j1 of a work
 // line, so that the second ones run along its columns and write the line in
 // order. The short transforms run batched, on data that stays in cache.
-void Transform_Long_Line(const Plan& plan, std::size_t n1, Complex* line, float scale, Work& work) {
-  const auto n = static_cast<std::size_t>(plan.n);
-  const std::size_t n2 = n / n1;
-  const auto p1 = Get_Plan(static_cast<int32_t>(n1), plan.sign, Mixed_Radix_Factors);
-  const auto p2 = Get_Plan(static_cast<int32_t>(n2), plan.sign, Mixed_Radix_Factors);
-  const Complex* w = Four_Step_Twiddles(n, n1, plan.sign).data();
-  if (work.line.size() < n) work.line.resize(n);
+// Everything a line needs is had by Plan_Long_Line and Reserve_Long_Line
+// first, so that lines can be transformed on several threads at once.
+struct Long_Line {
+  std::size_t n, n1, n2;
+  std::shared_ptr<const Plan> p1, p2;  // of lengths n1 and n2
+  const Complex* w;                    // the rotation factors, kept by the calling thread
+  std::size_t chunk1, chunk2;          // columns per task of the transforms of lengths n1 and n2
+};
+
+Long_Line Plan_Long_Line(const Plan& plan, std::size_t n1) {
+  Long_Line l;
+  l.n = static_cast<std::size_t>(plan.n);
+  l.n1 = n1;
+  l.n2 = l.n / n1;
+  l.p1 = Get_Plan(static_cast<int32_t>(n1), plan.sign, Mixed_Radix_Factors);
+  l.p2 = Get_Plan(static_cast<int32_t>(l.n2), plan.sign, Mixed_Radix_Factors);
+  l.w = Four_Step_Twiddles(l.n, n1, plan.sign).data();
+  l.chunk2 = std::min(Half_Chunk(n1), Batch_Size(l.p2->work_n, n1, Lanes));
+  l.chunk1 = Strided_Chunk(*l.p1, l.n2, l.n, Half_Chunk(l.n2));
+  return l;
+}
+
+void Reserve_Long_Line(const Long_Line& l, Work& v) {
+  if (v.line.size() < l.n) v.line.resize(l.n);
+  v.Reserve(std::max(l.p2->work_n * l.chunk2, l.p1->work_n * l.chunk1), std::max(l.p1->max_factor, l.p2->max_factor));
+}
+
+// All work storage is had before the line is touched: a failed allocation leaves it as it was.
+void Transform_Long_Line(const Long_Line& l, Complex* line, float scale, Work& work) {
+  Reserve_Long_Line(l, work);
   Complex* t = work.line.data();
-  // All work storage is had before the line is touched: a failed allocation leaves it as it was.
-  const std::size_t chunk = std::min(Half_Chunk(n1), Batch_Size(p2->work_n, n1, Lanes));
+  const std::size_t n = l.n, n1 = l.n1, n2 = l.n2, chunk = l.chunk2;
   const std::size_t chunks = (n1 + chunk - 1) / chunk;
   Run_Tasks(
-      chunks, n, work, [&](Work& v) { v.Reserve(p2->work_n * chunk, p2->max_factor); },
+      chunks, n, work, [&](Work& v) { v.Reserve(l.p2->work_n * chunk, l.p2->max_factor); },
       [&](Work& v, std::size_t i) {
         const std::size_t b0 = i * chunk, c = std::min(chunk, n1 - b0);
-        Gather_Columns(*p2, line + b0, n1, c, scale, v, n >= Uncached_Values);
-        Store_Rotated_Transposed(v.re.data(), v.im.data(), n2, c, w + n2 * b0, t + n2 * b0);
+        Gather_Columns(*l.p2, line + b0, n1, c, scale, v, n >= Uncached_Values);
+        Store_Rotated_Transposed(v.re.data(), v.im.data(), n2, c, l.w + n2 * b0, t + n2 * b0);
       },
       Long_Line_Values_Per_Thread);
-  Transform_Strided(*p1, t, line, 1, n, n2, 1.0f, work, Half_Chunk(n2), Long_Line_Values_Per_Thread);
+  Transform_Strided(*l.p1, t, line, 1, n, n2, 1.0f, work, Half_Chunk(n2), Long_Line_Values_Per_Thread);
+}
+
+// The `blocks` long lines of n values each from data on: where one line
+// alone would not give every thread a share of Long_Line_Values_Per_Thread,
+// the lines are shared out among the threads, a line a task, else each
+// line is shared out in turn.
+void Transform_Long_Lines(const Plan& plan, std::size_t n1, Complex* data, std::size_t blocks, float scale,
+                          Work& work) {
+  const Long_Line l = Plan_Long_Line(plan, n1);
+  const auto threads = static_cast<std::size_t>(omp_get_max_threads());
+  if (blocks >= 2 && l.n < threads * Long_Line_Values_Per_Thread) {
+    Run_Tasks(
+        blocks, blocks * l.n, work, [&](Work& v) { Reserve_Long_Line(l, v); },
+        [&](Work& v, std::size_t o) { Transform_Long_Line(l, data + o * l.n, scale, v); },
+        Long_Line_Values_Per_Thread);
+    return;
+  }
+  for (std::size_t o = 0; o < blocks; ++o) Transform_Long_Line(l, data + o * l.n, scale, work);
 }
 
 // The cyclic convolution of the m = m1 m2 values c (j1 + m1 j2) with the
@@ -1625,9 +1670,7 @@ void Transform_Dimension(const Plan& plan, std::complex<float>* data, std::size_
   if (stride == 1 && n > 2048) {
     const std::size_t n1 = Split_Length(plan);
     if (n1 >= 16 && n / n1 >= 16) {
-      for (std::size_t o = 0; o < blocks; ++o) {
-        Transform_Long_Line(plan, n1, data + o * n, scale, work);
-      }
+      Transform_Long_Lines(plan, n1, data, blocks, scale, work);
       return;
     }
   }
