@@ -983,6 +983,10 @@ void Transform_Strided(const Plan& plan, const Complex* in, Complex* out, std::s
       least_values);
 }
 
+// Chunks of a strided dimension of a grid: at least this many where they
+// can be had with chunks of Min_Strided_Chunk lines (a cache line of each row).
+constexpr std::size_t Min_Strided_Tasks = 8, Min_Strided_Chunk = 8;
+
 // Splits n into n1 n2 with n1 the product of some of its factors, as close
 // to sqrt(n) from below as a greedy choice gets; n1 = 1 when none fits.
 std::size_t Split_Length(const Plan& plan) {
@@ -1687,9 +1691,14 @@ void Transform_Dimension(const Plan& plan, std::complex<float>* data, std::size_
         Grid_Values_Per_Thread);
     return;
   }
-  // Later dimensions: lines starting at consecutive positions are gathered in chunks.
-  Transform_Strided(plan, data, data, blocks, nspan, stride, scale, work, Lines_Per_Batch_Uncached,
-                    Grid_Values_Per_Thread);
+  // Later dimensions: lines starting at consecutive positions are gathered
+  // in chunks, narrower ones where there would be too few chunks to share
+  // out among threads (long lines across few others).
+  std::size_t most = Lines_Per_Batch_Uncached;
+  const std::size_t chunk = Strided_Chunk(plan, stride, ntot, most);
+  if (blocks * ((stride + chunk - 1) / chunk) < Min_Strided_Tasks)
+    most = std::max(Min_Strided_Chunk, blocks * stride / Min_Strided_Tasks / Min_Strided_Chunk * Min_Strided_Chunk);
+  Transform_Strided(plan, data, data, blocks, nspan, stride, scale, work, most, Grid_Values_Per_Thread);
 }
 
 namespace {
