@@ -983,9 +983,18 @@ void Transform_Strided(const Plan& plan, const Complex* in, Complex* out, std::s
       least_values);
 }
 
-// Chunks of a strided dimension of a grid: at least this many where they
-// can be had with chunks of Min_Strided_Chunk lines (a cache line of each row).
+// Chunks of the lines of a dimension of a grid: at least this many where
+// they can be had with chunks of Min_Strided_Chunk lines (along a strided
+// dimension a cache line of each row).
 constexpr std::size_t Min_Strided_Tasks = 8, Min_Strided_Chunk = 8;
+
+// The lines of a chunk, `chunk` as batched, narrower where `lines` lines
+// would give fewer than Min_Strided_Tasks chunks.
+std::size_t Few_Tasks_Chunk(std::size_t chunk, std::size_t lines) {
+  if ((lines + chunk - 1) / chunk >= Min_Strided_Tasks) return chunk;
+  const std::size_t narrow = lines / Min_Strided_Tasks / Min_Strided_Chunk * Min_Strided_Chunk;
+  return std::min(chunk, std::max(Min_Strided_Chunk, narrow));
+}
 
 // Splits n into n1 n2 with n1 the product of some of its factors, as close
 // to sqrt(n) from below as a greedy choice gets; n1 = 1 when none fits.
@@ -1678,27 +1687,31 @@ void Transform_Dimension(const Plan& plan, std::complex<float>* data, std::size_
       return;
     }
   }
+  // A thread's share of values, fewer for a plan of a convolution, whose
+  // work buffers hold work_n values a line.
+  const std::size_t least_values = std::max<std::size_t>(1, Grid_Values_Per_Thread * n / plan.work_n);
   if (stride == 1) {
     // Lines of the first dimension are contiguous; short ones are transformed
     // several at a time, gathered so that the batch index varies fastest.
-    const std::size_t group = Batch_Size(plan.work_n, blocks, 1), groups = (blocks + group - 1) / group;
+    const std::size_t group = Few_Tasks_Chunk(Batch_Size(plan.work_n, blocks, 1), blocks),
+                      groups = (blocks + group - 1) / group;
     Run_Tasks(
         groups, ntot, work, [&](Work& w) { w.Reserve(plan.work_n * group, plan.max_factor); },
         [&](Work& w, std::size_t i) {
           const std::size_t o0 = i * group, g = std::min(group, blocks - o0);
           Transform_Lines(plan, data + o0 * n, data + o0 * n, 1, g, true, scale, w, false);
         },
-        Grid_Values_Per_Thread);
+        least_values);
     return;
   }
   // Later dimensions: lines starting at consecutive positions are gathered
   // in chunks, narrower ones where there would be too few chunks to share
   // out among threads (long lines across few others).
-  std::size_t most = Lines_Per_Batch_Uncached;
-  const std::size_t chunk = Strided_Chunk(plan, stride, ntot, most);
-  if (blocks * ((stride + chunk - 1) / chunk) < Min_Strided_Tasks)
-    most = std::max(Min_Strided_Chunk, blocks * stride / Min_Strided_Tasks / Min_Strided_Chunk * Min_Strided_Chunk);
-  Transform_Strided(plan, data, data, blocks, nspan, stride, scale, work, most, Grid_Values_Per_Thread);
+  const std::size_t chunk = Strided_Chunk(plan, stride, ntot, Lines_Per_Batch_Uncached);
+  const std::size_t most = blocks * ((stride + chunk - 1) / chunk) < Min_Strided_Tasks
+                               ? Few_Tasks_Chunk(chunk, blocks * stride)
+                               : Lines_Per_Batch_Uncached;
+  Transform_Strided(plan, data, data, blocks, nspan, stride, scale, work, most, least_values);
 }
 
 namespace {
