@@ -686,6 +686,11 @@ void Butterfly_Lines(int p, const Line_Block& block, std::complex<float>* out, f
   ORVL_FFT_PASSES::Butterfly_Fixed<Vec4>(p, block, out, scale, sign);
 }
 
+void Two_Pass_Lines(int p1, int p2, const Line_Block& block, std::complex<float>* out, float scale, float sign,
+                    const float* twr, const float* twi) {
+  ORVL_FFT_PASSES::Two_Pass_Fixed<Vec4>(p1, p2, block, out, scale, sign, twr, twi);
+}
+
 void Execute(const Plan& plan, Work& work, std::size_t batch, std::size_t first_pass, std::size_t end_pass) {
   if (plan.conv_forward || plan.split_prime) return Execute_Convolution(plan, work, batch);
   const auto n = static_cast<std::size_t>(plan.n);
@@ -850,6 +855,15 @@ void Transform_Lines(const Plan& plan, const Complex* in, Complex* out, std::siz
     const bool wide = Fixed_Passes.load(std::memory_order_relaxed) != Run_Fixed_Pass;
     (wide ? Butterfly_Lines_Avx2 : Butterfly_Lines)(plan.radices.front(), block, out, scale,
                                                     static_cast<float>(plan.sign));
+    return;
+  }
+  const auto fused = [](int p) { return With_Fused_Radix(p, [](auto) {}); };
+  if (!plan.conv_forward && passes == 2 && n <= static_cast<std::size_t>(Two_Pass_Max) && fused(plan.radices[0]) &&
+      fused(plan.radices[1])) {
+    const bool wide = Fixed_Passes.load(std::memory_order_relaxed) != Run_Fixed_Pass;
+    (wide ? Two_Pass_Lines_Avx2 : Two_Pass_Lines)(plan.radices[0], plan.radices[1], block, out, scale,
+                                                  static_cast<float>(plan.sign), plan.tw_re.data() + plan.tw_offset[1],
+                                                  plan.tw_im.data() + plan.tw_offset[1]);
     return;
   }
   if (!plan.conv_forward && passes >= 2 && (!rows || count >= Lanes) &&

@@ -82,12 +82,20 @@ void Scatter_Last_Pass(int p, const Line_Block& block, const float* xr, const fl
 /// every value multiplied by `scale`, transformed in registers and written to
 /// the same places of `out` (which may be the block's data).
 void Butterfly_Lines(int p, const Line_Block& block, std::complex<float>* out, float scale, float sign);
+/// The same for lines of a plan of two passes of radices p1 and p2 (both
+/// fused ones), of at most Two_Pass_Max values; twr / twi are the second
+/// pass's rotation factors.
+inline constexpr int Two_Pass_Max = 16;
+void Two_Pass_Lines(int p1, int p2, const Line_Block& block, std::complex<float>* out, float scale, float sign,
+                    const float* twr, const float* twi);
 /// The same compiled for AVX2 and FMA (the baseline ones where they were not built).
 void Gather_First_Pass_Avx2(int p, const Line_Block& block, float scale, float sign, float* yr, float* yi,
                             bool prefetch);
 void Scatter_Last_Pass_Avx2(int p, const Line_Block& block, const float* xr, const float* xi, const float* twr,
                             const float* twi, float sign);
 void Butterfly_Lines_Avx2(int p, const Line_Block& block, std::complex<float>* out, float scale, float sign);
+void Two_Pass_Lines_Avx2(int p1, int p2, const Line_Block& block, std::complex<float>* out, float scale, float sign,
+                         const float* twr, const float* twi);
 
 #ifdef ORVL_FFT_PASSES
 namespace ORVL_FFT_PASSES {
@@ -423,119 +431,197 @@ inline void Scatter_Fixed(int p, const Line_Block& bl, const float* xr, const fl
   With_Fused_Radix(p, [&](auto P) { Scatter_Pass<P(), V>(bl, xr, xi, twr, twi, sign); });
 }
 
-// --- Lines of a single pass: read, transformed in registers, written -------------
+// --- Short lines transformed whole in registers: read, transformed, written ----------
 
-// Strided lines begin .. count, T lines at a time: inputs from the rows
-// in[s], outputs to the rows out[q] (both interleaved).
-template <int P, class T>
-[[gnu::always_inline]] inline std::size_t Butterfly_Lanes(const float* const* in, float* const* out,
-                                                          std::size_t begin, std::size_t count, float scale,
-                                                          float sign) {
-  constexpr std::size_t W = Width<T>;
-  std::size_t b = begin;
-  for (; b + W <= count; b += W) {
-    T ar[P], ai[P];
-    for (int s = 0; s < P; ++s) {
-      Split(in[s] + 2 * b, ar[s], ai[s]);
-      ar[s] = scale * ar[s];
-      ai[s] = scale * ai[s];
+// The N values of T's width of contiguous lines of N values from l0 on (one
+// line for a float), every value times `scale`: pairs of neighbouring values
+// transposed in registers as in Gather_Row_Lanes, the last value of an odd N
+// gathered lane by lane; and the converse.
+template <std::size_t N, class T>
+[[gnu::always_inline]] inline void Load_Row_Values(const float* l0, float scale, T* xr, T* xi) {
+  constexpr std::size_t W = Width<T>, F = 2 * N;  // floats per line
+  if constexpr (W == 1) {
+    for (std::size_t j = 0; j < N; ++j) {
+      xr[j] = scale * l0[2 * j];
+      xi[j] = scale * l0[2 * j + 1];
     }
-    Butterfly<P>::Run(ar, ai, sign);
-    for (int q = 0; q < P; ++q) Join(out[q] + 2 * b, ar[q], ai[q]);
-  }
-  return b;
-}
-
-// Contiguous lines of P values begin .. count, V lines at a time: pairs of
-// neighbouring values of the lines transposed in registers as in
-// Gather_Row_Lanes, the last value of an odd P gathered lane by lane.
-template <int P, class V>
-inline std::size_t Butterfly_Row_Lanes(const float* src, float* dst, std::size_t begin, std::size_t count,
-                                       float scale, float sign) {
-  constexpr std::size_t W = Width<V>, F = 2 * P;  // floats per line
-  std::size_t b = begin;
-  for (; b + W <= count; b += W) {
-    const float* l0 = src + F * b;
-    float* d0 = dst + F * b;
-    V ar[P], ai[P];
-    for (int s = 0; s + 1 < P; s += 2) {
-      const float* at = l0 + 2 * s;
-      V a = Load_Pair(at, F, 0, V{}), c = Load_Pair(at, F, 1, V{}), d = Load_Pair(at, F, 2, V{}),
-        e = Load_Pair(at, F, 3, V{});
-      Transpose_Pairs(a, c, d, e);  // re(s), im(s), re(s + 1), im(s + 1) of the lines
-      ar[s] = scale * a;
-      ai[s] = scale * c;
-      ar[s + 1] = scale * d;
-      ai[s + 1] = scale * e;
+  } else {
+    for (std::size_t j = 0; j + 1 < N; j += 2) {
+      const float* at = l0 + 2 * j;
+      T a = Load_Pair(at, F, 0, T{}), c = Load_Pair(at, F, 1, T{}), d = Load_Pair(at, F, 2, T{}),
+        e = Load_Pair(at, F, 3, T{});
+      Transpose_Pairs(a, c, d, e);  // re(j), im(j), re(j + 1), im(j + 1) of the lines
+      xr[j] = scale * a;
+      xi[j] = scale * c;
+      xr[j + 1] = scale * d;
+      xi[j + 1] = scale * e;
     }
-    if constexpr (P % 2 == 1) {
+    if constexpr (N % 2 == 1) {
       float r[W], i[W];
       for (std::size_t k = 0; k < W; ++k) {
-        r[k] = l0[F * k + 2 * (P - 1)];
-        i[k] = l0[F * k + 2 * (P - 1) + 1];
+        r[k] = l0[F * k + 2 * (N - 1)];
+        i[k] = l0[F * k + 2 * (N - 1) + 1];
       }
-      ar[P - 1] = scale * Load<V>(r);
-      ai[P - 1] = scale * Load<V>(i);
+      xr[N - 1] = scale * Load<T>(r);
+      xi[N - 1] = scale * Load<T>(i);
     }
-    Butterfly<P>::Run(ar, ai, sign);
-    for (int q = 0; q + 1 < P; q += 2) {
-      V a = ar[q], c = ai[q], d = ar[q + 1], e = ai[q + 1];
-      Transpose_Pairs(a, c, d, e);  // values q and q + 1 of each of the lines
-      float* at = d0 + 2 * q;
+  }
+}
+
+template <std::size_t N, class T>
+[[gnu::always_inline]] inline void Store_Row_Values(float* d0, const T* xr, const T* xi) {
+  constexpr std::size_t W = Width<T>, F = 2 * N;
+  if constexpr (W == 1) {
+    for (std::size_t j = 0; j < N; ++j) {
+      d0[2 * j] = xr[j];
+      d0[2 * j + 1] = xi[j];
+    }
+  } else {
+    for (std::size_t j = 0; j + 1 < N; j += 2) {
+      T a = xr[j], c = xi[j], d = xr[j + 1], e = xi[j + 1];
+      Transpose_Pairs(a, c, d, e);  // values j and j + 1 of each of the lines
+      float* at = d0 + 2 * j;
       Store_Pair(at, F, 0, a);
       Store_Pair(at, F, 1, c);
       Store_Pair(at, F, 2, d);
       Store_Pair(at, F, 3, e);
     }
-    if constexpr (P % 2 == 1) {
+    if constexpr (N % 2 == 1) {
       float r[W], i[W];
-      Store<V>(r, ar[P - 1]);
-      Store<V>(i, ai[P - 1]);
+      Store<T>(r, xr[N - 1]);
+      Store<T>(i, xi[N - 1]);
       for (std::size_t k = 0; k < W; ++k) {
-        d0[F * k + 2 * (P - 1)] = r[k];
-        d0[F * k + 2 * (P - 1) + 1] = i[k];
+        d0[F * k + 2 * (N - 1)] = r[k];
+        d0[F * k + 2 * (N - 1) + 1] = i[k];
       }
     }
+  }
+}
+
+// The transform of a line of P values, the P-point butterfly.
+template <int P>
+struct One_Pass_Kernel {
+  static constexpr std::size_t N = P;
+  float sign;
+  template <class T>
+  [[gnu::always_inline]] void operator()(T* xr, T* xi) const {
+    Butterfly<P>::Run(xr, xi, sign);
+  }
+};
+
+// The transform of a line of N = P1 P2 values by the two passes of its plan:
+// P1-point butterflies over x(k + P2 s), s < P1, giving y(q + P1 k); then,
+// for each l < P1, y(l + P1 s), s < P2, rotated by the second pass's
+// factors tw(s - 1, l) and combined, giving X(l + P1 q).
+template <int P1, int P2>
+struct Two_Pass_Kernel {
+  static constexpr std::size_t N = static_cast<std::size_t>(P1 * P2);
+  float sign;
+  const float* twr;  // the second pass's factors, (P2 - 1) x P1
+  const float* twi;
+  template <class T>
+  [[gnu::always_inline]] void operator()(T* xr, T* xi) const {
+    T yr[N], yi[N];
+    for (int k = 0; k < P2; ++k) {
+      T ar[P1], ai[P1];
+      for (int s = 0; s < P1; ++s) {
+        ar[s] = xr[k + P2 * s];
+        ai[s] = xi[k + P2 * s];
+      }
+      Butterfly<P1>::Run(ar, ai, sign);
+      for (int q = 0; q < P1; ++q) {
+        yr[q + P1 * k] = ar[q];
+        yi[q + P1 * k] = ai[q];
+      }
+    }
+    for (int l = 0; l < P1; ++l) {
+      T br[P2], bi[P2], wr[P2], wi[P2];
+      for (int s = 0; s < P2; ++s) {
+        br[s] = yr[l + P1 * s];
+        bi[s] = yi[l + P1 * s];
+        if (s > 0) {
+          wr[s] = Splat<T>(twr[(s - 1) * P1 + l]);
+          wi[s] = Splat<T>(twi[(s - 1) * P1 + l]);
+        }
+      }
+      Rotate_And_Combine<P2>(br, bi, wr, wi, true, sign);
+      for (int q = 0; q < P2; ++q) {
+        xr[l + P1 * q] = br[q];
+        xi[l + P1 * q] = bi[q];
+      }
+    }
+  }
+};
+
+// Strided lines begin .. count, T lines at a time: value j of line b at
+// in + 2 (j stride + b), written to the same place from out on.
+template <class K, class T>
+[[gnu::always_inline]] inline std::size_t Kernel_Lanes(const K& kernel, const float* in, float* out,
+                                                       std::size_t stride, std::size_t begin, std::size_t count,
+                                                       float scale) {
+  constexpr std::size_t W = Width<T>, N = K::N;
+  std::size_t b = begin;
+  for (; b + W <= count; b += W) {
+    T xr[N], xi[N];
+    for (std::size_t j = 0; j < N; ++j) {
+      Split(in + 2 * (j * stride + b), xr[j], xi[j]);
+      xr[j] = scale * xr[j];
+      xi[j] = scale * xi[j];
+    }
+    kernel(xr, xi);
+    for (std::size_t j = 0; j < N; ++j) Join(out + 2 * (j * stride + b), xr[j], xi[j]);
   }
   return b;
 }
 
-template <int P, class V>
-void Butterfly_Pass(const Line_Block& bl, std::complex<float>* out, float scale, float sign) {
+// Contiguous lines of N values begin .. count, T lines at a time.
+template <class K, class T>
+[[gnu::always_inline]] inline std::size_t Kernel_Row_Lanes(const K& kernel, const float* src, float* dst,
+                                                           std::size_t begin, std::size_t count, float scale) {
+  constexpr std::size_t W = Width<T>, N = K::N;
+  std::size_t b = begin;
+  for (; b + W <= count; b += W) {
+    T xr[N], xi[N];
+    Load_Row_Values<N, T>(src + 2 * N * b, scale, xr, xi);
+    kernel(xr, xi);
+    Store_Row_Values<N, T>(dst + 2 * N * b, xr, xi);
+  }
+  return b;
+}
+
+// The lines of the block transformed whole by `kernel`, V lines at a time,
+// then four and then one at a time.
+template <class K, class V>
+void Kernel_Lines(const K& kernel, const Line_Block& bl, std::complex<float>* out, float scale) {
   const std::size_t B = bl.count;
   const auto* src = reinterpret_cast<const float*>(bl.data);
   auto* dst = reinterpret_cast<float*>(out);
+  std::size_t b = 0;
   if (bl.rows) {
-    std::size_t b = Butterfly_Row_Lanes<P, V>(src, dst, 0, B, scale, sign);
-    if constexpr (Width<V> > 4) b = Butterfly_Row_Lanes<P, Vec4>(src, dst, b, B, scale, sign);
-    for (; b < B; ++b) {
-      const float* in[P];
-      float* to[P];
-      for (int s = 0; s < P; ++s) {
-        in[s] = src + 2 * (b * P + static_cast<std::size_t>(s));
-        to[s] = dst + 2 * (b * P + static_cast<std::size_t>(s));
-      }
-      Butterfly_Lanes<P, float>(in, to, 0, 1, scale, sign);
-    }
+    b = Kernel_Row_Lanes<K, V>(kernel, src, dst, 0, B, scale);
+    if constexpr (Width<V> > 4) b = Kernel_Row_Lanes<K, Vec4>(kernel, src, dst, b, B, scale);
+    Kernel_Row_Lanes<K, float>(kernel, src, dst, b, B, scale);
     return;
   }
-  const float* in[P];
-  float* to[P];
-  for (int s = 0; s < P; ++s) {
-    in[s] = src + 2 * static_cast<std::size_t>(s) * bl.stride;
-    to[s] = dst + 2 * static_cast<std::size_t>(s) * bl.stride;
-  }
-  std::size_t b = 0;
-  if (B >= Width<V>) b = Butterfly_Lanes<P, V>(in, to, 0, B, scale, sign);
-  if constexpr (Width<V> > 4) {
-    if (B - b >= 4) b = Butterfly_Lanes<P, Vec4>(in, to, b, B, scale, sign);
-  }
-  if (b < B) Butterfly_Lanes<P, float>(in, to, b, B, scale, sign);
+  b = Kernel_Lanes<K, V>(kernel, src, dst, bl.stride, 0, B, scale);
+  if constexpr (Width<V> > 4) b = Kernel_Lanes<K, Vec4>(kernel, src, dst, bl.stride, b, B, scale);
+  Kernel_Lanes<K, float>(kernel, src, dst, bl.stride, b, B, scale);
 }
 
 template <class V>
 inline void Butterfly_Fixed(int p, const Line_Block& bl, std::complex<float>* out, float scale, float sign) {
-  With_Single_Pass_Radix(p, [&](auto P) { Butterfly_Pass<P(), V>(bl, out, scale, sign); });
+  With_Single_Pass_Radix(p, [&](auto P) { Kernel_Lines<One_Pass_Kernel<P()>, V>({sign}, bl, out, scale); });
+}
+
+template <class V>
+inline void Two_Pass_Fixed(int p1, int p2, const Line_Block& bl, std::complex<float>* out, float scale, float sign,
+                           const float* twr, const float* twi) {
+  With_Fused_Radix(p1, [&](auto P1) {
+    With_Fused_Radix(p2, [&](auto P2) {
+      if constexpr (P1() * P2() <= Two_Pass_Max)
+        Kernel_Lines<Two_Pass_Kernel<P1(), P2()>, V>({sign, twr, twi}, bl, out, scale);
+    });
+  });
 }
 
 }  // namespace ORVL_FFT_PASSES
