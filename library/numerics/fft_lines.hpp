@@ -85,7 +85,7 @@ void Butterfly_Lines(int p, const Line_Block& block, std::complex<float>* out, f
 /// The same for lines of a plan of two passes of radices p1 and p2 (both
 /// fused ones), of at most Two_Pass_Max values; twr / twi are the second
 /// pass's rotation factors.
-inline constexpr int Two_Pass_Max = 16;
+inline constexpr int Two_Pass_Max = 32;
 void Two_Pass_Lines(int p1, int p2, const Line_Block& block, std::complex<float>* out, float scale, float sign,
                     const float* twr, const float* twi);
 /// The same compiled for AVX2 and FMA (the baseline ones where they were not built).
