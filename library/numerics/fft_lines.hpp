@@ -498,14 +498,20 @@ template <std::size_t N, class T>
   }
 }
 
-// The transform of a line of P values, the P-point butterfly.
+// The transform of a line of P values, the P-point butterfly. A kernel
+// reads value j of its lines by load(j, re, im) and writes value j by
+// store(j, re, im), each as late or as early as it can, which keeps fewer
+// values in registers at once.
 template <int P>
 struct One_Pass_Kernel {
   static constexpr std::size_t N = P;
   float sign;
-  template <class T>
-  [[gnu::always_inline]] void operator()(T* xr, T* xi) const {
-    Butterfly<P>::Run(xr, xi, sign);
+  template <class T, class Load_Value, class Store_Value>
+  [[gnu::always_inline]] void Run(const Load_Value& load, const Store_Value& store) const {
+    T ar[P], ai[P];
+    for (int s = 0; s < P; ++s) load(static_cast<std::size_t>(s), ar[s], ai[s]);
+    Butterfly<P>::Run(ar, ai, sign);
+    for (int q = 0; q < P; ++q) store(static_cast<std::size_t>(q), ar[q], ai[q]);
   }
 };
 
@@ -519,15 +525,12 @@ struct Two_Pass_Kernel {
   float sign;
   const float* twr;  // the second pass's factors, (P2 - 1) x P1
   const float* twi;
-  template <class T>
-  [[gnu::always_inline]] void operator()(T* xr, T* xi) const {
+  template <class T, class Load_Value, class Store_Value>
+  [[gnu::always_inline]] void Run(const Load_Value& load, const Store_Value& store) const {
     T yr[N], yi[N];
     for (int k = 0; k < P2; ++k) {
       T ar[P1], ai[P1];
-      for (int s = 0; s < P1; ++s) {
-        ar[s] = xr[k + P2 * s];
-        ai[s] = xi[k + P2 * s];
-      }
+      for (int s = 0; s < P1; ++s) load(static_cast<std::size_t>(k + P2 * s), ar[s], ai[s]);
       Butterfly<P1>::Run(ar, ai, sign);
       for (int q = 0; q < P1; ++q) {
         yr[q + P1 * k] = ar[q];
@@ -545,13 +548,37 @@ struct Two_Pass_Kernel {
         }
       }
       Rotate_And_Combine<P2>(br, bi, wr, wi, true, sign);
-      for (int q = 0; q < P2; ++q) {
-        xr[l + P1 * q] = br[q];
-        xi[l + P1 * q] = bi[q];
-      }
+      for (int q = 0; q < P2; ++q) store(static_cast<std::size_t>(l + P1 * q), br[q], bi[q]);
     }
   }
 };
+
+// The real and imaginary parts of Width<T> consecutive complex values at p
+// in some order of the lanes, and the converse, which restores it: for
+// vectors of eight the two halves are split each on its own, which costs
+// fewer moves across them than Split. Serves kernels that treat every lane
+// alike.
+template <class T>
+[[gnu::always_inline]] inline void Split_Any_Order(const float* p, T& r, T& i) {
+  Split(p, r, i);
+}
+template <class T>
+[[gnu::always_inline]] inline void Join_Any_Order(float* p, T r, T i) {
+  Join(p, r, i);
+}
+#if defined(__AVX__)
+template <>
+[[gnu::always_inline]] inline void Split_Any_Order(const float* p, Vec8& r, Vec8& i) {
+  const Vec8 lo = Load<Vec8>(p), hi = Load<Vec8>(p + 8);
+  r = __builtin_shufflevector(lo, hi, 0, 2, 8, 10, 4, 6, 12, 14);  // lanes 0 1 4 5 2 3 6 7
+  i = __builtin_shufflevector(lo, hi, 1, 3, 9, 11, 5, 7, 13, 15);
+}
+template <>
+[[gnu::always_inline]] inline void Join_Any_Order(float* p, Vec8 r, Vec8 i) {
+  Store<Vec8>(p, __builtin_shufflevector(r, i, 0, 8, 1, 9, 4, 12, 5, 13));
+  Store<Vec8>(p + 8, __builtin_shufflevector(r, i, 2, 10, 3, 11, 6, 14, 7, 15));
+}
+#endif
 
 // Strided lines begin .. count, T lines at a time: value j of line b at
 // in + 2 (j stride + b), written to the same place from out on.
@@ -559,17 +586,18 @@ template <class K, class T>
 [[gnu::always_inline]] inline std::size_t Kernel_Lanes(const K& kernel, const float* in, float* out,
                                                        std::size_t stride, std::size_t begin, std::size_t count,
                                                        float scale) {
-  constexpr std::size_t W = Width<T>, N = K::N;
+  constexpr std::size_t W = Width<T>;
   std::size_t b = begin;
   for (; b + W <= count; b += W) {
-    T xr[N], xi[N];
-    for (std::size_t j = 0; j < N; ++j) {
-      Split(in + 2 * (j * stride + b), xr[j], xi[j]);
-      xr[j] = scale * xr[j];
-      xi[j] = scale * xi[j];
-    }
-    kernel(xr, xi);
-    for (std::size_t j = 0; j < N; ++j) Join(out + 2 * (j * stride + b), xr[j], xi[j]);
+    const float* from = in + 2 * b;
+    float* to = out + 2 * b;
+    kernel.template Run<T>(
+        [&](std::size_t j, T& r, T& i) {
+          Split_Any_Order(from + 2 * j * stride, r, i);
+          r = scale * r;
+          i = scale * i;
+        },
+        [&](std::size_t j, T r, T i) { Join_Any_Order(to + 2 * j * stride, r, i); });
   }
   return b;
 }
@@ -583,7 +611,15 @@ template <class K, class T>
   for (; b + W <= count; b += W) {
     T xr[N], xi[N];
     Load_Row_Values<N, T>(src + 2 * N * b, scale, xr, xi);
-    kernel(xr, xi);
+    kernel.template Run<T>(
+        [&](std::size_t j, T& r, T& i) {
+          r = xr[j];
+          i = xi[j];
+        },
+        [&](std::size_t j, T r, T i) {
+          xr[j] = r;
+          xi[j] = i;
+        });
     Store_Row_Values<N, T>(dst + 2 * N * b, xr, xi);
   }
   return b;
