@@ -7,7 +7,8 @@
 // that the inner loops (over l, k' or the batch) run on contiguous floats,
 // four or (with AVX2) eight at a time in vector registers. Lines along any dimension are gathered
 // in batches into that split form (the first pass done as they are read and
-// the last as they are written back, fft_lines.hpp), the planes of the first
+// the last as they are written back, fft_lines.hpp; short lines of one or
+// two passes transformed whole in registers instead), the planes of the first
 // two dimensions of a grid are transformed whole while they are in cache,
 // and long lines are split in two (four-step) so that each short transform
 // works in cache; a single line that fits in the level-2 cache is read by

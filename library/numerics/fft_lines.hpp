@@ -4,7 +4,9 @@
 // the first pass reads its inputs straight from the array (each value
 // multiplied by the scale) and writes the split buffers, the last reads the
 // split buffers and writes its outputs straight to the array. Each saves a
-// sweep over the work buffers. Written once for vectors of any width, like
+// sweep over the work buffers. Short lines of one or two passes are
+// transformed whole in registers as they are read, without the split
+// buffers at all. Written once for vectors of any width, like
 // the passes: the engine compiles them for the baseline instruction set and,
 // in fft_lines_avx2.cpp, for AVX2 with fused multiply-add. Not part of the
 // library's interface.
