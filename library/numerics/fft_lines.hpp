@@ -45,12 +45,14 @@ inline bool With_Fused_Radix(int p, F&& f) {
 }
 
 /// The same for the lines of a single pass transformed in registers
-/// (Butterfly_Lines): the fused radices and the odd primes 11 and 13.
+/// (Butterfly_Lines): the fused radices and the odd primes 11 to 19.
 template <class F>
 inline bool With_Single_Pass_Radix(int p, F&& f) {
   switch (p) {
     case 11: f(std::integral_constant<int, 11>{}); return true;
     case 13: f(std::integral_constant<int, 13>{}); return true;
+    case 17: f(std::integral_constant<int, 17>{}); return true;
+    case 19: f(std::integral_constant<int, 19>{}); return true;
     default: return With_Fused_Radix(p, std::forward<F>(f));
   }
 }

@@ -759,10 +759,10 @@ TEST(Fft, BaselineAndWidePassesAgree) {
       {13, 16, 3}, {80, 7, 1}, {64, 7, 3}, {6, 40, 2},
       // long single lines split in two
       {65536},   {131072}, {262144},
-      // lines of a single pass (2, 3, 4, 5, 7, 8, 11, 13) read and written by their
+      // lines of a single pass (2, 3, 4, 5, 7, 8, 11, 13, 17, 19) read and written by their
       // butterflies, contiguous and strided, whole vectors of lines and left
       // over ones; planes of 8 x 8
-      {4, 5, 7}, {3, 8, 2}, {2, 7, 5}, {5, 3, 13}, {8, 13, 3}, {8, 8, 8}, {11, 13, 3},
+      {4, 5, 7}, {3, 8, 2}, {2, 7, 5}, {5, 3, 13}, {8, 13, 3}, {8, 8, 8}, {11, 13, 3}, {17, 19, 3},
       // lines of two passes of at most 32 values the same way: 6, 9, 10, 12,
       // 14, 15, 16, 20, 21, 24, 25, 28, 32
       {6, 10, 9}, {14, 15, 3}, {12, 5, 16}, {9, 12, 12}, {20, 21, 3}, {24, 25, 2}, {28, 32, 3}, {32, 3, 20}};
