@@ -998,6 +998,8 @@ void Transform_Strided(const Plan& plan, const Complex* in, Complex* out, std::s
       least_values);
 }
 
+constexpr std::size_t Long_Rows_Uncached = 8;
+
 // Chunks of the lines of a dimension of a grid: at least this many where
 // they can be had with chunks of Min_Strided_Chunk lines (along a strided
 // dimension a cache line of each row).
@@ -1708,7 +1710,11 @@ void Transform_Dimension(const Plan& plan, std::complex<float>* data, std::size_
   if (stride == 1) {
     // Lines of the first dimension are contiguous; short ones are transformed
     // several at a time, gathered so that the batch index varies fastest.
-    const std::size_t group = Few_Tasks_Chunk(Batch_Size(plan.work_n, blocks, 1), blocks),
+    // Lines of 1024 values and more of arrays too large for the caches go
+    // Long_Rows_Uncached at a time, which keeps their work buffers in the
+    // level-2 cache with room for the rows to come.
+    const std::size_t most = ntot >= Uncached_Values && n >= 1024 ? Long_Rows_Uncached : Lines_Per_Batch_Uncached;
+    const std::size_t group = Few_Tasks_Chunk(std::min(most, Batch_Size(plan.work_n, blocks, 1)), blocks),
                       groups = (blocks + group - 1) / group;
     Run_Tasks(
         groups, ntot, work, [&](Work& w) { w.Reserve(plan.work_n * group, plan.max_factor); },
