@@ -229,7 +229,11 @@ void Register_Cases() {
   for (const int64_t t : threads)
     for (const int64_t n : lengths)
       Register_Pair("BM_Ours_MultiDim_1D", BM_Ours_MultiDim_1D, "BM_FFTW_1D", BM_FFTW_1D, {n, t});
-  const std::vector<std::vector<int64_t>> grids = {{64, 64, 64}, {96, 96, 128}, {128, 128, 128}};
+  // 3-D grids; short lines and a long strided dimension (8 x 8 x 1024), a
+  // grid on which threads pay only with small shares (40^3), and a few long
+  // lines for several threads (4000 x 30)
+  const std::vector<std::vector<int64_t>> grids = {{64, 64, 64}, {96, 96, 128}, {128, 128, 128},
+                                                   {8, 8, 1024},  {40, 40, 40},  {4000, 30, 1}};
   const std::vector<std::vector<int64_t>> power_of_two_grids = {{64, 64, 64}, {128, 64, 64}, {128, 128, 128}};
   for (const int64_t t : threads) {
     for (auto g : grids) {

@@ -7,7 +7,8 @@
 // that the inner loops (over l, k' or the batch) run on contiguous floats,
 // four or (with AVX2) eight at a time in vector registers. Lines along any dimension are gathered
 // in batches into that split form (the first pass done as they are read and
-// the last as they are written back, fft_lines.hpp), the planes of the first
+// the last as they are written back, fft_lines.hpp; short lines of one or
+// two passes transformed whole in registers instead), the planes of the first
 // two dimensions of a grid are transformed whole while they are in cache,
 // and long lines are split in two (four-step) so that each short transform
 // works in cache; a single line that fits in the level-2 cache is read by
@@ -725,6 +726,15 @@ void Scatter_Last_Pass(int p, const Line_Block& block, const float* xr, const fl
   ORVL_FFT_PASSES::Scatter_Fixed<Vec4>(p, block, xr, xi, twr, twi, sign);
 }
 
+void Butterfly_Lines(int p, const Line_Block& block, std::complex<float>* out, float scale, float sign) {
+  ORVL_FFT_PASSES::Butterfly_Fixed<Vec4>(p, block, out, scale, sign);
+}
+
+void Two_Pass_Lines(int p1, int p2, const Line_Block& block, std::complex<float>* out, float scale, float sign,
+                    const float* twr, const float* twi) {
+  ORVL_FFT_PASSES::Two_Pass_Fixed<Vec4>(p1, p2, block, out, scale, sign, twr, twi);
+}
+
 void Execute(const Plan& plan, Work& work, std::size_t batch, std::size_t first_pass, std::size_t end_pass) {
   if (plan.conv_forward || plan.split_prime) return Execute_Convolution(plan, work, batch);
   const auto n = static_cast<std::size_t>(plan.n);
@@ -885,6 +895,21 @@ void Transform_Lines(const Plan& plan, const Complex* in, Complex* out, std::siz
   const auto n = static_cast<std::size_t>(plan.n);
   const std::size_t passes = plan.radices.size();
   Line_Block block{const_cast<Complex*>(in), n, stride, count, rows};
+  if (!plan.conv_forward && passes == 1 && With_Single_Pass_Radix(plan.radices.front(), [](auto) {})) {
+    const bool wide = Fixed_Passes.load(std::memory_order_relaxed) != Run_Fixed_Pass;
+    (wide ? Butterfly_Lines_Avx2 : Butterfly_Lines)(plan.radices.front(), block, out, scale,
+                                                    static_cast<float>(plan.sign));
+    return;
+  }
+  const auto fused = [](int p) { return With_Fused_Radix(p, [](auto) {}); };
+  if (!plan.conv_forward && passes == 2 && n <= static_cast<std::size_t>(Two_Pass_Max) && fused(plan.radices[0]) &&
+      fused(plan.radices[1])) {
+    const bool wide = Fixed_Passes.load(std::memory_order_relaxed) != Run_Fixed_Pass;
+    (wide ? Two_Pass_Lines_Avx2 : Two_Pass_Lines)(plan.radices[0], plan.radices[1], block, out, scale,
+                                                  static_cast<float>(plan.sign), plan.tw_re.data() + plan.tw_offset[1],
+                                                  plan.tw_im.data() + plan.tw_offset[1]);
+    return;
+  }
   if (!plan.conv_forward && passes >= 2 && (!rows || count >= Lanes) &&
       Fusable_Passes(block, plan.radices.front(), plan.radices.back())) {
     const bool wide = Fixed_Passes.load(std::memory_order_relaxed) != Run_Fixed_Pass;
@@ -936,6 +961,8 @@ constexpr std::size_t Values_Per_Thread = std::size_t{1} << 15;
 // value through several passes in cache on either side of a transposition:
 // there smaller shares pay.
 constexpr std::size_t Long_Line_Values_Per_Thread = std::size_t{1} << 13;
+// The same for the lines and planes of arrays of several dimensions.
+constexpr std::size_t Grid_Values_Per_Thread = std::size_t{1} << 12;
 
 // The number of threads for `tasks` tasks on `values` values in all, each
 // thread to have `per_thread` of them at least: one inside a parallel region
@@ -996,12 +1023,17 @@ bool Convolve_Strided(const Plan& plan, const Complex* in, Complex* out, std::si
 // multiplied by `scale` as it is read. The lines are taken in chunks, each
 // row of a chunk contiguous in memory, of at most `most` lines; a thread
 // takes `least_values` values at least.
+// The lines of a chunk of Transform_Strided.
+std::size_t Strided_Chunk(const Plan& plan, std::size_t stride, std::size_t values, std::size_t most) {
+  return std::min(most, Batch_Size(plan.work_n, stride, Lanes, values));
+}
+
 void Transform_Strided(const Plan& plan, const Complex* in, Complex* out, std::size_t blocks, std::size_t span,
                        std::size_t stride, float scale, Work& work, std::size_t most = Lines_Per_Batch_Uncached,
                        std::size_t least_values = Values_Per_Thread) {
   if (Convolve_Strided(plan, in, out, blocks, span, stride, scale, work)) return;
   const bool uncached = blocks * span >= Uncached_Values;
-  const std::size_t chunk = std::min(most, Batch_Size(plan.work_n, stride, Lanes, blocks * span));
+  const std::size_t chunk = Strided_Chunk(plan, stride, blocks * span, most);
   const std::size_t per_block = (stride + chunk - 1) / chunk;
   Run_Tasks(
       blocks * per_block, blocks * span, work, [&](Work& w) { w.Reserve(plan.work_n * chunk, plan.max_factor); },
@@ -1011,6 +1043,21 @@ void Transform_Strided(const Plan& plan, const Complex* in, Complex* out, std::s
         Transform_Lines(plan, in + at, out + at, stride, c, false, scale, w, uncached);
       },
       least_values);
+}
+
+constexpr std::size_t Long_Rows_Uncached = 8;
+
+// Chunks of the lines of a dimension of a grid: at least this many where
+// they can be had with chunks of Min_Strided_Chunk lines (along a strided
+// dimension a cache line of each row).
+constexpr std::size_t Min_Strided_Tasks = 8, Min_Strided_Chunk = 8;
+
+// The lines of a chunk, `chunk` as batched, narrower where `lines` lines
+// would give fewer than Min_Strided_Tasks chunks.
+std::size_t Few_Tasks_Chunk(std::size_t chunk, std::size_t lines) {
+  if ((lines + chunk - 1) / chunk >= Min_Strided_Tasks) return chunk;
+  const std::size_t narrow = lines / Min_Strided_Tasks / Min_Strided_Chunk * Min_Strided_Chunk;
+  return std::min(chunk, std::max(Min_Strided_Chunk, narrow));
 }
 
 // Splits n into n1 n2 with n1 the product of some of its factors, as close
@@ -1116,26 +1163,66 @@ std::size_t Half_Chunk(std::size_t columns) {
 // transforms write their rotated results transposed, at k2 + n2 j1 of a work
 // line, so that the second ones run along its columns and write the line in
 // order. The short transforms run batched, on data that stays in cache.
-void Transform_Long_Line(const Plan& plan, std::size_t n1, Complex* line, float scale, Work& work) {
-  const auto n = static_cast<std::size_t>(plan.n);
-  const std::size_t n2 = n / n1;
-  const auto p1 = Get_Plan(static_cast<int32_t>(n1), plan.sign, Mixed_Radix_Factors);
-  const auto p2 = Get_Plan(static_cast<int32_t>(n2), plan.sign, Mixed_Radix_Factors);
-  const Complex* w = Four_Step_Twiddles(n, n1, plan.sign).data();
-  if (work.line.size() < n) work.line.resize(n);
+// Everything a line needs is had by Plan_Long_Line and Reserve_Long_Line
+// first, so that lines can be transformed on several threads at once.
+struct Long_Line {
+  std::size_t n, n1, n2;
+  std::shared_ptr<const Plan> p1, p2;  // of lengths n1 and n2
+  const Complex* w;                    // the rotation factors, kept by the calling thread
+  std::size_t chunk1, chunk2;          // columns per task of the transforms of lengths n1 and n2
+};
+
+Long_Line Plan_Long_Line(const Plan& plan, std::size_t n1) {
+  Long_Line l;
+  l.n = static_cast<std::size_t>(plan.n);
+  l.n1 = n1;
+  l.n2 = l.n / n1;
+  l.p1 = Get_Plan(static_cast<int32_t>(n1), plan.sign, Mixed_Radix_Factors);
+  l.p2 = Get_Plan(static_cast<int32_t>(l.n2), plan.sign, Mixed_Radix_Factors);
+  l.w = Four_Step_Twiddles(l.n, n1, plan.sign).data();
+  l.chunk2 = std::min(Half_Chunk(n1), Batch_Size(l.p2->work_n, n1, Lanes));
+  l.chunk1 = Strided_Chunk(*l.p1, l.n2, l.n, Half_Chunk(l.n2));
+  return l;
+}
+
+void Reserve_Long_Line(const Long_Line& l, Work& v) {
+  if (v.line.size() < l.n) v.line.resize(l.n);
+  v.Reserve(std::max(l.p2->work_n * l.chunk2, l.p1->work_n * l.chunk1), std::max(l.p1->max_factor, l.p2->max_factor));
+}
+
+// All work storage is had before the line is touched: a failed allocation leaves it as it was.
+void Transform_Long_Line(const Long_Line& l, Complex* line, float scale, Work& work) {
+  Reserve_Long_Line(l, work);
   Complex* t = work.line.data();
-  // All work storage is had before the line is touched: a failed allocation leaves it as it was.
-  const std::size_t chunk = std::min(Half_Chunk(n1), Batch_Size(p2->work_n, n1, Lanes));
+  const std::size_t n = l.n, n1 = l.n1, n2 = l.n2, chunk = l.chunk2;
   const std::size_t chunks = (n1 + chunk - 1) / chunk;
   Run_Tasks(
-      chunks, n, work, [&](Work& v) { v.Reserve(p2->work_n * chunk, p2->max_factor); },
+      chunks, n, work, [&](Work& v) { v.Reserve(l.p2->work_n * chunk, l.p2->max_factor); },
       [&](Work& v, std::size_t i) {
         const std::size_t b0 = i * chunk, c = std::min(chunk, n1 - b0);
-        Gather_Columns(*p2, line + b0, n1, c, scale, v, n >= Uncached_Values);
-        Store_Rotated_Transposed(v.re.data(), v.im.data(), n2, c, w + n2 * b0, t + n2 * b0);
+        Gather_Columns(*l.p2, line + b0, n1, c, scale, v, n >= Uncached_Values);
+        Store_Rotated_Transposed(v.re.data(), v.im.data(), n2, c, l.w + n2 * b0, t + n2 * b0);
       },
       Long_Line_Values_Per_Thread);
-  Transform_Strided(*p1, t, line, 1, n, n2, 1.0f, work, Half_Chunk(n2), Long_Line_Values_Per_Thread);
+  Transform_Strided(*l.p1, t, line, 1, n, n2, 1.0f, work, Half_Chunk(n2), Long_Line_Values_Per_Thread);
+}
+
+// The `blocks` long lines of n values each from data on: where one line
+// alone would not give every thread a share of Long_Line_Values_Per_Thread,
+// the lines are shared out among the threads, a line a task, else each
+// line is shared out in turn.
+void Transform_Long_Lines(const Plan& plan, std::size_t n1, Complex* data, std::size_t blocks, float scale,
+                          Work& work) {
+  const Long_Line l = Plan_Long_Line(plan, n1);
+  const auto threads = static_cast<std::size_t>(omp_get_max_threads());
+  if (blocks >= 2 && l.n < threads * Long_Line_Values_Per_Thread) {
+    Run_Tasks(
+        blocks, blocks * l.n, work, [&](Work& v) { Reserve_Long_Line(l, v); },
+        [&](Work& v, std::size_t o) { Transform_Long_Line(l, data + o * l.n, scale, v); },
+        Long_Line_Values_Per_Thread);
+    return;
+  }
+  for (std::size_t o = 0; o < blocks; ++o) Transform_Long_Line(l, data + o * l.n, scale, work);
 }
 
 // The cyclic convolution of the m = m1 m2 values c (j1 + m1 j2) with the
@@ -1564,26 +1651,39 @@ void Transform_Dimension(const Plan& plan, std::complex<float>* data, std::size_
   if (stride == 1 && n > 2048) {
     const std::size_t n1 = Split_Length(plan);
     if (n1 >= 16 && n / n1 >= 16) {
-      for (std::size_t o = 0; o < blocks; ++o) {
-        Transform_Long_Line(plan, n1, data + o * n, scale, work);
-      }
+      Transform_Long_Lines(plan, n1, data, blocks, scale, work);
       return;
     }
   }
+  // A thread's share of values, fewer for a plan of a convolution, whose
+  // work buffers hold work_n values a line.
+  const std::size_t least_values = std::max<std::size_t>(1, Grid_Values_Per_Thread * n / plan.work_n);
   if (stride == 1) {
     // Lines of the first dimension are contiguous; short ones are transformed
     // several at a time, gathered so that the batch index varies fastest.
-    const std::size_t group = Batch_Size(plan.work_n, blocks, 1), groups = (blocks + group - 1) / group;
+    // Lines of 1024 values and more of arrays too large for the caches go
+    // Long_Rows_Uncached at a time, which keeps their work buffers in the
+    // level-2 cache with room for the rows to come.
+    const std::size_t most = ntot >= Uncached_Values && n >= 1024 ? Long_Rows_Uncached : Lines_Per_Batch_Uncached;
+    const std::size_t group = Few_Tasks_Chunk(std::min(most, Batch_Size(plan.work_n, blocks, 1)), blocks),
+                      groups = (blocks + group - 1) / group;
     Run_Tasks(
         groups, ntot, work, [&](Work& w) { w.Reserve(plan.work_n * group, plan.max_factor); },
         [&](Work& w, std::size_t i) {
           const std::size_t o0 = i * group, g = std::min(group, blocks - o0);
           Transform_Lines(plan, data + o0 * n, data + o0 * n, 1, g, true, scale, w, false);
-        });
+        },
+        least_values);
     return;
   }
-  // Later dimensions: lines starting at consecutive positions are gathered in chunks.
-  Transform_Strided(plan, data, data, blocks, nspan, stride, scale, work);
+  // Later dimensions: lines starting at consecutive positions are gathered
+  // in chunks, narrower ones where there would be too few chunks to share
+  // out among threads (long lines across few others).
+  const std::size_t chunk = Strided_Chunk(plan, stride, ntot, Lines_Per_Batch_Uncached);
+  const std::size_t most = blocks * ((stride + chunk - 1) / chunk) < Min_Strided_Tasks
+                               ? Few_Tasks_Chunk(chunk, blocks * stride)
+                               : Lines_Per_Batch_Uncached;
+  Transform_Strided(plan, data, data, blocks, nspan, stride, scale, work, most, least_values);
 }
 
 namespace {
@@ -1616,7 +1716,8 @@ bool Transform_Planes(const Plan& plan1, const Plan& plan2, std::complex<float>*
           Transform_Lines(plan1, g + r * n1, g + r * n1, 1, std::min(group, n2 - r), true, scale, w, false);
         for (std::size_t c = 0; c < n1; c += chunk)
           Transform_Lines(plan2, g + c, g + c, n1, std::min(chunk, n1 - c), false, 1.0f, w, false);
-      });
+      },
+      Grid_Values_Per_Thread);
   return true;
 }
 

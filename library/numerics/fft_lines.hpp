@@ -4,7 +4,9 @@
 // the first pass reads its inputs straight from the array (each value
 // multiplied by the scale) and writes the split buffers, the last reads the
 // split buffers and writes its outputs straight to the array. Each saves a
-// sweep over the work buffers. Written once for vectors of any width, like
+// sweep over the work buffers. Short lines of one or two passes are
+// transformed whole in registers as they are read, without the split
+// buffers at all. Written once for vectors of any width, like
 // the passes: the engine compiles them for the baseline instruction set and,
 // in fft_lines_avx2.cpp, for AVX2 with fused multiply-add. Not part of the
 // library's interface.
@@ -12,6 +14,7 @@
 #include <complex>
 #include <cstddef>
 #include <type_traits>
+#include <utility>
 
 #include "library/numerics/fft_passes.hpp"
 
@@ -41,6 +44,19 @@ inline bool With_Fused_Radix(int p, F&& f) {
   }
 }
 
+/// The same for the lines of a single pass transformed in registers
+/// (Butterfly_Lines): the fused radices and the odd primes 11 to 19.
+template <class F>
+inline bool With_Single_Pass_Radix(int p, F&& f) {
+  switch (p) {
+    case 11: f(std::integral_constant<int, 11>{}); return true;
+    case 13: f(std::integral_constant<int, 13>{}); return true;
+    case 17: f(std::integral_constant<int, 17>{}); return true;
+    case 19: f(std::integral_constant<int, 19>{}); return true;
+    default: return With_Fused_Radix(p, std::forward<F>(f));
+  }
+}
+
 /// Whether the first and last passes, of radices first and last, of a line
 /// block can be fused with its copies: any radix they are built for along a
 /// strided dimension; for contiguous lines, when n / first and n / last are even.
@@ -65,11 +81,25 @@ using Scatter_Function = void (*)(int p, const Line_Block& block, const float* x
 void Gather_First_Pass(int p, const Line_Block& block, float scale, float sign, float* yr, float* yi, bool prefetch);
 void Scatter_Last_Pass(int p, const Line_Block& block, const float* xr, const float* xi, const float* twr,
                        const float* twi, float sign);
+/// The whole transform of lines whose plan is a single pass of radix p = n
+/// (one With_Single_Pass_Radix takes): each line read from the block,
+/// every value multiplied by `scale`, transformed in registers and written to
+/// the same places of `out` (which may be the block's data).
+void Butterfly_Lines(int p, const Line_Block& block, std::complex<float>* out, float scale, float sign);
+/// The same for lines of a plan of two passes of radices p1 and p2 (both
+/// fused ones), of at most Two_Pass_Max values; twr / twi are the second
+/// pass's rotation factors.
+inline constexpr int Two_Pass_Max = 32;
+void Two_Pass_Lines(int p1, int p2, const Line_Block& block, std::complex<float>* out, float scale, float sign,
+                    const float* twr, const float* twi);
 /// The same compiled for AVX2 and FMA (the baseline ones where they were not built).
 void Gather_First_Pass_Avx2(int p, const Line_Block& block, float scale, float sign, float* yr, float* yi,
                             bool prefetch);
 void Scatter_Last_Pass_Avx2(int p, const Line_Block& block, const float* xr, const float* xi, const float* twr,
                             const float* twi, float sign);
+void Butterfly_Lines_Avx2(int p, const Line_Block& block, std::complex<float>* out, float scale, float sign);
+void Two_Pass_Lines_Avx2(int p1, int p2, const Line_Block& block, std::complex<float>* out, float scale, float sign,
+                         const float* twr, const float* twi);
 
 #ifdef ORVL_FFT_PASSES
 namespace ORVL_FFT_PASSES {
@@ -403,6 +433,235 @@ template <class V>
 inline void Scatter_Fixed(int p, const Line_Block& bl, const float* xr, const float* xi, const float* twr,
                           const float* twi, float sign) {
   With_Fused_Radix(p, [&](auto P) { Scatter_Pass<P(), V>(bl, xr, xi, twr, twi, sign); });
+}
+
+// --- Short lines transformed whole in registers: read, transformed, written ----------
+
+// The N values of T's width of contiguous lines of N values from l0 on (one
+// line for a float), every value times `scale`: pairs of neighbouring values
+// transposed in registers as in Gather_Row_Lanes, the last value of an odd N
+// gathered lane by lane; and the converse.
+template <std::size_t N, class T>
+[[gnu::always_inline]] inline void Load_Row_Values(const float* l0, float scale, T* xr, T* xi) {
+  constexpr std::size_t W = Width<T>, F = 2 * N;  // floats per line
+  if constexpr (W == 1) {
+    for (std::size_t j = 0; j < N; ++j) {
+      xr[j] = scale * l0[2 * j];
+      xi[j] = scale * l0[2 * j + 1];
+    }
+  } else {
+    for (std::size_t j = 0; j + 1 < N; j += 2) {
+      const float* at = l0 + 2 * j;
+      T a = Load_Pair(at, F, 0, T{}), c = Load_Pair(at, F, 1, T{}), d = Load_Pair(at, F, 2, T{}),
+        e = Load_Pair(at, F, 3, T{});
+      Transpose_Pairs(a, c, d, e);  // re(j), im(j), re(j + 1), im(j + 1) of the lines
+      xr[j] = scale * a;
+      xi[j] = scale * c;
+      xr[j + 1] = scale * d;
+      xi[j + 1] = scale * e;
+    }
+    if constexpr (N % 2 == 1) {
+      float r[W], i[W];
+      for (std::size_t k = 0; k < W; ++k) {
+        r[k] = l0[F * k + 2 * (N - 1)];
+        i[k] = l0[F * k + 2 * (N - 1) + 1];
+      }
+      xr[N - 1] = scale * Load<T>(r);
+      xi[N - 1] = scale * Load<T>(i);
+    }
+  }
+}
+
+template <std::size_t N, class T>
+[[gnu::always_inline]] inline void Store_Row_Values(float* d0, const T* xr, const T* xi) {
+  constexpr std::size_t W = Width<T>, F = 2 * N;
+  if constexpr (W == 1) {
+    for (std::size_t j = 0; j < N; ++j) {
+      d0[2 * j] = xr[j];
+      d0[2 * j + 1] = xi[j];
+    }
+  } else {
+    for (std::size_t j = 0; j + 1 < N; j += 2) {
+      T a = xr[j], c = xi[j], d = xr[j + 1], e = xi[j + 1];
+      Transpose_Pairs(a, c, d, e);  // values j and j + 1 of each of the lines
+      float* at = d0 + 2 * j;
+      Store_Pair(at, F, 0, a);
+      Store_Pair(at, F, 1, c);
+      Store_Pair(at, F, 2, d);
+      Store_Pair(at, F, 3, e);
+    }
+    if constexpr (N % 2 == 1) {
+      float r[W], i[W];
+      Store<T>(r, xr[N - 1]);
+      Store<T>(i, xi[N - 1]);
+      for (std::size_t k = 0; k < W; ++k) {
+        d0[F * k + 2 * (N - 1)] = r[k];
+        d0[F * k + 2 * (N - 1) + 1] = i[k];
+      }
+    }
+  }
+}
+
+// The transform of a line of P values, the P-point butterfly. A kernel
+// reads value j of its lines by load(j, re, im) and writes value j by
+// store(j, re, im), each as late or as early as it can, which keeps fewer
+// values in registers at once.
+template <int P>
+struct One_Pass_Kernel {
+  static constexpr std::size_t N = P;
+  float sign;
+  template <class T, class Load_Value, class Store_Value>
+  [[gnu::always_inline]] void Run(const Load_Value& load, const Store_Value& store) const {
+    T ar[P], ai[P];
+    for (int s = 0; s < P; ++s) load(static_cast<std::size_t>(s), ar[s], ai[s]);
+    Butterfly<P>::Run(ar, ai, sign);
+    for (int q = 0; q < P; ++q) store(static_cast<std::size_t>(q), ar[q], ai[q]);
+  }
+};
+
+// The transform of a line of N = P1 P2 values by the two passes of its plan:
+// P1-point butterflies over x(k + P2 s), s < P1, giving y(q + P1 k); then,
+// for each l < P1, y(l + P1 s), s < P2, rotated by the second pass's
+// factors tw(s - 1, l) and combined, giving X(l + P1 q).
+template <int P1, int P2>
+struct Two_Pass_Kernel {
+  static constexpr std::size_t N = static_cast<std::size_t>(P1 * P2);
+  float sign;
+  const float* twr;  // the second pass's factors, (P2 - 1) x P1
+  const float* twi;
+  template <class T, class Load_Value, class Store_Value>
+  [[gnu::always_inline]] void Run(const Load_Value& load, const Store_Value& store) const {
+    T yr[N], yi[N];
+    for (int k = 0; k < P2; ++k) {
+      T ar[P1], ai[P1];
+      for (int s = 0; s < P1; ++s) load(static_cast<std::size_t>(k + P2 * s), ar[s], ai[s]);
+      Butterfly<P1>::Run(ar, ai, sign);
+      for (int q = 0; q < P1; ++q) {
+        yr[q + P1 * k] = ar[q];
+        yi[q + P1 * k] = ai[q];
+      }
+    }
+    for (int l = 0; l < P1; ++l) {
+      T br[P2], bi[P2], wr[P2], wi[P2];
+      for (int s = 0; s < P2; ++s) {
+        br[s] = yr[l + P1 * s];
+        bi[s] = yi[l + P1 * s];
+        if (s > 0) {
+          wr[s] = Splat<T>(twr[(s - 1) * P1 + l]);
+          wi[s] = Splat<T>(twi[(s - 1) * P1 + l]);
+        }
+      }
+      Rotate_And_Combine<P2>(br, bi, wr, wi, true, sign);
+      for (int q = 0; q < P2; ++q) store(static_cast<std::size_t>(l + P1 * q), br[q], bi[q]);
+    }
+  }
+};
+
+// The real and imaginary parts of Width<T> consecutive complex values at p
+// in some order of the lanes, and the converse, which restores it: for
+// vectors of eight the two halves are split each on its own, which costs
+// fewer moves across them than Split. Serves kernels that treat every lane
+// alike.
+template <class T>
+[[gnu::always_inline]] inline void Split_Any_Order(const float* p, T& r, T& i) {
+  Split(p, r, i);
+}
+template <class T>
+[[gnu::always_inline]] inline void Join_Any_Order(float* p, T r, T i) {
+  Join(p, r, i);
+}
+#if defined(__AVX__)
+template <>
+[[gnu::always_inline]] inline void Split_Any_Order(const float* p, Vec8& r, Vec8& i) {
+  const Vec8 lo = Load<Vec8>(p), hi = Load<Vec8>(p + 8);
+  r = __builtin_shufflevector(lo, hi, 0, 2, 8, 10, 4, 6, 12, 14);  // lanes 0 1 4 5 2 3 6 7
+  i = __builtin_shufflevector(lo, hi, 1, 3, 9, 11, 5, 7, 13, 15);
+}
+template <>
+[[gnu::always_inline]] inline void Join_Any_Order(float* p, Vec8 r, Vec8 i) {
+  Store<Vec8>(p, __builtin_shufflevector(r, i, 0, 8, 1, 9, 4, 12, 5, 13));
+  Store<Vec8>(p + 8, __builtin_shufflevector(r, i, 2, 10, 3, 11, 6, 14, 7, 15));
+}
+#endif
+
+// Strided lines begin .. count, T lines at a time: value j of line b at
+// in + 2 (j stride + b), written to the same place from out on.
+template <class K, class T>
+[[gnu::always_inline]] inline std::size_t Kernel_Lanes(const K& kernel, const float* in, float* out,
+                                                       std::size_t stride, std::size_t begin, std::size_t count,
+                                                       float scale) {
+  constexpr std::size_t W = Width<T>;
+  std::size_t b = begin;
+  for (; b + W <= count; b += W) {
+    const float* from = in + 2 * b;
+    float* to = out + 2 * b;
+    kernel.template Run<T>(
+        [&](std::size_t j, T& r, T& i) {
+          Split_Any_Order(from + 2 * j * stride, r, i);
+          r = scale * r;
+          i = scale * i;
+        },
+        [&](std::size_t j, T r, T i) { Join_Any_Order(to + 2 * j * stride, r, i); });
+  }
+  return b;
+}
+
+// Contiguous lines of N values begin .. count, T lines at a time.
+template <class K, class T>
+[[gnu::always_inline]] inline std::size_t Kernel_Row_Lanes(const K& kernel, const float* src, float* dst,
+                                                           std::size_t begin, std::size_t count, float scale) {
+  constexpr std::size_t W = Width<T>, N = K::N;
+  std::size_t b = begin;
+  for (; b + W <= count; b += W) {
+    T xr[N], xi[N];
+    Load_Row_Values<N, T>(src + 2 * N * b, scale, xr, xi);
+    kernel.template Run<T>(
+        [&](std::size_t j, T& r, T& i) {
+          r = xr[j];
+          i = xi[j];
+        },
+        [&](std::size_t j, T r, T i) {
+          xr[j] = r;
+          xi[j] = i;
+        });
+    Store_Row_Values<N, T>(dst + 2 * N * b, xr, xi);
+  }
+  return b;
+}
+
+// The lines of the block transformed whole by `kernel`, V lines at a time,
+// then four and then one at a time.
+template <class K, class V>
+void Kernel_Lines(const K& kernel, const Line_Block& bl, std::complex<float>* out, float scale) {
+  const std::size_t B = bl.count;
+  const auto* src = reinterpret_cast<const float*>(bl.data);
+  auto* dst = reinterpret_cast<float*>(out);
+  std::size_t b = 0;
+  if (bl.rows) {
+    b = Kernel_Row_Lanes<K, V>(kernel, src, dst, 0, B, scale);
+    if constexpr (Width<V> > 4) b = Kernel_Row_Lanes<K, Vec4>(kernel, src, dst, b, B, scale);
+    Kernel_Row_Lanes<K, float>(kernel, src, dst, b, B, scale);
+    return;
+  }
+  b = Kernel_Lanes<K, V>(kernel, src, dst, bl.stride, 0, B, scale);
+  if constexpr (Width<V> > 4) b = Kernel_Lanes<K, Vec4>(kernel, src, dst, bl.stride, b, B, scale);
+  Kernel_Lanes<K, float>(kernel, src, dst, bl.stride, b, B, scale);
+}
+
+template <class V>
+inline void Butterfly_Fixed(int p, const Line_Block& bl, std::complex<float>* out, float scale, float sign) {
+  With_Single_Pass_Radix(p, [&](auto P) { Kernel_Lines<One_Pass_Kernel<P()>, V>({sign}, bl, out, scale); });
+}
+
+template <class V>
+inline void Two_Pass_Fixed(int p1, int p2, const Line_Block& bl, std::complex<float>* out, float scale, float sign,
+                           const float* twr, const float* twi) {
+  With_Fused_Radix(p1, [&](auto P1) {
+    With_Fused_Radix(p2, [&](auto P2) {
+      if constexpr (P1() * P2() <= Two_Pass_Max)
+        Kernel_Lines<Two_Pass_Kernel<P1(), P2()>, V>({sign, twr, twi}, bl, out, scale);
+    });
+  });
 }
 
 }  // namespace ORVL_FFT_PASSES

@@ -745,7 +745,8 @@ TEST(Fft, ParallelTransformsEqualSerialOnes) {
            {64, 48, 40}, {1 << 18}, {4099, 20}, {6144, 12}, {20, 4099}, {64, 64, 32}, {1009, 40}, {40, 1009},
            {65537, 2}, {262148, 2}, {1028, 40}, {1 << 16}, {100000}, {1 << 17, 2}, {40990}, {24594, 2}, {32848},
            {32512}, {64576}, {3, 40990}, {151663}, {8198}, {12297}, {23043}, {10297}, {18132}, {13866},
-           {32, 2008}, {3, 2311}, {4, 10297}, {2, 7355, 2}}) {
+           {32, 2008}, {3, 2311}, {4, 10297}, {2, 7355, 2}, {30, 30, 30}, {8, 8, 1024}, {4000, 30}, {16384, 4},
+           {127, 127}, {16, 16, 48}, {1024, 1024}}) {
     std::size_t ntot = 1;
     for (const int32_t d : shape) ntot *= static_cast<std::size_t>(d);
     const auto x = Random_Vector(ntot, 17);
@@ -800,7 +801,14 @@ TEST(Fft, BaselineAndWidePassesAgree) {
       // whole vectors: 13 strided lines of 16, 7 and 21 contiguous lines.
       {13, 16, 3}, {80, 7, 1}, {64, 7, 3}, {6, 40, 2},
       // long single lines split in two
-      {65536},   {131072}, {262144}};
+      {65536},   {131072}, {262144},
+      // lines of a single pass (2, 3, 4, 5, 7, 8, 11, 13, 17, 19) read and written by their
+      // butterflies, contiguous and strided, whole vectors of lines and left
+      // over ones; planes of 8 x 8
+      {4, 5, 7}, {3, 8, 2}, {2, 7, 5}, {5, 3, 13}, {8, 13, 3}, {8, 8, 8}, {11, 13, 3}, {17, 19, 3},
+      // lines of two passes of at most 32 values the same way: 6, 9, 10, 12,
+      // 14, 15, 16, 20, 21, 24, 25, 28, 32
+      {6, 10, 9}, {14, 15, 3}, {12, 5, 16}, {9, 12, 12}, {20, 21, 3}, {24, 25, 2}, {28, 32, 3}, {32, 3, 20}};
   for (const bool widest : {false, true}) {
     fft_detail::Select_Passes(widest);
     for (const auto& shape : shapes) {
