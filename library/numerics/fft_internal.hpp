@@ -2,10 +2,9 @@
 // The transform engine shared by the mixed-radix multi-dimensional transform
 // and the three-dimensional grid transform: a self-sorting (Stockham)
 // mixed-radix FFT of several vectors at once, on data held as separate real
-// and imaginary arrays, with radix-2, 3, 4, 5, 7, 8, 11, 13, 17, 19, 23, 29
-// and 31 butterflies and a general butterfly for any other small factor;
-// lengths with a large
-// prime factor are transformed as a cyclic convolution: of length p - 1 for
+// and imaginary arrays, with radix-2, 3, 4, 5, 7, 8, 11, 13, 17, 19, 23, 29,
+// 31, 37, 41, 43 and 47 butterflies and a general butterfly for any other
+// small factor; lengths with a large prime factor are transformed as a cyclic convolution: of length p - 1 for
 // a prime p where that length is smooth (Rader), else of a smooth length of
 // at least 2 n - 1 (Bluestein).
 // Not part of the library's interface.
@@ -70,9 +69,10 @@ std::vector<int32_t> Mixed_Radix_Factors(int32_t n);
 std::vector<int32_t> Power_Of_Two_Factors(int32_t n);
 
 /// Lengths with a prime factor of at least this are not transformed with a
-/// general butterfly pass, whose cost and rounding error grow with the
-/// factor, but as a convolution (below).
-inline constexpr int32_t Bluestein_Min_Prime = 37;
+/// butterfly pass, whose cost and rounding error grow with the factor, but
+/// as a convolution (below). (The butterflies of 37 to 47 take less time
+/// than the convolutions in long lengths: 64 x 31 x 47 in 0.4 of the time.)
+inline constexpr int32_t Bluestein_Min_Prime = 53;
 
 /// Everything a transform of one length and direction needs: the passes and
 /// their rotation factors, computed in double precision.

@@ -34,10 +34,10 @@ struct Pass {
 };
 
 /// Whether radix p has a pass of its own below (2, 3, 4, 5, 7, 8 and the
-/// primes from 11 to 31); other radices take the engine's general butterfly.
+/// primes from 11 to 47); other radices take the engine's general butterfly.
 constexpr bool Has_Fixed_Pass(int p) {
   return (p >= 2 && p <= 5) || p == 7 || p == 8 || p == 11 || p == 13 || p == 17 || p == 19 || p == 23 ||
-         p == 29 || p == 31;
+         p == 29 || p == 31 || p == 37 || p == 41 || p == 43 || p == 47;
 }
 
 /// One pass of radix p (one for which Has_Fixed_Pass holds) as compiled for the baseline instruction set.
@@ -306,6 +306,14 @@ template <>
 struct Butterfly<29> : Odd_Prime_Butterfly<29> {};
 template <>
 struct Butterfly<31> : Odd_Prime_Butterfly<31> {};
+template <>
+struct Butterfly<37> : Odd_Prime_Butterfly<37> {};
+template <>
+struct Butterfly<41> : Odd_Prime_Butterfly<41> {};
+template <>
+struct Butterfly<43> : Odd_Prime_Butterfly<43> {};
+template <>
+struct Butterfly<47> : Odd_Prime_Butterfly<47> {};
 
 // Inputs 1..P-1 rotated by their factors (none in a first pass, where all
 // factors are 1), then the P-point butterfly.
@@ -647,6 +655,10 @@ inline void Run_Fixed(int p, const Pass& ps, float sign) {
     case 23: Run_Radix<23, V>(ps, sign); break;
     case 29: Run_Radix<29, V>(ps, sign); break;
     case 31: Run_Radix<31, V>(ps, sign); break;
+    case 37: Run_Radix<37, V>(ps, sign); break;
+    case 41: Run_Radix<41, V>(ps, sign); break;
+    case 43: Run_Radix<43, V>(ps, sign); break;
+    case 47: Run_Radix<47, V>(ps, sign); break;
     default: break;
   }
 }

@@ -612,8 +612,9 @@ TEST(Fft, MultiDimAndGridAccuracyOverShapes) {
 
 TEST(Fft, LargePrimeFactorsAreAccurate) {
   // Lengths with a prime factor beyond the general butterfly: primes (by
-  // Rader's convolution where p - 1 has small factors, 47 and 4099 by
-  // Bluestein's, as 127 and 43 with p - 1 = 2 x odd short), products of one
+  // Rader's convolution where p - 1 has small factors, 4099 by Bluestein's,
+  // as 127 with p - 1 = 2 x odd short; 37 to 47 by their butterflies, as
+  // in 37 x 37, 40 x 47 and 64 x 31 x 47), products of one
   // with small factors (4 x 257, 64 x 1009, 2 x 65537 and 4 x 65537 split
   // into transforms of the prime, 64 x 4099 split in two for the cache;
   // 4 x 4099, 6 x 4099, 10 x 4099, 16 x 2053, 256 x 127 and 37 x 4099
@@ -630,7 +631,7 @@ TEST(Fft, LargePrimeFactorsAreAccurate) {
   for (const int n : {37,   41,    43,    47,    53,    74,     97,     127,    257,    381,   514,   641,   771,
                       1009, 1016,  1028,  1369,  1459,  4099,   8198,   12297,  16396,  23043, 24594, 32639, 32848,
                       32512, 40990, 64576, 65537, 131074, 151663, 262148, 262336, 1471,  2311,  2008,  5596,
-                      5579, 8218,  10297, 13866, 18132, 23702}) {
+                      5579, 8218,  10297, 13866, 18132, 23702, 1880, 93248}) {
     const auto un = static_cast<std::size_t>(n);
     const auto ks = Bins_To_Check(un, 4100, 40, gen);
     for (const bool inverse : {false, true}) {
@@ -686,7 +687,7 @@ TEST(Fft, PrimeLengthsTakeTheShorterConvolution) {
   // Rader's convolution of length p - 1 where p - 1 has only factors with
   // butterflies of their own (and is a multiple of 4, or long), Bluestein's
   // elsewhere; the accuracy tests above cover both.
-  for (const int32_t p : {37, 257, 1009, 1459, 65537}) {
+  for (const int32_t p : {53, 257, 1009, 1459, 65537}) {
     const auto plan = fft_detail::Get_Plan(p, -1, fft_detail::Mixed_Radix_Factors);
     ASSERT_EQ(plan->rader_in.size(), static_cast<std::size_t>(p - 1)) << p;
     // g^-q and g^r each run over every nonzero residue once.
@@ -704,7 +705,7 @@ TEST(Fft, PrimeLengthsTakeTheShorterConvolution) {
   // 46 = 2 x 23 and 4098 = 2 x 3 x 683 have factors without butterflies of
   // their own, 126 = 2 x 63 is short; so is the prime factor of 3 x 127;
   // 3 x 257 has too few transforms of its prime factor to split.
-  for (const int32_t n : {47, 127, 381, 771, 4099, 12297}) {
+  for (const int32_t n : {59, 127, 381, 771, 4099, 12297}) {
     const auto plan = fft_detail::Get_Plan(n, 1, fft_detail::Mixed_Radix_Factors);
     EXPECT_TRUE(plan->rader_in.empty()) << n;
     EXPECT_FALSE(plan->split_prime) << n;
