@@ -330,10 +330,11 @@ constexpr int Best_Rows(int n) {
 constexpr int Kernel_Max_Prime = 61;
 
 // Composite lengths without a kernel though their factors have one: 2 p for
-// the primes p from 43 to 59, whose lines split at the prime (two of its
+// the primes 53 and 59, whose lines split at the prime (two of its
 // convolutions side by side) took less time, the kernel's p-point stage
-// filling half of its vectors.
-constexpr bool Split_At_Prime(int n) { return n == 86 || n == 94 || n == 106 || n == 118; }
+// filling half of its vectors. (2 x 43 and 2 x 47 have passes of their own,
+// slower than the kernel.)
+constexpr bool Split_At_Prime(int n) { return n == 106 || n == 118; }
 
 // The primes transformed by direct sums (Prime_Line): to 89, and those above
 // whose convolutions (Rader's of p - 1, or Bluestein's where p - 1 has a
