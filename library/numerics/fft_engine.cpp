@@ -895,8 +895,8 @@ void Transform_Lines(const Plan& plan, const Complex* in, Complex* out, std::siz
   const auto n = static_cast<std::size_t>(plan.n);
   const std::size_t passes = plan.radices.size();
   Line_Block block{const_cast<Complex*>(in), n, stride, count, rows};
+  const bool wide = Fixed_Passes.load(std::memory_order_relaxed) != Run_Fixed_Pass;
   if (!plan.conv_forward && passes == 1 && With_Single_Pass_Radix(plan.radices.front(), [](auto) {})) {
-    const bool wide = Fixed_Passes.load(std::memory_order_relaxed) != Run_Fixed_Pass;
     (wide ? Butterfly_Lines_Avx2 : Butterfly_Lines)(plan.radices.front(), block, out, scale,
                                                     static_cast<float>(plan.sign));
     return;
@@ -904,7 +904,6 @@ void Transform_Lines(const Plan& plan, const Complex* in, Complex* out, std::siz
   const auto fused = [](int p) { return With_Fused_Radix(p, [](auto) {}); };
   if (!plan.conv_forward && passes == 2 && n <= static_cast<std::size_t>(Two_Pass_Max) && fused(plan.radices[0]) &&
       fused(plan.radices[1])) {
-    const bool wide = Fixed_Passes.load(std::memory_order_relaxed) != Run_Fixed_Pass;
     (wide ? Two_Pass_Lines_Avx2 : Two_Pass_Lines)(plan.radices[0], plan.radices[1], block, out, scale,
                                                   static_cast<float>(plan.sign), plan.tw_re.data() + plan.tw_offset[1],
                                                   plan.tw_im.data() + plan.tw_offset[1]);
@@ -912,7 +911,6 @@ void Transform_Lines(const Plan& plan, const Complex* in, Complex* out, std::siz
   }
   if (!plan.conv_forward && passes >= 2 && (!rows || count >= Lanes) &&
       Fusable_Passes(block, plan.radices.front(), plan.radices.back())) {
-    const bool wide = Fixed_Passes.load(std::memory_order_relaxed) != Run_Fixed_Pass;
     const auto sign = static_cast<float>(plan.sign);
     (wide ? Gather_First_Pass_Avx2 : Gather_First_Pass)(plan.radices.front(), block, scale, sign, w.re.data(),
                                                         w.im.data(), prefetch);
@@ -1017,16 +1015,17 @@ void Run_Tasks(std::size_t tasks, std::size_t values, Work& work, const Prepare&
 bool Convolve_Strided(const Plan& plan, const Complex* in, Complex* out, std::size_t blocks, std::size_t span,
                       std::size_t stride, float scale, Work& work);
 
+// The lines of a chunk of Transform_Strided.
+std::size_t Strided_Chunk(const Plan& plan, std::size_t stride, std::size_t values, std::size_t most) {
+  return std::min(most, Batch_Size(plan.work_n, stride, Lanes, values));
+}
+
 // Transforms every line of `blocks` blocks of n x stride values, block o
 // from o * span on, element j of its line b at in[o span + b + j stride]; the
 // results go to the same places of `out` (which may be `in`); every value is
 // multiplied by `scale` as it is read. The lines are taken in chunks, each
 // row of a chunk contiguous in memory, of at most `most` lines; a thread
 // takes `least_values` values at least.
-// The lines of a chunk of Transform_Strided.
-std::size_t Strided_Chunk(const Plan& plan, std::size_t stride, std::size_t values, std::size_t most) {
-  return std::min(most, Batch_Size(plan.work_n, stride, Lanes, values));
-}
 
 void Transform_Strided(const Plan& plan, const Complex* in, Complex* out, std::size_t blocks, std::size_t span,
                        std::size_t stride, float scale, Work& work, std::size_t most = Lines_Per_Batch_Uncached,
@@ -1289,9 +1288,7 @@ Complex Convolve_Split(const Plan& plan, std::size_t m1, Complex* c, Work& work)
 
 bool Transform_Single_Line(const Plan& plan, Complex* data, float scale, Work& work);
 
-// Values of the work buffers a transform of a single line of m values by
-// Transform_Single_Line takes: m and the spare room of their staggering.
-std::size_t Single_Line_Work(std::size_t m) { return m + 4096 / sizeof(float); }
+std::size_t Single_Line_Work(std::size_t m);
 
 // The cyclic convolution of the m values c with the kernel of `plan`, in
 // place, m at most Long_Convolution: the forward transform, the product with
@@ -1615,6 +1612,10 @@ float* Staggered(std::vector<float>& buffer, const float* first, std::size_t k) 
   return buffer.data() + (want + Stagger_Period - at) % Stagger_Period / sizeof(float);
 }
 
+// Values of the work buffers a transform of a single line of m values by
+// Transform_Single_Line takes: m and the spare room of their staggering.
+std::size_t Single_Line_Work(std::size_t m) { return m + Stagger_Period / sizeof(float); }
+
 // Transforms one contiguous line of a length whose passes all have a fixed
 // radix, at least two of them, by Execute_Line on the work buffers; false
 // (nothing done) for any other line.
@@ -1623,7 +1624,7 @@ bool Transform_Single_Line(const Plan& plan, Complex* data, float scale, Work& w
   if (plan.conv_forward || plan.radices.size() < 2 || n > Single_Line_Max) return false;
   for (const int32_t p : plan.radices)
     if (!Has_Fixed_Pass(p)) return false;
-  work.Reserve(n + Stagger_Period / sizeof(float), plan.max_factor);
+  work.Reserve(Single_Line_Work(n), plan.max_factor);
   float* const r0 = work.re.data();
   Execute_Line(plan, data, scale, r0, Staggered(work.im, r0, 1), Staggered(work.wre, r0, 2),
                Staggered(work.wim, r0, 3));

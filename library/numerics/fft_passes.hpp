@@ -290,30 +290,10 @@ struct Odd_Prime_Butterfly {
   }
 };
 
-template <>
-struct Butterfly<7> : Odd_Prime_Butterfly<7> {};
-template <>
-struct Butterfly<11> : Odd_Prime_Butterfly<11> {};
-template <>
-struct Butterfly<13> : Odd_Prime_Butterfly<13> {};
-template <>
-struct Butterfly<17> : Odd_Prime_Butterfly<17> {};
-template <>
-struct Butterfly<19> : Odd_Prime_Butterfly<19> {};
-template <>
-struct Butterfly<23> : Odd_Prime_Butterfly<23> {};
-template <>
-struct Butterfly<29> : Odd_Prime_Butterfly<29> {};
-template <>
-struct Butterfly<31> : Odd_Prime_Butterfly<31> {};
-template <>
-struct Butterfly<37> : Odd_Prime_Butterfly<37> {};
-template <>
-struct Butterfly<41> : Odd_Prime_Butterfly<41> {};
-template <>
-struct Butterfly<43> : Odd_Prime_Butterfly<43> {};
-template <>
-struct Butterfly<47> : Odd_Prime_Butterfly<47> {};
+// Every odd radix without a butterfly of its own above (7, and the primes
+// from 11 on) takes Odd_Prime_Butterfly.
+template <int P>
+struct Butterfly : Odd_Prime_Butterfly<P> {};
 
 // Inputs 1..P-1 rotated by their factors (none in a first pass, where all
 // factors are 1), then the P-point butterfly.

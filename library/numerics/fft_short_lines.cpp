@@ -29,7 +29,6 @@ namespace {
 
 using Complex = std::complex<float>;
 using ORVL_FFT_PASSES::Butterfly;
-using ORVL_FFT_PASSES::Odd_Prime_Butterfly;
 using ORVL_FFT_PASSES::Roots_Of_Unity;
 
 constexpr bool Is_Prime(int n) {
@@ -96,10 +95,8 @@ template <int M>
 struct Dft {
   template <class T>
   [[gnu::always_inline]] static inline void Run(T* r, T* i, float sign) {
-    if constexpr (Has_Fixed_Pass(M)) {
+    if constexpr (Has_Fixed_Pass(M) || Is_Prime(M)) {
       Butterfly<M>::Run(r, i, sign);
-    } else if constexpr (Is_Prime(M)) {
-      Odd_Prime_Butterfly<M>::Run(r, i, sign);
     } else {
       constexpr int A = Best_Split(M), B = M / A;
       static constexpr Roots_Of_Unity<M> w{};
