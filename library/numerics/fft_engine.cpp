@@ -1149,11 +1149,16 @@ void Gather_Columns(const Plan& plan, const Complex* src, std::size_t stride, st
 // The columns of either half of a long line split in two are taken in
 // chunks of at most this many: 32 chunks at least, for the threads to share
 // evenly (the chunks are the same on any number of threads, so that the
-// results are too), but 16 columns (rows of two cache lines) at least: rows
-// of one line take longer to fetch along long strides, on one thread.
+// results are too), but 24 columns (rows of three cache lines) at least:
+// rows of one line take longer to fetch along long strides, on one thread,
+// and in chunks of 16 the inputs of each butterfly of the batched passes
+// over a power-of-two length lie a multiple of 4 KB apart in the work
+// buffers, in the same sets of the level-1 cache (and alike to the
+// processor's check of loads against pending stores): chunks of 24 take a
+// third less time on lines of 2^16.
 std::size_t Half_Chunk(std::size_t columns) {
-  constexpr std::size_t Least = 16, Chunks = 32;
-  return std::max(Least, columns / Chunks / Least * Least);
+  constexpr std::size_t Least = 24, Round = 16, Chunks = 32;
+  return std::max(Least, columns / Chunks / Round * Round);
 }
 
 // A long contiguous line of length n = n1 n2 as a n1 x n2 array (j1 fastest):
