@@ -801,8 +801,9 @@ TEST(Fft, BaselineAndWidePassesAgree) {
       // Passes fused with the copies of lines, with lines left over from
       // whole vectors: 13 strided lines of 16, 7 and 21 contiguous lines.
       {13, 16, 3}, {80, 7, 1}, {64, 7, 3}, {6, 40, 2},
-      // long single lines split in two
-      {65536},   {131072}, {262144},
+      // long single lines split in two, their columns in chunks with and
+      // without a shorter chunk left over on either side
+      {65536},   {131072}, {262144}, {49152}, {98304},
       // lines of a single pass (2, 3, 4, 5, 7, 8, 11, 13, 17, 19) read and written by their
       // butterflies, contiguous and strided, whole vectors of lines and left
       // over ones; planes of 8 x 8
