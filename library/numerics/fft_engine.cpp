@@ -544,24 +544,6 @@ void Multiply_Elements(float* __restrict__ re, float* __restrict__ im, std::size
   }
 }
 
-// Multiplies each of the `count` vectors held in split form by the factors
-// f(j stride + b) (vector b, element j < n): the columns of a table of rows
-// of `stride` values.
-void Multiply_Elements_Strided(float* __restrict__ re, float* __restrict__ im, std::size_t n, std::size_t count,
-                               const float* fr, const float* fi, std::size_t stride) {
-  for (std::size_t j = 0; j < n; ++j) {
-    float* __restrict__ r = re + j * count;
-    float* __restrict__ i = im + j * count;
-    const float* wr = fr + j * stride;
-    const float* wi = fi + j * stride;
-    for (std::size_t b = 0; b < count; ++b) {
-      const float vr = r[b], vi = i[b];
-      r[b] = vr * wr[b] - vi * wi[b];
-      i[b] = vr * wi[b] + vi * wr[b];
-    }
-  }
-}
-
 // The transform of a plan made by Plan_Convolution: the vectors times the
 // chirp, padded with zeros, convolved with the conjugate chirp (forward
 // transform, product with the kernel, inverse transform), times the chirp.
@@ -1229,65 +1211,37 @@ void Transform_Long_Lines(const Plan& plan, std::size_t n1, Complex* data, std::
   for (std::size_t o = 0; o < blocks; ++o) Transform_Long_Line(l, data + o * l.n, scale, work);
 }
 
-// The cyclic convolution of the m = m1 m2 values c (j1 + m1 j2) with the
-// kernel of `plan`, in place, each transform split in two as in
-// Transform_Long_Line: transforms of length m2 across the m1 x m2 array,
-// rotation and transposition into the work line t (t[k2 + m2 j1]); then, for
-// each chunk of columns k2 of t, the forward transforms of length m1 along
-// them, giving X(k2 + m2 k1), the product with the kernel, the inverse
-// transforms and the inverse rotation w_m^(j1 k2), without writing the
-// transform out in between; then the inverse transforms of length m2 along
-// the rows of t into c (j1 + m1 j2). Returns the sum of the values c (the
-// transform's first value).
+// Values of an element-wise product along a long line in a task of
+// Multiply_Along: a cache's worth, which pays for a thread of its own.
+constexpr std::size_t Product_Chunk = std::size_t{1} << 14;
+
+// c[k] times f(k) for first <= k < end, in chunks shared out among the threads.
+template <class Factor>
+void Multiply_Along(Complex* c, std::size_t first, std::size_t end, Work& work, const Factor& f) {
+  Run_Tasks(
+      (end - first + Product_Chunk - 1) / Product_Chunk, end - first, work, [](Work&) {},
+      [&](Work&, std::size_t i) {
+        const std::size_t k0 = first + i * Product_Chunk, k1 = std::min(end, k0 + Product_Chunk);
+        for (std::size_t k = k0; k < k1; ++k) c[k] = Multiply(c[k], f(k));
+      });
+}
+
+// The cyclic convolution of the m = m1 m2 values c with the kernel of
+// `plan`, in place: the forward transform, split in two as in
+// Transform_Long_Line (n1 = m1), the product with the kernel, shared out
+// among the threads in chunks, and the inverse transform. Returns the sum
+// of the values c (the transform's first value). (Fusing the product into
+// the passes between the two halves of each transform saves two sweeps
+// over the line, but its transforms along the columns of the transposed
+// line, a power of two apart, run at half the speed.)
 Complex Convolve_Split(const Plan& plan, std::size_t m1, Complex* c, Work& work) {
   const auto m = static_cast<std::size_t>(plan.conv_forward->n);
-  const std::size_t m2 = m / m1;
-  const auto p1f = Get_Plan(static_cast<int32_t>(m1), -1, Mixed_Radix_Factors);
-  const auto p1i = Get_Plan(static_cast<int32_t>(m1), 1, Mixed_Radix_Factors);
-  const auto p2f = Get_Plan(static_cast<int32_t>(m2), -1, Mixed_Radix_Factors);
-  const auto p2i = Get_Plan(static_cast<int32_t>(m2), 1, Mixed_Radix_Factors);
-  const Complex* w = Four_Step_Twiddles(m, m1, -1).data();
-  if (work.line.size() < m) work.line.resize(m);
-  Complex* t = work.line.data();
-  const bool uncached = m >= Uncached_Values;
-  const std::size_t chunk2 = Batch_Size(p2f->work_n, m1, Lanes), chunks2 = (m1 + chunk2 - 1) / chunk2;
-  const std::size_t chunk1 = Batch_Size(p1f->work_n, m2, Lanes, m), chunks1 = (m2 + chunk1 - 1) / chunk1;
-  const int32_t factor = std::max({p1f->max_factor, p2f->max_factor});
-  const auto reserve2 = [&](Work& v) { v.Reserve(p2f->work_n * chunk2, factor); };
-  Run_Tasks(chunks2, m, work, reserve2, [&](Work& v, std::size_t i) {
-    const std::size_t b0 = i * chunk2, cnt = std::min(chunk2, m1 - b0);
-    Load_Columns(c + b0, m2, m1, cnt, 1.0f, v, uncached);
-    Execute(*p2f, v, cnt);
-    Store_Rotated_Transposed(v.re.data(), v.im.data(), m2, cnt, w + m2 * b0, t + m2 * b0);
-  });
-  Complex sum(0.0f, 0.0f);
-  Run_Tasks(
-      chunks1, m, work, [&](Work& v) { v.Reserve(p1f->work_n * chunk1, factor); },
-      [&](Work& v, std::size_t i) {
-        const std::size_t k0 = i * chunk1, cnt = std::min(chunk1, m2 - k0);
-        Load_Columns(t + k0, m1, m2, cnt, 1.0f, v, uncached);
-        Execute(*p1f, v, cnt);
-        if (k0 == 0) sum = {v.re[0], v.im[0]};
-        Multiply_Elements_Strided(v.re.data(), v.im.data(), m1, cnt, plan.kernel_re.data() + k0,
-                                  plan.kernel_im.data() + k0, m2);
-        Execute(*p1i, v, cnt);
-        float* re = v.re.data();
-        float* im = v.im.data();
-        for (std::size_t j1 = 0; j1 < m1; ++j1)
-          for (std::size_t b = 0; b < cnt; ++b) {
-            const Complex f = w[k0 + b + m2 * j1];
-            const Complex y = Multiply({re[j1 * cnt + b], im[j1 * cnt + b]}, {f.real(), -f.imag()});
-            re[j1 * cnt + b] = y.real();
-            im[j1 * cnt + b] = y.imag();
-          }
-        Store_Columns(t + k0, m1, m2, cnt, v);
-      });
-  Run_Tasks(chunks2, m, work, reserve2, [&](Work& v, std::size_t i) {
-    const std::size_t b0 = i * chunk2, cnt = std::min(chunk2, m1 - b0);
-    Load_Rows(t + m2 * b0, m2, cnt, 1.0f, v);
-    Execute(*p2i, v, cnt);
-    Store_Columns(c + b0, m2, m1, cnt, v);
-  });
+  Transform_Long_Lines(*plan.conv_forward, m1, c, 1, 1.0f, work);
+  const Complex sum = c[0];
+  const float* kr = plan.kernel_re.data();
+  const float* ki = plan.kernel_im.data();
+  Multiply_Along(c, 0, m, work, [&](std::size_t k) { return Complex(kr[k], ki[k]); });
+  Transform_Long_Lines(*plan.conv_inverse, m1, c, 1, 1.0f, work);
   return sum;
 }
 
@@ -1369,9 +1323,8 @@ constexpr std::size_t Min_Task_Work = 4096;
 // at k2 + p j1, then the transforms of length n1 along the work line's
 // columns into the line. Where the prime's own line is short, the lines are
 // transformed a few side by side in each task, the tasks shared out among
-// the threads; a long one (only where `plan` was made by Plan_Split) is
-// transformed as a line of its own, itself in parallel. The line is written
-// only at the end.
+// the threads; a long one is transformed as a line of its own, itself in
+// parallel. The line is written only at the end.
 void Split_Long_Line(const Plan& plan, const Plan& prime, const Plan& rest, Complex* line, float scale,
                      Work& work) {
   const auto n = static_cast<std::size_t>(plan.n), n2 = static_cast<std::size_t>(prime.n);
@@ -1383,9 +1336,11 @@ void Split_Long_Line(const Plan& plan, const Plan& prime, const Plan& rest, Comp
       Complex* row = t + j1 * n2;
       for (std::size_t j2 = 0; j2 < n2; ++j2) row[j2] = scale * line[j1 + n1 * j2];
       Transform_Dimension(prime, row, n2, n2, work);
-      for (std::size_t k2 = 0; k2 < n2; ++k2)
-        row[k2] = Multiply(row[k2], {plan.tw_re[k2 + n2 * j1], plan.tw_im[k2 + n2 * j1]});
     }
+    // The rotation factors are had after the transforms, whose own ones may
+    // have pushed them out of the per-thread table.
+    const Complex* w = Four_Step_Twiddles(n, n1, plan.sign).data();
+    Multiply_Along(t, n2, n, work, [&](std::size_t k) { return w[k]; });
   } else {
     const bool single = Convolves_In_Cache(prime);
     const std::size_t fit = Work_Budget / prime.work_n;
@@ -1434,10 +1389,12 @@ void Split_Long_Line(const Plan& plan, const Plan& prime, const Plan& rest, Comp
 
 // Whether a single line of a plan of Bluestein's convolution is split at
 // its large prime factor p all the same, in Split_Long_Line: when its
-// convolution, in cache but of Long_Convolution / 2 values or more, would
-// take a thread alone, and two or three transforms of p, with short
-// convolutions of their own, can run side by side on several. (Four or
-// more are split by the plan itself where that pays.)
+// convolution is of Long_Convolution / 2 values or more. In cache, it would
+// take a thread alone, where two or three transforms of p, with short
+// convolutions of their own, can run side by side on several; beyond the
+// cache, the two or three convolutions of p, each half as long or less,
+// take 0.6 to 0.7 of its time (2 x 35999). (Four or more are split by the
+// plan itself where that pays.)
 constexpr std::size_t Single_Line_Split_Min = Long_Convolution / 2;
 
 bool Single_Line_Split_Pays(const Plan& plan, int32_t p) {
@@ -1465,11 +1422,9 @@ bool Convolve_Long_Lines(const Plan& plan, Complex* data, std::size_t blocks, fl
     const int32_t p = *std::max_element(plan.factors.begin(), plan.factors.end());
     if (Single_Line_Split_Pays(plan, p)) {
       const auto prime = Get_Plan(p, plan.sign, Mixed_Radix_Factors);
-      if (prime->work_n <= Long_Convolution) {
-        const auto rest = Get_Plan(plan.n / p, plan.sign, Mixed_Radix_Factors);
-        Split_Long_Line(plan, *prime, *rest, data, scale, work);
-        return true;
-      }
+      const auto rest = Get_Plan(plan.n / p, plan.sign, Mixed_Radix_Factors);
+      Split_Long_Line(plan, *prime, *rest, data, scale, work);
+      return true;
     }
   }
   if (blocks == 1 && Convolves_In_Cache(plan)) {

@@ -624,14 +624,16 @@ TEST(Fft, LargePrimeFactorsAreAccurate) {
   // 37 x 37 and 127 x 257; single lines whose convolution runs along the
   // line in cache: 1471 and 2311 (Rader's), 8 x 251, 4 x 1399, 7 x 797
   // and 14 x 587 (Bluestein's), and split ones whose prime's convolutions
-  // do: 7 x 1471, 6 x 2311, 12 x 1511 and 14 x 1693; N <= 4100 is checked
-  // at every bin.
+  // do: 7 x 1471, 6 x 2311, 12 x 1511 and 14 x 1693; single lines of 2 x
+  // 35999 and 3 x 20011 split at a prime whose own convolution is long, and
+  // the prime 254083, whose convolution of 512000 values is; N <= 4100 is
+  // checked at every bin.
   // FFTW's error is 2.5e-7 at 4099 and 3.0e-7 at 65537.
   std::mt19937 gen(91);
   for (const int n : {37,   41,    43,    47,    53,    74,     97,     127,    257,    381,   514,   641,   771,
                       1009, 1016,  1028,  1369,  1459,  4099,   8198,   12297,  16396,  23043, 24594, 32639, 32848,
                       32512, 40990, 64576, 65537, 131074, 151663, 262148, 262336, 1471,  2311,  2008,  5596,
-                      5579, 8218,  10297, 13866, 18132, 23702, 1880, 93248}) {
+                      5579, 8218,  10297, 13866, 18132, 23702, 1880, 93248, 71998, 60033, 254083}) {
     const auto un = static_cast<std::size_t>(n);
     const auto ks = Bins_To_Check(un, 4100, 40, gen);
     for (const bool inverse : {false, true}) {
@@ -747,7 +749,7 @@ TEST(Fft, ParallelTransformsEqualSerialOnes) {
            {65537, 2}, {262148, 2}, {1028, 40}, {1 << 16}, {100000}, {1 << 17, 2}, {40990}, {24594, 2}, {32848},
            {32512}, {64576}, {3, 40990}, {151663}, {8198}, {12297}, {23043}, {10297}, {18132}, {13866},
            {32, 2008}, {3, 2311}, {4, 10297}, {2, 7355, 2}, {30, 30, 30}, {8, 8, 1024}, {4000, 30}, {16384, 4},
-           {127, 127}, {16, 16, 48}, {1024, 1024}}) {
+           {127, 127}, {16, 16, 48}, {1024, 1024}, {71998}, {60033}, {254083}}) {
     std::size_t ntot = 1;
     for (const int32_t d : shape) ntot *= static_cast<std::size_t>(d);
     const auto x = Random_Vector(ntot, 17);
