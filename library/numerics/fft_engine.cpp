@@ -509,7 +509,7 @@ void Work::Trim() {
   if (re.size() > keep) {
     for (auto* v : {&re, &im, &wre, &wim}) std::vector<float>().swap(*v);
   }
-  for (auto* v : {&line, &conv, &split})
+  for (auto* v : {&line, &conv, &split, &columns})
     if (v->size() > keep_line) std::vector<std::complex<float>>().swap(*v);
 }
 
@@ -961,6 +961,12 @@ int Thread_Count(std::size_t tasks, std::size_t values, std::size_t per_thread) 
 // is prepared by prepare(w) on the calling thread before any task runs, so a
 // failed allocation throws with the data untouched; the tasks themselves
 // allocate nothing. Which thread runs a task does not change its result.
+// The parallel region always has the whole team of omp_get_max_threads()
+// threads, of which only the first `threads` take tasks: a region of fewer
+// threads than the one before would end the others (the OpenMP runtime
+// keeps no more threads than the last region had), and the next larger
+// region would have to start them anew, which takes far longer than the
+// tasks of a small transform.
 template <class Prepare, class Task>
 void Run_Tasks(std::size_t tasks, std::size_t values, Work& work, const Prepare& prepare, const Task& task,
                std::size_t least_values = Values_Per_Thread) {
@@ -978,18 +984,22 @@ void Run_Tasks(std::size_t tasks, std::size_t values, Work& work, const Prepare&
   // Three quarters of the tasks are dealt out in equal runs of consecutive
   // ones, which keeps each thread on its own part of the data; the rest go
   // to whichever thread is free first, so that a thread slowed down (by
-  // other programs on its processor) does not hold up the others.
-  const std::size_t per_thread = tasks * 3 / 4 / static_cast<std::size_t>(threads);
-  std::atomic<std::size_t> next{per_thread * static_cast<std::size_t>(threads)};
-#pragma omp parallel num_threads(threads)
+  // other programs on its processor) does not hold up the others. (The
+  // runtime may give the region fewer threads than asked for: the runs are
+  // those of the threads it has.)
+  std::atomic<std::size_t> next{0};
+#pragma omp parallel num_threads(omp_get_max_threads())
   {
-    const int t = omp_get_thread_num();
-    Work& w = t == 0 ? work : others[t - 1];
-    const std::size_t first = per_thread * static_cast<std::size_t>(t);
-    for (std::size_t i = first; i < first + per_thread; ++i) task(w, i);
-    for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < tasks;
-         i = next.fetch_add(1, std::memory_order_relaxed))
-      task(w, i);
+    const int t = omp_get_thread_num(), working = std::min(threads, omp_get_num_threads());
+    if (t < working) {
+      Work& w = t == 0 ? work : others[t - 1];
+      const std::size_t per_thread = tasks * 3 / 4 / static_cast<std::size_t>(working);
+      const std::size_t first = per_thread * static_cast<std::size_t>(t), dealt = per_thread * static_cast<std::size_t>(working);
+      for (std::size_t i = first; i < first + per_thread; ++i) task(w, i);
+      for (std::size_t i = dealt + next.fetch_add(1, std::memory_order_relaxed); i < tasks;
+           i = dealt + next.fetch_add(1, std::memory_order_relaxed))
+        task(w, i);
+    }
   }
   for (Work& w : team) w.Trim();
 }
@@ -1281,13 +1291,13 @@ bool Convolves_In_Cache(const Plan& plan) {
 // A line of a length with a large prime factor, element j at in[j stride],
 // every value times `scale`, transformed by the convolution of
 // Execute_Convolution (Rader's or the chirp one) on an interleaved copy, and
-// written to out[j stride] (which may be `in`): in cache (Convolve_In_Cache)
-// for a convolution of at most Long_Convolution values, else with its
-// transforms of length m = m1 m2 split in two as in Transform_Long_Line. The
-// line is written only at the end, so a failed allocation leaves it as it
-// was.
-void Convolve_Line(const Plan& plan, std::size_t m1, const Complex* in, Complex* out, std::size_t stride, float scale,
-                   Work& work) {
+// written to out[k out_stride] (which may be `in`): in cache
+// (Convolve_In_Cache) for a convolution of at most Long_Convolution values,
+// else with its transforms of length m = m1 m2 split in two as in
+// Transform_Long_Line. The line is written only at the end, so a failed
+// allocation leaves it as it was.
+void Convolve_Line(const Plan& plan, std::size_t m1, const Complex* in, std::size_t stride, Complex* out,
+                   std::size_t out_stride, float scale, Work& work) {
   const auto n = static_cast<std::size_t>(plan.n);
   const auto m = static_cast<std::size_t>(plan.conv_forward->n);
   const bool rader = !plan.rader_in.empty();
@@ -1303,10 +1313,16 @@ void Convolve_Line(const Plan& plan, std::size_t m1, const Complex* in, Complex*
   const Complex sum = x0 + (m <= Long_Convolution ? Convolve_In_Cache(plan, c, work) : Convolve_Split(plan, m1, c, work));
   if (rader) {
     out[0] = sum;
-    for (std::size_t r = 0; r < m; ++r) out[plan.rader_out[r] * stride] = c[r] + x0;
+    for (std::size_t r = 0; r < m; ++r) out[plan.rader_out[r] * out_stride] = c[r] + x0;
   } else {
-    for (std::size_t j = 0; j < n; ++j) out[j * stride] = Multiply(c[j], {plan.chirp_re[j], plan.chirp_im[j]});
+    for (std::size_t j = 0; j < n; ++j) out[j * out_stride] = Multiply(c[j], {plan.chirp_re[j], plan.chirp_im[j]});
   }
+}
+
+// The same, written to out[k stride].
+void Convolve_Line(const Plan& plan, std::size_t m1, const Complex* in, Complex* out, std::size_t stride, float scale,
+                   Work& work) {
+  Convolve_Line(plan, m1, in, stride, out, stride, scale, work);
 }
 
 // Lines of the prime factor of a split length transformed side by side in
@@ -1446,6 +1462,57 @@ bool Convolve_Long_Lines(const Plan& plan, Complex* data, std::size_t blocks, fl
 // depend on the grouping.)
 constexpr std::size_t Columns_Per_Task = 8, Convolution_Tasks = 32;
 
+// Values of Work::columns, the rows of columns of Convolve_Columns_Apart:
+// 8 MB, or a single block where that is more.
+constexpr std::size_t Columns_Budget = std::size_t{1} << 20;
+// Rows of the columns written back at once, each column's run read from
+// its own line of Work::columns (a few cache lines of each).
+constexpr std::size_t Rows_Per_Tile = 16;
+
+// The columns of Convolve_Strided on several threads where a task takes
+// fewer than a cache line of each row: tasks writing their columns into the
+// rows directly would each take the rows' cache lines from the threads of
+// the columns next to theirs, over and over. So each column is convolved
+// into a line of its own of Work::columns (column b of block o at (o stride
+// + b) n, a round of blocks at a time), and the rows are then written back
+// by tasks of whole rows.
+template <class Reserve>
+void Convolve_Columns_Apart(const Plan& plan, const Complex* in, Complex* out, std::size_t blocks, std::size_t span,
+                            std::size_t stride, float scale, Work& work, std::size_t chunk, const Reserve& reserve) {
+  const auto n = static_cast<std::size_t>(plan.n), m = static_cast<std::size_t>(plan.conv_forward->n);
+  const std::size_t block = n * stride, round = std::clamp<std::size_t>(Columns_Budget / block, 1, blocks);
+  const std::size_t per_block = (stride + chunk - 1) / chunk;
+  const std::size_t rows = std::max<std::size_t>(
+      Rows_Per_Tile, (Grid_Values_Per_Thread / stride + Rows_Per_Tile - 1) / Rows_Per_Tile * Rows_Per_Tile);
+  const std::size_t row_tasks = (n + rows - 1) / rows;
+  if (work.columns.size() < round * block) work.columns.resize(round * block);
+  Complex* const columns = work.columns.data();
+  for (std::size_t o0 = 0; o0 < blocks; o0 += round) {
+    const std::size_t k = std::min(round, blocks - o0);
+    Run_Tasks(
+        k * per_block, k * stride * m, work, reserve,
+        [&](Work& v, std::size_t t) {
+          const std::size_t o = t / per_block, b0 = (t % per_block) * chunk;
+          for (std::size_t b = b0; b < std::min(b0 + chunk, stride); ++b)
+            Convolve_Line(plan, 0, in + (o0 + o) * span + b, stride, columns + (o * stride + b) * n, 1, scale, v);
+        },
+        Min_Task_Work);
+    Run_Tasks(
+        k * row_tasks, k * block, work, [](Work&) {},
+        [&](Work&, std::size_t t) {
+          const std::size_t o = t / row_tasks, j0 = (t % row_tasks) * rows, j1 = std::min(n, j0 + rows);
+          const Complex* from = columns + o * block;
+          Complex* to = out + (o0 + o) * span;
+          for (std::size_t jt = j0; jt < j1; jt += Rows_Per_Tile) {
+            const std::size_t je = std::min(j1, jt + Rows_Per_Tile);
+            for (std::size_t b = 0; b < stride; ++b)
+              for (std::size_t j = jt; j < je; ++j) to[j * stride + b] = from[b * n + j];
+          }
+        },
+        Grid_Values_Per_Thread);
+  }
+}
+
 // The lines along a strided dimension (as Transform_Strided has them) of a
 // plan without passes of its own, where they are faster so than side by
 // side in the work buffers: one whose convolution Convolves_In_Cache column
@@ -1469,18 +1536,22 @@ bool Convolve_Strided(const Plan& plan, const Complex* in, Complex* out, std::si
     const auto m = static_cast<std::size_t>(plan.conv_forward->n);
     const std::size_t chunk = std::clamp<std::size_t>(stride / Convolution_Tasks, 1, Columns_Per_Task);
     const std::size_t per_block = (stride + chunk - 1) / chunk;
-    Run_Tasks(
-        blocks * per_block, blocks * stride * m, work,
-        [&](Work& v) {
-          v.Reserve(Single_Line_Work(m), plan.max_factor);
-          if (v.conv.size() < m) v.conv.resize(m);
-        },
-        [&](Work& v, std::size_t t) {
-          const std::size_t b0 = (t % per_block) * chunk, at = (t / per_block) * span + b0;
-          for (std::size_t b = 0; b < std::min(chunk, stride - b0); ++b)
-            Convolve_Line(plan, 0, in + at + b, out + at + b, stride, scale, v);
-        },
-        Min_Task_Work);
+    const auto reserve = [&](Work& v) {
+      v.Reserve(Single_Line_Work(m), plan.max_factor);
+      if (v.conv.size() < m) v.conv.resize(m);
+    };
+    if (chunk == Columns_Per_Task || Thread_Count(blocks * per_block, blocks * stride * m, Min_Task_Work) < 2) {
+      Run_Tasks(
+          blocks * per_block, blocks * stride * m, work, reserve,
+          [&](Work& v, std::size_t t) {
+            const std::size_t b0 = (t % per_block) * chunk, at = (t / per_block) * span + b0;
+            for (std::size_t b = 0; b < std::min(chunk, stride - b0); ++b)
+              Convolve_Line(plan, 0, in + at + b, out + at + b, stride, scale, v);
+          },
+          Min_Task_Work);
+      return true;
+    }
+    Convolve_Columns_Apart(plan, in, out, blocks, span, stride, scale, work, chunk, reserve);
     return true;
   }
   if (!plan.split_prime || (!plan.split_prime->rader_in.empty() && stride >= Lanes) ||
@@ -1591,6 +1662,27 @@ bool Transform_Single_Line(const Plan& plan, Complex* data, float scale, Work& w
   return true;
 }
 
+// Contiguous lines of a plan whose convolution Convolves_In_Cache, each
+// along its own interleaved copy, a line a task: those of Bluestein's
+// convolution, whose lengths run slower side by side, and those of Rader's
+// where fewer than 8 fit the work buffers side by side, too few to fill the
+// vector registers. False (nothing done) for other plans.
+bool Convolve_Rows(const Plan& plan, Complex* data, std::size_t blocks, float scale, Work& work) {
+  if (blocks < 2 || !Convolves_In_Cache(plan) ||
+      (!plan.rader_in.empty() && Batch_Size(plan.work_n, blocks, 1) >= 2 * Lanes))
+    return false;
+  const auto n = static_cast<std::size_t>(plan.n), m = static_cast<std::size_t>(plan.conv_forward->n);
+  Run_Tasks(
+      blocks, blocks * m, work,
+      [&](Work& v) {
+        v.Reserve(Single_Line_Work(m), plan.max_factor);
+        if (v.conv.size() < m) v.conv.resize(m);
+      },
+      [&](Work& v, std::size_t o) { Convolve_Line(plan, 0, data + o * n, data + o * n, 1, scale, v); },
+      Min_Task_Work);
+  return true;
+}
+
 }  // namespace
 
 bool Transform_Short(int32_t n, int sign, Factoring, std::complex<float>* data, float scale) {
@@ -1616,6 +1708,7 @@ void Transform_Dimension(const Plan& plan, std::complex<float>* data, std::size_
       return;
     }
   }
+  if (stride == 1 && Convolve_Rows(plan, data, blocks, scale, work)) return;
   // A thread's share of values, fewer for a plan of a convolution, whose
   // work buffers hold work_n values a line.
   const std::size_t least_values = std::max<std::size_t>(1, Grid_Values_Per_Thread * n / plan.work_n);

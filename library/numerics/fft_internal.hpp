@@ -133,6 +133,7 @@ struct Work {
   std::vector<std::complex<float>> line;  // a long line during its reordering
   std::vector<std::complex<float>> conv;  // a long convolution of a length with a large prime factor
   std::vector<std::complex<float>> split;  // a long line split into lines of its large prime factor
+  std::vector<std::complex<float>> columns;  // the columns of a strided dimension, each on a line of its own
   void Reserve(std::size_t values, int32_t max_factor);
   /// Gives back buffers too large to keep between calls.
   void Trim();

@@ -50,6 +50,14 @@ std::vector<cd> Direct_Dft(const std::vector<cd>& x, const std::vector<int>& dim
 
 std::vector<cd> To_Double(const std::vector<cf>& v) { return std::vector<cd>(v.begin(), v.end()); }
 
+// The direct DFT of x along every dimension of `dims`, scaled by 1/sqrt of the number of values.
+std::vector<cd> Unitary_Direct_Dft(const std::vector<cf>& x, const std::vector<int>& dims, int s) {
+  auto y = To_Double(x);
+  for (std::size_t d = 0; d < dims.size(); ++d) y = Direct_Dft(y, dims, static_cast<int>(d), s);
+  for (auto& v : y) v /= std::sqrt(static_cast<double>(x.size()));
+  return y;
+}
+
 // Relative error in the 2-norm.
 double Rel_Error(const std::vector<cf>& a, const std::vector<cd>& b) {
   double num = 0, den = 0;
@@ -100,6 +108,15 @@ double Sampled_Rel_Error(const std::vector<cf>& x, const std::vector<cf>& y, con
   return std::sqrt(num / static_cast<double>(ks.size()) / (Energy(x) / static_cast<double>(n)));
 }
 
+// Fft_Multi_Dim of x on `threads` OpenMP threads (a failure leaves x as it was).
+std::vector<cf> Transformed_On(int threads, const std::vector<cf>& x, const std::vector<int32_t>& dims, bool inverse) {
+  omp_set_num_threads(threads);
+  auto y = x;
+  int32_t status = -1;
+  Fft_Multi_Dim(y, dims, std::nullopt, inverse, status);
+  EXPECT_EQ(status, 0);
+  return y;
+}
 
 }  // namespace
 
@@ -585,9 +602,7 @@ TEST(Fft, MultiDimAndGridAccuracyOverShapes) {
     for (const int d : shape) ntot *= static_cast<std::size_t>(d);
     for (const bool inverse : {false, true}) {
       const auto x = Random_Vector(ntot, static_cast<unsigned>(ntot) + inverse);
-      auto ref = To_Double(x);
-      for (std::size_t d = 0; d < shape.size(); ++d) ref = Direct_Dft(ref, shape, static_cast<int>(d), inverse ? 1 : -1);
-      for (auto& v : ref) v /= std::sqrt(static_cast<double>(ntot));
+      const auto ref = Unitary_Direct_Dft(x, shape, inverse ? 1 : -1);
       auto y = x;
       const std::vector<int32_t> dims(shape.begin(), shape.end());
       int32_t status = -1;
@@ -749,20 +764,11 @@ TEST(Fft, ParallelTransformsEqualSerialOnes) {
            {65537, 2}, {262148, 2}, {1028, 40}, {1 << 16}, {100000}, {1 << 17, 2}, {40990}, {24594, 2}, {32848},
            {32512}, {64576}, {3, 40990}, {151663}, {8198}, {12297}, {23043}, {10297}, {18132}, {13866},
            {32, 2008}, {3, 2311}, {4, 10297}, {2, 7355, 2}, {30, 30, 30}, {8, 8, 1024}, {4000, 30}, {16384, 4},
-           {127, 127}, {16, 16, 48}, {1024, 1024}, {71998}, {60033}, {254083}}) {
+           {127, 127}, {16, 16, 48}, {1024, 1024}, {71998}, {60033}, {254083}, {10, 1202}, {5596, 3}, {9236, 6}, {2311, 3}, {2, 8, 2008, 40}}) {
     std::size_t ntot = 1;
     for (const int32_t d : shape) ntot *= static_cast<std::size_t>(d);
     const auto x = Random_Vector(ntot, 17);
-    std::vector<cf> result[2];
-    for (const int threads : {1, 4}) {
-      omp_set_num_threads(threads);
-      auto y = x;
-      int32_t status = -1;
-      Fft_Multi_Dim(y, shape, std::nullopt, true, status);
-      EXPECT_EQ(status, 0);
-      result[threads == 4] = std::move(y);
-    }
-    EXPECT_EQ(result[0], result[1]) << ntot;
+    EXPECT_EQ(Transformed_On(1, x, shape, true), Transformed_On(4, x, shape, true)) << ntot;
   }
   // The grid transform, contiguous and strided (every other element of a larger array).
   const auto g0 = Random_Vector(64 * 64 * 32, 19);
@@ -784,6 +790,31 @@ TEST(Fft, ParallelTransformsEqualSerialOnes) {
   EXPECT_EQ(grid[0], grid[1]);
   EXPECT_EQ(strided[0], strided[1]);
   for (std::size_t i = 0; i < g0.size(); ++i) ASSERT_EQ(strided[0][2 * i], grid[0][i]);
+}
+
+TEST(Fft, ConvolutionsOfFewLinesOnSeveralThreadsAreAccurate) {
+  // Lines of a length whose convolution runs along a copy of each line, in
+  // cache, on four threads: few columns of a strided dimension, each
+  // convolved apart from the rows and written back row by row (10 x 1202 and
+  // 4 x 2008 x 3 by Bluestein's convolution, 3 x 2311 and 2 x 2311 x 2 by
+  // Rader's), and few contiguous lines a line a thread (5596 x 2, 2008 x 3,
+  // 2311 x 3, 1471 x 2). The direct sums along every dimension are the
+  // reference; one thread gives the same values.
+  const int saved = omp_get_max_threads();
+  for (const auto& shape : std::vector<std::vector<int>>{
+           {10, 1202}, {4, 2008, 3}, {3, 2311}, {2, 2311, 2}, {5596, 2}, {2008, 3}, {2311, 3}, {1471, 2}}) {
+    std::size_t ntot = 1;
+    for (const int d : shape) ntot *= static_cast<std::size_t>(d);
+    for (const bool inverse : {false, true}) {
+      const auto x = Random_Vector(ntot, static_cast<unsigned>(ntot) + inverse);
+      const auto ref = Unitary_Direct_Dft(x, shape, inverse ? 1 : -1);
+      const std::vector<int32_t> dims(shape.begin(), shape.end());
+      const auto y = Transformed_On(4, x, dims, inverse);
+      EXPECT_LT(Rel_Error(y, ref), 3e-6) << shape[0] << " x " << shape[1] << " inverse " << inverse;
+      EXPECT_EQ(y, Transformed_On(1, x, dims, inverse)) << shape[0] << " x " << shape[1] << " inverse " << inverse;
+    }
+  }
+  omp_set_num_threads(saved);
 }
 
 TEST(Fft, BaselineAndWidePassesAgree) {
