@@ -1702,6 +1702,46 @@ bool Transform_Single_Line(const Plan& plan, Complex* data, float scale, Work& w
   return true;
 }
 
+// Contiguous lines of a length split at its prime factor by Plan_Split,
+// too long for the work buffers side by side, at least one a thread: a line
+// a task, each by Split_Long_Line on its thread alone, rather than each
+// line shared out among the threads in turn, which leaves threads idle
+// where the line has fewer transforms of its prime than there are threads
+// (24594 x 6: six of 4099) and waits for them all at every step. The work
+// storage of every thread is had first, the rotation factors of the split
+// (kept per thread) in a region of their own, so that a failed allocation
+// leaves the data as they were. (A line is transformed the same way on one
+// thread as on several.) False (nothing done) for other lines.
+bool Split_Lines_Apart(const Plan& plan, Complex* data, std::size_t blocks, float scale, Work& work) {
+  if (!plan.split_prime || plan.work_n <= Long_Convolution || plan.split_prime->work_n > Long_Convolution ||
+      blocks < 2 || blocks < static_cast<std::size_t>(omp_get_max_threads()) || omp_in_parallel())
+    return false;
+  const Plan& prime = *plan.split_prime;
+  const Plan& rest = *plan.split_rest;
+  const auto n = static_cast<std::size_t>(plan.n), n1 = static_cast<std::size_t>(rest.n);
+  const std::size_t m = Convolves_In_Cache(prime) ? static_cast<std::size_t>(prime.conv_forward->n) : 0;
+  std::atomic<bool> failed{false};
+#pragma omp parallel num_threads(omp_get_max_threads())
+  {
+    try {
+      Four_Step_Twiddles(n, n1, plan.sign);
+    } catch (const std::bad_alloc&) {
+      failed = true;
+    }
+  }
+  if (failed) throw std::bad_alloc();
+  Run_Tasks(
+      blocks, blocks * n, work,
+      [&](Work& v) {
+        if (v.split.size() < n) v.split.resize(n);
+        if (v.conv.size() < m) v.conv.resize(m);
+        v.Reserve(std::max({Work_Budget, Single_Line_Work(m), rest.work_n * Lines_Per_Batch_Uncached}),
+                  std::max(prime.max_factor, rest.max_factor));
+      },
+      [&](Work& v, std::size_t o) { Split_Long_Line(plan, prime, rest, data + o * n, scale, v); }, 1);
+  return true;
+}
+
 // Contiguous lines of a plan whose convolution Convolves_In_Cache, each
 // along its own interleaved copy, a line a task: those of Bluestein's
 // convolution, whose lengths run slower side by side, and those of Rader's
@@ -1740,6 +1780,7 @@ void Transform_Dimension(const Plan& plan, std::complex<float>* data, std::size_
   if (stride == 1 && blocks == 1 &&
       (Transform_Short_Line(plan, data, scale) || Transform_Single_Line(plan, data, scale, work)))
     return;
+  if (stride == 1 && Split_Lines_Apart(plan, data, blocks, scale, work)) return;
   if (stride == 1 && plan.work_n > 2048 && Convolve_Long_Lines(plan, data, blocks, scale, work)) return;
   if (stride == 1 && n > 2048) {
     const std::size_t n1 = Split_Length(plan);

@@ -815,6 +815,40 @@ TEST(Fft, ConvolutionsOfFewLinesOnSeveralThreadsAreAccurate) {
   omp_set_num_threads(saved);
 }
 
+TEST(Fft, SeveralSplitLinesOnSeveralThreadsAreAccurate) {
+  // Contiguous lines of lengths split at a prime that Bluestein's
+  // convolution takes, too long to go side by side, at least one a thread:
+  // 4 x 4099, 6 x 4099 and 5 x 4957, four or five lines on four threads, a
+  // line a thread. Only the first dimension is transformed, so that each
+  // line is checked against the direct sums at a sample of bins; one thread
+  // gives the same values.
+  const int saved = omp_get_max_threads();
+  std::mt19937 gen(29);
+  for (const auto& [n, lines] : {std::pair{16396, 4}, std::pair{24594, 5}, std::pair{24785, 4}}) {
+    const auto un = static_cast<std::size_t>(n);
+    const auto ks = Bins_To_Check(un, 0, 24, gen);
+    for (const bool inverse : {false, true}) {
+      const auto x = Random_Vector(un * static_cast<std::size_t>(lines), static_cast<unsigned>(n) + inverse);
+      const int32_t dims[2] = {n, lines}, first[1] = {1};
+      std::vector<cf> y[2];
+      for (const int threads : {4, 1}) {
+        omp_set_num_threads(threads);
+        y[threads == 1] = x;
+        int32_t status = -1;
+        Fft_Multi_Dim(y[threads == 1], dims, first, inverse, status);
+        ASSERT_EQ(status, 0) << n;
+      }
+      EXPECT_EQ(y[0], y[1]) << n << " inverse " << inverse;
+      for (std::size_t o = 0; o < static_cast<std::size_t>(lines); ++o) {
+        const std::vector<cf> in(x.begin() + o * un, x.begin() + (o + 1) * un);
+        const std::vector<cf> out(y[0].begin() + o * un, y[0].begin() + (o + 1) * un);
+        EXPECT_LT(Sampled_Rel_Error(in, out, ks, inverse ? 1 : -1), 4e-7) << n << " line " << o << " inverse " << inverse;
+      }
+    }
+  }
+  omp_set_num_threads(saved);
+}
+
 TEST(Fft, BaselineAndWidePassesAgree) {
   // The passes built for the baseline instruction set and the widest ones the
   // processor runs (the same ones where it has no wider vectors): both match
