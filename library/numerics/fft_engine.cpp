@@ -1012,7 +1012,8 @@ void Run_Tasks(std::size_t tasks, std::size_t values, Work& work, const Prepare&
     if (t < working) {
       Work& w = t == 0 ? work : others[t - 1];
       const std::size_t per_thread = tasks * 3 / 4 / static_cast<std::size_t>(working);
-      const std::size_t first = per_thread * static_cast<std::size_t>(t), dealt = per_thread * static_cast<std::size_t>(working);
+      const std::size_t first = per_thread * static_cast<std::size_t>(t);
+      const std::size_t dealt = per_thread * static_cast<std::size_t>(working);
       for (std::size_t i = first; i < first + per_thread; ++i) task(w, i);
       for (std::size_t i = dealt + next.fetch_add(1, std::memory_order_relaxed); i < tasks;
            i = dealt + next.fetch_add(1, std::memory_order_relaxed))
@@ -1827,6 +1828,10 @@ namespace {
 // transformed along both of their dimensions at once.
 constexpr std::size_t Plane_Values = std::size_t{1} << 16;
 constexpr std::size_t Min_Planes = 8;
+// Values of the small planes a task takes at least (several planes of a few
+// values each, so that the time of a task goes to the transforms rather than
+// to taking it).
+constexpr std::size_t Task_Values = 1024;
 
 }  // namespace
 
@@ -1840,17 +1845,20 @@ bool Transform_Planes(const Plan& plan1, const Plan& plan2, std::complex<float>*
   if (n1 < 2 || n2 < 2 || n1 > 2048 || plane > Plane_Values || ntot % plane != 0 || ntot / plane < Min_Planes)
     return false;
   const std::size_t group = Batch_Size(plan1.work_n, n2, 1), chunk = Batch_Size(plan2.work_n, n1, Lanes);
+  const std::size_t planes = ntot / plane, per_task = std::max<std::size_t>(1, Task_Values / plane);
   Run_Tasks(
-      ntot / plane, ntot, work,
+      (planes + per_task - 1) / per_task, ntot, work,
       [&](Work& w) {
         w.Reserve(std::max(plan1.work_n * group, plan2.work_n * chunk), std::max(plan1.max_factor, plan2.max_factor));
       },
-      [&](Work& w, std::size_t o) {
-        Complex* const g = data + o * plane;
-        for (std::size_t r = 0; r < n2; r += group)
-          Transform_Lines(plan1, g + r * n1, g + r * n1, 1, std::min(group, n2 - r), true, scale, w, false);
-        for (std::size_t c = 0; c < n1; c += chunk)
-          Transform_Lines(plan2, g + c, g + c, n1, std::min(chunk, n1 - c), false, 1.0f, w, false);
+      [&](Work& w, std::size_t i) {
+        for (std::size_t o = i * per_task; o < std::min(planes, (i + 1) * per_task); ++o) {
+          Complex* const g = data + o * plane;
+          for (std::size_t r = 0; r < n2; r += group)
+            Transform_Lines(plan1, g + r * n1, g + r * n1, 1, std::min(group, n2 - r), true, scale, w, false);
+          for (std::size_t c = 0; c < n1; c += chunk)
+            Transform_Lines(plan2, g + c, g + c, n1, std::min(chunk, n1 - c), false, 1.0f, w, false);
+        }
       },
       Grid_Values_Per_Thread);
   return true;

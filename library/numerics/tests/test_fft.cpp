@@ -796,11 +796,20 @@ TEST(Fft, ConvolutionsOfFewLinesOnSeveralThreadsAreAccurate) {
   // convolved apart from the rows and written back row by row (10 x 1202 and
   // 4 x 2008 x 3 by Bluestein's convolution, 3 x 2311 and 2 x 2311 x 2 by
   // Rader's), and few contiguous lines a line a thread (5596 x 2, 2008 x 3,
-  // 2311 x 3, 1471 x 2). The direct sums along every dimension are the
-  // reference; one thread gives the same values.
+  // 2311 x 3, 1471 x 2); and many planes of a few values, several a task,
+  // before such columns (2 x 2 x 2008, 3 x 5 x 1202). The direct sums along
+  // every dimension are the reference; one thread gives the same values.
   const int saved = omp_get_max_threads();
-  for (const auto& shape : std::vector<std::vector<int>>{
-           {10, 1202}, {4, 2008, 3}, {3, 2311}, {2, 2311, 2}, {5596, 2}, {2008, 3}, {2311, 3}, {1471, 2}}) {
+  for (const auto& shape : std::vector<std::vector<int>>{{10, 1202},
+                                                         {4, 2008, 3},
+                                                         {3, 2311},
+                                                         {2, 2311, 2},
+                                                         {5596, 2},
+                                                         {2008, 3},
+                                                         {2311, 3},
+                                                         {1471, 2},
+                                                         {2, 2, 2008},
+                                                         {3, 5, 1202}}) {
     std::size_t ntot = 1;
     for (const int d : shape) ntot *= static_cast<std::size_t>(d);
     for (const bool inverse : {false, true}) {
@@ -842,7 +851,8 @@ TEST(Fft, SeveralSplitLinesOnSeveralThreadsAreAccurate) {
       for (std::size_t o = 0; o < static_cast<std::size_t>(lines); ++o) {
         const std::vector<cf> in(x.begin() + o * un, x.begin() + (o + 1) * un);
         const std::vector<cf> out(y[0].begin() + o * un, y[0].begin() + (o + 1) * un);
-        EXPECT_LT(Sampled_Rel_Error(in, out, ks, inverse ? 1 : -1), 4e-7) << n << " line " << o << " inverse " << inverse;
+        EXPECT_LT(Sampled_Rel_Error(in, out, ks, inverse ? 1 : -1), 4e-7)
+            << n << " line " << o << " inverse " << inverse;
       }
     }
   }
