@@ -1031,6 +1031,11 @@ std::size_t Strided_Chunk(const Plan& plan, std::size_t stride, std::size_t valu
   return std::min(most, Batch_Size(plan.work_n, stride, Lanes, values));
 }
 
+// Values a task takes at least where its share would be several blocks or
+// planes of a few values each, so that its time goes to the transforms
+// rather than to taking it.
+constexpr std::size_t Task_Values = 1024;
+
 // Transforms every line of `blocks` blocks of n x stride values, block o
 // from o * span on, element j of its line b at in[o span + b + j stride]; the
 // results go to the same places of `out` (which may be `in`); every value is
@@ -1045,12 +1050,15 @@ void Transform_Strided(const Plan& plan, const Complex* in, Complex* out, std::s
   const bool uncached = blocks * span >= Uncached_Values;
   const std::size_t chunk = Strided_Chunk(plan, stride, blocks * span, most);
   const std::size_t per_block = (stride + chunk - 1) / chunk;
+  // Blocks of a single chunk of few values go several to a task.
+  const std::size_t per_task = per_block == 1 ? std::max<std::size_t>(1, Task_Values / span) : 1;
+  const std::size_t groups = (blocks + per_task - 1) / per_task;
   Run_Tasks(
-      blocks * per_block, blocks * span, work, [&](Work& w) { w.Reserve(plan.work_n * chunk, plan.max_factor); },
+      groups * per_block, blocks * span, work, [&](Work& w) { w.Reserve(plan.work_n * chunk, plan.max_factor); },
       [&](Work& w, std::size_t t) {
-        const std::size_t at = (t / per_block) * span + (t % per_block) * chunk;
-        const std::size_t c = std::min(chunk, stride - (t % per_block) * chunk);
-        Transform_Lines(plan, in + at, out + at, stride, c, false, scale, w, uncached);
+        const std::size_t g = t / per_block, b0 = (t % per_block) * chunk, c = std::min(chunk, stride - b0);
+        for (std::size_t o = g * per_task; o < std::min(blocks, (g + 1) * per_task); ++o)
+          Transform_Lines(plan, in + o * span + b0, out + o * span + b0, stride, c, false, scale, w, uncached);
       },
       least_values);
 }
@@ -1828,10 +1836,6 @@ namespace {
 // transformed along both of their dimensions at once.
 constexpr std::size_t Plane_Values = std::size_t{1} << 16;
 constexpr std::size_t Min_Planes = 8;
-// Values of the small planes a task takes at least (several planes of a few
-// values each, so that the time of a task goes to the transforms rather than
-// to taking it).
-constexpr std::size_t Task_Values = 1024;
 
 }  // namespace
 

@@ -796,8 +796,9 @@ TEST(Fft, ConvolutionsOfFewLinesOnSeveralThreadsAreAccurate) {
   // convolved apart from the rows and written back row by row (10 x 1202 and
   // 4 x 2008 x 3 by Bluestein's convolution, 3 x 2311 and 2 x 2311 x 2 by
   // Rader's), and few contiguous lines a line a thread (5596 x 2, 2008 x 3,
-  // 2311 x 3, 1471 x 2); and many planes of a few values, several a task,
-  // before such columns (2 x 2 x 2008, 3 x 5 x 1202). The direct sums along
+  // 2311 x 3, 1471 x 2); and many planes or blocks of a few values, several
+  // a task, before such columns (2 x 2 x 2008, 3 x 5 x 1202, 2 x 2 x 2 x
+  // 1202). The direct sums along
   // every dimension are the reference; one thread gives the same values.
   const int saved = omp_get_max_threads();
   for (const auto& shape : std::vector<std::vector<int>>{{10, 1202},
@@ -809,7 +810,8 @@ TEST(Fft, ConvolutionsOfFewLinesOnSeveralThreadsAreAccurate) {
                                                          {2311, 3},
                                                          {1471, 2},
                                                          {2, 2, 2008},
-                                                         {3, 5, 1202}}) {
+                                                         {3, 5, 1202},
+                                                         {2, 2, 2, 1202}}) {
     std::size_t ntot = 1;
     for (const int d : shape) ntot *= static_cast<std::size_t>(d);
     for (const bool inverse : {false, true}) {
