@@ -994,7 +994,8 @@ void Run_Tasks(std::size_t tasks, std::size_t values, Work& work, const Prepare&
     if (t < working) {
       Work& w = t == 0 ? work : others[t - 1];
       const std::size_t per_thread = tasks * 3 / 4 / static_cast<std::size_t>(working);
-      const std::size_t first = per_thread * static_cast<std::size_t>(t), dealt = per_thread * static_cast<std::size_t>(working);
+      const std::size_t first = per_thread * static_cast<std::size_t>(t);
+      const std::size_t dealt = per_thread * static_cast<std::size_t>(working);
       for (std::size_t i = first; i < first + per_thread; ++i) task(w, i);
       for (std::size_t i = dealt + next.fetch_add(1, std::memory_order_relaxed); i < tasks;
            i = dealt + next.fetch_add(1, std::memory_order_relaxed))
@@ -1012,6 +1013,11 @@ std::size_t Strided_Chunk(const Plan& plan, std::size_t stride, std::size_t valu
   return std::min(most, Batch_Size(plan.work_n, stride, Lanes, values));
 }
 
+// Values a task takes at least where its share would be several blocks or
+// planes of a few values each, so that its time goes to the transforms
+// rather than to taking it.
+constexpr std::size_t Task_Values = 1024;
+
 // Transforms every line of `blocks` blocks of n x stride values, block o
 // from o * span on, element j of its line b at in[o span + b + j stride]; the
 // results go to the same places of `out` (which may be `in`); every value is
@@ -1026,12 +1032,15 @@ void Transform_Strided(const Plan& plan, const Complex* in, Complex* out, std::s
   const bool uncached = blocks * span >= Uncached_Values;
   const std::size_t chunk = Strided_Chunk(plan, stride, blocks * span, most);
   const std::size_t per_block = (stride + chunk - 1) / chunk;
+  // Blocks of a single chunk of few values go several to a task.
+  const std::size_t per_task = per_block == 1 ? std::max<std::size_t>(1, Task_Values / span) : 1;
+  const std::size_t groups = (blocks + per_task - 1) / per_task;
   Run_Tasks(
-      blocks * per_block, blocks * span, work, [&](Work& w) { w.Reserve(plan.work_n * chunk, plan.max_factor); },
+      groups * per_block, blocks * span, work, [&](Work& w) { w.Reserve(plan.work_n * chunk, plan.max_factor); },
       [&](Work& w, std::size_t t) {
-        const std::size_t at = (t / per_block) * span + (t % per_block) * chunk;
-        const std::size_t c = std::min(chunk, stride - (t % per_block) * chunk);
-        Transform_Lines(plan, in + at, out + at, stride, c, false, scale, w, uncached);
+        const std::size_t g = t / per_block, b0 = (t % per_block) * chunk, c = std::min(chunk, stride - b0);
+        for (std::size_t o = g * per_task; o < std::min(blocks, (g + 1) * per_task); ++o)
+          Transform_Lines(plan, in + o * span + b0, out + o * span + b0, stride, c, false, scale, w, uncached);
       },
       least_values);
 }
@@ -1662,6 +1671,46 @@ bool Transform_Single_Line(const Plan& plan, Complex* data, float scale, Work& w
   return true;
 }
 
+// Contiguous lines of a length split at its prime factor by Plan_Split,
+// too long for the work buffers side by side, at least one a thread: a line
+// a task, each by Split_Long_Line on its thread alone, rather than each
+// line shared out among the threads in turn, which leaves threads idle
+// where the line has fewer transforms of its prime than there are threads
+// (24594 x 6: six of 4099) and waits for them all at every step. The work
+// storage of every thread is had first, the rotation factors of the split
+// (kept per thread) in a region of their own, so that a failed allocation
+// leaves the data as they were. (A line is transformed the same way on one
+// thread as on several.) False (nothing done) for other lines.
+bool Split_Lines_Apart(const Plan& plan, Complex* data, std::size_t blocks, float scale, Work& work) {
+  if (!plan.split_prime || plan.work_n <= Long_Convolution || plan.split_prime->work_n > Long_Convolution ||
+      blocks < 2 || blocks < static_cast<std::size_t>(omp_get_max_threads()) || omp_in_parallel())
+    return false;
+  const Plan& prime = *plan.split_prime;
+  const Plan& rest = *plan.split_rest;
+  const auto n = static_cast<std::size_t>(plan.n), n1 = static_cast<std::size_t>(rest.n);
+  const std::size_t m = Convolves_In_Cache(prime) ? static_cast<std::size_t>(prime.conv_forward->n) : 0;
+  std::atomic<bool> failed{false};
+#pragma omp parallel num_threads(omp_get_max_threads())
+  {
+    try {
+      Four_Step_Twiddles(n, n1, plan.sign);
+    } catch (const std::bad_alloc&) {
+      failed = true;
+    }
+  }
+  if (failed) throw std::bad_alloc();
+  Run_Tasks(
+      blocks, blocks * n, work,
+      [&](Work& v) {
+        if (v.split.size() < n) v.split.resize(n);
+        if (v.conv.size() < m) v.conv.resize(m);
+        v.Reserve(std::max({Work_Budget, Single_Line_Work(m), rest.work_n * Lines_Per_Batch_Uncached}),
+                  std::max(prime.max_factor, rest.max_factor));
+      },
+      [&](Work& v, std::size_t o) { Split_Long_Line(plan, prime, rest, data + o * n, scale, v); }, 1);
+  return true;
+}
+
 // Contiguous lines of a plan whose convolution Convolves_In_Cache, each
 // along its own interleaved copy, a line a task: those of Bluestein's
 // convolution, whose lengths run slower side by side, and those of Rader's
@@ -1700,6 +1749,7 @@ void Transform_Dimension(const Plan& plan, std::complex<float>* data, std::size_
   if (stride == 1 && blocks == 1 &&
       (Transform_Short_Line(plan, data, scale) || Transform_Single_Line(plan, data, scale, work)))
     return;
+  if (stride == 1 && Split_Lines_Apart(plan, data, blocks, scale, work)) return;
   if (stride == 1 && plan.work_n > 2048 && Convolve_Long_Lines(plan, data, blocks, scale, work)) return;
   if (stride == 1 && n > 2048) {
     const std::size_t n1 = Split_Length(plan);
@@ -1759,17 +1809,20 @@ bool Transform_Planes(const Plan& plan1, const Plan& plan2, std::complex<float>*
   if (n1 < 2 || n2 < 2 || n1 > 2048 || plane > Plane_Values || ntot % plane != 0 || ntot / plane < Min_Planes)
     return false;
   const std::size_t group = Batch_Size(plan1.work_n, n2, 1), chunk = Batch_Size(plan2.work_n, n1, Lanes);
+  const std::size_t planes = ntot / plane, per_task = std::max<std::size_t>(1, Task_Values / plane);
   Run_Tasks(
-      ntot / plane, ntot, work,
+      (planes + per_task - 1) / per_task, ntot, work,
       [&](Work& w) {
         w.Reserve(std::max(plan1.work_n * group, plan2.work_n * chunk), std::max(plan1.max_factor, plan2.max_factor));
       },
-      [&](Work& w, std::size_t o) {
-        Complex* const g = data + o * plane;
-        for (std::size_t r = 0; r < n2; r += group)
-          Transform_Lines(plan1, g + r * n1, g + r * n1, 1, std::min(group, n2 - r), true, scale, w, false);
-        for (std::size_t c = 0; c < n1; c += chunk)
-          Transform_Lines(plan2, g + c, g + c, n1, std::min(chunk, n1 - c), false, 1.0f, w, false);
+      [&](Work& w, std::size_t i) {
+        for (std::size_t o = i * per_task; o < std::min(planes, (i + 1) * per_task); ++o) {
+          Complex* const g = data + o * plane;
+          for (std::size_t r = 0; r < n2; r += group)
+            Transform_Lines(plan1, g + r * n1, g + r * n1, 1, std::min(group, n2 - r), true, scale, w, false);
+          for (std::size_t c = 0; c < n1; c += chunk)
+            Transform_Lines(plan2, g + c, g + c, n1, std::min(chunk, n1 - c), false, 1.0f, w, false);
+        }
       },
       Grid_Values_Per_Thread);
   return true;

@@ -798,11 +798,22 @@ TEST(Fft, ConvolutionsOfFewLinesOnSeveralThreadsAreAccurate) {
   // convolved apart from the rows and written back row by row (10 x 1202 and
   // 4 x 2008 x 3 by Bluestein's convolution, 3 x 2311 and 2 x 2311 x 2 by
   // Rader's), and few contiguous lines a line a thread (5596 x 2, 2008 x 3,
-  // 2311 x 3, 1471 x 2). The direct sums along every dimension are the
-  // reference; one thread gives the same values.
+  // 2311 x 3, 1471 x 2); and many planes or blocks of a few values, several
+  // a task, before such columns (2 x 2 x 2008, 3 x 5 x 1202, 2 x 2 x 2 x
+  // 1202). The direct sums along
+  // every dimension are the reference; one thread gives the same values.
   const int saved = omp_get_max_threads();
-  for (const auto& shape : std::vector<std::vector<int>>{
-           {10, 1202}, {4, 2008, 3}, {3, 2311}, {2, 2311, 2}, {5596, 2}, {2008, 3}, {2311, 3}, {1471, 2}}) {
+  for (const auto& shape : std::vector<std::vector<int>>{{10, 1202},
+                                                         {4, 2008, 3},
+                                                         {3, 2311},
+                                                         {2, 2311, 2},
+                                                         {5596, 2},
+                                                         {2008, 3},
+                                                         {2311, 3},
+                                                         {1471, 2},
+                                                         {2, 2, 2008},
+                                                         {3, 5, 1202},
+                                                         {2, 2, 2, 1202}}) {
     std::size_t ntot = 1;
     for (const int d : shape) ntot *= static_cast<std::size_t>(d);
     for (const bool inverse : {false, true}) {
@@ -812,6 +823,41 @@ TEST(Fft, ConvolutionsOfFewLinesOnSeveralThreadsAreAccurate) {
       const auto y = Transformed_On(4, x, dims, inverse);
       EXPECT_LT(Rel_Error(y, ref), 3e-6) << shape[0] << " x " << shape[1] << " inverse " << inverse;
       EXPECT_EQ(y, Transformed_On(1, x, dims, inverse)) << shape[0] << " x " << shape[1] << " inverse " << inverse;
+    }
+  }
+  omp_set_num_threads(saved);
+}
+
+TEST(Fft, SeveralSplitLinesOnSeveralThreadsAreAccurate) {
+  // Contiguous lines of lengths split at a prime that Bluestein's
+  // convolution takes, too long to go side by side, at least one a thread:
+  // 4 x 4099, 6 x 4099 and 5 x 4957, four or five lines on four threads, a
+  // line a thread. Only the first dimension is transformed, so that each
+  // line is checked against the direct sums at a sample of bins; one thread
+  // gives the same values.
+  const int saved = omp_get_max_threads();
+  std::mt19937 gen(29);
+  for (const auto& [n, lines] : {std::pair{16396, 4}, std::pair{24594, 5}, std::pair{24785, 4}}) {
+    const auto un = static_cast<std::size_t>(n);
+    const auto ks = Bins_To_Check(un, 0, 24, gen);
+    for (const bool inverse : {false, true}) {
+      const auto x = Random_Vector(un * static_cast<std::size_t>(lines), static_cast<unsigned>(n) + inverse);
+      const int32_t dims[2] = {n, lines}, first[1] = {1};
+      std::vector<cf> y[2];
+      for (const int threads : {4, 1}) {
+        omp_set_num_threads(threads);
+        y[threads == 1] = x;
+        int32_t status = -1;
+        Fft_Multi_Dim(y[threads == 1], dims, first, inverse, status);
+        ASSERT_EQ(status, 0) << n;
+      }
+      EXPECT_EQ(y[0], y[1]) << n << " inverse " << inverse;
+      for (std::size_t o = 0; o < static_cast<std::size_t>(lines); ++o) {
+        const std::vector<cf> in(x.begin() + o * un, x.begin() + (o + 1) * un);
+        const std::vector<cf> out(y[0].begin() + o * un, y[0].begin() + (o + 1) * un);
+        EXPECT_LT(Sampled_Rel_Error(in, out, ks, inverse ? 1 : -1), 4e-7)
+            << n << " line " << o << " inverse " << inverse;
+      }
     }
   }
   omp_set_num_threads(saved);
