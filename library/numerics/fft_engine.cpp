@@ -240,12 +240,17 @@ bool Bluestein_Split_Pays(int32_t n, int32_t p) {
 // as long per value as the shorter ones.
 constexpr int32_t Rader_Min_Odd_Half = 512, Rader_Max_Factor = 17;
 
+// Whether every factor of p - 1 has a butterfly of its own, of at most Rader_Max_Factor.
+bool Rader_Factors_Fit(int32_t p) {
+  for (const int32_t f : Mixed_Radix_Factors(p - 1))
+    if (!Has_Fixed_Pass(f) || f > Rader_Max_Factor) return false;
+  return true;
+}
+
 bool Rader_Applies(int32_t n, const std::vector<int32_t>& factors) {
   if (factors.size() != 1 || n < 3) return false;
   if ((n - 1) % 4 != 0 && n < Rader_Min_Odd_Half) return false;
-  for (const int32_t f : Mixed_Radix_Factors(n - 1))
-    if (!Has_Fixed_Pass(f) || f > Rader_Max_Factor) return false;
-  return true;
+  return Rader_Factors_Fit(n);
 }
 
 // The smallest generator of the multiplicative group modulo the prime p: g
@@ -322,7 +327,19 @@ void Plan_Rader(Plan& plan) {
 void Plan_Split(Plan& plan, int32_t p) {
   const auto n = static_cast<std::size_t>(plan.n), n2 = static_cast<std::size_t>(p), n1 = n / n2;
   const auto n1i = static_cast<int32_t>(n1);
-  plan.split_prime = Build_Plan(p, plan.sign, Mixed_Radix_Factors(p));
+  // The split transforms its prime's lines side by side, which fills the
+  // vector registers whatever the odd factors of p - 1: Rader's convolution
+  // takes every prime whose p - 1 has small factors, short ones too.
+  if (Rader_Factors_Fit(p)) {
+    auto rader = std::make_shared<Plan>();
+    rader->n = p;
+    rader->sign = plan.sign;
+    rader->factors = {p};
+    Plan_Rader(*rader);
+    plan.split_prime = std::move(rader);
+  } else {
+    plan.split_prime = Build_Plan(p, plan.sign, Mixed_Radix_Factors(p));
+  }
   plan.split_rest = Build_Plan(n1i, plan.sign, Mixed_Radix_Factors(n1i));
   plan.work_n = n1 * plan.split_prime->work_n;
   plan.max_factor = std::max(plan.split_prime->max_factor, plan.split_rest->max_factor);
@@ -1338,8 +1355,13 @@ void Convolve_Line(const Plan& plan, std::size_t m1, const Complex* in, Complex*
 // a task of Split_Long_Line: one alone (its passes vectorised along it)
 // where fewer than Split_Min_Side_By_Side fit in the work budget, else as
 // many as fit, up to Split_Lines_Per_Task (fewer would leave the vector
-// registers part empty, more would leave threads idle).
-constexpr std::size_t Split_Min_Side_By_Side = 8, Split_Lines_Per_Task = 16;
+// registers part empty, more would leave threads idle). Of Split_Many_Lines
+// lines and more, up to Split_Lines_Per_Task_Many go to a task: their rows
+// of 512 bytes, read far apart along the line, come from memory faster
+// than rows of 128 (4992 x 127 in 0.8 of the time), and there are tasks
+// enough for the threads still.
+constexpr std::size_t Split_Min_Side_By_Side = 8, Split_Lines_Per_Task = 16, Split_Lines_Per_Task_Many = 64,
+                      Split_Many_Lines = 2048;
 constexpr std::size_t Min_Task_Work = 4096;
 
 // A long contiguous line of the plan `plan` of length n = n1 p split at its
@@ -1370,7 +1392,9 @@ void Split_Long_Line(const Plan& plan, const Plan& prime, const Plan& rest, Comp
     const bool single = Convolves_In_Cache(prime);
     const std::size_t fit = Work_Budget / prime.work_n;
     const std::size_t group =
-        single || fit < Split_Min_Side_By_Side ? 1 : std::min({n1, fit, Split_Lines_Per_Task});
+        single || fit < Split_Min_Side_By_Side
+            ? 1
+            : std::min({n1, fit, n1 >= Split_Many_Lines ? Split_Lines_Per_Task_Many : Split_Lines_Per_Task});
     const std::size_t groups = (n1 + group - 1) / group;
     const Complex* w = Four_Step_Twiddles(n, n1, plan.sign).data();
     // The lines are first gathered into the rows of the work line in one
@@ -1414,12 +1438,12 @@ void Split_Long_Line(const Plan& plan, const Plan& prime, const Plan& rest, Comp
 
 // Whether a single line of a plan of Bluestein's convolution is split at
 // its large prime factor p all the same, in Split_Long_Line: when its
-// convolution is of Long_Convolution / 2 values or more. In cache, it would
-// take a thread alone, where two or three transforms of p, with short
-// convolutions of their own, can run side by side on several; beyond the
-// cache, the two or three convolutions of p, each half as long or less,
-// take 0.6 to 0.7 of its time (2 x 35999). (Four or more are split by the
-// plan itself where that pays.)
+// convolution, in cache but of Long_Convolution / 2 values or more, would
+// take a thread alone, and two or three transforms of p, with short
+// convolutions of their own, can run side by side on several. (Four or
+// more are split by the plan itself where that pays. Two or three long
+// convolutions of p take 0.7 of the time of the whole one on one thread,
+// 2 x 35999, but twice its time on six, each of them shared out in turn.)
 constexpr std::size_t Single_Line_Split_Min = Long_Convolution / 2;
 
 bool Single_Line_Split_Pays(const Plan& plan, int32_t p) {
@@ -1447,9 +1471,11 @@ bool Convolve_Long_Lines(const Plan& plan, Complex* data, std::size_t blocks, fl
     const int32_t p = *std::max_element(plan.factors.begin(), plan.factors.end());
     if (Single_Line_Split_Pays(plan, p)) {
       const auto prime = Get_Plan(p, plan.sign, Mixed_Radix_Factors);
-      const auto rest = Get_Plan(plan.n / p, plan.sign, Mixed_Radix_Factors);
-      Split_Long_Line(plan, *prime, *rest, data, scale, work);
-      return true;
+      if (prime->work_n <= Long_Convolution) {
+        const auto rest = Get_Plan(plan.n / p, plan.sign, Mixed_Radix_Factors);
+        Split_Long_Line(plan, *prime, *rest, data, scale, work);
+        return true;
+      }
     }
   }
   if (blocks == 1 && Convolves_In_Cache(plan)) {

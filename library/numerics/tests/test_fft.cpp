@@ -632,23 +632,23 @@ TEST(Fft, LargePrimeFactorsAreAccurate) {
   // in 37 x 37, 40 x 47 and 64 x 31 x 47), products of one
   // with small factors (4 x 257, 64 x 1009, 2 x 65537 and 4 x 65537 split
   // into transforms of the prime, 64 x 4099 split in two for the cache;
-  // 4 x 4099, 6 x 4099, 10 x 4099, 16 x 2053, 256 x 127 and 37 x 4099
-  // split into transforms of a prime that Bluestein's convolution takes,
-  // 8 x 127 not; single lines of 2 x 4099, 3 x 4099 and 3 x 7681 split as
+  // 4 x 4099, 6 x 4099, 10 x 4099, 16 x 2053 and 37 x 4099 split into
+  // transforms of a prime that Bluestein's convolution takes, 8 x 127 not;
+  // 256 x 127 and 4992 x 127 into Rader's convolutions of 127
+  // side by side; single lines of 2 x 4099, 3 x 4099 and 3 x 7681 split as
   // well),
   // 37 x 37 and 127 x 257; single lines whose convolution runs along the
   // line in cache: 1471 and 2311 (Rader's), 8 x 251, 4 x 1399, 7 x 797
   // and 14 x 587 (Bluestein's), and split ones whose prime's convolutions
   // do: 7 x 1471, 6 x 2311, 12 x 1511 and 14 x 1693; single lines of 2 x
-  // 35999 and 3 x 20011 split at a prime whose own convolution is long, and
-  // the prime 254083, whose convolution of 512000 values is; N <= 4100 is
-  // checked at every bin.
+  // 35999, 3 x 20011 and the prime 254083, whose convolutions (of 144000,
+  // 121500 and 512000 values) are long; N <= 4100 is checked at every bin.
   // FFTW's error is 2.5e-7 at 4099 and 3.0e-7 at 65537.
   std::mt19937 gen(91);
   for (const int n : {37,   41,    43,    47,    53,    74,     97,     127,    257,    381,   514,   641,   771,
                       1009, 1016,  1028,  1369,  1459,  4099,   8198,   12297,  16396,  23043, 24594, 32639, 32848,
                       32512, 40990, 64576, 65537, 131074, 151663, 262148, 262336, 1471,  2311,  2008,  5596,
-                      5579, 8218,  10297, 13866, 18132, 23702, 1880, 93248, 71998, 60033, 254083}) {
+                      5579, 8218,  10297, 13866, 18132, 23702, 1880, 93248, 71998, 60033, 254083, 633984}) {
     const auto un = static_cast<std::size_t>(n);
     const auto ks = Bins_To_Check(un, 4100, 40, gen);
     for (const bool inverse : {false, true}) {
@@ -672,9 +672,10 @@ TEST(Fft, SplitLengthsAlongALaterDimensionAreAccurate) {
   std::mt19937 gen(23);
   // So are those whose convolution runs column by column along copies of
   // the columns: 8 x 251 (Bluestein's) and 2311 (Rader's), and split
-  // lengths whose prime's convolution does: 7 x 1471 and 12 x 1511.
+  // lengths whose prime's convolution does: 7 x 1471 and 12 x 1511; 3 x
+  // 256 x 127 takes Rader's convolutions of 127 in three steps.
   for (const auto& [d0, n] : {std::pair{2, 16396}, std::pair{3, 40990}, std::pair{5, 32512}, std::pair{4, 2008},
-                              std::pair{3, 2311}, std::pair{4, 10297}, std::pair{2, 18132}}) {
+                              std::pair{3, 2311}, std::pair{4, 10297}, std::pair{2, 18132}, std::pair{3, 32512}}) {
     const auto ud0 = static_cast<std::size_t>(d0), un = static_cast<std::size_t>(n);
     const auto ks = Bins_To_Check(un, 0, 24, gen);
     for (const bool inverse : {false, true}) {
@@ -731,8 +732,10 @@ TEST(Fft, PrimeLengthsTakeTheShorterConvolution) {
   // A length with a large prime factor that Rader's convolution takes is
   // split into transforms of that prime and of the rest, where there are at
   // least four of the prime's (or it is long).
+  // Its lines run side by side, so Rader's convolution takes a prime whose
+  // p - 1 = 2 x odd is short as well: 256 x 127 and 4992 x 127.
   for (const auto& [n, p] : {std::pair{1028, 257}, std::pair{131074, 65537}, std::pair{262148, 65537},
-                             std::pair{32639, 257}}) {
+                             std::pair{32639, 257}, std::pair{32512, 127}, std::pair{633984, 127}}) {
     const auto plan = fft_detail::Get_Plan(n, -1, fft_detail::Mixed_Radix_Factors);
     ASSERT_TRUE(plan->split_prime) << n;
     EXPECT_EQ(plan->split_prime->n, p);
@@ -742,8 +745,7 @@ TEST(Fft, PrimeLengthsTakeTheShorterConvolution) {
   // So is one whose prime factor takes Bluestein's convolution, where there
   // are at least four transforms of that prime, it is not short and the
   // convolution of the whole length would be long.
-  for (const auto& [n, p] : {std::pair{16396, 4099}, std::pair{40990, 4099}, std::pair{32848, 2053},
-                             std::pair{32512, 127}}) {
+  for (const auto& [n, p] : {std::pair{16396, 4099}, std::pair{40990, 4099}, std::pair{32848, 2053}}) {
     const auto plan = fft_detail::Get_Plan(n, 1, fft_detail::Mixed_Radix_Factors);
     ASSERT_TRUE(plan->split_prime) << n;
     EXPECT_EQ(plan->split_prime->n, p);
@@ -764,7 +766,8 @@ TEST(Fft, ParallelTransformsEqualSerialOnes) {
            {65537, 2}, {262148, 2}, {1028, 40}, {1 << 16}, {100000}, {1 << 17, 2}, {40990}, {24594, 2}, {32848},
            {32512}, {64576}, {3, 40990}, {151663}, {8198}, {12297}, {23043}, {10297}, {18132}, {13866},
            {32, 2008}, {3, 2311}, {4, 10297}, {2, 7355, 2}, {30, 30, 30}, {8, 8, 1024}, {4000, 30}, {16384, 4},
-           {127, 127}, {16, 16, 48}, {1024, 1024}, {71998}, {60033}, {254083}, {10, 1202}, {5596, 3}, {9236, 6}, {2311, 3}, {2, 8, 2008, 40}}) {
+           {127, 127}, {16, 16, 48}, {1024, 1024}, {71998}, {60033}, {254083}, {633984}, {3, 32512}, {10, 1202},
+           {5596, 3}, {9236, 6}, {2311, 3}, {2, 8, 2008, 40}}) {
     std::size_t ntot = 1;
     for (const int32_t d : shape) ntot *= static_cast<std::size_t>(d);
     const auto x = Random_Vector(ntot, 17);
