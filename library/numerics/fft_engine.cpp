@@ -115,7 +115,7 @@ std::vector<int32_t> Pass_Radices(const std::vector<int32_t>& factors) {
   // Lines of 10, transformed whole in registers, take a sixth less time
   // with the radix-5 pass first (on 10 x 10 x 10); for 6, 12, 14 and 20
   // the order above is as fast or faster.
-  if (radices == std::vector<int32_t>{2, 5}) std::swap(radices[0], radices[1]);
+  if (radices == std::vector<int32_t>{2, 5} || radices == std::vector<int32_t>{2, 7}) std::swap(radices[0], radices[1]);
   return radices;
 }
 
