@@ -688,7 +688,9 @@ void Kernel_Lines(const K& kernel, const Line_Block& bl, std::complex<float>* ou
   }
   b = Kernel_Lanes<K, V>(kernel, src, dst, bl.stride, 0, B, scale);
 #if defined(__AVX2__)
-  if constexpr (Width<V> > 4) {
+  // Lines of 6 values or fewer are cheap enough that the masked stores
+  // cost more than the narrower passes (5 x 5 x 5, 6 x 6 x 6).
+  if constexpr (Width<V> > 4 && K::N > 6) {
     if (B - b > 4) return Kernel_Masked_Lanes<K>(kernel, src, dst, bl.stride, b, B - b, scale);
   }
 #endif
