@@ -112,6 +112,10 @@ std::vector<int32_t> Pass_Radices(const std::vector<int32_t>& factors) {
   }
   for (const int32_t f : factors)
     if (f != 2 && f != 4) radices.push_back(f);
+  // Lines of 10, transformed whole in registers, take a sixth less time
+  // with the radix-5 pass first (on 10 x 10 x 10); for 6, 12, 14 and 20
+  // the order above is as fast or faster.
+  if (radices == std::vector<int32_t>{2, 5} || radices == std::vector<int32_t>{2, 7}) std::swap(radices[0], radices[1]);
   return radices;
 }
 

@@ -13,8 +13,12 @@
 #pragma once
 #include <complex>
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
 #include <utility>
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
 
 #include "library/numerics/fft_passes.hpp"
 
@@ -571,16 +575,24 @@ template <class T>
   Join(p, r, i);
 }
 #if defined(__AVX__)
-template <>
-[[gnu::always_inline]] inline void Split_Any_Order(const float* p, Vec8& r, Vec8& i) {
-  const Vec8 lo = Load<Vec8>(p), hi = Load<Vec8>(p + 8);
+[[gnu::always_inline]] inline void Split_Any_Order(Vec8 lo, Vec8 hi, Vec8& r, Vec8& i) {
   r = __builtin_shufflevector(lo, hi, 0, 2, 8, 10, 4, 6, 12, 14);  // lanes 0 1 4 5 2 3 6 7
   i = __builtin_shufflevector(lo, hi, 1, 3, 9, 11, 5, 7, 13, 15);
 }
+[[gnu::always_inline]] inline void Join_Any_Order(Vec8 r, Vec8 i, Vec8& lo, Vec8& hi) {
+  lo = __builtin_shufflevector(r, i, 0, 8, 1, 9, 4, 12, 5, 13);
+  hi = __builtin_shufflevector(r, i, 2, 10, 3, 11, 6, 14, 7, 15);
+}
+template <>
+[[gnu::always_inline]] inline void Split_Any_Order(const float* p, Vec8& r, Vec8& i) {
+  Split_Any_Order(Load<Vec8>(p), Load<Vec8>(p + 8), r, i);
+}
 template <>
 [[gnu::always_inline]] inline void Join_Any_Order(float* p, Vec8 r, Vec8 i) {
-  Store<Vec8>(p, __builtin_shufflevector(r, i, 0, 8, 1, 9, 4, 12, 5, 13));
-  Store<Vec8>(p + 8, __builtin_shufflevector(r, i, 2, 10, 3, 11, 6, 14, 7, 15));
+  Vec8 lo, hi;
+  Join_Any_Order(r, i, lo, hi);
+  Store<Vec8>(p, lo);
+  Store<Vec8>(p + 8, hi);
 }
 #endif
 
@@ -605,6 +617,37 @@ template <class K, class T>
   }
   return b;
 }
+
+#if defined(__AVX2__)
+// The last rem (5 to 7) strided lines from b on in vectors of eight, the
+// lanes beyond them masked off as they are read and written: one pass of
+// the kernel instead of a pass of four and up to three single lines.
+// Kept out of line, so that the full-width passes around it are compiled
+// as without it.
+template <class K>
+[[gnu::noinline]] void Kernel_Masked_Lanes(const K& kernel, const float* in, float* out,
+                                                       std::size_t stride, std::size_t b, std::size_t rem,
+                                                       float scale) {
+  const __m256i hi_mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(2 * rem)),
+                                             _mm256_setr_epi32(8, 9, 10, 11, 12, 13, 14, 15));
+  const float* from = in + 2 * b;
+  float* to = out + 2 * b;
+  kernel.template Run<Vec8>(
+      [&](std::size_t j, Vec8& r, Vec8& i) {
+        const float* at = from + 2 * j * stride;
+        Split_Any_Order(Load<Vec8>(at), Vec8(_mm256_maskload_ps(at + 8, hi_mask)), r, i);
+        r = scale * r;
+        i = scale * i;
+      },
+      [&](std::size_t j, Vec8 r, Vec8 i) {
+        float* at = to + 2 * j * stride;
+        Vec8 lo, hi;
+        Join_Any_Order(r, i, lo, hi);
+        Store<Vec8>(at, lo);
+        _mm256_maskstore_ps(at + 8, hi_mask, __m256(hi));
+      });
+}
+#endif
 
 // Contiguous lines of N values begin .. count, T lines at a time.
 template <class K, class T>
@@ -644,6 +687,13 @@ void Kernel_Lines(const K& kernel, const Line_Block& bl, std::complex<float>* ou
     return;
   }
   b = Kernel_Lanes<K, V>(kernel, src, dst, bl.stride, 0, B, scale);
+#if defined(__AVX2__)
+  // Lines of 6 values or fewer are cheap enough that the masked stores
+  // cost more than the narrower passes (5 x 5 x 5, 6 x 6 x 6).
+  if constexpr (Width<V> > 4 && K::N > 6) {
+    if (B - b > 4) return Kernel_Masked_Lanes<K>(kernel, src, dst, bl.stride, b, B - b, scale);
+  }
+#endif
   if constexpr (Width<V> > 4) b = Kernel_Lanes<K, Vec4>(kernel, src, dst, bl.stride, b, B, scale);
   Kernel_Lanes<K, float>(kernel, src, dst, bl.stride, b, B, scale);
 }

@@ -892,7 +892,12 @@ TEST(Fft, BaselineAndWidePassesAgree) {
       {4, 5, 7}, {3, 8, 2}, {2, 7, 5}, {5, 3, 13}, {8, 13, 3}, {8, 8, 8}, {11, 13, 3}, {17, 19, 3},
       // lines of two passes of at most 32 values the same way: 6, 9, 10, 12,
       // 14, 15, 16, 20, 21, 24, 25, 28, 32
-      {6, 10, 9}, {14, 15, 3}, {12, 5, 16}, {9, 12, 12}, {20, 21, 3}, {24, 25, 2}, {28, 32, 3}, {32, 3, 20}};
+      {6, 10, 9}, {14, 15, 3}, {12, 5, 16}, {9, 12, 12}, {20, 21, 3}, {24, 25, 2}, {28, 32, 3}, {32, 3, 20},
+      // lines of 10 (the radix-5 pass first) along every dimension of planes transformed whole
+      {10, 10, 10}, {10, 3, 10},
+      // strided lines of two passes with 5, 6 or 7 left over from whole vectors
+      // of eight, or fewer than eight in all
+      {14, 14, 3}, {13, 14, 2}, {15, 15, 4}, {7, 6, 3}, {5, 12, 6}, {6, 6, 6}};
   for (const bool widest : {false, true}) {
     fft_detail::Select_Passes(widest);
     for (const auto& shape : shapes) {
