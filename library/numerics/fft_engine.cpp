@@ -1349,6 +1349,14 @@ void Convolve_Line(const Plan& plan, std::size_t m1, const Complex* in, std::siz
   }
 }
 
+// Has the storage that Convolve_Line takes for a plan whose convolution is
+// in cache, so that it need not allocate once the data are being written.
+void Reserve_Convolution(const Plan& plan, Work& v) {
+  const auto m = static_cast<std::size_t>(plan.conv_forward->n);
+  v.Reserve(Single_Line_Work(m), plan.max_factor);
+  if (v.conv.size() < m) v.conv.resize(m);
+}
+
 // The same, written to out[k stride].
 void Convolve_Line(const Plan& plan, std::size_t m1, const Complex* in, Complex* out, std::size_t stride, float scale,
                    Work& work) {
@@ -1575,10 +1583,7 @@ bool Convolve_Strided(const Plan& plan, const Complex* in, Complex* out, std::si
     const auto m = static_cast<std::size_t>(plan.conv_forward->n);
     const std::size_t chunk = std::clamp<std::size_t>(stride / Convolution_Tasks, 1, Columns_Per_Task);
     const std::size_t per_block = (stride + chunk - 1) / chunk;
-    const auto reserve = [&](Work& v) {
-      v.Reserve(Single_Line_Work(m), plan.max_factor);
-      if (v.conv.size() < m) v.conv.resize(m);
-    };
+    const auto reserve = [&](Work& v) { Reserve_Convolution(plan, v); };
     if (chunk == Columns_Per_Task || Thread_Count(blocks * per_block, blocks * stride * m, Min_Task_Work) < 2) {
       Run_Tasks(
           blocks * per_block, blocks * stride * m, work, reserve,
@@ -1752,11 +1757,7 @@ bool Convolve_Rows(const Plan& plan, Complex* data, std::size_t blocks, float sc
     return false;
   const auto n = static_cast<std::size_t>(plan.n), m = static_cast<std::size_t>(plan.conv_forward->n);
   Run_Tasks(
-      blocks, blocks * m, work,
-      [&](Work& v) {
-        v.Reserve(Single_Line_Work(m), plan.max_factor);
-        if (v.conv.size() < m) v.conv.resize(m);
-      },
+      blocks, blocks * m, work, [&](Work& v) { Reserve_Convolution(plan, v); },
       [&](Work& v, std::size_t o) { Convolve_Line(plan, 0, data + o * n, data + o * n, 1, scale, v); },
       Min_Task_Work);
   return true;

@@ -13,7 +13,6 @@
 #pragma once
 #include <complex>
 #include <cstddef>
-#include <cstring>
 #include <type_traits>
 #include <utility>
 #if defined(__AVX2__)
@@ -625,9 +624,8 @@ template <class K, class T>
 // Kept out of line, so that the full-width passes around it are compiled
 // as without it.
 template <class K>
-[[gnu::noinline]] void Kernel_Masked_Lanes(const K& kernel, const float* in, float* out,
-                                                       std::size_t stride, std::size_t b, std::size_t rem,
-                                                       float scale) {
+[[gnu::noinline]] void Kernel_Masked_Lanes(const K& kernel, const float* in, float* out, std::size_t stride,
+                                           std::size_t b, std::size_t rem, float scale) {
   const __m256i hi_mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(2 * rem)),
                                              _mm256_setr_epi32(8, 9, 10, 11, 12, 13, 14, 15));
   const float* from = in + 2 * b;
