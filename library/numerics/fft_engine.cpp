@@ -893,25 +893,40 @@ void Store_Rows(Complex* dst, std::size_t n, std::size_t count, const Work& work
 // read. The first and last passes are fused with the copies where they can
 // be, the lines otherwise gathered into the work buffers, transformed and
 // scattered back.
+// Whether the lines of `plan` are transformed whole in registers, straight
+// from the array: one pass of a radix with a butterfly of its own, or two
+// fused passes of at most Two_Pass_Max values.
+bool In_Registers(const Plan& plan) {
+  if (plan.conv_forward) return false;
+  const auto fused = [](int p) { return With_Fused_Radix(p, [](auto) {}); };
+  const std::size_t passes = plan.radices.size();
+  return (passes == 1 && With_Single_Pass_Radix(plan.radices.front(), [](auto) {})) ||
+         (passes == 2 && plan.n <= Two_Pass_Max && fused(plan.radices[0]) && fused(plan.radices[1]));
+}
+
+// The lines of `block` of a plan In_Registers, written to the same places of `out`.
+void Register_Lines(const Plan& plan, const Line_Block& block, Complex* out, float scale) {
+  const bool wide = Fixed_Passes.load(std::memory_order_relaxed) != Run_Fixed_Pass;
+  const auto sign = static_cast<float>(plan.sign);
+  if (plan.radices.size() == 1) {
+    (wide ? Butterfly_Lines_Avx2 : Butterfly_Lines)(plan.radices.front(), block, out, scale, sign);
+  } else {
+    (wide ? Two_Pass_Lines_Avx2 : Two_Pass_Lines)(plan.radices[0], plan.radices[1], block, out, scale, sign,
+                                                  plan.tw_re.data() + plan.tw_offset[1],
+                                                  plan.tw_im.data() + plan.tw_offset[1]);
+  }
+}
+
 void Transform_Lines(const Plan& plan, const Complex* in, Complex* out, std::size_t stride, std::size_t count,
                      bool rows, float scale, Work& w, bool prefetch) {
   const auto n = static_cast<std::size_t>(plan.n);
   const std::size_t passes = plan.radices.size();
   Line_Block block{const_cast<Complex*>(in), n, stride, count, rows};
+  if (In_Registers(plan)) {
+    Register_Lines(plan, block, out, scale);
+    return;
+  }
   const bool wide = Fixed_Passes.load(std::memory_order_relaxed) != Run_Fixed_Pass;
-  if (!plan.conv_forward && passes == 1 && With_Single_Pass_Radix(plan.radices.front(), [](auto) {})) {
-    (wide ? Butterfly_Lines_Avx2 : Butterfly_Lines)(plan.radices.front(), block, out, scale,
-                                                    static_cast<float>(plan.sign));
-    return;
-  }
-  const auto fused = [](int p) { return With_Fused_Radix(p, [](auto) {}); };
-  if (!plan.conv_forward && passes == 2 && n <= static_cast<std::size_t>(Two_Pass_Max) && fused(plan.radices[0]) &&
-      fused(plan.radices[1])) {
-    (wide ? Two_Pass_Lines_Avx2 : Two_Pass_Lines)(plan.radices[0], plan.radices[1], block, out, scale,
-                                                  static_cast<float>(plan.sign), plan.tw_re.data() + plan.tw_offset[1],
-                                                  plan.tw_im.data() + plan.tw_offset[1]);
-    return;
-  }
   if (!plan.conv_forward && passes >= 2 && (!rows || count >= Lanes) &&
       Fusable_Passes(block, plan.radices.front(), plan.radices.back())) {
     const auto sign = static_cast<float>(plan.sign);
@@ -1856,6 +1871,83 @@ bool Transform_Planes(const Plan& plan1, const Plan& plan2, std::complex<float>*
         }
       },
       Grid_Values_Per_Thread);
+  return true;
+}
+
+}  // namespace orvl::fft_detail
+
+namespace orvl::fft_detail {
+
+namespace {
+
+// The steps of the last small grid transformed on a thread, kept so that a
+// grid transformed again (the common case) takes none of the set-up anew:
+// the plans, which the steps share with the plan cache, and for each
+// dimension its lines.
+struct Small_Grid_Steps {
+  struct Step {
+    std::shared_ptr<const Plan> plan;
+    std::size_t n, stride, span, blocks;
+  };
+  std::array<int32_t, Small_Grid_Rank> dims{};
+  std::array<std::size_t, Small_Grid_Rank> which{};
+  std::size_t rank = 0, count = 0;
+  int sign = 0;
+  bool applies = false;  // every transformed length in registers, one of 2 or more
+  std::array<Step, Small_Grid_Rank> steps;
+  std::size_t used = 0;
+
+  bool Same(std::span<const int32_t> d, std::span<const std::size_t> w, int s) const {
+    if (sign != s || rank != d.size() || count != w.size()) return false;
+    for (std::size_t i = 0; i < rank; ++i)
+      if (dims[i] != d[i]) return false;
+    for (std::size_t i = 0; i < count; ++i)
+      if (which[i] != w[i]) return false;
+    return true;
+  }
+
+  // Makes the steps of a grid of ntot values: the plans first, which may
+  // throw with nothing changed but the steps of a grid to be made anew.
+  void Make(std::size_t ntot, std::span<const int32_t> d, std::span<const std::size_t> w, int s) {
+    rank = 0;  // no grid until the steps are made
+    used = 0;
+    applies = true;
+    for (const std::size_t k : w) {
+      if (d[k] < 2) continue;
+      auto plan = Get_Plan(d[k], s, Mixed_Radix_Factors);
+      if (!In_Registers(*plan)) applies = false;
+      const auto n = static_cast<std::size_t>(d[k]);
+      std::size_t stride = 1;
+      for (std::size_t j = 0; j < k; ++j) stride *= static_cast<std::size_t>(d[j]);
+      steps[used++] = {std::move(plan), n, stride, stride * n, ntot / (stride * n)};
+    }
+    if (used == 0) applies = false;
+    std::copy(d.begin(), d.end(), dims.begin());
+    std::copy(w.begin(), w.end(), which.begin());
+    count = w.size();
+    sign = s;
+    rank = d.size();
+  }
+};
+
+}  // namespace
+
+bool Transform_Small_Grid(std::complex<float>* data, std::size_t ntot, std::span<const int32_t> dims,
+                          std::span<const std::size_t> which, int sign, float scale) {
+  if (ntot > Small_Grid_Values || dims.size() > Small_Grid_Rank || which.size() > Small_Grid_Rank) return false;
+  thread_local Small_Grid_Steps last;
+  if (!last.Same(dims, which, sign)) last.Make(ntot, dims, which, sign);
+  if (!last.applies) return false;
+  for (std::size_t i = 0; i < last.used; ++i) {
+    const auto& st = last.steps[i];
+    if (st.stride == 1) {
+      Register_Lines(*st.plan, {data, st.n, 1, st.blocks, true}, data, scale);
+    } else {
+      for (std::size_t o = 0; o < st.blocks; ++o)
+        Register_Lines(*st.plan, {data + o * st.span, st.n, st.stride, st.stride, false}, data + o * st.span, scale);
+    }
+    scale = 1.0f;
+  }
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace orvl::fft_detail {
@@ -170,5 +171,22 @@ void Transform_Dimension(const Plan& plan, std::complex<float>* data, std::size_
 /// by one.
 bool Transform_Planes(const Plan& plan1, const Plan& plan2, std::complex<float>* data, std::size_t ntot, Work& work,
                       float scale = 1.0f);
+
+/// Grids of at most this many values (32 KB, in a level-1 cache), and lists
+/// of at most Small_Grid_Rank dimensions, are what Transform_Small_Grid takes.
+inline constexpr std::size_t Small_Grid_Values = 4096, Small_Grid_Rank = 8;
+
+/// Transforms, in place, the dimensions which[0], which[1], ... (indices
+/// into dims, first index fastest, in that order) of the complex array
+/// `data` of ntot values, by the plans of Mixed_Radix_Factors, every value
+/// multiplied by `scale` as the first of them of two values or more is read:
+/// the lines of each dimension straight from the array in registers, with
+/// none of the set-up of Transform_Dimension, which would take longer than
+/// the transforms of so few values. False (nothing done) unless the grid is
+/// small (Small_Grid_Values) and the lines of every transformed length are
+/// transformed whole in registers, and where no transformed length is 2 or
+/// more.
+bool Transform_Small_Grid(std::complex<float>* data, std::size_t ntot, std::span<const int32_t> dims,
+                          std::span<const std::size_t> which, int sign, float scale);
 
 }  // namespace orvl::fft_detail

@@ -58,7 +58,7 @@ int32_t Transform_One_Dimension(std::complex<float>* data, std::size_t ntot, std
 constexpr auto Short_Length = static_cast<int32_t>(fft_detail::Short_Kernel_Max);
 
 // 1/sqrt(n) as Multi_Dim computes it, for the lengths of Single_Short_Line
-// (made on first use, so that transforms made while other files' statics
+// and the short grids (made on first use, so that transforms made while other files' statics
 // are set up find it too).
 const std::array<float, Short_Length + 1>& Short_Scales() {
   static const std::array<float, Short_Length + 1> scales = [] {
@@ -106,6 +106,24 @@ bool Transform_First_Two(std::complex<float>* data, std::size_t ntot, std::size_
   return true;
 }
 
+// A small grid whose lengths all go in registers, all its dimensions at
+// once (fft_detail::Transform_Small_Grid); false (nothing done) where that
+// does not apply or its plans cannot be made, which the dimension-by-dimension
+// path then reports.
+template <class Listed>
+bool Small_Grid(std::complex<float>* data, std::size_t ntot, std::span<const int32_t> dims, std::size_t count,
+                const Listed& listed, bool inverse, float scale) {
+  if (ntot > fft_detail::Small_Grid_Values || count > fft_detail::Small_Grid_Rank) return false;
+  std::array<std::size_t, fft_detail::Small_Grid_Rank> which{};
+  for (std::size_t i = 0; i < count; ++i) which[i] = listed(i);
+  try {
+    return fft_detail::Transform_Small_Grid(data, ntot, dims, {which.data(), count}, inverse ? 1 : -1, scale);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  return false;
+}
+
 int32_t Multi_Dim(std::span<std::complex<float>> data, std::span<const int32_t> dims,
                   std::optional<std::span<const int32_t>> which, bool inverse) {
   if (Single_Short_Line(data, dims, which, inverse)) return 0;
@@ -127,9 +145,14 @@ int32_t Multi_Dim(std::span<std::complex<float>> data, std::span<const int32_t> 
   for (const int32_t d : dims)
     if (__builtin_mul_overflow(ntot, static_cast<std::size_t>(d), &ntot) || ntot > data.size())
       return Fft_Bad_Dimensions;
-  double p = 1.0;
-  for (std::size_t i = 0; i < count; ++i) p *= dims[listed(i)];
-  const float s = std::sqrt(1.0f / static_cast<float>(p));
+  // The product of the transformed lengths (of all of them: ntot), and its
+  // 1/sqrt, from the table where it is short.
+  double p = which ? 1.0 : static_cast<double>(ntot);
+  if (which)
+    for (std::size_t i = 0; i < count; ++i) p *= dims[listed(i)];
+  const float s =
+      p <= Short_Length ? Short_Scales()[static_cast<std::size_t>(p)] : std::sqrt(1.0f / static_cast<float>(p));
+  if (Small_Grid(data.data(), ntot, dims, count, listed, inverse, s)) return 0;
   // The scaling is done as the first dimension of two or more values is read
   // for its transform, saving a sweep over the data; when that transform fails
   // (before touching the data), or no dimension is transformed, it is done here.

@@ -375,6 +375,55 @@ TEST(Fft, MultiDimSeveralDimensions) {
   }
 }
 
+TEST(Fft, SmallGridsAlongListedDimensions) {
+  // Small grids are transformed along all their listed dimensions at once,
+  // by steps kept from the last such grid: each case is run twice, after a
+  // different grid and right after itself, in either direction; the lists
+  // take dimensions in any order, the same one twice, lengths of 1, and
+  // grids whose lengths do not all go in registers or that are too large.
+  struct Case {
+    std::vector<int> dims, which;  // which counted from 1; empty: all
+  };
+  const std::vector<Case> cases = {
+      {{2, 2, 2}, {}},    {{2, 2, 2}, {3, 1}}, {{3, 4, 1, 5}, {}}, {{3, 4, 1, 5}, {4, 2}}, {{6, 6}, {2, 2}},
+      {{6, 6}, {}},       {{1, 7, 1}, {}},     {{1, 7, 1}, {1, 3}}, {{4, 4}, {2}},         {{2, 53}, {}},
+      {{16, 16, 17}, {}}, {{14, 14, 14}, {2, 3, 1}}, {{2, 1, 1, 1, 1, 1, 1, 1, 1, 3}, {}}, {{5, 5, 5}, {1, 2, 3}}};
+  for (int round = 0; round < 2; ++round) {
+    for (const bool inverse : {false, true}) {
+      for (const auto& c : cases) {
+        std::size_t ntot = 1;
+        for (const int d : c.dims) ntot *= static_cast<std::size_t>(d);
+        const auto x = Random_Vector(ntot, static_cast<unsigned>(ntot + c.which.size()));
+        std::vector<int> listed = c.which;
+        if (listed.empty())
+          for (std::size_t d = 0; d < c.dims.size(); ++d) listed.push_back(static_cast<int>(d) + 1);
+        auto ref = To_Double(x);
+        double p = 1.0;
+        for (const int d : listed) {
+          ref = Direct_Dft(ref, c.dims, d - 1, inverse ? 1 : -1);
+          p *= c.dims[static_cast<std::size_t>(d - 1)];
+        }
+        for (auto& v : ref) v /= std::sqrt(p);
+        const std::vector<int32_t> dims(c.dims.begin(), c.dims.end()), which(c.which.begin(), c.which.end());
+        std::vector<cf> first;
+        for (int repeat = 0; repeat < 2; ++repeat) {
+          auto y = x;
+          int32_t status = -1;
+          if (which.empty()) {
+            Fft_Multi_Dim(y, dims, std::nullopt, inverse, status);
+          } else {
+            Fft_Multi_Dim(y, dims, std::span<const int32_t>(which), inverse, status);
+          }
+          ASSERT_EQ(status, 0);
+          EXPECT_LT(Rel_Error(y, ref), 3e-6) << ntot << " values, " << which.size() << " listed, inverse " << inverse;
+          if (repeat == 0) first = y;
+          else EXPECT_EQ(y, first);
+        }
+      }
+    }
+  }
+}
+
 TEST(Fft, LongFirstDimensionOfSeveralLines) {
   // Lines longer than the cache-resident transforms go through the four-step split.
   const std::vector<int> dims = {6144, 3};
