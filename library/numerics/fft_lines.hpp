@@ -670,8 +670,48 @@ template <class K, class T>
   return b;
 }
 
+// The last R (1 to 3) lines of a block, lines b .. b + R - 1, in one pass
+// of vectors of four, the lanes beyond them zero: value j of line b + l at
+// in + j step + l line (floats), written to the same place from out on.
+// Lanes are filled and emptied one by one, which takes less time than R
+// passes of single lines.
+template <class K, std::size_t R>
+[[gnu::noinline]] void Kernel_Partial_Lanes(const K& kernel, const float* in, float* out, std::size_t step,
+                                            std::size_t line, float scale) {
+  kernel.template Run<Vec4>(
+      [&](std::size_t j, Vec4& r, Vec4& i) {
+        const float* at = in + j * step;
+        r = Vec4{at[0], R > 1 ? at[line] : 0.0f, R > 2 ? at[2 * line] : 0.0f, 0.0f};
+        i = Vec4{at[1], R > 1 ? at[line + 1] : 0.0f, R > 2 ? at[2 * line + 1] : 0.0f, 0.0f};
+        r = scale * r;
+        i = scale * i;
+      },
+      [&](std::size_t j, Vec4 r, Vec4 i) {
+        float* at = out + j * step;
+        for (std::size_t l = 0; l < R; ++l) {
+          at[l * line] = r[l];
+          at[l * line + 1] = i[l];
+        }
+      });
+}
+
+// The last 1 to 3 lines, from line b on, of a block whose lines are `line`
+// floats apart and whose values are `step` floats apart.
+template <class K>
+inline void Kernel_Last_Lanes(const K& kernel, const float* src, float* dst, std::size_t step, std::size_t line,
+                              std::size_t b, std::size_t rem, float scale) {
+  src += b * line;
+  dst += b * line;
+  switch (rem) {
+    case 1: return Kernel_Partial_Lanes<K, 1>(kernel, src, dst, step, line, scale);
+    case 2: return Kernel_Partial_Lanes<K, 2>(kernel, src, dst, step, line, scale);
+    case 3: return Kernel_Partial_Lanes<K, 3>(kernel, src, dst, step, line, scale);
+    default: return;
+  }
+}
+
 // The lines of the block transformed whole by `kernel`, V lines at a time,
-// then four and then one at a time.
+// then four at a time, the last few in one pass.
 template <class K, class V>
 void Kernel_Lines(const K& kernel, const Line_Block& bl, std::complex<float>* out, float scale) {
   const std::size_t B = bl.count;
@@ -681,7 +721,7 @@ void Kernel_Lines(const K& kernel, const Line_Block& bl, std::complex<float>* ou
   if (bl.rows) {
     b = Kernel_Row_Lanes<K, V>(kernel, src, dst, 0, B, scale);
     if constexpr (Width<V> > 4) b = Kernel_Row_Lanes<K, Vec4>(kernel, src, dst, b, B, scale);
-    Kernel_Row_Lanes<K, float>(kernel, src, dst, b, B, scale);
+    Kernel_Last_Lanes<K>(kernel, src, dst, 2, 2 * K::N, b, B - b, scale);
     return;
   }
   b = Kernel_Lanes<K, V>(kernel, src, dst, bl.stride, 0, B, scale);
@@ -693,7 +733,7 @@ void Kernel_Lines(const K& kernel, const Line_Block& bl, std::complex<float>* ou
   }
 #endif
   if constexpr (Width<V> > 4) b = Kernel_Lanes<K, Vec4>(kernel, src, dst, bl.stride, b, B, scale);
-  Kernel_Lanes<K, float>(kernel, src, dst, bl.stride, b, B, scale);
+  Kernel_Last_Lanes<K>(kernel, src, dst, 2 * bl.stride, 2, b, B - b, scale);
 }
 
 template <class V>
