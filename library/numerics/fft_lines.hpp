@@ -13,6 +13,7 @@
 #pragma once
 #include <complex>
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 #if defined(__AVX2__)
@@ -145,6 +146,15 @@ inline void Join(float* p, Vec8 r, Vec8 i) {
 }
 #undef ORVL_FFT_SHUFFLE8
 #endif
+
+// Complex values moved whole, as 8-byte pieces of vectors.
+using Pair2 = double __attribute__((vector_size(16)));
+[[gnu::always_inline]] inline double Load_Complex(const float* p) {
+  double d;
+  std::memcpy(&d, p, sizeof d);
+  return d;
+}
+[[gnu::always_inline]] inline void Store_Complex(float* p, double d) { std::memcpy(p, &d, sizeof d); }
 
 // --- Strided dimensions: the lanes of a vector are consecutive lines --------------
 
@@ -617,23 +627,25 @@ template <class K, class T>
   return b;
 }
 
-#if defined(__AVX2__)
-// The last rem (5 to 7) strided lines from b on in vectors of eight, the
-// lanes beyond them masked off as they are read and written: one pass of
-// the kernel instead of a pass of four and up to three single lines.
-// Kept out of line, so that the full-width passes around it are compiled
-// as without it.
-template <class K>
-[[gnu::noinline]] void Kernel_Masked_Lanes(const K& kernel, const float* in, float* out, std::size_t stride,
-                                           std::size_t b, std::size_t rem, float scale) {
-  const __m256i hi_mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(2 * rem)),
-                                             _mm256_setr_epi32(8, 9, 10, 11, 12, 13, 14, 15));
+#if defined(__AVX__)
+// The last R (5 to 7) strided lines from b on in vectors of eight, the
+// lanes beyond them zero: one pass of the kernel instead of a pass of four
+// and one of the rest. The values of the lines beyond the first four are
+// moved as 16- and 8-byte pieces, which is cheaper than masked moves. Kept
+// out of line, so that the full-width passes around it are compiled as
+// without it.
+template <class K, std::size_t R>
+[[gnu::noinline]] void Kernel_Wide_Partial_Lanes(const K& kernel, const float* in, float* out, std::size_t stride,
+                                                 std::size_t b, float scale) {
+  static_assert(R > 4 && R < 8);
   const float* from = in + 2 * b;
   float* to = out + 2 * b;
   kernel.template Run<Vec8>(
       [&](std::size_t j, Vec8& r, Vec8& i) {
-        const float* at = from + 2 * j * stride;
-        Split_Any_Order(Load<Vec8>(at), Vec8(_mm256_maskload_ps(at + 8, hi_mask)), r, i);
+        const float* at = from + 2 * j * stride + 8;  // the values of lines 4 on
+        const Vec4 h0 = R == 5 ? Vec4(Pair2{Load_Complex(at), 0.0}) : Load<Vec4>(at);
+        const Vec4 h1 = R == 7 ? Vec4(Pair2{Load_Complex(at + 4), 0.0}) : Vec4{};
+        Split_Any_Order(Load<Vec8>(at - 8), __builtin_shufflevector(h0, h1, 0, 1, 2, 3, 4, 5, 6, 7), r, i);
         r = scale * r;
         i = scale * i;
       },
@@ -642,8 +654,26 @@ template <class K>
         Vec8 lo, hi;
         Join_Any_Order(r, i, lo, hi);
         Store<Vec8>(at, lo);
-        _mm256_maskstore_ps(at + 8, hi_mask, __m256(hi));
+        const Vec4 h0 = __builtin_shufflevector(hi, hi, 0, 1, 2, 3), h1 = __builtin_shufflevector(hi, hi, 4, 5, 6, 7);
+        if constexpr (R == 5) {
+          Store_Complex(at + 8, Pair2(h0)[0]);
+        } else {
+          Store<Vec4>(at + 8, h0);
+        }
+        if constexpr (R == 7) Store_Complex(at + 12, Pair2(h1)[0]);
       });
+}
+
+// The last rem (5 to 7) strided lines from b on.
+template <class K>
+inline void Kernel_Wide_Last_Lanes(const K& kernel, const float* in, float* out, std::size_t stride, std::size_t b,
+                                   std::size_t rem, float scale) {
+  switch (rem) {
+    case 5: return Kernel_Wide_Partial_Lanes<K, 5>(kernel, in, out, stride, b, scale);
+    case 6: return Kernel_Wide_Partial_Lanes<K, 6>(kernel, in, out, stride, b, scale);
+    case 7: return Kernel_Wide_Partial_Lanes<K, 7>(kernel, in, out, stride, b, scale);
+    default: return;
+  }
 }
 #endif
 
@@ -673,25 +703,25 @@ template <class K, class T>
 // The last R (1 to 3) lines of a block, lines b .. b + R - 1, in one pass
 // of vectors of four, the lanes beyond them zero: value j of line b + l at
 // in + j step + l line (floats), written to the same place from out on.
-// Lanes are filled and emptied one by one, which takes less time than R
-// passes of single lines.
+// Each complex value is moved whole, so this takes about the time of a
+// single line.
 template <class K, std::size_t R>
 [[gnu::noinline]] void Kernel_Partial_Lanes(const K& kernel, const float* in, float* out, std::size_t step,
                                             std::size_t line, float scale) {
   kernel.template Run<Vec4>(
       [&](std::size_t j, Vec4& r, Vec4& i) {
         const float* at = in + j * step;
-        r = Vec4{at[0], R > 1 ? at[line] : 0.0f, R > 2 ? at[2 * line] : 0.0f, 0.0f};
-        i = Vec4{at[1], R > 1 ? at[line + 1] : 0.0f, R > 2 ? at[2 * line + 1] : 0.0f, 0.0f};
-        r = scale * r;
-        i = scale * i;
+        const Pair2 a = {Load_Complex(at), R > 1 ? Load_Complex(at + line) : 0.0};
+        const Pair2 c = {R > 2 ? Load_Complex(at + 2 * line) : 0.0, 0.0};
+        r = scale * Even_Lanes(Vec4(a), Vec4(c));
+        i = scale * Odd_Lanes(Vec4(a), Vec4(c));
       },
       [&](std::size_t j, Vec4 r, Vec4 i) {
         float* at = out + j * step;
-        for (std::size_t l = 0; l < R; ++l) {
-          at[l * line] = r[l];
-          at[l * line + 1] = i[l];
-        }
+        const Pair2 a = Pair2(Interleave_Low(r, i)), c = Pair2(Interleave_High(r, i));
+        Store_Complex(at, a[0]);
+        if constexpr (R > 1) Store_Complex(at + line, a[1]);
+        if constexpr (R > 2) Store_Complex(at + 2 * line, c[0]);
       });
 }
 
@@ -725,11 +755,9 @@ void Kernel_Lines(const K& kernel, const Line_Block& bl, std::complex<float>* ou
     return;
   }
   b = Kernel_Lanes<K, V>(kernel, src, dst, bl.stride, 0, B, scale);
-#if defined(__AVX2__)
-  // Lines of 6 values or fewer are cheap enough that the masked stores
-  // cost more than the narrower passes (5 x 5 x 5, 6 x 6 x 6).
-  if constexpr (Width<V> > 4 && K::N > 6) {
-    if (B - b > 4) return Kernel_Masked_Lanes<K>(kernel, src, dst, bl.stride, b, B - b, scale);
+#if defined(__AVX__)
+  if constexpr (Width<V> > 4) {
+    if (B - b > 4) return Kernel_Wide_Last_Lanes<K>(kernel, src, dst, bl.stride, b, B - b, scale);
   }
 #endif
   if constexpr (Width<V> > 4) b = Kernel_Lanes<K, Vec4>(kernel, src, dst, bl.stride, b, B, scale);
