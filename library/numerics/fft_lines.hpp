@@ -231,6 +231,19 @@ inline void Store_Pair(float* line, std::size_t line_floats, int i, Vec8 v) {
   Store<Vec4>(line + static_cast<std::size_t>(i) * line_floats, __builtin_shufflevector(v, v, 0, 1, 2, 3));
   Store<Vec4>(line + static_cast<std::size_t>(i + 4) * line_floats, __builtin_shufflevector(v, v, 4, 5, 6, 7));
 }
+// The same for the first `rows` (5 to 8) of eight lines, the others read as zero and not written.
+inline Vec8 Load_Pair(const float* line, std::size_t line_floats, int i, Vec8, std::size_t rows) {
+  const Vec4 lo = Load<Vec4>(line + static_cast<std::size_t>(i) * line_floats);
+  const Vec4 hi = static_cast<std::size_t>(i + 4) < rows
+                      ? Load<Vec4>(line + static_cast<std::size_t>(i + 4) * line_floats)
+                      : Vec4{};
+  return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+inline void Store_Pair(float* line, std::size_t line_floats, int i, Vec8 v, std::size_t rows) {
+  Store<Vec4>(line + static_cast<std::size_t>(i) * line_floats, __builtin_shufflevector(v, v, 0, 1, 2, 3));
+  if (static_cast<std::size_t>(i + 4) < rows)
+    Store<Vec4>(line + static_cast<std::size_t>(i + 4) * line_floats, __builtin_shufflevector(v, v, 4, 5, 6, 7));
+}
 inline void Transpose_Pairs(Vec8& a, Vec8& b, Vec8& c, Vec8& d) {
   const Vec8 t0 = __builtin_shufflevector(a, b, 0, 8, 1, 9, 4, 12, 5, 13);
   const Vec8 t1 = __builtin_shufflevector(c, d, 0, 8, 1, 9, 4, 12, 5, 13);
@@ -454,9 +467,18 @@ inline void Scatter_Fixed(int p, const Line_Block& bl, const float* xr, const fl
 // line for a float), every value times `scale`: pairs of neighbouring values
 // transposed in registers as in Gather_Row_Lanes, the last value of an odd N
 // gathered lane by lane; and the converse.
-template <std::size_t N, class T>
+// Only the first Rows lines of a vector of eight where Rows is given (5 to
+// 7), the others read as zero and not written.
+template <std::size_t N, class T, std::size_t Rows = Width<T>>
 [[gnu::always_inline]] inline void Load_Row_Values(const float* l0, float scale, T* xr, T* xi) {
   constexpr std::size_t W = Width<T>, F = 2 * N;  // floats per line
+  const auto load = [&](const float* at, int q) {
+    if constexpr (Rows == W) {
+      return Load_Pair(at, F, q, T{});
+    } else {
+      return Load_Pair(at, F, q, T{}, Rows);
+    }
+  };
   if constexpr (W == 1) {
     for (std::size_t j = 0; j < N; ++j) {
       xr[j] = scale * l0[2 * j];
@@ -465,8 +487,7 @@ template <std::size_t N, class T>
   } else {
     for (std::size_t j = 0; j + 1 < N; j += 2) {
       const float* at = l0 + 2 * j;
-      T a = Load_Pair(at, F, 0, T{}), c = Load_Pair(at, F, 1, T{}), d = Load_Pair(at, F, 2, T{}),
-        e = Load_Pair(at, F, 3, T{});
+      T a = load(at, 0), c = load(at, 1), d = load(at, 2), e = load(at, 3);
       Transpose_Pairs(a, c, d, e);  // re(j), im(j), re(j + 1), im(j + 1) of the lines
       xr[j] = scale * a;
       xi[j] = scale * c;
@@ -474,8 +495,8 @@ template <std::size_t N, class T>
       xi[j + 1] = scale * e;
     }
     if constexpr (N % 2 == 1) {
-      float r[W], i[W];
-      for (std::size_t k = 0; k < W; ++k) {
+      float r[W] = {}, i[W] = {};
+      for (std::size_t k = 0; k < Rows; ++k) {
         r[k] = l0[F * k + 2 * (N - 1)];
         i[k] = l0[F * k + 2 * (N - 1) + 1];
       }
@@ -485,9 +506,16 @@ template <std::size_t N, class T>
   }
 }
 
-template <std::size_t N, class T>
+template <std::size_t N, class T, std::size_t Rows = Width<T>>
 [[gnu::always_inline]] inline void Store_Row_Values(float* d0, const T* xr, const T* xi) {
   constexpr std::size_t W = Width<T>, F = 2 * N;
+  const auto store = [&](float* at, int q, T v) {
+    if constexpr (Rows == W) {
+      Store_Pair(at, F, q, v);
+    } else {
+      Store_Pair(at, F, q, v, Rows);
+    }
+  };
   if constexpr (W == 1) {
     for (std::size_t j = 0; j < N; ++j) {
       d0[2 * j] = xr[j];
@@ -498,16 +526,16 @@ template <std::size_t N, class T>
       T a = xr[j], c = xi[j], d = xr[j + 1], e = xi[j + 1];
       Transpose_Pairs(a, c, d, e);  // values j and j + 1 of each of the lines
       float* at = d0 + 2 * j;
-      Store_Pair(at, F, 0, a);
-      Store_Pair(at, F, 1, c);
-      Store_Pair(at, F, 2, d);
-      Store_Pair(at, F, 3, e);
+      store(at, 0, a);
+      store(at, 1, c);
+      store(at, 2, d);
+      store(at, 3, e);
     }
     if constexpr (N % 2 == 1) {
       float r[W], i[W];
       Store<T>(r, xr[N - 1]);
       Store<T>(i, xi[N - 1]);
-      for (std::size_t k = 0; k < W; ++k) {
+      for (std::size_t k = 0; k < Rows; ++k) {
         d0[F * k + 2 * (N - 1)] = r[k];
         d0[F * k + 2 * (N - 1) + 1] = i[k];
       }
@@ -740,6 +768,39 @@ inline void Kernel_Last_Lanes(const K& kernel, const float* src, float* dst, std
   }
 }
 
+#if defined(__AVX__)
+// The last R (5 to 7) contiguous lines from b on in one pass of vectors of
+// eight, the lanes beyond them zero.
+template <class K, std::size_t R>
+[[gnu::noinline]] void Kernel_Wide_Partial_Rows(const K& kernel, const float* src, float* dst, std::size_t b,
+                                                float scale) {
+  constexpr std::size_t N = K::N;
+  Vec8 xr[N], xi[N];
+  Load_Row_Values<N, Vec8, R>(src + 2 * N * b, scale, xr, xi);
+  kernel.template Run<Vec8>(
+      [&](std::size_t j, Vec8& r, Vec8& i) {
+        r = xr[j];
+        i = xi[j];
+      },
+      [&](std::size_t j, Vec8 r, Vec8 i) {
+        xr[j] = r;
+        xi[j] = i;
+      });
+  Store_Row_Values<N, Vec8, R>(dst + 2 * N * b, xr, xi);
+}
+
+template <class K>
+inline void Kernel_Wide_Last_Rows(const K& kernel, const float* src, float* dst, std::size_t b, std::size_t rem,
+                                  float scale) {
+  switch (rem) {
+    case 5: return Kernel_Wide_Partial_Rows<K, 5>(kernel, src, dst, b, scale);
+    case 6: return Kernel_Wide_Partial_Rows<K, 6>(kernel, src, dst, b, scale);
+    case 7: return Kernel_Wide_Partial_Rows<K, 7>(kernel, src, dst, b, scale);
+    default: return;
+  }
+}
+#endif
+
 // The lines of the block transformed whole by `kernel`, V lines at a time,
 // then four at a time, the last few in one pass.
 template <class K, class V>
@@ -750,6 +811,11 @@ void Kernel_Lines(const K& kernel, const Line_Block& bl, std::complex<float>* ou
   std::size_t b = 0;
   if (bl.rows) {
     b = Kernel_Row_Lanes<K, V>(kernel, src, dst, 0, B, scale);
+#if defined(__AVX__)
+    if constexpr (Width<V> > 4) {
+      if (B - b > 4) return Kernel_Wide_Last_Rows<K>(kernel, src, dst, b, B - b, scale);
+    }
+#endif
     if constexpr (Width<V> > 4) b = Kernel_Row_Lanes<K, Vec4>(kernel, src, dst, b, B, scale);
     Kernel_Last_Lanes<K>(kernel, src, dst, 2, 2 * K::N, b, B - b, scale);
     return;
