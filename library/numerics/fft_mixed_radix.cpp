@@ -75,8 +75,14 @@ const std::array<float, Short_Length + 1>& Short_Scales() {
 // a table. False (nothing done) for anything else, which Multi_Dim takes.
 bool Single_Short_Line(std::span<std::complex<float>> data, std::span<const int32_t> dims,
                        const std::optional<std::span<const int32_t>>& which, bool inverse) {
-  if (which || dims.size() != 1) return false;
-  const int32_t n = dims[0];
+  if (which || dims.empty()) return false;
+  // An array of a single dimension longer than 1 is a single contiguous line.
+  int32_t n = dims[0];
+  for (std::size_t i = 1; i < dims.size(); ++i) {
+    if (dims[i] == 1) continue;
+    if (n != 1) return false;
+    n = dims[i];
+  }
   if (n < 2 || n > Short_Length || data.size() < static_cast<std::size_t>(n)) return false;
   const auto kernel = fft_detail::Short_Kernel(static_cast<std::size_t>(n), inverse ? 1 : -1);
   if (!kernel) return false;

@@ -631,6 +631,9 @@ TEST(Fft, MultiDimAndGridAccuracyOverShapes) {
                                                          {64, 48, 40},
                                                          {64, 64, 64},
                                                          {2, 1, 3, 1, 5, 7},
+                                                         // single lines given as grids
+                                                         {1, 1, 12},
+                                                         {13, 1},
                                                          {3, 97},
                                                          {1009, 5},
                                                          {6, 1009},
