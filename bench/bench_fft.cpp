@@ -9,10 +9,12 @@
 // Scans outside the fixed cases: ORVL_BENCH_LENGTHS="2-140,2008" times the
 // one-dimensional transforms of the lengths listed (ranges included) on one
 // thread, ORVL_BENCH_GRIDS="60x60x80,4x40990x1" the grids listed on one and
-// on all threads; either replaces the fixed cases.
+// on all threads (and by HFFT where every side is a power of two from 8);
+// either replaces the fixed cases.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <array>
 #include <complex>
 #include <cstdlib>
@@ -204,6 +206,9 @@ bool Register_Scans() {
       if (g.size() != 3) continue;
       g.push_back(t);
       Register_Pair("BM_Ours_MultiDim_3D", BM_Ours_MultiDim_3D, "BM_FFTW_3D", BM_FFTW_3D, g, true);
+      // HFFT too, where every side is a power of two it takes
+      if (std::all_of(g.begin(), g.end() - 1, [](int64_t n) { return n >= 8 && (n & (n - 1)) == 0; }))
+        Register_Pair("BM_Ours_HFFT_3D", BM_Ours_HFFT_3D, "BM_FFTW_3D", BM_FFTW_3D, g, true);
     }
   return !lengths.empty() || !grids.empty();
 }

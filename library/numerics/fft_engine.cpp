@@ -1888,17 +1888,20 @@ struct Small_Grid_Steps {
   struct Step {
     std::shared_ptr<const Plan> plan;
     std::size_t n, stride, span, blocks;
+    bool registers;  // lines transformed whole in registers, else through the work buffers
   };
   std::array<int32_t, Small_Grid_Rank> dims{};
   std::array<std::size_t, Small_Grid_Rank> which{};
   std::size_t rank = 0, count = 0;
   int sign = 0;
-  bool applies = false;  // every transformed length in registers, one of 2 or more
+  Factoring factoring = nullptr;
+  bool applies = false;  // a length of 2 or more transformed, none by a convolution
+  int32_t max_factor = 0;  // of the plans not in registers; 0 where all are
   std::array<Step, Small_Grid_Rank> steps;
   std::size_t used = 0;
 
-  bool Same(std::span<const int32_t> d, std::span<const std::size_t> w, int s) const {
-    if (sign != s || rank != d.size() || count != w.size()) return false;
+  bool Same(std::span<const int32_t> d, std::span<const std::size_t> w, int s, Factoring f) const {
+    if (sign != s || factoring != f || rank != d.size() || count != w.size()) return false;
     for (std::size_t i = 0; i < rank; ++i)
       if (dims[i] != d[i]) return false;
     for (std::size_t i = 0; i < count; ++i)
@@ -1908,24 +1911,28 @@ struct Small_Grid_Steps {
 
   // Makes the steps of a grid of ntot values: the plans first, which may
   // throw with nothing changed but the steps of a grid to be made anew.
-  void Make(std::size_t ntot, std::span<const int32_t> d, std::span<const std::size_t> w, int s) {
+  void Make(std::size_t ntot, std::span<const int32_t> d, std::span<const std::size_t> w, int s, Factoring f) {
     rank = 0;  // no grid until the steps are made
     used = 0;
     applies = true;
+    max_factor = 0;
     for (const std::size_t k : w) {
       if (d[k] < 2) continue;
-      auto plan = Get_Plan(d[k], s, Mixed_Radix_Factors);
-      if (!In_Registers(*plan)) applies = false;
+      auto plan = Get_Plan(d[k], s, f);
+      const bool registers = In_Registers(*plan);
+      if (plan->conv_forward || plan->split_prime) applies = false;
+      if (!registers) max_factor = std::max({max_factor, plan->max_factor, 1});
       const auto n = static_cast<std::size_t>(d[k]);
       std::size_t stride = 1;
       for (std::size_t j = 0; j < k; ++j) stride *= static_cast<std::size_t>(d[j]);
-      steps[used++] = {std::move(plan), n, stride, stride * n, ntot / (stride * n)};
+      steps[used++] = {std::move(plan), n, stride, stride * n, ntot / (stride * n), registers};
     }
     if (used == 0) applies = false;
     std::copy(d.begin(), d.end(), dims.begin());
     std::copy(w.begin(), w.end(), which.begin());
     count = w.size();
     sign = s;
+    factoring = f;
     rank = d.size();
   }
 };
@@ -1933,21 +1940,39 @@ struct Small_Grid_Steps {
 }  // namespace
 
 bool Transform_Small_Grid(std::complex<float>* data, std::size_t ntot, std::span<const int32_t> dims,
-                          std::span<const std::size_t> which, int sign, float scale) {
+                          std::span<const std::size_t> which, int sign, float scale, Factoring factoring) {
   if (ntot > Small_Grid_Values || dims.size() > Small_Grid_Rank || which.size() > Small_Grid_Rank) return false;
   thread_local Small_Grid_Steps last;
-  if (!last.Same(dims, which, sign)) last.Make(ntot, dims, which, sign);
+  if (!last.Same(dims, which, sign, factoring)) last.Make(ntot, dims, which, sign, factoring);
   if (!last.applies) return false;
+  // Lines not in registers go through the work buffers, which hold the
+  // whole grid (taken before the data are touched).
+  Work* work = nullptr;
+  if (last.max_factor > 0) {
+    work = &Thread_Work();
+    work->Reserve(ntot, last.max_factor);
+  }
   for (std::size_t i = 0; i < last.used; ++i) {
     const auto& st = last.steps[i];
     if (st.stride == 1) {
-      Register_Lines(*st.plan, {data, st.n, 1, st.blocks, true}, data, scale);
+      if (st.registers) {
+        Register_Lines(*st.plan, {data, st.n, 1, st.blocks, true}, data, scale);
+      } else {
+        Transform_Lines(*st.plan, data, data, 1, st.blocks, true, scale, *work, false);
+      }
     } else {
-      for (std::size_t o = 0; o < st.blocks; ++o)
-        Register_Lines(*st.plan, {data + o * st.span, st.n, st.stride, st.stride, false}, data + o * st.span, scale);
+      for (std::size_t o = 0; o < st.blocks; ++o) {
+        Complex* const b = data + o * st.span;
+        if (st.registers) {
+          Register_Lines(*st.plan, {b, st.n, st.stride, st.stride, false}, b, scale);
+        } else {
+          Transform_Lines(*st.plan, b, b, st.stride, st.stride, false, scale, *work, false);
+        }
+      }
     }
     scale = 1.0f;
   }
+  if (work) work->Trim();
   return true;
 }
 

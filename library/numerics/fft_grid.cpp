@@ -76,11 +76,16 @@ void HFFT(std::complex<float>* a, const std::array<int32_t, 3>& dims, const std:
           Copy_Row(a + static_cast<std::ptrdiff_t>(k) * strides[1] + static_cast<std::ptrdiff_t>(l) * strides[2],
                    strides[0], g + n1 * (k + n2 * l), 1, n1);
     }
-    if (!fft_detail::Transform_Planes(*plans[0], *plans[1], g, ntot, work, scale)) {
+    const std::size_t all[3] = {0, 1, 2};
+    if (fft_detail::Transform_Small_Grid(g, ntot, dims, all, sign, scale, fft_detail::Power_Of_Two_Factors)) {
+      // a small grid, all at once
+    } else if (fft_detail::Transform_Planes(*plans[0], *plans[1], g, ntot, work, scale)) {
+      fft_detail::Transform_Dimension(*plans[2], g, ntot, ntot, work);
+    } else {
       fft_detail::Transform_Dimension(*plans[0], g, ntot, n1, work, scale);
       fft_detail::Transform_Dimension(*plans[1], g, ntot, n1 * n2, work);
+      fft_detail::Transform_Dimension(*plans[2], g, ntot, ntot, work);
     }
-    fft_detail::Transform_Dimension(*plans[2], g, ntot, ntot, work);
     work.Trim();
     if (contiguous) return;
     // Copy back, on the calling thread: the copy is bound by the memory, and

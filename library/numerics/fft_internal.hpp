@@ -178,15 +178,16 @@ inline constexpr std::size_t Small_Grid_Values = 4096, Small_Grid_Rank = 8;
 
 /// Transforms, in place, the dimensions which[0], which[1], ... (indices
 /// into dims, first index fastest, in that order) of the complex array
-/// `data` of ntot values, by the plans of Mixed_Radix_Factors, every value
-/// multiplied by `scale` as the first of them of two values or more is read:
-/// the lines of each dimension straight from the array in registers, with
-/// none of the set-up of Transform_Dimension, which would take longer than
-/// the transforms of so few values. False (nothing done) unless the grid is
-/// small (Small_Grid_Values) and the lines of every transformed length are
-/// transformed whole in registers, and where no transformed length is 2 or
-/// more.
+/// `data` of ntot values, by the plans of `factoring`, every value
+/// multiplied by `scale` as the first of them of two values or more is read,
+/// with none of the set-up of Transform_Dimension, which would take longer
+/// than the transforms of so few values: each dimension's lines at once,
+/// straight from the array in registers where the plan allows, else through
+/// the work buffers. False (nothing done) unless the grid is small
+/// (Small_Grid_Values), and where a transformed length is a convolution or
+/// none is 2 or more. A failed allocation (std::bad_alloc) happens before
+/// the data are touched.
 bool Transform_Small_Grid(std::complex<float>* data, std::size_t ntot, std::span<const int32_t> dims,
-                          std::span<const std::size_t> which, int sign, float scale);
+                          std::span<const std::size_t> which, int sign, float scale, Factoring factoring);
 
 }  // namespace orvl::fft_detail

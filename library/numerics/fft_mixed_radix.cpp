@@ -112,10 +112,9 @@ bool Transform_First_Two(std::complex<float>* data, std::size_t ntot, std::size_
   return true;
 }
 
-// A small grid whose lengths all go in registers, all its dimensions at
-// once (fft_detail::Transform_Small_Grid); false (nothing done) where that
-// does not apply or its plans cannot be made, which the dimension-by-dimension
-// path then reports.
+// A small grid, all its dimensions at once (fft_detail::Transform_Small_Grid);
+// false (nothing done) where that does not apply or its plans or storage
+// cannot be had, which the dimension-by-dimension path then reports.
 template <class Listed>
 bool Small_Grid(std::complex<float>* data, std::size_t ntot, std::span<const int32_t> dims, std::size_t count,
                 const Listed& listed, bool inverse, float scale) {
@@ -123,7 +122,8 @@ bool Small_Grid(std::complex<float>* data, std::size_t ntot, std::span<const int
   std::array<std::size_t, fft_detail::Small_Grid_Rank> which{};
   for (std::size_t i = 0; i < count; ++i) which[i] = listed(i);
   try {
-    return fft_detail::Transform_Small_Grid(data, ntot, dims, {which.data(), count}, inverse ? 1 : -1, scale);
+    return fft_detail::Transform_Small_Grid(data, ntot, dims, {which.data(), count}, inverse ? 1 : -1, scale,
+                                            fft_detail::Mixed_Radix_Factors);
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }

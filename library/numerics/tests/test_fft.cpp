@@ -663,8 +663,10 @@ TEST(Fft, MultiDimAndGridAccuracyOverShapes) {
       EXPECT_LT(Rel_Error(y, ref), 3e-6) << shape[0] << " x " << shape[1] << " inverse " << inverse;
     }
   }
+  // (small grids whose lines of 64 take the work buffers: 64 x 8 x 8, 8 x 8 x 64)
   for (const auto& dims : {std::array<int32_t, 3>{8, 64, 128}, std::array<int32_t, 3>{128, 8, 16},
-                           std::array<int32_t, 3>{32, 32, 32}}) {
+                           std::array<int32_t, 3>{32, 32, 32}, std::array<int32_t, 3>{64, 8, 8},
+                           std::array<int32_t, 3>{8, 8, 64}}) {
     const std::vector<int> shape(dims.begin(), dims.end());
     const auto x = Random_Vector(static_cast<std::size_t>(dims[0]) * dims[1] * dims[2], 41);
     auto ref = To_Double(x);
