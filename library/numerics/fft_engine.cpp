@@ -917,6 +917,13 @@ void Register_Lines(const Plan& plan, const Line_Block& block, Complex* out, flo
   }
 }
 
+void Execute_Line(const Plan& plan, Complex* line, float scale, float* r0, float* i0, float* r1, float* i1);
+
+// Whether every pass of the plan has a fixed radix, as Execute_Line takes them.
+bool Fixed_Radices(const Plan& plan) {
+  return std::all_of(plan.radices.begin(), plan.radices.end(), [](int32_t p) { return Has_Fixed_Pass(p); });
+}
+
 void Transform_Lines(const Plan& plan, const Complex* in, Complex* out, std::size_t stride, std::size_t count,
                      bool rows, float scale, Work& w, bool prefetch) {
   const auto n = static_cast<std::size_t>(plan.n);
@@ -926,8 +933,38 @@ void Transform_Lines(const Plan& plan, const Complex* in, Complex* out, std::siz
     Register_Lines(plan, block, out, scale);
     return;
   }
+  // Fewer lines than a vector holds: one at a time, whose passes then run
+  // along the values of the line, as for a single line; in a batch of so
+  // few lines most of each vector would be left empty. A line read and
+  // written by its first and last passes (Execute_Line) is copied to a
+  // line of its own where it is strided or is to go elsewhere: the work
+  // buffers, of two lines at least, hold that line and the four buffers of
+  // the passes.
+  if (count > 1 && count < Lanes && !plan.conv_forward && passes >= 2) {
+    if (Fixed_Radices(plan)) {
+      float* const r0 = w.re.data();
+      float* const r1 = w.im.data();
+      auto* const copy = reinterpret_cast<Complex*>(w.wim.data());
+      for (std::size_t b = 0; b < count; ++b) {
+        if (rows && in == out) {
+          Execute_Line(plan, out + b * n, scale, r0, r0 + n, r1, r1 + n);
+          continue;
+        }
+        const std::size_t at = rows ? b * n : b, step = rows ? 1 : stride;
+        for (std::size_t j = 0; j < n; ++j) copy[j] = in[at + j * step];
+        Execute_Line(plan, copy, scale, r0, r0 + n, r1, r1 + n);
+        for (std::size_t j = 0; j < n; ++j) out[at + j * step] = copy[j];
+      }
+      return;
+    }
+    for (std::size_t b = 0; b < count; ++b) {
+      const std::size_t at = rows ? b * n : b;
+      Transform_Lines(plan, in + at, out + at, stride, 1, rows, scale, w, prefetch);
+    }
+    return;
+  }
   const bool wide = Fixed_Passes.load(std::memory_order_relaxed) != Run_Fixed_Pass;
-  if (!plan.conv_forward && passes >= 2 && (!rows || count >= Lanes) &&
+  if (!plan.conv_forward && passes >= 2 && count >= Lanes &&
       Fusable_Passes(block, plan.radices.front(), plan.radices.back())) {
     const auto sign = static_cast<float>(plan.sign);
     (wide ? Gather_First_Pass_Avx2 : Gather_First_Pass)(plan.radices.front(), block, scale, sign, w.re.data(),
@@ -1711,9 +1748,7 @@ std::size_t Single_Line_Work(std::size_t m) { return m + Stagger_Period / sizeof
 // (nothing done) for any other line.
 bool Transform_Single_Line(const Plan& plan, Complex* data, float scale, Work& work) {
   const auto n = static_cast<std::size_t>(plan.n);
-  if (plan.conv_forward || plan.radices.size() < 2 || n > Single_Line_Max) return false;
-  for (const int32_t p : plan.radices)
-    if (!Has_Fixed_Pass(p)) return false;
+  if (plan.conv_forward || plan.radices.size() < 2 || n > Single_Line_Max || !Fixed_Radices(plan)) return false;
   work.Reserve(Single_Line_Work(n), plan.max_factor);
   float* const r0 = work.re.data();
   Execute_Line(plan, data, scale, r0, Staggered(work.im, r0, 1), Staggered(work.wre, r0, 2),
