@@ -919,6 +919,12 @@ void Register_Lines(const Plan& plan, const Line_Block& block, Complex* out, flo
 
 void Execute_Line(const Plan& plan, Complex* line, float scale, float* r0, float* i0, float* r1, float* i1);
 
+// Batches of fewer contiguous lines than this, or fewer strided ones than
+// a vector of eight, are transformed line by line: the batched passes run a
+// loop along the batch for every butterfly, which pays only for many lines;
+// a strided line must be copied first.
+constexpr std::size_t Few_Rows = 16, Few_Columns = 8;
+
 // Whether every pass of the plan has a fixed radix, as Execute_Line takes them.
 bool Fixed_Radices(const Plan& plan) {
   return std::all_of(plan.radices.begin(), plan.radices.end(), [](int32_t p) { return Has_Fixed_Pass(p); });
@@ -933,14 +939,13 @@ void Transform_Lines(const Plan& plan, const Complex* in, Complex* out, std::siz
     Register_Lines(plan, block, out, scale);
     return;
   }
-  // Fewer lines than a vector holds: one at a time, whose passes then run
-  // along the values of the line, as for a single line; in a batch of so
-  // few lines most of each vector would be left empty. A line read and
+  // Few lines (Few_Rows, Few_Columns): one at a time, whose passes then run
+  // along the values of the line, as for a single line. A line read and
   // written by its first and last passes (Execute_Line) is copied to a
   // line of its own where it is strided or is to go elsewhere: the work
   // buffers, of two lines at least, hold that line and the four buffers of
   // the passes.
-  if (count > 1 && count < Lanes && !plan.conv_forward && passes >= 2) {
+  if (count > 1 && count < (rows ? Few_Rows : Few_Columns) && !plan.conv_forward && passes >= 2) {
     if (Fixed_Radices(plan)) {
       float* const r0 = w.re.data();
       float* const r1 = w.im.data();

@@ -634,6 +634,12 @@ TEST(Fft, MultiDimAndGridAccuracyOverShapes) {
                                                          // single lines given as grids
                                                          {1, 1, 12},
                                                          {13, 1},
+                                                         // few lines of several passes, each on its own:
+                                                         // contiguous in place, strided on a copy
+                                                         {96, 12},
+                                                         {2048, 10},
+                                                         {7, 300},
+                                                         {6, 1000, 2},
                                                          {3, 97},
                                                          {1009, 5},
                                                          {6, 1009},
