@@ -207,6 +207,38 @@ void Double_Dft(const Complex_Double* in, std::size_t stride, Complex_Double* ou
 }
 
 std::shared_ptr<const Plan> Build_Plan(int32_t n, int sign, const std::vector<int32_t>& factors);
+std::size_t Split_Length(int32_t n, std::vector<int32_t> factors);
+
+// The length of a long convolution, split in two by Convolve_Split, of at
+// least `least` values, itself such a length. Its time goes mostly to
+// moving its values, so it is `least`, unless either side of its split is
+// a multiple of 512: the columns of that side lie a multiple of 4 KB apart,
+// in the same sets of the caches. Then of the products of powers of 2, 3
+// and 5 up to a thirty-second longer without such a side, the one of the
+// least Smooth_Length_Cost (518400 = 400 x 1296 takes 0.85 of the time of
+// 512000 = 500 x 1024), where there is one.
+std::size_t Long_Convolution_Length(std::size_t least) {
+  const auto aliased = [](std::size_t m) {
+    const auto mi = static_cast<int32_t>(m);
+    const std::size_t m1 = Split_Length(mi, Mixed_Radix_Factors(mi));
+    return m1 % 512 == 0 || (m / m1) % 512 == 0;
+  };
+  if (!aliased(least)) return least;
+  const std::size_t most = std::min<std::size_t>(least + least / 32, std::numeric_limits<int32_t>::max());
+  std::size_t best = least;
+  double best_cost = std::numeric_limits<double>::max();
+  for (std::size_t p5 = 1; p5 <= most; p5 *= 5)
+    for (std::size_t p35 = p5; p35 <= most; p35 *= 3)
+      for (std::size_t m = p35; m <= most; m *= 2) {
+        if (m <= least || aliased(m)) continue;
+        const double c = Smooth_Length_Cost(m);
+        if (c < best_cost) {
+          best = m;
+          best_cost = c;
+        }
+      }
+  return best;
+}
 
 // Convolutions of at most this many values per line are transformed whole:
 // their work buffers still fit a level-2 cache well enough, and the moves of
@@ -281,6 +313,14 @@ uint64_t Primitive_Root(uint64_t p) {
   }
 }
 
+std::size_t Split_Length(const Plan& plan);
+std::size_t Split_Length(int32_t n, std::vector<int32_t> factors);
+std::size_t Convolution_Chunk(std::size_t m1, std::size_t m2);
+
+// Whether a convolution of length m = m1 m2 (m1 by Split_Length) is long
+// enough to run split in two by Convolve_Split.
+bool Convolution_Splits(std::size_t m, std::size_t m1) { return m > Long_Convolution && m1 >= 16 && m / m1 >= 16; }
+
 // The kernel of a convolution: the transform of b over its length M, made in
 // double precision and divided by M (the scaling of the inverse transform).
 void Plan_Kernel(Plan& plan, const std::vector<Complex_Double>& b) {
@@ -297,6 +337,22 @@ void Plan_Kernel(Plan& plan, const std::vector<Complex_Double>& b) {
   for (std::size_t k = 0; k < m; ++k) {
     plan.kernel_re[k] = static_cast<float>(kernel[k].real() / static_cast<double>(m));
     plan.kernel_im[k] = static_cast<float>(kernel[k].imag() / static_cast<double>(m));
+  }
+  // A long convolution takes its kernel in chunks of columns of the m1 x m2
+  // array (k2 fastest), at X(k2 + m2 k1): chunk [b0, b0 + w) from b0 m1 on,
+  // row k1 after row, so that each is read in order.
+  const std::size_t m1 = Split_Length(*plan.conv_forward), m2 = m / m1;
+  if (!Convolution_Splits(m, m1)) return;
+  const std::size_t chunk = Convolution_Chunk(m1, m2);
+  plan.kernel_cols_re.resize(m);
+  plan.kernel_cols_im.resize(m);
+  for (std::size_t b0 = 0; b0 < m2; b0 += chunk) {
+    const std::size_t w = std::min(chunk, m2 - b0);
+    for (std::size_t k1 = 0; k1 < m1; ++k1)
+      for (std::size_t b = 0; b < w; ++b) {
+        plan.kernel_cols_re[b0 * m1 + k1 * w + b] = plan.kernel_re[b0 + b + m2 * k1];
+        plan.kernel_cols_im[b0 * m1 + k1 * w + b] = plan.kernel_im[b0 + b + m2 * k1];
+      }
   }
 }
 
@@ -372,7 +428,7 @@ void Plan_Convolution(Plan& plan) {
   // A convolution in cache takes the length of its fastest passes; a longer
   // one, whose time goes to moving its values, the shortest length.
   const std::size_t least = Smooth_Length_At_Least(2 * n - 1);
-  const std::size_t m = least <= Long_Convolution ? Convolution_Length(2 * n - 1) : least;
+  const std::size_t m = least <= Long_Convolution ? Convolution_Length(2 * n - 1) : Long_Convolution_Length(least);
   if (m > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
     throw std::length_error("convolution length out of range");
   const auto mi = static_cast<int32_t>(m);
@@ -1140,9 +1196,10 @@ std::size_t Few_Tasks_Chunk(std::size_t chunk, std::size_t lines) {
 
 // Splits n into n1 n2 with n1 the product of some of its factors, as close
 // to sqrt(n) from below as a greedy choice gets; n1 = 1 when none fits.
-std::size_t Split_Length(const Plan& plan) {
-  const auto n = static_cast<std::size_t>(plan.n);
-  std::vector<int32_t> f = plan.factors;
+std::size_t Split_Length(const Plan& plan) { return Split_Length(plan.n, plan.factors); }
+
+std::size_t Split_Length(int32_t length, std::vector<int32_t> f) {
+  const auto n = static_cast<std::size_t>(length);
   std::sort(f.begin(), f.end(), std::greater<>());
   std::size_t n1 = 1;
   for (const int32_t p : f)
@@ -1151,7 +1208,9 @@ std::size_t Split_Length(const Plan& plan) {
 }
 
 // Rotation factors w_n^(j1 k2) of the four-step transform, at k2 + n2 j1,
-// kept per thread.
+// kept per thread. The table used longest ago is dropped for a new one, so
+// that the tables of the last calls stay where they are (the entries move
+// within the cache, their values do not).
 const std::vector<Complex>& Four_Step_Twiddles(std::size_t n, std::size_t n1, int sign) {
   struct Entry {
     std::size_t n, n1;
@@ -1159,8 +1218,11 @@ const std::vector<Complex>& Four_Step_Twiddles(std::size_t n, std::size_t n1, in
     std::vector<Complex> w;
   };
   thread_local std::vector<Entry> cache;
-  for (const auto& e : cache)
-    if (e.n == n && e.n1 == n1 && e.sign == sign) return e.w;
+  for (auto e = cache.begin(); e != cache.end(); ++e)
+    if (e->n == n && e->n1 == n1 && e->sign == sign) {
+      std::rotate(e, e + 1, cache.end());
+      return cache.back().w;
+    }
   if (cache.size() >= 4) cache.erase(cache.begin());
   Entry e{n, n1, sign, std::vector<Complex>(n)};
   const std::size_t n2 = n / n1;
@@ -1240,6 +1302,12 @@ std::size_t Half_Chunk(std::size_t columns) {
   return std::max(Least, columns / Chunks / Round * Round);
 }
 
+// The columns of a chunk of the m2 columns of m1 values of Convolve_Split,
+// as Transform_Long_Line has them for its second half.
+std::size_t Convolution_Chunk(std::size_t m1, std::size_t m2) {
+  return std::min(Half_Chunk(m2), Batch_Size(m1, m2, Lanes, m1 * m2));
+}
+
 // A long contiguous line of length n = n1 n2 as a n1 x n2 array (j1 fastest):
 // transforms of length n2 across it, rotation by w_n^(j1 k2), transforms of
 // length n1 along it, the result X(k2 + n2 k1) in natural order. The first
@@ -1273,10 +1341,9 @@ void Reserve_Long_Line(const Long_Line& l, Work& v) {
   v.Reserve(std::max(l.p2->work_n * l.chunk2, l.p1->work_n * l.chunk1), std::max(l.p1->max_factor, l.p2->max_factor));
 }
 
-// All work storage is had before the line is touched: a failed allocation leaves it as it was.
-void Transform_Long_Line(const Long_Line& l, Complex* line, float scale, Work& work) {
-  Reserve_Long_Line(l, work);
-  Complex* t = work.line.data();
+// The first half of Transform_Long_Line: the transforms of length n2 across
+// the line, rotated and written transposed to t, at k2 + n2 j1.
+void Long_Line_First_Half(const Long_Line& l, const Complex* line, Complex* t, float scale, Work& work) {
   const std::size_t n = l.n, n1 = l.n1, n2 = l.n2, chunk = l.chunk2;
   const std::size_t chunks = (n1 + chunk - 1) / chunk;
   Run_Tasks(
@@ -1287,7 +1354,14 @@ void Transform_Long_Line(const Long_Line& l, Complex* line, float scale, Work& w
         Store_Rotated_Transposed(v.re.data(), v.im.data(), n2, c, l.w + n2 * b0, t + n2 * b0);
       },
       Long_Line_Values_Per_Thread);
-  Transform_Strided(*l.p1, t, line, 1, n, n2, 1.0f, work, Half_Chunk(n2), Long_Line_Values_Per_Thread);
+}
+
+// All work storage is had before the line is touched: a failed allocation leaves it as it was.
+void Transform_Long_Line(const Long_Line& l, Complex* line, float scale, Work& work) {
+  Reserve_Long_Line(l, work);
+  Complex* t = work.line.data();
+  Long_Line_First_Half(l, line, t, scale, work);
+  Transform_Strided(*l.p1, t, line, 1, l.n, l.n2, 1.0f, work, Half_Chunk(l.n2), Long_Line_Values_Per_Thread);
 }
 
 // The `blocks` long lines of n values each from data on: where one line
@@ -1324,21 +1398,41 @@ void Multiply_Along(Complex* c, std::size_t first, std::size_t end, Work& work, 
 }
 
 // The cyclic convolution of the m = m1 m2 values c with the kernel of
-// `plan`, in place: the forward transform, split in two as in
-// Transform_Long_Line (n1 = m1), the product with the kernel, shared out
-// among the threads in chunks, and the inverse transform. Returns the sum
-// of the values c (the transform's first value). (Fusing the product into
-// the passes between the two halves of each transform saves two sweeps
-// over the line, but its transforms along the columns of the transposed
-// line, a power of two apart, run at half the speed.)
+// `plan`, in place, its two transforms split in two as in
+// Transform_Long_Line, the forward one as m1 x m2 and the inverse one as
+// m2 x m1: then the second half of the forward transform and the first
+// half of the inverse one run along the same columns, of m1 values m2 apart,
+// and go together with the product between, each chunk of columns in the
+// work buffers (the forward transforms of length m1, the products with the
+// kernel, the inverse transforms of length m1, rotated and written
+// transposed to c). That takes three sweeps over the line instead of five.
+// The forward transform's first half writes into the work line, and the
+// inverse transform's second half runs along c in place. Returns the sum of
+// the values c (the forward transform's first value).
 Complex Convolve_Split(const Plan& plan, std::size_t m1, Complex* c, Work& work) {
-  const auto m = static_cast<std::size_t>(plan.conv_forward->n);
-  Transform_Long_Lines(*plan.conv_forward, m1, c, 1, 1.0f, work);
-  const Complex sum = c[0];
-  const float* kr = plan.kernel_re.data();
-  const float* ki = plan.kernel_im.data();
-  Multiply_Along(c, 0, m, work, [&](std::size_t k) { return Complex(kr[k], ki[k]); });
-  Transform_Long_Lines(*plan.conv_inverse, m1, c, 1, 1.0f, work);
+  const Long_Line f = Plan_Long_Line(*plan.conv_forward, m1), i = Plan_Long_Line(*plan.conv_inverse, f.n2);
+  const std::size_t m = f.n, m2 = f.n2, chunk = Convolution_Chunk(m1, m2);
+  Reserve_Long_Line(f, work);
+  Complex* t = work.line.data();
+  Long_Line_First_Half(f, c, t, 1.0f, work);
+  const float* kr = plan.kernel_cols_re.data();
+  const float* ki = plan.kernel_cols_im.data();
+  const Plan& forward = *f.p1;
+  const Plan& inverse = *i.p2;
+  Complex sum;
+  Run_Tasks(
+      (m2 + chunk - 1) / chunk, m, work, [&](Work& v) { v.Reserve(forward.work_n * chunk, forward.max_factor); },
+      [&](Work& v, std::size_t task) {
+        const std::size_t b0 = task * chunk, w = std::min(chunk, m2 - b0);
+        Gather_Columns(forward, t + b0, m2, w, 1.0f, v, m >= Uncached_Values);
+        if (b0 == 0) sum = {v.re[0], v.im[0]};
+        // Element k1 of column b, X(b0 + b + m2 k1), at k1 w + b, as the kernel's chunk has it.
+        Multiply_Elements(v.re.data(), v.im.data(), m1 * w, 1, kr + b0 * m1, ki + b0 * m1);
+        Execute(inverse, v, w);
+        Store_Rotated_Transposed(v.re.data(), v.im.data(), m1, w, i.w + m1 * b0, c + m1 * b0);
+      },
+      Long_Line_Values_Per_Thread);
+  Transform_Strided(*i.p1, c, c, 1, m, m1, 1.0f, work, Half_Chunk(m1), Long_Line_Values_Per_Thread);
   return sum;
 }
 
@@ -1553,7 +1647,7 @@ bool Convolve_Long_Lines(const Plan& plan, Complex* data, std::size_t blocks, fl
   }
   if (plan.work_n <= Long_Convolution) return false;
   const std::size_t m1 = Split_Length(*plan.conv_forward);
-  if (m1 < 16 || static_cast<std::size_t>(plan.conv_forward->n) / m1 < 16) return false;
+  if (!Convolution_Splits(static_cast<std::size_t>(plan.conv_forward->n), m1)) return false;
   for (std::size_t o = 0; o < blocks; ++o) Convolve_Line(plan, m1, data + o * n, data + o * n, 1, scale, work);
   return true;
 }

@@ -95,6 +95,8 @@ struct Plan {
   std::shared_ptr<const Plan> conv_forward, conv_inverse;
   std::vector<float> chirp_re, chirp_im;    // c(j), j < n
   std::vector<float> kernel_re, kernel_im;  // transform of conj(c) over work_n values, divided by work_n
+  // The kernel of a long convolution in the order Convolve_Split takes it: chunk by chunk of its columns.
+  std::vector<float> kernel_cols_re, kernel_cols_im;
   // A prime length p whose p - 1 has only factors with butterflies of their
   // own and, for short lengths, is a multiple of 4 (Rader): with a generator g of the multiplicative group modulo p,
   // X(g^r) = x(0) + sum_q x(g^-q) w^(g^(r - q)), w = exp(sign 2 pi i / p), a
