@@ -705,26 +705,33 @@ inline void Kernel_Wide_Last_Lanes(const K& kernel, const float* in, float* out,
 }
 #endif
 
+// The contiguous lines of N values b .. b + Rows - 1 in one pass of T's width
+// (Rows as Load_Row_Values takes it).
+template <class K, class T, std::size_t Rows = Width<T>>
+[[gnu::always_inline]] inline void Kernel_Row_Block(const K& kernel, const float* src, float* dst, std::size_t b,
+                                                    float scale) {
+  constexpr std::size_t N = K::N;
+  T xr[N], xi[N];
+  Load_Row_Values<N, T, Rows>(src + 2 * N * b, scale, xr, xi);
+  kernel.template Run<T>(
+      [&](std::size_t j, T& r, T& i) {
+        r = xr[j];
+        i = xi[j];
+      },
+      [&](std::size_t j, T r, T i) {
+        xr[j] = r;
+        xi[j] = i;
+      });
+  Store_Row_Values<N, T, Rows>(dst + 2 * N * b, xr, xi);
+}
+
 // Contiguous lines of N values begin .. count, T lines at a time.
 template <class K, class T>
 [[gnu::always_inline]] inline std::size_t Kernel_Row_Lanes(const K& kernel, const float* src, float* dst,
                                                            std::size_t begin, std::size_t count, float scale) {
-  constexpr std::size_t W = Width<T>, N = K::N;
+  constexpr std::size_t W = Width<T>;
   std::size_t b = begin;
-  for (; b + W <= count; b += W) {
-    T xr[N], xi[N];
-    Load_Row_Values<N, T>(src + 2 * N * b, scale, xr, xi);
-    kernel.template Run<T>(
-        [&](std::size_t j, T& r, T& i) {
-          r = xr[j];
-          i = xi[j];
-        },
-        [&](std::size_t j, T r, T i) {
-          xr[j] = r;
-          xi[j] = i;
-        });
-    Store_Row_Values<N, T>(dst + 2 * N * b, xr, xi);
-  }
+  for (; b + W <= count; b += W) Kernel_Row_Block<K, T>(kernel, src, dst, b, scale);
   return b;
 }
 
@@ -774,19 +781,7 @@ inline void Kernel_Last_Lanes(const K& kernel, const float* src, float* dst, std
 template <class K, std::size_t R>
 [[gnu::noinline]] void Kernel_Wide_Partial_Rows(const K& kernel, const float* src, float* dst, std::size_t b,
                                                 float scale) {
-  constexpr std::size_t N = K::N;
-  Vec8 xr[N], xi[N];
-  Load_Row_Values<N, Vec8, R>(src + 2 * N * b, scale, xr, xi);
-  kernel.template Run<Vec8>(
-      [&](std::size_t j, Vec8& r, Vec8& i) {
-        r = xr[j];
-        i = xi[j];
-      },
-      [&](std::size_t j, Vec8 r, Vec8 i) {
-        xr[j] = r;
-        xi[j] = i;
-      });
-  Store_Row_Values<N, Vec8, R>(dst + 2 * N * b, xr, xi);
+  Kernel_Row_Block<K, Vec8, R>(kernel, src, dst, b, scale);
 }
 
 template <class K>
