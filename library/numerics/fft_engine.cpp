@@ -2054,9 +2054,11 @@ struct Small_Grid_Steps {
       if (d[k] < 2) continue;
       auto plan = Get_Plan(d[k], s, f);
       const bool registers = In_Registers(*plan);
-      if (plan->conv_forward || plan->split_prime) applies = false;
-      if (!registers) max_factor = std::max({max_factor, plan->max_factor, 1});
       const auto n = static_cast<std::size_t>(d[k]);
+      // (A single line not in registers is read and written by its first
+      // and last passes, Transform_Single_Line, on buffers it staggers.)
+      if (plan->conv_forward || plan->split_prime || (!registers && n == ntot)) applies = false;
+      if (!registers) max_factor = std::max({max_factor, plan->max_factor, 1});
       std::size_t stride = 1;
       for (std::size_t j = 0; j < k; ++j) stride *= static_cast<std::size_t>(d[j]);
       steps[used++] = {std::move(plan), n, stride, stride * n, ntot / (stride * n), registers};
