@@ -1845,13 +1845,36 @@ std::size_t Single_Line_Work(std::size_t m) { return m + Stagger_Period / sizeof
 // Transforms one contiguous line of a length whose passes all have a fixed
 // radix, at least two of them, by Execute_Line on the work buffers; false
 // (nothing done) for any other line.
-bool Transform_Single_Line(const Plan& plan, Complex* data, float scale, Work& work) {
-  const auto n = static_cast<std::size_t>(plan.n);
-  if (plan.conv_forward || plan.radices.size() < 2 || n > Single_Line_Max || !Fixed_Radices(plan)) return false;
-  work.Reserve(Single_Line_Work(n), plan.max_factor);
+bool Single_Line_Applies(const Plan& plan) {
+  return !plan.conv_forward && plan.radices.size() >= 2 && static_cast<std::size_t>(plan.n) <= Single_Line_Max &&
+         Fixed_Radices(plan);
+}
+
+// A line by Execute_Line on work buffers reserved for it (Single_Line_Work).
+void Execute_Staggered(const Plan& plan, Complex* line, float scale, Work& work) {
   float* const r0 = work.re.data();
-  Execute_Line(plan, data, scale, r0, Staggered(work.im, r0, 1), Staggered(work.wre, r0, 2),
+  Execute_Line(plan, line, scale, r0, Staggered(work.im, r0, 1), Staggered(work.wre, r0, 2),
                Staggered(work.wim, r0, 3));
+}
+
+bool Transform_Single_Line(const Plan& plan, Complex* data, float scale, Work& work) {
+  if (!Single_Line_Applies(plan)) return false;
+  work.Reserve(Single_Line_Work(static_cast<std::size_t>(plan.n)), plan.max_factor);
+  Execute_Staggered(plan, data, scale, work);
+  return true;
+}
+
+// A few contiguous lines longer than those of the batched passes, each
+// short enough for the passes of a single line: a line a task, each as a
+// single line, rather than each split in two (Transform_Long_Lines), whose
+// steps over so few lines take longer; a line of more than 2048 values is
+// work enough for a thread. False (nothing done) for others.
+bool Few_Single_Lines(const Plan& plan, Complex* data, std::size_t blocks, float scale, Work& work) {
+  const auto n = static_cast<std::size_t>(plan.n);
+  if (blocks < 2 || blocks >= Few_Rows || !Single_Line_Applies(plan)) return false;
+  Run_Tasks(
+      blocks, n * blocks, work, [&](Work& w) { w.Reserve(Single_Line_Work(n), plan.max_factor); },
+      [&](Work& w, std::size_t i) { Execute_Staggered(plan, data + i * n, scale, w); }, n);
   return true;
 }
 
@@ -1931,6 +1954,7 @@ void Transform_Dimension(const Plan& plan, std::complex<float>* data, std::size_
     return;
   if (stride == 1 && Split_Lines_Apart(plan, data, blocks, scale, work)) return;
   if (stride == 1 && plan.work_n > 2048 && Convolve_Long_Lines(plan, data, blocks, scale, work)) return;
+  if (stride == 1 && n > 2048 && Few_Single_Lines(plan, data, blocks, scale, work)) return;
   if (stride == 1 && n > 2048) {
     const std::size_t n1 = Split_Length(plan);
     if (n1 >= 16 && n / n1 >= 16) {
