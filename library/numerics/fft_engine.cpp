@@ -776,6 +776,9 @@ bool Select_Passes(bool widest) {
 
 void Run_Fixed_Pass(int p, const Pass& pass, float sign) { ORVL_FFT_PASSES::Run_Fixed<Vec4>(p, pass, sign); }
 
+// Whether the widest passes the processor runs are the ones selected (Select_Passes).
+bool Wide_Passes() { return Fixed_Passes.load(std::memory_order_relaxed) != Run_Fixed_Pass; }
+
 void Gather_First_Pass(int p, const Line_Block& block, float scale, float sign, float* yr, float* yi, bool prefetch) {
   ORVL_FFT_PASSES::Gather_Fixed<Vec4>(p, block, scale, sign, yr, yi, prefetch);
 }
@@ -943,12 +946,6 @@ void Store_Rows(Complex* dst, std::size_t n, std::size_t count, const Work& work
     for (std::size_t j = b < b_end ? j_end : 0; j < n; ++j) dst[b * n + j] = {re[j * count + b], im[j * count + b]};
 }
 
-// Transforms `count` lines of length n read from `in` and written to the same
-// places of `out` (which may be `in`): element j of line b at [j stride + b],
-// or with `rows` at [b n + j]; every value is multiplied by `scale` as it is
-// read. The first and last passes are fused with the copies where they can
-// be, the lines otherwise gathered into the work buffers, transformed and
-// scattered back.
 // Whether the lines of `plan` are transformed whole in registers, straight
 // from the array: one pass of a radix with a butterfly of its own, or two
 // fused passes of at most Two_Pass_Max values.
@@ -962,7 +959,7 @@ bool In_Registers(const Plan& plan) {
 
 // The lines of `block` of a plan In_Registers, written to the same places of `out`.
 void Register_Lines(const Plan& plan, const Line_Block& block, Complex* out, float scale) {
-  const bool wide = Fixed_Passes.load(std::memory_order_relaxed) != Run_Fixed_Pass;
+  const bool wide = Wide_Passes();
   const auto sign = static_cast<float>(plan.sign);
   if (plan.radices.size() == 1) {
     (wide ? Butterfly_Lines_Avx2 : Butterfly_Lines)(plan.radices.front(), block, out, scale, sign);
@@ -986,6 +983,12 @@ bool Fixed_Radices(const Plan& plan) {
   return std::all_of(plan.radices.begin(), plan.radices.end(), [](int32_t p) { return Has_Fixed_Pass(p); });
 }
 
+// Transforms `count` lines of length n read from `in` and written to the same
+// places of `out` (which may be `in`): element j of line b at [j stride + b],
+// or with `rows` at [b n + j]; every value is multiplied by `scale` as it is
+// read. The first and last passes are fused with the copies where they can
+// be, the lines otherwise gathered into the work buffers, transformed and
+// scattered back.
 void Transform_Lines(const Plan& plan, const Complex* in, Complex* out, std::size_t stride, std::size_t count,
                      bool rows, float scale, Work& w, bool prefetch) {
   const auto n = static_cast<std::size_t>(plan.n);
@@ -1024,7 +1027,7 @@ void Transform_Lines(const Plan& plan, const Complex* in, Complex* out, std::siz
     }
     return;
   }
-  const bool wide = Fixed_Passes.load(std::memory_order_relaxed) != Run_Fixed_Pass;
+  const bool wide = Wide_Passes();
   if (!plan.conv_forward && passes >= 2 && count >= Lanes &&
       Fusable_Passes(block, plan.radices.front(), plan.radices.back())) {
     const auto sign = static_cast<float>(plan.sign);
@@ -1281,7 +1284,7 @@ void Gather_Columns(const Plan& plan, const Complex* src, std::size_t stride, st
     Execute(plan, w, count);
     return;
   }
-  const bool wide = Fixed_Passes.load(std::memory_order_relaxed) != Run_Fixed_Pass;
+  const bool wide = Wide_Passes();
   (wide ? Gather_First_Pass_Avx2 : Gather_First_Pass)(first, block, scale, static_cast<float>(plan.sign),
                                                       w.re.data(), w.im.data(), prefetch);
   Execute(plan, w, count, 1);
@@ -2032,10 +2035,6 @@ bool Transform_Planes(const Plan& plan1, const Plan& plan2, std::complex<float>*
   return true;
 }
 
-}  // namespace orvl::fft_detail
-
-namespace orvl::fft_detail {
-
 namespace {
 
 // The steps of the last small grid transformed on a thread, kept so that a
@@ -2114,21 +2113,18 @@ bool Transform_Small_Grid(std::complex<float>* data, std::size_t ntot, std::span
   }
   for (std::size_t i = 0; i < last.used; ++i) {
     const auto& st = last.steps[i];
-    if (st.stride == 1) {
+    // The lines from b on: all rows of the grid at once, or a block's columns.
+    const auto lines = [&](Complex* b, std::size_t stride, std::size_t count, bool rows) {
       if (st.registers) {
-        Register_Lines(*st.plan, {data, st.n, 1, st.blocks, true}, data, scale);
+        Register_Lines(*st.plan, {b, st.n, stride, count, rows}, b, scale);
       } else {
-        Transform_Lines(*st.plan, data, data, 1, st.blocks, true, scale, *work, false);
+        Transform_Lines(*st.plan, b, b, stride, count, rows, scale, *work, false);
       }
+    };
+    if (st.stride == 1) {
+      lines(data, 1, st.blocks, true);
     } else {
-      for (std::size_t o = 0; o < st.blocks; ++o) {
-        Complex* const b = data + o * st.span;
-        if (st.registers) {
-          Register_Lines(*st.plan, {b, st.n, st.stride, st.stride, false}, b, scale);
-        } else {
-          Transform_Lines(*st.plan, b, b, st.stride, st.stride, false, scale, *work, false);
-        }
-      }
+      for (std::size_t o = 0; o < st.blocks; ++o) lines(data + o * st.span, st.stride, st.stride, false);
     }
     scale = 1.0f;
   }

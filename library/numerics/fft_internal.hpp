@@ -187,8 +187,8 @@ inline constexpr std::size_t Small_Grid_Values = 4096, Small_Grid_Rank = 8;
 /// straight from the array in registers where the plan allows, else through
 /// the work buffers. False (nothing done) unless the grid is small
 /// (Small_Grid_Values), and where a transformed length is a convolution, or
-/// a single line not in registers, or none is 2 or more. A failed allocation (std::bad_alloc) happens before
-/// the data are touched.
+/// a single line not in registers, or none is 2 or more. A failed
+/// allocation (std::bad_alloc) happens before the data are touched.
 bool Transform_Small_Grid(std::complex<float>* data, std::size_t ntot, std::span<const int32_t> dims,
                           std::span<const std::size_t> which, int sign, float scale, Factoring factoring);
 

@@ -16,9 +16,6 @@
 #include <cstring>
 #include <type_traits>
 #include <utility>
-#if defined(__AVX2__)
-#include <immintrin.h>
-#endif
 
 #include "library/numerics/fft_passes.hpp"
 
@@ -146,6 +143,15 @@ inline void Join(float* p, Vec8 r, Vec8 i) {
 }
 #undef ORVL_FFT_SHUFFLE8
 #endif
+
+// Calls f(std::integral_constant<std::size_t, R>{}) for R = rem where rem is
+// First, First + 1 or First + 2; nothing otherwise.
+template <std::size_t First, class F>
+inline void With_Remainder(std::size_t rem, F&& f) {
+  if (rem == First) f(std::integral_constant<std::size_t, First>{});
+  if (rem == First + 1) f(std::integral_constant<std::size_t, First + 1>{});
+  if (rem == First + 2) f(std::integral_constant<std::size_t, First + 2>{});
+}
 
 // Complex values moved whole, as 8-byte pieces of vectors.
 using Pair2 = double __attribute__((vector_size(16)));
@@ -696,12 +702,7 @@ template <class K, std::size_t R>
 template <class K>
 inline void Kernel_Wide_Last_Lanes(const K& kernel, const float* in, float* out, std::size_t stride, std::size_t b,
                                    std::size_t rem, float scale) {
-  switch (rem) {
-    case 5: return Kernel_Wide_Partial_Lanes<K, 5>(kernel, in, out, stride, b, scale);
-    case 6: return Kernel_Wide_Partial_Lanes<K, 6>(kernel, in, out, stride, b, scale);
-    case 7: return Kernel_Wide_Partial_Lanes<K, 7>(kernel, in, out, stride, b, scale);
-    default: return;
-  }
+  With_Remainder<5>(rem, [&](auto R) { Kernel_Wide_Partial_Lanes<K, R()>(kernel, in, out, stride, b, scale); });
 }
 #endif
 
@@ -767,12 +768,7 @@ inline void Kernel_Last_Lanes(const K& kernel, const float* src, float* dst, std
                               std::size_t b, std::size_t rem, float scale) {
   src += b * line;
   dst += b * line;
-  switch (rem) {
-    case 1: return Kernel_Partial_Lanes<K, 1>(kernel, src, dst, step, line, scale);
-    case 2: return Kernel_Partial_Lanes<K, 2>(kernel, src, dst, step, line, scale);
-    case 3: return Kernel_Partial_Lanes<K, 3>(kernel, src, dst, step, line, scale);
-    default: return;
-  }
+  With_Remainder<1>(rem, [&](auto R) { Kernel_Partial_Lanes<K, R()>(kernel, src, dst, step, line, scale); });
 }
 
 #if defined(__AVX__)
@@ -787,12 +783,7 @@ template <class K, std::size_t R>
 template <class K>
 inline void Kernel_Wide_Last_Rows(const K& kernel, const float* src, float* dst, std::size_t b, std::size_t rem,
                                   float scale) {
-  switch (rem) {
-    case 5: return Kernel_Wide_Partial_Rows<K, 5>(kernel, src, dst, b, scale);
-    case 6: return Kernel_Wide_Partial_Rows<K, 6>(kernel, src, dst, b, scale);
-    case 7: return Kernel_Wide_Partial_Rows<K, 7>(kernel, src, dst, b, scale);
-    default: return;
-  }
+  With_Remainder<5>(rem, [&](auto R) { Kernel_Wide_Partial_Rows<K, R()>(kernel, src, dst, b, scale); });
 }
 #endif
 

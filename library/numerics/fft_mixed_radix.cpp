@@ -58,8 +58,8 @@ int32_t Transform_One_Dimension(std::complex<float>* data, std::size_t ntot, std
 constexpr auto Short_Length = static_cast<int32_t>(fft_detail::Short_Kernel_Max);
 
 // 1/sqrt(n) as Multi_Dim computes it, for the lengths of Single_Short_Line
-// and the short grids (made on first use, so that transforms made while other files' statics
-// are set up find it too).
+// and the products of short lengths (made on first use, so that transforms
+// made while other files' statics are set up find it too).
 const std::array<float, Short_Length + 1>& Short_Scales() {
   static const std::array<float, Short_Length + 1> scales = [] {
     std::array<float, Short_Length + 1> s{};
