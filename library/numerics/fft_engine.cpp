@@ -972,6 +972,18 @@ void Register_Lines(const Plan& plan, const Line_Block& block, Complex* out, flo
 
 void Execute_Line(const Plan& plan, Complex* line, float scale, float* r0, float* i0, float* r1, float* i1);
 
+// Copies n values, every from_step-th from `from` on to every to_step-th
+// from `to` on, each as a single 8-byte move (as two 4-byte ones, its parts
+// would be read back more slowly by the vectors of the passes).
+inline void Copy_Values(const Complex* from, std::size_t from_step, Complex* to, std::size_t to_step,
+                        std::size_t n) {
+  for (std::size_t j = 0; j < n; ++j) {
+    uint64_t v;
+    std::memcpy(&v, from + j * from_step, sizeof v);
+    std::memcpy(static_cast<void*>(to + j * to_step), &v, sizeof v);
+  }
+}
+
 // Batches of fewer contiguous lines than this, or fewer strided ones than
 // a vector of eight, are transformed line by line: the batched passes run a
 // loop along the batch for every butterfly, which pays only for many lines;
@@ -1004,20 +1016,30 @@ void Transform_Lines(const Plan& plan, const Complex* in, Complex* out, std::siz
   // line of its own where it is strided or is to go elsewhere: the work
   // buffers, of two lines at least, hold that line and the four buffers of
   // the passes.
+  // A line of a short length with a kernel of its own (Short_Kernel) takes
+  // that kernel instead, which needs no work buffers.
   if (count > 1 && count < (rows ? Few_Rows : Few_Columns) && !plan.conv_forward && passes >= 2) {
-    if (Fixed_Radices(plan)) {
+    const Short_Line_Kernel kernel = Short_Kernel(n, plan.sign);
+    if (kernel || Fixed_Radices(plan)) {
       float* const r0 = w.re.data();
       float* const r1 = w.im.data();
+      const auto line = [&](Complex* l) {
+        if (kernel) {
+          kernel(l, scale);
+        } else {
+          Execute_Line(plan, l, scale, r0, r0 + n, r1, r1 + n);
+        }
+      };
       auto* const copy = reinterpret_cast<Complex*>(w.wim.data());
       for (std::size_t b = 0; b < count; ++b) {
         if (rows && in == out) {
-          Execute_Line(plan, out + b * n, scale, r0, r0 + n, r1, r1 + n);
+          line(out + b * n);
           continue;
         }
         const std::size_t at = rows ? b * n : b, step = rows ? 1 : stride;
-        for (std::size_t j = 0; j < n; ++j) copy[j] = in[at + j * step];
-        Execute_Line(plan, copy, scale, r0, r0 + n, r1, r1 + n);
-        for (std::size_t j = 0; j < n; ++j) out[at + j * step] = copy[j];
+        Copy_Values(in + at, step, copy, 1, n);
+        line(copy);
+        Copy_Values(copy, 1, out + at, step, n);
       }
       return;
     }

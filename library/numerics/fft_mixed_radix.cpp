@@ -70,23 +70,27 @@ const std::array<float, Short_Length + 1>& Short_Scales() {
   return scales;
 }
 
-// A single line of a short length, the commonest call, straight to the
-// short-line kernels: the arguments are checked once, the scaling comes from
-// a table. False (nothing done) for anything else, which Multi_Dim takes.
+// A single line of a short length, the commonest call, or a grid of two or
+// three short sides, straight to the kernels of their own: the arguments are
+// checked once, the scaling comes from a table. Sides of 1 are left out. False
+// (nothing done) for anything else, which Multi_Dim takes.
 bool Single_Short_Line(std::span<std::complex<float>> data, std::span<const int32_t> dims,
                        const std::optional<std::span<const int32_t>>& which, bool inverse) {
-  if (which || dims.empty()) return false;
-  // An array of a single dimension longer than 1 is a single contiguous line.
-  int32_t n = dims[0];
-  for (std::size_t i = 1; i < dims.size(); ++i) {
-    if (dims[i] == 1) continue;
-    if (n != 1) return false;
-    n = dims[i];
+  if (which) return false;
+  std::array<std::size_t, 3> sides{1, 1, 1};
+  std::size_t rank = 0, n = 1;
+  for (const int32_t d : dims) {
+    if (d == 1) continue;
+    if (d < 2 || d > Short_Length || rank == sides.size()) return false;
+    sides[rank++] = static_cast<std::size_t>(d);
+    n *= static_cast<std::size_t>(d);
   }
-  if (n < 2 || n > Short_Length || data.size() < static_cast<std::size_t>(n)) return false;
-  const auto kernel = fft_detail::Short_Kernel(static_cast<std::size_t>(n), inverse ? 1 : -1);
+  if (rank == 0 || n > Short_Length || data.size() < n) return false;
+  const int sign = inverse ? 1 : -1;
+  const auto kernel = rank == 1 ? fft_detail::Short_Kernel(n, sign)
+                                : fft_detail::Short_Grid_Kernel(sides[0], sides[1], sides[2], sign);
   if (!kernel) return false;
-  kernel(data.data(), Short_Scales()[static_cast<std::size_t>(n)]);
+  kernel(data.data(), Short_Scales()[n]);
   return true;
 }
 

@@ -55,6 +55,17 @@ namespace ORVL_FFT_PASSES {
 
 using Vec8 = float __attribute__((vector_size(32)));
 
+// Clears the upper halves of the vector registers, which the passes of
+// vectors of eight use, before a return to the baseline code: while they are
+// in use, every instruction of the older encoding waits on them, several
+// times slower. The compiler clears them before a return, but takes a call
+// to a helper that uses only the lower halves as having cleared them.
+[[gnu::always_inline]] inline void Clear_Upper_Halves() {
+#if defined(__AVX__)
+  __builtin_ia32_vzeroupper();
+#endif
+}
+
 template <class V>
 inline constexpr std::size_t Width = sizeof(V) / sizeof(float);
 

@@ -13,6 +13,7 @@ namespace orvl::fft_detail {
 bool Avx2_Passes_Built() { return true; }
 void Run_Fixed_Pass_Avx2(int p, const Pass& pass, float sign) {
   ORVL_FFT_PASSES::Run_Fixed<ORVL_FFT_PASSES::Vec8>(p, pass, sign);
+  ORVL_FFT_PASSES::Clear_Upper_Halves();
 }
 #else
 bool Avx2_Passes_Built() { return false; }

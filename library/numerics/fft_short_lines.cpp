@@ -373,7 +373,81 @@ constexpr std::array<Short_Line_Kernel, sizeof...(I)> Kernel_Table(std::index_se
   return {Kernel_Of<static_cast<int>(I), S>()...};
 }
 
+// The M-point transforms, on single floats, of the lines of a grid of N
+// values held in r and i whose values are Stride apart: those starting at
+// the first Stride positions of each block of M Stride values.
+template <int M, int Stride, int N>
+[[gnu::always_inline]] inline void Grid_Lines(float* r, float* i, float sign) {
+  if constexpr (M > 1) {
+    ORVL_UNROLL
+    for (int o = 0; o < N; o += M * Stride) {
+      ORVL_UNROLL
+      for (int c = o; c < o + Stride; ++c) {
+        float ar[M], ai[M];
+        ORVL_UNROLL
+        for (int k = 0; k < M; ++k) {
+          ar[k] = r[c + k * Stride];
+          ai[k] = i[c + k * Stride];
+        }
+        Dft<M>::Run(ar, ai, sign);
+        ORVL_UNROLL
+        for (int k = 0; k < M; ++k) {
+          r[c + k * Stride] = ar[k];
+          i[c + k * Stride] = ai[k];
+        }
+      }
+    }
+  }
+}
+
+// A grid of N1 x N2 x N3 values (first fastest) along all its dimensions,
+// on single floats.
+template <int N1, int N2, int N3, int S>
+void Grid_Kernel(Complex* data, float scale) {
+  constexpr int N = N1 * N2 * N3;
+  constexpr auto sign = static_cast<float>(S);
+  float r[N], i[N];
+  ORVL_UNROLL
+  for (int j = 0; j < N; ++j) {
+    r[j] = scale * data[j].real();
+    i[j] = scale * data[j].imag();
+  }
+  Grid_Lines<N1, 1, N>(r, i, sign);
+  Grid_Lines<N2, N1, N>(r, i, sign);
+  Grid_Lines<N3, N1 * N2, N>(r, i, sign);
+  ORVL_UNROLL
+  for (int k = 0; k < N; ++k) data[k] = {r[k], i[k]};
+}
+
+// The grids with a kernel of their own: two or three sides of 2 or more,
+// of at most 20 values in a plane and 32 in three dimensions (larger ones
+// took longer than the passes of their lines, measured).
+constexpr bool Has_Grid_Kernel(int n1, int n2, int n3) {
+  return n1 >= 2 && n2 >= 2 && n3 >= 1 && n1 * n2 * n3 <= (n3 == 1 ? 20 : 32);
+}
+
+template <std::size_t I, int S>
+constexpr Short_Line_Kernel Grid_Kernel_Of() {
+  constexpr int side = static_cast<int>(Short_Grid_Side) + 1;
+  constexpr int n1 = static_cast<int>(I) % side, n2 = static_cast<int>(I) / side % side,
+                n3 = static_cast<int>(I) / (side * side);
+  if constexpr (Has_Grid_Kernel(n1, n2, n3)) {
+    return &Grid_Kernel<n1, n2, n3, S>;
+  } else {
+    return nullptr;
+  }
+}
+
+template <int S, std::size_t... I>
+constexpr std::array<Short_Line_Kernel, sizeof...(I)> Grid_Kernel_Table(std::index_sequence<I...>) {
+  return {Grid_Kernel_Of<I, S>()...};
+}
+
 }  // namespace
+
+const std::array<Short_Line_Kernel, Short_Grid_Entries> Short_Grid_Kernels[2] = {
+    Grid_Kernel_Table<-1>(std::make_index_sequence<Short_Grid_Entries>{}),
+    Grid_Kernel_Table<1>(std::make_index_sequence<Short_Grid_Entries>{})};
 
 const std::array<Short_Line_Kernel, Short_Kernel_Max + 1> Short_Kernels[2] = {
     Kernel_Table<-1>(std::make_index_sequence<Short_Kernel_Max + 1>{}),

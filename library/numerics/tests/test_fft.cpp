@@ -424,6 +424,52 @@ TEST(Fft, SmallGridsAlongListedDimensions) {
   }
 }
 
+TEST(Fft, TinyGridsAndFewShortColumns) {
+  // Every grid of two sides up to 10 and of three up to 5, to 48 values
+  // (those with kernels of their own and those just beyond), sides of 1
+  // among them; and a few lines of short lengths, strided or contiguous.
+  // Both directions, against direct sums; values beyond the array are left.
+  std::vector<std::vector<int>> shapes;
+  for (int a = 2; a <= 10; ++a)
+    for (int b = 2; b <= 10; ++b)
+      if (a * b <= 48) shapes.push_back({a, b});
+  for (int a = 2; a <= 5; ++a)
+    for (int b = 2; b <= 5; ++b)
+      for (int c = 2; c <= 5; ++c)
+        if (a * b * c <= 48) shapes.push_back({a, b, c});
+  for (const std::vector<int>& s : std::vector<std::vector<int>>{{1, 3, 1, 4},
+                                                                 {2, 1, 5},
+                                                                 {1, 2, 2, 1, 2},
+                                                                 {2, 50},
+                                                                 {3, 18},
+                                                                 {7, 100},
+                                                                 {4, 128},
+                                                                 {50, 2},
+                                                                 {100, 4},
+                                                                 {13, 6},
+                                                                 {2, 2, 25},
+                                                                 {5, 36, 2}})
+    shapes.push_back(s);
+  for (const auto& dims : shapes) {
+    std::size_t ntot = 1;
+    for (const int d : dims) ntot *= static_cast<std::size_t>(d);
+    for (const bool inverse : {false, true}) {
+      const auto x = Random_Vector(ntot + 2, static_cast<unsigned>(ntot * 7 + dims.size()));
+      const auto ref = Unitary_Direct_Dft(std::vector<cf>(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(ntot)),
+                                          dims, inverse ? 1 : -1);
+      auto y = x;
+      const std::vector<int32_t> d32(dims.begin(), dims.end());
+      int32_t status = -1;
+      Fft_Multi_Dim(y, d32, std::nullopt, inverse, status);
+      ASSERT_EQ(status, 0);
+      EXPECT_EQ(y[ntot], x[ntot]);
+      EXPECT_EQ(y[ntot + 1], x[ntot + 1]);
+      y.resize(ntot);
+      EXPECT_LT(Rel_Error(y, ref), 1e-6) << ::testing::PrintToString(dims) << " inverse " << inverse;
+    }
+  }
+}
+
 TEST(Fft, LongFirstDimensionOfSeveralLines) {
   // Lines longer than the cache-resident transforms go through the four-step split.
   const std::vector<int> dims = {6144, 3};
