@@ -559,9 +559,13 @@ struct One_Pass_Kernel {
   float sign;
   template <class T, class Load_Value, class Store_Value>
   [[gnu::always_inline]] void Run(const Load_Value& load, const Store_Value& store) const {
+    // (Unrolled, so that the values are moved one by one rather than as
+    // blocks, which are slow to start for these sizes.)
     T ar[P], ai[P];
+#pragma GCC unroll 32
     for (int s = 0; s < P; ++s) load(static_cast<std::size_t>(s), ar[s], ai[s]);
     Butterfly<P>::Run(ar, ai, sign);
+#pragma GCC unroll 32
     for (int q = 0; q < P; ++q) store(static_cast<std::size_t>(q), ar[q], ai[q]);
   }
 };

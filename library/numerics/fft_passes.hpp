@@ -274,9 +274,14 @@ struct Odd_Prime_Butterfly {
       sr += br[s];
       si += bi[s];
     }
-    T yr[P], yi[P];
+    // The inputs but a_0 are held in b and d now, so the outputs are written
+    // in their places straight away (a copy through arrays of outputs would
+    // be made a block move, slow for short blocks).
+    const T r0 = r[0], i0 = i[0];
+    r[0] = sr;
+    i[0] = si;
     for (int q = 1; q <= H; ++q) {
-      T er = r[0] + w.c[q] * br[0], ei = i[0] + w.c[q] * bi[0];
+      T er = r0 + w.c[q] * br[0], ei = i0 + w.c[q] * bi[0];
       T fr = w.s[q] * di[0], fi = w.s[q] * dr[0];
       for (int s = 2; s <= H; ++s) {
         const int e = (q * s) % P;
@@ -287,16 +292,10 @@ struct Odd_Prime_Butterfly {
       }
       fr = sign * fr;
       fi = sign * fi;
-      yr[q] = er - fr;
-      yi[q] = ei + fi;
-      yr[P - q] = er + fr;
-      yi[P - q] = ei - fi;
-    }
-    r[0] = sr;
-    i[0] = si;
-    for (int q = 1; q < P; ++q) {
-      r[q] = yr[q];
-      i[q] = yi[q];
+      r[q] = er - fr;
+      i[q] = ei + fi;
+      r[P - q] = er + fr;
+      i[P - q] = ei - fi;
     }
   }
 };
