@@ -10,6 +10,7 @@
 #pragma once
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "library/numerics/fft_internal.hpp"
 
@@ -258,10 +259,32 @@ struct Roots_Of_Unity {
 // differences d_s = a_s - a_(P-s), s <= H = (P - 1) / 2: X(q) and X(P - q) are
 // a_0 + sum_s cos(2 pi q s / P) b_s, plus and minus sign i sum_s sin(2 pi q s / P) d_s,
 // about half the products of the definition.
+//
+// A single butterfly on single floats (from P = 11 on) takes the sums of all
+// q at once instead, in vectors of four over q, from tables of the factors
+// by s and q: about a quarter of the operations, and no indices to compute.
+template <int P>
+struct Prime_Sum_Factors {
+  static constexpr int H = (P - 1) / 2, V = (H + 3) / 4;  // vectors over q = 1 .. H
+  float c[H][4 * V], s[H][4 * V];                         // rows s - 1, lanes q - 1
+  constexpr Prime_Sum_Factors() : c{}, s{} {
+    constexpr Roots_Of_Unity<P> w{};
+    for (int t = 1; t <= H; ++t)
+      for (int q = 1; q <= H; ++q) {
+        c[t - 1][q - 1] = w.c[(q * t) % P];
+        s[t - 1][q - 1] = w.s[(q * t) % P];
+      }
+  }
+};
+
 template <int P>
 struct Odd_Prime_Butterfly {
   template <class T>
   [[gnu::always_inline]] static inline void Run(T* r, T* i, float sign) {
+    if constexpr (std::is_same_v<T, float> && P >= 11) {
+      Run_Single(r, i, sign);
+      return;
+    }
     constexpr int H = (P - 1) / 2;
     static constexpr Roots_Of_Unity<P> w{};
     T br[H], bi[H], dr[H], di[H];
@@ -296,6 +319,48 @@ struct Odd_Prime_Butterfly {
       i[q] = ei + fi;
       r[P - q] = er + fr;
       i[P - q] = ei - fi;
+    }
+  }
+
+  static void Run_Single(float* r, float* i, float sign) {
+    using F = Prime_Sum_Factors<P>;
+    constexpr int H = F::H, V = F::V;
+    static constexpr F w{};
+    const float r0 = r[0], i0 = i[0];
+    Vec4 er[V], ei[V], fr[V], fi[V];
+    for (int v = 0; v < V; ++v) {
+      er[v] = Splat<Vec4>(r0);
+      ei[v] = Splat<Vec4>(i0);
+      fr[v] = fi[v] = Vec4{};
+    }
+    float sr = r0, si = i0;
+    for (int t = 1; t <= H; ++t) {
+      const float br = r[t] + r[P - t], bi = i[t] + i[P - t], dr = r[t] - r[P - t], di = i[t] - i[P - t];
+      sr += br;
+      si += bi;
+      for (int v = 0; v < V; ++v) {
+        const Vec4 c = Load<Vec4>(w.c[t - 1] + 4 * v), sn = Load<Vec4>(w.s[t - 1] + 4 * v);
+        er[v] += c * br;
+        ei[v] += c * bi;
+        fr[v] += sn * di;
+        fi[v] += sn * dr;
+      }
+    }
+    float xr[4 * V], xi[4 * V], yr[4 * V], yi[4 * V];
+    for (int v = 0; v < V; ++v) {
+      const Vec4 gr = sign * fr[v], gi = sign * fi[v];
+      Store<Vec4>(xr + 4 * v, er[v] - gr);  // X(q)
+      Store<Vec4>(xi + 4 * v, ei[v] + gi);
+      Store<Vec4>(yr + 4 * v, er[v] + gr);  // X(P - q)
+      Store<Vec4>(yi + 4 * v, ei[v] - gi);
+    }
+    r[0] = sr;
+    i[0] = si;
+    for (int q = 1; q <= H; ++q) {
+      r[q] = xr[q - 1];
+      i[q] = xi[q - 1];
+      r[P - q] = yr[q - 1];
+      i[P - q] = yi[q - 1];
     }
   }
 };

@@ -339,8 +339,8 @@ constexpr bool Split_At_Prime(int n) { return n == 106 || n == 118; }
 constexpr bool Direct_Prime(int p) { return p <= 89 || p == 103 || p == 131; }
 
 // Lengths transformed on single floats, in less time than in vectors
-// (measured): the shortest ones, and a few whose vectors would be half empty.
-constexpr bool On_Single_Floats(int n) { return n <= 6 || n == 9 || n == 22; }
+// (measured): the shortest ones, and 9, whose vectors would be half empty.
+constexpr bool On_Single_Floats(int n) { return n <= 6 || n == 9; }
 
 // The row length of Vector_Line for n values: the cheapest by the counts
 // above, or where measured lines took less time, another.
