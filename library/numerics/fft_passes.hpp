@@ -286,7 +286,7 @@ struct Odd_Prime_Butterfly {
       return;
     }
     constexpr int H = (P - 1) / 2;
-    static constexpr Roots_Of_Unity<P> w{};
+    static constexpr Prime_Sum_Factors<P> w{};
     T br[H], bi[H], dr[H], di[H];
     T sr = r[0], si = i[0];
     for (int s = 0; s < H; ++s) {
@@ -304,14 +304,14 @@ struct Odd_Prime_Butterfly {
     r[0] = sr;
     i[0] = si;
     for (int q = 1; q <= H; ++q) {
-      T er = r0 + w.c[q] * br[0], ei = i0 + w.c[q] * bi[0];
-      T fr = w.s[q] * di[0], fi = w.s[q] * dr[0];
+      T er = r0 + w.c[0][q - 1] * br[0], ei = i0 + w.c[0][q - 1] * bi[0];
+      T fr = w.s[0][q - 1] * di[0], fi = w.s[0][q - 1] * dr[0];
       for (int s = 2; s <= H; ++s) {
-        const int e = (q * s) % P;
-        er += w.c[e] * br[s - 1];
-        ei += w.c[e] * bi[s - 1];
-        fr += w.s[e] * di[s - 1];
-        fi += w.s[e] * dr[s - 1];
+        const float c = w.c[s - 1][q - 1], sn = w.s[s - 1][q - 1];
+        er += c * br[s - 1];
+        ei += c * bi[s - 1];
+        fr += sn * di[s - 1];
+        fi += sn * dr[s - 1];
       }
       fr = sign * fr;
       fi = sign * fi;
