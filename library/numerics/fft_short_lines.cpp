@@ -168,7 +168,11 @@ void Scalar_Line(Complex* data, float scale) {
 // four at a time. B-point transforms over j2 in each lane, the row of k2
 // rotated by w_n^(j1 k2), the blocks transposed, A-point transforms over j1
 // with lanes along k2 give row k1 of X(k2 + B k1), consecutive values.
-template <int A, int B, int S>
+//
+// With Grid, the same steps without the rotation transform the values as a
+// grid of B rows of A values along both its dimensions, and X(k1, k2) is
+// written back in the grid's order, to k1 + A k2.
+template <int A, int B, int S, bool Grid = false>
 void Vector_Line(Complex* data, float scale) {
   constexpr int N = A * B, V1 = (A + 3) / 4, V2 = (B + 3) / 4;
   constexpr auto sign = static_cast<float>(S);
@@ -179,8 +183,8 @@ void Vector_Line(Complex* data, float scale) {
       constexpr Roots_Of_Unity<N> w{};
       for (int k2 = 0; k2 < B; ++k2)
         for (int j1 = 0; j1 < A; ++j1) {
-          c[k2][j1] = w.c[(j1 * k2) % N];
-          s[k2][j1] = sign * w.s[(j1 * k2) % N];
+          c[k2][j1] = Grid ? 1.0f : w.c[(j1 * k2) % N];
+          s[k2][j1] = Grid ? 0.0f : sign * w.s[(j1 * k2) % N];
         }
     }
   };
@@ -205,10 +209,12 @@ void Vector_Line(Complex* data, float scale) {
     }
     for (int j2 = B; j2 < 4 * V2; ++j2) xr[v][j2] = xi[v][j2] = Vec4{};
     Stage<B, S>(xr[v], xi[v]);
-    for (int k2 = 1; k2 < B; ++k2) {
-      const Vec4 c = Load4(w.c[k2] + 4 * v), s = Load4(w.s[k2] + 4 * v), vr = xr[v][k2], vi = xi[v][k2];
-      xr[v][k2] = vr * c - vi * s;
-      xi[v][k2] = vr * s + vi * c;
+    if constexpr (!Grid) {
+      for (int k2 = 1; k2 < B; ++k2) {
+        const Vec4 c = Load4(w.c[k2] + 4 * v), s = Load4(w.s[k2] + 4 * v), vr = xr[v][k2], vi = xi[v][k2];
+        xr[v][k2] = vr * c - vi * s;
+        xi[v][k2] = vr * s + vi * c;
+      }
     }
   }
   Vec4 yr[V2][4 * V1], yi[V2][4 * V1];  // columns of four lanes k2, rows j1 (then k1)
@@ -228,6 +234,18 @@ void Vector_Line(Complex* data, float scale) {
       yi[u][4 * v + 3] = i3;
     }
     Stage<A, S>(yr[u], yi[u]);
+  }
+  if constexpr (Grid) {
+    // Lane k2 - 4 u of row k1 to k1 + A k2, value by value.
+    for (int k1 = 0; k1 < A; ++k1) {
+      for (int u = 0; u < V2; ++u) {
+        float part[8];
+        Store4(part, Interleave_Low(yr[u][k1], yi[u][k1]));
+        Store4(part + 4, Interleave_High(yr[u][k1], yi[u][k1]));
+        for (int l = 0; l < 4 && 4 * u + l < B; ++l) std::memcpy(f + 2 * (k1 + A * (4 * u + l)), part + 2 * l, 8);
+      }
+    }
+    return;
   }
   // Row by row: a whole vector past a row's end writes the start of the next
   // row, written in turn; only the last row stops at the line's end.
@@ -419,11 +437,24 @@ void Grid_Kernel(Complex* data, float scale) {
   for (int k = 0; k < N; ++k) data[k] = {r[k], i[k]};
 }
 
-// The grids with a kernel of their own: two or three sides of 2 or more,
-// of at most 20 values in a plane and 32 in three dimensions (larger ones
-// took longer than the passes of their lines, measured).
+// The grids with a kernel of their own on single floats: two or three sides
+// of 2 or more, planes of rows of 2, 3 or 5 values by 2 or 3, and grids of at
+// most 32 values in three dimensions (the kernels in vectors below, or the
+// passes of larger ones, took less time: measured).
 constexpr bool Has_Grid_Kernel(int n1, int n2, int n3) {
-  return n1 >= 2 && n2 >= 2 && n3 >= 1 && n1 * n2 * n3 <= (n3 == 1 ? 20 : 32);
+  if (n1 < 2 || n2 < 2 || n3 < 1) return false;
+  if (n3 == 1) return n2 <= 3 && n1 * n2 <= 10 && n1 != 4;
+  return n1 * n2 * n3 <= 32;
+}
+
+// The other planes with a kernel of their own, in vectors (Vector_Line with
+// Grid): sides of 2 to 16, but for rows of 13 or 14 values by 5 to 10, and
+// rows of 5 to 10 by 13, whose lines took less time through their passes
+// (measured).
+constexpr bool Has_Vector_Grid_Kernel(int n1, int n2, int n3) {
+  if (n3 != 1 || n1 < 2 || n2 < 2 || n1 > 16 || n2 > 16 || Has_Grid_Kernel(n1, n2, n3)) return false;
+  if ((n1 == 13 || n1 == 14) && n2 >= 5 && n2 <= 10) return false;
+  return !(n2 == 13 && n1 >= 5 && n1 <= 10);
 }
 
 template <std::size_t I, int S>
@@ -433,6 +464,8 @@ constexpr Short_Line_Kernel Grid_Kernel_Of() {
                 n3 = static_cast<int>(I) / (side * side);
   if constexpr (Has_Grid_Kernel(n1, n2, n3)) {
     return &Grid_Kernel<n1, n2, n3, S>;
+  } else if constexpr (Has_Vector_Grid_Kernel(n1, n2, n3)) {
+    return &Vector_Line<n1, n2, S, true>;
   } else {
     return nullptr;
   }

@@ -28,7 +28,7 @@ inline Short_Line_Kernel Short_Kernel(std::size_t n, int sign) {
 /// The grids of two or three dimensions with a kernel of their own, which
 /// transforms them along all their dimensions in place, have sides of at
 /// most Short_Grid_Side.
-inline constexpr std::size_t Short_Grid_Side = 10;
+inline constexpr std::size_t Short_Grid_Side = 16;
 inline constexpr std::size_t Short_Grid_Entries = (Short_Grid_Side + 1) * (Short_Grid_Side + 1) * (Short_Grid_Side + 1);
 
 /// The grid kernels by sides, n1 + (S + 1) (n2 + (S + 1) n3) with S =

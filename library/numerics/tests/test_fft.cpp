@@ -425,14 +425,13 @@ TEST(Fft, SmallGridsAlongListedDimensions) {
 }
 
 TEST(Fft, TinyGridsAndFewShortColumns) {
-  // Every grid of two sides up to 10 and of three up to 5, to 48 values
+  // Every grid of two sides up to 17 and of three up to 5, to 48 values
   // (those with kernels of their own and those just beyond), sides of 1
   // among them; and a few lines of short lengths, strided or contiguous.
   // Both directions, against direct sums; values beyond the array are left.
   std::vector<std::vector<int>> shapes;
-  for (int a = 2; a <= 10; ++a)
-    for (int b = 2; b <= 10; ++b)
-      if (a * b <= 48) shapes.push_back({a, b});
+  for (int a = 2; a <= 17; ++a)
+    for (int b = 2; b <= 17; ++b) shapes.push_back({a, b});
   for (int a = 2; a <= 5; ++a)
     for (int b = 2; b <= 5; ++b)
       for (int c = 2; c <= 5; ++c)
