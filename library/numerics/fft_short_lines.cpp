@@ -269,21 +269,7 @@ void Vector_Line(Complex* data, float scale) {
 // cos and sin of 2 pi q s / P for the sums of Prime_Line, rows s - 1 and
 // lanes q - 1, s, q <= H; one table for both directions.
 template <int P>
-struct Prime_Factors {
-  static constexpr int H = (P - 1) / 2, V = (H + 3) / 4;  // vectors over q = 1 .. H
-  float c[H][4 * V], s[H][4 * V];
-  constexpr Prime_Factors() : c{}, s{} {
-    constexpr Roots_Of_Unity<P> w{};
-    for (int t = 1; t <= H; ++t)
-      for (int q = 1; q <= H; ++q) {
-        c[t - 1][q - 1] = w.c[(q * t) % P];
-        s[t - 1][q - 1] = w.s[(q * t) % P];
-      }
-  }
-};
-
-template <int P>
-constexpr Prime_Factors<P> Prime_Table{};
+constexpr ORVL_FFT_PASSES::Prime_Sum_Factors<P> Prime_Table{};
 
 // A line of an odd prime P of values by the P-point transform in vector
 // registers: with the sums b_s = x_s + x_(P-s) and differences d_s = x_s -
@@ -292,8 +278,9 @@ constexpr Prime_Factors<P> Prime_Table{};
 // taken for all q <= H at once, lane by lane.
 template <int P, int S>
 void Prime_Line(Complex* data, float scale) {
-  constexpr int H = Prime_Factors<P>::H, V = Prime_Factors<P>::V;
-  const Prime_Factors<P>& w = Prime_Table<P>;
+  using Factors = ORVL_FFT_PASSES::Prime_Sum_Factors<P>;
+  constexpr int H = Factors::H, V = Factors::V;
+  const Factors& w = Prime_Table<P>;
   constexpr auto sign = static_cast<float>(S);
   const Complex x0 = scale * data[0];
   Complex sum = x0;
