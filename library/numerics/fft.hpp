@@ -68,10 +68,10 @@ inline constexpr int32_t Fft_Bad_Dimensions = 2;
 
 namespace fft_detail {
 /// The transform of Fft_Multi_Dim of all dimensions of a single line of a
-/// short length with a kernel of its own; false (nothing done) for any other
-/// array. Called inline by Fft_Multi_Dim, so that a call without `which`
-/// need not pass it on.
-bool Multi_Dim_Short_Line(std::span<std::complex<float>> data, std::span<const int32_t> dims, bool inverse);
+/// short length, or of a grid of two or three short sides, with a kernel of
+/// its own; false (nothing done) for any other array. Called inline by
+/// Fft_Multi_Dim, so that a call without `which` need not pass it on.
+bool Multi_Dim_Short_Array(std::span<std::complex<float>> data, std::span<const int32_t> dims, bool inverse);
 /// Fft_Multi_Dim of any array; the status, or (stop) a failure ends the program.
 int32_t Multi_Dim_Any(std::span<std::complex<float>> data, std::span<const int32_t> dims,
                       std::optional<std::span<const int32_t>> which, bool inverse, bool stop);
@@ -83,14 +83,14 @@ int32_t Multi_Dim_Any(std::span<std::complex<float>> data, std::span<const int32
 /// Without a status a failure ends the program.
 inline void Fft_Multi_Dim(std::span<std::complex<float>> data, std::span<const int32_t> dims,
                           std::optional<std::span<const int32_t>> which, bool inverse, int32_t& status) {
-  status = !which && fft_detail::Multi_Dim_Short_Line(data, dims, inverse)
+  status = !which && fft_detail::Multi_Dim_Short_Array(data, dims, inverse)
                ? 0
                : fft_detail::Multi_Dim_Any(data, dims, which, inverse, false);
 }
 
 inline void Fft_Multi_Dim(std::span<std::complex<float>> data, std::span<const int32_t> dims,
                           std::optional<std::span<const int32_t>> which = std::nullopt, bool inverse = false) {
-  if (!which && fft_detail::Multi_Dim_Short_Line(data, dims, inverse)) return;
+  if (!which && fft_detail::Multi_Dim_Short_Array(data, dims, inverse)) return;
   fft_detail::Multi_Dim_Any(data, dims, which, inverse, true);
 }
 

@@ -314,7 +314,6 @@ uint64_t Primitive_Root(uint64_t p) {
 }
 
 std::size_t Split_Length(const Plan& plan);
-std::size_t Split_Length(int32_t n, std::vector<int32_t> factors);
 std::size_t Convolution_Chunk(std::size_t m1, std::size_t m2);
 
 // Whether a convolution of length m = m1 m2 (m1 by Split_Length) is long
@@ -1015,9 +1014,8 @@ void Transform_Lines(const Plan& plan, const Complex* in, Complex* out, std::siz
   // written by its first and last passes (Execute_Line) is copied to a
   // line of its own where it is strided or is to go elsewhere: the work
   // buffers, of two lines at least, hold that line and the four buffers of
-  // the passes.
-  // A line of a short length with a kernel of its own (Short_Kernel) takes
-  // that kernel instead, which needs no work buffers.
+  // the passes. A line of a short length with a kernel of its own
+  // (Short_Kernel) takes that kernel instead, which needs no work buffers.
   if (count > 1 && count < (rows ? Few_Rows : Few_Columns) && !plan.conv_forward && passes >= 2) {
     const Short_Line_Kernel kernel = Short_Kernel(n, plan.sign);
     if (kernel || Fixed_Radices(plan)) {

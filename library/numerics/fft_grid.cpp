@@ -77,13 +77,13 @@ void HFFT(std::complex<float>* a, const std::array<int32_t, 3>& dims, const std:
                    strides[0], g + n1 * (k + n2 * l), 1, n1);
     }
     const std::size_t all[3] = {0, 1, 2};
-    if (fft_detail::Transform_Small_Grid(g, ntot, dims, all, sign, scale, fft_detail::Power_Of_Two_Factors)) {
-      // a small grid, all at once
-    } else if (fft_detail::Transform_Planes(*plans[0], *plans[1], g, ntot, work, scale)) {
-      fft_detail::Transform_Dimension(*plans[2], g, ntot, ntot, work);
-    } else {
-      fft_detail::Transform_Dimension(*plans[0], g, ntot, n1, work, scale);
-      fft_detail::Transform_Dimension(*plans[1], g, ntot, n1 * n2, work);
+    // A small grid all at once; else the first two dimensions plane by plane
+    // where that applies, and the last.
+    if (!fft_detail::Transform_Small_Grid(g, ntot, dims, all, sign, scale, fft_detail::Power_Of_Two_Factors)) {
+      if (!fft_detail::Transform_Planes(*plans[0], *plans[1], g, ntot, work, scale)) {
+        fft_detail::Transform_Dimension(*plans[0], g, ntot, n1, work, scale);
+        fft_detail::Transform_Dimension(*plans[1], g, ntot, n1 * n2, work);
+      }
       fft_detail::Transform_Dimension(*plans[2], g, ntot, ntot, work);
     }
     work.Trim();

@@ -57,7 +57,7 @@ int32_t Transform_One_Dimension(std::complex<float>* data, std::size_t ntot, std
 
 constexpr auto Short_Length = static_cast<int32_t>(fft_detail::Short_Kernel_Max);
 
-// 1/sqrt(n) as Multi_Dim computes it, for the lengths of Single_Short_Line
+// 1/sqrt(n) as Multi_Dim computes it, for the arrays of Short_Kernel_Array
 // and the products of short lengths (made on first use, so that transforms
 // made while other files' statics are set up find it too).
 const std::array<float, Short_Length + 1>& Short_Scales() {
@@ -70,13 +70,12 @@ const std::array<float, Short_Length + 1>& Short_Scales() {
   return scales;
 }
 
-// A single line of a short length, the commonest call, or a grid of two or
-// three short sides, straight to the kernels of their own: the arguments are
-// checked once, the scaling comes from a table. Sides of 1 are left out. False
-// (nothing done) for anything else, which Multi_Dim takes.
-bool Single_Short_Line(std::span<std::complex<float>> data, std::span<const int32_t> dims,
-                       const std::optional<std::span<const int32_t>>& which, bool inverse) {
-  if (which) return false;
+// All dimensions of a single line of a short length, the commonest call, or
+// of a grid of two or three short sides, straight to the kernels of their
+// own: the arguments are checked once, the scaling comes from a table. Sides
+// of 1 are left out. False (nothing done) for anything else, which Multi_Dim
+// takes.
+bool Short_Kernel_Array(std::span<std::complex<float>> data, std::span<const int32_t> dims, bool inverse) {
   std::array<std::size_t, 3> sides{1, 1, 1};
   std::size_t rank = 0, n = 1;
   for (const int32_t d : dims) {
@@ -136,7 +135,6 @@ bool Small_Grid(std::complex<float>* data, std::size_t ntot, std::span<const int
 
 int32_t Multi_Dim(std::span<std::complex<float>> data, std::span<const int32_t> dims,
                   std::optional<std::span<const int32_t>> which, bool inverse) {
-  if (Single_Short_Line(data, dims, which, inverse)) return 0;
   // The dimensions to transform: the i-th of `count` is listed(i), counted from 0.
   const std::size_t count = which ? std::min(which->size(), dims.size()) : dims.size();
   const auto listed = [&](std::size_t i) { return which ? static_cast<std::size_t>((*which)[i] - 1) : i; };
@@ -203,8 +201,8 @@ int32_t Mixed_Radix(std::span<std::complex<float>> data, int32_t ntot, int32_t n
 
 namespace fft_detail {
 
-bool Multi_Dim_Short_Line(std::span<std::complex<float>> data, std::span<const int32_t> dims, bool inverse) {
-  return Single_Short_Line(data, dims, std::nullopt, inverse);
+bool Multi_Dim_Short_Array(std::span<std::complex<float>> data, std::span<const int32_t> dims, bool inverse) {
+  return Short_Kernel_Array(data, dims, inverse);
 }
 
 int32_t Multi_Dim_Any(std::span<std::complex<float>> data, std::span<const int32_t> dims,
@@ -228,7 +226,7 @@ void Fft_Mixed_Radix(std::span<std::complex<float>> data, int32_t ntot, int32_t 
 
 void Fft_Array_Values(std::vector<std::complex<float>>& values, std::span<const int32_t> shape,
                       std::optional<std::span<const int32_t>> which, bool inverse) {
-  FFT_Status = Multi_Dim(values, shape, which, inverse);
+  FFT_Status = !which && Short_Kernel_Array(values, shape, inverse) ? 0 : Multi_Dim(values, shape, which, inverse);
 }
 
 std::vector<std::complex<float>> Fft_Array_R1(std::span<const std::complex<float>> x,

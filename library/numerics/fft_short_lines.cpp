@@ -183,8 +183,8 @@ void Vector_Line(Complex* data, float scale) {
       constexpr Roots_Of_Unity<N> w{};
       for (int k2 = 0; k2 < B; ++k2)
         for (int j1 = 0; j1 < A; ++j1) {
-          c[k2][j1] = Grid ? 1.0f : w.c[(j1 * k2) % N];
-          s[k2][j1] = Grid ? 0.0f : sign * w.s[(j1 * k2) % N];
+          c[k2][j1] = w.c[(j1 * k2) % N];
+          s[k2][j1] = sign * w.s[(j1 * k2) % N];
         }
     }
   };
@@ -275,7 +275,9 @@ constexpr ORVL_FFT_PASSES::Prime_Sum_Factors<P> Prime_Table{};
 // registers: with the sums b_s = x_s + x_(P-s) and differences d_s = x_s -
 // x_(P-s), s <= H = (P - 1) / 2, X(q) and X(P - q) are x_0 + sum_s cos(2 pi
 // q s / P) b_s plus and minus sign i sum_s sin(2 pi q s / P) d_s, the sums
-// taken for all q <= H at once, lane by lane.
+// taken for all q <= H at once, lane by lane. (Odd_Prime_Butterfly's
+// Run_Single takes the same sums on arrays of floats; read and written
+// straight from the line, as here, the short primes take less time.)
 template <int P, int S>
 void Prime_Line(Complex* data, float scale) {
   using Factors = ORVL_FFT_PASSES::Prime_Sum_Factors<P>;
