@@ -956,8 +956,32 @@ bool In_Registers(const Plan& plan) {
          (passes == 2 && plan.n <= Two_Pass_Max && fused(plan.radices[0]) && fused(plan.radices[1]));
 }
 
+// The lines of `block` transformed in place one by one, each by the kernel
+// of its length (of contiguous or of strided lines), which reads and writes
+// it where it is and needs no work buffers; false (nothing done) where the
+// length has none.
+bool Kernel_Lines_In_Place(const Plan& plan, const Line_Block& block, float scale) {
+  const std::size_t n = block.n;
+  if (block.rows) {
+    const Short_Line_Kernel kernel = Short_Kernel(n, plan.sign);
+    if (!kernel) return false;
+    for (std::size_t b = 0; b < block.count; ++b) kernel(block.data + b * n, scale);
+    return true;
+  }
+  const Strided_Line_Kernel kernel = Strided_Kernel(n, plan.sign);
+  if (!kernel) return false;
+  for (std::size_t b = 0; b < block.count; ++b) kernel(block.data + b, block.stride, scale);
+  return true;
+}
+
+// Lines of a plan In_Registers fewer than this, transformed in place, take
+// the kernels of single lines one by one: the passes in registers would
+// take the time of a vector of four lines.
+constexpr std::size_t Few_Register_Lines = 3;
+
 // The lines of `block` of a plan In_Registers, written to the same places of `out`.
 void Register_Lines(const Plan& plan, const Line_Block& block, Complex* out, float scale) {
+  if (block.count < Few_Register_Lines && block.data == out && Kernel_Lines_In_Place(plan, block, scale)) return;
   const bool wide = Wide_Passes();
   const auto sign = static_cast<float>(plan.sign);
   if (plan.radices.size() == 1) {
@@ -1009,16 +1033,24 @@ void Transform_Lines(const Plan& plan, const Complex* in, Complex* out, std::siz
     Register_Lines(plan, block, out, scale);
     return;
   }
-  // Few lines (Few_Rows, Few_Columns): one at a time, whose passes then run
-  // along the values of the line, as for a single line. A line read and
-  // written by its first and last passes (Execute_Line) is copied to a
-  // line of its own where it is strided or is to go elsewhere: the work
-  // buffers, of two lines at least, hold that line and the four buffers of
-  // the passes. A line of a short length with a kernel of its own
-  // (Short_Kernel) takes that kernel instead, which needs no work buffers.
-  if (count > 1 && count < (rows ? Few_Rows : Few_Columns) && !plan.conv_forward && passes >= 2) {
+  // Few lines (Few_Rows, Few_Columns): one at a time, as single lines. Lines
+  // of a short length with a kernel of its own, transformed in place, take
+  // that kernel (of contiguous or of strided lines), which reads and writes
+  // each where it is and needs no work buffers, whatever the plan's passes
+  // or convolution.
+  const bool few = count > 1 && count < (rows ? Few_Rows : Few_Columns);
+  if (few && in == out && Kernel_Lines_In_Place(plan, block, scale)) return;
+  // Otherwise their passes run along the values of each line, as for a
+  // single line. A line read and written by its first and last passes
+  // (Execute_Line) is copied to a line of its own where it is strided or is
+  // to go elsewhere: the work buffers, of two lines at least, hold that line
+  // and the four buffers of the passes. A line with a kernel of its own is
+  // copied so too, for its kernel. The transforms of a convolution run
+  // along each line too: side by side, so few would leave most lanes of
+  // the vectors empty.
+  if (few && (plan.conv_forward || passes >= 2)) {
     const Short_Line_Kernel kernel = Short_Kernel(n, plan.sign);
-    if (kernel || Fixed_Radices(plan)) {
+    if (!plan.conv_forward && (kernel || Fixed_Radices(plan))) {
       float* const r0 = w.re.data();
       float* const r1 = w.im.data();
       const auto line = [&](Complex* l) {

@@ -56,14 +56,15 @@ int32_t Transform_One_Dimension(std::complex<float>* data, std::size_t ntot, std
 }
 
 constexpr auto Short_Length = static_cast<int32_t>(fft_detail::Short_Kernel_Max);
+constexpr auto Short_Array_Max = static_cast<int32_t>(fft_detail::Short_Grid_Max_Values);
 
 // 1/sqrt(n) as Multi_Dim computes it, for the arrays of Short_Kernel_Array
 // and the products of short lengths (made on first use, so that transforms
 // made while other files' statics are set up find it too).
-const std::array<float, Short_Length + 1>& Short_Scales() {
-  static const std::array<float, Short_Length + 1> scales = [] {
-    std::array<float, Short_Length + 1> s{};
-    for (int32_t n = 1; n <= Short_Length; ++n)
+const std::array<float, Short_Array_Max + 1>& Short_Scales() {
+  static const std::array<float, Short_Array_Max + 1> scales = [] {
+    std::array<float, Short_Array_Max + 1> s{};
+    for (int32_t n = 1; n <= Short_Array_Max; ++n)
       s[static_cast<std::size_t>(n)] = std::sqrt(1.0f / static_cast<float>(n));
     return s;
   }();
@@ -84,7 +85,8 @@ bool Short_Kernel_Array(std::span<std::complex<float>> data, std::span<const int
     sides[rank++] = static_cast<std::size_t>(d);
     n *= static_cast<std::size_t>(d);
   }
-  if (rank == 0 || n > Short_Length || data.size() < n) return false;
+  if (rank == 0 || n > static_cast<std::size_t>(rank == 1 ? Short_Length : Short_Array_Max) || data.size() < n)
+    return false;
   const int sign = inverse ? 1 : -1;
   const auto kernel = rank == 1 ? fft_detail::Short_Kernel(n, sign)
                                 : fft_detail::Short_Grid_Kernel(sides[0], sides[1], sides[2], sign);

@@ -1,7 +1,8 @@
 // fft_short_lines.hpp
-// Kernels for single contiguous lines of short lengths, each compiled for
-// its own length and direction with its rotation factors as constants, in
-// registers and without a plan. Not part of the library's interface.
+// Kernels for single lines of short lengths, contiguous or strided, and for
+// short grids, each compiled for its own length and direction with its
+// rotation factors as constants, in registers and without a plan. Not part
+// of the library's interface.
 #pragma once
 #include <array>
 #include <complex>
@@ -25,6 +26,20 @@ inline Short_Line_Kernel Short_Kernel(std::size_t n, int sign) {
   return n > Short_Kernel_Max ? nullptr : Short_Kernels[sign > 0][n];
 }
 
+/// Transforms a line in place whose element j is data[j stride], every
+/// value multiplied by `scale` first.
+using Strided_Line_Kernel = void (*)(std::complex<float>* data, std::size_t stride, float scale);
+
+/// The kernels of strided lines by length, as Short_Kernels; a length has
+/// one where it has a kernel of a contiguous line.
+extern const std::array<Strided_Line_Kernel, Short_Kernel_Max + 1> Strided_Kernels[2];
+
+/// The kernel of a single strided line of n values and exponent sign `sign`
+/// (-1 or +1); null where n has none.
+inline Strided_Line_Kernel Strided_Kernel(std::size_t n, int sign) {
+  return n > Short_Kernel_Max ? nullptr : Strided_Kernels[sign > 0][n];
+}
+
 /// The grids of two or three dimensions with a kernel of their own, which
 /// transforms them along all their dimensions in place, have sides of at
 /// most Short_Grid_Side.
@@ -36,12 +51,30 @@ inline constexpr std::size_t Short_Grid_Entries = (Short_Grid_Side + 1) * (Short
 /// without one.
 extern const std::array<Short_Line_Kernel, Short_Grid_Entries> Short_Grid_Kernels[2];
 
+/// Narrow grids, of 2 to Narrow_Grid_Lines lines side by side (the first
+/// side) of a length from Short_Grid_Side + 1 to Short_Kernel_Max, also
+/// have kernels of their own: by the length, of exponent sign -1 ([0]) and
+/// +1 ([1]), a table for each number of lines; null for lengths without one.
+inline constexpr std::size_t Narrow_Grid_Lines = 4;
+using Narrow_Grid_Table = std::array<Short_Line_Kernel, Short_Kernel_Max + 1>;
+extern const Narrow_Grid_Table Narrow_Grids_Of_2[2], Narrow_Grids_Of_3[2], Narrow_Grids_Of_4[2];
+
+/// The most values of a grid with a kernel of its own.
+inline constexpr std::size_t Short_Grid_Max_Values = Narrow_Grid_Lines * Short_Kernel_Max;
+
 /// The kernel of a grid n1 x n2 x n3 (first fastest; n3 = 1 for a plane,
 /// n1, n2 >= 2) of exponent sign `sign`; null where it has none.
 inline Short_Line_Kernel Short_Grid_Kernel(std::size_t n1, std::size_t n2, std::size_t n3, int sign) {
   constexpr std::size_t side = Short_Grid_Side + 1;
-  if (n1 > Short_Grid_Side || n2 > Short_Grid_Side || n3 > Short_Grid_Side) return nullptr;
-  return Short_Grid_Kernels[sign > 0][n1 + side * (n2 + side * n3)];
+  if (n1 <= Short_Grid_Side && n2 <= Short_Grid_Side && n3 <= Short_Grid_Side)
+    return Short_Grid_Kernels[sign > 0][n1 + side * (n2 + side * n3)];
+  if (n3 != 1 || n2 > Short_Kernel_Max || n2 <= Short_Grid_Side) return nullptr;
+  switch (n1) {
+    case 2: return Narrow_Grids_Of_2[sign > 0][n2];
+    case 3: return Narrow_Grids_Of_3[sign > 0][n2];
+    case 4: return Narrow_Grids_Of_4[sign > 0][n2];
+    default: return nullptr;
+  }
 }
 
 }  // namespace orvl::fft_detail

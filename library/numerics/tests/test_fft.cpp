@@ -469,6 +469,60 @@ TEST(Fft, TinyGridsAndFewShortColumns) {
   }
 }
 
+TEST(Fft, NarrowGridsAndFewLinesOfAnyLength) {
+  // Grids of 2 to 4 lines side by side of every length from 17 to 140 (with
+  // kernels of their own or not), all dimensions; and the lines of one
+  // dimension alone, a few of them, strided or contiguous, of lengths of
+  // every kind: on single floats, primes by direct sums, in vectors, split
+  // at a prime, convolutions. Both directions, against direct sums; values
+  // beyond the array are left.
+  struct Case {
+    std::vector<int> dims;
+    std::vector<int32_t> which;  // all dimensions where empty
+  };
+  std::vector<Case> cases;
+  for (int c = 2; c <= 4; ++c)
+    for (int n = 17; n <= 140; ++n) cases.push_back({{c, n}, {}});
+  for (const int n : {5, 9, 12, 20, 23, 32, 64, 71, 89, 100, 106, 128, 139, 140, 167})
+    for (int c = 2; c <= 7; ++c) {
+      cases.push_back({{c, n}, {2}});
+      cases.push_back({{n, c}, {1}});
+    }
+  for (const int n : {9, 32, 71, 100, 139}) {
+    cases.push_back({{3, n, 2}, {2}});
+    cases.push_back({{2, n, 3}, {2}});
+  }
+  for (const auto& [dims, which] : cases) {
+    std::size_t ntot = 1;
+    for (const int d : dims) ntot *= static_cast<std::size_t>(d);
+    for (const bool inverse : {false, true}) {
+      const auto x = Random_Vector(ntot + 2, static_cast<unsigned>(ntot * 5 + dims.size()));
+      const std::vector<cf> head(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(ntot));
+      std::vector<cd> ref;
+      if (which.empty()) {
+        ref = Unitary_Direct_Dft(head, dims, inverse ? 1 : -1);
+      } else {
+        ref = Direct_Dft(To_Double(head), dims, which[0] - 1, inverse ? 1 : -1);
+        for (auto& v : ref) v /= std::sqrt(static_cast<double>(dims[static_cast<std::size_t>(which[0] - 1)]));
+      }
+      auto y = x;
+      const std::vector<int32_t> d32(dims.begin(), dims.end());
+      int32_t status = -1;
+      if (which.empty()) {
+        Fft_Multi_Dim(y, d32, std::nullopt, inverse, status);
+      } else {
+        Fft_Multi_Dim(y, d32, std::span<const int32_t>(which), inverse, status);
+      }
+      ASSERT_EQ(status, 0);
+      EXPECT_EQ(y[ntot], x[ntot]);
+      EXPECT_EQ(y[ntot + 1], x[ntot + 1]);
+      y.resize(ntot);
+      EXPECT_LT(Rel_Error(y, ref), 2e-6) << ::testing::PrintToString(dims) << " along "
+                                         << ::testing::PrintToString(which) << " inverse " << inverse;
+    }
+  }
+}
+
 TEST(Fft, LongFirstDimensionOfSeveralLines) {
   // Lines longer than the cache-resident transforms go through the four-step split.
   const std::vector<int> dims = {6144, 3};

@@ -1,0 +1,503 @@
+// fft_line_kernels.hpp
+// The kernels of single lines of short lengths, each made at compile time for
+// its length and direction (tables indexed by the length give them, so no
+// plan is looked up), on a contiguous line or on one whose values are a
+// stride apart. A length n = A B is held as B rows of A values, read as
+// vectors of four along the rows; B-point transforms down the columns, lane
+// by lane, rotation by w_n^(j1 k2), a transposition in blocks of 4 x 4 and
+// A-point transforms give the outputs as vectors along consecutive values.
+// The transforms of the factors are butterflies of their own or, for
+// composite factors, two stages of smaller ones, all unrolled in registers
+// with constant rotation factors. Most primes from 7 on take direct sums
+// in vector registers; the shortest lengths one transform on single floats.
+// Included by the files of the tables only, each of which defines
+// ORVL_FFT_PASSES first; everything here has internal linkage.
+#pragma once
+#include "library/numerics/fft_short_lines.hpp"
+
+#include <array>
+#include <climits>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+#include "library/numerics/fft_passes.hpp"
+
+// Loops over the values of a line, whose bounds are constants: unrolled, so
+// that the values stay in registers and the rotation factors are constants.
+#define ORVL_UNROLL _Pragma("GCC unroll 128")
+
+namespace orvl::fft_detail {
+
+namespace {
+
+using Complex = std::complex<float>;
+using ORVL_FFT_PASSES::Butterfly;
+using ORVL_FFT_PASSES::Roots_Of_Unity;
+
+constexpr bool Is_Prime(int n) {
+  if (n < 2) return false;
+  for (int d = 2; d * d <= n; ++d)
+    if (n % d == 0) return false;
+  return true;
+}
+
+constexpr int Largest_Prime_Factor(int n) {
+  int largest = 1;
+  for (int d = 2; d <= n; ++d)
+    while (n % d == 0) {
+      largest = d;
+      n /= d;
+    }
+  return largest;
+}
+
+// Rough operation counts, to choose the factors of a length: of an m-point
+// transform (Dft below), and of one in two stages of a and b points.
+constexpr int Dft_Cost(int m);
+
+constexpr int Two_Stage_Cost(int a, int b) { return b * Dft_Cost(a) + a * Dft_Cost(b) + 6 * (a - 1) * (b - 1); }
+
+// The factor a of m (1 < a < m) for which cost(a, m / a) is least.
+template <class Cost>
+constexpr int Cheapest_Factor(int m, Cost cost) {
+  int best = 0, least = INT_MAX;
+  for (int a = 2; a < m; ++a)
+    if (m % a == 0 && cost(a, m / a) < least) {
+      best = a;
+      least = cost(a, m / a);
+    }
+  return best;
+}
+
+// The first-stage factor a of the cheapest two-stage transform of m points.
+constexpr int Best_Split(int m) {
+  return Cheapest_Factor(m, [](int a, int b) { return Two_Stage_Cost(a, b); });
+}
+
+constexpr int Dft_Cost(int m) {
+  if (m == 2) return 4;
+  if (m == 4) return 16;
+  if (m == 8) return 56;
+  if (Is_Prime(m)) {
+    const int h = (m - 1) / 2;
+    return 8 * h * h + 4 * (m - 1);
+  }
+  const int a = Best_Split(m);
+  return Two_Stage_Cost(a, m / a);
+}
+
+// The longest stage of Vector_Line written out in each line's kernel.
+constexpr int Inline_Stage_Max = 8;
+
+// The m-point transform, in place on r[0..m-1] and i[0..m-1], of single
+// floats or of the lanes of vectors: the radix's own butterfly, the direct
+// sums of an odd prime, or for a composite m = A B the A-point transforms
+// over a of x(B a + b), rotated by w_m^(b ka), and the B-point transforms
+// over b, giving X(ka + A kb).
+template <int M>
+struct Dft {
+  template <class T>
+  [[gnu::always_inline]] static inline void Run(T* r, T* i, float sign) {
+    if constexpr (Has_Fixed_Pass(M) || Is_Prime(M)) {
+      Butterfly<M>::Run(r, i, sign);
+    } else {
+      constexpr int A = Best_Split(M), B = M / A;
+      static constexpr Roots_Of_Unity<M> w{};
+      T yr[M], yi[M];  // [ka][b]
+      ORVL_UNROLL
+      for (int b = 0; b < B; ++b) {
+        T ar[A], ai[A];
+        ORVL_UNROLL
+        for (int a = 0; a < A; ++a) {
+          ar[a] = r[B * a + b];
+          ai[a] = i[B * a + b];
+        }
+        Dft<A>::Run(ar, ai, sign);
+        yr[b] = ar[0];
+        yi[b] = ai[0];
+        ORVL_UNROLL
+        for (int ka = 1; ka < A; ++ka) {
+          const int e = (b * ka) % M;
+          const float c = w.c[e], s = sign * w.s[e];
+          yr[ka * B + b] = ar[ka] * c - ai[ka] * s;
+          yi[ka * B + b] = ar[ka] * s + ai[ka] * c;
+        }
+      }
+      ORVL_UNROLL
+      for (int ka = 0; ka < A; ++ka) {
+        Dft<B>::Run(yr + ka * B, yi + ka * B, sign);
+        ORVL_UNROLL
+        for (int kb = 0; kb < B; ++kb) {
+          r[ka + A * kb] = yr[ka * B + kb];
+          i[ka + A * kb] = yi[ka * B + kb];
+        }
+      }
+    }
+  }
+};
+
+// The M-point transform of four lanes at once, for the stages of
+// Vector_Line: inline for short M, else one function for every line that
+// has a stage of M points, which keeps the code (and its compile time) small.
+template <int M, int S>
+[[gnu::noinline]] void Shared_Stage(Vec4* r, Vec4* i) {
+  Dft<M>::Run(r, i, static_cast<float>(S));
+}
+
+template <int M, int S>
+[[gnu::always_inline]] inline void Stage(Vec4* r, Vec4* i) {
+  if constexpr (M <= Inline_Stage_Max) {
+    Dft<M>::Run(r, i, static_cast<float>(S));
+  } else {
+    Shared_Stage<M, S>(r, i);
+  }
+}
+
+// Each kernel below transforms a line whose element j is data[j step]: step
+// 1 on a contiguous line, `stride` with Strided.
+
+// A line of N values by one transform on single floats.
+template <int N, int S, bool Strided>
+void Scalar_Line(Complex* data, std::size_t stride, float scale) {
+  const std::size_t step = Strided ? stride : 1;
+  float r[N], i[N];
+  ORVL_UNROLL
+  for (int j = 0; j < N; ++j) {
+    r[j] = scale * data[j * step].real();
+    i[j] = scale * data[j * step].imag();
+  }
+  Dft<N>::Run(r, i, static_cast<float>(S));
+  ORVL_UNROLL
+  for (int k = 0; k < N; ++k) data[k * step] = {r[k], i[k]};
+}
+
+// Values at, at + 1, at + 2 and at + 3 of a line whose element j is at f + 2
+// j step, as two vectors of interleaved pairs (zero past its end n): each
+// pair a single load where the line is contiguous, each value one where it
+// is strided.
+template <bool Strided>
+[[gnu::always_inline]] inline void Load_Values(const float* f, int at, int n, std::size_t step, Vec4& lo, Vec4& hi) {
+  if constexpr (Strided) {
+    using Pair = double __attribute__((vector_size(16)));
+    double v[4] = {};
+    for (int l = 0; l < 4 && at + l < n; ++l) std::memcpy(&v[l], f + 2 * step * static_cast<std::size_t>(at + l), 8);
+    lo = reinterpret_cast<Vec4>(Pair{v[0], v[1]});
+    hi = reinterpret_cast<Vec4>(Pair{v[2], v[3]});
+  } else if (at + 4 <= n) {
+    lo = Load4(f + 2 * at);
+    hi = Load4(f + 2 * at + 4);
+  } else {  // the end of the line
+    float part[8] = {};
+    std::memcpy(part, f + 2 * at, sizeof(float) * 2 * static_cast<std::size_t>(n - at));
+    lo = Load4(part);
+    hi = Load4(part + 4);
+  }
+}
+
+// The converse of Load_Values, up to the line's end n.
+template <bool Strided>
+[[gnu::always_inline]] inline void Store_Values(float* f, int at, int n, std::size_t step, Vec4 lo, Vec4 hi) {
+  if (!Strided && at + 4 <= n) {
+    Store4(f + 2 * at, lo);
+    Store4(f + 2 * at + 4, hi);
+    return;
+  }
+  float part[8];
+  Store4(part, lo);
+  Store4(part + 4, hi);
+  for (int l = 0; l < 4 && at + l < n; ++l) std::memcpy(f + 2 * step * static_cast<std::size_t>(at + l), part + 2 * l, 8);
+}
+
+// A line of n = A B values held as B rows of A: x(j1 + A j2), j1 < A read
+// four at a time. B-point transforms over j2 in each lane, the row of k2
+// rotated by w_n^(j1 k2), the blocks transposed, A-point transforms over j1
+// with lanes along k2 give row k1 of X(k2 + B k1), consecutive values.
+//
+// With C > 1, a grid of C lines of n values side by side, x(c + C j), is
+// transformed along both its dimensions: the rows are then of C A values,
+// x(c + C (j1 + A j2)), their lanes running along c and j1; after the
+// transposition each line's A-point transforms over j1 are followed by the
+// C-point transforms over c, and X(kc, k2 + B k1) goes to kc + C (k2 + B k1),
+// the C values of each k2 side by side.
+//
+// With Grid, the same steps without the rotation transform the values as a
+// grid of B rows of A values along both its dimensions, and X(k1, k2) is
+// written back in the grid's order, to k1 + A k2 (contiguous grids only).
+template <int A, int B, int S, bool Grid, bool Strided, int C = 1>
+void Vector_Line(Complex* data, std::size_t stride, float scale) {
+  static_assert(!(Grid && Strided) && (C == 1 || (!Grid && !Strided)));
+  constexpr int L = A * B, W = C * A, N = C * L, V1 = (W + 3) / 4, V2 = (B + 3) / 4;
+  const std::size_t step = Strided ? stride : 1;
+  constexpr auto sign = static_cast<float>(S);
+  // cos and sign times sin of 2 pi j1 k2 / L, rows k2, lanes c + C j1.
+  struct Factors {
+    float c[B][4 * V1], s[B][4 * V1];
+    constexpr Factors() : c{}, s{} {
+      constexpr Roots_Of_Unity<L> w{};
+      for (int k2 = 0; k2 < B; ++k2)
+        for (int l = 0; l < W; ++l) {
+          c[k2][l] = w.c[(l / C * k2) % L];
+          s[k2][l] = sign * w.s[(l / C * k2) % L];
+        }
+    }
+  };
+  static constexpr Factors w{};
+  float* const f = reinterpret_cast<float*>(data);
+  Vec4 xr[V1][4 * V2], xi[V1][4 * V2];  // columns of four lanes c + C j1, rows j2 (then k2)
+  for (int v = 0; v < V1; ++v) {
+    for (int j2 = 0; j2 < B; ++j2) {
+      Vec4 lo, hi;  // lanes beyond the line's end are zero
+      Load_Values<Strided>(f, W * j2 + 4 * v, N, step, lo, hi);
+      xr[v][j2] = scale * Even_Lanes(lo, hi);
+      xi[v][j2] = scale * Odd_Lanes(lo, hi);
+    }
+    for (int j2 = B; j2 < 4 * V2; ++j2) xr[v][j2] = xi[v][j2] = Vec4{};
+    Stage<B, S>(xr[v], xi[v]);
+    if constexpr (!Grid) {
+      for (int k2 = 1; k2 < B; ++k2) {
+        const Vec4 c = Load4(w.c[k2] + 4 * v), s = Load4(w.s[k2] + 4 * v), vr = xr[v][k2], vi = xi[v][k2];
+        xr[v][k2] = vr * c - vi * s;
+        xi[v][k2] = vr * s + vi * c;
+      }
+    }
+  }
+  Vec4 yr[V2][4 * V1], yi[V2][4 * V1];  // columns of four lanes k2, rows c + C j1 (then kc + C k1)
+  for (int u = 0; u < V2; ++u) {
+    for (int v = 0; v < V1; ++v) {
+      Vec4 r0 = xr[v][4 * u], r1 = xr[v][4 * u + 1], r2 = xr[v][4 * u + 2], r3 = xr[v][4 * u + 3];
+      Vec4 i0 = xi[v][4 * u], i1 = xi[v][4 * u + 1], i2 = xi[v][4 * u + 2], i3 = xi[v][4 * u + 3];
+      Transpose4(r0, r1, r2, r3);
+      Transpose4(i0, i1, i2, i3);
+      yr[u][4 * v] = r0;
+      yr[u][4 * v + 1] = r1;
+      yr[u][4 * v + 2] = r2;
+      yr[u][4 * v + 3] = r3;
+      yi[u][4 * v] = i0;
+      yi[u][4 * v + 1] = i1;
+      yi[u][4 * v + 2] = i2;
+      yi[u][4 * v + 3] = i3;
+    }
+    if constexpr (C == 1) {
+      Stage<A, S>(yr[u], yi[u]);
+    } else {
+      // The rows of M values `apart` rows apart from row `first` on, through an M-point transform.
+      const auto transform = [&]<int M>(std::integral_constant<int, M>, int first, int apart) {
+        Vec4 tr[M], ti[M];
+        for (int m = 0; m < M; ++m) {
+          tr[m] = yr[u][first + apart * m];
+          ti[m] = yi[u][first + apart * m];
+        }
+        Stage<M, S>(tr, ti);
+        for (int m = 0; m < M; ++m) {
+          yr[u][first + apart * m] = tr[m];
+          yi[u][first + apart * m] = ti[m];
+        }
+      };
+      for (int c = 0; c < C; ++c) transform(std::integral_constant<int, A>{}, c, C);
+      for (int k1 = 0; k1 < A; ++k1) transform(std::integral_constant<int, C>{}, C * k1, 1);
+    }
+  }
+  if constexpr (Grid) {
+    // Lane k2 - 4 u of row k1 to k1 + A k2, value by value.
+    for (int k1 = 0; k1 < A; ++k1) {
+      for (int u = 0; u < V2; ++u) {
+        float part[8];
+        Store4(part, Interleave_Low(yr[u][k1], yi[u][k1]));
+        Store4(part + 4, Interleave_High(yr[u][k1], yi[u][k1]));
+        for (int l = 0; l < 4 && 4 * u + l < B; ++l) std::memcpy(f + 2 * (k1 + A * (4 * u + l)), part + 2 * l, 8);
+      }
+    }
+  } else if constexpr (C > 1) {
+    // The lanes k2 of rows kc + C k1 to kc + C (k2 + B k1): two lines at a
+    // time transposed into a pair of values for each k2, a last odd line's
+    // values one by one.
+    using Pair = double __attribute__((vector_size(16)));
+    for (int k1 = 0; k1 < A; ++k1) {
+      for (int u = 0; u < V2; ++u) {
+        float* const at = f + 2 * C * (4 * u + B * k1);
+        const int lanes = B - 4 * u < 4 ? B - 4 * u : 4;
+        for (int c = 0; c + 1 < C; c += 2) {
+          Vec4 t[4] = {yr[u][c + C * k1], yi[u][c + C * k1], yr[u][c + 1 + C * k1], yi[u][c + 1 + C * k1]};
+          Transpose4(t[0], t[1], t[2], t[3]);
+          for (int l = 0; l < lanes; ++l) Store4(at + 2 * (C * l + c), t[l]);
+        }
+        if constexpr (C % 2 == 1) {
+          const Vec4 r = yr[u][C - 1 + C * k1], i = yi[u][C - 1 + C * k1];
+          const Pair p[2] = {reinterpret_cast<Pair>(Interleave_Low(r, i)), reinterpret_cast<Pair>(Interleave_High(r, i))};
+          for (int l = 0; l < lanes; ++l) std::memcpy(at + 2 * (C * l + C - 1), &p[l / 2][l % 2], 8);
+        }
+      }
+    }
+  } else {
+    // Row by row: a whole vector past a row's end writes the start of the
+    // next row, written in turn; only the last row stops at the line's end.
+    for (int k1 = 0; k1 < A; ++k1)
+      for (int u = 0; u < V2; ++u)
+        Store_Values<Strided>(f, B * k1 + 4 * u, N, step, Interleave_Low(yr[u][k1], yi[u][k1]),
+                              Interleave_High(yr[u][k1], yi[u][k1]));
+  }
+}
+
+// cos and sin of 2 pi q s / P for the sums of Prime_Line, rows s - 1 and
+// lanes q - 1, s, q <= H; one table for both directions.
+template <int P>
+constexpr ORVL_FFT_PASSES::Prime_Sum_Factors<P> Prime_Table{};
+
+// A line of an odd prime P of values by the P-point transform in vector
+// registers: with the sums b_s = x_s + x_(P-s) and differences d_s = x_s -
+// x_(P-s), s <= H = (P - 1) / 2, X(q) and X(P - q) are x_0 + sum_s cos(2 pi
+// q s / P) b_s plus and minus sign i sum_s sin(2 pi q s / P) d_s, the sums
+// taken for all q <= H at once, lane by lane. (Odd_Prime_Butterfly's
+// Run_Single takes the same sums on arrays of floats; read and written
+// straight from the line, as here, the short primes take less time.)
+template <int P, int S, bool Strided>
+void Prime_Line(Complex* data, std::size_t stride, float scale) {
+  const std::size_t step = Strided ? stride : 1;
+  using Factors = ORVL_FFT_PASSES::Prime_Sum_Factors<P>;
+  constexpr int H = Factors::H, V = Factors::V;
+  const Factors& w = Prime_Table<P>;
+  constexpr auto sign = static_cast<float>(S);
+  const Complex x0 = scale * data[0];
+  Complex sum = x0;
+  Vec4 er[V], ei[V], fr[V], fi[V];
+  for (int v = 0; v < V; ++v) {
+    er[v] = x0.real() - Vec4{};
+    ei[v] = x0.imag() - Vec4{};
+    fr[v] = fi[v] = Vec4{};
+  }
+  for (int t = 1; t <= H; ++t) {
+    const Complex a = scale * data[t * step], z = scale * data[(P - t) * step];
+    const Complex bs = a + z, ds = a - z;
+    sum += bs;
+    for (int v = 0; v < V; ++v) {
+      const Vec4 c = Load4(w.c[t - 1] + 4 * v), sn = Load4(w.s[t - 1] + 4 * v);
+      er[v] += c * bs.real();
+      ei[v] += c * bs.imag();
+      fr[v] += sn * ds.imag();
+      fi[v] += sn * ds.real();
+    }
+  }
+  float xr[4 * V + 1], xi[4 * V + 1], yr[4 * V], yi[4 * V];
+  for (int v = 0; v < V; ++v) {
+    const Vec4 gr = sign * fr[v], gi = sign * fi[v];
+    Store4(xr + 1 + 4 * v, er[v] - gr);  // X(q)
+    Store4(xi + 1 + 4 * v, ei[v] + gi);
+    Store4(yr + 4 * v, er[v] + gr);  // X(P - q)
+    Store4(yi + 4 * v, ei[v] - gi);
+  }
+  data[0] = sum;
+  for (int q = 1; q <= H; ++q) {
+    data[q * step] = {xr[q], xi[q]};
+    data[(P - q) * step] = {yr[q - 1], yi[q - 1]};
+  }
+}
+
+// Rough operation counts of c lines of A B values side by side by
+// Vector_Line, in vectors.
+constexpr int Vector_Line_Cost(int a, int b, int c = 1) {
+  const int v1 = (c * a + 3) / 4, v2 = (b + 3) / 4;
+  const int across = c > 1 ? a * Dft_Cost(c) : 0;
+  return v1 * Dft_Cost(b) + v2 * (c * Dft_Cost(a) + across) + 6 * b * v1 + 16 * v1 * v2 +
+         6 * (b * v1 + c * a * v2);
+}
+
+// The row length A of the cheapest Vector_Line of c lines of n values.
+constexpr int Best_Rows(int n, int c = 1) {
+  return Cheapest_Factor(n, [c](int a, int b) { return Vector_Line_Cost(a, b, c); });
+}
+
+// The largest prime factor of the composite lengths with a kernel.
+constexpr int Kernel_Max_Prime = 61;
+
+// Composite lengths without a kernel though their factors have one: 2 p for
+// the primes 53 and 59, whose lines split at the prime (two of its
+// convolutions side by side) took less time, the kernel's p-point stage
+// filling half of its vectors. (2 x 43 and 2 x 47 have passes of their own,
+// slower than the kernel.)
+constexpr bool Split_At_Prime(int n) { return n == 106 || n == 118; }
+
+// The primes transformed by direct sums (Prime_Line): to 89, and those above
+// whose convolutions (Rader's of p - 1, or Bluestein's where p - 1 has a
+// larger prime factor or no factor 4) took longer in measured lines.
+constexpr bool Direct_Prime(int p) { return p <= 89 || p == 103 || p == 131; }
+
+// Lengths transformed on single floats, in less time than in vectors
+// (measured): the shortest ones, and 9, whose vectors would be half empty.
+constexpr bool On_Single_Floats(int n) { return n <= 6 || n == 9; }
+
+// The row length of Vector_Line for n values: the cheapest by the counts
+// above, or where measured lines took less time, another.
+constexpr int Rows_Of(int n) {
+  if (n == 10 || n == 14) return 2;
+  if (n == 12) return 4;
+  if (n == 117) return 9;
+  return Best_Rows(n);
+}
+
+// The kernel of a contiguous line by the kernel `Line` of any line.
+template <Strided_Line_Kernel Line>
+void Contiguous_Line(Complex* data, float scale) {
+  Line(data, 1, scale);
+}
+
+// The kernel of a contiguous line, or with Strided of a strided one, of N
+// values and exponent sign S; null where N has none.
+template <int N, int S, bool Strided>
+constexpr auto Kernel_Of() {
+  using Kernel = std::conditional_t<Strided, Strided_Line_Kernel, Short_Line_Kernel>;
+  constexpr Strided_Line_Kernel line = [] {
+    if constexpr (N < 2) {
+      return Strided_Line_Kernel{};
+    } else if constexpr (On_Single_Floats(N)) {
+      return &Scalar_Line<N, S, Strided>;
+    } else if constexpr (Is_Prime(N)) {
+      return Direct_Prime(N) ? &Prime_Line<N, S, Strided> : Strided_Line_Kernel{};
+    } else if constexpr (Largest_Prime_Factor(N) > Kernel_Max_Prime || Split_At_Prime(N)) {
+      return Strided_Line_Kernel{};
+    } else {
+      constexpr int A = Rows_Of(N);
+      return &Vector_Line<A, N / A, S, false, Strided>;
+    }
+  }();
+  if constexpr (line == nullptr) {
+    return Kernel{};
+  } else if constexpr (Strided) {
+    return line;
+  } else {
+    return &Contiguous_Line<line>;
+  }
+}
+
+template <int S, bool Strided, std::size_t... I>
+constexpr auto Kernel_Table(std::index_sequence<I...>) {
+  return std::array{Kernel_Of<static_cast<int>(I), S, Strided>()...};
+}
+
+// The kernel of a grid of C lines of N values side by side (Vector_Line
+// with C), for the lengths with a kernel of their own in vectors longer than
+// the sides of the short grids; null for others.
+template <int C, int N, int S>
+constexpr Short_Line_Kernel Narrow_Grid_Kernel_Of() {
+  if constexpr (N <= static_cast<int>(Short_Grid_Side) || On_Single_Floats(N) || Is_Prime(N) ||
+                Largest_Prime_Factor(N) > Kernel_Max_Prime || Split_At_Prime(N)) {
+    return nullptr;
+  } else {
+    constexpr int A = Best_Rows(N, C);
+    return &Contiguous_Line<&Vector_Line<A, N / A, S, false, false, C>>;
+  }
+}
+
+template <int C, int S, std::size_t... I>
+constexpr auto Narrow_Grid_Kernel_Table(std::index_sequence<I...>) {
+  return std::array{Narrow_Grid_Kernel_Of<C, static_cast<int>(I), S>()...};
+}
+
+// The table of the narrow grids of C lines, both directions.
+#define ORVL_NARROW_GRID_TABLE(C)                                                  \
+  {Narrow_Grid_Kernel_Table<C, -1>(std::make_index_sequence<Short_Kernel_Max + 1>{}),     \
+   Narrow_Grid_Kernel_Table<C, 1>(std::make_index_sequence<Short_Kernel_Max + 1>{})}
+
+}  // namespace
+
+}  // namespace orvl::fft_detail

@@ -1,0 +1,11 @@
+// fft_narrow_grids_3.cpp
+// The kernels of grids of 3 lines side by side, in a file of their own so
+// that the tables of the kernels compile side by side.
+#define ORVL_FFT_PASSES baseline_passes
+#include "library/numerics/fft_line_kernels.hpp"
+
+namespace orvl::fft_detail {
+
+const Narrow_Grid_Table Narrow_Grids_Of_3[2] = ORVL_NARROW_GRID_TABLE(3);
+
+}  // namespace orvl::fft_detail
