@@ -441,13 +441,26 @@ void Contiguous_Line(Complex* data, float scale) {
   Line(data, 1, scale);
 }
 
+// The lengths above Short_Kernel_Max with a kernel of their own: those whose
+// kernels took less than 0.9 of the time of their passes (measured; most
+// have odd factors of 3 to 13 whose passes run on too few values at a time).
+constexpr int Longer_Kernel_Lengths[] = {143, 144, 147, 150, 154, 156, 160, 162, 165, 168, 169, 175,
+                                         176, 180, 182, 189, 192, 195, 198, 210, 216, 225, 231, 234,
+                                         242, 243, 245, 250, 270, 273, 275, 286, 288, 294, 297};
+
+constexpr bool Has_Longer_Kernel(int n) {
+  for (const int m : Longer_Kernel_Lengths)
+    if (m == n) return true;
+  return false;
+}
+
 // The kernel of a contiguous line, or with Strided of a strided one, of N
 // values and exponent sign S; null where N has none.
 template <int N, int S, bool Strided>
 constexpr auto Kernel_Of() {
   using Kernel = std::conditional_t<Strided, Strided_Line_Kernel, Short_Line_Kernel>;
   constexpr Strided_Line_Kernel line = [] {
-    if constexpr (N < 2) {
+    if constexpr (N < 2 || (N > static_cast<int>(Short_Kernel_Max) && !Has_Longer_Kernel(N))) {
       return Strided_Line_Kernel{};
     } else if constexpr (On_Single_Floats(N)) {
       return &Scalar_Line<N, S, Strided>;
@@ -469,9 +482,10 @@ constexpr auto Kernel_Of() {
   }
 }
 
-template <int S, bool Strided, std::size_t... I>
+// The kernels of the lengths First + I.
+template <int S, bool Strided, int First = 0, std::size_t... I>
 constexpr auto Kernel_Table(std::index_sequence<I...>) {
-  return std::array{Kernel_Of<static_cast<int>(I), S, Strided>()...};
+  return std::array{Kernel_Of<First + static_cast<int>(I), S, Strided>()...};
 }
 
 // The kernel of a grid of C lines of N values side by side (Vector_Line

@@ -55,7 +55,7 @@ int32_t Transform_One_Dimension(std::complex<float>* data, std::size_t ntot, std
   return 0;
 }
 
-constexpr auto Short_Length = static_cast<int32_t>(fft_detail::Short_Kernel_Max);
+constexpr auto Short_Length = static_cast<int32_t>(fft_detail::Longer_Kernel_Max);
 constexpr auto Short_Array_Max = static_cast<int32_t>(fft_detail::Short_Grid_Max_Values);
 
 // 1/sqrt(n) as Multi_Dim computes it, for the arrays of Short_Kernel_Array

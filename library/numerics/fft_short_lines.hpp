@@ -10,28 +10,34 @@
 
 namespace orvl::fft_detail {
 
-/// The longest line that may have a kernel of its own.
+/// The longest line of the tables of short lines, strided lines and narrow
+/// grids below; contiguous lines have kernels to Longer_Kernel_Max.
 inline constexpr std::size_t Short_Kernel_Max = 140;
+inline constexpr std::size_t Longer_Kernel_Max = 300;
 
 /// Transforms a line in place, every value multiplied by `scale` first.
 using Short_Line_Kernel = void (*)(std::complex<float>* data, float scale);
 
 /// The kernels by length, of exponent sign -1 ([0]) and +1 ([1]); null for
-/// lengths without one (n < 2, or a prime factor the kernels do not take).
+/// lengths without one (n < 2, or a prime factor the kernels do not take):
+/// to Short_Kernel_Max, and of the longer lines from Short_Kernel_Max + 1 on.
 extern const std::array<Short_Line_Kernel, Short_Kernel_Max + 1> Short_Kernels[2];
+extern const std::array<Short_Line_Kernel, Longer_Kernel_Max - Short_Kernel_Max> Longer_Kernels[2];
 
 /// The kernel of a single contiguous line of n values and exponent sign
 /// `sign` (-1 or +1); null where n has none.
 inline Short_Line_Kernel Short_Kernel(std::size_t n, int sign) {
-  return n > Short_Kernel_Max ? nullptr : Short_Kernels[sign > 0][n];
+  if (n <= Short_Kernel_Max) return Short_Kernels[sign > 0][n];
+  return n > Longer_Kernel_Max ? nullptr : Longer_Kernels[sign > 0][n - Short_Kernel_Max - 1];
 }
 
 /// Transforms a line in place whose element j is data[j stride], every
 /// value multiplied by `scale` first.
 using Strided_Line_Kernel = void (*)(std::complex<float>* data, std::size_t stride, float scale);
 
-/// The kernels of strided lines by length, as Short_Kernels; a length has
-/// one where it has a kernel of a contiguous line.
+/// The kernels of strided lines by length, as Short_Kernels to
+/// Short_Kernel_Max; a length has one where it has a kernel of a contiguous
+/// line.
 extern const std::array<Strided_Line_Kernel, Short_Kernel_Max + 1> Strided_Kernels[2];
 
 /// The kernel of a single strided line of n values and exponent sign `sign`

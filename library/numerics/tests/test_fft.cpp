@@ -281,7 +281,7 @@ TEST(Fft, ShortSingleLinesInLongerArrays) {
   // the longest) as the only dimension of an array with values beyond it,
   // which stay as they were; the same line unscaled through the
   // one-dimension entry.
-  for (int n = 2; n <= 150; ++n) {
+  for (int n = 2; n <= 310; ++n) {
     for (bool inverse : {false, true}) {
       const auto x = Random_Vector(static_cast<std::size_t>(n) + 3, 100 + n);
       auto ref = Direct_Dft(To_Double(std::vector<cf>(x.begin(), x.begin() + n)), {n}, 0, inverse ? 1 : -1);
@@ -304,10 +304,11 @@ TEST(Fft, ShortSingleLinesInLongerArrays) {
 }
 
 TEST(Fft, ShortLineKernelsAgreeWithBatchedLines) {
-  // A single line takes its length's kernel; the same values as one of three
-  // lines of a two-dimensional array take the batched passes. Both agree to
-  // rounding, in both directions.
-  for (int n = 2; n <= 150; ++n) {
+  // A single line takes its length's kernel; the same values as one of
+  // sixteen lines of a two-dimensional array (too many to be taken one by
+  // one) take the batched passes. Both agree to rounding, in both directions.
+  constexpr int lines_count = 16;
+  for (int n = 2; n <= 310; ++n) {
     for (bool inverse : {false, true}) {
       const auto x = Random_Vector(static_cast<std::size_t>(n), 300 + n);
       auto single = x;
@@ -315,14 +316,14 @@ TEST(Fft, ShortLineKernelsAgreeWithBatchedLines) {
       int32_t status = -1;
       Fft_Multi_Dim(single, dims, std::nullopt, inverse, status);
       ASSERT_EQ(status, 0);
-      std::vector<cf> lines(3 * static_cast<std::size_t>(n));
-      for (int b = 0; b < 3; ++b) std::copy(x.begin(), x.end(), lines.begin() + b * n);
-      const int32_t dims2[2] = {n, 3};
+      std::vector<cf> lines(lines_count * static_cast<std::size_t>(n));
+      for (int b = 0; b < lines_count; ++b) std::copy(x.begin(), x.end(), lines.begin() + b * n);
+      const int32_t dims2[2] = {n, lines_count};
       const int32_t first[1] = {1};
       Fft_Multi_Dim(lines, dims2, std::span<const int32_t>(first), inverse, status);
       ASSERT_EQ(status, 0);
       const double tol = 3e-7 * (4.0 + std::log2(static_cast<double>(n)));
-      for (int b = 0; b < 3; ++b)
+      for (int b = 0; b < lines_count; ++b)
         EXPECT_LT(Rel_Error(single, To_Double(std::vector<cf>(lines.begin() + b * n, lines.begin() + (b + 1) * n))),
                   tol)
             << n << " inverse " << inverse << " line " << b;
