@@ -1013,6 +1013,15 @@ inline void Copy_Values(const Complex* from, std::size_t from_step, Complex* to,
 // a strided line must be copied first.
 constexpr std::size_t Few_Rows = 16, Few_Columns = 8;
 
+// The kernel of the planes of n1 x n2 values of a larger grid: the planes'
+// own kernel where their rows are of at most Narrow_Grid_Lines values, too
+// few for the vectors of the rows' passes, and their columns as few; null
+// otherwise, where the batched passes of their rows and columns took less
+// time (planes of 5 to 7 columns among them: measured).
+Short_Line_Kernel Plane_Kernel(std::size_t n1, std::size_t n2, int sign) {
+  return n1 <= Narrow_Grid_Lines ? Short_Grid_Kernel(n1, n2, 1, sign) : nullptr;
+}
+
 // Whether every pass of the plan has a fixed radix, as Execute_Line takes them.
 bool Fixed_Radices(const Plan& plan) {
   return std::all_of(plan.radices.begin(), plan.radices.end(), [](int32_t p) { return Has_Fixed_Pass(p); });
@@ -2067,8 +2076,19 @@ bool Transform_Planes(const Plan& plan1, const Plan& plan2, std::complex<float>*
   // threads, so that the results do not either.)
   if (n1 < 2 || n2 < 2 || n1 > 2048 || plane > Plane_Values || ntot % plane != 0 || ntot / plane < Min_Planes)
     return false;
-  const std::size_t group = Batch_Size(plan1.work_n, n2, 1), chunk = Batch_Size(plan2.work_n, n1, Lanes);
   const std::size_t planes = ntot / plane, per_task = std::max<std::size_t>(1, Task_Values / plane);
+  // Planes with a kernel of their own take it, which needs no work storage.
+  if (const Short_Line_Kernel kernel = Plane_Kernel(n1, n2, plan1.sign)) {
+    Run_Tasks(
+        (planes + per_task - 1) / per_task, ntot, work, [](Work&) {},
+        [&](Work&, std::size_t i) {
+          for (std::size_t o = i * per_task; o < std::min(planes, (i + 1) * per_task); ++o)
+            kernel(data + o * plane, scale);
+        },
+        Grid_Values_Per_Thread);
+    return true;
+  }
+  const std::size_t group = Batch_Size(plan1.work_n, n2, 1), chunk = Batch_Size(plan2.work_n, n1, Lanes);
   Run_Tasks(
       (planes + per_task - 1) / per_task, ntot, work,
       [&](Work& w) {
@@ -2098,6 +2118,7 @@ struct Small_Grid_Steps {
     std::shared_ptr<const Plan> plan;
     std::size_t n, stride, span, blocks;
     bool registers;  // lines transformed whole in registers, else through the work buffers
+    Short_Line_Kernel plane = nullptr;  // where set, the first two dimensions' planes of span values by it
   };
   std::array<int32_t, Small_Grid_Rank> dims{};
   std::array<std::size_t, Small_Grid_Rank> which{};
@@ -2125,7 +2146,16 @@ struct Small_Grid_Steps {
     used = 0;
     applies = true;
     max_factor = 0;
-    for (const std::size_t k : w) {
+    // The first two dimensions by the kernel of their planes where they have one.
+    std::size_t first = 0;
+    if (w.size() >= 2 && w[0] == 0 && w[1] == 1 && d[0] >= 2 && d[1] >= 2)
+      if (const Short_Line_Kernel kernel =
+              Plane_Kernel(static_cast<std::size_t>(d[0]), static_cast<std::size_t>(d[1]), s)) {
+        const auto plane = static_cast<std::size_t>(d[0]) * static_cast<std::size_t>(d[1]);
+        steps[used++] = {nullptr, plane, 1, plane, ntot / plane, true, kernel};
+        first = 2;
+      }
+    for (const std::size_t k : w.subspan(first)) {
       if (d[k] < 2) continue;
       auto plan = Get_Plan(d[k], s, f);
       const bool registers = In_Registers(*plan);
@@ -2165,6 +2195,11 @@ bool Transform_Small_Grid(std::complex<float>* data, std::size_t ntot, std::span
   }
   for (std::size_t i = 0; i < last.used; ++i) {
     const auto& st = last.steps[i];
+    if (st.plane) {
+      for (std::size_t o = 0; o < st.blocks; ++o) st.plane(data + o * st.span, scale);
+      scale = 1.0f;
+      continue;
+    }
     // The lines from b on: all rows of the grid at once, or a block's columns.
     const auto lines = [&](Complex* b, std::size_t stride, std::size_t count, bool rows) {
       if (st.registers) {

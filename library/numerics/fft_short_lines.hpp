@@ -35,15 +35,17 @@ inline Short_Line_Kernel Short_Kernel(std::size_t n, int sign) {
 /// value multiplied by `scale` first.
 using Strided_Line_Kernel = void (*)(std::complex<float>* data, std::size_t stride, float scale);
 
-/// The kernels of strided lines by length, as Short_Kernels to
-/// Short_Kernel_Max; a length has one where it has a kernel of a contiguous
+/// The kernels of strided lines by length, as Short_Kernels and
+/// Longer_Kernels; a length has one where it has a kernel of a contiguous
 /// line.
 extern const std::array<Strided_Line_Kernel, Short_Kernel_Max + 1> Strided_Kernels[2];
+extern const std::array<Strided_Line_Kernel, Longer_Kernel_Max - Short_Kernel_Max> Longer_Strided_Kernels[2];
 
 /// The kernel of a single strided line of n values and exponent sign `sign`
 /// (-1 or +1); null where n has none.
 inline Strided_Line_Kernel Strided_Kernel(std::size_t n, int sign) {
-  return n > Short_Kernel_Max ? nullptr : Strided_Kernels[sign > 0][n];
+  if (n <= Short_Kernel_Max) return Strided_Kernels[sign > 0][n];
+  return n > Longer_Kernel_Max ? nullptr : Longer_Strided_Kernels[sign > 0][n - Short_Kernel_Max - 1];
 }
 
 /// The grids of two or three dimensions with a kernel of their own, which

@@ -475,8 +475,9 @@ TEST(Fft, NarrowGridsAndFewLinesOfAnyLength) {
   // kernels of their own or not), all dimensions; and the lines of one
   // dimension alone, a few of them, strided or contiguous, of lengths of
   // every kind: on single floats, primes by direct sums, in vectors, split
-  // at a prime, convolutions. Both directions, against direct sums; values
-  // beyond the array are left.
+  // at a prime, convolutions; and planes with kernels of their own in grids
+  // of three dimensions. Both directions, against direct sums; values beyond
+  // the array are left.
   struct Case {
     std::vector<int> dims;
     std::vector<int32_t> which;  // all dimensions where empty
@@ -493,6 +494,13 @@ TEST(Fft, NarrowGridsAndFewLinesOfAnyLength) {
     cases.push_back({{3, n, 2}, {2}});
     cases.push_back({{2, n, 3}, {2}});
   }
+  // planes with kernels of their own in grids of three dimensions, small
+  // ones and ones of many planes
+  for (const std::vector<int>& dims : std::vector<std::vector<int>>{
+           {5, 6, 7}, {2, 64, 3}, {3, 20, 5}, {5, 6, 180}, {2, 64, 40}, {16, 16, 20}, {4, 100, 12}}) {
+    cases.push_back({dims, {}});
+    cases.push_back({dims, {1, 2}});
+  }
   for (const auto& [dims, which] : cases) {
     std::size_t ntot = 1;
     for (const int d : dims) ntot *= static_cast<std::size_t>(d);
@@ -503,8 +511,11 @@ TEST(Fft, NarrowGridsAndFewLinesOfAnyLength) {
       if (which.empty()) {
         ref = Unitary_Direct_Dft(head, dims, inverse ? 1 : -1);
       } else {
-        ref = Direct_Dft(To_Double(head), dims, which[0] - 1, inverse ? 1 : -1);
-        for (auto& v : ref) v /= std::sqrt(static_cast<double>(dims[static_cast<std::size_t>(which[0] - 1)]));
+        ref = To_Double(head);
+        for (const int32_t d : which) {
+          ref = Direct_Dft(ref, dims, d - 1, inverse ? 1 : -1);
+          for (auto& v : ref) v /= std::sqrt(static_cast<double>(dims[static_cast<std::size_t>(d - 1)]));
+        }
       }
       auto y = x;
       const std::vector<int32_t> d32(dims.begin(), dims.end());
