@@ -454,6 +454,13 @@ constexpr bool Has_Longer_Kernel(int n) {
   return false;
 }
 
+// Whether the composite length n has a kernel in vectors (Vector_Line):
+// every prime factor one the kernels take, and not transformed on single
+// floats or split at its prime.
+constexpr bool Takes_Vector_Line(int n) {
+  return !Is_Prime(n) && !On_Single_Floats(n) && Largest_Prime_Factor(n) <= Kernel_Max_Prime && !Split_At_Prime(n);
+}
+
 // The kernel of a contiguous line, or with Strided of a strided one, of N
 // values and exponent sign S; null where N has none.
 template <int N, int S, bool Strided>
@@ -466,7 +473,7 @@ constexpr auto Kernel_Of() {
       return &Scalar_Line<N, S, Strided>;
     } else if constexpr (Is_Prime(N)) {
       return Direct_Prime(N) ? &Prime_Line<N, S, Strided> : Strided_Line_Kernel{};
-    } else if constexpr (Largest_Prime_Factor(N) > Kernel_Max_Prime || Split_At_Prime(N)) {
+    } else if constexpr (!Takes_Vector_Line(N)) {
       return Strided_Line_Kernel{};
     } else {
       constexpr int A = Rows_Of(N);
@@ -493,8 +500,7 @@ constexpr auto Kernel_Table(std::index_sequence<I...>) {
 // the sides of the short grids; null for others.
 template <int C, int N, int S>
 constexpr Short_Line_Kernel Narrow_Grid_Kernel_Of() {
-  if constexpr (N <= static_cast<int>(Short_Grid_Side) || On_Single_Floats(N) || Is_Prime(N) ||
-                Largest_Prime_Factor(N) > Kernel_Max_Prime || Split_At_Prime(N)) {
+  if constexpr (N <= static_cast<int>(Short_Grid_Side) || !Takes_Vector_Line(N)) {
     return nullptr;
   } else {
     constexpr int A = Best_Rows(N, C);
@@ -506,11 +512,6 @@ template <int C, int S, std::size_t... I>
 constexpr auto Narrow_Grid_Kernel_Table(std::index_sequence<I...>) {
   return std::array{Narrow_Grid_Kernel_Of<C, static_cast<int>(I), S>()...};
 }
-
-// The table of the narrow grids of C lines, both directions.
-#define ORVL_NARROW_GRID_TABLE(C)                                                  \
-  {Narrow_Grid_Kernel_Table<C, -1>(std::make_index_sequence<Short_Kernel_Max + 1>{}),     \
-   Narrow_Grid_Kernel_Table<C, 1>(std::make_index_sequence<Short_Kernel_Max + 1>{})}
 
 }  // namespace
 

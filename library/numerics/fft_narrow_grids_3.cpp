@@ -6,6 +6,8 @@
 
 namespace orvl::fft_detail {
 
-const Narrow_Grid_Table Narrow_Grids_Of_3[2] = ORVL_NARROW_GRID_TABLE(3);
+const Narrow_Grid_Table Narrow_Grids_Of_3[2] = {
+    Narrow_Grid_Kernel_Table<3, -1>(std::make_index_sequence<Short_Kernel_Max + 1>{}),
+    Narrow_Grid_Kernel_Table<3, 1>(std::make_index_sequence<Short_Kernel_Max + 1>{})};
 
 }  // namespace orvl::fft_detail
