@@ -765,13 +765,27 @@ Fixed_Pass_Function Widest_Passes() {
 
 std::atomic<Fixed_Pass_Function> Fixed_Passes{Widest_Passes()};
 
+// The kernels compiled for AVX2 go with the AVX2 passes.
+const Kernel_Tables* Kernels_For(Fixed_Pass_Function passes) {
+  return passes != Run_Fixed_Pass && avx2_kernels::Kernels.avx2 ? &avx2_kernels::Kernels : &baseline_passes::Kernels;
+}
+
 }  // namespace
+
+// The baseline ones until the widest are selected below, so that a transform
+// made while the program starts finds kernels.
+constinit std::atomic<const Kernel_Tables*> Selected_Kernels{&baseline_passes::Kernels};
 
 bool Select_Passes(bool widest) {
   const Fixed_Pass_Function f = widest ? Widest_Passes() : Run_Fixed_Pass;
   Fixed_Passes.store(f, std::memory_order_relaxed);
+  Selected_Kernels.store(Kernels_For(f), std::memory_order_relaxed);
   return f != Run_Fixed_Pass;
 }
+
+namespace {
+[[maybe_unused]] const bool Widest_Kernels_Selected = Select_Passes(true);
+}  // namespace
 
 void Run_Fixed_Pass(int p, const Pass& pass, float sign) { ORVL_FFT_PASSES::Run_Fixed<Vec4>(p, pass, sign); }
 

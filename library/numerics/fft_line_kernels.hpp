@@ -10,9 +10,16 @@
 // composite factors, two stages of smaller ones, all unrolled in registers
 // with constant rotation factors. Most primes from 7 on take direct sums
 // in vector registers; the shortest lengths one transform on single floats.
-// Included by the files of the tables only, each of which defines
-// ORVL_FFT_PASSES first; everything here has internal linkage.
+// Included by the files of the tables only; everything here but the tables
+// has internal linkage. Each of those files is compiled twice: for the
+// baseline instruction set, and with ORVL_FFT_WIDE_KERNELS for AVX2 with
+// fused multiply-add, its tables then in a namespace of their own.
 #pragma once
+#ifdef ORVL_FFT_WIDE_KERNELS
+#define ORVL_FFT_PASSES avx2_kernels
+#else
+#define ORVL_FFT_PASSES baseline_passes
+#endif
 #include "library/numerics/fft_short_lines.hpp"
 
 #include <array>
@@ -29,11 +36,105 @@
 
 namespace orvl::fft_detail {
 
+// The tables of the kernels, each defined in a file of its own so that they
+// compile side by side.
+namespace ORVL_FFT_PASSES {
+extern const Kernel_Tables::Lines Short_Kernels[2];
+extern const Kernel_Tables::Longer_Lines Longer_Kernels[2];
+extern const Kernel_Tables::Strided_Lines Strided_Kernels[2];
+extern const Kernel_Tables::Longer_Strided_Lines Longer_Strided_Kernels[2];
+extern const Kernel_Tables::Grids Short_Grid_Kernels[2];
+extern const Kernel_Tables::Narrow_Grids Narrow_Grids_Of_2[2], Narrow_Grids_Of_3[2], Narrow_Grids_Of_4[2];
+}  // namespace ORVL_FFT_PASSES
+
 namespace {
 
 using Complex = std::complex<float>;
 using ORVL_FFT_PASSES::Butterfly;
 using ORVL_FFT_PASSES::Roots_Of_Unity;
+using ORVL_FFT_PASSES::Vec8;
+using ORVL_FFT_PASSES::Width;
+
+// Lane rearrangements of vectors of four or eight floats, for the kernels in
+// vectors of either width.
+#if defined(__clang__)
+#define ORVL_FFT_SHUFFLE8(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
+#else
+using Lane_Index8 = int __attribute__((vector_size(32)));
+#define ORVL_FFT_SHUFFLE8(a, b, ...) __builtin_shuffle(a, b, Lane_Index8{__VA_ARGS__})
+#endif
+
+// The even lanes of a and then of b (the real parts of interleaved pairs),
+// and the odd ones (their imaginary parts).
+template <class V>
+[[gnu::always_inline]] inline V Even_Of(V a, V b) {
+  if constexpr (Width<V> == 4) {
+    return Even_Lanes(a, b);
+  } else {
+    return ORVL_FFT_SHUFFLE8(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
+  }
+}
+template <class V>
+[[gnu::always_inline]] inline V Odd_Of(V a, V b) {
+  if constexpr (Width<V> == 4) {
+    return Odd_Lanes(a, b);
+  } else {
+    return ORVL_FFT_SHUFFLE8(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
+  }
+}
+
+// The pairs (r, i) of the first and of the second half of the lanes.
+template <class V>
+[[gnu::always_inline]] inline V Low_Pairs(V r, V i) {
+  if constexpr (Width<V> == 4) {
+    return Interleave_Low(r, i);
+  } else {
+    return ORVL_FFT_SHUFFLE8(r, i, 0, 8, 1, 9, 2, 10, 3, 11);
+  }
+}
+template <class V>
+[[gnu::always_inline]] inline V High_Pairs(V r, V i) {
+  if constexpr (Width<V> == 4) {
+    return Interleave_High(r, i);
+  } else {
+    return ORVL_FFT_SHUFFLE8(r, i, 4, 12, 5, 13, 6, 14, 7, 15);
+  }
+}
+
+// Transposes the square block of rows x[0 .. K - 1], K the width of V: for
+// eight, pairs of rows interleaved within the halves, pairs of pairs joined,
+// and the halves exchanged between rows four apart.
+template <class V>
+[[gnu::always_inline]] inline void Transpose_Block(V* x) {
+  if constexpr (Width<V> == 4) {
+    Transpose4(x[0], x[1], x[2], x[3]);
+  } else {
+    V t[8], u[8];
+    for (int k = 0; k < 8; k += 2) {
+      t[k] = ORVL_FFT_SHUFFLE8(x[k], x[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+      t[k + 1] = ORVL_FFT_SHUFFLE8(x[k], x[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+    for (int k = 0; k < 8; k += 4) {
+      u[k] = ORVL_FFT_SHUFFLE8(t[k], t[k + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+      u[k + 1] = ORVL_FFT_SHUFFLE8(t[k], t[k + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+      u[k + 2] = ORVL_FFT_SHUFFLE8(t[k + 1], t[k + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+      u[k + 3] = ORVL_FFT_SHUFFLE8(t[k + 1], t[k + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+    }
+    for (int k = 0; k < 4; ++k) {
+      x[k] = ORVL_FFT_SHUFFLE8(u[k], u[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+      x[k + 4] = ORVL_FFT_SHUFFLE8(u[k], u[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+    }
+  }
+}
+#undef ORVL_FFT_SHUFFLE8
+
+// Lanes 4 h to 4 h + 3 of v.
+template <class V>
+[[gnu::always_inline]] inline Vec4 Quarter_Of(V v, int h) {
+  Vec4 q;
+  std::memcpy(&q, reinterpret_cast<const float*>(&v) + 4 * h, sizeof q);
+  return q;
+}
 
 constexpr bool Is_Prime(int n) {
   if (n < 2) return false;
@@ -140,13 +241,13 @@ struct Dft {
 // The M-point transform of four lanes at once, for the stages of
 // Vector_Line: inline for short M, else one function for every line that
 // has a stage of M points, which keeps the code (and its compile time) small.
-template <int M, int S>
-[[gnu::noinline]] void Shared_Stage(Vec4* r, Vec4* i) {
+template <int M, int S, class V>
+[[gnu::noinline]] void Shared_Stage(V* r, V* i) {
   Dft<M>::Run(r, i, static_cast<float>(S));
 }
 
-template <int M, int S>
-[[gnu::always_inline]] inline void Stage(Vec4* r, Vec4* i) {
+template <int M, int S, class V>
+[[gnu::always_inline]] inline void Stage(V* r, V* i) {
   if constexpr (M <= Inline_Stage_Max) {
     Dft<M>::Run(r, i, static_cast<float>(S));
   } else {
@@ -172,47 +273,57 @@ void Scalar_Line(Complex* data, std::size_t stride, float scale) {
   for (int k = 0; k < N; ++k) data[k * step] = {r[k], i[k]};
 }
 
-// Values at, at + 1, at + 2 and at + 3 of a line whose element j is at f + 2
-// j step, as two vectors of interleaved pairs (zero past its end n): each
-// pair a single load where the line is contiguous, each value one where it
-// is strided.
-template <bool Strided>
-[[gnu::always_inline]] inline void Load_Values(const float* f, int at, int n, std::size_t step, Vec4& lo, Vec4& hi) {
-  if constexpr (Strided) {
-    using Pair = double __attribute__((vector_size(16)));
-    double v[4] = {};
-    for (int l = 0; l < 4 && at + l < n; ++l) std::memcpy(&v[l], f + 2 * step * static_cast<std::size_t>(at + l), 8);
-    lo = reinterpret_cast<Vec4>(Pair{v[0], v[1]});
-    hi = reinterpret_cast<Vec4>(Pair{v[2], v[3]});
-  } else if (at + 4 <= n) {
-    lo = Load4(f + 2 * at);
-    hi = Load4(f + 2 * at + 4);
-  } else {  // the end of the line
-    float part[8] = {};
-    std::memcpy(part, f + 2 * at, sizeof(float) * 2 * static_cast<std::size_t>(n - at));
-    lo = Load4(part);
-    hi = Load4(part + 4);
+using Pairs_Of_2 = double __attribute__((vector_size(16)));
+using Pairs_Of_4 = double __attribute__((vector_size(32)));
+
+// The K values from at on of a line whose element j is at f + 2 j step, K
+// the width of V, as two vectors of interleaved pairs (zero past its end n):
+// two whole vectors where the line is contiguous and holds them, else pair
+// by pair, each pair one load, put together in registers (a vector loaded
+// from pairs just stored would wait for the stores).
+template <bool Strided, class V>
+[[gnu::always_inline]] inline void Load_Values(const float* f, int at, int n, std::size_t step, V& lo, V& hi) {
+  constexpr int K = Width<V>;
+  if (!Strided && at + K <= n) {
+    lo = ORVL_FFT_PASSES::Load<V>(f + 2 * at);
+    hi = ORVL_FFT_PASSES::Load<V>(f + 2 * at + K);
+    return;
+  }
+  using Pairs = std::conditional_t<K == 4, Pairs_Of_2, Pairs_Of_4>;
+  const auto pair = [&](int l) {
+    double d = 0.0;
+    if (at + l < n) std::memcpy(&d, f + 2 * step * static_cast<std::size_t>(at + l), 8);
+    return d;
+  };
+  if constexpr (K == 4) {
+    lo = reinterpret_cast<V>(Pairs{pair(0), pair(1)});
+    hi = reinterpret_cast<V>(Pairs{pair(2), pair(3)});
+  } else {
+    lo = reinterpret_cast<V>(Pairs{pair(0), pair(1), pair(2), pair(3)});
+    hi = reinterpret_cast<V>(Pairs{pair(4), pair(5), pair(6), pair(7)});
   }
 }
 
 // The converse of Load_Values, up to the line's end n.
-template <bool Strided>
-[[gnu::always_inline]] inline void Store_Values(float* f, int at, int n, std::size_t step, Vec4 lo, Vec4 hi) {
-  if (!Strided && at + 4 <= n) {
-    Store4(f + 2 * at, lo);
-    Store4(f + 2 * at + 4, hi);
+template <bool Strided, class V>
+[[gnu::always_inline]] inline void Store_Values(float* f, int at, int n, std::size_t step, V lo, V hi) {
+  constexpr int K = Width<V>;
+  if (!Strided && at + K <= n) {
+    ORVL_FFT_PASSES::Store<V>(f + 2 * at, lo);
+    ORVL_FFT_PASSES::Store<V>(f + 2 * at + K, hi);
     return;
   }
-  float part[8];
-  Store4(part, lo);
-  Store4(part + 4, hi);
-  for (int l = 0; l < 4 && at + l < n; ++l) std::memcpy(f + 2 * step * static_cast<std::size_t>(at + l), part + 2 * l, 8);
+  float part[2 * K];
+  ORVL_FFT_PASSES::Store<V>(part, lo);
+  ORVL_FFT_PASSES::Store<V>(part + K, hi);
+  for (int l = 0; l < K && at + l < n; ++l) std::memcpy(f + 2 * step * static_cast<std::size_t>(at + l), part + 2 * l, 8);
 }
 
 // A line of n = A B values held as B rows of A: x(j1 + A j2), j1 < A read
-// four at a time. B-point transforms over j2 in each lane, the row of k2
-// rotated by w_n^(j1 k2), the blocks transposed, A-point transforms over j1
-// with lanes along k2 give row k1 of X(k2 + B k1), consecutive values.
+// K at a time, K the width of the vectors V (four or eight). B-point
+// transforms over j2 in each lane, the row of k2 rotated by w_n^(j1 k2), the
+// blocks transposed, A-point transforms over j1 with lanes along k2 give row
+// k1 of X(k2 + B k1), consecutive values.
 //
 // With C > 1, a grid of C lines of n values side by side, x(c + C j), is
 // transformed along both its dimensions: the rows are then of C A values,
@@ -224,15 +335,16 @@ template <bool Strided>
 // With Grid, the same steps without the rotation transform the values as a
 // grid of B rows of A values along both its dimensions, and X(k1, k2) is
 // written back in the grid's order, to k1 + A k2 (contiguous grids only).
-template <int A, int B, int S, bool Grid, bool Strided, int C = 1>
+template <int A, int B, int S, bool Grid, bool Strided, int C = 1, class V = Vec4>
 void Vector_Line(Complex* data, std::size_t stride, float scale) {
   static_assert(!(Grid && Strided) && (C == 1 || (!Grid && !Strided)));
-  constexpr int L = A * B, W = C * A, N = C * L, V1 = (W + 3) / 4, V2 = (B + 3) / 4;
+  constexpr int K = Width<V>;
+  constexpr int L = A * B, W = C * A, N = C * L, V1 = (W + K - 1) / K, V2 = (B + K - 1) / K;
   const std::size_t step = Strided ? stride : 1;
   constexpr auto sign = static_cast<float>(S);
   // cos and sign times sin of 2 pi j1 k2 / L, rows k2, lanes c + C j1.
   struct Factors {
-    float c[B][4 * V1], s[B][4 * V1];
+    float c[B][K * V1], s[B][K * V1];
     constexpr Factors() : c{}, s{} {
       constexpr Roots_Of_Unity<L> w{};
       for (int k2 = 0; k2 < B; ++k2)
@@ -244,46 +356,41 @@ void Vector_Line(Complex* data, std::size_t stride, float scale) {
   };
   static constexpr Factors w{};
   float* const f = reinterpret_cast<float*>(data);
-  Vec4 xr[V1][4 * V2], xi[V1][4 * V2];  // columns of four lanes c + C j1, rows j2 (then k2)
+  V xr[V1][K * V2], xi[V1][K * V2];  // columns of K lanes c + C j1, rows j2 (then k2)
   for (int v = 0; v < V1; ++v) {
     for (int j2 = 0; j2 < B; ++j2) {
-      Vec4 lo, hi;  // lanes beyond the line's end are zero
-      Load_Values<Strided>(f, W * j2 + 4 * v, N, step, lo, hi);
-      xr[v][j2] = scale * Even_Lanes(lo, hi);
-      xi[v][j2] = scale * Odd_Lanes(lo, hi);
+      V lo, hi;  // lanes beyond the line's end are zero
+      Load_Values<Strided>(f, W * j2 + K * v, N, step, lo, hi);
+      xr[v][j2] = scale * Even_Of(lo, hi);
+      xi[v][j2] = scale * Odd_Of(lo, hi);
     }
-    for (int j2 = B; j2 < 4 * V2; ++j2) xr[v][j2] = xi[v][j2] = Vec4{};
+    for (int j2 = B; j2 < K * V2; ++j2) xr[v][j2] = xi[v][j2] = V{};
     Stage<B, S>(xr[v], xi[v]);
     if constexpr (!Grid) {
       for (int k2 = 1; k2 < B; ++k2) {
-        const Vec4 c = Load4(w.c[k2] + 4 * v), s = Load4(w.s[k2] + 4 * v), vr = xr[v][k2], vi = xi[v][k2];
+        const V c = ORVL_FFT_PASSES::Load<V>(w.c[k2] + K * v), s = ORVL_FFT_PASSES::Load<V>(w.s[k2] + K * v);
+        const V vr = xr[v][k2], vi = xi[v][k2];
         xr[v][k2] = vr * c - vi * s;
         xi[v][k2] = vr * s + vi * c;
       }
     }
   }
-  Vec4 yr[V2][4 * V1], yi[V2][4 * V1];  // columns of four lanes k2, rows c + C j1 (then kc + C k1)
+  V yr[V2][K * V1], yi[V2][K * V1];  // columns of K lanes k2, rows c + C j1 (then kc + C k1)
   for (int u = 0; u < V2; ++u) {
     for (int v = 0; v < V1; ++v) {
-      Vec4 r0 = xr[v][4 * u], r1 = xr[v][4 * u + 1], r2 = xr[v][4 * u + 2], r3 = xr[v][4 * u + 3];
-      Vec4 i0 = xi[v][4 * u], i1 = xi[v][4 * u + 1], i2 = xi[v][4 * u + 2], i3 = xi[v][4 * u + 3];
-      Transpose4(r0, r1, r2, r3);
-      Transpose4(i0, i1, i2, i3);
-      yr[u][4 * v] = r0;
-      yr[u][4 * v + 1] = r1;
-      yr[u][4 * v + 2] = r2;
-      yr[u][4 * v + 3] = r3;
-      yi[u][4 * v] = i0;
-      yi[u][4 * v + 1] = i1;
-      yi[u][4 * v + 2] = i2;
-      yi[u][4 * v + 3] = i3;
+      Transpose_Block(&xr[v][K * u]);
+      Transpose_Block(&xi[v][K * u]);
+      for (int l = 0; l < K; ++l) {
+        yr[u][K * v + l] = xr[v][K * u + l];
+        yi[u][K * v + l] = xi[v][K * u + l];
+      }
     }
     if constexpr (C == 1) {
       Stage<A, S>(yr[u], yi[u]);
     } else {
       // The rows of M values `apart` rows apart from row `first` on, through an M-point transform.
       const auto transform = [&]<int M>(std::integral_constant<int, M>, int first, int apart) {
-        Vec4 tr[M], ti[M];
+        V tr[M], ti[M];
         for (int m = 0; m < M; ++m) {
           tr[m] = yr[u][first + apart * m];
           ti[m] = yi[u][first + apart * m];
@@ -299,33 +406,38 @@ void Vector_Line(Complex* data, std::size_t stride, float scale) {
     }
   }
   if constexpr (Grid) {
-    // Lane k2 - 4 u of row k1 to k1 + A k2, value by value.
+    // Lane k2 - K u of row k1 to k1 + A k2, value by value (in less time
+    // than the blocks transposed back and written as vectors: measured).
     for (int k1 = 0; k1 < A; ++k1) {
       for (int u = 0; u < V2; ++u) {
-        float part[8];
-        Store4(part, Interleave_Low(yr[u][k1], yi[u][k1]));
-        Store4(part + 4, Interleave_High(yr[u][k1], yi[u][k1]));
-        for (int l = 0; l < 4 && 4 * u + l < B; ++l) std::memcpy(f + 2 * (k1 + A * (4 * u + l)), part + 2 * l, 8);
+        float part[2 * K];
+        ORVL_FFT_PASSES::Store<V>(part, Low_Pairs(yr[u][k1], yi[u][k1]));
+        ORVL_FFT_PASSES::Store<V>(part + K, High_Pairs(yr[u][k1], yi[u][k1]));
+        for (int l = 0; l < K && K * u + l < B; ++l) std::memcpy(f + 2 * (k1 + A * (K * u + l)), part + 2 * l, 8);
       }
     }
   } else if constexpr (C > 1) {
     // The lanes k2 of rows kc + C k1 to kc + C (k2 + B k1): two lines at a
-    // time transposed into a pair of values for each k2, a last odd line's
-    // values one by one.
-    using Pair = double __attribute__((vector_size(16)));
+    // time, four lanes at a time, transposed into a pair of values for each
+    // k2, a last odd line's values one by one.
     for (int k1 = 0; k1 < A; ++k1) {
       for (int u = 0; u < V2; ++u) {
-        float* const at = f + 2 * C * (4 * u + B * k1);
-        const int lanes = B - 4 * u < 4 ? B - 4 * u : 4;
+        float* const at = f + 2 * C * (K * u + B * k1);
+        const int lanes = B - K * u < K ? B - K * u : K;
         for (int c = 0; c + 1 < C; c += 2) {
-          Vec4 t[4] = {yr[u][c + C * k1], yi[u][c + C * k1], yr[u][c + 1 + C * k1], yi[u][c + 1 + C * k1]};
-          Transpose4(t[0], t[1], t[2], t[3]);
-          for (int l = 0; l < lanes; ++l) Store4(at + 2 * (C * l + c), t[l]);
+          for (int h = 0; 4 * h < lanes; ++h) {
+            Vec4 t[4] = {Quarter_Of(yr[u][c + C * k1], h), Quarter_Of(yi[u][c + C * k1], h),
+                         Quarter_Of(yr[u][c + 1 + C * k1], h), Quarter_Of(yi[u][c + 1 + C * k1], h)};
+            Transpose4(t[0], t[1], t[2], t[3]);
+            for (int l = 0; l < 4 && 4 * h + l < lanes; ++l) Store4(at + 2 * (C * (4 * h + l) + c), t[l]);
+          }
         }
         if constexpr (C % 2 == 1) {
-          const Vec4 r = yr[u][C - 1 + C * k1], i = yi[u][C - 1 + C * k1];
-          const Pair p[2] = {reinterpret_cast<Pair>(Interleave_Low(r, i)), reinterpret_cast<Pair>(Interleave_High(r, i))};
-          for (int l = 0; l < lanes; ++l) std::memcpy(at + 2 * (C * l + C - 1), &p[l / 2][l % 2], 8);
+          const V r = yr[u][C - 1 + C * k1], i = yi[u][C - 1 + C * k1];
+          float part[2 * K];
+          ORVL_FFT_PASSES::Store<V>(part, Low_Pairs(r, i));
+          ORVL_FFT_PASSES::Store<V>(part + K, High_Pairs(r, i));
+          for (int l = 0; l < lanes; ++l) std::memcpy(at + 2 * (C * l + C - 1), part + 2 * l, 8);
         }
       }
     }
@@ -334,8 +446,8 @@ void Vector_Line(Complex* data, std::size_t stride, float scale) {
     // next row, written in turn; only the last row stops at the line's end.
     for (int k1 = 0; k1 < A; ++k1)
       for (int u = 0; u < V2; ++u)
-        Store_Values<Strided>(f, B * k1 + 4 * u, N, step, Interleave_Low(yr[u][k1], yi[u][k1]),
-                              Interleave_High(yr[u][k1], yi[u][k1]));
+        Store_Values<Strided>(f, B * k1 + K * u, N, step, Low_Pairs(yr[u][k1], yi[u][k1]),
+                              High_Pairs(yr[u][k1], yi[u][k1]));
   }
 }
 
@@ -393,18 +505,33 @@ void Prime_Line(Complex* data, std::size_t stride, float scale) {
   }
 }
 
+// The widest vectors of the kernels: eight floats where they are compiled
+// for AVX2, else four.
+#if defined(ORVL_FFT_WIDE_KERNELS) && defined(__AVX2__) && defined(__FMA__)
+constexpr int Widest_Lanes = 8;
+#else
+constexpr int Widest_Lanes = 4;
+#endif
+
+template <int K>
+using Vector_Of = std::conditional_t<K == 8, Vec8, Vec4>;
+
 // Rough operation counts of c lines of A B values side by side by
-// Vector_Line, in vectors.
-constexpr int Vector_Line_Cost(int a, int b, int c = 1) {
-  const int v1 = (c * a + 3) / 4, v2 = (b + 3) / 4;
+// Vector_Line, in vectors of k floats (a transposition of eight rows, and
+// the rearrangements of pairs across the halves of eight, take more: their
+// weights were fitted to measured kernels of both widths).
+constexpr int Vector_Line_Cost(int a, int b, int c = 1, int k = 4) {
+  const int v1 = (c * a + k - 1) / k, v2 = (b + k - 1) / k;
   const int across = c > 1 ? a * Dft_Cost(c) : 0;
-  return v1 * Dft_Cost(b) + v2 * (c * Dft_Cost(a) + across) + 6 * b * v1 + 16 * v1 * v2 +
-         6 * (b * v1 + c * a * v2);
+  const int transpose = k == 4 ? 16 : 64, move = k == 4 ? 6 : 12;
+  return v1 * Dft_Cost(b) + v2 * (c * Dft_Cost(a) + across) + 6 * b * v1 + transpose * v1 * v2 +
+         move * (b * v1 + c * a * v2);
 }
 
-// The row length A of the cheapest Vector_Line of c lines of n values.
-constexpr int Best_Rows(int n, int c = 1) {
-  return Cheapest_Factor(n, [c](int a, int b) { return Vector_Line_Cost(a, b, c); });
+// The row length A of the cheapest Vector_Line of c lines of n values in
+// vectors of k floats.
+constexpr int Best_Rows(int n, int c = 1, int k = 4) {
+  return Cheapest_Factor(n, [c, k](int a, int b) { return Vector_Line_Cost(a, b, c, k); });
 }
 
 // The largest prime factor of the composite lengths with a kernel.
@@ -426,13 +553,26 @@ constexpr bool Direct_Prime(int p) { return p <= 89 || p == 103 || p == 131; }
 // (measured): the shortest ones, and 9, whose vectors would be half empty.
 constexpr bool On_Single_Floats(int n) { return n <= 6 || n == 9; }
 
-// The row length of Vector_Line for n values: the cheapest by the counts
-// above, or where measured lines took less time, another.
+// The row length of Vector_Line for n values in vectors of four: the
+// cheapest by the counts above, or where measured lines took less time,
+// another.
 constexpr int Rows_Of(int n) {
   if (n == 10 || n == 14) return 2;
   if (n == 12) return 4;
   if (n == 117) return 9;
   return Best_Rows(n);
+}
+
+// The width of the vectors and the row length of Vector_Line for n values:
+// in vectors of four, as Rows_Of, unless the widest cost less.
+struct Line_Shape {
+  int lanes, rows;
+};
+constexpr Line_Shape Line_Shape_Of(int n, int c = 1) {
+  const int narrow = c == 1 ? Rows_Of(n) : Best_Rows(n, c), wide = Best_Rows(n, c, Widest_Lanes);
+  if (Vector_Line_Cost(wide, n / wide, c, Widest_Lanes) < Vector_Line_Cost(narrow, n / narrow, c, 4))
+    return {Widest_Lanes, wide};
+  return {4, narrow};
 }
 
 // The kernel of a contiguous line by the kernel `Line` of any line.
@@ -476,8 +616,8 @@ constexpr auto Kernel_Of() {
     } else if constexpr (!Takes_Vector_Line(N)) {
       return Strided_Line_Kernel{};
     } else {
-      constexpr int A = Rows_Of(N);
-      return &Vector_Line<A, N / A, S, false, Strided>;
+      constexpr Line_Shape shape = Line_Shape_Of(N);
+      return &Vector_Line<shape.rows, N / shape.rows, S, false, Strided, 1, Vector_Of<shape.lanes>>;
     }
   }();
   if constexpr (line == nullptr) {
@@ -503,8 +643,8 @@ constexpr Short_Line_Kernel Narrow_Grid_Kernel_Of() {
   if constexpr (N <= static_cast<int>(Short_Grid_Side) || !Takes_Vector_Line(N)) {
     return nullptr;
   } else {
-    constexpr int A = Best_Rows(N, C);
-    return &Contiguous_Line<&Vector_Line<A, N / A, S, false, false, C>>;
+    constexpr Line_Shape shape = Line_Shape_Of(N, C);
+    return &Contiguous_Line<&Vector_Line<shape.rows, N / shape.rows, S, false, false, C, Vector_Of<shape.lanes>>>;
   }
 }
 

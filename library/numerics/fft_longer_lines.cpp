@@ -2,7 +2,6 @@
 // The tables of the kernels of contiguous and strided lines longer than
 // those of the short ones, in a file of their own so that the tables compile
 // side by side.
-#define ORVL_FFT_PASSES baseline_passes
 #include "library/numerics/fft_line_kernels.hpp"
 
 namespace orvl::fft_detail {
@@ -14,12 +13,16 @@ constexpr std::size_t Count = Longer_Kernel_Max - Short_Kernel_Max;
 
 }  // namespace
 
-const std::array<Short_Line_Kernel, Count> Longer_Kernels[2] = {
+namespace ORVL_FFT_PASSES {
+
+const Kernel_Tables::Longer_Lines Longer_Kernels[2] = {
     Kernel_Table<-1, false, First>(std::make_index_sequence<Count>{}),
     Kernel_Table<1, false, First>(std::make_index_sequence<Count>{})};
 
-const std::array<Strided_Line_Kernel, Count> Longer_Strided_Kernels[2] = {
+const Kernel_Tables::Longer_Strided_Lines Longer_Strided_Kernels[2] = {
     Kernel_Table<-1, true, First>(std::make_index_sequence<Count>{}),
     Kernel_Table<1, true, First>(std::make_index_sequence<Count>{})};
+
+}  // namespace ORVL_FFT_PASSES
 
 }  // namespace orvl::fft_detail

@@ -1,6 +1,5 @@
 // fft_short_lines.cpp
 // The tables of the kernels of contiguous lines and of short grids.
-#define ORVL_FFT_PASSES baseline_passes
 #include "library/numerics/fft_line_kernels.hpp"
 
 namespace orvl::fft_detail {
@@ -73,6 +72,13 @@ constexpr bool Has_Vector_Grid_Kernel(int n1, int n2, int n3) {
   return !(n2 == 13 && n1 >= 5 && n1 <= 10);
 }
 
+// The width of the vectors of the kernel of the plane n1 x n2: the widest
+// where they cost less (the counts of lines, less the rotations).
+constexpr int Grid_Lanes(int n1, int n2) {
+  const auto cost = [=](int k) { return Vector_Line_Cost(n1, n2, 1, k) - 6 * n2 * ((n1 + k - 1) / k); };
+  return cost(Widest_Lanes) < cost(4) ? Widest_Lanes : 4;
+}
+
 template <std::size_t I, int S>
 constexpr Short_Line_Kernel Grid_Kernel_Of() {
   constexpr int side = static_cast<int>(Short_Grid_Side) + 1;
@@ -81,7 +87,7 @@ constexpr Short_Line_Kernel Grid_Kernel_Of() {
   if constexpr (Has_Grid_Kernel(n1, n2, n3)) {
     return &Grid_Kernel<n1, n2, n3, S>;
   } else if constexpr (Has_Vector_Grid_Kernel(n1, n2, n3)) {
-    return &Contiguous_Line<&Vector_Line<n1, n2, S, true, false>>;
+    return &Contiguous_Line<&Vector_Line<n1, n2, S, true, false, 1, Vector_Of<Grid_Lanes(n1, n2)>>>;
   } else {
     return nullptr;
   }
@@ -94,12 +100,24 @@ constexpr std::array<Short_Line_Kernel, sizeof...(I)> Grid_Kernel_Table(std::ind
 
 }  // namespace
 
-const std::array<Short_Line_Kernel, Short_Grid_Entries> Short_Grid_Kernels[2] = {
+namespace ORVL_FFT_PASSES {
+
+const Kernel_Tables::Grids Short_Grid_Kernels[2] = {
     Grid_Kernel_Table<-1>(std::make_index_sequence<Short_Grid_Entries>{}),
     Grid_Kernel_Table<1>(std::make_index_sequence<Short_Grid_Entries>{})};
 
-const std::array<Short_Line_Kernel, Short_Kernel_Max + 1> Short_Kernels[2] = {
+const Kernel_Tables::Lines Short_Kernels[2] = {
     Kernel_Table<-1, false>(std::make_index_sequence<Short_Kernel_Max + 1>{}),
     Kernel_Table<1, false>(std::make_index_sequence<Short_Kernel_Max + 1>{})};
+
+const Kernel_Tables Kernels = {Short_Kernels,
+                               Longer_Kernels,
+                               Strided_Kernels,
+                               Longer_Strided_Kernels,
+                               Short_Grid_Kernels,
+                               {Narrow_Grids_Of_2, Narrow_Grids_Of_3, Narrow_Grids_Of_4},
+                               Widest_Lanes == 8};
+
+}  // namespace ORVL_FFT_PASSES
 
 }  // namespace orvl::fft_detail

@@ -5,6 +5,7 @@
 // of the library's interface.
 #pragma once
 #include <array>
+#include <atomic>
 #include <complex>
 #include <cstddef>
 
@@ -18,35 +19,9 @@ inline constexpr std::size_t Longer_Kernel_Max = 300;
 /// Transforms a line in place, every value multiplied by `scale` first.
 using Short_Line_Kernel = void (*)(std::complex<float>* data, float scale);
 
-/// The kernels by length, of exponent sign -1 ([0]) and +1 ([1]); null for
-/// lengths without one (n < 2, or a prime factor the kernels do not take):
-/// to Short_Kernel_Max, and of the longer lines from Short_Kernel_Max + 1 on.
-extern const std::array<Short_Line_Kernel, Short_Kernel_Max + 1> Short_Kernels[2];
-extern const std::array<Short_Line_Kernel, Longer_Kernel_Max - Short_Kernel_Max> Longer_Kernels[2];
-
-/// The kernel of a single contiguous line of n values and exponent sign
-/// `sign` (-1 or +1); null where n has none.
-inline Short_Line_Kernel Short_Kernel(std::size_t n, int sign) {
-  if (n <= Short_Kernel_Max) return Short_Kernels[sign > 0][n];
-  return n > Longer_Kernel_Max ? nullptr : Longer_Kernels[sign > 0][n - Short_Kernel_Max - 1];
-}
-
 /// Transforms a line in place whose element j is data[j stride], every
 /// value multiplied by `scale` first.
 using Strided_Line_Kernel = void (*)(std::complex<float>* data, std::size_t stride, float scale);
-
-/// The kernels of strided lines by length, as Short_Kernels and
-/// Longer_Kernels; a length has one where it has a kernel of a contiguous
-/// line.
-extern const std::array<Strided_Line_Kernel, Short_Kernel_Max + 1> Strided_Kernels[2];
-extern const std::array<Strided_Line_Kernel, Longer_Kernel_Max - Short_Kernel_Max> Longer_Strided_Kernels[2];
-
-/// The kernel of a single strided line of n values and exponent sign `sign`
-/// (-1 or +1); null where n has none.
-inline Strided_Line_Kernel Strided_Kernel(std::size_t n, int sign) {
-  if (n <= Short_Kernel_Max) return Strided_Kernels[sign > 0][n];
-  return n > Longer_Kernel_Max ? nullptr : Longer_Strided_Kernels[sign > 0][n - Short_Kernel_Max - 1];
-}
 
 /// The grids of two or three dimensions with a kernel of their own, which
 /// transforms them along all their dimensions in place, have sides of at
@@ -54,35 +29,75 @@ inline Strided_Line_Kernel Strided_Kernel(std::size_t n, int sign) {
 inline constexpr std::size_t Short_Grid_Side = 16;
 inline constexpr std::size_t Short_Grid_Entries = (Short_Grid_Side + 1) * (Short_Grid_Side + 1) * (Short_Grid_Side + 1);
 
-/// The grid kernels by sides, n1 + (S + 1) (n2 + (S + 1) n3) with S =
-/// Short_Grid_Side, of exponent sign -1 ([0]) and +1 ([1]); null for grids
-/// without one.
-extern const std::array<Short_Line_Kernel, Short_Grid_Entries> Short_Grid_Kernels[2];
-
 /// Narrow grids, of 2 to Narrow_Grid_Lines lines side by side (the first
 /// side) of a length from Short_Grid_Side + 1 to Short_Kernel_Max, also
-/// have kernels of their own: by the length, of exponent sign -1 ([0]) and
-/// +1 ([1]), a table for each number of lines; null for lengths without one.
+/// have kernels of their own.
 inline constexpr std::size_t Narrow_Grid_Lines = 4;
-using Narrow_Grid_Table = std::array<Short_Line_Kernel, Short_Kernel_Max + 1>;
-extern const Narrow_Grid_Table Narrow_Grids_Of_2[2], Narrow_Grids_Of_3[2], Narrow_Grids_Of_4[2];
 
-/// The most values of a grid with a kernel of its own.
+/// The most values of a grid with a kernel of their own.
 inline constexpr std::size_t Short_Grid_Max_Values = Narrow_Grid_Lines * Short_Kernel_Max;
+
+/// Every kernel, in tables of exponent sign -1 ([0]) and +1 ([1]) each,
+/// null for the sizes without one; the baseline ones, and the same compiled
+/// for AVX2 with fused multiply-add (vectors of eight where they take less).
+struct Kernel_Tables {
+  using Lines = std::array<Short_Line_Kernel, Short_Kernel_Max + 1>;
+  using Longer_Lines = std::array<Short_Line_Kernel, Longer_Kernel_Max - Short_Kernel_Max>;
+  using Strided_Lines = std::array<Strided_Line_Kernel, Short_Kernel_Max + 1>;
+  using Longer_Strided_Lines = std::array<Strided_Line_Kernel, Longer_Kernel_Max - Short_Kernel_Max>;
+  using Grids = std::array<Short_Line_Kernel, Short_Grid_Entries>;
+  using Narrow_Grids = std::array<Short_Line_Kernel, Short_Kernel_Max + 1>;
+  /// Contiguous lines by length: to Short_Kernel_Max, and the longer ones
+  /// from Short_Kernel_Max + 1 on.
+  const Lines* lines;
+  const Longer_Lines* longer_lines;
+  /// Strided lines, of the lengths with a kernel of a contiguous line.
+  const Strided_Lines* strided_lines;
+  const Longer_Strided_Lines* longer_strided_lines;
+  /// Grids by sides, n1 + (S + 1) (n2 + (S + 1) n3) with S = Short_Grid_Side.
+  const Grids* grids;
+  /// Narrow grids of 2, 3 and 4 lines, by the lines' length.
+  const Narrow_Grids* narrow_grids[Narrow_Grid_Lines - 1];
+  /// Whether these were compiled for AVX2 with fused multiply-add.
+  bool avx2;
+};
+
+namespace baseline_passes {
+extern const Kernel_Tables Kernels;
+}
+namespace avx2_kernels {
+extern const Kernel_Tables Kernels;
+}
+
+/// The kernels the engine uses (Select_Passes).
+extern std::atomic<const Kernel_Tables*> Selected_Kernels;
+inline const Kernel_Tables& Kernels() { return *Selected_Kernels.load(std::memory_order_relaxed); }
+
+/// The kernel of a single contiguous line of n values and exponent sign
+/// `sign` (-1 or +1); null where n has none.
+inline Short_Line_Kernel Short_Kernel(std::size_t n, int sign) {
+  const Kernel_Tables& k = Kernels();
+  if (n <= Short_Kernel_Max) return k.lines[sign > 0][n];
+  return n > Longer_Kernel_Max ? nullptr : k.longer_lines[sign > 0][n - Short_Kernel_Max - 1];
+}
+
+/// The kernel of a single strided line of n values and exponent sign `sign`
+/// (-1 or +1); null where n has none.
+inline Strided_Line_Kernel Strided_Kernel(std::size_t n, int sign) {
+  const Kernel_Tables& k = Kernels();
+  if (n <= Short_Kernel_Max) return k.strided_lines[sign > 0][n];
+  return n > Longer_Kernel_Max ? nullptr : k.longer_strided_lines[sign > 0][n - Short_Kernel_Max - 1];
+}
 
 /// The kernel of a grid n1 x n2 x n3 (first fastest; n3 = 1 for a plane,
 /// n1, n2 >= 2) of exponent sign `sign`; null where it has none.
 inline Short_Line_Kernel Short_Grid_Kernel(std::size_t n1, std::size_t n2, std::size_t n3, int sign) {
   constexpr std::size_t side = Short_Grid_Side + 1;
+  const Kernel_Tables& k = Kernels();
   if (n1 <= Short_Grid_Side && n2 <= Short_Grid_Side && n3 <= Short_Grid_Side)
-    return Short_Grid_Kernels[sign > 0][n1 + side * (n2 + side * n3)];
-  if (n3 != 1 || n2 > Short_Kernel_Max || n2 <= Short_Grid_Side) return nullptr;
-  switch (n1) {
-    case 2: return Narrow_Grids_Of_2[sign > 0][n2];
-    case 3: return Narrow_Grids_Of_3[sign > 0][n2];
-    case 4: return Narrow_Grids_Of_4[sign > 0][n2];
-    default: return nullptr;
-  }
+    return k.grids[sign > 0][n1 + side * (n2 + side * n3)];
+  if (n3 != 1 || n2 > Short_Kernel_Max || n2 <= Short_Grid_Side || n1 < 2 || n1 > Narrow_Grid_Lines) return nullptr;
+  return k.narrow_grids[n1 - 2][sign > 0][n2];
 }
 
 }  // namespace orvl::fft_detail

@@ -122,6 +122,18 @@ std::vector<cf> Transformed_On(int threads, const std::vector<cf>& x, const std:
 
 // --- Power-of-two transform --------------------------------------------------
 
+// Runs `check` with the kernels and passes of the baseline instruction set,
+// then with the widest the processor runs (the same where it has no wider).
+template <class Check>
+void On_Each_Instruction_Set(Check check) {
+  for (const bool widest : {false, true}) {
+    SCOPED_TRACE(widest ? "widest instruction set" : "baseline instruction set");
+    fft_detail::Select_Passes(widest);
+    check();
+  }
+  fft_detail::Select_Passes(true);
+}
+
 TEST(Fft, CoreMatchesDirectDft) {
   // Both directions: the inverse's factor 1 / n is applied as the line is read.
   for (int m = 1; m <= 10; ++m) {
@@ -281,54 +293,58 @@ TEST(Fft, ShortSingleLinesInLongerArrays) {
   // the longest) as the only dimension of an array with values beyond it,
   // which stay as they were; the same line unscaled through the
   // one-dimension entry.
-  for (int n = 2; n <= 310; ++n) {
-    for (bool inverse : {false, true}) {
-      const auto x = Random_Vector(static_cast<std::size_t>(n) + 3, 100 + n);
-      auto ref = Direct_Dft(To_Double(std::vector<cf>(x.begin(), x.begin() + n)), {n}, 0, inverse ? 1 : -1);
-      auto y = x;
-      const int32_t dims[1] = {n};
-      int32_t status = -1;
-      Fft_Multi_Dim(y, dims, std::nullopt, inverse, status);
-      EXPECT_EQ(status, 0);
-      for (int j = n; j < n + 3; ++j) EXPECT_EQ(y[j], x[j]) << n;
-      y.resize(static_cast<std::size_t>(n));
-      for (auto& v : y) v *= std::sqrt(static_cast<float>(n));
-      const double tol = 1.5e-7 * (4.0 + std::log2(static_cast<double>(n)));
-      EXPECT_LT(Rel_Error(y, ref), tol) << n << " inverse " << inverse;
-      auto z = std::vector<cf>(x.begin(), x.begin() + n);
-      Fft_Mixed_Radix(z, n, n, n, inverse, status);
-      EXPECT_EQ(status, 0);
-      EXPECT_LT(Rel_Error(z, ref), tol) << n << " inverse " << inverse;
+  On_Each_Instruction_Set([&] {
+    for (int n = 2; n <= 310; ++n) {
+      for (bool inverse : {false, true}) {
+        const auto x = Random_Vector(static_cast<std::size_t>(n) + 3, 100 + n);
+        auto ref = Direct_Dft(To_Double(std::vector<cf>(x.begin(), x.begin() + n)), {n}, 0, inverse ? 1 : -1);
+        auto y = x;
+        const int32_t dims[1] = {n};
+        int32_t status = -1;
+        Fft_Multi_Dim(y, dims, std::nullopt, inverse, status);
+        EXPECT_EQ(status, 0);
+        for (int j = n; j < n + 3; ++j) EXPECT_EQ(y[j], x[j]) << n;
+        y.resize(static_cast<std::size_t>(n));
+        for (auto& v : y) v *= std::sqrt(static_cast<float>(n));
+        const double tol = 1.5e-7 * (4.0 + std::log2(static_cast<double>(n)));
+        EXPECT_LT(Rel_Error(y, ref), tol) << n << " inverse " << inverse;
+        auto z = std::vector<cf>(x.begin(), x.begin() + n);
+        Fft_Mixed_Radix(z, n, n, n, inverse, status);
+        EXPECT_EQ(status, 0);
+        EXPECT_LT(Rel_Error(z, ref), tol) << n << " inverse " << inverse;
+      }
     }
-  }
+  });
 }
 
 TEST(Fft, ShortLineKernelsAgreeWithBatchedLines) {
   // A single line takes its length's kernel; the same values as one of
   // sixteen lines of a two-dimensional array (too many to be taken one by
   // one) take the batched passes. Both agree to rounding, in both directions.
-  constexpr int lines_count = 16;
-  for (int n = 2; n <= 310; ++n) {
-    for (bool inverse : {false, true}) {
-      const auto x = Random_Vector(static_cast<std::size_t>(n), 300 + n);
-      auto single = x;
-      const int32_t dims[1] = {n};
-      int32_t status = -1;
-      Fft_Multi_Dim(single, dims, std::nullopt, inverse, status);
-      ASSERT_EQ(status, 0);
-      std::vector<cf> lines(lines_count * static_cast<std::size_t>(n));
-      for (int b = 0; b < lines_count; ++b) std::copy(x.begin(), x.end(), lines.begin() + b * n);
-      const int32_t dims2[2] = {n, lines_count};
-      const int32_t first[1] = {1};
-      Fft_Multi_Dim(lines, dims2, std::span<const int32_t>(first), inverse, status);
-      ASSERT_EQ(status, 0);
-      const double tol = 3e-7 * (4.0 + std::log2(static_cast<double>(n)));
-      for (int b = 0; b < lines_count; ++b)
-        EXPECT_LT(Rel_Error(single, To_Double(std::vector<cf>(lines.begin() + b * n, lines.begin() + (b + 1) * n))),
-                  tol)
-            << n << " inverse " << inverse << " line " << b;
+  On_Each_Instruction_Set([&] {
+    constexpr int lines_count = 16;
+    for (int n = 2; n <= 310; ++n) {
+      for (bool inverse : {false, true}) {
+        const auto x = Random_Vector(static_cast<std::size_t>(n), 300 + n);
+        auto single = x;
+        const int32_t dims[1] = {n};
+        int32_t status = -1;
+        Fft_Multi_Dim(single, dims, std::nullopt, inverse, status);
+        ASSERT_EQ(status, 0);
+        std::vector<cf> lines(lines_count * static_cast<std::size_t>(n));
+        for (int b = 0; b < lines_count; ++b) std::copy(x.begin(), x.end(), lines.begin() + b * n);
+        const int32_t dims2[2] = {n, lines_count};
+        const int32_t first[1] = {1};
+        Fft_Multi_Dim(lines, dims2, std::span<const int32_t>(first), inverse, status);
+        ASSERT_EQ(status, 0);
+        const double tol = 3e-7 * (4.0 + std::log2(static_cast<double>(n)));
+        for (int b = 0; b < lines_count; ++b)
+          EXPECT_LT(Rel_Error(single, To_Double(std::vector<cf>(lines.begin() + b * n, lines.begin() + (b + 1) * n))),
+                    tol)
+              << n << " inverse " << inverse << " line " << b;
+      }
     }
-  }
+  });
 }
 
 TEST(Fft, MultiDimSeveralDimensions) {
@@ -430,44 +446,46 @@ TEST(Fft, TinyGridsAndFewShortColumns) {
   // (those with kernels of their own and those just beyond), sides of 1
   // among them; and a few lines of short lengths, strided or contiguous.
   // Both directions, against direct sums; values beyond the array are left.
-  std::vector<std::vector<int>> shapes;
-  for (int a = 2; a <= 17; ++a)
-    for (int b = 2; b <= 17; ++b) shapes.push_back({a, b});
-  for (int a = 2; a <= 5; ++a)
-    for (int b = 2; b <= 5; ++b)
-      for (int c = 2; c <= 5; ++c)
-        if (a * b * c <= 48) shapes.push_back({a, b, c});
-  for (const std::vector<int>& s : std::vector<std::vector<int>>{{1, 3, 1, 4},
-                                                                 {2, 1, 5},
-                                                                 {1, 2, 2, 1, 2},
-                                                                 {2, 50},
-                                                                 {3, 18},
-                                                                 {7, 100},
-                                                                 {4, 128},
-                                                                 {50, 2},
-                                                                 {100, 4},
-                                                                 {13, 6},
-                                                                 {2, 2, 25},
-                                                                 {5, 36, 2}})
-    shapes.push_back(s);
-  for (const auto& dims : shapes) {
-    std::size_t ntot = 1;
-    for (const int d : dims) ntot *= static_cast<std::size_t>(d);
-    for (const bool inverse : {false, true}) {
-      const auto x = Random_Vector(ntot + 2, static_cast<unsigned>(ntot * 7 + dims.size()));
-      const auto ref = Unitary_Direct_Dft(std::vector<cf>(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(ntot)),
-                                          dims, inverse ? 1 : -1);
-      auto y = x;
-      const std::vector<int32_t> d32(dims.begin(), dims.end());
-      int32_t status = -1;
-      Fft_Multi_Dim(y, d32, std::nullopt, inverse, status);
-      ASSERT_EQ(status, 0);
-      EXPECT_EQ(y[ntot], x[ntot]);
-      EXPECT_EQ(y[ntot + 1], x[ntot + 1]);
-      y.resize(ntot);
-      EXPECT_LT(Rel_Error(y, ref), 1e-6) << ::testing::PrintToString(dims) << " inverse " << inverse;
+  On_Each_Instruction_Set([&] {
+    std::vector<std::vector<int>> shapes;
+    for (int a = 2; a <= 17; ++a)
+      for (int b = 2; b <= 17; ++b) shapes.push_back({a, b});
+    for (int a = 2; a <= 5; ++a)
+      for (int b = 2; b <= 5; ++b)
+        for (int c = 2; c <= 5; ++c)
+          if (a * b * c <= 48) shapes.push_back({a, b, c});
+    for (const std::vector<int>& s : std::vector<std::vector<int>>{{1, 3, 1, 4},
+                                                                   {2, 1, 5},
+                                                                   {1, 2, 2, 1, 2},
+                                                                   {2, 50},
+                                                                   {3, 18},
+                                                                   {7, 100},
+                                                                   {4, 128},
+                                                                   {50, 2},
+                                                                   {100, 4},
+                                                                   {13, 6},
+                                                                   {2, 2, 25},
+                                                                   {5, 36, 2}})
+      shapes.push_back(s);
+    for (const auto& dims : shapes) {
+      std::size_t ntot = 1;
+      for (const int d : dims) ntot *= static_cast<std::size_t>(d);
+      for (const bool inverse : {false, true}) {
+        const auto x = Random_Vector(ntot + 2, static_cast<unsigned>(ntot * 7 + dims.size()));
+        const auto ref = Unitary_Direct_Dft(std::vector<cf>(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(ntot)),
+                                            dims, inverse ? 1 : -1);
+        auto y = x;
+        const std::vector<int32_t> d32(dims.begin(), dims.end());
+        int32_t status = -1;
+        Fft_Multi_Dim(y, d32, std::nullopt, inverse, status);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(y[ntot], x[ntot]);
+        EXPECT_EQ(y[ntot + 1], x[ntot + 1]);
+        y.resize(ntot);
+        EXPECT_LT(Rel_Error(y, ref), 1e-6) << ::testing::PrintToString(dims) << " inverse " << inverse;
+      }
     }
-  }
+  });
 }
 
 TEST(Fft, NarrowGridsAndFewLinesOfAnyLength) {
@@ -478,61 +496,63 @@ TEST(Fft, NarrowGridsAndFewLinesOfAnyLength) {
   // at a prime, convolutions; and planes with kernels of their own in grids
   // of three dimensions. Both directions, against direct sums; values beyond
   // the array are left.
-  struct Case {
-    std::vector<int> dims;
-    std::vector<int32_t> which;  // all dimensions where empty
-  };
-  std::vector<Case> cases;
-  for (int c = 2; c <= 4; ++c)
-    for (int n = 17; n <= 140; ++n) cases.push_back({{c, n}, {}});
-  for (const int n : {5, 9, 12, 20, 23, 32, 64, 71, 89, 100, 106, 128, 139, 140, 167})
-    for (int c = 2; c <= 7; ++c) {
-      cases.push_back({{c, n}, {2}});
-      cases.push_back({{n, c}, {1}});
+  On_Each_Instruction_Set([&] {
+    struct Case {
+      std::vector<int> dims;
+      std::vector<int32_t> which;  // all dimensions where empty
+    };
+    std::vector<Case> cases;
+    for (int c = 2; c <= 4; ++c)
+      for (int n = 17; n <= 140; ++n) cases.push_back({{c, n}, {}});
+    for (const int n : {5, 9, 12, 20, 23, 32, 64, 71, 89, 100, 106, 128, 139, 140, 167})
+      for (int c = 2; c <= 7; ++c) {
+        cases.push_back({{c, n}, {2}});
+        cases.push_back({{n, c}, {1}});
+      }
+    for (const int n : {9, 32, 71, 100, 139}) {
+      cases.push_back({{3, n, 2}, {2}});
+      cases.push_back({{2, n, 3}, {2}});
     }
-  for (const int n : {9, 32, 71, 100, 139}) {
-    cases.push_back({{3, n, 2}, {2}});
-    cases.push_back({{2, n, 3}, {2}});
-  }
-  // planes with kernels of their own in grids of three dimensions, small
-  // ones and ones of many planes
-  for (const std::vector<int>& dims : std::vector<std::vector<int>>{
-           {5, 6, 7}, {2, 64, 3}, {3, 20, 5}, {5, 6, 180}, {2, 64, 40}, {16, 16, 20}, {4, 100, 12}}) {
-    cases.push_back({dims, {}});
-    cases.push_back({dims, {1, 2}});
-  }
-  for (const auto& [dims, which] : cases) {
-    std::size_t ntot = 1;
-    for (const int d : dims) ntot *= static_cast<std::size_t>(d);
-    for (const bool inverse : {false, true}) {
-      const auto x = Random_Vector(ntot + 2, static_cast<unsigned>(ntot * 5 + dims.size()));
-      const std::vector<cf> head(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(ntot));
-      std::vector<cd> ref;
-      if (which.empty()) {
-        ref = Unitary_Direct_Dft(head, dims, inverse ? 1 : -1);
-      } else {
-        ref = To_Double(head);
-        for (const int32_t d : which) {
-          ref = Direct_Dft(ref, dims, d - 1, inverse ? 1 : -1);
-          for (auto& v : ref) v /= std::sqrt(static_cast<double>(dims[static_cast<std::size_t>(d - 1)]));
+    // planes with kernels of their own in grids of three dimensions, small
+    // ones and ones of many planes
+    for (const std::vector<int>& dims : std::vector<std::vector<int>>{
+             {5, 6, 7}, {2, 64, 3}, {3, 20, 5}, {5, 6, 180}, {2, 64, 40}, {16, 16, 20}, {4, 100, 12}}) {
+      cases.push_back({dims, {}});
+      cases.push_back({dims, {1, 2}});
+    }
+    for (const auto& [dims, which] : cases) {
+      std::size_t ntot = 1;
+      for (const int d : dims) ntot *= static_cast<std::size_t>(d);
+      for (const bool inverse : {false, true}) {
+        const auto x = Random_Vector(ntot + 2, static_cast<unsigned>(ntot * 5 + dims.size()));
+        const std::vector<cf> head(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(ntot));
+        std::vector<cd> ref;
+        if (which.empty()) {
+          ref = Unitary_Direct_Dft(head, dims, inverse ? 1 : -1);
+        } else {
+          ref = To_Double(head);
+          for (const int32_t d : which) {
+            ref = Direct_Dft(ref, dims, d - 1, inverse ? 1 : -1);
+            for (auto& v : ref) v /= std::sqrt(static_cast<double>(dims[static_cast<std::size_t>(d - 1)]));
+          }
         }
+        auto y = x;
+        const std::vector<int32_t> d32(dims.begin(), dims.end());
+        int32_t status = -1;
+        if (which.empty()) {
+          Fft_Multi_Dim(y, d32, std::nullopt, inverse, status);
+        } else {
+          Fft_Multi_Dim(y, d32, std::span<const int32_t>(which), inverse, status);
+        }
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(y[ntot], x[ntot]);
+        EXPECT_EQ(y[ntot + 1], x[ntot + 1]);
+        y.resize(ntot);
+        EXPECT_LT(Rel_Error(y, ref), 2e-6) << ::testing::PrintToString(dims) << " along "
+                                           << ::testing::PrintToString(which) << " inverse " << inverse;
       }
-      auto y = x;
-      const std::vector<int32_t> d32(dims.begin(), dims.end());
-      int32_t status = -1;
-      if (which.empty()) {
-        Fft_Multi_Dim(y, d32, std::nullopt, inverse, status);
-      } else {
-        Fft_Multi_Dim(y, d32, std::span<const int32_t>(which), inverse, status);
-      }
-      ASSERT_EQ(status, 0);
-      EXPECT_EQ(y[ntot], x[ntot]);
-      EXPECT_EQ(y[ntot + 1], x[ntot + 1]);
-      y.resize(ntot);
-      EXPECT_LT(Rel_Error(y, ref), 2e-6) << ::testing::PrintToString(dims) << " along "
-                                         << ::testing::PrintToString(which) << " inverse " << inverse;
     }
-  }
+  });
 }
 
 TEST(Fft, LongFirstDimensionOfSeveralLines) {
