@@ -636,15 +636,26 @@ constexpr auto Kernel_Table(std::index_sequence<I...>) {
 }
 
 // The kernel of a grid of C lines of N values side by side (Vector_Line
-// with C), for the lengths with a kernel of their own in vectors longer than
-// the sides of the short grids; null for others.
+// with C), for the lengths with a kernel of their own in vectors; null for
+// others.
 template <int C, int N, int S>
-constexpr Short_Line_Kernel Narrow_Grid_Kernel_Of() {
-  if constexpr (N <= static_cast<int>(Short_Grid_Side) || !Takes_Vector_Line(N)) {
+constexpr Short_Line_Kernel Narrow_Grid_Kernel() {
+  if constexpr (!Takes_Vector_Line(N)) {
     return nullptr;
   } else {
     constexpr Line_Shape shape = Line_Shape_Of(N, C);
     return &Contiguous_Line<&Vector_Line<shape.rows, N / shape.rows, S, false, false, C, Vector_Of<shape.lanes>>>;
+  }
+}
+
+// The narrow grids' table holds the lines longer than the sides of the
+// short grids, whose own table has the shorter ones.
+template <int C, int N, int S>
+constexpr Short_Line_Kernel Narrow_Grid_Kernel_Of() {
+  if constexpr (N <= static_cast<int>(Short_Grid_Side)) {
+    return nullptr;
+  } else {
+    return Narrow_Grid_Kernel<C, N, S>();
   }
 }
 

@@ -72,6 +72,13 @@ constexpr bool Has_Vector_Grid_Kernel(int n1, int n2, int n3) {
   return !(n2 == 13 && n1 >= 5 && n1 <= 10);
 }
 
+// Planes of rows of 2 to 4 values by 8 or more take the kernels of narrow
+// grids, as the longer ones do: their rows then fill the vectors (measured
+// in less time than by the kernels of planes below).
+constexpr bool Takes_Narrow_Grid_Kernel(int n1, int n2, int n3) {
+  return n3 == 1 && n1 >= 2 && n1 <= static_cast<int>(Narrow_Grid_Lines) && n2 >= 8 && Takes_Vector_Line(n2);
+}
+
 // The width of the vectors of the kernel of the plane n1 x n2: the widest
 // where they cost less (the counts of lines, less the rotations).
 constexpr int Grid_Lanes(int n1, int n2) {
@@ -86,6 +93,8 @@ constexpr Short_Line_Kernel Grid_Kernel_Of() {
                 n3 = static_cast<int>(I) / (side * side);
   if constexpr (Has_Grid_Kernel(n1, n2, n3)) {
     return &Grid_Kernel<n1, n2, n3, S>;
+  } else if constexpr (Takes_Narrow_Grid_Kernel(n1, n2, n3)) {
+    return Narrow_Grid_Kernel<n1, n2, S>();
   } else if constexpr (Has_Vector_Grid_Kernel(n1, n2, n3)) {
     return &Contiguous_Line<&Vector_Line<n1, n2, S, true, false, 1, Vector_Of<Grid_Lanes(n1, n2)>>>;
   } else {
