@@ -43,6 +43,7 @@ extern const Kernel_Tables::Lines Short_Kernels[2];
 extern const Kernel_Tables::Longer_Lines Longer_Kernels[2];
 extern const Kernel_Tables::Strided_Lines Strided_Kernels[2];
 extern const Kernel_Tables::Longer_Strided_Lines Longer_Strided_Kernels[2];
+extern const Kernel_Tables::Longest_Lines Longest_Kernels[2];
 extern const Kernel_Tables::Grids Short_Grid_Kernels[2];
 extern const Kernel_Tables::Narrow_Grids Narrow_Grids_Of_2[2], Narrow_Grids_Of_3[2], Narrow_Grids_Of_4[2];
 }  // namespace ORVL_FFT_PASSES
@@ -581,24 +582,36 @@ void Contiguous_Line(Complex* data, float scale) {
   Line(data, 1, scale);
 }
 
-// The lengths above Short_Kernel_Max with a kernel of their own: those whose
-// kernels took less than 0.9 of the time of their passes (measured; most
-// have odd factors of 3 to 13 whose passes run on too few values at a time).
-constexpr int Longer_Kernel_Lengths[] = {143, 144, 147, 150, 154, 156, 160, 162, 165, 168, 169, 175,
-                                         176, 180, 182, 189, 192, 195, 198, 210, 216, 225, 231, 234,
-                                         242, 243, 245, 250, 270, 273, 275, 286, 288, 294, 297};
-
-constexpr bool Has_Longer_Kernel(int n) {
-  for (const int m : Longer_Kernel_Lengths)
-    if (m == n) return true;
-  return false;
-}
-
 // Whether the composite length n has a kernel in vectors (Vector_Line):
 // every prime factor one the kernels take, and not transformed on single
 // floats or split at its prime.
 constexpr bool Takes_Vector_Line(int n) {
   return !Is_Prime(n) && !On_Single_Floats(n) && Largest_Prime_Factor(n) <= Kernel_Max_Prime && !Split_At_Prime(n);
+}
+
+// The lengths above Short_Kernel_Max with a kernel of their own in vectors
+// of four: those whose kernels took less than 0.9 of the time of their
+// passes (measured; most have odd factors of 3 to 13 whose passes run on too
+// few values at a time).
+constexpr int Longer_Kernel_Lengths[] = {143, 144, 147, 150, 154, 156, 160, 162, 165, 168, 169, 175,
+                                         176, 180, 182, 189, 192, 195, 198, 210, 216, 225, 231, 234,
+                                         242, 243, 245, 250, 270, 273, 275, 286, 288, 294, 297};
+
+// In vectors of eight the kernels took less time than the passes at every
+// length to Longer_Kernel_Max with a kernel in vectors, and beyond it, to
+// Longest_Kernel_Max, at those whose prime factors are at most 13, but for
+// a few where they took as long (measured).
+constexpr int Wide_Kernel_Max_Prime = 13;
+
+constexpr bool Has_Longer_Kernel(int n) {
+  if constexpr (Widest_Lanes == 8) {
+    return n <= static_cast<int>(Longest_Kernel_Max) && Takes_Vector_Line(n) &&
+           (n <= static_cast<int>(Longer_Kernel_Max) || Largest_Prime_Factor(n) <= Wide_Kernel_Max_Prime);
+  } else {
+    for (const int m : Longer_Kernel_Lengths)
+      if (m == n) return true;
+    return false;
+  }
 }
 
 // The kernel of a contiguous line, or with Strided of a strided one, of N

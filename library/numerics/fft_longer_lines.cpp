@@ -1,7 +1,6 @@
 // fft_longer_lines.cpp
-// The tables of the kernels of contiguous and strided lines longer than
-// those of the short ones, in a file of their own so that the tables compile
-// side by side.
+// The table of the kernels of contiguous lines longer than the short ones,
+// in a file of its own so that the tables compile side by side.
 #include "library/numerics/fft_line_kernels.hpp"
 
 namespace orvl::fft_detail {
@@ -18,10 +17,6 @@ namespace ORVL_FFT_PASSES {
 const Kernel_Tables::Longer_Lines Longer_Kernels[2] = {
     Kernel_Table<-1, false, First>(std::make_index_sequence<Count>{}),
     Kernel_Table<1, false, First>(std::make_index_sequence<Count>{})};
-
-const Kernel_Tables::Longer_Strided_Lines Longer_Strided_Kernels[2] = {
-    Kernel_Table<-1, true, First>(std::make_index_sequence<Count>{}),
-    Kernel_Table<1, true, First>(std::make_index_sequence<Count>{})};
 
 }  // namespace ORVL_FFT_PASSES
 

@@ -55,16 +55,18 @@ int32_t Transform_One_Dimension(std::complex<float>* data, std::size_t ntot, std
   return 0;
 }
 
-constexpr auto Short_Length = static_cast<int32_t>(fft_detail::Longer_Kernel_Max);
+constexpr auto Short_Length = static_cast<int32_t>(fft_detail::Longest_Kernel_Max);
 constexpr auto Short_Array_Max = static_cast<int32_t>(fft_detail::Short_Grid_Max_Values);
 
 // 1/sqrt(n) as Multi_Dim computes it, for the arrays of Short_Kernel_Array
-// and the products of short lengths (made on first use, so that transforms
-// made while other files' statics are set up find it too).
-const std::array<float, Short_Array_Max + 1>& Short_Scales() {
-  static const std::array<float, Short_Array_Max + 1> scales = [] {
-    std::array<float, Short_Array_Max + 1> s{};
-    for (int32_t n = 1; n <= Short_Array_Max; ++n)
+// and the products of short lengths, to the longer of the two (made on first
+// use, so that transforms made while other files' statics are set up find it
+// too).
+constexpr int32_t Short_Scales_Max = std::max(Short_Length, Short_Array_Max);
+const std::array<float, Short_Scales_Max + 1>& Short_Scales() {
+  static const std::array<float, Short_Scales_Max + 1> scales = [] {
+    std::array<float, Short_Scales_Max + 1> s{};
+    for (int32_t n = 1; n <= Short_Scales_Max; ++n)
       s[static_cast<std::size_t>(n)] = std::sqrt(1.0f / static_cast<float>(n));
     return s;
   }();

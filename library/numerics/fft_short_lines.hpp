@@ -12,9 +12,11 @@
 namespace orvl::fft_detail {
 
 /// The longest line of the tables of short lines, strided lines and narrow
-/// grids below; contiguous lines have kernels to Longer_Kernel_Max.
+/// grids below; the tables of longer lines go on to Longer_Kernel_Max, and
+/// those of the longest to Longest_Kernel_Max.
 inline constexpr std::size_t Short_Kernel_Max = 140;
 inline constexpr std::size_t Longer_Kernel_Max = 300;
+inline constexpr std::size_t Longest_Kernel_Max = 1024;
 
 /// Transforms a line in place, every value multiplied by `scale` first.
 using Short_Line_Kernel = void (*)(std::complex<float>* data, float scale);
@@ -45,13 +47,16 @@ struct Kernel_Tables {
   using Longer_Lines = std::array<Short_Line_Kernel, Longer_Kernel_Max - Short_Kernel_Max>;
   using Strided_Lines = std::array<Strided_Line_Kernel, Short_Kernel_Max + 1>;
   using Longer_Strided_Lines = std::array<Strided_Line_Kernel, Longer_Kernel_Max - Short_Kernel_Max>;
+  using Longest_Lines = std::array<Short_Line_Kernel, Longest_Kernel_Max - Longer_Kernel_Max>;
   using Grids = std::array<Short_Line_Kernel, Short_Grid_Entries>;
   using Narrow_Grids = std::array<Short_Line_Kernel, Short_Kernel_Max + 1>;
-  /// Contiguous lines by length: to Short_Kernel_Max, and the longer ones
-  /// from Short_Kernel_Max + 1 on.
+  /// Contiguous lines by length: to Short_Kernel_Max, the longer ones from
+  /// Short_Kernel_Max + 1 on, and the longest from Longer_Kernel_Max + 1 on.
   const Lines* lines;
   const Longer_Lines* longer_lines;
-  /// Strided lines, of the lengths with a kernel of a contiguous line.
+  const Longest_Lines* longest_lines;
+  /// Strided lines, of the lengths to Longer_Kernel_Max with a kernel of a
+  /// contiguous line (the longest strided lines are copied for theirs).
   const Strided_Lines* strided_lines;
   const Longer_Strided_Lines* longer_strided_lines;
   /// Grids by sides, n1 + (S + 1) (n2 + (S + 1) n3) with S = Short_Grid_Side.
@@ -78,7 +83,8 @@ inline const Kernel_Tables& Kernels() { return *Selected_Kernels.load(std::memor
 inline Short_Line_Kernel Short_Kernel(std::size_t n, int sign) {
   const Kernel_Tables& k = Kernels();
   if (n <= Short_Kernel_Max) return k.lines[sign > 0][n];
-  return n > Longer_Kernel_Max ? nullptr : k.longer_lines[sign > 0][n - Short_Kernel_Max - 1];
+  if (n <= Longer_Kernel_Max) return k.longer_lines[sign > 0][n - Short_Kernel_Max - 1];
+  return n > Longest_Kernel_Max ? nullptr : k.longest_lines[sign > 0][n - Longer_Kernel_Max - 1];
 }
 
 /// The kernel of a single strided line of n values and exponent sign `sign`

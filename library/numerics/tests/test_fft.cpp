@@ -288,13 +288,29 @@ TEST(Fft, MultiDimOneDimensionMatchesDirectDft) {
   }
 }
 
+// Every length to 310, and beyond it those to 1030 whose prime factors are
+// at most 13: the lengths with kernels of their own, and a few past the
+// longest of them.
+std::vector<int> Kernel_Lengths() {
+  std::vector<int> lengths;
+  for (int n = 2; n <= 1030; ++n) {
+    int m = n, largest = 1;
+    for (int d = 2; d <= m; ++d)
+      while (m % d == 0) {
+        largest = d;
+        m /= d;
+      }
+    if (n <= 310 || largest <= 13) lengths.push_back(n);
+  }
+  return lengths;
+}
+
 TEST(Fft, ShortSingleLinesInLongerArrays) {
-  // Every short length (those with kernels of their own, and a few beyond
-  // the longest) as the only dimension of an array with values beyond it,
-  // which stay as they were; the same line unscaled through the
-  // one-dimension entry.
+  // Every length with a kernel of its own (and a few beyond the longest) as
+  // the only dimension of an array with values beyond it, which stay as they
+  // were; the same line unscaled through the one-dimension entry.
   On_Each_Instruction_Set([&] {
-    for (int n = 2; n <= 310; ++n) {
+    for (const int n : Kernel_Lengths()) {
       for (bool inverse : {false, true}) {
         const auto x = Random_Vector(static_cast<std::size_t>(n) + 3, 100 + n);
         auto ref = Direct_Dft(To_Double(std::vector<cf>(x.begin(), x.begin() + n)), {n}, 0, inverse ? 1 : -1);
@@ -323,7 +339,7 @@ TEST(Fft, ShortLineKernelsAgreeWithBatchedLines) {
   // one) take the batched passes. Both agree to rounding, in both directions.
   On_Each_Instruction_Set([&] {
     constexpr int lines_count = 16;
-    for (int n = 2; n <= 310; ++n) {
+    for (const int n : Kernel_Lengths()) {
       for (bool inverse : {false, true}) {
         const auto x = Random_Vector(static_cast<std::size_t>(n), 300 + n);
         auto single = x;
@@ -504,7 +520,7 @@ TEST(Fft, NarrowGridsAndFewLinesOfAnyLength) {
     std::vector<Case> cases;
     for (int c = 2; c <= 4; ++c)
       for (int n = 17; n <= 140; ++n) cases.push_back({{c, n}, {}});
-    for (const int n : {5, 9, 12, 20, 23, 32, 64, 71, 89, 100, 106, 128, 139, 140, 167})
+    for (const int n : {5, 9, 12, 20, 23, 32, 64, 71, 89, 100, 106, 128, 139, 140, 167, 200, 256, 300, 512, 1000})
       for (int c = 2; c <= 7; ++c) {
         cases.push_back({{c, n}, {2}});
         cases.push_back({{n, c}, {1}});
