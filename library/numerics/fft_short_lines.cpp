@@ -72,18 +72,31 @@ constexpr bool Has_Vector_Grid_Kernel(int n1, int n2, int n3) {
   return !(n2 == 13 && n1 >= 5 && n1 <= 10);
 }
 
-// Planes of rows of 2 to 4 values by 8 or more take the kernels of narrow
-// grids, as the longer ones do: their rows then fill the vectors (measured
-// in less time than by the kernels of planes below).
-constexpr bool Takes_Narrow_Grid_Kernel(int n1, int n2, int n3) {
-  return n3 == 1 && n1 >= 2 && n1 <= static_cast<int>(Narrow_Grid_Lines) && n2 >= 8 && Takes_Vector_Line(n2);
+// The counts of operations of the kernel of the plane n1 x n2 in vectors
+// of k floats: those of its lines, less the rotations.
+constexpr int Plane_Cost(int n1, int n2, int k) {
+  return Vector_Line_Cost(n1, n2, 1, k) - 6 * n2 * ((n1 + k - 1) / k);
 }
 
 // The width of the vectors of the kernel of the plane n1 x n2: the widest
-// where they cost less (the counts of lines, less the rotations).
+// where they cost less.
 constexpr int Grid_Lanes(int n1, int n2) {
-  const auto cost = [=](int k) { return Vector_Line_Cost(n1, n2, 1, k) - 6 * n2 * ((n1 + k - 1) / k); };
-  return cost(Widest_Lanes) < cost(4) ? Widest_Lanes : 4;
+  return Plane_Cost(n1, n2, Widest_Lanes) < Plane_Cost(n1, n2, 4) ? Widest_Lanes : 4;
+}
+
+// Planes of rows of 2 to 4 values by 8 or more take the kernels of narrow
+// grids, as the longer ones do: their rows then fill the vectors (measured
+// in less time than by the kernels of planes below). In vectors of eight so
+// do the planes of longer rows with a kernel of their own where the counts
+// say the narrow grid's kernel costs less: where a row leaves much of its
+// last vector empty, and n2 splits into factors whose rows of n1 values fill
+// them better (10 x 10, 12 x 12: measured).
+constexpr bool Takes_Narrow_Grid_Kernel(int n1, int n2, int n3) {
+  if (n3 != 1 || n1 < 2 || n2 < 8 || !Takes_Vector_Line(n2)) return false;
+  if (n1 <= static_cast<int>(Narrow_Grid_Lines)) return true;
+  if (Widest_Lanes == 4 || !Has_Vector_Grid_Kernel(n1, n2, n3)) return false;
+  const Line_Shape narrow = Line_Shape_Of(n2, n1);
+  return Vector_Line_Cost(narrow.rows, n2 / narrow.rows, n1, narrow.lanes) < Plane_Cost(n1, n2, Grid_Lanes(n1, n2));
 }
 
 template <std::size_t I, int S>
