@@ -61,6 +61,45 @@ static inline void Transpose4(Vec4& a, Vec4& b, Vec4& c, Vec4& d) {
   d = High_Halves(t2, t3);
 }
 
+// Eight floats side by side, the vectors of AVX: their rearrangements are
+// had only where the instruction set has them, as the same ones of four
+// above over all eight lanes.
+using Vec8 = float __attribute__((vector_size(32)));
+#if defined(__AVX__)
+#if defined(__clang__)
+#define ORVL_FFT_SHUFFLE8(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
+#else
+using Lane_Index8 = int __attribute__((vector_size(32)));
+#define ORVL_FFT_SHUFFLE8(a, b, ...) __builtin_shuffle(a, b, Lane_Index8{__VA_ARGS__})
+#endif
+static inline Vec8 Interleave_Low(Vec8 a, Vec8 b) { return ORVL_FFT_SHUFFLE8(a, b, 0, 8, 1, 9, 2, 10, 3, 11); }
+static inline Vec8 Interleave_High(Vec8 a, Vec8 b) { return ORVL_FFT_SHUFFLE8(a, b, 4, 12, 5, 13, 6, 14, 7, 15); }
+static inline Vec8 Even_Lanes(Vec8 a, Vec8 b) { return ORVL_FFT_SHUFFLE8(a, b, 0, 2, 4, 6, 8, 10, 12, 14); }
+static inline Vec8 Odd_Lanes(Vec8 a, Vec8 b) { return ORVL_FFT_SHUFFLE8(a, b, 1, 3, 5, 7, 9, 11, 13, 15); }
+
+// Transposes the 8 x 8 block of rows x[0 .. 7]: pairs of rows interleaved
+// within the halves of eight, pairs of pairs joined, and the halves
+// exchanged between rows four apart.
+static inline void Transpose8(Vec8* x) {
+  Vec8 t[8], u[8];
+  for (int k = 0; k < 8; k += 2) {
+    t[k] = ORVL_FFT_SHUFFLE8(x[k], x[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+    t[k + 1] = ORVL_FFT_SHUFFLE8(x[k], x[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+  }
+  for (int k = 0; k < 8; k += 4) {
+    u[k] = ORVL_FFT_SHUFFLE8(t[k], t[k + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+    u[k + 1] = ORVL_FFT_SHUFFLE8(t[k], t[k + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+    u[k + 2] = ORVL_FFT_SHUFFLE8(t[k + 1], t[k + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+    u[k + 3] = ORVL_FFT_SHUFFLE8(t[k + 1], t[k + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+  }
+  for (int k = 0; k < 4; ++k) {
+    x[k] = ORVL_FFT_SHUFFLE8(u[k], u[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+    x[k + 4] = ORVL_FFT_SHUFFLE8(u[k], u[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+  }
+}
+#undef ORVL_FFT_SHUFFLE8
+#endif
+
 /// Factors of n in the order of the passes of the mixed-radix transform: square
 /// factors 4 (from 16s) and odd j (from j^2s) first, the square-free rest, then
 /// the square factors again in reverse order. Empty for n < 2.

@@ -53,81 +53,17 @@ namespace {
 using Complex = std::complex<float>;
 using ORVL_FFT_PASSES::Butterfly;
 using ORVL_FFT_PASSES::Roots_Of_Unity;
-using ORVL_FFT_PASSES::Vec8;
 using ORVL_FFT_PASSES::Width;
 
-// Lane rearrangements of vectors of four or eight floats, for the kernels in
-// vectors of either width.
-#if defined(__clang__)
-#define ORVL_FFT_SHUFFLE8(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
-#else
-using Lane_Index8 = int __attribute__((vector_size(32)));
-#define ORVL_FFT_SHUFFLE8(a, b, ...) __builtin_shuffle(a, b, Lane_Index8{__VA_ARGS__})
-#endif
-
-// The even lanes of a and then of b (the real parts of interleaved pairs),
-// and the odd ones (their imaginary parts).
-template <class V>
-[[gnu::always_inline]] inline V Even_Of(V a, V b) {
-  if constexpr (Width<V> == 4) {
-    return Even_Lanes(a, b);
-  } else {
-    return ORVL_FFT_SHUFFLE8(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
-  }
-}
-template <class V>
-[[gnu::always_inline]] inline V Odd_Of(V a, V b) {
-  if constexpr (Width<V> == 4) {
-    return Odd_Lanes(a, b);
-  } else {
-    return ORVL_FFT_SHUFFLE8(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
-  }
-}
-
-// The pairs (r, i) of the first and of the second half of the lanes.
-template <class V>
-[[gnu::always_inline]] inline V Low_Pairs(V r, V i) {
-  if constexpr (Width<V> == 4) {
-    return Interleave_Low(r, i);
-  } else {
-    return ORVL_FFT_SHUFFLE8(r, i, 0, 8, 1, 9, 2, 10, 3, 11);
-  }
-}
-template <class V>
-[[gnu::always_inline]] inline V High_Pairs(V r, V i) {
-  if constexpr (Width<V> == 4) {
-    return Interleave_High(r, i);
-  } else {
-    return ORVL_FFT_SHUFFLE8(r, i, 4, 12, 5, 13, 6, 14, 7, 15);
-  }
-}
-
-// Transposes the square block of rows x[0 .. K - 1], K the width of V: for
-// eight, pairs of rows interleaved within the halves, pairs of pairs joined,
-// and the halves exchanged between rows four apart.
+// Transposes the square block of rows x[0 .. K - 1], K the width of V.
 template <class V>
 [[gnu::always_inline]] inline void Transpose_Block(V* x) {
   if constexpr (Width<V> == 4) {
     Transpose4(x[0], x[1], x[2], x[3]);
   } else {
-    V t[8], u[8];
-    for (int k = 0; k < 8; k += 2) {
-      t[k] = ORVL_FFT_SHUFFLE8(x[k], x[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-      t[k + 1] = ORVL_FFT_SHUFFLE8(x[k], x[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
-    }
-    for (int k = 0; k < 8; k += 4) {
-      u[k] = ORVL_FFT_SHUFFLE8(t[k], t[k + 2], 0, 1, 8, 9, 4, 5, 12, 13);
-      u[k + 1] = ORVL_FFT_SHUFFLE8(t[k], t[k + 2], 2, 3, 10, 11, 6, 7, 14, 15);
-      u[k + 2] = ORVL_FFT_SHUFFLE8(t[k + 1], t[k + 3], 0, 1, 8, 9, 4, 5, 12, 13);
-      u[k + 3] = ORVL_FFT_SHUFFLE8(t[k + 1], t[k + 3], 2, 3, 10, 11, 6, 7, 14, 15);
-    }
-    for (int k = 0; k < 4; ++k) {
-      x[k] = ORVL_FFT_SHUFFLE8(u[k], u[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
-      x[k + 4] = ORVL_FFT_SHUFFLE8(u[k], u[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
-    }
+    Transpose8(x);
   }
 }
-#undef ORVL_FFT_SHUFFLE8
 
 // Lanes 4 h to 4 h + 3 of v.
 template <class V>
@@ -362,8 +298,8 @@ void Vector_Line(Complex* data, std::size_t stride, float scale) {
     for (int j2 = 0; j2 < B; ++j2) {
       V lo, hi;  // lanes beyond the line's end are zero
       Load_Values<Strided>(f, W * j2 + K * v, N, step, lo, hi);
-      xr[v][j2] = scale * Even_Of(lo, hi);
-      xi[v][j2] = scale * Odd_Of(lo, hi);
+      xr[v][j2] = scale * Even_Lanes(lo, hi);
+      xi[v][j2] = scale * Odd_Lanes(lo, hi);
     }
     for (int j2 = B; j2 < K * V2; ++j2) xr[v][j2] = xi[v][j2] = V{};
     Stage<B, S>(xr[v], xi[v]);
@@ -412,8 +348,8 @@ void Vector_Line(Complex* data, std::size_t stride, float scale) {
     for (int k1 = 0; k1 < A; ++k1) {
       for (int u = 0; u < V2; ++u) {
         float part[2 * K];
-        ORVL_FFT_PASSES::Store<V>(part, Low_Pairs(yr[u][k1], yi[u][k1]));
-        ORVL_FFT_PASSES::Store<V>(part + K, High_Pairs(yr[u][k1], yi[u][k1]));
+        ORVL_FFT_PASSES::Store<V>(part, Interleave_Low(yr[u][k1], yi[u][k1]));
+        ORVL_FFT_PASSES::Store<V>(part + K, Interleave_High(yr[u][k1], yi[u][k1]));
         for (int l = 0; l < K && K * u + l < B; ++l) std::memcpy(f + 2 * (k1 + A * (K * u + l)), part + 2 * l, 8);
       }
     }
@@ -436,8 +372,8 @@ void Vector_Line(Complex* data, std::size_t stride, float scale) {
         if constexpr (C % 2 == 1) {
           const V r = yr[u][C - 1 + C * k1], i = yi[u][C - 1 + C * k1];
           float part[2 * K];
-          ORVL_FFT_PASSES::Store<V>(part, Low_Pairs(r, i));
-          ORVL_FFT_PASSES::Store<V>(part + K, High_Pairs(r, i));
+          ORVL_FFT_PASSES::Store<V>(part, Interleave_Low(r, i));
+          ORVL_FFT_PASSES::Store<V>(part + K, Interleave_High(r, i));
           for (int l = 0; l < lanes; ++l) std::memcpy(at + 2 * (C * l + C - 1), part + 2 * l, 8);
         }
       }
@@ -447,8 +383,8 @@ void Vector_Line(Complex* data, std::size_t stride, float scale) {
     // next row, written in turn; only the last row stops at the line's end.
     for (int k1 = 0; k1 < A; ++k1)
       for (int u = 0; u < V2; ++u)
-        Store_Values<Strided>(f, B * k1 + K * u, N, step, Low_Pairs(yr[u][k1], yi[u][k1]),
-                              High_Pairs(yr[u][k1], yi[u][k1]));
+        Store_Values<Strided>(f, B * k1 + K * u, N, step, Interleave_Low(yr[u][k1], yi[u][k1]),
+                              Interleave_High(yr[u][k1], yi[u][k1]));
   }
 }
 
@@ -646,6 +582,12 @@ constexpr auto Kernel_Of() {
 template <int S, bool Strided, int First = 0, std::size_t... I>
 constexpr auto Kernel_Table(std::index_sequence<I...>) {
   return std::array{Kernel_Of<First + static_cast<int>(I), S, Strided>()...};
+}
+
+// The kernels of the lengths After + 1 to Last.
+template <int S, bool Strided, std::size_t After, std::size_t Last>
+constexpr auto Kernel_Range() {
+  return Kernel_Table<S, Strided, static_cast<int>(After) + 1>(std::make_index_sequence<Last - After>{});
 }
 
 // The kernel of a grid of C lines of N values side by side (Vector_Line

@@ -126,22 +126,15 @@ inline void Join(float* p, Vec4 r, Vec4 i) {
 }
 // Vectors of eight only where the instruction set has them.
 #if defined(__AVX__)
-#if defined(__clang__)
-#define ORVL_FFT_SHUFFLE8(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
-#else
-using Lane_Index8 = int __attribute__((vector_size(32)));
-#define ORVL_FFT_SHUFFLE8(a, b, ...) __builtin_shuffle(a, b, Lane_Index8{__VA_ARGS__})
-#endif
 inline void Split(const float* p, Vec8& r, Vec8& i) {
   const Vec8 lo = Load<Vec8>(p), hi = Load<Vec8>(p + 8);
-  r = ORVL_FFT_SHUFFLE8(lo, hi, 0, 2, 4, 6, 8, 10, 12, 14);
-  i = ORVL_FFT_SHUFFLE8(lo, hi, 1, 3, 5, 7, 9, 11, 13, 15);
+  r = Even_Lanes(lo, hi);
+  i = Odd_Lanes(lo, hi);
 }
 inline void Join(float* p, Vec8 r, Vec8 i) {
-  Store<Vec8>(p, ORVL_FFT_SHUFFLE8(r, i, 0, 8, 1, 9, 2, 10, 3, 11));
-  Store<Vec8>(p + 8, ORVL_FFT_SHUFFLE8(r, i, 4, 12, 5, 13, 6, 14, 7, 15));
+  Store<Vec8>(p, Interleave_Low(r, i));
+  Store<Vec8>(p + 8, Interleave_High(r, i));
 }
-#undef ORVL_FFT_SHUFFLE8
 #endif
 
 // Calls f(std::integral_constant<std::size_t, R>{}) for R = rem where rem is

@@ -54,7 +54,7 @@ bool Select_Passes(bool widest);
 #ifdef ORVL_FFT_PASSES
 namespace ORVL_FFT_PASSES {
 
-using Vec8 = float __attribute__((vector_size(32)));
+using fft_detail::Vec8;
 
 // Clears the upper halves of the vector registers, which the passes of
 // vectors of eight use, before a return to the baseline code: while they are
@@ -92,18 +92,9 @@ inline void Store_Complex(float* p, T re, T im) {
   if constexpr (sizeof(T) == sizeof(float)) {
     p[0] = re;
     p[1] = im;
-  } else if constexpr (Width<T> == 4) {
+  } else {  // the first halves of re and im taken in turn, then the second ones
     Store<T>(p, Interleave_Low(re, im));
-    Store<T>(p + 4, Interleave_High(re, im));
-  } else {  // lanes 0..3, then 4..7, of re and im taken in turn
-#if defined(__clang__)
-    Store<T>(p, __builtin_shufflevector(re, im, 0, 8, 1, 9, 2, 10, 3, 11));
-    Store<T>(p + 8, __builtin_shufflevector(re, im, 4, 12, 5, 13, 6, 14, 7, 15));
-#else
-    using Index = int __attribute__((vector_size(32)));
-    Store<T>(p, __builtin_shuffle(re, im, Index{0, 8, 1, 9, 2, 10, 3, 11}));
-    Store<T>(p + 8, __builtin_shuffle(re, im, Index{4, 12, 5, 13, 6, 14, 7, 15}));
-#endif
+    Store<T>(p + Width<T>, Interleave_High(re, im));
   }
 }
 
