@@ -3,9 +3,10 @@
 // its length and direction (tables indexed by the length give them, so no
 // plan is looked up), on a contiguous line or on one whose values are a
 // stride apart. A length n = A B is held as B rows of A values, read as
-// vectors of four along the rows; B-point transforms down the columns, lane
-// by lane, rotation by w_n^(j1 k2), a transposition in blocks of 4 x 4 and
-// A-point transforms give the outputs as vectors along consecutive values.
+// vectors of four or eight along the rows; B-point transforms down the
+// columns, lane by lane, rotation by w_n^(j1 k2), a transposition in square
+// blocks and A-point transforms give the outputs as vectors along
+// consecutive values.
 // The transforms of the factors are butterflies of their own or, for
 // composite factors, two stages of smaller ones, all unrolled in registers
 // with constant rotation factors. Most primes from 7 on take direct sums
@@ -175,7 +176,7 @@ struct Dft {
   }
 };
 
-// The M-point transform of four lanes at once, for the stages of
+// The M-point transform of all the lanes of vectors at once, for the stages of
 // Vector_Line: inline for short M, else one function for every line that
 // has a stage of M points, which keeps the code (and its compile time) small.
 template <int M, int S, class V>
