@@ -1365,25 +1365,30 @@ void Gather_Columns(const Plan& plan, const Complex* src, std::size_t stride, st
   Execute(plan, w, count, 1);
 }
 
-// The columns of either half of a long line split in two are taken in
-// chunks of at most this many: 32 chunks at least, for the threads to share
-// evenly (the chunks are the same on any number of threads, so that the
-// results are too), but 24 columns (rows of three cache lines) at least:
-// rows of one line take longer to fetch along long strides, on one thread,
-// and in chunks of 16 the inputs of each butterfly of the batched passes
-// over a power-of-two length lie a multiple of 4 KB apart in the work
-// buffers, in the same sets of the level-1 cache (and alike to the
-// processor's check of loads against pending stores): chunks of 24 take a
-// third less time on lines of 2^16.
-std::size_t Half_Chunk(std::size_t columns) {
-  constexpr std::size_t Least = 24, Round = 16, Chunks = 32;
+// The columns of either half of a long line split in two, transformed
+// along `length` values each, are taken in chunks of at most this many: 32
+// chunks at least, for the threads to share evenly (the chunks are the same
+// on any number of threads, so that the results are too), but 24 columns
+// (rows of three cache lines) at least: rows of one line take longer to
+// fetch along long strides, on one thread, and in chunks of 16 the inputs
+// of each butterfly of the batched passes over a power-of-two length lie a
+// multiple of 4 KB apart in the work buffers, in the same sets of the
+// level-1 cache (and alike to the processor's check of loads against
+// pending stores): chunks of 24 take a third less time on lines of 2^16.
+// Transforms of a multiple of 512 values meet the same in chunks of 24 or
+// 32 (the quarter of 512 rows of 96 bytes is 12 KB): there chunks of 28
+// are taken, their last four columns in vectors of four, which takes 10 to
+// 30% less time on lines of 2^17 to 2^20.
+std::size_t Half_Chunk(std::size_t columns, std::size_t length) {
+  constexpr std::size_t Least = 24, Round = 16, Chunks = 32, Off_Pages = 28;
+  if (length % 512 == 0) return Off_Pages;
   return std::max(Least, columns / Chunks / Round * Round);
 }
 
 // The columns of a chunk of the m2 columns of m1 values of Convolve_Split,
 // as Transform_Long_Line has them for its second half.
 std::size_t Convolution_Chunk(std::size_t m1, std::size_t m2) {
-  return std::min(Half_Chunk(m2), Batch_Size(m1, m2, Lanes, m1 * m2));
+  return std::min(Half_Chunk(m2, m1), Batch_Size(m1, m2, Lanes, m1 * m2));
 }
 
 // A long contiguous line of length n = n1 n2 as a n1 x n2 array (j1 fastest):
@@ -1409,8 +1414,8 @@ Long_Line Plan_Long_Line(const Plan& plan, std::size_t n1) {
   l.p1 = Get_Plan(static_cast<int32_t>(n1), plan.sign, Mixed_Radix_Factors);
   l.p2 = Get_Plan(static_cast<int32_t>(l.n2), plan.sign, Mixed_Radix_Factors);
   l.w = Four_Step_Twiddles(l.n, n1, plan.sign).data();
-  l.chunk2 = std::min(Half_Chunk(n1), Batch_Size(l.p2->work_n, n1, Lanes));
-  l.chunk1 = Strided_Chunk(*l.p1, l.n2, l.n, Half_Chunk(l.n2));
+  l.chunk2 = std::min(Half_Chunk(n1, l.n2), Batch_Size(l.p2->work_n, n1, Lanes));
+  l.chunk1 = Strided_Chunk(*l.p1, l.n2, l.n, Half_Chunk(l.n2, n1));
   return l;
 }
 
@@ -1439,7 +1444,7 @@ void Transform_Long_Line(const Long_Line& l, Complex* line, float scale, Work& w
   Reserve_Long_Line(l, work);
   Complex* t = work.line.data();
   Long_Line_First_Half(l, line, t, scale, work);
-  Transform_Strided(*l.p1, t, line, 1, l.n, l.n2, 1.0f, work, Half_Chunk(l.n2), Long_Line_Values_Per_Thread);
+  Transform_Strided(*l.p1, t, line, 1, l.n, l.n2, 1.0f, work, l.chunk1, Long_Line_Values_Per_Thread);
 }
 
 // The `blocks` long lines of n values each from data on: where one line
@@ -1510,7 +1515,7 @@ Complex Convolve_Split(const Plan& plan, std::size_t m1, Complex* c, Work& work)
         Store_Rotated_Transposed(v.re.data(), v.im.data(), m1, w, i.w + m1 * b0, c + m1 * b0);
       },
       Long_Line_Values_Per_Thread);
-  Transform_Strided(*i.p1, c, c, 1, m, m1, 1.0f, work, Half_Chunk(m1), Long_Line_Values_Per_Thread);
+  Transform_Strided(*i.p1, c, c, 1, m, m1, 1.0f, work, Half_Chunk(m1, m2), Long_Line_Values_Per_Thread);
   return sum;
 }
 
