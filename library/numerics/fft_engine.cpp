@@ -1046,12 +1046,13 @@ bool Fixed_Radices(const Plan& plan) {
 // or with `rows` at [b n + j]; every value is multiplied by `scale` as it is
 // read. The first and last passes are fused with the copies where they can
 // be, the lines otherwise gathered into the work buffers, transformed and
-// scattered back.
+// scattered back. `prefetch` fetches the rows of the fused passes ahead, and
+// `fetch_for_writing` fetches them to be written (Line_Block).
 void Transform_Lines(const Plan& plan, const Complex* in, Complex* out, std::size_t stride, std::size_t count,
-                     bool rows, float scale, Work& w, bool prefetch) {
+                     bool rows, float scale, Work& w, bool prefetch, bool fetch_for_writing = false) {
   const auto n = static_cast<std::size_t>(plan.n);
   const std::size_t passes = plan.radices.size();
-  Line_Block block{const_cast<Complex*>(in), n, stride, count, rows};
+  Line_Block block{const_cast<Complex*>(in), n, stride, count, rows, fetch_for_writing};
   if (In_Registers(plan)) {
     Register_Lines(plan, block, out, scale);
     return;
@@ -1098,7 +1099,7 @@ void Transform_Lines(const Plan& plan, const Complex* in, Complex* out, std::siz
     }
     for (std::size_t b = 0; b < count; ++b) {
       const std::size_t at = rows ? b * n : b;
-      Transform_Lines(plan, in + at, out + at, stride, 1, rows, scale, w, prefetch);
+      Transform_Lines(plan, in + at, out + at, stride, 1, rows, scale, w, prefetch, fetch_for_writing);
     }
     return;
   }
@@ -1251,8 +1252,12 @@ void Transform_Strided(const Plan& plan, const Complex* in, Complex* out, std::s
       groups * per_block, blocks * span, work, [&](Work& w) { w.Reserve(plan.work_n * chunk, plan.max_factor); },
       [&](Work& w, std::size_t t) {
         const std::size_t g = t / per_block, b0 = (t % per_block) * chunk, c = std::min(chunk, stride - b0);
+        // On several threads, the rows of a chunk were written by others (for
+        // the dimension before, or the other half of a long line).
+        const bool shared = omp_in_parallel() != 0;
         for (std::size_t o = g * per_task; o < std::min(blocks, (g + 1) * per_task); ++o)
-          Transform_Lines(plan, in + o * span + b0, out + o * span + b0, stride, c, false, scale, w, uncached);
+          Transform_Lines(plan, in + o * span + b0, out + o * span + b0, stride, c, false, scale, w, uncached,
+                          shared);
       },
       least_values);
 }
@@ -1352,7 +1357,8 @@ void Store_Rotated_Transposed(const float* __restrict__ re, const float* __restr
 // where it can be fused with that copy.
 void Gather_Columns(const Plan& plan, const Complex* src, std::size_t stride, std::size_t count, float scale,
                     Work& w, bool prefetch) {
-  const Line_Block block{const_cast<Complex*>(src), static_cast<std::size_t>(plan.n), stride, count, false};
+  const Line_Block block{const_cast<Complex*>(src), static_cast<std::size_t>(plan.n), stride, count, false,
+                         omp_in_parallel() != 0};
   const int first = plan.radices.empty() ? 0 : plan.radices.front();
   if (plan.conv_forward || plan.radices.size() < 2 || !Fusable_Passes(block, first, first)) {
     Load_Columns(src, block.n, stride, count, scale, w, prefetch);

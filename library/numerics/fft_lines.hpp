@@ -23,11 +23,18 @@ namespace orvl::fft_detail {
 
 /// `count` lines of length n in an interleaved complex array. Along a strided
 /// dimension (rows false) element j of line b is at data[j stride + b]; for
-/// contiguous lines (rows true) it is at data[b n + j].
+/// contiguous lines (rows true) it is at data[b n + j]. With
+/// `fetch_for_writing`, the fused first and last passes over strided lines
+/// fetch the rows of their next butterflies ahead, to be written: for a task
+/// of a parallel region, whose rows other threads' caches hold (they wrote
+/// them for the dimension before, or for the other half of a long line).
+/// Fetched only to be read, each cache line would have to be claimed from
+/// those caches again when the results are written to it.
 struct Line_Block {
   std::complex<float>* data;
   std::size_t n, stride, count;
   bool rows;
+  bool fetch_for_writing = false;
 };
 
 /// Calls f(std::integral_constant<int, p>{}) when the fused first and last
@@ -409,9 +416,15 @@ void Gather_Pass(const Line_Block& bl, float scale, float sign, float* yr, float
   for (std::size_t k = 0; k < m; ++k) {
     const float* in[P];
     for (int s = 0; s < P; ++s) in[s] = src + 2 * (k + m * static_cast<std::size_t>(s)) * stride;
-    if (prefetch && k + 1 < m) {
+    if ((prefetch || bl.fetch_for_writing) && k + 1 < m) {
       for (int s = 0; s < P; ++s)
-        for (std::size_t c = 0; c < 2 * B; c += 16) __builtin_prefetch(in[s] + 2 * stride + c);
+        for (std::size_t c = 0; c < 2 * B; c += 16) {
+          if (bl.fetch_for_writing) {
+            __builtin_prefetch(in[s] + 2 * stride + c, 1);
+          } else {
+            __builtin_prefetch(in[s] + 2 * stride + c);
+          }
+        }
     }
     float* const or_ = yr + P * k * B;
     float* const oi = yi + P * k * B;
@@ -434,6 +447,10 @@ void Scatter_Pass(const Line_Block& bl, const float* xr, const float* xi, const 
     float* out[P];
     float wr[P], wi[P];
     for (int q = 0; q < P; ++q) out[q] = dst + 2 * (l + L * static_cast<std::size_t>(q)) * stride;
+    if (bl.fetch_for_writing && l + 1 < L) {
+      for (int q = 0; q < P; ++q)
+        for (std::size_t c = 0; c < 2 * B; c += 16) __builtin_prefetch(out[q] + 2 * stride + c, 1);
+    }
     for (int s = 1; s < P; ++s) {
       wr[s] = twr[static_cast<std::size_t>(s - 1) * L + l];
       wi[s] = twi[static_cast<std::size_t>(s - 1) * L + l];
