@@ -118,6 +118,19 @@ std::vector<cf> Transformed_On(int threads, const std::vector<cf>& x, const std:
   return y;
 }
 
+// Fft_Multi_Dim of y over `dims`, along the dimensions `which` lists (along
+// all of them where it is empty); returns the status.
+int32_t Multi_Dim_Along(std::vector<cf>& y, const std::vector<int32_t>& dims, const std::vector<int32_t>& which,
+                        bool inverse) {
+  int32_t status = -1;
+  if (which.empty()) {
+    Fft_Multi_Dim(y, dims, std::nullopt, inverse, status);
+  } else {
+    Fft_Multi_Dim(y, dims, std::span<const int32_t>(which), inverse, status);
+  }
+  return status;
+}
+
 }  // namespace
 
 // --- Power-of-two transform --------------------------------------------------
@@ -441,13 +454,7 @@ TEST(Fft, SmallGridsAlongListedDimensions) {
         std::vector<cf> first;
         for (int repeat = 0; repeat < 2; ++repeat) {
           auto y = x;
-          int32_t status = -1;
-          if (which.empty()) {
-            Fft_Multi_Dim(y, dims, std::nullopt, inverse, status);
-          } else {
-            Fft_Multi_Dim(y, dims, std::span<const int32_t>(which), inverse, status);
-          }
-          ASSERT_EQ(status, 0);
+          ASSERT_EQ(Multi_Dim_Along(y, dims, which, inverse), 0);
           EXPECT_LT(Rel_Error(y, ref), 3e-6) << ntot << " values, " << which.size() << " listed, inverse " << inverse;
           if (repeat == 0) first = y;
           else EXPECT_EQ(y, first);
@@ -554,13 +561,7 @@ TEST(Fft, NarrowGridsAndFewLinesOfAnyLength) {
         }
         auto y = x;
         const std::vector<int32_t> d32(dims.begin(), dims.end());
-        int32_t status = -1;
-        if (which.empty()) {
-          Fft_Multi_Dim(y, d32, std::nullopt, inverse, status);
-        } else {
-          Fft_Multi_Dim(y, d32, std::span<const int32_t>(which), inverse, status);
-        }
-        ASSERT_EQ(status, 0);
+        ASSERT_EQ(Multi_Dim_Along(y, d32, which, inverse), 0);
         EXPECT_EQ(y[ntot], x[ntot]);
         EXPECT_EQ(y[ntot + 1], x[ntot + 1]);
         y.resize(ntot);
