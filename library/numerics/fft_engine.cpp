@@ -29,6 +29,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <functional>
@@ -575,13 +576,16 @@ void Work::Reserve(std::size_t values, int32_t max_factor) {
     if (v->size() < p) v->resize(p);
 }
 
+// Complex values per cache line.
+constexpr std::size_t Line_Values = 64 / sizeof(std::complex<float>);
+
 void Work::Trim() {
   // The split buffers stay for the next transform up to a few hundred
   // kilobytes. The copies of long lines stay up to 8 MB (lines of 2^20
-  // values): had anew for each line, they would be filled with zeros first,
-  // on one thread, which takes a good part of the time of a transform on
-  // several.
-  constexpr std::size_t keep = std::size_t{1} << 16, keep_line = std::size_t{1} << 20;
+  // values, and a cache line to put them on the place of the line's):
+  // had anew for each line, they would be filled with zeros first, on one
+  // thread, which takes a good part of the time of a transform on several.
+  constexpr std::size_t keep = std::size_t{1} << 16, keep_line = (std::size_t{1} << 20) + Line_Values;
   if (re.size() > keep) {
     for (auto* v : {&re, &im, &wre, &wim}) std::vector<float>().swap(*v);
   }
@@ -1226,6 +1230,48 @@ std::size_t Strided_Chunk(const Plan& plan, std::size_t stride, std::size_t valu
   return std::min(most, Batch_Size(plan.work_n, stride, Lanes, values));
 }
 
+// The `columns` side-by-side lines of rows `pitch` values apart from `data`
+// on, taken in chunks of `width` lines, a task each. Where the chunks are
+// of Placed_Chunk lines at least and the rows start on like places of their
+// cache lines, the chunks' edges are put on the edges of the lines: the
+// first chunk takes the columns before the first edge as well. Else two
+// tasks would write parts of the same cache line, which on several threads
+// passes it from one processor's cache to the other's again and again. The
+// few columns left after the last whole chunk then go to it, as chunks of
+// fewer than Few_Columns would be transformed one line at a time. The
+// batched passes compute every line of a chunk alike wherever it lies in it
+// (Run_Side_By_Side), so the results do not depend on where the edges fall,
+// nor so on where the array lies. Narrower chunks are left as they are:
+// with the columns before the first edge and those left over, they would
+// need work buffers up to three times as large.
+struct Column_Chunks {
+  static constexpr std::size_t Placed_Chunk = 16;
+  std::size_t columns, width, lead = 0, count;
+  Column_Chunks(const Complex* data, std::size_t pitch, std::size_t columns, std::size_t width)
+      : columns(columns), width(width) {
+    if (width < Placed_Chunk) {
+      count = (columns + width - 1) / width;
+      return;
+    }
+    const auto at = reinterpret_cast<std::uintptr_t>(data);
+    if (pitch % Line_Values == 0 && at % sizeof(Complex) == 0)
+      lead = (Line_Values - at / sizeof(Complex) % Line_Values) % Line_Values;
+    if (columns < lead + width) {
+      lead = 0;
+      count = 1;
+      return;
+    }
+    const std::size_t rest = columns - lead;
+    count = rest / width + (rest % width >= Few_Columns ? 1 : 0);
+  }
+  std::size_t Begin(std::size_t i) const { return i == 0 ? 0 : lead + i * width; }
+  std::size_t End(std::size_t i) const { return i + 1 == count ? columns : lead + (i + 1) * width; }
+  // The most columns a chunk can have, of chunks `width` wide.
+  static constexpr std::size_t Most(std::size_t width) {
+    return width < Placed_Chunk ? width : width + Line_Values - 1 + Few_Columns - 1;
+  }
+};
+
 // Values a task takes at least where its share would be several blocks or
 // planes of a few values each, so that its time goes to the transforms
 // rather than to taking it.
@@ -1235,8 +1281,8 @@ constexpr std::size_t Task_Values = 1024;
 // from o * span on, element j of its line b at in[o span + b + j stride]; the
 // results go to the same places of `out` (which may be `in`); every value is
 // multiplied by `scale` as it is read. The lines are taken in chunks, each
-// row of a chunk contiguous in memory, of at most `most` lines; a thread
-// takes `least_values` values at least.
+// row of a chunk contiguous in memory, of `most` lines at most but for
+// those Column_Chunks adds; a thread takes `least_values` values at least.
 
 void Transform_Strided(const Plan& plan, const Complex* in, Complex* out, std::size_t blocks, std::size_t span,
                        std::size_t stride, float scale, Work& work, std::size_t most = Lines_Per_Batch_Uncached,
@@ -1244,14 +1290,19 @@ void Transform_Strided(const Plan& plan, const Complex* in, Complex* out, std::s
   if (Convolve_Strided(plan, in, out, blocks, span, stride, scale, work)) return;
   const bool uncached = blocks * span >= Uncached_Values;
   const std::size_t chunk = Strided_Chunk(plan, stride, blocks * span, most);
-  const std::size_t per_block = (stride + chunk - 1) / chunk;
+  // The edges of the chunks are those of the first block's rows in every
+  // block where the blocks lie a whole number of cache lines apart.
+  const Column_Chunks chunks(out, blocks == 1 || span % Line_Values == 0 ? stride : 1, stride, chunk);
+  const std::size_t per_block = chunks.count;
   // Blocks of a single chunk of few values go several to a task.
   const std::size_t per_task = per_block == 1 ? std::max<std::size_t>(1, Task_Values / span) : 1;
   const std::size_t groups = (blocks + per_task - 1) / per_task;
+  const std::size_t most_lines = std::min(stride, Column_Chunks::Most(chunk));
   Run_Tasks(
-      groups * per_block, blocks * span, work, [&](Work& w) { w.Reserve(plan.work_n * chunk, plan.max_factor); },
+      groups * per_block, blocks * span, work,
+      [&](Work& w) { w.Reserve(plan.work_n * most_lines, plan.max_factor); },
       [&](Work& w, std::size_t t) {
-        const std::size_t g = t / per_block, b0 = (t % per_block) * chunk, c = std::min(chunk, stride - b0);
+        const std::size_t g = t / per_block, b0 = chunks.Begin(t % per_block), c = chunks.End(t % per_block) - b0;
         // On several threads, the rows of a chunk were written by others (for
         // the dimension before, or the other half of a long line).
         const bool shared = omp_in_parallel() != 0;
@@ -1426,19 +1477,29 @@ Long_Line Plan_Long_Line(const Plan& plan, std::size_t n1) {
 }
 
 void Reserve_Long_Line(const Long_Line& l, Work& v) {
-  if (v.line.size() < l.n) v.line.resize(l.n);
-  v.Reserve(std::max(l.p2->work_n * l.chunk2, l.p1->work_n * l.chunk1), std::max(l.p1->max_factor, l.p2->max_factor));
+  if (v.line.size() < l.n + Line_Values) v.line.resize(l.n + Line_Values);
+  v.Reserve(std::max(l.p2->work_n * Column_Chunks::Most(l.chunk2), l.p1->work_n * Column_Chunks::Most(l.chunk1)),
+            std::max(l.p1->max_factor, l.p2->max_factor));
+}
+
+// The work line of Transform_Long_Line in `v`, on the same place of its
+// cache lines as `line` is: the second half reads it in the chunks it writes
+// the line in, whose edges are on the line's cache lines (Column_Chunks).
+Complex* Long_Line_Work(Work& v, const Complex* line) {
+  const auto at = [](const Complex* p) { return reinterpret_cast<std::uintptr_t>(p) / sizeof(Complex); };
+  Complex* t = v.line.data();
+  return t + (at(line) + Line_Values - at(t) % Line_Values) % Line_Values;
 }
 
 // The first half of Transform_Long_Line: the transforms of length n2 across
 // the line, rotated and written transposed to t, at k2 + n2 j1.
 void Long_Line_First_Half(const Long_Line& l, const Complex* line, Complex* t, float scale, Work& work) {
-  const std::size_t n = l.n, n1 = l.n1, n2 = l.n2, chunk = l.chunk2;
-  const std::size_t chunks = (n1 + chunk - 1) / chunk;
+  const std::size_t n = l.n, n1 = l.n1, n2 = l.n2;
+  const Column_Chunks chunks(line, n1, n1, l.chunk2);
   Run_Tasks(
-      chunks, n, work, [&](Work& v) { v.Reserve(l.p2->work_n * chunk, l.p2->max_factor); },
+      chunks.count, n, work, [&](Work& v) { v.Reserve(l.p2->work_n * Column_Chunks::Most(l.chunk2), l.p2->max_factor); },
       [&](Work& v, std::size_t i) {
-        const std::size_t b0 = i * chunk, c = std::min(chunk, n1 - b0);
+        const std::size_t b0 = chunks.Begin(i), c = chunks.End(i) - b0;
         Gather_Columns(*l.p2, line + b0, n1, c, scale, v, n >= Uncached_Values);
         Store_Rotated_Transposed(v.re.data(), v.im.data(), n2, c, l.w + n2 * b0, t + n2 * b0);
       },
@@ -1448,7 +1509,7 @@ void Long_Line_First_Half(const Long_Line& l, const Complex* line, Complex* t, f
 // All work storage is had before the line is touched: a failed allocation leaves it as it was.
 void Transform_Long_Line(const Long_Line& l, Complex* line, float scale, Work& work) {
   Reserve_Long_Line(l, work);
-  Complex* t = work.line.data();
+  Complex* t = Long_Line_Work(work, line);
   Long_Line_First_Half(l, line, t, scale, work);
   Transform_Strided(*l.p1, t, line, 1, l.n, l.n2, 1.0f, work, l.chunk1, Long_Line_Values_Per_Thread);
 }

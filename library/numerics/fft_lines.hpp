@@ -433,7 +433,12 @@ void Gather_Pass(const Line_Block& bl, float scale, float sign, float* yr, float
     if constexpr (Width<V> > 4) {
       if (B - b >= 4) b = Gather_Lanes<P, Vec4>(in, or_, oi, B, b, B, scale, sign);
     }
-    if (b < B) Gather_Lanes<P, float>(in, or_, oi, B, b, B, scale, sign);
+    // The last few lines as Run_Side_By_Side has them: every line computed alike.
+    if (b < B && B >= 4) {
+      Gather_Lanes<P, Vec4>(in, or_, oi, B, B - 4, B, scale, sign);
+    } else if (b < B) {
+      Gather_Lanes<P, float>(in, or_, oi, B, b, B, scale, sign);
+    }
   }
 }
 
@@ -462,7 +467,11 @@ void Scatter_Pass(const Line_Block& bl, const float* xr, const float* xi, const 
     if constexpr (Width<V> > 4) {
       if (B - b >= 4) b = Scatter_Lanes<P, Vec4>(ir, ii, L * B, out, wr, wi, b, B, sign);
     }
-    if (b < B) Scatter_Lanes<P, float>(ir, ii, L * B, out, wr, wi, b, B, sign);
+    if (b < B && B >= 4) {
+      Scatter_Lanes<P, Vec4>(ir, ii, L * B, out, wr, wi, B - 4, B, sign);
+    } else if (b < B) {
+      Scatter_Lanes<P, float>(ir, ii, L * B, out, wr, wi, b, B, sign);
+    }
   }
 }
 

@@ -435,8 +435,13 @@ template <int P, class T, bool Vary, bool Rotate, bool Out_Complex = false>
   return e;
 }
 
-// All `count` side-by-side elements: vectors of V, then of four, then single
-// floats. With Out_Complex the outputs go to yr in interleaved form.
+// All `count` side-by-side elements: vectors of V, then of four. The last
+// one to three of four or more are done by a vector of four over the last
+// four, again for some (the outputs are apart from the inputs, so they get
+// the same values twice): each element is computed alike wherever it lies,
+// so the result for a line of a batch does not depend on how many lines
+// the batch has. Fewer than four are done as single floats. With
+// Out_Complex the outputs go to yr in interleaved form.
 template <int P, class V, bool Vary, bool Rotate, bool Out_Complex = false>
 [[gnu::always_inline]] inline void Run_Side_By_Side(const float* xr, const float* xi, std::size_t in_step, float* yr,
                                                     float* yi, std::size_t out_step, std::size_t count,
@@ -451,9 +456,14 @@ template <int P, class V, bool Vary, bool Rotate, bool Out_Complex = false>
       e = Side_By_Side<P, Vec4, Vary, Rotate, Out_Complex>(xr, xi, in_step, yr, yi, out_step, e, count, twr, twi,
                                                            tw_step, sign);
   }
-  if (e < count)
+  if (e == count) return;
+  if (count >= 4) {
+    Side_By_Side<P, Vec4, Vary, Rotate, Out_Complex>(xr, xi, in_step, yr, yi, out_step, count - 4, count, twr, twi,
+                                                     tw_step, sign);
+  } else {
     Side_By_Side<P, float, Vary, Rotate, Out_Complex>(xr, xi, in_step, yr, yi, out_step, e, count, twr, twi,
                                                       tw_step, sign);
+  }
 }
 
 // One butterfly on single values: inputs x[s in_step], outputs y[q out_step].

@@ -9,6 +9,7 @@
 #include <numeric>
 #include <omp.h>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "library/numerics/fft.hpp"
@@ -1004,6 +1005,50 @@ TEST(Fft, ParallelTransformsEqualSerialOnes) {
   EXPECT_EQ(grid[0], grid[1]);
   EXPECT_EQ(strided[0], strided[1]);
   for (std::size_t i = 0; i < g0.size(); ++i) ASSERT_EQ(strided[0][2 * i], grid[0][i]);
+}
+
+TEST(Fft, ResultsDoNotDependOnWhereTheArrayLies) {
+  // The lines of a strided dimension, and the halves of long lines, are
+  // taken in chunks whose edges follow the array's cache lines, so that an
+  // array placed one value further on is cut elsewhere. Every line must come
+  // out the same wherever its chunk puts it: the same data at each of the
+  // eight places of a cache line, on one thread and on four, give the same
+  // values bit for bit. Shapes: long lines (chunks of 24 and 28 columns,
+  // halves not a multiple of eight), grids whose strided dimensions are
+  // cut in chunks, with rows a multiple of a cache line apart or not, and
+  // a strided dimension by Bluestein's convolution.
+  const int saved = omp_get_max_threads();
+  for (const auto& shape : std::vector<std::vector<int32_t>>{{1 << 16},
+                                                             {1 << 17},
+                                                             {100000},
+                                                             {98304},
+                                                             {64, 64, 64},
+                                                             {30, 40, 50},
+                                                             {8, 8, 1024},
+                                                             {4000, 30},
+                                                             {48, 67, 20},
+                                                             {64, 4099}}) {
+    std::size_t ntot = 1;
+    for (const int32_t d : shape) ntot *= static_cast<std::size_t>(d);
+    const auto x = Random_Vector(ntot, 23);
+    std::vector<cf> buffer(ntot + 8), first;
+    for (const int threads : {1, 4}) {
+      omp_set_num_threads(threads);
+      for (std::size_t at = 0; at < 8; ++at) {
+        const std::span<cf> y(buffer.data() + at, ntot);
+        std::copy(x.begin(), x.end(), y.begin());
+        int32_t status = -1;
+        Fft_Multi_Dim(y, shape, std::nullopt, false, status);
+        ASSERT_EQ(status, 0) << ntot;
+        if (first.empty()) {
+          first.assign(y.begin(), y.end());
+        } else {
+          ASSERT_TRUE(std::equal(y.begin(), y.end(), first.begin())) << ntot << " at " << at << " threads " << threads;
+        }
+      }
+    }
+  }
+  omp_set_num_threads(saved);
 }
 
 TEST(Fft, ConvolutionsOfFewLinesOnSeveralThreadsAreAccurate) {
