@@ -1061,12 +1061,19 @@ void Transform_Lines(const Plan& plan, const Complex* in, Complex* out, std::siz
     Register_Lines(plan, block, out, scale);
     return;
   }
-  // Few lines (Few_Rows, Few_Columns): one at a time, as single lines. Lines
+  // Few lines (Few_Rows, Few_Columns): one at a time, as single lines. So
+  // too contiguous lines longer than those of two passes in registers, but
+  // for convolutions, however many there are: the passes of a line run
+  // along it in vectors on values that stay in the level-1 cache, where
+  // side by side each pass sweeps over the work buffers of the whole batch
+  // (128 lines of 64 to 2048 values take 2 to 5 times less time so). Lines
   // of a short length with a kernel of its own, transformed in place, take
   // that kernel (of contiguous or of strided lines), which reads and writes
   // each where it is and needs no work buffers, whatever the plan's passes
   // or convolution.
-  const bool few = count > 1 && count < (rows ? Few_Rows : Few_Columns);
+  const bool single_rows = rows && n > static_cast<std::size_t>(Two_Pass_Max) && !plan.conv_forward &&
+                           !plan.split_prime;
+  const bool few = count > 1 && (count < (rows ? Few_Rows : Few_Columns) || single_rows);
   if (few && in == out && Kernel_Lines_In_Place(plan, block, scale)) return;
   // Otherwise their passes run along the values of each line, as for a
   // single line. A line read and written by its first and last passes

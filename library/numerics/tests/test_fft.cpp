@@ -790,6 +790,9 @@ TEST(Fft, MultiDimAndGridAccuracyOverShapes) {
                                                          {7, 300},
                                                          {6, 1000, 2},
                                                          {4096, 5},
+                                                         // many contiguous lines, each on its own too
+                                                         {1000, 24},
+                                                         {100, 40},
                                                          {3, 97},
                                                          {1009, 5},
                                                          {6, 1009},
