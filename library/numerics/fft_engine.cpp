@@ -1243,25 +1243,26 @@ std::size_t Strided_Chunk(const Plan& plan, std::size_t stride, std::size_t valu
 // cache lines, the chunks' edges are put on the edges of the lines: the
 // first chunk takes the columns before the first edge as well. Else two
 // tasks would write parts of the same cache line, which on several threads
-// passes it from one processor's cache to the other's again and again. The
-// few columns left after the last whole chunk then go to it, as chunks of
-// fewer than Few_Columns would be transformed one line at a time. The
-// batched passes compute every line of a chunk alike wherever it lies in it
-// (Run_Side_By_Side), so the results do not depend on where the edges fall,
-// nor so on where the array lies. Narrower chunks are left as they are:
-// with the columns before the first edge and those left over, they would
-// need work buffers up to three times as large.
+// passes it from one processor's cache to the other's again and again.
+// (Narrower chunks are not: with the columns before the first edge, they
+// would need work buffers up to three times as large.) The few columns left
+// after the last whole chunk go to it, as chunks of fewer than Few_Columns
+// would be transformed one line at a time. The batched passes compute
+// every line of a chunk alike wherever it lies in it (Run_Side_By_Side), so
+// the results do not depend on where the edges fall, nor so on where the
+// array lies or on how wide the chunks are. Chunks narrower than
+// Few_Columns are all transformed a line at a time, and cut as they come.
 struct Column_Chunks {
   static constexpr std::size_t Placed_Chunk = 16;
   std::size_t columns, width, lead = 0, count;
   Column_Chunks(const Complex* data, std::size_t pitch, std::size_t columns, std::size_t width)
       : columns(columns), width(width) {
-    if (width < Placed_Chunk) {
+    if (width < Few_Columns) {
       count = (columns + width - 1) / width;
       return;
     }
     const auto at = reinterpret_cast<std::uintptr_t>(data);
-    if (pitch % Line_Values == 0 && at % sizeof(Complex) == 0)
+    if (width >= Placed_Chunk && pitch % Line_Values == 0 && at % sizeof(Complex) == 0)
       lead = (Line_Values - at / sizeof(Complex) % Line_Values) % Line_Values;
     if (columns < lead + width) {
       lead = 0;
@@ -1275,7 +1276,8 @@ struct Column_Chunks {
   std::size_t End(std::size_t i) const { return i + 1 == count ? columns : lead + (i + 1) * width; }
   // The most columns a chunk can have, of chunks `width` wide.
   static constexpr std::size_t Most(std::size_t width) {
-    return width < Placed_Chunk ? width : width + Line_Values - 1 + Few_Columns - 1;
+    if (width < Few_Columns) return width;
+    return width + (width >= Placed_Chunk ? Line_Values - 1 : 0) + Few_Columns - 1;
   }
 };
 
@@ -2143,9 +2145,14 @@ void Transform_Dimension(const Plan& plan, std::complex<float>* data, std::size_
   }
   // Later dimensions: lines starting at consecutive positions are gathered
   // in chunks, narrower ones where there would be too few chunks to share
-  // out among threads (long lines across few others).
+  // out among threads (long lines across few others), but only where the
+  // dimension is shared out: on one thread, chunks of 8 columns take up to
+  // two and a half times as long as chunks of 32 (32 or 256 columns of 256
+  // values). The width of the chunks does not change the results
+  // (Column_Chunks).
   const std::size_t chunk = Strided_Chunk(plan, stride, ntot, Lines_Per_Batch_Uncached);
-  const std::size_t most = blocks * ((stride + chunk - 1) / chunk) < Min_Strided_Tasks
+  const bool shared = omp_get_max_threads() > 1 && !omp_in_parallel() && ntot >= 2 * least_values;
+  const std::size_t most = shared && blocks * ((stride + chunk - 1) / chunk) < Min_Strided_Tasks
                                ? Few_Tasks_Chunk(chunk, blocks * stride)
                                : Lines_Per_Batch_Uncached;
   Transform_Strided(plan, data, data, blocks, nspan, stride, scale, work, most, least_values);

@@ -1016,10 +1016,12 @@ TEST(Fft, ResultsDoNotDependOnWhereTheArrayLies) {
   // array placed one value further on is cut elsewhere. Every line must come
   // out the same wherever its chunk puts it: the same data at each of the
   // eight places of a cache line, on one thread and on four, give the same
-  // values bit for bit. Shapes: long lines (chunks of 24 and 28 columns,
-  // halves not a multiple of eight), grids whose strided dimensions are
-  // cut in chunks, with rows a multiple of a cache line apart or not, and
-  // a strided dimension by Bluestein's convolution.
+  // values bit for bit (four threads cut the strided dimensions of 100 x
+  // 100 and 32 x 256 in narrower chunks than one). Shapes: long lines
+  // (chunks of 24 and 28 columns, halves not a multiple of eight), grids
+  // whose strided dimensions are cut in chunks, with rows a multiple of a
+  // cache line apart or not, and a strided dimension by Bluestein's
+  // convolution.
   const int saved = omp_get_max_threads();
   for (const auto& shape : std::vector<std::vector<int32_t>>{{1 << 16},
                                                              {1 << 17},
@@ -1029,6 +1031,8 @@ TEST(Fft, ResultsDoNotDependOnWhereTheArrayLies) {
                                                              {30, 40, 50},
                                                              {8, 8, 1024},
                                                              {4000, 30},
+                                                             {100, 100},
+                                                             {32, 256},
                                                              {48, 67, 20},
                                                              {64, 4099}}) {
     std::size_t ntot = 1;
