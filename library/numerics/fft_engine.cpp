@@ -1432,15 +1432,15 @@ void Gather_Columns(const Plan& plan, const Complex* src, std::size_t stride, st
 }
 
 // The columns of either half of a long line split in two, transformed
-// along `length` values each, are taken in chunks of at most this many: 32
-// chunks at least, for the threads to share evenly (the chunks are the same
-// on any number of threads, so that the results are too), but 24 columns
-// (rows of three cache lines) at least: rows of one line take longer to
-// fetch along long strides, on one thread, and in chunks of 16 the inputs
-// of each butterfly of the batched passes over a power-of-two length lie a
-// multiple of 4 KB apart in the work buffers, in the same sets of the
-// level-1 cache (and alike to the processor's check of loads against
-// pending stores): chunks of 24 take a third less time on lines of 2^16.
+// along `length` values each, are taken in chunks of at most this many
+// (Column_Chunks adds a few): 32 chunks at least, for the threads to share
+// evenly, but 24 columns (rows of three cache lines) at least: rows of one
+// line take longer to fetch along long strides, on one thread, and in
+// chunks of 16 the inputs of each butterfly of the batched passes over a
+// power-of-two length lie a multiple of 4 KB apart in the work buffers, in
+// the same sets of the level-1 cache (and alike to the processor's check of
+// loads against pending stores): chunks of 24 take a third less time on
+// lines of 2^16.
 // Transforms of a multiple of 512 values meet the same in chunks of 24 or
 // 32 (the quarter of 512 rows of 96 bytes is 12 KB): there chunks of 28
 // are taken, their last four columns in vectors of four, which takes 10 to
@@ -1506,7 +1506,8 @@ void Long_Line_First_Half(const Long_Line& l, const Complex* line, Complex* t, f
   const std::size_t n = l.n, n1 = l.n1, n2 = l.n2;
   const Column_Chunks chunks(line, n1, n1, l.chunk2);
   Run_Tasks(
-      chunks.count, n, work, [&](Work& v) { v.Reserve(l.p2->work_n * Column_Chunks::Most(l.chunk2), l.p2->max_factor); },
+      chunks.count, n, work,
+      [&](Work& v) { v.Reserve(l.p2->work_n * Column_Chunks::Most(l.chunk2), l.p2->max_factor); },
       [&](Work& v, std::size_t i) {
         const std::size_t b0 = chunks.Begin(i), c = chunks.End(i) - b0;
         Gather_Columns(*l.p2, line + b0, n1, c, scale, v, n >= Uncached_Values);

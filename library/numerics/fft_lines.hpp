@@ -428,17 +428,9 @@ void Gather_Pass(const Line_Block& bl, float scale, float sign, float* yr, float
     }
     float* const or_ = yr + P * k * B;
     float* const oi = yi + P * k * B;
-    std::size_t b = 0;
-    if (B >= Width<V>) b = Gather_Lanes<P, V>(in, or_, oi, B, 0, B, scale, sign);
-    if constexpr (Width<V> > 4) {
-      if (B - b >= 4) b = Gather_Lanes<P, Vec4>(in, or_, oi, B, b, B, scale, sign);
-    }
-    // The last few lines as Run_Side_By_Side has them: every line computed alike.
-    if (b < B && B >= 4) {
-      Gather_Lanes<P, Vec4>(in, or_, oi, B, B - 4, B, scale, sign);
-    } else if (b < B) {
-      Gather_Lanes<P, float>(in, or_, oi, B, b, B, scale, sign);
-    }
+    Over_Lanes<V>(B, [&](auto lanes, std::size_t begin) {
+      return Gather_Lanes<P, decltype(lanes)>(in, or_, oi, B, begin, B, scale, sign);
+    });
   }
 }
 
@@ -462,16 +454,9 @@ void Scatter_Pass(const Line_Block& bl, const float* xr, const float* xi, const 
     }
     const float* const ir = xr + l * B;
     const float* const ii = xi + l * B;
-    std::size_t b = 0;
-    if (B >= Width<V>) b = Scatter_Lanes<P, V>(ir, ii, L * B, out, wr, wi, 0, B, sign);
-    if constexpr (Width<V> > 4) {
-      if (B - b >= 4) b = Scatter_Lanes<P, Vec4>(ir, ii, L * B, out, wr, wi, b, B, sign);
-    }
-    if (b < B && B >= 4) {
-      Scatter_Lanes<P, Vec4>(ir, ii, L * B, out, wr, wi, B - 4, B, sign);
-    } else if (b < B) {
-      Scatter_Lanes<P, float>(ir, ii, L * B, out, wr, wi, b, B, sign);
-    }
+    Over_Lanes<V>(B, [&](auto lanes, std::size_t begin) {
+      return Scatter_Lanes<P, decltype(lanes)>(ir, ii, L * B, out, wr, wi, begin, B, sign);
+    });
   }
 }
 

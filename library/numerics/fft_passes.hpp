@@ -435,35 +435,40 @@ template <int P, class T, bool Vary, bool Rotate, bool Out_Complex = false>
   return e;
 }
 
-// All `count` side-by-side elements: vectors of V, then of four. The last
-// one to three of four or more are done by a vector of four over the last
-// four, again for some (the outputs are apart from the inputs, so they get
-// the same values twice): each element is computed alike wherever it lies,
-// so the result for a line of a batch does not depend on how many lines
-// the batch has. Fewer than four are done as single floats. With
-// Out_Complex the outputs go to yr in interleaved form.
+// Runs run(T{}, begin) over `count` side-by-side elements, each call doing
+// vectors of T from `begin` on and returning the elements it got to:
+// vectors of V, then of four. The last one to three of four or more are
+// done by a vector of four over the last four, again for some (the outputs
+// are apart from the inputs, so they get the same values twice): each
+// element is computed alike wherever it lies, so the result for a line of a
+// batch does not depend on how many lines the batch has. Fewer than four
+// are done as single floats.
+template <class V, class Run>
+[[gnu::always_inline]] inline void Over_Lanes(std::size_t count, Run&& run) {
+  std::size_t e = 0;
+  if (count >= Width<V>) e = run(V{}, std::size_t{0});
+  if constexpr (Width<V> > 4) {
+    if (count - e >= 4) e = run(Vec4{}, e);
+  }
+  if (e == count) return;
+  if (count >= 4) {
+    run(Vec4{}, count - 4);
+  } else {
+    run(float{}, e);
+  }
+}
+
+// All `count` side-by-side elements (Over_Lanes). With Out_Complex the
+// outputs go to yr in interleaved form.
 template <int P, class V, bool Vary, bool Rotate, bool Out_Complex = false>
 [[gnu::always_inline]] inline void Run_Side_By_Side(const float* xr, const float* xi, std::size_t in_step, float* yr,
                                                     float* yi, std::size_t out_step, std::size_t count,
                                                     const float* twr, const float* twi, std::size_t tw_step,
                                                     float sign) {
-  std::size_t e = 0;
-  if (count >= Width<V>)
-    e = Side_By_Side<P, V, Vary, Rotate, Out_Complex>(xr, xi, in_step, yr, yi, out_step, 0, count, twr, twi,
-                                                      tw_step, sign);
-  if constexpr (Width<V> > 4) {
-    if (count - e >= 4)
-      e = Side_By_Side<P, Vec4, Vary, Rotate, Out_Complex>(xr, xi, in_step, yr, yi, out_step, e, count, twr, twi,
-                                                           tw_step, sign);
-  }
-  if (e == count) return;
-  if (count >= 4) {
-    Side_By_Side<P, Vec4, Vary, Rotate, Out_Complex>(xr, xi, in_step, yr, yi, out_step, count - 4, count, twr, twi,
-                                                     tw_step, sign);
-  } else {
-    Side_By_Side<P, float, Vary, Rotate, Out_Complex>(xr, xi, in_step, yr, yi, out_step, e, count, twr, twi,
-                                                      tw_step, sign);
-  }
+  Over_Lanes<V>(count, [&](auto lanes, std::size_t begin) {
+    return Side_By_Side<P, decltype(lanes), Vary, Rotate, Out_Complex>(xr, xi, in_step, yr, yi, out_step, begin,
+                                                                       count, twr, twi, tw_step, sign);
+  });
 }
 
 // One butterfly on single values: inputs x[s in_step], outputs y[q out_step].
