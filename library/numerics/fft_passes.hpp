@@ -382,6 +382,28 @@ template <class T>
   ci = ar * bi + ai * br;
 }
 
+// The rotation factors w^s of the elements e .. e + Width<T> - 1, s from 1 to
+// P - 1 (factor s - 1 at tw_step (s - 1) + e). For radices 4 and 5,
+// w^3 = w w^2 and w^4 = w^2 w^2 are formed from the loaded w and w^2: fewer
+// loads for an error of about one rounding more in these factors.
+template <int P, class T>
+[[gnu::always_inline]] inline void Load_Factors(const float* twr, const float* twi, std::size_t tw_step,
+                                                std::size_t e, T* wr, T* wi) {
+  if constexpr (P == 4 || P == 5) {
+    wr[1] = Load<T>(twr + e);
+    wi[1] = Load<T>(twi + e);
+    wr[2] = Load<T>(twr + tw_step + e);
+    wi[2] = Load<T>(twi + tw_step + e);
+    Multiply_Factors(wr[1], wi[1], wr[2], wi[2], wr[3], wi[3]);
+    if constexpr (P == 5) Multiply_Factors(wr[2], wi[2], wr[2], wi[2], wr[4], wi[4]);
+  } else {
+    for (int s = 1; s < P; ++s) {
+      wr[s] = Load<T>(twr + (s - 1) * tw_step + e);
+      wi[s] = Load<T>(twi + (s - 1) * tw_step + e);
+    }
+  }
+}
+
 // The butterflies of `count` side-by-side elements (a batch, or the columns
 // l of a pass), T values at a time: inputs x[s in_step + e], outputs
 // y[q out_step + e] for e < count; the factors are w(e) (Vary) or the same w
@@ -407,21 +429,7 @@ template <int P, class T, bool Vary, bool Rotate, bool Out_Complex = false>
       ar[s] = Load<T>(xr + s * in_step + e);
       ai[s] = Load<T>(xi + s * in_step + e);
     }
-    if constexpr (Vary && (P == 4 || P == 5)) {
-      // w^3 = w w^2 and w^4 = w^2 w^2 from the loaded w and w^2: fewer loads
-      // for an error of about one rounding more in these factors.
-      wr[1] = Load<T>(twr + e);
-      wi[1] = Load<T>(twi + e);
-      wr[2] = Load<T>(twr + tw_step + e);
-      wi[2] = Load<T>(twi + tw_step + e);
-      Multiply_Factors(wr[1], wi[1], wr[2], wi[2], wr[3], wi[3]);
-      if constexpr (P == 5) Multiply_Factors(wr[2], wi[2], wr[2], wi[2], wr[4], wi[4]);
-    } else if constexpr (Vary) {
-      for (int s = 1; s < P; ++s) {
-        wr[s] = Load<T>(twr + (s - 1) * tw_step + e);
-        wi[s] = Load<T>(twi + (s - 1) * tw_step + e);
-      }
-    }
+    if constexpr (Vary) Load_Factors<P>(twr, twi, tw_step, e, wr, wi);
     Rotate_And_Combine<P>(ar, ai, wr, wi, Rotate, sign);
     for (int q = 0; q < P; ++q) {
       if constexpr (Out_Complex) {
@@ -594,6 +602,47 @@ std::size_t Four_Column_Pass_Wide(const Pass& ps, float sign) {
   return k;
 }
 
+// A pass of a single line with L a multiple of V's width, for blocks of k'
+// of about Column_Block floats a row (all k' where L is short): within a
+// block a vector of columns l at a time over its k', so that the vector's
+// rotation factors are loaded (and w^3, w^4 formed) once for them all
+// rather than for each k'. The blocks keep the rows of a block in the
+// level-1 cache while its columns are done, on lines too long for it. The
+// operations on each value are those of Side_By_Side, whatever the order.
+// (Passes with L = 16 of 2^11 to 2^12 values take less than half the time
+// so, those with L = 64 a tenth less.)
+constexpr std::size_t Column_Block = 512;
+
+template <int P, class V>
+void Columns_Outer_Pass(const Pass& ps, float sign) {
+  constexpr std::size_t W = Width<V>;
+  const std::size_t L = ps.L, m = ps.m, q_stride = ps.n / P;
+  const std::size_t block = Column_Block / L > 1 ? Column_Block / L : 1;
+  for (std::size_t k0 = 0; k0 < m; k0 += block) {
+    const std::size_t k1 = k0 + block < m ? k0 + block : m;
+    for (std::size_t e = 0; e < L; e += W) {
+      V wr[P], wi[P];
+      Load_Factors<P>(ps.twr, ps.twi, L, e, wr, wi);
+      for (std::size_t k = k0; k < k1; ++k) {
+        const float* xr = ps.xr + L * k + e;
+        const float* xi = ps.xi + L * k + e;
+        float* yr = ps.yr + L * P * k + e;
+        float* yi = ps.yi + L * P * k + e;
+        V ar[P], ai[P];
+        for (int s = 0; s < P; ++s) {
+          ar[s] = Load<V>(xr + s * q_stride);
+          ai[s] = Load<V>(xi + s * q_stride);
+        }
+        Rotate_And_Combine<P>(ar, ai, wr, wi, true, sign);
+        for (int q = 0; q < P; ++q) {
+          Store<V>(yr + q * L, ar[q]);
+          Store<V>(yi + q * L, ai[q]);
+        }
+      }
+    }
+  }
+}
+
 // One pass of a fixed radix, the widest vectors V. Three loop orders keep the
 // innermost loop on contiguous data: over the batch, over l, or (first
 // passes, small L) over k', where the lanes are L apart. In_Complex: the
@@ -618,6 +667,10 @@ void Run_Pass(const Pass& pass, float sign) {
     std::size_t k = 0;
     if constexpr (Width<V> == 8)
       if (L == 4) k = Four_Column_Pass_Wide<P, V>(ps, sign);
+    if (k == 0 && m > 1 && L % Width<V> == 0) {
+      Columns_Outer_Pass<P, V>(ps, sign);
+      return;
+    }
     for (; k < m; ++k)
       Run_Side_By_Side<P, V, true, true>(ps.xr + L * k, ps.xi + L * k, q_stride, ps.yr + L * P * k,
                                          ps.yi + L * P * k, L, L, ps.twr, ps.twi, L, sign);
