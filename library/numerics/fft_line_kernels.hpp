@@ -45,6 +45,7 @@ extern const Kernel_Tables::Longer_Lines Longer_Kernels[2];
 extern const Kernel_Tables::Strided_Lines Strided_Kernels[2];
 extern const Kernel_Tables::Longer_Strided_Lines Longer_Strided_Kernels[2];
 extern const Kernel_Tables::Longest_Lines Longest_Kernels[2];
+extern const Kernel_Tables::Power_Lines Power_Kernels[2];
 extern const Kernel_Tables::Grids Short_Grid_Kernels[2];
 extern const Kernel_Tables::Narrow_Grids Narrow_Grids_Of_2[2], Narrow_Grids_Of_3[2], Narrow_Grids_Of_4[2];
 }  // namespace ORVL_FFT_PASSES
@@ -540,8 +541,19 @@ constexpr int Longer_Kernel_Lengths[] = {143, 144, 147, 150, 154, 156, 160, 162,
 // a few where they took as long (measured).
 constexpr int Wide_Kernel_Max_Prime = 13;
 
+// Lines of Power_Kernel_Lengths, in vectors of eight: their kernels (64 rows
+// of 32 values, 64 of 64) took 0.85 to 0.9 of the time of their passes,
+// which sweep over the line and its work buffers five or six times where
+// the kernels do twice (measured).
+constexpr bool Power_Kernel(int n) {
+  for (const std::size_t m : Power_Kernel_Lengths)
+    if (static_cast<int>(m) == n) return Widest_Lanes == 8;
+  return false;
+}
+
 constexpr bool Has_Longer_Kernel(int n) {
   if constexpr (Widest_Lanes == 8) {
+    if (Power_Kernel(n)) return true;
     return n <= static_cast<int>(Longest_Kernel_Max) && Takes_Vector_Line(n) &&
            (n <= static_cast<int>(Longer_Kernel_Max) || Largest_Prime_Factor(n) <= Wide_Kernel_Max_Prime);
   } else {

@@ -55,7 +55,8 @@ int32_t Transform_One_Dimension(std::complex<float>* data, std::size_t ntot, std
   return 0;
 }
 
-constexpr auto Short_Length = static_cast<int32_t>(fft_detail::Longest_Kernel_Max);
+// The longest line with a kernel of its own.
+constexpr auto Short_Length = static_cast<int32_t>(fft_detail::Power_Kernel_Lengths.back());
 constexpr auto Short_Array_Max = static_cast<int32_t>(fft_detail::Short_Grid_Max_Values);
 
 // 1/sqrt(n) as Multi_Dim computes it, for the arrays of Short_Kernel_Array

@@ -135,6 +135,7 @@ const Kernel_Tables::Lines Short_Kernels[2] = {
 const Kernel_Tables Kernels = {Short_Kernels,
                                Longer_Kernels,
                                Longest_Kernels,
+                               Power_Kernels,
                                Strided_Kernels,
                                Longer_Strided_Kernels,
                                Short_Grid_Kernels,
