@@ -2024,23 +2024,24 @@ bool Transform_Single_Line(const Plan& plan, Complex* data, float scale, Work& w
   return true;
 }
 
-// Contiguous lines longer than those of the batched passes, a line a task:
-// any number of them by the kernel of their length where it has one (16 to
-// 64 lines of 4096 values take 0.7 of the time of their passes or of their
-// halves so), else a few, each short enough for the passes of a single
-// line, each as a single line, rather than each split in two
-// (Transform_Long_Lines), whose steps over so few lines take longer. A line
-// of more than 2048 values is work enough for a thread. False (nothing
+// Contiguous lines of 2048 values or more, a line a task: any number of
+// them by the kernel of their length where it has one (16 to 64 lines of
+// 4096 values take 0.7 of the time of their passes or of their halves so;
+// 16 lines of 2048 on 6 threads 0.6 of the time of batches of 8), else
+// longer ones than those of the batched passes, a few, each short enough
+// for the passes of a single line, each as a single line, rather than each
+// split in two (Transform_Long_Lines), whose steps over so few lines take
+// longer. A line of 2048 values is work enough for a thread. False (nothing
 // done) for others.
 bool Single_Lines_Apart(const Plan& plan, Complex* data, std::size_t blocks, float scale, Work& work) {
   const auto n = static_cast<std::size_t>(plan.n);
   if (blocks < 2) return false;
-  if (const Short_Line_Kernel kernel = Short_Kernel(n, plan.sign)) {
+  if (const Short_Line_Kernel kernel = n >= 2048 ? Short_Kernel(n, plan.sign) : nullptr) {
     Run_Tasks(
         blocks, n * blocks, work, [](Work&) {}, [&](Work&, std::size_t i) { kernel(data + i * n, scale); }, n);
     return true;
   }
-  if (blocks >= Few_Rows || !Single_Line_Applies(plan)) return false;
+  if (n <= 2048 || blocks >= Few_Rows || !Single_Line_Applies(plan)) return false;
   Run_Tasks(
       blocks, n * blocks, work, [&](Work& w) { w.Reserve(Single_Line_Work(n), plan.max_factor); },
       [&](Work& w, std::size_t i) { Execute_Staggered(plan, data + i * n, scale, w); }, n);
@@ -2123,7 +2124,7 @@ void Transform_Dimension(const Plan& plan, std::complex<float>* data, std::size_
     return;
   if (stride == 1 && Split_Lines_Apart(plan, data, blocks, scale, work)) return;
   if (stride == 1 && plan.work_n > 2048 && Convolve_Long_Lines(plan, data, blocks, scale, work)) return;
-  if (stride == 1 && n > 2048 && Single_Lines_Apart(plan, data, blocks, scale, work)) return;
+  if (stride == 1 && Single_Lines_Apart(plan, data, blocks, scale, work)) return;
   if (stride == 1 && n > 2048) {
     const std::size_t n1 = Split_Length(plan);
     if (n1 >= 16 && n / n1 >= 16) {
