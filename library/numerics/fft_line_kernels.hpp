@@ -547,7 +547,7 @@ constexpr int Wide_Kernel_Max_Prime = 13;
 // the kernels do twice (measured).
 constexpr bool Power_Kernel(int n) {
   for (const std::size_t m : Power_Kernel_Lengths)
-    if (static_cast<int>(m) == n) return Widest_Lanes == 8;
+    if (static_cast<int>(m) == n) return true;
   return false;
 }
 
