@@ -1350,32 +1350,73 @@ std::size_t Split_Length(int32_t length, std::vector<int32_t> f) {
   return n1;
 }
 
-// Rotation factors w_n^(j1 k2) of the four-step transform, at k2 + n2 j1,
-// kept per thread. The table used longest ago is dropped for a new one, so
-// that the tables of the last calls stay where they are (the entries move
-// within the cache, their values do not).
-const std::vector<Complex>& Four_Step_Twiddles(std::size_t n, std::size_t n1, int sign) {
-  struct Entry {
-    std::size_t n, n1;
-    int sign;
-    std::vector<Complex> w;
-  };
-  thread_local std::vector<Entry> cache;
+// Rotation factors w_n^(j1 k2) of the four-step transform of n = n1 n2
+// values (j1 < n1, k2 < n2), kept per thread: all of them interleaved at
+// k2 + n2 j1, or those of Four_Step_Rotations, or both. The table used
+// longest ago is dropped for a new one, so that the tables of the last
+// calls stay where they are (the entries move within the cache, their
+// values do not).
+struct Four_Step_Table {
+  std::size_t n, n1;
+  int sign;
+  std::vector<Complex> w;
+  std::vector<float> rotations;
+};
+
+Four_Step_Table& Four_Step_Entry(std::size_t n, std::size_t n1, int sign) {
+  thread_local std::vector<Four_Step_Table> cache;
   for (auto e = cache.begin(); e != cache.end(); ++e)
     if (e->n == n && e->n1 == n1 && e->sign == sign) {
       std::rotate(e, e + 1, cache.end());
-      return cache.back().w;
+      return cache.back();
     }
   if (cache.size() >= 4) cache.erase(cache.begin());
-  Entry e{n, n1, sign, std::vector<Complex>(n)};
-  const std::size_t n2 = n / n1;
-  for (std::size_t j1 = 0; j1 < n1; ++j1)
-    for (std::size_t k2 = 0; k2 < n2; ++k2) {
-      const double a = sign * Two_Pi * static_cast<double>((j1 * k2) % n) / static_cast<double>(n);
-      e.w[k2 + n2 * j1] = {static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a))};
+  cache.push_back({n, n1, sign, {}, {}});
+  return cache.back();
+}
+
+// The angle of w_n^(j1 k2), in double precision.
+double Four_Step_Angle(const Four_Step_Table& e, std::size_t j1, std::size_t k2) {
+  return e.sign * Two_Pi * static_cast<double>((j1 * k2) % e.n) / static_cast<double>(e.n);
+}
+
+// The interleaved factors, at k2 + n2 j1.
+const std::vector<Complex>& Four_Step_Twiddles(std::size_t n, std::size_t n1, int sign) {
+  Four_Step_Table& e = Four_Step_Entry(n, n1, sign);
+  if (e.w.empty()) {
+    std::vector<Complex> w(n);
+    const std::size_t n2 = n / n1;
+    for (std::size_t j1 = 0; j1 < n1; ++j1)
+      for (std::size_t k2 = 0; k2 < n2; ++k2) {
+        const double a = Four_Step_Angle(e, j1, k2);
+        w[k2 + n2 * j1] = {static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a))};
+      }
+    e.w = std::move(w);
+  }
+  return e.w;
+}
+
+// The factors f(r, j1) a fused last pass of radix p = n2 / L takes for the
+// rotation (Line_Block): w_n^(j1 l), l < L, in its first L rows, and
+// w_n^(j1 L q), q < p, in the next p, the real parts of each row of n1
+// factors and then (L + p rows further on) the imaginary ones. A transform
+// takes L + p rows of them in place of n2.
+const float* Four_Step_Rotations(std::size_t n, std::size_t n1, int sign, std::size_t L) {
+  Four_Step_Table& e = Four_Step_Entry(n, n1, sign);
+  if (e.rotations.empty()) {
+    const std::size_t rows = L + n / n1 / L;
+    std::vector<float> f(2 * rows * n1);
+    for (std::size_t r = 0; r < rows; ++r) {
+      const std::size_t k2 = r < L ? r : L * (r - L);
+      for (std::size_t j1 = 0; j1 < n1; ++j1) {
+        const double a = Four_Step_Angle(e, j1, k2);
+        f[r * n1 + j1] = static_cast<float>(std::cos(a));
+        f[(rows + r) * n1 + j1] = static_cast<float>(std::sin(a));
+      }
     }
-  cache.push_back(std::move(e));
-  return cache.back().w;
+    e.rotations = std::move(f);
+  }
+  return e.rotations.data();
 }
 
 // The c transforms of length n2 held in the work buffers (element k2 of
@@ -1459,27 +1500,53 @@ std::size_t Convolution_Chunk(std::size_t m1, std::size_t m2) {
 
 // A long contiguous line of length n = n1 n2 as a n1 x n2 array (j1 fastest):
 // transforms of length n2 across it, rotation by w_n^(j1 k2), transforms of
-// length n1 along it, the result X(k2 + n2 k1) in natural order. The first
-// transforms write their rotated results transposed, at k2 + n2 j1 of a work
-// line, so that the second ones run along its columns and write the line in
-// order. The short transforms run batched, on data that stays in cache.
-// Everything a line needs is had by Plan_Long_Line and Reserve_Long_Line
-// first, so that lines can be transformed on several threads at once.
+// length n1 along it, the result X(k2 + n2 k1) in natural order. The short
+// transforms run batched, on data that stays in cache. Where the first and
+// last passes of both lengths can be fused with their copies (`by_rows`),
+// the first transforms write their rotated results to the same places of a
+// work line, at j1 + n1 k2, and the second ones read its rows and write the
+// line's columns in order. Else the first transforms write their results
+// transposed, at k2 + n2 j1 of the work line, and the second ones run along
+// its columns: lines of 2^18 values take up to a quarter longer so on one
+// thread, the transposed rows being written a few values at a time, and the
+// rotation reading n factors rather than (n2 / p + p) n1 for a last pass of
+// radix p. Everything a line needs is had by
+// Plan_Long_Line and Reserve_Long_Line first, so that lines can be
+// transformed on several threads at once.
 struct Long_Line {
   std::size_t n, n1, n2;
   std::shared_ptr<const Plan> p1, p2;  // of lengths n1 and n2
-  const Complex* w;                    // the rotation factors, kept by the calling thread
-  std::size_t chunk1, chunk2;          // columns per task of the transforms of lengths n1 and n2
+  bool by_rows;
+  // The rotation factors, kept by the calling thread: those of Four_Step_Rotations where by_rows.
+  const Complex* w = nullptr;
+  const float* rotations = nullptr;
+  std::size_t rotation_rows = 0;
+  std::size_t chunk1, chunk2;  // lines per task of the transforms of lengths n1 and n2
 };
 
-Long_Line Plan_Long_Line(const Plan& plan, std::size_t n1) {
+// Whether a plan's first and last passes can be fused with the copies of a
+// block of its lines (strided ones, or rows where `rows`).
+bool Fused_Copies(const Plan& p, bool rows) {
+  return !p.conv_forward && !p.split_prime && p.radices.size() >= 2 &&
+         Fusable_Passes({nullptr, static_cast<std::size_t>(p.n), 1, 1, rows}, p.radices.front(), p.radices.back());
+}
+
+// A line of `plan` split at n1; by rows where that can be and `rows_allowed`.
+Long_Line Plan_Long_Line(const Plan& plan, std::size_t n1, bool rows_allowed = true) {
   Long_Line l;
   l.n = static_cast<std::size_t>(plan.n);
   l.n1 = n1;
   l.n2 = l.n / n1;
   l.p1 = Get_Plan(static_cast<int32_t>(n1), plan.sign, Mixed_Radix_Factors);
   l.p2 = Get_Plan(static_cast<int32_t>(l.n2), plan.sign, Mixed_Radix_Factors);
-  l.w = Four_Step_Twiddles(l.n, n1, plan.sign).data();
+  l.by_rows = rows_allowed && Fused_Copies(*l.p1, true) && Fused_Copies(*l.p2, false);
+  if (l.by_rows) {
+    const std::size_t L = l.n2 / static_cast<std::size_t>(l.p2->radices.back());
+    l.rotations = Four_Step_Rotations(l.n, n1, plan.sign, L);
+    l.rotation_rows = L + static_cast<std::size_t>(l.p2->radices.back());
+  } else {
+    l.w = Four_Step_Twiddles(l.n, n1, plan.sign).data();
+  }
   l.chunk2 = std::min(Half_Chunk(n1, l.n2), Batch_Size(l.p2->work_n, n1, Lanes));
   l.chunk1 = Strided_Chunk(*l.p1, l.n2, l.n, Half_Chunk(l.n2, n1));
   return l;
@@ -1516,10 +1583,52 @@ void Long_Line_First_Half(const Long_Line& l, const Complex* line, Complex* t, f
       Long_Line_Values_Per_Thread);
 }
 
+// Transform_Long_Line where by_rows: the transforms of length n2 across the
+// line, rotated and written to the same places of t, at j1 + n1 k2; then
+// those of length n1 along the rows of t, written to the columns of the
+// line, X(k2 + n2 k1). Each task fuses the first and last passes with the
+// copies, the latter's rotation with its last pass.
+void Long_Line_By_Rows(const Long_Line& l, Complex* line, Complex* t, float scale, Work& work) {
+  const std::size_t n = l.n, n1 = l.n1, n2 = l.n2;
+  const bool wide = Wide_Passes(), prefetch = n >= Uncached_Values;
+  // The lines of `chunks` (`width` wide) by p, chunk i read from blocks(b, c).first
+  // and written to blocks(b, c).second (c lines from b on).
+  const auto transform = [&](const Plan& p, const Column_Chunks& chunks, std::size_t width, float s,
+                             const auto& blocks) {
+    const auto sign = static_cast<float>(p.sign);
+    Run_Tasks(
+        chunks.count, n, work, [&](Work& v) { v.Reserve(p.work_n * Column_Chunks::Most(width), p.max_factor); },
+        [&](Work& v, std::size_t i) {
+          const std::size_t b = chunks.Begin(i);
+          const auto [in, out] = blocks(b, chunks.End(i) - b, omp_in_parallel() != 0);
+          (wide ? Gather_First_Pass_Avx2 : Gather_First_Pass)(p.radices.front(), in, s, sign, v.re.data(),
+                                                              v.im.data(), prefetch && !in.rows);
+          Execute(p, v, in.count, 1, p.radices.size() - 1);
+          (wide ? Scatter_Last_Pass_Avx2 : Scatter_Last_Pass)(p.radices.back(), out, v.re.data(), v.im.data(),
+                                                              p.tw_re.data() + p.tw_offset.back(),
+                                                              p.tw_im.data() + p.tw_offset.back(), sign);
+        },
+        Long_Line_Values_Per_Thread);
+  };
+  transform(*l.p2, Column_Chunks(line, n1, n1, l.chunk2), l.chunk2, scale,
+            [&](std::size_t b0, std::size_t c, bool shared) {
+              return std::pair<Line_Block, Line_Block>{
+                  {line + b0, n2, n1, c, false, shared},
+                  {t + b0, n2, n1, c, false, shared, l.rotations + b0, n1, l.rotation_rows}};
+            });
+  // The rows of t in chunks whose columns of the line start on its cache lines.
+  transform(*l.p1, Column_Chunks(line, n2, n2, l.chunk1), l.chunk1, 1.0f,
+            [&](std::size_t r0, std::size_t c, bool shared) {
+              return std::pair<Line_Block, Line_Block>{{t + r0 * n1, n1, 1, c, true},
+                                                       {line + r0, n1, n2, c, false, shared}};
+            });
+}
+
 // All work storage is had before the line is touched: a failed allocation leaves it as it was.
 void Transform_Long_Line(const Long_Line& l, Complex* line, float scale, Work& work) {
   Reserve_Long_Line(l, work);
   Complex* t = Long_Line_Work(work, line);
+  if (l.by_rows) return Long_Line_By_Rows(l, line, t, scale, work);
   Long_Line_First_Half(l, line, t, scale, work);
   Transform_Strided(*l.p1, t, line, 1, l.n, l.n2, 1.0f, work, l.chunk1, Long_Line_Values_Per_Thread);
 }
@@ -1570,7 +1679,9 @@ void Multiply_Along(Complex* c, std::size_t first, std::size_t end, Work& work, 
 // inverse transform's second half runs along c in place. Returns the sum of
 // the values c (the forward transform's first value).
 Complex Convolve_Split(const Plan& plan, std::size_t m1, Complex* c, Work& work) {
-  const Long_Line f = Plan_Long_Line(*plan.conv_forward, m1), i = Plan_Long_Line(*plan.conv_inverse, f.n2);
+  // (Its halves go with the product between, as the transposing split has them.)
+  const Long_Line f = Plan_Long_Line(*plan.conv_forward, m1, false),
+                  i = Plan_Long_Line(*plan.conv_inverse, f.n2, false);
   const std::size_t m = f.n, m2 = f.n2, chunk = Convolution_Chunk(m1, m2);
   Reserve_Long_Line(f, work);
   Complex* t = work.line.data();

@@ -30,11 +30,18 @@ namespace orvl::fft_detail {
 /// them for the dimension before, or for the other half of a long line).
 /// Fetched only to be read, each cache line would have to be claimed from
 /// those caches again when the results are written to it.
+/// Where `rotation` is set (strided lines only), the fused last pass, of
+/// radix p, multiplies element j = l + (n / p) q of line b by the factors
+/// f(l, b) f(n / p + q, b), f(r, b) = rotation[r rotation_pitch + b] +
+/// i rotation[(r + rotation_rows) rotation_pitch + b], as it writes it: the
+/// rotation between the two halves of a long line split in two.
 struct Line_Block {
   std::complex<float>* data;
   std::size_t n, stride, count;
   bool rows;
   bool fetch_for_writing = false;
+  const float* rotation = nullptr;
+  std::size_t rotation_pitch = 0, rotation_rows = 0;
 };
 
 /// Calls f(std::integral_constant<int, p>{}) when the fused first and last
@@ -190,12 +197,16 @@ template <int P, class T>
 }
 
 // The butterflies of the last pass for lines begin .. count: inputs
-// x[s step + b] rotated by w[s], outputs to the rows out[q] (interleaved).
+// x[s step + b] rotated by w[s], outputs to the rows out[q] (interleaved),
+// each output q of line b first multiplied by rot[b] rot_q[q][b] where
+// rot_re is set.
 template <int P, class T>
 [[gnu::always_inline]] inline std::size_t Scatter_Lanes(const float* __restrict__ xr, const float* __restrict__ xi,
                                                         std::size_t step, float* const* out, const float* wr1,
                                                         const float* wi1, std::size_t begin, std::size_t count,
-                                                        float sign) {
+                                                        float sign, const float* rot_re, const float* rot_im,
+                                                        const float* const* rot_q_re,
+                                                        const float* const* rot_q_im) {
   constexpr std::size_t W = Width<T>;
   T wr[P], wi[P];
   for (int s = 1; s < P; ++s) {
@@ -210,6 +221,16 @@ template <int P, class T>
       ai[s] = Load<T>(xi + s * step + b);
     }
     Rotate_And_Combine<P>(ar, ai, wr, wi, true, sign);
+    if (rot_re) {
+      const T gr = Load<T>(rot_re + b), gi = Load<T>(rot_im + b);
+      for (int q = 0; q < P; ++q) {
+        const T hr = Load<T>(rot_q_re[q] + b), hi = Load<T>(rot_q_im[q] + b);
+        const T fr = gr * hr - gi * hi, fi = gr * hi + gi * hr;
+        const T vr = ar[q], vi = ai[q];
+        ar[q] = vr * fr - vi * fi;
+        ai[q] = vr * fi + vi * fr;
+      }
+    }
     for (int q = 0; q < P; ++q) Join(out[q] + 2 * b, ar[q], ai[q]);
   }
   return b;
@@ -444,6 +465,19 @@ void Scatter_Pass(const Line_Block& bl, const float* xr, const float* xi, const 
     float* out[P];
     float wr[P], wi[P];
     for (int q = 0; q < P; ++q) out[q] = dst + 2 * (l + L * static_cast<std::size_t>(q)) * stride;
+    const float* rot_re = nullptr;
+    const float* rot_im = nullptr;
+    const float* rot_q_re[P] = {};
+    const float* rot_q_im[P] = {};
+    if (bl.rotation) {
+      const std::size_t pitch = bl.rotation_pitch, im = bl.rotation_rows * pitch;
+      rot_re = bl.rotation + l * pitch;
+      rot_im = rot_re + im;
+      for (int q = 0; q < P; ++q) {
+        rot_q_re[q] = bl.rotation + (L + static_cast<std::size_t>(q)) * pitch;
+        rot_q_im[q] = rot_q_re[q] + im;
+      }
+    }
     if (bl.fetch_for_writing && l + 1 < L) {
       for (int q = 0; q < P; ++q)
         for (std::size_t c = 0; c < 2 * B; c += 16) __builtin_prefetch(out[q] + 2 * stride + c, 1);
@@ -455,7 +489,8 @@ void Scatter_Pass(const Line_Block& bl, const float* xr, const float* xi, const 
     const float* const ir = xr + l * B;
     const float* const ii = xi + l * B;
     Over_Lanes<V>(B, [&](auto lanes, std::size_t begin) {
-      return Scatter_Lanes<P, decltype(lanes)>(ir, ii, L * B, out, wr, wi, begin, B, sign);
+      return Scatter_Lanes<P, decltype(lanes)>(ir, ii, L * B, out, wr, wi, begin, B, sign, rot_re, rot_im,
+                                               rot_q_re, rot_q_im);
     });
   }
 }
