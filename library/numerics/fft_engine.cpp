@@ -1552,8 +1552,10 @@ Long_Line Plan_Long_Line(const Plan& plan, std::size_t n1, bool rows_allowed = t
   return l;
 }
 
-void Reserve_Long_Line(const Long_Line& l, Work& v) {
-  if (v.line.size() < l.n + Line_Values) v.line.resize(l.n + Line_Values);
+// The work storage of Transform_Long_Line, for `lines` lines at once where
+// they go by rows together (Long_Line_By_Rows).
+void Reserve_Long_Line(const Long_Line& l, Work& v, std::size_t lines = 1) {
+  if (v.line.size() < lines * l.n + Line_Values) v.line.resize(lines * l.n + Line_Values);
   v.Reserve(std::max(l.p2->work_n * Column_Chunks::Most(l.chunk2), l.p1->work_n * Column_Chunks::Most(l.chunk1)),
             std::max(l.p1->max_factor, l.p2->max_factor));
 }
@@ -1583,24 +1585,29 @@ void Long_Line_First_Half(const Long_Line& l, const Complex* line, Complex* t, f
       Long_Line_Values_Per_Thread);
 }
 
-// Transform_Long_Line where by_rows: the transforms of length n2 across the
-// line, rotated and written to the same places of t, at j1 + n1 k2; then
-// those of length n1 along the rows of t, written to the columns of the
-// line, X(k2 + n2 k1). Each task fuses the first and last passes with the
-// copies, the latter's rotation with its last pass.
-void Long_Line_By_Rows(const Long_Line& l, Complex* line, Complex* t, float scale, Work& work) {
+// Transform_Long_Line where by_rows, of `lines` lines n values apart at
+// once (n a whole number of cache lines where there are several): the
+// transforms of length n2 across each line, rotated and written to the same
+// places of its work line t + o n, at j1 + n1 k2; then those of length n1
+// along the rows of t, written to the columns of the line, X(k2 + n2 k1).
+// Each task fuses the first and last passes with the copies, the latter's
+// rotation with its last pass. The tasks of all the lines are shared out
+// together, in two parallel regions.
+void Long_Line_By_Rows(const Long_Line& l, Complex* data, Complex* t, std::size_t lines, float scale, Work& work) {
   const std::size_t n = l.n, n1 = l.n1, n2 = l.n2;
   const bool wide = Wide_Passes(), prefetch = n >= Uncached_Values;
-  // The lines of `chunks` (`width` wide) by p, chunk i read from blocks(b, c).first
-  // and written to blocks(b, c).second (c lines from b on).
+  // The lines of `chunks` (`width` wide) of each line o by p, chunk i read
+  // from blocks(o, b, c).first and written to blocks(o, b, c).second (c
+  // lines from b on).
   const auto transform = [&](const Plan& p, const Column_Chunks& chunks, std::size_t width, float s,
                              const auto& blocks) {
     const auto sign = static_cast<float>(p.sign);
     Run_Tasks(
-        chunks.count, n, work, [&](Work& v) { v.Reserve(p.work_n * Column_Chunks::Most(width), p.max_factor); },
+        lines * chunks.count, lines * n, work,
+        [&](Work& v) { v.Reserve(p.work_n * Column_Chunks::Most(width), p.max_factor); },
         [&](Work& v, std::size_t i) {
-          const std::size_t b = chunks.Begin(i);
-          const auto [in, out] = blocks(b, chunks.End(i) - b, omp_in_parallel() != 0);
+          const std::size_t o = i / chunks.count, b = chunks.Begin(i % chunks.count);
+          const auto [in, out] = blocks(o * n, b, chunks.End(i % chunks.count) - b, omp_in_parallel() != 0);
           (wide ? Gather_First_Pass_Avx2 : Gather_First_Pass)(p.radices.front(), in, s, sign, v.re.data(),
                                                               v.im.data(), prefetch && !in.rows);
           Execute(p, v, in.count, 1, p.radices.size() - 1);
@@ -1610,17 +1617,17 @@ void Long_Line_By_Rows(const Long_Line& l, Complex* line, Complex* t, float scal
         },
         Long_Line_Values_Per_Thread);
   };
-  transform(*l.p2, Column_Chunks(line, n1, n1, l.chunk2), l.chunk2, scale,
-            [&](std::size_t b0, std::size_t c, bool shared) {
+  transform(*l.p2, Column_Chunks(data, n1, n1, l.chunk2), l.chunk2, scale,
+            [&](std::size_t at, std::size_t b0, std::size_t c, bool shared) {
               return std::pair<Line_Block, Line_Block>{
-                  {line + b0, n2, n1, c, false, shared},
-                  {t + b0, n2, n1, c, false, shared, l.rotations + b0, n1, l.rotation_rows}};
+                  {data + at + b0, n2, n1, c, false, shared},
+                  {t + at + b0, n2, n1, c, false, shared, l.rotations + b0, n1, l.rotation_rows}};
             });
   // The rows of t in chunks whose columns of the line start on its cache lines.
-  transform(*l.p1, Column_Chunks(line, n2, n2, l.chunk1), l.chunk1, 1.0f,
-            [&](std::size_t r0, std::size_t c, bool shared) {
-              return std::pair<Line_Block, Line_Block>{{t + r0 * n1, n1, 1, c, true},
-                                                       {line + r0, n1, n2, c, false, shared}};
+  transform(*l.p1, Column_Chunks(data, n2, n2, l.chunk1), l.chunk1, 1.0f,
+            [&](std::size_t at, std::size_t r0, std::size_t c, bool shared) {
+              return std::pair<Line_Block, Line_Block>{{t + at + r0 * n1, n1, 1, c, true},
+                                                       {data + at + r0, n1, n2, c, false, shared}};
             });
 }
 
@@ -1628,15 +1635,24 @@ void Long_Line_By_Rows(const Long_Line& l, Complex* line, Complex* t, float scal
 void Transform_Long_Line(const Long_Line& l, Complex* line, float scale, Work& work) {
   Reserve_Long_Line(l, work);
   Complex* t = Long_Line_Work(work, line);
-  if (l.by_rows) return Long_Line_By_Rows(l, line, t, scale, work);
+  if (l.by_rows) return Long_Line_By_Rows(l, line, t, 1, scale, work);
   Long_Line_First_Half(l, line, t, scale, work);
   Transform_Strided(*l.p1, t, line, 1, l.n, l.n2, 1.0f, work, l.chunk1, Long_Line_Values_Per_Thread);
 }
 
+// Lines split in two that go by rows together, at most this many values of
+// them: their work lines take as much again.
+constexpr std::size_t Lines_By_Rows_Values = std::size_t{1} << 20;
+
 // The `blocks` long lines of n values each from data on: where one line
 // alone would not give every thread a share of Long_Line_Values_Per_Thread,
-// the lines are shared out among the threads, a line a task, else each
-// line is shared out in turn.
+// the lines are shared out among the threads, a line a task; else, where
+// they go by rows and lie on like places of their cache lines, a few at a
+// time, the tasks of each few shared out together (four lines of 65536
+// values on 6 threads take a quarter to a third less time so: each line's
+// steps are short for the threads they are shared among, and four times
+// as many wait for the slowest thread); else each line is shared out in
+// turn.
 void Transform_Long_Lines(const Plan& plan, std::size_t n1, Complex* data, std::size_t blocks, float scale,
                           Work& work) {
   const Long_Line l = Plan_Long_Line(plan, n1);
@@ -1646,6 +1662,14 @@ void Transform_Long_Lines(const Plan& plan, std::size_t n1, Complex* data, std::
         blocks, blocks * l.n, work, [&](Work& v) { Reserve_Long_Line(l, v); },
         [&](Work& v, std::size_t o) { Transform_Long_Line(l, data + o * l.n, scale, v); },
         Long_Line_Values_Per_Thread);
+    return;
+  }
+  if (blocks >= 2 && l.by_rows && l.n % Line_Values == 0) {
+    const std::size_t group = std::clamp<std::size_t>(Lines_By_Rows_Values / l.n, 1, blocks);
+    Reserve_Long_Line(l, work, group);
+    Complex* t = Long_Line_Work(work, data);
+    for (std::size_t o = 0; o < blocks; o += group)
+      Long_Line_By_Rows(l, data + o * l.n, t, std::min(group, blocks - o), scale, work);
     return;
   }
   for (std::size_t o = 0; o < blocks; ++o) Transform_Long_Line(l, data + o * l.n, scale, work);

@@ -587,6 +587,43 @@ TEST(Fft, LongFirstDimensionOfSeveralLines) {
   EXPECT_LT(Rel_Error(x, ref), 3e-6);
 }
 
+TEST(Fft, LongRowsOfAGridAgreeWithSingleLines) {
+  // Rows long enough to be split in two, several of them: a line a task, a
+  // few lines' steps shared out together, or each line in turn, as the
+  // threads and the lengths have it. Each row agrees with the line
+  // transformed alone, and the rows come out the same, bit for bit, on 1, 4
+  // and 6 threads (which take different ones of those ways for some).
+  const int saved = omp_get_max_threads();
+  for (const auto& shape : std::vector<std::vector<int32_t>>{
+           {65536, 4}, {32768, 20}, {131072, 3}, {100000, 2}, {6144, 5}, {15625, 3}, {1 << 20, 2}}) {
+    const auto n = static_cast<std::size_t>(shape[0]), rows = static_cast<std::size_t>(shape[1]);
+    const auto x = Random_Vector(n * rows, 29);
+    const std::vector<int32_t> line = {shape[0]}, along = {1};
+    for (const bool inverse : {false, true}) {
+      std::vector<cf> first;
+      for (const int threads : {1, 4, 6}) {
+        omp_set_num_threads(threads);
+        auto y = x;
+        ASSERT_EQ(Multi_Dim_Along(y, shape, along, inverse), 0);
+        if (threads == 1) {
+          first = y;
+        } else {
+          EXPECT_TRUE(y == first) << n << " x " << rows << " on " << threads << " threads, inverse " << inverse;
+        }
+      }
+      for (std::size_t r = 0; r < rows; ++r) {
+        const auto from = x.begin() + static_cast<std::ptrdiff_t>(r * n);
+        std::vector<cf> one(from, from + static_cast<std::ptrdiff_t>(n));
+        ASSERT_EQ(Multi_Dim_Along(one, line, {}, inverse), 0);
+        const std::vector<cf> row(first.begin() + static_cast<std::ptrdiff_t>(r * n),
+                                  first.begin() + static_cast<std::ptrdiff_t>((r + 1) * n));
+        EXPECT_LT(Rel_Error(row, To_Double(one)), 1e-6) << n << " x " << rows << ", row " << r;
+      }
+    }
+  }
+  omp_set_num_threads(saved);
+}
+
 TEST(Fft, MultiDimRejectsBadArguments) {
   auto x = Random_Vector(12, 2);
   const auto x0 = x;
