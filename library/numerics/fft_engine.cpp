@@ -1013,6 +1013,22 @@ void Register_Lines(const Plan& plan, const Line_Block& block, Complex* out, flo
 
 void Execute_Line(const Plan& plan, Complex* line, float scale, float* r0, float* i0, float* r1, float* i1);
 
+// The lines of `in` (every value times `scale`) transformed into those of
+// `out`, of as many lines of the same length, through the work buffers: the
+// first pass fused with their reading, the last with their writing (which
+// Fusable_Passes allows for both blocks).
+void Fused_Lines(const Plan& plan, const Line_Block& in, const Line_Block& out, float scale, Work& w,
+                 bool prefetch) {
+  const bool wide = Wide_Passes();
+  const auto sign = static_cast<float>(plan.sign);
+  (wide ? Gather_First_Pass_Avx2 : Gather_First_Pass)(plan.radices.front(), in, scale, sign, w.re.data(),
+                                                      w.im.data(), prefetch);
+  Execute(plan, w, in.count, 1, plan.radices.size() - 1);
+  (wide ? Scatter_Last_Pass_Avx2 : Scatter_Last_Pass)(plan.radices.back(), out, w.re.data(), w.im.data(),
+                                                      plan.tw_re.data() + plan.tw_offset.back(),
+                                                      plan.tw_im.data() + plan.tw_offset.back(), sign);
+}
+
 // Copies n values, every from_step-th from `from` on to every to_step-th
 // from `to` on, each as a single 8-byte move (as two 4-byte ones, its parts
 // would be read back more slowly by the vectors of the passes).
@@ -1114,17 +1130,11 @@ void Transform_Lines(const Plan& plan, const Complex* in, Complex* out, std::siz
     }
     return;
   }
-  const bool wide = Wide_Passes();
   if (!plan.conv_forward && passes >= 2 && count >= Lanes &&
       Fusable_Passes(block, plan.radices.front(), plan.radices.back())) {
-    const auto sign = static_cast<float>(plan.sign);
-    (wide ? Gather_First_Pass_Avx2 : Gather_First_Pass)(plan.radices.front(), block, scale, sign, w.re.data(),
-                                                        w.im.data(), prefetch);
-    Execute(plan, w, count, 1, passes - 1);
-    block.data = out;
-    (wide ? Scatter_Last_Pass_Avx2 : Scatter_Last_Pass)(plan.radices.back(), block, w.re.data(), w.im.data(),
-                                                        plan.tw_re.data() + plan.tw_offset.back(),
-                                                        plan.tw_im.data() + plan.tw_offset.back(), sign);
+    Line_Block to = block;
+    to.data = out;
+    Fused_Lines(plan, block, to, scale, w, prefetch);
     return;
   }
   if (rows) {
@@ -1510,9 +1520,9 @@ std::size_t Convolution_Chunk(std::size_t m1, std::size_t m2) {
 // its columns: lines of 2^18 values take up to a quarter longer so on one
 // thread, the transposed rows being written a few values at a time, and the
 // rotation reading n factors rather than (n2 / p + p) n1 for a last pass of
-// radix p. Everything a line needs is had by
-// Plan_Long_Line and Reserve_Long_Line first, so that lines can be
-// transformed on several threads at once.
+// radix p. Everything a line needs is had by Plan_Long_Line and
+// Reserve_Long_Line first, so that lines can be transformed on several
+// threads at once.
 struct Long_Line {
   std::size_t n, n1, n2;
   std::shared_ptr<const Plan> p1, p2;  // of lengths n1 and n2
@@ -1595,25 +1605,19 @@ void Long_Line_First_Half(const Long_Line& l, const Complex* line, Complex* t, f
 // together, in two parallel regions.
 void Long_Line_By_Rows(const Long_Line& l, Complex* data, Complex* t, std::size_t lines, float scale, Work& work) {
   const std::size_t n = l.n, n1 = l.n1, n2 = l.n2;
-  const bool wide = Wide_Passes(), prefetch = n >= Uncached_Values;
+  const bool prefetch = n >= Uncached_Values;
   // The lines of `chunks` (`width` wide) of each line o by p, chunk i read
-  // from blocks(o, b, c).first and written to blocks(o, b, c).second (c
+  // from blocks(o n, b, c).first and written to blocks(o n, b, c).second (c
   // lines from b on).
   const auto transform = [&](const Plan& p, const Column_Chunks& chunks, std::size_t width, float s,
                              const auto& blocks) {
-    const auto sign = static_cast<float>(p.sign);
     Run_Tasks(
         lines * chunks.count, lines * n, work,
         [&](Work& v) { v.Reserve(p.work_n * Column_Chunks::Most(width), p.max_factor); },
         [&](Work& v, std::size_t i) {
           const std::size_t o = i / chunks.count, b = chunks.Begin(i % chunks.count);
           const auto [in, out] = blocks(o * n, b, chunks.End(i % chunks.count) - b, omp_in_parallel() != 0);
-          (wide ? Gather_First_Pass_Avx2 : Gather_First_Pass)(p.radices.front(), in, s, sign, v.re.data(),
-                                                              v.im.data(), prefetch && !in.rows);
-          Execute(p, v, in.count, 1, p.radices.size() - 1);
-          (wide ? Scatter_Last_Pass_Avx2 : Scatter_Last_Pass)(p.radices.back(), out, v.re.data(), v.im.data(),
-                                                              p.tw_re.data() + p.tw_offset.back(),
-                                                              p.tw_im.data() + p.tw_offset.back(), sign);
+          Fused_Lines(p, in, out, s, v, prefetch);
         },
         Long_Line_Values_Per_Thread);
   };
