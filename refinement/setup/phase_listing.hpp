@@ -40,6 +40,10 @@ void LIST_PHASE_SYMMETRY(std::int32_t phase, std::int32_t unit);
 /// `wide_codes` selects the narrower code fields of the crystal-plus-magnetic table.
 void LIST_SITE_SYMMETRY(std::int32_t phase, std::int32_t atom, std::int32_t unit, bool wide_codes = true);
 
+/// The distance, angle and moment constraints of the phase: in full on the listing (with
+/// the symmetry operation applied to the second and third atoms), in brief on the summary.
+void LIST_SOFT_CONSTRAINTS(std::int32_t phase);
+
 /// Site occupations, first-site scale (Occ_Ref), chemical content, normalised site
 /// occupations, density and ATZ of the phase; replaces ATZ when it was not given.
 void LIST_CELL_CONTENT(std::int32_t phase);

@@ -517,6 +517,121 @@ TEST_F(Phase_Listing, MagneticDomainsAreListedWithOneOrTwoPopulations) {
 }
 
 // ---------------------------------------------------------------------------
+// Soft constraints
+// ---------------------------------------------------------------------------
+
+/// A phase with two distance, one angle and one moment constraint.
+void Constraint_Phase() {
+  Phase_Data_Type& d = Phase_Data_Set(1);
+  d.Items.Dis = 2;
+  d.Items.Ang = 1;
+  d.Items.Mom = 1;
+  d.Soft_Distance[0] = {{"Fe1", "O2"}, 1, {0.0f, 0.0f, 0.0f}, 2.01f, 0.005f, {}};
+  d.Soft_Distance[1] = {{"Fe1", "O2"}, -25, {1.0f, -0.5f, 0.25f}, 1.95f, 0.02f, {}};
+  d.Soft_Angle[0] = {{"O1", "Fe1", "O2"}, {-1, 36}, {{{0.0f, 0.0f, 1.0f}, {0.5f, 0.5f, 0.0f}}}, 90.5f, 0.5f, {}};
+  d.Soft_Moment[0] = {"Fe1", 4.25f, 0.1f};
+}
+
+TEST_F(Phase_Listing, SoftConstraintsAreListedInFullAndInBrief) {
+  Phase_Data_Set(1).Items = Phase_Items_Type{};
+  Constraint_Phase();
+  WRITE_PHASE_CONSTRAINTS(1);
+  const std::vector<std::string> listing = {
+      "",
+      " => Constraints on distances for phase  1",
+      "",
+      "    Distance between Fe1 and O2 is   2.01000 with standard error:   0.00500",
+      " -> The following operation will be applied to the second atom:",
+      "    ITnum  Rotation part       Associated Translation",
+      "     ( 1) ( x, y, z) + {  0.0000  0.0000  0.0000}",
+      "    Distance between Fe1 and O2 is   1.95000 with standard error:   0.02000",
+      " -> The following operation will be applied to the second atom:",
+      "    ITnum  Rotation part       Associated Translation",
+      "     (13) (-x  ,  -y,-z) + {  1.0000 -0.5000  0.2500}",
+      "",
+      " => Constraints on angles for phase  1",
+      "",
+      "    Angle between atoms O1, Fe1 and O2 is  90.50000 with standard error:   0.50000",
+      " -> The following operation will be applied to the second and third atoms:",
+      "    ITnum  Rotation part       Associated Translation",
+      "     (25) (-x,-y,-z) + {  0.0000  0.0000  1.0000}",
+      "     (12) ( x  , x-y,-z) + {  0.5000  0.5000  0.0000}",
+      " => Constraints on magnetic moments for phase  1",
+      "    Moment of Fe1 is   4.250 with standard error:   0.10000",
+      "",
+  };
+  EXPECT_EQ(Listing(), listing);
+  const std::vector<std::string> summary = {
+      " => Constraints on distances for phase  1",
+      "    Distance between Fe1 and O2 is   2.01000 with standard error:   0.00500",
+      "    Distance between Fe1 and O2 is   1.95000 with standard error:   0.02000",
+      "    (See output file *.OUT for symmetry details)",
+      " => Constraints on angles for phase  1",
+      "    Angle between atoms O1, Fe1 and O2 is  90.50000 with standard error:   0.50000",
+      "    (See output file *.OUT for symmetry details)",
+      " => Constraints on magnetic moments for phase  1",
+      "    Moment of Fe1 is   4.250 with standard error:   0.10000",
+      "",
+  };
+  EXPECT_EQ(Lines_Of(Read("summary.txt")), summary);
+}
+
+TEST_F(Phase_Listing, ConstraintOperatorCodesSelectTheCubicOrHexagonalEntry) {
+  struct Case {
+    std::int32_t code;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {1, "     ( 1) ( x, y, z) + {"},       {-1, "     (25) (-x,-y,-z) + {"},
+      {24, "     (24) (-z,-y,-x) + {"},      {-24, "     (48) ( z, y, x) + {"},
+      {25, "     ( 1) ( x  ,   y, z) + {"},  {-25, "     (13) (-x  ,  -y,-z) + {"},
+      {36, "     (12) ( x  , x-y,-z) + {"},  {-36, "     (24) (-x  ,-x+y, z) + {"},
+  };
+  for (const auto& c : cases) {
+    Phase_Data_Set(1).Items = Phase_Items_Type{};
+    Phase_Data_Set(1).Items.Dis = 1;
+    Phase_Data_Set(1).Soft_Distance[0] = {{"A", "B"}, c.code, {}, 1.0f, 0.1f, {}};
+    Open_Listing();
+    WRITE_PHASE_CONSTRAINTS(1);
+    const auto lines = Listing();
+    ASSERT_EQ(lines.size(), 7u) << c.code;
+    EXPECT_EQ(lines[6].substr(0, c.line.size()), c.line) << c.code;
+  }
+}
+
+TEST_F(Phase_Listing, EachKindOfConstraintIsListedOnItsOwn) {
+  struct Case {
+    std::int32_t dis, ang, mom;
+    std::vector<std::string> heads;
+  };
+  const std::vector<Case> cases = {
+      {0, 1, 0, {" => Constraints on angles for phase  1"}},
+      {0, 0, 1, {" => Constraints on magnetic moments for phase  1"}},
+      {1, 0, 0, {" => Constraints on distances for phase  1"}},
+      {0, 0, 0, {}},
+  };
+  for (const auto& c : cases) {
+    Phase_Data_Set(1).Items = Phase_Items_Type{};
+    Constraint_Phase();
+    Phase_Data_Set(1).Items.Dis = c.dis;
+    Phase_Data_Set(1).Items.Ang = c.ang;
+    Phase_Data_Set(1).Items.Mom = c.mom;
+    Open_Listing();
+    orvl::Open_Unit(8, (dir / "summary.txt").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
+    WRITE_PHASE_CONSTRAINTS(1);
+    const auto lines = Listing(), summary = Lines_Of(Read("summary.txt"));
+    std::vector<std::string> heads;
+    for (const auto& l : lines)
+      if (l.rfind(" => Constraints on ", 0) == 0) heads.push_back(l);
+    EXPECT_EQ(heads, c.heads) << c.dis << c.ang << c.mom;
+    // A moment constraint alone reads the same in both listings.
+    if (c.mom == 1) {
+      EXPECT_EQ(lines, summary);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Symmetry listing and the reference operations
 // ---------------------------------------------------------------------------
 
