@@ -17,8 +17,14 @@ inline constexpr int SETUP_SYMMETRY_UNIT = 3;
 void LIST_PHASE_BANNER(std::int32_t phase);
 
 /// The pattern line of the phase in pattern `pattern`, its different job and radiation,
-/// and its magnetic domains.
+/// its structural model (LIST_STRUCTURAL_MODEL) and its magnetic domains.
 void LIST_PHASE_PATTERN_HEADER(std::int32_t phase, std::int32_t pattern);
+
+/// How the structure of the phase is described in the pattern (integrated intensities as
+/// observations, crystal structure, layered structure, rigid bodies, symmetry modes), on
+/// the listing and the summary. A phase observed through integrated intensities has its
+/// strain switch Str cleared.
+void LIST_STRUCTURAL_MODEL(std::int32_t phase, std::int32_t pattern);
 
 /// The profile function chosen for the phase in the pattern and its preferred-orientation
 /// vector.

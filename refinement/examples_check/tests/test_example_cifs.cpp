@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,9 +19,14 @@
 #include <tuple>
 #include <vector>
 
+#include "layered_model.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
+using examples_test::Layered_Along_C;
+using examples_test::Text_Of;
+using examples_test::Z_Fields;
 
 std::vector<std::string> Lines(const fs::path& p) {
   std::ifstream in(p);
@@ -174,6 +180,36 @@ TEST_P(ExampleCifs, StructureAndStructureFactorsAgreeWithCctbx) {
     ++listed;
   }
   EXPECT_EQ(listed, ex.Reflections);
+}
+
+// A layered phase is read with its z in angstroms, computed with fractions of c and written
+// back in angstroms: the control file rewritten twice keeps every z as it was given, and
+// the CIF holds the fractions of the plain model.
+TEST(LayeredPhase, RewrittenControlFileKeepsEveryCoordinate) {
+  const fs::path dir = fs::temp_directory_path() / ("ks_layered_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy_file(fs::path(KS_EXAMPLES_DIR) / "pbso4_xray" / "pbso4.dat", dir / "pbso4.dat");
+  const std::string given = Layered_Along_C(Text_Of(fs::path(ORVL_TEST_DATA) / "pbso4_xray_fixed_cif.pcr"), 6.959);
+  const auto z_given = Z_Fields(given);
+  ASSERT_EQ(z_given.size(), 5u);
+  EXPECT_EQ(z_given.at("Pb"), "  1.16215");
+  std::ofstream(dir / "pbso4.pcr") << given;
+  const std::string cmd = "cd '" + dir.string() + "' && '" KS2K_EXE "' pbso4 > run.log 2>&1";
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << Text_Of(dir / "run.log");
+    EXPECT_EQ(Z_Fields(Text_Of(dir / "pbso4.pcr")), z_given);
+    EXPECT_NE(Text_Of(dir / "pbso4.out")
+                  .find("\n => Layered structure along c: z-coordinates in Angstroms trasformed to fractional \n"),
+              std::string::npos);
+    const auto ours = Read_Structures(Lines(dir / "pbso4.cif"));
+    const Oracle o = Read_Oracle("pbso4_xray");
+    ASSERT_EQ(ours.size(), o.Blocks.size());
+    for (const auto& [name, b] : o.Blocks)
+      for (const auto& [label, v] : b.Sites) Expect_Near(ours.at(name).Sites.at(label), v, 1e-5, name + " " + label);
+  }
+  if (!testing::Test::HasFailure()) fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleCifs,

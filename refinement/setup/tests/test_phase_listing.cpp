@@ -462,12 +462,14 @@ TEST_F(Phase_Listing, PatternLinesShowDifferentJobProfileAndOrientation) {
     std::vector<std::string> expected;
   };
   const std::string po = " => Preferred orientation vector:   0.0000  0.0000  1.0000";
+  const std::string model = " => Crystal Structure Refinement";
   const std::vector<Case> cases = {
-      {0, 0, 5, 5, {" =>-------> Pattern#  1", po}},
-      {0, 1, 5, 5, {" =>-------> Pattern#  1", " => Different job for phase:   1", "    Neutron diffraction data", po}},
-      {1, 2, 5, 5, {" =>-------> Pattern#  1", " => Different job for phase:   1", po}},
+      {0, 0, 5, 5, {" =>-------> Pattern#  1", model, po}},
+      {0, 1, 5, 5,
+       {" =>-------> Pattern#  1", " => Different job for phase:   1", "    Neutron diffraction data", model, po}},
+      {1, 2, 5, 5, {" =>-------> Pattern#  1", " => Different job for phase:   1", model, po}},
       {0, 0, 5, 7,
-       {" =>-------> Pattern#  1", " => The  7th profile function was selected for phase no.   1", po}},
+       {" =>-------> Pattern#  1", model, " => The  7th profile function was selected for phase no.   1", po}},
   };
   // The phase's own kind and its data kind in the pattern start from their defaults: an
   // earlier test of this program may have left a profile-matching or intensity phase.
@@ -514,6 +516,124 @@ TEST_F(Phase_Listing, MagneticDomainsAreListedWithOneOrTwoPopulations) {
     EXPECT_EQ(test::Count_Containing(lines, std::string(20, ' ') + "   0   0   1"), 1);
     EXPECT_EQ(test::Count_Containing(lines, std::string(20, ' ') + "   0   0   0"), 3);
   }
+}
+
+// ---------------------------------------------------------------------------
+// Structural-model texts and layered structures
+// ---------------------------------------------------------------------------
+
+TEST_F(Phase_Listing, StructuralModelTextsFollowTheDataAndTheJob) {
+  struct Case {
+    std::int32_t jbt, irf, layer;
+    std::vector<std::string> listing, summary;
+  };
+  const std::string ii = " => Integrated intensities or Flipping Ratios as observations for phase:  1";
+  const std::string pf = "    Partial Structure Factors, Fp=A+iB, read from file";
+  const std::string lc = " => Layered structure along c: z-coordinates in Angstroms trasformed to fractional ";
+  const std::vector<Case> cases = {
+      {0, 0, 0, {" => Crystal Structure Refinement"}, {" => Crystal Structure Refinement for phase:  1"}},
+      {0, 4, 0, {ii, " => Crystal Structure Refinement"}, {ii, " => Crystal Structure Refinement for phase:  1"}},
+      {2, -4, 0, {ii, pf}, {ii, pf}},
+      {2, 0, 3, {lc}, {lc + "for phase:  1"}},
+      {0, 0, 1,
+       {" => Crystal Structure Refinement",
+        " => Layered structure along a: x-coordinates in Angstroms trasformed to fractional "},
+       {" => Crystal Structure Refinement for phase:  1",
+        " => Layered structure along a: x-coordinates in Angstroms trasformed to fractional for phase:  1"}},
+      {-4, 0, 0,
+       {" => Structural model: Rigid-Body refinement", " ==>  Rigid Body constraints for phase   1",
+        "==>   General Rigid-Body-constraints/TLS Subroutine for Rietveld Refinements   <=="},
+       {" => Rigid-Body refinement for phase:  1"}},
+      {6, 0, 0, {" => Structural model: Refinement in terms of amplitudes of symmetry modes"},
+       {" => Structural model: Refinement in terms of amplitudes of symmetry modes for phase:  1"}},
+      // The structural and magnetic modes and the magnetic jobs have banners of their own.
+      {-6, 0, 0, {}, {}},
+      {1, 0, 0, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.jbt) + " " + std::to_string(c.irf) + " " + std::to_string(c.layer));
+    Phase_Data_Set(1).Items = Phase_Items_Type{};
+    Phase_Data_Set(1).Items.Jbt = c.jbt;
+    Phase_Data_Set(1).Items.Layer_Type = c.layer;
+    Phase_Data_Set(1).Items.Str = 1;
+    Phase_Pattern_Data(1, 1).Items = {};
+    Phase_Pattern_Data(1, 1).Items.Irf = c.irf;
+    Open_Listing();
+    orvl::Open_Unit(8, (dir / "summary.txt").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
+    LIST_STRUCTURAL_MODEL(1, 1);
+    auto lines = Listing();
+    // The rigid-body block ends with the credit and manual lines.
+    if (std::abs(c.jbt) == 4) {
+      ASSERT_EQ(lines.size(), 6u);
+      EXPECT_EQ(lines[4], "                 See Kestrane Manual for more informations");
+      EXPECT_EQ(lines[5], "                 =========================================");
+      lines.resize(3);
+    }
+    EXPECT_EQ(lines, c.listing);
+    EXPECT_EQ(Lines_Of(Read("summary.txt")), c.summary);
+    // Integrated intensities as observations leave the phase free of strain.
+    EXPECT_EQ(Phase_Data_Set(1).Items.Str, std::abs(c.irf) == 4 ? 0 : 1);
+  }
+}
+
+// The texts come in each pattern between the job lines and the magnetic domains.
+TEST_F(Phase_Listing, StructuralModelComesAfterTheJobLinesOfEachPattern) {
+  Phase_Data_Set(1).Items = Phase_Items_Type{};
+  Phase_Data_Set(1).Items.Layer_Type = 3;
+  Phase_Pattern_Data(1, 1).Items = {};
+  Pattern_Data_Set(1).Items.Job = 0;
+  Phase_Pattern_Data(1, 1).Items.Jtyp = 1;
+  Open_Listing();
+  LIST_PHASE_PATTERN_HEADER(1, 1);
+  EXPECT_EQ(Listing(), (std::vector<std::string>{" =>-------> Pattern#  1", " => Different job for phase:   1",
+                                                 "    Neutron diffraction data", " => Crystal Structure Refinement",
+                                                 " => Layered structure along c: z-coordinates in Angstroms trasformed "
+                                                 "to fractional "}));
+}
+
+// Along its stacking axis a layered phase is read in angstroms and refined in fractions of
+// the cell edge: the conversion is made once, by the phase listing, whatever the job; a
+// rigid-body phase converts only the origins of its bodies, held by the atoms numbered 1.
+TEST_F(Phase_Listing, LayeredCoordinatesBecomeFractionsOfTheCellEdge) {
+  struct Case {
+    std::int32_t jbt, axis;
+    std::string label;
+    std::int32_t slot;
+    float given, converted;
+  };
+  const std::vector<Case> cases = {
+      {0, 3, "O1", Atom_Slot::Z, 5.0f, 0.25f},    // c = 20
+      {0, 1, "O1", Atom_Slot::X, 2.5f, 0.5f},     // a = 5
+      {1, 2, "Fe1", Atom_Slot::Y, 4.0f, 0.4f},    // b = 10, magnetic
+      {2, 3, "O1", Atom_Slot::Z, 10.0f, 0.5f},    // profile matching with atoms
+      {5, 3, "Fe1", Atom_Slot::Z, 15.0f, 0.75f},  // conical magnetic, no content block
+      {4, 3, "C1", 14, 5.0f, 0.25f},              // rigid body: Z0 of body 1
+      {4, 3, "Fe1", 14, 5.0f, 0.25f},
+      {4, 3, "C2", 14, 5.0f, 5.0f},
+      {4, 3, "C1", Atom_Slot::Z, 5.0f, 5.0f},
+      {0, 0, "O1", Atom_Slot::Z, 0.3f, 0.3f},     // not layered
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.jbt) + " " + c.label + " " + std::to_string(c.slot));
+    Phase(1, "P 1", {5, 10, 20, 90, 90, 90}, {{c.label, "O", 0.1f, 0.1f, 0.1f, 1.0f}}, c.jbt);
+    Phase_Data_Set(1).Items.Layer_Type = c.axis;
+    ATOM_PARAMS(1, c.slot).Value = c.given;
+    Open_Listing();
+    WRITE_PHASE_DATA(1);
+    EXPECT_NEAR(ATOM_PARAMS(1, c.slot).Value, c.converted, 1e-6f);
+  }
+}
+
+// The content block works on the converted coordinates: an atom 5 angstroms up the c axis
+// of 20 angstroms lies on a general position of P -1 (taken as a fraction, 5 would put it on
+// the inversion centre at the origin).
+TEST_F(Phase_Listing, CellContentOfALayeredPhaseUsesTheFractions) {
+  Phase(1, "P -1", {4, 4, 20, 90, 90, 90}, {{"Fe", "Fe", 0, 0, 5.0f, 1.0f}});
+  Phase_Data_Set(1).Items.Layer_Type = 3;
+  WRITE_PHASE_DATA(1);
+  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::Z).Value, 0.25f);
+  EXPECT_EQ(Atom_Data_Set(1).Items.Site_Mult, 2);
+  EXPECT_EQ(test::Count_Containing(Listing(), "   2.0000 Fe  "), 1);
 }
 
 // ---------------------------------------------------------------------------
