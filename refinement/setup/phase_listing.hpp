@@ -8,6 +8,8 @@
 #pragma once
 #include <cstdint>
 
+#include "library/numerics/geometry_3d.hpp"
+
 namespace ks {
 
 /// Unit of the symmetry file (.sym).
@@ -25,6 +27,11 @@ void LIST_PHASE_PATTERN_HEADER(std::int32_t phase, std::int32_t pattern);
 /// the listing and the summary. A phase observed through integrated intensities has its
 /// strain switch Str cleared.
 void LIST_STRUCTURAL_MODEL(std::int32_t phase, std::int32_t pattern);
+
+/// Makes (u, v, w) a right-handed orthonormal frame: u normalised, w = u x v normalised,
+/// v = w x u. `ierr` is 1, the vectors left as far as computed, when |u| or |u x v| is
+/// below 1e-7; otherwise 0.
+void ORTHONORMAL_FRAME(orvl::Real_Vector_3& u, orvl::Real_Vector_3& v, orvl::Real_Vector_3& w, std::int32_t& ierr);
 
 /// The profile function chosen for the phase in the pattern and its preferred-orientation
 /// vector.

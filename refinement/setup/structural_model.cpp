@@ -6,10 +6,12 @@
 // intensities is cleared, and the coordinates of a layered structure along its stacking
 // axis, given in angstroms, become fractions of the cell edge.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "library/numerics/geometry_3d.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/kestrane_params.hpp"
@@ -70,6 +72,23 @@ void Layered_To_Fractional(std::int32_t phase) {
 }
 
 }  // namespace phase_listing_detail
+
+void ORTHONORMAL_FRAME(orvl::Real_Vector_3& u, orvl::Real_Vector_3& v, orvl::Real_Vector_3& w, std::int32_t& ierr) {
+  const auto norm = [](const orvl::Real_Vector_3& a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); };
+  const auto scale = [](orvl::Real_Vector_3& a, float f) {
+    for (float& x : a) x /= f;
+  };
+  ierr = 1;
+  const float nu = norm(u);
+  if (nu < 1.0e-7f) return;
+  scale(u, nu);
+  w = orvl::Cross_ProductR(u, v);
+  const float nw = norm(w);
+  if (nw < 1.0e-7f) return;
+  scale(w, nw);
+  v = orvl::Cross_ProductR(w, u);
+  ierr = 0;
+}
 
 void LIST_STRUCTURAL_MODEL(std::int32_t phase, std::int32_t pattern) {
   Phase_Items_Type& it = Phase_Data_Set(phase).Items;

@@ -576,6 +576,38 @@ TEST_F(Phase_Listing, StructuralModelTextsFollowTheDataAndTheJob) {
   }
 }
 
+TEST(Orthonormal_Frame, GivesARightHandedFrameOrFlagsDegenerateVectors) {
+  orvl::Real_Vector_3 u{2.0f, 0.0f, 0.0f}, v{1.0f, 3.0f, 0.0f}, w{};
+  std::int32_t ierr = -1;
+  ORTHONORMAL_FRAME(u, v, w, ierr);
+  EXPECT_EQ(ierr, 0);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_NEAR(u[i], (std::array<float, 3>{1, 0, 0})[i], 1e-6f);
+    EXPECT_NEAR(v[i], (std::array<float, 3>{0, 1, 0})[i], 1e-6f);
+    EXPECT_NEAR(w[i], (std::array<float, 3>{0, 0, 1})[i], 1e-6f);
+  }
+  // A skew pair: unit, orthogonal, and w = u x v.
+  u = {1.0f, 1.0f, 0.0f}, v = {0.0f, 1.0f, 1.0f};
+  ORTHONORMAL_FRAME(u, v, w, ierr);
+  EXPECT_EQ(ierr, 0);
+  const auto dot = [](const orvl::Real_Vector_3& a, const orvl::Real_Vector_3& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+  };
+  EXPECT_NEAR(dot(u, u), 1.0f, 1e-6f);
+  EXPECT_NEAR(dot(v, v), 1.0f, 1e-6f);
+  EXPECT_NEAR(dot(u, v), 0.0f, 1e-6f);
+  const orvl::Real_Vector_3 x = orvl::Cross_ProductR(u, v);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(x[i], w[i], 1e-6f);
+  // Parallel vectors, or a null u.
+  u = {0.0f, 0.0f, 3.0f}, v = {0.0f, 0.0f, -1.0f};
+  ORTHONORMAL_FRAME(u, v, w, ierr);
+  EXPECT_EQ(ierr, 1);
+  EXPECT_NEAR(u[2], 1.0f, 1e-6f);  // normalised before the test of u x v
+  u = {0.0f, 0.0f, 0.0f};
+  ORTHONORMAL_FRAME(u, v, w, ierr);
+  EXPECT_EQ(ierr, 1);
+}
+
 // The texts come in each pattern between the job lines and the magnetic domains.
 TEST_F(Phase_Listing, StructuralModelComesAfterTheJobLinesOfEachPattern) {
   Phase_Data_Set(1).Items = Phase_Items_Type{};
