@@ -127,7 +127,7 @@ bool Command_Keywords(std::int32_t phase, const std::string& line, std::int32_t&
     const std::string key = std::string("LAYER_") + static_cast<char>('A' + layer - 1);
     if (const auto at = line.find(key); at != std::string::npos) {
       it.Layer_Type = layer;
-      if (orvl::List_Read(std::string_view(line).substr(at + key.size()), it.Supercell_Order) != orvl::Iostat_OK) {
+      if (orvl::List_Read(std::string_view(line).substr(at + key.size()), it.Layer_Order) != orvl::Iostat_OK) {
         Phase_Error(" Error reading the order of the supercell in layered structure. Phase: ", phase);
         return false;
       }

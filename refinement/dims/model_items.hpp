@@ -204,8 +204,7 @@ struct Phase_Items_Type {
   std::int32_t Content_Given = 0;  ///< -1: a CONTENT command was read
   std::array<std::int32_t, 3> NN_Grid{};
   std::int32_t Layer_Type = 0;  ///< 1, 2, 3 for LAYER_A, LAYER_B, LAYER_C
-  std::int32_t Supercell_Order = 0;
-  std::int32_t Layer_Order = 0;  ///< order n of the stacking axis of a layered phase
+  std::int32_t Layer_Order = 0;  ///< order n of the stacking axis of a layered phase (LAYER_x n)
   std::int32_t MAG_MERGE = 0;  ///< -1 when the command is present
   std::int32_t EFF_MOMENT = 0;
   std::int32_t SAVE_MAG_STRF = 0;
@@ -265,7 +264,7 @@ struct Phase_Items_Type {
   std::array<std::int32_t, 11> Reserved{};
   bool operator==(const Phase_Items_Type&) const = default;
 };
-static_assert(sizeof(Phase_Items_Type) == 97 * 4 && std::is_trivially_copyable_v<Phase_Items_Type>);
+static_assert(sizeof(Phase_Items_Type) == 96 * 4 && std::is_trivially_copyable_v<Phase_Items_Type>);
 
 /// A selective size condition of a phase: three sign integers (0 or the signs of h, 2k and
 /// 3l that the condition asks for) and the five reals n1..n5 of n1 h + n2 k + n3 l = n n4 + n5.

@@ -19,8 +19,6 @@ void Refuse(std::string_view file) {
 
 }  // namespace
 
-void WRITE_VESTA() { Refuse("Writing the VESTA files"); }
-void WRITE_VESTA(std::string_view, std::int32_t, std::int32_t) { Refuse("Writing the VESTA file of a phase"); }
 void WRITE_MCIF(std::string_view, std::int32_t, std::int32_t) { Refuse("Writing the magnetic CIF file"); }
 void WRITE_MODES_STRUCTURES(std::int32_t, std::int32_t) { Refuse("Writing the structures of the symmetry modes"); }
 void WRITE_DOMAIN_VTL(std::int32_t) { Refuse("Writing the viewer files of the magnetic domains"); }

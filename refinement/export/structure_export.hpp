@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <array>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace ks {
@@ -17,9 +19,23 @@ void WRITE_SHELX_INS(std::int32_t pattern);
 void WRITE_FOURIER_TEMPLATE(std::int32_t pattern);
 void WRITE_SUPERFLIP_INPUT(std::int32_t pattern);
 void WRITE_EDMA_INPUT(std::int32_t pattern);
-/// The VESTA files of all phases; with (kind, phase, 1) the file of one phase.
-void WRITE_VESTA();
-void WRITE_VESTA(std::string_view kind, std::int32_t phase, std::int32_t mode);
+/// The name of the CIF file of the refined model that the final output writes for pattern
+/// `pattern`: the job code (or, with Rpa -4 or -5, the pattern's data-file code), with
+/// "_" and the pattern number when the run has several patterns (not for Cry /= 0).
+std::string FINAL_CIF_NAME(std::int32_t pattern);
+/// The VESTA file of the run, <code>.vesta, importing the CIF file of the current pattern
+/// `pattern` and its density grid; with a mode text and a phase, <code><phase>.vesta of a
+/// magnetic phase, importing its magnetic CIF file. Bonds, polyhedra and the box come from
+/// phase 1. A failing open or write sets Export_Error naming the file.
+void WRITE_VESTA(std::int32_t pattern, std::optional<std::string_view> mode = std::nullopt,
+                 std::optional<std::int32_t> phase = std::nullopt);
+/// The VESTA file <name>[<phase>].vesta of one irreducible-representation structure of a
+/// symmetry-mode phase: it imports <code>_parent.cif and draws the first `count` vector
+/// records (I3,3F10.5,2I3: number, components, flag, atom) with their style records
+/// (I3,F7.3,3I4,I3: number, radius, colour, flag) at arrow scale `scale`.
+void WRITE_MODES_VESTA(std::string_view name, std::span<const std::string> vectors,
+                       std::span<const std::string> styles, std::int32_t count, float scale,
+                       std::optional<std::int32_t> phase = std::nullopt);
 void WRITE_FULL_CIF(std::string_view name, std::int32_t n_phases, std::int32_t pattern);
 void WRITE_PROFILE_CIF(std::string_view name, std::int32_t pattern);
 void WRITE_SIMPLE_CIF(std::string_view name, std::int32_t n_phases, std::int32_t mode);

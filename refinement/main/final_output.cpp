@@ -316,32 +316,27 @@ void Refinement_Analyses() {
   }
 }
 
-/// Step 17: the final structure files.
-void Final_Structure_Files() {
+/// Step 17: the final structure files; the VESTA file imports the CIF file of pattern
+/// `current`, the last one of the pattern pass.
+void Final_Structure_Files(std::int32_t current) {
   const std::int32_t rpa = RUN_ITEMS.Rpa;
   if (rpa != -1 && rpa != -4 && rpa != -5) return;
   if (NPHASE >= 1 && Phase_Data_Set(1).Items.MAG_ONLY != 0) return;
-  WRITE_VESTA();
-  // The VESTA file only exports what the run holds: while its writer is not built, its
-  // refusal is said and the CIF files are written all the same.
-  if (Export_Error && Export_Error_Text.ends_with("is not available in this build")) Clear_Export_Error();
+  WRITE_VESTA(current);
   if (Failed()) return;
-  const std::string code = orvl::Trim_Text(CODEFIL(0));
   if (RUN_ITEMS.Cry != 0) {
-    WRITE_FULL_CIF(code + ".cif", NPHASE, 1);
+    WRITE_FULL_CIF(FINAL_CIF_NAME(1), NPHASE, 1);
     return;
   }
-  const bool by_data = rpa == -5 || rpa == -4;
   if (Patterns() == 1) {
-    WRITE_FULL_CIF(by_data ? orvl::Trim_Text(CODEFIL(1)) + ".cif" : code + ".cif", NPHASE, 1);
+    WRITE_FULL_CIF(FINAL_CIF_NAME(1), NPHASE, 1);
     if (!Failed() && !Integrated(1)) WRITE_PROFILE_CIF(orvl::Trim_Text(CODEFIL(1)) + "_prof.cif", 1);
     return;
   }
   for (std::int32_t n = 1; n <= Patterns(); ++n) {
-    const std::string data = orvl::Trim_Text(CODEFIL(n));
-    if (!Integrated(n)) WRITE_PROFILE_CIF(data + "_prof.cif", n);
+    if (!Integrated(n)) WRITE_PROFILE_CIF(orvl::Trim_Text(CODEFIL(n)) + "_prof.cif", n);
     if (Failed()) return;
-    WRITE_FULL_CIF((by_data ? data : code) + "_" + std::to_string(n) + ".cif", NPHASE, n);
+    WRITE_FULL_CIF(FINAL_CIF_NAME(n), NPHASE, n);
     if (Failed()) return;
   }
 }
@@ -383,8 +378,10 @@ void EXPUT(std::int32_t) {
   }
   if (tof_file) WRITE_TOF_IRF_FILE(0, 0);
   if (Failed()) return;
+  std::int32_t current = 1;
   for (std::int32_t p = 1; p <= Patterns(); ++p) {
     if (!Refined(p)) continue;
+    current = p;
     const auto& it = Pattern_Data_Set(p).Items;
     if (!Pattern_Pass(p, it.Res == 0 && it.Uni == 1)) break;
   }
@@ -406,7 +403,7 @@ void EXPUT(std::int32_t) {
     for (std::int32_t i = 1; i <= std::min(Pattern_Data_Set(p).Items.NPTS, MaxPOINT); ++i)
       BK(i, p) = BACKGROUND_AT_POINT(i, p);
   WRITE_DIMENSIONS(Out_Unit);
-  Final_Structure_Files();
+  Final_Structure_Files(current);
   if (Failed()) return;
   if (RUN_ITEMS.Rpa < -1) WRITE_SEQUENTIAL_SUMMARY();
   if (Failed()) return;

@@ -174,12 +174,19 @@ bool Place(Pass_Type& ps, std::int32_t i, Reflection_Result_Type& r) {
     r.Eta = ps.Slot.Npr == 7 || it.Uni == 1 ? GAM(i, pat) : ps.Slot.Shape_0;
     return true;
   }
-  r.Asym = t0 <= it.AsyLim;
+  // A pattern in Q or in s (1/d) takes the zero shift alone: the displacement and
+  // transparency terms and the asymmetry correction are functions of the scattering angle.
+  const bool angular = it.Uni == 0;
+  r.Asym = angular && t0 <= it.AsyLim;
   const float th = t0 / (2.0f * Deg);
-  const float cterm = Cos2Theta_Term(it) ? std::cos(t0 / Deg) : std::cos(th);
-  r.T = t0 + Global_Value(Global_Slot::Zero, pat) + Phase_Value(ph, Phase_Slot::Zero_ph, pat) +
-        (Global_Value(Global_Slot::SyCos, pat) + Phase_Value(ph, Phase_Slot::SyCos_ph, pat)) * cterm +
-        (Global_Value(Global_Slot::SySin, pat) + Phase_Value(ph, Phase_Slot::SySin_ph, pat)) * std::sin(t0 / Deg);
+  if (angular) {
+    const float cterm = Cos2Theta_Term(it) ? std::cos(t0 / Deg) : std::cos(th);
+    r.T = t0 + Global_Value(Global_Slot::Zero, pat) + Phase_Value(ph, Phase_Slot::Zero_ph, pat) +
+          (Global_Value(Global_Slot::SyCos, pat) + Phase_Value(ph, Phase_Slot::SyCos_ph, pat)) * cterm +
+          (Global_Value(Global_Slot::SySin, pat) + Phase_Value(ph, Phase_Slot::SySin_ph, pat)) * std::sin(t0 / Deg);
+  } else {
+    r.T = t0 + Global_Value(Global_Slot::Zero, pat);
+  }
   if (!std::isfinite(r.T) || r.T > it.Thmax) return false;
   if (it.Nex > 0 && In_Excluded_Region(*ps.D, r.T)) return false;
   // Shape values where the profile reads them.
@@ -207,6 +214,8 @@ bool Place(Pass_Type& ps, std::int32_t i, Reflection_Result_Type& r) {
     case 10: s.SHAPE1 = GAM(i, pat); break;
     case 4: {
       s.SHAPE1 = eta0;
+      // The side lines of the three-line profile are placed in angle; elsewhere it is one.
+      if (!angular) break;
       const float tn = std::tan(th);
       a.WPlus = x;
       a.WMinus = y + Phase_Value(ph, Phase_Slot::D_L, pat) * tn;
@@ -489,10 +498,6 @@ Reflection_Sums_Type REFLECTION_PASS(std::int32_t pat, std::int32_t ph, float sc
   if (it.Hkl != 0) Hkl_Header(pat, ph);
   const std::int32_t nref = Pattern_Reflections(pat);
   if (nref <= 0 || it.NPTS <= 0) return ps.Sums;
-  if (it.Uni != 0 && it.Uni != 1 && it.Uni != 2) {
-    Set_PCR_Error(" => The final reflection results of patterns in Q or s are not available in this build");
-    return ps.Sums;
-  }
   ps.Dispersive = it.Uni == 1 || it.Uni == 2;
   if (ps.Dispersive) ps.Tof = Load_TOF_Pattern(pat);
   if (phi.Superspace == 1 || std::abs(phi.Jbt) == 7) {

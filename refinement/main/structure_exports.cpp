@@ -89,7 +89,7 @@ std::optional<std::array<std::int32_t, 3>> Cell_Multipliers(std::string_view cel
   return m;
 }
 
-void PHASE_STRUCTURE_EXPORTS(std::int32_t, std::int32_t ph) {
+void PHASE_STRUCTURE_EXPORTS(std::int32_t pattern, std::int32_t ph) {
   const auto& d = Phase_Data_Set(ph);
   const auto& it = d.Items;
   const std::int32_t a = std::abs(it.Jbt);
@@ -100,7 +100,7 @@ void PHASE_STRUCTURE_EXPORTS(std::int32_t, std::int32_t ph) {
   } else if ((a == 1 || a == 5 || a == 10) && it.Nvk <= 2 && !nuclear_magnetic) {
     GENERATE_P1_MCIF(ph, b, Cell_Multipliers(d.Cell_Info));
   } else if (nuclear_magnetic) {
-    WRITE_VESTA("p", ph, 1);
+    WRITE_VESTA(pattern, "p", ph);
     if (Export_Error) return;
     WRITE_MCIF(orvl::Trim_Text(CODEFIL(0)) + std::to_string(ph) + ".mcif", ph, 1);
   }

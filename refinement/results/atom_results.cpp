@@ -9,6 +9,7 @@
 #include "library/math/general_maths.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "refinement/dims/layered_phase.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/main/run_files.hpp"
 
@@ -24,13 +25,7 @@ std::string Label_Of(std::int32_t atom) { return orvl::Pad_Text(Atom_Data_Set(at
 
 /// Listing factors of x, y, z, B and occ: the cell length along the stacking axis of a
 /// layered phase, 1 otherwise.
-std::array<float, 5> Listing_Factors(std::int32_t phase) {
-  std::array<float, 5> f{1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
-  const auto& ph = Phase_Data_Set(phase);
-  const std::int32_t axis = ph.Items.Layer_Type;
-  if (axis >= 1 && axis <= 3) f[axis - 1] = ph.Cell.Cell_Len[axis - 1];
-  return f;
-}
+std::array<float, 5> Listing_Factors(std::int32_t phase) { return Layer_Coordinate_Factors(Phase_Data_Set(phase)); }
 
 /// Integer part (toward zero) of x, for the standard deviations in parentheses; values
 /// beyond the integer range are held at its ends so that the field shows asterisks.

@@ -61,7 +61,12 @@ void LIST_CELL_CONTENT(std::int32_t phase) {
   const std::int32_t nat = NATM(phase);
   // A phase without atoms has no first site to scale by and no content: the block is
   // skipped (its first atom would belong to the next phase).
-  if (!Content_Job(it.Jbt) || nat < 1) return;
+  if (nat < 1) return;
+  // Phases without a content block still take their layered coordinates as fractions here.
+  if (!Content_Job(it.Jbt)) {
+    Layered_To_Fractional(phase);
+    return;
+  }
   const std::int32_t off = First_Atom(phase);
   const float M = static_cast<float>(General_Multiplicity(phase));
 
@@ -83,6 +88,9 @@ void LIST_CELL_CONTENT(std::int32_t phase) {
     Out("    The phase contains sites partially occupied");
   else if (mean >= 1.0)
     Out(Fortran_Write("(a,f10.5)", "    The given occupation factors have been obtained mutiplying m/M by ", r1));
+
+  // Step 5: the layered coordinates become fractions; the steps below work on them.
+  Layered_To_Fractional(phase);
 
   // Step 6: the first-site scale from the occupancies as given.
   float r = ATOM_PARAMS(off + 1, Atom_Slot::Occ).Value;

@@ -333,6 +333,7 @@ void LIST_PHASE_PATTERN_HEADER(std::int32_t phase, std::int32_t pattern) {
     }
     if (radiation != nullptr) Both(radiation);
   }
+  LIST_STRUCTURAL_MODEL(phase, pattern);
   if (it.Magdom_Set < 1 || it.Magdom_Set > N_MAGDOM_RECORDS) return;
   const Magdom_Record_Type& dom = MAGDOM_PARAMS(it.Magdom_Set);
   Both(Fortran_Write("(a,i3)", " => Magnetic Domains read for phase:", phase));

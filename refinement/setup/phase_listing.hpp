@@ -8,6 +8,8 @@
 #pragma once
 #include <cstdint>
 
+#include "library/numerics/geometry_3d.hpp"
+
 namespace ks {
 
 /// Unit of the symmetry file (.sym).
@@ -17,8 +19,19 @@ inline constexpr int SETUP_SYMMETRY_UNIT = 3;
 void LIST_PHASE_BANNER(std::int32_t phase);
 
 /// The pattern line of the phase in pattern `pattern`, its different job and radiation,
-/// and its magnetic domains.
+/// its structural model (LIST_STRUCTURAL_MODEL) and its magnetic domains.
 void LIST_PHASE_PATTERN_HEADER(std::int32_t phase, std::int32_t pattern);
+
+/// How the structure of the phase is described in the pattern (integrated intensities as
+/// observations, crystal structure, layered structure, rigid bodies, symmetry modes), on
+/// the listing and the summary. A phase observed through integrated intensities has its
+/// strain switch Str cleared.
+void LIST_STRUCTURAL_MODEL(std::int32_t phase, std::int32_t pattern);
+
+/// Makes (u, v, w) a right-handed orthonormal frame: u normalised, w = u x v normalised,
+/// v = w x u. `ierr` is 1, the vectors left as far as computed, when |u| or |u x v| is
+/// below 1e-7; otherwise 0.
+void ORTHONORMAL_FRAME(orvl::Real_Vector_3& u, orvl::Real_Vector_3& v, orvl::Real_Vector_3& w, std::int32_t& ierr);
 
 /// The profile function chosen for the phase in the pattern and its preferred-orientation
 /// vector.
@@ -39,6 +52,10 @@ void LIST_PHASE_SYMMETRY(std::int32_t phase, std::int32_t unit);
 /// multiplicity, operators of the site point group, automatic constraint codes and orbit.
 /// `wide_codes` selects the narrower code fields of the crystal-plus-magnetic table.
 void LIST_SITE_SYMMETRY(std::int32_t phase, std::int32_t atom, std::int32_t unit, bool wide_codes = true);
+
+/// The distance, angle and moment constraints of the phase: in full on the listing (with
+/// the symmetry operation applied to the second and third atoms), in brief on the summary.
+void LIST_SOFT_CONSTRAINTS(std::int32_t phase);
 
 /// Site occupations, first-site scale (Occ_Ref), chemical content, normalised site
 /// occupations, density and ATZ of the phase; replaces ATZ when it was not given.

@@ -28,6 +28,10 @@ std::int32_t Store_Site_Multiplicity(std::int32_t phase, std::int32_t atom);
 std::int32_t Store_Site_Occupation(std::int32_t phase, std::int32_t atom);
 /// Normalised site occupation of atom `atom` (1..830) of the phase being listed (scratch).
 float& Site_Occupation(std::int32_t atom);
+/// The coordinates of a layered phase along its stacking axis, read in angstroms, divided
+/// by the cell edge (for a rigid-body phase the body origins, slots 12-14 of the atoms
+/// numbered 1). Runs once per phase, where the phase listing reaches its cell content.
+void Layered_To_Fractional(std::int32_t phase);
 /// The symmetry description on the listing with the space-group report, and, when Sym = 1,
 /// the phase's section of the symmetry file up to the site-symmetry heading.
 void LIST_PHASE_SYMMETRY_AND_REPORTS(std::int32_t phase);

@@ -14,7 +14,6 @@ namespace {
 void Refuse(const char* feature) { Set_PCR_Error(std::string(" => ") + feature + " is not available in this build"); }
 }  // namespace
 
-void WRITE_PHASE_CONSTRAINTS(std::int32_t) {}
 void WRITE_MAGNETIC_FORM_TABLE(std::int32_t, std::int32_t) {}
 
 void GEN_REFLECTIONS_SSG(std::int32_t, std::int32_t) { Refuse("The superspace reflection generation"); }

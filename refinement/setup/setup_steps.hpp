@@ -28,12 +28,12 @@ void LIST_PATTERN_RANGE(std::int32_t pattern);
 void LIST_CONVERSION_COEFFICIENTS(std::int32_t pattern);
 void LIST_MICROABSORPTION(std::int32_t pattern);
 
-// Phase listings (nothing written yet).
+// Phase listings (phase_listing.cpp, constraints_listing.cpp).
 void WRITE_PHASE_BANNER(std::int32_t phase);
 void WRITE_PHASE_IN_PATTERN(std::int32_t phase, std::int32_t pattern);  ///< model texts, domains, job rules
 void WRITE_PHASE_DATA(std::int32_t phase);    ///< counts, symmetry, atoms, occupations, content
 void WRITE_PHASE_SYMMETRY(std::int32_t phase, std::int32_t unit);
-void WRITE_PHASE_CONSTRAINTS(std::int32_t phase);  ///< propagation vectors, soft constraints
+void WRITE_PHASE_CONSTRAINTS(std::int32_t phase);  ///< soft constraints (the propagation vectors are not listed yet)
 void WRITE_MAGNETIC_FORM_TABLE(std::int32_t phase, std::int32_t pattern);
 
 // Other sources of reflection lists (refuse until built).

@@ -11,6 +11,7 @@
 #include "library/text/text_utilities.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/layered_phase.hpp"
 #include "refinement/writer/control_file_writer.hpp"
 #include "refinement/writer/pcr_blocks.hpp"
 
@@ -222,9 +223,8 @@ void Write_Atom_List(Pcr_Lines_Type& out, std::int32_t ph, std::int32_t offset) 
   c.Phase = ph;
   c.Nat = NATM(ph);
   c.Atom_Offset = offset;
-  const std::int32_t layer = d.Items.Layer_Type;
-  if (layer >= 1 && layer <= 3)
-    c.Factor[static_cast<std::size_t>(layer - 1)] = static_cast<float>(d.Cell.Cell_Len[static_cast<std::size_t>(layer - 1)]);
+  // The stacking coordinate of a layered phase goes back to angstroms, as it was read.
+  c.Factor = Layer_Coordinate_Factors(d);
   c.Work.assign(256, ' ');
   if (jbt == 0 || a == 2)
     WRITE_ATOMS_CRYST(c);

@@ -608,6 +608,26 @@ TEST_F(Reader_Test, PhaseHeaderCommandsAndIntensityFiles) {
   EXPECT_NE(Messages().find(" => Error opening the file pbso4.hkl when checking space group"), std::string::npos);
 }
 
+// A layer keyword names the stacking axis and gives the order that the reflection
+// generation reads.
+TEST_F(Reader_Test, LayerKeywordGivesTheStackingAxisAndItsOrder) {
+  const std::string single = Fixture_Text("single_pattern.pcr");
+  struct Case {
+    const char* command;
+    std::int32_t axis, order;
+  };
+  for (const Case c : {Case{"LAYER_A 2", 1, 2}, Case{"LAYER_B 3", 2, 3}, Case{"LAYER_C 1", 3, 1}}) {
+    Read(Edit(single, "^PbSO4", (std::string("PbSO4\nCOMMANDS\n") + c.command + "\nEND COMMANDS").c_str()));
+    ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+    EXPECT_EQ(Phase_Data_Set(1).Items.Layer_Type, c.axis) << c.command;
+    EXPECT_EQ(Phase_Data_Set(1).Items.Layer_Order, c.order) << c.command;
+  }
+  Read(Edit(single, "^PbSO4", "PbSO4\nCOMMANDS\nLAYER_C x\nEND COMMANDS"));
+  EXPECT_EQ(LINE_READ_STATUS, 100);
+  EXPECT_NE(Messages().find(" Error reading the order of the supercell in layered structure. Phase: "), std::string::npos)
+      << Messages();
+}
+
 TEST_F(Reader_Test, MagneticDomainCommands) {
   const std::string text = Edit(Fixture_Text("magnetic_soft.pcr"), "^Ferromagnet, moments along the cell axes",
                                 "Ferromagnet\nCOMMANDS\nMAGDOM u,v,w,0 : 0.6 11.0\nMAGDOM -u,-v,w,0 : 0.4 0.0 TWIN\nEND");

@@ -228,6 +228,82 @@ TEST_F(Final_Output, PartitionOfOverlappingPeaksAgreesWithAnIndependentSum) {
 
 }
 
+// The same pattern with its x axis in Q (4 pi sin(theta)/lambda) or in s (2 sin(theta)/lambda
+// = 1/d), converted here point by point from 2theta, positions and widths with it: the
+// partition gives the observed and calculated intensities of the 2theta pattern, and the
+// reflection file names the positions in the new unit. The Q pattern carries a zero shift,
+// its peaks drawn that far up the axis.
+TEST_F(Final_Output, PatternsInQOrInSGiveTheResultsOfTheirTwoThetaTwin) {
+  const std::vector<Peak> peaks{{12.00f, 100.0f, 1.5f}, {12.08f, 60.0f, 0.7f}, {15.0f, 30.0f, 1.1f}};
+  const double lambda = 1.5406;
+  struct Row {
+    int code, h, k, l, mult;
+    float d, t, fw, iobs, icalc, diff;
+  };
+  const auto run = [&]() {
+    OPEN_FILE_BY_CODE(8, 1, 0);
+    EXPECT_FALSE(PCR_Error) << PCR_Error_Text;
+    const Reflection_Sums_Type sums = REFLECTION_PASS(1, 1, 0.0f);
+    EXPECT_FALSE(PCR_Error) << PCR_Error_Text;
+    const auto hkl = Lines_Of(Text(10, "run.hkl"));
+    std::vector<Row> rows;
+    for (std::size_t k = 3; k < hkl.size(); ++k) {
+      Row r{};
+      EXPECT_EQ(orvl::Fortran_Read(hkl[k], "(I3,3I4,I6,F10.6,F10.3,F10.6,3F12.1)", r.code, r.h, r.k, r.l, r.mult, r.d,
+                                   r.t, r.fw, r.iobs, r.icalc, r.diff),
+                0)
+          << hkl[k];
+      rows.push_back(r);
+    }
+    return std::pair{sums, rows};
+  };
+  Pattern(peaks);
+  Pattern_Data_Set(1).Items.Hkl = 1;
+  const auto [sums_2t, rows_2t] = run();
+  ASSERT_EQ(rows_2t.size(), peaks.size());
+
+  struct Unit_Case {
+    int uni;
+    double factor;  // Q = factor sin(theta), s = factor sin(theta)
+    float zero;
+  };
+  for (const Unit_Case u : {Unit_Case{3, 4.0 * M_PI / lambda, 0.02f}, Unit_Case{4, 2.0 / lambda, 0.0f}}) {
+    SCOPED_TRACE(u.uni);
+    const auto convert = [&](double two_theta) { return u.factor * std::sin(two_theta * M_PI / 360.0); };
+    const auto slope = [&](double two_theta) { return u.factor * std::cos(two_theta * M_PI / 360.0) * M_PI / 360.0; };
+    Pattern(peaks);
+    auto& it = Pattern_Data_Set(1).Items;
+    it.Hkl = 1;
+    it.Uni = u.uni;
+    it.CONST_STEP = 0;
+    GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = u.zero;
+    for (int j = 1; j <= Npts; ++j) TXV(j, 1) = static_cast<float>(convert(TXV(j, 1)) + u.zero);
+    it.Thmin = TXV(1, 1);
+    it.Thmax = TXV(Npts, 1);
+    it.Step = (it.Thmax - it.Thmin) / (Npts - 1);
+    for (std::size_t k = 0; k < peaks.size(); ++k) {
+      const int i = static_cast<int>(k) + 1;
+      REFS(i, 1, 1) = static_cast<float>(Fwhm * slope(peaks[k].Pos));
+      REFS(i, 2, 1) = static_cast<float>(convert(peaks[k].Pos));
+    }
+    const auto [sums, rows] = run();
+    ASSERT_EQ(rows.size(), peaks.size());
+    for (std::size_t k = 0; k < peaks.size(); ++k) {
+      const Row &a = rows[k], &b = rows_2t[k];
+      EXPECT_EQ(a.l, b.l);
+      EXPECT_NEAR(a.t, convert(peaks[k].Pos), 1e-3) << k;  // the uncorrected position, in the unit
+      EXPECT_NEAR(a.fw, REFS(static_cast<int>(k) + 1, 1, 1), 1e-6) << k;
+      EXPECT_NEAR(a.iobs, b.iobs, 2e-3 * b.iobs) << k;
+      EXPECT_NEAR(a.icalc, b.icalc, 2e-3 * b.icalc) << k;
+    }
+    EXPECT_EQ(sums.Count, sums_2t.Count);
+    EXPECT_NEAR(sums.Sum_Iobs, sums_2t.Sum_Iobs, 2e-3 * sums_2t.Sum_Iobs);
+    EXPECT_NEAR(sums.Sum_Fobs, sums_2t.Sum_Fobs, 1e-3 * sums_2t.Sum_Fobs);
+    EXPECT_NEAR(sums.Sum_Chi2, sums_2t.Sum_Chi2, 1e-2 * sums_2t.Sum_Chi2);
+    GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.0f;
+  }
+}
+
 TEST_F(Final_Output, SkippedAndUncoveredReflections) {
   struct Case {
     const char* what;

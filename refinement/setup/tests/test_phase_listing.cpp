@@ -462,12 +462,14 @@ TEST_F(Phase_Listing, PatternLinesShowDifferentJobProfileAndOrientation) {
     std::vector<std::string> expected;
   };
   const std::string po = " => Preferred orientation vector:   0.0000  0.0000  1.0000";
+  const std::string model = " => Crystal Structure Refinement";
   const std::vector<Case> cases = {
-      {0, 0, 5, 5, {" =>-------> Pattern#  1", po}},
-      {0, 1, 5, 5, {" =>-------> Pattern#  1", " => Different job for phase:   1", "    Neutron diffraction data", po}},
-      {1, 2, 5, 5, {" =>-------> Pattern#  1", " => Different job for phase:   1", po}},
+      {0, 0, 5, 5, {" =>-------> Pattern#  1", model, po}},
+      {0, 1, 5, 5,
+       {" =>-------> Pattern#  1", " => Different job for phase:   1", "    Neutron diffraction data", model, po}},
+      {1, 2, 5, 5, {" =>-------> Pattern#  1", " => Different job for phase:   1", model, po}},
       {0, 0, 5, 7,
-       {" =>-------> Pattern#  1", " => The  7th profile function was selected for phase no.   1", po}},
+       {" =>-------> Pattern#  1", model, " => The  7th profile function was selected for phase no.   1", po}},
   };
   // The phase's own kind and its data kind in the pattern start from their defaults: an
   // earlier test of this program may have left a profile-matching or intensity phase.
@@ -513,6 +515,271 @@ TEST_F(Phase_Listing, MagneticDomainsAreListedWithOneOrTwoPopulations) {
     EXPECT_EQ(test::Count_Containing(lines, std::string(20, ' ') + "  -1   0   0"), 1);
     EXPECT_EQ(test::Count_Containing(lines, std::string(20, ' ') + "   0   0   1"), 1);
     EXPECT_EQ(test::Count_Containing(lines, std::string(20, ' ') + "   0   0   0"), 3);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Structural-model texts and layered structures
+// ---------------------------------------------------------------------------
+
+TEST_F(Phase_Listing, StructuralModelTextsFollowTheDataAndTheJob) {
+  struct Case {
+    std::int32_t jbt, irf, layer;
+    std::vector<std::string> listing, summary;
+  };
+  const std::string ii = " => Integrated intensities or Flipping Ratios as observations for phase:  1";
+  const std::string pf = "    Partial Structure Factors, Fp=A+iB, read from file";
+  const std::string lc = " => Layered structure along c: z-coordinates in Angstroms trasformed to fractional ";
+  const std::vector<Case> cases = {
+      {0, 0, 0, {" => Crystal Structure Refinement"}, {" => Crystal Structure Refinement for phase:  1"}},
+      {0, 4, 0, {ii, " => Crystal Structure Refinement"}, {ii, " => Crystal Structure Refinement for phase:  1"}},
+      {2, -4, 0, {ii, pf}, {ii, pf}},
+      {2, 0, 3, {lc}, {lc + "for phase:  1"}},
+      {0, 0, 1,
+       {" => Crystal Structure Refinement",
+        " => Layered structure along a: x-coordinates in Angstroms trasformed to fractional "},
+       {" => Crystal Structure Refinement for phase:  1",
+        " => Layered structure along a: x-coordinates in Angstroms trasformed to fractional for phase:  1"}},
+      {-4, 0, 0,
+       {" => Structural model: Rigid-Body refinement", " ==>  Rigid Body constraints for phase   1",
+        "==>   General Rigid-Body-constraints/TLS Subroutine for Rietveld Refinements   <=="},
+       {" => Rigid-Body refinement for phase:  1"}},
+      {6, 0, 0, {" => Structural model: Refinement in terms of amplitudes of symmetry modes"},
+       {" => Structural model: Refinement in terms of amplitudes of symmetry modes for phase:  1"}},
+      // The structural and magnetic modes and the magnetic jobs have banners of their own.
+      {-6, 0, 0, {}, {}},
+      {1, 0, 0, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.jbt) + " " + std::to_string(c.irf) + " " + std::to_string(c.layer));
+    Phase_Data_Set(1).Items = Phase_Items_Type{};
+    Phase_Data_Set(1).Items.Jbt = c.jbt;
+    Phase_Data_Set(1).Items.Layer_Type = c.layer;
+    Phase_Data_Set(1).Items.Str = 1;
+    Phase_Pattern_Data(1, 1).Items = {};
+    Phase_Pattern_Data(1, 1).Items.Irf = c.irf;
+    Open_Listing();
+    orvl::Open_Unit(8, (dir / "summary.txt").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
+    LIST_STRUCTURAL_MODEL(1, 1);
+    auto lines = Listing();
+    // The rigid-body block ends with the credit and manual lines.
+    if (std::abs(c.jbt) == 4) {
+      ASSERT_EQ(lines.size(), 6u);
+      EXPECT_EQ(lines[4], "                 See Kestrane Manual for more informations");
+      EXPECT_EQ(lines[5], "                 =========================================");
+      lines.resize(3);
+    }
+    EXPECT_EQ(lines, c.listing);
+    EXPECT_EQ(Lines_Of(Read("summary.txt")), c.summary);
+    // Integrated intensities as observations leave the phase free of strain.
+    EXPECT_EQ(Phase_Data_Set(1).Items.Str, std::abs(c.irf) == 4 ? 0 : 1);
+  }
+}
+
+TEST(Orthonormal_Frame, GivesARightHandedFrameOrFlagsDegenerateVectors) {
+  orvl::Real_Vector_3 u{2.0f, 0.0f, 0.0f}, v{1.0f, 3.0f, 0.0f}, w{};
+  std::int32_t ierr = -1;
+  ORTHONORMAL_FRAME(u, v, w, ierr);
+  EXPECT_EQ(ierr, 0);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_NEAR(u[i], (std::array<float, 3>{1, 0, 0})[i], 1e-6f);
+    EXPECT_NEAR(v[i], (std::array<float, 3>{0, 1, 0})[i], 1e-6f);
+    EXPECT_NEAR(w[i], (std::array<float, 3>{0, 0, 1})[i], 1e-6f);
+  }
+  // A skew pair: unit, orthogonal, and w = u x v.
+  u = {1.0f, 1.0f, 0.0f}, v = {0.0f, 1.0f, 1.0f};
+  ORTHONORMAL_FRAME(u, v, w, ierr);
+  EXPECT_EQ(ierr, 0);
+  const auto dot = [](const orvl::Real_Vector_3& a, const orvl::Real_Vector_3& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+  };
+  EXPECT_NEAR(dot(u, u), 1.0f, 1e-6f);
+  EXPECT_NEAR(dot(v, v), 1.0f, 1e-6f);
+  EXPECT_NEAR(dot(u, v), 0.0f, 1e-6f);
+  const orvl::Real_Vector_3 x = orvl::Cross_ProductR(u, v);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(x[i], w[i], 1e-6f);
+  // Parallel vectors, or a null u.
+  u = {0.0f, 0.0f, 3.0f}, v = {0.0f, 0.0f, -1.0f};
+  ORTHONORMAL_FRAME(u, v, w, ierr);
+  EXPECT_EQ(ierr, 1);
+  EXPECT_NEAR(u[2], 1.0f, 1e-6f);  // normalised before the test of u x v
+  u = {0.0f, 0.0f, 0.0f};
+  ORTHONORMAL_FRAME(u, v, w, ierr);
+  EXPECT_EQ(ierr, 1);
+}
+
+// The texts come in each pattern between the job lines and the magnetic domains.
+TEST_F(Phase_Listing, StructuralModelComesAfterTheJobLinesOfEachPattern) {
+  Phase_Data_Set(1).Items = Phase_Items_Type{};
+  Phase_Data_Set(1).Items.Layer_Type = 3;
+  Phase_Pattern_Data(1, 1).Items = {};
+  Pattern_Data_Set(1).Items.Job = 0;
+  Phase_Pattern_Data(1, 1).Items.Jtyp = 1;
+  Open_Listing();
+  LIST_PHASE_PATTERN_HEADER(1, 1);
+  EXPECT_EQ(Listing(), (std::vector<std::string>{" =>-------> Pattern#  1", " => Different job for phase:   1",
+                                                 "    Neutron diffraction data", " => Crystal Structure Refinement",
+                                                 " => Layered structure along c: z-coordinates in Angstroms trasformed "
+                                                 "to fractional "}));
+}
+
+// Along its stacking axis a layered phase is read in angstroms and refined in fractions of
+// the cell edge: the conversion is made once, by the phase listing, whatever the job; a
+// rigid-body phase converts only the origins of its bodies, held by the atoms numbered 1.
+TEST_F(Phase_Listing, LayeredCoordinatesBecomeFractionsOfTheCellEdge) {
+  struct Case {
+    std::int32_t jbt, axis;
+    std::string label;
+    std::int32_t slot;
+    float given, converted;
+  };
+  const std::vector<Case> cases = {
+      {0, 3, "O1", Atom_Slot::Z, 5.0f, 0.25f},    // c = 20
+      {0, 1, "O1", Atom_Slot::X, 2.5f, 0.5f},     // a = 5
+      {1, 2, "Fe1", Atom_Slot::Y, 4.0f, 0.4f},    // b = 10, magnetic
+      {2, 3, "O1", Atom_Slot::Z, 10.0f, 0.5f},    // profile matching with atoms
+      {5, 3, "Fe1", Atom_Slot::Z, 15.0f, 0.75f},  // conical magnetic, no content block
+      {4, 3, "C1", 14, 5.0f, 0.25f},              // rigid body: Z0 of body 1
+      {4, 3, "Fe1", 14, 5.0f, 0.25f},
+      {4, 3, "C2", 14, 5.0f, 5.0f},
+      {4, 3, "C1", Atom_Slot::Z, 5.0f, 5.0f},
+      {0, 0, "O1", Atom_Slot::Z, 0.3f, 0.3f},     // not layered
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.jbt) + " " + c.label + " " + std::to_string(c.slot));
+    Phase(1, "P 1", {5, 10, 20, 90, 90, 90}, {{c.label, "O", 0.1f, 0.1f, 0.1f, 1.0f}}, c.jbt);
+    Phase_Data_Set(1).Items.Layer_Type = c.axis;
+    ATOM_PARAMS(1, c.slot).Value = c.given;
+    Open_Listing();
+    WRITE_PHASE_DATA(1);
+    EXPECT_NEAR(ATOM_PARAMS(1, c.slot).Value, c.converted, 1e-6f);
+  }
+}
+
+// The content block works on the converted coordinates: an atom 5 angstroms up the c axis
+// of 20 angstroms lies on a general position of P -1 (taken as a fraction, 5 would put it on
+// the inversion centre at the origin).
+TEST_F(Phase_Listing, CellContentOfALayeredPhaseUsesTheFractions) {
+  Phase(1, "P -1", {4, 4, 20, 90, 90, 90}, {{"Fe", "Fe", 0, 0, 5.0f, 1.0f}});
+  Phase_Data_Set(1).Items.Layer_Type = 3;
+  WRITE_PHASE_DATA(1);
+  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::Z).Value, 0.25f);
+  EXPECT_EQ(Atom_Data_Set(1).Items.Site_Mult, 2);
+  EXPECT_EQ(test::Count_Containing(Listing(), "   2.0000 Fe  "), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Soft constraints
+// ---------------------------------------------------------------------------
+
+/// A phase with two distance, one angle and one moment constraint.
+void Constraint_Phase() {
+  Phase_Data_Type& d = Phase_Data_Set(1);
+  d.Items.Dis = 2;
+  d.Items.Ang = 1;
+  d.Items.Mom = 1;
+  d.Soft_Distance[0] = {{"Fe1", "O2"}, 1, {0.0f, 0.0f, 0.0f}, 2.01f, 0.005f, {}};
+  d.Soft_Distance[1] = {{"Fe1", "O2"}, -25, {1.0f, -0.5f, 0.25f}, 1.95f, 0.02f, {}};
+  d.Soft_Angle[0] = {{"O1", "Fe1", "O2"}, {-1, 36}, {{{0.0f, 0.0f, 1.0f}, {0.5f, 0.5f, 0.0f}}}, 90.5f, 0.5f, {}};
+  d.Soft_Moment[0] = {"Fe1", 4.25f, 0.1f};
+}
+
+TEST_F(Phase_Listing, SoftConstraintsAreListedInFullAndInBrief) {
+  Phase_Data_Set(1).Items = Phase_Items_Type{};
+  Constraint_Phase();
+  WRITE_PHASE_CONSTRAINTS(1);
+  const std::vector<std::string> listing = {
+      "",
+      " => Constraints on distances for phase  1",
+      "",
+      "    Distance between Fe1 and O2 is   2.01000 with standard error:   0.00500",
+      " -> The following operation will be applied to the second atom:",
+      "    ITnum  Rotation part       Associated Translation",
+      "     ( 1) ( x, y, z) + {  0.0000  0.0000  0.0000}",
+      "    Distance between Fe1 and O2 is   1.95000 with standard error:   0.02000",
+      " -> The following operation will be applied to the second atom:",
+      "    ITnum  Rotation part       Associated Translation",
+      "     (13) (-x  ,  -y,-z) + {  1.0000 -0.5000  0.2500}",
+      "",
+      " => Constraints on angles for phase  1",
+      "",
+      "    Angle between atoms O1, Fe1 and O2 is  90.50000 with standard error:   0.50000",
+      " -> The following operation will be applied to the second and third atoms:",
+      "    ITnum  Rotation part       Associated Translation",
+      "     (25) (-x,-y,-z) + {  0.0000  0.0000  1.0000}",
+      "     (12) ( x  , x-y,-z) + {  0.5000  0.5000  0.0000}",
+      " => Constraints on magnetic moments for phase  1",
+      "    Moment of Fe1 is   4.250 with standard error:   0.10000",
+      "",
+  };
+  EXPECT_EQ(Listing(), listing);
+  const std::vector<std::string> summary = {
+      " => Constraints on distances for phase  1",
+      "    Distance between Fe1 and O2 is   2.01000 with standard error:   0.00500",
+      "    Distance between Fe1 and O2 is   1.95000 with standard error:   0.02000",
+      "    (See output file *.OUT for symmetry details)",
+      " => Constraints on angles for phase  1",
+      "    Angle between atoms O1, Fe1 and O2 is  90.50000 with standard error:   0.50000",
+      "    (See output file *.OUT for symmetry details)",
+      " => Constraints on magnetic moments for phase  1",
+      "    Moment of Fe1 is   4.250 with standard error:   0.10000",
+      "",
+  };
+  EXPECT_EQ(Lines_Of(Read("summary.txt")), summary);
+}
+
+TEST_F(Phase_Listing, ConstraintOperatorCodesSelectTheCubicOrHexagonalEntry) {
+  struct Case {
+    std::int32_t code;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {1, "     ( 1) ( x, y, z) + {"},       {-1, "     (25) (-x,-y,-z) + {"},
+      {24, "     (24) (-z,-y,-x) + {"},      {-24, "     (48) ( z, y, x) + {"},
+      {25, "     ( 1) ( x  ,   y, z) + {"},  {-25, "     (13) (-x  ,  -y,-z) + {"},
+      {36, "     (12) ( x  , x-y,-z) + {"},  {-36, "     (24) (-x  ,-x+y, z) + {"},
+  };
+  for (const auto& c : cases) {
+    Phase_Data_Set(1).Items = Phase_Items_Type{};
+    Phase_Data_Set(1).Items.Dis = 1;
+    Phase_Data_Set(1).Soft_Distance[0] = {{"A", "B"}, c.code, {}, 1.0f, 0.1f, {}};
+    Open_Listing();
+    WRITE_PHASE_CONSTRAINTS(1);
+    const auto lines = Listing();
+    ASSERT_EQ(lines.size(), 7u) << c.code;
+    EXPECT_EQ(lines[6].substr(0, c.line.size()), c.line) << c.code;
+  }
+}
+
+TEST_F(Phase_Listing, EachKindOfConstraintIsListedOnItsOwn) {
+  struct Case {
+    std::int32_t dis, ang, mom;
+    std::vector<std::string> heads;
+  };
+  const std::vector<Case> cases = {
+      {0, 1, 0, {" => Constraints on angles for phase  1"}},
+      {0, 0, 1, {" => Constraints on magnetic moments for phase  1"}},
+      {1, 0, 0, {" => Constraints on distances for phase  1"}},
+      {0, 0, 0, {}},
+  };
+  for (const auto& c : cases) {
+    Phase_Data_Set(1).Items = Phase_Items_Type{};
+    Constraint_Phase();
+    Phase_Data_Set(1).Items.Dis = c.dis;
+    Phase_Data_Set(1).Items.Ang = c.ang;
+    Phase_Data_Set(1).Items.Mom = c.mom;
+    Open_Listing();
+    orvl::Open_Unit(8, (dir / "summary.txt").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
+    WRITE_PHASE_CONSTRAINTS(1);
+    const auto lines = Listing(), summary = Lines_Of(Read("summary.txt"));
+    std::vector<std::string> heads;
+    for (const auto& l : lines)
+      if (l.rfind(" => Constraints on ", 0) == 0) heads.push_back(l);
+    EXPECT_EQ(heads, c.heads) << c.dis << c.ang << c.mom;
+    // A moment constraint alone reads the same in both listings.
+    if (c.mom == 1) {
+      EXPECT_EQ(lines, summary);
+    }
   }
 }
 
