@@ -135,6 +135,7 @@ void CYCLE_RESULTS(std::int32_t cycle, std::int32_t status) {
   }
   if (RUN_ITEMS.NLI > 0) LINEAR_RESTRAINT_RESULTS(listed, final);
   if (listed && RUN_ITEMS.Nre > 0 && n > 0) OUT_OF_LIMITS_LIST(n, final);
+  HELD_PARAMETERS_LIST(listed, final);
   GLOBAL_CHI2_RESULTS(cycle, listed, final);
   const bool skip_rfactors = RUN_ITEMS.Opt && last_phase > 0 &&
                              std::abs(Phase_Data_Set(last_phase).Items.Jbt) != 2 &&

@@ -129,6 +129,31 @@ TEST_F(Shift_Limits, FirstPositiveCarrierIsRecorded) {
   Record_Parameter(rec, MaxPARAM + 5, 1.0f, 1.0f, {});
 }
 
+TEST_F(Shift_Limits, HeldParametersAreListedWithTheValueTheyAreHeldAt) {
+  NPAR_REFINED = 12;
+  NAMPAR(3).Set("X-tan_ph1_pat1");
+  NAMPAR(12).Set("Scale_ph2_pat1");
+  Hold_At_Bound(3, 0.0001f, 0.5f, 0.0f, Unbounded);
+  Hold_At_Bound(12, 1.0e-10f, 1.0f, 0.0f, Unbounded);
+  Hold_At_Bound(0, 1.0f, 1.0f, 0.0f, 1.0f);   // not refined: no hold
+  Hold_At_Bound(13, 1.0f, 1.0f, 0.0f, 1.0f);  // beyond the refined parameters
+  ASSERT_EQ(RANGE_HOLDS.size(), 2u);
+  HELD_PARAMETERS_LIST(true, true);  // nothing held in this cycle yet
+  HELD_PARAMETERS = {3, 12};
+  HELD_PARAMETERS_LIST(true, false);
+  const std::vector<std::string> expect = {
+      "", " => Parameters held at the bound of their range, out of the normal equations:", "",
+      "  -> Parameter no.:   3 X-tan_ph1_pat1 held at:  0.100000E-03",
+      "  -> Parameter no.:  12 Scale_ph2_pat1 held at:  0.100000E-09", " "};
+  EXPECT_EQ(Lines_Of(Out()), expect);
+  EXPECT_EQ(Sum(), "");
+  Open(7, "run.out");
+  Open(8, "run.sum");
+  HELD_PARAMETERS_LIST(false, true);
+  EXPECT_EQ(Out(), "");
+  EXPECT_EQ(Lines_Of(Sum()), expect);
+}
+
 TEST_F(Shift_Limits, OutOfLimitsListLayout) {
   Limit(7, -1.0f, 2.5f);
   Limit(12, 0.0f, 1.0f);
