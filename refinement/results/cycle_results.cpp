@@ -113,6 +113,7 @@ void CYCLE_RESULTS(std::int32_t cycle, std::int32_t status) {
   const Fit_Labels_Type labels = Fit_Labels();
   Recorded_Flags recorded = New_Recorded_Flags();
   Reset_Shift_Limits();
+  List_Held_Limits(n);
   Write_Banner(cycle, status, listed, final);
   if (RUN_ITEMS.Cry == 0)
     for (std::int32_t p = 1; p <= Patterns(); ++p)

@@ -57,6 +57,10 @@ inline constexpr float Unbounded = std::numeric_limits<float>::max();
 /// Nothing for a quantity that is not refined (k = 0).
 void Hold_At_Bound(std::int32_t k, float value, float step, float low, float high, bool limit = false);
 
+/// Puts the parameters held at one of their box limits in this cycle (HELD_PARAMETERS)
+/// into the out-of-limits list: their solved shift would take them out again.
+void List_Held_Limits(std::int32_t& n);
+
 /// The parameters held at the edge of their ranges in this cycle, with the value they are
 /// held at, to .out when `listed` and to .sum when `final`; nothing when there is none.
 void HELD_PARAMETERS_LIST(bool listed, bool final);
