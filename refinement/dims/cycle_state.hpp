@@ -5,6 +5,7 @@
 // each pattern as the phase R-factors of the last cycle left it.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "refinement/dims/kestrane_params.hpp"
 
@@ -33,6 +34,27 @@ inline Fixed_Table<float, NPHT, NPATT> RF_CURRENT;
 inline Fixed_Table<float, NPHT, NPATT> R_NUCLEAR;
 inline Fixed_Table<float, NPHT, NPATT> R_MAGNETIC;
 inline Fixed_Table<float, NPHT, NPATT> R_PURE_MAGNETIC;
+
+/// A refined quantity that a range guard (or a box limit) stopped at the edge of its range,
+/// as the guard left it. While its parameter is held out of the normal equations its shift
+/// is zero, so it keeps this value.
+struct Range_Hold_Type {
+  std::int32_t Number = 0;  ///< refined-parameter number
+  float Value = 0.0f;       ///< the value the guard set: the bound, or the value before the shift
+  float Step = 0.0f;        ///< the quantity's shift per unit of VX(Number): relaxation times multiplier
+  float Low = 0.0f;         ///< the range: the quantity leaves it below Low ...
+  float High = 0.0f;        ///< ... or above High
+  bool Limit = false;       ///< held at a box limit of its parameter (listed among the parameters out of limits)
+};
+/// The quantities held at the edge of their ranges. The guards of the cycle results add to
+/// it; the solution of the next cycle keeps a parameter out of the normal equations while
+/// its solved shift would carry one of its quantities outside the range again, and drops the
+/// quantities of a parameter whose solved shift keeps them inside. Cleared when the cycles
+/// of a problem start.
+inline std::vector<Range_Hold_Type> RANGE_HOLDS;
+/// The parameters that the solution of the current cycle left out of the normal equations,
+/// in increasing order.
+inline std::vector<std::int32_t> HELD_PARAMETERS;
 
 // Restraint figures of the cycle, filled by the least-squares cycle from the values at which
 // the cycle was evaluated and listed by the cycle results.

@@ -257,6 +257,8 @@ Cycle_End Convergence_Test(float& prev_chi2, float s, std::int32_t n, bool by_sh
 Shift_Ratio_Type Largest_Shift_Ratio(std::int32_t n, float eps) {
   Shift_Ratio_Type best;
   for (std::int32_t k = 1; k <= n; ++k) {
+    // A parameter held at the edge of its range is not in the equations of the cycle.
+    if (std::binary_search(HELD_PARAMETERS.begin(), HELD_PARAMETERS.end(), k)) continue;
     const float r = VX(k) / std::max(std::sqrt(std::fabs(RJAC(k, k))) * eps, 1.0e-7f);
     if (best.K == 0 || std::fabs(r) > std::fabs(best.Ratio)) best = {k, r};
   }
@@ -328,6 +330,8 @@ void ITER(std::int32_t& result, std::int32_t n_refined) {
     Set_Background_Flags(p);
   }
   std::vector<float> prev_shift(static_cast<std::size_t>(n), 0.0f);
+  RANGE_HOLDS.clear();
+  HELD_PARAMETERS.clear();
   CONV_FLAG = 0;
   float first_chi2 = 1.0e38f, prev_chi2 = 1.0e38f;
   bool negative_width = false;

@@ -27,7 +27,8 @@ std::int32_t CONV_BY_SHIFTS();
 std::optional<float> Cycle_Chi2(std::int32_t c, bool final_pass);
 
 /// The first parameter k with the largest |VX(k) / max(sqrt|RJAC(k,k)| eps, 1e-7)| and that
-/// ratio (k = 0, ratio 0 without refined parameters).
+/// ratio, over the parameters in the equations of the cycle (those of HELD_PARAMETERS are
+/// not); k = 0, ratio 0 without any.
 struct Shift_Ratio_Type {
   std::int32_t K = 0;
   float Ratio = 0.0f;

@@ -12,6 +12,7 @@
 
 #include "library/text/file_units.hpp"
 #include "library/text/fortran_format.hpp"
+#include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/main/messages.hpp"
 
@@ -45,6 +46,31 @@ void Write_Listing_Line(std::string_view text) {
 
 std::size_t Pos(std::int32_t k, std::int32_t l, std::int64_t ld) {
   return static_cast<std::size_t>(k - 1) + static_cast<std::size_t>(ld) * static_cast<std::size_t>(l - 1);
+}
+
+/// The name of refined parameter k, empty when the names are not there.
+std::string Param_Name(std::int32_t k) {
+  return NAMPAR.Allocated() && static_cast<std::size_t>(k) <= NAMPAR.Size() ? NAMPAR(k).Text() : std::string();
+}
+
+/// The listing line and messages of a solution that found no pivot.
+void Report_Singular() {
+  Write_Listing_Line(" ==> Singular matrix!!, fix some parameters!");
+  WRITE_MESSAGE(" Singular matrix!!, fix some parameters!");
+  std::string names;
+  for (std::size_t i = 0; i < LSQ_Singular_Params.size() && i < Named_Limit; ++i) {
+    const std::int32_t k = LSQ_Singular_Params[i];
+    names += (i == 0 ? " " : ", ") + Param_Name(k) + " (" + std::to_string(k) + ")";
+  }
+  const std::string line = " ==> Parameters involved:" + names;
+  Write_Listing_Line(line);
+  WRITE_MESSAGE(line);
+}
+
+/// Copies the n x n block of a matrix with leading dimension from_ld into one with to_ld.
+void Copy_Block(const float* from, std::int64_t from_ld, float* to, std::int64_t to_ld, std::int32_t n) {
+  for (std::int32_t l = 1; l <= n; ++l)
+    for (std::int32_t k = 1; k <= n; ++k) to[Pos(k, l, to_ld)] = from[Pos(k, l, from_ld)];
 }
 
 /// The equilibrated work copy of one solution: row-major, so that the row operations of the
@@ -317,8 +343,39 @@ void Damp_Shifts(std::span<float> shifts, std::span<float> prev_shift) {
   }
 }
 
+std::vector<std::int32_t> Parameters_Kept_At_Bound(std::span<const float> shifts) {
+  const auto outside = [&](const Range_Hold_Type& h) {
+    const std::int32_t k = h.Number;
+    if (k < 1 || static_cast<std::size_t>(k) > shifts.size()) return false;
+    const float t = h.Value + h.Step * shifts[static_cast<std::size_t>(k - 1)];
+    return t < h.Low || t > h.High;
+  };
+  std::vector<std::int32_t> held;
+  for (const Range_Hold_Type& h : RANGE_HOLDS)
+    if (outside(h)) held.push_back(h.Number);
+  std::sort(held.begin(), held.end());
+  held.erase(std::unique(held.begin(), held.end()), held.end());
+  std::erase_if(RANGE_HOLDS, [&](const Range_Hold_Type& h) {
+    return !std::binary_search(held.begin(), held.end(), h.Number);
+  });
+  return held;
+}
+
+void Take_Out_Of_Equations(float* m, std::int64_t ld, float* v, std::int32_t n, std::span<const std::int32_t> held) {
+  for (const std::int32_t k : held) {
+    if (k < 1 || k > n) continue;
+    for (std::int32_t l = 1; l <= n; ++l) {
+      if (l == k) continue;
+      m[Pos(k, l, ld)] = 0.0f;
+      m[Pos(l, k, ld)] = 0.0f;
+    }
+    v[k - 1] = 0.0f;
+  }
+}
+
 Solution_Status Solve_Cycle_Equations(std::int32_t n, float s, std::span<float> prev_shift) {
   Clear_LSQ_Error();
+  HELD_PARAMETERS.clear();
   if (n <= 0) return Solution_Status::Solved;
   if (!RJAC.Allocated() || !VX.Allocated() || RJAC.Extent(0) < n || RJAC.Extent(1) < n ||
       VX.Size() < static_cast<std::size_t>(n) || prev_shift.size() < static_cast<std::size_t>(n)) {
@@ -328,32 +385,47 @@ Solution_Status Solve_Cycle_Equations(std::int32_t n, float s, std::span<float> 
   float* m = RJAC.Data();
   const std::int64_t ld = RJAC.Extent(0);
   float* v = VX.Data();
-  const auto name = [](std::int32_t k) {
-    return NAMPAR.Allocated() && static_cast<std::size_t>(k) <= NAMPAR.Size() ? NAMPAR(k).Text() : std::string();
-  };
   Symmetrise_Normal_Matrix(m, ld, n);
   if (const std::int32_t k = First_Bad_Diagonal(m, ld, n); k > 0) {
     Write_Listing_Line(orvl::Fortran_Write("(a,i5,a,a)", " ==> Singular matrix!!, problem with parameter no.:", k,
                                            " ->", std::string(NAMPAR.Allocated() ? NAMPAR(k).View() : "")));
-    WRITE_MESSAGE_NUM(" ==> Singular matrix!!, problem with " + name(k) + " no.:", k, 0.0f, 1);
+    WRITE_MESSAGE_NUM(" ==> Singular matrix!!, problem with " + Param_Name(k) + " no.:", k, 0.0f, 1);
     WRITE_MESSAGE_STOP(" Singular Matrix!! ", 0);
     Set_Error("Singular normal matrix: diagonal element of parameter " + std::to_string(k) + " below 1.0e-30");
     return Solution_Status::Bad_Diagonal;
   }
+  // The equations as built, for a second solution without the parameters held at their bounds.
+  std::vector<float> matrix, vector;
+  if (!RANGE_HOLDS.empty()) {
+    matrix.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
+    Copy_Block(m, ld, matrix.data(), n, n);
+    vector.assign(v, v + n);
+  }
   float condition = 0.0f;
   SOLVE_NORMAL_EQUATIONS(m, ld, v, n, condition);
   if (LSQ_Error) {
-    Write_Listing_Line(" ==> Singular matrix!!, fix some parameters!");
-    WRITE_MESSAGE(" Singular matrix!!, fix some parameters!");
-    std::string names;
-    for (std::size_t i = 0; i < LSQ_Singular_Params.size() && i < Named_Limit; ++i) {
-      const std::int32_t k = LSQ_Singular_Params[i];
-      names += (i == 0 ? " " : ", ") + name(k) + " (" + std::to_string(k) + ")";
-    }
-    const std::string line = " ==> Parameters involved:" + names;
-    Write_Listing_Line(line);
-    WRITE_MESSAGE(line);
+    Report_Singular();
     return Solution_Status::Singular;
+  }
+  if (!RANGE_HOLDS.empty()) {
+    HELD_PARAMETERS = Parameters_Kept_At_Bound(std::span<const float>(v, static_cast<std::size_t>(n)));
+    if (!HELD_PARAMETERS.empty()) {
+      // Solved again without them; each keeps the variance of the whole solution.
+      std::vector<float> variance;
+      for (const std::int32_t k : HELD_PARAMETERS) variance.push_back(m[Pos(k, k, ld)]);
+      Copy_Block(matrix.data(), n, m, ld, n);
+      std::copy(vector.begin(), vector.end(), v);
+      Take_Out_Of_Equations(m, ld, v, n, HELD_PARAMETERS);
+      SOLVE_NORMAL_EQUATIONS(m, ld, v, n, condition);
+      if (LSQ_Error) {
+        Report_Singular();
+        return Solution_Status::Singular;
+      }
+      for (std::size_t i = 0; i < HELD_PARAMETERS.size(); ++i) {
+        const std::int32_t k = HELD_PARAMETERS[i];
+        m[Pos(k, k, ld)] = variance[i];
+      }
+    }
   }
   const float f = std::max(1.0f, s);
   for (std::int32_t l = 1; l <= n; ++l)

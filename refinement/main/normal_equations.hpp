@@ -79,6 +79,18 @@ std::int32_t First_Bad_Diagonal(const float* m, std::int64_t ld, std::int32_t n)
 /// shift 0) takes any shift; an accepted shift becomes the previous one.
 void Damp_Shifts(std::span<float> shifts, std::span<float> prev_shift);
 
+/// The parameters of RANGE_HOLDS (cycle_state.hpp) that the shifts of a solution (parameter
+/// k at shifts[k - 1], n of them) keep at the edge of their ranges: a parameter stays held
+/// while its shift would carry one of its quantities outside its range again. The
+/// quantities of the other parameters, whose shifts keep them inside, leave RANGE_HOLDS: those
+/// parameters rejoin the equations. In increasing order.
+std::vector<std::int32_t> Parameters_Kept_At_Bound(std::span<const float> shifts);
+
+/// Takes the parameters `held` out of symmetric normal equations of order n: their rows and
+/// columns are cleared but for the diagonal, and their right-hand sides set to zero, so that
+/// the solution gives them no shift and solves the other parameters as if they were fixed.
+void Take_Out_Of_Equations(float* m, std::int64_t ld, float* v, std::int32_t n, std::span<const std::int32_t> held);
+
 /// How the cycle's solution ended.
 enum class Solution_Status {
   Solved,        ///< RJAC holds the scaled covariance matrix and VX the damped shifts
@@ -91,6 +103,12 @@ enum class Solution_Status {
 /// diagonal, solves, scales the covariance by max(1, s) and damps the shifts that change
 /// sign against prev_shift (n entries, read and written). A failure writes its listing line
 /// and messages; the caller ends the cycle (Bad_Diagonal) or stops the program (Singular).
+///
+/// Parameters held at the edge of their ranges (RANGE_HOLDS) whose solved shift would carry
+/// them outside again are left out: the equations are solved once more without them, so
+/// that the other parameters take the shifts they have with those held where they are. A
+/// held parameter gets no shift, no covariance with the others, and the variance of the
+/// solution with all parameters in. HELD_PARAMETERS names them.
 Solution_Status Solve_Cycle_Equations(std::int32_t n, float s, std::span<float> prev_shift);
 
 }  // namespace ks

@@ -9,6 +9,7 @@
 
 #include "library/text/file_units.hpp"
 #include "refinement/results/global_sections.hpp"
+#include "refinement/results/shift_limits.hpp"
 #include "refinement/main/run_files.hpp"
 
 namespace ks {
@@ -129,7 +130,8 @@ void User_Profiles(const Rows_Type& r) {
 }
 
 /// The shift c and offset d of the abscissa of a background pattern must stay small: a
-/// refined one that ran away starts again from 0.
+/// refined one that ran away starts again from 0, and stays there, out of the normal
+/// equations, while its solved shift would carry it beyond its bound again.
 void Transform_Guards(std::int32_t p, Global_Work_Type& w) {
   struct Guard {
     std::int32_t Slot;
@@ -140,6 +142,7 @@ void Transform_Guards(std::int32_t p, Global_Work_Type& w) {
     if (s.Number == 0 || !(std::fabs(s.Value) > g.Bound)) continue;
     s.Value = 0.0f;
     w.Sigma[g.Slot] = 0.9999f;
+    Hold_At_Bound(s.Number, s.Value, RUN_ITEMS.R_gl * s.Code, -g.Bound, g.Bound);
   }
 }
 

@@ -116,6 +116,7 @@ void Multi_Axial_Results(std::int32_t pattern, std::int32_t phase, bool write_lo
   const std::int32_t naxes = std::clamp(Phase_Pattern_Data(phase, pattern).Items.naxes, 0, N_PO_AXES);
   if (naxes == 0) return;
   std::array<float, 5> r{}, sr{}, f{}, sf{};
+  std::array<bool, 5> r_back{}, f_back{};
   const auto r_slot = [](std::int32_t i) { return Phase_Slot::MD_r + 2 * i; };
   const auto f_slot = [](std::int32_t i) { return Phase_Slot::Fraction + 2 * i; };
   for (std::int32_t i = 1; i <= naxes; ++i) {
@@ -130,12 +131,14 @@ void Multi_Axial_Results(std::int32_t pattern, std::int32_t phase, bool write_lo
       Guard_Warning(" WARNING, March-Dollase parameter diverging, fixed to previous value: Multiplier divided by 2");
       rs.Value -= Shift(r_slot(i));
       rs.Code *= 0.5f;
+      r_back[j] = true;
     }
     if (f[j] < 0.0f || f[j] > 1.0f) {
       Guard_Warning(
           " WARNING, Multi-axial MD fraction parameter diverging, fixed to previous value: Multiplier divided by 2");
       fs.Value -= Shift(f_slot(i));
       fs.Code *= 0.5f;
+      f_back[j] = true;
     }
   }
   float sum = 0.0f;
@@ -146,6 +149,15 @@ void Multi_Axial_Results(std::int32_t pattern, std::int32_t phase, bool write_lo
     Guard_Warning(" WARNING, Inconsistent Multi-axial MD fraction parameters, fixing all to 1.0/naxes");
     for (std::int32_t i = 1; i <= naxes; ++i)
       PHASE_PARAMS(phase, f_slot(i), pattern).Value = 1.0f / static_cast<float>(naxes);
+  }
+  // A parameter put back stays where it is now, out of the normal equations, while the
+  // solved shift would carry it out of its range again.
+  for (std::int32_t i = 1; i <= naxes; ++i) {
+    const std::size_t j = static_cast<std::size_t>(i - 1);
+    const Param_Slot_Type& rs = PHASE_PARAMS(phase, r_slot(i), pattern);
+    const Param_Slot_Type& fs = PHASE_PARAMS(phase, f_slot(i), pattern);
+    if (r_back[j]) Hold_At_Bound(rs.Number, rs.Value, RUN_ITEMS.R_pr * rs.Code, 0.0f, 3.0f);
+    if (f_back[j]) Hold_At_Bound(fs.Number, fs.Value, RUN_ITEMS.R_pr * fs.Code, 0.0f, 1.0f);
   }
   if (write_long) Multi_Axial_Listing(Out_Unit, x, naxes, r, sr, f, sf);
   if (final_cycle) Multi_Axial_Listing(Sum_Unit, x, naxes, r, sr, f, sf);

@@ -113,6 +113,7 @@ void CYCLE_RESULTS(std::int32_t cycle, std::int32_t status) {
   const Fit_Labels_Type labels = Fit_Labels();
   Recorded_Flags recorded = New_Recorded_Flags();
   Reset_Shift_Limits();
+  List_Held_Limits(n);
   Write_Banner(cycle, status, listed, final);
   if (RUN_ITEMS.Cry == 0)
     for (std::int32_t p = 1; p <= Patterns(); ++p)
@@ -135,6 +136,7 @@ void CYCLE_RESULTS(std::int32_t cycle, std::int32_t status) {
   }
   if (RUN_ITEMS.NLI > 0) LINEAR_RESTRAINT_RESULTS(listed, final);
   if (listed && RUN_ITEMS.Nre > 0 && n > 0) OUT_OF_LIMITS_LIST(n, final);
+  HELD_PARAMETERS_LIST(listed, final);
   GLOBAL_CHI2_RESULTS(cycle, listed, final);
   const bool skip_rfactors = RUN_ITEMS.Opt && last_phase > 0 &&
                              std::abs(Phase_Data_Set(last_phase).Items.Jbt) != 2 &&

@@ -73,6 +73,9 @@ void Update_Slots(std::int32_t atom, Slot_Work_Type& w, bool betas_moved, std::i
       if (std::fabs(moved.Shift) > Crazy_Shift) {
         moved = Shift_Sigma_Type{};
         Warn_Crazy();
+        // Kept where it is, out of the normal equations, while its solved shift stays crazy.
+        Hold_At_Bound(slot.Number, slot.Value, RUN_ITEMS.R_an * slot.Code, slot.Value - Crazy_Shift,
+                      slot.Value + Crazy_Shift);
       }
       Add_Quantity_Shift(slot.Value, slot.Number, slot.Code, moved.Shift, n);
       Record_Parameter(recorded, slot.Number, slot.Code, slot.Value, moved);

@@ -43,11 +43,14 @@ bool Microabsorption(std::int32_t p) {
   return more == 1 || more == 3;
 }
 
-/// Puts slot k back to its value before the shift and halves its multiplier.
+/// Puts slot k back to its value before the shift and halves its multiplier; the slot stays
+/// there, out of the normal equations, while the solved shift would carry it out of its
+/// range again (P0 lies in [0, 1], the other two are not negative).
 void Back_To_Previous(std::int32_t p, std::int32_t k, const Global_Work_Type& w) {
   auto& s = G(k, p);
   s.Value -= w.Shift[k];
   s.Code *= 0.5f;
+  Hold_At_Bound(s.Number, s.Value, RUN_ITEMS.R_gl * s.Code, 0.0f, k == Global_Slot::P0 ? 1.0f : Unbounded);
 }
 
 void Microabsorption_Guards(std::int32_t p, const Global_Work_Type& w, bool listed) {

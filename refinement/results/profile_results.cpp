@@ -52,11 +52,18 @@ void Warn(std::string_view screen, std::string_view out) {
   orvl::Write_Record(Out_Unit, out);
 }
 
+/// A refined slot that a guard fixed stays where the guard left it, out of the normal
+/// equations, while the solved shift would carry it outside [0, high] again.
+void Hold_Slot(const Param_Slot_Type& slot, float high = Unbounded) {
+  Hold_At_Bound(slot.Number, slot.Value, RUN_ITEMS.R_pr * slot.Code, 0.0f, high);
+}
+
 void Fire(const Slot_Guard_Type& g, Param_Slot_Type& slot, float shift, float& sigma) {
   if (!(slot.Value < 0.0f)) return;
   slot.Value = g.To_Previous ? slot.Value - shift : g.Fixed;
   sigma = g.Sigma;
   slot.Code *= 0.5f;
+  Hold_Slot(slot);
   Warn(g.Message, g.Message);
 }
 
@@ -93,11 +100,13 @@ void Update_Slots(std::int32_t pattern, std::int32_t phase, std::int32_t& n, Rec
   }
 }
 
-/// A phase guard: below zero (or above one) the value is set and the multiplier halved.
-bool Below_Zero_Fixed(Param_Slot_Type& slot, float fixed) {
+/// A phase guard: below zero (or above one) the value is set and the multiplier halved;
+/// `high` is the upper end of the slot's range.
+bool Below_Zero_Fixed(Param_Slot_Type& slot, float fixed, float high = Unbounded) {
   if (!(slot.Value < 0.0f)) return false;
   slot.Value = fixed;
   slot.Code *= 0.5f;
+  Hold_Slot(slot, high);
   return true;
 }
 
@@ -134,13 +143,14 @@ void Phase_Guards(std::int32_t pattern, std::int32_t phase) {
            " WARNING, Absorption <0, fixed to 0.0001: Multiplier divided by 2");
   }
   auto& pref2 = Slot(phase, Phase_Slot::Pref2, pattern);
-  if (Below_Zero_Fixed(pref2, 0.0f)) {
+  if (Below_Zero_Fixed(pref2, 0.0f, 1.0f)) {
     constexpr const char* t = " WARNING, Pref. Or. parameter < 0, fixed to 0.0: Multiplier divided by 2";
     Warn(t, t);
   }
   if (pref2.Value > 1.0f) {
     pref2.Value = 1.0f;
     pref2.Code *= 0.5f;
+    Hold_Slot(pref2, 1.0f);
     constexpr const char* t = " WARNING, Fraction Pref. Or. parameter > 1, fixed to 1.0: Multiplier divided by 2";
     Warn(t, t);
   }

@@ -4,10 +4,13 @@
 #include "refinement/results/shift_limits.hpp"
 #include "refinement/main/run_files.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
+#include "refinement/dims/cycle_state.hpp"
 
 namespace ks {
 
@@ -95,14 +98,21 @@ void APPLY_SHIFT(float& v, float d, float m, std::int32_t k, std::int32_t& n) {
   }
   const float t = v + d;
   IANA(k) = 1;
+  // A clamped parameter is held at its limit in the next cycles, like one fixed by a range
+  // guard: its shift per unit of VX(k) is d / VX(k) (only its sign matters at the limit).
+  const auto hold = [&](float limit) {
+    if (VLIM1(k) <= VLIM2(k)) Hold_At_Bound(k, limit, VX(k) != 0.0f ? d / VX(k) : m, VLIM1(k), VLIM2(k), true);
+  };
   if (VLIM1(k) > t) {
     SHF(k) = VLIM1(k) - v;
     v = VLIM1(k);
     List_Out_Of_Limits(k, false, n);
+    hold(v);
   } else if (t > VLIM2(k)) {
     SHF(k) = VLIM2(k) - v;
     v = VLIM2(k);
     List_Out_Of_Limits(k, true, n);
+    hold(v);
   } else {
     SHF(k) = d;
     v = t;
@@ -113,6 +123,39 @@ void Reset_Shift_Limits() {
   if (RUN_ITEMS.Nre == 0 || !IANA.Allocated()) return;
   const std::int64_t last = std::min<std::int64_t>(NPAR_REFINED, IANA.Upper(0));
   for (std::int64_t k = 1; k <= last; ++k) IANA(k) = 0;
+}
+
+void Hold_At_Bound(std::int32_t k, float value, float step, float low, float high, bool limit) {
+  if (k <= 0 || k > NPAR_REFINED) return;
+  RANGE_HOLDS.push_back({k, value, step, low, high, limit});
+}
+
+void List_Held_Limits(std::int32_t& n) {
+  if (RUN_ITEMS.Nre == 0) return;
+  for (const std::int32_t k : HELD_PARAMETERS) {
+    const auto h = std::find_if(RANGE_HOLDS.begin(), RANGE_HOLDS.end(),
+                                [&](const Range_Hold_Type& r) { return r.Number == k && r.Limit; });
+    if (h != RANGE_HOLDS.end() && Parameter_Held(k)) List_Out_Of_Limits(k, h->Value >= h->High, n);
+  }
+}
+
+void HELD_PARAMETERS_LIST(bool listed, bool final) {
+  if (HELD_PARAMETERS.empty() || !(listed || final)) return;
+  static constexpr const char* Head = " => Parameters held at the bound of their range, out of the normal equations:";
+  std::vector<std::string> lines;
+  for (const std::int32_t k : HELD_PARAMETERS) {
+    const auto h = std::find_if(RANGE_HOLDS.begin(), RANGE_HOLDS.end(),
+                                [&](const Range_Hold_Type& r) { return r.Number == k; });
+    if (h == RANGE_HOLDS.end()) continue;
+    const std::string name = NAMPAR.Allocated() && k <= NAMPAR.Upper(0) ? orvl::Trim_Text(NAMPAR(k).Text()) : "";
+    lines.push_back(orvl::Fortran_Write("(A,I4,1X,A,A,G14.6)", "  -> Parameter no.:", k, name, " held at:", h->Value));
+  }
+  for (const int unit : {Out_Unit, Sum_Unit}) {
+    if (unit == Out_Unit ? !listed : !final) continue;
+    orvl::Unit_Write(unit, "(/,A,/)", Head);
+    for (const std::string& line : lines) orvl::Write_Record(unit, line);
+    orvl::Write_Record(unit, " ");
+  }
 }
 
 void OUT_OF_LIMITS_LIST(std::int32_t n, bool final) {

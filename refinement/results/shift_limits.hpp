@@ -5,6 +5,7 @@
 // number, and the list of the parameters that a cycle stopped at one of their limits.
 #pragma once
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "refinement/dims/kestrane_params.hpp"
@@ -45,6 +46,24 @@ void APPLY_SHIFT(float& v, float d, float m, std::int32_t k, std::int32_t& n);
 
 /// Clears IANA of the refined parameters when box limits are in force (start of a cycle).
 void Reset_Shift_Limits();
+
+/// No bound on that side of a range.
+inline constexpr float Unbounded = std::numeric_limits<float>::max();
+
+/// Holds a quantity of parameter k at the edge of its range [low, high] (cycle_state.hpp)
+/// after a guard (or, with `limit`, a box limit) set it to `value`; `step` is its shift per
+/// unit of VX(k), the relaxation factor times its multiplier. The next cycles leave k out of
+/// the normal equations while its solved shift would carry the quantity outside again.
+/// Nothing for a quantity that is not refined (k = 0).
+void Hold_At_Bound(std::int32_t k, float value, float step, float low, float high, bool limit = false);
+
+/// Puts the parameters held at one of their box limits in this cycle (HELD_PARAMETERS)
+/// into the out-of-limits list: their solved shift would take them out again.
+void List_Held_Limits(std::int32_t& n);
+
+/// The parameters held at the edge of their ranges in this cycle, with the value they are
+/// held at, to .out when `listed` and to .sum when `final`; nothing when there is none.
+void HELD_PARAMETERS_LIST(bool listed, bool final);
 
 /// Writes the out-of-limits list of the cycle (n entries) to .out, and to .sum when `final`.
 void OUT_OF_LIMITS_LIST(std::int32_t n, bool final);

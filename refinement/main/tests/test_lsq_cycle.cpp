@@ -199,6 +199,24 @@ TEST_F(Cycle, ConvergenceOnShifts) {
   EXPECT_EQ(ks::Convergence_Test(prev, 5.0f, 0, true, 0, 0.5f), ks::Cycle_End::Converged);  // nothing refined
 }
 
+TEST_F(Cycle, ParametersHeldAtTheirBoundsDoNotCountInTheConvergenceTest) {
+  ks::NAMPAR(1).Set("Scale_ph1_pat1");
+  ks::NAMPAR(2).Set("X-tan_ph1_pat1");
+  ks::RJAC(1, 1) = ks::RJAC(2, 2) = 1.0f;
+  ks::VX(1) = 0.05f;
+  ks::VX(2) = -3.0f;
+  ks::HELD_PARAMETERS = {2};
+  float prev = 1.0e38f;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(ks::Convergence_Test(prev, 5.0f, 2, true, 0, 0.1f), ks::Cycle_End::Converged);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(ks::Largest_Shift_Ratio(2, 0.1f).K, 1);
+  ks::HELD_PARAMETERS = {1, 2};
+  EXPECT_EQ(ks::Largest_Shift_Ratio(2, 0.1f).K, 0);
+  ks::HELD_PARAMETERS.clear();
+  EXPECT_EQ(ks::Largest_Shift_Ratio(2, 0.1f).K, 2);
+}
+
 TEST_F(Cycle, DivergenceWhenChiSquareDoesNotDecrease) {
   float prev = 1.0e38f;
   EXPECT_NE(ks::Convergence_Test(prev, 8.0f, 0, true, 2, 0.1f), ks::Cycle_End::Diverged);

@@ -9,12 +9,14 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "library/text/file_units.hpp"
+#include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 
 namespace ks {
@@ -253,6 +255,8 @@ class CycleSolution : public testing::Test {
     orvl::Close_Unit(7);
     std::filesystem::remove(listing_);
     DEALLOCATE_WORK_ARRAYS();
+    RANGE_HOLDS.clear();
+    HELD_PARAMETERS.clear();
   }
   std::vector<std::string> Listing() {
     orvl::Close_Unit(7);
@@ -298,6 +302,98 @@ TEST_F(CycleSolution, FromTheUpperTriangleToTheScaledCovarianceAndDampedShifts) 
   EXPECT_FLOAT_EQ(VX(2), -9.0f / 11.0f);
   EXPECT_FLOAT_EQ(prev[0], 5.0f / 11.0f);
   EXPECT_FLOAT_EQ(prev[1], -9.0f / 11.0f);
+}
+
+/// The upper triangle of ((4, 1, 0.5), (1, 3, 1), (0.5, 1, 2)) and the vector (1, b2, 0.5):
+/// with b2 = -2 the shifts are (31, -75, 48) / 73, with b2 = 2 (7, 49, -8) / 73; the
+/// variance of parameter 2 is 31 / 73. Without parameter 2 the shifts are (7, 6) / 31 and
+/// the inverse ((8, -2), (-2, 16)) / 31.
+void Three_Parameters(float b2) {
+  RJAC(1, 1) = 4.0f, RJAC(1, 2) = 1.0f, RJAC(1, 3) = 0.5f;
+  RJAC(2, 2) = 3.0f, RJAC(2, 3) = 1.0f, RJAC(3, 3) = 2.0f;
+  VX(1) = 1.0f, VX(2) = b2, VX(3) = 0.5f;
+}
+
+TEST_F(CycleSolution, ParameterHeldAtItsBoundLeavesTheEquationsWhileItsShiftWouldCarryItOut) {
+  constexpr float Open = std::numeric_limits<float>::max();
+  struct Case {
+    float b2;  // sign of the solved shift of parameter 2
+    Range_Hold_Type hold;
+    bool held;
+  } cases[] = {
+      {-2.0f, {2, 0.0001f, 1.0f, 0.0f, Open}, true},     // carried below 0: held
+      {2.0f, {2, 0.0001f, 1.0f, 0.0f, Open}, false},     // points back inside: rejoins
+      {-2.0f, {2, 2.0f, 1.0f, 0.0f, Open}, false},       // goes down but stays inside
+      {-2.0f, {2, 0.0001f, -0.5f, 0.0f, Open}, false},   // a negative multiplier moves it up
+      {2.0f, {2, 0.9f, 1.0f, 0.0f, 1.0f}, true},         // carried above its upper bound
+      {2.0f, {2, 0.9f, 0.1f, 0.0f, 1.0f}, false},        // a small relaxation keeps it inside
+  };
+  for (const Case& c : cases) {
+    Three_Parameters(c.b2);
+    RANGE_HOLDS = {c.hold};
+    std::vector<float> prev(3, 0.0f);
+    ASSERT_EQ(Solve_Cycle_Equations(3, 2.0f, prev), Solution_Status::Solved);
+    SCOPED_TRACE(testing::Message() << "b2 " << c.b2 << " value " << c.hold.Value << " step " << c.hold.Step);
+    EXPECT_EQ(RANGE_HOLDS.size(), c.held ? 1u : 0u);
+    EXPECT_FLOAT_EQ(RJAC(2, 2), 2.0f * 31.0f / 73.0f);
+    if (!c.held) {
+      EXPECT_TRUE(HELD_PARAMETERS.empty());
+      EXPECT_FLOAT_EQ(VX(2), (c.b2 < 0.0f ? -75.0f : 49.0f) / 73.0f);
+      EXPECT_FLOAT_EQ(RJAC(1, 2), 2.0f * -6.0f / 73.0f);
+      continue;
+    }
+    // The shifts and covariance of the equations without parameter 2, which keeps the
+    // variance of the whole solution and no covariance with the others.
+    EXPECT_EQ(HELD_PARAMETERS, std::vector<std::int32_t>{2});
+    EXPECT_FLOAT_EQ(VX(1), 7.0f / 31.0f);
+    EXPECT_EQ(VX(2), 0.0f);
+    EXPECT_FLOAT_EQ(VX(3), 6.0f / 31.0f);
+    EXPECT_FLOAT_EQ(RJAC(1, 1), 2.0f * 8.0f / 31.0f);
+    EXPECT_FLOAT_EQ(RJAC(1, 3), 2.0f * -2.0f / 31.0f);
+    EXPECT_FLOAT_EQ(RJAC(3, 1), 2.0f * -2.0f / 31.0f);
+    EXPECT_FLOAT_EQ(RJAC(3, 3), 2.0f * 16.0f / 31.0f);
+    for (int k : {1, 3}) {
+      EXPECT_EQ(RJAC(2, k), 0.0f);
+      EXPECT_EQ(RJAC(k, 2), 0.0f);
+    }
+    EXPECT_EQ(prev[1], 0.0f);
+  }
+}
+
+TEST_F(CycleSolution, WithoutHoldsTheSolutionIsLeftAsItIs) {
+  Three_Parameters(-2.0f);
+  std::vector<float> prev(3, 0.0f);
+  HELD_PARAMETERS = {2};  // from an earlier cycle
+  ASSERT_EQ(Solve_Cycle_Equations(3, 1.0f, prev), Solution_Status::Solved);
+  EXPECT_TRUE(HELD_PARAMETERS.empty());
+  EXPECT_FLOAT_EQ(VX(1), 31.0f / 73.0f);
+  EXPECT_FLOAT_EQ(VX(2), -75.0f / 73.0f);
+  EXPECT_FLOAT_EQ(VX(3), 48.0f / 73.0f);
+}
+
+TEST(CycleSolutionSteps, ParametersStayHeldWhileAnyOfTheirQuantitiesWouldLeaveItsRange) {
+  constexpr float Open = std::numeric_limits<float>::max();
+  // Parameter 1 has two quantities, the second carried below 0; parameter 3 stays inside;
+  // parameter 7 lies beyond the shifts and is not held.
+  RANGE_HOLDS = {{1, 0.5f, 1.0f, 0.0f, Open},
+                 {3, 0.0001f, 1.0f, 0.0f, Open},
+                 {1, 0.0001f, 1.0f, 0.0f, Open},
+                 {7, 0.0f, 1.0f, 0.0f, 1.0f}};
+  const std::vector<float> shifts = {-0.2f, 5.0f, 0.1f};
+  EXPECT_EQ(Parameters_Kept_At_Bound(shifts), std::vector<std::int32_t>{1});
+  ASSERT_EQ(RANGE_HOLDS.size(), 2u);
+  EXPECT_EQ(RANGE_HOLDS[0].Number, 1);
+  EXPECT_EQ(RANGE_HOLDS[1].Number, 1);
+  RANGE_HOLDS.clear();
+}
+
+TEST(CycleSolutionSteps, TakingParametersOutClearsTheirRowsAndColumnsButTheDiagonal) {
+  std::vector<float> m = {4, 1, 2, 1, 3, 5, 2, 5, 6, 9};  // 3 x 3, leading dimension 3, and one more
+  std::vector<float> v = {1, 2, 3};
+  const std::vector<std::int32_t> held = {2, 4};  // 4 lies beyond the order
+  Take_Out_Of_Equations(m.data(), 3, v.data(), 3, held);
+  EXPECT_EQ(m, (std::vector<float>{4, 0, 2, 0, 3, 0, 2, 0, 6, 9}));
+  EXPECT_EQ(v, (std::vector<float>{1, 0, 3}));
 }
 
 TEST_F(CycleSolution, BadDiagonalEndsTheCycleNamingTheParameter) {

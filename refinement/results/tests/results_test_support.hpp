@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "library/text/file_units.hpp"
+#include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/main/messages.hpp"
 
@@ -73,6 +74,8 @@ class Store_Test : public ::testing::Test {
     NPAR_REFINED = 0;
     ALLOCATE_WORK_ARRAYS();
     RUN_ITEMS = Run_Items_Type{};
+    RANGE_HOLDS.clear();
+    HELD_PARAMETERS.clear();
     Pattern_Data_Set(1) = Pattern_Data_Type{};
     NREF.Elements.fill(0);
     NREF_SECOND.Elements.fill(0);

@@ -182,7 +182,16 @@ TEST_F(Background_Results, TransformingCoefficientsThatRunAwayStartAgainFromZero
     GLOBAL_PARAMS(17, 1) = {c.d, 1.0f, 2};
     Refine(1, 0.0f, 0.01f);
     Refine(2, 0.0f, 0.01f);
+    RANGE_HOLDS.clear();
     Run(false, true);
+    // A coefficient started again from 0 is held there within its bound.
+    const std::size_t restarted = (c.c_refined && c.c_after == 0.0f && c.c != 0.0f) + (c.d_after == 0.0f);
+    ASSERT_EQ(RANGE_HOLDS.size(), restarted) << c.c;
+    for (const Range_Hold_Type& h : RANGE_HOLDS) {
+      EXPECT_EQ(h.Value, 0.0f);
+      EXPECT_FLOAT_EQ(h.High, h.Number == 1 ? 0.1f : 3.0f);
+      EXPECT_FLOAT_EQ(h.Low, -h.High);
+    }
     EXPECT_FLOAT_EQ(GLOBAL_PARAMS(16, 1).Value, c.c_after) << c.c;
     EXPECT_FLOAT_EQ(GLOBAL_PARAMS(17, 1).Value, c.d_after) << c.d;
     const auto sum = Lines_Of(Sum());

@@ -69,9 +69,18 @@ TEST_F(Form_Factor_Results, ShiftsBeyondTenAreRefused) {
                {-10.5f, false, 1.0f, 0.0f, true}, {-10.0f, false, -9.0f, 0.2f, false}};
   for (const auto& c : cases) {
     Set(1, 20, 1.0f, 1, c.vx, 0.04f);
+    RANGE_HOLDS.clear();
     Run(c.listed, false);
     EXPECT_FLOAT_EQ(ATOM_PARAMS(1, 20).Value, c.after) << c.vx;
     EXPECT_FLOAT_EQ(SVALX(1), c.sigma) << c.vx;
+    // A refused shift keeps the parameter where it is while its solved shift stays that large.
+    ASSERT_EQ(RANGE_HOLDS.size(), c.warned ? 1u : 0u) << c.vx;
+    if (c.warned) {
+      EXPECT_EQ(RANGE_HOLDS[0].Number, 1);
+      EXPECT_FLOAT_EQ(RANGE_HOLDS[0].Value, 1.0f);
+      EXPECT_FLOAT_EQ(RANGE_HOLDS[0].Low, -9.0f);
+      EXPECT_FLOAT_EQ(RANGE_HOLDS[0].High, 11.0f);
+    }
     const std::string out = Out(), screen = Screen();
     EXPECT_EQ(out.find(" ----> Warning! Some form-factor parameter is undergoing a crazy variation!\n"
                        "       Program is fixing such parameter to its previous value (s.d. unreliable)\n") !=

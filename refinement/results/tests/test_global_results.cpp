@@ -101,7 +101,16 @@ TEST_F(Global_Results, MicroabsorptionGuards) {
     Set(Global_Slot::P0, c.p0 - 0.1f, 1, 1.0f, 0.1f, 1.0e-4f);
     Set(Global_Slot::Cp, c.cp - 0.1f, 2, 1.0f, 0.1f, 1.0e-4f);
     Set(Global_Slot::Tau, c.tau - 0.1f, 3, 1.0f, 0.1f, 1.0e-4f);
+    RANGE_HOLDS.clear();
     Run(c.listed, false);
+    // Every slot put back is held there, P0 within [0, 1], the others above 0.
+    EXPECT_EQ(RANGE_HOLDS.size(), static_cast<std::size_t>((c.m0 < 1.0f) + (c.m1 < 1.0f) + (c.m2 < 1.0f)));
+    for (const Range_Hold_Type& h : RANGE_HOLDS) {
+      EXPECT_FLOAT_EQ(h.Value, G(h.Number == 1 ? Global_Slot::P0 : Global_Slot::Cp).Value) << h.Number;
+      EXPECT_FLOAT_EQ(h.Step, 0.5f);
+      EXPECT_EQ(h.Low, 0.0f);
+      EXPECT_EQ(h.High == 1.0f, h.Number == 1) << h.Number;
+    }
     EXPECT_NEAR(G(Global_Slot::P0).Value, c.p0_after, 1e-6f) << c.p0;
     EXPECT_NEAR(G(Global_Slot::Cp).Value, c.cp_after, 1e-6f) << c.p0;
     EXPECT_NEAR(G(Global_Slot::Tau).Value, c.tau_after, 1e-6f) << c.p0;

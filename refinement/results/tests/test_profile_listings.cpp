@@ -427,6 +427,11 @@ TEST_F(Profile_Listings, DivergingDirectionsGoBackAndFractionsCloseTheirSum) {
   Run(true, true);
   EXPECT_FLOAT_EQ(S(Phase_Slot::MD_r + 4).Value, 3.0f);
   EXPECT_FLOAT_EQ(S(Phase_Slot::MD_r + 4).Code, 0.5f);
+  // r(2) is held at its previous value, within [0, 3].
+  ASSERT_EQ(RANGE_HOLDS.size(), 1u);
+  EXPECT_EQ(RANGE_HOLDS[0].Number, 1);
+  EXPECT_FLOAT_EQ(RANGE_HOLDS[0].Value, 3.0f);
+  EXPECT_FLOAT_EQ(RANGE_HOLDS[0].High, 3.0f);
   for (int i = 1; i <= 3; ++i) EXPECT_FLOAT_EQ(S(Phase_Slot::Fraction + 2 * i).Value, 1.0f / 3.0f);
   const std::string out = Out(), sum = Sum();
   const std::string listing =

@@ -19,6 +19,16 @@ class Profile_Results : public results_test::Store_Test {
   }
   static Param_Slot_Type& S(int s) { return PHASE_PARAMS(1, s, 1); }
   static void Set(int s, float v, int k = 0, float m = 0.0f) { S(s) = {v, m, k}; }
+  /// Clears the slots but the scale (1) and sets the flags that the phase guards test.
+  static void Phase_Guard_Case(int irf, int uni, int iabscor, int nor) {
+    for (int s = 1; s <= MPAR; ++s) S(s) = Param_Slot_Type{};
+    Set(Phase_Slot::Scale, 1.0f);
+    Phase_Pattern_Data(1, 1).Items.Irf = irf;
+    auto& pat = Pattern_Data_Set(1).Items;
+    pat.Uni = uni;
+    pat.Iabscor = iabscor;
+    pat.Nor = nor;
+  }
   void Run(bool write_long = true, bool final = false) {
     rec_ = New_Recorded_Flags();
     n_ = 0;
@@ -115,13 +125,7 @@ TEST_F(Profile_Results, PhaseGuardsTable) {
       {2, 0, 0, 0, 25, -2.0f, -2.0f, nullptr},  // slot 25 is no scale factor otherwise
   };
   for (const auto& c : cases) {
-    for (int s = 1; s <= MPAR; ++s) S(s) = Param_Slot_Type{};
-    Set(Phase_Slot::Scale, 1.0f);
-    Phase_Pattern_Data(1, 1).Items.Irf = c.irf;
-    auto& pat = Pattern_Data_Set(1).Items;
-    pat.Uni = c.uni;
-    pat.Iabscor = c.iabscor;
-    pat.Nor = c.nor;
+    Phase_Guard_Case(c.irf, c.uni, c.iabscor, c.nor);
     Set(c.slot, c.before, 0, 1.0f);
     orvl::Close_Unit(34);
     Open(34, "run.log");
@@ -134,6 +138,47 @@ TEST_F(Profile_Results, PhaseGuardsTable) {
     }
     Open(34, "run.log");
   }
+}
+
+TEST_F(Profile_Results, EveryGuardHoldsItsRefinedSlotAtTheValueItSet) {
+  struct Case {
+    int irf, uni, nor, slot;
+    float before, shift;  // the slot's value before the cycle and its shift
+    float value, high;    // where it is held, and the upper end of its range
+  } cases[] = {
+      {0, 0, 0, Phase_Slot::X, 0.001f, -0.003f, 0.0001f, Unbounded},
+      {0, 0, 0, Phase_Slot::Y, 0.001f, -0.003f, 0.0001f, Unbounded},
+      {0, 1, 0, Phase_Slot::V, 0.01f, -0.02f, 0.01f, Unbounded},  // held at its previous value
+      {0, 0, 0, Phase_Slot::Scale, 0.1f, -0.3f, 1.0e-10f, Unbounded},
+      {4, 0, 0, 25, 0.1f, -0.3f, 1.0e-10f, Unbounded},
+      {0, 1, 0, Phase_Slot::Shape1, 0.1f, -0.3f, 0.0001f, Unbounded},  // extinction
+      {0, 0, 0, Phase_Slot::Pref2, 0.1f, -0.3f, 0.0f, 1.0f},
+      {0, 0, 0, Phase_Slot::Pref2, 0.9f, 0.3f, 1.0f, 1.0f},
+      {0, 0, 1, Phase_Slot::Pref1, 0.1f, -0.3f, 1.0f, Unbounded},
+  };
+  RUN_ITEMS.R_pr = 0.8f;
+  for (const auto& c : cases) {
+    Phase_Guard_Case(c.irf, c.uni, 0, c.nor);
+    Set(c.slot, c.before, 2, 1.0f);
+    Refine(2, c.shift / 0.8f, 0.0001f);
+    RANGE_HOLDS.clear();
+    Run();
+    ASSERT_EQ(RANGE_HOLDS.size(), 1u) << "slot " << c.slot;
+    const Range_Hold_Type& h = RANGE_HOLDS[0];
+    EXPECT_EQ(h.Number, 2);
+    EXPECT_FLOAT_EQ(h.Value, c.value) << "slot " << c.slot;
+    EXPECT_FLOAT_EQ(h.Step, 0.8f * 0.5f) << "slot " << c.slot;  // the halved multiplier
+    EXPECT_EQ(h.Low, 0.0f);
+    EXPECT_EQ(h.High, c.high) << "slot " << c.slot;
+    EXPECT_FALSE(h.Limit);
+  }
+  // A slot that is not refined is fixed but not held.
+  Phase_Guard_Case(0, 0, 0, 0);
+  Set(Phase_Slot::Scale, -1.0f, 0, 1.0f);
+  RANGE_HOLDS.clear();
+  Run();
+  EXPECT_FLOAT_EQ(S(Phase_Slot::Scale).Value, 1.0e-10f);
+  EXPECT_TRUE(RANGE_HOLDS.empty());
 }
 
 TEST_F(Profile_Results, SharedNumberIsRecordedFromThePositiveCarrier) {

@@ -129,6 +129,79 @@ TEST_F(Shift_Limits, FirstPositiveCarrierIsRecorded) {
   Record_Parameter(rec, MaxPARAM + 5, 1.0f, 1.0f, {});
 }
 
+TEST_F(Shift_Limits, ClampedParameterIsHeldAtItsLimitAndListedWhileHeld) {
+  struct Case {
+    float v, d, vx, m;
+    bool clamped;
+    float at;
+  } cases[] = {
+      {0.5f, 0.75f, 1.5f, 0.5f, true, 1.0f},    // above: held at the upper limit, d / VX per unit
+      {0.5f, -0.75f, 1.5f, -0.5f, true, 0.0f},  // below, with a negative multiplier
+      {0.5f, 0.25f, 0.5f, 0.5f, false, 0.0f},   // inside: nothing held
+      {-0.5f, 0.0f, 0.0f, -0.5f, true, 0.0f},   // outside without a shift: the multiplier gives the direction
+  };
+  for (const auto& c : cases) {
+    RANGE_HOLDS.clear();
+    Limit(5, 0.0f, 1.0f);
+    NPAR_REFINED = 5;
+    Reset_Shift_Limits();
+    VX(5) = c.vx;
+    std::int32_t n = 0;
+    float v = c.v;
+    APPLY_SHIFT(v, c.d, c.m, 5, n);
+    ASSERT_EQ(RANGE_HOLDS.size(), c.clamped ? 1u : 0u) << c.d;
+    if (!c.clamped) continue;
+    const Range_Hold_Type& h = RANGE_HOLDS[0];
+    EXPECT_EQ(h.Number, 5);
+    EXPECT_TRUE(h.Limit);
+    EXPECT_FLOAT_EQ(h.Value, c.at);
+    EXPECT_FLOAT_EQ(h.Step, c.vx != 0.0f ? c.d / c.vx : c.m);
+    EXPECT_EQ(h.Low, 0.0f);
+    EXPECT_EQ(h.High, 1.0f);
+    // While the next cycles hold it, it stands in their out-of-limits lists at that limit.
+    HELD_PARAMETERS = {5};
+    n = 0;
+    JPOUT(1) = 0;
+    List_Held_Limits(n);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(JPOUT(1), c.at == 1.0f ? 5 : -5);
+    HELD_PARAMETERS.clear();
+  }
+  // A reversed interval holds nothing: every value would be outside it.
+  RANGE_HOLDS.clear();
+  Limit(5, 1.0f, 0.0f);
+  Reset_Shift_Limits();
+  std::int32_t n = 0;
+  float v = 0.5f;
+  APPLY_SHIFT(v, 0.0f, 1.0f, 5, n);
+  EXPECT_TRUE(RANGE_HOLDS.empty());
+}
+
+TEST_F(Shift_Limits, HeldParametersAreListedWithTheValueTheyAreHeldAt) {
+  NPAR_REFINED = 12;
+  NAMPAR(3).Set("X-tan_ph1_pat1");
+  NAMPAR(12).Set("Scale_ph2_pat1");
+  Hold_At_Bound(3, 0.0001f, 0.5f, 0.0f, Unbounded);
+  Hold_At_Bound(12, 1.0e-10f, 1.0f, 0.0f, Unbounded);
+  Hold_At_Bound(0, 1.0f, 1.0f, 0.0f, 1.0f);   // not refined: no hold
+  Hold_At_Bound(13, 1.0f, 1.0f, 0.0f, 1.0f);  // beyond the refined parameters
+  ASSERT_EQ(RANGE_HOLDS.size(), 2u);
+  HELD_PARAMETERS_LIST(true, true);  // nothing held in this cycle yet
+  HELD_PARAMETERS = {3, 12};
+  HELD_PARAMETERS_LIST(true, false);
+  const std::vector<std::string> expect = {
+      "", " => Parameters held at the bound of their range, out of the normal equations:", "",
+      "  -> Parameter no.:   3 X-tan_ph1_pat1 held at:  0.100000E-03",
+      "  -> Parameter no.:  12 Scale_ph2_pat1 held at:  0.100000E-09", " "};
+  EXPECT_EQ(Lines_Of(Out()), expect);
+  EXPECT_EQ(Sum(), "");
+  Open(7, "run.out");
+  Open(8, "run.sum");
+  HELD_PARAMETERS_LIST(false, true);
+  EXPECT_EQ(Out(), "");
+  EXPECT_EQ(Lines_Of(Sum()), expect);
+}
+
 TEST_F(Shift_Limits, OutOfLimitsListLayout) {
   Limit(7, -1.0f, 2.5f);
   Limit(12, 0.0f, 1.0f);
