@@ -169,8 +169,11 @@ Image_List<V> Distinct_Images(const V& h, const Space_Group_Type& group, bool wi
 
 template <class V>
 int32_t Multiplicity(const V& h, const Space_Group_Type& group, bool friedel) {
-  const int32_t n = static_cast<int32_t>(Distinct_Images(h, group, true).Size());
-  return (friedel || group.Centric_Code != 1) ? 2 * n : n;
+  // With Friedel's law, or in a centric group, the form holds the Friedel mate of each of
+  // its members: twice the images counted once per pair. Without it an acentric group's
+  // form is the orbit itself, in which -h stands only where an operator makes it.
+  if (friedel || group.Centric_Code != 1) return 2 * static_cast<int32_t>(Distinct_Images(h, group, true).Size());
+  return static_cast<int32_t>(Distinct_Images(h, group, false).Size());
 }
 
 template <class V>
