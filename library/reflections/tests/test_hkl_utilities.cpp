@@ -705,6 +705,49 @@ TEST(HklUtilities, GeneratedListsCoverEverySetting) {
   });
 }
 
+TEST(HklUtilities, ListsOfGroupsOnRhombohedralAxesOffTheTabulatedOrigin) {
+  // R -3 c and R -3 on rhombohedral axes, origin moved: the asymmetric unit of their class
+  // keeps one member of every orbit, as for the tabulated settings.
+  const Cell_Type cell = Cell(5.2f, 5.2f, 5.2f, 56.3f, 56.3f, 56.3f);
+  std::vector<Hkl_Refl_Short_Type> buffer(5000);
+  for (const std::string symbol : {"R -3 c:R", "R -3:R", "R 3 2:R"}) {
+    Space_Group_Type tabulated;
+    Set_SpaceGroup(symbol, tabulated, std::nullopt, std::nullopt, "HMS");
+    std::vector<std::string> moved;
+    for (const Sym_Op_Type& op : tabulated.Sym_Ops) {
+      Sym_Op_Type m = op;
+      const Real_Vector_3 shift{1.0f / 6.0f, 0.25f, 1.0f / 12.0f};
+      for (int i = 0; i < 3; ++i) {
+        float t = op.Translation[i] + shift[i];
+        for (int j = 0; j < 3; ++j) t -= static_cast<float>(op.Rotation[i][j]) * shift[j];
+        m.Translation[i] = t - std::floor(t);
+      }
+      std::string text;
+      Sym_Op_To_Text(m.Rotation, m.Translation, text);
+      moved.push_back(text);
+    }
+    const Space_Group_Type g = Group_From_Generators(moved);
+    ASSERT_NE(Trim_Text(g.Laue_Class).find(" R"), std::string::npos) << symbol << ": " << g.Laue_Class;
+    for (const bool run_set_up : {false, true}) {
+      int32_t n = 0, n_tabulated = 0;
+      std::vector<Hkl_Refl_Short_Type> tab(5000);
+      if (run_set_up) {
+        Gen_Hkl_Arrays_Ext_B(cell, g, true, 0.0f, 0.45f, n, buffer);
+        Gen_Hkl_Arrays_Ext_B(cell, tabulated, true, 0.0f, 0.45f, n_tabulated, tab);
+      } else {
+        Gen_Hkl_Arrays(cell, g, true, 0.0f, 0.45f, "s", n, buffer);
+        Gen_Hkl_Arrays(cell, tabulated, true, 0.0f, 0.45f, "s", n_tabulated, tab);
+      }
+      ASSERT_GT(n, 10) << symbol;
+      // Absences differ with the origin only where the tabulated ones do not: compare the
+      // reflections of the moved group with its own orbits.
+      Expect_Complete(std::vector<Hkl_Refl_Short_Type>(buffer.begin(), buffer.begin() + n), g, cell, 0.0f, 0.45f,
+                      symbol + (run_set_up ? " (run set-up)" : ""));
+      EXPECT_EQ(n, n_tabulated) << symbol;
+    }
+  }
+}
+
 TEST(HklUtilities, ListsWithoutFriedelCoverEverySetting) {
   // Without Friedel's law every non-absent reflection of the shell is the image h.R of
   // exactly one generated reflection under the operators that decide equivalence (the

@@ -1329,7 +1329,8 @@ TEST_F(Symmetry, LaueClassAndPointGroupOfOperators) {
       {"P 3", "-3", "3"},             {"-P 3", "-3", "-3"},         {"P 4", "4/m", "4"},
       {"P -4", "4/m", "-4"},          {"-P 4", "4/m", "4/m"},       {"P 6", "6/m", "6"},
       {"P -6", "6/m", "-6"},          {"-P 6", "6/m", "6/m"},       {"-P 3 2", "-31m", "-31m"},
-      {"P 3*", "-3", "3"},            {"P 3* 2", "-3m1", "32"},      {"-P 3* 2", "-3m1", "-3m"},
+      {"P 3*", "-3 R", "3"},          {"P 3* 2", "-3m R", "32"},     {"-P 3* 2", "-3m R", "-3m"},
+      {"-P 3*", "-3 R", "-3"},        {"P 3* -2", "-3m R", "3m"},    {"-P 3* 2n", "-3m R", "-3m"},
       {"-P 3 2\"", "-3m1", "-3m"},
   };
   for (const auto& [hall, laue, pg] : cases) {
@@ -1942,14 +1943,11 @@ std::vector<std::string> Shifted_Operators(const std::vector<std::string>& texts
 }
 
 /// True when a Laue class or point group derived from the operators names the class of
-/// the table's text: the derived texts write "-3m1" for "-3m R" (Laue class), "-3m" for
-/// "-3m1" (point group), "-3" for "-3 R".
+/// the table's text: the derived texts write "-3m" for the point group "-3m1".
 bool Names_Table_Class(const std::string& derived, const std::string& table) {
   if (derived == table) return true;
-  if (derived == "-3m1") return table == "-3m R";
-  if (derived == "-3m") return table == "-3m1" || table == "-3m R";
-  if (derived == "-3") return table == "-3 R";
-  return false;
+  // The point group of the table's P -3 m 1 and R -3 m settings is "-3m".
+  return derived == "-3m" && table == "-3m1";
 }
 
 TEST_F(Symmetry, LaueClassAndPointGroupDoNotDependOnTheOrigin) {
@@ -1985,6 +1983,27 @@ TEST_F(Symmetry, LaueClassAndPointGroupDoNotDependOnTheOrigin) {
       EXPECT_TRUE(names_point_group(g.Point_Group)) << moved << ": " << g.Point_Group << " for " << pg;
       EXPECT_EQ(g.Crystal_System, u.Crystal_System) << moved;
       EXPECT_EQ(g.Multiplicity, u.Multiplicity) << moved;
+    }
+  }
+}
+
+TEST_F(Symmetry, GroupsOnRhombohedralAxesOffTheTabulatedOriginKeepTheirClasses) {
+  // R -3 c and R -3 on rhombohedral axes with the origin moved: no tabulated setting, the
+  // classes of the rhombohedral lattice all the same, and their numbers with them.
+  const std::vector<std::tuple<std::string, const char*, const char*, int32_t>> cases = {
+      {"R -3 c:R", "-3m R", "-3m", 7}, {"R -3:R", "-3 R", "-3", 6}, {"R 3 2:R", "-3m R", "32", 7},
+      {"R 3 m:R", "-3m R", "3m", 7},   {"R 3:R", "-3 R", "3", 6}};
+  for (const auto& [symbol, laue, point_group, number] : cases) {
+    const Space_Group_Type tabulated = Build(symbol, "HMS");
+    ASSERT_FALSE(Symmetry_Error) << symbol;
+    ASSERT_EQ(tabulated.Laue_Class, laue) << symbol;
+    for (const char* mode : {"GEN", "FIX"}) {
+      const Space_Group_Type g = Build_From(Shifted_Operators(tabulated.Op_Texts, {1.0f / 6.0f, 0.25f, 1.0f / 12.0f}), mode);
+      ASSERT_FALSE(Symmetry_Error) << symbol << " " << mode << ": " << Symmetry_Error_Text;
+      EXPECT_EQ(g.Multiplicity, tabulated.Multiplicity) << symbol;
+      EXPECT_EQ(g.Laue_Class, laue) << symbol << " " << mode;
+      EXPECT_EQ(g.Point_Group, point_group) << symbol << " " << mode;
+      EXPECT_EQ(Laue_Class_Number(g.Laue_Class), number) << symbol;
     }
   }
 }
