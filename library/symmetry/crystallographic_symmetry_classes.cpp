@@ -306,6 +306,44 @@ int32_t Point_Group_Number(std::string_view symbol) {
 }
 
 // ---------------------------------------------------------------------------
+// Axes of rhombohedral groups and their cells
+// ---------------------------------------------------------------------------
+namespace {
+
+bool Near(float a, float b) { return std::fabs(a - b) <= 1.0e-4f * std::max(1.0f, std::fabs(a)); }
+
+/// A cell that was given: positive lengths and angles between 0 and 180 degrees.
+bool Given_Cell(const std::array<float, 6>& c) {
+  for (int i = 0; i < 3; ++i)
+    if (!(c[static_cast<std::size_t>(i)] > 0.0f) || !(c[static_cast<std::size_t>(i) + 3] > 0.0f) ||
+        !(c[static_cast<std::size_t>(i) + 3] < 180.0f))
+      return false;
+  return true;
+}
+
+/// a = b = c and alpha = beta = gamma.
+bool Rhombohedral_Metric(const std::array<float, 6>& c) {
+  return Near(c[0], c[1]) && Near(c[0], c[2]) && Near(c[3], c[4]) && Near(c[3], c[5]);
+}
+
+}  // namespace
+
+bool Rhombohedral_Cell(const std::array<float, 6>& cell) {
+  return Given_Cell(cell) && Rhombohedral_Metric(cell) && !Near(cell[3], 90.0f);
+}
+
+std::string Rhombohedral_Axes_Conflict(const Space_Group_Type& group, const std::array<float, 6>& cell) {
+  // Without a cell there is nothing to compare the axes with.
+  if (!Given_Cell(cell)) return {};
+  const std::string laue = Trim_Text(group.Laue_Class);
+  if ((laue == "-3 R" || laue == "-3m R") && !Rhombohedral_Metric(cell))
+    return "is on rhombohedral axes, but the cell is not (a = b = c, alpha = beta = gamma)";
+  if (Trim_Text(group.Lattice_Letter) == "R" && Rhombohedral_Cell(cell))
+    return "is on hexagonal axes, but the cell is rhombohedral (a = b = c, alpha = beta = gamma /= 90)";
+  return {};
+}
+
+// ---------------------------------------------------------------------------
 // Generator checks
 // ---------------------------------------------------------------------------
 namespace {

@@ -2008,6 +2008,47 @@ TEST_F(Symmetry, GroupsOnRhombohedralAxesOffTheTabulatedOriginKeepTheirClasses) 
   }
 }
 
+TEST_F(Symmetry, RhombohedralSymbolsNamingTheirAxesWithoutAMode) {
+  // ":R" gives rhombohedral axes, ":H" hexagonal ones, in either case and with blanks.
+  for (const char* symbol : {"R -3 c :R", "R -3 c:R", "r -3 c : r", "R-3c:R"}) {
+    const Space_Group_Type g = Build(symbol);
+    ASSERT_FALSE(Symmetry_Error) << symbol << ": " << Symmetry_Error_Text;
+    EXPECT_EQ(g.HM_Symbol, "R -3 c:r") << symbol;
+    EXPECT_EQ(g.Lattice_Letter, "P") << symbol;
+    EXPECT_EQ(g.Multiplicity, 12) << symbol;
+    EXPECT_EQ(g.Laue_Class, "-3m R") << symbol;
+  }
+  for (const char* symbol : {"R -3 c :H", "R -3 c", "R 3 m:h"}) {
+    const Space_Group_Type g = Build(symbol);
+    ASSERT_FALSE(Symmetry_Error) << symbol << ": " << Symmetry_Error_Text;
+    EXPECT_EQ(g.Lattice_Letter, "R") << symbol;
+    EXPECT_EQ(g.Multiplicity, std::string(symbol).find('c') != std::string::npos ? 36 : 18) << symbol;
+  }
+  // The origin choice after a colon stays as it was for other symbols.
+  EXPECT_EQ(Build("P n n n:1").HM_Symbol, "P n n n");
+}
+
+TEST_F(Symmetry, AxesOfRhombohedralGroupsAgainstTheirCells) {
+  const std::array<float, 6> rhombohedral{5.4321f, 5.4321f, 5.4321f, 55.12f, 55.12f, 55.12f},
+      hexagonal{4.99f, 4.99f, 17.06f, 90.0f, 90.0f, 120.0f}, cubic_metric{5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f},
+      none{};
+  EXPECT_TRUE(Rhombohedral_Cell(rhombohedral));
+  EXPECT_FALSE(Rhombohedral_Cell(hexagonal));
+  EXPECT_FALSE(Rhombohedral_Cell(cubic_metric));
+  EXPECT_FALSE(Rhombohedral_Cell(none));
+  const Space_Group_Type on_r = Build("R -3 c:R", "HMS"), on_h = Build("R -3 c"), other = Build("P -3 m 1");
+  struct Case {
+    const Space_Group_Type* Group;
+    std::array<float, 6> Cell;
+    bool Agree;
+  };
+  for (const Case& c : {Case{&on_r, rhombohedral, true}, Case{&on_r, cubic_metric, true}, Case{&on_r, hexagonal, false},
+                        Case{&on_h, hexagonal, true}, Case{&on_h, rhombohedral, false}, Case{&other, rhombohedral, true},
+                        Case{&on_h, none, true}, Case{&on_r, none, true}})
+    EXPECT_EQ(Rhombohedral_Axes_Conflict(*c.Group, c.Cell).empty(), c.Agree)
+        << c.Group->HM_Symbol << " " << c.Cell[0] << " " << c.Cell[5];
+}
+
 TEST_F(Symmetry, CompleteListsHaveTheLaueClassAndPointGroupOfTheirOperators) {
   const std::map<int32_t, std::string> turned_axes = {{457, "-42m"}, {463, "-4m2"}};
   for (const auto& ref : Reference()) {
