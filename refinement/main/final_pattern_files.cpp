@@ -92,7 +92,7 @@ void WRITE_BACKGROUND_FILE(std::int32_t pat) {
       (void)orvl::Unit_Write(Bac_Unit, "(F17.4,2F14.2)", TXV(i, pat) - z, Y(i, pat) - YC(i, pat),
                              std::sqrt(std::fabs(VAR(i, pat))));
   }
-  orvl::Close_Unit(Bac_Unit);
+  Close_Output_Unit(Bac_Unit);
 }
 
 void WRITE_SIMULATED_PATTERN(std::int32_t pat) {
@@ -113,7 +113,7 @@ void WRITE_SIMULATED_PATTERN(std::int32_t pat) {
   }
   (void)orvl::Unit_Write(Sim_Unit, "(3F16.6,2X,A)", it.Thmin, it.Step, it.Thmax, Title_Text(true));
   Integer_Records(Sim_Unit, "(8I10)", counts);
-  orvl::Close_Unit(Sim_Unit);
+  Close_Output_Unit(Sim_Unit);
 }
 
 void Rescale_By_Normalisation(std::int32_t pat) {

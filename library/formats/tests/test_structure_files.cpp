@@ -1867,6 +1867,13 @@ TEST(WriteSHELX, OriginAwayFromTheCentreAndJobCodes) {
   Reset_Formats_Error();
   Write_SHELX_Template("/nonexistent/dir/x.ins", 0, "t", 0.7f, 4, s.cell, s.group, s.atoms);
   EXPECT_TRUE(Formats_Error);
+  // A file whose records do not reach the disk (a full device) is an error naming it.
+  if (std::filesystem::exists("/dev/full")) {
+    Reset_Formats_Error();
+    Write_SHELX_Template("/dev/full", 3, "t", 0.7f, 4, s.cell, s.group, s.atoms);
+    EXPECT_TRUE(Formats_Error);
+    EXPECT_EQ(Message(), "Error writing the file: /dev/full");
+  }
 }
 
 }  // namespace
