@@ -161,14 +161,20 @@ def structure_lines(name, hm, cctbx_symbol, cell, radiation, atoms, stored=()):
     return lines
 
 
-def main(out_path):
-    random.seed(20190523)
-    lines = ["# Reference structure factors from python3-cctbx direct summation;",
-             "# written by tools/structure_factors/make_fixture.py. Do not edit."]
-    for structure in structures():
+def write_fixture(out_path, seed, header, table):
+    """Writes the header lines and the lines of every structure of `table`."""
+    random.seed(seed)
+    lines = list(header)
+    for structure in table:
         lines += structure_lines(*structure)
     with open(out_path, "w") as out:
         out.write("\n".join(lines) + "\n")
+
+
+def main(out_path):
+    write_fixture(out_path, 20190523, ["# Reference structure factors from python3-cctbx direct summation;",
+                                       "# written by tools/structure_factors/make_fixture.py. Do not edit."],
+                  structures())
 
 
 if __name__ == "__main__":

@@ -14,10 +14,9 @@ otherwise that of make_fixture.py, whose conventions hold.
 Writes OUTPUT_FILE (refinement/structure_factors/tests/data/stored_contributions_cctbx.txt).
 """
 
-import random
 import sys
 
-from make_fixture import structure_lines
+from make_fixture import write_fixture
 
 
 def structures():
@@ -39,13 +38,10 @@ def structures():
 
 
 def main(out_path):
-    random.seed(20190524)
-    lines = ["# Reference structure factors with stored contributions from python3-cctbx direct summation;",
-             "# written by tools/structure_factors/make_stored_fixture.py. Do not edit."]
-    for structure in structures():
-        lines += structure_lines(*structure)
-    with open(out_path, "w") as out:
-        out.write("\n".join(lines) + "\n")
+    write_fixture(out_path, 20190524,
+                  ["# Reference structure factors with stored contributions from python3-cctbx direct summation;",
+                   "# written by tools/structure_factors/make_stored_fixture.py. Do not edit."],
+                  structures())
 
 
 if __name__ == "__main__":

@@ -1102,13 +1102,17 @@ TEST_F(ReadCIFPhase, SettingSuffixesChooseTheTabulatedSetting) {
       {"'P n n n :1'", 48, 8, "1"},       {"'P 4/n :1'", 85, 8, "1"},       {"'p 4/N: 1'", 85, 8, "1"},
       {"'P 21/c :1'", 14, 4, "b1"},
   };
-  for (const auto& [value, number, multiplicity, choice] : cases) {
+  const auto group_of = [](const std::string& value) {
     const Lines lines = CIF_With_Symbol(value);
     Cell_Type cell;
     Space_Group_Type group;
     Atom_Site_List_Type atoms;
     Reset_Formats_Error();
     Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+    return group;
+  };
+  for (const auto& [value, number, multiplicity, choice] : cases) {
+    const Space_Group_Type group = group_of(value);
     ASSERT_FALSE(Formats_Error) << value;
     EXPECT_EQ(group.Number, number) << value;
     EXPECT_EQ(group.Multiplicity, multiplicity) << value;
@@ -1116,12 +1120,7 @@ TEST_F(ReadCIFPhase, SettingSuffixesChooseTheTabulatedSetting) {
   }
   // Hexagonal axes named for the rhombohedral cell of the block: refused.
   for (const std::string value : {"'R -3 c H'", "'R -3 c :H'"}) {
-    const Lines lines = CIF_With_Symbol(value);
-    Cell_Type cell;
-    Space_Group_Type group;
-    Atom_Site_List_Type atoms;
-    Reset_Formats_Error();
-    Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+    EXPECT_EQ(group_of(value).Multiplicity, 0) << value;
     EXPECT_TRUE(Formats_Error) << value;
     EXPECT_NE(Message().find("is on hexagonal axes, but the cell is rhombohedral"), std::string::npos) << Message();
   }
