@@ -476,7 +476,7 @@ void Write_Distance_Angle_Restraints(float dmax, float dangl, const Cell_Type& c
   }
   if (r.restraints) {
     Write_Restraints_Final(r);
-    Close_Unit(r.restraints_unit);
+    if (Close_Unit(r.restraints_unit) != Iostat_OK) geometry_detail::Set_Geometry_Error(" => " + Fortran_Io_Message());
   }
   if (r.cif) Write_Cif_Loops(r);
 }

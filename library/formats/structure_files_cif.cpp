@@ -743,6 +743,7 @@ bool Group_Built(const Space_Group_Type& group) { return !Symmetry_Error && grou
 struct Block_Symbols {
   std::string hm;
   bool names_axes = false;  // the Hermann-Mauguin symbol says hexagonal or rhombohedral axes
+  int32_t line = 0;         // line of the Hermann-Mauguin symbol (0 without one)
   const std::vector<std::string>* lines = nullptr;
   int32_t first = 0, last = 0;
   mutable std::optional<std::string> hall;
@@ -758,23 +759,10 @@ struct Block_Symbols {
   }
 };
 
-/// True for a cell on rhombohedral axes: a = b = c and alpha = beta = gamma, not 90.
-bool Rhombohedral_Cell(const Cell_Parameters& c) {
-  auto near = [](float a, float b, float tolerance) { return std::fabs(a - b) <= tolerance * std::max(1.0f, std::fabs(a)); };
-  return near(c[0], c[1], 1e-4f) && near(c[0], c[2], 1e-4f) && near(c[3], c[4], 1e-4f) && near(c[3], c[5], 1e-4f) &&
-         !near(c[3], 90.0f, 1e-4f);
-}
-
 /// The group of a Hermann-Mauguin symbol; a rhombohedral symbol that does not name its
 /// axes takes them from the cell.
 void Group_From_HM(const Block_Symbols& s, const Cell_Parameters& cell, Space_Group_Type& group) {
-  const std::string& symbol = s.hm;
-  const bool rhombohedral = !symbol.empty() && (symbol[0] == 'R' || symbol[0] == 'r');
-  if (rhombohedral && !s.names_axes && symbol.find(':') == std::string::npos && Rhombohedral_Cell(cell)) {
-    Group_From_Symbol(symbol + ":R", group);
-    if (Group_Built(group)) return;
-  }
-  Group_From_Symbol(symbol, group);
+  Group_From_Symbol_And_Cell(s.hm, s.names_axes, cell, group);
 }
 
 
@@ -785,6 +773,7 @@ Block_Symbols Symbols_Of(const std::vector<std::string>& lines, int32_t first, i
   const std::string value = HM_Value(lines, start, last, CIF_Symbol_Length);
   s.hm = Trim_Text(Normalise_HM_Suffix(value));
   s.names_axes = Names_Axes(value);
+  if (!s.hm.empty()) s.line = start;
   s.lines = &lines;
   s.first = first;
   s.last = last;
@@ -921,7 +910,12 @@ void Read_CIF_Phase(const std::vector<std::string>& lines, int32_t n_lines, Cell
 
   const CIF_Window w = Scan_Window(lines, first, last);
   if (!Atom_Sites_Of(w, atoms)) return;
-  if (!Block_Group(w, Symbols_Of(lines, first, last), values, group)) return;
+  const Block_Symbols symbols = Symbols_Of(lines, first, last);
+  if (!Block_Group(w, symbols, values, group)) return;
+  if (!Axes_Agree_With_Cell(group, values, symbols.hm.empty() ? symbols.Hall() : symbols.hm, p, symbols.line)) {
+    group = Space_Group_Type{};
+    return;
+  }
 
   const auto general = static_cast<float>(General_Multiplicity(group));
   for (Atom_Site_Type& atom : atoms.Atoms) {

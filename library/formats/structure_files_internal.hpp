@@ -93,6 +93,18 @@ void Group_From_Operators(const std::vector<std::string>& texts, std::string_vie
 /// they are.
 void Group_From_Symbol(std::string_view symbol, Space_Group_Type& group);
 
+/// Group_From_Symbol for a symbol read together with the cell of its structure: a
+/// rhombohedral symbol that names no axes (`names_axes` false and no suffix) takes
+/// rhombohedral axes from a rhombohedral cell (a = b = c, alpha = beta = gamma, not 90).
+void Group_From_Symbol_And_Cell(std::string_view symbol, bool names_axes, const Cell_Parameters& cell,
+                                Space_Group_Type& group);
+
+/// False, with the error state naming the phase, the symbol and the line (when `line` is
+/// positive), when the group and the cell disagree on the axes of a rhombohedral lattice
+/// (Rhombohedral_Axes_Conflict).
+bool Axes_Agree_With_Cell(const Space_Group_Type& group, const Cell_Parameters& cell, std::string_view symbol,
+                          int32_t phase, int32_t line);
+
 /// One data block of a CIF file: its "data_" line, its last line and its name.
 struct CIF_Block {
   int32_t first = 0;

@@ -195,6 +195,27 @@ void Group_From_Symbol(std::string_view symbol, Space_Group_Type& group) {
   }
 }
 
+void Group_From_Symbol_And_Cell(std::string_view symbol, bool names_axes, const Cell_Parameters& cell,
+                                Space_Group_Type& group) {
+  const std::string text = Strip_Text(symbol);
+  const bool rhombohedral = !text.empty() && (text[0] == 'R' || text[0] == 'r');
+  if (rhombohedral && !names_axes && Split_Setting_Suffix(text).code.empty() && Rhombohedral_Cell(cell)) {
+    Group_From_Symbol(text + ":R", group);
+    if (!Symmetry_Error && group.Multiplicity > 0) return;
+  }
+  Group_From_Symbol(text, group);
+}
+
+bool Axes_Agree_With_Cell(const Space_Group_Type& group, const Cell_Parameters& cell, std::string_view symbol,
+                          int32_t phase, int32_t line) {
+  const std::string conflict = Rhombohedral_Axes_Conflict(group, cell);
+  if (conflict.empty()) return true;
+  const std::string named = Strip_Text(symbol).empty() ? std::string() : " '" + Strip_Text(symbol) + "'";
+  Set_Formats_Error(" => Phase " + std::to_string(phase) + ": the space group" + named + " " + conflict +
+                    (line > 0 ? " (line " + std::to_string(line) + ")" : std::string()));
+  return false;
+}
+
 }  // namespace formats_internal
 
 using namespace formats_internal;

@@ -127,8 +127,11 @@ bool Read_Cell(const std::vector<std::string>& lines, int32_t first, int32_t las
   return true;
 }
 
-/// Builds the group from the line marked "<--Space"; false (error set) for a blank symbol.
-bool Read_Group(const std::vector<std::string>& lines, int32_t first, int32_t last, Space_Group_Type& group) {
+/// Builds the group from the line marked "<--Space", with the axes of a rhombohedral
+/// symbol taken from the cell; false (error set) for a blank symbol or a group whose axes
+/// the cell contradicts.
+bool Read_Group(const std::vector<std::string>& lines, int32_t first, int32_t last, const Cell_Type& cell,
+                int32_t phase, Space_Group_Type& group) {
   const int32_t at = Find_Line(lines, first, last, [](const std::string& l) {
     return Is_Data(l) && l.find("<--Space") != std::string::npos;
   });
@@ -139,8 +142,12 @@ bool Read_Group(const std::vector<std::string>& lines, int32_t first, int32_t la
     Set_Formats_Error(" => Problems reading Space group on PCR file ");
     return false;
   }
-  Group_From_Symbol(symbol, group);
-  return true;
+  const Cell_Parameters values{cell.Cell_Len[0], cell.Cell_Len[1], cell.Cell_Len[2],
+                               cell.Cell_Ang[0], cell.Cell_Ang[1], cell.Cell_Ang[2]};
+  Group_From_Symbol_And_Cell(symbol, false, values, group);
+  if (Axes_Agree_With_Cell(group, values, symbol, phase, at)) return true;
+  group = Space_Group_Type{};
+  return false;
 }
 
 /// The number of atoms on the line after "!Nat"; 0 without one.
@@ -207,7 +214,7 @@ void Read_PCR_Phase(const std::vector<std::string>& lines, int32_t n_lines, Cell
   }
 
   if (!Read_Cell(lines, first, last, cell, car_type)) return;
-  if (!Read_Group(lines, first, last, group)) return;
+  if (!Read_Group(lines, first, last, cell, p, group)) return;
   const int32_t n_atoms = Number_Of_Atoms(lines, first, last);
   if (n_atoms < 1) return;
 

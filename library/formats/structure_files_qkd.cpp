@@ -328,13 +328,22 @@ void Read_QKD_Phase(const std::vector<std::string>& lines, int32_t n_lines, Cell
 
   std::string symbol;
   Read_QKD_Space_Group_Symbol(lines, first, last, symbol, false, Qkd_Symbol_Length);
+  const Cell_Parameters values{cell.Cell_Len[0], cell.Cell_Len[1], cell.Cell_Len[2],
+                               cell.Cell_Ang[0], cell.Cell_Ang[1], cell.Cell_Ang[2]};
   if (!Formats_Error) {
-    Group_From_Symbol(symbol, group);
+    Group_From_Symbol_And_Cell(symbol, false, values, group);
   } else if (Count_Heads(lines, first, last, "gen") > 0) {
     Group_From_Operators(Operator_Lines(lines, first, last, "gen", 5), "gen", group);
   } else if (Count_Heads(lines, first, last, "symm") > 0) {
     Group_From_Operators(Operator_Lines(lines, first, last, "symm", 6), "fix", group);
   } else {
+    return;
+  }
+  int32_t symbol_line = 0;
+  for (int32_t i = first; i <= last && symbol_line == 0 && !symbol.empty(); ++i)
+    if (Upper_Head(Line_Of(lines, i), 4) == "SPGR" || Upper_Head(Line_Of(lines, i), 6) == "SPACEG") symbol_line = i;
+  if (!Axes_Agree_With_Cell(group, values, symbol, phase.value_or(1), symbol_line)) {
+    group = Space_Group_Type{};
     return;
   }
 

@@ -27,6 +27,16 @@ int32_t Lattice_Number(std::string_view letter) {
 
 }  // namespace
 
+namespace {
+
+/// Closes the unit of a file written here; a file whose records did not all reach it
+/// (a full disk) is an error naming it, as one that could not be opened.
+void Close_Written_File(int32_t unit, const std::string& file_name) {
+  if (Close_Unit(unit) != Iostat_OK) Set_Formats_Error("Error writing the file: " + Trim_Text(file_name));
+}
+
+}  // namespace
+
 void Write_SHELX_Template(const std::string& File_Name, int32_t Job_Code, std::string_view Title, float Wavelength,
                           int32_t Z_Formula, const Cell_Type& cell, const Space_Group_Type& group,
                           const Atom_Site_List_Type& atoms) {
@@ -49,7 +59,7 @@ void Write_SHELX_Template(const std::string& File_Name, int32_t Job_Code, std::s
     case 1: Write_Record(unit, Fortran_Write("(a,i2)", "LATT ", -lattice)); break;
     default:
       Write_Record(unit, " ERROR: Origin not at -1 ");
-      Close_Unit(unit);
+      Close_Written_File(unit, File_Name);
       return;
   }
   const int32_t reduced = std::min<int32_t>(group.Num_Ops, static_cast<int32_t>(group.Op_Texts.size()));
@@ -74,7 +84,7 @@ void Write_SHELX_Template(const std::string& File_Name, int32_t Job_Code, std::s
   Write_Record(unit, "HKLF 4");
   Write_Record(unit, "END ");
   // Closed here, so that the file is complete on disk when the routine returns.
-  Close_Unit(unit);
+  Close_Written_File(unit, File_Name);
 }
 
 }  // namespace orvl

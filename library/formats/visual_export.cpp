@@ -164,7 +164,8 @@ void Write_PDB_File(const Cell_Type& cell, const Space_Group_Type& group, const 
                                        To_Cartesian(cell.Cr_Orth_cel, p), 1.0f, 0.0f, Pad_Text(atom.Chem_Symbol, 2)));
     }
   }
-  Close_Unit(unit);
+  // A file that did not all reach the disk is an error, as one that could not be opened.
+  if (Close_Unit(unit) != Iostat_OK) Export_Error_State.Set("Error writing the file: " + name);
 }
 
 }  // namespace orvl

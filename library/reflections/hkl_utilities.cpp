@@ -27,9 +27,19 @@ bool Is_Laue_31m_Number(int32_t n) {
 }
 
 bool Rhombohedral_Axes(const Space_Group_Type& group) {
+  if (Pad_Text(group.Lattice_Letter, 1) != "P") return false;
   const int32_t n = group.Number;
-  const bool rhombohedral = n == 146 || n == 148 || n == 155 || n == 160 || n == 161 || n == 166 || n == 167;
-  return rhombohedral && Pad_Text(group.Lattice_Letter, 1) == "P";
+  if (n == 146 || n == 148 || n == 155 || n == 160 || n == 161 || n == 166 || n == 167) return true;
+  // A group that is no tabulated setting: its Laue class names the axes.
+  const Laue_Test test = Rhombohedral_Class_Test(group.Laue_Class);
+  return test != Laue_Test::None;
+}
+
+Laue_Test Rhombohedral_Class_Test(std::string_view laue) {
+  const std::string t = Trim_Text(laue);
+  if (t == "-3 R") return Laue_Test::Trigonal_3;
+  if (t == "-3m R") return Laue_Test::Trigonal_3m;
+  return Laue_Test::None;
 }
 
 Laue_Test Laue_Test_Of_Number(int32_t n) {
@@ -169,8 +179,11 @@ Image_List<V> Distinct_Images(const V& h, const Space_Group_Type& group, bool wi
 
 template <class V>
 int32_t Multiplicity(const V& h, const Space_Group_Type& group, bool friedel) {
-  const int32_t n = static_cast<int32_t>(Distinct_Images(h, group, true).Size());
-  return (friedel || group.Centric_Code != 1) ? 2 * n : n;
+  // With Friedel's law, or in a centric group, the form holds the Friedel mate of each of
+  // its members: twice the images counted once per pair. Without it an acentric group's
+  // form is the orbit itself, in which -h stands only where an operator makes it.
+  if (friedel || group.Centric_Code != 1) return 2 * static_cast<int32_t>(Distinct_Images(h, group, true).Size());
+  return static_cast<int32_t>(Distinct_Images(h, group, false).Size());
 }
 
 template <class V>
@@ -300,8 +313,9 @@ Hkl_Vector Class_Of_Two(const Hkl_Vector& h, std::string_view laue, std::string_
 /// accepted when it lies in the region that the hexagonal-axes setting of the group
 /// generates (H, L >= 0 for the class -3; the class -3m scans every L) and passes its
 /// class test.
-Hkl_Vector Rhombohedral_In_Asu(const Hkl_Vector& h, int32_t number) {
-  const Laue_Test test = Laue_Test_Of_Number(number);
+Hkl_Vector Rhombohedral_In_Asu(const Hkl_Vector& h, const Space_Group_Type& group) {
+  const bool tabulated = group.Number >= 143 && group.Number <= 167;
+  const Laue_Test test = tabulated ? Laue_Test_Of_Number(group.Number) : Rhombohedral_Class_Test(group.Laue_Class);
   auto accepted = [&](const Hkl_Vector& v) {
     const bool region = test == Laue_Test::Trigonal_3m || (v[0] >= 0 && v[2] >= 0);
     return region && Apply_Test(test, v, 'b') == v;
@@ -483,7 +497,7 @@ Hkl_Vector Asu_Hkl_Cubic(const Hkl_Vector& h, std::string_view laue) {
 Hkl_Vector Hkl_In_Asu(const Hkl_Vector& h, const Space_Group_Type& group) {
   // The class tests of the trigonal groups hold on hexagonal axes; a rhombohedral
   // group on rhombohedral axes is tested on the equivalent hexagonal indices.
-  if (Rhombohedral_Axes(group)) return Rhombohedral_In_Asu(h, group.Number);
+  if (Rhombohedral_Axes(group)) return Rhombohedral_In_Asu(h, group);
   if (group.Number >= 1 && group.Number <= 230) {
     const Laue_Test test = Laue_Test_Of_Number(group.Number);
     char axis = 'b';

@@ -114,6 +114,8 @@ int32_t Estimate_Num_Refl(float SMax, float Vol, std::optional<float> SMin = std
 // ---------------------------------------------------------------------------
 bool Hkl_Equiv(const Hkl_Vector& h, const Hkl_Vector& k, const Space_Group_Type& group, bool Friedel = false);
 bool HklR_Equiv(const HklR_Vector& h, const HklR_Vector& k, const Space_Group_Type& group, bool Friedel = false);
+/// Number of reflections in the form of h: its orbit under the group's rotations (with the
+/// Friedel mates of its members when Friedel's law applies or the group is centric).
 int32_t Hkl_Multiplicity(const Hkl_Vector& h, const Space_Group_Type& group, bool Friedel);
 int32_t HklR_Multiplicity(const HklR_Vector& h, const Space_Group_Type& group, bool Friedel);
 /// The n distinct equivalents of h (with their negatives as entries c+1..2c when Friedel

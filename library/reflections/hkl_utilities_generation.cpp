@@ -52,6 +52,8 @@ bool Index_Maxima(const Cell_Type& cell, float smax, Hkl_Vector& maxima) {
 /// variant of Gen_Hkl_Arrays_Ext_B.
 Hkl_Vector Lower_Bounds(const Space_Group_Type& group, bool friedel, const Hkl_Vector& mx, bool run_set_up) {
   const int32_t n = group.Number;
+  // On rhombohedral axes the asymmetric unit is no octant of the index box.
+  if (Rhombohedral_Axes(group)) return Negated(mx);
   if (n < 1 || n > 230) {
     // The -31m and -3m tests keep reflections with l < 0, so such a group is scanned as
     // the tabulated groups of these classes are.
@@ -59,8 +61,6 @@ Hkl_Vector Lower_Bounds(const Space_Group_Type& group, bool friedel, const Hkl_V
     if (test == Laue_Test::Trigonal_31m || test == Laue_Test::Trigonal_3m) return {0, 0, -mx[2]};
     return {-mx[0], -mx[1], 0};
   }
-  // On rhombohedral axes the asymmetric unit is no octant of the index box.
-  if (Rhombohedral_Axes(group)) return Negated(mx);
   if (n == 1) return {-mx[0], -mx[1], (friedel || run_set_up) ? 0 : -mx[2]};
   if (n == 2) return {-mx[0], -mx[1], 0};
   if (n <= 15) {

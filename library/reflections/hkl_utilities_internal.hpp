@@ -42,7 +42,11 @@ Laue_Test Laue_Test_Of_Number(int32_t number);
 Laue_Test Laue_Test_Of_Text(std::string_view laue);
 /// True for the numbers whose Laue class is -31m.
 bool Is_Laue_31m_Number(int32_t number);
-/// True for a rhombohedral group given on rhombohedral axes (primitive lattice).
+/// True for a rhombohedral group given on rhombohedral axes (primitive lattice): a
+/// tabulated setting of its number, or a group whose Laue class is "-3 R" or "-3m R".
 bool Rhombohedral_Axes(const Space_Group_Type& group);
+/// The class test, on the equivalent hexagonal indices, of the Laue class "-3 R" or "-3m R"
+/// (None for any other text).
+Laue_Test Rhombohedral_Class_Test(std::string_view laue);
 
 }  // namespace orvl::hkl_detail

@@ -358,6 +358,18 @@ int32_t Laue_Class_Number(std::string_view symbol);
 int32_t Point_Group_Number(std::string_view symbol);
 
 // ---------------------------------------------------------------------------
+// Axes of rhombohedral groups and their cells
+// ---------------------------------------------------------------------------
+/// True when the cell (a, b, c, alpha, beta, gamma) is given on rhombohedral axes:
+/// a = b = c and alpha = beta = gamma, not 90 degrees (relative tolerance 1e-4).
+bool Rhombohedral_Cell(const std::array<float, 6>& cell);
+/// Why `group` and the cell of the same structure disagree on the axes of a rhombohedral
+/// lattice: an R-centred group on hexagonal axes with a rhombohedral cell, or a group on
+/// rhombohedral axes (Laue class "-3 R" or "-3m R") with a cell that has not a = b = c
+/// and alpha = beta = gamma. Empty when they agree, and for every other group.
+std::string Rhombohedral_Axes_Conflict(const Space_Group_Type& group, const std::array<float, 6>& cell);
+
+// ---------------------------------------------------------------------------
 // Generator checks and reference rotations
 // ---------------------------------------------------------------------------
 /// Checks that a generator text has an integral rotation of determinant +-1.

@@ -113,6 +113,17 @@ int32_t Cut_Choice(std::string& work) {
   return choice;
 }
 
+/// The settings row of a rhombohedral Hermann-Mauguin symbol whose suffix names its axes,
+/// ":R" or ":H" (`work` upper-cased and left-adjusted; blanks anywhere); -1 for any other
+/// text, whose choice after a colon is read as an origin choice or not at all.
+int32_t Row_Of_Named_Axes(const std::string& work) {
+  const std::size_t colon = work.find(':');
+  if (colon == std::string::npos || work.empty() || work[0] != 'R') return -1;
+  const std::string code = Trim_Text(Remove_Blanks(work.substr(colon + 1)));
+  if (code != "R" && code != "H") return -1;
+  return HM_Setting_Row(work);
+}
+
 /// The table fill of the builder: the symbol look-ups it makes must not hide an error
 /// that the interpreter has just reported.
 void Table_Fill(Space_Group_Type& group, int32_t row) {
@@ -383,6 +394,7 @@ void Set_SpaceGroup(std::string_view Symbol, Space_Group_Type& Group, std::optio
   } else {
     // 3. Recognising the symbol.
     const bool colon = work.find(':') != std::string::npos;
+    const int32_t axes_row = Row_Of_Named_Axes(work);
     int32_t choice = 0;
     if (colon) choice = Cut_Choice(work);
     std::vector<float> values;
@@ -399,7 +411,7 @@ void Set_SpaceGroup(std::string_view Symbol, Space_Group_Type& Group, std::optio
       work = Hall_Of_Row(row);
       mode = "HAL";
     } else {
-      row = Row_Of_HM(work);
+      row = axes_row > 0 ? axes_row : Row_Of_HM(work);
       if (row <= 0 && Row_Of_Hall(work) <= 0) {
         // Another spelling of a tabulated symbol is that symbol.
         row = HM_Setting_Row(work);

@@ -69,6 +69,26 @@ bool Twofolds_Of_31m(const Rotation_List& rotations) {
   return true;
 }
 
+/// Whether the threefold axis of a trigonal group lies along the body diagonal [111] of
+/// the cell: the group is then on rhombohedral axes (a = b = c, alpha = beta = gamma).
+bool Threefold_Along_Body_Diagonal(const Rotation_List& rotations) {
+  const int three = std::max(First_Of_Type(rotations, 3), First_Of_Type(rotations, -3));
+  if (three < 0) return false;
+  const Int_Matrix_3x3 r = Proper(rotations[static_cast<std::size_t>(three)]);
+  // I + R + R^2 maps every vector onto the axis: a non-zero column is along it.
+  for (int j = 0; j < 3; ++j) {
+    std::array<int32_t, 3> d{};
+    for (int i = 0; i < 3; ++i) {
+      int32_t r2 = 0;
+      for (int k = 0; k < 3; ++k) r2 += r[i][k] * r[k][j];
+      d[i] = (i == j ? 1 : 0) + r[i][j] + r2;
+    }
+    if (d == std::array<int32_t, 3>{}) continue;
+    return d[0] != 0 && d[0] == d[1] && d[1] == d[2];
+  }
+  return false;
+}
+
 /// Reference index among the hexagonal entries (k < 0 becoming -k - 12), 0 when not found.
 int32_t Hexagonal_Reference(const Int_Matrix_3x3& r) {
   int32_t k = 0;
@@ -131,21 +151,24 @@ void Classify(const Rotation_List& rotations, bool acentric, const std::array<in
       s.laue = "6/mmm";
     }
   } else if (C(3) + C(-3) == 2) {
+    // On rhombohedral axes the classes are "-3 R" and "-3m R"; their lattice has no
+    // second orientation of the twofolds.
+    const bool rhombohedral = Threefold_Along_Body_Diagonal(rotations);
     if (total == 3) {
       s.point_group = acentric ? "3" : "-3";
-      s.laue = "-3";
+      s.laue = rhombohedral ? "-3 R" : "-3";
     } else if (total == 6) {
       // The rows of the twofolds (or of the mirrors' twofolds) decide, in any orientation
       // of the axes: on hexagonal axes with c along the threefold, twofolds along
       // (-y,-x,-z) or mirrors (y,x,z) make 312, 31m and -31m.
-      const bool rows_31m = Twofolds_Of_31m(rotations);
+      const bool rows_31m = !rhombohedral && Twofolds_Of_31m(rotations);
       if (acentric) {
         if (C(2) == 3) s.point_group = rows_31m ? "312" : "32";
         if (C(-2) == 3) s.point_group = rows_31m ? "31m" : "3m";
       } else {
         s.point_group = rows_31m ? "-31m" : "-3m";
       }
-      s.laue = rows_31m ? "-31m" : "-3m1";
+      s.laue = rhombohedral ? "-3m R" : rows_31m ? "-31m" : "-3m1";
     }
   } else if (C(4) + C(-4) == 2) {
     if (total == 4) {
@@ -280,6 +303,44 @@ int32_t Point_Group_Number(std::string_view symbol) {
   if (i == 41) return 39;
   if (i == 42) return 23;
   return i;
+}
+
+// ---------------------------------------------------------------------------
+// Axes of rhombohedral groups and their cells
+// ---------------------------------------------------------------------------
+namespace {
+
+bool Near(float a, float b) { return std::fabs(a - b) <= 1.0e-4f * std::max(1.0f, std::fabs(a)); }
+
+/// A cell that was given: positive lengths and angles between 0 and 180 degrees.
+bool Given_Cell(const std::array<float, 6>& c) {
+  for (int i = 0; i < 3; ++i)
+    if (!(c[static_cast<std::size_t>(i)] > 0.0f) || !(c[static_cast<std::size_t>(i) + 3] > 0.0f) ||
+        !(c[static_cast<std::size_t>(i) + 3] < 180.0f))
+      return false;
+  return true;
+}
+
+/// a = b = c and alpha = beta = gamma.
+bool Rhombohedral_Metric(const std::array<float, 6>& c) {
+  return Near(c[0], c[1]) && Near(c[0], c[2]) && Near(c[3], c[4]) && Near(c[3], c[5]);
+}
+
+}  // namespace
+
+bool Rhombohedral_Cell(const std::array<float, 6>& cell) {
+  return Given_Cell(cell) && Rhombohedral_Metric(cell) && !Near(cell[3], 90.0f);
+}
+
+std::string Rhombohedral_Axes_Conflict(const Space_Group_Type& group, const std::array<float, 6>& cell) {
+  // Without a cell there is nothing to compare the axes with.
+  if (!Given_Cell(cell)) return {};
+  const std::string laue = Trim_Text(group.Laue_Class);
+  if ((laue == "-3 R" || laue == "-3m R") && !Rhombohedral_Metric(cell))
+    return "is on rhombohedral axes, but the cell is not (a = b = c, alpha = beta = gamma)";
+  if (Trim_Text(group.Lattice_Letter) == "R" && Rhombohedral_Cell(cell))
+    return "is on hexagonal axes, but the cell is rhombohedral (a = b = c, alpha = beta = gamma /= 90)";
+  return {};
 }
 
 // ---------------------------------------------------------------------------

@@ -26,6 +26,7 @@ struct Unit_State {
   long record = 0;               // records read or written
   bool last_was_write = false;
   bool partial = false;          // a non-advancing write left the record open
+  bool write_failed = false;     // a write or flush of this connection failed: reported at its close
 };
 
 std::map<int, Unit_State>& Units() {
@@ -38,6 +39,19 @@ void Set_Unit_Message(std::string m) { Set_Fortran_Io_Message(std::move(m)); }
 int Fail(int code, std::string m) {
   Set_Unit_Message(std::move(m));
   return code;
+}
+
+/// Writes out the buffer of `s`; a failure (a full disk, a closed pipe) is kept on the unit.
+bool Flushed(Unit_State& s) {
+  if (std::fflush(s.fp) != 0) s.write_failed = true;
+  return !s.write_failed;
+}
+
+/// Ends the record that a non-advancing write left open; a failure is kept on the unit.
+void End_Partial_Record(Unit_State& s) {
+  if (!s.partial) return;
+  if (std::fputc('\n', s.fp) == EOF) s.write_failed = true;
+  s.partial = false;
 }
 
 Unit_State* Find(int unit) {
@@ -130,16 +144,19 @@ int Close_Unit(int unit, bool delete_file) {
   auto it = u.find(unit);
   if (it == u.end()) return Iostat_OK;
   Unit_State& s = it->second;
-  int ios = Iostat_OK;
+  // What was written must reach the file: a write, a flush or the close itself that
+  // failed on this connection fails the close, naming the file.
+  End_Partial_Record(s);
   if (s.owns) {
-    if (s.partial) std::fputc('\n', s.fp);
-    if (std::fclose(s.fp) != 0) ios = Fail(Iostat_Open, "Error closing " + Unit_Name(unit, &s));
+    if (std::fclose(s.fp) != 0) s.write_failed = true;
     if (delete_file && !s.scratch && !s.path.empty()) std::remove(s.path.c_str());
   } else {
-    std::fflush(s.fp);
+    Flushed(s);
   }
+  const bool failed = s.write_failed;
+  const std::string name = Unit_Name(unit, &s);
   u.erase(it);
-  return ios;
+  return failed ? Fail(Iostat_Open, "Write error on " + name) : Iostat_OK;
 }
 
 bool Unit_Is_Connected(int unit) {
@@ -178,7 +195,7 @@ int Read_Record(int unit, std::string& line) {
   if (s->action == Unit_Action::Write) return Fail(Iostat_Open, "Cannot read from " + Unit_Name(unit, s) + ": opened for writing");
   if (unit == Std_Input_Unit && s->fp == stdin) std::fflush(stdout);
   if (s->last_was_write) {
-    std::fflush(s->fp);
+    Flushed(*s);
     s->last_was_write = false;
   }
   long at = s->owns ? std::ftell(s->fp) : -1;
@@ -220,7 +237,7 @@ int Write_Text(int unit, std::string_view text, bool end_record) {
   if (s->action == Unit_Action::Read) return Fail(Iostat_Open, "Cannot write to " + Unit_Name(unit, s) + ": opened for reading");
   if (s->owns && !s->last_was_write && s->action == Unit_Action::Readwrite) {
     // A sequential write ends the file at the current record.
-    std::fflush(s->fp);
+    Flushed(*s);
     long at = std::ftell(s->fp);
     if (at >= 0 && ftruncate(fileno(s->fp), at) != 0) return Fail(Iostat_Open, "Cannot write to " + Unit_Name(unit, s));
     std::fseek(s->fp, at, SEEK_SET);
@@ -230,15 +247,20 @@ int Write_Text(int unit, std::string_view text, bool end_record) {
     long at = std::ftell(s->fp);
     if (at >= 0) s->starts.push_back(at);
   }
-  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), s->fp) != text.size())
+  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), s->fp) != text.size()) {
+    s->write_failed = true;
     return Fail(Iostat_Open, "Write error on " + Unit_Name(unit, s));
+  }
   if (end_record) {
-    if (std::fputc('\n', s->fp) == EOF) return Fail(Iostat_Open, "Write error on " + Unit_Name(unit, s));
+    if (std::fputc('\n', s->fp) == EOF) {
+      s->write_failed = true;
+      return Fail(Iostat_Open, "Write error on " + Unit_Name(unit, s));
+    }
     s->partial = false;
     ++s->record;
   } else {
     s->partial = true;
-    std::fflush(s->fp);
+    if (!Flushed(*s)) return Fail(Iostat_Open, "Write error on " + Unit_Name(unit, s));
   }
   return Iostat_OK;
 }
@@ -253,11 +275,8 @@ int Rewind_Unit(int unit) {
   Unit_State* s = Find(unit);
   if (!s) return Fail(Iostat_Open, "Unit " + std::to_string(unit) + " is not connected");
   if (!s->owns) return Iostat_OK;
-  if (s->partial) {
-    std::fputc('\n', s->fp);
-    s->partial = false;
-  }
-  std::fflush(s->fp);
+  End_Partial_Record(*s);
+  Flushed(*s);
   std::rewind(s->fp);
   s->starts.clear();
   s->record = 0;
@@ -269,11 +288,8 @@ int Backspace_Unit(int unit) {
   Unit_State* s = Find(unit);
   if (!s) return Fail(Iostat_Open, "Unit " + std::to_string(unit) + " is not connected");
   if (!s->owns || s->starts.empty()) return Iostat_OK;
-  if (s->partial) {
-    std::fputc('\n', s->fp);
-    s->partial = false;
-  }
-  std::fflush(s->fp);
+  End_Partial_Record(*s);
+  Flushed(*s);
   long at = s->starts.back();
   s->starts.pop_back();
   std::fseek(s->fp, at, SEEK_SET);
@@ -285,8 +301,9 @@ int Backspace_Unit(int unit) {
 int Flush_Unit(int unit) {
   Unit_State* s = Find(unit);
   if (!s) return Fail(Iostat_Open, "Unit " + std::to_string(unit) + " is not connected");
-  // A full disk shows only here for what was still buffered: report it like a failed write.
-  if (std::fflush(s->fp) != 0) return Fail(Iostat_Open, "Write error on " + Unit_Name(unit, s));
+  // A full disk shows only here for what was still buffered: report it like a failed write,
+  // and so every later flush of a connection on which a write failed.
+  if (!Flushed(*s)) return Fail(Iostat_Open, "Write error on " + Unit_Name(unit, s));
   return Iostat_OK;
 }
 
@@ -315,10 +332,18 @@ bool Read_Text_File(const std::string& path, std::vector<std::string>& lines) {
   return ok;
 }
 
-void Close_All_Units() {
+int Close_All_Units() {
   std::vector<int> open;
   for (const auto& [unit, s] : Units()) open.push_back(unit);
-  for (int unit : open) Close_Unit(unit);
+  int ios = Iostat_OK;
+  std::string first;
+  for (int unit : open)
+    if (Close_Unit(unit) != Iostat_OK && ios == Iostat_OK) {
+      ios = Iostat_Open;
+      first = Fortran_Io_Message();
+    }
+  if (ios != Iostat_OK) Set_Unit_Message(first);
+  return ios;
 }
 
 }  // namespace orvl

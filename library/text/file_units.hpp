@@ -38,6 +38,8 @@ int Open_Unit(int unit, const std::string& path, Unit_Status status = Unit_Statu
               Unit_Action action = Unit_Action::Readwrite, Unit_Position position = Unit_Position::Asis);
 
 /// Disconnects `unit`; `delete_file` removes the file (a scratch file is always removed).
+/// Returns Iostat_Open, with Fortran_Io_Message naming the file, when what was written did
+/// not all reach it: a write, a flush or the close itself failed on this connection.
 int Close_Unit(int unit, bool delete_file = false);
 
 /// True when `unit` is connected (5 and 6 always are).
@@ -97,7 +99,8 @@ int Unit_List_Write(int unit, const A&... args) {
 int Rewind_Unit(int unit);
 /// Goes back one record (the record just read is read again).
 int Backspace_Unit(int unit);
-/// Writes out what is buffered for `unit`.
+/// Writes out what is buffered for `unit`. Returns Iostat_Open, with Fortran_Io_Message
+/// naming the file, when that fails or a write on the connection failed before.
 int Flush_Unit(int unit);
 /// Number of the record read or written last (0 before the first).
 long Unit_Record_Number(int unit);
@@ -106,7 +109,9 @@ long Unit_Record_Number(int unit);
 /// with Fortran_Io_Message naming the file, when it cannot be read.
 bool Read_Text_File(const std::string& path, std::vector<std::string>& lines);
 
-/// Closes every connected file unit (units 5 and 6 stay), e.g. at program end.
-void Close_All_Units();
+/// Closes every connected file unit (units 5 and 6 stay connected; what they buffer is
+/// written out), e.g. at program end. Returns Iostat_OK, or Iostat_Open with
+/// Fortran_Io_Message naming the first file whose close failed (see Close_Unit).
+int Close_All_Units();
 
 }  // namespace orvl

@@ -448,7 +448,7 @@ void Read_Plot_Range() {
 }
 
 void Close_Debug_Listing() {
-  if (Debug_Unit > 0) orvl::Close_Unit(Debug_Unit);
+  if (Debug_Unit > 0) Close_Output_Unit(Debug_Unit);
   Debug_Unit = 0;
 }
 

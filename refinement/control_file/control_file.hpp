@@ -11,6 +11,7 @@
 // rigid-body and modulated atoms, propagation vectors, the .spr read-back) go through
 // entries that refuse the control file with status 100 and a message naming the feature.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -40,6 +41,12 @@ void READ_PHASE_HEADER(std::int32_t phase, std::int32_t& nat);
 
 /// The symmetry operators of a phase: taken from its space group, or read from the file.
 void READ_MAGNETIC_SYMMETRY(std::int32_t phase, std::string_view symbol, std::int32_t max_matrices);
+
+/// Settles the axes of a phase whose group was built from its symbol once its cell (a, b,
+/// c, alpha, beta, gamma) is read: a Hermann-Mauguin R symbol without ":R" or ":H" takes
+/// rhombohedral axes from a rhombohedral cell (the symbol then carries ":R"); a group whose
+/// axes the cell contradicts is a content error naming the phase and the cell line (false).
+bool Settle_Rhombohedral_Axes(std::int32_t phase, const std::array<float, 6>& cell);
 
 /// The atom block of phase `phase` with `nat` atoms.
 void READ_PHASE_ATOMS(std::int32_t phase, std::int32_t nat);

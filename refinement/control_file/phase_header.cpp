@@ -384,6 +384,29 @@ bool Symbol_From_Hkl_Files(std::int32_t phase, std::string& symbol) {
   return true;
 }
 
+/// Step 13 with Isy = 0: the group of the symbol, a Hall symbol after "HALL" or else a
+/// Hermann-Mauguin symbol or a number. False, with the message, when it builds none.
+bool Build_Symbol_Group(std::int32_t phase, const std::string& symbol) {
+  Phase_Data_Type& d = Phase_Data_Set(phase);
+  Phase_Items_Type& it = d.Items;
+  orvl::Clear_Symmetry_Error();
+  const std::string up = Upper(orvl::Adjust_Left(symbol));
+  if (up.rfind("HALL", 0) == 0) {
+    orvl::Set_SpaceGroup(orvl::Adjust_Left(symbol.substr(4)), d.Space_Group, std::nullopt, std::nullopt, "HAL");
+    it.Hall_Marker = 1;
+  } else {
+    orvl::Set_SpaceGroup(symbol, d.Space_Group);
+    it.Hall_Marker = 0;
+  }
+  if (orvl::Symmetry_Error || d.Space_Group.Multiplicity < 1) {
+    Content_Error(" Error in the space group symbol of phase" + Phase_No(phase) + ": " +
+                  orvl::Trim_Text(orvl::Symmetry_Error_Text));
+    return false;
+  }
+  it.N_Operators = d.Space_Group.Num_Ops;
+  return true;
+}
+
 /// Steps 11 to 14: the space-group line and the symmetry of the phase.
 bool Read_Space_Group(std::int32_t phase) {
   Phase_Data_Type& d = Phase_Data_Set(phase);
@@ -412,21 +435,7 @@ bool Read_Space_Group(std::int32_t phase) {
   if (a == 10 || it.Magnetic_Group != 0)
     if (remark.substr(0, std::min<std::size_t>(remark.size(), 10)).find("Mag") < 8) it.Mag = 1;
   if (it.Isy == 0) {
-    orvl::Clear_Symmetry_Error();
-    const std::string up = Upper(orvl::Adjust_Left(symbol));
-    if (up.rfind("HALL", 0) == 0) {
-      orvl::Set_SpaceGroup(orvl::Adjust_Left(symbol.substr(4)), d.Space_Group, std::nullopt, std::nullopt, "HAL");
-      it.Hall_Marker = 1;
-    } else {
-      orvl::Set_SpaceGroup(symbol, d.Space_Group);
-      it.Hall_Marker = 0;
-    }
-    if (orvl::Symmetry_Error || d.Space_Group.Multiplicity < 1) {
-      Content_Error(" Error in the space group symbol of phase" + Phase_No(phase) + ": " +
-                    orvl::Trim_Text(orvl::Symmetry_Error_Text));
-      return false;
-    }
-    it.N_Operators = d.Space_Group.Num_Ops;
+    if (!Build_Symbol_Group(phase, symbol)) return false;
     if (it.Magnetic_Group != 0) return true;
   } else if (it.Magnetic_Group != 0) {
     std::int32_t n = 1;
@@ -462,6 +471,35 @@ void READ_PHASE_HEADER(std::int32_t phase, std::int32_t& nat) {
       !Derive_Codes(phase) || !Read_Distance_Lines(phase) || !Read_Space_Group(phase))
     return;
   nat = NATM(phase);
+}
+
+bool Settle_Rhombohedral_Axes(std::int32_t phase, const std::array<float, 6>& cell) {
+  Phase_Data_Type& d = Phase_Data_Set(phase);
+  const Phase_Items_Type& it = d.Items;
+  if (it.Isy != 0 || it.Magnetic_Group != 0) return true;
+  std::string symbol = orvl::Trim_Text(d.Space_Group_Symbol);
+  // A Hermann-Mauguin R symbol that names no axes follows the cell, as a structure file's
+  // does; the symmetry items of the phase are then derived again from the new group.
+  const std::size_t colon = symbol.find(':');
+  const bool names_axes = colon != std::string::npos;
+  if (it.Hall_Marker == 0 && !names_axes && Upper(symbol.substr(0, 1)) == "R" &&
+      orvl::Trim_Text(d.Space_Group.Lattice_Letter) == "R" && orvl::Rhombohedral_Cell(cell)) {
+    const std::string on_rhombohedral_axes = symbol + ":R";
+    if (!Build_Symbol_Group(phase, on_rhombohedral_axes)) return false;
+    d.Space_Group_Symbol = on_rhombohedral_axes;
+    READ_MAGNETIC_SYMMETRY(phase, on_rhombohedral_axes, NMAGM);
+    if (LINE_READ_STATUS != 0) return false;
+    symbol = on_rhombohedral_axes;
+  }
+  const std::string conflict = orvl::Rhombohedral_Axes_Conflict(d.Space_Group, cell);
+  if (conflict.empty()) return true;
+  Content_Error(" The space group " + symbol + " of phase" + Phase_No(phase) + " " + conflict.substr(0, conflict.find(" (")));
+  const bool hexagonal = orvl::Trim_Text(d.Space_Group.Lattice_Letter) == "R";
+  Add_Message(hexagonal ? " => A rhombohedral cell has a = b = c, alpha = beta = gamma /= 90: write the symbol with"
+                          " :R, or give the cell on hexagonal axes"
+                        : " => Rhombohedral axes need a = b = c, alpha = beta = gamma: write the symbol with :H, or"
+                          " give the cell on rhombohedral axes");
+  return false;
 }
 
 void READ_MAGNETIC_SYMMETRY(std::int32_t phase, std::string_view, std::int32_t) {

@@ -133,6 +133,9 @@ bool Read_Cell(const Block& b) {
       }
     }
   }
+  std::array<float, 6> cell{};
+  for (std::int32_t i = 0; i < 6; ++i) cell[static_cast<std::size_t>(i)] = b.S(6 + i).Value;
+  if (!Settle_Rhombohedral_Axes(b.phase, cell)) return false;
   return Slots_Line(b, {6, 7, 8, 9, 10, 11}, true);
 }
 

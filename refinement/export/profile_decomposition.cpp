@@ -20,6 +20,7 @@
 #include "refinement/export/result_files.hpp"
 #include "refinement/export/structure_export.hpp"
 #include "refinement/main/background.hpp"
+#include "refinement/main/messages.hpp"
 #include "refinement/profile/peak_shapes.hpp"
 #include "refinement/dims/reflection_codes.hpp"
 
@@ -226,7 +227,7 @@ void WRITE_SPR(std::int32_t pattern, std::int32_t n_points) {
   (void)orvl::Unit_Write(unit, "(A)", "! Npoi  Neff x-unit");
   (void)orvl::Unit_Write(unit, "(3I6)", npoi, neff, uni);
   if (uni != 0 && uni != 1) {
-    orvl::Close_Unit(unit);
+    Close_Output_Unit(unit);
     return;
   }
   (void)orvl::Unit_Write(unit, "(A,A)",
@@ -277,7 +278,7 @@ void WRITE_SPR(std::int32_t pattern, std::int32_t n_points) {
                              TXV(p, pattern), position_of(nref1), position_of(nref2));
     if (count > 0) (void)orvl::Unit_Write(unit, "(24X,8F12.4)", contributions);
   }
-  orvl::Close_Unit(unit);
+  Close_Output_Unit(unit);
 }
 
 }  // namespace ks

@@ -144,7 +144,7 @@ bool Write_Structure_File(std::int32_t phase, const std::string& name, bool bvs)
     return false;
   }
   for (const auto& s : l) (void)orvl::Write_Record(unit, s);
-  orvl::Close_Unit(unit);
+  Close_Output_Unit(unit);
   return true;
 }
 
@@ -248,8 +248,8 @@ void Run(std::int32_t phase) {
     (void)orvl::Write_Record(dis, " => Bond-valence sums are not available in this build: "
                                   "only distances and angles have been calculated");
   }
-  orvl::Close_Unit(dis);
-  if (cif >= 0) orvl::Close_Unit(cif);
+  Close_Output_Unit(dis);
+  if (cif >= 0) Close_Output_Unit(cif);
 }
 
 }  // namespace

@@ -235,7 +235,7 @@ void GEN_SIZEF(std::int32_t phase, std::int32_t pattern, float size_limit) {
       t[Table_Index(it, ip)] = size;
       largest = std::max(largest, size);
     }
-  orvl::Close_Unit(u);
+  Close_Output_Unit(u);
   Scale_And_Draw(ph, t, largest, base, "size");
 }
 
@@ -311,7 +311,7 @@ void GEN_STRAINF(std::int32_t phase, std::int32_t pattern) {
       t[Table_Index(it, ip)] = strain;
       largest = std::max(largest, strain);
     }
-  orvl::Close_Unit(u);
+  Close_Output_Unit(u);
   Scale_And_Draw(ph, t, largest, base, "strain");
 }
 

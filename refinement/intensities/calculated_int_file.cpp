@@ -8,11 +8,12 @@
 #include "library/text/fixed_text.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/intensities/intensity_output.hpp"
+#include "refinement/main/messages.hpp"
 
 namespace ks {
 
 void WRITE_CALCULATED_INT_FILE(std::int32_t pattern, std::int32_t phase) {
-  orvl::Close_Unit(Int_File_Unit);
+  Close_Output_Unit(Int_File_Unit);
   const std::string name = orvl::Trim_Text(JOB_CODE) + ".int";
   if (orvl::Open_Unit(Int_File_Unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write,
                       orvl::Unit_Position::Rewind) != orvl::Iostat_OK) {
@@ -42,7 +43,7 @@ void WRITE_CALCULATED_INT_FILE(std::int32_t pattern, std::int32_t phase) {
                              CORR(r, pattern), q);
     }
   }
-  (void)orvl::Flush_Unit(Int_File_Unit);
+  Flush_Output_Unit(Int_File_Unit);
 }
 
 }  // namespace ks

@@ -415,7 +415,7 @@ void RFACT_INT_INTENS(std::int32_t pattern, std::int32_t phase, std::int32_t mod
     CYCLE_HOOK(q);
   }
   if (final_mode) {
-    orvl::Close_Unit(Bad_Refl_Unit);
+    Close_Output_Unit(Bad_Refl_Unit);
     if (Intensities_Error) return;
   }
   const Factors_Type f = Factors(call, s);

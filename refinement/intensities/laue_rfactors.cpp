@@ -290,13 +290,13 @@ class Laue_Rfactor_Pass {
   void Close_Final_Files() {
     if (it_.Fou == 5 && RUN_ITEMS.Cry != 0 && ph_ == NPHASE) {
       if (orvl::Unit_Is_Connected(Fourier_Unit)) {
-        (void)orvl::Flush_Unit(Fourier_Unit);
+        Flush_Output_Unit(Fourier_Unit);
         MERGE_FOU_EQUIVALENTS(Fourier_Unit, 1);
       }
-      orvl::Close_Unit(Fourier_Unit);
+      Close_Output_Unit(Fourier_Unit);
     }
-    orvl::Close_Unit(Bad_Unit);
-    if (it_.Prf != 0 && prf_unit_ != 0) orvl::Close_Unit(prf_unit_);
+    Close_Output_Unit(Bad_Unit);
+    if (it_.Prf != 0 && prf_unit_ != 0) Close_Output_Unit(prf_unit_);
     const Phase_Items_Type& phi = Phase_Data_Set(ph_).Items;
     const std::int32_t jbt = std::abs(phi.Jbt);
     if (!Intensities_Error && (jbt == 1 || jbt == 5) && phi.MAG_MERGE != 0) {
@@ -376,7 +376,7 @@ class Laue_Rfactor_Pass {
       orvl::Unit_Write(unit, "(3I4,5F12.5)", LCORR_HKL(1, k), LCORR_HKL(2, k), LCORR_HKL(3, k), LCORR_LAMBDA(k),
                        LCORR_FLUX(k), LCORR_ABS(k), LCORR_EFF(k), LCORR_EXT(k));
     }
-    orvl::Close_Unit(unit);
+    Close_Output_Unit(unit);
   }
 
   std::int32_t p_, ph_, mode_, cycle_;

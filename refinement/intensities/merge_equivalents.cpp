@@ -18,6 +18,7 @@
 #include "library/text/fixed_text.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/intensities/intensity_output.hpp"
+#include "refinement/main/messages.hpp"
 
 namespace ks {
 namespace {
@@ -273,21 +274,21 @@ void MERGE_FOU_EQUIVALENTS(std::int32_t unit, std::int32_t phase) {
     (void)orvl::Unit_Write(unit, "(3I4,2F14.8,F12.4)", m.H[0], m.H[1], m.H[2], u.Mean, m.Calc, m.Phase);
     Listing("(3I4,5F14.8)", m.H[0], m.H[1], m.H[2], u.Mean, u.Sigma, m.Calc, m.Phase, m.Stl);
   }
-  (void)orvl::Flush_Unit(unit);
+  Flush_Output_Unit(unit);
   // An empty source leaves an empty file: the rewind alone does not end it.
   if (uniques.empty()) {
     std::error_code ec;
     std::filesystem::resize_file(orvl::Unit_File_Name(unit), 0, ec);
   }
   Count_Lines(list.size(), uniques.size(), st);
-  orvl::Close_Unit(Merge_Listing_Unit);
+  Close_Output_Unit(Merge_Listing_Unit);
 }
 
 void MERGE_MAG_EQUIVALENTS(std::int32_t pattern, std::int32_t phase, float& rf) {
   Clear_Intensities_Error();
   if (orvl::Unit_Is_Connected(Int_File_Unit)) {
-    (void)orvl::Flush_Unit(Int_File_Unit);
-    orvl::Close_Unit(Int_File_Unit);
+    Flush_Output_Unit(Int_File_Unit);
+    Close_Output_Unit(Int_File_Unit);
   }
   const auto& ph = Phase_Data_Set(phase);
   const Merge_Kind kind{true, std::clamp(ph.Items.Nvk, 0, N_EQ) > 0};
@@ -347,7 +348,7 @@ void MERGE_MAG_EQUIVALENTS(std::int32_t pattern, std::int32_t phase, float& rf) 
   rf = static_cast<float>(100.0 * sum_diff / (sum_obs <= 1.0e-4 ? 1.0e-4 : sum_obs));
   Count_Lines(list.size(), uniques.size(), st);
   Listing("(A,F6.2)", " => RF-factor (obs-calc) after averaging     : ", rf);
-  orvl::Close_Unit(Merge_Listing_Unit);
+  Close_Output_Unit(Merge_Listing_Unit);
 }
 
 }  // namespace ks

@@ -13,6 +13,7 @@
 #include "refinement/export/result_files.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/intensities/intensity_rfactors_internal.hpp"
+#include "refinement/main/messages.hpp"
 #include "refinement/main/run_files.hpp"
 
 namespace ks::rfact {
@@ -179,17 +180,17 @@ void Reflection_Files_Close(Call_Type& call) {
   }
   const bool last = call.Phase == NPHASE;
   if (std::abs(it.Fou) == 6 && last) {
-    orvl::Close_Unit(Fourier);
-    if (call.Mem_Unit > 0) orvl::Close_Unit(call.Mem_Unit);
+    Close_Output_Unit(Fourier);
+    if (call.Mem_Unit > 0) Close_Output_Unit(call.Mem_Unit);
   } else if (call.Mem_Unit > 0) {
-    (void)orvl::Flush_Unit(call.Mem_Unit);
+    Flush_Output_Unit(call.Mem_Unit);
   }
   if (it.Fou == 5 && last && orvl::Unit_Is_Connected(Fourier)) {
-    (void)orvl::Flush_Unit(Fourier);
+    Flush_Output_Unit(Fourier);
     MERGE_FOU_EQUIVALENTS(Fourier, 1);
-    orvl::Close_Unit(Fourier);
+    Close_Output_Unit(Fourier);
   }
-  if (call.Prf_Open) orvl::Close_Unit(Int_Prf_Unit);
+  if (call.Prf_Open) Close_Output_Unit(Int_Prf_Unit);
   const auto& phi = Phase_Data_Set(call.Phase).Items;
   const std::int32_t jbt = std::abs(phi.Jbt);
   if (!Intensities_Error && (jbt == 1 || jbt == 5) && phi.MAG_MERGE != 0) {

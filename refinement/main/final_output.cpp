@@ -85,6 +85,10 @@ void Background_And_Anomalous_Files() {
 
 /// Steps 5 and 6: the updated control file, as .new when the fit got worse; then unit 1 closed.
 void Updated_Control_File() {
+  // The listings (and the log) must have reached their files before the control file is
+  // replaced: a run that could not write them stops here, its control file as it was.
+  for (const int unit : {Out_Unit, Sum_Unit, MESSAGE_UNIT})
+    if (unit != orvl::Std_Output_Unit) Flush_Output_Unit(unit);
   if (RUN_ITEMS.Pcr != 0) {
     if (Pcr_Goes_To_New_File(GLOBAL_CHI2)) {
       RUN_ITEMS.Pcr = 2;
@@ -139,7 +143,7 @@ void Phase_Exports(std::int32_t p) {
     PHASE_STRUCTURE_EXPORTS(p, ph);
     if (Failed()) break;
   }
-  for (std::int32_t ph = 1; ph <= Phases(); ++ph) orvl::Close_Unit(Viewer_Unit_Base + ph);
+  for (std::int32_t ph = 1; ph <= Phases(); ++ph) Close_Output_Unit(Viewer_Unit_Base + ph);
 }
 
 /// Step 12e: the reflection files of the pattern.
@@ -232,10 +236,10 @@ void Phase_Pass(std::int32_t p) {
     if (Failed()) return;
     if (it.Res != 0) CLOSE_MICRO_STRUCTURE_FILE(p, ph);
     if (Failed()) return;
-    if (mem_unit > 0) orvl::Close_Unit(mem_unit);
+    if (mem_unit > 0) Close_Output_Unit(mem_unit);
     FINAL_PHASE_RFACTORS(p, ph, sums);
     if (pm) {
-      orvl::Close_Unit(Pm_Unit);
+      Close_Output_Unit(Pm_Unit);
       if (std::abs(phi.Jvi) == 11 || std::abs(phi.Jvi) == 12) WRITE_GROUPED_INTENS(sums.Grouped, ph, p);
       if (Failed()) return;
     }
@@ -263,7 +267,7 @@ bool Pattern_Pass(std::int32_t p, bool tof_table) {
   if (RUN_ITEMS.Cry == 0 && !Integrated(p)) LIST_BRAGG_BLOCK(p, w);
   if (RUN_ITEMS.Rpa == 2) {
     (void)orvl::Unit_Write(Sav_Unit, "(I4)", -100);
-    orvl::Close_Unit(Sav_Unit);
+    Close_Output_Unit(Sav_Unit);
   }
   WRITE_SIMULATED_PATTERN(p);
   if (Failed()) return false;
@@ -386,8 +390,8 @@ void EXPUT(std::int32_t) {
     if (!Pattern_Pass(p, it.Res == 0 && it.Uni == 1)) break;
   }
   if (Failed()) return;
-  orvl::Close_Unit(Fourier_Unit);
-  orvl::Close_Unit(Hkl_Unit);
+  Close_Output_Unit(Fourier_Unit);
+  Close_Output_Unit(Hkl_Unit);
   Refinement_Analyses();
   if (Failed()) return;
   // The mass of the cell content of each phase, carried by ATZ.
@@ -409,8 +413,8 @@ void EXPUT(std::int32_t) {
   if (Failed()) return;
   if (RUN_ITEMS.Rpa > 0 && orvl::Unit_Is_Connected(Rpa_Unit))
     (void)orvl::Unit_Write(Rpa_Unit, "(80A1)", std::vector<std::string>(80, "-"));
-  orvl::Close_Unit(Rpa_Unit);
-  orvl::Close_Unit(Micro_Unit);
+  Close_Output_Unit(Rpa_Unit);
+  Close_Output_Unit(Micro_Unit);
   WRITE_TOF_IRF_FILE(3, 0);
   for (std::int32_t p = 1; p <= Patterns(); ++p) {
     if (Pattern_Data_Set(p).Items.Ipr <= 1) continue;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "library/math/general_maths.hpp"
 #include "library/numerics/random_deviates.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
@@ -25,13 +26,6 @@ namespace {
 constexpr int Bac_Unit = 12;
 constexpr int Sim_Unit = 14;
 constexpr int Data_Unit = 4;
-
-/// Nearest integer, halves away from zero, kept inside the 32-bit range.
-std::int32_t Nint(float x) {
-  const double r = std::round(static_cast<double>(x));
-  if (!(r == r)) return 0;
-  return static_cast<std::int32_t>(std::clamp(r, -2147483647.0, 2147483647.0));
-}
 
 /// Writes `values` with `layout` (ten or eight integers a record).
 void Integer_Records(int unit, std::string_view layout, const std::vector<std::int32_t>& values) {
@@ -66,7 +60,7 @@ void WRITE_BACKGROUND_FILE(std::int32_t pat) {
   const auto values = [&](auto f) {
     std::vector<std::int32_t> v;
     v.reserve(static_cast<std::size_t>(std::max(n, 0)));
-    for (std::int32_t i = 1; i <= n; ++i) v.push_back(Nint(f(i)));
+    for (std::int32_t i = 1; i <= n; ++i) v.push_back(orvl::Nint(f(i)));
     return v;
   };
   if (it.Ppl == 2) {
@@ -98,7 +92,7 @@ void WRITE_BACKGROUND_FILE(std::int32_t pat) {
       (void)orvl::Unit_Write(Bac_Unit, "(F17.4,2F14.2)", TXV(i, pat) - z, Y(i, pat) - YC(i, pat),
                              std::sqrt(std::fabs(VAR(i, pat))));
   }
-  orvl::Close_Unit(Bac_Unit);
+  Close_Output_Unit(Bac_Unit);
 }
 
 void WRITE_SIMULATED_PATTERN(std::int32_t pat) {
@@ -115,11 +109,11 @@ void WRITE_SIMULATED_PATTERN(std::int32_t pat) {
     // A mean that is not positive (or not a number) draws no counts.
     const float mean = Y(i, pat);
     Y(i, pat) = mean > 0.0f ? static_cast<float>(orvl::Random_Poisson(mean)) : 0.0f;
-    counts.push_back(Nint(Y(i, pat)));
+    counts.push_back(orvl::Nint(Y(i, pat)));
   }
   (void)orvl::Unit_Write(Sim_Unit, "(3F16.6,2X,A)", it.Thmin, it.Step, it.Thmax, Title_Text(true));
   Integer_Records(Sim_Unit, "(8I10)", counts);
-  orvl::Close_Unit(Sim_Unit);
+  Close_Output_Unit(Sim_Unit);
 }
 
 void Rescale_By_Normalisation(std::int32_t pat) {

@@ -114,8 +114,8 @@ void Write_Viewer_Files() {
   }
   for (std::int32_t ph = 1; ph <= N_Phases(); ++ph) {
     if (!orvl::Unit_Is_Connected(130 + ph)) continue;
-    (void)orvl::Flush_Unit(130 + ph);
-    (void)orvl::Close_Unit(130 + ph);
+    Flush_Output_Unit(130 + ph);
+    Close_Output_Unit(130 + ph);
   }
 }
 

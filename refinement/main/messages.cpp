@@ -54,10 +54,29 @@ std::string Message_Line(std::string_view text) {
 
 void WRITE_MESSAGE(std::string_view text) { Write_Line(MESSAGE_UNIT, Message_Line(text)); }
 
+namespace {
+
+/// " => Error writing file: <file> Unit:<unit>": a file the run could not write out.
+std::string Write_Failure_Text(int unit, std::string_view file) {
+  return " => Error writing file: " + orvl::Trim_Text(file) + " Unit:" + std::to_string(unit);
+}
+
+/// Closes every unit at the end of the program; a file whose last records did not reach it
+/// is said on the screen, or on the error stream when the screen itself could not be written.
+bool Closed_All_Units() {
+  if (orvl::Close_All_Units() == orvl::Iostat_OK) return true;
+  const std::string line = Message_Line(" => " + orvl::Fortran_Io_Message());
+  if (orvl::Write_Record(orvl::Std_Output_Unit, line) != orvl::Iostat_OK || std::fflush(stdout) != 0)
+    std::fprintf(stderr, "%s\n", line.c_str());
+  return false;
+}
+
+}  // namespace
+
 void WRITE_MESSAGE_STOP(std::string_view text, int stop) {
   WRITE_MESSAGE(text);
   if (stop != 0) {
-    orvl::Close_All_Units();
+    (void)Closed_All_Units();
     std::fflush(stdout);
     std::exit(1);
   }
@@ -65,9 +84,20 @@ void WRITE_MESSAGE_STOP(std::string_view text, int stop) {
 
 void END_PROGRAM(std::string_view text) {
   WRITE_MESSAGE(text);
-  orvl::Close_All_Units();
+  // A run whose files were not all written out has failed, whatever it did before.
+  const bool written = Closed_All_Units();
   std::fflush(stdout);
-  std::exit(0);
+  std::exit(written ? 0 : 1);
+}
+
+void Close_Output_Unit(int unit) {
+  const std::string file = orvl::Unit_File_Name(unit);
+  if (orvl::Close_Unit(unit) != orvl::Iostat_OK) WRITE_MESSAGE_STOP(Write_Failure_Text(unit, file), 1);
+}
+
+void Flush_Output_Unit(int unit) {
+  if (!orvl::Unit_Is_Connected(unit)) return;
+  if (orvl::Flush_Unit(unit) != orvl::Iostat_OK) WRITE_MESSAGE_STOP(Write_Failure_Text(unit, orvl::Unit_File_Name(unit)), 1);
 }
 
 std::string Message_Num_Line(std::string_view text, std::int32_t i, float x, std::int32_t kind,

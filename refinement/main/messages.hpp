@@ -53,8 +53,17 @@ void WRITE_MESSAGE(std::string_view text);
 void WRITE_MESSAGE_STOP(std::string_view text, int stop);
 
 /// Ends the program normally (exit status 0) after writing `text` by the message rule:
-/// the orderly end of a run that had no error.
+/// the orderly end of a run that had no error. A file whose last records could not be
+/// written out when the units are closed is named, and the status is then 1.
 [[noreturn]] void END_PROGRAM(std::string_view text);
+
+/// Closes `unit`, a file the run has written. When what it wrote did not all reach the file
+/// (a full disk, a closed pipe) the run stops as on any fatal error, naming the file: the
+/// files it was still to replace, the control file among them, stay as they were.
+void Close_Output_Unit(int unit);
+/// Writes out what is buffered for `unit`, stopping the run as Close_Output_Unit does when
+/// that fails.
+void Flush_Output_Unit(int unit);
 
 /// The line WRITE_MESSAGE_NUM writes (see there).
 std::string Message_Num_Line(std::string_view text, std::int32_t i, float x, std::int32_t kind,

@@ -14,6 +14,7 @@
 #include "refinement/export/micro_structure.hpp"
 #include "refinement/export/structure_export.hpp"
 #include "refinement/main/final_output.hpp"
+#include "refinement/main/messages.hpp"
 #include "refinement/main/run_files.hpp"
 
 namespace ks {
@@ -98,8 +99,8 @@ void CLOSE_MICRO_STRUCTURE_FILE(std::int32_t pat, std::int32_t ph) {
   const std::int32_t npr_phase = Phase_Pattern_Data(ph, pat).Items.Npr;
   const std::int32_t npr = npr_phase != 0 ? npr_phase : Pattern_Data_Set(pat).Items.Npr;
   if (npr == 7) Write_Averages(s);
-  (void)orvl::Flush_Unit(Micro_File_Unit);
-  orvl::Close_Unit(Micro_File_Unit);
+  Flush_Output_Unit(Micro_File_Unit);
+  Close_Output_Unit(Micro_File_Unit);
   s.Open = false;
   if (std::abs(Phase_Data_Set(ph).Items.Jvi) != 5) return;
   if (s.N_Size > 0) GEN_SIZEF(ph, pat, s.Size_Limit);

@@ -225,7 +225,7 @@ void WRITE_PHASE_CONTRIBUTION(std::int32_t pat, std::int32_t ph, std::int32_t fl
       (void)orvl::Unit_Write(Sub_Unit, "(F14.6,F14.4)", x0, w[static_cast<std::size_t>(j - 1)]);
     }
   }
-  orvl::Close_Unit(Sub_Unit);
+  Close_Output_Unit(Sub_Unit);
 }
 
 }  // namespace ks

@@ -124,8 +124,8 @@ void RUN_PROBLEM(std::int32_t selector, std::optional<std::int32_t> option) {
   Write_Both_Listings(" => Run finished at: " + DATE_TIME_STAMP);
   WRITE_MESSAGE(" ");
   WRITE_MESSAGE(Run_Stamp_Line(false, date, time));
-  orvl::Close_Unit(Listing_Unit);
-  orvl::Close_Unit(Summary_Unit);
+  Close_Output_Unit(Listing_Unit);
+  Close_Output_Unit(Summary_Unit);
 }
 
 }  // namespace ks

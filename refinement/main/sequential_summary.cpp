@@ -90,7 +90,7 @@ void WRITE_SEQUENTIAL_SUMMARY() {
     Line("(I6,A,2E18.8)", j, orvl::Pad_Text(NAMPAR(j).Text(), 20), undetermined ? 0.0f : v,
          undetermined ? std::fabs(v) : s);
   }
-  orvl::Close_Unit(Seq_Unit);
+  Close_Output_Unit(Seq_Unit);
 }
 
 }  // namespace ks

@@ -14,6 +14,7 @@
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/main/final_output.hpp"
+#include "refinement/main/messages.hpp"
 #include "refinement/main/run_files.hpp"
 
 namespace ks {
@@ -142,7 +143,7 @@ void WRITE_STRUCTURE_PLOT_FILE(std::int32_t ph) {
     Layout_2(ph, first, nat);
   else
     Layout_1(ph, first, nat);
-  orvl::Close_Unit(Sch_Unit);
+  Close_Output_Unit(Sch_Unit);
 }
 
 }  // namespace ks

@@ -11,6 +11,7 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/main/final_output.hpp"
 #include "refinement/main/final_output_internal.hpp"
+#include "refinement/main/messages.hpp"
 #include "refinement/main/run_files.hpp"
 
 namespace ks {
@@ -88,7 +89,7 @@ void WRITE_TOF_IRF_FILE(std::int32_t stage, std::int32_t pat) {
     case 2:
       if (flagged) Close_Block();
       break;
-    default: orvl::Close_Unit(Tof_Irf_Unit); break;
+    default: Close_Output_Unit(Tof_Irf_Unit); break;
   }
 }
 

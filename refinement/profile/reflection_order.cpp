@@ -79,7 +79,7 @@ void List_Reflections(std::int32_t pat, std::int32_t nref) {
     else
       Write_Listing(orvl::Fortran_Write("(1X,2I6,3X,3I4,I6,6F12.3)", i, hkl.Component, hkl.H, hkl.K, hkl.L, ph, refs));
   }
-  if (orvl::Unit_Is_Connected(LISTING_UNIT)) (void)orvl::Flush_Unit(LISTING_UNIT);
+  if (orvl::Unit_Is_Connected(LISTING_UNIT)) Flush_Output_Unit(LISTING_UNIT);
 }
 
 void List_Points(const Pattern_Settings_Type& s, std::int32_t pat, std::int32_t npts,
@@ -99,7 +99,7 @@ void List_Points(const Pattern_Settings_Type& s, std::int32_t pat, std::int32_t 
     Write_Listing(orvl::Fortran_Write("(1X,F12.3,3F14.2,F12.3,2I7)", TXV(p, pat), Y(p, pat), b, Y(p, pat) - b,
                                       VAR(p, pat), nr[p][0], nr[p][1]));
   }
-  if (orvl::Unit_Is_Connected(LISTING_UNIT)) (void)orvl::Flush_Unit(LISTING_UNIT);
+  if (orvl::Unit_Is_Connected(LISTING_UNIT)) Flush_Output_Unit(LISTING_UNIT);
 }
 
 [[noreturn]] void Overlap_Stop(const Pattern_Settings_Type& s, std::int32_t pat, std::int32_t p, std::int32_t n) {

@@ -213,7 +213,7 @@ void WRITE_PGF(std::int32_t pattern, std::int32_t reference, std::int32_t points
   }};
   for (std::size_t k = 0; k < curves.size(); ++k) Write_Pgf_Block(static_cast<std::int32_t>(k) + 1, curves[k], files);
   orvl::Write_Record(Pgf_Unit, "# END OF FILE ");
-  orvl::Close_Unit(Pgf_Unit);
+  Close_Output_Unit(Pgf_Unit);
 }
 
 }  // namespace ks

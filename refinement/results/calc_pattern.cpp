@@ -75,7 +75,7 @@ void WRITE_CALC_XY(std::int32_t pattern, float ymax) {
     const std::int32_t i2 = orvl::Locate_In_Sorted(x, n, it.PLOT_XMAX);
     for (std::int32_t i = std::max(i1, 1); i <= i2; ++i) orvl::Unit_Write(unit, "(2F14.4)", TXV(i, p), YC(i, p));
   }
-  orvl::Close_Unit(unit);
+  Close_Output_Unit(unit);
 }
 
 }  // namespace ks

@@ -329,7 +329,7 @@ void WRITE_AGR(std::int32_t pattern, std::int32_t nref, float ymax, std::int32_t
     const std::int64_t height = static_cast<std::int64_t>(tick) * (1 - Decode_Reflection(IREFS(j, p)).Phase);
     Line(orvl::Fortran_Write(tick_row, x, Clamped(height)));
   }
-  orvl::Close_Unit(Agr_Unit);
+  Close_Output_Unit(Agr_Unit);
 }
 
 }  // namespace ks

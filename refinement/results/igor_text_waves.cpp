@@ -168,7 +168,7 @@ void WRITE_IGOR(std::int32_t pattern, std::int32_t nref, std::int32_t nph, std::
   Line("X | Date of run: " + date + " / " + time);
   Line("X Beep");
   Line("X Beep");
-  orvl::Close_Unit(Igor_Unit);
+  Close_Output_Unit(Igor_Unit);
 }
 
 }  // namespace ks

@@ -50,8 +50,8 @@ struct Plot_Units {
     ok = true;
   }
   ~Plot_Units() {
-    if (pl1 >= 0) orvl::Close_Unit(pl1);
-    if (pl2 >= 0) orvl::Close_Unit(pl2);
+    if (pl1 >= 0) Close_Output_Unit(pl1);
+    if (pl2 >= 0) Close_Output_Unit(pl2);
   }
   Plot_Units(const Plot_Units&) = delete;
   Plot_Units& operator=(const Plot_Units&) = delete;

@@ -238,7 +238,7 @@ void WRITE_PATTERN_FILES(std::int32_t pattern, std::int32_t nkv, std::int32_t nr
       case 6: WRITE_PL_FORMAT6(p, nref, bmin, ymax); break;
       case 7: WRITE_AGR(p, nref, ymax, it.NPTS); break;
       default: {
-        orvl::Close_Unit(Prf_Unit);
+        Close_Output_Unit(Prf_Unit);
         OPEN_FILE_BY_CODE(11, p, 0);
         if (!orvl::Unit_Is_Connected(Prf_Unit)) break;  // the opener has set its error
         if (it.Prf == 1)
@@ -247,7 +247,7 @@ void WRITE_PATTERN_FILES(std::int32_t pattern, std::int32_t nkv, std::int32_t nr
           WRITE_IGOR(p, nref, NPHASE, it.NPTS);
         else if (it.Prf == 3 || it.Prf == -3)
           WRITE_PRF(p, nref, nkv, bmin, ymax);
-        orvl::Close_Unit(Prf_Unit);
+        Close_Output_Unit(Prf_Unit);
       }
     }
   }

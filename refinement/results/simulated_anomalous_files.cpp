@@ -105,7 +105,7 @@ void WRITE_ANOMALOUS_DIFF(std::int32_t pattern, std::int32_t reference, std::int
     Write_Vector_Lines(true);
     orvl::Unit_Write(Pair_Prf_Unit, "(24I3)", hkl);
   }
-  orvl::Close_Unit(Pair_Prf_Unit);
+  Close_Output_Unit(Pair_Prf_Unit);
 
   // The plot graphics file of the four curves.
   float u = 0.0f, ymin = 0.0f, ymax = 0.0f;
@@ -135,7 +135,7 @@ void WRITE_ANOMALOUS_DIFF(std::int32_t pattern, std::int32_t reference, std::int
   }};
   for (std::size_t k = 0; k < curves.size(); ++k) Write_Pgf_Block(static_cast<std::int32_t>(k) + 1, curves[k], files);
   orvl::Write_Record(Pgf_Unit, "# END OF FILE ");
-  orvl::Close_Unit(Pgf_Unit);
+  Close_Output_Unit(Pgf_Unit);
 }
 
 }  // namespace ks

@@ -152,7 +152,7 @@ void ASSIGN_LAUE_REFLECTIONS(std::int32_t p) {
   orvl::Unit_Write(unit, "(3F12.5,A)", it.Lambda_min, step, it.Lambda_max, "  !  Histogram of observed wavelengths");
   std::vector<std::int32_t> counts(count.begin(), count.end());
   orvl::Unit_Write(unit, "(10I8)", counts);
-  orvl::Close_Unit(unit);
+  Close_Output_Unit(unit);
 }
 
 }  // namespace ks

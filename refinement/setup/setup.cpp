@@ -181,7 +181,7 @@ void WRITE_OUT() {
   if (Setup_Ends_Early()) return;
   FINAL_SETUP_CHECKS();
   if (Failed()) return;
-  if (RUN_ITEMS.Sym == 1) orvl::Close_Unit(Symmetry_Unit);
+  if (RUN_ITEMS.Sym == 1) Close_Output_Unit(Symmetry_Unit);
   Release_Tables();
   SET_CALCULATION_MODES();
 }

@@ -12,6 +12,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/messages.hpp"
 #include "refinement/setup/setup_output.hpp"
 #include "refinement/setup/setup_steps.hpp"
 
@@ -150,8 +151,8 @@ void CORRECT_VARIANCES(std::int32_t p, std::int32_t npts) {
     if (diag) orvl::Unit_Write(Var_Unit, "(4(1x,g14.7))", TXV(i, p), VAR(i, p), c, v);
     VAR(i, p) = v;
   }
-  if (diag) orvl::Close_Unit(Var_Unit);
-  if (diag2) orvl::Close_Unit(Var2_Unit);
+  if (diag) Close_Output_Unit(Var_Unit);
+  if (diag2) Close_Output_Unit(Var2_Unit);
 }
 
 }  // namespace ks

@@ -358,11 +358,13 @@ float Crystal_Structure_Factor(const Crystal_Phase_Type& ph_in, const std::array
   double A = S[0] - S[4] - S[5] - S[1];
   double B = S[2] - S[6] + S[7] + S[3];
   if (ph.Irf == 3 || ph.Irf == -4) {
+    // The stored A and B are a structure factor without anomalous scattering: F(-h) is
+    // their conjugate, so they join the sums of f Ac (S1) and f As (S8), not the f'' sums.
     const double a = refl.ASFA / ph.SF_FAC, b = refl.BSFA / ph.SF_FAC;
     A += a;
     S[0] += a;
     B += b;
-    S[2] += b;
+    S[7] += b;
   } else {
     refl.ASFA = static_cast<float>(A * ph.SF_FAC);
     refl.BSFA = static_cast<float>(B * ph.SF_FAC);

@@ -71,77 +71,110 @@ def structures():
     ])
 
 
-def main(out_path):
-    random.seed(20190523)
-    lines = ["# Reference structure factors from python3-cctbx direct summation;",
-             "# written by tools/structure_factors/make_fixture.py. Do not edit."]
-    for name, hm, cctbx_symbol, cell, radiation, atoms in structures():
-        cs = crystal.symmetry(unit_cell=cell, space_group_symbol=cctbx_symbol)
-        sg = cs.space_group()
-        uc = cs.unit_cell()
-        scatterers = flex.xray_scatterer()
-        species = {}
-        for label, sp, site, biso, beta, occ, fp, fdp in atoms:
-            if biso is not None:
-                s = xray.scatterer(label=label, site=site, u=biso / (8 * 3.141592653589793 ** 2), occupancy=occ,
-                                   scattering_type=sp, fp=fp, fdp=fdp)
-            else:
-                s = xray.scatterer(label=label, site=site, u=adptbx.beta_as_u_star(beta), occupancy=occ,
-                                   scattering_type=sp, fp=fp, fdp=fdp)
-            scatterers.append(s)
-            species[sp] = (fp, fdp)
-        xs = xray.structure(crystal_symmetry=cs, scatterers=scatterers)
-        custom = {}
-        for sp in species:
-            if radiation == "xray":
-                custom[sp] = xray_scattering.it1992(sp).fetch()
-            else:
-                custom[sp] = xray_scattering.gaussian(NEUTRON_LENGTHS[sp])
-        xs.scattering_type_registry(custom_dict=custom)
-        ms = miller.build_set(crystal_symmetry=cs, anomalous_flag=True, d_min=0.9)
-        indices = list(ms.indices())
-        random.shuffle(indices)
-        chosen = []
-        for h in indices:
-            mh = (-h[0], -h[1], -h[2])
-            if h not in chosen and mh not in chosen:
-                chosen.append(h)
-            if len(chosen) == 40:
-                break
-        both = flex.miller_index(chosen + [(-h[0], -h[1], -h[2]) for h in chosen])
-        f = miller.set(cs, both, anomalous_flag=True).structure_factors_from_scatterers(
-            xray_structure=xs, algorithm="direct").f_calc().data()
-        lines.append("structure %s" % name)
-        lines.append("group %s" % hm)
-        lines.append("radiation %s" % radiation)
-        for sp, (fp, fdp) in species.items():
-            g = custom[sp]
-            a = list(g.array_of_a()) + [0.0] * (4 - len(g.array_of_a()))
-            b = list(g.array_of_b()) + [0.0] * (4 - len(g.array_of_b()))
-            if radiation == "neutron":
-                # a neutron slot holds its length in f', its coefficients are zero
-                coeffs = [0.0] * 9
-                fp, fdp = g.c(), 0.0
-            else:
-                coeffs = [a[0], b[0], a[1], b[1], a[2], b[2], a[3], b[3], g.c()]
-            lines.append("species %-2s " % sp + " ".join("%.7g" % v for v in coeffs) + " %.7g %.7g" % (fp, fdp))
-        sites = xs.site_symmetry_table()
-        for i, (label, sp, site, b_given, beta, occ, fp, fdp) in enumerate(atoms):
-            mult = sites.get(i).multiplicity()
-            occ_rietveld = occ * mult / sg.order_z()
-            biso = b_given if b_given is not None else 0.0
-            bet = beta if beta is not None else (0.0,) * 6
-            lines.append("atom %-4s %-2s " % (label, sp) + " ".join("%.10g" % v for v in site) +
-                         " %.7g %.10g " % (biso, occ_rietveld) + " ".join("%.7g" % v for v in bet))
-        n = len(chosen)
-        for j, h in enumerate(chosen):
-            fh, fm = f[j], f[n + j]
-            s2 = uc.d_star_sq(h) / 4.0
-            lines.append("refl %d %d %d %.10g %.9g %.9g %.9g %.9g" %
-                         (h[0], h[1], h[2], s2, fh.real, fh.imag, fm.real, fm.imag))
-        lines.append("end")
+def scatterers_of(atoms):
+    """The cctbx scatterers of atom rows, and the f' and f'' of each species."""
+    scatterers = flex.xray_scatterer()
+    species = {}
+    for label, sp, site, biso, beta, occ, fp, fdp in atoms:
+        if biso is not None:
+            s = xray.scatterer(label=label, site=site, u=biso / (8 * 3.141592653589793 ** 2), occupancy=occ,
+                               scattering_type=sp, fp=fp, fdp=fdp)
+        else:
+            s = xray.scatterer(label=label, site=site, u=adptbx.beta_as_u_star(beta), occupancy=occ,
+                               scattering_type=sp, fp=fp, fdp=fdp)
+        scatterers.append(s)
+        species[sp] = (fp, fdp)
+    return scatterers, species
+
+
+def structure_lines(name, hm, cctbx_symbol, cell, radiation, atoms, stored=()):
+    """The lines of one structure. With `stored` atoms, the reflections hold F of all atoms
+    and each is followed by a line "stored h k l re im": F(h) of the stored atoms alone,
+    which are not listed as atoms (a contribution the refinement reads back as A and B)."""
+    lines = []
+    cs = crystal.symmetry(unit_cell=cell, space_group_symbol=cctbx_symbol)
+    sg = cs.space_group()
+    uc = cs.unit_cell()
+    scatterers, species = scatterers_of(atoms)
+    xs = xray.structure(crystal_symmetry=cs, scatterers=scatterers)
+    custom = {}
+    for sp in species:
+        if radiation == "xray":
+            custom[sp] = xray_scattering.it1992(sp).fetch()
+        else:
+            custom[sp] = xray_scattering.gaussian(NEUTRON_LENGTHS[sp])
+    xs.scattering_type_registry(custom_dict=custom)
+    ms = miller.build_set(crystal_symmetry=cs, anomalous_flag=True, d_min=0.9)
+    indices = list(ms.indices())
+    random.shuffle(indices)
+    chosen = []
+    for h in indices:
+        mh = (-h[0], -h[1], -h[2])
+        if h not in chosen and mh not in chosen:
+            chosen.append(h)
+        if len(chosen) == 40:
+            break
+    both = flex.miller_index(chosen + [(-h[0], -h[1], -h[2]) for h in chosen])
+    f = miller.set(cs, both, anomalous_flag=True).structure_factors_from_scatterers(
+        xray_structure=xs, algorithm="direct").f_calc().data()
+    f_stored = None
+    if stored:
+        stored_scatterers, stored_species = scatterers_of(stored)
+        xs_stored = xray.structure(crystal_symmetry=cs, scatterers=stored_scatterers)
+        xs_stored.scattering_type_registry(
+            custom_dict={sp: xray_scattering.it1992(sp).fetch() for sp in stored_species})
+        f_stored = miller.set(cs, both, anomalous_flag=True).structure_factors_from_scatterers(
+            xray_structure=xs_stored, algorithm="direct").f_calc().data()
+    lines.append("structure %s" % name)
+    lines.append("group %s" % hm)
+    lines.append("radiation %s" % radiation)
+    for sp, (fp, fdp) in species.items():
+        g = custom[sp]
+        a = list(g.array_of_a()) + [0.0] * (4 - len(g.array_of_a()))
+        b = list(g.array_of_b()) + [0.0] * (4 - len(g.array_of_b()))
+        if radiation == "neutron":
+            # a neutron slot holds its length in f', its coefficients are zero
+            coeffs = [0.0] * 9
+            fp, fdp = g.c(), 0.0
+        else:
+            coeffs = [a[0], b[0], a[1], b[1], a[2], b[2], a[3], b[3], g.c()]
+        lines.append("species %-2s " % sp + " ".join("%.7g" % v for v in coeffs) + " %.7g %.7g" % (fp, fdp))
+    sites = xs.site_symmetry_table()
+    for i, (label, sp, site, b_given, beta, occ, fp, fdp) in enumerate(atoms):
+        mult = sites.get(i).multiplicity()
+        occ_rietveld = occ * mult / sg.order_z()
+        biso = b_given if b_given is not None else 0.0
+        bet = beta if beta is not None else (0.0,) * 6
+        lines.append("atom %-4s %-2s " % (label, sp) + " ".join("%.10g" % v for v in site) +
+                     " %.7g %.10g " % (biso, occ_rietveld) + " ".join("%.7g" % v for v in bet))
+    n = len(chosen)
+    for j, h in enumerate(chosen):
+        fh, fm = f[j], f[n + j]
+        if f_stored is not None:
+            fh, fm = fh + f_stored[j], fm + f_stored[n + j]
+        s2 = uc.d_star_sq(h) / 4.0
+        lines.append("refl %d %d %d %.10g %.9g %.9g %.9g %.9g" %
+                     (h[0], h[1], h[2], s2, fh.real, fh.imag, fm.real, fm.imag))
+        if f_stored is not None:
+            lines.append("stored %d %d %d %.9g %.9g" % (h[0], h[1], h[2], f_stored[j].real, f_stored[j].imag))
+    lines.append("end")
+    return lines
+
+
+def write_fixture(out_path, seed, header, table):
+    """Writes the header lines and the lines of every structure of `table`."""
+    random.seed(seed)
+    lines = list(header)
+    for structure in table:
+        lines += structure_lines(*structure)
     with open(out_path, "w") as out:
         out.write("\n".join(lines) + "\n")
+
+
+def main(out_path):
+    write_fixture(out_path, 20190523, ["# Reference structure factors from python3-cctbx direct summation;",
+                                       "# written by tools/structure_factors/make_fixture.py. Do not edit."],
+                  structures())
 
 
 if __name__ == "__main__":

@@ -431,6 +431,35 @@ TEST(ReadQKDKeywords, TransformationAsNumbersOrText) {
 // ============================================================================
 // QKD phases
 // ============================================================================
+TEST_F(ReadQKDPhase, RhombohedralSymbolsFollowTheirSuffixAndTheCell) {
+  // A rhombohedral cell gives a symbol without a suffix rhombohedral axes; a suffix that the
+  // cell contradicts is an error naming the phase, the symbol and its line.
+  struct Case {
+    const char* Cell;
+    const char* Symbol;
+    int32_t Multiplicity;  // 0: refused
+  };
+  for (const Case& c : {Case{"CELL 5.675 5.675 5.675 48.18 48.18 48.18", "SPGR R -3 c", 12},
+                        Case{"CELL 5.675 5.675 5.675 48.18 48.18 48.18", "SPGR R -3 c:R", 12},
+                        Case{"CELL 4.63 4.63 15.0 90 90 120", "SPGR R -3 c", 36},
+                        Case{"CELL 5.675 5.675 5.675 48.18 48.18 48.18", "SPGR R -3 c:H", 0},
+                        Case{"CELL 4.63 4.63 15.0 90 90 120", "SPGR R -3 c:R", 0}}) {
+    const Lines lines = {"TITLE magnesite", c.Cell, c.Symbol, "ATOM Mg Mg 0 0 0", "ATOM C C 0.25 0.25 0.25"};
+    Read_QKD_Phase(lines, Count(lines), cell, group, atoms);
+    if (c.Multiplicity == 0) {
+      EXPECT_TRUE(Formats_Error) << c.Symbol;
+      EXPECT_EQ(Message().substr(0, 30), " => Phase 1: the space group '") << Message();
+      EXPECT_NE(Message().find("(line 3)"), std::string::npos) << Message();
+      EXPECT_EQ(group.Multiplicity, 0);
+      continue;
+    }
+    ASSERT_FALSE(Formats_Error) << c.Symbol << ": " << Message();
+    EXPECT_EQ(group.Multiplicity, c.Multiplicity) << c.Symbol;
+    ASSERT_EQ(atoms.Atom_Count, 2) << c.Symbol;
+    EXPECT_EQ(atoms.Atoms[0].Mult, c.Multiplicity == 12 ? 2 : 6) << c.Symbol;
+  }
+}
+
 TEST_F(ReadQKDPhase, PhaseRangesAndAtoms) {
   Lines lines(9, "! preamble");
   lines[0] = "Cell 9 9 9 90 90 90";
@@ -1067,23 +1096,33 @@ TEST_F(ReadCIFPhase, SettingSuffixesChooseTheTabulatedSetting) {
   // Symbol value, number, multiplicity and setting code of the group built.
   const std::vector<std::tuple<std::string, int32_t, int32_t, std::string>> cases = {
       {"'R -3 c R'", 167, 12, "R"},       {"'R -3 c :R'", 167, 12, "R"},    {"'R-3c:r'", 167, 12, "R"},
-      {"'R -3 c:R'", 167, 12, "R"},       {"'R -3 c'", 167, 12, "R"},       {"'R -3 c H'", 167, 36, "H"},
-      {"'R -3 c :H'", 167, 36, "H"},      {"'F d -3 m :1'", 227, 192, "1"}, {"'F d -3 m S1'", 227, 192, "1"},
+      {"'R -3 c:R'", 167, 12, "R"},       {"'R -3 c'", 167, 12, "R"},       {"'F d -3 m :1'", 227, 192, "1"},
+      {"'F d -3 m S1'", 227, 192, "1"},
       {"'F d -3 m'", 227, 192, "2"},      {"'F d -3 m :2'", 227, 192, "2"}, {"'P n n n :2'", 48, 8, "2"},
       {"'P n n n :1'", 48, 8, "1"},       {"'P 4/n :1'", 85, 8, "1"},       {"'p 4/N: 1'", 85, 8, "1"},
       {"'P 21/c :1'", 14, 4, "b1"},
   };
-  for (const auto& [value, number, multiplicity, choice] : cases) {
+  const auto group_of = [](const std::string& value) {
     const Lines lines = CIF_With_Symbol(value);
     Cell_Type cell;
     Space_Group_Type group;
     Atom_Site_List_Type atoms;
     Reset_Formats_Error();
     Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+    return group;
+  };
+  for (const auto& [value, number, multiplicity, choice] : cases) {
+    const Space_Group_Type group = group_of(value);
     ASSERT_FALSE(Formats_Error) << value;
     EXPECT_EQ(group.Number, number) << value;
     EXPECT_EQ(group.Multiplicity, multiplicity) << value;
     EXPECT_EQ(group.Setting_Choice, choice) << value;
+  }
+  // Hexagonal axes named for the rhombohedral cell of the block: refused.
+  for (const std::string value : {"'R -3 c H'", "'R -3 c :H'"}) {
+    EXPECT_EQ(group_of(value).Multiplicity, 0) << value;
+    EXPECT_TRUE(Formats_Error) << value;
+    EXPECT_NE(Message().find("is on hexagonal axes, but the cell is rhombohedral"), std::string::npos) << Message();
   }
   // The two origin choices differ in their operators, not only in their codes.
   const Space_Group_Type one = Group_Of("P n n n:1");  // the builder alone drops the choice of a symbol
@@ -1487,6 +1526,9 @@ TEST_F(WriteCIF, SettingSuffixesInOneFormAndReadBack) {
       Set_SpaceGroup(symbol, s.group, std::nullopt, std::nullopt, mode);
     }
     ASSERT_FALSE(Symmetry_Error) << symbol;
+    // A rhombohedral group is read back with a cell on its own axes.
+    if (symbol == "R -3 C:R") Set_Cell_Metrics({5.467f, 5.467f, 5.467f}, {53.74f, 53.74f, 53.74f}, s.cell);
+    if (symbol == "R -3 c") Set_Cell_Metrics({4.95f, 4.95f, 14.0f}, {90.0f, 90.0f, 120.0f}, s.cell);
     Temp_File file("suffix.cif");
     Write_CIF_Submission_Form(file.Name(), 2, "x", s.cell, s.group, s.atoms);
     std::string line;
@@ -1824,6 +1866,13 @@ TEST(WriteSHELX, OriginAwayFromTheCentreAndJobCodes) {
   Reset_Formats_Error();
   Write_SHELX_Template("/nonexistent/dir/x.ins", 0, "t", 0.7f, 4, s.cell, s.group, s.atoms);
   EXPECT_TRUE(Formats_Error);
+  // A file whose records do not reach the disk (a full device) is an error naming it.
+  if (std::filesystem::exists("/dev/full")) {
+    Reset_Formats_Error();
+    Write_SHELX_Template("/dev/full", 3, "t", 0.7f, 4, s.cell, s.group, s.atoms);
+    EXPECT_TRUE(Formats_Error);
+    EXPECT_EQ(Message(), "Error writing the file: /dev/full");
+  }
 }
 
 }  // namespace
@@ -1843,6 +1892,10 @@ TEST_F(ReadCIFPhase, RealFileCases) {
       // A rhombohedral cell with a symbol that does not name its axes.
       {"magnesite_rhombohedral.cif", 12, {2, 2, 6}, false, ""},
       {"shifted_origin_loop.cif", 2, {1, 2}, true, ""},
+      // The symbol names hexagonal axes, the cell is rhombohedral: the phase and the line are named.
+      {"magnesite_named_hexagonal.cif", 0, {}, false,
+       " => Phase 1: the space group 'R -3 c' is on hexagonal axes, but the cell is rhombohedral (a = b = c, "
+       "alpha = beta = gamma /= 90) (line 9)"},
       {"perovskite_compact_symbol.cif", 48, {1, 1, 3}, false, ""},
       {"aniso_after_text_field.cif", 36, {6, 6, 18}, false, ""},
       {"hall_change_of_basis.cif", 4, {4}, false, ""},

@@ -9,9 +9,11 @@
 #include <complex>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -263,7 +265,9 @@ TEST(HklUtilities, MultiplicityInMonoclinicGroups) {
   const Space_Group_Type p2 = Group("P 1 2 1");
   ASSERT_EQ(p2.Num_Ops, 2);
   EXPECT_EQ(Hkl_Multiplicity({1, 2, 3}, p2, false), 2);
-  EXPECT_EQ(Hkl_Multiplicity({1, 0, 1}, p2, false), 1);
+  // Without Friedel's law (1, 0, 1) and its image (-1, 0, -1) are two members of the form;
+  // (0, 1, 0) lies on the twofold axis and is its own image.
+  EXPECT_EQ(Hkl_Multiplicity({1, 0, 1}, p2, false), 2);
   EXPECT_EQ(Hkl_Multiplicity({0, 1, 0}, p2, false), 1);
   EXPECT_EQ(Hkl_Multiplicity({1, 2, 3}, p2, true), 4);
   EXPECT_EQ(Hkl_Multiplicity({1, 0, 1}, p2, true), 2);
@@ -289,6 +293,77 @@ TEST(HklUtilities, MultiplicityInMonoclinicGroups) {
   std::vector<HklR_Vector> rlist;
   HklR_Equiv_List({0.5f, 0.0f, 0.5f}, p2, false, n, rlist);
   EXPECT_EQ(n, 2);
+}
+
+TEST(HklUtilities, MultiplicityWithoutFriedelsLawIsTheWholeOrbit) {
+  // (1, 0, 0) in P 2 2 2: the twofold along z makes its Friedel mate, so the form is
+  // {(1, 0, 0), (-1, 0, 0)} with or without Friedel's law.
+  const Space_Group_Type p222 = Group("P 2 2 2");
+  ASSERT_EQ(p222.Centric_Code, 1);
+  EXPECT_EQ(Hkl_Multiplicity({1, 0, 0}, p222, false), 2);
+  EXPECT_EQ(Hkl_Multiplicity({1, 0, 0}, p222, true), 2);
+  EXPECT_EQ(HklR_Multiplicity({1.0f, 0.0f, 0.0f}, p222, false), 2);
+  EXPECT_EQ(Hkl_Multiplicity({1, 2, 3}, p222, false), 4);
+  EXPECT_EQ(Hkl_Multiplicity({1, 2, 3}, p222, true), 8);
+  int32_t n = 0;
+  std::vector<Hkl_Vector> list;
+  Hkl_Equiv_List({1, 0, 0}, p222, false, n, list);
+  EXPECT_EQ(n, 2);
+  // The generator without Friedel's law lists the pair once, with the whole form.
+  const Cell_Type cell = Cell(4.0f, 5.0f, 6.0f);
+  std::vector<Hkl_Refl_Short_Type> r(100);
+  Gen_Hkl_Arrays(cell, p222, false, 0.0f, 0.13f, "s", n, r);
+  int32_t members = 0;
+  for (int32_t i = 0; i < n; ++i)
+    if (r[static_cast<std::size_t>(i)].H[1] == 0 && r[static_cast<std::size_t>(i)].H[2] == 0) {
+      ++members;
+      EXPECT_EQ(r[static_cast<std::size_t>(i)].Mult, 2);
+    }
+  EXPECT_EQ(members, 1);
+}
+
+TEST(HklUtilities, MultiplicitiesOfEverySettingAgreeWithCctbx) {
+  // cctbx's miller.set(...).multiplicities() of the probes h, k, l in -2..2 (first non-zero
+  // index positive) with anomalous_flag True and False (tools/reflection_reference).
+  std::vector<Hkl_Vector> probes;
+  for (int32_t h = -2; h <= 2; ++h)
+    for (int32_t k = -2; k <= 2; ++k)
+      for (int32_t l = -2; l <= 2; ++l) {
+        const int32_t first = h != 0 ? h : k != 0 ? k : l;
+        if (first > 0) probes.push_back({h, k, l});
+      }
+  std::ifstream in(std::string(ORVL_TEST_DATA) + "/multiplicities_reference.txt");
+  ASSERT_TRUE(in.good());
+  Set_Spgr_Info_Table();
+  std::string line;
+  int32_t rows = 0, wrong = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream w(line);
+    int32_t row = 0;
+    std::string anomalous, friedel;
+    w >> row >> anomalous >> friedel;
+    ASSERT_EQ(anomalous.size(), probes.size()) << row;
+    ASSERT_EQ(friedel.size(), probes.size()) << row;
+    const Space_Group_Type g = Setting(row);
+    ASSERT_FALSE(Symmetry_Error) << row;
+    ++rows;
+    for (std::size_t i = 0; i < probes.size(); ++i) {
+      const Hkl_Vector& h = probes[i];
+      const Hkl_Vector mate{-h[0], -h[1], -h[2]};
+      const int32_t without = anomalous[i] - '0', with = friedel[i] - '0';
+      const bool ok = Hkl_Multiplicity(h, g, false) == without && Hkl_Multiplicity(mate, g, false) == without &&
+                      Hkl_Multiplicity(h, g, true) == with &&
+                      HklR_Multiplicity({static_cast<float>(h[0]), static_cast<float>(h[1]), static_cast<float>(h[2])},
+                                        g, false) == without;
+      if (!ok && ++wrong <= 10)
+        ADD_FAILURE() << "row " << row << " " << Trim_Text(Spgr_Info_Row(row).HM_Symbol) << " h " << h[0] << " "
+                      << h[1] << " " << h[2] << ": " << Hkl_Multiplicity(h, g, false) << "/"
+                      << Hkl_Multiplicity(h, g, true) << ", cctbx " << without << "/" << with;
+    }
+  }
+  EXPECT_EQ(rows, Spgr_Info_Count);
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(HklUtilities, EquivalentListClearsOnlyItsOwnEntries) {
@@ -628,6 +703,49 @@ TEST(HklUtilities, GeneratedListsCoverEverySetting) {
     Expect_Complete(sorted, g, cell, smin, smax, where + " (sorted)");
     for (std::size_t i = 1; i < sorted.size(); ++i) ASSERT_LE(sorted[i - 1].S, sorted[i].S) << where;
   });
+}
+
+TEST(HklUtilities, ListsOfGroupsOnRhombohedralAxesOffTheTabulatedOrigin) {
+  // R -3 c and R -3 on rhombohedral axes, origin moved: the asymmetric unit of their class
+  // keeps one member of every orbit, as for the tabulated settings.
+  const Cell_Type cell = Cell(5.2f, 5.2f, 5.2f, 56.3f, 56.3f, 56.3f);
+  std::vector<Hkl_Refl_Short_Type> buffer(5000);
+  for (const std::string symbol : {"R -3 c:R", "R -3:R", "R 3 2:R"}) {
+    Space_Group_Type tabulated;
+    Set_SpaceGroup(symbol, tabulated, std::nullopt, std::nullopt, "HMS");
+    std::vector<std::string> moved;
+    for (const Sym_Op_Type& op : tabulated.Sym_Ops) {
+      Sym_Op_Type m = op;
+      const Real_Vector_3 shift{1.0f / 6.0f, 0.25f, 1.0f / 12.0f};
+      for (int i = 0; i < 3; ++i) {
+        float t = op.Translation[i] + shift[i];
+        for (int j = 0; j < 3; ++j) t -= static_cast<float>(op.Rotation[i][j]) * shift[j];
+        m.Translation[i] = t - std::floor(t);
+      }
+      std::string text;
+      Sym_Op_To_Text(m.Rotation, m.Translation, text);
+      moved.push_back(text);
+    }
+    const Space_Group_Type g = Group_From_Generators(moved);
+    ASSERT_NE(Trim_Text(g.Laue_Class).find(" R"), std::string::npos) << symbol << ": " << g.Laue_Class;
+    for (const bool run_set_up : {false, true}) {
+      int32_t n = 0, n_tabulated = 0;
+      std::vector<Hkl_Refl_Short_Type> tab(5000);
+      if (run_set_up) {
+        Gen_Hkl_Arrays_Ext_B(cell, g, true, 0.0f, 0.45f, n, buffer);
+        Gen_Hkl_Arrays_Ext_B(cell, tabulated, true, 0.0f, 0.45f, n_tabulated, tab);
+      } else {
+        Gen_Hkl_Arrays(cell, g, true, 0.0f, 0.45f, "s", n, buffer);
+        Gen_Hkl_Arrays(cell, tabulated, true, 0.0f, 0.45f, "s", n_tabulated, tab);
+      }
+      ASSERT_GT(n, 10) << symbol;
+      // Absences differ with the origin only where the tabulated ones do not: compare the
+      // reflections of the moved group with its own orbits.
+      Expect_Complete(std::vector<Hkl_Refl_Short_Type>(buffer.begin(), buffer.begin() + n), g, cell, 0.0f, 0.45f,
+                      symbol + (run_set_up ? " (run set-up)" : ""));
+      EXPECT_EQ(n, n_tabulated) << symbol;
+    }
+  }
 }
 
 TEST(HklUtilities, ListsWithoutFriedelCoverEverySetting) {

@@ -1329,7 +1329,8 @@ TEST_F(Symmetry, LaueClassAndPointGroupOfOperators) {
       {"P 3", "-3", "3"},             {"-P 3", "-3", "-3"},         {"P 4", "4/m", "4"},
       {"P -4", "4/m", "-4"},          {"-P 4", "4/m", "4/m"},       {"P 6", "6/m", "6"},
       {"P -6", "6/m", "-6"},          {"-P 6", "6/m", "6/m"},       {"-P 3 2", "-31m", "-31m"},
-      {"P 3*", "-3", "3"},            {"P 3* 2", "-3m1", "32"},      {"-P 3* 2", "-3m1", "-3m"},
+      {"P 3*", "-3 R", "3"},          {"P 3* 2", "-3m R", "32"},     {"-P 3* 2", "-3m R", "-3m"},
+      {"-P 3*", "-3 R", "-3"},        {"P 3* -2", "-3m R", "3m"},    {"-P 3* 2n", "-3m R", "-3m"},
       {"-P 3 2\"", "-3m1", "-3m"},
   };
   for (const auto& [hall, laue, pg] : cases) {
@@ -1942,14 +1943,11 @@ std::vector<std::string> Shifted_Operators(const std::vector<std::string>& texts
 }
 
 /// True when a Laue class or point group derived from the operators names the class of
-/// the table's text: the derived texts write "-3m1" for "-3m R" (Laue class), "-3m" for
-/// "-3m1" (point group), "-3" for "-3 R".
+/// the table's text: the derived texts write "-3m" for the point group "-3m1".
 bool Names_Table_Class(const std::string& derived, const std::string& table) {
   if (derived == table) return true;
-  if (derived == "-3m1") return table == "-3m R";
-  if (derived == "-3m") return table == "-3m1" || table == "-3m R";
-  if (derived == "-3") return table == "-3 R";
-  return false;
+  // The point group of the table's P -3 m 1 and R -3 m settings is "-3m".
+  return derived == "-3m" && table == "-3m1";
 }
 
 TEST_F(Symmetry, LaueClassAndPointGroupDoNotDependOnTheOrigin) {
@@ -1987,6 +1985,68 @@ TEST_F(Symmetry, LaueClassAndPointGroupDoNotDependOnTheOrigin) {
       EXPECT_EQ(g.Multiplicity, u.Multiplicity) << moved;
     }
   }
+}
+
+TEST_F(Symmetry, GroupsOnRhombohedralAxesOffTheTabulatedOriginKeepTheirClasses) {
+  // R -3 c and R -3 on rhombohedral axes with the origin moved: no tabulated setting, the
+  // classes of the rhombohedral lattice all the same, and their numbers with them.
+  const std::vector<std::tuple<std::string, const char*, const char*, int32_t>> cases = {
+      {"R -3 c:R", "-3m R", "-3m", 7}, {"R -3:R", "-3 R", "-3", 6}, {"R 3 2:R", "-3m R", "32", 7},
+      {"R 3 m:R", "-3m R", "3m", 7},   {"R 3:R", "-3 R", "3", 6}};
+  for (const auto& [symbol, laue, point_group, number] : cases) {
+    const Space_Group_Type tabulated = Build(symbol, "HMS");
+    ASSERT_FALSE(Symmetry_Error) << symbol;
+    ASSERT_EQ(tabulated.Laue_Class, laue) << symbol;
+    for (const char* mode : {"GEN", "FIX"}) {
+      const Space_Group_Type g = Build_From(Shifted_Operators(tabulated.Op_Texts, {1.0f / 6.0f, 0.25f, 1.0f / 12.0f}), mode);
+      ASSERT_FALSE(Symmetry_Error) << symbol << " " << mode << ": " << Symmetry_Error_Text;
+      EXPECT_EQ(g.Multiplicity, tabulated.Multiplicity) << symbol;
+      EXPECT_EQ(g.Laue_Class, laue) << symbol << " " << mode;
+      EXPECT_EQ(g.Point_Group, point_group) << symbol << " " << mode;
+      EXPECT_EQ(Laue_Class_Number(g.Laue_Class), number) << symbol;
+    }
+  }
+}
+
+TEST_F(Symmetry, RhombohedralSymbolsNamingTheirAxesWithoutAMode) {
+  // ":R" gives rhombohedral axes, ":H" hexagonal ones, in either case and with blanks.
+  for (const char* symbol : {"R -3 c :R", "R -3 c:R", "r -3 c : r", "R-3c:R"}) {
+    const Space_Group_Type g = Build(symbol);
+    ASSERT_FALSE(Symmetry_Error) << symbol << ": " << Symmetry_Error_Text;
+    EXPECT_EQ(g.HM_Symbol, "R -3 c:r") << symbol;
+    EXPECT_EQ(g.Lattice_Letter, "P") << symbol;
+    EXPECT_EQ(g.Multiplicity, 12) << symbol;
+    EXPECT_EQ(g.Laue_Class, "-3m R") << symbol;
+  }
+  for (const char* symbol : {"R -3 c :H", "R -3 c", "R 3 m:h"}) {
+    const Space_Group_Type g = Build(symbol);
+    ASSERT_FALSE(Symmetry_Error) << symbol << ": " << Symmetry_Error_Text;
+    EXPECT_EQ(g.Lattice_Letter, "R") << symbol;
+    EXPECT_EQ(g.Multiplicity, std::string(symbol).find('c') != std::string::npos ? 36 : 18) << symbol;
+  }
+  // The origin choice after a colon stays as it was for other symbols.
+  EXPECT_EQ(Build("P n n n:1").HM_Symbol, "P n n n");
+}
+
+TEST_F(Symmetry, AxesOfRhombohedralGroupsAgainstTheirCells) {
+  const std::array<float, 6> rhombohedral{5.4321f, 5.4321f, 5.4321f, 55.12f, 55.12f, 55.12f},
+      hexagonal{4.99f, 4.99f, 17.06f, 90.0f, 90.0f, 120.0f}, cubic_metric{5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f},
+      none{};
+  EXPECT_TRUE(Rhombohedral_Cell(rhombohedral));
+  EXPECT_FALSE(Rhombohedral_Cell(hexagonal));
+  EXPECT_FALSE(Rhombohedral_Cell(cubic_metric));
+  EXPECT_FALSE(Rhombohedral_Cell(none));
+  const Space_Group_Type on_r = Build("R -3 c:R", "HMS"), on_h = Build("R -3 c"), other = Build("P -3 m 1");
+  struct Case {
+    const Space_Group_Type* Group;
+    std::array<float, 6> Cell;
+    bool Agree;
+  };
+  for (const Case& c : {Case{&on_r, rhombohedral, true}, Case{&on_r, cubic_metric, true}, Case{&on_r, hexagonal, false},
+                        Case{&on_h, hexagonal, true}, Case{&on_h, rhombohedral, false}, Case{&other, rhombohedral, true},
+                        Case{&on_h, none, true}, Case{&on_r, none, true}})
+    EXPECT_EQ(Rhombohedral_Axes_Conflict(*c.Group, c.Cell).empty(), c.Agree)
+        << c.Group->HM_Symbol << " " << c.Cell[0] << " " << c.Cell[5];
 }
 
 TEST_F(Symmetry, CompleteListsHaveTheLaueClassAndPointGroupOfTheirOperators) {

@@ -131,6 +131,45 @@ TEST_F(File_Units_Test, AFullDeviceFailsTheFlush) {
   Close_Unit(14);
 }
 
+TEST_F(File_Units_Test, AFullDeviceFailsTheCloseNamingTheFile) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  // What a close writes out, what a flush lost before it, and an open record it ends.
+  struct Case {
+    const char* What;
+    bool Flush_First, Partial;
+  };
+  for (const Case& c : {Case{"buffered record", false, false}, Case{"flushed before", true, false},
+                        Case{"open record", false, true}}) {
+    ASSERT_EQ(Open_Unit(14, "/dev/full", Unit_Status::Old, Unit_Action::Write), Iostat_OK);
+    if (c.Partial)
+      (void)Write_Partial(14, "prompt");
+    else
+      EXPECT_EQ(Write_Record(14, "lost"), Iostat_OK) << c.What;
+    if (c.Flush_First) {
+      EXPECT_EQ(Flush_Unit(14), Iostat_Open) << c.What;
+      EXPECT_EQ(Flush_Unit(14), Iostat_Open) << c.What << ": the failure is kept";
+    }
+    Set_Fortran_Io_Message("");
+    EXPECT_EQ(Close_Unit(14), Iostat_Open) << c.What;
+    EXPECT_EQ(Fortran_Io_Message(), "Write error on file \"/dev/full\"") << c.What;
+    EXPECT_FALSE(Unit_Is_Connected(14));
+  }
+  // A file that takes what it is given closes cleanly; Close_All_Units names the first
+  // file that did not.
+  ASSERT_EQ(Open_Unit(14, Path("fine.txt"), Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
+  ASSERT_EQ(Open_Unit(15, "/dev/full", Unit_Status::Old, Unit_Action::Write), Iostat_OK);
+  ASSERT_EQ(Open_Unit(16, Path("also_fine.txt"), Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
+  for (int unit : {14, 15, 16}) Write_Record(unit, "x");
+  EXPECT_EQ(Close_All_Units(), Iostat_Open);
+  EXPECT_EQ(Fortran_Io_Message(), "Write error on file \"/dev/full\"");
+  EXPECT_EQ(Slurp(Path("fine.txt")), "x\n");
+  EXPECT_EQ(Slurp(Path("also_fine.txt")), "x\n");
+  EXPECT_EQ(Close_All_Units(), Iostat_OK);
+  ASSERT_EQ(Open_Unit(14, Path("fine.txt"), Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
+  Write_Record(14, "y");
+  EXPECT_EQ(Close_Unit(14), Iostat_OK);
+}
+
 TEST_F(File_Units_Test, ScratchFilesAndLookupByName) {
   ASSERT_EQ(Open_Unit(20, "", Unit_Status::Scratch), Iostat_OK);
   Write_Record(20, "tmp");

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/codes/kestrane_codes.hpp"
@@ -535,6 +536,51 @@ TEST_F(Reader_Test, HallSymbolsAndSingleCrystalCalculations) {
   EXPECT_FLOAT_EQ(RUN_ITEMS.SX_Lambda, 0.84f);
   EXPECT_FLOAT_EQ(RUN_ITEMS.UB_matrix[2][2], 0.1f);
   EXPECT_EQ(Phase_Pattern_Data(1, 1).Items.Irf, 4);
+}
+
+TEST_F(Reader_Test, RhombohedralSymbolsFollowTheirSuffixAndTheCell) {
+  const std::string single = Fixture_Text("single_pattern.pcr");
+  const char* rhombohedral = "   5.432100   5.432100   5.432100  55.120000  55.120000  55.120000";
+  const char* hexagonal = "   4.990000   4.990000  17.060000  90.000000  90.000000 120.000000";
+  const auto phase_with = [&](const char* symbol, const char* cell) {
+    std::string t = Edit(single, "P n m a                  <--Space group symbol", symbol);
+    t = Edit(t, "   8.480000   5.398000   6.958000", cell);
+    return Edit(t, "  101.00000  111.00000  121.00000", "    0.00000    0.00000    0.00000    0.00000    0.00000    0.00000");
+  };
+  struct Case {
+    const char* Symbol;
+    const char* Cell;
+    const char* Lattice;
+    const char* Laue;
+    const char* Kept_Symbol;
+  };
+  // Rhombohedral axes with ":R", or from a rhombohedral cell when the symbol names no axes.
+  for (const Case& c : {Case{"R -3 c :R", rhombohedral, "P", "-3m R", "R -3 c :R"},
+                        Case{"R -3 c", rhombohedral, "P", "-3m R", "R -3 c:R"},
+                        Case{"r -3 c:r", rhombohedral, "P", "-3m R", "r -3 c:r"},
+                        Case{"R -3", rhombohedral, "P", "-3 R", "R -3:R"},
+                        Case{"R -3 c", hexagonal, "R", "-3m1", "R -3 c"},
+                        Case{"R -3 c :H", hexagonal, "R", "-3m1", "R -3 c :H"}}) {
+    Read(phase_with(c.Symbol, c.Cell));
+    ASSERT_EQ(LINE_READ_STATUS, 0) << c.Symbol << ": " << Messages();
+    const Phase_Data_Type& d = Phase_Data_Set(1);
+    EXPECT_EQ(d.Space_Group.Number, std::string(c.Symbol).find('c') != std::string::npos ? 167 : 148) << c.Symbol;
+    EXPECT_EQ(orvl::Trim_Text(d.Space_Group.Lattice_Letter), c.Lattice) << c.Symbol;
+    EXPECT_EQ(orvl::Trim_Text(d.Space_Group.Laue_Class), c.Laue) << c.Symbol;
+    EXPECT_EQ(d.Items.Laue, orvl::Laue_Class_Number(c.Laue)) << c.Symbol;
+    EXPECT_EQ(d.Items.N_Operators, d.Space_Group.Num_Ops) << c.Symbol;
+    EXPECT_EQ(orvl::Trim_Text(d.Space_Group_Symbol), c.Kept_Symbol) << c.Symbol;
+  }
+  // Axes that the cell contradicts: the phase and the cell line are named.
+  for (const auto& [symbol, cell] : {std::pair{"R -3 c :H", rhombohedral}, std::pair{"R -3 c :R", hexagonal},
+                                     std::pair{"HALL -R 3 2\"c", rhombohedral}}) {
+    Read(phase_with(symbol, cell));
+    EXPECT_EQ(LINE_READ_STATUS, 100) << symbol;
+    const std::string m = Messages();
+    EXPECT_NE(m.find(" of phase  1 is on"), std::string::npos) << m;
+    EXPECT_NE(m.find(orvl::Trim_Text(orvl::Adjust_Left(cell))), std::string::npos) << m;
+    EXPECT_NE(m.find("Please check your input file at line:     55"), std::string::npos) << m;
+  }
 }
 
 TEST_F(Reader_Test, AtomBlockVariants) {

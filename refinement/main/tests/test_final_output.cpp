@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "library/math/general_maths.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -559,6 +560,26 @@ TEST_F(Final_Output, BackgroundDifferenceAndZeroCorrectedFiles) {
   ASSERT_EQ(lines.size(), 18u);
   EXPECT_EQ(lines[0], "XYDATA");
   EXPECT_EQ(lines[6], orvl::Fortran_Write("(F17.4,2F14.2)", Thmin, 15.0f, 4.0f));
+}
+
+TEST_F(Final_Output, BackgroundFileCountsAreTheLibrarysNearestIntegers) {
+  // Halves away from zero, not-a-number as 0 and counts beyond the 32-bit range saturated
+  // (written as asterisks by I8), one point each.
+  const std::vector<float> background = {2.5f, -2.5f, -0.5f, std::nanf(""), 3.0e12f, -3.0e12f, 7.49f};
+  auto& it = Pattern_Data_Set(1).Items;
+  it.NPTS = static_cast<std::int32_t>(background.size());
+  it.Ppl = 2;
+  std::vector<std::int32_t> expected;
+  for (std::size_t j = 0; j < background.size(); ++j) {
+    BK(static_cast<int>(j) + 1, 1) = background[j];
+    expected.push_back(orvl::Nint(background[j]));
+  }
+  WRITE_BACKGROUND_FILE(1);
+  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  const auto lines = Lines_Of(Read_File(dir_ / "run.bac"));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], orvl::Fortran_Write("(10I8)", expected));
+  EXPECT_EQ(lines[1], "       3      -3      -1       0****************       7");
 }
 
 TEST_F(Final_Output, SimulatedPatternOnlyForCalculationsWithDum) {

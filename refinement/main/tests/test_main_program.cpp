@@ -176,6 +176,55 @@ TEST_F(Program, RunsAControlFileUntilItsRefinementFails) {
   }
 }
 
+/// The bundled PbSO4 example, which refines to its end, copied into the folder of the run.
+void Copy_Example(const fs::path& dir) {
+  for (const char* name : {"pbso4.pcr", "pbso4.dat"})
+    fs::copy_file(fs::path(ORVL_SOURCE_DIR) / "examples" / "pbso4_xray" / name, dir / name,
+                  fs::copy_options::overwrite_existing);
+}
+
+// Outputs on a full file system (/dev/full): the run stops with a failure status and names
+// the file. A listing that could not be written stops it before the control file is
+// replaced, which stays as it was; a file written after the control file stops it too.
+TEST_F(Program, AFileOnAFullDiskStopsTheRunNamingTheFile) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  struct Case {
+    const char* File;
+    const char* Unit;
+    bool Control_File_Kept;
+  };
+  for (const Case& c : {Case{"pbso4.sum", "8", true}, Case{"pbso4.prf", "17", false}}) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    Copy_Example(dir_);
+    fs::create_symlink("/dev/full", dir_ / c.File);
+    const std::string before = Read("pbso4.pcr");
+    EXPECT_EQ(Run("pbso4"), 1) << c.File << "\n" << screen_;
+    EXPECT_NE(screen_.find(std::string(" => Error writing file: ") + c.File + " Unit:" + c.Unit), std::string::npos)
+        << c.File << "\n" << screen_;
+    EXPECT_EQ(screen_.find(" => END   Date:"), std::string::npos) << c.File;
+    if (c.Control_File_Kept) EXPECT_EQ(Read("pbso4.pcr"), before) << c.File;
+    else EXPECT_NE(Read("pbso4.pcr"), before) << c.File << ": refined before the failure";
+  }
+  // The same run with its files written ends normally.
+  fs::remove_all(dir_);
+  fs::create_directories(dir_);
+  Copy_Example(dir_);
+  EXPECT_EQ(Run("pbso4"), 0) << screen_;
+}
+
+// A screen that cannot be written (standard output on a full device) fails the run at its
+// end, said on the error stream.
+TEST_F(Program, AFullStandardOutputFailsTheRun) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  Copy_Example(dir_);
+  const std::string cmd = "cd '" + dir_.string() + "' && '" + KS2K_EXE + "' pbso4 < /dev/null > /dev/full 2> errors.txt";
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(Read("errors.txt").find("Write error on file \"<standard output>\""), std::string::npos) << Read("errors.txt");
+}
+
 // The run set-up takes a powder control file and its free-format data file through the
 // pattern data and the reflection lists into the cycles, where the fixture's soft distance
 // constraint is applied and listed.

@@ -27,12 +27,13 @@ struct Reference_Structure {
     std::array<float, 3> H;
     float S2;
     std::complex<double> F_Plus, F_Minus;
+    std::complex<double> Stored;  // F(h) of the atoms that are not listed, when the table has them
   };
   std::vector<Refl> Reflections;
 };
 
-std::vector<Reference_Structure> Read_Reference_Table() {
-  std::ifstream in(std::string(ORVL_TEST_DATA) + "/structure_factors_cctbx.txt");
+std::vector<Reference_Structure> Read_Reference_Table(const std::string& file = "structure_factors_cctbx.txt") {
+  std::ifstream in(std::string(ORVL_TEST_DATA) + "/" + file);
   EXPECT_TRUE(in.good());
   std::vector<Reference_Structure> table;
   std::map<std::string, std::int32_t> slot_of;
@@ -72,6 +73,13 @@ std::vector<Reference_Structure> Read_Reference_Table() {
       r.F_Plus = {fr, fi};
       r.F_Minus = {mr, mi};
       table.back().Reflections.push_back(r);
+    } else if (key == "stored") {
+      std::array<float, 3> h;
+      double re, im;
+      w >> h[0] >> h[1] >> h[2] >> re >> im;
+      auto& r = table.back().Reflections.back();
+      EXPECT_EQ(h, r.H);
+      r.Stored = {re, im};
     }
   }
   return table;
@@ -426,8 +434,73 @@ TEST(CrystalStructureFactor, StoredContributionIsAddedAndKept) {
   const float v = p.Value({1, 2, 3}, 0.1f, r);
   EXPECT_EQ(r.ASFA, first.ASFA);
   EXPECT_EQ(r.BSFA, first.BSFA);
-  // The stored A and B count once more, added to the cosine sum S1 and the sum S3.
-  EXPECT_NEAR(v, 4.0f * first.ASFA * first.ASFA + 2.0f * first.BSFA * first.BSFA, 1e-3f * v);
+  // The stored A and B of the same atom (no f''): F doubles.
+  EXPECT_NEAR(v, 4.0f * (first.ASFA * first.ASFA + first.BSFA * first.BSFA), 1e-5f * v);
+}
+
+TEST(CrystalStructureFactor, StoredContributionIsAPlainStructureFactorBesideAnAnomalousAtom) {
+  // One atom with f'' in P 1 and one reflection: F(h) = (f + i f'') e^{i phi} + F0 and
+  // F(-h) = (f + i f'') e^{-i phi} + conj(F0), the stored F0 scattering without f''.
+  One_Atom_Phase p("P 1", 0.0f, 2.0f);
+  const std::array<float, 3> h{1, 2, 3};
+  const double f = 6.0, fpp = 2.0, phi = 2.0 * M_PI * (0.1 * 1 + 0.2 * 2 + 0.3 * 3);
+  const std::complex<double> atom(f, fpp), F0(3.0, -5.0), e(std::cos(phi), std::sin(phi));
+  const std::complex<double> plus = atom * e + F0, minus = atom * std::conj(e) + std::conj(F0);
+  Sf_Reflection_Type r;
+  r.ASFA = static_cast<float>(F0.real());
+  r.BSFA = static_cast<float>(F0.imag());
+  p.Phase().Irf = 3;
+  EXPECT_NEAR(p.Value(h, 0.1f, r), 0.5 * (std::norm(plus) + std::norm(minus)), 1e-4);
+  EXPECT_EQ(r.ASFA, 3.0f);
+  EXPECT_EQ(r.BSFA, -5.0f);
+  // Single-crystal data: |F(h)|^2.
+  p.Phase().Irf = -4;
+  EXPECT_NEAR(p.Value(h, 0.1f, r), std::norm(plus), 1e-4);
+  // The fast structure factor adds the stored contribution alike.
+  p.Phase().Irf = 3;
+  Fast_Sf_Work_Type fast;
+  EXPECT_NEAR(Fast_Crystal_Structure_Factor(p.Phase(), h, 0.1f, r, {}, fast), 0.5 * (std::norm(plus) + std::norm(minus)),
+              1e-3);
+}
+
+TEST(CrystalStructureFactor, StoredContributionsAgreeWithCctbx) {
+  // Phases with anomalous scatterers whose other atoms come as a stored A and B (the F of
+  // the full group): the Friedel average and |F(h)|^2 of all atoms from cctbx.
+  const auto table = Read_Reference_Table("stored_contributions_cctbx.txt");
+  ASSERT_EQ(table.size(), 2u);
+  Crystal_Sf_Work_Type work;
+  Fast_Sf_Work_Type fast;
+  int compared = 0;
+  for (const auto& st : table) {
+    Phase_Fixture fx(st.Group, st.Slots, st.Atoms);
+    double fmax = 0.0;
+    for (const auto& r : st.Reflections) fmax = std::max(fmax, std::abs(r.F_Plus));
+    for (const auto& r : st.Reflections) {
+      const double avg = 0.5 * (std::norm(r.F_Plus) + std::norm(r.F_Minus)), single = std::norm(r.F_Plus);
+      const double floor = 1e-4 * fmax * fmax;
+      for (const std::int32_t irf : {3, -4}) {
+        for (const bool one_crystal : {false, true}) {
+          if (irf == 3 && one_crystal) continue;
+          fx.Phase.Irf = irf;
+          fx.Phase.INT_DATA_TYPE = one_crystal ? 0 : 2;
+          const double expected = one_crystal ? single : avg;
+          Sf_Reflection_Type refl;
+          refl.ASFA = static_cast<float>(r.Stored.real());
+          refl.BSFA = static_cast<float>(r.Stored.imag());
+          const float value = Crystal_Structure_Factor(fx.Phase, r.H, r.S2, false, refl, {}, work);
+          EXPECT_NEAR(value, expected, 2.5e-4 * std::max(expected, floor))
+              << st.Name << " Irf " << irf << (one_crystal ? " single crystal" : " powder") << " h " << r.H[0] << " "
+              << r.H[1] << " " << r.H[2];
+          EXPECT_EQ(refl.ASFA, static_cast<float>(r.Stored.real()));
+          EXPECT_EQ(refl.BSFA, static_cast<float>(r.Stored.imag()));
+          const float quick = Fast_Crystal_Structure_Factor(fx.Phase, r.H, r.S2, refl, {}, fast);
+          EXPECT_NEAR(quick, expected, 2.5e-4 * std::max(expected, floor)) << st.Name << " fast, Irf " << irf;
+          ++compared;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(compared, 2 * 3 * 40);
 }
 
 TEST(CrystalStructureFactor, SignOfTheMultiplierAndTheSlotsThatAreNotRefined) {
