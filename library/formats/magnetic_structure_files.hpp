@@ -20,7 +20,8 @@ void READN_SET_MAGNETIC_STRUCTURE_QKD(const File_Lines_Type& lines, int32_t& fir
                                       Magnetic_Domain_Type* domains = nullptr, const Cell_Type* cell = nullptr);
 
 /// Reads a magnetic CIF file into the cell (changed only when the file gives one), the
-/// group and the magnetic atoms.
+/// group and the magnetic atoms. A file with atoms but no magnetic operators, and no
+/// other symmetry stated, is read with the identity alone and Formats_Warning set.
 void Read_Magnetic_CIF_File(const std::string& file_name, Cell_Type& cell, Magnetic_Space_Group_Type& group,
                             Magnetic_Atom_Site_List_Type& atoms);
 

@@ -3,9 +3,16 @@
 // magnetic CIF dictionary that describe a commensurate magnetic structure (group and its
 // operators, parent group and transformations, cell, representations, propagation
 // vectors, magnetic atoms with their moments, moment constraints and atom types).
+// Items are read one a line. A loop's item names are the lines that follow its "loop_";
+// its rows, one a line, run to the next item, loop or data block, whatever blank lines
+// stand between them; its columns are found by their item names, in the file's order.
+// The operators read, centring copies included, must form a group.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "library/formats/magnetic_structure_files.hpp"
@@ -28,21 +35,12 @@ namespace {
 
 constexpr std::size_t Line_Length = 132;
 constexpr float Eight_Pi2 = 78.956833f;
-constexpr std::size_t Max_Row_Words = 15;
-constexpr int32_t Max_Atom_Columns = 10;
 /// The operators of a group in a magnetic cell eight times the conventional cell of the
 /// largest groups, listed in full.
 constexpr int32_t Max_Mcif_Operators = 3072;
-
-/// The words of a row (a double-quoted group is one word); at most 15.
-std::vector<std::string> Words(std::string_view row) {
-  std::vector<std::string> w(Max_Row_Words);
-  int32_t n = 0;
-  Split_Words(row, w, n);
-  w.resize(static_cast<std::size_t>(std::clamp(n, 0, static_cast<int32_t>(Max_Row_Words))));
-  for (auto& x : w) x = Trim_Text(x);
-  return w;
-}
+/// Translations are told apart on a grid of 1/5040 of the cell, which holds the fractions
+/// of every denominator up to 10 and of 12, 14, 15, 16, 18, 20, 21 and 24 exactly.
+constexpr double Translation_Grid = 5040.0;
 
 /// Q: a value in quotes or apostrophes loses its first and last non-blank characters.
 std::string Unquoted(std::string v) {
@@ -54,48 +52,275 @@ std::string Unquoted(std::string v) {
 /// B: every blank taken out (applied only to a value that is not empty).
 std::string Without_Blanks(const std::string& v) { return v.empty() ? v : Trim_Text(Remove_Blanks(v)); }
 
+/// The first word of a left-adjusted line, in lower case.
 std::string Lower_Word(std::string_view line) { return Lower_Case(line.substr(0, line.find(' '))); }
 
-/// One loop of the file, kept until the end of the scan.
-struct Rows {
-  std::vector<std::string> Lines;
-  int32_t Count() const { return static_cast<int32_t>(Lines.size()); }
+/// A blank line, or a comment ("#", or "!" as the system's own files write them).
+bool Passed_Over(std::string_view left_adjusted) {
+  return left_adjusted.empty() || left_adjusted[0] == '#' || left_adjusted[0] == '!';
+}
+
+/// The first word of a line that starts an item, a loop or a data block, and so ends
+/// the rows of a loop.
+bool Ends_Rows(const std::string& word) {
+  return word[0] == '_' || word == "loop_" || word == "stop_" || word.starts_with("data_") ||
+         word.starts_with("save_") || word.starts_with("global_");
+}
+
+/// The values of a loop row as CIF separates them: blanks stand between values; a value
+/// that begins with a quote runs to the same quote before a blank or the end of the line
+/// and loses its quotes; a list in square brackets is one value; a "#" outside a value
+/// begins a comment.
+std::vector<std::string> Row_Values(std::string_view s) {
+  std::vector<std::string> values;
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  while (i < n) {
+    if (s[i] == ' ') {
+      ++i;
+      continue;
+    }
+    if (s[i] == '#') break;
+    std::size_t j = i + 1;
+    if (s[i] == '\'' || s[i] == '"') {
+      while (j < n && !(s[j] == s[i] && (j + 1 == n || s[j + 1] == ' '))) ++j;
+      values.emplace_back(s.substr(i + 1, std::min(j, n) - i - 1));
+      i = j + 1;
+      continue;
+    }
+    for (int32_t depth = s[i] == '[' ? 1 : 0; j < n && depth > 0; ++j) depth += s[j] == '[' ? 1 : s[j] == ']' ? -1 : 0;
+    while (j < n && s[j] != ' ') ++j;
+    values.emplace_back(s.substr(i, j - i));
+    i = j;
+  }
+  return values;
+}
+
+/// One row of a loop: its line, its text (left-adjusted and trimmed) and its values.
+struct Loop_Row {
+  int32_t Line = 0;
+  std::string Text;
+  std::vector<std::string> Values;
 };
+
+/// One loop of the file: the line of its "loop_" (0 for none), its item names in lower
+/// case and its rows.
+struct Loop_Table {
+  int32_t Line = 0;
+  std::vector<std::string> Names;
+  std::vector<Loop_Row> Rows;
+
+  int32_t Count() const { return static_cast<int32_t>(Rows.size()); }
+  /// Column (from 0) of the first name that `accept` takes; -1 when none does.
+  template <class F>
+  int32_t Find(F accept) const {
+    for (std::size_t c = 0; c < Names.size(); ++c)
+      if (accept(Names[c])) return static_cast<int32_t>(c);
+    return -1;
+  }
+  /// Column of the first of its names that is one of `names`.
+  template <class Names_List>
+  int32_t Any_Column(const Names_List& names) const {
+    return Find([&](const std::string& n) { return std::find(names.begin(), names.end(), n) != names.end(); });
+  }
+  int32_t Column(std::string_view name) const {
+    return Find([&](const std::string& n) { return n == name; });
+  }
+};
+
+/// The value of a row in column c; empty when the column is absent or the row short.
+std::string Value(const Loop_Row& row, int32_t c) {
+  return c >= 0 && static_cast<std::size_t>(c) < row.Values.size() ? row.Values[static_cast<std::size_t>(c)]
+                                                                   : std::string();
+}
+
+/// The columns of operator and centring loops, found by the end of their names in the
+/// several spellings of the dictionary's versions.
+int32_t Xyz_Column(const Loop_Table& t) {
+  return t.Find([](const std::string& n) { return n.ends_with("xyz") && !n.ends_with("mxmymz"); });
+}
+int32_t Mxmymz_Column(const Loop_Table& t) {
+  return t.Find([](const std::string& n) { return n.ends_with("mxmymz"); });
+}
+int32_t Time_Reversal_Column(const Loop_Table& t) {
+  return t.Find([](const std::string& n) { return n.ends_with("timereversal"); });
+}
+
+/// Column of the moment component `axis` (0 to 2): "..._crystalaxis_x" or "..._mx".
+int32_t Moment_Column(const Loop_Table& t, std::size_t axis) {
+  static constexpr std::array<std::string_view, 3> heads{
+      "_atom_site_moment_crystalaxis_", "_atom_site_moment.crystalaxis_", "_magnetic_atom_site_moment_crystalaxis_"};
+  const std::string x(1, "xyz"[axis]);
+  return t.Find([&](const std::string& n) {
+    return std::any_of(heads.begin(), heads.end(), [&](std::string_view h) {
+      return n.starts_with(h) && (n.substr(h.size()) == x || n.substr(h.size()) == "m" + x);
+    });
+  });
+}
+
+constexpr std::array<std::string_view, 2> Atom_Label_Names{"_atom_site_label", "_magnetic_atom_site_label"};
+constexpr std::array<std::string_view, 3> Position_Names{"_atom_site_fract_x", "_atom_site_fract_y",
+                                                         "_atom_site_fract_z"};
+constexpr std::array<std::string_view, 3> Moment_Label_Names{"_atom_site_moment_label", "_atom_site_moment.label",
+                                                             "_magnetic_atom_site_moment_label"};
+constexpr std::array<std::string_view, 3> Plain_Operator_Names{
+    "_symmetry_equiv_pos_as_xyz", "_space_group_symop_operation_xyz", "_space_group_symop.operation_xyz"};
+
+/// What a loop holds, found from any of its item names.
+enum class Loop_Kind {
+  Other, Superspace, Transforms, Irreps, Vectors, Atom_Types, Constraints,
+  Operators_1,  // "_magnetic_space_group_symop_*" and "_space_group_symop_magn_operation.*" forms
+  Operators_2,  // "_space_group_symop.magn_*" forms
+  Centrings, Atoms, Moments, Plain_Operators
+};
+
+Loop_Kind Kind_Of_Name(const std::string& n) {
+  auto starts = [&](std::initializer_list<std::string_view> heads) {
+    return std::any_of(heads.begin(), heads.end(), [&](std::string_view h) { return n.starts_with(h); });
+  };
+  auto is = [&](const auto& names) { return std::find(names.begin(), names.end(), n) != names.end(); };
+  if (Contains(n, "magn_ssg")) return Loop_Kind::Superspace;
+  if (starts({"_space_group_magn_transforms."})) return Loop_Kind::Transforms;
+  if (n == "_irrep_id") return Loop_Kind::Irreps;
+  if (starts({"_magnetic_propagation_vector"})) return Loop_Kind::Vectors;
+  if (n == "_atom_type_symbol") return Loop_Kind::Atom_Types;
+  if (starts({"_magnetic_atom_site_moment_symmetry_constraints", "_atom_site_magnetic_moment_symmetry_constraints"}))
+    return Loop_Kind::Constraints;
+  if (starts({"_space_group_symop.magn_centering", "_space_group_symop_magn_centering"})) return Loop_Kind::Centrings;
+  if (starts({"_magnetic_space_group_symop", "_space_group_symop_magn_operation.", "_space_group_symop_magn.",
+              "_space_group_magn_symop_operation."}))
+    return Loop_Kind::Operators_1;
+  if (starts({"_space_group_symop.magn_", "_space_group_symop_magn_id", "_space_group_symop_magn_operation_"}))
+    return Loop_Kind::Operators_2;
+  if (is(Atom_Label_Names) || is(Position_Names)) return Loop_Kind::Atoms;
+  if (is(Moment_Label_Names) || starts({"_atom_site_moment_crystalaxis", "_atom_site_moment.crystalaxis",
+                                        "_magnetic_atom_site_moment_crystalaxis"}))
+    return Loop_Kind::Moments;
+  if (is(Plain_Operator_Names)) return Loop_Kind::Plain_Operators;
+  return Loop_Kind::Other;
+}
+
+/// The kind of the loop: that of its first name of a known kind; a superspace name wins.
+Loop_Kind Kind_Of(const Loop_Table& t) {
+  Loop_Kind kind = Loop_Kind::Other;
+  for (const std::string& n : t.Names) {
+    const Loop_Kind k = Kind_Of_Name(n);
+    if (k == Loop_Kind::Superspace) return k;
+    if (kind == Loop_Kind::Other) kind = k;
+  }
+  return kind;
+}
+
+/// The operator and centring loops without their position column: the message, by the
+/// head of the loop's names (any head for the last of a kind), and the column's name.
+struct Operator_Form {
+  Loop_Kind Kind;
+  std::string_view Head, Message, Xyz;
+};
+constexpr std::array<Operator_Form, 6> Operator_Forms{{
+    {Loop_Kind::Operators_1, "_magnetic_space_group_symop",
+     " Error reading the _magnetic_space_group_symop_operation loop", "_magnetic_space_group_symop_operation_xyz"},
+    {Loop_Kind::Operators_1, "", " Error reading the _space_group_symop_magn_operation loop",
+     "_space_group_symop_magn_operation.xyz"},
+    {Loop_Kind::Operators_2, "_space_group_symop.", " Error reading the _space_group_symop_magn_operation loop",
+     "_space_group_symop.magn_operation_xyz"},
+    {Loop_Kind::Operators_2, "", " Error reading the _space_group_symop.magn_operation loop",
+     "_space_group_symop_magn_operation_xyz"},
+    {Loop_Kind::Centrings, "_space_group_symop.", " Error reading the _space_group_symop_magn_centering loop",
+     "_space_group_symop.magn_centering_xyz"},
+    {Loop_Kind::Centrings, "", " Error reading the _space_group_symop_magn_centering.xyz loop",
+     "_space_group_symop_magn_centering.xyz"},
+}};
+
+/// A centring translation (reduced to [0,1)) with its time-inversion sign.
+struct Centring {
+  Real_Vector_3 Translation{};
+  int32_t Sign = 1;
+};
+
+/// An operator as the group test compares it: rotation, translation on the grid modulo
+/// whole cells, and time-inversion sign.
+struct Op_Key {
+  Int_Matrix_3x3 Rotation{};
+  std::array<int64_t, 3> Translation{};
+  int32_t Sign = 1;
+  auto operator<=>(const Op_Key&) const = default;
+};
+
+Op_Key Key_Of(const Int_Matrix_3x3& r, const std::array<double, 3>& t, int32_t sign) {
+  Op_Key k{r, {}, sign > 0 ? 1 : -1};
+  const auto grid = static_cast<int64_t>(Translation_Grid);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const int64_t v = std::llround(t[i] * Translation_Grid) % grid;
+    k.Translation[i] = v < 0 ? v + grid : v;
+  }
+  return k;
+}
+
+Op_Key Key_Of(const Sym_Op_Type& op, int32_t sign) {
+  return Key_Of(op.Rotation, {op.Translation[0], op.Translation[1], op.Translation[2]}, sign);
+}
+
+/// The key of the product a b: (Ra Rb, Ra tb + ta), signs multiplied.
+Op_Key Product(const Sym_Op_Type& a, int32_t sa, const Sym_Op_Type& b, int32_t sb) {
+  Int_Matrix_3x3 r{};
+  std::array<double, 3> t{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    t[i] = a.Translation[i];
+    for (std::size_t j = 0; j < 3; ++j) {
+      t[i] += static_cast<double>(a.Rotation[i][j]) * b.Translation[j];
+      for (std::size_t k = 0; k < 3; ++k) r[i][j] += a.Rotation[i][k] * b.Rotation[k][j];
+    }
+  }
+  return Key_Of(r, t, sa * sb);
+}
+
+/// The text of an operator with its sign, as a combined-form row writes it: "-x,y+1/2,z,-1".
+std::string Operator_Text(const Sym_Op_Type& op, int32_t sign) {
+  std::string t;
+  Sym_Op_To_Text(op.Rotation, op.Translation, t, Mag_Op_Text_Length);
+  return Trim_Text(t) + (sign > 0 ? ",+1" : ",-1");
+}
 
 class Mcif_Reader {
  public:
   Mcif_Reader(const std::string& file_name, Cell_Type& cell, Magnetic_Space_Group_Type& g,
               Magnetic_Atom_Site_List_Type& atoms)
-      : name_(file_name), cell_(cell), g_(g), atoms_(atoms) {}
+      : name_(Trim_Text(file_name)), cell_(cell), g_(g), atoms_(atoms) {}
   void Read();
 
  private:
   std::string Line(int32_t k) const { return k >= 1 && k <= Count() ? lines_[Slot(k)] : std::string(); }
+  /// Line k left-adjusted and trimmed.
+  std::string Left(int32_t k) const { return Strip_Text(Line(k)); }
   int32_t Count() const { return static_cast<int32_t>(lines_.size()); }
-  static bool Blank(const std::string& l) { return Len_Trim(l) == 0; }
-
-  bool Scan();
-  bool Item(const std::string& word, const std::string& value);
-  bool Cell_Value(const std::string& value, int32_t i, const char* name);
-  /// Rows from line k up to a blank line or the end; the next line to examine.
-  int32_t Collect(int32_t k, Rows& rows) const;
-  /// A loop whose first item is on line k; the next line to examine, 0 after a failure.
-  int32_t Loop(int32_t k);
-  bool Has(int32_t k, std::initializer_list<std::string_view> texts) const {
-    const std::string l = Line(k);
-    return std::any_of(texts.begin(), texts.end(), [&](std::string_view t) { return Contains(l, t); });
-  }
   bool Fail(const std::string& message) {
     Set_Err_MagSym(message);
     return false;
   }
+  /// The end of the messages that point into the file.
+  std::string In_File() const { return ", MCIF file " + name_; }
+
+  bool Scan();
+  bool Item(const std::string& word, const std::string& value, int32_t line);
+  bool Cell_Value(const std::string& value, int32_t i, const char* name);
+  /// The line that closes the text field opened on line k; 0 after a failure.
+  int32_t Text_Field_End(int32_t k);
+  /// Reads the loop whose "loop_" is on line k; its last line, 0 after a failure.
+  int32_t Loop(int32_t k);
+  /// Keeps a loop read, by its kind, once its required items are found.
+  bool Keep(Loop_Table&& t);
+  bool Missing(const Loop_Table& t, const std::string& message, const std::vector<std::string_view>& names);
 
   bool Operators();
-  bool Separate_Operators();
-  bool Combined_Operators();
+  bool Identity_Only();
+  bool Centring_List(std::vector<Centring>& list);
+  bool Separate_Operators(const Loop_Table& rows);
+  bool Combined_Operators(const Loop_Table& rows, const std::vector<Centring>& centrings);
+  bool Is_Group(const Loop_Table& rows, bool centred);
   bool Read_Operator(const std::string& row, const std::string& text, Sym_Op_Type& op, int32_t& sign);
   void Representations();
-  void Propagation_Vectors();
+  bool Propagation_Vectors();
   bool Atoms();
   bool Moments();
   void Constraints();
@@ -109,15 +334,10 @@ class Mcif_Reader {
   std::vector<std::string> lines_;
 
   std::array<float, 6> cell_values_{}, cell_sigmas_{};
-  Rows ops1_, ops2_, centrings_, irreps_, kvecs_, types_, constraints_, atom_rows_, moments_;
-  bool separate_form_ = false, kvec_vector_form_ = true, moment_symmform_ = false;
-  std::vector<std::string> atom_columns_, irrep_columns_;
+  Loop_Table ops1_, ops2_, centrings_, irreps_, vectors_, types_, constraints_, atom_rows_, moments_;
+  std::vector<Loop_Table> plain_operators_;
+  int32_t superspace_line_ = 0;  // the first line that gives a superspace group; 0 when none
 };
-
-int32_t Mcif_Reader::Collect(int32_t k, Rows& rows) const {
-  for (; k <= Count() && !Blank(Line(k)); ++k) rows.Lines.push_back(Cut(Line(k), Line_Length));
-  return k;
-}
 
 bool Mcif_Reader::Cell_Value(const std::string& value, int32_t i, const char* name) {
   std::vector<float> v, s;
@@ -132,7 +352,7 @@ bool Mcif_Reader::Cell_Value(const std::string& value, int32_t i, const char* na
   return true;
 }
 
-bool Mcif_Reader::Item(const std::string& w, const std::string& value) {
+bool Mcif_Reader::Item(const std::string& w, const std::string& value, int32_t line) {
   auto is = [&](std::initializer_list<std::string_view> names) {
     return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return w == n; });
   };
@@ -152,7 +372,8 @@ bool Mcif_Reader::Item(const std::string& w, const std::string& value) {
     g_.BNS_Symbol = Cut(Without_Blanks(Unquoted(v)), 34);
   } else if (is({"_magnetic_space_group_og_number", "_space_group_magn.number_og", "_space_group.magn_number_og"})) {
     g_.OG_Number = Cut(Unquoted(v), 15);
-  } else if (is({"_magnetic_space_group_point_group", "_space_group_magn.point_group", "_space_group.magn_point_group"})) {
+  } else if (is({"_magnetic_space_group_point_group", "_space_group_magn.point_group", "_space_group.magn_point_group",
+                 "_space_group_magn.point_group_name"})) {
     g_.Mag_Point_Group = Cut(Without_Blanks(Unquoted(v)), 34);
   } else if (is({"_magnetic_space_group_og_name", "_space_group_magn.name_og", "_space_group.magn_name_og"})) {
     g_.OG_Symbol = Cut(Without_Blanks(Unquoted(v)), 34);
@@ -177,172 +398,164 @@ bool Mcif_Reader::Item(const std::string& w, const std::string& value) {
     return Cell_Value(v, 4, "beta");
   } else if (is({"_magnetic_cell_angle_gamma", "_cell_angle_gamma"})) {
     return Cell_Value(v, 5, "gamma");
+  } else if (is({"_cell_modulation_dimension"})) {
+    int32_t d = 0;
+    if (List_Read(v, d) == Iostat_OK && d > 0 && superspace_line_ == 0) superspace_line_ = line;
   }
   return true;
 }
 
+int32_t Mcif_Reader::Text_Field_End(int32_t k) {
+  for (int32_t j = k + 1; j <= Count(); ++j)
+    if (Line(j).starts_with(';')) return j;
+  Fail(" Line " + std::to_string(k) + " opens a text field that is never closed" + In_File());
+  return 0;
+}
+
 int32_t Mcif_Reader::Loop(int32_t k) {
-  const std::string first = Lower_Word(Trim_Text(Adjust_Left(Line(k))));
-  auto all = [&](int32_t from, int32_t n, std::initializer_list<std::string_view> texts) {
-    for (int32_t j = from; j < from + n; ++j)
-      if (!Has(j, texts)) return false;
-    return true;
+  Loop_Table t;
+  t.Line = k;
+  auto add_names = [&](const std::vector<std::string>& words, std::size_t from) {
+    for (std::size_t i = from; i < words.size() && words[i].starts_with('_'); ++i)
+      t.Names.push_back(Lower_Case(words[i]));
   };
-  if (first == "_space_group_magn_transforms.id") {
-    if (!all(k + 1, 2, {"_space_group_magn_transforms"})) return Fail(" Error reading _space_group_magn_transforms in loop"), 0;
-    int32_t j = k + 3;
-    for (int32_t r = 0; r < 2 && j <= Count() && !Blank(Line(j)); ++r, ++j) {
-      const auto w = Words(Cut(Line(j), Line_Length));
-      if (w.size() >= 3 && w[2].rfind("BNS", 0) == 0) g_.Trn_To_Standard = Cut(w[1], 20);
+  add_names(Row_Values(Left(k)), 1);
+  int32_t j = k + 1;
+  for (; j <= Count(); ++j) {
+    const std::string l = Left(j);
+    if (Passed_Over(l)) continue;
+    if (l[0] != '_') break;
+    add_names(Row_Values(l), 0);
+  }
+  for (; j <= Count(); ++j) {
+    if (Line(j).starts_with(';')) {
+      j = Text_Field_End(j);
+      if (j == 0) return 0;
+      continue;
     }
-    return j;
+    const std::string l = Left(j);
+    if (Passed_Over(l)) continue;
+    if (Ends_Rows(Lower_Word(l))) break;
+    t.Rows.push_back({j, l, Row_Values(l)});
   }
-  if (first == "_irrep_id") {
-    irrep_columns_ = {"_irrep_id"};
-    int32_t j = k + 1;
-    // "_irrep_dimension" is a part of the two names of the small dimension: those first.
-    static constexpr std::array<std::string_view, 7> names{"_small_irrep_dimension", "_irrep_small_dimension",
-                                                           "_irrep_dimension",       "_irrep_direction_type",
-                                                           "_irrep_action",          "_irrep_modes_number",
-                                                           "_irrep_presence"};
-    for (int32_t n = 0; n < 6 && j <= Count(); ++n, ++j) {
-      const std::string l = Line(j);
-      const auto hit = std::find_if(names.begin(), names.end(), [&](std::string_view t) { return Contains(l, t); });
-      if (hit == names.end()) break;
-      irrep_columns_.push_back(std::string(*hit == "_irrep_small_dimension" ? "_small_irrep_dimension" : *hit));
+  return Keep(std::move(t)) ? j - 1 : 0;
+}
+
+bool Mcif_Reader::Missing(const Loop_Table& t, const std::string& message, const std::vector<std::string_view>& names) {
+  std::string list;
+  for (std::string_view n : names) list += (list.empty() ? "" : ", ") + std::string(n);
+  return Fail(message + ": no " + list + " (loop of line " + std::to_string(t.Line) + ")" + In_File());
+}
+
+bool Mcif_Reader::Keep(Loop_Table&& t) {
+  auto any_name = [&](std::string_view head) {
+    return t.Find([&](const std::string& n) { return n.starts_with(head); }) >= 0;
+  };
+  const Loop_Kind kind = Kind_Of(t);
+  switch (kind) {
+    case Loop_Kind::Superspace:
+      if (superspace_line_ == 0) superspace_line_ = t.Line;
+      return true;
+    case Loop_Kind::Transforms: {
+      const int32_t c_abc = t.Column("_space_group_magn_transforms.pp_abc");
+      const int32_t c_source = t.Column("_space_group_magn_transforms.source");
+      if (c_abc < 0 || c_source < 0)
+        return Missing(t, " Error reading _space_group_magn_transforms in loop",
+                       {"_space_group_magn_transforms.pp_abc", "_space_group_magn_transforms.source"});
+      for (const Loop_Row& r : t.Rows)
+        if (Value(r, c_source).starts_with("BNS")) g_.Trn_To_Standard = Cut(Value(r, c_abc), 20);
+      return true;
     }
-    return Collect(j, irreps_);
-  }
-  if (first == "_magnetic_propagation_vector_seq_id") {
-    int32_t j = k + 1;
-    if (Has(j, {"_magnetic_propagation_vector_kxkykz"})) {
-      kvec_vector_form_ = true;
-      return Collect(j + 1, kvecs_);
+    case Loop_Kind::Irreps: irreps_ = std::move(t); return true;
+    case Loop_Kind::Vectors: {
+      const bool columns = t.Find([](const std::string& n) { return n.ends_with("_kx"); }) >= 0 &&
+                           t.Find([](const std::string& n) { return n.ends_with("_ky"); }) >= 0 &&
+                           t.Find([](const std::string& n) { return n.ends_with("_kz"); }) >= 0;
+      if (t.Column("_magnetic_propagation_vector_kxkykz") < 0 && !columns)
+        return Missing(t, " Error reading the propagation vector loop", {"_magnetic_propagation_vector_kxkykz"});
+      vectors_ = std::move(t);
+      return true;
     }
-    if (!all(j, 3, {"_magnetic_propagation_vector"})) return Fail(" Error reading the propagation vector loop"), 0;
-    kvec_vector_form_ = false;
-    return Collect(j + 3, kvecs_);
-  }
-  if (first == "_atom_type_symbol") {
-    if (!all(k + 1, 3, {"_atom_type_symbol"})) return Fail(" Error reading the _atom_type_symbol in loop"), 0;
-    return Collect(k + 4, types_);
-  }
-  if (first == "_magnetic_atom_site_moment_symmetry_constraints_label") {
-    if (!Has(k + 1, {"_atom_site_magnetic_moment_symmetry_constraints_mxmymz"}))
-      return Fail(" Error reading the magnetic_atom_site_moment_symmetry_constraints loop"), 0;
-    const int32_t next = Collect(k + 2, constraints_);
-    g_.Moment_Constraints = true;
-    return next;
-  }
-  if (first == "_magnetic_space_group_symop_id") {
-    if (!all(k + 1, 3, {"_magnetic_space_group_symop_operation"}))
-      return Fail(" Error reading the _magnetic_space_group_symop_operation loop"), 0;
-    ops1_ = {};
-    const int32_t next = Collect(k + 4, ops1_);
-    g_.Multiplicity = ops1_.Count();
-    return next;
-  }
-  // The operator loop of this module's own writer ("_space_group_magn_symop_operation")
-  // is read as the dictionary's, with its moment column.
-  if (first == "_space_group_symop_magn_operation.id" || first == "_space_group_symop_magn.id" ||
-      first == "_space_group_magn_symop_operation.id") {
-    if (!Has(k + 1, {"_space_group_symop_magn_operation.xyz", "_space_group_magn_symop_operation.xyz"}))
-      return Fail(" Error reading the _space_group_symop_magn_operation loop"), 0;
-    int32_t j = k + 2;
-    if (Has(j, {"_space_group_symop_magn_operation.mxmymz", "_space_group_magn_symop_operation.mxmymz"})) ++j;
-    ops1_ = {};
-    const int32_t next = Collect(j, ops1_);
-    g_.Multiplicity = ops1_.Count();
-    return next;
-  }
-  if (first == "_space_group_symop.magn_id") {
-    if (!Has(k + 1, {".magn_operation", "_magn_operation"}))
-      return Fail(" Error reading the _space_group_symop_magn_operation loop"), 0;
-    const bool header = Has(k + 2, {"_space_group_symop.magn_operation_mxmymz", "_space_group_symop_magn_operation_mxmymz"});
-    ops2_ = {};
-    return Collect(header ? k + 3 : k + 2, ops2_);
-  }
-  if (first == "_space_group_symop_magn_id") {
-    if (!Has(k + 1, {".magn_operation", "_magn_operation"}))
-      return Fail(" Error reading the _space_group_symop.magn_operation loop"), 0;
-    ops2_ = {};
-    return Collect(k + 2, ops2_);
-  }
-  if (first == "_space_group_symop.magn_centering_id") {
-    if (!Has(k + 1, {".magn_centering", "_magn_centering"}))
-      return Fail(" Error reading the _space_group_symop_magn_centering loop"), 0;
-    const bool header =
-        Has(k + 2, {"_space_group_symop.magn_centering_mxmymz", "_space_group_symop_magn_centering_mxmymz"});
-    if (!header) separate_form_ = true;
-    centrings_ = {};
-    return Collect(header ? k + 3 : k + 2, centrings_);
-  }
-  if (first == "_space_group_symop_magn_centering.id") {
-    if (!Has(k + 1, {"_space_group_symop_magn_centering.xyz"}))
-      return Fail(" Error reading the _space_group_symop_magn_centering.xyz loop"), 0;
-    centrings_ = {};
-    return Collect(k + 2, centrings_);
-  }
-  if (first == "_magnetic_atom_site_label" || first == "_atom_site_label") {
-    atom_columns_.clear();
-    int32_t j = k;
-    for (; j <= Count(); ++j) {
-      const std::string l = Trim_Text(Adjust_Left(Line(j)));
-      if (l.empty() || l[0] != '_') break;
-      atom_columns_.push_back(Lower_Word(l));
+    case Loop_Kind::Atom_Types: types_ = std::move(t); return true;
+    case Loop_Kind::Constraints: {
+      std::vector<std::string_view> absent;
+      for (std::string_view n : {"_magnetic_atom_site_moment_symmetry_constraints_label",
+                                 "_atom_site_magnetic_moment_symmetry_constraints_mxmymz"})
+        if (t.Column(n) < 0) absent.push_back(n);
+      if (!absent.empty())
+        return Missing(t, " Error reading the magnetic_atom_site_moment_symmetry_constraints loop", absent);
+      constraints_ = std::move(t);
+      g_.Moment_Constraints = true;
+      return true;
     }
-    auto column = [&](std::string_view name) { return std::find(atom_columns_.begin(), atom_columns_.end(), name); };
-    const bool positions = column("_atom_site_fract_x") != atom_columns_.end() &&
-                           column("_atom_site_fract_y") != atom_columns_.end() &&
-                           column("_atom_site_fract_z") != atom_columns_.end();
-    if (!positions || static_cast<int32_t>(atom_columns_.size()) > Max_Atom_Columns)
-      return Fail(" Error reading the asymmetric unit of magnetic atoms"), 0;
-    atom_rows_ = {};
-    return Collect(j, atom_rows_);
+    case Loop_Kind::Operators_1:
+    case Loop_Kind::Operators_2:
+    case Loop_Kind::Centrings: {
+      if (Xyz_Column(t) < 0) {
+        const auto form = std::find_if(Operator_Forms.begin(), Operator_Forms.end(), [&](const Operator_Form& f) {
+          return f.Kind == kind && (f.Head.empty() || any_name(f.Head));
+        });
+        return Missing(t, std::string(form->Message), {form->Xyz});
+      }
+      (kind == Loop_Kind::Operators_1 ? ops1_ : kind == Loop_Kind::Operators_2 ? ops2_ : centrings_) = std::move(t);
+      return true;
+    }
+    case Loop_Kind::Atoms: {
+      std::vector<std::string_view> absent;
+      if (t.Any_Column(Atom_Label_Names) < 0) absent.push_back(Atom_Label_Names[0]);
+      for (std::string_view n : Position_Names)
+        if (t.Column(n) < 0) absent.push_back(n);
+      if (!absent.empty()) return Missing(t, " Error reading the asymmetric unit of magnetic atoms", absent);
+      atom_rows_ = std::move(t);
+      return true;
+    }
+    case Loop_Kind::Moments: {
+      std::vector<std::string_view> absent;
+      if (t.Any_Column(Moment_Label_Names) < 0) absent.push_back(Moment_Label_Names[0]);
+      static constexpr std::array<std::string_view, 3> axes{
+          "_atom_site_moment_crystalaxis_x", "_atom_site_moment_crystalaxis_y", "_atom_site_moment_crystalaxis_z"};
+      for (std::size_t k = 0; k < 3; ++k)
+        if (Moment_Column(t, k) < 0) absent.push_back(axes[k]);
+      if (!absent.empty()) return Missing(t, " Error reading the magnetic_atom_site_moment loop", absent);
+      moments_ = std::move(t);
+      return true;
+    }
+    case Loop_Kind::Plain_Operators: plain_operators_.push_back(std::move(t)); return true;
+    case Loop_Kind::Other: return true;
   }
-  if (first == "_magnetic_atom_site_moment_label" || first == "_atom_site_moment_label" ||
-      first == "_atom_site_moment.label") {
-    if (!all(k + 1, 3, {"_atom_site_moment_crystalaxis", "_atom_site_moment.crystalaxis"}))
-      return Fail(" Error reading the magnetic_atom_site_moment loop"), 0;
-    int32_t j = k + 4;
-    moment_symmform_ = Has(j, {"_atom_site_moment.symmform"});
-    if (moment_symmform_) ++j;
-    moments_ = {};
-    return Collect(j, moments_);
-  }
-  // A loop of other items: its items are passed over one by one.
-  return k;
+  return true;
 }
 
 bool Mcif_Reader::Scan() {
-  for (int32_t k = 1; k <= Count();) {
+  for (int32_t k = 1; k <= Count(); ++k) {
     const std::string raw = Line(k);
-    if (Blank(raw) || raw[0] == '!' || raw[0] == '#') {
-      ++k;
+    if (raw.starts_with(';')) {
+      k = Text_Field_End(k);
+      if (k == 0) return false;
       continue;
     }
     const std::string l = Trim_Text(Cut(Adjust_Left(raw), Line_Length));
+    if (Passed_Over(l)) continue;
     const std::size_t blank = l.find(' ');
     const std::string word = Lower_Case(l.substr(0, blank));
     if (word == "loop_") {
-      const int32_t next = Loop(k + 1);
-      if (Err_MagSym) return false;
-      k = std::max(next, k + 1);
+      k = Loop(k);
+      if (k == 0) return false;
       continue;
     }
     const std::string value = blank == std::string::npos ? std::string() : Trim_Text(Adjust_Left(l.substr(blank)));
-    if (!Item(word, value)) return false;
-    ++k;
+    if (!Item(word, value, k)) return false;
   }
   return true;
 }
 
 bool Mcif_Reader::Read_Operator(const std::string& row, const std::string& text, Sym_Op_Type& op, int32_t& sign) {
-  const std::size_t comma = text.rfind(',');
-  if (comma == std::string::npos || List_Read(text.substr(comma + 1), sign) != Iostat_OK)
-    return Fail(" Error reading the time inversion in line: " + Trim_Text(row));
-  Read_Sym_Op_Text(text.substr(0, comma), 1, op.Rotation, op.Translation);
-  if (Symmetry_Error) return Fail(" Error reading the symmetry operator in line: " + Trim_Text(row));
+  const std::string t = Trim_Text(Remove_Blanks(text));
+  const std::size_t comma = t.rfind(',');
+  if (comma == std::string::npos || List_Read(t.substr(comma + 1), sign) != Iostat_OK || std::abs(sign) != 1)
+    return Fail(" Error reading the time inversion in line: " + row);
+  Read_Sym_Op_Text(t.substr(0, comma), 1, op.Rotation, op.Translation);
+  if (Symmetry_Error) return Fail(" Error reading the symmetry operator in line: " + row);
   return true;
 }
 
@@ -361,93 +574,193 @@ std::string Mxmymz_Text(const Int_Matrix_3x3& rot) {
   return Cut(Xyz_To_Moment_Text(t, true), Mag_Op_Text_Length);
 }
 
-bool Mcif_Reader::Separate_Operators() {
-  const std::size_t n = static_cast<std::size_t>(ops1_.Count());
-  g_.Multiplicity = ops1_.Count();
-  g_.Sym_Ops.assign(n, {});
-  g_.MSym_Ops.assign(n, {});
-  g_.Sym_Op_Texts.assign(n, {});
-  g_.MSym_Op_Texts.assign(n, {});
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::string& row = ops1_.Lines[i];
-    const auto w = Words(row);
+/// The moment part of operator i: the row's mx,my,mz text when it gives one, else the
+/// action det(R) x sign x R of the rotation. False when the text cannot be read.
+bool Moment_Part(const std::string& text, Magnetic_Space_Group_Type& g, std::size_t i) {
+  MSym_Op_Type& mo = g.MSym_Ops[i];
+  if (text.empty()) {
+    mo.Rot = Moment_Rotation(g.Sym_Ops[i].Rotation, static_cast<int32_t>(mo.Phase));
+    g.MSym_Op_Texts[i] = Mxmymz_Text(mo.Rot);
+    return true;
+  }
+  g.MSym_Op_Texts[i] = Cut(text, Mag_Op_Text_Length);
+  return Moment_Rotation_Of(text, mo.Rot);
+}
+
+void Allocate_Operators(Magnetic_Space_Group_Type& g, std::size_t n) {
+  g.Multiplicity = static_cast<int32_t>(n);
+  g.Sym_Ops.assign(n, {});
+  g.MSym_Ops.assign(n, {});
+  g.Sym_Op_Texts.assign(n, {});
+  g.MSym_Op_Texts.assign(n, {});
+}
+
+bool Mcif_Reader::Separate_Operators(const Loop_Table& rows) {
+  const int32_t c_xyz = Xyz_Column(rows), c_m = Mxmymz_Column(rows), c_sign = Time_Reversal_Column(rows);
+  Allocate_Operators(g_, rows.Rows.size());
+  for (std::size_t i = 0; i < rows.Rows.size(); ++i) {
+    const Loop_Row& row = rows.Rows[i];
     int32_t sign = 0;
-    if (w.size() < 4 || List_Read(w[3], sign) != Iostat_OK)
-      return Fail(" Error reading the time inversion in line: " + Trim_Text(row));
-    g_.Sym_Op_Texts[i] = Cut(w[1], Mag_Op_Text_Length);
-    g_.MSym_Op_Texts[i] = Cut(w[2], Mag_Op_Text_Length);
+    if (List_Read(Value(row, c_sign), sign) != Iostat_OK || std::abs(sign) != 1)
+      return Fail(" Error reading the time inversion in line: " + row.Text);
+    const std::string xyz = Trim_Text(Remove_Blanks(Value(row, c_xyz)));
+    g_.Sym_Op_Texts[i] = Cut(xyz, Mag_Op_Text_Length);
     g_.MSym_Ops[i].Phase = static_cast<float>(sign);
-    Read_Sym_Op_Text(w[1], 1, g_.Sym_Ops[i].Rotation, g_.Sym_Ops[i].Translation);
-    if (Symmetry_Error || !Moment_Rotation_Of(w[2], g_.MSym_Ops[i].Rot))
-      return Fail(" Error reading the symmetry operator in line: " + Trim_Text(row));
+    Read_Sym_Op_Text(xyz, 1, g_.Sym_Ops[i].Rotation, g_.Sym_Ops[i].Translation);
+    if (Symmetry_Error || !Moment_Part(Value(row, c_m), g_, i))
+      return Fail(" Error reading the symmetry operator in line: " + row.Text);
   }
   return true;
 }
 
-bool Mcif_Reader::Combined_Operators() {
-  const Rows& rows = ops2_.Count() > 0 ? ops2_ : ops1_;
-  const int32_t n = rows.Count();
-  const int32_t nc = centrings_.Count();
-  if (static_cast<int64_t>(std::max(nc, 1)) * n > Max_Mcif_Operators)
-    return Fail(" Too many symmetry operators in the MCIF file (at most " + std::to_string(Max_Mcif_Operators) + ")");
-  g_.Multiplicity = nc == 0 ? n : nc * n;
-  const std::size_t m = static_cast<std::size_t>(g_.Multiplicity);
-  g_.Sym_Ops.assign(m, {});
-  g_.MSym_Ops.assign(m, {});
-  g_.Sym_Op_Texts.assign(m, {});
-  g_.MSym_Op_Texts.assign(m, {});
-  for (int32_t i = 0; i < n; ++i) {
-    const std::string& row = rows.Lines[static_cast<std::size_t>(i)];
-    const auto w = Words(row);
-    if (w.size() < 2) return Fail(" Error reading the time inversion in line: " + Trim_Text(row));
-    int32_t s = 0;
-    Sym_Op_Type& op = g_.Sym_Ops[static_cast<std::size_t>(i)];
-    if (!Read_Operator(row, w[1], op, s)) return false;
-    g_.Sym_Op_Texts[static_cast<std::size_t>(i)] = Cut(w[1].substr(0, w[1].rfind(',')), Mag_Op_Text_Length);
-    MSym_Op_Type& mo = g_.MSym_Ops[static_cast<std::size_t>(i)];
-    mo.Phase = static_cast<float>(s);
-    if (w.size() >= 3) {
-      g_.MSym_Op_Texts[static_cast<std::size_t>(i)] = Cut(w[2], Mag_Op_Text_Length);
-      if (!Moment_Rotation_Of(w[2], mo.Rot))
-        return Fail(" Error reading the symmetry operator in line: " + Trim_Text(row));
+bool Mcif_Reader::Centring_List(std::vector<Centring>& list) {
+  list.assign(1, Centring{});
+  const int32_t c_xyz = Xyz_Column(centrings_);
+  bool identity = false;
+  for (const Loop_Row& row : centrings_.Rows) {
+    Sym_Op_Type op;
+    int32_t sign = 0;
+    if (!Read_Operator(row.Text, Value(row, c_xyz), op, sign)) return false;
+    if (!Is_Integral_Vector(op.Translation)) {
+      list.push_back({Reduce_Mod_One(op.Translation), sign});
+    } else if (sign == 1 && !identity) {
+      identity = true;
     } else {
-      mo.Rot = Moment_Rotation(op.Rotation, s);
-      g_.MSym_Op_Texts[static_cast<std::size_t>(i)] = Mxmymz_Text(mo.Rot);
+      return Fail(" Line " + std::to_string(row.Line) +
+                  ": a zero centring translation other than the identity (loop of line " +
+                  std::to_string(centrings_.Line) + ")" + In_File());
     }
   }
-  int32_t next = n;
-  for (int32_t k = 2; k <= nc; ++k) {
-    const std::string& row = centrings_.Lines[Slot(k)];
-    const auto w = Words(row);
-    if (w.size() < 2) return Fail(" Error reading the time inversion in line: " + Trim_Text(row));
-    Sym_Op_Type centring;
-    int32_t c = 0;
-    if (!Read_Operator(row, w[1], centring, c)) return false;
-    for (int32_t j = 0; j < n; ++j, ++next) {
-      const std::size_t a = static_cast<std::size_t>(j), b = static_cast<std::size_t>(next);
-      Sym_Op_Type& op = g_.Sym_Ops[b];
-      op.Rotation = g_.Sym_Ops[a].Rotation;
-      op.Translation = Reduce_Mod_One(Add(g_.Sym_Ops[a].Translation, centring.Translation));
-      g_.MSym_Ops[b].Rot = Scaled(g_.MSym_Ops[a].Rot, c);
-      g_.MSym_Ops[b].Phase = static_cast<float>(c) * g_.MSym_Ops[a].Phase;
-      Sym_Op_To_Text(op.Rotation, op.Translation, g_.Sym_Op_Texts[b], Mag_Op_Text_Length);
-      g_.MSym_Op_Texts[b] = Mxmymz_Text(g_.MSym_Ops[b].Rot);
+  return true;
+}
+
+bool Mcif_Reader::Combined_Operators(const Loop_Table& rows, const std::vector<Centring>& centrings) {
+  const std::size_t n = rows.Rows.size();
+  if (static_cast<int64_t>(centrings.size()) * static_cast<int64_t>(n) > Max_Mcif_Operators)
+    return Fail(" Too many symmetry operators in the MCIF file (at most " + std::to_string(Max_Mcif_Operators) + ")");
+  Allocate_Operators(g_, centrings.size() * n);
+  const int32_t c_xyz = Xyz_Column(rows), c_m = Mxmymz_Column(rows);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Loop_Row& row = rows.Rows[i];
+    const std::string xyz = Trim_Text(Remove_Blanks(Value(row, c_xyz)));
+    int32_t s = 0;
+    if (!Read_Operator(row.Text, xyz, g_.Sym_Ops[i], s)) return false;
+    g_.Sym_Op_Texts[i] = Cut(xyz.substr(0, xyz.rfind(',')), Mag_Op_Text_Length);
+    g_.MSym_Ops[i].Phase = static_cast<float>(s);
+    if (!Moment_Part(Value(row, c_m), g_, i)) return Fail(" Error reading the symmetry operator in line: " + row.Text);
+  }
+  std::size_t next = n;
+  for (std::size_t k = 1; k < centrings.size(); ++k) {
+    const Centring& c = centrings[k];
+    for (std::size_t j = 0; j < n; ++j, ++next) {
+      Sym_Op_Type& op = g_.Sym_Ops[next];
+      op.Rotation = g_.Sym_Ops[j].Rotation;
+      op.Translation = Reduce_Mod_One(Add(g_.Sym_Ops[j].Translation, c.Translation));
+      g_.MSym_Ops[next].Rot = Scaled(g_.MSym_Ops[j].Rot, c.Sign);
+      g_.MSym_Ops[next].Phase = static_cast<float>(c.Sign) * g_.MSym_Ops[j].Phase;
+      Sym_Op_To_Text(op.Rotation, op.Translation, g_.Sym_Op_Texts[next], Mag_Op_Text_Length);
+      g_.MSym_Op_Texts[next] = Mxmymz_Text(g_.MSym_Ops[next].Rot);
     }
   }
+  return true;
+}
+
+bool Mcif_Reader::Is_Group(const Loop_Table& rows, bool centred) {
+  const std::size_t m = g_.Sym_Ops.size();
+  auto sign = [&](std::size_t i) { return g_.MSym_Ops[i].Phase > 0.0f ? 1 : -1; };
+  auto text = [&](std::size_t i) { return Operator_Text(g_.Sym_Ops[i], sign(i)); };
+  const std::string ops = std::to_string(rows.Line), centring = std::to_string(centrings_.Line);
+  std::string where = "the loop of line " + ops;
+  if (rows.Line == 0) where = "the identity and the loop of line " + centring;
+  else if (centred) where = "the loops of lines " + ops + " and " + centring;
+  std::vector<std::pair<Op_Key, std::size_t>> keys(m);
+  for (std::size_t i = 0; i < m; ++i) keys[i] = {Key_Of(g_.Sym_Ops[i], sign(i)), i};
+  std::sort(keys.begin(), keys.end());
+  for (std::size_t i = 1; i < m; ++i)
+    if (keys[i].first == keys[i - 1].first)
+      return Fail(" Operator " + text(keys[i].second) + " given twice by " + where + In_File());
+  auto find = [&](const Op_Key& k) -> std::size_t {
+    const auto it = std::lower_bound(keys.begin(), keys.end(), std::pair<Op_Key, std::size_t>{k, 0});
+    return it != keys.end() && it->first == k ? it->second : m;
+  };
+  const std::size_t identity = find(Key_Of(Sym_Op_Type{Identity_3, {0, 0, 0}}, 1));
+  // Without it the completion of the group reports what is missing.
+  if (identity == m) return true;
+  // The operators reached from the identity by products with generators taken among
+  // them, each one that is not yet reached: every product must be an operator read, and
+  // the operators reached are then all of them and a group. At most log2(m) generators.
+  std::vector<bool> reached(m, false);
+  std::vector<std::size_t> elements{identity}, generators, done;
+  reached[identity] = true;
+  for (std::size_t s = 0; s < m; ++s) {
+    if (reached[s]) continue;
+    generators.push_back(s);
+    done.push_back(0);
+    for (bool grown = true; grown;) {
+      grown = false;
+      for (std::size_t k = 0; k < generators.size(); ++k) {
+        for (; done[k] < elements.size(); ++done[k]) {
+          const std::size_t a = elements[done[k]], b = generators[k];
+          const std::size_t p = find(Product(g_.Sym_Ops[a], sign(a), g_.Sym_Ops[b], sign(b)));
+          if (p == m) {
+            return Fail(" Not a group: " + text(a) + " times " + text(b) + " is missing from " + where + In_File());
+          }
+          if (!reached[p]) {
+            reached[p] = true;
+            elements.push_back(p);
+            grown = true;
+          }
+        }
+      }
+    }
+  }
+  return true;
+}
+
+bool Mcif_Reader::Identity_Only() {
+  if (atom_rows_.Count() == 0) return Fail(" No symmetry operators have been provided in the MCIF file " + name_);
+  // The identity stands for the symmetry only where the file states no other.
+  for (const Loop_Table& t : plain_operators_) {
+    const int32_t c = t.Any_Column(Plain_Operator_Names);
+    for (const Loop_Row& row : t.Rows) {
+      Sym_Op_Type op;
+      Read_Sym_Op_Text(Trim_Text(Remove_Blanks(Value(row, c))), 1, op.Rotation, op.Translation);
+      if (Symmetry_Error || op.Rotation != Identity_3 || !Is_Integral_Vector(op.Translation)) {
+        return Fail(" No magnetic symmetry operators, while the symmetry loop of line " + std::to_string(t.Line) +
+                    " gives more than x,y,z" + In_File());
+      }
+    }
+  }
+  const std::string number = Trim_Text(g_.BNS_Number), symbol = Trim_Text(g_.BNS_Symbol);
+  if ((!number.empty() && number != "1.1") || (!symbol.empty() && symbol != "P1"))
+    return Fail(" No magnetic symmetry operators, while the group " + (symbol.empty() ? number : symbol) +
+                " is named" + In_File());
+  ops1_.Names = {"_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz"};
+  ops1_.Rows = {{0, "1 x,y,z,+1", {"1", "x,y,z,+1"}}};
+  Formats_Warning = true;
+  Formats_Warning_Message =
+      " => No magnetic symmetry operators in the MCIF file " + name_ + ": the identity x,y,z,+1 is taken";
   return true;
 }
 
 bool Mcif_Reader::Operators() {
-  if (ops1_.Count() == 0 && ops2_.Count() == 0)
-    return Fail(" No symmetry operators have been provided in the MCIF file " + Trim_Text(name_));
-  if (ops1_.Count() > Max_Mcif_Operators || ops2_.Count() > Max_Mcif_Operators)
+  const Loop_Table* rows = ops2_.Count() > 0 ? &ops2_ : &ops1_;
+  if (ops1_.Line == 0 && ops2_.Line == 0) {
+    if (!Identity_Only()) return false;
+  } else if (rows->Count() == 0) {
+    return Fail(" No symmetry operators have been provided in the MCIF file " + name_);
+  }
+  if (rows->Count() > Max_Mcif_Operators)
     return Fail(" Too many symmetry operators in the MCIF file (at most " + std::to_string(Max_Mcif_Operators) + ")");
-  if (separate_form_ && ops1_.Count() > 0) return Separate_Operators();
-  return Combined_Operators();
+  // Operators in the separate form (position, moment and time inversion in columns of
+  // their own) list the centred ones too.
+  if (rows == &ops1_ && Time_Reversal_Column(ops1_) >= 0) return Separate_Operators(*rows) && Is_Group(*rows, false);
+  std::vector<Centring> centrings;
+  return Centring_List(centrings) && Combined_Operators(*rows, centrings) && Is_Group(*rows, centrings_.Line > 0);
 }
 
 void Mcif_Reader::Representations() {
-  const std::size_t n = static_cast<std::size_t>(irreps_.Count());
+  const std::size_t n = irreps_.Rows.size();
   g_.N_Irreps = irreps_.Count();
   g_.Irrep_Id.assign(n, {});
   g_.Irrep_Dim.assign(n, 0);
@@ -455,59 +768,86 @@ void Mcif_Reader::Representations() {
   g_.Irrep_Modes_Number.assign(n, 0);
   g_.Irrep_Direction_Type.assign(n, {});
   g_.Irrep_Action.assign(n, {});
+  const int32_t c_id = irreps_.Column("_irrep_id"), c_dim = irreps_.Column("_irrep_dimension"),
+                c_small = irreps_.Any_Column(std::array<std::string_view, 2>{"_small_irrep_dimension",
+                                                                          "_irrep_small_dimension"}),
+                c_modes = irreps_.Column("_irrep_modes_number"),
+                c_direction = irreps_.Column("_irrep_direction_type"), c_action = irreps_.Column("_irrep_action");
   for (std::size_t i = 0; i < n; ++i) {
-    const auto w = Words(irreps_.Lines[i]);
-    g_.Irrep_Id[i] = w.empty() ? std::string() : Cut(w[0], 15);
+    const Loop_Row& row = irreps_.Rows[i];
+    g_.Irrep_Id[i] = Cut(Value(row, c_id), 15);
     if (g_.Irrep_Id[i] == "?") {
       g_.N_Irreps = 0;
       return;
     }
-    for (std::size_t c = 1; c < irrep_columns_.size() && c < w.size(); ++c) {
-      const std::string& col = irrep_columns_[c];
+    auto integer = [&](int32_t c) {
       int32_t value = 0;
-      auto integer = [&] { return List_Read(w[c], value) == Iostat_OK ? value : 0; };
-      if (col == "_irrep_dimension") g_.Irrep_Dim[i] = integer();
-      else if (col == "_small_irrep_dimension") g_.Small_Irrep_Dim[i] = integer();
-      else if (col == "_irrep_modes_number") g_.Irrep_Modes_Number[i] = integer();
-      else if (col == "_irrep_direction_type") g_.Irrep_Direction_Type[i] = Cut(w[c], 20);
-      else if (col == "_irrep_action") g_.Irrep_Action[i] = Cut(w[c], 20);
-    }
+      return c >= 0 && List_Read(Value(row, c), value) == Iostat_OK ? value : 0;
+    };
+    g_.Irrep_Dim[i] = integer(c_dim);
+    g_.Small_Irrep_Dim[i] = integer(c_small);
+    g_.Irrep_Modes_Number[i] = integer(c_modes);
+    g_.Irrep_Direction_Type[i] = Cut(Value(row, c_direction), 20);
+    g_.Irrep_Action[i] = Cut(Value(row, c_action), 20);
   }
 }
 
-void Mcif_Reader::Propagation_Vectors() {
-  const std::size_t n = static_cast<std::size_t>(kvecs_.Count());
-  g_.N_Kvec = kvecs_.Count();
+/// The three components of a propagation vector written as one value: in brackets or
+/// quotes or bare, separated by commas, or by blanks when it holds no comma.
+std::vector<std::string> Vector_Components(std::string v) {
+  v = Strip_Text(v);
+  const bool bracketed =
+      v.size() >= 2 && ((v.front() == '[' && v.back() == ']') || (v.front() == '(' && v.back() == ')'));
+  const bool quoted = v.size() >= 2 && (v.front() == '\'' || v.front() == '"') && v.back() == v.front();
+  if (bracketed || quoted) v = v.substr(1, v.size() - 2);
+  if (v.find(',') == std::string::npos) std::replace(v.begin(), v.end(), ' ', ',');
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : v + ",") {
+    if (c != ',') {
+      part += c;
+      continue;
+    }
+    if (Len_Trim(part) > 0) parts.push_back(Strip_Text(part));
+    part.clear();
+  }
+  return parts;
+}
+
+bool Mcif_Reader::Propagation_Vectors() {
+  const std::size_t n = vectors_.Rows.size();
+  g_.N_Kvec = vectors_.Count();
   g_.Kvec_Labels.assign(n, {});
   g_.Kvec.assign(n, Real_Vector_3{});
+  const int32_t c_label = vectors_.Column("_magnetic_propagation_vector_seq_id");
+  const int32_t c_vector = vectors_.Column("_magnetic_propagation_vector_kxkykz");
+  std::array<int32_t, 3> c_axis{};
+  for (std::size_t k = 0; k < 3; ++k) {
+    const std::string tail = std::string("_k") + "xyz"[k];
+    c_axis[k] = vectors_.Find([&](const std::string& name) { return name.ends_with(tail); });
+  }
+  const bool last = c_vector >= 0 && static_cast<std::size_t>(c_vector) + 1 == vectors_.Names.size();
   for (std::size_t i = 0; i < n; ++i) {
-    std::string row = Trim_Text(Adjust_Left(kvecs_.Lines[i]));
-    const std::size_t b = row.find(' ');
-    g_.Kvec_Labels[i] = Cut(row.substr(0, b), 15);
-    std::string rest = b == std::string::npos ? std::string() : Trim_Text(Adjust_Left(row.substr(b)));
+    const Loop_Row& row = vectors_.Rows[i];
+    g_.Kvec_Labels[i] = Cut(Value(row, c_label), 15);
     std::vector<std::string> parts;
-    if (kvec_vector_form_) {
-      rest = rest.size() >= 2 ? rest.substr(1, rest.size() - 2) : std::string();
-      // Components separated by commas, or by blanks inside the brackets.
-      if (rest.find(',') == std::string::npos) std::replace(rest.begin(), rest.end(), ' ', ',');
-      std::string part;
-      for (char c : rest + ",") {
-        if (c == ',') {
-          if (Len_Trim(part) > 0) parts.push_back(Strip_Text(part));
-          part.clear();
-        } else {
-          part += c;
-        }
-      }
+    if (c_vector >= 0) {
+      // A vector written bare with blanks is the rest of the row after its column.
+      std::string v = Value(row, c_vector);
+      for (std::size_t k = static_cast<std::size_t>(c_vector) + 1; last && k < row.Values.size(); ++k)
+        v += " " + row.Values[k];
+      parts = Vector_Components(v);
     } else {
-      parts = Words(rest);
+      for (int32_t c : c_axis) parts.push_back(Value(row, c));
     }
-    parts.resize(3, "0");
+    if (parts.size() != 3 || std::any_of(parts.begin(), parts.end(), [](const std::string& p) { return p.empty(); }))
+      return Fail(" Error reading the propagation vector in line: " + row.Text);
     const std::string text = Trim_Text(Remove_Blanks(parts[0] + "a," + parts[1] + "b," + parts[2] + "c"));
     std::array<std::array<float, 3>, 3> m{};
     Get_Symbol_Matrix(text, m, {'a', 'b', 'c'});
     g_.Kvec[i] = {m[0][0], m[1][1], m[2][2]};
   }
+  return true;
 }
 
 /// Chemical symbol from a type symbol or a label: "Fe3+" and "FE1" give "Fe", "O12" gives "O".
@@ -523,36 +863,34 @@ bool Mcif_Reader::Atoms() {
   const int32_t na = atom_rows_.Count();
   if (na == 0) return true;
   Allocate_Magnetic_Atom_List(na, atoms_);
-  auto column = [&](std::string_view name) -> std::size_t {
-    const auto it = std::find(atom_columns_.begin(), atom_columns_.end(), name);
-    return it == atom_columns_.end() ? std::string::npos : static_cast<std::size_t>(it - atom_columns_.begin());
-  };
-  const std::size_t c_type = column("_atom_site_type_symbol"), c_x = column("_atom_site_fract_x"),
-                    c_y = column("_atom_site_fract_y"), c_z = column("_atom_site_fract_z"),
-                    c_u = column("_atom_site_u_iso_or_equiv"), c_b = column("_atom_site_b_iso_or_equiv"),
-                    c_occ = column("_atom_site_occupancy"), c_mult = column("_atom_site_symmetry_multiplicity"),
-                    c_wyck = column("_atom_site_wyckoff_label");
-  for (int32_t i = 1; i <= na; ++i) {
-    const std::string& row = atom_rows_.Lines[Slot(i)];
-    const auto w = Words(row);
-    Magnetic_Atom_Site_Type& a = atoms_.Atoms[Slot(i)];
-    auto value = [&](std::size_t c, float& v, float& s) {
-      if (c == std::string::npos || c >= w.size()) return false;
+  const Loop_Table& t = atom_rows_;
+  const int32_t c_label = t.Any_Column(Atom_Label_Names), c_type = t.Column("_atom_site_type_symbol"),
+                c_u = t.Column("_atom_site_u_iso_or_equiv"), c_b = t.Column("_atom_site_b_iso_or_equiv"),
+                c_occ = t.Column("_atom_site_occupancy"), c_mult = t.Column("_atom_site_symmetry_multiplicity"),
+                c_wyck = t.Column("_atom_site_wyckoff_label");
+  const std::array<int32_t, 3> c_pos{t.Column(Position_Names[0]), t.Column(Position_Names[1]),
+                                     t.Column(Position_Names[2])};
+  for (std::size_t i = 0; i < atom_rows_.Rows.size(); ++i) {
+    const Loop_Row& row = atom_rows_.Rows[i];
+    Magnetic_Atom_Site_Type& a = atoms_.Atoms[i];
+    auto value = [&](int32_t c, float& v, float& s) {
+      const std::string word = Value(row, c);
+      if (word.empty()) return false;
       std::vector<float> vv, ss;
       int32_t n = 0;
-      Get_Values_With_Std(w[c], vv, ss, n);
+      Get_Values_With_Std(word, vv, ss, n);
       if (Text_Error || n < 1) return false;
       v = vv[0];
       s = ss[0];
       return true;
     };
-    a.Label = Cut(w.empty() ? std::string() : w[0], Magnetic_Label_Length);
-    const bool typed = c_type != std::string::npos && c_type < w.size();
-    a.Chem_Symbol = Chemical_Symbol(typed ? w[c_type] : a.Label);
-    a.Scat_Symbol = typed ? Cut(w[c_type], 4) : a.Chem_Symbol;
+    a.Label = Cut(Value(row, c_label), Magnetic_Label_Length);
+    const std::string type = Value(row, c_type);
+    a.Chem_Symbol = Chemical_Symbol(type.empty() ? a.Label : type);
+    a.Scat_Symbol = type.empty() ? a.Chem_Symbol : Cut(type, 4);
     for (std::size_t k = 0; k < 3; ++k)
-      if (!value(std::array<std::size_t, 3>{c_x, c_y, c_z}[k], a.Pos[k], a.Pos_Sigma[k]))
-        return Fail(" Error reading the position of the magnetic atom in line: " + Trim_Text(row));
+      if (!value(c_pos[k], a.Pos[k], a.Pos_Sigma[k]))
+        return Fail(" Error reading the position of the magnetic atom in line: " + row.Text);
     float u = 0.0f, su = 0.0f;
     if (value(c_u, u, su)) {
       a.Biso = Eight_Pi2 * u;
@@ -569,7 +907,7 @@ bool Mcif_Reader::Atoms() {
       a.Occ_Sigma = 0.0f;
     }
     int32_t mult = 0;
-    if (c_mult != std::string::npos && c_mult < w.size() && List_Read(w[c_mult], mult) == Iostat_OK && mult > 0) {
+    if (List_Read(Value(row, c_mult), mult) == Iostat_OK && mult > 0) {
       a.Mult = mult;
     } else {
       int32_t orbit = 0;
@@ -582,32 +920,35 @@ bool Mcif_Reader::Atoms() {
       a.Occ *= f;
       a.Occ_Sigma *= f;
     }
-    if (c_wyck != std::string::npos && c_wyck < w.size()) a.Site_Letter = Cut(w[c_wyck], 1);
+    const std::string letter = Value(row, c_wyck);
+    if (!letter.empty()) a.Site_Letter = Cut(letter, 1);
   }
   return true;
 }
 
 bool Mcif_Reader::Moments() {
-  const std::size_t expected = moment_symmform_ ? 5 : 4;
-  for (int32_t i = 1; i <= moments_.Count(); ++i) {
-    const std::string& row = moments_.Lines[Slot(i)];
-    const auto w = Words(row);
-    if (w.size() != expected) {
-      return Fail(" Error reading magnetic moment #" + Fortran_Write("(i4)", i) +
-                  " -> 4-5 items expected in this line: 'Label mx my mz', read: " + Trim_Text(row));
+  const int32_t c_label = moments_.Any_Column(Moment_Label_Names);
+  const std::array<int32_t, 3> c_axis{Moment_Column(moments_, 0), Moment_Column(moments_, 1),
+                                      Moment_Column(moments_, 2)};
+  for (std::size_t i = 0; i < moments_.Rows.size(); ++i) {
+    const Loop_Row& row = moments_.Rows[i];
+    const std::string number = Fortran_Write("(i4)", static_cast<int32_t>(i + 1));
+    if (row.Values.size() != moments_.Names.size()) {
+      return Fail(" Error reading magnetic moment #" + number +
+                  " -> 4-5 items expected in this line: 'Label mx my mz', read: " + row.Text);
     }
     Real_Vector_3 m{}, s{};
     for (std::size_t k = 0; k < 3; ++k) {
       std::vector<float> vv, ss;
       int32_t n = 0;
-      Get_Values_With_Std(w[k + 1], vv, ss, n);
-      if (Text_Error || n < 1)
-        return Fail(" Error reading magnetic moment #" + Fortran_Write("(i4)", i) + " -> " + Trim_Text(row));
+      Get_Values_With_Std(Value(row, c_axis[k]), vv, ss, n);
+      if (Text_Error || n < 1) return Fail(" Error reading magnetic moment #" + number + " -> " + row.Text);
       m[k] = vv[0];
       s[k] = ss[0];
     }
+    const std::string label = Cut(Value(row, c_label), Magnetic_Label_Length);
     for (Magnetic_Atom_Site_Type& a : atoms_.Atoms) {
-      if (a.Label != Cut(w[0], Magnetic_Label_Length)) continue;
+      if (a.Label != label) continue;
       a.Coef_Re[0] = m;
       a.Coef_Re_Sigma[0] = s;
       a.Coef_Im[0] = {0, 0, 0};
@@ -619,14 +960,15 @@ bool Mcif_Reader::Moments() {
 }
 
 void Mcif_Reader::Constraints() {
-  for (const std::string& row : constraints_.Lines) {
-    const std::string l = Trim_Text(Adjust_Left(row));
-    const std::size_t b = l.find(' ');
-    const std::string label = Cut(l.substr(0, b), Magnetic_Label_Length);
-    std::string c = b == std::string::npos ? std::string() : Trim_Text(Adjust_Left(l.substr(b)));
+  const int32_t c_label = constraints_.Column("_magnetic_atom_site_moment_symmetry_constraints_label");
+  const int32_t c_form = constraints_.Column("_atom_site_magnetic_moment_symmetry_constraints_mxmymz");
+  for (const Loop_Row& row : constraints_.Rows) {
+    const std::string label = Cut(Value(row, c_label), Magnetic_Label_Length);
+    // A constraint written without commas is its three components in columns.
+    std::string written = Value(row, c_form), c = written;
     if (c.find(',') == std::string::npos) {
-      auto w = Words(c);
-      w.resize(3);
+      std::array<std::string, 3> w{c, Value(row, c_form + 1), Value(row, c_form + 2)};
+      written = Strip_Text(w[0] + " " + w[1] + " " + w[2]);
       c = w[0] + "," + w[1] + "," + w[2];
     }
     std::replace(c.begin(), c.end(), 'm', ' ');
@@ -638,19 +980,25 @@ void Mcif_Reader::Constraints() {
         const Real_Vector_3 old = v;
         for (std::size_t i = 0; i < 3; ++i) v[i] = C[i][0] * old[0] + C[i][1] * old[1] + C[i][2] * old[2];
       }
-      a.Info = Cut(row, 40);
+      // Label and constraint, in the order the writer puts them back.
+      a.Info = Cut(Trim_Text(label) + " " + written, 40);
     }
   }
 }
 
 void Mcif_Reader::Atom_Types() {
-  for (const std::string& row : types_.Lines) {
-    const auto w = Words(row);
-    if (w.size() < 2) continue;
+  const int32_t c_symbol = types_.Column("_atom_type_symbol");
+  // The form-factor symbol stands in a column named after the type symbol.
+  const int32_t c_form = types_.Find(
+      [](const std::string& n) { return n != "_atom_type_symbol" && n.starts_with("_atom_type_symbol"); });
+  if (c_form < 0) return;
+  for (const Loop_Row& row : types_.Rows) {
+    const std::string symbol = Value(row, c_symbol), form = Value(row, c_form);
+    if (form.empty()) continue;
     for (Magnetic_Atom_Site_Type& a : atoms_.Atoms) {
-      if (a.Chem_Symbol != w[0]) continue;
-      a.Scat_Symbol = Cut(w[1], 4);
-      if (w[1] != ".") a.Moment = 99.0f;
+      if (a.Chem_Symbol != symbol) continue;
+      a.Scat_Symbol = Cut(form, 4);
+      if (form != ".") a.Moment = 99.0f;
     }
   }
 }
@@ -677,12 +1025,16 @@ void Mcif_Reader::Read() {
     cell_.Cell_Len_Sig = {cell_sigmas_[0], cell_sigmas_[1], cell_sigmas_[2]};
     cell_.Cell_Ang_Sig = {cell_sigmas_[3], cell_sigmas_[4], cell_sigmas_[5]};
   }
+  if (superspace_line_ > 0) {
+    Fail(" Incommensurate magnetic structures are not read: superspace symmetry at line " +
+         std::to_string(superspace_line_) + In_File());
+    return;
+  }
   if (!Operators()) return;
   Complete_Magnetic_Group_From_Operators(g_);
   if (Err_MagSym) return;
   Representations();
-  Propagation_Vectors();
-  if (!Atoms() || !Moments()) return;
+  if (!Propagation_Vectors() || !Atoms() || !Moments()) return;
   Constraints();
   Atom_Types();
   Form_Factors();
@@ -695,6 +1047,8 @@ void Read_Magnetic_CIF_File(const std::string& file_name, Cell_Type& cell, Magne
   atoms = Magnetic_Atom_Site_List_Type{};
   group = Magnetic_Space_Group_Type{};
   Init_Err_MagSym();
+  Formats_Warning = false;
+  Formats_Warning_Message.clear();
   Mcif_Reader reader(file_name, cell, group, atoms);
   reader.Read();
 }

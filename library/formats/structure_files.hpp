@@ -45,7 +45,8 @@ inline bool Formats_Error = false;
 inline std::string Formats_Error_Message(Formats_Error_Message_Length, ' ');
 
 /// Set by a reader that read the file but met something in it that it did not follow
-/// (a CIF symbol that disagrees with the file's operator loop); cleared by that reader.
+/// (a CIF symbol that disagrees with the file's operator loop, a magnetic CIF file
+/// without magnetic operators read with the identity alone); cleared by that reader.
 inline bool Formats_Warning = false;
 inline std::string Formats_Warning_Message;
 

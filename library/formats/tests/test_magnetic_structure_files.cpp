@@ -19,7 +19,9 @@
 #include "library/metrics/magnetic_group_data.hpp"
 #include "library/numerics/geometry_3d.hpp"
 #include "library/text/file_units.hpp"
+#include "library/math/general_maths.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/text_utilities.hpp"
 
 using namespace orvl;
 
@@ -468,7 +470,6 @@ TEST(MagneticCif, FilesThatAreRefused) {
       {{"loop_", "_space_group_magn_transforms.id", "_space_group_magn_transforms.transform"},
        " Error reading _space_group_magn_transforms in loop"},
       {{"loop_", "_magnetic_propagation_vector_seq_id", "_other"}, " Error reading the propagation vector loop"},
-      {{"loop_", "_atom_type_symbol", "_x"}, " Error reading the _atom_type_symbol in loop"},
       {{"loop_", "_magnetic_atom_site_moment_symmetry_constraints_label", "_x"},
        " Error reading the magnetic_atom_site_moment_symmetry_constraints loop"},
       {{"loop_", "_magnetic_space_group_symop_id", "_x"}, " Error reading the _magnetic_space_group_symop_operation loop"},
@@ -492,11 +493,7 @@ TEST(MagneticCif, FilesThatAreRefused) {
        "The identity operator is not provided in the mCIF file"},
       {{"loop_", "_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz", "1 x,y,z,+1",
         "2 x+1/2,y,z,+1", "3 -x,-y,z,+1"},
-       " Warning! Multip=   3 Calculated Multip:    4"},
-      // An item right after the rows of a loop is one more row.
-      {{"loop_", "_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz", "1 x,y,z,+1",
-        "_cell_length_a 9.0"},
-       " Error reading the time inversion in line: _cell_length_a 9.0"},
+       " Not a group: x+1/2,y,z,+1 times -x,-y,z,+1 is missing from the loop of line 1, MCIF file "},
       {{"loop_", "_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz", "1 x,y,z,+1", "",
         "loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z", "Fe 0 0 0", "",
         "loop_", "_atom_site_moment_label", "_atom_site_moment_crystalaxis_x", "_atom_site_moment_crystalaxis_y",
@@ -505,11 +502,6 @@ TEST(MagneticCif, FilesThatAreRefused) {
       {{"loop_", "_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz", "1 x,y,z,+1", "",
         "loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z", "Fe 0 0 x"},
        " Error reading the position of the magnetic atom in line: Fe 0 0 x"},
-      // Separate-form rows in a file without the centring header.
-      {{"loop_", "_magnetic_space_group_symop_id", "_magnetic_space_group_symop_operation_xyz",
-        "_magnetic_space_group_symop_operation_mxmymz", "_magnetic_space_group_symop_operation_timereversal",
-        "1 x,y,z mx,my,mz 1"},
-       " Error reading the time inversion in line: 1 x,y,z mx,my,mz 1"},
   };
   for (const auto& [lines, message] : cases) {
     const auto path = Write_File(lines);
@@ -631,6 +623,523 @@ TEST(MagneticCif, RoundTripKeepsLongLabelsAndNegativeNumbers) {
   EXPECT_NEAR(a.Occ, 0.5f, 1e-6f);
   EXPECT_EQ(back.atoms.Atoms[1].Mult, 4);
   EXPECT_EQ(back.atoms.Atoms[1].Moment, 0.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Magnetic CIF files as other programs write them: the commensurate files of
+// pymatgen's test files, what pymatgen reads from them, and forms of them that the
+// CIF rules allow
+// ---------------------------------------------------------------------------
+std::string Pymatgen_File(const std::string& name) { return Data("pymatgen/" + name); }
+
+struct Reference_Atom {
+  std::string label, type;
+  Real_Vector_3 pos{};
+  float occupancy = 0;
+  int32_t mult = 0;
+  Real_Vector_3 moment{};
+};
+
+/// What pymatgen reads from one file (data/pymatgen/reference.txt).
+struct Reference_File {
+  std::string name;
+  std::array<float, 6> cell{};
+  std::string bns_number, point_group;
+  std::vector<Real_Vector_3> kvecs;
+  std::set<Op_Key> ops;
+  std::vector<Reference_Atom> atoms;
+};
+
+std::vector<Reference_File> Pymatgen_Reference() {
+  std::vector<Reference_File> files;
+  std::ifstream in(Pymatgen_File("reference.txt"));
+  std::string word;
+  while (in >> word) {
+    if (word == "#") {
+      std::getline(in, word);
+      continue;
+    }
+    if (word == "file") {
+      files.emplace_back();
+      in >> files.back().name;
+    } else if (word == "cell") {
+      for (float& v : files.back().cell) in >> v;
+    } else if (word == "group") {
+      in >> files.back().bns_number >> files.back().point_group;
+    } else if (word == "kvec") {
+      int n = 0;
+      in >> n;
+      files.back().kvecs.resize(static_cast<std::size_t>(n));
+      for (auto& k : files.back().kvecs) in >> k[0] >> k[1] >> k[2];
+    } else if (word == "ops") {
+      int n = 0;
+      in >> n;
+      for (int i = 0; i < n; ++i) {
+        Int_Matrix_3x3 r{};
+        Real_Vector_3 t{};
+        float s = 0;
+        for (auto& row : r)
+          for (auto& v : row) in >> v;
+        in >> t[0] >> t[1] >> t[2] >> s;
+        files.back().ops.insert(Key_Of(r, t, s));
+      }
+    } else if (word == "atoms") {
+      int n = 0;
+      in >> n;
+      files.back().atoms.resize(static_cast<std::size_t>(n));
+      for (auto& a : files.back().atoms)
+        in >> a.label >> a.type >> a.pos[0] >> a.pos[1] >> a.pos[2] >> a.occupancy >> a.mult >> a.moment[0] >>
+            a.moment[1] >> a.moment[2];
+    }
+  }
+  return files;
+}
+
+void Expect_Near(const Real_Vector_3& a, const Real_Vector_3& b, float tolerance, const std::string& what) {
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(a[k], b[k], tolerance) << what << " component " << k + 1;
+}
+
+TEST(MagneticCifFromPymatgen, FilesReadAsPymatgenReadsThem) {
+  const auto reference = Pymatgen_Reference();
+  ASSERT_EQ(reference.size(), 5u);
+  for (const Reference_File& f : reference) {
+    const auto r = Read_Mcif(Pymatgen_File(f.name));
+    ASSERT_FALSE(Err_MagSym) << f.name << ": " << Err_MagSym_Mess;
+    EXPECT_FALSE(Formats_Warning) << f.name;
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_NEAR(r.cell.Cell_Len[k], f.cell[k], 1e-4f) << f.name;
+      EXPECT_NEAR(r.cell.Cell_Ang[k], f.cell[k + 3], 1e-4f) << f.name;
+    }
+    EXPECT_EQ(r.g.BNS_Number, f.bns_number) << f.name;
+    EXPECT_EQ(r.g.Mag_Point_Group, f.point_group) << f.name;
+    ASSERT_EQ(r.g.N_Kvec, static_cast<int32_t>(f.kvecs.size())) << f.name;
+    for (std::size_t k = 0; k < f.kvecs.size(); ++k) Expect_Near(r.g.Kvec[k], f.kvecs[k], 1e-6f, f.name + " k");
+    EXPECT_EQ(r.g.Multiplicity, static_cast<int32_t>(f.ops.size())) << f.name;
+    EXPECT_EQ(Operator_Set(r.g), f.ops) << f.name;
+    Expect_Magnetic_Group(r.g, f.name);
+    ASSERT_EQ(r.atoms.Atom_Count, static_cast<int32_t>(f.atoms.size())) << f.name;
+    for (std::size_t i = 0; i < f.atoms.size(); ++i) {
+      const Reference_Atom& e = f.atoms[i];
+      const Magnetic_Atom_Site_Type& a = r.atoms.Atoms[i];
+      const std::string what = f.name + " " + e.label;
+      EXPECT_EQ(a.Label, e.label) << what;
+      EXPECT_EQ(a.Chem_Symbol, e.type) << what;
+      Expect_Near(a.Pos, e.pos, 1e-4f, what + " position");
+      EXPECT_EQ(a.Mult, e.mult) << what;
+      EXPECT_NEAR(a.Occ, e.occupancy * static_cast<float>(e.mult) / static_cast<float>(r.g.Multiplicity), 1e-6f)
+          << what;
+      Expect_Near(a.Coef_Re[0], e.moment, 1e-5f, what + " moment");
+    }
+  }
+}
+
+TEST(MagneticCifFromPymatgen, PropagationVectorsAsWritten) {
+  // The vectors of the two files that give them bare, without brackets.
+  auto r = Read_Mcif(Pymatgen_File("magnetic.example.NiO.mcif"));
+  ASSERT_EQ(r.g.N_Kvec, 1);
+  EXPECT_EQ(r.g.Kvec_Labels[0], "k1");
+  EXPECT_EQ(r.g.Kvec[0], (Real_Vector_3{0.5f, 0.5f, 0.5f}));
+  r = Read_Mcif(Pymatgen_File("magnetic.disordered.example.CuMnO2.mcif"));
+  ASSERT_EQ(r.g.N_Kvec, 1);
+  EXPECT_EQ(r.g.Kvec[0], (Real_Vector_3{-0.5f, 0.5f, 0.0f}));
+}
+
+/// A file's lines cut into its loops (the "loop_" line, its names and its rows) and the
+/// runs of other lines between them.
+struct Segment {
+  bool loop = false;
+  std::vector<std::string> lines;
+};
+
+std::vector<Segment> Segments(const std::vector<std::string>& lines) {
+  std::vector<Segment> out;
+  for (std::size_t i = 0; i < lines.size();) {
+    const std::string l = Strip_Text(lines[i]);
+    if (Lower_Case(l) != "loop_") {
+      if (out.empty() || out.back().loop) out.push_back({false, {}});
+      out.back().lines.push_back(lines[i++]);
+      continue;
+    }
+    Segment s{true, {lines[i++]}};
+    while (i < lines.size() && Strip_Text(lines[i]).starts_with('_')) s.lines.push_back(lines[i++]);
+    for (; i < lines.size(); ++i) {
+      const std::string row = Strip_Text(lines[i]);
+      if (row.empty() || row.starts_with('_') || row.starts_with('#') || row.starts_with(';') ||
+          Lower_Case(row) == "loop_")
+        break;
+      s.lines.push_back(lines[i]);
+    }
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+std::vector<std::string> Joined(const std::vector<Segment>& segments) {
+  std::vector<std::string> lines;
+  for (const Segment& s : segments) lines.insert(lines.end(), s.lines.begin(), s.lines.end());
+  return lines;
+}
+
+/// The values of a row with their quotes or brackets, as the file writes them.
+std::vector<std::string> Raw_Values(const std::string& row) {
+  std::vector<std::string> values;
+  for (std::size_t i = 0; i < row.size();) {
+    if (row[i] == ' ') {
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    if (row[i] == '\'' || row[i] == '"') {
+      while (j < row.size() && !(row[j] == row[i] && (j + 1 == row.size() || row[j + 1] == ' '))) ++j;
+      ++j;
+    } else if (row[i] == '[') {
+      j = row.find(']', i) + 1;
+    }
+    while (j < row.size() && row[j] != ' ') ++j;
+    values.push_back(row.substr(i, j - i));
+    i = j;
+  }
+  return values;
+}
+
+/// The names of every loop and the values of its rows in reverse order (the label last,
+/// the type symbol before it).
+std::vector<std::string> Columns_Reversed(const std::vector<std::string>& lines) {
+  auto segments = Segments(lines);
+  for (Segment& s : segments) {
+    if (!s.loop) continue;
+    std::size_t names = 1;
+    while (names < s.lines.size() && Strip_Text(s.lines[names]).starts_with('_')) ++names;
+    std::reverse(s.lines.begin() + 1, s.lines.begin() + static_cast<std::ptrdiff_t>(names));
+    for (std::size_t r = names; r < s.lines.size(); ++r) {
+      auto v = Raw_Values(s.lines[r]);
+      EXPECT_EQ(v.size(), names - 1) << s.lines[r];
+      std::reverse(v.begin(), v.end());
+      std::string row;
+      for (const auto& x : v) row += (row.empty() ? "" : " ") + x;
+      s.lines[r] = row;
+    }
+  }
+  return Joined(segments);
+}
+
+/// The rows of the centring loop turned by half their number: the identity row is no
+/// longer the first one.
+std::vector<std::string> Centrings_Turned(const std::vector<std::string>& lines) {
+  auto segments = Segments(lines);
+  for (Segment& s : segments) {
+    if (!s.loop || s.lines.size() < 2 || s.lines[1].find("magn_centering") == std::string::npos) continue;
+    std::size_t names = 1;
+    while (names < s.lines.size() && Strip_Text(s.lines[names]).starts_with('_')) ++names;
+    const std::size_t rows = s.lines.size() - names;
+    std::rotate(s.lines.begin() + static_cast<std::ptrdiff_t>(names),
+                s.lines.begin() + static_cast<std::ptrdiff_t>(names + rows / 2), s.lines.end());
+  }
+  return Joined(segments);
+}
+
+/// The loops in reverse order, the other lines where they stand.
+std::vector<std::string> Loops_Reversed(const std::vector<std::string>& lines) {
+  auto segments = Segments(lines);
+  std::vector<Segment> loops;
+  for (const Segment& s : segments)
+    if (s.loop) loops.push_back(s);
+  for (Segment& s : segments)
+    if (s.loop) {
+      s = loops.back();
+      loops.pop_back();
+    }
+  return Joined(segments);
+}
+
+std::vector<std::string> Without_Blank_Lines(std::vector<std::string> lines) {
+  std::erase_if(lines, [](const std::string& l) { return Strip_Text(l).empty(); });
+  return lines;
+}
+
+std::string Write_Variant(const std::vector<std::string>& lines, const std::string& end_of_line) {
+  const std::string path = Scratch("variant");
+  std::ofstream f(path, std::ios::binary);
+  for (const auto& l : lines) f << l << end_of_line;
+  return path;
+}
+
+/// Two reads of one structure agree: group, cell, vectors, representations and atoms.
+void Expect_Same_Structure(const Mcif_Result& a, const Mcif_Result& b, const std::string& what) {
+  EXPECT_EQ(Operator_Set(a.g), Operator_Set(b.g)) << what;
+  EXPECT_EQ(a.g.Multiplicity, b.g.Multiplicity) << what;
+  EXPECT_EQ(a.g.N_Reduced_Ops, b.g.N_Reduced_Ops) << what;
+  EXPECT_EQ(a.g.BNS_Symbol, b.g.BNS_Symbol) << what;
+  EXPECT_EQ(a.g.Mag_Point_Group, b.g.Mag_Point_Group) << what;
+  EXPECT_EQ(a.g.Trn_To_Standard, b.g.Trn_To_Standard) << what;
+  EXPECT_EQ(a.cell.Cell_Len, b.cell.Cell_Len) << what;
+  EXPECT_EQ(a.cell.Cell_Ang, b.cell.Cell_Ang) << what;
+  EXPECT_EQ(a.g.Kvec, b.g.Kvec) << what;
+  EXPECT_EQ(a.g.Kvec_Labels, b.g.Kvec_Labels) << what;
+  EXPECT_EQ(a.g.Irrep_Id, b.g.Irrep_Id) << what;
+  EXPECT_EQ(a.g.Irrep_Dim, b.g.Irrep_Dim) << what;
+  EXPECT_EQ(a.g.Irrep_Action, b.g.Irrep_Action) << what;
+  EXPECT_EQ(a.g.Moment_Constraints, b.g.Moment_Constraints) << what;
+  ASSERT_EQ(a.atoms.Atom_Count, b.atoms.Atom_Count) << what;
+  for (std::size_t i = 0; i < a.atoms.Atoms.size(); ++i) {
+    const auto& x = a.atoms.Atoms[i];
+    const auto& y = b.atoms.Atoms[i];
+    const std::string atom = what + " " + x.Label;
+    EXPECT_EQ(x.Label, y.Label) << atom;
+    EXPECT_EQ(x.Chem_Symbol, y.Chem_Symbol) << atom;
+    EXPECT_EQ(x.Scat_Symbol, y.Scat_Symbol) << atom;
+    EXPECT_EQ(x.Pos, y.Pos) << atom;
+    EXPECT_EQ(x.Pos_Sigma, y.Pos_Sigma) << atom;
+    EXPECT_EQ(x.Occ, y.Occ) << atom;
+    EXPECT_EQ(x.Mult, y.Mult) << atom;
+    EXPECT_EQ(x.Biso, y.Biso) << atom;
+    EXPECT_EQ(x.Site_Letter, y.Site_Letter) << atom;
+    EXPECT_EQ(x.Coef_Re[0], y.Coef_Re[0]) << atom;
+    EXPECT_EQ(x.Coef_Re_Sigma[0], y.Coef_Re_Sigma[0]) << atom;
+    EXPECT_EQ(x.Moment, y.Moment) << atom;
+    EXPECT_EQ(x.Info, y.Info) << atom;
+    EXPECT_EQ(x.Link_Index[0], y.Link_Index[0]) << atom;
+  }
+}
+
+TEST(MagneticCifFromPymatgen, EveryVariantReadsAsTheOriginal) {
+  using Variant = std::vector<std::string> (*)(const std::vector<std::string>&);
+  const std::vector<std::pair<std::string, Variant>> variants = {
+      {"as written", [](const std::vector<std::string>& l) { return l; }},
+      {"without blank lines", [](const std::vector<std::string>& l) { return Without_Blank_Lines(l); }},
+      {"columns in reverse order", Columns_Reversed},
+      {"identity moved within the centring loop", Centrings_Turned},
+      {"loops in reverse order", Loops_Reversed},
+      {"all of these", [](const std::vector<std::string>& l) {
+         return Without_Blank_Lines(Loops_Reversed(Centrings_Turned(Columns_Reversed(l))));
+       }}};
+  for (const Reference_File& f : Pymatgen_Reference()) {
+    const auto original = Read_Mcif(Pymatgen_File(f.name));
+    ASSERT_FALSE(Err_MagSym) << f.name << ": " << Err_MagSym_Mess;
+    const auto lines = Read_Lines(Pymatgen_File(f.name));
+    for (const auto& [what, variant] : variants) {
+      for (const std::string end_of_line : {"\n", "\r\n"}) {
+        const std::string name = f.name + ", " + what + (end_of_line.size() == 2 ? ", CR LF" : "");
+        const auto path = Write_Variant(variant(lines), end_of_line);
+        const auto r = Read_Mcif(path);
+        std::remove(path.c_str());
+        ASSERT_FALSE(Err_MagSym) << name << ": " << Err_MagSym_Mess;
+        Expect_Same_Structure(original, r, name);
+      }
+    }
+  }
+}
+
+TEST(MagneticCifFromPymatgen, PymatgenOwnP1FileIsReadWithTheIdentity) {
+  const auto r = Read_Mcif(Pymatgen_File("GdB4_written_by_pymatgen.mcif"));
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_TRUE(Formats_Warning);
+  EXPECT_NE(Formats_Warning_Message.find("the identity x,y,z,+1 is taken"), std::string::npos)
+      << Formats_Warning_Message;
+  ASSERT_EQ(r.g.Multiplicity, 1);
+  EXPECT_EQ(r.g.Sym_Ops[0].Rotation, I3);
+  ASSERT_EQ(r.atoms.Atom_Count, 20);
+  // Its atom loop gives the type symbol before the label; its loops follow one another
+  // without blank lines.
+  EXPECT_EQ(r.atoms.Atoms[0].Label, "Gd0");
+  EXPECT_EQ(r.atoms.Atoms[0].Chem_Symbol, "Gd");
+  EXPECT_EQ(r.atoms.Atoms[19].Label, "B19");
+  // Its Gd sites are the orbit of Gd1 of the file pymatgen read, each with the moment
+  // that the magnetic operators give it there.
+  const auto source = Read_Mcif(Pymatgen_File("magnetic.ncl.example.GdB4.mcif"));
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  const auto& gd = source.atoms.Atoms[0];
+  int32_t mult = 0;
+  std::vector<Real_Vector_3> orbit, moments;
+  Magnetic_Atom_Orbit(gd.Pos, gd.Coef_Re[0], source.g, mult, orbit, moments);
+  ASSERT_EQ(mult, 4);
+  for (int32_t k = 0; k < mult; ++k) {
+    const auto site = std::find_if(r.atoms.Atoms.begin(), r.atoms.Atoms.begin() + 4, [&](const auto& a) {
+      return Is_Integral_Vector(Sub(Reduce_Mod_One(orbit[Slot(k + 1)]), Reduce_Mod_One(a.Pos)));
+    });
+    ASSERT_NE(site, r.atoms.Atoms.begin() + 4) << "image " << k + 1;
+    Expect_Near(moments[Slot(k + 1)], site->Coef_Re[0], 1e-5f, site->Label);
+  }
+}
+
+TEST(MagneticCifFromPymatgen, IncommensurateFileIsRefused) {
+  const auto r = Read_Mcif(Pymatgen_File("magnetic.incommensurate.example.Cr.mcif"));
+  EXPECT_TRUE(Err_MagSym);
+  EXPECT_EQ(Trim_Text(Err_MagSym_Mess).substr(0, 92),
+            " Incommensurate magnetic structures are not read: superspace symmetry at line 72, MCIF file ");
+  EXPECT_EQ(r.atoms.Atom_Count, 0);
+}
+
+/// The lines of a file with one operator loop and one atom, `body` inserted before the
+/// atom loop.
+std::vector<std::string> With_One_Atom(const std::vector<std::string>& body) {
+  std::vector<std::string> lines = {"data_x", "_cell_length_a 5", "_cell_length_b 5", "_cell_length_c 5",
+                                    "_cell_angle_alpha 90", "_cell_angle_beta 90", "_cell_angle_gamma 90"};
+  lines.insert(lines.end(), body.begin(), body.end());
+  for (const char* l : {"loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z",
+                        "Fe1 0.1 0.2 0.3"})
+    lines.push_back(l);
+  return lines;
+}
+
+const std::vector<std::string> Two_Operators = {"loop_", "_space_group_symop_magn_operation.id",
+                                                "_space_group_symop_magn_operation.xyz", "1 x,y,z,+1",
+                                                "2 -x,-y,-z,-1"};
+
+std::vector<std::string> Plus(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(MagneticCif, PropagationVectorsInTheFormsFilesWrite) {
+  const std::vector<std::pair<std::string, Real_Vector_3>> cases = {
+      {"k1 1/2,1/2,1/2", {0.5f, 0.5f, 0.5f}},     {"k1 -1/2,1/2,0", {-0.5f, 0.5f, 0}},
+      {"k1 [1/2 0 -1/2]", {0.5f, 0, -0.5f}},      {"k1 [1/2,0,1/4]", {0.5f, 0, 0.25f}},
+      {"k1 '0,0,1/2'", {0, 0, 0.5f}},             {"k1 \"1/3, 1/3, 0\"", {1.0f / 3, 1.0f / 3, 0}},
+      {"k1 (0.5,0,0)", {0.5f, 0, 0}},             {"k1 1/2 1/2 0", {0.5f, 0.5f, 0}},
+      {"k1   0,0,0   # at Gamma", {0, 0, 0}}};
+  for (const auto& [row, k] : cases) {
+    const auto path = Write_File(With_One_Atom(Plus(
+        Two_Operators, {"loop_", "_magnetic_propagation_vector_seq_id", "_magnetic_propagation_vector_kxkykz", row})));
+    const auto r = Read_Mcif(path);
+    std::remove(path.c_str());
+    ASSERT_FALSE(Err_MagSym) << row << ": " << Err_MagSym_Mess;
+    ASSERT_EQ(r.g.N_Kvec, 1) << row;
+    EXPECT_EQ(r.g.Kvec_Labels[0], "k1") << row;
+    Expect_Near(r.g.Kvec[0], k, 1e-6f, row);
+  }
+  // A vector without its three components is refused.
+  const auto path = Write_File(With_One_Atom(Plus(Two_Operators, {"loop_", "_magnetic_propagation_vector_seq_id",
+                                                                   "_magnetic_propagation_vector_kxkykz", "k1 1/2,0"})));
+  Read_Mcif(path);
+  std::remove(path.c_str());
+  EXPECT_EQ(Trim_Text(Err_MagSym_Mess), " Error reading the propagation vector in line: k1 1/2,0");
+}
+
+TEST(MagneticCif, CentringRowsAreAllRead) {
+  const std::vector<std::string> header = {"loop_", "_space_group_symop_magn_centering.id",
+                                           "_space_group_symop_magn_centering.xyz"};
+  // The identity anywhere in the loop, or left out: the same C-centred group of 4.
+  for (const auto& rows : std::vector<std::vector<std::string>>{{"1 x+1/2,y+1/2,z,+1", "2 x,y,z,+1"},
+                                                                {"1 x+1/2,y+1/2,z,+1"}}) {
+    const auto path = Write_File(With_One_Atom(Plus(Two_Operators, Plus(header, rows))));
+    const auto r = Read_Mcif(path);
+    std::remove(path.c_str());
+    ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+    ASSERT_EQ(r.g.Multiplicity, 4);
+    EXPECT_EQ(r.g.N_Lattice_Vectors, 2);
+    EXPECT_EQ(r.g.Lattice_Vectors[1], (Real_Vector_3{0.5f, 0.5f, 0}));
+    Expect_Magnetic_Group(r.g, rows.front());
+    EXPECT_EQ(r.atoms.Atoms[0].Mult, 4);
+  }
+  const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+      {{"1 x,y,z,+1", "2 x,y,z,-1"},
+       " Line 17: a zero centring translation other than the identity (loop of line 13), MCIF file "},
+      {{"1 x,y,z,+1", "2 x+1,y,z,+1"},
+       " Line 17: a zero centring translation other than the identity (loop of line 13), MCIF file "},
+      {{"1 x,y,z,+1", "2 x+1/2,y+1/2,z,+1", "3 x+1/2,y+1/2,z,+1"}, " Operator "},
+      {{"1 x,y,z,+1", "2 x+1/2,y,z,+1", "3 x,y+1/2,z,+1"}, " Not a group: "},
+      {{"1 x,y,z,+1", "2 x+1/2,y,z,2"}, " Error reading the time inversion in line: 2 x+1/2,y,z,2"},
+  };
+  for (const auto& [rows, message] : refused) {
+    const auto path = Write_File(With_One_Atom(Plus(Two_Operators, Plus(header, rows))));
+    Read_Mcif(path);
+    EXPECT_TRUE(Err_MagSym) << rows.back();
+    EXPECT_EQ(Err_MagSym_Mess.substr(0, message.size()), message);
+    if (message.find("time inversion") == std::string::npos) {
+      // The loops and the file are named (as far as the 150 characters of the message reach).
+      EXPECT_NE(Err_MagSym_Mess.find("13"), std::string::npos) << Err_MagSym_Mess;
+      EXPECT_NE(Err_MagSym_Mess.find(", MCIF file " + path.substr(0, 10)), std::string::npos) << Err_MagSym_Mess;
+    }
+    std::remove(path.c_str());
+  }
+}
+
+TEST(MagneticCif, LoopsEndAtTheNextItemOrLoop) {
+  const auto path = Write_File(
+      {"data_x", "loop_", "_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz",
+       "1 x,y,z,+1", "# a comment among the rows", "", "2 -x,-y,-z,-1", "_cell_length_a 9.0", "_cell_length_b 9.0",
+       "_cell_length_c 9.0", "_cell_angle_alpha 90", "_cell_angle_beta 90", "_cell_angle_gamma 90",
+       "_exptl_crystal_magnetic_properties_details", ";", "_cell_length_a 7.0", "loop_", ";",
+       "loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z",
+       "Fe1 0.1 0.2 0.3", "loop_", "_atom_site_moment_label", "_atom_site_moment_crystalaxis_x",
+       "_atom_site_moment_crystalaxis_y", "_atom_site_moment_crystalaxis_z", "Fe1 1 2 3"});
+  const auto r = Read_Mcif(path);
+  std::remove(path.c_str());
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_EQ(r.g.Multiplicity, 2);
+  EXPECT_NEAR(r.cell.Cell_Len[0], 9.0f, 1e-6f);  // not the line inside the text field
+  ASSERT_EQ(r.atoms.Atom_Count, 1);
+  EXPECT_EQ(r.atoms.Atoms[0].Coef_Re[0], (Atom_Vector{1, 2, 3}));
+  EXPECT_EQ(r.atoms.Atoms[0].Mult, 2);
+  // A text field that is never closed.
+  const auto open = Write_File({"data_x", "_exptl_crystal_magnetic_properties_details", ";", "NPD"});
+  Read_Mcif(open);
+  EXPECT_EQ(Trim_Text(Err_MagSym_Mess), " Line 3 opens a text field that is never closed, MCIF file " + open);
+  std::remove(open.c_str());
+}
+
+TEST(MagneticCif, ColumnsAreFoundByTheirNames) {
+  // Operators in the separate form, columns in another order, without a centring loop.
+  auto path = Write_File(With_One_Atom(
+      {"loop_", "_magnetic_space_group_symop_operation_timereversal", "_magnetic_space_group_symop_operation_xyz",
+       "_magnetic_space_group_symop_id", "1 x,y,z 1", "-1 -x,-y,-z 2", "", "loop_", "_atom_type_symbol",
+       "_atom_type_oxidation_number", "Fe 3"}));
+  auto r = Read_Mcif(path);
+  std::remove(path.c_str());
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_EQ(r.g.Multiplicity, 2);
+  EXPECT_EQ(r.g.MSym_Ops[1].Phase, -1.0f);
+  EXPECT_EQ(r.g.MSym_Op_Texts[1], "-mx,-my,-mz");
+  EXPECT_EQ(r.atoms.Atoms[0].Scat_Symbol, "Fe");  // the oxidation-number loop gives no form factor
+  // A loop without the items it needs, named in the message.
+  const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+      {{"loop_", "_atom_site_type_symbol", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_z",
+        "Fe Fe1 0 0"},
+       " Error reading the asymmetric unit of magnetic atoms: no _atom_site_fract_y (loop of line 1), MCIF file "},
+      {{"loop_", "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z", "0 0 0"},
+       " Error reading the asymmetric unit of magnetic atoms: no _atom_site_label (loop of line 1), MCIF file "},
+      {{"loop_", "_atom_site_moment_crystalaxis_z", "_atom_site_moment_label", "Fe1 0"},
+       " Error reading the magnetic_atom_site_moment loop: no _atom_site_moment_crystalaxis_x, "
+       "_atom_site_moment_crystalaxis_y (loop of line 1)"},
+      {{"loop_", "_space_group_symop_magn_operation.mxmymz", "_space_group_symop_magn_operation.id", "mx,my,mz 1"},
+       " Error reading the _space_group_symop_magn_operation loop: no _space_group_symop_magn_operation.xyz (loop of "
+       "line 1), MCIF file "},
+  };
+  for (const auto& [lines, message] : refused) {
+    path = Write_File(lines);
+    Read_Mcif(path);
+    EXPECT_EQ(Err_MagSym_Mess.substr(0, message.size()), message);
+    std::remove(path.c_str());
+  }
+}
+
+TEST(MagneticCif, FilesWithoutMagneticOperators) {
+  // The identity, with a warning, where the file states no other symmetry.
+  auto path = Write_File(With_One_Atom({"_symmetry_space_group_name_H-M 'P 1'", "loop_",
+                                        "_symmetry_equiv_pos_site_id", "_symmetry_equiv_pos_as_xyz", "1 'x, y, z'"}));
+  auto r = Read_Mcif(path);
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_EQ(r.g.Multiplicity, 1);
+  EXPECT_EQ(r.atoms.Atoms[0].Mult, 1);
+  EXPECT_TRUE(Formats_Warning);
+  EXPECT_EQ(Formats_Warning_Message, " => No magnetic symmetry operators in the MCIF file " + path +
+                                         ": the identity x,y,z,+1 is taken");
+  std::remove(path.c_str());
+  // Refused where the file gives a symmetry of more than the identity.
+  const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+      {{"loop_", "_symmetry_equiv_pos_as_xyz", "'x, y, z'", "'-x, -y, -z'"},
+       " No magnetic symmetry operators, while the symmetry loop of line 8 gives more than x,y,z, MCIF file "},
+      {{"_space_group_magn.name_BNS \"P n' m a'\""},
+       " No magnetic symmetry operators, while the group Pn'ma' is named, MCIF file "},
+  };
+  for (const auto& [lines, message] : refused) {
+    path = Write_File(With_One_Atom(lines));
+    Read_Mcif(path);
+    EXPECT_EQ(Err_MagSym_Mess.substr(0, message.size()), message);
+    EXPECT_FALSE(Formats_Warning);
+    std::remove(path.c_str());
+  }
 }
 
 /// Every group of the data base, written with a magnetic atom, reads back as the same
