@@ -106,6 +106,11 @@ long Unit_Record_Number(int unit);
 /// with Fortran_Io_Message naming the file, when it cannot be read.
 bool Read_Text_File(const std::string& path, std::vector<std::string>& lines);
 
+/// The number of the last line of the file `path` when the file ends inside that line (its
+/// last byte is no line end, as when a file was cut short); 0 when it ends with a line end,
+/// is empty or cannot be read.
+long Unterminated_Last_Line(const std::string& path);
+
 /// Closes every connected file unit (units 5 and 6 stay), e.g. at program end.
 void Close_All_Units();
 
