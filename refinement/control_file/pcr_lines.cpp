@@ -88,6 +88,19 @@ bool Codes_Within_Limit(std::span<const float> codes) {
     // columns do not hold it.
     std::string text = orvl::Fortran_Write("(f12.2)", c);
     if (text.find('*') != std::string::npos) text = orvl::Fortran_Write("(1p,e12.4)", c);
+    // The field of the line that holds the code: the first word that reads as it.
+    std::int32_t field = 0, word = 0;
+    for (std::size_t b = Current_Line.find_first_not_of(' '); b != std::string::npos && field == 0;) {
+      const std::size_t e = Current_Line.find(' ', b);
+      float v = 0.0f;
+      ++word;
+      if (orvl::List_Read(Current_Line.substr(b, e == std::string::npos ? std::string::npos : e - b), v) ==
+              orvl::Iostat_OK &&
+          v == c)
+        field = word;
+      b = e == std::string::npos ? e : Current_Line.find_first_not_of(' ', e);
+    }
+    if (field > 0) text += " (field " + std::to_string(field) + ")";
     Set_Read_Error(100, "                        Error in a code: " + text);
     Content_Error(orvl::Fortran_Write("(a,i4)", "    The maximum number of parameters is: ", MaxPARAM));
     return false;
