@@ -332,6 +332,17 @@ bool Read_Text_File(const std::string& path, std::vector<std::string>& lines) {
   return ok;
 }
 
+long Unterminated_Last_Line(const std::string& path) {
+  std::FILE* fp = std::fopen(path.c_str(), "rb");
+  if (!fp) return 0;
+  int last = '\n';
+  if (std::fseek(fp, -1, SEEK_END) == 0) last = std::fgetc(fp);
+  std::fclose(fp);
+  if (last == EOF || last == '\n' || last == '\r') return 0;
+  std::vector<std::string> lines;
+  return Read_Text_File(path, lines) ? static_cast<long>(lines.size()) : 0;
+}
+
 int Close_All_Units() {
   std::vector<int> open;
   for (const auto& [unit, s] : Units()) open.push_back(unit);

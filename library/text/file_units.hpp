@@ -109,6 +109,11 @@ long Unit_Record_Number(int unit);
 /// with Fortran_Io_Message naming the file, when it cannot be read.
 bool Read_Text_File(const std::string& path, std::vector<std::string>& lines);
 
+/// The number of the last line of the file `path` when the file ends inside that line (its
+/// last byte is no line end, as when a file was cut short); 0 when it ends with a line end,
+/// is empty or cannot be read.
+long Unterminated_Last_Line(const std::string& path);
+
 /// Closes every connected file unit (units 5 and 6 stay connected; what they buffer is
 /// written out), e.g. at program end. Returns Iostat_OK, or Iostat_Open with
 /// Fortran_Io_Message naming the first file whose close failed (see Close_Unit).

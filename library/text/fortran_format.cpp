@@ -861,6 +861,59 @@ void Apply_Mode(const Node& nd, Edit_Mode& m) {
 }
 
 // ----------------------------------------------------------------------------
+// Numbers that read back field by field
+// ----------------------------------------------------------------------------
+bool Is_Numeric_Item(const Node& nd, const Fortran_Item& it) {
+  using K = Fortran_Item::Kind;
+  if (it.kind != K::Integer && it.kind != K::Real_Single && it.kind != K::Real_Double) return false;
+  switch (nd.desc) {
+    case Desc::I:
+    case Desc::F:
+    case Desc::E:
+    case Desc::D:
+    case Desc::ES:
+    case Desc::EN:
+    case Desc::G: return true;
+    default: return false;
+  }
+}
+
+// The narrowest text of a number that reads back as its value: an integer with all its
+// digits; a real in the layout of its descriptor at its natural width, the decimals of an
+// F field kept, in exponent form with all the digits of its kind where a fixed form
+// would pass 15 digits before the point.
+std::string Natural_Number(const Node& nd, const Fortran_Item& it, const Edit_Mode& m) {
+  using K = Fortran_Item::Kind;
+  if (it.kind == K::Integer) return Format_Integer(it.i, 0, nd.desc == Desc::I ? nd.d : -1, m.sign);
+  const int digits = it.kind == K::Real_Single ? 9 : 17;
+  const double x = it.r;
+  if (nd.desc == Desc::F && std::fabs(x) * std::pow(10.0, m.scale) < 1.0e15)
+    return Format_F(x, 0, std::max(nd.d, 0), m.scale, m.sign, true);
+  if (nd.desc == Desc::E || nd.desc == Desc::D || nd.desc == Desc::EN)
+    return Format_E(x, 0, std::max(nd.d, 1), -1, 0, nd.desc == Desc::D ? 'D' : 'E', m.sign);
+  return Format_ES(x, 0, digits - 1, -1, m.sign);
+}
+
+// A number of a readable write: asterisks become the number's narrowest form, and a field
+// that would touch the text before it gets one blank in front, so that a reader of
+// blank-separated fields takes every number as written. Nothing changes after a "!"
+// (the rest of the record is a comment). NaN and infinities have no form that reads back
+// as a number: they are written as usual, apart from that blank, and counted.
+void Readable_Number(const Node& nd, const Fortran_Item& it, const Edit_Mode& m, const Out_Record& rec,
+                     std::string& field, int& unreadable) {
+  if (!Is_Numeric_Item(nd, it) || field.empty()) return;
+  const std::size_t start = rec.pos;
+  if (rec.buf.find('!') < std::min(start, rec.buf.size())) return;
+  if (it.kind != Fortran_Item::Kind::Integer && !std::isfinite(it.r))
+    ++unreadable;
+  else if (field[0] == '*' && field.find_first_not_of('*') == field.find_first_of(' '))  // G ends with blanks
+    field = Natural_Number(nd, it, m);
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  const bool touches = start > 0 && start <= rec.buf.size() && !blank(rec.buf[start - 1]);
+  if (touches && !blank(field[0])) field.insert(field.begin(), ' ');
+}
+
+// ----------------------------------------------------------------------------
 // Reading fields
 // ----------------------------------------------------------------------------
 int Bad(std::string m) {
@@ -1309,7 +1362,13 @@ void Set_Fortran_Io_Message(std::string message) { g_io_message = std::move(mess
 
 bool Fortran_Format_Valid(std::string_view format) { return Get_Format(format)->ok; }
 
-std::vector<std::string> Fortran_Write_Records_Items(std::string_view format, std::span<const Fortran_Item> items) {
+namespace {
+
+// The records of one write statement; with `readable` numbers that would not read back
+// field by field are written as Readable_Number says, and those with no readable form are
+// counted there.
+std::vector<std::string> Write_Records(std::string_view format, std::span<const Fortran_Item> items,
+                                       int* unreadable) {
   std::vector<std::string> records;
   auto fp = Get_Format(format);
   const Parsed_Format& f = *fp;
@@ -1340,7 +1399,9 @@ std::vector<std::string> Fortran_Write_Records_Items(std::string_view format, st
       case Op::Data: {
         if (next_item >= items.size()) goto done;
         bool mismatch = false;
-        rec.Put(Edit_Item(*nd, items[next_item], mode.scale, mode.sign, mismatch));
+        std::string field = Edit_Item(*nd, items[next_item], mode.scale, mode.sign, mismatch);
+        if (unreadable && !mismatch) Readable_Number(*nd, items[next_item], mode, rec, field, *unreadable);
+        rec.Put(field);
         any_mismatch |= mismatch;
         ++next_item;
         break;
@@ -1364,6 +1425,17 @@ done:
   records.push_back(std::move(rec.buf));
   if (any_mismatch) Set_Io_Message("An output item does not match its edit descriptor in \"" + std::string(format) + "\"");
   return records;
+}
+
+}  // namespace
+
+std::vector<std::string> Fortran_Write_Records_Items(std::string_view format, std::span<const Fortran_Item> items) {
+  return Write_Records(format, items, nullptr);
+}
+
+std::vector<std::string> Fortran_Write_Readable_Items(std::string_view format, std::span<const Fortran_Item> items,
+                                                      int& unreadable) {
+  return Write_Records(format, items, &unreadable);
 }
 
 std::string List_Write_Items(std::span<const Fortran_Item> items) {

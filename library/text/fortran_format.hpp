@@ -128,6 +128,16 @@ std::vector<Fortran_Item> Fortran_Items(const A&... args) {
 std::vector<std::string> Fortran_Write_Records_Items(std::string_view format,
                                                      std::span<const Fortran_Item> items);
 
+/// Writes `items` with `format` for a file that is read back field by field, the fields
+/// separated by blanks: a number too wide for its field is written in its narrowest form
+/// that reads back as the same value (an F field keeps its decimals) instead of asterisks,
+/// and a number that would touch the text before it gets a blank in front; the rest of the
+/// line grows by as much. Nothing changes after a "!" in a record (a comment) nor where
+/// every number fits. NaN and infinities, which no such reader takes as numbers, are
+/// written as usual and counted in `unreadable`.
+std::vector<std::string> Fortran_Write_Readable_Items(std::string_view format, std::span<const Fortran_Item> items,
+                                                      int& unreadable);
+
 /// List-directed output ("write(*,*)"): one record laid out as gfortran lays it.
 std::string List_Write_Items(std::span<const Fortran_Item> items);
 
@@ -135,6 +145,12 @@ template <class... A>
 std::vector<std::string> Fortran_Write_Records(std::string_view format, const A&... args) {
   auto v = Fortran_Items(args...);
   return Fortran_Write_Records_Items(format, v);
+}
+
+template <class... A>
+std::vector<std::string> Fortran_Write_Readable(std::string_view format, int& unreadable, const A&... args) {
+  auto v = Fortran_Items(args...);
+  return Fortran_Write_Readable_Items(format, v, unreadable);
 }
 
 /// Writes the values with the format; the records are joined by '\n' (no final newline).

@@ -31,8 +31,10 @@ Param_Slot_Type& G(std::int32_t slot, std::int32_t k) { return GLOBAL_PARAMS(slo
 
 bool Read_Laue_Files(std::int32_t k) {
   Pattern_Data_Type& d = Pattern_Data_Set(k);
-  d.Laue_Files.assign(static_cast<std::size_t>(d.Items.Laue_Sets), std::string());
-  for (auto& f : d.Laue_Files) {
+  // The names are stored as they are read: a count beyond the lines of the file ends at
+  // its end, with nothing allocated for names that are not there.
+  d.Laue_Files.clear();
+  for (std::int32_t n = 1; n <= d.Items.Laue_Sets; ++n) {
     std::string line;
     if (!Read_Data_Line(line, true, true)) {
       Content_Error(" Error reading the names of Laue reflections files of pattern " + I3(k));
@@ -44,7 +46,7 @@ bool Read_Laue_Files(std::int32_t k) {
       Content_Error(" The LAUE reflection file: " + name + " does not exist! -> Pattern#" + I3(k));
       return false;
     }
-    f = *found;
+    d.Laue_Files.push_back(*found);
   }
   return true;
 }
@@ -86,7 +88,9 @@ bool Read_Incident_Spectrum(std::int32_t k) {
     }
     for (std::int32_t j = 1; j <= n; ++j) {
       Param_Slot_Type& s = G(Global_Slot::Laue_Spectrum + j, k);
-      if (!Read_Fields("fff", d.Background_Position[static_cast<std::size_t>(j)], s.Value, s.Code)) return false;
+      if (!Read_Fields("fff", d.Background_Position[static_cast<std::size_t>(j)], s.Value, s.Code) ||
+          !Codes_Within_Limit({s.Code}))
+        return false;
     }
     p.Lambda_min = d.Background_Position[1];
     p.Lambda_max = d.Background_Position[static_cast<std::size_t>(n)];
@@ -98,7 +102,7 @@ bool Read_Absorption_And_Efficiency(std::int32_t k) {
   Pattern_Items_Type& p = Pattern_Data_Set(k).Items;
   auto read = [&](std::int32_t first, std::int32_t n, bool codes) {
     std::vector<float> v(static_cast<std::size_t>(n), 0.0f);
-    if (!Read_Fields(std::string(static_cast<std::size_t>(n), 'f'), v)) return false;
+    if (!Read_Fields(std::string(static_cast<std::size_t>(n), 'f'), v) || (codes && !Codes_Within_Limit(v))) return false;
     for (std::int32_t j = 0; j < n; ++j) (codes ? G(first + j, k).Code : G(first + j, k).Value) = v[static_cast<std::size_t>(j)];
     return true;
   };

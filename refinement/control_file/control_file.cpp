@@ -447,6 +447,30 @@ void Read_Plot_Range() {
   if (Pat(r.PLOT_PATTERN).Ls2 == 0) Pat(r.PLOT_PATTERN).Ls2 = 4;
 }
 
+/// The refined-parameter count that stands as read against the highest parameter number
+/// of the codes: a count of 0 refines nothing (a warning, when codes number parameters);
+/// any other count must be that number, the parameters being numbered 1 to the count.
+bool Check_Refined_Count() {
+  if (!Refined_Count_As_Read()) return true;
+  const std::int32_t highest = GET_CODE_MAX();
+  const std::string at = orvl::Fortran_Write("(i6)", Refined_Count_Line);
+  if (NPAR_REFINED == 0) {
+    if (highest > 0)
+      WRITE_MESSAGE(orvl::Fortran_Write("(a,i0,a)", " => Warning: the number of refined parameters is 0 (line ", Refined_Count_Line,
+                                        "): no parameter is refined, though the codes number parameters up to ") +
+                    std::to_string(highest));
+    return true;
+  }
+  if (NPAR_REFINED == highest) return true;
+  Content_Error(orvl::Fortran_Write("(a,i0,a,i0)", " The number of refined parameters, ", NPAR_REFINED,
+                                    ", differs from the highest parameter number of the codes, ", highest),
+                100, false);
+  Add_Message(NPAR_REFINED > highest ? " Parameters above it would be holes in the normal matrix"
+                                     : " Parameters above the count would not be refined");
+  Add_Message(" => Please check your input file at line: " + at + " !");
+  return false;
+}
+
 void Close_Debug_Listing() {
   if (Debug_Unit > 0) Close_Output_Unit(Debug_Unit);
   Debug_Unit = 0;
@@ -490,6 +514,7 @@ void Read_All(std::optional<std::int32_t> option) {
       for (std::int32_t k = 1; k <= NPATT; ++k) Pat(k).Prf = 3;
   SymmetryConstraints();
   if (LINE_READ_STATUS != 0) return;
+  if (!Check_Refined_Count()) return;
   Read_Plot_Range();
   Close_Debug_Listing();
 }

@@ -35,6 +35,11 @@ void INIT_VALUES();
 /// parameter limits, the search-job lines and the linear restraints.
 void READ_PATTERN_PHASE_BLOCKS();
 
+/// True when the refined-parameter count of the control file is the count of the run as
+/// read: no automatic numbering replaces it (Aut off, no pattern excluded), and no pattern
+/// calculation, search job or single-crystal simulation sets it.
+bool Refined_Count_As_Read();
+
 /// The head of phase `phase`: name, commands, control lines, per-pattern lines, distance
 /// lines and space group. Returns the phase's atom count in `nat`.
 void READ_PHASE_HEADER(std::int32_t phase, std::int32_t& nat);

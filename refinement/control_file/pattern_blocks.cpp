@@ -12,6 +12,7 @@
 #include "library/text/fixed_text.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/control_file/pcr_lines.hpp"
+#include "refinement/main/messages.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 
 namespace ks {
@@ -39,7 +40,7 @@ void Keyword_Codes(std::int32_t k, std::initializer_list<std::pair<const char*, 
 /// A line of `n` values (template of n "f") into slots first..first+n-1, values or codes.
 bool Read_Slots(std::int32_t k, std::int32_t first, std::int32_t n, bool codes) {
   std::vector<float> v(static_cast<std::size_t>(n), 0.0f);
-  if (!Read_Fields(std::string(static_cast<std::size_t>(n), 'f'), v)) return false;
+  if (!Read_Fields(std::string(static_cast<std::size_t>(n), 'f'), v) || (codes && !Codes_Within_Limit(v))) return false;
   for (std::int32_t j = 0; j < n; ++j) (codes ? G(first + j, k).Code : G(first + j, k).Value) = v[static_cast<std::size_t>(j)];
   return true;
 }
@@ -151,7 +152,9 @@ bool Read_Background_Points(std::int32_t k) {
   if (points)
     for (std::int32_t j = 1; j <= p.Nba; ++j) {
       Param_Slot_Type& s = G(Global_Slot::Background_Point + j, k);
-      if (!Read_Fields("fff", d.Background_Position[static_cast<std::size_t>(j)], s.Value, s.Code)) return false;
+      if (!Read_Fields("fff", d.Background_Position[static_cast<std::size_t>(j)], s.Value, s.Code) ||
+          !Codes_Within_Limit({s.Code}))
+        return false;
       if (std::fabs(s.Code) > 0.5f) p.BKG_REFINED = 1;
     }
   for (std::int32_t j = 0; j < p.Nex; ++j)
@@ -220,7 +223,8 @@ bool Read_Additional_Profiles(std::int32_t k) {
   }
   d.Items.N_Add_Profiles = n;
   for (std::int32_t j = 1; j <= n; ++j) G(Global_Slot::Add_Background + j, k).Value = v[static_cast<std::size_t>(j - 1)];
-  if (!Read_Fields("ffffffffff", v)) return false;
+  if (!Read_Fields("ffffffffff", v) || !Codes_Within_Limit(std::span<const float>(v.data(), static_cast<std::size_t>(n))))
+    return false;
   for (std::int32_t j = 1; j <= n; ++j) {
     Param_Slot_Type& s = G(Global_Slot::Add_Background + j, k);
     s.Code = v[static_cast<std::size_t>(j - 1)];
@@ -297,7 +301,8 @@ bool Read_Refinement_Lines(std::int32_t k) {
   Param_Slot_Type& s3 = G(Global_Slot::SySin, k);
   Param_Slot_Type& lam = G(Global_Slot::Lambda, k);
   if (!Read_Fields("ffffffffi", zero.Value, zero.Code, s2.Value, s2.Code, s3.Value, s3.Code, lam.Value, lam.Code,
-                   p.MORE))
+                   p.MORE) ||
+      !Codes_Within_Limit({zero.Code, s2.Code, s3.Code, lam.Code}))
     return false;
   Keyword_Codes(k, {{"zero", Global_Slot::Zero},
                     {"sycos", Global_Slot::SyCos},
@@ -309,7 +314,9 @@ bool Read_Refinement_Lines(std::int32_t k) {
     Param_Slot_Type& a = G(Global_Slot::P0, k);
     Param_Slot_Type& b = G(Global_Slot::Cp, k);
     Param_Slot_Type& c = G(Global_Slot::Tau, k);
-    if (!Read_Fields("ffffff", a.Value, a.Code, b.Value, b.Code, c.Value, c.Code)) return false;
+    if (!Read_Fields("ffffff", a.Value, a.Code, b.Value, b.Code, c.Value, c.Code) ||
+        !Codes_Within_Limit({a.Code, b.Code, c.Code}))
+      return false;
     Keyword_Codes(k, {{"P0", Global_Slot::P0}, {"Cp", Global_Slot::Cp}, {"Tau", Global_Slot::Tau}});
     if (Fix_Has(k, "Microabs")) a.Code = b.Code = c.Code = 0.0f;
   }
@@ -346,7 +353,11 @@ bool Read_Instrument_Blocks() {
       p.Lambda_Weight = {1.0f, 1.0f};
       if (p.Uni == 1) {
         if (std::abs(p.Job) == 3 || p.Prf == 1) p.Prf = 3;
-        if (p.Npr != 7 && p.Npr != 9 && p.Npr != 10 && p.Npr != 13) p.Npr = 9;
+        if (p.Npr != 7 && p.Npr != 9 && p.Npr != 10 && p.Npr != 13) {
+          WRITE_MESSAGE(" => Warning: the profile function (Npr) " + std::to_string(p.Npr) + " of pattern" + I3(k) +
+                        " has no time-of-flight form; 9 is used");
+          p.Npr = 9;
+        }
       }
     } else if (!Read_Wavelength_Line(k)) {
       return false;
@@ -368,11 +379,28 @@ bool Read_Background_And_Scattering() {
   return true;
 }
 
+bool Refined_Count_As_Read() {
+  const Run_Items_Type& r = RUN_ITEMS;
+  if (r.Aut || r.Cry == 2 || r.Cry == 3 || r.Cry == 4) return false;
+  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
+    const Pattern_Items_Type& p = Pat(k);
+    if (p.PATTERN_REFINED == 0 || (std::abs(p.Job) > 1 && std::abs(p.Job) != 4)) return false;
+  }
+  return true;
+}
+
 bool Read_Pattern_Refinement_Lines() {
   if (!Read_Fields("i", NPAR_REFINED)) return false;
+  Refined_Count_Line = Line_Number();
   for (std::int32_t k = 1; k <= NPATTERNS; ++k)
     if (std::abs(Pat(k).Job) > 1 && std::abs(Pat(k).Job) != 4) NPAR_REFINED = 0;
   if (RUN_ITEMS.Cry == 4) NPAR_REFINED = RUN_ITEMS.Nre = 0;
+  // The count sizes the normal equations: one that stands as read must fit them.
+  if (Refined_Count_As_Read() && (NPAR_REFINED < 0 || NPAR_REFINED > MaxPARAM)) {
+    Content_Error(orvl::Fortran_Write("(a,i0,a,i0)", " The number of refined parameters, ", NPAR_REFINED,
+                                      ", must be 0 to the maximum number of parameters, ", MaxPARAM));
+    return false;
+  }
   if (RUN_ITEMS.Cry != 0) return true;
   for (std::int32_t k = 1; k <= NPATTERNS; ++k)
     if (!INTEGRATED_DATA(k) && !Read_Refinement_Lines(k)) return false;

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
+#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/main/run_files.hpp"
 
 namespace ks::pcr {
@@ -77,6 +79,33 @@ void Content_Error(std::string_view message, std::int32_t status, bool name_line
   Set_Read_Error(status, " '" + orvl::Trim_Text(Current_Line) + "'");
   Set_Read_Error(status, " => Please check your input file at line: " +
                              orvl::Fortran_Write("(i6)", Line_Number()) + " !");
+}
+
+bool Codes_Within_Limit(std::span<const float> codes) {
+  for (const float c : codes) {
+    if (!(std::fabs(c) / 10.0f >= static_cast<float>(MaxPARAM) + 1.0f)) continue;
+    // The code as the numbering writes it, in a wider form where two decimals in twelve
+    // columns do not hold it.
+    std::string text = orvl::Fortran_Write("(f12.2)", c);
+    if (text.find('*') != std::string::npos) text = orvl::Fortran_Write("(1p,e12.4)", c);
+    // The field of the line that holds the code: the first word that reads as it.
+    std::int32_t field = 0, word = 0;
+    for (std::size_t b = Current_Line.find_first_not_of(' '); b != std::string::npos && field == 0;) {
+      const std::size_t e = Current_Line.find(' ', b);
+      float v = 0.0f;
+      ++word;
+      if (orvl::List_Read(Current_Line.substr(b, e == std::string::npos ? std::string::npos : e - b), v) ==
+              orvl::Iostat_OK &&
+          v == c)
+        field = word;
+      b = e == std::string::npos ? e : Current_Line.find_first_not_of(' ', e);
+    }
+    if (field > 0) text += " (field " + std::to_string(field) + ")";
+    Set_Read_Error(100, "                        Error in a code: " + text);
+    Content_Error(orvl::Fortran_Write("(a,i4)", "    The maximum number of parameters is: ", MaxPARAM));
+    return false;
+  }
+  return true;
 }
 
 std::string I3(std::int32_t n) { return orvl::Fortran_Write("(i3)", n); }

@@ -6,7 +6,9 @@
 // interface.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,17 @@ inline std::int32_t Debug_Unit = 0;
 
 /// The line read last (template or whole-line read), for the messages.
 inline std::string Current_Line;
+
+/// Number of the line of the refined-parameter count, for the check of the count against
+/// the codes once the whole file is read (0 before that line).
+inline std::int32_t Refined_Count_Line = 0;
+
+/// Refuses the line just read (status 100, the line named) when a code of `codes` gives a
+/// parameter number above MaxPARAM, with the messages of the numbering of the codes.
+bool Codes_Within_Limit(std::span<const float> codes);
+inline bool Codes_Within_Limit(std::initializer_list<float> codes) {
+  return Codes_Within_Limit(std::span<const float>(codes.begin(), codes.size()));
+}
 
 /// Number of the line read last (the line reader's counter).
 std::int32_t Line_Number();

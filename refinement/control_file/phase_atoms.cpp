@@ -37,7 +37,7 @@ void Store_Label(std::int32_t row, const std::string& label, const std::string& 
 /// Values (or codes) of `n` atom slots from one line of template `n` "f", in slot order `slots`.
 bool Read_Atom_Slots(std::int32_t row, std::initializer_list<std::int32_t> slots, bool codes) {
   std::vector<float> v(slots.size(), 0.0f);
-  if (!Read_Fields(std::string(slots.size(), 'f'), v)) return false;
+  if (!Read_Fields(std::string(slots.size(), 'f'), v) || (codes && !Codes_Within_Limit(v))) return false;
   std::size_t i = 0;
   for (std::int32_t s : slots) (codes ? ATOM_PARAMS(row, s).Code : ATOM_PARAMS(row, s).Value) = v[i++];
   return true;

@@ -83,6 +83,7 @@ bool Read_Magdom(std::int32_t phase, const std::string& line, std::int32_t& set)
     Phase_Error(" Error reading population of magnetic domains. Phase: ", phase);
     return false;
   }
+  if (!Codes_Within_Limit({d.Code[0][j], d.Code[1][j]})) return false;
   ++d.N_Domains;
   return true;
 }
@@ -183,6 +184,26 @@ bool Read_Name_And_Commands(std::int32_t phase) {
   return true;
 }
 
+/// True when the profile of the phase is computed in pattern k: a profile job on a pattern
+/// of measured points, the phase's intensities not read from a file.
+bool Profile_Computed(const Phase_Pattern_Items_Type& pp, std::int32_t k) {
+  return RUN_ITEMS.Cry == 0 && !INTEGRATED_DATA(k) && std::abs(pp.Irf) != 4 &&
+         (RUN_ITEMS.SINGLE_PATTERN_LAYOUT || pp.Contribution != 0);
+}
+
+bool Known_Profile_Function(std::int32_t npr) { return npr >= 0 && npr <= 13; }
+
+/// The profile function that the phase gives for pattern k on the line just read: one that
+/// the profile calculation would refuse is refused here, naming the line.
+bool Own_Profile_Function_Known(std::int32_t phase, std::int32_t k) {
+  const Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(phase, k).Items;
+  if (Known_Profile_Function(pp.Npr) || !Profile_Computed(pp, k)) return true;
+  std::string what = " Illegal profile function request: Npr " + std::to_string(pp.Npr) + " of phase" + I3(phase);
+  if (!RUN_ITEMS.SINGLE_PATTERN_LAYOUT) what += " for pattern" + I3(k);
+  Content_Error(what + " (profile functions 0 to 13)");
+  return false;
+}
+
 /// Steps 4 to 6: the control lines and the per-pattern lines.
 bool Read_Control_Lines(std::int32_t phase) {
   Phase_Items_Type& it = Phase_Data_Set(phase).Items;
@@ -191,7 +212,8 @@ bool Read_Control_Lines(std::int32_t phase) {
     Phase_Pattern_Type& pp = Phase_Pattern_Data(phase, 1);
     auto& po = pp.PO_Axis[0];
     if (!Read_Fields("iiifffiiiiifiii", nat, it.Dis, it.Ang, po[0], po[1], po[2], it.Jbt, pp.Items.Irf, it.Isy, it.Str,
-                     it.Furth, it.ATZ, it.Nvk, pp.Items.Npr, it.More))
+                     it.Furth, it.ATZ, it.Nvk, pp.Items.Npr, it.More) ||
+        !Own_Profile_Function_Known(phase, 1))
       return false;
     pp.Items.Jtyp = Pattern_Data_Set(1).Items.Job;
     pp.Items.Contribution = 1;
@@ -221,6 +243,7 @@ bool Read_Control_Lines(std::int32_t phase) {
       if (pp.Items.Contribution == 0) continue;
       auto& po = pp.PO_Axis[0];
       if (!Read_Fields("iiiii", pp.Items.Irf, pp.Items.Npr, pp.Items.Jtyp, pp.Items.Nsp_Ref, pp.Items.Ph_Shift) ||
+          !Own_Profile_Function_Known(phase, k) ||
           !Read_Fields("fffffff", po[0], po[1], po[2], pp.Items.Brind, pp.Items.Rmua, pp.Items.Rmub, pp.Items.Rmuc))
         return false;
     }
@@ -322,6 +345,19 @@ bool Derive_Codes(std::int32_t phase) {
     if (std::fabs(po[0]) + std::fabs(po[1]) + std::fabs(po[2]) < 0.01f) po[2] = 1.0f;
     if (it.Sol == 1 && pp.Irf == 1) pat.Fou = 0;
     if (pp.Brind < 1.0e-15f) pp.Brind = 1.0f;
+    if (!Known_Profile_Function(pat.Npr) && Profile_Computed(pp, k)) {
+      // The pattern's profile function serves the phases that give none of their own.
+      if (pp.Npr != 0) {
+        WRITE_MESSAGE(" => Warning: the profile function (Npr) " + std::to_string(pat.Npr) + " of pattern" + I3(k) +
+                      " is not known; phase" + I3(phase) + " uses its own, " + std::to_string(pp.Npr));
+      } else {
+        Content_Error(" Illegal profile function request: Npr " + std::to_string(pat.Npr) + " of pattern" + I3(k) +
+                          ", which phase" + I3(phase) + " takes (profile functions 0 to 13)",
+                      100, false);
+        Add_Message(" => Please check the profile function (Npr) on the job line of pattern" + I3(k) + " !");
+        return false;
+      }
+    }
     if (pp.Npr == 0) pp.Npr = pat.Npr;
     if (pp.Jtyp == 0 && it.More == 0) pp.Jtyp = pat.Job;
   }

@@ -33,7 +33,9 @@ struct Block {
 /// One line of values (or codes) into the given slots, template of as many "f".
 bool Slots_Line(const Block& b, const std::vector<std::int32_t>& slots, bool codes, std::size_t fields = 0) {
   std::vector<float> v(std::max(fields, slots.size()), 0.0f);
-  if (!Read_Fields(std::string(v.size(), 'f'), v)) return false;
+  if (!Read_Fields(std::string(v.size(), 'f'), v) ||
+      (codes && !Codes_Within_Limit(std::span<const float>(v.data(), slots.size()))))
+    return false;
   for (std::size_t i = 0; i < slots.size(); ++i) (codes ? b.S(slots[i]).Code : b.S(slots[i]).Value) = v[i];
   return true;
 }
@@ -185,7 +187,9 @@ bool Read_Preferred_Orientation(const Block& b) {
       auto& axis = b.PP().PO_Axis[static_cast<std::size_t>(j - 1)];
       Param_Slot_Type& r = b.S(Phase_Slot::MD_r + 2 * j);
       Param_Slot_Type& f = b.S(Phase_Slot::Fraction + 2 * j);
-      if (!Read_Fields("fffffff", axis[0], axis[1], axis[2], r.Value, r.Code, f.Value, f.Code)) return false;
+      if (!Read_Fields("fffffff", axis[0], axis[1], axis[2], r.Value, r.Code, f.Value, f.Code) ||
+          !Codes_Within_Limit({r.Code, f.Code}))
+        return false;
       if (r.Value < 1.0e-5f) r.Value = 1.0f;
     }
     b.S(Phase_Slot::Fraction + 2 * it.naxes).Code = 0.0f;
@@ -201,7 +205,7 @@ bool Read_Further(const Block& b) {
   for (std::int32_t j = 1; j <= n; ++j) {
     std::string name;
     Param_Slot_Type& s = b.S(Phase_Slot::Further + j);
-    if (!Read_Fields("9ff", orvl::Fixed(name, 9), s.Value, s.Code)) return false;
+    if (!Read_Fields("9ff", orvl::Fixed(name, 9), s.Value, s.Code) || !Codes_Within_Limit({s.Code})) return false;
     d.Further_Names[static_cast<std::size_t>(Phase_Slot::Further + j - 1)] = orvl::Trim_Text(name);
   }
   d.Items.Last_Slot = Phase_Slot::Further + n;
@@ -235,7 +239,7 @@ bool Read_Size_Lines(const Block& b) {
     for (std::int32_t j = 1; j <= -model; ++j) {
       Size_Condition_Type& c = d.Size_Cond[static_cast<std::size_t>(j - 1)];
       Param_Slot_Type& s = b.S(50 + j);
-      if (!Read_Fields("iiifffffff", c.Signs, c.N, s.Value, s.Code)) return false;
+      if (!Read_Fields("iiifffffff", c.Signs, c.N, s.Value, s.Code) || !Codes_Within_Limit({s.Code})) return false;
       if (c.N[0] == 0.0f && c.N[1] == 0.0f && c.N[2] == 0.0f) ++d.Items.N_Size_Uncond;
     }
     return true;
@@ -294,7 +298,7 @@ bool Read_Strain_Lines(const Block& b) {
   if (str == 3 && !(Quadratic_Size_Pair(b) && Consecutive_Pairs(b, 21, {6, 6}))) return false;
   if (strain != 0 && b.PP().Items.Npr >= 7) {
     Param_Slot_Type& s = b.S(Phase_Slot::Strain_Lorentzian);
-    if (!Read_Fields("ff", s.Value, s.Code)) return false;
+    if (!Read_Fields("ff", s.Value, s.Code) || !Codes_Within_Limit({s.Code})) return false;
   }
   return true;
 }
@@ -337,7 +341,9 @@ bool Read_Shift_Lines(const Block& b) {
   if (mods <= -2 && mods >= -10) {
     for (std::int32_t j = 1; j <= -mods; ++j) {
       Param_Slot_Type& s = b.S(63 + j);
-      if (!Read_Fields("iiiiiff", d.Shift_Cond[static_cast<std::size_t>(j - 1)], s.Value, s.Code)) return false;
+      if (!Read_Fields("iiiiiff", d.Shift_Cond[static_cast<std::size_t>(j - 1)], s.Value, s.Code) ||
+          !Codes_Within_Limit({s.Code}))
+        return false;
     }
     return true;
   }
@@ -352,7 +358,11 @@ bool Read_Shift_Lines(const Block& b) {
 
 /// Creates the special-reflection table on the first special reflection of the run.
 void Allocate_Special_Reflections(std::int32_t first_count) {
-  const std::int64_t room = std::max(MIN_SPECIAL_REFLECTIONS, first_count);
+  // Five profile slots a reflection after the fixed ones: no phase holds more, whatever
+  // count its line gives; the first reflection beyond them finds its row and is refused
+  // for its slots as it is read.
+  constexpr std::int32_t most = (MPAR - Phase_Slot::Further) / 5 + 1;
+  const std::int64_t room = std::max(MIN_SPECIAL_REFLECTIONS, std::min(first_count, most));
   const std::int64_t phases = std::max(NPHASE, 1);
   if (!Special_Refl.Allocate({4, room, phases, NPATT}))
     ALLOCATION_FAILURE("Special_Refl", 16 * room * phases * NPATT);
@@ -387,7 +397,9 @@ bool Read_Special_Reflections(const Block& b) {
   for (std::int32_t i = 1; i <= n; ++i) {
     std::array<std::int32_t, 4> hkl{};
     std::array<float, 10> v{};
-    if (!Read_Fields("iiiiffffffffff", hkl, v)) return false;
+    if (!Read_Fields("iiiiffffffffff", hkl, v) ||
+        !Codes_Within_Limit({v[1], v[3], v[5], v[7], v[9]}))
+      return false;
     const std::int64_t first = s0 + 5 * (i - 1) + 1;
     if (!Special_Reflection_Fits(b, i, first + 4)) return false;
     for (std::int32_t c = 0; c < 4; ++c) Special_Refl(c + 1, i, b.phase, b.pattern) = hkl[static_cast<std::size_t>(c)];
@@ -461,7 +473,8 @@ bool Read_Block(const Block& b) {
   if (npr == 4 || npr >= 8) {
     Param_Slot_Type& s1 = b.S(41);
     Param_Slot_Type& s2 = b.S(42);
-    if (!Read_Fields("ffff", s1.Value, s1.Code, s2.Value, s2.Code)) return false;
+    if (!Read_Fields("ffff", s1.Value, s1.Code, s2.Value, s2.Code) || !Codes_Within_Limit({s1.Code, s2.Code}))
+      return false;
   }
   if (b.Ph().Sol == 1) READ_SHIFT_LINES(b.phase, b.pattern);
   if (LINE_READ_STATUS != 0) return false;

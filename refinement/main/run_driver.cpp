@@ -33,7 +33,10 @@ void Stop_On_Run_Error() {
   WRITE_MESSAGE_STOP(PCR_Error_Text, 1);
 }
 
-void Stop_With_Read_Messages(std::string_view head) {
+void Stop_With_Read_Messages(std::string_view heading) {
+  // The heading names the control file; the messages name its line.
+  const std::string file = orvl::Unit_Is_Connected(1) ? orvl::Unit_File_Name(1) : orvl::Trim_Text(CODEFIL(0)) + ".pcr";
+  const std::string head = std::string(heading) + " " + file;
   Message_To_Listings(head);
   WRITE_MESSAGE(head);
   for (const auto& line : LINE_READ_MESSAGES.Line) {

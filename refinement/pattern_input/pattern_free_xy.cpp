@@ -4,11 +4,14 @@
 // scales the data and can ask for regridding to a constant step).
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <sstream>
 #include <vector>
 
 #include "library/math/general_maths.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
+#include "refinement/main/messages.hpp"
 #include "refinement/pattern_input/pattern_input_internal.hpp"
 
 namespace ks::pattern_detail {
@@ -66,14 +69,57 @@ void Read_Free_Heading(std::int32_t p) {
   }
 }
 
+/// Where the values of the list that follows line `heading` of the file lie: line and
+/// place on the line of value 1, 2, ... (at most `count` values), counting as the
+/// list-directed read does (blanks and commas between values, "r*c" for r values).
+std::vector<std::pair<long, std::int32_t>> Value_Places(const std::string& path, long heading, std::int64_t count) {
+  std::vector<std::pair<long, std::int32_t>> places;
+  std::vector<std::string> lines;
+  if (!orvl::Read_Text_File(path, lines)) return places;
+  for (std::size_t l = static_cast<std::size_t>(std::max(heading, 0L)); l < lines.size(); ++l) {
+    std::string t = lines[l];
+    std::replace(t.begin(), t.end(), ',', ' ');
+    std::stringstream in(t);
+    std::int32_t field = 0;
+    for (std::string w; in >> w;) {
+      if (w == "/") return places;
+      ++field;
+      const auto star = w.find('*');
+      std::int64_t repeat = 1;
+      if (star != std::string::npos) repeat = std::max<std::int64_t>(1, std::atoll(w.substr(0, star).c_str()));
+      for (std::int64_t r = 0; r < repeat; ++r) {
+        places.emplace_back(static_cast<long>(l) + 1, field);
+        if (static_cast<std::int64_t>(places.size()) >= count) return places;
+      }
+    }
+  }
+  return places;
+}
+
 }  // namespace
 
 void Read_Free_Format(std::int32_t p) {
   Read_Free_Heading(p);
   auto& it = Items(p);
+  const long heading = Line_Number();
+  const std::string path = orvl::Unit_File_Name(DATA_UNIT);
   if (it.NPTS > 0) {
     auto t = orvl::Fortran_Targets(Column(Y, p, 1, it.NPTS));
-    if (Read_List(t) != orvl::Iostat_OK) Instr_Error();
+    const int ios = Read_List(t);
+    if (ios == orvl::Iostat_End)
+      WRITE_MESSAGE(" The file ends after " + std::to_string(Value_Places(path, heading, it.NPTS).size()) + " of the " +
+                    std::to_string(it.NPTS) + " intensities of its range");
+    if (ios != orvl::Iostat_OK) Instr_Error();
+  }
+  // A count that is not a number (NaN) or beyond the range of a real is refused at its line.
+  for (std::int32_t i = 1; i <= it.NPTS; ++i) {
+    if (std::isfinite(Y(i, p))) continue;
+    const auto places = Value_Places(path, heading, i);
+    if (static_cast<std::int32_t>(places.size()) == i)
+      WRITE_MESSAGE(" Data file: " + path + ", at line " + std::to_string(places.back().first));
+    Stop(" The intensity of point " + std::to_string(i) +
+         (static_cast<std::int32_t>(places.size()) == i ? " (field " + std::to_string(places.back().second) + ")" : "") +
+         " is not a number or beyond the range of a real ");
   }
   for (std::int32_t i = 1; i <= it.NPTS; ++i) {
     VAR(i, p) = Y(i, p);
@@ -200,6 +246,11 @@ void Read_XY_Sigma(std::int32_t p) {
   double ratio = 0.0, sum_var = 0.0, step_sum = 0.0;
   std::int64_t n = 0;
   std::string line, format;
+  Point_Notes_Type notes;
+  // A last line without its line end that holds fewer numbers than the line before is the
+  // end of a file cut short, not a point.
+  const long last_line = orvl::Unterminated_Last_Line(orvl::Unit_File_Name(DATA_UNIT));
+  std::int32_t fields = 0, fields_before = 0;
   for (;;) {
     orvl::FindFMT(DATA_UNIT, line, "fff", format);
     if (orvl::FindFMT_Error_Code == -1) break;
@@ -207,10 +258,17 @@ void Read_XY_Sigma(std::int32_t p) {
     float x = 0.0f, y = 0.0f, s = 0.0f;
     if (orvl::Fortran_Read(line, format, x, y, s) != orvl::Iostat_OK)
       Stop_Line_Reader(" Error reading a profile DATA file:");
+    fields_before = fields;
+    COUNT_ITEMS(line, fields);
+    if (Line_Number() == last_line && fields < fields_before && fields < 3)
+      Stop_In_File(std::string(" The file ends inside this line: its ") +
+                   (fields < 2 ? "intensity (field 2)" : "sigma (field 3)") + " is missing ");
     if (!Keep_XYS_Point(p, n, x, y, s, XFAC, sum_var)) continue;
+    Check_Kept_Point(p, n, x, y, s, notes);
     ratio += VAR(n, p) / std::max(Y(n, p), 0.001f);
     if (n >= 2) step_sum += TXV(n, p) - TXV(n - 1, p);
   }
+  Warn_Low_Sigmas(notes, sum_var);
   // A pattern needs two points for its step.
   if (n < 2) Stop_In_File(" Fewer than two points in the X-Y-sigma file ");
   const auto np = static_cast<std::int32_t>(n);

@@ -4,9 +4,11 @@
 #include "refinement/pattern_input/pattern_input.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
@@ -108,13 +110,85 @@ bool Keep_XYS_Point(std::int32_t p, std::int64_t& n, float x, float y, float s, 
   return true;
 }
 
+namespace {
+std::string Value_Text(float x) { return orvl::Strip_Text(orvl::Fortran_Write("(g14.6)", x)); }
+}  // namespace
+
 std::int32_t Points_Of_Range(float thmin, float step, float thmax, float add) {
+  if (!(step > 0.0f) || !(thmax >= thmin)) {
+    WRITE_MESSAGE(" The range runs from " + Value_Text(thmin) + " to " + Value_Text(thmax) + " by " + Value_Text(step) +
+                  ": its step must be above 0 and its end not below its start");
+    Instr_Error();
+  }
   const float q = (thmax - thmin) / step + add;
   if (!std::isfinite(q) || q < 1.0f) Instr_Error();
   if (q > static_cast<float>(MaxPOINT) + 1.0f) Too_Many_Points(q >= 9.0e18f ? INT64_MAX : static_cast<std::int64_t>(q));
   const auto n = static_cast<std::int32_t>(q);
   Check_Points(n);
   return n;
+}
+
+std::string Abscissa_Name(std::int32_t p) {
+  const std::int32_t uni = Items(p).Uni;
+  return uni == 1 ? "time of flight" : uni == 2 ? "energy" : "2theta";
+}
+
+namespace {
+
+/// Ends the run for a point whose abscissa does not follow the one before, or is not a
+/// time of flight; `where` names the place first.
+void Check_Abscissa(std::int32_t p, std::int64_t n, const std::function<void()>& where) {
+  const float x = TXV(n, p);
+  if (n >= 2 && !(x > TXV(n - 1, p))) {
+    where();
+    Stop(" The " + Abscissa_Name(p) + " of this point, " + Value_Text(x) + ", is not above that of the point before, " +
+         Value_Text(TXV(n - 1, p)) + ": the points must come in increasing order ");
+  }
+  if (Items(p).Uni == 1 && !(x > 0.0f)) {
+    where();
+    Stop(" The time of flight of this point, " + Value_Text(x) + ", is not above 0 ");
+  }
+}
+
+}  // namespace
+
+void Check_Kept_Point(std::int32_t p, std::int64_t n, float x, float y, float s, Point_Notes_Type& notes) {
+  const std::array<std::pair<float, const char*>, 3> fields{{{x, "(field 1)"}, {y, "(field 2)"}, {s, "(field 3)"}}};
+  const std::array<std::string, 3> names{"The " + Abscissa_Name(p), "The intensity", "The sigma"};
+  for (std::size_t f = 0; f < fields.size(); ++f)
+    if (!std::isfinite(fields[f].first)) Stop_In_File(" " + names[f] + " " + fields[f].second + " of this line is not a number ");
+  if (!std::isfinite(Y(n, p)) || !std::isfinite(VAR(n, p)))
+    Stop_In_File(" The intensity or sigma of this line, multiplied as the file asks, is beyond the range of a real ");
+  Check_Abscissa(p, n, [] { Write_Location(); });
+  if (s > 0.0f) return;
+  if (notes.Low_Sigma.size() < Point_Notes_Type::Max_Named) notes.Low_Sigma.push_back({Line_Number(), s, VAR(n, p)});
+  ++notes.Low_Sigma_Count;
+}
+
+void Warn_Low_Sigmas(const Point_Notes_Type& notes, double sum_var) {
+  if (notes.Low_Sigma_Count == 0 || sum_var < 1.0e-5) return;
+  const std::string file = orvl::Unit_File_Name(DATA_UNIT);
+  for (const auto& l : notes.Low_Sigma)
+    WRITE_MESSAGE(" => Warning: data file " + file + ", line " + std::to_string(l.line) + ": sigma " +
+                  Value_Text(l.sigma) + " is not above 0; the point gets the variance " + Value_Text(l.variance) +
+                  " (weight " + Value_Text(1.0f / l.variance) + ")");
+  const std::int64_t rest = notes.Low_Sigma_Count - static_cast<std::int64_t>(notes.Low_Sigma.size());
+  if (rest > 0) WRITE_MESSAGE(" => Warning: ... and " + std::to_string(rest) + " more points with a sigma not above 0");
+}
+
+void Check_Points_Read(std::int32_t p) {
+  const std::int32_t n = std::min(Items(p).NPTS, MaxPOINT);
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const auto where = [p, i] {
+      WRITE_MESSAGE(" Data file: " + orvl::Unit_File_Name(DATA_UNIT) + ", point " + std::to_string(i) + " (" +
+                    Abscissa_Name(p) + " " + Value_Text(TXV(i, p)) + ")");
+    };
+    if (!std::isfinite(TXV(i, p)) || !std::isfinite(Y(i, p)) || !std::isfinite(VAR(i, p))) {
+      where();
+      Stop(" The " + Abscissa_Name(p) + ", intensity or variance of this point is not a number of the range of a real ");
+    }
+    Check_Abscissa(p, i, where);
+  }
 }
 
 void Listing(std::string_view text) { (void)orvl::Write_Record(LISTING_UNIT, text); }
@@ -239,6 +313,7 @@ void Close_Or_Keep_Open(std::int32_t p) {
 }
 
 void Closing_Sequence(std::int32_t p) {
+  Check_Points_Read(p);
   Close_Or_Keep_Open(p);
   Reduce_Points(p);
   auto& it = Items(p);

@@ -63,8 +63,37 @@ void Store_Point(std::int32_t p, std::int64_t n, float x, float y, float var);
 /// `sum_var`. Returns true when the point was kept (n then counts it).
 bool Keep_XYS_Point(std::int32_t p, std::int64_t& n, float x, float y, float s, float x_factor, double& sum_var);
 /// Number of points of a range: int((thmax - thmin)/step + add), refused (instr error)
-/// when the step is 0 or the result is not a count; refused above MaxPOINT.
+/// when the step is not above 0, the end lies below the start or the result is not a
+/// count, the cause said first; refused above MaxPOINT.
 std::int32_t Points_Of_Range(float thmin, float step, float thmax, float add);
+
+/// What the point readers note of the points they keep, for one warning after the reading:
+/// the points whose sigma is not above 0 (the first ones with their line and what they got).
+struct Point_Notes_Type {
+  struct Low_Sigma_Type {
+    long line;
+    float sigma, variance;
+  };
+  std::vector<Low_Sigma_Type> Low_Sigma;  ///< the first Max_Named of them
+  std::int64_t Low_Sigma_Count = 0;
+  static constexpr std::size_t Max_Named = 20;
+};
+/// Checks point n of pattern p, just kept from the line read last with the values x, y and
+/// sigma s of that line: a value beyond the range of a real, an abscissa not above that of
+/// the point before, or a time of flight not above 0 ends the run, naming the file, the line
+/// and the field. A sigma not above 0 is noted.
+void Check_Kept_Point(std::int32_t p, std::int64_t n, float x, float y, float s, Point_Notes_Type& notes);
+/// Warns of the points noted with a sigma not above 0, naming their lines and the variance
+/// each got, when the file gives sigmas (`sum_var` not below 1e-5; without them every point
+/// takes its intensity as variance).
+void Warn_Low_Sigmas(const Point_Notes_Type& notes, double sum_var);
+/// The points 1..NPTS of pattern p read by a layout: a value that is not a number of the
+/// range of a real, an abscissa not above that of the point before, or a time of flight not
+/// above 0 ends the run, naming the file and the point.
+void Check_Points_Read(std::int32_t p);
+/// The name of the abscissa of pattern p in the messages ("2theta", "time of flight",
+/// "energy").
+std::string Abscissa_Name(std::int32_t p);
 
 /// Writes a line to the listing.
 void Listing(std::string_view text);

@@ -70,6 +70,7 @@ void Read_ISIS_Banks(std::int32_t p) {
   std::int64_t n = 0;
   double sum_var = 0.0, step_sum = 0.0;
   std::string format;
+  Point_Notes_Type notes;
   while (Next_Line(line)) {
     if (!line.empty() && (line[0] == '!' || line[0] == '#')) continue;
     if (Starts_With(line, "BANK")) break;
@@ -79,6 +80,7 @@ void Read_ISIS_Banks(std::int32_t p) {
     float x = 0.0f, y = 0.0f, s = 0.0f;
     if (orvl::Fortran_Read(line, format, x, y, s) != orvl::Iostat_OK) continue;
     if (!Keep_XYS_Point(p, n, x, y, s, 1.0f, sum_var)) continue;
+    Check_Kept_Point(p, n, x, y, s, notes);
     if (!RALF_FLAG) IWW(n, p) = std::max(1, Nint_Clamped(Y(n, p) / VAR(n, p)));
     if (n >= 2) step_sum += TXV(n, p) - TXV(n - 1, p);
   }
@@ -91,6 +93,7 @@ void Read_ISIS_Banks(std::int32_t p) {
     }
     --n;
   }
+  Warn_Low_Sigmas(notes, sum_var);
   // A bank needs two points for its step.
   if (n < 2) Stop_In_File(" Fewer than two points in the bank of the ISIS file ");
   it.NPTS = static_cast<std::int32_t>(n);

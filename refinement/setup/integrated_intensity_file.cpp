@@ -197,6 +197,11 @@ class Int_File_Reader {
       if (orvl::List_Read_Targets(line, std::span(t.data(), n)) == orvl::Iostat_OK) break;
     }
     if (n < 3) Stop_At_Line(" Error reading the wavelength line (Lambda, Itypdata, iPow) of the integrated intensity file");
+    // The wavelength (for time-of-flight powder data the sine of the bank angle) gives the
+    // angle of every reflection; single-crystal time-of-flight data give theirs per line.
+    if ((pp_.Jtyp != -1 || h.iPow == -2) && !(h.Lambda > 0.0f && std::isfinite(h.Lambda)))
+      Stop_At_Line(" The wavelength (Lambda, field 1) of the integrated intensity file is not above 0: " +
+                   orvl::Strip_Text(orvl::Fortran_Write("(g12.5)", h.Lambda)));
     if (h.Extinction < 0 || h.Extinction > 4) h.Extinction = 0;
     pp_.Lambda = h.Lambda;
     st_.Itypdata = h.Itypdata;
@@ -347,17 +352,55 @@ class Int_File_Reader {
     const bool absences_count = jbt == 0 || jbt == 4 || jbt == 10;
     const Param_Slot_Type& half = PHASE_PARAMS(k_, Phase_Slot::X_Lambda_Half, p_);
     half_wavelength_ = half.Number != 0 || std::fabs(half.Code) > 0.0f || half.Value > 1.0e-4f;
+    // A file that ends inside its last line was cut short: a last line shorter than the
+    // reflection line before it is not a reflection.
+    const long last_line = orvl::Unterminated_Last_Line(name_);
     std::string text;
+    std::size_t length_before = 0;
     while (Next(text)) {
       if (!text.empty() && (text[0] == '!' || text[0] == '#')) continue;
+      const std::size_t length = orvl::Len_Trim(text);
+      if (file_.Line_Number == last_line && length < length_before)
+        Stop_At_Line(" The integrated intensity file ends inside this reflection line: it is cut short ");
+      length_before = length;
       Record_Type r;
       if (!Parse(text, r)) {
         Warn_Unread_Line();
         break;
       }
       if (r.H == orvl::Hkl_Vector{0, 0, 0} && r.Nvk == 0) break;
+      Check_Values(r);
       Keep(r, text, absences_count);
     }
+    Warn_Low_Sigmas();
+  }
+
+  /// The observation of a reflection and its sigma must be numbers of the range of a real.
+  void Check_Values(const Record_Type& r) {
+    const char* what = st_.Itypdata == 1 ? "F" : "F^2";
+    if (!std::isfinite(r.F2))
+      Stop_At_Line(std::string(" The ") + what + " of this reflection is not a number or beyond the range of a real ");
+    if (!std::isfinite(r.Sigma))
+      Stop_At_Line(std::string(" The sigma of the ") + what + " of this reflection is not a number or beyond the range of a real ");
+    for (const float e : r.Extra)
+      if (!std::isfinite(e)) Stop_At_Line(" A value after the code of this reflection is not a number or beyond the range of a real ");
+  }
+
+  /// Notes a reflection whose sigma, below 1e-8, is replaced by `taken`.
+  void Note_Low_Sigma(const Record_Type& r, float taken) {
+    if (low_sigma_.size() < Max_Named_Low_Sigma)
+      low_sigma_.push_back(" => Warning: " + name_ + ", line " + std::to_string(file_.Line_Number) + ": the sigma " +
+                           orvl::Strip_Text(orvl::Fortran_Write("(g12.5)", r.Sigma)) + " of reflection (" +
+                           orvl::Fortran_Write("(i0,1x,i0,1x,i0)", r.H) + ") is below 1e-8; it is taken as " +
+                           orvl::Strip_Text(orvl::Fortran_Write("(g12.5)", taken)) + " (weight 1/sigma^2 " +
+                           orvl::Strip_Text(orvl::Fortran_Write("(g12.5)", 1.0f / (taken * taken))) + ")");
+    ++low_sigma_count_;
+  }
+
+  void Warn_Low_Sigmas() {
+    for (const auto& l : low_sigma_) WRITE_MESSAGE(l);
+    const std::int64_t rest = low_sigma_count_ - static_cast<std::int64_t>(low_sigma_.size());
+    if (rest > 0) WRITE_MESSAGE(" => Warning: ... and " + std::to_string(rest) + " more reflections with a sigma below 1e-8");
   }
 
   /// A line that does not read ends the list; the listing and the screen say where.
@@ -398,7 +441,10 @@ class Int_File_Reader {
     if (nvk_ > 0) {
       IHKL(j, p_) = r.Nvk;
       ICOD(j, p_) = code;
-      if (sigma < 1.0e-8f) sigma = 0.001f;
+      if (sigma < 1.0e-8f) {
+        sigma = 0.001f;
+        Note_Low_Sigma(r, sigma);
+      }
       IWW(j, p_) = 0;
     } else {
       IHKL(j, p_) = 0;
@@ -418,7 +464,10 @@ class Int_File_Reader {
         const bool absent2 = (ph_.Jbt == 0 || ph_.Jbt == 10) && orvl::Is_Hkl_Absent(h2, *group_);
         IWW(j, p_) = absent2 ? 0 : code;
       }
-      if (sigma < 1.0e-8f) sigma = 2.0f;
+      if (sigma < 1.0e-8f) {
+        sigma = 2.0f;
+        Note_Low_Sigma(r, sigma);
+      }
     }
     SIGM(j, p_) = sigma;
     Count(j, r);
@@ -605,6 +654,9 @@ class Int_File_Reader {
   std::int32_t c_ = 0, c0_ = 0, m_ = 0, nvk_ = 0;
   float c_m_ = 0.0f, k_pol_ = 0.0f, mu_r_ = 0.0f;
   bool half_wavelength_ = false;
+  static constexpr std::size_t Max_Named_Low_Sigma = 20;
+  std::vector<std::string> low_sigma_;  ///< the warnings of the first reflections with a sigma below 1e-8
+  std::int64_t low_sigma_count_ = 0;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 // varied parameters, and the hole, zero-count, capacity and flipping-ratio checks.
 #include "refinement/setup/setup_checks.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -217,18 +218,28 @@ void Locate_Parameters(std::vector<Found>& first, std::vector<std::int32_t>& ato
 
 void Hole_Check() {
   for (std::int32_t k = 1; k <= NPHT; ++k) NPAR_ATOMS(k) = 0;
-  const std::int32_t n = std::max(NPAR_REFINED, 0);
+  // The parameters are numbered within the normal equations, which hold MaxPARAM.
+  const std::int32_t n = std::clamp(NPAR_REFINED, 0, MaxPARAM);
   std::vector<Found> first(static_cast<std::size_t>(n) + 1, Found::Nowhere);
   std::vector<std::int32_t> atom_phase(first.size(), 0);
   Locate_Parameters(first, atom_phase);
-  bool hole = false;
+  // Every hole is named up to a count; the rest are counted in one line.
+  constexpr std::int32_t named = 20;
+  std::int32_t holes = 0, last = 0;
   for (std::int32_t p = 1; p <= n; ++p) {
     if (first[static_cast<std::size_t>(p)] != Found::Nowhere) continue;
+    last = p;
+    if (++holes > named) continue;
     WRITE_MESSAGE_NUM(" => Hole in the matrix!, missing element:", p, 0.0f, 1);
     Setup_List_Line(orvl::Fortran_Write("(a,i3,a)", " => Hole in the matrix!, element ", p, "in the Normal matrix is missing"));
-    hole = true;
   }
-  if (hole) Setup_Stop(" Hole(s) in the Normal Matrix ");
+  if (holes > named) {
+    const std::string rest = orvl::Fortran_Write("(a,i0,a,i0)", " => ... and ", holes - named,
+                                                 " more missing elements, the last: ", last);
+    WRITE_MESSAGE(rest);
+    Setup_List_Line(rest);
+  }
+  if (holes > 0) Setup_Stop(" Hole(s) in the Normal Matrix ");
 }
 
 void Zero_Counts() {

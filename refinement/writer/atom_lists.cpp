@@ -25,7 +25,7 @@ std::vector<float> Slots(std::int32_t row, std::initializer_list<std::int32_t> s
 template <class... A>
 void Atom_Lines(Phase_Writing_Context_Type& c, std::string_view format, bool has_comment, const A&... values) {
   c.Work = orvl::Pad_Text(format, 256);
-  auto records = orvl::Fortran_Write_Records(orvl::Trim_Text(c.Work), values...);
+  auto records = c.Unit->Records(orvl::Trim_Text(c.Work), values...);
   if (!has_comment && !records.empty()) records[0] = orvl::Trim_Text(records[0]);
   for (auto& r : records) c.Unit->Lines.push_back(std::move(r));
 }

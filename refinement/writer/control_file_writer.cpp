@@ -148,8 +148,23 @@ void WRITE_PCR() {
     Report_Failure(Not_Available_Text(out.Refusal) + ": " + target + " is not written");
     return;
   }
+  // A number that the reader cannot take back (NaN, an infinity) would leave a control
+  // file that the next run refuses: the control file stays as it is and the model goes to
+  // the .new file.
+  std::string path = target;
+  if (out.Unreadable_Line > 0) {
+    const std::string new_file = orvl::Trim_Text(JOB_CODE) + ".new";
+    WRITE_MESSAGE(" W A R N I N G! ");
+    WRITE_MESSAGE(" A value of the model is not a number that the control file can hold: line" +
+                  orvl::Fortran_Write("(i6)", out.Unreadable_Line) + " of " + new_file);
+    if (RUN_ITEMS.Pcr == 1) {
+      WRITE_MESSAGE(" Current parameters not saved to the current PCR file " + target);
+      WRITE_MESSAGE(" Current parameters are saved in a file of extension NEW ");
+      path = new_file;
+    }
+  }
   std::string why;
-  if (!Replace_File(target, out.Lines, why)) Report_Failure("Error opening file: " + target + " (" + why + ")");
+  if (!Replace_File(path, out.Lines, why)) Report_Failure("Error opening file: " + path + " (" + why + ")");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -199,7 +214,7 @@ void Write_Title_And_Job_Lines(Pcr_Lines_Type& out) {
     flags.push_back(Pat(k).PATTERN_REFINED);
     weights.push_back(Pat(k).W_PAT);
   }
-  out.Text(orvl::Trim_Text(orvl::Pad_Text(orvl::Fortran_Write("(a,i5,6x,90i2)", "NPATT  ", NPATTERNS, flags), 256)) +
+  out.Text(orvl::Trim_Text(orvl::Pad_Text(out.Records("(a,i5,6x,90i2)", "NPATT  ", NPATTERNS, flags).front(), 256)) +
            " <- Flags for patterns (1:refined, 0: excluded)");
   out.Write("(a,90f6.3)", "W_PAT  ", weights);
   out.Text("!Nph Dum Ias Nre Cry Opt Aut");

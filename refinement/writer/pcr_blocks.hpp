@@ -5,6 +5,7 @@
 // build cannot write records a refusal, and then no file is written at all.
 #pragma once
 #include <array>
+#include <span>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,15 +16,33 @@
 
 namespace ks {
 
-/// The records of the control file being written, and the first refusal met.
+/// The records of the control file being written, the first refusal met, and the first
+/// line that holds a number the reader cannot take back. Numbers are written so that the
+/// reader takes each as written: one too wide for its field, or touching the field before
+/// it, goes in a wider field after a blank instead of asterisks (NaN and infinities have
+/// no such form).
 struct Pcr_Lines_Type {
   std::vector<std::string> Lines;
   std::string Refusal;  ///< the feature that could not be written; empty when none
+  std::int32_t Unreadable_Line = 0;  ///< line (from 1) of the first number that cannot be read back; 0 when none
 
-  /// Appends the records that `format` makes of the values (run-time formats included).
+  /// The records that `format` makes of the values (run-time formats included), to be
+  /// appended next; a number without readable form marks the next line.
+  template <class... A>
+  std::vector<std::string> Records(std::string_view format, const A&... values) {
+    auto items = orvl::Fortran_Items(values...);
+    return Records_Of_Items(format, items);
+  }
+  std::vector<std::string> Records_Of_Items(std::string_view format, std::span<const orvl::Fortran_Item> items) {
+    int unreadable = 0;
+    auto records = orvl::Fortran_Write_Readable_Items(format, items, unreadable);
+    if (unreadable > 0 && Unreadable_Line == 0) Unreadable_Line = static_cast<std::int32_t>(Lines.size()) + 1;
+    return records;
+  }
+  /// Appends the records that `format` makes of the values.
   template <class... A>
   void Write(std::string_view format, const A&... values) {
-    for (auto& r : orvl::Fortran_Write_Records(format, values...)) Lines.push_back(std::move(r));
+    for (auto& r : Records(format, values...)) Lines.push_back(std::move(r));
   }
   /// Appends one record as it stands.
   void Text(std::string_view line) { Lines.emplace_back(line); }

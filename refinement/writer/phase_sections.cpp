@@ -57,11 +57,15 @@ void Write_Commands(Pcr_Lines_Type& out, std::int32_t ph) {
         domain < m->N_Domains) {
       const auto j = static_cast<std::size_t>(domain++);
       const char* twin = m->Twin ? "TWIN" : "    ";
-      const std::string values =
-          two ? orvl::Fortran_Write("(2F10.5,2F8.2,4X,A)", m->Population[0][j], m->Population[1][j], m->Code[0][j],
-                                    m->Code[1][j], twin)
-              : orvl::Fortran_Write("(F10.5,F8.2,4X,A)", m->Population[0][j], m->Code[0][j], twin);
-      line = (line.substr(0, colon + 1) + values).substr(0, 132);
+      const auto values =
+          two ? out.Records("(2F10.5,2F8.2,4X,A)", m->Population[0][j], m->Population[1][j], m->Code[0][j],
+                            m->Code[1][j], twin)
+              : out.Records("(F10.5,F8.2,4X,A)", m->Population[0][j], m->Code[0][j], twin);
+      line = line.substr(0, colon + 1) + values.front();
+      // The reader keeps 132 characters of a command line.
+      if (orvl::Trim_Text(line).size() > 132 && out.Unreadable_Line == 0)
+        out.Unreadable_Line = static_cast<std::int32_t>(out.Lines.size()) + 1;
+      line = line.substr(0, 132);
     }
     out.Trimmed(line);
   }
@@ -197,7 +201,7 @@ void Write_Symmetry_Block(Pcr_Lines_Type& out, std::int32_t ph) {
                                      static_cast<float>(op.Translation[r]));
       items.insert(items.end(), row.begin(), row.end());
     }
-    for (auto& rec : orvl::Fortran_Write_Records_Items("(3(3I4,F12.6))", items)) out.Text(rec);
+    for (auto& rec : out.Records_Of_Items("(3(3I4,F12.6))", items)) out.Text(rec);
   }
 }
 

@@ -222,7 +222,7 @@ void Write_Linear_Restraints(Pcr_Lines_Type& out) {
     }
     // The reader always reads a line of terms: a restraint without terms gets one zero term.
     if (items.empty()) items = orvl::Fortran_Items(0.0f, 0);
-    for (auto& rec : orvl::Fortran_Write_Records_Items("(10(F8.4,I3,1X))", items)) out.Text(rec);
+    for (auto& rec : out.Records_Of_Items("(10(F8.4,I3,1X))", items)) out.Text(rec);
   }
 }
 

@@ -170,6 +170,20 @@ TEST_F(File_Units_Test, AFullDeviceFailsTheCloseNamingTheFile) {
   EXPECT_EQ(Close_Unit(14), Iostat_OK);
 }
 
+TEST_F(File_Units_Test, LastLineWithoutLineEndIsFound) {
+  const auto file = [&](const std::string& name, const std::string& text) {
+    const std::string path = (dir / name).string();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  };
+  EXPECT_EQ(Unterminated_Last_Line(file("cut.txt", "1 2 3\n4 5 6\n7 8")), 3);
+  EXPECT_EQ(Unterminated_Last_Line(file("whole.txt", "1 2 3\n4 5 6\n")), 0);
+  EXPECT_EQ(Unterminated_Last_Line(file("crlf.txt", "1 2 3\r\n")), 0);
+  EXPECT_EQ(Unterminated_Last_Line(file("one.txt", "x")), 1);
+  EXPECT_EQ(Unterminated_Last_Line(file("empty.txt", "")), 0);
+  EXPECT_EQ(Unterminated_Last_Line((dir / "missing.txt").string()), 0);
+}
+
 TEST_F(File_Units_Test, ScratchFilesAndLookupByName) {
   ASSERT_EQ(Open_Unit(20, "", Unit_Status::Scratch), Iostat_OK);
   Write_Record(20, "tmp");

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "library/text/text_utilities.hpp"
 
 namespace orvl {
 namespace {
@@ -267,6 +270,99 @@ TEST(List_Read, ErrorsAndEndOfRecord) {
   ASSERT_EQ(List_Read_Targets("3", t, src), Iostat_OK);
   EXPECT_EQ(a, 3);
   EXPECT_EQ(b, 4);
+}
+
+// Readable writes: what a number too wide for its field, or touching the text before it,
+// becomes; the rest as the plain write.
+struct Readable_Case {
+  std::string format;
+  std::vector<Fortran_Item> items;
+  std::string record;
+  int unreadable = 0;
+};
+
+Fortran_Item Single(float x) { return Fortran_Items(x)[0]; }
+Fortran_Item Double(double x) { return Fortran_Items(x)[0]; }
+Fortran_Item Integer(std::int32_t n) { return Fortran_Items(n)[0]; }
+Fortran_Item Text(const char* s) { return Fortran_Items(s)[0]; }
+
+TEST(Fortran_Write_Readable, WidensOnlyTheNumbersThatWouldNotReadBack) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<Readable_Case> cases = {
+      // Fields that fit are written as usual.
+      {"(i3,1x,2f5.2)", {Integer(20), Single(0.1f), Single(1.0f)}, " 20  0.10 1.00"},
+      // At the start of a record a wider number needs no blank.
+      {"(i3,1x,f5.2)", {Integer(1000), Single(0.1f)}, "1000  0.10"},
+      {"(2f9.6,f9.3,f8.4)", {Single(1.5f), Single(1.5f), Single(1.0e6f), Single(20.0f)},
+       " 1.500000 1.500000 1000000.000 20.0000"},
+      {"(f8.4,f8.4)", {Single(1.0f), Single(1000.0f)}, "  1.0000 1000.0000"},
+      // A field filled to its first column after a number, with or without a sign.
+      {"(2f8.3)", {Single(1.0f), Single(1234.5f)}, "   1.000 1234.500"},
+      {"(2f8.3)", {Single(1.0f), Single(-123.5f)}, "   1.000 -123.500"},
+      {"(2f8.3)", {Single(1.0f), Single(-1234.5f)}, "   1.000 -1234.500"},
+      {"(3i4)", {Integer(1), Integer(10000), Integer(-2000)}, "   1 10000 -2000"},
+      {"(6f12.3)", {Single(1.0e8f)}, "100000000.000"},
+      {"(6f12.3)", {Single(1.0f), Single(-1.0e8f)}, "       1.000 -100000000.000"},
+      // Beyond 15 digits before the point, the exponent form with the digits of the kind.
+      {"(f10.3)", {Single(1.0e30f)}, "1.00000002E+30"},
+      {"(f10.3)", {Double(-1.0e300)}, "-1.0000000000000001E+300"},
+      {"(i3,f10.3)", {Integer(1), Double(-1.0e300)}, "  1 -1.0000000000000001E+300"},
+      {"(e8.3)", {Single(1.0e-30f)}, ".100E-29"},
+      {"(e8.3,e6.1)", {Single(1.0e-30f), Single(1.0e-30f)}, ".100E-29 .1E-29"},
+      {"(g8.2,g5.2)", {Single(-1.0e-30f), Single(2.5f)}, "-.10E-29 2.50000000"},
+      // A text item that ends right before a number is separated too.
+      {"(a,f6.3)", {Text("W_PAT"), Single(100.0f)}, "W_PAT 100.000"},
+      // After a "!" the record is a comment.
+      {"(a,i2,f4.1)", {Text("!-> Patt#:"), Integer(10), Single(100.0f)}, "!-> Patt#:10****"},
+      // NaN and infinities have no readable form: written as usual, counted.
+      {"(2f8.3)", {Single(nan), Single(std::numeric_limits<float>::infinity())}, "     NaN Infinity", 2},
+  };
+  for (const auto& c : cases) {
+    int unreadable = 0;
+    const auto got = Fortran_Write_Readable_Items(c.format, c.items, unreadable);
+    ASSERT_EQ(got.size(), 1u) << c.format;
+    EXPECT_EQ(got[0], c.record) << c.format;
+    EXPECT_EQ(unreadable, c.unreadable) << c.format;
+  }
+}
+
+// Every readable record reads back with the free-format line reader, each number as the
+// plain write of the number alone reads (the value itself where that one overflows), and
+// writes again as the same record.
+TEST(Fortran_Write_Readable, ReadsBackFieldByFieldAsTheSameValues) {
+  const std::vector<std::string> descriptors = {"i4", "f8.3", "f5.2", "f12.4", "e10.3", "g14.4", "f9.6"};
+  const std::vector<float> values = {0.0f, 0.001f, 999.0f, 1.0e8f, 98765432.0f, 123456789.0f, 1.0e30f, 3.0e38f,
+                                     1.0e-30f, 7.25f};
+  for (const auto& d : descriptors)
+    for (float x : values)
+      for (float y : {x, -x}) {
+        const bool integer = d[0] == 'i';
+        if (integer && (std::fabs(y) > 2.0e9f || y != std::trunc(y))) continue;
+        const auto n = static_cast<std::int32_t>(y);
+        const auto items = integer ? Fortran_Items(n, n) : Fortran_Items(y, y);
+        const std::string format = "(2" + d + ")";
+        int unreadable = 0;
+        const auto line = Fortran_Write_Readable_Items(format, items, unreadable);
+        ASSERT_EQ(line.size(), 1u);
+        const std::string where = format + " of " + std::to_string(y) + ": '" + line[0] + "'";
+        std::string record = line[0], fields;
+        FindFMT(0, record, "ff", fields);
+        ASSERT_EQ(FindFMT_Error_Code, 0) << where;
+        float a = 0.0f, b = 0.0f;
+        ASSERT_EQ(Fortran_Read(line[0], fields, a, b), Iostat_OK) << where;
+        EXPECT_EQ(a, b) << where;
+        const std::string plain = integer ? Fortran_Write("(" + d + ")", n) : Fortran_Write("(" + d + ")", y);
+        float expected = y;
+        if (plain.find('*') == std::string::npos) {
+          ASSERT_EQ(List_Read(plain, expected), Iostat_OK) << plain;
+        }
+        EXPECT_EQ(b, expected) << where << " plain '" << plain << "'";
+        const auto m = static_cast<std::int32_t>(b);
+        EXPECT_EQ(Fortran_Write_Readable_Items(format, integer ? Fortran_Items(m, m) : Fortran_Items(b, b), unreadable),
+                  line)
+            << where;
+        EXPECT_EQ(unreadable, 0);
+      }
 }
 
 }  // namespace

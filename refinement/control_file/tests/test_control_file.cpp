@@ -16,6 +16,7 @@
 #include "library/text/fixed_text.hpp"
 #include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/messages.hpp"
 #include "refinement/profile/profile_store.hpp"
 #include "refinement/profile/resolution_file.hpp"
 
@@ -48,6 +49,12 @@ std::string Edit(const std::string& text, const std::string& find, const char* l
   }
   EXPECT_TRUE(done) << find;
   return out;
+}
+
+/// The text with its refined-parameter count set to `n`.
+std::string With_Count(const std::string& text, std::int32_t n) {
+  return Edit(text, "!Number of refined parameters",
+              orvl::Fortran_Write("(i10,a)", n, "    !Number of refined parameters").c_str());
 }
 
 /// The first `n` lines of the text.
@@ -697,7 +704,10 @@ TEST_F(Reader_Test, JobModesAndSwitches) {
   const std::string single = Fixture_Text("single_pattern.pcr");
   const std::string job = "   0   5   1   6   1";
   // NCY 0 is 1; a job line with only its first numbers reads the rest as 0.
-  Read(Edit(Edit(single, job, "   0   5   1   6   1"), " 10  0.20  1.00", "  0  0.20  1.00  1.00  1.00  1.00  10.0 0.05 120.0 0 0"));
+  // Without automatic numbering the count is that of the codes, up to 12 (the cell code 121).
+  Read(With_Count(Edit(Edit(single, job, "   0   5   1   6   1"), " 10  0.20  1.00",
+                       "  0  0.20  1.00  1.00  1.00  1.00  10.0 0.05 120.0 0 0"),
+                  12));
   ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
   EXPECT_EQ(RUN_ITEMS.NCY, 1);
   EXPECT_FALSE(RUN_ITEMS.Aut);
@@ -913,6 +923,91 @@ TEST_F(Reader_Test, LimitsAreRefusedBeforeAnythingIsStored) {
     EXPECT_NE(Messages().find(c.message), std::string::npos) << Messages();
     EXPECT_NE(Messages().find(c.line), std::string::npos) << Messages();
   }
+}
+
+// The refined-parameter count, the codes and the profile functions: a count that stands as
+// read (no automatic numbering) must be that of the codes and fit the normal equations; a
+// code must name a parameter the run can hold; a profile function must be one that the
+// profile calculation computes. Each is refused at its line.
+TEST_F(Reader_Test, CountCodesAndProfileFunctionsBeyondTheRunAreRefusedNamingTheLine) {
+  const std::string single = Fixture_Text("single_pattern.pcr");
+  const std::string manual = Fixture_Text("size_strain_shift.pcr");  // Aut 0, codes up to 15
+  const std::string atom_codes = "                 41.00     0.00    51.00    61.00     0.00";
+  const std::string phase_line = "   2   1   0 0.0 0.0 0.0   0   0   0   0   0       1000.0    0   0   0";
+  const Broken_Case cases[] = {
+      {"negative count", With_Count(manual, -7), 100, "The number of refined parameters, -7, must be 0 to", "line:     26"},
+      {"count beyond the limit", With_Count(manual, 2000000000), 100,
+       "The number of refined parameters, 2000000000, must be 0 to the maximum number of parameters, 800",
+       "line:     26"},
+      {"count below the codes", With_Count(manual, 5), 100,
+       "The number of refined parameters, 5, differs from the highest parameter number of the codes, 15", "line:     26"},
+      {"count above the codes", With_Count(manual, 16), 100, "would be holes in the normal matrix", "line:     26"},
+      {"code past the last parameter", Edit(single, atom_codes, "               9991.00     0.00    51.00    61.00     0.00"),
+       100, "Error in a code:      9991.00", "line:     42"},
+      {"code of 1e12", Edit(single, atom_codes, "                 1e12     0.00    51.00    61.00     0.00"), 100,
+       "Error in a code:   1.0000E+12", "line:     42"},
+      {"code of the zero line", Edit(single, " -0.0200   31.0", " -0.0200   8011.0  0.0 0.0 0.0 0.0 0.0 0.0 0"), 100,
+       "The maximum number of parameters is:  800", "line:     30"},
+      {"profile function 99 of the phase", Edit(single, phase_line, "   2   1   0 0.0 0.0 0.0   0   0   0   0   0  1000.0  0  99   0"),
+       100, "Illegal profile function request: Npr 99 of phase  1", "line:     37"},
+      {"profile function 99 of the pattern, taken by the phase",
+       Edit(single, "   0   5   1   6   1", "   0  99   1   6   1   0   0   0   0   0   0   0   0   0   0   0   0   0   1"),
+       100, "Illegal profile function request: Npr 99 of pattern  1, which phase  1 takes", "job line of pattern  1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Read(c.text);
+    EXPECT_EQ(LINE_READ_STATUS, c.status) << Messages();
+    EXPECT_NE(Messages().find(c.message), std::string::npos) << Messages();
+    EXPECT_NE(Messages().find(c.line), std::string::npos) << Messages();
+  }
+  // A code naming the last parameter the run holds is taken; the count 15 of the codes too.
+  Read(Edit(single, atom_codes, "               8001.00     0.00    51.00    61.00     0.00"));
+  EXPECT_EQ(LINE_READ_STATUS, 0) << Messages();
+  Read(manual);
+  EXPECT_EQ(LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(NPAR_REFINED, 15);
+}
+
+// Where a rule says what a count or a profile function becomes, the file is read by the rule
+// and a warning says so.
+TEST_F(Reader_Test, CountAndProfileFunctionsWithARuleAreReadWithAWarning) {
+  const std::string single = Fixture_Text("single_pattern.pcr");
+  const std::string manual = Fixture_Text("size_strain_shift.pcr");
+  const auto warnings = [](const std::string& text) {
+    orvl::Open_Unit(34, "messages.txt", orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
+    const int unit = MESSAGE_UNIT;
+    MESSAGE_UNIT = 34;
+    Read(text);
+    MESSAGE_UNIT = unit;
+    orvl::Close_Unit(34);
+    std::ifstream in("messages.txt");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  // A count of 0 without automatic numbering refines nothing.
+  std::string w = warnings(With_Count(manual, 0));
+  EXPECT_EQ(LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(NPAR_REFINED, 0);
+  EXPECT_NE(w.find(" => Warning: the number of refined parameters is 0 (line 26): no parameter is refined, though the "
+                   "codes number parameters up to 15"),
+            std::string::npos)
+      << w;
+  // The pattern's profile function is not used by a phase that gives its own.
+  w = warnings(Edit(Edit(single, "   0   5   1   6   1", "   0  99   1   6   1   0   0   0   0   0   0   0   0   0   0   0   0   0   1"),
+                    "   2   1   0 0.0 0.0 0.0", "   2   1   0 0.0 0.0 0.0   0   0   0   0   0  1000.0  0   5   0"));
+  EXPECT_EQ(LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(Phase_Pattern_Data(1, 1).Items.Npr, 5);
+  EXPECT_NE(w.find("the profile function (Npr) 99 of pattern  1 is not known; phase  1 uses its own, 5"), std::string::npos)
+      << w;
+  // A time-of-flight pattern takes profile function 9 for one without a time-of-flight form.
+  w = warnings(Edit(Fixture_Text("tof_neutron.pcr"), "   1   5   1   0   0",
+                    "   1  99   1   0   0   0   0   0   0   0   0   0   0   0   0   1   0   0   1"));
+  EXPECT_EQ(LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(Pattern_Data_Set(1).Items.Npr, 9);
+  EXPECT_NE(w.find("the profile function (Npr) 99 of pattern  1 has no time-of-flight form; 9 is used"), std::string::npos)
+      << w;
 }
 
 TEST_F(Reader_Test, BlocksOfSubsystemsNotBuiltAreRefusedNamingTheFeature) {
@@ -1239,7 +1334,10 @@ TEST_F(Reader_Test, SizeAndStrainLinesFollowTheModels) {
              orvl::Fortran_Write("(a,i5)", "   0.150000  -0.400000   0.350000   0.000000   0.000000   0.000000   0.000000",
                                  c.size)
                  .c_str());
-    Read(t);
+    // The codes of the lines number their slots; the fixture's own go to 15.
+    std::int32_t highest = c.lorentzian ? 33 : 15;
+    for (const auto& [first, count] : c.pairs) highest = std::max(highest, first + count - 1);
+    Read(With_Count(t, highest));
     ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
     // Every slot of the models holds what its line gave, or nothing; the special reflections
     // after the model lines are read whole.
@@ -1286,7 +1384,8 @@ TEST_F(Reader_Test, ShiftLinesFollowTheShiftModel) {
     std::string t = Replace_Lines(base, "! D2_200   D2_020   D2_002", "     41.00     0.00     0.00     0.00", c.lines);
     t = Edit(t, "  0.01000    0.02000    0.03000   103",
              orvl::Fortran_Write("(a,i6)", "  0.01000    0.02000    0.03000", c.mods).c_str());
-    Read(t);
+    // The codes of the lines number their slots; the fixture's own go to 15.
+    Read(With_Count(t, c.filled.empty() || c.mods == -10 ? 15 : c.filled.back()));
     ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
     EXPECT_EQ(Phase_Data_Set(1).Items.ModS, c.mods);
     for (std::int32_t s = 64; s <= 84; ++s) {
@@ -1377,9 +1476,11 @@ TEST_F(Reader_Test, ReadingEndsWithTheSymmetryConstraintsOfTheCommands) {
   EXPECT_FLOAT_EQ(ATOM_PARAMS(2, Atom_Slot::Z).Code, 81.0f);
   EXPECT_EQ(Phase_Data_Set(1).Commands[2], "SAME_BISO O  1.5");
   EXPECT_EQ(Maximum_Lcode, 13);
-  // Without automatic numbering only the d-limit of the name line is applied.
-  Read(Edit(t, "   0   5   1   6   1   0   0   0   0   0   0   0   0   0   0   0   0   0   1",
-            "   0   5   1   6   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0"));
+  // Without automatic numbering only the d-limit of the name line is applied (and the
+  // count is that of the codes).
+  Read(With_Count(Edit(t, "   0   5   1   6   1   0   0   0   0   0   0   0   0   0   0   0   0   0   1",
+                       "   0   5   1   6   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0"),
+                  12));
   ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
   EXPECT_FLOAT_EQ(Phase_Pattern_Data(1, 1).Items.Dmin_Nuc, 1.1f);
   EXPECT_FLOAT_EQ(ATOM_PARAMS(2, Atom_Slot::Biso).Code, 0.0f);

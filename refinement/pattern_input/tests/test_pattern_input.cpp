@@ -303,6 +303,93 @@ TEST_F(XY_Test, Faults) {
   }
 }
 
+// Points that are not numbers, out of order, or not times of flight are refused at their
+// line and field; so is the last line of a file cut inside it. A complete last line without
+// its line end is read.
+TEST_F(XY_Test, PointsOutOfOrderOrNotNumbersAreRefusedNamingTheLineAndField) {
+  struct Case {
+    std::string text;
+    std::int32_t uni;
+    const char* message;
+    long line;
+  };
+  const std::string six = Six_Comments();
+  const Case cases[] = {
+      {six + "10.0 5 1\n10.2 6 1\n10.1 7 1\n", 0, "The 2theta of this point, 10.1000, is not above that of the point before, 10.2000", 9},
+      {six + "10.2 5 1\n10.1 6 1\n10.0 7 1\n", 0, "the points must come in increasing order", 8},
+      {six + "10.0 5 1\n10.0 6 1\n", 0, "is not above that of the point before", 8},
+      {six + "0.0 5 1\n4.0 6 1\n", 1, "The time of flight of this point, 0.00000, is not above 0", 7},
+      {six + "-8.0 5 1\n4.0 6 1\n", 1, "The time of flight of this point, -8.00000, is not above 0", 7},
+      {six + "10.0 5 1\n10.1 1e300 1\n", 0, "The intensity (field 2) of this line is not a number", 8},
+      {six + "10.0 5 1\n10.1 6 1e40\n", 0, "The sigma (field 3) of this line is not a number", 8},
+      {six + "10.0 5 1\n10.1 6 1\n10.2 71", 0, "The file ends inside this line: its sigma (field 3) is missing", 9},
+      {six + "10.0 5 1\n10.1 6 1\n10.", 0, "The file ends inside this line: its intensity (field 2) is missing", 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    It(1).Uni = c.uni;
+    Data(1, c.text);
+    Expect_Stop([] { READ_PATTERN_DATA(1); }, c.message, c.line);
+  }
+  It(1).Uni = 0;
+  Data(1, six + "10.0 5 1\n10.1 6 1\n10.2 7 1");
+  READ_PATTERN_DATA(1);
+  EXPECT_EQ(It(1).NPTS, 3);
+}
+
+// A sigma not above 0 gets the variance of the reading rule, and a warning names its line
+// and the weight; twenty are named, the rest counted. A file without sigmas warns nothing.
+TEST_F(XY_Test, SigmasNotAboveZeroAreWarnedWithTheWeightTheyGet) {
+  std::string points = Six_Comments() + "10.0 5 2\n10.1 6 0\n10.2 9 -3\n";
+  for (int i = 0; i < 21; ++i) points += orvl::Fortran_Write("(f6.2,a)", 10.3f + 0.1f * static_cast<float>(i), " 5 0") + "\n";
+  Data(1, points);
+  const std::string log = (dir / "warnings.log").string();
+  const auto warnings = [&] {
+    orvl::Open_Unit(34, log, orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
+    MESSAGE_UNIT = 34;
+    READ_PATTERN_DATA(1);
+    orvl::Close_Unit(34);
+    MESSAGE_UNIT = 6;
+    std::vector<std::string> lines;
+    orvl::Read_Text_File(log, lines);
+    return lines;
+  };
+  std::vector<std::string> lines = warnings();
+  ASSERT_EQ(lines.size(), 21u);
+  EXPECT_NE(lines[0].find("line 8: sigma 0.00000 is not above 0; the point gets the variance 1.00000 (weight 1.00000)"),
+            std::string::npos)
+      << lines[0];
+  EXPECT_NE(lines[1].find("line 9: sigma -3.00000 is not above 0; the point gets the variance 9.00000 (weight 0.111111)"),
+            std::string::npos)
+      << lines[1];
+  EXPECT_EQ(lines[20], " => Warning: ... and 3 more points with a sigma not above 0");
+  EXPECT_FLOAT_EQ(Vars(1)[1], 1.0f);
+  EXPECT_FLOAT_EQ(Vars(1)[2], 9.0f);
+  Data(1, Six_Comments() + "10.0 5\n10.1 6\n");
+  EXPECT_TRUE(warnings().empty());
+}
+
+TEST_F(Pattern_Test, FreeFormatCountsThatAreNotNumbersOrARangeThatRunsBackAreRefused) {
+  struct Case {
+    const char* text;
+    const char* message;
+    long line;
+  };
+  const Case cases[] = {
+      {"10 0.1 10.5\n1 2 3\n4 NaN 6\n", "The intensity of point 5 (field 2) is not a number", 3},
+      {"10 0.1 10.5\n1 2 3\n4 5 1e300\n", "The intensity of point 6 (field 3) is not a number", 3},
+      {"10 0.1 10.5\n1, 2*7, NaN 5 6\n", "The intensity of point 4 (field 3) is not a number", 2},
+      {"20 -0.1 10\n1 2 3\n", "its step must be above 0 and its end not below its start", 1},
+      {"10 0 20\n1 2 3\n", "its step must be above 0 and its end not below its start", 1},
+      {"10 0.1 10.5\n1 2 3\n4", "The file ends after 4 of the 6 intensities of its range", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Data(1, c.text);
+    Expect_Stop([] { READ_PATTERN_DATA(1); }, c.message, c.line);
+  }
+}
+
 TEST_F(XY_Test, MorePointsThanThePointArraysAreRefused) {
   MaxPOINT = 10;
   ALLOCATE_WORK_ARRAYS();

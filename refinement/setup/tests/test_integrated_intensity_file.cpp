@@ -131,6 +131,25 @@ TEST_F(Int_File_Test, PhasesFillDownwardsAndHighPhasesGetNegativeCodes) {
   EXPECT_EQ(Decode_Reflection_Code(IREFS(96, 1)).Phase, 10);
 }
 
+// A sigma below 1e-8 is taken as the rule says (2.0, or 0.001 with propagation vectors):
+// a warning names the line, the reflection and its weight. A complete last line without its
+// line end is read.
+TEST_F(Int_File_Test, SigmasBelowTheLimitAreWarnedWithTheSigmaTaken) {
+  Write_Int("t\n(3i4,2f8.2,i4)\n0.8 0 0\n   1   1   0  100.00    0.00   1\n   2   1   1   40.00   -3.00   1\n"
+            "   1   2   1   40.00    2.00   1");
+  READ_INTEGRATED_INTENSITIES(1, 1);
+  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  EXPECT_EQ(NREF_INT(1, 1), 3);
+  EXPECT_FLOAT_EQ(SIGM(100, 1), 2.0f);
+  EXPECT_FLOAT_EQ(SIGM(99, 1), 2.0f);
+  const std::string msg = Messages();
+  EXPECT_NE(msg.find("data.int, line 4: the sigma 0.0000 of reflection (1 1 0) is below 1e-8; it is taken as 2.0000 "
+                     "(weight 1/sigma^2 0.25000)"),
+            std::string::npos)
+      << msg;
+  EXPECT_NE(msg.find("line 5: the sigma -3.0000 of reflection (2 1 1) is below 1e-8"), std::string::npos) << msg;
+}
+
 // Two real items: the format gets ",3f8.0)" and the warning.
 TEST_F(Int_File_Test, ShortFormatIsCompleted) {
   Write_Int("t\n(3i4,2f8.2,i4)\n0.8 0 0\n   1   1   0  100.00    2.00   1\n");
@@ -290,6 +309,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "   2   2   1    1.00    1.00   1\n",
                   "Too many reflections, more than :(.|\n)*data.int, at line 6(.|\n)*Too many reflections"},
         Stop_Case{"IndexBeyondCode", 0, "t\n(3i4,2f8.2,i4)\n0.8 0 0\n 200   1   0    1.00    1.00   1\n", "beyond 127"},
+        // Values that are not numbers are refused where they are read.
+        Stop_Case{"WavelengthZero", 0, "t\n(3i4,2f8.2,i4)\n0.0 0 0\n   1   1   0    1.00    1.00   1\n",
+                  "data.int, at line 3(.|\n)*The wavelength \\(Lambda, field 1\\) of the integrated intensity file is not above 0"},
+        Stop_Case{"NegativeWavelength", 0, "t\n(3i4,2f8.2,i4)\n-0.8 0 0\n   1   1   0    1.00    1.00   1\n",
+                  "is not above 0: -0.80000"},
+        Stop_Case{"NaNIntensity", 0, "t\n(3i4,2f8.2,i4)\n0.8 0 0\n   1   1   0    1.00    1.00   1\n   1   2   0     NaN    1.00   1\n",
+                  "data.int, at line 5(.|\n)*The F\\^2 of this reflection is not a number"},
+        Stop_Case{"HugeIntensity", 0, "t\n(3i4,2f8.2,i4)\n0.8 0 0\n   1   1   0   1e300    1.00   1\n",
+                  "data.int, at line 4(.|\n)*The F\\^2 of this reflection is not a number or beyond the range of a real"},
+        Stop_Case{"NaNSigma", 0, "t\n(3i4,2f8.2,i4)\n0.8 0 0\n   1   1   0    1.00     NaN   1\n",
+                  "The sigma of the F\\^2 of this reflection is not a number"},
+        // A file cut inside its last reflection line.
+        Stop_Case{"CutLine", 0, "t\n(3i4,2f8.2,i4)\n0.8 0 0\n   1   1   0    1.00    1.00   1\n   1   2   0    3.0",
+                  "data.int, at line 5(.|\n)*ends inside this reflection line"},
         Stop_Case{"MissingFile", 0, nullptr, "Error opening a \\(hkl\\)-file"}),
     [](const ::testing::TestParamInfo<Stop_Case>& i) { return std::string(i.param.name); });
 

@@ -189,6 +189,32 @@ TEST_F(Checks_Test, HoleCheckFindsDomainPopulationsAndCountsAtomParameters) {
   EXPECT_TRUE(test::Messages_Of(c).empty());
 }
 
+TEST_F(Checks_Test, ManyHolesAreNamedUpToTwentyAndCountedBeyond) {
+  ATOM_PARAMS(1, 1).Number = 1;
+  NATM(1) = 1;
+  // A count beyond the limit is checked within it: MaxPARAM holes, not a billion.
+  const std::int32_t limit = MaxPARAM;
+  MaxPARAM = 100;
+  NPAR_REFINED = 2000000000;
+  EXPECT_EXIT(
+      {
+        Caught_Output c("many_holes");
+        FINAL_SETUP_CHECKS();
+      },
+      test::Failed, "");
+  const Lines msg = Caught_Output::Read(test::Temp_Path("many_holes.msg"));
+  const Lines out = Caught_Output::Read(test::Temp_Path("many_holes.out"));
+  EXPECT_EQ(Count_Containing(msg, "Hole in the matrix!, missing element:"), 20);
+  EXPECT_EQ(Count_Containing(out, "in the Normal matrix is missing"), 20);
+  const std::string rest = " => ... and " + std::to_string(MaxPARAM - 21) + " more missing elements, the last: " +
+                           std::to_string(MaxPARAM);
+  EXPECT_EQ(Count_Containing(msg, rest), 1) << rest;
+  EXPECT_EQ(Count_Containing(out, rest), 1) << rest;
+  EXPECT_EQ(msg.back(), " =>  Hole(s) in the Normal Matrix");
+  EXPECT_EQ(msg.size(), 22u);
+  MaxPARAM = limit;
+}
+
 TEST_F(Checks_Test, EveryHoleIsReportedBeforeTheStop) {
   ATOM_PARAMS(1, 1).Number = 2;
   NATM(1) = 1;

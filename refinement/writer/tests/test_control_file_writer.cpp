@@ -8,10 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -40,35 +42,49 @@ std::string File_Text(const fs::path& path) {
   return s.str();
 }
 
-/// The model as the reader leaves it, for comparisons of whole stores.
+/// The model as the reader leaves it, for comparisons of whole stores; the tables by
+/// pattern can be taken for the patterns in use only (the pattern is their last index).
 struct Store_Copy {
-  decltype(Pattern_Data_Set.Elements) patterns;
-  decltype(Phase_Data_Set.Elements) phases;
-  decltype(Phase_Pattern_Data.Elements) phase_patterns;
-  decltype(Atom_Data_Set.Elements) atoms;
-  decltype(NATM.Elements) nat;
-  decltype(GLOBAL_PARAMS.Elements) global;
-  decltype(PHASE_PARAMS.Elements) profile;
-  decltype(ATOM_PARAMS.Elements) atom_params;
-  decltype(MAGDOM_PARAMS.Elements) domains;
+  template <class Table>
+  using Copy_Of = std::vector<typename decltype(Table::Elements)::value_type>;
+  Copy_Of<decltype(Pattern_Data_Set)> patterns;
+  Copy_Of<decltype(Phase_Data_Set)> phases;
+  Copy_Of<decltype(Phase_Pattern_Data)> phase_patterns;
+  Copy_Of<decltype(Atom_Data_Set)> atoms;
+  Copy_Of<decltype(NATM)> nat;
+  Copy_Of<decltype(GLOBAL_PARAMS)> global;
+  Copy_Of<decltype(PHASE_PARAMS)> profile;
+  Copy_Of<decltype(ATOM_PARAMS)> atom_params;
+  Copy_Of<decltype(MAGDOM_PARAMS)> domains;
   Run_Items_Type run;
   std::int32_t npatterns = 0, nphase = 0, refined = 0;
   static std::unique_ptr<Store_Copy> Take() {
     auto s = std::make_unique<Store_Copy>();
-    s->patterns = Pattern_Data_Set.Elements;
-    s->phases = Phase_Data_Set.Elements;
-    s->phase_patterns = Phase_Pattern_Data.Elements;
-    s->atoms = Atom_Data_Set.Elements;
-    s->nat = NATM.Elements;
-    s->global = GLOBAL_PARAMS.Elements;
-    s->profile = PHASE_PARAMS.Elements;
-    s->atom_params = ATOM_PARAMS.Elements;
-    s->domains = MAGDOM_PARAMS.Elements;
-    s->run = RUN_ITEMS;
-    s->npatterns = NPATTERNS;
-    s->nphase = NPHASE;
-    s->refined = NPAR_REFINED;
+    s->Take_Again(NPATT);
     return s;
+  }
+  /// Takes the store again into the same copy (its storage kept), the tables by pattern
+  /// for the first `patterns` patterns.
+  void Take_Again(std::int32_t patterns_taken) {
+    const auto n = static_cast<std::size_t>(std::clamp(patterns_taken, 1, NPATT));
+    const auto prefix = [n](auto& to, const auto& table) {
+      const std::size_t per_pattern = table.Elements.size() / static_cast<std::size_t>(NPATT);
+      to.assign(table.Elements.begin(), table.Elements.begin() + static_cast<std::ptrdiff_t>(per_pattern * n));
+    };
+    const auto all = [](auto& to, const auto& table) { to.assign(table.Elements.begin(), table.Elements.end()); };
+    prefix(patterns, Pattern_Data_Set);
+    all(phases, Phase_Data_Set);
+    prefix(phase_patterns, Phase_Pattern_Data);
+    all(atoms, Atom_Data_Set);
+    all(nat, NATM);
+    prefix(global, GLOBAL_PARAMS);
+    prefix(profile, PHASE_PARAMS);
+    all(atom_params, ATOM_PARAMS);
+    all(domains, MAGDOM_PARAMS);
+    run = RUN_ITEMS;
+    npatterns = NPATTERNS;
+    nphase = NPHASE;
+    refined = NPAR_REFINED;
   }
 };
 
@@ -141,10 +157,13 @@ void Expect_Written_Changes(Store_Copy& read, const Store_Copy& back) {
 class Writer_Test : public ::testing::Test {
  protected:
   fs::path old_cwd, dir;
+  /// The folder in which the test folders are made.
+  virtual fs::path Base_Folder() const { return fs::temp_directory_path(); }
   void SetUp() override {
     old_cwd = fs::current_path();
-    dir = fs::temp_directory_path() / ("ks_pcw_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    dir = Base_Folder() / ("ks_pcw_" + std::to_string(::getpid()) + "_" + name);
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::current_path(dir);
@@ -198,11 +217,16 @@ void PrintTo(const Fixture_Case& c, std::ostream* os) { *os << c.file; }
 
 class Round_Trip : public Writer_Test, public ::testing::WithParamInterface<Fixture_Case> {};
 
+/// Puts the data files of the fixture in the folder; the text of its control file.
+std::string Prepare_Fixture(const Fixture_Case& c) {
+  for (const char* f : c.data_files) std::ofstream(f) << "data\n";
+  for (const char* f : c.copies) fs::copy_file(Writer_Data / f, f);
+  return File_Text((c.reader_fixture ? Reader_Data : Writer_Data) / c.file);
+}
+
 TEST_P(Round_Trip, ReadWriteReadKeepsTheModelAndWritesTheSameBytes) {
   const Fixture_Case& c = GetParam();
-  for (const char* f : c.data_files) Touch(f);
-  for (const char* f : c.copies) fs::copy_file(Writer_Data / f, f);
-  Read(File_Text((c.reader_fixture ? Reader_Data : Writer_Data) / c.file));
+  Read(Prepare_Fixture(c));
   ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
   // The final Chi2 of the run goes into the file: take the one that was read.
   GLOBAL_CHI2 = RUN_ITEMS.PREVIOUS_CHI2 < 1.0e8f ? RUN_ITEMS.PREVIOUS_CHI2 : 0.0f;
@@ -221,27 +245,33 @@ TEST_P(Round_Trip, ReadWriteReadKeepsTheModelAndWritesTheSameBytes) {
   EXPECT_EQ(First_Difference(*after_first, *after_second), "") << second;
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, Round_Trip,
-                         ::testing::Values(Fixture_Case{"single_pattern.pcr", true, {}},
-                                           Fixture_Case{"multi_pattern.pcr", true, {"xray.dat", "neut.int"}},
-                                           Fixture_Case{"tof_neutron.pcr", true, {}},
-                                           Fixture_Case{"magnetic_soft.pcr", true, {}},
-                                           Fixture_Case{"laue.pcr", true, {"set1.int", "set2.int"}},
-                                           Fixture_Case{"comm_single.pcr", false, {}},
-                                           Fixture_Case{"multi_mixed.pcr", false,
-                                                        {"ni_tof.dat", "ni_xray.dat", "ni_edx.dat"}},
-                                           Fixture_Case{"tof_resolution.pcr", false, {}, {"tof.irf"}},
-                                           Fixture_Case{"annealing.pcr", false, {}},
-                                           Fixture_Case{"monte_carlo.pcr", false, {}},
-                                           Fixture_Case{"single_crystal.pcr", false, {"set1.int"}},
-                                           Fixture_Case{"laue_models.pcr", false, {"set1.int"}},
-                                           Fixture_Case{"laue_histogram.pcr", false, {"set1.int", "flux.dat"}},
-                                           Fixture_Case{"size_strain_shift.pcr", true, {}},
-                                           Fixture_Case{"model_blocks.pcr", false, {}}),
-                         [](const auto& info) {
-                           std::string n = info.param.file;
-                           return n.substr(0, n.find('.'));
-                         });
+/// The control files of the round trips: every layout and block the writer writes.
+const std::vector<Fixture_Case>& Fixture_Cases() {
+  static const std::vector<Fixture_Case> cases = {
+      Fixture_Case{"single_pattern.pcr", true, {}},
+      Fixture_Case{"multi_pattern.pcr", true, {"xray.dat", "neut.int"}},
+      Fixture_Case{"tof_neutron.pcr", true, {}},
+      Fixture_Case{"magnetic_soft.pcr", true, {}},
+      Fixture_Case{"laue.pcr", true, {"set1.int", "set2.int"}},
+      Fixture_Case{"comm_single.pcr", false, {}},
+      Fixture_Case{"multi_mixed.pcr", false, {"ni_tof.dat", "ni_xray.dat", "ni_edx.dat"}},
+      Fixture_Case{"tof_resolution.pcr", false, {}, {"tof.irf"}},
+      Fixture_Case{"annealing.pcr", false, {}},
+      Fixture_Case{"monte_carlo.pcr", false, {}},
+      Fixture_Case{"single_crystal.pcr", false, {"set1.int"}},
+      Fixture_Case{"laue_models.pcr", false, {"set1.int"}},
+      Fixture_Case{"laue_histogram.pcr", false, {"set1.int", "flux.dat"}},
+      Fixture_Case{"size_strain_shift.pcr", true, {}},
+      Fixture_Case{"model_blocks.pcr", false, {}}};
+  return cases;
+}
+
+std::string Fixture_Name(const ::testing::TestParamInfo<Fixture_Case>& info) {
+  std::string n = info.param.file;
+  return n.substr(0, n.find('.'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, Round_Trip, ::testing::ValuesIn(Fixture_Cases()), Fixture_Name);
 
 }  // namespace
 }  // namespace ks
@@ -394,6 +424,26 @@ TEST_F(Output_Test, ModelWithABlockThatCannotBeWrittenIsRefusedAndTheFileKept) {
     EXPECT_TRUE(Has_Text(PCR_Error_Text, "is not available in this build")) << PCR_Error_Text;
     EXPECT_EQ(File_Text("job.pcr"), original) << c.what;
   }
+}
+
+TEST_F(Output_Test, ValueWithoutReadableFormKeepsTheControlFileAndGoesToTheNewFile) {
+  Read_Single();
+  orvl::Open_Unit(34, "messages.txt", orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
+  const int unit = MESSAGE_UNIT;
+  MESSAGE_UNIT = 34;
+  PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = std::numeric_limits<float>::quiet_NaN();
+  Clear_Read_State();
+  WRITE_PCR();
+  MESSAGE_UNIT = unit;
+  orvl::Close_Unit(34);
+  EXPECT_FALSE(PCR_Error) << PCR_Error_Text;
+  EXPECT_EQ(File_Text("job.pcr"), original);
+  const std::string written = File_Text("job.new");
+  EXPECT_TRUE(Has_Text(written, "NaN")) << written;
+  const std::string messages = File_Text("messages.txt");
+  EXPECT_TRUE(Has_Text(messages, "A value of the model is not a number that the control file can hold: line")) << messages;
+  EXPECT_TRUE(Has_Text(messages, "of job.new")) << messages;
+  EXPECT_TRUE(Has_Text(messages, "Current parameters are saved in a file of extension NEW")) << messages;
 }
 
 TEST_F(Output_Test, ChiSquareRuleSendsTheModelToTheNewFile) {
@@ -948,6 +998,164 @@ TEST_F(Model_Block_Test, EveryModelReadsBackAsWritten) {
     EXPECT_EQ(Write(), first) << m.str << " " << m.strain << " " << m.size << " " << m.mods;
   }
 }
+
+}  // namespace
+}  // namespace ks
+
+namespace ks {
+namespace {
+
+/// A number of a written control file: its line (from 0), where its word begins and ends,
+/// and its place among the words of the line.
+struct Number_Place {
+  std::size_t line, begin, end, word;
+  bool integer;
+};
+
+/// The words of the data part of a line (before a "!"), split at blanks.
+std::vector<std::string> Data_Words(const std::string& line) {
+  std::vector<std::string> words;
+  std::stringstream in(line.substr(0, line.find('!')));
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+bool Is_Number(const std::string& word, double& value) {
+  char* stop = nullptr;
+  value = std::strtod(word.c_str(), &stop);
+  return !word.empty() && *stop == '\0' && word.find_first_of("0123456789") != std::string::npos;
+}
+
+/// The numbers of the data lines of a written control file, each a word between blanks;
+/// the title, comment lines and the text after a "!" are left out, and so are the pattern
+/// weights, which the reader takes as shares of their sum.
+std::vector<Number_Place> Numbers_Of(const std::vector<std::string>& lines) {
+  std::vector<Number_Place> places;
+  for (std::size_t l = 1; l < lines.size(); ++l) {
+    const std::string& t = lines[l];
+    if (t.rfind("W_PAT", 0) == 0) continue;
+    const std::size_t end_of_data = std::min(t.find('!'), t.size());
+    std::size_t word = 0;
+    for (std::size_t b = t.find_first_not_of(' '); b < end_of_data; ++word) {
+      const std::size_t e = std::min(t.find(' ', b), end_of_data);
+      double v = 0.0;
+      if (Is_Number(t.substr(b, e - b), v))
+        places.push_back({l, b, e, word, t.substr(b, e - b).find_first_of(".eEdD") == std::string::npos});
+      b = t.find_first_not_of(' ', e);
+    }
+  }
+  return places;
+}
+
+/// The first line in which two texts differ, both versions, for the messages.
+std::string First_Different_Line(const std::string& a, const std::string& b) {
+  std::stringstream x(a), y(b);
+  std::string l, m;
+  for (std::int32_t n = 1;; ++n) {
+    const bool more_a = static_cast<bool>(std::getline(x, l)), more_b = static_cast<bool>(std::getline(y, m));
+    if (!more_a && !more_b) return "";
+    if (!more_a || !more_b || l != m) return "line " + std::to_string(n) + ": '" + l + "' / '" + m + "'";
+  }
+}
+
+/// The file of `lines` with the number at `at` replaced by `text`, set off by blanks.
+std::string With_Number(std::vector<std::string> lines, const Number_Place& at, const std::string& text) {
+  std::string& t = lines[at.line];
+  t = t.substr(0, at.begin) + " " + text + (at.end < t.size() ? " " : "") + t.substr(at.end);
+  std::string file;
+  for (const auto& l : lines) file += l + "\n";
+  return file;
+}
+
+/// The number at the place of `at` in the text of a file, when the file has that line with
+/// that many words and the word is a number.
+std::optional<double> Number_At(const std::string& file, const Number_Place& at) {
+  std::stringstream in(file);
+  std::string line;
+  for (std::size_t l = 0; l <= at.line; ++l)
+    if (!std::getline(in, line)) return std::nullopt;
+  const auto words = Data_Words(line);
+  double v = 0.0;
+  if (at.word >= words.size() || !Is_Number(words[at.word], v)) return std::nullopt;
+  return v;
+}
+
+/// The round trip at extreme values: every number of every block that the writer wrote for
+/// a fixture is given, one at a time, a value far beyond its field: integers of ten digits
+/// or a negative one of seven, reals of eight digits or of 1e30, with few significant
+/// digits, so that every field of its kind holds them exactly. Wherever the reader takes
+/// such a file, the file written from it reads back, with the value in its place, and the
+/// next round writes that value again. (Where the reader makes another value of a number,
+/// by its rules, the written one is that value.)
+class Extreme_Values : public Writer_Test, public ::testing::WithParamInterface<Fixture_Case> {
+ protected:
+  // Every write ends with a sync to the disk: in memory where the system has such a folder.
+  fs::path Base_Folder() const override {
+    std::error_code ec;
+    return fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : Writer_Test::Base_Folder();
+  }
+  void SetUp() override {
+    Writer_Test::SetUp();
+    // Small work arrays: the table reads each fixture some thousand times.
+    std::ofstream("kestrane.dim") << "MaxPOINT = 2000 !\nMaxREFLX = 2000 !\nMaxPARAM = 800 !\nMaxOVERL = 200 !\n";
+  }
+  /// Writes the model read (to job.pcr, whatever file its Pcr names); the file written, or
+  /// nothing when this build cannot write a block of the model.
+  static std::optional<std::string> Write_Back(const std::string& where) {
+    Clear_Read_State();
+    WRITE_PCR();
+    if (PCR_Error) return std::nullopt;
+    const bool in_place = RUN_ITEMS.Pcr == 1;
+    EXPECT_EQ(fs::exists("job.new"), !in_place) << where;
+    if (!in_place) fs::rename("job.new", "job.pcr");
+    return File_Text("job.pcr");
+  }
+};
+
+TEST_P(Extreme_Values, EveryNumberOfTheWrittenFileReadsBackAtAnyMagnitude) {
+  const Fixture_Case& c = GetParam();
+  Read(Prepare_Fixture(c));
+  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  const std::string written = Write();
+  std::vector<std::string> lines;
+  {
+    std::stringstream in(written);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+  }
+  const std::vector<Number_Place> numbers = Numbers_Of(lines);
+  ASSERT_FALSE(numbers.empty());
+  std::int32_t tried = 0, taken = 0;
+  for (std::size_t n = 0; n < numbers.size(); ++n) {
+    const Number_Place& at = numbers[n];
+    // The two values of each kind take turns from one number to the next.
+    const char* value = at.integer ? (n % 2 == 0 ? "2000000000" : "-1000000") : (n % 2 == 0 ? "-12500000.0" : "1.0E30");
+    ++tried;
+    const std::string file = With_Number(lines, at, value);
+    const std::string where = std::string(c.file) + " line " + std::to_string(at.line + 1) + " '" + lines[at.line] +
+                              "', number " + lines[at.line].substr(at.begin, at.end - at.begin) + " -> " + value;
+    try {
+      Read(file);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << where << ": " << e.what();
+      continue;
+    }
+    if (LINE_READ_STATUS != 0) continue;  // refused by the reader: nothing to write back
+    const auto first = Write_Back(where);
+    if (!first) continue;  // a block that this build cannot write
+    Read_Job();
+    ASSERT_EQ(LINE_READ_STATUS, 0) << where << "\n" << Messages() << First_Different_Line(file, *first);
+    ++taken;
+    const auto second = Write_Back(where);
+    ASSERT_TRUE(second) << where;
+    const auto x = Number_At(*first, at), y = Number_At(*second, at);
+    // (A model that writes other lines, as a changed model number does, has nothing at the place.)
+    EXPECT_TRUE(x.has_value() == y.has_value() && (!x || *x == *y)) << where << "\n" << First_Different_Line(*first, *second);
+  }
+  EXPECT_GT(taken, 0) << tried << " files tried";
+  std::printf("%s: %d of %d files with an extreme value read\n", c.file, taken, tried);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, Extreme_Values, ::testing::ValuesIn(Fixture_Cases()), Fixture_Name);
 
 }  // namespace
 }  // namespace ks
