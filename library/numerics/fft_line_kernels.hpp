@@ -568,21 +568,24 @@ constexpr bool Has_Longer_Kernel(int n) {
 template <int N, int S, bool Strided>
 constexpr auto Kernel_Of() {
   using Kernel = std::conditional_t<Strided, Strided_Line_Kernel, Short_Line_Kernel>;
-  constexpr Strided_Line_Kernel line = [] {
+  // nullptr (of its own type) where N has no kernel: whether there is one is
+  // then known from the type, as comparing the address of a function with
+  // null is not a constant expression where the sanitizers instrument it.
+  constexpr auto line = [] {
     if constexpr (N < 2 || (N > static_cast<int>(Short_Kernel_Max) && !Has_Longer_Kernel(N))) {
-      return Strided_Line_Kernel{};
+      return nullptr;
     } else if constexpr (On_Single_Floats(N)) {
       return &Scalar_Line<N, S, Strided>;
-    } else if constexpr (Is_Prime(N)) {
-      return Direct_Prime(N) ? &Prime_Line<N, S, Strided> : Strided_Line_Kernel{};
-    } else if constexpr (!Takes_Vector_Line(N)) {
-      return Strided_Line_Kernel{};
+    } else if constexpr (Is_Prime(N) && Direct_Prime(N)) {
+      return &Prime_Line<N, S, Strided>;
+    } else if constexpr (Is_Prime(N) || !Takes_Vector_Line(N)) {
+      return nullptr;
     } else {
       constexpr Line_Shape shape = Line_Shape_Of(N);
       return &Vector_Line<shape.rows, N / shape.rows, S, false, Strided, 1, Vector_Of<shape.lanes>>;
     }
   }();
-  if constexpr (line == nullptr) {
+  if constexpr (std::is_null_pointer_v<decltype(line)>) {
     return Kernel{};
   } else if constexpr (Strided) {
     return line;
