@@ -85,7 +85,8 @@ void Background_And_Anomalous_Files() {
 
 /// Steps 5 and 6: the updated control file, as .new when the fit got worse; then unit 1 closed.
 void Updated_Control_File() {
-  if (RUN_ITEMS.Pcr != 0) {
+  // An interrupted run leaves its control file as it was, and writes no .new either.
+  if (RUN_ITEMS.Pcr != 0 && Interrupt_Signal() == 0) {
     if (Pcr_Goes_To_New_File(GLOBAL_CHI2)) {
       RUN_ITEMS.Pcr = 2;
       WRITE_PCR();

@@ -148,6 +148,8 @@ void WRITE_PCR() {
     Report_Failure(Not_Available_Text(out.Refusal) + ": " + target + " is not written");
     return;
   }
+  // A signal caught while the lines were made: the run ends without replacing the file.
+  if (Interrupt_Signal() != 0) return;
   std::string why;
   if (!Replace_File(target, out.Lines, why)) Report_Failure("Error opening file: " + target + " (" + why + ")");
 }
