@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,12 @@ namespace fs = std::filesystem;
 std::string Read_File(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+/// The number after the first (or with `last` the last) occurrence of `text`, 0 if none.
+int Number_After(const std::string& s, const std::string& text, bool last = false) {
+  const std::size_t at = last ? s.rfind(text) : s.find(text);
+  return at == std::string::npos ? 0 : std::atoi(s.c_str() + at + text.size());
 }
 
 struct Run_Result {
@@ -117,15 +122,9 @@ TEST_F(InterruptedRun, StopsAtTheEndOfTheCycleWithItsListings) {
     ASSERT_TRUE(WIFEXITED(r.Status)) << r.Screen;
     EXPECT_EQ(WEXITSTATUS(r.Status), 1) << r.Screen;
     // The cycle during which the signal came was the last one.
-    std::smatch m;
-    const std::regex at("Run interrupted \\(" + name + "\\) at cycle +(\\d+)");
-    ASSERT_TRUE(std::regex_search(r.Screen, m, at)) << r.Screen;
-    const int cycle = std::stoi(m[1]);
-    const std::regex cycle_line(">>> CYCLE: +(\\d+)");
-    int last = 0;
-    for (std::sregex_iterator it(r.Screen.begin(), r.Screen.end(), cycle_line), end; it != end; ++it)
-      last = std::stoi((*it)[1]);
-    EXPECT_EQ(last, cycle);
+    const int cycle = Number_After(r.Screen, "Run interrupted (" + name + ") at cycle");
+    ASSERT_GT(cycle, 0) << r.Screen;
+    EXPECT_EQ(Number_After(r.Screen, ">>> CYCLE:", true), cycle);
     EXPECT_NE(r.Screen.find("Run interrupted by " + name), std::string::npos) << r.Screen;
     EXPECT_NE(r.Screen.find("Program interrupted"), std::string::npos);
     EXPECT_EQ(r.Screen.find("Convergence reached"), std::string::npos);
@@ -138,7 +137,7 @@ TEST_F(InterruptedRun, StopsAtTheEndOfTheCycleWithItsListings) {
     ASSERT_FALSE(prf.empty());
     EXPECT_EQ(out.back(), '\n');
     EXPECT_EQ(prf.back(), '\n');
-    EXPECT_TRUE(std::regex_search(out, std::regex("=> CYCLE No\\.: +" + std::to_string(cycle) + "\\b")));
+    EXPECT_EQ(Number_After(out, "=> CYCLE No.:", true), cycle);
     EXPECT_NE(sum.find(" => Rp:"), std::string::npos);
     EXPECT_NE(out.find("Run interrupted by " + name), std::string::npos);
     EXPECT_NE(sum.find("Run interrupted by " + name), std::string::npos);
