@@ -44,7 +44,8 @@ extern const Kernel_Tables::Lines Short_Kernels[2];
 extern const Kernel_Tables::Longer_Lines Longer_Kernels[2];
 extern const Kernel_Tables::Strided_Lines Strided_Kernels[2];
 extern const Kernel_Tables::Longer_Strided_Lines Longer_Strided_Kernels[2];
-extern const Kernel_Tables::Longest_Lines Longest_Kernels[2];
+extern const Kernel_Tables::Longest_Lines Longest_Kernels_1[2], Longest_Kernels_2[2], Longest_Kernels_3[2],
+    Longest_Kernels_4[2], Longest_Kernels_5[2], Longest_Kernels_6[2], Longest_Kernels_7[2], Longest_Kernels_8[2];
 extern const Kernel_Tables::Power_Lines Power_Kernels[2];
 extern const Kernel_Tables::Grids Short_Grid_Kernels[2];
 extern const Kernel_Tables::Narrow_Grids Narrow_Grids_Of_2[2], Narrow_Grids_Of_3[2], Narrow_Grids_Of_4[2];
@@ -92,40 +93,72 @@ constexpr int Largest_Prime_Factor(int n) {
   return largest;
 }
 
-// Rough operation counts, to choose the factors of a length: of an m-point
-// transform (Dft below), and of one in two stages of a and b points.
-constexpr int Dft_Cost(int m);
-
-constexpr int Two_Stage_Cost(int a, int b) { return b * Dft_Cost(a) + a * Dft_Cost(b) + 6 * (a - 1) * (b - 1); }
-
-// The factor a of m (1 < a < m) for which cost(a, m / a) is least.
+// The factor a of m (1 < a < m) for which cost(a, m / a) is least, the
+// least such factor where several cost as little; from the divisors to the
+// square root of m.
 template <class Cost>
 constexpr int Cheapest_Factor(int m, Cost cost) {
   int best = 0, least = INT_MAX;
-  for (int a = 2; a < m; ++a)
-    if (m % a == 0 && cost(a, m / a) < least) {
+  const auto consider = [&](int a) {
+    const int c = cost(a, m / a);
+    if (c < least || (c == least && a < best)) {
       best = a;
-      least = cost(a, m / a);
+      least = c;
+    }
+  };
+  for (int a = 2; a * a <= m; ++a)
+    if (m % a == 0) {
+      consider(a);
+      if (a * a != m) consider(m / a);
     }
   return best;
 }
 
-// The first-stage factor a of the cheapest two-stage transform of m points.
-constexpr int Best_Split(int m) {
-  return Cheapest_Factor(m, [](int a, int b) { return Two_Stage_Cost(a, b); });
+// Rough operation counts, to choose the factors of a length: of an m-point
+// transform (Dft below), and of one in two stages of a and b points, for
+// factors to half the longest line with a kernel.
+constexpr int Cost_Table_Max = static_cast<int>(Power_Kernel_Lengths.back()) / 2;
+
+constexpr int Two_Stage_Count(const int* dft_cost, int a, int b) {
+  return b * dft_cost[a] + a * dft_cost[b] + 6 * (a - 1) * (b - 1);
 }
 
-constexpr int Dft_Cost(int m) {
-  if (m == 2) return 4;
-  if (m == 4) return 16;
-  if (m == 8) return 56;
-  if (Is_Prime(m)) {
-    const int h = (m - 1) / 2;
-    return 8 * h * h + 4 * (m - 1);
+// The counts of the m-point transforms and the first-stage factors of the
+// cheapest two-stage ones, built up from the shortest length once: counted
+// afresh at every use, those of the long lengths took the compiler longer
+// than their kernels.
+struct Dft_Costs_Type {
+  int cost[Cost_Table_Max + 1], split[Cost_Table_Max + 1];
+};
+
+constexpr Dft_Costs_Type Count_Dft_Costs() {
+  Dft_Costs_Type t{};
+  for (int m = 2; m <= Cost_Table_Max; ++m) {
+    t.split[m] = Cheapest_Factor(m, [&t](int a, int b) { return Two_Stage_Count(t.cost, a, b); });
+    if (m == 2) {
+      t.cost[m] = 4;
+    } else if (m == 4) {
+      t.cost[m] = 16;
+    } else if (m == 8) {
+      t.cost[m] = 56;
+    } else if (t.split[m] == 0) {  // a prime
+      const int h = (m - 1) / 2;
+      t.cost[m] = 8 * h * h + 4 * (m - 1);
+    } else {
+      t.cost[m] = Two_Stage_Count(t.cost, t.split[m], m / t.split[m]);
+    }
   }
-  const int a = Best_Split(m);
-  return Two_Stage_Cost(a, m / a);
+  return t;
 }
+
+inline constexpr Dft_Costs_Type Dft_Costs = Count_Dft_Costs();
+
+constexpr int Dft_Cost(int m) { return Dft_Costs.cost[m]; }
+
+constexpr int Two_Stage_Cost(int a, int b) { return Two_Stage_Count(Dft_Costs.cost, a, b); }
+
+// The first-stage factor a of the cheapest two-stage transform of m points.
+constexpr int Best_Split(int m) { return Dft_Costs.split[m]; }
 
 // The longest stage of Vector_Line written out in each line's kernel.
 constexpr int Inline_Stage_Max = 8;
@@ -281,19 +314,22 @@ void Vector_Line(Complex* data, std::size_t stride, float scale) {
   constexpr int L = A * B, W = C * A, N = C * L, V1 = (W + K - 1) / K, V2 = (B + K - 1) / K;
   const std::size_t step = Strided ? stride : 1;
   constexpr auto sign = static_cast<float>(S);
-  // cos and sign times sin of 2 pi j1 k2 / L, rows k2, lanes c + C j1.
+  // cos and sign times sin of 2 pi j1 k2 / L, rows k2, lanes c + C j1: filled
+  // at the first call of the kernel (loaded from memory all the same, they
+  // would cost the compiler more than the rest of the kernel).
   struct Factors {
     float c[B][K * V1], s[B][K * V1];
-    constexpr Factors() : c{}, s{} {
-      constexpr Roots_Of_Unity<L> w{};
-      for (int k2 = 0; k2 < B; ++k2)
-        for (int l = 0; l < W; ++l) {
-          c[k2][l] = w.c[(l / C * k2) % L];
-          s[k2][l] = sign * w.s[(l / C * k2) % L];
-        }
+    Factors() : c{}, s{} {
+      if constexpr (!Grid)
+        for (int k2 = 0; k2 < B; ++k2)
+          for (int l = 0; l < W; ++l) {
+            const ORVL_FFT_PASSES::Root_Of_Unity_Type r = ORVL_FFT_PASSES::Root_Of_Unity((l / C * k2) % L, L);
+            c[k2][l] = r.c;
+            s[k2][l] = sign * r.s;
+          }
     }
   };
-  static constexpr Factors w{};
+  static const Factors w{};
   float* const f = reinterpret_cast<float*>(data);
   V xr[V1][K * V2], xi[V1][K * V2];  // columns of K lanes c + C j1, rows j2 (then k2)
   for (int v = 0; v < V1; ++v) {
@@ -568,21 +604,24 @@ constexpr bool Has_Longer_Kernel(int n) {
 template <int N, int S, bool Strided>
 constexpr auto Kernel_Of() {
   using Kernel = std::conditional_t<Strided, Strided_Line_Kernel, Short_Line_Kernel>;
-  constexpr Strided_Line_Kernel line = [] {
+  // nullptr (of its own type) where N has no kernel: whether there is one is
+  // then known from the type, as comparing the address of a function with
+  // null is not a constant expression where the sanitizers instrument it.
+  constexpr auto line = [] {
     if constexpr (N < 2 || (N > static_cast<int>(Short_Kernel_Max) && !Has_Longer_Kernel(N))) {
-      return Strided_Line_Kernel{};
+      return nullptr;
     } else if constexpr (On_Single_Floats(N)) {
       return &Scalar_Line<N, S, Strided>;
-    } else if constexpr (Is_Prime(N)) {
-      return Direct_Prime(N) ? &Prime_Line<N, S, Strided> : Strided_Line_Kernel{};
-    } else if constexpr (!Takes_Vector_Line(N)) {
-      return Strided_Line_Kernel{};
+    } else if constexpr (Is_Prime(N) && Direct_Prime(N)) {
+      return &Prime_Line<N, S, Strided>;
+    } else if constexpr (Is_Prime(N) || !Takes_Vector_Line(N)) {
+      return nullptr;
     } else {
       constexpr Line_Shape shape = Line_Shape_Of(N);
       return &Vector_Line<shape.rows, N / shape.rows, S, false, Strided, 1, Vector_Of<shape.lanes>>;
     }
   }();
-  if constexpr (line == nullptr) {
+  if constexpr (std::is_null_pointer_v<decltype(line)>) {
     return Kernel{};
   } else if constexpr (Strided) {
     return line;
@@ -601,6 +640,14 @@ constexpr auto Kernel_Table(std::index_sequence<I...>) {
 template <int S, bool Strided, std::size_t After, std::size_t Last>
 constexpr auto Kernel_Range() {
   return Kernel_Table<S, Strided, static_cast<int>(After) + 1>(std::make_index_sequence<Last - After>{});
+}
+
+// Part `Part` (from 1) of the table of the longest lines.
+template <int S, std::size_t Part>
+constexpr auto Longest_Kernel_Part() {
+  static_assert(Part >= 1 && Part <= Longest_Kernel_Parts);
+  return Kernel_Table<S, false, static_cast<int>(Longer_Kernel_Max + (Part - 1) * Longest_Part_Lengths) + 1>(
+      std::make_index_sequence<Longest_Part_Lengths>{});
 }
 
 // The kernel of a grid of C lines of N values side by side (Vector_Line

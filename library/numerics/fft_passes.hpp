@@ -223,25 +223,36 @@ struct Butterfly<8> {
   }
 };
 
-// cos and sin of 2 pi e / P for e < P, computed at compile time in double
-// precision by their series, the angle first brought into [-pi, pi].
+// cos and sin of 2 pi e / p in double precision by their series, the angle
+// first brought into [-pi, pi], rounded to single floats: the same values
+// whether computed by the compiler or at run time.
+struct Root_Of_Unity_Type {
+  float c, s;
+};
+constexpr Root_Of_Unity_Type Root_Of_Unity(int e, int p) {
+  constexpr double pi = 3.14159265358979323846;
+  double x = 2.0 * pi * e / p;
+  if (x > pi) x -= 2.0 * pi;
+  double cos_term = 1.0, cos_sum = 1.0, sin_term = x, sin_sum = x;
+  for (int k = 1; k < 30; ++k) {
+    cos_term *= -x * x / ((2.0 * k - 1.0) * (2.0 * k));
+    sin_term *= -x * x / ((2.0 * k) * (2.0 * k + 1.0));
+    cos_sum += cos_term;
+    sin_sum += sin_term;
+  }
+  return {static_cast<float>(cos_sum), static_cast<float>(sin_sum)};
+}
+
+// cos and sin of 2 pi e / P for e < P, computed at compile time: only for
+// the short transforms whose factors are constants in their code.
 template <int P>
 struct Roots_Of_Unity {
   float c[P], s[P];
   constexpr Roots_Of_Unity() : c{}, s{} {
-    constexpr double pi = 3.14159265358979323846;
     for (int e = 0; e < P; ++e) {
-      double x = 2.0 * pi * e / P;
-      if (x > pi) x -= 2.0 * pi;
-      double cos_term = 1.0, cos_sum = 1.0, sin_term = x, sin_sum = x;
-      for (int k = 1; k < 30; ++k) {
-        cos_term *= -x * x / ((2.0 * k - 1.0) * (2.0 * k));
-        sin_term *= -x * x / ((2.0 * k) * (2.0 * k + 1.0));
-        cos_sum += cos_term;
-        sin_sum += sin_term;
-      }
-      c[e] = static_cast<float>(cos_sum);
-      s[e] = static_cast<float>(sin_sum);
+      const Root_Of_Unity_Type w = Root_Of_Unity(e, P);
+      c[e] = w.c;
+      s[e] = w.s;
     }
   }
 };

@@ -132,9 +132,12 @@ const Kernel_Tables::Lines Short_Kernels[2] = {
     Kernel_Table<-1, false>(std::make_index_sequence<Short_Kernel_Max + 1>{}),
     Kernel_Table<1, false>(std::make_index_sequence<Short_Kernel_Max + 1>{})};
 
+static_assert(Longest_Kernel_Parts == 8, "each part of the longest lines' table has a file and a name of its own");
+
 const Kernel_Tables Kernels = {Short_Kernels,
                                Longer_Kernels,
-                               Longest_Kernels,
+                               {Longest_Kernels_1, Longest_Kernels_2, Longest_Kernels_3, Longest_Kernels_4,
+                                Longest_Kernels_5, Longest_Kernels_6, Longest_Kernels_7, Longest_Kernels_8},
                                Power_Kernels,
                                Strided_Kernels,
                                Longer_Strided_Kernels,

@@ -18,6 +18,13 @@ inline constexpr std::size_t Short_Kernel_Max = 140;
 inline constexpr std::size_t Longer_Kernel_Max = 300;
 inline constexpr std::size_t Longest_Kernel_Max = 1024;
 
+/// The table of the longest lines comes in Longest_Kernel_Parts parts of
+/// Longest_Part_Lengths lengths each (those of the last part past
+/// Longest_Kernel_Max without a kernel), which compile side by side.
+inline constexpr std::size_t Longest_Kernel_Parts = 8;
+inline constexpr std::size_t Longest_Part_Lengths =
+    (Longest_Kernel_Max - Longer_Kernel_Max + Longest_Kernel_Parts - 1) / Longest_Kernel_Parts;
+
 /// Beyond Longest_Kernel_Max, lines of these lengths have kernels too, in
 /// vectors of eight only (Power_Kernel).
 inline constexpr std::array<std::size_t, 2> Power_Kernel_Lengths = {2048, 4096};
@@ -51,16 +58,16 @@ struct Kernel_Tables {
   using Longer_Lines = std::array<Short_Line_Kernel, Longer_Kernel_Max - Short_Kernel_Max>;
   using Strided_Lines = std::array<Strided_Line_Kernel, Short_Kernel_Max + 1>;
   using Longer_Strided_Lines = std::array<Strided_Line_Kernel, Longer_Kernel_Max - Short_Kernel_Max>;
-  using Longest_Lines = std::array<Short_Line_Kernel, Longest_Kernel_Max - Longer_Kernel_Max>;
+  using Longest_Lines = std::array<Short_Line_Kernel, Longest_Part_Lengths>;
   using Power_Lines = std::array<Short_Line_Kernel, Power_Kernel_Lengths.size()>;
   using Grids = std::array<Short_Line_Kernel, Short_Grid_Entries>;
   using Narrow_Grids = std::array<Short_Line_Kernel, Short_Kernel_Max + 1>;
   /// Contiguous lines by length: to Short_Kernel_Max, the longer ones from
-  /// Short_Kernel_Max + 1 on, the longest from Longer_Kernel_Max + 1 on, and
-  /// those of Power_Kernel_Lengths in its order.
+  /// Short_Kernel_Max + 1 on, the longest from Longer_Kernel_Max + 1 on (in
+  /// parts), and those of Power_Kernel_Lengths in its order.
   const Lines* lines;
   const Longer_Lines* longer_lines;
-  const Longest_Lines* longest_lines;
+  const Longest_Lines* longest_lines[Longest_Kernel_Parts];
   const Power_Lines* power_lines;
   /// Strided lines, of the lengths to Longer_Kernel_Max with a kernel of a
   /// contiguous line (the longest strided lines are copied for theirs).
@@ -91,7 +98,10 @@ inline Short_Line_Kernel Short_Kernel(std::size_t n, int sign) {
   const Kernel_Tables& k = Kernels();
   if (n <= Short_Kernel_Max) return k.lines[sign > 0][n];
   if (n <= Longer_Kernel_Max) return k.longer_lines[sign > 0][n - Short_Kernel_Max - 1];
-  if (n <= Longest_Kernel_Max) return k.longest_lines[sign > 0][n - Longer_Kernel_Max - 1];
+  if (n <= Longest_Kernel_Max) {
+    const std::size_t i = n - Longer_Kernel_Max - 1;
+    return k.longest_lines[i / Longest_Part_Lengths][sign > 0][i % Longest_Part_Lengths];
+  }
   for (std::size_t i = 0; i < Power_Kernel_Lengths.size(); ++i)
     if (n == Power_Kernel_Lengths[i]) return k.power_lines[sign > 0][i];
   return nullptr;

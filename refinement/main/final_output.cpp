@@ -89,7 +89,8 @@ void Updated_Control_File() {
   // replaced: a run that could not write them stops here, its control file as it was.
   for (const int unit : {Out_Unit, Sum_Unit, MESSAGE_UNIT})
     if (unit != orvl::Std_Output_Unit) Flush_Output_Unit(unit);
-  if (RUN_ITEMS.Pcr != 0) {
+  // An interrupted run leaves its control file as it was, and writes no .new either.
+  if (RUN_ITEMS.Pcr != 0 && Interrupt_Signal() == 0) {
     if (Pcr_Goes_To_New_File(GLOBAL_CHI2)) {
       RUN_ITEMS.Pcr = 2;
       WRITE_PCR();

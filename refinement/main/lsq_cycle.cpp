@@ -233,6 +233,14 @@ bool Stop_Requested() {
   return true;
 }
 
+bool Interrupt_Requested() {
+  const int signal = Interrupt_Signal();
+  if (signal == 0) return false;
+  WRITE_MESSAGE_NUM(" Run interrupted (" + Signal_Name(signal) + ") at cycle", CURRENT_CYCLE, 0.0f, 1);
+  WRITE_MESSAGE(" The program writes the listings of this cycle and stops; the control file is not replaced");
+  return true;
+}
+
 bool Strong_Divergence(std::int32_t c, float first_chi2, float s) { return c > 1 && s > 5000.0f * first_chi2; }
 
 Cycle_End Convergence_Test(float& prev_chi2, float s, std::int32_t n, bool by_shifts, std::int32_t dum, float eps) {
@@ -402,6 +410,9 @@ void ITER(std::int32_t& result, std::int32_t n_refined) {
     } else {
       CYCLE_CONDITION_NUMBER = 1.0f;
     }
+    // A signal caught during the cycle makes it the last one, its results listed as final.
+    const bool interrupted = Interrupt_Requested();
+    if (interrupted) RUN_ITEMS.NCY = c;
     WRITE_MESSAGE_NUM(" Writing results for cycle", c, 0.0f, 1);
     Clear_Results_Error();
     CYCLE_RESULTS(c, CONV_FLAG);
@@ -419,7 +430,7 @@ void ITER(std::int32_t& result, std::int32_t n_refined) {
         return;
       }
     }
-    if (Stop_Requested()) break;
+    if (interrupted || Stop_Requested()) break;
     const Cycle_End end = Convergence_Test(prev_chi2, s, n, CONV_BY_SHIFTS() != 0, run.Dum, run.Eps);
     if (end == Cycle_End::Diverged) Check_Stop_Divergence(c);
     if (end == Cycle_End::Next) continue;
@@ -454,7 +465,8 @@ void ITER(std::int32_t& result, std::int32_t n_refined) {
     WRITE_MESSAGE("Check the FWHM in the list of reflections given in the OUT file ...");
     WRITE_MESSAGE("Restart, eventually, with new values of half-width parameters ...");
   }
-  WRITE_MESSAGE("Normal end, final calculations and writing...");
+  WRITE_MESSAGE(Interrupt_Signal() != 0 ? "Interrupted run, final calculations and writing..."
+                                        : "Normal end, final calculations and writing...");
 }
 
 }  // namespace ks

@@ -39,6 +39,10 @@ Shift_Ratio_Type Largest_Shift_Ratio(std::int32_t n, float eps);
 /// above NCY after the cycle's results): the two messages are written and the cycles end.
 bool Stop_Requested();
 
+/// A signal was caught (CATCH_INTERRUPTS) during the cycle: the two messages are written; the
+/// cycles end after the results of this cycle, which are listed as those of the last one.
+bool Interrupt_Requested();
+
 /// Strong divergence: from cycle 2 on, a chi-square above 5000 times that of cycle 1.
 bool Strong_Divergence(std::int32_t c, float first_chi2, float s);
 

@@ -3,7 +3,11 @@
 // and the random seed of the refinement program.
 #include "refinement/main/messages.hpp"
 
+#include <signal.h>
+
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -20,6 +24,25 @@ namespace {
 using Clock = std::chrono::steady_clock;
 Clock::time_point Start_Mark = Clock::now();
 bool Prompt_Open = false;  // a prompt waits on the screen for its answer
+
+// The signal handler can tell the run only through an object of this kind: the signal
+// caught, 0 before one is. The actions of the two signals before CATCH_INTERRUPTS.
+std::atomic<int> Caught_Signal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
+struct sigaction Previous_Interrupt_Action, Previous_Terminate_Action;
+bool Interrupts_Caught = false;
+
+extern "C" void On_Interrupt(int signal) {
+  int none = 0;
+  if (Caught_Signal.compare_exchange_strong(none, signal)) return;
+  // A second signal: its default action ends the program now (once this handler returns,
+  // where it is the signal being handled).
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+  ::raise(signal);
+}
 
 bool Begins_With_Equal(std::string_view t) { return !t.empty() && (t[0] == '=' || (t.size() > 1 && t[1] == '=')); }
 
@@ -204,6 +227,34 @@ void SET_RANDOM_SEED(std::span<const std::int32_t> seed) {
     for (std::size_t i = 0; i < s.size() && i < seed.size(); ++i) s[i] = seed[i];
   }
   orvl::Put_Random_Seed(s);
+}
+
+void CATCH_INTERRUPTS() {
+  Caught_Signal = 0;
+  if (Interrupts_Caught) return;
+  struct sigaction action {};
+  action.sa_handler = On_Interrupt;
+  sigemptyset(&action.sa_mask);
+  // Interrupted reads and writes of the screen and the files go on.
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGINT, &action, &Previous_Interrupt_Action);
+  ::sigaction(SIGTERM, &action, &Previous_Terminate_Action);
+  Interrupts_Caught = true;
+}
+
+void RELEASE_INTERRUPTS() {
+  if (!Interrupts_Caught) return;
+  ::sigaction(SIGINT, &Previous_Interrupt_Action, nullptr);
+  ::sigaction(SIGTERM, &Previous_Terminate_Action, nullptr);
+  Interrupts_Caught = false;
+}
+
+int Interrupt_Signal() { return Caught_Signal; }
+
+std::string Signal_Name(int signal) {
+  if (signal == SIGINT) return "SIGINT";
+  if (signal == SIGTERM) return "SIGTERM";
+  return "signal " + std::to_string(signal);
 }
 
 void CYCLE_HOOK(std::int32_t) {}

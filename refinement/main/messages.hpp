@@ -102,6 +102,21 @@ std::string Date_Time_Stamp_Of(std::string_view date, std::string_view time);
 /// from the first values of the array (missing values count as 0).
 void SET_RANDOM_SEED(std::span<const std::int32_t> seed);
 
+/// Catches SIGINT and SIGTERM while a run lasts: the first one is only remembered
+/// (Interrupt_Signal), so that the run stops at the end of its current cycle, writes its
+/// listings and leaves its control file as it was; a second one, of either kind, ends the
+/// program at once by the default action of that signal. Clears a signal remembered before.
+void CATCH_INTERRUPTS();
+
+/// Restores the actions of SIGINT and SIGTERM that CATCH_INTERRUPTS found.
+void RELEASE_INTERRUPTS();
+
+/// The signal caught since CATCH_INTERRUPTS (SIGINT or SIGTERM), 0 when none was.
+int Interrupt_Signal();
+
+/// "SIGINT", "SIGTERM", or the number of another signal.
+std::string Signal_Name(int signal);
+
 /// Called after each cycle when pattern 1 asks for it; nothing in the console program.
 void CYCLE_HOOK(std::int32_t n);
 

@@ -51,6 +51,18 @@ void Write_Both_Listings(const std::string& line) {
   for (int unit : {Listing_Unit, Summary_Unit}) (void)orvl::Write_Record(unit, line);
 }
 
+/// A run that a signal interrupted ends here, its listings complete, with a failure status.
+void Stop_If_Interrupted() {
+  const int signal = Interrupt_Signal();
+  if (signal == 0) return;
+  const std::string text = " Run interrupted by " + Signal_Name(signal) + ": the listings are written, the control file is left as it was";
+  Message_To_Listings(text);
+  WRITE_MESSAGE(text);
+  RELEASE_INTERRUPTS();
+  Message_To_Listings(" Program interrupted");
+  WRITE_MESSAGE_STOP(" Program interrupted", 1);
+}
+
 }  // namespace
 
 std::vector<std::string> Listing_Header_Lines() {
@@ -89,6 +101,7 @@ void RUN_JOB(std::int32_t cry, std::int32_t nre, std::int32_t n_refined) {
 }
 
 void RUN_PROBLEM(std::int32_t selector, std::optional<std::int32_t> option) {
+  CATCH_INTERRUPTS();
   WRITE_CPU_TIME(1);
   OPEN_FILE_BY_CODE(selector == 1 ? -1 : 1, 1, 1);
   Stop_On_Run_Error();
@@ -127,8 +140,10 @@ void RUN_PROBLEM(std::int32_t selector, std::optional<std::int32_t> option) {
   Write_Both_Listings(" => Run finished at: " + DATE_TIME_STAMP);
   WRITE_MESSAGE(" ");
   WRITE_MESSAGE(Run_Stamp_Line(false, date, time));
+  Stop_If_Interrupted();
   Close_Output_Unit(Listing_Unit);
   Close_Output_Unit(Summary_Unit);
+  RELEASE_INTERRUPTS();
 }
 
 }  // namespace ks

@@ -148,6 +148,8 @@ void WRITE_PCR() {
     Report_Failure(Not_Available_Text(out.Refusal) + ": " + target + " is not written");
     return;
   }
+  // A signal caught while the lines were made: the run ends without replacing the file.
+  if (Interrupt_Signal() != 0) return;
   // A number that the reader cannot take back (NaN, an infinity) would leave a control
   // file that the next run refuses: the control file stays as it is and the model goes to
   // the .new file.

@@ -29,10 +29,14 @@ class Grace_File : public results_test::Store_Test {
     it.Prf = 7;
     it.Uni = 0;
     it.NPTS = 5;
+    Fill_Points(1);
+  }
+  /// The five points of pattern p.
+  static void Fill_Points(int p) {
     for (int i = 1; i <= 5; ++i) {
-      TXV(i, 1) = 10.0f + static_cast<float>(i);
-      Y(i, 1) = 100.0f * static_cast<float>(i);
-      YC(i, 1) = 100.0f * static_cast<float>(i) - 10.0f;
+      TXV(i, p) = 10.0f + static_cast<float>(i);
+      Y(i, p) = 100.0f * static_cast<float>(i);
+      YC(i, p) = 100.0f * static_cast<float>(i) - 10.0f;
     }
   }
   void TearDown() override {
@@ -108,7 +112,10 @@ TEST_F(Grace_File, HeaderFrameAndLineCounts) {
 }
 
 TEST_F(Grace_File, FileNamesCarryTheWholePatternNumber) {
+  // The work arrays hold twelve patterns, each with the points of the first.
   NPATTERNS = 12;
+  ALLOCATE_WORK_ARRAYS();
+  for (int p = 1; p <= NPATTERNS; ++p) Fill_Points(p);
   const struct {
     int p;
     const char* name;

@@ -1,0 +1,159 @@
+// ks2k interrupted by real signals during a cycle of the largest bundled example: the run
+// stops at the end of the cycle, writes its listings, leaves its control file as it was and
+// ends with a failure status; a second signal ends it at once.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read_File(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+/// The number after the first (or with `last` the last) occurrence of `text`, 0 if none.
+int Number_After(const std::string& s, const std::string& text, bool last = false) {
+  const std::size_t at = last ? s.rfind(text) : s.find(text);
+  return at == std::string::npos ? 0 : std::atoi(s.c_str() + at + text.size());
+}
+
+struct Run_Result {
+  int Status = 0;      ///< as waitpid gives it
+  std::string Screen;  ///< what the program wrote to its terminal, carriage returns removed
+};
+
+/// Runs ks2k on `job` in `dir` with a pseudo-terminal as its screen, as in a terminal (its
+/// messages then come line by line), and sends `signals` one after the other as soon as the
+/// line of the first cycle appears.
+Run_Result Run_And_Interrupt(const fs::path& dir, const std::string& job, const std::vector<int>& signals) {
+  Run_Result r;
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+    ADD_FAILURE() << "no pseudo-terminal";
+    return r;
+  }
+  const std::string slave = ::ptsname(master);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int s = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+    const int null = ::open("/dev/null", O_RDONLY);
+    if (s < 0 || null < 0 || ::chdir(dir.c_str()) != 0) ::_exit(126);
+    ::dup2(null, 0);
+    ::dup2(s, 1);
+    ::dup2(s, 2);
+    ::close(master);
+    ::execl(KS2K_EXE, "ks2k", job.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  bool sent = false;
+  std::string pending;
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    // A bound on a run that hangs, never reached by one that works.
+    if (::poll(&p, 1, 300000) <= 0) {
+      ADD_FAILURE() << "no output from ks2k for 300 s";
+      ::kill(pid, SIGKILL);
+      break;
+    }
+    char buffer[4096];
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;  // the program closed its terminal (EIO)
+    for (ssize_t i = 0; i < n; ++i)
+      if (buffer[i] != '\r') pending += buffer[i];
+    if (!sent && pending.find(">>> CYCLE:") != std::string::npos) {
+      for (int sig : signals) ::kill(pid, sig);
+      sent = true;
+    }
+  }
+  ::close(master);
+  ::waitpid(pid, &r.Status, 0);
+  EXPECT_TRUE(sent) << "no cycle line seen:\n" << pending;
+  r.Screen = pending;
+  return r;
+}
+
+class InterruptedRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("ks_interrupt_" + std::to_string(::getpid()) + "_" +
+                                        testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    const fs::path example = fs::path(ORVL_SOURCE_DIR) / "examples" / "spinel_tof_neutron";
+    for (const auto& e : fs::directory_iterator(example)) fs::copy_file(e.path(), dir_ / e.path().filename());
+    control_ = Read_File(dir_ / "spinel.pcr");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  /// The control file is as it was, and no other control file or temporary one was left.
+  void Expect_Control_File_Kept() {
+    EXPECT_EQ(Read_File(dir_ / "spinel.pcr"), control_);
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      const std::string name = e.path().filename().string();
+      EXPECT_TRUE(name == "spinel.pcr" || name.find(".pcr") == std::string::npos) << name;
+      EXPECT_NE(e.path().extension(), ".new") << name;
+    }
+  }
+
+  fs::path dir_;
+  std::string control_;
+};
+
+TEST_F(InterruptedRun, StopsAtTheEndOfTheCycleWithItsListings) {
+  for (const int sig : {SIGINT, SIGTERM}) {
+    const std::string name = sig == SIGINT ? "SIGINT" : "SIGTERM";
+    SCOPED_TRACE(name);
+    for (const char* f : {"spinel.out", "spinel.sum", "spinel.prf"}) fs::remove(dir_ / f);
+    const Run_Result r = Run_And_Interrupt(dir_, "spinel", {sig});
+    ASSERT_TRUE(WIFEXITED(r.Status)) << r.Screen;
+    EXPECT_EQ(WEXITSTATUS(r.Status), 1) << r.Screen;
+    // The cycle during which the signal came was the last one.
+    const int cycle = Number_After(r.Screen, "Run interrupted (" + name + ") at cycle");
+    ASSERT_GT(cycle, 0) << r.Screen;
+    EXPECT_EQ(Number_After(r.Screen, ">>> CYCLE:", true), cycle);
+    EXPECT_NE(r.Screen.find("Run interrupted by " + name), std::string::npos) << r.Screen;
+    EXPECT_NE(r.Screen.find("Program interrupted"), std::string::npos);
+    EXPECT_EQ(r.Screen.find("Convergence reached"), std::string::npos);
+
+    // The listings are whole: the results of the cycle, the final listing and pattern files.
+    const std::string out = Read_File(dir_ / "spinel.out"), sum = Read_File(dir_ / "spinel.sum"),
+                      prf = Read_File(dir_ / "spinel.prf");
+    ASSERT_FALSE(out.empty());
+    ASSERT_FALSE(sum.empty());
+    ASSERT_FALSE(prf.empty());
+    EXPECT_EQ(out.back(), '\n');
+    EXPECT_EQ(prf.back(), '\n');
+    EXPECT_EQ(Number_After(out, "=> CYCLE No.:", true), cycle);
+    EXPECT_NE(sum.find(" => Rp:"), std::string::npos);
+    EXPECT_NE(out.find("Run interrupted by " + name), std::string::npos);
+    EXPECT_NE(sum.find("Run interrupted by " + name), std::string::npos);
+    Expect_Control_File_Kept();
+  }
+}
+
+TEST_F(InterruptedRun, SecondSignalEndsTheRunAtOnce) {
+  // Two signals of different kinds, so that the second cannot merge with the first while
+  // it is pending.
+  const Run_Result r = Run_And_Interrupt(dir_, "spinel", {SIGINT, SIGTERM});
+  // Either may be handled first, on whichever thread: the other ends the run.
+  ASSERT_TRUE(WIFSIGNALED(r.Status)) << r.Screen;
+  EXPECT_TRUE(WTERMSIG(r.Status) == SIGTERM || WTERMSIG(r.Status) == SIGINT) << WTERMSIG(r.Status);
+  EXPECT_EQ(r.Screen.find("Run interrupted"), std::string::npos);
+  Expect_Control_File_Kept();
+}
+
+}  // namespace
