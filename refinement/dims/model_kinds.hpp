@@ -22,7 +22,7 @@ enum class Peak_Shape : std::int32_t {
   Tripled_Pseudo_Voigt = 4,     ///< three pseudo-Voigt lines D = Shp1 tan(theta) apart, one eta
   Pseudo_Voigt = 5,             ///< pseudo-Voigt, eta = eta0 + X 2theta
   Pearson_VII = 6,              ///< Pearson VII, m = m0 + 100 X/2theta + 10000 Y/2theta^2
-  TCH_Pseudo_Voigt = 7,         ///< Thompson-Cox-Hastings pseudo-Voigt with axial divergence (time of flight: without)
+  TCH_Pseudo_Voigt = 7,         ///< TCH pseudo-Voigt with axial divergence (time of flight: without)
   Numerical = 8,                ///< numerical profile tabulated in the .shp file
   Back_To_Back = 9,             ///< time of flight: back-to-back exponentials convoluted with a pseudo-Voigt
   Back_To_Back_Crossover = 10,  ///< the same over the cross-over of the epithermal and thermal spectra
@@ -87,25 +87,44 @@ constexpr bool Has_Shape_Line(Peak_Shape s) {
 /// the intensities read are F(H)^2. The positive enumerators also name the model whatever
 /// the sign, as Model_Of gives it. Other codes keep their value and match no enumerator.
 enum class Phase_Kind : std::int32_t {
-  Crystal = 0,                                ///< crystal structure
-  Magnetic = 1,                               ///< magnetic structure, moments along the cell axes (or basis-function coefficients)
-  Magnetic_Spherical = -1,                    ///< magnetic structure, spherical moments
-  Profile_Matching_Fixed = 2,                 ///< profile matching with fixed scale; intensities read are integrated intensities
-  Profile_Matching_Fixed_F2 = -2,             ///< profile matching with fixed scale; intensities read are F(H)^2
-  Profile_Matching_Variable = 3,              ///< profile matching with variable scale; integrated intensities
-  Profile_Matching_Variable_F2 = -3,          ///< profile matching with variable scale; F(H)^2
-  Rigid_Body = 4,                             ///< rigid bodies
-  Rigid_Body_Negative = -4,                   ///< rigid bodies, code given negative (no intensity routine of its own)
-  Conical = 5,                                ///< conical magnetic structure
-  Conical_Negative = -5,                      ///< conical magnetic structure, code given negative (slot names of other phases)
-  Symmetry_Modes = 6,                         ///< structure described by symmetry modes
-  Magnetic_Symmetry_Modes = -6,               ///< symmetry modes with magnetic modes
-  Modulated = 7,                              ///< modulated (superspace) structure, moments along the cell axes
-  Modulated_Spherical = -7,                   ///< modulated (superspace) structure, spherical moments
-  Crystal_Magnetic = 10,                      ///< crystal and magnetic structure, moments along the cell axes
-  Crystal_Magnetic_Spherical = -10,           ///< crystal and magnetic structure, spherical moments
-  Modulated_Crystal_Magnetic = 15,            ///< modulated crystal and magnetic structure
-  Modulated_Crystal_Magnetic_Spherical = -15, ///< the same with spherical moments
+  /// crystal structure
+  Crystal = 0,
+  /// magnetic structure, moments along the cell axes (or basis-function coefficients)
+  Magnetic = 1,
+  /// magnetic structure, spherical moments
+  Magnetic_Spherical = -1,
+  /// profile matching with fixed scale; the intensities read are integrated intensities
+  Profile_Matching_Fixed = 2,
+  /// profile matching with fixed scale; the intensities read are F(H)^2
+  Profile_Matching_Fixed_F2 = -2,
+  /// profile matching with variable scale; integrated intensities
+  Profile_Matching_Variable = 3,
+  /// profile matching with variable scale; F(H)^2
+  Profile_Matching_Variable_F2 = -3,
+  /// rigid bodies
+  Rigid_Body = 4,
+  /// rigid bodies, code given negative: read as 4, but no intensity routine of its own
+  Rigid_Body_Negative = -4,
+  /// conical magnetic structure
+  Conical = 5,
+  /// conical magnetic structure, code given negative: its atom slots are named as in other phases
+  Conical_Negative = -5,
+  /// structure described by symmetry modes
+  Symmetry_Modes = 6,
+  /// symmetry modes with magnetic modes
+  Magnetic_Symmetry_Modes = -6,
+  /// modulated (superspace) structure, moments along the cell axes
+  Modulated = 7,
+  /// modulated (superspace) structure, spherical moments
+  Modulated_Spherical = -7,
+  /// crystal and magnetic structure, moments along the cell axes
+  Crystal_Magnetic = 10,
+  /// crystal and magnetic structure, spherical moments
+  Crystal_Magnetic_Spherical = -10,
+  /// modulated crystal and magnetic structure
+  Modulated_Crystal_Magnetic = 15,
+  /// modulated crystal and magnetic structure, spherical moments
+  Modulated_Crystal_Magnetic_Spherical = -15,
 };
 
 /// The kind of a stored job code.
