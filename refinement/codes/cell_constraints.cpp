@@ -494,7 +494,9 @@ bool Atom_Pass(std::int32_t phase, const Phase_Commands_Type& c) {
       if (Anisotropic(n_t)) Clear_Codes(atom, Atom_Slot::Beta11, Atom_Slot::Beta23);
     }
     Apply_Site_Constraints(atom, ph.Space_Group, Maximum_Lcode, Anisotropic(n_t), stabilizer);
-    if (Magnetic_Atom(n_t) && pit.Magnetic_Group != 0 && pit.Jbt != -10 && !Moment_Constraints(atom)) return false;
+    if (Magnetic_Atom(n_t) && pit.Magnetic_Group != 0 && Kind_Of(pit.Jbt) != Phase_Kind::Crystal_Magnetic_Spherical &&
+        !Moment_Constraints(atom))
+      return false;
   }
   return true;
 }
@@ -509,8 +511,10 @@ bool Phase_Symmetry_Constraints(std::int32_t phase) {
   Name_Line_Keywords(d.Name, c);
   if (!Phase_Command_Lines(phase, c)) return false;
   Cell_Pass(phase, c);
-  const std::int32_t jbt = d.Items.Jbt;
-  if (jbt == 0 || std::abs(jbt) == 6 || std::abs(jbt) == 7 || std::abs(jbt) == 10) return Atom_Pass(phase, c);
+  const Phase_Kind model = Model_Of(d.Items.Jbt);
+  if (model == Phase_Kind::Crystal || model == Phase_Kind::Symmetry_Modes || model == Phase_Kind::Modulated ||
+      model == Phase_Kind::Crystal_Magnetic)
+    return Atom_Pass(phase, c);
   return true;
 }
 

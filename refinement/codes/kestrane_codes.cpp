@@ -102,16 +102,16 @@ constexpr float Deg = 0.017453292519943295f;
 
 /// Makes the imaginary part of an atom's moment perpendicular to its real part and takes
 /// it out of the refinement (phases with Hel = 1).
-void Perpendicular_Moment(std::int32_t row, std::int32_t jbt, const std::array<float, 3>& cosines) {
+void Perpendicular_Moment(std::int32_t row, Phase_Kind kind, const std::array<float, 3>& cosines) {
   auto v = [&](std::int32_t s) -> float& { return ATOM_PARAMS(row, s).Value; };
-  if (jbt == 1 && ATOM_PARAMS(row, 8).Number != 0) {
+  if (kind == Phase_Kind::Magnetic && ATOM_PARAMS(row, 8).Number != 0) {
     const float ca = cosines[0], cb = cosines[1], cg = cosines[2];
     const float rx = v(6), ry = v(7), rz = v(8), ix = v(9), iy = v(10);
     const float den = rz + rx * cb + ry * ca;
     if (std::fabs(den) > 1.0e-12f) v(11) = -(rx * ix + ry * iy + (rx * iy + ry * ix) * cg + rz * (ix * cb + iy * ca)) / den;
     ATOM_PARAMS(row, 11).Code = 0.0f;
     ATOM_PARAMS(row, 11).Number = 0;
-  } else if (jbt == -1 && ATOM_PARAMS(row, 7).Number != 0) {
+  } else if (kind == Phase_Kind::Magnetic_Spherical && ATOM_PARAMS(row, 7).Number != 0) {
     const float theta = v(8), theta2 = v(11);
     if (std::fabs(theta - theta2) > 90.0f) {
       v(10) = v(7);
@@ -143,12 +143,12 @@ bool Split_Atom_Codes(std::int32_t p, Split_State& st) {
       Param_Slot_Type& slot = ATOM_PARAMS(row, s);
       if (ph.PHASE_IDLE) slot.Code = 0.0f;
       if (!Split_Slot(Ref(slot), st)) return false;
-      if (std::fabs(slot.Value) >= 1.0e-9f && s >= 9 && s <= 11 && ph.Jbt != 4)
+      if (std::fabs(slot.Value) >= 1.0e-9f && s >= 9 && s <= 11 && Kind_Of(ph.Jbt) != Phase_Kind::Rigid_Body)
         ph.ATOM_LINE_LEVEL = std::max(ph.ATOM_LINE_LEVEL, 2);
     }
-    if (ph.Hel == 1) Perpendicular_Moment(row, ph.Jbt, cosines);
+    if (ph.Hel == 1) Perpendicular_Moment(row, Kind_Of(ph.Jbt), cosines);
   }
-  if (std::abs(ph.Jbt) == 4) ph.ATOM_LINE_LEVEL = std::max(ph.ATOM_LINE_LEVEL, 1);
+  if (Model_Of(ph.Jbt) == Phase_Kind::Rigid_Body) ph.ATOM_LINE_LEVEL = std::max(ph.ATOM_LINE_LEVEL, 1);
   return true;
 }
 
@@ -163,7 +163,7 @@ void Split_All(Split_State& st) {
   }
   for (std::int32_t p = 1; p <= NPHASE; ++p) {
     const Phase_Items_Type& ph = Phase_Data_Set(p).Items;
-    if (std::abs(ph.Jbt) != 2 && std::abs(ph.Jbt) != 3) Split_Atom_Codes(p, st);
+    if (!Is_Profile_Matching(Kind_Of(ph.Jbt))) Split_Atom_Codes(p, st);
     for (std::int32_t v = 1; v <= Phase_Kvecs(p); ++v)
       for (std::int32_t c = 1; c <= 3; ++c) {
         Param_Slot_Type& slot = KVEC_PARAMS(p, v, c);
@@ -312,7 +312,7 @@ void CHECK_FIXED_PHASES() {
     const std::int32_t base = Atom_Base(p);
     for (std::int32_t a = 1; a <= Phase_Atoms(p) && !refined; ++a)
       for (std::int32_t s = 1; s <= NAT_P; ++s) refined = refined || ATOM_PARAMS(base + a, s).Number != 0;
-    if (std::abs(ph.Jbt) == 6 || std::abs(ph.Jbt) == 4)
+    if (Model_Of(ph.Jbt) == Phase_Kind::Symmetry_Modes || Model_Of(ph.Jbt) == Phase_Kind::Rigid_Body)
       for (std::int32_t k = 1; k <= std::min(ph.Furth, MPAR - Phase_Slot::Further); ++k)
         refined = refined || PHASE_PARAMS(p, Phase_Slot::Further + k, 1).Number != 0;
     if (!refined) ph.PHASE_FIXED = 1;

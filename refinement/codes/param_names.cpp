@@ -93,17 +93,17 @@ constexpr std::array<std::array<std::array<const char*, 6>, 2>, 2> Modulation_St
       {"UmodCos", "UPhiCos", "UThetaCos", "UmodSin", "UPhiSin", "UThetaSin"}}},
 }};
 
-Atom_Column Jbt_Column(std::int32_t jbt, float magph) {
-  switch (jbt) {
-    case 1:
-    case 10: return Cart;
-    case -1:
-    case -10: return Spher;
-    case 5: return Cone;
-    case -6: return magph > 1.0f ? Sph6 : Cart6;
-    case 7: return Hom7;
-    case -7: return Homm7;
-    case 4: return Rigid;
+Atom_Column Jbt_Column(Phase_Kind kind, float magph) {
+  switch (kind) {
+    case Phase_Kind::Magnetic:
+    case Phase_Kind::Crystal_Magnetic: return Cart;
+    case Phase_Kind::Magnetic_Spherical:
+    case Phase_Kind::Crystal_Magnetic_Spherical: return Spher;
+    case Phase_Kind::Conical: return Cone;
+    case Phase_Kind::Magnetic_Symmetry_Modes: return magph > 1.0f ? Sph6 : Cart6;
+    case Phase_Kind::Modulated: return Hom7;
+    case Phase_Kind::Modulated_Spherical: return Homm7;
+    case Phase_Kind::Rigid_Body: return Rigid;
     default: return Other;
   }
 }
@@ -119,13 +119,14 @@ std::string Atom_Prefix(std::int32_t s, const Phase_Items_Type& ph, float magph)
     const auto& row = Moment_Prefix[static_cast<std::size_t>(s - 6)];
     if (ph.Isy == -2 && *row[Basis]) return row[Basis];
     if (ph.Hel == 2 && *row[Helix]) return row[Helix];
-    return row[Jbt_Column(ph.Jbt, magph)];
+    return row[Jbt_Column(Kind_Of(ph.Jbt), magph)];
   }
   if (s <= 18) return Cross[static_cast<std::size_t>(s - 16)];
-  if (ph.Jbt == 7 || ph.Jbt == -7) {
+  if (Model_Of(ph.Jbt) == Phase_Kind::Modulated) {
     if (s < 21 || s > 68) return {};
     const std::int32_t k = s < 45 ? s - 21 : s - 45;
-    const auto& stem = Modulation_Stem[ph.Jbt == 7 ? 0 : 1][s < 45 ? 0 : 1][static_cast<std::size_t>(k % 6)];
+    const std::size_t form = Kind_Of(ph.Jbt) == Phase_Kind::Modulated ? 0 : 1;
+    const auto& stem = Modulation_Stem[form][s < 45 ? 0 : 1][static_cast<std::size_t>(k % 6)];
     return std::string(stem) + "[" + std::to_string(k / 6 + 1) + "]_";
   }
   return "FF" + std::to_string(s - 18) + "_";
@@ -195,15 +196,17 @@ constexpr std::array<std::array<const char*, 2>, 23> Profile_Table_41{{
 }};
 
 /// The constant-wavelength names of slots 3 to 5 and 15 to 17, which follow the profile function.
-std::string Cw_Shape_Name(std::int32_t s, std::int32_t npr) {
-  const bool left = npr == 11;
+std::string Cw_Shape_Name(std::int32_t s, Peak_Shape shape) {
+  const bool left = shape == Peak_Shape::Split_Pseudo_Voigt;
   switch (s) {
     case 3: return left ? "U-left" : "U-Cagl";
     case 4: return left ? "V-left" : "V-Cagl";
     case 5: return left ? "W-left" : "W-Cagl";
     case 15: return left ? "X-left" : "X-tan";
     case 16: return left ? "Y-left" : "Y-cos";
-    default: return npr == 5 || npr == 12 ? "EtaPV" : npr == 6 ? "MPears" : "";
+    default:
+      if (shape == Peak_Shape::Pseudo_Voigt || shape == Peak_Shape::Pseudo_Voigt_Axial) return "EtaPV";
+      return shape == Peak_Shape::Pearson_VII ? "MPears" : "";
   }
 }
 
@@ -221,13 +224,13 @@ Profile_Base_Type Profile_Base(std::int32_t p, std::int32_t s, std::int32_t q) {
       if (col == IntD) return {"Dom_x", s - 14};
       return {"Strain", s - 17};
     }
-    return {Cw_Shape_Name(s, pp.Npr)};
+    return {Cw_Shape_Name(s, Shape_Of(pp.Npr))};
   }
   if (s <= 63) {
     const std::string t = Profile_Table_41[static_cast<std::size_t>(s - 41)][uni == 1 ? 0 : 1];
     if (t != "-") return {t};
     if (s >= 52) return {"Size", s - 50};
-    const bool asym = pp.Npr == 7 || pp.Npr == 12;
+    const bool asym = Has_Axial_Divergence(Shape_Of(pp.Npr));
     if (s == 41) return {asym ? "SL_asym" : "Shp1"};
     return {asym ? "DL_asym" : "Shp2"};
   }
@@ -462,7 +465,7 @@ void Fill_Name_List(bool profile, std::int32_t nph, std::int32_t npat, std::int3
     const std::int32_t base = Atom_Base(p);
     for (std::int32_t a = base + 1; a <= base + Phase_Atoms(p); ++a) {
       switch (Atom_Data_Set(a).Items.N_t) {
-        case 0: last_k = std::abs(ph.Jbt) == 4 ? 15 : 5; break;
+        case 0: last_k = Model_Of(ph.Jbt) == Phase_Kind::Rigid_Body ? 15 : 5; break;
         case 1: last_k = 12; break;
         case 2:
         case 3: last_k = 18; break;

@@ -198,7 +198,7 @@ bool Read_Time_Of_Flight_Terms(std::int32_t k) {
     p.Dtt1_Total = 12.398419f / bank.Value;
     G(Global_Slot::Dtt1, k).Value = p.Dtt1_Total;
   }
-  if (p.Npr == 10) {
+  if (Shape_Of(p.Npr) == Peak_Shape::Back_To_Back_Crossover) {
     if (!Read_Pair(k, Global_Slot::Zerot, 5)) return false;
     Keyword_Codes(k, {{"Zt", Global_Slot::Zerot},
                       {"dtt1t", Global_Slot::Dtt1t},
@@ -353,7 +353,7 @@ bool Read_Instrument_Blocks() {
       p.Lambda_Weight = {1.0f, 1.0f};
       if (p.Uni == 1) {
         if (std::abs(p.Job) == 3 || p.Prf == 1) p.Prf = 3;
-        if (p.Npr != 7 && p.Npr != 9 && p.Npr != 10 && p.Npr != 13) {
+        if (!Has_Time_Of_Flight_Form(Shape_Of(p.Npr))) {
           WRITE_MESSAGE(" => Warning: the profile function (Npr) " + std::to_string(p.Npr) + " of pattern" + I3(k) +
                         " has no time-of-flight form; 9 is used");
           p.Npr = 9;

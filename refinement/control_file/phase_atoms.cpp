@@ -133,7 +133,7 @@ bool Read_Crystal_Atom(std::int32_t phase, std::int32_t row) {
       Check_Betas(row, Atom_Slot::Beta23);
     }
   }
-  if (std::abs(Phase_Data_Set(phase).Items.Jbt) == 2)
+  if (Model_Of(Phase_Data_Set(phase).Items.Jbt) == Phase_Kind::Profile_Matching_Fixed)
     for (std::int32_t s = 1; s <= NAT_P; ++s) ATOM_PARAMS(row, s).Code = 0.0f;
   return true;
 }
@@ -154,7 +154,7 @@ bool Read_Magnetic_Atom(std::int32_t phase, std::int32_t row) {
       !Read_Atom_Slots(row, {9, 10, 11, 13, 14, 15, 12}, true))
     return false;
   Check_Position(phase, row);
-  if (ph.Jbt == 1)
+  if (Kind_Of(ph.Jbt) == Phase_Kind::Magnetic)
     for (std::int32_t s = 6; s <= 11; ++s)
       if (std::fabs(v(s)) > 14.0f) {
         Atom_Warning(" Warning!!, Some magnetic moment component of atom ", Atom_Data_Set(row).Label, " exceeds 14 muB!");
@@ -210,21 +210,22 @@ void Normalise_Conn(std::string& text) {
 
 void READ_PHASE_ATOMS(std::int32_t phase, std::int32_t nat) {
   Phase_Data_Type& d = Phase_Data_Set(phase);
-  const std::int32_t jbt = d.Items.Jbt;
+  const Phase_Kind kind = Kind_Of(d.Items.Jbt);
   const std::int32_t base = Row_Offset(phase);
-  if (jbt == 4 || jbt == -4) {
+  if (Model_Of(kind) == Phase_Kind::Rigid_Body) {
     READ_ATOMS_RIGID_BODY(phase);
-  } else if (jbt == 7 || jbt == -7) {
+  } else if (Model_Of(kind) == Phase_Kind::Modulated) {
     READ_ATOMS_MODULATED(phase);
-  } else if (jbt == 10 || jbt == -10 || jbt == -6) {
+  } else if (Model_Of(kind) == Phase_Kind::Crystal_Magnetic || kind == Phase_Kind::Magnetic_Symmetry_Modes) {
     READ_ATOMS_NUCLEAR_MAGNETIC(phase);
   } else {
-    const bool crystal = jbt == 0 || jbt == 2 || jbt == -2 || jbt == 6;
+    const bool crystal = kind == Phase_Kind::Crystal || Model_Of(kind) == Phase_Kind::Profile_Matching_Fixed ||
+                         kind == Phase_Kind::Symmetry_Modes;
     for (std::int32_t i = 1; i <= nat; ++i)
       if (!(crystal ? Read_Crystal_Atom(phase, base + i) : Read_Magnetic_Atom(phase, base + i))) return;
   }
   if (LINE_READ_STATUS != 0) return;
-  if (std::abs(jbt) == 6) READ_SYMMETRY_MODES(phase);
+  if (Model_Of(kind) == Phase_Kind::Symmetry_Modes) READ_SYMMETRY_MODES(phase);
   if (LINE_READ_STATUS != 0) return;
   d.Cell_Transformation = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
   d.Items.Origin_Shift = {};

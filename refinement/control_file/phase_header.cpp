@@ -191,7 +191,7 @@ bool Profile_Computed(const Phase_Pattern_Items_Type& pp, std::int32_t k) {
          (RUN_ITEMS.SINGLE_PATTERN_LAYOUT || pp.Contribution != 0);
 }
 
-bool Known_Profile_Function(std::int32_t npr) { return npr >= 0 && npr <= 13; }
+bool Known_Profile_Function(std::int32_t npr) { return Is_Known_Shape(Shape_Of(npr)); }
 
 /// The profile function that the phase gives for pattern k on the line just read: one that
 /// the profile calculation would refuse is refused here, naming the line.
@@ -283,11 +283,11 @@ bool Check_Phase_Counts(std::int32_t phase) {
 bool Derive_Codes(std::int32_t phase) {
   Phase_Data_Type& d = Phase_Data_Set(phase);
   Phase_Items_Type& it = d.Items;
-  const std::int32_t a = std::abs(it.Jbt);
+  const Phase_Kind model = Model_Of(it.Jbt);
   for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
     const Phase_Pattern_Type& pp = Phase_Pattern_Data(phase, k);
     if (!RUN_ITEMS.SINGLE_PATTERN_LAYOUT && pp.Items.Contribution == 0) continue;
-    if (a == 2 && pp.Items.Irf == 0 && Pattern_Data_Set(k).Items.Job > 1) {
+    if (model == Phase_Kind::Profile_Matching_Fixed && pp.Items.Irf == 0 && Pattern_Data_Set(k).Items.Job > 1) {
       std::string first = "  ERROR: You are trying to perform a calculation of intensities without atoms for phase " +
                           Phase_No(phase);
       if (!RUN_ITEMS.SINGLE_PATTERN_LAYOUT) first += " and pattern #" + I3(k);
@@ -296,12 +296,12 @@ bool Derive_Codes(std::int32_t phase) {
       return false;
     }
   }
-  it.Magnetic_Group = (a == 10 && it.Isy == 2) || it.Jbt == -6 || a == 7 ? -1 : 0;
-  if (a == 7) {
+  it.Magnetic_Group = Has_Magnetic_Group(Kind_Of(it.Jbt), it.Isy) ? -1 : 0;
+  if (model == Phase_Kind::Modulated) {
     it.Superspace = 1;
     it.Isy = 2;
   }
-  if (a == 6) {
+  if (model == Phase_Kind::Symmetry_Modes) {
     // A name asking to vary the positions loses the request; any other name without
     // "FIX xyz" gets it, so that the mode amplitudes alone move the atoms.
     if (const auto at = d.Name.find("VARY xyz"); at != std::string::npos) {
@@ -312,8 +312,8 @@ bool Derive_Codes(std::int32_t phase) {
       d.Name = orvl::Pad_Text(t, col) + "FIX xyz";
     }
   }
-  if (it.Isy == -2 && it.Jbt == -1) it.Jbt = 1;
-  if (a == 3) {
+  if (it.Isy == -2 && Kind_Of(it.Jbt) == Phase_Kind::Magnetic_Spherical) it.Jbt = 1;
+  if (model == Phase_Kind::Profile_Matching_Variable) {
     for (std::int32_t c = 0; c < it.N_Commands; ++c) {
       const std::string& line = d.Commands[static_cast<std::size_t>(c)];
       if (line.rfind("FILE_HKL", 0) != 0) continue;
@@ -335,7 +335,7 @@ bool Derive_Codes(std::int32_t phase) {
     auto& po = Phase_Pattern_Data(phase, k).PO_Axis[0];
     Pattern_Items_Type& pat = Pattern_Data_Set(k).Items;
     if (INTEGRATED_DATA(k)) pp.Irf = 4;
-    if (a == 1 && pp.Irf == -4) pp.Irf = 4;
+    if (model == Phase_Kind::Magnetic && pp.Irf == -4) pp.Irf = 4;
     if (std::abs(pp.Irf) != 4 && RUN_ITEMS.Cry != 0 && RUN_ITEMS.Cry != 4) pp.Irf = 4;
     if (std::abs(pp.Irf) == 4 || RUN_ITEMS.Cry == 4) {
       RUN_ITEMS.Single_Crystal_Data = true;
@@ -347,7 +347,7 @@ bool Derive_Codes(std::int32_t phase) {
     if (pp.Brind < 1.0e-15f) pp.Brind = 1.0f;
     if (!Known_Profile_Function(pat.Npr) && Profile_Computed(pp, k)) {
       // The pattern's profile function serves the phases that give none of their own.
-      if (pp.Npr != 0) {
+      if (pp.Npr != Npr_None) {
         WRITE_MESSAGE(" => Warning: the profile function (Npr) " + std::to_string(pat.Npr) + " of pattern" + I3(k) +
                       " is not known; phase" + I3(phase) + " uses its own, " + std::to_string(pp.Npr));
       } else {
@@ -358,7 +358,7 @@ bool Derive_Codes(std::int32_t phase) {
         return false;
       }
     }
-    if (pp.Npr == 0) pp.Npr = pat.Npr;
+    pp.Npr = Phase_Npr(pp.Npr, pat.Npr);
     if (pp.Jtyp == 0 && it.More == 0) pp.Jtyp = pat.Job;
   }
   if (it.Dis != 0 || it.Ang != 0 || it.Mom != 0) RUN_ITEMS.Distance_Calculation = -1;
@@ -447,7 +447,7 @@ bool Build_Symbol_Group(std::int32_t phase, const std::string& symbol) {
 bool Read_Space_Group(std::int32_t phase) {
   Phase_Data_Type& d = Phase_Data_Set(phase);
   Phase_Items_Type& it = d.Items;
-  const std::int32_t a = std::abs(it.Jbt);
+  const Phase_Kind model = Model_Of(it.Jbt);
   std::string line;
   if (!Read_Data_Line(line)) {
     Phase_Error("  Error reading the space group symbol of phase ", phase);
@@ -461,14 +461,14 @@ bool Read_Space_Group(std::int32_t phase) {
     if (const auto lt = symbol.find('<'); lt != std::string::npos) symbol.erase(lt);
     symbol = Single_Blanks(orvl::Adjust_Left(symbol));
   }
-  if (a == 3 && !Symbol_From_Hkl_Files(phase, symbol)) return false;
+  if (model == Phase_Kind::Profile_Matching_Variable && !Symbol_From_Hkl_Files(phase, symbol)) return false;
   d.Space_Group_Symbol = symbol;
   it.Mag = 0;
-  if (a == 2) {
+  if (model == Phase_Kind::Profile_Matching_Fixed) {
     RUN_ITEMS.Ias = 1;
     if (RUN_ITEMS.Dum == 0) RUN_ITEMS.Dum = 1;
   }
-  if (a == 10 || it.Magnetic_Group != 0)
+  if (model == Phase_Kind::Crystal_Magnetic || it.Magnetic_Group != 0)
     if (remark.substr(0, std::min<std::size_t>(remark.size(), 10)).find("Mag") < 8) it.Mag = 1;
   if (it.Isy == 0) {
     if (!Build_Symbol_Group(phase, symbol)) return false;

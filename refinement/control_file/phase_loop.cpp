@@ -21,8 +21,9 @@ bool Read_Phases() {
     std::int32_t nat = 0;
     READ_PHASE_HEADER(k, nat);
     if (LINE_READ_STATUS != 0) return false;
-    const std::int32_t a = std::abs(Phase_Data_Set(k).Items.Jbt);
-    if (a != 3 && !(a == 2 && nat == 0)) READ_PHASE_ATOMS(k, nat);
+    const Phase_Kind model = Model_Of(Phase_Data_Set(k).Items.Jbt);
+    if (model != Phase_Kind::Profile_Matching_Variable && !(model == Phase_Kind::Profile_Matching_Fixed && nat == 0))
+      READ_PHASE_ATOMS(k, nat);
     if (LINE_READ_STATUS != 0) return false;
     READ_PHASE_PATTERN_LINES(k);
     if (LINE_READ_STATUS != 0) return false;

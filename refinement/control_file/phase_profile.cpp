@@ -63,14 +63,14 @@ bool Read_Scale(const Block& b, bool integrated) {
     ph.Strain_Model = model;
   }
   for (std::size_t i = 0; i < 6; ++i) b.S(six[i]).Value = v[i];
-  const std::int32_t npr = b.PP().Items.Npr;
+  const Peak_Shape shape = Shape_Of(b.PP().Items.Npr);
   if (!integrated) {
-    float& shape = b.S(Phase_Slot::Shape1).Value;
-    if (npr < 4 || npr == 7) shape = 0.0f;
-    if (npr == 5) shape = std::max(shape, 1.0e-5f);
+    float& shape1 = b.S(Phase_Slot::Shape1).Value;
+    if (Without_Shape_Parameter(shape) || shape == Peak_Shape::TCH_Pseudo_Voigt) shape1 = 0.0f;
+    if (shape == Peak_Shape::Pseudo_Voigt) shape1 = std::max(shape1, 1.0e-5f);
   }
   if (!Slots_Line(b, six, true)) return false;
-  if (!integrated && npr < 4)
+  if (!integrated && Without_Shape_Parameter(shape))
     for (std::int32_t s = 17; s <= 20; ++s) b.S(s).Code = 0.0f;
   const std::int32_t nsf = b.PP().Items.Num_ScaleFact;
   const bool domains = ph.N_Domains >= 7 && std::abs(b.PP().Items.Irf) == 4;
@@ -122,7 +122,7 @@ bool Read_Cell(const Block& b) {
     if (const auto hash = Current_Line.find('#'); hash != std::string::npos)
       Phase_Data_Set(b.phase).Cell_Info = orvl::Pad_Text(Current_Line.substr(hash), 80);
   const std::string name = orvl::Trim_Text(b.PP().Hkl_File);
-  if (std::abs(b.Ph().Jbt) == 3 && !name.empty()) {
+  if (Model_Of(b.Ph().Jbt) == Phase_Kind::Profile_Matching_Variable && !name.empty()) {
     const auto line = Hkl_Phase_Line(name, b.Ph().Hkl_Phase, "cell parameters");
     if (!line) return false;
     if (const auto at = line->find("CELL:"); at != std::string::npos) {
@@ -201,7 +201,7 @@ bool Read_Preferred_Orientation(const Block& b) {
 bool Read_Further(const Block& b) {
   Phase_Data_Type& d = Phase_Data_Set(b.phase);
   const std::int32_t n = d.Items.Furth;
-  if (n == 0 || std::abs(d.Items.Jbt) != 4) return true;
+  if (n == 0 || Model_Of(d.Items.Jbt) != Phase_Kind::Rigid_Body) return true;
   for (std::int32_t j = 1; j <= n; ++j) {
     std::string name;
     Param_Slot_Type& s = b.S(Phase_Slot::Further + j);
@@ -296,7 +296,7 @@ bool Read_Strain_Lines(const Block& b) {
     }
   }
   if (str == 3 && !(Quadratic_Size_Pair(b) && Consecutive_Pairs(b, 21, {6, 6}))) return false;
-  if (strain != 0 && b.PP().Items.Npr >= 7) {
+  if (strain != 0 && Has_Strain_Mixing_Line(Shape_Of(b.PP().Items.Npr))) {
     Param_Slot_Type& s = b.S(Phase_Slot::Strain_Lorentzian);
     if (!Read_Fields("ff", s.Value, s.Code) || !Codes_Within_Limit({s.Code})) return false;
   }
@@ -431,8 +431,7 @@ void Finalise_Cell(const Block& b) {
     cell[3 + i] = Working_Cell.Angle[i];
   }
   Phase_Items_Type& ph = b.Ph();
-  const std::int32_t a = std::abs(ph.Jbt);
-  if ((a == 1 || a == 5 || a == 10 || a == 15) && (ph.Laue < 8 || ph.Laue > 12) &&
+  if (Is_Magnetic(Kind_Of(ph.Jbt)) && (ph.Laue < 8 || ph.Laue > 12) &&
       std::fabs(cell[3] - 90.0f) + std::fabs(cell[4] - 90.0f) + std::fabs(cell[5] - 120.0f) < 0.001f &&
       std::fabs(b.S(11).Code) > 0.5f)
     ph.Laue = 10;
@@ -450,27 +449,31 @@ void Finalise_Cell(const Block& b) {
 bool Read_Block(const Block& b) {
   const bool integrated = std::abs(b.PP().Items.Irf) == 4 || RUN_ITEMS.Cry == 4;
   const Pattern_Items_Type& pat = b.Pat();
-  const std::int32_t npr = b.PP().Items.Npr;
+  const Peak_Shape shape = Shape_Of(b.PP().Items.Npr);
   if (!Read_Scale(b, integrated)) return false;
-  if (std::abs(b.Ph().Jbt) == 2 && pat.Uni == 1) b.S(Phase_Slot::Shape1) = {0.0f, 0.0f, b.S(Phase_Slot::Shape1).Number};
+  if (Model_Of(b.Ph().Jbt) == Phase_Kind::Profile_Matching_Fixed && pat.Uni == 1)
+    b.S(Phase_Slot::Shape1) = {0.0f, 0.0f, b.S(Phase_Slot::Shape1).Number};
   if (!Read_Half_Widths(b, integrated)) return false;
-  if (std::abs(b.PP().Items.Irf) != 4 && (npr == 11 || pat.Uni == 1) && !Pair(b, {46, 47, 48, 49, 50})) return false;
+  if (std::abs(b.PP().Items.Irf) != 4 && (shape == Peak_Shape::Split_Pseudo_Voigt || pat.Uni == 1) &&
+      !Pair(b, {46, 47, 48, 49, 50}))
+    return false;
   if (!Read_Cell(b)) return false;
   Keyword_Codes(b);
   if (integrated) {
     for (std::int32_t s = 6; s <= 11; ++s) b.S(s).Code = 0.0f;
     if (!Pair(b, {35, 36, 37, 38, 39})) return false;
   } else {
-    const std::vector<std::int32_t> asym = npr == 7 ? std::vector<std::int32_t>{12, 13, 14, 35, 36, 37, 41, 42}
-                                                    : std::vector<std::int32_t>{12, 13, 14, 35, 36, 37};
+    const std::vector<std::int32_t> asym = shape == Peak_Shape::TCH_Pseudo_Voigt
+                                               ? std::vector<std::int32_t>{12, 13, 14, 35, 36, 37, 41, 42}
+                                               : std::vector<std::int32_t>{12, 13, 14, 35, 36, 37};
     if (!Pair(b, asym)) return false;
-    if (npr == 7 && pat.Uni == 1)
+    if (shape == Peak_Shape::TCH_Pseudo_Voigt && pat.Uni == 1)
       for (std::int32_t s : {14, 35, 36, 37, 41, 42}) b.S(s) = {0.0f, 0.0f, b.S(s).Number};
-    if (pat.Uni == 1 && npr == 10 && !Pair(b, {60, 61, 62, 63}, 6)) return false;
+    if (pat.Uni == 1 && shape == Peak_Shape::Back_To_Back_Crossover && !Pair(b, {60, 61, 62, 63}, 6)) return false;
     if (!Read_Preferred_Orientation(b)) return false;
   }
   if (pat.Ratio_Sign != 0 && !Pair(b, {43, 44, 45})) return false;
-  if (npr == 4 || npr >= 8) {
+  if (Has_Shape_Line(shape)) {
     Param_Slot_Type& s1 = b.S(41);
     Param_Slot_Type& s2 = b.S(42);
     if (!Read_Fields("ffff", s1.Value, s1.Code, s2.Value, s2.Code) || !Codes_Within_Limit({s1.Code, s2.Code}))

@@ -16,6 +16,8 @@
 #include <string>
 #include <type_traits>
 
+#include "refinement/dims/model_kinds.hpp"
+
 namespace ks {
 
 // ----------------------------------------------------------------------------
@@ -27,7 +29,7 @@ namespace ks {
 struct Pattern_Items_Type {
   // Job line of the pattern
   std::int32_t Job = 0;       ///< kind of data and radiation (< 2 measured, 1 and 3 neutrons)
-  std::int32_t Npr = 0;       ///< peak-shape function
+  std::int32_t Npr = 0;       ///< peak-shape function (its Peak_Shape: Shape_Of)
   std::int32_t Nba = 0;       ///< background points or mode (stored as its magnitude)
   std::int32_t BKG_SIGN = 0;  ///< +1, or -1 when Nba was read negative
   std::int32_t Nex = 0;       ///< excluded regions
@@ -141,7 +143,7 @@ static_assert(sizeof(Pattern_Items_Type) == 107 * 4 && std::is_trivially_copyabl
 struct Phase_Pattern_Items_Type {
   std::int32_t Contribution = 0;  ///< 1: the phase contributes to the pattern
   std::int32_t Irf = 0;           ///< reflection-list switch (|Irf| = 4: integrated intensities)
-  std::int32_t Npr = 0;
+  std::int32_t Npr = 0;  ///< peak-shape function of the phase in the pattern (Shape_Of)
   std::int32_t Jtyp = 0;
   std::int32_t Nsp_Ref = 0;
   std::int32_t Ph_Shift = 0;
@@ -177,7 +179,7 @@ struct Phase_Items_Type {
   // Control lines of the phase
   std::int32_t Dis = 0;  ///< soft distance constraints
   std::int32_t Ang = 0;  ///< soft angle constraints
-  std::int32_t Jbt = 0;  ///< job code of the phase
+  std::int32_t Jbt = 0;  ///< job code of the phase (its Phase_Kind: Kind_Of)
   std::int32_t Isy = 0;  ///< symmetry-input code
   std::int32_t Str = 0;
   std::int32_t Furth = 0;

@@ -133,7 +133,7 @@ void Write_Header(const Phase_View& v, Atm_Output& out) {
   std::int32_t nk = std::abs(v.Nvk);
   if (v.Both_K) nk /= 2;
   nk = std::min<std::int32_t>(nk, static_cast<std::int32_t>(v.K.size()));
-  if (std::abs(v.Jbt) == 5 && v.Irf == 0) {
+  if (Model_Of(v.Jbt) == Phase_Kind::Conical && v.Irf == 0) {
     out.Write("(a,i3)", "VECK ", nk + 1);
     out.Write("(a,i1,a,3f9.5)", "Vk_", 1, " ", 0.0f, 0.0f, 0.0f);
     const Vector_3 k1 = v.K.empty() ? Vector_3{} : v.K[0];
@@ -172,7 +172,7 @@ Atom_Start Start_Of(const Phase_View& v, std::int32_t a, Vector_3& e1, Vector_3&
     if (v.Irf == 0) s.F = scaled(e3, mom * std::cos(phic));
     TRANSFORM_TO_FRAME(v.A, v.Origin, s.X);
   } else if (v.Magnetic) {
-    if (v.Jbt == -1 || v.Jbt == -10) {
+    if (Kind_Of(v.Jbt) == Phase_Kind::Magnetic_Spherical || Kind_Of(v.Jbt) == Phase_Kind::Crystal_Magnetic_Spherical) {
       SPHERICAL_TO_CRYST(Param(a, 6), Param(a, 7), Param(a, 8), v.Orth_Cr, v.Lengths, s.R);
       SPHERICAL_TO_CRYST(Param(a, 9), Param(a, 10), Param(a, 11), v.Orth_Cr, v.Lengths, s.I);
     } else {
@@ -351,9 +351,9 @@ void WRITE_ATOM_COORD_FILE(std::int32_t phase, std::int32_t atoms_before) {
   v.Nvk = it.Nvk;
   v.Both_K = it.Nvk_Marker != 0;
   v.Irf = Phase_Pattern_Data(phase, 1).Items.Irf;
-  const std::int32_t jbt = std::abs(it.Jbt);
-  v.Magnetic = jbt == 1 || jbt == 5 || (jbt == 10 && it.Jdi != 2);
-  v.Conical = jbt == 5;
+  const Phase_Kind model = Model_Of(it.Jbt);
+  v.Magnetic = Is_Magnetic_Only(model) || (model == Phase_Kind::Crystal_Magnetic && it.Jdi != 2);
+  v.Conical = model == Phase_Kind::Conical;
   for (std::size_t i = 0; i < 3; ++i) {
     v.Lengths[i] = pd.Cell.Cell_Len[i];
     for (std::size_t j = 0; j < 3; ++j) v.Orth_Cr[i][j] = pd.Cell.Orth_Cr_cel[i][j];
@@ -384,7 +384,7 @@ void WRITE_ATOM_COORD_FILE(std::int32_t phase, std::int32_t atoms_before) {
 
   std::int32_t n_op = pd.Space_Group.Num_Ops;
   if (v.Magnetic && it.Cen == 2) n_op = Rebuild_Centric_Group(pd);
-  if (it.Jbt == 5 || n_op == 0) {
+  if (Kind_Of(it.Jbt) == Phase_Kind::Conical || n_op == 0) {
     n_op = 1;
     if (!pd.Space_Group.Sym_Ops.empty()) pd.Space_Group.Sym_Ops[0].Translation = {0.0, 0.0, 0.0};
   }
@@ -397,7 +397,7 @@ void WRITE_ATOM_COORD_FILE(std::int32_t phase, std::int32_t atoms_before) {
   for (std::int32_t m = 1; m <= nat && !out.Failed; ++m) {
     const std::int32_t a = atoms_before + m;
     const std::int32_t kind = Atom_Data_Set(a).Items.N_t;
-    if (jbt == 10 && std::abs(it.Jdi) == 1 && kind != 1 && kind != 3) continue;
+    if (model == Phase_Kind::Crystal_Magnetic && std::abs(it.Jdi) == 1 && kind != 1 && kind != 3) continue;
     const Atom_Start s = Start_Of(v, a, e1, e2, e3, m == 1);
     std::vector<Vector_3> list;
     if (!Write_Atom(v, a, s, list, out)) break;

@@ -220,7 +220,7 @@ std::string Type_Symbol(std::int32_t phase, std::int32_t g) {
   }
   const auto& it = Phase_Data_Set(phase).Items;
   const std::int32_t kind = atom.Items.N_t;
-  if ((std::abs(it.Jbt) == 10 || it.Magnetic_Group != 0) && (kind == 1 || kind == 3)) {
+  if ((Model_Of(it.Jbt) == Phase_Kind::Crystal_Magnetic || it.Magnetic_Group != 0) && (kind == 1 || kind == 3)) {
     symbol = species.substr(1, 2);
     if (std::isdigit(static_cast<unsigned char>(symbol[1]))) symbol[1] = ' ';
   }
@@ -281,7 +281,7 @@ void Write_Atom_Loops(Cif_File_Type& f, std::int32_t phase, std::int32_t pattern
            "    _atom_site_type_symbol"});
   const float bov = PHASE_PARAMS(phase, Phase_Slot::Bov, pattern).Value;
   const Phase_Data_Type& ph = Phase_Data_Set(phase);
-  const bool modes = options.Mode_Sigmas && std::abs(ph.Items.Jbt) == 6;
+  const bool modes = options.Mode_Sigmas && Model_Of(ph.Items.Jbt) == Phase_Kind::Symmetry_Modes;
   bool aniso_rows = false;
   for (std::int32_t g = first; g <= last; ++g) {
     const auto& atom = Atom_Data_Set(g);

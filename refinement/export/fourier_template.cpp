@@ -78,8 +78,7 @@ void WRITE_FOURIER_TEMPLATE(std::int32_t n) {
   lines.push_back("Spgr " + orvl::Pad_Text(d.Space_Group_Symbol, 20));
   blank();
   lines.emplace_back("  ! Type of Fourier synthesis ");
-  const std::int32_t jbt = std::abs(d.Items.Jbt);
-  if (jbt == 2 || jbt == 3)
+  if (Is_Profile_Matching(Kind_Of(d.Items.Jbt)))
     lines.emplace_back("Fourier Patt FOSQ");
   else if (fou < 0)
     lines.emplace_back("Fourier Diff ");

@@ -55,7 +55,7 @@ float Peak_Position(const Spr_Pattern_Type& s, std::int32_t k, std::int32_t ph) 
              (Global(Global_Slot::SySin, n) + Phase(ph, Phase_Slot::SySin_ph, n)) * Sind(x);
     }
     case 1: {
-      if (Phase_Pattern_Data(ph, n).Items.Npr == 10) return x;
+      if (Shape_Of(Phase_Pattern_Data(ph, n).Items.Npr) == Peak_Shape::Back_To_Back_Crossover) return x;
       const float d = REFS(k, 4, n);
       return x + Global(Global_Slot::Zero, n) + Global(Global_Slot::Dtt2, n) * d * d;
     }
@@ -89,7 +89,7 @@ std::int32_t Nearest_Point(const Spr_Pattern_Type& s, float pos) {
 std::vector<std::int32_t> Select_Points(Spr_Pattern_Type& s, std::vector<std::int32_t>& number) {
   std::vector<std::int32_t> points;
   for (std::int32_t ph = 1; ph <= std::clamp(NPHASE, 0, NPHT); ++ph) {
-    if (Phase_Data_Set(ph).Items.Jbt != 2) continue;
+    if (Kind_Of(Phase_Data_Set(ph).Items.Jbt) != Phase_Kind::Profile_Matching_Fixed) continue;
     s.Phase = ph;
     std::int32_t count = 0;
     for (std::int32_t k = 1; k <= s.Reflections; ++k) {
@@ -158,10 +158,12 @@ float Contribution_TOF(const Spr_Pattern_Type& s, std::int32_t k, std::int32_t p
   const float shifted = t - Global(Global_Slot::Zero, n) - Global(Global_Slot::Dtt2, n) * d * d -
                         RESOLUTION_DATA(n).Zero_i - tk;
   float value = 0.0f;
-  switch (s.Npr) {
-    case 10: orvl::Prof_BackToBack_PVoigt(t - tk, alpha, beta, h, eta, lorentzian, value); break;
-    case 9: orvl::Prof_BackToBack_PVoigt(shifted, alpha, beta, h, eta, lorentzian, value); break;
-    case 13: {
+  switch (Shape_Of(s.Npr)) {
+    case Peak_Shape::Back_To_Back_Crossover:
+      orvl::Prof_BackToBack_PVoigt(t - tk, alpha, beta, h, eta, lorentzian, value);
+      break;
+    case Peak_Shape::Back_To_Back: orvl::Prof_BackToBack_PVoigt(shifted, alpha, beta, h, eta, lorentzian, value); break;
+    case Peak_Shape::Back_To_Back_Moderator: {
       const float kappa = RESOLUTION_DATA(n).Beta1_i + Phase(ph, Phase_Slot::Asy4, n);
       orvl::Prof_BackToBack_Moderator(shifted, d, alpha, beta, h, eta, kappa, Global(Global_Slot::Lambda, n),
                                       lorentzian, value);

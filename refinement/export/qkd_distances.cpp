@@ -186,7 +186,7 @@ void Run(std::int32_t phase) {
   const std::string restraints = Beside_Job("ORVL_Restraints_" + n + ".tpcr");
   const std::string qkd = base + ".qkd";
 
-  if (std::abs(it.Jbt) != 6 && !Write_Structure_File(phase, qkd, bvs)) return;
+  if (Model_Of(it.Jbt) != Phase_Kind::Symmetry_Modes && !Write_Structure_File(phase, qkd, bvs)) return;
 
   orvl::Cell_Type cell;
   orvl::Space_Group_Type group;

@@ -158,7 +158,7 @@ void WRITE_SHELX_INS(std::int32_t n) {
     const float sof = 10.0f + p(Atom_Slot::Occ) * factor;
     const std::string label = orvl::Pad_Text(a.Label, 6);
     const std::int32_t s = sfac_of_atom[static_cast<std::size_t>(i - 1)];
-    if (a.Items.N_t != 2 || std::abs(it.Jbt) == 4) {
+    if (a.Items.N_t != 2 || Model_Of(it.Jbt) == Phase_Kind::Rigid_Body) {
       lines.push_back(Fortran_Write("(A,1X,I2,1X,5F12.5)", label, s, p(Atom_Slot::X), p(Atom_Slot::Y), p(Atom_Slot::Z),
                                     sof, p(Atom_Slot::Biso) / 78.956833f));
       continue;

@@ -95,7 +95,8 @@ class Intensity_Pass_Type {
     const bool half_on = !laue && (half.Number != 0 || half.Value > 0.0001f);
     const Phase_Items_Type& it = Phase_Data_Set(ph).Items;
     const Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(ph, K_).Items;
-    const bool flipping = !laue && std::abs(it.Jbt) == 10 && INT_FILE_DATA(ph, K_).Itypdata == 2;
+    const bool flipping =
+        !laue && Model_Of(it.Jbt) == Phase_Kind::Crystal_Magnetic && INT_FILE_DATA(ph, K_).Itypdata == 2;
     // A phase without twin domains in a twinned run is one domain of fraction 1.
     Scale_Model_Type scale{K_, ph, Twinned_, std::max(it.N_Domains, 1)};
     const std::int32_t below = MaxREFLX - All_Phase_Reflections(K_);

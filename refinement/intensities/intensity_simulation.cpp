@@ -33,20 +33,25 @@ float Simulated_Intensity(const Sf_Reflection_Call_Type& c, const Intensity_Rout
   const Phase_Items_Type& it = Phase_Data_Set(ph).Items;
   float I = 0.0f;
   magnetic = true;
-  switch (it.Jbt) {
-    case 0: rt.Cryst(c, I); magnetic = false; return I;
-    case 4: rt.Update_Rbg(c, I); magnetic = false; return I;
-    case 6: case -6: rt.Modes_ND(c, I); magnetic = false; return I;
-    case 5: case -5: rt.Mag_Conical(c, I); Im = I; return I;
-    case 7: case -7: {
+  switch (Kind_Of(it.Jbt)) {
+    case Phase_Kind::Crystal: rt.Cryst(c, I); magnetic = false; return I;
+    case Phase_Kind::Rigid_Body: rt.Update_Rbg(c, I); magnetic = false; return I;
+    case Phase_Kind::Symmetry_Modes:
+    case Phase_Kind::Magnetic_Symmetry_Modes: rt.Modes_ND(c, I); magnetic = false; return I;
+    case Phase_Kind::Conical:
+    case Phase_Kind::Conical_Negative: rt.Mag_Conical(c, I); Im = I; return I;
+    case Phase_Kind::Modulated:
+    case Phase_Kind::Modulated_Spherical: {
       float In = 0.0f;
       rt.Superspace(c, In, Im);
       return In + Im;
     }
-    case 1: case -1:
+    case Phase_Kind::Magnetic:
+    case Phase_Kind::Magnetic_Spherical:
       Im = Domain_Sum(K, ph, Magnetic_Only(Simulated_Magnetic(it, rt), c), No_Derivatives, mode, domains).Magnetic;
       return Im;
-    case 10: case -10:
+    case Phase_Kind::Crystal_Magnetic:
+    case Phase_Kind::Crystal_Magnetic_Spherical:
       if (INT_FILE_DATA(ph, K).Itypdata == 2) {
         rt.Flipr(c, I);
         magnetic = false;
@@ -74,7 +79,7 @@ bool Simulate_Phase(std::int32_t K, std::int32_t ph, char& mode) {
   const Metric_Type g = Phase_Metric(K, ph);
   const Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(ph, K).Items;
   const Phase_Items_Type& it = Phase_Data_Set(ph).Items;
-  const bool flipping = std::abs(it.Jbt) == 10 && INT_FILE_DATA(ph, K).Itypdata == 2;
+  const bool flipping = Model_Of(it.Jbt) == Phase_Kind::Crystal_Magnetic && INT_FILE_DATA(ph, K).Itypdata == 2;
   const Intensity_Routines_Type& rt = Intensity_Routines();
   std::vector<float> domains;
   for (std::int32_t r = range.Last; r >= range.First; --r) {

@@ -298,8 +298,7 @@ class Laue_Rfactor_Pass {
     Close_Output_Unit(Bad_Unit);
     if (it_.Prf != 0 && prf_unit_ != 0) Close_Output_Unit(prf_unit_);
     const Phase_Items_Type& phi = Phase_Data_Set(ph_).Items;
-    const std::int32_t jbt = std::abs(phi.Jbt);
-    if (!Intensities_Error && (jbt == 1 || jbt == 5) && phi.MAG_MERGE != 0) {
+    if (!Intensities_Error && Is_Magnetic_Only(Kind_Of(phi.Jbt)) && phi.MAG_MERGE != 0) {
       float rf = 0.0f;
       MERGE_MAG_EQUIVALENTS(p_, ph_, rf);
     }

@@ -192,8 +192,7 @@ void Reflection_Files_Close(Call_Type& call) {
   }
   if (call.Prf_Open) Close_Output_Unit(Int_Prf_Unit);
   const auto& phi = Phase_Data_Set(call.Phase).Items;
-  const std::int32_t jbt = std::abs(phi.Jbt);
-  if (!Intensities_Error && (jbt == 1 || jbt == 5) && phi.MAG_MERGE != 0) {
+  if (!Intensities_Error && Is_Magnetic_Only(Kind_Of(phi.Jbt)) && phi.MAG_MERGE != 0) {
     float rf = 0.0f;
     MERGE_MAG_EQUIVALENTS(call.Pattern, call.Phase, rf);
   }

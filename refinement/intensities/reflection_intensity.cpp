@@ -288,18 +288,20 @@ Reflection_Intensity_Type Reflection_Intensity(const Sf_Reflection_Call_Type& c,
   float& I = x.I;
   float& Im = x.Im;
   bool magnetic_kept = true;
-  switch (it.Jbt) {
-    case 0: rt.Cryst(c, I); magnetic_kept = false; break;
-    case 4: rt.Rbg(c, I); magnetic_kept = false; break;
-    case 6: rt.Modes(c, I); magnetic_kept = false; break;
-    case 7: case -7: {
+  switch (Kind_Of(it.Jbt)) {
+    case Phase_Kind::Crystal: rt.Cryst(c, I); magnetic_kept = false; break;
+    case Phase_Kind::Rigid_Body: rt.Rbg(c, I); magnetic_kept = false; break;
+    case Phase_Kind::Symmetry_Modes: rt.Modes(c, I); magnetic_kept = false; break;
+    case Phase_Kind::Modulated:
+    case Phase_Kind::Modulated_Spherical: {
       float In = 0.0f;
       rt.Superspace(c, In, Im);
       I = In + Im;
       break;
     }
-    case 5: case -5: rt.Mag_Conical(c, I); Im = I; break;
-    case -6: {
+    case Phase_Kind::Conical:
+    case Phase_Kind::Conical_Negative: rt.Mag_Conical(c, I); Im = I; break;
+    case Phase_Kind::Magnetic_Symmetry_Modes: {
       if (laue) {
         rt.Modes(c, I);
         magnetic_kept = false;
@@ -311,13 +313,17 @@ Reflection_Intensity_Type Reflection_Intensity(const Sf_Reflection_Call_Type& c,
       I = t.Nuclear + t.Magnetic;
       break;
     }
-    case 1: case -1:
+    case Phase_Kind::Magnetic:
+    case Phase_Kind::Magnetic_Spherical:
       Im = Domain_Sum(c.Pattern, c.Phase, Magnetic_Only(Chosen_Magnetic(it, rt), c), Options(true, true, true, kv), mode,
                       domains)
                .Magnetic;
       I = Im;
       break;
-    case 10: case -10: I = Crystal_And_Magnetic(c, rt, laue, kv, mode, domains, Im, magnetic_kept); break;
+    case Phase_Kind::Crystal_Magnetic:
+    case Phase_Kind::Crystal_Magnetic_Spherical:
+      I = Crystal_And_Magnetic(c, rt, laue, kv, mode, domains, Im, magnetic_kept);
+      break;
     // The other kinds (profile matching, -4, +-8, +-9) have no intensity of their own here:
     // they contribute nothing rather than what the last reflection left.
     default: magnetic_kept = false; break;

@@ -40,9 +40,11 @@ std::string Name_Of(std::int32_t ph) { return orvl::Trim_Text(orvl::Pad_Text(Pha
 double Relative_Variance(double var, double x) { return x != 0.0 ? var / (x * x) : 0.0; }
 
 /// The weight formula applies to phases with atoms whose mass enters ATZ.
-bool Weighed_Kind(std::int32_t jbt) {
-  const std::int32_t a = std::abs(jbt);
-  return jbt == 0 || a == 3 || a == 4 || a == 6 || a == 7 || a == 10;
+bool Weighed_Kind(Phase_Kind kind) {
+  const Phase_Kind model = Model_Of(kind);
+  return model == Phase_Kind::Crystal || model == Phase_Kind::Profile_Matching_Variable ||
+         model == Phase_Kind::Rigid_Body || model == Phase_Kind::Symmetry_Modes || model == Phase_Kind::Modulated ||
+         model == Phase_Kind::Crystal_Magnetic;
 }
 
 }  // namespace
@@ -54,14 +56,12 @@ std::int32_t Pattern_Reflections(std::int32_t pat) {
 }
 
 bool Magnetic_Only_Phase(std::int32_t ph) {
-  const std::int32_t a = std::abs(Phase_Data_Set(ph).Items.Jbt);
-  return a == 1 || a == 5;
+  return Is_Magnetic_Only(Kind_Of(Phase_Data_Set(ph).Items.Jbt));
 }
 
 bool Nuclear_Magnetic_Phase(std::int32_t ph) {
   const auto& it = Phase_Data_Set(ph).Items;
-  const std::int32_t a = std::abs(it.Jbt);
-  return (a == 10 && it.Isy == 2) || it.Jbt == -6 || a == 7;
+  return Has_Magnetic_Group(Kind_Of(it.Jbt), it.Isy);
 }
 
 // ----------------------------------------------------------------------------
@@ -113,7 +113,7 @@ Weight_Fractions_Type WEIGHT_FRACTIONS(std::int32_t pat) {
     if (Magnetic_Only_Phase(ph)) continue;
     auto& pp = Phase_Pattern_Data(ph, pat).Items;
     if (pp.Brind < 1.0e-4f) pp.Brind = 1.0f;
-    if (pp.Contribution != 1 || !Weighed_Kind(Phase_Data_Set(ph).Items.Jbt)) continue;
+    if (pp.Contribution != 1 || !Weighed_Kind(Kind_Of(Phase_Data_Set(ph).Items.Jbt))) continue;
     const double s = PHASE_PARAMS(ph, Phase_Slot::Scale, pat).Value;
     const auto& cv = CELL_VOL(ph, pat);  // volume, its variance, variance of the scale
     const double vol = cv[0];
@@ -207,12 +207,15 @@ namespace {
 
 enum class Layout { TCH_K, TCH_NM, TCH, SPV_K, SPV_NM, SPV, GEN_K, GEN_NM, GEN };
 
-Layout Layout_Of(std::int32_t npr, bool vectors, std::int32_t jbt) {
-  const std::int32_t a = std::abs(jbt);
-  if (npr == 7 || npr == 9 || npr == 10 || npr == 13)
-    return vectors ? Layout::TCH_K : (a == 10 || a == 7 || jbt == -6) ? Layout::TCH_NM : Layout::TCH;
-  if (npr == 11) return vectors ? Layout::SPV_K : a == 10 ? Layout::SPV_NM : Layout::SPV;
-  return vectors ? Layout::GEN_K : a == 10 ? Layout::GEN_NM : Layout::GEN;
+Layout Layout_Of(Peak_Shape shape, bool vectors, Phase_Kind kind) {
+  const Phase_Kind model = Model_Of(kind);
+  const bool nm = model == Phase_Kind::Crystal_Magnetic;
+  if (Has_Time_Of_Flight_Form(shape)) {
+    const bool both = nm || model == Phase_Kind::Modulated || kind == Phase_Kind::Magnetic_Symmetry_Modes;
+    return vectors ? Layout::TCH_K : both ? Layout::TCH_NM : Layout::TCH;
+  }
+  if (shape == Peak_Shape::Split_Pseudo_Voigt) return vectors ? Layout::SPV_K : nm ? Layout::SPV_NM : Layout::SPV;
+  return vectors ? Layout::GEN_K : nm ? Layout::GEN_NM : Layout::GEN;
 }
 
 }  // namespace
@@ -223,7 +226,7 @@ Reflection_Listing_Type::Reflection_Listing_Type(std::int32_t pat, std::int32_t 
 }
 
 void Reflection_Listing_Type::Header() {
-  const Layout l = Layout_Of(npr_, vectors_, Phase_Data_Set(ph_).Items.Jbt);
+  const Layout l = Layout_Of(Shape_Of(npr_), vectors_, Kind_Of(Phase_Data_Set(ph_).Items.Jbt));
   const auto between = [](const std::string& text) { Out("(/,A,/)", text); };
   switch (l) {
     case Layout::TCH_K:
@@ -270,7 +273,7 @@ void Reflection_Listing_Type::Header() {
 
 void Reflection_Listing_Type::Row(std::int32_t n, const Reflection_Result_Type& r) {
   if ((n - 1) % 60 == 0) Header();
-  const Layout l = Layout_Of(npr_, vectors_, Phase_Data_Set(ph_).Items.Jbt);
+  const Layout l = Layout_Of(Shape_Of(npr_), vectors_, Kind_Of(Phase_Data_Set(ph_).Items.Jbt));
   const float hr = r.HL;  // right-side width of the split pseudo-Voigt
   switch (l) {
     case Layout::TCH_K:

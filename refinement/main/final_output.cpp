@@ -107,7 +107,7 @@ void Updated_Control_File() {
 void Mode_And_Domain_Files() {
   bool parent_written = false;
   for (std::int32_t ph = 1; ph <= Phases(); ++ph) {
-    if (std::abs(Phase_Data_Set(ph).Items.Jbt) != 6) continue;
+    if (Model_Of(Phase_Data_Set(ph).Items.Jbt) != Phase_Kind::Symmetry_Modes) continue;
     if (!parent_written) {
       WRITE_SIMPLE_CIF(orvl::Trim_Text(CODEFIL(0)) + "_parent.cif", NPHASE, 1);
       if (Failed()) return;
@@ -205,7 +205,7 @@ void Phase_Pass(std::int32_t p) {
     // The R-factor routine of an integrated phase writes its own preferences file.
     if (std::abs(it.Fou) == 6 && !integrated) WRITE_MEM_PREFS(ph, p);
     if (Failed()) return;
-    const bool pm = std::abs(phi.Jbt) == 2;
+    const bool pm = Model_Of(phi.Jbt) == Phase_Kind::Profile_Matching_Fixed;
     if (pm) {
       OPEN_FILE_BY_CODE(10, p, ph);
       if (Failed()) return;
@@ -398,8 +398,9 @@ void EXPUT(std::int32_t) {
   // The mass of the cell content of each phase, carried by ATZ.
   for (std::int32_t ph = 1; ph <= Phases(); ++ph) {
     auto& it = Phase_Data_Set(ph).Items;
-    const std::int32_t j = std::abs(it.Jbt);
-    if (j != 0 && j != 4 && j != 6 && j != 7 && j != 10) continue;
+    const Phase_Kind model = Model_Of(it.Jbt);
+    if (model != Phase_Kind::Crystal && model != Phase_Kind::Rigid_Body && model != Phase_Kind::Symmetry_Modes &&
+        model != Phase_Kind::Modulated && model != Phase_Kind::Crystal_Magnetic) continue;
     float total = 0.0f;
     LIST_ATOM_MASSES(ph, total, it.ATZ, false);
   }
@@ -422,7 +423,7 @@ void EXPUT(std::int32_t) {
     for (std::int32_t ph = 1; ph <= Phases(); ++ph) {
       if (!Contributes(ph, p)) continue;
       const auto& phi = Phase_Data_Set(ph).Items;
-      WRITE_PHASE_CONTRIBUTION(p, ph, std::abs(phi.Jbt) == 10 && phi.Isy == 2 ? -1 : 0);
+      WRITE_PHASE_CONTRIBUTION(p, ph, Model_Of(phi.Jbt) == Phase_Kind::Crystal_Magnetic && phi.Isy == 2 ? -1 : 0);
       if (Failed()) return;
     }
   }

@@ -304,9 +304,9 @@ void Print_Normal_Matrix(std::int32_t what, std::int32_t n, std::int32_t c) {
 Viewer_File_Type Viewer_File_Of(std::int32_t ph) {
   Viewer_File_Type f;
   f.Host = ph;
-  const std::int32_t jbt = std::abs(Phase_Data_Set(ph).Items.Jbt);
+  const Phase_Kind model = Model_Of(Phase_Data_Set(ph).Items.Jbt);
   const std::string digits = std::to_string(ph);
-  if (jbt == 1 || jbt == 5) {
+  if (Is_Magnetic_Only(model)) {
     f.Mode = -1;
     const std::string marker = "magph" + (ph < 10 ? digits + " " : digits);
     for (std::int32_t q = 1; q < ph; ++q)
@@ -315,7 +315,7 @@ Viewer_File_Type Viewer_File_Of(std::int32_t ph) {
         f.Host = q;
         break;
       }
-  } else if (jbt == 10) {
+  } else if (model == Phase_Kind::Crystal_Magnetic) {
     f.Mode = -10;
   }
   f.Name = orvl::Trim_Text(CODEFIL(0)) + std::to_string(f.Host) + ".vtl";

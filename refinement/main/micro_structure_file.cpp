@@ -96,9 +96,8 @@ void MICRO_STRUCTURE_REFLECTION(std::int32_t pat, std::int32_t i, float icalc, f
 void CLOSE_MICRO_STRUCTURE_FILE(std::int32_t pat, std::int32_t ph) {
   Micro_File_State& s = State();
   if (!s.Open) return;
-  const std::int32_t npr_phase = Phase_Pattern_Data(ph, pat).Items.Npr;
-  const std::int32_t npr = npr_phase != 0 ? npr_phase : Pattern_Data_Set(pat).Items.Npr;
-  if (npr == 7) Write_Averages(s);
+  const std::int32_t npr = Phase_Npr(Phase_Pattern_Data(ph, pat).Items.Npr, Pattern_Data_Set(pat).Items.Npr);
+  if (Shape_Of(npr) == Peak_Shape::TCH_Pseudo_Voigt) Write_Averages(s);
   Flush_Output_Unit(Micro_File_Unit);
   Close_Output_Unit(Micro_File_Unit);
   s.Open = false;

@@ -47,25 +47,26 @@ void Shape_Values(Contribution_Type& c, std::int32_t i, float t0, float h, float
   Shape_Values_Type& s = c.Ctx.Shape;
   const std::int32_t p = c.P;
   const float eta0 = c.Value(Phase_Slot::Shape1), x = c.Value(Phase_Slot::X), y = c.Value(Phase_Slot::Y);
-  switch (c.Npr) {
-    case 5:
-    case 11:
-    case 12:
+  const Peak_Shape shape = Shape_Of(c.Npr);
+  switch (shape) {
+    case Peak_Shape::Pseudo_Voigt:
+    case Peak_Shape::Split_Pseudo_Voigt:
+    case Peak_Shape::Pseudo_Voigt_Axial:
       s.SHAPE1 = eta0 + x * t0;
-      if (c.Npr == 11) {
+      if (shape == Peak_Shape::Split_Pseudo_Voigt) {
         a.FwhmRight = HALFL(i, p);
         s.SHAPE2 = c.Value(Phase_Slot::Etar0) + c.Value(Phase_Slot::Xr) * t0;
       }
-      if (c.Npr == 12) {
+      if (shape == Peak_Shape::Pseudo_Voigt_Axial) {
         a.SL = SL_I(i, p) + c.Value(Phase_Slot::S_L);
         a.DL = DL_I(i, p) + c.Value(Phase_Slot::D_L);
       }
       break;
-    case 6:
+    case Peak_Shape::Pearson_VII:
       s.SHAPE1 = eta0 + (t0 != 0.0f ? 100.0f * x / t0 + 10000.0f * y / (t0 * t0) : 0.0f);
       PEARSON_VII_PARAMS(s.SHAPE1, s.PVII);
       break;
-    case 7:
+    case Peak_Shape::TCH_Pseudo_Voigt:
       s.SHAPE1 = GAM(i, p);
       if (c.It->Uni == 1) {
         a.TofAlpha = 0.0f, a.TofBeta = 0.0f, a.TofFwhm = h, a.TofEta = GAM(i, p), a.TofPar5 = 0.0f;
@@ -74,14 +75,14 @@ void Shape_Values(Contribution_Type& c, std::int32_t i, float t0, float h, float
         a.DL = DL_I(i, p) + c.Value(Phase_Slot::D_L);
       }
       break;
-    case 9:
-    case 10:
-    case 13:
+    case Peak_Shape::Back_To_Back:
+    case Peak_Shape::Back_To_Back_Crossover:
+    case Peak_Shape::Back_To_Back_Moderator:
       a.TofAlpha = REFS(i, 5, p), a.TofBeta = REFS(i, 6, p), a.TofFwhm = h, a.TofEta = GAM(i, p);
       a.TofPar5 = RESOLUTION_DATA(p).Beta1_i + c.Value(Phase_Slot::Asy4);
       a.TofPar6 = REFS(i, 4, p);
       break;
-    case 4:
+    case Peak_Shape::Tripled_Pseudo_Voigt:
       s.SHAPE1 = eta0;
       a.WPlus = x;
       a.WMinus = y + c.Value(Phase_Slot::D_L) * tan_theta;
@@ -105,7 +106,7 @@ float Position(const Contribution_Type& c, std::int32_t i, float t0, bool& asym)
     }
     case 1: {
       asym = false;
-      if (c.Npr == 10) return REFS(i, 2, p);
+      if (Shape_Of(c.Npr) == Peak_Shape::Back_To_Back_Crossover) return REFS(i, 2, p);
       const float d = REFS(i, 4, p);
       return REFS(i, 2, p) + Global(Global_Slot::Zero, p) + Global(Global_Slot::Dtt2, p) * d * d +
              RESOLUTION_DATA(p).Zero_i;
@@ -132,7 +133,7 @@ float Reflection_At(Contribution_Type& c, std::int32_t i, float x) {
   const float t = Position(c, i, t0, asym);
   a.AsymOn = asym;
   const float delta = x - t;
-  const float w = c.Npr == 11 && delta > 0.0f ? HALFL(i, p) : h;
+  const float w = Shape_Of(c.Npr) == Peak_Shape::Split_Pseudo_Voigt && delta > 0.0f ? HALFL(i, p) : h;
   if (!(w > 0.0f)) return 0.0f;
   const float u = delta * delta / (w * w), wdt = c.It->Wdt;
   if (u > wdt * wdt) return 0.0f;

@@ -34,8 +34,10 @@ struct Phase_Sums_Type {
   float Nuc_dI = 0.0f, Nuc_I = 0.0f;               // reflections with a nuclear part
 };
 
-bool Nuclear_And_Magnetic(const Phase_Items_Type& ph) { return std::abs(ph.Jbt) == 10 && ph.Isy == 2; }
-bool Magnetic_Only(const Phase_Items_Type& ph) { return std::abs(ph.Jbt) == 1 || std::abs(ph.Jbt) == 5; }
+bool Nuclear_And_Magnetic(const Phase_Items_Type& ph) {
+  return Model_Of(ph.Jbt) == Phase_Kind::Crystal_Magnetic && ph.Isy == 2;
+}
+bool Magnetic_Only(const Phase_Items_Type& ph) { return Is_Magnetic_Only(Kind_Of(ph.Jbt)); }
 
 /// 0 nuclear, 1 magnetic, 2 both; a superspace phase by its satellite index.
 std::int32_t Nuclear_Magnetic_Code(const Phase_Items_Type& ph, std::int32_t k, std::int32_t pat) {
@@ -116,14 +118,14 @@ Reflection_View_Type View_Of(const Pattern_Profiles_Type& pp, std::int32_t k) {
   return v;
 }
 
-/// The normalised profile of the reflection at abscissa x (shape `npr`, reach `wdt` widths):
+/// The normalised profile of the reflection at abscissa x (shape `profile`, reach `wdt` widths):
 /// -1 beyond the reflection's range of a constant-wavelength pattern.
 float Profile_At(const Pattern_Profiles_Type& pp, Profile_Context_Type& shape, const Reflection_View_Type& v,
-                 std::int32_t npr, float wdt, float x) {
+                 Peak_Shape profile, float wdt, float x) {
   if (pp.Uni != 0) return TOF_Reflection_Profile(pp.Tof, shape, v.Tof, x);
   const Slot_Data_Type& sd = v.Cw;
   const float dd = x - sd.Pos;
-  const float hs = npr == 11 && dd > 0.0f ? sd.HL : sd.H;
+  const float hs = profile == Peak_Shape::Split_Pseudo_Voigt && dd > 0.0f ? sd.HL : sd.H;
   if (!(hs > 0.0f) || (dd / hs) * (dd / hs) > wdt * wdt) return -1.0f;
   return CW_Reflection_Profile(pp.Cw, shape, sd, x);
 }
@@ -134,8 +136,8 @@ void Phase_Pass(Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t nref, 
   const Pattern_Items_Type& it = d.Items;
   const Phase_Items_Type& phi = Phase_Data_Set(nph).Items;
   const bool nucmag = Nuclear_And_Magnetic(phi);
-  const bool stored = std::abs(phi.Jbt) == 2;
-  const std::int32_t npr = pp.Cw.Phases[nph].Settings.Npr;
+  const bool stored = Model_Of(phi.Jbt) == Phase_Kind::Profile_Matching_Fixed;
+  const Peak_Shape profile = Shape_Of(pp.Cw.Phases[nph].Settings.Npr);
   const float ymax = it.YMAX;
   // What the partition takes of each point, whatever the reflection: its width, the
   // observed share of its calculated profile (net / yc, or net where yc is nil), and
@@ -178,7 +180,7 @@ void Phase_Pass(Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t nref, 
       for (std::int32_t i = i1; i <= i2; ++i) {
         const std::size_t ii = static_cast<std::size_t>(i);
         if (!reached[ii]) continue;
-        const float value = Profile_At(pp, shape, sd, npr, it.Wdt, TXV(i, pat));
+        const float value = Profile_At(pp, shape, sd, profile, it.Wdt, TXV(i, pat));
         if (value < 0.0f) continue;  // beyond the reflection's range
         const float omega = value * step[ii];
         omega_sum += omega;

@@ -171,7 +171,7 @@ bool Place(Pass_Type& ps, std::int32_t i, Reflection_Result_Type& r) {
     if (r.T > it.Thmax) return false;
     if (it.Nex > 0 && In_Excluded_Region(*ps.D, r.T)) return false;
     r.HG = HALFG(i, pat), r.HL = HALFL(i, pat);
-    r.Eta = ps.Slot.Npr == 7 || it.Uni == 1 ? GAM(i, pat) : ps.Slot.Shape_0;
+    r.Eta = Shape_Of(ps.Slot.Npr) == Peak_Shape::TCH_Pseudo_Voigt || it.Uni == 1 ? GAM(i, pat) : ps.Slot.Shape_0;
     return true;
   }
   // A pattern in Q or in s (1/d) takes the zero shift alone: the displacement and
@@ -201,18 +201,18 @@ bool Place(Pass_Type& ps, std::int32_t i, Reflection_Result_Type& r) {
   r.HG = HALFG(i, pat), r.HL = HALFL(i, pat);
   const float eta0 = Phase_Value(ph, Phase_Slot::Shape1, pat), x = Phase_Value(ph, Phase_Slot::X, pat);
   const float y = Phase_Value(ph, Phase_Slot::Y, pat);
-  switch (ps.Npr) {
-    case 5:
-    case 11:
-    case 12: s.SHAPE1 = eta0 + x * t0; break;
-    case 6:
+  switch (Shape_Of(ps.Npr)) {
+    case Peak_Shape::Pseudo_Voigt:
+    case Peak_Shape::Split_Pseudo_Voigt:
+    case Peak_Shape::Pseudo_Voigt_Axial: s.SHAPE1 = eta0 + x * t0; break;
+    case Peak_Shape::Pearson_VII:
       s.SHAPE1 = eta0 + (t0 != 0.0f ? 100.0f * x / t0 + 10000.0f * y / (t0 * t0) : 0.0f);
       PEARSON_VII_PARAMS(s.SHAPE1, s.PVII);
       break;
-    case 7:
-    case 9:
-    case 10: s.SHAPE1 = GAM(i, pat); break;
-    case 4: {
+    case Peak_Shape::TCH_Pseudo_Voigt:
+    case Peak_Shape::Back_To_Back:
+    case Peak_Shape::Back_To_Back_Crossover: s.SHAPE1 = GAM(i, pat); break;
+    case Peak_Shape::Tripled_Pseudo_Voigt: {
       s.SHAPE1 = eta0;
       // The side lines of the three-line profile are placed in angle; elsewhere it is one.
       if (!angular) break;
@@ -224,11 +224,11 @@ bool Place(Pass_Type& ps, std::int32_t i, Reflection_Result_Type& r) {
     }
     default: s.SHAPE1 = eta0; break;
   }
-  if (ps.Npr == 11) {
+  if (Shape_Of(ps.Npr) == Peak_Shape::Split_Pseudo_Voigt) {
     a.FwhmRight = HALFL(i, pat);
     s.SHAPE2 = Phase_Value(ph, Phase_Slot::Etar0, pat) + Phase_Value(ph, Phase_Slot::Xr, pat) * t0;
   }
-  if (ps.Npr == 12 || ps.Npr == 7) {
+  if (Has_Axial_Divergence(Shape_Of(ps.Npr))) {
     a.SL = SL_I(i, pat) + Phase_Value(ph, Phase_Slot::S_L, pat);
     a.DL = DL_I(i, pat) + Phase_Value(ph, Phase_Slot::D_L, pat);
   }
@@ -242,7 +242,8 @@ void Partition(Pass_Type& ps, Reflection_Result_Type& r) {
   const std::int32_t pat = ps.Pat, ph = ps.Ph, i = r.I;
   const auto& it = ps.D->Items;
   const float wdt = it.Wdt;
-  const float left = wdt * r.Fwhm, right = wdt * (ps.Npr == 11 ? HALFL(i, pat) : r.Fwhm);
+  const bool split = Shape_Of(ps.Npr) == Peak_Shape::Split_Pseudo_Voigt;
+  const float left = wdt * r.Fwhm, right = wdt * (split ? HALFL(i, pat) : r.Fwhm);
   const std::array<float, 2> reach =
       ps.Dispersive ? TOF_Reach(ps.Tof, ps.Slot) : std::array<float, 2>{r.T - left, r.T + right};
   std::int32_t j1 = Point_Of(it, pat, reach[0]), j2 = Point_Of(it, pat, reach[1]);
@@ -263,7 +264,7 @@ void Partition(Pass_Type& ps, Reflection_Result_Type& r) {
     if (ps.Dispersive) {
       p = TOF_Reflection_Profile(ps.Tof, ps.Ctx, ps.Slot, xj);
     } else {
-      const float w2 = ps.Npr == 11 && dl > 0.0f ? HALFL(i, pat) * HALFL(i, pat) : r.Fwhm * r.Fwhm;
+      const float w2 = split && dl > 0.0f ? HALFL(i, pat) * HALFL(i, pat) : r.Fwhm * r.Fwhm;
       if (!(w2 > 0.0f)) continue;
       const float u = dl * dl / w2;
       if (u > wdt * wdt) continue;
@@ -371,9 +372,8 @@ void Fourier_Record(const Pass_Type& ps, const Reflection_Result_Type& r) {
   const auto& it = ps.D->Items;
   if (r.Code != 1 || it.Fou == 0 || !orvl::Unit_Is_Connected(Fourier_Unit)) return;
   const std::int32_t i = r.I, pat = ps.Pat;
-  const std::int32_t jbt = std::abs(Phase_Data_Set(ps.Ph).Items.Jbt);
   float A = ASFA(i, pat), B = BSFA(i, pat), fmod = 0.0f, fo = 0.0f, s = 0.0f;
-  if (jbt == 2 || jbt == 3) {
+  if (Is_Profile_Matching(Kind_Of(Phase_Data_Set(ps.Ph).Items.Jbt))) {
     fmod = fo = std::sqrt(std::fabs(r.F2 / r.Ratio));
   } else {
     if (std::fabs(A) < 1.0e-5f) A = 0.0f;
@@ -446,7 +446,7 @@ void Hkl_Record(const Pass_Type& ps, const Reflection_Result_Type& r) {
 }
 
 void Profile_Matching_Records(const Pass_Type& ps, const Reflection_Result_Type& r) {
-  if (r.Code != 1 || std::abs(Phase_Data_Set(ps.Ph).Items.Jbt) != 2) return;
+  if (r.Code != 1 || Model_Of(Phase_Data_Set(ps.Ph).Items.Jbt) != Phase_Kind::Profile_Matching_Fixed) return;
   const float ip = std::max(r.Ipm, 0.001f), sp = std::max(r.SigmaPm, 0.002f);
   if (Phase_Data_Set(ps.Ph).Items.Nvk != 0)
     Write_To(Pm_Unit, "(4I4,I5,2F15.3,2(1X,F12.4))", r.H, r.K, r.L, r.Ivk, r.Mult, ip, sp, r.T0, r.Fwhm);
@@ -461,7 +461,9 @@ void Profile_Matching_Records(const Pass_Type& ps, const Reflection_Result_Type&
 /// FHASEN(k), the intensity in FOBS(k) and its deviation in SIGM(k), by Jtyp and Jvi.
 void Grouping_Entry(Pass_Type& ps, const Reflection_Result_Type& r) {
   const auto& phi = Phase_Data_Set(ps.Ph).Items;
-  if (r.Code != 1 || std::abs(phi.Jbt) != 2 || (std::abs(phi.Jvi) != 11 && std::abs(phi.Jvi) != 12)) return;
+  if (r.Code != 1 || Model_Of(phi.Jbt) != Phase_Kind::Profile_Matching_Fixed ||
+      (std::abs(phi.Jvi) != 11 && std::abs(phi.Jvi) != 12))
+    return;
   if (ps.Sums.Grouped >= MaxREFLX) return;
   const std::int32_t k = ++ps.Sums.Grouped, pat = ps.Pat;
   const float ratio = r.Ratio != 0.0f ? r.Ratio : 1.0f;
@@ -500,12 +502,11 @@ Reflection_Sums_Type REFLECTION_PASS(std::int32_t pat, std::int32_t ph, float sc
   if (nref <= 0 || it.NPTS <= 0) return ps.Sums;
   ps.Dispersive = it.Uni == 1 || it.Uni == 2;
   if (ps.Dispersive) ps.Tof = Load_TOF_Pattern(pat);
-  if (phi.Superspace == 1 || std::abs(phi.Jbt) == 7) {
+  if (phi.Superspace == 1 || Model_Of(phi.Jbt) == Phase_Kind::Modulated) {
     Set_PCR_Error(" => The final reflection results of superspace phases are not available in this build");
     return ps.Sums;
   }
-  const std::int32_t npr_phase = Phase_Pattern_Data(ph, pat).Items.Npr;
-  ps.Npr = npr_phase != 0 ? npr_phase : it.Npr;
+  ps.Npr = Phase_Npr(Phase_Pattern_Data(ph, pat).Items.Npr, it.Npr);
   Reflection_Listing_Type listing(pat, ph, ps.Npr);
   for (std::int32_t i = 1; i <= nref; ++i) {
     if (Decode_Reflection(IREFS(i, pat)).Phase != ph) continue;
@@ -527,7 +528,7 @@ Reflection_Sums_Type REFLECTION_PASS(std::int32_t pat, std::int32_t ph, float sc
     listing.Row(ps.Sums.Count, r);
     if (it.Res != 0) MICRO_STRUCTURE_REFLECTION(pat, i, r.Icalc, r.Iobs);
     if (it.Uni == 1) Tof_Irf_Table_Line(pat, ph, i);
-    if (std::abs(phi.Jbt) != 2) FOBS(i, pat) = FF(i, pat) / r.Ratio;
+    if (Model_Of(phi.Jbt) != Phase_Kind::Profile_Matching_Fixed) FOBS(i, pat) = FF(i, pat) / r.Ratio;
   }
   return ps.Sums;
 }

@@ -226,8 +226,8 @@ void Moment_Restraints(std::int32_t ph, std::int32_t first_atom, float chi2) {
   const Phase_Data_Type& d = Phase_Data_Set(ph);
   const std::int32_t n = std::clamp(d.Items.Mom, 0, NCONST);
   Restraint_Sums sums;
-  const std::int32_t jbt = d.Items.Jbt;
-  const bool components = jbt == 1 || jbt == 10;
+  const Phase_Kind kind = Kind_Of(d.Items.Jbt);
+  const bool components = kind == Phase_Kind::Magnetic || kind == Phase_Kind::Crystal_Magnetic;
   const float ca = orvl::Cos_Deg_sp(d.Cell.Cell_Ang[0]), cb = orvl::Cos_Deg_sp(d.Cell.Cell_Ang[1]),
               cg = orvl::Cos_Deg_sp(d.Cell.Cell_Ang[2]);
   const Mat3 g = {{{1.0f, cg, cb}, {cg, 1.0f, ca}, {cb, ca, 1.0f}}};

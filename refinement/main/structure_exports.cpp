@@ -47,10 +47,10 @@ std::string Viewer_Name(std::int32_t ph) { return orvl::Trim_Text(CODEFIL(0)) + 
 /// phase whose key "magph" + number is held by the name of a lower phase k, the open file of
 /// phase k.
 void Viewer_File(std::int32_t ph) {
-  const std::int32_t jbt = Phase_Data_Set(ph).Items.Jbt, a = std::abs(jbt);
+  const Phase_Kind kind = Kind_Of(Phase_Data_Set(ph).Items.Jbt);
   const std::int32_t b = First_Atom_Offset(ph);
   std::int32_t mode = 0;
-  if (a == 1 || a == 5) {
+  if (Is_Magnetic_Only(kind)) {
     const std::string key = orvl::Pad_Text("magph" + std::to_string(ph), 80).substr(0, 7);
     for (std::int32_t k = 1; k < ph; ++k)
       if (orvl::Pad_Text(Phase_Data_Set(k).Name, 164).find(key) != std::string::npos &&
@@ -60,7 +60,7 @@ void Viewer_File(std::int32_t ph) {
         return;
       }
     mode = -1;
-  } else if (a == 10 || jbt == -6) {
+  } else if (Model_Of(kind) == Phase_Kind::Crystal_Magnetic || kind == Phase_Kind::Magnetic_Symmetry_Modes) {
     mode = -10;
   }
   const std::string name = Viewer_Name(ph);
@@ -92,12 +92,12 @@ std::optional<std::array<std::int32_t, 3>> Cell_Multipliers(std::string_view cel
 void PHASE_STRUCTURE_EXPORTS(std::int32_t pattern, std::int32_t ph) {
   const auto& d = Phase_Data_Set(ph);
   const auto& it = d.Items;
-  const std::int32_t a = std::abs(it.Jbt);
+  const Phase_Kind model = Model_Of(it.Jbt);
   const std::int32_t b = First_Atom_Offset(ph);
   const bool nuclear_magnetic = Nuclear_Magnetic_Phase(ph);
   if (it.Superspace == 1) {
     GENERATE_P1_MCIF(ph, b, Cell_Multipliers(d.Cell_Info).value_or(std::array<std::int32_t, 3>{1, 1, 1}));
-  } else if ((a == 1 || a == 5 || a == 10) && it.Nvk <= 2 && !nuclear_magnetic) {
+  } else if ((Is_Magnetic_Only(model) || model == Phase_Kind::Crystal_Magnetic) && it.Nvk <= 2 && !nuclear_magnetic) {
     GENERATE_P1_MCIF(ph, b, Cell_Multipliers(d.Cell_Info));
   } else if (nuclear_magnetic) {
     WRITE_VESTA(pattern, "p", ph);
@@ -107,7 +107,7 @@ void PHASE_STRUCTURE_EXPORTS(std::int32_t pattern, std::int32_t ph) {
   if (Export_Error) return;
   if (it.Jvi == 1 || it.Jvi == 2)
     WRITE_STRUCTURE_PLOT_FILE(ph);
-  else if (a != 2 && a != 3)
+  else if (!Is_Profile_Matching(model))
     Viewer_File(ph);
   if (Export_Error) return;
   if (it.Jdi == 3 || it.Jdi == 4) WRITE_QKD_DISTANCES(ph);

@@ -99,7 +99,8 @@ void Tof_Irf_Table_Line(std::int32_t pat, std::int32_t ph, std::int32_t i) {
   const float d = REFS(i, 4, pat);
   if (!(d > s.Last_D + 0.001f)) return;
   float shift = 0.0f;
-  if (Phase_Pattern_Data(ph, pat).Items.Npr == 10) shift = REFS(i, 2, pat) - GLOBAL_PARAMS(Global_Slot::Dtt1, pat).Value * d;
+  if (Shape_Of(Phase_Pattern_Data(ph, pat).Items.Npr) == Peak_Shape::Back_To_Back_Crossover)
+    shift = REFS(i, 2, pat) - GLOBAL_PARAMS(Global_Slot::Dtt1, pat).Value * d;
   if (SPEC_REF(i, pat)) {
     const std::int32_t slot = ICOD(i, pat) + 2;
     if (slot >= 1 && slot <= MPAR) shift += PHASE_PARAMS(ph, slot, pat).Value;

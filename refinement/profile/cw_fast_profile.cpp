@@ -42,8 +42,9 @@ float Point(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, floa
     const float z = a.Delta / h;
     if (z * z > wdt2) return 0.0f;
     const CW_Phase_Type& ph = p.Phases[sd.Phase];
-    const std::int32_t npr = ph.Settings.Npr;
-    if (K == Mode_Kind::Pseudo_Voigt ? npr != 7 : npr != 5 && npr != 7 && npr != 12)
+    const Peak_Shape shape = Shape_Of(ph.Settings.Npr);
+    if (K == Mode_Kind::Pseudo_Voigt ? shape != Peak_Shape::TCH_Pseudo_Voigt
+                                     : shape != Peak_Shape::Pseudo_Voigt && !Has_Axial_Divergence(shape))
       Profile_Stop(" Illegal profile function request");
     a.Phase = sd.Phase;
     a.AsymOn = sd.Tthk <= p.S.AsyLim;
@@ -51,11 +52,12 @@ float Point(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, floa
     a.TwoTheta0 = sd.Pos;
     const Asym_Type as = a.AsymOn ? Asymmetry(ph, z, sd.Tann, sd.Tann2) : Asym_Type{};
     float omega = 0.0f, deta = 0.0f;
-    if (npr == 5) {
+    if (shape == Peak_Shape::Pseudo_Voigt) {
       pc.Shape.SHAPE1 = ph.V[S::X] * sd.Tthk + ph.V[S::Shape1] + ph.V[S::Z] * h;
       omega = Pseudo_Voigt_Shape(pc.Shape.SHAPE1, z * z, a.DLogDx, deta) / h;
     } else {
-      const float eta = npr == 7 ? sd.Eta : ph.V[S::X] * sd.Tthk + ph.V[S::Shape1] + ph.V[S::Z] * h;
+      const float eta = shape == Peak_Shape::TCH_Pseudo_Voigt ? sd.Eta
+                                                              : ph.V[S::X] * sd.Tthk + ph.V[S::Shape1] + ph.V[S::Z] * h;
       pc.Shape.SHAPE1 = eta;
       a.SL = sd.SL;
       a.DL = sd.DL;
@@ -70,8 +72,8 @@ float Point(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, floa
     const float c = omega * sd.Weight * as.A;
     if (refine) {
       const Role_Factors_Type rf =
-          npr == 5 ? Pseudo_Voigt_Factors(a, omega, z * z, deta, as, z, ph.V[S::Z])
-                   : Kernel_Factors(pc, npr, sd, ph, omega, as, z, true);
+          shape == Peak_Shape::Pseudo_Voigt ? Pseudo_Voigt_Factors(a, omega, z * z, deta, as, z, ph.V[S::Z])
+                                            : Kernel_Factors(pc, shape, sd, ph, omega, as, z, true);
       Accumulate_Row(pc.Deriv, ring.Row(slot), c, ph.Roles, rf, sd.Set_Numbers);
     }
     return sd.Intensity * c;

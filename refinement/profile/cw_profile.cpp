@@ -43,8 +43,10 @@ void Missing_Structure_Factor(std::int32_t jbt) {
                   " is not available in this build: their reflections get no intensity");
 }
 
-bool Has_Routine(std::int32_t jbt) { return jbt == 0; }
-bool Stored_Intensity(std::int32_t jbt) { return jbt == 2 || jbt == 3 || jbt == -2 || jbt == -3; }
+/// The shapes whose eta is Shape1 + X 2theta (+ Z H).
+bool Linear_Eta(Peak_Shape s) {
+  return s == Peak_Shape::Pseudo_Voigt || s == Peak_Shape::Split_Pseudo_Voigt || s == Peak_Shape::Pseudo_Voigt_Axial;
+}
 
 // The listing line of a width fixed to 1e-10 (the Lorentzian one when `lorentzian`), as the
 // pattern's calculation mode writes it.
@@ -77,7 +79,8 @@ void Fill_Slot(const CW_Pattern_Type& p, const CW_Phase_Type& ph, std::int32_t n
   const std::int32_t pat = p.Pat;
   sd.Pos = pos;
   sd.H = hw;
-  const float reach = p.S.Wdt * (ph.Settings.Npr == 11 ? std::max(hw, HALFL(r, pat)) : hw);
+  const Peak_Shape shape = Shape_Of(ph.Settings.Npr);
+  const float reach = p.S.Wdt * (shape == Peak_Shape::Split_Pseudo_Voigt ? std::max(hw, HALFL(r, pat)) : hw);
   sd.Reach2 = reach * reach;
   sd.Tthk = tth;
   sd.Intensity = intensity;
@@ -87,7 +90,8 @@ void Fill_Slot(const CW_Pattern_Type& p, const CW_Phase_Type& ph, std::int32_t n
   sd.Eta = GAM(r, pat);
   sd.SL = SL_I(r, pat) + ph.V[S::S_L];
   sd.DL = DL_I(r, pat) + ph.V[S::D_L];
-  if (ph.Settings.Npr == 7) TCH_DERIVATIVES(sd.HG, sd.HL, hw, sd.Tch[0], sd.Tch[1], sd.Tch[2], sd.Tch[3]);
+  if (shape == Peak_Shape::TCH_Pseudo_Voigt)
+    TCH_DERIVATIVES(sd.HG, sd.HL, hw, sd.Tch[0], sd.Tch[1], sd.Tch[2], sd.Tch[3]);
   sd.Phase = nph;
 }
 
@@ -157,7 +161,7 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
   if (!st.Contributes) return;
   const auto hkl = Refl_Indices(code);
   const bool want = p.NPar > 0;
-  const std::int32_t npr = st.Npr;
+  const Peak_Shape shape = Shape_Of(st.Npr);
   // Individual parameter set of the reflection.
   std::array<float, 5> set{};
   std::array<std::int32_t, 5> set_no{};
@@ -222,7 +226,7 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
   const float z = ph.V[S::Z];
   float x_eff = 0.0f, y_eff = 0.0f, u_eff = u + dst2;
   const float dst = std::sqrt(std::fabs(dst2));
-  if (npr == 7) {
+  if (shape == Peak_Shape::TCH_Pseudo_Voigt) {
     sd.Hss = dst;
     x_eff = z * dst + ph.V[S::X];
     y_eff = dyg2 + size + ph.V[S::Y];
@@ -236,7 +240,7 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
   float hg2 = w + GGI(r, pat) + dhg2 + ig / cos2 + g_ax * g_ax + (v + u_eff * tn) * tn;
   const float gdisp = p.S.Cos2Theta_Displacement ? cos2t : cs;
   const float tth_d = tth + p.SyCos * gdisp + p.SySin * sin2t;
-  if (npr == 11 && tth_d <= 90.0f) hg2 += ph.V[S::S_L] / (tn * tn);
+  if (shape == Peak_Shape::Split_Pseudo_Voigt && tth_d <= 90.0f) hg2 += ph.V[S::S_L] / (tn * tn);
   float hg = 0.0f;
   if (hg2 < 0.0f) {
     Write_Width_Fix(p.Calc_Mode, false, tth, nph);
@@ -247,7 +251,7 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
   }
   HALFG(r, pat) = hg;
   float hw = hg;
-  if (npr == 7) {
+  if (shape == Peak_Shape::TCH_Pseudo_Voigt) {
     float hl = dhlo + CCI(r, pat) + x_eff * tn + y_eff / cs;
     if (hl < 0.0f) {
       Write_Width_Fix(p.Calc_Mode, true, tth, nph);
@@ -259,7 +263,7 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
     TCH_FWHM_ETA(hg, hl, hw, eta);
     GAM(r, pat) = eta;
   }
-  if (npr == 11) {
+  if (shape == Peak_Shape::Split_Pseudo_Voigt) {
     float hr2 = ig / cos2 + (ph.V[S::Vr] + (dst2 + ph.V[S::Ur]) * tn) * tn + ph.V[S::Wr];
     if (tth_d > 90.0f) hr2 += ph.V[S::D_L] / (tn * tn);
     HALFL(r, pat) = hr2 < 0.0f ? 1.0e-10f : std::sqrt(hr2);
@@ -268,14 +272,14 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
   const float pos = Observed_Position(p, ph, tth);
   // Structure factor by the phase's job code.
   float f2 = 0.0f;
-  const std::int32_t jbt = st.Jbt;
-  if (Stored_Intensity(jbt)) {
+  const Phase_Kind kind = Kind_Of(st.Jbt);
+  if (Is_Profile_Matching(kind)) {
     f2 = FF(r, pat);
-  } else if (Has_Routine(jbt)) {
+  } else if (kind == Phase_Kind::Crystal) {
     f2 = ctx.Structure_Factor ? ctx.Structure_Factor(pat, r, nph, hr, s2, want ? d : std::span<float>())
                               : FF(r, pat);
   } else {
-    Missing_Structure_Factor(jbt);
+    Missing_Structure_Factor(st.Jbt);
   }
   FF(r, pat) = f2;
   // Intensity corrections.
@@ -309,33 +313,36 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
   Add_Derivative(d, ref(su), i * tn * tn);
   Add_Derivative(d, ref(su + 1), i * tn);
   Add_Derivative(d, ref(su + 2), i);
-  if (npr == 11) {
+  if (shape == Peak_Shape::Split_Pseudo_Voigt) {
     Add_Derivative(d, ref(S::Ur), i * tn * tn);
     Add_Derivative(d, ref(S::Vr), i * tn);
     Add_Derivative(d, ref(S::Wr), i);
   }
   Add_Derivative(d, ref(S::GauSiz), i / cos2);
   for (int n = 0; n < 15; ++n)
-    Add_Derivative(d, ref(S::Strain + n), npr == 7 ? i * 0.5f * tn * dstr[n] : i * tn * tn * dstr[n]);
-  Add_Derivative(d, ref(S::Z), npr == 7 ? i * tn * dst : i * hw);
-  if (npr == 7 || npr == 4) Add_Derivative(d, ref(S::X), i);
-  if (npr == 5 || npr == 12 || npr == 11) Add_Derivative(d, ref(S::X), i * tth);
-  if (npr == 6) Add_Derivative(d, ref(S::X), i * 100.0f / tth);
-  if (npr == 7) Add_Derivative(d, ref(S::Y), i / cs);
-  if (npr == 4) Add_Derivative(d, ref(S::Y), i);
-  if (npr == 6) Add_Derivative(d, ref(S::Y), i * 10000.0f / (tth * tth));
-  if (npr == 4 || npr == 5 || npr == 6 || npr == 11 || npr == 12) Add_Derivative(d, ref(S::Shape1), i);
-  if (npr == 11) {
+    Add_Derivative(d, ref(S::Strain + n),
+                   shape == Peak_Shape::TCH_Pseudo_Voigt ? i * 0.5f * tn * dstr[n] : i * tn * tn * dstr[n]);
+  Add_Derivative(d, ref(S::Z), shape == Peak_Shape::TCH_Pseudo_Voigt ? i * tn * dst : i * hw);
+  if (shape == Peak_Shape::TCH_Pseudo_Voigt || shape == Peak_Shape::Tripled_Pseudo_Voigt)
+    Add_Derivative(d, ref(S::X), i);
+  if (Linear_Eta(shape)) Add_Derivative(d, ref(S::X), i * tth);
+  if (shape == Peak_Shape::Pearson_VII) Add_Derivative(d, ref(S::X), i * 100.0f / tth);
+  if (shape == Peak_Shape::TCH_Pseudo_Voigt) Add_Derivative(d, ref(S::Y), i / cs);
+  if (shape == Peak_Shape::Tripled_Pseudo_Voigt) Add_Derivative(d, ref(S::Y), i);
+  if (shape == Peak_Shape::Pearson_VII) Add_Derivative(d, ref(S::Y), i * 10000.0f / (tth * tth));
+  if (shape == Peak_Shape::Tripled_Pseudo_Voigt || shape == Peak_Shape::Pearson_VII || Linear_Eta(shape))
+    Add_Derivative(d, ref(S::Shape1), i);
+  if (shape == Peak_Shape::Split_Pseudo_Voigt) {
     Add_Derivative(d, ref(S::Etar0), i);
     Add_Derivative(d, ref(S::Xr), i * tth);
   }
-  if (npr == 7 && st.Size_Model != 0)
+  if (shape == Peak_Shape::TCH_Pseudo_Voigt && st.Size_Model != 0)
     for (int n = 0; n < 9; ++n) Add_Derivative(d, ref(S::Size + n), i * dsiz[n] / cs);
-  if (((npr == 7 || npr == 12) && asym) || npr == 4) {
+  if ((Has_Axial_Divergence(shape) && asym) || shape == Peak_Shape::Tripled_Pseudo_Voigt) {
     Add_Derivative(d, ref(S::S_L), i);
     Add_Derivative(d, ref(S::D_L), i);
   }
-  if (npr == 11) {
+  if (shape == Peak_Shape::Split_Pseudo_Voigt) {
     // S_L widens the low-angle side below 90 degrees, D_L the high-angle side above.
     if (tth_d <= 90.0f) Add_Derivative(d, ref(S::S_L), i / (tn * tn));
     if (tth_d > 90.0f) Add_Derivative(d, ref(S::D_L), i / (tn * tn));
@@ -413,16 +420,16 @@ void Three_Line_Log_Derivs(const Profile_Context_Type& ctx, float& dpos, float& 
 
 }  // namespace
 
-Role_Factors_Type cw_internal::General_Factors(const CW_Context_Type& ctx, std::int32_t npr, float omega, float xr,
+Role_Factors_Type cw_internal::General_Factors(const CW_Context_Type& ctx, Peak_Shape shape, float omega, float xr,
                                                float hl, float hr, float n11, float tn, const Asym_Type& as, float z, float mix) {
   const Profile_Context_Type& pc = ctx.Shape;
   const Profile_Args_Type& a = pc.Args;
-  if (npr == 5) return Pseudo_Voigt_Factors(a, omega, xr, PV_DERIV_ETA(xr), as, z, mix);
+  if (shape == Peak_Shape::Pseudo_Voigt) return Pseudo_Voigt_Factors(a, omega, xr, PV_DERIV_ETA(xr), as, z, mix);
   Role_Factors_Type r = Intensity_Only_Factors;
   if (omega <= 0.0f) return r;
   const auto set = [&](Param_Role k, float v) { r[static_cast<std::size_t>(k)] = v; };
   const float delta = a.Delta, h = a.Fwhm;
-  const bool right = npr == 11 && delta > 0.0f;
+  const bool right = shape == Peak_Shape::Split_Pseudo_Voigt && delta > 0.0f;
   const float hs = right ? hr : hl;
   const float dd = a.DLogDx;
   // d ln A/d(position) and d ln A/dH (through z = Delta/H, H the low-angle width).
@@ -430,14 +437,14 @@ Role_Factors_Type cw_internal::General_Factors(const CW_Context_Type& ctx, std::
   const float asym_h = a.AsymOn && !as.Held ? as.Q * z / h : 0.0f;
   float pos = 2.0f * delta * dd / (hs * hs) + asym_pos;
   float wg = (2.0f * xr * dd - 1.0f) / (2.0f * h * h) + asym_h / (2.0f * h);
-  if (npr == 4) {
+  if (shape == Peak_Shape::Tripled_Pseudo_Voigt) {
     float dpos = 0.0f, dh = 0.0f;
     Three_Line_Log_Derivs(pc, dpos, dh);
     pos = dpos + asym_pos;
     wg = (dh + asym_h) / (2.0f * h);
   }
   float w_left = wg, w_right = 0.0f;
-  if (npr == 11) {
+  if (shape == Peak_Shape::Split_Pseudo_Voigt) {
     const float el = pc.Shape.SHAPE1, er = pc.Shape.SHAPE2;
     const float nl = 0.25f * (1.0126586f * el + 2.128934f), nr = 0.25f * (1.0126586f * er + 2.128934f);
     // Each side's width enters its own shape and, through the normaliser, both sides.
@@ -469,15 +476,15 @@ Role_Factors_Type cw_internal::General_Factors(const CW_Context_Type& ctx, std::
     set(R::GauSiz, wg);
   }
   Set_Common_Factors(r, a, w_left, pos, as);
-  switch (npr) {
-    case 6: {
+  switch (shape) {
+    case Peak_Shape::Pearson_VII: {
       const auto& pv = pc.Shape.PVII;
       const float t = 1.0f + pv.PVII_B * xr;
       const float e = xr * pv.PVII_DEXP / t + pv.PVII_DLNNORM - std::log(t);
       set(R::Shape1, e), set(R::X, e), set(R::Y, e);
       break;
     }
-    case 4: {
+    case Peak_Shape::Tripled_Pseudo_Voigt: {
       const float v = omega * h;
       float p1 = 0, p2 = 0, p3 = 0, p4 = 0;
       PV3_DERIVATIVES(pc, 1, p1);
@@ -518,12 +525,12 @@ template <bool Slopes = true>
   if (!(a.Delta * a.Delta <= sd.Reach2)) return out;
   const std::int32_t nph = sd.Phase;
   const CW_Phase_Type& ph = p.Phases[nph];
-  const std::int32_t npr = ph.Settings.Npr;
+  const Peak_Shape shape = Shape_Of(ph.Settings.Npr);
   a.Phase = nph;
   const float tthk = sd.Tthk;
-  if (npr == 5 || npr == 11 || npr == 12) pc.Shape.SHAPE1 = ph.V[S::X] * tthk + ph.V[S::Shape1] + ph.V[S::Z] * h;
-  if (npr == 11) pc.Shape.SHAPE2 = ph.V[S::Xr] * tthk + ph.V[S::Etar0];
-  if (npr == 6) {
+  if (Linear_Eta(shape)) pc.Shape.SHAPE1 = ph.V[S::X] * tthk + ph.V[S::Shape1] + ph.V[S::Z] * h;
+  if (shape == Peak_Shape::Split_Pseudo_Voigt) pc.Shape.SHAPE2 = ph.V[S::Xr] * tthk + ph.V[S::Etar0];
+  if (shape == Peak_Shape::Pearson_VII) {
     pc.Shape.SHAPE1 = 100.0f * ph.V[S::X] / tthk + ph.V[S::Shape1] + 10000.0f * ph.V[S::Y] / (tthk * tthk);
     PEARSON_VII_PARAMS(pc.Shape.SHAPE1, pc.Shape.PVII);
   }
@@ -531,14 +538,14 @@ template <bool Slopes = true>
   a.Fwhm = h;
   a.TwoTheta0 = sd.Pos;
   float hs = h;
-  if (npr == 7) {
+  if (shape == Peak_Shape::TCH_Pseudo_Voigt) {
     pc.Shape.SHAPE1 = sd.Eta;
     a.SL = sd.SL;
     a.DL = sd.DL;
-  } else if (npr == 12) {
+  } else if (shape == Peak_Shape::Pseudo_Voigt_Axial) {
     a.SL = sd.SL;
     a.DL = sd.DL;
-  } else if (npr == 11) {
+  } else if (shape == Peak_Shape::Split_Pseudo_Voigt) {
     out.Hr = sd.HL;
     a.FwhmRight = out.Hr;
     out.N11 = 0.25f * ((1.0126586f * pc.Shape.SHAPE1 + 2.128934f) * h + (1.0126586f * pc.Shape.SHAPE2 + 2.128934f) * out.Hr);
@@ -549,7 +556,7 @@ template <bool Slopes = true>
   out.Xr = (a.Delta / hs) * (a.Delta / hs);
   if (out.Xr > p.S.Wdt * p.S.Wdt) return out;
   const float tn = sd.Tann, tn2 = sd.Tann2;
-  if (npr == 4) {
+  if (shape == Peak_Shape::Tripled_Pseudo_Voigt) {
     a.Offset = ph.V[S::S_L] * tn * 57.29578f;
     a.WMinus = ph.V[S::D_L] * tn + ph.V[S::Y];
     pc.Shape.SHAPE1 = ph.V[S::Shape1];
@@ -558,8 +565,8 @@ template <bool Slopes = true>
   out.Z = a.Delta / h;
   if (a.AsymOn) out.As = Asymmetry(ph, out.Z, tn, tn2);
   // The pseudo-Voigt gives its value, slope and eta derivative from one exponential.
-  if (npr != 5)
-    out.Omega = PROFILE_FUNCTION(pc, p.Pat, npr, out.Xr, sd.Pos);
+  if (shape != Peak_Shape::Pseudo_Voigt)
+    out.Omega = PROFILE_FUNCTION(pc, p.Pat, ph.Settings.Npr, out.Xr, sd.Pos);
   else if constexpr (Slopes)
     out.Omega = Pseudo_Voigt_Shape(pc.Shape.SHAPE1, out.Xr, a.DLogDx, out.Deta) * ih;
   else
@@ -687,22 +694,23 @@ float Deriv_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, f
     const Reflection_Shape_Type sh = Reflection_Shape(p, pc, sd, x);
     if (!sh.Reached) return 0.0f;
     const CW_Phase_Type& ph = p.Phases[sd.Phase];
-    const std::int32_t npr = ph.Settings.Npr;
+    const Peak_Shape shape = Shape_Of(ph.Settings.Npr);
     const Asym_Type& as = sh.As;
     const float omega = sh.Omega;
     const float c = omega * sd.Weight * as.A;
     if (refine) {
       const Role_Factors_Type rf =
-          npr == 7 || npr == 12 ? Kernel_Factors(pc, npr, sd, ph, omega, as, sh.Z, false)
-          : npr == 5            ? Pseudo_Voigt_Factors(pc.Args, omega, sh.Xr, sh.Deta, as, sh.Z, ph.V[S::Z])
-                                : General_Factors(ctx, npr, omega, sh.Xr, sd.H, sh.Hr, sh.N11, sd.Tann, as, sh.Z, ph.V[S::Z]);
+          Has_Axial_Divergence(shape) ? Kernel_Factors(pc, shape, sd, ph, omega, as, sh.Z, false)
+          : shape == Peak_Shape::Pseudo_Voigt
+              ? Pseudo_Voigt_Factors(pc.Args, omega, sh.Xr, sh.Deta, as, sh.Z, ph.V[S::Z])
+              : General_Factors(ctx, shape, omega, sh.Xr, sd.H, sh.Hr, sh.N11, sd.Tann, as, sh.Z, ph.V[S::Z]);
       Accumulate_Row(pc.Deriv, ring.Row(slot), c, ph.Roles, rf, sd.Set_Numbers);
     }
     return sd.Intensity * c;
   });
 }
 
-Role_Factors_Type cw_internal::Kernel_Factors(const Profile_Context_Type& pc, std::int32_t npr, const Slot_Data_Type& sd,
+Role_Factors_Type cw_internal::Kernel_Factors(const Profile_Context_Type& pc, Peak_Shape shape, const Slot_Data_Type& sd,
                                               const CW_Phase_Type& ph, float omega, const Asym_Type& as, float z,
                                               bool slot_tch) {
   Accum_Input_Type in;
@@ -716,7 +724,8 @@ Role_Factors_Type cw_internal::Kernel_Factors(const Profile_Context_Type& pc, st
   in.TanTheta = sd.Tann;
   in.Mix = ph.V[S::Z];
   in.No_Size_Model = ph.Settings.Size_Model == 0;
-  Role_Factors_Type rf = npr == 7 ? ACCUM_PROFILE_DERIVS_Factors(pc, in) : ACCUM_PROFILE_DERIVS_PV_Factors(pc, in);
+  Role_Factors_Type rf = shape == Peak_Shape::TCH_Pseudo_Voigt ? ACCUM_PROFILE_DERIVS_Factors(pc, in)
+                                                               : ACCUM_PROFILE_DERIVS_PV_Factors(pc, in);
   if (as.Held)
     for (Param_Role k : {R::Asy1, R::Asy2, R::Asy3, R::Asy4}) rf[static_cast<std::size_t>(k)] = 0.0f;
   return rf;

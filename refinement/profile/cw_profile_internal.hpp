@@ -48,7 +48,7 @@ inline Asym_Type Asymmetry(const CW_Phase_Type& ph, float z, float tn, float tn2
 
 /// The chain factors of the shapes 0 to 6, 8 and 11 at a point (the shape just evaluated
 /// in ctx.Shape): the per-point factor of every parameter role.
-Role_Factors_Type General_Factors(const CW_Context_Type& ctx, std::int32_t npr, float omega, float xr, float hl,
+Role_Factors_Type General_Factors(const CW_Context_Type& ctx, Peak_Shape shape, float omega, float xr, float hl,
                                   float hr, float n11, float tn, const Asym_Type& as, float z, float mix);
 /// The factors of the widths of the low-angle side, of the position and of the asymmetry
 /// terms, common to the shapes without a kernel.
@@ -99,7 +99,7 @@ inline Role_Factors_Type Pseudo_Voigt_Factors(const Profile_Args_Type& a, float 
 /// The chain factors of a shape of the axial-divergence kernel (7: Thompson-Cox-Hastings
 /// widths, 12: one width) from the kernel derivatives of the shape just evaluated; with
 /// `slot_tch` the width derivatives of shape 7 are those the slot holds.
-Role_Factors_Type Kernel_Factors(const Profile_Context_Type& pc, std::int32_t npr, const Slot_Data_Type& sd,
+Role_Factors_Type Kernel_Factors(const Profile_Context_Type& pc, Peak_Shape shape, const Slot_Data_Type& sd,
                                  const CW_Phase_Type& ph, float omega, const Asym_Type& as, float z, bool slot_tch);
 
 /// The tail of point i at abscissa x once its reflections are summed into yc: the

@@ -39,10 +39,10 @@ void Ycalc_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_
   const std::int32_t nph = b.Phase;
   const CW_Phase_Type& ph = *b.Ph;
   const Phase_Settings_Type& st = ph.Settings;
-  const std::int32_t npr = st.Npr;
+  const Peak_Shape shape = Shape_Of(st.Npr);
   // The back-to-back functions need the rise and decay of a time-of-flight pattern.
-  if (npr == 9 || npr == 10 || npr == 13)
-    Profile_Stop(" Profile function" + orvl::Fortran_Write("(i3)", npr) + " of phase" +
+  if (Is_Back_To_Back(shape))
+    Profile_Stop(" Profile function" + orvl::Fortran_Write("(i3)", st.Npr) + " of phase" +
                  orvl::Fortran_Write("(i3)", nph) + " is a time-of-flight function: not usable for energy-dispersive data");
   const bool want = p.NPar > 0;
   const auto V = [&](int s) { return ph.V[static_cast<std::size_t>(s)]; };
@@ -58,7 +58,7 @@ void Ycalc_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_
   const float e = dtt1 / dsp;
   const float es = b.Es, ls = b.Size, shift = b.Shift;
   const Model_Derivs_Type &dstr = b.DStr, &dsiz = b.DSiz, &dshf = b.DShf;
-  const bool tch = npr == 7;
+  const bool tch = shape == Peak_Shape::TCH_Pseudo_Voigt;
   const float xi = V(S::Xi);
   const float root = std::sqrt(std::fabs(es));
   const float es_g = tch ? (1.0f - xi) * (1.0f - xi) * es : es;  // Gaussian share of the strain
@@ -109,13 +109,14 @@ void Ycalc_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_
   REFS(r, 1, pat) = hw;
   // Intensity: crystal structures, and the intensities given of profile matching.
   float f2 = 0.0f;
-  if (st.Jbt == 0 || st.Jbt == 2 || st.Jbt == -2 || st.Jbt == 3 || st.Jbt == -3 || st.Jbt == 4)
+  const Phase_Kind kind = Kind_Of(st.Jbt);
+  if (kind == Phase_Kind::Crystal || Is_Profile_Matching(kind) || kind == Phase_Kind::Rigid_Body)
     f2 = TOF_Structure_Factor(ctx, pat, r, nph, st, hr, s2, want ? d : std::span<float>());
   FF(r, pat) = f2;
   const Correction_Reflection_Type cr{1, q, s2, hr, 0.0f};
   CORR(r, pat) = Intensity_Correction(Data_Kind::Energy, p.S, st, ph.Corr, cr, f2, want ? d : std::span<float>());
   sd.Phase = nph;
-  sd.Npr = npr;
+  sd.Npr = st.Npr;
   sd.T = GLOBAL_PARAMS(1, pat).Value + pos + dtt2 / d2;
   sd.D = dsp;
   sd.H = hw;
@@ -123,7 +124,7 @@ void Ycalc_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_
   sd.Eta = eta;
   sd.Lorentzian = tch;
   sd.Shape_X = V(S::X);
-  sd.Shape_0 = npr == 5 ? V(S::X) * pos + V(S::Shape) : V(S::Shape);
+  sd.Shape_0 = shape == Peak_Shape::Pseudo_Voigt ? V(S::X) * pos + V(S::Shape) : V(S::Shape);
   sd.Intensity = f2;
   sd.Weight = REFS(r, 3, pat) * V(S::Scale);
   sd.Reach = p.S.Wdt * hw;
@@ -142,13 +143,13 @@ void Ycalc_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_
     add(Q_Pos, rf, de);
     add(Q_HG2, rf, dhg2_de * de);
     add(Q_HL, rf, dhl_de * de);
-    if (npr == 5) add(Q_Shape, rf, V(S::X) * de);
+    if (shape == Peak_Shape::Pseudo_Voigt) add(Q_Shape, rf, V(S::X) * de);
   };
   // Position.
   const std::int32_t mods = st.ModS;
   const auto shift_of = [&](const Param_Ref_Type& rf, float ds) {
     add(Q_Pos, rf, ds);
-    if (npr == 5) add(Q_Shape, rf, V(S::X) * ds);
+    if (shape == Peak_Shape::Pseudo_Voigt) add(Q_Shape, rf, V(S::X) * ds);
   };
   if (mods == 1 || mods == -1 || mods == 2) {
     shift_of(ref(S::Shift1), dshf[0]);
@@ -198,8 +199,8 @@ void Ycalc_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_
     }
   }
   // Shape value: eta rises with the energy for the pseudo-Voigt.
-  if (npr == 5 || npr == 6) add(Q_Shape, ref(S::Shape), 1.0f);
-  if (npr == 5) add(Q_Shape, ref(S::X), pos);
+  if (shape == Peak_Shape::Pseudo_Voigt || shape == Peak_Shape::Pearson_VII) add(Q_Shape, ref(S::Shape), 1.0f);
+  if (shape == Peak_Shape::Pseudo_Voigt) add(Q_Shape, ref(S::X), pos);
   Store_Partials(ctx, sd, p.NPar);
 }
 
@@ -221,6 +222,7 @@ float Deriv_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32
   for (std::int32_t r = first; first > 0 && r <= last; ++r) {
     const TOF_Slot_Type& sd = slots[static_cast<std::size_t>(r % ns)];
     if (!sd.Placed) continue;
+    const Peak_Shape shape = Shape_Of(sd.Npr);
     const float delta = ep - sd.T;
     const float h = sd.H;
     if (!(std::fabs(delta) <= sd.Reach) || !(h > 0.0f)) continue;
@@ -229,16 +231,16 @@ float Deriv_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32
     a.Delta = delta;
     a.Fwhm = h;
     a.TwoTheta0 = sd.T;
-    if (sd.Npr == 7) pc.Shape.SHAPE1 = sd.Eta;
+    if (shape == Peak_Shape::TCH_Pseudo_Voigt) pc.Shape.SHAPE1 = sd.Eta;
     else pc.Shape.SHAPE1 = sd.Shape_0;
-    if (sd.Npr == 6) PEARSON_VII_PARAMS(pc.Shape.SHAPE1, pc.Shape.PVII);
+    if (shape == Peak_Shape::Pearson_VII) PEARSON_VII_PARAMS(pc.Shape.SHAPE1, pc.Shape.PVII);
     const float omega = PROFILE_FUNCTION(pc, p.Pat, sd.Npr, x);
     yc += sd.Intensity * sd.Weight * omega;
     if (!refine) continue;
     const float c = sd.Intensity * sd.Weight;
     std::array<float, TOF_Quantities> k{};
     k[Q_Int] = sd.Weight * omega;
-    if (sd.Npr == 7) {
+    if (shape == Peak_Shape::TCH_Pseudo_Voigt) {
       k[Q_Pos] = c * a.DPos;
       k[Q_HG2] = c * (a.DFwhm * sd.dH_dS + a.DEta * sd.dEta_dS);
       k[Q_HL] = c * (a.DFwhm * sd.dH_dG + a.DEta * sd.dEta_dG);
@@ -246,9 +248,9 @@ float Deriv_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32
       const float g = a.DLogDx;
       k[Q_Pos] = c * omega * 2.0f * delta * g / (h * h);
       k[Q_HG2] = c * omega * (2.0f * x * g - 1.0f) / (2.0f * h * h);
-      if (sd.Npr == 5) {
+      if (shape == Peak_Shape::Pseudo_Voigt) {
         k[Q_Shape] = c * PV_DERIV_ETA(x) / h;
-      } else if (sd.Npr == 6) {
+      } else if (shape == Peak_Shape::Pearson_VII) {
         const auto& pv = pc.Shape.PVII;
         const float t = 1.0f + pv.PVII_B * x;
         k[Q_Shape] = c * omega * (x * pv.PVII_DEXP / t + pv.PVII_DLNNORM - std::log(t));

@@ -23,10 +23,10 @@ constexpr float K_Lorentz = 0.63661975f; // 2/pi
 
 // The back-to-back kernels of shapes 9, 10 and 13, in one place: the kernels take a
 // switch that says whether their Lorentzian part exists, as it does when eta is not 0.
-float Back_To_Back(const Profile_Args_Type& a, std::int32_t npr, std::int32_t pat) {
+float Back_To_Back(const Profile_Args_Type& a, Peak_Shape shape, std::int32_t pat) {
   float v = 0.0f;
   const bool lorentzian = a.TofEta != 0.0f;
-  if (npr == 13) {
+  if (shape == Peak_Shape::Back_To_Back_Moderator) {
     orvl::Prof_BackToBack_Moderator(a.Delta, a.TofPar6, a.TofAlpha, a.TofBeta, a.TofFwhm, a.TofEta, a.TofPar5,
                                     GLOBAL_PARAMS(9, pat).Value, lorentzian, v);
   } else {
@@ -138,51 +138,52 @@ float PROFILE_FUNCTION(Profile_Context_Type& ctx, std::int32_t pat, std::int32_t
   a.DLogDx = 0.0f;
   const float eta = ctx.Shape.SHAPE1;
   const float h = a.Fwhm;
-  switch (npr) {
-    case 0:
+  const Peak_Shape shape = Shape_Of(npr);
+  switch (shape) {
+    case Peak_Shape::Gaussian:
       a.DLogDx = K_4Ln2;
       return K_Gauss * Exp_Minus(K_4Ln2 * x) / h;
-    case 1: {
+    case Peak_Shape::Lorentzian: {
       const float t = 1.0f + 4.0f * x;
       a.DLogDx = 4.0f / t;
       return K_Lorentz / t / h;
     }
-    case 2: {
+    case Peak_Shape::Modified_Lorentzian: {
       const float t = 1.0f + 1.6568543f * x;
       a.DLogDx = 3.3137085f / t;
       return 0.81944966f / (t * t) / h;
     }
-    case 3: {
+    case Peak_Shape::Intermediate_Lorentzian: {
       const float t = 1.0f + 2.3496041f * x;
       const float y = Rsqrt_Newton(t);
       a.DLogDx = 3.5244062f / t;
       return 0.76642096f * y * y * y / h;
     }
-    case 4:
+    case Peak_Shape::Tripled_Pseudo_Voigt:
       return Three_Line(ctx, eta, x);
-    case 5: {
+    case Peak_Shape::Pseudo_Voigt: {
       float deta = 0.0f;
       return Pseudo_Voigt_Shape(eta, x, a.DLogDx, deta) / h;
     }
-    case 6: {
+    case Peak_Shape::Pearson_VII: {
       const float t = 1.0f + ctx.Shape.PVII.PVII_B * x;
       a.DLogDx = ctx.Shape.PVII.PVII_MB / t;
       return ctx.Shape.PVII.PVII_NORM / std::pow(t, eta) / h;
     }
-    case 7:
-    case 12: {
+    case Peak_Shape::TCH_Pseudo_Voigt:
+    case Peak_Shape::Pseudo_Voigt_Axial: {
       float v = 0.0f;
       orvl::Asym_Axial_Divergence(eta, h, a.SL, a.DL, a.TwoTheta, a.TwoTheta0, a.DPos, a.DFwhm, a.DEta, a.DSL,
                                   a.DDL, v, a.AsymOn, a.KernelOpt);
       return v;
     }
-    case 8:
+    case Peak_Shape::Numerical:
       return Numerical_Shape(ctx, abscissa);
-    case 9:
-    case 10:
-    case 13:
-      return Back_To_Back(a, npr, pat);
-    case 11:
+    case Peak_Shape::Back_To_Back:
+    case Peak_Shape::Back_To_Back_Crossover:
+    case Peak_Shape::Back_To_Back_Moderator:
+      return Back_To_Back(a, shape, pat);
+    case Peak_Shape::Split_Pseudo_Voigt:
       return Split_PV(ctx, x);
     default:
       Profile_Stop(" Illegal profile function request");

@@ -172,10 +172,10 @@ void ORDER_REFLECTIONS(std::int32_t pat, std::int32_t npts) {
               sysin = GLOBAL_PARAMS(3, pat).Value;
   for (std::int32_t i = 1; i <= nref; ++i) {
     const std::int32_t ph = std::clamp(Refl_Phase(IREFS(i, pat)), 1, NPHT);
-    const std::int32_t npr = Phase_Pattern_Data(ph, pat).Items.Npr;
+    const Peak_Shape shape = Shape_Of(Phase_Pattern_Data(ph, pat).Items.Npr);
     const float hw = REFS(i, 1, pat);
     float wl = s.Wdt * hw, wr = wl;
-    if (npr == 11) wr = s.Wdt * HALFL(i, pat);
+    if (shape == Peak_Shape::Split_Pseudo_Voigt) wr = s.Wdt * HALFL(i, pat);
     const float x = REFS(i, 2, pat);
     float shift = 0.0f;
     if (s.Uni == 0) {
@@ -185,7 +185,7 @@ void ORDER_REFLECTIONS(std::int32_t pat, std::int32_t npts) {
     } else if (s.Uni == 1) {
       const float d = REFS(i, 4, pat);
       shift = zero + s.Zero_Irf + s.Dtt2_Fix * d * d;
-      if (npr != 7) {
+      if (shape != Peak_Shape::TCH_Pseudo_Voigt) {
         wl = s.Wdt * (hw + 1.3862944f / REFS(i, 5, pat));
         wr = s.Wdt * (hw + 1.3862944f / REFS(i, 6, pat));
       }

@@ -234,7 +234,7 @@ void Read_CW_Grammar(std::int32_t pat, Irf_Lines& in, Pattern_Settings_Type& s, 
       // The shape values are needed only for a profile other than 7.
       if (!Values(line, 4, 1, v) || (v[0] != 7.0f && v.size() < 4)) continue;
       s.Npr = static_cast<std::int32_t>(v[0]);
-      if (s.Npr != 7) {
+      if (Shape_Of(s.Npr) != Peak_Shape::TCH_Pseudo_Voigt) {
         for (std::int32_t ph = 1; ph <= std::min(NPHASE, NPHT); ++ph) {
           PHASE_PARAMS(ph, 17, pat).Value = v[1];
           PHASE_PARAMS(ph, 15, pat).Value = v[2];
@@ -528,12 +528,12 @@ void List_Sig_Gamma(const Resolution_Data_Type& r) {
 }
 
 void List_TOF(const Pattern_Settings_Type& s, Resolution_Data_Type& r) {
-  const bool kappa = s.Npr == 13;
+  const bool kappa = Shape_Of(s.Npr) == Peak_Shape::Back_To_Back_Moderator;
   if (s.Res == 5) {
     L("        Dtt1_i       Dtt2_i     TwoThetaBank      Zero_i");
     Values_Line(r.Dtt1_i, r.Dtt2_i, r.TwoThetaBank, r.Zero_i);
     List_Sig_Gamma(r);
-    if (s.Npr != 7) {
+    if (Shape_Of(s.Npr) != Peak_Shape::TCH_Pseudo_Voigt) {
       if (!r.Has_Sig_Gam && !r.Has_Alf_Bet) {
         L(kappa ? "      Alpha0_i       Beta0_i       Alpha1_i      Kappa_i"
                 : "      Alpha0_i       Beta0_i       Alpha1_i      Beta1_i");
@@ -624,7 +624,7 @@ void List_IRF(std::int32_t pat, const Pattern_Settings_Type& s, Resolution_Data_
     List_Energy_Calibration(r, "  > En = Zero-inst + StE1_inst * S + StE2_inst * S^2");
     L("    The U,V,W parameters correspond to HG^2 = U * En^2 + V * En + W");
     L(Energy_Lorentz_Law(s.Res));
-    if (s.Npr == 7) L("    Strains affect U and Sizes affect W in energy space");
+    if (Shape_Of(s.Npr) == Peak_Shape::TCH_Pseudo_Voigt) L("    Strains affect U and Sizes affect W in energy space");
   }
   L(s.Res == -1 ? "   U-inst    V-inst     W-inst     Eta-inst    X-inst   "
                 : "     U-inst     V-inst     W-inst     X-inst     Y-inst     Z-inst");

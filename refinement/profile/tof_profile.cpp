@@ -36,7 +36,6 @@ constexpr int Scale = 1, Sig2 = 3, Sig1 = 4, Sig0 = 5, Cell = 6, Alph0 = 14, Str
               Alph0t = 60, Beta0t = 61, Alph1t = 62, Beta1t = 63, Shift_Model = 64;
 }  // namespace S
 
-bool Stored_Intensity(std::int32_t jbt) { return jbt == 2 || jbt == 3 || jbt == -2 || jbt == -3; }
 
 void Tell_Once(std::atomic<bool>& told, const std::string& text) {
   if (!told.exchange(true)) WRITE_MESSAGE(text);
@@ -139,8 +138,8 @@ float Finish_Point(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32
 float TOF_Structure_Factor(TOF_Context_Type& ctx, std::int32_t pat, std::int32_t r, std::int32_t nph,
                            const Phase_Settings_Type& st, const std::array<float, 3>& hr, float s2,
                            std::span<float> deriv) {
-  if (Stored_Intensity(st.Jbt)) return FF(r, pat);
-  if (st.Jbt == 0)
+  if (Is_Profile_Matching(Kind_Of(st.Jbt))) return FF(r, pat);
+  if (Kind_Of(st.Jbt) == Phase_Kind::Crystal)
     return ctx.Base.Structure_Factor ? ctx.Base.Structure_Factor(pat, r, nph, hr, s2, deriv) : FF(r, pat);
   static std::atomic<bool> told{false};
   Tell_Once(told, " => The structure factor of phases with Jbt =" + orvl::Fortran_Write("(i4)", st.Jbt) +
@@ -212,9 +211,9 @@ void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r
   const std::int32_t nph = b.Phase;
   const CW_Phase_Type& ph = *b.Ph;
   const Phase_Settings_Type& st = ph.Settings;
-  const std::int32_t npr = st.Npr;
-  if (npr != 7 && npr != 9 && npr != 10 && npr != 13)
-    Profile_Stop(" Profile function" + orvl::Fortran_Write("(i3)", npr) + " of phase" +
+  const Peak_Shape shape = Shape_Of(st.Npr);
+  if (!Has_Time_Of_Flight_Form(shape))
+    Profile_Stop(" Profile function" + orvl::Fortran_Write("(i3)", st.Npr) + " of phase" +
                  orvl::Fortran_Write("(i3)", nph) + " has no time-of-flight form: use 7, 9, 10 or 13");
   const bool want = p.NPar > 0;
   const auto V = [&](int s) { return ph.V[static_cast<std::size_t>(s)]; };
@@ -252,7 +251,7 @@ void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r
   const float a0 = V(S::Alph0) + irf.Alpha0_i, a1 = V(S::Alph1) + irf.Alpha1_i;
   const float b0 = V(S::Beta0) + irf.Beta0_i, b1 = V(S::Beta1) + irf.Beta1_i;
   float a_mod = 0.0f, b_mod = 0.0f, lambda = 0.0f;
-  if (npr == 10) {
+  if (shape == Peak_Shape::Back_To_Back_Crossover) {
     const float a0t = V(S::Alph0t) + irf.Alpha0t_i, a1t = V(S::Alph1t) + irf.Alpha1t_i;
     const float b0t = V(S::Beta0t) + irf.Beta0t_i, b1t = V(S::Beta1t) + irf.Beta1t_i;
     const float u = tp.Wcross * (tp.Xcross - 1.0f / dsp);
@@ -278,12 +277,12 @@ void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r
     pos = shift + sl_i + shft + dtt1 * dsp;
     t_full = tp.Zero + pos + dtt2 * d2;
     dt_dd = dtt1 + 2.0f * dtt2 * dsp;
-    if (npr == 9) {
+    if (shape == Peak_Shape::Back_To_Back) {
       alpha = a0 + a1 / dsp + ALFI(r, pat);
       beta = b0 + b1 / (d2 * d2) + BETI(r, pat);
       da_dd = -a1 / d2;
       db_dd = -4.0f * b1 / (d2 * d2 * dsp);
-    } else if (npr == 13) {
+    } else if (shape == Peak_Shape::Back_To_Back_Moderator) {
       lambda = dsp * tp.Bank;
       a_mod = 1.0f / (a0 + a1 * lambda);
       b_mod = 1.0f / b0;
@@ -354,7 +353,7 @@ void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r
   CORR(r, pat) = Intensity_Correction(Data_Kind::Time_Of_Flight, p.S, st, ph.Corr, cr, f2,
                                       want ? d : std::span<float>());
   sd.Phase = nph;
-  sd.Npr = npr;
+  sd.Npr = st.Npr;
   sd.T = t_full;
   sd.D = dsp;
   sd.H = hw;
@@ -384,7 +383,7 @@ void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r
     for (int n = 0; n < 21; ++n) add(Q_Pos, ref(S::Shift_Model + n), dshf[n]);
   }
   add(Q_Pos, {set_no[2], 1.0f}, 1.0f);
-  if (npr == 10) {
+  if (shape == Peak_Shape::Back_To_Back_Crossover) {
     const float nt = n_th, ne = 1.0f - n_th;
     add(Q_Pos, zero, nt);
     add(Q_Pos, d1, nt * dsp);
@@ -412,12 +411,12 @@ void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r
     add(Q_Pos, zero, 1.0f);
     add(Q_Pos, d1, dsp);
     add(Q_Pos, p.Global_Ref[Global_Slot::Dtt2], d2);
-    if (npr == 9) {
+    if (shape == Peak_Shape::Back_To_Back) {
       add(Q_Alpha, ref(S::Alph0), 1.0f);
       add(Q_Alpha, ref(S::Alph1), 1.0f / dsp);
       add(Q_Beta, ref(S::Beta0), 1.0f);
       add(Q_Beta, ref(S::Beta1), 1.0f / (d2 * d2));
-    } else if (npr == 13) {
+    } else if (shape == Peak_Shape::Back_To_Back_Moderator) {
       add(Q_Alpha, ref(S::Alph0), -a_mod * a_mod);
       add(Q_Alpha, ref(S::Alph1), -a_mod * a_mod * lambda);
       add(Q_Beta, ref(S::Beta0), -b_mod * b_mod);
@@ -465,7 +464,7 @@ void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r
   const float di_dd = p.S.Cor == 0 ? 4.0f * i / dsp : 0.0f;  // the geometric factor's d^4
   // The moderator function reads d through kappa lambda^2 alone: d moves it as a kappa of
   // 2 kappa / d would.
-  const float dk_dd = npr == 13 ? 2.0f * kappa / dsp : 0.0f;
+  const float dk_dd = shape == Peak_Shape::Back_To_Back_Moderator ? 2.0f * kappa / dsp : 0.0f;
   const auto through_d = [&](const Param_Ref_Type& rf, float dd_dp) {
     add(Q_Int, rf, di_dd * dd_dp);
     add(Q_Kappa, rf, dk_dd * dd_dp);
@@ -510,10 +509,10 @@ float Deriv_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t 
     const float delta = t - sd.T;
     float omega = 0.0f, dpos = 0.0f, dh = 0.0f, deta = 0.0f;
     orvl::Deriv_TOF_Type kd;
-    if (sd.Npr == 7) {
+    if (Shape_Of(sd.Npr) == Peak_Shape::TCH_Pseudo_Voigt) {
       float ds = 0.0f, dd = 0.0f;
       orvl::Asym_Axial_Divergence(sd.Eta, sd.H, 0.0f, 0.0f, t, sd.T, dpos, dh, deta, ds, dd, omega, false, false);
-    } else if (sd.Npr == 13) {
+    } else if (Shape_Of(sd.Npr) == Peak_Shape::Back_To_Back_Moderator) {
       if (refine)
         orvl::Prof_BackToBack_Moderator(delta, sd.D, sd.Alpha, sd.Beta, sd.H, sd.Eta, sd.Kappa, tp.Bank, sd.Lorentzian,
                                         omega, kd);
@@ -526,7 +525,7 @@ float Deriv_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t 
       else
         orvl::Prof_BackToBack_PVoigt(delta, sd.Alpha, sd.Beta, sd.H, sd.Eta, sd.Lorentzian, omega);
     }
-    if (sd.Npr != 7) {
+    if (Shape_Of(sd.Npr) != Peak_Shape::TCH_Pseudo_Voigt) {
       dpos = -kd.Dt;
       dh = kd.Fwhm;
       deta = kd.Eta;
@@ -560,24 +559,24 @@ TOF_Slot_Type TOF_Stored_Slot(const TOF_Pattern_Type& tp, std::int32_t r) {
   const CW_Phase_Type& ph = p.Phases[nph];
   if (!ph.Settings.Contributes) return sd;
   const bool energy = p.S.Uni == 2;
-  const std::int32_t npr = ph.Settings.Npr;
+  const Peak_Shape shape = Shape_Of(ph.Settings.Npr);
   const float d = REFS(r, 4, pat);
-  if (!(d > 0.0f) || (!energy && npr != 7 && npr != 9 && npr != 10 && npr != 13)) return sd;
+  if (!(d > 0.0f) || (!energy && !Has_Time_Of_Flight_Form(shape))) return sd;
   sd.Phase = nph;
-  sd.Npr = npr;
+  sd.Npr = ph.Settings.Npr;
   sd.D = d;
   sd.H = REFS(r, 1, pat);
   sd.Alpha = REFS(r, 5, pat);
   sd.Beta = REFS(r, 6, pat);
-  sd.Kappa = npr == 13 ? ph.V[S::Beta1] + tp.Irf.Beta1_i : 0.0f;
+  sd.Kappa = shape == Peak_Shape::Back_To_Back_Moderator ? ph.V[S::Beta1] + tp.Irf.Beta1_i : 0.0f;
   sd.Eta = GAM(r, pat);
-  sd.Lorentzian = energy ? npr == 7 : HALFL(r, pat) > 0.001f;
+  sd.Lorentzian = energy ? shape == Peak_Shape::TCH_Pseudo_Voigt : HALFL(r, pat) > 0.001f;
   const float pos = REFS(r, 2, pat);
   if (energy)
     sd.T = GLOBAL_PARAMS(1, pat).Value + pos + p.S.Dtt2_Fix / (d * d);
   else
-    sd.T = npr == 10 ? pos : tp.Zero + pos + p.S.Dtt2_Fix * d * d;
-  sd.Shape_0 = npr == 5 ? ph.V[15] * pos + ph.V[17] : ph.V[17];
+    sd.T = shape == Peak_Shape::Back_To_Back_Crossover ? pos : tp.Zero + pos + p.S.Dtt2_Fix * d * d;
+  sd.Shape_0 = shape == Peak_Shape::Pseudo_Voigt ? ph.V[15] * pos + ph.V[17] : ph.V[17];
   sd.Intensity = FF(r, pat) * CORR(r, pat);
   sd.Weight = REFS(r, 3, pat) * ph.V[S::Scale];
   sd.Reach = p.S.Wdt * sd.H;
@@ -594,11 +593,11 @@ float TOF_Reflection_Profile(const TOF_Pattern_Type& tp, Profile_Context_Type& p
   a.Fwhm = sd.H;
   a.TwoTheta = x;
   a.TwoTheta0 = sd.T;
-  pc.Shape.SHAPE1 = sd.Npr == 7 ? sd.Eta : sd.Shape_0;
+  pc.Shape.SHAPE1 = Shape_Of(sd.Npr) == Peak_Shape::TCH_Pseudo_Voigt ? sd.Eta : sd.Shape_0;
   const float u = a.Delta / sd.H;
   if (tp.Base.S.Uni == 2) {
     if (!(std::fabs(a.Delta) <= sd.Reach)) return 0.0f;
-    if (sd.Npr == 6) PEARSON_VII_PARAMS(pc.Shape.SHAPE1, pc.Shape.PVII);
+    if (Shape_Of(sd.Npr) == Peak_Shape::Pearson_VII) PEARSON_VII_PARAMS(pc.Shape.SHAPE1, pc.Shape.PVII);
     return PROFILE_FUNCTION(pc, tp.Base.Pat, sd.Npr, u * u);
   }
   a.TofAlpha = sd.Alpha;
@@ -613,7 +612,7 @@ float TOF_Reflection_Profile(const TOF_Pattern_Type& tp, Profile_Context_Type& p
 std::array<float, 2> TOF_Reach(const TOF_Pattern_Type& tp, const TOF_Slot_Type& sd) {
   const float w = tp.Base.S.Wdt;
   float lo = w * sd.H, hi = lo;
-  if (tp.Base.S.Uni == 1 && sd.Npr != 7) {
+  if (tp.Base.S.Uni == 1 && Shape_Of(sd.Npr) != Peak_Shape::TCH_Pseudo_Voigt) {
     // 1.3862944 = ln 4: the exponential's fall to a quarter.
     if (sd.Alpha > 0.0f) lo = w * (sd.H + 1.3862944f / sd.Alpha);
     if (sd.Beta > 0.0f) hi = w * (sd.H + 1.3862944f / sd.Beta);

@@ -136,14 +136,14 @@ std::int32_t Atom_Offset(std::int32_t phase) {
 }
 
 bool Phase_Has_Atoms(std::int32_t phase) {
-  const std::int32_t j = std::abs(Phase_Data_Set(phase).Items.Jbt);
-  return j != 2 && j != 3;
+  return !Is_Profile_Matching(Kind_Of(Phase_Data_Set(phase).Items.Jbt));
 }
 
 bool Phase_Is_Magnetic(std::int32_t phase) {
   const auto& it = Phase_Data_Set(phase).Items;
-  const std::int32_t j = std::abs(it.Jbt);
-  return j == 1 || j == 5 || it.Magnetic_Group != 0 || (j == 10 && it.Mag != 0);
+  const Phase_Kind kind = Kind_Of(it.Jbt);
+  return Is_Magnetic_Only(kind) || it.Magnetic_Group != 0 ||
+         (Model_Of(kind) == Phase_Kind::Crystal_Magnetic && it.Mag != 0);
 }
 
 std::int32_t Extra_Parameter_Code(std::int32_t phase) {
@@ -171,7 +171,8 @@ void ATOM_RESULTS(std::int32_t phase, std::int32_t& n_out_of_limits, bool listed
   if (Atom_Offset(phase) + NATM(phase) > NATS) return;
   const auto& ph = Phase_Data_Set(phase).Items;
   Write_Atom_Headers(phase, listed, final);
-  const bool nuclear = !Phase_Is_Magnetic(phase) && std::abs(ph.Jbt) != 10 && Any_Pattern_Active();
+  const bool nuclear =
+      !Phase_Is_Magnetic(phase) && Model_Of(ph.Jbt) != Phase_Kind::Crystal_Magnetic && Any_Pattern_Active();
   const std::int32_t nslots = nuclear ? 8 : 5;
   const std::int32_t o = Atom_Offset(phase);
   for (std::int32_t a = o + 1; a <= o + NATM(phase); ++a)

@@ -453,7 +453,7 @@ void Ten_Strain_Coefficients(const Section_Context& x, bool write_long, bool fin
 }
 
 void Strain_Mixing(const Section_Context& x, bool write_long, bool final_cycle) {
-  if (Phase_Pattern_Data(x.phase, x.pattern).Items.Npr <= 6) return;
+  if (!Has_Strain_Mixing_Line(Shape_Of(Phase_Pattern_Data(x.phase, x.pattern).Items.Npr))) return;
   constexpr const char* Title = " =>   Lorentzian-Anisotropic-Strain Mixing Parameter";
   const std::vector<std::int32_t> slot{Phase_Slot::Strain_Lorentzian};
   if (write_long) {

@@ -255,7 +255,7 @@ void Update_Cell(std::int32_t pattern, std::int32_t phase) {
 
 void List_Propagation_Vectors(std::int32_t phase) {
   const std::int32_t nk = Vectors(phase);
-  const bool moments_only = std::abs(Phase_Data_Set(phase).Items.Jbt) == 5;
+  const bool moments_only = Model_Of(Phase_Data_Set(phase).Items.Jbt) == Phase_Kind::Conical;
   bool header = false;
   for (std::int32_t v = 1; v <= nk; ++v) {
     const bool equivalent = Minus_K_Equivalent(phase, v);
@@ -286,7 +286,7 @@ void Summarize_Cell_And_Vectors(std::int32_t phase) {
   }
   if (nk == 0) return;
   orvl::Unit_Write(Sum_Unit, "(/,A,/)", " => Propagation vectors [K]:");
-  const bool moments_only = std::abs(Phase_Data_Set(phase).Items.Jbt) == 5;
+  const bool moments_only = Model_Of(Phase_Data_Set(phase).Items.Jbt) == Phase_Kind::Conical;
   for (std::int32_t v = 1; v <= nk; ++v) {
     const auto t = Vector_Triplets(phase, v);
     const char* text = moments_only ? ""

@@ -85,7 +85,7 @@ void Write_Phase_Header(std::int32_t g, bool listed, bool final) {
 void Phase_Sections(std::int32_t g, std::int32_t& n, bool listed, bool final, Recorded_Flags& recorded) {
   const auto& it = Phase_Data_Set(g).Items;
   if (Phase_Has_Atoms(g)) {
-    if (std::abs(it.Jbt) == 4)
+    if (Model_Of(it.Jbt) == Phase_Kind::Rigid_Body)
       RIGID_BODY_RESULTS(g, n, listed, final, recorded);
     else
       ATOM_RESULTS(g, n, listed, final, recorded);
@@ -94,7 +94,7 @@ void Phase_Sections(std::int32_t g, std::int32_t& n, bool listed, bool final, Re
   }
   if (it.Dis > 0 || it.Ang > 0) RESTRAINT_RESULTS(g, listed, final);
   if (Phase_Is_Magnetic(g)) {
-    if (std::abs(it.Jbt) == 7)
+    if (Model_Of(it.Jbt) == Phase_Kind::Modulated)
       SUPERSPACE_MOMENT_RESULTS(g, n, listed, final, recorded);
     else
       MAG_WRITE(g, n, listed, final, recorded);
@@ -139,8 +139,7 @@ void CYCLE_RESULTS(std::int32_t cycle, std::int32_t status) {
   HELD_PARAMETERS_LIST(listed, final);
   GLOBAL_CHI2_RESULTS(cycle, listed, final);
   const bool skip_rfactors = RUN_ITEMS.Opt && last_phase > 0 &&
-                             std::abs(Phase_Data_Set(last_phase).Items.Jbt) != 2 &&
-                             std::abs(Phase_Data_Set(last_phase).Items.Jbt) != 3;
+                             !Is_Profile_Matching(Kind_Of(Phase_Data_Set(last_phase).Items.Jbt));
   if (!skip_rfactors) PHASE_RFACTORS(listed ? 1 : 0, cycle);
   if (RUN_ITEMS.Cry == 0)
     for (std::int32_t p = 1; p <= Patterns(); ++p) {

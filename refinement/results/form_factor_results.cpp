@@ -144,7 +144,7 @@ void List_Atom(std::int32_t atom, const Slot_Work_Type& w, bool listed, bool fin
 
 void FORM_FACTOR_RESULTS(std::int32_t phase, std::int32_t& n, bool listed, bool final, Recorded_Flags& recorded) {
   Write_Headers(listed, final);
-  const bool rigid = Phase_Data_Set(phase).Items.Jbt == 4;
+  const bool rigid = Kind_Of(Phase_Data_Set(phase).Items.Jbt) == Phase_Kind::Rigid_Body;
   const bool betas_moved = Any_Pattern_Active();
   const std::int32_t o = Atom_Offset(phase);
   for (std::int32_t a = o + 1; a <= o + NATM(phase) && a <= NATS; ++a) {

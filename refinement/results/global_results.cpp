@@ -129,7 +129,7 @@ void Calibration_By_Unit(std::int32_t p, const Global_Work_Type& w, bool listed,
                    "3F10.2", "2F10.2", true, listed, final);
     it.Dtt1_Total = v(2) + it.IRF_Dtt1;
     it.Dtt2_Total = v(3) + it.IRF_Dtt2;
-    if (it.Npr != 10) return;
+    if (Shape_Of(it.Npr) != Peak_Shape::Back_To_Back_Crossover) return;
     Constant_Lines(p, w, 4,
                    {" => T.O.F.- Zero-Thermal component      :", " => T.O.F.- dtt1t(    TOFo=dtt1t*dsp   ):",
                     " => T.O.F.- dtt2t(TOF= TOFo - dtt2t/dsp):", " => T.O.F.- X-cross-over (in 1/dsp)     :",

@@ -54,45 +54,46 @@ float Other_Unit_Profile(Profile_Context_Type& pc, std::int32_t p, std::int32_t 
   const auto& it = Pattern_Data_Set(p).Items;
   Profile_Args_Type& a = pc.Args;
   const std::int32_t npr = Phase_Pattern_Data(ph, p).Items.Npr;
+  const Peak_Shape shape = Shape_Of(npr);
   const float pos = REFS(k, 2, p), h = REFS(k, 1, p);
   a.Phase = ph;
   a.TwoTheta = x;
   a.Fwhm = h;
   a.AsymOn = it.Uni != 1 && pos <= it.AsyLim;
   const float t = pos / 57.29578f, tn = std::tan(t / 2.0f);
-  switch (npr) {
-    case 4:
+  switch (shape) {
+    case Peak_Shape::Tripled_Pseudo_Voigt:
       pc.Shape.SHAPE1 = Slot(ph, Phase_Slot::Shape1, p);
       a.WPlus = Slot(ph, Phase_Slot::X, p);
       a.WMinus = Slot(ph, Phase_Slot::D_L, p) * tn + Slot(ph, Phase_Slot::Y, p);
       a.Offset = Slot(ph, Phase_Slot::S_L, p) * 57.29578f * tn;
       break;
-    case 5:
-    case 12:
+    case Peak_Shape::Pseudo_Voigt:
+    case Peak_Shape::Pseudo_Voigt_Axial:
       pc.Shape.SHAPE1 = Slot(ph, Phase_Slot::X, p) * pos + Slot(ph, Phase_Slot::Shape1, p);
-      if (npr == 12) {
+      if (shape == Peak_Shape::Pseudo_Voigt_Axial) {
         a.SL = SL_I(k, p) + Slot(ph, Phase_Slot::S_L, p);
         a.DL = DL_I(k, p) + Slot(ph, Phase_Slot::D_L, p);
       }
       break;
-    case 11:
+    case Peak_Shape::Split_Pseudo_Voigt:
       pc.Shape.SHAPE1 = Slot(ph, Phase_Slot::X, p) * pos + Slot(ph, Phase_Slot::Shape1, p);
       pc.Shape.SHAPE2 = Slot(ph, Phase_Slot::Xr, p) * pos + Slot(ph, Phase_Slot::Etar0, p);
       a.FwhmRight = HALFL(k, p);
       break;
-    case 6:
+    case Peak_Shape::Pearson_VII:
       pc.Shape.SHAPE1 = Slot(ph, Phase_Slot::X, p) * 100.0f / pos + Slot(ph, Phase_Slot::Shape1, p) +
                         Slot(ph, Phase_Slot::Y, p) * 10000.0f / (pos * pos);
       PEARSON_VII_PARAMS(pc.Shape.SHAPE1, pc.Shape.PVII);
       break;
-    case 7:
+    case Peak_Shape::TCH_Pseudo_Voigt:
       pc.Shape.SHAPE1 = GAM(k, p);
       a.SL = SL_I(k, p) + Slot(ph, Phase_Slot::S_L, p);
       a.DL = DL_I(k, p) + Slot(ph, Phase_Slot::D_L, p);
       break;
-    case 9:
-    case 10:
-    case 13:
+    case Peak_Shape::Back_To_Back:
+    case Peak_Shape::Back_To_Back_Crossover:
+    case Peak_Shape::Back_To_Back_Moderator:
       a.TofAlpha = REFS(k, 5, p);
       a.TofBeta = REFS(k, 6, p);
       a.TofFwhm = h;
@@ -106,7 +107,8 @@ float Other_Unit_Profile(Profile_Context_Type& pc, std::int32_t p, std::int32_t 
   float w = 0.0f;
   if (it.Uni == 1) {
     a.TofPar6 = d;
-    w = it.Npr == 10 ? -GLOBAL_PARAMS(Global_Slot::Zero, p).Value : it.Dtt2_Total * d * d + RESOLUTION_DATA(p).Zero_i;
+    w = Shape_Of(it.Npr) == Peak_Shape::Back_To_Back_Crossover ? -GLOBAL_PARAMS(Global_Slot::Zero, p).Value
+                                                               : it.Dtt2_Total * d * d + RESOLUTION_DATA(p).Zero_i;
   } else {
     const float e = d != 0.0f ? 1.0f / d : 0.0f;
     a.TofPar6 = e;
@@ -115,7 +117,7 @@ float Other_Unit_Profile(Profile_Context_Type& pc, std::int32_t p, std::int32_t 
   const float peak = GLOBAL_PARAMS(Global_Slot::Zero, p).Value + pos + w;
   a.TwoTheta0 = peak;
   a.Delta = x - peak;
-  const float wd = npr == 11 && a.Delta > 0.0f ? HALFL(k, p) : h;
+  const float wd = shape == Peak_Shape::Split_Pseudo_Voigt && a.Delta > 0.0f ? HALFL(k, p) : h;
   if (!(wd != 0.0f)) return 0.0f;
   const float u = (a.Delta / wd) * (a.Delta / wd);
   if (!(u <= it.Wdt * it.Wdt)) return 0.0f;

@@ -72,7 +72,9 @@ float Reflection_Position(std::int32_t j, std::int32_t p, std::int32_t q) {
            (Global(Global_Slot::SySin, p) + ph(Phase_Slot::SySin_ph)) * std::sin(pos / Deg);
   }
   if (it.Uni == 1)
-    return it.Npr == 10 ? pos : pos + Global(Global_Slot::Zero, p) + RESOLUTION_DATA(p).Zero_i + it.Dtt2_Total * dsp * dsp;
+    return Shape_Of(it.Npr) == Peak_Shape::Back_To_Back_Crossover
+               ? pos
+               : pos + Global(Global_Slot::Zero, p) + RESOLUTION_DATA(p).Zero_i + it.Dtt2_Total * dsp * dsp;
   if (it.Uni == 2) return pos + Global(Global_Slot::Zero, p) + (dsp != 0.0f ? it.Dtt2_Total / (dsp * dsp) : 0.0f);
   return pos;
 }

@@ -127,7 +127,7 @@ void Long_Profile(std::int32_t pattern, std::int32_t phase) {
   const Profile_Texts_Type& t = tof ? Long_TOF : (strain ? Long_CW_Str0 : Long_CW_Str);
   orvl::Unit_Write(Out_Unit, Joined(t, strain), Profile_Values(phase, pattern, true, strain));
   if (!strain) return;
-  if (Phase_Pattern_Data(phase, pattern).Items.Npr == 11)
+  if (Shape_Of(Phase_Pattern_Data(phase, pattern).Items.Npr) == Peak_Shape::Split_Pseudo_Voigt)
     orvl::Unit_Write(Out_Unit, "(' => SPLIT PV PARAMS. (UR,VR,WR,ET0R,XR): ',5(/5X,3F12.6))",
                      Items_Of(phase, pattern, {46, 47, 48, 49, 50}, true));
   if (tof)
@@ -137,15 +137,17 @@ void Long_Profile(std::int32_t pattern, std::int32_t phase) {
                      Items_Of(phase, pattern, {46, 47, 48, 49}, true));
 }
 
+/// The pair of slots 41 and 42 is a parameter of the shape (Shp1, Shp2 or S_L, D_L): the
+/// tripled pseudo-Voigt and every code from the TCH pseudo-Voigt on.
 bool Shape_Pair(std::int32_t pattern, std::int32_t phase) {
-  const std::int32_t npr = Phase_Pattern_Data(phase, pattern).Items.Npr;
-  return npr == 4 || npr > 6;
+  const Peak_Shape shape = Shape_Of(Phase_Pattern_Data(phase, pattern).Items.Npr);
+  return shape == Peak_Shape::Tripled_Pseudo_Voigt || shape >= Peak_Shape::TCH_Pseudo_Voigt;
 }
 
 /// Second-wavelength widths and further shape (or absorption) parameters.
 void Profile_Extras(std::int32_t pattern, std::int32_t phase, bool long_form) {
   const auto& pat = Pattern_Data_Set(pattern).Items;
-  const std::int32_t npr = Phase_Pattern_Data(phase, pattern).Items.Npr;
+  const Peak_Shape shape = Shape_Of(Phase_Pattern_Data(phase, pattern).Items.Npr);
   if (pat.Ratio_Sign == 1) {
     const auto v = Items_Of(phase, pattern, {Phase_Slot::U2, Phase_Slot::V2, Phase_Slot::W2}, long_form);
     if (long_form)
@@ -156,9 +158,9 @@ void Profile_Extras(std::int32_t pattern, std::int32_t phase, bool long_form) {
   if (!Shape_Pair(pattern, phase)) return;
   const auto v = Items_Of(phase, pattern, {Phase_Slot::S_L, Phase_Slot::D_L}, long_form);
   if (long_form) {
-    const char* label = pat.Uni == 1   ? " => Absorption parameters: "
-                        : npr == 7     ? " => Further shape parameters (S_L and D_L): "
-                                       : " => Further shape parameters : ";
+    const char* label = pat.Uni == 1                              ? " => Absorption parameters: "
+                        : shape == Peak_Shape::TCH_Pseudo_Voigt ? " => Further shape parameters (S_L and D_L): "
+                                                                : " => Further shape parameters : ";
     orvl::Unit_Write(Out_Unit, "(A,2(/,5X,3F10.6))", label, v);
   } else {
     orvl::Unit_Write(Sum_Unit, "(/,A,/,2(27X,2F10.5,/),/)",
@@ -171,7 +173,7 @@ void Short_Profile(std::int32_t pattern, std::int32_t phase) {
   const bool strain = Phase_Data_Set(phase).Items.Str == 0;
   orvl::Unit_Write(Sum_Unit, Joined(tof ? Short_TOF : Short_CW, strain), Profile_Values(phase, pattern, false, strain));
   if (strain) {
-    if (Phase_Pattern_Data(phase, pattern).Items.Npr == 11)
+    if (Shape_Of(Phase_Pattern_Data(phase, pattern).Items.Npr) == Peak_Shape::Split_Pseudo_Voigt)
       orvl::Unit_Write(Sum_Unit, "(' => Split PV parameters (Ur,Vr,Wr,ETAr0,Xr): ',5(/27X,2F10.5) )",
                        Items_Of(phase, pattern, {46, 47, 48, 49, 50}, false));
     if (tof)

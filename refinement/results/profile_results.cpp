@@ -68,9 +68,9 @@ void Fire(const Slot_Guard_Type& g, Param_Slot_Type& slot, float shift, float& s
 }
 
 /// The slot guards that apply to slot s of the phase in the pattern.
-void Slot_Guards(std::int32_t s, std::int32_t npr, const Pattern_Items_Type& pat, Param_Slot_Type& slot,
+void Slot_Guards(std::int32_t s, Peak_Shape shape, const Pattern_Items_Type& pat, Param_Slot_Type& slot,
                  float shift, float& sigma) {
-  if (npr == 7 || npr == 4)
+  if (shape == Peak_Shape::TCH_Pseudo_Voigt || shape == Peak_Shape::Tripled_Pseudo_Voigt)
     for (const auto& g : Shape_Guards)
       if (g.Slot == s) Fire(g, slot, shift, sigma);
   if (pat.Uni != 1) return;
@@ -83,7 +83,7 @@ void Slot_Guards(std::int32_t s, std::int32_t npr, const Pattern_Items_Type& pat
 /// Step 1: every slot takes its shift; slot guards where the limits do not decide.
 void Update_Slots(std::int32_t pattern, std::int32_t phase, std::int32_t& n, Recorded_Flags& recorded) {
   const auto& pat = Pattern_Data_Set(pattern).Items;
-  const std::int32_t npr = Phase_Pattern_Data(phase, pattern).Items.Npr;
+  const Peak_Shape shape = Shape_Of(Phase_Pattern_Data(phase, pattern).Items.Npr);
   for (std::int32_t s = 1; s <= MPAR; ++s) {
     auto& slot = Slot(phase, s, pattern);
     const std::int32_t k = slot.Number;
@@ -95,7 +95,7 @@ void Update_Slots(std::int32_t pattern, std::int32_t phase, std::int32_t& n, Rec
     const Shift_Sigma_Type moved = Shift_Quantity(slot.Value, k, slot.Code, RUN_ITEMS.R_pr, n);
     shift = moved.Shift;
     sigma = moved.Sigma;
-    if (!limits_decide) Slot_Guards(s, npr, pat, slot, shift, sigma);
+    if (!limits_decide) Slot_Guards(s, shape, pat, slot, shift, sigma);
     Record_Parameter(recorded, k, slot.Code, slot.Value, {shift, sigma});
   }
 }

@@ -30,22 +30,24 @@ std::int32_t Phase_Calculation_Mode(std::int32_t phase, std::int32_t pattern) {
   const Phase_Items_Type& ph = Phase_Data_Set(phase).Items;
   const Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(phase, pattern).Items;
   const std::int32_t uni = Pattern_Data_Set(pattern).Items.Uni;
+  const Peak_Shape shape = Shape_Of(pp.Npr);
   const bool plain_model = ph.Size_Model == 0 && ph.Str == 0 && ph.Strain_Model == 0;
-  const bool simple = plain_model && (pp.Npr == 5 || (pp.Npr == 7 && uni == 0) || pp.Npr == 12);
-  const std::int32_t jbt = ph.Jbt < 0 ? -ph.Jbt : ph.Jbt;
+  const bool simple = plain_model && (shape == Peak_Shape::Pseudo_Voigt || shape == Peak_Shape::Pseudo_Voigt_Axial ||
+                                      (shape == Peak_Shape::TCH_Pseudo_Voigt && uni == 0));
+  const Phase_Kind model = Model_Of(ph.Jbt);
   const std::int32_t jtyp = pp.Jtyp;
   const bool xrays = jtyp == 0 || jtyp == 2;
-  if (ph.Jbt == 4) {
+  if (Kind_Of(ph.Jbt) == Phase_Kind::Rigid_Body) {
     if (xrays) return 7;
     if (jtyp == 1 || jtyp == -1 || jtyp == 3 || jtyp == -3) return 4;
     return 0;
   }
-  if (ph.Jbt == 0 || jbt == 2 || jbt == 3) {
+  if (model == Phase_Kind::Crystal || Is_Profile_Matching(model)) {
     if (xrays) return simple ? 5 : 6;
     if (jtyp == 1 || jtyp == 3) return simple ? 1 : 3;
     return 0;
   }
-  if (jbt == 1) return 2;
+  if (model == Phase_Kind::Magnetic) return 2;
   return 0;
 }
 
@@ -54,7 +56,7 @@ std::int32_t Pattern_Calculation_Mode(std::int32_t pattern) {
   for (std::int32_t k = 1; k <= NPHASE; ++k) {
     if (!Contributes(k, pattern)) continue;
     any = true;
-    if (Phase_Pattern_Data(k, pattern).Items.Npr != 7) all_pseudo_voigt = false;
+    if (Shape_Of(Phase_Pattern_Data(k, pattern).Items.Npr) != Peak_Shape::TCH_Pseudo_Voigt) all_pseudo_voigt = false;
     const std::int32_t m = Phase_Calculation_Mode(k, pattern);
     all_1 = all_1 && m == 1;
     all_5 = all_5 && m == 5;

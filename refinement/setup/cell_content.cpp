@@ -33,9 +33,13 @@ constexpr std::size_t Items_Per_Line = 5;
 
 void Out(const std::string& text) { Setup_List_Line(text); }
 
-bool Content_Job(std::int32_t jbt) {
-  switch (jbt) {
-    case 0: case 1: case -1: case 4: case -4: case 6: case -6: case 10: case -10: return true;
+bool Content_Job(Phase_Kind kind) {
+  switch (Model_Of(kind)) {
+    case Phase_Kind::Crystal:
+    case Phase_Kind::Magnetic:
+    case Phase_Kind::Rigid_Body:
+    case Phase_Kind::Symmetry_Modes:
+    case Phase_Kind::Crystal_Magnetic: return true;
     default: return false;
   }
 }
@@ -63,7 +67,7 @@ void LIST_CELL_CONTENT(std::int32_t phase) {
   // skipped (its first atom would belong to the next phase).
   if (nat < 1) return;
   // Phases without a content block still take their layered coordinates as fractions here.
-  if (!Content_Job(it.Jbt)) {
+  if (!Content_Job(Kind_Of(it.Jbt))) {
     Layered_To_Fractional(phase);
     return;
   }

@@ -348,8 +348,7 @@ class Int_File_Reader {
 
   void Read_Reflections() {
     group_ = &pd_.Space_Group;
-    const std::int32_t jbt = ph_.Jbt;
-    const bool absences_count = jbt == 0 || jbt == 4 || jbt == 10;
+    const bool absences_count = Has_Group_Absences(Kind_Of(ph_.Jbt));
     const Param_Slot_Type& half = PHASE_PARAMS(k_, Phase_Slot::X_Lambda_Half, p_);
     half_wavelength_ = half.Number != 0 || std::fabs(half.Code) > 0.0f || half.Value > 1.0e-4f;
     // A file that ends inside its last line was cut short: a last line shorter than the
@@ -461,7 +460,9 @@ class Int_File_Reader {
       IWW(j, p_) = 0;
       if (half_wavelength_) {
         const orvl::Hkl_Vector h2{2 * r.H[0], 2 * r.H[1], 2 * r.H[2]};
-        const bool absent2 = (ph_.Jbt == 0 || ph_.Jbt == 10) && orvl::Is_Hkl_Absent(h2, *group_);
+        const Phase_Kind kind = Kind_Of(ph_.Jbt);
+        const bool absent2 = (kind == Phase_Kind::Crystal || kind == Phase_Kind::Crystal_Magnetic) &&
+                             orvl::Is_Hkl_Absent(h2, *group_);
         IWW(j, p_) = absent2 ? 0 : code;
       }
       if (sigma < 1.0e-8f) {

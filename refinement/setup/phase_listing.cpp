@@ -36,11 +36,6 @@ std::int32_t First_Atom(std::int32_t phase) {
   return off;
 }
 
-bool Magnetic_Job(std::int32_t jbt) {
-  const std::int32_t a = std::abs(jbt);
-  return a == 1 || a == 5 || a == 10 || a == 15;
-}
-
 std::string Padded(std::string_view text, std::size_t n) {
   std::string s(text.substr(0, std::min(n, text.size())));
   s.resize(n, ' ');
@@ -124,34 +119,35 @@ std::string Values(std::int32_t a, std::initializer_list<std::int32_t> slots) {
 enum class Layout { Crystal, Rigid_Body, Crystal_Magnetic, Modulated, Magnetic, None };
 
 Layout Table_Layout(const Phase_Items_Type& it, bool modulated) {
-  const std::int32_t j = it.Jbt, a = std::abs(j);
-  if (j == 0 || a == 2 || a == 6) return Layout::Crystal;
+  const Phase_Kind model = Model_Of(it.Jbt);
+  if (model == Phase_Kind::Crystal || model == Phase_Kind::Profile_Matching_Fixed || model == Phase_Kind::Symmetry_Modes)
+    return Layout::Crystal;
   if (it.Isy == 2 && !modulated) return Layout::Crystal;
-  if (a == 4) return Layout::Rigid_Body;
-  if (a == 10) return Layout::Crystal_Magnetic;
-  if (modulated) return a == 7 ? Layout::Modulated : Layout::None;
+  if (model == Phase_Kind::Rigid_Body) return Layout::Rigid_Body;
+  if (model == Phase_Kind::Crystal_Magnetic) return Layout::Crystal_Magnetic;
+  if (modulated) return model == Phase_Kind::Modulated ? Layout::Modulated : Layout::None;
   return Layout::Magnetic;
 }
 
 void Magnetic_Heading(const Phase_Items_Type& it) {
   const char* h[3] = {nullptr, nullptr, nullptr};
-  if (it.Jbt == 1 && it.Isy == -2) {
+  if (Kind_Of(it.Jbt) == Phase_Kind::Magnetic && it.Isy == -2) {
     h[0] = " => Initial parameters (Ci-> Coefficients of basis vectors) ==>";
     h[1] = " Atom    Ntyp   R-Mag          x         y         z         B      occ.       C1        C2        C3 ";
     h[2] = "                              C4        C5        C6        C7        C8       C9     MagPhase";
-  } else if (it.Jbt == 1) {
+  } else if (Kind_Of(it.Jbt) == Phase_Kind::Magnetic) {
     h[0] = " => Initial parameters ==>";
     h[1] = " Atom    Ntyp   R-Mag          x         y         z         B      occ.      Mxr       Myr       Mzr";
     h[2] = "                             Mxi       Myi       Mzi       b11       b22      b33    Magnetic Phase";
-  } else if (it.Jbt == -1 && it.Hel == 2) {
+  } else if (Kind_Of(it.Jbt) == Phase_Kind::Magnetic_Spherical && it.Hel == 2) {
     h[0] = " => Initial parameters ==>";
     h[1] = " Atom    Ntyp   R-Mag          x         y         z         B      occ.       Mr        Mi        Chi";
     h[2] = "                            Phi       Theta    unused       b11       b22      b33    Mag-Phase";
-  } else if (it.Jbt == -1) {
+  } else if (Kind_Of(it.Jbt) == Phase_Kind::Magnetic_Spherical) {
     h[0] = " => Initial parameters ==>";
     h[1] = " Atom    Ntyp   R-Mag          x         y         z         B      occ.      Momr     Phir     Thetr";
     h[2] = "                             Moi       Phi       Thi       b11       b22      b33    Magnetic Phase";
-  } else if (std::abs(it.Jbt) == 5) {
+  } else if (Model_Of(it.Jbt) == Phase_Kind::Conical) {
     h[0] = " => Initial parameters ==>";
     h[1] = " Atom   Ntyp   R-Mag          x         y         z         B      occ.       Mom     Theta     Phase  ";
     h[2] = "                            THETA       PHI       P11       P13       P14       P15       P12";
@@ -262,7 +258,9 @@ void Magnetic_Table(std::int32_t phase) {
   const Phase_Items_Type& it = Phase_Data_Set(phase).Items;
   const std::int32_t off = First_Atom(phase);
   Magnetic_Heading(it);
-  const char* prefix = std::abs(it.Jbt) == 5 ? "P9-15->" : (it.Isy == -2 || it.Hel == 2) ? "       " : " Imm-> ";
+  const char* prefix = Model_Of(it.Jbt) == Phase_Kind::Conical ? "P9-15->"
+                       : (it.Isy == -2 || it.Hel == 2)           ? "       "
+                                                                 : " Imm-> ";
   for (std::int32_t i = 1; i <= NATM(phase); ++i) {
     const std::int32_t a = off + i;
     const Atom_Data_Type& d = Atom_Data_Set(a);
@@ -275,8 +273,9 @@ void Magnetic_Table(std::int32_t phase) {
 }
 
 bool Covalent_Radii_Wanted(const Phase_Items_Type& it) {
-  const std::int32_t j = it.Jbt, a = std::abs(j);
-  return j == 0 || a == 4 || a == 10 || (a == 6 && (it.Jdi == 3 || it.Jdi == 4));
+  const Phase_Kind model = Model_Of(it.Jbt);
+  return model == Phase_Kind::Crystal || model == Phase_Kind::Rigid_Body || model == Phase_Kind::Crystal_Magnetic ||
+         (model == Phase_Kind::Symmetry_Modes && (it.Jdi == 3 || it.Jdi == 4));
 }
 
 void Covalent_Radii(std::int32_t phase) {
@@ -357,7 +356,7 @@ void LIST_PHASE_PROFILE_CHOICE(std::int32_t phase, std::int32_t pattern) {
   const std::int32_t npr = pp.Items.Npr;
   if (npr != Pattern_Data_Set(pattern).Items.Npr && std::abs(pp.Items.Irf) != 4 && RUN_ITEMS.Cry != 4) {
     Both(Fortran_Write("(a,i2,a,i3)", " => The ", npr, "th profile function was selected for phase no. ", phase));
-    if ((npr == 7 || npr == 12) && !orvl::GL_Tables_Set.load()) orvl::Set_Gauss_Legendre_Tables();
+    if (Has_Axial_Divergence(Shape_Of(npr)) && !orvl::GL_Tables_Set.load()) orvl::Set_Gauss_Legendre_Tables();
   }
   const auto& v = pp.PO_Axis[0];
   Out(Fortran_Write("(a,3f8.4)", " => Preferred orientation vector: ", v[0], v[1], v[2]));
@@ -366,10 +365,10 @@ void LIST_PHASE_PROFILE_CHOICE(std::int32_t phase, std::int32_t pattern) {
 void LIST_PHASE_DATA(std::int32_t phase) {
   Phase_Data_Type& pd = Phase_Data_Set(phase);
   const Phase_Items_Type& it = pd.Items;
-  const std::int32_t abs_jbt = std::abs(it.Jbt);
+  const Phase_Kind model = Model_Of(it.Jbt);
   Out("");
   Out(Fortran_Write("(a,i3)", " =>-------> Data for PHASE:", phase));
-  if (abs_jbt == 1 || abs_jbt == 5) {
+  if (Is_Magnetic_Only(model)) {
     Out(Fortran_Write("(a,i4)", " => Number of atoms: ", NATM(phase)));
     Out(Fortran_Write("(a,i4)", " => Number   of   distance    constraints: ", it.Dis));
     Out(Fortran_Write("(a,i4)", " => Number of magnetic moment constraints: ", it.Mom));
@@ -381,10 +380,11 @@ void LIST_PHASE_DATA(std::int32_t phase) {
   LIST_PHASE_SYMMETRY_AND_REPORTS(phase);
   if (PCR_Error) return;
   Begin_Phase_Listing();
-  if (abs_jbt == 3 || (abs_jbt == 2 && NATM(phase) == 0)) return;
+  if (model == Phase_Kind::Profile_Matching_Variable || (model == Phase_Kind::Profile_Matching_Fixed && NATM(phase) == 0))
+    return;
   if (Covalent_Radii_Wanted(it)) Covalent_Radii(phase);
   orvl::Set_Tolerance_sp(0.001f);
-  const bool modulated = it.Superspace != 0 || (abs_jbt == 7 && it.Magnetic_Group != 0);
+  const bool modulated = it.Superspace != 0 || (model == Phase_Kind::Modulated && it.Magnetic_Group != 0);
   switch (Table_Layout(it, modulated)) {
     case Layout::Crystal: Crystal_Table(phase, false); break;
     case Layout::Crystal_Magnetic: Crystal_Table(phase, true); break;

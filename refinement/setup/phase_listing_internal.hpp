@@ -9,8 +9,6 @@ namespace ks::phase_listing_detail {
 
 /// Atoms of the phases before `phase` (atom i of the phase is global atom First_Atom + i).
 std::int32_t First_Atom(std::int32_t phase);
-/// |Jbt| is 1, 5, 10 or 15.
-bool Magnetic_Job(std::int32_t jbt);
 /// Writes `text` to the listing and then to the summary.
 void Both(const std::string& text);
 /// `text` cut or padded with blanks to `n` characters.

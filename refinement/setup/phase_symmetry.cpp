@@ -60,7 +60,7 @@ void LIST_PHASE_SYMMETRY(std::int32_t phase, std::int32_t unit) {
   Phase_Data_Type& pd = Phase_Data_Set(phase);
   Phase_Items_Type& it = pd.Items;
   const orvl::Space_Group_Type& g = pd.Space_Group;
-  const bool magnetic = Magnetic_Job(it.Jbt);
+  const bool magnetic = Is_Magnetic(Kind_Of(it.Jbt));
   const bool basis_functions = magnetic && it.Isy == -2;
   auto line = [unit](const std::string& s) { Setup_Write_Line(unit, s); };
   bool hexagonal = false;
@@ -85,7 +85,7 @@ void LIST_PHASE_SYMMETRY(std::int32_t phase, std::int32_t unit) {
     line("      ");
     // The magnetic space-group report of a phase with |Jbt| = 10 replaces the operator
     // list; magnetic groups given by their symbol are not kept by this build's reader.
-    if (std::abs(it.Jbt) == 10) return;
+    if (Model_Of(it.Jbt) == Phase_Kind::Crystal_Magnetic) return;
     hexagonal = g.Hexagonal_Axes;
   } else {
     line(" => Symmetry operators read from file");
@@ -125,9 +125,8 @@ namespace phase_listing_detail {
 void LIST_PHASE_SYMMETRY_AND_REPORTS(std::int32_t phase) {
   const Phase_Data_Type& pd = Phase_Data_Set(phase);
   const Phase_Items_Type& it = pd.Items;
-  const std::int32_t abs_jbt = std::abs(it.Jbt);
   LIST_PHASE_SYMMETRY(phase, SETUP_LISTING_UNIT);
-  if (abs_jbt == 1) {
+  if (Model_Of(it.Jbt) == Phase_Kind::Magnetic) {
     Setup_List_Line("  --------------------------------------------------------------");
     Setup_List_Line("  GENERATED SPACE GROUP WITH OPERATORS GIVEN IN A MAGNETIC PHASE");
     Setup_List_Line("  --------------------------------------------------------------");

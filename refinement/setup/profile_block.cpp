@@ -100,15 +100,15 @@ void Heading(std::int32_t phase, std::int32_t pattern) {
 
 void Cylindrical_Absorption(std::int32_t phase, std::int32_t pattern) {
   const Pattern_Items_Type& it = Pattern_Data_Set(pattern).Items;
-  const std::int32_t npr = Phase_Pattern_Data(phase, pattern).Items.Npr;
-  if (it.Uni == 1 && (npr == 4 || npr > 7) && (it.Iabscor == 2 || it.Iabscor == 4))
+  const Peak_Shape shape = Shape_Of(Phase_Pattern_Data(phase, pattern).Items.Npr);
+  if (it.Uni == 1 && Has_Shape_Line(shape) && (it.Iabscor == 2 || it.Iabscor == 4))
     CYL_ABSORPTION_COEFF(0.5f * GLOBAL_PARAMS(Global_Slot::Lambda, pattern).Value);
 }
 
 void Fix_Stored_Intensity_Scale(std::int32_t phase, std::int32_t pattern) {
-  const std::int32_t jbt = Phase_Data_Set(phase).Items.Jbt;
+  const Phase_Kind model = Model_Of(Phase_Data_Set(phase).Items.Jbt);
   float& code = Slot(phase, Phase_Slot::Scale, pattern).Code;
-  if ((jbt == 2 || jbt == -2) && std::fabs(code) >= Refined_Code) {
+  if (model == Phase_Kind::Profile_Matching_Fixed && std::fabs(code) >= Refined_Code) {
     WRITE_MESSAGE_NUM(" Scale factor fixed for phase:", phase, 0.0f, 1);
     code = 0.0f;
   }
@@ -231,26 +231,26 @@ constexpr std::string_view Thermal_Attribution = " (thermal-neutron pulse formul
 
 void Time_Of_Flight_Lines(std::int32_t phase, std::int32_t pattern) {
   Value_Lines(phase, pattern, Time_Of_Flight_Table);
-  if (Phase_Pattern_Data(phase, pattern).Items.Npr == 10)
+  if (Shape_Of(Phase_Pattern_Data(phase, pattern).Items.Npr) == Peak_Shape::Back_To_Back_Crossover)
     Value_Line(" => Thermal alpha0t,beta0t,alpha1t,beta1t" + std::string(Thermal_Attribution),
                Range_Of(phase, pattern, 60, 63));
 }
 
 void Shape_Lines(std::int32_t phase, std::int32_t pattern) {
-  const std::int32_t npr = Phase_Pattern_Data(phase, pattern).Items.Npr;
+  const Peak_Shape shape = Shape_Of(Phase_Pattern_Data(phase, pattern).Items.Npr);
   const std::int32_t uni = Pattern_Data_Set(pattern).Items.Uni;
-  if (npr == 11) {
+  if (shape == Peak_Shape::Split_Pseudo_Voigt) {
     Value_Line(" => Split pV right halfwidth parameters Ur,Vr,Wr: ", Values_Of(phase, pattern, {46, 47, 48}));
     Value_Line(" => Split pV right EtaR0 and Xr parameters: ", Values_Of(phase, pattern, {49, 50}));
     Value_Line(" => Left and right Par (FWHM ~ Par/tanT):", Values_Of(phase, pattern, {41, 42}));
-  } else if (npr == 4) {
+  } else if (shape == Peak_Shape::Tripled_Pseudo_Voigt) {
     Value_Line(" => Further shape parameters :", Values_Of(phase, pattern, {41, 42}));
-  } else if (npr == 12 || (npr == 7 && uni == 0)) {
+  } else if (shape == Peak_Shape::Pseudo_Voigt_Axial || (shape == Peak_Shape::TCH_Pseudo_Voigt && uni == 0)) {
     Value_Line(" => Further shape parameters (S_L and D_L):", Values_Of(phase, pattern, {41, 42}));
     Setup_List_Line("    S_L is source width/detector distance");
     Setup_List_Line("    D_L is detector width/detector distance");
   }
-  if (npr != 7) return;
+  if (shape != Peak_Shape::TCH_Pseudo_Voigt) return;
   float& x = Slot(phase, Phase_Slot::X, pattern).Value;
   float& y = Slot(phase, Phase_Slot::Y, pattern).Value;
   if (x < 0.0f || y < 0.0f) {
@@ -368,13 +368,13 @@ void Constant_Wavelength_Codes(std::int32_t phase, std::int32_t pattern) {
 }
 
 void Profile_Codes(std::int32_t phase, std::int32_t pattern) {
-  const std::int32_t npr = Phase_Pattern_Data(phase, pattern).Items.Npr;
+  const Peak_Shape shape = Shape_Of(Phase_Pattern_Data(phase, pattern).Items.Npr);
   const Pattern_Items_Type& it = Pattern_Data_Set(pattern).Items;
   Setup_List_Line(orvl::Fortran_Write("(a,i3)", " ==> CODEWORDS FOR PROFILE PARAMETERS of PATTERN#", pattern));
   if (it.Uni == 1) {
     for (const Value_Line_Type& l : Time_Of_Flight_Code_Table)
       Value_Line(l.Label, Values_Of(phase, pattern, l.Slots, Code_Field), Code_Field);
-    if (npr == 10)
+    if (shape == Peak_Shape::Back_To_Back_Crossover)
       Value_Line(" => Codewords - Thermal alpha0t,beta0t,alpha1t,beta1t" + std::string(Thermal_Attribution),
                  Range_Of(phase, pattern, 60, 63, Code_Field), Code_Field);
   } else {
@@ -382,13 +382,13 @@ void Profile_Codes(std::int32_t phase, std::int32_t pattern) {
   }
   if (it.Ratio_Sign == 1)
     Value_Line(" => CU2,CV2,CW2 for lambda(2) :", Values_Of(phase, pattern, {43, 44, 45}, Code_Field), Code_Field);
-  if (npr == 11) {
+  if (shape == Peak_Shape::Split_Pseudo_Voigt) {
     Value_Line(" => Split pV right halfwidth parameters CUr,CVr,CWr: ", Values_Of(phase, pattern, {46, 47, 48}, Code_Field),
                Code_Field);
     Value_Line(" => Split pV right CEtaR0 and CXr parameters: ", Values_Of(phase, pattern, {49, 50}, Code_Field),
                Code_Field);
     Value_Line(" => Left and right CPar (FWHM~Par/TanT):", Values_Of(phase, pattern, {41, 42}, Code_Field), Code_Field);
-  } else if (npr == 4) {
+  } else if (shape == Peak_Shape::Tripled_Pseudo_Voigt) {
     Value_Line(" => Further shape parameters :", Values_Of(phase, pattern, {41, 42}, Code_Field), Code_Field);
   }
 }
@@ -423,8 +423,8 @@ void Further_Parameters(std::int32_t phase, std::int32_t pattern) {
   const Phase_Data_Type& d = Phase_Data_Set(phase);
   const Phase_Items_Type& ph = d.Items;
   if (ph.Furth == 0) return;
-  const std::int32_t jbt = std::abs(ph.Jbt);
-  if (jbt == 4) {
+  const Phase_Kind model = Model_Of(ph.Jbt);
+  if (model == Phase_Kind::Rigid_Body) {
     Setup_List_Line(" => TLS parameters : ");
     const std::int32_t n = std::clamp(ph.Furth, 0, MPAR - Phase_Slot::Further);
     for (std::int32_t j = 1; j <= n; ++j) {
@@ -432,11 +432,11 @@ void Further_Parameters(std::int32_t phase, std::int32_t pattern) {
       const std::string& name = d.Further_Names[static_cast<std::size_t>(Phase_Slot::Further + j - 1)];
       Setup_List_Line(orvl::Fortran_Write("(a,g14.6,f14.2)", orvl::Pad_Text(name, 14), s.Value, s.Code));
     }
-  } else if (jbt == 6) {
+  } else if (model == Phase_Kind::Symmetry_Modes) {
     const std::int32_t first = Phase_Slot::Further + 1;
     const std::int32_t n = std::max(ph.N_Modes, 0);
     Mode_Limits(phase, pattern, "symmetry modes ", ph.Modes_Limited != 0, ph.Max_Amplitude, first, n);
-    if (ph.Jbt == -6)
+    if (Kind_Of(ph.Jbt) == Phase_Kind::Magnetic_Symmetry_Modes)
       Mode_Limits(phase, pattern, "magnetic symmetry modes ", ph.Mag_Modes_Limited != 0, ph.Mag_Max_Amplitude, first + n,
                   std::max(ph.N_Mag_Modes, 0));
   }
@@ -540,7 +540,7 @@ void LIST_PROFILE_CODES(std::int32_t phase, std::int32_t pattern) {
   }
   Further_Parameters(phase, pattern);
   Generalised_Strain_Size(phase, pattern);
-  if (ph.Strain_Model != 0 && Phase_Pattern_Data(phase, pattern).Items.Npr >= 7) {
+  if (ph.Strain_Model != 0 && Has_Strain_Mixing_Line(Shape_Of(Phase_Pattern_Data(phase, pattern).Items.Npr))) {
     Setup_List_Line(" =>  Lorentzian strain coeff.+ code ");
     const Param_Slot_Type& s = Slot(phase, Phase_Slot::Strain_Lorentzian, pattern);
     Setup_List_Line(orvl::Fortran_Write("(g14.6,f14.2)", s.Value, s.Code));

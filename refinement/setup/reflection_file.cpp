@@ -53,7 +53,7 @@ Generation_Limits_Type File_Limits(std::int32_t p, std::int32_t k) {
       const float h2 = t * (UVW_LAMBDA(1, p) * t + UVW_LAMBDA(2, p)) + UVW_LAMBDA(3, p) +
                        PHASE_PARAMS(k, Phase_Slot::GauSiz, p).Value / (c * c);
       float e = std::min(std::sqrt(std::max(h2, 0.0f)) * pi.Wdt, 10.0f);
-      if (std::abs(Phase_Data_Set(k).Items.Jbt) == 2 && NATM(k) == 0) e = 0.0f;
+      if (Model_Of(Phase_Data_Set(k).Items.Jbt) == Phase_Kind::Profile_Matching_Fixed && NATM(k) == 0) e = 0.0f;
       const float angle = std::min(theta + e * Pi / 360.0f, 1.5620697f);
       g.S_Max = std::sin(angle) / pi.Lambda1;
       g.A_Max = 2.0f * angle * 180.0f / Pi;
@@ -87,7 +87,8 @@ class File_Reader {
         pp_(Phase_Pattern_Data(phase, pattern)) {
     nvk_ = std::clamp(ph_.Nvk, 0, N_EQ);
     irf_ = std::abs(pp_.Items.Irf);
-    magnetic_line_ = irf_ == 1 && (std::abs(ph_.Jbt) == 1 || std::abs(ph_.Jbt) == 10);
+    const Phase_Kind model = Model_Of(ph_.Jbt);
+    magnetic_line_ = irf_ == 1 && (model == Phase_Kind::Magnetic || model == Phase_Kind::Crystal_Magnetic);
   }
 
   void Run() {

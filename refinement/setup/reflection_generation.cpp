@@ -68,7 +68,7 @@ float Two_Theta_Extension(std::int32_t pattern, std::int32_t phase, float theta_
   const float h2 = Phase_Value(phase, Phase_Slot::U, pattern) * t * t + Phase_Value(phase, Phase_Slot::V, pattern) * t +
                    Phase_Value(phase, Phase_Slot::W, pattern) + Phase_Value(phase, Phase_Slot::GauSiz, pattern) / (c * c);
   float h = h2 < 1.0e-20f ? 1.0e-10f : std::sqrt(h2);
-  if (Phase_Pattern_Data(phase, pattern).Items.Npr == 7) {
+  if (Shape_Of(Phase_Pattern_Data(phase, pattern).Items.Npr) == Peak_Shape::TCH_Pseudo_Voigt) {
     const float hl = Phase_Value(phase, Phase_Slot::X, pattern) * t + Phase_Value(phase, Phase_Slot::Y, pattern) / c;
     float eta = 0.0f;
     TCH_FWHM_ETA(h, hl, h, eta);
@@ -77,7 +77,7 @@ float Two_Theta_Extension(std::int32_t pattern, std::int32_t phase, float theta_
   float d = h * pi.Wdt * (ph.Nvk > 0 ? 6.0f : 3.0f);
   if (pi.Lambda1 < 0.5f) d *= 0.5f;
   if (pi.Lambda1 > 2.5f) d *= 3.0f;
-  if (std::abs(ph.Jbt) == 2 && NATM(phase) == 0) d = 0.0f;
+  if (Model_Of(ph.Jbt) == Phase_Kind::Profile_Matching_Fixed && NATM(phase) == 0) d = 0.0f;
   return d;
 }
 
@@ -108,7 +108,8 @@ Generation_Limits_Type Tof_Limits(std::int32_t pattern, float dmin_user) {
   const Pattern_Items_Type& pi = pd.Items;
   Generation_Limits_Type g;
   const float dtt1 = Global_Value(Global_Slot::Dtt1, pattern);
-  const float dmax_factor = pi.Npr == 10 ? Global_Value(Global_Slot::Dtt1t, pattern) : dtt1;
+  const float dmax_factor =
+      Shape_Of(pi.Npr) == Peak_Shape::Back_To_Back_Crossover ? Global_Value(Global_Slot::Dtt1t, pattern) : dtt1;
   if (!(dtt1 > 0.0f) || !(dmax_factor > 0.0f)) return g;  // no conversion to d
   float t_lo = pi.Thmin;
   if (pi.Nex > 0 && pd.Excluded_Low[0] <= pi.Thmin && pi.Thmin < pd.Excluded_High[0]) t_lo = pd.Excluded_High[0];
@@ -193,11 +194,11 @@ std::string Laue_Line(const std::string& laue, std::int32_t pattern) {
 orvl::Space_Group_Type Generation_Group(std::int32_t pattern, std::int32_t phase) {
   Phase_Data_Type& pd = Phase_Data_Set(phase);
   const Phase_Items_Type& ph = pd.Items;
-  const std::int32_t jbt = std::abs(ph.Jbt);
+  const Phase_Kind model = Model_Of(ph.Jbt);
   orvl::Space_Group_Type group;
   std::string symbol;
   if (ph.Isy == 0) {
-    if ((jbt == 10 || jbt == 15) && ph.Mag != 0) {
+    if ((model == Phase_Kind::Crystal_Magnetic || model == Phase_Kind::Modulated_Crystal_Magnetic) && ph.Mag != 0) {
       symbol = pd.Space_Group.Lattice_Letter.substr(0, 1) + Laue_Group_Text(pd.Space_Group.Laue_Class);
       List_Line(Laue_Line(pd.Space_Group.Laue_Class, pattern));
       List_Line(" => Only Lattice reflection conditions are considered (magnetic phase)");
@@ -206,7 +207,8 @@ orvl::Space_Group_Type Generation_Group(std::int32_t pattern, std::int32_t phase
       return pd.Space_Group;
     }
   } else {
-    if ((jbt == 1 || jbt == 5 || jbt == 10) && Is_Triclinic_P1_Symbol(pd.Space_Group_Symbol))
+    if ((model == Phase_Kind::Magnetic || model == Phase_Kind::Conical || model == Phase_Kind::Crystal_Magnetic) &&
+        Is_Triclinic_P1_Symbol(pd.Space_Group_Symbol))
       pd.Space_Group_Symbol = Trimmed(pd.Space_Group_Symbol).substr(0, 1) + " -1";
     symbol = Trimmed(pd.Space_Group_Symbol);
   }
@@ -263,7 +265,7 @@ Position_Type Reflection_Position(std::int32_t pattern, float s, float lambda, f
       break;
     }
     case 1:
-      if (pi.Npr == 10) {
+      if (Shape_Of(pi.Npr) == Peak_Shape::Back_To_Back_Crossover) {
         const float n = 0.5f * orvl::Erfc_Approx_sp(Global_Value(Global_Slot::Width, pattern) *
                                                      (Global_Value(Global_Slot::X_Cross, pattern) - 1.0f / d));
         p.Stored = n * (zero + Global_Value(Global_Slot::Dtt1, pattern) * d) +
@@ -357,7 +359,8 @@ class Generator {
     const float s = orvl::HklR_Sinth_Lambda(c, Phase_Data_Set(k_).Cell);
     if (s > lim_.S_Max) return;
     if (n_ > capacity_ - 2) Too_Many();
-    const std::int32_t jbt = ph_.Jbt, irf = std::abs(ppi_.Irf);
+    const Phase_Kind kind = Kind_Of(ph_.Jbt);
+    const std::int32_t irf = std::abs(ppi_.Irf);
     for (std::int32_t w = 1; w <= (two_wavelengths_ ? 2 : 1); ++w) {
       const float lambda = w == 1 ? pi_.Lambda1 : pi_.Lambda2;
       const Position_Type pos = Reflection_Position(p_, s, lambda, Shift(c, s, lambda), zero_);
@@ -367,14 +370,15 @@ class Generator {
       const float below = static_cast<float>(r.Mult) * e.L;
       const float scale = Phase_Value(k_, Phase_Slot::Scale, p_);
       float value = r.Value_1;
-      if (std::abs(jbt) == 2 || std::abs(jbt) == 3) {
-        if (jbt == -3 || (jbt == -2 && irf == 2)) FF(n_, p_) = value * value;
+      if (Is_Profile_Matching(kind)) {
+        if (kind == Phase_Kind::Profile_Matching_Variable_F2 || (kind == Phase_Kind::Profile_Matching_Fixed_F2 && irf == 2))
+          FF(n_, p_) = value * value;
         Orientation_Correction(c, s, e.Sin);
-        if (jbt == 3)
+        if (kind == Phase_Kind::Profile_Matching_Variable)
           FF(n_, p_) = Ratio_Of(value * ratio, below * CORR(n_, p_));
-        else if (jbt == 2 && irf == 2)
+        else if (kind == Phase_Kind::Profile_Matching_Fixed && irf == 2)
           FF(n_, p_) = Ratio_Of(value * ratio, below * scale);
-        else if (std::abs(jbt) == 2 && irf == 1 && Observed_Points())
+        else if (Model_Of(kind) == Phase_Kind::Profile_Matching_Fixed && irf == 1 && Observed_Points())
           FF(n_, p_) = Ratio_Of(Observed_Estimate(Cell_Angle_Term(), e.Sin, e.Cos, e.D) * ratio, below * scale);
       } else if (irf == 2) {
         REFS(n_, 3, p_) = e.L * value;
@@ -596,7 +600,8 @@ class Generator {
     const float pg = pi_.Uni == 1 ? Global_Value(Global_Slot::Dtt1, p_) * d : pos.Stored;
     const float l = Geom_Factor(settings_, rmua_, Global_Value(9, p_), d, sn, cs, pg, w);
     REFS(n_, 3, p_) = l * multiplier_ * Layer_Factor(c);
-    if (std::abs(ph_.Jbt) == 2 && NATM(k_) == 0) Starting_Intensity(c, s, sn, cs, d, l);
+    if (Model_Of(ph_.Jbt) == Phase_Kind::Profile_Matching_Fixed && NATM(k_) == 0)
+      Starting_Intensity(c, s, sn, cs, d, l);
     return {l, sn, cs, d};
   }
 
@@ -608,7 +613,7 @@ class Generator {
     const std::int32_t c0 = w == 2 ? 4 : 1;
     const float u = UVW_LAMBDA(c0, p_), v = UVW_LAMBDA(c0 + 1, p_), wv = UVW_LAMBDA(c0 + 2, p_);
     const float gausiz = Phase_Value(k_, Phase_Slot::GauSiz, p_);
-    const bool tch = ppi_.Npr == 7;
+    const bool tch = Shape_Of(ppi_.Npr) == Peak_Shape::TCH_Pseudo_Voigt;
     const float z = Phase_Value(k_, Phase_Slot::Strain_Lorentzian, p_);
     const float u_eff = tch ? u + e * (1.0f - z) * (1.0f - z) : u + e;
     const float hg2 = wv + GGI(n_, p_) + gausiz / (cs * cs) + (v + u_eff * tn) * tn;

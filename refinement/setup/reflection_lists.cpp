@@ -36,7 +36,7 @@ void Line(const std::string& text) { Setup_List_Line(text); }
 
 void Load_Working_Values(std::int32_t k, std::int32_t p) {
   SET_UVW_LAMBDA(k, p);
-  if (Phase_Pattern_Data(k, p).Items.Npr == 7)
+  if (Shape_Of(Phase_Pattern_Data(k, p).Items.Npr) == Peak_Shape::TCH_Pseudo_Voigt)
     PATTERN_WORK_XY(p) = {PHASE_PARAMS(k, Phase_Slot::X, p).Value, PHASE_PARAMS(k, Phase_Slot::Y, p).Value};
   const auto slot = [&](std::int32_t s) { return PHASE_PARAMS(k, s, p).Value; };
   WORK_METRIC[0][0] = slot(6);
@@ -92,8 +92,9 @@ void Build_List(std::int32_t k, std::int32_t p) {
 }
 
 void Set_Scattering(std::int32_t k, std::int32_t p) {
-  const std::int32_t jbt = std::abs(Phase_Data_Set(k).Items.Jbt);
-  if (jbt == 3 || (jbt == 2 && NATM(k) == 0)) return;
+  const Phase_Kind model = Model_Of(Phase_Data_Set(k).Items.Jbt);
+  if (model == Phase_Kind::Profile_Matching_Variable || (model == Phase_Kind::Profile_Matching_Fixed && NATM(k) == 0))
+    return;
   const Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(k, p).Items;
   SET_SCATT_FACTORS(p, k, NATM(k), std::abs(Pattern_Data_Set(p).Items.Nsc), Phase_Radiation_Index(k, p),
                     std::abs(pp.Jtyp));
@@ -183,7 +184,7 @@ std::int32_t Phase_Radiation_Index(std::int32_t k, std::int32_t p) {
 }
 
 void WRITE_REFLECTION_TABLE(std::int32_t k, std::int32_t p, std::int32_t first, std::int32_t last) {
-  const bool tch = Phase_Pattern_Data(k, p).Items.Npr == 7;
+  const bool tch = Shape_Of(Phase_Pattern_Data(k, p).Items.Npr) == Peak_Shape::TCH_Pseudo_Voigt;
   const bool vectors = Phase_Data_Set(k).Items.Nvk >= 1;
   const Table_Layout_Type layout = Table_Layout(tch, vectors);
   const auto header = [&] {
@@ -236,7 +237,8 @@ void BUILD_PATTERN_REFLECTIONS(std::int32_t k, std::int32_t p) {
     }
     last = std::min(last, MaxREFLX);
     const std::int32_t irf = Phase_Pattern_Data(k, p).Items.Irf;
-    if (std::abs(Phase_Data_Set(k).Items.Jbt) == 2 && NATM(k) > 0 && (irf == 0 || irf == -1) && RUN_ITEMS.Cry != 4)
+    if (Model_Of(Phase_Data_Set(k).Items.Jbt) == Phase_Kind::Profile_Matching_Fixed && NATM(k) > 0 &&
+        (irf == 0 || irf == -1) && RUN_ITEMS.Cry != 4)
       Starting_Structure_Intensities(k, p, first, last);
     WRITE_MAGNETIC_FORM_TABLE(k, p);
     if (Pattern_Data_Set(p).Items.Ls1 == 1) WRITE_REFLECTION_TABLE(k, p, first, last);

@@ -138,18 +138,18 @@ void Axial_Divergence_Tables() {
 
 void Profile_Function(std::int32_t p) {
   const Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
-  switch (it.Npr) {
-    case 4:
+  switch (Shape_Of(it.Npr)) {
+    case Peak_Shape::Tripled_Pseudo_Voigt:
       List({" => Tripled pseudo-Voigt function (ETA unique)",
             "      p4(x) = X*pV(x-D) + (1-X-Y)*pV(x) + Y*pV(x+D) ", "          D = Shp1*tan(theta)      ",
             "      pV(x) = ETA*L(x)+(1-ETA)*G(x)"});
       break;
-    case 5: List(Pseudo_Voigt_Lines); break;
-    case 6:
+    case Peak_Shape::Pseudo_Voigt: List(Pseudo_Voigt_Lines); break;
+    case Peak_Shape::Pearson_VII:
       List({" => Normalized Pearson VII (m exponent variable)", "                 X and Y parameters correspond to:",
             "                m=m0+100*X/2theta+10000*Y/2theta**2 "});
       break;
-    case 7:
+    case Peak_Shape::TCH_Pseudo_Voigt:
       if (it.Uni == 1) {
         List({" => T-C-H Pseudo-Voigt function for Time-of-flight",
               "    This function is supposedly appropriate for pulse-shaping TOF machines "});
@@ -159,26 +159,26 @@ void Profile_Function(std::int32_t p) {
       }
       Axial_Divergence_Tables();
       break;
-    case 8: Setup_List_Line(" => Numerical profile provided by user in file GLOBAL.SHP"); break;
-    case 9:
-    case 10:
+    case Peak_Shape::Numerical: Setup_List_Line(" => Numerical profile provided by user in file GLOBAL.SHP"); break;
+    case Peak_Shape::Back_To_Back:
+    case Peak_Shape::Back_To_Back_Crossover:
       List({" => T.O.F Profile Function #1 ", "    Decay double Exponential convoluted with pseudo-Voigt:",
             "    Omega(DT) = (1-eta)N {Exp(u).Erfc(y)+ Exp(v).Erfc(z)} +  ",
             "                2N eta/pi{-Im[Exp(p)E1(p)]-Im[Exp(q)E1(q)]}  "});
       break;
-    case 11:
+    case Peak_Shape::Split_Pseudo_Voigt:
       List({" => Split pseudo-Voigt function ", "    For x<=0 eta and FWHM (H) are different than for x>0",
             "     x<=0    pV(x)= {ETAl*L(x,Hl)+(1-ETAl)*G(x,Hl)}/(N/4)",
             "     x>0     pV(x)= {ETAr*L(x,Hr)+(1-ETAr)*G(x,Hr)}/(N/4)",
             "   L(x,H)=1/{1+4*(x/H)^2};  G(x,H)= exp{-4Ln2*(x/H)^2}",
             "   N ={Hl*((pi-a)*ETAl+a)+Hr*((pi-a)*ETAr+a)}; a=sqrt(pi/Ln2)"});
       break;
-    case 12:
+    case Peak_Shape::Pseudo_Voigt_Axial:
       List(Pseudo_Voigt_Lines);
       List(Axial_Divergence_Lines);
       Axial_Divergence_Tables();
       break;
-    case 13:
+    case Peak_Shape::Back_To_Back_Moderator:
       List({" => T.O.F Profile Function #3 ", "    Ikeda-Carpenter function convoluted with pseudo-Voigt:",
             "    Omega(DT) =  (1+delta(t)*R) <*> TCH-Pseudo-Voigt  "});
       break;

@@ -63,7 +63,7 @@ void Run_Conditions(std::array<bool, NPATT + 1>& back_from_file) {
   bool profile_read = false;
   for (std::int32_t p = 1; p <= NPATTERNS; ++p) {
     const Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
-    if (it.Npr == 8 && !profile_read) {
+    if (Shape_Of(it.Npr) == Peak_Shape::Numerical && !profile_read) {
       READ_NUMERICAL_PROFILE();
       if (Failed()) return;
       profile_read = true;

@@ -264,17 +264,17 @@ void Rescale(Param_Slot_Type& s, float f) {
 
 /// Brings the parameters of phase k in pattern n closer to the flipping ratios observed.
 void Rescale_Phase(std::int32_t k, std::int32_t n, float f) {
-  const std::int32_t jbt = Phase_Data_Set(k).Items.Jbt;
+  const Phase_Kind kind = Kind_Of(Phase_Data_Set(k).Items.Jbt);
   if (PHASE_PARAMS(k, Phase_Slot::Scale, n).Number != 0 || NPAR_REFINED == 0) {
-    if (std::abs(jbt) == 1) return;
+    if (Model_Of(kind) == Phase_Kind::Magnetic) return;
     for (std::int32_t s : {1, 2, 3, 4, 5, 12}) Rescale(PHASE_PARAMS(k, s, n), f);
     for (std::int32_t s = 20; s <= 34; ++s) Rescale(PHASE_PARAMS(k, s, n), f);
     for (std::int32_t s = 36; s <= 38; ++s) Rescale(PHASE_PARAMS(k, s, n), f);
     return;
   }
   std::vector<std::int32_t> columns;
-  if (jbt == 1 || jbt == 10) columns = {6, 7, 8, 9, 10, 11};
-  if (jbt == -1 || jbt == -10) columns = {6, 9};
+  if (kind == Phase_Kind::Magnetic || kind == Phase_Kind::Crystal_Magnetic) columns = {6, 7, 8, 9, 10, 11};
+  if (kind == Phase_Kind::Magnetic_Spherical || kind == Phase_Kind::Crystal_Magnetic_Spherical) columns = {6, 9};
   const float g = std::sqrt(f);
   const auto [a0, a1] = Atom_Range(k);
   for (std::int32_t a = a0; a <= a1; ++a) {
@@ -311,7 +311,7 @@ void Pattern_Checks(std::int32_t n) {
   for (std::int32_t k = 1; k <= NPHASE; ++k) {
     Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(k, n).Items;
     // A fixed-scale profile-matching phase always takes its intensities from a file.
-    if (std::abs(Phase_Data_Set(k).Items.Jbt) == 2 && pp.Irf != 2) pp.Irf = 2;
+    if (Model_Of(Phase_Data_Set(k).Items.Jbt) == Phase_Kind::Profile_Matching_Fixed && pp.Irf != 2) pp.Irf = 2;
     // Only a file of flipping ratios makes a flipping-ratio phase: F^2 data have nothing to simulate.
     if (pp.Irf == 4 && RUN_ITEMS.Cry != 4 && INT_FILE_DATA(k, n).Itypdata == 2) flipping = true;
     reflections += std::int64_t{NREF(k, n)} + NREF_INT(k, n);
@@ -324,19 +324,20 @@ void Pattern_Checks(std::int32_t n) {
 }  // namespace
 
 void WRITE_PHASE_JOB_RULES(std::int32_t k, std::int32_t n) {
-  const std::int32_t jbt = Phase_Data_Set(k).Items.Jbt;
+  const Phase_Kind kind = Kind_Of(Phase_Data_Set(k).Items.Jbt);
   const std::int32_t irf = Phase_Pattern_Data(k, n).Items.Irf;
+  // Called for the profile-matching kinds only, whose code is never 0: its sign tells the input.
   const auto input_line = [&] {
-    if (jbt > 0) Setup_List_Line(" => Input data if irf=2: Integrated Intensities");
-    if (jbt < 0) Setup_List_Line(" => Input data if irf=2: F(H)^2");
+    Setup_List_Line(Is_Negative(kind) ? " => Input data if irf=2: F(H)^2"
+                                      : " => Input data if irf=2: Integrated Intensities");
   };
-  if (std::abs(jbt) == 2) {
+  if (Model_Of(kind) == Phase_Kind::Profile_Matching_Fixed) {
     Setup_List_Line(" => Profile Matching (fixed scale)");
     Setup_Write_Line(SETUP_SUMMARY_UNIT, orvl::Fortran_Write("(a,i2)", " => Profile Matching (fixed scale) for phase:", k));
     DIVERGENCE_STOP = false;
     input_line();
   }
-  if (std::abs(jbt) == 3) {
+  if (Model_Of(kind) == Phase_Kind::Profile_Matching_Variable) {
     Setup_List_Line(" => Profile Matching (variable scale)");
     Setup_Write_Line(SETUP_SUMMARY_UNIT, orvl::Fortran_Write("(a,i2)", " => Profile Matching (variable scale) for phase:", k));
     input_line();

@@ -59,7 +59,7 @@ void Layered_To_Fractional(std::int32_t phase) {
   const std::int32_t axis = d.Items.Layer_Type;
   if (axis < 1 || axis > 3) return;
   const float length = Layer_Coordinate_Factors(d)[static_cast<std::size_t>(axis - 1)];
-  const bool rigid = std::abs(d.Items.Jbt) == 4;
+  const bool rigid = Model_Of(d.Items.Jbt) == Phase_Kind::Rigid_Body;
   const std::int32_t off = First_Atom(phase);
   const std::int32_t nat = std::clamp(NATM(phase), 0, NATS - std::clamp(off, 0, NATS));
   for (std::int32_t i = 1; i <= nat; ++i) {
@@ -98,14 +98,14 @@ void LIST_STRUCTURAL_MODEL(std::int32_t phase, std::int32_t pattern) {
     Both(Fortran_Write("(a,i3)", " => Integrated intensities or Flipping Ratios as observations for phase:", phase));
     if (irf == -4) Both("    Partial Structure Factors, Fp=A+iB, read from file");
   }
-  if (it.Jbt == 0)
+  if (Kind_Of(it.Jbt) == Phase_Kind::Crystal)
     Listing_And_Summary(" => Crystal Structure Refinement", " => Crystal Structure Refinement for phase:", phase);
   if (it.Layer_Type >= 1 && it.Layer_Type <= 3) {
     const std::string_view text = Layer_Texts[it.Layer_Type - 1];
     Listing_And_Summary(text, std::string(text) + "for phase:", phase);
   }
-  if (std::abs(it.Jbt) == 4) Rigid_Body_Block(phase);
-  if (it.Jbt == 6)
+  if (Model_Of(it.Jbt) == Phase_Kind::Rigid_Body) Rigid_Body_Block(phase);
+  if (Kind_Of(it.Jbt) == Phase_Kind::Symmetry_Modes)
     Listing_And_Summary(" => Structural model: Refinement in terms of amplitudes of symmetry modes",
                         " => Structural model: Refinement in terms of amplitudes of symmetry modes for phase:", phase);
 }

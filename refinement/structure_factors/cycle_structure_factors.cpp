@@ -38,7 +38,7 @@ bool Load_Cycle_Structure_Factors(std::int32_t pat, Cycle_Structure_Factors_Type
     Cycle_Sf_Phase_Type& rec = sf.Phases[static_cast<std::size_t>(ph)];
     const Phase_Data_Type& pd = Phase_Data_Set(ph);
     rec.Jbt = pd.Items.Jbt;
-    rec.Crystal = pd.Items.Jbt == 0 && n >= 0 && offset + n <= NATS;
+    rec.Crystal = Kind_Of(pd.Items.Jbt) == Phase_Kind::Crystal && n >= 0 && offset + n <= NATS;
     if (rec.Crystal) {
       const orvl::Space_Group_Type& g = pd.Space_Group;
       // With the centre away from the origin the group's list holds the reduced operators

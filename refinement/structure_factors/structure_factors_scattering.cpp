@@ -120,11 +120,18 @@ std::string Seven_Line(const Species_Slots_Type& s, std::int32_t k, const std::s
   return " " + key + " " + std::string(tag) + orvl::Fortran_Write("(7f9.4)", v);
 }
 
+/// Magnetic scattering beside the nuclear one: |Jbt| 10, 15 or 7, and the magnetic modes (-6).
+bool Nuclear_And_Magnetic(Phase_Kind kind) {
+  const Phase_Kind model = Model_Of(kind);
+  return model == Phase_Kind::Crystal_Magnetic || model == Phase_Kind::Modulated_Crystal_Magnetic ||
+         model == Phase_Kind::Modulated || kind == Phase_Kind::Magnetic_Symmetry_Modes;
+}
+
 void Raise_To_Reserved(std::int32_t& n_s, std::int32_t nsc_abs) {
   if (n_s < nsc_abs) n_s = nsc_abs;
 }
 
-void Xray_Pass(Species_Slots_Type& s, std::int32_t& n_s, std::span<Sf_Atom_Type> atoms, std::int32_t jbt,
+void Xray_Pass(Species_Slots_Type& s, std::int32_t& n_s, std::span<Sf_Atom_Type> atoms, Phase_Kind kind,
                bool phase_mag_atoms, std::int32_t nsc_abs, std::int32_t column, bool electrons) {
   Write_Listing("");
   Write_Listing(" => X-ray scattering coeff. (A1, B1, A2,...C, f(0), Z, Dfp,Dfpp)");
@@ -135,7 +142,9 @@ void Xray_Pass(Species_Slots_Type& s, std::int32_t& n_s, std::span<Sf_Atom_Type>
     Write_Listing("    The coefficients {a(i), b(i)} below correspond to the calculation of fx(s)= Sum{a(i)exp(-b(i)*s^2)}+c  ");
     Write_Listing("");
   }
-  const bool magnetic_phase = std::abs(jbt) == 10 || std::abs(jbt) == 15 || phase_mag_atoms;
+  const Phase_Kind model = Model_Of(kind);
+  const bool magnetic_phase =
+      model == Phase_Kind::Crystal_Magnetic || model == Phase_Kind::Modulated_Crystal_Magnetic || phase_mag_atoms;
   for (auto& atom : atoms) {
     Raise_To_Reserved(n_s, nsc_abs);
     std::string key = Key4(orvl::Lower_Case(atom.Typ));
@@ -186,11 +195,11 @@ void Xray_Pass(Species_Slots_Type& s, std::int32_t& n_s, std::span<Sf_Atom_Type>
   }
 }
 
-void Neutron_Pass(Species_Slots_Type& s, std::int32_t& n_s, std::span<Sf_Atom_Type> atoms, std::int32_t jbt,
+void Neutron_Pass(Species_Slots_Type& s, std::int32_t& n_s, std::span<Sf_Atom_Type> atoms, Phase_Kind kind,
                   std::int32_t nsc_abs) {
   Write_Listing(" => Scattering lengths:");
   Write_Listing("");
-  const bool magnetic_phase = std::abs(jbt) == 10 || std::abs(jbt) == 15 || std::abs(jbt) == 7 || jbt == -6;
+  const bool magnetic_phase = Nuclear_And_Magnetic(kind);
   for (auto& atom : atoms) {
     Raise_To_Reserved(n_s, nsc_abs);
     std::string key = Key4(atom.Typ);
@@ -313,21 +322,21 @@ void Magnetic_Pass(Species_Slots_Type& s, std::int32_t& n_s, std::span<Sf_Atom_T
 
 void Set_Scatt_Factors(Species_Slots_Type& slots, std::span<Sf_Atom_Type> atoms, std::int32_t jbt,
                        bool phase_mag_atoms, std::int32_t nsc_abs, std::int32_t column, std::int32_t jtyp_abs) {
+  const Phase_Kind kind = Kind_Of(jbt);
   std::int32_t n_s = slots.NUM_SPECIES;
   Write_Listing(" => Scattering coefficients from internal table");
   Write_Listing("");
   if (!Is_Neutron_Radiation(jtyp_abs)) {
-    Xray_Pass(slots, n_s, atoms, jbt, phase_mag_atoms, nsc_abs, column, Is_Electron_Radiation(jtyp_abs));
+    Xray_Pass(slots, n_s, atoms, kind, phase_mag_atoms, nsc_abs, column, Is_Electron_Radiation(jtyp_abs));
     slots.NUM_SPECIES = n_s;
     return;
   }
-  const int j = std::abs(jbt);
-  const bool purely_magnetic = j == 1 || j == 5;
+  const bool purely_magnetic = Is_Magnetic_Only(kind);
   if (!purely_magnetic) {
-    Neutron_Pass(slots, n_s, atoms, jbt, nsc_abs);
+    Neutron_Pass(slots, n_s, atoms, kind, nsc_abs);
     slots.NUM_SPECIES = n_s;
   }
-  if (purely_magnetic || j == 10 || j == 15 || j == 7 || jbt == -6) {
+  if (purely_magnetic || Nuclear_And_Magnetic(kind)) {
     Magnetic_Pass(slots, n_s, atoms, nsc_abs);
     slots.NUM_SPECIES = n_s;
   }

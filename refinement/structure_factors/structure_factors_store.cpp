@@ -20,8 +20,7 @@ bool Atoms_Ok(std::int32_t offset, std::int32_t n) { return offset >= 0 && n >= 
 
 /// The phase has atoms with a nuclear and a magnetic part in one list.
 bool Phase_Mag_Atoms(const Phase_Items_Type& it) {
-  const int j = std::abs(it.Jbt);
-  return (j == 10 && it.Isy == 2) || it.Jbt == -6 || j == 7;
+  return Has_Magnetic_Group(Kind_Of(it.Jbt), it.Isy);
 }
 
 }  // namespace

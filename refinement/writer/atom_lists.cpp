@@ -102,16 +102,16 @@ void WRITE_ATOMS_MAG(Phase_Writing_Context_Type& c) {
   Pcr_Lines_Type& out = *c.Unit;
   const Phase_Items_Type& ph = Phase_Data_Set(c.Phase).Items;
   const std::string first = "!Atom   Typ  Mag Vek    X      Y      Z    ";
-  if (ph.Jbt == 1 && ph.Isy == -2) {
+  if (Kind_Of(ph.Jbt) == Phase_Kind::Magnetic && ph.Isy == -2) {
     out.Text(first + "   Biso    Occ      C1      C2      C3");
     out.Text("!     C4     C5     C6      C7      C8      C9      MagPh");
-  } else if (ph.Jbt == 1) {
+  } else if (Kind_Of(ph.Jbt) == Phase_Kind::Magnetic) {
     out.Text(first + "   Biso    Occ      Rx      Ry      Rz");
     out.Text("!     Ix     Iy     Iz    beta11  beta22  beta33    MagPh");
-  } else if (ph.Jbt == -1 && ph.Hel == 2) {
+  } else if (Kind_Of(ph.Jbt) == Phase_Kind::Magnetic_Spherical && ph.Hel == 2) {
     out.Text(first + "   Biso    Occ      Mr       Mi     Chi");
     out.Text("!   Phi    Theta  unused  beta11  beta22  beta33    MagPh");
-  } else if (ph.Jbt == -1) {
+  } else if (Kind_Of(ph.Jbt) == Phase_Kind::Magnetic_Spherical) {
     out.Text(first + "   Biso    Occ      Rm      Rphi  Rtheta");
     out.Text("!     Im   Iphi   Itheta  beta11  beta22  beta33    MagPh");
   } else {

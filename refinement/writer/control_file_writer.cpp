@@ -47,7 +47,7 @@ void Prepare_Store(std::int32_t& opt, std::int32_t& aut) {
   aut = RUN_ITEMS.Aut ? 1 : 0;
   if (!RUN_ITEMS.Aut) return;
   for (std::int32_t ph = 1; ph <= NPHASE; ++ph) {
-    if (Phase_Data_Set(ph).Items.Jbt != 2) continue;
+    if (Kind_Of(Phase_Data_Set(ph).Items.Jbt) != Phase_Kind::Profile_Matching_Fixed) continue;
     for (std::int32_t k = 1; k <= NPATTERNS; ++k)
       if (Phase_Pattern_Data(ph, k).Items.Irf == 0) {
         aut = 0;

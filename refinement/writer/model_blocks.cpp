@@ -266,7 +266,7 @@ void Write_Strain_Lines(Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pa
     Twelve_Strain_Lines(out, phase, pattern);
   }
   // The reader takes the Lorentzian strain line only with a strain model.
-  if (strain != 0 && Phase_Pattern_Data(phase, pattern).Items.Npr >= 7) {
+  if (strain != 0 && Has_Strain_Mixing_Line(Shape_Of(Phase_Pattern_Data(phase, pattern).Items.Npr))) {
     out.Text("!  Lorentzian strain coeff.+ code ");
     const Param_Slot_Type& s = PHASE_PARAMS(phase, Phase_Slot::Strain_Lorentzian, pattern);
     out.Write("(2F14.5)", s.Value, s.Code);

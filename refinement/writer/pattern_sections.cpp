@@ -185,7 +185,7 @@ void Write_Flight_Zero(Pcr_Lines_Type& out, std::int32_t k) {
     out.Write("(3(F10.5,f8.2),f10.3,f8.2,i4)", s(1).Value, s(1).Code, s(2).Value, s(2).Code, s(3).Value, s(3).Code,
               s(9).Value, s(9).Code, p.MORE);
   }
-  if (flight && p.Npr == 10) {
+  if (flight && Shape_Of(p.Npr) == Peak_Shape::Back_To_Back_Crossover) {
     if (p.Res == 6) {
       out.Text("! Zerot_i+SHF    Dtt1t_i+SHF    Dtt2t_i+SHF   xcross_i+SHF   wcross_i+SHF");
       out.Write("(A,5F14.5)", "!", irf.Zerot_i + v(4), irf.Dtt1t_i + v(5), irf.Dtt2t_i + v(6), irf.xcross_i + v(7),

@@ -104,7 +104,7 @@ void Write_Phase_Lines(Pcr_Lines_Type& out, std::int32_t ph) {
     Phase_Pattern_Type& pp = Phase_Pattern_Data(ph, k);
     Phase_Pattern_Items_Type& q = pp.Items;
     if (q.Contribution == 0) continue;
-    if (std::abs(it.Jbt) == 2 && q.Irf != 2) q.Irf = 2;
+    if (Model_Of(it.Jbt) == Phase_Kind::Profile_Matching_Fixed && q.Irf != 2) q.Irf = 2;
     out.Write("(a,i3)", "!Irf Npr Jtyp  Nsp_Ref Ph_Shift for Pattern#", k);
     out.Write("(2I4,I5,2I7)", q.Irf, q.Npr, q.Jtyp, q.Nsp_Ref, q.Ph_Shift);
     out.Write("(a,i3)", "! Pr1    Pr2    Pr3   Brind.   Rmua   Rmub   Rmuc     for Pattern#", k);
@@ -150,22 +150,24 @@ void Write_Space_Group(Pcr_Lines_Type& out, std::int32_t ph) {
     out.Write("(A,A20)", "HALL ", orvl::Pad_Text(symbol, 20));
   } else {
     out.Text("!");
-    const std::int32_t a = std::abs(it.Jbt);
-    out.Text(orvl::Pad_Text(symbol, 20) +
-             (a == 1 || a == 5 ? "     <--Space group symbol for hkl generation" : "     <--Space group symbol"));
+    out.Text(orvl::Pad_Text(symbol, 20) + (Is_Magnetic_Only(Kind_Of(it.Jbt))
+                                               ? "     <--Space group symbol for hkl generation"
+                                               : "     <--Space group symbol"));
   }
 }
 
 void Write_Symmetry_Block(Pcr_Lines_Type& out, std::int32_t ph) {
   const Phase_Data_Type& d = Phase_Data_Set(ph);
   const Phase_Items_Type& it = d.Items;
-  const std::int32_t a = std::abs(it.Jbt);
+  const Phase_Kind model = Model_Of(it.Jbt);
   if (it.Isy == 0 || it.Magnetic_Group != 0) {
-    if (it.Mag == 1 && (a == 10 || a == 15 || it.Jbt == -6) && it.Isy != 2)
+    const bool time_reversal = model == Phase_Kind::Crystal_Magnetic || model == Phase_Kind::Modulated_Crystal_Magnetic ||
+                               Kind_Of(it.Jbt) == Phase_Kind::Magnetic_Symmetry_Modes;
+    if (it.Mag == 1 && time_reversal && it.Isy != 2)
       out.Refuse("Writing the time-reversal operations of a phase");
     return;
   }
-  if (a == 15) {
+  if (model == Phase_Kind::Modulated_Crystal_Magnetic) {
     out.Refuse("Writing the symmetry block of a phase with displacement matrices");
     return;
   }
@@ -187,7 +189,7 @@ void Write_Symmetry_Block(Pcr_Lines_Type& out, std::int32_t ph) {
     return;
   }
   if (it.Nsym == 0) return;
-  if (it.Ireps != 0 && (a == 1 || a == 5 || a == 10)) {
+  if (it.Ireps != 0 && (Is_Magnetic_Only(model) || model == Phase_Kind::Crystal_Magnetic)) {
     out.Refuse("Writing the magnetic matrices of symmetry operators");
     return;
   }
@@ -207,9 +209,8 @@ void Write_Symmetry_Block(Pcr_Lines_Type& out, std::int32_t ph) {
 
 void Write_Atom_List(Pcr_Lines_Type& out, std::int32_t ph, std::int32_t offset) {
   const Phase_Data_Type& d = Phase_Data_Set(ph);
-  const std::int32_t jbt = d.Items.Jbt;
-  const std::int32_t a = std::abs(jbt);
-  if (a == 6) {
+  const Phase_Kind model = Model_Of(d.Items.Jbt);
+  if (model == Phase_Kind::Symmetry_Modes) {
     Phase_Writing_Context_Type c;
     c.Unit = &out;
     c.Phase = ph;
@@ -217,7 +218,7 @@ void Write_Atom_List(Pcr_Lines_Type& out, std::int32_t ph, std::int32_t offset) 
     return;
   }
   // The reader takes no atom lines for a phase whose intensities come from a file.
-  if (NATM(ph) == 0 || a == 3) return;
+  if (NATM(ph) == 0 || model == Phase_Kind::Profile_Matching_Variable) return;
   if (NATM(ph) < 0 || offset + NATM(ph) > NATS) {
     out.Refuse("Writing more atoms than the atom store holds");
     return;
@@ -230,13 +231,13 @@ void Write_Atom_List(Pcr_Lines_Type& out, std::int32_t ph, std::int32_t offset) 
   // The stacking coordinate of a layered phase goes back to angstroms, as it was read.
   c.Factor = Layer_Coordinate_Factors(d);
   c.Work.assign(256, ' ');
-  if (jbt == 0 || a == 2)
+  if (model == Phase_Kind::Crystal || model == Phase_Kind::Profile_Matching_Fixed)
     WRITE_ATOMS_CRYST(c);
-  else if (a == 4)
+  else if (model == Phase_Kind::Rigid_Body)
     WRITE_ATOMS_RIGID(c);
-  else if (a == 7)
+  else if (model == Phase_Kind::Modulated)
     WRITE_ATOMS_SUPERSPACE(c);
-  else if (a == 10)
+  else if (model == Phase_Kind::Crystal_Magnetic)
     WRITE_ATOMS_MAGFF(c);
   else
     WRITE_ATOMS_MAG(c);
@@ -245,9 +246,11 @@ void Write_Atom_List(Pcr_Lines_Type& out, std::int32_t ph, std::int32_t offset) 
 void Write_Cell_Transformation(Pcr_Lines_Type& out, std::int32_t ph) {
   const Phase_Data_Type& d = Phase_Data_Set(ph);
   const Phase_Items_Type& it = d.Items;
-  const std::int32_t a = std::abs(it.Jbt);
+  const Phase_Kind model = Model_Of(it.Jbt);
   // Written wherever the reader reads the atom block, which ends with these lines.
-  if (std::abs(it.Jdi) != 2 || a == 3 || (a == 2 && NATM(ph) == 0)) return;
+  if (std::abs(it.Jdi) != 2 || model == Phase_Kind::Profile_Matching_Variable ||
+      (model == Phase_Kind::Profile_Matching_Fixed && NATM(ph) == 0))
+    return;
   out.Text("! Multiple Cell Transformation (origin in old cell)");
   out.Text(it.Jdi == 2 ? "! IT convention : (a',b',c') = (a, b, c) . M "
                        : "! Transpose of IT convention : (a',b',c')t = M . (a, b, c)t  ");

@@ -33,7 +33,7 @@ struct Block {
   const Phase_Data_Type& Ph() const { return Phase_Data_Set(phase); }
   const Phase_Pattern_Type& PP() const { return Phase_Pattern_Data(phase, pattern); }
   const Pattern_Items_Type& Pat() const { return Pattern_Data_Set(pattern).Items; }
-  std::int32_t Npr() const { return PP().Items.Npr; }
+  Peak_Shape Shape() const { return Shape_Of(PP().Items.Npr); }
 };
 
 /// Str1 to Str3 and their codes, or zeros where the strain model gives those slots
@@ -94,7 +94,7 @@ void Write_Main_Lines(Pcr_Lines_Type& out, const Block& b) {
            "      Str2      Str3   Strain-Model");
   out.Write("(G12.5,5F10.5,I8)", b.V(1), b.V(17), b.V(2), str, it.Strain_Model);
   out.Write("(F12.5,5F10.3)", b.C(1), b.C(17), b.C(2), str_codes);
-  if (b.Npr() == 11)
+  if (b.Shape() == Peak_Shape::Split_Pseudo_Voigt)
     out.Text("!       Ul        Vl         Wl          Xl  "
              "       Y        GauSiz    LorSiz Size-Model");
   else
@@ -102,7 +102,7 @@ void Write_Main_Lines(Pcr_Lines_Type& out, const Block& b) {
              "       Y        GauSiz   LorSiz Size-Model");
   out.Write("(7F11.6,I5)", b.Values({3, 4, 5, 15, 16, 34}), lorsiz, it.Size_Model);
   out.Write("(7F11.3)", b.Codes({3, 4, 5, 15, 16, 34}), lorsiz_code);
-  if (b.Npr() == 11) {
+  if (b.Shape() == Peak_Shape::Split_Pseudo_Voigt) {
     out.Text("!       Ur        Vr         Wr        Etar0       Xr   ");
     out.Write("(5F11.6)", b.Values({46, 47, 48, 49, 50}));
     out.Write("(5F11.2)", b.Codes({46, 47, 48, 49, 50}));
@@ -121,7 +121,7 @@ void Write_Asymmetry_Lines(Pcr_Lines_Type& out, const Block& b) {
   const Resolution_Data_Type& irf = RESOLUTION_DATA(b.pattern);
   const bool res = b.Pat().Res != 0;
   if (b.Pat().Uni == 1) {
-    if (b.Npr() == 13)
+    if (b.Shape() == Peak_Shape::Back_To_Back_Moderator)
       out.Text("!      Pref1      Pref2        alph0       beta0       alph1       Kappa");
     else
       out.Text("!      Pref1      Pref2        alph0       beta0       alph1       beta1");
@@ -134,7 +134,7 @@ void Write_Asymmetry_Lines(Pcr_Lines_Type& out, const Block& b) {
     }
     out.Write("(6F12.6)", b.Values({12, 13, 14, 35, 36, 37}));
     out.Write("(6F12.2)", b.Codes({12, 13, 14, 35, 36, 37}));
-    if (b.Npr() == 10) {
+    if (b.Shape() == Peak_Shape::Back_To_Back_Crossover) {
       out.Text("!     alph0t      beta0t      alph1t      beta1t");
       if (res)
         out.Write("(A,4F12.6,A)", "!  Instr. par. + shifts:", irf.Alpha0t_i + b.V(60), irf.Beta0t_i + b.V(61),
@@ -142,7 +142,7 @@ void Write_Asymmetry_Lines(Pcr_Lines_Type& out, const Block& b) {
       out.Write("(4F12.6)", b.Values({60, 61, 62, 63}));
       out.Write("(4F12.2)", b.Codes({60, 61, 62, 63}));
     }
-  } else if (b.Npr() == 7) {
+  } else if (b.Shape() == Peak_Shape::TCH_Pseudo_Voigt) {
     out.Text("!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4      S_L      D_L");
     out.Write("(8F9.5)", b.Values({12, 13, 14, 35, 36, 37, 41, 42}));
     out.Write("(8F9.2)", b.Codes({12, 13, 14, 35, 36, 37, 41, 42}));
@@ -184,13 +184,14 @@ void Write_Last_Lines(Pcr_Lines_Type& out, const Block& b) {
     out.Write("(3F11.6,A)", b.Values({43, 44, 45}), "   <--  U2,V2,W2 for lambda(2) ");
     out.Write("(3F11.6)", b.Codes({43, 44, 45}));
   }
-  const std::int32_t npr = b.Npr();
-  if (npr != 4 && npr <= 7) return;
+  const Peak_Shape shape = b.Shape();
+  if (!Has_Shape_Line(shape)) return;
   if (b.Pat().Job == -1) {
     out.Text("!Absorption correction parameters");
     out.Write("(2(F10.5,F8.2),'            ABS: ABSCOR1  ABSCOR2')", b.V(41), b.C(41), b.V(42), b.C(42));
   } else {
-    out.Text(npr == 12 ? "!Additional asymmetry parameters (S_L, D_L)" : "!Additional shape parameters");
+    out.Text(shape == Peak_Shape::Pseudo_Voigt_Axial ? "!Additional asymmetry parameters (S_L, D_L)"
+                                                     : "!Additional shape parameters");
     out.Write("(2(F10.5,F8.2),'            Shape: Shp1 CShp1 & Shp2 CShp2')", b.V(41), b.C(41), b.V(42), b.C(42));
   }
 }

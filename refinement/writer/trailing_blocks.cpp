@@ -27,7 +27,7 @@ void WRITE_MODES(Phase_Writing_Context_Type& c) { c.Unit->Refuse("Writing symmet
 void WRITE_PATTERN_TRAILING_LINES(Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
   const Phase_Data_Type& d = Phase_Data_Set(phase);
   const Phase_Items_Type& it = d.Items;
-  if (it.Furth != 0 && std::abs(it.Jbt) == 4) {
+  if (it.Furth != 0 && Model_Of(it.Jbt) == Phase_Kind::Rigid_Body) {
     out.Text("! TLS parameters: ");
     for (std::int32_t k = 1; k <= it.Furth && Phase_Slot::Further + k <= MPAR; ++k) {
       const std::int32_t slot = Phase_Slot::Further + k;
@@ -74,7 +74,7 @@ namespace {
 /// opposite: its chiral fractions follow the vectors.
 bool Has_Chiral_Fractions(std::int32_t phase, std::int32_t count) {
   const Phase_Data_Type& d = Phase_Data_Set(phase);
-  if (std::abs(d.Items.Jbt) != 1) return false;
+  if (Model_Of(d.Items.Jbt) != Phase_Kind::Magnetic) return false;
   const std::string lattice =
       d.Space_Group.Lattice_Letter.empty() ? orvl::Adjust_Left(d.Space_Group_Symbol).substr(0, 1) : d.Space_Group.Lattice_Letter;
   for (std::int32_t j = 1; j <= count; ++j) {

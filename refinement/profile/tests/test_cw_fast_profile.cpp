@@ -16,6 +16,7 @@
 #include "library/text/file_units.hpp"
 
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/profile/cw_fast_profile.hpp"
 #include "refinement/profile/cw_profile.hpp"
@@ -26,6 +27,8 @@ namespace {
 constexpr int Pat = 1;
 constexpr int NRefl = 8;
 constexpr int NPts = 50;
+/// The Npr2 of a case with one phase only.
+constexpr int Absent = 0;
 // Four reflections of each phase (a cubic cell of 4 and one of 4.3 Angstrom).
 constexpr int HKL[4][3] = {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {2, 0, 0}};
 
@@ -39,7 +42,7 @@ constexpr int Global_Slots[] = {1, 2, 3, 9, 14, 15, 16, 17};
 struct Pattern_Case {
   std::string Name;
   int Mode;               ///< calculation mode of the optimised routine
-  int Npr1, Npr2;         ///< shapes of the two phases (0: phase 2 absent)
+  int Npr1, Npr2;         ///< shapes of the two phases (Absent: phase 2 absent)
   bool Asymmetry = false;
   bool Two_Wavelengths = false;
   bool Extras = false;    ///< phase zero shifts, instrumental widths, a background file, scheme 2
@@ -83,7 +86,7 @@ class CwFastProfile : public testing::Test {
     for (int s = 1; s <= ks::NGL; ++s) Gl(s) = {};
     Gl(1).Value = 0.02f, Gl(2).Value = 0.01f, Gl(3).Value = -0.015f;
     if (c.Extras) Gl(14).Value = 1.1f, Gl(15).Value = 2.0f, Gl(16).Value = 0.002f, Gl(17).Value = 0.05f;
-    const int phases = c.Npr2 == 0 ? 1 : 2;
+    const int phases = c.Npr2 == Absent ? 1 : 2;
     for (int ph = 1; ph <= 2; ++ph) {
       auto& pp = ks::Phase_Pattern_Data(ph, Pat).Items;
       pp = {};
@@ -97,7 +100,7 @@ class CwFastProfile : public testing::Test {
       Ph(ph, 1).Value = ph == 1 ? 2.0f : 1.3f;                      // scale
       Ph(ph, 3).Value = 0.02f, Ph(ph, 4).Value = -0.01f, Ph(ph, 5).Value = 0.012f;  // U V W
       for (int s = 6; s <= 8; ++s) Ph(ph, s).Value = 1.0f / (a * a);
-      Ph(ph, 15).Value = pp.Npr == 7 ? 0.02f : 0.002f;              // X
+      Ph(ph, 15).Value = ks::Shape_Of(pp.Npr) == ks::Peak_Shape::TCH_Pseudo_Voigt ? 0.02f : 0.002f;  // X
       Ph(ph, 16).Value = 0.03f;                                       // Y
       Ph(ph, 17).Value = 0.3f;                                        // Shape1
       Ph(ph, 33).Value = 0.2f;                                        // z
@@ -210,7 +213,7 @@ TEST_F(CwFastProfile, OptimisedModesAgreeWithTheGeneralRoutine) {
     Expect_Close(fast.Vx, general.Vx, 1e-5f, c.Name + ": VX");
     Expect_Close(fast.Rjac, general.Rjac, 1e-5f, c.Name + ": RJAC");
     // A shape 5 phase has no axial divergence: S_L and D_L get nothing from its points.
-    if (c.Npr1 == 5) {
+    if (ks::Shape_Of(c.Npr1) == ks::Peak_Shape::Pseudo_Voigt) {
       for (int i = 0; i < NPts; ++i)
         for (int s : {41, 42}) EXPECT_EQ(fast.Deriv[static_cast<std::size_t>(i * n + Ph(1, s).Number - 1)], 0.0f);
     }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/main/background.hpp"
 #include "refinement/profile/cw_profile.hpp"
@@ -574,8 +575,8 @@ TEST_F(CwProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
           ks::KVEC_PARAMS(1, 1, 2) = {0.0f, 0.0f, 0};
           ks::KVEC_PARAMS(1, 1, 3) = {0.05f, 0.0f, 0};
           ks::IHKL(1, Pat) = 1;
-          Set(17, sh.npr == 6 ? 1.5f : 0.3f);
-          if (sh.npr == 7 || sh.npr == 12) Set(41, 0.02f), Set(42, 0.01f);
+          Set(17, ks::Shape_Of(sh.npr) == ks::Peak_Shape::Pearson_VII ? 1.5f : 0.3f);
+          if (ks::Has_Axial_Divergence(ks::Shape_Of(sh.npr))) Set(41, 0.02f), Set(42, 0.01f);
         }
         pc.slot().Number = 1;
         pc.slot().Code = 11.0f;
@@ -606,7 +607,8 @@ TEST_F(CwProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
         const float noise = 4.0f * 6e-8f * ymax / pc.step;
         // The axial-divergence kernel changes its quadrature order with S_L and D_L, so its
         // value is smooth in them only to a few per cent.
-        const bool kernel = (sh.npr == 7 || sh.npr == 12) && (pc.name == "S_L" || pc.name == "D_L");
+        const bool kernel =
+            ks::Has_Axial_Divergence(ks::Shape_Of(sh.npr)) && (pc.name == "S_L" || pc.name == "D_L");
         EXPECT_LE(worst, (kernel ? 0.06f : 0.02f) * scale + noise) << "shape " << sh.npr << " " << pc.name << ": " << where;
       }
     }

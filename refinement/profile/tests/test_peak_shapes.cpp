@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/profile/peak_shapes.hpp"
 
 namespace {
@@ -17,7 +18,7 @@ float Shape_At(Profile_Context_Type& ctx, int npr, float h, float d) {
   ctx.Args.Fwhm = h;
   ctx.Args.TwoTheta0 = 60.0f;
   ctx.Args.TwoTheta = 60.0f + d;
-  const float hs = (npr == 11 && d > 0.0f) ? ctx.Args.FwhmRight : h;
+  const float hs = (ks::Shape_Of(npr) == ks::Peak_Shape::Split_Pseudo_Voigt && d > 0.0f) ? ctx.Args.FwhmRight : h;
   return ks::PROFILE_FUNCTION(ctx, 1, npr, (d / hs) * (d / hs), 60.0f);
 }
 
@@ -57,12 +58,16 @@ TEST(PeakShapes, UnitAreaAndStatedFwhm) {
     ctx.Shape.SHAPE1 = c.shape1;
     ctx.Shape.SHAPE2 = c.shape1;
     ctx.Args.FwhmRight = 1.0f;
-    if (c.npr == 6) ks::PEARSON_VII_PARAMS(c.shape1, ctx.Shape.PVII);
+    const ks::Peak_Shape shape = ks::Shape_Of(c.npr);
+    if (shape == ks::Peak_Shape::Pearson_VII) ks::PEARSON_VII_PARAMS(c.shape1, ctx.Shape.PVII);
     const float h = 1.0f;
     const double area = Area([&](double d) { return Shape_At(ctx, c.npr, h, static_cast<float>(d)); }, range,
                              800000);
     // Pearson VII tails fall as |d|^-2m: shapes 2, 3 and small m keep a little area outside.
-    const double tol = (c.npr == 2 || c.npr == 3 || c.npr == 6 || c.npr == 11) ? 2e-3 : 2e-4;
+    using S = ks::Peak_Shape;
+    const bool wide_tails = shape == S::Modified_Lorentzian || shape == S::Intermediate_Lorentzian ||
+                            shape == S::Pearson_VII || shape == S::Split_Pseudo_Voigt;
+    const double tol = wide_tails ? 2e-3 : 2e-4;
     EXPECT_NEAR(area + c.tail, 1.0, tol) << "shape " << c.npr << " eta/m " << c.shape1;
     const float peak = Shape_At(ctx, c.npr, h, 0.0f);
     const float half = Shape_At(ctx, c.npr, h, 0.5f * h);

@@ -8,6 +8,7 @@
 #include <complex>
 #include <vector>
 
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/results/anomalous_patterns.hpp"
 #include "refinement/results/cycle_results.hpp"
@@ -129,7 +130,7 @@ TEST_F(Nonresonant, EqualsTheCyclePathWithTheNonResonantStructureFactors) {
       top = std::max(top, out[static_cast<std::size_t>(i)]);
     }
     EXPECT_GT(top, 100.0f);
-    if (s.npr != 0) continue;
+    if (Shape_Of(s.npr) != Peak_Shape::Gaussian) continue;
     // Gaussian peaks, summed here in double precision.
     const double ln2 = std::log(2.0);
     for (int i = 1; i <= Npts; ++i) {

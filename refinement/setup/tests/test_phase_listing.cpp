@@ -19,6 +19,7 @@
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/file_units.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/setup/phase_listing.hpp"
 #include "refinement/setup/setup_steps.hpp"
@@ -563,7 +564,7 @@ TEST_F(Phase_Listing, StructuralModelTextsFollowTheDataAndTheJob) {
     LIST_STRUCTURAL_MODEL(1, 1);
     auto lines = Listing();
     // The rigid-body block ends with the credit and manual lines.
-    if (std::abs(c.jbt) == 4) {
+    if (Model_Of(c.jbt) == Phase_Kind::Rigid_Body) {
       ASSERT_EQ(lines.size(), 6u);
       EXPECT_EQ(lines[4], "                 See Kestrane Manual for more informations");
       EXPECT_EQ(lines[5], "                 =========================================");

@@ -9,6 +9,7 @@
 #include "library/numerics/axial_divergence.hpp"
 #include "library/scattering/scattering_tables.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/setup/tests/run_setup_fixture.hpp"
 #include "refinement/setup/tests/setup_test_support.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
@@ -185,7 +186,7 @@ TEST_F(Listing_Test, ProfileFunctionBlocksAndTheirQuadratureTables) {
     ASSERT_NE(at, out.end());
     EXPECT_EQ(static_cast<std::size_t>(out.end() - at - 1), k.lines) << k.npr;
     EXPECT_EQ(*(at + 1), k.first) << k.npr;
-    if (k.npr == 7 || k.npr == 12) {
+    if (Has_Axial_Divergence(Shape_Of(k.npr))) {
       EXPECT_TRUE(orvl::GL_Tables_Set) << k.npr;
     }
   }

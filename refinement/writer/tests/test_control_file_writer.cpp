@@ -24,6 +24,7 @@
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/writer/pcr_blocks.hpp"
 
@@ -123,10 +124,12 @@ void Expect_Written_Changes(Store_Copy& read, const Store_Copy& back) {
     r.SINGLE_PATTERN_LAYOUT = false;
   }
   bool matching = false;
-  for (std::int32_t ph = 1; ph <= read.nphase; ++ph)
+  for (std::int32_t ph = 1; ph <= read.nphase; ++ph) {
+    const Phase_Kind kind = Kind_Of(read.phases[static_cast<std::size_t>(ph - 1)].Items.Jbt);
     for (std::int32_t k = 1; k <= read.npatterns; ++k)
-      matching = matching || (read.phases[static_cast<std::size_t>(ph - 1)].Items.Jbt == 2 &&
-                              Phase_Pattern_Data(ph, k).Items.Irf == 2 && r.Aut);
+      matching = matching ||
+                 (kind == Phase_Kind::Profile_Matching_Fixed && Phase_Pattern_Data(ph, k).Items.Irf == 2 && r.Aut);
+  }
   if (matching) {
     EXPECT_FALSE(back.run.Aut);
     EXPECT_EQ(back.refined, 0);

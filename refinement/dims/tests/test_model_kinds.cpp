@@ -1,0 +1,151 @@
+// The groups of profile-function codes and phase job codes that the reader, the writer,
+// the set-up and the profile decide by: which codes each group holds, codes outside the
+// known ones and negative codes included.
+#include "refinement/dims/model_kinds.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ks {
+namespace {
+
+bool In(std::int32_t code, std::initializer_list<std::int32_t> set) {
+  return std::find(set.begin(), set.end(), code) != set.end();
+}
+
+// The codes as the control file stores them and the listings print them: each converts to
+// its enumerator, and every code, known or not, converts back to the value stored.
+TEST(Model_Kinds, EveryStoredProfileCodeConvertsToItsShapeAndKeepsItsValue) {
+  using S = Peak_Shape;
+  const std::vector<std::pair<std::int32_t, Peak_Shape>> known{
+      {0, S::Gaussian},
+      {1, S::Lorentzian},
+      {2, S::Modified_Lorentzian},
+      {3, S::Intermediate_Lorentzian},
+      {4, S::Tripled_Pseudo_Voigt},
+      {5, S::Pseudo_Voigt},
+      {6, S::Pearson_VII},
+      {7, S::TCH_Pseudo_Voigt},
+      {8, S::Numerical},
+      {9, S::Back_To_Back},
+      {10, S::Back_To_Back_Crossover},
+      {11, S::Split_Pseudo_Voigt},
+      {12, S::Pseudo_Voigt_Axial},
+      {13, S::Back_To_Back_Moderator},
+  };
+  for (const auto& [code, shape] : known) EXPECT_EQ(Shape_Of(code), shape) << "Npr " << code;
+  for (std::int32_t npr = -30; npr <= 30; ++npr) {
+    EXPECT_EQ(static_cast<std::int32_t>(Shape_Of(npr)), npr);
+    const bool named = std::any_of(known.begin(), known.end(), [&](const auto& k) { return k.first == npr; });
+    EXPECT_EQ(named, Is_Known_Shape(Shape_Of(npr))) << "Npr " << npr;
+  }
+}
+
+TEST(Model_Kinds, EveryStoredJobCodeConvertsToItsKindAndKeepsItsValue) {
+  using K = Phase_Kind;
+  const std::vector<std::pair<std::int32_t, Phase_Kind>> known{
+      {0, K::Crystal},
+      {1, K::Magnetic},
+      {-1, K::Magnetic_Spherical},
+      {2, K::Profile_Matching_Fixed},
+      {-2, K::Profile_Matching_Fixed_F2},
+      {3, K::Profile_Matching_Variable},
+      {-3, K::Profile_Matching_Variable_F2},
+      {4, K::Rigid_Body},
+      {-4, K::Rigid_Body_Negative},
+      {5, K::Conical},
+      {-5, K::Conical_Negative},
+      {6, K::Symmetry_Modes},
+      {-6, K::Magnetic_Symmetry_Modes},
+      {7, K::Modulated},
+      {-7, K::Modulated_Spherical},
+      {10, K::Crystal_Magnetic},
+      {-10, K::Crystal_Magnetic_Spherical},
+      {15, K::Modulated_Crystal_Magnetic},
+      {-15, K::Modulated_Crystal_Magnetic_Spherical},
+  };
+  for (const auto& [code, kind] : known) {
+    EXPECT_EQ(Kind_Of(code), kind) << "Jbt " << code;
+    EXPECT_EQ(Model_Of(code), Kind_Of(code < 0 ? -code : code)) << "Jbt " << code;
+  }
+  // Codes between the known ones (8, 9, 11 to 14, beyond 15) match no enumerator and keep
+  // their value through the conversion and through Model_Of's magnitude.
+  for (std::int32_t jbt = -30; jbt <= 30; ++jbt) {
+    EXPECT_EQ(static_cast<std::int32_t>(Kind_Of(jbt)), jbt);
+    EXPECT_EQ(static_cast<std::int32_t>(Model_Of(jbt)), jbt < 0 ? -jbt : jbt);
+  }
+}
+
+struct Shape_Group {
+  std::string name;
+  std::function<bool(Peak_Shape)> test;
+  std::function<bool(std::int32_t)> holds;  ///< the codes of the group, as the control file gives them
+};
+
+TEST(Model_Kinds, ProfileCodeGroupsHoldTheirCodesAndNoOthers) {
+  const std::vector<Shape_Group> groups{
+      {"known", Is_Known_Shape, [](std::int32_t n) { return n >= 0 && n <= 13; }},
+      {"axial divergence", Has_Axial_Divergence, [](std::int32_t n) { return In(n, {7, 12}); }},
+      {"back to back", Is_Back_To_Back, [](std::int32_t n) { return In(n, {9, 10, 13}); }},
+      {"time of flight", Has_Time_Of_Flight_Form, [](std::int32_t n) { return In(n, {7, 9, 10, 13}); }},
+      // The file-layout rules that the reader and the writer share: they must hold for codes
+      // the profile refuses as well, or a control file would not read back as written.
+      {"no shape parameter", Without_Shape_Parameter, [](std::int32_t n) { return n < 4; }},
+      {"strain mixing line", Has_Strain_Mixing_Line, [](std::int32_t n) { return n >= 7; }},
+      {"shape line", Has_Shape_Line, [](std::int32_t n) { return n == 4 || n >= 8; }},
+  };
+  for (const Shape_Group& g : groups)
+    for (std::int32_t npr = -3; npr <= 20; ++npr)
+      EXPECT_EQ(g.test(Shape_Of(npr)), g.holds(npr)) << g.name << ", Npr " << npr;
+}
+
+TEST(Model_Kinds, ThePhaseMissingItsOwnProfileFunctionTakesThePattern) {
+  EXPECT_EQ(Phase_Npr(Npr_None, 5), 5);
+  EXPECT_EQ(Phase_Npr(11, 5), 11);
+  EXPECT_EQ(Phase_Npr(-1, 5), -1);
+}
+
+struct Kind_Group {
+  std::string name;
+  std::function<bool(Phase_Kind)> test;
+  std::function<bool(std::int32_t)> holds;
+};
+
+TEST(Model_Kinds, PhaseKindGroupsHoldTheirCodesAndNoOthers) {
+  const std::vector<Kind_Group> groups{
+      {"profile matching", Is_Profile_Matching, [](std::int32_t j) { return In(j, {2, -2, 3, -3}); }},
+      {"magnetic", Is_Magnetic, [](std::int32_t j) { return In(j, {1, -1, 5, -5, 10, -10, 15, -15}); }},
+      {"magnetic only", Is_Magnetic_Only, [](std::int32_t j) { return In(j, {1, -1, 5, -5}); }},
+      // Absences hold for the positive codes only.
+      {"group absences", Has_Group_Absences, [](std::int32_t j) { return In(j, {0, 4, 10}); }},
+      {"negative", Is_Negative, [](std::int32_t j) { return j < 0; }},
+  };
+  for (const Kind_Group& g : groups)
+    for (std::int32_t jbt = -20; jbt <= 20; ++jbt)
+      EXPECT_EQ(g.test(Kind_Of(jbt)), g.holds(jbt)) << g.name << ", Jbt " << jbt;
+}
+
+TEST(Model_Kinds, TheModelOfAKindDropsItsSign) {
+  EXPECT_EQ(Model_Of(-6), Phase_Kind::Symmetry_Modes);
+  EXPECT_EQ(Model_Of(Phase_Kind::Crystal_Magnetic_Spherical), Phase_Kind::Crystal_Magnetic);
+  EXPECT_EQ(Model_Of(Phase_Kind::Crystal), Phase_Kind::Crystal);
+  EXPECT_EQ(Model_Of(-8), Kind_Of(8));  // a code the program does not know keeps its magnitude
+}
+
+TEST(Model_Kinds, MagneticGroupsComeFromTheSymmetryLinesOfTheirKinds) {
+  for (std::int32_t jbt = -20; jbt <= 20; ++jbt)
+    for (std::int32_t isy : {-2, 0, 1, 2}) {
+      const bool expected = ((jbt == 10 || jbt == -10) && isy == 2) || jbt == -6 || jbt == 7 || jbt == -7;
+      EXPECT_EQ(Has_Magnetic_Group(Kind_Of(jbt), isy), expected) << "Jbt " << jbt << ", Isy " << isy;
+    }
+}
+
+}  // namespace
+}  // namespace ks
