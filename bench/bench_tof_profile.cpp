@@ -84,7 +84,7 @@ Setup& Build() {
     const Refl& f = list[static_cast<std::size_t>(r - 1)];
     ks::IREFS(r, Pat) = ks::Refl_Code(1, f.h, f.k, f.l, 1);
     ks::FF(r, Pat) = 100.0f;
-    ks::REFS(r, 3, Pat) = 1.0f;
+    ks::REFS(r, ks::Refl_Col::Geometric_Factor, Pat) = 1.0f;
   }
   for (int i = 1; i <= NPoints; ++i) {
     ks::TXV(i, Pat) = Tmin + Step * static_cast<float>(i - 1);

@@ -24,6 +24,7 @@
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "refinement/dims/agreement_items.hpp"
 #include "refinement/dims/model_items.hpp"
+#include "refinement/dims/reflection_columns.hpp"
 #include "refinement/dims/work_array.hpp"
 
 namespace ks {

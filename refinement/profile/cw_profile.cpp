@@ -81,7 +81,7 @@ void Fill_Slot(const CW_Pattern_Type& p, const CW_Phase_Type& ph, std::int32_t n
   sd.Reach2 = reach * reach;
   sd.Tthk = tth;
   sd.Intensity = intensity;
-  sd.Weight = REFS(r, 3, pat) * ph.V[S::Scale];
+  sd.Weight = REFS(r, Refl_Col::Geometric_Factor, pat) * ph.V[S::Scale];
   sd.HG = HALFG(r, pat);
   sd.HL = HALFL(r, pat);
   sd.Eta = GAM(r, pat);
@@ -229,8 +229,8 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
     u_eff = u + dus1 + dst2 * (1.0f - z) * (1.0f - z);
   }
   const float tth = 2.0f * theta * Rad + shift + shft;
-  REFS(r, 2, pat) = tth;
-  REFS(r, 4, pat) = 1.0f / std::sqrt(q);
+  REFS(r, Refl_Col::Position, pat) = tth;
+  REFS(r, Refl_Col::D_Spacing, pat) = 1.0f / std::sqrt(q);
   const bool asym = tth <= p.S.AsyLim;
   const float ig = ph.V[S::GauSiz];
   float hg2 = w + GGI(r, pat) + dhg2 + ig / cos2 + g_ax * g_ax + (v + u_eff * tn) * tn;
@@ -264,7 +264,7 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
     if (tth_d > 90.0f) hr2 += ph.V[S::D_L] / (tn * tn);
     HALFL(r, pat) = hr2 < 0.0f ? 1.0e-10f : std::sqrt(hr2);
   }
-  REFS(r, 1, pat) = hw;
+  REFS(r, Refl_Col::Fwhm, pat) = hw;
   const float pos = Observed_Position(p, ph, tth);
   // Structure factor by the phase's job code.
   float f2 = 0.0f;
@@ -361,7 +361,7 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
 }
 
 void Follow_Geometric_Factor(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r, float old_tth) {
-  const float new_tth = REFS(r, 2, p.Pat);
+  const float new_tth = REFS(r, Refl_Col::Position, p.Pat);
   if (p.S.Uni != 0 || !(old_tth > 0.0f && old_tth < 180.0f) || !(new_tth > 0.0f && new_tth < 180.0f) ||
       old_tth == new_tth)
     return;
@@ -381,7 +381,7 @@ void Follow_Geometric_Factor(const CW_Pattern_Type& p, CW_Context_Type& ctx, std
   if (!(before > 0.0f) || !std::isfinite(before)) return;
   const float ratio = factor(new_tth) / before;
   if (!std::isfinite(ratio)) return;
-  REFS(r, 3, p.Pat) *= ratio;
+  REFS(r, Refl_Col::Geometric_Factor, p.Pat) *= ratio;
   Slot_Data_Type& sd = ctx.Ring.Data[ctx.Ring.Slot(r)];
   if (sd.Pos != std::numeric_limits<float>::infinity()) sd.Weight *= ratio;
 }
@@ -755,7 +755,7 @@ Slot_Data_Type CW_Stored_Slot(const CW_Pattern_Type& p, std::int32_t r) {
   if (nph < 1 || nph >= static_cast<std::int32_t>(p.Phases.size())) return sd;
   const CW_Phase_Type& ph = p.Phases[nph];
   if (!ph.Settings.Contributes) return sd;
-  const float tth = REFS(r, 2, pat), hw = REFS(r, 1, pat);
+  const float tth = REFS(r, Refl_Col::Position, pat), hw = REFS(r, Refl_Col::Fwhm, pat);
   const float theta = tth / 114.59155f;
   sd.Tann = std::tan(theta);
   sd.Tann2 = std::tan(2.0f * theta);

@@ -65,10 +65,11 @@ void Ycalc_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_
   const float hls = tch ? xi * root + V(S::X) : 0.0f;
   const float pos = shift + e;
   // The geometric factor, d^2, follows d as the cell is refined.
-  const float d_before = REFS(r, 4, pat);
-  if (d_before > 0.0f && d_before != dsp) REFS(r, 3, pat) *= (dsp / d_before) * (dsp / d_before);
-  REFS(r, 2, pat) = pos;
-  REFS(r, 4, pat) = dsp;
+  const float d_before = REFS(r, Refl_Col::D_Spacing, pat);
+  if (d_before > 0.0f && d_before != dsp)
+    REFS(r, Refl_Col::Geometric_Factor, pat) *= (dsp / d_before) * (dsp / d_before);
+  REFS(r, Refl_Col::Position, pat) = pos;
+  REFS(r, Refl_Col::D_Spacing, pat) = dsp;
   const float u = V(S::U), v = V(S::V), w = V(S::W), gausiz = V(S::GauSiz);
   const float hg2 = GGI(r, pat) + w + gausiz + v * e + (es_g + u) * e * e;
   const bool hg_fixed = hg2 < 0.0f;
@@ -106,7 +107,7 @@ void Ycalc_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_
     sd.dH_dG = dh_dhl;
     sd.dEta_dG = de_dhl;
   }
-  REFS(r, 1, pat) = hw;
+  REFS(r, Refl_Col::Fwhm, pat) = hw;
   // Intensity: crystal structures, and the intensities given of profile matching.
   float f2 = 0.0f;
   if (st.Jbt == 0 || st.Jbt == 2 || st.Jbt == -2 || st.Jbt == 3 || st.Jbt == -3 || st.Jbt == 4)
@@ -125,7 +126,7 @@ void Ycalc_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_
   sd.Shape_X = V(S::X);
   sd.Shape_0 = npr == 5 ? V(S::X) * pos + V(S::Shape) : V(S::Shape);
   sd.Intensity = f2;
-  sd.Weight = REFS(r, 3, pat) * V(S::Scale);
+  sd.Weight = REFS(r, Refl_Col::Geometric_Factor, pat) * V(S::Scale);
   sd.Reach = p.S.Wdt * hw;
   sd.Placed = true;
   if (!want) return;

@@ -294,15 +294,15 @@ void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r
     }
   }
   // The geometric factor, 2 sin(theta) d^4 / 2, follows d as the cell is refined.
-  const float d_before = REFS(r, 4, pat);
+  const float d_before = REFS(r, Refl_Col::D_Spacing, pat);
   if (p.S.Cor == 0 && d_before > 0.0f && d_before != dsp) {
     const float ratio = dsp / d_before;
-    REFS(r, 3, pat) *= ratio * ratio * ratio * ratio;
+    REFS(r, Refl_Col::Geometric_Factor, pat) *= ratio * ratio * ratio * ratio;
   }
-  REFS(r, 2, pat) = pos;
-  REFS(r, 4, pat) = dsp;
-  REFS(r, 5, pat) = alpha;
-  REFS(r, 6, pat) = beta;
+  REFS(r, Refl_Col::Position, pat) = pos;
+  REFS(r, Refl_Col::D_Spacing, pat) = dsp;
+  REFS(r, Refl_Col::Tof_Alpha, pat) = alpha;
+  REFS(r, Refl_Col::Tof_Beta, pat) = beta;
   // Widths.
   const float xi = V(S::Xi);
   const float sig2p = V(S::Sig2) + irf.Sig2_i, sig1p = V(S::Sig1) + irf.Sig1_i, sig0p = V(S::Sig0) + irf.Sig0_i;
@@ -346,7 +346,7 @@ void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r
     sd.dEta_dS = sd.dH_dG = sd.dEta_dG = 0.0f;
   }
   GAM(r, pat) = eta;
-  REFS(r, 1, pat) = hw;
+  REFS(r, Refl_Col::Fwhm, pat) = hw;
   // Intensity.
   float f2 = TOF_Structure_Factor(ctx, pat, r, nph, st, hr, s2, want ? d : std::span<float>());
   FF(r, pat) = f2;
@@ -364,7 +364,7 @@ void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r
   sd.Beta = beta;
   sd.Kappa = kappa;
   sd.Intensity = f2;
-  sd.Weight = REFS(r, 3, pat) * V(S::Scale);
+  sd.Weight = REFS(r, Refl_Col::Geometric_Factor, pat) * V(S::Scale);
   sd.Placed = true;
   if (!want) return;
   // Partial derivatives of the quantities of the reflection.
@@ -561,25 +561,25 @@ TOF_Slot_Type TOF_Stored_Slot(const TOF_Pattern_Type& tp, std::int32_t r) {
   if (!ph.Settings.Contributes) return sd;
   const bool energy = p.S.Uni == 2;
   const std::int32_t npr = ph.Settings.Npr;
-  const float d = REFS(r, 4, pat);
+  const float d = REFS(r, Refl_Col::D_Spacing, pat);
   if (!(d > 0.0f) || (!energy && npr != 7 && npr != 9 && npr != 10 && npr != 13)) return sd;
   sd.Phase = nph;
   sd.Npr = npr;
   sd.D = d;
-  sd.H = REFS(r, 1, pat);
-  sd.Alpha = REFS(r, 5, pat);
-  sd.Beta = REFS(r, 6, pat);
+  sd.H = REFS(r, Refl_Col::Fwhm, pat);
+  sd.Alpha = REFS(r, Refl_Col::Tof_Alpha, pat);
+  sd.Beta = REFS(r, Refl_Col::Tof_Beta, pat);
   sd.Kappa = npr == 13 ? ph.V[S::Beta1] + tp.Irf.Beta1_i : 0.0f;
   sd.Eta = GAM(r, pat);
   sd.Lorentzian = energy ? npr == 7 : HALFL(r, pat) > 0.001f;
-  const float pos = REFS(r, 2, pat);
+  const float pos = REFS(r, Refl_Col::Position, pat);
   if (energy)
     sd.T = GLOBAL_PARAMS(1, pat).Value + pos + p.S.Dtt2_Fix / (d * d);
   else
     sd.T = npr == 10 ? pos : tp.Zero + pos + p.S.Dtt2_Fix * d * d;
   sd.Shape_0 = npr == 5 ? ph.V[15] * pos + ph.V[17] : ph.V[17];
   sd.Intensity = FF(r, pat) * CORR(r, pat);
-  sd.Weight = REFS(r, 3, pat) * ph.V[S::Scale];
+  sd.Weight = REFS(r, Refl_Col::Geometric_Factor, pat) * ph.V[S::Scale];
   sd.Reach = p.S.Wdt * sd.H;
   sd.Placed = std::isfinite(sd.T) && sd.H > 0.0f;
   return sd;
@@ -697,7 +697,7 @@ void Place_Dispersive_Reflections(std::int32_t pat, std::int32_t nref) {
   Prepare_TOF_Context(p, ctx, 1);
   const bool energy = p.Base.S.Uni == 2;
   for (std::int32_t r = 1; r <= nref; ++r)
-    if (!(REFS(r, 1, pat) > 0.0f)) energy ? Ycalc_Energy(p, ctx, r) : Ycalc_TOF(p, ctx, r);
+    if (!(REFS(r, Refl_Col::Fwhm, pat) > 0.0f)) energy ? Ycalc_Energy(p, ctx, r) : Ycalc_TOF(p, ctx, r);
 }
 
 }  // namespace ks

@@ -132,9 +132,9 @@ TEST_F(IntensityCalculation, TwinFractionDerivativesAgreeWithFiniteDifferences) 
   PHASE_PARAMS(1, Phase_Slot::Ext1, 1).Value = 1.5f;
   PHASE_PARAMS(1, Phase_Slot::Ext1 + 1, 1).Value = 0.6f;
   for (std::int32_t r = 1; r <= Max_Reflections; ++r) {
-    REFS(r, 1, 1) = 0.4f;
-    REFS(r, 2, 1) = 0.2f;
-    REFS(r, 3, 1) = 0.5f;
+    REFS(r, Refl_Col::Extinction_Factor, 1) = 0.4f;
+    REFS(r, Refl_Col::Extinction_A, 1) = 0.2f;
+    REFS(r, Refl_Col::Extinction_B, 1) = 0.5f;
   }
   Check_Against_Finite_Differences({&PHASE_PARAMS(1, Phase_Slot::Scale, 1), &PHASE_PARAMS(1, Phase_Slot::Bov, 1),
                                     &PHASE_PARAMS(1, Phase_Slot::U, 1), &PHASE_PARAMS(1, Phase_Slot::Ext1, 1),
@@ -198,7 +198,7 @@ TEST_F(IntensityCalculation, WeightingSchemes) {
     Pattern_Data_Set(1).Items.Iwg = k.Iwg;
     Phase_Pattern_Data(1, 1).Items.Rmuc = k.Rmuc;
     WGHT(1).Coefficients = {0.1f, 0.4f, k.c, 0.2f, 0.3f, 0.25f};
-    REFS(r, 4, 1) = 0.5f;
+    REFS(r, Refl_Col::Stl, 1) = 0.5f;
     Run(false);
     const double w = FF(r, 1) * CORR(r, 1), ic = 2.0 * w, fo = 20.0, sig = 2.0, S = 0.5;
     double V = sig * sig, q = 1.0;

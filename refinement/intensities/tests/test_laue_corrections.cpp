@@ -60,7 +60,7 @@ TEST_F(Laue_Corrections, ExtinctionModelsOneAndFourFollowTheirFormulas) {
   Pattern_Data_Set(1).Items.Abs_Model = 1;
   Pattern_Data_Set(1).Items.Det_Eff = 2;  // no efficiency factor
   const double sin2t = std::sin(2.0 * std::asin(double(s) * lambda)), l3 = std::pow(double(lambda), 3);
-  const double lp = REFS(40, 3, 1);
+  const double lp = REFS(40, Refl_Col::Inv_Sin2_Theta, 1);
   auto& pi = Phase_Data_Set(1).Items;
   pi.Ext_Model = 1;
   PHASE_PARAMS(1, Phase_Slot::Ext1, 1) = {0.8f, 1.0f, 5};
@@ -105,7 +105,7 @@ TEST_F(Laue_Corrections, BeyondTheLimitingSphereExtinctionIsOneAndTheWarningIsLe
   EXPECT_NE(EXTINCTION_WARNING_TEXT.find("Extinction correction fixed to 1.0"), std::string::npos);
   EXPECT_EQ(DERIV(5), 0.0f);
   EXPECT_EQ(LCORR_EXT(1), -7.0f);
-  EXPECT_NEAR(CORR(40, 1), REFS(40, 3, 1), 1e-4);
+  EXPECT_NEAR(CORR(40, 1), REFS(40, Refl_Col::Inv_Sin2_Theta, 1), 1e-4);
   EXPECT_FLOAT_EQ(LCORR_FLUX(1), 1.0f);  // the later factors still apply
 }
 
@@ -114,7 +114,7 @@ TEST_F(Laue_Corrections, ReflectionZeroGetsTheAngularFactorAlone) {
   Pattern_Data_Set(1).Items.Abs_Model = 1;
   Phase_Data_Set(1).Items.Ext_Model = 1;
   LAUE_CORRECTIONS(1, 40, 1, {0.0f, 0.0f, 0.0f}, 0.25f, 1.5f, 100.0f, 1);
-  EXPECT_FLOAT_EQ(CORR(40, 1), REFS(40, 3, 1));
+  EXPECT_FLOAT_EQ(CORR(40, 1), REFS(40, Refl_Col::Inv_Sin2_Theta, 1));
   EXPECT_EQ(LCORR_EXT(1), -7.0f);
   EXPECT_EQ(LCORR_EFF(1), -7.0f);
 }
@@ -132,7 +132,7 @@ TEST_F(Laue_Corrections, ChebyshevSpectrumCountsLeadingCoefficientsAndIsOneAtThe
   LAUE_CORRECTIONS(1, 40, 1, {1.0f, 1.0f, 1.0f}, 0.5f, lambda, 50.0f, 1);
   const double T1 = Cheb(lambda, 0.8, 3.2, 2.0, 1);
   EXPECT_NEAR(LCORR_FLUX(1), std::exp(-0.5 * T1), 1e-6);
-  EXPECT_NEAR(CORR(40, 1), REFS(40, 3, 1) * std::exp(-0.5 * T1), 1e-4);
+  EXPECT_NEAR(CORR(40, 1), REFS(40, Refl_Col::Inv_Sin2_Theta, 1) * std::exp(-0.5 * T1), 1e-4);
   EXPECT_NEAR(DERIV(3), -T1, 1e-6);
   EXPECT_EQ(DERIV(4), 0.0f);  // c3 lies behind a zero coefficient
   LAUE_CORRECTIONS(1, 40, 1, {1.0f, 1.0f, 1.0f}, 0.5f, 2.0f, 50.0f, 1);
@@ -169,7 +169,7 @@ TEST_F(Laue_Corrections, EfficiencySeriesFollowsItsFormula) {
   for (int i = 1; i <= 12; ++i) S += 0.02 * i * Cheb(lambda, 0.8, 3.2, 2.0, i);
   const double cb = std::cos(beta * Pi / 180.0), eff = 1.0 + S / cb;
   EXPECT_NEAR(LCORR_EFF(1), eff, 1e-5);
-  EXPECT_NEAR(CORR(40, 1), REFS(40, 3, 1) * eff, 1e-4);
+  EXPECT_NEAR(CORR(40, 1), REFS(40, Refl_Col::Inv_Sin2_Theta, 1) * eff, 1e-4);
   EXPECT_NEAR(DERIV(7), Cheb(lambda, 0.8, 3.2, 2.0, 2) / cb / eff, 1e-5);
   LAUE_CORRECTIONS(1, 40, 1, {1.0f, 0.0f, 0.0f}, 0.5f, 2.0f, 10.0f, 1);
   EXPECT_NEAR(LCORR_EFF(1), 1.0f, 1e-6);
@@ -213,7 +213,7 @@ TEST_F(Laue_Corrections, HistogramInterpolatesBetweenItsPointsAndRefusesOutside)
   LAUE_CORRECTIONS(1, 40, 1, {1.0f, 0.0f, 0.0f}, 0.5f, 1.5f, 10.0f, 1);
   EXPECT_NEAR(DERIV(11), 0.5f / 15.0f, 1e-6);
   EXPECT_NEAR(DERIV(12), 0.5f / 15.0f, 1e-6);
-  EXPECT_NEAR(CORR(40, 1), REFS(40, 3, 1) * 15.0f, 1e-3);
+  EXPECT_NEAR(CORR(40, 1), REFS(40, Refl_Col::Inv_Sin2_Theta, 1) * 15.0f, 1e-3);
   // A histogram without points gives flux 1.
   d.Items.Inc_Spect = -2;
   LAUE_CORRECTIONS(1, 40, 1, {1.0f, 0.0f, 0.0f}, 0.5f, 1.5f, 10.0f, 1);

@@ -38,8 +38,8 @@ class Laue_Rfactors : public Laue_Store {
       CORR(r, 1) = e.Corr;
       ICOD(r, 1) = e.Code;
       SIGM(r, 1) = e.Sigma;
-      REFS(r, 4, 1) = 0.1f * static_cast<float>(i + 1);
-      REFS(r, 5, 1) = e.Lambda;
+      REFS(r, Refl_Col::Stl, 1) = 0.1f * static_cast<float>(i + 1);
+      REFS(r, Refl_Col::Wavelength, 1) = e.Lambda;
     }
   }
   static std::int32_t At(std::size_t i) { return Max_Reflections - static_cast<std::int32_t>(i); }

@@ -26,7 +26,7 @@ inline void Synthetic_Reflections(const std::vector<std::array<int, 4>>& list) {
     const auto& h = list[static_cast<std::size_t>(r - 1)];
     ks::IREFS(r, pat) = ks::Refl_Code(1, h[0], h[1], h[2], h[3]);
     ks::FF(r, pat) = 100.0f * static_cast<float>(r);
-    ks::REFS(r, 3, pat) = 1.0f;
+    ks::REFS(r, ks::Refl_Col::Geometric_Factor, pat) = 1.0f;
   }
 }
 

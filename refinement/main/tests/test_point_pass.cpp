@@ -90,7 +90,7 @@ class PointPass : public testing::Test {
     for (int r = 1; r <= NRefl; ++r) {
       IREFS(r, Pat) = Refl_Code(1, HKL[r - 1][0], HKL[r - 1][1], HKL[r - 1][2], 1);
       FF(r, Pat) = 1000.0f / static_cast<float>(r);
-      REFS(r, 3, Pat) = 1.0f;
+      REFS(r, Refl_Col::Geometric_Factor, Pat) = 1.0f;
     }
     Pattern_Data_Set(Pat).Items.NPTS = NPts;
     for (int i = 1; i <= NPts; ++i) {
@@ -232,7 +232,7 @@ TEST_F(PointPass, CountersAndRangesOfThePoints) {
 TEST_F(PointPass, EveryReflectionUpToTheLastRangeIsComputed) {
   // The first point with reflections already starts at reflection 5: 1 .. 4 are computed
   // before it too; reflections beyond the last range are not computed.
-  for (int r = 1; r <= NRefl; ++r) REFS(r, 2, Pat) = -1.0f;
+  for (int r = 1; r <= NRefl; ++r) REFS(r, Refl_Col::Position, Pat) = -1.0f;
   const int last = 9;
   for (int i = 1; i <= NPts; ++i) {
     const auto r = Decode_KR(KR(i, Pat));
@@ -241,8 +241,8 @@ TEST_F(PointPass, EveryReflectionUpToTheLastRangeIsComputed) {
   }
   bool g = false, l = false;
   CALC_POINTS_CW(Pat, g, l);
-  for (int r = 1; r <= last; ++r) EXPECT_NEAR(REFS(r, 2, Pat), Position(r), 1e-3f) << r;
-  for (int r = last + 1; r <= NRefl; ++r) EXPECT_EQ(REFS(r, 2, Pat), -1.0f) << r;
+  for (int r = 1; r <= last; ++r) EXPECT_NEAR(REFS(r, Refl_Col::Position, Pat), Position(r), 1e-3f) << r;
+  for (int r = last + 1; r <= NRefl; ++r) EXPECT_EQ(REFS(r, Refl_Col::Position, Pat), -1.0f) << r;
 }
 
 TEST_F(PointPass, NormalEquationsDoNotDependOnTheNumberOfThreads) {

@@ -117,7 +117,7 @@ class CwFastProfile : public testing::Test {
       const int w = c.Two_Wavelengths && r % 2 == 0 ? 2 : 1;
       ks::IREFS(r, Pat) = ks::Refl_Code(ph, HKL[k][0], HKL[k][1], HKL[k][2], w);
       ks::FF(r, Pat) = 100.0f + 37.0f * static_cast<float>(r);
-      ks::REFS(r, 3, Pat) = 1.0f + 0.1f * static_cast<float>(r);
+      ks::REFS(r, ks::Refl_Col::Geometric_Factor, Pat) = 1.0f + 0.1f * static_cast<float>(r);
       ks::GGI(r, Pat) = c.Extras ? 0.002f : 0.0f;
       ks::CCI(r, Pat) = c.Extras ? 0.003f : 0.0f;
       ks::SL_I(r, Pat) = c.Extras && c.Asymmetry ? 0.001f : 0.0f;
@@ -236,7 +236,7 @@ TEST_F(CwFastProfile, SmallDLTakesTheSecondKernelOptionForItsReflectionOnly) {
   ks::CW_Context_Type ctx;
   ks::Prepare_CW_Context(p, ctx, ks::MaxOVERL);
   for (int r = 1; r <= NRefl; ++r) ks::Ycalc_CW(p, ctx, r);
-  const float x = ks::REFS(5, 2, Pat) + 0.01f;
+  const float x = ks::REFS(5, ks::Refl_Col::Position, Pat) + 0.01f;
   (void)ks::Deriv_CW_PV(p, ctx, 1, x, 1, 4);  // phase 1: the option set
   const float y_pv = ks::Deriv_CW_PV(p, ctx, 1, x, 5, 8);
   EXPECT_FALSE(ctx.Shape.Args.KernelOpt);
@@ -252,7 +252,7 @@ TEST_F(CwFastProfile, ShapesOutsideTheModeStopTheRun) {
   ks::CW_Context_Type ctx;
   ks::Prepare_CW_Context(p, ctx, ks::MaxOVERL);
   for (int r = 1; r <= NRefl; ++r) ks::Ycalc_CW(p, ctx, r);
-  const float x = ks::REFS(1, 2, Pat);
+  const float x = ks::REFS(1, ks::Refl_Col::Position, Pat);
   EXPECT_EXIT(ks::Deriv_CW_Fast(p, ctx, 1, x, 1, 4), testing::ExitedWithCode(1), "");
   ks::Phase_Pattern_Data(1, Pat).Items.Npr = 5;
   p = ks::Load_CW_Pattern(Pat);

@@ -60,7 +60,7 @@ class CwProfile : public testing::Test {
     for (int r = 1; r <= NRefl; ++r) {
       ks::IREFS(r, Pat) = ks::Refl_Code(1, hkl[r - 1][0], hkl[r - 1][1], hkl[r - 1][2], r == 2 ? 2 : 1);
       ks::FF(r, Pat) = 100.0f * static_cast<float>(r);
-      ks::REFS(r, 3, Pat) = 1.0f;
+      ks::REFS(r, ks::Refl_Col::Geometric_Factor, Pat) = 1.0f;
     }
     for (int i = 1; i <= 50; ++i) {
       ks::Y(i, Pat) = 50.0f;
@@ -114,8 +114,8 @@ TEST_F(CwProfile, GaussianAtThePeak) {
   ks::Phase_Pattern_Data(1, Pat).Items.Npr = 0;
   const float tth = 2.0f * std::asin(1.54f / 8.0f) * 57.29578f;
   const auto [yc, d] = Point(tth);
-  EXPECT_FLOAT_EQ(ks::REFS(1, 2, Pat), tth);
-  const float h = ks::REFS(1, 1, Pat);
+  EXPECT_FLOAT_EQ(ks::REFS(1, ks::Refl_Col::Position, Pat), tth);
+  const float h = ks::REFS(1, ks::Refl_Col::Fwhm, Pat);
   EXPECT_FLOAT_EQ(h, 0.1f);
   EXPECT_NEAR(yc, 100.0f * 2.0f * 0.93943727f / h, 1e-3f * yc);  // the other reflections lie far away
   (void)d;
@@ -133,22 +133,22 @@ TEST_F(CwProfile, WidthFixesAndSkips) {
   EXPECT_FLOAT_EQ(ks::HALFG(1, Pat), 1.0e-10f);
   // A phase not used in the pattern leaves the reflection untouched.
   ks::Phase_Pattern_Data(1, Pat).Items.Contribution = 0;
-  ks::REFS(2, 2, Pat) = -7.0f;
+  ks::REFS(2, ks::Refl_Col::Position, Pat) = -7.0f;
   p = ks::Load_CW_Pattern(Pat);
   ks::Ycalc_CW(p, ctx, 2);
-  EXPECT_EQ(ks::REFS(2, 2, Pat), -7.0f);
+  EXPECT_EQ(ks::REFS(2, ks::Refl_Col::Position, Pat), -7.0f);
   // Beyond 180 degrees: untouched.
   ks::Phase_Pattern_Data(1, Pat).Items.Contribution = 1;
   for (int s = 6; s <= 8; ++s) Set(s, 1.0f);
-  ks::REFS(3, 2, Pat) = -7.0f;
-  ks::REFS(3, 1, Pat) = 1.0f;
+  ks::REFS(3, ks::Refl_Col::Position, Pat) = -7.0f;
+  ks::REFS(3, ks::Refl_Col::Fwhm, Pat) = 1.0f;
   ks::CORR(3, Pat) = 1.0f;
   ctx.Ring.Data[ctx.Ring.Slot(3)].Pos = -7.0f;  // what an earlier reflection of the slot left
   ctx.Ring.Data[ctx.Ring.Slot(3)].H = 1.0f;
   ctx.Ring.Data[ctx.Ring.Slot(3)].Reach2 = 100.0f;
   p = ks::Load_CW_Pattern(Pat);
   ks::Ycalc_CW(p, ctx, 3);
-  EXPECT_EQ(ks::REFS(3, 2, Pat), -7.0f);
+  EXPECT_EQ(ks::REFS(3, ks::Refl_Col::Position, Pat), -7.0f);
   // ... and no point takes it, whatever its slot held before.
   EXPECT_EQ(ks::Deriv_CW(p, ctx, 1, -7.0f, 3, 3), 0.0f);
 }
@@ -204,20 +204,25 @@ TEST_F(CwProfile, GeometricFactorFollowsTheRefinedAngle) {
     return 1.0f / (2.0f * std::sin(t) * std::sin(t) * std::cos(t));
   };
   for (const float placed : {20.0f, 23.5f, 40.0f}) {  // angles at which the factor was made
-    ks::REFS(1, 2, Pat) = placed;
-    ks::REFS(1, 3, Pat) = 3.0f * lorentz(placed);
+    ks::REFS(1, ks::Refl_Col::Position, Pat) = placed;
+    ks::REFS(1, ks::Refl_Col::Geometric_Factor, Pat) = 3.0f * lorentz(placed);
     ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
     ks::CW_Context_Type ctx;
     ks::Prepare_CW_Context(p, ctx, 8);
     ks::Ycalc_CW(p, ctx, 1);
     ks::Follow_Geometric_Factor(p, ctx, 1, placed);
-    const float now = ks::REFS(1, 2, Pat);
-    EXPECT_FLOAT_EQ(ctx.Ring.Data[ctx.Ring.Slot(1)].Weight, ks::REFS(1, 3, Pat) * 2.0f);  // times the scale
+    const float now = ks::REFS(1, ks::Refl_Col::Position, Pat);
+    EXPECT_FLOAT_EQ(ctx.Ring.Data[ctx.Ring.Slot(1)].Weight,
+                    ks::REFS(1, ks::Refl_Col::Geometric_Factor, Pat) * 2.0f);  // times the scale
     EXPECT_NEAR(now, 2.0f * std::asin(1.54f / 8.0f) * 57.29578f, 1e-4f);
-    EXPECT_NEAR(ks::REFS(1, 3, Pat), 3.0f * lorentz(now), 1e-5f * ks::REFS(1, 3, Pat)) << placed;
+    EXPECT_NEAR(ks::REFS(1, ks::Refl_Col::Geometric_Factor, Pat), 3.0f * lorentz(now),
+                1e-5f * ks::REFS(1, ks::Refl_Col::Geometric_Factor, Pat))
+        << placed;
     ks::Ycalc_CW(p, ctx, 1);  // again at the same angle: unchanged
     ks::Follow_Geometric_Factor(p, ctx, 1, now);
-    EXPECT_NEAR(ks::REFS(1, 3, Pat), 3.0f * lorentz(now), 1e-5f * ks::REFS(1, 3, Pat)) << placed;
+    EXPECT_NEAR(ks::REFS(1, ks::Refl_Col::Geometric_Factor, Pat), 3.0f * lorentz(now),
+                1e-5f * ks::REFS(1, ks::Refl_Col::Geometric_Factor, Pat))
+        << placed;
   }
 }
 
@@ -350,7 +355,7 @@ TEST_F(CwProfile, StoreEntriesReadTheStoreAgainEachCycle) {
   std::int32_t neg_hg = 0, neg_hl = 0;
   for (int r = 1; r <= NRefl; ++r) ks::YCALC_CW(r, Pat, neg_hg, neg_hl);
   EXPECT_FLOAT_EQ(ks::HALFG(1, Pat), 0.1f);
-  const float tth = ks::REFS(1, 2, Pat);
+  const float tth = ks::REFS(1, ks::Refl_Col::Position, Pat);
   ks::DERIV_CW(1, Pat, tth + 0.03f, 1, NRefl);
   const float yc = ks::YC(1, Pat);
   const float d = ks::DERIV(1);
@@ -580,7 +585,7 @@ TEST_F(CwProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
         pc.slot().Number = 1;
         pc.slot().Code = 11.0f;
         (void)Point(20.0f);
-        const float tth = ks::REFS(1, 2, Pat);  // around reflection 1
+        const float tth = ks::REFS(1, ks::Refl_Col::Position, Pat);  // around reflection 1
         const float h = 0.11f;
         float worst = 0.0f, scale = 0.0f, ymax = 0.0f;
         std::string where;

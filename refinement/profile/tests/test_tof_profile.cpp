@@ -38,7 +38,7 @@ Result Point(float x, bool energy = false) {
   out.yc = energy ? ks::Deriv_Energy(p, ctx, 1, x, 1, NRefl) : ks::Deriv_TOF(p, ctx, 1, x, 1, NRefl);
   out.d = p.Base.NPar > 0 ? ctx.Base.Shape.Deriv[1] : 0.0f;
   out.t1 = ctx.Slots[static_cast<std::size_t>(ctx.Slot(1))].T;
-  out.h1 = ks::REFS(1, 1, Pat);
+  out.h1 = ks::REFS(1, ks::Refl_Col::Fwhm, Pat);
   return out;
 }
 
@@ -83,7 +83,7 @@ class TofProfile : public testing::Test {
     for (int r = 1; r <= NRefl; ++r) {
       ks::IREFS(r, Pat) = ks::Refl_Code(1, hkl[r - 1][0], hkl[r - 1][1], hkl[r - 1][2], 1);
       ks::FF(r, Pat) = 100.0f * static_cast<float>(r);
-      ks::REFS(r, 3, Pat) = 1.0f;
+      ks::REFS(r, ks::Refl_Col::Geometric_Factor, Pat) = 1.0f;
     }
     for (int i = 1; i <= 50; ++i) {
       ks::Y(i, Pat) = 50.0f;
@@ -117,7 +117,8 @@ TEST_F(TofProfile, PeakIsTheConvolutionOfBackToBackExponentialsAndPseudoVoigt) {
   ks::NPAR_REFINED = 0;
   Set(47, 2.0f);  // Gam-1: a Lorentzian of 8 microseconds at d = 4
   const Result at = Point(20000.0f);
-  const float a = ks::REFS(1, 5, Pat), b = ks::REFS(1, 6, Pat), h = at.h1, eta = ks::GAM(1, Pat);
+  const float a = ks::REFS(1, ks::Refl_Col::Tof_Alpha, Pat), b = ks::REFS(1, ks::Refl_Col::Tof_Beta, Pat), h = at.h1,
+              eta = ks::GAM(1, Pat);
   EXPECT_FLOAT_EQ(a, 0.1f / 4.0f);
   EXPECT_FLOAT_EQ(b, 0.02f + 0.5f / 256.0f);
   EXPECT_FLOAT_EQ(ks::HALFG(1, Pat), 100.0f);
@@ -141,7 +142,7 @@ TEST_F(TofProfile, PositionsHoldEveryTermTheirDerivativesAssume) {
   for (int npr : {7, 9, 13}) {
     ks::Phase_Pattern_Data(1, Pat).Items.Npr = npr;
     const Result r = Point(20000.0f);
-    EXPECT_FLOAT_EQ(ks::REFS(1, 2, Pat), 20001.5f) << npr;
+    EXPECT_FLOAT_EQ(ks::REFS(1, ks::Refl_Col::Position, Pat), 20001.5f) << npr;
     EXPECT_FLOAT_EQ(r.t1, 20001.5f + 9.0f - 3.0f * 16.0f) << npr;  // Zero', Dtt2 d^2 at the point
   }
   // Profile 10: thermal and epithermal branches mixed by the cross-over, with the shift of
@@ -158,7 +159,8 @@ TEST_F(TofProfile, PositionsHoldEveryTermTheirDerivativesAssume) {
   const float n = 0.5f * std::erfc(20.0f * (0.3f - 0.25f));
   const float t = n * (9.0f + 20000.0f) + (1.0f - n) * (5.0f + 4990.0f * 4.0f - 10.0f / 4.0f) + 1.5f;
   EXPECT_NEAR(r.t1, t, 0.01f);
-  EXPECT_NEAR(ks::REFS(1, 5, Pat), 1.0f / ((1.0f - n) * (40.0f - 5.0f) + n * (30.0f + 4.0f)), 1e-6f);
+  EXPECT_NEAR(ks::REFS(1, ks::Refl_Col::Tof_Alpha, Pat), 1.0f / ((1.0f - n) * (40.0f - 5.0f) + n * (30.0f + 4.0f)),
+              1e-6f);
   // With the cross-over far below 1/d the thermal branch is left alone.
   Gl(7).Value = -3.0f;
   EXPECT_NEAR(Point(20000.0f).t1, 9.0f + 20000.0f + 1.5f, 0.01f);
@@ -178,7 +180,7 @@ TEST_F(TofProfile, WidthGuardsAndGaussianLimit) {
   Set(5, 0.0f);
   Set(48, 0.0005f);
   ks::Ycalc_TOF(ks::Load_TOF_Pattern(Pat), ctx, 1);
-  EXPECT_FLOAT_EQ(ks::REFS(1, 1, Pat), 2.35482f * 10.0f);
+  EXPECT_FLOAT_EQ(ks::REFS(1, ks::Refl_Col::Fwhm, Pat), 2.35482f * 10.0f);
   EXPECT_EQ(ks::GAM(1, Pat), 0.0f);
   // A layered phase along a: (1 0 0) has no layer broadening, (1 1 0) gets it.
   ks::Phase_Data_Set(1).Items.Layer_Type = 1;
@@ -396,9 +398,9 @@ TEST_F(EnergyProfile, GuardsAndPhasesWithoutIntensity) {
   EXPECT_EQ(Point(10.0f, true).yc, 0.0f);
   ks::Phase_Data_Set(1).Items.Jbt = 2;
   ks::Phase_Pattern_Data(1, Pat).Items.Contribution = 0;
-  ks::REFS(1, 2, Pat) = -7.0f;
+  ks::REFS(1, ks::Refl_Col::Position, Pat) = -7.0f;
   EXPECT_EQ(Point(10.0f, true).yc, 0.0f);
-  EXPECT_EQ(ks::REFS(1, 2, Pat), -7.0f);
+  EXPECT_EQ(ks::REFS(1, ks::Refl_Col::Position, Pat), -7.0f);
 }
 
 TEST_F(EnergyProfile, AsymmetryLeftByAnEarlierPatternIsNotUsed) {

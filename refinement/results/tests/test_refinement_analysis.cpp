@@ -57,9 +57,9 @@ class Refinement_Analysis : public results_test::Store_Test {
     for (std::size_t k = 0; k < r.size(); ++k) {
       const auto j = static_cast<std::int32_t>(k) + 1;
       IREFS(j, 1) = (r[k].phase << 27) + (r[k].code << 24) + (128 << 16) + (128 << 8) + 129;
-      REFS(j, 1, 1) = r[k].fwhm;
-      REFS(j, 2, 1) = r[k].pos;
-      REFS(j, 4, 1) = 2.0f;
+      REFS(j, Refl_Col::Fwhm, 1) = r[k].fwhm;
+      REFS(j, Refl_Col::Position, 1) = r[k].pos;
+      REFS(j, Refl_Col::D_Spacing, 1) = 2.0f;
       ++NREF(r[k].phase, 1);
     }
     for (std::int32_t i = 1; i <= 100; ++i) {
