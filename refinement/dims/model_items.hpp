@@ -471,14 +471,18 @@ inline constexpr std::int32_t Add_Background = 390;
 inline constexpr std::int32_t Laue_Spectrum = 40;
 }  // namespace Global_Slot
 
-/// Slots of PHASE_PARAMS (one phase in one pattern). Names after "/" are the time-of-flight
-/// and integrated-intensity meanings of the same slot.
+/// Slots of PHASE_PARAMS (one phase in one pattern). Where a slot means something else for
+/// time-of-flight or integrated-intensity data, that meaning has a name of its own with the
+/// same number (Asy1 and Alph0, U and Sig2, ...).
 namespace Phase_Slot {
 inline constexpr std::int32_t Scale = 1;  ///< integrated: Sc1
 inline constexpr std::int32_t Bov = 2;    ///< integrated: Sc2 or domain fraction 1
-inline constexpr std::int32_t U = 3;      ///< time of flight: Sig-2
-inline constexpr std::int32_t V = 4;      ///< Sig-1
-inline constexpr std::int32_t W = 5;      ///< Sig-0
+inline constexpr std::int32_t U = 3;
+inline constexpr std::int32_t V = 4;
+inline constexpr std::int32_t W = 5;
+inline constexpr std::int32_t Sig2 = 3;  ///< time of flight: Gaussian variances Sig-2, Sig-1, Sig-0
+inline constexpr std::int32_t Sig1 = 4;
+inline constexpr std::int32_t Sig0 = 5;
 inline constexpr std::int32_t Cell = 6;   ///< a, b, c, alpha, beta, gamma: slots 6-11; then G*
 inline constexpr std::int32_t Cell_a = 6;
 inline constexpr std::int32_t Cell_b = 7;
@@ -489,19 +493,25 @@ inline constexpr std::int32_t Cell_gamma = 11;
 inline constexpr std::int32_t Pref1 = 12;  ///< integrated: Sc6
 inline constexpr std::int32_t Pref2 = 13;  ///< integrated: Ext1 (13-19: Ext1-Ext7)
 inline constexpr std::int32_t Ext1 = 13;
-inline constexpr std::int32_t Asy1 = 14;  ///< time of flight: alph0
+inline constexpr std::int32_t Asy1 = 14;
+inline constexpr std::int32_t Alph0 = 14;  ///< time of flight: alph0
 inline constexpr std::int32_t X = 15;     ///< time of flight: Xt
 inline constexpr std::int32_t Y = 16;     ///< time of flight: Yt
-inline constexpr std::int32_t Shape1 = 17;  ///< time of flight: Extinc
+inline constexpr std::int32_t Shape1 = 17;
+inline constexpr std::int32_t ExtTOF = 17;  ///< time of flight: extinction parameter
 inline constexpr std::int32_t Str1 = 18;
 inline constexpr std::int32_t Str2 = 19;
 inline constexpr std::int32_t Str3 = 20;
 inline constexpr std::int32_t Strain_Lorentzian = 33;
-inline constexpr std::int32_t GauSiz = 34;  ///< time of flight: Z1
-inline constexpr std::int32_t Asy2 = 35;    ///< time of flight: beta0; integrated: x-Lambda/2
-inline constexpr std::int32_t X_Lambda_Half = 35;
-inline constexpr std::int32_t Asy3 = 36;  ///< time of flight: alph1
-inline constexpr std::int32_t Asy4 = 37;  ///< time of flight: beta1 (Kappa with Npr = 13)
+inline constexpr std::int32_t GauSiz = 34;
+inline constexpr std::int32_t Z1 = 34;  ///< time of flight: Gaussian size
+inline constexpr std::int32_t Asy2 = 35;
+inline constexpr std::int32_t Beta0 = 35;          ///< time of flight: beta0
+inline constexpr std::int32_t X_Lambda_Half = 35;  ///< integrated: x-Lambda/2
+inline constexpr std::int32_t Asy3 = 36;
+inline constexpr std::int32_t Alph1 = 36;  ///< time of flight: alph1
+inline constexpr std::int32_t Asy4 = 37;
+inline constexpr std::int32_t Beta1 = 37;  ///< time of flight: beta1 (Kappa with Npr = 13)
 inline constexpr std::int32_t Shift1 = 38;
 inline constexpr std::int32_t Shift2 = 39;  ///< also the chiral fraction
 inline constexpr std::int32_t Shift3 = 40;
@@ -509,16 +519,25 @@ inline constexpr std::int32_t S_L = 41;  ///< also Shp1
 inline constexpr std::int32_t D_L = 42;  ///< also Shp2
 inline constexpr std::int32_t Shp1 = 41;
 inline constexpr std::int32_t Shp2 = 42;
+inline constexpr std::int32_t TOF_Abs1 = 41;  ///< time of flight: absorption parameters TOF_Abs1, TOF_Abs2
+inline constexpr std::int32_t TOF_Abs2 = 42;
 inline constexpr std::int32_t U2 = 43;
 inline constexpr std::int32_t V2 = 44;
 inline constexpr std::int32_t W2 = 45;
-inline constexpr std::int32_t Ur = 46;  ///< time of flight: Gam-2 (46-50: Gam-2, Gam-1, Gam-0, LStr, LSiz)
+inline constexpr std::int32_t Ur = 46;  ///< right side of the split pseudo-Voigt: Ur, Vr, Wr, Etar0, Xr
 inline constexpr std::int32_t Vr = 47;
 inline constexpr std::int32_t Wr = 48;
 inline constexpr std::int32_t Etar0 = 49;
 inline constexpr std::int32_t Xr = 50;
+inline constexpr std::int32_t Gam2 = 46;  ///< time of flight: Lorentzian Gam-2, Gam-1, Gam-0, LStr, LSiz
+inline constexpr std::int32_t Gam1 = 47;
+inline constexpr std::int32_t Gam0 = 48;
+inline constexpr std::int32_t LStr = 49;
 inline constexpr std::int32_t LorSiz = 51;  ///< time of flight: Z0; 51-59 size coefficients
 inline constexpr std::int32_t Alph0t = 60;  ///< time of flight with Npr = 10: alph0t, beta0t, alph1t, beta1t
+inline constexpr std::int32_t Beta0t = 61;
+inline constexpr std::int32_t Alph1t = 62;
+inline constexpr std::int32_t Beta1t = 63;
 inline constexpr std::int32_t Shift_Coefficients = 64;  ///< 64-84
 /// Multi-axial preferred orientation: MD-r of axis j in MD_r + 2j, its fraction in Fraction + 2j.
 inline constexpr std::int32_t MD_r = 83;

@@ -169,8 +169,8 @@ void ORDER_REFLECTIONS(std::int32_t pat, std::int32_t npts) {
   if (s.Ls3 != 0) {
     if (nref >= 1) List_Reflections(pat, nref);
   }
-  const float zero = GLOBAL_PARAMS(1, pat).Value, sycos = GLOBAL_PARAMS(2, pat).Value,
-              sysin = GLOBAL_PARAMS(3, pat).Value;
+  const float zero = GLOBAL_PARAMS(Global_Slot::Zero, pat).Value, sycos = GLOBAL_PARAMS(Global_Slot::SyCos, pat).Value,
+              sysin = GLOBAL_PARAMS(Global_Slot::SySin, pat).Value;
   for (std::int32_t i = 1; i <= nref; ++i) {
     const std::int32_t ph = std::clamp(Refl_Phase(IREFS(i, pat)), 1, NPHT);
     const std::int32_t npr = Phase_Pattern_Data(ph, pat).Items.Npr;
@@ -180,8 +180,9 @@ void ORDER_REFLECTIONS(std::int32_t pat, std::int32_t npts) {
     const float x = REFS(i, Refl_Col::Position, pat);
     float shift = 0.0f;
     if (s.Uni == 0) {
-      const float zph = PHASE_PARAMS(ph, 95, pat).Value, cph = PHASE_PARAMS(ph, 96, pat).Value,
-                  sph = PHASE_PARAMS(ph, 97, pat).Value;
+      const float zph = PHASE_PARAMS(ph, Phase_Slot::Zero_ph, pat).Value,
+                  cph = PHASE_PARAMS(ph, Phase_Slot::SyCos_ph, pat).Value,
+                  sph = PHASE_PARAMS(ph, Phase_Slot::SySin_ph, pat).Value;
       shift = (zero + zph) + (sycos + cph) * std::cos(x / 2.0f / 57.2958f) + (sysin + sph) * std::sin(x / 57.2958f);
     } else if (s.Uni == 1) {
       const float d = REFS(i, Refl_Col::D_Spacing, pat);
@@ -234,14 +235,15 @@ void ORDER_REFLECTIONS(std::int32_t pat, std::int32_t npts) {
   }
   if (found == 0) Profile_Stop(" NO REFLECTIONS FOUND -> Check your input data");
   const std::int32_t r1 = Decode_KR(KR(found, pat)).NRef1;
-  if (r1 >= 1 && REFS(r1, Refl_Col::Position, pat) >= s.AsyLim && PHASE_PARAMS(1, 14, pat).Number != 0 && s.Uni == 0) {
+  if (r1 >= 1 && REFS(r1, Refl_Col::Position, pat) >= s.AsyLim && PHASE_PARAMS(1, Phase_Slot::Asy1, pat).Number != 0 &&
+      s.Uni == 0) {
     Write_Listing(" => Asymmetry parameters usage invalid !!");
     WRITE_MESSAGE(" Asymmetry parameters usage invalid !! ... Check RLIM or diminish WDT!");
     Profile_Stop(" Asymmetry parameters usage invalid !!");
   }
   for (std::int32_t ph = 1; ph <= std::min(NPHASE, NPHT); ++ph) {
-    const auto& p1 = PHASE_PARAMS(ph, 12, pat);
-    const auto& p2 = PHASE_PARAMS(ph, 13, pat);
+    const auto& p1 = PHASE_PARAMS(ph, Phase_Slot::Pref1, pat);
+    const auto& p2 = PHASE_PARAMS(ph, Phase_Slot::Pref2, pat);
     if (std::fabs(p1.Value) <= 1.0e-7f && std::fabs(p2.Value) <= 1.0e-7f && p2.Number != 0) {
       Write_Listing(" => Preferred orientation usage invalid !!");
       WRITE_MESSAGE(" Preferred orientation usage invalid !!");
