@@ -610,6 +610,26 @@ inline constexpr std::int32_t Beta13 = 17;
 inline constexpr std::int32_t Beta23 = 18;
 /// Form-factor parameter k (1-14): slot Form_Factor + k.
 inline constexpr std::int32_t Form_Factor = 18;
+// Particle shapes and oriented objects keep their parameters in the form-factor slots.
+/// The six shape parameters, slots 19-24: R1, R2, R3 and Exc of an ellipsoid; Rint, Rext and
+/// Height of a cylinder; XL1 to ZL2 of a parallelepiped; the radius R, then the amplitude P
+/// (and for spheres the profile kind) of spheres and SASH shapes; f' and f'' of ANOM atoms.
+inline constexpr std::int32_t Object_Shape = 19;
+/// SASH shapes: coefficient i (0 on) of the shape's terms in slot Shape_Terms + i.
+inline constexpr std::int32_t Shape_Terms = 21;
+inline constexpr std::int32_t Object_Phi = 26;  ///< orientation angles Phi, Theta, Chi of an object
+inline constexpr std::int32_t Object_Theta = 27;
+inline constexpr std::int32_t Object_Chi = 28;
+inline constexpr std::int32_t Object_Density = 29;  ///< the density shifts D.sh1-D.sh3, slots 29-31
+// Rigid-body atoms (|Jbt| = 4): P1-P5 are X to Occ, then P6-P16.
+inline constexpr std::int32_t Rgb_Kind = 6;  ///< P6: indicator of the kind of internal coordinates
+inline constexpr std::int32_t Theta_RGB = 7;
+inline constexpr std::int32_t Phi_RGB = 8;
+/// P9-P11: (r, theta, phi), (xc, yc, zc), (rho, phi, zeta) or (distance, bond angle, torsion angle).
+inline constexpr std::int32_t Rgb_Internal = 9;
+inline constexpr std::int32_t Rgb_Origin = 12;  ///< P12-P14: X0, Y0, Z0
+inline constexpr std::int32_t Chi_RGB = 15;
+inline constexpr std::int32_t Rgb_Indicator = 16;  ///< P16
 
 // The slots of the control-file lines of an atom, in the order of their fields: the reader
 // and the writer of the control file take the lines from here.
@@ -620,6 +640,11 @@ inline constexpr std::array<std::int32_t, 6> Beta_Line{Beta11, Beta22, Beta33, B
 inline constexpr std::array<std::int32_t, 8> Magnetic_Line{X, Y, Z, Biso, Occ, Moment_1, Moment_1 + 1, Moment_1 + 2};
 inline constexpr std::array<std::int32_t, 7> Magnetic_Second_Line{Moment_2, Moment_2 + 1, Moment_2 + 2, Beta11,
                                                                   Beta22,   Beta33,       MagPh};
+/// Rigid-body atoms: the parameters P1-P8 of the atom line and P9-P16 of the line after it.
+inline constexpr std::array<std::int32_t, 8> Rigid_Body_Line{X, Y, Z, Biso, Occ, Rgb_Kind, Theta_RGB, Phi_RGB};
+inline constexpr std::array<std::int32_t, 8> Rigid_Body_Second_Line{Rgb_Internal, Rgb_Internal + 1, Rgb_Internal + 2,
+                                                                    Rgb_Origin,   Rgb_Origin + 1,   Rgb_Origin + 2,
+                                                                    Chi_RGB,      Rgb_Indicator};
 }  // namespace Atom_Slot
 
 }  // namespace ks

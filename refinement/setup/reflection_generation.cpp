@@ -565,7 +565,7 @@ class Generator {
     const float sin2 = lambda * lambda * s * s;
     const float tan_theta = sin2 < 1.0f ? std::sqrt(sin2 / (1.0f - sin2)) : 0.0f;
     const float x = pi_.Uni == 1 ? 0.5f / s : pi_.Uni == 2 ? 2.0f * s : tan_theta;
-    const float b = Shift_Factor(pi_.Uni, x, q, pi_.Dtt1_Total, Global_Value(2, p_));
+    const float b = Shift_Factor(pi_.Uni, x, q, pi_.Dtt1_Total, Global_Value(Global_Slot::Dtt1, p_));
     return Shift_Value(phase_, Phase_Value(k_, Phase_Slot::Shift1, p_), shift_, b, tan_theta,
                        Broadening_Reflection(c, s), nullptr);
   }
@@ -594,7 +594,7 @@ class Generator {
     if (pi_.Uni == 0) Two_Theta_Widths(br, w, lambda, tn, cs);
     // Geometric factor: 2theta in degrees, or Dtt1 d for time of flight.
     const float pg = pi_.Uni == 1 ? Global_Value(Global_Slot::Dtt1, p_) * d : pos.Stored;
-    const float l = Geom_Factor(settings_, rmua_, Global_Value(9, p_), d, sn, cs, pg, w);
+    const float l = Geom_Factor(settings_, rmua_, Global_Value(Global_Slot::Lambda, p_), d, sn, cs, pg, w);
     REFS(n_, Refl_Col::Geometric_Factor, p_) = l * multiplier_ * Layer_Factor(c);
     if (std::abs(ph_.Jbt) == 2 && NATM(k_) == 0) Starting_Intensity(c, s, sn, cs, d, l);
     return {l, sn, cs, d};
@@ -603,8 +603,8 @@ class Generator {
   /// Gaussian and Lorentzian widths of a 2theta reflection by the phase's profile function.
   void Two_Theta_Widths(const Broadening_Reflection_Type& br, std::int32_t w, float lambda, float tn, float cs) {
     const float e = Strain_Value(phase_, strain_, Strain_Factor(pi_.Uni, pi_.Dtt1_Total), br, nullptr);
-    const float size = Size_Value(phase_, size_, Size_Factor(pi_.Uni, lambda, pi_.Dtt1_Total, Global_Value(2, p_)), br,
-                                  nullptr);
+    const float size = Size_Value(
+        phase_, size_, Size_Factor(pi_.Uni, lambda, pi_.Dtt1_Total, Global_Value(Global_Slot::Dtt1, p_)), br, nullptr);
     const std::int32_t c0 = w == 2 ? 4 : 1;
     const float u = UVW_LAMBDA(c0, p_), v = UVW_LAMBDA(c0 + 1, p_), wv = UVW_LAMBDA(c0 + 2, p_);
     const float gausiz = Phase_Value(k_, Phase_Slot::GauSiz, p_);

@@ -39,12 +39,13 @@ void Load_Working_Values(std::int32_t k, std::int32_t p) {
   if (Phase_Pattern_Data(k, p).Items.Npr == 7)
     PATTERN_WORK_XY(p) = {PHASE_PARAMS(k, Phase_Slot::X, p).Value, PHASE_PARAMS(k, Phase_Slot::Y, p).Value};
   const auto slot = [&](std::int32_t s) { return PHASE_PARAMS(k, s, p).Value; };
-  WORK_METRIC[0][0] = slot(6);
-  WORK_METRIC[1][1] = slot(7);
-  WORK_METRIC[2][2] = slot(8);
-  WORK_METRIC[1][2] = slot(9);
-  WORK_METRIC[0][2] = slot(10);
-  WORK_METRIC[0][1] = slot(11);
+  // The reciprocal metric A, B, C, D, E, F held in the cell slots.
+  WORK_METRIC[0][0] = slot(Phase_Slot::Cell);
+  WORK_METRIC[1][1] = slot(Phase_Slot::Cell + 1);
+  WORK_METRIC[2][2] = slot(Phase_Slot::Cell + 2);
+  WORK_METRIC[1][2] = slot(Phase_Slot::Cell + 3);
+  WORK_METRIC[0][2] = slot(Phase_Slot::Cell + 4);
+  WORK_METRIC[0][1] = slot(Phase_Slot::Cell + 5);
 }
 
 /// In the Laue mode the generator fills the pattern's list from its first entry, so a
