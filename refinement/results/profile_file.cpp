@@ -87,7 +87,7 @@ void Parameter_Line(std::int32_t p, std::int32_t npts) {
 
 std::array<float, 3> Conversion_Values(std::int32_t p) {
   const auto& it = Pattern_Data_Set(p).Items;
-  std::array<float, 3> c{Global(1, p), Global(2, p), Global(3, p)};
+  std::array<float, 3> c{Global(Global_Slot::Zero, p), Global(Global_Slot::Dtt1, p), Global(Global_Slot::Dtt2, p)};
   if (it.Uni != 0) {
     c[0] += RESOLUTION_DATA(p).Zero_i;
     c[1] = it.Dtt1_Total;
