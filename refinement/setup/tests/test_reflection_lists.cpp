@@ -274,7 +274,7 @@ TEST_F(Lists_Test, ProfileMatchingPhaseWithAtomsStartsFromItsStructure) {
   Atom_Data_Set(1).Label = "Na";
   Atom_Data_Set(1).Items.N_t = 0;
   for (std::int32_t q = 1; q <= NAT_P; ++q) ATOM_PARAMS(1, q) = {};
-  ATOM_PARAMS(1, 5).Value = 1.0f;  // occupancy
+  ATOM_PARAMS(1, Atom_Slot::Occ).Value = 1.0f;  // occupancy
   PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 2.0f;
   Pattern_Data_Set(1).Items.RAD_INDEX = 3;  // copper: the third pair of f', f''
   BUILD_PATTERN_REFLECTIONS(1, 1);
