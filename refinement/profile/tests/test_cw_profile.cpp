@@ -183,7 +183,7 @@ TEST_F(CwProfile, SecondWavelengthIntensityIsTheRatioOfTheInstrumentLine) {
   };
   for (const Case& c : cases) {
     ks::NPAR_REFINED = c.Slot13.Number;
-    ks::GLOBAL_PARAMS(13, Pat) = c.Slot13;
+    ks::GLOBAL_PARAMS(ks::Global_Slot::Ratio, Pat) = c.Slot13;
     ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
     ks::CW_Context_Type ctx;
     ks::Prepare_CW_Context(p, ctx, 8);
@@ -261,7 +261,9 @@ TEST_F(CwProfile, BackgroundTermsAndLeastSquaresSums) {
   ks::Pattern_Data_Set(Pat).Background_Position[3] = 40.0f;
   ks::NPAR_REFINED = 3;
   ks::MaxPARAM = 4;
-  for (int k = 0; k < 3; ++k) Gl(14 + k).Number = k + 1, Gl(14 + k).Code = 10.0f * (k + 1) + 1;
+  for (int k = 0; k < 3; ++k)
+    Gl(ks::Global_Slot::Background_First + k).Number = k + 1,
+                                           Gl(ks::Global_Slot::Background_First + k).Code = 10.0f * (k + 1) + 1;
   ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
   ks::CW_Context_Type ctx;
   std::vector<float> vx, rjac;
@@ -297,7 +299,7 @@ TEST_F(CwProfile, ScaledBackgroundFileTerms) {
   }
   ks::NPAR_REFINED = 4;
   const float v[4] = {1.2f, 3.0f, 0.004f, 0.2f};
-  for (int k = 0; k < 4; ++k) Gl(14 + k) = {v[k], 10.0f * (k + 1) + 1, k + 1};
+  for (int k = 0; k < 4; ++k) Gl(ks::Global_Slot::Background_First + k) = {v[k], 10.0f * (k + 1) + 1, k + 1};
   ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
   ks::CW_Context_Type ctx;
   std::vector<float> vx, rjac;
@@ -307,11 +309,11 @@ TEST_F(CwProfile, ScaledBackgroundFileTerms) {
   const std::vector<float> d(ctx.Shape.Deriv.begin(), ctx.Shape.Deriv.end());
   const float step[4] = {1e-3f, 1e-2f, 1e-5f, 1e-3f};
   for (int k = 0; k < 4; ++k) {
-    Gl(14 + k).Value = v[k] + step[k];
+    Gl(ks::Global_Slot::Background_First + k).Value = v[k] + step[k];
     const double up = ks::POINT_BACKGROUND(i, Pat);
-    Gl(14 + k).Value = v[k] - step[k];
+    Gl(ks::Global_Slot::Background_First + k).Value = v[k] - step[k];
     const double dn = ks::POINT_BACKGROUND(i, Pat);
-    Gl(14 + k).Value = v[k];
+    Gl(ks::Global_Slot::Background_First + k).Value = v[k];
     EXPECT_NEAR(d[k + 1], (up - dn) / (2 * step[k]), 0.02 * std::max(1.0, std::fabs((up - dn) / (2 * step[k])))) << k;
   }
   // The residual uses the transformed background: Y - yc - (a BK(x') + b).
@@ -329,10 +331,10 @@ TEST_F(CwProfile, DebyeTermsAndAdditionalProfileScales) {
   // Refined: amplitude 1 (b13, slot 26), distance 1 (b19, slot 32), amplitude 6 with
   // distance 0 (slot 31) and the scale of the additional profile (slot 391).
   ks::NPAR_REFINED = 4;
-  Gl(26) = {30.0f, 11.0f, 1};
-  Gl(32) = {2.5f, 21.0f, 2};
-  Gl(31) = {7.0f, 31.0f, 3};
-  Gl(37) = {0.0f, 0.0f, 0};
+  Gl(ks::Global_Slot::Background_Point + 13) = {30.0f, 11.0f, 1};
+  Gl(ks::Global_Slot::Background_Point + 19) = {2.5f, 21.0f, 2};
+  Gl(ks::Global_Slot::Background_Point + 18) = {7.0f, 31.0f, 3};
+  Gl(ks::Global_Slot::Background_Point + 24) = {0.0f, 0.0f, 0};
   Gl(ks::Global_Slot::Add_Background + 1) = {0.5f, 41.0f, 4};
   ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
   ks::CW_Context_Type ctx;
@@ -350,8 +352,8 @@ TEST_F(CwProfile, DebyeTermsAndAdditionalProfileScales) {
 
 TEST_F(CwProfile, StoreEntriesReadTheStoreAgainEachCycle) {
   ks::Phase_Pattern_Data(1, Pat).Items.Npr = 0;
-  Ph(5).Number = 1;
-  Ph(5).Code = 11.0f;
+  Ph(ks::Phase_Slot::W).Number = 1;
+  Ph(ks::Phase_Slot::W).Code = 11.0f;
   std::int32_t neg_hg = 0, neg_hl = 0;
   for (int r = 1; r <= NRefl; ++r) ks::YCALC_CW(r, Pat, neg_hg, neg_hl);
   EXPECT_FLOAT_EQ(ks::HALFG(1, Pat), 0.1f);
@@ -373,8 +375,8 @@ TEST_F(CwProfile, StoreEntriesReadTheStoreAgainEachCycle) {
 TEST_F(CwProfile, WeightingSchemes) {
   // One refined background constant: the derivative is 1, so VX = w (Y - yc - BK).
   ks::NPAR_REFINED = 1;
-  Gl(14).Number = 1;
-  Gl(14).Code = 11.0f;
+  Gl(ks::Global_Slot::Background_Point + 1).Number = 1;
+  Gl(ks::Global_Slot::Background_Point + 1).Code = 11.0f;
   ks::Y(1, Pat) = 30.0f;
   ks::VAR(1, Pat) = 4.0f;
   ks::BK(1, Pat) = 10.0f;
@@ -409,7 +411,9 @@ TEST_F(CwProfile, PolynomialBackgroundTerms) {
   auto& it = ks::Pattern_Data_Set(Pat).Items;
   it.Nba = 0;
   ks::NPAR_REFINED = 3;
-  for (int k = 0; k < 3; ++k) Gl(14 + k).Number = k + 1, Gl(14 + k).Code = 10.0f * (k + 1) + 1;
+  for (int k = 0; k < 3; ++k)
+    Gl(ks::Global_Slot::Background_First + k).Number = k + 1,
+                                           Gl(ks::Global_Slot::Background_First + k).Code = 10.0f * (k + 1) + 1;
   ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
   ks::CW_Context_Type ctx;
   ks::Prepare_CW_Context(p, ctx, 8);
@@ -424,8 +428,8 @@ TEST_F(CwProfile, PointPassRunsOnContextsOfSeveralThreads) {
   ks::Phase_Pattern_Data(1, Pat).Items.Npr = 5;
   Set(17, 0.4f);
   Set(3, 0.01f);
-  Ph(3).Number = 1;
-  Ph(3).Code = 11.0f;
+  Ph(ks::Phase_Slot::U).Number = 1;
+  Ph(ks::Phase_Slot::U).Code = 11.0f;
   ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
   ks::CW_Context_Type serial;
   ks::Prepare_CW_Context(p, serial, 8);
@@ -494,13 +498,14 @@ TEST_F(CwProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
     widths();
     strain();
     asym();
-    Gl(1).Value = 0.02f;
-    Gl(2).Value = 0.01f;
-    Gl(3).Value = -0.02f;
+    Gl(ks::Global_Slot::Zero).Value = 0.02f;
+    Gl(ks::Global_Slot::SyCos).Value = 0.01f;
+    Gl(ks::Global_Slot::SySin).Value = -0.02f;
     ks::SPEC_REF(1, Pat) = true;
     ks::ICOD(1, Pat) = 100;
-    Ph(100).Value = 0.001f, Ph(101).Value = 0.002f, Ph(102).Value = 0.003f, Ph(103).Value = 0.001f,
-    Ph(104).Value = 0.002f;
+    Ph(ks::Phase_Slot::Further + 3).Value = 0.001f, Ph(ks::Phase_Slot::Further + 4).Value = 0.002f,
+                             Ph(ks::Phase_Slot::Further + 5).Value = 0.003f, Ph(ks::Phase_Slot::Further + 6).Value = 0.001f,
+                             Ph(ks::Phase_Slot::Further + 7).Value = 0.002f;
   };
   std::vector<Param_Class> base = {
       Phase_Class("Scale", 1, 0.01f),      Phase_Class("Bover", 2, 0.05f),
@@ -556,7 +561,7 @@ TEST_F(CwProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
   // depend on the angle for the difference to show that alone.
   const std::vector<Param_Class> position_only = {
       Phase_Class("Cell A", 6, 0.00002f),
-      {"wavelength", []() -> ks::Param_Slot_Type& { return Gl(9); },
+      {"wavelength", []() -> ks::Param_Slot_Type& { return Gl(ks::Global_Slot::Lambda); },
        [](float d) { ks::Pattern_Data_Set(Pat).Items.Lambda1 += d; }, 0.0001f},
       {"propagation vector x", []() -> ks::Param_Slot_Type& { return ks::KVEC_PARAMS(1, 1, 1); },
        [](float d) { ks::KVEC_PARAMS(1, 1, 1).Value += d; }, 0.0002f},

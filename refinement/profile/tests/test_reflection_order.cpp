@@ -200,10 +200,10 @@ TEST_F(ReflectionOrder, StopsWithoutReflectionsAndOnMisusedParameters) {
   EXPECT_EXIT(ks::ORDER_REFLECTIONS(1, 100), testing::ExitedWithCode(1), "");
   ks::Pattern_Data_Set(1).Items.Nex = 0;
   // Asy1 of phase 1 refined while the first reflection lies above the asymmetry limit.
-  ks::PHASE_PARAMS(1, 14, 1).Number = 3;
+  ks::PHASE_PARAMS(1, ks::Phase_Slot::Asy1, 1).Number = 3;
   EXPECT_EXIT(ks::ORDER_REFLECTIONS(1, 100), testing::ExitedWithCode(1), "");
-  ks::PHASE_PARAMS(1, 14, 1).Number = 0;
-  ks::PHASE_PARAMS(1, 13, 1).Number = 4;  // Pref2 refined with both Pref values 0
+  ks::PHASE_PARAMS(1, ks::Phase_Slot::Asy1, 1).Number = 0;
+  ks::PHASE_PARAMS(1, ks::Phase_Slot::Pref2, 1).Number = 4;  // Pref2 refined with both Pref values 0
   EXPECT_EXIT(ks::ORDER_REFLECTIONS(1, 100), testing::ExitedWithCode(1), "");
 }
 
