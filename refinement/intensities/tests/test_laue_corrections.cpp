@@ -63,7 +63,7 @@ TEST_F(Laue_Corrections, ExtinctionModelsOneAndFourFollowTheirFormulas) {
   const double lp = REFS(40, Refl_Col::Inv_Sin2_Theta, 1);
   auto& pi = Phase_Data_Set(1).Items;
   pi.Ext_Model = 1;
-  PHASE_PARAMS(1, Phase_Slot::Ext1, 1) = {0.8f, 1.0f, 5};
+  PHASE_PARAMS(1, ks::Phase_Slot::Ext1, 1) = {0.8f, 1.0f, 5};
   Clear_Deriv();
   LAUE_CORRECTIONS(1, 40, 1, {2.0f, 1.0f, -1.0f}, s, lambda, F2, 1);
   const double o = 0.001 * l3 * F2 / sin2t, y1 = 1.0 / std::sqrt(1.0 + 0.8 * o);
@@ -71,13 +71,13 @@ TEST_F(Laue_Corrections, ExtinctionModelsOneAndFourFollowTheirFormulas) {
   EXPECT_NEAR(LCORR_EXT(1), y1, 1e-6);
   EXPECT_NEAR(DERIV(5), -0.5 * o * y1 * y1, 1e-6);
   // A negative Ext1 is replaced in the store.
-  PHASE_PARAMS(1, Phase_Slot::Ext1, 1).Value = -2.0f;
+  PHASE_PARAMS(1, ks::Phase_Slot::Ext1, 1).Value = -2.0f;
   LAUE_CORRECTIONS(1, 40, 1, {2.0f, 1.0f, -1.0f}, s, lambda, F2, 1);
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Ext1, 1).Value, 1.0e-5f);
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, ks::Phase_Slot::Ext1, 1).Value, 1.0e-5f);
 
   pi.Ext_Model = 4;
   const std::array<float, 6> e{0.3f, 0.5f, 0.2f, -0.1f, 0.05f, 0.4f};
-  for (std::int32_t i = 0; i < 6; ++i) PHASE_PARAMS(1, Phase_Slot::Ext1 + i, 1) = {e[i], 1.0f, 6 + i};
+  for (std::int32_t i = 0; i < 6; ++i) PHASE_PARAMS(1, ks::Phase_Slot::Ext1 + i, 1) = {e[i], 1.0f, 6 + i};
   const std::array<double, 3> H{2.0, 1.0, -1.0};
   const std::array<double, 6> q{H[0] * H[0], H[1] * H[1], H[2] * H[2], H[0] * H[1], H[0] * H[2], H[1] * H[2]};
   for (const std::int32_t jtyp : {0, 1}) {
@@ -97,7 +97,7 @@ TEST_F(Laue_Corrections, ExtinctionModelsOneAndFourFollowTheirFormulas) {
 TEST_F(Laue_Corrections, BeyondTheLimitingSphereExtinctionIsOneAndTheWarningIsLeft) {
   Observation(40, 0.4f, 1.0f, 0.0f);
   Phase_Data_Set(1).Items.Ext_Model = 1;
-  PHASE_PARAMS(1, Phase_Slot::Ext1, 1) = {0.8f, 1.0f, 5};
+  PHASE_PARAMS(1, ks::Phase_Slot::Ext1, 1) = {0.8f, 1.0f, 5};
   Pattern_Data_Set(1).Items.Abs_Model = 1;
   Clear_Deriv();
   LAUE_CORRECTIONS(1, 40, 1, {3.0f, 0.0f, 0.0f}, 1.25f, 1.0f, 100.0f, 1);
@@ -123,9 +123,9 @@ TEST_F(Laue_Corrections, ChebyshevSpectrumCountsLeadingCoefficientsAndIsOneAtThe
   auto& it = Pattern_Data_Set(1).Items;
   it.Inc_Spect = 1;
   it.Det_Eff = 2;
-  GLOBAL_PARAMS(41, 1) = {0.5f, 1.0f, 3};
-  GLOBAL_PARAMS(42, 1) = {0.0f, 0.0f, 0};
-  GLOBAL_PARAMS(43, 1) = {0.3f, 1.0f, 4};
+  GLOBAL_PARAMS(ks::Global_Slot::Laue_Spectrum + 1, 1) = {0.5f, 1.0f, 3};
+  GLOBAL_PARAMS(ks::Global_Slot::Laue_Spectrum + 2, 1) = {0.0f, 0.0f, 0};
+  GLOBAL_PARAMS(ks::Global_Slot::Laue_Spectrum + 3, 1) = {0.3f, 1.0f, 4};
   const float lambda = 1.1f;
   Observation(40, 1.0f, lambda, 0.0f);
   Clear_Deriv();
@@ -160,7 +160,7 @@ TEST_F(Laue_Corrections, EfficiencySeriesFollowsItsFormula) {
   it.Det_Eff = 1;
   it.Abs_Model = 1;
   for (std::int32_t i = 1; i <= 12; ++i) GLOBAL_PARAMS(i, 1) = {0.02f * static_cast<float>(i), 0.0f, 0};
-  GLOBAL_PARAMS(2, 1).Number = 7;
+  GLOBAL_PARAMS(ks::Global_Slot::Laue_Efficiency + 2, 1).Number = 7;
   const float lambda = 2.6f, beta = 30.0f;
   Observation(40, 1.0f, lambda, beta);
   Clear_Deriv();
@@ -181,7 +181,7 @@ TEST_F(Laue_Corrections, HistogramInterpolatesBetweenItsPointsAndRefusesOutside)
   const std::array<float, 3> l{1.0f, 2.0f, 4.0f}, F{10.0f, 20.0f, 5.0f};
   for (std::int32_t i = 1; i <= 3; ++i) {
     d.Background_Position[static_cast<std::size_t>(i)] = l[i - 1];
-    GLOBAL_PARAMS(40 + i, 1) = {F[i - 1], 1.0f, 10 + i};
+    GLOBAL_PARAMS(ks::Global_Slot::Laue_Spectrum + i, 1) = {F[i - 1], 1.0f, 10 + i};
   }
   struct Case {
     float Lambda, Flux;
