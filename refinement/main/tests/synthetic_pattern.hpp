@@ -67,8 +67,8 @@ inline void Set_Synthetic_Pattern(const std::vector<std::array<int, 4>>& reflect
   ks::NATM(1) = 0;
   for (int s = 1; s <= 110; ++s) ks::PHASE_PARAMS(1, s, pat) = {};
   for (int s = 1; s <= ks::NGL; ++s) ks::GLOBAL_PARAMS(s, pat) = {};
-  ks::PHASE_PARAMS(1, 1, pat).Value = 3.0f;   // scale
-  ks::PHASE_PARAMS(1, 5, pat).Value = 0.04f;  // W: FWHM 0.2 degrees
+  ks::PHASE_PARAMS(1, ks::Phase_Slot::Scale, pat).Value = 3.0f;                   // scale
+  ks::PHASE_PARAMS(1, ks::Phase_Slot::W, pat).Value = 0.04f;                      // W: FWHM 0.2 degrees
   for (int s = 6; s <= 8; ++s) ks::PHASE_PARAMS(1, s, pat).Value = 1.0f / 16.0f;  // a = 4
   Synthetic_Reflections(reflections);
 }

@@ -630,7 +630,7 @@ TEST_F(Final_Output, RefinedRunEndsWithTheAnalysisAndTheCellMass) {
   for (int j = 1; j <= Npts; ++j) YC(j, 1) -= Bkg;
   RUN_ITEMS.Pcr = 0;
   NPAR_REFINED = 1;
-  GLOBAL_PARAMS(1, 1).Number = 1;
+  GLOBAL_PARAMS(Global_Slot::Zero, 1).Number = 1;
   Pattern_Data_Set(1).Items.Ana = 1;
   orvl::Set_SpaceGroup("P m -3 m", Phase_Data_Set(1).Space_Group);
   Phase_Data_Set(2).Items.Jbt = 2;  // not a phase whose mass is worked out

@@ -86,7 +86,7 @@ TEST_F(Tof_Irf_File, ShiftOfProfileTenAndOfSpecialReflections) {
   Phase_Pattern_Data(1, 1).Items.Npr = 10;
   SPEC_REF(4, 1) = true;
   ICOD(4, 1) = 100;
-  PHASE_PARAMS(1, 102, 1).Value = 0.25f;
+  PHASE_PARAMS(1, Phase_Slot::Further + 5, 1).Value = 0.25f;
   WRITE_TOF_IRF_FILE(0, 0);
   WRITE_TOF_IRF_FILE(1, 1);
   Tof_Irf_Table_Line(1, 1, 1);
