@@ -107,7 +107,8 @@ TEST_F(File_Test, EntriesMatchTheGeneratedOnes) {
     const Entry& e = generated[static_cast<std::size_t>(i - 1)];
     EXPECT_EQ(Indices(i), e.h) << i;
     EXPECT_EQ(MLT(i, 1), e.mult);
-    for (std::int32_t c = 1; c <= 4; ++c) EXPECT_FLOAT_EQ(REFS(i, c, 1), e.refs[static_cast<std::size_t>(c - 1)]) << i;
+    for (std::int32_t c = Refl_Col::Fwhm; c <= Refl_Col::Sin2_Theta; ++c)
+      EXPECT_FLOAT_EQ(REFS(i, c, 1), e.refs[static_cast<std::size_t>(c - Refl_Col::Fwhm)]) << i;
     EXPECT_FLOAT_EQ(HALFG(i, 1), e.halfg);
   }
   EXPECT_FLOAT_EQ(Phase_Data_Set(1).Items.ATZ, 321.5f);
