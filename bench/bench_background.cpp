@@ -42,7 +42,8 @@ void Prepare(int nba, int sign) {
     ks::YC(i, Pat) = 10.0f;
     ks::BK(i, Pat) = 80.0f;
   }
-  for (int k = 1; k <= 24; ++k) ks::GLOBAL_PARAMS(13 + k, Pat).Value = 50.0f / static_cast<float>(k * k);
+  for (int k = 1; k <= 24; ++k)
+    ks::GLOBAL_PARAMS(ks::Global_Slot::Background_Point + k, Pat).Value = 50.0f / static_cast<float>(k * k);
   ks::Set_Background_Flags(Pat);
 }
 
@@ -64,7 +65,7 @@ void BM_Floor_Chebyshev_Clenshaw(benchmark::State& state) {
   Prepare(5, -1);
   const auto& it = ks::Pattern_Data_Set(Pat).Items;
   float b[25];
-  for (int k = 1; k <= 24; ++k) b[k] = ks::GLOBAL_PARAMS(13 + k, Pat).Value;
+  for (int k = 1; k <= 24; ++k) b[k] = ks::GLOBAL_PARAMS(ks::Global_Slot::Background_Point + k, Pat).Value;
   const float c = (it.Thmin + it.Thmax) * 0.5f, w = it.Thmax - it.Thmin;
   std::vector<float> out(NPts);
   for (auto _ : state) {

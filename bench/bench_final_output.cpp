@@ -46,10 +46,10 @@ void Build() {
   for (int r = 1; r <= NRefl; ++r) {
     const int h = r % 20, k = (r / 20) % 20, l = (r / 400) % 20;
     ks::IREFS(r, Pat) = (l + 128) + 256 * (k + 128) + 65536 * (h + 128) + (1 << 24) + (1 << 27);
-    ks::REFS(r, 1, Pat) = Fwhm;
-    ks::REFS(r, 2, Pat) = Position(r);
-    ks::REFS(r, 3, Pat) = 2.0f;
-    ks::REFS(r, 4, Pat) = 1.5f;
+    ks::REFS(r, ks::Refl_Col::Fwhm, Pat) = Fwhm;
+    ks::REFS(r, ks::Refl_Col::Position, Pat) = Position(r);
+    ks::REFS(r, ks::Refl_Col::Geometric_Factor, Pat) = 2.0f;
+    ks::REFS(r, ks::Refl_Col::D_Spacing, Pat) = 1.5f;
     ks::FF(r, Pat) = 50.0f + static_cast<float>(r % 17);
     ks::CORR(r, Pat) = 1.0f;
     ks::MLT(r, Pat) = 4;

@@ -84,9 +84,9 @@ void Prepare() {
       ICOD(r, 1) = 1;
       FOBS(r, 1) = 100.0f;
       SIGM(r, 1) = 5.0f;
-      REFS(r, 3, 1) = 1.0f / (row.S * lambda * row.S * lambda);
-      REFS(r, 4, 1) = row.S;
-      REFS(r, 5, 1) = lambda;
+      REFS(r, Refl_Col::Inv_Sin2_Theta, 1) = 1.0f / (row.S * lambda * row.S * lambda);
+      REFS(r, Refl_Col::Stl, 1) = row.S;
+      REFS(r, Refl_Col::Wavelength, 1) = lambda;
     }
   }
 }

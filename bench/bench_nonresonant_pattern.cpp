@@ -47,9 +47,9 @@ void Build() {
     ks::NREF(1, p) = NRefl;
     for (int k = 1; k <= NRefl; ++k) {
       ks::IREFS(k, p) = Code(k);
-      ks::REFS(k, 1, p) = Fwhm;
-      ks::REFS(k, 2, p) = Thmin + 0.5f + 0.078f * static_cast<float>(k - 1);
-      ks::REFS(k, 3, p) = 1.5f;
+      ks::REFS(k, ks::Refl_Col::Fwhm, p) = Fwhm;
+      ks::REFS(k, ks::Refl_Col::Position, p) = Thmin + 0.5f + 0.078f * static_cast<float>(k - 1);
+      ks::REFS(k, ks::Refl_Col::Geometric_Factor, p) = 1.5f;
       ks::CORR(k, p) = 1.0f;
       ks::FF(k, p) = 100.0f + static_cast<float>(k % 17);
     }
@@ -59,8 +59,8 @@ void Build() {
   for (int i = 1; i <= NPoints; ++i) {
     const float x = Thmin + Step * static_cast<float>(i - 1);
     ks::TXV(i, 1) = x;
-    while (first <= NRefl && ks::REFS(first, 2, 1) < x - Wdt * Fwhm) ++first;
-    while (last < NRefl && ks::REFS(last + 1, 2, 1) <= x + Wdt * Fwhm) ++last;
+    while (first <= NRefl && ks::REFS(first, ks::Refl_Col::Position, 1) < x - Wdt * Fwhm) ++first;
+    while (last < NRefl && ks::REFS(last + 1, ks::Refl_Col::Position, 1) <= x + Wdt * Fwhm) ++last;
     ks::KR(i, 1) = first <= last ? first + std::int64_t{ks::MaxREFLX} * last : ks::MaxREFLX;
   }
 }

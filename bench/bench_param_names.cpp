@@ -43,10 +43,11 @@ struct Large_Model {
     for (std::int32_t a = 1; a <= 100; ++a)
       for (std::int32_t s = 1; s <= 3; ++s) ks::ATOM_PARAMS(a, s).Number = ++k;
     for (std::int32_t q = 1; q <= ks::NPATT && k < 800; ++q) {
-      for (std::int32_t p = 1; p <= ks::NPHT && k < 800; p += 4) ks::PHASE_PARAMS(p, 1, q).Number = ++k;
+      for (std::int32_t p = 1; p <= ks::NPHT && k < 800; p += 4)
+        ks::PHASE_PARAMS(p, ks::Phase_Slot::Scale, q).Number = ++k;
       for (std::int32_t s = 14; s <= 15 && k < 800; ++s) ks::GLOBAL_PARAMS(s, q).Number = ++k;
     }
-    for (std::int32_t q = 1; q <= ks::NPATT; ++q) ks::PHASE_PARAMS(1, 6, q).Number = 1 + (q % 7);
+    for (std::int32_t q = 1; q <= ks::NPATT; ++q) ks::PHASE_PARAMS(1, ks::Phase_Slot::Cell_a, q).Number = 1 + (q % 7);
   }
 };
 

@@ -115,7 +115,7 @@ Setup& Build(int overlap, int npr, int points) {
   for (int r = 1; r <= nref; ++r) {
     ks::IREFS(r, Pat) = ks::Refl_Code(1, list[r - 1].h, list[r - 1].k, list[r - 1].l, 1);
     ks::FF(r, Pat) = 100.0f + static_cast<float>(r % 17);
-    ks::REFS(r, 3, Pat) = 1.0f;
+    ks::REFS(r, ks::Refl_Col::Geometric_Factor, Pat) = 1.0f;
   }
   for (int i = 1; i <= NPoints; ++i) {
     ks::TXV(i, Pat) = Thmin + Step * (i - 1);
@@ -170,8 +170,8 @@ void Run_Floor(benchmark::State& state, int npr) {
       const auto pc = ks::Decode_KR(ks::KR(i, Pat));
       const float x = ks::TXV(i, Pat);
       for (int r = pc.NRef1; pc.NRef1 > 0 && r <= pc.NRef2; ++r) {
-        const float d = x - ks::REFS(r, 2, Pat);
-        sum += std::exp(-2.7725887f * d * d) / ks::REFS(r, 1, Pat);
+        const float d = x - ks::REFS(r, ks::Refl_Col::Position, Pat);
+        sum += std::exp(-2.7725887f * d * d) / ks::REFS(r, ks::Refl_Col::Fwhm, Pat);
       }
     }
     benchmark::DoNotOptimize(sum);

@@ -126,7 +126,8 @@ void Build_Background_Points() {
   it.Nba = Points;
   it.BKG_SIGN = 1;
   it.BKG_REFINED = 1;
-  for (int k = 1; k <= Points; ++k) ks::GLOBAL_PARAMS(13 + k, Pat) = {100.0f + 0.37f * k, 0.0f, 0};
+  for (int k = 1; k <= Points; ++k)
+    ks::GLOBAL_PARAMS(ks::Global_Slot::Background_Point + k, Pat) = {100.0f + 0.37f * k, 0.0f, 0};
 }
 
 void BM_Global_Block(benchmark::State& state) {
@@ -151,7 +152,7 @@ void BM_Global_Block_Floor(benchmark::State& state) {
     std::FILE* out = std::fopen(Listing_Path("out").c_str(), "w");
     std::FILE* sum = std::fopen(Listing_Path("sum").c_str(), "w");
     for (int k = 1; k <= Points; ++k) {
-      const float v = ks::GLOBAL_PARAMS(13 + k, Pat).Value;
+      const float v = ks::GLOBAL_PARAMS(ks::Global_Slot::Background_Point + k, Pat).Value;
       int c = std::snprintf(line, sizeof line, "     %15.6g%15.6g%15.6g\n", v, 0.0, 0.0);
       std::fwrite(line, 1, static_cast<std::size_t>(c), out);
       c = std::snprintf(line, sizeof line, "%29s%15.6g%15.6g\n", "", v, 0.0);

@@ -41,10 +41,10 @@ struct Model {
         ks::Atom_Data_Set(atom).Items.N_t = a % 3 == 0 ? 2 : 0;
         const float x = 0.013f * static_cast<float>(a), z = 0.9f - 0.011f * static_cast<float>(a);
         const float y = a % 2 == 0 ? 0.25f : 0.03f + 0.007f * static_cast<float>(a);
-        ks::ATOM_PARAMS(atom, 1) = {x, 0.0f, 0};
-        ks::ATOM_PARAMS(atom, 2) = {y, 0.0f, 0};
-        ks::ATOM_PARAMS(atom, 3) = {z, 0.0f, 0};
-        ks::ATOM_PARAMS(atom, 4) = {0.5f, 0.0f, 0};
+        ks::ATOM_PARAMS(atom, ks::Atom_Slot::X) = {x, 0.0f, 0};
+        ks::ATOM_PARAMS(atom, ks::Atom_Slot::Y) = {y, 0.0f, 0};
+        ks::ATOM_PARAMS(atom, ks::Atom_Slot::Z) = {z, 0.0f, 0};
+        ks::ATOM_PARAMS(atom, ks::Atom_Slot::Biso) = {0.5f, 0.0f, 0};
         for (std::int32_t s = 13; s <= 18; ++s) ks::ATOM_PARAMS(atom, s) = {s <= 15 ? 0.002f : 0.0f, 0.0f, 0};
       }
     }
@@ -76,8 +76,9 @@ void BM_Floor_Site_Stabilizers(benchmark::State& state) {
     m.Restore();
     std::int32_t order = 0;
     for (std::int32_t atom = 1; atom <= 830; ++atom) {
-      const orvl::Real_Vector_3 x{ks::ATOM_PARAMS(atom, 1).Value, ks::ATOM_PARAMS(atom, 2).Value,
-                                  ks::ATOM_PARAMS(atom, 3).Value};
+      const orvl::Real_Vector_3 x{ks::ATOM_PARAMS(atom, ks::Atom_Slot::X).Value,
+                                  ks::ATOM_PARAMS(atom, ks::Atom_Slot::Y).Value,
+                                  ks::ATOM_PARAMS(atom, ks::Atom_Slot::Z).Value};
       order += ks::Get_Site_Stabilizer(x, ks::Phase_Data_Set(1).Space_Group).Order;
     }
     benchmark::DoNotOptimize(order);

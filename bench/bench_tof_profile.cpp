@@ -56,9 +56,9 @@ Setup& Build() {
   const auto set = [](int slot, float v, int number) {
     ks::PHASE_PARAMS(1, slot, Pat) = {v, number > 0 ? 10.0f * static_cast<float>(number) + 1.0f : 0.0f, number};
   };
-  ks::GLOBAL_PARAMS(2, Pat).Value = 7500.0f;
-  ks::GLOBAL_PARAMS(1, Pat) = {0.0f, 11.0f, 1};
-  ks::GLOBAL_PARAMS(14, Pat) = {100.0f, 21.0f, 2};
+  ks::GLOBAL_PARAMS(ks::Global_Slot::Dtt1, Pat).Value = 7500.0f;
+  ks::GLOBAL_PARAMS(ks::Global_Slot::Zero, Pat) = {0.0f, 11.0f, 1};
+  ks::GLOBAL_PARAMS(ks::Global_Slot::Background_Point + 1, Pat) = {100.0f, 21.0f, 2};
   set(1, 2.0f, 3);                           // scale
   set(3, 0.5f, 4), set(4, 60.0f, 5), set(5, 2.0f, 6);  // Sig-2, Sig-1, Sig-0
   set(47, 3.0f, 7), set(48, 0.5f, 8);        // Gam-1, Gam-0
@@ -84,7 +84,7 @@ Setup& Build() {
     const Refl& f = list[static_cast<std::size_t>(r - 1)];
     ks::IREFS(r, Pat) = ks::Refl_Code(1, f.h, f.k, f.l, 1);
     ks::FF(r, Pat) = 100.0f;
-    ks::REFS(r, 3, Pat) = 1.0f;
+    ks::REFS(r, ks::Refl_Col::Geometric_Factor, Pat) = 1.0f;
   }
   for (int i = 1; i <= NPoints; ++i) {
     ks::TXV(i, Pat) = Tmin + Step * static_cast<float>(i - 1);

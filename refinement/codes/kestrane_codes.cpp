@@ -104,25 +104,29 @@ constexpr float Deg = 0.017453292519943295f;
 /// it out of the refinement (phases with Hel = 1).
 void Perpendicular_Moment(std::int32_t row, Phase_Kind kind, const std::array<float, 3>& cosines) {
   auto v = [&](std::int32_t s) -> float& { return ATOM_PARAMS(row, s).Value; };
-  if (kind == Phase_Kind::Magnetic && ATOM_PARAMS(row, 8).Number != 0) {
+  // The real part of the moment in the first triple, the imaginary part in the second:
+  // Cartesian with Jbt = 1, spherical (modulus, phi, theta) with Jbt = -1.
+  constexpr std::int32_t re = Atom_Slot::Moment_1, im = Atom_Slot::Moment_2;
+  if (kind == Phase_Kind::Magnetic && ATOM_PARAMS(row, re + 2).Number != 0) {
     const float ca = cosines[0], cb = cosines[1], cg = cosines[2];
-    const float rx = v(6), ry = v(7), rz = v(8), ix = v(9), iy = v(10);
+    const float rx = v(re), ry = v(re + 1), rz = v(re + 2), ix = v(im), iy = v(im + 1);
     const float den = rz + rx * cb + ry * ca;
-    if (std::fabs(den) > 1.0e-12f) v(11) = -(rx * ix + ry * iy + (rx * iy + ry * ix) * cg + rz * (ix * cb + iy * ca)) / den;
-    ATOM_PARAMS(row, 11).Code = 0.0f;
-    ATOM_PARAMS(row, 11).Number = 0;
-  } else if (kind == Phase_Kind::Magnetic_Spherical && ATOM_PARAMS(row, 7).Number != 0) {
-    const float theta = v(8), theta2 = v(11);
+    if (std::fabs(den) > 1.0e-12f)
+      v(im + 2) = -(rx * ix + ry * iy + (rx * iy + ry * ix) * cg + rz * (ix * cb + iy * ca)) / den;
+    ATOM_PARAMS(row, im + 2).Code = 0.0f;
+    ATOM_PARAMS(row, im + 2).Number = 0;
+  } else if (kind == Phase_Kind::Magnetic_Spherical && ATOM_PARAMS(row, re + 1).Number != 0) {
+    const float theta = v(re + 2), theta2 = v(im + 2);
     if (std::fabs(theta - theta2) > 90.0f) {
-      v(10) = v(7);
-      v(11) = theta + 90.0f;
+      v(im + 1) = v(re + 1);
+      v(im + 2) = theta + 90.0f;
     } else {
       const float t1 = std::tan(theta * Deg), t2 = std::tan(theta2 * Deg);
       const float arg = (t1 != 0.0f && t2 != 0.0f) ? -1.0f / (t1 * t2) : 0.0f;
-      v(10) = v(7) + std::acos(std::max(-1.0f, std::min(1.0f, arg))) / Deg;
+      v(im + 1) = v(re + 1) + std::acos(std::max(-1.0f, std::min(1.0f, arg))) / Deg;
     }
-    ATOM_PARAMS(row, 10).Code = 0.0f;
-    ATOM_PARAMS(row, 10).Number = 0;
+    ATOM_PARAMS(row, im + 1).Code = 0.0f;
+    ATOM_PARAMS(row, im + 1).Number = 0;
   }
 }
 

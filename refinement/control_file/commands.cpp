@@ -59,7 +59,8 @@ bool Read_Incident_Spectrum(std::int32_t k) {
     for (std::int32_t line = 0; line < 10; ++line) {
       std::array<float, 6> v{};
       if (!Read_Fields("ffffff", v)) return false;
-      for (std::int32_t j = 0; j < 6; ++j) G(41 + 6 * line + j, k).Value = v[static_cast<std::size_t>(j)];
+      for (std::int32_t j = 0; j < 6; ++j)
+        G(Global_Slot::Laue_Spectrum + 1 + 6 * line + j, k).Value = v[static_cast<std::size_t>(j)];
     }
   } else if (p.Inc_Spect == 2) {
     std::string line;
@@ -106,14 +107,16 @@ bool Read_Absorption_And_Efficiency(std::int32_t k) {
     for (std::int32_t j = 0; j < n; ++j) (codes ? G(first + j, k).Code : G(first + j, k).Value) = v[static_cast<std::size_t>(j)];
     return true;
   };
+  const std::int32_t absorption = Global_Slot::Laue_Absorption + 1, efficiency = Global_Slot::Laue_Efficiency + 1;
   if (p.Abs_Model == 1) {
-    if (!read(13, 4, false) || !read(13, 4, true)) return false;
+    if (!read(absorption, 4, false) || !read(absorption, 4, true)) return false;
+    // The Chebychev coefficients of the horizontal and then of the vertical variable.
     for (std::int32_t line = 0; line < 4; ++line)
-      if (!read(17 + 6 * line, 6, false)) return false;
+      if (!read(Global_Slot::Laue_Abs_Horizontal + 1 + 6 * line, 6, false)) return false;
   } else if (p.Abs_Model == 2) {
-    if (!read(13, 6, false) || !read(13, 6, true)) return false;
+    if (!read(absorption, 6, false) || !read(absorption, 6, true)) return false;
   }
-  if (p.Det_Eff == 1 && (!read(1, 6, false) || !read(7, 6, false))) return false;
+  if (p.Det_Eff == 1 && (!read(efficiency, 6, false) || !read(efficiency + 6, 6, false))) return false;
   return true;
 }
 
@@ -124,22 +127,26 @@ void Laue_Commands(std::int32_t k) {
   };
   if (d.Items.Vary_Present) {
     if (const auto n = Number_After(d.Vary_Line, "eff_"))
-      for (std::int32_t s = 1; s <= std::min(*n, 11); ++s) refine(s);
+      for (std::int32_t j = 1; j <= std::min(*n, 11); ++j) refine(Global_Slot::Laue_Efficiency + j);
     if (const auto n = Number_After(d.Vary_Line, "flux_"))
-      for (std::int32_t s = 41; s <= 40 + std::min(*n, 360); ++s) refine(s);
+      for (std::int32_t j = 1; j <= std::min(*n, 360); ++j) refine(Global_Slot::Laue_Spectrum + j);
     if (const auto n = Number_After(d.Vary_Line, "abs_")) {
       const std::int32_t m = std::min(*n, 12);
-      for (std::int32_t s = 17; s <= 16 + m; ++s) G(s, k).Code = 1.0f;
-      for (std::int32_t s = 29; s <= 28 + m; ++s) G(s, k).Code = 1.0f;
+      for (std::int32_t j = 1; j <= m; ++j) G(Global_Slot::Laue_Abs_Horizontal + j, k).Code = 1.0f;
+      for (std::int32_t j = 1; j <= m; ++j) G(Global_Slot::Laue_Abs_Vertical + j, k).Code = 1.0f;
     }
     if (Contains(d.Vary_Line, "multiphase")) Pattern_Data_Set(k).Items.Multiphase = 1;
   }
   if (d.Items.Fix_Present) {
+    // FIX from coefficient n on: n and the coefficients after it are fixed.
     if (const auto n = Number_After(d.Fix_Line, "flux_"); n && *n <= 360)
-      for (std::int32_t s = std::max(1, 40 + *n); s <= NGL; ++s) G(s, k).Code = 0.0f;
+      for (std::int32_t s = std::max(1, Global_Slot::Laue_Spectrum + *n); s <= NGL; ++s) G(s, k).Code = 0.0f;
     if (const auto n = Number_After(d.Fix_Line, "abs_"); n && *n <= 12) {
-      for (std::int32_t s = std::max(1, 16 + *n); s <= 28; ++s) G(s, k).Code = 0.0f;
-      for (std::int32_t s = std::max(1, 28 + *n); s <= 40; ++s) G(s, k).Code = 0.0f;
+      for (std::int32_t s = std::max(1, Global_Slot::Laue_Abs_Horizontal + *n); s <= Global_Slot::Laue_Abs_Vertical;
+           ++s)
+        G(s, k).Code = 0.0f;
+      for (std::int32_t s = std::max(1, Global_Slot::Laue_Abs_Vertical + *n); s <= Global_Slot::Laue_Spectrum; ++s)
+        G(s, k).Code = 0.0f;
     }
   }
 }

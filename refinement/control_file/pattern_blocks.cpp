@@ -257,15 +257,16 @@ bool Read_Background_Coefficients(std::int32_t k) {
     if (!Read_Pair(k, first, 6)) return false;
     polynomial = true;
   } else if (p.BKG_SIGN == -1 && p.Nba == 1) {
-    if (!Read_Pair(k, first, 6) || !Read_Pair(k, 26, 6) || !Read_Slots(k, 32, 6, false)) return false;
-    for (std::int32_t s = 32; s <= 37; ++s)
+    // Coefficients 1-6, then the additional coefficients 13-24.
+    if (!Read_Pair(k, first, 6) || !Read_Pair(k, first + 12, 6) || !Read_Slots(k, first + 18, 6, false)) return false;
+    for (std::int32_t s = first + 18; s <= first + 23; ++s)
       if (G(s, k).Value < 1.0e-5f) G(s, k).Value = 1.0f;
-    if (!Read_Slots(k, 32, 6, true)) return false;
+    if (!Read_Slots(k, first + 18, 6, true)) return false;
     polynomial = true;
   } else if (p.BKG_SIGN == -1 && p.Nba >= 3 && p.Nba <= 5) {
-    if (!Read_Pair(k, first, 6) || !Read_Pair(k, 20, 6)) return false;
-    if (p.Nba >= 4 && !Read_Optional_Pair(k, 26, present)) return false;
-    if (p.Nba == 5 && present && !Read_Optional_Pair(k, 32, present)) return false;
+    if (!Read_Pair(k, first, 6) || !Read_Pair(k, first + 6, 6)) return false;
+    if (p.Nba >= 4 && !Read_Optional_Pair(k, first + 12, present)) return false;
+    if (p.Nba == 5 && present && !Read_Optional_Pair(k, first + 18, present)) return false;
     polynomial = true;
   } else if (p.BKG_SIGN == 1 && p.Nba == 1) {
     for (std::int32_t s = first; s <= first + 3; ++s) G(s, k) = {s == first ? 1.0f : 0.0f, 0.0f, G(s, k).Number};
@@ -288,7 +289,7 @@ bool Read_Background_Coefficients(std::int32_t k) {
   }
   // A refined coefficient of the background model makes the points form the background
   // derivatives, as a refined background point does.
-  for (std::int32_t s = first; s <= std::min(Global_Slot::Background_First + 23, NGL); ++s)
+  for (std::int32_t s = first; s <= std::min(first + 23, NGL); ++s)
     if (std::fabs(G(s, k).Code) > 0.5f) p.BKG_REFINED = 1;
   return true;
 }

@@ -1,8 +1,10 @@
 // phase_atoms.cpp
 // The atom block of a phase: crystal and magnetic atoms with their codes, form-factor and
 // shape lines, the cell transformation, and the normalisation of CONN texts.
+#include <array>
 #include <cctype>
 #include <cmath>
+#include <span>
 
 #include "library/text/fixed_text.hpp"
 #include "refinement/control_file/control_file.hpp"
@@ -35,7 +37,7 @@ void Store_Label(std::int32_t row, const std::string& label, const std::string& 
 }
 
 /// Values (or codes) of `n` atom slots from one line of template `n` "f", in slot order `slots`.
-bool Read_Atom_Slots(std::int32_t row, std::initializer_list<std::int32_t> slots, bool codes) {
+bool Read_Atom_Slots(std::int32_t row, std::span<const std::int32_t> slots, bool codes) {
   std::vector<float> v(slots.size(), 0.0f);
   if (!Read_Fields(std::string(slots.size(), 'f'), v) || (codes && !Codes_Within_Limit(v))) return false;
   std::size_t i = 0;
@@ -44,7 +46,7 @@ bool Read_Atom_Slots(std::int32_t row, std::initializer_list<std::int32_t> slots
 }
 
 bool Read_Betas(std::int32_t row) {
-  return Read_Atom_Slots(row, {13, 14, 15, 16, 17, 18}, false) && Read_Atom_Slots(row, {13, 14, 15, 16, 17, 18}, true);
+  return Read_Atom_Slots(row, Atom_Slot::Beta_Line, false) && Read_Atom_Slots(row, Atom_Slot::Beta_Line, true);
 }
 
 void Check_Betas(std::int32_t row, std::int32_t last_slot) {
@@ -67,11 +69,11 @@ void Check_Position(std::int32_t phase, std::int32_t row) {
     Atom_Warning(" Warning!!, Occupation factor of atom ", label, " is negative !");
 }
 
-/// The two groups of form-factor lines (slots 19-32).
+/// The two groups of form-factor lines (form-factor parameters 1-7 and 8-14).
 bool Read_Form_Factor(std::int32_t row) {
   for (std::int32_t g = 1; g <= 2; ++g) {
-    const std::int32_t f = 12 + 7 * g;
-    const auto s = {f, f + 1, f + 2, f + 3, f + 4, f + 5, f + 6};
+    const std::int32_t f = Atom_Slot::Form_Factor + 7 * g - 6;
+    const std::array<std::int32_t, 7> s{f, f + 1, f + 2, f + 3, f + 4, f + 5, f + 6};
     if (!Read_Atom_Slots(row, s, false) || !Read_Atom_Slots(row, s, true)) return false;
   }
   return true;
@@ -116,12 +118,12 @@ bool Read_Crystal_Atom(std::int32_t phase, std::int32_t row) {
   Atom_Items_Type& it = Atom_Data_Set(row).Items;
   std::string label, typ;
   auto v = [&](std::int32_t s) -> float& { return ATOM_PARAMS(row, s).Value; };
-  if (!Read_Fields("64fffffiiii", orvl::Fixed(label, 6), orvl::Fixed(typ, 4), v(1), v(2), v(3), v(4), v(5), it.In,
-                   it.Fin, it.N_t, it.Spc))
+  if (!Read_Fields("64fffffiiii", orvl::Fixed(label, 6), orvl::Fixed(typ, 4), v(Atom_Slot::X), v(Atom_Slot::Y),
+                   v(Atom_Slot::Z), v(Atom_Slot::Biso), v(Atom_Slot::Occ), it.In, it.Fin, it.N_t, it.Spc))
     return false;
   Store_Label(row, label, typ);
   Check_Position(phase, row);
-  if (!Read_Atom_Slots(row, {1, 2, 3, 4, 5}, true)) return false;
+  if (!Read_Atom_Slots(row, Atom_Slot::Position_Line, true)) return false;
   if (it.N_t == 2 || it.N_t == 3) {
     if (!Read_Betas(row)) return false;
     Check_Betas(row, Atom_Slot::Beta23);
@@ -144,18 +146,19 @@ bool Read_Magnetic_Atom(std::int32_t phase, std::int32_t row) {
   it.N_t = 1;
   std::string label, typ;
   auto v = [&](std::int32_t s) -> float& { return ATOM_PARAMS(row, s).Value; };
-  if (!Read_Fields("64iiffffffff", orvl::Fixed(label, 6), orvl::Fixed(typ, 4), it.Mag, it.Vek, v(1), v(2), v(3), v(4),
-                   v(5), v(6), v(7), v(8)))
+  if (!Read_Fields("64iiffffffff", orvl::Fixed(label, 6), orvl::Fixed(typ, 4), it.Mag, it.Vek, v(Atom_Slot::X),
+                   v(Atom_Slot::Y), v(Atom_Slot::Z), v(Atom_Slot::Biso), v(Atom_Slot::Occ), v(Atom_Slot::Moment_1),
+                   v(Atom_Slot::Moment_1 + 1), v(Atom_Slot::Moment_1 + 2)))
     return false;
   Store_Label(row, label, typ);
   if (ph.Nvk == 0) it.Vek = 0;
-  if (!Read_Atom_Slots(row, {1, 2, 3, 4, 5, 6, 7, 8}, true) ||
-      !Read_Atom_Slots(row, {9, 10, 11, 13, 14, 15, 12}, false) ||
-      !Read_Atom_Slots(row, {9, 10, 11, 13, 14, 15, 12}, true))
+  if (!Read_Atom_Slots(row, Atom_Slot::Magnetic_Line, true) ||
+      !Read_Atom_Slots(row, Atom_Slot::Magnetic_Second_Line, false) ||
+      !Read_Atom_Slots(row, Atom_Slot::Magnetic_Second_Line, true))
     return false;
   Check_Position(phase, row);
   if (Kind_Of(ph.Jbt) == Phase_Kind::Magnetic)
-    for (std::int32_t s = 6; s <= 11; ++s)
+    for (std::int32_t s = Atom_Slot::Moment_1; s <= Atom_Slot::Moment_2 + 2; ++s)
       if (std::fabs(v(s)) > 14.0f) {
         Atom_Warning(" Warning!!, Some magnetic moment component of atom ", Atom_Data_Set(row).Label, " exceeds 14 muB!");
         break;

@@ -3,6 +3,7 @@
 // lines of a phase for each pattern it contributes to, and the cell work after each block.
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "library/text/file_units.hpp"
@@ -31,7 +32,7 @@ struct Block {
 };
 
 /// One line of values (or codes) into the given slots, template of as many "f".
-bool Slots_Line(const Block& b, const std::vector<std::int32_t>& slots, bool codes, std::size_t fields = 0) {
+bool Slots_Line(const Block& b, std::span<const std::int32_t> slots, bool codes, std::size_t fields = 0) {
   std::vector<float> v(std::max(fields, slots.size()), 0.0f);
   if (!Read_Fields(std::string(v.size(), 'f'), v) ||
       (codes && !Codes_Within_Limit(std::span<const float>(v.data(), slots.size()))))
@@ -40,15 +41,15 @@ bool Slots_Line(const Block& b, const std::vector<std::int32_t>& slots, bool cod
   return true;
 }
 
-bool Pair(const Block& b, const std::vector<std::int32_t>& slots, std::size_t fields = 0) {
+bool Pair(const Block& b, std::span<const std::int32_t> slots, std::size_t fields = 0) {
   return Slots_Line(b, slots, false, fields) && Slots_Line(b, slots, true, fields);
 }
 
 /// Step 1: the scale line and its codes; step 2: further scale factors or domain fractions.
 bool Read_Scale(const Block& b, bool integrated) {
   Phase_Items_Type& ph = b.Ph();
-  const std::vector<std::int32_t> six = integrated ? std::vector<std::int32_t>{1, 2, 3, 4, 5, 12}
-                                                   : std::vector<std::int32_t>{1, 17, 2, 18, 19, 20};
+  const std::span<const std::int32_t> scale_factors(Phase_Slot::Scale_Factors);
+  const std::span<const std::int32_t> six = integrated ? scale_factors.first(6) : Phase_Slot::Scale_Line;
   std::array<float, 6> v{};
   std::int32_t model = 0;
   if (integrated) {
@@ -71,14 +72,14 @@ bool Read_Scale(const Block& b, bool integrated) {
   }
   if (!Slots_Line(b, six, true)) return false;
   if (!integrated && Without_Shape_Parameter(shape))
-    for (std::int32_t s = 17; s <= 20; ++s) b.S(s).Code = 0.0f;
+    for (std::int32_t s = Phase_Slot::Shape1; s <= Phase_Slot::Str3; ++s) b.S(s).Code = 0.0f;
   const std::int32_t nsf = b.PP().Items.Num_ScaleFact;
   const bool domains = ph.N_Domains >= 7 && std::abs(b.PP().Items.Irf) == 4;
   if (nsf >= 7 || domains) {
-    if (!Pair(b, {20, 21, 22, 23, 24, 25})) return false;
+    if (!Pair(b, scale_factors.subspan(6, 6))) return false;
     if (nsf >= 13 || ph.N_Domains >= 13) {
-      if (!Pair(b, {26, 27, 28, 29, 30, 31})) return false;
-      if ((nsf >= 19 || ph.N_Domains >= 19) && !Pair(b, {32, 33, 34, 36, 37, 38})) return false;
+      if (!Pair(b, scale_factors.subspan(12, 6))) return false;
+      if ((nsf >= 19 || ph.N_Domains >= 19) && !Pair(b, scale_factors.subspan(18, 6))) return false;
     }
   }
   return true;
@@ -89,8 +90,8 @@ bool Read_Half_Widths(const Block& b, bool integrated) {
   Phase_Items_Type& ph = b.Ph();
   std::array<float, 7> v{};
   std::int32_t model = 0;
-  const std::vector<std::int32_t> slots = integrated ? std::vector<std::int32_t>{13, 14, 15, 16, 17, 18, 19}
-                                                     : std::vector<std::int32_t>{3, 4, 5, 15, 16, 34, 51};
+  const std::span<const std::int32_t> slots =
+      integrated ? std::span<const std::int32_t>(Phase_Slot::Extinction_Line) : Phase_Slot::Half_Width_Line;
   if (integrated) ph.Size_Model = 0;
   if (!Read_Fields("fffffffi", v, model)) return false;
   if (integrated)
@@ -117,7 +118,7 @@ bool Read_Half_Widths(const Block& b, bool integrated) {
 
 /// Step 6: the cell line, the check against the phase's intensity file, and the codes.
 bool Read_Cell(const Block& b) {
-  if (!Slots_Line(b, {6, 7, 8, 9, 10, 11}, false)) return false;
+  if (!Slots_Line(b, Phase_Slot::Cell_Line, false)) return false;
   if (b.pattern == 1)
     if (const auto hash = Current_Line.find('#'); hash != std::string::npos)
       Phase_Data_Set(b.phase).Cell_Info = orvl::Pad_Text(Current_Line.substr(hash), 80);
@@ -129,16 +130,17 @@ bool Read_Cell(const Block& b) {
       std::array<float, 6> c{};
       if (orvl::List_Read(line->substr(at + 5), c) == orvl::Iostat_OK) {
         float diff = 0.0f;
-        for (std::int32_t i = 0; i < 6; ++i) diff += std::fabs(b.S(6 + i).Value - c[static_cast<std::size_t>(i)]);
+        for (std::int32_t i = 0; i < 6; ++i)
+          diff += std::fabs(b.S(Phase_Slot::Cell + i).Value - c[static_cast<std::size_t>(i)]);
         if (diff > 4.0f)
-          for (std::int32_t i = 0; i < 6; ++i) b.S(6 + i).Value = c[static_cast<std::size_t>(i)];
+          for (std::int32_t i = 0; i < 6; ++i) b.S(Phase_Slot::Cell + i).Value = c[static_cast<std::size_t>(i)];
       }
     }
   }
   std::array<float, 6> cell{};
-  for (std::int32_t i = 0; i < 6; ++i) cell[static_cast<std::size_t>(i)] = b.S(6 + i).Value;
+  for (std::int32_t i = 0; i < 6; ++i) cell[static_cast<std::size_t>(i)] = b.S(Phase_Slot::Cell + i).Value;
   if (!Settle_Rhombohedral_Axes(b.phase, cell)) return false;
-  return Slots_Line(b, {6, 7, 8, 9, 10, 11}, true);
+  return Slots_Line(b, Phase_Slot::Cell_Line, true);
 }
 
 /// Step 7: codes from the keywords of the pattern's VARY and FIX lines.
@@ -150,25 +152,29 @@ void Keyword_Codes(const Block& b) {
     std::int32_t first, last;
     bool applies;
   };
-  const Rule rules[] = {{"Scale_Factors", 1, 1, true}, {"Boveralls", 2, 2, true}, {"Ysize", 16, 16, cw},
-                        {"Gsize", 34, 34, cw},          {"Xstrain", 15, 15, cw},  {"Ustrain", 3, 3, cw}};
+  const Rule rules[] = {{"Scale_Factors", Phase_Slot::Scale, Phase_Slot::Scale, true},
+                        {"Boveralls", Phase_Slot::Bov, Phase_Slot::Bov, true},
+                        {"Ysize", Phase_Slot::Y, Phase_Slot::Y, cw},
+                        {"Gsize", Phase_Slot::GauSiz, Phase_Slot::GauSiz, cw},
+                        {"Xstrain", Phase_Slot::X, Phase_Slot::X, cw},
+                        {"Ustrain", Phase_Slot::U, Phase_Slot::U, cw}};
   for (const Rule& r : rules)
     if (r.applies && Vary_Has(k, r.word))
       for (std::int32_t s = r.first; s <= r.last; ++s)
         if (std::fabs(b.S(s).Code) < 1.0e-5f) b.S(s).Code = 1.0f;
   if (RUN_ITEMS.Aut && Vary_Has(k, "Cells"))
-    for (std::int32_t s = 6; s <= 11; ++s)
+    for (std::int32_t s = Phase_Slot::Cell_a; s <= Phase_Slot::Cell_gamma; ++s)
       if (std::fabs(b.S(s).Code) < 1.0e-5f) b.S(s).Code = 1.0f;
   for (const Rule& r : rules)
     if (r.applies && Fix_Has(k, r.word))
       for (std::int32_t s = r.first; s <= r.last; ++s) b.S(s).Code = 0.0f;
   if (Fix_Has(k, "Cells"))
-    for (std::int32_t s = 6; s <= 11; ++s) b.S(s).Code = 0.0f;
+    for (std::int32_t s = Phase_Slot::Cell_a; s <= Phase_Slot::Cell_gamma; ++s) b.S(s).Code = 0.0f;
 }
 
 /// Step 11: phase shifts and the preferred-orientation rules.
 bool Read_Preferred_Orientation(const Block& b) {
-  if (b.PP().Items.Ph_Shift != 0 && !Pair(b, {95, 96, 97})) return false;
+  if (b.PP().Items.Ph_Shift != 0 && !Pair(b, Phase_Slot::Phase_Shift_Line)) return false;
   Param_Slot_Type& pref1 = b.S(Phase_Slot::Pref1);
   const std::int32_t nor = b.Pat().Nor;
   if (nor == 0) {
@@ -223,7 +229,7 @@ bool Consecutive_Pairs(const Block& b, std::int32_t first, std::initializer_list
   return true;
 }
 
-bool Quadratic_Size_Pair(const Block& b) { return Consecutive_Pairs(b, 51, {6}); }
+bool Quadratic_Size_Pair(const Block& b) { return Consecutive_Pairs(b, Phase_Slot::LorSiz, {6}); }
 
 /// Group A of the size and strain lines: axis, selective conditions or size coefficients.
 bool Read_Size_Lines(const Block& b) {
@@ -238,7 +244,7 @@ bool Read_Size_Lines(const Block& b) {
     d.Items.N_Size_Uncond = 0;
     for (std::int32_t j = 1; j <= -model; ++j) {
       Size_Condition_Type& c = d.Size_Cond[static_cast<std::size_t>(j - 1)];
-      Param_Slot_Type& s = b.S(50 + j);
+      Param_Slot_Type& s = b.S(Phase_Slot::LorSiz - 1 + j);
       if (!Read_Fields("iiifffffff", c.Signs, c.N, s.Value, s.Code) || !Codes_Within_Limit({s.Code})) return false;
       if (c.N[0] == 0.0f && c.N[1] == 0.0f && c.N[2] == 0.0f) ++d.Items.N_Size_Uncond;
     }
@@ -247,30 +253,33 @@ bool Read_Size_Lines(const Block& b) {
   if ((model >= 15 && model != 30) || model <= -15) {
     if (!Quadratic_Size_Pair(b)) return false;
     const std::int32_t a = std::abs(model);
-    if ((a == 15 || a == 16 || a == 21) && !Consecutive_Pairs(b, 57, {3})) return false;
+    if ((a == 15 || a == 16 || a == 21) && !Consecutive_Pairs(b, Phase_Slot::LorSiz + 6, {3})) return false;
   }
   return true;
 }
 
 /// Group D of the size and strain lines: the strain coefficients of the Laue class that
-/// `Strain-Model` selects, spherical harmonics (`Str` = 4) or the quartic form, from slot 18.
+/// `Strain-Model` selects, spherical harmonics (`Str` = 4) or the quartic form, from Str1.
 bool Read_Laue_Strain(const Block& b, std::int32_t model, bool harmonics) {
+  const auto pairs = [&b](std::initializer_list<std::int32_t> counts) {
+    return Consecutive_Pairs(b, Phase_Slot::Str1, counts);
+  };
   switch (model) {
-    case 1: return harmonics ? Consecutive_Pairs(b, 18, {5, 5}) : Consecutive_Pairs(b, 18, {5, 5, 5});
+    case 1: return harmonics ? pairs({5, 5}) : pairs({5, 5, 5});
     case 2:
-    case -2: return Consecutive_Pairs(b, 18, {5, 4});
-    case 3: return Consecutive_Pairs(b, 18, {6});
+    case -2: return pairs({5, 4});
+    case 3: return pairs({6});
     case 4:
     case 5:
     case 6:
-    case 7: return harmonics ? Consecutive_Pairs(b, 18, {4, 4}) : Consecutive_Pairs(b, 18, {4});
+    case 7: return harmonics ? pairs({4, 4}) : pairs({4});
     case 8:
     case 9:
     case 10:
     case 11:
-    case 12: return harmonics ? Consecutive_Pairs(b, 18, {4, 4}) : Consecutive_Pairs(b, 18, {3});
+    case 12: return harmonics ? pairs({4, 4}) : pairs({3});
     case 13:
-    case 14: return Consecutive_Pairs(b, 18, {5});
+    case 14: return pairs({5});
     default: return true;
   }
 }
@@ -282,20 +291,20 @@ bool Read_Strain_Lines(const Block& b) {
   if (str == 0) {
     if (strain == 7) {
       if (!Read_Fields("fff", ph.Strain_Axis[0], ph.Strain_Axis[1], ph.Strain_Axis[2])) return false;
-    } else if (strain >= 9 && !Consecutive_Pairs(b, 21, {5})) {
+    } else if (strain >= 9 && !Consecutive_Pairs(b, Phase_Slot::Str4, {5})) {
       return false;
     }
   }
   if ((str == 2 || size == 30) && !Quadratic_Size_Pair(b)) return false;
   if (str == 1 || str == -1 || str == 4) {
     if (strain == 0) {
-      if (!Consecutive_Pairs(b, 21, {6, 6})) return false;
+      if (!Consecutive_Pairs(b, Phase_Slot::Str4, {6, 6})) return false;
     } else {
       if (str == -1 && !Quadratic_Size_Pair(b)) return false;
       if (!Read_Laue_Strain(b, strain, str == 4)) return false;
     }
   }
-  if (str == 3 && !(Quadratic_Size_Pair(b) && Consecutive_Pairs(b, 21, {6, 6}))) return false;
+  if (str == 3 && !(Quadratic_Size_Pair(b) && Consecutive_Pairs(b, Phase_Slot::Str4, {6, 6}))) return false;
   if (strain != 0 && Has_Strain_Mixing_Line(Shape_Of(b.PP().Items.Npr))) {
     Param_Slot_Type& s = b.S(Phase_Slot::Strain_Lorentzian);
     if (!Read_Fields("ff", s.Value, s.Code) || !Codes_Within_Limit({s.Code})) return false;
@@ -303,25 +312,32 @@ bool Read_Strain_Lines(const Block& b) {
   return true;
 }
 
-/// The Laue-class shift coefficients of `ModS` 101 to 114 and -102: second order from slot
-/// 64, fourth order from slot 70, each group a value line and a code line.
+/// The Laue-class shift coefficients of `ModS` 101 to 114 and -102: second order from
+/// Shift_Coefficients, fourth order from Shift_Fourth_Order, each group a value line and a
+/// code line.
 bool Read_Laue_Shifts(const Block& b, std::int32_t mods) {
+  const auto second = [&b](std::initializer_list<std::int32_t> counts) {
+    return Consecutive_Pairs(b, Phase_Slot::Shift_Coefficients, counts);
+  };
+  const auto fourth = [&b](std::initializer_list<std::int32_t> counts) {
+    return Consecutive_Pairs(b, Phase_Slot::Shift_Fourth_Order, counts);
+  };
   switch (mods) {
-    case 101: return Consecutive_Pairs(b, 64, {6}) && Consecutive_Pairs(b, 70, {5, 5, 5});
+    case 101: return second({6}) && fourth({5, 5, 5});
     case 102:
-    case -102: return Consecutive_Pairs(b, 64, {4}) && Consecutive_Pairs(b, 70, {5, 4});
-    case 103: return Consecutive_Pairs(b, 64, {3}) && Consecutive_Pairs(b, 70, {6});
+    case -102: return second({4}) && fourth({5, 4});
+    case 103: return second({3}) && fourth({6});
     case 104:
     case 105:
     case 106:
-    case 107: return Consecutive_Pairs(b, 64, {2}) && Consecutive_Pairs(b, 70, {4});
+    case 107: return second({2}) && fourth({4});
     case 108:
     case 109:
     case 110:
     case 111:
-    case 112: return Consecutive_Pairs(b, 64, {2}) && Consecutive_Pairs(b, 70, {3});
+    case 112: return second({2}) && fourth({3});
     case 113:
-    case 114: return Consecutive_Pairs(b, 64, {1}) && Consecutive_Pairs(b, 70, {2});
+    case 114: return second({1}) && fourth({2});
     default: return true;
   }
 }
@@ -330,9 +346,11 @@ bool Read_Laue_Shifts(const Block& b, std::int32_t mods) {
 bool Read_Shift_Lines(const Block& b) {
   Phase_Data_Type& d = Phase_Data_Set(b.phase);
   std::int32_t& mods = d.Items.ModS;
-  if (!Read_Fields("fffi", b.S(38).Value, b.S(39).Value, b.S(40).Value, mods)) return false;
+  if (!Read_Fields("fffi", b.S(Phase_Slot::Shift1).Value, b.S(Phase_Slot::Shift2).Value,
+                   b.S(Phase_Slot::Shift3).Value, mods))
+    return false;
   const std::int32_t mods_line = Line_Number();
-  if (!Slots_Line(b, {38, 39, 40}, true)) return false;
+  if (!Slots_Line(b, Phase_Slot::Shift_Line, true)) return false;
   if (mods == 1 || mods == -1) {
     auto& axis = d.Items.Shift_Axis;
     return Read_Fields("fff", axis[0], axis[1], axis[2]);
@@ -340,7 +358,7 @@ bool Read_Shift_Lines(const Block& b) {
   if ((mods >= 101 && mods <= 114) || mods == -102) return Read_Laue_Shifts(b, mods);
   if (mods <= -2 && mods >= -10) {
     for (std::int32_t j = 1; j <= -mods; ++j) {
-      Param_Slot_Type& s = b.S(63 + j);
+      Param_Slot_Type& s = b.S(Phase_Slot::Shift_Coefficients - 1 + j);
       if (!Read_Fields("iiiiiff", d.Shift_Cond[static_cast<std::size_t>(j - 1)], s.Value, s.Code) ||
           !Codes_Within_Limit({s.Code}))
         return false;
@@ -421,8 +439,8 @@ float Squared_Length(const std::array<float, 6>& g, const std::array<float, 4>& 
 /// Step 17: the cell constraints, the pattern's cell, the reciprocal metric and the lengths.
 void Finalise_Cell(const Block& b) {
   for (std::size_t i = 0; i < 3; ++i) {
-    Working_Cell.Length[i] = b.S(6 + static_cast<std::int32_t>(i)).Value;
-    Working_Cell.Angle[i] = b.S(9 + static_cast<std::int32_t>(i)).Value;
+    Working_Cell.Length[i] = b.S(Phase_Slot::Cell_a + static_cast<std::int32_t>(i)).Value;
+    Working_Cell.Angle[i] = b.S(Phase_Slot::Cell_alpha + static_cast<std::int32_t>(i)).Value;
   }
   SET_CELL_CODES(b.phase, b.pattern);
   auto& cell = b.PP().Pattern_Cell;
@@ -433,10 +451,10 @@ void Finalise_Cell(const Block& b) {
   Phase_Items_Type& ph = b.Ph();
   if (Is_Magnetic(Kind_Of(ph.Jbt)) && (ph.Laue < 8 || ph.Laue > 12) &&
       std::fabs(cell[3] - 90.0f) + std::fabs(cell[4] - 90.0f) + std::fabs(cell[5] - 120.0f) < 0.001f &&
-      std::fabs(b.S(11).Code) > 0.5f)
+      std::fabs(b.S(Phase_Slot::Cell_gamma).Code) > 0.5f)
     ph.Laue = 10;
   const auto& g = Working_Cell.Coefficient;
-  for (std::int32_t i = 0; i < 6; ++i) b.S(6 + i).Value = g[static_cast<std::size_t>(i)];
+  for (std::int32_t i = 0; i < 6; ++i) b.S(Phase_Slot::Cell + i).Value = g[static_cast<std::size_t>(i)];
   auto& axes = b.PP().PO_Axis;
   axes[0][3] = Squared_Length(g, axes[0]);
   for (auto* v : {&ph.Strain_Axis, &ph.Size_Axis, &ph.Shift_Axis}) (*v)[3] = Squared_Length(g, *v);
@@ -455,27 +473,27 @@ bool Read_Block(const Block& b) {
     b.S(Phase_Slot::Shape1) = {0.0f, 0.0f, b.S(Phase_Slot::Shape1).Number};
   if (!Read_Half_Widths(b, integrated)) return false;
   if (std::abs(b.PP().Items.Irf) != 4 && (shape == Peak_Shape::Split_Pseudo_Voigt || pat.Uni == 1) &&
-      !Pair(b, {46, 47, 48, 49, 50}))
+      !Pair(b, Phase_Slot::Right_Width_Line))
     return false;
   if (!Read_Cell(b)) return false;
   Keyword_Codes(b);
   if (integrated) {
-    for (std::int32_t s = 6; s <= 11; ++s) b.S(s).Code = 0.0f;
-    if (!Pair(b, {35, 36, 37, 38, 39})) return false;
+    for (std::int32_t s = Phase_Slot::Cell_a; s <= Phase_Slot::Cell_gamma; ++s) b.S(s).Code = 0.0f;
+    if (!Pair(b, Phase_Slot::Lambda_Half_Line)) return false;
   } else {
-    const std::vector<std::int32_t> asym = shape == Peak_Shape::TCH_Pseudo_Voigt
-                                               ? std::vector<std::int32_t>{12, 13, 14, 35, 36, 37, 41, 42}
-                                               : std::vector<std::int32_t>{12, 13, 14, 35, 36, 37};
+    // Pref1, Pref2 and the asymmetry, with S_L and D_L for the TCH pseudo-Voigt.
+    const std::span<const std::int32_t> asym =
+        std::span(Phase_Slot::Asymmetry_Line).first(shape == Peak_Shape::TCH_Pseudo_Voigt ? 8 : 6);
     if (!Pair(b, asym)) return false;
     if (shape == Peak_Shape::TCH_Pseudo_Voigt && pat.Uni == 1)
-      for (std::int32_t s : {14, 35, 36, 37, 41, 42}) b.S(s) = {0.0f, 0.0f, b.S(s).Number};
-    if (pat.Uni == 1 && shape == Peak_Shape::Back_To_Back_Crossover && !Pair(b, {60, 61, 62, 63}, 6)) return false;
+      for (std::int32_t s : asym.subspan(2)) b.S(s) = {0.0f, 0.0f, b.S(s).Number};
+    if (pat.Uni == 1 && shape == Peak_Shape::Back_To_Back_Crossover && !Pair(b, Phase_Slot::Thermal_Line, 6)) return false;
     if (!Read_Preferred_Orientation(b)) return false;
   }
-  if (pat.Ratio_Sign != 0 && !Pair(b, {43, 44, 45})) return false;
+  if (pat.Ratio_Sign != 0 && !Pair(b, Phase_Slot::Lambda2_Line)) return false;
   if (Has_Shape_Line(shape)) {
-    Param_Slot_Type& s1 = b.S(41);
-    Param_Slot_Type& s2 = b.S(42);
+    Param_Slot_Type& s1 = b.S(Phase_Slot::Shp1);
+    Param_Slot_Type& s2 = b.S(Phase_Slot::Shp2);
     if (!Read_Fields("ffff", s1.Value, s1.Code, s2.Value, s2.Code) || !Codes_Within_Limit({s1.Code, s2.Code}))
       return false;
   }

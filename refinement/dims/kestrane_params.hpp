@@ -24,6 +24,7 @@
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "refinement/dims/agreement_items.hpp"
 #include "refinement/dims/model_items.hpp"
+#include "refinement/dims/reflection_columns.hpp"
 #include "refinement/dims/work_array.hpp"
 
 namespace ks {
@@ -202,7 +203,7 @@ void For_Each_Work_Array_Layout(F&& f) {
   for (auto [name, a] : {std::pair{"BETI", &BETI}, {"SL_I", &SL_I}, {"DL_I", &DL_I}, {"ASFA", &ASFA},
                          {"BSFA", &BSFA}, {"FOBS", &FOBS}, {"SIGM", &SIGM}, {"CORR", &CORR}})
     f(name, *a, S2{R, N}, 4 * R * N, 1);
-  f("REFS", REFS, S3{R, 6, N}, 24 * R * N, 1);
+  f("REFS", REFS, S3{R, Refl_Col::Count, N}, 4 * Refl_Col::Count * R * N, 1);
   f("Mhv", Mhv, S3{3, R, N}, 12 * R * N, 1);
   f("TXV", TXV, S2{M, N}, 4 * M * N, 1);
   f("Y", Y, S2{M, N}, 4 * M * N, 1);

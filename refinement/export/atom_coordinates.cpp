@@ -155,17 +155,19 @@ struct Atom_Start {
 
 Atom_Start Start_Of(const Phase_View& v, std::int32_t a, Vector_3& e1, Vector_3& e2, Vector_3& e3, bool first) {
   Atom_Start s;
-  s.X = {Param(a, 1), Param(a, 2), Param(a, 3)};
+  s.X = {Param(a, Atom_Slot::X), Param(a, Atom_Slot::Y), Param(a, Atom_Slot::Z)};
   const Atom_Data_Type& d = Atom_Data_Set(a);
   if (v.Conical) {
+    // A conical atom: the moment and the cone angle in the first triple of moment slots, its
+    // phase in the third; the axis of the cone by phi and theta in the second triple.
     if (first) {
-      const float phi = Param(a, 9) * Degree, theta = Param(a, 10) * Degree;
+      const float phi = Param(a, Atom_Slot::Moment_2) * Degree, theta = Param(a, Atom_Slot::Moment_2 + 1) * Degree;
       const auto& L = v.Lengths;
       e1 = {L[0] * std::cos(phi) * std::cos(theta), L[1] * std::sin(phi) * std::cos(theta), -L[2] * std::sin(theta)};
       e2 = {-L[0] * std::sin(phi), L[1] * std::cos(phi), 0.0f};
       e3 = {L[0] * std::cos(phi) * std::sin(theta), L[1] * std::sin(phi) * std::sin(theta), L[2] * std::cos(theta)};
     }
-    const float mom = Param(a, 6), phic = Param(a, 7) * Degree;
+    const float mom = Param(a, Atom_Slot::Moment_1), phic = Param(a, Atom_Slot::Moment_1 + 1) * Degree;
     const auto scaled = [&](const Vector_3& e, float f) { return Times(v.Orth_Cr, {f * e[0], f * e[1], f * e[2]}); };
     s.R = scaled(e1, mom * std::sin(phic));
     s.I = scaled(e2, mom * std::sin(phic));
@@ -173,11 +175,13 @@ Atom_Start Start_Of(const Phase_View& v, std::int32_t a, Vector_3& e1, Vector_3&
     TRANSFORM_TO_FRAME(v.A, v.Origin, s.X);
   } else if (v.Magnetic) {
     if (Kind_Of(v.Jbt) == Phase_Kind::Magnetic_Spherical || Kind_Of(v.Jbt) == Phase_Kind::Crystal_Magnetic_Spherical) {
-      SPHERICAL_TO_CRYST(Param(a, 6), Param(a, 7), Param(a, 8), v.Orth_Cr, v.Lengths, s.R);
-      SPHERICAL_TO_CRYST(Param(a, 9), Param(a, 10), Param(a, 11), v.Orth_Cr, v.Lengths, s.I);
+      SPHERICAL_TO_CRYST(Param(a, Atom_Slot::Moment_1), Param(a, Atom_Slot::Moment_1 + 1),
+                         Param(a, Atom_Slot::Moment_1 + 2), v.Orth_Cr, v.Lengths, s.R);
+      SPHERICAL_TO_CRYST(Param(a, Atom_Slot::Moment_2), Param(a, Atom_Slot::Moment_2 + 1),
+                         Param(a, Atom_Slot::Moment_2 + 2), v.Orth_Cr, v.Lengths, s.I);
     } else {
-      s.R = {Param(a, 6), Param(a, 7), Param(a, 8)};
-      s.I = {Param(a, 9), Param(a, 10), Param(a, 11)};
+      s.R = {Param(a, Atom_Slot::Moment_1), Param(a, Atom_Slot::Moment_1 + 1), Param(a, Atom_Slot::Moment_1 + 2)};
+      s.I = {Param(a, Atom_Slot::Moment_2), Param(a, Atom_Slot::Moment_2 + 1), Param(a, Atom_Slot::Moment_2 + 2)};
     }
   }
   // The propagation vector of the atom; one outside the phase's vectors is the first.
@@ -192,7 +196,7 @@ void Write_Image(const Phase_View& v, std::int32_t a, const Vector_3& x, std::si
                  const Vector_3& I, const Vector_3& F, float phase, Atm_Output& out) {
   const Atom_Data_Type& d = Atom_Data_Set(a);
   const std::string label = orvl::Pad_Text(d.Label, 6), species = orvl::Pad_Text(d.Typ, 4);
-  const float B = Param(a, 4);
+  const float B = Param(a, Atom_Slot::Biso);
   const std::int32_t vek = std::max(std::abs(d.Items.Vek), 1);
   if (v.Jdi == -1) {
     const bool atom_line = v.Conical || std::abs(d.Items.Vek) < 2;
@@ -210,11 +214,14 @@ void Write_Image(const Phase_View& v, std::int32_t a, const Vector_3& x, std::si
     return;
   }
   out.Write("(a,1x,a,i3,1x,i2,1x,5f8.5,3f8.3,/16x,8f8.2,/,6f8.3,f8.5,/,7f8.2)", label, species, d.Items.Mag,
-            d.Items.Vek, x[0], x[1], x[2], B, 1.0f, R[0], R[1], R[2], Param_Code(a, 1), Param_Code(a, 2),
-            Param_Code(a, 3), Param_Code(a, 4), Param_Code(a, 5), Param_Code(a, 6), Param_Code(a, 7),
-            Param_Code(a, 8), I[0], I[1], I[2], Param(a, 13), Param(a, 14), Param(a, 15), phase, Param_Code(a, 9),
-            Param_Code(a, 10), Param_Code(a, 11), Param_Code(a, 13), Param_Code(a, 14), Param_Code(a, 15),
-            Param_Code(a, 12));
+            d.Items.Vek, x[0], x[1], x[2], B, 1.0f, R[0], R[1], R[2], Param_Code(a, Atom_Slot::X),
+            Param_Code(a, Atom_Slot::Y), Param_Code(a, Atom_Slot::Z), Param_Code(a, Atom_Slot::Biso),
+            Param_Code(a, Atom_Slot::Occ), Param_Code(a, Atom_Slot::Moment_1), Param_Code(a, Atom_Slot::Moment_1 + 1),
+            Param_Code(a, Atom_Slot::Moment_1 + 2), I[0], I[1], I[2], Param(a, Atom_Slot::Beta11),
+            Param(a, Atom_Slot::Beta22), Param(a, Atom_Slot::Beta33), phase, Param_Code(a, Atom_Slot::Moment_2),
+            Param_Code(a, Atom_Slot::Moment_2 + 1), Param_Code(a, Atom_Slot::Moment_2 + 2),
+            Param_Code(a, Atom_Slot::Beta11), Param_Code(a, Atom_Slot::Beta22), Param_Code(a, Atom_Slot::Beta33),
+            Param_Code(a, Atom_Slot::MagPh));
 }
 
 /// The images of one atom under the operators, written as they are listed; false when a
@@ -240,8 +247,8 @@ bool Write_Atom(const Phase_View& v, std::int32_t a, const Atom_Start& s, std::v
     float phase = 0.0f;
     if (v.Magnetic) {
       const Vector_3 Lf{static_cast<float>(L[0]), static_cast<float>(L[1]), static_cast<float>(L[2])};
-      phase = (v.Nvk != 0 ? Dot(kv, Lf) : 0.0f) + Param(a, 12);
-      if (v.Conical) phase = Param(a, 8) + Param(a, 12) - Dot(kv, x0);
+      phase = (v.Nvk != 0 ? Dot(kv, Lf) : 0.0f) + Param(a, Atom_Slot::MagPh);
+      if (v.Conical) phase = Param(a, Atom_Slot::Moment_1 + 2) + Param(a, Atom_Slot::MagPh) - Dot(kv, x0);
     }
     Write_Image(v, a, x, list.size(), s.R, s.I, s.F, phase, out);
   }

@@ -60,8 +60,8 @@ Groups_Type Group_Entries(std::int32_t n, std::int32_t pat, float cw, float ci) 
     isum += FOBS(j, pat);
     s2 += static_cast<double>(SIGM(j, pat)) * SIGM(j, pat);
     ++m;
-    const float d = REFS(r1, 2, pat) - REFS(r, 2, pat);
-    const float w = REFS(r, 1, pat) + REFS(r1, 1, pat);
+    const float d = REFS(r1, Refl_Col::Position, pat) - REFS(r, Refl_Col::Position, pat);
+    const float w = REFS(r, Refl_Col::Fwhm, pat) + REFS(r1, Refl_Col::Fwhm, pat);
     if (d < w * cw / 2.0f || (d < w / 2.0f && FOBS(j + 1, pat) < ci * isum)) {
       FOBS(j, pat) = -1.0f;
       continue;
@@ -149,10 +149,10 @@ void Write_Cltr_File(std::int32_t n, std::int32_t ph, std::int32_t pat) {
     const Reflection_Code_Type c = Decode_Reflection(IREFS(r, pat));
     if (nk != 0)
       out.Line("(4I4,2F16.5,I4,3F14.4)", c.H, c.K, c.L, IHKL(r, pat), FOBS(j, pat), SIGM(j, pat), 1, ASFA(r, pat),
-               BSFA(r, pat), REFS(r, 2, pat));
+               BSFA(r, pat), REFS(r, Refl_Col::Position, pat));
     else
       out.Line("(3I4,2F16.5,I4,3F14.4)", c.H, c.K, c.L, FOBS(j, pat), SIGM(j, pat), 1, ASFA(r, pat), BSFA(r, pat),
-               REFS(r, 2, pat));
+               REFS(r, Refl_Col::Position, pat));
   }
   OPEN_FILE_BY_CODE(22, pat, ph);
   if (PCR_Error) {
@@ -213,11 +213,11 @@ void Write_Pow_Files(std::int32_t n, std::int32_t ph, std::int32_t pat, const Gr
     const Reflection_Code_Type rc = Decode_Reflection(IREFS(r, pat));
     const std::size_t e = static_cast<std::size_t>(j - 1);
     if (width)
-      pow.Line(format, rc.H, rc.K, rc.L, FOBS(j, pat), MLT(r, pat), g.Members[e], g.Closing[e], REFS(r, 2, pat),
-               REFS(r, 4, pat), REFS(r, 1, pat));
+      pow.Line(format, rc.H, rc.K, rc.L, FOBS(j, pat), MLT(r, pat), g.Members[e], g.Closing[e],
+               REFS(r, Refl_Col::Position, pat), REFS(r, Refl_Col::D_Spacing, pat), REFS(r, Refl_Col::Fwhm, pat));
     else
-      pow.Line(format, rc.H, rc.K, rc.L, FOBS(j, pat), MLT(r, pat), g.Members[e], g.Closing[e], REFS(r, 2, pat),
-               REFS(r, 4, pat));
+      pow.Line(format, rc.H, rc.K, rc.L, FOBS(j, pat), MLT(r, pat), g.Members[e], g.Closing[e],
+               REFS(r, Refl_Col::Position, pat), REFS(r, Refl_Col::D_Spacing, pat));
   }
   (void)Write_Lines(pow, code + ".pow");
 }

@@ -88,7 +88,7 @@ bool In_Excluded_Region(const Pattern_Data_Type& d, float t) {
 /// zero shift alone (time of flight and energy, whose conversion terms are in the position).
 float Observed_Position(std::int32_t k, std::int32_t ph, std::int32_t pat) {
   const auto& it = Pattern_Data_Set(pat).Items;
-  const float t0 = REFS(k, 2, pat);
+  const float t0 = REFS(k, Refl_Col::Position, pat);
   const float zero = GLOBAL_PARAMS(Global_Slot::Zero, pat).Value;
   if (it.Uni != 0) return t0 + zero;
   const float cterm = Cos2Theta_Term(it) ? std::cos(t0 / Deg) : std::cos(t0 / (2.0f * Deg));

@@ -77,7 +77,8 @@ void SIZE_STRAIN_ANALYSIS(std::int32_t ipatt, std::int32_t iref, float icalc, fl
     for (int c = 0; c < 3; ++c) hr[static_cast<std::size_t>(c)] += KVEC_PARAMS(ph, ivk, c + 1).Value;
   const auto m = Metric_Form(ph, p);
 
-  const float hpvo = REFS(k, 1, p), tth = REFS(k, 2, p), d = REFS(k, 4, p), eta = GAM(k, p);
+  const float hpvo = REFS(k, Refl_Col::Fwhm, p), tth = REFS(k, Refl_Col::Position, p),
+              d = REFS(k, Refl_Col::D_Spacing, p), eta = GAM(k, p);
   float hgo = HALFG(k, p);
   const float hlo = HALFL(k, p);
   const float s = d != 0.0f ? 1.0f / d : 0.0f, s2 = s * s;

@@ -213,7 +213,7 @@ void Reflection_Loop(Cif_File_Type& f, std::int32_t np, float zero) {
   for (std::int32_t k = 1; k <= total; ++k) {
     const Packed_Reflection r = Unpack(IREFS(k, np));
     if (r.component != 1) continue;
-    const float pos = REFS(k, 2, np);
+    const float pos = REFS(k, Refl_Col::Position, np);
     if (Excluded(np, pos) || pos < it.Thmin - zero || pos > it.Thmax - zero) continue;
     std::string row;
     const std::int32_t v = IHKL(k, np);
@@ -225,7 +225,7 @@ void Reflection_Loop(Cif_File_Type& f, std::int32_t np, float zero) {
       row = orvl::Fortran_Write("(3I4)", r.h, r.k, r.l);
     }
     row += orvl::Fortran_Write("(2I3,2X,A,2X,2F14.4,F8.2,F10.5)", MLT(k, np), r.phase, "o", FOBS(k, np), FF(k, np),
-                               FHASEN(k, np) * Degrees_Per_Radian, REFS(k, 4, np));
+                               FHASEN(k, np) * Degrees_Per_Radian, REFS(k, Refl_Col::D_Spacing, np));
     rows.push_back(row);
   }
   if (rows.empty()) return;  // a loop without rows is not valid CIF

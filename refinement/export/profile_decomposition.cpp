@@ -46,7 +46,7 @@ struct Spr_Pattern_Type {
 float Peak_Position(const Spr_Pattern_Type& s, std::int32_t k, std::int32_t ph) {
   const auto& it = s.D->Items;
   const std::int32_t n = s.N;
-  const float x = REFS(k, 2, n);
+  const float x = REFS(k, Refl_Col::Position, n);
   switch (it.Uni) {
     case 0: {
       const float t = Cos2Theta_Term(it) ? Cosd(x) : Cosd(0.5f * x);
@@ -56,7 +56,7 @@ float Peak_Position(const Spr_Pattern_Type& s, std::int32_t k, std::int32_t ph) 
     }
     case 1: {
       if (Shape_Of(Phase_Pattern_Data(ph, n).Items.Npr) == Peak_Shape::Back_To_Back_Crossover) return x;
-      const float d = REFS(k, 4, n);
+      const float d = REFS(k, Refl_Col::D_Spacing, n);
       return x + Global(Global_Slot::Zero, n) + Global(Global_Slot::Dtt2, n) * d * d;
     }
     default: return x + Global(Global_Slot::Zero, n);
@@ -117,7 +117,7 @@ std::vector<std::int32_t> Select_Points(Spr_Pattern_Type& s, std::vector<std::in
 float Contribution_CW(const Spr_Pattern_Type& s, std::int32_t k, std::int32_t p, Profile_Context_Type& ctx) {
   const std::int32_t n = s.N, ph = s.Phase;
   const auto& it = s.D->Items;
-  const float h = REFS(k, 1, n), x = REFS(k, 2, n), theta = 0.5f * x;
+  const float h = REFS(k, Refl_Col::Fwhm, n), x = REFS(k, Refl_Col::Position, n), theta = 0.5f * x;
   if (!(h > 0.0f)) return 0.0f;
   const float pos = Peak_Position(s, k, ph), delta = TXV(p, n) - pos;
   const bool asym = x <= it.AsyLim;
@@ -145,7 +145,7 @@ float Contribution_CW(const Spr_Pattern_Type& s, std::int32_t k, std::int32_t p,
     if (factor <= 0.0f) factor = 0.0001f;
   }
   const float omega = PROFILE_FUNCTION(ctx, n, s.Npr, delta * delta / (h * h), pos);
-  return omega * factor * REFS(k, 3, n) * CORR(k, n);
+  return omega * factor * REFS(k, Refl_Col::Geometric_Factor, n) * CORR(k, n);
 }
 
 /// jLPC x Omega of reflection k at point p, time of flight. Shapes other than the
@@ -153,8 +153,9 @@ float Contribution_CW(const Spr_Pattern_Type& s, std::int32_t k, std::int32_t p,
 float Contribution_TOF(const Spr_Pattern_Type& s, std::int32_t k, std::int32_t p) {
   const std::int32_t n = s.N, ph = s.Phase;
   const bool lorentzian = HALFL(k, n) > 0.001f;
-  const float t = TXV(p, n), tk = REFS(k, 2, n), d = REFS(k, 4, n);
-  const float alpha = REFS(k, 5, n), beta = REFS(k, 6, n), h = REFS(k, 1, n), eta = GAM(k, n);
+  const float t = TXV(p, n), tk = REFS(k, Refl_Col::Position, n), d = REFS(k, Refl_Col::D_Spacing, n);
+  const float alpha = REFS(k, Refl_Col::Tof_Alpha, n), beta = REFS(k, Refl_Col::Tof_Beta, n),
+              h = REFS(k, Refl_Col::Fwhm, n), eta = GAM(k, n);
   const float shifted = t - Global(Global_Slot::Zero, n) - Global(Global_Slot::Dtt2, n) * d * d -
                         RESOLUTION_DATA(n).Zero_i - tk;
   float value = 0.0f;
@@ -171,7 +172,7 @@ float Contribution_TOF(const Spr_Pattern_Type& s, std::int32_t k, std::int32_t p
     }
     default: return 0.0f;
   }
-  return value * CORR(k, n) * REFS(k, 3, n);
+  return value * CORR(k, n) * REFS(k, Refl_Col::Geometric_Factor, n);
 }
 
 /// First and last contributing reflection of point p as its KR word holds them.
@@ -244,7 +245,7 @@ void WRITE_SPR(std::int32_t pattern, std::int32_t n_points) {
     if (number[static_cast<std::size_t>(k)] > 0) reflection_of[static_cast<std::size_t>(number[static_cast<std::size_t>(k)])] = k;
   const auto position_of = [&](std::int32_t r) {
     return r >= 1 && r <= s.Reflections && reflection_of[static_cast<std::size_t>(r)] > 0
-               ? REFS(reflection_of[static_cast<std::size_t>(r)], 2, pattern)
+               ? REFS(reflection_of[static_cast<std::size_t>(r)], Refl_Col::Position, pattern)
                : 0.0f;
   };
 

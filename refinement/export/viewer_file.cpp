@@ -198,8 +198,9 @@ void Write_Nuclear_Part(std::int32_t phase, std::int32_t off, std::int32_t mode,
     const Atom_Data_Type& a = Atom_Data_Set(k);
     const bool magnetic = mode == -10 && (a.Items.N_t == 1 || a.Items.N_t == 3);
     out.Line(orvl::Fortran_Write("(a,a,2x,a,2x,3f9.5,a,a)", "ATOM ", orvl::Pad_Text(a.Label, 6),
-                                 Atom_Symbol(a.Typ, magnetic), ATOM_PARAMS(k, 1).Value, ATOM_PARAMS(k, 2).Value,
-                                 ATOM_PARAMS(k, 3).Value, "  ", orvl::Trim_Text(Atom_Options(a.Remark))));
+                                 Atom_Symbol(a.Typ, magnetic), ATOM_PARAMS(k, Atom_Slot::X).Value,
+                                 ATOM_PARAMS(k, Atom_Slot::Y).Value, ATOM_PARAMS(k, Atom_Slot::Z).Value, "  ",
+                                 orvl::Trim_Text(Atom_Options(a.Remark))));
   }
   for (std::int32_t k = off + 1; k <= off + nat; ++k) {
     const std::string text = orvl::Pad_Text(Atom_Data_Set(k).Remark, 80);

@@ -23,7 +23,8 @@ float Multiplier(std::int32_t K, std::int32_t r, std::int32_t ph) {
   const Phase_Items_Type& it = Phase_Data_Set(ph).Items;
   float d = 1.0f;
   if (it.Nvk_Marker == 1 && it.EFF_MOMENT != 0 && IHKL(r, K) != 0) d = static_cast<float>(it.Nvk);
-  if (Phase_Pattern_Data(ph, K).Items.Jtyp == -1 && REFS(r, 6, K) > 0.0f) d *= REFS(r, 6, K);
+  if (Phase_Pattern_Data(ph, K).Items.Jtyp == -1 && REFS(r, Refl_Col::Tof_Factor, K) > 0.0f)
+    d *= REFS(r, Refl_Col::Tof_Factor, K);
   return d;
 }
 
@@ -107,7 +108,7 @@ void EXTINCTION_CORR(std::int32_t K, std::int32_t r, std::int32_t ph, const std:
   CORR(r, K) = d;
   if (std::fabs(H[0]) + std::fabs(H[1]) + std::fabs(H[2]) <= 1.0e-5f) return;
   if (std::abs(Phase_Pattern_Data(ph, K).Items.INT_DATA_TYPE) > 1) {
-    CORR(r, K) = REFS(r, 1, K);
+    CORR(r, K) = REFS(r, Refl_Col::Intensity_Factor, K);
     return;
   }
   const std::int32_t model = Phase_Data_Set(ph).Items.Ext_Model;
@@ -129,7 +130,9 @@ void EXTINCTION_CORR(std::int32_t K, std::int32_t r, std::int32_t ph, const std:
     const std::int32_t n1 = PHASE_PARAMS(ph, Phase_Slot::Ext1, K).Number;
     const std::int32_t n2 = PHASE_PARAMS(ph, Phase_Slot::Ext1 + 1, K).Number;
     const bool derivatives = n1 != 0 || n2 != 0;
-    BECKER_COPPENS_EXT(ff, {REFS(r, 1, K), w, REFS(r, 2, K), REFS(r, 3, K)},
+    BECKER_COPPENS_EXT(ff,
+                       {REFS(r, Refl_Col::Extinction_Factor, K), w, REFS(r, Refl_Col::Extinction_A, K),
+                        REFS(r, Refl_Col::Extinction_B, K)},
                        PHASE_PARAMS(ph, Phase_Slot::Ext1, K).Value, PHASE_PARAMS(ph, Phase_Slot::Ext1 + 1, K).Value,
                        model - 1, f.Y, derivatives ? &f.Dy[0] : nullptr, derivatives ? &f.Dy[1] : nullptr);
   }

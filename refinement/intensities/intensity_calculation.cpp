@@ -103,7 +103,8 @@ class Intensity_Pass_Type {
     for (std::int32_t r = range.Last; r >= range.First; --r) {
       const Reflection_Geometry_Type x = Reflection_Geometry(K_, r, ph, g);
       const Sf_Reflection_Call_Type c = Reflection_Call(K_, r, ph, x.Hkl, x.H, x.S2);
-      const float lambda = pp.Jtyp == -1 || Kind_ == Pass_Kind::Laue_Estimate ? REFS(r, 5, K_) : pp.Lambda;
+      const float lambda =
+          pp.Jtyp == -1 || Kind_ == Pass_Kind::Laue_Estimate ? REFS(r, Refl_Col::Wavelength, K_) : pp.Lambda;
       Clear_Deriv();
       float s = 0.0f, P = 0.0f;
       bool partner = false;

@@ -171,7 +171,7 @@ Slot_Values Calculate_Slot(const Call_Type& call, std::int32_t i, Half_Lambda& h
 void Listing_Lines(const Call_Type& call, std::int32_t i, const Slot_Values& v, const Magnetic_Vectors& mv,
                    const std::array<std::int32_t, 3>& h, bool member, const Group_End_Type* g) {
   const std::int32_t p = call.Pattern, ivk = IHKL(i, p);
-  const float stl = REFS(i, 4, p);
+  const float stl = REFS(i, Refl_Col::Stl, p);
   const std::string text = Extra_Text(i, p);
   if (std::abs(call.iPow) == 2) {
     // The line of a group end is the member line without the text.
@@ -345,7 +345,7 @@ void RFACT_INT_INTENS(std::int32_t pattern, std::int32_t phase, std::int32_t mod
     const auto hr = Real_Indices(phase, h, ivk);
     const Slot_Values v = Calculate_Slot(call, i, half);
     gsum += v.G;
-    const float stl = REFS(i, 4, pattern);
+    const float stl = REFS(i, Refl_Col::Stl, pattern);
     const Magnetic_Vectors mv = final_mode ? Magnetic_Of(call, i, hr, stl) : Magnetic_Vectors{};
     if (first == 0) first = i;
     if (FOBS(i, pattern) < 0.0f && call.iPow != 0) {

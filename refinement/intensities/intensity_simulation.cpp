@@ -92,7 +92,7 @@ bool Simulate_Phase(std::int32_t K, std::int32_t ph, char& mode) {
     if (Take_Structure_Factor_Refusal()) return false;
     if (magnetic) Store_Magnetic_Part(K, r, Im);
     FF(r, K) = I;
-    if (!flipping) EXTINCTION_CORR(K, r, ph, x.H, x.S2, pp.Jtyp == -1 ? REFS(r, 5, K) : pp.Lambda);
+    if (!flipping) EXTINCTION_CORR(K, r, ph, x.H, x.S2, pp.Jtyp == -1 ? REFS(r, Refl_Col::Wavelength, K) : pp.Lambda);
     Write_Domain_Line(K, ph, x.H, Im, domains);
   }
   return true;

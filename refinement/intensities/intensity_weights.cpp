@@ -21,7 +21,7 @@ Weight_Type Observation_Weight(std::int32_t K, std::int32_t r, std::int32_t ph, 
     }
     case 3: {
       const auto& c = WGHT(K).Coefficients;  // a, b, c, d, e, f
-      const float S = REFS(r, 4, K);
+      const float S = REFS(r, Refl_Col::Stl, K);
       const float p = c[5] * fo + (1.0f - c[5]) * ic;
       w.V = sigma * sigma + (c[0] * p) * (c[0] * p) + c[1] * p + c[3] + c[4] * S;
       if (c[2] > 1.0e-4f) w.Q = std::exp(c[2] * S * S);

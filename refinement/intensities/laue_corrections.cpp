@@ -128,7 +128,7 @@ void LAUE_CORRECTIONS(std::int32_t p, std::int32_t w, std::int32_t ph, const std
   const Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
   const Phase_Items_Type& pi = Phase_Data_Set(ph).Items;
   const bool mono = it.Inc_Spect == 0 && it.Abs_Model == 0 && it.Det_Eff == 0;
-  float corr = mono ? 1.0f : REFS(w, 3, p);
+  float corr = mono ? 1.0f : REFS(w, Refl_Col::Inv_Sin2_Theta, p);
   const float cos_b = orvl::Cos_Deg_sp(BETI(w, p));
   if (pi.Nvk_Marker == 1 && pi.EFF_MOMENT != 0 && IHKL(w, p) != 0) corr *= static_cast<float>(pi.Nvk);
   if (std::fabs(H[0]) + std::fabs(H[1]) + std::fabs(H[2]) <= 1.0e-5f) {

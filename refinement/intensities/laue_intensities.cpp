@@ -123,7 +123,7 @@ class Laue_Pass_Type {
         const Param_Slot_Type* slot = nullptr;
         if (const std::int32_t s = Scale_Slot(ICOD(r, K_)); s != 0) slot = &PHASE_PARAMS(ph, s, K_);
         const float sc = slot ? slot->Value : 0.0f;
-        const float lambda = REFS(r, 5, K_);
+        const float lambda = REFS(r, Refl_Col::Wavelength, K_);
         if (k <= LCORR_LAMBDA.Extent(0)) LCORR_LAMBDA(k) = lambda;
         const std::array<std::int32_t, 3> hkl{UNIQ_HKL(1, j, c), UNIQ_HKL(2, j, c), UNIQ_HKL(3, j, c)};
         const std::array<float, 3> H = Scattering_Vector(ph, hkl, UNIQ_KV(j, c));

@@ -202,16 +202,16 @@ class Laue_Reader {
                                r.Lambda));
     }
     IWW(i, p_) = n;
-    REFS(i, 4, p_) = 0.5f / r.D;
+    REFS(i, Refl_Col::Stl, p_) = 0.5f / r.D;
     HALFG(i, p_) = r.R3;
     HALFL(i, p_) = r.D;
     ALFI(i, p_) = r.R5;
     BETI(i, p_) = r.Beta;
-    REFS(i, 5, p_) = r.Lambda;
+    REFS(i, Refl_Col::Wavelength, p_) = r.Lambda;
     SL_I(i, p_) = r.R8;
     DL_I(i, p_) = r.R9;
     // 1/sin^2(theta); a record without a wavelength (monochromatic data) has none.
-    REFS(i, 3, p_) = r.Lambda > 0.0f ? 4.0f * (r.D / r.Lambda) * (r.D / r.Lambda) : 0.0f;
+    REFS(i, Refl_Col::Inv_Sin2_Theta, p_) = r.Lambda > 0.0f ? 4.0f * (r.D / r.Lambda) * (r.D / r.Lambda) : 0.0f;
     Count(i, r);
   }
 

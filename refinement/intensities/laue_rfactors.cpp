@@ -165,7 +165,7 @@ class Laue_Rfactor_Pass {
         if (RUN_ITEMS.Cry == 4) FOBS(i, p_) = ical;
       }
       gsum += ical;
-      const float stl = REFS(i, 4, p_), lambda = REFS(i, 5, p_);
+      const float stl = REFS(i, Refl_Col::Stl, p_), lambda = REFS(i, Refl_Col::Wavelength, p_);
       if (FOBS(i, p_) < 0.0f) {
         if (mode_ == 1)
           Out(Out_Unit, "(4I4,I6,13X,F13.4,F14.4,14X,F12.5,A,2F14.5,A)", h[0], h[1], h[2], ivk, c, ical, imag,
@@ -213,9 +213,9 @@ class Laue_Rfactor_Pass {
 
   void Group_Outputs(std::int32_t i, std::int32_t first, const std::array<std::int32_t, 3>& h, std::int32_t ivk,
                      std::int32_t c, float ical, float imag, float dif_sig, const std::string& flag, float G, bool used) {
-    const float fo = FOBS(i, p_), sigma = SIGM(i, p_), stl = REFS(i, 4, p_);
+    const float fo = FOBS(i, p_), sigma = SIGM(i, p_), stl = REFS(i, Refl_Col::Stl, p_);
     Out(Out_Unit, "(4I4,I6,2F13.4,2F14.4,F12.5,A,2F14.5)", h[0], h[1], h[2], ivk, c, fo, ical, imag, dif_sig,
-        CORR(i, p_), flag, stl, REFS(i, 5, p_));
+        CORR(i, p_), flag, stl, REFS(i, Refl_Col::Wavelength, p_));
     if (it_.Prf != 0 && used)
       sorted_.push_back({{h[0], h[1], h[2], ivk}, stl, fo, G, sigma, dif_sig, Info_Text(i)});
     if (orvl::Unit_Is_Connected(Bad_Unit) && std::fabs(dif_sig) > 0.6f * Largest_Dif_Sig)
@@ -245,7 +245,7 @@ class Laue_Rfactor_Pass {
       r.Phase = FHASEN(j, p_) * 57.29578f;
       r.A = ASFA(j, p_);
       r.B = BSFA(j, p_);
-      r.Stl = REFS(j, 4, p_);
+      r.Stl = REFS(j, Refl_Col::Stl, p_);
       const float sc_corr = Scale(ICOD(j, p_)) * CORR(j, p_);
       float s_f = 0.0f;
       if (fo > 0.0f) {

@@ -313,7 +313,7 @@ void MERGE_MAG_EQUIVALENTS(std::int32_t pattern, std::int32_t phase, float& rf) 
     e.Calc = FF(r, pattern) * s * CORR(r, pattern);
     e.Obs = FOBS(r, pattern);
     e.Sigma = SIGM(r, pattern);
-    e.Stl = REFS(r, 4, pattern);
+    e.Stl = REFS(r, Refl_Col::Stl, pattern);
     list.push_back(e);
   }
   Sort_By_Stl(list);

@@ -87,7 +87,7 @@ void Group_Records(const Call_Type& call, const Group_End_Type& g) {
     r.Phi = FHASEN(m, p) * Rad_To_Deg;
     r.A = ASFA(m, p);
     r.B = BSFA(m, p);
-    r.S = REFS(m, 4, p);
+    r.S = REFS(m, Refl_Col::Stl, p);
     const double den = 2.0 * g.Fobs * Scale_Of_Code(call, ICOD(m, p)) * CORR(m, p);
     const double sig = den > 0.0 ? g.Sigma * t / den : 0.0;
     r.Sigma = static_cast<float>(std::max(0.001 * r.Fo, sig));

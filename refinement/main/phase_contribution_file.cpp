@@ -78,9 +78,9 @@ void Shape_Values(Contribution_Type& c, std::int32_t i, float t0, float h, float
     case Peak_Shape::Back_To_Back:
     case Peak_Shape::Back_To_Back_Crossover:
     case Peak_Shape::Back_To_Back_Moderator:
-      a.TofAlpha = REFS(i, 5, p), a.TofBeta = REFS(i, 6, p), a.TofFwhm = h, a.TofEta = GAM(i, p);
+      a.TofAlpha = REFS(i, Refl_Col::Tof_Alpha, p), a.TofBeta = REFS(i, Refl_Col::Tof_Beta, p), a.TofFwhm = h, a.TofEta = GAM(i, p);
       a.TofPar5 = RESOLUTION_DATA(p).Beta1_i + c.Value(Phase_Slot::Asy4);
-      a.TofPar6 = REFS(i, 4, p);
+      a.TofPar6 = REFS(i, Refl_Col::D_Spacing, p);
       break;
     case Peak_Shape::Tripled_Pseudo_Voigt:
       s.SHAPE1 = eta0;
@@ -106,23 +106,24 @@ float Position(const Contribution_Type& c, std::int32_t i, float t0, bool& asym)
     }
     case 1: {
       asym = false;
-      if (Shape_Of(c.Npr) == Peak_Shape::Back_To_Back_Crossover) return REFS(i, 2, p);
-      const float d = REFS(i, 4, p);
-      return REFS(i, 2, p) + Global(Global_Slot::Zero, p) + Global(Global_Slot::Dtt2, p) * d * d +
+      if (Shape_Of(c.Npr) == Peak_Shape::Back_To_Back_Crossover) return REFS(i, Refl_Col::Position, p);
+      const float d = REFS(i, Refl_Col::D_Spacing, p);
+      return REFS(i, Refl_Col::Position, p) + Global(Global_Slot::Zero, p) + Global(Global_Slot::Dtt2, p) * d * d +
              RESOLUTION_DATA(p).Zero_i;
     }
     case 2: {
-      const float d = REFS(i, 4, p);
-      return REFS(i, 2, p) + Global(Global_Slot::Zero, p) + (d != 0.0f ? Global(Global_Slot::Dtt2, p) / (d * d) : 0.0f);
+      const float d = REFS(i, Refl_Col::D_Spacing, p);
+      return REFS(i, Refl_Col::Position, p) + Global(Global_Slot::Zero, p) +
+             (d != 0.0f ? Global(Global_Slot::Dtt2, p) / (d * d) : 0.0f);
     }
-    default: return REFS(i, 2, p) + Global(Global_Slot::Zero, p);
+    default: return REFS(i, Refl_Col::Position, p) + Global(Global_Slot::Zero, p);
   }
 }
 
 /// The intensity of reflection i at abscissa x; 0 beyond the peak range.
 float Reflection_At(Contribution_Type& c, std::int32_t i, float x) {
   const std::int32_t p = c.P;
-  const float t0 = REFS(i, 2, p), h = REFS(i, 1, p);
+  const float t0 = REFS(i, Refl_Col::Position, p), h = REFS(i, Refl_Col::Fwhm, p);
   bool asym = t0 <= c.It->AsyLim;
   const float tan_theta = static_cast<float>(std::tan(0.5 * static_cast<double>(t0) * Deg_To_Rad));
   Profile_Args_Type& a = c.Ctx.Args;
@@ -159,7 +160,7 @@ float Reflection_At(Contribution_Type& c, std::int32_t i, float x) {
     const std::int64_t tail = std::int64_t{MaxPOINT} - MaxREFLX + i;
     f2 = tail >= 1 && tail <= BK.Extent(0) ? BK(tail, p) : 0.0f;
   }
-  return c.Value(Phase_Slot::Scale) * REFS(i, 3, p) * omega * factor * CORR(i, p) * f2;
+  return c.Value(Phase_Slot::Scale) * REFS(i, Refl_Col::Geometric_Factor, p) * omega * factor * CORR(i, p) * f2;
 }
 
 /// The phase's peak intensity at point j.

@@ -85,7 +85,7 @@ void CALC_POINTS_CW(std::int32_t pat, bool& negative_gaussian, bool& negative_lo
       pat, npts, slots, work,
       [&](std::int32_t j) {
         reflections.Negative_HG = reflections.Negative_HL = false;
-        const float placed_at = REFS(j, 2, pat);
+        const float placed_at = REFS(j, Refl_Col::Position, pat);
         Ycalc_CW(p, reflections, j);
         Follow_Geometric_Factor(p, reflections, j, placed_at);
         negative_gaussian = negative_gaussian || reflections.Negative_HG;

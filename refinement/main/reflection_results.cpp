@@ -159,10 +159,10 @@ bool Place(Pass_Type& ps, std::int32_t i, Reflection_Result_Type& r) {
     r.Kp += KVEC_PARAMS(ph, r.Ivk, 2).Value;
     r.Lp += KVEC_PARAMS(ph, r.Ivk, 3).Value;
   }
-  const float t0 = REFS(i, 2, pat);
+  const float t0 = REFS(i, Refl_Col::Position, pat);
   r.T0 = t0;
-  r.Fwhm = REFS(i, 1, pat);
-  r.D = REFS(i, 4, pat);
+  r.Fwhm = REFS(i, Refl_Col::Fwhm, pat);
+  r.D = REFS(i, Refl_Col::D_Spacing, pat);
   if (ps.Dispersive) {
     ps.Slot = TOF_Stored_Slot(ps.Tof, i);
     if (!ps.Slot.Placed) return false;
@@ -311,7 +311,7 @@ void Partition(Pass_Type& ps, Reflection_Result_Type& r) {
 void Intensities(Pass_Type& ps, Reflection_Result_Type& r) {
   const std::int32_t pat = ps.Pat, ph = ps.Ph, i = r.I;
   const auto& it = ps.D->Items;
-  const float lp = REFS(i, 3, pat), scale = Phase_Value(ph, Phase_Slot::Scale, pat);
+  const float lp = REFS(i, Refl_Col::Geometric_Factor, pat), scale = Phase_Value(ph, Phase_Slot::Scale, pat);
   const float ff = FF(i, pat), corr = CORR(i, pat);
   const float ls = lp * scale;
   r.F2 = ff;

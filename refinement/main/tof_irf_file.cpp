@@ -96,16 +96,17 @@ void WRITE_TOF_IRF_FILE(std::int32_t stage, std::int32_t pat) {
 void Tof_Irf_Table_Line(std::int32_t pat, std::int32_t ph, std::int32_t i) {
   if (pat < 1 || pat > NPATT || !State().Flag[static_cast<std::size_t>(pat)]) return;
   Tof_Table_State& s = State();
-  const float d = REFS(i, 4, pat);
+  const float d = REFS(i, Refl_Col::D_Spacing, pat);
   if (!(d > s.Last_D + 0.001f)) return;
   float shift = 0.0f;
   if (Shape_Of(Phase_Pattern_Data(ph, pat).Items.Npr) == Peak_Shape::Back_To_Back_Crossover)
-    shift = REFS(i, 2, pat) - GLOBAL_PARAMS(Global_Slot::Dtt1, pat).Value * d;
+    shift = REFS(i, Refl_Col::Position, pat) - GLOBAL_PARAMS(Global_Slot::Dtt1, pat).Value * d;
   if (SPEC_REF(i, pat)) {
     const std::int32_t slot = ICOD(i, pat) + 2;
     if (slot >= 1 && slot <= MPAR) shift += PHASE_PARAMS(ph, slot, pat).Value;
   }
-  Write("(F12.5,5F14.5)", d, HALFG(i, pat), HALFL(i, pat), REFS(i, 5, pat), REFS(i, 6, pat), shift);
+  Write("(F12.5,5F14.5)", d, HALFG(i, pat), HALFL(i, pat), REFS(i, Refl_Col::Tof_Alpha, pat),
+        REFS(i, Refl_Col::Tof_Beta, pat), shift);
   ++s.Lines;
   s.Last_D = d;
 }

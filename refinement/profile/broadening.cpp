@@ -534,7 +534,8 @@ void STRAIN(std::int32_t pat, std::int32_t i, float h, float k, float l, std::in
   if (i > MaxREFLX) Profile_Stop("  Too many reflections passed to STRAIN!");
   const Pattern_Items_Type& it = Pattern_Data_Set(pat).Items;
   const Broadening_Reflection_Type r{h, k, l, q, 0, 0.0f};
-  e = Strain_Value(Phase_With_Metric(ph, pat, g), Slots<15>(ph, 18, pat), Strain_Factor(it.Uni, it.Dtt1_Total), r, d);
+  e = Strain_Value(Phase_With_Metric(ph, pat, g), Slots<15>(ph, Phase_Slot::Str1, pat),
+                   Strain_Factor(it.Uni, it.Dtt1_Total), r, d);
 }
 
 void SIZE_BROADENING(std::int32_t pat, std::int32_t i, std::int32_t w, float h, float k, float l, std::int32_t ph,
@@ -542,8 +543,9 @@ void SIZE_BROADENING(std::int32_t pat, std::int32_t i, std::int32_t w, float h, 
   const Pattern_Items_Type& it = Pattern_Data_Set(pat).Items;
   const std::int32_t ihkl = i >= 1 && i <= MaxREFLX && IHKL.Allocated() ? IHKL(i, pat) : 0;
   const Broadening_Reflection_Type r{h, k, l, q, ihkl, 0.0f};
-  const float p = Size_Factor(it.Uni, w == 2 ? it.Lambda2 : it.Lambda1, it.Dtt1_Total, GLOBAL_PARAMS(2, pat).Value);
-  size = Size_Value(Phase_With_Metric(ph, pat, g), Slots<9>(ph, 51, pat), p, r, d);
+  const float p =
+      Size_Factor(it.Uni, w == 2 ? it.Lambda2 : it.Lambda1, it.Dtt1_Total, GLOBAL_PARAMS(Global_Slot::Dtt1, pat).Value);
+  size = Size_Value(Phase_With_Metric(ph, pat, g), Slots<9>(ph, Phase_Slot::LorSiz, pat), p, r, d);
 }
 
 void PEAK_SHIFT(std::int32_t pat, std::int32_t i, std::int32_t w, float h, float k, float l, std::int32_t ph, float x,
@@ -554,8 +556,9 @@ void PEAK_SHIFT(std::int32_t pat, std::int32_t i, std::int32_t w, float h, float
   const float lambda = w == 2 ? it.Lambda2 : it.Lambda1;
   const float s2 = q * lambda * lambda / 4.0f;
   const float tan_theta = std::sqrt(std::fabs(s2 / (1.0f - s2)));
-  const float b = Shift_Factor(it.Uni, x, q, it.Dtt1_Total, GLOBAL_PARAMS(2, pat).Value);
-  s = Shift_Value(Phase_With_Metric(ph, pat, g), PHASE_PARAMS(ph, 38, pat).Value, Slots<21>(ph, 64, pat), b, tan_theta,
+  const float b = Shift_Factor(it.Uni, x, q, it.Dtt1_Total, GLOBAL_PARAMS(Global_Slot::Dtt1, pat).Value);
+  s = Shift_Value(Phase_With_Metric(ph, pat, g), PHASE_PARAMS(ph, Phase_Slot::Shift1, pat).Value,
+                  Slots<21>(ph, Phase_Slot::Shift_Coefficients, pat), b, tan_theta,
                   r, d);
 }
 

@@ -53,11 +53,11 @@ float Point(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, floa
     const Asym_Type as = a.AsymOn ? Asymmetry(ph, z, sd.Tann, sd.Tann2) : Asym_Type{};
     float omega = 0.0f, deta = 0.0f;
     if (shape == Peak_Shape::Pseudo_Voigt) {
-      pc.Shape.SHAPE1 = ph.V[S::X] * sd.Tthk + ph.V[S::Shape1] + ph.V[S::Z] * h;
+      pc.Shape.SHAPE1 = ph.V[Phase_Slot::X] * sd.Tthk + ph.V[Phase_Slot::Shape1] + ph.V[Phase_Slot::Strain_Lorentzian] * h;
       omega = Pseudo_Voigt_Shape(pc.Shape.SHAPE1, z * z, a.DLogDx, deta) / h;
     } else {
       const float eta = shape == Peak_Shape::TCH_Pseudo_Voigt ? sd.Eta
-                                                              : ph.V[S::X] * sd.Tthk + ph.V[S::Shape1] + ph.V[S::Z] * h;
+                                                              : ph.V[Phase_Slot::X] * sd.Tthk + ph.V[Phase_Slot::Shape1] + ph.V[Phase_Slot::Strain_Lorentzian] * h;
       pc.Shape.SHAPE1 = eta;
       a.SL = sd.SL;
       a.DL = sd.DL;
@@ -72,7 +72,7 @@ float Point(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, floa
     const float c = omega * sd.Weight * as.A;
     if (refine) {
       const Role_Factors_Type rf =
-          shape == Peak_Shape::Pseudo_Voigt ? Pseudo_Voigt_Factors(a, omega, z * z, deta, as, z, ph.V[S::Z])
+          shape == Peak_Shape::Pseudo_Voigt ? Pseudo_Voigt_Factors(a, omega, z * z, deta, as, z, ph.V[Phase_Slot::Strain_Lorentzian])
                                             : Kernel_Factors(pc, shape, sd, ph, omega, as, z, true);
       Accumulate_Row(pc.Deriv, ring.Row(slot), c, ph.Roles, rf, sd.Set_Numbers);
     }

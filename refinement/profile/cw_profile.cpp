@@ -67,8 +67,8 @@ float Observed_Position(const CW_Pattern_Type& p, const CW_Phase_Type& ph, float
   const float rad_k = tthk / 57.2958f;
   const float g = p.S.Cos2Theta_Displacement ? std::cos(rad_k) : std::cos(rad_k / 2.0f);
   const bool own = ph.Settings.Own_Zero;
-  const float zero_ph = own ? ph.V[S::Zero_ph] : 0.0f, cos_ph = own ? ph.V[S::SyCos_ph] : 0.0f,
-              sin_ph = own ? ph.V[S::SySin_ph] : 0.0f;
+  const float zero_ph = own ? ph.V[Phase_Slot::Zero_ph] : 0.0f, cos_ph = own ? ph.V[Phase_Slot::SyCos_ph] : 0.0f,
+              sin_ph = own ? ph.V[Phase_Slot::SySin_ph] : 0.0f;
   return tthk + p.Zero + zero_ph + (p.SySin + sin_ph) * std::sin(rad_k) + (p.SyCos + cos_ph) * g;
 }
 
@@ -84,12 +84,12 @@ void Fill_Slot(const CW_Pattern_Type& p, const CW_Phase_Type& ph, std::int32_t n
   sd.Reach2 = reach * reach;
   sd.Tthk = tth;
   sd.Intensity = intensity;
-  sd.Weight = REFS(r, 3, pat) * ph.V[S::Scale];
+  sd.Weight = REFS(r, Refl_Col::Geometric_Factor, pat) * ph.V[Phase_Slot::Scale];
   sd.HG = HALFG(r, pat);
   sd.HL = HALFL(r, pat);
   sd.Eta = GAM(r, pat);
-  sd.SL = SL_I(r, pat) + ph.V[S::S_L];
-  sd.DL = DL_I(r, pat) + ph.V[S::D_L];
+  sd.SL = SL_I(r, pat) + ph.V[Phase_Slot::S_L];
+  sd.DL = DL_I(r, pat) + ph.V[Phase_Slot::D_L];
   if (shape == Peak_Shape::TCH_Pseudo_Voigt)
     TCH_DERIVATIVES(sd.HG, sd.HL, hw, sd.Tch[0], sd.Tch[1], sd.Tch[2], sd.Tch[3]);
   sd.Phase = nph;
@@ -109,29 +109,30 @@ Role_Map_Type Build_Role_Map(const CW_Pattern_Type& p, const CW_Phase_Type& ph) 
   m.Role.assign(static_cast<std::size_t>(p.NPar) + 1, R::Other);
   const auto slot = [&](int s, Param_Role role) { Assign(m, ph.R[s], role); };
   // The order of the tables: a later match replaces an earlier one.
-  for (int s = 0; s < 3; ++s) slot(S::U + s, R::UVW), slot(S::U2 + s, R::UVW2), slot(S::Ur + s, R::UVWr);
-  for (int s = 0; s < 15; ++s) slot(S::Strain + s, R::Strain);
-  slot(S::GauSiz, R::GauSiz);
-  slot(S::X, R::X);
-  slot(S::Y, R::Y);
-  for (int s = 0; s < 9; ++s) slot(S::Size + s, R::Size);
-  for (int s = 0; s < 6; ++s) slot(S::Cell + s, R::Cell);
+  for (int s = 0; s < 3; ++s)
+    slot(Phase_Slot::U + s, R::UVW), slot(Phase_Slot::U2 + s, R::UVW2), slot(Phase_Slot::Ur + s, R::UVWr);
+  for (int s = 0; s < 15; ++s) slot(Phase_Slot::Str1 + s, R::Strain);
+  slot(Phase_Slot::GauSiz, R::GauSiz);
+  slot(Phase_Slot::X, R::X);
+  slot(Phase_Slot::Y, R::Y);
+  for (int s = 0; s < 9; ++s) slot(Phase_Slot::LorSiz + s, R::Size);
+  for (int s = 0; s < 6; ++s) slot(Phase_Slot::Cell + s, R::Cell);
   for (const auto& v : ph.Kvec_Ref)
     for (const auto& c : v) Assign(m, c, R::Kvec);
-  slot(S::Z, R::Z);
+  slot(Phase_Slot::Strain_Lorentzian, R::Z);
   for (const auto& g : {p.Zero_Ref, p.SyCos_Ref, p.SySin_Ref, p.Lambda_Ref}) Assign(m, g, R::Global_Pos);
-  for (int s : {S::Zero_ph, S::SyCos_ph, S::SySin_ph}) slot(s, R::Phase_Pos);
-  for (int s = 0; s < 3; ++s) slot(S::Shift1 + s, R::Shift);
-  for (int s = 0; s < 21; ++s) slot(S::Shift_Model + s, R::Shift_Model);
-  slot(S::S_L, R::S_L);
-  slot(S::D_L, R::D_L);
-  slot(S::Asy1, R::Asy1);
-  slot(S::Asy2, R::Asy2);
-  slot(S::Asy3, R::Asy3);
-  slot(S::Asy4, R::Asy4);
-  slot(S::Shape1, R::Shape1);
-  slot(S::Etar0, R::Etar0);
-  slot(S::Xr, R::Xr);
+  for (int s : {Phase_Slot::Zero_ph, Phase_Slot::SyCos_ph, Phase_Slot::SySin_ph}) slot(s, R::Phase_Pos);
+  for (int s = 0; s < 3; ++s) slot(Phase_Slot::Shift1 + s, R::Shift);
+  for (int s = 0; s < 21; ++s) slot(Phase_Slot::Shift_Coefficients + s, R::Shift_Model);
+  slot(Phase_Slot::S_L, R::S_L);
+  slot(Phase_Slot::D_L, R::D_L);
+  slot(Phase_Slot::Asy1, R::Asy1);
+  slot(Phase_Slot::Asy2, R::Asy2);
+  slot(Phase_Slot::Asy3, R::Asy3);
+  slot(Phase_Slot::Asy4, R::Asy4);
+  slot(Phase_Slot::Shape1, R::Shape1);
+  slot(Phase_Slot::Etar0, R::Etar0);
+  slot(Phase_Slot::Xr, R::Xr);
   return m;
 }
 
@@ -179,7 +180,7 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
   const std::int32_t ivk = IHKL(r, pat);
   if (!st.Superspace && ivk > 0 && ivk < static_cast<std::int32_t>(st.Kvec.size()))
     for (int c = 0; c < 3; ++c) hr[c] += st.Kvec[ivk][c];
-  const float* m = &ph.V[S::Cell];  // A, B, C, D, E, F
+  const float* m = &ph.V[Phase_Slot::Cell];  // A, B, C, D, E, F
   const float h = hr[0], k = hr[1], l = hr[2];
   const float q = m[0] * h * h + m[1] * k * k + m[2] * l * l + m[3] * k * l + m[4] * h * l + m[5] * h * k;
   const float lambda = hkl.Component == 2 ? p.S.Lambda2 : p.S.Lambda1;
@@ -212,35 +213,35 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
   std::array<float, 15> cs_str{};
   std::array<float, 9> cs_siz{};
   std::array<float, 21> cs_shf{};
-  for (int n = 0; n < 15; ++n) cs_str[n] = ph.V[S::Strain + n];
-  for (int n = 0; n < 9; ++n) cs_siz[n] = ph.V[S::Size + n];
-  for (int n = 0; n < 21; ++n) cs_shf[n] = ph.V[S::Shift_Model + n];
+  for (int n = 0; n < 15; ++n) cs_str[n] = ph.V[Phase_Slot::Str1 + n];
+  for (int n = 0; n < 9; ++n) cs_siz[n] = ph.V[Phase_Slot::LorSiz + n];
+  for (int n = 0; n < 21; ++n) cs_shf[n] = ph.V[Phase_Slot::Shift_Coefficients + n];
   const float dst2 = Strain_Value(st, cs_str, Strain_Factor(p.S.Uni, p.S.Dtt1_Fix), br, want ? &dstr : nullptr);
   const float size =
       Size_Value(st, cs_siz, Size_Factor(p.S.Uni, lambda, p.S.Dtt1_Fix, p.SyCos), br, want ? &dsiz : nullptr);
-  const float shift = Shift_Value(st, ph.V[S::Shift1], cs_shf, Shift_Factor(p.S.Uni, tn, q, p.S.Dtt1_Fix, p.SyCos),
-                                  tn, br, want ? &dshf : nullptr);
+  const float shift = Shift_Value(st, ph.V[Phase_Slot::Shift1], cs_shf,
+                                  Shift_Factor(p.S.Uni, tn, q, p.S.Dtt1_Fix, p.SyCos), tn, br, want ? &dshf : nullptr);
   const bool own_l2 = hkl.Component == 2 && p.S.Lambda2_Widths;
-  const int su = own_l2 ? S::U2 : S::U;
+  const int su = own_l2 ? Phase_Slot::U2 : Phase_Slot::U;
   const float u = ph.V[su], v = ph.V[su + 1], w = ph.V[su + 2];
-  const float z = ph.V[S::Z];
+  const float z = ph.V[Phase_Slot::Strain_Lorentzian];
   float x_eff = 0.0f, y_eff = 0.0f, u_eff = u + dst2;
   const float dst = std::sqrt(std::fabs(dst2));
   if (shape == Peak_Shape::TCH_Pseudo_Voigt) {
     sd.Hss = dst;
-    x_eff = z * dst + ph.V[S::X];
-    y_eff = dyg2 + size + ph.V[S::Y];
+    x_eff = z * dst + ph.V[Phase_Slot::X];
+    y_eff = dyg2 + size + ph.V[Phase_Slot::Y];
     u_eff = u + dus1 + dst2 * (1.0f - z) * (1.0f - z);
   }
   const float tth = 2.0f * theta * Rad + shift + shft;
-  REFS(r, 2, pat) = tth;
-  REFS(r, 4, pat) = 1.0f / std::sqrt(q);
+  REFS(r, Refl_Col::Position, pat) = tth;
+  REFS(r, Refl_Col::D_Spacing, pat) = 1.0f / std::sqrt(q);
   const bool asym = tth <= p.S.AsyLim;
-  const float ig = ph.V[S::GauSiz];
+  const float ig = ph.V[Phase_Slot::GauSiz];
   float hg2 = w + GGI(r, pat) + dhg2 + ig / cos2 + g_ax * g_ax + (v + u_eff * tn) * tn;
   const float gdisp = p.S.Cos2Theta_Displacement ? cos2t : cs;
   const float tth_d = tth + p.SyCos * gdisp + p.SySin * sin2t;
-  if (shape == Peak_Shape::Split_Pseudo_Voigt && tth_d <= 90.0f) hg2 += ph.V[S::S_L] / (tn * tn);
+  if (shape == Peak_Shape::Split_Pseudo_Voigt && tth_d <= 90.0f) hg2 += ph.V[Phase_Slot::S_L] / (tn * tn);
   float hg = 0.0f;
   if (hg2 < 0.0f) {
     Write_Width_Fix(p.Calc_Mode, false, tth, nph);
@@ -264,11 +265,11 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
     GAM(r, pat) = eta;
   }
   if (shape == Peak_Shape::Split_Pseudo_Voigt) {
-    float hr2 = ig / cos2 + (ph.V[S::Vr] + (dst2 + ph.V[S::Ur]) * tn) * tn + ph.V[S::Wr];
-    if (tth_d > 90.0f) hr2 += ph.V[S::D_L] / (tn * tn);
+    float hr2 = ig / cos2 + (ph.V[Phase_Slot::Vr] + (dst2 + ph.V[Phase_Slot::Ur]) * tn) * tn + ph.V[Phase_Slot::Wr];
+    if (tth_d > 90.0f) hr2 += ph.V[Phase_Slot::D_L] / (tn * tn);
     HALFL(r, pat) = hr2 < 0.0f ? 1.0e-10f : std::sqrt(hr2);
   }
-  REFS(r, 1, pat) = hw;
+  REFS(r, Refl_Col::Fwhm, pat) = hw;
   const float pos = Observed_Position(p, ph, tth);
   // Structure factor by the phase's job code.
   float f2 = 0.0f;
@@ -290,16 +291,16 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
   if (!want) return;
   const float i = f2;
   const auto ref = [&](int s) -> const Param_Ref_Type& { return ph.R[s]; };
-  if (ph.V[S::Scale] != 0.0f) Add_Derivative(d, ref(S::Scale), i / ph.V[S::Scale]);
+  if (ph.V[Phase_Slot::Scale] != 0.0f) Add_Derivative(d, ref(Phase_Slot::Scale), i / ph.V[Phase_Slot::Scale]);
   const std::int32_t mods = st.ModS;
   if (mods == 1 || mods == -1 || mods == 2) {
-    Add_Derivative(d, ref(S::Shift1), i * dshf[0]);
+    Add_Derivative(d, ref(Phase_Slot::Shift1), i * dshf[0]);
   } else if (mods != 0) {
-    for (int n = 0; n < 21; ++n) Add_Derivative(d, ref(S::Shift_Model + n), i * dshf[n]);
+    for (int n = 0; n < 21; ++n) Add_Derivative(d, ref(Phase_Slot::Shift_Coefficients + n), i * dshf[n]);
   }
   const float f = (lambda * lambda / 4.0f) * 114.59155f / (sn * cs);
   const float mono[6] = {h * h, k * k, l * l, k * l, h * l, h * k};
-  for (int n = 0; n < 6; ++n) Add_Derivative(d, ref(S::Cell + n), i * f * mono[n]);
+  for (int n = 0; n < 6; ++n) Add_Derivative(d, ref(Phase_Slot::Cell + n), i * f * mono[n]);
   if (ivk > 0 && ivk < static_cast<std::int32_t>(ph.Kvec_Ref.size())) {
     const float gx = 2 * m[0] * h + m[5] * k + m[4] * l, gy = m[5] * h + 2 * m[1] * k + m[3] * l,
                 gz = m[4] * h + m[3] * k + 2 * m[2] * l;
@@ -314,38 +315,38 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
   Add_Derivative(d, ref(su + 1), i * tn);
   Add_Derivative(d, ref(su + 2), i);
   if (shape == Peak_Shape::Split_Pseudo_Voigt) {
-    Add_Derivative(d, ref(S::Ur), i * tn * tn);
-    Add_Derivative(d, ref(S::Vr), i * tn);
-    Add_Derivative(d, ref(S::Wr), i);
+    Add_Derivative(d, ref(Phase_Slot::Ur), i * tn * tn);
+    Add_Derivative(d, ref(Phase_Slot::Vr), i * tn);
+    Add_Derivative(d, ref(Phase_Slot::Wr), i);
   }
-  Add_Derivative(d, ref(S::GauSiz), i / cos2);
+  Add_Derivative(d, ref(Phase_Slot::GauSiz), i / cos2);
   for (int n = 0; n < 15; ++n)
-    Add_Derivative(d, ref(S::Strain + n),
+    Add_Derivative(d, ref(Phase_Slot::Str1 + n),
                    shape == Peak_Shape::TCH_Pseudo_Voigt ? i * 0.5f * tn * dstr[n] : i * tn * tn * dstr[n]);
-  Add_Derivative(d, ref(S::Z), shape == Peak_Shape::TCH_Pseudo_Voigt ? i * tn * dst : i * hw);
+  Add_Derivative(d, ref(Phase_Slot::Strain_Lorentzian), shape == Peak_Shape::TCH_Pseudo_Voigt ? i * tn * dst : i * hw);
   if (shape == Peak_Shape::TCH_Pseudo_Voigt || shape == Peak_Shape::Tripled_Pseudo_Voigt)
-    Add_Derivative(d, ref(S::X), i);
-  if (Linear_Eta(shape)) Add_Derivative(d, ref(S::X), i * tth);
-  if (shape == Peak_Shape::Pearson_VII) Add_Derivative(d, ref(S::X), i * 100.0f / tth);
-  if (shape == Peak_Shape::TCH_Pseudo_Voigt) Add_Derivative(d, ref(S::Y), i / cs);
-  if (shape == Peak_Shape::Tripled_Pseudo_Voigt) Add_Derivative(d, ref(S::Y), i);
-  if (shape == Peak_Shape::Pearson_VII) Add_Derivative(d, ref(S::Y), i * 10000.0f / (tth * tth));
+    Add_Derivative(d, ref(Phase_Slot::X), i);
+  if (Linear_Eta(shape)) Add_Derivative(d, ref(Phase_Slot::X), i * tth);
+  if (shape == Peak_Shape::Pearson_VII) Add_Derivative(d, ref(Phase_Slot::X), i * 100.0f / tth);
+  if (shape == Peak_Shape::TCH_Pseudo_Voigt) Add_Derivative(d, ref(Phase_Slot::Y), i / cs);
+  if (shape == Peak_Shape::Tripled_Pseudo_Voigt) Add_Derivative(d, ref(Phase_Slot::Y), i);
+  if (shape == Peak_Shape::Pearson_VII) Add_Derivative(d, ref(Phase_Slot::Y), i * 10000.0f / (tth * tth));
   if (shape == Peak_Shape::Tripled_Pseudo_Voigt || shape == Peak_Shape::Pearson_VII || Linear_Eta(shape))
-    Add_Derivative(d, ref(S::Shape1), i);
+    Add_Derivative(d, ref(Phase_Slot::Shape1), i);
   if (shape == Peak_Shape::Split_Pseudo_Voigt) {
-    Add_Derivative(d, ref(S::Etar0), i);
-    Add_Derivative(d, ref(S::Xr), i * tth);
+    Add_Derivative(d, ref(Phase_Slot::Etar0), i);
+    Add_Derivative(d, ref(Phase_Slot::Xr), i * tth);
   }
   if (shape == Peak_Shape::TCH_Pseudo_Voigt && st.Size_Model != 0)
-    for (int n = 0; n < 9; ++n) Add_Derivative(d, ref(S::Size + n), i * dsiz[n] / cs);
+    for (int n = 0; n < 9; ++n) Add_Derivative(d, ref(Phase_Slot::LorSiz + n), i * dsiz[n] / cs);
   if ((Has_Axial_Divergence(shape) && asym) || shape == Peak_Shape::Tripled_Pseudo_Voigt) {
-    Add_Derivative(d, ref(S::S_L), i);
-    Add_Derivative(d, ref(S::D_L), i);
+    Add_Derivative(d, ref(Phase_Slot::S_L), i);
+    Add_Derivative(d, ref(Phase_Slot::D_L), i);
   }
   if (shape == Peak_Shape::Split_Pseudo_Voigt) {
     // S_L widens the low-angle side below 90 degrees, D_L the high-angle side above.
-    if (tth_d <= 90.0f) Add_Derivative(d, ref(S::S_L), i / (tn * tn));
-    if (tth_d > 90.0f) Add_Derivative(d, ref(S::D_L), i / (tn * tn));
+    if (tth_d <= 90.0f) Add_Derivative(d, ref(Phase_Slot::S_L), i / (tn * tn));
+    if (tth_d > 90.0f) Add_Derivative(d, ref(Phase_Slot::D_L), i / (tn * tn));
   }
   const std::array<float, 5> set_entry = {i, i, i, i * tn * tn, i / cs};
   for (int n = 0; n < 5; ++n) Add_Derivative(d, {set_no[n], 1.0f}, set_entry[n]);
@@ -354,21 +355,21 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
   Add_Derivative(d, p.SySin_Ref, i * sin2t);
   Add_Derivative(d, p.Lambda_Ref, i * 114.59155f * tn / p.S.Lambda1);
   if (st.Own_Zero) {
-    Add_Derivative(d, ref(S::Zero_ph), i);
-    Add_Derivative(d, ref(S::SyCos_ph), i * gdisp);
-    Add_Derivative(d, ref(S::SySin_ph), i * sin2t);
+    Add_Derivative(d, ref(Phase_Slot::Zero_ph), i);
+    Add_Derivative(d, ref(Phase_Slot::SyCos_ph), i * gdisp);
+    Add_Derivative(d, ref(Phase_Slot::SySin_ph), i * sin2t);
   }
   if (asym) {
-    Add_Derivative(d, ref(S::Asy1), -i / tn);
-    Add_Derivative(d, ref(S::Asy2), -i / tn);
-    Add_Derivative(d, ref(S::Asy3), -i / tn2);
-    Add_Derivative(d, ref(S::Asy4), -i / tn2);
+    Add_Derivative(d, ref(Phase_Slot::Asy1), -i / tn);
+    Add_Derivative(d, ref(Phase_Slot::Asy2), -i / tn);
+    Add_Derivative(d, ref(Phase_Slot::Asy3), -i / tn2);
+    Add_Derivative(d, ref(Phase_Slot::Asy4), -i / tn2);
   }
   std::copy(d.begin(), d.end(), ctx.Ring.Row(slot).begin());
 }
 
 void Follow_Geometric_Factor(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r, float old_tth) {
-  const float new_tth = REFS(r, 2, p.Pat);
+  const float new_tth = REFS(r, Refl_Col::Position, p.Pat);
   if (p.S.Uni != 0 || !(old_tth > 0.0f && old_tth < 180.0f) || !(new_tth > 0.0f && new_tth < 180.0f) ||
       old_tth == new_tth)
     return;
@@ -382,13 +383,14 @@ void Follow_Geometric_Factor(const CW_Pattern_Type& p, CW_Context_Type& ctx, std
   const float lambda = component == 2 ? p.S.Lambda2 : p.S.Lambda1;
   const auto factor = [&](float tt) {
     const float sn = std::sin(tt / (2.0f * Rad)), cs = std::cos(tt / (2.0f * Rad));
-    return Geom_Factor(p.S, phases, GLOBAL_PARAMS(9, p.Pat).Value, lambda / (2.0f * sn), sn, cs, tt, component);
+    return Geom_Factor(p.S, phases, GLOBAL_PARAMS(Global_Slot::Lambda, p.Pat).Value, lambda / (2.0f * sn), sn, cs, tt,
+                       component);
   };
   const float before = factor(old_tth);
   if (!(before > 0.0f) || !std::isfinite(before)) return;
   const float ratio = factor(new_tth) / before;
   if (!std::isfinite(ratio)) return;
-  REFS(r, 3, p.Pat) *= ratio;
+  REFS(r, Refl_Col::Geometric_Factor, p.Pat) *= ratio;
   Slot_Data_Type& sd = ctx.Ring.Data[ctx.Ring.Slot(r)];
   if (sd.Pos != std::numeric_limits<float>::infinity()) sd.Weight *= ratio;
 }
@@ -528,10 +530,10 @@ template <bool Slopes = true>
   const Peak_Shape shape = Shape_Of(ph.Settings.Npr);
   a.Phase = nph;
   const float tthk = sd.Tthk;
-  if (Linear_Eta(shape)) pc.Shape.SHAPE1 = ph.V[S::X] * tthk + ph.V[S::Shape1] + ph.V[S::Z] * h;
-  if (shape == Peak_Shape::Split_Pseudo_Voigt) pc.Shape.SHAPE2 = ph.V[S::Xr] * tthk + ph.V[S::Etar0];
+  if (Linear_Eta(shape)) pc.Shape.SHAPE1 = ph.V[Phase_Slot::X] * tthk + ph.V[Phase_Slot::Shape1] + ph.V[Phase_Slot::Strain_Lorentzian] * h;
+  if (shape == Peak_Shape::Split_Pseudo_Voigt) pc.Shape.SHAPE2 = ph.V[Phase_Slot::Xr] * tthk + ph.V[Phase_Slot::Etar0];
   if (shape == Peak_Shape::Pearson_VII) {
-    pc.Shape.SHAPE1 = 100.0f * ph.V[S::X] / tthk + ph.V[S::Shape1] + 10000.0f * ph.V[S::Y] / (tthk * tthk);
+    pc.Shape.SHAPE1 = 100.0f * ph.V[Phase_Slot::X] / tthk + ph.V[Phase_Slot::Shape1] + 10000.0f * ph.V[Phase_Slot::Y] / (tthk * tthk);
     PEARSON_VII_PARAMS(pc.Shape.SHAPE1, pc.Shape.PVII);
   }
   a.AsymOn = tthk <= p.S.AsyLim;
@@ -557,10 +559,10 @@ template <bool Slopes = true>
   if (out.Xr > p.S.Wdt * p.S.Wdt) return out;
   const float tn = sd.Tann, tn2 = sd.Tann2;
   if (shape == Peak_Shape::Tripled_Pseudo_Voigt) {
-    a.Offset = ph.V[S::S_L] * tn * 57.29578f;
-    a.WMinus = ph.V[S::D_L] * tn + ph.V[S::Y];
-    pc.Shape.SHAPE1 = ph.V[S::Shape1];
-    a.WPlus = ph.V[S::X];
+    a.Offset = ph.V[Phase_Slot::S_L] * tn * 57.29578f;
+    a.WMinus = ph.V[Phase_Slot::D_L] * tn + ph.V[Phase_Slot::Y];
+    pc.Shape.SHAPE1 = ph.V[Phase_Slot::Shape1];
+    a.WPlus = ph.V[Phase_Slot::X];
   }
   out.Z = a.Delta / h;
   if (a.AsymOn) out.As = Asymmetry(ph, out.Z, tn, tn2);
@@ -702,8 +704,8 @@ float Deriv_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, f
       const Role_Factors_Type rf =
           Has_Axial_Divergence(shape) ? Kernel_Factors(pc, shape, sd, ph, omega, as, sh.Z, false)
           : shape == Peak_Shape::Pseudo_Voigt
-              ? Pseudo_Voigt_Factors(pc.Args, omega, sh.Xr, sh.Deta, as, sh.Z, ph.V[S::Z])
-              : General_Factors(ctx, shape, omega, sh.Xr, sd.H, sh.Hr, sh.N11, sd.Tann, as, sh.Z, ph.V[S::Z]);
+              ? Pseudo_Voigt_Factors(pc.Args, omega, sh.Xr, sh.Deta, as, sh.Z, ph.V[Phase_Slot::Strain_Lorentzian])
+              : General_Factors(ctx, shape, omega, sh.Xr, sd.H, sh.Hr, sh.N11, sd.Tann, as, sh.Z, ph.V[Phase_Slot::Strain_Lorentzian]);
       Accumulate_Row(pc.Deriv, ring.Row(slot), c, ph.Roles, rf, sd.Set_Numbers);
     }
     return sd.Intensity * c;
@@ -722,7 +724,7 @@ Role_Factors_Type cw_internal::Kernel_Factors(const Profile_Context_Type& pc, Pe
   in.HG = sd.HG, in.HL = sd.HL, in.H = sd.H;
   in.DST = sd.Hss;
   in.TanTheta = sd.Tann;
-  in.Mix = ph.V[S::Z];
+  in.Mix = ph.V[Phase_Slot::Strain_Lorentzian];
   in.No_Size_Model = ph.Settings.Size_Model == 0;
   Role_Factors_Type rf = shape == Peak_Shape::TCH_Pseudo_Voigt ? ACCUM_PROFILE_DERIVS_Factors(pc, in)
                                                                : ACCUM_PROFILE_DERIVS_PV_Factors(pc, in);
@@ -764,7 +766,7 @@ Slot_Data_Type CW_Stored_Slot(const CW_Pattern_Type& p, std::int32_t r) {
   if (nph < 1 || nph >= static_cast<std::int32_t>(p.Phases.size())) return sd;
   const CW_Phase_Type& ph = p.Phases[nph];
   if (!ph.Settings.Contributes) return sd;
-  const float tth = REFS(r, 2, pat), hw = REFS(r, 1, pat);
+  const float tth = REFS(r, Refl_Col::Position, pat), hw = REFS(r, Refl_Col::Fwhm, pat);
   const float theta = tth / 114.59155f;
   sd.Tann = std::tan(theta);
   sd.Tann2 = std::tan(2.0f * theta);

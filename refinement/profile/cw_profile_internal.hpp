@@ -1,8 +1,8 @@
 // cw_profile_internal.hpp
 // What the point routines of the constant-wavelength calculation modes share inside the
-// profile area: the slots of the phase parameters they read, the asymmetry factor, the
-// chain factors of the shapes without a kernel of their own and the tail of a point
-// (background derivatives, YC, weight and least-squares sums).
+// profile area: the asymmetry factor, the chain factors of the shapes without a kernel of
+// their own and the tail of a point (background derivatives, YC, weight and least-squares
+// sums).
 #pragma once
 #include <algorithm>
 #include <cmath>
@@ -13,14 +13,6 @@
 
 namespace ks::cw_internal {
 
-// Slots of the phase's profile parameters.
-namespace S {
-constexpr int Scale = 1, U = 3, V = 4, W = 5, Cell = 6, Asy1 = 14, X = 15, Y = 16, Shape1 = 17, Strain = 18, Z = 33,
-              GauSiz = 34, Asy2 = 35, Asy3 = 36, Asy4 = 37, Shift1 = 38, S_L = 41, D_L = 42, U2 = 43, Ur = 46,
-              Vr = 47, Wr = 48, Etar0 = 49, Xr = 50, Size = 51, Shift_Model = 64, Zero_ph = 95, SyCos_ph = 96,
-              SySin_ph = 97;
-}  // namespace S
-
 // Fa, Fb and the derivative with respect to z of the asymmetry sum at z.
 struct Asym_Type {
   float A = 1.0f, Fa = 0.0f, Fb = 0.0f, Q = 0.0f;
@@ -30,7 +22,8 @@ struct Asym_Type {
 inline Asym_Type Asymmetry(const CW_Phase_Type& ph, float z, float tn, float tn2) {
   Asym_Type s;
   ASYM_FUNCTIONS(z, s.Fa, s.Fb);
-  const float a1 = ph.V[S::Asy1], a2 = ph.V[S::Asy2], a3 = ph.V[S::Asy3], a4 = ph.V[S::Asy4];
+  const float a1 = ph.V[Phase_Slot::Asy1], a2 = ph.V[Phase_Slot::Asy2], a3 = ph.V[Phase_Slot::Asy3],
+              a4 = ph.V[Phase_Slot::Asy4];
   const float a = (a1 * s.Fa + a2 * s.Fb) / tn + (a3 * s.Fa + a4 * s.Fb) / tn2;
   const float fa1 = 2.0f * Exp_Minus(z * z) * (1.0f - 2.0f * z * z);
   const float fb1 = fa1 * (4.0f * z * z - 3.0f) + 8.0f * z * s.Fa;

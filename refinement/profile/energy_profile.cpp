@@ -18,12 +18,6 @@ namespace ks {
 
 namespace {
 
-// Slots of the phase's energy-dispersive parameters.
-namespace S {
-constexpr int Scale = 1, U = 3, V = 4, W = 5, Cell = 6, X = 15, Y = 16, Shape = 17, Strain = 18, Xi = 33,
-              GauSiz = 34, Shift1 = 38, Size = 51, Shift_Model = 64;
-}  // namespace S
-
 // The quantities as the energy profile reads them.
 constexpr TOF_Quantity Q_HG2 = Q_Sig2, Q_HL = Q_Gam, Q_Shape = Q_Alpha;
 
@@ -49,7 +43,7 @@ void Ycalc_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_
   const auto ref = [&](int s) -> const Param_Ref_Type& { return ph.R[static_cast<std::size_t>(s)]; };
   const std::array<float, 3>& hr = b.Hr;
   const std::int32_t ivk = b.Ivk;
-  const float* m = &ph.V[S::Cell];
+  const float* m = &ph.V[Phase_Slot::Cell];
   const float h = hr[0], k = hr[1], l = hr[2];
   const float q = b.Q;
   const float s2 = q / 4.0f;
@@ -59,17 +53,18 @@ void Ycalc_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_
   const float es = b.Es, ls = b.Size, shift = b.Shift;
   const Model_Derivs_Type &dstr = b.DStr, &dsiz = b.DSiz, &dshf = b.DShf;
   const bool tch = shape == Peak_Shape::TCH_Pseudo_Voigt;
-  const float xi = V(S::Xi);
+  const float xi = V(Phase_Slot::Strain_Lorentzian);
   const float root = std::sqrt(std::fabs(es));
   const float es_g = tch ? (1.0f - xi) * (1.0f - xi) * es : es;  // Gaussian share of the strain
-  const float hls = tch ? xi * root + V(S::X) : 0.0f;
+  const float hls = tch ? xi * root + V(Phase_Slot::X) : 0.0f;
   const float pos = shift + e;
   // The geometric factor, d^2, follows d as the cell is refined.
-  const float d_before = REFS(r, 4, pat);
-  if (d_before > 0.0f && d_before != dsp) REFS(r, 3, pat) *= (dsp / d_before) * (dsp / d_before);
-  REFS(r, 2, pat) = pos;
-  REFS(r, 4, pat) = dsp;
-  const float u = V(S::U), v = V(S::V), w = V(S::W), gausiz = V(S::GauSiz);
+  const float d_before = REFS(r, Refl_Col::D_Spacing, pat);
+  if (d_before > 0.0f && d_before != dsp)
+    REFS(r, Refl_Col::Geometric_Factor, pat) *= (dsp / d_before) * (dsp / d_before);
+  REFS(r, Refl_Col::Position, pat) = pos;
+  REFS(r, Refl_Col::D_Spacing, pat) = dsp;
+  const float u = V(Phase_Slot::U), v = V(Phase_Slot::V), w = V(Phase_Slot::W), gausiz = V(Phase_Slot::GauSiz);
   const float hg2 = GGI(r, pat) + w + gausiz + v * e + (es_g + u) * e * e;
   const bool hg_fixed = hg2 < 0.0f;
   if (hg_fixed) {
@@ -86,7 +81,7 @@ void Ycalc_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_
   sd.dH_dS = hg > 0.0f ? 0.5f / hg : 0.0f;  // dH/d(HG^2) of a single width
   sd.dEta_dS = sd.dH_dG = sd.dEta_dG = 0.0f;
   if (tch) {
-    hl = hls * e + CCI(r, pat) + ls + V(S::Y);
+    hl = hls * e + CCI(r, pat) + ls + V(Phase_Slot::Y);
     if (hl < 0.0f) {
       HALFL(r, pat) = 1.0e-10f;
       ctx.Base.Negative_HL = true;
@@ -106,7 +101,7 @@ void Ycalc_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_
     sd.dH_dG = dh_dhl;
     sd.dEta_dG = de_dhl;
   }
-  REFS(r, 1, pat) = hw;
+  REFS(r, Refl_Col::Fwhm, pat) = hw;
   // Intensity: crystal structures, and the intensities given of profile matching.
   float f2 = 0.0f;
   const Phase_Kind kind = Kind_Of(st.Jbt);
@@ -117,16 +112,16 @@ void Ycalc_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_
   CORR(r, pat) = Intensity_Correction(Data_Kind::Energy, p.S, st, ph.Corr, cr, f2, want ? d : std::span<float>());
   sd.Phase = nph;
   sd.Npr = st.Npr;
-  sd.T = GLOBAL_PARAMS(1, pat).Value + pos + dtt2 / d2;
+  sd.T = GLOBAL_PARAMS(Global_Slot::Zero, pat).Value + pos + dtt2 / d2;
   sd.D = dsp;
   sd.H = hw;
   sd.HG = hg;
   sd.Eta = eta;
   sd.Lorentzian = tch;
-  sd.Shape_X = V(S::X);
-  sd.Shape_0 = shape == Peak_Shape::Pseudo_Voigt ? V(S::X) * pos + V(S::Shape) : V(S::Shape);
+  sd.Shape_X = V(Phase_Slot::X);
+  sd.Shape_0 = shape == Peak_Shape::Pseudo_Voigt ? V(Phase_Slot::X) * pos + V(Phase_Slot::Shape1) : V(Phase_Slot::Shape1);
   sd.Intensity = f2;
-  sd.Weight = REFS(r, 3, pat) * V(S::Scale);
+  sd.Weight = REFS(r, Refl_Col::Geometric_Factor, pat) * V(Phase_Slot::Scale);
   sd.Reach = p.S.Wdt * hw;
   sd.Placed = true;
   if (!want) return;
@@ -134,7 +129,7 @@ void Ycalc_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_
   for (auto& vv : J) std::fill(vv.begin(), vv.end(), 0.0f);
   std::copy(d.begin(), d.end(), J[Q_Int].begin());
   const auto add = [&](TOF_Quantity k_, const Param_Ref_Type& rf, float val) { Add_Derivative(J[k_], rf, val); };
-  if (V(S::Scale) != 0.0f) add(Q_Int, ref(S::Scale), f2 / V(S::Scale));
+  if (V(Phase_Slot::Scale) != 0.0f) add(Q_Int, ref(Phase_Slot::Scale), f2 / V(Phase_Slot::Scale));
   // What moves the energy E of the reflection moves its position, its widths and, for the
   // pseudo-Voigt, its eta.
   const float dhg2_de = hg_fixed ? 0.0f : v + 2.0f * (es_g + u) * e;
@@ -143,18 +138,18 @@ void Ycalc_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_
     add(Q_Pos, rf, de);
     add(Q_HG2, rf, dhg2_de * de);
     add(Q_HL, rf, dhl_de * de);
-    if (shape == Peak_Shape::Pseudo_Voigt) add(Q_Shape, rf, V(S::X) * de);
+    if (shape == Peak_Shape::Pseudo_Voigt) add(Q_Shape, rf, V(Phase_Slot::X) * de);
   };
   // Position.
   const std::int32_t mods = st.ModS;
   const auto shift_of = [&](const Param_Ref_Type& rf, float ds) {
     add(Q_Pos, rf, ds);
-    if (shape == Peak_Shape::Pseudo_Voigt) add(Q_Shape, rf, V(S::X) * ds);
+    if (shape == Peak_Shape::Pseudo_Voigt) add(Q_Shape, rf, V(Phase_Slot::X) * ds);
   };
   if (mods == 1 || mods == -1 || mods == 2) {
-    shift_of(ref(S::Shift1), dshf[0]);
+    shift_of(ref(Phase_Slot::Shift1), dshf[0]);
   } else if (mods != 0) {
-    for (int n = 0; n < 21; ++n) shift_of(ref(S::Shift_Model + n), dshf[n]);
+    for (int n = 0; n < 21; ++n) shift_of(ref(Phase_Slot::Shift_Coefficients + n), dshf[n]);
   }
   add(Q_Pos, p.Global_Ref[Global_Slot::Zero], 1.0f);
   through_e(p.Global_Ref[Global_Slot::Dtt1], 1.0f / dsp);
@@ -176,31 +171,31 @@ void Ycalc_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_
       through_d({kr.Number, std::fabs(kr.Mult)}, (kr.Mult < 0.0f ? -1.0f : 1.0f) * dd_dq * comp[c]);
     }
   } else {
-    for (int n = 0; n < 6; ++n) through_d(ref(S::Cell + n), dd_dq * mono[n]);
+    for (int n = 0; n < 6; ++n) through_d(ref(Phase_Slot::Cell + n), dd_dq * mono[n]);
   }
   // Widths.
   if (!hg_fixed) {
-    add(Q_HG2, ref(S::U), e * e);
-    add(Q_HG2, ref(S::V), e);
-    add(Q_HG2, ref(S::W), 1.0f);
-    add(Q_HG2, ref(S::GauSiz), 1.0f);
+    add(Q_HG2, ref(Phase_Slot::U), e * e);
+    add(Q_HG2, ref(Phase_Slot::V), e);
+    add(Q_HG2, ref(Phase_Slot::W), 1.0f);
+    add(Q_HG2, ref(Phase_Slot::GauSiz), 1.0f);
     const float g = tch ? (1.0f - xi) * (1.0f - xi) : 1.0f;
-    for (int n = 0; n < 15; ++n) add(Q_HG2, ref(S::Strain + n), g * e * e * dstr[n]);
-    if (tch) add(Q_HG2, ref(S::Xi), -2.0f * (1.0f - xi) * es * e * e);
+    for (int n = 0; n < 15; ++n) add(Q_HG2, ref(Phase_Slot::Str1 + n), g * e * e * dstr[n]);
+    if (tch) add(Q_HG2, ref(Phase_Slot::Strain_Lorentzian), -2.0f * (1.0f - xi) * es * e * e);
   }
   if (tch && !hl_fixed) {
-    add(Q_HL, ref(S::X), e);
-    add(Q_HL, ref(S::Y), 1.0f);
-    add(Q_HL, ref(S::Xi), root * e);
-    for (int n = 0; n < 9; ++n) add(Q_HL, ref(S::Size + n), dsiz[n]);
+    add(Q_HL, ref(Phase_Slot::X), e);
+    add(Q_HL, ref(Phase_Slot::Y), 1.0f);
+    add(Q_HL, ref(Phase_Slot::Strain_Lorentzian), root * e);
+    for (int n = 0; n < 9; ++n) add(Q_HL, ref(Phase_Slot::LorSiz + n), dsiz[n]);
     if (root > 1.0e-10f) {
       const float f = xi * e / (2.0f * root) * (es < 0.0f ? -1.0f : 1.0f);
-      for (int n = 0; n < 15; ++n) add(Q_HL, ref(S::Strain + n), f * dstr[n]);
+      for (int n = 0; n < 15; ++n) add(Q_HL, ref(Phase_Slot::Str1 + n), f * dstr[n]);
     }
   }
   // Shape value: eta rises with the energy for the pseudo-Voigt.
-  if (shape == Peak_Shape::Pseudo_Voigt || shape == Peak_Shape::Pearson_VII) add(Q_Shape, ref(S::Shape), 1.0f);
-  if (shape == Peak_Shape::Pseudo_Voigt) add(Q_Shape, ref(S::X), pos);
+  if (shape == Peak_Shape::Pseudo_Voigt || shape == Peak_Shape::Pearson_VII) add(Q_Shape, ref(Phase_Slot::Shape1), 1.0f);
+  if (shape == Peak_Shape::Pseudo_Voigt) add(Q_Shape, ref(Phase_Slot::X), pos);
   Store_Partials(ctx, sd, p.NPar);
 }
 

@@ -160,7 +160,7 @@ void REFL_GEOM_FACTOR(std::int32_t phase, std::int32_t pat, float d, float s, fl
   const Pattern_Settings_Type ps = Load_Pattern_Settings(pat);
   std::vector<float> rmua;
   for (std::int32_t ph = 1; ph <= std::clamp(phase, 1, NPHT); ++ph) rmua.push_back(Phase_Pattern_Data(ph, pat).Items.Rmua);
-  g = Geom_Factor(ps, rmua, GLOBAL_PARAMS(9, pat).Value, d, s, c, p, k);
+  g = Geom_Factor(ps, rmua, GLOBAL_PARAMS(Global_Slot::Lambda, pat).Value, d, s, c, p, k);
 }
 
 }  // namespace ks

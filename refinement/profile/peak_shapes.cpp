@@ -28,7 +28,7 @@ float Back_To_Back(const Profile_Args_Type& a, Peak_Shape shape, std::int32_t pa
   const bool lorentzian = a.TofEta != 0.0f;
   if (shape == Peak_Shape::Back_To_Back_Moderator) {
     orvl::Prof_BackToBack_Moderator(a.Delta, a.TofPar6, a.TofAlpha, a.TofBeta, a.TofFwhm, a.TofEta, a.TofPar5,
-                                    GLOBAL_PARAMS(9, pat).Value, lorentzian, v);
+                                    GLOBAL_PARAMS(Global_Slot::Lambda, pat).Value, lorentzian, v);
   } else {
     orvl::Prof_BackToBack_PVoigt(a.Delta, a.TofAlpha, a.TofBeta, a.TofFwhm, a.TofEta, lorentzian, v);
   }

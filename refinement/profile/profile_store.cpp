@@ -167,24 +167,24 @@ Phase_Settings_Type Load_Phase_Settings(std::int32_t ph, std::int32_t pat) {
 
 Correction_Params_Type Load_Correction_Params(std::int32_t ph, std::int32_t pat) {
   Correction_Params_Type c;
-  c.Bover = Phase_Value(ph, 2, pat);
-  c.Pref1 = Phase_Value(ph, 12, pat);
-  c.Pref2 = Phase_Value(ph, 13, pat);
-  c.ExtTOF = Phase_Value(ph, 17, pat);
-  c.Abs1 = Phase_Value(ph, 41, pat);
-  c.Abs2 = Phase_Value(ph, 42, pat);
+  c.Bover = Phase_Value(ph, Phase_Slot::Bov, pat);
+  c.Pref1 = Phase_Value(ph, Phase_Slot::Pref1, pat);
+  c.Pref2 = Phase_Value(ph, Phase_Slot::Pref2, pat);
+  c.ExtTOF = Phase_Value(ph, Phase_Slot::ExtTOF, pat);
+  c.Abs1 = Phase_Value(ph, Phase_Slot::TOF_Abs1, pat);
+  c.Abs2 = Phase_Value(ph, Phase_Slot::TOF_Abs2, pat);
   for (int j = 0; j < 5; ++j) {
-    c.MD_r[j] = Phase_Value(ph, 85 + 2 * j, pat);
-    c.Fraction[j] = Phase_Value(ph, 86 + 2 * j, pat);
+    c.MD_r[j] = Phase_Value(ph, Phase_Slot::MD_r + 2 * (j + 1), pat);
+    c.Fraction[j] = Phase_Value(ph, Phase_Slot::Fraction + 2 * (j + 1), pat);
   }
-  c.P0 = Global_Value(10, pat);
-  c.Cp = Global_Value(11, pat);
-  c.Tau = Global_Value(12, pat);
+  c.P0 = Global_Value(Global_Slot::P0, pat);
+  c.Cp = Global_Value(Global_Slot::Cp, pat);
+  c.Tau = Global_Value(Global_Slot::Tau, pat);
   // The second wavelength's intensity factor: the refined value while the ratio is refined,
   // otherwise the ratio of the instrument line (the slot is filled only when refined).
-  c.Ratio = Global_Value(13, pat);
+  c.Ratio = Global_Value(Global_Slot::Ratio, pat);
   if (c.Ratio.Ref.Number == 0) c.Ratio.Value = Pattern_Data_Set(pat).Items.Lambda_Weight[1];
-  c.Glb9 = GLOBAL_PARAMS(9, pat).Value;
+  c.Glb9 = GLOBAL_PARAMS(Global_Slot::Lambda, pat).Value;
   return c;
 }
 
@@ -195,10 +195,11 @@ CW_Pattern_Type Load_CW_Pattern(std::int32_t pat) {
   p.Calc_Mode = CalcMode(pat);
   p.S = Load_Pattern_Settings(pat);
   const auto glb = [&](int s) { return Param_Ref(GLOBAL_PARAMS(s, pat)); };
-  p.Zero = GLOBAL_PARAMS(1, pat).Value;
-  p.SyCos = GLOBAL_PARAMS(2, pat).Value;
-  p.SySin = GLOBAL_PARAMS(3, pat).Value;
-  p.Zero_Ref = glb(1), p.SyCos_Ref = glb(2), p.SySin_Ref = glb(3), p.Lambda_Ref = glb(9);
+  p.Zero = GLOBAL_PARAMS(Global_Slot::Zero, pat).Value;
+  p.SyCos = GLOBAL_PARAMS(Global_Slot::SyCos, pat).Value;
+  p.SySin = GLOBAL_PARAMS(Global_Slot::SySin, pat).Value;
+  p.Zero_Ref = glb(Global_Slot::Zero), p.SyCos_Ref = glb(Global_Slot::SyCos), p.SySin_Ref = glb(Global_Slot::SySin),
+  p.Lambda_Ref = glb(Global_Slot::Lambda);
   p.Global_Ref.resize(NGL + 1);
   for (int s = 1; s <= NGL; ++s) p.Global_Ref[s] = glb(s);
   p.Phases.resize(static_cast<std::size_t>(std::clamp(NPHASE, 0, NPHT)) + 1);

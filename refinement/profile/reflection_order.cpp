@@ -71,8 +71,8 @@ void List_Reflections(std::int32_t pat, std::int32_t nref) {
                          : "   No.  Code       H   K   L  Phase      Hw           2THETA/TOF    jLpAbs  d-spacing   tof_alfa  tof_beta");
       Write_Listing("");
     }
-    std::array<float, 6> refs{};
-    for (int c = 0; c < 6; ++c) refs[c] = REFS(i, c + 1, pat);
+    std::array<float, Refl_Col::Count> refs{};
+    for (int c = 0; c < Refl_Col::Count; ++c) refs[c] = REFS(i, c + 1, pat);
     if (kvec)
       Write_Listing(orvl::Fortran_Write("(1X,2I6,3X,4I4,I8,6F12.3)", i, hkl.Component, hkl.H, hkl.K, hkl.L,
                                         IHKL(i, pat), ph, refs));
@@ -131,7 +131,8 @@ void SORT_REFLECTIONS(std::int32_t pat, std::int32_t maxsweeps, std::int32_t whi
   // their order. Positions that are not numbers go last. The keys are taken out of the
   // reflection arrays once; a block already in order is left as it is.
   std::vector<std::pair<float, std::int32_t>> key(static_cast<std::size_t>(count));
-  for (std::int32_t a = 1; a <= count; ++a) key[static_cast<std::size_t>(a - 1)] = {REFS(offset + a, 2, pat), a};
+  for (std::int32_t a = 1; a <= count; ++a)
+    key[static_cast<std::size_t>(a - 1)] = {REFS(offset + a, Refl_Col::Position, pat), a};
   const auto before = [](const std::pair<float, std::int32_t>& a, const std::pair<float, std::int32_t>& b) {
     return !std::isnan(a.first) && (std::isnan(b.first) || a.first < b.first);
   };
@@ -142,7 +143,7 @@ void SORT_REFLECTIONS(std::int32_t pat, std::int32_t maxsweeps, std::int32_t whi
   // Every per-reflection array moves with its reflection, so that no flag, individual set
   // or instrumental term stays behind at the old place.
   Permute(IREFS, offset, idx, pat);
-  for (int c = 1; c <= 6; ++c) Permute(REFS, offset, idx, c, pat);
+  for (int c = 1; c <= Refl_Col::Count; ++c) Permute(REFS, offset, idx, c, pat);
   Permute(MLT, offset, idx, pat);
   Permute(IHKL, offset, idx, pat);
   Permute(ICOD, offset, idx, pat);
@@ -168,29 +169,30 @@ void ORDER_REFLECTIONS(std::int32_t pat, std::int32_t npts) {
   if (s.Ls3 != 0) {
     if (nref >= 1) List_Reflections(pat, nref);
   }
-  const float zero = GLOBAL_PARAMS(1, pat).Value, sycos = GLOBAL_PARAMS(2, pat).Value,
-              sysin = GLOBAL_PARAMS(3, pat).Value;
+  const float zero = GLOBAL_PARAMS(Global_Slot::Zero, pat).Value, sycos = GLOBAL_PARAMS(Global_Slot::SyCos, pat).Value,
+              sysin = GLOBAL_PARAMS(Global_Slot::SySin, pat).Value;
   for (std::int32_t i = 1; i <= nref; ++i) {
     const std::int32_t ph = std::clamp(Refl_Phase(IREFS(i, pat)), 1, NPHT);
     const Peak_Shape shape = Shape_Of(Phase_Pattern_Data(ph, pat).Items.Npr);
-    const float hw = REFS(i, 1, pat);
+    const float hw = REFS(i, Refl_Col::Fwhm, pat);
     float wl = s.Wdt * hw, wr = wl;
     if (shape == Peak_Shape::Split_Pseudo_Voigt) wr = s.Wdt * HALFL(i, pat);
-    const float x = REFS(i, 2, pat);
+    const float x = REFS(i, Refl_Col::Position, pat);
     float shift = 0.0f;
     if (s.Uni == 0) {
-      const float zph = PHASE_PARAMS(ph, 95, pat).Value, cph = PHASE_PARAMS(ph, 96, pat).Value,
-                  sph = PHASE_PARAMS(ph, 97, pat).Value;
+      const float zph = PHASE_PARAMS(ph, Phase_Slot::Zero_ph, pat).Value,
+                  cph = PHASE_PARAMS(ph, Phase_Slot::SyCos_ph, pat).Value,
+                  sph = PHASE_PARAMS(ph, Phase_Slot::SySin_ph, pat).Value;
       shift = (zero + zph) + (sycos + cph) * std::cos(x / 2.0f / 57.2958f) + (sysin + sph) * std::sin(x / 57.2958f);
     } else if (s.Uni == 1) {
-      const float d = REFS(i, 4, pat);
+      const float d = REFS(i, Refl_Col::D_Spacing, pat);
       shift = zero + s.Zero_Irf + s.Dtt2_Fix * d * d;
       if (shape != Peak_Shape::TCH_Pseudo_Voigt) {
-        wl = s.Wdt * (hw + 1.3862944f / REFS(i, 5, pat));
-        wr = s.Wdt * (hw + 1.3862944f / REFS(i, 6, pat));
+        wl = s.Wdt * (hw + 1.3862944f / REFS(i, Refl_Col::Tof_Alpha, pat));
+        wr = s.Wdt * (hw + 1.3862944f / REFS(i, Refl_Col::Tof_Beta, pat));
       }
     } else if (s.Uni == 2) {
-      const float d = REFS(i, 4, pat);
+      const float d = REFS(i, Refl_Col::D_Spacing, pat);
       shift = zero + s.Dtt2_Fix / (d * d);
     }
     std::int32_t first = Point_Index(s, pat, npts, x - wl + shift);
@@ -233,14 +235,15 @@ void ORDER_REFLECTIONS(std::int32_t pat, std::int32_t npts) {
   }
   if (found == 0) Profile_Stop(" NO REFLECTIONS FOUND -> Check your input data");
   const std::int32_t r1 = Decode_KR(KR(found, pat)).NRef1;
-  if (r1 >= 1 && REFS(r1, 2, pat) >= s.AsyLim && PHASE_PARAMS(1, 14, pat).Number != 0 && s.Uni == 0) {
+  if (r1 >= 1 && REFS(r1, Refl_Col::Position, pat) >= s.AsyLim && PHASE_PARAMS(1, Phase_Slot::Asy1, pat).Number != 0 &&
+      s.Uni == 0) {
     Write_Listing(" => Asymmetry parameters usage invalid !!");
     WRITE_MESSAGE(" Asymmetry parameters usage invalid !! ... Check RLIM or diminish WDT!");
     Profile_Stop(" Asymmetry parameters usage invalid !!");
   }
   for (std::int32_t ph = 1; ph <= std::min(NPHASE, NPHT); ++ph) {
-    const auto& p1 = PHASE_PARAMS(ph, 12, pat);
-    const auto& p2 = PHASE_PARAMS(ph, 13, pat);
+    const auto& p1 = PHASE_PARAMS(ph, Phase_Slot::Pref1, pat);
+    const auto& p2 = PHASE_PARAMS(ph, Phase_Slot::Pref2, pat);
     if (std::fabs(p1.Value) <= 1.0e-7f && std::fabs(p2.Value) <= 1.0e-7f && p2.Number != 0) {
       Write_Listing(" => Preferred orientation usage invalid !!");
       WRITE_MESSAGE(" Preferred orientation usage invalid !!");

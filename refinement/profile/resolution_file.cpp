@@ -236,9 +236,9 @@ void Read_CW_Grammar(std::int32_t pat, Irf_Lines& in, Pattern_Settings_Type& s, 
       s.Npr = static_cast<std::int32_t>(v[0]);
       if (Shape_Of(s.Npr) != Peak_Shape::TCH_Pseudo_Voigt) {
         for (std::int32_t ph = 1; ph <= std::min(NPHASE, NPHT); ++ph) {
-          PHASE_PARAMS(ph, 17, pat).Value = v[1];
-          PHASE_PARAMS(ph, 15, pat).Value = v[2];
-          PHASE_PARAMS(ph, 16, pat).Value = v[3];
+          PHASE_PARAMS(ph, Phase_Slot::Shape1, pat).Value = v[1];
+          PHASE_PARAMS(ph, Phase_Slot::X, pat).Value = v[2];
+          PHASE_PARAMS(ph, Phase_Slot::Y, pat).Value = v[3];
         }
       }
     } else if (Starts(line, "ASYM")) {

@@ -29,13 +29,6 @@ namespace {
 constexpr float Fwhm_Per_Sigma = 2.35482f;  // sqrt(8 ln 2)
 constexpr float Eight_Ln2 = 5.5451775f;
 
-// Slots of the phase's time-of-flight parameters.
-namespace S {
-constexpr int Scale = 1, Sig2 = 3, Sig1 = 4, Sig0 = 5, Cell = 6, Alph0 = 14, Strain = 18, Xi = 33, Z1 = 34,
-              Beta0 = 35, Alph1 = 36, Beta1 = 37, Shift1 = 38, Gam2 = 46, Gam1 = 47, Gam0 = 48, LStr = 49, Size = 51,
-              Alph0t = 60, Beta0t = 61, Alph1t = 62, Beta1t = 63, Shift_Model = 64;
-}  // namespace S
-
 
 void Tell_Once(std::atomic<bool>& told, const std::string& text) {
   if (!told.exchange(true)) WRITE_MESSAGE(text);
@@ -179,7 +172,7 @@ bool Begin_Dispersive_Reflection(const CW_Pattern_Type& p, TOF_Context_Type& ctx
   b.Ivk = IHKL(r, pat);
   if (!st.Superspace && b.Ivk > 0 && b.Ivk < static_cast<std::int32_t>(st.Kvec.size()))
     for (int c = 0; c < 3; ++c) b.Hr[c] += st.Kvec[b.Ivk][c];
-  const float* m = &ph.V[S::Cell];
+  const float* m = &ph.V[Phase_Slot::Cell];
   const float h = b.Hr[0], k = b.Hr[1], l = b.Hr[2];
   b.Q = m[0] * h * h + m[1] * k * k + m[2] * l * l + m[3] * k * l + m[4] * h * l + m[5] * h * k;
   if (!(b.Q > 0.0f)) return false;
@@ -188,15 +181,15 @@ bool Begin_Dispersive_Reflection(const CW_Pattern_Type& p, TOF_Context_Type& ctx
   std::array<float, 15> cs_str{};
   std::array<float, 9> cs_siz{};
   std::array<float, 21> cs_shf{};
-  for (int n = 0; n < 15; ++n) cs_str[n] = ph.V[static_cast<std::size_t>(S::Strain + n)];
-  for (int n = 0; n < 9; ++n) cs_siz[n] = ph.V[static_cast<std::size_t>(S::Size + n)];
-  for (int n = 0; n < 21; ++n) cs_shf[n] = ph.V[static_cast<std::size_t>(S::Shift_Model + n)];
+  for (int n = 0; n < 15; ++n) cs_str[n] = ph.V[static_cast<std::size_t>(Phase_Slot::Str1 + n)];
+  for (int n = 0; n < 9; ++n) cs_siz[n] = ph.V[static_cast<std::size_t>(Phase_Slot::LorSiz + n)];
+  for (int n = 0; n < 21; ++n) cs_shf[n] = ph.V[static_cast<std::size_t>(Phase_Slot::Shift_Coefficients + n)];
   const std::int32_t uni = p.S.Uni;
-  const float dtt1 = p.S.Dtt1_Fix, glb2 = GLOBAL_PARAMS(2, pat).Value;
+  const float dtt1 = p.S.Dtt1_Fix, glb2 = GLOBAL_PARAMS(Global_Slot::Dtt1, pat).Value;
   const float x = uni == 1 ? 1.0f / std::sqrt(b.Q) : std::sqrt(b.Q);  // d, or 1/d for energy
   b.Es = Strain_Value(st, cs_str, Strain_Factor(uni, dtt1), br, want ? &b.DStr : nullptr);
   b.Size = Size_Value(st, cs_siz, Size_Factor(uni, 0.0f, dtt1, glb2), br, want ? &b.DSiz : nullptr);
-  b.Shift = Shift_Value(st, ph.V[S::Shift1], cs_shf, Shift_Factor(uni, x, b.Q, dtt1, glb2), 0.0f, br,
+  b.Shift = Shift_Value(st, ph.V[Phase_Slot::Shift1], cs_shf, Shift_Factor(uni, x, b.Q, dtt1, glb2), 0.0f, br,
                         want ? &b.DShf : nullptr);
   return true;
 }
@@ -223,7 +216,7 @@ void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r
   const float dhg2 = set[0], dhlo = set[1], shft = set[2], dus1 = set[3], dyg2 = set[4];
   const std::array<float, 3>& hr = b.Hr;
   const std::int32_t ivk = b.Ivk;
-  const float* m = &ph.V[S::Cell];
+  const float* m = &ph.V[Phase_Slot::Cell];
   const float h = hr[0], k = hr[1], l = hr[2];
   const float q = b.Q;
   const float dsp = 1.0f / std::sqrt(q), d2 = dsp * dsp;
@@ -248,12 +241,12 @@ void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r
   float dt_dd = 0.0f, da_dd = 0.0f, db_dd = 0.0f;
   // Profile 10: the thermal fraction and what moves with it.
   float n_th = 1.0f, g_n = 0.0f, dt_dn = 0.0f, da_dn = 0.0f, db_dn = 0.0f;
-  const float a0 = V(S::Alph0) + irf.Alpha0_i, a1 = V(S::Alph1) + irf.Alpha1_i;
-  const float b0 = V(S::Beta0) + irf.Beta0_i, b1 = V(S::Beta1) + irf.Beta1_i;
+  const float a0 = V(Phase_Slot::Alph0) + irf.Alpha0_i, a1 = V(Phase_Slot::Alph1) + irf.Alpha1_i;
+  const float b0 = V(Phase_Slot::Beta0) + irf.Beta0_i, b1 = V(Phase_Slot::Beta1) + irf.Beta1_i;
   float a_mod = 0.0f, b_mod = 0.0f, lambda = 0.0f;
   if (shape == Peak_Shape::Back_To_Back_Crossover) {
-    const float a0t = V(S::Alph0t) + irf.Alpha0t_i, a1t = V(S::Alph1t) + irf.Alpha1t_i;
-    const float b0t = V(S::Beta0t) + irf.Beta0t_i, b1t = V(S::Beta1t) + irf.Beta1t_i;
+    const float a0t = V(Phase_Slot::Alph0t) + irf.Alpha0t_i, a1t = V(Phase_Slot::Alph1t) + irf.Alpha1t_i;
+    const float b0t = V(Phase_Slot::Beta0t) + irf.Beta0t_i, b1t = V(Phase_Slot::Beta1t) + irf.Beta1t_i;
     const float u = tp.Wcross * (tp.Xcross - 1.0f / dsp);
     n_th = 0.5f * orvl::Erfc_Approx(u);
     g_n = 0.5f * orvl::Erfc_Deriv(u);  // dn/du
@@ -293,20 +286,22 @@ void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r
     }
   }
   // The geometric factor, 2 sin(theta) d^4 / 2, follows d as the cell is refined.
-  const float d_before = REFS(r, 4, pat);
+  const float d_before = REFS(r, Refl_Col::D_Spacing, pat);
   if (p.S.Cor == 0 && d_before > 0.0f && d_before != dsp) {
     const float ratio = dsp / d_before;
-    REFS(r, 3, pat) *= ratio * ratio * ratio * ratio;
+    REFS(r, Refl_Col::Geometric_Factor, pat) *= ratio * ratio * ratio * ratio;
   }
-  REFS(r, 2, pat) = pos;
-  REFS(r, 4, pat) = dsp;
-  REFS(r, 5, pat) = alpha;
-  REFS(r, 6, pat) = beta;
+  REFS(r, Refl_Col::Position, pat) = pos;
+  REFS(r, Refl_Col::D_Spacing, pat) = dsp;
+  REFS(r, Refl_Col::Tof_Alpha, pat) = alpha;
+  REFS(r, Refl_Col::Tof_Beta, pat) = beta;
   // Widths.
-  const float xi = V(S::Xi);
-  const float sig2p = V(S::Sig2) + irf.Sig2_i, sig1p = V(S::Sig1) + irf.Sig1_i, sig0p = V(S::Sig0) + irf.Sig0_i;
-  const float gam2p = V(S::Gam2) + irf.Gamma2_i, gam1p = V(S::Gam1) + irf.Gamma1_i, gam0p = V(S::Gam0) + irf.Gamma0_i;
-  const float z1 = V(S::Z1), lstr = V(S::LStr);
+  const float xi = V(Phase_Slot::Strain_Lorentzian);
+  const float sig2p = V(Phase_Slot::Sig2) + irf.Sig2_i, sig1p = V(Phase_Slot::Sig1) + irf.Sig1_i,
+              sig0p = V(Phase_Slot::Sig0) + irf.Sig0_i;
+  const float gam2p = V(Phase_Slot::Gam2) + irf.Gamma2_i, gam1p = V(Phase_Slot::Gam1) + irf.Gamma1_i,
+              gam0p = V(Phase_Slot::Gam0) + irf.Gamma0_i;
+  const float z1 = V(Phase_Slot::Z1), lstr = V(Phase_Slot::LStr);
   const float hss = Fwhm_Per_Sigma * std::sqrt(std::fabs(es));
   const float gam = dhlo + gam0p + (dyg2 + ls2 + gam2p) * d2 + (gam1p + lstr + xi * hss) * dsp + CCI(r, pat);
   const float sig2 = dhg2 + GGI(r, pat) + sig0p + size_var +
@@ -345,7 +340,7 @@ void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r
     sd.dEta_dS = sd.dH_dG = sd.dEta_dG = 0.0f;
   }
   GAM(r, pat) = eta;
-  REFS(r, 1, pat) = hw;
+  REFS(r, Refl_Col::Fwhm, pat) = hw;
   // Intensity.
   float f2 = TOF_Structure_Factor(ctx, pat, r, nph, st, hr, s2, want ? d : std::span<float>());
   FF(r, pat) = f2;
@@ -363,7 +358,7 @@ void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r
   sd.Beta = beta;
   sd.Kappa = kappa;
   sd.Intensity = f2;
-  sd.Weight = REFS(r, 3, pat) * V(S::Scale);
+  sd.Weight = REFS(r, Refl_Col::Geometric_Factor, pat) * V(Phase_Slot::Scale);
   sd.Placed = true;
   if (!want) return;
   // Partial derivatives of the quantities of the reflection.
@@ -372,15 +367,15 @@ void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r
   std::copy(d.begin(), d.end(), J[Q_Int].begin());
   const auto add = [&](TOF_Quantity k_, const Param_Ref_Type& rf, float v) { Add_Derivative(J[k_], rf, v); };
   const float i = f2;
-  if (V(S::Scale) != 0.0f) add(Q_Int, ref(S::Scale), i / V(S::Scale));
+  if (V(Phase_Slot::Scale) != 0.0f) add(Q_Int, ref(Phase_Slot::Scale), i / V(Phase_Slot::Scale));
   const Param_Ref_Type& zero = p.Global_Ref[Global_Slot::Zero];
   const Param_Ref_Type& d1 = p.Global_Ref[Global_Slot::Dtt1];
   // Peak-shift model and the individual shift: the position.
   const std::int32_t mods = st.ModS;
   if (mods == 1 || mods == -1 || mods == 2) {
-    add(Q_Pos, ref(S::Shift1), dshf[0]);
+    add(Q_Pos, ref(Phase_Slot::Shift1), dshf[0]);
   } else if (mods != 0) {
-    for (int n = 0; n < 21; ++n) add(Q_Pos, ref(S::Shift_Model + n), dshf[n]);
+    for (int n = 0; n < 21; ++n) add(Q_Pos, ref(Phase_Slot::Shift_Coefficients + n), dshf[n]);
   }
   add(Q_Pos, {set_no[2], 1.0f}, 1.0f);
   if (shape == Peak_Shape::Back_To_Back_Crossover) {
@@ -399,59 +394,59 @@ void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r
       add(Q_Beta, *cross[c], db_dn * g_n * du[c]);
     }
     const float a2 = alpha * alpha, b2 = beta * beta;
-    add(Q_Alpha, ref(S::Alph0), -a2 * nt);
-    add(Q_Alpha, ref(S::Alph1), -a2 * nt * dsp);
-    add(Q_Beta, ref(S::Beta0), -b2 * nt);
-    add(Q_Beta, ref(S::Beta1), -b2 * nt * dsp);
-    add(Q_Alpha, ref(S::Alph0t), -a2 * ne);
-    add(Q_Alpha, ref(S::Alph1t), a2 * ne / dsp);
-    add(Q_Beta, ref(S::Beta0t), -b2 * ne);
-    add(Q_Beta, ref(S::Beta1t), b2 * ne / dsp);
+    add(Q_Alpha, ref(Phase_Slot::Alph0), -a2 * nt);
+    add(Q_Alpha, ref(Phase_Slot::Alph1), -a2 * nt * dsp);
+    add(Q_Beta, ref(Phase_Slot::Beta0), -b2 * nt);
+    add(Q_Beta, ref(Phase_Slot::Beta1), -b2 * nt * dsp);
+    add(Q_Alpha, ref(Phase_Slot::Alph0t), -a2 * ne);
+    add(Q_Alpha, ref(Phase_Slot::Alph1t), a2 * ne / dsp);
+    add(Q_Beta, ref(Phase_Slot::Beta0t), -b2 * ne);
+    add(Q_Beta, ref(Phase_Slot::Beta1t), b2 * ne / dsp);
   } else {
     add(Q_Pos, zero, 1.0f);
     add(Q_Pos, d1, dsp);
     add(Q_Pos, p.Global_Ref[Global_Slot::Dtt2], d2);
     if (shape == Peak_Shape::Back_To_Back) {
-      add(Q_Alpha, ref(S::Alph0), 1.0f);
-      add(Q_Alpha, ref(S::Alph1), 1.0f / dsp);
-      add(Q_Beta, ref(S::Beta0), 1.0f);
-      add(Q_Beta, ref(S::Beta1), 1.0f / (d2 * d2));
+      add(Q_Alpha, ref(Phase_Slot::Alph0), 1.0f);
+      add(Q_Alpha, ref(Phase_Slot::Alph1), 1.0f / dsp);
+      add(Q_Beta, ref(Phase_Slot::Beta0), 1.0f);
+      add(Q_Beta, ref(Phase_Slot::Beta1), 1.0f / (d2 * d2));
     } else if (shape == Peak_Shape::Back_To_Back_Moderator) {
-      add(Q_Alpha, ref(S::Alph0), -a_mod * a_mod);
-      add(Q_Alpha, ref(S::Alph1), -a_mod * a_mod * lambda);
-      add(Q_Beta, ref(S::Beta0), -b_mod * b_mod);
-      add(Q_Kappa, ref(S::Beta1), 1.0f);
+      add(Q_Alpha, ref(Phase_Slot::Alph0), -a_mod * a_mod);
+      add(Q_Alpha, ref(Phase_Slot::Alph1), -a_mod * a_mod * lambda);
+      add(Q_Beta, ref(Phase_Slot::Beta0), -b_mod * b_mod);
+      add(Q_Kappa, ref(Phase_Slot::Beta1), 1.0f);
     }
   }
   // Variance.
   float ds_dd = 0.0f;
   if (!sig_fixed) {
-    add(Q_Sig2, ref(S::Sig2), d2 * d2);
-    add(Q_Sig2, ref(S::Sig1), d2);
-    add(Q_Sig2, ref(S::Sig0), 1.0f);
-    add(Q_Sig2, ref(S::Z1), d2 * d2);
+    add(Q_Sig2, ref(Phase_Slot::Sig2), d2 * d2);
+    add(Q_Sig2, ref(Phase_Slot::Sig1), d2);
+    add(Q_Sig2, ref(Phase_Slot::Sig0), 1.0f);
+    add(Q_Sig2, ref(Phase_Slot::Z1), d2 * d2);
     add(Q_Sig2, {set_no[0], 1.0f}, 1.0f);
     add(Q_Sig2, {set_no[3], 1.0f}, d2);
-    for (int n = 0; n < 15; ++n) add(Q_Sig2, ref(S::Strain + n), (1.0f - xi) * (1.0f - xi) * d2 * dstr[n]);
-    add(Q_Sig2, ref(S::Xi), -2.0f * (1.0f - xi) * es * d2);
+    for (int n = 0; n < 15; ++n) add(Q_Sig2, ref(Phase_Slot::Str1 + n), (1.0f - xi) * (1.0f - xi) * d2 * dstr[n]);
+    add(Q_Sig2, ref(Phase_Slot::Strain_Lorentzian), -2.0f * (1.0f - xi) * es * d2);
     ds_dd = 2.0f * (dus1 + sig1p) * dsp + 4.0f * (sig2p + z1) * d2 * dsp + 2.0f * (1.0f - xi) * (1.0f - xi) * es * dsp +
             6.0f * size_var / dsp;
   }
   // Lorentzian width.
   float dg_dd = 0.0f;
   if (sd.Lorentzian) {
-    add(Q_Gam, ref(S::Gam2), d2);
-    add(Q_Gam, ref(S::Gam1), dsp);
-    add(Q_Gam, ref(S::Gam0), 1.0f);
-    add(Q_Gam, ref(S::LStr), dsp);
-    add(Q_Gam, ref(S::Xi), hss * dsp);
+    add(Q_Gam, ref(Phase_Slot::Gam2), d2);
+    add(Q_Gam, ref(Phase_Slot::Gam1), dsp);
+    add(Q_Gam, ref(Phase_Slot::Gam0), 1.0f);
+    add(Q_Gam, ref(Phase_Slot::LStr), dsp);
+    add(Q_Gam, ref(Phase_Slot::Strain_Lorentzian), hss * dsp);
     add(Q_Gam, {set_no[1], 1.0f}, 1.0f);
     add(Q_Gam, {set_no[4], 1.0f}, d2);
-    for (int n = 0; n < 9; ++n) add(Q_Gam, ref(S::Size + n), dsiz[n] * d2);
+    for (int n = 0; n < 9; ++n) add(Q_Gam, ref(Phase_Slot::LorSiz + n), dsiz[n] * d2);
     if (hss > 1.0e-10f) {
       // d sqrt|Es| / dEs = sign(Es) / (2 sqrt|Es|)
       const float f = xi * dsp * Fwhm_Per_Sigma * Fwhm_Per_Sigma / (2.0f * hss) * (es < 0.0f ? -1.0f : 1.0f);
-      for (int n = 0; n < 15; ++n) add(Q_Gam, ref(S::Strain + n), f * dstr[n]);
+      for (int n = 0; n < 15; ++n) add(Q_Gam, ref(Phase_Slot::Str1 + n), f * dstr[n]);
     }
     dg_dd = 2.0f * (dyg2 + ls2 + gam2p) * dsp + (gam1p + lstr + xi * hss);
   }
@@ -476,7 +471,7 @@ void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r
   };
   const float dd_dq = -0.5f * d2 * dsp;
   const float mono[6] = {h * h, k * k, l * l, k * l, h * l, h * k};
-  for (int n = 0; n < 6; ++n) through_d(ref(S::Cell + n), dd_dq * mono[n]);
+  for (int n = 0; n < 6; ++n) through_d(ref(Phase_Slot::Cell + n), dd_dq * mono[n]);
   if (ivk > 0 && ivk < static_cast<std::int32_t>(ph.Kvec_Ref.size())) {
     const float comp[3] = {2 * m[0] * h + m[5] * k + m[4] * l, m[5] * h + 2 * m[1] * k + m[3] * l,
                            m[4] * h + m[3] * k + 2 * m[2] * l};
@@ -560,25 +555,25 @@ TOF_Slot_Type TOF_Stored_Slot(const TOF_Pattern_Type& tp, std::int32_t r) {
   if (!ph.Settings.Contributes) return sd;
   const bool energy = p.S.Uni == 2;
   const Peak_Shape shape = Shape_Of(ph.Settings.Npr);
-  const float d = REFS(r, 4, pat);
+  const float d = REFS(r, Refl_Col::D_Spacing, pat);
   if (!(d > 0.0f) || (!energy && !Has_Time_Of_Flight_Form(shape))) return sd;
   sd.Phase = nph;
   sd.Npr = ph.Settings.Npr;
   sd.D = d;
-  sd.H = REFS(r, 1, pat);
-  sd.Alpha = REFS(r, 5, pat);
-  sd.Beta = REFS(r, 6, pat);
-  sd.Kappa = shape == Peak_Shape::Back_To_Back_Moderator ? ph.V[S::Beta1] + tp.Irf.Beta1_i : 0.0f;
+  sd.H = REFS(r, Refl_Col::Fwhm, pat);
+  sd.Alpha = REFS(r, Refl_Col::Tof_Alpha, pat);
+  sd.Beta = REFS(r, Refl_Col::Tof_Beta, pat);
+  sd.Kappa = shape == Peak_Shape::Back_To_Back_Moderator ? ph.V[Phase_Slot::Beta1] + tp.Irf.Beta1_i : 0.0f;
   sd.Eta = GAM(r, pat);
   sd.Lorentzian = energy ? shape == Peak_Shape::TCH_Pseudo_Voigt : HALFL(r, pat) > 0.001f;
-  const float pos = REFS(r, 2, pat);
+  const float pos = REFS(r, Refl_Col::Position, pat);
   if (energy)
-    sd.T = GLOBAL_PARAMS(1, pat).Value + pos + p.S.Dtt2_Fix / (d * d);
+    sd.T = GLOBAL_PARAMS(Global_Slot::Zero, pat).Value + pos + p.S.Dtt2_Fix / (d * d);
   else
     sd.T = shape == Peak_Shape::Back_To_Back_Crossover ? pos : tp.Zero + pos + p.S.Dtt2_Fix * d * d;
-  sd.Shape_0 = shape == Peak_Shape::Pseudo_Voigt ? ph.V[15] * pos + ph.V[17] : ph.V[17];
+  sd.Shape_0 = shape == Peak_Shape::Pseudo_Voigt ? ph.V[Phase_Slot::X] * pos + ph.V[Phase_Slot::Shape1] : ph.V[Phase_Slot::Shape1];
   sd.Intensity = FF(r, pat) * CORR(r, pat);
-  sd.Weight = REFS(r, 3, pat) * ph.V[S::Scale];
+  sd.Weight = REFS(r, Refl_Col::Geometric_Factor, pat) * ph.V[Phase_Slot::Scale];
   sd.Reach = p.S.Wdt * sd.H;
   sd.Placed = std::isfinite(sd.T) && sd.H > 0.0f;
   return sd;
@@ -696,7 +691,7 @@ void Place_Dispersive_Reflections(std::int32_t pat, std::int32_t nref) {
   Prepare_TOF_Context(p, ctx, 1);
   const bool energy = p.Base.S.Uni == 2;
   for (std::int32_t r = 1; r <= nref; ++r)
-    if (!(REFS(r, 1, pat) > 0.0f)) energy ? Ycalc_Energy(p, ctx, r) : Ycalc_TOF(p, ctx, r);
+    if (!(REFS(r, Refl_Col::Fwhm, pat) > 0.0f)) energy ? Ycalc_Energy(p, ctx, r) : Ycalc_TOF(p, ctx, r);
 }
 
 }  // namespace ks

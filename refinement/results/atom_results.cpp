@@ -63,8 +63,8 @@ void First_Block(std::int32_t phase, std::int32_t atom, std::int32_t nslots, std
   const auto& it = Atom_Data_Set(atom).Items;
   const std::string label = Label_Of(atom);
   if (final && RUN_ITEMS.Rpa > 0) {
-    orvl::Unit_Write(Rpa_Unit, "(A,A,5F10.5,2I3,I5)", "ATOM ", label, v(1), v(2), v(3), v(4), v(5), it.In, it.Fin,
-                     it.Spc);
+    orvl::Unit_Write(Rpa_Unit, "(A,A,5F10.5,2I3,I5)", "ATOM ", label, v(Atom_Slot::X), v(Atom_Slot::Y), v(Atom_Slot::Z),
+                     v(Atom_Slot::Biso), v(Atom_Slot::Occ), it.In, it.Fin, it.Spc);
     orvl::Unit_Write(Rpa_Unit, "(A,5F10.5)", "SIGM     ", sigma[0], sigma[1], sigma[2], sigma[3], sigma[4]);
   }
   const auto f = Listing_Factors(phase);
@@ -78,10 +78,11 @@ void First_Block(std::int32_t phase, std::int32_t atom, std::int32_t nslots, std
     orvl::Unit_Write(Out_Unit, "(TR1,A,TR2,5(3F8.5,TR1))", label, t);
   }
   if (final)
-    orvl::Unit_Write(Sum_Unit, "(TR1,A,TR1,3(F8.5,'(',I4,') '),2(F6.3,'(',I3,') '),I4)", label, v(1) * f[0],
-                     Truncated(sigma[0] * 100000.0f * f[0]), v(2) * f[1], Truncated(sigma[1] * 100000.0f * f[1]),
-                     v(3) * f[2], Truncated(sigma[2] * 100000.0f * f[2]), v(4), Truncated(sigma[3] * 1000.0f),
-                     v(5), Truncated(sigma[4] * 1000.0f), it.Site_Mult);
+    orvl::Unit_Write(Sum_Unit, "(TR1,A,TR1,3(F8.5,'(',I4,') '),2(F6.3,'(',I3,') '),I4)", label, v(Atom_Slot::X) * f[0],
+                     Truncated(sigma[0] * 100000.0f * f[0]), v(Atom_Slot::Y) * f[1],
+                     Truncated(sigma[1] * 100000.0f * f[1]), v(Atom_Slot::Z) * f[2],
+                     Truncated(sigma[2] * 100000.0f * f[2]), v(Atom_Slot::Biso), Truncated(sigma[3] * 1000.0f),
+                     v(Atom_Slot::Occ), Truncated(sigma[4] * 1000.0f), it.Site_Mult);
 }
 
 bool Needs_Beta_Block(std::int32_t phase) {

@@ -78,20 +78,26 @@ void Microabsorption_Guards(std::int32_t p, const Global_Work_Type& w, bool list
 
 void Calibration_Out(std::int32_t p, const Global_Work_Type& w) {
   const auto v = [&](std::int32_t k) { return G(k, p).Value; };
-  orvl::Unit_Write(Out_Unit, "(/,A,3F10.4)", " => Zero-point: ", v(1), w.Shift[1], w.Sigma[1]);
+  orvl::Unit_Write(Out_Unit, "(/,A,3F10.4)", " => Zero-point: ", v(Global_Slot::Zero), w.Shift[Global_Slot::Zero],
+                   w.Sigma[Global_Slot::Zero]);
   if (G(Global_Slot::Lambda, p).Number != 0)
-    orvl::Unit_Write(Out_Unit, "(A,3F10.6)", " => Refined wavelength: ", v(9), w.Shift[9], w.Sigma[9]);
+    orvl::Unit_Write(Out_Unit, "(A,3F10.6)", " => Refined wavelength: ", v(Global_Slot::Lambda),
+                     w.Shift[Global_Slot::Lambda], w.Sigma[Global_Slot::Lambda]);
   if (G(Global_Slot::Ratio, p).Number != 0)
-    orvl::Unit_Write(Out_Unit, "(A,3F10.6)", " => Refined ratio(Lamba2/Lambda1): ", v(13), w.Shift[13], w.Sigma[13]);
+    orvl::Unit_Write(Out_Unit, "(A,3F10.6)", " => Refined ratio(Lamba2/Lambda1): ", v(Global_Slot::Ratio),
+                     w.Shift[Global_Slot::Ratio], w.Sigma[Global_Slot::Ratio]);
 }
 
 void Calibration_Sum(std::int32_t p, const Global_Work_Type& w) {
   const auto v = [&](std::int32_t k) { return G(k, p).Value; };
   const bool lambda = G(Global_Slot::Lambda, p).Number != 0;
-  orvl::Unit_Write(Sum_Unit, "(/,A,2F10.4)", " => Zero-point: ", v(1), w.Sigma[1]);
-  if (lambda) orvl::Unit_Write(Sum_Unit, "(A,2F10.6)", " => Refined wavelength: ", v(9), w.Sigma[9]);
+  orvl::Unit_Write(Sum_Unit, "(/,A,2F10.4)", " => Zero-point: ", v(Global_Slot::Zero), w.Sigma[Global_Slot::Zero]);
+  if (lambda)
+    orvl::Unit_Write(Sum_Unit, "(A,2F10.6)", " => Refined wavelength: ", v(Global_Slot::Lambda),
+                     w.Sigma[Global_Slot::Lambda]);
   if (G(Global_Slot::Ratio, p).Number != 0)
-    orvl::Unit_Write(Sum_Unit, "(A,2F10.6)", " => Refined ratio(Lamba2/Lambda1): ", v(13), w.Sigma[13]);
+    orvl::Unit_Write(Sum_Unit, "(A,2F10.6)", " => Refined ratio(Lamba2/Lambda1): ", v(Global_Slot::Ratio),
+                     w.Sigma[Global_Slot::Ratio]);
   const bool micro = Microabsorption(p);
   if (micro) {
     orvl::Unit_Write(Sum_Unit, "(/,A)", " => Microabsorption parameters ==> ");
@@ -100,10 +106,11 @@ void Calibration_Sum(std::int32_t p, const Global_Work_Type& w) {
     orvl::Write_Record(Sum_Unit, "");
   }
   if (RUN_ITEMS.Rpa <= 0) return;
-  orvl::Unit_Write(Rpa_Unit, "(A,2F10.5)", "ZERO ", v(1), w.Sigma[1]);
-  if (lambda) orvl::Unit_Write(Rpa_Unit, "(A,2F10.5)", "LAMB ", v(9), w.Sigma[9]);
+  orvl::Unit_Write(Rpa_Unit, "(A,2F10.5)", "ZERO ", v(Global_Slot::Zero), w.Sigma[Global_Slot::Zero]);
+  if (lambda) orvl::Unit_Write(Rpa_Unit, "(A,2F10.5)", "LAMB ", v(Global_Slot::Lambda), w.Sigma[Global_Slot::Lambda]);
   if (micro)
-    orvl::Unit_Write(Rpa_Unit, "(A,6F10.5)", "MICR ", v(10), w.Sigma[10], v(11), w.Sigma[11], v(12), w.Sigma[12]);
+    orvl::Unit_Write(Rpa_Unit, "(A,6F10.5)", "MICR ", v(Global_Slot::P0), w.Sigma[Global_Slot::P0], v(Global_Slot::Cp),
+                     w.Sigma[Global_Slot::Cp], v(Global_Slot::Tau), w.Sigma[Global_Slot::Tau]);
 }
 
 /// Lines of slots first .. first + texts - 1 with their texts: (v, d, s) in .out, (v, s) in
@@ -125,32 +132,36 @@ void Calibration_By_Unit(std::int32_t p, const Global_Work_Type& w, bool listed,
   auto& it = Pattern_Data_Set(p).Items;
   const auto v = [&](std::int32_t k) { return G(k, p).Value; };
   if (it.Uni == 1) {
-    Constant_Lines(p, w, 2, {" => T.O.F.- dtt1 (    TOFo=dtt1*dsp    ):", " => T.O.F.- dtt2 (TOF=TOFo+dtt2*dsp*dsp):"},
+    Constant_Lines(p, w, Global_Slot::Dtt1, {" => T.O.F.- dtt1 (    TOFo=dtt1*dsp    ):", " => T.O.F.- dtt2 (TOF=TOFo+dtt2*dsp*dsp):"},
                    "3F10.2", "2F10.2", true, listed, final);
-    it.Dtt1_Total = v(2) + it.IRF_Dtt1;
-    it.Dtt2_Total = v(3) + it.IRF_Dtt2;
+    it.Dtt1_Total = v(Global_Slot::Dtt1) + it.IRF_Dtt1;
+    it.Dtt2_Total = v(Global_Slot::Dtt2) + it.IRF_Dtt2;
     if (Shape_Of(it.Npr) != Peak_Shape::Back_To_Back_Crossover) return;
-    Constant_Lines(p, w, 4,
+    Constant_Lines(p, w, Global_Slot::Zerot,
                    {" => T.O.F.- Zero-Thermal component      :", " => T.O.F.- dtt1t(    TOFo=dtt1t*dsp   ):",
                     " => T.O.F.- dtt2t(TOF= TOFo - dtt2t/dsp):", " => T.O.F.- X-cross-over (in 1/dsp)     :",
                     " => T.O.F.- Width of cross-over in  dsp :"},
                    "3F10.4", "2F10.4", false, listed, final);
-    it.Dtt1t_Total = v(5) + it.IRF_Dtt1t;
-    it.Dtt2t_Total = v(6) + it.IRF_Dtt2t;
+    it.Dtt1t_Total = v(Global_Slot::Dtt1t) + it.IRF_Dtt1t;
+    it.Dtt2t_Total = v(Global_Slot::Dtt2t) + it.IRF_Dtt2t;
   } else if (it.Uni == 2) {
-    Constant_Lines(p, w, 2, {" => Energy-StE1 (       Eo=StE1*s       ):", " => Energy-StE2 (E(Kev)=Eo(Kev)+StE2*s^2):"},
+    Constant_Lines(p, w, Global_Slot::Dtt1,
+                   {" => Energy-StE1 (       Eo=StE1*s       ):", " => Energy-StE2 (E(Kev)=Eo(Kev)+StE2*s^2):"},
                    "3F12.5", "2F12.5", true, listed, final);
-    it.Dtt1_Total = v(2) + it.IRF_Dtt1;
-    it.Dtt2_Total = v(3) + it.IRF_Dtt2;
+    it.Dtt1_Total = v(Global_Slot::Dtt1) + it.IRF_Dtt1;
+    it.Dtt2_Total = v(Global_Slot::Dtt2) + it.IRF_Dtt2;
   } else {
     const char* first = Cos2Theta_Term(it) ? " => Cos(2theta)-shift parameter : " : " => Cos( theta)-shift parameter : ";
     if (listed) {
-      orvl::Unit_Write(Out_Unit, "(/,A,3F8.4)", first, v(2), w.Shift[2], w.Sigma[2]);
-      orvl::Unit_Write(Out_Unit, "(A,3F8.4)", " => Sin(2theta)-shift parameter : ", v(3), w.Shift[3], w.Sigma[3]);
+      orvl::Unit_Write(Out_Unit, "(/,A,3F8.4)", first, v(Global_Slot::SyCos), w.Shift[Global_Slot::SyCos],
+                       w.Sigma[Global_Slot::SyCos]);
+      orvl::Unit_Write(Out_Unit, "(A,3F8.4)", " => Sin(2theta)-shift parameter : ", v(Global_Slot::SySin),
+                       w.Shift[Global_Slot::SySin], w.Sigma[Global_Slot::SySin]);
     }
     if (final) {
-      orvl::Unit_Write(Sum_Unit, "(A,2F8.4)", first, v(2), w.Sigma[2]);
-      orvl::Unit_Write(Sum_Unit, "(A,2F8.4)", " => Sin(2theta)-shift parameter : ", v(3), w.Sigma[3]);
+      orvl::Unit_Write(Sum_Unit, "(A,2F8.4)", first, v(Global_Slot::SyCos), w.Sigma[Global_Slot::SyCos]);
+      orvl::Unit_Write(Sum_Unit, "(A,2F8.4)", " => Sin(2theta)-shift parameter : ", v(Global_Slot::SySin),
+                       w.Sigma[Global_Slot::SySin]);
     }
   }
 }

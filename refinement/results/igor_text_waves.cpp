@@ -90,7 +90,7 @@ void WRITE_IGOR(std::int32_t pattern, std::int32_t nref, std::int32_t nph, std::
   const float zero = GLOBAL_PARAMS(Global_Slot::Zero, p).Value;
   for (std::int32_t k = 1; k <= nref; ++k) {
     const std::int32_t ph = Decode_Reflection(IREFS(k, p)).Phase;
-    if (ph >= 1 && ph <= nph) ticks[static_cast<std::size_t>(ph - 1)].push_back(REFS(k, 2, p) + zero);
+    if (ph >= 1 && ph <= nph) ticks[static_cast<std::size_t>(ph - 1)].push_back(REFS(k, Refl_Col::Position, p) + zero);
   }
 
   Line("IGOR");

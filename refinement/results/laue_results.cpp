@@ -73,15 +73,17 @@ void Absorption(std::int32_t p, const Global_Work_Type& w) {
   if (model == 1) {
     orvl::Unit_Write(Out_Unit, "(A,/,A)", " => Coefficients for modelling the absorption correction",
                      " ->  A, B, C, D coefficients (exponential) ");
-    orvl::Unit_Write(Out_Unit, "(4F12.5)", V(p, 13), V(p, 14), V(p, 15), V(p, 16));
+    orvl::Unit_Write(Out_Unit, "(4F12.5)", V(p, Global_Slot::Laue_Absorption + 1),
+                     V(p, Global_Slot::Laue_Absorption + 2), V(p, Global_Slot::Laue_Absorption + 3),
+                     V(p, Global_Slot::Laue_Absorption + 4));
     orvl::Write_Record(Out_Unit, " -> Absorption Chebychev coefficients for horizontal variable ");
-    Two_Blocks(p, w, 17);
+    Two_Blocks(p, w, Global_Slot::Laue_Abs_Horizontal + 1);
     orvl::Write_Record(Out_Unit, " -> Absorption Chebychev coefficients for vertical variable ");
-    Two_Blocks(p, w, 29);
+    Two_Blocks(p, w, Global_Slot::Laue_Abs_Vertical + 1);
     orvl::Write_Record(Out_Unit, " ");
   } else if (model == 2) {
     orvl::Unit_Write(Out_Unit, "(A,/,A)", " ", " -> Absorption Coefficients for pseudo-spherical correction ");
-    Three_Rows(p, w, 13);
+    Three_Rows(p, w, Global_Slot::Laue_Absorption + 1);
   }
 }
 
@@ -91,7 +93,7 @@ void Detector_Efficiency(std::int32_t p, const Global_Work_Type& w) {
   orvl::Unit_Write(Out_Unit, "(A,/,A)", " ", " -> Detector Efficiency correction coefficients ");
   if (it.Job == 0 || it.Job == 2)
     orvl::Write_Record(Out_Unit, "    The First coefficient is the synchrotron polarisation: rho ");
-  Two_Blocks(p, w, 1);
+  Two_Blocks(p, w, Global_Slot::Laue_Efficiency + 1);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ float Other_Unit_Profile(Profile_Context_Type& pc, std::int32_t p, std::int32_t 
   Profile_Args_Type& a = pc.Args;
   const std::int32_t npr = Phase_Pattern_Data(ph, p).Items.Npr;
   const Peak_Shape shape = Shape_Of(npr);
-  const float pos = REFS(k, 2, p), h = REFS(k, 1, p);
+  const float pos = REFS(k, Refl_Col::Position, p), h = REFS(k, Refl_Col::Fwhm, p);
   a.Phase = ph;
   a.TwoTheta = x;
   a.Fwhm = h;
@@ -94,8 +94,8 @@ float Other_Unit_Profile(Profile_Context_Type& pc, std::int32_t p, std::int32_t 
     case Peak_Shape::Back_To_Back:
     case Peak_Shape::Back_To_Back_Crossover:
     case Peak_Shape::Back_To_Back_Moderator:
-      a.TofAlpha = REFS(k, 5, p);
-      a.TofBeta = REFS(k, 6, p);
+      a.TofAlpha = REFS(k, Refl_Col::Tof_Alpha, p);
+      a.TofBeta = REFS(k, Refl_Col::Tof_Beta, p);
       a.TofFwhm = h;
       a.TofEta = GAM(k, p);
       a.TofPar5 = RESOLUTION_DATA(p).Beta1_i + Slot(ph, Phase_Slot::Asy4, p);
@@ -103,7 +103,7 @@ float Other_Unit_Profile(Profile_Context_Type& pc, std::int32_t p, std::int32_t 
     default:
       break;
   }
-  const float d = REFS(k, 4, p);
+  const float d = REFS(k, Refl_Col::D_Spacing, p);
   float w = 0.0f;
   if (it.Uni == 1) {
     a.TofPar6 = d;
@@ -175,7 +175,8 @@ void NONRESONANT_PATTERN(std::int32_t p, std::int32_t r, std::span<float> out) {
         const Slot_Data_Type& sd = slots[static_cast<std::size_t>(k)];
         sum += sd.Weight * f2 * CW_Reflection_Profile(cwp, pc, sd, x);
       } else {
-        sum += Slot(ph, Phase_Slot::Scale, p) * REFS(k, 3, p) * f2 * Other_Unit_Profile(pc, p, ph, k, x);
+        sum += Slot(ph, Phase_Slot::Scale, p) * REFS(k, Refl_Col::Geometric_Factor, p) * f2 *
+               Other_Unit_Profile(pc, p, ph, k, x);
       }
     }
     out[static_cast<std::size_t>(i - 1)] += sum;

@@ -79,7 +79,7 @@ struct Plot_Input {
   /// Position of reflection j with the zero and the displacement terms of constant wavelength.
   float Position(std::int32_t j) const {
     const auto& it = Pattern_Data_Set(p).Items;
-    const float pos = REFS(j, 2, p);
+    const float pos = REFS(j, Refl_Col::Position, p);
     const float c = Cos2Theta_Term(it) ? std::cos(pos / Deg) : std::cos(pos / 2.0f / Deg);
     return pos + GLOBAL_PARAMS(Global_Slot::Zero, p).Value + GLOBAL_PARAMS(Global_Slot::SyCos, p).Value * c +
            GLOBAL_PARAMS(Global_Slot::SySin, p).Value * std::sin(pos / Deg);
@@ -135,7 +135,7 @@ void WRITE_PL_FORMAT4(std::int32_t pattern, std::int32_t nref, float bmin, float
     }
   }
   for (std::int32_t j = 1; j <= in.nref; ++j) {
-    const float pos = REFS(j, 2, p);
+    const float pos = REFS(j, Refl_Col::Position, p);
     bool inside = false;
     for (std::int32_t r = 0; r < in.nex && !inside; ++r)
       inside = Trunc(10.0f * in.Low(r)) < Trunc(10.0f * pos) && Trunc(10.0f * pos) < Trunc(10.0f * in.High(r));

@@ -51,7 +51,7 @@ void WRITE_PRF_BASIC(std::int32_t pattern, std::int32_t nkv, std::int32_t nref, 
   }
   for (std::int32_t j = 1; j <= nref; ++j) {
     codes.push_back(IREFS(j, p));
-    pos.push_back(REFS(j, 2, p));
+    pos.push_back(REFS(j, Refl_Col::Position, p));
     hkl.push_back(IHKL(j, p));
   }
   const std::string block = Profile_Block_Layout(ymax);

@@ -63,7 +63,7 @@ float Global(std::int32_t slot, std::int32_t p) { return GLOBAL_PARAMS(slot, p).
 /// Position of reflection j as the plot shows it: with the zero and displacement terms.
 float Reflection_Position(std::int32_t j, std::int32_t p, std::int32_t q) {
   const auto& it = Pattern_Data_Set(p).Items;
-  const float pos = REFS(j, 2, p), dsp = REFS(j, 4, p);
+  const float pos = REFS(j, Refl_Col::Position, p), dsp = REFS(j, Refl_Col::D_Spacing, p);
   if (it.Uni == 0) {
     const float c = Cos2Theta_Term(it) ? std::cos(pos / Deg) : std::cos(pos / 2.0f / Deg);
     const auto ph = [&](std::int32_t slot) { return q >= 1 && q <= NPHT ? PHASE_PARAMS(q, slot, p).Value : 0.0f; };
@@ -89,7 +89,7 @@ void Parameter_Line(std::int32_t p, std::int32_t npts) {
 
 std::array<float, 3> Conversion_Values(std::int32_t p) {
   const auto& it = Pattern_Data_Set(p).Items;
-  std::array<float, 3> c{Global(1, p), Global(2, p), Global(3, p)};
+  std::array<float, 3> c{Global(Global_Slot::Zero, p), Global(Global_Slot::Dtt1, p), Global(Global_Slot::Dtt2, p)};
   if (it.Uni != 0) {
     c[0] += RESOLUTION_DATA(p).Zero_i;
     c[1] = it.Dtt1_Total;

@@ -129,12 +129,13 @@ void Long_Profile(std::int32_t pattern, std::int32_t phase) {
   if (!strain) return;
   if (Shape_Of(Phase_Pattern_Data(phase, pattern).Items.Npr) == Peak_Shape::Split_Pseudo_Voigt)
     orvl::Unit_Write(Out_Unit, "(' => SPLIT PV PARAMS. (UR,VR,WR,ET0R,XR): ',5(/5X,3F12.6))",
-                     Items_Of(phase, pattern, {46, 47, 48, 49, 50}, true));
+                     Items_Of(phase, pattern, {Phase_Slot::Ur, Phase_Slot::Vr, Phase_Slot::Wr, Phase_Slot::Etar0, Phase_Slot::Xr}, true));
   if (tof)
-    orvl::Unit_Write(Out_Unit,
-                     "(/' => T.O.F. FWHM: GAM2,GAM1,GAM0: ',/,3(5X,3F12.6,/),' => STRAIN PARAMETER  LSTR : ',/,"
-                     "(5X,3F12.6,/) )",
-                     Items_Of(phase, pattern, {46, 47, 48, 49}, true));
+    orvl::Unit_Write(
+        Out_Unit,
+        "(/' => T.O.F. FWHM: GAM2,GAM1,GAM0: ',/,3(5X,3F12.6,/),' => STRAIN PARAMETER  LSTR : ',/,"
+        "(5X,3F12.6,/) )",
+        Items_Of(phase, pattern, {Phase_Slot::Gam2, Phase_Slot::Gam1, Phase_Slot::Gam0, Phase_Slot::LStr}, true));
 }
 
 /// The pair of slots 41 and 42 is a parameter of the shape (Shp1, Shp2 or S_L, D_L): the
@@ -175,11 +176,11 @@ void Short_Profile(std::int32_t pattern, std::int32_t phase) {
   if (strain) {
     if (Shape_Of(Phase_Pattern_Data(phase, pattern).Items.Npr) == Peak_Shape::Split_Pseudo_Voigt)
       orvl::Unit_Write(Sum_Unit, "(' => Split PV parameters (Ur,Vr,Wr,ETAr0,Xr): ',5(/27X,2F10.5) )",
-                       Items_Of(phase, pattern, {46, 47, 48, 49, 50}, false));
+                       Items_Of(phase, pattern, {Phase_Slot::Ur, Phase_Slot::Vr, Phase_Slot::Wr, Phase_Slot::Etar0, Phase_Slot::Xr}, false));
     if (tof)
-      orvl::Unit_Write(Sum_Unit,
-                       "(/' => T.O.F. FWHM gam-2,1,0: ',2F10.5/2(27X,2F10.5/),' => Strain parameter LSTR: ',2F10.5 )",
-                       Items_Of(phase, pattern, {46, 47, 48, 49}, false));
+      orvl::Unit_Write(
+          Sum_Unit, "(/' => T.O.F. FWHM gam-2,1,0: ',2F10.5/2(27X,2F10.5/),' => Strain parameter LSTR: ',2F10.5 )",
+          Items_Of(phase, pattern, {Phase_Slot::Gam2, Phase_Slot::Gam1, Phase_Slot::Gam0, Phase_Slot::LStr}, false));
   }
   if (RUN_ITEMS.Rpa <= 0) return;
   // With Str not 0 the values end after XYPA: the record block closes on a bare "STRA ".
@@ -275,7 +276,9 @@ void Scale_Factor_Lines(int unit, std::int32_t pattern, std::int32_t phase, bool
       Labelled_Block(unit, f, Scale_Titles[b], pattern, phase, Scale_Slots(6 * b + 1, 6 * b + 6), long_form);
 }
 
-std::vector<std::int32_t> Extinction_Slots() { return {13, 14, 15, 16, 17, 18, 19}; }
+std::vector<std::int32_t> Extinction_Slots() {
+  return {Phase_Slot::Extinction_Line.begin(), Phase_Slot::Extinction_Line.end()};
+}
 
 void Long_Scales(std::int32_t pattern, std::int32_t phase, const Fraction_Table_Type& table) {
   const std::int32_t n = Domains(phase);

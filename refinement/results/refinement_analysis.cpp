@@ -32,7 +32,7 @@ constexpr float Deg = 57.29578f;
 /// Position of reflection j of pattern p corrected for the zero and displacement terms.
 float Corrected_Position(std::int32_t j, std::int32_t p, std::int32_t ph) {
   const auto& it = Pattern_Data_Set(p).Items;
-  const float t = REFS(j, 2, p), d = REFS(j, 4, p);
+  const float t = REFS(j, Refl_Col::Position, p), d = REFS(j, Refl_Col::D_Spacing, p);
   const float zero = GLOBAL_PARAMS(Global_Slot::Zero, p).Value;
   if (it.Uni == 1) return t + zero + it.Dtt2_Total * d * d + RESOLUTION_DATA(p).Zero_i;
   if (it.Uni == 2) return t + zero + Quotient(it.Dtt2_Total, d * d);
@@ -219,7 +219,7 @@ void REFINEMENT_ANALYSIS(std::int32_t pattern, std::int32_t n_phases, std::int32
   const float widths[3] = {1.0f, 0.5f, 0.25f};
   for (std::int32_t k = 1; k <= K; ++k) {
     const std::int32_t ph = Phase_Of(IREFS(k, p));
-    const float F = REFS(k, 1, p), t = REFS(k, 2, p);
+    const float F = REFS(k, Refl_Col::Fwhm, p), t = REFS(k, Refl_Col::Position, p);
     const float P = Corrected_Position(k, p, ph);
     bool skip = false;
     for (std::int32_t r = 0; r < nex; ++r)
@@ -272,7 +272,8 @@ void REFINEMENT_ANALYSIS(std::int32_t pattern, std::int32_t n_phases, std::int32
     if (it.Uni == 2) return Quotient(t, C1);
     return Quotient(2.0f * std::sin(t / 2.0f / Deg), it.Lambda1);
   };
-  const float t1 = first > 0 ? REFS(first, 2, p) : 0.0f, t2 = last > 0 ? REFS(last, 2, p) : 0.0f;
+  const float t1 = first > 0 ? REFS(first, Refl_Col::Position, p) : 0.0f,
+              t2 = last > 0 ? REFS(last, Refl_Col::Position, p) : 0.0f;
   const float s1 = s_of(t1), s2 = s_of(t2);
   const float D1 = Quotient(1.0f, s1), D2 = Quotient(1.0f, s2);
   const float st1 = Quotient(0.5f, D1), st2 = Quotient(0.5f, D2);

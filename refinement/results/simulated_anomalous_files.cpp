@@ -78,7 +78,7 @@ void WRITE_ANOMALOUS_DIFF(std::int32_t pattern, std::int32_t reference, std::int
   for (std::size_t i = 0; i < m; ++i) d_obs[i] = o[i] - s[i], d_cal[i] = c[i] - nr[i];
   for (std::int32_t k = 1; k <= np; ++k) {
     codes.push_back(IREFS(k, p));
-    pos.push_back(REFS(k, 2, p));
+    pos.push_back(REFS(k, Refl_Col::Position, p));
     hkl.push_back(IHKL(k, p));
   }
 

@@ -472,7 +472,7 @@ class Int_File_Reader {
     }
     SIGM(j, p_) = sigma;
     Count(j, r);
-    REFS(j, 4, p_) = s;
+    REFS(j, Refl_Col::Stl, p_) = s;
     if (pp_.Irf == -4) {
       ASFA(j, p_) = r.Extra[0];
       BSFA(j, p_) = r.Extra[1];
@@ -500,38 +500,39 @@ class Int_File_Reader {
     const auto& e = r.Extra;
     const float vol = pd_.Cell.Dir_Vol;
     if (pp_.Jtyp == -1) {
-      REFS(j, 5, p_) = e[0];
-      if (nvk_ == 0) REFS(j, 6, p_) = e[2];
+      REFS(j, Refl_Col::Wavelength, p_) = e[0];
+      if (nvk_ == 0) REFS(j, Refl_Col::Tof_Factor, p_) = e[2];
       const float sin_t = std::sin(0.5f * e[1] * std::numbers::pi_v<float> / 180.0f);
       const float l4 = e[0] * e[0] * e[0] * e[0];
       const float below = vol * vol * sin_t * sin_t;
       if (!(below > 0.0f)) Stop_At_Line(" Error in the list of reflections: 2theta of a T.O.F. reflection is 0");
-      REFS(j, 1, p_) = 1000.0f * e[3] * l4 / below;
+      REFS(j, Refl_Col::Extinction_Factor, p_) = 1000.0f * e[3] * l4 / below;
       const float c = orvl::Cos_Deg_sp(e[1]);
       if (ph_.Ext_Model == 2) {
-        REFS(j, 2, p_) = BC_GAUSS_A(c);
-        REFS(j, 3, p_) = BC_GAUSS_B(c);
+        REFS(j, Refl_Col::Extinction_A, p_) = BC_GAUSS_A(c);
+        REFS(j, Refl_Col::Extinction_B, p_) = BC_GAUSS_B(c);
       } else if (ph_.Ext_Model == 3) {
-        REFS(j, 2, p_) = BC_LORENTZ_A(c);
-        REFS(j, 3, p_) = BC_LORENTZ_B(c);
+        REFS(j, Refl_Col::Extinction_A, p_) = BC_LORENTZ_A(c);
+        REFS(j, Refl_Col::Extinction_B, p_) = BC_LORENTZ_B(c);
       }
       return;
     }
-    REFS(j, 1, p_) = e[0];
-    REFS(j, 2, p_) = e[1];
-    REFS(j, 3, p_) = e[2];
+    REFS(j, Refl_Col::Extinction_Factor, p_) = e[0];
+    REFS(j, Refl_Col::Extinction_A, p_) = e[1];
+    REFS(j, Refl_Col::Extinction_B, p_) = e[2];
     if (header_.Extinction == 0 || nvk_ != 0) return;
     const float sn = header_.Lambda * s;
     if (!(sn > 0.0f) || sn >= 1.0f) Sin_Theta_Error(r);
     const float s2t = 2.0f * sn * std::sqrt(1.0f - sn * sn);
-    REFS(j, 1, p_) = 2000.0f * header_.Lambda * header_.Lambda * header_.Lambda / (vol * vol * s2t);
+    REFS(j, Refl_Col::Extinction_Factor, p_) =
+        2000.0f * header_.Lambda * header_.Lambda * header_.Lambda / (vol * vol * s2t);
     const float c = std::sqrt(std::fabs(1.0f - s2t * s2t));
     if (header_.Extinction == 1) {
-      REFS(j, 2, p_) = BC_GAUSS_A(c);
-      REFS(j, 3, p_) = BC_GAUSS_B(c);
+      REFS(j, Refl_Col::Extinction_A, p_) = BC_GAUSS_A(c);
+      REFS(j, Refl_Col::Extinction_B, p_) = BC_GAUSS_B(c);
     } else if (header_.Extinction == 2) {
-      REFS(j, 2, p_) = BC_LORENTZ_A(c);
-      REFS(j, 3, p_) = BC_LORENTZ_B(c);
+      REFS(j, Refl_Col::Extinction_A, p_) = BC_LORENTZ_A(c);
+      REFS(j, Refl_Col::Extinction_B, p_) = BC_LORENTZ_B(c);
     }
   }
 
@@ -540,12 +541,12 @@ class Int_File_Reader {
     ICOD(j, p_) = 1;
     MLT(j, p_) = nvk_ > 0 ? code : orvl::Hkl_Multiplicity(r.H, *group_, true);
     if (header_.iPow == -2) {
-      REFS(j, 1, p_) = 1.0f;
+      REFS(j, Refl_Col::Intensity_Factor, p_) = 1.0f;
       return;
     }
     const float s2 = header_.Lambda * header_.Lambda * s * s;
     if (s2 > 1.0f || !(s2 > 0.0f)) Sin_Theta_Error(r);
-    REFS(j, 1, p_) = static_cast<float>(MLT(j, p_)) *
+    REFS(j, Refl_Col::Intensity_Factor, p_) = static_cast<float>(MLT(j, p_)) *
                      POWDER_LPA_FACTOR(pp_.Jtyp, c_m_, k_pol_, mu_r_, s2, std::sqrt(1.0f - s2));
   }
 

@@ -120,9 +120,9 @@ void ASSIGN_LAUE_REFLECTIONS(std::int32_t p) {
     for (std::int32_t q = b.Last; q >= b.First && marked; --q) {
       if (IHKL(q, p) != 0) continue;
       const std::array<std::int32_t, 3> h = Unpack(IREFS(q, p));
-      const std::int32_t bin = orvl::Locate_In_Sorted(bin_lambda, N_Bins, REFS(q, 5, p));
+      const std::int32_t bin = orvl::Locate_In_Sorted(bin_lambda, N_Bins, REFS(q, Refl_Col::Wavelength, p));
       ++count[static_cast<std::size_t>(std::clamp(bin, 1, N_Bins) - 1)];
-      const float s = REFS(q, 4, p), d = it.Delta_SinTL;
+      const float s = REFS(q, Refl_Col::Stl, p), d = it.Delta_SinTL;
       const std::int32_t j1 = std::max(1, orvl::Locate_In_Sorted(stl, nuniq, s - d));
       const std::int32_t j2 = std::min(nuniq, orvl::Locate_In_Sorted(stl, nuniq, s + d));
       KR(q, p) = 0;

@@ -23,7 +23,7 @@ namespace {
 
 constexpr int Spectrum_Unit = 12;
 constexpr std::size_t Spectrum_Line_Length = 256;
-constexpr std::int32_t Spectrum = Global_Slot::Laue_Spectrum;  // point or coefficient j is slot 40 + j
+constexpr std::int32_t Spectrum = Global_Slot::Laue_Spectrum;  // point or coefficient j is slot Spectrum + j
 
 void Line(const std::string& text) { Setup_List_Line(text); }
 
@@ -150,17 +150,17 @@ void Absorption(std::int32_t p) {
     Line("!");
     Line(" => Coefficients for modelling the absorption correction");
     Line(" -> A, B, C, D coefficients (exponential) and codes");
-    Values_And_Codes(p, 13, 4);
+    Values_And_Codes(p, Global_Slot::Laue_Absorption + 1, 4);
     Line(" -> Absorption Chebychev coefficients for horizontal variable ");
-    Values_And_Codes(p, 17, 6);
-    Values_And_Codes(p, 23, 6);
+    Values_And_Codes(p, Global_Slot::Laue_Abs_Horizontal + 1, 6);
+    Values_And_Codes(p, Global_Slot::Laue_Abs_Horizontal + 7, 6);
     Line(" -> Absorption Chebychev coefficients for vertical variable ");
-    Values_And_Codes(p, 29, 6);
-    Values_And_Codes(p, 35, 6);
+    Values_And_Codes(p, Global_Slot::Laue_Abs_Vertical + 1, 6);
+    Values_And_Codes(p, Global_Slot::Laue_Abs_Vertical + 7, 6);
     Line("");
   } else if (model == 2) {
     Line(" =>  Absorption Coefficients for pseudo-spherical correction ");
-    Values_And_Codes(p, 13, 6);
+    Values_And_Codes(p, Global_Slot::Laue_Absorption + 1, 6);
   }
 }
 
@@ -171,8 +171,8 @@ void Detector_Efficiency(std::int32_t p) {
   } else if (it.Det_Eff == 1) {
     Line(" => Detector Efficiency correction coefficients and codes");
     if (it.Job == 0 || it.Job == 2) Line(" -> The First coefficient is the synchrotron polarisation: rho ");
-    Values_And_Codes(p, 1, 6);
-    Values_And_Codes(p, 7, 6);
+    Values_And_Codes(p, Global_Slot::Laue_Efficiency + 1, 6);
+    Values_And_Codes(p, Global_Slot::Laue_Efficiency + 7, 6);
   }
 }
 

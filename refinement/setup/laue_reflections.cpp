@@ -176,9 +176,9 @@ class Laue_Generator {
     MLT(n_, p_) = mult;
     IREFS(n_, p_) = Reflection_Code(k_, 1, code_h);
     IHKL(n_, p_) = j;
-    REFS(n_, 1, p_) = REFS(n_, 3, p_) = 0.0f;
-    REFS(n_, 4, p_) = s;
-    REFS(n_, 2, p_) = 2.0f * orvl::Asin_Deg_sp(lambda_ * s);
+    REFS(n_, Refl_Col::Extinction_Factor, p_) = REFS(n_, Refl_Col::Inv_Sin2_Theta, p_) = 0.0f;
+    REFS(n_, Refl_Col::Stl, p_) = s;
+    REFS(n_, Refl_Col::Position, p_) = 2.0f * orvl::Asin_Deg_sp(lambda_ * s);
     GAM(n_, p_) = Vertical_Factor(c);
   }
 
@@ -197,7 +197,7 @@ class Laue_Generator {
     for (std::int32_t j = 1; j <= n_; ++j) {
       const std::int32_t t = MaxREFLX + 1 - j;
       IREFS(t, p_) = IREFS(j, p_);
-      for (std::int32_t c = 1; c <= 4; ++c) REFS(t, c, p_) = REFS(j, c, p_);
+      for (std::int32_t c = 1; c <= Refl_Col::Stl; ++c) REFS(t, c, p_) = REFS(j, c, p_);
       IHKL(t, p_) = IHKL(j, p_);
       GAM(t, p_) = GAM(j, p_);
       ICOD(t, p_) = 1;

@@ -198,8 +198,10 @@ void Global_Parameters(std::int32_t p) {
   LIST_MICROABSORPTION(p);
   LIST_BACKGROUND_PARAMETERS(p);
   if (PCR_Error) return;
-  const Param_Slot_Type& g2 = GLOBAL_PARAMS(2, p);
-  const Param_Slot_Type& g3 = GLOBAL_PARAMS(3, p);
+  // Dtt1 and Dtt2 of time-of-flight and energy patterns, the displacement terms SyCos and
+  // SySin of the others.
+  const Param_Slot_Type& g2 = GLOBAL_PARAMS(Global_Slot::SyCos, p);
+  const Param_Slot_Type& g3 = GLOBAL_PARAMS(Global_Slot::SySin, p);
   if (it.Uni == 1 || it.Uni == 2) {
     LIST_CONVERSION_COEFFICIENTS(p);
   } else if (NEUTRON_LIKE(p)) {

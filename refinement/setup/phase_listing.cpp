@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 #include <string>
 
 #include "library/math/general_maths.hpp"
@@ -103,14 +104,14 @@ float Value(std::int32_t a, std::int32_t slot) { return ATOM_PARAMS(a, slot).Val
 float Code(std::int32_t a, std::int32_t slot) { return ATOM_PARAMS(a, slot).Code; }
 
 /// "Codes: " and the codes of the given slots, under the values of the atom line.
-std::string Codes_Line(std::int32_t a, std::initializer_list<std::int32_t> slots, std::string_view lead) {
+std::string Codes_Line(std::int32_t a, std::span<const std::int32_t> slots, std::string_view lead) {
   std::string s(lead);
   s += "Codes: ";
   for (std::int32_t k : slots) s += Fortran_Write("(f10.2)", Code(a, k));
   return s;
 }
 
-std::string Values(std::int32_t a, std::initializer_list<std::int32_t> slots) {
+std::string Values(std::int32_t a, std::span<const std::int32_t> slots) {
   std::string s;
   for (std::int32_t k : slots) s += Fortran_Write("(f10.5)", Value(a, k));
   return s;
@@ -176,22 +177,17 @@ void Crystal_Table(std::int32_t phase, bool magnetic_columns) {
     const Atom_Data_Type& d = Atom_Data_Set(a);
     const std::int32_t m = Store_Site_Occupation(phase, i);
     if (sym_file) LIST_SITE_SYMMETRY(phase, i, SETUP_SYMMETRY_UNIT, !magnetic_columns);
-    const auto xyzbo = Values(a, {Atom_Slot::X, Atom_Slot::Y, Atom_Slot::Z, Atom_Slot::Biso, Atom_Slot::Occ});
+    const auto xyzbo = Values(a, Atom_Slot::Position_Line);
     if (magnetic_columns)
       Out(Label_And_Type(d) + Fortran_Write("(2i5,1x)", d.Items.Mag, d.Items.Vek) + xyzbo +
           Fortran_Write("(3i5)", d.Items.N_t, d.Items.Spc, m));
     else
       Out(Label_And_Type(d) + std::string(10, ' ') + xyzbo +
           Fortran_Write("(3x,3i5,i6)", d.Items.In, d.Items.Fin, d.Items.Spc, m));
-    Out(Codes_Line(a, {Atom_Slot::X, Atom_Slot::Y, Atom_Slot::Z, Atom_Slot::Biso, Atom_Slot::Occ},
-                   std::string(14, ' ')));
+    Out(Codes_Line(a, Atom_Slot::Position_Line, std::string(14, ' ')));
     if (!magnetic_columns && d.Items.N_t == 2) {
-      Out(std::string(22, ' ') +
-          Values(a, {Atom_Slot::Beta11, Atom_Slot::Beta22, Atom_Slot::Beta33, Atom_Slot::Beta12, Atom_Slot::Beta13,
-                     Atom_Slot::Beta23}));
-      Out(Codes_Line(a, {Atom_Slot::Beta11, Atom_Slot::Beta22, Atom_Slot::Beta33, Atom_Slot::Beta12,
-                         Atom_Slot::Beta13, Atom_Slot::Beta23},
-                     std::string(14, ' ')));
+      Out(std::string(22, ' ') + Values(a, Atom_Slot::Beta_Line));
+      Out(Codes_Line(a, Atom_Slot::Beta_Line, std::string(14, ' ')));
     }
   }
 }
@@ -214,16 +210,18 @@ void Rigid_Body_Table(std::int32_t phase) {
     const Atom_Data_Type& d = Atom_Data_Set(a);
     const std::int32_t m = Store_Site_Occupation(phase, i);
     std::string line = Label_And_Type(d) + std::string(10, ' ');
+    const auto& first = Atom_Slot::Rigid_Body_Line;
+    const auto& second = Atom_Slot::Rigid_Body_Second_Line;
     if (d.Items.Vek != 0) {
-      line += Values(a, {1, 2, 3, 4, 5, 6});
-      for (std::int32_t k : {7, 8}) line += Fortran_Write("(f10.3)", Value(a, k));
+      line += Values(a, std::span(first).first<6>());
+      for (std::int32_t k : {first[6], first[7]}) line += Fortran_Write("(f10.3)", Value(a, k));
     } else {
-      line += Values(a, {1, 2, 3, 4, 5, 6, 7, 8});
+      line += Values(a, first);
     }
     Out(line + Fortran_Write("(i5,i6)", d.Items.Spc, m));
-    Out(Codes_Line(a, {1, 2, 3, 4, 5, 6, 7, 8}, std::string(14, ' ')));
-    Out(" P9--> " + std::string(25, ' ') + Values(a, {9, 10, 11, 12, 13, 14, 15, 16}));
-    Out(Codes_Line(a, {9, 10, 11, 12, 13, 14, 15, 16}, std::string(14, ' ')));
+    Out(Codes_Line(a, first, std::string(14, ' ')));
+    Out(" P9--> " + std::string(25, ' ') + Values(a, second));
+    Out(Codes_Line(a, second, std::string(14, ' ')));
   }
 }
 
@@ -236,20 +234,19 @@ void Modulated_Table(std::int32_t phase) {
     const std::int32_t a = off + i;
     const Atom_Data_Type& d = Atom_Data_Set(a);
     const std::int32_t m = Store_Site_Occupation(phase, i);
-    Out(Label_And_Type(d) + Fortran_Write("(i5,1x)", d.Items.Mag) +
-        Values(a, {Atom_Slot::X, Atom_Slot::Y, Atom_Slot::Z, Atom_Slot::Biso, Atom_Slot::Occ}) +
+    Out(Label_And_Type(d) + Fortran_Write("(i5,1x)", d.Items.Mag) + Values(a, Atom_Slot::Position_Line) +
         Fortran_Write("(3i5)", d.Items.N_t, d.Items.Spc, m));
-    Out(Codes_Line(a, {Atom_Slot::X, Atom_Slot::Y, Atom_Slot::Z, Atom_Slot::Biso, Atom_Slot::Occ},
-                   std::string(14, ' ')));
+    Out(Codes_Line(a, Atom_Slot::Position_Line, std::string(14, ' ')));
     // The amplitudes of the harmonics are not kept in this build's store; the average
     // moment and betas are its slots 6-8 and 13-18.
     if (d.Items.N_t == 1 || d.Items.N_t == 3) {
-      Out("MagM0-Moment:" + Values(a, {6, 7, 8}));
-      Out(Codes_Line(a, {6, 7, 8}, "       "));
+      const auto moment = std::span(Atom_Slot::Magnetic_Line).subspan<5>();  // the first moment triple
+      Out("MagM0-Moment:" + Values(a, moment));
+      Out(Codes_Line(a, moment, "       "));
     }
     if (d.Items.N_t == 2 || d.Items.N_t == 3) {
-      Out(" Beta_0(i,j):" + Values(a, {13, 14, 15, 16, 17, 18}));
-      Out(Codes_Line(a, {13, 14, 15, 16, 17, 18}, "       "));
+      Out(" Beta_0(i,j):" + Values(a, Atom_Slot::Beta_Line));
+      Out(Codes_Line(a, Atom_Slot::Beta_Line, "       "));
     }
   }
 }
@@ -265,10 +262,10 @@ void Magnetic_Table(std::int32_t phase) {
     const std::int32_t a = off + i;
     const Atom_Data_Type& d = Atom_Data_Set(a);
     Store_Site_Multiplicity(phase, i);
-    Out(Label_And_Type(d) + Fortran_Write("(2i4)", d.Items.Mag, d.Items.Vek) + Values(a, {1, 2, 3, 4, 5, 6, 7, 8}));
-    Out(Codes_Line(a, {1, 2, 3, 4, 5, 6, 7, 8}, std::string(14, ' ')));
-    Out(std::string(prefix) + std::string(21, ' ') + Values(a, {9, 10, 11, 13, 14, 15, 12}));
-    Out(Codes_Line(a, {9, 10, 11, 13, 14, 15, 12}, std::string(14, ' ')));
+    Out(Label_And_Type(d) + Fortran_Write("(2i4)", d.Items.Mag, d.Items.Vek) + Values(a, Atom_Slot::Magnetic_Line));
+    Out(Codes_Line(a, Atom_Slot::Magnetic_Line, std::string(14, ' ')));
+    Out(std::string(prefix) + std::string(21, ' ') + Values(a, Atom_Slot::Magnetic_Second_Line));
+    Out(Codes_Line(a, Atom_Slot::Magnetic_Second_Line, std::string(14, ' ')));
   }
 }
 

@@ -252,7 +252,7 @@ void Size_Conditions(std::int32_t phase, std::int32_t pattern, std::int32_t coun
     const Size_Condition_Type& c = d.Size_Cond[static_cast<std::size_t>(i - 1)];
     std::array<std::int32_t, 5> n{};
     for (std::size_t k = 0; k < 5; ++k) n[k] = orvl::Nint(c.N[k]);
-    const Param_Slot_Type& s = Slot(phase, 50 + i, pattern);
+    const Param_Slot_Type& s = Slot(phase, Phase_Slot::LorSiz - 1 + i, pattern);
     Setup_List_Line(Condition_Head(n, " ") + orvl::Fortran_Write("(a,f12.6,a,f10.2,a,a)", "   Size-param:", s.Value,
                                                                  "  Code: ", s.Code,
                                                                  "  Additional condition:", Additional_Condition(c)));
@@ -301,7 +301,7 @@ void Shift_Conditions(std::int32_t phase, std::int32_t pattern, std::int32_t cou
   for (std::int32_t i = 1; i <= count; ++i) {
     const std::array<std::int32_t, 5>& n = d.Shift_Cond[static_cast<std::size_t>(i - 1)];
     if (n[0] == 0 && n[1] == 0 && n[2] == 0) ++d.Items.N_ZERO_SHIFT_COND;
-    const Param_Slot_Type& s = Slot(phase, 63 + i, pattern);
+    const Param_Slot_Type& s = Slot(phase, Phase_Slot::Shift_Coefficients - 1 + i, pattern);
     Setup_List_Line(Condition_Head(n, "") +
                     orvl::Fortran_Write("(a,f12.6,a,f10.2)", "   Shift-param:", s.Value, "  Code: ", s.Code));
   }

@@ -381,7 +381,7 @@ class Generator {
         else if (Model_Of(kind) == Phase_Kind::Profile_Matching_Fixed && irf == 1 && Observed_Points())
           FF(n_, p_) = Ratio_Of(Observed_Estimate(Cell_Angle_Term(), e.Sin, e.Cos, e.D) * ratio, below * scale);
       } else if (irf == 2) {
-        REFS(n_, 3, p_) = e.L * value;
+        REFS(n_, Refl_Col::Geometric_Factor, p_) = e.L * value;
       }
       if (irf == 3) {
         ASFA(n_, p_) = r.Value_1;
@@ -517,9 +517,9 @@ class Generator {
     IHKL(n_, p_) = j;
     Mark_Special(code_h, j);
     GGI(n_, p_) = CCI(n_, p_) = ALFI(n_, p_) = BETI(n_, p_) = 0.0f;
-    REFS(n_, 2, p_) = pos.Stored;
-    REFS(n_, 4, p_) = pos.Column_4;
-    REFS(n_, 5, p_) = REFS(n_, 6, p_) = 0.0f;
+    REFS(n_, Refl_Col::Position, p_) = pos.Stored;
+    REFS(n_, pi_.Uni == 0 ? Refl_Col::Sin2_Theta : Refl_Col::D_Spacing, p_) = pos.Column_4;
+    REFS(n_, Refl_Col::Tof_Alpha, p_) = REFS(n_, Refl_Col::Tof_Beta, p_) = 0.0f;
     return Profile_Values(c, w, s, pos);
   }
 
@@ -569,7 +569,7 @@ class Generator {
     const float sin2 = lambda * lambda * s * s;
     const float tan_theta = sin2 < 1.0f ? std::sqrt(sin2 / (1.0f - sin2)) : 0.0f;
     const float x = pi_.Uni == 1 ? 0.5f / s : pi_.Uni == 2 ? 2.0f * s : tan_theta;
-    const float b = Shift_Factor(pi_.Uni, x, q, pi_.Dtt1_Total, Global_Value(2, p_));
+    const float b = Shift_Factor(pi_.Uni, x, q, pi_.Dtt1_Total, Global_Value(Global_Slot::Dtt1, p_));
     return Shift_Value(phase_, Phase_Value(k_, Phase_Slot::Shift1, p_), shift_, b, tan_theta,
                        Broadening_Reflection(c, s), nullptr);
   }
@@ -594,12 +594,12 @@ class Generator {
       INSTR_LOOKUP(p_, static_cast<std::int32_t>(n_), d);
     }
     HALFG(n_, p_) = HALFL(n_, p_) = GAM(n_, p_) = 0.0f;
-    REFS(n_, 1, p_) = 0.0f;
+    REFS(n_, Refl_Col::Fwhm, p_) = 0.0f;
     if (pi_.Uni == 0) Two_Theta_Widths(br, w, lambda, tn, cs);
     // Geometric factor: 2theta in degrees, or Dtt1 d for time of flight.
     const float pg = pi_.Uni == 1 ? Global_Value(Global_Slot::Dtt1, p_) * d : pos.Stored;
-    const float l = Geom_Factor(settings_, rmua_, Global_Value(9, p_), d, sn, cs, pg, w);
-    REFS(n_, 3, p_) = l * multiplier_ * Layer_Factor(c);
+    const float l = Geom_Factor(settings_, rmua_, Global_Value(Global_Slot::Lambda, p_), d, sn, cs, pg, w);
+    REFS(n_, Refl_Col::Geometric_Factor, p_) = l * multiplier_ * Layer_Factor(c);
     if (Model_Of(ph_.Jbt) == Phase_Kind::Profile_Matching_Fixed && NATM(k_) == 0)
       Starting_Intensity(c, s, sn, cs, d, l);
     return {l, sn, cs, d};
@@ -608,8 +608,8 @@ class Generator {
   /// Gaussian and Lorentzian widths of a 2theta reflection by the phase's profile function.
   void Two_Theta_Widths(const Broadening_Reflection_Type& br, std::int32_t w, float lambda, float tn, float cs) {
     const float e = Strain_Value(phase_, strain_, Strain_Factor(pi_.Uni, pi_.Dtt1_Total), br, nullptr);
-    const float size = Size_Value(phase_, size_, Size_Factor(pi_.Uni, lambda, pi_.Dtt1_Total, Global_Value(2, p_)), br,
-                                  nullptr);
+    const float size = Size_Value(
+        phase_, size_, Size_Factor(pi_.Uni, lambda, pi_.Dtt1_Total, Global_Value(Global_Slot::Dtt1, p_)), br, nullptr);
     const std::int32_t c0 = w == 2 ? 4 : 1;
     const float u = UVW_LAMBDA(c0, p_), v = UVW_LAMBDA(c0 + 1, p_), wv = UVW_LAMBDA(c0 + 2, p_);
     const float gausiz = Phase_Value(k_, Phase_Slot::GauSiz, p_);
@@ -628,7 +628,7 @@ class Generator {
       TCH_FWHM_ETA(hg, hl, h, eta);
       GAM(n_, p_) = eta;
     }
-    REFS(n_, 1, p_) = h;
+    REFS(n_, Refl_Col::Fwhm, p_) = h;
   }
 
   /// n for a reflection on the stacking axis whose index there is a multiple of the layer
@@ -673,7 +673,7 @@ class Generator {
   /// at least 0.001.
   float Observed_Estimate(float vol, float sn, float cs, float d) const {
     const std::int32_t npts = std::min(pi_.NPTS, MaxPOINT);
-    const float pos = REFS(n_, 2, p_);
+    const float pos = REFS(n_, Refl_Col::Position, p_);
     std::int32_t i = 1;
     if (pi_.CONST_STEP == 1 && pi_.Step > 0.0f)
       i = static_cast<std::int32_t>((pos - pi_.Thmin) / pi_.Step + 1.5f);
@@ -686,7 +686,7 @@ class Generator {
       f = 0.8772982f * vol * step / (pi_.Lambda1 * pi_.Lambda1 * pi_.Lambda1) * sn * sn * cs;
     else if ((pi_.Uni == 1 || pi_.Uni == 2) && Global_Value(Global_Slot::Dtt1, p_) != 0.0f)
       f = 4.0f * Pi * vol * step / Global_Value(Global_Slot::Dtt1, p_) / (pi_.Uni == 1 ? d * d * d * d : d * d);
-    return std::max(std::fabs(Y(i, p_) - BK(i, p_)) * REFS(n_, 1, p_) / std::max(f, 1.0f), 0.001f);
+    return std::max(std::fabs(Y(i, p_) - BK(i, p_)) * REFS(n_, Refl_Col::Fwhm, p_) / std::max(f, 1.0f), 0.001f);
   }
 
   [[noreturn]] void Too_Many() const {

@@ -39,12 +39,13 @@ void Load_Working_Values(std::int32_t k, std::int32_t p) {
   if (Shape_Of(Phase_Pattern_Data(k, p).Items.Npr) == Peak_Shape::TCH_Pseudo_Voigt)
     PATTERN_WORK_XY(p) = {PHASE_PARAMS(k, Phase_Slot::X, p).Value, PHASE_PARAMS(k, Phase_Slot::Y, p).Value};
   const auto slot = [&](std::int32_t s) { return PHASE_PARAMS(k, s, p).Value; };
-  WORK_METRIC[0][0] = slot(6);
-  WORK_METRIC[1][1] = slot(7);
-  WORK_METRIC[2][2] = slot(8);
-  WORK_METRIC[1][2] = slot(9);
-  WORK_METRIC[0][2] = slot(10);
-  WORK_METRIC[0][1] = slot(11);
+  // The reciprocal metric A, B, C, D, E, F held in the cell slots.
+  WORK_METRIC[0][0] = slot(Phase_Slot::Cell);
+  WORK_METRIC[1][1] = slot(Phase_Slot::Cell + 1);
+  WORK_METRIC[2][2] = slot(Phase_Slot::Cell + 2);
+  WORK_METRIC[1][2] = slot(Phase_Slot::Cell + 3);
+  WORK_METRIC[0][2] = slot(Phase_Slot::Cell + 4);
+  WORK_METRIC[0][1] = slot(Phase_Slot::Cell + 5);
 }
 
 /// In the Laue mode the generator fills the pattern's list from its first entry, so a
@@ -120,7 +121,7 @@ void Starting_Structure_Intensities(std::int32_t k, std::int32_t p, std::int32_t
     if (j >= 1 && j <= std::min(pd.Items.Nvk, N_EQ))
       for (std::int32_t a = 0; a < 3; ++a) h[static_cast<std::size_t>(a)] += KVEC_PARAMS(k, j, a + 1).Value;
     const float lambda = c.Wavelength == 2 ? it.Lambda2 : it.Lambda1;
-    const float col4 = REFS(i, 4, p);
+    const float col4 = REFS(i, it.Uni == 0 ? Refl_Col::Sin2_Theta : Refl_Col::D_Spacing, p);
     float s2 = 0.0f;
     if (it.Uni == 0)
       s2 = lambda > 0.0f ? col4 / (lambda * lambda) : 0.0f;
@@ -187,6 +188,8 @@ void WRITE_REFLECTION_TABLE(std::int32_t k, std::int32_t p, std::int32_t first, 
   const bool tch = Shape_Of(Phase_Pattern_Data(k, p).Items.Npr) == Peak_Shape::TCH_Pseudo_Voigt;
   const bool vectors = Phase_Data_Set(k).Items.Nvk >= 1;
   const Table_Layout_Type layout = Table_Layout(tch, vectors);
+  // Column 4 as generated: sin^2(theta) of a 2theta pattern, the d-spacing of the others.
+  const Refl_Col::Column col4 = Pattern_Data_Set(p).Items.Uni == 0 ? Refl_Col::Sin2_Theta : Refl_Col::D_Spacing;
   const auto header = [&] {
     Line("");
     Line(orvl::Trim_Text(layout.Header));
@@ -195,20 +198,21 @@ void WRITE_REFLECTION_TABLE(std::int32_t k, std::int32_t p, std::int32_t first, 
   for (std::int32_t i = first; i <= last; ++i) {
     if ((i - 1) % Rows_Per_Header == 0) header();
     const Reflection_Code_Parts_Type c = Decode_Reflection_Code(IREFS(i, p));
-    const float r1 = REFS(i, 1, p), r2 = REFS(i, 2, p), r3 = REFS(i, 3, p);
+    const float r1 = REFS(i, Refl_Col::Fwhm, p), r2 = REFS(i, Refl_Col::Position, p),
+                r3 = REFS(i, Refl_Col::Geometric_Factor, p);
     std::string row;
     if (vectors && tch)
       row = orvl::Fortran_Write(layout.Row, i, c.Wavelength, c.H[0], c.H[1], c.H[2], IHKL(i, p), MLT(i, p), r1, r2, r3,
                                 HALFL(i, p), HALFG(i, p), GAM(i, p));
     else if (vectors)
       row = orvl::Fortran_Write(layout.Row, i, c.Wavelength, c.H[0], c.H[1], c.H[2], IHKL(i, p), MLT(i, p), r1, r2, r3,
-                                REFS(i, 4, p), REFS(i, 5, p), REFS(i, 6, p));
+                                REFS(i, col4, p), REFS(i, Refl_Col::Tof_Alpha, p), REFS(i, Refl_Col::Tof_Beta, p));
     else if (tch)
       row = orvl::Fortran_Write(layout.Row, i, c.Wavelength, c.H[0], c.H[1], c.H[2], MLT(i, p), r1, r2, r3, HALFL(i, p),
                                 HALFG(i, p), GAM(i, p));
     else
       row = orvl::Fortran_Write(layout.Row, i, c.Wavelength, c.H[0], c.H[1], c.H[2], MLT(i, p), r1, r2, r3,
-                                REFS(i, 4, p), REFS(i, 5, p), REFS(i, 6, p));
+                                REFS(i, col4, p), REFS(i, Refl_Col::Tof_Alpha, p), REFS(i, Refl_Col::Tof_Beta, p));
     Line(row);
   }
 }
@@ -242,7 +246,8 @@ void BUILD_PATTERN_REFLECTIONS(std::int32_t k, std::int32_t p) {
       Starting_Structure_Intensities(k, p, first, last);
     WRITE_MAGNETIC_FORM_TABLE(k, p);
     if (Pattern_Data_Set(p).Items.Ls1 == 1) WRITE_REFLECTION_TABLE(k, p, first, last);
-    for (std::int32_t i = first; i <= last; ++i) REFS(i, 3, p) *= static_cast<float>(MLT(i, p));
+    for (std::int32_t i = first; i <= last; ++i)
+      REFS(i, Refl_Col::Geometric_Factor, p) *= static_cast<float>(MLT(i, p));
   }
 }
 

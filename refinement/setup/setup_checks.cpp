@@ -267,14 +267,14 @@ void Rescale_Phase(std::int32_t k, std::int32_t n, float f) {
   const Phase_Kind kind = Kind_Of(Phase_Data_Set(k).Items.Jbt);
   if (PHASE_PARAMS(k, Phase_Slot::Scale, n).Number != 0 || NPAR_REFINED == 0) {
     if (Model_Of(kind) == Phase_Kind::Magnetic) return;
-    for (std::int32_t s : {1, 2, 3, 4, 5, 12}) Rescale(PHASE_PARAMS(k, s, n), f);
-    for (std::int32_t s = 20; s <= 34; ++s) Rescale(PHASE_PARAMS(k, s, n), f);
-    for (std::int32_t s = 36; s <= 38; ++s) Rescale(PHASE_PARAMS(k, s, n), f);
+    for (std::int32_t s : Phase_Slot::Scale_Factors) Rescale(PHASE_PARAMS(k, s, n), f);
     return;
   }
+  // The moment components of the atoms: both triples, or the first component of each.
+  constexpr std::int32_t m1 = Atom_Slot::Moment_1, m2 = Atom_Slot::Moment_2;
   std::vector<std::int32_t> columns;
-  if (kind == Phase_Kind::Magnetic || kind == Phase_Kind::Crystal_Magnetic) columns = {6, 7, 8, 9, 10, 11};
-  if (kind == Phase_Kind::Magnetic_Spherical || kind == Phase_Kind::Crystal_Magnetic_Spherical) columns = {6, 9};
+  if (kind == Phase_Kind::Magnetic || kind == Phase_Kind::Crystal_Magnetic) columns = {m1, m1 + 1, m1 + 2, m2, m2 + 1, m2 + 2};
+  if (kind == Phase_Kind::Magnetic_Spherical || kind == Phase_Kind::Crystal_Magnetic_Spherical) columns = {m1, m2};
   const float g = std::sqrt(f);
   const auto [a0, a1] = Atom_Range(k);
   for (std::int32_t a = a0; a <= a1; ++a) {
@@ -353,16 +353,17 @@ void WRITE_PHASE_JOB_RULES(std::int32_t k, std::int32_t n) {
 void RIGID_BODY_ANGLES_TO_RADIANS(std::int32_t atom) {
   if (atom < 1 || atom > NATS) return;
   const auto P = [&](std::int32_t slot) -> float& { return ATOM_PARAMS(atom, slot).Value; };
-  if (P(16) < 1.0f) return;
+  if (P(Atom_Slot::Rgb_Indicator) < 1.0f) return;
   const auto radians = [](float& x) { x = static_cast<float>(x * Degrees_To_Radians); };
   if (HAS_INTEGER_SUFFIX(Atom_Data_Set(atom).Label))
-    for (std::int32_t s : {7, 8, 15}) radians(P(s));
-  const auto kind = static_cast<std::int32_t>(std::lround(P(6)));
+    for (std::int32_t s : {Atom_Slot::Theta_RGB, Atom_Slot::Phi_RGB, Atom_Slot::Chi_RGB}) radians(P(s));
+  const auto kind = static_cast<std::int32_t>(std::lround(P(Atom_Slot::Rgb_Kind)));
+  // The angles among the internal coordinates: the second and third of them, or the second.
   if (kind == 0 || kind == 3) {
-    radians(P(10));
-    radians(P(11));
+    radians(P(Atom_Slot::Rgb_Internal + 1));
+    radians(P(Atom_Slot::Rgb_Internal + 2));
   } else if (kind == 2) {
-    radians(P(10));
+    radians(P(Atom_Slot::Rgb_Internal + 1));
   }
   if (RUN_ITEMS.Cry != 3) return;
   const std::int32_t n = Limit_Count();

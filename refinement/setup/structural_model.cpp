@@ -64,10 +64,10 @@ void Layered_To_Fractional(std::int32_t phase) {
   const std::int32_t nat = std::clamp(NATM(phase), 0, NATS - std::clamp(off, 0, NATS));
   for (std::int32_t i = 1; i <= nat; ++i) {
     const std::int32_t a = off + i;
-    // A rigid-body phase holds the origin of each body (X0, Y0, Z0 in slots 12-14) on the
-    // atom numbered 1 of the body.
+    // A rigid-body phase holds the origin of each body (X0, Y0, Z0) on the atom numbered 1
+    // of the body.
     if (rigid && !HAS_INTEGER_SUFFIX(Atom_Data_Set(a).Label)) continue;
-    ATOM_PARAMS(a, rigid ? 11 + axis : axis).Value /= length;
+    ATOM_PARAMS(a, (rigid ? Atom_Slot::Rgb_Origin : Atom_Slot::X) - 1 + axis).Value /= length;
   }
 }
 

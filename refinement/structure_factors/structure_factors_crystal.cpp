@@ -64,23 +64,25 @@ void Operator_Range(const Sf_Atom_Type& at, std::int32_t nsym, std::int32_t& lo,
 }
 
 bool Has_Betas(const Sf_Atom_Type& at) {
-  for (std::int32_t q = 13; q <= 18; ++q)
+  for (std::int32_t q = Atom_Slot::Beta11; q <= Atom_Slot::Beta23; ++q)
     if (at.P(q) != 0.0f) return true;
   return false;
 }
 
 float Beta_Exponent(const Sf_Atom_Type& at, const std::array<float, 6>& p) {
-  return at.P(13) * p[0] + at.P(14) * p[1] + at.P(15) * p[2] + at.P(16) * p[3] + at.P(17) * p[4] + at.P(18) * p[5];
+  using namespace Atom_Slot;
+  return at.P(Beta11) * p[0] + at.P(Beta22) * p[1] + at.P(Beta33) * p[2] + at.P(Beta12) * p[3] + at.P(Beta13) * p[4] +
+         at.P(Beta23) * p[5];
 }
 
 bool Slot_Refined(const Sf_Atom_Type& at, std::int32_t q) {
-  if (q >= 6 && q <= 12) return false;
-  if (q >= 13 && at.N_t < 2) return false;
+  if (q >= Atom_Slot::Moment_1 && q <= Atom_Slot::MagPh) return false;
+  if (q >= Atom_Slot::Beta11 && at.N_t < 2) return false;
   return at.Code[static_cast<std::size_t>(q - 1)] != 0;
 }
 
 /// Appends a zero derivative sum and the slot number for every refined slot of the atom.
-/// The object slots 19 to 68 are seldom refined: they are looked at one by one only when
+/// The object slots (from Form_Factor + 1 on) are seldom refined: they are looked at one by one only when
 /// one of their codes is not 0.
 void Add_Refined_Slots(const Sf_Atom_Type& at, Crystal_Sf_Work_Type& work) {
   const auto add = [&](std::int32_t q) {
@@ -88,13 +90,13 @@ void Add_Refined_Slots(const Sf_Atom_Type& at, Crystal_Sf_Work_Type& work) {
     work.W.push_back({0.0f, 0.0f, 0.0f, 0.0f});
     work.W_Slot.push_back(q);
   };
-  for (std::int32_t q = 1; q <= 5; ++q) add(q);
+  for (std::int32_t q = Atom_Slot::X; q <= Atom_Slot::Occ; ++q) add(q);
   if (at.N_t < 2) return;
-  for (std::int32_t q = 13; q <= 18; ++q) add(q);
+  for (std::int32_t q = Atom_Slot::Beta11; q <= Atom_Slot::Beta23; ++q) add(q);
   std::int32_t any = 0;
-  for (std::size_t i = 18; i < static_cast<std::size_t>(NAT_P); ++i) any |= at.Code[i];
+  for (std::int32_t q = Atom_Slot::Form_Factor + 1; q <= NAT_P; ++q) any |= at.Code[static_cast<std::size_t>(q - 1)];
   if (any != 0)
-    for (std::int32_t q = 19; q <= NAT_P; ++q) add(q);
+    for (std::int32_t q = Atom_Slot::Form_Factor + 1; q <= NAT_P; ++q) add(q);
 }
 
 /// The operator sums of one atom: Ac, As, Ac2, As2, and in derivative mode the derivative
@@ -135,23 +137,23 @@ void Sum_Atom_Operators(const Crystal_Phase_Type& ph, const Sf_Atom_Type& at, fl
     for (std::size_t r = 0; r < n_refined; ++r) {
       const std::int32_t q = refined[r];
       auto& W = work.W[w++];
-      if (q <= 3) {
-        const float g = Two_Pi * op.H[static_cast<std::size_t>(q - 1)] * T;
+      if (q <= Atom_Slot::Z) {
+        const float g = Two_Pi * op.H[static_cast<std::size_t>(q - Atom_Slot::X)] * T;
         W[0] -= g * F1 * s;
         W[2] -= g * F2 * s;
         if (acentric) {
           W[1] += g * F1 * c;
           W[3] += g * F2 * c;
         }
-      } else if (q >= 13 && q <= 18) {
-        const float g = -op.P[static_cast<std::size_t>(q - 13)] * T;
+      } else if (q >= Atom_Slot::Beta11 && q <= Atom_Slot::Beta23) {
+        const float g = -op.P[static_cast<std::size_t>(q - Atom_Slot::Beta11)] * T;
         W[0] += g * F1 * c;
         W[2] += g * F2 * c;
         if (acentric) {
           W[1] += g * F1 * s;
           W[3] += g * F2 * s;
         }
-      } else if (q >= 19 && object) {
+      } else if (q > Atom_Slot::Form_Factor && object) {
         const float d1 = work.DFF_RE[static_cast<std::size_t>(q - 1)], d2 = work.DFF_IM[static_cast<std::size_t>(q - 1)];
         if (std::fabs(F1) > Tiny_Form_Factor) {
           W[0] += T * d1 * c;
@@ -275,8 +277,8 @@ std::array<double, 8> Phase_Sums(const Crystal_Phase_Type& ph, float s2, bool no
     const auto& at = ph.Atoms[m];
     float f, fpp;
     Scattering_Factor(ph, at, s2, s, no_anomalous, work, f, fpp);
-    const float tiso = std::exp(-at.P(4) * s2);
-    const float occ = at.P(5);
+    const float tiso = std::exp(-at.P(Atom_Slot::Biso) * s2);
+    const float occ = at.P(Atom_Slot::Occ);
     const auto t = Atom_Terms(f * occ * tiso, fpp * occ * tiso, work.Acs[m]);
     for (std::size_t i = 0; i < 8; ++i) S[i] += t[i];
     if (!keep_terms) continue;
@@ -298,14 +300,14 @@ void Add_Derivatives(const Crystal_Phase_Type& ph, float s2, const std::array<do
   for (std::size_t m = 0; m < ph.Atoms.size(); ++m) {
     const auto& at = ph.Atoms[m];
     const auto& t0 = work.Terms0[m];
-    const float occ = at.P(5);
+    const float occ = at.P(Atom_Slot::Occ);
     for (std::size_t w = work.W_First[m]; w < work.W_First[m + 1]; ++w) {
       const std::int32_t q = work.W_Slot[w];
       const auto& W = work.W[w];
       std::array<float, 8> dS;
-      if (q == 4) {
+      if (q == Atom_Slot::Biso) {
         for (std::size_t i = 0; i < 8; ++i) dS[i] = -s2 * work.Terms[m][i];
-      } else if (q == 5) {
+      } else if (q == Atom_Slot::Occ) {
         dS = t0;  // the atom's terms without its occupancy: finite at Occ = 0
       } else {
         const float fa = work.Fa[m] * occ, ua = work.Ua[m] * occ;

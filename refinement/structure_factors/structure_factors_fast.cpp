@@ -40,9 +40,9 @@ struct Wanted {
 Wanted Wanted_Sums(const Crystal_Phase_Type& ph) {
   Wanted w;
   for (const auto& at : ph.Atoms) {
-    for (std::int32_t q = 1; q <= 3; ++q) w.Positions = w.Positions || Refined(at, q);
+    for (std::int32_t q = Atom_Slot::X; q <= Atom_Slot::Z; ++q) w.Positions = w.Positions || Refined(at, q);
     if (at.N_t >= 2)
-      for (std::int32_t q = 13; q <= 18; ++q) w.Betas = w.Betas || Refined(at, q);
+      for (std::int32_t q = Atom_Slot::Beta11; q <= Atom_Slot::Beta23; ++q) w.Betas = w.Betas || Refined(at, q);
   }
   return w;
 }
@@ -188,7 +188,7 @@ float Fast_Crystal_Structure_Factor(const Crystal_Phase_Type& ph_in, const std::
     const auto& at = ph.Atoms[i];
     float f, fpp;
     Atom_Factor(ph, at, s2, work, f, fpp);
-    const float w = at.P(5) * std::exp(-at.P(4) * s2);
+    const float w = at.P(Atom_Slot::Occ) * std::exp(-at.P(Atom_Slot::Biso) * s2);
     const float fa = f * w, ua = fpp * w;
     P1 += fa * ac[i];
     P2 += ua * ac[i];
@@ -216,8 +216,8 @@ float Fast_Crystal_Structure_Factor(const Crystal_Phase_Type& ph_in, const std::
     const auto& at = ph.Atoms[i];
     float f, fpp;
     Atom_Factor(ph, at, s2, work, f, fpp);
-    const float tiso = std::exp(-at.P(4) * s2);
-    const float occ = at.P(5);
+    const float tiso = std::exp(-at.P(Atom_Slot::Biso) * s2);
+    const float occ = at.P(Atom_Slot::Occ);
     const float fa = f * occ * tiso, ua = fpp * occ * tiso;
     const auto add = [&](std::int32_t q, float dac, float das, float fw, float uw) {
       const std::int32_t num = at.Code[static_cast<std::size_t>(q - 1)];

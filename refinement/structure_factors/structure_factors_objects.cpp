@@ -34,8 +34,8 @@ struct Shape_Entry {
   bool Set = false;
   float Phi = 0.0f, Th = 0.0f, Chi = 0.0f;
   std::array<std::array<float, 3>, 3> R{};
-  std::array<float, 6> Slots{};  ///< slots 19 to 24
-  std::array<float, 3> Dens{};   ///< slots 29 to 31
+  std::array<float, 6> Slots{};  ///< the shape slots from Atom_Slot::Object_Shape
+  std::array<float, 3> Dens{};   ///< the density slots from Atom_Slot::Object_Density
 };
 
 /// The table of oriented objects, keyed by atom number, and the cycle at which it was last
@@ -174,8 +174,8 @@ void Polar_Angles(const std::array<double, 3>& w, float Q, float& theta_q, float
 
 /// Partial derivatives of an amplitude with respect to its own variables.
 struct Shape_Partials {
-  std::array<double, 6> Slot{};  // slots 19 to 24
-  std::array<double, 3> Dens{};  // slots 29 to 31
+  std::array<double, 6> Slot{};  // the shape slots from Atom_Slot::Object_Shape
+  std::array<double, 3> Dens{};  // the density slots from Atom_Slot::Object_Density
   double Theta = 0.0, Phi = 0.0;
 };
 
@@ -272,23 +272,30 @@ void Write_Heading() {
 }
 
 void List_Object(const Sf_Atom_Type& at, const std::string& kind) {
+  using namespace Atom_Slot;
   Write_Listing("");
-  Write_Listing(orvl::Fortran_Write("(a,a,4x,3f8.5)", " ==> ", at.Label, at.P(1), at.P(2), at.P(3)));
+  Write_Listing(orvl::Fortran_Write("(a,a,4x,3f8.5)", " ==> ", at.Label, at.P(Atom_Slot::X), at.P(Atom_Slot::Y),
+                                    at.P(Atom_Slot::Z)));
   const auto f = [&](const char* fmt, auto... v) { Write_Listing(orvl::Fortran_Write(fmt, v...)); };
+  const auto shape = [&](std::int32_t i) { return at.P(Object_Shape + i); };
+  const auto dens = [&](std::int32_t i) { return at.P(Object_Density + i); };
+  const auto angles = [&](const char* fmt, const char* lead) {
+    f(fmt, lead, at.P(Object_Theta), "   Phi=", at.P(Object_Phi), "   Chi=", at.P(Object_Chi));
+  };
   if (kind == "ELLI") {
-    f("(a,f6.3,a,f6.3,a,f6.3,a,f7.3)", "       R1=", at.P(19), "   R2=", at.P(20), "   R3=", at.P(21), "   Exc.=",
-      at.P(22));
-    f("(a,f6.3,a,f6.3,a,f6.3)", "       Th.=", at.P(27), "   Phi=", at.P(26), "   Chi=", at.P(28));
-    f("(a,f8.3,a,f8.3,a,f8.3)", "       D.sh1.=", at.P(29), "   D.sh2=", at.P(30), "   D.sh3=", at.P(31));
+    f("(a,f6.3,a,f6.3,a,f6.3,a,f7.3)", "       R1=", shape(0), "   R2=", shape(1), "   R3=", shape(2),
+      "   Exc.=", shape(3));
+    angles("(a,f6.3,a,f6.3,a,f6.3)", "       Th.=");
+    f("(a,f8.3,a,f8.3,a,f8.3)", "       D.sh1.=", dens(0), "   D.sh2=", dens(1), "   D.sh3=", dens(2));
   } else if (kind == "CYLI") {
-    f("(a,f7.3,a,f7.3,a,f7.3)", "         Rint.=", at.P(19), "   Rext.=", at.P(20), "   Height=", at.P(21));
-    f("(a,f6.3,a,f6.3,a,f6.3)", "         Th.=", at.P(27), "   Phi=", at.P(26), "   Chi=", at.P(28));
-    f("(a,f8.3,a,f8.3)", "         D.Sh1=", at.P(29), "   D.sh2=", at.P(30));
+    f("(a,f7.3,a,f7.3,a,f7.3)", "         Rint.=", shape(0), "   Rext.=", shape(1), "   Height=", shape(2));
+    angles("(a,f6.3,a,f6.3,a,f6.3)", "         Th.=");
+    f("(a,f8.3,a,f8.3)", "         D.Sh1=", dens(0), "   D.sh2=", dens(1));
   } else if (kind == "PARA") {
-    f("(a,f6.3,a,f6.3,a,f6.3)", "         XL1=", at.P(19), "   YL1=", at.P(20), "   ZL1=", at.P(21));
-    f("(a,f6.3,a,f6.3,a,f6.3)", "         XL2=", at.P(22), "   YL2=", at.P(23), "   ZL2=", at.P(24));
-    f("(a,f6.3,a,f6.3,a,f6.3)", "         Th.=", at.P(27), "   Phi=", at.P(26), "   Chi=", at.P(28));
-    f("(a,f8.3,a,f8.3)", "         D.Sh1=", at.P(29), "   D.sh2=", at.P(30));
+    f("(a,f6.3,a,f6.3,a,f6.3)", "         XL1=", shape(0), "   YL1=", shape(1), "   ZL1=", shape(2));
+    f("(a,f6.3,a,f6.3,a,f6.3)", "         XL2=", shape(3), "   YL2=", shape(4), "   ZL2=", shape(5));
+    angles("(a,f6.3,a,f6.3,a,f6.3)", "         Th.=");
+    f("(a,f8.3,a,f8.3)", "         D.Sh1=", dens(0), "   D.sh2=", dens(1));
   }
 }
 
@@ -313,25 +320,26 @@ const Shape_Entry& Object_Entry(const Sf_Atom_Type& at, const std::string& kind)
   }
   Shape_Entry& e = SHAPE_CACHE.Entry[static_cast<std::size_t>(a - 1)];
   e.Set = true;
-  e.Phi = at.P(26);
-  e.Th = at.P(27);
-  e.Chi = at.P(28);
+  e.Phi = at.P(Atom_Slot::Object_Phi);
+  e.Th = at.P(Atom_Slot::Object_Theta);
+  e.Chi = at.P(Atom_Slot::Object_Chi);
   const Matrix R = Orientation(e.Phi, e.Th, e.Chi);
   for (std::size_t i = 0; i < 3; ++i)
     for (std::size_t j = 0; j < 3; ++j) e.R[i][j] = static_cast<float>(R[i][j]);
   e.Slots = {};
   e.Dens = {};
-  e.Slots[0] = at.P(19);
-  e.Slots[1] = at.P(20);
+  e.Slots[0] = at.P(Atom_Slot::Object_Shape);
+  e.Slots[1] = at.P(Atom_Slot::Object_Shape + 1);
   const auto copy = [&](std::initializer_list<std::int32_t> slots) {
     for (std::int32_t q : slots) {
-      if (q <= 24) e.Slots[static_cast<std::size_t>(q - 19)] = at.P(q);
-      else e.Dens[static_cast<std::size_t>(q - 29)] = at.P(q);
+      if (q < Atom_Slot::Object_Density) e.Slots[static_cast<std::size_t>(q - Atom_Slot::Object_Shape)] = at.P(q);
+      else e.Dens[static_cast<std::size_t>(q - Atom_Slot::Object_Density)] = at.P(q);
     }
   };
-  if (kind == "CYLI") copy({21, 29, 30});
-  else if (kind == "PARA") copy({21, 22, 23, 24, 29, 30});
-  else if (kind == "ELLI") copy({21, 22, 29, 30, 31});
+  constexpr std::int32_t sh = Atom_Slot::Object_Shape, dn = Atom_Slot::Object_Density;
+  if (kind == "CYLI") copy({sh + 2, dn, dn + 1});
+  else if (kind == "PARA") copy({sh + 2, sh + 3, sh + 4, sh + 5, dn, dn + 1});
+  else if (kind == "ELLI") copy({sh + 2, sh + 3, dn, dn + 1, dn + 2});
   List_Object(at, kind);
   return e;
 }
@@ -352,7 +360,19 @@ void Oriented_Object(const Crystal_Phase_Type& ph, const Sf_Atom_Type& at, const
   std::array<float, 12> D{};
   SHAPE_AMPLITUDE(kind, e.Phi, e.Th, e.Chi, Q, e.Slots, e.Slots[3], e.Dens, tq, pq, flag, v, F1, D);
   if (!gate) return;
-  constexpr std::array<std::int32_t, 12> Slot_Of = {26, 27, 28, 19, 20, 21, 22, 23, 24, 29, 30, 31};
+  constexpr std::int32_t sh = Atom_Slot::Object_Shape, dn = Atom_Slot::Object_Density;
+  constexpr std::array<std::int32_t, 12> Slot_Of = {Atom_Slot::Object_Phi,
+                                                    Atom_Slot::Object_Theta,
+                                                    Atom_Slot::Object_Chi,
+                                                    sh,
+                                                    sh + 1,
+                                                    sh + 2,
+                                                    sh + 3,
+                                                    sh + 4,
+                                                    sh + 5,
+                                                    dn,
+                                                    dn + 1,
+                                                    dn + 2};
   for (std::size_t i = 0; i < 12; ++i) Set_Slot(dff_re, Slot_Of[i], D[i]);
 }
 
@@ -432,36 +452,40 @@ void SHAPE_FORM_FACTOR(const Crystal_Phase_Type& ph, const Sf_Atom_Type& at, flo
   if (kind == "SPHS") {
     float fpp;
     const float f = Species_F(ph, k, s2, fpp);
-    const float P = at.P(20), R = at.P(19);
+    const float P = at.P(Atom_Slot::Object_Shape + 1), R = at.P(Atom_Slot::Object_Shape);
     double sinc, dsinc;
     Sinc(static_cast<double>(Q) * R, sinc, dsinc);
     const float A = f * P;
     F1 = static_cast<float>(A * sinc);
     F2 = fpp;
-    if (gate && Refined(at, 19)) Set_Slot(dff_re, 19, static_cast<float>(A * dsinc * Q));
-    if (gate && Refined(at, 20)) Set_Slot(dff_re, 20, static_cast<float>(f * sinc));
+    if (gate && Refined(at, Atom_Slot::Object_Shape))
+      Set_Slot(dff_re, Atom_Slot::Object_Shape, static_cast<float>(A * dsinc * Q));
+    if (gate && Refined(at, Atom_Slot::Object_Shape + 1))
+      Set_Slot(dff_re, Atom_Slot::Object_Shape + 1, static_cast<float>(f * sinc));
     return;
   }
   if (kind == "ANOM") {
-    F1 = at.P(19) + Species_F0(ph, k, s2);
-    F2 = at.P(20);
-    if (gate && Refined(at, 19)) Set_Slot(dff_re, 19, 1.0f);
-    if (gate && Refined(at, 20)) Set_Slot(dff_im, 20, 1.0f);
+    F1 = at.P(Atom_Slot::Object_Shape) + Species_F0(ph, k, s2);
+    F2 = at.P(Atom_Slot::Object_Shape + 1);
+    if (gate && Refined(at, Atom_Slot::Object_Shape)) Set_Slot(dff_re, Atom_Slot::Object_Shape, 1.0f);
+    if (gate && Refined(at, Atom_Slot::Object_Shape + 1)) Set_Slot(dff_im, Atom_Slot::Object_Shape + 1, 1.0f);
     return;
   }
   for (const char* m : {"MPOL", "DIPO", "QUAD", "HXAP", "OCTU", "DISP", "MULT"})
     if (kind == m) return;
   if (kind == "SPHE") {
-    const double x = static_cast<double>(Q) * at.P(19);
-    const float M = at.P(20);
-    const auto U = static_cast<std::int32_t>(at.P(21));
+    const double x = static_cast<double>(Q) * at.P(Atom_Slot::Object_Shape);
+    const float M = at.P(Atom_Slot::Object_Shape + 1);
+    const auto U = static_cast<std::int32_t>(at.P(Atom_Slot::Object_Shape + 2));
     double phi = 0.0, dphi = 0.0;
     if (U == 1) Uniform_Sphere(x, phi, dphi);
     else if (U == 2) Profile_Two_Sphere(x, phi, dphi);
     else return;
     F1 = static_cast<float>(M * phi);
-    if (!dff_re.empty() && Refined(at, 20)) Set_Slot(dff_re, 20, static_cast<float>(phi));
-    if (!dff_re.empty() && Refined(at, 19)) Set_Slot(dff_re, 19, static_cast<float>(M * Q * dphi));
+    if (!dff_re.empty() && Refined(at, Atom_Slot::Object_Shape + 1))
+      Set_Slot(dff_re, Atom_Slot::Object_Shape + 1, static_cast<float>(phi));
+    if (!dff_re.empty() && Refined(at, Atom_Slot::Object_Shape))
+      Set_Slot(dff_re, Atom_Slot::Object_Shape, static_cast<float>(M * Q * dphi));
     return;
   }
   Oriented_Object(ph, at, kind, Q, h, gate, F1, dff_re);
@@ -478,10 +502,10 @@ void OBJECT_FORM_FACTOR(const Crystal_Phase_Type& ph, const Sf_Atom_Type& at, fl
   float fpp;
   const float f = Species_F(ph, k, s2, fpp);
   constexpr double Two_Sqrt_Pi = 3.54490770181;
-  const float P = at.P(20);
+  const float P = at.P(Atom_Slot::Object_Shape + 1);
   const auto A = static_cast<float>(Two_Sqrt_Pi * P * f);
   const auto B = static_cast<float>(Two_Sqrt_Pi * P * fpp);
-  const double x = static_cast<double>(Q) * at.P(19);
+  const double x = static_cast<double>(Q) * at.P(Atom_Slot::Object_Shape);
 
   // The shape record: without one the object has no terms.
   const Shape_Record_Type* rec = (at.Spc >= 1 && static_cast<std::size_t>(at.Spc) <= ph.Shapes.size())
@@ -520,7 +544,7 @@ void OBJECT_FORM_FACTOR(const Crystal_Phase_Type& ph, const Sf_Atom_Type& at, fl
     const auto& ix = rec->Index[static_cast<std::size_t>(i)];
     const std::int32_t l = ix[0];
     const float Y = rec->Kind == "ylmp" ? orvl::Real_Spher_Harmonic(l, ix[1], ix[2], w) : orvl::Cubic_Harmonic(l, ix[1], w);
-    const float c = at.P(21 + i);
+    const float c = at.P(Atom_Slot::Shape_Terms + i);
     const double jl = l >= 0 && l <= nm ? sj[static_cast<std::size_t>(l)] : 0.0;
     const double djl = l >= 0 && l <= nm ? dj[static_cast<std::size_t>(l)] : 0.0;
     T[static_cast<std::size_t>(i)] = static_cast<double>(Y) * power_of_i(l) * jl;
@@ -533,21 +557,21 @@ void OBJECT_FORM_FACTOR(const Crystal_Phase_Type& ph, const Sf_Atom_Type& at, fl
   F1 = A * S_re - B * S_im;
   F2 = B * S_re + A * S_im;
   if (!Gate(ph, dff_re) || dff_im.empty()) return;
-  if (Refined(at, 19)) {
-    Set_Slot(dff_re, 19, Q * (A * Sd_re - B * Sd_im));
-    Set_Slot(dff_im, 19, Q * (B * Sd_re + A * Sd_im));
+  if (Refined(at, Atom_Slot::Object_Shape)) {
+    Set_Slot(dff_re, Atom_Slot::Object_Shape, Q * (A * Sd_re - B * Sd_im));
+    Set_Slot(dff_im, Atom_Slot::Object_Shape, Q * (B * Sd_re + A * Sd_im));
   }
-  if (Refined(at, 20)) {
+  if (Refined(at, Atom_Slot::Object_Shape + 1)) {
     // Through the amplitude without P: finite at P = 0.
     const auto a1 = static_cast<float>(Two_Sqrt_Pi * f), b1 = static_cast<float>(Two_Sqrt_Pi * fpp);
-    Set_Slot(dff_re, 20, a1 * S_re - b1 * S_im);
-    Set_Slot(dff_im, 20, b1 * S_re + a1 * S_im);
+    Set_Slot(dff_re, Atom_Slot::Object_Shape + 1, a1 * S_re - b1 * S_im);
+    Set_Slot(dff_im, Atom_Slot::Object_Shape + 1, b1 * S_re + a1 * S_im);
   }
-  for (std::int32_t i = 0; i < n && 21 + i <= NAT_P; ++i) {
-    if (!Refined(at, 21 + i)) continue;
+  for (std::int32_t i = 0; i < n && Atom_Slot::Shape_Terms + i <= NAT_P; ++i) {
+    if (!Refined(at, Atom_Slot::Shape_Terms + i)) continue;
     const auto& t = T[static_cast<std::size_t>(i)];
-    Set_Slot(dff_re, 21 + i, static_cast<float>(A * t.real() - B * t.imag()));
-    Set_Slot(dff_im, 21 + i, static_cast<float>(B * t.real() + A * t.imag()));
+    Set_Slot(dff_re, Atom_Slot::Shape_Terms + i, static_cast<float>(A * t.real() - B * t.imag()));
+    Set_Slot(dff_im, Atom_Slot::Shape_Terms + i, static_cast<float>(B * t.real() + A * t.imag()));
   }
 }
 

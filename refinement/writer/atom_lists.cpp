@@ -3,6 +3,7 @@
 // its codes, and the shape records of SASH atoms.
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/writer/pcr_blocks.hpp"
@@ -14,7 +15,7 @@ namespace {
 float Value(std::int32_t row, std::int32_t slot) { return ATOM_PARAMS(row, slot).Value; }
 float Code(std::int32_t row, std::int32_t slot) { return ATOM_PARAMS(row, slot).Code; }
 
-std::vector<float> Slots(std::int32_t row, std::initializer_list<std::int32_t> slots, bool codes) {
+std::vector<float> Slots(std::int32_t row, std::span<const std::int32_t> slots, bool codes) {
   std::vector<float> v;
   for (std::int32_t s : slots) v.push_back(codes ? Code(row, s) : Value(row, s));
   return v;
@@ -31,8 +32,8 @@ void Atom_Lines(Phase_Writing_Context_Type& c, std::string_view format, bool has
 }
 
 void Write_Betas(Pcr_Lines_Type& out, std::int32_t row, const char* tail) {
-  const auto values = Slots(row, {13, 14, 15, 16, 17, 18}, false);
-  const auto codes = Slots(row, {13, 14, 15, 16, 17, 18}, true);
+  const auto values = Slots(row, Atom_Slot::Beta_Line, false);
+  const auto codes = Slots(row, Atom_Slot::Beta_Line, true);
   if (tail)
     out.Write("(4X,5F9.5,F10.5,A,/,4X,5F9.2,F10.2)", values, tail, codes);
   else
@@ -76,15 +77,16 @@ void WRITE_ATOMS_CRYST(Phase_Writing_Context_Type& c) {
     const Atom_Items_Type& it = a.Items;
     const std::string remark = orvl::Trim_Text(a.Remark);
     Atom_Lines(c, "(a,1x,a,2x,4f9.5,f10.5,3i4,i5,2x,a/13x,4f9.2,f10.2)", !remark.empty(), orvl::Pad_Text(a.Label, 6),
-               orvl::Pad_Text(a.Typ, 4), Value(row, 1) * f[0], Value(row, 2) * f[1], Value(row, 3) * f[2],
-               Value(row, 4) * f[3], Value(row, 5) * f[4], it.In, it.Fin, it.N_t, it.Spc, remark,
-               Slots(row, {1, 2, 3, 4, 5}, true));
+               orvl::Pad_Text(a.Typ, 4), Value(row, Atom_Slot::X) * f[0], Value(row, Atom_Slot::Y) * f[1],
+               Value(row, Atom_Slot::Z) * f[2], Value(row, Atom_Slot::Biso) * f[3], Value(row, Atom_Slot::Occ) * f[4],
+               it.In, it.Fin, it.N_t, it.Spc, remark, Slots(row, Atom_Slot::Position_Line, true));
     // The reader takes the betas of N_t 2 and 3, and the form factor of |N_t| 4 and 5 with
     // the betas of N_t 5.
     if (it.N_t == 2 || it.N_t == 3) Write_Betas(out, row, nullptr);
     if (std::abs(it.N_t) == 4 || std::abs(it.N_t) == 5) {
       out.Text("! Form-factor refinable parameters");
-      for (std::int32_t first : {19, 26}) {
+      // Form-factor parameters 1-7 and 8-14.
+      for (std::int32_t first : {Atom_Slot::Form_Factor + 1, Atom_Slot::Form_Factor + 8}) {
         std::vector<float> v, k;
         for (std::int32_t s = first; s < first + 7; ++s) {
           v.push_back(Value(row, s));
@@ -125,10 +127,11 @@ void WRITE_ATOMS_MAG(Phase_Writing_Context_Type& c) {
     const std::string remark = orvl::Trim_Text(a.Remark);
     Atom_Lines(c, "(a,1x,a,i3,1x,i2,1x,4f8.5,f9.5,3f8.3,2x,a/tr18,4f8.2,f9.2,3f8.2/tr2,6f8.3,f9.5/tr2,6f8.2,f9.2)",
                !remark.empty(), orvl::Pad_Text(a.Label, 6), orvl::Pad_Text(a.Typ, 4), a.Items.Mag, a.Items.Vek,
-               Value(row, 1) * f[0], Value(row, 2) * f[1], Value(row, 3) * f[2], Value(row, 4) * f[3],
-               Value(row, 5) * f[4], Value(row, 6), Value(row, 7), Value(row, 8), remark,
-               Slots(row, {1, 2, 3, 4, 5, 6, 7, 8}, true), Slots(row, {9, 10, 11, 13, 14, 15, 12}, false),
-               Slots(row, {9, 10, 11, 13, 14, 15, 12}, true));
+               Value(row, Atom_Slot::X) * f[0], Value(row, Atom_Slot::Y) * f[1], Value(row, Atom_Slot::Z) * f[2],
+               Value(row, Atom_Slot::Biso) * f[3], Value(row, Atom_Slot::Occ) * f[4], Value(row, Atom_Slot::Moment_1),
+               Value(row, Atom_Slot::Moment_1 + 1), Value(row, Atom_Slot::Moment_1 + 2), remark,
+               Slots(row, Atom_Slot::Magnetic_Line, true), Slots(row, Atom_Slot::Magnetic_Second_Line, false),
+               Slots(row, Atom_Slot::Magnetic_Second_Line, true));
   }
 }
 

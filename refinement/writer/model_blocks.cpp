@@ -58,11 +58,16 @@ void Group_Lines(Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern, 
 // Peak shifts
 // ---------------------------------------------------------------------------------------
 
-/// The anisotropic shift coefficients of `ModS`: second order from slot 64, fourth order
-/// from slot 70, each group a header, a values line (6F12.5) and a codes line (6F12.2).
+/// The anisotropic shift coefficients of `ModS`: second order from Shift_Coefficients, fourth
+/// order from Shift_Fourth_Order (coefficient `first` of it, from 0), each group a header, a
+/// values line (6F12.5) and a codes line (6F12.2).
 std::vector<Slot_Group> Laue_Shift_Groups(std::int32_t mods) {
-  const auto d2 = [](const char* h, std::int32_t n) { return Slot_Group{h, 64, n, 12, 5, 2}; };
-  const auto d4 = [](const char* h, std::int32_t first, std::int32_t n) { return Slot_Group{h, first, n, 12, 5, 2}; };
+  const auto d2 = [](const char* h, std::int32_t n) {
+    return Slot_Group{h, Phase_Slot::Shift_Coefficients, n, 12, 5, 2};
+  };
+  const auto d4 = [](const char* h, std::int32_t first, std::int32_t n) {
+    return Slot_Group{h, Phase_Slot::Shift_Fourth_Order + first, n, 12, 5, 2};
+  };
   const char* const d4_mono = "!   D4_400      D4_040      D4_004      D4_220      D4_202";
   const char* const d4_tetragonal = "!   D4_400      D4_004      D4_220      D4_202 ";
   const char* const d4_rhombohedral = "!   D4_400      D4_004      D4_112      D4_211";
@@ -71,28 +76,28 @@ std::vector<Slot_Group> Laue_Shift_Groups(std::int32_t mods) {
   switch (mods) {
     case 101:
       return {d2("!   D2_200      D2_020      D2_002      D2_011      D2_101      D2_110   (Laue: -1)", 6),
-              d4(d4_mono, 70, 5), d4("!   D4_022      D4_211      D4_121      D4_112      D4_310", 75, 5),
-              d4("!   D4_301      D4_130      D4_103      D4_013      D4_031", 80, 5)};
+              d4(d4_mono, 0, 5), d4("!   D4_022      D4_211      D4_121      D4_112      D4_310", 5, 5),
+              d4("!   D4_301      D4_130      D4_103      D4_013      D4_031", 10, 5)};
     case 102:
-      return {d2("!   D2_200      D2_020      D2_002      D2_101   (Laue:2/m||b) ", 4), d4(d4_mono, 70, 5),
-              d4("!   D4_022      D4_121      D4_301      D4_103", 75, 4)};
+      return {d2("!   D2_200      D2_020      D2_002      D2_101   (Laue:2/m||b) ", 4), d4(d4_mono, 0, 5),
+              d4("!   D4_022      D4_121      D4_301      D4_103", 5, 4)};
     case -102:
-      return {d2("!   D2_200      D2_020      D2_002      D2_110   (Laue:2/m||c)", 4), d4(d4_mono, 70, 5),
-              d4("!   D4_022      D4_112      D4_310      D4_130", 75, 4)};
+      return {d2("!   D2_200      D2_020      D2_002      D2_110   (Laue:2/m||c)", 4), d4(d4_mono, 0, 5),
+              d4("!   D4_022      D4_112      D4_310      D4_130", 5, 4)};
     case 103:
       return {d2("!   D2_200      D2_020      D2_002    (Laue:mmm)", 3),
-              d4("!   D4_400      D4_040      D4_004      D4_220      D4_202       D4_022", 70, 6)};
-    case 104: return {d2("!   D2_200      D2_002     (Laue:4/m)", 2), d4(d4_tetragonal, 70, 4)};
-    case 105: return {d2("!   D2_200      D2_002     (Laue:4/mmm) ", 2), d4(d4_tetragonal, 70, 4)};
-    case 106: return {d2("!   D2_200      D2_002     (Laue:-3 R)  ", 2), d4(d4_rhombohedral, 70, 4)};
-    case 107: return {d2("!   D2_200      D2_002     (Laue:-3m R)", 2), d4(d4_rhombohedral, 70, 4)};
-    case 108: return {d2("!   D2_200      D2_002     (Laue:-3 H)", 2), d4(d4_hexagonal, 70, 3)};
-    case 109: return {d2("!   D2_200      D2_002     (Laue:-3m1)", 2), d4(d4_hexagonal, 70, 3)};
-    case 110: return {d2("!   D2_200      D2_002     (Laue:-31m)", 2), d4(d4_hexagonal, 70, 3)};
-    case 111: return {d2("!   D2_200      D2_002     (Laue:6/m)", 2), d4(d4_hexagonal, 70, 3)};
-    case 112: return {d2("!   D2_200      D2_002     (Laue:6/mmm)", 2), d4(d4_hexagonal, 70, 3)};
-    case 113: return {d2("!   D2_200     (Laue: m3)", 1), d4(d4_cubic, 70, 2)};
-    case 114: return {d2("!   D2_200     (Laue: m3m)", 1), d4(d4_cubic, 70, 2)};
+              d4("!   D4_400      D4_040      D4_004      D4_220      D4_202       D4_022", 0, 6)};
+    case 104: return {d2("!   D2_200      D2_002     (Laue:4/m)", 2), d4(d4_tetragonal, 0, 4)};
+    case 105: return {d2("!   D2_200      D2_002     (Laue:4/mmm) ", 2), d4(d4_tetragonal, 0, 4)};
+    case 106: return {d2("!   D2_200      D2_002     (Laue:-3 R)  ", 2), d4(d4_rhombohedral, 0, 4)};
+    case 107: return {d2("!   D2_200      D2_002     (Laue:-3m R)", 2), d4(d4_rhombohedral, 0, 4)};
+    case 108: return {d2("!   D2_200      D2_002     (Laue:-3 H)", 2), d4(d4_hexagonal, 0, 3)};
+    case 109: return {d2("!   D2_200      D2_002     (Laue:-3m1)", 2), d4(d4_hexagonal, 0, 3)};
+    case 110: return {d2("!   D2_200      D2_002     (Laue:-31m)", 2), d4(d4_hexagonal, 0, 3)};
+    case 111: return {d2("!   D2_200      D2_002     (Laue:6/m)", 2), d4(d4_hexagonal, 0, 3)};
+    case 112: return {d2("!   D2_200      D2_002     (Laue:6/mmm)", 2), d4(d4_hexagonal, 0, 3)};
+    case 113: return {d2("!   D2_200     (Laue: m3)", 1), d4(d4_cubic, 0, 2)};
+    case 114: return {d2("!   D2_200     (Laue: m3m)", 1), d4(d4_cubic, 0, 2)};
     default: return {};
   }
 }
@@ -101,32 +106,38 @@ std::vector<Slot_Group> Laue_Shift_Groups(std::int32_t mods) {
 // Size and strain
 // ---------------------------------------------------------------------------------------
 
-/// The spherical-harmonics size coefficients of |`Size-Model`| 15 to 22, from slot 51.
+/// The spherical-harmonics size coefficients of |`Size-Model`| 15 to 22, from LorSiz
+/// (coefficient `first` of them, from 0).
 std::vector<Slot_Group> Size_Harmonic_Groups(std::int32_t model) {
-  const auto g = [](const char* h, std::int32_t first, std::int32_t n) { return Slot_Group{h, first, n, 11, 6, 2}; };
+  const auto g = [](const char* h, std::int32_t first, std::int32_t n) {
+    return Slot_Group{h, Phase_Slot::LorSiz + first, n, 11, 6, 2};
+  };
   switch (model) {
     case 15:
-      return {g("!   Y00        Y20         Y22+       Y22-        Y40       Y42+", 51, 6),
-              g("!   Y42-       Y44+        Y44-", 57, 3)};
+      return {g("!   Y00        Y20         Y22+       Y22-        Y40       Y42+", 0, 6),
+              g("!   Y42-       Y44+        Y44-", 6, 3)};
     case 16:
-      return {g("!   Y00        Y20         Y40        Y43-        Y60       Y63 ", 51, 6), g("!   Y66+ ", 57, 1)};
-    case 17: return {g("!   K00        K41         K61        K62         K81 ", 51, 5)};
-    case 18: return {g("!   Y00        Y20         Y22+       Y40         Y42+      Y44+ ", 51, 6)};
-    case 19: return {g("!   Y00        Y20         Y40        Y60         Y66+      Y66- ", 51, 6)};
-    case 20: return {g("!   Y00        Y20         Y40        Y43+        Y43- ", 51, 5)};
+      return {g("!   Y00        Y20         Y40        Y43-        Y60       Y63 ", 0, 6), g("!   Y66+ ", 6, 1)};
+    case 17: return {g("!   K00        K41         K61        K62         K81 ", 0, 5)};
+    case 18: return {g("!   Y00        Y20         Y22+       Y40         Y42+      Y44+ ", 0, 6)};
+    case 19: return {g("!   Y00        Y20         Y40        Y60         Y66+      Y66- ", 0, 6)};
+    case 20: return {g("!   Y00        Y20         Y40        Y43+        Y43- ", 0, 5)};
     case 21:
-      return {g("!   Y00        Y20         Y40        Y44+        Y44-      Y60 ", 51, 6),
-              g("!   Y64+       Y64-+ ", 57, 2)};
-    case 22: return {g("!   Y00        Y20         Y21+       Y21-        Y22+      Y22- ", 51, 6)};
+      return {g("!   Y00        Y20         Y40        Y44+        Y44-      Y60 ", 0, 6),
+              g("!   Y64+       Y64-+ ", 6, 2)};
+    case 22: return {g("!   Y00        Y20         Y21+       Y21-        Y22+      Y22- ", 0, 6)};
     default: return {};
   }
 }
 
-/// The strain coefficients of the Laue class numbered `model` (-2 and 1 to 14), from slot
-/// 18: spherical harmonics when `harmonics`, else the quartic form S_hkl.
+/// The strain coefficients of the Laue class numbered `model` (-2 and 1 to 14), from Str1
+/// (coefficient `first` of them, from 0): spherical harmonics when `harmonics`, else the
+/// quartic form S_hkl.
 std::vector<Slot_Group> Laue_Strain_Groups(std::int32_t model, bool harmonics) {
-  const auto g = [](const char* h, std::int32_t first, std::int32_t n) { return Slot_Group{h, first, n, 14, 6, 2}; };
-  const auto g13 = [](const char* h, std::int32_t n) { return Slot_Group{h, 18, n, 13, 6, 2}; };
+  const auto g = [](const char* h, std::int32_t first, std::int32_t n) {
+    return Slot_Group{h, Phase_Slot::Str1 + first, n, 14, 6, 2};
+  };
+  const auto g13 = [](const char* h, std::int32_t n) { return Slot_Group{h, Phase_Slot::Str1, n, 13, 6, 2}; };
   if (!harmonics) {
     const char* const tetragonal = "!       S_400         S_004         S_220         S_202";
     const char* const rhombohedral = "!       S_400         S_004         S_112         S_211";
@@ -134,28 +145,29 @@ std::vector<Slot_Group> Laue_Strain_Groups(std::int32_t model, bool harmonics) {
     const char* const cubic = "!       S_400         S_220";
     switch (model) {
       case 1:
-        return {g("!   S_400         S_040         S_004         S_220         S_202", 18, 5),
-                g("!   S_022         S_211         S_121         S_112         S_310", 23, 5),
-                g("!   S_301         S_130         S_103         S_013         S_031", 28, 5)};
+        return {g("!   S_400         S_040         S_004         S_220         S_202", 0, 5),
+                g("!   S_022         S_211         S_121         S_112         S_310", 5, 5),
+                g("!   S_301         S_130         S_103         S_013         S_031", 10, 5)};
       case 2:
         // The codes of the first group keep six decimals.
-        return {Slot_Group{"!   S_400         S_040         S_004         S_220         S_202", 18, 5, 14, 6, 6},
-                g("!       S_022         S_121         S_301         S_103", 23, 4)};
+        return {Slot_Group{"!   S_400         S_040         S_004         S_220         S_202", Phase_Slot::Str1, 5, 14,
+                           6, 6},
+                g("!       S_022         S_121         S_301         S_103", 5, 4)};
       case -2:
-        return {g("!       S_400         S_040         S_004         S_220         S_202", 18, 5),
-                g("!       S_022         S_112         S_310         S_130", 23, 4)};
+        return {g("!       S_400         S_040         S_004         S_220         S_202", 0, 5),
+                g("!       S_022         S_112         S_310         S_130", 5, 4)};
       case 3: return {g13("!      S_400        S_040        S_004        S_220        S_202        S_022", 6)};
       case 4:
-      case 5: return {g(tetragonal, 18, 4)};
+      case 5: return {g(tetragonal, 0, 4)};
       case 6:
-      case 7: return {g(rhombohedral, 18, 4)};
+      case 7: return {g(rhombohedral, 0, 4)};
       case 8:
       case 9:
       case 10:
       case 11:
-      case 12: return {g(hexagonal, 18, 3)};
+      case 12: return {g(hexagonal, 0, 3)};
       case 13:
-      case 14: return {g(cubic, 18, 2)};
+      case 14: return {g(cubic, 0, 2)};
       default: return {};
     }
   }
@@ -165,47 +177,47 @@ std::vector<Slot_Group> Laue_Strain_Groups(std::int32_t model, bool harmonics) {
   const char* const trigonal_m_second = "!       Y60           Y63-          Y66+                (Strain)";
   switch (model) {
     case 1:
-      return {g("!     Y00           Y20          Y21+          Y21-          Y22+  (Strain)", 18, 5),
-              g("!     Y22-                                                         (Strain)", 23, 1)};
+      return {g("!     Y00           Y20          Y21+          Y21-          Y22+  (Strain)", 0, 5),
+              g("!     Y22-                                                         (Strain)", 5, 1)};
     case 2:
-      return {g("!       Y00           Y20           Y22+          Y22-          Y40  (Strain)", 18, 5),
-              g("!       Y42+          Y42-          Y44+          Y44-               (Strain)", 23, 4)};
+      return {g("!       Y00           Y20           Y22+          Y22-          Y40  (Strain)", 0, 5),
+              g("!       Y42+          Y42-          Y44+          Y44-               (Strain)", 5, 4)};
     case -2:
-      return {g("!     Y00           Y20          Y22+          Y22-           Y40  (Strain)", 18, 5),
-              g("!     Y42+          Y42-         Y44+          Y44-                (Strain)", 23, 4)};
+      return {g("!     Y00           Y20          Y22+          Y22-           Y40  (Strain)", 0, 5),
+              g("!     Y42+          Y42-         Y44+          Y44-                (Strain)", 5, 4)};
     case 3: return {g13("!      Y00          Y20          Y22+         Y40          Y42+         Y44+  (Strain)", 6)};
     case 4:
-      return {g("!       Y00           Y20           Y40           Y44+  (Strain)", 18, 4),
-              g("!       Y44-          Y60           Y64+          Y64-  (Strain)", 22, 4)};
+      return {g("!       Y00           Y20           Y40           Y44+  (Strain)", 0, 4),
+              g("!       Y44-          Y60           Y64+          Y64-  (Strain)", 4, 4)};
     case 5:
-      return {g("!       Y00           Y20           Y40           Y44+   (Strain)", 18, 4),
-              g("!       Y60           Y64+                               (Strain)", 22, 2)};
+      return {g("!       Y00           Y20           Y40           Y44+   (Strain)", 0, 4),
+              g("!       Y60           Y64+                               (Strain)", 4, 2)};
     case 6:
-    case 8: return {g(trigonal_first, 18, 4), g(trigonal_second, 22, 1)};
+    case 8: return {g(trigonal_first, 0, 4), g(trigonal_second, 4, 1)};
     case 7:
     case 9:
-    case 10: return {g(trigonal_m_first, 18, 4), g(trigonal_m_second, 22, 3)};
+    case 10: return {g(trigonal_m_first, 0, 4), g(trigonal_m_second, 4, 3)};
     case 11:
-      return {g("!       Y00           Y20           Y40           Y60     (Strain)", 18, 4),
-              g("!       Y66+          Y66-                                (Strain)", 22, 2)};
+      return {g("!       Y00           Y20           Y40           Y60     (Strain)", 0, 4),
+              g("!       Y66+          Y66-                                (Strain)", 4, 2)};
     case 12:
-      return {g("!       Y00           Y20           Y40           Y60      (Strain)", 18, 4),
-              g("!       Y66+                                               (Strain)", 22, 1)};
-    case 13: return {g("!         K00            K41           K61           K62           K81   (Strain)", 18, 5)};
-    case 14: return {g("!          K00           K41           K61           K81   (Strain)", 18, 4)};
+      return {g("!       Y00           Y20           Y40           Y60      (Strain)", 0, 4),
+              g("!       Y66+                                               (Strain)", 4, 1)};
+    case 13: return {g("!         K00            K41           K61           K62           K81   (Strain)", 0, 5)};
+    case 14: return {g("!          K00           K41           K61           K81   (Strain)", 0, 4)};
     default: return {};
   }
 }
 
-/// The six generalised size parameters of the quadratic form (slots 51 to 56).
+/// The six generalised size parameters of the quadratic form (the first six size slots).
 void Quadratic_Size_Lines(Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
-  Slot_Lines(out, phase, pattern, 51, 6, "(6G13.5)", "(6F13.2)");
+  Slot_Lines(out, phase, pattern, Phase_Slot::LorSiz, 6, "(6G13.5)", "(6F13.2)");
 }
 
-/// Twelve strain parameters in two groups of six from slot 21.
+/// Twelve strain parameters in two groups of six from Str4.
 void Twelve_Strain_Lines(Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
-  Slot_Lines(out, phase, pattern, 21, 6, "(6G13.5)", "(6F13.2)");
-  Slot_Lines(out, phase, pattern, 27, 6, "(6G13.5)", "(6F13.2)");
+  Slot_Lines(out, phase, pattern, Phase_Slot::Str4, 6, "(6G13.5)", "(6F13.2)");
+  Slot_Lines(out, phase, pattern, Phase_Slot::Str4 + 6, 6, "(6G13.5)", "(6F13.2)");
 }
 
 void Write_Size_Lines(Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
@@ -221,7 +233,7 @@ void Write_Size_Lines(Pcr_Lines_Type& out, std::int32_t phase, std::int32_t patt
     out.Text("! hkl cond.      (n1.h + n2.k + n3.l=n n4 +/- n5)   Size-par      Code");
     for (std::int32_t i = 1; i <= -model; ++i) {
       const Size_Condition_Type& c = d.Size_Cond[static_cast<std::size_t>(i - 1)];
-      const Param_Slot_Type& s = PHASE_PARAMS(phase, 50 + i, pattern);
+      const Param_Slot_Type& s = PHASE_PARAMS(phase, Phase_Slot::LorSiz - 1 + i, pattern);
       out.Write("(3I3,4X,5F7.2,F12.5,F10.3)", c.Signs, c.N, s.Value, s.Code);
     }
   } else if (const std::int32_t a = std::abs(model); a >= 15 && a <= 22) {
@@ -241,7 +253,7 @@ void Write_Strain_Lines(Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pa
   }
   if (strain > 8 && str == 0) {
     out.Text("! 5 additional strain parameters (IstrainModel>8)");
-    Slot_Lines(out, phase, pattern, 21, 5, "(5F14.5)", "(5F14.2)");
+    Slot_Lines(out, phase, pattern, Phase_Slot::Str4, 5, "(5F14.5)", "(5F14.2)");
   }
   if (str == 2 || size == 30) {
     out.Text("! Generalised size parameters (quadratic form): ");
@@ -282,7 +294,8 @@ void WRITE_PEAK_SHIFTS(Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pat
   const std::int32_t mods = d.Items.ModS;
   out.Text("!   Shift1    Shift2    Shift3    ModS");
   const auto s = [&](std::int32_t slot) -> const Param_Slot_Type& { return PHASE_PARAMS(phase, slot, pattern); };
-  out.Write("(3F10.5,i8/3F10.2)", s(38).Value, s(39).Value, s(40).Value, mods, s(38).Code, s(39).Code, s(40).Code);
+  out.Write("(3F10.5,i8/3F10.2)", s(Phase_Slot::Shift1).Value, s(Phase_Slot::Shift2).Value, s(Phase_Slot::Shift3).Value,
+            mods, s(Phase_Slot::Shift1).Code, s(Phase_Slot::Shift2).Code, s(Phase_Slot::Shift3).Code);
   if (mods == 1 || mods == -1) {
     const auto& axis = d.Items.Shift_Axis;
     out.Write("(3F8.4,12X,A)", axis[0], axis[1], axis[2], " Shift-cos(1) or Shift-sin(-1) axis");
@@ -293,8 +306,8 @@ void WRITE_PEAK_SHIFTS(Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pat
     }
     out.Text("! Shift integers (n1.h + n2.k + n3.l = n4.n + n5)   Shift-par    Code ");
     for (std::int32_t i = 1; i <= -mods; ++i)
-      out.Write("(13X,5I7,F12.5,F10.3)", d.Shift_Cond[static_cast<std::size_t>(i - 1)], s(63 + i).Value,
-                s(63 + i).Code);
+      out.Write("(13X,5I7,F12.5,F10.3)", d.Shift_Cond[static_cast<std::size_t>(i - 1)],
+                s(Phase_Slot::Shift_Coefficients - 1 + i).Value, s(Phase_Slot::Shift_Coefficients - 1 + i).Code);
   } else {
     Group_Lines(out, phase, pattern, Laue_Shift_Groups(mods));
   }

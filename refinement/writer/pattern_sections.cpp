@@ -62,7 +62,7 @@ void Write_Laue_Block(Pcr_Lines_Type& out, std::int32_t k) {
     out.Text("!   Lambda_min     Lambda_max    Lambda_norm");
     out.Write("(3F15.5)", p.Lambda_min, p.Lambda_max, p.Lambda_norm);
     out.Text("!");
-    out.Write("(6F12.5)", Values(k, 41, 60));
+    out.Write("(6F12.5)", Values(k, Global_Slot::Laue_Spectrum + 1, 60));
   } else if (p.Inc_Spect == 2) {
     out.Text("! The incident spectrum is fixed and stored in the file below");
     out.Text("W_HISTOGRAM  " + orvl::Trim_Text(d.Histogram_File));
@@ -80,26 +80,26 @@ void Write_Laue_Block(Pcr_Lines_Type& out, std::int32_t k) {
     out.Text("!");
     out.Text("! Coefficients for modelling the absorption correction");
     out.Text("! A, B, C, D coefficients (exponential) and codes");
-    out.Write("(4F12.5)", Values(k, 13, 4));
-    out.Write("(4F12.2)", Values(k, 13, 4, true));
+    out.Write("(4F12.5)", Values(k, Global_Slot::Laue_Absorption + 1, 4));
+    out.Write("(4F12.2)", Values(k, Global_Slot::Laue_Absorption + 1, 4, true));
     out.Text("! Absorption Chebychev coefficients for horizontal variable ");
     out.Text("! Codes are hidden, for refining use: VARY abs_n (max: VARY abs_12)");
-    out.Write("(6F12.5)", Values(k, 17, 12));
+    out.Write("(6F12.5)", Values(k, Global_Slot::Laue_Abs_Horizontal + 1, 12));
     out.Text("! Absorption Chebychev coefficients for vertical variable ");
-    out.Write("(6F12.5)", Values(k, 29, 12));
+    out.Write("(6F12.5)", Values(k, Global_Slot::Laue_Abs_Vertical + 1, 12));
     out.Text("!");
   } else if (p.Abs_Model == 2) {
     out.Text("!");
     out.Text("! Absorption Coefficients for pseudo-spherical correction ");
-    out.Write("(6F12.5)", Values(k, 13, 6));
-    out.Write("(6F12.2)", Values(k, 13, 6, true));
+    out.Write("(6F12.5)", Values(k, Global_Slot::Laue_Absorption + 1, 6));
+    out.Write("(6F12.2)", Values(k, Global_Slot::Laue_Absorption + 1, 6, true));
   }
   if (p.Det_Eff == 1) {
     out.Text("!");
     out.Text("! Detector Efficiency correction coefficients ... (codes hidden, use VARY eff_n)");
     if (p.Job == 0 || p.Job == 2) out.Text("! The First coefficient is the synchrotron polarisation: rho ");
-    out.Write("(6F12.5)", Values(k, 1, 6));
-    out.Write("(6F12.5)", Values(k, 7, 6));
+    out.Write("(6F12.5)", Values(k, Global_Slot::Laue_Efficiency + 1, 6));
+    out.Write("(6F12.5)", Values(k, Global_Slot::Laue_Efficiency + 7, 6));
   }
 }
 
@@ -137,23 +137,25 @@ void Write_Background_Coefficients(Pcr_Lines_Type& out, std::int32_t k) {
                                   : " ";
   const std::string heading = orvl::Fortran_Write("(a,i3,a)", "!   Background coefficients/codes  for Pattern#", k,
                                                   orvl::Trim_Text(label));
+  // Background coefficient j in slot Background_Point + j: lines of six from 1, 7, 13 and 19.
+  const std::int32_t first = Global_Slot::Background_First;
   if (nba == 0 || nba == -1 || nba == -3) {
     out.Text(heading);
-    Coefficient_Pair(out, k, 14);
-    if (nba == -3) Coefficient_Pair(out, k, 20);
+    Coefficient_Pair(out, k, first);
+    if (nba == -3) Coefficient_Pair(out, k, first + 6);
     if (nba == -1) {
       out.Write("(a,i3)", "!  Additional background coefficients/codes for Pattern#", k);
-      Coefficient_Pair(out, k, 26);
-      Coefficient_Pair(out, k, 32);
+      Coefficient_Pair(out, k, first + 12);
+      Coefficient_Pair(out, k, first + 18);
     }
   } else if (nba == -4 || nba == -5) {
     out.Text("!");
     out.Text(heading);
-    for (std::int32_t first : {14, 20, 26}) Coefficient_Pair(out, k, first);
-    if (nba == -5) Coefficient_Pair(out, k, 32);
+    for (std::int32_t line = 0; line < 3; ++line) Coefficient_Pair(out, k, first + 6 * line);
+    if (nba == -5) Coefficient_Pair(out, k, first + 18);
   } else if (nba == 1) {
     out.Write("(a,i3)", "!   Background Tranf_coefficients/codes for Pattern#", k);
-    out.Write("(4F14.5,/,4F14.5)", Values(k, 14, 4), Values(k, 14, 4, true));
+    out.Write("(4F14.5,/,4F14.5)", Values(k, first, 4), Values(k, first, 4, true));
   }
 }
 
@@ -167,32 +169,39 @@ void Write_Flight_Zero(Pcr_Lines_Type& out, std::int32_t k) {
   const bool flight = p.Uni == 1;
   if (flight && p.Res == 5) {
     out.Text("!    Zero_i+SHF    Dtt1_i+SHF    Dtt2_i+SHF    TwoThetaBank (Only shifts are refined)");
-    out.Write("(A,4F14.5)", "!", irf.Zero_i + v(1), irf.Dtt1_i + v(2), irf.Dtt2_i + v(3), irf.TwoThetaBank);
+    out.Write("(A,4F14.5)", "!", irf.Zero_i + v(Global_Slot::Zero), irf.Dtt1_i + v(Global_Slot::Dtt1),
+              irf.Dtt2_i + v(Global_Slot::Dtt2), irf.TwoThetaBank);
   } else if (flight && p.Res == 6) {
     out.Text("! Zero_i+SHF      Dtt1_i+SHF     TwoThetaBank (Only shifts are refined)");
-    out.Write("(A,3F14.5)", "!", irf.Zero_i + v(1), irf.Dtt1_i + v(2), irf.TwoThetaBank);
+    out.Write("(A,3F14.5)", "!", irf.Zero_i + v(Global_Slot::Zero), irf.Dtt1_i + v(Global_Slot::Dtt1),
+              irf.TwoThetaBank);
   } else if (!flight && p.Res != 0) {
     out.Text("!    Zero_i+SHF    StE1_i+SHF    StE2_i+SHF    TwoThetaBank (Only shifts are refined)");
-    out.Write("(A,4F14.5)", "!", irf.Zero_i + v(1), irf.Dtt1_i + v(2), irf.Dtt2_i + v(3), irf.TwoThetaBank);
+    out.Write("(A,4F14.5)", "!", irf.Zero_i + v(Global_Slot::Zero), irf.Dtt1_i + v(Global_Slot::Dtt1),
+              irf.Dtt2_i + v(Global_Slot::Dtt2), irf.TwoThetaBank);
   }
-  const auto s = [&](std::int32_t slot) -> const Param_Slot_Type& { return GLOBAL_PARAMS(slot, k); };
+  const Param_Slot_Type& zero = GLOBAL_PARAMS(Global_Slot::Zero, k);
+  const Param_Slot_Type& dtt1 = GLOBAL_PARAMS(Global_Slot::Dtt1, k);
+  const Param_Slot_Type& dtt2 = GLOBAL_PARAMS(Global_Slot::Dtt2, k);
+  const Param_Slot_Type& bank = GLOBAL_PARAMS(Global_Slot::Lambda, k);
   if (flight) {
     out.Write("(a,a,i2)", "!    Zero    Code      Dtt1    Code", "      Dtt2    Code   2ThetaBank  -> Patt#", k);
-    out.Write("(3(F10.3,f8.2),f10.3,f8.2,i4)", s(1).Value, s(1).Code, s(2).Value, s(2).Code, s(3).Value, s(3).Code,
-              s(9).Value, s(9).Code, p.MORE);
+    out.Write("(3(F10.3,f8.2),f10.3,f8.2,i4)", zero.Value, zero.Code, dtt1.Value, dtt1.Code, dtt2.Value, dtt2.Code,
+              bank.Value, bank.Code, p.MORE);
   } else {
     out.Write("(a,a,i2)", "!    Zero    Code      StE1    Code", "      StE2    Code    2ThetaBank  -> Patt#", k);
-    out.Write("(3(F10.5,f8.2),f10.3,f8.2,i4)", s(1).Value, s(1).Code, s(2).Value, s(2).Code, s(3).Value, s(3).Code,
-              s(9).Value, s(9).Code, p.MORE);
+    out.Write("(3(F10.5,f8.2),f10.3,f8.2,i4)", zero.Value, zero.Code, dtt1.Value, dtt1.Code, dtt2.Value, dtt2.Code,
+              bank.Value, bank.Code, p.MORE);
   }
   if (flight && Shape_Of(p.Npr) == Peak_Shape::Back_To_Back_Crossover) {
     if (p.Res == 6) {
       out.Text("! Zerot_i+SHF    Dtt1t_i+SHF    Dtt2t_i+SHF   xcross_i+SHF   wcross_i+SHF");
-      out.Write("(A,5F14.5)", "!", irf.Zerot_i + v(4), irf.Dtt1t_i + v(5), irf.Dtt2t_i + v(6), irf.xcross_i + v(7),
-                irf.wcross_i + v(8));
+      out.Write("(A,5F14.5)", "!", irf.Zerot_i + v(Global_Slot::Zerot), irf.Dtt1t_i + v(Global_Slot::Dtt1t),
+                irf.Dtt2t_i + v(Global_Slot::Dtt2t), irf.xcross_i + v(Global_Slot::X_Cross),
+                irf.wcross_i + v(Global_Slot::Width));
     }
     out.Text("!   Zerot/Code    Dtt1t/Code    Dtt2t/Code    x-cross/Code   Width/Code");
-    out.Write("(5F14.4,/,5F14.2)", Values(k, 4, 5), Values(k, 4, 5, true));
+    out.Write("(5F14.4,/,5F14.2)", Values(k, Global_Slot::Zerot, 5), Values(k, Global_Slot::Zerot, 5, true));
   }
 }
 
@@ -292,15 +301,18 @@ void Write_Pattern_Refinement_Lines(Pcr_Lines_Type& out) {
       Write_Flight_Zero(out, k);
     } else {
       // Any other unit is read as a constant-wavelength zero line.
+      const Param_Slot_Type &zero = s(Global_Slot::Zero), &sycos = s(Global_Slot::SyCos),
+                            &sysin = s(Global_Slot::SySin), &lambda = s(Global_Slot::Lambda);
       out.Write("(a,a,i2)", "!  Zero    Code    SyCos    Code   SySin", "    Code  Lambda     Code MORE ->Patt#", k);
-      out.Write("(3(F9.5,f7.1),f9.6,f8.2,i4)", s(1).Value, s(1).Code, s(2).Value, s(2).Code, s(3).Value, s(3).Code,
-                s(9).Value, s(9).Code, p.MORE);
+      out.Write("(3(F9.5,f7.1),f9.6,f8.2,i4)", zero.Value, zero.Code, sycos.Value, sycos.Code, sysin.Value, sysin.Code,
+                lambda.Value, lambda.Code, p.MORE);
     }
     if (p.MORE == 1 || p.MORE == 3) {
+      const Param_Slot_Type &p0 = s(Global_Slot::P0), &cp = s(Global_Slot::Cp), &tau = s(Global_Slot::Tau);
       out.Text("!");
       out.Write("(a,i3)", "! Microabsorption coefficients for Pattern#", k);
       out.Text("!   P0    Cod_P0    Cp   Cod_Cp     Tau  Cod_Tau");
-      out.Write("(3(F8.4,F8.2))", s(10).Value, s(10).Code, s(11).Value, s(11).Code, s(12).Value, s(12).Code);
+      out.Write("(3(F8.4,F8.2))", p0.Value, p0.Code, cp.Value, cp.Code, tau.Value, tau.Code);
     }
     if (p.MORE == 2 || p.MORE == 3) {
       const std::int32_t n = std::clamp(p.N_Add_Profiles, 0, N_ADD_PROFILES);

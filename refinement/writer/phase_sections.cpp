@@ -321,11 +321,12 @@ void Write_Integrated_Scale_Block(Pcr_Lines_Type& out, std::int32_t ph, std::int
       };
       if (nd <= 6) {
         out.Text(Domain_Header(1, nd));
-        out.Write("(1X,G12.4,6F12.6)", value(1), fractions(1, nd));
-        out.Write("(1X,6F12.2)", code(1), fraction_codes(1, nd - 1));
+        out.Write("(1X,G12.4,6F12.6)", value(Phase_Slot::Scale), fractions(1, nd));
+        out.Write("(1X,6F12.2)", code(Phase_Slot::Scale), fraction_codes(1, nd - 1));
       } else {
         out.Text(Domain_Header(1, 5));
-        out.Write("(1X,G12.4,5F12.6,/,1X,6F12.2)", value(1), fractions(1, 5), code(1), fraction_codes(1, 5));
+        out.Write("(1X,G12.4,5F12.6,/,1X,6F12.2)", value(Phase_Slot::Scale), fractions(1, 5), code(Phase_Slot::Scale),
+                  fraction_codes(1, 5));
         std::int32_t first = 6;
         while (nd > first + 6) {
           out.Text(Domain_Header(first, first + 5));
@@ -335,7 +336,7 @@ void Write_Integrated_Scale_Block(Pcr_Lines_Type& out, std::int32_t ph, std::int
         out.Text(Domain_Header(first, nd));
         out.Write("(1X,7F12.6)", fractions(first, nd));
         if (first == 18)
-          out.Write("(1X,6F12.2)", code(32), code(33), code(34), code(36), code(37), code(38));
+          out.Write("(1X,6F12.2)", code(sc(19)), code(sc(20)), code(sc(21)), code(sc(22)), code(sc(23)), code(sc(24)));
         else
           out.Write("(1X,6F12.2)", fraction_codes(first, nd - 1));
       }
@@ -344,7 +345,7 @@ void Write_Integrated_Scale_Block(Pcr_Lines_Type& out, std::int32_t ph, std::int
   out.Text("!  Extinction Parameters ");
   out.Text("! Ext1       Ext2       Ext3       Ext4       Ext5       Ext6       Ext7   Ext-Model");
   std::vector<float> ext, ext_codes;
-  for (std::int32_t s = 13; s <= 19; ++s) {
+  for (std::int32_t s : Phase_Slot::Extinction_Line) {
     ext.push_back(value(s));
     ext_codes.push_back(code(s));
   }

@@ -4,6 +4,7 @@
 // multi-axial preferred orientation, second-wavelength widths and the additional pair,
 // followed by the model blocks and the trailing lines of the pattern.
 #include <cmath>
+#include <span>
 
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/resolution_data.hpp"
@@ -20,12 +21,12 @@ struct Block {
   const Param_Slot_Type& S(std::int32_t slot) const { return PHASE_PARAMS(phase, slot, pattern); }
   float V(std::int32_t slot) const { return S(slot).Value; }
   float C(std::int32_t slot) const { return S(slot).Code; }
-  std::vector<float> Values(std::initializer_list<std::int32_t> slots) const {
+  std::vector<float> Values(std::span<const std::int32_t> slots) const {
     std::vector<float> v;
     for (std::int32_t s : slots) v.push_back(V(s));
     return v;
   }
-  std::vector<float> Codes(std::initializer_list<std::int32_t> slots) const {
+  std::vector<float> Codes(std::span<const std::int32_t> slots) const {
     std::vector<float> v;
     for (std::int32_t s : slots) v.push_back(C(s));
     return v;
@@ -41,17 +42,17 @@ struct Block {
 void Strain_Triple(const Block& b, std::vector<float>& v, std::vector<float>& c) {
   const Phase_Items_Type& it = b.Ph().Items;
   const bool kept = it.Str == 0 || it.Str == 3 || (it.Str == 1 && it.Strain_Model == 0);
-  for (std::int32_t s = 18; s <= 20; ++s) {
+  for (std::int32_t s = Phase_Slot::Str1; s <= Phase_Slot::Str3; ++s) {
     v.push_back(kept ? b.V(s) : 0.0f);
     c.push_back(kept ? b.C(s) : 0.0f);
   }
 }
 
-/// LorSiz and its code, zero for the size models that use slot 51 otherwise.
+/// LorSiz and its code, zero for the size models that use its slot otherwise.
 std::pair<float, float> Lorentzian_Size(const Block& b) {
   const std::int32_t m = b.Ph().Items.Size_Model;
   if (m >= 15 || (m >= -9 && m <= -2)) return {0.0f, 0.0f};
-  return {b.V(51), b.C(51)};
+  return {b.V(Phase_Slot::LorSiz), b.C(Phase_Slot::LorSiz)};
 }
 
 void Write_Main_Lines(Pcr_Lines_Type& out, const Block& b) {
@@ -59,53 +60,57 @@ void Write_Main_Lines(Pcr_Lines_Type& out, const Block& b) {
   std::vector<float> str, str_codes;
   Strain_Triple(b, str, str_codes);
   const auto [lorsiz, lorsiz_code] = Lorentzian_Size(b);
+  // The half-width line but its last field, LorSiz.
+  const auto widths = std::span(Phase_Slot::Half_Width_Line).first<6>();
   const Resolution_Data_Type& irf = RESOLUTION_DATA(b.pattern);
   const bool res = b.Pat().Res != 0;
   if (b.Pat().Uni == 1) {
     out.Text("!  Scale       Extinc      Bov     Str1"
              "     Str2     Str3    Strain-Model");
-    out.Write("(G12.5,5F9.4,I8)", b.V(1), b.V(17), b.V(2), str, it.Strain_Model);
-    out.Write("(F12.5,5F9.2)", b.C(1), b.C(17), b.C(2), str_codes);
+    out.Write("(G12.5,5F9.4,I8)", b.V(Phase_Slot::Scale), b.V(Phase_Slot::ExtTOF), b.V(Phase_Slot::Bov), str,
+              it.Strain_Model);
+    out.Write("(F12.5,5F9.2)", b.C(Phase_Slot::Scale), b.C(Phase_Slot::ExtTOF), b.C(Phase_Slot::Bov), str_codes);
     out.Text("!     Sig-2      Sig-1      Sig-0        Xt  "
              "       Yt         Z1      Z0      Size-Model");
     if (res) {
       if (irf.Has_Sig_Gam)
         out.Text("!  Instrumental Sigma interpolated from list in IRF file (Only sample contribution is refined)");
       else
-        out.Write("(A,F10.3,2F11.3,A)", "!", irf.Sig2_i + b.V(3), irf.Sig1_i + b.V(4), irf.Sig0_i + b.V(5),
-                  " <- Instr. par. + shifts. Only shifts are refined");
+        out.Write("(A,F10.3,2F11.3,A)", "!", irf.Sig2_i + b.V(Phase_Slot::Sig2), irf.Sig1_i + b.V(Phase_Slot::Sig1),
+                  irf.Sig0_i + b.V(Phase_Slot::Sig0), " <- Instr. par. + shifts. Only shifts are refined");
     }
-    out.Write("(7F11.3,I4)", b.Values({3, 4, 5, 15, 16, 34}), lorsiz, it.Size_Model);
-    out.Write("(7F11.2)", b.Codes({3, 4, 5, 15, 16, 34}), lorsiz_code);
+    out.Write("(7F11.3,I4)", b.Values(widths), lorsiz, it.Size_Model);
+    out.Write("(7F11.2)", b.Codes(widths), lorsiz_code);
     out.Text("!    Gam-2     Gam-1     Gam-0     LStr"
              "       LSiz  ");
     if (res) {
       if (irf.Has_Sig_Gam)
         out.Text("!  Instrumental Gamma interpolated from list in IRF file (Only sample contribution is refined)");
       else
-        out.Write("(A,F9.3,2F10.3,A)", "!", irf.Gamma2_i + b.V(46), irf.Gamma1_i + b.V(47), irf.Gamma0_i + b.V(48),
-                  " <- Instr. par. + shifts. Only shifts are refined");
+        out.Write("(A,F9.3,2F10.3,A)", "!", irf.Gamma2_i + b.V(Phase_Slot::Gam2), irf.Gamma1_i + b.V(Phase_Slot::Gam1),
+                  irf.Gamma0_i + b.V(Phase_Slot::Gam0), " <- Instr. par. + shifts. Only shifts are refined");
     }
-    out.Write("(5F10.3)", b.Values({46, 47, 48, 49, 50}));
-    out.Write("(5F10.2)", b.Codes({46, 47, 48, 49, 50}));
+    out.Write("(5F10.3)", b.Values(Phase_Slot::Right_Width_Line));
+    out.Write("(5F10.2)", b.Codes(Phase_Slot::Right_Width_Line));
     return;
   }
   out.Text("!  Scale        Shape1      Bov      Str1"
            "      Str2      Str3   Strain-Model");
-  out.Write("(G12.5,5F10.5,I8)", b.V(1), b.V(17), b.V(2), str, it.Strain_Model);
-  out.Write("(F12.5,5F10.3)", b.C(1), b.C(17), b.C(2), str_codes);
+  out.Write("(G12.5,5F10.5,I8)", b.V(Phase_Slot::Scale), b.V(Phase_Slot::Shape1), b.V(Phase_Slot::Bov), str,
+            it.Strain_Model);
+  out.Write("(F12.5,5F10.3)", b.C(Phase_Slot::Scale), b.C(Phase_Slot::Shape1), b.C(Phase_Slot::Bov), str_codes);
   if (b.Shape() == Peak_Shape::Split_Pseudo_Voigt)
     out.Text("!       Ul        Vl         Wl          Xl  "
              "       Y        GauSiz    LorSiz Size-Model");
   else
     out.Text("!       U         V          W           X   "
              "       Y        GauSiz   LorSiz Size-Model");
-  out.Write("(7F11.6,I5)", b.Values({3, 4, 5, 15, 16, 34}), lorsiz, it.Size_Model);
-  out.Write("(7F11.3)", b.Codes({3, 4, 5, 15, 16, 34}), lorsiz_code);
+  out.Write("(7F11.6,I5)", b.Values(widths), lorsiz, it.Size_Model);
+  out.Write("(7F11.3)", b.Codes(widths), lorsiz_code);
   if (b.Shape() == Peak_Shape::Split_Pseudo_Voigt) {
     out.Text("!       Ur        Vr         Wr        Etar0       Xr   ");
-    out.Write("(5F11.6)", b.Values({46, 47, 48, 49, 50}));
-    out.Write("(5F11.2)", b.Codes({46, 47, 48, 49, 50}));
+    out.Write("(5F11.6)", b.Values(Phase_Slot::Right_Width_Line));
+    out.Write("(5F11.2)", b.Codes(Phase_Slot::Right_Width_Line));
   }
 }
 
@@ -114,12 +119,14 @@ void Write_Cell_Line(Pcr_Lines_Type& out, const Block& b) {
            "      beta       gamma      #Cell Info");
   const auto& cell = b.PP().Pattern_Cell;
   out.Write("(6F11.6,3X,A)", cell, orvl::Trim_Text(b.Ph().Cell_Info));
-  out.Write("(6F11.5)", b.Codes({6, 7, 8, 9, 10, 11}));
+  out.Write("(6F11.5)", b.Codes(Phase_Slot::Cell_Line));
 }
 
 void Write_Asymmetry_Lines(Pcr_Lines_Type& out, const Block& b) {
   const Resolution_Data_Type& irf = RESOLUTION_DATA(b.pattern);
   const bool res = b.Pat().Res != 0;
+  // Pref1, Pref2 and the asymmetry; S_L and D_L follow with Npr = 7.
+  const auto asymmetry = std::span(Phase_Slot::Asymmetry_Line).first<6>();
   if (b.Pat().Uni == 1) {
     if (b.Shape() == Peak_Shape::Back_To_Back_Moderator)
       out.Text("!      Pref1      Pref2        alph0       beta0       alph1       Kappa");
@@ -129,27 +136,29 @@ void Write_Asymmetry_Lines(Pcr_Lines_Type& out, const Block& b) {
       if (irf.Has_Alf_Bet)
         out.Text("!  Instrumental alpha & beta interpolated from list in IRF file (Only shifts can be refined)");
       else
-        out.Write("(A,4F12.6,A)", "!  Instr. par. + shifts:", irf.Alpha0_i + b.V(14), irf.Beta0_i + b.V(35),
-                  irf.Alpha1_i + b.V(36), irf.Beta1_i + b.V(37), " <- Only shifts are refined");
+        out.Write("(A,4F12.6,A)", "!  Instr. par. + shifts:", irf.Alpha0_i + b.V(Phase_Slot::Alph0),
+                  irf.Beta0_i + b.V(Phase_Slot::Beta0), irf.Alpha1_i + b.V(Phase_Slot::Alph1),
+                  irf.Beta1_i + b.V(Phase_Slot::Beta1), " <- Only shifts are refined");
     }
-    out.Write("(6F12.6)", b.Values({12, 13, 14, 35, 36, 37}));
-    out.Write("(6F12.2)", b.Codes({12, 13, 14, 35, 36, 37}));
+    out.Write("(6F12.6)", b.Values(asymmetry));
+    out.Write("(6F12.2)", b.Codes(asymmetry));
     if (b.Shape() == Peak_Shape::Back_To_Back_Crossover) {
       out.Text("!     alph0t      beta0t      alph1t      beta1t");
       if (res)
-        out.Write("(A,4F12.6,A)", "!  Instr. par. + shifts:", irf.Alpha0t_i + b.V(60), irf.Beta0t_i + b.V(61),
-                  irf.Alpha1t_i + b.V(62), irf.Beta1t_i + b.V(63), " <- Only shifts are refined");
-      out.Write("(4F12.6)", b.Values({60, 61, 62, 63}));
-      out.Write("(4F12.2)", b.Codes({60, 61, 62, 63}));
+        out.Write("(A,4F12.6,A)", "!  Instr. par. + shifts:", irf.Alpha0t_i + b.V(Phase_Slot::Alph0t),
+                  irf.Beta0t_i + b.V(Phase_Slot::Beta0t), irf.Alpha1t_i + b.V(Phase_Slot::Alph1t),
+                  irf.Beta1t_i + b.V(Phase_Slot::Beta1t), " <- Only shifts are refined");
+      out.Write("(4F12.6)", b.Values(Phase_Slot::Thermal_Line));
+      out.Write("(4F12.2)", b.Codes(Phase_Slot::Thermal_Line));
     }
   } else if (b.Shape() == Peak_Shape::TCH_Pseudo_Voigt) {
     out.Text("!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4      S_L      D_L");
-    out.Write("(8F9.5)", b.Values({12, 13, 14, 35, 36, 37, 41, 42}));
-    out.Write("(8F9.2)", b.Codes({12, 13, 14, 35, 36, 37, 41, 42}));
+    out.Write("(8F9.5)", b.Values(Phase_Slot::Asymmetry_Line));
+    out.Write("(8F9.2)", b.Codes(Phase_Slot::Asymmetry_Line));
   } else {
     out.Text("!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4  ");
-    out.Write("(6F9.5)", b.Values({12, 13, 14, 35, 36, 37}));
-    out.Write("(6F9.2)", b.Codes({12, 13, 14, 35, 36, 37}));
+    out.Write("(6F9.5)", b.Values(asymmetry));
+    out.Write("(6F9.2)", b.Codes(asymmetry));
   }
 }
 
@@ -157,8 +166,8 @@ void Write_Orientation_Lines(Pcr_Lines_Type& out, const Block& b) {
   const Phase_Pattern_Items_Type& q = b.PP().Items;
   if (q.Ph_Shift != 0) {
     out.Text("!      Zero_ph      SyCos_ph      SySin_ph ");
-    out.Write("(3F14.6)", b.Values({95, 96, 97}));
-    out.Write("(3F14.6)", b.Codes({95, 96, 97}));
+    out.Write("(3F14.6)", b.Values(Phase_Slot::Phase_Shift_Line));
+    out.Write("(3F14.6)", b.Codes(Phase_Slot::Phase_Shift_Line));
   }
   // The reader takes the multi-axial lines for the two multi-axial models only.
   const std::int32_t nor = b.Pat().Nor;
@@ -181,18 +190,20 @@ void Write_Orientation_Lines(Pcr_Lines_Type& out, const Block& b) {
 void Write_Last_Lines(Pcr_Lines_Type& out, const Block& b) {
   if (b.Pat().Ratio_Sign != 0) {
     out.Text("!Additional U,V,W parameters for Lambda2");
-    out.Write("(3F11.6,A)", b.Values({43, 44, 45}), "   <--  U2,V2,W2 for lambda(2) ");
-    out.Write("(3F11.6)", b.Codes({43, 44, 45}));
+    out.Write("(3F11.6,A)", b.Values(Phase_Slot::Lambda2_Line), "   <--  U2,V2,W2 for lambda(2) ");
+    out.Write("(3F11.6)", b.Codes(Phase_Slot::Lambda2_Line));
   }
   const Peak_Shape shape = b.Shape();
   if (!Has_Shape_Line(shape)) return;
   if (b.Pat().Job == -1) {
     out.Text("!Absorption correction parameters");
-    out.Write("(2(F10.5,F8.2),'            ABS: ABSCOR1  ABSCOR2')", b.V(41), b.C(41), b.V(42), b.C(42));
+    out.Write("(2(F10.5,F8.2),'            ABS: ABSCOR1  ABSCOR2')", b.V(Phase_Slot::TOF_Abs1),
+              b.C(Phase_Slot::TOF_Abs1), b.V(Phase_Slot::TOF_Abs2), b.C(Phase_Slot::TOF_Abs2));
   } else {
     out.Text(shape == Peak_Shape::Pseudo_Voigt_Axial ? "!Additional asymmetry parameters (S_L, D_L)"
                                                      : "!Additional shape parameters");
-    out.Write("(2(F10.5,F8.2),'            Shape: Shp1 CShp1 & Shp2 CShp2')", b.V(41), b.C(41), b.V(42), b.C(42));
+    out.Write("(2(F10.5,F8.2),'            Shape: Shp1 CShp1 & Shp2 CShp2')", b.V(Phase_Slot::Shp1),
+              b.C(Phase_Slot::Shp1), b.V(Phase_Slot::Shp2), b.C(Phase_Slot::Shp2));
   }
 }
 
@@ -205,8 +216,8 @@ void Write_Phase_Pattern_Block(Pcr_Lines_Type& out, std::int32_t phase, std::int
     Write_Integrated_Scale_Block(out, phase, pattern);
     Write_Cell_Line(out, b);
     out.Text("! x-Lambda/2  +          Not yet used parameters");
-    out.Write("(5F12.5)", b.Values({35, 36, 37, 38, 39}));
-    out.Write("(5F12.2)", b.Codes({35, 36, 37, 38, 39}));
+    out.Write("(5F12.5)", b.Values(Phase_Slot::Lambda_Half_Line));
+    out.Write("(5F12.2)", b.Codes(Phase_Slot::Lambda_Half_Line));
   } else {
     out.Write("(A,I3)", "!-------> Profile Parameters for Pattern #", pattern);
     Write_Main_Lines(out, b);

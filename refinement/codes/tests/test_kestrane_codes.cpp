@@ -68,11 +68,11 @@ TEST_F(Codes_Test, WorkedExampleWithAutomaticNumbering) {
   ASSIGN_PARAMETER_NUMBERS();
   ASSERT_EQ(LINE_READ_STATUS, 0);
   EXPECT_TRUE(CODES_SPLIT);
-  EXPECT_EQ(Number(1), 1);
-  EXPECT_EQ(Number(2), 0);
-  EXPECT_EQ(Number(3), 2);
-  EXPECT_EQ(Number(4), 3);
-  EXPECT_EQ(Number(5), 4);
+  EXPECT_EQ(Number(Global_Slot::Zero), 1);
+  EXPECT_EQ(Number(Global_Slot::SyCos), 0);
+  EXPECT_EQ(Number(Global_Slot::SySin), 2);
+  EXPECT_EQ(Number(Global_Slot::Zerot), 3);
+  EXPECT_EQ(Number(Global_Slot::Dtt1t), 4);
   EXPECT_EQ(NPAR_REFINED, 4);
   EXPECT_EQ(Maximum_Lcode, 5);
   EXPECT_FLOAT_EQ(VALX(1), 10.0f);
@@ -83,7 +83,7 @@ TEST_F(Codes_Test, WorkedExampleWithAutomaticNumbering) {
   for (std::int32_t s = 1; s <= 5; ++s) EXPECT_FLOAT_EQ(GLOBAL_PARAMS(s, 1).Code, want[s - 1]) << s;
   // Read again, the same numbers come back.
   ASSIGN_PARAMETER_NUMBERS();
-  EXPECT_EQ(Number(5), 4);
+  EXPECT_EQ(Number(Global_Slot::Dtt1t), 4);
   EXPECT_EQ(NPAR_REFINED, 4);
 }
 
@@ -92,8 +92,8 @@ TEST_F(Codes_Test, WithoutAutomaticNumberingTheMultiplierOnlyCodesAreDropped) {
   NPAR_REFINED = 7;
   Codes({1.0f, 0.0f, 21.0f, 1.0f, 51.0f});
   ASSIGN_PARAMETER_NUMBERS();
-  EXPECT_EQ(Number(1), 0);
-  EXPECT_EQ(Number(5), 5);
+  EXPECT_EQ(Number(Global_Slot::Zero), 0);
+  EXPECT_EQ(Number(Global_Slot::Dtt1t), 5);
   EXPECT_EQ(NPAR_REFINED, 7);
   RESTORE_CODES();
   const float want[] = {0.0f, 0.0f, 21.0f, 0.0f, 51.0f};
@@ -103,9 +103,9 @@ TEST_F(Codes_Test, WithoutAutomaticNumberingTheMultiplierOnlyCodesAreDropped) {
 TEST_F(Codes_Test, GapsCloseFromTheTop) {
   Codes({11.0f, 91.0f, 101.0f});
   ASSIGN_PARAMETER_NUMBERS();
-  EXPECT_EQ(Number(1), 1);
-  EXPECT_EQ(Number(2), 3);
-  EXPECT_EQ(Number(3), 2);
+  EXPECT_EQ(Number(Global_Slot::Zero), 1);
+  EXPECT_EQ(Number(Global_Slot::SyCos), 3);
+  EXPECT_EQ(Number(Global_Slot::SySin), 2);
   EXPECT_EQ(NPAR_REFINED, 3);
   EXPECT_EQ(Maximum_Lcode, 10);
 }
@@ -113,10 +113,10 @@ TEST_F(Codes_Test, GapsCloseFromTheTop) {
 TEST_F(Codes_Test, MultipliersAboveOneLoseOne) {
   Codes({1.0f, 2.0f, 1.001f, 1.002f, 0.001f});
   ASSIGN_PARAMETER_NUMBERS();
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(2, 1).Code, 1.0f);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(3, 1).Code, 1.001f);
-  EXPECT_NEAR(GLOBAL_PARAMS(4, 1).Code, 0.002f, 1e-6);
-  EXPECT_EQ(Number(5), 0);  // 0.001 is never numbered
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::SyCos, 1).Code, 1.0f);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::SySin, 1).Code, 1.001f);
+  EXPECT_NEAR(GLOBAL_PARAMS(Global_Slot::Zerot, 1).Code, 0.002f, 1e-6);
+  EXPECT_EQ(Number(Global_Slot::Dtt1t), 0);  // 0.001 is never numbered
   EXPECT_EQ(NPAR_REFINED, 4);
 }
 
@@ -145,9 +145,9 @@ TEST_F(Codes_Test, AutomaticNumberingStopsAtTheParameterLimit) {
   EXPECT_EQ(LINE_READ_MESSAGES.Line[0], " Too many refined parameters for the automatic numbering");
   EXPECT_EQ(LINE_READ_MESSAGES.Line[1], "    The maximum number of parameters is:    3");
   for (std::int32_t s = 1; s <= 5; ++s) EXPECT_LE(Number(s), 3) << s;
-  EXPECT_EQ(Number(2), 1);  // the hole below the number in use first
-  EXPECT_EQ(Number(3), 3);
-  EXPECT_EQ(Number(5), 0);  // no number left for it
+  EXPECT_EQ(Number(Global_Slot::SyCos), 1);  // the hole below the number in use first
+  EXPECT_EQ(Number(Global_Slot::SySin), 3);
+  EXPECT_EQ(Number(Global_Slot::Dtt1t), 0);  // no number left for it
   Clear_Read_State();
   GLOBAL_PARAMS.Elements.fill({});
   Codes({21.0f, 1.0f, 1.0f});  // exactly as many as the limit allows
@@ -158,16 +158,16 @@ TEST_F(Codes_Test, AutomaticNumberingStopsAtTheParameterLimit) {
 
 TEST_F(Codes_Test, ExcludedPatternAndIdlePhaseLoseTheirCodes) {
   NATM(1) = 1;
-  ATOM_PARAMS(1, 1) = {0.25f, 31.0f, 0};
-  PHASE_PARAMS(1, 1, 1) = {2.0f, 11.0f, 0};
+  ATOM_PARAMS(1, Atom_Slot::X) = {0.25f, 31.0f, 0};
+  PHASE_PARAMS(1, Phase_Slot::Scale, 1) = {2.0f, 11.0f, 0};
   Codes({0.0f, 21.0f});
   Pattern_Data_Set(1).Items.PATTERN_REFINED = 0;
   RUN_ITEMS.Aut = false;
   ASSIGN_PARAMETER_NUMBERS();
   EXPECT_TRUE(Phase_Data_Set(1).Items.PHASE_IDLE);
-  EXPECT_EQ(ATOM_PARAMS(1, 1).Number, 0);
-  EXPECT_EQ(PHASE_PARAMS(1, 1, 1).Number, 0);
-  EXPECT_EQ(Number(2), 0);
+  EXPECT_EQ(ATOM_PARAMS(1, Atom_Slot::X).Number, 0);
+  EXPECT_EQ(PHASE_PARAMS(1, Phase_Slot::Scale, 1).Number, 0);
+  EXPECT_EQ(Number(Global_Slot::SyCos), 0);
   CHECK_FIXED_PHASES();
   EXPECT_EQ(Phase_Data_Set(1).Items.PHASE_FIXED, 1);
 }
@@ -178,10 +178,10 @@ TEST_F(Codes_Test, ExcludedPatternNumbersAndClosesGapsButKeepsTheSwitchesOff) {
   RUN_ITEMS.Aut = false;
   NPAR_REFINED = 0;
   Codes({11.0f, 0.0f, 31.0f});
-  GLOBAL_PARAMS(1, 2) = {1.0f, 21.0f, 0};  // number 2 only in the excluded pattern
+  GLOBAL_PARAMS(Global_Slot::Zero, 2) = {1.0f, 21.0f, 0};  // number 2 only in the excluded pattern
   ASSIGN_PARAMETER_NUMBERS();
-  EXPECT_EQ(Number(3), 2);  // the gap left by the excluded pattern is closed
-  EXPECT_EQ(GLOBAL_PARAMS(1, 2).Number, 0);
+  EXPECT_EQ(Number(Global_Slot::SySin), 2);  // the gap left by the excluded pattern is closed
+  EXPECT_EQ(GLOBAL_PARAMS(Global_Slot::Zero, 2).Number, 0);
   EXPECT_EQ(NPAR_REFINED, 0);
   EXPECT_FALSE(RUN_ITEMS.Aut);
   NPATTERNS = 1;
@@ -190,8 +190,8 @@ TEST_F(Codes_Test, ExcludedPatternNumbersAndClosesGapsButKeepsTheSwitchesOff) {
 TEST_F(Codes_Test, AtomLineLevelAndCodeMaximum) {
   NATM(1) = 2;
   Atom_Data_Set(1).Items.N_t = 2;
-  ATOM_PARAMS(2, 9).Value = 0.5f;
-  ATOM_PARAMS(2, 3).Code = 141.0f;
+  ATOM_PARAMS(2, Atom_Slot::Moment_2).Value = 0.5f;
+  ATOM_PARAMS(2, Atom_Slot::Z).Code = 141.0f;
   EXPECT_EQ(GET_CODE_MAX(), 14);
   ASSIGN_PARAMETER_NUMBERS();
   EXPECT_EQ(Phase_Data_Set(1).Items.ATOM_LINE_LEVEL, 2);
@@ -205,7 +205,8 @@ void Constrain(std::int32_t laue, const char* setting, std::array<float, 3> len,
   Phase_Data_Set(1).Items.Laue = laue;
   Phase_Data_Set(1).Space_Group.Setting_Choice = setting;
   Phase_Data_Set(1).Flag = false;
-  for (std::int32_t k = 0; k < 6; ++k) PHASE_PARAMS(1, 6 + k, 1).Code = 10.0f * static_cast<float>(k + 1) + 1.0f;
+  for (std::int32_t k = 0; k < 6; ++k)
+    PHASE_PARAMS(1, Phase_Slot::Cell + k, 1).Code = 10.0f * static_cast<float>(k + 1) + 1.0f;
   Working_Cell.Length = len;
   Working_Cell.Angle = ang;
   SET_CELL_CODES(1, 1);
@@ -213,7 +214,7 @@ void Constrain(std::int32_t laue, const char* setting, std::array<float, 3> len,
 
 std::array<float, 6> Cell_Codes() {
   std::array<float, 6> c{};
-  for (std::int32_t k = 0; k < 6; ++k) c[static_cast<std::size_t>(k)] = PHASE_PARAMS(1, 6 + k, 1).Code;
+  for (std::int32_t k = 0; k < 6; ++k) c[static_cast<std::size_t>(k)] = PHASE_PARAMS(1, Phase_Slot::Cell + k, 1).Code;
   return c;
 }
 
@@ -394,7 +395,8 @@ class Symmetry_Constraints_Test : public Codes_Test {
       Atom_Data_Set(a).Typ = at.type;
       Atom_Data_Set(a).Items.N_t = at.n_t;
       for (std::int32_t i = 0; i < 3; ++i)
-        ATOM_PARAMS(a, 1 + i) = {at.x[static_cast<std::size_t>(i)], at.codes[static_cast<std::size_t>(i)], 0};
+        ATOM_PARAMS(a, Atom_Slot::X + i) = {at.x[static_cast<std::size_t>(i)], at.codes[static_cast<std::size_t>(i)],
+                                            0};
       ATOM_PARAMS(a, Atom_Slot::Biso) = {at.b, at.b_code, 0};
       ++a;
     }
@@ -405,7 +407,9 @@ class Symmetry_Constraints_Test : public Codes_Test {
     for (const char* l : lines) d.Commands[static_cast<std::size_t>(d.Items.N_Commands++)] = l;
   }
   static float Code(std::int32_t atom, std::int32_t slot) { return ATOM_PARAMS(atom, slot).Code; }
-  static std::array<float, 3> Xyz_Codes(std::int32_t atom) { return {Code(atom, 1), Code(atom, 2), Code(atom, 3)}; }
+  static std::array<float, 3> Xyz_Codes(std::int32_t atom) {
+    return {Code(atom, Atom_Slot::X), Code(atom, Atom_Slot::Y), Code(atom, Atom_Slot::Z)};
+  }
   static std::array<float, 6> Beta_Codes(std::int32_t atom) {
     std::array<float, 6> c{};
     for (std::int32_t i = 0; i < 6; ++i) c[static_cast<std::size_t>(i)] = Code(atom, Atom_Slot::Beta11 + i);
@@ -413,7 +417,8 @@ class Symmetry_Constraints_Test : public Codes_Test {
   }
   static std::array<float, 6> Cell_Codes_Of(std::int32_t pattern) {
     std::array<float, 6> c{};
-    for (std::int32_t k = 0; k < 6; ++k) c[static_cast<std::size_t>(k)] = PHASE_PARAMS(1, 6 + k, pattern).Code;
+    for (std::int32_t k = 0; k < 6; ++k)
+      c[static_cast<std::size_t>(k)] = PHASE_PARAMS(1, Phase_Slot::Cell + k, pattern).Code;
     return c;
   }
 };

@@ -273,20 +273,20 @@ TEST(Vector_And_Domain_Names, WidthsAndUnknownKinds) {
 
 TEST_F(Names_Test, EachNumberTakesTheNameOfItsFirstSlot) {
   for (std::int32_t k = 1; k <= 10; ++k) NAMPAR(k).Set("old");
-  PHASE_PARAMS(1, 6, 1).Number = 1;
-  PHASE_PARAMS(1, 6, 2).Number = 1;
-  PHASE_PARAMS(1, 1, 2).Number = 2;
-  ATOM_PARAMS(3, 1).Number = 2;  // the atom is visited before every profile slot
-  GLOBAL_PARAMS(14, 1).Number = 3;
-  PHASE_PARAMS(2, 14, 2).Number = 3;  // profile slots of pattern 2 come after pattern 1's own
+  PHASE_PARAMS(1, Phase_Slot::Cell_a, 1).Number = 1;
+  PHASE_PARAMS(1, Phase_Slot::Cell_a, 2).Number = 1;
+  PHASE_PARAMS(1, Phase_Slot::Scale, 2).Number = 2;
+  ATOM_PARAMS(3, Atom_Slot::X).Number = 2;  // the atom is visited before every profile slot
+  GLOBAL_PARAMS(Global_Slot::Background_Point + 1, 1).Number = 3;
+  PHASE_PARAMS(2, Phase_Slot::Asy1, 2).Number = 3;  // profile slots of pattern 2 come after pattern 1's own
   KVEC_PARAMS(1, 1, 2).Number = 4;
   Phase(1).Nvk = 1;
-  ATOM_PARAMS(2, 4).Number = 4;  // phase 1's atoms come before its vectors
+  ATOM_PARAMS(2, Atom_Slot::Biso).Number = 4;  // phase 1's atoms come before its vectors
   Phase(2).Magdom_Set = 1;
   MAGDOM_PARAMS(1).N_Domains = 2;
   MAGDOM_PARAMS(1).Number[1][1] = 5.0f;
-  GLOBAL_PARAMS(1, 2).Number = 8;
-  GLOBAL_PARAMS(2, 2).Number = -3;  // a negative number names nothing
+  GLOBAL_PARAMS(Global_Slot::Zero, 2).Number = 8;
+  GLOBAL_PARAMS(Global_Slot::SyCos, 2).Number = -3;  // a negative number names nothing
   SET_PARAM_NAMES(5);
   EXPECT_EQ(NAMPAR(1).Text(), "Cell_A_ph1_pat1");
   EXPECT_EQ(NAMPAR(2).Text(), "X_Fe1_ph2");
@@ -299,10 +299,10 @@ TEST_F(Names_Test, EachNumberTakesTheNameOfItsFirstSlot) {
 TEST_F(Names_Test, ComposedTablesNameTheNumbersOfTheirCodeWords) {
   CODES_SPLIT = false;
   for (std::int32_t k = 1; k <= 4; ++k) NAMPAR(k).Set("");
-  GLOBAL_PARAMS(1, 1).Code = 21.0f;
-  GLOBAL_PARAMS(2, 1).Code = 1.0f;  // multiplier only: number 0
-  GLOBAL_PARAMS(3, 1).Code = -31.5f;
-  GLOBAL_PARAMS(4, 1).Number = 4;  // number fields are not read while composed
+  GLOBAL_PARAMS(Global_Slot::Zero, 1).Code = 21.0f;
+  GLOBAL_PARAMS(Global_Slot::SyCos, 1).Code = 1.0f;  // multiplier only: number 0
+  GLOBAL_PARAMS(Global_Slot::SySin, 1).Code = -31.5f;
+  GLOBAL_PARAMS(Global_Slot::Zerot, 1).Number = 4;  // number fields are not read while composed
   SET_PARAM_NAMES(4);
   EXPECT_EQ(NAMPAR(1).Text(), "");
   EXPECT_EQ(NAMPAR(2).Text(), "Zero_pat1");
@@ -314,8 +314,8 @@ TEST_F(Names_Test, NamesStayWithinTheNameTable) {
   MaxPARAM = 3;
   DEALLOCATE_WORK_ARRAYS();
   ALLOCATE_WORK_ARRAYS();
-  GLOBAL_PARAMS(1, 1).Number = 3;
-  GLOBAL_PARAMS(2, 1).Number = 4;
+  GLOBAL_PARAMS(Global_Slot::Zero, 1).Number = 3;
+  GLOBAL_PARAMS(Global_Slot::SyCos, 1).Number = 4;
   SET_PARAM_NAMES(4);  // no entry beyond MaxPARAM is touched
   EXPECT_EQ(NAMPAR(3).Text(), "Zero_pat1");
   DEALLOCATE_WORK_ARRAYS();

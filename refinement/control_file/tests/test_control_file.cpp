@@ -261,11 +261,11 @@ TEST_F(Reader_Test, MultiPatternLayoutWithTwoPhasesCommandsLimitsAndRestraints) 
   EXPECT_FLOAT_EQ(n.Items.PLOT_XMAX, 50.0f);
   // Chebychev background of pattern 2: three groups, the fourth announced absent
   EXPECT_EQ(n.Items.BKG_SIGN, -1);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(14, 2).Value, 100.0f);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(15, 2).Code, 51.0f);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(25, 2).Value, 6.0f);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(31, 2).Value, 12.0f);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(32, 2).Value, 0.0f);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Background_Point + 1, 2).Value, 100.0f);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Background_Point + 2, 2).Code, 51.0f);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Background_Point + 12, 2).Value, 6.0f);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Background_Point + 18, 2).Value, 12.0f);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Background_Point + 19, 2).Value, 0.0f);
   EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Zero, 2).Code, 21.0f);
   // Scattering factor of the neutron pattern
   EXPECT_EQ(n.Scattering_Name[0], "Ocov");
@@ -341,9 +341,9 @@ TEST_F(Reader_Test, TimeOfFlightNeutronPattern) {
   EXPECT_FLOAT_EQ(p.Dtt1_Total, 7000.0f);
   EXPECT_FLOAT_EQ(p.Dtt2_Total, -1.5f);
   EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Zero, 1).Code, 1.0f);  // "zero"
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(14, 1).Code, 21.0f);  // "back_3" leaves a set code
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(16, 1).Code, 1.0f);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(17, 1).Code, 0.0f);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Background_Point + 1, 1).Code, 21.0f);  // "back_3" leaves a set code
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Background_Point + 3, 1).Code, 1.0f);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Background_Point + 4, 1).Code, 0.0f);
   EXPECT_EQ(Phase_Pattern_Data(1, 1).Items.Npr, 9);
   EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::V, 1).Value, 100.0f);  // Sig-1
   EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::V, 1).Code, 51.0f);
@@ -422,15 +422,15 @@ TEST_F(Reader_Test, LauePatternWithItsFilesSpectrumAndCommands) {
   EXPECT_FLOAT_EQ(p.Lambda_min, 0.8f);
   EXPECT_FLOAT_EQ(p.Lambda_max, 1.6f);
   EXPECT_FLOAT_EQ(d.Background_Position[2], 1.2f);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(42, 1).Value, 2.0f);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(42, 1).Code, 1.0f);  // flux_2
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(43, 1).Code, 0.0f);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(3, 1).Code, 1.0f);  // eff_3
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(4, 1).Code, 0.0f);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(18, 1).Code, 1.0f);  // abs_2: 17-18 and 29-30
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(30, 1).Code, 1.0f);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(31, 1).Code, 0.0f);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(18, 1).Value, 0.6f);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Laue_Spectrum + 2, 1).Value, 2.0f);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Laue_Spectrum + 2, 1).Code, 1.0f);  // flux_2
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Laue_Spectrum + 3, 1).Code, 0.0f);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Laue_Efficiency + 3, 1).Code, 1.0f);  // eff_3
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Zerot, 1).Code, 0.0f);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Background_Point + 5, 1).Code, 1.0f);  // abs_2: 17-18 and 29-30
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Background_Point + 17, 1).Code, 1.0f);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Background_Point + 18, 1).Code, 0.0f);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Background_Point + 5, 1).Value, 0.6f);
   EXPECT_EQ(p.Multiphase, 1);
   // The integrated phase
   EXPECT_EQ(Phase_Pattern_Data(1, 1).Items.Irf, 4);
@@ -1222,42 +1222,42 @@ TEST_F(Reader_Test, SizeStrainAndShiftLinesAndSpecialReflectionsOfTwoPhases) {
   // Phase 1: mmm shifts, three selective size conditions, mmm quartic strains, Lorentzian strain.
   const Phase_Data_Type& p1 = Phase_Data_Set(1);
   EXPECT_EQ(p1.Items.ModS, 103);
-  EXPECT_FLOAT_EQ(S(1, 40).Value, 0.03f);
-  EXPECT_FLOAT_EQ(S(1, 38).Code, 21.0f);
-  EXPECT_FLOAT_EQ(S(1, 66).Value, 0.3f);
-  EXPECT_FLOAT_EQ(S(1, 64).Code, 31.0f);
-  EXPECT_FLOAT_EQ(S(1, 75).Value, 1.6f);
-  EXPECT_FLOAT_EQ(S(1, 70).Code, 41.0f);
+  EXPECT_FLOAT_EQ(S(1, Phase_Slot::Shift3).Value, 0.03f);
+  EXPECT_FLOAT_EQ(S(1, Phase_Slot::Shift1).Code, 21.0f);
+  EXPECT_FLOAT_EQ(S(1, Phase_Slot::Shift_Coefficients + 2).Value, 0.3f);
+  EXPECT_FLOAT_EQ(S(1, Phase_Slot::Shift_Coefficients).Code, 31.0f);
+  EXPECT_FLOAT_EQ(S(1, Phase_Slot::Shift_Fourth_Order + 5).Value, 1.6f);
+  EXPECT_FLOAT_EQ(S(1, Phase_Slot::Shift_Fourth_Order).Code, 41.0f);
   EXPECT_EQ(p1.Size_Cond[0], (Size_Condition_Type{{1, 0, 0}, {1, 0, 0, 2, 1}}));
   EXPECT_EQ(p1.Size_Cond[2], (Size_Condition_Type{{0, 2, 3}, {0, 1, 1, 2, 0}}));
   EXPECT_EQ(p1.Items.N_Size_Uncond, 1);
-  EXPECT_FLOAT_EQ(S(1, 51).Value, 0.5f);
-  EXPECT_FLOAT_EQ(S(1, 51).Code, 51.0f);
-  EXPECT_FLOAT_EQ(S(1, 53).Value, 0.7f);
-  EXPECT_FLOAT_EQ(S(1, 18).Value, 2.1f);
-  EXPECT_FLOAT_EQ(S(1, 23).Value, 2.6f);
-  EXPECT_FLOAT_EQ(S(1, 18).Code, 61.0f);
-  EXPECT_FLOAT_EQ(S(1, 33).Value, 0.33f);
-  EXPECT_FLOAT_EQ(S(1, 33).Code, 71.0f);
+  EXPECT_FLOAT_EQ(S(1, Phase_Slot::LorSiz).Value, 0.5f);
+  EXPECT_FLOAT_EQ(S(1, Phase_Slot::LorSiz).Code, 51.0f);
+  EXPECT_FLOAT_EQ(S(1, Phase_Slot::LorSiz + 2).Value, 0.7f);
+  EXPECT_FLOAT_EQ(S(1, Phase_Slot::Str1).Value, 2.1f);
+  EXPECT_FLOAT_EQ(S(1, Phase_Slot::Str1 + 5).Value, 2.6f);
+  EXPECT_FLOAT_EQ(S(1, Phase_Slot::Str1).Code, 61.0f);
+  EXPECT_FLOAT_EQ(S(1, Phase_Slot::Strain_Lorentzian).Value, 0.33f);
+  EXPECT_FLOAT_EQ(S(1, Phase_Slot::Strain_Lorentzian).Code, 71.0f);
   // Phase 2: two shift conditions, harmonic sizes (6 + 3), triclinic harmonic strains, no
   // Lorentzian strain (its Npr is the pattern's 5).
   const Phase_Data_Type& p2 = Phase_Data_Set(2);
   EXPECT_EQ(p2.Items.ModS, -2);
   EXPECT_EQ(p2.Shift_Cond[0], (std::array<std::int32_t, 5>{1, 1, 0, 2, 0}));
   EXPECT_EQ(p2.Shift_Cond[1], (std::array<std::int32_t, 5>{0, 0, 1, 2, 1}));
-  EXPECT_FLOAT_EQ(S(2, 64).Value, 0.011f);
-  EXPECT_FLOAT_EQ(S(2, 64).Code, 111.0f);
-  EXPECT_FLOAT_EQ(S(2, 65).Value, 0.022f);
-  EXPECT_FLOAT_EQ(S(2, 40).Code, 101.0f);
-  EXPECT_FLOAT_EQ(S(2, 51).Value, 3.1f);
-  EXPECT_FLOAT_EQ(S(2, 51).Code, 121.0f);
-  EXPECT_FLOAT_EQ(S(2, 59).Value, 3.9f);
-  EXPECT_FLOAT_EQ(S(2, 59).Code, 131.0f);
-  EXPECT_FLOAT_EQ(S(2, 18).Code, 141.0f);
-  EXPECT_FLOAT_EQ(S(2, 22).Value, 4.5f);
-  EXPECT_FLOAT_EQ(S(2, 23).Value, 4.6f);
-  EXPECT_FLOAT_EQ(S(2, 24).Value, 0.0f);
-  EXPECT_FLOAT_EQ(S(2, 33).Value, 0.0f);
+  EXPECT_FLOAT_EQ(S(2, Phase_Slot::Shift_Coefficients).Value, 0.011f);
+  EXPECT_FLOAT_EQ(S(2, Phase_Slot::Shift_Coefficients).Code, 111.0f);
+  EXPECT_FLOAT_EQ(S(2, Phase_Slot::Shift_Coefficients + 1).Value, 0.022f);
+  EXPECT_FLOAT_EQ(S(2, Phase_Slot::Shift3).Code, 101.0f);
+  EXPECT_FLOAT_EQ(S(2, Phase_Slot::LorSiz).Value, 3.1f);
+  EXPECT_FLOAT_EQ(S(2, Phase_Slot::LorSiz).Code, 121.0f);
+  EXPECT_FLOAT_EQ(S(2, Phase_Slot::LorSiz + 8).Value, 3.9f);
+  EXPECT_FLOAT_EQ(S(2, Phase_Slot::LorSiz + 8).Code, 131.0f);
+  EXPECT_FLOAT_EQ(S(2, Phase_Slot::Str1).Code, 141.0f);
+  EXPECT_FLOAT_EQ(S(2, Phase_Slot::Str1 + 4).Value, 4.5f);
+  EXPECT_FLOAT_EQ(S(2, Phase_Slot::Str1 + 5).Value, 4.6f);
+  EXPECT_FLOAT_EQ(S(2, Phase_Slot::Str1 + 6).Value, 0.0f);
+  EXPECT_FLOAT_EQ(S(2, Phase_Slot::Strain_Lorentzian).Value, 0.0f);
   // Special reflections: phase 1 in slots 98-112, phase 2 after them in 113-122.
   EXPECT_EQ(Special_Refl.Extent(1), 200);
   const auto hkl = [](std::int32_t i, std::int32_t ph) {
@@ -1267,14 +1267,14 @@ TEST_F(Reader_Test, SizeStrainAndShiftLinesAndSpecialReflectionsOfTwoPhases) {
   EXPECT_EQ(hkl(1, 1), (std::array<std::int32_t, 4>{1, 0, 0, 0}));
   EXPECT_EQ(hkl(3, 1), (std::array<std::int32_t, 4>{2, 0, 0, 0}));
   EXPECT_EQ(hkl(2, 2), (std::array<std::int32_t, 4>{-1, 1, 0, 1}));
-  EXPECT_FLOAT_EQ(S(1, 98).Value, 0.1f);
-  EXPECT_FLOAT_EQ(S(1, 98).Code, 81.0f);
-  EXPECT_FLOAT_EQ(S(1, 112).Value, 2.5f);
-  EXPECT_FLOAT_EQ(S(1, 112).Code, 91.0f);
-  EXPECT_FLOAT_EQ(S(2, 98).Value, 0.0f);
-  EXPECT_FLOAT_EQ(S(2, 113).Value, 5.1f);
-  EXPECT_FLOAT_EQ(S(2, 122).Value, 6.5f);
-  EXPECT_FLOAT_EQ(S(2, 122).Code, 151.0f);
+  EXPECT_FLOAT_EQ(S(1, Phase_Slot::Further + 1).Value, 0.1f);
+  EXPECT_FLOAT_EQ(S(1, Phase_Slot::Further + 1).Code, 81.0f);
+  EXPECT_FLOAT_EQ(S(1, Phase_Slot::Further + 15).Value, 2.5f);
+  EXPECT_FLOAT_EQ(S(1, Phase_Slot::Further + 15).Code, 91.0f);
+  EXPECT_FLOAT_EQ(S(2, Phase_Slot::Further + 1).Value, 0.0f);
+  EXPECT_FLOAT_EQ(S(2, Phase_Slot::Further + 16).Value, 5.1f);
+  EXPECT_FLOAT_EQ(S(2, Phase_Slot::Further + 25).Value, 6.5f);
+  EXPECT_FLOAT_EQ(S(2, Phase_Slot::Further + 25).Code, 151.0f);
   // The profile model finds the conditions where the reader stored them.
   const Phase_Settings_Type st1 = Load_Phase_Settings(1, 1), st2 = Load_Phase_Settings(2, 1);
   EXPECT_EQ(st1.Size_Zero_Lines, 1);
@@ -1351,7 +1351,7 @@ TEST_F(Reader_Test, SizeAndStrainLinesFollowTheModels) {
     EXPECT_FLOAT_EQ(Phase_Data_Set(1).Items.Size_Axis[1], c.size_axis ? 0.6f : 0.0f);
     EXPECT_FLOAT_EQ(Phase_Data_Set(1).Items.Strain_Axis[0], c.strain_axis ? 1.0f : 0.0f);
     EXPECT_EQ(Special_Refl(1, 3, 1, 1), 2);
-    EXPECT_FLOAT_EQ(PHASE_PARAMS(1, 112, 1).Code, 91.0f);
+    EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Further + 15, 1).Code, 91.0f);
   }
 }
 
@@ -1393,10 +1393,10 @@ TEST_F(Reader_Test, ShiftLinesFollowTheShiftModel) {
       EXPECT_EQ(PHASE_PARAMS(1, s, 1).Value != 0.0f, filled) << "slot " << s;
     }
     EXPECT_FLOAT_EQ(Phase_Data_Set(1).Items.Shift_Axis[2], std::abs(c.mods) == 1 ? 1.0f : 0.0f);
-    EXPECT_FLOAT_EQ(PHASE_PARAMS(1, 51, 1).Code, 51.0f);  // the size conditions follow in place
+    EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::LorSiz, 1).Code, 51.0f);  // the size conditions follow in place
   }
   EXPECT_EQ(Phase_Data_Set(1).Shift_Cond[9], (std::array<std::int32_t, 5>{10, 0, 1, 2, 0}));
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, 73, 1).Value, 0.01f);
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Shift_Fourth_Order + 3, 1).Value, 0.01f);
   // Eleven conditions and more are refused, naming the line of the model.
   std::string t = Replace_Lines(base, "! D2_200   D2_020   D2_002", "     41.00     0.00     0.00     0.00", conditions);
   Read(Edit(t, "  0.01000    0.02000    0.03000   103", "  0.01000    0.02000    0.03000   -11"));
@@ -1426,8 +1426,8 @@ TEST_F(Reader_Test, SpecialReflectionsBeyondTheirRoomAreRefusedNamingTheLine) {
   ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
   EXPECT_EQ(Special_Refl.Extent(1), 338);
   EXPECT_EQ(Special_Refl(1, 338, 1, 1), 338);
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, 1787, 1).Value, 0.5f);
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(2, 1797, 1).Value, 6.5f);
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Further + 1690, 1).Value, 0.5f);
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(2, Phase_Slot::Further + 1700, 1).Value, 6.5f);
   struct Case {
     std::int32_t n;
     const char* message;

@@ -411,9 +411,9 @@ TEST_F(Examples_Test, RunReflectionListsHoldTheGeneratorsReflections) {
         const auto g = gen.find({h[0], h[1], h[2]});
         ++compared;
         const bool ok = g != gen.end() && MLT(i, 1) == g->second->Mult &&
-                        std::abs(REFS(i, 2, 1) - g->second->Two_Theta) < 2e-3;
+                        std::abs(REFS(i, Refl_Col::Position, 1) - g->second->Two_Theta) < 2e-3;
         if (ok) ++agreed;
-        EXPECT_TRUE(ok) << c.H[0] << " " << c.H[1] << " " << c.H[2] << " at " << REFS(i, 2, 1);
+        EXPECT_TRUE(ok) << c.H[0] << " " << c.H[1] << " " << c.H[2] << " at " << REFS(i, Refl_Col::Position, 1);
         seen[{h[0], h[1], h[2]}] = true;
       }
       first += NREF(ip, 1);

@@ -458,8 +458,8 @@ class Profile_Cif : public Cif_Writers {
       FOBS(k, 1) = 12.5f;
       FF(k, 1) = 12.25f;
       FHASEN(k, 1) = 3.14159265f;
-      REFS(k, 2, 1) = r.pos;
-      REFS(k, 4, 1) = 4.5f;
+      REFS(k, Refl_Col::Position, 1) = r.pos;
+      REFS(k, Refl_Col::D_Spacing, 1) = 4.5f;
     }
   }
 };

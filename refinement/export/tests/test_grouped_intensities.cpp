@@ -44,9 +44,9 @@ class GroupedIntensities : public ks::solution_test::Solution_Test {
       const int r = static_cast<int>(k) + 1;
       IREFS(r, 1) = Pack(r, 0, 0, 1, 1);
       MLT(r, 1) = 6;
-      REFS(r, 1, 1) = e[k].Fwhm;
-      REFS(r, 2, 1) = e[k].Pos;
-      REFS(r, 4, 1) = 4.0f / static_cast<float>(r);
+      REFS(r, Refl_Col::Fwhm, 1) = e[k].Fwhm;
+      REFS(r, Refl_Col::Position, 1) = e[k].Pos;
+      REFS(r, Refl_Col::D_Spacing, 1) = 4.0f / static_cast<float>(r);
       ASFA(r, 1) = 1.5f * static_cast<float>(r);
       BSFA(r, 1) = 0.0f;
       FOBS(r, 1) = e[k].I;

@@ -93,7 +93,7 @@ TEST_F(MemFiles, ReflectionCountSkipsOtherPhasesSecondWavelengthAndExcludedRegio
   };
   for (std::size_t k = 0; k < refl.size(); ++k) {
     IREFS(static_cast<int>(k) + 1, 1) = refl[k].first;
-    REFS(static_cast<int>(k) + 1, 2, 1) = refl[k].second;
+    REFS(static_cast<int>(k) + 1, Refl_Col::Position, 1) = refl[k].second;
   }
   auto& d = Pattern_Data_Set(1);
   d.Items.Nex = 1;

@@ -70,9 +70,9 @@ class Micro_Analysis : public results_test::Store_Test {
     const double d = 4.0 / std::sqrt(3.0);
     Tth = static_cast<float>(2.0 * std::asin(1.5406 / (2.0 * d)) * 180.0 / M_PI);
     IREFS(1, 1) = results_test::Pack(1, 1, 1, 0, 1);
-    REFS(1, 1, 1) = 0.12f;
-    REFS(1, 2, 1) = Tth;
-    REFS(1, 4, 1) = static_cast<float>(d);
+    REFS(1, Refl_Col::Fwhm, 1) = 0.12f;
+    REFS(1, Refl_Col::Position, 1) = Tth;
+    REFS(1, Refl_Col::D_Spacing, 1) = static_cast<float>(d);
     GAM(1, 1) = 0.4f;
     HALFG(1, 1) = 0.09f;
     HALFL(1, 1) = 0.05f;
@@ -93,7 +93,7 @@ TEST_F(Micro_Analysis, TheAnalysisLineMatchesAnIndependentComputation) {
   const auto l = Lines_Of(Mic());
   ASSERT_EQ(l.size(), 1u);
   const auto f = Fields(l[0], 6);
-  const double d = REFS(1, 4, 1), th = Tth / 2.0 * M_PI / 180.0, c = std::cos(th), t = std::tan(th);
+  const double d = REFS(1, Refl_Col::D_Spacing, 1), th = Tth / 2.0 * M_PI / 180.0, c = std::cos(th), t = std::tan(th);
   const double hgo = 0.09, hgi = 0.06, hlo = 0.05, hli = 0.02, lambda = 1.5406;
   const double k = c / lambda;
   const double beta_l = (hlo - hli) * M_PI / 2 * M_PI / 180 * k;
@@ -135,8 +135,9 @@ TEST_F(Micro_Analysis, BroadeningBelowTheResolutionWritesTheLimitedLineAndAddsNo
   const auto l = Lines_Of(Mic());
   ASSERT_EQ(l.size(), 1u);
   const float hg2 = 0.09f * 0.09f - std::sqrt(0.0036f) * std::sqrt(0.0036f);
-  EXPECT_EQ(l[0], orvl::Fortran_Write("(7F8.4,3I6,I6,A)", 1.0f / REFS(1, 4, 1), 0.09f, std::sqrt(0.0036f), 0.0199f, 0.02f,
-                                      hg2, 0.0199f - 0.02f, 1, 1, 1, 1, " <- Resolution limited"));
+  EXPECT_EQ(l[0],
+            orvl::Fortran_Write("(7F8.4,3I6,I6,A)", 1.0f / REFS(1, Refl_Col::D_Spacing, 1), 0.09f, std::sqrt(0.0036f),
+                                0.0199f, 0.02f, hg2, 0.0199f - 0.02f, 1, 1, 1, 1, " <- Resolution limited"));
   EXPECT_NE(l[0].find(" -0.0001     1     1     1     1 <- Resolution limited"), std::string::npos);
 }
 

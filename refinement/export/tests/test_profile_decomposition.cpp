@@ -89,16 +89,16 @@ class Spr_File : public results_test::Store_Test {
   }
   void Set(int k, float pos, int phase) {
     IREFS(k, 1) = Pack(1, 0, k, 1, phase);
-    REFS(k, 1, 1) = Fwhm;
-    REFS(k, 2, 1) = pos;
-    REFS(k, 3, 1) = Lp;
-    REFS(k, 4, 1) = 2.0f;
+    REFS(k, Refl_Col::Fwhm, 1) = Fwhm;
+    REFS(k, Refl_Col::Position, 1) = pos;
+    REFS(k, Refl_Col::Geometric_Factor, 1) = Lp;
+    REFS(k, Refl_Col::D_Spacing, 1) = 2.0f;
     CORR(k, 1) = Corr;
     FF(k, 1) = 10.0f * static_cast<float>(k);
   }
   /// The contribution of reflection k at point j by the independent Gaussian.
   static double Expected(int k, int j) {
-    return Lp * Corr * Gauss(static_cast<double>(TXV(j, 1)) - (REFS(k, 2, 1) + Zero), Fwhm);
+    return Lp * Corr * Gauss(static_cast<double>(TXV(j, 1)) - (REFS(k, Refl_Col::Position, 1) + Zero), Fwhm);
   }
   std::vector<std::string> Written(const std::string& name = "job.spr") {
     return Lines_Of(Read_File(dir_ / name));
@@ -352,10 +352,10 @@ TEST_F(Spr_File, TimeOfFlightPointsOfASinglePhase) {
   NREF(1, 1) = 3;
   for (int k = 1; k <= 3; ++k) {
     Set(k, tof[static_cast<std::size_t>(k - 1)], 1);
-    REFS(k, 1, 1) = 4.0f;
-    REFS(k, 3, 1) = 150.0f;
-    REFS(k, 5, 1) = 0.5f;
-    REFS(k, 6, 1) = 0.2f;
+    REFS(k, Refl_Col::Fwhm, 1) = 4.0f;
+    REFS(k, Refl_Col::Geometric_Factor, 1) = 150.0f;
+    REFS(k, Refl_Col::Tof_Alpha, 1) = 0.5f;
+    REFS(k, Refl_Col::Tof_Beta, 1) = 0.2f;
   }
   for (int j = 1; j <= Npts; ++j) {
     TXV(j, 1) = 5000.0f + 5.0f * static_cast<float>(j - 1);

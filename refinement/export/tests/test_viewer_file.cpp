@@ -40,7 +40,7 @@ class ViewerFile : public testing::Test {
     Atom_Data_Set(3).Typ = "FE3+";
     Atom_Data_Set(3).Remark = "# COLOR RED BOND Fe O 0.0 2.2";
     for (std::int32_t q = 1; q <= 3; ++q) ATOM_PARAMS(3, q).Value = 0.0f;
-    ATOM_PARAMS(3, 2).Value = 0.25f;
+    ATOM_PARAMS(3, Atom_Slot::Y).Value = 0.25f;
   }
   void TearDown() override {
     std::filesystem::remove(Path);

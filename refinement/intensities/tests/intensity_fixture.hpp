@@ -94,7 +94,7 @@ class Intensity_Store : public ::testing::Test {
       SIGM(r, 1) = x.Sigma;
       ICOD(r, 1) = x.Code;
       IWW(r, 1) = x.Partner;
-      REFS(r, 4, 1) = 0.3f;
+      REFS(r, Refl_Col::Stl, 1) = 0.3f;
     }
   }
 

@@ -54,7 +54,7 @@ class Intensity_Test : public results_test::Store_Test {
     CORR(r, 1) = corr;
     ICOD(r, 1) = code;
     IHKL(r, 1) = ivk;
-    REFS(r, 4, 1) = stl;
+    REFS(r, Refl_Col::Stl, 1) = stl;
   }
 
   std::string File(const std::string& suffix) { return Read_File(dir_ / ("run" + suffix)); }

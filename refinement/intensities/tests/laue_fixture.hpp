@@ -114,9 +114,9 @@ class Laue_Store : public ::testing::Test {
   }
   /// Observation w: 1/sin^2(theta) from d and lambda, the obliquity beta and its satellite number.
   static void Observation(std::int32_t w, float d, float lambda, float beta, std::int32_t ivk = 0) {
-    REFS(w, 3, 1) = 4.0f * (d / lambda) * (d / lambda);
-    REFS(w, 4, 1) = 0.5f / d;
-    REFS(w, 5, 1) = lambda;
+    REFS(w, Refl_Col::Inv_Sin2_Theta, 1) = 4.0f * (d / lambda) * (d / lambda);
+    REFS(w, Refl_Col::Stl, 1) = 0.5f / d;
+    REFS(w, Refl_Col::Wavelength, 1) = lambda;
     BETI(w, 1) = beta;
     IHKL(w, 1) = ivk;
   }

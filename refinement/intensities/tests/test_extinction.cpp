@@ -46,9 +46,9 @@ class Extinction : public Intensity_Store {
 TEST_F(Extinction, ModelsAgreeWithThePublishedFormulas) {
   const float lambda = 0.84f, s2 = 0.09f, ff = 350.0f;
   const double sint = lambda * std::sqrt(double{s2}), sin2t = std::sin(2.0 * std::asin(sint));
-  REFS(R, 1, 1) = 0.03f;
-  REFS(R, 2, 1) = 0.2f;
-  REFS(R, 3, 1) = 0.6f;
+  REFS(R, Refl_Col::Extinction_Factor, 1) = 0.03f;
+  REFS(R, Refl_Col::Extinction_A, 1) = 0.2f;
+  REFS(R, Refl_Col::Extinction_B, 1) = 0.6f;
   int compared = 0;
   Phase_Data_Set(1).Items.Ext_Model = 1;
   for (float x : {0.0f, 0.02f, 0.7f, 5.0f}) {
@@ -97,9 +97,9 @@ TEST_F(Extinction, IsotropicModelAgreesWithCctbx) {
 }
 
 TEST_F(Extinction, DerivativesAgreeWithFiniteDifferences) {
-  REFS(R, 1, 1) = 0.05f;
-  REFS(R, 2, 1) = 0.3f;
-  REFS(R, 3, 1) = 0.8f;
+  REFS(R, Refl_Col::Extinction_Factor, 1) = 0.05f;
+  REFS(R, Refl_Col::Extinction_A, 1) = 0.3f;
+  REFS(R, Refl_Col::Extinction_B, 1) = 0.8f;
   struct Case {
     std::int32_t Model, Jtyp;
     std::array<float, 6> Ext;
@@ -143,7 +143,7 @@ TEST_F(Extinction, DerivativesAgreeWithFiniteDifferences) {
 }
 
 TEST_F(Extinction, ZeroMosaicSpreadAndZeroDomainSizeStayFinite) {
-  REFS(R, 1, 1) = 0.05f;
+  REFS(R, Refl_Col::Extinction_Factor, 1) = 0.05f;
   for (std::int32_t model : {2, 3}) {
     Phase_Data_Set(1).Items.Ext_Model = model;
     Ext(1) = {2.0f, 1.0f, 1};
@@ -173,15 +173,15 @@ TEST_F(Extinction, MultiplierAndThePathsWithoutAModel) {
   EXPECT_EQ(Corr({1, 0, 0}, 0.01f, 1.0f, 100.0f), 4.0f);
   // Time of flight: the reflection's own factor when positive.
   Phase_Pattern_Data(1, 1).Items.Jtyp = -1;
-  REFS(R, 6, 1) = 0.5f;
+  REFS(R, Refl_Col::Tof_Factor, 1) = 0.5f;
   EXPECT_EQ(Corr({1, 0, 0}, 0.01f, 1.0f, 100.0f), 2.0f);
-  REFS(R, 6, 1) = -0.5f;
+  REFS(R, Refl_Col::Tof_Factor, 1) = -0.5f;
   EXPECT_EQ(Corr({1, 0, 0}, 0.01f, 1.0f, 100.0f), 4.0f);
   EXPECT_EQ(DERIV(1), 0.0f);  // model 0 leaves DERIV alone
   // Intensities from powder data take their stored correction, without the multiplier.
   Phase_Data_Set(1).Items.Ext_Model = 1;
   Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = -2;
-  REFS(R, 1, 1) = 0.37f;
+  REFS(R, Refl_Col::Intensity_Factor, 1) = 0.37f;
   EXPECT_EQ(Corr({1, 0, 0}, 0.01f, 1.0f, 100.0f), 0.37f);
   EXPECT_EQ(DERIV(1), 0.0f);
 }

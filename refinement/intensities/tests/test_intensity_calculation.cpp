@@ -19,18 +19,18 @@ class IntensityCalculation : public Intensity_Store {
   /// times the fraction of domain n.
   float Scale_Of(std::int32_t n, bool twinned) {
     n = std::max(std::abs(n), 1);
-    if (!twinned) return PHASE_PARAMS(1, Phase_Slot::Scale_Factors[static_cast<std::size_t>(n - 1)], 1).Value;
+    if (!twinned) return PHASE_PARAMS(1, ks::Phase_Slot::Scale_Factors[static_cast<std::size_t>(n - 1)], 1).Value;
     const std::int32_t N = Phase_Data_Set(1).Items.N_Domains;
     float f = 1.0f;
-    for (std::int32_t i = 2; i <= N; ++i) f -= PHASE_PARAMS(1, Phase_Slot::Scale_Factors[static_cast<std::size_t>(i - 1)], 1).Value;
-    const float fn = n < N ? PHASE_PARAMS(1, Phase_Slot::Scale_Factors[static_cast<std::size_t>(n)], 1).Value : f;
-    return PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value * fn;
+    for (std::int32_t i = 2; i <= N; ++i) f -= PHASE_PARAMS(1, ks::Phase_Slot::Scale_Factors[static_cast<std::size_t>(i - 1)], 1).Value;
+    const float fn = n < N ? PHASE_PARAMS(1, ks::Phase_Slot::Scale_Factors[static_cast<std::size_t>(n)], 1).Value : f;
+    return PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1).Value * fn;
   }
   /// Calculated intensity of each reflection from what the pass left: s (FF CORR + x FF' CORR').
   std::vector<double> Calculated(bool twinned) {
     std::vector<double> ic;
     std::int32_t m = 0;
-    const float x = PHASE_PARAMS(1, Phase_Slot::X_Lambda_Half, 1).Value;
+    const float x = PHASE_PARAMS(1, ks::Phase_Slot::X_Lambda_Half, 1).Value;
     for (std::int32_t i = 0; i < NREF_INT(1, 1); ++i) {
       const std::int32_t r = Slot(static_cast<std::size_t>(i));
       double v = FF(r, 1) * CORR(r, 1);
@@ -96,49 +96,52 @@ TEST_F(IntensityCalculation, DerivativesAgreeWithFiniteDifferences) {
                      {{2, 1, 1}, 3.0f, 1.0f, 2, 0},
                      {{0, 3, 2}, 5.0f, 1.0f, 1, 1},
                      {{3, 1, 4}, 1.0f, 1.0f, 2, 1}});
-  PHASE_PARAMS(1, Phase_Slot::Bov, 1).Value = 1.3f;  // Sc2
-  PHASE_PARAMS(1, Phase_Slot::X_Lambda_Half, 1).Value = 0.12f;
-  Check_Against_Finite_Differences({&ATOM_PARAMS(1, 1), &ATOM_PARAMS(2, 3), &ATOM_PARAMS(2, 4),
-                                    &PHASE_PARAMS(1, Phase_Slot::Scale, 1), &PHASE_PARAMS(1, Phase_Slot::Bov, 1),
-                                    &PHASE_PARAMS(1, Phase_Slot::X_Lambda_Half, 1)},
-                                   false, 1e-3f);
+  PHASE_PARAMS(1, ks::Phase_Slot::Bov, 1).Value = 1.3f;  // Sc2
+  PHASE_PARAMS(1, ks::Phase_Slot::X_Lambda_Half, 1).Value = 0.12f;
+  Check_Against_Finite_Differences(
+      {&ATOM_PARAMS(1, ks::Atom_Slot::X), &ATOM_PARAMS(2, ks::Atom_Slot::Z), &ATOM_PARAMS(2, ks::Atom_Slot::Biso),
+       &PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1), &PHASE_PARAMS(1, ks::Phase_Slot::Bov, 1),
+       &PHASE_PARAMS(1, ks::Phase_Slot::X_Lambda_Half, 1)},
+      false, 1e-3f);
   // With extinction the scale, lambda/2 and extinction terms stay exact. (The structural
   // terms take the factor y as fixed: they leave out the dependence of y on F^2.)
-  for (Param_Slot_Type* p : {&ATOM_PARAMS(1, 1), &ATOM_PARAMS(2, 3), &ATOM_PARAMS(2, 4)}) p->Number = 0;
+  for (Param_Slot_Type* p :
+       {&ATOM_PARAMS(1, ks::Atom_Slot::X), &ATOM_PARAMS(2, ks::Atom_Slot::Z), &ATOM_PARAMS(2, ks::Atom_Slot::Biso)})
+    p->Number = 0;
   Phase_Data_Set(1).Items.Ext_Model = 1;
-  PHASE_PARAMS(1, Phase_Slot::Ext1, 1).Value = 4.0f;
-  Check_Against_Finite_Differences({&PHASE_PARAMS(1, Phase_Slot::Scale, 1), &PHASE_PARAMS(1, Phase_Slot::Bov, 1),
-                                    &PHASE_PARAMS(1, Phase_Slot::X_Lambda_Half, 1),
-                                    &PHASE_PARAMS(1, Phase_Slot::Ext1, 1)},
+  PHASE_PARAMS(1, ks::Phase_Slot::Ext1, 1).Value = 4.0f;
+  Check_Against_Finite_Differences({&PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1), &PHASE_PARAMS(1, ks::Phase_Slot::Bov, 1),
+                                    &PHASE_PARAMS(1, ks::Phase_Slot::X_Lambda_Half, 1),
+                                    &PHASE_PARAMS(1, ks::Phase_Slot::Ext1, 1)},
                                    false, 1e-3f);
   EXPECT_LT(CORR(Slot(0), 1), 0.99f);
 }
 
 TEST_F(IntensityCalculation, TwinFractionDerivativesAgreeWithFiniteDifferences) {
   Phase_Data_Set(1).Items.N_Domains = 3;
-  PHASE_PARAMS(1, Phase_Slot::Bov, 1).Value = 0.3f;  // f1
-  PHASE_PARAMS(1, Phase_Slot::U, 1).Value = 0.2f;    // f2; f3 = 0.5
+  PHASE_PARAMS(1, ks::Phase_Slot::Bov, 1).Value = 0.3f;  // f1
+  PHASE_PARAMS(1, ks::Phase_Slot::U, 1).Value = 0.2f;    // f2; f3 = 0.5
   Store_Reflections({{{1, 2, 3}, 9.0f, 1.0f, 1, 0},
                      {{2, 1, 1}, 3.0f, 1.0f, 2, 1},
                      {{0, 3, 2}, 5.0f, 1.0f, 3, 0},
                      {{3, 1, 4}, 1.0f, 1.0f, 3, 1}});
-  PHASE_PARAMS(1, Phase_Slot::X_Lambda_Half, 1).Value = 0.05f;
-  Check_Against_Finite_Differences({&ATOM_PARAMS(1, 2), &PHASE_PARAMS(1, Phase_Slot::Scale, 1),
-                                    &PHASE_PARAMS(1, Phase_Slot::Bov, 1), &PHASE_PARAMS(1, Phase_Slot::U, 1)},
+  PHASE_PARAMS(1, ks::Phase_Slot::X_Lambda_Half, 1).Value = 0.05f;
+  Check_Against_Finite_Differences({&ATOM_PARAMS(1, ks::Atom_Slot::Y), &PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1),
+                                    &PHASE_PARAMS(1, ks::Phase_Slot::Bov, 1), &PHASE_PARAMS(1, ks::Phase_Slot::U, 1)},
                                    true, 1e-3f);
-  ATOM_PARAMS(1, 2).Number = 0;
+  ATOM_PARAMS(1, ks::Atom_Slot::Y).Number = 0;
   // Becker-Coppens extinction with a Lorentzian mosaic on every entry and partner slot.
   Phase_Data_Set(1).Items.Ext_Model = 3;
-  PHASE_PARAMS(1, Phase_Slot::Ext1, 1).Value = 1.5f;
-  PHASE_PARAMS(1, Phase_Slot::Ext1 + 1, 1).Value = 0.6f;
+  PHASE_PARAMS(1, ks::Phase_Slot::Ext1, 1).Value = 1.5f;
+  PHASE_PARAMS(1, ks::Phase_Slot::Ext1 + 1, 1).Value = 0.6f;
   for (std::int32_t r = 1; r <= Max_Reflections; ++r) {
-    REFS(r, 1, 1) = 0.4f;
-    REFS(r, 2, 1) = 0.2f;
-    REFS(r, 3, 1) = 0.5f;
+    REFS(r, Refl_Col::Extinction_Factor, 1) = 0.4f;
+    REFS(r, Refl_Col::Extinction_A, 1) = 0.2f;
+    REFS(r, Refl_Col::Extinction_B, 1) = 0.5f;
   }
-  Check_Against_Finite_Differences({&PHASE_PARAMS(1, Phase_Slot::Scale, 1), &PHASE_PARAMS(1, Phase_Slot::Bov, 1),
-                                    &PHASE_PARAMS(1, Phase_Slot::U, 1), &PHASE_PARAMS(1, Phase_Slot::Ext1, 1),
-                                    &PHASE_PARAMS(1, Phase_Slot::Ext1 + 1, 1)},
+  Check_Against_Finite_Differences({&PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1), &PHASE_PARAMS(1, ks::Phase_Slot::Bov, 1),
+                                    &PHASE_PARAMS(1, ks::Phase_Slot::U, 1), &PHASE_PARAMS(1, ks::Phase_Slot::Ext1, 1),
+                                    &PHASE_PARAMS(1, ks::Phase_Slot::Ext1 + 1, 1)},
                                    true, 1e-3f);
   EXPECT_LT(CORR(Slot(0), 1), 0.99f);
 }
@@ -147,7 +150,7 @@ TEST_F(IntensityCalculation, PartnerEntriesFormOneObservationAndUnobservedOnesAr
   // Two entries with negative Fo, then the observed one: one observation of their sum.
   Store_Reflections({{{1, 2, 3}, -1.0f}, {{2, 1, 1}, -1.0f}, {{0, 3, 2}, 40.0f}, {{3, 1, 4}, 0.5f, 1.0f}});
   Phase_Pattern_Data(1, 1).Items.Rmub = 2.0f;  // the last is below 2 sigma: not observed
-  PHASE_PARAMS(1, Phase_Slot::Scale, 1).Number = 1;
+  PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1).Number = 1;
   Run(false);
   double sum_ff = 0.0;
   for (std::size_t i = 0; i < 3; ++i) sum_ff += FF(Slot(i), 1) * CORR(Slot(i), 1);
@@ -167,13 +170,13 @@ TEST_F(IntensityCalculation, ExcludedReflectionsAndTheLambdaHalfSwitch) {
   CORR(Slot(0), 1) = 7.0f;
   FF(Partner_Slot(1), 1) = -7.0f;
   // A fraction of 0.00005 that is not refined: no partner at all.
-  PHASE_PARAMS(1, Phase_Slot::X_Lambda_Half, 1).Value = 0.00005f;
+  PHASE_PARAMS(1, ks::Phase_Slot::X_Lambda_Half, 1).Value = 0.00005f;
   Run(false);
   EXPECT_EQ(FF(Slot(0), 1), 0.0f);
   EXPECT_EQ(CORR(Slot(0), 1), 1.0f);
   EXPECT_EQ(FF(Partner_Slot(1), 1), -7.0f);
   // Refined, even at 0: the partners are computed, for the excluded reflection too.
-  PHASE_PARAMS(1, Phase_Slot::X_Lambda_Half, 1) = {0.0f, 1.0f, 3};
+  PHASE_PARAMS(1, ks::Phase_Slot::X_Lambda_Half, 1) = {0.0f, 1.0f, 3};
   Run(false);
   EXPECT_GT(FF(Partner_Slot(1), 1), 0.0f);
   EXPECT_GT(FF(Partner_Slot(2), 1), 0.0f);
@@ -182,7 +185,7 @@ TEST_F(IntensityCalculation, ExcludedReflectionsAndTheLambdaHalfSwitch) {
 
 TEST_F(IntensityCalculation, WeightingSchemes) {
   Store_Reflections({{{1, 2, 3}, 20.0f, 2.0f}});
-  PHASE_PARAMS(1, Phase_Slot::Scale, 1).Number = 1;
+  PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1).Number = 1;
   Phase_Pattern_Data(1, 1).Items.Rmua = 0.5f;
   Pattern_Data_Set(1).Items.W_PAT = 3.0f;
   INT_FILE_DATA(1, 1).Mean_Variance = 6.0f;
@@ -198,7 +201,7 @@ TEST_F(IntensityCalculation, WeightingSchemes) {
     Pattern_Data_Set(1).Items.Iwg = k.Iwg;
     Phase_Pattern_Data(1, 1).Items.Rmuc = k.Rmuc;
     WGHT(1).Coefficients = {0.1f, 0.4f, k.c, 0.2f, 0.3f, 0.25f};
-    REFS(r, 4, 1) = 0.5f;
+    REFS(r, Refl_Col::Stl, 1) = 0.5f;
     Run(false);
     const double w = FF(r, 1) * CORR(r, 1), ic = 2.0 * w, fo = 20.0, sig = 2.0, S = 0.5;
     double V = sig * sig, q = 1.0;
@@ -228,7 +231,7 @@ TEST_F(IntensityCalculation, WeightingSchemes) {
 
 TEST_F(IntensityCalculation, OnlyIntegratedIntensityPhasesTakePart) {
   Store_Reflections({{{1, 2, 3}, 20.0f}});
-  PHASE_PARAMS(1, Phase_Slot::Scale, 1).Number = 1;
+  PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1).Number = 1;
   Phase_Pattern_Data(1, 1).Items.Irf = 2;
   FF(Slot(0), 1) = -3.0f;
   Run(false);
@@ -248,7 +251,7 @@ TEST_F(IntensityCalculation, FlippingRatiosTakeScaleOneAndNoExtinction) {
   Phase_Data_Set(1).Items.Jbt = 10;
   INT_FILE_DATA(1, 1).Itypdata = 2;
   intensity_detail::Intensity_Routines().Flipr = Fake_Flipping_Ratio;
-  PHASE_PARAMS(1, Phase_Slot::Scale, 1) = {3.0f, 1.0f, 1};
+  PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1) = {3.0f, 1.0f, 1};
   Store_Reflections({{{1, 2, 3}, 1.0f, 0.1f}});
   Run(false);
   const std::int32_t r = Slot(0);

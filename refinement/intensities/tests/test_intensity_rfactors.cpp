@@ -23,7 +23,7 @@ class Rfact_Test : public intensity_test::Intensity_Test {
   void SetUp() override {
     Intensity_Test::SetUp();
     Phase_Pattern_Data(1, 1).Items.Rmub = 3.0f;
-    PHASE_PARAMS(1, 1, 1).Value = 1.0f;
+    PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 1.0f;
     NPAR_ATOMS(1) = 0;
   }
   /// Observations and their reader statistics for the slots set with Put.
@@ -105,14 +105,14 @@ TEST_F(Rfact_Test, TwinDomainFractionsAndScaleSlots) {
     RFACT_INT_INTENS(1, 1, 2, 1);
     return 100.0f - RBRAGG_CURRENT(1, 1);  // = G, with F^2 = 10 and SumF2 = 100
   };
-  PHASE_PARAMS(1, 1, 1).Value = 2.0f;
-  PHASE_PARAMS(1, 12, 1).Value = 3.0f;  // Sc6
-  PHASE_PARAMS(1, 36, 1).Value = 4.0f;  // Sc22
+  PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 2.0f;
+  PHASE_PARAMS(1, Phase_Slot::Pref1, 1).Value = 3.0f;  // Sc6
+  PHASE_PARAMS(1, Phase_Slot::Asy3, 1).Value = 4.0f;   // Sc22
   EXPECT_NEAR(g(6), 30.0f, 1e-4f);
   EXPECT_NEAR(g(22), 40.0f, 1e-4f);
   Phase_Data_Set(1).Items.N_Domains = 3;
-  PHASE_PARAMS(1, 2, 1).Value = 0.2f;
-  PHASE_PARAMS(1, 3, 1).Value = 0.3f;
+  PHASE_PARAMS(1, Phase_Slot::Bov, 1).Value = 0.2f;
+  PHASE_PARAMS(1, Phase_Slot::U, 1).Value = 0.3f;
   EXPECT_NEAR(g(3), 2.0f * 0.5f * 10.0f, 1e-4f);
   EXPECT_NEAR(g(1), 2.0f * 0.2f * 10.0f, 1e-4f);
 }
@@ -128,7 +128,7 @@ TEST_F(Rfact_Test, HalfWavelengthPartnersFollowTheReflectionsThatHaveThem) {
   CORR(partner, 1) = 1.0f;
   INT_FILE_DATA(1, 1).SumF2 = 200.0f;
   for (const float x : {0.00005f, 0.0002f}) {
-    PHASE_PARAMS(1, 35, 1).Value = x;
+    PHASE_PARAMS(1, Phase_Slot::Asy2, 1).Value = x;
     RFACT_INT_INTENS(1, 1, 2, 1);
     const float gsum = 200.0f - RBRAGG_CURRENT(1, 1) * 2.0f;
     EXPECT_NEAR(gsum, x > 0.0001f ? 20.0f + 1000.0f * x : 20.0f, 1e-3f) << x;
@@ -146,7 +146,7 @@ TEST_F(Rfact_Test, SimulationWritesCalculatedIntensitiesAndNoBadReflections) {
   Put(Slot(2, 1), 3, 0, 0, 0.0f, 1.0f, 30.0f, 0.3f);
   for (int r : {Slot(1), Slot(1, 1), Slot(2, 1)}) GAM(r, 1) = 0.5f;
   GAM(Slot(2, 1), 1) = 1.0f;  // q = 1: no record without propagation vectors
-  PHASE_PARAMS(2, 1, 1).Value = 2.0f;
+  PHASE_PARAMS(2, Phase_Slot::Scale, 1).Value = 2.0f;
   RFACT_INT_INTENS(1, 2, 1, 1);
   orvl::Close_Unit(Int_File_Unit);
   EXPECT_FLOAT_EQ(FOBS(Slot(1, 1), 1), 40.0f);
@@ -328,7 +328,7 @@ TEST_F(Rfact_Test, FourierMergeRunsOnceAfterTheLastPhase) {
   NPHASE = 2;
   NREF_INT(1, 1) = 2;
   NREF_INT(2, 1) = 1;
-  PHASE_PARAMS(2, 1, 1).Value = 1.0f;
+  PHASE_PARAMS(2, Phase_Slot::Scale, 1).Value = 1.0f;
   Put(Slot(1), 1, 0, 0, 100.0f, 1.0f, 100.0f, 0.1f);
   Put(Slot(2), 0, 1, 0, 100.0f, 1.0f, 100.0f, 0.1f);
   Put(Slot(1, 2), 0, 0, 1, 100.0f, 1.0f, 100.0f, 0.1f);

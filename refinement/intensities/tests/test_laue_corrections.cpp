@@ -60,10 +60,10 @@ TEST_F(Laue_Corrections, ExtinctionModelsOneAndFourFollowTheirFormulas) {
   Pattern_Data_Set(1).Items.Abs_Model = 1;
   Pattern_Data_Set(1).Items.Det_Eff = 2;  // no efficiency factor
   const double sin2t = std::sin(2.0 * std::asin(double(s) * lambda)), l3 = std::pow(double(lambda), 3);
-  const double lp = REFS(40, 3, 1);
+  const double lp = REFS(40, Refl_Col::Inv_Sin2_Theta, 1);
   auto& pi = Phase_Data_Set(1).Items;
   pi.Ext_Model = 1;
-  PHASE_PARAMS(1, Phase_Slot::Ext1, 1) = {0.8f, 1.0f, 5};
+  PHASE_PARAMS(1, ks::Phase_Slot::Ext1, 1) = {0.8f, 1.0f, 5};
   Clear_Deriv();
   LAUE_CORRECTIONS(1, 40, 1, {2.0f, 1.0f, -1.0f}, s, lambda, F2, 1);
   const double o = 0.001 * l3 * F2 / sin2t, y1 = 1.0 / std::sqrt(1.0 + 0.8 * o);
@@ -71,13 +71,13 @@ TEST_F(Laue_Corrections, ExtinctionModelsOneAndFourFollowTheirFormulas) {
   EXPECT_NEAR(LCORR_EXT(1), y1, 1e-6);
   EXPECT_NEAR(DERIV(5), -0.5 * o * y1 * y1, 1e-6);
   // A negative Ext1 is replaced in the store.
-  PHASE_PARAMS(1, Phase_Slot::Ext1, 1).Value = -2.0f;
+  PHASE_PARAMS(1, ks::Phase_Slot::Ext1, 1).Value = -2.0f;
   LAUE_CORRECTIONS(1, 40, 1, {2.0f, 1.0f, -1.0f}, s, lambda, F2, 1);
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Ext1, 1).Value, 1.0e-5f);
+  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, ks::Phase_Slot::Ext1, 1).Value, 1.0e-5f);
 
   pi.Ext_Model = 4;
   const std::array<float, 6> e{0.3f, 0.5f, 0.2f, -0.1f, 0.05f, 0.4f};
-  for (std::int32_t i = 0; i < 6; ++i) PHASE_PARAMS(1, Phase_Slot::Ext1 + i, 1) = {e[i], 1.0f, 6 + i};
+  for (std::int32_t i = 0; i < 6; ++i) PHASE_PARAMS(1, ks::Phase_Slot::Ext1 + i, 1) = {e[i], 1.0f, 6 + i};
   const std::array<double, 3> H{2.0, 1.0, -1.0};
   const std::array<double, 6> q{H[0] * H[0], H[1] * H[1], H[2] * H[2], H[0] * H[1], H[0] * H[2], H[1] * H[2]};
   for (const std::int32_t jtyp : {0, 1}) {
@@ -97,7 +97,7 @@ TEST_F(Laue_Corrections, ExtinctionModelsOneAndFourFollowTheirFormulas) {
 TEST_F(Laue_Corrections, BeyondTheLimitingSphereExtinctionIsOneAndTheWarningIsLeft) {
   Observation(40, 0.4f, 1.0f, 0.0f);
   Phase_Data_Set(1).Items.Ext_Model = 1;
-  PHASE_PARAMS(1, Phase_Slot::Ext1, 1) = {0.8f, 1.0f, 5};
+  PHASE_PARAMS(1, ks::Phase_Slot::Ext1, 1) = {0.8f, 1.0f, 5};
   Pattern_Data_Set(1).Items.Abs_Model = 1;
   Clear_Deriv();
   LAUE_CORRECTIONS(1, 40, 1, {3.0f, 0.0f, 0.0f}, 1.25f, 1.0f, 100.0f, 1);
@@ -105,7 +105,7 @@ TEST_F(Laue_Corrections, BeyondTheLimitingSphereExtinctionIsOneAndTheWarningIsLe
   EXPECT_NE(EXTINCTION_WARNING_TEXT.find("Extinction correction fixed to 1.0"), std::string::npos);
   EXPECT_EQ(DERIV(5), 0.0f);
   EXPECT_EQ(LCORR_EXT(1), -7.0f);
-  EXPECT_NEAR(CORR(40, 1), REFS(40, 3, 1), 1e-4);
+  EXPECT_NEAR(CORR(40, 1), REFS(40, Refl_Col::Inv_Sin2_Theta, 1), 1e-4);
   EXPECT_FLOAT_EQ(LCORR_FLUX(1), 1.0f);  // the later factors still apply
 }
 
@@ -114,7 +114,7 @@ TEST_F(Laue_Corrections, ReflectionZeroGetsTheAngularFactorAlone) {
   Pattern_Data_Set(1).Items.Abs_Model = 1;
   Phase_Data_Set(1).Items.Ext_Model = 1;
   LAUE_CORRECTIONS(1, 40, 1, {0.0f, 0.0f, 0.0f}, 0.25f, 1.5f, 100.0f, 1);
-  EXPECT_FLOAT_EQ(CORR(40, 1), REFS(40, 3, 1));
+  EXPECT_FLOAT_EQ(CORR(40, 1), REFS(40, Refl_Col::Inv_Sin2_Theta, 1));
   EXPECT_EQ(LCORR_EXT(1), -7.0f);
   EXPECT_EQ(LCORR_EFF(1), -7.0f);
 }
@@ -123,16 +123,16 @@ TEST_F(Laue_Corrections, ChebyshevSpectrumCountsLeadingCoefficientsAndIsOneAtThe
   auto& it = Pattern_Data_Set(1).Items;
   it.Inc_Spect = 1;
   it.Det_Eff = 2;
-  GLOBAL_PARAMS(41, 1) = {0.5f, 1.0f, 3};
-  GLOBAL_PARAMS(42, 1) = {0.0f, 0.0f, 0};
-  GLOBAL_PARAMS(43, 1) = {0.3f, 1.0f, 4};
+  GLOBAL_PARAMS(ks::Global_Slot::Laue_Spectrum + 1, 1) = {0.5f, 1.0f, 3};
+  GLOBAL_PARAMS(ks::Global_Slot::Laue_Spectrum + 2, 1) = {0.0f, 0.0f, 0};
+  GLOBAL_PARAMS(ks::Global_Slot::Laue_Spectrum + 3, 1) = {0.3f, 1.0f, 4};
   const float lambda = 1.1f;
   Observation(40, 1.0f, lambda, 0.0f);
   Clear_Deriv();
   LAUE_CORRECTIONS(1, 40, 1, {1.0f, 1.0f, 1.0f}, 0.5f, lambda, 50.0f, 1);
   const double T1 = Cheb(lambda, 0.8, 3.2, 2.0, 1);
   EXPECT_NEAR(LCORR_FLUX(1), std::exp(-0.5 * T1), 1e-6);
-  EXPECT_NEAR(CORR(40, 1), REFS(40, 3, 1) * std::exp(-0.5 * T1), 1e-4);
+  EXPECT_NEAR(CORR(40, 1), REFS(40, Refl_Col::Inv_Sin2_Theta, 1) * std::exp(-0.5 * T1), 1e-4);
   EXPECT_NEAR(DERIV(3), -T1, 1e-6);
   EXPECT_EQ(DERIV(4), 0.0f);  // c3 lies behind a zero coefficient
   LAUE_CORRECTIONS(1, 40, 1, {1.0f, 1.0f, 1.0f}, 0.5f, 2.0f, 50.0f, 1);
@@ -160,7 +160,7 @@ TEST_F(Laue_Corrections, EfficiencySeriesFollowsItsFormula) {
   it.Det_Eff = 1;
   it.Abs_Model = 1;
   for (std::int32_t i = 1; i <= 12; ++i) GLOBAL_PARAMS(i, 1) = {0.02f * static_cast<float>(i), 0.0f, 0};
-  GLOBAL_PARAMS(2, 1).Number = 7;
+  GLOBAL_PARAMS(ks::Global_Slot::Laue_Efficiency + 2, 1).Number = 7;
   const float lambda = 2.6f, beta = 30.0f;
   Observation(40, 1.0f, lambda, beta);
   Clear_Deriv();
@@ -169,7 +169,7 @@ TEST_F(Laue_Corrections, EfficiencySeriesFollowsItsFormula) {
   for (int i = 1; i <= 12; ++i) S += 0.02 * i * Cheb(lambda, 0.8, 3.2, 2.0, i);
   const double cb = std::cos(beta * Pi / 180.0), eff = 1.0 + S / cb;
   EXPECT_NEAR(LCORR_EFF(1), eff, 1e-5);
-  EXPECT_NEAR(CORR(40, 1), REFS(40, 3, 1) * eff, 1e-4);
+  EXPECT_NEAR(CORR(40, 1), REFS(40, Refl_Col::Inv_Sin2_Theta, 1) * eff, 1e-4);
   EXPECT_NEAR(DERIV(7), Cheb(lambda, 0.8, 3.2, 2.0, 2) / cb / eff, 1e-5);
   LAUE_CORRECTIONS(1, 40, 1, {1.0f, 0.0f, 0.0f}, 0.5f, 2.0f, 10.0f, 1);
   EXPECT_NEAR(LCORR_EFF(1), 1.0f, 1e-6);
@@ -181,7 +181,7 @@ TEST_F(Laue_Corrections, HistogramInterpolatesBetweenItsPointsAndRefusesOutside)
   const std::array<float, 3> l{1.0f, 2.0f, 4.0f}, F{10.0f, 20.0f, 5.0f};
   for (std::int32_t i = 1; i <= 3; ++i) {
     d.Background_Position[static_cast<std::size_t>(i)] = l[i - 1];
-    GLOBAL_PARAMS(40 + i, 1) = {F[i - 1], 1.0f, 10 + i};
+    GLOBAL_PARAMS(ks::Global_Slot::Laue_Spectrum + i, 1) = {F[i - 1], 1.0f, 10 + i};
   }
   struct Case {
     float Lambda, Flux;
@@ -213,7 +213,7 @@ TEST_F(Laue_Corrections, HistogramInterpolatesBetweenItsPointsAndRefusesOutside)
   LAUE_CORRECTIONS(1, 40, 1, {1.0f, 0.0f, 0.0f}, 0.5f, 1.5f, 10.0f, 1);
   EXPECT_NEAR(DERIV(11), 0.5f / 15.0f, 1e-6);
   EXPECT_NEAR(DERIV(12), 0.5f / 15.0f, 1e-6);
-  EXPECT_NEAR(CORR(40, 1), REFS(40, 3, 1) * 15.0f, 1e-3);
+  EXPECT_NEAR(CORR(40, 1), REFS(40, Refl_Col::Inv_Sin2_Theta, 1) * 15.0f, 1e-3);
   // A histogram without points gives flux 1.
   d.Items.Inc_Spect = -2;
   LAUE_CORRECTIONS(1, 40, 1, {1.0f, 0.0f, 0.0f}, 0.5f, 1.5f, 10.0f, 1);

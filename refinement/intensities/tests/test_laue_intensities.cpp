@@ -76,7 +76,9 @@ TEST_F(Laue_Intensities, ObservationsShareTheirReflectionsStructureFactor) {
   EXPECT_EQ(ASFA(At(1), 1), ASFA(At(0), 1));
   EXPECT_EQ(BSFA(At(5), 1), BSFA(At(0), 1));
   // Corrections differ by wavelength only.
-  for (std::size_t i : {0u, 1u, 2u, 5u}) EXPECT_NEAR(CORR(At(i), 1), REFS(At(i), 3, 1), 1e-3f * REFS(At(i), 3, 1));
+  for (std::size_t i : {0u, 1u, 2u, 5u})
+    EXPECT_NEAR(CORR(At(i), 1), REFS(At(i), Refl_Col::Inv_Sin2_Theta, 1),
+                1e-3f * REFS(At(i), Refl_Col::Inv_Sin2_Theta, 1));
 
   // The normal equations of the scale alone, transcribed: groups {0}, {1}, {2}, {4, 5}, {6}.
   const float sc = 2.0f;

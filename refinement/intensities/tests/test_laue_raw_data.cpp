@@ -125,9 +125,9 @@ TEST_F(Laue_Reader_Test, StoresReflectionsFromTheTopWithTheirUseCodes) {
   EXPECT_EQ(IREFS(100, 1), 9 * (1 << 24) + 129 * 65536 + 129 * 256 + 128);
   EXPECT_FLOAT_EQ(FOBS(100, 1), 100.0f);
   EXPECT_FLOAT_EQ(SIGM(100, 1), 2.0f);
-  EXPECT_FLOAT_EQ(REFS(100, 3, 1), 16.0f);  // 4 (d/lambda)^2
-  EXPECT_FLOAT_EQ(REFS(100, 4, 1), 0.25f);
-  EXPECT_FLOAT_EQ(REFS(100, 5, 1), 1.0f);
+  EXPECT_FLOAT_EQ(REFS(100, Refl_Col::Inv_Sin2_Theta, 1), 16.0f);  // 4 (d/lambda)^2
+  EXPECT_FLOAT_EQ(REFS(100, Refl_Col::Stl, 1), 0.25f);
+  EXPECT_FLOAT_EQ(REFS(100, Refl_Col::Wavelength, 1), 1.0f);
   EXPECT_FLOAT_EQ(HALFL(100, 1), 2.0f);
   EXPECT_FLOAT_EQ(HALFG(100, 1), 0.1f);
   EXPECT_FLOAT_EQ(ALFI(100, 1), 0.5f);
@@ -176,7 +176,7 @@ TEST_F(Laue_Reader_Test, MonochromaticDataKeepTheirReflections) {
   ASSERT_EQ(NREF_INT(1, 1), 2);
   EXPECT_EQ(ICOD(100, 1), 1);
   EXPECT_EQ(ICOD(99, 1), 1);
-  EXPECT_FLOAT_EQ(REFS(99, 3, 1), 0.0f);  // no wavelength, no 1/sin^2(theta)
+  EXPECT_FLOAT_EQ(REFS(99, Refl_Col::Inv_Sin2_Theta, 1), 0.0f);  // no wavelength, no 1/sin^2(theta)
   EXPECT_EQ(INT_FILE_DATA(1, 1).Nobserv, 2);
   EXPECT_EQ(Listing().find("wavelength range"), std::string::npos);
 }

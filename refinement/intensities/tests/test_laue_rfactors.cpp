@@ -38,8 +38,8 @@ class Laue_Rfactors : public Laue_Store {
       CORR(r, 1) = e.Corr;
       ICOD(r, 1) = e.Code;
       SIGM(r, 1) = e.Sigma;
-      REFS(r, 4, 1) = 0.1f * static_cast<float>(i + 1);
-      REFS(r, 5, 1) = e.Lambda;
+      REFS(r, Refl_Col::Stl, 1) = 0.1f * static_cast<float>(i + 1);
+      REFS(r, Refl_Col::Wavelength, 1) = e.Lambda;
     }
   }
   static std::int32_t At(std::size_t i) { return Max_Reflections - static_cast<std::int32_t>(i); }
@@ -51,7 +51,7 @@ class Laue_Rfactors : public Laue_Store {
   }
   void SetUp() override {
     Laue_Store::SetUp();
-    PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 2.0f;
+    PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1).Value = 2.0f;
     INT_PHASE_CHI2(1, 1) = 0.0f;
     NPAR_ATOMS(1) = 0;
   }
@@ -92,8 +92,8 @@ TEST_F(Laue_Rfactors, QuotientsWithoutObservationsOrDegreesOfFreedomStayFinite) 
 
 TEST_F(Laue_Rfactors, TwinDomainsTakeTheRemainingFractionForTheLastDomain) {
   Phase_Data_Set(1).Items.N_Domains = 3;
-  PHASE_PARAMS(1, 2, 1).Value = 0.2f;
-  PHASE_PARAMS(1, 3, 1).Value = 0.3f;
+  PHASE_PARAMS(1, ks::Phase_Slot::Bov, 1).Value = 0.2f;
+  PHASE_PARAMS(1, ks::Phase_Slot::U, 1).Value = 0.3f;
   Entries({{{1, 0, 0}, 100.0f, 20.0f, 1.0f, -3}});
   Observed_Sums(100.0f, 10.0f, 1);
   RFACT_LAUE_INTENS(1, 1, 2, 1);

@@ -164,7 +164,7 @@ class Mag_Merge_Test : public intensity_test::Intensity_Test {
     Pattern_Data_Set(1).Items.Job = 1;
     RUN_ITEMS.Title = "Magnetic merge   ";
     Phase_Pattern_Data(1, 1).Items.Lambda = 1.2f;
-    PHASE_PARAMS(1, 1, 1).Value = 2.0f;  // Scale: Icalc = 2 FF CORR
+    PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 2.0f;  // Scale: Icalc = 2 FF CORR
   }
 };
 

@@ -26,7 +26,7 @@ inline void Synthetic_Reflections(const std::vector<std::array<int, 4>>& list) {
     const auto& h = list[static_cast<std::size_t>(r - 1)];
     ks::IREFS(r, pat) = ks::Refl_Code(1, h[0], h[1], h[2], h[3]);
     ks::FF(r, pat) = 100.0f * static_cast<float>(r);
-    ks::REFS(r, 3, pat) = 1.0f;
+    ks::REFS(r, ks::Refl_Col::Geometric_Factor, pat) = 1.0f;
   }
 }
 
@@ -67,8 +67,8 @@ inline void Set_Synthetic_Pattern(const std::vector<std::array<int, 4>>& reflect
   ks::NATM(1) = 0;
   for (int s = 1; s <= 110; ++s) ks::PHASE_PARAMS(1, s, pat) = {};
   for (int s = 1; s <= ks::NGL; ++s) ks::GLOBAL_PARAMS(s, pat) = {};
-  ks::PHASE_PARAMS(1, 1, pat).Value = 3.0f;   // scale
-  ks::PHASE_PARAMS(1, 5, pat).Value = 0.04f;  // W: FWHM 0.2 degrees
+  ks::PHASE_PARAMS(1, ks::Phase_Slot::Scale, pat).Value = 3.0f;                   // scale
+  ks::PHASE_PARAMS(1, ks::Phase_Slot::W, pat).Value = 0.04f;                      // W: FWHM 0.2 degrees
   for (int s = 6; s <= 8; ++s) ks::PHASE_PARAMS(1, s, pat).Value = 1.0f / 16.0f;  // a = 4
   Synthetic_Reflections(reflections);
 }

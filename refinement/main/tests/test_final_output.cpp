@@ -93,10 +93,10 @@ class Final_Output : public results_test::Store_Test {
     for (std::size_t k = 0; k < peaks.size(); ++k) {
       const int i = static_cast<int>(k) + 1;
       IREFS(i, 1) = Pack(1, 0, i, 1, 1);
-      REFS(i, 1, 1) = Fwhm;
-      REFS(i, 2, 1) = peaks[k].Pos;
-      REFS(i, 3, 1) = Lp;
-      REFS(i, 4, 1) = 2.0f;
+      REFS(i, Refl_Col::Fwhm, 1) = Fwhm;
+      REFS(i, Refl_Col::Position, 1) = peaks[k].Pos;
+      REFS(i, Refl_Col::Geometric_Factor, 1) = Lp;
+      REFS(i, Refl_Col::D_Spacing, 1) = 2.0f;
       FF(i, 1) = peaks[k].F2;
       CORR(i, 1) = 1.0f;
       MLT(i, 1) = 6;
@@ -284,8 +284,8 @@ TEST_F(Final_Output, PatternsInQOrInSGiveTheResultsOfTheirTwoThetaTwin) {
     it.Step = (it.Thmax - it.Thmin) / (Npts - 1);
     for (std::size_t k = 0; k < peaks.size(); ++k) {
       const int i = static_cast<int>(k) + 1;
-      REFS(i, 1, 1) = static_cast<float>(Fwhm * slope(peaks[k].Pos));
-      REFS(i, 2, 1) = static_cast<float>(convert(peaks[k].Pos));
+      REFS(i, Refl_Col::Fwhm, 1) = static_cast<float>(Fwhm * slope(peaks[k].Pos));
+      REFS(i, Refl_Col::Position, 1) = static_cast<float>(convert(peaks[k].Pos));
     }
     const auto [sums, rows] = run();
     ASSERT_EQ(rows.size(), peaks.size());
@@ -293,7 +293,7 @@ TEST_F(Final_Output, PatternsInQOrInSGiveTheResultsOfTheirTwoThetaTwin) {
       const Row &a = rows[k], &b = rows_2t[k];
       EXPECT_EQ(a.l, b.l);
       EXPECT_NEAR(a.t, convert(peaks[k].Pos), 1e-3) << k;  // the uncorrected position, in the unit
-      EXPECT_NEAR(a.fw, REFS(static_cast<int>(k) + 1, 1, 1), 1e-6) << k;
+      EXPECT_NEAR(a.fw, REFS(static_cast<int>(k) + 1, Refl_Col::Fwhm, 1), 1e-6) << k;
       EXPECT_NEAR(a.iobs, b.iobs, 2e-3 * b.iobs) << k;
       EXPECT_NEAR(a.icalc, b.icalc, 2e-3 * b.icalc) << k;
     }
@@ -630,7 +630,7 @@ TEST_F(Final_Output, RefinedRunEndsWithTheAnalysisAndTheCellMass) {
   for (int j = 1; j <= Npts; ++j) YC(j, 1) -= Bkg;
   RUN_ITEMS.Pcr = 0;
   NPAR_REFINED = 1;
-  GLOBAL_PARAMS(1, 1).Number = 1;
+  GLOBAL_PARAMS(Global_Slot::Zero, 1).Number = 1;
   Pattern_Data_Set(1).Items.Ana = 1;
   orvl::Set_SpaceGroup("P m -3 m", Phase_Data_Set(1).Space_Group);
   Phase_Data_Set(2).Items.Jbt = 2;  // not a phase whose mass is worked out
@@ -842,7 +842,7 @@ TEST_F(Final_Output, ResonantPatternsGetTheirAnomalousFilesAgainstTheLastReferen
       KR(j, q) = KR(j, 1);
     }
     IREFS(1, q) = IREFS(1, 1), FF(1, q) = FF(1, 1), CORR(1, q) = CORR(1, 1), MLT(1, q) = MLT(1, 1);
-    for (int c = 1; c <= 6; ++c) REFS(1, c, q) = REFS(1, c, 1);
+    for (int c = 1; c <= Refl_Col::Count; ++c) REFS(1, c, q) = REFS(1, c, 1);
   }
   // Patterns 1 and 2 compared with the measured reference, pattern 5 with the simulated
   // one; of the two references (3 and 4) the last is taken.

@@ -65,10 +65,10 @@ class Phase_Contribution : public results_test::Store_Test {
     const std::vector<std::pair<float, int>> r{{32.0f, 1}, {33.0f, 1}, {32.5f, 2}};
     for (int k = 1; k <= 3; ++k) {
       IREFS(k, 1) = Pack(1, 0, k, 1, r[static_cast<std::size_t>(k - 1)].second);
-      REFS(k, 1, 1) = Fwhm;
-      REFS(k, 2, 1) = r[static_cast<std::size_t>(k - 1)].first;
-      REFS(k, 3, 1) = Lp;
-      REFS(k, 4, 1) = 2.0f;
+      REFS(k, Refl_Col::Fwhm, 1) = Fwhm;
+      REFS(k, Refl_Col::Position, 1) = r[static_cast<std::size_t>(k - 1)].first;
+      REFS(k, Refl_Col::Geometric_Factor, 1) = Lp;
+      REFS(k, Refl_Col::D_Spacing, 1) = 2.0f;
       CORR(k, 1) = Corr;
       FF(k, 1) = 100.0f * static_cast<float>(k);
     }
@@ -84,7 +84,7 @@ class Phase_Contribution : public results_test::Store_Test {
     if (j == 1) return 0.0;
     double s = 0.0;
     for (int k = 1; k <= 2; ++k) {
-      const double d = TXV(j, 1) - REFS(k, 2, 1);
+      const double d = TXV(j, 1) - REFS(k, Refl_Col::Position, 1);
       if (d * d / (Fwhm * Fwhm) <= 16.0) s += Scale * Lp * Corr * FF(k, 1) * Gauss(d, Fwhm);
     }
     return s;
@@ -116,9 +116,9 @@ TEST_F(Phase_Contribution, PeakRangeAndMagneticPart) {
   // lies exactly at the edge of its range and counts; a little further it does not.
   Pattern_Data_Set(1).Items.Wdt = 2.0f;
   TXV(41, 1) = 32.0f;
-  REFS(1, 1, 1) = 0.25f;
+  REFS(1, Refl_Col::Fwhm, 1) = 0.25f;
   for (const auto& [pos, counted] : {std::pair{31.5f, true}, std::pair{31.49f, false}}) {
-    REFS(1, 2, 1) = pos;
+    REFS(1, Refl_Col::Position, 1) = pos;
     WRITE_PHASE_CONTRIBUTION(1, 1, 0);
     const double e = Scale * Lp * Corr * FF(1, 1) * Gauss(32.0 - pos, 0.25);
     EXPECT_GT(e, 1.0e-2);

@@ -107,7 +107,7 @@ TEST_F(PhaseRFactors, NetIntensityUndividedWhereTheCalculationVanishes) {
   Make_Pattern([](float) { return 1.0f; });
   ks::PHASE_RFACTORS(0, 1);
   const float rb0 = Rb();
-  const float x1 = ks::REFS(1, 2, Pat);
+  const float x1 = ks::REFS(1, ks::Refl_Col::Position, Pat);
   const int i = static_cast<int>(std::lround((x1 - 15.0f) / 0.1f)) + 1;  // the peak's point
   ks::YC(i, Pat) = 0.0f;
   ks::Y(i, Pat) = 10.0f + 1.0e4f;  // net 1e4 against a peak height of a few hundred

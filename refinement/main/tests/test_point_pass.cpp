@@ -90,7 +90,7 @@ class PointPass : public testing::Test {
     for (int r = 1; r <= NRefl; ++r) {
       IREFS(r, Pat) = Refl_Code(1, HKL[r - 1][0], HKL[r - 1][1], HKL[r - 1][2], 1);
       FF(r, Pat) = 1000.0f / static_cast<float>(r);
-      REFS(r, 3, Pat) = 1.0f;
+      REFS(r, Refl_Col::Geometric_Factor, Pat) = 1.0f;
     }
     Pattern_Data_Set(Pat).Items.NPTS = NPts;
     for (int i = 1; i <= NPts; ++i) {
@@ -114,16 +114,16 @@ class PointPass : public testing::Test {
     return p.phase ? PHASE_PARAMS(1, p.slot, Pat) : GLOBAL_PARAMS(p.slot, Pat);
   }
   static void Truth() {
-    PHASE_PARAMS(1, 1, Pat).Value = 2.0f;    // scale
-    PHASE_PARAMS(1, 5, Pat).Value = 0.02f;   // W
-    PHASE_PARAMS(1, 17, Pat).Value = 0.4f;   // eta
+    PHASE_PARAMS(1, Phase_Slot::Scale, Pat).Value = 2.0f;   // scale
+    PHASE_PARAMS(1, Phase_Slot::W, Pat).Value = 0.02f;      // W
+    PHASE_PARAMS(1, Phase_Slot::Shape1, Pat).Value = 0.4f;  // eta
     for (int s = 6; s <= 8; ++s) PHASE_PARAMS(1, s, Pat).Value = 1.0f / (A * A);
-    GLOBAL_PARAMS(1, Pat).Value = 0.05f;     // zero
-    GLOBAL_PARAMS(14, Pat).Value = 30.0f;    // background
+    GLOBAL_PARAMS(Global_Slot::Zero, Pat).Value = 0.05f;                  // zero
+    GLOBAL_PARAMS(Global_Slot::Background_Point + 1, Pat).Value = 30.0f;  // background
   }
   // The background of the test is the refined height alone.
   static void Constant_Background() {
-    for (int i = 1; i <= NPts; ++i) BK(i, Pat) = GLOBAL_PARAMS(14, Pat).Value;
+    for (int i = 1; i <= NPts; ++i) BK(i, Pat) = GLOBAL_PARAMS(Global_Slot::Background_Point + 1, Pat).Value;
   }
   // Every point takes the reflections whose positions lie within `reach` degrees of it.
   static void Set_Ranges(float reach) {
@@ -232,7 +232,7 @@ TEST_F(PointPass, CountersAndRangesOfThePoints) {
 TEST_F(PointPass, EveryReflectionUpToTheLastRangeIsComputed) {
   // The first point with reflections already starts at reflection 5: 1 .. 4 are computed
   // before it too; reflections beyond the last range are not computed.
-  for (int r = 1; r <= NRefl; ++r) REFS(r, 2, Pat) = -1.0f;
+  for (int r = 1; r <= NRefl; ++r) REFS(r, Refl_Col::Position, Pat) = -1.0f;
   const int last = 9;
   for (int i = 1; i <= NPts; ++i) {
     const auto r = Decode_KR(KR(i, Pat));
@@ -241,8 +241,8 @@ TEST_F(PointPass, EveryReflectionUpToTheLastRangeIsComputed) {
   }
   bool g = false, l = false;
   CALC_POINTS_CW(Pat, g, l);
-  for (int r = 1; r <= last; ++r) EXPECT_NEAR(REFS(r, 2, Pat), Position(r), 1e-3f) << r;
-  for (int r = last + 1; r <= NRefl; ++r) EXPECT_EQ(REFS(r, 2, Pat), -1.0f) << r;
+  for (int r = 1; r <= last; ++r) EXPECT_NEAR(REFS(r, Refl_Col::Position, Pat), Position(r), 1e-3f) << r;
+  for (int r = last + 1; r <= NRefl; ++r) EXPECT_EQ(REFS(r, Refl_Col::Position, Pat), -1.0f) << r;
 }
 
 TEST_F(PointPass, NormalEquationsDoNotDependOnTheNumberOfThreads) {
@@ -294,7 +294,7 @@ TEST_F(PointPass, OptimisedModesGiveTheSumsOfTheGeneralMode) {
   } cases[] = {{5, 5}, {5, 1}, {7, 15}, {7, 10}};
   for (const Case& c : cases) {
     Phase_Pattern_Data(1, Pat).Items.Npr = c.npr;
-    PHASE_PARAMS(1, 16, Pat).Value = 0.01f;  // Y of the Lorentzian width
+    PHASE_PARAMS(1, Phase_Slot::Y, Pat).Value = 0.01f;  // Y of the Lorentzian width
     CalcMode(Pat) = 0;
     const Sums general = Pass(2);
     CalcMode(Pat) = c.mode;
@@ -317,7 +317,7 @@ TEST_F(PointPass, PatternCalculationLeavesTheNormalEquationsAlone) {
 }
 
 TEST_F(PointPass, NegativeWidthsAreReportedForThePattern) {
-  PHASE_PARAMS(1, 5, Pat).Value = -0.5f;  // W < 0: negative Gaussian width squared
+  PHASE_PARAMS(1, Phase_Slot::W, Pat).Value = -0.5f;  // W < 0: negative Gaussian width squared
   testing::internal::CaptureStdout();
   bool negative = false;
   Calc_Pattern_Points(Pat, negative);
@@ -342,15 +342,15 @@ TEST_F(PointPass, TimeOfFlightAndEnergyPatternsTakeTheirOwnPassOnAnyNumberOfThre
     it.Uni = c.uni;
     it.Job = c.job;
     it.Dtt1_Total = c.dtt1;
-    GLOBAL_PARAMS(2, Pat).Value = c.dtt1;
-    GLOBAL_PARAMS(1, Pat).Value = 0.0f;
+    GLOBAL_PARAMS(Global_Slot::SyCos, Pat).Value = c.dtt1;
+    GLOBAL_PARAMS(Global_Slot::Zero, Pat).Value = 0.0f;
     it.Thmin = c.x0, it.Step = c.step, it.Thmax = c.x0 + c.step * (NPts - 1);
     it.CONST_STEP = 1;
     Phase_Pattern_Data(1, Pat).Items.Npr = c.npr;
     if (c.uni == 1) {
-      PHASE_PARAMS(1, 4, Pat).Value = 6.25f;   // Sig-1
-      PHASE_PARAMS(1, 36, Pat).Value = 0.1f;   // alph1
-      PHASE_PARAMS(1, 35, Pat).Value = 0.02f;  // beta0
+      PHASE_PARAMS(1, Phase_Slot::V, Pat).Value = 6.25f;     // Sig-1
+      PHASE_PARAMS(1, Phase_Slot::Asy3, Pat).Value = 0.1f;   // alph1
+      PHASE_PARAMS(1, Phase_Slot::Asy2, Pat).Value = 0.02f;  // beta0
     }
     for (int i = 1; i <= NPts; ++i) TXV(i, Pat) = c.x0 + c.step * static_cast<float>(i - 1);
     NREFL_PH(1, Pat) = NRefl;

@@ -59,8 +59,8 @@ class Restraints : public testing::Test {
   /// Atom `a` at x with the codes (number, multiplier) of its three coordinates.
   static void Atom(int a, std::array<float, 3> x, std::array<std::pair<int, float>, 3> codes = {}) {
     for (int c = 0; c < 3; ++c)
-      ATOM_PARAMS(a, 1 + c) = {x[static_cast<std::size_t>(c)], codes[static_cast<std::size_t>(c)].second,
-                               codes[static_cast<std::size_t>(c)].first};
+      ATOM_PARAMS(a, ks::Atom_Slot::X + c) = {x[static_cast<std::size_t>(c)], codes[static_cast<std::size_t>(c)].second,
+                                              codes[static_cast<std::size_t>(c)].first};
   }
   static void Clear_Equations() {
     for (int k = 1; k <= NPar; ++k) {
@@ -286,10 +286,10 @@ TEST_F(Restraints, MomentRestraintsOfEveryAtomWithTheLabel) {
   }
   Atom_Data_Set(3).Label = "Fe";  // N_t 0: not a magnetic atom
   // Atom 1: moment (3, 3, 1) along the hexagonal axes, components refined as 1, 2, 3.
-  ATOM_PARAMS(1, 6) = {3.0f, 1.0f, 1};
-  ATOM_PARAMS(1, 7) = {3.0f, 1.0f, 2};
-  ATOM_PARAMS(1, 8) = {1.0f, 1.0f, 3};
-  ATOM_PARAMS(2, 6) = {4.0f, 0.0f, 0};
+  ATOM_PARAMS(1, Atom_Slot::Moment_1) = {3.0f, 1.0f, 1};
+  ATOM_PARAMS(1, Atom_Slot::Moment_1 + 1) = {3.0f, 1.0f, 2};
+  ATOM_PARAMS(1, Atom_Slot::Moment_1 + 2) = {1.0f, 1.0f, 3};
+  ATOM_PARAMS(2, Atom_Slot::Moment_1) = {4.0f, 0.0f, 0};
   Clear_Equations();
   PHASE_RESTRAINTS(2.0f);
   // |M|^2 = 9 + 9 + 1 + 2 * 9 * cos 120 = 10.

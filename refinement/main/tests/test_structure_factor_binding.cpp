@@ -118,7 +118,7 @@ class StructureInProfile : public testing::Test {
     it.Lambda1 = it.Lambda2 = 0.7f;
     ks::Phase_Pattern_Data(1, Pat).Items.Jtyp = 1;  // neutrons
     ks::Phase_Data_Set(1).Items.Jbt = 0;
-    ks::PHASE_PARAMS(1, 1, Pat).Value = 0.05f;  // scale
+    ks::PHASE_PARAMS(1, ks::Phase_Slot::Scale, Pat).Value = 0.05f;  // scale
     ks::NATM(1) = 3;
     Set_Group(1, "-P 4 2 3");
     Set_Species();

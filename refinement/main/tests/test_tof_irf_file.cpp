@@ -32,10 +32,10 @@ class Tof_Irf_File : public results_test::Store_Test {
     Phase_Pattern_Data(1, 1).Items.Npr = 9;
     const float d[4] = {2.0f, 2.0008f, 2.0011f, 2.5f};
     for (int i = 1; i <= 4; ++i) {
-      REFS(i, 4, 1) = d[i - 1];
-      REFS(i, 2, 1) = 7500.0f * d[i - 1] + 3.0f;
-      REFS(i, 5, 1) = 0.03f * static_cast<float>(i);
-      REFS(i, 6, 1) = 0.02f;
+      REFS(i, Refl_Col::D_Spacing, 1) = d[i - 1];
+      REFS(i, Refl_Col::Position, 1) = 7500.0f * d[i - 1] + 3.0f;
+      REFS(i, Refl_Col::Tof_Alpha, 1) = 0.03f * static_cast<float>(i);
+      REFS(i, Refl_Col::Tof_Beta, 1) = 0.02f;
       HALFG(i, 1) = 250.0f;
       HALFL(i, 1) = 6.0f;
     }
@@ -86,7 +86,7 @@ TEST_F(Tof_Irf_File, ShiftOfProfileTenAndOfSpecialReflections) {
   Phase_Pattern_Data(1, 1).Items.Npr = 10;
   SPEC_REF(4, 1) = true;
   ICOD(4, 1) = 100;
-  PHASE_PARAMS(1, 102, 1).Value = 0.25f;
+  PHASE_PARAMS(1, Phase_Slot::Further + 5, 1).Value = 0.25f;
   WRITE_TOF_IRF_FILE(0, 0);
   WRITE_TOF_IRF_FILE(1, 1);
   Tof_Irf_Table_Line(1, 1, 1);

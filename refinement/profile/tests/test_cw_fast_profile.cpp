@@ -84,8 +84,11 @@ class CwFastProfile : public testing::Test {
     it.Nba = c.Extras ? 1 : 0;
     it.BKG_SIGN = 1;
     for (int s = 1; s <= ks::NGL; ++s) Gl(s) = {};
-    Gl(1).Value = 0.02f, Gl(2).Value = 0.01f, Gl(3).Value = -0.015f;
-    if (c.Extras) Gl(14).Value = 1.1f, Gl(15).Value = 2.0f, Gl(16).Value = 0.002f, Gl(17).Value = 0.05f;
+    Gl(ks::Global_Slot::Zero).Value = 0.02f, Gl(ks::Global_Slot::SyCos).Value = 0.01f, Gl(ks::Global_Slot::SySin).Value = -0.015f;
+    if (c.Extras)
+      Gl(ks::Global_Slot::Background_Point + 1).Value = 1.1f, Gl(ks::Global_Slot::Background_Point + 2).Value = 2.0f,
+                                         Gl(ks::Global_Slot::Background_Point + 3).Value = 0.002f,
+                                         Gl(ks::Global_Slot::Background_Point + 4).Value = 0.05f;
     const int phases = c.Npr2 == Absent ? 1 : 2;
     for (int ph = 1; ph <= 2; ++ph) {
       auto& pp = ks::Phase_Pattern_Data(ph, Pat).Items;
@@ -97,21 +100,26 @@ class CwFastProfile : public testing::Test {
       ks::Phase_Data_Set(ph).Items.Jbt = 2;
       for (int s = 1; s <= 110; ++s) Ph(ph, s) = {};
       const float a = ph == 1 ? 4.0f : 4.3f;
-      Ph(ph, 1).Value = ph == 1 ? 2.0f : 1.3f;                      // scale
-      Ph(ph, 3).Value = 0.02f, Ph(ph, 4).Value = -0.01f, Ph(ph, 5).Value = 0.012f;  // U V W
+      Ph(ph, ks::Phase_Slot::Scale).Value = ph == 1 ? 2.0f : 1.3f;  // scale
+      Ph(ph, ks::Phase_Slot::U).Value = 0.02f, Ph(ph, ks::Phase_Slot::V).Value = -0.01f,
+             Ph(ph, ks::Phase_Slot::W).Value = 0.012f;  // U V W
       for (int s = 6; s <= 8; ++s) Ph(ph, s).Value = 1.0f / (a * a);
-      Ph(ph, 15).Value = ks::Shape_Of(pp.Npr) == ks::Peak_Shape::TCH_Pseudo_Voigt ? 0.02f : 0.002f;  // X
-      Ph(ph, 16).Value = 0.03f;                                       // Y
-      Ph(ph, 17).Value = 0.3f;                                        // Shape1
-      Ph(ph, 33).Value = 0.2f;                                        // z
-      Ph(ph, 34).Value = 0.001f;                                      // GauSiz
-      Ph(ph, 43).Value = 0.03f, Ph(ph, 44).Value = -0.01f, Ph(ph, 45).Value = 0.015f;  // U2 V2 W2
+      Ph(ph, ks::Phase_Slot::X).Value = ks::Shape_Of(pp.Npr) == ks::Peak_Shape::TCH_Pseudo_Voigt ? 0.02f : 0.002f;  // X
+      Ph(ph, ks::Phase_Slot::Y).Value = 0.03f;                                       // Y
+      Ph(ph, ks::Phase_Slot::Shape1).Value = 0.3f;                                        // Shape1
+      Ph(ph, ks::Phase_Slot::Strain_Lorentzian).Value = 0.2f;                                        // z
+      Ph(ph, ks::Phase_Slot::GauSiz).Value = 0.001f;                                      // GauSiz
+      Ph(ph, ks::Phase_Slot::U2).Value = 0.03f, Ph(ph, ks::Phase_Slot::V2).Value = -0.01f,
+             Ph(ph, ks::Phase_Slot::W2).Value = 0.015f;  // U2 V2 W2
       if (c.Asymmetry) {
-        Ph(ph, 14).Value = 0.05f, Ph(ph, 35).Value = 0.02f, Ph(ph, 36).Value = 0.03f, Ph(ph, 37).Value = -0.01f;
-        Ph(ph, 41).Value = 0.02f, Ph(ph, 42).Value = ph == 1 ? 0.01f : 0.015f;
+        Ph(ph, ks::Phase_Slot::Asy1).Value = 0.05f, Ph(ph, ks::Phase_Slot::Asy2).Value = 0.02f,
+               Ph(ph, ks::Phase_Slot::Asy3).Value = 0.03f, Ph(ph, ks::Phase_Slot::Asy4).Value = -0.01f;
+        Ph(ph, ks::Phase_Slot::S_L).Value = 0.02f, Ph(ph, ks::Phase_Slot::D_L).Value = ph == 1 ? 0.01f : 0.015f;
       }
-      if (c.Extras) Ph(ph, 95).Value = 0.03f, Ph(ph, 96).Value = -0.02f, Ph(ph, 97).Value = 0.01f;
-      if (c.Held) Ph(ph, 14).Value = 3.0f;
+      if (c.Extras)
+        Ph(ph, ks::Phase_Slot::Zero_ph).Value = 0.03f, Ph(ph, ks::Phase_Slot::SyCos_ph).Value = -0.02f,
+               Ph(ph, ks::Phase_Slot::SySin_ph).Value = 0.01f;
+      if (c.Held) Ph(ph, ks::Phase_Slot::Asy1).Value = 3.0f;
     }
     for (int r = 1; r <= NRefl; ++r) {
       const int ph = r <= 4 ? 1 : 2;
@@ -120,7 +128,7 @@ class CwFastProfile : public testing::Test {
       const int w = c.Two_Wavelengths && r % 2 == 0 ? 2 : 1;
       ks::IREFS(r, Pat) = ks::Refl_Code(ph, HKL[k][0], HKL[k][1], HKL[k][2], w);
       ks::FF(r, Pat) = 100.0f + 37.0f * static_cast<float>(r);
-      ks::REFS(r, 3, Pat) = 1.0f + 0.1f * static_cast<float>(r);
+      ks::REFS(r, ks::Refl_Col::Geometric_Factor, Pat) = 1.0f + 0.1f * static_cast<float>(r);
       ks::GGI(r, Pat) = c.Extras ? 0.002f : 0.0f;
       ks::CCI(r, Pat) = c.Extras ? 0.003f : 0.0f;
       ks::SL_I(r, Pat) = c.Extras && c.Asymmetry ? 0.001f : 0.0f;
@@ -142,7 +150,7 @@ class CwFastProfile : public testing::Test {
       for (int s : Phase_Slots) refine(Ph(ph, s));
     for (int s : Global_Slots)
       if (s < 14 || c.Extras) refine(Gl(s));
-    if (!c.Extras) refine(Gl(14));
+    if (!c.Extras) refine(Gl(ks::Global_Slot::Background_Point + 1));
     ks::NPAR_REFINED = n;
     return n;
   }
@@ -226,20 +234,20 @@ TEST_F(CwFastProfile, SmallDLTakesTheSecondKernelOptionForItsReflectionOnly) {
   // whatever the order in which the reflections come.
   const Pattern_Case c{"PV mode", 15, 7, 7, true};
   Build(c);
-  Ph(1, 42).Value = 0.5e-5f;
+  Ph(1, ks::Phase_Slot::D_L).Value = 0.5e-5f;
   const Result pv = Run(&ks::Deriv_CW_PV);
-  Ph(1, 42).Value = 0.0f;
+  Ph(1, ks::Phase_Slot::D_L).Value = 0.0f;
   const Result general = Run(&ks::Deriv_CW);
   Expect_Close(pv.Yc, general.Yc, 1e-6f, "YC");
   Expect_Close(pv.Deriv, general.Deriv, 1e-5f, "DERIV");
   // The option does not stay with the context: the next point of phase 2 alone is as the
   // general routine's.
-  Ph(1, 42).Value = 0.5e-5f;
+  Ph(1, ks::Phase_Slot::D_L).Value = 0.5e-5f;
   ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
   ks::CW_Context_Type ctx;
   ks::Prepare_CW_Context(p, ctx, ks::MaxOVERL);
   for (int r = 1; r <= NRefl; ++r) ks::Ycalc_CW(p, ctx, r);
-  const float x = ks::REFS(5, 2, Pat) + 0.01f;
+  const float x = ks::REFS(5, ks::Refl_Col::Position, Pat) + 0.01f;
   (void)ks::Deriv_CW_PV(p, ctx, 1, x, 1, 4);  // phase 1: the option set
   const float y_pv = ks::Deriv_CW_PV(p, ctx, 1, x, 5, 8);
   EXPECT_FALSE(ctx.Shape.Args.KernelOpt);
@@ -255,7 +263,7 @@ TEST_F(CwFastProfile, ShapesOutsideTheModeStopTheRun) {
   ks::CW_Context_Type ctx;
   ks::Prepare_CW_Context(p, ctx, ks::MaxOVERL);
   for (int r = 1; r <= NRefl; ++r) ks::Ycalc_CW(p, ctx, r);
-  const float x = ks::REFS(1, 2, Pat);
+  const float x = ks::REFS(1, ks::Refl_Col::Position, Pat);
   EXPECT_EXIT(ks::Deriv_CW_Fast(p, ctx, 1, x, 1, 4), testing::ExitedWithCode(1), "");
   ks::Phase_Pattern_Data(1, Pat).Items.Npr = 5;
   p = ks::Load_CW_Pattern(Pat);
@@ -277,8 +285,8 @@ TEST_F(CwFastProfile, WidthsFixedTo1e10AreListedAsTheModeWritesThem) {
   };
   for (const Case& c : cases) {
     Build({"negative widths", c.Mode, 7, 0});
-    Ph(1, 5).Value = -1.0f;   // W
-    Ph(1, 16).Value = -1.0f;  // Y
+    Ph(1, ks::Phase_Slot::W).Value = -1.0f;  // W
+    Ph(1, ks::Phase_Slot::Y).Value = -1.0f;  // Y
     ks::CalcMode(Pat) = c.Mode;
     ASSERT_EQ(orvl::Open_Unit(7, out, orvl::Unit_Status::Replace, orvl::Unit_Action::Write), orvl::Iostat_OK);
     ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);

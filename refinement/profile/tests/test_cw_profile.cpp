@@ -61,7 +61,7 @@ class CwProfile : public testing::Test {
     for (int r = 1; r <= NRefl; ++r) {
       ks::IREFS(r, Pat) = ks::Refl_Code(1, hkl[r - 1][0], hkl[r - 1][1], hkl[r - 1][2], r == 2 ? 2 : 1);
       ks::FF(r, Pat) = 100.0f * static_cast<float>(r);
-      ks::REFS(r, 3, Pat) = 1.0f;
+      ks::REFS(r, ks::Refl_Col::Geometric_Factor, Pat) = 1.0f;
     }
     for (int i = 1; i <= 50; ++i) {
       ks::Y(i, Pat) = 50.0f;
@@ -115,8 +115,8 @@ TEST_F(CwProfile, GaussianAtThePeak) {
   ks::Phase_Pattern_Data(1, Pat).Items.Npr = 0;
   const float tth = 2.0f * std::asin(1.54f / 8.0f) * 57.29578f;
   const auto [yc, d] = Point(tth);
-  EXPECT_FLOAT_EQ(ks::REFS(1, 2, Pat), tth);
-  const float h = ks::REFS(1, 1, Pat);
+  EXPECT_FLOAT_EQ(ks::REFS(1, ks::Refl_Col::Position, Pat), tth);
+  const float h = ks::REFS(1, ks::Refl_Col::Fwhm, Pat);
   EXPECT_FLOAT_EQ(h, 0.1f);
   EXPECT_NEAR(yc, 100.0f * 2.0f * 0.93943727f / h, 1e-3f * yc);  // the other reflections lie far away
   (void)d;
@@ -134,22 +134,22 @@ TEST_F(CwProfile, WidthFixesAndSkips) {
   EXPECT_FLOAT_EQ(ks::HALFG(1, Pat), 1.0e-10f);
   // A phase not used in the pattern leaves the reflection untouched.
   ks::Phase_Pattern_Data(1, Pat).Items.Contribution = 0;
-  ks::REFS(2, 2, Pat) = -7.0f;
+  ks::REFS(2, ks::Refl_Col::Position, Pat) = -7.0f;
   p = ks::Load_CW_Pattern(Pat);
   ks::Ycalc_CW(p, ctx, 2);
-  EXPECT_EQ(ks::REFS(2, 2, Pat), -7.0f);
+  EXPECT_EQ(ks::REFS(2, ks::Refl_Col::Position, Pat), -7.0f);
   // Beyond 180 degrees: untouched.
   ks::Phase_Pattern_Data(1, Pat).Items.Contribution = 1;
   for (int s = 6; s <= 8; ++s) Set(s, 1.0f);
-  ks::REFS(3, 2, Pat) = -7.0f;
-  ks::REFS(3, 1, Pat) = 1.0f;
+  ks::REFS(3, ks::Refl_Col::Position, Pat) = -7.0f;
+  ks::REFS(3, ks::Refl_Col::Fwhm, Pat) = 1.0f;
   ks::CORR(3, Pat) = 1.0f;
   ctx.Ring.Data[ctx.Ring.Slot(3)].Pos = -7.0f;  // what an earlier reflection of the slot left
   ctx.Ring.Data[ctx.Ring.Slot(3)].H = 1.0f;
   ctx.Ring.Data[ctx.Ring.Slot(3)].Reach2 = 100.0f;
   p = ks::Load_CW_Pattern(Pat);
   ks::Ycalc_CW(p, ctx, 3);
-  EXPECT_EQ(ks::REFS(3, 2, Pat), -7.0f);
+  EXPECT_EQ(ks::REFS(3, ks::Refl_Col::Position, Pat), -7.0f);
   // ... and no point takes it, whatever its slot held before.
   EXPECT_EQ(ks::Deriv_CW(p, ctx, 1, -7.0f, 3, 3), 0.0f);
 }
@@ -184,7 +184,7 @@ TEST_F(CwProfile, SecondWavelengthIntensityIsTheRatioOfTheInstrumentLine) {
   };
   for (const Case& c : cases) {
     ks::NPAR_REFINED = c.Slot13.Number;
-    ks::GLOBAL_PARAMS(13, Pat) = c.Slot13;
+    ks::GLOBAL_PARAMS(ks::Global_Slot::Ratio, Pat) = c.Slot13;
     ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
     ks::CW_Context_Type ctx;
     ks::Prepare_CW_Context(p, ctx, 8);
@@ -205,20 +205,25 @@ TEST_F(CwProfile, GeometricFactorFollowsTheRefinedAngle) {
     return 1.0f / (2.0f * std::sin(t) * std::sin(t) * std::cos(t));
   };
   for (const float placed : {20.0f, 23.5f, 40.0f}) {  // angles at which the factor was made
-    ks::REFS(1, 2, Pat) = placed;
-    ks::REFS(1, 3, Pat) = 3.0f * lorentz(placed);
+    ks::REFS(1, ks::Refl_Col::Position, Pat) = placed;
+    ks::REFS(1, ks::Refl_Col::Geometric_Factor, Pat) = 3.0f * lorentz(placed);
     ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
     ks::CW_Context_Type ctx;
     ks::Prepare_CW_Context(p, ctx, 8);
     ks::Ycalc_CW(p, ctx, 1);
     ks::Follow_Geometric_Factor(p, ctx, 1, placed);
-    const float now = ks::REFS(1, 2, Pat);
-    EXPECT_FLOAT_EQ(ctx.Ring.Data[ctx.Ring.Slot(1)].Weight, ks::REFS(1, 3, Pat) * 2.0f);  // times the scale
+    const float now = ks::REFS(1, ks::Refl_Col::Position, Pat);
+    EXPECT_FLOAT_EQ(ctx.Ring.Data[ctx.Ring.Slot(1)].Weight,
+                    ks::REFS(1, ks::Refl_Col::Geometric_Factor, Pat) * 2.0f);  // times the scale
     EXPECT_NEAR(now, 2.0f * std::asin(1.54f / 8.0f) * 57.29578f, 1e-4f);
-    EXPECT_NEAR(ks::REFS(1, 3, Pat), 3.0f * lorentz(now), 1e-5f * ks::REFS(1, 3, Pat)) << placed;
+    EXPECT_NEAR(ks::REFS(1, ks::Refl_Col::Geometric_Factor, Pat), 3.0f * lorentz(now),
+                1e-5f * ks::REFS(1, ks::Refl_Col::Geometric_Factor, Pat))
+        << placed;
     ks::Ycalc_CW(p, ctx, 1);  // again at the same angle: unchanged
     ks::Follow_Geometric_Factor(p, ctx, 1, now);
-    EXPECT_NEAR(ks::REFS(1, 3, Pat), 3.0f * lorentz(now), 1e-5f * ks::REFS(1, 3, Pat)) << placed;
+    EXPECT_NEAR(ks::REFS(1, ks::Refl_Col::Geometric_Factor, Pat), 3.0f * lorentz(now),
+                1e-5f * ks::REFS(1, ks::Refl_Col::Geometric_Factor, Pat))
+        << placed;
   }
 }
 
@@ -257,7 +262,9 @@ TEST_F(CwProfile, BackgroundTermsAndLeastSquaresSums) {
   ks::Pattern_Data_Set(Pat).Background_Position[3] = 40.0f;
   ks::NPAR_REFINED = 3;
   ks::MaxPARAM = 4;
-  for (int k = 0; k < 3; ++k) Gl(14 + k).Number = k + 1, Gl(14 + k).Code = 10.0f * (k + 1) + 1;
+  for (int k = 0; k < 3; ++k)
+    Gl(ks::Global_Slot::Background_First + k).Number = k + 1,
+                                           Gl(ks::Global_Slot::Background_First + k).Code = 10.0f * (k + 1) + 1;
   ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
   ks::CW_Context_Type ctx;
   std::vector<float> vx, rjac;
@@ -293,7 +300,7 @@ TEST_F(CwProfile, ScaledBackgroundFileTerms) {
   }
   ks::NPAR_REFINED = 4;
   const float v[4] = {1.2f, 3.0f, 0.004f, 0.2f};
-  for (int k = 0; k < 4; ++k) Gl(14 + k) = {v[k], 10.0f * (k + 1) + 1, k + 1};
+  for (int k = 0; k < 4; ++k) Gl(ks::Global_Slot::Background_First + k) = {v[k], 10.0f * (k + 1) + 1, k + 1};
   ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
   ks::CW_Context_Type ctx;
   std::vector<float> vx, rjac;
@@ -303,11 +310,11 @@ TEST_F(CwProfile, ScaledBackgroundFileTerms) {
   const std::vector<float> d(ctx.Shape.Deriv.begin(), ctx.Shape.Deriv.end());
   const float step[4] = {1e-3f, 1e-2f, 1e-5f, 1e-3f};
   for (int k = 0; k < 4; ++k) {
-    Gl(14 + k).Value = v[k] + step[k];
+    Gl(ks::Global_Slot::Background_First + k).Value = v[k] + step[k];
     const double up = ks::POINT_BACKGROUND(i, Pat);
-    Gl(14 + k).Value = v[k] - step[k];
+    Gl(ks::Global_Slot::Background_First + k).Value = v[k] - step[k];
     const double dn = ks::POINT_BACKGROUND(i, Pat);
-    Gl(14 + k).Value = v[k];
+    Gl(ks::Global_Slot::Background_First + k).Value = v[k];
     EXPECT_NEAR(d[k + 1], (up - dn) / (2 * step[k]), 0.02 * std::max(1.0, std::fabs((up - dn) / (2 * step[k])))) << k;
   }
   // The residual uses the transformed background: Y - yc - (a BK(x') + b).
@@ -325,10 +332,10 @@ TEST_F(CwProfile, DebyeTermsAndAdditionalProfileScales) {
   // Refined: amplitude 1 (b13, slot 26), distance 1 (b19, slot 32), amplitude 6 with
   // distance 0 (slot 31) and the scale of the additional profile (slot 391).
   ks::NPAR_REFINED = 4;
-  Gl(26) = {30.0f, 11.0f, 1};
-  Gl(32) = {2.5f, 21.0f, 2};
-  Gl(31) = {7.0f, 31.0f, 3};
-  Gl(37) = {0.0f, 0.0f, 0};
+  Gl(ks::Global_Slot::Background_Point + 13) = {30.0f, 11.0f, 1};
+  Gl(ks::Global_Slot::Background_Point + 19) = {2.5f, 21.0f, 2};
+  Gl(ks::Global_Slot::Background_Point + 18) = {7.0f, 31.0f, 3};
+  Gl(ks::Global_Slot::Background_Point + 24) = {0.0f, 0.0f, 0};
   Gl(ks::Global_Slot::Add_Background + 1) = {0.5f, 41.0f, 4};
   ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
   ks::CW_Context_Type ctx;
@@ -346,12 +353,12 @@ TEST_F(CwProfile, DebyeTermsAndAdditionalProfileScales) {
 
 TEST_F(CwProfile, StoreEntriesReadTheStoreAgainEachCycle) {
   ks::Phase_Pattern_Data(1, Pat).Items.Npr = 0;
-  Ph(5).Number = 1;
-  Ph(5).Code = 11.0f;
+  Ph(ks::Phase_Slot::W).Number = 1;
+  Ph(ks::Phase_Slot::W).Code = 11.0f;
   std::int32_t neg_hg = 0, neg_hl = 0;
   for (int r = 1; r <= NRefl; ++r) ks::YCALC_CW(r, Pat, neg_hg, neg_hl);
   EXPECT_FLOAT_EQ(ks::HALFG(1, Pat), 0.1f);
-  const float tth = ks::REFS(1, 2, Pat);
+  const float tth = ks::REFS(1, ks::Refl_Col::Position, Pat);
   ks::DERIV_CW(1, Pat, tth + 0.03f, 1, NRefl);
   const float yc = ks::YC(1, Pat);
   const float d = ks::DERIV(1);
@@ -369,8 +376,8 @@ TEST_F(CwProfile, StoreEntriesReadTheStoreAgainEachCycle) {
 TEST_F(CwProfile, WeightingSchemes) {
   // One refined background constant: the derivative is 1, so VX = w (Y - yc - BK).
   ks::NPAR_REFINED = 1;
-  Gl(14).Number = 1;
-  Gl(14).Code = 11.0f;
+  Gl(ks::Global_Slot::Background_Point + 1).Number = 1;
+  Gl(ks::Global_Slot::Background_Point + 1).Code = 11.0f;
   ks::Y(1, Pat) = 30.0f;
   ks::VAR(1, Pat) = 4.0f;
   ks::BK(1, Pat) = 10.0f;
@@ -405,7 +412,9 @@ TEST_F(CwProfile, PolynomialBackgroundTerms) {
   auto& it = ks::Pattern_Data_Set(Pat).Items;
   it.Nba = 0;
   ks::NPAR_REFINED = 3;
-  for (int k = 0; k < 3; ++k) Gl(14 + k).Number = k + 1, Gl(14 + k).Code = 10.0f * (k + 1) + 1;
+  for (int k = 0; k < 3; ++k)
+    Gl(ks::Global_Slot::Background_First + k).Number = k + 1,
+                                           Gl(ks::Global_Slot::Background_First + k).Code = 10.0f * (k + 1) + 1;
   ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
   ks::CW_Context_Type ctx;
   ks::Prepare_CW_Context(p, ctx, 8);
@@ -420,8 +429,8 @@ TEST_F(CwProfile, PointPassRunsOnContextsOfSeveralThreads) {
   ks::Phase_Pattern_Data(1, Pat).Items.Npr = 5;
   Set(17, 0.4f);
   Set(3, 0.01f);
-  Ph(3).Number = 1;
-  Ph(3).Code = 11.0f;
+  Ph(ks::Phase_Slot::U).Number = 1;
+  Ph(ks::Phase_Slot::U).Code = 11.0f;
   ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
   ks::CW_Context_Type serial;
   ks::Prepare_CW_Context(p, serial, 8);
@@ -490,13 +499,14 @@ TEST_F(CwProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
     widths();
     strain();
     asym();
-    Gl(1).Value = 0.02f;
-    Gl(2).Value = 0.01f;
-    Gl(3).Value = -0.02f;
+    Gl(ks::Global_Slot::Zero).Value = 0.02f;
+    Gl(ks::Global_Slot::SyCos).Value = 0.01f;
+    Gl(ks::Global_Slot::SySin).Value = -0.02f;
     ks::SPEC_REF(1, Pat) = true;
     ks::ICOD(1, Pat) = 100;
-    Ph(100).Value = 0.001f, Ph(101).Value = 0.002f, Ph(102).Value = 0.003f, Ph(103).Value = 0.001f,
-    Ph(104).Value = 0.002f;
+    Ph(ks::Phase_Slot::Further + 3).Value = 0.001f, Ph(ks::Phase_Slot::Further + 4).Value = 0.002f,
+                             Ph(ks::Phase_Slot::Further + 5).Value = 0.003f, Ph(ks::Phase_Slot::Further + 6).Value = 0.001f,
+                             Ph(ks::Phase_Slot::Further + 7).Value = 0.002f;
   };
   std::vector<Param_Class> base = {
       Phase_Class("Scale", 1, 0.01f),      Phase_Class("Bover", 2, 0.05f),
@@ -552,7 +562,7 @@ TEST_F(CwProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
   // depend on the angle for the difference to show that alone.
   const std::vector<Param_Class> position_only = {
       Phase_Class("Cell A", 6, 0.00002f),
-      {"wavelength", []() -> ks::Param_Slot_Type& { return Gl(9); },
+      {"wavelength", []() -> ks::Param_Slot_Type& { return Gl(ks::Global_Slot::Lambda); },
        [](float d) { ks::Pattern_Data_Set(Pat).Items.Lambda1 += d; }, 0.0001f},
       {"propagation vector x", []() -> ks::Param_Slot_Type& { return ks::KVEC_PARAMS(1, 1, 1); },
        [](float d) { ks::KVEC_PARAMS(1, 1, 1).Value += d; }, 0.0002f},
@@ -581,7 +591,7 @@ TEST_F(CwProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
         pc.slot().Number = 1;
         pc.slot().Code = 11.0f;
         (void)Point(20.0f);
-        const float tth = ks::REFS(1, 2, Pat);  // around reflection 1
+        const float tth = ks::REFS(1, ks::Refl_Col::Position, Pat);  // around reflection 1
         const float h = 0.11f;
         float worst = 0.0f, scale = 0.0f, ymax = 0.0f;
         std::string where;

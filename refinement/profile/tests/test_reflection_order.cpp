@@ -44,8 +44,8 @@ class ReflectionOrder : public testing::Test {
   // Reflection i of phase ph at position x with FWHM h.
   void Reflection(int i, int ph, float x, float h, int hh = 1) {
     ks::IREFS(i, 1) = ks::Refl_Code(ph, hh, 0, 0, 1);
-    ks::REFS(i, 1, 1) = h;
-    ks::REFS(i, 2, 1) = x;
+    ks::REFS(i, ks::Refl_Col::Fwhm, 1) = h;
+    ks::REFS(i, ks::Refl_Col::Position, 1) = x;
     ks::FF(i, 1) = static_cast<float>(i);
   }
   ks::Point_Contrib_Type At(int p) { return ks::Decode_KR(ks::KR(p, 1)); }
@@ -140,8 +140,8 @@ TEST_F(ReflectionOrder, TimeOfFlightRangesHoldTheDecayTails) {
   it.Step = 1.0f;
   ks::NREFL_PH(1, 1) = 1;
   Reflection(1, 1, 1050.0f, 2.0f);
-  ks::REFS(1, 5, 1) = 1.3862944f / 3.0f;  // rise: 3 more on the left
-  ks::REFS(1, 6, 1) = 1.3862944f / 10.0f;  // decay: 10 more on the right
+  ks::REFS(1, ks::Refl_Col::Tof_Alpha, 1) = 1.3862944f / 3.0f;  // rise: 3 more on the left
+  ks::REFS(1, ks::Refl_Col::Tof_Beta, 1) = 1.3862944f / 10.0f;  // decay: 10 more on the right
   ks::Phase_Pattern_Data(1, 1).Items.Npr = 9;
   ks::ORDER_REFLECTIONS(1, 100);
   // 1050 - 5 .. 1050 + 12: points 46 .. 63.
@@ -200,10 +200,10 @@ TEST_F(ReflectionOrder, StopsWithoutReflectionsAndOnMisusedParameters) {
   EXPECT_EXIT(ks::ORDER_REFLECTIONS(1, 100), testing::ExitedWithCode(1), "");
   ks::Pattern_Data_Set(1).Items.Nex = 0;
   // Asy1 of phase 1 refined while the first reflection lies above the asymmetry limit.
-  ks::PHASE_PARAMS(1, 14, 1).Number = 3;
+  ks::PHASE_PARAMS(1, ks::Phase_Slot::Asy1, 1).Number = 3;
   EXPECT_EXIT(ks::ORDER_REFLECTIONS(1, 100), testing::ExitedWithCode(1), "");
-  ks::PHASE_PARAMS(1, 14, 1).Number = 0;
-  ks::PHASE_PARAMS(1, 13, 1).Number = 4;  // Pref2 refined with both Pref values 0
+  ks::PHASE_PARAMS(1, ks::Phase_Slot::Asy1, 1).Number = 0;
+  ks::PHASE_PARAMS(1, ks::Phase_Slot::Pref2, 1).Number = 4;  // Pref2 refined with both Pref values 0
   EXPECT_EXIT(ks::ORDER_REFLECTIONS(1, 100), testing::ExitedWithCode(1), "");
 }
 

@@ -81,8 +81,8 @@ TEST_F(ResolutionFile, ConstantWavelengthKeywords) {
   EXPECT_FLOAT_EQ(s.PSD, 12.5f);
   EXPECT_FLOAT_EQ(s.Cthm, 0.8f);
   EXPECT_EQ(s.Npr, 5);
-  EXPECT_FLOAT_EQ(ks::PHASE_PARAMS(1, 17, 1).Value, 0.4f);
-  EXPECT_FLOAT_EQ(ks::PHASE_PARAMS(1, 16, 1).Value, 0.02f);
+  EXPECT_FLOAT_EQ(ks::PHASE_PARAMS(1, ks::Phase_Slot::Shape1, 1).Value, 0.4f);
+  EXPECT_FLOAT_EQ(ks::PHASE_PARAMS(1, ks::Phase_Slot::Y, 1).Value, 0.02f);
   EXPECT_TRUE(r.Has_Wave && r.Has_Range && r.Has_Geom && r.Has_Cthm && r.Has_Asym);
   EXPECT_FLOAT_EQ(r.Widths[1][5], 12.0f);
   // Instrumental widths of Res = 1 with the S_L, D_L of ASYM.

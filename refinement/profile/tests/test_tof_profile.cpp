@@ -38,7 +38,7 @@ Result Point(float x, bool energy = false) {
   out.yc = energy ? ks::Deriv_Energy(p, ctx, 1, x, 1, NRefl) : ks::Deriv_TOF(p, ctx, 1, x, 1, NRefl);
   out.d = p.Base.NPar > 0 ? ctx.Base.Shape.Deriv[1] : 0.0f;
   out.t1 = ctx.Slots[static_cast<std::size_t>(ctx.Slot(1))].T;
-  out.h1 = ks::REFS(1, 1, Pat);
+  out.h1 = ks::REFS(1, ks::Refl_Col::Fwhm, Pat);
   return out;
 }
 
@@ -71,8 +71,8 @@ class TofProfile : public testing::Test {
     ks::Phase_Data_Set(1).Items.Jbt = 2;  // intensities as stored
     for (int s = 1; s <= 110; ++s) Ph(s) = {};
     for (int s = 1; s <= ks::NGL; ++s) Gl(s) = {};
-    Gl(2).Value = 5000.0f;
-    Gl(9).Value = 1.4142135f;  // a bank at 90 degrees
+    Gl(ks::Global_Slot::Dtt1).Value = 5000.0f;
+    Gl(ks::Global_Slot::Lambda).Value = 1.4142135f;  // a bank at 90 degrees
     Set(1, 2.0f);
     Set(4, 6.25f);  // Sig-1: sigma = 10 microseconds at d = 4
     for (int s = 6; s <= 8; ++s) Set(s, 1.0f / 16.0f);  // cubic, a = 4
@@ -83,7 +83,7 @@ class TofProfile : public testing::Test {
     for (int r = 1; r <= NRefl; ++r) {
       ks::IREFS(r, Pat) = ks::Refl_Code(1, hkl[r - 1][0], hkl[r - 1][1], hkl[r - 1][2], 1);
       ks::FF(r, Pat) = 100.0f * static_cast<float>(r);
-      ks::REFS(r, 3, Pat) = 1.0f;
+      ks::REFS(r, ks::Refl_Col::Geometric_Factor, Pat) = 1.0f;
     }
     for (int i = 1; i <= 50; ++i) {
       ks::Y(i, Pat) = 50.0f;
@@ -117,7 +117,8 @@ TEST_F(TofProfile, PeakIsTheConvolutionOfBackToBackExponentialsAndPseudoVoigt) {
   ks::NPAR_REFINED = 0;
   Set(47, 2.0f);  // Gam-1: a Lorentzian of 8 microseconds at d = 4
   const Result at = Point(20000.0f);
-  const float a = ks::REFS(1, 5, Pat), b = ks::REFS(1, 6, Pat), h = at.h1, eta = ks::GAM(1, Pat);
+  const float a = ks::REFS(1, ks::Refl_Col::Tof_Alpha, Pat), b = ks::REFS(1, ks::Refl_Col::Tof_Beta, Pat), h = at.h1,
+              eta = ks::GAM(1, Pat);
   EXPECT_FLOAT_EQ(a, 0.1f / 4.0f);
   EXPECT_FLOAT_EQ(b, 0.02f + 0.5f / 256.0f);
   EXPECT_FLOAT_EQ(ks::HALFG(1, Pat), 100.0f);
@@ -133,34 +134,35 @@ TEST_F(TofProfile, PeakIsTheConvolutionOfBackToBackExponentialsAndPseudoVoigt) {
 
 TEST_F(TofProfile, PositionsHoldEveryTermTheirDerivativesAssume) {
   ks::NPAR_REFINED = 0;
-  Gl(1).Value = 7.0f;           // Zero
-  Gl(3).Value = -3.0f;          // Dtt2
+  Gl(ks::Global_Slot::Zero).Value = 7.0f;   // Zero
+  Gl(ks::Global_Slot::Dtt2).Value = -3.0f;  // Dtt2
   Items().Dtt2_Total = -3.0f;
   ks::RESOLUTION_DATA(Pat).Zero_i = 2.0f;
   ks::SL_I(1, Pat) = 1.5f;
   for (int npr : {7, 9, 13}) {
     ks::Phase_Pattern_Data(1, Pat).Items.Npr = npr;
     const Result r = Point(20000.0f);
-    EXPECT_FLOAT_EQ(ks::REFS(1, 2, Pat), 20001.5f) << npr;
+    EXPECT_FLOAT_EQ(ks::REFS(1, ks::Refl_Col::Position, Pat), 20001.5f) << npr;
     EXPECT_FLOAT_EQ(r.t1, 20001.5f + 9.0f - 3.0f * 16.0f) << npr;  // Zero', Dtt2 d^2 at the point
   }
   // Profile 10: thermal and epithermal branches mixed by the cross-over, with the shift of
   // the file as for the other functions.
   ks::Phase_Pattern_Data(1, Pat).Items.Npr = 10;
   Items().Npr = 10;
-  Gl(4).Value = 5.0f;  // Zerot
+  Gl(ks::Global_Slot::Zerot).Value = 5.0f;  // Zerot
   Items().Dtt1t_Total = 4990.0f;
   Items().Dtt2t_Total = 10.0f;
-  Gl(7).Value = 0.3f, Gl(8).Value = 20.0f;  // x-cross, width
+  Gl(ks::Global_Slot::X_Cross).Value = 0.3f, Gl(ks::Global_Slot::Width).Value = 20.0f;  // x-cross, width
   Set(60, 40.0f), Set(62, 20.0f), Set(14, 30.0f), Set(36, 1.0f);
   Set(61, 100.0f), Set(63, 40.0f), Set(35, 80.0f), Set(37, 5.0f);
   const Result r = Point(20000.0f);
   const float n = 0.5f * std::erfc(20.0f * (0.3f - 0.25f));
   const float t = n * (9.0f + 20000.0f) + (1.0f - n) * (5.0f + 4990.0f * 4.0f - 10.0f / 4.0f) + 1.5f;
   EXPECT_NEAR(r.t1, t, 0.01f);
-  EXPECT_NEAR(ks::REFS(1, 5, Pat), 1.0f / ((1.0f - n) * (40.0f - 5.0f) + n * (30.0f + 4.0f)), 1e-6f);
+  EXPECT_NEAR(ks::REFS(1, ks::Refl_Col::Tof_Alpha, Pat), 1.0f / ((1.0f - n) * (40.0f - 5.0f) + n * (30.0f + 4.0f)),
+              1e-6f);
   // With the cross-over far below 1/d the thermal branch is left alone.
-  Gl(7).Value = -3.0f;
+  Gl(ks::Global_Slot::X_Cross).Value = -3.0f;
   EXPECT_NEAR(Point(20000.0f).t1, 9.0f + 20000.0f + 1.5f, 0.01f);
 }
 
@@ -178,7 +180,7 @@ TEST_F(TofProfile, WidthGuardsAndGaussianLimit) {
   Set(5, 0.0f);
   Set(48, 0.0005f);
   ks::Ycalc_TOF(ks::Load_TOF_Pattern(Pat), ctx, 1);
-  EXPECT_FLOAT_EQ(ks::REFS(1, 1, Pat), 2.35482f * 10.0f);
+  EXPECT_FLOAT_EQ(ks::REFS(1, ks::Refl_Col::Fwhm, Pat), 2.35482f * 10.0f);
   EXPECT_EQ(ks::GAM(1, Pat), 0.0f);
   // A layered phase along a: (1 0 0) has no layer broadening, (1 1 0) gets it.
   ks::Phase_Data_Set(1).Items.Layer_Type = 1;
@@ -270,12 +272,14 @@ TEST_F(TofProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
     Set(18, 4.0f);
     ks::Phase_Data_Set(1).Items.Size_Model = -11;
     Set(51, 0.5f);
-    Gl(1).Value = 3.0f;
-    Gl(3).Value = -2.0f;
+    Gl(ks::Global_Slot::Zero).Value = 3.0f;
+    Gl(ks::Global_Slot::Dtt2).Value = -2.0f;
     Items().Dtt2_Total = -2.0f;
     ks::SPEC_REF(1, Pat) = true;
     ks::ICOD(1, Pat) = 100;
-    Ph(100).Value = 2.0f, Ph(101).Value = 1.0f, Ph(102).Value = 0.5f, Ph(103).Value = 0.2f, Ph(104).Value = 0.1f;
+    Ph(ks::Phase_Slot::Further + 3).Value = 2.0f, Ph(ks::Phase_Slot::Further + 4).Value = 1.0f,
+                             Ph(ks::Phase_Slot::Further + 5).Value = 0.5f, Ph(ks::Phase_Slot::Further + 6).Value = 0.2f,
+                             Ph(ks::Phase_Slot::Further + 7).Value = 0.1f;
   };
   std::vector<Param_Class> base = {
       Phase_Class("Scale", 1, 0.01f),       Phase_Class("Sig-2", 3, 0.05f),     Phase_Class("Sig-1", 4, 0.2f),
@@ -299,10 +303,10 @@ TEST_F(TofProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
     return v;
   };
   const auto cross_over = [] {
-    Gl(4).Value = 5.0f;
-    Items().Dtt1t_Total = Gl(5).Value = 4990.0f;
-    Items().Dtt2t_Total = Gl(6).Value = 10.0f;
-    Gl(7).Value = 0.27f, Gl(8).Value = 20.0f;
+    Gl(ks::Global_Slot::Zerot).Value = 5.0f;
+    Items().Dtt1t_Total = Gl(ks::Global_Slot::Dtt1t).Value = 4990.0f;
+    Items().Dtt2t_Total = Gl(ks::Global_Slot::Dtt2t).Value = 10.0f;
+    Gl(ks::Global_Slot::X_Cross).Value = 0.27f, Gl(ks::Global_Slot::Width).Value = 20.0f;
     Set(60, 40.0f), Set(62, 20.0f), Set(14, 30.0f), Set(36, 1.0f);
     Set(61, 100.0f), Set(63, 40.0f), Set(35, 80.0f), Set(37, 5.0f);
   };
@@ -328,8 +332,8 @@ TEST_F(TofProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
   // whose own dependence on the metric the derivatives leave out.
   const auto plain = [] {
     Set(3, 0.5f), Set(5, 4.0f), Set(46, 0.3f), Set(47, 1.5f), Set(48, 1.0f);
-    Gl(1).Value = 3.0f;
-    Gl(3).Value = -2.0f;
+    Gl(ks::Global_Slot::Zero).Value = 3.0f;
+    Gl(ks::Global_Slot::Dtt2).Value = -2.0f;
     Items().Dtt2_Total = -2.0f;
   };
   const std::vector<Param_Class> cell = {Phase_Class("Cell A", 6, 0.00002f)};
@@ -349,7 +353,7 @@ class EnergyProfile : public TofProfile {
     it.Uni = 2;
     it.Job = 0;
     it.Dtt1_Total = 40.0f;  // E = 40/d keV: 10 keV at d = 4
-    Gl(2).Value = 40.0f;
+    Gl(ks::Global_Slot::Dtt1).Value = 40.0f;
     ks::Phase_Pattern_Data(1, Pat).Items.Npr = 0;
     for (int s = 35; s <= 37; ++s) Set(s, 0.0f);
     Set(4, 0.0f);
@@ -366,7 +370,7 @@ TEST_F(EnergyProfile, GaussianPeakWindowAndShape) {
   // Beyond Wdt widths nothing, neither intensity nor derivatives.
   Items().Wdt = 2.0f;
   ks::NPAR_REFINED = 1;
-  Ph(1).Number = 1, Ph(1).Code = 11.0f;
+  Ph(ks::Phase_Slot::Scale).Number = 1, Ph(ks::Phase_Slot::Scale).Code = 11.0f;
   const Result far = Point(10.25f, true);
   EXPECT_EQ(far.yc, 0.0f);
   EXPECT_EQ(far.d, 0.0f);
@@ -396,9 +400,9 @@ TEST_F(EnergyProfile, GuardsAndPhasesWithoutIntensity) {
   EXPECT_EQ(Point(10.0f, true).yc, 0.0f);
   ks::Phase_Data_Set(1).Items.Jbt = 2;
   ks::Phase_Pattern_Data(1, Pat).Items.Contribution = 0;
-  ks::REFS(1, 2, Pat) = -7.0f;
+  ks::REFS(1, ks::Refl_Col::Position, Pat) = -7.0f;
   EXPECT_EQ(Point(10.0f, true).yc, 0.0f);
-  EXPECT_EQ(ks::REFS(1, 2, Pat), -7.0f);
+  EXPECT_EQ(ks::REFS(1, ks::Refl_Col::Position, Pat), -7.0f);
 }
 
 TEST_F(EnergyProfile, AsymmetryLeftByAnEarlierPatternIsNotUsed) {
@@ -419,8 +423,8 @@ TEST_F(EnergyProfile, AsymmetryLeftByAnEarlierPatternIsNotUsed) {
 TEST_F(EnergyProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
   const auto common = [] {
     Set(3, 0.0004f), Set(4, 0.001f), Set(34, 0.002f);  // U, V, GauSiz
-    Gl(1).Value = 0.02f;
-    Gl(3).Value = 0.5f;
+    Gl(ks::Global_Slot::Zero).Value = 0.02f;
+    Gl(ks::Global_Slot::Dtt2).Value = 0.5f;
     Items().Dtt2_Total = 0.5f;
   };
   const std::vector<Param_Class> base = {

@@ -232,9 +232,9 @@ class Simulated_Files : public Pgf_File {
     IREFS(1, 1) = results_test::Pack(1, 0, 0, 0, 1);
     IREFS(2, 1) = results_test::Pack(1, 1, 0, 0, 1);
     for (int k = 1; k <= 2; ++k) {
-      REFS(k, 1, 1) = 0.4f;
-      REFS(k, 2, 1) = 21.0f + 2.0f * static_cast<float>(k - 1);
-      REFS(k, 3, 1) = 1.0f;
+      REFS(k, Refl_Col::Fwhm, 1) = 0.4f;
+      REFS(k, Refl_Col::Position, 1) = 21.0f + 2.0f * static_cast<float>(k - 1);
+      REFS(k, Refl_Col::Geometric_Factor, 1) = 1.0f;
       CORR(k, 1) = 1.0f;
     }
     NREF(1, 2) = 0;  // no partners: the non-resonant pattern is 0

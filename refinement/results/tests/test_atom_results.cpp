@@ -116,7 +116,7 @@ TEST_F(Atom_Results, ConstrainedAtomsRecordTheFirstPositiveCarrier) {
     VALX(5) = 0.0f;
     Run(false, false);
     EXPECT_FLOAT_EQ(VALX(5), c.expect) << c.m1 << " " << c.m2;
-    EXPECT_FLOAT_EQ(ATOM_PARAMS(2, 1).Value, 0.2f + 0.1f * c.m2);
+    EXPECT_FLOAT_EQ(ATOM_PARAMS(2, Atom_Slot::X).Value, 0.2f + 0.1f * c.m2);
   }
   EXPECT_EQ(Out(), "");
   EXPECT_EQ(Sum(), "");
@@ -134,7 +134,7 @@ TEST_F(Atom_Results, SlotsOfTheFirstBlockByPhaseKind) {
     Slot(1, 7, 1.0f, 6, 1.0f);
     Refine(6, 0.5f, 0.0f);
     Run(false, false);
-    EXPECT_EQ(ATOM_PARAMS(1, 7).Value != 1.0f, c.moves) << c.jbt << " " << c.refined;
+    EXPECT_EQ(ATOM_PARAMS(1, Atom_Slot::Moment_1 + 1).Value != 1.0f, c.moves) << c.jbt << " " << c.refined;
   }
 }
 

@@ -106,10 +106,10 @@ TEST_F(Background_Results, FamilyOfEachNba) {
 
 TEST_F(Background_Results, RowsHoldValueShiftAndDeviation) {
   Nba(-1);
-  GLOBAL_PARAMS(14, 1) = {50.0f, 1.0f, 1};
-  GLOBAL_PARAMS(26, 1) = {2.0f, 1.0f, 2};
-  GLOBAL_PARAMS(32, 1) = {3.5f, 0.0f, 0};
-  GLOBAL_PARAMS(20, 1) = {9.0f, 0.0f, 0};
+  GLOBAL_PARAMS(Global_Slot::Background_Point + 1, 1) = {50.0f, 1.0f, 1};
+  GLOBAL_PARAMS(Global_Slot::Background_Point + 13, 1) = {2.0f, 1.0f, 2};
+  GLOBAL_PARAMS(Global_Slot::Background_Point + 19, 1) = {3.5f, 0.0f, 0};
+  GLOBAL_PARAMS(Global_Slot::Background_Point + 7, 1) = {9.0f, 0.0f, 0};
   Refine(1, 1.0f, 0.04f);
   Refine(2, -0.5f, 0.01f);
   Run(true, true);
@@ -130,7 +130,7 @@ TEST_F(Background_Results, RowsHoldValueShiftAndDeviation) {
 
 TEST_F(Background_Results, TwelveTermPolynomialRecordsPairsTwice) {
   Nba(-3);
-  GLOBAL_PARAMS(20, 1) = {7.0f, 1.0f, 1};
+  GLOBAL_PARAMS(Global_Slot::Background_Point + 7, 1) = {7.0f, 1.0f, 1};
   Refine(1, 1.0f, 0.25f);
   Run(false, true);
   const auto rpa = Lines_Of(Text(2, "run.rpa"));
@@ -151,7 +151,7 @@ TEST_F(Background_Results, UserProfilesAreListedWhenPresent) {
     auto& it = Pattern_Data_Set(1).Items;
     it.MORE = c.more;
     it.N_Add_Profiles = c.profiles;
-    GLOBAL_PARAMS(391, 1) = {1.25f, 0.0f, 0};
+    GLOBAL_PARAMS(Global_Slot::Add_Background + 1, 1) = {1.25f, 0.0f, 0};
     Run(true, true);
     const char* head = " => Additional background coefficients (linear combination of user-given profiles)";
     const std::string out = Out();
@@ -178,8 +178,8 @@ TEST_F(Background_Results, TransformingCoefficientsThatRunAwayStartAgainFromZero
   };
   for (const auto& c : cases) {
     Nba(1);
-    GLOBAL_PARAMS(16, 1) = {c.c, c.c_refined ? 1.0f : 0.0f, c.c_refined ? 1 : 0};
-    GLOBAL_PARAMS(17, 1) = {c.d, 1.0f, 2};
+    GLOBAL_PARAMS(Global_Slot::Background_Point + 3, 1) = {c.c, c.c_refined ? 1.0f : 0.0f, c.c_refined ? 1 : 0};
+    GLOBAL_PARAMS(Global_Slot::Background_Point + 4, 1) = {c.d, 1.0f, 2};
     Refine(1, 0.0f, 0.01f);
     Refine(2, 0.0f, 0.01f);
     RANGE_HOLDS.clear();
@@ -192,8 +192,8 @@ TEST_F(Background_Results, TransformingCoefficientsThatRunAwayStartAgainFromZero
       EXPECT_FLOAT_EQ(h.High, h.Number == 1 ? 0.1f : 3.0f);
       EXPECT_FLOAT_EQ(h.Low, -h.High);
     }
-    EXPECT_FLOAT_EQ(GLOBAL_PARAMS(16, 1).Value, c.c_after) << c.c;
-    EXPECT_FLOAT_EQ(GLOBAL_PARAMS(17, 1).Value, c.d_after) << c.d;
+    EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Background_Point + 3, 1).Value, c.c_after) << c.c;
+    EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Background_Point + 4, 1).Value, c.d_after) << c.d;
     const auto sum = Lines_Of(Sum());
     auto at = std::find(sum.begin(), sum.end(), "         a/Sa          b/Sb          c/Sc          d/Sd ");
     ASSERT_NE(at, sum.end());

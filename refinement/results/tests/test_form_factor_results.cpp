@@ -54,7 +54,7 @@ TEST_F(Form_Factor_Results, FinalBlockOfAMultipoleAtom) {
   EXPECT_EQ(Out(), results_test::Read_File(fixture + ".out"));
   EXPECT_EQ(Sum(), results_test::Read_File(fixture + ".sum"));
   // The beta took its shift in the betas block of the atoms: it is listed, not moved again.
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, 13).Value, 0.13f);
+  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::Beta11).Value, 0.13f);
   EXPECT_FLOAT_EQ(VALX(1), 2.1f);
   EXPECT_FLOAT_EQ(SVALX(2), 0.05f);
 }
@@ -71,7 +71,7 @@ TEST_F(Form_Factor_Results, ShiftsBeyondTenAreRefused) {
     Set(1, 20, 1.0f, 1, c.vx, 0.04f);
     RANGE_HOLDS.clear();
     Run(c.listed, false);
-    EXPECT_FLOAT_EQ(ATOM_PARAMS(1, 20).Value, c.after) << c.vx;
+    EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::Form_Factor + 2).Value, c.after) << c.vx;
     EXPECT_FLOAT_EQ(SVALX(1), c.sigma) << c.vx;
     // A refused shift keeps the parameter where it is while its solved shift stays that large.
     ASSERT_EQ(RANGE_HOLDS.size(), c.warned ? 1u : 0u) << c.vx;
@@ -138,10 +138,10 @@ TEST_F(Form_Factor_Results, RigidBodyPhasesTakeOnlyAtomsOfTypeFourAndAbove) {
     Set(a, 25, 1.0f, a, 0.5f, 0.01f);
   }
   Run(true, false);
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, 25).Value, 1.0f);
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(2, 25).Value, 1.0f);
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(3, 25).Value, 1.5f);
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(4, 25).Value, 1.5f);
+  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::Form_Factor + 7).Value, 1.0f);
+  EXPECT_FLOAT_EQ(ATOM_PARAMS(2, Atom_Slot::Form_Factor + 7).Value, 1.0f);
+  EXPECT_FLOAT_EQ(ATOM_PARAMS(3, Atom_Slot::Form_Factor + 7).Value, 1.5f);
+  EXPECT_FLOAT_EQ(ATOM_PARAMS(4, Atom_Slot::Form_Factor + 7).Value, 1.5f);
   const std::string out = Out();
   EXPECT_EQ(out.find(" A1 "), std::string::npos);
   EXPECT_EQ(out.find(" A2 "), std::string::npos);
@@ -149,11 +149,11 @@ TEST_F(Form_Factor_Results, RigidBodyPhasesTakeOnlyAtomsOfTypeFourAndAbove) {
 }
 
 TEST_F(Form_Factor_Results, SlotsBeyondTheListedOnesAreUpdated) {
-  Set(1, 60, 1.0f, 1, 0.25f, 0.01f);
-  Set(1, 68, 2.0f, 2, -0.25f, 0.01f);
+  Set(1, NAT_P - 8, 1.0f, 1, 0.25f, 0.01f);
+  Set(1, NAT_P, 2.0f, 2, -0.25f, 0.01f);
   Run(false, false);
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, 60).Value, 1.25f);
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, 68).Value, 1.75f);
+  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, NAT_P - 8).Value, 1.25f);
+  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, NAT_P).Value, 1.75f);
   EXPECT_FLOAT_EQ(DVX(2), -0.25f);
   EXPECT_EQ(Out(), "");
   EXPECT_EQ(Sum(), "");

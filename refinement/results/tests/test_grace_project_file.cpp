@@ -170,8 +170,8 @@ TEST_F(Grace_File, RowsSkipExcludedPointsAndTicksStepByPhase) {
   const float pos[] = {11.5f, 13.5f, 14.5f, 12.5f};  // the last one on the upper limit
   for (int j = 0; j < 4; ++j) {
     IREFS(j + 1, 1) = Pack_Phase(phases[j]);
-    REFS(j + 1, 2, 1) = pos[j];
-    REFS(j + 1, 4, 1) = 2.0f;
+    REFS(j + 1, Refl_Col::Position, 1) = pos[j];
+    REFS(j + 1, Refl_Col::D_Spacing, 1) = 2.0f;
   }
   const auto lines = Write(4, ymax);
   // ymin = 100 - 390 - 200; point 2, though excluded, only contributes -200.
@@ -194,8 +194,8 @@ TEST_F(Grace_File, TickPositionsByDataType) {
   RESOLUTION_DATA(1).Zero_i = 7.0f;
   it.Dtt2_Total = 4.0f;
   IREFS(1, 1) = Pack_Phase(1);
-  REFS(1, 2, 1) = 1000.0f;
-  REFS(1, 4, 1) = 2.0f;
+  REFS(1, Refl_Col::Position, 1) = 1000.0f;
+  REFS(1, Refl_Col::D_Spacing, 1) = 2.0f;
   const struct {
     int uni, npr;
     const char* row;
@@ -256,7 +256,7 @@ TEST_F(Grace_File, LoadsInGrace) {
   pd.Excluded_Low[0] = 12.0f;
   pd.Excluded_High[0] = 12.5f;
   IREFS(1, 1) = Pack_Phase(2);
-  REFS(1, 2, 1) = 13.5f;
+  REFS(1, Refl_Col::Position, 1) = 13.5f;
   Write(1, 500.0f);
   const auto ps = dir_ / "xx.ps", log = dir_ / "grace.log";
   const std::string cmd = "gracebat -nosafe -hardcopy -hdevice PostScript -printfile '" + ps.string() + "' '" +

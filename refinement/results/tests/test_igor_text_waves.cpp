@@ -74,7 +74,7 @@ TEST_F(Igor_File, ObservedPatternWavesAndCommands) {
   const float pos[] = {10.5f, 11.0f, 12.5f};
   for (int k = 0; k < 3; ++k) {
     IREFS(k + 1, 1) = Pack_Phase(phases[k]);
-    REFS(k + 1, 2, 1) = pos[k];
+    REFS(k + 1, Refl_Col::Position, 1) = pos[k];
   }
   const auto lines = Write(3);
   // d = 600 within the limits: g = 20, q = 5; b = 30: offset -(30 + 2 * 25) = -80; level -(40 + 5).
@@ -209,7 +209,7 @@ TEST_F(Igor_File, ManyPhasesAndRegionsAndEmptyWaves) {
     pd.Excluded_High[r] = 20.5f + r;
   }
   IREFS(1, 1) = Pack_Phase(9);  // a negative code with quotient -1
-  REFS(1, 2, 1) = 11.0f;
+  REFS(1, Refl_Col::Position, 1) = 11.0f;
   const auto lines = Write(1);
   EXPECT_EQ(Block(lines, "WAVES     Phase9, tik9"), std::vector<std::string>{"      11.250        -20"});
   EXPECT_EQ(Block(lines, "WAVES     Phase1, tik1"), std::vector<std::string>{""});

@@ -70,12 +70,12 @@ TEST_F(Laue_Results, KindOfSetAndItsSections) {
 TEST_F(Laue_Results, SlotsKeepTheirMeaningForLauePatterns) {
   // Slots 9 and 13 are coefficients here: nothing is copied into the wavelengths.
   Kind(0, 2, 0);
-  GLOBAL_PARAMS(13, 1) = {0.25f, 1.0f, 1};
-  GLOBAL_PARAMS(9, 1) = {0.5f, 1.0f, 2};
+  GLOBAL_PARAMS(Global_Slot::Laue_Absorption + 1, 1) = {0.25f, 1.0f, 1};
+  GLOBAL_PARAMS(Global_Slot::Laue_Efficiency + 9, 1) = {0.5f, 1.0f, 2};
   Refine(1, 0.5f, 0.0004f);
   Refine(2, 0.5f, 0.0004f);
   Run(true, true);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(13, 1).Value, 0.75f);
+  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Laue_Absorption + 1, 1).Value, 0.75f);
   EXPECT_FLOAT_EQ(Pattern_Data_Set(1).Items.Lambda1, 1.0f);
   EXPECT_EQ(Pattern_Data_Set(1).Items.Lambda_Weight[1], 0.0f);
   const auto out = Lines_Of(Out());
@@ -93,7 +93,7 @@ TEST_F(Laue_Results, HistogramPointsWithTheirWavelengths) {
   Kind(3, 0, 0);
   for (int j = 1; j <= 3; ++j) {
     Pattern_Data_Set(1).Background_Position[static_cast<std::size_t>(j)] = 0.5f * j;
-    GLOBAL_PARAMS(40 + j, 1) = {100.0f * j, 0.0f, 0};
+    GLOBAL_PARAMS(Global_Slot::Laue_Spectrum + j, 1) = {100.0f * j, 0.0f, 0};
   }
   Run(true, true);
   const auto out = Lines_Of(Out());

@@ -69,10 +69,10 @@ class Nonresonant : public results_test::Store_Test {
       const int k = static_cast<int>(n) + 1;
       const Refl& r = Reflections[n];
       IREFS(k, 1) = Pack(r.h, r.k, r.l, 0, 1);
-      REFS(k, 1, 1) = Fwhm;
-      REFS(k, 2, 1) = r.pos;
-      REFS(k, 3, 1) = Lp;
-      REFS(k, 4, 1) = 2.0f;
+      REFS(k, Refl_Col::Fwhm, 1) = Fwhm;
+      REFS(k, Refl_Col::Position, 1) = r.pos;
+      REFS(k, Refl_Col::Geometric_Factor, 1) = Lp;
+      REFS(k, Refl_Col::D_Spacing, 1) = 2.0f;
       CORR(k, 1) = Corr;
       FF(k, 1) = F2(r, fa + anomalous, fb);
       Resonant_F2.push_back(FF(k, 1));
@@ -180,11 +180,11 @@ TEST_F(Nonresonant, TimeOfFlightPeaksMoveWithTheCalibrationUnlessTheZeroIsBuiltI
     TXV(i, 1) = 10000.0f + static_cast<float>(i - 1);
     KR(i, 1) = 1 + std::int64_t{MaxREFLX};
   }
-  REFS(1, 1, 1) = 10.0f;
-  REFS(1, 2, 1) = 10200.0f;
-  REFS(1, 4, 1) = 2.0f;
-  REFS(1, 5, 1) = 0.1f;
-  REFS(1, 6, 1) = 0.05f;
+  REFS(1, Refl_Col::Fwhm, 1) = 10.0f;
+  REFS(1, Refl_Col::Position, 1) = 10200.0f;
+  REFS(1, Refl_Col::D_Spacing, 1) = 2.0f;
+  REFS(1, Refl_Col::Tof_Alpha, 1) = 0.1f;
+  REFS(1, Refl_Col::Tof_Beta, 1) = 0.05f;
   GAM(1, 1) = 0.0f;
   GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.0f;
   auto& it = Pattern_Data_Set(1).Items;

@@ -57,7 +57,7 @@ class Pattern_Files : public results_test::Store_Test {
     NREF(phase, 1) = n;
     for (int j = 1; j <= n; ++j) {
       IREFS(j, 1) = Pack(j % 5, 1, -(j % 3), 0, phase);
-      REFS(j, 2, 1) = 20.0f + 0.25f * static_cast<float>(j);
+      REFS(j, Refl_Col::Position, 1) = 20.0f + 0.25f * static_cast<float>(j);
       IHKL(j, 1) = j % 4;
     }
   }
@@ -334,7 +334,7 @@ class Plot_Files : public Pattern_Files {
     const float pos[] = {20.0f, 20.5f, 21.0f};
     for (int j = 1; j <= 3; ++j) {
       IREFS(j, 1) = Pack(j, 0, -j, 0, j);
-      REFS(j, 2, 1) = pos[j - 1];
+      REFS(j, Refl_Col::Position, 1) = pos[j - 1];
       IHKL(j, 1) = j;
     }
   }
@@ -411,7 +411,7 @@ TEST_F(Plot_Files, PositionsUseTheConstantWavelengthFormForEveryUnit) {
   Points(1, [](int, float& y, float& c, float& b) { y = 1.0f, c = 1.0f, b = 0.0f; });
   NREF(1, 1) = 1;
   IREFS(1, 1) = Pack(1, 1, 1, 0, 1);
-  REFS(1, 2, 1) = 60.0f;
+  REFS(1, Refl_Col::Position, 1) = 60.0f;
   GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.5f;
   GLOBAL_PARAMS(Global_Slot::SyCos, 1).Value = 0.2f;
   GLOBAL_PARAMS(Global_Slot::SySin, 1).Value = 0.1f;

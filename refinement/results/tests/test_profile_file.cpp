@@ -48,8 +48,8 @@ class Profile_File : public results_test::Store_Test {
     for (std::size_t j = 0; j < codes.size(); ++j) {
       const auto i = static_cast<std::int32_t>(j) + 1;
       IREFS(i, 1) = codes[j];
-      REFS(i, 2, 1) = positions[j];
-      REFS(i, 4, 1) = 2.0f;
+      REFS(i, Refl_Col::Position, 1) = positions[j];
+      REFS(i, Refl_Col::D_Spacing, 1) = 2.0f;
       IHKL(i, 1) = 0;
     }
   }

@@ -57,9 +57,9 @@ class Refinement_Analysis : public results_test::Store_Test {
     for (std::size_t k = 0; k < r.size(); ++k) {
       const auto j = static_cast<std::int32_t>(k) + 1;
       IREFS(j, 1) = (r[k].phase << 27) + (r[k].code << 24) + (128 << 16) + (128 << 8) + 129;
-      REFS(j, 1, 1) = r[k].fwhm;
-      REFS(j, 2, 1) = r[k].pos;
-      REFS(j, 4, 1) = 2.0f;
+      REFS(j, Refl_Col::Fwhm, 1) = r[k].fwhm;
+      REFS(j, Refl_Col::Position, 1) = r[k].pos;
+      REFS(j, Refl_Col::D_Spacing, 1) = 2.0f;
       ++NREF(r[k].phase, 1);
     }
     for (std::int32_t i = 1; i <= 100; ++i) {
@@ -119,11 +119,11 @@ TEST_F(Refinement_Analysis, EffectiveNumbersOfOverlappingReflections) {
 TEST_F(Refinement_Analysis, ClassesAndSharedCodes) {
   Reflections({{15.0f, 0.2f}, {20.0f, 0.2f}, {25.0f, 0.2f}, {30.0f, 0.2f}, {35.0f, 0.2f}, {40.0f, 0.2f}});
   NATM(1) = 1;
-  GLOBAL_PARAMS(1, 1).Number = 1;
-  PHASE_PARAMS(1, 20, 1).Number = 2;
-  PHASE_PARAMS(1, 12, 1).Number = 3;  // preferred orientation
-  ATOM_PARAMS(1, 1).Number = 4;
-  ATOM_PARAMS(1, 2).Number = 2;  // the profile code again, for an atom
+  GLOBAL_PARAMS(Global_Slot::Zero, 1).Number = 1;
+  PHASE_PARAMS(1, Phase_Slot::Str3, 1).Number = 2;
+  PHASE_PARAMS(1, Phase_Slot::Pref1, 1).Number = 3;  // preferred orientation
+  ATOM_PARAMS(1, Atom_Slot::X).Number = 4;
+  ATOM_PARAMS(1, Atom_Slot::Y).Number = 2;  // the profile code again, for an atom
   NPAR_REFINED = 4;
   Pattern_Data_Set(1).Items.Job = 1;
   RUN_ITEMS.Rpa = 1;

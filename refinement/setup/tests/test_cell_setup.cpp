@@ -169,7 +169,7 @@ TEST_F(Cell_Setup_Test, NothingLimitedLeavesTheLimitsAlone) {
 // converts the limits read, not those already in metric form.
 TEST_F(Cell_Setup_Test, AParameterSharedByTwoPatternsIsConvertedOnce) {
   Limit(1, 6, 3, 5.0f, 5.2f);
-  PHASE_PARAMS(1, 6, 2).Number = 3;
+  PHASE_PARAMS(1, Phase_Slot::Cell_a, 2).Number = 3;
   Phase_Pattern_Data(1, 2).Pattern_Cell = {5.05f, 5.05f, 5.05f, 90.0f, 90.0f, 90.0f};
   EXPECT_EQ(Convert(), -1);
   EXPECT_NEAR(VLIM1(3), 1.0 / (5.2 * 5.2), 1e-7);
@@ -186,8 +186,8 @@ TEST_F(Cell_Setup_Test, ATiedParameterLimitsItsFirstConstant) {
   ASSERT_GE(rows.size(), 4u);
   Phase_Pattern_Data(1, 1).Pattern_Cell = rows[3].Cell;  // 3.2, 3.2, 5.1, 90, 90, 120
   Limit(1, 6, 2, 3.2f, 3.3f);
-  PHASE_PARAMS(1, 7, 1).Number = 2;
-  PHASE_PARAMS(1, 11, 1).Number = 2;
+  PHASE_PARAMS(1, Phase_Slot::Cell_b, 1).Number = 2;
+  PHASE_PARAMS(1, Phase_Slot::Cell_gamma, 1).Number = 2;
   EXPECT_EQ(Convert(), -1);
   EXPECT_NEAR(VLIM1(2), 1.0 / (3.3 * 3.3 * 0.75), 1e-6);
   EXPECT_NEAR(VLIM2(2), rows[3].Coefficient[0], 1e-6);
@@ -199,8 +199,8 @@ TEST_F(Cell_Setup_Test, ATiedParameterLimitsItsFirstConstant) {
   SetUp();
   Phase_Pattern_Data(1, 1).Pattern_Cell = rows[8].Cell;  // 6, 6, 6, 75, 75, 75
   Limit(1, 9, 4, 75.0f, 80.0f);
-  PHASE_PARAMS(1, 10, 1).Number = 4;
-  PHASE_PARAMS(1, 11, 1).Number = 4;
+  PHASE_PARAMS(1, Phase_Slot::Cell_beta, 1).Number = 4;
+  PHASE_PARAMS(1, Phase_Slot::Cell_gamma, 1).Number = 4;
   EXPECT_EQ(Convert(), -1);
   EXPECT_NEAR(VLIM1(4), rows[8].Coefficient[3], 1e-6);  // the coefficient grows towards 90
   EXPECT_GT(VLIM2(4), VLIM1(4));

@@ -97,9 +97,9 @@ TEST_F(Int_File_Test, StoresSingleCrystalReflectionsFromTheTop) {
   EXPECT_EQ(ICOD(99, 1), 0);  // 1 0 0 is absent in P 21 21 21
   EXPECT_FLOAT_EQ(SIGM(98, 1), 2.0f);  // sigma 0
   EXPECT_EQ(ICOD(97, 1), 0);           // code 30 of single-crystal data
-  EXPECT_FLOAT_EQ(REFS(100, 4, 1), S(1, 1, 0));
-  EXPECT_FLOAT_EQ(REFS(100, 1, 1), 0.1f);
-  EXPECT_FLOAT_EQ(REFS(100, 3, 1), 0.3f);
+  EXPECT_FLOAT_EQ(REFS(100, Refl_Col::Stl, 1), S(1, 1, 0));
+  EXPECT_FLOAT_EQ(REFS(100, Refl_Col::Extinction_Factor, 1), 0.1f);
+  EXPECT_FLOAT_EQ(REFS(100, Refl_Col::Extinction_B, 1), 0.3f);
   EXPECT_EQ(extraSXinfo(100, 1).Text(), " first");
   EXPECT_FLOAT_EQ(Phase_Pattern_Data(1, 1).Items.Lambda, 0.8f);
   // Observed (F2 >= 3 sigma, code not 0): 1 1 0 and 2 1 1.
@@ -188,15 +188,15 @@ TEST_F(Int_File_Test, ExtinctionFactorsOfTheFile) {
   ASSERT_GT(sn, std::sqrt(0.5f));  // 2theta above 90 degrees
   const float s2t = 2.0f * sn * std::sqrt(1.0f - sn * sn);
   const float vol = 5.0f * 6.0f * 7.0f;
-  EXPECT_NEAR(REFS(100, 1, 1), 2000.0f * 1.2f * 1.2f * 1.2f / (vol * vol * s2t), 1e-6f);
+  EXPECT_NEAR(REFS(100, Refl_Col::Extinction_Factor, 1), 2000.0f * 1.2f * 1.2f * 1.2f / (vol * vol * s2t), 1e-6f);
   const float c = std::fabs(1.0f - 2.0f * sn * sn);
-  EXPECT_NEAR(REFS(100, 2, 1), 0.58f + 0.48f * c + 0.24f * c * c, 1e-5f);
-  EXPECT_NEAR(REFS(100, 3, 1), 0.02f - 0.025f * c, 1e-6f);
+  EXPECT_NEAR(REFS(100, Refl_Col::Extinction_A, 1), 0.58f + 0.48f * c + 0.24f * c * c, 1e-5f);
+  EXPECT_NEAR(REFS(100, Refl_Col::Extinction_B, 1), 0.02f - 0.025f * c, 1e-6f);
   Write_Int("t\n" + body.substr(0, 21) + "1.2 0 0 0 0 0 7\n" + body.substr(21));
   NREF_INT(1, 1) = 0;
   READ_INTEGRATED_INTENSITIES(1, 1);
-  EXPECT_FLOAT_EQ(REFS(100, 1, 1), 0.1f);
-  EXPECT_FLOAT_EQ(REFS(100, 2, 1), 0.2f);
+  EXPECT_FLOAT_EQ(REFS(100, Refl_Col::Extinction_Factor, 1), 0.1f);
+  EXPECT_FLOAT_EQ(REFS(100, Refl_Col::Extinction_A, 1), 0.2f);
 }
 
 // Time-of-flight single-crystal lines: wavelength, 2theta and the factor of each reflection;
@@ -208,12 +208,13 @@ TEST_F(Int_File_Test, TimeOfFlightLinesAndOrientationMatrix) {
             "   1   1   0  100.00    2.00   1  1.2000 90.0000  0.5000  2.0000\n");
   READ_INTEGRATED_INTENSITIES(1, 1);
   ASSERT_EQ(NREF_INT(1, 1), 1);
-  EXPECT_FLOAT_EQ(REFS(100, 5, 1), 1.2f);
-  EXPECT_FLOAT_EQ(REFS(100, 6, 1), 0.5f);
+  EXPECT_FLOAT_EQ(REFS(100, Refl_Col::Wavelength, 1), 1.2f);
+  EXPECT_FLOAT_EQ(REFS(100, Refl_Col::Tof_Factor, 1), 0.5f);
   const float vol = 5.0f * 6.0f * 7.0f, l4 = 1.2f * 1.2f * 1.2f * 1.2f;
-  EXPECT_NEAR(REFS(100, 1, 1), 1000.0f * 2.0f * l4 / (vol * vol * 0.5f), 1e-6f);  // sin^2(45 deg) = 0.5
-  EXPECT_NEAR(REFS(100, 2, 1), 0.58f, 1e-5f);  // cos 90 deg = 0
-  EXPECT_NEAR(REFS(100, 3, 1), 0.02f, 1e-6f);
+  EXPECT_NEAR(REFS(100, Refl_Col::Extinction_Factor, 1), 1000.0f * 2.0f * l4 / (vol * vol * 0.5f),
+              1e-6f);                                               // sin^2(45 deg) = 0.5
+  EXPECT_NEAR(REFS(100, Refl_Col::Extinction_A, 1), 0.58f, 1e-5f);  // cos 90 deg = 0
+  EXPECT_NEAR(REFS(100, Refl_Col::Extinction_B, 1), 0.02f, 1e-6f);
   EXPECT_EQ(PHASE_ORIENTATION(1).UB_mat, 1);
   EXPECT_FLOAT_EQ(PHASE_ORIENTATION(1).UB[2][2], 0.3f);
   const std::string out = Read("listing.txt");
@@ -238,7 +239,8 @@ TEST_F(Int_File_Test, PowderClustersTakeMultiplicityAndLpaFactor) {
   const float s = S(1, 1, 0), s2 = 1.5406f * 1.5406f * s * s;
   const float a = std::exp(((0.375f * s2 + 0.0927f) * 0.2f - (1.7133f - 0.0368f * s2)) * 0.2f);
   const float c2 = (1.0f - 2.0f * s2) * (1.0f - 2.0f * s2);
-  EXPECT_NEAR(REFS(100, 1, 1), 4.0f * a / (2.0f * s2 * std::sqrt(1.0f - s2)) * (1.0f + 0.8f * c2), 1e-3f);
+  EXPECT_NEAR(REFS(100, Refl_Col::Intensity_Factor, 1),
+              4.0f * a / (2.0f * s2 * std::sqrt(1.0f - s2)) * (1.0f + 0.8f * c2), 1e-3f);
   EXPECT_NE(Read("listing.txt").find("             Absorption correction(muR)=   0.20000"), std::string::npos);
 }
 
@@ -252,7 +254,7 @@ TEST_F(Int_File_Test, SatellitesOfPropagationVectors) {
   READ_INTEGRATED_INTENSITIES(1, 1);
   EXPECT_EQ(NREF_INT(1, 1), 2);
   EXPECT_EQ(IHKL(100, 1), 1);
-  EXPECT_FLOAT_EQ(REFS(100, 4, 1), S(0.5f, 0, 0));
+  EXPECT_FLOAT_EQ(REFS(100, Refl_Col::Stl, 1), S(0.5f, 0, 0));
   EXPECT_FLOAT_EQ(SIGM(99, 1), 0.001f);
   const Int_File_Data_Type& st = INT_FILE_DATA(1, 1);
   EXPECT_EQ(st.Nobserv_Nuc, 1);

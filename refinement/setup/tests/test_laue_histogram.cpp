@@ -81,8 +81,8 @@ class Laue_Histogram : public ::testing::Test {
       const auto& o = list[i];
       IREFS(r, 1) = Packed(o.H[0], o.H[1], o.H[2]);
       IHKL(r, 1) = o.Ivk;
-      REFS(r, 4, 1) = Stl(o.H[0], o.H[1], o.H[2]);
-      REFS(r, 5, 1) = o.Lambda;
+      REFS(r, Refl_Col::Stl, 1) = Stl(o.H[0], o.H[1], o.H[2]);
+      REFS(r, Refl_Col::Wavelength, 1) = o.Lambda;
       Code_ph(r, 1) = mark;
       KR(r, 1) = 99;
     }

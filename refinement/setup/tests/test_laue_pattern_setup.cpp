@@ -102,7 +102,8 @@ TEST_F(Laue_Setup_Test, RefinableHistogramSetsTheRangeAndItsMean) {
   const float lambda[] = {0.7f, 1.0f, 1.5f, 2.0f, 3.1f};
   for (std::int32_t k = 1; k <= 5; ++k) {
     d.Background_Position[static_cast<std::size_t>(k)] = lambda[k - 1];
-    GLOBAL_PARAMS(40 + k, 1) = Param_Slot_Type{10.0f * static_cast<float>(k), k == 2 ? 21.0f : 0.0f, 0};
+    GLOBAL_PARAMS(Global_Slot::Laue_Spectrum + k, 1) =
+        Param_Slot_Type{10.0f * static_cast<float>(k), k == 2 ? 21.0f : 0.0f, 0};
   }
   LIST_LAUE_PATTERN(1);
   EXPECT_FLOAT_EQ(d.Items.Lambda_min, 0.7f);
@@ -132,9 +133,9 @@ TEST_F(Laue_Setup_Test, ModelBlocksOfSpectrumAbsorptionAndEfficiency) {
     it.Lambda_min = 0.6f;
     it.Lambda_max = 3.0f;
     it.Lambda_norm = 1.5f;
-    GLOBAL_PARAMS(41, 1) = Param_Slot_Type{0.25f, 11.0f, 0};
-    GLOBAL_PARAMS(13, 1) = Param_Slot_Type{1.5f, 0.0f, 0};
-    GLOBAL_PARAMS(7, 1) = Param_Slot_Type{0.125f, 31.0f, 0};
+    GLOBAL_PARAMS(Global_Slot::Laue_Spectrum + 1, 1) = Param_Slot_Type{0.25f, 11.0f, 0};
+    GLOBAL_PARAMS(Global_Slot::Laue_Absorption + 1, 1) = Param_Slot_Type{1.5f, 0.0f, 0};
+    GLOBAL_PARAMS(Global_Slot::Laue_Efficiency + 7, 1) = Param_Slot_Type{0.125f, 31.0f, 0};
     LIST_LAUE_PATTERN(1);
     const std::string out = Read("listing.txt");
     EXPECT_NE(out.find(" => Modelling of incident spectrum with exponential of Chebychev polynomials\n"

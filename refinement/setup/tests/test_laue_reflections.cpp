@@ -129,14 +129,14 @@ TEST_F(Laue_Test, ListsAgreeWithCctbx) {
       ASSERT_NE(it, c.rows.end()) << c.symbol << " " << h[0] << " " << h[1] << " " << h[2];
       EXPECT_TRUE(seen.insert(h).second) << c.symbol;
       EXPECT_EQ(MLT(i, 1), static_cast<std::int32_t>(it->second[0])) << c.symbol;
-      EXPECT_NEAR(REFS(i, 4, 1), it->second[1], 2e-6) << c.symbol;
-      EXPECT_NEAR(REFS(i, 2, 1), it->second[2], 2e-4) << c.symbol;
+      EXPECT_NEAR(REFS(i, Refl_Col::Stl, 1), it->second[1], 2e-6) << c.symbol;
+      EXPECT_NEAR(REFS(i, Refl_Col::Position, 1), it->second[2], 2e-4) << c.symbol;
       if (i > 1) {
-        EXPECT_LE(REFS(i - 1, 2, 1), REFS(i, 2, 1));
+        EXPECT_LE(REFS(i - 1, Refl_Col::Position, 1), REFS(i, Refl_Col::Position, 1));
       }
       const std::int32_t t = MaxREFLX + 1 - i;
       EXPECT_EQ(IREFS(t, 1), IREFS(i, 1));
-      EXPECT_EQ(REFS(t, 2, 1), REFS(i, 2, 1));
+      EXPECT_EQ(REFS(t, Refl_Col::Position, 1), REFS(i, Refl_Col::Position, 1));
       EXPECT_EQ(ICOD(t, 1), 1);
       EXPECT_FLOAT_EQ(SIGM(t, 1), 0.1f);
       EXPECT_FLOAT_EQ(GAM(i, 1), 1.0f);

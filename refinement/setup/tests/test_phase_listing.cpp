@@ -356,7 +356,7 @@ TEST_F(Phase_Listing, MagneticTableHeadingAndSecondLinePrefixFollowTheJob) {
           c.jbt);
     Phase_Data_Set(1).Items.Isy = c.isy;
     Phase_Data_Set(1).Items.Hel = c.hel;
-    ATOM_PARAMS(2, 12).Value = 0.25f;  // the magnetic phase is listed last on the second line
+    ATOM_PARAMS(2, Atom_Slot::MagPh).Value = 0.25f;  // the magnetic phase is listed last on the second line
     Open_Listing();
     WRITE_PHASE_DATA(1);
     const auto lines = Listing();

@@ -57,10 +57,10 @@ TEST_F(Profile_Block_Test, APhaseContributingToNoPatternWritesNothing) {
 
 TEST_F(Profile_Block_Test, ConstantWavelengthLinesOfEachContributingPattern) {
   Contributes(1, 2, 5);
-  S(1, 1, 2).Value = 0.25f;
-  S(1, 3, 2).Value = 0.01f;
-  S(1, 4, 2).Value = -0.02f;
-  S(1, 5, 2).Value = 0.03f;
+  S(1, Phase_Slot::Scale, 2).Value = 0.25f;
+  S(1, Phase_Slot::U, 2).Value = 0.01f;
+  S(1, Phase_Slot::V, 2).Value = -0.02f;
+  S(1, Phase_Slot::W, 2).Value = 0.03f;
   test::Caught_Output out("pb_cw");
   PROFILE_BLOCK(1);
   const auto lines = test::Listing_Of(out);
@@ -108,15 +108,15 @@ TEST_F(Profile_Block_Test, NegativeXAndYOfThePseudoVoigtFunction) {
     SetUp();
     Contributes(1, 1, c.npr);
     Pattern_Data_Set(1).Items.Uni = c.uni;
-    S(1, 15, 1).Value = -0.1f;
-    S(1, 16, 1).Value = 0.2f;
+    S(1, Phase_Slot::X, 1).Value = -0.1f;
+    S(1, Phase_Slot::Y, 1).Value = 0.2f;
     test::Caught_Output out("pb_xy");
     PROFILE_BLOCK(1);
     out.Close();
     const auto lines = test::Caught_Output::Read(test::Temp_Path("pb_xy.out"));
     const auto msg = test::Caught_Output::Read(test::Temp_Path("pb_xy.msg"));
-    EXPECT_EQ(S(1, 15, 1).Value, c.repaired ? 0.001f : -0.1f) << c.npr << " " << c.uni;
-    EXPECT_EQ(S(1, 16, 1).Value, 0.2f);
+    EXPECT_EQ(S(1, Phase_Slot::X, 1).Value, c.repaired ? 0.001f : -0.1f) << c.npr << " " << c.uni;
+    EXPECT_EQ(S(1, Phase_Slot::Y, 1).Value, 0.2f);
     EXPECT_EQ(Count_Containing(msg, " Input X and/or Y parameters negative!"), c.repaired ? 1 : 0);
     EXPECT_EQ(Count_Containing(msg, "(value fixed at 0.001)"), c.repaired ? 1 : 0);
     EXPECT_EQ(Count_Containing(lines, " => Further shape parameters (S_L and D_L):"), c.sl_lines ? 1 : 0);
@@ -148,10 +148,10 @@ TEST_F(Profile_Block_Test, RefinedPref1OfOneBecomesSlightlyLess) {
     SetUp();
     Contributes(1, 1, 5);
     Pattern_Data_Set(1).Items.Nor = c.nor;
-    S(1, 12, 1) = {c.pref1, c.code, 0};
+    S(1, Phase_Slot::Pref1, 1) = {c.pref1, c.code, 0};
     test::Caught_Output out("pb_pref");
     PROFILE_BLOCK(1);
-    EXPECT_EQ(S(1, 12, 1).Value, c.listed) << c.code << " " << c.nor << " " << c.pref1;
+    EXPECT_EQ(S(1, Phase_Slot::Pref1, 1).Value, c.listed) << c.code << " " << c.nor << " " << c.pref1;
   }
 }
 
@@ -164,11 +164,11 @@ TEST_F(Profile_Block_Test, ScaleCodeOfAStoredIntensityPhaseIsFixed) {
     SetUp();
     Contributes(2, 1, 5);
     Phase_Data_Set(2).Items.Jbt = c.jbt;
-    S(2, 1, 1).Code = c.code;
+    S(2, Phase_Slot::Scale, 1).Code = c.code;
     test::Caught_Output out("pb_scale");
     PROFILE_BLOCK(2);
     const auto msg = test::Messages_Of(out);
-    EXPECT_EQ(S(2, 1, 1).Code, c.after) << c.jbt;
+    EXPECT_EQ(S(2, Phase_Slot::Scale, 1).Code, c.after) << c.jbt;
     EXPECT_EQ(Count_Containing(msg, " Scale factor fixed for phase:       2"), c.after == c.code ? 0 : 1) << c.jbt;
   }
 }
@@ -181,9 +181,9 @@ TEST_F(Profile_Block_Test, SecondWavelengthAndMultiAxialLines) {
   Phase_Pattern_Data(1, 1).Items.N_Int_steps = 20;
   Phase_Pattern_Data(1, 1).PO_Axis[1] = {1.0f, 1.0f, 0.0f, 0.0f};
   // Axis 2: slots 87 and 88, where the control-file reader keeps them.
-  S(1, 87, 1) = {0.8f, 31.0f, 0};
-  S(1, 88, 1) = {0.4f, 41.0f, 0};
-  S(1, 85, 1) = {0.6f, 0.0f, 0};
+  S(1, Phase_Slot::MD_r + 4, 1) = {0.8f, 31.0f, 0};
+  S(1, Phase_Slot::Fraction + 4, 1) = {0.4f, 41.0f, 0};
+  S(1, Phase_Slot::MD_r + 2, 1) = {0.6f, 0.0f, 0};
   test::Caught_Output out("pb_md");
   PROFILE_BLOCK(1);
   const auto lines = test::Listing_Of(out);
@@ -301,8 +301,8 @@ TEST_F(Profile_Block_Test, WorkMatricesAndCylindricalAbsorption) {
 TEST_F(Profile_Block_Test, HalfWidthsOfTheTwoWavelengths) {
   for (std::int32_t k = 1; k <= 2; ++k)
     for (std::int32_t s = 0; s < 3; ++s) {
-      S(k, 3 + s, 1).Value = static_cast<float>(10 * k + s);
-      S(k, 43 + s, 1).Value = static_cast<float>(100 * k + s);
+      S(k, Phase_Slot::U + s, 1).Value = static_cast<float>(10 * k + s);
+      S(k, Phase_Slot::U2 + s, 1).Value = static_cast<float>(100 * k + s);
     }
   SET_UVW_LAMBDA(1, 1);
   EXPECT_EQ(UVW_LAMBDA(1, 1), 10.0f);
@@ -334,7 +334,7 @@ TEST_F(Profile_Block_Test, ConstantWavelengthCodeLines) {
     Phase_Data_Set(1).Items.Str = str;
     for (std::int32_t s = 6; s <= 11; ++s) S(1, s, 1).Code = 10.0f * static_cast<float>(s) + 1.0f;
     for (std::int32_t s = 18; s <= 20; ++s) S(1, s, 1).Code = 10.0f * static_cast<float>(s) + 1.0f;
-    S(1, 1, 1).Code = 11.0f;
+    S(1, Phase_Slot::Scale, 1).Code = 11.0f;
     test::Caught_Output out("codes_cw");
     LIST_PROFILE_CODES(1, 1);
     const auto lines = test::Listing_Of(out);
@@ -354,9 +354,9 @@ TEST_F(Profile_Block_Test, TimeOfFlightCodesWithTheThermalAndStrainLines) {
   Contributes(1, 1, 10);
   Pattern_Data_Set(1).Items.Uni = 1;
   Phase_Data_Set(1).Items.Strain_Model = 9;
-  S(1, 33, 1) = {0.5f, 71.0f, 0};
-  S(1, 21, 1) = {1.5f, 81.0f, 0};
-  S(1, 60, 1).Code = 91.0f;
+  S(1, Phase_Slot::Strain_Lorentzian, 1) = {0.5f, 71.0f, 0};
+  S(1, Phase_Slot::Str4, 1) = {1.5f, 81.0f, 0};
+  S(1, Phase_Slot::Alph0t, 1).Code = 91.0f;
   test::Caught_Output out("codes_tof");
   LIST_PROFILE_CODES(1, 1);
   const auto lines = test::Listing_Of(out);
@@ -473,10 +473,10 @@ TEST_F(Profile_Block_Test, SymmetryModeAmplitudesAreKeptWithinTheirLimits) {
   ph.Mag_Modes_Limited = 1;
   ph.Mag_Max_Amplitude = 1.0f;
   ph.N_Mag_Modes = 1;
-  S(1, 98, 1).Value = 3.5f;
-  S(1, 99, 1).Value = -2.5f;
-  S(1, 100, 1).Value = -1.5f;
-  S(1, 101, 1).Value = 7.0f;  // beyond the modes
+  S(1, Phase_Slot::Further + 1, 1).Value = 3.5f;
+  S(1, Phase_Slot::Further + 2, 1).Value = -2.5f;
+  S(1, Phase_Slot::Further + 3, 1).Value = -1.5f;
+  S(1, Phase_Slot::Further + 4, 1).Value = 7.0f;  // beyond the modes
   test::Caught_Output out("codes_modes");
   LIST_PROFILE_CODES(1, 1);
   const auto lines = test::Listing_Of(out);
@@ -484,20 +484,20 @@ TEST_F(Profile_Block_Test, SymmetryModeAmplitudesAreKeptWithinTheirLimits) {
   EXPECT_EQ(
       Count_Containing(lines, " => Amplitudes of magnetic symmetry modes limited to interval: (   -1.0000    1.0000 )"),
       1);
-  EXPECT_EQ(S(1, 98, 1).Value, 2.0f);
-  EXPECT_EQ(S(1, 99, 1).Value, -2.0f);
-  EXPECT_EQ(S(1, 100, 1).Value, -1.0f);
-  EXPECT_EQ(S(1, 101, 1).Value, 7.0f);
+  EXPECT_EQ(S(1, Phase_Slot::Further + 1, 1).Value, 2.0f);
+  EXPECT_EQ(S(1, Phase_Slot::Further + 2, 1).Value, -2.0f);
+  EXPECT_EQ(S(1, Phase_Slot::Further + 3, 1).Value, -1.0f);
+  EXPECT_EQ(S(1, Phase_Slot::Further + 4, 1).Value, 7.0f);
   // Without limits nothing is clamped; a structural-mode phase lists no magnetic line.
   ph.Jbt = 6;
   ph.Modes_Limited = 0;
-  S(1, 98, 1).Value = 3.5f;
+  S(1, Phase_Slot::Further + 1, 1).Value = 3.5f;
   test::Caught_Output again("codes_modes_free");
   LIST_PROFILE_CODES(1, 1);
   const auto free_lines = test::Listing_Of(again);
   EXPECT_EQ(Count_Containing(free_lines, " => Amplitudes of symmetry modes not constrained "), 1);
   EXPECT_EQ(Count_Containing(free_lines, "magnetic"), 0);
-  EXPECT_EQ(S(1, 98, 1).Value, 3.5f);
+  EXPECT_EQ(S(1, Phase_Slot::Further + 1, 1).Value, 3.5f);
 }
 
 TEST_F(Profile_Block_Test, TlsParametersWithTheirNames) {
@@ -506,8 +506,8 @@ TEST_F(Profile_Block_Test, TlsParametersWithTheirNames) {
   Phase_Data_Set(1).Items.Furth = 2;
   Phase_Data_Set(1).Further_Names[97] = "T11";
   Phase_Data_Set(1).Further_Names[98] = "L22";
-  S(1, 98, 1) = {0.02f, 41.0f, 0};
-  S(1, 99, 1) = {-1.25f, 0.0f, 0};
+  S(1, Phase_Slot::Further + 1, 1) = {0.02f, 41.0f, 0};
+  S(1, Phase_Slot::Further + 2, 1) = {-1.25f, 0.0f, 0};
   test::Caught_Output out("codes_tls");
   LIST_PROFILE_CODES(1, 1);
   const auto lines = test::Listing_Of(out);
@@ -527,8 +527,8 @@ TEST_F(Profile_Block_Test, ScaleAndDomainCodes) {
     Contributes(1, 1, 5);
     RUN_ITEMS.Cry = 4;
     Phase_Data_Set(1).Items.N_Domains = c.domains;
-    S(1, 1, 1).Code = 11.0f;
-    S(1, 2, 1).Code = 21.0f;
+    S(1, Phase_Slot::Scale, 1).Code = 11.0f;
+    S(1, Phase_Slot::Bov, 1).Code = 21.0f;
     test::Caught_Output out("codes_domains");
     LIST_PROFILE_CODES(1, 1);
     const auto lines = test::Listing_Of(out);
@@ -566,23 +566,23 @@ TEST_F(Profile_Block_Test, PinnedSectionOfAConstantWavelengthPhase) {
   d.Space_Group.Laue_Class = "m-3m";
   Phase_Pattern_Data(1, 1).Pattern_Cell = {5.1f, 5.1f, 5.1f, 90.0f, 90.0f, 90.0f};
   orvl::Set_Cell_Metrics({5.1f, 5.1f, 5.1f}, {90.0f, 90.0f, 90.0f}, d.Cell, "A");
-  S(1, 1, 1) = {1.25f, 11.0f, 0};
-  S(1, 2, 1) = {0.35f, 0.0f, 0};
-  S(1, 3, 1) = {0.012f, 31.0f, 0};
-  S(1, 4, 1) = {-0.008f, 41.0f, 0};
-  S(1, 5, 1) = {0.004f, 51.0f, 0};
-  S(1, 6, 1) = {0.038447f, 21.0f, 0};
-  S(1, 15, 1) = {0.015f, 61.0f, 0};
-  S(1, 16, 1) = {-0.1f, 0.0f, 0};
-  S(1, 18, 1) = {0.2f, 71.0f, 0};
-  S(1, 33, 1) = {0.05f, 81.0f, 0};
-  S(1, 38, 1) = {0.01f, 0.0f, 0};
-  S(1, 41, 1) = {0.02f, 0.0f, 0};
-  S(1, 42, 1) = {0.03f, 0.0f, 0};
-  S(1, 51, 1) = {4.5f, 91.0f, 0};
-  S(1, 52, 1) = {2.25f, 0.0f, 0};
-  S(1, 64, 1) = {0.125f, 101.0f, 0};
-  S(1, 65, 1) = {-0.5f, 0.0f, 0};
+  S(1, Phase_Slot::Scale, 1) = {1.25f, 11.0f, 0};
+  S(1, Phase_Slot::Bov, 1) = {0.35f, 0.0f, 0};
+  S(1, Phase_Slot::U, 1) = {0.012f, 31.0f, 0};
+  S(1, Phase_Slot::V, 1) = {-0.008f, 41.0f, 0};
+  S(1, Phase_Slot::W, 1) = {0.004f, 51.0f, 0};
+  S(1, Phase_Slot::Cell_a, 1) = {0.038447f, 21.0f, 0};
+  S(1, Phase_Slot::X, 1) = {0.015f, 61.0f, 0};
+  S(1, Phase_Slot::Y, 1) = {-0.1f, 0.0f, 0};
+  S(1, Phase_Slot::Str1, 1) = {0.2f, 71.0f, 0};
+  S(1, Phase_Slot::Strain_Lorentzian, 1) = {0.05f, 81.0f, 0};
+  S(1, Phase_Slot::Shift1, 1) = {0.01f, 0.0f, 0};
+  S(1, Phase_Slot::S_L, 1) = {0.02f, 0.0f, 0};
+  S(1, Phase_Slot::D_L, 1) = {0.03f, 0.0f, 0};
+  S(1, Phase_Slot::LorSiz, 1) = {4.5f, 91.0f, 0};
+  S(1, Phase_Slot::LorSiz + 1, 1) = {2.25f, 0.0f, 0};
+  S(1, Phase_Slot::Shift_Coefficients, 1) = {0.125f, 101.0f, 0};
+  S(1, Phase_Slot::Shift_Coefficients + 1, 1) = {-0.5f, 0.0f, 0};
   test::Caught_Output out("pinned_cw");
   PROFILE_BLOCK(1);
   const auto lines = test::Listing_Of(out);

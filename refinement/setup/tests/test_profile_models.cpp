@@ -85,7 +85,8 @@ TEST_F(Profile_Models_Test, SizeConditionsListTheirParameters) {
   cond[1] = {{1, 2, 3}, {0, 1, 1, 2, 0}};
   cond[2] = {{0, 0, 0}, {0, 0, 1, 3, 0}};
   cond[3] = {{0, 0, 0}, {9, 9, 9, 9, 9}};  // beyond the model's three conditions
-  for (std::int32_t i = 0; i < 4; ++i) S(51 + i) = {0.5f * static_cast<float>(i + 1), 11.0f * static_cast<float>(i + 1), 0};
+  for (std::int32_t i = 0; i < 4; ++i)
+    S(Phase_Slot::LorSiz + i) = {0.5f * static_cast<float>(i + 1), 11.0f * static_cast<float>(i + 1), 0};
   const auto lines = Listing("size_cond", [] { PROFILE_SIZE_LISTING(1, 1); });
   ASSERT_EQ(lines.size(), 13u);
   EXPECT_EQ(lines[9], " => Size-Broadening hkl-conditions and corresponding size parameter (p=1000/D): ");
@@ -101,7 +102,8 @@ TEST_F(Profile_Models_Test, SizeConditionsListTheirParameters) {
 
 TEST_F(Profile_Models_Test, HarmonicSizeCoefficients) {
   Ph().Size_Model = 16;
-  for (std::int32_t i = 0; i < 9; ++i) S(51 + i) = {0.125f * static_cast<float>(i), static_cast<float>(i), 0};
+  for (std::int32_t i = 0; i < 9; ++i)
+    S(Phase_Slot::LorSiz + i) = {0.125f * static_cast<float>(i), static_cast<float>(i), 0};
   const auto lines = Listing("size_16", [] { PROFILE_SIZE_LISTING(1, 1); });
   ASSERT_EQ(lines.size(), 11u);
   EXPECT_EQ(lines[6], " => Coefficients of Spherical Harmonics for anisotropic size ");
@@ -112,7 +114,7 @@ TEST_F(Profile_Models_Test, HarmonicSizeCoefficients) {
   // Model 21: a second label line with the two coefficients of slots 57 and 58.
   SetUp();
   Ph().Size_Model = 21;
-  S(58) = {2.5f, 81.0f, 0};
+  S(Phase_Slot::LorSiz + 7) = {2.5f, 81.0f, 0};
   const auto t = Listing("size_21", [] { PROFILE_SIZE_LISTING(1, 1); });
   ASSERT_EQ(t.size(), 2u + 6u + 2u + 6u);
   EXPECT_EQ(t[13], "    Y64+       Y64-");
@@ -168,7 +170,7 @@ TEST_F(Profile_Models_Test, ShiftListingByModel) {
     SetUp();
     Ph().ModS = c.model;
     Ph().Shift_Axis = {0.0f, 0.0f, 1.0f, 0.0f};
-    S(38) = {0.25f, 31.0f, 0};
+    S(Phase_Slot::Shift1) = {0.25f, 31.0f, 0};
     const auto lines = Listing("shift", [] { PROFILE_SHIFT_LISTING(1, 1); });
     ASSERT_EQ(lines.size(), c.lines) << c.model;
     EXPECT_EQ(lines[0], " => The " + std::to_string(c.model) + "th model for hkl-dependent Shift is used");
@@ -190,8 +192,8 @@ TEST_F(Profile_Models_Test, ShiftConditionsAndTheirZeroCount) {
   Phase_Data_Set(1).Shift_Cond[1] = {1, 0, 0, 2, 0};
   Phase_Data_Set(1).Shift_Cond[2] = {0, 0, 0, 1, 1};
   Phase_Data_Set(1).Shift_Cond[3] = {1, 1, 1, 1, 1};
-  S(64) = {0.1f, 51.0f, 0};
-  S(65) = {-0.2f, 61.0f, 0};
+  S(Phase_Slot::Shift_Coefficients) = {0.1f, 51.0f, 0};
+  S(Phase_Slot::Shift_Coefficients + 1) = {-0.2f, 61.0f, 0};
   const auto lines = Listing("shift_cond", [] { PROFILE_SHIFT_LISTING(1, 1); });
   ASSERT_EQ(lines.size(), 1u + 7u + 2u + 1u + 3u);
   EXPECT_EQ(lines[10], " => Shift conditions and shift parameters");

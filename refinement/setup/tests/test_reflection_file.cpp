@@ -88,7 +88,11 @@ TEST_F(File_Test, EntriesMatchTheGeneratedOnes) {
   std::vector<Entry> generated;
   std::string body = "Reflections of phase 1\n! comment line\nATZ:  321.5   from the structure\n";
   for (std::int32_t i = 1; i <= n; ++i) {
-    generated.push_back({Indices(i), MLT(i, 1), {REFS(i, 1, 1), REFS(i, 2, 1), REFS(i, 3, 1), REFS(i, 4, 1)}, HALFG(i, 1)});
+    generated.push_back({Indices(i),
+                         MLT(i, 1),
+                         {REFS(i, Refl_Col::Fwhm, 1), REFS(i, Refl_Col::Position, 1),
+                          REFS(i, Refl_Col::Geometric_Factor, 1), REFS(i, Refl_Col::Sin2_Theta, 1)},
+                         HALFG(i, 1)});
     const Hkl_Vector h = Indices(i);
     body += std::to_string(h[0]) + " " + std::to_string(h[1]) + " " + std::to_string(h[2]) + " " +
             std::to_string(MLT(i, 1)) + " 1.0\n";
@@ -103,7 +107,8 @@ TEST_F(File_Test, EntriesMatchTheGeneratedOnes) {
     const Entry& e = generated[static_cast<std::size_t>(i - 1)];
     EXPECT_EQ(Indices(i), e.h) << i;
     EXPECT_EQ(MLT(i, 1), e.mult);
-    for (std::int32_t c = 1; c <= 4; ++c) EXPECT_FLOAT_EQ(REFS(i, c, 1), e.refs[static_cast<std::size_t>(c - 1)]) << i;
+    for (std::int32_t c = Refl_Col::Fwhm; c <= Refl_Col::Sin2_Theta; ++c)
+      EXPECT_FLOAT_EQ(REFS(i, c, 1), e.refs[static_cast<std::size_t>(c - Refl_Col::Fwhm)]) << i;
     EXPECT_FLOAT_EQ(HALFG(i, 1), e.halfg);
   }
   EXPECT_FLOAT_EQ(Phase_Data_Set(1).Items.ATZ, 321.5f);
@@ -148,7 +153,8 @@ TEST_F(File_Test, SatelliteRecordsTakeTheirVector) {
   READ_REFLECTIONS(1, MaxREFLX, 1);
   ASSERT_EQ(NREF(1, 1), 2);
   EXPECT_EQ(IHKL(1, 1), 1);  // 0 0 1/2 comes first
-  EXPECT_NEAR(REFS(1, 2, 1), 2.0f * std::asin(1.5406f * 0.5f * 0.5f / 4.0f) * 180.0f / 3.14159265f, 1e-3f);
+  EXPECT_NEAR(REFS(1, Refl_Col::Position, 1), 2.0f * std::asin(1.5406f * 0.5f * 0.5f / 4.0f) * 180.0f / 3.14159265f,
+              1e-3f);
   EXPECT_NE(Messages().find("Warning! difference between read and supplied K-vectors:"), std::string::npos);
 }
 

@@ -183,7 +183,8 @@ TEST_F(Generation_Test, PhaseTableAgreesWithCctbx) {
       EXPECT_EQ(IHKL(i, 1), 0);
       const Hkl_Vector h = Canonical(r.H, g);
       EXPECT_EQ(ours.count(h), 0u) << "repeated " << h[0] << " " << h[1] << " " << h[2];
-      ours[h] = {MLT(i, 1), c.Lambda / (2.0 * std::sqrt(REFS(i, 4, 1))), REFS(i, 2, 1)};
+      ours[h] = {MLT(i, 1), c.Lambda / (2.0 * std::sqrt(REFS(i, Refl_Col::Sin2_Theta, 1))),
+                 REFS(i, Refl_Col::Position, 1)};
     }
     EXPECT_EQ(ours.size(), c.Rows.size());
     for (const auto& [h, ref] : c.Rows) {
@@ -243,7 +244,7 @@ std::vector<float> Stored_Satellite_Positions(std::int32_t j, bool origin) {
   for (std::int32_t i = 1; i <= NREF(1, 1); ++i) {
     if (IHKL(i, 1) != j) continue;
     const bool is_origin = Decode_Reflection_Code(IREFS(i, 1)).H == Hkl_Vector{0, 0, 0};
-    if (is_origin == origin) p.push_back(REFS(i, 2, 1));
+    if (is_origin == origin) p.push_back(REFS(i, Refl_Col::Position, 1));
   }
   std::sort(p.begin(), p.end());
   return p;
@@ -318,7 +319,7 @@ TEST_F(Generation_Test, SatelliteOnTheOriginIsDropped) {
   Pattern_Data_Set(1).Items.Thmin = 2000.0f;
   Pattern_Data_Set(1).Items.Thmax = 20000.0f;
   GEN_REFLECTIONS(1, MaxREFLX, 1);
-  for (std::int32_t i = 1; i <= NREF(1, 1); ++i) EXPECT_TRUE(std::isfinite(REFS(i, 2, 1))) << i;
+  for (std::int32_t i = 1; i <= NREF(1, 1); ++i) EXPECT_TRUE(std::isfinite(REFS(i, Refl_Col::Position, 1))) << i;
 }
 
 // Two distinct wavelengths give two entries per reflection; equal ones (within 1e-6) or
@@ -339,7 +340,8 @@ TEST_F(Generation_Test, SecondWavelengthDoublesTheEntries) {
     const Reflection_Code_Parts_Type r = Decode_Reflection_Code(IREFS(i, 1));
     if (r.Wavelength == 2) {
       ++second;
-      EXPECT_NEAR(REFS(i, 4, 1), std::pow(std::sin(REFS(i, 2, 1) * 3.14159265f / 360.0f), 2), 1e-5);
+      EXPECT_NEAR(REFS(i, Refl_Col::Sin2_Theta, 1),
+                  std::pow(std::sin(REFS(i, Refl_Col::Position, 1) * 3.14159265f / 360.0f), 2), 1e-5);
     }
   }
   EXPECT_EQ(second, single);
@@ -358,7 +360,7 @@ TEST_F(Generation_Test, PhasesFillConsecutiveSortedSegments) {
     for (std::int32_t i = First(k); i < First(k) + NREF(k, 1); ++i) {
       EXPECT_EQ(Decode_Reflection_Code(IREFS(i, 1)).Phase, k);
       if (i > First(k)) {
-        EXPECT_LE(REFS(i - 1, 2, 1), REFS(i, 2, 1));
+        EXPECT_LE(REFS(i - 1, Refl_Col::Position, 1), REFS(i, Refl_Col::Position, 1));
       }
     }
 }
@@ -369,7 +371,7 @@ TEST_F(Generation_Test, WindowDropsOnlyWithoutVectors) {
   Pattern_Data_Set(1).Items.Wdt = 0.0f;
   GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 2.0f;  // every window position 2 degrees up
   GEN_REFLECTIONS(1, MaxREFLX, 1);
-  for (std::int32_t i = 1; i <= NREF(1, 1); ++i) EXPECT_LE(REFS(i, 2, 1) + 2.0f, 90.0f);
+  for (std::int32_t i = 1; i <= NREF(1, 1); ++i) EXPECT_LE(REFS(i, Refl_Col::Position, 1) + 2.0f, 90.0f);
   GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.0f;
   GEN_REFLECTIONS(1, MaxREFLX, 1);
   const std::int32_t unshifted = NREF(1, 1);
@@ -435,9 +437,9 @@ TEST_F(Generation_Test, TimeOfFlightPositions) {
   GEN_REFLECTIONS(1, MaxREFLX, 1);
   ASSERT_GT(NREF(1, 1), 0);
   for (std::int32_t i = 1; i <= NREF(1, 1); ++i) {
-    EXPECT_NEAR(REFS(i, 2, 1), 6000.0f * REFS(i, 4, 1), 1e-2f);
-    EXPECT_GE(REFS(i, 2, 1), g.A_Min);
-    EXPECT_LE(REFS(i, 2, 1), g.A_Max);
+    EXPECT_NEAR(REFS(i, Refl_Col::Position, 1), 6000.0f * REFS(i, Refl_Col::D_Spacing, 1), 1e-2f);
+    EXPECT_GE(REFS(i, Refl_Col::Position, 1), g.A_Min);
+    EXPECT_LE(REFS(i, Refl_Col::Position, 1), g.A_Max);
   }
 }
 

@@ -64,7 +64,7 @@ class Lists_Test : public testing_support::Setup_Test {
     for (std::int32_t i = first; i < first + n; ++i) {
       IREFS(i, 1) = Reflection_Code(k, 1, {1, 0, i % 7});
       MLT(i, 1) = 3;
-      REFS(i, 3, 1) = 2.0f;
+      REFS(i, Refl_Col::Geometric_Factor, 1) = 2.0f;
     }
   }
 };
@@ -134,10 +134,10 @@ TEST_F(Lists_Test, TableRowsAndHeadersFollowTheListPositions) {
   Segment(2, 2);
   IREFS(61, 1) = Reflection_Code(2, 2, {1, -2, 3});
   MLT(61, 1) = 8;
-  REFS(61, 1, 1) = 0.123f;
-  REFS(61, 2, 1) = 45.678f;
-  REFS(61, 3, 1) = 12.5f;
-  REFS(61, 4, 1) = 0.25f;
+  REFS(61, Refl_Col::Fwhm, 1) = 0.123f;
+  REFS(61, Refl_Col::Position, 1) = 45.678f;
+  REFS(61, Refl_Col::Geometric_Factor, 1) = 12.5f;
+  REFS(61, Refl_Col::Sin2_Theta, 1) = 0.25f;
   WRITE_REFLECTION_TABLE(2, 1, 61, 62);
   text = Listing();
   EXPECT_EQ(text.substr(0, 2 * header.size() + 4), "\n" + header + "\n\n" + header + "\n");
@@ -153,7 +153,7 @@ TEST_F(Lists_Test, TableLayoutsOfTheProfileAndTheVectors) {
   HALFG(1, 1) = 0.07f;
   GAM(1, 1) = 0.4f;
   IHKL(1, 1) = 2;
-  REFS(1, 3, 1) = 1.0f;
+  REFS(1, Refl_Col::Geometric_Factor, 1) = 1.0f;
   const struct {
     std::int32_t npr, nvk;
     const char* row;
@@ -207,7 +207,7 @@ TEST_F(Lists_Test, InactivePatternBuildsNothingButTakesTheMultiplicities) {
   BUILD_PATTERN_REFLECTIONS(2, 1);
   EXPECT_FALSE(PCR_Error);
   EXPECT_EQ(NREF(1, 1), 3);
-  for (std::int32_t i = 1; i <= 5; ++i) EXPECT_FLOAT_EQ(REFS(i, 3, 1), 6.0f) << i;
+  for (std::int32_t i = 1; i <= 5; ++i) EXPECT_FLOAT_EQ(REFS(i, Refl_Col::Geometric_Factor, 1), 6.0f) << i;
   EXPECT_EQ(Listing(), "");  // Ls1 = 2 writes no table
 }
 
@@ -237,21 +237,21 @@ TEST_F(Lists_Test, GeneratedListCarriesWidthsAndLFactorTimesMultiplicity) {
     const std::int32_t n = NREF(1, 1);
     ASSERT_GT(n, 20);
     for (std::int32_t i = 1; i <= n; ++i) {
-      const double th = REFS(i, 2, 1) * M_PI / 360.0, s = std::sin(th), c = std::cos(th), t = s / c;
+      const double th = REFS(i, Refl_Col::Position, 1) * M_PI / 360.0, s = std::sin(th), c = std::cos(th), t = s / c;
       const double c2 = std::cos(2 * th) * std::cos(2 * th);
       const double lp = (1.0 + 0.8 * c2) / (2.0 * s * s * c);
-      EXPECT_NEAR(REFS(i, 3, 1), MLT(i, 1) * lp, 2e-4 * MLT(i, 1) * lp) << i;
+      EXPECT_NEAR(REFS(i, Refl_Col::Geometric_Factor, 1), MLT(i, 1) * lp, 2e-4 * MLT(i, 1) * lp) << i;
       const double hg = std::sqrt(0.02 * t * t - 0.03 * t + 0.04);
       EXPECT_NEAR(HALFG(i, 1), hg, 2e-5) << i;
       if (npr == 7) {
         EXPECT_NEAR(HALFL(i, 1), 0.05 * t + 0.03 / c, 2e-5) << i;
         EXPECT_GT(GAM(i, 1), 0.0f);
-        EXPECT_GT(REFS(i, 1, 1), HALFG(i, 1));
+        EXPECT_GT(REFS(i, Refl_Col::Fwhm, 1), HALFG(i, 1));
       } else {
-        EXPECT_FLOAT_EQ(REFS(i, 1, 1), HALFG(i, 1));
+        EXPECT_FLOAT_EQ(REFS(i, Refl_Col::Fwhm, 1), HALFG(i, 1));
       }
       if (i > 1) {
-        EXPECT_LE(REFS(i - 1, 2, 1), REFS(i, 2, 1));
+        EXPECT_LE(REFS(i - 1, Refl_Col::Position, 1), REFS(i, Refl_Col::Position, 1));
       }
     }
   }
@@ -274,7 +274,7 @@ TEST_F(Lists_Test, ProfileMatchingPhaseWithAtomsStartsFromItsStructure) {
   Atom_Data_Set(1).Label = "Na";
   Atom_Data_Set(1).Items.N_t = 0;
   for (std::int32_t q = 1; q <= NAT_P; ++q) ATOM_PARAMS(1, q) = {};
-  ATOM_PARAMS(1, 5).Value = 1.0f;  // occupancy
+  ATOM_PARAMS(1, Atom_Slot::Occ).Value = 1.0f;  // occupancy
   PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 2.0f;
   Pattern_Data_Set(1).Items.RAD_INDEX = 3;  // copper: the third pair of f', f''
   BUILD_PATTERN_REFLECTIONS(1, 1);
@@ -294,10 +294,10 @@ TEST_F(Lists_Test, ProfileMatchingPhaseWithAtomsStartsFromItsStructure) {
     return v * v + double(dispersion.Dfpp[2]) * dispersion.Dfpp[2];
   };
   const double lambda = Pattern_Data_Set(1).Items.Lambda1;
-  const double s2_1 = REFS(1, 4, 1) / (lambda * lambda);
+  const double s2_1 = REFS(1, Refl_Col::Sin2_Theta, 1) / (lambda * lambda);
   for (std::int32_t i = 1; i <= n; ++i) {
     ASSERT_GT(FF(i, 1), 0.0f) << i;
-    const double s2 = REFS(i, 4, 1) / (lambda * lambda);
+    const double s2 = REFS(i, Refl_Col::Sin2_Theta, 1) / (lambda * lambda);
     const double expected = f2(s2) / f2(s2_1);
     EXPECT_NEAR(FF(i, 1) / FF(1, 1), expected, 2e-4 * expected) << i;
   }

@@ -138,13 +138,13 @@ TEST_F(Checks_Test, RigidBodyAnglesBecomeRadiansAndTheirLimitsOnce) {
   NATM(1) = 2;
   Phase().Jbt = 4;
   Atom_Data_Set(1).Label = "C1";
-  for (std::int32_t s = 1; s <= 16; ++s) ATOM_PARAMS(1, s).Value = 90.0f;
-  ATOM_PARAMS(1, 6).Value = 2.0f;
-  ATOM_PARAMS(1, 16).Value = 1.0f;
+  for (std::int32_t s = Atom_Slot::X; s <= Atom_Slot::Rgb_Indicator; ++s) ATOM_PARAMS(1, s).Value = 90.0f;
+  ATOM_PARAMS(1, Atom_Slot::Rgb_Kind).Value = 2.0f;
+  ATOM_PARAMS(1, Atom_Slot::Rgb_Indicator).Value = 1.0f;
   RUN_ITEMS.Cry = 3;
   RUN_ITEMS.Nre = 1;
-  ATOM_PARAMS(1, 7).Number = 1;
-  ATOM_PARAMS(1, 7).Code = 11.0f;
+  ATOM_PARAMS(1, Atom_Slot::Theta_RGB).Number = 1;
+  ATOM_PARAMS(1, Atom_Slot::Theta_RGB).Code = 11.0f;
   NPAR_REFINED = 1;
   ILI(1) = 1;
   VLIM1(1) = 0.0f;
@@ -154,12 +154,13 @@ TEST_F(Checks_Test, RigidBodyAnglesBecomeRadiansAndTheirLimitsOnce) {
   Caught_Output c("rgb");
   Atom_Data_Set(2) = Atom_Data_Set(1);
   for (std::int32_t s = 1; s <= NAT_P; ++s) ATOM_PARAMS(2, s) = ATOM_PARAMS(1, s);
-  ATOM_PARAMS(2, 7).Number = 0;
+  ATOM_PARAMS(2, Atom_Slot::Theta_RGB).Number = 0;
   RIGID_BODY_ANGLES_TO_RADIANS(1);
   RIGID_BODY_ANGLES_TO_RADIANS(2);  // a second atom triggering the pass: limits stay converted once
-  for (std::int32_t s : {7, 8, 10, 15}) EXPECT_NEAR(ATOM_PARAMS(1, s).Value, 1.5707964f, 1e-6f) << s;
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, 9).Value, 90.0f);  // P9 is a length
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, 11).Value, 90.0f);  // P6 = 2 converts P10 only
+  for (std::int32_t s : {Atom_Slot::Theta_RGB, Atom_Slot::Phi_RGB, Atom_Slot::Rgb_Internal + 1, Atom_Slot::Chi_RGB})
+    EXPECT_NEAR(ATOM_PARAMS(1, s).Value, 1.5707964f, 1e-6f) << s;
+  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::Rgb_Internal).Value, 90.0f);      // P9 is a length
+  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::Rgb_Internal + 2).Value, 90.0f);  // P6 = 2 converts P10 only
   EXPECT_NEAR(VLIM2(1), 3.1415927f, 1e-5f);
   EXPECT_NEAR(DVX(1), 0.31415927f, 1e-6f);
   EXPECT_TRUE(VL_Ch(1));
@@ -167,16 +168,16 @@ TEST_F(Checks_Test, RigidBodyAnglesBecomeRadiansAndTheirLimitsOnce) {
   EXPECT_EQ(Count_Containing(out, "WARNING! (Angular parameters changed internally to radians: "), 1);
   // A label without the number 1 keeps its orientation angles in degrees.
   Atom_Data_Set(1).Label = "C2";
-  ATOM_PARAMS(1, 7).Value = 90.0f;
+  ATOM_PARAMS(1, Atom_Slot::Theta_RGB).Value = 90.0f;
   RIGID_BODY_ANGLES_TO_RADIANS(1);
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, 7).Value, 90.0f);
+  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::Theta_RGB).Value, 90.0f);
 }
 
 TEST_F(Checks_Test, HoleCheckFindsDomainPopulationsAndCountsAtomParameters) {
   NATM(1) = 1;
-  ATOM_PARAMS(1, 1).Number = 1;
+  ATOM_PARAMS(1, Atom_Slot::X).Number = 1;
   PHASE_PARAMS(1, Phase_Slot::Scale, 1).Number = 2;
-  ATOM_PARAMS(1, 2).Number = 2;  // found first in the phase table: not an atom parameter
+  ATOM_PARAMS(1, Atom_Slot::Y).Number = 2;  // found first in the phase table: not an atom parameter
   Phase().Magdom_Set = 1;
   MAGDOM_PARAMS(1) = {};
   MAGDOM_PARAMS(1).N_Domains = 2;
@@ -190,7 +191,7 @@ TEST_F(Checks_Test, HoleCheckFindsDomainPopulationsAndCountsAtomParameters) {
 }
 
 TEST_F(Checks_Test, ManyHolesAreNamedUpToTwentyAndCountedBeyond) {
-  ATOM_PARAMS(1, 1).Number = 1;
+  ATOM_PARAMS(1, Atom_Slot::X).Number = 1;
   NATM(1) = 1;
   // A count beyond the limit is checked within it: MaxPARAM holes, not a billion.
   const std::int32_t limit = MaxPARAM;
@@ -216,7 +217,7 @@ TEST_F(Checks_Test, ManyHolesAreNamedUpToTwentyAndCountedBeyond) {
 }
 
 TEST_F(Checks_Test, EveryHoleIsReportedBeforeTheStop) {
-  ATOM_PARAMS(1, 1).Number = 2;
+  ATOM_PARAMS(1, Atom_Slot::X).Number = 2;
   NATM(1) = 1;
   NPAR_REFINED = 3;
   EXPECT_EXIT(

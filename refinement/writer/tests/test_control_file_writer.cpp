@@ -830,17 +830,17 @@ TEST_F(Model_Block_Test, ShiftLinesFollowTheShiftModel) {
   };
   // Phase 4 holds the selective conditions, phase 2 the c-unique coefficients.
   for (std::int32_t s = 64; s <= 84; ++s) PHASE_PARAMS(4, s, 1).Value = PHASE_PARAMS(2, s, 1).Value;
-  PHASE_PARAMS(4, 64, 1).Value = 0.011f;
-  PHASE_PARAMS(4, 64, 1).Code = 161.0f;
+  PHASE_PARAMS(4, Phase_Slot::Shift_Coefficients, 1).Value = 0.011f;
+  PHASE_PARAMS(4, Phase_Slot::Shift_Coefficients, 1).Code = 161.0f;
   Items(4).Shift_Axis = {0.0f, 0.0f, 1.0f, 0.0f};
-  PHASE_PARAMS(4, 64, 1) = {0.7f, 0.0f, 0};
+  PHASE_PARAMS(4, Phase_Slot::Shift_Coefficients, 1) = {0.7f, 0.0f, 0};
   for (const Case& c : cases) {
     Items(4).Sol = c.sol;
     Items(4).ModS = c.mods;
-    if (c.mods == -3) PHASE_PARAMS(4, 64, 1) = {0.011f, 161.0f, 0};
+    if (c.mods == -3) PHASE_PARAMS(4, Phase_Slot::Shift_Coefficients, 1) = {0.011f, 161.0f, 0};
     Pcr_Lines_Type out;
     WRITE_PEAK_SHIFTS(out, 4, 1);
-    PHASE_PARAMS(4, 64, 1) = {0.7f, 0.0f, 0};
+    PHASE_PARAMS(4, Phase_Slot::Shift_Coefficients, 1) = {0.7f, 0.0f, 0};
     EXPECT_TRUE(out.Refusal.empty()) << c.mods;
     ASSERT_EQ(out.Lines.size(), c.lines) << c.mods;
     if (c.lines == 0) continue;
@@ -903,8 +903,8 @@ TEST_F(Model_Block_Test, TlsParametersAndSpecialReflections) {
   d.Items.Furth = 2;
   d.Further_Names[97] = "T11";
   d.Further_Names[98] = "L22";
-  PHASE_PARAMS(1, 98, 1) = {0.5f, 191.0f, 0};
-  PHASE_PARAMS(1, 99, 1) = {-0.25f, 0.0f, 0};
+  PHASE_PARAMS(1, Phase_Slot::Further + 1, 1) = {0.5f, 191.0f, 0};
+  PHASE_PARAMS(1, Phase_Slot::Further + 2, 1) = {-0.25f, 0.0f, 0};
   Pcr_Lines_Type tls;
   WRITE_PATTERN_TRAILING_LINES(tls, 1, 1);
   ASSERT_EQ(tls.Lines.size(), 3u);
@@ -942,7 +942,7 @@ TEST_F(Model_Block_Test, PropagationVectorsAndChiralFractions) {
   EXPECT_EQ(plain.Lines[2], "    0.000000    0.000000  201.000000");
   // A magnetic phase whose vector is not equivalent to its opposite: a fraction per pattern.
   it.Jbt = 1;
-  PHASE_PARAMS(1, 39, 1) = {0.3f, 211.0f, 0};
+  PHASE_PARAMS(1, Phase_Slot::Shift2, 1) = {0.3f, 211.0f, 0};
   Pcr_Lines_Type chiral;
   WRITE_PHASE_TRAILING_LINES(chiral, 1);
   ASSERT_EQ(chiral.Lines.size(), 5u);
