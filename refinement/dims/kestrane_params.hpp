@@ -533,14 +533,15 @@ inline Work_Array<float, 2> BACKGROUND_FILE_VALUES;
 void READ_DIM_FILE();
 
 /// Creates the 54 work arrays from the current limits and NPATTERNS, releasing any that
-/// exist. On an allocation failure it does not return (ALLOCATION_FAILURE).
+/// exist. An allocation failure ends the run (ALLOCATION_FAILURE).
 void ALLOCATE_WORK_ARRAYS();
 
 /// Releases every work array that exists.
 void DEALLOCATE_WORK_ARRAYS();
 
 /// Reports that the work array `name` could not be created, with the bytes already
-/// allocated, releases all work arrays and ends the program with a non-zero status.
+/// allocated, releases all work arrays, closes every unit and throws Fatal_Error
+/// (messages.hpp) with those message lines and a non-zero status.
 [[noreturn]] void ALLOCATION_FAILURE(std::string_view name, std::int64_t bytes);
 
 /// Replaces Y by an array of shape (MaxPOINT, 2) for the simulated-annealing job.
