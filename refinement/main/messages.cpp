@@ -11,7 +11,6 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
-#include <utility>
 #include <vector>
 
 #include "library/numerics/random_deviates.hpp"
@@ -96,14 +95,6 @@ bool Closed_All_Units() {
 }
 
 }  // namespace
-
-Fatal_Error::Fatal_Error(std::vector<std::string> lines, int status, bool written)
-    : Lines(std::move(lines)), Status(status != 0 ? status : 1), Written(written) {
-  for (const std::string& line : Lines) {
-    if (!text_.empty()) text_ += '\n';
-    text_ += line;
-  }
-}
 
 namespace {
 

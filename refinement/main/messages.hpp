@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "library/math/error_state.hpp"
@@ -62,7 +63,13 @@ struct Fatal_Error : std::exception {
   std::vector<std::string> Lines;
   int Status = 1;
   bool Written = true;
-  Fatal_Error(std::vector<std::string> lines, int status, bool written = true);
+  Fatal_Error(std::vector<std::string> lines, int status, bool written = true)
+      : Lines(std::move(lines)), Status(status != 0 ? status : 1), Written(written) {
+    for (const std::string& line : Lines) {
+      if (!text_.empty()) text_ += '\n';
+      text_ += line;
+    }
+  }
   /// The lines, one per line.
   const char* what() const noexcept override { return text_.c_str(); }
 
