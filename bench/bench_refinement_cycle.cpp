@@ -25,6 +25,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -46,22 +47,21 @@ namespace {
 
 constexpr int Listing_Unit = 7, Summary_Unit = 8, Log_Unit = 34;
 
+/// A problem that cannot be set up: the program ends with its message (main).
+struct Bench_Failure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 std::string Read_All(const std::string& path) {
   std::ifstream in(path);
-  if (!in) {
-    std::fprintf(stderr, "bench_refinement_cycle: cannot read %s\n", path.c_str());
-    std::exit(2);
-  }
+  if (!in) throw Bench_Failure("cannot read " + path);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void Write_All(const std::string& path, const std::string& text) {
   std::ofstream out(path);
   out << text;
-  if (!out) {
-    std::fprintf(stderr, "bench_refinement_cycle: cannot write %s\n", path.c_str());
-    std::exit(2);
-  }
+  if (!out) throw Bench_Failure("cannot write " + path);
 }
 
 /// Replaces the line that follows the comment line starting with `head` by `line`.
@@ -69,10 +69,7 @@ void Replace_After(std::string& text, const std::string& head, const std::string
   const std::size_t h = text.find("\n" + head);
   const std::size_t b = h == std::string::npos ? h : text.find('\n', h + 1);
   const std::size_t e = b == std::string::npos ? b : text.find('\n', b + 1);
-  if (e == std::string::npos) {
-    std::fprintf(stderr, "bench_refinement_cycle: no line after \"%s\" in the control file\n", head.c_str());
-    std::exit(2);
-  }
+  if (e == std::string::npos) throw Bench_Failure("no line after \"" + head + "\" in the control file");
   text.replace(b + 1, e - b - 1, line);
 }
 
@@ -123,9 +120,8 @@ std::string Scaled_Data_File() {
   return dat;
 }
 
-void Fail(const char* what) {
-  std::fprintf(stderr, "bench_refinement_cycle: %s: %s\n", what, orvl::Trim_Text(ks::PCR_Error_Text).c_str());
-  std::exit(2);
+[[noreturn]] void Fail(const char* what) {
+  throw Bench_Failure(std::string(what) + ": " + orvl::Trim_Text(ks::PCR_Error_Text));
 }
 
 /// One least-squares cycle on the store as it stands.
@@ -238,4 +234,17 @@ BENCHMARK(Dsyrk)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// A problem that cannot be set up, or a run that stops on a fatal error, ends the program
+// with its message and status 2.
+int main(int argc, char** argv) {
+  try {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench_refinement_cycle: %s\n", e.what());
+    return 2;
+  }
+}

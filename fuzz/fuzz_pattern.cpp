@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
-#include "fuzz/fuzz_pattern_messages.hpp"
 #include "library/text/file_units.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/messages.hpp"
 #include "refinement/pattern_input/pattern_input.hpp"
 
 #ifndef FUZZ_INSTR
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   try {
     ks::READ_PATTERN_DATA(1);
     ks::READ_PATTERN_DATA(2);
-  } catch (const orvl_fuzz::Run_Stopped&) {
+  } catch (const ks::Fatal_Error&) {
   }
   orvl::Close_Unit(ks::DATA_UNIT);
   ks::KEEP_OPEN = false;

@@ -1,8 +1,7 @@
 // fuzz_pattern_messages.cpp
 // The refinement program's message writers for the pattern-reader fuzz targets: messages
-// are dropped, and the stop of a fatal input error becomes an exception that the target
-// catches, so that one run of the fuzzer reads many inputs.
-#include "fuzz/fuzz_pattern_messages.hpp"
+// are dropped, and the stop of a fatal input error throws its Fatal_Error without writing
+// or closing anything, so that one run of the fuzzer reads many inputs.
 #include "refinement/main/messages.hpp"
 
 namespace ks {
@@ -11,9 +10,13 @@ std::string Message_Line(std::string_view text) { return std::string(text); }
 
 void WRITE_MESSAGE(std::string_view) {}
 
-void WRITE_MESSAGE_STOP(std::string_view, int stop) {
-  if (stop != 0) throw orvl_fuzz::Run_Stopped{};
+void Fatal_Stop(std::string_view text) { throw Fatal_Error({std::string(text)}, 1); }
+
+void WRITE_MESSAGE_STOP(std::string_view text, int stop) {
+  if (stop != 0) Fatal_Stop(text);
 }
+
+void Rethrow_Loop_Error(const orvl::Parallel_Loop_Errors& errors) { errors.Rethrow(); }
 
 void READ_LINE(std::string& text) { text.clear(); }
 

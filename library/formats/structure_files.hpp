@@ -283,8 +283,8 @@ void Read_PCR_Phase(const std::vector<std::string>& lines, int32_t n_lines, Cell
 // Writers
 // ---------------------------------------------------------------------------
 /// The structure as a CIF file: form 0 the single-crystal submission form, 1 the powder
-/// submission form, 2 the structural data alone. A file that cannot be written ends
-/// the program with the input/output message.
+/// submission form, 2 the structural data alone. A file that cannot be written is a
+/// fatal error: the input/output message on the error stream, then Fatal_Library_Error.
 void Write_CIF_Submission_Form(const std::string& File_Name, int32_t Form_Code, std::string_view Block_Name,
                                const Cell_Type& Cell, const Space_Group_Type& Space_Group,
                                const Atom_Site_List_Type& Atom_List);

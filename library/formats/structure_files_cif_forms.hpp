@@ -12,7 +12,8 @@ namespace orvl::cif_forms {
 /// "#" and 77 "=".
 inline constexpr std::string_view Cif_Rule = "#=============================================================================";
 
-/// Writes the lines of a CIF file on a unit; a line that cannot be written ends the program.
+/// Writes the lines of a CIF file on a unit; a line that cannot be written is a fatal error
+/// (Stop_On_Write_Failure).
 struct Cif_Output {
   int32_t unit = 0;
   void Line(std::string_view text) const;
@@ -29,7 +30,8 @@ struct Cif_Output {
   void Continued(std::string_view first, std::size_t blanks, std::initializer_list<std::string_view> rest) const;
 };
 
-/// Writes the input/output message and ends the program with a non-zero status.
+/// Writes the input/output message on the error stream and throws Fatal_Library_Error
+/// (error_state.hpp) with it and Fatal_Error_Exit_Status.
 [[noreturn]] void Stop_On_Write_Failure();
 
 void Form_Banner(const Cif_Output& out);

@@ -4,12 +4,13 @@
 // of the forms are in structure_files_cif_forms.cpp), and the template of the
 // block of a powder profile.
 #include <cmath>
-#include <cstdlib>
 #include <iostream>
+#include <string>
 
 #include "library/formats/structure_files.hpp"
 #include "library/formats/structure_files_cif_forms.hpp"
 #include "library/formats/structure_files_internal.hpp"
+#include "library/math/error_state.hpp"
 #include "library/numerics/console_io.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
@@ -52,9 +53,10 @@ void Cif_Output::Continued(std::string_view first, std::size_t blanks,
 }
 
 [[noreturn]] void Stop_On_Write_Failure() {
-  std::cerr << Fortran_Io_Message() << '\n';
+  const std::string text = Fortran_Io_Message();
+  std::cerr << text << '\n';
   std::cout.flush();
-  std::exit(Fatal_Error_Exit_Status);
+  throw Fatal_Library_Error(text, Fatal_Error_Exit_Status);
 }
 
 }  // namespace cif_forms

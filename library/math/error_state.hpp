@@ -1,12 +1,22 @@
 // error_state.hpp
-// The error state of a library module bound in one place: its flag, its text,
-// the length of the text and the module's rule for storing a message. Every
-// module sets, clears and keeps its error through it, so that a cleared text
-// means the same everywhere: as many blanks as the text is long.
+// Errors of the library and the programs in one place. The error state of a library
+// module: its flag, its text, the length of the text and the module's rule for storing
+// a message; every module sets, clears and keeps its error through it, so that a
+// cleared text means the same everywhere: as many blanks as the text is long. The
+// fatal error of a library routine that cannot go on, with the checked entry of a
+// table. And the carrier of an exception out of a parallel loop.
 #pragma once
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <iterator>
+#include <limits>
+#include <mutex>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace orvl {
 
@@ -70,6 +80,65 @@ class Error_Kept_In_Scope {
   Error_State state_;
   bool failed_;
   std::string text_;
+};
+
+/// The fatal error of a library routine that cannot go on, nor could its callers (its
+/// storage cannot be had, its file cannot be written, an entry lies outside its table):
+/// the routine has written its report where it always did, then throws this. The
+/// program's top catches it and ends with `Status` (never 0); a windowed program shows
+/// it and goes on.
+struct Fatal_Library_Error : std::runtime_error {
+  int Status = 1;
+  Fatal_Library_Error(const std::string& message, int status)
+      : std::runtime_error(message), Status(status != 0 ? status : 1) {}
+};
+
+/// Writes " => Entry <entry> outside the table <table> (entries 1 to <entries>)" on the
+/// error stream and throws Fatal_Library_Error with it.
+[[noreturn]] void Stop_Outside_Table(std::string_view table, std::int64_t entry, std::size_t entries);
+
+/// Entry `n` (from 1) of `table`; an entry outside it is a fatal error naming the table.
+template <class Table>
+constexpr auto& Table_Entry(Table& table, std::int64_t n, std::string_view name) {
+  const std::size_t size = std::size(table);
+  if (n < 1 || static_cast<std::size_t>(n) > size) Stop_Outside_Table(name, n, size);
+  return table[static_cast<std::size_t>(n - 1)];
+}
+
+/// Carries an exception out of a parallel loop, which it must not leave (the program
+/// would end at once). Each iteration runs its body through Run. The exception of the
+/// lowest iteration that threw is kept, so that what is reported does not depend on the
+/// number of threads, and the iterations after it are skipped; Rethrow, after the loop,
+/// throws it on the calling thread.
+class Parallel_Loop_Errors {
+ public:
+  template <class Body>
+  void Run(std::int64_t iteration, Body&& body) noexcept {
+    if (iteration > first_.load(std::memory_order_relaxed)) return;
+    try {
+      std::forward<Body>(body)();
+    } catch (...) {
+      Keep(iteration, std::current_exception());
+    }
+  }
+  /// True once an iteration has thrown.
+  bool Failed() const noexcept { return first_.load() != None; }
+  /// Throws the kept exception, if any (after the loop).
+  void Rethrow() const {
+    if (error_) std::rethrow_exception(error_);
+  }
+
+ private:
+  static constexpr std::int64_t None = std::numeric_limits<std::int64_t>::max();
+  void Keep(std::int64_t iteration, std::exception_ptr error) noexcept {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (iteration >= first_.load()) return;
+    error_ = std::move(error);
+    first_.store(iteration);
+  }
+  std::atomic<std::int64_t> first_{None};
+  std::mutex mutex_;
+  std::exception_ptr error_;
 };
 
 }  // namespace orvl

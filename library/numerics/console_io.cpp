@@ -1,9 +1,9 @@
 // console_io.cpp
 #include "library/numerics/console_io.hpp"
 
-#include <cstdlib>
 #include <string>
 
+#include "library/math/error_state.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 
@@ -63,7 +63,7 @@ void Error_Message_Stop(std::string_view message, std::optional<int32_t> unit, s
   Write_Line(Std_Output_Unit, " => Press <enter> to finish ");
   Wait_For_Line();
   Close_All_Units();
-  std::exit(Fatal_Error_Exit_Status);
+  throw Fatal_Library_Error(Trim_Text(message), Fatal_Error_Exit_Status);
 }
 
 }  // namespace orvl

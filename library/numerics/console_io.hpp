@@ -1,6 +1,6 @@
 // console_io.hpp
 // Console messages of the console programs: information lines, plain lines,
-// a pause that waits for the user, and the error report that can end the
+// a pause that waits for the user, and the error report that can stop the
 // program. Everything is written through the numbered file units (6 is the
 // standard output); the waits read one line of the standard input and return
 // at once at its end, so that scripted runs never hang.
@@ -30,8 +30,9 @@ void Wait_Message(std::string_view text);
 void Print_Message(std::string_view text);
 
 /// Error report on `unit` (standard output when absent): the routine line when a
-/// routine name is given, then the message line. With `fatal` the program stops
-/// after the request to press <enter>, with a non-zero exit status.
+/// routine name is given, then the message line. With `fatal`, after the request to
+/// press <enter>, every unit is closed and Fatal_Library_Error (error_state.hpp) is
+/// thrown with the message and Fatal_Error_Exit_Status: the program stops at its top.
 void Error_Message_Stop(std::string_view message, std::optional<int32_t> unit = std::nullopt,
                         std::optional<std::string_view> routine = std::nullopt, bool fatal = false);
 

@@ -72,7 +72,7 @@ namespace fft_detail {
 /// its own; false (nothing done) for any other array. Called inline by
 /// Fft_Multi_Dim, so that a call without `which` need not pass it on.
 bool Multi_Dim_Short_Array(std::span<std::complex<float>> data, std::span<const int32_t> dims, bool inverse);
-/// Fft_Multi_Dim of any array; the status, or (stop) a failure ends the program.
+/// Fft_Multi_Dim of any array; the status, or (stop) a failure is a fatal error.
 int32_t Multi_Dim_Any(std::span<std::complex<float>> data, std::span<const int32_t> dims,
                       std::optional<std::span<const int32_t>> which, bool inverse, bool stop);
 }  // namespace fft_detail
@@ -80,7 +80,8 @@ int32_t Multi_Dim_Any(std::span<std::complex<float>> data, std::span<const int32
 /// Transforms the flat array `data` (dims, first fastest) along the dimensions
 /// listed in `which` (numbers from 1; all when absent), scaled by 1/sqrt of the
 /// product of their lengths. Forward exp(-2 pi i jk/N); inverse exp(+2 pi i jk/N).
-/// Without a status a failure ends the program.
+/// Without a status a failure is a fatal error: its message on the error stream, then
+/// Fatal_Library_Error (error_state.hpp).
 inline void Fft_Multi_Dim(std::span<std::complex<float>> data, std::span<const int32_t> dims,
                           std::optional<std::span<const int32_t>> which, bool inverse, int32_t& status) {
   status = !which && fft_detail::Multi_Dim_Short_Array(data, dims, inverse)

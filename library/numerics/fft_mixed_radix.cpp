@@ -8,11 +8,11 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 #include <stdexcept>
 #include <string>
 
+#include "library/math/error_state.hpp"
 #include "library/numerics/console_io.hpp"
 #include "library/numerics/fft.hpp"
 #include "library/numerics/fft_internal.hpp"
@@ -22,12 +22,14 @@ namespace orvl {
 
 namespace {
 
-// The failure path of a transform called without a status argument.
+// The failure path of a transform called without a status argument: a fatal error,
+// reported on the error stream (the caller asked for no status to test).
 [[noreturn]] void Stop_On_Failure(const char* routine, int32_t status) {
-  std::fprintf(stderr, " => %s: %s\n", routine,
-               status == Fft_Allocation_Failure ? "work storage for the transform could not be allocated"
-                                                : "inconsistent dimensions of the array to transform");
-  std::exit(Fatal_Error_Exit_Status);
+  const std::string text = " => " + std::string(routine) + ": " +
+                           (status == Fft_Allocation_Failure ? "work storage for the transform could not be allocated"
+                                                             : "inconsistent dimensions of the array to transform");
+  std::fprintf(stderr, "%s\n", text.c_str());
+  throw Fatal_Library_Error(text, Fatal_Error_Exit_Status);
 }
 
 void Scale_Values(std::complex<float>* data, std::size_t ntot, float s) {

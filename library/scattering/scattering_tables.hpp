@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "library/math/error_state.hpp"
+
 namespace orvl {
 
 // ---------------------------------------------------------------------------
@@ -48,7 +50,7 @@ struct Element_Data_Type {
 
 /// The element table; empty while absent, Element_Table_Size entries while filled.
 inline std::vector<Element_Data_Type> Element_Table;
-inline Element_Data_Type& Element_Table_Entry(int32_t i) { return Element_Table[static_cast<std::size_t>(i - 1)]; }
+inline Element_Data_Type& Element_Table_Entry(int32_t i) { return Table_Entry(Element_Table, i, "Element_Table"); }
 
 /// Creates the element table when absent and writes all 108 records.
 void Set_Chem_Info();
@@ -86,7 +88,7 @@ struct Xray_Coeff_Type {
 
 /// The form-factor table; empty while absent, 214 entries while present.
 inline std::vector<Xray_Coeff_Type> Xray_Coeff_Table;
-inline Xray_Coeff_Type& Xray_Coeff_Entry(int32_t i) { return Xray_Coeff_Table[static_cast<std::size_t>(i - 1)]; }
+inline Xray_Coeff_Type& Xray_Coeff_Entry(int32_t i) { return Table_Entry(Xray_Coeff_Table, i, "Xray_Coeff_Table"); }
 
 /// Creates the form-factor table when absent and writes all 214 entries.
 void Set_Xray_Form_Table();
@@ -108,7 +110,7 @@ struct Dispersion_Type {
 /// The dispersion table; empty while absent. Entry Z holds the element of atomic
 /// number Z (1 to 97); entry 98 is the zero scatterer "ze".
 inline std::vector<Dispersion_Type> Dispersion_Table;
-inline Dispersion_Type& Dispersion_Entry(int32_t i) { return Dispersion_Table[static_cast<std::size_t>(i - 1)]; }
+inline Dispersion_Type& Dispersion_Entry(int32_t i) { return Table_Entry(Dispersion_Table, i, "Dispersion_Table"); }
 
 /// Creates the dispersion table when absent and writes all 98 entries.
 void Set_Anomalous_Scattering_Table();
@@ -134,9 +136,7 @@ inline constexpr std::array<Anode_Wavelength_Type, Anode_Table_Size> Anode_Table
     {"CO", 1.78919f, 1.79321f, 1.62083f},
     {"NI", 1.65805f, 1.66199f, 1.50017f},
 }};
-constexpr const Anode_Wavelength_Type& Anode_Table_Entry(int32_t i) {
-  return Anode_Table[static_cast<std::size_t>(i - 1)];
-}
+constexpr const Anode_Wavelength_Type& Anode_Table_Entry(int32_t i) { return Table_Entry(Anode_Table, i, "Anode_Table"); }
 
 // ---------------------------------------------------------------------------
 // Magnetic form factors
@@ -164,7 +164,11 @@ inline std::vector<Magnetic_Form_Type> Magnetic_j4;
 inline std::vector<Magnetic_Form_Type> Magnetic_j6;
 /// Entry i (from 1) of one of the four tables.
 inline Magnetic_Form_Type& Magnetic_Form_Entry(std::vector<Magnetic_Form_Type>& table, int32_t i) {
-  return table[static_cast<std::size_t>(i - 1)];
+  const std::string_view name = &table == &Magnetic_j2   ? "Magnetic_j2"
+                                : &table == &Magnetic_j4 ? "Magnetic_j4"
+                                : &table == &Magnetic_j6 ? "Magnetic_j6"
+                                                         : "Magnetic_Form";
+  return Table_Entry(table, i, name);
 }
 
 /// Creates the four tables when absent and writes all their entries.

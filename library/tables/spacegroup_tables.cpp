@@ -35,15 +35,17 @@ void Store_Text(std::string& field, const char* text, std::size_t width) {
 }
 
 /// Makes `table` hold `count` records, allocating only when it holds none. Running
-/// out of memory stops the program: a table is never left half allocated.
+/// out of memory is a fatal error (Fatal_Library_Error), reported on the error stream:
+/// a table is never left half allocated, and its callers could not go on without it.
 template <class T>
 void Allocate_Table(std::vector<T>& table, std::size_t count, const char* name) {
   if (!table.empty()) return;
   try {
     table.resize(count);
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, " => Allocation of %s failed: out of memory\n", name);
-    std::exit(EXIT_FAILURE);
+    const std::string text = " => Allocation of " + std::string(name) + " failed: out of memory";
+    std::fprintf(stderr, "%s\n", text.c_str());
+    throw Fatal_Library_Error(text, EXIT_FAILURE);
   }
 }
 

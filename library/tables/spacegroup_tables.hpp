@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "library/math/error_state.hpp"
+
 namespace orvl {
 
 // ---------------------------------------------------------------------------
@@ -94,10 +96,10 @@ inline std::vector<Setting_Equiv_Type> Setting_Equiv_Table;
 inline std::vector<Wyck_Info_Type> Wyckoff_Info;
 
 // Row numbers of the tables count from 1; these turn them into container positions.
-inline std::string& HM_Generator_Entry(int32_t n) { return HM_Generator_Table[static_cast<std::size_t>(n - 1)]; }
-inline Spgr_Setting_Type& Spgr_Info_Row(int32_t row) { return Spgr_Info_Table[static_cast<std::size_t>(row - 1)]; }
-inline Setting_Equiv_Type& Setting_Equiv_Row(int32_t n) { return Setting_Equiv_Table[static_cast<std::size_t>(n - 1)]; }
-inline Wyck_Info_Type& Wyckoff_Info_Row(int32_t k) { return Wyckoff_Info[static_cast<std::size_t>(k - 1)]; }
+inline std::string& HM_Generator_Entry(int32_t n) { return Table_Entry(HM_Generator_Table, n, "HM_Generator_Table"); }
+inline Spgr_Setting_Type& Spgr_Info_Row(int32_t row) { return Table_Entry(Spgr_Info_Table, row, "Spgr_Info_Table"); }
+inline Setting_Equiv_Type& Setting_Equiv_Row(int32_t n) { return Table_Entry(Setting_Equiv_Table, n, "Setting_Equiv_Table"); }
+inline Wyck_Info_Type& Wyckoff_Info_Row(int32_t k) { return Table_Entry(Wyckoff_Info, k, "Wyckoff_Info"); }
 
 // ---------------------------------------------------------------------------
 // Routines

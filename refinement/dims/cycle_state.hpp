@@ -22,18 +22,18 @@ inline float CHI2_POWDER_SUM = 0.0f;
 
 /// Per phase: 1 once the symmetry-mode (MODES_READY) or magnetic (MAG_READY) structure
 /// factors have built their per-cycle tables; the cycle clears both at the start of a cycle.
-inline Fixed_Table<std::int32_t, NPHT> MODES_READY;
-inline Fixed_Table<std::int32_t, NPHT> MAG_READY;
+inline Fixed_Table<std::int32_t, NPHT> MODES_READY{"MODES_READY"};
+inline Fixed_Table<std::int32_t, NPHT> MAG_READY{"MAG_READY"};
 
 /// Agreement of phase ph with pattern pat after the last cycle, in % (ph, pat): the Bragg
 /// R-factor (read by the control-file writer and the final output), the RF-factor, and for
 /// phases with nuclear and magnetic scattering the nuclear, magnetic and pure magnetic
 /// R-factors.
-inline Fixed_Table<float, NPHT, NPATT> RBRAGG_CURRENT;
-inline Fixed_Table<float, NPHT, NPATT> RF_CURRENT;
-inline Fixed_Table<float, NPHT, NPATT> R_NUCLEAR;
-inline Fixed_Table<float, NPHT, NPATT> R_MAGNETIC;
-inline Fixed_Table<float, NPHT, NPATT> R_PURE_MAGNETIC;
+inline Fixed_Table<float, NPHT, NPATT> RBRAGG_CURRENT{"RBRAGG_CURRENT"};
+inline Fixed_Table<float, NPHT, NPATT> RF_CURRENT{"RF_CURRENT"};
+inline Fixed_Table<float, NPHT, NPATT> R_NUCLEAR{"R_NUCLEAR"};
+inline Fixed_Table<float, NPHT, NPATT> R_MAGNETIC{"R_MAGNETIC"};
+inline Fixed_Table<float, NPHT, NPATT> R_PURE_MAGNETIC{"R_PURE_MAGNETIC"};
 
 /// A refined quantity that a range guard (or a box limit) stopped at the edge of its range,
 /// as the guard left it. While its parameter is held out of the normal equations its shift
@@ -65,16 +65,16 @@ struct Restraint_Figures_Type {
   float Weighted = 0.0f;
   float Rms = 0.0f;
 };
-inline Fixed_Table<Restraint_Figures_Type, NPHT> DISTANCE_FIGURES;
-inline Fixed_Table<Restraint_Figures_Type, NPHT> ANGLE_FIGURES;
+inline Fixed_Table<Restraint_Figures_Type, NPHT> DISTANCE_FIGURES{"DISTANCE_FIGURES"};
+inline Fixed_Table<Restraint_Figures_Type, NPHT> ANGLE_FIGURES{"ANGLE_FIGURES"};
 /// The same figures of the magnetic-moment restraints of each phase.
-inline Fixed_Table<Restraint_Figures_Type, NPHT> MOMENT_FIGURES;
+inline Fixed_Table<Restraint_Figures_Type, NPHT> MOMENT_FIGURES{"MOMENT_FIGURES"};
 /// Calculated value of distance (angle) restraint j of phase g, (j, g).
-inline Fixed_Table<float, NCONST, NPHT> DISTANCE_CALC;
-inline Fixed_Table<float, NCONST, NPHT> ANGLE_CALC;
+inline Fixed_Table<float, NCONST, NPHT> DISTANCE_CALC{"DISTANCE_CALC"};
+inline Fixed_Table<float, NCONST, NPHT> ANGLE_CALC{"ANGLE_CALC"};
 /// Calculated value of linear restraint i (1 .. NLI), and LR, the sum over the linear
 /// restraints of Chi2 (Vobs - Vcal)^2 / sigma^2.
-inline Fixed_Table<float, 30> LINEAR_CALC;
+inline Fixed_Table<float, 30> LINEAR_CALC{"LINEAR_CALC"};
 inline float LINEAR_RESTRAINT_SUM = 0.0f;
 
 }  // namespace ks

@@ -93,60 +93,60 @@ struct Weighting_Type {
   std::array<float, 6> Coefficients{0.2f, 0.0f, 0.0f, 0.0f, 0.0f, 0.33333334f};
 };
 
-inline Work_Array<Fixed_Text<20>, 1> NAMPAR;        ///< (P) names of the refinable parameters
-inline Work_Array<std::int32_t, 1> ILI;             ///< (P)
-inline Work_Array<std::int32_t, 1> NUMPAR;          ///< (P)
-inline Work_Array<std::int32_t, 1> JPOUT;           ///< (P)
-inline Work_Array<std::int32_t, 1> IANA;            ///< (P)
-inline Work_Array<float, 1> SHF;                    ///< (P)
-inline Work_Array<float, 1> VLIM1;                  ///< (P) first limit of each parameter
-inline Work_Array<float, 1> VLIM2;                  ///< (P) second limit of each parameter
-inline Work_Array<bool, 1> VL_Ch;                   ///< (P)
-inline Work_Array<float, 1> DERIV;                  ///< (P) derivatives at the current point
-inline Work_Array<float, 1> VX;                     ///< (P)
-inline Work_Array<float, 1> DVX;                    ///< (P)
-inline Work_Array<float, 1> VALX;                   ///< (0:P) values of the refined parameters
-inline Work_Array<float, 1> SVALX;                  ///< (0:P) their standard deviations
-inline Work_Array<float, 2> RJAC;                   ///< (P, P) normal matrix
-inline Work_Array<float, 1> TANN;                   ///< (O)
-inline Work_Array<float, 1> TANN2;                  ///< (O)
-inline Work_Array<float, 1> HSS;                    ///< (O)
-inline Work_Array<float, 2> DERSTO;                 ///< (O, P)
-inline Work_Array<float, 2> SOLUC;                  ///< (P, NSOL) best solutions of the Monte-Carlo search
-inline Work_Array<bool, 2> SPEC_REF;                ///< (R, N)
-inline Work_Array<std::int32_t, 2> IREFS;           ///< (R, N) packed reflection codes
-inline Work_Array<Fixed_Text<60>, 2> extraSXinfo;   ///< (R, N) rest of each single-crystal reflection line
-inline Work_Array<Weighting_Type, 1> WGHT;          ///< (N) weighting record of each pattern
-inline Work_Array<std::int32_t, 2> MLT;             ///< (R, N)
-inline Work_Array<std::int32_t, 2> ICOD;            ///< (R, N)
-inline Work_Array<std::int32_t, 2> IHKL;            ///< (R, N)
-inline Work_Array<std::int8_t, 2> Code_ph;          ///< (R, NPATT)
-inline Work_Array<float, 2> FF;                     ///< (R, N)
-inline Work_Array<float, 2> FHASEN;                 ///< (R, N)
-inline Work_Array<float, 2> HALFL;                  ///< (R, N)
-inline Work_Array<float, 2> HALFG;                  ///< (R, N)
-inline Work_Array<float, 2> GAM;                    ///< (R, N)
-inline Work_Array<float, 2> GGI;                    ///< (R, N)
-inline Work_Array<float, 2> CCI;                    ///< (R, N)
-inline Work_Array<float, 2> ALFI;                   ///< (R, N)
-inline Work_Array<float, 2> Aux_Arr;                ///< (4, R)
-inline Work_Array<float, 2> BETI;                   ///< (R, N)
-inline Work_Array<float, 2> SL_I;                   ///< (R, N)
-inline Work_Array<float, 2> DL_I;                   ///< (R, N)
-inline Work_Array<float, 2> ASFA;                   ///< (R, N)
-inline Work_Array<float, 2> BSFA;                   ///< (R, N)
-inline Work_Array<float, 2> FOBS;                   ///< (R, N) observed integrated intensities
-inline Work_Array<float, 2> SIGM;                   ///< (R, N) their standard deviations
-inline Work_Array<float, 2> CORR;                   ///< (R, N)
-inline Work_Array<float, 3> REFS;                   ///< (R, 6, N)
-inline Work_Array<std::complex<float>, 3> Mhv;      ///< (3, R, N)
-inline Work_Array<float, 2> TXV;                    ///< (M, N) position of each point
-inline Work_Array<float, 2> Y;                      ///< (M, N) observed intensity of each point
-inline Work_Array<float, 2> VAR;                    ///< (M, max(N, 2))
-inline Work_Array<float, 2> YC;                     ///< (M, N) calculated intensity
-inline Work_Array<float, 2> BK;                     ///< (M, N) background
-inline Work_Array<std::int64_t, 2> KR;              ///< (M, N)
-inline Work_Array<std::int32_t, 2> IWW;             ///< (M, N)
+inline Work_Array<Fixed_Text<20>, 1> NAMPAR{"NAMPAR"};            ///< (P) names of the refinable parameters
+inline Work_Array<std::int32_t, 1> ILI{"ILI"};                    ///< (P)
+inline Work_Array<std::int32_t, 1> NUMPAR{"NUMPAR"};              ///< (P)
+inline Work_Array<std::int32_t, 1> JPOUT{"JPOUT"};                ///< (P)
+inline Work_Array<std::int32_t, 1> IANA{"IANA"};                  ///< (P)
+inline Work_Array<float, 1> SHF{"SHF"};                           ///< (P)
+inline Work_Array<float, 1> VLIM1{"VLIM1"};                       ///< (P) first limit of each parameter
+inline Work_Array<float, 1> VLIM2{"VLIM2"};                       ///< (P) second limit of each parameter
+inline Work_Array<bool, 1> VL_Ch{"VL_Ch"};                        ///< (P)
+inline Work_Array<float, 1> DERIV{"DERIV"};                       ///< (P) derivatives at the current point
+inline Work_Array<float, 1> VX{"VX"};                             ///< (P)
+inline Work_Array<float, 1> DVX{"DVX"};                           ///< (P)
+inline Work_Array<float, 1> VALX{"VALX"};                         ///< (0:P) values of the refined parameters
+inline Work_Array<float, 1> SVALX{"SVALX"};                       ///< (0:P) their standard deviations
+inline Work_Array<float, 2> RJAC{"RJAC"};                         ///< (P, P) normal matrix
+inline Work_Array<float, 1> TANN{"TANN"};                         ///< (O)
+inline Work_Array<float, 1> TANN2{"TANN2"};                       ///< (O)
+inline Work_Array<float, 1> HSS{"HSS"};                           ///< (O)
+inline Work_Array<float, 2> DERSTO{"DERSTO"};                     ///< (O, P)
+inline Work_Array<float, 2> SOLUC{"SOLUC"};                       ///< (P, NSOL) best solutions of the Monte-Carlo search
+inline Work_Array<bool, 2> SPEC_REF{"SPEC_REF"};                  ///< (R, N)
+inline Work_Array<std::int32_t, 2> IREFS{"IREFS"};                ///< (R, N) packed reflection codes
+inline Work_Array<Fixed_Text<60>, 2> extraSXinfo{"extraSXinfo"};  ///< (R, N) rest of each single-crystal reflection line
+inline Work_Array<Weighting_Type, 1> WGHT{"WGHT"};                ///< (N) weighting record of each pattern
+inline Work_Array<std::int32_t, 2> MLT{"MLT"};                    ///< (R, N)
+inline Work_Array<std::int32_t, 2> ICOD{"ICOD"};                  ///< (R, N)
+inline Work_Array<std::int32_t, 2> IHKL{"IHKL"};                  ///< (R, N)
+inline Work_Array<std::int8_t, 2> Code_ph{"Code_ph"};             ///< (R, NPATT)
+inline Work_Array<float, 2> FF{"FF"};                             ///< (R, N)
+inline Work_Array<float, 2> FHASEN{"FHASEN"};                     ///< (R, N)
+inline Work_Array<float, 2> HALFL{"HALFL"};                       ///< (R, N)
+inline Work_Array<float, 2> HALFG{"HALFG"};                       ///< (R, N)
+inline Work_Array<float, 2> GAM{"GAM"};                           ///< (R, N)
+inline Work_Array<float, 2> GGI{"GGI"};                           ///< (R, N)
+inline Work_Array<float, 2> CCI{"CCI"};                           ///< (R, N)
+inline Work_Array<float, 2> ALFI{"ALFI"};                         ///< (R, N)
+inline Work_Array<float, 2> Aux_Arr{"Aux_Arr"};                   ///< (4, R)
+inline Work_Array<float, 2> BETI{"BETI"};                         ///< (R, N)
+inline Work_Array<float, 2> SL_I{"SL_I"};                         ///< (R, N)
+inline Work_Array<float, 2> DL_I{"DL_I"};                         ///< (R, N)
+inline Work_Array<float, 2> ASFA{"ASFA"};                         ///< (R, N)
+inline Work_Array<float, 2> BSFA{"BSFA"};                         ///< (R, N)
+inline Work_Array<float, 2> FOBS{"FOBS"};                         ///< (R, N) observed integrated intensities
+inline Work_Array<float, 2> SIGM{"SIGM"};                         ///< (R, N) their standard deviations
+inline Work_Array<float, 2> CORR{"CORR"};                         ///< (R, N)
+inline Work_Array<float, 3> REFS{"REFS"};                         ///< (R, 6, N)
+inline Work_Array<std::complex<float>, 3> Mhv{"Mhv"};             ///< (3, R, N)
+inline Work_Array<float, 2> TXV{"TXV"};                           ///< (M, N) position of each point
+inline Work_Array<float, 2> Y{"Y"};                               ///< (M, N) observed intensity of each point
+inline Work_Array<float, 2> VAR{"VAR"};                           ///< (M, max(N, 2))
+inline Work_Array<float, 2> YC{"YC"};                             ///< (M, N) calculated intensity
+inline Work_Array<float, 2> BK{"BK"};                             ///< (M, N) background
+inline Work_Array<std::int64_t, 2> KR{"KR"};                      ///< (M, N)
+inline Work_Array<std::int32_t, 2> IWW{"IWW"};                    ///< (M, N)
 
 /// Calls f(name, array, extents, counted bytes, lower bound of the first index) for each
 /// of the 54 work arrays, in the order of their creation, with the extents and the byte
@@ -389,33 +389,33 @@ struct Atom_Data_Type {
 };
 
 /// Per-pattern flags that the reader derives from the job items; COPY_PATTERN leaves them.
-inline Fixed_Table<bool, NPATT> INTEGRATED_DATA;
-inline Fixed_Table<bool, NPATT> NEUTRON_LIKE;
+inline Fixed_Table<bool, NPATT> INTEGRATED_DATA{"INTEGRATED_DATA"};
+inline Fixed_Table<bool, NPATT> NEUTRON_LIKE{"NEUTRON_LIKE"};
 // Run conditions: 1 for an X-ray pattern (Job 0 or 2), set by the run set-up's listing of
 // the conditions; it selects the geometry and low-angle scale lines of the listing.
-inline Fixed_Table<std::int32_t, NPATT> RADIATION_FLAG;
+inline Fixed_Table<std::int32_t, NPATT> RADIATION_FLAG{"RADIATION_FLAG"};
 // Job rules and final checks of the run set-up: reflections of a phase read from the
 // pattern's integrated-intensity file (phase, pattern; they fill the reflection arrays from
 // MaxREFLX down), the varied parameters found among the atoms of each phase, and the
 // switch that lets the cycles stop the run on divergence (off with a fixed-scale
 // profile-matching phase).
-inline Fixed_Table<std::int32_t, NPHT, NPATT> NREF_INT;
-inline Fixed_Table<std::int32_t, NPHT> NPAR_ATOMS;
+inline Fixed_Table<std::int32_t, NPHT, NPATT> NREF_INT{"NREF_INT"};
+inline Fixed_Table<std::int32_t, NPHT> NPAR_ATOMS{"NPAR_ATOMS"};
 inline bool DIVERGENCE_STOP = true;
 
-inline Fixed_Table<Pattern_Data_Type, NPATT> Pattern_Data_Set;
-inline Fixed_Table<Phase_Data_Type, NPHT> Phase_Data_Set;
-inline Fixed_Table<Phase_Pattern_Type, NPHT, NPATT> Phase_Pattern_Data;
+inline Fixed_Table<Pattern_Data_Type, NPATT> Pattern_Data_Set{"Pattern_Data_Set"};
+inline Fixed_Table<Phase_Data_Type, NPHT> Phase_Data_Set{"Phase_Data_Set"};
+inline Fixed_Table<Phase_Pattern_Type, NPHT, NPATT> Phase_Pattern_Data{"Phase_Pattern_Data"};
 /// Atoms of all phases: those of phase 1, then those of phase 2, and so on.
-inline Fixed_Table<Atom_Data_Type, NATS> Atom_Data_Set;
-inline Fixed_Table<Value_4_Type, NATS, 2, NPATT> Atom_Pattern_Items;  ///< two per atom and pattern
-inline Fixed_Table<std::int32_t, NPHT> NATM;                          ///< atoms of each phase
+inline Fixed_Table<Atom_Data_Type, NATS> Atom_Data_Set{"Atom_Data_Set"};
+inline Fixed_Table<Value_4_Type, NATS, 2, NPATT> Atom_Pattern_Items{"Atom_Pattern_Items"};  ///< two per atom and pattern
+inline Fixed_Table<std::int32_t, NPHT> NATM{"NATM"};                                        ///< atoms of each phase
 /// Generated reflections of each phase in each pattern (phase, pattern): the segment of the
 /// phase in the pattern's reflection arrays, after those of the phases before it.
-inline Fixed_Table<std::int32_t, NPHT, NPATT> NREF;
+inline Fixed_Table<std::int32_t, NPHT, NPATT> NREF{"NREF"};
 // Cycle results: the second reflection count of a phase with |Irf| = 4 in a pattern (phase,
 // pattern), listed in the summary in place of NREF.
-inline Fixed_Table<std::int32_t, NPHT, NPATT> NREF_SECOND;
+inline Fixed_Table<std::int32_t, NPHT, NPATT> NREF_SECOND{"NREF_SECOND"};
 
 // Integrated-intensity files of the phases (the intensity-file reader of the pattern input,
 // read by the integrated-intensity calculation). Per phase and pattern: the kind of data of
@@ -445,25 +445,25 @@ struct Int_File_Data_Type {
   float Sum_Flip_Dev_w = 0.0f; ///< flipping ratios: sum (|R - 1|/sigma)^2
   float Variance_Factor = 1.0f;  ///< multiplies the variances when Rmuc > 0.9 (used above 0.1)
 };
-inline Fixed_Table<Int_File_Data_Type, NPHT, NPATT> INT_FILE_DATA;  ///< (phase, pattern)
+inline Fixed_Table<Int_File_Data_Type, NPHT, NPATT> INT_FILE_DATA{"INT_FILE_DATA"};  ///< (phase, pattern)
 struct Phase_Orientation_Type {
   std::int32_t UB_mat = 0;                      ///< 1: the phase's file gave a UB matrix
   std::array<std::array<float, 3>, 3> UB{};     ///< UB[row - 1][column - 1]
 };
-inline Fixed_Table<Phase_Orientation_Type, NPHT> PHASE_ORIENTATION;  ///< (phase)
-inline Fixed_Table<float, NPATT> BANK_SIN_THETA;                       ///< (pattern)
-inline Fixed_Table<bool, NPATT> COLLECT_STL_RANGE;                     ///< (pattern)
+inline Fixed_Table<Phase_Orientation_Type, NPHT> PHASE_ORIENTATION{"PHASE_ORIENTATION"};  ///< (phase)
+inline Fixed_Table<float, NPATT> BANK_SIN_THETA{"BANK_SIN_THETA"};                        ///< (pattern)
+inline Fixed_Table<bool, NPATT> COLLECT_STL_RANGE{"COLLECT_STL_RANGE"};                   ///< (pattern)
 inline std::int32_t NUCLEAR_SF = 0;
 
 // Cell limits of the run set-up, read by the control-file writer (SET_CELL_LIMITS): the
 // lower (1) and upper (2) limit of cell parameter c (1-6: a, b, c, alpha, beta, gamma) of
 // each phase, (phase, c, 1 or 2).
-inline Fixed_Table<float, NPHT, 6, 2> CELL_LIMITS;
+inline Fixed_Table<float, NPHT, 6, 2> CELL_LIMITS{"CELL_LIMITS"};
 
-inline Fixed_Table<Param_Slot_Type, NGL, NPATT> GLOBAL_PARAMS;        ///< (slot, pattern)
-inline Fixed_Table<Param_Slot_Type, NPHT, MPAR, NPATT> PHASE_PARAMS;  ///< (phase, slot, pattern)
-inline Fixed_Table<Param_Slot_Type, NPHT, N_EQ, 3> KVEC_PARAMS;       ///< (phase, vector, component)
-inline Fixed_Table<Param_Slot_Type, NATS, NAT_P> ATOM_PARAMS;         ///< (atom, slot)
+inline Fixed_Table<Param_Slot_Type, NGL, NPATT> GLOBAL_PARAMS{"GLOBAL_PARAMS"};       ///< (slot, pattern)
+inline Fixed_Table<Param_Slot_Type, NPHT, MPAR, NPATT> PHASE_PARAMS{"PHASE_PARAMS"};  ///< (phase, slot, pattern)
+inline Fixed_Table<Param_Slot_Type, NPHT, N_EQ, 3> KVEC_PARAMS{"KVEC_PARAMS"};        ///< (phase, vector, component)
+inline Fixed_Table<Param_Slot_Type, NATS, NAT_P> ATOM_PARAMS{"ATOM_PARAMS"};          ///< (atom, slot)
 
 /// Magnetic domains of one phase: at most 24 domains of one set. Populations, their
 /// parameter numbers (whole numbers held as reals) and their codes are indexed
@@ -485,16 +485,16 @@ struct Magdom_Record_Type {
 /// of the propagation vector of a satellite (0 for a main reflection). Created on the first
 /// special reflection of the run with room for max(200, that count) reflections per phase
 /// and pattern, and never re-created.
-inline Work_Array<std::int32_t, 4> Special_Refl;
+inline Work_Array<std::int32_t, 4> Special_Refl{"Special_Refl"};
 inline constexpr std::int32_t MIN_SPECIAL_REFLECTIONS = 200;
 
 inline constexpr std::int32_t N_MAGDOM_RECORDS = 3;
 inline constexpr std::int32_t N_MAGDOM_DOMAINS = 24;
-inline Fixed_Table<Magdom_Record_Type, N_MAGDOM_RECORDS> MAGDOM_PARAMS;  ///< (record)
+inline Fixed_Table<Magdom_Record_Type, N_MAGDOM_RECORDS> MAGDOM_PARAMS{"MAGDOM_PARAMS"};  ///< (record)
 
 // Reflections by Laue symmetry of a single-crystal simulation: the three integrated-intensity
 // factors of each phase in each pattern, 1.0 once the list is built (phase, pattern).
-inline Fixed_Table<std::array<float, 3>, NPHT, NPATT> LAUE_INT_FACTORS;
+inline Fixed_Table<std::array<float, 3>, NPHT, NPATT> LAUE_INT_FACTORS{"LAUE_INT_FACTORS"};
 
 // ----------------------------------------------------------------------------
 // Values the run set-up leaves for the cycles: calculation modes, cell volumes, the
@@ -503,11 +503,11 @@ inline Fixed_Table<std::array<float, 3>, NPHT, NPATT> LAUE_INT_FACTORS;
 // ----------------------------------------------------------------------------
 
 /// Calculation mode of each pattern (0 the general path; 1, 5, 10, 11, 15 optimised paths).
-inline Fixed_Table<std::int32_t, NPATT> CalcMode;
+inline Fixed_Table<std::int32_t, NPATT> CalcMode{"CalcMode"};
 /// (phase, pattern): the cell volume of the phase for the pattern, then two reals kept with it.
-inline Fixed_Table<std::array<float, 3>, NPHT, NPATT> CELL_VOL;
+inline Fixed_Table<std::array<float, 3>, NPHT, NPATT> CELL_VOL{"CELL_VOL"};
 /// (component, pattern): U, V, W of the first wavelength (1-3) and of the second (4-6).
-inline Fixed_Table<float, 6, NPATT> UVW_LAMBDA;
+inline Fixed_Table<float, 6, NPATT> UVW_LAMBDA{"UVW_LAMBDA"};
 /// The phase's crystal-to-orthonormal and orthonormal-to-crystal matrices and the transpose
 /// of the latter, copied from its cell by the profile block.
 struct Phase_Work_Matrices_Type {
@@ -516,13 +516,13 @@ struct Phase_Work_Matrices_Type {
   orvl::Cell_Matrix Orth_Cr_T{};
   bool operator==(const Phase_Work_Matrices_Type&) const = default;
 };
-inline Fixed_Table<Phase_Work_Matrices_Type, NPHT> PHASE_WORK_MATRICES;
+inline Fixed_Table<Phase_Work_Matrices_Type, NPHT> PHASE_WORK_MATRICES{"PHASE_WORK_MATRICES"};
 /// (point, profile, pattern): the additional background profiles, allocated by the run
 /// set-up at its first use with the largest NPTS, the largest count and the number of patterns.
-inline Work_Array<float, 3> ADD_BACKGROUND_PROFILES;
+inline Work_Array<float, 3> ADD_BACKGROUND_PROFILES{"ADD_BACKGROUND_PROFILES"};
 /// (point, pattern): the values of the background file of a pattern whose polynomial
 /// background has a file part (Nba = -3), added to the polynomial; allocated at first use.
-inline Work_Array<float, 2> BACKGROUND_FILE_VALUES;
+inline Work_Array<float, 2> BACKGROUND_FILE_VALUES{"BACKGROUND_FILE_VALUES"};
 
 // ----------------------------------------------------------------------------
 // Operations
@@ -534,14 +534,15 @@ inline Work_Array<float, 2> BACKGROUND_FILE_VALUES;
 void READ_DIM_FILE();
 
 /// Creates the 54 work arrays from the current limits and NPATTERNS, releasing any that
-/// exist. On an allocation failure it does not return (ALLOCATION_FAILURE).
+/// exist. An allocation failure ends the run (ALLOCATION_FAILURE).
 void ALLOCATE_WORK_ARRAYS();
 
 /// Releases every work array that exists.
 void DEALLOCATE_WORK_ARRAYS();
 
 /// Reports that the work array `name` could not be created, with the bytes already
-/// allocated, releases all work arrays and ends the program with a non-zero status.
+/// allocated, releases all work arrays, closes every unit and throws Fatal_Error
+/// (messages.hpp) with those message lines and a non-zero status.
 [[noreturn]] void ALLOCATION_FAILURE(std::string_view name, std::int64_t bytes);
 
 /// Replaces Y by an array of shape (MaxPOINT, 2) for the simulated-annealing job.

@@ -120,9 +120,13 @@ void Copy_Fixed_Pattern_Slot(std::int32_t s, std::int32_t n) {
   std::ranges::copy(GLOBAL_PARAMS.Slot(s), GLOBAL_PARAMS.Slot(n).begin());
   std::ranges::copy(Phase_Pattern_Data.Slot(s), Phase_Pattern_Data.Slot(n).begin());
   std::ranges::copy(Atom_Pattern_Items.Slot(s), Atom_Pattern_Items.Slot(n).begin());
+  orvl::Parallel_Loop_Errors errors;
 #pragma omp parallel for schedule(static)
   for (std::int32_t k = 1; k <= MPAR; ++k)
-    for (std::int32_t ph = 1; ph <= NPHT; ++ph) PHASE_PARAMS(ph, k, n) = PHASE_PARAMS(ph, k, s);
+    errors.Run(k, [&] {
+      for (std::int32_t ph = 1; ph <= NPHT; ++ph) PHASE_PARAMS(ph, k, n) = PHASE_PARAMS(ph, k, s);
+    });
+  Rethrow_Loop_Error(errors);
 }
 
 }  // namespace

@@ -35,12 +35,19 @@ void Copy_Fixed_Phase_Slot(std::int32_t n, std::int32_t m) {
   NATM(m) = NATM(n);
   for (std::int32_t pattern = 1; pattern <= NPATT; ++pattern)
     Phase_Pattern_Data(m, pattern) = Phase_Pattern_Data(n, pattern);
+  orvl::Parallel_Loop_Errors kvec_errors, phase_errors;
 #pragma omp parallel for schedule(static)
   for (std::int32_t c = 1; c <= 3; ++c)
-    for (std::int32_t v = 1; v <= N_EQ; ++v) KVEC_PARAMS(m, v, c) = KVEC_PARAMS(n, v, c);
+    kvec_errors.Run(c, [&] {
+      for (std::int32_t v = 1; v <= N_EQ; ++v) KVEC_PARAMS(m, v, c) = KVEC_PARAMS(n, v, c);
+    });
+  Rethrow_Loop_Error(kvec_errors);
 #pragma omp parallel for schedule(static)
   for (std::int32_t pattern = 1; pattern <= NPATT; ++pattern)
-    for (std::int32_t k = 1; k <= MPAR; ++k) PHASE_PARAMS(m, k, pattern) = PHASE_PARAMS(n, k, pattern);
+    phase_errors.Run(pattern, [&] {
+      for (std::int32_t k = 1; k <= MPAR; ++k) PHASE_PARAMS(m, k, pattern) = PHASE_PARAMS(n, k, pattern);
+    });
+  Rethrow_Loop_Error(phase_errors);
 }
 
 }  // namespace

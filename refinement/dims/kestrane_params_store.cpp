@@ -7,6 +7,9 @@
 
 #include <cstdlib>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
@@ -74,12 +77,17 @@ void DEALLOCATE_WORK_ARRAYS() {
 }
 
 void ALLOCATION_FAILURE(std::string_view name, std::int64_t bytes) {
-  WRITE_MESSAGE(orvl::Pad_Text(" => Error allocating " + orvl::Trim_Text(name), 80));
-  WRITE_MESSAGE(orvl::Fortran_Write("(a,i10,a)", "    Already allocated memory: ", bytes, " bytes"));
-  WRITE_MESSAGE("    Deallocation of memory and stop proceeds");
+  const std::string texts[] = {orvl::Pad_Text(" => Error allocating " + orvl::Trim_Text(name), 80),
+                               orvl::Fortran_Write("(a,i10,a)", "    Already allocated memory: ", bytes, " bytes"),
+                               "    Deallocation of memory and stop proceeds"};
+  std::vector<std::string> lines;
+  for (const std::string& text : texts) {
+    WRITE_MESSAGE(text);
+    lines.push_back(Message_Line(text));
+  }
   DEALLOCATE_WORK_ARRAYS();
   orvl::Close_All_Units();
-  std::exit(EXIT_FAILURE);
+  throw Fatal_Error(std::move(lines), EXIT_FAILURE);
 }
 
 void ALLOC_Y_SIMANNEAL() {

@@ -11,8 +11,8 @@ namespace ks {
 
 /// (point, pattern): the wavelengths of the fixed spectra. Created at the first fixed
 /// spectrum of the run and grown, keeping what it holds, when a later file is longer.
-inline Work_Array<float, 2> LAUE_SPECTRUM_LAMBDA;
+inline Work_Array<float, 2> LAUE_SPECTRUM_LAMBDA{"LAUE_SPECTRUM_LAMBDA"};
 /// Points of the fixed spectrum of each pattern (0: none read).
-inline Fixed_Table<std::int32_t, NPATT> LAUE_SPECTRUM_POINTS;
+inline Fixed_Table<std::int32_t, NPATT> LAUE_SPECTRUM_POINTS{"LAUE_SPECTRUM_POINTS"};
 
 }  // namespace ks

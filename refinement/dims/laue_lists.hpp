@@ -12,29 +12,29 @@ namespace ks {
 
 /// Phases that contribute to a Laue pattern, and the column of each (0: not a Laue phase).
 inline std::int32_t N_LAUE_PHASES = 0;
-inline Fixed_Table<std::int32_t, NPHT> LAUE_COLUMN;
+inline Fixed_Table<std::int32_t, NPHT> LAUE_COLUMN{"LAUE_COLUMN"};
 /// Unique reflections generated for each phase (0 for the other phases).
-inline Fixed_Table<std::int32_t, NPHT> NUNIQ;
+inline Fixed_Table<std::int32_t, NPHT> NUNIQ{"NUNIQ"};
 /// Rows of the unique lists.
 inline std::int32_t NEST = 0;
 /// (component, row, column): h, k, l of the generated reflections.
-inline Work_Array<std::int32_t, 3> UNIQ_HKL;
+inline Work_Array<std::int32_t, 3> UNIQ_HKL{"UNIQ_HKL"};
 /// (row, column): sin(theta)/lambda, ascending over rows 1..NUNIQ.
-inline Work_Array<float, 2> UNIQ_STL;
+inline Work_Array<float, 2> UNIQ_STL{"UNIQ_STL"};
 /// (row, column): -1 once an observation was assigned to the row.
-inline Work_Array<std::int32_t, 2> UNIQ_USED;
+inline Work_Array<std::int32_t, 2> UNIQ_USED{"UNIQ_USED"};
 /// (row, column): propagation-vector number of the row (0: fundamental).
-inline Work_Array<std::int32_t, 2> UNIQ_KV;
+inline Work_Array<std::int32_t, 2> UNIQ_KV{"UNIQ_KV"};
 /// (row, column): the squared structure factor of the row in the last pass.
-inline Work_Array<float, 2> UNIQ_F2;
+inline Work_Array<float, 2> UNIQ_F2{"UNIQ_F2"};
 
 /// Entries of the correction list in use, and the list: (component, entry) for h, k, l.
 inline std::int32_t N_LCORR = 0;
-inline Work_Array<std::int32_t, 2> LCORR_HKL;
-inline Work_Array<float, 1> LCORR_LAMBDA;
-inline Work_Array<float, 1> LCORR_FLUX;
-inline Work_Array<float, 1> LCORR_ABS;
-inline Work_Array<float, 1> LCORR_EFF;
-inline Work_Array<float, 1> LCORR_EXT;
+inline Work_Array<std::int32_t, 2> LCORR_HKL{"LCORR_HKL"};
+inline Work_Array<float, 1> LCORR_LAMBDA{"LCORR_LAMBDA"};
+inline Work_Array<float, 1> LCORR_FLUX{"LCORR_FLUX"};
+inline Work_Array<float, 1> LCORR_ABS{"LCORR_ABS"};
+inline Work_Array<float, 1> LCORR_EFF{"LCORR_EFF"};
+inline Work_Array<float, 1> LCORR_EXT{"LCORR_EXT"};
 
 }  // namespace ks

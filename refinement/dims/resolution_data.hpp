@@ -38,6 +38,6 @@ struct Resolution_Data_Type {
 };
 
 /// The resolution-file values of each pattern, written by READ_IRF.
-inline Fixed_Table<Resolution_Data_Type, NPATT> RESOLUTION_DATA;
+inline Fixed_Table<Resolution_Data_Type, NPATT> RESOLUTION_DATA{"RESOLUTION_DATA"};
 
 }  // namespace ks

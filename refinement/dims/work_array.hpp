@@ -8,7 +8,6 @@
 // those numbers become positions in storage.
 #pragma once
 #include <array>
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,17 +22,28 @@
 
 namespace ks {
 
+/// The fatal stop on an index outside its table (a fault of the program, never of its
+/// input): names the table, the indices and the dimension whose index is outside, then
+/// ends the run as every fatal error does (Fatal_Stop). `index`, `lower` and `extent` hold
+/// `rank` values; with `slot` only the last index was given (a slot of the table).
+[[noreturn]] void Stop_Outside_Table(const char* table, const std::int64_t* index, const std::int64_t* lower,
+                                     const std::int64_t* extent, std::size_t rank, std::size_t dimension,
+                                     bool slot = false);
+
 /// Position of the element with index values `index` in a column-major block with the
-/// given lower bounds and extents.
+/// given lower bounds and extents. An index outside its dimension stops the run, naming
+/// the table `table` (in every build: no element outside a table is ever reached).
 template <std::size_t Rank>
-constexpr std::size_t Element_Offset(const std::array<std::int64_t, Rank>& index,
+constexpr std::size_t Element_Offset(const char* table, const std::array<std::int64_t, Rank>& index,
                                      const std::array<std::int64_t, Rank>& lower,
                                      const std::array<std::int64_t, Rank>& extent) {
   std::size_t offset = 0;
   std::size_t stride = 1;
   for (std::size_t d = 0; d < Rank; ++d) {
     const std::int64_t i = index[d] - lower[d];
-    assert(i >= 0 && i < extent[d] && "index outside the table");
+    // One unsigned comparison: below the lower bound wraps to a huge value.
+    if (static_cast<std::uint64_t>(i) >= static_cast<std::uint64_t>(extent[d])) [[unlikely]]
+      Stop_Outside_Table(table, index.data(), lower.data(), extent.data(), Rank, d);
     offset += static_cast<std::size_t>(i) * stride;
     stride *= static_cast<std::size_t>(extent[d]);
   }
@@ -88,11 +98,16 @@ class Work_Array {
   }
 
   constexpr Work_Array() = default;
+  /// An absent array named `name` (a text that lives as long as the array), the name a
+  /// fatal error on an index outside it gives.
+  constexpr explicit Work_Array(const char* name) : name_(name) {}
   Work_Array(const Work_Array&) = delete;
   Work_Array& operator=(const Work_Array&) = delete;
   ~Work_Array() { Release(); }
 
   bool Allocated() const noexcept { return allocated_; }
+  /// The name of the array (kept by Swap and Allocate).
+  const char* Name() const noexcept { return name_; }
 
   /// Bytes that an array of these extents takes (negative extents count as 0);
   /// nothing when the size does not fit in the address space.
@@ -167,15 +182,17 @@ class Work_Array {
   std::span<T> Elements() noexcept { return {data_, size_}; }
   std::span<const T> Elements() const noexcept { return {data_, size_}; }
 
+  /// The element of these index values; an index outside the array (or any index of an
+  /// absent array) is a fatal error naming the array.
   template <class... I>
-  T& operator()(I... index) noexcept {
+  T& operator()(I... index) {
     static_assert(sizeof...(I) == Rank, "one index per dimension");
-    return data_[Element_Offset<Rank>({static_cast<std::int64_t>(index)...}, lower_, extent_)];
+    return data_[Element_Offset<Rank>(name_, {static_cast<std::int64_t>(index)...}, lower_, extent_)];
   }
   template <class... I>
-  const T& operator()(I... index) const noexcept {
+  const T& operator()(I... index) const {
     static_assert(sizeof...(I) == Rank, "one index per dimension");
-    return data_[Element_Offset<Rank>({static_cast<std::int64_t>(index)...}, lower_, extent_)];
+    return data_[Element_Offset<Rank>(name_, {static_cast<std::int64_t>(index)...}, lower_, extent_)];
   }
 
   /// Extent of the last index: the number of slots.
@@ -185,23 +202,27 @@ class Work_Array {
     if (Rank == 0 || extent_[Rank - 1] == 0) return 0;
     return size_ / static_cast<std::size_t>(extent_[Rank - 1]);
   }
-  /// The elements whose last index is `k`: one contiguous block.
-  std::span<T> Slot(std::int64_t k) noexcept {
-    const std::int64_t i = k - lower_[Rank - 1];
-    assert(i >= 0 && i < extent_[Rank - 1] && "slot outside the array");
-    return {data_ + static_cast<std::size_t>(i) * Slot_Size(), Slot_Size()};
-  }
-  std::span<const T> Slot(std::int64_t k) const noexcept {
-    const std::int64_t i = k - lower_[Rank - 1];
-    assert(i >= 0 && i < extent_[Rank - 1] && "slot outside the array");
-    return {data_ + static_cast<std::size_t>(i) * Slot_Size(), Slot_Size()};
-  }
+  /// The elements whose last index is `k`: one contiguous block (a `k` outside the array
+  /// is a fatal error, as for an element).
+  std::span<T> Slot(std::int64_t k) { return {data_ + Slot_Offset(k), Slot_Size()}; }
+  std::span<const T> Slot(std::int64_t k) const { return {data_ + Slot_Offset(k), Slot_Size()}; }
 
   void Fill(const T& value) noexcept {
     for (std::size_t i = 0; i < size_; ++i) data_[i] = value;
   }
 
  private:
+  std::size_t Slot_Offset(std::int64_t k) const {
+    const std::int64_t i = k - lower_[Rank - 1];
+    if (static_cast<std::uint64_t>(i) >= static_cast<std::uint64_t>(extent_[Rank - 1])) [[unlikely]] {
+      Shape index{};
+      index[Rank - 1] = k;
+      Stop_Outside_Table(name_, index.data(), lower_.data(), extent_.data(), Rank, Rank - 1, true);
+    }
+    return static_cast<std::size_t>(i) * Slot_Size();
+  }
+
+  const char* name_ = "a work array";
   T* data_ = nullptr;
   Shape extent_{};
   Shape lower_ = Ones();
@@ -219,20 +240,40 @@ struct Fixed_Table {
 
   std::array<T, (static_cast<std::size_t>(E) * ...)> Elements{};
 
+  constexpr Fixed_Table() = default;
+  /// A table named `name` (a text that lives as long as the table), the name a fatal
+  /// error on an index outside it gives.
+  constexpr explicit Fixed_Table(const char* name) : name_(name) {}
+  Fixed_Table(const Fixed_Table&) = default;
+  /// Copies the elements; the table keeps its name.
+  Fixed_Table& operator=(const Fixed_Table& other) {
+    Elements = other.Elements;
+    return *this;
+  }
+
+  const char* Name() const noexcept { return name_; }
+
+  /// The element of these index values; an index outside the table is a fatal error
+  /// naming the table.
   template <class... I>
-  T& operator()(I... index) noexcept {
+  T& operator()(I... index) {
     static_assert(sizeof...(I) == Rank, "one index per dimension");
-    return Elements[Element_Offset<Rank>({static_cast<std::int64_t>(index)...}, Ones(), Extents)];
+    return Elements[Element_Offset<Rank>(name_, {static_cast<std::int64_t>(index)...}, Ones(), Extents)];
   }
   template <class... I>
-  const T& operator()(I... index) const noexcept {
+  const T& operator()(I... index) const {
     static_assert(sizeof...(I) == Rank, "one index per dimension");
-    return Elements[Element_Offset<Rank>({static_cast<std::int64_t>(index)...}, Ones(), Extents)];
+    return Elements[Element_Offset<Rank>(name_, {static_cast<std::int64_t>(index)...}, Ones(), Extents)];
   }
-  /// The elements whose last index is `k`: one contiguous block.
-  std::span<T, Slot_Size> Slot(std::int64_t k) noexcept {
-    return std::span<T, Slot_Size>(&Elements[Element_Offset<1>({k}, {1}, {Extents[Rank - 1]}) * Slot_Size],
-                                   Slot_Size);
+  /// The elements whose last index is `k`: one contiguous block (a `k` outside the table
+  /// is a fatal error, as for an element).
+  std::span<T, Slot_Size> Slot(std::int64_t k) {
+    if (k < 1 || k > Extents[Rank - 1]) [[unlikely]] {
+      std::array<std::int64_t, Rank> index{};
+      index[Rank - 1] = k;
+      Stop_Outside_Table(name_, index.data(), Ones().data(), Extents.data(), Rank, Rank - 1, true);
+    }
+    return std::span<T, Slot_Size>(&Elements[static_cast<std::size_t>(k - 1) * Slot_Size], Slot_Size);
   }
 
  private:
@@ -241,6 +282,7 @@ struct Fixed_Table {
     s.fill(1);
     return s;
   }
+  const char* name_ = "a table";
 };
 
 }  // namespace ks

@@ -22,7 +22,7 @@ inline bool ALT_INT_ROUTINES = false;
 
 /// (pattern, phase): the agreement value of an integrated-intensity phase that enters the
 /// global chi-square when |Irf| is 4.
-inline Fixed_Table<float, NPATT, NPHT> INT_PHASE_CHI2;
+inline Fixed_Table<float, NPATT, NPHT> INT_PHASE_CHI2{"INT_PHASE_CHI2"};
 
 /// Monochromatic integrated intensities and flipping ratios of a pattern, with their terms in
 /// RJAC and VX.

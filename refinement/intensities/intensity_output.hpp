@@ -21,7 +21,7 @@ inline constexpr int Int_Prf_Unit = 17;
 
 /// The weighted sums of the observed values (all, fundamental, satellite reflections) of
 /// the last R-factor call of each phase and pattern, (phase, pattern).
-inline Fixed_Table<std::array<float, 3>, NPHT, NPATT> INT_WEIGHTED_FOBS2;
+inline Fixed_Table<std::array<float, 3>, NPHT, NPATT> INT_WEIGHTED_FOBS2{"INT_WEIGHTED_FOBS2"};
 
 /// The largest weighted difference |D/sigma| found by the last R-factor call in mode 0.
 float LARGEST_INT_D_SIGMA();

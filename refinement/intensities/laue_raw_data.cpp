@@ -31,10 +31,7 @@ void Line(const std::string& text) {
   if (orvl::Unit_Is_Connected(Listing_Unit)) orvl::Write_Record(Listing_Unit, text);
 }
 
-[[noreturn]] void Stop(const std::string& text) {
-  WRITE_MESSAGE_STOP(text, 1);
-  std::abort();  // WRITE_MESSAGE_STOP with a non-zero flag does not return
-}
+[[noreturn]] void Stop(const std::string& text) { Fatal_Stop(text); }
 
 /// One reflection record as the file gives it.
 struct Laue_Record_Type {

@@ -18,6 +18,6 @@ namespace ks {
 void READ_LAUE_INTENS(std::int32_t pattern, std::int32_t phase);
 
 /// The files of pattern p have been read (set by READ_LAUE_INTENS, never cleared by the run).
-inline Fixed_Table<bool, NPATT> LAUE_FILES_READ;
+inline Fixed_Table<bool, NPATT> LAUE_FILES_READ{"LAUE_FILES_READ"};
 
 }  // namespace ks

@@ -349,13 +349,16 @@ void Final_Structure_Files(std::int32_t current) {
 }  // namespace
 
 void Clear_Final_Tables() {
+  orvl::Parallel_Loop_Errors errors;
 #pragma omp parallel for schedule(static)
-  for (std::int32_t p = 1; p <= NPATT; ++p) {
-    for (auto* t : {&FINAL_RBRAGG, &FINAL_RF, &FINAL_SUM_IOBS, &FINAL_CHI2_INTENS}) {
-      auto row = t->Slot(p);
-      std::fill(row.begin(), row.end(), 0.0f);
-    }
-  }
+  for (std::int32_t p = 1; p <= NPATT; ++p)
+    errors.Run(p, [&] {
+      for (auto* t : {&FINAL_RBRAGG, &FINAL_RF, &FINAL_SUM_IOBS, &FINAL_CHI2_INTENS}) {
+        auto row = t->Slot(p);
+        std::fill(row.begin(), row.end(), 0.0f);
+      }
+    });
+  Rethrow_Loop_Error(errors);
 }
 
 void EXPUT(std::int32_t) {

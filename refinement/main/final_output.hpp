@@ -18,15 +18,15 @@ namespace ks {
 /// Final agreement of phase ph in pattern pat (ph, pat), cleared at the start of every final
 /// output: the Bragg R-factor and the RF-factor in %, the sum of the observed integrated
 /// intensities, and the sum of ((Iobs - Icalc)/sigma)^2 over reflections with sigma > 1e-6.
-inline Fixed_Table<float, NPHT, NPATT> FINAL_RBRAGG;
-inline Fixed_Table<float, NPHT, NPATT> FINAL_RF;
-inline Fixed_Table<float, NPHT, NPATT> FINAL_SUM_IOBS;
-inline Fixed_Table<float, NPHT, NPATT> FINAL_CHI2_INTENS;
+inline Fixed_Table<float, NPHT, NPATT> FINAL_RBRAGG{"FINAL_RBRAGG"};
+inline Fixed_Table<float, NPHT, NPATT> FINAL_RF{"FINAL_RF"};
+inline Fixed_Table<float, NPHT, NPATT> FINAL_SUM_IOBS{"FINAL_SUM_IOBS"};
+inline Fixed_Table<float, NPHT, NPATT> FINAL_CHI2_INTENS{"FINAL_CHI2_INTENS"};
 
 /// Plotting limits of each pattern handed to the pattern-file writers: the largest of the
 /// calculated (with background) and observed intensities, and the smallest background.
-inline Fixed_Table<float, NPATT> PLOT_YMAX;
-inline Fixed_Table<float, NPATT> PLOT_YMIN;
+inline Fixed_Table<float, NPATT> PLOT_YMAX{"PLOT_YMAX"};
+inline Fixed_Table<float, NPATT> PLOT_YMIN{"PLOT_YMIN"};
 
 /// Sets the four final agreement tables to 0 (one parallel iteration per pattern).
 void Clear_Final_Tables();

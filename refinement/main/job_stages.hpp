@@ -31,7 +31,8 @@ void SIMULATED_ANNEALING(std::int32_t mode, std::int32_t nre);
 void MONTECARLO_SEARCH(std::int32_t mode);
 
 /// The sequential mode: a numbered series of data files refined with one control file,
-/// `text` the command line without its first word.
-void SEQUENTIAL_MODE(std::string_view text);
+/// `text` the command line without its first word. Returns 0 when the series was gone
+/// through, and the exit status of the fatal error of a run (never 0), which ends it.
+[[nodiscard]] int SEQUENTIAL_MODE(std::string_view text);
 
 }  // namespace ks

@@ -152,7 +152,7 @@ bool Intensity_Pass(std::int32_t n) {
     if (run.Cry == 4) {
       if (run.itypd == 2) {
         WRITE_MESSAGE(" Simulation of flipping ratios");
-        Fixed_Table<float, NPHT> ratio;
+        Fixed_Table<float, NPHT> ratio("flipping ratios");
         SIM_FLIPPING_RATIOS(p, ratio);
       } else {
         WRITE_MESSAGE(" Simulation of single crystal intensities");

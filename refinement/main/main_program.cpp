@@ -4,6 +4,7 @@
 
 #include <omp.h>
 
+#include <optional>
 
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
@@ -53,13 +54,14 @@ void Write_Banner() {
   for (const auto& line : Banner_Lines(OS_CODE)) WRITE_MESSAGE(line);
 }
 
-void Run_Sequential_Mode(std::string_view text) {
+/// The sequential mode, after which the program ends: its exit status.
+int Run_Sequential_Mode(std::string_view text) {
   SEQ_MODE = 1;
   LPROMPT = false;
   if (cmd_line.find("multi_pattern") != std::string::npos) SEQ_MULTI_PATTERN = true;
-  SEQUENTIAL_MODE(text);
+  if (const int status = SEQUENTIAL_MODE(text); status != 0) return status;
   if (PCR_Error) WRITE_MESSAGE_STOP(PCR_Error_Text, 1);
-  END_PROGRAM("END ");
+  return END_PROGRAM("END ");
 }
 
 /// The code, data file and third word of a command line; opens the log when asked.
@@ -86,8 +88,9 @@ void Take_Command_Line() {
   Write_Banner();
 }
 
-/// Asks for the code on the console; an empty answer (or the end of input) ends the program.
-void Ask_For_Code() {
+/// Asks for the code on the console; an empty answer (or the end of input) ends the program
+/// (a stop). A code of the sequential mode runs that mode: the program's exit status then.
+std::optional<int> Ask_For_Code() {
   Write_Banner();
   WRITE_PROMPT("  ==> Give the code of the files (xx for xx.pcr): ");
   std::string code;
@@ -96,7 +99,51 @@ void Ask_For_Code() {
   CODEFIL(0) = orvl::Trim_Text(code);
   CODEFIL(1).clear();
   DATA_FILE_EXT(1).clear();
-  if (Is_Sequential(code)) Run_Sequential_Mode(cmd_line);
+  if (Is_Sequential(code)) return Run_Sequential_Mode(cmd_line);
+  return std::nullopt;
+}
+
+int Main_Steps(const std::vector<std::string>& args) {
+  (void)omp_get_max_threads();  // starts the OpenMP run time before anything else
+  cmd_line = Join_Arguments(args);
+  MESSAGE_UNIT = orvl::Std_Output_Unit;
+  const bool from_command_line = !cmd_line.empty();
+  if (from_command_line) {
+    if (Is_Sequential(cmd_line)) return Run_Sequential_Mode(cmd_line.size() > 4 ? cmd_line.substr(4) : std::string());
+    Take_Command_Line();
+  } else if (const auto status = Ask_For_Code()) {
+    return *status;
+  }
+  SEQ_MODE = 0;
+  SEQ_COUNT = 0;
+  while (ANSWER == "s" || ANSWER == "S") {
+    if (const int status = RUN_PROBLEM(0); status != 0) return status;
+    WRITE_MESSAGE(" ");
+    WRITE_MESSAGE(" => Data Files : ");
+    for (std::int32_t i = 1; i <= NPATTERNS && i <= NPATT; ++i)
+      WRITE_MESSAGE("            - " + orvl::Trim_Text(CODEFIL(i)) + orvl::Trim_Text(DATA_FILE_EXT(i)));
+    WRITE_MESSAGE(" => PCR  File  : " + orvl::Trim_Text(CODEFIL(0)));
+    if (from_command_line) {
+      ANSWER = "q";
+      break;
+    }
+    (void)orvl::Write_Record(orvl::Std_Output_Unit, " => Do you want to continue (<cr>=N)? ");
+    WRITE_PROMPT("         (s:same, a:another problem): ");
+    std::string answer;
+    READ_LINE(answer);
+    ANSWER = answer.empty() ? std::string(" ") : answer.substr(0, 1);
+    if (ANSWER == "a" || ANSWER == "A") {
+      ANSWER = "s";
+      cmd_line.clear();
+      if (const auto status = Ask_For_Code()) return *status;
+    }
+  }
+  if (LPROMPT) {
+    WRITE_PROMPT("  ==> Please press <Enter> to finish ...  ");
+    std::string enter;
+    READ_LINE(enter);
+  }
+  return END_PROGRAM("END ");
 }
 
 }  // namespace
@@ -156,47 +203,13 @@ std::vector<std::string> Banner_Lines(std::string_view os_code) {
           " "};
 }
 
-void KS2K_MAIN(const std::vector<std::string>& args) {
-  (void)omp_get_max_threads();  // starts the OpenMP run time before anything else
-  cmd_line = Join_Arguments(args);
-  MESSAGE_UNIT = orvl::Std_Output_Unit;
-  const bool from_command_line = !cmd_line.empty();
-  if (from_command_line) {
-    if (Is_Sequential(cmd_line)) Run_Sequential_Mode(cmd_line.size() > 4 ? cmd_line.substr(4) : std::string());
-    Take_Command_Line();
-  } else {
-    Ask_For_Code();
+int KS2K_MAIN(const std::vector<std::string>& args) {
+  try {
+    return Main_Steps(args);
+  } catch (const Fatal_Error& e) {
+    // A stop of the main program or the sequential mode: its messages are written.
+    return e.Status;
   }
-  SEQ_MODE = 0;
-  SEQ_COUNT = 0;
-  while (ANSWER == "s" || ANSWER == "S") {
-    RUN_PROBLEM(0);
-    WRITE_MESSAGE(" ");
-    WRITE_MESSAGE(" => Data Files : ");
-    for (std::int32_t i = 1; i <= NPATTERNS && i <= NPATT; ++i)
-      WRITE_MESSAGE("            - " + orvl::Trim_Text(CODEFIL(i)) + orvl::Trim_Text(DATA_FILE_EXT(i)));
-    WRITE_MESSAGE(" => PCR  File  : " + orvl::Trim_Text(CODEFIL(0)));
-    if (from_command_line) {
-      ANSWER = "q";
-      break;
-    }
-    (void)orvl::Write_Record(orvl::Std_Output_Unit, " => Do you want to continue (<cr>=N)? ");
-    WRITE_PROMPT("         (s:same, a:another problem): ");
-    std::string answer;
-    READ_LINE(answer);
-    ANSWER = answer.empty() ? std::string(" ") : answer.substr(0, 1);
-    if (ANSWER == "a" || ANSWER == "A") {
-      ANSWER = "s";
-      cmd_line.clear();
-      Ask_For_Code();
-    }
-  }
-  if (LPROMPT) {
-    WRITE_PROMPT("  ==> Please press <Enter> to finish ...  ");
-    std::string enter;
-    READ_LINE(enter);
-  }
-  END_PROGRAM("END ");
 }
 
 }  // namespace ks

@@ -36,8 +36,9 @@ std::string Without_Extension(std::string_view name, std::string* ext = nullptr)
 /// The eight banner lines, as they are passed to WRITE_MESSAGE, for the system `os_code`.
 std::vector<std::string> Banner_Lines(std::string_view os_code);
 
-/// The program: runs the command line `args` (without the program name) and ends the
-/// process (exit status 0 on a normal end, non-zero on a fatal error).
-[[noreturn]] void KS2K_MAIN(const std::vector<std::string>& args);
+/// The program: runs the command line `args` (without the program name) and returns the
+/// exit status of the process: 0 on a normal end, non-zero on a fatal error (its
+/// messages written, every unit closed).
+[[nodiscard]] int KS2K_MAIN(const std::vector<std::string>& args);
 
 }  // namespace ks

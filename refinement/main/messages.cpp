@@ -3,13 +3,13 @@
 // and the random seed of the refinement program.
 #include "refinement/main/messages.hpp"
 
+#include <omp.h>
 #include <signal.h>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <vector>
 
@@ -96,21 +96,50 @@ bool Closed_All_Units() {
 
 }  // namespace
 
+namespace {
+
+/// What a stop does once its message is written: every unit closed, the screen written out.
+void Close_After_Stop() {
+  (void)Closed_All_Units();
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+void Fatal_Stop(std::string_view text) {
+  const std::string line = Message_Line(text);
+  // Threads of a parallel region may stop at once: the region carries the error out and
+  // writes the one of its lowest iteration (Rethrow_Loop_Error).
+  if (omp_in_parallel()) throw Fatal_Error({line}, 1, false);
+  Write_Line(MESSAGE_UNIT, line);
+  Close_After_Stop();
+  throw Fatal_Error({line}, 1);
+}
+
 void WRITE_MESSAGE_STOP(std::string_view text, int stop) {
+  if (stop != 0) Fatal_Stop(text);
   WRITE_MESSAGE(text);
-  if (stop != 0) {
-    (void)Closed_All_Units();
-    std::fflush(stdout);
-    std::exit(1);
+}
+
+void Rethrow_Loop_Error(const orvl::Parallel_Loop_Errors& errors) {
+  try {
+    errors.Rethrow();
+  } catch (Fatal_Error& e) {
+    if (!e.Written) {
+      for (const std::string& line : e.Lines) Write_Line(MESSAGE_UNIT, line);
+      Close_After_Stop();
+      e.Written = true;
+    }
+    throw;
   }
 }
 
-void END_PROGRAM(std::string_view text) {
+int END_PROGRAM(std::string_view text) {
   WRITE_MESSAGE(text);
   // A run whose files were not all written out has failed, whatever it did before.
   const bool written = Closed_All_Units();
   std::fflush(stdout);
-  std::exit(written ? 0 : 1);
+  return written ? 0 : 1;
 }
 
 void Close_Output_Unit(int unit) {

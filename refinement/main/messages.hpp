@@ -1,15 +1,20 @@
 // messages.hpp
 // The refinement program's message writers and console routines: the message line
-// writer and its stopping and numeric variants, the console line reader, the run
-// clock, the date and time texts, the random seed and the two hooks through which a
-// windowed front follows the cycles; with the process-wide values of the main program
-// that every subsystem reads: the unit that receives the messages and the code of the
-// operating system the program runs on.
+// writer and its stopping and numeric variants, the fatal error that a stop throws to
+// the run driver, the console line reader, the run clock, the date and time texts, the
+// random seed and the two hooks through which a windowed front follows the cycles; with
+// the process-wide values of the main program that every subsystem reads: the unit that
+// receives the messages and the code of the operating system the program runs on.
 #pragma once
 #include <cstdint>
+#include <exception>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "library/math/error_state.hpp"
 
 namespace ks {
 
@@ -48,14 +53,47 @@ std::string Message_Line(std::string_view text);
 /// MESSAGE_UNIT cannot be written). Never stops the program and reports no failure.
 void WRITE_MESSAGE(std::string_view text);
 
-/// Writes `text` as WRITE_MESSAGE does; when `stop` is not 0 the program then ends with a
-/// non-zero exit status (an orderly end on a fatal error).
+/// The fatal error of a run: its stop wrote the message `Lines` (by the message rule) and
+/// closed every unit, and the program is to end with `Status` (never 0). Thrown by the
+/// stops below, caught by the run driver (RUN_PROBLEM), which returns the status; only
+/// the program's main turns it into the exit status. A stop inside a parallel region
+/// writes nothing (`Written` false): the region carries the error out, and
+/// Rethrow_Loop_Error writes it, once, for the lowest failing iteration.
+struct Fatal_Error : std::exception {
+  std::vector<std::string> Lines;
+  int Status = 1;
+  bool Written = true;
+  Fatal_Error(std::vector<std::string> lines, int status, bool written = true)
+      : Lines(std::move(lines)), Status(status != 0 ? status : 1), Written(written) {
+    for (const std::string& line : Lines) {
+      if (!text_.empty()) text_ += '\n';
+      text_ += line;
+    }
+  }
+  /// The lines, one per line.
+  const char* what() const noexcept override { return text_.c_str(); }
+
+ private:
+  std::string text_;
+};
+
+/// The stop on a fatal error: writes `text` as WRITE_MESSAGE does, closes every unit
+/// (naming a file whose last records could not be written out), then throws Fatal_Error
+/// with status 1.
+[[noreturn]] void Fatal_Stop(std::string_view text);
+
+/// Writes `text` as WRITE_MESSAGE does; when `stop` is not 0 the run then ends on a fatal
+/// error (Fatal_Stop).
 void WRITE_MESSAGE_STOP(std::string_view text, int stop);
 
-/// Ends the program normally (exit status 0) after writing `text` by the message rule:
-/// the orderly end of a run that had no error. A file whose last records could not be
-/// written out when the units are closed is named, and the status is then 1.
-[[noreturn]] void END_PROGRAM(std::string_view text);
+/// After a parallel loop: throws the error that its lowest failing iteration raised, if
+/// any; a fatal error stopped inside the loop is written first, as Fatal_Stop writes it.
+void Rethrow_Loop_Error(const orvl::Parallel_Loop_Errors& errors);
+
+/// The normal end of the program after writing `text` by the message rule: closes every
+/// unit and returns the exit status, 0, or 1 when a file whose last records could not be
+/// written out had to be named.
+int END_PROGRAM(std::string_view text);
 
 /// Closes `unit`, a file the run has written. When what it wrote did not all reach the file
 /// (a full disk, a closed pipe) the run stops as on any fatal error, naming the file: the

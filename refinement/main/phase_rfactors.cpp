@@ -3,6 +3,8 @@
 // reflections of each phase, with the profile values the point loop itself forms.
 #include "refinement/main/phase_rfactors.hpp"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -164,33 +166,38 @@ void Phase_Pass(Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t nref, 
     Reflection_View_Type View;
   };
   std::vector<Partition_Type> parts(static_cast<std::size_t>(std::max(nref, 0)) + 1);
-#pragma omp parallel
+  const int team = omp_get_max_threads();
+  std::vector<Profile_Context_Type> shapes(static_cast<std::size_t>(team), pp.Ctx.Shape);
+  orvl::Parallel_Loop_Errors errors;
+#pragma omp parallel num_threads(team)
   {
-    Profile_Context_Type shape = pp.Ctx.Shape;
+    Profile_Context_Type& shape = shapes[static_cast<std::size_t>(omp_get_thread_num())];
 #pragma omp for schedule(dynamic, 16)
-    for (std::int32_t k = 1; k <= nref; ++k) {
-      if (Refl_Phase(IREFS(k, pat)) != nph) continue;
-      Partition_Type& part = parts[static_cast<std::size_t>(k)];
-      part.View = View_Of(pp, k);
-      const Reflection_View_Type& sd = part.View;
-      if (!sd.Placed) continue;
-      if (it.Nex >= 1 && Excluded(d, sd.Pos)) continue;
-      const std::int32_t i1 = Point_At(it, pat, sd.Lo), i2 = Point_At(it, pat, sd.Hi);
-      float omega_sum = 0.0f, pobs = 0.0f;
-      for (std::int32_t i = i1; i <= i2; ++i) {
-        const std::size_t ii = static_cast<std::size_t>(i);
-        if (!reached[ii]) continue;
-        const float value = Profile_At(pp, shape, sd, profile, it.Wdt, TXV(i, pat));
-        if (value < 0.0f) continue;  // beyond the reflection's range
-        const float omega = value * step[ii];
-        omega_sum += omega;
-        pobs += share[ii] * omega;
-      }
-      part.Used = true;
-      part.Omega_Sum = omega_sum;
-      part.Pobs = pobs;
-    }
+    for (std::int32_t k = 1; k <= nref; ++k)
+      errors.Run(k, [&] {
+        if (Refl_Phase(IREFS(k, pat)) != nph) return;
+        Partition_Type& part = parts[static_cast<std::size_t>(k)];
+        part.View = View_Of(pp, k);
+        const Reflection_View_Type& sd = part.View;
+        if (!sd.Placed) return;
+        if (it.Nex >= 1 && Excluded(d, sd.Pos)) return;
+        const std::int32_t i1 = Point_At(it, pat, sd.Lo), i2 = Point_At(it, pat, sd.Hi);
+        float omega_sum = 0.0f, pobs = 0.0f;
+        for (std::int32_t i = i1; i <= i2; ++i) {
+          const std::size_t ii = static_cast<std::size_t>(i);
+          if (!reached[ii]) continue;
+          const float value = Profile_At(pp, shape, sd, profile, it.Wdt, TXV(i, pat));
+          if (value < 0.0f) continue;  // beyond the reflection's range
+          const float omega = value * step[ii];
+          omega_sum += omega;
+          pobs += share[ii] * omega;
+        }
+        part.Used = true;
+        part.Omega_Sum = omega_sum;
+        part.Pobs = pobs;
+      });
   }
+  Rethrow_Loop_Error(errors);
   // First reflection of each (h, k, l, nuclear/magnetic code) of the phase met in the pass.
   std::map<std::tuple<int, int, int, int>, std::int32_t> first_of;
   for (std::int32_t k = 1; k <= nref; ++k) {

@@ -7,7 +7,9 @@
 // is a run of consecutive points whose reflections fit the ring of the pass at once, so that
 // every reflection a point reads is in place before the block starts and none of them is
 // overwritten while it runs. Each thread adds its points' terms to a normal matrix of its
-// own; the shares are summed into RJAC and VX in thread order once the pattern is done.
+// own; the shares are summed into RJAC and VX in thread order once the pattern is done. A
+// point that stops the run (a fatal error) ends the pass once its block is done, with the
+// error of the block's first such point, whatever the number of threads.
 #pragma once
 #include <omp.h>
 
@@ -20,6 +22,7 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/main/background.hpp"
+#include "refinement/main/messages.hpp"
 #include "refinement/main/normal_equations.hpp"
 #include "refinement/main/point_pass.hpp"
 #include "refinement/profile/reflection_order.hpp"
@@ -104,9 +107,14 @@ void Walk_Point_Blocks(std::int32_t pat, std::int32_t npts, std::int32_t slots,
       }
     }
     const std::int64_t m = static_cast<std::int64_t>(block.size());
+    orvl::Parallel_Loop_Errors errors;
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (std::int64_t b = 0; b < m; ++b)
-      point(work[static_cast<std::size_t>(omp_get_thread_num())], block[static_cast<std::size_t>(b)]);
+      errors.Run(b, [&] {
+        point(work[static_cast<std::size_t>(omp_get_thread_num())], block[static_cast<std::size_t>(b)]);
+      });
+    // A point that stopped the run ends the pass: the first of the block.
+    Rethrow_Loop_Error(errors);
   }
 }
 

@@ -100,7 +100,9 @@ void RUN_JOB(std::int32_t cry, std::int32_t nre, std::int32_t n_refined) {
   }
 }
 
-void RUN_PROBLEM(std::int32_t selector, std::optional<std::int32_t> option) {
+namespace {
+
+void Run_Problem_Steps(std::int32_t selector, std::optional<std::int32_t> option) {
   CATCH_INTERRUPTS();
   WRITE_CPU_TIME(1);
   OPEN_FILE_BY_CODE(selector == 1 ? -1 : 1, 1, 1);
@@ -144,6 +146,19 @@ void RUN_PROBLEM(std::int32_t selector, std::optional<std::int32_t> option) {
   Close_Output_Unit(Listing_Unit);
   Close_Output_Unit(Summary_Unit);
   RELEASE_INTERRUPTS();
+}
+
+}  // namespace
+
+int RUN_PROBLEM(std::int32_t selector, std::optional<std::int32_t> option) {
+  try {
+    Run_Problem_Steps(selector, option);
+    return 0;
+  } catch (const Fatal_Error& e) {
+    // The stop has written the messages and closed the units.
+    RELEASE_INTERRUPTS();
+    return e.Status;
+  }
 }
 
 }  // namespace ks

@@ -2,7 +2,8 @@
 // The run driver: one refinement problem from start to end. It opens the control file and
 // the two listings, writes their headers and the start stamp, reads the control file,
 // prepares the run, runs the job the control file asks for, writes the final output and
-// reports the elapsed time and the end stamp. Every error ends the program from inside.
+// reports the elapsed time and the end stamp. A fatal error anywhere in the run (a stop,
+// Fatal_Error) ends the run: the driver returns its exit status.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -18,12 +19,14 @@ namespace ks {
 inline std::vector<std::string> RUN_DATA_FILES;
 
 /// Runs one problem: `selector` 1 reads the updated control file {code}.new, any other value
-/// {code}.pcr; `option` is passed to the control-file reader.
-void RUN_PROBLEM(std::int32_t selector, std::optional<std::int32_t> option = std::nullopt);
+/// {code}.pcr; `option` is passed to the control-file reader. Returns 0 when the run ended
+/// normally, and the exit status of its fatal error (never 0) when a stop ended it: its
+/// messages are written then and every unit is closed.
+[[nodiscard]] int RUN_PROBLEM(std::int32_t selector, std::optional<std::int32_t> option = std::nullopt);
 
 /// The job of a read and prepared run by its job mode `cry`: simulated annealing (|Cry| = 3),
 /// Monte-Carlo search (2) or the least-squares cycles, then the final output unless the
-/// cycles ended abnormally. Stops the program when a stage fails.
+/// cycles ended abnormally. A stage that fails stops the run (Fatal_Error).
 void RUN_JOB(std::int32_t cry, std::int32_t nre, std::int32_t n_refined);
 
 /// The header block of both listings: two empty lines, six lines, two empty lines.

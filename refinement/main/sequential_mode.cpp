@@ -33,8 +33,7 @@ void Log(std::string_view line) { (void)orvl::Write_Record(Log_Unit, line); }
 
 [[noreturn]] void Command_Line_Error(std::string_view text) {
   Screen("  ==> Error in command line! cmd_line=" + orvl::Trim_Text(text));
-  WRITE_MESSAGE_STOP(" Program interrupted", 1);
-  std::exit(1);  // not reached: the stop above ends the program
+  Fatal_Stop(" Program interrupted");
 }
 
 /// The text before the first blank of `text` (left-adjusted), `text` becoming the rest from
@@ -267,7 +266,7 @@ Number_Format_Type NUMBER_FORMAT(std::int32_t n) {
   return {"(a,i" + std::to_string(digits) + ")", digits};
 }
 
-void SEQUENTIAL_MODE(std::string_view text_in) {
+int SEQUENTIAL_MODE(std::string_view text_in) {
   CODEFIL(0).clear();
   DATA_FILE_EXT(1).clear();
   MESSAGE_UNIT = Log_Unit;
@@ -313,7 +312,7 @@ void SEQUENTIAL_MODE(std::string_view text_in) {
     CODEFIL(1) = name;
     const std::string ext = orvl::Trim_Text(DATA_FILE_EXT(1));
     if (!Exists(name + ext) && !SEQ_MULTI_PATTERN) continue;
-    RUN_PROBLEM(0);
+    if (const int status = RUN_PROBLEM(0); status != 0) return status;
     ++SEQ_COUNT;
     Report_Run(name + ext);
     After_Run(s.Code);
@@ -330,6 +329,7 @@ void SEQUENTIAL_MODE(std::string_view text_in) {
     READ_LINE(enter);
   }
   if (SEQ_COUNT == 0) WRITE_MESSAGE_STOP(" => No data file of the series was processed", 1);
+  return 0;
 }
 
 }  // namespace ks

@@ -51,10 +51,7 @@ int Read_List(std::span<const orvl::Fortran_Target> targets) {
   return orvl::List_Read_Targets(line, targets, More_Lines());
 }
 
-void Stop(std::string_view text) {
-  WRITE_MESSAGE_STOP(text, 1);
-  std::exit(1);  // not reached: the stop ends the program
-}
+void Stop(std::string_view text) { Fatal_Stop(text); }
 
 void Write_Location() {
   WRITE_MESSAGE(" Data file: " + orvl::Unit_File_Name(DATA_UNIT) + ", at line " + std::to_string(Line_Number()));

@@ -41,7 +41,7 @@ int Read_Fmt(std::string_view format, A&&... targets) {
 
 /// Writes the message line that names the data file and its line read last.
 void Write_Location();
-/// Ends the run with `text` (WRITE_MESSAGE_STOP), with no line of location.
+/// Ends the run with `text` (Fatal_Stop), with no line of location.
 [[noreturn]] void Stop(std::string_view text);
 /// Writes the file and its line read last, then ends the run with `text`.
 [[noreturn]] void Stop_In_File(std::string_view text);

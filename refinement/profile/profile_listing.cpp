@@ -2,8 +2,6 @@
 // The profile's listing writer and fatal stop.
 #include "refinement/profile/profile_listing.hpp"
 
-#include <cstdlib>
-
 #include "library/text/file_units.hpp"
 #include "refinement/main/messages.hpp"
 
@@ -13,9 +11,6 @@ void Write_Listing(std::string_view text) {
   if (orvl::Unit_Is_Connected(LISTING_UNIT)) (void)orvl::Write_Record(LISTING_UNIT, text);
 }
 
-void Profile_Stop(std::string_view text) {
-  WRITE_MESSAGE_STOP(text, 1);
-  std::exit(1);  // not reached: the message writer ends the run
-}
+void Profile_Stop(std::string_view text) { Fatal_Stop(text); }
 
 }  // namespace ks

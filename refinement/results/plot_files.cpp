@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <string>
 #include <vector>
@@ -31,9 +32,12 @@ std::int64_t Trunc(float x) {
 }
 
 /// The two plot files of a pattern, open for writing; `ok` is false when one failed.
+/// Closing them stops the run when what was written did not reach a file (Close_Output_Unit),
+/// unless a fatal error leaves the writer: its stop has closed every unit.
 struct Plot_Units {
   int pl1 = -1, pl2 = -1;
   bool ok = false;
+  const int unwinding = std::uncaught_exceptions();
   explicit Plot_Units(std::int32_t p) {
     std::string base = orvl::Trim_Text(JOB_CODE);
     if (NPATTERNS != 1) base += "_" + std::to_string(p);
@@ -49,7 +53,8 @@ struct Plot_Units {
     }
     ok = true;
   }
-  ~Plot_Units() {
+  ~Plot_Units() noexcept(false) {
+    if (std::uncaught_exceptions() > unwinding) return;
     if (pl1 >= 0) Close_Output_Unit(pl1);
     if (pl2 >= 0) Close_Output_Unit(pl2);
   }

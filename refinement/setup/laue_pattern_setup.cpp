@@ -50,7 +50,7 @@ void Make_Room(std::int64_t rows) {
   const std::int64_t cols = std::max<std::int64_t>(NPATTERNS, 1);
   Work_Array<float, 2>& t = LAUE_SPECTRUM_LAMBDA;
   if (t.Allocated() && t.Extent(0) >= rows && t.Extent(1) >= cols) return;
-  Work_Array<float, 2> grown;
+  Work_Array<float, 2> grown("LAUE_SPECTRUM_LAMBDA");
   const std::int64_t r = std::max(rows, t.Allocated() ? t.Extent(0) : 0);
   const std::int64_t c = std::max(cols, t.Allocated() ? t.Extent(1) : 0);
   if (!grown.Allocate({r, c})) Setup_Stop(" => No storage for the incident-spectrum table of Laue patterns");

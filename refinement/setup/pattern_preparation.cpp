@@ -170,9 +170,13 @@ void CORR_PROF(std::int32_t p, bool parallel) {
     return true;
   };
   if (type == 2 && parallel) {
+    orvl::Parallel_Loop_Errors errors;
 #pragma omp parallel for schedule(static) reduction(min : bad)
     for (std::int32_t i = 1; i <= npts; ++i)
-      if (!correct(i)) bad = std::min(bad, i);
+      errors.Run(i, [&] {
+        if (!correct(i)) bad = std::min(bad, i);
+      });
+    Rethrow_Loop_Error(errors);
   } else {
     for (std::int32_t i = 1; i <= npts; ++i)
       if (!correct(i)) bad = std::min(bad, i);
@@ -217,8 +221,7 @@ void Global_Parameters(std::int32_t p) {
   Line(Listing, orvl::Fortran_Write("(a,i5,a)", " => Program can handle only", MaxPOINT, " points"));
   Line(Listing, orvl::Fortran_Write("(5x,i5,a)", npts, " points were input"));
   WRITE_MESSAGE(" Too many data points NPTS>MaxPOINT!");
-  WRITE_MESSAGE_STOP(" Too many data points ", 1);
-  std::exit(1);
+  Fatal_Stop(" Too many data points ");
 }
 
 bool Observed_Job(std::int32_t job) { return job == 0 || job == 1 || job == -1 || job == 4; }

@@ -693,8 +693,7 @@ class Generator {
     List_Line(orvl::Fortran_Write("(i8,a)", MaxREFLX, "  Too many reflections"));
     WRITE_MESSAGE(orvl::Fortran_Write("(a,i8)", " Too many reflections", MaxREFLX));
     if (file_mode_) WRITE_MESSAGE_NUM(" For pattern number: ", p_, 0.0f, 1);
-    WRITE_MESSAGE_STOP(" Too many reflections ", 1);
-    std::abort();
+    Fatal_Stop(" Too many reflections ");
   }
 
   std::int32_t p_, k_;

@@ -87,8 +87,7 @@ void Build_List(std::int32_t k, std::int32_t p) {
     else
       READ_INTEGRATED_INTENSITIES(p, k);
   } else {
-    WRITE_MESSAGE_STOP(" Illegal IRF value ", 1);
-    std::exit(1);
+    Fatal_Stop(" Illegal IRF value ");
   }
 }
 

@@ -21,7 +21,7 @@ inline std::array<std::array<float, 3>, 3> WORK_METRIC{};
 
 /// The working Lorentzian terms X and Y of each pattern, loaded from the phase being handled
 /// when its profile in the pattern is 7 (Thompson-Cox-Hastings); left as they were otherwise.
-inline Fixed_Table<std::array<float, 2>, NPATT> PATTERN_WORK_XY;
+inline Fixed_Table<std::array<float, 2>, NPATT> PATTERN_WORK_XY{"PATTERN_WORK_XY"};
 
 /// The pattern whose list is being built: the pattern whose list the Laue-symmetry generator
 /// builds.

@@ -291,7 +291,7 @@ bool Any_Domains() {
 }
 
 void Flipping_Ratio_Start(std::int32_t n) {
-  Fixed_Table<float, NPHT> f;
+  Fixed_Table<float, NPHT> f("flipping ratios");
   for (std::int32_t k = 1; k <= NPHT; ++k) f(k) = 1.0f;
   Clear_Intensities_Error();
   SIM_FLIPPING_RATIOS(n, f);

@@ -2,7 +2,6 @@
 // The few output helpers that the steps of the run set-up share: a line to the listing
 // or the summary when the unit is open, and the end of the run on a fatal condition.
 #pragma once
-#include <cstdlib>
 #include <string_view>
 
 #include "library/text/file_units.hpp"
@@ -21,10 +20,7 @@ inline void Setup_Write_Line(int unit, std::string_view text) {
 /// Writes `text` to the listing.
 inline void Setup_List_Line(std::string_view text) { Setup_Write_Line(SETUP_LISTING_UNIT, text); }
 
-/// Ends the run with `text` on the message unit.
-[[noreturn]] inline void Setup_Stop(std::string_view text) {
-  WRITE_MESSAGE_STOP(text, 1);
-  std::abort();  // WRITE_MESSAGE_STOP with a non-zero flag does not return
-}
+/// Ends the run with `text` on the message unit (Fatal_Stop).
+[[noreturn]] inline void Setup_Stop(std::string_view text) { Fatal_Stop(text); }
 
 }  // namespace ks

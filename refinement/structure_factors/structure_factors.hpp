@@ -241,7 +241,7 @@ float Fast_Crystal_Structure_Factor(const Crystal_Phase_Type& phase, const std::
 // ----------------------------------------------------------------------------
 
 /// The species slots of every pattern (1 to NPATT), filled by the run set-up.
-inline Fixed_Table<Species_Slots_Type, NPATT> SPECIES_SLOTS;
+inline Fixed_Table<Species_Slots_Type, NPATT> SPECIES_SLOTS{"SPECIES_SLOTS"};
 
 /// The atoms offset + 1 to offset + n of the store as the structure factors see them in
 /// pattern `p`: slots, codes, operator range, type, label and species slots.

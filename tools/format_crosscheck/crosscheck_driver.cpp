@@ -11,6 +11,7 @@
 #include <string>
 
 #include "library/formats/structure_files.hpp"
+#include "library/math/error_state.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 
@@ -50,9 +51,7 @@ void Print(const Cell_Type& cell, const Space_Group_Type& group, const Atom_Site
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   if (argc < 4) {
     std::cerr << "usage: crosscheck_driver read|write|qkd FILE MODE [OUT] [PHASE|FORM]\n";
     return 2;
@@ -81,4 +80,15 @@ int main(int argc, char** argv) {
   Readn_Set_Crystal_Structure(out, cell, group, atoms, "QKD");
   Print(cell, group, atoms);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const Fatal_Library_Error& e) {
+    // A file that could not be written: the writer has reported it.
+    return e.Status;
+  }
 }

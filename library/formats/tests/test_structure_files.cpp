@@ -8,9 +8,11 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
 #include <tuple>
 
 #include "library/formats/structure_files.hpp"
+#include "library/math/error_state.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
@@ -1641,10 +1643,17 @@ TEST_F(WriteCIF, PowderProfileTemplate) {
   EXPECT_EQ(file.Read()[2], "_pd_block_id       ***");
 }
 
-TEST_F(WriteCIF, AnUnwritableFileEndsTheProgram) {
+TEST_F(WriteCIF, AnUnwritableFileIsAFatalError) {
   const Structure s = Test_Structure();
-  EXPECT_EXIT(Write_CIF_Submission_Form("/nonexistent/dir/x.cif", 2, "x", s.cell, s.group, s.atoms),
-              ::testing::ExitedWithCode(1), "");
+  testing::internal::CaptureStderr();
+  try {
+    Write_CIF_Submission_Form("/nonexistent/dir/x.cif", 2, "x", s.cell, s.group, s.atoms);
+    ADD_FAILURE() << "the writer returned";
+  } catch (const Fatal_Library_Error& e) {
+    EXPECT_EQ(e.Status, 1);
+    EXPECT_NE(std::string(e.what()).find("x.cif"), std::string::npos) << e.what();
+  }
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("x.cif"), std::string::npos);
 }
 
 // ============================================================================

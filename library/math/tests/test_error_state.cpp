@@ -1,8 +1,15 @@
 // The shared error state: the three rules of storing a message, the one blank
-// text of a cleared state, and an error kept across a scope.
+// text of a cleared state, and an error kept across a scope; the checked entry of a
+// table; and the exception of a parallel loop carried out of it, the same for any
+// number of threads.
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <array>
+#include <atomic>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "library/math/error_state.hpp"
 
@@ -72,6 +79,57 @@ TEST(ErrorState, AnErrorReportedBeforeAScopeIsKept) {
   }
   EXPECT_TRUE(m.flag);
   EXPECT_EQ(m.text, "inner");
+}
+
+TEST(TableEntry, EntriesCountFromOneAndOutsideIsAFatalErrorNamingTheTable) {
+  std::vector<int> table = {10, 20, 30};
+  EXPECT_EQ(Table_Entry(table, 1, "T"), 10);
+  Table_Entry(table, 3, "T") = 31;
+  EXPECT_EQ(table[2], 31);
+  constexpr std::array<int, 2> fixed = {5, 6};
+  static_assert(Table_Entry(fixed, 2, "F") == 6);
+  for (const long long n : {0LL, 4LL, -1LL}) {
+    testing::internal::CaptureStderr();
+    try {
+      (void)Table_Entry(table, n, "Some_Table");
+      ADD_FAILURE() << n;
+    } catch (const Fatal_Library_Error& e) {
+      EXPECT_EQ(e.Status, 1);
+      EXPECT_EQ(std::string(e.what()),
+                " => Entry " + std::to_string(n) + " outside the table Some_Table (entries 1 to 3)");
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              " => Entry " + std::to_string(n) + " outside the table Some_Table (entries 1 to 3)\n");
+  }
+}
+
+// Iterations 300, 301, 700 and 999 of a loop of 1000 throw: the error of 300 comes out
+// after the loop, on any number of threads, and every iteration before it has run.
+TEST(ParallelLoopErrors, TheErrorOfTheLowestIterationLeavesTheLoop) {
+  for (const int threads : {1, 2, 3, 8}) {
+    Parallel_Loop_Errors errors;
+    std::vector<std::atomic<int>> ran(1000);
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int i = 0; i < 1000; ++i)
+      errors.Run(i, [&] {
+        ++ran[static_cast<std::size_t>(i)];
+        if (i == 300 || i == 301 || i == 700 || i == 999) throw std::runtime_error("iteration " + std::to_string(i));
+      });
+    EXPECT_TRUE(errors.Failed());
+    try {
+      errors.Rethrow();
+      ADD_FAILURE() << threads;
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "iteration 300") << threads;
+    }
+    for (int i = 0; i <= 300; ++i) EXPECT_EQ(ran[static_cast<std::size_t>(i)], 1) << i;
+    for (std::size_t i = 0; i < ran.size(); ++i) EXPECT_LE(ran[i], 1) << i;
+  }
+  Parallel_Loop_Errors none;
+#pragma omp parallel for schedule(static) num_threads(4)
+  for (int i = 0; i < 100; ++i) none.Run(i, [] {});
+  EXPECT_FALSE(none.Failed());
+  EXPECT_NO_THROW(none.Rethrow());
 }
 
 }  // namespace

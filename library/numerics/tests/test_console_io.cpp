@@ -1,14 +1,16 @@
-// Console messages: exact texts, units, waits at end of input, fatal stop.
+// Console messages: exact texts, units, waits at end of input, fatal report.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
 
 #include "console_capture.hpp"
+#include "library/math/error_state.hpp"
 #include "library/numerics/console_io.hpp"
 #include "library/text/file_units.hpp"
 
@@ -26,6 +28,25 @@ std::string Read_File(const std::filesystem::path& p) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+/// The error `report` throws, with an empty standard input for its wait and its screen
+/// lines dropped; a report that returns is a failure.
+Fatal_Library_Error Fatal_Report(const std::function<void()>& report) {
+  Fatal_Library_Error error("returned", 1);
+  bool thrown = false;
+  With_Stdin("", [&] {
+    Capture([&] {
+      try {
+        report();
+      } catch (const Fatal_Library_Error& e) {
+        error = e;
+        thrown = true;
+      }
+    });
+  });
+  EXPECT_TRUE(thrown) << "the fatal report returned";
+  return error;
 }
 
 }  // namespace
@@ -85,34 +106,32 @@ TEST(ConsoleIo, WaitConsumesExactlyOneLine) {
   EXPECT_EQ(second, "second");
 }
 
-TEST(ConsoleIoDeathTest, FatalReportStopsWithNonZeroStatus) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+// The fatal report: the program stops at its top, which catches the error the report
+// throws once every unit is closed.
+TEST(ConsoleIo, FatalReportThrowsWithNonZeroStatus) {
   const auto path = Scratch_File("orvl_console_fatal");
-  EXPECT_EXIT(
-      {
-        std::freopen("/dev/null", "r", stdin);
-        const int u = Find_Free_Unit_Number();
-        Open_Unit(u, path.string(), Unit_Status::Replace, Unit_Action::Write);
-        Error_Message_Stop("cannot go on", u, "Setup", true);
-      },
-      testing::ExitedWithCode(Fatal_Error_Exit_Status), "");
+  const int u = Find_Free_Unit_Number();
+  ASSERT_EQ(Open_Unit(u, path.string(), Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
+  const Fatal_Library_Error error = Fatal_Report([&] { Error_Message_Stop("cannot go on  ", u, "Setup", true); });
+  EXPECT_EQ(error.Status, Fatal_Error_Exit_Status);
+  EXPECT_STREQ(error.what(), "cannot go on");
+  EXPECT_FALSE(Unit_Is_Connected(u));
   EXPECT_EQ(Read_File(path),
             " => Error in Subroutine: Setup\n => Message Error: cannot go on\n => Fatal error: the program stops here.\n");
   std::filesystem::remove(path);
 }
 
-TEST(ConsoleIoDeathTest, FatalReportAsksForEnterOnScreen) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // The death-test child writes its standard output to a file we read back.
-  const auto path = Scratch_File("orvl_console_screen");
-  EXPECT_EXIT(
-      {
-        std::freopen("/dev/null", "r", stdin);
-        std::freopen(path.c_str(), "w", stdout);
+TEST(ConsoleIo, FatalReportAsksForEnterOnScreen) {
+  std::string screen;
+  With_Stdin("", [&] {
+    screen = Capture([] {
+      try {
         Error_Message_Stop("stop", std::nullopt, std::nullopt, true);
-      },
-      testing::ExitedWithCode(Fatal_Error_Exit_Status), "");
-  EXPECT_EQ(Read_File(path),
-            " => Message Error: stop\n => Fatal error: the program stops here.\n\n => Press <enter> to finish \n");
-  std::filesystem::remove(path);
+        ADD_FAILURE() << "the fatal report returned";
+      } catch (const Fatal_Library_Error& e) {
+        EXPECT_EQ(e.Status, Fatal_Error_Exit_Status);
+      }
+    });
+  });
+  EXPECT_EQ(screen, " => Message Error: stop\n => Fatal error: the program stops here.\n\n => Press <enter> to finish \n");
 }

@@ -10,8 +10,10 @@
 #include <omp.h>
 #include <random>
 #include <span>
+#include <string>
 #include <vector>
 
+#include "library/math/error_state.hpp"
 #include "library/numerics/fft.hpp"
 #include "library/numerics/fft_internal.hpp"
 #include "library/numerics/fft_passes.hpp"
@@ -652,11 +654,18 @@ TEST(Fft, MultiDimRejectsBadArguments) {
   EXPECT_EQ(x, x0);
 }
 
-TEST(FftDeathTest, MultiDimWithoutStatusStopsOnBadArguments) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+TEST(Fft, MultiDimWithoutStatusIsAFatalErrorOnBadArguments) {
   auto x = Random_Vector(12, 2);
   const int32_t too_big[2] = {3, 5};
-  EXPECT_EXIT(Fft_Multi_Dim(x, too_big), testing::ExitedWithCode(1), "inconsistent dimensions");
+  testing::internal::CaptureStderr();
+  try {
+    Fft_Multi_Dim(x, too_big);
+    ADD_FAILURE() << "the transform returned";
+  } catch (const Fatal_Library_Error& e) {
+    EXPECT_EQ(e.Status, 1);
+    EXPECT_NE(std::string(e.what()).find("inconsistent dimensions"), std::string::npos) << e.what();
+  }
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("inconsistent dimensions"), std::string::npos);
 }
 
 TEST(Fft, MixedRadixOneDimensionUnscaled) {

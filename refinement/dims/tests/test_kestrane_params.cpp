@@ -3,6 +3,7 @@
 // copying a phase.
 #include "refinement/dims/kestrane_params.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -18,6 +19,7 @@
 
 #include "library/text/file_units.hpp"
 #include "refinement/main/messages.hpp"
+#include "refinement/main/tests/stop_test_support.hpp"
 
 namespace ks {
 namespace {
@@ -344,48 +346,42 @@ TEST_F(Store_Test, SimulatedAnnealingGivesYTwoColumns) {
   EXPECT_EQ(ALLOCATED_BYTES, before - 16 * 7);
 }
 
-// A death test writes its messages to the standard error, where EXPECT_EXIT reads them.
-void Messages_To_Stderr() {
-  orvl::Open_Unit(35, "/dev/stderr", orvl::Unit_Status::Unknown, orvl::Unit_Action::Write,
-                  orvl::Unit_Position::Append);
-  MESSAGE_UNIT = 35;
+/// The lines of a stop, one per line.
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  return text;
 }
 
 TEST_F(Store_Test, AllocationFailureReportsTheBytesAndStops) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        Messages_To_Stderr();
-        MaxPARAM = 100000;
-        Work_Storage_Limit = 10000000;
-        ALLOCATE_WORK_ARRAYS();
-      },
-      ::testing::ExitedWithCode(1),
-      " => Error allocating RJAC\n"
-      " =>     Already allocated memory:  105369988 bytes\n"
-      " =>     Deallocation of memory and stop proceeds\n$");
+  MaxPARAM = 100000;
+  Work_Storage_Limit = 10000000;
+  const test::Stop_Type stop = test::Stop_Of([] { ALLOCATE_WORK_ARRAYS(); });
+  EXPECT_EQ(stop.Status, 1);
+  const std::vector<std::string> lines = {" => Error allocating RJAC", " =>     Already allocated memory:  105369988 bytes",
+                                          " =>     Deallocation of memory and stop proceeds"};
+  EXPECT_EQ(stop.Lines, lines);
+  // The messages are written, every unit is closed and every work array released.
+  EXPECT_FALSE(orvl::Unit_Is_Connected(34));
+  EXPECT_EQ(Messages(), lines);
+  EXPECT_EQ(Work_Storage_Bytes(), 0);
 }
 
 TEST_F(Store_Test, LimitsBeyondTheMachineStopTheRunBeforeAllocating) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        Messages_To_Stderr();
-        MaxPARAM = INT32_MAX;
-        ALLOCATE_WORK_ARRAYS();
-      },
-      ::testing::ExitedWithCode(1),
-      " => Error allocating [A-Za-z_0-9]+\n =>     Already allocated memory: +[0-9]+ bytes\n"
-      " =>     Deallocation of memory and stop proceeds\n$");
-  EXPECT_EXIT(
-      {
-        Messages_To_Stderr();
-        MaxREFLX = INT32_MAX;
-        MaxPOINT = INT32_MAX;
-        NPATTERNS = 80;
-        ALLOCATE_WORK_ARRAYS();
-      },
-      ::testing::ExitedWithCode(1), " => Error allocating [A-Za-z_0-9]+\n");
+  MaxPARAM = INT32_MAX;
+  const test::Stop_Type params = test::Stop_With_Messages([] { ALLOCATE_WORK_ARRAYS(); });
+  EXPECT_EQ(params.Status, 1);
+  EXPECT_THAT(Joined(params.Lines), ::testing::MatchesRegex(" => Error allocating [A-Za-z_0-9]+\n =>     Already allocated "
+                                                             "memory: +[0-9]+ bytes\n"
+                                                             " =>     Deallocation of memory and stop proceeds\n"));
+  MaxPARAM = 800;
+  MaxREFLX = INT32_MAX;
+  MaxPOINT = INT32_MAX;
+  NPATTERNS = 80;
+  const test::Stop_Type points = test::Stop_With_Messages([] { ALLOCATE_WORK_ARRAYS(); });
+  EXPECT_EQ(points.Status, 1);
+  EXPECT_THAT(Joined(points.Lines), ::testing::StartsWith(" => Error allocating "));
+  EXPECT_EQ(points.Messages, Joined(points.Lines));
 }
 
 TEST_F(Store_Test, ByteCountsOfSquareArraysDoNotOverflow) {
@@ -407,16 +403,12 @@ TEST_F(Store_Test, ByteCountsOfSquareArraysDoNotOverflow) {
 }
 
 TEST_F(Store_Test, SimulatedAnnealingFailureStopsWithItsName) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        Messages_To_Stderr();
-        Small_Store(1);
-        Work_Storage_Limit = Work_Storage_Bytes();
-        ALLOC_Y_SIMANNEAL();
-      },
-      ::testing::ExitedWithCode(1),
-      " => Error allocating Y_SimAnneal\n =>     Already allocated memory: +[0-9]+ bytes\n");
+  Small_Store(1);
+  Work_Storage_Limit = Work_Storage_Bytes();
+  const test::Stop_Type stop = test::Stop_With_Messages([] { ALLOC_Y_SIMANNEAL(); });
+  EXPECT_EQ(stop.Status, 1);
+  EXPECT_THAT(Joined(stop.Lines), ::testing::StartsWith(" => Error allocating Y_SimAnneal\n"));
+  EXPECT_THAT(Joined(stop.Lines), ::testing::ContainsRegex("\n =>     Already allocated memory: +[0-9]+ bytes\n"));
 }
 
 // ----------------------------------------------------------------------------

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <string>
+
+#include "refinement/main/tests/stop_test_support.hpp"
 
 namespace ks {
 namespace {
@@ -113,6 +116,64 @@ TEST(Fixed_Table, IndexValuesAndSlots) {
   auto s = t->Slot(2);
   EXPECT_EQ(s.size(), 6u);
   EXPECT_EQ(s[0], 8);
+}
+
+// Every index is checked in every build: one outside its dimension (below or above it, in
+// any dimension, of an absent array, of a slot) stops the run naming the table and the
+// indices, and never reaches storage.
+TEST(Work_Array, AnIndexOutsideTheArrayStopsTheRunNamingIt) {
+  Work_Array<float, 3> a("REFS");
+  const auto last = [](const test::Stop_Type& s) { return s.Lines.empty() ? std::string() : s.Lines.back(); };
+  EXPECT_EQ(last(test::Stop_With_Messages([&] { a(1, 1, 1) = 1.0f; })),
+            " => Index outside its table: REFS(1,1,1), whose index 1 has no values");
+  ASSERT_TRUE(a.Allocate({4, 6, 2}));
+  const struct {
+    std::int64_t i, j, k;
+    const char* line;
+  } cases[] = {
+      {5, 1, 1, " => Index outside its table: REFS(5,1,1), whose index 1 runs from 1 to 4"},
+      {0, 1, 1, " => Index outside its table: REFS(0,1,1), whose index 1 runs from 1 to 4"},
+      {4, 7, 2, " => Index outside its table: REFS(4,7,2), whose index 2 runs from 1 to 6"},
+      {1, 1, -3, " => Index outside its table: REFS(1,1,-3), whose index 3 runs from 1 to 2"},
+  };
+  for (const auto& c : cases) {
+    const test::Stop_Type s = test::Stop_With_Messages([&] { (void)a(c.i, c.j, c.k); });
+    EXPECT_TRUE(s.Stopped) << c.line;
+    EXPECT_EQ(s.Status, 1);
+    EXPECT_EQ(last(s), c.line);
+    EXPECT_EQ(s.Messages, std::string(c.line) + "\n");  // written by the message rule
+  }
+  EXPECT_EQ(last(test::Stop_With_Messages([&] { (void)a.Slot(3); })),
+            " => Index outside its table: REFS(:,:,3), whose index 3 runs from 1 to 2");
+  // The bounds are those of the last allocation, lower bounds included; Swap keeps names.
+  Work_Array<float, 1> v("VALX");
+  ASSERT_TRUE(v.Allocate({3}, {0}));
+  EXPECT_NO_THROW(v(0) = 1.0f);
+  EXPECT_EQ(last(test::Stop_With_Messages([&] { (void)v(3); })), " => Index outside its table: VALX(3), whose index 1 runs from 0 to 2");
+  Work_Array<float, 1> w("grown");
+  ASSERT_TRUE(w.Allocate({5}));
+  v.Swap(w);
+  EXPECT_NO_THROW(v(5) = 2.0f);
+  EXPECT_EQ(last(test::Stop_With_Messages([&] { (void)v(6); })), " => Index outside its table: VALX(6), whose index 1 runs from 1 to 5");
+  EXPECT_STREQ(w.Name(), "grown");
+}
+
+TEST(Fixed_Table, AnIndexOutsideTheTableStopsTheRunNamingIt) {
+  auto t = std::make_unique<Fixed_Table<int, 2, 3, 4>>("PHASE_PARAMS");
+  const auto last = [](const test::Stop_Type& s) { return s.Lines.empty() ? std::string() : s.Lines.back(); };
+  EXPECT_EQ(last(test::Stop_With_Messages([&] { (*t)(3, 1, 1) = 1; })),
+            " => Index outside its table: PHASE_PARAMS(3,1,1), whose index 1 runs from 1 to 2");
+  EXPECT_EQ(last(test::Stop_With_Messages([&] { (void)(*t)(1, 0, 1); })),
+            " => Index outside its table: PHASE_PARAMS(1,0,1), whose index 2 runs from 1 to 3");
+  EXPECT_EQ(last(test::Stop_With_Messages([&] { (void)t->Slot(5); })),
+            " => Index outside its table: PHASE_PARAMS(:,:,5), whose index 3 runs from 1 to 4");
+  for (int v : t->Elements) EXPECT_EQ(v, 0);  // nothing was written
+  // A copy takes the elements; the table keeps its name.
+  Fixed_Table<float, 2> a("a"), b("b");
+  b(2) = 3.0f;
+  a = b;
+  EXPECT_EQ(a(2), 3.0f);
+  EXPECT_STREQ(a.Name(), "a");
 }
 
 }  // namespace

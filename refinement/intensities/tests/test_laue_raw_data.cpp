@@ -1,6 +1,7 @@
 // Tests of the Laue raw-data reader: storage from the top of the reflection arrays, use
 // codes (absences, magnetic phases, wavelength range, monochromatic data), the d limit,
 // statistics and weights, multiphase patterns and the files that end the run.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/intensities/laue_raw_data.hpp"
 #include "refinement/main/messages.hpp"
+#include "refinement/main/tests/stop_test_support.hpp"
 #include "refinement/profile/reflection_order.hpp"
 
 namespace ks {
@@ -94,16 +96,6 @@ class Laue_Reader_Test : public ::testing::Test {
   }
   std::string Listing() { return Read("listing.txt"); }
 };
-
-bool Failed(int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }
-
-/// Runs `f` with the messages on the standard error, where a death test reads them.
-template <class F>
-void With_Messages_On_Stderr(F&& f) {
-  ::dup2(2, 1);
-  MESSAGE_UNIT = 6;
-  f();
-}
 
 //                      h  k  l     I    sigma  r3   d     r5  beta lambda r8  r9
 const char* const Set_1 =
@@ -254,10 +246,7 @@ TEST_F(Laue_Reader_Test, AnUnreadableLineEndsTheFileAndIsReported) {
   EXPECT_NE(Read("messages.txt").find("set1.int: reading ended at line 3"), std::string::npos);
 }
 
-using Laue_Reader_Death_Test = Laue_Reader_Test;
-
-TEST_F(Laue_Reader_Death_Test, FilesThatEndTheRun) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+TEST_F(Laue_Reader_Test, FilesThatEndTheRun) {
   const struct {
     const char* body;
     const char* message;
@@ -269,12 +258,16 @@ TEST_F(Laue_Reader_Death_Test, FilesThatEndTheRun) {
   };
   for (const auto& c : cases) {
     Sets({c.body});
-    EXPECT_EXIT(With_Messages_On_Stderr([] { READ_LAUE_INTENS(1, 1); }), Failed, c.message) << c.body;
+    const test::Stop_Type stop = test::Stop_With_Messages([] { READ_LAUE_INTENS(1, 1); });
+    EXPECT_TRUE(stop.Stopped) << c.body;
+    EXPECT_THAT(stop.Messages, ::testing::HasSubstr(c.message)) << c.body;
   }
   // More reflections than the arrays hold beside the generated ones of phase 1.
   NREF(1, 1) = 99;
   Sets({"t\n 1 1 0  100 2  0 2 0 0 1 0 0\n 2 1 1  40 2  0 2 0 0 1 0 0\n"});
-  EXPECT_EXIT(With_Messages_On_Stderr([] { READ_LAUE_INTENS(1, 2); }), Failed, "Too many reflections");
+  const test::Stop_Type stop = test::Stop_With_Messages([] { READ_LAUE_INTENS(1, 2); });
+  EXPECT_TRUE(stop.Stopped);
+  EXPECT_THAT(stop.Messages, ::testing::HasSubstr("Too many reflections"));
 }
 
 }  // namespace

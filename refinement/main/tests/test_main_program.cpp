@@ -19,6 +19,7 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/main/run_driver.hpp"
+#include "refinement/main/tests/stop_test_support.hpp"
 
 namespace ks {
 namespace {
@@ -80,25 +81,15 @@ TEST(RunDriver, JobModeChoosesTheStage) {
   };
   const Case cases[] = {{3, "The simulated annealing"}, {-3, "The simulated annealing"}, {2, "The Monte-Carlo search"},
                         {-2, "The Monte-Carlo search"}};
-  const fs::path log = fs::temp_directory_path() / ("ks_run_job_" + std::to_string(::getpid()) + ".log");
   for (const auto& c : cases) {
-    EXPECT_EXIT(
-        {
-          orvl::Open_Unit(34, log.string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-          MESSAGE_UNIT = 34;
-          RUN_JOB(c.cry, 0, 0);
-        },
-        ::testing::ExitedWithCode(1), "")
-        << c.cry;
-    std::ifstream in(log);
-    std::string line, last;
-    while (std::getline(in, line)) last = line;
-    EXPECT_EQ(last, std::string(" => ") + c.stage + " is not available in this build") << c.cry;
+    const test::Stop_Type stop = test::Stop_With_Messages([&] { RUN_JOB(c.cry, 0, 0); });
+    EXPECT_EQ(stop.Status, 1) << c.cry;
+    const std::string last = std::string(" => ") + c.stage + " is not available in this build";
+    EXPECT_EQ(stop.Lines, std::vector<std::string>{last}) << c.cry;
+    EXPECT_TRUE(stop.Messages.ends_with(last + "\n")) << stop.Messages;
   }
-  fs::remove(log);
   // The least-squares job of a model without cycles or patterns goes straight on to the
-  // final output, which ends normally. Run in this process: a forked child cannot start the
-  // parallel loops of the final output once this process has run parallel work.
+  // final output, which ends normally.
   for (std::int32_t cry : {0, 1, 4}) {
     Clear_Read_State();
     RUN_ITEMS = Run_Items_Type{};

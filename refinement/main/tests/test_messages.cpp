@@ -1,4 +1,4 @@
-// Message rule and the unit the messages go to.
+// Message rule, the unit the messages go to, and the fatal stop.
 #include "refinement/main/messages.hpp"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "library/numerics/random_deviates.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "refinement/main/tests/stop_test_support.hpp"
 
 namespace ks {
 namespace {
@@ -81,10 +82,52 @@ TEST(Messages, UnitThatCannotBeWrittenSendsTheLineToTheScreen) {
 }  // namespace
 }  // namespace ks
 
-TEST(MessageStop, EndsTheProgramWithAFailureStatusOnlyWhenAsked) {
-  ks::WRITE_MESSAGE_STOP(" still running", 0);
-  EXPECT_EXIT(ks::WRITE_MESSAGE_STOP(" Program interrupted", 1), ::testing::ExitedWithCode(1), "");
+namespace ks {
+namespace {
+
+// A stop writes its message, closes every unit and throws the fatal error that the run
+// driver turns into the exit status.
+TEST(MessageStop, StopsTheRunWithAFailureStatusOnlyWhenAsked) {
+  const test::Stop_Type going_on = test::Stop_With_Messages([] { WRITE_MESSAGE_STOP(" still running", 0); });
+  EXPECT_FALSE(going_on.Stopped);
+  EXPECT_EQ(going_on.Messages, " =>  still running\n");
+  const std::string other = ::testing::TempDir() + "ks_message_stop_" + std::to_string(::getpid()) + ".txt";
+  ASSERT_EQ(orvl::Open_Unit(41, other, orvl::Unit_Status::Replace, orvl::Unit_Action::Write), orvl::Iostat_OK);
+  const test::Stop_Type stop = test::Stop_With_Messages([] { WRITE_MESSAGE_STOP(" Program interrupted", 1); });
+  EXPECT_TRUE(stop.Stopped);
+  EXPECT_EQ(stop.Status, 1);
+  EXPECT_EQ(stop.Lines, std::vector<std::string>{" =>  Program interrupted"});
+  EXPECT_EQ(stop.Messages, " =>  Program interrupted\n");
+  EXPECT_FALSE(orvl::Unit_Is_Connected(41));
+  std::remove(other.c_str());
 }
+
+// Iterations 20, 21, 60 and 99 of a parallel loop stop the run: the message of 20 alone is
+// written, once the loop is done, on any number of threads; the error then leaves the loop.
+TEST(MessageStop, AStopInsideAParallelLoopIsWrittenOnceForItsLowestIteration) {
+  for (const int threads : {1, 2, 4, 7}) {
+    const test::Stop_Type stop = test::Stop_With_Messages([&] {
+      orvl::Parallel_Loop_Errors errors;
+#pragma omp parallel for schedule(static) num_threads(threads)
+      for (int i = 0; i < 100; ++i)
+        errors.Run(i, [&] {
+          if (i == 20 || i == 21 || i == 60 || i == 99) Fatal_Stop(" Stop at point " + std::to_string(i));
+        });
+      Rethrow_Loop_Error(errors);
+    });
+    EXPECT_TRUE(stop.Stopped) << threads;
+    EXPECT_EQ(stop.Lines, std::vector<std::string>{" =>  Stop at point 20"}) << threads;
+    EXPECT_EQ(stop.Messages, " =>  Stop at point 20\n") << threads;
+  }
+  // A loop without a stop goes on.
+  orvl::Parallel_Loop_Errors none;
+#pragma omp parallel for schedule(static) num_threads(4)
+  for (int i = 0; i < 100; ++i) none.Run(i, [] {});
+  EXPECT_NO_THROW(Rethrow_Loop_Error(none));
+}
+
+}  // namespace
+}  // namespace ks
 
 namespace ks {
 namespace {
@@ -182,6 +225,14 @@ TEST(Messages, HooksLeaveTheCycleAlone) {
 }  // namespace
 }  // namespace ks
 
-TEST(MessageStop, NormalEndHasStatusZero) {
-  EXPECT_EXIT(ks::END_PROGRAM("END "), ::testing::ExitedWithCode(0), "");
+TEST(MessageStop, NormalEndHasStatusZeroAndClosesTheUnits) {
+  const std::string other = ::testing::TempDir() + "ks_program_end_" + std::to_string(::getpid()) + ".txt";
+  ASSERT_EQ(orvl::Open_Unit(41, other, orvl::Unit_Status::Replace, orvl::Unit_Action::Write), orvl::Iostat_OK);
+  int status = -1;
+  const ks::test::Stop_Type end = ks::test::Stop_With_Messages([&] { status = ks::END_PROGRAM("END "); });
+  EXPECT_FALSE(end.Stopped);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(end.Messages, " => END\n");
+  EXPECT_FALSE(orvl::Unit_Is_Connected(41));
+  std::remove(other.c_str());
 }

@@ -1,13 +1,15 @@
 // The per-point pass: the choice of the profile routines, the counters and reflection ranges
 // it leaves, the independence of its normal equations from the number of threads and from
-// the size of its blocks, its agreement with the point-by-point store entries, and a
-// refinement of a pattern made by the same profile from known parameters.
+// the size of its blocks, its agreement with the point-by-point store entries, a stop inside
+// it on several threads, and a refinement of a pattern made by the same profile from known
+// parameters.
 #include "refinement/main/point_pass.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/main/background.hpp"
 #include "refinement/main/normal_equations.hpp"
+#include "refinement/main/tests/stop_test_support.hpp"
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/reflection_order.hpp"
 
@@ -302,6 +305,24 @@ TEST_F(PointPass, OptimisedModesGiveTheSumsOfTheGeneralMode) {
     Expect_Close(fast.Yc, general.Yc, 1e-6f, "YC");
     Expect_Close(fast.Rjac, general.Rjac, 1e-5f, "RJAC");
     Expect_Close(fast.Vx, general.Vx, 1e-4f, "VX");
+  }
+}
+
+// A profile function that no shape has stops the run at the first point of the pass, inside
+// its parallel loop: on any number of threads the run stops once, with the message written
+// once and every unit closed, as on one thread.
+TEST_F(PointPass, AStopInsideThePassEndsTheRunOnceOnAnyNumberOfThreads) {
+  Phase_Pattern_Data(1, Pat).Items.Npr = 14;
+  for (const int threads : {1, 2, 4, 7}) {
+    const std::string listing = testing::TempDir() + "ks_point_pass_stop_" + std::to_string(threads) + ".out";
+    ASSERT_EQ(orvl::Open_Unit(7, listing, orvl::Unit_Status::Replace, orvl::Unit_Action::Write), orvl::Iostat_OK);
+    const test::Stop_Type stop = test::Stop_With_Messages([&] { (void)Pass(threads); });
+    EXPECT_TRUE(stop.Stopped) << threads;
+    EXPECT_EQ(stop.Status, 1) << threads;
+    EXPECT_EQ(stop.Lines, std::vector<std::string>{" =>  Illegal profile function request"}) << threads;
+    EXPECT_EQ(stop.Messages, " =>  Illegal profile function request\n") << threads;
+    EXPECT_FALSE(orvl::Unit_Is_Connected(7)) << threads;
+    std::remove(listing.c_str());
   }
 }
 

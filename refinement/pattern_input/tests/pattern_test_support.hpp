@@ -10,12 +10,14 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "library/text/file_units.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/main/messages.hpp"
+#include "refinement/main/tests/stop_test_support.hpp"
 #include "refinement/pattern_input/pattern_input.hpp"
 
 namespace ks::testing_support {
@@ -109,19 +111,14 @@ class Pattern_Test : public ::testing::Test {
     return false;
   }
 
-  /// Runs `body`, which must end the program; returns the message lines it wrote.
+  /// Runs `body`, which must stop the run with status 1; returns the message lines it wrote.
   std::vector<std::string> Stop_Messages(const std::function<void()>& body) {
-    const std::string log = (dir / "messages.log").string();
-    EXPECT_EXIT(
-        {
-          orvl::Open_Unit(34, log, orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-          MESSAGE_UNIT = 34;
-          body();
-          std::exit(0);  // the body returned: not a stop
-        },
-        ::testing::ExitedWithCode(1), "");
+    const test::Stop_Type stop = test::Stop_With_Messages(body);
+    EXPECT_TRUE(stop.Stopped) << "the body returned: not a stop";
+    EXPECT_EQ(stop.Status, 1);
     std::vector<std::string> lines;
-    orvl::Read_Text_File(log, lines);
+    std::istringstream in(stop.Messages);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   }
 

@@ -21,6 +21,7 @@
 #include "refinement/profile/cw_fast_profile.hpp"
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/reflection_order.hpp"
+#include "refinement/main/tests/stop_test_support.hpp"
 
 namespace {
 
@@ -256,7 +257,6 @@ TEST_F(CwFastProfile, SmallDLTakesTheSecondKernelOptionForItsReflectionOnly) {
 }
 
 TEST_F(CwFastProfile, ShapesOutsideTheModeStopTheRun) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   const Pattern_Case c{"general", 5, 6, 0};
   Build(c);
   ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
@@ -264,10 +264,10 @@ TEST_F(CwFastProfile, ShapesOutsideTheModeStopTheRun) {
   ks::Prepare_CW_Context(p, ctx, ks::MaxOVERL);
   for (int r = 1; r <= NRefl; ++r) ks::Ycalc_CW(p, ctx, r);
   const float x = ks::REFS(1, ks::Refl_Col::Position, Pat);
-  EXPECT_EXIT(ks::Deriv_CW_Fast(p, ctx, 1, x, 1, 4), testing::ExitedWithCode(1), "");
+  EXPECT_TRUE(ks::test::Stops([&] { ks::Deriv_CW_Fast(p, ctx, 1, x, 1, 4); }, " =>  Illegal profile function request"));
   ks::Phase_Pattern_Data(1, Pat).Items.Npr = 5;
   p = ks::Load_CW_Pattern(Pat);
-  EXPECT_EXIT(ks::Deriv_CW_PV(p, ctx, 1, x, 1, 4), testing::ExitedWithCode(1), "");
+  EXPECT_TRUE(ks::test::Stops([&] { ks::Deriv_CW_PV(p, ctx, 1, x, 1, 4); }));
 }
 
 TEST_F(CwFastProfile, WidthsFixedTo1e10AreListedAsTheModeWritesThem) {

@@ -9,6 +9,7 @@
 #include <complex>
 #include <vector>
 
+#include "refinement/main/tests/stop_test_support.hpp"
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
@@ -113,9 +114,9 @@ TEST(FourierFilter, AgreesWithPlainTransform) {
 }
 
 TEST(FourierFilter, StopsWhenTheWorkLengthIsTooSmall) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   std::vector<float> a(2048, 1.0f);
-  EXPECT_EXIT(ks::FOURIER_FILTER(a, 1000, 20.0f, 2047), testing::ExitedWithCode(1), "");
+  EXPECT_TRUE(ks::test::Stops([&] { ks::FOURIER_FILTER(a, 1000, 20.0f, 2047); },
+                              "=> Too many points for Fourier filtering!"));
   ks::FOURIER_FILTER(a, 1000, 20.0f, 2048);  // 1040 points fit in 2048
   SUCCEED();
 }

@@ -9,6 +9,7 @@
 #include "library/metrics/cell_metrics.hpp"
 #include "refinement/profile/geometric_factor.hpp"
 #include "refinement/profile/intensity_corrections.hpp"
+#include "refinement/main/tests/stop_test_support.hpp"
 
 namespace {
 
@@ -126,18 +127,20 @@ TEST(IntensityCorrections, SecondWavelengthCarriesTheRatio) {
   EXPECT_FLOAT_EQ(d[3], 1.0f);  // I/L = 0.5/0.5
 }
 
-TEST(IntensityCorrectionsDeath, ModelsThatDoNotExistForTheDataType) {
+TEST(IntensityCorrections, ModelsThatDoNotExistForTheDataTypeStopTheRun) {
   Pattern_Settings_Type ps;
   ps.Nor = 3;
   Correction_Params_Type cp;
   cp.MD_r[0].Value = 1.1f;
   float f2 = 1.0f;
-  EXPECT_EXIT(ks::Intensity_Correction(Data_Kind::Time_Of_Flight, ps, Tetragonal(), cp, Refl(1, 0, 0), f2, {}),
-              testing::ExitedWithCode(1), "");
+  EXPECT_TRUE(ks::test::Stops(
+      [&] { ks::Intensity_Correction(Data_Kind::Time_Of_Flight, ps, Tetragonal(), cp, Refl(1, 0, 0), f2, {}); },
+      " =>  Illegal value of NORI for TOF"));
   ps.Nor = 2;
   cp.Pref1.Value = 1.0f;
-  EXPECT_EXIT(ks::Intensity_Correction(Data_Kind::Energy, ps, Tetragonal(), cp, Refl(1, 0, 0), f2, {}),
-              testing::ExitedWithCode(1), "");
+  EXPECT_TRUE(ks::test::Stops(
+      [&] { ks::Intensity_Correction(Data_Kind::Energy, ps, Tetragonal(), cp, Refl(1, 0, 0), f2, {}); },
+      " =>  P.Orient. Model not available"));
 }
 
 // One parameter of the corrections: which field, the data type and the models it needs.

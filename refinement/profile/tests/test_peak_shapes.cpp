@@ -7,6 +7,7 @@
 
 #include "refinement/dims/model_kinds.hpp"
 #include "refinement/profile/peak_shapes.hpp"
+#include "refinement/main/tests/stop_test_support.hpp"
 
 namespace {
 
@@ -257,13 +258,15 @@ TEST(PeakShapes, NumericalProfileStaysInsideItsTable) {
   EXPECT_FLOAT_EQ(at(-1.5f, 50.0f), 0.0f);
 }
 
-TEST(PeakShapesDeath, IllegalCodesAndPearsonExponentStopTheRun) {
+TEST(PeakShapes, IllegalCodesAndPearsonExponentStopTheRun) {
   Profile_Context_Type ctx;
   ctx.Args.Fwhm = 1.0f;
-  EXPECT_EXIT(ks::PROFILE_FUNCTION(ctx, 1, 14, 0.0f), testing::ExitedWithCode(1), "");
-  EXPECT_EXIT(ks::PROFILE_FUNCTION(ctx, 1, -1, 0.0f), testing::ExitedWithCode(1), "");
+  for (const int npr : {14, -1})
+    EXPECT_TRUE(ks::test::Stops([&] { ks::PROFILE_FUNCTION(ctx, 1, npr, 0.0f); },
+                                " =>  Illegal profile function request"))
+        << npr;
   ks::Pearson_VII_Type p;
-  EXPECT_EXIT(ks::PEARSON_VII_PARAMS(0.59f, p), testing::ExitedWithCode(1), "");
+  EXPECT_TRUE(ks::test::Stops([&] { ks::PEARSON_VII_PARAMS(0.59f, p); }, " =>  Pearson VII M-value unacceptable!"));
 }
 
 }  // namespace

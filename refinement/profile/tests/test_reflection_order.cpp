@@ -9,6 +9,7 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/profile/reflection_order.hpp"
+#include "refinement/main/tests/stop_test_support.hpp"
 
 namespace {
 
@@ -185,7 +186,7 @@ TEST_F(ReflectionOrder, OverlapAtTheLimitPassesAndOneMoreStops) {
   EXPECT_EQ(At(50).NRef2 - At(50).NRef1 + 1, 6);
   ks::NREFL_PH(1, 1) = 7;
   Reflection(7, 1, 15.01f, 0.1f);
-  EXPECT_EXIT(ks::ORDER_REFLECTIONS(1, 100), testing::ExitedWithCode(1), "");
+  EXPECT_TRUE(ks::test::Stops([] { ks::ORDER_REFLECTIONS(1, 100); }, " =>  Excessive peak overlap"));
 }
 
 TEST_F(ReflectionOrder, StopsWithoutReflectionsAndOnMisusedParameters) {
@@ -197,14 +198,15 @@ TEST_F(ReflectionOrder, StopsWithoutReflectionsAndOnMisusedParameters) {
   ks::Pattern_Data_Set(1).Items.Nex = 1;
   ks::Pattern_Data_Set(1).Excluded_Low[0] = 0.0f;
   ks::Pattern_Data_Set(1).Excluded_High[0] = 30.0f;
-  EXPECT_EXIT(ks::ORDER_REFLECTIONS(1, 100), testing::ExitedWithCode(1), "");
+  const auto order = [] { ks::ORDER_REFLECTIONS(1, 100); };
+  EXPECT_TRUE(ks::test::Stops(order, " =>  NO REFLECTIONS FOUND -> Check your input data"));
   ks::Pattern_Data_Set(1).Items.Nex = 0;
   // Asy1 of phase 1 refined while the first reflection lies above the asymmetry limit.
   ks::PHASE_PARAMS(1, ks::Phase_Slot::Asy1, 1).Number = 3;
-  EXPECT_EXIT(ks::ORDER_REFLECTIONS(1, 100), testing::ExitedWithCode(1), "");
+  EXPECT_TRUE(ks::test::Stops(order, " =>  Asymmetry parameters usage invalid !!"));
   ks::PHASE_PARAMS(1, ks::Phase_Slot::Asy1, 1).Number = 0;
   ks::PHASE_PARAMS(1, ks::Phase_Slot::Pref2, 1).Number = 4;  // Pref2 refined with both Pref values 0
-  EXPECT_EXIT(ks::ORDER_REFLECTIONS(1, 100), testing::ExitedWithCode(1), "");
+  EXPECT_TRUE(ks::test::Stops(order, " =>  Preferred orientation usage invalid !!"));
 }
 
 }  // namespace

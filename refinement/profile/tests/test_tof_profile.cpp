@@ -10,6 +10,7 @@
 #include <string>
 
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/tests/stop_test_support.hpp"
 #include "refinement/profile/energy_profile.hpp"
 #include "refinement/profile/reflection_order.hpp"
 #include "refinement/profile/tof_profile.hpp"
@@ -463,9 +464,9 @@ TEST_F(TofProfile, FunctionsWithoutAFormForTheUnitEndTheRun) {
     ks::TOF_Context_Type ctx;
     ks::Prepare_TOF_Context(p, ctx, 8);
     if (uni == 1)
-      EXPECT_EXIT(ks::Ycalc_TOF(p, ctx, 1), testing::ExitedWithCode(1), "") << npr;
+      EXPECT_TRUE(ks::test::Stops([&] { ks::Ycalc_TOF(p, ctx, 1); })) << npr;
     else
-      EXPECT_EXIT(ks::Ycalc_Energy(p, ctx, 1), testing::ExitedWithCode(1), "") << npr;
+      EXPECT_TRUE(ks::test::Stops([&] { ks::Ycalc_Energy(p, ctx, 1); })) << npr;
   }
 }
 

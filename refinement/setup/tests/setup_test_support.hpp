@@ -1,25 +1,24 @@
 // setup_test_support.hpp
 // Helpers of the run set-up tests: the listing (unit 7), the summary (unit 8) and the
-// message unit caught in files, and a test of a run that ends with a failure status.
+// message unit caught in files, and the messages of a run that stops on a fatal error.
 #pragma once
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "library/text/file_units.hpp"
 #include "refinement/main/messages.hpp"
+#include "refinement/main/tests/stop_test_support.hpp"
 
 namespace ks::test {
 
 /// A path in the test's temporary folder that neither the other tests of this suite, which
-/// run at the same time, nor the tests of other checkouts share (the children of death
-/// tests, which re-run the test, get the same path).
+/// run at the same time, nor the tests of other checkouts share.
 inline std::string Temp_Path(const std::string& name) {
   static const std::string tag = std::to_string(std::hash<std::string>{}(ORVL_SOURCE_DIR) % 1000000007u);
   const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -80,34 +79,14 @@ inline long Count_Containing(const std::vector<std::string>& lines, const std::s
   return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
 }
 
-/// The run ended with a failure status.
-inline bool Failed(int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }
-
-/// Runs `run` in a death test that must end with a failure status and returns what it wrote
-/// to the message unit `unit` on its way: the child writes to a file of the temporary folder
-/// named by `tag`, which the parent reads back.
+/// Runs `run`, which must stop the run with a failure status, and returns what it wrote to
+/// the message unit, `unit` for the call, on its way.
 template <class F>
-std::string Messages_Of_Stopped_Run(const std::string& tag, int unit, F&& run) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::string path = Temp_Path(tag + ".msg");
-  orvl::Close_Unit(unit);
-  orvl::Open_Unit(unit, path, orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-  const int saved = MESSAGE_UNIT;
-  MESSAGE_UNIT = unit;
-  EXPECT_EXIT(run(), Failed, "");
-  MESSAGE_UNIT = saved;
-  orvl::Close_Unit(unit);
-  std::string text;
-  for (const std::string& l : Caught_Output::Read(path)) text += l + "\n";
-  return text;
-}
-
-/// Runs `f` with the messages on the standard error, where a death test reads them.
-template <class F>
-void With_Messages_On_Stderr(F&& f) {
-  ::dup2(2, 1);
-  MESSAGE_UNIT = 6;
-  f();
+std::string Messages_Of_Stopped_Run(int unit, F&& run) {
+  const Stop_Type stop = Stop_With_Messages(std::forward<F>(run), unit);
+  EXPECT_TRUE(stop.Stopped) << "the run went on";
+  EXPECT_NE(stop.Status, 0);
+  return stop.Messages;
 }
 
 /// Writes `text` to the file `path` (replaced).

@@ -21,7 +21,6 @@ namespace ks {
 namespace {
 
 using test::Count_Containing;
-using test::Failed;
 
 constexpr double Deg = std::numbers::pi / 180.0;
 
@@ -41,7 +40,6 @@ class Background_Test : public ::testing::Test {
     BACKGROUND_FILE_VALUES.Release();
   }
   void SetUp() override {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     NPATTERNS = 2;
     MaxPOINT = 6000;
     Clear_Read_State();
@@ -332,7 +330,7 @@ TEST_F(Background_Test, FourierFilterSizeAgainstThePointLimit) {
   CHECK_FOURIER_SIZE(1);  // another model is not checked
   Model(1, -2);
   test::Caught_Output out("fourier_size");
-  EXPECT_EXIT(CHECK_FOURIER_SIZE(1), Failed, "");
+  EXPECT_TRUE(test::Stops([&] { CHECK_FOURIER_SIZE(1); }));
   const auto msg = test::Messages_Of(out);
   EXPECT_EQ(Count_Containing(msg, " Too many data points for Fourier filtering, NPTS=    3000"), 1);
   EXPECT_EQ(Count_Containing(msg, "FWINDOW="), 1);
@@ -385,7 +383,7 @@ TEST_F(Background_Test, BackgroundFileEndingEarlyStopsTheRun) {
   for (const Case& c : cases) {
     test::Write_File(JOB_CODE + ".bac", c.text);
     test::Caught_Output out(c.tag);
-    EXPECT_EXIT(SET_START_BACKGROUND(1, true), Failed, "") << c.tag;
+    EXPECT_TRUE(test::Stops([&] { SET_START_BACKGROUND(1, true); })) << c.tag;
     const auto msg = test::Messages_Of(out);
     EXPECT_EQ(Count_Containing(msg, c.where), 1) << c.tag;
     EXPECT_EQ(Count_Containing(msg, " End of file *.BAC"), 1) << c.tag;
@@ -397,7 +395,7 @@ TEST_F(Background_Test, MissingBackgroundFileStopsWithTheOpenersMessage) {
   Model(1, 1);
   std::remove((JOB_CODE + ".bac").c_str());
   test::Caught_Output out("bac_missing");
-  EXPECT_EXIT(SET_START_BACKGROUND(1, true), Failed, "");
+  EXPECT_TRUE(test::Stops([&] { SET_START_BACKGROUND(1, true); }));
   EXPECT_EQ(Count_Containing(test::Messages_Of(out), " => Error opening a BAC-file: "), 1);
 }
 
@@ -518,7 +516,7 @@ TEST_F(Background_Test, AdditionalProfileErrorsStopTheRun) {
   Pattern_Data_Set(1).Add_Profile_Codes[0] = test::Temp_Path("nosuchprofile");
   {
     test::Caught_Output out("add_missing");
-    EXPECT_EXIT(READ_ADDITIONAL_BACKGROUNDS(1), Failed, "");
+    EXPECT_TRUE(test::Stops([&] { READ_ADDITIONAL_BACKGROUNDS(1); }));
     const auto msg = test::Messages_Of(out);
     EXPECT_EQ(Count_Containing(msg, " Error opening the file: " + test::Temp_Path("nosuchprofile.bac")), 1);
     EXPECT_EQ(Count_Containing(msg, " Error opening additional background file: "), 1);
@@ -526,7 +524,7 @@ TEST_F(Background_Test, AdditionalProfileErrorsStopTheRun) {
   Pattern_Data_Set(1).Add_Profile_Codes[0] = test::Temp_Path("shortprofile");
   test::Write_File(test::Temp_Path("shortprofile.bac"), "title\n1 2 3\n4 5\n");
   test::Caught_Output out("add_short");
-  EXPECT_EXIT(READ_ADDITIONAL_BACKGROUNDS(1), Failed, "");
+  EXPECT_TRUE(test::Stops([&] { READ_ADDITIONAL_BACKGROUNDS(1); }));
   const auto msg = test::Messages_Of(out);
   EXPECT_EQ(Count_Containing(msg, " Error reading background profile in the file: " + test::Temp_Path("shortprofile.bac")),
             2);

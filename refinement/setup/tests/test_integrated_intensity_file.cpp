@@ -2,7 +2,6 @@
 // arrays, codes and absences, the format completed, F converted to F^2, the extinction and
 // powder factors, statistics, propagation vectors, and the files that end the run.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <regex>
@@ -293,9 +292,8 @@ TEST_P(Int_File_Stop_Test, EndsTheRun) {
   const Stop_Case& c = GetParam();
   NREF(1, 1) = c.generated;
   if (c.file != nullptr) Write_Int(c.file);
-  // The child of the death test writes its messages to a file that the parent reads back.
-  const std::string text = ks::test::Messages_Of_Stopped_Run(std::string("int_stop_") + c.name, Message_Unit,
-                                                             [] { READ_INTEGRATED_INTENSITIES(1, 2); });
+  const std::string text =
+      ks::test::Messages_Of_Stopped_Run(Message_Unit, [] { READ_INTEGRATED_INTENSITIES(1, 2); });
   EXPECT_TRUE(std::regex_search(text, std::regex(c.message))) << text;
 }
 

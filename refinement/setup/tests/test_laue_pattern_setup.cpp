@@ -1,8 +1,8 @@
 // Tests of the set-up listing of Laue patterns: files and range, the incident-spectrum
 // models (the fixed spectrum read from its file, the refinable histogram), absorption and
 // detector efficiency.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <string>
 
@@ -159,20 +159,17 @@ TEST_F(Laue_Setup_Test, ModelBlocksOfSpectrumAbsorptionAndEfficiency) {
   }
 }
 
-using Laue_Setup_Death_Test = Laue_Setup_Test;
-
-TEST_F(Laue_Setup_Death_Test, SpectrumFilesThatEndTheRun) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const auto run = [] { test::With_Messages_On_Stderr([] { LIST_LAUE_PATTERN(1); }); };
+TEST_F(Laue_Setup_Test, SpectrumFilesThatEndTheRun) {
+  const auto run = [] { return test::Messages_Of_Stopped_Run(34, [] { LIST_LAUE_PATTERN(1); }); };
   Pattern_Data_Set(1).Items.Inc_Spect = 2;
   Pattern_Data_Set(1).Histogram_File = (dir / "absent.dat").string();
-  EXPECT_EXIT(run(), test::Failed, "Error opening the incident-spectrum file: .*absent.dat");
+  EXPECT_THAT(run(), ::testing::ContainsRegex("Error opening the incident-spectrum file: .*absent.dat"));
   std::string many;
   for (int k = 0; k < 51; ++k) many += std::to_string(1.0 + 0.01 * k) + " 1.0\n";
   Fixed_Spectrum(1, "many.dat", many);
-  EXPECT_EXIT(run(), test::Failed, "many.dat, line 51: more points than MaxPOINT = 50");
+  EXPECT_THAT(run(), ::testing::HasSubstr("many.dat, line 51: more points than MaxPOINT = 50"));
   Fixed_Spectrum(1, "empty.dat", "TITLE\n! nothing\n");
-  EXPECT_EXIT(run(), test::Failed, "empty.dat holds no wavelength and flux");
+  EXPECT_THAT(run(), ::testing::HasSubstr("empty.dat holds no wavelength and flux"));
 }
 
 }  // namespace

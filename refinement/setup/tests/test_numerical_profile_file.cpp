@@ -1,10 +1,11 @@
 // Tests of the numerical-profile file: the table and its records over several lines, the
 // file read once per run, the point limit and the files that end the run.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <string>
 
+#include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/numerical_profile.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/setup/setup_steps.hpp"
@@ -76,12 +77,9 @@ TEST_F(Numerical_Profile_Test, TheGlobalFileServesWhenTheRunHasNone) {
   EXPECT_FLOAT_EQ(NUMERICAL_PROFILE.Values_2[0][149], -150.0f);
 }
 
-using Numerical_Profile_Death_Test = Numerical_Profile_Test;
-
-TEST_F(Numerical_Profile_Death_Test, FilesThatEndTheRun) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const auto run = [] { test::With_Messages_On_Stderr([] { READ_NUMERICAL_PROFILE(); }); };
-  EXPECT_EXIT(run(), test::Failed, "Error opening file: global.shp");  // neither run.shp nor global.shp
+TEST_F(Numerical_Profile_Test, FilesThatEndTheRun) {
+  const auto run = [] { return test::Messages_Of_Stopped_Run(34, [] { READ_NUMERICAL_PROFILE(); }); };
+  EXPECT_THAT(run(), ::testing::HasSubstr("Error opening file: global.shp"));  // neither run.shp nor global.shp
   const struct {
     std::string body;
     const char* message;
@@ -93,7 +91,8 @@ TEST_F(Numerical_Profile_Death_Test, FilesThatEndTheRun) {
   };
   for (const auto& c : cases) {
     Write("run.shp", c.body);
-    EXPECT_EXIT(run(), test::Failed, c.message);
+    Clear_Read_State();  // the opener's failure of the case before
+    EXPECT_THAT(run(), ::testing::HasSubstr(c.message));
   }
 }
 

@@ -20,6 +20,7 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/main/run_files.hpp"
 #include "refinement/profile/profile_store.hpp"
+#include "refinement/main/tests/stop_test_support.hpp"
 #include "refinement/setup/tests/run_setup_fixture.hpp"
 
 namespace ks {
@@ -35,12 +36,10 @@ class Preparation_Test : public testing_support::Setup_Test {
   }
   /// The run stops on `text` for corrections file `name`; the listing names the file and line.
   void Expect_Refused(std::int32_t cor, const std::string& text, const std::string& line_text) {
-    EXPECT_EXIT(
-        {
+    EXPECT_TRUE(test::Stops([&] {
           Open_Listing();
           Read_Corrections(cor, text);
-        },
-        ::testing::ExitedWithCode(1), "");
+        }));
     const std::string listing = Read("listing.txt");
     EXPECT_NE(listing.find("Intensity-corrections file " + (dir / "run.cor").string() + ", line " + line_text),
               std::string::npos)
@@ -104,12 +103,10 @@ TEST_F(Preparation_Test, BadCorrectionFilesAreRefusedNamingTheLine) {
 
 TEST_F(Preparation_Test, MissingCorrectionFileStopsWithTheOpenersMessage) {
   Pattern_Data_Set(1).Items.Cor = 1;
-  EXPECT_EXIT(
-      {
+  EXPECT_TRUE(test::Stops([&] {
         Open_Listing();
         READ_INTENSITY_CORRECTIONS(1);
-      },
-      ::testing::ExitedWithCode(1), "");
+      }));
   EXPECT_NE(Read("listing.txt").find("cor.cor"), std::string::npos) << Read("listing.txt");
 }
 
@@ -193,12 +190,10 @@ TEST_F(Preparation_Test, ACorrectionThatVanishesStopsNamingThePoint) {
   Model(1, {-40.0f, 1.0f}, {0.0f, 0.0f});  // f = x - 40
   Fill_Points(10);
   TXV(4, 1) = 40.0f;
-  EXPECT_EXIT(
-      {
+  EXPECT_TRUE(test::Stops([&] {
         Open_Listing();
         CORR_PROF(1, true);
-      },
-      ::testing::ExitedWithCode(1), "");
+      }));
   EXPECT_NE(Read("listing.txt").find("vanishes at point      4 at      40.0000"), std::string::npos)
       << Read("listing.txt");
 }
@@ -238,15 +233,13 @@ TEST_F(Preparation_Test, TooManyCalculatedPointsStopBeforeAnyIsStored) {
   it.Thmin = 1.0f;
   it.Step = 0.001f;
   it.Thmax = 100.0f;
-  EXPECT_EXIT(
-      {
+  EXPECT_TRUE(test::Stops([&] {
         Open_Listing();
         READ_PATTERN_POINTS(1);
-      },
-      ::testing::ExitedWithCode(1), "");
+      }));
   EXPECT_EQ(Read("listing.txt"), " => Program can handle only 6000 points\n     99001 points were input\n");
   it.Step = 0.0f;
-  EXPECT_EXIT(READ_PATTERN_POINTS(1), ::testing::ExitedWithCode(1), "");
+  EXPECT_TRUE(test::Stops([&] { READ_PATTERN_POINTS(1); }));
 }
 
 TEST_F(Preparation_Test, ObservedPointsAreReadCorrectedAndWeighted) {

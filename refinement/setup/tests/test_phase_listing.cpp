@@ -828,7 +828,7 @@ TEST_F(Phase_Listing, IllegalSpaceGroupEndsTheRun) {
   Phase_Data_Set(1).Items = Phase_Items_Type{};
   Phase_Data_Set(1).Space_Group_Symbol = "Q 9 9";
   orvl::Reset_Space_Group(Phase_Data_Set(1).Space_Group);
-  EXPECT_EXIT(LIST_PHASE_SYMMETRY(1, 7), test::Failed, "");
+  EXPECT_TRUE(test::Stops([&] { LIST_PHASE_SYMMETRY(1, 7); }));
 }
 
 struct Reference_Row {

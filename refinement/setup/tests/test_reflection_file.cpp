@@ -2,7 +2,6 @@
 // same reflections, the heading (comment, ATZ), the blocks of a named file, propagation
 // vectors, the values of each record layout, and the files that end the run.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <regex>
@@ -172,8 +171,7 @@ TEST_P(File_Stop_Test, EndsTheRun) {
   Phase_Data_Set(1).Items.Nvk = 1;
   if (c.named) Phase_Pattern_Data(1, 1).Hkl_File = (dir / "named.hkl").string();
   if (c.file != nullptr) Write(c.named ? "named.hkl" : "run1.hkl", c.file);
-  const std::string text = ks::test::Messages_Of_Stopped_Run(std::string("hkl_stop_") + c.name, Message_Unit,
-                                                             [] { READ_REFLECTIONS(1, MaxREFLX, 1); });
+  const std::string text = ks::test::Messages_Of_Stopped_Run(Message_Unit, [] { READ_REFLECTIONS(1, MaxREFLX, 1); });
   EXPECT_TRUE(std::regex_search(text, std::regex(c.message))) << text;
 }
 

@@ -3,7 +3,6 @@
 // by tools/setup_reflections/make_powder_reflection_lists.py), satellites of propagation
 // vectors, two wavelengths, segments of several phases, the window and the capacity.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +17,7 @@
 #include "library/text/file_units.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/setup/reflection_generation.hpp"
+#include "refinement/main/tests/stop_test_support.hpp"
 
 using namespace ks;
 using orvl::Hkl_Vector;
@@ -560,16 +560,14 @@ TEST_F(Generation_Test, SpecialReflectionsTakeTheirParameterSets) {
   Phase_Pattern_Data(1, 1).Items.Nsp_Ref = Phase_Pattern_Data(2, 1).Items.Nsp_Ref = 0;
 }
 
-bool Failed(int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }
 
 // A list that would pass the capacity ends the run; the origin satellites are counted too.
 TEST_F(Generation_Test, TooManyReflectionsEndsTheRun) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   Set_Phase(1, "P -1", {6.0f, 7.0f, 8.0f, 90.0f, 90.0f, 90.0f});
-  EXPECT_EXIT(GEN_REFLECTIONS(1, 10, 1), Failed, "");
+  EXPECT_TRUE(test::Stops([&] { GEN_REFLECTIONS(1, 10, 1); }));
   Set_Vectors(1, {{0.1f, 0.0f, 0.0f}, {0.2f, 0.0f, 0.0f}, {0.3f, 0.0f, 0.0f}});
   Pattern_Data_Set(1).Items.Thmax = 20.0f;
-  EXPECT_EXIT(GEN_REFLECTIONS(1, 2, 1), Failed, "");
+  EXPECT_TRUE(test::Stops([&] { GEN_REFLECTIONS(1, 2, 1); }));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "library/text/fixed_text.hpp"
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/setup/reflection_generation.hpp"
+#include "refinement/main/tests/stop_test_support.hpp"
 #include "refinement/setup/tests/run_setup_fixture.hpp"
 
 namespace ks {
@@ -174,7 +175,7 @@ TEST_F(Lists_Test, TableLayoutsOfTheProfileAndTheVectors) {
 
 TEST_F(Lists_Test, IllegalReflectionSwitchEndsTheRun) {
   Contributing(1, 5);
-  EXPECT_EXIT(BUILD_PATTERN_REFLECTIONS(1, 1), ::testing::ExitedWithCode(1), "");
+  EXPECT_TRUE(test::Stops([&] { BUILD_PATTERN_REFLECTIONS(1, 1); }));
 }
 
 TEST_F(Lists_Test, LaueModeTakesOnePhasePerPatternAndIgnoresTheSwitch) {
@@ -189,7 +190,7 @@ TEST_F(Lists_Test, LaueModeTakesOnePhasePerPatternAndIgnoresTheSwitch) {
   EXPECT_GT(NREF(1, 1), 0);
   EXPECT_NE(Listing().find(" => Laue symmetry m-3m  will be used to generate HKL for pattern#   1"), std::string::npos);
   Contributing(2, 0);
-  EXPECT_EXIT(BUILD_PATTERN_REFLECTIONS(2, 1), ::testing::ExitedWithCode(1), "");
+  EXPECT_TRUE(test::Stops([&] { BUILD_PATTERN_REFLECTIONS(2, 1); }));
   EXPECT_NE(Listing().find("takes one phase per pattern: phases  1 and  2 both contribute to pattern  1"),
             std::string::npos)
       << Listing();

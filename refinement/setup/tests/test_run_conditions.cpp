@@ -122,12 +122,10 @@ TEST_F(Listing_Test, ConditionBlockFollowsTheJobAndTheKindOfData) {
 
 TEST_F(Listing_Test, InvalidJobTypeEndsThePowderRun) {
   Items().Job = 5;
-  EXPECT_EXIT(
-      {
+  EXPECT_TRUE(test::Stops([&] {
         Caught_Output c("jobtyp");
         WRITE_RUN_CONDITIONS(1);
-      },
-      test::Failed, "");
+      }));
   // In a job on integrated intensities the job type is not tested here.
   RUN_ITEMS.Cry = 1;
   Caught_Output c("jobtyp_cry");
@@ -211,12 +209,10 @@ TEST_F(Listing_Test, SearchWithoutParametersEndsTheRun) {
   for (std::int32_t cry : {2, 3}) {
     RUN_ITEMS.Cry = cry;
     RUN_ITEMS.Nre = 0;
-    EXPECT_EXIT(
-        {
+    EXPECT_TRUE(test::Stops([&] {
           Caught_Output c("search");
           WRITE_SEARCH_COUNTS();
-        },
-        test::Failed, "")
+        }))
         << cry;
   }
   RUN_ITEMS.Cry = 3;

@@ -68,12 +68,10 @@ TEST_F(Checks_Test, JobRulesOfAPhase) {
 TEST_F(Checks_Test, VariableScaleProfileMatchingNeedsIntensitiesFromAFile) {
   Phase().Jbt = 3;
   Phase_Pattern_Data(1, 1).Items.Irf = -2;
-  EXPECT_EXIT(
-      {
+  EXPECT_TRUE(test::Stops([&] {
         Caught_Output c("illegal");
         WRITE_PHASE_JOB_RULES(1, 1);
-      },
-      test::Failed, "");
+      }));
   const Lines msg = Caught_Output::Read(test::Temp_Path("illegal.msg"));
   ASSERT_EQ(msg.size(), 3u);
   EXPECT_EQ(msg[0], " =>  Illegal JBT and IRF for phase:       1");
@@ -197,12 +195,10 @@ TEST_F(Checks_Test, ManyHolesAreNamedUpToTwentyAndCountedBeyond) {
   const std::int32_t limit = MaxPARAM;
   MaxPARAM = 100;
   NPAR_REFINED = 2000000000;
-  EXPECT_EXIT(
-      {
+  EXPECT_TRUE(test::Stops([&] {
         Caught_Output c("many_holes");
         FINAL_SETUP_CHECKS();
-      },
-      test::Failed, "");
+      }));
   const Lines msg = Caught_Output::Read(test::Temp_Path("many_holes.msg"));
   const Lines out = Caught_Output::Read(test::Temp_Path("many_holes.out"));
   EXPECT_EQ(Count_Containing(msg, "Hole in the matrix!, missing element:"), 20);
@@ -220,12 +216,10 @@ TEST_F(Checks_Test, EveryHoleIsReportedBeforeTheStop) {
   ATOM_PARAMS(1, Atom_Slot::X).Number = 2;
   NATM(1) = 1;
   NPAR_REFINED = 3;
-  EXPECT_EXIT(
-      {
+  EXPECT_TRUE(test::Stops([&] {
         Caught_Output c("holes");
         FINAL_SETUP_CHECKS();
-      },
-      test::Failed, "");
+      }));
   const Lines msg = Caught_Output::Read(test::Temp_Path("holes.msg"));
   const Lines out = Caught_Output::Read(test::Temp_Path("holes.out"));
   const Lines expected_out{" => Hole in the matrix!, element   1in the Normal matrix is missing",
@@ -276,12 +270,10 @@ TEST_F(Checks_Test, PointsAndReflectionsMustLeaveRoom) {
   NREF(1, 1) = 5;
   NREF_INT(2, 1) = 5;
   for (std::int32_t i = 1; i <= 10; ++i) VAR(i, 1) = 1.0f;
-  EXPECT_EXIT(
-      {
+  EXPECT_TRUE(test::Stops([&] {
         Caught_Output c("capacity");
         FINAL_SETUP_CHECKS();
-      },
-      test::Failed, "");
+      }));
   NREF_INT(2, 1) = 4;
   FINAL_SETUP_CHECKS();
   EXPECT_FALSE(PCR_Error);

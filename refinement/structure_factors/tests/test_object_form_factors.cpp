@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "library/reflections/harmonics.hpp"
+#include "refinement/main/tests/stop_test_support.hpp"
 #include "library/text/file_units.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
@@ -340,7 +341,7 @@ TEST(ShapeFormFactor, OrientedObjectBeyondTheTableEndsTheRun) {
   o.Shape(0.1f, {1, 2, 3});
   EXPECT_NE(o.F1, 1.0f);
   o.Atom.Number = 101;
-  EXPECT_EXIT(o.Shape(0.1f, {1, 2, 3}), testing::ExitedWithCode(1), "");
+  EXPECT_TRUE(test::Stops([&] { o.Shape(0.1f, {1, 2, 3}); }, " =>  Too many form factors"));
 }
 
 /// A SASH atom with one shape record of the given terms.

@@ -10,6 +10,7 @@
 
 #include "library/scattering/scattering_tables.hpp"
 #include "library/text/file_units.hpp"
+#include "refinement/main/tests/stop_test_support.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 
 namespace ks {
@@ -204,8 +205,9 @@ TEST_F(ScattSetup, ThirtySpeciesAreAcceptedTheThirtyFirstEndsTheRun) {
   Set_Scatt_Factors(slots_, thirty, 0, false, 0, 3, 0);
   EXPECT_EQ(slots_.NUM_SPECIES, 30);
   Species_Slots_Type s;
-  EXPECT_EXIT(Set_Scatt_Factors(s, atoms, 0, false, 0, 3, 0), ::testing::ExitedWithCode(1),
-              "");
+  const test::Stop_Type stop = test::Stop_With_Messages([&] { Set_Scatt_Factors(s, atoms, 0, false, 0, 3, 0); });
+  EXPECT_EQ(stop.Status, 1);
+  EXPECT_EQ(stop.Messages, " => Maximum number of chemical species: 30\n =>  Too many chemical species\n");
 }
 
 TEST_F(ScattSetup, SpeciesNotFoundEndTheRunWithTheirMessage) {
@@ -220,20 +222,16 @@ TEST_F(ScattSetup, SpeciesNotFoundEndTheRunWithTheirMessage) {
       {"O2-", 1, " => Scattering length NOT FOUND for *O2-  *"},
   };
   for (const auto& c : cases) {
+    // The message is listed too (the stop closes the listing: it is opened for each case).
+    ASSERT_EQ(orvl::Open_Unit(7, listing_.string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write), 0);
     std::vector<Sf_Atom_Type> atoms = {Atom(c.typ, "Q1")};
-    EXPECT_EXIT(
-        {
-          ::testing::internal::CaptureStdout();
-          Set_Scatt_Factors(slots_, atoms, 0, false, 0, 3, c.jtyp);
-        },
-        ::testing::ExitedWithCode(1), "")
-        << c.typ;
+    const test::Stop_Type stop =
+        test::Stop_With_Messages([&] { Set_Scatt_Factors(slots_, atoms, 0, false, 0, 3, c.jtyp); });
+    EXPECT_EQ(stop.Status, 1) << c.typ;
+    EXPECT_NE(stop.Messages.find(std::string(c.message) + "\n"), std::string::npos) << stop.Messages;
+    const auto lines = Listing();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.message), lines.end()) << c.typ;
   }
-  // The message is listed too; the run ends in a child so that the listing can be read.
-  std::vector<Sf_Atom_Type> atoms = {Atom("Fe3+", "Q1")};
-  EXPECT_EXIT(Set_Scatt_Factors(slots_, atoms, 0, false, 0, 3, 0), ::testing::ExitedWithCode(1), "");
-  const auto lines = Listing();
-  EXPECT_NE(std::find(lines.begin(), lines.end(), " => Scattering coefficients NOT FOUND for * Fe3+ *"), lines.end());
 }
 
 TEST_F(ScattSetup, StoreRoutineGivesTheAtomsOfAPhaseTheirSlots) {
@@ -265,7 +263,7 @@ TEST_F(ScattSetup, CoefficientsOfAUserSlotFromTheTable) {
   EXPECT_EQ(slots_.Coef(2)[10], 26.0f);
   EXPECT_EQ(slots_.Fp(2), 1.5f);
   slots_.Symbol(3) = "Xx";
-  EXPECT_EXIT(Find_Scatt_Coeff(slots_, 3), ::testing::ExitedWithCode(1), "");
+  EXPECT_TRUE(test::Stops([&] { Find_Scatt_Coeff(slots_, 3); }));
 }
 
 }  // namespace
