@@ -18,8 +18,9 @@ namespace ks {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-Clock::time_point Start_Mark = Clock::now();
-bool Prompt_Open = false;  // a prompt waits on the screen for its answer
+// Transition: aliases of the legacy run record; removed once every area takes the record.
+auto& Start_Mark = Legacy_Run().Messages.Start_Mark;
+auto& Prompt_Open = Legacy_Run().Messages.Prompt_Open;
 
 bool Begins_With_Equal(std::string_view t) { return !t.empty() && (t[0] == '=' || (t.size() > 1 && t[1] == '=')); }
 
