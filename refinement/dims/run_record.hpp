@@ -48,18 +48,17 @@ struct Run_Type {
   Main_State_Type Main;                            ///< the main program, run driver and their services
 };
 
-/// A new run record, every member at its initial value.
-inline std::unique_ptr<Run_Type> New_Run() { return std::unique_ptr<Run_Type>(new Run_Type); }
+/// A new run record, every member at its initial value (run_record.cpp).
+std::unique_ptr<Run_Type> New_Run();
 
 /// Transition: the one process-wide record whose members the old names of the areas not yet
 /// converted alias. Created on the first call, from whichever translation unit initialises
 /// an alias first, so that the order of their initialisation does not matter; never
-/// destroyed, so that nothing that runs at exit finds it gone. Removed once every area
-/// takes the record.
-inline Run_Type& Legacy_Run() {
-  static Run_Type* const run = New_Run().release();
-  return *run;
-}
+/// destroyed, so that nothing that runs at exit finds it gone. Defined in legacy_run.cpp, a
+/// target of its own below the message writers and the reader's state, whose aliases call it
+/// too; out of line, so that no translation unit but that one builds the record's
+/// constructor. Removed once every area takes the record.
+Run_Type& Legacy_Run();
 
 // Transition: aliases of the legacy run record; removed once every area takes the record.
 // The headers below the parameter store (messages.hpp, read_state.hpp) cannot name the
