@@ -56,8 +56,8 @@ std::unique_ptr<Run_Type> New_Run();
 /// an alias first, so that the order of their initialisation does not matter; never
 /// destroyed, so that nothing that runs at exit finds it gone. Defined in legacy_run.cpp, a
 /// target of its own below the message writers and the reader's state, whose aliases call it
-/// too; out of line, so that no translation unit but that one builds the record's
-/// constructor. Removed once every area takes the record.
+/// too. Out of line, as New_Run is, so that the translation units that name the record do
+/// not each compile its constructor. Removed once every area takes the record.
 Run_Type& Legacy_Run();
 
 // Transition: aliases of the legacy run record; removed once every area takes the record.
