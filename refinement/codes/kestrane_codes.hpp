@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "refinement/codes/site_constraints.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 
@@ -41,14 +42,10 @@ void CHECK_FIXED_PHASES();
 /// Largest parameter number of any code word of the composed tables.
 std::int32_t GET_CODE_MAX();
 
-/// The working cell passed between the profile reader and SET_CELL_CODES: lengths and
-/// angles, and the six coefficients of 1/d^2 (A, B, C, D, E, F) computed from them.
-struct Working_Cell_Type {
-  std::array<float, 3> Length{};
-  std::array<float, 3> Angle{};
-  std::array<float, 6> Coefficient{};
-};
-inline Working_Cell_Type Working_Cell;
+// Transition: aliases of the legacy run record; removed once every area takes the record.
+// (The working cell passed between the profile reader and SET_CELL_CODES, Working_Cell_Type
+// of codes_state.hpp.)
+inline auto& Working_Cell = Legacy_Run().Codes.Working_Cell;
 
 /// Constrains Working_Cell and the codes of slots 6-11 of PHASE_PARAMS(phase, ., pattern)
 /// by the Laue class of the phase, computes the six coefficients, and keeps the first cell

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "refinement/dims/run_record.hpp"
+
 namespace ks {
 
 /// Width of a name in NAMPAR and in PARAM_NAME_LIST.
@@ -48,37 +50,14 @@ void PATTERN_PARAM_NAME(std::int32_t slot, std::int32_t pattern, std::string& na
 /// digits as they have; unchanged when a is 0 or below.
 void CHOOSE_PAIR_FORMAT(std::int32_t a, std::int32_t b, std::string& format);
 
-/// The names of every parameter the model could refine, refined or not. The list keeps
-/// only where each run of names lies in the code tables and forms a name when it is asked
-/// for, so a model of many phases and patterns costs no more than its count.
-class Param_Name_List_Type {
- public:
-  /// Names in the list.
-  std::int32_t Count() const { return count_; }
-  /// Name i (1 to Count()) in a field of 30 characters; blanks outside the list.
-  std::string Name(std::int32_t i) const;
-  /// Drops every entry.
-  void Clear();
+// Param_Name_List_Type, the list of all names, is in codes_state.hpp with the rest of the
+// run state of the codes.
 
-  /// One run of consecutive slots of one table, named by one naming routine.
-  struct Run_Type {
-    enum class Table : std::int32_t { Global, Atom, Kvec, Profile } Kind = Table::Global;
-    std::int32_t First = 0;  ///< first list index of the run
-    std::int32_t Size = 0;   ///< names in the run
-    std::int32_t A = 0;      ///< pattern (Global), atom row (Atom), phase (Kvec, Profile)
-    std::int32_t B = 0;      ///< phase (Atom), pattern (Profile)
-  };
-  /// Appends a run of `size` names, cut so that the list holds at most `capacity` names.
-  void Append(Run_Type run, std::int32_t capacity);
-
- private:
-  std::vector<Run_Type> runs_;
-  std::int32_t count_ = 0;
-};
-
-inline Param_Name_List_Type PARAM_NAME_LIST;
-/// Status of the last LIST_ALL_PARAM_NAMES: 0, or non-zero when its storage was refused.
-inline std::int32_t PARAM_NAME_LIST_STATUS = 0;
+// Transition: aliases of the legacy run record; removed once every area takes the record.
+inline auto& PARAM_NAME_LIST = Legacy_Run().Codes.PARAM_NAME_LIST;
+inline auto& PARAM_NAME_LIST_STATUS = Legacy_Run().Codes.PARAM_NAME_LIST_STATUS;
+inline auto& Param_Name_Error = Legacy_Run().Codes.Param_Name_Error;
+inline auto& Param_Name_Error_Text = Legacy_Run().Codes.Param_Name_Error_Text;
 
 /// Rebuilds PARAM_NAME_LIST; `count` is the number of names it holds.
 void LIST_ALL_PARAM_NAMES(std::int32_t& count);
@@ -95,10 +74,9 @@ struct PARAM_REF {
   bool operator==(const PARAM_REF&) const = default;
 };
 
-/// Error state of the parser: set when a name carries a phase, pattern, vector or slot
-/// number outside its table (the name is then not recognised); cleared by every parse.
-inline bool Param_Name_Error = false;
-inline std::string Param_Name_Error_Text;
+// Error state of the parser (Param_Name_Error, Param_Name_Error_Text, aliased above): set
+// when a name carries a phase, pattern, vector or slot number outside its table (the name
+// is then not recognised); cleared by every parse.
 
 /// Decodes `name`. `status` is 0 when decoded, 1 when not recognised, otherwise the status
 /// of the first number of the name that could not be read (the result is then not to be

@@ -24,9 +24,10 @@ namespace ks {
 /// when no pattern requests it (the windowed fronts); the console driver passes nothing.
 void READ_CONTROL_FILE(std::optional<std::int32_t> option = std::nullopt);
 
-/// The editor's build asks nothing on the console: with this switch off the single-pattern
-/// layout keeps the data file already in slot 1.
-inline bool CONSOLE_PROMPT = true;
+// Transition: aliases of the legacy run record; removed once every area takes the record.
+// (The editor's build asks nothing on the console: with this switch off the single-pattern
+// layout keeps the data file already in slot 1.)
+inline auto& CONSOLE_PROMPT = Legacy_Run().Read.CONSOLE_PROMPT;
 
 /// Sets every field of the model to its default value (work arrays allocated before).
 void INIT_VALUES();

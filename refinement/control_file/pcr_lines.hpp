@@ -22,16 +22,13 @@ inline constexpr std::int32_t PCR_UNIT = 1;
 /// Unit of the debug listing "debug_PCR.lst" while it is open.
 inline constexpr std::int32_t DEBUG_UNIT = 111;
 
-/// The debug listing was asked for by the title; Debug_Unit is 111 while it is open, else 0.
-inline bool DEBUG_PCR = false;
-inline std::int32_t Debug_Unit = 0;
-
-/// The line read last (template or whole-line read), for the messages.
-inline std::string Current_Line;
-
-/// Number of the line of the refined-parameter count, for the check of the count against
-/// the codes once the whole file is read (0 before that line).
-inline std::int32_t Refined_Count_Line = 0;
+// Transition: aliases of the legacy run record; removed once every area takes the record.
+// (The debug switch and unit, the line read last and the line of the refined-parameter
+// count, described with the members of Read_State_Type.)
+inline auto& DEBUG_PCR = Legacy_Run().Read.DEBUG_PCR;
+inline auto& Debug_Unit = Legacy_Run().Read.Debug_Unit;
+inline auto& Current_Line = Legacy_Run().Read.Current_Line;
+inline auto& Refined_Count_Line = Legacy_Run().Read.Refined_Count_Line;
 
 /// Refuses the line just read (status 100, the line named) when a code of `codes` gives a
 /// parameter number above MaxPARAM, with the messages of the numbering of the codes.

@@ -6,8 +6,9 @@
 
 namespace ks {
 
-constexpr orvl::Error_State PCR_Error_State{PCR_Error, PCR_Error_Text, PCR_Error_Text_Length,
-                                            orvl::Error_Text_Rule::Cut};
+// Transition: bound at start-up, as its flag and text are aliases of the legacy run record.
+const orvl::Error_State PCR_Error_State{PCR_Error, PCR_Error_Text, PCR_Error_Text_Length,
+                                        orvl::Error_Text_Rule::Cut};
 
 void Clear_Read_State() {
   LINE_READ_STATUS = 0;

@@ -52,8 +52,8 @@ struct Agreement_Type {
   bool operator==(const Agreement_Type&) const = default;
 };
 
-/// Condition number of the normal matrix of the current cycle (1 with one refined
-/// parameter), set by the least-squares cycle and listed with the agreement sums.
-inline float CYCLE_CONDITION_NUMBER = 1.0f;
+// The condition number of the normal matrix of the current cycle (CYCLE_CONDITION_NUMBER)
+// is a member of the parameter store (Store_Type, dims_state.hpp); its old name is aliased in
+// run_record.hpp.
 
 }  // namespace ks

@@ -2,79 +2,36 @@
 // What the least-squares cycle leaves for the rest of the run: the cycle under way, the
 // global chi-square, the flag of the calls after convergence, the once-per-cycle flags of
 // the magnetic and symmetry-mode structure factors, and the agreement of each phase with
-// each pattern as the phase R-factors of the last cycle left it.
+// each pattern as the phase R-factors of the last cycle left it. A member of the run record
+// (Cycle_State_Type, dims_state.hpp).
 #pragma once
-#include <cstdint>
-#include <vector>
-
 #include "refinement/dims/kestrane_params.hpp"
 
 namespace ks {
 
-/// Number of the cycle under way; set to NCY when the refinement converges.
-inline std::int32_t CURRENT_CYCLE = 0;
-/// Global chi-square of the last cycle.
-inline float GLOBAL_CHI2 = 0.0f;
-/// 0 during the cycles; 123 on the calls after convergence.
-inline std::int32_t CONV_FLAG = 0;
-/// Sum over the profile patterns of W_PAT times the pattern's chi-square sum.
-inline float CHI2_POWDER_SUM = 0.0f;
+// The state itself is Cycle_State_Type (dims_state.hpp), with the records of the range
+// holds and the restraint figures.
 
-/// Per phase: 1 once the symmetry-mode (MODES_READY) or magnetic (MAG_READY) structure
-/// factors have built their per-cycle tables; the cycle clears both at the start of a cycle.
-inline Fixed_Table<std::int32_t, NPHT> MODES_READY{"MODES_READY"};
-inline Fixed_Table<std::int32_t, NPHT> MAG_READY{"MAG_READY"};
-
-/// Agreement of phase ph with pattern pat after the last cycle, in % (ph, pat): the Bragg
-/// R-factor (read by the control-file writer and the final output), the RF-factor, and for
-/// phases with nuclear and magnetic scattering the nuclear, magnetic and pure magnetic
-/// R-factors.
-inline Fixed_Table<float, NPHT, NPATT> RBRAGG_CURRENT{"RBRAGG_CURRENT"};
-inline Fixed_Table<float, NPHT, NPATT> RF_CURRENT{"RF_CURRENT"};
-inline Fixed_Table<float, NPHT, NPATT> R_NUCLEAR{"R_NUCLEAR"};
-inline Fixed_Table<float, NPHT, NPATT> R_MAGNETIC{"R_MAGNETIC"};
-inline Fixed_Table<float, NPHT, NPATT> R_PURE_MAGNETIC{"R_PURE_MAGNETIC"};
-
-/// A refined quantity that a range guard (or a box limit) stopped at the edge of its range,
-/// as the guard left it. While its parameter is held out of the normal equations its shift
-/// is zero, so it keeps this value.
-struct Range_Hold_Type {
-  std::int32_t Number = 0;  ///< refined-parameter number
-  float Value = 0.0f;       ///< the value the guard set: the bound, or the value before the shift
-  float Step = 0.0f;        ///< the quantity's shift per unit of VX(Number): relaxation times multiplier
-  float Low = 0.0f;         ///< the range: the quantity leaves it below Low ...
-  float High = 0.0f;        ///< ... or above High
-  bool Limit = false;       ///< held at a box limit of its parameter (listed among the parameters out of limits)
-};
-/// The quantities held at the edge of their ranges. The guards of the cycle results add to
-/// it; the solution of the next cycle keeps a parameter out of the normal equations while
-/// its solved shift would carry one of its quantities outside the range again, and drops the
-/// quantities of a parameter whose solved shift keeps them inside. Cleared when the cycles
-/// of a problem start.
-inline std::vector<Range_Hold_Type> RANGE_HOLDS;
-/// The parameters that the solution of the current cycle left out of the normal equations,
-/// in increasing order.
-inline std::vector<std::int32_t> HELD_PARAMETERS;
-
-// Restraint figures of the cycle, filled by the least-squares cycle from the values at which
-// the cycle was evaluated and listed by the cycle results.
-/// Count of the restraints of one kind in a phase, Sum W(obs-calc)^2 / count and
-/// sqrt(Sum (obs-calc)^2 / count).
-struct Restraint_Figures_Type {
-  std::int32_t Count = 0;
-  float Weighted = 0.0f;
-  float Rms = 0.0f;
-};
-inline Fixed_Table<Restraint_Figures_Type, NPHT> DISTANCE_FIGURES{"DISTANCE_FIGURES"};
-inline Fixed_Table<Restraint_Figures_Type, NPHT> ANGLE_FIGURES{"ANGLE_FIGURES"};
-/// The same figures of the magnetic-moment restraints of each phase.
-inline Fixed_Table<Restraint_Figures_Type, NPHT> MOMENT_FIGURES{"MOMENT_FIGURES"};
-/// Calculated value of distance (angle) restraint j of phase g, (j, g).
-inline Fixed_Table<float, NCONST, NPHT> DISTANCE_CALC{"DISTANCE_CALC"};
-inline Fixed_Table<float, NCONST, NPHT> ANGLE_CALC{"ANGLE_CALC"};
-/// Calculated value of linear restraint i (1 .. NLI), and LR, the sum over the linear
-/// restraints of Chi2 (Vobs - Vcal)^2 / sigma^2.
-inline Fixed_Table<float, 30> LINEAR_CALC{"LINEAR_CALC"};
-inline float LINEAR_RESTRAINT_SUM = 0.0f;
+// Transition: aliases of the legacy run record; removed once every area takes the record.
+inline auto& CURRENT_CYCLE = Legacy_Run().Cycle.CURRENT_CYCLE;
+inline auto& GLOBAL_CHI2 = Legacy_Run().Cycle.GLOBAL_CHI2;
+inline auto& CONV_FLAG = Legacy_Run().Cycle.CONV_FLAG;
+inline auto& CHI2_POWDER_SUM = Legacy_Run().Cycle.CHI2_POWDER_SUM;
+inline auto& MODES_READY = Legacy_Run().Cycle.MODES_READY;
+inline auto& MAG_READY = Legacy_Run().Cycle.MAG_READY;
+inline auto& RBRAGG_CURRENT = Legacy_Run().Cycle.RBRAGG_CURRENT;
+inline auto& RF_CURRENT = Legacy_Run().Cycle.RF_CURRENT;
+inline auto& R_NUCLEAR = Legacy_Run().Cycle.R_NUCLEAR;
+inline auto& R_MAGNETIC = Legacy_Run().Cycle.R_MAGNETIC;
+inline auto& R_PURE_MAGNETIC = Legacy_Run().Cycle.R_PURE_MAGNETIC;
+inline auto& RANGE_HOLDS = Legacy_Run().Cycle.RANGE_HOLDS;
+inline auto& HELD_PARAMETERS = Legacy_Run().Cycle.HELD_PARAMETERS;
+inline auto& DISTANCE_FIGURES = Legacy_Run().Cycle.DISTANCE_FIGURES;
+inline auto& ANGLE_FIGURES = Legacy_Run().Cycle.ANGLE_FIGURES;
+inline auto& MOMENT_FIGURES = Legacy_Run().Cycle.MOMENT_FIGURES;
+inline auto& DISTANCE_CALC = Legacy_Run().Cycle.DISTANCE_CALC;
+inline auto& ANGLE_CALC = Legacy_Run().Cycle.ANGLE_CALC;
+inline auto& LINEAR_CALC = Legacy_Run().Cycle.LINEAR_CALC;
+inline auto& LINEAR_RESTRAINT_SUM = Legacy_Run().Cycle.LINEAR_RESTRAINT_SUM;
 
 }  // namespace ks

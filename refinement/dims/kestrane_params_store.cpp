@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -96,7 +97,7 @@ void ALLOC_Y_SIMANNEAL() {
     Y.Release();
     ALLOCATED_BYTES -= 4 * M * Non_Negative(NPATTERNS);
   }
-  const auto bytes = decltype(Y)::Bytes_For({M, 2});
+  const auto bytes = std::remove_reference_t<decltype(Y)>::Bytes_For({M, 2});
   if (!bytes || !Storage_Available(static_cast<std::int64_t>(*bytes)) || !Y.Allocate({M, 2}))
     ALLOCATION_FAILURE("Y_SimAnneal", ALLOCATED_BYTES);
 }

@@ -9,10 +9,11 @@
 
 namespace ks {
 
-/// (point, pattern): the wavelengths of the fixed spectra. Created at the first fixed
-/// spectrum of the run and grown, keeping what it holds, when a later file is longer.
-inline Work_Array<float, 2> LAUE_SPECTRUM_LAMBDA{"LAUE_SPECTRUM_LAMBDA"};
-/// Points of the fixed spectrum of each pattern (0: none read).
-inline Fixed_Table<std::int32_t, NPATT> LAUE_SPECTRUM_POINTS{"LAUE_SPECTRUM_POINTS"};
+// The tables themselves (the wavelengths of the fixed spectra and their point counts) are members of the parameter store
+// (Store_Type, dims_state.hpp).
+
+// Transition: aliases of the legacy run record; removed once every area takes the record.
+inline auto& LAUE_SPECTRUM_LAMBDA = Legacy_Run().Store.LAUE_SPECTRUM_LAMBDA;
+inline auto& LAUE_SPECTRUM_POINTS = Legacy_Run().Store.LAUE_SPECTRUM_POINTS;
 
 }  // namespace ks

@@ -10,31 +10,25 @@
 
 namespace ks {
 
-/// Phases that contribute to a Laue pattern, and the column of each (0: not a Laue phase).
-inline std::int32_t N_LAUE_PHASES = 0;
-inline Fixed_Table<std::int32_t, NPHT> LAUE_COLUMN{"LAUE_COLUMN"};
-/// Unique reflections generated for each phase (0 for the other phases).
-inline Fixed_Table<std::int32_t, NPHT> NUNIQ{"NUNIQ"};
-/// Rows of the unique lists.
-inline std::int32_t NEST = 0;
-/// (component, row, column): h, k, l of the generated reflections.
-inline Work_Array<std::int32_t, 3> UNIQ_HKL{"UNIQ_HKL"};
-/// (row, column): sin(theta)/lambda, ascending over rows 1..NUNIQ.
-inline Work_Array<float, 2> UNIQ_STL{"UNIQ_STL"};
-/// (row, column): -1 once an observation was assigned to the row.
-inline Work_Array<std::int32_t, 2> UNIQ_USED{"UNIQ_USED"};
-/// (row, column): propagation-vector number of the row (0: fundamental).
-inline Work_Array<std::int32_t, 2> UNIQ_KV{"UNIQ_KV"};
-/// (row, column): the squared structure factor of the row in the last pass.
-inline Work_Array<float, 2> UNIQ_F2{"UNIQ_F2"};
+// The tables themselves (the unique lists and the correction list) are members of the parameter store
+// (Store_Type, dims_state.hpp).
 
-/// Entries of the correction list in use, and the list: (component, entry) for h, k, l.
-inline std::int32_t N_LCORR = 0;
-inline Work_Array<std::int32_t, 2> LCORR_HKL{"LCORR_HKL"};
-inline Work_Array<float, 1> LCORR_LAMBDA{"LCORR_LAMBDA"};
-inline Work_Array<float, 1> LCORR_FLUX{"LCORR_FLUX"};
-inline Work_Array<float, 1> LCORR_ABS{"LCORR_ABS"};
-inline Work_Array<float, 1> LCORR_EFF{"LCORR_EFF"};
-inline Work_Array<float, 1> LCORR_EXT{"LCORR_EXT"};
+// Transition: aliases of the legacy run record; removed once every area takes the record.
+inline auto& N_LAUE_PHASES = Legacy_Run().Store.N_LAUE_PHASES;
+inline auto& LAUE_COLUMN = Legacy_Run().Store.LAUE_COLUMN;
+inline auto& NUNIQ = Legacy_Run().Store.NUNIQ;
+inline auto& NEST = Legacy_Run().Store.NEST;
+inline auto& UNIQ_HKL = Legacy_Run().Store.UNIQ_HKL;
+inline auto& UNIQ_STL = Legacy_Run().Store.UNIQ_STL;
+inline auto& UNIQ_USED = Legacy_Run().Store.UNIQ_USED;
+inline auto& UNIQ_KV = Legacy_Run().Store.UNIQ_KV;
+inline auto& UNIQ_F2 = Legacy_Run().Store.UNIQ_F2;
+inline auto& N_LCORR = Legacy_Run().Store.N_LCORR;
+inline auto& LCORR_HKL = Legacy_Run().Store.LCORR_HKL;
+inline auto& LCORR_LAMBDA = Legacy_Run().Store.LCORR_LAMBDA;
+inline auto& LCORR_FLUX = Legacy_Run().Store.LCORR_FLUX;
+inline auto& LCORR_ABS = Legacy_Run().Store.LCORR_ABS;
+inline auto& LCORR_EFF = Legacy_Run().Store.LCORR_EFF;
+inline auto& LCORR_EXT = Legacy_Run().Store.LCORR_EXT;
 
 }  // namespace ks

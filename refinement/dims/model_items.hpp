@@ -429,18 +429,9 @@ struct Run_Items_Type {
   bool operator==(const Run_Items_Type&) const = default;
 };
 
-inline Run_Items_Type RUN_ITEMS;
-
-/// The job code (the control file's name without extension), set by the main program
-/// before the control file is read.
-inline std::string JOB_CODE;
-/// The multi-pattern form of the sequential mode, set by the main program.
-inline bool SEQ_MULTI_PATTERN = false;
-
-// Module state of the code tables
-inline bool CODES_SPLIT = false;         ///< the tables hold numbers and multipliers
-inline std::int32_t Maximum_Lcode = 0;   ///< highest parameter number of any code word
-inline std::int32_t NPAR_REFINED = 0;    ///< refined parameters
+// The run items (RUN_ITEMS), the job code and the module state of the code tables are
+// members of the parameter store (Store_Type, dims_state.hpp); their old names are aliased
+// in run_record.hpp.
 
 // ----------------------------------------------------------------------------
 // Slots of the code tables

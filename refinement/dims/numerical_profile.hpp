@@ -9,20 +9,11 @@
 
 namespace ks {
 
-/// Profiles tabulated on a reduced grid (in units of H), measured at up to INPR abscissae.
-struct Numerical_Profile_Type {
-  std::int32_t N_Profiles = 0;             ///< 1 to INPR
-  std::array<float, INPR> Abscissae{};     ///< 2theta of each profile, ascending
-  std::int32_t N_Grid = 0;                 ///< up to NPR
-  std::array<float, NPR> Grid{};           ///< reduced abscissae, ascending
-  std::array<std::array<float, NPR>, INPR> Values{};  ///< Values[profile][grid point]
-  /// The second value of each profile and grid point in the numerical-profile file.
-  std::array<std::array<float, NPR>, INPR> Values_2{};
-};
+// Numerical_Profile_Type and the table of the run (NUMERICAL_PROFILE, NUMERICAL_PROFILE_READ)
+// are in dims_state.hpp, the table a member of the parameter store.
 
-/// The numerical profile table of the run.
-inline Numerical_Profile_Type NUMERICAL_PROFILE;
-/// The numerical-profile file has been read in this run (it is read once).
-inline bool NUMERICAL_PROFILE_READ = false;
+// Transition: aliases of the legacy run record; removed once every area takes the record.
+inline auto& NUMERICAL_PROFILE = Legacy_Run().Store.NUMERICAL_PROFILE;
+inline auto& NUMERICAL_PROFILE_READ = Legacy_Run().Store.NUMERICAL_PROFILE_READ;
 
 }  // namespace ks

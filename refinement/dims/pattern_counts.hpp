@@ -9,21 +9,18 @@
 
 namespace ks {
 
-/// Reflections of phase ph in the list of pattern pat: (ph, pat); the same table as NREF.
-inline Fixed_Table<std::int32_t, NPHT, NPATT>& NREFL_PH = NREF;
-/// Points of each pattern.
-inline Fixed_Table<std::int32_t, NPATT> NPTS{"NPTS"};
-/// 1 when the abscissae of the pattern are Thmin + (i - 1) Step.
-inline Fixed_Table<std::int32_t, NPATT> EQUAL_STEP{"EQUAL_STEP"};
+// The counts themselves are members of the parameter store (Store_Type, dims_state.hpp).
 
-// Written by the per-point pass of each cycle: the first and last reflection of the point
-// being computed (the per-point routine reads them), the points of the cycle not marked out
-// of it, and the points that had contributing reflections (the observations of the
-// pattern's chi-square). The cycle zeroes the two counters before the pass.
-inline Fixed_Table<std::int32_t, NPATT> NRef1{"NRef1"};
-inline Fixed_Table<std::int32_t, NPATT> NRef2{"NRef2"};
-inline Fixed_Table<std::int32_t, NPATT> N_POINTS_CALC{"N_POINTS_CALC"};
-inline Fixed_Table<std::int32_t, NPATT> N_POINTS_REFL{"N_POINTS_REFL"};
+// Transition: aliases of the legacy run record; removed once every area takes the record.
+/// Reflections of phase ph in the list of pattern pat: (ph, pat); the same table as NREF.
+inline auto& NREFL_PH = Legacy_Run().Store.NREF;
+inline auto& NPTS = Legacy_Run().Store.NPTS;
+inline auto& EQUAL_STEP = Legacy_Run().Store.EQUAL_STEP;
+inline auto& NRef1 = Legacy_Run().Store.NRef1;
+inline auto& NRef2 = Legacy_Run().Store.NRef2;
+inline auto& N_POINTS_CALC = Legacy_Run().Store.N_POINTS_CALC;
+inline auto& N_POINTS_REFL = Legacy_Run().Store.N_POINTS_REFL;
+
 /// The intensity-correction tables of pattern p, kept in the pattern's set-up slots of the
 /// parameter store: COR_MODE (1 per reflection, 2 points corrected at set-up), COR_TYPE
 /// (1 polynomial, 2 exponential model), NCOR entries of COR_X and COR_Y (NPRC each).

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "refinement/dims/export_state.hpp"
+
 namespace ks {
 
 /// The file unit of the .mic file and of the size, strain and diagram map files.
@@ -33,8 +35,8 @@ float Pseudo_Voigt_Breadth(float h, float eta);
 // The size and strain files themselves, GEN_SIZEF and GEN_STRAINF, are declared with the
 // other exports in structure_export.hpp.
 
-/// Polar angles 0..90 by azimuths 0..360, polar angle fastest.
-using Direction_Table_Type = std::array<float, 91 * 361>;
+// Direction_Table_Type, the table of polar angles 0..90 by azimuths 0..360, is in
+// export_state.hpp.
 
 /// The diagram of a direction table: a 61^3 grid over [-1, 1]^3 holding 20 inside the
 /// surface r = table(theta, phi) and 0 outside, as a binary map (base + ".bin"), a VTK

@@ -27,11 +27,12 @@ constexpr std::size_t Template_Width = 92;
 constexpr std::size_t Refinement_Width = 79;
 constexpr std::size_t Row_Width = 132;
 
-/// Files this process has begun, with the number of blocks written to each: a later call
+/// Files this run has begun, with the number of blocks written to each: a later call
 /// for one of them appends, even when the file was closed in between (an older file of that
 /// name is replaced only once).
 std::map<std::string, std::int32_t>& Started_Files() {
-  static std::map<std::string, std::int32_t> started;
+  // Transition: an alias of the legacy run record; removed once every area takes the record.
+  static std::map<std::string, std::int32_t>& started = Legacy_Run().Export.started;
   return started;
 }
 

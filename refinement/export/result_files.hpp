@@ -6,11 +6,14 @@
 #include <cstdint>
 #include <string>
 
+#include "refinement/dims/run_record.hpp"
+
 namespace ks {
 
-/// Error state of the structure-file writers (text of at most 150 characters).
-inline bool Export_Error = false;
-inline std::string Export_Error_Text;
+// Transition: aliases of the legacy run record; removed once every area takes the record.
+// (Error state of the structure-file writers, text of at most 150 characters.)
+inline auto& Export_Error = Legacy_Run().Export.Export_Error;
+inline auto& Export_Error_Text = Legacy_Run().Export.Export_Error_Text;
 void Clear_Export_Error();
 
 /// Writes the structure-viewer description of phase `phase` to `unit` (opened and closed by

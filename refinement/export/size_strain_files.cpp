@@ -171,12 +171,14 @@ void Scale_And_Draw(std::int32_t ph, Direction_Table_Type& t, float largest, con
 std::size_t Table_Index(int theta, int phi) { return static_cast<std::size_t>(theta) + 91u * static_cast<std::size_t>(phi); }
 
 Direction_Table_Type& Size_Table() {
-  static Direction_Table_Type t{};
+  // Transition: an alias of the legacy run record; removed once every area takes the record.
+  static Direction_Table_Type& t = Legacy_Run().Export.Size_Table;
   return t;
 }
 
 Direction_Table_Type& Strain_Table() {
-  static Direction_Table_Type t{};
+  // Transition: an alias of the legacy run record; removed once every area takes the record.
+  static Direction_Table_Type& t = Legacy_Run().Export.Strain_Table;
   return t;
 }
 

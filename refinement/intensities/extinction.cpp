@@ -8,7 +8,7 @@
 
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/job_stages.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 namespace {

@@ -12,17 +12,17 @@
 
 namespace ks {
 
-/// Error state of the integrated-intensity routines (text of at most 150 characters).
-inline bool Intensities_Error = false;
-inline std::string Intensities_Error_Text;
+// Transition: aliases of the legacy run record; removed once every area takes the record.
+// (Error state of the integrated-intensity routines, text of at most 150 characters; the
+// switch of the second variants of the calculation routines; the agreement value of an
+// integrated-intensity phase that enters the global chi-square when |Irf| is 4, (pattern,
+// phase).)
+inline auto& Intensities_Error = Legacy_Run().Intensities.Intensities_Error;
+inline auto& Intensities_Error_Text = Legacy_Run().Intensities.Intensities_Error_Text;
+inline auto& ALT_INT_ROUTINES = Legacy_Run().Intensities.ALT_INT_ROUTINES;
+inline auto& INT_PHASE_CHI2 = Legacy_Run().Intensities.INT_PHASE_CHI2;
+
 void Clear_Intensities_Error();
-
-/// The second variants of the calculation routines are used.
-inline bool ALT_INT_ROUTINES = false;
-
-/// (pattern, phase): the agreement value of an integrated-intensity phase that enters the
-/// global chi-square when |Irf| is 4.
-inline Fixed_Table<float, NPATT, NPHT> INT_PHASE_CHI2{"INT_PHASE_CHI2"};
 
 /// Monochromatic integrated intensities and flipping ratios of a pattern, with their terms in
 /// RJAC and VX.

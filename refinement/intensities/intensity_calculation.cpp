@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/job_stages.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/intensities/extinction.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
-#include "refinement/intensities/laue_intensities.hpp"
 #include "refinement/intensities/intensity_weights.hpp"
+#include "refinement/intensities/laue_intensities.hpp"
 #include "refinement/intensities/reflection_intensity.hpp"
 #include "refinement/intensities/reflection_intensity_internal.hpp"
 #include "refinement/main/messages.hpp"

@@ -25,8 +25,9 @@ using rfact::Group_End_Type;
 
 // State kept between calls: the domain fractions f(0..24) of the last call, the largest
 // weighted difference of the last mode-0 call.
-std::array<float, 25> Domain_Fraction{};
-float Largest_D_Sigma = 0.0f;
+// Transition: aliases of the legacy run record; removed once every area takes the record.
+auto& Domain_Fraction = Legacy_Run().Intensities.Domain_Fraction;
+auto& Largest_D_Sigma = Legacy_Run().Intensities.Largest_D_Sigma;
 
 template <class... A>
 void Out(std::string_view format, const A&... v) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/main/job_stages.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/intensities/extinction.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/intensities/reflection_intensity_internal.hpp"

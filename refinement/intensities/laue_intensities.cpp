@@ -11,12 +11,12 @@
 
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/laue_lists.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/intensities/intensity_weights.hpp"
 #include "refinement/intensities/laue_corrections.hpp"
 #include "refinement/intensities/laue_internal.hpp"
 #include "refinement/intensities/reflection_intensity_internal.hpp"
-#include "refinement/main/job_stages.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 

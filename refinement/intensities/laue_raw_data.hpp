@@ -17,7 +17,8 @@ namespace ks {
 /// the run with a message naming the file and its line.
 void READ_LAUE_INTENS(std::int32_t pattern, std::int32_t phase);
 
-/// The files of pattern p have been read (set by READ_LAUE_INTENS, never cleared by the run).
-inline Fixed_Table<bool, NPATT> LAUE_FILES_READ{"LAUE_FILES_READ"};
+// Transition: aliases of the legacy run record; removed once every area takes the record.
+// (The files of pattern p have been read: set by READ_LAUE_INTENS, never cleared by the run.)
+inline auto& LAUE_FILES_READ = Legacy_Run().Intensities.LAUE_FILES_READ;
 
 }  // namespace ks

@@ -38,8 +38,9 @@ constexpr const char* Summary_Format =
     "' =>    Chi2(Intens): ',g10.3)";
 constexpr const char* Model_Line = " => Ical= scale*Corr*F2=scale*Lp*Flux*Abs*Eff*Ext*F2";
 
-float Largest_Dif_Sig = 0.0f;         // of the last statistics pass
-std::array<float, 25> Fractions{};    // domain fractions f(0..24) of the last call
+// Transition: aliases of the legacy run record; removed once every area takes the record.
+auto& Largest_Dif_Sig = Legacy_Run().Intensities.Largest_Dif_Sig;  // of the last statistics pass
+auto& Fractions = Legacy_Run().Intensities.Fractions;              // domain fractions f(0..24) of the last call
 
 template <class... A>
 void Out(int unit, std::string_view format, const A&... args) {

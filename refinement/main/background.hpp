@@ -17,8 +17,10 @@ namespace ks {
 /// Per pattern, set when the cycle starts: the background is rebuilt every cycle (and
 /// points without reflections still get their per-point call); the background is a
 /// profile read from a file and scaled (Nba = 1 given positive).
-inline Fixed_Table<bool, NPATT> BKG_EACH_CYCLE{"BKG_EACH_CYCLE"};
-inline Fixed_Table<bool, NPATT> NBA_ONE_POSITIVE{"NBA_ONE_POSITIVE"};
+// Transition: the two tables are aliases of the legacy run record; removed once every area
+// takes the record.
+inline auto& BKG_EACH_CYCLE = Legacy_Run().Main.BKG_EACH_CYCLE;
+inline auto& NBA_ONE_POSITIVE = Legacy_Run().Main.NBA_ONE_POSITIVE;
 
 /// True when the background of pattern `pat` is interpolated between its Nba points.
 bool BKG_POINTS(std::int32_t pat);

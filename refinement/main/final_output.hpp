@@ -11,36 +11,30 @@
 #include <cstdint>
 #include <string>
 
+#include "refinement/dims/final_output_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 
 namespace ks {
 
-/// Final agreement of phase ph in pattern pat (ph, pat), cleared at the start of every final
-/// output: the Bragg R-factor and the RF-factor in %, the sum of the observed integrated
-/// intensities, and the sum of ((Iobs - Icalc)/sigma)^2 over reflections with sigma > 1e-6.
-inline Fixed_Table<float, NPHT, NPATT> FINAL_RBRAGG{"FINAL_RBRAGG"};
-inline Fixed_Table<float, NPHT, NPATT> FINAL_RF{"FINAL_RF"};
-inline Fixed_Table<float, NPHT, NPATT> FINAL_SUM_IOBS{"FINAL_SUM_IOBS"};
-inline Fixed_Table<float, NPHT, NPATT> FINAL_CHI2_INTENS{"FINAL_CHI2_INTENS"};
-
-/// Plotting limits of each pattern handed to the pattern-file writers: the largest of the
-/// calculated (with background) and observed intensities, and the smallest background.
-inline Fixed_Table<float, NPATT> PLOT_YMAX{"PLOT_YMAX"};
-inline Fixed_Table<float, NPATT> PLOT_YMIN{"PLOT_YMIN"};
+// Transition: aliases of the legacy run record; removed once every area takes the record.
+// (Final agreement of phase ph in pattern pat, the plotting limits of each pattern and the
+// weight fractions of the last WEIGHT_FRACTIONS call, described with the members of
+// Final_Output_State_Type, final_output_state.hpp.)
+inline auto& FINAL_RBRAGG = Legacy_Run().Final_Output.FINAL_RBRAGG;
+inline auto& FINAL_RF = Legacy_Run().Final_Output.FINAL_RF;
+inline auto& FINAL_SUM_IOBS = Legacy_Run().Final_Output.FINAL_SUM_IOBS;
+inline auto& FINAL_CHI2_INTENS = Legacy_Run().Final_Output.FINAL_CHI2_INTENS;
+inline auto& PLOT_YMAX = Legacy_Run().Final_Output.PLOT_YMAX;
+inline auto& PLOT_YMIN = Legacy_Run().Final_Output.PLOT_YMIN;
+inline auto& LAST_WEIGHT_FRACTIONS = Legacy_Run().Final_Output.LAST_WEIGHT_FRACTIONS;
 
 /// Sets the four final agreement tables to 0 (one parallel iteration per pattern).
 void Clear_Final_Tables();
 
 /// Weight fractions in % of the phases in pattern `pat` and their standard deviations,
-/// indexed by phase - 1. Brindley coefficients below 1e-4 are set to 1 in the store.
-struct Weight_Fractions_Type {
-  std::array<float, NPHT> Fraction{};
-  std::array<float, NPHT> Sigma{};
-};
+/// indexed by phase - 1 (Weight_Fractions_Type, final_output_state.hpp). Brindley
+/// coefficients below 1e-4 are set to 1 in the store.
 Weight_Fractions_Type WEIGHT_FRACTIONS(std::int32_t pat);
-/// The weight fractions of the last WEIGHT_FRACTIONS call (the last pattern of the final
-/// output's pattern pass), written to the sequential summary file.
-inline Weight_Fractions_Type LAST_WEIGHT_FRACTIONS;
 
 /// The per-phase sums of the reflection pass of one phase in one pattern.
 struct Reflection_Sums_Type {

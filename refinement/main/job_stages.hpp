@@ -9,13 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "refinement/dims/run_record.hpp"
+
 namespace ks {
 
-/// Set, with its text (120 characters), by the extinction correction of integrated
-/// intensities when it had to fix a correction to 1.0; the run driver repeats the text
-/// once at the end of the run.
-inline bool EXTINCTION_WARNING = false;
-inline std::string EXTINCTION_WARNING_TEXT;
+// The extinction warning and its text (EXTINCTION_WARNING, EXTINCTION_WARNING_TEXT), set by
+// the extinction correction of integrated intensities, are members of the run record
+// (Main_State_Type, main_state.hpp); their old names are aliased in run_record.hpp.
 
 /// The least-squares cycles of the run with `n_refined` refined parameters; `result` comes
 /// back 0 on a normal end and 1 on an abnormal end.

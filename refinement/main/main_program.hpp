@@ -7,11 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "refinement/dims/run_record.hpp"
+
 namespace ks {
 
-inline std::string cmd_line;   ///< the arguments joined into one line; blank when there were none
-inline bool LPROMPT = false;   ///< wait for <Enter> before the program ends
-inline std::string ANSWER = "s";
+// Transition: aliases of the legacy run record; removed once every area takes the record.
+inline auto& cmd_line = Legacy_Run().Main.cmd_line;
+inline auto& LPROMPT = Legacy_Run().Main.LPROMPT;
+inline auto& ANSWER = Legacy_Run().Main.ANSWER;
 
 /// The parts of a command line: the job code (without its extension), the data file of
 /// pattern 1 (without its extension), that extension with its point (or empty) and what

@@ -22,8 +22,9 @@ namespace ks {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-Clock::time_point Start_Mark = Clock::now();
-bool Prompt_Open = false;  // a prompt waits on the screen for its answer
+// Transition: aliases of the legacy run record; removed once every area takes the record.
+auto& Start_Mark = Legacy_Run().Messages.Start_Mark;
+auto& Prompt_Open = Legacy_Run().Messages.Prompt_Open;
 
 // The signal handler can tell the run only through an object of this kind: the signal
 // caught, 0 before one is. The actions of the two signals before CATCH_INTERRUPTS.

@@ -3,9 +3,11 @@
 // writer and its stopping and numeric variants, the fatal error that a stop throws to
 // the run driver, the console line reader, the run clock, the date and time texts, the
 // random seed and the two hooks through which a windowed front follows the cycles; with
-// the process-wide values of the main program that every subsystem reads: the unit that
-// receives the messages and the code of the operating system the program runs on.
+// the messages' part of the run record that every subsystem reads (the unit that receives
+// the messages, the sequential mode, the date stamp, the run clock) and the code of the
+// operating system the program runs on.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <span>
@@ -18,8 +20,28 @@
 
 namespace ks {
 
-/// Unit of all messages: 6 (the screen), or 34 once the main program has opened the run's log file.
-inline int MESSAGE_UNIT = 6;
+/// The run state of the messages, a member of the run record (run_record.hpp). It is defined
+/// here because this target sits below the parameter store.
+struct Messages_Type {
+  /// Unit of all messages: 6 (the screen), or 34 once the main program has opened the run's log file.
+  int MESSAGE_UNIT = 6;
+
+  /// The sequential mode: 1 while it runs, 0 otherwise (read by the control-file reader and
+  /// writer, the run set-up and the final output); the number of data files processed; the
+  /// calculated pattern of each run is to be written as an XY file. Its multi-pattern form
+  /// and the job code are in the parameter store (model_items.hpp).
+  std::int32_t SEQ_MODE = 0;
+  std::int32_t SEQ_COUNT = 0;
+  bool SEQ_SAVE_XY = false;
+
+  /// "    Date: dd/mm/yyyy  Time: hh:mm:ss.sss" of the last DATE_TIME_TEXT call, blank-padded
+  /// to 70 characters.
+  std::string DATE_TIME_STAMP;
+
+  /// The mark of the run clock (WRITE_CPU_TIME), first set when the record is made.
+  std::chrono::steady_clock::time_point Start_Mark = std::chrono::steady_clock::now();
+  bool Prompt_Open = false;  ///< a prompt waits on the screen for its answer
+};
 
 /// Operating-system code of the running system: "WIN", "LIN", "MAC" or "SOL".
 inline const std::string OS_CODE =
@@ -32,18 +54,6 @@ inline const std::string OS_CODE =
 #else
     "LIN";
 #endif
-
-/// The sequential mode: 1 while it runs, 0 otherwise (read by the control-file reader and
-/// writer, the run set-up and the final output); the number of data files processed; the
-/// calculated pattern of each run is to be written as an XY file. Its multi-pattern form
-/// and the job code are in the parameter store (model_items.hpp).
-inline std::int32_t SEQ_MODE = 0;
-inline std::int32_t SEQ_COUNT = 0;
-inline bool SEQ_SAVE_XY = false;
-
-/// "    Date: dd/mm/yyyy  Time: hh:mm:ss.sss" of the last DATE_TIME_TEXT call, blank-padded
-/// to 70 characters.
-inline std::string DATE_TIME_STAMP;
 
 /// The line that the message rule makes of `text`: trailing blanks removed; two blanks for a
 /// blank text; unchanged when its first or second character is "="; otherwise " => " in front.
@@ -163,3 +173,8 @@ void CYCLE_HOOK(std::int32_t n);
 void CHECK_STOP_REQUEST(std::int32_t& cycle);
 
 }  // namespace ks
+
+// Transition: the old names of the members above (MESSAGE_UNIT, ...) are aliases of the
+// legacy run record, which holds Messages_Type and so comes after it; run_record.hpp
+// declares them.
+#include "refinement/dims/run_record.hpp"

@@ -21,16 +21,11 @@ namespace ks {
 
 namespace {
 
-/// The file being written and the sums of its phase.
-struct Micro_File_State {
-  bool Open = false;
-  float Size = 0.0f, Size2 = 0.0f, Strain = 0.0f, Strain2 = 0.0f;
-  std::int32_t N_Size = 0, N_Strain = 0;
-  float Size_Limit = 0.0f;  ///< the largest apparent size of a reflection of the phase
-};
-
+/// The file being written and the sums of its phase (Micro_File_State of
+/// final_output_state.hpp).
 Micro_File_State& State() {
-  static Micro_File_State s;
+  // Transition: an alias of the legacy run record; removed once every area takes the record.
+  static Micro_File_State& s = Legacy_Run().Final_Output.Micro_File;
   return s;
 }
 

@@ -14,16 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "refinement/dims/run_record.hpp"
+
 namespace ks {
 
-// Error state of the solution: cleared on entry by every routine that sets it.
-inline bool LSQ_Error = false;
-inline std::string LSQ_Error_Text;  ///< at most 150 characters
-void Clear_LSQ_Error();
+// Transition: aliases of the legacy run record; removed once every area takes the record.
+// (Error state of the solution, cleared on entry by every routine that sets it; the
+// condition estimate of the last solution; the parameters of a failed pivot.)
+inline auto& LSQ_Error = Legacy_Run().Main.LSQ_Error;
+inline auto& LSQ_Error_Text = Legacy_Run().Main.LSQ_Error_Text;
+inline auto& COND_ESTIMATE = Legacy_Run().Main.COND_ESTIMATE;
+inline auto& LSQ_Singular_Params = Legacy_Run().Main.LSQ_Singular_Params;
 
-/// Condition estimate of the last solution: norm of the equilibrated matrix times the
-/// norm of its inverse (1 for a single parameter).
-inline float COND_ESTIMATE = 0.0f;
+void Clear_LSQ_Error();
 
 /// The normal equations of one share of the points (one thread), or of a whole cycle.
 struct Normal_Equations_Type {
@@ -58,9 +61,9 @@ void Add_Point_Terms(const Point_Derivs_Type& nz, float w, float r, float* vx, f
 void Sum_Normal_Equations(std::span<const Normal_Equations_Type> parts, std::int32_t n, float* rjac,
                           std::int64_t ld, float* vx);
 
-/// Parameter numbers met by the last solution that failed on a pivot: the parameter whose
-/// column had no pivot left, then those whose columns it depends on.
-inline std::vector<std::int32_t> LSQ_Singular_Params;
+// LSQ_Singular_Params (aliased above): the parameter numbers met by the last solution that
+// failed on a pivot, the parameter whose column had no pivot left, then those whose columns
+// it depends on.
 
 /// Solves the symmetric normal equations of order n in place: `matrix` (both triangles
 /// filled, leading dimension ld) becomes its inverse, `vector` (n entries) the solution, and

@@ -8,6 +8,8 @@
 #pragma once
 #include <cstdint>
 
+#include "refinement/dims/run_record.hpp"
+
 namespace ks {
 
 /// The pass over the points of a constant-wavelength pattern; the flags come back set to
@@ -35,7 +37,8 @@ enum class Profile_Pair {
 /// The pair of a pattern with abscissa unit `uni` and calculation mode `calc_mode`.
 Profile_Pair Profile_Pair_Of(std::int32_t uni, std::int32_t calc_mode);
 
-/// Threads of the per-point pass: 0 (the default) all that the run time offers.
-inline int POINT_PASS_THREADS = 0;
+// Transition: aliases of the legacy run record; removed once every area takes the record.
+// (Threads of the per-point pass: 0, the default, all that the run time offers.)
+inline auto& POINT_PASS_THREADS = Legacy_Run().Main.POINT_PASS_THREADS;
 
 }  // namespace ks

@@ -11,12 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "refinement/dims/run_record.hpp"
+
 namespace ks {
 
-/// The data files of patterns 1 to NPATTERNS as the run read them, without extension
-/// ([pattern - 1]): the control-file writer of a multi-pattern sequential series moves the
-/// stored names on to the next files of the series before the run's summaries are written.
-inline std::vector<std::string> RUN_DATA_FILES;
+// The data files of patterns 1 to NPATTERNS as the run read them (RUN_DATA_FILES) are a member
+// of the run record (Main_State_Type, main_state.hpp); the old name is aliased in
+// run_record.hpp.
 
 /// Runs one problem: `selector` 1 reads the updated control file {code}.new, any other value
 /// {code}.pcr; `option` is passed to the control-file reader. Returns 0 when the run ended

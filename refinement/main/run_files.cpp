@@ -21,8 +21,9 @@ using orvl::Unit_Action;
 using orvl::Unit_Position;
 using orvl::Unit_Status;
 
-std::string No_Name;  // the data-file code of pattern 0 (none), and of numbers outside the table
-std::string No_Ext;
+// Transition: aliases of the legacy run record; removed once every area takes the record.
+std::string& No_Name = Legacy_Run().Main.No_Name;  // the data-file code of pattern 0 (none), and of numbers outside the table
+std::string& No_Ext = Legacy_Run().Main.No_Ext;
 
 bool Pattern_In_Table(std::int32_t n) { return n >= 1 && n <= NPATT; }
 

@@ -30,11 +30,12 @@ inline constexpr int Rpa_Unit = 2;
 inline constexpr int Out_Unit = 7;
 inline constexpr int Sum_Unit = 8;
 
-inline std::int32_t CURRENT_UNIT = 0;      ///< unit of the last call
-inline std::string CURRENT_FILE_NAME;      ///< name the last call tried (or opened)
-inline bool MULTI_PATTERN_NAMING = false;  ///< set by code 1000: names carry the pattern suffix
-inline std::string PATTERN_SUFFIX;         ///< rebuilt by every call: "" or "_n"
-inline bool HKL_OUT_NAMING = false;        ///< the last code-6 call tried a fallback name
+// Transition: aliases of the legacy run record; removed once every area takes the record.
+inline auto& CURRENT_UNIT = Legacy_Run().Main.CURRENT_UNIT;
+inline auto& CURRENT_FILE_NAME = Legacy_Run().Main.CURRENT_FILE_NAME;
+inline auto& MULTI_PATTERN_NAMING = Legacy_Run().Main.MULTI_PATTERN_NAMING;
+inline auto& PATTERN_SUFFIX = Legacy_Run().Main.PATTERN_SUFFIX;
+inline auto& HKL_OUT_NAMING = Legacy_Run().Main.HKL_OUT_NAMING;
 
 /// Opens the run file of option code `nopf` for pattern `n` and phase `k` (a signed
 /// selector for code 11); `alternative` selects the alternative file of code 7. On

@@ -7,22 +7,21 @@
 #include <cstdint>
 #include <string>
 
+#include "refinement/dims/run_record.hpp"
+
 namespace ks {
 
-/// Copies made after each run: the profile file, the per-phase reflection files, the
-/// per-phase .mic, strain and size files, and the per-phase distance files.
-inline bool SEQ_SAVE_PRF = false;
-inline bool SEQ_SAVE_HKL = false;
-inline bool SEQ_SAVE_MIC = false;
-inline bool SEQ_SAVE_DIS = false;
-/// Wait for <Enter> at the end of the series.
-inline bool SEQ_PAUSE = true;
-/// The "-temp" option was given: the run set-up is to read the sample temperature from the
-/// file TEMPERATURE_FILE_NAME.
-inline bool TEMPERATURE_FILE_FLAG = false;
-inline std::string TEMPERATURE_FILE_NAME;
-/// The data-file name before its number (256 characters).
-inline std::string DATA_CODE;
+// Transition: aliases of the legacy run record; removed once every area takes the record.
+// (The copies made after each run, the pause at the end of the series and the data-file
+// name before its number, described with the members of Main_State_Type, main_state.hpp.
+// The "-temp" option, TEMPERATURE_FILE_FLAG and TEMPERATURE_FILE_NAME, is aliased in
+// run_record.hpp: the run set-up reads it.)
+inline auto& SEQ_SAVE_PRF = Legacy_Run().Main.SEQ_SAVE_PRF;
+inline auto& SEQ_SAVE_HKL = Legacy_Run().Main.SEQ_SAVE_HKL;
+inline auto& SEQ_SAVE_MIC = Legacy_Run().Main.SEQ_SAVE_MIC;
+inline auto& SEQ_SAVE_DIS = Legacy_Run().Main.SEQ_SAVE_DIS;
+inline auto& SEQ_PAUSE = Legacy_Run().Main.SEQ_PAUSE;
+inline auto& DATA_CODE = Legacy_Run().Main.DATA_CODE;
 
 /// The run-time format that writes a text and n with no blanks between them, and its digit
 /// count: "(a,i1)" to "(a,i8)" by the digit count of n from 1 to 10^8 - 1; "(a,i9)" and 9 for

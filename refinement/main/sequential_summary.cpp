@@ -12,9 +12,9 @@
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/main/final_output.hpp"
 #include "refinement/main/messages.hpp"
-#include "refinement/main/run_driver.hpp"
 #include "refinement/main/run_files.hpp"
 
 namespace ks {

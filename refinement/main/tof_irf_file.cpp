@@ -17,14 +17,10 @@
 namespace ks {
 namespace {
 
-struct Tof_Table_State {
-  std::array<bool, NPATT + 1> Flag{};  ///< the pattern gets a bank block
-  std::int32_t Lines = 0;              ///< table lines of the current block
-  float Last_D = 0.0f;                 ///< d-spacing of the last line written
-};
-
+/// The table being written (Tof_Table_State of final_output_state.hpp).
 Tof_Table_State& State() {
-  static Tof_Table_State s;
+  // Transition: an alias of the legacy run record; removed once every area takes the record.
+  static Tof_Table_State& s = Legacy_Run().Final_Output.Tof_Table;
   return s;
 }
 

@@ -15,13 +15,10 @@ namespace {
 
 using namespace pattern_detail;
 
-// Working values of the reader; BINTYP and COEFFS keep what an earlier bank gave them.
-struct Gsas_State {
-  std::string Bank_Line;
-  std::string BINTYP = "        ";
-  std::string DATTYP = "STD     ";
-  std::array<float, 4> COEFFS{};
-} gsas;
+// Working values of the reader (Gsas_State of pattern_input_state.hpp); BINTYP and COEFFS
+// keep what an earlier bank gave them.
+// Transition: an alias of the legacy run record; removed once every area takes the record.
+Gsas_State& gsas = Legacy_Run().Pattern_Input.gsas;
 
 std::string Word_8(std::string_view item) { return orvl::Pad_Text(item.substr(0, 8), 8); }
 

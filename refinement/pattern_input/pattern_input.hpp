@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "refinement/dims/run_record.hpp"
+
 namespace ks {
 
 inline constexpr int DATA_UNIT = 4;
@@ -21,14 +23,15 @@ inline constexpr int LISTING_UNIT = 7;
 inline constexpr int SUMMARY_UNIT = 8;
 inline constexpr int KEYWORD_UNIT = 2;
 
-// State of the reader kept from one pattern to the next for the whole run (KEEP_OPEN, the
-// open data file, is in the parameter store).
-inline std::int32_t DATT_INDEX = 1;  ///< bank or set number written on the "DATT " line
-inline float XFAC = 1.0f;            ///< multiplier of the abscissae (X-Y layout)
-inline float YFAC = 1.0f;            ///< multiplier of intensities and sigmas (X-Y and ISIS layouts)
-inline bool RALF_FLAG = false;       ///< the ISIS file is binned by the RALF scheme (sticky)
-inline std::string ISIS_INSTRUMENT;  ///< instrument name of the ISIS file heading (132 characters)
-inline std::string ISIS_HEADING;     ///< the last heading line of the ISIS file (its first "BANK" line)
+// State of the reader kept from one pattern to the next for the whole run: members of the
+// run record (Pattern_Input_State_Type, pattern_input_state.hpp).
+// Transition: aliases of the legacy run record; removed once every area takes the record.
+inline auto& DATT_INDEX = Legacy_Run().Pattern_Input.DATT_INDEX;
+inline auto& XFAC = Legacy_Run().Pattern_Input.XFAC;
+inline auto& YFAC = Legacy_Run().Pattern_Input.YFAC;
+inline auto& RALF_FLAG = Legacy_Run().Pattern_Input.RALF_FLAG;
+inline auto& ISIS_INSTRUMENT = Legacy_Run().Pattern_Input.ISIS_INSTRUMENT;
+inline auto& ISIS_HEADING = Legacy_Run().Pattern_Input.ISIS_HEADING;
 
 /// Reads the measured profile of pattern p (1 to NPATTERNS) from its data file.
 void READ_PATTERN_DATA(std::int32_t p);

@@ -37,7 +37,8 @@ void Assign(Role_Map_Type& m, const Param_Ref_Type& ref, Param_Role role) {
 // The rigid-body, symmetry-mode, magnetic and superspace structure factors come with later work: such a phase gives
 // no intensity, and the run is told once.
 void Missing_Structure_Factor(std::int32_t jbt) {
-  static std::atomic<bool> told{false};
+  // Transition: an alias of the legacy run record; removed once every area takes the record.
+  static std::atomic<bool>& told = Legacy_Run().Profile.CW_Told;
   if (!told.exchange(true))
     WRITE_MESSAGE(" => The structure factor of phases with Jbt =" + orvl::Fortran_Write("(i4)", jbt) +
                   " is not available in this build: their reflections get no intensity");
@@ -784,9 +785,8 @@ float CW_Reflection_Profile(const CW_Pattern_Type& p, Profile_Context_Type& pc, 
 // Entries on the store
 // ----------------------------------------------------------------------------
 
-namespace {
-
-struct Cycle_State {
+/// The one context of the store entries (a member of the run record, profile_state.hpp).
+struct CW_Cycle_State {
   std::int32_t Pat = 0;
   std::int32_t Last_Reflection = 0;
   CW_Pattern_Type Pattern;
@@ -794,8 +794,13 @@ struct Cycle_State {
   std::vector<float> Vx;  // 1-based view of the store's VX
 };
 
+namespace {
+
+using Cycle_State = CW_Cycle_State;
+
 Cycle_State& Cycle() {
-  static Cycle_State s;
+  // Transition: an alias of the legacy run record; removed once every area takes the record.
+  static Cycle_State& s = Legacy_Run().Profile.CW_Cycle.Get();
   return s;
 }
 

@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <span>
 
+#include "refinement/dims/run_record.hpp"
 #include "refinement/profile/profile_settings.hpp"
 
 namespace ks {
 
-/// K1..K10 of the cylinder absorption of the last time-of-flight pattern prepared.
-inline std::array<float, 10> CYL_ABS_K{};
+// Transition: aliases of the legacy run record; removed once every area takes the record.
+// (K1..K10 of the cylinder absorption of the last time-of-flight pattern prepared.)
+inline auto& CYL_ABS_K = Legacy_Run().Profile.CYL_ABS_K;
 
 /// Fills CYL_ABS_K for the sine x of the bank's Bragg angle.
 void CYL_ABSORPTION_COEFF(float x);

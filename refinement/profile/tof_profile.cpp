@@ -134,7 +134,8 @@ float TOF_Structure_Factor(TOF_Context_Type& ctx, std::int32_t pat, std::int32_t
   if (Is_Profile_Matching(Kind_Of(st.Jbt))) return FF(r, pat);
   if (Kind_Of(st.Jbt) == Phase_Kind::Crystal)
     return ctx.Base.Structure_Factor ? ctx.Base.Structure_Factor(pat, r, nph, hr, s2, deriv) : FF(r, pat);
-  static std::atomic<bool> told{false};
+  // Transition: an alias of the legacy run record; removed once every area takes the record.
+  static std::atomic<bool>& told = Legacy_Run().Profile.TOF_Told;
   Tell_Once(told, " => The structure factor of phases with Jbt =" + orvl::Fortran_Write("(i4)", st.Jbt) +
                       " is not available in this build: their reflections get no intensity");
   return 0.0f;
@@ -619,18 +620,22 @@ std::array<float, 2> TOF_Reach(const TOF_Pattern_Type& tp, const TOF_Slot_Type& 
 // Entries on the store
 // ----------------------------------------------------------------------------
 
-namespace {
-
-// The one context of the store entries, for time-of-flight or energy patterns.
-struct Cycle_State {
+/// The one context of the store entries, for time-of-flight or energy patterns (a member of
+/// the run record, profile_state.hpp).
+struct TOF_Cycle_State {
   std::int32_t Pat = 0;
   std::int32_t Last_Reflection = 0;
   TOF_Pattern_Type Pattern;
   TOF_Context_Type Context;
 };
 
+namespace {
+
+using Cycle_State = TOF_Cycle_State;
+
 Cycle_State& Cycle() {
-  static Cycle_State s;
+  // Transition: an alias of the legacy run record; removed once every area takes the record.
+  static Cycle_State& s = Legacy_Run().Profile.TOF_Cycle.Get();
   return s;
 }
 

@@ -10,14 +10,22 @@
 #include <string>
 
 #include "library/numerics/geometry_3d.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/results/shift_limits.hpp"
 
 namespace ks {
 
-/// Error state of the cycle results: set when a section of the listing is not available
-/// (the message names it); cleared on entry by CYCLE_RESULTS.
-inline bool Results_Error = false;
-inline std::string Results_Error_Text;  ///< at most 150 characters
+// Transition: aliases of the legacy run record; removed once every area takes the record.
+// (Error state of the cycle results: set when a section of the listing is not available,
+// the message naming it; cleared on entry by CYCLE_RESULTS. The U-tensor analysis of the
+// last U_EIGEN_LIST call, U_Eigen_Type of results_state.hpp. The shift and standard
+// deviation of each profile slot in the last call of PROFILE_RESULTS.)
+inline auto& Results_Error = Legacy_Run().Results.Results_Error;
+inline auto& Results_Error_Text = Legacy_Run().Results.Results_Error_Text;
+inline auto& U_EIGEN = Legacy_Run().Results.U_EIGEN;
+inline auto& PROFILE_SHIFT = Legacy_Run().Results.PROFILE_SHIFT;
+inline auto& PROFILE_SIGMA = Legacy_Run().Results.PROFILE_SIGMA;
+
 void Clear_Results_Error();
 
 /// The results of one cycle: applies the shifts VX to every refined quantity, lists the
@@ -32,19 +40,6 @@ void CYCLE_RESULTS(std::int32_t cycle, std::int32_t status);
 void ATOM_RESULTS(std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
                   Recorded_Flags& recorded);
 
-/// What the last U_EIGEN_LIST call found: the Cartesian tensor U (times 10000), its
-/// eigenvalues in A**2 in the order of the diagonalisation, the eigenvectors (columns),
-/// Uequiv, and the cosines between principal axis k and cell axis j ([k][j]).
-struct U_Eigen_Type {
-  orvl::Real_Matrix_3x3 U{};
-  orvl::Real_Vector_3 Values{};
-  orvl::Real_Matrix_3x3 Vectors{};
-  float Uequiv = 0.0f;
-  bool Positive = true;
-  orvl::Real_Matrix_3x3 Cosines{};
-};
-inline U_Eigen_Type U_EIGEN;
-
 /// Principal axes of the displacement tensor of one atom of phase g from its six betas
 /// (beta11, beta22, beta33, beta12, beta13, beta23, times 10000), written to .out.
 void U_EIGEN_LIST(std::int32_t phase, const std::array<float, 6>& betas);
@@ -53,11 +48,6 @@ void U_EIGEN_LIST(std::int32_t phase, const std::array<float, 6>& betas);
 /// phase guards and the listing sections of the phase in the pattern.
 void PROFILE_RESULTS(std::int32_t pattern, std::int32_t phase, std::int32_t& n_out_of_limits, bool write_long,
                      bool final_cycle, Recorded_Flags& recorded);
-
-/// Shift and standard deviation of each profile slot (1 .. 1800) in the last call of
-/// PROFILE_RESULTS, read by the listing sections of that call; 0 for a slot not refined.
-inline std::array<float, MPAR> PROFILE_SHIFT{};
-inline std::array<float, MPAR> PROFILE_SIGMA{};
 
 /// Phase-level facts that the cycle listing tests, from the items of the phase.
 /// A phase has atoms unless |Jbt| is 2 or 3; a rigid-body phase has |Jbt| = 4.

@@ -25,23 +25,12 @@ using Cell_Covariance = std::array<std::array<float, 6>, 6>;
 /// stored cell of the phase in the pattern, with deviations 0, and a warning message.
 void PARAM_COVARIANCE(std::int32_t pattern, std::int32_t phase, Cell_Covariance& cov, std::array<float, 6>& cell);
 
-/// The cell of the last PROFILE_LISTINGS call: new values, their shifts from the stored
-/// cell of the phase in the pattern, and their standard deviations.
-struct Cell_Step_Type {
-  std::array<float, 6> Value{};
-  std::array<float, 6> Shift{};
-  std::array<float, 6> Sigma{};
-};
-inline Cell_Step_Type PROFILE_CELL;
-
-/// Shift and standard deviation of each propagation-vector component of phase g in the
-/// current cycle, [vector - 1][component - 1]; filled once per cycle by the first pattern
-/// the phase is listed in and read by the listings of every pattern.
-struct Kvector_Step_Type {
-  std::array<std::array<float, 3>, N_EQ> Shift{};
-  std::array<std::array<float, 3>, N_EQ> Sigma{};
-};
-inline std::array<Kvector_Step_Type, NPHT> PROFILE_KVECTORS;
+// Transition: aliases of the legacy run record; removed once every area takes the record.
+// (The cell of the last PROFILE_LISTINGS call, Cell_Step_Type of results_state.hpp, and the
+// shifts and deviations of the propagation vectors of each phase in the cycle,
+// Kvector_Step_Type.)
+inline auto& PROFILE_CELL = Legacy_Run().Results.PROFILE_CELL;
+inline auto& PROFILE_KVECTORS = Legacy_Run().Results.PROFILE_KVECTORS;
 
 /// True when `pattern` is the first refined pattern that phase g contributes to: the
 /// call of PROFILE_RESULTS in which the phase's own (pattern-independent) parameters move.

@@ -32,7 +32,8 @@ void Refuse(std::string_view feature) {
 
 /// A missing listing: said once per run, the cycle goes on.
 void Listing_Missing(std::string_view feature) {
-  static std::set<std::string, std::less<>> said;
+  // Transition: an alias of the legacy run record; removed once every area takes the record.
+  static std::set<std::string, std::less<>>& said = Legacy_Run().Results.said;
   if (said.count(feature) != 0) return;
   said.emplace(feature);
   WRITE_MESSAGE(Unavailable(feature));

@@ -51,15 +51,12 @@ void Both(const std::string& text) {
 std::int32_t General_Multiplicity(std::int32_t phase) { return Phase_Data_Set(phase).Space_Group.Multiplicity; }
 
 namespace {
-/// The multiplicities worked out during the listing of one phase: the atom table and the
-/// occupation steps ask for the same positions several times.
-struct Multiplicity_Memo {
-  orvl::Real_Vector_3 x{};
-  std::int32_t m = 0;
-  std::uint64_t listing = 0;
-};
-std::array<Multiplicity_Memo, NATS + 1> memo;
-std::uint64_t current_listing = 0;
+// The multiplicities worked out during the listing of one phase (Multiplicity_Memo of
+// setup_state.hpp): the atom table and the occupation steps ask for the same positions
+// several times.
+// Transition: aliases of the legacy run record; removed once every area takes the record.
+auto& memo = Legacy_Run().Setup.memo;
+auto& current_listing = Legacy_Run().Setup.current_listing;
 }  // namespace
 
 void Begin_Phase_Listing() { ++current_listing; }
@@ -291,7 +288,8 @@ void Covalent_Radii(std::int32_t phase) {
 
 namespace phase_listing_detail {
 float& Site_Occupation(std::int32_t atom) {
-  static std::array<float, NATS + 1> site_occ{};
+  // Transition: an alias of the legacy run record; removed once every area takes the record.
+  static auto& site_occ = Legacy_Run().Setup.site_occ;
   return site_occ[static_cast<std::size_t>(std::clamp<std::int32_t>(atom, 0, NATS))];
 }
 }  // namespace phase_listing_detail

@@ -13,19 +13,13 @@
 
 namespace ks {
 
-/// The six metric coefficients of the phase being handled in the pattern being handled:
-/// (1,1), (2,2), (3,3), (2,3), (1,3), (1,2) from profile slots 6 to 11; only the diagonal
-/// and the upper triangle are written. Read by the strain, size, shift and preferred-
-/// orientation routines that the reflection generators call.
-inline std::array<std::array<float, 3>, 3> WORK_METRIC{};
-
-/// The working Lorentzian terms X and Y of each pattern, loaded from the phase being handled
-/// when its profile in the pattern is 7 (Thompson-Cox-Hastings); left as they were otherwise.
-inline Fixed_Table<std::array<float, 2>, NPATT> PATTERN_WORK_XY{"PATTERN_WORK_XY"};
-
-/// The pattern whose list is being built: the pattern whose list the Laue-symmetry generator
-/// builds.
-inline std::int32_t SETUP_PATTERN = 1;
+// The metric of the phase in hand, the working Lorentzian terms of each pattern and the
+// pattern whose list is being built are members of the run record (Setup_State_Type,
+// setup_state.hpp).
+// Transition: aliases of the legacy run record; removed once every area takes the record.
+inline auto& WORK_METRIC = Legacy_Run().Setup.WORK_METRIC;
+inline auto& PATTERN_WORK_XY = Legacy_Run().Setup.PATTERN_WORK_XY;
+inline auto& SETUP_PATTERN = Legacy_Run().Setup.SETUP_PATTERN;
 
 /// Builds the reflection list of phase `phase` in every pattern to which it contributes.
 void SET_PHASE_REFLECTIONS(std::int32_t phase);

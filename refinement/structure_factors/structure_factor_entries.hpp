@@ -11,11 +11,14 @@
 #include <cstdint>
 #include <string>
 
+#include "refinement/dims/run_record.hpp"
+
 namespace ks {
 
-/// Error state of these entries (text of at most 150 characters).
-inline bool Structure_Factor_Error = false;
-inline std::string Structure_Factor_Error_Text;
+// Transition: aliases of the legacy run record; removed once every area takes the record.
+// (Error state of these entries, text of at most 150 characters.)
+inline auto& Structure_Factor_Error = Legacy_Run().Structure_Factors.Structure_Factor_Error;
+inline auto& Structure_Factor_Error_Text = Legacy_Run().Structure_Factors.Structure_Factor_Error_Text;
 void Clear_Structure_Factor_Error();
 
 /// What a magnetic structure factor is asked for one magnetic domain: its rotation (none

@@ -20,6 +20,8 @@
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model_items.hpp"
+#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
 
 namespace ks {
 
@@ -27,51 +29,9 @@ namespace ks {
 // Species slots
 // ----------------------------------------------------------------------------
 
-/// The species slots of one pattern. FF_COEF holds, for an X-ray species, a1, b1, a2, b2,
-/// a3, b3, a4, b4, c, f(0) and Z in positions 1 to 11; for a magnetic species the <j0>
-/// coefficients A, a, B, b, C, c, D in 1 to 7 (a multipole object <j0>, <j2>, <j4>, <j6> in
-/// 1 to 28); for a tabulated slot the ordinates, with the abscissae in FF_TAB_X.
-struct Species_Slots_Type {
-  std::int32_t NUM_SPECIES = 0;                              ///< slots in use
-  std::array<std::string, N_SPE> FF_SYMBOL;                  ///< 4 characters each
-  std::array<std::array<float, N_FORM>, N_SPE> FF_COEF{};
-  std::array<std::array<float, N_FORM>, N_SPE> FF_TAB_X{};   ///< abscissae, 2000 sin(theta)/lambda
-  std::array<std::int32_t, N_SPE> FF_TAB_N{};                ///< table points, 0 for no table
-  std::array<float, N_SPE> FPRIME{};                         ///< f', or the neutron scattering length
-  std::array<float, N_SPE> FSECOND{};                        ///< f''
-
-  std::string& Symbol(std::int32_t k) { return FF_SYMBOL[static_cast<std::size_t>(k - 1)]; }
-  std::array<float, N_FORM>& Coef(std::int32_t k) { return FF_COEF[static_cast<std::size_t>(k - 1)]; }
-  const std::array<float, N_FORM>& Coef(std::int32_t k) const { return FF_COEF[static_cast<std::size_t>(k - 1)]; }
-  const std::array<float, N_FORM>& Tab_X(std::int32_t k) const { return FF_TAB_X[static_cast<std::size_t>(k - 1)]; }
-  std::array<float, N_FORM>& Tab_X(std::int32_t k) { return FF_TAB_X[static_cast<std::size_t>(k - 1)]; }
-  std::int32_t& Tab_N(std::int32_t k) { return FF_TAB_N[static_cast<std::size_t>(k - 1)]; }
-  std::int32_t Tab_N(std::int32_t k) const { return FF_TAB_N[static_cast<std::size_t>(k - 1)]; }
-  float& Fp(std::int32_t k) { return FPRIME[static_cast<std::size_t>(k - 1)]; }
-  float Fp(std::int32_t k) const { return FPRIME[static_cast<std::size_t>(k - 1)]; }
-  float& Fpp(std::int32_t k) { return FSECOND[static_cast<std::size_t>(k - 1)]; }
-  float Fpp(std::int32_t k) const { return FSECOND[static_cast<std::size_t>(k - 1)]; }
-};
-
-/// What the structure factors and the set-up know of one atom.
-struct Sf_Atom_Type {
-  std::array<float, NAT_P> Par{};         ///< slots 1-3 x, y, z; 4 Biso; 5 Occ; 13-18 beta11, 22, 33, 12, 13, 23
-  std::array<std::int32_t, NAT_P> Code{};  ///< parameter number of each slot, 0 when not refined
-  std::array<float, NAT_P> Mult{};        ///< multiplier of each slot (only its sign is used here)
-  std::int32_t In = 0;                    ///< first operator used (0: all)
-  std::int32_t Fin = 0;                   ///< last operator used (0: all)
-  std::int32_t N_t = 0;                   ///< thermal and moment type; 1 and 3 mark a magnetic atom
-  std::string Typ;                        ///< species or object keyword (4 characters)
-  std::string Label;                      ///< the atom's label (6 characters)
-  std::array<std::int32_t, 2> Species{};  ///< slot in the pattern: nuclear or X-ray, magnetic; negative for objects
-  // Object form factors: the atom's number in the list of all atoms (it keys the table of
-  // oriented objects) and the shape record of a SASH atom.
-  std::int32_t Number = 0;
-  std::int32_t Spc = 0;
-
-  float& P(std::int32_t slot) { return Par[static_cast<std::size_t>(slot - 1)]; }
-  float P(std::int32_t slot) const { return Par[static_cast<std::size_t>(slot - 1)]; }
-};
+// The species slots of one pattern (Species_Slots_Type) and what the structure factors and
+// the set-up know of one atom (Sf_Atom_Type) are in structure_factors_state.hpp, with the
+// work storage of the structure factors.
 
 /// The radiation of a phase in a pattern, from |Jtyp|: 1 and 3 neutrons, 4 electrons, other X-rays.
 constexpr bool Is_Neutron_Radiation(std::int32_t jtyp_abs) { return jtyp_abs == 1 || jtyp_abs == 3; }
@@ -98,9 +58,10 @@ void Interp_FF_Table(const Species_Slots_Type& slots, float x, std::int32_t k, f
 // Form factors of object atoms
 // ----------------------------------------------------------------------------
 
-/// Error state of the object form factors.
-inline bool Form_Factor_Error = false;
-inline std::string Form_Factor_Error_Text;
+// Transition: aliases of the legacy run record; removed once every area takes the record.
+// (Error state of the object form factors.)
+inline auto& Form_Factor_Error = Legacy_Run().Structure_Factors.Form_Factor_Error;
+inline auto& Form_Factor_Error_Text = Legacy_Run().Structure_Factors.Form_Factor_Error_Text;
 
 // ----------------------------------------------------------------------------
 // Crystal structure factor
@@ -184,28 +145,8 @@ struct Sf_Reflection_Type {
   float FHASEN = 0.0f;
 };
 
-/// Work storage of the crystal structure factor: one per thread that computes them.
-struct Crystal_Sf_Work_Type {
-  struct Operator {
-    std::array<float, 3> H;   ///< h R
-    std::array<float, 6> P;   ///< h1^2, h2^2, h3^2, 2 h1 h2, 2 h1 h3, 2 h2 h3 of h R
-    double HT;                ///< h . t
-  };
-  std::vector<Operator> Op;
-  std::vector<std::array<float, 4>> Acs;          ///< per atom: Ac, As, Ac2, As2
-  std::vector<std::array<float, 4>> W;            ///< derivative sums of the refined slots of all atoms
-  std::vector<std::int32_t> W_Slot;               ///< the atom slot of each entry of W
-  std::vector<std::size_t> W_First;               ///< per atom: its first entry of W
-  std::vector<std::int32_t> Plain, Aniso;         ///< atoms summed together; those of them with betas
-  std::vector<float> Buffer;                      ///< positions, ranges and sums of the plain atoms
-  std::vector<std::array<float, 8>> Terms;        ///< per atom: f Ac, u Ac2, u Ac, f Ac2, f As2, u As, u As2, f As
-  std::vector<std::array<float, 8>> Terms0;       ///< the same without the occupancy
-  std::vector<float> Fa, Ua;                      ///< per atom: f and f'' times its isotropic factor
-  std::array<float, NAT_P> DFF_RE{}, DFF_IM{};    ///< object form-factor derivatives of the last operator
-  std::array<float, 3> CUR_SYMOP{};               ///< h R of the operator being summed
-  std::array<float, N_SPE> Species_F{}, Species_Fpp{};  ///< f and f'' of each slot at the reflection
-  std::array<bool, N_SPE> Species_Done{};
-};
+// The work storage of the crystal structure factor (Crystal_Sf_Work_Type, one per thread
+// that computes them) is in structure_factors_state.hpp.
 
 /// The intensity value of reflection h (s2 = (sin(theta)/lambda)^2 > 0) of the phase:
 /// SF_FAC2 times the Friedel average of |F|^2 (|F(h)|^2 for single-crystal data), with A, B
@@ -216,17 +157,8 @@ float Crystal_Structure_Factor(const Crystal_Phase_Type& phase, const std::array
                                bool no_anomalous, Sf_Reflection_Type& refl, std::span<float> deriv,
                                Crystal_Sf_Work_Type& work);
 
-/// Work storage of the fast crystal structure factor: one per thread that computes them.
-struct Fast_Sf_Work_Type {
-  std::vector<Crystal_Sf_Work_Type::Operator> Op;
-  /// Per atom, in blocks of the atom count: the split position (6 blocks), the betas (6),
-  /// the anisotropic factor, cosine and sine of the operator being summed (3), Ac and As
-  /// (2), and the derivative sums of positions and betas over T cos and T sin (18).
-  std::vector<float> Buffer;
-  std::vector<std::size_t> Aniso;  ///< the atoms with betas
-  std::array<float, N_SPE> Species_F{};
-  std::array<bool, N_SPE> Species_Done{};
-};
+// The work storage of the fast crystal structure factor (Fast_Sf_Work_Type, one per thread
+// that computes them) is in structure_factors_state.hpp.
 
 /// The crystal structure factor of a phase whose atoms are point scatterers with analytic
 /// species slots: what Crystal_Structure_Factor gives for such a phase, always over all NSYM
@@ -240,8 +172,9 @@ float Fast_Crystal_Structure_Factor(const Crystal_Phase_Type& phase, const std::
 // The routines on the parameter store
 // ----------------------------------------------------------------------------
 
-/// The species slots of every pattern (1 to NPATT), filled by the run set-up.
-inline Fixed_Table<Species_Slots_Type, NPATT> SPECIES_SLOTS{"SPECIES_SLOTS"};
+// Transition: aliases of the legacy run record; removed once every area takes the record.
+// (The species slots of every pattern, 1 to NPATT, filled by the run set-up.)
+inline auto& SPECIES_SLOTS = Legacy_Run().Structure_Factors.SPECIES_SLOTS;
 
 /// The atoms offset + 1 to offset + n of the store as the structure factors see them in
 /// pattern `p`: slots, codes, operator range, type, label and species slots.

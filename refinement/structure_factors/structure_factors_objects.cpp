@@ -26,26 +26,12 @@ namespace {
 
 constexpr int Listing_Unit = 7;
 constexpr float Tiny = 1.0e-8f;
-constexpr std::int32_t Max_Objects = 100;
 constexpr double Four_Pi = 12.566370614359172;
 
-/// What an oriented object keeps from the first call of a cycle.
-struct Shape_Entry {
-  bool Set = false;
-  float Phi = 0.0f, Th = 0.0f, Chi = 0.0f;
-  std::array<std::array<float, 3>, 3> R{};
-  std::array<float, 6> Slots{};  ///< the shape slots from Atom_Slot::Object_Shape
-  std::array<float, 3> Dens{};   ///< the density slots from Atom_Slot::Object_Density
-};
-
-/// The table of oriented objects, keyed by atom number, and the cycle at which it was last
-/// cleared (none yet at the start).
-struct Shape_Cache_Type {
-  std::array<Shape_Entry, Max_Objects> Entry{};
-  std::int32_t Cleared_Cycle = -1;
-  bool Heading = false;
-};
-Shape_Cache_Type SHAPE_CACHE;
+// The table of oriented objects (Shape_Cache_Type of structure_factors_state.hpp, with
+// Max_Objects entries), keyed by atom number.
+// Transition: an alias of the legacy run record; removed once every area takes the record.
+Shape_Cache_Type& SHAPE_CACHE = Legacy_Run().Structure_Factors.SHAPE_CACHE;
 
 bool Gate(const Crystal_Phase_Type& ph, std::span<float> dff_re) {
   return ph.N_REFINED != 0 && std::abs(ph.Cry) < 2 && !ph.PHASE_FIXED && !dff_re.empty();
@@ -527,7 +513,9 @@ void OBJECT_FORM_FACTOR(const Crystal_Phase_Type& ph, const Sf_Atom_Type& at, fl
 
   std::int32_t L = 0;
   for (std::int32_t i = 0; i < n; ++i) L = std::max(L, rec->Index[static_cast<std::size_t>(i)][0]);
-  static std::vector<double> sj, dj;
+  // Transition: aliases of the legacy run record; removed once every area takes the record.
+  static std::vector<double>& sj = Legacy_Run().Structure_Factors.sj;
+  static std::vector<double>& dj = Legacy_Run().Structure_Factors.dj;
   std::int32_t nm = 0;
   sj.assign(static_cast<std::size_t>(L) + 1, 0.0);
   dj.assign(static_cast<std::size_t>(L) + 1, 0.0);

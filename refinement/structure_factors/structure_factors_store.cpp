@@ -11,8 +11,9 @@ namespace ks {
 namespace {
 
 /// Module work storage of the store routines: they run on one thread, as their callers do.
-Crystal_Sf_Work_Type Store_Work;
-std::vector<Sf_Atom_Type> Store_Atom_View;
+// Transition: aliases of the legacy run record; removed once every area takes the record.
+Crystal_Sf_Work_Type& Store_Work = Legacy_Run().Structure_Factors.Store_Work;
+std::vector<Sf_Atom_Type>& Store_Atom_View = Legacy_Run().Structure_Factors.Store_Atom_View;
 
 bool Pattern_Ok(std::int32_t p) { return p >= 1 && p <= NPATT; }
 bool Phase_Ok(std::int32_t phase) { return phase >= 1 && phase <= NPHT; }
@@ -136,7 +137,8 @@ float With_Stored_Reflection(std::int32_t p, std::int32_t r, Compute compute) {
   return result;
 }
 
-Fast_Sf_Work_Type Store_Fast_Work;
+// Transition: an alias of the legacy run record; removed once every area takes the record.
+Fast_Sf_Work_Type& Store_Fast_Work = Legacy_Run().Structure_Factors.Store_Fast_Work;
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 
@@ -68,10 +69,11 @@ struct Phase_Writing_Context_Type {
   std::string Work;  ///< 256 characters
 };
 
-/// Running counters of the record lists that the atom writers take in file order; the phase
-/// loop sets both to 0 before the first phase.
-inline std::int32_t SHAPE_RECORD_COUNTER = 0;
-inline std::int32_t FORM_FACTOR_RECORD_COUNTER = 0;
+// Transition: aliases of the legacy run record; removed once every area takes the record.
+// (Running counters of the record lists that the atom writers take in file order; the phase
+// loop sets both to 0 before the first phase.)
+inline auto& SHAPE_RECORD_COUNTER = Legacy_Run().Writer.SHAPE_RECORD_COUNTER;
+inline auto& FORM_FACTOR_RECORD_COUNTER = Legacy_Run().Writer.FORM_FACTOR_RECORD_COUNTER;
 
 // Global and pattern sections, in file order.
 void Write_Title_And_Job_Lines(Pcr_Lines_Type& out);

@@ -653,7 +653,7 @@ TEST_F(Store_Test, CopyPatternFillsTheSlotBehindTheLastPattern) {
   const auto slot1 = std::make_unique<Pattern_Data_Type>(Pattern_Data_Set(1));
   const auto slot3 = std::make_unique<Pattern_Data_Type>(Pattern_Data_Set(3));
   const auto slot5 = std::make_unique<Pattern_Data_Type>(Pattern_Data_Set(5));
-  const auto phase_params = std::make_unique<decltype(PHASE_PARAMS)>(PHASE_PARAMS);
+  const auto phase_params = std::make_unique<std::remove_reference_t<decltype(PHASE_PARAMS)>>(PHASE_PARAMS);
   const std::int64_t bytes = ALLOCATED_BYTES;
 
   ASSERT_TRUE(COPY_PATTERN(2));
@@ -704,7 +704,7 @@ TEST_F(Store_Test, CopyPatternUpToTheMaximumNumberOfPatterns) {
   NPATTERNS = 80;
   ALLOCATE_WORK_ARRAYS();
   Pattern_Data_Set(80).Data_File = "last";
-  const auto fixed = std::make_unique<decltype(Pattern_Data_Set)>(Pattern_Data_Set);
+  const auto fixed = std::make_unique<std::remove_reference_t<decltype(Pattern_Data_Set)>>(Pattern_Data_Set);
   EXPECT_FALSE(COPY_PATTERN(1));
   EXPECT_EQ(Messages(), std::vector<std::string>{
                             " => Error copying the Pattern. You already have the maximum number of patterns allowed!"});
@@ -804,10 +804,12 @@ void Mark_Phases(const std::vector<std::int32_t>& atoms) {
 
 /// The atom tables as they were, to compare against.
 struct Atom_Snapshot {
-  std::unique_ptr<decltype(Atom_Data_Set)> data = std::make_unique<decltype(Atom_Data_Set)>(Atom_Data_Set);
-  std::unique_ptr<decltype(ATOM_PARAMS)> params = std::make_unique<decltype(ATOM_PARAMS)>(ATOM_PARAMS);
-  std::unique_ptr<decltype(Atom_Pattern_Items)> items =
-      std::make_unique<decltype(Atom_Pattern_Items)>(Atom_Pattern_Items);
+  using Data = std::remove_reference_t<decltype(Atom_Data_Set)>;
+  using Params = std::remove_reference_t<decltype(ATOM_PARAMS)>;
+  using Items = std::remove_reference_t<decltype(Atom_Pattern_Items)>;
+  std::unique_ptr<Data> data = std::make_unique<Data>(Atom_Data_Set);
+  std::unique_ptr<Params> params = std::make_unique<Params>(ATOM_PARAMS);
+  std::unique_ptr<Items> items = std::make_unique<Items>(Atom_Pattern_Items);
 
   /// Number of tables in which atom position `now` differs from position `was` of the snapshot.
   int Differences(std::int32_t now, std::int32_t was) const {

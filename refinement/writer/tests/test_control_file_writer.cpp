@@ -47,7 +47,7 @@ std::string File_Text(const fs::path& path) {
 /// pattern can be taken for the patterns in use only (the pattern is their last index).
 struct Store_Copy {
   template <class Table>
-  using Copy_Of = std::vector<typename decltype(Table::Elements)::value_type>;
+  using Copy_Of = std::vector<typename decltype(std::remove_reference_t<Table>::Elements)::value_type>;
   Copy_Of<decltype(Pattern_Data_Set)> patterns;
   Copy_Of<decltype(Phase_Data_Set)> phases;
   Copy_Of<decltype(Phase_Pattern_Data)> phase_patterns;

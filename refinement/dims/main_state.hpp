@@ -1,0 +1,86 @@
+// main_state.hpp
+// The run state of the main program and its services (refinement/main: the command line,
+// the run driver and the job stages, the sequential mode, the run-file opener, the
+// least-squares solution, the background and the per-point pass) as plain data, a member
+// of the run record (run_record.hpp). The messages and the final output have records of
+// their own. The routines stay in refinement/main.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "refinement/dims/dims_state.hpp"
+
+namespace ks {
+
+/// The run state of the main program and its services.
+struct Main_State_Type {
+  // The command line (main_program.hpp).
+  std::string cmd_line;   ///< the arguments joined into one line; blank when there were none
+  bool LPROMPT = false;   ///< wait for <Enter> before the program ends
+  std::string ANSWER = "s";
+
+  // The run driver (run_driver.hpp).
+  /// The data files of patterns 1 to NPATTERNS as the run read them, without extension
+  /// ([pattern - 1]): the control-file writer of a multi-pattern sequential series moves the
+  /// stored names on to the next files of the series before the run's summaries are written.
+  std::vector<std::string> RUN_DATA_FILES;
+
+  // The job stages (job_stages.hpp).
+  /// Set, with its text (120 characters), by the extinction correction of integrated
+  /// intensities when it had to fix a correction to 1.0; the run driver repeats the text
+  /// once at the end of the run.
+  bool EXTINCTION_WARNING = false;
+  std::string EXTINCTION_WARNING_TEXT;
+
+  // The sequential mode (sequential_mode.hpp).
+  /// Copies made after each run: the profile file, the per-phase reflection files, the
+  /// per-phase .mic, strain and size files, and the per-phase distance files.
+  bool SEQ_SAVE_PRF = false;
+  bool SEQ_SAVE_HKL = false;
+  bool SEQ_SAVE_MIC = false;
+  bool SEQ_SAVE_DIS = false;
+  /// Wait for <Enter> at the end of the series.
+  bool SEQ_PAUSE = true;
+  /// The "-temp" option was given: the run set-up is to read the sample temperature from the
+  /// file TEMPERATURE_FILE_NAME.
+  bool TEMPERATURE_FILE_FLAG = false;
+  std::string TEMPERATURE_FILE_NAME;
+  /// The data-file name before its number (256 characters).
+  std::string DATA_CODE;
+
+  // The run-file opener (run_files.hpp).
+  std::int32_t CURRENT_UNIT = 0;      ///< unit of the last call
+  std::string CURRENT_FILE_NAME;      ///< name the last call tried (or opened)
+  bool MULTI_PATTERN_NAMING = false;  ///< set by code 1000: names carry the pattern suffix
+  std::string PATTERN_SUFFIX;         ///< rebuilt by every call: "" or "_n"
+  bool HKL_OUT_NAMING = false;        ///< the last code-6 call tried a fallback name
+  /// What CODEFIL and DATA_FILE_EXT hand out for pattern 0 (none) and for numbers outside
+  /// the table: blank, reset on every such call.
+  std::string No_Name;
+  std::string No_Ext;
+
+  // The least-squares solution (normal_equations.hpp).
+  /// Error state of the solution: cleared on entry by every routine that sets it.
+  bool LSQ_Error = false;
+  std::string LSQ_Error_Text;  ///< at most 150 characters
+  /// Condition estimate of the last solution: norm of the equilibrated matrix times the
+  /// norm of its inverse (1 for a single parameter).
+  float COND_ESTIMATE = 0.0f;
+  /// Parameter numbers met by the last solution that failed on a pivot: the parameter whose
+  /// column had no pivot left, then those whose columns it depends on.
+  std::vector<std::int32_t> LSQ_Singular_Params;
+
+  // The background (background.hpp).
+  /// Per pattern, set when the cycle starts: the background is rebuilt every cycle (and
+  /// points without reflections still get their per-point call); the background is a
+  /// profile read from a file and scaled (Nba = 1 given positive).
+  Fixed_Table<bool, NPATT> BKG_EACH_CYCLE{"BKG_EACH_CYCLE"};
+  Fixed_Table<bool, NPATT> NBA_ONE_POSITIVE{"NBA_ONE_POSITIVE"};
+
+  // The per-point pass (point_pass.hpp).
+  /// Threads of the per-point pass: 0 (the default) all that the run time offers.
+  int POINT_PASS_THREADS = 0;
+};
+
+}  // namespace ks

@@ -1,0 +1,133 @@
+// The run record: records from New_Run are independent of each other and of the legacy
+// record, start at the initial values of the state they hold, and the old names of the
+// parameter store, the cycle state, the message writers and the reader's state name the
+// members of the legacy record.
+#include "refinement/dims/run_record.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/laue_lists.hpp"
+#include "refinement/dims/numerical_profile.hpp"
+#include "refinement/dims/pattern_counts.hpp"
+#include "refinement/dims/resolution_data.hpp"
+
+namespace ks {
+namespace {
+
+/// A few members of every kind (counts, texts, work arrays, fixed tables, lists) in several
+/// sub-records.
+struct Sample_Type {
+  std::int32_t phases;
+  std::string data_file;
+  float phase_param;
+  bool valx;
+  std::int32_t cycle;
+  std::size_t holds;
+  int message_unit;
+  std::int32_t seq_mode;
+  bool pcr_error;
+  std::string pcr_error_text;
+  bool name_error;
+  std::int32_t setup_pattern;
+  std::size_t said;
+  std::int32_t shape_records;
+  std::size_t data_files;
+  bool operator==(const Sample_Type&) const = default;
+};
+
+Sample_Type Sample(const Run_Type& r) {
+  return {r.Store.NPHASE,          r.Store.Pattern_Data_Set(2).Data_File,
+          r.Store.PHASE_PARAMS(1, 5, 1).Value, r.Store.VALX.Allocated(),
+          r.Cycle.CURRENT_CYCLE,   r.Cycle.RANGE_HOLDS.size(),
+          r.Messages.MESSAGE_UNIT, r.Messages.SEQ_MODE,
+          r.Read.PCR_Error,        r.Read.PCR_Error_Text,
+          r.Codes.Param_Name_Error, r.Setup.SETUP_PATTERN,
+          r.Results.said.size(),   r.Writer.SHAPE_RECORD_COUNTER,
+          r.Main.RUN_DATA_FILES.size()};
+}
+
+TEST(Run_Record, TwoNewRecordsShareNothing) {
+  const auto a = New_Run();
+  const auto b = New_Run();
+  ASSERT_NE(a.get(), b.get());
+  ASSERT_NE(a.get(), &Legacy_Run());
+  const Sample_Type initial{0, "", 0.0f, false, 0, 0, 6, 0, false, std::string(PCR_Error_Text_Length, ' '),
+                            false, 1, 0, 0, 0};
+  EXPECT_EQ(Sample(*a), initial);
+  const Sample_Type legacy = Sample(Legacy_Run());
+
+  a->Store.NPHASE = 3;
+  a->Store.Pattern_Data_Set(2).Data_File = "a.dat";
+  a->Store.PHASE_PARAMS(1, 5, 1).Value = 2.5f;
+  ASSERT_TRUE(a->Store.VALX.Allocate({4}, {0}));
+  a->Store.VALX(3) = 7.0f;
+  a->Cycle.CURRENT_CYCLE = 9;
+  a->Cycle.RANGE_HOLDS.emplace_back();
+  a->Messages.MESSAGE_UNIT = 34;
+  a->Messages.SEQ_MODE = 1;
+  a->Read.PCR_Error = true;
+  a->Read.PCR_Error_Text = "bad line";
+  a->Codes.Param_Name_Error = true;
+  a->Setup.SETUP_PATTERN = 4;
+  a->Results.said.insert("Grid");
+  a->Writer.SHAPE_RECORD_COUNTER = 2;
+  a->Main.RUN_DATA_FILES.push_back("a");
+
+  EXPECT_EQ(Sample(*a), (Sample_Type{3, "a.dat", 2.5f, true, 9, 1, 34, 1, true, "bad line", true, 4, 1, 2, 1}));
+  EXPECT_EQ(Sample(*b), initial);
+  EXPECT_EQ(Sample(Legacy_Run()), legacy);
+
+  // The limits and counts start where the program starts them.
+  EXPECT_EQ(b->Store.MaxPOINT, 70000);
+  EXPECT_EQ(b->Store.MaxPARAM, 800);
+  EXPECT_EQ(b->Store.NPATTERNS, 1);
+  EXPECT_EQ(b->Store.ALLOCATED_BYTES, 98469988);
+}
+
+TEST(Run_Record, OldNamesOfTheStoreAndTheLowerAreasNameTheLegacyRecord) {
+  Run_Type& run = Legacy_Run();
+  ASSERT_EQ(&run, &Legacy_Run());  // one record on every call
+  const std::vector<std::pair<const void*, const void*>> names{
+      {&MaxPOINT, &run.Store.MaxPOINT},
+      {&NPHASE, &run.Store.NPHASE},
+      {&VALX, &run.Store.VALX},
+      {&REFS, &run.Store.REFS},
+      {&PHASE_PARAMS, &run.Store.PHASE_PARAMS},
+      {&BACKGROUND_FILE_VALUES, &run.Store.BACKGROUND_FILE_VALUES},
+      {&RUN_ITEMS, &run.Store.RUN_ITEMS},
+      {&CYCLE_CONDITION_NUMBER, &run.Store.CYCLE_CONDITION_NUMBER},
+      {&NREFL_PH, &run.Store.NREF},
+      {&NPTS, &run.Store.NPTS},
+      {&UNIQ_HKL, &run.Store.UNIQ_HKL},
+      {&LCORR_EXT, &run.Store.LCORR_EXT},
+      {&RESOLUTION_DATA, &run.Store.RESOLUTION_DATA},
+      {&NUMERICAL_PROFILE, &run.Store.NUMERICAL_PROFILE},
+      {&CURRENT_CYCLE, &run.Cycle.CURRENT_CYCLE},
+      {&LINEAR_RESTRAINT_SUM, &run.Cycle.LINEAR_RESTRAINT_SUM},
+      {&MESSAGE_UNIT, &run.Messages.MESSAGE_UNIT},
+      {&DATE_TIME_STAMP, &run.Messages.DATE_TIME_STAMP},
+      {&PCR_Error, &run.Read.PCR_Error},
+      {&LINE_READ_MESSAGES, &run.Read.LINE_READ_MESSAGES},
+      {&EXTINCTION_WARNING, &run.Main.EXTINCTION_WARNING},
+      {&RUN_DATA_FILES, &run.Main.RUN_DATA_FILES},
+  };
+  for (std::size_t k = 0; k < names.size(); ++k) EXPECT_EQ(names[k].first, names[k].second) << "name " << k;
+
+  // A value set through the old name is the record's, and back.
+  const std::int32_t phases = NPHASE;
+  NPHASE = 5;
+  EXPECT_EQ(run.Store.NPHASE, 5);
+  run.Store.NPHASE = phases;
+  EXPECT_EQ(NPHASE, phases);
+}
+
+}  // namespace
+}  // namespace ks
