@@ -17,20 +17,25 @@ constexpr int NPoints = 70000;
 constexpr int NRefl = 20000;
 constexpr float Thmin = 5.0f, Step = 0.002f, Fwhm = 0.02f, Wdt = 6.0f;
 
+/// The run record of the benchmark. Transition: the process-wide record that the old names
+/// of the areas not yet converted alias, so that the routines the pass calls read what is
+/// built here; a record of its own once every area takes the record.
+ks::Run_Type& Bench_Run() { return ks::Legacy_Run(); }
+
 float Position(int r) { return Thmin + 0.5f + 0.0065f * static_cast<float>(r - 1); }
 
-void Build() {
+void Build(ks::Run_Type& run) {
   static bool built = false;
   if (built) return;
   built = true;
-  ks::MaxPOINT = NPoints;
-  ks::MaxREFLX = NRefl;
-  ks::MaxPARAM = 30;
-  ks::MaxOVERL = 64;
-  ks::NPATTERNS = 1;
-  ks::NPHASE = 1;
+  run.Store.MaxPOINT = NPoints;
+  run.Store.MaxREFLX = NRefl;
+  run.Store.MaxPARAM = 30;
+  run.Store.MaxOVERL = 64;
+  run.Store.NPATTERNS = 1;
+  run.Store.NPHASE = 1;
   ks::ALLOCATE_WORK_ARRAYS();
-  auto& it = ks::Pattern_Data_Set(Pat).Items;
+  auto& it = run.Store.Pattern_Data_Set(Pat).Items;
   it.NPTS = NPoints;
   it.CONST_STEP = 1;
   it.Thmin = Thmin;
@@ -39,36 +44,37 @@ void Build() {
   it.Npr = 5;
   it.Wdt = Wdt;
   it.YMAX = 1.0e4f;
-  ks::NREF(1, Pat) = NRefl;
-  ks::Phase_Pattern_Data(1, Pat).Items.Contribution = 1;
-  ks::PHASE_PARAMS(1, ks::Phase_Slot::Scale, Pat).Value = 1.0f;
-  ks::PHASE_PARAMS(1, ks::Phase_Slot::Shape1, Pat).Value = 0.4f;
+  run.Store.NREF(1, Pat) = NRefl;
+  run.Store.Phase_Pattern_Data(1, Pat).Items.Contribution = 1;
+  run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Scale, Pat).Value = 1.0f;
+  run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Shape1, Pat).Value = 0.4f;
   for (int r = 1; r <= NRefl; ++r) {
     const int h = r % 20, k = (r / 20) % 20, l = (r / 400) % 20;
-    ks::IREFS(r, Pat) = (l + 128) + 256 * (k + 128) + 65536 * (h + 128) + (1 << 24) + (1 << 27);
-    ks::REFS(r, ks::Refl_Col::Fwhm, Pat) = Fwhm;
-    ks::REFS(r, ks::Refl_Col::Position, Pat) = Position(r);
-    ks::REFS(r, ks::Refl_Col::Geometric_Factor, Pat) = 2.0f;
-    ks::REFS(r, ks::Refl_Col::D_Spacing, Pat) = 1.5f;
-    ks::FF(r, Pat) = 50.0f + static_cast<float>(r % 17);
-    ks::CORR(r, Pat) = 1.0f;
-    ks::MLT(r, Pat) = 4;
+    run.Store.IREFS(r, Pat) = (l + 128) + 256 * (k + 128) + 65536 * (h + 128) + (1 << 24) + (1 << 27);
+    run.Store.REFS(r, ks::Refl_Col::Fwhm, Pat) = Fwhm;
+    run.Store.REFS(r, ks::Refl_Col::Position, Pat) = Position(r);
+    run.Store.REFS(r, ks::Refl_Col::Geometric_Factor, Pat) = 2.0f;
+    run.Store.REFS(r, ks::Refl_Col::D_Spacing, Pat) = 1.5f;
+    run.Store.FF(r, Pat) = 50.0f + static_cast<float>(r % 17);
+    run.Store.CORR(r, Pat) = 1.0f;
+    run.Store.MLT(r, Pat) = 4;
   }
   for (int i = 1; i <= NPoints; ++i) {
     const float x = Thmin + Step * static_cast<float>(i - 1);
-    ks::TXV(i, Pat) = x;
-    ks::BK(i, Pat) = 100.0f;
-    ks::YC(i, Pat) = 100.0f + 300.0f + 200.0f * std::sin(0.37f * static_cast<float>(i));
-    ks::Y(i, Pat) = ks::YC(i, Pat) + 5.0f * std::cos(static_cast<float>(i));
-    ks::VAR(i, Pat) = ks::Y(i, Pat);
-    ks::KR(i, Pat) = 1 + std::int64_t{NRefl} * 2;
+    run.Store.TXV(i, Pat) = x;
+    run.Store.BK(i, Pat) = 100.0f;
+    run.Store.YC(i, Pat) = 100.0f + 300.0f + 200.0f * std::sin(0.37f * static_cast<float>(i));
+    run.Store.Y(i, Pat) = run.Store.YC(i, Pat) + 5.0f * std::cos(static_cast<float>(i));
+    run.Store.VAR(i, Pat) = run.Store.Y(i, Pat);
+    run.Store.KR(i, Pat) = 1 + std::int64_t{NRefl} * 2;
   }
 }
 
 void BM_Final_Reflection_Pass(benchmark::State& state) {
-  Build();
+  ks::Run_Type& run = Bench_Run();
+  Build(run);
   for (auto _ : state) {
-    const ks::Reflection_Sums_Type s = ks::REFLECTION_PASS(Pat, 1, 0.0f);
+    const ks::Reflection_Sums_Type s = ks::REFLECTION_PASS(run, Pat, 1, 0.0f);
     benchmark::DoNotOptimize(s.Sum_Iobs);
   }
   state.SetItemsProcessed(state.iterations() * NRefl);
@@ -77,7 +83,8 @@ BENCHMARK(BM_Final_Reflection_Pass)->Unit(benchmark::kMillisecond);
 
 /// Floor: the pseudo-Voigt values of the same ranges, one exp and one division a point.
 void BM_Floor_Profile_Values(benchmark::State& state) {
-  Build();
+  ks::Run_Type& run = Bench_Run();
+  Build(run);
   for (auto _ : state) {
     double sum = 0.0;
     for (int r = 1; r <= NRefl; ++r) {
@@ -85,9 +92,9 @@ void BM_Floor_Profile_Values(benchmark::State& state) {
       const int j1 = static_cast<int>((t - Wdt * Fwhm - Thmin) / Step + 1.5f);
       const int j2 = static_cast<int>((t + Wdt * Fwhm - Thmin) / Step + 1.5f);
       for (int j = std::max(j1, 1); j <= std::min(j2, NPoints); ++j) {
-        const float d = (ks::TXV(j, Pat) - t) / Fwhm, x = d * d;
+        const float d = (run.Store.TXV(j, Pat) - t) / Fwhm, x = d * d;
         const float v = 0.6f * 0.9394373f * std::exp(-2.7725887f * x) + 0.4f * 0.63661977f / (1.0f + 4.0f * x);
-        sum += v * (ks::Y(j, Pat) - 100.0f) / (ks::YC(j, Pat) - 100.0f);
+        sum += v * (run.Store.Y(j, Pat) - 100.0f) / (run.Store.YC(j, Pat) - 100.0f);
       }
     }
     benchmark::DoNotOptimize(sum);

@@ -13,6 +13,7 @@
 
 #include "refinement/dims/final_output_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 
@@ -28,13 +29,16 @@ inline auto& PLOT_YMAX = Legacy_Run().Final_Output.PLOT_YMAX;
 inline auto& PLOT_YMIN = Legacy_Run().Final_Output.PLOT_YMIN;
 inline auto& LAST_WEIGHT_FRACTIONS = Legacy_Run().Final_Output.LAST_WEIGHT_FRACTIONS;
 
+/// The final output of the run (EXPUT, job_stages.hpp), its steps in their fixed order.
+void EXPUT(Run_Type& run, std::int32_t phase_limit);
+
 /// Sets the four final agreement tables to 0 (one parallel iteration per pattern).
-void Clear_Final_Tables();
+void Clear_Final_Tables(Run_Type& run);
 
 /// Weight fractions in % of the phases in pattern `pat` and their standard deviations,
 /// indexed by phase - 1 (Weight_Fractions_Type, final_output_state.hpp). Brindley
 /// coefficients below 1e-4 are set to 1 in the store.
-Weight_Fractions_Type WEIGHT_FRACTIONS(std::int32_t pat);
+Weight_Fractions_Type WEIGHT_FRACTIONS(Run_Type& run, std::int32_t pat);
 
 /// The per-phase sums of the reflection pass of one phase in one pattern.
 struct Reflection_Sums_Type {
@@ -53,30 +57,30 @@ struct Reflection_Sums_Type {
 /// partition, the records of the open reflection files and the reflection listing of the
 /// .out file; `scale_rel_var` is the relative variance of the phase's scale factor (0 unless
 /// the maximum-entropy output asks for it). Returns the phase's sums.
-Reflection_Sums_Type REFLECTION_PASS(std::int32_t pat, std::int32_t ph, float scale_rel_var);
+Reflection_Sums_Type REFLECTION_PASS(Run_Type& run, std::int32_t pat, std::int32_t ph, float scale_rel_var);
 
 /// The final R-factors of phase `ph` in pattern `pat` from its sums, into the final tables
 /// and the Bragg R-factor table of the store.
-void FINAL_PHASE_RFACTORS(std::int32_t pat, std::int32_t ph, Reflection_Sums_Type sums);
+void FINAL_PHASE_RFACTORS(Run_Type& run, std::int32_t pat, std::int32_t ph, Reflection_Sums_Type sums);
 
 /// The inverse of the normal matrix (Mat = 3) and the correlations above 50 % in the .out
 /// listing; nothing with fewer than two refined parameters or Mat = 0.
-void LIST_CORRELATIONS();
+void LIST_CORRELATIONS(Run_Type& run);
 
 /// The "BRAGG R-Factors and weight fractions" block of pattern `pat` in .out and .sum, and
 /// the BRAG records of the record file when Rpa > 0.
-void LIST_BRAGG_BLOCK(std::int32_t pat, const Weight_Fractions_Type& w);
+void LIST_BRAGG_BLOCK(Run_Type& run, std::int32_t pat, const Weight_Fractions_Type& w);
 
 /// The list of the refined parameters with their final values and standard deviations.
-void LIST_FINAL_PARAMETERS();
+void LIST_FINAL_PARAMETERS(Run_Type& run);
 
 /// The background, difference or zero-corrected difference file of pattern `pat` chosen by
 /// its Ppl (2, 3, 4); nothing for other values.
-void WRITE_BACKGROUND_FILE(std::int32_t pat);
+void WRITE_BACKGROUND_FILE(Run_Type& run, std::int32_t pat);
 
 /// The simulated pattern with Poisson counting noise of pattern `pat` (.sim): the observed
 /// values are replaced by Poisson deviates of themselves.
-void WRITE_SIMULATED_PATTERN(std::int32_t pat);
+void WRITE_SIMULATED_PATTERN(Run_Type& run, std::int32_t pat);
 
 // Result files of the final output that come with their own work. While its switch is off
 // each does nothing; when it is on, the entry refuses: it sets the reader's error flag
@@ -86,26 +90,26 @@ void WRITE_SIMULATED_PATTERN(std::int32_t pat);
 /// a resolution file: its title (`stage` 0, which opens it when a pattern qualifies), the
 /// bank block of pattern `pat` (1), the lines that close the block (2), and the closing of
 /// the file (any other stage).
-void WRITE_TOF_IRF_FILE(std::int32_t stage, std::int32_t pat);
+void WRITE_TOF_IRF_FILE(Run_Type& run, std::int32_t stage, std::int32_t pat);
 /// The micro-structural analysis file of phase `ph` in pattern `pat` (Res not 0): opens it
 /// (the opener's error state on failure), writes its header and clears the phase's sums.
-void MICRO_STRUCTURE_FILE(std::int32_t pat, std::int32_t ph);
+void MICRO_STRUCTURE_FILE(Run_Type& run, std::int32_t pat, std::int32_t ph);
 /// The analysis line of reflection i of the open micro-structural file, with its calculated
 /// and observed intensities, added to the phase's sums; nothing when no file is open.
-void MICRO_STRUCTURE_REFLECTION(std::int32_t pat, std::int32_t i, float icalc, float iobs);
+void MICRO_STRUCTURE_REFLECTION(Run_Type& run, std::int32_t pat, std::int32_t i, float icalc, float iobs);
 /// Closes the open micro-structural file of phase `ph` in pattern `pat`, with the averages
 /// of size and strain when the phase's profile is 7; then, when Jvi is 5 or -5, the size
 /// and strain files of the phase for the values that were averaged.
-void CLOSE_MICRO_STRUCTURE_FILE(std::int32_t pat, std::int32_t ph);
+void CLOSE_MICRO_STRUCTURE_FILE(Run_Type& run, std::int32_t pat, std::int32_t ph);
 /// The phase-contribution file of phase `ph` in pattern `pat` (Ipr above 1).
-void WRITE_PHASE_CONTRIBUTION(std::int32_t pat, std::int32_t ph, std::int32_t flag);
+void WRITE_PHASE_CONTRIBUTION(Run_Type& run, std::int32_t pat, std::int32_t ph, std::int32_t flag);
 /// The structure-plot file of phase `ph` (Jvi 1 or 2).
-void WRITE_STRUCTURE_PLOT_FILE(std::int32_t ph);
+void WRITE_STRUCTURE_PLOT_FILE(Run_Type& run, std::int32_t ph);
 /// The magnetic exports, the structure-plot or structure-viewer file and the structure file
 /// with distances of phase `ph` after the pattern pass (structure_exports.cpp); the viewer
 /// files stay open on units 130 + phase for the caller to close after the phase loop.
-void PHASE_STRUCTURE_EXPORTS(std::int32_t pat, std::int32_t ph);
+void PHASE_STRUCTURE_EXPORTS(Run_Type& run, std::int32_t pat, std::int32_t ph);
 /// The sequential summary file .seq (Rpa below -1).
-void WRITE_SEQUENTIAL_SUMMARY();
+void WRITE_SEQUENTIAL_SUMMARY(Run_Type& run);
 
 }  // namespace ks

@@ -44,13 +44,14 @@ struct Reflection_Result_Type {
 /// the column header is repeated every 60 rows.
 class Reflection_Listing_Type {
  public:
-  Reflection_Listing_Type(std::int32_t pat, std::int32_t ph, std::int32_t npr);
+  Reflection_Listing_Type(const Run_Type& run, std::int32_t pat, std::int32_t ph, std::int32_t npr);
   /// Row `number` (counted from 1) with the values of `r`.
   void Row(std::int32_t number, const Reflection_Result_Type& r);
 
  private:
   void Header();
   std::int32_t pat_, ph_, npr_;
+  Phase_Kind kind_;  ///< the kind of the phase (its Jbt)
   bool vectors_ = false, nuclear_magnetic_ = false;
   std::string row_format_;
 };
@@ -58,20 +59,20 @@ class Reflection_Listing_Type {
 /// The line of reflection i of phase ph in the TOF resolution look-up file, for a reflection
 /// of the reflection listing of a time-of-flight pattern whose bank block is being written
 /// (none within 0.001 angstrom of the d-spacing of the line before).
-void Tof_Irf_Table_Line(std::int32_t pat, std::int32_t ph, std::int32_t i);
+void Tof_Irf_Table_Line(Run_Type& run, std::int32_t pat, std::int32_t ph, std::int32_t i);
 
 /// The header of the section of phase `ph` of pattern `pat` in the .out listing.
-void Phase_Section_Header(std::int32_t pat, std::int32_t ph);
+void Phase_Section_Header(Run_Type& run, std::int32_t pat, std::int32_t ph);
 
 /// Ins = -11: the observed pattern and the normalisation counts re-read from the data file
 /// {data}.dat, and the calculated pattern rescaled by the normalisation of each point.
-void Rescale_By_Normalisation(std::int32_t pat);
+void Rescale_By_Normalisation(Run_Type& run, std::int32_t pat);
 
 /// The reflections of all phases of pattern `pat` (at most MaxREFLX).
-std::int32_t Pattern_Reflections(std::int32_t pat);
+std::int32_t Pattern_Reflections(const Run_Type& run, std::int32_t pat);
 
 /// Magnetic-only phase (|Jbt| 1 or 5) and phase with nuclear and magnetic scattering.
-bool Magnetic_Only_Phase(std::int32_t ph);
-bool Nuclear_Magnetic_Phase(std::int32_t ph);
+bool Magnetic_Only_Phase(const Run_Type& run, std::int32_t ph);
+bool Nuclear_Magnetic_Phase(const Run_Type& run, std::int32_t ph);
 
 }  // namespace ks

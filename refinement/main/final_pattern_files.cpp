@@ -32,29 +32,29 @@ void Integer_Records(int unit, std::string_view layout, const std::vector<std::i
   if (!values.empty()) (void)orvl::Unit_Write(unit, layout, values);
 }
 
-std::string Title_Text(bool trimmed_from_fifth) {
-  std::string title = orvl::Pad_Text(RUN_ITEMS.Title, 150);
+std::string Title_Text(const Run_Type& run, bool trimmed_from_fifth) {
+  std::string title = orvl::Pad_Text(run.Store.RUN_ITEMS.Title, 150);
   if (title.compare(0, 4, "COMM") == 0) return trimmed_from_fifth ? orvl::Trim_Text(title.substr(4)) : title.substr(4);
   return trimmed_from_fifth ? orvl::Trim_Text(title) : title;
 }
 
 }  // namespace
 
-void WRITE_BACKGROUND_FILE(std::int32_t pat) {
-  const auto& it = Pattern_Data_Set(pat).Items;
+void WRITE_BACKGROUND_FILE(Run_Type& run, std::int32_t pat) {
+  const auto& it = run.Store.Pattern_Data_Set(pat).Items;
   if (it.Ppl < 2 || it.Ppl > 4) return;
   OPEN_FILE_BY_CODE(-12, pat, 0);
-  if (PCR_Error || !orvl::Unit_Is_Connected(Bac_Unit)) return;
+  if (run.Read.PCR_Error || !orvl::Unit_Is_Connected(Bac_Unit)) return;
   // The file of this pattern is written from its start.
   const std::string path = orvl::Unit_File_Name(Bac_Unit);
   orvl::Close_Unit(Bac_Unit);
   if (orvl::Open_Unit(Bac_Unit, path, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
-    CURRENT_FILE_NAME = path;
+    run.Main.CURRENT_FILE_NAME = path;
     OPEN_ERROR_MSG(Bac_Unit);
     return;
   }
-  const std::int32_t n = std::min(it.NPTS, MaxPOINT);
-  const float z = GLOBAL_PARAMS(Global_Slot::Zero, pat).Value + RESOLUTION_DATA(pat).Zero_i;
+  const std::int32_t n = std::min(it.NPTS, run.Store.MaxPOINT);
+  const float z = run.Store.GLOBAL_PARAMS(Global_Slot::Zero, pat).Value + run.Store.RESOLUTION_DATA(pat).Zero_i;
   const std::string data = orvl::Pad_Text(CODEFIL(pat), 512), code = orvl::Pad_Text(CODEFIL(0), 512);
   const bool constant = it.CONST_STEP == 1;
   const auto values = [&](auto f) {
@@ -70,16 +70,19 @@ void WRITE_BACKGROUND_FILE(std::int32_t pat) {
     } else {
       (void)orvl::Unit_Write(Bac_Unit, "(A,A)", "!  Background of: ", data);
       for (std::int32_t i = 1; i <= n; ++i)
-        (void)orvl::Unit_Write(Bac_Unit, "(2F14.4)", TXV(i, pat) - z, BACKGROUND_AT_POINT(i, pat));
+        (void)orvl::Unit_Write(Bac_Unit, "(2F14.4)", run.Store.TXV(i, pat) - z, BACKGROUND_AT_POINT(i, pat));
     }
   } else if (it.Ppl == 3) {
-    const auto diff = [&](std::int32_t i) { return Y(i, pat) - BACKGROUND_AT_POINT(i, pat) - YC(i, pat); };
+    const auto diff = [&](std::int32_t i) {
+      return run.Store.Y(i, pat) - BACKGROUND_AT_POINT(i, pat) - run.Store.YC(i, pat);
+    };
     if (constant) {
       (void)orvl::Unit_Write(Bac_Unit, "(3F16.6,A,A)", it.Thmin - z, it.Step, it.Thmax - z, "  Difference of: ", code);
       Integer_Records(Bac_Unit, "(10I8)", values(diff));
     } else {
       (void)orvl::Unit_Write(Bac_Unit, "(A,A)", "!  Difference pattern for : ", code);
-      for (std::int32_t i = 1; i <= n; ++i) (void)orvl::Unit_Write(Bac_Unit, "(2F14.4)", TXV(i, pat) - z, diff(i));
+      for (std::int32_t i = 1; i <= n; ++i)
+        (void)orvl::Unit_Write(Bac_Unit, "(2F14.4)", run.Store.TXV(i, pat) - z, diff(i));
     }
   } else {
     (void)orvl::Unit_Write(Bac_Unit, "(A)", "XYDATA");
@@ -89,39 +92,39 @@ void WRITE_BACKGROUND_FILE(std::int32_t pat) {
     (void)orvl::Unit_Write(Bac_Unit, "(A)", "2Theta/TOF/E(KeV)     Intensity         Sigma");
     (void)orvl::Unit_Write(Bac_Unit, "(A)", "---------------------------------------------");
     for (std::int32_t i = 1; i <= n; ++i)
-      (void)orvl::Unit_Write(Bac_Unit, "(F17.4,2F14.2)", TXV(i, pat) - z, Y(i, pat) - YC(i, pat),
-                             std::sqrt(std::fabs(VAR(i, pat))));
+      (void)orvl::Unit_Write(Bac_Unit, "(F17.4,2F14.2)", run.Store.TXV(i, pat) - z,
+                             run.Store.Y(i, pat) - run.Store.YC(i, pat), std::sqrt(std::fabs(run.Store.VAR(i, pat))));
   }
   Close_Output_Unit(Bac_Unit);
 }
 
-void WRITE_SIMULATED_PATTERN(std::int32_t pat) {
-  const auto& it = Pattern_Data_Set(pat).Items;
-  if (std::abs(it.Job) <= 1 || RUN_ITEMS.Dum == 0) return;
+void WRITE_SIMULATED_PATTERN(Run_Type& run, std::int32_t pat) {
+  const auto& it = run.Store.Pattern_Data_Set(pat).Items;
+  if (std::abs(it.Job) <= 1 || run.Store.RUN_ITEMS.Dum == 0) return;
   OPEN_FILE_BY_CODE(14, pat, 0);
-  if (PCR_Error || !orvl::Unit_Is_Connected(Sim_Unit)) return;
+  if (run.Read.PCR_Error || !orvl::Unit_Is_Connected(Sim_Unit)) return;
   static const std::array<std::int32_t, 8> seed{};  // first value 0: seeded from the clock
   SET_RANDOM_SEED(seed);
-  const std::int32_t n = std::min(it.NPTS, MaxPOINT);
+  const std::int32_t n = std::min(it.NPTS, run.Store.MaxPOINT);
   std::vector<std::int32_t> counts;
   counts.reserve(static_cast<std::size_t>(std::max(n, 0)));
   for (std::int32_t i = 1; i <= n; ++i) {
     // A mean that is not positive (or not a number) draws no counts.
-    const float mean = Y(i, pat);
-    Y(i, pat) = mean > 0.0f ? static_cast<float>(orvl::Random_Poisson(mean)) : 0.0f;
-    counts.push_back(orvl::Nint(Y(i, pat)));
+    const float mean = run.Store.Y(i, pat);
+    run.Store.Y(i, pat) = mean > 0.0f ? static_cast<float>(orvl::Random_Poisson(mean)) : 0.0f;
+    counts.push_back(orvl::Nint(run.Store.Y(i, pat)));
   }
-  (void)orvl::Unit_Write(Sim_Unit, "(3F16.6,2X,A)", it.Thmin, it.Step, it.Thmax, Title_Text(true));
+  (void)orvl::Unit_Write(Sim_Unit, "(3F16.6,2X,A)", it.Thmin, it.Step, it.Thmax, Title_Text(run, true));
   Integer_Records(Sim_Unit, "(8I10)", counts);
   Close_Output_Unit(Sim_Unit);
 }
 
-void Rescale_By_Normalisation(std::int32_t pat) {
+void Rescale_By_Normalisation(Run_Type& run, std::int32_t pat) {
   const std::string name = orvl::Trim_Text(CODEFIL(pat)) + ".dat";
   const auto found = Existing_File_Name(name);
   if (!found ||
       orvl::Open_Unit(Data_Unit, *found, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) {
-    CURRENT_FILE_NAME = name;
+    run.Main.CURRENT_FILE_NAME = name;
     OPEN_ERROR_MSG(Data_Unit);
     return;
   }
@@ -133,7 +136,7 @@ void Rescale_By_Normalisation(std::int32_t pat) {
   std::int32_t n = 0;
   if (ok && step != 0.0f) {
     const double v = std::trunc(static_cast<double>((end - start) / step) + 1.5);
-    n = static_cast<std::int32_t>(std::clamp(v, 0.0, static_cast<double>(MaxPOINT)));
+    n = static_cast<std::int32_t>(std::clamp(v, 0.0, static_cast<double>(run.Store.MaxPOINT)));
   }
   std::int32_t got = 0;
   // Five pairs a record: the normalisation count into VAR, the intensity into Y. A read error
@@ -145,17 +148,17 @@ void Rescale_By_Normalisation(std::int32_t pat) {
       break;
     for (std::size_t k = 0; k < 5 && got < n; ++k) {
       ++got;
-      VAR(got, pat) = v[2 * k];
-      Y(got, pat) = v[2 * k + 1];
+      run.Store.VAR(got, pat) = v[2 * k];
+      run.Store.Y(got, pat) = v[2 * k + 1];
     }
   }
   orvl::Close_Unit(Data_Unit);
   if (n < 1) return;
   double sum = 0.0;
-  for (std::int32_t i = 1; i <= n; ++i) sum += VAR(i, pat);
+  for (std::int32_t i = 1; i <= n; ++i) sum += run.Store.VAR(i, pat);
   const double mean = sum / n;
   if (mean == 0.0) return;  // no normalisation: nothing to scale by
-  for (std::int32_t i = 1; i <= n; ++i) YC(i, pat) *= static_cast<float>(VAR(i, pat) / mean);
+  for (std::int32_t i = 1; i <= n; ++i) run.Store.YC(i, pat) *= static_cast<float>(run.Store.VAR(i, pat) / mean);
 }
 
 }  // namespace ks

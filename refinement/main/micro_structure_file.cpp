@@ -21,14 +21,6 @@ namespace ks {
 
 namespace {
 
-/// The file being written and the sums of its phase (Micro_File_State of
-/// final_output_state.hpp).
-Micro_File_State& State() {
-  // Transition: an alias of the legacy run record; removed once every area takes the record.
-  static Micro_File_State& s = Legacy_Run().Final_Output.Micro_File;
-  return s;
-}
-
 /// Mean and spread over the reflections (the spread from the absolute value of the
 /// variance, which cancellation may leave slightly negative).
 std::pair<float, float> Mean_Spread(float sum, float sum2, std::int32_t n) {
@@ -66,17 +58,17 @@ void Write_Averages(const Micro_File_State& s) {
 
 }  // namespace
 
-void MICRO_STRUCTURE_FILE(std::int32_t pat, std::int32_t ph) {
-  Micro_File_State& s = State();
+void MICRO_STRUCTURE_FILE(Run_Type& run, std::int32_t pat, std::int32_t ph) {
+  Micro_File_State& s = run.Final_Output.Micro_File;
   s = Micro_File_State{};
   OPEN_FILE_BY_CODE(24, pat, ph);
-  if (PCR_Error) return;
+  if (run.Read.PCR_Error) return;
   s.Open = true;
   WRITE_MIC_HEADER(ph, pat);
 }
 
-void MICRO_STRUCTURE_REFLECTION(std::int32_t pat, std::int32_t i, float icalc, float iobs) {
-  Micro_File_State& s = State();
+void MICRO_STRUCTURE_REFLECTION(Run_Type& run, std::int32_t pat, std::int32_t i, float icalc, float iobs) {
+  Micro_File_State& s = run.Final_Output.Micro_File;
   if (!s.Open) return;
   const float before = s.Size;
   std::int32_t no_size = 0, no_strain = 0;
@@ -88,15 +80,16 @@ void MICRO_STRUCTURE_REFLECTION(std::int32_t pat, std::int32_t i, float icalc, f
   if (no_strain != 1) ++s.N_Strain;
 }
 
-void CLOSE_MICRO_STRUCTURE_FILE(std::int32_t pat, std::int32_t ph) {
-  Micro_File_State& s = State();
+void CLOSE_MICRO_STRUCTURE_FILE(Run_Type& run, std::int32_t pat, std::int32_t ph) {
+  Micro_File_State& s = run.Final_Output.Micro_File;
   if (!s.Open) return;
-  const std::int32_t npr = Phase_Npr(Phase_Pattern_Data(ph, pat).Items.Npr, Pattern_Data_Set(pat).Items.Npr);
+  const std::int32_t npr =
+      Phase_Npr(run.Store.Phase_Pattern_Data(ph, pat).Items.Npr, run.Store.Pattern_Data_Set(pat).Items.Npr);
   if (Shape_Of(npr) == Peak_Shape::TCH_Pseudo_Voigt) Write_Averages(s);
   Flush_Output_Unit(Micro_File_Unit);
   Close_Output_Unit(Micro_File_Unit);
   s.Open = false;
-  if (std::abs(Phase_Data_Set(ph).Items.Jvi) != 5) return;
+  if (std::abs(run.Store.Phase_Data_Set(ph).Items.Jvi) != 5) return;
   if (s.N_Size > 0) GEN_SIZEF(ph, pat, s.Size_Limit);
   if (s.N_Strain > 0) GEN_STRAINF(ph, pat);
 }

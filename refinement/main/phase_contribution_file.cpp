@@ -30,19 +30,20 @@ constexpr float Deg = 57.29578f;
 float Cosd(float a) { return static_cast<float>(std::cos(static_cast<double>(a) * Deg_To_Rad)); }
 float Sind(float a) { return static_cast<float>(std::sin(static_cast<double>(a) * Deg_To_Rad)); }
 
-float Global(std::int32_t slot, std::int32_t p) { return GLOBAL_PARAMS(slot, p).Value; }
+float Global(const Run_Type& run, std::int32_t slot, std::int32_t p) { return run.Store.GLOBAL_PARAMS(slot, p).Value; }
 
 /// One phase in one pattern: what every reflection of the phase reads.
 struct Contribution_Type {
+  const Store_Type* Store = nullptr;  ///< the store of the run
   std::int32_t P = 0, Ph = 0, Npr = 0;
   bool Magnetic = false;  ///< the squared structure factor is the magnetic part kept in BK
   const Pattern_Items_Type* It = nullptr;
   Profile_Context_Type Ctx;
-  float Value(std::int32_t slot) const { return PHASE_PARAMS(Ph, slot, P).Value; }
+  float Value(std::int32_t slot) const { return Store->PHASE_PARAMS(Ph, slot, P).Value; }
 };
 
 /// The shape values of reflection i where the profile reads them.
-void Shape_Values(Contribution_Type& c, std::int32_t i, float t0, float h, float tan_theta) {
+void Shape_Values(Run_Type& run, Contribution_Type& c, std::int32_t i, float t0, float h, float tan_theta) {
   Profile_Args_Type& a = c.Ctx.Args;
   Shape_Values_Type& s = c.Ctx.Shape;
   const std::int32_t p = c.P;
@@ -54,12 +55,12 @@ void Shape_Values(Contribution_Type& c, std::int32_t i, float t0, float h, float
     case Peak_Shape::Pseudo_Voigt_Axial:
       s.SHAPE1 = eta0 + x * t0;
       if (shape == Peak_Shape::Split_Pseudo_Voigt) {
-        a.FwhmRight = HALFL(i, p);
+        a.FwhmRight = run.Store.HALFL(i, p);
         s.SHAPE2 = c.Value(Phase_Slot::Etar0) + c.Value(Phase_Slot::Xr) * t0;
       }
       if (shape == Peak_Shape::Pseudo_Voigt_Axial) {
-        a.SL = SL_I(i, p) + c.Value(Phase_Slot::S_L);
-        a.DL = DL_I(i, p) + c.Value(Phase_Slot::D_L);
+        a.SL = run.Store.SL_I(i, p) + c.Value(Phase_Slot::S_L);
+        a.DL = run.Store.DL_I(i, p) + c.Value(Phase_Slot::D_L);
       }
       break;
     case Peak_Shape::Pearson_VII:
@@ -67,20 +68,21 @@ void Shape_Values(Contribution_Type& c, std::int32_t i, float t0, float h, float
       PEARSON_VII_PARAMS(s.SHAPE1, s.PVII);
       break;
     case Peak_Shape::TCH_Pseudo_Voigt:
-      s.SHAPE1 = GAM(i, p);
+      s.SHAPE1 = run.Store.GAM(i, p);
       if (c.It->Uni == 1) {
-        a.TofAlpha = 0.0f, a.TofBeta = 0.0f, a.TofFwhm = h, a.TofEta = GAM(i, p), a.TofPar5 = 0.0f;
+        a.TofAlpha = 0.0f, a.TofBeta = 0.0f, a.TofFwhm = h, a.TofEta = run.Store.GAM(i, p), a.TofPar5 = 0.0f;
       } else {
-        a.SL = SL_I(i, p) + c.Value(Phase_Slot::S_L);
-        a.DL = DL_I(i, p) + c.Value(Phase_Slot::D_L);
+        a.SL = run.Store.SL_I(i, p) + c.Value(Phase_Slot::S_L);
+        a.DL = run.Store.DL_I(i, p) + c.Value(Phase_Slot::D_L);
       }
       break;
     case Peak_Shape::Back_To_Back:
     case Peak_Shape::Back_To_Back_Crossover:
     case Peak_Shape::Back_To_Back_Moderator:
-      a.TofAlpha = REFS(i, Refl_Col::Tof_Alpha, p), a.TofBeta = REFS(i, Refl_Col::Tof_Beta, p), a.TofFwhm = h, a.TofEta = GAM(i, p);
-      a.TofPar5 = RESOLUTION_DATA(p).Beta1_i + c.Value(Phase_Slot::Asy4);
-      a.TofPar6 = REFS(i, Refl_Col::D_Spacing, p);
+      a.TofAlpha = run.Store.REFS(i, Refl_Col::Tof_Alpha, p), a.TofBeta = run.Store.REFS(i, Refl_Col::Tof_Beta, p),
+      a.TofFwhm = h, a.TofEta = run.Store.GAM(i, p);
+      a.TofPar5 = run.Store.RESOLUTION_DATA(p).Beta1_i + c.Value(Phase_Slot::Asy4);
+      a.TofPar6 = run.Store.REFS(i, Refl_Col::D_Spacing, p);
       break;
     case Peak_Shape::Tripled_Pseudo_Voigt:
       s.SHAPE1 = eta0;
@@ -94,47 +96,47 @@ void Shape_Values(Contribution_Type& c, std::int32_t i, float t0, float h, float
 
 /// The peak position of reflection i by the unit of the pattern; `asym` is cleared for time
 /// of flight.
-float Position(const Contribution_Type& c, std::int32_t i, float t0, bool& asym) {
+float Position(Run_Type& run, const Contribution_Type& c, std::int32_t i, float t0, bool& asym) {
   const std::int32_t p = c.P;
   const auto& it = *c.It;
   switch (it.Uni) {
     case 0: {
       const float cterm = Cos2Theta_Term(it) ? Cosd(t0) : Cosd(0.5f * t0);
-      return t0 + Global(Global_Slot::Zero, p) + c.Value(Phase_Slot::Zero_ph) +
-             (Global(Global_Slot::SyCos, p) + c.Value(Phase_Slot::SyCos_ph)) * cterm +
-             (Global(Global_Slot::SySin, p) + c.Value(Phase_Slot::SySin_ph)) * Sind(t0);
+      return t0 + Global(run, Global_Slot::Zero, p) + c.Value(Phase_Slot::Zero_ph) +
+             (Global(run, Global_Slot::SyCos, p) + c.Value(Phase_Slot::SyCos_ph)) * cterm +
+             (Global(run, Global_Slot::SySin, p) + c.Value(Phase_Slot::SySin_ph)) * Sind(t0);
     }
     case 1: {
       asym = false;
-      if (Shape_Of(c.Npr) == Peak_Shape::Back_To_Back_Crossover) return REFS(i, Refl_Col::Position, p);
-      const float d = REFS(i, Refl_Col::D_Spacing, p);
-      return REFS(i, Refl_Col::Position, p) + Global(Global_Slot::Zero, p) + Global(Global_Slot::Dtt2, p) * d * d +
-             RESOLUTION_DATA(p).Zero_i;
+      if (Shape_Of(c.Npr) == Peak_Shape::Back_To_Back_Crossover) return run.Store.REFS(i, Refl_Col::Position, p);
+      const float d = run.Store.REFS(i, Refl_Col::D_Spacing, p);
+      return run.Store.REFS(i, Refl_Col::Position, p) + Global(run, Global_Slot::Zero, p) +
+             Global(run, Global_Slot::Dtt2, p) * d * d + run.Store.RESOLUTION_DATA(p).Zero_i;
     }
     case 2: {
-      const float d = REFS(i, Refl_Col::D_Spacing, p);
-      return REFS(i, Refl_Col::Position, p) + Global(Global_Slot::Zero, p) +
-             (d != 0.0f ? Global(Global_Slot::Dtt2, p) / (d * d) : 0.0f);
+      const float d = run.Store.REFS(i, Refl_Col::D_Spacing, p);
+      return run.Store.REFS(i, Refl_Col::Position, p) + Global(run, Global_Slot::Zero, p) +
+             (d != 0.0f ? Global(run, Global_Slot::Dtt2, p) / (d * d) : 0.0f);
     }
-    default: return REFS(i, Refl_Col::Position, p) + Global(Global_Slot::Zero, p);
+    default: return run.Store.REFS(i, Refl_Col::Position, p) + Global(run, Global_Slot::Zero, p);
   }
 }
 
 /// The intensity of reflection i at abscissa x; 0 beyond the peak range.
-float Reflection_At(Contribution_Type& c, std::int32_t i, float x) {
+float Reflection_At(Run_Type& run, Contribution_Type& c, std::int32_t i, float x) {
   const std::int32_t p = c.P;
-  const float t0 = REFS(i, Refl_Col::Position, p), h = REFS(i, Refl_Col::Fwhm, p);
+  const float t0 = run.Store.REFS(i, Refl_Col::Position, p), h = run.Store.REFS(i, Refl_Col::Fwhm, p);
   bool asym = t0 <= c.It->AsyLim;
   const float tan_theta = static_cast<float>(std::tan(0.5 * static_cast<double>(t0) * Deg_To_Rad));
   Profile_Args_Type& a = c.Ctx.Args;
   a.Phase = c.Ph;
   a.Fwhm = h;
   a.FwhmRight = h;
-  Shape_Values(c, i, t0, h, tan_theta);
-  const float t = Position(c, i, t0, asym);
+  Shape_Values(run, c, i, t0, h, tan_theta);
+  const float t = Position(run, c, i, t0, asym);
   a.AsymOn = asym;
   const float delta = x - t;
-  const float w = Shape_Of(c.Npr) == Peak_Shape::Split_Pseudo_Voigt && delta > 0.0f ? HALFL(i, p) : h;
+  const float w = Shape_Of(c.Npr) == Peak_Shape::Split_Pseudo_Voigt && delta > 0.0f ? run.Store.HALFL(i, p) : h;
   if (!(w > 0.0f)) return 0.0f;
   const float u = delta * delta / (w * w), wdt = c.It->Wdt;
   if (u > wdt * wdt) return 0.0f;
@@ -155,38 +157,39 @@ float Reflection_At(Contribution_Type& c, std::int32_t i, float x) {
       factor -= (c.Value(Phase_Slot::Asy3) * fa + c.Value(Phase_Slot::Asy4) * fb) / tan_2theta;
     if (factor <= 0.0f) factor = 1.0e-4f;
   }
-  float f2 = FF(i, p);
+  float f2 = run.Store.FF(i, p);
   if (c.Magnetic) {
-    const std::int64_t tail = std::int64_t{MaxPOINT} - MaxREFLX + i;
-    f2 = tail >= 1 && tail <= BK.Extent(0) ? BK(tail, p) : 0.0f;
+    const std::int64_t tail = std::int64_t{run.Store.MaxPOINT} - run.Store.MaxREFLX + i;
+    f2 = tail >= 1 && tail <= run.Store.BK.Extent(0) ? run.Store.BK(tail, p) : 0.0f;
   }
-  return c.Value(Phase_Slot::Scale) * REFS(i, Refl_Col::Geometric_Factor, p) * omega * factor * CORR(i, p) * f2;
+  return c.Value(Phase_Slot::Scale) * run.Store.REFS(i, Refl_Col::Geometric_Factor, p) * omega * factor *
+         run.Store.CORR(i, p) * f2;
 }
 
 /// The phase's peak intensity at point j.
-float Point_Sum(Contribution_Type& c, std::int32_t j, std::int32_t n_reflections) {
-  const std::int64_t kr = KR(j, c.P);
-  if (kr == MaxREFLX || MaxREFLX <= 0) return 0.0f;
-  const std::int64_t first = kr % MaxREFLX, last = (kr / MaxREFLX) % MaxREFLX;
+float Point_Sum(Run_Type& run, Contribution_Type& c, std::int32_t j, std::int32_t n_reflections) {
+  const std::int64_t kr = run.Store.KR(j, c.P);
+  if (kr == run.Store.MaxREFLX || run.Store.MaxREFLX <= 0) return 0.0f;
+  const std::int64_t first = kr % run.Store.MaxREFLX, last = (kr / run.Store.MaxREFLX) % run.Store.MaxREFLX;
   if (first == 0 || last == 0 || last < first) return 0.0f;
   float s = 0.0f;
-  const float x = TXV(j, c.P);
+  const float x = run.Store.TXV(j, c.P);
   for (std::int64_t i = first; i <= std::min<std::int64_t>(last, n_reflections); ++i) {
     const auto k = static_cast<std::int32_t>(i);
-    if (Decode_Reflection(IREFS(k, c.P)).Phase != c.Ph) continue;
-    s += Reflection_At(c, k, x);
+    if (Decode_Reflection(run.Store.IREFS(k, c.P)).Phase != c.Ph) continue;
+    s += Reflection_At(run, c, k, x);
   }
   return s;
 }
 
 }  // namespace
 
-void WRITE_PHASE_CONTRIBUTION(std::int32_t pat, std::int32_t ph, std::int32_t flag) {
+void WRITE_PHASE_CONTRIBUTION(Run_Type& run, std::int32_t pat, std::int32_t ph, std::int32_t flag) {
   OPEN_FILE_BY_CODE(19, pat, ph);
-  if (PCR_Error) return;
-  const auto& it = Pattern_Data_Set(pat).Items;
-  const std::string name = orvl::Pad_Text(Phase_Data_Set(ph).Name, 164).substr(0, 30);
-  const float zero = Global(Global_Slot::Zero, pat);
+  if (run.Read.PCR_Error) return;
+  const auto& it = run.Store.Pattern_Data_Set(pat).Items;
+  const std::string name = orvl::Pad_Text(run.Store.Phase_Data_Set(ph).Name, 164).substr(0, 30);
+  const float zero = Global(run, Global_Slot::Zero, pat);
   if (it.CONST_STEP == 1)
     (void)orvl::Unit_Write(Sub_Unit, "(F10.4,F10.6,F10.4,A,I3,1X,A30)", it.Thmin - zero, it.Step, it.Thmax - zero,
                            "   ! Phase No: ", ph, name);
@@ -195,20 +198,24 @@ void WRITE_PHASE_CONTRIBUTION(std::int32_t pat, std::int32_t ph, std::int32_t fl
   WRITE_MESSAGE_NUM(" Contribution to Yi for phase: ", ph, 0.0f, 1);
 
   Contribution_Type c;
+  c.Store = &run.Store;
   c.P = pat;
   c.Ph = ph;
-  c.Npr = Phase_Pattern_Data(ph, pat).Items.Npr;
+  c.Npr = run.Store.Phase_Pattern_Data(ph, pat).Items.Npr;
   c.Magnetic = flag % 2 != 0;
   c.It = &it;
-  const std::int32_t npts = std::clamp(it.NPTS, 0, std::min<std::int32_t>(MaxPOINT, static_cast<std::int32_t>(TXV.Extent(0))));
+  const std::int32_t npts = std::clamp(
+      it.NPTS, 0, std::min<std::int32_t>(run.Store.MaxPOINT, static_cast<std::int32_t>(run.Store.TXV.Extent(0))));
   std::int32_t n_reflections = 0;
-  for (std::int32_t q = 1; q <= std::clamp(NPHASE, 0, NPHT); ++q) n_reflections += std::max(NREF(q, pat), 0);
-  n_reflections = std::min(n_reflections, MaxREFLX);
-  for (std::int32_t j = 1; j <= npts; ++j) VAR(j, pat) = Point_Sum(c, j, n_reflections);
+  for (std::int32_t q = 1; q <= std::clamp(run.Store.NPHASE, 0, NPHT); ++q)
+    n_reflections += std::max(run.Store.NREF(q, pat), 0);
+  n_reflections = std::min(n_reflections, run.Store.MaxREFLX);
+  for (std::int32_t j = 1; j <= npts; ++j) run.Store.VAR(j, pat) = Point_Sum(run, c, j, n_reflections);
 
   std::vector<float> w(static_cast<std::size_t>(npts), 0.0f);
   for (std::int32_t j = 1; j <= npts; ++j)
-    w[static_cast<std::size_t>(j - 1)] = it.Ipr == 2 ? VAR(j, pat) : BACKGROUND_AT_POINT(j, pat) + VAR(j, pat);
+    w[static_cast<std::size_t>(j - 1)] =
+        it.Ipr == 2 ? run.Store.VAR(j, pat) : BACKGROUND_AT_POINT(j, pat) + run.Store.VAR(j, pat);
 
   if (it.CONST_STEP == 1) {
     std::vector<std::int64_t> counts(w.size());
@@ -218,11 +225,12 @@ void WRITE_PHASE_CONTRIBUTION(std::int32_t pat, std::int32_t ph, std::int32_t fl
   } else if (it.Uni == 0 || it.Uni == 1) {
     const bool cos2 = Cos2Theta_Term(it);
     for (std::int32_t j = 1; j <= npts; ++j) {
-      const float x = TXV(j, pat);
+      const float x = run.Store.TXV(j, pat);
       float x0 = x - zero;
       if (it.Uni == 0) {
         const float c2 = cos2 ? Cosd(x) : Cosd(0.5f * x);
-        x0 = x - (zero + Global(Global_Slot::SyCos, pat) * c2 + Global(Global_Slot::SySin, pat) * Sind(0.5f * x));
+        x0 = x -
+             (zero + Global(run, Global_Slot::SyCos, pat) * c2 + Global(run, Global_Slot::SySin, pat) * Sind(0.5f * x));
       }
       (void)orvl::Unit_Write(Sub_Unit, "(F14.6,F14.4)", x0, w[static_cast<std::size_t>(j - 1)]);
     }

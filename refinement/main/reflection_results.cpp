@@ -24,8 +24,12 @@ namespace {
 
 constexpr float Deg = 57.29578f;
 
-float Phase_Value(std::int32_t ph, std::int32_t slot, std::int32_t pat) { return PHASE_PARAMS(ph, slot, pat).Value; }
-float Global_Value(std::int32_t slot, std::int32_t pat) { return GLOBAL_PARAMS(slot, pat).Value; }
+float Phase_Value(const Run_Type& run, std::int32_t ph, std::int32_t slot, std::int32_t pat) {
+  return run.Store.PHASE_PARAMS(ph, slot, pat).Value;
+}
+float Global_Value(const Run_Type& run, std::int32_t slot, std::int32_t pat) {
+  return run.Store.GLOBAL_PARAMS(slot, pat).Value;
+}
 
 /// Observed data: the pattern was measured (not a pure calculation).
 bool Observed(const Pattern_Items_Type& it) { return std::abs(it.Job) < 2 || it.Job == 4; }
@@ -40,28 +44,31 @@ bool In_Excluded_Region(const Pattern_Data_Type& d, float t) {
 }
 
 /// First or last point of the integration range of abscissa x.
-std::int32_t Point_Of(const Pattern_Items_Type& it, std::int32_t pat, float x) {
+std::int32_t Point_Of(const Run_Type& run, const Pattern_Items_Type& it, std::int32_t pat, float x) {
   if (it.CONST_STEP == 1 && it.Step != 0.0f) {
     const double v = std::trunc(static_cast<double>((x - it.Thmin) / it.Step) + 1.5);
     return static_cast<std::int32_t>(std::clamp(v, -1.0e9, 1.0e9));
   }
-  return orvl::Locate_In_Sorted(std::span<const float>(&TXV(1, pat), static_cast<std::size_t>(it.NPTS)), it.NPTS, x);
+  return orvl::Locate_In_Sorted(std::span<const float>(&run.Store.TXV(1, pat), static_cast<std::size_t>(it.NPTS)),
+                                it.NPTS, x);
 }
 
 /// Width of the interval of point j: TXV(j + 1) - TXV(j); the last point takes the step
 /// before it, so that the sum never reads past the pattern.
-float Interval(const Pattern_Items_Type& it, std::int32_t pat, std::int32_t j) {
-  if (j < it.NPTS) return TXV(j + 1, pat) - TXV(j, pat);
-  if (j > 1) return TXV(j, pat) - TXV(j - 1, pat);
+float Interval(const Run_Type& run, const Pattern_Items_Type& it, std::int32_t pat, std::int32_t j) {
+  if (j < it.NPTS) return run.Store.TXV(j + 1, pat) - run.Store.TXV(j, pat);
+  if (j > 1) return run.Store.TXV(j, pat) - run.Store.TXV(j - 1, pat);
   return it.Step;
 }
 
-std::string Phase_Name(std::int32_t ph, std::size_t n) { return orvl::Pad_Text(Phase_Data_Set(ph).Name, 164).substr(0, n); }
+std::string Phase_Name(const Run_Type& run, std::int32_t ph, std::size_t n) {
+  return orvl::Pad_Text(run.Store.Phase_Data_Set(ph).Name, 164).substr(0, n);
+}
 
-std::array<float, 6> Cell_Of(std::int32_t ph, std::int32_t pat) {
-  const auto& pc = Phase_Pattern_Data(ph, pat).Pattern_Cell;
+std::array<float, 6> Cell_Of(const Run_Type& run, std::int32_t ph, std::int32_t pat) {
+  const auto& pc = run.Store.Phase_Pattern_Data(ph, pat).Pattern_Cell;
   if (pc[0] > 0.0f) return pc;
-  const auto& c = Phase_Data_Set(ph).Cell;
+  const auto& c = run.Store.Phase_Data_Set(ph).Cell;
   return {c.Cell_Len[0], c.Cell_Len[1], c.Cell_Len[2], c.Cell_Ang[0], c.Cell_Ang[1], c.Cell_Ang[2]};
 }
 
@@ -74,24 +81,25 @@ void Write_To(int unit, std::string_view format, const A&... a) {
 // Headers of the reflection files (once per phase and pattern)
 // ----------------------------------------------------------------------------
 
-void Hkl_Header(std::int32_t pat, std::int32_t ph) {
-  const auto& it = Pattern_Data_Set(pat).Items;
-  const auto& phi = Phase_Data_Set(ph).Items;
+void Hkl_Header(Run_Type& run, std::int32_t pat, std::int32_t ph) {
+  const auto& it = run.Store.Pattern_Data_Set(pat).Items;
+  const auto& phi = run.Store.Phase_Data_Set(ph).Items;
   if (it.Hkl == -2) {
     Write_To(Hkl_Unit, "(A)", ">  h   k   l          Fwhm         F2 ");
     return;
   }
-  Write_To(Hkl_Unit, "(2(A,I3),1X,A15,1X,I6,A,I8,F8.2,A)", " Pattern#", pat, " Phase No.:", ph, Phase_Name(ph, 15),
-           NREF(ph, pat), " reflections, N&T: ", it.NUMOR, it.TSAMP, "    (The # of eff. reflections may be lower)");
-  const auto cell = Cell_Of(ph, pat);
+  Write_To(Hkl_Unit, "(2(A,I3),1X,A15,1X,I6,A,I8,F8.2,A)", " Pattern#", pat, " Phase No.:", ph, Phase_Name(run, ph, 15),
+           run.Store.NREF(ph, pat), " reflections, N&T: ", it.NUMOR, it.TSAMP,
+           "    (The # of eff. reflections may be lower)");
+  const auto cell = Cell_Of(run, ph, pat);
   Write_To(Hkl_Unit, "(A,6F12.5)",
-           "!  SPGR: " + orvl::Trim_Text(Phase_Data_Set(ph).Space_Group_Symbol) + ";  CELL: ", cell[0], cell[1], cell[2],
-           cell[3], cell[4], cell[5]);
+           "!  SPGR: " + orvl::Trim_Text(run.Store.Phase_Data_Set(ph).Space_Group_Symbol) + ";  CELL: ", cell[0],
+           cell[1], cell[2], cell[3], cell[4], cell[5]);
   const std::int32_t nk = std::clamp(phi.Nvk, 0, N_EQ);
   const auto vectors = [&](std::string_view layout) {
     for (std::int32_t n = 1; n <= nk; ++n)
-      Write_To(Hkl_Unit, layout, n, KVEC_PARAMS(ph, n, 1).Value, KVEC_PARAMS(ph, n, 2).Value,
-               KVEC_PARAMS(ph, n, 3).Value);
+      Write_To(Hkl_Unit, layout, n, run.Store.KVEC_PARAMS(ph, n, 1).Value, run.Store.KVEC_PARAMS(ph, n, 2).Value,
+               run.Store.KVEC_PARAMS(ph, n, 3).Value);
   };
   switch (it.Hkl) {
     case 1:
@@ -144,25 +152,25 @@ struct Pass_Type {
 };
 
 /// Places the reflection: indices, position, asymmetry, shape values. False when skipped.
-bool Place(Pass_Type& ps, std::int32_t i, Reflection_Result_Type& r) {
+bool Place(Run_Type& run, Pass_Type& ps, std::int32_t i, Reflection_Result_Type& r) {
   const std::int32_t pat = ps.Pat, ph = ps.Ph;
   const auto& it = ps.D->Items;
-  const auto& phi = Phase_Data_Set(ph).Items;
-  const Reflection_Code_Type c = Decode_Reflection(IREFS(i, pat));
+  const auto& phi = run.Store.Phase_Data_Set(ph).Items;
+  const Reflection_Code_Type c = Decode_Reflection(run.Store.IREFS(i, pat));
   r.I = i;
   r.H = c.H, r.K = c.K, r.L = c.L, r.Code = c.Code;
-  r.Ivk = IHKL(i, pat);
-  r.Mult = MLT(i, pat);
+  r.Ivk = run.Store.IHKL(i, pat);
+  r.Mult = run.Store.MLT(i, pat);
   r.Hp = static_cast<float>(c.H), r.Kp = static_cast<float>(c.K), r.Lp = static_cast<float>(c.L);
   if (phi.Nvk > 0 && r.Ivk > 0 && r.Ivk <= N_EQ) {
-    r.Hp += KVEC_PARAMS(ph, r.Ivk, 1).Value;
-    r.Kp += KVEC_PARAMS(ph, r.Ivk, 2).Value;
-    r.Lp += KVEC_PARAMS(ph, r.Ivk, 3).Value;
+    r.Hp += run.Store.KVEC_PARAMS(ph, r.Ivk, 1).Value;
+    r.Kp += run.Store.KVEC_PARAMS(ph, r.Ivk, 2).Value;
+    r.Lp += run.Store.KVEC_PARAMS(ph, r.Ivk, 3).Value;
   }
-  const float t0 = REFS(i, Refl_Col::Position, pat);
+  const float t0 = run.Store.REFS(i, Refl_Col::Position, pat);
   r.T0 = t0;
-  r.Fwhm = REFS(i, Refl_Col::Fwhm, pat);
-  r.D = REFS(i, Refl_Col::D_Spacing, pat);
+  r.Fwhm = run.Store.REFS(i, Refl_Col::Fwhm, pat);
+  r.D = run.Store.REFS(i, Refl_Col::D_Spacing, pat);
   if (ps.Dispersive) {
     ps.Slot = TOF_Stored_Slot(ps.Tof, i);
     if (!ps.Slot.Placed) return false;
@@ -170,8 +178,9 @@ bool Place(Pass_Type& ps, std::int32_t i, Reflection_Result_Type& r) {
     r.Asym = false;
     if (r.T > it.Thmax) return false;
     if (it.Nex > 0 && In_Excluded_Region(*ps.D, r.T)) return false;
-    r.HG = HALFG(i, pat), r.HL = HALFL(i, pat);
-    r.Eta = Shape_Of(ps.Slot.Npr) == Peak_Shape::TCH_Pseudo_Voigt || it.Uni == 1 ? GAM(i, pat) : ps.Slot.Shape_0;
+    r.HG = run.Store.HALFG(i, pat), r.HL = run.Store.HALFL(i, pat);
+    r.Eta =
+        Shape_Of(ps.Slot.Npr) == Peak_Shape::TCH_Pseudo_Voigt || it.Uni == 1 ? run.Store.GAM(i, pat) : ps.Slot.Shape_0;
     return true;
   }
   // A pattern in Q or in s (1/d) takes the zero shift alone: the displacement and
@@ -181,11 +190,12 @@ bool Place(Pass_Type& ps, std::int32_t i, Reflection_Result_Type& r) {
   const float th = t0 / (2.0f * Deg);
   if (angular) {
     const float cterm = Cos2Theta_Term(it) ? std::cos(t0 / Deg) : std::cos(th);
-    r.T = t0 + Global_Value(Global_Slot::Zero, pat) + Phase_Value(ph, Phase_Slot::Zero_ph, pat) +
-          (Global_Value(Global_Slot::SyCos, pat) + Phase_Value(ph, Phase_Slot::SyCos_ph, pat)) * cterm +
-          (Global_Value(Global_Slot::SySin, pat) + Phase_Value(ph, Phase_Slot::SySin_ph, pat)) * std::sin(t0 / Deg);
+    r.T = t0 + Global_Value(run, Global_Slot::Zero, pat) + Phase_Value(run, ph, Phase_Slot::Zero_ph, pat) +
+          (Global_Value(run, Global_Slot::SyCos, pat) + Phase_Value(run, ph, Phase_Slot::SyCos_ph, pat)) * cterm +
+          (Global_Value(run, Global_Slot::SySin, pat) + Phase_Value(run, ph, Phase_Slot::SySin_ph, pat)) *
+              std::sin(t0 / Deg);
   } else {
-    r.T = t0 + Global_Value(Global_Slot::Zero, pat);
+    r.T = t0 + Global_Value(run, Global_Slot::Zero, pat);
   }
   if (!std::isfinite(r.T) || r.T > it.Thmax) return false;
   if (it.Nex > 0 && In_Excluded_Region(*ps.D, r.T)) return false;
@@ -198,9 +208,9 @@ bool Place(Pass_Type& ps, std::int32_t i, Reflection_Result_Type& r) {
   a.Fwhm = r.Fwhm;
   a.FwhmRight = r.Fwhm;
   a.TwoTheta0 = r.T;
-  r.HG = HALFG(i, pat), r.HL = HALFL(i, pat);
-  const float eta0 = Phase_Value(ph, Phase_Slot::Shape1, pat), x = Phase_Value(ph, Phase_Slot::X, pat);
-  const float y = Phase_Value(ph, Phase_Slot::Y, pat);
+  r.HG = run.Store.HALFG(i, pat), r.HL = run.Store.HALFL(i, pat);
+  const float eta0 = Phase_Value(run, ph, Phase_Slot::Shape1, pat), x = Phase_Value(run, ph, Phase_Slot::X, pat);
+  const float y = Phase_Value(run, ph, Phase_Slot::Y, pat);
   switch (Shape_Of(ps.Npr)) {
     case Peak_Shape::Pseudo_Voigt:
     case Peak_Shape::Split_Pseudo_Voigt:
@@ -211,26 +221,26 @@ bool Place(Pass_Type& ps, std::int32_t i, Reflection_Result_Type& r) {
       break;
     case Peak_Shape::TCH_Pseudo_Voigt:
     case Peak_Shape::Back_To_Back:
-    case Peak_Shape::Back_To_Back_Crossover: s.SHAPE1 = GAM(i, pat); break;
+    case Peak_Shape::Back_To_Back_Crossover: s.SHAPE1 = run.Store.GAM(i, pat); break;
     case Peak_Shape::Tripled_Pseudo_Voigt: {
       s.SHAPE1 = eta0;
       // The side lines of the three-line profile are placed in angle; elsewhere it is one.
       if (!angular) break;
       const float tn = std::tan(th);
       a.WPlus = x;
-      a.WMinus = y + Phase_Value(ph, Phase_Slot::D_L, pat) * tn;
-      a.Offset = Phase_Value(ph, Phase_Slot::S_L, pat) * Deg * tn;
+      a.WMinus = y + Phase_Value(run, ph, Phase_Slot::D_L, pat) * tn;
+      a.Offset = Phase_Value(run, ph, Phase_Slot::S_L, pat) * Deg * tn;
       break;
     }
     default: s.SHAPE1 = eta0; break;
   }
   if (Shape_Of(ps.Npr) == Peak_Shape::Split_Pseudo_Voigt) {
-    a.FwhmRight = HALFL(i, pat);
-    s.SHAPE2 = Phase_Value(ph, Phase_Slot::Etar0, pat) + Phase_Value(ph, Phase_Slot::Xr, pat) * t0;
+    a.FwhmRight = run.Store.HALFL(i, pat);
+    s.SHAPE2 = Phase_Value(run, ph, Phase_Slot::Etar0, pat) + Phase_Value(run, ph, Phase_Slot::Xr, pat) * t0;
   }
   if (Has_Axial_Divergence(Shape_Of(ps.Npr))) {
-    a.SL = SL_I(i, pat) + Phase_Value(ph, Phase_Slot::S_L, pat);
-    a.DL = DL_I(i, pat) + Phase_Value(ph, Phase_Slot::D_L, pat);
+    a.SL = run.Store.SL_I(i, pat) + Phase_Value(run, ph, Phase_Slot::S_L, pat);
+    a.DL = run.Store.DL_I(i, pat) + Phase_Value(run, ph, Phase_Slot::D_L, pat);
   }
   r.Eta = s.SHAPE1;
   r.EtaR = s.SHAPE2;
@@ -238,33 +248,33 @@ bool Place(Pass_Type& ps, std::int32_t i, Reflection_Result_Type& r) {
 }
 
 /// The Rietveld partition of the observed profile over the reflection's range.
-void Partition(Pass_Type& ps, Reflection_Result_Type& r) {
+void Partition(Run_Type& run, Pass_Type& ps, Reflection_Result_Type& r) {
   const std::int32_t pat = ps.Pat, ph = ps.Ph, i = r.I;
   const auto& it = ps.D->Items;
   const float wdt = it.Wdt;
   const bool split = Shape_Of(ps.Npr) == Peak_Shape::Split_Pseudo_Voigt;
-  const float left = wdt * r.Fwhm, right = wdt * (split ? HALFL(i, pat) : r.Fwhm);
+  const float left = wdt * r.Fwhm, right = wdt * (split ? run.Store.HALFL(i, pat) : r.Fwhm);
   const std::array<float, 2> reach =
       ps.Dispersive ? TOF_Reach(ps.Tof, ps.Slot) : std::array<float, 2>{r.T - left, r.T + right};
-  std::int32_t j1 = Point_Of(it, pat, reach[0]), j2 = Point_Of(it, pat, reach[1]);
+  std::int32_t j1 = Point_Of(run, it, pat, reach[0]), j2 = Point_Of(run, it, pat, reach[1]);
   j1 = std::max(j1, 1);
   j1 = std::min(j1, it.NPTS);
   j2 = std::min(j2, it.NPTS);
   const float threshold = 1.0e-6f * it.YMAX;
   const float th = r.T0 / (2.0f * Deg);
   const float tn = std::tan(th), tn2 = std::tan(2.0f * th);
-  const float a1 = Phase_Value(ph, Phase_Slot::Asy1, pat), a2 = Phase_Value(ph, Phase_Slot::Asy2, pat);
-  const float a3 = Phase_Value(ph, Phase_Slot::Asy3, pat), a4 = Phase_Value(ph, Phase_Slot::Asy4, pat);
+  const float a1 = Phase_Value(run, ph, Phase_Slot::Asy1, pat), a2 = Phase_Value(run, ph, Phase_Slot::Asy2, pat);
+  const float a3 = Phase_Value(run, ph, Phase_Slot::Asy3, pat), a4 = Phase_Value(run, ph, Phase_Slot::Asy4, pat);
   double S = 0.0, V = 0.0, C = 0.0;
   for (std::int32_t j = j1; j <= j2; ++j) {
-    const std::int64_t kr = KR(j, pat);
-    if (kr == 0 || kr == MaxREFLX) continue;
-    const float xj = TXV(j, pat), dl = xj - r.T;
+    const std::int64_t kr = run.Store.KR(j, pat);
+    if (kr == 0 || kr == run.Store.MaxREFLX) continue;
+    const float xj = run.Store.TXV(j, pat), dl = xj - r.T;
     float p = 0.0f;
     if (ps.Dispersive) {
       p = TOF_Reflection_Profile(ps.Tof, ps.Ctx, ps.Slot, xj);
     } else {
-      const float w2 = split && dl > 0.0f ? HALFL(i, pat) * HALFL(i, pat) : r.Fwhm * r.Fwhm;
+      const float w2 = split && dl > 0.0f ? run.Store.HALFL(i, pat) * run.Store.HALFL(i, pat) : r.Fwhm * r.Fwhm;
       if (!(w2 > 0.0f)) continue;
       const float u = dl * dl / w2;
       if (u > wdt * wdt) continue;
@@ -280,15 +290,15 @@ void Partition(Pass_Type& ps, Reflection_Result_Type& r) {
       if (tn2 != 0.0f) am -= (a3 * fa + a4 * fb) / tn2;
       p *= am <= 0.0f ? 1.0e-4f : am;
     }
-    const float w = p * Interval(it, pat, j);
+    const float w = p * Interval(run, it, pat, j);
     const float b = BACKGROUND_AT_POINT(j, pat);
-    const float n = YC(j, pat) - b, o = Y(j, pat) - b;
+    const float n = run.Store.YC(j, pat) - b, o = run.Store.Y(j, pat) - b;
     if (std::fabs(n) >= threshold && n != 0.0f) {
       S += w * o / n;
-      V += (w / n) * (w / n) * VAR(j, pat);
+      V += (w / n) * (w / n) * run.Store.VAR(j, pat);
     } else {
       S += w * o;
-      V += w * w * VAR(j, pat);
+      V += w * w * run.Store.VAR(j, pat);
     }
     C += w;
   }
@@ -308,19 +318,20 @@ void Partition(Pass_Type& ps, Reflection_Result_Type& r) {
   r.V = v;
 }
 
-void Intensities(Pass_Type& ps, Reflection_Result_Type& r) {
+void Intensities(Run_Type& run, Pass_Type& ps, Reflection_Result_Type& r) {
   const std::int32_t pat = ps.Pat, ph = ps.Ph, i = r.I;
   const auto& it = ps.D->Items;
-  const float lp = REFS(i, Refl_Col::Geometric_Factor, pat), scale = Phase_Value(ph, Phase_Slot::Scale, pat);
-  const float ff = FF(i, pat), corr = CORR(i, pat);
+  const float lp = run.Store.REFS(i, Refl_Col::Geometric_Factor, pat),
+              scale = Phase_Value(run, ph, Phase_Slot::Scale, pat);
+  const float ff = run.Store.FF(i, pat), corr = run.Store.CORR(i, pat);
   const float ls = lp * scale;
   r.F2 = ff;
   r.Corr = corr;
   r.LP = lp;
-  const std::int64_t tail = std::int64_t{MaxPOINT} - MaxREFLX + i;
-  const float fmag = tail >= 1 && tail <= BK.Extent(0) ? BK(tail, pat) : 0.0f;
+  const std::int64_t tail = std::int64_t{run.Store.MaxPOINT} - run.Store.MaxREFLX + i;
+  const float fmag = tail >= 1 && tail <= run.Store.BK.Extent(0) ? run.Store.BK(tail, pat) : 0.0f;
   if (Observed(it)) {
-    Partition(ps, r);
+    Partition(run, ps, r);
     r.Icalc0 = std::fabs(ls * ff * corr);
     r.Icalc = r.Coverage * r.Icalc0;
     r.Imag = r.Coverage * std::fabs(ls * fmag * corr);
@@ -340,7 +351,7 @@ void Intensities(Pass_Type& ps, Reflection_Result_Type& r) {
     s.Sum_Fobs += r.Fo;
     s.Sum_dF += std::fabs(r.Fo - r.Fc);
     s.Sum_dI += std::fabs(r.Iobs - r.Icalc);
-    const float t = static_cast<float>(Phase_Data_Set(ph).Items.Jbt) / 4.0f;
+    const float t = static_cast<float>(run.Store.Phase_Data_Set(ph).Items.Jbt) / 4.0f;
     r.Ipm = std::min(std::max(r.Icalc0 / r.Ratio, 1.0e-6f) * (t + 0.5f) + std::sqrt(std::fabs(ff / r.Ratio)) * (0.5f - t),
                      1.0e10f);
     r.SigmaPm = std::min(2.0f * r.Ipm, (t + 0.5f) * r.SigmaI + (0.5f - t) * r.SigmaF);
@@ -363,17 +374,17 @@ void Intensities(Pass_Type& ps, Reflection_Result_Type& r) {
 }
 
 /// Standard deviation of the observed squared structure factor: sigma(I)/(L Scale CORR).
-float Sigma_F2(const Pass_Type& ps, const Reflection_Result_Type& r) {
-  const float d = r.LP * Phase_Value(ps.Ph, Phase_Slot::Scale, ps.Pat) * r.Corr;
+float Sigma_F2(const Run_Type& run, const Pass_Type& ps, const Reflection_Result_Type& r) {
+  const float d = r.LP * Phase_Value(run, ps.Ph, Phase_Slot::Scale, ps.Pat) * r.Corr;
   return d != 0.0f ? r.SigmaI / d : 0.0f;
 }
 
-void Fourier_Record(const Pass_Type& ps, const Reflection_Result_Type& r) {
+void Fourier_Record(Run_Type& run, const Pass_Type& ps, const Reflection_Result_Type& r) {
   const auto& it = ps.D->Items;
   if (r.Code != 1 || it.Fou == 0 || !orvl::Unit_Is_Connected(Fourier_Unit)) return;
   const std::int32_t i = r.I, pat = ps.Pat;
-  float A = ASFA(i, pat), B = BSFA(i, pat), fmod = 0.0f, fo = 0.0f, s = 0.0f;
-  if (Is_Profile_Matching(Kind_Of(Phase_Data_Set(ps.Ph).Items.Jbt))) {
+  float A = run.Store.ASFA(i, pat), B = run.Store.BSFA(i, pat), fmod = 0.0f, fo = 0.0f, s = 0.0f;
+  if (Is_Profile_Matching(Kind_Of(run.Store.Phase_Data_Set(ps.Ph).Items.Jbt))) {
     fmod = fo = std::sqrt(std::fabs(r.F2 / r.Ratio));
   } else {
     if (std::fabs(A) < 1.0e-5f) A = 0.0f;
@@ -383,7 +394,7 @@ void Fourier_Record(const Pass_Type& ps, const Reflection_Result_Type& r) {
     s = r.SigmaFactor * fmod;
   }
   if (s < 0.01f && fo < 0.01f) s = 1.0f;
-  const float phi = FHASEN(i, pat);
+  const float phi = run.Store.FHASEN(i, pat);
   switch (it.Fou) {
     case 1: Write_To(Fourier_Unit, "(3I5,4F10.4)", r.H, r.K, r.L, r.Fc, phi, r.Fo, r.SigmaF); break;
     case -1: Write_To(Fourier_Unit, "(3I5,4F10.4)", r.H, r.K, r.L, fmod, phi, fo, s); break;
@@ -399,11 +410,11 @@ void Fourier_Record(const Pass_Type& ps, const Reflection_Result_Type& r) {
   }
 }
 
-void Hkl_Record(const Pass_Type& ps, const Reflection_Result_Type& r) {
+void Hkl_Record(Run_Type& run, const Pass_Type& ps, const Reflection_Result_Type& r) {
   const auto& it = ps.D->Items;
   if (it.Hkl == 0 || !orvl::Unit_Is_Connected(Hkl_Unit)) return;
   const std::int32_t i = r.I, pat = ps.Pat;
-  const bool nk = Phase_Data_Set(ps.Ph).Items.Nvk != 0;
+  const bool nk = run.Store.Phase_Data_Set(ps.Ph).Items.Nvk != 0;
   const bool obs = Observed(it);
   if (!(it.Hkl == 1 && obs) && r.Code != 1) return;
   const float sf = std::sqrt(std::fabs(r.F2));
@@ -421,19 +432,19 @@ void Hkl_Record(const Pass_Type& ps, const Reflection_Result_Type& r) {
       break;
     case 2:
       Write_To(Hkl_Unit, "(3I4,I8,F10.5,F10.4,F10.5,F12.3,F12.3)", r.H, r.K, r.L, r.Mult, r.StL, r.T0, r.Fwhm, r.F2,
-               Sigma_F2(ps, r));
+               Sigma_F2(run, ps, r));
       break;
     case -2: Write_To(Hkl_Unit, "(3I4,F15.6,F15.4)", r.H, r.K, r.L, r.Fwhm, r.F2); break;
     case 3:
     case -3:
-      Write_To(Hkl_Unit, "(3I4,I8,3F12.4,F16.4,I5)", r.H, r.K, r.L, r.Mult, ASFA(i, pat), BSFA(i, pat), r.T0, r.Icalc,
-               ICOD(i, pat));
+      Write_To(Hkl_Unit, "(3I4,I8,3F12.4,F16.4,I5)", r.H, r.K, r.L, r.Mult, run.Store.ASFA(i, pat),
+               run.Store.BSFA(i, pat), r.T0, r.Icalc, run.Store.ICOD(i, pat));
       break;
     case 4:
       if (nk)
-        Write_To(Hkl_Unit, "(4I4,2F14.4,A)", r.H, r.K, r.L, r.Ivk, r.F2, Sigma_F2(ps, r), "   1");
+        Write_To(Hkl_Unit, "(4I4,2F14.4,A)", r.H, r.K, r.L, r.Ivk, r.F2, Sigma_F2(run, ps, r), "   1");
       else
-        Write_To(Hkl_Unit, "(3I4,2F14.4,A)", r.H, r.K, r.L, r.F2, Sigma_F2(ps, r), "   1");
+        Write_To(Hkl_Unit, "(3I4,2F14.4,A)", r.H, r.K, r.L, r.F2, Sigma_F2(run, ps, r), "   1");
       break;
     case 5:
       if (nk)
@@ -445,60 +456,60 @@ void Hkl_Record(const Pass_Type& ps, const Reflection_Result_Type& r) {
   }
 }
 
-void Profile_Matching_Records(const Pass_Type& ps, const Reflection_Result_Type& r) {
-  if (r.Code != 1 || Model_Of(Phase_Data_Set(ps.Ph).Items.Jbt) != Phase_Kind::Profile_Matching_Fixed) return;
+void Profile_Matching_Records(Run_Type& run, const Pass_Type& ps, const Reflection_Result_Type& r) {
+  if (r.Code != 1 || Model_Of(run.Store.Phase_Data_Set(ps.Ph).Items.Jbt) != Phase_Kind::Profile_Matching_Fixed) return;
   const float ip = std::max(r.Ipm, 0.001f), sp = std::max(r.SigmaPm, 0.002f);
-  if (Phase_Data_Set(ps.Ph).Items.Nvk != 0)
+  if (run.Store.Phase_Data_Set(ps.Ph).Items.Nvk != 0)
     Write_To(Pm_Unit, "(4I4,I5,2F15.3,2(1X,F12.4))", r.H, r.K, r.L, r.Ivk, r.Mult, ip, sp, r.T0, r.Fwhm);
   else
     Write_To(Pm_Unit, "(3I4,I5,2F15.3,2(1X,F12.4))", r.H, r.K, r.L, r.Mult, ip, sp, r.T0, r.Fwhm);
   const auto& it = ps.D->Items;
-  if (RUN_ITEMS.Rpa == 2 && r.T0 >= it.Thmin && r.T0 <= it.Thmax)
+  if (run.Store.RUN_ITEMS.Rpa == 2 && r.T0 >= it.Thmin && r.T0 <= it.Thmax)
     Write_To(Sav_Unit, "(4I4,F14.3,F12.4,F12.6)", r.H, r.K, r.L, r.Mult, std::max(r.Iobs, 0.001f), r.T0, r.D);
 }
 
 /// Entry k of the grouped intensities of a profile-matching phase: the reflection number in
 /// FHASEN(k), the intensity in FOBS(k) and its deviation in SIGM(k), by Jtyp and Jvi.
-void Grouping_Entry(Pass_Type& ps, const Reflection_Result_Type& r) {
-  const auto& phi = Phase_Data_Set(ps.Ph).Items;
+void Grouping_Entry(Run_Type& run, Pass_Type& ps, const Reflection_Result_Type& r) {
+  const auto& phi = run.Store.Phase_Data_Set(ps.Ph).Items;
   if (r.Code != 1 || Model_Of(phi.Jbt) != Phase_Kind::Profile_Matching_Fixed ||
       (std::abs(phi.Jvi) != 11 && std::abs(phi.Jvi) != 12))
     return;
-  if (ps.Sums.Grouped >= MaxREFLX) return;
+  if (ps.Sums.Grouped >= run.Store.MaxREFLX) return;
   const std::int32_t k = ++ps.Sums.Grouped, pat = ps.Pat;
   const float ratio = r.Ratio != 0.0f ? r.Ratio : 1.0f;
-  const float f2 = std::max(r.F2 / ratio, 1.0e-4f), sf2 = std::max(Sigma_F2(ps, r), 2.0e-4f);
-  FHASEN(k, pat) = static_cast<float>(r.I);
-  if (Phase_Pattern_Data(ps.Ph, pat).Items.Jtyp == -1) {
-    FOBS(k, pat) = f2;
-    SIGM(k, pat) = sf2;
+  const float f2 = std::max(r.F2 / ratio, 1.0e-4f), sf2 = std::max(Sigma_F2(run, ps, r), 2.0e-4f);
+  run.Store.FHASEN(k, pat) = static_cast<float>(r.I);
+  if (run.Store.Phase_Pattern_Data(ps.Ph, pat).Items.Jtyp == -1) {
+    run.Store.FOBS(k, pat) = f2;
+    run.Store.SIGM(k, pat) = sf2;
   } else if (phi.Jvi == -11) {
     const float f = std::sqrt(f2);
-    FOBS(k, pat) = f;
-    SIGM(k, pat) = sf2 * 0.5f / f;
+    run.Store.FOBS(k, pat) = f;
+    run.Store.SIGM(k, pat) = sf2 * 0.5f / f;
   } else if (std::abs(phi.Jvi) == 12) {
-    FOBS(k, pat) = f2 * static_cast<float>(r.Mult);
-    SIGM(k, pat) = sf2 * static_cast<float>(r.Mult);
+    run.Store.FOBS(k, pat) = f2 * static_cast<float>(r.Mult);
+    run.Store.SIGM(k, pat) = sf2 * static_cast<float>(r.Mult);
   } else {
-    FOBS(k, pat) = std::max(r.Icalc0 / ratio, 1.0e-4f);
-    SIGM(k, pat) = std::max(r.SigmaI, 2.0e-4f);
+    run.Store.FOBS(k, pat) = std::max(r.Icalc0 / ratio, 1.0e-4f);
+    run.Store.SIGM(k, pat) = std::max(r.SigmaI, 2.0e-4f);
   }
 }
 
 }  // namespace
 
-Reflection_Sums_Type REFLECTION_PASS(std::int32_t pat, std::int32_t ph, float scale_rel_var) {
+Reflection_Sums_Type REFLECTION_PASS(Run_Type& run, std::int32_t pat, std::int32_t ph, float scale_rel_var) {
   Pass_Type ps;
   ps.Pat = pat;
   ps.Ph = ph;
   ps.G = scale_rel_var;
-  ps.D = &Pattern_Data_Set(pat);
+  ps.D = &run.Store.Pattern_Data_Set(pat);
   const auto& it = ps.D->Items;
-  const auto& phi = Phase_Data_Set(ph).Items;
+  const auto& phi = run.Store.Phase_Data_Set(ph).Items;
   if (it.Fou != 0 && it.Fou != 7 && it.Fou != -7)
-    Write_To(Fourier_Unit, "(A,I3,1X,A30)", " Phase No.: ", ph, Phase_Name(ph, 30));
-  if (it.Hkl != 0) Hkl_Header(pat, ph);
-  const std::int32_t nref = Pattern_Reflections(pat);
+    Write_To(Fourier_Unit, "(A,I3,1X,A30)", " Phase No.: ", ph, Phase_Name(run, ph, 30));
+  if (it.Hkl != 0) Hkl_Header(run, pat, ph);
+  const std::int32_t nref = Pattern_Reflections(run, pat);
   if (nref <= 0 || it.NPTS <= 0) return ps.Sums;
   ps.Dispersive = it.Uni == 1 || it.Uni == 2;
   if (ps.Dispersive) ps.Tof = Load_TOF_Pattern(pat);
@@ -506,29 +517,30 @@ Reflection_Sums_Type REFLECTION_PASS(std::int32_t pat, std::int32_t ph, float sc
     Set_PCR_Error(" => The final reflection results of superspace phases are not available in this build");
     return ps.Sums;
   }
-  ps.Npr = Phase_Npr(Phase_Pattern_Data(ph, pat).Items.Npr, it.Npr);
-  Reflection_Listing_Type listing(pat, ph, ps.Npr);
+  ps.Npr = Phase_Npr(run.Store.Phase_Pattern_Data(ph, pat).Items.Npr, it.Npr);
+  Reflection_Listing_Type listing(run, pat, ph, ps.Npr);
   for (std::int32_t i = 1; i <= nref; ++i) {
-    if (Decode_Reflection(IREFS(i, pat)).Phase != ph) continue;
+    if (Decode_Reflection(run.Store.IREFS(i, pat)).Phase != ph) continue;
     Reflection_Result_Type r;
-    if (!Place(ps, i, r)) continue;
-    Intensities(ps, r);
-    Fourier_Record(ps, r);
-    Hkl_Record(ps, r);
-    Profile_Matching_Records(ps, r);
-    Grouping_Entry(ps, r);
+    if (!Place(run, ps, i, r)) continue;
+    Intensities(run, ps, r);
+    Fourier_Record(run, ps, r);
+    Hkl_Record(run, ps, r);
+    Profile_Matching_Records(run, ps, r);
+    Grouping_Entry(run, ps, r);
     if (phi.Isy != 0) {
-      const std::int32_t irf = Phase_Pattern_Data(ph, pat).Items.Irf;
-      const float d = r.LP * Phase_Value(ph, Phase_Slot::Scale, pat) * r.Corr;
-      if (irf < 1 && irf != -4 && d != 0.0f) BSFA(i, pat) = r.Iobs / d;
+      const std::int32_t irf = run.Store.Phase_Pattern_Data(ph, pat).Items.Irf;
+      const float d = r.LP * Phase_Value(run, ph, Phase_Slot::Scale, pat) * r.Corr;
+      if (irf < 1 && irf != -4 && d != 0.0f) run.Store.BSFA(i, pat) = r.Iobs / d;
     }
     if (r.Code == 2 && it.Ioc < 2) continue;
     ++ps.Sums.Count;
     if (it.Ioc == 0) continue;
     listing.Row(ps.Sums.Count, r);
-    if (it.Res != 0) MICRO_STRUCTURE_REFLECTION(pat, i, r.Icalc, r.Iobs);
-    if (it.Uni == 1) Tof_Irf_Table_Line(pat, ph, i);
-    if (Model_Of(phi.Jbt) != Phase_Kind::Profile_Matching_Fixed) FOBS(i, pat) = FF(i, pat) / r.Ratio;
+    if (it.Res != 0) MICRO_STRUCTURE_REFLECTION(run, pat, i, r.Icalc, r.Iobs);
+    if (it.Uni == 1) Tof_Irf_Table_Line(run, pat, ph, i);
+    if (Model_Of(phi.Jbt) != Phase_Kind::Profile_Matching_Fixed)
+      run.Store.FOBS(i, pat) = run.Store.FF(i, pat) / r.Ratio;
   }
   return ps.Sums;
 }

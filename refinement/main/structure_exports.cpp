@@ -28,16 +28,17 @@ namespace {
 
 constexpr std::int32_t Viewer_Unit_Base = 130;
 
-std::int32_t First_Atom_Offset(std::int32_t ph) {
+std::int32_t First_Atom_Offset(const Run_Type& run, std::int32_t ph) {
   std::int32_t n = 0;
-  for (std::int32_t k = 1; k < ph; ++k) n += std::max(NATM(k), 0);
+  for (std::int32_t k = 1; k < ph; ++k) n += std::max(run.Store.NATM(k), 0);
   return n;
 }
 
 /// A writer that is not built yet refuses with "not available in this build": the viewer
 /// file it would write is then missing, as the writer said, and the run goes on.
-bool Viewer_Writer_Missing() {
-  return Export_Error && Export_Error_Text.find("not available in this build") != std::string::npos;
+bool Viewer_Writer_Missing(Run_Type& run) {
+  return run.Export.Export_Error &&
+         run.Export.Export_Error_Text.find("not available in this build") != std::string::npos;
 }
 
 /// Name of the viewer file of phase ph: the job code, the phase number and ".vtl".
@@ -46,17 +47,17 @@ std::string Viewer_Name(std::int32_t ph) { return orvl::Trim_Text(CODEFIL(0)) + 
 /// The structure-viewer file of phase ph: its own file on unit 130 + ph, or, for a magnetic
 /// phase whose key "magph" + number is held by the name of a lower phase k, the open file of
 /// phase k.
-void Viewer_File(std::int32_t ph) {
-  const Phase_Kind kind = Kind_Of(Phase_Data_Set(ph).Items.Jbt);
-  const std::int32_t b = First_Atom_Offset(ph);
+void Viewer_File(Run_Type& run, std::int32_t ph) {
+  const Phase_Kind kind = Kind_Of(run.Store.Phase_Data_Set(ph).Items.Jbt);
+  const std::int32_t b = First_Atom_Offset(run, ph);
   std::int32_t mode = 0;
   if (Is_Magnetic_Only(kind)) {
     const std::string key = orvl::Pad_Text("magph" + std::to_string(ph), 80).substr(0, 7);
     for (std::int32_t k = 1; k < ph; ++k)
-      if (orvl::Pad_Text(Phase_Data_Set(k).Name, 164).find(key) != std::string::npos &&
+      if (orvl::Pad_Text(run.Store.Phase_Data_Set(k).Name, 164).find(key) != std::string::npos &&
           orvl::Unit_Is_Connected(Viewer_Unit_Base + k)) {
         WRITE_VTL(ph, b, Viewer_Unit_Base + k, k);
-        if (Viewer_Writer_Missing()) Clear_Export_Error();
+        if (Viewer_Writer_Missing(run)) Clear_Export_Error();
         return;
       }
     mode = -1;
@@ -66,13 +67,13 @@ void Viewer_File(std::int32_t ph) {
   const std::string name = Viewer_Name(ph);
   const int unit = Viewer_Unit_Base + ph;
   if (orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
-    Export_Error = true;
-    Export_Error_Text = (" Error opening the structure-viewer file: " + name).substr(0, 150);
-    WRITE_MESSAGE(Export_Error_Text);
+    run.Export.Export_Error = true;
+    run.Export.Export_Error_Text = (" Error opening the structure-viewer file: " + name).substr(0, 150);
+    WRITE_MESSAGE(run.Export.Export_Error_Text);
     return;
   }
   WRITE_VTL(ph, b, unit, mode);
-  if (!Viewer_Writer_Missing()) return;
+  if (!Viewer_Writer_Missing(run)) return;
   Clear_Export_Error();
   orvl::Close_Unit(unit, true);
 }
@@ -89,27 +90,27 @@ std::optional<std::array<std::int32_t, 3>> Cell_Multipliers(std::string_view cel
   return m;
 }
 
-void PHASE_STRUCTURE_EXPORTS(std::int32_t pattern, std::int32_t ph) {
-  const auto& d = Phase_Data_Set(ph);
+void PHASE_STRUCTURE_EXPORTS(Run_Type& run, std::int32_t pattern, std::int32_t ph) {
+  const auto& d = run.Store.Phase_Data_Set(ph);
   const auto& it = d.Items;
   const Phase_Kind model = Model_Of(it.Jbt);
-  const std::int32_t b = First_Atom_Offset(ph);
-  const bool nuclear_magnetic = Nuclear_Magnetic_Phase(ph);
+  const std::int32_t b = First_Atom_Offset(run, ph);
+  const bool nuclear_magnetic = Nuclear_Magnetic_Phase(run, ph);
   if (it.Superspace == 1) {
     GENERATE_P1_MCIF(ph, b, Cell_Multipliers(d.Cell_Info).value_or(std::array<std::int32_t, 3>{1, 1, 1}));
   } else if ((Is_Magnetic_Only(model) || model == Phase_Kind::Crystal_Magnetic) && it.Nvk <= 2 && !nuclear_magnetic) {
     GENERATE_P1_MCIF(ph, b, Cell_Multipliers(d.Cell_Info));
   } else if (nuclear_magnetic) {
     WRITE_VESTA(pattern, "p", ph);
-    if (Export_Error) return;
+    if (run.Export.Export_Error) return;
     WRITE_MCIF(orvl::Trim_Text(CODEFIL(0)) + std::to_string(ph) + ".mcif", ph, 1);
   }
-  if (Export_Error) return;
+  if (run.Export.Export_Error) return;
   if (it.Jvi == 1 || it.Jvi == 2)
-    WRITE_STRUCTURE_PLOT_FILE(ph);
+    WRITE_STRUCTURE_PLOT_FILE(run, ph);
   else if (!Is_Profile_Matching(model))
-    Viewer_File(ph);
-  if (Export_Error) return;
+    Viewer_File(run, ph);
+  if (run.Export.Export_Error) return;
   if (it.Jdi == 3 || it.Jdi == 4) WRITE_QKD_DISTANCES(ph);
 }
 

@@ -17,31 +17,24 @@
 namespace ks {
 namespace {
 
-/// The table being written (Tof_Table_State of final_output_state.hpp).
-Tof_Table_State& State() {
-  // Transition: an alias of the legacy run record; removed once every area takes the record.
-  static Tof_Table_State& s = Legacy_Run().Final_Output.Tof_Table;
-  return s;
-}
-
 template <class... A>
 void Write(std::string_view format, const A&... a) {
   if (orvl::Unit_Is_Connected(Tof_Irf_Unit)) (void)orvl::Unit_Write(Tof_Irf_Unit, format, a...);
 }
 
-void Title() {
-  Tof_Table_State& s = State();
+void Title(Run_Type& run) {
+  Tof_Table_State& s = run.Final_Output.Tof_Table;
   s = {};
   bool any = false;
-  for (std::int32_t p = 1; p <= std::min(NPATTERNS, NPATT); ++p) {
-    const auto& it = Pattern_Data_Set(p).Items;
+  for (std::int32_t p = 1; p <= std::min(run.Store.NPATTERNS, NPATT); ++p) {
+    const auto& it = run.Store.Pattern_Data_Set(p).Items;
     s.Flag[static_cast<std::size_t>(p)] = it.Res == 0 && it.Uni == 1;
     any = any || s.Flag[static_cast<std::size_t>(p)];
   }
   if (!any) return;
   const std::string name = "TOF_irf_file.irf";
   if (orvl::Open_Unit(Tof_Irf_Unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
-    CURRENT_FILE_NAME = name;
+    run.Main.CURRENT_FILE_NAME = name;
     OPEN_ERROR_MSG(Tof_Irf_Unit);
     return;
   }
@@ -49,9 +42,9 @@ void Title() {
   Write("(A)", "! To be used with function NPROF=9 in Kestrane (Res=5)");
 }
 
-void Bank_Block(std::int32_t p) {
-  const auto& it = Pattern_Data_Set(p).Items;
-  const auto g = [&](std::int32_t s) { return GLOBAL_PARAMS(s, p).Value; };
+void Bank_Block(Run_Type& run, std::int32_t p) {
+  const auto& it = run.Store.Pattern_Data_Set(p).Items;
+  const auto g = [&](std::int32_t s) { return run.Store.GLOBAL_PARAMS(s, p).Value; };
   Write("(A,I2)", "! ----------------------------------------------------  Bank", p);
   Write("(A)", "!  Type of profile function: back-to-back expon * pseudo-Voigt");
   Write("(A)", "NPROF   9");
@@ -64,45 +57,46 @@ void Bank_Block(std::int32_t p) {
   Write("(A,I2)",
         "!  d-spacing       Sigma^2         Gamma         Alpha          Beta        Shift    for pattern #", p);
   Write("(A)", "LIST_SIG_GAM_ALF_BET_SHIFT    NPOINTS <- Put here the number of points by editing NPOINTS below");
-  State().Lines = 0;
-  State().Last_D = 0.0f;
+  run.Final_Output.Tof_Table.Lines = 0;
+  run.Final_Output.Tof_Table.Last_D = 0.0f;
 }
 
-void Close_Block() {
-  Write("(A,I6,A)", "NPOINTS", State().Lines, "   <- Remove this line and put NPOINTS in the item LIST_SIG_GAM_ALF_BET");
+void Close_Block(const Run_Type& run) {
+  Write("(A,I6,A)", "NPOINTS", run.Final_Output.Tof_Table.Lines,
+        "   <- Remove this line and put NPOINTS in the item LIST_SIG_GAM_ALF_BET");
   Write("(A)", "END");
 }
 
 }  // namespace
 
-void WRITE_TOF_IRF_FILE(std::int32_t stage, std::int32_t pat) {
-  const bool flagged = pat >= 1 && pat <= NPATT && State().Flag[static_cast<std::size_t>(pat)];
+void WRITE_TOF_IRF_FILE(Run_Type& run, std::int32_t stage, std::int32_t pat) {
+  const bool flagged = pat >= 1 && pat <= NPATT && run.Final_Output.Tof_Table.Flag[static_cast<std::size_t>(pat)];
   switch (stage) {
-    case 0: Title(); break;
+    case 0: Title(run); break;
     case 1:
-      if (flagged) Bank_Block(pat);
+      if (flagged) Bank_Block(run, pat);
       break;
     case 2:
-      if (flagged) Close_Block();
+      if (flagged) Close_Block(run);
       break;
     default: Close_Output_Unit(Tof_Irf_Unit); break;
   }
 }
 
-void Tof_Irf_Table_Line(std::int32_t pat, std::int32_t ph, std::int32_t i) {
-  if (pat < 1 || pat > NPATT || !State().Flag[static_cast<std::size_t>(pat)]) return;
-  Tof_Table_State& s = State();
-  const float d = REFS(i, Refl_Col::D_Spacing, pat);
+void Tof_Irf_Table_Line(Run_Type& run, std::int32_t pat, std::int32_t ph, std::int32_t i) {
+  Tof_Table_State& s = run.Final_Output.Tof_Table;
+  if (pat < 1 || pat > NPATT || !s.Flag[static_cast<std::size_t>(pat)]) return;
+  const float d = run.Store.REFS(i, Refl_Col::D_Spacing, pat);
   if (!(d > s.Last_D + 0.001f)) return;
   float shift = 0.0f;
-  if (Shape_Of(Phase_Pattern_Data(ph, pat).Items.Npr) == Peak_Shape::Back_To_Back_Crossover)
-    shift = REFS(i, Refl_Col::Position, pat) - GLOBAL_PARAMS(Global_Slot::Dtt1, pat).Value * d;
-  if (SPEC_REF(i, pat)) {
-    const std::int32_t slot = ICOD(i, pat) + 2;
-    if (slot >= 1 && slot <= MPAR) shift += PHASE_PARAMS(ph, slot, pat).Value;
+  if (Shape_Of(run.Store.Phase_Pattern_Data(ph, pat).Items.Npr) == Peak_Shape::Back_To_Back_Crossover)
+    shift = run.Store.REFS(i, Refl_Col::Position, pat) - run.Store.GLOBAL_PARAMS(Global_Slot::Dtt1, pat).Value * d;
+  if (run.Store.SPEC_REF(i, pat)) {
+    const std::int32_t slot = run.Store.ICOD(i, pat) + 2;
+    if (slot >= 1 && slot <= MPAR) shift += run.Store.PHASE_PARAMS(ph, slot, pat).Value;
   }
-  Write("(F12.5,5F14.5)", d, HALFG(i, pat), HALFL(i, pat), REFS(i, Refl_Col::Tof_Alpha, pat),
-        REFS(i, Refl_Col::Tof_Beta, pat), shift);
+  Write("(F12.5,5F14.5)", d, run.Store.HALFG(i, pat), run.Store.HALFL(i, pat),
+        run.Store.REFS(i, Refl_Col::Tof_Alpha, pat), run.Store.REFS(i, Refl_Col::Tof_Beta, pat), shift);
   ++s.Lines;
   s.Last_D = d;
 }

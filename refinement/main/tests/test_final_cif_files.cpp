@@ -9,6 +9,7 @@
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/main/final_output.hpp"
 #include "refinement/main/job_stages.hpp"
 #include "refinement/results/cycle_results.hpp"
@@ -21,27 +22,28 @@ namespace fs = std::filesystem;
 
 class Final_Cif_Files : public results_test::Store_Test {
  protected:
+  Run_Type& run = ks::test::Test_Run();  ///< the run record of the test
   void SetUp() override {
     Store_Test::SetUp();
     Clear_Read_State();
     Clear_Results_Error();
-    RUN_ITEMS.Pcr = 0;
-    NPHASE = 1;
-    Phase_Data_Set(1).Name = "Quartz low";
-    orvl::Set_SpaceGroup("P 31 2 1", Phase_Data_Set(1).Space_Group);
-    NATM(1) = 1;
-    Atom_Data_Set(1).Label = "Si";
-    Atom_Data_Set(1).Typ = "SI";
-    JOB_CODE = (dir_ / "run").string();
+    run.Store.RUN_ITEMS.Pcr = 0;
+    run.Store.NPHASE = 1;
+    run.Store.Phase_Data_Set(1).Name = "Quartz low";
+    orvl::Set_SpaceGroup("P 31 2 1", run.Store.Phase_Data_Set(1).Space_Group);
+    run.Store.NATM(1) = 1;
+    run.Store.Atom_Data_Set(1).Label = "Si";
+    run.Store.Atom_Data_Set(1).Typ = "SI";
+    run.Store.JOB_CODE = (dir_ / "run").string();
   }
   /// `n` patterns, none refined again (no pattern pass), with data files d1, d2, ...
   void Patterns(int n) {
-    NPATTERNS = n;
+    run.Store.NPATTERNS = n;
     ALLOCATE_WORK_ARRAYS();
     for (int p = 1; p <= n; ++p) {
-      Pattern_Data_Set(p) = Pattern_Data_Type{};
-      Pattern_Data_Set(p).Data_File = (dir_ / ("d" + std::to_string(p))).string();
-      Phase_Pattern_Data(1, p).Items.Contribution = 1;
+      run.Store.Pattern_Data_Set(p) = Pattern_Data_Type{};
+      run.Store.Pattern_Data_Set(p).Data_File = (dir_ / ("d" + std::to_string(p))).string();
+      run.Store.Phase_Pattern_Data(1, p).Items.Contribution = 1;
     }
   }
   /// The CIF files of the run's folder.
@@ -69,15 +71,15 @@ TEST_F(Final_Cif_Files, NamesFollowRpaThePatternsAndTheJob) {
     for (const auto& e : fs::directory_iterator(dir_))
       if (e.path().extension() == ".cif") fs::remove(e.path());
     Patterns(c.patterns);
-    INTEGRATED_DATA.Elements.fill(false);
-    INTEGRATED_DATA(2) = true;  // pattern 2 holds integrated intensities: no profile CIF
-    RUN_ITEMS.Rpa = c.rpa;
-    RUN_ITEMS.Cry = c.cry;
+    run.Store.INTEGRATED_DATA.Elements.fill(false);
+    run.Store.INTEGRATED_DATA(2) = true;  // pattern 2 holds integrated intensities: no profile CIF
+    run.Store.RUN_ITEMS.Rpa = c.rpa;
+    run.Store.RUN_ITEMS.Cry = c.cry;
     Clear_Read_State();
-    EXPUT(16);
+    EXPUT(run, 16);
     // Rpa -4 and -5 go on to the summary of a sequential job, which comes after the CIF files
     if (c.rpa >= -1) {
-      ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+      ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
     }
     orvl::Close_All_Units();
     Open(7, "run.out");
@@ -89,10 +91,10 @@ TEST_F(Final_Cif_Files, NamesFollowRpaThePatternsAndTheJob) {
 
 TEST_F(Final_Cif_Files, MagneticOnlyFirstPhaseWritesNoCif) {
   Patterns(1);
-  RUN_ITEMS.Rpa = -1;
-  Phase_Data_Set(1).Items.MAG_ONLY = 1;
-  EXPUT(16);
-  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  run.Store.RUN_ITEMS.Rpa = -1;
+  run.Store.Phase_Data_Set(1).Items.MAG_ONLY = 1;
+  EXPUT(run, 16);
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   EXPECT_TRUE(Cif_Files().empty());
 }
 

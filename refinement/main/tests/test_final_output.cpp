@@ -16,6 +16,7 @@
 #include "library/text/fortran_format.hpp"
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/main/final_output.hpp"
 #include "refinement/main/job_stages.hpp"
 #include "refinement/main/run_files.hpp"
@@ -53,17 +54,18 @@ struct Peak {
 
 class Final_Output : public results_test::Store_Test {
  protected:
+  Run_Type& run = ks::test::Test_Run();  ///< the run record of the test
   void SetUp() override {
     Store_Test::SetUp();
-    MaxPOINT = 500;
-    MaxREFLX = 200;
+    run.Store.MaxPOINT = 500;
+    run.Store.MaxREFLX = 200;
     ALLOCATE_WORK_ARRAYS();
     Clear_Read_State();
     Clear_Results_Error();
-    JOB_CODE = (dir_ / "run").string();
-    Pattern_Data_Set(1).Data_File = (dir_ / "data").string();
-    RUN_ITEMS.Title = "COMMTwo reflections";
-    auto& it = Pattern_Data_Set(1).Items;
+    run.Store.JOB_CODE = (dir_ / "run").string();
+    run.Store.Pattern_Data_Set(1).Data_File = (dir_ / "data").string();
+    run.Store.RUN_ITEMS.Title = "COMMTwo reflections";
+    auto& it = run.Store.Pattern_Data_Set(1).Items;
     it.PATTERN_REFINED = 1;
     it.Npr = 0;
     it.Wdt = 6.0f;
@@ -75,31 +77,31 @@ class Final_Output : public results_test::Store_Test {
     it.Ioc = 1;
     it.TSAMP = 295.0f;
     it.Lambda1 = 1.5406f;
-    NPHASE = 1;
+    run.Store.NPHASE = 1;
     for (int g = 1; g <= NPHT; ++g) {
-      Phase_Data_Set(g).Name = "Phase " + std::to_string(g);
-      PHASE_PARAMS(g, Phase_Slot::Scale, 1).Value = Scale;
-      Phase_Pattern_Data(g, 1).Items.Contribution = 1;
-      Phase_Pattern_Data(g, 1).Items.Brind = 1.0f;
-      CELL_VOL(g, 1) = {100.0f, 0.0f, 0.0f};
-      Phase_Data_Set(g).Items.ATZ = 100.0f;
+      run.Store.Phase_Data_Set(g).Name = "Phase " + std::to_string(g);
+      run.Store.PHASE_PARAMS(g, Phase_Slot::Scale, 1).Value = Scale;
+      run.Store.Phase_Pattern_Data(g, 1).Items.Contribution = 1;
+      run.Store.Phase_Pattern_Data(g, 1).Items.Brind = 1.0f;
+      run.Store.CELL_VOL(g, 1) = {100.0f, 0.0f, 0.0f};
+      run.Store.Phase_Data_Set(g).Items.ATZ = 100.0f;
     }
   }
   /// Reflections of phase 1 at the given positions; Y = background + alpha x the calculated
   /// Bragg profile of each peak, YC = background + the calculated profile (as after the
   /// background has joined it).
   void Pattern(const std::vector<Peak>& peaks, double (*shape)(double, double) = Gauss) {
-    NREF(1, 1) = static_cast<std::int32_t>(peaks.size());
+    run.Store.NREF(1, 1) = static_cast<std::int32_t>(peaks.size());
     for (std::size_t k = 0; k < peaks.size(); ++k) {
       const int i = static_cast<int>(k) + 1;
-      IREFS(i, 1) = Pack(1, 0, i, 1, 1);
-      REFS(i, Refl_Col::Fwhm, 1) = Fwhm;
-      REFS(i, Refl_Col::Position, 1) = peaks[k].Pos;
-      REFS(i, Refl_Col::Geometric_Factor, 1) = Lp;
-      REFS(i, Refl_Col::D_Spacing, 1) = 2.0f;
-      FF(i, 1) = peaks[k].F2;
-      CORR(i, 1) = 1.0f;
-      MLT(i, 1) = 6;
+      run.Store.IREFS(i, 1) = Pack(1, 0, i, 1, 1);
+      run.Store.REFS(i, Refl_Col::Fwhm, 1) = Fwhm;
+      run.Store.REFS(i, Refl_Col::Position, 1) = peaks[k].Pos;
+      run.Store.REFS(i, Refl_Col::Geometric_Factor, 1) = Lp;
+      run.Store.REFS(i, Refl_Col::D_Spacing, 1) = 2.0f;
+      run.Store.FF(i, 1) = peaks[k].F2;
+      run.Store.CORR(i, 1) = 1.0f;
+      run.Store.MLT(i, 1) = 6;
     }
     float ymax = 0.0f;
     for (int j = 1; j <= Npts; ++j) {
@@ -110,15 +112,15 @@ class Final_Output : public results_test::Store_Test {
         calc += c;
         obs += p.Alpha * c;
       }
-      TXV(j, 1) = static_cast<float>(x);
-      BK(j, 1) = Bkg;
-      YC(j, 1) = static_cast<float>(Bkg + calc);
-      Y(j, 1) = static_cast<float>(Bkg + obs);
-      VAR(j, 1) = Y(j, 1);
-      KR(j, 1) = 1 + std::int64_t{MaxREFLX} * 2;
-      ymax = std::max(ymax, Y(j, 1));
+      run.Store.TXV(j, 1) = static_cast<float>(x);
+      run.Store.BK(j, 1) = Bkg;
+      run.Store.YC(j, 1) = static_cast<float>(Bkg + calc);
+      run.Store.Y(j, 1) = static_cast<float>(Bkg + obs);
+      run.Store.VAR(j, 1) = run.Store.Y(j, 1);
+      run.Store.KR(j, 1) = 1 + std::int64_t{run.Store.MaxREFLX} * 2;
+      ymax = std::max(ymax, run.Store.Y(j, 1));
     }
-    Pattern_Data_Set(1).Items.YMAX = ymax;
+    run.Store.Pattern_Data_Set(1).Items.YMAX = ymax;
   }
   /// The partition of the observed profile computed here in double precision from the
   /// stored points (the calculated part is what the stored YC keeps above the background, so
@@ -127,23 +129,23 @@ class Final_Output : public results_test::Store_Test {
   struct Expected {
     double Iobs, V, Icalc;
   };
-  static std::vector<Expected> Expected_Partition(const std::vector<Peak>& peaks) {
+  std::vector<Expected> Expected_Partition(const std::vector<Peak>& peaks) {
     std::vector<Expected> out;
-    const double threshold = 1.0e-6 * Pattern_Data_Set(1).Items.YMAX;
+    const double threshold = 1.0e-6 * run.Store.Pattern_Data_Set(1).Items.YMAX;
     for (const auto& p : peaks) {
       const double i0 = Lp * Scale * p.F2;
       double S = 0, V = 0, C = 0;
       for (int j = 1; j <= Npts; ++j) {
-        const double x = TXV(j, 1);
+        const double x = run.Store.TXV(j, 1);
         if (std::fabs(x - p.Pos) > 6.0 * Fwhm) continue;
-        const double calc = static_cast<double>(YC(j, 1)) - Bkg, obs = static_cast<double>(Y(j, 1)) - Bkg;
+        const double calc = static_cast<double>(run.Store.YC(j, 1)) - Bkg, obs = static_cast<double>(run.Store.Y(j, 1)) - Bkg;
         const double w = Gauss(x - p.Pos, Fwhm) * Step;
         if (std::fabs(calc) >= threshold && calc != 0.0) {
           S += w * obs / calc;
-          V += (w / calc) * (w / calc) * VAR(j, 1);
+          V += (w / calc) * (w / calc) * run.Store.VAR(j, 1);
         } else {
           S += w * obs;
-          V += w * w * VAR(j, 1);
+          V += w * w * run.Store.VAR(j, 1);
         }
         C += w;
       }
@@ -156,8 +158,8 @@ class Final_Output : public results_test::Store_Test {
 
 TEST_F(Final_Output, PartitionGivesTheObservedIntensityOfAnIsolatedPeak) {
   Pattern({{13.0f, 100.0f, 1.3f}});
-  const Reflection_Sums_Type s = REFLECTION_PASS(1, 1, 0.0f);
-  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  const Reflection_Sums_Type s = REFLECTION_PASS(run, 1, 1, 0.0f);
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   EXPECT_EQ(s.Count, 1);
   const double icalc0 = Lp * Scale * 100.0;
   // Iobs / Icalc is the ratio put into Y, whatever the coverage of the range.
@@ -166,10 +168,10 @@ TEST_F(Final_Output, PartitionGivesTheObservedIntensityOfAnIsolatedPeak) {
   // Fo = sqrt(Iobs / (L Scale)), Fc likewise.
   EXPECT_NEAR(s.Sum_Fobs, std::sqrt(1.3 * 100.0), 0.02);
   EXPECT_NEAR(s.Sum_dF, std::sqrt(1.3 * 100.0) - 10.0, 0.02);
-  FINAL_PHASE_RFACTORS(1, 1, s);
-  EXPECT_NEAR(FINAL_RBRAGG(1, 1), 100.0 * 0.3 / 1.3, 0.01);
-  EXPECT_FLOAT_EQ(RBRAGG_CURRENT(1, 1), FINAL_RBRAGG(1, 1));
-  EXPECT_NEAR(FINAL_RF(1, 1), 100.0 * (std::sqrt(130.0) - 10.0) / std::sqrt(130.0), 0.01);
+  FINAL_PHASE_RFACTORS(run, 1, 1, s);
+  EXPECT_NEAR(run.Final_Output.FINAL_RBRAGG(1, 1), 100.0 * 0.3 / 1.3, 0.01);
+  EXPECT_FLOAT_EQ(run.Cycle.RBRAGG_CURRENT(1, 1), run.Final_Output.FINAL_RBRAGG(1, 1));
+  EXPECT_NEAR(run.Final_Output.FINAL_RF(1, 1), 100.0 * (std::sqrt(130.0) - 10.0) / std::sqrt(130.0), 0.01);
 }
 
 TEST_F(Final_Output, EveryProfileShapeIntegratesToItsCoverageAndKeepsTheObservedRatio) {
@@ -182,13 +184,13 @@ TEST_F(Final_Output, EveryProfileShapeIntegratesToItsCoverageAndKeepsTheObserved
                                 {7, 0.0f, 0.4f, 0.96},  {11, 0.3f, 0.0f, 0.97}};
   for (const auto& c : cases) {
     Pattern({{13.0f, 100.0f, 1.3f}}, Lorentz);
-    Pattern_Data_Set(1).Items.Npr = c.npr;
-    PHASE_PARAMS(1, Phase_Slot::Shape1, 1).Value = c.eta0;
-    PHASE_PARAMS(1, Phase_Slot::Etar0, 1).Value = c.eta0;
-    GAM(1, 1) = c.gam;
-    HALFL(1, 1) = Fwhm;  // right-side width of the split pseudo-Voigt
-    const Reflection_Sums_Type s = REFLECTION_PASS(1, 1, 0.0f);
-    ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+    run.Store.Pattern_Data_Set(1).Items.Npr = c.npr;
+    run.Store.PHASE_PARAMS(1, Phase_Slot::Shape1, 1).Value = c.eta0;
+    run.Store.PHASE_PARAMS(1, Phase_Slot::Etar0, 1).Value = c.eta0;
+    run.Store.GAM(1, 1) = c.gam;
+    run.Store.HALFL(1, 1) = Fwhm;  // right-side width of the split pseudo-Voigt
+    const Reflection_Sums_Type s = REFLECTION_PASS(run, 1, 1, 0.0f);
+    ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
     const double icalc = s.Sum_Iobs - s.Sum_dI, icalc0 = Lp * Scale * 100.0;
     EXPECT_NEAR(s.Sum_Iobs / icalc, 1.3, 1e-4) << c.npr;
     EXPECT_GE(icalc / icalc0, c.min_coverage) << c.npr;
@@ -199,10 +201,10 @@ TEST_F(Final_Output, EveryProfileShapeIntegratesToItsCoverageAndKeepsTheObserved
 TEST_F(Final_Output, PartitionOfOverlappingPeaksAgreesWithAnIndependentSum) {
   const std::vector<Peak> peaks{{12.00f, 100.0f, 1.5f}, {12.08f, 60.0f, 0.7f}, {15.0f, 30.0f, 1.1f}};
   Pattern(peaks);
-  Pattern_Data_Set(1).Items.Hkl = 1;
+  run.Store.Pattern_Data_Set(1).Items.Hkl = 1;
   OPEN_FILE_BY_CODE(8, 1, 0);
-  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
-  const Reflection_Sums_Type s = REFLECTION_PASS(1, 1, 0.0f);
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+  const Reflection_Sums_Type s = REFLECTION_PASS(run, 1, 1, 0.0f);
   const auto expected = Expected_Partition(peaks);
   const auto hkl = Lines_Of(Text(10, "run.hkl"));
   // Header: pattern line, cell line, column line; then one record per reflection with
@@ -241,11 +243,11 @@ TEST_F(Final_Output, PatternsInQOrInSGiveTheResultsOfTheirTwoThetaTwin) {
     int code, h, k, l, mult;
     float d, t, fw, iobs, icalc, diff;
   };
-  const auto run = [&]() {
+  const auto pass = [&]() {
     OPEN_FILE_BY_CODE(8, 1, 0);
-    EXPECT_FALSE(PCR_Error) << PCR_Error_Text;
-    const Reflection_Sums_Type sums = REFLECTION_PASS(1, 1, 0.0f);
-    EXPECT_FALSE(PCR_Error) << PCR_Error_Text;
+    EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+    const Reflection_Sums_Type sums = REFLECTION_PASS(run, 1, 1, 0.0f);
+    EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
     const auto hkl = Lines_Of(Text(10, "run.hkl"));
     std::vector<Row> rows;
     for (std::size_t k = 3; k < hkl.size(); ++k) {
@@ -259,8 +261,8 @@ TEST_F(Final_Output, PatternsInQOrInSGiveTheResultsOfTheirTwoThetaTwin) {
     return std::pair{sums, rows};
   };
   Pattern(peaks);
-  Pattern_Data_Set(1).Items.Hkl = 1;
-  const auto [sums_2t, rows_2t] = run();
+  run.Store.Pattern_Data_Set(1).Items.Hkl = 1;
+  const auto [sums_2t, rows_2t] = pass();
   ASSERT_EQ(rows_2t.size(), peaks.size());
 
   struct Unit_Case {
@@ -273,27 +275,27 @@ TEST_F(Final_Output, PatternsInQOrInSGiveTheResultsOfTheirTwoThetaTwin) {
     const auto convert = [&](double two_theta) { return u.factor * std::sin(two_theta * M_PI / 360.0); };
     const auto slope = [&](double two_theta) { return u.factor * std::cos(two_theta * M_PI / 360.0) * M_PI / 360.0; };
     Pattern(peaks);
-    auto& it = Pattern_Data_Set(1).Items;
+    auto& it = run.Store.Pattern_Data_Set(1).Items;
     it.Hkl = 1;
     it.Uni = u.uni;
     it.CONST_STEP = 0;
-    GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = u.zero;
-    for (int j = 1; j <= Npts; ++j) TXV(j, 1) = static_cast<float>(convert(TXV(j, 1)) + u.zero);
-    it.Thmin = TXV(1, 1);
-    it.Thmax = TXV(Npts, 1);
+    run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = u.zero;
+    for (int j = 1; j <= Npts; ++j) run.Store.TXV(j, 1) = static_cast<float>(convert(run.Store.TXV(j, 1)) + u.zero);
+    it.Thmin = run.Store.TXV(1, 1);
+    it.Thmax = run.Store.TXV(Npts, 1);
     it.Step = (it.Thmax - it.Thmin) / (Npts - 1);
     for (std::size_t k = 0; k < peaks.size(); ++k) {
       const int i = static_cast<int>(k) + 1;
-      REFS(i, Refl_Col::Fwhm, 1) = static_cast<float>(Fwhm * slope(peaks[k].Pos));
-      REFS(i, Refl_Col::Position, 1) = static_cast<float>(convert(peaks[k].Pos));
+      run.Store.REFS(i, Refl_Col::Fwhm, 1) = static_cast<float>(Fwhm * slope(peaks[k].Pos));
+      run.Store.REFS(i, Refl_Col::Position, 1) = static_cast<float>(convert(peaks[k].Pos));
     }
-    const auto [sums, rows] = run();
+    const auto [sums, rows] = pass();
     ASSERT_EQ(rows.size(), peaks.size());
     for (std::size_t k = 0; k < peaks.size(); ++k) {
       const Row &a = rows[k], &b = rows_2t[k];
       EXPECT_EQ(a.l, b.l);
       EXPECT_NEAR(a.t, convert(peaks[k].Pos), 1e-3) << k;  // the uncorrected position, in the unit
-      EXPECT_NEAR(a.fw, REFS(static_cast<int>(k) + 1, Refl_Col::Fwhm, 1), 1e-6) << k;
+      EXPECT_NEAR(a.fw, run.Store.REFS(static_cast<int>(k) + 1, Refl_Col::Fwhm, 1), 1e-6) << k;
       EXPECT_NEAR(a.iobs, b.iobs, 2e-3 * b.iobs) << k;
       EXPECT_NEAR(a.icalc, b.icalc, 2e-3 * b.icalc) << k;
     }
@@ -301,7 +303,7 @@ TEST_F(Final_Output, PatternsInQOrInSGiveTheResultsOfTheirTwoThetaTwin) {
     EXPECT_NEAR(sums.Sum_Iobs, sums_2t.Sum_Iobs, 2e-3 * sums_2t.Sum_Iobs);
     EXPECT_NEAR(sums.Sum_Fobs, sums_2t.Sum_Fobs, 1e-3 * sums_2t.Sum_Fobs);
     EXPECT_NEAR(sums.Sum_Chi2, sums_2t.Sum_Chi2, 1e-2 * sums_2t.Sum_Chi2);
-    GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.0f;
+    run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.0f;
   }
 }
 
@@ -319,13 +321,13 @@ TEST_F(Final_Output, SkippedAndUncoveredReflections) {
                                 {"no usable point", 13.0f, false, true, 1, 1e-8}};
   for (const auto& c : cases) {
     Pattern({{c.pos, 100.0f, 1.0f}});
-    auto& d = Pattern_Data_Set(1);
+    auto& d = run.Store.Pattern_Data_Set(1);
     d.Items.Nex = c.excluded ? 1 : 0;
     d.Excluded_Low[0] = 12.5f;
     d.Excluded_High[0] = 13.5f;
     if (c.no_points)
-      for (int j = 1; j <= Npts; ++j) KR(j, 1) = j % 2 == 0 ? 0 : MaxREFLX;
-    const Reflection_Sums_Type s = REFLECTION_PASS(1, 1, 0.0f);
+      for (int j = 1; j <= Npts; ++j) run.Store.KR(j, 1) = j % 2 == 0 ? 0 : run.Store.MaxREFLX;
+    const Reflection_Sums_Type s = REFLECTION_PASS(run, 1, 1, 0.0f);
     EXPECT_EQ(s.Count, c.count) << c.what;
     if (c.count == 0) {
       EXPECT_EQ(s.Sum_Iobs, 0.0f) << c.what;
@@ -340,9 +342,9 @@ TEST_F(Final_Output, ListingHeaderBeforeEverySixtiethRowAndCategoryTwoSkipped) {
   std::vector<Peak> peaks;
   for (int k = 0; k < 152; ++k) peaks.push_back({11.0f + 0.04f * k, 10.0f, 1.0f});
   Pattern(peaks);
-  IREFS(151, 1) = Pack(1, 0, 151, 2, 1);  // category 2: neither counted nor listed with Ioc 1
-  IREFS(152, 1) = Pack(1, 0, 152, 2, 1);
-  const Reflection_Sums_Type s = REFLECTION_PASS(1, 1, 0.0f);
+  run.Store.IREFS(151, 1) = Pack(1, 0, 151, 2, 1);  // category 2: neither counted nor listed with Ioc 1
+  run.Store.IREFS(152, 1) = Pack(1, 0, 152, 2, 1);
+  const Reflection_Sums_Type s = REFLECTION_PASS(run, 1, 1, 0.0f);
   EXPECT_EQ(s.Count, 150);
   const auto lines = Out_Lines();
   std::vector<int> rows_after_header;
@@ -358,16 +360,16 @@ TEST_F(Final_Output, ListingHeaderBeforeEverySixtiethRowAndCategoryTwoSkipped) {
 
 TEST_F(Final_Output, FourierAndShortReflectionRecords) {
   Pattern({{13.0f, 100.0f, 1.0f}});
-  auto& it = Pattern_Data_Set(1).Items;
+  auto& it = run.Store.Pattern_Data_Set(1).Items;
   it.Fou = 1;
   it.Hkl = -2;
-  ASFA(1, 1) = 6.0f;
-  BSFA(1, 1) = 8.0f;
-  FHASEN(1, 1) = 0.9273f;
+  run.Store.ASFA(1, 1) = 6.0f;
+  run.Store.BSFA(1, 1) = 8.0f;
+  run.Store.FHASEN(1, 1) = 0.9273f;
   OPEN_FILE_BY_CODE(7, 1, 0);
   OPEN_FILE_BY_CODE(8, 1, 0);
-  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
-  (void)REFLECTION_PASS(1, 1, 0.0f);
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+  (void)REFLECTION_PASS(run, 1, 1, 0.0f);
   const auto fou = Lines_Of(Text(9, "run.fou"));
   ASSERT_EQ(fou.size(), 2u);
   EXPECT_EQ(fou[0], " Phase No.:   1 Phase 1                       ");
@@ -386,8 +388,8 @@ TEST_F(Final_Output, FourierAndShortReflectionRecords) {
 
 TEST_F(Final_Output, CalculatedPatternsTakeTheCalculatedIntensities) {
   Pattern({{13.0f, 100.0f, 1.0f}});
-  Pattern_Data_Set(1).Items.Job = 3;
-  const Reflection_Sums_Type s = REFLECTION_PASS(1, 1, 0.0f);
+  run.Store.Pattern_Data_Set(1).Items.Job = 3;
+  const Reflection_Sums_Type s = REFLECTION_PASS(run, 1, 1, 0.0f);
   EXPECT_EQ(s.Sum_Iobs, 1.0f);
   EXPECT_EQ(s.Sum_Fobs, 1.0f);
   EXPECT_EQ(s.Sum_dI, 0.0f);
@@ -399,17 +401,17 @@ TEST_F(Final_Output, CalculatedPatternsTakeTheCalculatedIntensities) {
 // ----------------------------------------------------------------------------
 
 TEST_F(Final_Output, WeightFractionsAgainstAHandComputation) {
-  NPHASE = 3;
+  run.Store.NPHASE = 3;
   // Phase 1: S = 2, V = 100, ATZ 100, Brind 1, var(S) = 0.04, var(V) = 1.
-  CELL_VOL(1, 1) = {100.0f, 1.0f, 0.04f};
+  run.Store.CELL_VOL(1, 1) = {100.0f, 1.0f, 0.04f};
   // Phase 2: S = 1, V = 50, ATZ 300, Brind 0 (taken as 1), var(S) = 0.01, var(V) = 0.25.
-  PHASE_PARAMS(2, Phase_Slot::Scale, 1).Value = 1.0f;
-  CELL_VOL(2, 1) = {50.0f, 0.25f, 0.01f};
-  Phase_Data_Set(2).Items.ATZ = 300.0f;
-  Phase_Pattern_Data(2, 1).Items.Brind = 0.0f;
+  run.Store.PHASE_PARAMS(2, Phase_Slot::Scale, 1).Value = 1.0f;
+  run.Store.CELL_VOL(2, 1) = {50.0f, 0.25f, 0.01f};
+  run.Store.Phase_Data_Set(2).Items.ATZ = 300.0f;
+  run.Store.Phase_Pattern_Data(2, 1).Items.Brind = 0.0f;
   // Phase 3: magnetic only.
-  Phase_Data_Set(3).Items.Jbt = -1;
-  const Weight_Fractions_Type w = WEIGHT_FRACTIONS(1);
+  run.Store.Phase_Data_Set(3).Items.Jbt = -1;
+  const Weight_Fractions_Type w = WEIGHT_FRACTIONS(run, 1);
   const double w1 = 2 * 100 * 100, w2 = 1 * 50 * 300;
   const double v1 = 0.04 / 4 + 1.0 / 1e4, v2 = 0.01 / 1 + 0.25 / 2500;
   const double t = w1 + w2, q = w1 * w1 * v1 + w2 * w2 * v2;
@@ -418,22 +420,22 @@ TEST_F(Final_Output, WeightFractionsAgainstAHandComputation) {
   EXPECT_NEAR(w.Sigma[0], 100 * w1 / t * std::sqrt(v1 + q / (t * t)), 1e-4);
   EXPECT_NEAR(w.Sigma[1], 100 * w2 / t * std::sqrt(v2 + q / (t * t)), 1e-4);
   EXPECT_EQ(w.Fraction[2], 0.0f);
-  EXPECT_EQ(Phase_Pattern_Data(2, 1).Items.Brind, 1.0f);
+  EXPECT_EQ(run.Store.Phase_Pattern_Data(2, 1).Items.Brind, 1.0f);
 }
 
 TEST_F(Final_Output, WeightFractionsOfEqualPhasesAndOfAPhaseWithoutScaleOrVolume) {
-  NPHASE = 3;
-  Phase_Data_Set(3).Items.Jbt = 5;  // magnetic only
-  Weight_Fractions_Type w = WEIGHT_FRACTIONS(1);
+  run.Store.NPHASE = 3;
+  run.Store.Phase_Data_Set(3).Items.Jbt = 5;  // magnetic only
+  Weight_Fractions_Type w = WEIGHT_FRACTIONS(run, 1);
   EXPECT_NEAR(w.Fraction[0], 50.0f, 1e-5);
   EXPECT_NEAR(w.Fraction[1], 50.0f, 1e-5);
   EXPECT_EQ(w.Fraction[2], 0.0f);
   // A zero scale or a zero volume with variances given: weight 0 and a finite deviation.
   for (int kind = 0; kind < 2; ++kind) {
-    CELL_VOL(2, 1) = {kind == 0 ? 100.0f : 0.0f, 1.0f, 0.04f};
-    PHASE_PARAMS(2, Phase_Slot::Scale, 1).Value = kind == 0 ? 0.0f : Scale;
-    CELL_VOL(1, 1) = {100.0f, 1.0f, 0.04f};
-    w = WEIGHT_FRACTIONS(1);
+    run.Store.CELL_VOL(2, 1) = {kind == 0 ? 100.0f : 0.0f, 1.0f, 0.04f};
+    run.Store.PHASE_PARAMS(2, Phase_Slot::Scale, 1).Value = kind == 0 ? 0.0f : Scale;
+    run.Store.CELL_VOL(1, 1) = {100.0f, 1.0f, 0.04f};
+    w = WEIGHT_FRACTIONS(run, 1);
     EXPECT_NEAR(w.Fraction[0], 100.0f, 1e-4) << kind;
     EXPECT_EQ(w.Fraction[1], 0.0f) << kind;
     EXPECT_TRUE(std::isfinite(w.Sigma[0]) && std::isfinite(w.Sigma[1])) << kind;
@@ -442,21 +444,21 @@ TEST_F(Final_Output, WeightFractionsOfEqualPhasesAndOfAPhaseWithoutScaleOrVolume
 }
 
 TEST_F(Final_Output, CorrelationsAboveFiftyPercentFromAKnownCovariance) {
-  RUN_ITEMS.Mat = 1;
+  run.Store.RUN_ITEMS.Mat = 1;
   const char* names[] = {"Scale", "Cell_a", "Biso", "Occ"};
-  NPAR_REFINED = 4;
+  run.Store.NPAR_REFINED = 4;
   for (int i = 1; i <= 4; ++i) {
-    NAMPAR(i).Set(names[i - 1]);
-    RJAC(i, i) = static_cast<float>(i * i);  // sigma_i = i
+    run.Store.NAMPAR(i).Set(names[i - 1]);
+    run.Store.RJAC(i, i) = static_cast<float>(i * i);  // sigma_i = i
   }
   // Correlations 0.6 (1,2), -0.9 (1,3), 0.2 (2,3), 0.5051 (1,4), 0.5049 (2,4), 0.0 (3,4):
   // 50.51 % rounds to 51 and is listed, 50.49 % rounds to 50 and is not.
-  RJAC(1, 2) = 0.6f * 1 * 2;
-  RJAC(1, 3) = -0.9f * 1 * 3;
-  RJAC(2, 3) = 0.2f * 2 * 3;
-  RJAC(1, 4) = 0.5051f * 1 * 4;
-  RJAC(2, 4) = 0.5049f * 2 * 4;
-  LIST_CORRELATIONS();
+  run.Store.RJAC(1, 2) = 0.6f * 1 * 2;
+  run.Store.RJAC(1, 3) = -0.9f * 1 * 3;
+  run.Store.RJAC(2, 3) = 0.2f * 2 * 3;
+  run.Store.RJAC(1, 4) = 0.5051f * 1 * 4;
+  run.Store.RJAC(2, 4) = 0.5049f * 2 * 4;
+  LIST_CORRELATIONS(run);
   std::vector<std::string> listed;
   for (const auto& l : Out_Lines())
     if (l.rfind(" -> Correlation", 0) == 0) listed.push_back(l);
@@ -468,17 +470,17 @@ TEST_F(Final_Output, CorrelationsAboveFiftyPercentFromAKnownCovariance) {
 }
 
 TEST_F(Final_Output, OneRefinedParameterListsNoCorrelationsAndMatThreeListsTheMatrix) {
-  RUN_ITEMS.Mat = 1;
-  NPAR_REFINED = 1;
-  RJAC(1, 1) = 1.0f;
-  LIST_CORRELATIONS();
-  NPAR_REFINED = 2;
-  RUN_ITEMS.Mat = 3;
-  RJAC(2, 2) = 4.0f;
-  RJAC(1, 2) = RJAC(2, 1) = 0.5f;
-  VX(1) = 0.25f;
-  VX(2) = -0.5f;
-  LIST_CORRELATIONS();
+  run.Store.RUN_ITEMS.Mat = 1;
+  run.Store.NPAR_REFINED = 1;
+  run.Store.RJAC(1, 1) = 1.0f;
+  LIST_CORRELATIONS(run);
+  run.Store.NPAR_REFINED = 2;
+  run.Store.RUN_ITEMS.Mat = 3;
+  run.Store.RJAC(2, 2) = 4.0f;
+  run.Store.RJAC(1, 2) = run.Store.RJAC(2, 1) = 0.5f;
+  run.Store.VX(1) = 0.25f;
+  run.Store.VX(2) = -0.5f;
+  LIST_CORRELATIONS(run);
   const auto lines = Out_Lines();
   ASSERT_GE(lines.size(), 5u);
   EXPECT_EQ(lines[1], " ==> Inverse of the LSQ matrix and final list of shifts:");
@@ -488,13 +490,13 @@ TEST_F(Final_Output, OneRefinedParameterListsNoCorrelationsAndMatThreeListsTheMa
 }
 
 TEST_F(Final_Output, BraggBlockAndRecordsWithTwoDigitPhases) {
-  NPHASE = 11;
+  run.Store.NPHASE = 11;
   Open(2, "run.rpa");
-  RUN_ITEMS.Rpa = 1;
-  Phase_Pattern_Data(2, 1).Items.Irf = 4;  // integrated intensities: no line
-  for (int g = 1; g <= 11; ++g) FINAL_RBRAGG(g, 1) = 1.5f * g;
-  const Weight_Fractions_Type w = WEIGHT_FRACTIONS(1);
-  LIST_BRAGG_BLOCK(1, w);
+  run.Store.RUN_ITEMS.Rpa = 1;
+  run.Store.Phase_Pattern_Data(2, 1).Items.Irf = 4;  // integrated intensities: no line
+  for (int g = 1; g <= 11; ++g) run.Final_Output.FINAL_RBRAGG(g, 1) = 1.5f * g;
+  const Weight_Fractions_Type w = WEIGHT_FRACTIONS(run, 1);
+  LIST_BRAGG_BLOCK(run, 1, w);
   const std::string out = Out(), sum = Sum();
   EXPECT_NE(out.find("     BRAGG R-Factors and weight fractions for Pattern #  1"), std::string::npos);
   EXPECT_EQ(out.find(" => Phase:  2 "), std::string::npos);
@@ -510,13 +512,13 @@ TEST_F(Final_Output, BraggBlockAndRecordsWithTwoDigitPhases) {
 }
 
 TEST_F(Final_Output, ParameterListHeaderByJobMode) {
-  NPAR_REFINED = 1;
-  NAMPAR(1).Set("Scale_ph1_pat1");
-  VALX(1) = 1.25f;
-  SVALX(1) = 0.01f;
+  run.Store.NPAR_REFINED = 1;
+  run.Store.NAMPAR(1).Set("Scale_ph1_pat1");
+  run.Store.VALX(1) = 1.25f;
+  run.Store.SVALX(1) = 0.01f;
   for (int cry : {3, -3}) {
-    RUN_ITEMS.Cry = cry;
-    LIST_FINAL_PARAMETERS();
+    run.Store.RUN_ITEMS.Cry = cry;
+    LIST_FINAL_PARAMETERS(run);
   }
   const std::string out = Out();
   EXPECT_NE(out.find(" SYMBOLIC NAMES AND AVERAGE VALUES AND SIGMA OF PARAMETERS USED IN SIMULATED ANNEALING:"),
@@ -531,31 +533,31 @@ TEST_F(Final_Output, ParameterListHeaderByJobMode) {
 // ----------------------------------------------------------------------------
 
 TEST_F(Final_Output, BackgroundDifferenceAndZeroCorrectedFiles) {
-  auto& it = Pattern_Data_Set(1).Items;
+  auto& it = run.Store.Pattern_Data_Set(1).Items;
   it.NPTS = 12;
   for (int j = 1; j <= 12; ++j) {
-    TXV(j, 1) = Thmin + Step * (j - 1);
-    BK(j, 1) = j == 1 ? 12.5f : j == 2 ? -12.5f : 10.0f;
-    YC(j, 1) = 5.0f;
-    Y(j, 1) = 20.0f;
-    VAR(j, 1) = 16.0f;
+    run.Store.TXV(j, 1) = Thmin + Step * (j - 1);
+    run.Store.BK(j, 1) = j == 1 ? 12.5f : j == 2 ? -12.5f : 10.0f;
+    run.Store.YC(j, 1) = 5.0f;
+    run.Store.Y(j, 1) = 20.0f;
+    run.Store.VAR(j, 1) = 16.0f;
   }
   const std::string bac = (dir_ / "run.bac").string();
   it.Ppl = 2;
-  WRITE_BACKGROUND_FILE(1);
-  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  WRITE_BACKGROUND_FILE(run, 1);
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   auto lines = Lines_Of(Read_File(bac));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_NE(lines[0].find("  Background of: " + (dir_ / "data").string()), std::string::npos);
   EXPECT_EQ(lines[1].substr(0, 16), "      13     -13");
   it.Ppl = 3;
-  WRITE_BACKGROUND_FILE(1);
+  WRITE_BACKGROUND_FILE(run, 1);
   lines = Lines_Of(Read_File(bac));
   ASSERT_EQ(lines.size(), 3u);  // rewritten from its start
-  EXPECT_NE(lines[0].find("  Difference of: " + JOB_CODE), std::string::npos);
+  EXPECT_NE(lines[0].find("  Difference of: " + run.Store.JOB_CODE), std::string::npos);
   EXPECT_EQ(lines[1].substr(0, 24), "       3      28       5");
   it.Ppl = 4;
-  WRITE_BACKGROUND_FILE(1);
+  WRITE_BACKGROUND_FILE(run, 1);
   lines = Lines_Of(Read_File(bac));
   ASSERT_EQ(lines.size(), 18u);
   EXPECT_EQ(lines[0], "XYDATA");
@@ -566,16 +568,16 @@ TEST_F(Final_Output, BackgroundFileCountsAreTheLibrarysNearestIntegers) {
   // Halves away from zero, not-a-number as 0 and counts beyond the 32-bit range saturated
   // (written as asterisks by I8), one point each.
   const std::vector<float> background = {2.5f, -2.5f, -0.5f, std::nanf(""), 3.0e12f, -3.0e12f, 7.49f};
-  auto& it = Pattern_Data_Set(1).Items;
+  auto& it = run.Store.Pattern_Data_Set(1).Items;
   it.NPTS = static_cast<std::int32_t>(background.size());
   it.Ppl = 2;
   std::vector<std::int32_t> expected;
   for (std::size_t j = 0; j < background.size(); ++j) {
-    BK(static_cast<int>(j) + 1, 1) = background[j];
+    run.Store.BK(static_cast<int>(j) + 1, 1) = background[j];
     expected.push_back(orvl::Nint(background[j]));
   }
-  WRITE_BACKGROUND_FILE(1);
-  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  WRITE_BACKGROUND_FILE(run, 1);
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const auto lines = Lines_Of(Read_File(dir_ / "run.bac"));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1], orvl::Fortran_Write("(10I8)", expected));
@@ -583,24 +585,24 @@ TEST_F(Final_Output, BackgroundFileCountsAreTheLibrarysNearestIntegers) {
 }
 
 TEST_F(Final_Output, SimulatedPatternOnlyForCalculationsWithDum) {
-  auto& it = Pattern_Data_Set(1).Items;
+  auto& it = run.Store.Pattern_Data_Set(1).Items;
   it.NPTS = 20;
   it.Job = 2;
-  for (int j = 1; j <= 20; ++j) Y(j, 1) = j % 5 == 0 ? 0.0f : 1000.0f;
-  RUN_ITEMS.Dum = 0;
-  WRITE_SIMULATED_PATTERN(1);
+  for (int j = 1; j <= 20; ++j) run.Store.Y(j, 1) = j % 5 == 0 ? 0.0f : 1000.0f;
+  run.Store.RUN_ITEMS.Dum = 0;
+  WRITE_SIMULATED_PATTERN(run, 1);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "run.sim"));
-  EXPECT_EQ(Y(1, 1), 1000.0f);
-  RUN_ITEMS.Dum = 1;
-  WRITE_SIMULATED_PATTERN(1);
-  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  EXPECT_EQ(run.Store.Y(1, 1), 1000.0f);
+  run.Store.RUN_ITEMS.Dum = 1;
+  WRITE_SIMULATED_PATTERN(run, 1);
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const auto lines = Lines_Of(Read_File(dir_ / "run.sim"));
   ASSERT_EQ(lines.size(), 4u);  // header and 20 counts eight a record
   EXPECT_NE(lines[0].find("  Two reflections"), std::string::npos);
   for (int j = 1; j <= 20; ++j) {
-    if (j % 5 == 0) EXPECT_EQ(Y(j, 1), 0.0f);
-    else EXPECT_NEAR(Y(j, 1), 1000.0f, 200.0f);
-    EXPECT_EQ(Y(j, 1), std::round(Y(j, 1)));
+    if (j % 5 == 0) EXPECT_EQ(run.Store.Y(j, 1), 0.0f);
+    else EXPECT_NEAR(run.Store.Y(j, 1), 1000.0f, 200.0f);
+    EXPECT_EQ(run.Store.Y(j, 1), std::round(run.Store.Y(j, 1)));
   }
 }
 
@@ -611,36 +613,36 @@ TEST_F(Final_Output, SimulatedPatternOnlyForCalculationsWithDum) {
 TEST_F(Final_Output, WholeRunAddsTheBackgroundAndListsThePhase) {
   Pattern({{13.0f, 100.0f, 1.2f}});
   // EXPUT adds the background itself: start from the Bragg part alone.
-  for (int j = 1; j <= Npts; ++j) YC(j, 1) -= Bkg;
-  RUN_ITEMS.Pcr = 0;
-  NPAR_REFINED = 0;
-  EXPUT(16);
-  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
-  EXPECT_NEAR(YC(200, 1) - Y(200, 1), (YC(200, 1) - Bkg) * (1 - 1.2), 0.5);
-  EXPECT_FLOAT_EQ(PLOT_YMIN(1), Bkg);
+  for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
+  run.Store.RUN_ITEMS.Pcr = 0;
+  run.Store.NPAR_REFINED = 0;
+  EXPUT(run, 16);
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+  EXPECT_NEAR(run.Store.YC(200, 1) - run.Store.Y(200, 1), (run.Store.YC(200, 1) - Bkg) * (1 - 1.2), 0.5);
+  EXPECT_FLOAT_EQ(run.Final_Output.PLOT_YMIN(1), Bkg);
   const std::string out = Out();
   EXPECT_NE(out.find(" Pattern#  1 Phase No.:   1 Phase name: Phase 1"), std::string::npos);
   EXPECT_NE(out.find("BRAGG R-Factors and weight fractions for Pattern #  1"), std::string::npos);
-  EXPECT_NEAR(FINAL_RBRAGG(1, 1), 100.0 * 0.2 / 1.2, 0.01);
+  EXPECT_NEAR(run.Final_Output.FINAL_RBRAGG(1, 1), 100.0 * 0.2 / 1.2, 0.01);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "run.new"));
 }
 
 TEST_F(Final_Output, RefinedRunEndsWithTheAnalysisAndTheCellMass) {
   Pattern({{13.0f, 100.0f, 1.2f}});
-  for (int j = 1; j <= Npts; ++j) YC(j, 1) -= Bkg;
-  RUN_ITEMS.Pcr = 0;
-  NPAR_REFINED = 1;
-  GLOBAL_PARAMS(Global_Slot::Zero, 1).Number = 1;
-  Pattern_Data_Set(1).Items.Ana = 1;
-  orvl::Set_SpaceGroup("P m -3 m", Phase_Data_Set(1).Space_Group);
-  Phase_Data_Set(2).Items.Jbt = 2;  // not a phase whose mass is worked out
-  NATM(1) = 1;
-  ATOM_PARAMS(1, Atom_Slot::Occ).Value = 1.0f / 48;
-  Atom_Data_Set(1).Typ = "FE";
-  EXPUT(16);
-  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
-  EXPECT_NEAR(Phase_Data_Set(1).Items.ATZ, 55.847f, 0.01f);  // one Fe atom at the origin of the cell
-  EXPECT_EQ(Phase_Data_Set(2).Items.ATZ, 100.0f);
+  for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
+  run.Store.RUN_ITEMS.Pcr = 0;
+  run.Store.NPAR_REFINED = 1;
+  run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Number = 1;
+  run.Store.Pattern_Data_Set(1).Items.Ana = 1;
+  orvl::Set_SpaceGroup("P m -3 m", run.Store.Phase_Data_Set(1).Space_Group);
+  run.Store.Phase_Data_Set(2).Items.Jbt = 2;  // not a phase whose mass is worked out
+  run.Store.NATM(1) = 1;
+  run.Store.ATOM_PARAMS(1, Atom_Slot::Occ).Value = 1.0f / 48;
+  run.Store.Atom_Data_Set(1).Typ = "FE";
+  EXPUT(run, 16);
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+  EXPECT_NEAR(run.Store.Phase_Data_Set(1).Items.ATZ, 55.847f, 0.01f);  // one Fe atom at the origin of the cell
+  EXPECT_EQ(run.Store.Phase_Data_Set(2).Items.ATZ, 100.0f);
   const std::string sum = Sum();
   EXPECT_NE(sum.find("       -    ANALYSIS OF THE REFINEMENT FOR PATTERN #  1   -"), std::string::npos);
   EXPECT_NE(sum.find(" =>             Number of global  refined parameters:      1"), std::string::npos);
@@ -649,20 +651,20 @@ TEST_F(Final_Output, RefinedRunEndsWithTheAnalysisAndTheCellMass) {
 TEST_F(Final_Output, PureCalculationTakesTheCalculatedPatternAndJobFourKeepsItsData) {
   for (int job : {3, 4}) {
     Pattern({{13.0f, 100.0f, 1.2f}});
-    for (int j = 1; j <= Npts; ++j) YC(j, 1) -= Bkg;
-    const float y200 = Y(200, 1);
-    Pattern_Data_Set(1).Items.Job = job;
-    EXPUT(16);
-    ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
-    if (job == 3) EXPECT_EQ(Y(200, 1), YC(200, 1));
-    else EXPECT_EQ(Y(200, 1), y200);
+    for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
+    const float y200 = run.Store.Y(200, 1);
+    run.Store.Pattern_Data_Set(1).Items.Job = job;
+    EXPUT(run, 16);
+    ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+    if (job == 3) EXPECT_EQ(run.Store.Y(200, 1), run.Store.YC(200, 1));
+    else EXPECT_EQ(run.Store.Y(200, 1), y200);
   }
 }
 
 TEST_F(Final_Output, ListingEndsWithTheTableOfDimensions) {
   Pattern({{13.0f, 100.0f, 1.0f}});
-  EXPUT(16);
-  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  EXPUT(run, 16);
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const std::string out = Out();
   const auto table = out.find(" => Dimensions of dynamic allocated arrays in this run of Kestrane:");
   ASSERT_NE(table, std::string::npos);
@@ -672,12 +674,12 @@ TEST_F(Final_Output, ListingEndsWithTheTableOfDimensions) {
 
 TEST_F(Final_Output, ASwitchedOnWriterThatIsNotBuiltEndsTheRunByName) {
   Pattern({{13.0f, 100.0f, 1.0f}});
-  Phase_Data_Set(1).Items.Magdom_Set = 1;
-  EXPUT(16);
-  ASSERT_TRUE(PCR_Error);
-  EXPECT_NE(PCR_Error_Text.find("Writing the viewer files of the magnetic domains is not available in this build"),
+  run.Store.Phase_Data_Set(1).Items.Magdom_Set = 1;
+  EXPUT(run, 16);
+  ASSERT_TRUE(run.Read.PCR_Error);
+  EXPECT_NE(run.Read.PCR_Error_Text.find("Writing the viewer files of the magnetic domains is not available in this build"),
             std::string::npos)
-      << PCR_Error_Text;
+      << run.Read.PCR_Error_Text;
 }
 
 }  // namespace
@@ -693,14 +695,14 @@ TEST_F(Final_Output, WorseFitGoesToTheNewFileWithItsWarnings) {
   };
   for (const Case& c : {Case{100.0f, 130.0f, 2}, Case{100.0f, 119.0f, 1}}) {
     Pattern({{13.0f, 100.0f, 1.0f}});
-    for (int j = 1; j <= Npts; ++j) YC(j, 1) -= Bkg;
+    for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
     Clear_Read_State();
-    RUN_ITEMS.Pcr = 1;
-    RUN_ITEMS.PREVIOUS_CHI2 = c.previous;
-    GLOBAL_CHI2 = c.final_chi2;
-    EXPUT(16);
-    EXPECT_FALSE(PCR_Error) << PCR_Error_Text;
-    EXPECT_EQ(RUN_ITEMS.Pcr, c.pcr_after) << c.final_chi2;
+    run.Store.RUN_ITEMS.Pcr = 1;
+    run.Store.RUN_ITEMS.PREVIOUS_CHI2 = c.previous;
+    run.Cycle.GLOBAL_CHI2 = c.final_chi2;
+    EXPUT(run, 16);
+    EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+    EXPECT_EQ(run.Store.RUN_ITEMS.Pcr, c.pcr_after) << c.final_chi2;
     orvl::Flush_Unit(34);
     const std::string log = Read_File(dir_ / "run.log");
     // The warnings are written once, by the worse fit (the log keeps both runs).
@@ -717,19 +719,19 @@ TEST_F(Final_Output, WorseFitGoesToTheNewFileWithItsWarnings) {
 
 TEST_F(Final_Output, IntegratedJobModesEndThePassAfterTheFirstRefinedPattern) {
   Pattern({{13.0f, 100.0f, 1.0f}});
-  for (int j = 1; j <= Npts; ++j) YC(j, 1) -= Bkg;
-  Pattern_Data_Set(1).Items.Prf = 3;
-  RUN_ITEMS.Cry = 1;
-  EXPUT(16);
-  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
+  run.Store.Pattern_Data_Set(1).Items.Prf = 3;
+  run.Store.RUN_ITEMS.Cry = 1;
+  EXPUT(run, 16);
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   EXPECT_FALSE(std::filesystem::exists(dir_ / "run.prf"));
   EXPECT_NE(Out().find(" Pattern#  1 Phase No.:   1"), std::string::npos);
-  RUN_ITEMS.Cry = 0;
+  run.Store.RUN_ITEMS.Cry = 0;
   Pattern({{13.0f, 100.0f, 1.0f}});
-  for (int j = 1; j <= Npts; ++j) YC(j, 1) -= Bkg;
+  for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
   Open(7, "run.out");
-  EXPUT(16);
-  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  EXPUT(run, 16);
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   EXPECT_TRUE(std::filesystem::exists(dir_ / "run.prf"));
 }
 
@@ -741,13 +743,13 @@ namespace {
 
 TEST_F(Final_Output, ProfileMatchingPhaseWritesItsReflectionFileAndTheSavedIntensities) {
   Pattern({{13.0f, 100.0f, 1.0f}, {25.0f, 80.0f, 1.0f}});  // the second lies beyond Thmax
-  for (int j = 1; j <= Npts; ++j) YC(j, 1) -= Bkg;
-  Phase_Data_Set(1).Items.Jbt = 2;
-  Phase_Data_Set(1).Space_Group_Symbol = "P m -3 m";
-  Pattern_Data_Set(1).Items.NUMOR = 7;
-  RUN_ITEMS.Rpa = 2;
-  EXPUT(16);
-  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
+  run.Store.Phase_Data_Set(1).Items.Jbt = 2;
+  run.Store.Phase_Data_Set(1).Space_Group_Symbol = "P m -3 m";
+  run.Store.Pattern_Data_Set(1).Items.NUMOR = 7;
+  run.Store.RUN_ITEMS.Rpa = 2;
+  EXPUT(run, 16);
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const auto pm = Lines_Of(Read_File(dir_ / "run1.hkl"));
   ASSERT_EQ(pm.size(), 3u);
   EXPECT_EQ(pm[0].substr(0, 49), " Pattern#  1 Phase No.:   1 " + orvl::Pad_Text("Phase 1", 20) + " ");
@@ -769,20 +771,20 @@ TEST_F(Final_Output, ProfileMatchingPhaseWritesItsReflectionFileAndTheSavedInten
 
 TEST_F(Final_Output, AResolutionFunctionGivesEachPhaseItsMicroStructuralFile) {
   Pattern({{13.0f, 100.0f, 1.0f}, {15.0f, 80.0f, 1.0f}});
-  for (int j = 1; j <= Npts; ++j) YC(j, 1) -= Bkg;
-  Pattern_Data_Set(1).Items.Res = 1;
-  Phase_Pattern_Data(1, 1).Items.Npr = 7;
-  PHASE_PARAMS(1, Phase_Slot::Y, 1).Value = 0.05f;  // Lorentzian size broadening, no strain
-  Phase_Data_Set(1).Items.Jvi = 5;                   // and the size file of the phase
+  for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
+  run.Store.Pattern_Data_Set(1).Items.Res = 1;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Npr = 7;
+  run.Store.PHASE_PARAMS(1, Phase_Slot::Y, 1).Value = 0.05f;  // Lorentzian size broadening, no strain
+  run.Store.Phase_Data_Set(1).Items.Jvi = 5;                   // and the size file of the phase
   for (int k = 1; k <= 2; ++k) {
-    HALFG(k, 1) = 0.08f;
-    HALFL(k, 1) = 0.03f;
-    GAM(k, 1) = 0.3f;
-    GGI(k, 1) = 0.0025f;
-    CCI(k, 1) = 0.01f;
+    run.Store.HALFG(k, 1) = 0.08f;
+    run.Store.HALFL(k, 1) = 0.03f;
+    run.Store.GAM(k, 1) = 0.3f;
+    run.Store.GGI(k, 1) = 0.0025f;
+    run.Store.CCI(k, 1) = 0.01f;
   }
-  EXPUT(16);
-  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  EXPUT(run, 16);
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const auto mic = Lines_Of(Read_File(dir_ / "run1.mic"));
   ASSERT_EQ(mic.size(), 51u + 2u + 2u + 5u);
   EXPECT_EQ(mic[0], "!  MICRO-STRUCTURAL ANALYSIS FROM KESTRANE (still under development!)");
@@ -806,14 +808,14 @@ TEST_F(Final_Output, AResolutionFunctionGivesEachPhaseItsMicroStructuralFile) {
 TEST_F(Final_Output, AllResolutionLimitedReflectionsGiveBothBlocksOnlyForProfileSeven) {
   for (int npr : {7, 5}) {
     Pattern({{13.0f, 100.0f, 1.0f}});
-    for (int j = 1; j <= Npts; ++j) YC(j, 1) -= Bkg;
-    Pattern_Data_Set(1).Items.Res = 1;
-    Phase_Pattern_Data(1, 1).Items.Npr = npr;
-    HALFG(1, 1) = 0.08f;
-    HALFL(1, 1) = 0.01f;
-    CCI(1, 1) = 0.02f;  // narrower than the resolution
-    EXPUT(16);
-    ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+    for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
+    run.Store.Pattern_Data_Set(1).Items.Res = 1;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = npr;
+    run.Store.HALFG(1, 1) = 0.08f;
+    run.Store.HALFL(1, 1) = 0.01f;
+    run.Store.CCI(1, 1) = 0.02f;  // narrower than the resolution
+    EXPUT(run, 16);
+    ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
     const auto mic = Lines_Of(Read_File(dir_ / "run1.mic"));
     ASSERT_EQ(mic.size(), npr == 7 ? 51u + 1u + 10u : 52u) << npr;
     EXPECT_NE(mic[51].find(" <- Resolution limited"), std::string::npos);
@@ -824,32 +826,32 @@ TEST_F(Final_Output, AllResolutionLimitedReflectionsGiveBothBlocksOnlyForProfile
 }
 
 TEST_F(Final_Output, ResonantPatternsGetTheirAnomalousFilesAgainstTheLastReferencePattern) {
-  NPATTERNS = 5;
+  run.Store.NPATTERNS = 5;
   ALLOCATE_WORK_ARRAYS();
   Pattern({{13.0f, 100.0f, 1.2f}});
-  for (int j = 1; j <= Npts; ++j) YC(j, 1) -= Bkg;
+  for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
   for (int q = 2; q <= 5; ++q) {
-    Pattern_Data_Set(q) = Pattern_Data_Set(1);
-    Pattern_Data_Set(q).Data_File = (dir_ / ("data" + std::to_string(q))).string();
-    NREF(1, q) = NREF(1, 1);
+    run.Store.Pattern_Data_Set(q) = run.Store.Pattern_Data_Set(1);
+    run.Store.Pattern_Data_Set(q).Data_File = (dir_ / ("data" + std::to_string(q))).string();
+    run.Store.NREF(1, q) = run.Store.NREF(1, 1);
     for (int g = 1; g <= NPHT; ++g) {
-      Phase_Pattern_Data(g, q) = Phase_Pattern_Data(g, 1);
-      CELL_VOL(g, q) = CELL_VOL(g, 1);
-      for (int s = 1; s <= MPAR; ++s) PHASE_PARAMS(g, s, q) = PHASE_PARAMS(g, s, 1);
+      run.Store.Phase_Pattern_Data(g, q) = run.Store.Phase_Pattern_Data(g, 1);
+      run.Store.CELL_VOL(g, q) = run.Store.CELL_VOL(g, 1);
+      for (int s = 1; s <= MPAR; ++s) run.Store.PHASE_PARAMS(g, s, q) = run.Store.PHASE_PARAMS(g, s, 1);
     }
     for (int j = 1; j <= Npts; ++j) {
-      TXV(j, q) = TXV(j, 1), Y(j, q) = Y(j, 1), YC(j, q) = YC(j, 1), BK(j, q) = BK(j, 1), VAR(j, q) = VAR(j, 1);
-      KR(j, q) = KR(j, 1);
+      run.Store.TXV(j, q) = run.Store.TXV(j, 1), run.Store.Y(j, q) = run.Store.Y(j, 1), run.Store.YC(j, q) = run.Store.YC(j, 1), run.Store.BK(j, q) = run.Store.BK(j, 1), run.Store.VAR(j, q) = run.Store.VAR(j, 1);
+      run.Store.KR(j, q) = run.Store.KR(j, 1);
     }
-    IREFS(1, q) = IREFS(1, 1), FF(1, q) = FF(1, 1), CORR(1, q) = CORR(1, 1), MLT(1, q) = MLT(1, 1);
-    for (int c = 1; c <= Refl_Col::Count; ++c) REFS(1, c, q) = REFS(1, c, 1);
+    run.Store.IREFS(1, q) = run.Store.IREFS(1, 1), run.Store.FF(1, q) = run.Store.FF(1, 1), run.Store.CORR(1, q) = run.Store.CORR(1, 1), run.Store.MLT(1, q) = run.Store.MLT(1, 1);
+    for (int c = 1; c <= Refl_Col::Count; ++c) run.Store.REFS(1, c, q) = run.Store.REFS(1, c, 1);
   }
   // Patterns 1 and 2 compared with the measured reference, pattern 5 with the simulated
   // one; of the two references (3 and 4) the last is taken.
-  for (int q = 1; q <= 5; ++q) Pattern_Data_Set(q).Items.Anm = std::array<int, 5>{1, 1, -1, -1, 2}[q - 1];
-  RUN_ITEMS.Pcr = 0;
-  EXPUT(16);
-  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  for (int q = 1; q <= 5; ++q) run.Store.Pattern_Data_Set(q).Items.Anm = std::array<int, 5>{1, 1, -1, -1, 2}[q - 1];
+  run.Store.RUN_ITEMS.Pcr = 0;
+  EXPUT(run, 16);
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   for (const char* f : {"run_14.pgf", "run_24.pgf", "run_54.pgf", "run_54.prf"})
     EXPECT_TRUE(std::filesystem::exists(dir_ / f)) << f;
   EXPECT_FALSE(std::filesystem::exists(dir_ / "run_13.pgf"));
@@ -871,26 +873,26 @@ namespace {
 
 TEST_F(Final_Output, SwitchedOnPhaseFilesAreWrittenInTheRun) {
   Pattern({{13.0f, 100.0f, 1.0f}});
-  for (int j = 1; j <= Npts; ++j) YC(j, 1) -= Bkg;
-  auto& ph = Phase_Data_Set(1);
+  for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
+  auto& ph = run.Store.Phase_Data_Set(1);
   ph.Space_Group_Symbol = "P m -3 m";
   orvl::Set_SpaceGroup("P m -3 m", ph.Space_Group);
-  Phase_Pattern_Data(1, 1).Pattern_Cell = {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f};
+  run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell = {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f};
   ph.Items.Jvi = 2;
-  Pattern_Data_Set(1).Items.Ipr = 3;
-  EXPUT(16);
-  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  run.Store.Pattern_Data_Set(1).Items.Ipr = 3;
+  EXPUT(run, 16);
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   for (const char* name : {"run1.sub", "run1.sch"})
     EXPECT_TRUE(std::filesystem::exists(dir_ / name)) << name;
 
   Pattern({{13.0f, 100.0f, 1.0f}});
-  for (int j = 1; j <= Npts; ++j) YC(j, 1) -= Bkg;
+  for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
   ph.Items.Jbt = 2;
   ph.Items.Jvi = 0;
-  Pattern_Data_Set(1).Items.Ipr = -1;
-  Pattern_Data_Set(1).SPR_File = JOB_CODE;
-  EXPUT(16);
-  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  run.Store.Pattern_Data_Set(1).Items.Ipr = -1;
+  run.Store.Pattern_Data_Set(1).SPR_File = run.Store.JOB_CODE;
+  EXPUT(run, 16);
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   EXPECT_EQ(Lines_Of(Read_File(dir_ / "run.spr")).at(0), "! Npoi  Neff x-unit");
 }
 
@@ -903,12 +905,12 @@ namespace {
 TEST_F(Final_Output, ProfileMatchingPhaseGroupsItsOverlappingIntensities) {
   // Peaks 0.08 degrees apart with widths of 0.1 form one group; the third stands alone.
   Pattern({{13.0f, 100.0f, 1.0f}, {13.08f, 80.0f, 1.0f}, {16.0f, 50.0f, 1.0f}});
-  for (int j = 1; j <= Npts; ++j) YC(j, 1) -= Bkg;
-  Phase_Data_Set(1).Items.Jbt = 2;
-  Phase_Data_Set(1).Items.Jvi = 11;
-  Phase_Data_Set(1).Space_Group_Symbol = "P m -3 m";
-  EXPUT(16);
-  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
+  run.Store.Phase_Data_Set(1).Items.Jbt = 2;
+  run.Store.Phase_Data_Set(1).Items.Jvi = 11;
+  run.Store.Phase_Data_Set(1).Space_Group_Symbol = "P m -3 m";
+  EXPUT(run, 16);
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const auto l = Lines_Of(Read_File(dir_ / "run1_cltr.int"));
   ASSERT_EQ(l.size(), 7u);
   std::vector<float> inten;
@@ -926,14 +928,14 @@ TEST_F(Final_Output, ProfileMatchingPhaseGroupsItsOverlappingIntensities) {
 
 TEST_F(Final_Output, MaximumEntropyFilesOfAPhase) {
   Pattern({{13.0f, 100.0f, 1.0f}, {25.0f, 80.0f, 1.0f}});  // the second lies beyond Thmax
-  for (int j = 1; j <= Npts; ++j) YC(j, 1) -= Bkg;
-  Phase_Data_Set(1).Space_Group_Symbol = "P m -3 m";
-  orvl::Set_SpaceGroup("P m -3 m", Phase_Data_Set(1).Space_Group);
-  Pattern_Data_Set(1).Items.Fou = 6;
-  EXPUT(16);
-  if (PCR_Error && PCR_Error_Text.find("Fourier-program template is not available") != std::string::npos)
+  for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
+  run.Store.Phase_Data_Set(1).Space_Group_Symbol = "P m -3 m";
+  orvl::Set_SpaceGroup("P m -3 m", run.Store.Phase_Data_Set(1).Space_Group);
+  run.Store.Pattern_Data_Set(1).Items.Fou = 6;
+  EXPUT(run, 16);
+  if (run.Read.PCR_Error && run.Read.PCR_Error_Text.find("Fourier-program template is not available") != std::string::npos)
     GTEST_SKIP() << "the Fourier-program template, written before these files, is not built";
-  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const auto mem = Lines_Of(Read_File(dir_ / "run_dys_01.mem"));
   ASSERT_GE(mem.size(), 17u);
   EXPECT_EQ(mem[15], "      1");
@@ -954,13 +956,13 @@ TEST_F(Final_Output, ChargeFlippingInputsByFourierSwitch) {
     std::filesystem::remove(dir_ / "run.spf");
     std::filesystem::remove(dir_ / "edma.input");
     Pattern({{13.0f, 100.0f, 1.0f}});
-    for (int j = 1; j <= Npts; ++j) YC(j, 1) -= Bkg;
-    Phase_Data_Set(1).Space_Group_Symbol = "P m -3 m";
-    orvl::Set_SpaceGroup("P m -3 m", Phase_Data_Set(1).Space_Group);
-    Pattern_Data_Set(1).Items.Fou = fou;
+    for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
+    run.Store.Phase_Data_Set(1).Space_Group_Symbol = "P m -3 m";
+    orvl::Set_SpaceGroup("P m -3 m", run.Store.Phase_Data_Set(1).Space_Group);
+    run.Store.Pattern_Data_Set(1).Items.Fou = fou;
     Clear_Read_State();
-    EXPUT(16);
-    EXPECT_FALSE(PCR_Error) << PCR_Error_Text;
+    EXPUT(run, 16);
+    EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
     EXPECT_EQ(std::filesystem::exists(dir_ / "run.spf"), fou == -7) << fou;
     EXPECT_EQ(std::filesystem::exists(dir_ / "edma.input"), fou == -7) << fou;
   }

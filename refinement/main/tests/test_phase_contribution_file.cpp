@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/main/final_output.hpp"
 #include "refinement/main/run_files.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
@@ -39,13 +40,14 @@ std::vector<long> Integers(const std::vector<std::string>& lines, std::size_t fr
 
 class Phase_Contribution : public results_test::Store_Test {
  protected:
+  Run_Type& run = ks::test::Test_Run();  ///< the run record of the test
   void SetUp() override {
     Store_Test::SetUp();
     Clear_Read_State();
-    JOB_CODE = (dir_ / "run").string();
-    MULTI_PATTERN_NAMING = false;
-    PATTERN_SUFFIX.clear();
-    auto& it = Pattern_Data_Set(1).Items;
+    run.Store.JOB_CODE = (dir_ / "run").string();
+    run.Main.MULTI_PATTERN_NAMING = false;
+    run.Main.PATTERN_SUFFIX.clear();
+    auto& it = run.Store.Pattern_Data_Set(1).Items;
     it.Ipr = 2;
     it.Wdt = 4.0f;
     it.CONST_STEP = 1;
@@ -53,39 +55,39 @@ class Phase_Contribution : public results_test::Store_Test {
     it.Step = Step;
     it.Thmax = Thmin + Step * (Npts - 1);
     it.NPTS = Npts;
-    NPHASE = 2;
-    Phase_Data_Set(1).Name = "Corundum from a long name of more than thirty characters";
+    run.Store.NPHASE = 2;
+    run.Store.Phase_Data_Set(1).Name = "Corundum from a long name of more than thirty characters";
     for (int ph = 1; ph <= 2; ++ph) {
-      Phase_Pattern_Data(ph, 1).Items.Npr = 0;
-      PHASE_PARAMS(ph, Phase_Slot::Scale, 1).Value = Scale;
+      run.Store.Phase_Pattern_Data(ph, 1).Items.Npr = 0;
+      run.Store.PHASE_PARAMS(ph, Phase_Slot::Scale, 1).Value = Scale;
     }
     // Reflections 1 and 2 of phase 1, reflection 3 of phase 2 beside them.
-    NREF(1, 1) = 2;
-    NREF(2, 1) = 1;
+    run.Store.NREF(1, 1) = 2;
+    run.Store.NREF(2, 1) = 1;
     const std::vector<std::pair<float, int>> r{{32.0f, 1}, {33.0f, 1}, {32.5f, 2}};
     for (int k = 1; k <= 3; ++k) {
-      IREFS(k, 1) = Pack(1, 0, k, 1, r[static_cast<std::size_t>(k - 1)].second);
-      REFS(k, Refl_Col::Fwhm, 1) = Fwhm;
-      REFS(k, Refl_Col::Position, 1) = r[static_cast<std::size_t>(k - 1)].first;
-      REFS(k, Refl_Col::Geometric_Factor, 1) = Lp;
-      REFS(k, Refl_Col::D_Spacing, 1) = 2.0f;
-      CORR(k, 1) = Corr;
-      FF(k, 1) = 100.0f * static_cast<float>(k);
+      run.Store.IREFS(k, 1) = Pack(1, 0, k, 1, r[static_cast<std::size_t>(k - 1)].second);
+      run.Store.REFS(k, Refl_Col::Fwhm, 1) = Fwhm;
+      run.Store.REFS(k, Refl_Col::Position, 1) = r[static_cast<std::size_t>(k - 1)].first;
+      run.Store.REFS(k, Refl_Col::Geometric_Factor, 1) = Lp;
+      run.Store.REFS(k, Refl_Col::D_Spacing, 1) = 2.0f;
+      run.Store.CORR(k, 1) = Corr;
+      run.Store.FF(k, 1) = 100.0f * static_cast<float>(k);
     }
     for (int j = 1; j <= Npts; ++j) {
-      TXV(j, 1) = Thmin + Step * static_cast<float>(j - 1);
-      BK(j, 1) = Bkg;
-      KR(j, 1) = 1 + std::int64_t{MaxREFLX} * 3;
+      run.Store.TXV(j, 1) = Thmin + Step * static_cast<float>(j - 1);
+      run.Store.BK(j, 1) = Bkg;
+      run.Store.KR(j, 1) = 1 + std::int64_t{run.Store.MaxREFLX} * 3;
     }
-    KR(1, 1) = MaxREFLX;  // a point without reflections
+    run.Store.KR(1, 1) = run.Store.MaxREFLX;  // a point without reflections
   }
   /// The intensity of phase 1 at point j by the independent Gaussian (Wdt = 4 widths).
-  static double Expected(int j) {
+  double Expected(int j) const {
     if (j == 1) return 0.0;
     double s = 0.0;
     for (int k = 1; k <= 2; ++k) {
-      const double d = TXV(j, 1) - REFS(k, Refl_Col::Position, 1);
-      if (d * d / (Fwhm * Fwhm) <= 16.0) s += Scale * Lp * Corr * FF(k, 1) * Gauss(d, Fwhm);
+      const double d = run.Store.TXV(j, 1) - run.Store.REFS(k, Refl_Col::Position, 1);
+      if (d * d / (Fwhm * Fwhm) <= 16.0) s += Scale * Lp * Corr * run.Store.FF(k, 1) * Gauss(d, Fwhm);
     }
     return s;
   }
@@ -94,9 +96,9 @@ class Phase_Contribution : public results_test::Store_Test {
 TEST_F(Phase_Contribution, ConstantStepCountsFollowTheIndependentGaussian) {
   for (int ipr : {2, 3}) {
     SCOPED_TRACE(ipr);
-    Pattern_Data_Set(1).Items.Ipr = ipr;
-    WRITE_PHASE_CONTRIBUTION(1, 1, 0);
-    ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+    run.Store.Pattern_Data_Set(1).Items.Ipr = ipr;
+    WRITE_PHASE_CONTRIBUTION(run, 1, 1, 0);
+    ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
     const auto l = Lines_Of(Read_File(dir_ / "run1.sub"));
     ASSERT_EQ(l.size(), 1u + 10u);  // 95 points, ten a line
     EXPECT_EQ(l[0], "   30.0000  0.050000   34.7000   ! Phase No:   1 Corundum from a long name of m");
@@ -106,7 +108,7 @@ TEST_F(Phase_Contribution, ConstantStepCountsFollowTheIndependentGaussian) {
     for (int j = 1; j <= Npts; ++j) {
       const double e = Expected(j) + (ipr > 2 ? Bkg : 0.0);
       EXPECT_NEAR(static_cast<double>(v[static_cast<std::size_t>(j - 1)]), e, 0.5 + 1e-5 * e) << j;
-      EXPECT_NEAR(VAR(j, 1), Expected(j), 1e-3 + 1e-5 * Expected(j)) << j;
+      EXPECT_NEAR(run.Store.VAR(j, 1), Expected(j), 1e-3 + 1e-5 * Expected(j)) << j;
     }
   }
 }
@@ -114,55 +116,55 @@ TEST_F(Phase_Contribution, ConstantStepCountsFollowTheIndependentGaussian) {
 TEST_F(Phase_Contribution, PeakRangeAndMagneticPart) {
   // Point 41 at 32.0 and a reflection of width 0.25 half a degree below: with Wdt = 2 it
   // lies exactly at the edge of its range and counts; a little further it does not.
-  Pattern_Data_Set(1).Items.Wdt = 2.0f;
-  TXV(41, 1) = 32.0f;
-  REFS(1, Refl_Col::Fwhm, 1) = 0.25f;
+  run.Store.Pattern_Data_Set(1).Items.Wdt = 2.0f;
+  run.Store.TXV(41, 1) = 32.0f;
+  run.Store.REFS(1, Refl_Col::Fwhm, 1) = 0.25f;
   for (const auto& [pos, counted] : {std::pair{31.5f, true}, std::pair{31.49f, false}}) {
-    REFS(1, Refl_Col::Position, 1) = pos;
-    WRITE_PHASE_CONTRIBUTION(1, 1, 0);
-    const double e = Scale * Lp * Corr * FF(1, 1) * Gauss(32.0 - pos, 0.25);
+    run.Store.REFS(1, Refl_Col::Position, 1) = pos;
+    WRITE_PHASE_CONTRIBUTION(run, 1, 1, 0);
+    const double e = Scale * Lp * Corr * run.Store.FF(1, 1) * Gauss(32.0 - pos, 0.25);
     EXPECT_GT(e, 1.0e-2);
-    EXPECT_NEAR(VAR(41, 1), counted ? e : 0.0, 1e-3 * e) << pos;
+    EXPECT_NEAR(run.Store.VAR(41, 1), counted ? e : 0.0, 1e-3 * e) << pos;
   }
   // The magnetic part of the squared structure factor sits at the end of the background.
   SetUp();
-  BK(MaxPOINT - MaxREFLX + 1, 1) = 7.0f;
-  BK(MaxPOINT - MaxREFLX + 2, 1) = 0.0f;
-  WRITE_PHASE_CONTRIBUTION(1, 1, -1);
-  EXPECT_NEAR(VAR(41, 1), Scale * Lp * Corr * 7.0 * Gauss(0.0, Fwhm), 1e-2);
+  run.Store.BK(run.Store.MaxPOINT - run.Store.MaxREFLX + 1, 1) = 7.0f;
+  run.Store.BK(run.Store.MaxPOINT - run.Store.MaxREFLX + 2, 1) = 0.0f;
+  WRITE_PHASE_CONTRIBUTION(run, 1, 1, -1);
+  EXPECT_NEAR(run.Store.VAR(41, 1), Scale * Lp * Corr * 7.0 * Gauss(0.0, Fwhm), 1e-2);
 }
 
 TEST_F(Phase_Contribution, VariableStepAbscissaAndLayoutsWithoutBody) {
-  auto& it = Pattern_Data_Set(1).Items;
+  auto& it = run.Store.Pattern_Data_Set(1).Items;
   it.CONST_STEP = 0;
   it.NPTS = 3;
-  TXV(1, 1) = 40.0f;
-  GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.1f;
-  GLOBAL_PARAMS(Global_Slot::SySin, 1).Value = 0.2f;
-  WRITE_PHASE_CONTRIBUTION(1, 1, 0);
+  run.Store.TXV(1, 1) = 40.0f;
+  run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.1f;
+  run.Store.GLOBAL_PARAMS(Global_Slot::SySin, 1).Value = 0.2f;
+  WRITE_PHASE_CONTRIBUTION(run, 1, 1, 0);
   auto l = Lines_Of(Read_File(dir_ / "run1.sub"));
   ASSERT_EQ(l.size(), 4u);
   EXPECT_EQ(l[0], "! Phase No.:   1 Corundum from a long name of m");
   EXPECT_EQ(l[1], "     39.831596        0.0000");
 
   it.Uni = 2;  // energy, variable step: the header alone
-  WRITE_PHASE_CONTRIBUTION(1, 1, 0);
+  WRITE_PHASE_CONTRIBUTION(run, 1, 1, 0);
   EXPECT_EQ(Lines_Of(Read_File(dir_ / "run1.sub")).size(), 1u);
 
   it.Uni = 0;  // constant step without points: the header and one empty line
   it.CONST_STEP = 1;
   it.NPTS = 0;
-  WRITE_PHASE_CONTRIBUTION(1, 1, 0);
+  WRITE_PHASE_CONTRIBUTION(run, 1, 1, 0);
   l = Lines_Of(Read_File(dir_ / "run1.sub"));
   ASSERT_EQ(l.size(), 2u);
   EXPECT_EQ(l[1], "");
 }
 
 TEST_F(Phase_Contribution, AFileThatCannotBeOpenedEndsTheRun) {
-  JOB_CODE = (dir_ / "missing" / "run").string();
-  WRITE_PHASE_CONTRIBUTION(1, 1, 0);
-  EXPECT_TRUE(PCR_Error);
-  EXPECT_NE(PCR_Error_Text.find("run1.sub"), std::string::npos) << PCR_Error_Text;
+  run.Store.JOB_CODE = (dir_ / "missing" / "run").string();
+  WRITE_PHASE_CONTRIBUTION(run, 1, 1, 0);
+  EXPECT_TRUE(run.Read.PCR_Error);
+  EXPECT_NE(run.Read.PCR_Error_Text.find("run1.sub"), std::string::npos) << run.Read.PCR_Error_Text;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "library/text/fixed_text.hpp"
 #include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/main/final_output.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/main/run_driver.hpp"
@@ -19,36 +20,37 @@ namespace {
 
 class Sequential_Summary : public results_test::Store_Test {
  protected:
+  Run_Type& run = ks::test::Test_Run();  ///< the run record of the test
   void SetUp() override {
     Store_Test::SetUp();
     CODEFIL(0) = (dir_ / "job").string();
     CODEFIL(1) = "run5";
-    RUN_DATA_FILES.clear();
-    Pattern_Data_Set(1).Items.TSAMP = 295.5f;
-    Pattern_Data_Set(1).Items.NUMOR = 1234;
-    NPAR_REFINED = 2;
-    NAMPAR(1).Set("Scale_ph1_pat1");
-    NAMPAR(2).Set("X_O1_ph1");
-    VALX(1) = 0.01f, SVALX(1) = 0.05f;
-    VALX(2) = 0.01f, SVALX(2) = 0.02f;
-    GLOBAL_CHI2 = 1.25f;
-    FINAL_RBRAGG(1, 1) = 4.5f, FINAL_RF(1, 1) = 3.25f;
-    CELL_VOL(1, 1) = {318.5f, 0.0004f, 0.0f};
-    LAST_WEIGHT_FRACTIONS = {};
-    LAST_WEIGHT_FRACTIONS.Fraction[0] = 100.0f;
-    SEQ_COUNT = 0;
+    run.Main.RUN_DATA_FILES.clear();
+    run.Store.Pattern_Data_Set(1).Items.TSAMP = 295.5f;
+    run.Store.Pattern_Data_Set(1).Items.NUMOR = 1234;
+    run.Store.NPAR_REFINED = 2;
+    run.Store.NAMPAR(1).Set("Scale_ph1_pat1");
+    run.Store.NAMPAR(2).Set("X_O1_ph1");
+    run.Store.VALX(1) = 0.01f, run.Store.SVALX(1) = 0.05f;
+    run.Store.VALX(2) = 0.01f, run.Store.SVALX(2) = 0.02f;
+    run.Cycle.GLOBAL_CHI2 = 1.25f;
+    run.Final_Output.FINAL_RBRAGG(1, 1) = 4.5f, run.Final_Output.FINAL_RF(1, 1) = 3.25f;
+    run.Store.CELL_VOL(1, 1) = {318.5f, 0.0004f, 0.0f};
+    run.Final_Output.LAST_WEIGHT_FRACTIONS = {};
+    run.Final_Output.LAST_WEIGHT_FRACTIONS.Fraction[0] = 100.0f;
+    run.Messages.SEQ_COUNT = 0;
   }
   void TearDown() override {
-    RUN_ITEMS.Rpa = 0;
-    SEQ_COUNT = 0;
+    run.Store.RUN_ITEMS.Rpa = 0;
+    run.Messages.SEQ_COUNT = 0;
     Store_Test::TearDown();
   }
   std::vector<std::string> Lines() const { return results_test::Lines_Of(results_test::Read_File(dir_ / "job.seq")); }
 };
 
 TEST_F(Sequential_Summary, BlockOfOneRefinement) {
-  RUN_ITEMS.Rpa = -4;
-  WRITE_SEQUENTIAL_SUMMARY();
+  run.Store.RUN_ITEMS.Rpa = -4;
+  WRITE_SEQUENTIAL_SUMMARY(run);
   const std::vector<std::string> expected = {
       "NEW_REFINEMENT       run5",
       "NUMPAR     2",
@@ -63,43 +65,43 @@ TEST_F(Sequential_Summary, BlockOfOneRefinement) {
       "     1Scale_ph1_pat1          0.00000000E+00    0.99999998E-02",
       "     2X_O1_ph1                0.99999998E-02    0.20000000E-01"};
   EXPECT_EQ(Lines(), expected);
-  EXPECT_EQ(RUN_ITEMS.Rpa, -4);
+  EXPECT_EQ(run.Store.RUN_ITEMS.Rpa, -4);
   // The name of the data file the run read, once the stored name has moved on.
-  RUN_DATA_FILES = {"run4"};
-  WRITE_SEQUENTIAL_SUMMARY();
+  run.Main.RUN_DATA_FILES = {"run4"};
+  WRITE_SEQUENTIAL_SUMMARY(run);
   EXPECT_EQ(Lines()[11], "NEW_REFINEMENT       run4");
 }
 
 TEST_F(Sequential_Summary, FreshFileThenAppendedBlocks) {
   // -4 appends, to a file that is created when missing.
-  RUN_ITEMS.Rpa = -4;
-  WRITE_SEQUENTIAL_SUMMARY();
-  WRITE_SEQUENTIAL_SUMMARY();
+  run.Store.RUN_ITEMS.Rpa = -4;
+  WRITE_SEQUENTIAL_SUMMARY(run);
+  WRITE_SEQUENTIAL_SUMMARY(run);
   EXPECT_EQ(Lines().size(), 22u);
   // -5 starts the file afresh and turns into -2, which appends.
   for (std::int32_t rpa : {-5, -3}) {
-    RUN_ITEMS.Rpa = rpa;
-    WRITE_SEQUENTIAL_SUMMARY();
+    run.Store.RUN_ITEMS.Rpa = rpa;
+    WRITE_SEQUENTIAL_SUMMARY(run);
     EXPECT_EQ(Lines().size(), 11u) << rpa;
-    EXPECT_EQ(RUN_ITEMS.Rpa, -2);
-    SEQ_COUNT = 1;
-    WRITE_SEQUENTIAL_SUMMARY();
+    EXPECT_EQ(run.Store.RUN_ITEMS.Rpa, -2);
+    run.Messages.SEQ_COUNT = 1;
+    WRITE_SEQUENTIAL_SUMMARY(run);
     const auto lines = Lines();
     ASSERT_EQ(lines.size(), 22u);
     EXPECT_EQ(lines[15], "PARVAL     1    295.5000     1234");
-    SEQ_COUNT = 0;
+    run.Messages.SEQ_COUNT = 0;
   }
 }
 
 TEST_F(Sequential_Summary, TemperaturesOfManyPatternsContinueOnFurtherLines) {
-  RUN_ITEMS.Rpa = -3;
-  NPATTERNS = 27;
+  run.Store.RUN_ITEMS.Rpa = -3;
+  run.Store.NPATTERNS = 27;
   for (int p = 1; p <= 27; ++p) {
-    Pattern_Data_Set(p).Items.TSAMP = 10.0f * static_cast<float>(p);
-    Pattern_Data_Set(p).Items.NUMOR = p;
+    run.Store.Pattern_Data_Set(p).Items.TSAMP = 10.0f * static_cast<float>(p);
+    run.Store.Pattern_Data_Set(p).Items.NUMOR = p;
   }
-  WRITE_SEQUENTIAL_SUMMARY();
-  NPATTERNS = 1;
+  WRITE_SEQUENTIAL_SUMMARY(run);
+  run.Store.NPATTERNS = 1;
   const auto lines = Lines();
   ASSERT_GE(lines.size(), 7u);
   EXPECT_EQ(lines[4].size(), 7u + 5u + 2u + 25u * 19u);

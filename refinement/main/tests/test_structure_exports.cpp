@@ -11,6 +11,7 @@
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/export/result_files.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/main/final_output.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/main/run_files.hpp"
@@ -38,6 +39,7 @@ TEST(StructureExports, CellMultipliersAfterKeyword) {
 
 class PhaseExports : public ::testing::Test {
  protected:
+  Run_Type& run = ks::test::Test_Run();  ///< the run record of the test
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
            ("ks_exports_" + std::to_string(::getpid()) + "_" +
@@ -46,22 +48,22 @@ class PhaseExports : public ::testing::Test {
     // Own viewer files go to a folder that does not exist: an attempt to open one fails and
     // names the file, so the tests see which phase asked for a file of its own.
     CODEFIL(0) = (dir_ / "none" / "abc").string();
-    NPHASE = 12;
+    run.Store.NPHASE = 12;
     for (int ph = 1; ph <= NPHT; ++ph) {
-      Phase_Data_Set(ph).Items = Phase_Items_Type{};
-      Phase_Data_Set(ph).Name.clear();
-      NATM(ph) = 0;
+      run.Store.Phase_Data_Set(ph).Items = Phase_Items_Type{};
+      run.Store.Phase_Data_Set(ph).Name.clear();
+      run.Store.NATM(ph) = 0;
     }
     Clear_Export_Error();
     Clear_Read_State();
     ASSERT_EQ(orvl::Open_Unit(34, (dir_ / "run.log").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write),
               orvl::Iostat_OK);
-    MESSAGE_UNIT = 34;
+    run.Messages.MESSAGE_UNIT = 34;
   }
   void TearDown() override {
-    MESSAGE_UNIT = 6;
+    run.Messages.MESSAGE_UNIT = 6;
     orvl::Close_All_Units();
-    NPHASE = 0;
+    run.Store.NPHASE = 0;
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
@@ -72,55 +74,55 @@ class PhaseExports : public ::testing::Test {
               orvl::Iostat_OK);
   }
   /// The viewer file that phase ph tried to open on its own, or "" when it opened none.
-  static std::string Own_File_Tried(int ph) {
+  std::string Own_File_Tried(int ph) {
     Clear_Export_Error();
     Clear_Read_State();
-    PHASE_STRUCTURE_EXPORTS(1, ph);
-    if (!Export_Error) return "";
-    const auto at = Export_Error_Text.find("structure-viewer file: ");
-    return at == std::string::npos ? Export_Error_Text
-                                   : std::filesystem::path(Export_Error_Text.substr(at + 23)).filename().string();
+    PHASE_STRUCTURE_EXPORTS(run, 1, ph);
+    if (!run.Export.Export_Error) return "";
+    const auto at = run.Export.Export_Error_Text.find("structure-viewer file: ");
+    return at == std::string::npos ? run.Export.Export_Error_Text
+                                   : std::filesystem::path(run.Export.Export_Error_Text.substr(at + 23)).filename().string();
   }
   std::filesystem::path dir_;
 };
 
 TEST_F(PhaseExports, MagneticPhaseJoinsTheFileOfItsLowerPartner) {
   // More than two propagation vectors: no P1 magnetic CIF comes first.
-  Phase_Data_Set(3).Items.Jbt = 1;
-  Phase_Data_Set(3).Items.Nvk = 3;
-  Phase_Data_Set(1).Items.Nvk = 3;
-  Phase_Data_Set(1).Name = "Nuclear part magph3 partner";
+  run.Store.Phase_Data_Set(3).Items.Jbt = 1;
+  run.Store.Phase_Data_Set(3).Items.Nvk = 3;
+  run.Store.Phase_Data_Set(1).Items.Nvk = 3;
+  run.Store.Phase_Data_Set(1).Name = "Nuclear part magph3 partner";
   Open_Viewer(1);
   EXPECT_EQ(Own_File_Tried(3), "");
   // A key held by a higher phase, or followed by another digit, is not the partner's.
-  Phase_Data_Set(1).Name = "Nuclear part magph31";
-  Phase_Data_Set(4).Name = "magph3";
+  run.Store.Phase_Data_Set(1).Name = "Nuclear part magph31";
+  run.Store.Phase_Data_Set(4).Name = "magph3";
   EXPECT_EQ(Own_File_Tried(3), "abc3.vtl");
   // A partner without an open viewer file (an intensity phase) cannot take it.
-  Phase_Data_Set(2).Name = "magph3";
-  Phase_Data_Set(2).Items.Jbt = 2;
+  run.Store.Phase_Data_Set(2).Name = "magph3";
+  run.Store.Phase_Data_Set(2).Items.Jbt = 2;
   EXPECT_EQ(Own_File_Tried(3), "abc3.vtl");
   // A magnetic phase 1 always gets its own file.
-  Phase_Data_Set(1).Items.Jbt = -5;
+  run.Store.Phase_Data_Set(1).Items.Jbt = -5;
   EXPECT_EQ(Own_File_Tried(1), "abc1.vtl");
 }
 
 TEST_F(PhaseExports, DrawingFileByPhaseKind) {
   EXPECT_EQ(Own_File_Tried(12), "abc12.vtl");
-  Phase_Data_Set(12).Items.Jbt = 2;  // given by its intensities: no drawing file
+  run.Store.Phase_Data_Set(12).Items.Jbt = 2;  // given by its intensities: no drawing file
   EXPECT_EQ(Own_File_Tried(12), "");
-  EXPECT_FALSE(PCR_Error);
-  Phase_Data_Set(12).Items.Jbt = 0;
-  Phase_Data_Set(12).Items.Jvi = 1;  // the structure-plot file instead of the viewer file
+  EXPECT_FALSE(run.Read.PCR_Error);
+  run.Store.Phase_Data_Set(12).Items.Jbt = 0;
+  run.Store.Phase_Data_Set(12).Items.Jvi = 1;  // the structure-plot file instead of the viewer file
   EXPECT_EQ(Own_File_Tried(12), "");
-  EXPECT_TRUE(PCR_Error);
-  EXPECT_NE(PCR_Error_Text.find("abc12.sch"), std::string::npos) << PCR_Error_Text;
+  EXPECT_TRUE(run.Read.PCR_Error);
+  EXPECT_NE(run.Read.PCR_Error_Text.find("abc12.sch"), std::string::npos) << run.Read.PCR_Error_Text;
 }
 
 TEST_F(PhaseExports, ViewerWriterNotBuiltLeavesNoFileAndRunGoesOn) {
   CODEFIL(0) = (dir_ / "abc").string();
-  PHASE_STRUCTURE_EXPORTS(1, 2);
-  if (Export_Error) GTEST_SKIP() << "the viewer writer is built: " << Export_Error_Text;
+  PHASE_STRUCTURE_EXPORTS(run, 1, 2);
+  if (run.Export.Export_Error) GTEST_SKIP() << "the viewer writer is built: " << run.Export.Export_Error_Text;
   if (!std::filesystem::exists(dir_ / "abc2.vtl")) {
     EXPECT_FALSE(orvl::Unit_Is_Connected(132));
   }

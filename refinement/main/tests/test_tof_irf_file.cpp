@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "library/text/file_units.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/main/final_output.hpp"
 #include "refinement/main/final_output_internal.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
@@ -17,27 +18,28 @@ namespace {
 
 class Tof_Irf_File : public results_test::Store_Test {
  protected:
+  Run_Type& run = ks::test::Test_Run();  ///< the run record of the test
   void SetUp() override {
     Store_Test::SetUp();
     before_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);  // the file is written in the working folder
-    auto& it = Pattern_Data_Set(1).Items;
+    auto& it = run.Store.Pattern_Data_Set(1).Items;
     it.Uni = 1;
     it.Res = 0;
     it.Thmin = 4000.0f, it.Step = 4.0f, it.Thmax = 19800.0f;
     it.Bank_Angle = 145.0f;
-    GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 4.5f;
-    GLOBAL_PARAMS(Global_Slot::Dtt1, 1).Value = 7500.0f;
-    GLOBAL_PARAMS(Global_Slot::Dtt2, 1).Value = -1.5f;
-    Phase_Pattern_Data(1, 1).Items.Npr = 9;
+    run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 4.5f;
+    run.Store.GLOBAL_PARAMS(Global_Slot::Dtt1, 1).Value = 7500.0f;
+    run.Store.GLOBAL_PARAMS(Global_Slot::Dtt2, 1).Value = -1.5f;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = 9;
     const float d[4] = {2.0f, 2.0008f, 2.0011f, 2.5f};
     for (int i = 1; i <= 4; ++i) {
-      REFS(i, Refl_Col::D_Spacing, 1) = d[i - 1];
-      REFS(i, Refl_Col::Position, 1) = 7500.0f * d[i - 1] + 3.0f;
-      REFS(i, Refl_Col::Tof_Alpha, 1) = 0.03f * static_cast<float>(i);
-      REFS(i, Refl_Col::Tof_Beta, 1) = 0.02f;
-      HALFG(i, 1) = 250.0f;
-      HALFL(i, 1) = 6.0f;
+      run.Store.REFS(i, Refl_Col::D_Spacing, 1) = d[i - 1];
+      run.Store.REFS(i, Refl_Col::Position, 1) = 7500.0f * d[i - 1] + 3.0f;
+      run.Store.REFS(i, Refl_Col::Tof_Alpha, 1) = 0.03f * static_cast<float>(i);
+      run.Store.REFS(i, Refl_Col::Tof_Beta, 1) = 0.02f;
+      run.Store.HALFG(i, 1) = 250.0f;
+      run.Store.HALFL(i, 1) = 6.0f;
     }
   }
   void TearDown() override {
@@ -53,11 +55,11 @@ class Tof_Irf_File : public results_test::Store_Test {
 };
 
 TEST_F(Tof_Irf_File, BankBlockWithOneLinePerDistinctDSpacing) {
-  WRITE_TOF_IRF_FILE(0, 0);
-  WRITE_TOF_IRF_FILE(1, 1);
-  for (int i = 1; i <= 4; ++i) Tof_Irf_Table_Line(1, 1, i);
-  WRITE_TOF_IRF_FILE(2, 1);
-  WRITE_TOF_IRF_FILE(3, 0);
+  WRITE_TOF_IRF_FILE(run, 0, 0);
+  WRITE_TOF_IRF_FILE(run, 1, 1);
+  for (int i = 1; i <= 4; ++i) Tof_Irf_Table_Line(run, 1, 1, i);
+  WRITE_TOF_IRF_FILE(run, 2, 1);
+  WRITE_TOF_IRF_FILE(run, 3, 0);
   const std::vector<std::string> expected = {
       "  Instrumental Resolution Parameters for TOF (numerical look-up table)",
       "! To be used with function NPROF=9 in Kestrane (Res=5)",
@@ -83,15 +85,15 @@ TEST_F(Tof_Irf_File, BankBlockWithOneLinePerDistinctDSpacing) {
 }
 
 TEST_F(Tof_Irf_File, ShiftOfProfileTenAndOfSpecialReflections) {
-  Phase_Pattern_Data(1, 1).Items.Npr = 10;
-  SPEC_REF(4, 1) = true;
-  ICOD(4, 1) = 100;
-  PHASE_PARAMS(1, Phase_Slot::Further + 5, 1).Value = 0.25f;
-  WRITE_TOF_IRF_FILE(0, 0);
-  WRITE_TOF_IRF_FILE(1, 1);
-  Tof_Irf_Table_Line(1, 1, 1);
-  Tof_Irf_Table_Line(1, 1, 4);
-  WRITE_TOF_IRF_FILE(2, 1);
+  run.Store.Phase_Pattern_Data(1, 1).Items.Npr = 10;
+  run.Store.SPEC_REF(4, 1) = true;
+  run.Store.ICOD(4, 1) = 100;
+  run.Store.PHASE_PARAMS(1, Phase_Slot::Further + 5, 1).Value = 0.25f;
+  WRITE_TOF_IRF_FILE(run, 0, 0);
+  WRITE_TOF_IRF_FILE(run, 1, 1);
+  Tof_Irf_Table_Line(run, 1, 1, 1);
+  Tof_Irf_Table_Line(run, 1, 1, 4);
+  WRITE_TOF_IRF_FILE(run, 2, 1);
   const auto lines = File_Lines();
   ASSERT_EQ(lines.size(), 17u);
   EXPECT_EQ(lines[13].substr(68), "       3.00000");
@@ -101,22 +103,22 @@ TEST_F(Tof_Irf_File, ShiftOfProfileTenAndOfSpecialReflections) {
 
 TEST_F(Tof_Irf_File, NoFileWithoutATimeOfFlightPatternLackingAResolutionFile) {
   for (const auto& [uni, res] : {std::pair{0, 0}, std::pair{1, 5}}) {
-    Pattern_Data_Set(1).Items.Uni = uni;
-    Pattern_Data_Set(1).Items.Res = res;
-    WRITE_TOF_IRF_FILE(0, 0);
-    WRITE_TOF_IRF_FILE(1, 1);
-    Tof_Irf_Table_Line(1, 1, 1);
-    WRITE_TOF_IRF_FILE(2, 1);
+    run.Store.Pattern_Data_Set(1).Items.Uni = uni;
+    run.Store.Pattern_Data_Set(1).Items.Res = res;
+    WRITE_TOF_IRF_FILE(run, 0, 0);
+    WRITE_TOF_IRF_FILE(run, 1, 1);
+    Tof_Irf_Table_Line(run, 1, 1, 1);
+    WRITE_TOF_IRF_FILE(run, 2, 1);
     EXPECT_FALSE(orvl::Unit_Is_Connected(Tof_Irf_Unit));
-    WRITE_TOF_IRF_FILE(3, 0);
+    WRITE_TOF_IRF_FILE(run, 3, 0);
     EXPECT_FALSE(std::filesystem::exists("TOF_irf_file.irf")) << uni << " " << res;
   }
 }
 
 TEST_F(Tof_Irf_File, PatternWithoutListedReflectionsClosesWithZeroPoints) {
-  WRITE_TOF_IRF_FILE(0, 0);
-  WRITE_TOF_IRF_FILE(1, 1);
-  WRITE_TOF_IRF_FILE(2, 1);
+  WRITE_TOF_IRF_FILE(run, 0, 0);
+  WRITE_TOF_IRF_FILE(run, 1, 1);
+  WRITE_TOF_IRF_FILE(run, 2, 1);
   const auto lines = File_Lines();
   ASSERT_EQ(lines.size(), 15u);
   EXPECT_EQ(lines[13].substr(0, 13), "NPOINTS     0");
