@@ -667,13 +667,16 @@ constexpr auto Kernel_Of() {
 template <class Table, std::size_t Part, class Entry, std::size_t... J>
 constexpr typename Table::Part Table_Part(Entry entry, std::index_sequence<J...>) {
   const auto at = [&]<std::size_t I>(std::integral_constant<std::size_t, I> i) -> typename Table::Kernel {
+    static_assert(Table::Part_Of(I) == Part);
     if constexpr (I < Table::Entries) {
       return entry(i);
     } else {
       return nullptr;
     }
   };
-  return {at(std::integral_constant<std::size_t, Part + Table::Parts * J>{})...};
+  // At J the entry J Parts + r with (r + J) % Parts = Part (Split_Kernel_Table::Part_Of).
+  constexpr std::size_t P = Table::Parts;
+  return {at(std::integral_constant<std::size_t, P * J + (Part + P - J % P) % P>{})...};
 }
 
 template <class Table, std::size_t Part, class Entry>

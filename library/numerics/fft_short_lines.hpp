@@ -46,17 +46,19 @@ inline constexpr std::size_t Short_Grid_Max_Values = Narrow_Grid_Lines * Short_K
 
 /// A table of Entry_Count kernels of type Kernel_Type, for each exponent
 /// sign, in Part_Count parts that compile side by side (the file of the table is
-/// compiled once for each part): entry i is in part i % Parts, at i / Parts,
-/// so that the lengths that take the compiler longest, the longer ones, are
-/// shared out among the parts. Each part holds the kernels of sign -1 ([0])
-/// and +1 ([1]), null for the entries without one.
+/// compiled once for each part): entry i = j Parts + r is in part
+/// Part_Of(i) = (r + j) % Parts, at j, so that the lengths that take the
+/// compiler longest, the longer ones and the multiples of large powers of
+/// two, are shared out among the parts. Each part holds the kernels of sign
+/// -1 ([0]) and +1 ([1]), null for the entries without one.
 template <class Kernel_Type, std::size_t Entry_Count, std::size_t Part_Count>
 struct Split_Kernel_Table {
   using Kernel = Kernel_Type;
   static constexpr std::size_t Entries = Entry_Count, Parts = Part_Count, Part_Entries = (Entries + Parts - 1) / Parts;
   using Part = std::array<Kernel, Part_Entries>;
   const Part* parts[Parts];  // each to its two signs' kernels
-  Kernel operator()(std::size_t i, int sign) const { return parts[i % Parts][sign > 0][i / Parts]; }
+  static constexpr std::size_t Part_Of(std::size_t i) { return (i % Parts + i / Parts) % Parts; }
+  Kernel operator()(std::size_t i, int sign) const { return parts[Part_Of(i)][sign > 0][i / Parts]; }
 };
 
 /// Every kernel: the baseline ones, and the same compiled for AVX2 with fused
