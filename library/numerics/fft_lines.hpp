@@ -103,14 +103,14 @@ void Two_Pass_Lines(int p1, int p2, const Line_Block& block, std::complex<float>
                     const float* twr, const float* twi);
 
 /// The pairs of radices p1 x p2 of those lines, as 64 p1 + p2.
+constexpr std::size_t Two_Pass_Count() {
+  std::size_t c = 0;
+  for (const int p1 : Fused_Radices)
+    for (const int p2 : Fused_Radices) c += p1 * p2 <= Two_Pass_Max;
+  return c;
+}
 inline constexpr auto Two_Pass_Radices = [] {
-  constexpr auto count = [] {
-    std::size_t c = 0;
-    for (const int p1 : Fused_Radices)
-      for (const int p2 : Fused_Radices) c += p1 * p2 <= Two_Pass_Max;
-    return c;
-  };
-  std::array<int, count()> pairs{};
+  std::array<int, Two_Pass_Count()> pairs{};
   std::size_t k = 0;
   for (const int p1 : Fused_Radices)
     for (const int p2 : Fused_Radices)
