@@ -18,7 +18,6 @@
 // convolution of a length whose factors are 2, 3 and 5 (Bluestein). The
 // lines, batches and halves of long lines of large arrays are shared out
 // among the OpenMP threads.
-#define ORVL_FFT_PASSES baseline_passes
 #include "library/numerics/fft_passes.hpp"
 #include "library/numerics/fft_lines.hpp"
 #include "library/numerics/fft_short_lines.hpp"
@@ -791,27 +790,34 @@ namespace {
 [[maybe_unused]] const bool Widest_Kernels_Selected = Select_Passes(true);
 }  // namespace
 
-void Run_Fixed_Pass(int p, const Pass& pass, float sign) { ORVL_FFT_PASSES::Run_Fixed<Vec4>(p, pass, sign); }
+void Run_Fixed_Pass(int p, const Pass& pass, float sign) {
+  With_Part<Fixed_Pass_Parts>(Part_Of_Value<Fixed_Radices, Fixed_Pass_Parts>(p),
+                              [&](auto part) { Run_Fixed_Pass_Part<part()>(p, pass, sign); });
+}
 
 // Whether the widest passes the processor runs are the ones selected (Select_Passes).
 bool Wide_Passes() { return Fixed_Passes.load(std::memory_order_relaxed) != Run_Fixed_Pass; }
 
 void Gather_First_Pass(int p, const Line_Block& block, float scale, float sign, float* yr, float* yi, bool prefetch) {
-  ORVL_FFT_PASSES::Gather_Fixed<Vec4>(p, block, scale, sign, yr, yi, prefetch);
+  With_Line_Part<Fused_Radices>(
+      [&](auto part) { Gather_First_Pass_Part<part()>(p, block, scale, sign, yr, yi, prefetch); }, p);
 }
 
 void Scatter_Last_Pass(int p, const Line_Block& block, const float* xr, const float* xi, const float* twr,
                        const float* twi, float sign) {
-  ORVL_FFT_PASSES::Scatter_Fixed<Vec4>(p, block, xr, xi, twr, twi, sign);
+  With_Line_Part<Fused_Radices>([&](auto part) { Scatter_Last_Pass_Part<part()>(p, block, xr, xi, twr, twi, sign); },
+                                p);
 }
 
 void Butterfly_Lines(int p, const Line_Block& block, std::complex<float>* out, float scale, float sign) {
-  ORVL_FFT_PASSES::Butterfly_Fixed<Vec4>(p, block, out, scale, sign);
+  With_Line_Part<Single_Pass_Radices>([&](auto part) { Butterfly_Lines_Part<part()>(p, block, out, scale, sign); },
+                                      p);
 }
 
 void Two_Pass_Lines(int p1, int p2, const Line_Block& block, std::complex<float>* out, float scale, float sign,
                     const float* twr, const float* twi) {
-  ORVL_FFT_PASSES::Two_Pass_Fixed<Vec4>(p1, p2, block, out, scale, sign, twr, twi);
+  With_Line_Part<Two_Pass_Radices>(
+      [&](auto part) { Two_Pass_Lines_Part<part()>(p1, p2, block, out, scale, sign, twr, twi); }, p1, p2);
 }
 
 void Execute(const Plan& plan, Work& work, std::size_t batch, std::size_t first_pass, std::size_t end_pass) {

@@ -12,9 +12,10 @@
 // with constant rotation factors. Most primes from 7 on take direct sums
 // in vector registers; the shortest lengths one transform on single floats.
 // Included by the files of the tables only; everything here but the tables
-// has internal linkage. Each of those files is compiled twice: for the
-// baseline instruction set, and with ORVL_FFT_WIDE_KERNELS for AVX2 with
-// fused multiply-add, its tables then in a namespace of their own.
+// has internal linkage. Each of those files is compiled once for each part
+// of its table (Split_Kernel_Table), with ORVL_FFT_PART and ORVL_FFT_PARTS
+// set: for the baseline instruction set, and with ORVL_FFT_WIDE_KERNELS for
+// AVX2 with fused multiply-add, its tables then in a namespace of their own.
 #pragma once
 #ifdef ORVL_FFT_WIDE_KERNELS
 #define ORVL_FFT_PASSES avx2_kernels
@@ -37,18 +38,49 @@
 
 namespace orvl::fft_detail {
 
-// The tables of the kernels, each defined in a file of its own so that they
-// compile side by side.
+// The parts of the tables of the kernels (Split_Kernel_Table), each defined
+// in the file of its table as compiled for that part.
 namespace ORVL_FFT_PASSES {
-extern const Kernel_Tables::Lines Short_Kernels[2];
-extern const Kernel_Tables::Longer_Lines Longer_Kernels[2];
-extern const Kernel_Tables::Strided_Lines Strided_Kernels[2];
-extern const Kernel_Tables::Longer_Strided_Lines Longer_Strided_Kernels[2];
-extern const Kernel_Tables::Longest_Lines Longest_Kernels_1[2], Longest_Kernels_2[2], Longest_Kernels_3[2],
-    Longest_Kernels_4[2], Longest_Kernels_5[2], Longest_Kernels_6[2], Longest_Kernels_7[2], Longest_Kernels_8[2];
+template <std::size_t Part>
+struct Line_Kernels {
+  static const Kernel_Tables::Lines::Part of[2];
+};
+template <std::size_t Part>
+struct Strided_Line_Kernels {
+  static const Kernel_Tables::Strided_Lines::Part of[2];
+};
+template <std::size_t Part>
+struct Grid_Kernels {
+  static const Kernel_Tables::Grids::Part of[2];
+};
+template <std::size_t Part>
+struct Narrow_Grid_Kernels {
+  static const Kernel_Tables::Narrow_Grids::Part of[2];
+};
+
+// Each part is an explicit instantiation in the file of its part, and none
+// elsewhere: the eight parts First to First + 7 of Table.
+#define ORVL_FFT_EXTERN_PARTS(Table, First)                                                          \
+  extern template struct Table<First>;                                                               \
+  extern template struct Table<First + 1>;                                                           \
+  extern template struct Table<First + 2>;                                                           \
+  extern template struct Table<First + 3>;                                                           \
+  extern template struct Table<First + 4>;                                                           \
+  extern template struct Table<First + 5>;                                                           \
+  extern template struct Table<First + 6>;                                                           \
+  extern template struct Table<First + 7>;
+static_assert(Kernel_Tables::Lines::Parts == 16 && Kernel_Tables::Strided_Lines::Parts == 8 &&
+                  Kernel_Tables::Grids::Parts == 8 && Kernel_Tables::Narrow_Grids::Parts == 16,
+              "every part of the tables is declared below");
+ORVL_FFT_EXTERN_PARTS(Line_Kernels, 0)
+ORVL_FFT_EXTERN_PARTS(Line_Kernels, 8)
+ORVL_FFT_EXTERN_PARTS(Strided_Line_Kernels, 0)
+ORVL_FFT_EXTERN_PARTS(Grid_Kernels, 0)
+ORVL_FFT_EXTERN_PARTS(Narrow_Grid_Kernels, 0)
+ORVL_FFT_EXTERN_PARTS(Narrow_Grid_Kernels, 8)
+#undef ORVL_FFT_EXTERN_PARTS
+
 extern const Kernel_Tables::Power_Lines Power_Kernels[2];
-extern const Kernel_Tables::Grids Short_Grid_Kernels[2];
-extern const Kernel_Tables::Narrow_Grids Narrow_Grids_Of_2[2], Narrow_Grids_Of_3[2], Narrow_Grids_Of_4[2];
 }  // namespace ORVL_FFT_PASSES
 
 namespace {
@@ -630,24 +662,27 @@ constexpr auto Kernel_Of() {
   }
 }
 
-// The kernels of the lengths First + I.
-template <int S, bool Strided, int First = 0, std::size_t... I>
-constexpr auto Kernel_Table(std::index_sequence<I...>) {
-  return std::array{Kernel_Of<First + static_cast<int>(I), S, Strided>()...};
+// Part `Part` of a table (Split_Kernel_Table) of one sign: entry(i) for its
+// entries i, given as std::integral_constant, and null past the table's end.
+template <class Table, std::size_t Part, class Entry, std::size_t... J>
+constexpr typename Table::Part Table_Part(Entry entry, std::index_sequence<J...>) {
+  const auto at = [&]<std::size_t I>(std::integral_constant<std::size_t, I> i) -> typename Table::Kernel {
+    static_assert(Table::Part_Of(I) == Part);
+    if constexpr (I < Table::Entries) {
+      return entry(i);
+    } else {
+      return nullptr;
+    }
+  };
+  // At J the entry J Parts + r with (r + J) % Parts = Part (Split_Kernel_Table::Part_Of).
+  constexpr std::size_t P = Table::Parts;
+  return {at(std::integral_constant<std::size_t, P * J + (Part + P - J % P) % P>{})...};
 }
 
-// The kernels of the lengths After + 1 to Last.
-template <int S, bool Strided, std::size_t After, std::size_t Last>
-constexpr auto Kernel_Range() {
-  return Kernel_Table<S, Strided, static_cast<int>(After) + 1>(std::make_index_sequence<Last - After>{});
-}
-
-// Part `Part` (from 1) of the table of the longest lines.
-template <int S, std::size_t Part>
-constexpr auto Longest_Kernel_Part() {
-  static_assert(Part >= 1 && Part <= Longest_Kernel_Parts);
-  return Kernel_Table<S, false, static_cast<int>(Longer_Kernel_Max + (Part - 1) * Longest_Part_Lengths) + 1>(
-      std::make_index_sequence<Longest_Part_Lengths>{});
+template <class Table, std::size_t Part, class Entry>
+constexpr typename Table::Part Table_Part(Entry entry) {
+  static_assert(Part < Table::Parts);
+  return Table_Part<Table, Part>(entry, std::make_index_sequence<Table::Part_Entries>{});
 }
 
 // The kernel of a grid of C lines of N values side by side (Vector_Line
@@ -661,22 +696,6 @@ constexpr Short_Line_Kernel Narrow_Grid_Kernel() {
     constexpr Line_Shape shape = Line_Shape_Of(N, C);
     return &Contiguous_Line<&Vector_Line<shape.rows, N / shape.rows, S, false, false, C, Vector_Of<shape.lanes>>>;
   }
-}
-
-// The narrow grids' table holds the lines longer than the sides of the
-// short grids, whose own table has the shorter ones.
-template <int C, int N, int S>
-constexpr Short_Line_Kernel Narrow_Grid_Kernel_Of() {
-  if constexpr (N <= static_cast<int>(Short_Grid_Side)) {
-    return nullptr;
-  } else {
-    return Narrow_Grid_Kernel<C, N, S>();
-  }
-}
-
-template <int C, int S, std::size_t... I>
-constexpr auto Narrow_Grid_Kernel_Table(std::index_sequence<I...>) {
-  return std::array{Narrow_Grid_Kernel_Of<C, static_cast<int>(I), S>()...};
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 // in fft_lines_avx2.cpp, for AVX2 with fused multiply-add. Not part of the
 // library's interface.
 #pragma once
+#include <array>
 #include <complex>
 #include <cstddef>
 #include <cstring>
@@ -44,32 +45,25 @@ struct Line_Block {
   std::size_t rotation_pitch = 0, rotation_rows = 0;
 };
 
+/// The radices of the first and last passes fused with the copies of
+/// lines, and of the lines of a single pass transformed in registers
+/// (Butterfly_Lines): the fused radices and the odd primes 11 to 19.
+inline constexpr int Fused_Radices[] = {2, 3, 4, 5, 7, 8};
+inline constexpr int Single_Pass_Radices[] = {2, 3, 4, 5, 7, 8, 11, 13, 17, 19};
+
 /// Calls f(std::integral_constant<int, p>{}) when the fused first and last
 /// passes are built for radix p; false (f not called) for any other radix.
 template <class F>
 inline bool With_Fused_Radix(int p, F&& f) {
-  switch (p) {
-    case 2: f(std::integral_constant<int, 2>{}); return true;
-    case 3: f(std::integral_constant<int, 3>{}); return true;
-    case 4: f(std::integral_constant<int, 4>{}); return true;
-    case 5: f(std::integral_constant<int, 5>{}); return true;
-    case 7: f(std::integral_constant<int, 7>{}); return true;
-    case 8: f(std::integral_constant<int, 8>{}); return true;
-    default: return false;
-  }
+  With_Value_Of_Part<Fused_Radices, 0, 1>(p, f);
+  return Part_Of_Value<Fused_Radices, 1>(p) == 0;
 }
 
-/// The same for the lines of a single pass transformed in registers
-/// (Butterfly_Lines): the fused radices and the odd primes 11 to 19.
+/// The same for the lines of a single pass transformed in registers.
 template <class F>
 inline bool With_Single_Pass_Radix(int p, F&& f) {
-  switch (p) {
-    case 11: f(std::integral_constant<int, 11>{}); return true;
-    case 13: f(std::integral_constant<int, 13>{}); return true;
-    case 17: f(std::integral_constant<int, 17>{}); return true;
-    case 19: f(std::integral_constant<int, 19>{}); return true;
-    default: return With_Fused_Radix(p, std::forward<F>(f));
-  }
+  With_Value_Of_Part<Single_Pass_Radices, 0, 1>(p, f);
+  return Part_Of_Value<Single_Pass_Radices, 1>(p) == 0;
 }
 
 /// Whether the first and last passes, of radices first and last, of a line
@@ -107,6 +101,40 @@ void Butterfly_Lines(int p, const Line_Block& block, std::complex<float>* out, f
 inline constexpr int Two_Pass_Max = 32;
 void Two_Pass_Lines(int p1, int p2, const Line_Block& block, std::complex<float>* out, float scale, float sign,
                     const float* twr, const float* twi);
+
+/// The pairs of radices p1 x p2 of those lines, as 64 p1 + p2.
+constexpr std::size_t Two_Pass_Count() {
+  std::size_t c = 0;
+  for (const int p1 : Fused_Radices)
+    for (const int p2 : Fused_Radices) c += p1 * p2 <= Two_Pass_Max;
+  return c;
+}
+inline constexpr auto Two_Pass_Radices = [] {
+  std::array<int, Two_Pass_Count()> pairs{};
+  std::size_t k = 0;
+  for (const int p1 : Fused_Radices)
+    for (const int p2 : Fused_Radices)
+      if (p1 * p2 <= Two_Pass_Max) pairs[k++] = 64 * p1 + p2;
+  return pairs;
+}();
+
+/// These functions are compiled in Line_Pass_Parts parts side by side
+/// (fft_line_passes.cpp, compiled once for each part): those of radix
+/// Fused_Radices[i] or Single_Pass_Radices[i], and of the pair
+/// Two_Pass_Radices[i], in part i % Line_Pass_Parts (Part_Of_Value). Each
+/// calls the part of its radices.
+inline constexpr std::size_t Line_Pass_Parts = 6;
+template <std::size_t Part>
+void Gather_First_Pass_Part(int p, const Line_Block& block, float scale, float sign, float* yr, float* yi,
+                            bool prefetch);
+template <std::size_t Part>
+void Scatter_Last_Pass_Part(int p, const Line_Block& block, const float* xr, const float* xi, const float* twr,
+                            const float* twi, float sign);
+template <std::size_t Part>
+void Butterfly_Lines_Part(int p, const Line_Block& block, std::complex<float>* out, float scale, float sign);
+template <std::size_t Part>
+void Two_Pass_Lines_Part(int p1, int p2, const Line_Block& block, std::complex<float>* out, float scale, float sign,
+                         const float* twr, const float* twi);
 /// The same compiled for AVX2 and FMA (the baseline ones where they were not built).
 void Gather_First_Pass_Avx2(int p, const Line_Block& block, float scale, float sign, float* yr, float* yi,
                             bool prefetch);
@@ -115,6 +143,25 @@ void Scatter_Last_Pass_Avx2(int p, const Line_Block& block, const float* xr, con
 void Butterfly_Lines_Avx2(int p, const Line_Block& block, std::complex<float>* out, float scale, float sign);
 void Two_Pass_Lines_Avx2(int p1, int p2, const Line_Block& block, std::complex<float>* out, float scale, float sign,
                          const float* twr, const float* twi);
+template <std::size_t Part>
+void Gather_First_Pass_Part_Avx2(int p, const Line_Block& block, float scale, float sign, float* yr, float* yi,
+                                 bool prefetch);
+template <std::size_t Part>
+void Scatter_Last_Pass_Part_Avx2(int p, const Line_Block& block, const float* xr, const float* xi, const float* twr,
+                                 const float* twi, float sign);
+template <std::size_t Part>
+void Butterfly_Lines_Part_Avx2(int p, const Line_Block& block, std::complex<float>* out, float scale, float sign);
+template <std::size_t Part>
+void Two_Pass_Lines_Part_Avx2(int p1, int p2, const Line_Block& block, std::complex<float>* out, float scale,
+                              float sign, const float* twr, const float* twi);
+
+/// Calls f(std::integral_constant<std::size_t, part>{}) for the part of the
+/// lines of radix p, or of radices p1 x p2 (p2 set), of Radices.
+template <const auto& Radices, class F>
+inline void With_Line_Part(F&& f, int p, int p2 = 0) {
+  const int v = p2 ? 64 * p + p2 : p;
+  With_Part<Line_Pass_Parts>(Part_Of_Value<Radices, Line_Pass_Parts>(v), f);
+}
 
 #ifdef ORVL_FFT_PASSES
 namespace ORVL_FFT_PASSES {
@@ -495,15 +542,18 @@ void Scatter_Pass(const Line_Block& bl, const float* xr, const float* xi, const 
   }
 }
 
-template <class V>
+// The fused passes of part Part (Line_Pass_Parts) with vectors V.
+template <class V, std::size_t Part>
 inline void Gather_Fixed(int p, const Line_Block& bl, float scale, float sign, float* yr, float* yi, bool prefetch) {
-  With_Fused_Radix(p, [&](auto P) { Gather_Pass<P(), V>(bl, scale, sign, yr, yi, prefetch); });
+  With_Value_Of_Part<Fused_Radices, Part, Line_Pass_Parts>(
+      p, [&](auto P) { Gather_Pass<P(), V>(bl, scale, sign, yr, yi, prefetch); });
 }
 
-template <class V>
+template <class V, std::size_t Part>
 inline void Scatter_Fixed(int p, const Line_Block& bl, const float* xr, const float* xi, const float* twr,
                           const float* twi, float sign) {
-  With_Fused_Radix(p, [&](auto P) { Scatter_Pass<P(), V>(bl, xr, xi, twr, twi, sign); });
+  With_Value_Of_Part<Fused_Radices, Part, Line_Pass_Parts>(
+      p, [&](auto P) { Scatter_Pass<P(), V>(bl, xr, xi, twr, twi, sign); });
 }
 
 // --- Short lines transformed whole in registers: read, transformed, written ----------
@@ -859,19 +909,18 @@ void Kernel_Lines(const K& kernel, const Line_Block& bl, std::complex<float>* ou
   Kernel_Last_Lanes<K>(kernel, src, dst, 2 * bl.stride, 2, b, B - b, scale);
 }
 
-template <class V>
+// The lines in registers of part Part (Line_Pass_Parts) with vectors V.
+template <class V, std::size_t Part>
 inline void Butterfly_Fixed(int p, const Line_Block& bl, std::complex<float>* out, float scale, float sign) {
-  With_Single_Pass_Radix(p, [&](auto P) { Kernel_Lines<One_Pass_Kernel<P()>, V>({sign}, bl, out, scale); });
+  With_Value_Of_Part<Single_Pass_Radices, Part, Line_Pass_Parts>(
+      p, [&](auto P) { Kernel_Lines<One_Pass_Kernel<P()>, V>({sign}, bl, out, scale); });
 }
 
-template <class V>
+template <class V, std::size_t Part>
 inline void Two_Pass_Fixed(int p1, int p2, const Line_Block& bl, std::complex<float>* out, float scale, float sign,
                            const float* twr, const float* twi) {
-  With_Fused_Radix(p1, [&](auto P1) {
-    With_Fused_Radix(p2, [&](auto P2) {
-      if constexpr (P1() * P2() <= Two_Pass_Max)
-        Kernel_Lines<Two_Pass_Kernel<P1(), P2()>, V>({sign, twr, twi}, bl, out, scale);
-    });
+  With_Value_Of_Part<Two_Pass_Radices, Part, Line_Pass_Parts>(64 * p1 + p2, [&](auto pair) {
+    Kernel_Lines<Two_Pass_Kernel<pair() / 64, pair() % 64>, V>({sign, twr, twi}, bl, out, scale);
   });
 }
 

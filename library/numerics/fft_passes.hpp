@@ -10,7 +10,9 @@
 #pragma once
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
+#include <utility>
 
 #include "library/numerics/fft_internal.hpp"
 
@@ -34,17 +36,59 @@ struct Pass {
   float xc_scale = 1.0f;
 };
 
-/// Whether radix p has a pass of its own below (2, 3, 4, 5, 7, 8 and the
-/// primes from 11 to 47); other radices take the engine's general butterfly.
-constexpr bool Has_Fixed_Pass(int p) {
-  return (p >= 2 && p <= 5) || p == 7 || p == 8 || p == 11 || p == 13 || p == 17 || p == 19 || p == 23 ||
-         p == 29 || p == 31 || p == 37 || p == 41 || p == 43 || p == 47;
+/// The radices with a pass of their own below: 2, 3, 4, 5, 7, 8 and the
+/// primes from 11 to 47 (other radices take the engine's general butterfly).
+/// The passes are compiled in Fixed_Pass_Parts parts side by side
+/// (fft_fixed_passes.cpp, compiled once for each part): radix
+/// Fixed_Radices[i] in part i % Fixed_Pass_Parts.
+inline constexpr int Fixed_Radices[] = {2, 3, 4, 5, 7, 8, 11, 13, 17, 19, 23, 29, 31, 37, 41, 43, 47};
+inline constexpr std::size_t Fixed_Pass_Parts = 4;
+
+/// The part of Parts of the value v of Values, whose value Values[i] is in
+/// part i % Parts; Parts where v is not one of them.
+template <const auto& Values, std::size_t Parts>
+constexpr std::size_t Part_Of_Value(int v) {
+  for (std::size_t i = 0; i < std::size(Values); ++i)
+    if (Values[i] == v) return i % Parts;
+  return Parts;
 }
+
+/// Calls f(std::integral_constant<int, Values[i]>{}) where Values[i] is v
+/// and i is in part Part of Parts (Part_Of_Value); instantiates f for the
+/// values of that part only.
+template <const auto& Values, std::size_t Part, std::size_t Parts, class F>
+inline void With_Value_Of_Part(int v, F&& f) {
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    const auto one = [&]<std::size_t J>(std::integral_constant<std::size_t, J>) {
+      if constexpr (J % Parts == Part) {
+        if (v == Values[J]) f(std::integral_constant<int, Values[J]>{});
+      }
+    };
+    (one(std::integral_constant<std::size_t, I>{}), ...);
+  }(std::make_index_sequence<std::size(Values)>{});
+}
+
+/// Whether radix p has a pass of its own (Fixed_Radices).
+constexpr bool Has_Fixed_Pass(int p) { return Part_Of_Value<Fixed_Radices, 1>(p) == 0; }
 
 /// One pass of radix p (one for which Has_Fixed_Pass holds) as compiled for the baseline instruction set.
 void Run_Fixed_Pass(int p, const Pass& pass, float sign);
 /// The same compiled for AVX2 and FMA; to be called only where the processor has them.
 void Run_Fixed_Pass_Avx2(int p, const Pass& pass, float sign);
+/// The passes of part Part (Fixed_Pass_Parts) of the two, which those call.
+template <std::size_t Part>
+void Run_Fixed_Pass_Part(int p, const Pass& pass, float sign);
+template <std::size_t Part>
+void Run_Fixed_Pass_Part_Avx2(int p, const Pass& pass, float sign);
+
+/// Calls f(std::integral_constant<std::size_t, part>{}) where part < Parts.
+template <std::size_t Parts, class F>
+inline void With_Part(std::size_t part, F&& f) {
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (void)((part == I && (f(std::integral_constant<std::size_t, I>{}), true)) || ...);
+  }(std::make_index_sequence<Parts>{});
+}
+
 /// Whether the AVX2 passes were compiled (the compiler may lack the instruction set).
 bool Avx2_Passes_Built();
 /// The passes the engine uses from now on: the widest the processor runs, or
@@ -764,28 +808,11 @@ inline void Run_Radix(const Pass& ps, float sign) {
   }
 }
 
-template <class V>
+// The passes of part Part (Fixed_Pass_Parts) with vectors V: that of radix p
+// where p is one of the part's radices.
+template <class V, std::size_t Part>
 inline void Run_Fixed(int p, const Pass& ps, float sign) {
-  switch (p) {
-    case 2: Run_Radix<2, V>(ps, sign); break;
-    case 3: Run_Radix<3, V>(ps, sign); break;
-    case 4: Run_Radix<4, V>(ps, sign); break;
-    case 5: Run_Radix<5, V>(ps, sign); break;
-    case 7: Run_Radix<7, V>(ps, sign); break;
-    case 8: Run_Radix<8, V>(ps, sign); break;
-    case 11: Run_Radix<11, V>(ps, sign); break;
-    case 13: Run_Radix<13, V>(ps, sign); break;
-    case 17: Run_Radix<17, V>(ps, sign); break;
-    case 19: Run_Radix<19, V>(ps, sign); break;
-    case 23: Run_Radix<23, V>(ps, sign); break;
-    case 29: Run_Radix<29, V>(ps, sign); break;
-    case 31: Run_Radix<31, V>(ps, sign); break;
-    case 37: Run_Radix<37, V>(ps, sign); break;
-    case 41: Run_Radix<41, V>(ps, sign); break;
-    case 43: Run_Radix<43, V>(ps, sign); break;
-    case 47: Run_Radix<47, V>(ps, sign); break;
-    default: break;
-  }
+  With_Value_Of_Part<Fixed_Radices, Part, Fixed_Pass_Parts>(p, [&](auto P) { Run_Radix<P(), V>(ps, sign); });
 }
 
 }  // namespace ORVL_FFT_PASSES

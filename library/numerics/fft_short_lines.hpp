@@ -11,19 +11,13 @@
 
 namespace orvl::fft_detail {
 
-/// The longest line of the tables of short lines, strided lines and narrow
-/// grids below; the tables of longer lines go on to Longer_Kernel_Max, and
-/// those of the longest to Longest_Kernel_Max.
+/// The longest line of the short lengths, those of the strided lines of
+/// the shorter lengths and of the narrow grids (below); the kernels of
+/// longer lines go on to Longer_Kernel_Max (strided lines too), and those of
+/// the longest to Longest_Kernel_Max.
 inline constexpr std::size_t Short_Kernel_Max = 140;
 inline constexpr std::size_t Longer_Kernel_Max = 300;
 inline constexpr std::size_t Longest_Kernel_Max = 1024;
-
-/// The table of the longest lines comes in Longest_Kernel_Parts parts of
-/// Longest_Part_Lengths lengths each (those of the last part past
-/// Longest_Kernel_Max without a kernel), which compile side by side.
-inline constexpr std::size_t Longest_Kernel_Parts = 8;
-inline constexpr std::size_t Longest_Part_Lengths =
-    (Longest_Kernel_Max - Longer_Kernel_Max + Longest_Kernel_Parts - 1) / Longest_Kernel_Parts;
 
 /// Beyond Longest_Kernel_Max, lines of these lengths have kernels too, in
 /// vectors of eight only (Power_Kernel).
@@ -50,33 +44,44 @@ inline constexpr std::size_t Narrow_Grid_Lines = 4;
 /// The most values of a grid with a kernel of their own.
 inline constexpr std::size_t Short_Grid_Max_Values = Narrow_Grid_Lines * Short_Kernel_Max;
 
-/// Every kernel, in tables of exponent sign -1 ([0]) and +1 ([1]) each,
-/// null for the sizes without one; the baseline ones, and the same compiled
-/// for AVX2 with fused multiply-add (vectors of eight where they take less).
+/// A table of Entry_Count kernels of type Kernel_Type, for each exponent
+/// sign, in Part_Count parts that compile side by side (the file of the table is
+/// compiled once for each part): entry i = j Parts + r is in part
+/// Part_Of(i) = (r + j) % Parts, at j, so that the lengths that take the
+/// compiler longest, the longer ones and the multiples of large powers of
+/// two, are shared out among the parts. Each part holds the kernels of sign
+/// -1 ([0]) and +1 ([1]), null for the entries without one.
+template <class Kernel_Type, std::size_t Entry_Count, std::size_t Part_Count>
+struct Split_Kernel_Table {
+  using Kernel = Kernel_Type;
+  static constexpr std::size_t Entries = Entry_Count, Parts = Part_Count, Part_Entries = (Entries + Parts - 1) / Parts;
+  using Part = std::array<Kernel, Part_Entries>;
+  const Part* parts[Parts];  // each to its two signs' kernels
+  static constexpr std::size_t Part_Of(std::size_t i) { return (i % Parts + i / Parts) % Parts; }
+  Kernel operator()(std::size_t i, int sign) const { return parts[Part_Of(i)][sign > 0][i / Parts]; }
+};
+
+/// Every kernel: the baseline ones, and the same compiled for AVX2 with fused
+/// multiply-add (vectors of eight where they take less).
 struct Kernel_Tables {
-  using Lines = std::array<Short_Line_Kernel, Short_Kernel_Max + 1>;
-  using Longer_Lines = std::array<Short_Line_Kernel, Longer_Kernel_Max - Short_Kernel_Max>;
-  using Strided_Lines = std::array<Strided_Line_Kernel, Short_Kernel_Max + 1>;
-  using Longer_Strided_Lines = std::array<Strided_Line_Kernel, Longer_Kernel_Max - Short_Kernel_Max>;
-  using Longest_Lines = std::array<Short_Line_Kernel, Longest_Part_Lengths>;
-  using Power_Lines = std::array<Short_Line_Kernel, Power_Kernel_Lengths.size()>;
-  using Grids = std::array<Short_Line_Kernel, Short_Grid_Entries>;
-  using Narrow_Grids = std::array<Short_Line_Kernel, Short_Kernel_Max + 1>;
-  /// Contiguous lines by length: to Short_Kernel_Max, the longer ones from
-  /// Short_Kernel_Max + 1 on, the longest from Longer_Kernel_Max + 1 on (in
-  /// parts), and those of Power_Kernel_Lengths in its order.
-  const Lines* lines;
-  const Longer_Lines* longer_lines;
-  const Longest_Lines* longest_lines[Longest_Kernel_Parts];
-  const Power_Lines* power_lines;
-  /// Strided lines, of the lengths to Longer_Kernel_Max with a kernel of a
-  /// contiguous line (the longest strided lines are copied for theirs).
-  const Strided_Lines* strided_lines;
-  const Longer_Strided_Lines* longer_strided_lines;
+  /// Contiguous lines by length, to Longest_Kernel_Max.
+  using Lines = Split_Kernel_Table<Short_Line_Kernel, Longest_Kernel_Max + 1, 16>;
+  /// Strided lines by length, to Longer_Kernel_Max, where a contiguous line
+  /// has a kernel (the longest strided lines are copied for theirs).
+  using Strided_Lines = Split_Kernel_Table<Strided_Line_Kernel, Longer_Kernel_Max + 1, 8>;
   /// Grids by sides, n1 + (S + 1) (n2 + (S + 1) n3) with S = Short_Grid_Side.
-  const Grids* grids;
-  /// Narrow grids of 2, 3 and 4 lines, by the lines' length.
-  const Narrow_Grids* narrow_grids[Narrow_Grid_Lines - 1];
+  using Grids = Split_Kernel_Table<Short_Line_Kernel, Short_Grid_Entries, 8>;
+  /// Narrow grids of c = 2 to Narrow_Grid_Lines lines of n values, by
+  /// (c - 2) (Short_Kernel_Max + 1) + n.
+  using Narrow_Grids =
+      Split_Kernel_Table<Short_Line_Kernel, (Narrow_Grid_Lines - 1) * (Short_Kernel_Max + 1), 16>;
+  /// The lines of Power_Kernel_Lengths, in its order, of sign -1 ([0]) and +1 ([1]).
+  using Power_Lines = std::array<Short_Line_Kernel, Power_Kernel_Lengths.size()>;
+  Lines lines;
+  Strided_Lines strided_lines;
+  Grids grids;
+  Narrow_Grids narrow_grids;
+  const Power_Lines* power_lines;
   /// Whether these were compiled for AVX2 with fused multiply-add.
   bool avx2;
 };
@@ -96,12 +101,7 @@ inline const Kernel_Tables& Kernels() { return *Selected_Kernels.load(std::memor
 /// `sign` (-1 or +1); null where n has none.
 inline Short_Line_Kernel Short_Kernel(std::size_t n, int sign) {
   const Kernel_Tables& k = Kernels();
-  if (n <= Short_Kernel_Max) return k.lines[sign > 0][n];
-  if (n <= Longer_Kernel_Max) return k.longer_lines[sign > 0][n - Short_Kernel_Max - 1];
-  if (n <= Longest_Kernel_Max) {
-    const std::size_t i = n - Longer_Kernel_Max - 1;
-    return k.longest_lines[i / Longest_Part_Lengths][sign > 0][i % Longest_Part_Lengths];
-  }
+  if (n <= Longest_Kernel_Max) return k.lines(n, sign);
   for (std::size_t i = 0; i < Power_Kernel_Lengths.size(); ++i)
     if (n == Power_Kernel_Lengths[i]) return k.power_lines[sign > 0][i];
   return nullptr;
@@ -110,9 +110,7 @@ inline Short_Line_Kernel Short_Kernel(std::size_t n, int sign) {
 /// The kernel of a single strided line of n values and exponent sign `sign`
 /// (-1 or +1); null where n has none.
 inline Strided_Line_Kernel Strided_Kernel(std::size_t n, int sign) {
-  const Kernel_Tables& k = Kernels();
-  if (n <= Short_Kernel_Max) return k.strided_lines[sign > 0][n];
-  return n > Longer_Kernel_Max ? nullptr : k.longer_strided_lines[sign > 0][n - Short_Kernel_Max - 1];
+  return n > Longer_Kernel_Max ? nullptr : Kernels().strided_lines(n, sign);
 }
 
 /// The kernel of a grid n1 x n2 x n3 (first fastest; n3 = 1 for a plane,
@@ -121,9 +119,9 @@ inline Short_Line_Kernel Short_Grid_Kernel(std::size_t n1, std::size_t n2, std::
   constexpr std::size_t side = Short_Grid_Side + 1;
   const Kernel_Tables& k = Kernels();
   if (n1 <= Short_Grid_Side && n2 <= Short_Grid_Side && n3 <= Short_Grid_Side)
-    return k.grids[sign > 0][n1 + side * (n2 + side * n3)];
+    return k.grids(n1 + side * (n2 + side * n3), sign);
   if (n3 != 1 || n2 > Short_Kernel_Max || n2 <= Short_Grid_Side || n1 < 2 || n1 > Narrow_Grid_Lines) return nullptr;
-  return k.narrow_grids[n1 - 2][sign > 0][n2];
+  return k.narrow_grids((n1 - 2) * (Short_Kernel_Max + 1) + n2, sign);
 }
 
 }  // namespace orvl::fft_detail

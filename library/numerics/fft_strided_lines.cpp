@@ -1,12 +1,27 @@
 // fft_strided_lines.cpp
-// The table of the kernels of strided lines, apart from those of contiguous
-// ones so that the two compile side by side.
+// A part of the table of the kernels of strided lines
+// (Kernel_Tables::Strided_Lines), the part ORVL_FFT_PART of ORVL_FFT_PARTS,
+// which CMakeLists.txt sets in a file for each part that includes this one.
 #include "library/numerics/fft_line_kernels.hpp"
 
 namespace orvl::fft_detail::ORVL_FFT_PASSES {
 
-const Kernel_Tables::Strided_Lines Strided_Kernels[2] = {
-    Kernel_Table<-1, true>(std::make_index_sequence<Short_Kernel_Max + 1>{}),
-    Kernel_Table<1, true>(std::make_index_sequence<Short_Kernel_Max + 1>{})};
+static_assert(ORVL_FFT_PARTS == Kernel_Tables::Strided_Lines::Parts, "CMakeLists.txt compiles the table in its parts");
+
+namespace {
+
+template <int S>
+constexpr auto Strided_Line_Entry = []<std::size_t N>(std::integral_constant<std::size_t, N>) {
+  return Kernel_Of<static_cast<int>(N), S, true>();
+};
+
+}  // namespace
+
+template <std::size_t Part>
+const Kernel_Tables::Strided_Lines::Part Strided_Line_Kernels<Part>::of[2] = {
+    Table_Part<Kernel_Tables::Strided_Lines, Part>(Strided_Line_Entry<-1>),
+    Table_Part<Kernel_Tables::Strided_Lines, Part>(Strided_Line_Entry<1>)};
+
+template struct Strided_Line_Kernels<ORVL_FFT_PART>;
 
 }  // namespace orvl::fft_detail::ORVL_FFT_PASSES

@@ -1,5 +1,7 @@
-// fft_short_lines.cpp
-// The tables of the kernels of contiguous lines and of short grids.
+// fft_short_grids.cpp
+// A part of the table of the kernels of short grids (Kernel_Tables::Grids),
+// the part ORVL_FFT_PART of ORVL_FFT_PARTS, which CMakeLists.txt sets in a
+// file for each part that includes this one.
 #include "library/numerics/fft_line_kernels.hpp"
 
 namespace orvl::fft_detail {
@@ -115,35 +117,22 @@ constexpr Short_Line_Kernel Grid_Kernel_Of() {
   }
 }
 
-template <int S, std::size_t... I>
-constexpr std::array<Short_Line_Kernel, sizeof...(I)> Grid_Kernel_Table(std::index_sequence<I...>) {
-  return {Grid_Kernel_Of<I, S>()...};
-}
+template <int S>
+constexpr auto Grid_Entry = []<std::size_t I>(std::integral_constant<std::size_t, I>) {
+  return Grid_Kernel_Of<I, S>();
+};
 
 }  // namespace
 
 namespace ORVL_FFT_PASSES {
 
-const Kernel_Tables::Grids Short_Grid_Kernels[2] = {
-    Grid_Kernel_Table<-1>(std::make_index_sequence<Short_Grid_Entries>{}),
-    Grid_Kernel_Table<1>(std::make_index_sequence<Short_Grid_Entries>{})};
+static_assert(ORVL_FFT_PARTS == Kernel_Tables::Grids::Parts, "CMakeLists.txt compiles the table in its parts");
 
-const Kernel_Tables::Lines Short_Kernels[2] = {
-    Kernel_Table<-1, false>(std::make_index_sequence<Short_Kernel_Max + 1>{}),
-    Kernel_Table<1, false>(std::make_index_sequence<Short_Kernel_Max + 1>{})};
+template <std::size_t Part>
+const Kernel_Tables::Grids::Part Grid_Kernels<Part>::of[2] = {Table_Part<Kernel_Tables::Grids, Part>(Grid_Entry<-1>),
+                                                               Table_Part<Kernel_Tables::Grids, Part>(Grid_Entry<1>)};
 
-static_assert(Longest_Kernel_Parts == 8, "each part of the longest lines' table has a file and a name of its own");
-
-const Kernel_Tables Kernels = {Short_Kernels,
-                               Longer_Kernels,
-                               {Longest_Kernels_1, Longest_Kernels_2, Longest_Kernels_3, Longest_Kernels_4,
-                                Longest_Kernels_5, Longest_Kernels_6, Longest_Kernels_7, Longest_Kernels_8},
-                               Power_Kernels,
-                               Strided_Kernels,
-                               Longer_Strided_Kernels,
-                               Short_Grid_Kernels,
-                               {Narrow_Grids_Of_2, Narrow_Grids_Of_3, Narrow_Grids_Of_4},
-                               Widest_Lanes == 8};
+template struct Grid_Kernels<ORVL_FFT_PART>;
 
 }  // namespace ORVL_FFT_PASSES
 
