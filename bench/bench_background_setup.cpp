@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/setup/background_setup.hpp"
 
 #ifdef ORVL_HAVE_CBLAS
@@ -23,75 +24,82 @@ constexpr std::int32_t Points = 70000;
 
 /// One pattern of 70000 points from 5 to 145 degrees.
 void Prepare_Pattern() {
+  ks::Run_Type& run = ks::test::Test_Run();
   static bool done = false;
   if (done) return;
   done = true;
-  MaxPOINT = Points;
-  MaxREFLX = 16;
-  MaxPARAM = 16;
-  MaxOVERL = 16;
-  NPATTERNS = 1;
+  run.Store.MaxPOINT = Points;
+  run.Store.MaxREFLX = 16;
+  run.Store.MaxPARAM = 16;
+  run.Store.MaxOVERL = 16;
+  run.Store.NPATTERNS = 1;
   ALLOCATE_WORK_ARRAYS();
-  Pattern_Items_Type& it = Pattern_Data_Set(1).Items;
+  Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
   it.NPTS = Points;
   it.Thmin = 5.0f;
   it.Step = 0.002f;
   it.Thmax = it.Thmin + static_cast<float>(Points - 1) * it.Step;
   it.CONST_STEP = 1;
-  for (std::int32_t i = 1; i <= Points; ++i) TXV(i, 1) = it.Thmin + static_cast<float>(i - 1) * it.Step;
+  for (std::int32_t i = 1; i <= Points; ++i) run.Store.TXV(i, 1) = it.Thmin + static_cast<float>(i - 1) * it.Step;
   for (std::int32_t k = 1; k <= 100; ++k) {
-    GLOBAL_PARAMS(Global_Slot::Background_Point + k, 1).Value = 100.0f + 10.0f * std::sin(0.3f * static_cast<float>(k));
+    run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + k, 1).Value =
+        100.0f + 10.0f * std::sin(0.3f * static_cast<float>(k));
   }
 }
 
 void Model(std::int32_t nba, std::int32_t n_points) {
-  Pattern_Items_Type& it = Pattern_Data_Set(1).Items;
+  ks::Run_Type& run = ks::test::Test_Run();
+  Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
   it.Nba = nba < 0 ? -nba : nba;
   it.BKG_SIGN = nba < 0 ? -1 : 1;
   for (std::int32_t k = 1; k <= n_points; ++k)
-    Pattern_Data_Set(1).Background_Position[static_cast<std::size_t>(k)] =
+    run.Store.Pattern_Data_Set(1).Background_Position[static_cast<std::size_t>(k)] =
         it.Thmin + (it.Thmax - it.Thmin) * static_cast<float>(k - 1) / static_cast<float>(n_points - 1);
 }
 
 void BM_Chebychev_Serial(benchmark::State& state) {
+  ks::Run_Type& run = ks::test::Test_Run();
   Prepare_Pattern();
   Model(-5, 0);
   for (auto _ : state) {
-    Chebychev_Start_Background(1, false);
-    benchmark::DoNotOptimize(BK(1, 1));
+    Chebychev_Start_Background(run, 1, false);
+    benchmark::DoNotOptimize(run.Store.BK(1, 1));
   }
   state.SetItemsProcessed(state.iterations() * Points);
 }
 BENCHMARK(BM_Chebychev_Serial)->Unit(benchmark::kMicrosecond);
 
 void BM_Chebychev_Parallel(benchmark::State& state) {
+  ks::Run_Type& run = ks::test::Test_Run();
   Prepare_Pattern();
   Model(-5, 0);
   for (auto _ : state) {
-    Chebychev_Start_Background(1, true);
-    benchmark::DoNotOptimize(BK(1, 1));
+    Chebychev_Start_Background(run, 1, true);
+    benchmark::DoNotOptimize(run.Store.BK(1, 1));
   }
   state.SetItemsProcessed(state.iterations() * Points);
 }
 BENCHMARK(BM_Chebychev_Parallel)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_Linear_Interpolation_100(benchmark::State& state) {
+  ks::Run_Type& run = ks::test::Test_Run();
   Prepare_Pattern();
   for (auto _ : state) {
     Model(100, 100);
-    SET_START_BACKGROUND(1, false);
-    benchmark::DoNotOptimize(BK(1, 1));
+    SET_START_BACKGROUND(run, 1, false);
+    benchmark::DoNotOptimize(run.Store.BK(1, 1));
   }
   state.SetItemsProcessed(state.iterations() * Points);
 }
 BENCHMARK(BM_Linear_Interpolation_100)->Unit(benchmark::kMicrosecond);
 
 void BM_Spline_30(benchmark::State& state) {
+  ks::Run_Type& run = ks::test::Test_Run();
   Prepare_Pattern();
   for (auto _ : state) {
     Model(-30, 30);
-    SET_START_BACKGROUND(1, false);
-    benchmark::DoNotOptimize(BK(1, 1));
+    SET_START_BACKGROUND(run, 1, false);
+    benchmark::DoNotOptimize(run.Store.BK(1, 1));
   }
   state.SetItemsProcessed(state.iterations() * Points);
 }
@@ -99,10 +107,11 @@ BENCHMARK(BM_Spline_30)->Unit(benchmark::kMicrosecond);
 
 // Floor: reading the abscissae and writing the background once.
 void BM_Floor_Copy_Points(benchmark::State& state) {
+  ks::Run_Type& run = ks::test::Test_Run();
   Prepare_Pattern();
   for (auto _ : state) {
-    std::memcpy(&BK(1, 1), &TXV(1, 1), sizeof(float) * Points);
-    benchmark::DoNotOptimize(BK(1, 1));
+    std::memcpy(&run.Store.BK(1, 1), &run.Store.TXV(1, 1), sizeof(float) * Points);
+    benchmark::DoNotOptimize(run.Store.BK(1, 1));
   }
   state.SetItemsProcessed(state.iterations() * Points);
 }
@@ -112,11 +121,12 @@ BENCHMARK(BM_Floor_Copy_Points)->Unit(benchmark::kMicrosecond);
 // Floor: the 24 multiply-adds per point of the series as one single-threaded sgemv over
 // the basis T_k(x_i) computed beforehand (row-major, 70000 x 24).
 void BM_Floor_Sgemv_Basis(benchmark::State& state) {
+  ks::Run_Type& run = ks::test::Test_Run();
   Prepare_Pattern();
-  const Pattern_Items_Type& it = Pattern_Data_Set(1).Items;
+  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
   std::vector<float> basis(static_cast<std::size_t>(Points) * 24), b(24), y(Points);
   for (std::int32_t i = 0; i < Points; ++i) {
-    const float xr = (TXV(i + 1, 1) - 0.5f * (it.Thmin + it.Thmax)) / (0.5f * (it.Thmax - it.Thmin));
+    const float xr = (run.Store.TXV(i + 1, 1) - 0.5f * (it.Thmin + it.Thmax)) / (0.5f * (it.Thmax - it.Thmin));
     const float phi = std::acos(std::fmax(-1.0f, std::fmin(1.0f, xr)));
     for (int k = 0; k < 24; ++k) basis[static_cast<std::size_t>(i) * 24 + static_cast<std::size_t>(k)] = std::cos(k * phi);
   }

@@ -18,6 +18,7 @@
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/file_units.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/setup/phase_listing.hpp"
 
 #ifdef ORVL_HAVE_CCTBX
@@ -51,51 +52,54 @@ std::vector<std::array<float, 3>> Positions() {
 }
 
 void Set_Up_Store() {
+  ks::Run_Type& run = ks::test::Test_Run();
   static bool allocated = false;
   if (!allocated) {
-    ks::MaxREFLX = 100;
-    ks::MaxPOINT = 100;
-    ks::NPATTERNS = 1;
-    ks::NPHASE = 1;
+    run.Store.MaxREFLX = 100;
+    run.Store.MaxPOINT = 100;
+    run.Store.NPATTERNS = 1;
+    run.Store.NPHASE = 1;
     ks::ALLOCATE_WORK_ARRAYS();
     orvl::Set_Chem_Info();
     allocated = true;
   }
-  ks::Phase_Data_Type& pd = ks::Phase_Data_Set(1);
+  ks::Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
   pd.Items = ks::Phase_Items_Type{};
   pd.Space_Group_Symbol = "F m -3 m";
   orvl::Set_SpaceGroup("F m -3 m", pd.Space_Group);
   orvl::Set_Cell_Metrics({Edge, Edge, Edge}, {90.0f, 90.0f, 90.0f}, pd.Cell);
-  ks::NATM(1) = N_Atoms;
+  run.Store.NATM(1) = N_Atoms;
   const auto x = Positions();
   for (int i = 1; i <= N_Atoms; ++i) {
-    ks::Atom_Data_Type& d = ks::Atom_Data_Set(i);
+    ks::Atom_Data_Type& d = run.Store.Atom_Data_Set(i);
     d = ks::Atom_Data_Type{};
     d.Label = "Fe" + std::to_string(i);
     d.Typ = "Fe";
-    for (int k = 0; k < 3; ++k) ks::ATOM_PARAMS(i, k + 1).Value = x[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(k)];
-    ks::ATOM_PARAMS(i, ks::Atom_Slot::Occ).Value = 1.0f;
+    for (int k = 0; k < 3; ++k)
+      run.Store.ATOM_PARAMS(i, k + 1).Value = x[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(k)];
+    run.Store.ATOM_PARAMS(i, ks::Atom_Slot::Occ).Value = 1.0f;
   }
 }
 
 void Run_Phase_Data(benchmark::State& state, bool sym_file) {
+  ks::Run_Type& run = ks::test::Test_Run();
   Set_Up_Store();
   const std::string out =
       (std::filesystem::temp_directory_path() / ("ks_bench_phase_listing_" + std::to_string(::getpid()) + ".out")).string();
   const std::string sym = out + ".sym";
   orvl::Open_Unit(7, out, orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
   if (sym_file) orvl::Open_Unit(3, sym, orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-  ks::RUN_ITEMS.Sym = sym_file ? 1 : 0;
+  run.Store.RUN_ITEMS.Sym = sym_file ? 1 : 0;
   for (auto _ : state) {
-    ks::Phase_Data_Set(1).Items.ATZ = 0.0f;
-    ks::LIST_PHASE_DATA(1);
-    benchmark::DoNotOptimize(ks::Atom_Data_Set(1).Items.Site_Mult);
+    run.Store.Phase_Data_Set(1).Items.ATZ = 0.0f;
+    ks::LIST_PHASE_DATA(run, 1);
+    benchmark::DoNotOptimize(run.Store.Atom_Data_Set(1).Items.Site_Mult);
   }
   orvl::Close_Unit(7);
   orvl::Close_Unit(3);
   std::remove(out.c_str());
   std::remove(sym.c_str());
-  ks::RUN_ITEMS.Sym = 0;
+  run.Store.RUN_ITEMS.Sym = 0;
   state.counters["atoms"] = N_Atoms;
 }
 

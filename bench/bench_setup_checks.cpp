@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/setup/setup_steps.hpp"
 
 namespace {
@@ -14,50 +15,53 @@ using namespace ks;
 
 /// 16 phases of 51 atoms; every atom refines x, y, z and B, every phase its scale and cell.
 void Large_Model() {
+  ks::Run_Type& run = ks::test::Test_Run();
   static bool done = false;
   if (done) return;
   done = true;
-  MaxPOINT = 1000;
-  MaxREFLX = 100;
-  MaxPARAM = 4000;
-  NPATTERNS = 1;
-  NPHASE = 16;
+  run.Store.MaxPOINT = 1000;
+  run.Store.MaxREFLX = 100;
+  run.Store.MaxPARAM = 4000;
+  run.Store.NPATTERNS = 1;
+  run.Store.NPHASE = 16;
   ALLOCATE_WORK_ARRAYS();
-  RUN_ITEMS = {};
+  run.Store.RUN_ITEMS = {};
   std::int32_t n = 0;
-  for (std::int32_t s = 1; s <= 10; ++s) GLOBAL_PARAMS(s, 1).Number = ++n;
+  for (std::int32_t s = 1; s <= 10; ++s) run.Store.GLOBAL_PARAMS(s, 1).Number = ++n;
   std::int32_t atom = 0;
-  for (std::int32_t k = 1; k <= NPHASE; ++k) {
-    NATM(k) = 51;
-    for (std::int32_t s = 1; s <= 7; ++s) PHASE_PARAMS(k, s, 1).Number = ++n;
-    for (std::int32_t a = 0; a < NATM(k); ++a) {
+  for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k) {
+    run.Store.NATM(k) = 51;
+    for (std::int32_t s = 1; s <= 7; ++s) run.Store.PHASE_PARAMS(k, s, 1).Number = ++n;
+    for (std::int32_t a = 0; a < run.Store.NATM(k); ++a) {
       ++atom;
-      for (std::int32_t s = 1; s <= 4; ++s) ATOM_PARAMS(atom, s).Number = ++n;
+      for (std::int32_t s = 1; s <= 4; ++s) run.Store.ATOM_PARAMS(atom, s).Number = ++n;
     }
   }
-  NPAR_REFINED = n;
+  run.Store.NPAR_REFINED = n;
 }
 
 void BM_Hole_Check(benchmark::State& state) {
+  ks::Run_Type& run = ks::test::Test_Run();
   Large_Model();
   for (auto _ : state) {
-    FINAL_SETUP_CHECKS();
-    benchmark::DoNotOptimize(NPAR_ATOMS(1));
+    FINAL_SETUP_CHECKS(run);
+    benchmark::DoNotOptimize(run.Store.NPAR_ATOMS(1));
   }
-  state.counters["parameters"] = NPAR_REFINED;
+  state.counters["parameters"] = run.Store.NPAR_REFINED;
 }
 BENCHMARK(BM_Hole_Check)->Unit(benchmark::kMicrosecond);
 
 /// Floor: one pass over the same parameter-number tables, summing the numbers.
 void BM_Table_Scan_Floor(benchmark::State& state) {
+  ks::Run_Type& run = ks::test::Test_Run();
   Large_Model();
   for (auto _ : state) {
     std::int64_t sum = 0;
-    for (std::int32_t s = 1; s <= NGL; ++s) sum += GLOBAL_PARAMS(s, 1).Number;
-    for (std::int32_t k = 1; k <= NPHASE; ++k)
-      for (std::int32_t s = 1; s <= MPAR; ++s) sum += PHASE_PARAMS(k, s, 1).Number;
+    for (std::int32_t s = 1; s <= NGL; ++s) sum += run.Store.GLOBAL_PARAMS(s, 1).Number;
+    for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k)
+      for (std::int32_t s = 1; s <= MPAR; ++s) sum += run.Store.PHASE_PARAMS(k, s, 1).Number;
     for (std::int32_t a = 1; a <= 16 * 51; ++a)
-      for (std::int32_t s = 1; s <= NAT_P; ++s) sum += ATOM_PARAMS(a, s).Number;
+      for (std::int32_t s = 1; s <= NAT_P; ++s) sum += run.Store.ATOM_PARAMS(a, s).Number;
     benchmark::DoNotOptimize(sum);
   }
 }

@@ -16,6 +16,7 @@
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/file_units.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/setup/pattern_preparation.hpp"
 #include "refinement/setup/reflection_generation.hpp"
@@ -37,85 +38,90 @@ constexpr double Edges[3] = {30.0, 40.0, 50.0};
 double D_Of(float tth) { return Lambda / (2.0 * std::sin(tth * M_PI / 360.0)); }
 
 void Set_Up_Store(float kx) {
+  ks::Run_Type& run = ks::test::Test_Run();
   static bool allocated = false;
   if (!allocated) {
-    ks::MaxREFLX = 20000;
-    ks::MaxPOINT = 70000;
-    ks::NPATTERNS = 1;
+    run.Store.MaxREFLX = 20000;
+    run.Store.MaxPOINT = 70000;
+    run.Store.NPATTERNS = 1;
     ks::ALLOCATE_WORK_ARRAYS();
     allocated = true;
   }
-  ks::Pattern_Items_Type& pi = ks::Pattern_Data_Set(1).Items;
+  ks::Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(1).Items;
   pi = ks::Pattern_Items_Type{};
   pi.Thmin = Tth_Min;
   pi.Thmax = Tth_Max;
   pi.Step = (Tth_Max - Tth_Min) / 69999.0f;
   pi.Lambda1 = pi.Lambda2 = Lambda;
-  ks::Phase_Data_Type& pd = ks::Phase_Data_Set(1);
+  ks::Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
   pd.Items = ks::Phase_Items_Type{};
   orvl::Set_SpaceGroup("P 21 21 21", pd.Space_Group);
   orvl::Set_Cell_Metrics({float(Edges[0]), float(Edges[1]), float(Edges[2])}, {90.0f, 90.0f, 90.0f}, pd.Cell);
   if (kx > 0.0f) {
     pd.Items.Nvk = 1;
-    ks::KVEC_PARAMS(1, 1, 1).Value = kx;
+    run.Store.KVEC_PARAMS(1, 1, 1).Value = kx;
   }
 }
 
 void BM_Gen_Reflections(benchmark::State& state) {
+  ks::Run_Type& run = ks::test::Test_Run();
   Set_Up_Store(0.0f);
   for (auto _ : state) {
-    ks::GEN_REFLECTIONS(1, ks::MaxREFLX, 1);
-    benchmark::DoNotOptimize(ks::REFS.Data());
+    ks::GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);
+    benchmark::DoNotOptimize(run.Store.REFS.Data());
   }
-  state.counters["reflections"] = ks::NREF(1, 1);
+  state.counters["reflections"] = run.Store.NREF(1, 1);
 }
 BENCHMARK(BM_Gen_Reflections)->Unit(benchmark::kMillisecond);
 
 // One propagation vector on a 2theta range that keeps the satellites within the capacity.
 void BM_Gen_Reflections_Satellites(benchmark::State& state) {
+  ks::Run_Type& run = ks::test::Test_Run();
   Set_Up_Store(0.5f);
-  ks::Pattern_Data_Set(1).Items.Thmax = 54.0f;
+  run.Store.Pattern_Data_Set(1).Items.Thmax = 54.0f;
   for (auto _ : state) {
-    ks::GEN_REFLECTIONS(1, ks::MaxREFLX, 1);
-    benchmark::DoNotOptimize(ks::REFS.Data());
+    ks::GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);
+    benchmark::DoNotOptimize(run.Store.REFS.Data());
   }
-  state.counters["reflections"] = ks::NREF(1, 1);
+  state.counters["reflections"] = run.Store.NREF(1, 1);
 }
 BENCHMARK(BM_Gen_Reflections_Satellites)->Unit(benchmark::kMillisecond);
 
 // The reflection step of the set-up for the phase: the generated list with the widths of a
 // Thompson-Cox-Hastings profile, the L-factors and their multiplicities.
 void BM_Phase_Reflection_Step(benchmark::State& state) {
+  ks::Run_Type& run = ks::test::Test_Run();
   Set_Up_Store(0.0f);
-  ks::Pattern_Items_Type& pi = ks::Pattern_Data_Set(1).Items;
+  ks::Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(1).Items;
   pi.PATTERN_REFINED = 1;
   pi.Cthm = 0.8f;
   pi.Wdt = 8.0f;
-  ks::Phase_Data_Set(1).Items.Jbt = 3;
-  ks::Phase_Pattern_Data(1, 1).Items.Contribution = 1;
-  ks::Phase_Pattern_Data(1, 1).Items.Npr = 7;
-  for (std::int32_t c = 1; c <= 6; ++c) ks::UVW_LAMBDA(c, 1) = c % 3 == 2 ? -0.003f : 0.004f;
-  ks::PATTERN_WORK_XY(1) = {0.01f, 0.02f};
+  run.Store.Phase_Data_Set(1).Items.Jbt = 3;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Npr = 7;
+  for (std::int32_t c = 1; c <= 6; ++c) run.Store.UVW_LAMBDA(c, 1) = c % 3 == 2 ? -0.003f : 0.004f;
+  run.Setup.PATTERN_WORK_XY(1) = {0.01f, 0.02f};
   // The progress messages of the step go nowhere.
   orvl::Open_Unit(34, "/dev/null", orvl::Unit_Status::Unknown, orvl::Unit_Action::Write);
-  ks::MESSAGE_UNIT = 34;
+  run.Messages.MESSAGE_UNIT = 34;
   for (auto _ : state) {
-    ks::NREF(1, 1) = 0;
-    ks::BUILD_PATTERN_REFLECTIONS(1, 1);
-    benchmark::DoNotOptimize(ks::REFS.Data());
+    run.Store.NREF(1, 1) = 0;
+    ks::BUILD_PATTERN_REFLECTIONS(run, 1, 1);
+    benchmark::DoNotOptimize(run.Store.REFS.Data());
   }
-  state.counters["reflections"] = ks::NREF(1, 1);
+  state.counters["reflections"] = run.Store.NREF(1, 1);
 }
 BENCHMARK(BM_Phase_Reflection_Step)->Unit(benchmark::kMillisecond);
 
 void Set_Up_Points() {
+  ks::Run_Type& run = ks::test::Test_Run();
   Set_Up_Store(0.0f);
-  ks::Pattern_Items_Type& pi = ks::Pattern_Data_Set(1).Items;
-  pi.NPTS = ks::MaxPOINT;
+  ks::Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(1).Items;
+  pi.NPTS = run.Store.MaxPOINT;
   for (std::int32_t i = 1; i <= pi.NPTS; ++i) {
-    ks::TXV(i, 1) = Tth_Min + static_cast<float>(i - 1) * pi.Step;
-    ks::Y(i, 1) = 1000.0f;
-    ks::VAR(i, 1) = 1000.0f;
+    run.Store.TXV(i, 1) = Tth_Min + static_cast<float>(i - 1) * pi.Step;
+    run.Store.Y(i, 1) = 1000.0f;
+    run.Store.VAR(i, 1) = 1000.0f;
   }
   ks::COR_MODE(1) = 2;
   ks::COR_TYPE(1) = 2;
@@ -125,23 +131,25 @@ void Set_Up_Points() {
 }
 
 void BM_Point_Correction(benchmark::State& state) {
+  ks::Run_Type& run = ks::test::Test_Run();
   Set_Up_Points();
   const bool parallel = state.range(0) != 0;
   for (auto _ : state) {
-    ks::CORR_PROF(1, parallel);
-    benchmark::DoNotOptimize(ks::Y.Data());
+    ks::CORR_PROF(run, 1, parallel);
+    benchmark::DoNotOptimize(run.Store.Y.Data());
   }
-  state.counters["points"] = ks::MaxPOINT;
+  state.counters["points"] = run.Store.MaxPOINT;
 }
 BENCHMARK(BM_Point_Correction)->Arg(0)->Arg(1)->ArgName("parallel")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Floor: the two exponentials of the model at every point, nothing else.
 void BM_Point_Correction_Floor(benchmark::State& state) {
+  ks::Run_Type& run = ks::test::Test_Run();
   Set_Up_Points();
   for (auto _ : state) {
     double sum = 0.0;
-    for (std::int32_t i = 1; i <= ks::MaxPOINT; ++i) {
-      const double x = ks::TXV(i, 1);
+    for (std::int32_t i = 1; i <= run.Store.MaxPOINT; ++i) {
+      const double x = run.Store.TXV(i, 1);
       sum += std::exp(-100.0 / (x * x)) + std::exp(-x * x * 1.0e-4);
     }
     benchmark::DoNotOptimize(sum);

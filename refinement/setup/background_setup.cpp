@@ -30,28 +30,28 @@ constexpr float Flat_Segment = 1.0e-4f;
 constexpr float Free_End_Slope = 0.99e33f;
 
 
-Pattern_Items_Type& Items(std::int32_t pattern) { return Pattern_Data_Set(pattern).Items; }
+Pattern_Items_Type& Items(Run_Type& run, std::int32_t pattern) { return run.Store.Pattern_Data_Set(pattern).Items; }
 
 /// Background parameter k (1..IBACP + 10) of the pattern's parameter row.
-Param_Slot_Type& B(std::int32_t pattern, std::int32_t k) {
-  return GLOBAL_PARAMS(Global_Slot::Background_Point + k, pattern);
+Param_Slot_Type& B(Run_Type& run, std::int32_t pattern, std::int32_t k) {
+  return run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + k, pattern);
 }
-float Bv(std::int32_t pattern, std::int32_t k) { return B(pattern, k).Value; }
+float Bv(Run_Type& run, std::int32_t pattern, std::int32_t k) { return B(run, pattern, k).Value; }
 
-bool Powder_Pattern(std::int32_t pattern) {
-  return pattern >= 1 && pattern <= NPATT && !INTEGRATED_DATA(pattern) && BK.Allocated() && TXV.Allocated() &&
-         pattern <= BK.Slot_Count();
+bool Powder_Pattern(Run_Type& run, std::int32_t pattern) {
+  return pattern >= 1 && pattern <= NPATT && !run.Store.INTEGRATED_DATA(pattern) && run.Store.BK.Allocated() &&
+         run.Store.TXV.Allocated() && pattern <= run.Store.BK.Slot_Count();
 }
 
 /// Points of the pattern that the point arrays hold.
-std::int32_t Points(std::int32_t pattern) {
-  const std::int32_t n = Items(pattern).NPTS;
-  const auto cap = static_cast<std::int32_t>(std::min<std::int64_t>(BK.Extent(0), TXV.Extent(0)));
+std::int32_t Points(Run_Type& run, std::int32_t pattern) {
+  const std::int32_t n = Items(run, pattern).NPTS;
+  const auto cap = static_cast<std::int32_t>(std::min<std::int64_t>(run.Store.BK.Extent(0), run.Store.TXV.Extent(0)));
   return std::clamp(n, 0, cap);
 }
 
-std::span<const float> Abscissae(std::int32_t pattern, std::int32_t n) {
-  return {&TXV(1, pattern), static_cast<std::size_t>(n)};
+std::span<const float> Abscissae(Run_Type& run, std::int32_t pattern, std::int32_t n) {
+  return {&run.Store.TXV(1, pattern), static_cast<std::size_t>(n)};
 }
 
 // ---------------------------------------------------------------------------
@@ -81,38 +81,39 @@ float Polynomial(const std::array<float, 12>& b, float bkpos, float x) {
   return v;
 }
 
-void Polynomial_Background(std::int32_t pattern, std::int32_t n, bool add) {
+void Polynomial_Background(Run_Type& run, std::int32_t pattern, std::int32_t n, bool add) {
   std::array<float, 12> b{};
-  for (std::int32_t k = 1; k <= 12; ++k) b[static_cast<std::size_t>(k - 1)] = Bv(pattern, k);
-  const float bkpos = Items(pattern).Bkpos;
+  for (std::int32_t k = 1; k <= 12; ++k) b[static_cast<std::size_t>(k - 1)] = Bv(run, pattern, k);
+  const float bkpos = Items(run, pattern).Bkpos;
   for (std::int32_t i = 1; i <= n; ++i) {
-    const float v = Polynomial(b, bkpos, TXV(i, pattern));
-    BK(i, pattern) = add ? BK(i, pattern) + v : v;
+    const float v = Polynomial(b, bkpos, run.Store.TXV(i, pattern));
+    run.Store.BK(i, pattern) = add ? run.Store.BK(i, pattern) + v : v;
   }
 }
 
-void Debye_Terms(std::int32_t pattern, std::int32_t n) {
+void Debye_Terms(Run_Type& run, std::int32_t pattern, std::int32_t n) {
   constexpr float Four_Pi = 12.566371f;
-  const float lambda = Items(pattern).Lambda1;
+  const float lambda = Items(run, pattern).Lambda1;
   for (std::int32_t i = 1; i <= n; ++i) {
-    const float q = lambda != 0.0f ? Four_Pi * orvl::Sin_Deg_sp(0.5f * TXV(i, pattern)) / lambda : 0.0f;
+    const float q = lambda != 0.0f ? Four_Pi * orvl::Sin_Deg_sp(0.5f * run.Store.TXV(i, pattern)) / lambda : 0.0f;
     float add = 0.0f;
     for (std::int32_t k = 1; k <= 6; ++k) {
-      const float bc = Bv(pattern, 12 + k), t = q * Bv(pattern, 18 + k);
+      const float bc = Bv(run, pattern, 12 + k), t = q * Bv(run, pattern, 18 + k);
       add += std::fabs(t) < 1.0e-4f ? bc : bc * std::sin(t) / t;
     }
-    BK(i, pattern) += add;
+    run.Store.BK(i, pattern) += add;
   }
 }
 
-void Cosine_Series(std::int32_t pattern, std::int32_t n) {
-  const Pattern_Items_Type& it = Items(pattern);
+void Cosine_Series(Run_Type& run, std::int32_t pattern, std::int32_t n) {
+  const Pattern_Items_Type& it = Items(run, pattern);
   const float f = it.Uni == 1 && it.Thmax != 0.0f ? 180.0f / it.Thmax : 1.0f;
   for (std::int32_t i = 1; i <= n; ++i) {
-    const float x = TXV(i, pattern);
-    float v = Bv(pattern, 1);
-    for (std::int32_t k = 1; k <= 17; ++k) v += Bv(pattern, k + 1) * orvl::Cos_Deg_sp(static_cast<float>(k) * f * x);
-    BK(i, pattern) = v;
+    const float x = run.Store.TXV(i, pattern);
+    float v = Bv(run, pattern, 1);
+    for (std::int32_t k = 1; k <= 17; ++k)
+      v += Bv(run, pattern, k + 1) * orvl::Cos_Deg_sp(static_cast<float>(k) * f * x);
+    run.Store.BK(i, pattern) = v;
   }
 }
 
@@ -136,21 +137,21 @@ double Reduced_Abscissa(float centre, float half_width, float x) {
 /// coefficient of the additional profiles, which must not be overwritten). Position k of
 /// the row is element k, as the control-file reader stores it.
 /// Position of background point k (1..IBACP) of the pattern.
-float Position(std::int32_t pattern, std::int32_t k) {
-  return Pattern_Data_Set(pattern).Background_Position[static_cast<std::size_t>(k)];
+float Position(Run_Type& run, std::int32_t pattern, std::int32_t k) {
+  return run.Store.Pattern_Data_Set(pattern).Background_Position[static_cast<std::size_t>(k)];
 }
 
 struct Points_Type {
   std::vector<float> P, H;
 };
 
-Points_Type Background_Points(std::int32_t pattern, std::int32_t n, bool append_beyond) {
-  Pattern_Data_Type& d = Pattern_Data_Set(pattern);
+Points_Type Background_Points(Run_Type& run, std::int32_t pattern, std::int32_t n, bool append_beyond) {
+  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(pattern);
   const float thmax = d.Items.Thmax;
   Points_Type pts;
   for (std::int32_t k = 1; k <= n; ++k) {
-    pts.P.push_back(Position(pattern, k));
-    pts.H.push_back(Bv(pattern, k));
+    pts.P.push_back(Position(run, pattern, k));
+    pts.H.push_back(Bv(run, pattern, k));
   }
   if (n >= 1 && append_beyond) {
     const float hn = pts.H.back();
@@ -158,7 +159,7 @@ Points_Type Background_Points(std::int32_t pattern, std::int32_t n, bool append_
     pts.H.push_back(hn);
     if (n < IBACP) {
       d.Background_Position[static_cast<std::size_t>(n + 1)] = thmax;
-      B(pattern, n + 1).Value = hn;
+      B(run, pattern, n + 1).Value = hn;
     }
   }
   return pts;
@@ -166,55 +167,55 @@ Points_Type Background_Points(std::int32_t pattern, std::int32_t n, bool append_
 
 /// The point at the first background position (at least 1, at most the last point), and
 /// whether the points up to it take b(1).
-std::int32_t First_Point(std::int32_t pattern, std::int32_t npts, float p1) {
-  const Pattern_Items_Type& it = Items(pattern);
+std::int32_t First_Point(Run_Type& run, std::int32_t pattern, std::int32_t npts, float p1) {
+  const Pattern_Items_Type& it = Items(run, pattern);
   std::int32_t j0 = 1;
   if (it.CONST_STEP == 1 && it.Step != 0.0f)
     j0 = orvl::Nint(std::trunc((p1 - it.Thmin) / it.Step + 1.5f));
   else
-    j0 = orvl::Locate_In_Sorted(Abscissae(pattern, npts), npts, p1);
+    j0 = orvl::Locate_In_Sorted(Abscissae(run, pattern, npts), npts, p1);
   return std::clamp(j0, 1, std::max(npts, 1));
 }
 
-void Linear_Interpolation(std::int32_t pattern, std::int32_t npts, std::int32_t nb) {
-  const Pattern_Items_Type& it = Items(pattern);
-  const float p1 = Position(pattern, 1), pn = Position(pattern, nb);
-  const Points_Type pts = Background_Points(pattern, nb, !(pn > it.Thmax));
+void Linear_Interpolation(Run_Type& run, std::int32_t pattern, std::int32_t npts, std::int32_t nb) {
+  const Pattern_Items_Type& it = Items(run, pattern);
+  const float p1 = Position(run, pattern, 1), pn = Position(run, pattern, nb);
+  const Points_Type pts = Background_Points(run, pattern, nb, !(pn > it.Thmax));
   const auto count = static_cast<std::int32_t>(pts.P.size());
   std::int32_t j0 = 1;
   if (!(p1 < it.Thmin)) {
-    j0 = First_Point(pattern, npts, p1);
-    for (std::int32_t i = 1; i <= j0; ++i) BK(i, pattern) = pts.H[0];
+    j0 = First_Point(run, pattern, npts, p1);
+    for (std::int32_t i = 1; i <= j0; ++i) run.Store.BK(i, pattern) = pts.H[0];
   }
   std::int32_t start = 2;
   for (std::int32_t i = j0; i <= npts; ++i) {
-    const float x = TXV(i, pattern);
+    const float x = run.Store.TXV(i, pattern);
     for (std::int32_t k = start; k <= count; ++k) {
       const float pk = pts.P[static_cast<std::size_t>(k - 1)], pk1 = pts.P[static_cast<std::size_t>(k - 2)];
       if (!(pk - x > 0.0f)) continue;
       const float hk = pts.H[static_cast<std::size_t>(k - 1)], hk1 = pts.H[static_cast<std::size_t>(k - 2)];
       const float slope = std::fabs(pk - pk1) > Flat_Segment ? (hk - hk1) / (pk - pk1) : 0.0f;
-      BK(i, pattern) = hk1 + (x - pk1) * slope;
+      run.Store.BK(i, pattern) = hk1 + (x - pk1) * slope;
       start = std::max(2, k - 1);
       break;
     }
   }
-  if (npts >= 2) BK(npts, pattern) = BK(npts - 1, pattern);
+  if (npts >= 2) run.Store.BK(npts, pattern) = run.Store.BK(npts - 1, pattern);
 }
 
-void Spline_Interpolation(std::int32_t pattern, std::int32_t npts, std::int32_t nb) {
-  const Pattern_Items_Type& it = Items(pattern);
-  const float p1 = Position(pattern, 1), pn = Position(pattern, nb);
-  const Points_Type pts = Background_Points(pattern, nb, it.Thmax > pn);
+void Spline_Interpolation(Run_Type& run, std::int32_t pattern, std::int32_t npts, std::int32_t nb) {
+  const Pattern_Items_Type& it = Items(run, pattern);
+  const float p1 = Position(run, pattern, 1), pn = Position(run, pattern, nb);
+  const Points_Type pts = Background_Points(run, pattern, nb, it.Thmax > pn);
   const auto count = static_cast<std::int32_t>(pts.P.size());
-  const std::int32_t j0 = p1 > it.Thmin ? First_Point(pattern, npts, p1) : 1;
-  for (std::int32_t i = 1; i <= std::min(j0, npts); ++i) BK(i, pattern) = pts.H[0];
+  const std::int32_t j0 = p1 > it.Thmin ? First_Point(run, pattern, npts, p1) : 1;
+  for (std::int32_t i = 1; i <= std::min(j0, npts); ++i) run.Store.BK(i, pattern) = pts.H[0];
   std::vector<float> y2;
   orvl::Spline_Derivatives(pts.P, pts.H, count, Free_End_Slope, Free_End_Slope, y2);
   for (std::int32_t i = j0; i <= npts; ++i) {
     float v = 0.0f;
-    orvl::Spline_Interpolate(pts.P, pts.H, y2, count, TXV(i, pattern), v);
-    BK(i, pattern) = v;
+    orvl::Spline_Interpolate(pts.P, pts.H, y2, count, run.Store.TXV(i, pattern), v);
+    run.Store.BK(i, pattern) = v;
   }
 }
 
@@ -230,12 +231,12 @@ void Spline_Interpolation(std::int32_t pattern, std::int32_t npts, std::int32_t 
 
 /// Reads the pattern's background file into `values` (one per point); points that the
 /// file does not reach keep what `values` held.
-void Read_Background_File(std::int32_t pattern, std::int32_t npts, std::vector<float>& values) {
-  const bool earlier_error = PCR_Error;
-  PCR_Error = false;
+void Read_Background_File(Run_Type& run, std::int32_t pattern, std::int32_t npts, std::vector<float>& values) {
+  const bool earlier_error = run.Read.PCR_Error;
+  run.Read.PCR_Error = false;
   OPEN_FILE_BY_CODE(Bac_Option_Code, pattern, 0);
-  if (PCR_Error) Setup_Stop(orvl::Trim_Text(PCR_Error_Text));
-  PCR_Error = earlier_error;
+  if (run.Read.PCR_Error) Setup_Stop(orvl::Trim_Text(run.Read.PCR_Error_Text));
+  run.Read.PCR_Error = earlier_error;
   const int u = BACKGROUND_UNIT;
   const std::string name = orvl::Unit_File_Name(u);
   std::string line;
@@ -243,7 +244,7 @@ void Read_Background_File(std::int32_t pattern, std::int32_t npts, std::vector<f
     orvl::Close_Unit(u);
     Bac_End_Of_File(name, 0);
   }
-  if (Items(pattern).CONST_STEP == 1) {
+  if (Items(run, pattern).CONST_STEP == 1) {
     std::vector<float> v(static_cast<std::size_t>(npts), 0.0f);
     const int ios = npts > 0 ? orvl::Unit_List_Read(u, v) : orvl::Iostat_OK;
     const long at = orvl::Unit_Record_Number(u);
@@ -267,13 +268,13 @@ void Read_Background_File(std::int32_t pattern, std::int32_t npts, std::vector<f
 
 /// Keeps the file values of a polynomial background with a file part, so that the cycles
 /// can add them to the polynomial they rebuild.
-void Keep_File_Values(std::int32_t pattern, const std::vector<float>& values) {
-  auto& t = BACKGROUND_FILE_VALUES;
-  const std::int64_t points = std::max<std::int64_t>(MaxPOINT, static_cast<std::int64_t>(values.size()));
-  const std::int64_t np = std::clamp(NPATTERNS, pattern, NPATT);
+void Keep_File_Values(Run_Type& run, std::int32_t pattern, const std::vector<float>& values) {
+  auto& t = run.Store.BACKGROUND_FILE_VALUES;
+  const std::int64_t points = std::max<std::int64_t>(run.Store.MaxPOINT, static_cast<std::int64_t>(values.size()));
+  const std::int64_t np = std::clamp(run.Store.NPATTERNS, pattern, NPATT);
   if (!t.Allocated() || t.Extent(0) < points || t.Extent(1) < np) {
-    if (!t.Allocate({points, np})) ALLOCATION_FAILURE("BACKGROUND_FILE_VALUES", ALLOCATED_BYTES);
-    ALLOCATED_BYTES += 4 * points * np;
+    if (!t.Allocate({points, np})) ALLOCATION_FAILURE("BACKGROUND_FILE_VALUES", run.Store.ALLOCATED_BYTES);
+    run.Store.ALLOCATED_BYTES += 4 * points * np;
   }
   for (std::int64_t i = 1; i <= t.Extent(0); ++i)
     t(i, pattern) = i <= static_cast<std::int64_t>(values.size()) ? values[static_cast<std::size_t>(i - 1)] : 0.0f;
@@ -283,42 +284,42 @@ void Keep_File_Values(std::int32_t pattern, const std::vector<float>& values) {
 // Additional background profiles
 // ---------------------------------------------------------------------------
 
-bool Has_Additional_Profiles(std::int32_t pattern) {
-  const std::int32_t more = Items(pattern).MORE;
-  return (more == 2 || more == 3) && Items(pattern).N_Add_Profiles > 0;
+bool Has_Additional_Profiles(Run_Type& run, std::int32_t pattern) {
+  const std::int32_t more = Items(run, pattern).MORE;
+  return (more == 2 || more == 3) && Items(run, pattern).N_Add_Profiles > 0;
 }
 
-std::int32_t Additional_Count(std::int32_t pattern) {
-  return std::clamp(Items(pattern).N_Add_Profiles, 0, N_ADD_PROFILES);
+std::int32_t Additional_Count(Run_Type& run, std::int32_t pattern) {
+  return std::clamp(Items(run, pattern).N_Add_Profiles, 0, N_ADD_PROFILES);
 }
 
 /// Creates the table of additional profiles when it is absent or too small for this run.
-void Allocate_Additional_Profiles() {
+void Allocate_Additional_Profiles(Run_Type& run) {
   std::int64_t points = 1, profiles = 1;
-  const std::int32_t np = std::clamp(NPATTERNS, 1, NPATT);
+  const std::int32_t np = std::clamp(run.Store.NPATTERNS, 1, NPATT);
   for (std::int32_t p = 1; p <= np; ++p) {
-    points = std::max<std::int64_t>(points, Items(p).NPTS);
-    if (Has_Additional_Profiles(p)) profiles = std::max<std::int64_t>(profiles, Additional_Count(p));
+    points = std::max<std::int64_t>(points, Items(run, p).NPTS);
+    if (Has_Additional_Profiles(run, p)) profiles = std::max<std::int64_t>(profiles, Additional_Count(run, p));
   }
-  auto& t = ADD_BACKGROUND_PROFILES;
+  auto& t = run.Store.ADD_BACKGROUND_PROFILES;
   if (t.Allocated() && t.Extent(0) >= points && t.Extent(1) >= profiles && t.Extent(2) >= np) return;
   const std::array<std::int64_t, 3> shape{points, profiles, np};
   const std::int64_t bytes = 4 * points * profiles * np;
-  if (!t.Allocate(shape)) ALLOCATION_FAILURE("ADD_BACKGROUND_PROFILES", ALLOCATED_BYTES);
-  ALLOCATED_BYTES += bytes;
+  if (!t.Allocate(shape)) ALLOCATION_FAILURE("ADD_BACKGROUND_PROFILES", run.Store.ALLOCATED_BYTES);
+  run.Store.ALLOCATED_BYTES += bytes;
 }
 
-void Read_One_Profile(std::int32_t pattern, std::int32_t j, std::int32_t npts, const std::string& name) {
+void Read_One_Profile(Run_Type& run, std::int32_t pattern, std::int32_t j, std::int32_t npts, const std::string& name) {
   const int u = ADD_BACKGROUND_UNIT;
   if (orvl::Open_Unit(u, name, orvl::Unit_Status::Old, orvl::Unit_Action::Read, orvl::Unit_Position::Rewind) !=
       orvl::Iostat_OK) {
     WRITE_MESSAGE(" Error opening the file: " + name);
     Setup_Stop(" Error opening additional background file: " + name);
   }
-  auto& t = ADD_BACKGROUND_PROFILES;
+  auto& t = run.Store.ADD_BACKGROUND_PROFILES;
   for (std::int32_t i = 1; i <= npts; ++i) t(i, j, pattern) = 0.0f;
   std::string line;
-  if (Items(pattern).Ins == 10) {
+  if (Items(run, pattern).Ins == 10) {
     bool at_end = false;
     for (int k = 0; k < 6 && !at_end; ++k) at_end = orvl::Read_Record(u, line) != orvl::Iostat_OK;
     for (std::int32_t i = 1; i <= npts; ++i) {
@@ -354,15 +355,15 @@ void Read_One_Profile(std::int32_t pattern, std::int32_t j, std::int32_t npts, c
   orvl::Close_Unit(u);
 }
 
-void Add_Additional_Profiles(std::int32_t pattern, std::int32_t npts) {
-  if (!Has_Additional_Profiles(pattern)) return;
-  const auto& t = ADD_BACKGROUND_PROFILES;
+void Add_Additional_Profiles(Run_Type& run, std::int32_t pattern, std::int32_t npts) {
+  if (!Has_Additional_Profiles(run, pattern)) return;
+  const auto& t = run.Store.ADD_BACKGROUND_PROFILES;
   if (!t.Allocated() || pattern > t.Extent(2)) return;
   const std::int32_t n = std::min<std::int32_t>(npts, static_cast<std::int32_t>(t.Extent(0)));
-  const std::int32_t m = std::min<std::int32_t>(Additional_Count(pattern), static_cast<std::int32_t>(t.Extent(1)));
+  const std::int32_t m = std::min<std::int32_t>(Additional_Count(run, pattern), static_cast<std::int32_t>(t.Extent(1)));
   for (std::int32_t j = 1; j <= m; ++j) {
-    const float c = GLOBAL_PARAMS(Global_Slot::Add_Background + j, pattern).Value;
-    for (std::int32_t i = 1; i <= n; ++i) BK(i, pattern) += c * t(i, j, pattern);
+    const float c = run.Store.GLOBAL_PARAMS(Global_Slot::Add_Background + j, pattern).Value;
+    for (std::int32_t i = 1; i <= n; ++i) run.Store.BK(i, pattern) += c * t(i, j, pattern);
   }
 }
 
@@ -370,11 +371,11 @@ void Add_Additional_Profiles(std::int32_t pattern, std::int32_t npts) {
 // Listing
 // ---------------------------------------------------------------------------
 
-void Values_And_Codes(std::int32_t pattern, std::int32_t first, std::int32_t last) {
+void Values_And_Codes(Run_Type& run, std::int32_t pattern, std::int32_t first, std::int32_t last) {
   std::vector<float> v, c;
   for (std::int32_t k = first; k <= last; ++k) {
-    v.push_back(B(pattern, k).Value);
-    c.push_back(B(pattern, k).Code);
+    v.push_back(B(run, pattern, k).Value);
+    c.push_back(B(run, pattern, k).Code);
   }
   Setup_List_Line(orvl::Fortran_Write("(6g14.6)", v));
   Setup_List_Line(orvl::Fortran_Write("(6f14.2)", c));
@@ -382,8 +383,8 @@ void Values_And_Codes(std::int32_t pattern, std::int32_t first, std::int32_t las
 
 }  // namespace
 
-std::int32_t Signed_Nba(std::int32_t pattern) {
-  const Pattern_Items_Type& it = Items(pattern);
+std::int32_t Signed_Nba(Run_Type& run, std::int32_t pattern) {
+  const Pattern_Items_Type& it = Items(run, pattern);
   const std::int32_t a = it.Nba < 0 ? -it.Nba : it.Nba;
   return it.BKG_SIGN == -1 ? -a : a;
 }
@@ -397,21 +398,21 @@ std::int64_t Fourier_Filter_Size(std::int32_t npts, float fwindow) {
   return m;
 }
 
-void CHECK_FOURIER_SIZE(std::int32_t pattern) {
-  if (pattern < 1 || pattern > NPATT || Signed_Nba(pattern) != -2) return;
-  const Pattern_Items_Type& it = Items(pattern);
+void CHECK_FOURIER_SIZE(Run_Type& run, std::int32_t pattern) {
+  if (pattern < 1 || pattern > NPATT || Signed_Nba(run, pattern) != -2) return;
+  const Pattern_Items_Type& it = Items(run, pattern);
   const std::int64_t m = Fourier_Filter_Size(it.NPTS, it.Fourier_Window);
-  if (m <= MaxPOINT) return;
+  if (m <= run.Store.MaxPOINT) return;
   const auto mi = static_cast<std::int32_t>(std::min<std::int64_t>(m, INT32_MAX));
   WRITE_MESSAGE_NUM(" Too many data points for Fourier filtering, NPTS= ", it.NPTS, 0.0f, 1);
   WRITE_MESSAGE_NUM("                                          FWINDOW= ", 0, it.Fourier_Window, 2);
   WRITE_MESSAGE_NUM(" Power of 2 higher than 2*(NPTS+FWINDOW)-> M(2^k)= ", mi, 0.0f, 1);
-  WRITE_MESSAGE_NUM(" M(2^k) should be less than ", MaxPOINT, 0.0f, 1);
+  WRITE_MESSAGE_NUM(" M(2^k) should be less than ", run.Store.MaxPOINT, 0.0f, 1);
   Setup_Stop(" You should diminish your maximum 2Theta/TOF/En ! ");
 }
 
-std::string Additional_Background_Name(std::int32_t pattern, std::int32_t j) {
-  const Pattern_Data_Type& d = Pattern_Data_Set(pattern);
+std::string Additional_Background_Name(Run_Type& run, std::int32_t pattern, std::int32_t j) {
+  const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(pattern);
   const std::string own = j >= 1 && j <= N_ADD_PROFILES ? orvl::Trim_Text(d.Add_Profile_Codes[static_cast<std::size_t>(j - 1)]) : "";
   // The profile number takes as many digits as it needs, so that profile 10 has a name
   // too; a long path is kept whole rather than cut to another file's name.
@@ -420,21 +421,22 @@ std::string Additional_Background_Name(std::int32_t pattern, std::int32_t j) {
              : orvl::Strip_Text(d.Data_File) + "_" + std::to_string(j) + ".bac";
 }
 
-void READ_ADDITIONAL_BACKGROUNDS(std::int32_t pattern) {
-  if (pattern < 1 || pattern > NPATT || INTEGRATED_DATA(pattern) || !Has_Additional_Profiles(pattern)) return;
-  Allocate_Additional_Profiles();
-  const std::int32_t nadd = Additional_Count(pattern);
-  const std::int32_t npts =
-      std::clamp<std::int32_t>(Items(pattern).NPTS, 0, static_cast<std::int32_t>(ADD_BACKGROUND_PROFILES.Extent(0)));
+void READ_ADDITIONAL_BACKGROUNDS(Run_Type& run, std::int32_t pattern) {
+  if (pattern < 1 || pattern > NPATT || run.Store.INTEGRATED_DATA(pattern) || !Has_Additional_Profiles(run, pattern))
+    return;
+  Allocate_Additional_Profiles(run);
+  const std::int32_t nadd = Additional_Count(run, pattern);
+  const std::int32_t npts = std::clamp<std::int32_t>(
+      Items(run, pattern).NPTS, 0, static_cast<std::int32_t>(run.Store.ADD_BACKGROUND_PROFILES.Extent(0)));
   std::vector<std::string> names;
   for (std::int32_t j = 1; j <= nadd; ++j) {
-    names.push_back(Additional_Background_Name(pattern, j));
-    Read_One_Profile(pattern, j, npts, names.back());
+    names.push_back(Additional_Background_Name(run, pattern, j));
+    Read_One_Profile(run, pattern, j, npts, names.back());
   }
   std::vector<float> c, codes;
   for (std::int32_t j = 1; j <= nadd; ++j) {
-    c.push_back(GLOBAL_PARAMS(Global_Slot::Add_Background + j, pattern).Value);
-    codes.push_back(GLOBAL_PARAMS(Global_Slot::Add_Background + j, pattern).Code);
+    c.push_back(run.Store.GLOBAL_PARAMS(Global_Slot::Add_Background + j, pattern).Value);
+    codes.push_back(run.Store.GLOBAL_PARAMS(Global_Slot::Add_Background + j, pattern).Code);
   }
   Setup_List_Line(orvl::Fortran_Write("(a,i3)", " => Additional background profiles read : ", nadd));
   Setup_List_Line("    Coefficients of the linear combination and codes : ");
@@ -446,15 +448,15 @@ void READ_ADDITIONAL_BACKGROUNDS(std::int32_t pattern) {
   Setup_List_Line(" ");
 }
 
-void Chebychev_Start_Background(std::int32_t pattern, bool parallel) {
-  if (!Powder_Pattern(pattern)) return;
-  const Pattern_Items_Type& it = Items(pattern);
-  const std::int32_t n = Points(pattern);
+void Chebychev_Start_Background(Run_Type& run, std::int32_t pattern, bool parallel) {
+  if (!Powder_Pattern(run, pattern)) return;
+  const Pattern_Items_Type& it = Items(run, pattern);
+  const std::int32_t n = Points(run, pattern);
   std::array<float, 24> b{};
-  for (std::int32_t k = 1; k <= 24; ++k) b[static_cast<std::size_t>(k - 1)] = Bv(pattern, k);
+  for (std::int32_t k = 1; k <= 24; ++k) b[static_cast<std::size_t>(k - 1)] = Bv(run, pattern, k);
   const float centre = 0.5f * (it.Thmin + it.Thmax), half = 0.5f * (it.Thmax - it.Thmin);
-  float* bk = &BK(1, pattern);
-  const float* x = &TXV(1, pattern);
+  float* bk = &run.Store.BK(1, pattern);
+  const float* x = &run.Store.TXV(1, pattern);
   // Blocks of points run the recurrence side by side (the inner loop over the block
   // vectorises); each block writes only the background of its own points.
   constexpr std::int32_t Block = 16;
@@ -478,44 +480,44 @@ void Chebychev_Start_Background(std::int32_t pattern, bool parallel) {
   }
 }
 
-void SET_START_BACKGROUND(std::int32_t pattern, bool back_from_file) {
-  if (!Powder_Pattern(pattern)) return;
-  const std::int32_t nba = Signed_Nba(pattern);
-  const std::int32_t n = Points(pattern);
+void SET_START_BACKGROUND(Run_Type& run, std::int32_t pattern, bool back_from_file) {
+  if (!Powder_Pattern(run, pattern)) return;
+  const std::int32_t nba = Signed_Nba(run, pattern);
+  const std::int32_t n = Points(run, pattern);
   const bool from_file = back_from_file && Model_Takes_Background_File(nba);
   if (from_file) {
-    std::vector<float> values(&BK(1, pattern), &BK(1, pattern) + n);
-    Read_Background_File(pattern, n, values);
-    for (std::int32_t i = 1; i <= n; ++i) BK(i, pattern) = values[static_cast<std::size_t>(i - 1)];
-    if (nba == -3) Keep_File_Values(pattern, values);
+    std::vector<float> values(&run.Store.BK(1, pattern), &run.Store.BK(1, pattern) + n);
+    Read_Background_File(run, pattern, n, values);
+    for (std::int32_t i = 1; i <= n; ++i) run.Store.BK(i, pattern) = values[static_cast<std::size_t>(i - 1)];
+    if (nba == -3) Keep_File_Values(run, pattern, values);
   }
   if (nba == 0 || nba == -1 || nba == -3) {
     // Nba = -3 adds its polynomial to the values of its file.
-    Polynomial_Background(pattern, n, nba == -3 && from_file);
-    if (nba == -1) Debye_Terms(pattern, n);
+    Polynomial_Background(run, pattern, n, nba == -3 && from_file);
+    if (nba == -1) Debye_Terms(run, pattern, n);
   } else if (nba == -4) {
-    Cosine_Series(pattern, n);
+    Cosine_Series(run, pattern, n);
   } else if (nba == -5) {
-    Chebychev_Start_Background(pattern, true);
+    Chebychev_Start_Background(run, pattern, true);
   } else if (nba >= 2) {
-    Linear_Interpolation(pattern, n, std::min(nba, IBACP));
+    Linear_Interpolation(run, pattern, n, std::min(nba, IBACP));
   } else if (nba <= -6) {
-    Spline_Interpolation(pattern, n, std::min(-nba, IBACP));
+    Spline_Interpolation(run, pattern, n, std::min(-nba, IBACP));
   }
-  Add_Additional_Profiles(pattern, n);
+  Add_Additional_Profiles(run, pattern, n);
 }
 
-void LIST_BACKGROUND_PARAMETERS(std::int32_t pattern) {
+void LIST_BACKGROUND_PARAMETERS(Run_Type& run, std::int32_t pattern) {
   if (pattern < 1 || pattern > NPATT) return;
-  const std::int32_t nba = Signed_Nba(pattern);
-  const Pattern_Items_Type& it = Items(pattern);
+  const std::int32_t nba = Signed_Nba(run, pattern);
+  const Pattern_Items_Type& it = Items(run, pattern);
   switch (nba) {
     case 0:
     case -3:
       Setup_List_Line(" => Background parameters and codes ==>");
       Setup_List_Line(orvl::Fortran_Write("(a,f12.4)", " => Origin of polynomial at 2theta/TOF/E(KeV): ", it.Bkpos));
-      Values_And_Codes(pattern, 1, 6);
-      if (nba == -3) Values_And_Codes(pattern, 7, 12);
+      Values_And_Codes(run, pattern, 1, 6);
+      if (nba == -3) Values_And_Codes(run, pattern, 7, 12);
       return;
     case -2: {
       const std::string line = orvl::Fortran_Write("(a,f10.2)", " => Window for Fourier filtering :", it.Fourier_Window);
@@ -525,25 +527,25 @@ void LIST_BACKGROUND_PARAMETERS(std::int32_t pattern) {
     }
     case -4:
       Setup_List_Line(" => Background parameters and codes for cosine Fourier series ==>");
-      for (std::int32_t k = 1; k <= 18; k += 6) Values_And_Codes(pattern, k, k + 5);
+      for (std::int32_t k = 1; k <= 18; k += 6) Values_And_Codes(run, pattern, k, k + 5);
       return;
     case -5:
       Setup_List_Line(" => Background parameters and codes for Chebychev polynomials ==>");
-      for (std::int32_t k = 1; k <= 24; k += 6) Values_And_Codes(pattern, k, k + 5);
+      for (std::int32_t k = 1; k <= 24; k += 6) Values_And_Codes(run, pattern, k, k + 5);
       return;
     case -1:
       Setup_List_Line(" => Background Polynomial parameters and codes ==>");
-      Values_And_Codes(pattern, 1, 6);
+      Values_And_Codes(run, pattern, 1, 6);
       Setup_List_Line(" => Background Bc(i) parameters and codes ==>");
-      Values_And_Codes(pattern, 13, 18);
+      Values_And_Codes(run, pattern, 13, 18);
       Setup_List_Line(" => Background D(i) parameters and codes ==>");
-      Values_And_Codes(pattern, 19, 24);
+      Values_And_Codes(run, pattern, 19, 24);
       return;
     case 1:
       Setup_List_Line(" => Background read from file and transformed according to:");
       Setup_List_Line("    Back(2q) = a * BackRead[ (1+c)*2q+d ] + b");
       Setup_List_Line(" => Background coefficients a,b,c,d and codes ==>");
-      Values_And_Codes(pattern, 1, 4);
+      Values_And_Codes(run, pattern, 1, 4);
       return;
     default: return;
   }

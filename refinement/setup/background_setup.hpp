@@ -11,20 +11,22 @@
 #include <cstdint>
 #include <string>
 
+#include "refinement/dims/run_record.hpp"
+
 namespace ks {
 
 inline constexpr int BACKGROUND_UNIT = 12;
 inline constexpr int ADD_BACKGROUND_UNIT = 99;
 
 /// The background model of pattern `pattern` as the control file gave it (Nba with its sign).
-std::int32_t Signed_Nba(std::int32_t pattern);
+std::int32_t Signed_Nba(Run_Type& run, std::int32_t pattern);
 
 /// True when the background model `nba` (signed) takes a background file: 1, -2 and -3.
 bool Model_Takes_Background_File(std::int32_t nba);
 
 /// Stops the run when the Fourier filtering of pattern `pattern` (Nba = -2) needs more
 /// than MaxPOINT points.
-void CHECK_FOURIER_SIZE(std::int32_t pattern);
+void CHECK_FOURIER_SIZE(Run_Type& run, std::int32_t pattern);
 
 /// Size of the Fourier-filtering work of `npts` points and the window `fwindow`: the
 /// smallest power of two M >= 2 with M >= 2 (npts + nearest integer of fwindow).
@@ -32,22 +34,22 @@ std::int64_t Fourier_Filter_Size(std::int32_t npts, float fwindow);
 
 /// Name of additional background profile j (1..10) of pattern `pattern`: its own name with
 /// ".bac", or the data-file name, "_", j and ".bac" when its name is blank.
-std::string Additional_Background_Name(std::int32_t pattern, std::int32_t j);
+std::string Additional_Background_Name(Run_Type& run, std::int32_t pattern, std::int32_t j);
 
 /// Reads the additional background profiles of pattern `pattern` (when its auxiliary
 /// selector MORE is 2 or 3) into ADD_BACKGROUND_PROFILES and lists them.
-void READ_ADDITIONAL_BACKGROUNDS(std::int32_t pattern);
+void READ_ADDITIONAL_BACKGROUNDS(Run_Type& run, std::int32_t pattern);
 
 /// Evaluates the background model of pattern `pattern` into BK, reading the pattern's
 /// background file when `back_from_file` is set and the model takes one, then adds the
 /// additional profiles. The polynomial of Nba = -3 is added to the values of its file.
-void SET_START_BACKGROUND(std::int32_t pattern, bool back_from_file);
+void SET_START_BACKGROUND(Run_Type& run, std::int32_t pattern, bool back_from_file);
 
 /// The Chebychev background (Nba = -5) of pattern `pattern` into BK; `parallel` selects
 /// the parallel loop over the points (the two paths give the same numbers).
-void Chebychev_Start_Background(std::int32_t pattern, bool parallel);
+void Chebychev_Start_Background(Run_Type& run, std::int32_t pattern, bool parallel);
 
 /// Writes the background parameters of pattern `pattern` to the listing.
-void LIST_BACKGROUND_PARAMETERS(std::int32_t pattern);
+void LIST_BACKGROUND_PARAMETERS(Run_Type& run, std::int32_t pattern);
 
 }  // namespace ks

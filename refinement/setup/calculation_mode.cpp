@@ -15,8 +15,8 @@ namespace ks {
 namespace {
 
 
-bool Contributes(std::int32_t phase, std::int32_t pattern) {
-  return Phase_Pattern_Data(phase, pattern).Items.Contribution != 0;
+bool Contributes(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
+  return run.Store.Phase_Pattern_Data(phase, pattern).Items.Contribution != 0;
 }
 
 }  // namespace
@@ -26,10 +26,10 @@ std::string_view Calculation_Mode_Name(std::int32_t mode) {
   return Calculation_Mode_Names[static_cast<std::size_t>(mode)];
 }
 
-std::int32_t Phase_Calculation_Mode(std::int32_t phase, std::int32_t pattern) {
-  const Phase_Items_Type& ph = Phase_Data_Set(phase).Items;
-  const Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(phase, pattern).Items;
-  const std::int32_t uni = Pattern_Data_Set(pattern).Items.Uni;
+std::int32_t Phase_Calculation_Mode(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
+  const Phase_Items_Type& ph = run.Store.Phase_Data_Set(phase).Items;
+  const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(phase, pattern).Items;
+  const std::int32_t uni = run.Store.Pattern_Data_Set(pattern).Items.Uni;
   const Peak_Shape shape = Shape_Of(pp.Npr);
   const bool plain_model = ph.Size_Model == 0 && ph.Str == 0 && ph.Strain_Model == 0;
   const bool simple = plain_model && (shape == Peak_Shape::Pseudo_Voigt || shape == Peak_Shape::Pseudo_Voigt_Axial ||
@@ -51,13 +51,14 @@ std::int32_t Phase_Calculation_Mode(std::int32_t phase, std::int32_t pattern) {
   return 0;
 }
 
-std::int32_t Pattern_Calculation_Mode(std::int32_t pattern) {
+std::int32_t Pattern_Calculation_Mode(Run_Type& run, std::int32_t pattern) {
   bool all_pseudo_voigt = true, all_1 = true, all_5 = true, any = false;
-  for (std::int32_t k = 1; k <= NPHASE; ++k) {
-    if (!Contributes(k, pattern)) continue;
+  for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k) {
+    if (!Contributes(run, k, pattern)) continue;
     any = true;
-    if (Shape_Of(Phase_Pattern_Data(k, pattern).Items.Npr) != Peak_Shape::TCH_Pseudo_Voigt) all_pseudo_voigt = false;
-    const std::int32_t m = Phase_Calculation_Mode(k, pattern);
+    if (Shape_Of(run.Store.Phase_Pattern_Data(k, pattern).Items.Npr) != Peak_Shape::TCH_Pseudo_Voigt)
+      all_pseudo_voigt = false;
+    const std::int32_t m = Phase_Calculation_Mode(run, k, pattern);
     all_1 = all_1 && m == 1;
     all_5 = all_5 && m == 5;
   }
@@ -68,18 +69,18 @@ std::int32_t Pattern_Calculation_Mode(std::int32_t pattern) {
   return base + increment;
 }
 
-void SET_CALCULATION_MODES() {
-  CalcMode.Elements.fill(0);
+void SET_CALCULATION_MODES(Run_Type& run) {
+  run.Store.CalcMode.Elements.fill(0);
   Setup_List_Line(" ");
-  if (!RUN_ITEMS.Opt) {
+  if (!run.Store.RUN_ITEMS.Opt) {
     Setup_List_Line(" => No optimization for routine tasks");
     return;
   }
   Setup_List_Line(" => Optimizations for routine tasks applied:");
-  for (std::int32_t n = 1; n <= NPATTERNS && n <= NPATT; ++n) {
-    CalcMode(n) = Pattern_Calculation_Mode(n);
+  for (std::int32_t n = 1; n <= run.Store.NPATTERNS && n <= NPATT; ++n) {
+    run.Store.CalcMode(n) = Pattern_Calculation_Mode(run, n);
     Setup_List_Line(orvl::Fortran_Write("(a,i3,2x,a15)", " => Calculation mode for patter#: ", n,
-                                  orvl::Pad_Text(Calculation_Mode_Name(CalcMode(n)), 15)));
+                                  orvl::Pad_Text(Calculation_Mode_Name(run.Store.CalcMode(n)), 15)));
   }
   Setup_List_Line(" ");
 }

@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "refinement/dims/run_record.hpp"
+
 namespace ks {
 
 /// Converts the limits of refined cell parameters, given in cell constants (Angstrom,
@@ -13,9 +15,9 @@ namespace ks {
 /// the cell-constant form in CELL_LIMITS for the control-file writer. `flag` is 0 on
 /// return when no limit was converted, -1 when at least one was. Limits that admit no
 /// cell set PCR_Error with a message naming the phase.
-void CELL_LIMITS_TO_METRIC(std::int32_t& flag);
+void CELL_LIMITS_TO_METRIC(Run_Type& run, std::int32_t& flag);
 
 /// Lists the multiple-cell transformation matrix of phase `phase` (for |Jdi| = 2).
-void LIST_MULTIPLE_CELL_MATRIX(std::int32_t phase);
+void LIST_MULTIPLE_CELL_MATRIX(Run_Type& run, std::int32_t phase);
 
 }  // namespace ks

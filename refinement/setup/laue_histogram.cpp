@@ -24,19 +24,20 @@ using namespace laue_detail;
 
 constexpr std::int32_t N_Bins = 100;
 
-bool Laue_Contribution(std::int32_t ph, std::int32_t p) {
-  return Pattern_Data_Set(p).Items.Uni == 10 && Phase_Pattern_Data(ph, p).Items.Contribution != 0;
+bool Laue_Contribution(Run_Type& run, std::int32_t ph, std::int32_t p) {
+  return run.Store.Pattern_Data_Set(p).Items.Uni == 10 && run.Store.Phase_Pattern_Data(ph, p).Items.Contribution != 0;
 }
 
 /// The reflections of phase ph with smin <= sin(theta)/lambda <= smax, Friedel pairs once. The
 /// work list starts at the estimate and grows until it holds every generated reflection.
-std::vector<orvl::Hkl_Refl_Short_Type> Generated(std::int32_t ph, float smin, float smax, std::int32_t estimate) {
+std::vector<orvl::Hkl_Refl_Short_Type> Generated(Run_Type& run, std::int32_t ph, float smin, float smax,
+                                                 std::int32_t estimate) {
   std::vector<orvl::Hkl_Refl_Short_Type> list(static_cast<std::size_t>(std::max(estimate, 16)));
   for (;;) {
     std::int32_t n = 0;
     bool ok = true;
-    orvl::Gen_Hkl_Arrays(Phase_Data_Set(ph).Cell, Phase_Data_Set(ph).Space_Group, true, smin, smax, "S", n, list,
-                         false, &ok);
+    orvl::Gen_Hkl_Arrays(run.Store.Phase_Data_Set(ph).Cell, run.Store.Phase_Data_Set(ph).Space_Group, true, smin, smax,
+                         "S", n, list, false, &ok);
     if (ok && n < static_cast<std::int32_t>(list.size())) {
       list.resize(static_cast<std::size_t>(std::max(n, 0)));
       return list;
@@ -47,57 +48,57 @@ std::vector<orvl::Hkl_Refl_Short_Type> Generated(std::int32_t ph, float smin, fl
 
 }  // namespace
 
-void LAUE_WAVELENGTH_HISTOGRAM() {
-  const std::int32_t nph = std::clamp(NPHASE, 0, NPHT), npat = std::clamp(NPATTERNS, 0, NPATT);
-  for (std::int32_t ph = 1; ph <= NPHT; ++ph) LAUE_COLUMN(ph) = NUNIQ(ph) = 0;
+void LAUE_WAVELENGTH_HISTOGRAM(Run_Type& run) {
+  const std::int32_t nph = std::clamp(run.Store.NPHASE, 0, NPHT), npat = std::clamp(run.Store.NPATTERNS, 0, NPATT);
+  for (std::int32_t ph = 1; ph <= NPHT; ++ph) run.Store.LAUE_COLUMN(ph) = run.Store.NUNIQ(ph) = 0;
   float V = 0.0f;
   std::int32_t M = 0;
   for (std::int32_t ph = 1; ph <= nph; ++ph) {
-    V = std::max(V, Phase_Data_Set(ph).Cell.Dir_Vol);
-    const std::int32_t m = Phase_Data_Set(ph).Space_Group.Multiplicity;
+    V = std::max(V, run.Store.Phase_Data_Set(ph).Cell.Dir_Vol);
+    const std::int32_t m = run.Store.Phase_Data_Set(ph).Space_Group.Multiplicity;
     M = ph == 1 ? m : std::min(M, m);
   }
   float smax = 0.0f, smin = 50.0f;
-  N_LAUE_PHASES = 0;
+  run.Store.N_LAUE_PHASES = 0;
   for (std::int32_t ph = 1; ph <= nph; ++ph)
     for (std::int32_t p = 1; p <= npat; ++p) {
-      if (!Laue_Contribution(ph, p)) continue;
-      if (LAUE_COLUMN(ph) == 0) LAUE_COLUMN(ph) = ++N_LAUE_PHASES;
-      smax = std::max(smax, Pattern_Data_Set(p).Items.Thmax);
-      smin = std::min(smin, Pattern_Data_Set(p).Items.Thmin);
+      if (!Laue_Contribution(run, ph, p)) continue;
+      if (run.Store.LAUE_COLUMN(ph) == 0) run.Store.LAUE_COLUMN(ph) = ++run.Store.N_LAUE_PHASES;
+      smax = std::max(smax, run.Store.Pattern_Data_Set(p).Items.Thmax);
+      smin = std::min(smin, run.Store.Pattern_Data_Set(p).Items.Thmin);
     }
-  const std::int32_t estimate = N_LAUE_PHASES > 0 ? orvl::Estimate_Num_Refl(smax, V, smin, M) : 0;
-  std::vector<std::vector<orvl::Hkl_Refl_Short_Type>> lists(static_cast<std::size_t>(N_LAUE_PHASES));
+  const std::int32_t estimate = run.Store.N_LAUE_PHASES > 0 ? orvl::Estimate_Num_Refl(smax, V, smin, M) : 0;
+  std::vector<std::vector<orvl::Hkl_Refl_Short_Type>> lists(static_cast<std::size_t>(run.Store.N_LAUE_PHASES));
   std::int32_t largest = 0;
   for (std::int32_t ph = 1; ph <= nph; ++ph) {
-    const std::int32_t c = LAUE_COLUMN(ph);
+    const std::int32_t c = run.Store.LAUE_COLUMN(ph);
     if (c == 0) continue;
     auto& list = lists[static_cast<std::size_t>(c - 1)];
-    list = Generated(ph, smin, smax, estimate);
-    NUNIQ(ph) = static_cast<std::int32_t>(list.size());
-    largest = std::max(largest, NUNIQ(ph));
+    list = Generated(run, ph, smin, smax, estimate);
+    run.Store.NUNIQ(ph) = static_cast<std::int32_t>(list.size());
+    largest = std::max(largest, run.Store.NUNIQ(ph));
   }
   // The tables hold every generated reflection, whatever the estimate said.
-  NEST = std::max(estimate, largest);
-  const std::int32_t cols = N_LAUE_PHASES;
-  UNIQ_HKL.Allocate({3, NEST, cols});
-  UNIQ_STL.Allocate({NEST, cols});
-  UNIQ_USED.Allocate({NEST, cols});
-  UNIQ_KV.Allocate({NEST, cols});
-  UNIQ_F2.Allocate({largest, cols});
+  run.Store.NEST = std::max(estimate, largest);
+  const std::int32_t cols = run.Store.N_LAUE_PHASES;
+  run.Store.UNIQ_HKL.Allocate({3, run.Store.NEST, cols});
+  run.Store.UNIQ_STL.Allocate({run.Store.NEST, cols});
+  run.Store.UNIQ_USED.Allocate({run.Store.NEST, cols});
+  run.Store.UNIQ_KV.Allocate({run.Store.NEST, cols});
+  run.Store.UNIQ_F2.Allocate({largest, cols});
   for (std::int32_t c = 1; c <= cols; ++c) {
     const auto& list = lists[static_cast<std::size_t>(c - 1)];
     for (std::size_t j = 0; j < list.size(); ++j) {
       const auto row = static_cast<std::int32_t>(j + 1);
-      for (std::int32_t i = 1; i <= 3; ++i) UNIQ_HKL(i, row, c) = list[j].H[static_cast<std::size_t>(i - 1)];
-      UNIQ_STL(row, c) = list[j].S;
+      for (std::int32_t i = 1; i <= 3; ++i) run.Store.UNIQ_HKL(i, row, c) = list[j].H[static_cast<std::size_t>(i - 1)];
+      run.Store.UNIQ_STL(row, c) = list[j].S;
     }
   }
-  for (std::int32_t p = 1; p <= npat; ++p) ASSIGN_LAUE_REFLECTIONS(p);
+  for (std::int32_t p = 1; p <= npat; ++p) ASSIGN_LAUE_REFLECTIONS(run, p);
 }
 
-void ASSIGN_LAUE_REFLECTIONS(std::int32_t p) {
-  const Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
+void ASSIGN_LAUE_REFLECTIONS(Run_Type& run, std::int32_t p) {
+  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
   const float step = (it.Lambda_max - it.Lambda_min) / 99.0f;
   std::array<float, N_Bins> bin_lambda{};
   std::array<std::int32_t, N_Bins> count{};
@@ -105,33 +106,36 @@ void ASSIGN_LAUE_REFLECTIONS(std::int32_t p) {
   // The list holds the largest block of the pattern: the calculation fills one entry per
   // calculated observation of a phase.
   std::int32_t largest = 1;
-  for (std::int32_t ph = 1; ph <= std::clamp(NPHASE, 0, NPHT); ++ph) largest = std::max(largest, NREF_INT(ph, p));
-  N_LCORR = NREF_INT(1, p);
+  for (std::int32_t ph = 1; ph <= std::clamp(run.Store.NPHASE, 0, NPHT); ++ph)
+    largest = std::max(largest, run.Store.NREF_INT(ph, p));
+  run.Store.N_LCORR = run.Store.NREF_INT(1, p);
   Reserve_Correction_List(largest);
   Reset_Correction_List();
-  const bool reflections = KR.Allocated() && REFS.Allocated() && p <= KR.Extent(1);
-  for (std::int32_t ph = 1; ph <= std::clamp(NPHASE, 0, NPHT) && reflections; ++ph) {
-    const std::int32_t c = LAUE_COLUMN(ph), nuniq = NUNIQ(ph);
-    if ((std::abs(Phase_Pattern_Data(ph, p).Items.Irf) != 4 && RUN_ITEMS.Cry != 4) || nuniq == 0 || c == 0) continue;
+  const bool reflections = run.Store.KR.Allocated() && run.Store.REFS.Allocated() && p <= run.Store.KR.Extent(1);
+  for (std::int32_t ph = 1; ph <= std::clamp(run.Store.NPHASE, 0, NPHT) && reflections; ++ph) {
+    const std::int32_t c = run.Store.LAUE_COLUMN(ph), nuniq = run.Store.NUNIQ(ph);
+    if ((std::abs(run.Store.Phase_Pattern_Data(ph, p).Items.Irf) != 4 && run.Store.RUN_ITEMS.Cry != 4) || nuniq == 0 ||
+        c == 0)
+      continue;
     std::int32_t unassigned = 0, assigned = 0, offset = 0;
     const Block_Type b = Phase_Block(p, ph);
-    const bool marked = b.Last >= b.First && Code_ph(b.First, p) == ph;
-    const std::span<const float> stl(&UNIQ_STL(1, c), static_cast<std::size_t>(nuniq));
+    const bool marked = b.Last >= b.First && run.Store.Code_ph(b.First, p) == ph;
+    const std::span<const float> stl(&run.Store.UNIQ_STL(1, c), static_cast<std::size_t>(nuniq));
     for (std::int32_t q = b.Last; q >= b.First && marked; --q) {
-      if (IHKL(q, p) != 0) continue;
-      const std::array<std::int32_t, 3> h = Unpack(IREFS(q, p));
-      const std::int32_t bin = orvl::Locate_In_Sorted(bin_lambda, N_Bins, REFS(q, Refl_Col::Wavelength, p));
+      if (run.Store.IHKL(q, p) != 0) continue;
+      const std::array<std::int32_t, 3> h = Unpack(run.Store.IREFS(q, p));
+      const std::int32_t bin = orvl::Locate_In_Sorted(bin_lambda, N_Bins, run.Store.REFS(q, Refl_Col::Wavelength, p));
       ++count[static_cast<std::size_t>(std::clamp(bin, 1, N_Bins) - 1)];
-      const float s = REFS(q, Refl_Col::Stl, p), d = it.Delta_SinTL;
+      const float s = run.Store.REFS(q, Refl_Col::Stl, p), d = it.Delta_SinTL;
       const std::int32_t j1 = std::max(1, orvl::Locate_In_Sorted(stl, nuniq, s - d));
       const std::int32_t j2 = std::min(nuniq, orvl::Locate_In_Sorted(stl, nuniq, s + d));
-      KR(q, p) = 0;
+      run.Store.KR(q, p) = 0;
       bool found = false;
       for (std::int32_t j = j1; j <= j2 && !found; ++j) {
-        const orvl::Hkl_Vector k{UNIQ_HKL(1, j, c), UNIQ_HKL(2, j, c), UNIQ_HKL(3, j, c)};
-        if (!orvl::Hkl_Equiv({h[0], h[1], h[2]}, k, Phase_Data_Set(ph).Space_Group, true)) continue;
-        KR(q, p) = j;
-        UNIQ_USED(j, c) = -1;
+        const orvl::Hkl_Vector k{run.Store.UNIQ_HKL(1, j, c), run.Store.UNIQ_HKL(2, j, c), run.Store.UNIQ_HKL(3, j, c)};
+        if (!orvl::Hkl_Equiv({h[0], h[1], h[2]}, k, run.Store.Phase_Data_Set(ph).Space_Group, true)) continue;
+        run.Store.KR(q, p) = j;
+        run.Store.UNIQ_USED(j, c) = -1;
         ++assigned;
         --offset;
         found = true;

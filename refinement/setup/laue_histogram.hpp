@@ -6,11 +6,13 @@
 #pragma once
 #include <cstdint>
 
+#include "refinement/dims/run_record.hpp"
+
 namespace ks {
 
 /// Resets the Laue correction list, assigns the fundamental observations of pattern p to the
 /// rows of the unique lists (KR), lists the assigned, unassigned and non-measured counts and
 /// writes exp_wavelength_histogram.dat with the 100-bin histogram of the wavelengths.
-void ASSIGN_LAUE_REFLECTIONS(std::int32_t p);
+void ASSIGN_LAUE_REFLECTIONS(Run_Type& run, std::int32_t p);
 
 }  // namespace ks

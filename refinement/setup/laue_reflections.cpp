@@ -40,11 +40,19 @@ constexpr float Equivalence_Tolerance = 2.0e-4f;
 void Line(const std::string& text) { Setup_List_Line(text); }
 
 class Laue_Generator {
+  Run_Type& run;  ///< the run being set up
+
  public:
-  Laue_Generator(std::int32_t capacity, std::int32_t phase, const std::optional<Orientation>& m)
-      : p_(SETUP_PATTERN), k_(phase), pd_(Phase_Data_Set(phase)), ph_(pd_.Items),
-        pp_(Phase_Pattern_Data(phase, SETUP_PATTERN).Items), m_(m), repeats_(Equivalence_Tolerance) {
-    capacity_ = std::min<std::int64_t>(capacity, IREFS.Extent(0));
+  Laue_Generator(Run_Type& run, std::int32_t capacity, std::int32_t phase, const std::optional<Orientation>& m)
+      : run(run),
+        p_(run.Setup.SETUP_PATTERN),
+        k_(phase),
+        pd_(run.Store.Phase_Data_Set(phase)),
+        ph_(pd_.Items),
+        pp_(run.Store.Phase_Pattern_Data(phase, run.Setup.SETUP_PATTERN).Items),
+        m_(m),
+        repeats_(Equivalence_Tolerance) {
+    capacity_ = std::min<std::int64_t>(capacity, run.Store.IREFS.Extent(0));
     nvk_ = std::clamp(ph_.Nvk, 0, N_EQ);
   }
 
@@ -56,8 +64,8 @@ class Laue_Generator {
     if (s_max_ > 0.0f) orvl::Gen_Hkl_Arrays_Ext_B(pd_.Cell, group_, true, s_min_, s_max_, count, primary);
     List_Limits(count);
     for (std::int32_t r = 0; r < count; ++r) Record(primary[static_cast<std::size_t>(r)], r == 0);
-    NREF(k_, p_) = n_;
-    SORT_REFLECTIONS(p_, MaxREFLX, k_);
+    run.Store.NREF(k_, p_) = n_;
+    SORT_REFLECTIONS(p_, run.Store.MaxREFLX, k_);
     Top_Copy();
     if (truncated_) {
       const std::string note = orvl::Fortran_Write(
@@ -66,16 +74,18 @@ class Laue_Generator {
       WRITE_MESSAGE(note);
     }
     Line(orvl::Fortran_Write("(a,i7)", " => The final number of reflections is: ", n_));
-    NREF_INT(k_, p_) = n_;
-    NREF_SECOND(k_, p_) = n_;
-    LAUE_INT_FACTORS(k_, p_) = {1.0f, 1.0f, 1.0f};
+    run.Store.NREF_INT(k_, p_) = n_;
+    run.Store.NREF_SECOND(k_, p_) = n_;
+    run.Store.LAUE_INT_FACTORS(k_, p_) = {1.0f, 1.0f, 1.0f};
   }
 
  private:
   /// Step 1: limits of sin(theta)/lambda from the 2theta range and the phase's wavelength.
   void Limits() {
-    const Pattern_Items_Type& pi = Pattern_Data_Set(p_).Items;
-    lambda_ = pp_.Lambda > 0.0f ? pp_.Lambda : RUN_ITEMS.SX_Lambda > 0.0f ? RUN_ITEMS.SX_Lambda : pi.Lambda1;
+    const Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(p_).Items;
+    lambda_ = pp_.Lambda > 0.0f                      ? pp_.Lambda
+              : run.Store.RUN_ITEMS.SX_Lambda > 0.0f ? run.Store.RUN_ITEMS.SX_Lambda
+                                                     : pi.Lambda1;
     if (!(lambda_ > 0.0f))
       Setup_Stop(orvl::Fortran_Write("(a,i3,a,i3)", " => No wavelength for the reflections of phase", k_,
                                      " in pattern", p_));
@@ -122,7 +132,8 @@ class Laue_Generator {
   }
 
   HklR_Vector Vector(std::int32_t j) const {
-    return {KVEC_PARAMS(k_, j, 1).Value, KVEC_PARAMS(k_, j, 2).Value, KVEC_PARAMS(k_, j, 3).Value};
+    return {run.Store.KVEC_PARAMS(k_, j, 1).Value, run.Store.KVEC_PARAMS(k_, j, 2).Value,
+            run.Store.KVEC_PARAMS(k_, j, 3).Value};
   }
 
   /// Step 5: the candidates of one primary record.
@@ -166,20 +177,20 @@ class Laue_Generator {
       return;
     }
     if (nvk_ > 0) {
-      if (static_cast<std::int64_t>(repeats_.Size()) >= MaxREFLX) {
-        WRITE_MESSAGE_NUM(" Too many reflections", MaxREFLX, 0.0f, 1);
+      if (static_cast<std::int64_t>(repeats_.Size()) >= run.Store.MaxREFLX) {
+        WRITE_MESSAGE_NUM(" Too many reflections", run.Store.MaxREFLX, 0.0f, 1);
         Setup_Stop(" Too many reflections ");
       }
       repeats_.Add(c);
     }
     ++n_;
-    MLT(n_, p_) = mult;
-    IREFS(n_, p_) = Reflection_Code(k_, 1, code_h);
-    IHKL(n_, p_) = j;
-    REFS(n_, Refl_Col::Extinction_Factor, p_) = REFS(n_, Refl_Col::Inv_Sin2_Theta, p_) = 0.0f;
-    REFS(n_, Refl_Col::Stl, p_) = s;
-    REFS(n_, Refl_Col::Position, p_) = 2.0f * orvl::Asin_Deg_sp(lambda_ * s);
-    GAM(n_, p_) = Vertical_Factor(c);
+    run.Store.MLT(n_, p_) = mult;
+    run.Store.IREFS(n_, p_) = Reflection_Code(k_, 1, code_h);
+    run.Store.IHKL(n_, p_) = j;
+    run.Store.REFS(n_, Refl_Col::Extinction_Factor, p_) = run.Store.REFS(n_, Refl_Col::Inv_Sin2_Theta, p_) = 0.0f;
+    run.Store.REFS(n_, Refl_Col::Stl, p_) = s;
+    run.Store.REFS(n_, Refl_Col::Position, p_) = 2.0f * orvl::Asin_Deg_sp(lambda_ * s);
+    run.Store.GAM(n_, p_) = Vertical_Factor(c);
   }
 
   /// 1 - v_z^2/|v|^2 with v = M c; 1 without a matrix.
@@ -195,13 +206,13 @@ class Laue_Generator {
   /// Step 7: the sorted list, in reverse order, at the top of the arrays.
   void Top_Copy() {
     for (std::int32_t j = 1; j <= n_; ++j) {
-      const std::int32_t t = MaxREFLX + 1 - j;
-      IREFS(t, p_) = IREFS(j, p_);
-      for (std::int32_t c = 1; c <= Refl_Col::Stl; ++c) REFS(t, c, p_) = REFS(j, c, p_);
-      IHKL(t, p_) = IHKL(j, p_);
-      GAM(t, p_) = GAM(j, p_);
-      ICOD(t, p_) = 1;
-      SIGM(t, p_) = 0.1f;
+      const std::int32_t t = run.Store.MaxREFLX + 1 - j;
+      run.Store.IREFS(t, p_) = run.Store.IREFS(j, p_);
+      for (std::int32_t c = 1; c <= Refl_Col::Stl; ++c) run.Store.REFS(t, c, p_) = run.Store.REFS(j, c, p_);
+      run.Store.IHKL(t, p_) = run.Store.IHKL(j, p_);
+      run.Store.GAM(t, p_) = run.Store.GAM(j, p_);
+      run.Store.ICOD(t, p_) = 1;
+      run.Store.SIGM(t, p_) = 0.1f;
     }
   }
 
@@ -221,15 +232,16 @@ class Laue_Generator {
 
 }  // namespace
 
-void GEN_REFLECTIONS_LAUE(std::int32_t capacity, std::int32_t phase, const std::optional<Orientation>& orientation) {
-  const std::int32_t p = SETUP_PATTERN;
+void GEN_REFLECTIONS_LAUE(Run_Type& run, std::int32_t capacity, std::int32_t phase,
+                          const std::optional<Orientation>& orientation) {
+  const std::int32_t p = run.Setup.SETUP_PATTERN;
   if (p < 1 || p > NPATT || phase < 1 || phase > NPHT) return;
-  if (!IREFS.Allocated() || !REFS.Allocated() || p > IREFS.Upper(1)) {
+  if (!run.Store.IREFS.Allocated() || !run.Store.REFS.Allocated() || p > run.Store.IREFS.Upper(1)) {
     WRITE_MESSAGE(" => The reflection arrays of the pattern are not allocated: no reflections generated");
-    NREF(phase, p) = 0;
+    run.Store.NREF(phase, p) = 0;
     return;
   }
-  Laue_Generator(capacity, phase, orientation).Run();
+  Laue_Generator(run, capacity, phase, orientation).Run();
 }
 
 }  // namespace ks

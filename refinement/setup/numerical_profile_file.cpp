@@ -44,10 +44,10 @@ void Must_Be_Finite(const std::vector<float>& v, const std::string& what) {
 
 }  // namespace
 
-void READ_NUMERICAL_PROFILE() {
-  if (NUMERICAL_PROFILE_READ) return;
+void READ_NUMERICAL_PROFILE(Run_Type& run) {
+  if (run.Store.NUMERICAL_PROFILE_READ) return;
   OPEN_FILE_BY_CODE(20, 1, 0);
-  if (PCR_Error) Stop(orvl::Trim_Text(PCR_Error_Text));
+  if (run.Read.PCR_Error) Stop(orvl::Trim_Text(run.Read.PCR_Error_Text));
   std::string line;
   Must_Read(orvl::Read_Record(Profile_Unit, line), "its title line");
   Must_Read(orvl::Read_Record(Profile_Unit, line), "the numbers of points and profiles");
@@ -65,7 +65,7 @@ void READ_NUMERICAL_PROFILE() {
   };
   Must_Read(orvl::List_Read_Targets(line, t, more), "the abscissae of the profiles");
   Must_Be_Finite(abscissae, "the abscissae of the profiles");
-  Numerical_Profile_Type& table = NUMERICAL_PROFILE;
+  Numerical_Profile_Type& table = run.Store.NUMERICAL_PROFILE;
   table = Numerical_Profile_Type{};
   table.N_Grid = n;
   table.N_Profiles = m;
@@ -84,7 +84,7 @@ void READ_NUMERICAL_PROFILE() {
     }
   }
   orvl::Close_Unit(Profile_Unit);
-  NUMERICAL_PROFILE_READ = true;
+  run.Store.NUMERICAL_PROFILE_READ = true;
 }
 
 }  // namespace ks

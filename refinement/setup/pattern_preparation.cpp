@@ -137,11 +137,11 @@ Correction_Type Exponential_Correction(std::span<const float> a, std::span<const
 
 }  // namespace
 
-void READ_INTENSITY_CORRECTIONS(std::int32_t p) {
-  const std::int32_t cor = Pattern_Data_Set(p).Items.Cor;
+void READ_INTENSITY_CORRECTIONS(Run_Type& run, std::int32_t p) {
+  const std::int32_t cor = run.Store.Pattern_Data_Set(p).Items.Cor;
   if (cor != 1 && cor != 2) return;
   OPEN_FILE_BY_CODE(21, p, 0);
-  if (PCR_Error) Stop(orvl::Trim_Text(PCR_Error_Text));
+  if (run.Read.PCR_Error) Stop(orvl::Trim_Text(run.Read.PCR_Error_Text));
   if (cor == 1)
     Read_Correction_Table(p);
   else
@@ -149,24 +149,24 @@ void READ_INTENSITY_CORRECTIONS(std::int32_t p) {
   orvl::Close_Unit(CORRECTIONS_UNIT);
 }
 
-void CORR_PROF(std::int32_t p, bool parallel) {
+void CORR_PROF(Run_Type& run, std::int32_t p, bool parallel) {
   const std::int32_t type = COR_TYPE(p);
   if (type != 1 && type != 2) return;
   const std::size_t n = static_cast<std::size_t>(std::clamp(NCOR(p), 0, NPRC));
   const std::span<const float> a(COR_Y(p).data(), n), s(COR_X(p).data(), n);
-  const std::int32_t npts = std::min(Pattern_Data_Set(p).Items.NPTS, MaxPOINT);
+  const std::int32_t npts = std::min(run.Store.Pattern_Data_Set(p).Items.NPTS, run.Store.MaxPOINT);
   // The first point where the model vanishes (None: none); such a point cannot be corrected.
   constexpr std::int32_t None = std::numeric_limits<std::int32_t>::max();
   std::int32_t bad = None;
   const auto correct = [&](std::int32_t i) {
-    const double x = TXV(i, p);
+    const double x = run.Store.TXV(i, p);
     const Correction_Type c = type == 1 ? Polynomial_Correction(a, s, x) : Exponential_Correction(a, s, x);
     if (!(std::isfinite(c.F) && c.F != 0.0)) return false;
-    const double y = Y(i, p);
+    const double y = run.Store.Y(i, p);
     // g / y is the variance term of the model; a point with no counts takes none.
     const double gy = y != 0.0 ? c.G / y : 0.0;
-    VAR(i, p) = static_cast<float>(VAR(i, p) / (c.F * c.F) + gy);
-    Y(i, p) = static_cast<float>(y / c.F);
+    run.Store.VAR(i, p) = static_cast<float>(run.Store.VAR(i, p) / (c.F * c.F) + gy);
+    run.Store.Y(i, p) = static_cast<float>(y / c.F);
     return true;
   };
   if (type == 2 && parallel) {
@@ -183,32 +183,32 @@ void CORR_PROF(std::int32_t p, bool parallel) {
   }
   if (bad != None)
     Stop(orvl::Fortran_Write("(a,i3,a,i7,a,f12.4)", " => The intensity correction of pattern", p,
-                             " vanishes at point", bad, " at ", TXV(bad, p)));
+                             " vanishes at point", bad, " at ", run.Store.TXV(bad, p)));
 }
 
 namespace {
 
-void Global_Parameters(std::int32_t p) {
-  Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
-  const Param_Slot_Type& zero = GLOBAL_PARAMS(Global_Slot::Zero, p);
+void Global_Parameters(Run_Type& run, std::int32_t p) {
+  Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
+  const Param_Slot_Type& zero = run.Store.GLOBAL_PARAMS(Global_Slot::Zero, p);
   Line(Listing, " => Global parameters and codes ==>");
   Line(Listing, orvl::Fortran_Write("(a,2f10.4)", " => Zero-point: ", zero.Value, zero.Code));
-  const Param_Slot_Type& lam = GLOBAL_PARAMS(Global_Slot::Lambda, p);
+  const Param_Slot_Type& lam = run.Store.GLOBAL_PARAMS(Global_Slot::Lambda, p);
   if (lam.Code > 0.5f && lam.Value > 0.01f && it.Uni == 0) {
     it.Lambda1 = it.Lambda2 = lam.Value;
     Line(Summary, " => Wavelength is refined");
     Line(Listing, orvl::Fortran_Write("(a,f9.6,f8.2)", " => Refined Wavelength: ", lam.Value, lam.Code));
   }
-  LIST_MICROABSORPTION(p);
-  LIST_BACKGROUND_PARAMETERS(p);
-  if (PCR_Error) return;
+  LIST_MICROABSORPTION(run, p);
+  LIST_BACKGROUND_PARAMETERS(run, p);
+  if (run.Read.PCR_Error) return;
   // Dtt1 and Dtt2 of time-of-flight and energy patterns, the displacement terms SyCos and
   // SySin of the others.
-  const Param_Slot_Type& g2 = GLOBAL_PARAMS(Global_Slot::SyCos, p);
-  const Param_Slot_Type& g3 = GLOBAL_PARAMS(Global_Slot::SySin, p);
+  const Param_Slot_Type& g2 = run.Store.GLOBAL_PARAMS(Global_Slot::SyCos, p);
+  const Param_Slot_Type& g3 = run.Store.GLOBAL_PARAMS(Global_Slot::SySin, p);
   if (it.Uni == 1 || it.Uni == 2) {
-    LIST_CONVERSION_COEFFICIENTS(p);
-  } else if (NEUTRON_LIKE(p)) {
+    LIST_CONVERSION_COEFFICIENTS(run, p);
+  } else if (run.Store.NEUTRON_LIKE(p)) {
     Line(Listing, orvl::Fortran_Write("(a,2f8.2)", " => Perpendicular Displacement parameter and code: ", g2.Value, g2.Code));
     Line(Listing, orvl::Fortran_Write("(a,2f8.2)", " => Parallel      Displacement parameter and code: ", g3.Value, g3.Code));
   } else {
@@ -217,8 +217,8 @@ void Global_Parameters(std::int32_t p) {
   }
 }
 
-[[noreturn]] void Too_Many_Points(std::int64_t npts) {
-  Line(Listing, orvl::Fortran_Write("(a,i5,a)", " => Program can handle only", MaxPOINT, " points"));
+[[noreturn]] void Too_Many_Points(Run_Type& run, std::int64_t npts) {
+  Line(Listing, orvl::Fortran_Write("(a,i5,a)", " => Program can handle only", run.Store.MaxPOINT, " points"));
   Line(Listing, orvl::Fortran_Write("(5x,i5,a)", npts, " points were input"));
   WRITE_MESSAGE(" Too many data points NPTS>MaxPOINT!");
   Fatal_Stop(" Too many data points ");
@@ -226,68 +226,69 @@ void Global_Parameters(std::int32_t p) {
 
 bool Observed_Job(std::int32_t job) { return job == 0 || job == 1 || job == -1 || job == 4; }
 
-void Observed_Points(std::int32_t p) {
-  Pattern_Data_Type& d = Pattern_Data_Set(p);
+void Observed_Points(Run_Type& run, std::int32_t p) {
+  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(p);
   Pattern_Items_Type& it = d.Items;
   std::string name = orvl::Trim_Text(d.Data_File);
   if (!orvl::Trim_Text(d.Data_File_Ext).empty()) name += orvl::Trim_Text(d.Data_File_Ext);
   WRITE_MESSAGE(orvl::Fortran_Write("(a,i2)", " => Reading intensity file of pattern ", p) + "  " + name);
   READ_PATTERN_DATA(p);
-  if (it.Cor == 2 && COR_MODE(p) == 2 && (COR_TYPE(p) == 1 || COR_TYPE(p) == 2)) CORR_PROF(p);
+  if (it.Cor == 2 && COR_MODE(p) == 2 && (COR_TYPE(p) == 1 || COR_TYPE(p) == 2)) CORR_PROF(run, p);
   if (it.CONST_STEP == 0 && it.Prf == 1) it.Prf = -3;
-  const std::int32_t npts = std::min(it.NPTS, MaxPOINT);
+  const std::int32_t npts = std::min(it.NPTS, run.Store.MaxPOINT);
   if (it.Iwg == 2)
-    for (std::int32_t i = 1; i <= npts; ++i) VAR(i, p) = 1.0f;
-  if (it.Iwg == 3) CORRECT_VARIANCES(p, it.NPTS);
-  if (PCR_Error) return;
+    for (std::int32_t i = 1; i <= npts; ++i) run.Store.VAR(i, p) = 1.0f;
+  if (it.Iwg == 3) CORRECT_VARIANCES(run, p, it.NPTS);
+  if (run.Read.PCR_Error) return;
   if (it.Ste >= 2)
     Line(Listing, orvl::Fortran_Write("(a,i3)", " => The number of data points has been reduced by a factor of ", it.Ste));
-  LIST_PATTERN_RANGE(p);
+  LIST_PATTERN_RANGE(run, p);
 }
 
-void Calculated_Points(std::int32_t p) {
-  Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
+void Calculated_Points(Run_Type& run, std::int32_t p) {
+  Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
   const double span = (static_cast<double>(it.Thmax) - it.Thmin) / it.Step + 1.5;
   if (!(it.Step > 0.0f) || !std::isfinite(span) || span < 1.0)
     Stop(orvl::Fortran_Write("(a,i3,a)", " => The calculated pattern", p,
                              " needs a positive step and Thmax above Thmin (range line of the control file)"));
   // The count is tested before any point is stored: the arrays hold MaxPOINT points.
-  if (span >= static_cast<double>(MaxPOINT) + 1.0) Too_Many_Points(static_cast<std::int64_t>(std::min(span, 2.0e9)));
+  if (span >= static_cast<double>(run.Store.MaxPOINT) + 1.0)
+    Too_Many_Points(run, static_cast<std::int64_t>(std::min(span, 2.0e9)));
   it.NPTS = static_cast<std::int32_t>(span);
   it.CONST_STEP = 1;
-  for (std::int32_t i = 1; i <= it.NPTS; ++i) TXV(i, p) = it.Thmin + static_cast<float>(i - 1) * it.Step;
+  for (std::int32_t i = 1; i <= it.NPTS; ++i) run.Store.TXV(i, p) = it.Thmin + static_cast<float>(i - 1) * it.Step;
 }
 
 }  // namespace
 
-void READ_PATTERN_POINTS(std::int32_t p) {
-  Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
+void READ_PATTERN_POINTS(Run_Type& run, std::int32_t p) {
+  Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
   if (Observed_Job(it.Job))
-    Observed_Points(p);
+    Observed_Points(run, p);
   else
-    Calculated_Points(p);
-  if (PCR_Error) return;
-  if (it.NPTS > MaxPOINT) Too_Many_Points(it.NPTS);
-  NPTS(p) = it.NPTS;
-  EQUAL_STEP(p) = it.CONST_STEP;
+    Calculated_Points(run, p);
+  if (run.Read.PCR_Error) return;
+  if (it.NPTS > run.Store.MaxPOINT) Too_Many_Points(run, it.NPTS);
+  run.Store.NPTS(p) = it.NPTS;
+  run.Store.EQUAL_STEP(p) = it.CONST_STEP;
 }
 
-void PREPARE_PATTERN_DATA(std::int32_t p) {
-  Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
+void PREPARE_PATTERN_DATA(Run_Type& run, std::int32_t p) {
+  Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
   Line(Listing, "");
   Line(Listing, " =>--------------------------->");
   Line(Listing, orvl::Fortran_Write("(a,i3)", " =>------->  PATTERN number:", p));
   Line(Listing, " =>--------------------------->");
   if (it.Uni == 10) {
-    LIST_LAUE_PATTERN(p);
+    LIST_LAUE_PATTERN(run, p);
     return;
   }
-  Global_Parameters(p);
-  if (PCR_Error) return;
-  READ_PATTERN_POINTS(p);
-  if (PCR_Error) return;
-  if (TEMPERATURE_FILE_FLAG) READ_SAMPLE_TEMPERATURE(p);
-  if (it.Nba == 2 && it.BKG_SIGN == -1) CHECK_FOURIER_SIZE(p);
+  Global_Parameters(run, p);
+  if (run.Read.PCR_Error) return;
+  READ_PATTERN_POINTS(run, p);
+  if (run.Read.PCR_Error) return;
+  if (run.Main.TEMPERATURE_FILE_FLAG) READ_SAMPLE_TEMPERATURE(run, p);
+  if (it.Nba == 2 && it.BKG_SIGN == -1) CHECK_FOURIER_SIZE(run, p);
 }
 
 std::int32_t Radiation_Index_Of(float lambda) {
@@ -299,9 +300,9 @@ std::int32_t Radiation_Index_Of(float lambda) {
   return 5;
 }
 
-void SET_RADIATION_INDICES() {
-  for (std::int32_t p = 1; p <= NPATTERNS; ++p) {
-    Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
+void SET_RADIATION_INDICES(Run_Type& run) {
+  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
+    Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
     it.RAD_INDEX = 0;
     if (it.Job == 0 || it.Job == 2 || it.Job == 4 || it.Job == -4) it.RAD_INDEX = Radiation_Index_Of(it.Lambda1);
   }

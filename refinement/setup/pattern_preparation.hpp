@@ -14,31 +14,32 @@
 
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/pattern_counts.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 
 inline constexpr int CORRECTIONS_UNIT = 25;
 
 /// Reads the intensity-corrections file of pattern p (its Cor is 1 or 2) into the tables.
-void READ_INTENSITY_CORRECTIONS(std::int32_t p);
+void READ_INTENSITY_CORRECTIONS(Run_Type& run, std::int32_t p);
 
 /// Corrects the observed points of pattern p by the model of its corrections file
 /// (Cor = 2, COR_MODE = 2, COR_TYPE 1 or 2): intensity divided by the model, variance
 /// propagated. `parallel` chooses the parallel loop over the points (same numbers).
-void CORR_PROF(std::int32_t p, bool parallel = true);
+void CORR_PROF(Run_Type& run, std::int32_t p, bool parallel = true);
 
 /// The points of pattern p: read from its data file and corrected (observed jobs), or the
 /// abscissa grid of a pattern calculation; the point counts the profile reads are set.
-void READ_PATTERN_POINTS(std::int32_t p);
+void READ_PATTERN_POINTS(Run_Type& run, std::int32_t p);
 
 /// The pattern loop of the set-up for pattern p: header, global parameters, points and the
 /// point-count check.
-void PREPARE_PATTERN_DATA(std::int32_t p);
+void PREPARE_PATTERN_DATA(Run_Type& run, std::int32_t p);
 
 /// Characteristic radiation 1 (Cr) to 5 (Mo and shorter) of a wavelength in angstroms.
 std::int32_t Radiation_Index_Of(float lambda);
 
 /// Sets RAD_INDEX of every pattern from its job and first wavelength.
-void SET_RADIATION_INDICES();
+void SET_RADIATION_INDICES(Run_Type& run);
 
 }  // namespace ks

@@ -31,9 +31,9 @@ using orvl::Fortran_Write;
 
 namespace phase_listing_detail {
 
-std::int32_t First_Atom(std::int32_t phase) {
+std::int32_t First_Atom(Run_Type& run, std::int32_t phase) {
   std::int32_t off = 0;
-  for (std::int32_t k = 1; k < phase; ++k) off += NATM(k);
+  for (std::int32_t k = 1; k < phase; ++k) off += run.Store.NATM(k);
   return off;
 }
 
@@ -48,39 +48,36 @@ void Both(const std::string& text) {
   Setup_Write_Line(SETUP_SUMMARY_UNIT, text);
 }
 
-std::int32_t General_Multiplicity(std::int32_t phase) { return Phase_Data_Set(phase).Space_Group.Multiplicity; }
+std::int32_t General_Multiplicity(Run_Type& run, std::int32_t phase) {
+  return run.Store.Phase_Data_Set(phase).Space_Group.Multiplicity;
+}
 
-namespace {
-// The multiplicities worked out during the listing of one phase (Multiplicity_Memo of
-// setup_state.hpp): the atom table and the occupation steps ask for the same positions
-// several times.
-// Transition: aliases of the legacy run record; removed once every area takes the record.
-auto& memo = Legacy_Run().Setup.memo;
-auto& current_listing = Legacy_Run().Setup.current_listing;
-}  // namespace
+// The multiplicities worked out during the listing of one phase are kept in the run's
+// set-up record (Multiplicity_Memo of setup_state.hpp): the atom table and the occupation
+// steps ask for the same positions several times.
+void Begin_Phase_Listing(Setup_State_Type& setup) { ++setup.current_listing; }
+void End_Phase_Listing(Setup_State_Type& setup) { ++setup.current_listing; }
 
-void Begin_Phase_Listing() { ++current_listing; }
-void End_Phase_Listing() { ++current_listing; }
-
-std::int32_t Store_Site_Multiplicity(std::int32_t phase, std::int32_t atom) {
-  const std::int32_t a = First_Atom(phase) + atom;
-  const orvl::Real_Vector_3 x{ATOM_PARAMS(a, Atom_Slot::X).Value, ATOM_PARAMS(a, Atom_Slot::Y).Value,
-                              ATOM_PARAMS(a, Atom_Slot::Z).Value};
-  Multiplicity_Memo& k = memo[static_cast<std::size_t>(std::clamp<std::int32_t>(a, 0, NATS))];
-  if (current_listing == 0 || k.listing != current_listing || k.x != x) {
+std::int32_t Store_Site_Multiplicity(Run_Type& run, std::int32_t phase, std::int32_t atom) {
+  const std::int32_t a = First_Atom(run, phase) + atom;
+  const orvl::Real_Vector_3 x{run.Store.ATOM_PARAMS(a, Atom_Slot::X).Value,
+                              run.Store.ATOM_PARAMS(a, Atom_Slot::Y).Value,
+                              run.Store.ATOM_PARAMS(a, Atom_Slot::Z).Value};
+  Multiplicity_Memo& k = run.Setup.memo[static_cast<std::size_t>(std::clamp<std::int32_t>(a, 0, NATS))];
+  if (run.Setup.current_listing == 0 || k.listing != run.Setup.current_listing || k.x != x) {
     k.x = x;
-    k.m = orvl::Site_Multiplicity(x, Phase_Data_Set(phase).Space_Group);
-    k.listing = current_listing;
+    k.m = orvl::Site_Multiplicity(x, run.Store.Phase_Data_Set(phase).Space_Group);
+    k.listing = run.Setup.current_listing;
   }
-  Atom_Data_Set(a).Items.Site_Mult = k.m;
+  run.Store.Atom_Data_Set(a).Items.Site_Mult = k.m;
   return k.m;
 }
 
-std::int32_t Store_Site_Occupation(std::int32_t phase, std::int32_t atom) {
-  const std::int32_t m = Store_Site_Multiplicity(phase, atom);
-  const float M = static_cast<float>(General_Multiplicity(phase));
-  const float occ = ATOM_PARAMS(First_Atom(phase) + atom, Atom_Slot::Occ).Value;
-  Site_Occupation(atom) = M > 0.0f && m > 0 ? occ / (static_cast<float>(m) / M) : 0.0f;
+std::int32_t Store_Site_Occupation(Run_Type& run, std::int32_t phase, std::int32_t atom) {
+  const std::int32_t m = Store_Site_Multiplicity(run, phase, atom);
+  const float M = static_cast<float>(General_Multiplicity(run, phase));
+  const float occ = run.Store.ATOM_PARAMS(First_Atom(run, phase) + atom, Atom_Slot::Occ).Value;
+  Site_Occupation(run.Setup, atom) = M > 0.0f && m > 0 ? occ / (static_cast<float>(m) / M) : 0.0f;
   return m;
 }
 
@@ -97,20 +94,20 @@ const std::string& Dashes() {
   return d;
 }
 
-float Value(std::int32_t a, std::int32_t slot) { return ATOM_PARAMS(a, slot).Value; }
-float Code(std::int32_t a, std::int32_t slot) { return ATOM_PARAMS(a, slot).Code; }
+float Value(Run_Type& run, std::int32_t a, std::int32_t slot) { return run.Store.ATOM_PARAMS(a, slot).Value; }
+float Code(Run_Type& run, std::int32_t a, std::int32_t slot) { return run.Store.ATOM_PARAMS(a, slot).Code; }
 
 /// "Codes: " and the codes of the given slots, under the values of the atom line.
-std::string Codes_Line(std::int32_t a, std::span<const std::int32_t> slots, std::string_view lead) {
+std::string Codes_Line(Run_Type& run, std::int32_t a, std::span<const std::int32_t> slots, std::string_view lead) {
   std::string s(lead);
   s += "Codes: ";
-  for (std::int32_t k : slots) s += Fortran_Write("(f10.2)", Code(a, k));
+  for (std::int32_t k : slots) s += Fortran_Write("(f10.2)", Code(run, a, k));
   return s;
 }
 
-std::string Values(std::int32_t a, std::span<const std::int32_t> slots) {
+std::string Values(Run_Type& run, std::int32_t a, std::span<const std::int32_t> slots) {
   std::string s;
-  for (std::int32_t k : slots) s += Fortran_Write("(f10.5)", Value(a, k));
+  for (std::int32_t k : slots) s += Fortran_Write("(f10.5)", Value(run, a, k));
   return s;
 }
 
@@ -158,9 +155,9 @@ void Magnetic_Heading(const Phase_Items_Type& it) {
 
 std::string Label_And_Type(const Atom_Data_Type& d) { return " " + Padded(d.Label, 6) + " " + Padded(d.Typ, 4); }
 
-void Crystal_Table(std::int32_t phase, bool magnetic_columns) {
-  const std::int32_t off = First_Atom(phase);
-  const bool sym_file = RUN_ITEMS.Sym == 1;
+void Crystal_Table(Run_Type& run, std::int32_t phase, bool magnetic_columns) {
+  const std::int32_t off = First_Atom(run, phase);
+  const bool sym_file = run.Store.RUN_ITEMS.Sym == 1;
   Out("");
   Out(" => Initial parameters ==>");
   if (magnetic_columns) {
@@ -169,28 +166,28 @@ void Crystal_Table(std::int32_t phase, bool magnetic_columns) {
     Out(" Atom    Ntyp                  X         Y         Z         B         occ.         in  fin  Spc  Mult");
     Out("                             B11       B22       B33       B12       B13       B23");
   }
-  for (std::int32_t i = 1; i <= NATM(phase); ++i) {
+  for (std::int32_t i = 1; i <= run.Store.NATM(phase); ++i) {
     const std::int32_t a = off + i;
-    const Atom_Data_Type& d = Atom_Data_Set(a);
-    const std::int32_t m = Store_Site_Occupation(phase, i);
-    if (sym_file) LIST_SITE_SYMMETRY(phase, i, SETUP_SYMMETRY_UNIT, !magnetic_columns);
-    const auto xyzbo = Values(a, Atom_Slot::Position_Line);
+    const Atom_Data_Type& d = run.Store.Atom_Data_Set(a);
+    const std::int32_t m = Store_Site_Occupation(run, phase, i);
+    if (sym_file) LIST_SITE_SYMMETRY(run, phase, i, SETUP_SYMMETRY_UNIT, !magnetic_columns);
+    const auto xyzbo = Values(run, a, Atom_Slot::Position_Line);
     if (magnetic_columns)
       Out(Label_And_Type(d) + Fortran_Write("(2i5,1x)", d.Items.Mag, d.Items.Vek) + xyzbo +
           Fortran_Write("(3i5)", d.Items.N_t, d.Items.Spc, m));
     else
       Out(Label_And_Type(d) + std::string(10, ' ') + xyzbo +
           Fortran_Write("(3x,3i5,i6)", d.Items.In, d.Items.Fin, d.Items.Spc, m));
-    Out(Codes_Line(a, Atom_Slot::Position_Line, std::string(14, ' ')));
+    Out(Codes_Line(run, a, Atom_Slot::Position_Line, std::string(14, ' ')));
     if (!magnetic_columns && d.Items.N_t == 2) {
-      Out(std::string(22, ' ') + Values(a, Atom_Slot::Beta_Line));
-      Out(Codes_Line(a, Atom_Slot::Beta_Line, std::string(14, ' ')));
+      Out(std::string(22, ' ') + Values(run, a, Atom_Slot::Beta_Line));
+      Out(Codes_Line(run, a, Atom_Slot::Beta_Line, std::string(14, ' ')));
     }
   }
 }
 
-void Rigid_Body_Table(std::int32_t phase) {
-  const std::int32_t off = First_Atom(phase);
+void Rigid_Body_Table(Run_Type& run, std::int32_t phase) {
+  const std::int32_t off = First_Atom(run, phase);
   Out("");
   Out(" => Initial parameters ==>");
   Out("");
@@ -202,67 +199,68 @@ void Rigid_Body_Table(std::int32_t phase) {
   Out(" Atom    Ntyp                  P1        P2        P3        P4        P5        P6        P7        P8     Spc   Mult ");
   Out("                               P9       P10       P11       P12       P13       P14       P15       P16");
   Out("");
-  for (std::int32_t i = 1; i <= NATM(phase); ++i) {
+  for (std::int32_t i = 1; i <= run.Store.NATM(phase); ++i) {
     const std::int32_t a = off + i;
-    const Atom_Data_Type& d = Atom_Data_Set(a);
-    const std::int32_t m = Store_Site_Occupation(phase, i);
+    const Atom_Data_Type& d = run.Store.Atom_Data_Set(a);
+    const std::int32_t m = Store_Site_Occupation(run, phase, i);
     std::string line = Label_And_Type(d) + std::string(10, ' ');
     const auto& first = Atom_Slot::Rigid_Body_Line;
     const auto& second = Atom_Slot::Rigid_Body_Second_Line;
     if (d.Items.Vek != 0) {
-      line += Values(a, std::span(first).first<6>());
-      for (std::int32_t k : {first[6], first[7]}) line += Fortran_Write("(f10.3)", Value(a, k));
+      line += Values(run, a, std::span(first).first<6>());
+      for (std::int32_t k : {first[6], first[7]}) line += Fortran_Write("(f10.3)", Value(run, a, k));
     } else {
-      line += Values(a, first);
+      line += Values(run, a, first);
     }
     Out(line + Fortran_Write("(i5,i6)", d.Items.Spc, m));
-    Out(Codes_Line(a, first, std::string(14, ' ')));
-    Out(" P9--> " + std::string(25, ' ') + Values(a, second));
-    Out(Codes_Line(a, second, std::string(14, ' ')));
+    Out(Codes_Line(run, a, first, std::string(14, ' ')));
+    Out(" P9--> " + std::string(25, ' ') + Values(run, a, second));
+    Out(Codes_Line(run, a, second, std::string(14, ' ')));
   }
 }
 
-void Modulated_Table(std::int32_t phase) {
-  const std::int32_t off = First_Atom(phase);
+void Modulated_Table(Run_Type& run, std::int32_t phase) {
+  const std::int32_t off = First_Atom(run, phase);
   Out("");
   Out(" => Initial parameters ==>");
   Out(" Atom    Ntyp  Max_Qcoeff      x         y         z         B         occ.  N_type  Spc  Mult");
-  for (std::int32_t i = 1; i <= NATM(phase); ++i) {
+  for (std::int32_t i = 1; i <= run.Store.NATM(phase); ++i) {
     const std::int32_t a = off + i;
-    const Atom_Data_Type& d = Atom_Data_Set(a);
-    const std::int32_t m = Store_Site_Occupation(phase, i);
-    Out(Label_And_Type(d) + Fortran_Write("(i5,1x)", d.Items.Mag) + Values(a, Atom_Slot::Position_Line) +
+    const Atom_Data_Type& d = run.Store.Atom_Data_Set(a);
+    const std::int32_t m = Store_Site_Occupation(run, phase, i);
+    Out(Label_And_Type(d) + Fortran_Write("(i5,1x)", d.Items.Mag) + Values(run, a, Atom_Slot::Position_Line) +
         Fortran_Write("(3i5)", d.Items.N_t, d.Items.Spc, m));
-    Out(Codes_Line(a, Atom_Slot::Position_Line, std::string(14, ' ')));
+    Out(Codes_Line(run, a, Atom_Slot::Position_Line, std::string(14, ' ')));
     // The amplitudes of the harmonics are not kept in this build's store; the average
     // moment and betas are its slots 6-8 and 13-18.
     if (d.Items.N_t == 1 || d.Items.N_t == 3) {
       const auto moment = std::span(Atom_Slot::Magnetic_Line).subspan<5>();  // the first moment triple
-      Out("MagM0-Moment:" + Values(a, moment));
-      Out(Codes_Line(a, moment, "       "));
+      Out("MagM0-Moment:" + Values(run, a, moment));
+      Out(Codes_Line(run, a, moment, "       "));
     }
     if (d.Items.N_t == 2 || d.Items.N_t == 3) {
-      Out(" Beta_0(i,j):" + Values(a, Atom_Slot::Beta_Line));
-      Out(Codes_Line(a, Atom_Slot::Beta_Line, "       "));
+      Out(" Beta_0(i,j):" + Values(run, a, Atom_Slot::Beta_Line));
+      Out(Codes_Line(run, a, Atom_Slot::Beta_Line, "       "));
     }
   }
 }
 
-void Magnetic_Table(std::int32_t phase) {
-  const Phase_Items_Type& it = Phase_Data_Set(phase).Items;
-  const std::int32_t off = First_Atom(phase);
+void Magnetic_Table(Run_Type& run, std::int32_t phase) {
+  const Phase_Items_Type& it = run.Store.Phase_Data_Set(phase).Items;
+  const std::int32_t off = First_Atom(run, phase);
   Magnetic_Heading(it);
   const char* prefix = Model_Of(it.Jbt) == Phase_Kind::Conical ? "P9-15->"
                        : (it.Isy == -2 || it.Hel == 2)           ? "       "
                                                                  : " Imm-> ";
-  for (std::int32_t i = 1; i <= NATM(phase); ++i) {
+  for (std::int32_t i = 1; i <= run.Store.NATM(phase); ++i) {
     const std::int32_t a = off + i;
-    const Atom_Data_Type& d = Atom_Data_Set(a);
-    Store_Site_Multiplicity(phase, i);
-    Out(Label_And_Type(d) + Fortran_Write("(2i4)", d.Items.Mag, d.Items.Vek) + Values(a, Atom_Slot::Magnetic_Line));
-    Out(Codes_Line(a, Atom_Slot::Magnetic_Line, std::string(14, ' ')));
-    Out(std::string(prefix) + std::string(21, ' ') + Values(a, Atom_Slot::Magnetic_Second_Line));
-    Out(Codes_Line(a, Atom_Slot::Magnetic_Second_Line, std::string(14, ' ')));
+    const Atom_Data_Type& d = run.Store.Atom_Data_Set(a);
+    Store_Site_Multiplicity(run, phase, i);
+    Out(Label_And_Type(d) + Fortran_Write("(2i4)", d.Items.Mag, d.Items.Vek) +
+        Values(run, a, Atom_Slot::Magnetic_Line));
+    Out(Codes_Line(run, a, Atom_Slot::Magnetic_Line, std::string(14, ' ')));
+    Out(std::string(prefix) + std::string(21, ' ') + Values(run, a, Atom_Slot::Magnetic_Second_Line));
+    Out(Codes_Line(run, a, Atom_Slot::Magnetic_Second_Line, std::string(14, ' ')));
   }
 }
 
@@ -272,10 +270,10 @@ bool Covalent_Radii_Wanted(const Phase_Items_Type& it) {
          (model == Phase_Kind::Symmetry_Modes && (it.Jdi == 3 || it.Jdi == 4));
 }
 
-void Covalent_Radii(std::int32_t phase) {
-  const std::int32_t off = First_Atom(phase);
-  for (std::int32_t i = 1; i <= NATM(phase); ++i) {
-    Atom_Data_Type& d = Atom_Data_Set(off + i);
+void Covalent_Radii(Run_Type& run, std::int32_t phase) {
+  const std::int32_t off = First_Atom(run, phase);
+  for (std::int32_t i = 1; i <= run.Store.NATM(phase); ++i) {
+    Atom_Data_Type& d = run.Store.Atom_Data_Set(off + i);
     const std::int32_t nt = d.Items.N_t;
     const std::string& source = (nt == 1 || nt == 4 || nt == 5) ? d.Label : d.Typ;
     float r = 1.4f;
@@ -287,15 +285,13 @@ void Covalent_Radii(std::int32_t phase) {
 }  // namespace
 
 namespace phase_listing_detail {
-float& Site_Occupation(std::int32_t atom) {
-  // Transition: an alias of the legacy run record; removed once every area takes the record.
-  static auto& site_occ = Legacy_Run().Setup.site_occ;
-  return site_occ[static_cast<std::size_t>(std::clamp<std::int32_t>(atom, 0, NATS))];
+float& Site_Occupation(Setup_State_Type& setup, std::int32_t atom) {
+  return setup.site_occ[static_cast<std::size_t>(std::clamp<std::int32_t>(atom, 0, NATS))];
 }
 }  // namespace phase_listing_detail
 
-void LIST_PHASE_BANNER(std::int32_t phase) {
-  const Phase_Data_Type& pd = Phase_Data_Set(phase);
+void LIST_PHASE_BANNER(Run_Type& run, std::int32_t phase) {
+  const Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
   const Phase_Items_Type& it = pd.Items;
   Out(Dashes());
   Out(Fortran_Write("(a,i3,6x,a)", " => Phase  No.", phase, orvl::Trim_Text(pd.Name)));
@@ -311,11 +307,11 @@ void LIST_PHASE_BANNER(std::int32_t phase) {
   if (note != nullptr) Both(Fortran_Write("(a,i3)", note, phase));
 }
 
-void LIST_PHASE_PATTERN_HEADER(std::int32_t phase, std::int32_t pattern) {
-  const Phase_Items_Type& it = Phase_Data_Set(phase).Items;
+void LIST_PHASE_PATTERN_HEADER(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
+  const Phase_Items_Type& it = run.Store.Phase_Data_Set(phase).Items;
   Both(Fortran_Write("(a,i3)", " =>-------> Pattern#", pattern));
-  const std::int32_t jtyp = Phase_Pattern_Data(phase, pattern).Items.Jtyp;
-  if (jtyp != Pattern_Data_Set(pattern).Items.Job) {
+  const std::int32_t jtyp = run.Store.Phase_Pattern_Data(phase, pattern).Items.Jtyp;
+  if (jtyp != run.Store.Pattern_Data_Set(pattern).Items.Job) {
     Both(Fortran_Write("(a,i3)", " => Different job for phase: ", phase));
     const char* radiation = nullptr;
     switch (jtyp) {
@@ -327,9 +323,9 @@ void LIST_PHASE_PATTERN_HEADER(std::int32_t phase, std::int32_t pattern) {
     }
     if (radiation != nullptr) Both(radiation);
   }
-  LIST_STRUCTURAL_MODEL(phase, pattern);
+  LIST_STRUCTURAL_MODEL(run, phase, pattern);
   if (it.Magdom_Set < 1 || it.Magdom_Set > N_MAGDOM_RECORDS) return;
-  const Magdom_Record_Type& dom = MAGDOM_PARAMS(it.Magdom_Set);
+  const Magdom_Record_Type& dom = run.Store.MAGDOM_PARAMS(it.Magdom_Set);
   Both(Fortran_Write("(a,i3)", " => Magnetic Domains read for phase:", phase));
   if (dom.Chiral) Out("    Chirality domains are included for this phase");
   const std::int32_t n = std::clamp(dom.N_Domains, 0, N_MAGDOM_DOMAINS);
@@ -345,11 +341,12 @@ void LIST_PHASE_PATTERN_HEADER(std::int32_t phase, std::int32_t pattern) {
   }
 }
 
-void LIST_PHASE_PROFILE_CHOICE(std::int32_t phase, std::int32_t pattern) {
-  if (INTEGRATED_DATA(pattern)) return;
-  const Phase_Pattern_Type& pp = Phase_Pattern_Data(phase, pattern);
+void LIST_PHASE_PROFILE_CHOICE(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
+  if (run.Store.INTEGRATED_DATA(pattern)) return;
+  const Phase_Pattern_Type& pp = run.Store.Phase_Pattern_Data(phase, pattern);
   const std::int32_t npr = pp.Items.Npr;
-  if (npr != Pattern_Data_Set(pattern).Items.Npr && std::abs(pp.Items.Irf) != 4 && RUN_ITEMS.Cry != 4) {
+  if (npr != run.Store.Pattern_Data_Set(pattern).Items.Npr && std::abs(pp.Items.Irf) != 4 &&
+      run.Store.RUN_ITEMS.Cry != 4) {
     Both(Fortran_Write("(a,i2,a,i3)", " => The ", npr, "th profile function was selected for phase no. ", phase));
     if (Has_Axial_Divergence(Shape_Of(npr)) && !orvl::GL_Tables_Set.load()) orvl::Set_Gauss_Legendre_Tables();
   }
@@ -357,59 +354,62 @@ void LIST_PHASE_PROFILE_CHOICE(std::int32_t phase, std::int32_t pattern) {
   Out(Fortran_Write("(a,3f8.4)", " => Preferred orientation vector: ", v[0], v[1], v[2]));
 }
 
-void LIST_PHASE_DATA(std::int32_t phase) {
-  Phase_Data_Type& pd = Phase_Data_Set(phase);
+void LIST_PHASE_DATA(Run_Type& run, std::int32_t phase) {
+  Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
   const Phase_Items_Type& it = pd.Items;
   const Phase_Kind model = Model_Of(it.Jbt);
   Out("");
   Out(Fortran_Write("(a,i3)", " =>-------> Data for PHASE:", phase));
   if (Is_Magnetic_Only(model)) {
-    Out(Fortran_Write("(a,i4)", " => Number of atoms: ", NATM(phase)));
+    Out(Fortran_Write("(a,i4)", " => Number of atoms: ", run.Store.NATM(phase)));
     Out(Fortran_Write("(a,i4)", " => Number   of   distance    constraints: ", it.Dis));
     Out(Fortran_Write("(a,i4)", " => Number of magnetic moment constraints: ", it.Mom));
   } else {
-    Out(Fortran_Write("(a,i4)", " => Number of atoms: ", NATM(phase)));
+    Out(Fortran_Write("(a,i4)", " => Number of atoms: ", run.Store.NATM(phase)));
     Out(Fortran_Write("(a,i4)", " => Number of distance  constraints: ", it.Dis));
     Out(Fortran_Write("(a,i4)", " => Number of angle     constraints: ", it.Ang));
   }
-  LIST_PHASE_SYMMETRY_AND_REPORTS(phase);
-  if (PCR_Error) return;
-  Begin_Phase_Listing();
-  if (model == Phase_Kind::Profile_Matching_Variable || (model == Phase_Kind::Profile_Matching_Fixed && NATM(phase) == 0))
+  LIST_PHASE_SYMMETRY_AND_REPORTS(run, phase);
+  if (run.Read.PCR_Error) return;
+  Begin_Phase_Listing(run.Setup);
+  if (model == Phase_Kind::Profile_Matching_Variable ||
+      (model == Phase_Kind::Profile_Matching_Fixed && run.Store.NATM(phase) == 0))
     return;
-  if (Covalent_Radii_Wanted(it)) Covalent_Radii(phase);
+  if (Covalent_Radii_Wanted(it)) Covalent_Radii(run, phase);
   orvl::Set_Tolerance_sp(0.001f);
   const bool modulated = it.Superspace != 0 || (model == Phase_Kind::Modulated && it.Magnetic_Group != 0);
   switch (Table_Layout(it, modulated)) {
-    case Layout::Crystal: Crystal_Table(phase, false); break;
-    case Layout::Crystal_Magnetic: Crystal_Table(phase, true); break;
-    case Layout::Rigid_Body: Rigid_Body_Table(phase); break;
-    case Layout::Modulated: Modulated_Table(phase); break;
-    case Layout::Magnetic: Magnetic_Table(phase); break;
+    case Layout::Crystal: Crystal_Table(run, phase, false); break;
+    case Layout::Crystal_Magnetic: Crystal_Table(run, phase, true); break;
+    case Layout::Rigid_Body: Rigid_Body_Table(run, phase); break;
+    case Layout::Modulated: Modulated_Table(run, phase); break;
+    case Layout::Magnetic: Magnetic_Table(run, phase); break;
     case Layout::None:
-      for (std::int32_t i = 1; i <= NATM(phase); ++i) Store_Site_Multiplicity(phase, i);
+      for (std::int32_t i = 1; i <= run.Store.NATM(phase); ++i) Store_Site_Multiplicity(run, phase, i);
       break;
   }
-  LIST_MULTIPLE_CELL_MATRIX(phase);
-  LIST_CELL_CONTENT(phase);
+  LIST_MULTIPLE_CELL_MATRIX(run, phase);
+  LIST_CELL_CONTENT(run, phase);
   orvl::Reset_Tolerance_sp();
-  End_Phase_Listing();
+  End_Phase_Listing(run.Setup);
 }
 
 // The entries of the set-up sequence.
-void WRITE_PHASE_BANNER(std::int32_t phase) { LIST_PHASE_BANNER(phase); }
+void WRITE_PHASE_BANNER(Run_Type& run, std::int32_t phase) { LIST_PHASE_BANNER(run, phase); }
 
-void WRITE_PHASE_IN_PATTERN(std::int32_t phase, std::int32_t pattern) {
-  LIST_PHASE_PATTERN_HEADER(phase, pattern);
-  if (!INTEGRATED_DATA(pattern)) {
-    WRITE_PHASE_JOB_RULES(phase, pattern);
-    if (PCR_Error) return;
+void WRITE_PHASE_IN_PATTERN(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
+  LIST_PHASE_PATTERN_HEADER(run, phase, pattern);
+  if (!run.Store.INTEGRATED_DATA(pattern)) {
+    WRITE_PHASE_JOB_RULES(run, phase, pattern);
+    if (run.Read.PCR_Error) return;
   }
-  LIST_PHASE_PROFILE_CHOICE(phase, pattern);
+  LIST_PHASE_PROFILE_CHOICE(run, phase, pattern);
 }
 
-void WRITE_PHASE_DATA(std::int32_t phase) { LIST_PHASE_DATA(phase); }
+void WRITE_PHASE_DATA(Run_Type& run, std::int32_t phase) { LIST_PHASE_DATA(run, phase); }
 
-void WRITE_PHASE_SYMMETRY(std::int32_t phase, std::int32_t unit) { LIST_PHASE_SYMMETRY(phase, unit); }
+void WRITE_PHASE_SYMMETRY(Run_Type& run, std::int32_t phase, std::int32_t unit) {
+  LIST_PHASE_SYMMETRY(run, phase, unit);
+}
 
 }  // namespace ks

@@ -5,33 +5,35 @@
 #include <string>
 #include <string_view>
 
+#include "refinement/dims/run_record.hpp"
+
 namespace ks::phase_listing_detail {
 
 /// Atoms of the phases before `phase` (atom i of the phase is global atom First_Atom + i).
-std::int32_t First_Atom(std::int32_t phase);
+std::int32_t First_Atom(Run_Type& run, std::int32_t phase);
 /// Writes `text` to the listing and then to the summary.
 void Both(const std::string& text);
 /// `text` cut or padded with blanks to `n` characters.
 std::string Padded(std::string_view text, std::size_t n);
 /// Multiplicity of the general position of the phase's space group (M).
-std::int32_t General_Multiplicity(std::int32_t phase);
+std::int32_t General_Multiplicity(Run_Type& run, std::int32_t phase);
 /// Between these two calls (the listing of one phase, with the tolerance of 0.001 in force)
 /// a multiplicity is worked out once for each atom and position; outside, at every call.
-void Begin_Phase_Listing();
-void End_Phase_Listing();
+void Begin_Phase_Listing(Setup_State_Type& setup);
+void End_Phase_Listing(Setup_State_Type& setup);
 /// Site multiplicity of atom `atom` of the phase from its current position, stored in the
 /// atom's Site_Mult.
-std::int32_t Store_Site_Multiplicity(std::int32_t phase, std::int32_t atom);
+std::int32_t Store_Site_Multiplicity(Run_Type& run, std::int32_t phase, std::int32_t atom);
 /// Store_Site_Multiplicity, and the atom's occupation Occ / (m / M) in Site_Occupation.
-std::int32_t Store_Site_Occupation(std::int32_t phase, std::int32_t atom);
+std::int32_t Store_Site_Occupation(Run_Type& run, std::int32_t phase, std::int32_t atom);
 /// Normalised site occupation of atom `atom` (1..830) of the phase being listed (scratch).
-float& Site_Occupation(std::int32_t atom);
+float& Site_Occupation(Setup_State_Type& setup, std::int32_t atom);
 /// The coordinates of a layered phase along its stacking axis, read in angstroms, divided
 /// by the cell edge (for a rigid-body phase the body origins, slots 12-14 of the atoms
 /// numbered 1). Runs once per phase, where the phase listing reaches its cell content.
-void Layered_To_Fractional(std::int32_t phase);
+void Layered_To_Fractional(Run_Type& run, std::int32_t phase);
 /// The symmetry description on the listing with the space-group report, and, when Sym = 1,
 /// the phase's section of the symmetry file up to the site-symmetry heading.
-void LIST_PHASE_SYMMETRY_AND_REPORTS(std::int32_t phase);
+void LIST_PHASE_SYMMETRY_AND_REPORTS(Run_Type& run, std::int32_t phase);
 
 }  // namespace ks::phase_listing_detail

@@ -56,8 +56,8 @@ const char* Operator_Heading() {
 
 }  // namespace
 
-void LIST_PHASE_SYMMETRY(std::int32_t phase, std::int32_t unit) {
-  Phase_Data_Type& pd = Phase_Data_Set(phase);
+void LIST_PHASE_SYMMETRY(Run_Type& run, std::int32_t phase, std::int32_t unit) {
+  Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
   Phase_Items_Type& it = pd.Items;
   const orvl::Space_Group_Type& g = pd.Space_Group;
   const bool magnetic = Is_Magnetic(Kind_Of(it.Jbt));
@@ -122,10 +122,10 @@ void LIST_PHASE_SYMMETRY(std::int32_t phase, std::int32_t unit) {
 
 namespace phase_listing_detail {
 
-void LIST_PHASE_SYMMETRY_AND_REPORTS(std::int32_t phase) {
-  const Phase_Data_Type& pd = Phase_Data_Set(phase);
+void LIST_PHASE_SYMMETRY_AND_REPORTS(Run_Type& run, std::int32_t phase) {
+  const Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
   const Phase_Items_Type& it = pd.Items;
-  LIST_PHASE_SYMMETRY(phase, SETUP_LISTING_UNIT);
+  LIST_PHASE_SYMMETRY(run, phase, SETUP_LISTING_UNIT);
   if (Model_Of(it.Jbt) == Phase_Kind::Magnetic) {
     Setup_List_Line("  --------------------------------------------------------------");
     Setup_List_Line("  GENERATED SPACE GROUP WITH OPERATORS GIVEN IN A MAGNETIC PHASE");
@@ -136,14 +136,14 @@ void LIST_PHASE_SYMMETRY_AND_REPORTS(std::int32_t phase) {
   }
   // Magnetic and superspace groups given by their symbols are refused by this build's
   // reader, so their reports have no record to print.
-  if (RUN_ITEMS.Sym != 1) return;
+  if (run.Store.RUN_ITEMS.Sym != 1) return;
   const int u = SETUP_SYMMETRY_UNIT;
   Setup_Write_Line(u, "");
   Setup_Write_Line(u, "            --------------------------------");
   Setup_Write_Line(u, Fortran_Write("(a,i2)", "            SYMMETRY INFORMATION ON PHASE:", phase));
   Setup_Write_Line(u, "            --------------------------------");
   Setup_Write_Line(u, "");
-  LIST_PHASE_SYMMETRY(phase, u);
+  LIST_PHASE_SYMMETRY(run, phase, u);
   orvl::Write_SpaceGroup_Info(pd.Space_Group, u, true);
   Setup_Write_Line(u, "");
   Setup_Write_Line(u, "       -------------------------------------------------");
@@ -154,13 +154,14 @@ void LIST_PHASE_SYMMETRY_AND_REPORTS(std::int32_t phase) {
 
 }  // namespace phase_listing_detail
 
-void LIST_SITE_SYMMETRY(std::int32_t phase, std::int32_t atom, std::int32_t unit, bool wide_codes) {
-  const Phase_Data_Type& pd = Phase_Data_Set(phase);
+void LIST_SITE_SYMMETRY(Run_Type& run, std::int32_t phase, std::int32_t atom, std::int32_t unit, bool wide_codes) {
+  const Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
   const orvl::Space_Group_Type& g = pd.Space_Group;
-  const std::int32_t a = First_Atom(phase) + atom;
-  const Atom_Data_Type& d = Atom_Data_Set(a);
-  const std::array<float, 3> stored{ATOM_PARAMS(a, Atom_Slot::X).Value, ATOM_PARAMS(a, Atom_Slot::Y).Value,
-                                    ATOM_PARAMS(a, Atom_Slot::Z).Value};
+  const std::int32_t a = First_Atom(run, phase) + atom;
+  const Atom_Data_Type& d = run.Store.Atom_Data_Set(a);
+  const std::array<float, 3> stored{run.Store.ATOM_PARAMS(a, Atom_Slot::X).Value,
+                                    run.Store.ATOM_PARAMS(a, Atom_Slot::Y).Value,
+                                    run.Store.ATOM_PARAMS(a, Atom_Slot::Z).Value};
   const orvl::Real_Vector_3 x = orvl::Reduce_Mod_One(stored);
   std::int32_t n_orbit = 0, order = 0;
   std::vector<orvl::Real_Vector_3> orbit, stab_trans;
@@ -190,16 +191,17 @@ void LIST_SITE_SYMMETRY(std::int32_t phase, std::int32_t atom, std::int32_t unit
       l = Padded(l, std::max<std::size_t>(49, l.size() + 1)) + orvl::Trim_Text(symbol);
       line(l);
     }
-    if (RUN_ITEMS.Aut) {
+    if (run.Store.RUN_ITEMS.Aut) {
       const char* f3 = wide_codes ? "(a,3f12.2)" : "(a,3f10.2)";
       const char* f6 = wide_codes ? "(a,6f12.2)" : "(a,6f10.2)";
       line(Fortran_Write(f3, "     Codes for atom coordinates  (Automatic Constraints):",
-                         ATOM_PARAMS(a, Atom_Slot::X).Code, ATOM_PARAMS(a, Atom_Slot::Y).Code,
-                         ATOM_PARAMS(a, Atom_Slot::Z).Code));
-      line(Fortran_Write(f6, "     Codes for anisotropic betas (Automatic Constraints):",
-                         ATOM_PARAMS(a, Atom_Slot::Beta11).Code, ATOM_PARAMS(a, Atom_Slot::Beta22).Code,
-                         ATOM_PARAMS(a, Atom_Slot::Beta33).Code, ATOM_PARAMS(a, Atom_Slot::Beta12).Code,
-                         ATOM_PARAMS(a, Atom_Slot::Beta13).Code, ATOM_PARAMS(a, Atom_Slot::Beta23).Code));
+                         run.Store.ATOM_PARAMS(a, Atom_Slot::X).Code, run.Store.ATOM_PARAMS(a, Atom_Slot::Y).Code,
+                         run.Store.ATOM_PARAMS(a, Atom_Slot::Z).Code));
+      line(Fortran_Write(
+          f6, "     Codes for anisotropic betas (Automatic Constraints):",
+          run.Store.ATOM_PARAMS(a, Atom_Slot::Beta11).Code, run.Store.ATOM_PARAMS(a, Atom_Slot::Beta22).Code,
+          run.Store.ATOM_PARAMS(a, Atom_Slot::Beta33).Code, run.Store.ATOM_PARAMS(a, Atom_Slot::Beta12).Code,
+          run.Store.ATOM_PARAMS(a, Atom_Slot::Beta13).Code, run.Store.ATOM_PARAMS(a, Atom_Slot::Beta23).Code));
     }
   }
   line("");

@@ -30,8 +30,8 @@ constexpr float Refined_Code = 1.0e-7f;
 /// Value given to a negative X or Y of the pseudo-Voigt function.
 constexpr float Positive_Width = 0.001f;
 
-Param_Slot_Type& Slot(std::int32_t phase, std::int32_t slot, std::int32_t pattern) {
-  return PHASE_PARAMS(phase, slot, pattern);
+Param_Slot_Type& Slot(Run_Type& run, std::int32_t phase, std::int32_t slot, std::int32_t pattern) {
+  return run.Store.PHASE_PARAMS(phase, slot, pattern);
 }
 
 /// Which half of a slot a listing shows: its value or its refinement code.
@@ -39,17 +39,17 @@ using Slot_Field = float Param_Slot_Type::*;
 constexpr Slot_Field Value_Field = &Param_Slot_Type::Value;
 constexpr Slot_Field Code_Field = &Param_Slot_Type::Code;
 
-std::vector<float> Values_Of(std::int32_t phase, std::int32_t pattern, const std::vector<std::int32_t>& slots,
-                             Slot_Field field = Value_Field) {
+std::vector<float> Values_Of(Run_Type& run, std::int32_t phase, std::int32_t pattern,
+                             const std::vector<std::int32_t>& slots, Slot_Field field = Value_Field) {
   std::vector<float> v;
-  for (std::int32_t s : slots) v.push_back(Slot(phase, s, pattern).*field);
+  for (std::int32_t s : slots) v.push_back(Slot(run, phase, s, pattern).*field);
   return v;
 }
 
-std::vector<float> Range_Of(std::int32_t phase, std::int32_t pattern, std::int32_t first, std::int32_t last,
-                            Slot_Field field = Value_Field) {
+std::vector<float> Range_Of(Run_Type& run, std::int32_t phase, std::int32_t pattern, std::int32_t first,
+                            std::int32_t last, Slot_Field field = Value_Field) {
   std::vector<float> v;
-  for (std::int32_t s = first; s <= last; ++s) v.push_back(Slot(phase, s, pattern).*field);
+  for (std::int32_t s = first; s <= last; ++s) v.push_back(Slot(run, phase, s, pattern).*field);
   return v;
 }
 
@@ -70,13 +70,13 @@ void Numbers_Line(const std::vector<float>& v, Slot_Field field) {
   Setup_List_Line(v.empty() ? std::string() : orvl::Fortran_Write(Numbers_Format(v.size(), field), v));
 }
 
-std::array<float, 6> Direct_Cell(std::int32_t phase, std::int32_t pattern) {
-  return Phase_Pattern_Data(phase, pattern).Pattern_Cell;
+std::array<float, 6> Direct_Cell(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
+  return run.Store.Phase_Pattern_Data(phase, pattern).Pattern_Cell;
 }
 
-bool Scale_Branch(std::int32_t phase, std::int32_t pattern) {
-  const std::int32_t irf = Phase_Pattern_Data(phase, pattern).Items.Irf;
-  return irf == 4 || irf == -4 || RUN_ITEMS.Cry == 4;
+bool Scale_Branch(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
+  const std::int32_t irf = run.Store.Phase_Pattern_Data(phase, pattern).Items.Irf;
+  return irf == 4 || irf == -4 || run.Store.RUN_ITEMS.Cry == 4;
 }
 
 float Cell_Volume(const std::array<float, 6>& c) {
@@ -90,24 +90,24 @@ float Cell_Volume(const std::array<float, 6>& c) {
 // Steps of one pattern
 // ---------------------------------------------------------------------------
 
-void Heading(std::int32_t phase, std::int32_t pattern) {
+void Heading(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
   Setup_List_Line(" ");
-  const std::string_view text = Scale_Branch(phase, pattern)
+  const std::string_view text = Scale_Branch(run, phase, pattern)
                                     ? " =>-------> SCALE FACTORS, EXTINCTION AND CELL PARAMETERS FOR PATTERN:"
                                     : " =>-------> PROFILE PARAMETERS FOR PATTERN:";
   Setup_List_Line(orvl::Fortran_Write("(a,i3)", std::string(text), pattern));
 }
 
-void Cylindrical_Absorption(std::int32_t phase, std::int32_t pattern) {
-  const Pattern_Items_Type& it = Pattern_Data_Set(pattern).Items;
-  const Peak_Shape shape = Shape_Of(Phase_Pattern_Data(phase, pattern).Items.Npr);
+void Cylindrical_Absorption(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
+  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(pattern).Items;
+  const Peak_Shape shape = Shape_Of(run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr);
   if (it.Uni == 1 && Has_Shape_Line(shape) && (it.Iabscor == 2 || it.Iabscor == 4))
-    CYL_ABSORPTION_COEFF(0.5f * GLOBAL_PARAMS(Global_Slot::Lambda, pattern).Value);
+    CYL_ABSORPTION_COEFF(0.5f * run.Store.GLOBAL_PARAMS(Global_Slot::Lambda, pattern).Value);
 }
 
-void Fix_Stored_Intensity_Scale(std::int32_t phase, std::int32_t pattern) {
-  const Phase_Kind model = Model_Of(Phase_Data_Set(phase).Items.Jbt);
-  float& code = Slot(phase, Phase_Slot::Scale, pattern).Code;
+void Fix_Stored_Intensity_Scale(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
+  const Phase_Kind model = Model_Of(run.Store.Phase_Data_Set(phase).Items.Jbt);
+  float& code = Slot(run, phase, Phase_Slot::Scale, pattern).Code;
   if (model == Phase_Kind::Profile_Matching_Fixed && std::fabs(code) >= Refined_Code) {
     WRITE_MESSAGE_NUM(" Scale factor fixed for phase:", phase, 0.0f, 1);
     code = 0.0f;
@@ -116,17 +116,19 @@ void Fix_Stored_Intensity_Scale(std::int32_t phase, std::int32_t pattern) {
 
 /// The domain fractions (or their codes) of a phase with N_Domains domains, in their
 /// listing order.
-std::vector<float> Domain_Fractions(std::int32_t phase, std::int32_t pattern, std::int32_t ndom, Slot_Field field) {
+std::vector<float> Domain_Fractions(Run_Type& run, std::int32_t phase, std::int32_t pattern, std::int32_t ndom,
+                                    Slot_Field field) {
   std::vector<float> v;
   for (std::int32_t k = 1; k < ndom && k < static_cast<std::int32_t>(Phase_Slot::Scale_Factors.size()); ++k)
-    v.push_back(Slot(phase, Phase_Slot::Scale_Factors[static_cast<std::size_t>(k)], pattern).*field);
+    v.push_back(Slot(run, phase, Phase_Slot::Scale_Factors[static_cast<std::size_t>(k)], pattern).*field);
   return v;
 }
 
 /// The fraction lines of N_Domains domains: one line below 7 domains, six to a line up to
 /// 24 domains, none beyond.
-void Domain_Fraction_Lines(std::int32_t phase, std::int32_t pattern, std::int32_t ndom, Slot_Field field) {
-  const std::vector<float> f = Domain_Fractions(phase, pattern, ndom, field);
+void Domain_Fraction_Lines(Run_Type& run, std::int32_t phase, std::int32_t pattern, std::int32_t ndom,
+                           Slot_Field field) {
+  const std::vector<float> f = Domain_Fractions(run, phase, pattern, ndom, field);
   if (ndom < 7) {
     Value_Line(" => Domain Fractions ( 1: 5): ", f, field);
   } else if (ndom <= 24) {
@@ -145,39 +147,40 @@ void Domain_Fraction_Lines(std::int32_t phase, std::int32_t pattern, std::int32_
 
 /// The scale-factor lines of a phase without domains: the first six, and six more for each
 /// further six twin scale factors.
-void Scale_Factor_Lines(std::int32_t phase, std::int32_t pattern, const std::array<std::string_view, 4>& labels,
-                        Slot_Field field) {
-  const std::int32_t nsc = Phase_Pattern_Data(phase, pattern).Items.Num_ScaleFact;
+void Scale_Factor_Lines(Run_Type& run, std::int32_t phase, std::int32_t pattern,
+                        const std::array<std::string_view, 4>& labels, Slot_Field field) {
+  const std::int32_t nsc = run.Store.Phase_Pattern_Data(phase, pattern).Items.Num_ScaleFact;
   const auto& sf = Phase_Slot::Scale_Factors;
   for (std::size_t l = 0; l < labels.size(); ++l) {
     if (l > 0 && nsc <= static_cast<std::int32_t>(6 * l)) break;
     std::vector<float> v;
-    for (std::size_t k = 6 * l; k < 6 * l + 6; ++k) v.push_back(Slot(phase, sf[k], pattern).*field);
+    for (std::size_t k = 6 * l; k < 6 * l + 6; ++k) v.push_back(Slot(run, phase, sf[k], pattern).*field);
     Value_Line(labels[l], v, field);
   }
 }
 
-void Scale_Domain_Lines(std::int32_t phase, std::int32_t pattern) {
-  const std::int32_t ndom = Phase_Data_Set(phase).Items.N_Domains;
+void Scale_Domain_Lines(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
+  const std::int32_t ndom = run.Store.Phase_Data_Set(phase).Items.N_Domains;
   if (ndom != 0) {
     Setup_List_Line(" ==> Scale and Domain Fractions:");
-    Value_Line(" => Scale factor : ", Values_Of(phase, pattern, {Phase_Slot::Scale}));
-    Domain_Fraction_Lines(phase, pattern, ndom, Value_Field);
+    Value_Line(" => Scale factor : ", Values_Of(run, phase, pattern, {Phase_Slot::Scale}));
+    Domain_Fraction_Lines(run, phase, pattern, ndom, Value_Field);
   } else {
-    Scale_Factor_Lines(phase, pattern,
+    Scale_Factor_Lines(run, phase, pattern,
                        {" => Scale factors ( 1: 6) : ", " => Scale factors ( 7:12) :", " => Scale factors (13:18) :",
                         " => Scale factors (19:24) :"},
                        Value_Field);
   }
-  Value_Line(" => Extinction  parameters: ", Range_Of(phase, pattern, 13, 19));
-  const auto cell = Direct_Cell(phase, pattern);
+  Value_Line(" => Extinction  parameters: ", Range_Of(run, phase, pattern, 13, 19));
+  const auto cell = Direct_Cell(run, phase, pattern);
   Value_Line(" => Direct cell parameters: ", std::vector<float>(cell.begin(), cell.end()));
-  Value_Line(" => Lambda/2    parameters: ", Values_Of(phase, pattern, {Phase_Slot::X_Lambda_Half}));
+  Value_Line(" => Lambda/2    parameters: ", Values_Of(run, phase, pattern, {Phase_Slot::X_Lambda_Half}));
 }
 
-void Fix_Pref1(std::int32_t phase, std::int32_t pattern) {
-  Param_Slot_Type& s = Slot(phase, Phase_Slot::Pref1, pattern);
-  if (Pattern_Data_Set(pattern).Items.Nor == 1 && std::fabs(s.Code) >= 0.2f && std::fabs(s.Value - 1.0f) < 1.0e-5f)
+void Fix_Pref1(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
+  Param_Slot_Type& s = Slot(run, phase, Phase_Slot::Pref1, pattern);
+  if (run.Store.Pattern_Data_Set(pattern).Items.Nor == 1 && std::fabs(s.Code) >= 0.2f &&
+      std::fabs(s.Value - 1.0f) < 1.0e-5f)
     s.Value = 0.999f;
 }
 
@@ -219,40 +222,40 @@ const Value_Line_Type Time_Of_Flight_Table[] = {
 };
 
 template <std::size_t N>
-void Value_Lines(std::int32_t phase, std::int32_t pattern, const Value_Line_Type (&table)[N]) {
-  const auto cell = Direct_Cell(phase, pattern);
+void Value_Lines(Run_Type& run, std::int32_t phase, std::int32_t pattern, const Value_Line_Type (&table)[N]) {
+  const auto cell = Direct_Cell(run, phase, pattern);
   for (const Value_Line_Type& l : table)
     Value_Line(l.Label, l.Slots.empty() ? std::vector<float>(cell.begin(), cell.end())
-                                            : Values_Of(phase, pattern, l.Slots));
+                                            : Values_Of(run, phase, pattern, l.Slots));
 }
 
 /// Attribution of the thermal-neutron terms of profile function 10, with its colon.
 constexpr std::string_view Thermal_Attribution = " (thermal-neutron pulse formulation):";
 
-void Time_Of_Flight_Lines(std::int32_t phase, std::int32_t pattern) {
-  Value_Lines(phase, pattern, Time_Of_Flight_Table);
-  if (Shape_Of(Phase_Pattern_Data(phase, pattern).Items.Npr) == Peak_Shape::Back_To_Back_Crossover)
+void Time_Of_Flight_Lines(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
+  Value_Lines(run, phase, pattern, Time_Of_Flight_Table);
+  if (Shape_Of(run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr) == Peak_Shape::Back_To_Back_Crossover)
     Value_Line(" => Thermal alpha0t,beta0t,alpha1t,beta1t" + std::string(Thermal_Attribution),
-               Range_Of(phase, pattern, 60, 63));
+               Range_Of(run, phase, pattern, 60, 63));
 }
 
-void Shape_Lines(std::int32_t phase, std::int32_t pattern) {
-  const Peak_Shape shape = Shape_Of(Phase_Pattern_Data(phase, pattern).Items.Npr);
-  const std::int32_t uni = Pattern_Data_Set(pattern).Items.Uni;
+void Shape_Lines(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
+  const Peak_Shape shape = Shape_Of(run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr);
+  const std::int32_t uni = run.Store.Pattern_Data_Set(pattern).Items.Uni;
   if (shape == Peak_Shape::Split_Pseudo_Voigt) {
-    Value_Line(" => Split pV right halfwidth parameters Ur,Vr,Wr: ", Values_Of(phase, pattern, {46, 47, 48}));
-    Value_Line(" => Split pV right EtaR0 and Xr parameters: ", Values_Of(phase, pattern, {49, 50}));
-    Value_Line(" => Left and right Par (FWHM ~ Par/tanT):", Values_Of(phase, pattern, {41, 42}));
+    Value_Line(" => Split pV right halfwidth parameters Ur,Vr,Wr: ", Values_Of(run, phase, pattern, {46, 47, 48}));
+    Value_Line(" => Split pV right EtaR0 and Xr parameters: ", Values_Of(run, phase, pattern, {49, 50}));
+    Value_Line(" => Left and right Par (FWHM ~ Par/tanT):", Values_Of(run, phase, pattern, {41, 42}));
   } else if (shape == Peak_Shape::Tripled_Pseudo_Voigt) {
-    Value_Line(" => Further shape parameters :", Values_Of(phase, pattern, {41, 42}));
+    Value_Line(" => Further shape parameters :", Values_Of(run, phase, pattern, {41, 42}));
   } else if (shape == Peak_Shape::Pseudo_Voigt_Axial || (shape == Peak_Shape::TCH_Pseudo_Voigt && uni == 0)) {
-    Value_Line(" => Further shape parameters (S_L and D_L):", Values_Of(phase, pattern, {41, 42}));
+    Value_Line(" => Further shape parameters (S_L and D_L):", Values_Of(run, phase, pattern, {41, 42}));
     Setup_List_Line("    S_L is source width/detector distance");
     Setup_List_Line("    D_L is detector width/detector distance");
   }
   if (shape != Peak_Shape::TCH_Pseudo_Voigt) return;
-  float& x = Slot(phase, Phase_Slot::X, pattern).Value;
-  float& y = Slot(phase, Phase_Slot::Y, pattern).Value;
+  float& x = Slot(run, phase, Phase_Slot::X, pattern).Value;
+  float& y = Slot(run, phase, Phase_Slot::Y, pattern).Value;
   if (x < 0.0f || y < 0.0f) {
     WRITE_MESSAGE(" Input X and/or Y parameters negative!");
     WRITE_MESSAGE("                (value fixed at 0.001)");
@@ -261,10 +264,10 @@ void Shape_Lines(std::int32_t phase, std::int32_t pattern) {
   }
 }
 
-void Multi_Axial_Lines(std::int32_t phase, std::int32_t pattern) {
-  const std::int32_t nor = Pattern_Data_Set(pattern).Items.Nor;
+void Multi_Axial_Lines(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
+  const std::int32_t nor = run.Store.Pattern_Data_Set(pattern).Items.Nor;
   if (nor != 2 && nor != 3) return;
-  const Phase_Pattern_Type& pp = Phase_Pattern_Data(phase, pattern);
+  const Phase_Pattern_Type& pp = run.Store.Phase_Pattern_Data(phase, pattern);
   Setup_List_Line(orvl::Fortran_Write("(a,2i4)", " =>  March-Dollase multi-axial model for preferred orientation (naxes, NOrstp)",
                                 pp.Items.naxes, pp.Items.N_Int_steps));
   Setup_List_Line("!    Pref-hkl           MD-r   Code(MD-r)    Fraction  Code(Fract.)");
@@ -272,48 +275,48 @@ void Multi_Axial_Lines(std::int32_t phase, std::int32_t pattern) {
   for (std::int32_t n = 1; n <= naxes; ++n) {
     const auto& ax = pp.PO_Axis[static_cast<std::size_t>(n - 1)];
     // Axis n keeps its ratio and fraction in slots 83 + 2n and 84 + 2n of the store.
-    const Param_Slot_Type& r = Slot(phase, Phase_Slot::MD_r + 2 * n, pattern);
-    const Param_Slot_Type& f = Slot(phase, Phase_Slot::Fraction + 2 * n, pattern);
+    const Param_Slot_Type& r = Slot(run, phase, Phase_Slot::MD_r + 2 * n, pattern);
+    const Param_Slot_Type& f = Slot(run, phase, Phase_Slot::Fraction + 2 * n, pattern);
     Setup_List_Line(orvl::Fortran_Write("(3f6.2,2(f12.5,f10.2))", ax[0], ax[1], ax[2], r.Value, r.Code, f.Value, f.Code));
   }
 }
 
-void Copy_Work_Matrices(std::int32_t phase) {
-  const orvl::Cell_Type& c = Phase_Data_Set(phase).Cell;
-  Phase_Work_Matrices_Type& w = PHASE_WORK_MATRICES(phase);
+void Copy_Work_Matrices(Run_Type& run, std::int32_t phase) {
+  const orvl::Cell_Type& c = run.Store.Phase_Data_Set(phase).Cell;
+  Phase_Work_Matrices_Type& w = run.Store.PHASE_WORK_MATRICES(phase);
   w.Cr_Orth = c.Cr_Orth_cel;
   w.Orth_Cr = c.Orth_Cr_cel;
   for (std::size_t i = 0; i < 3; ++i)
     for (std::size_t j = 0; j < 3; ++j) w.Orth_Cr_T[i][j] = c.Orth_Cr_cel[j][i];
 }
 
-void Pattern_Block(std::int32_t phase, std::int32_t pattern, bool first) {
-  const Pattern_Items_Type& it = Pattern_Data_Set(pattern).Items;
-  const Phase_Items_Type& ph = Phase_Data_Set(phase).Items;
-  Heading(phase, pattern);
-  CELL_VOL(phase, pattern)[0] = Cell_Volume(Direct_Cell(phase, pattern));
-  Cylindrical_Absorption(phase, pattern);
-  Fix_Stored_Intensity_Scale(phase, pattern);
-  if (Scale_Branch(phase, pattern)) {
-    Scale_Domain_Lines(phase, pattern);
+void Pattern_Block(Run_Type& run, std::int32_t phase, std::int32_t pattern, bool first) {
+  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(pattern).Items;
+  const Phase_Items_Type& ph = run.Store.Phase_Data_Set(phase).Items;
+  Heading(run, phase, pattern);
+  run.Store.CELL_VOL(phase, pattern)[0] = Cell_Volume(Direct_Cell(run, phase, pattern));
+  Cylindrical_Absorption(run, phase, pattern);
+  Fix_Stored_Intensity_Scale(run, phase, pattern);
+  if (Scale_Branch(run, phase, pattern)) {
+    Scale_Domain_Lines(run, phase, pattern);
   } else {
-    Fix_Pref1(phase, pattern);
+    Fix_Pref1(run, phase, pattern);
     if (it.Uni == 1)
-      Time_Of_Flight_Lines(phase, pattern);
+      Time_Of_Flight_Lines(run, phase, pattern);
     else
-      Value_Lines(phase, pattern, Constant_Wavelength_Table);
-    if (it.Ratio_Sign == 1) Value_Line(" => U2,V2,W2 for lambda(2) :", Values_Of(phase, pattern, {43, 44, 45}));
-    Shape_Lines(phase, pattern);
-    Multi_Axial_Lines(phase, pattern);
+      Value_Lines(run, phase, pattern, Constant_Wavelength_Table);
+    if (it.Ratio_Sign == 1) Value_Line(" => U2,V2,W2 for lambda(2) :", Values_Of(run, phase, pattern, {43, 44, 45}));
+    Shape_Lines(run, phase, pattern);
+    Multi_Axial_Lines(run, phase, pattern);
   }
-  LIST_PROFILE_CODES(phase, pattern);
+  LIST_PROFILE_CODES(run, phase, pattern);
   if (ph.Str == 0 || ph.Str == 1) {
-    PROFILE_SIZE_LISTING(phase, pattern);
-    if (ph.Str == 0 && ph.Strain_Model != 0) PROFILE_STRAIN_LISTING(phase, pattern);
+    PROFILE_SIZE_LISTING(run, phase, pattern);
+    if (ph.Str == 0 && ph.Strain_Model != 0) PROFILE_STRAIN_LISTING(run, phase, pattern);
   }
-  if (ph.ModS != 0) PROFILE_SHIFT_LISTING(phase, pattern);
-  PROFILE_CELL_LISTING(phase, pattern, first);
-  Copy_Work_Matrices(phase);
+  if (ph.ModS != 0) PROFILE_SHIFT_LISTING(run, phase, pattern);
+  PROFILE_CELL_LISTING(run, phase, pattern, first);
+  Copy_Work_Matrices(run, phase);
 }
 
 // ---------------------------------------------------------------------------
@@ -335,92 +338,94 @@ const Value_Line_Type Time_Of_Flight_Code_Table[] = {
     {" => Codewords - Strain parameters s2,s1,s0: ", {18, 19, 20}},
 };
 
-void Scale_Extinction_Codes(std::int32_t phase, std::int32_t pattern) {
-  const std::int32_t ndom = Phase_Data_Set(phase).Items.N_Domains;
+void Scale_Extinction_Codes(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
+  const std::int32_t ndom = run.Store.Phase_Data_Set(phase).Items.N_Domains;
   if (ndom != 0) {
     Setup_List_Line(" ==> CODEWORDS FOR Scale, Domain Fractons and Extinction PARAMETERS:");
-    Value_Line(" => Scale factor : ", Values_Of(phase, pattern, {Phase_Slot::Scale}, Code_Field), Code_Field);
-    Domain_Fraction_Lines(phase, pattern, ndom, Code_Field);
+    Value_Line(" => Scale factor : ", Values_Of(run, phase, pattern, {Phase_Slot::Scale}, Code_Field), Code_Field);
+    Domain_Fraction_Lines(run, phase, pattern, ndom, Code_Field);
   } else {
     Setup_List_Line(orvl::Fortran_Write("(a,i3)", " ==> CODEWORDS FOR Scale and Extinction PARAMETERS for Pattern ", pattern));
-    Scale_Factor_Lines(phase, pattern,
+    Scale_Factor_Lines(run, phase, pattern,
                        {" => Scale factors ( 1: 6): ", " => Scale factors ( 7:12): ", " => Scale factors (13:18): ",
                         " => Scale factors (19:24): "},
                        Code_Field);
   }
-  Value_Line(" => Extinction parameters: ", Range_Of(phase, pattern, 13, 19, Code_Field), Code_Field);
+  Value_Line(" => Extinction parameters: ", Range_Of(run, phase, pattern, 13, 19, Code_Field), Code_Field);
 }
 
-void Constant_Wavelength_Codes(std::int32_t phase, std::int32_t pattern) {
+void Constant_Wavelength_Codes(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
   // The strain line shows the codes of Str1 to Str3 only when the slots hold them, not
   // generalised coefficients.
-  const bool plain_strain = Phase_Data_Set(phase).Items.Str == 0;
+  const bool plain_strain = run.Store.Phase_Data_Set(phase).Items.Str == 0;
   for (const Value_Line_Type& l : Constant_Wavelength_Table) {
     std::vector<float> codes;
     if (l.Slots.empty())
-      codes = Range_Of(phase, pattern, Phase_Slot::Cell_a, Phase_Slot::Cell_gamma, Code_Field);
+      codes = Range_Of(run, phase, pattern, Phase_Slot::Cell_a, Phase_Slot::Cell_gamma, Code_Field);
     else if (l.Slots.front() == Phase_Slot::Str1 && !plain_strain)
       codes = {0.0f, 0.0f, 0.0f};
     else
-      codes = Values_Of(phase, pattern, l.Slots, Code_Field);
+      codes = Values_Of(run, phase, pattern, l.Slots, Code_Field);
     Value_Line(l.Label, codes, Code_Field);
   }
 }
 
-void Profile_Codes(std::int32_t phase, std::int32_t pattern) {
-  const Peak_Shape shape = Shape_Of(Phase_Pattern_Data(phase, pattern).Items.Npr);
-  const Pattern_Items_Type& it = Pattern_Data_Set(pattern).Items;
+void Profile_Codes(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
+  const Peak_Shape shape = Shape_Of(run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr);
+  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(pattern).Items;
   Setup_List_Line(orvl::Fortran_Write("(a,i3)", " ==> CODEWORDS FOR PROFILE PARAMETERS of PATTERN#", pattern));
   if (it.Uni == 1) {
     for (const Value_Line_Type& l : Time_Of_Flight_Code_Table)
-      Value_Line(l.Label, Values_Of(phase, pattern, l.Slots, Code_Field), Code_Field);
+      Value_Line(l.Label, Values_Of(run, phase, pattern, l.Slots, Code_Field), Code_Field);
     if (shape == Peak_Shape::Back_To_Back_Crossover)
       Value_Line(" => Codewords - Thermal alpha0t,beta0t,alpha1t,beta1t" + std::string(Thermal_Attribution),
-                 Range_Of(phase, pattern, 60, 63, Code_Field), Code_Field);
+                 Range_Of(run, phase, pattern, 60, 63, Code_Field), Code_Field);
   } else {
-    Constant_Wavelength_Codes(phase, pattern);
+    Constant_Wavelength_Codes(run, phase, pattern);
   }
   if (it.Ratio_Sign == 1)
-    Value_Line(" => CU2,CV2,CW2 for lambda(2) :", Values_Of(phase, pattern, {43, 44, 45}, Code_Field), Code_Field);
+    Value_Line(" => CU2,CV2,CW2 for lambda(2) :", Values_Of(run, phase, pattern, {43, 44, 45}, Code_Field), Code_Field);
   if (shape == Peak_Shape::Split_Pseudo_Voigt) {
-    Value_Line(" => Split pV right halfwidth parameters CUr,CVr,CWr: ", Values_Of(phase, pattern, {46, 47, 48}, Code_Field),
+    Value_Line(" => Split pV right halfwidth parameters CUr,CVr,CWr: ",
+               Values_Of(run, phase, pattern, {46, 47, 48}, Code_Field), Code_Field);
+    Value_Line(" => Split pV right CEtaR0 and CXr parameters: ", Values_Of(run, phase, pattern, {49, 50}, Code_Field),
                Code_Field);
-    Value_Line(" => Split pV right CEtaR0 and CXr parameters: ", Values_Of(phase, pattern, {49, 50}, Code_Field),
+    Value_Line(" => Left and right CPar (FWHM~Par/TanT):", Values_Of(run, phase, pattern, {41, 42}, Code_Field),
                Code_Field);
-    Value_Line(" => Left and right CPar (FWHM~Par/TanT):", Values_Of(phase, pattern, {41, 42}, Code_Field), Code_Field);
   } else if (shape == Peak_Shape::Tripled_Pseudo_Voigt) {
-    Value_Line(" => Further shape parameters :", Values_Of(phase, pattern, {41, 42}, Code_Field), Code_Field);
+    Value_Line(" => Further shape parameters :", Values_Of(run, phase, pattern, {41, 42}, Code_Field), Code_Field);
   }
 }
 
 /// Values and, on the next line, codes of slots `first` to `last`.
-void Values_And_Codes(std::int32_t phase, std::int32_t pattern, std::int32_t first, std::int32_t last) {
-  Numbers_Line(Range_Of(phase, pattern, first, last), Value_Field);
-  Numbers_Line(Range_Of(phase, pattern, first, last, Code_Field), Code_Field);
+void Values_And_Codes(Run_Type& run, std::int32_t phase, std::int32_t pattern, std::int32_t first, std::int32_t last) {
+  Numbers_Line(Range_Of(run, phase, pattern, first, last), Value_Field);
+  Numbers_Line(Range_Of(run, phase, pattern, first, last, Code_Field), Code_Field);
 }
 
 /// Keeps the `count` amplitudes from slot `first` within [-limit, limit].
-void Clamp_Amplitudes(std::int32_t phase, std::int32_t pattern, std::int32_t first, std::int32_t count, float limit) {
+void Clamp_Amplitudes(Run_Type& run, std::int32_t phase, std::int32_t pattern, std::int32_t first, std::int32_t count,
+                      float limit) {
   for (std::int32_t s = first; s < first + count && s <= MPAR; ++s) {
-    float& v = Slot(phase, s, pattern).Value;
+    float& v = Slot(run, phase, s, pattern).Value;
     v = std::clamp(v, -limit, limit);
   }
 }
 
 /// The interval line of one kind of symmetry modes and the clamping of their amplitudes.
-void Mode_Limits(std::int32_t phase, std::int32_t pattern, std::string_view kind, bool limited, float limit,
-                 std::int32_t first, std::int32_t count) {
+void Mode_Limits(Run_Type& run, std::int32_t phase, std::int32_t pattern, std::string_view kind, bool limited,
+                 float limit, std::int32_t first, std::int32_t count) {
   if (!limited) {
     Setup_List_Line(" => Amplitudes of " + std::string(kind) + "not constrained ");
     return;
   }
   Setup_List_Line(orvl::Fortran_Write("(a,2f10.4,a)", " => Amplitudes of " + std::string(kind) + "limited to interval: (",
                                       -limit, limit, " )"));
-  if (count > 0) Clamp_Amplitudes(phase, pattern, first, count, limit);
+  if (count > 0) Clamp_Amplitudes(run, phase, pattern, first, count, limit);
 }
 
-void Further_Parameters(std::int32_t phase, std::int32_t pattern) {
-  const Phase_Data_Type& d = Phase_Data_Set(phase);
+void Further_Parameters(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
+  const Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
   const Phase_Items_Type& ph = d.Items;
   if (ph.Furth == 0) return;
   const Phase_Kind model = Model_Of(ph.Jbt);
@@ -428,17 +433,17 @@ void Further_Parameters(std::int32_t phase, std::int32_t pattern) {
     Setup_List_Line(" => TLS parameters : ");
     const std::int32_t n = std::clamp(ph.Furth, 0, MPAR - Phase_Slot::Further);
     for (std::int32_t j = 1; j <= n; ++j) {
-      const Param_Slot_Type& s = Slot(phase, Phase_Slot::Further + j, pattern);
+      const Param_Slot_Type& s = Slot(run, phase, Phase_Slot::Further + j, pattern);
       const std::string& name = d.Further_Names[static_cast<std::size_t>(Phase_Slot::Further + j - 1)];
       Setup_List_Line(orvl::Fortran_Write("(a,g14.6,f14.2)", orvl::Pad_Text(name, 14), s.Value, s.Code));
     }
   } else if (model == Phase_Kind::Symmetry_Modes) {
     const std::int32_t first = Phase_Slot::Further + 1;
     const std::int32_t n = std::max(ph.N_Modes, 0);
-    Mode_Limits(phase, pattern, "symmetry modes ", ph.Modes_Limited != 0, ph.Max_Amplitude, first, n);
+    Mode_Limits(run, phase, pattern, "symmetry modes ", ph.Modes_Limited != 0, ph.Max_Amplitude, first, n);
     if (Kind_Of(ph.Jbt) == Phase_Kind::Magnetic_Symmetry_Modes)
-      Mode_Limits(phase, pattern, "magnetic symmetry modes ", ph.Mag_Modes_Limited != 0, ph.Mag_Max_Amplitude, first + n,
-                  std::max(ph.N_Mag_Modes, 0));
+      Mode_Limits(run, phase, pattern, "magnetic symmetry modes ", ph.Mag_Modes_Limited != 0, ph.Mag_Max_Amplitude,
+                  first + n, std::max(ph.N_Mag_Modes, 0));
   }
 }
 
@@ -483,12 +488,12 @@ std::vector<Coefficient_Line_Type> Quartic_Strain_Lines(std::int32_t model) {
   }
 }
 
-void Generalised_Strain(std::int32_t phase, std::int32_t pattern) {
-  const std::int32_t model = Phase_Data_Set(phase).Items.Strain_Model;
+void Generalised_Strain(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
+  const std::int32_t model = run.Store.Phase_Data_Set(phase).Items.Strain_Model;
   if (model == 0) {
     Setup_List_Line(" => Generalized Strain parameters and codes");
-    Values_And_Codes(phase, pattern, 18, 22);
-    Values_And_Codes(phase, pattern, 23, 27);
+    Values_And_Codes(run, phase, pattern, 18, 22);
+    Values_And_Codes(run, phase, pattern, 23, 27);
     return;
   }
   Setup_List_Line(" ");
@@ -501,71 +506,72 @@ void Generalised_Strain(std::int32_t phase, std::int32_t pattern) {
   std::int32_t slot = Phase_Slot::Str1;
   for (const Coefficient_Line_Type& l : Quartic_Strain_Lines(model)) {
     Setup_List_Line(l.Label);
-    Values_And_Codes(phase, pattern, slot, slot + l.Count - 1);
+    Values_And_Codes(run, phase, pattern, slot, slot + l.Count - 1);
     slot += l.Count;
   }
 }
 
-void Generalised_Size(std::int32_t phase, std::int32_t pattern) {
+void Generalised_Size(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
   Setup_List_Line(" ");
   Setup_List_Line(" ");
   Setup_List_Line(" => Generalized Size parameters and codes");
   Setup_List_Line(" ");
   Setup_List_Line(" ");
-  Values_And_Codes(phase, pattern, 51, 56);
+  Values_And_Codes(run, phase, pattern, 51, 56);
 }
 
 /// Generalised strain and size by Str: 0 neither, 2 the size, 1 or negative the strain,
 /// 3 and above the strain and then the size.
-void Generalised_Strain_Size(std::int32_t phase, std::int32_t pattern) {
-  const std::int32_t str = Phase_Data_Set(phase).Items.Str;
+void Generalised_Strain_Size(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
+  const std::int32_t str = run.Store.Phase_Data_Set(phase).Items.Str;
   if (str == 0) return;
-  if (str != 2) Generalised_Strain(phase, pattern);
-  if (str == 2 || str >= 3) Generalised_Size(phase, pattern);
+  if (str != 2) Generalised_Strain(run, phase, pattern);
+  if (str == 2 || str >= 3) Generalised_Size(run, phase, pattern);
 }
 
 }  // namespace
 
-void LIST_PROFILE_CODES(std::int32_t phase, std::int32_t pattern) {
+void LIST_PROFILE_CODES(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
   if (phase < 1 || phase > NPHT || pattern < 1 || pattern > NPATT) return;
-  if (Phase_Pattern_Data(phase, pattern).Items.Contribution == 0) return;
-  const Phase_Items_Type& ph = Phase_Data_Set(phase).Items;
-  if (Scale_Branch(phase, pattern))
-    Scale_Extinction_Codes(phase, pattern);
+  if (run.Store.Phase_Pattern_Data(phase, pattern).Items.Contribution == 0) return;
+  const Phase_Items_Type& ph = run.Store.Phase_Data_Set(phase).Items;
+  if (Scale_Branch(run, phase, pattern))
+    Scale_Extinction_Codes(run, phase, pattern);
   else
-    Profile_Codes(phase, pattern);
+    Profile_Codes(run, phase, pattern);
   if (ph.Strain_Model > 8) {
-    Value_Line(" => Additional strain parameters and codes: ", Range_Of(phase, pattern, 21, 25));
-    Numbers_Line(Range_Of(phase, pattern, 21, 25, Code_Field), Code_Field);
+    Value_Line(" => Additional strain parameters and codes: ", Range_Of(run, phase, pattern, 21, 25));
+    Numbers_Line(Range_Of(run, phase, pattern, 21, 25, Code_Field), Code_Field);
   }
-  Further_Parameters(phase, pattern);
-  Generalised_Strain_Size(phase, pattern);
-  if (ph.Strain_Model != 0 && Has_Strain_Mixing_Line(Shape_Of(Phase_Pattern_Data(phase, pattern).Items.Npr))) {
+  Further_Parameters(run, phase, pattern);
+  Generalised_Strain_Size(run, phase, pattern);
+  if (ph.Strain_Model != 0 &&
+      Has_Strain_Mixing_Line(Shape_Of(run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr))) {
     Setup_List_Line(" =>  Lorentzian strain coeff.+ code ");
-    const Param_Slot_Type& s = Slot(phase, Phase_Slot::Strain_Lorentzian, pattern);
+    const Param_Slot_Type& s = Slot(run, phase, Phase_Slot::Strain_Lorentzian, pattern);
     Setup_List_Line(orvl::Fortran_Write("(g14.6,f14.2)", s.Value, s.Code));
   }
 }
 
 float Cell_Volume_Of(const std::array<float, 6>& cell) { return Cell_Volume(cell); }
 
-void PROFILE_BLOCK(std::int32_t phase) {
+void PROFILE_BLOCK(Run_Type& run, std::int32_t phase) {
   if (phase < 1 || phase > NPHT) return;
   bool first = true;
-  const std::int32_t np = std::min(NPATTERNS, NPATT);
+  const std::int32_t np = std::min(run.Store.NPATTERNS, NPATT);
   for (std::int32_t p = 1; p <= np; ++p) {
-    if (Phase_Pattern_Data(phase, p).Items.Contribution == 0) continue;
-    Pattern_Block(phase, p, first);
+    if (run.Store.Phase_Pattern_Data(phase, p).Items.Contribution == 0) continue;
+    Pattern_Block(run, phase, p, first);
     first = false;
   }
 }
 
-void SET_UVW_LAMBDA(std::int32_t phase, std::int32_t pattern) {
+void SET_UVW_LAMBDA(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
   if (phase < 1 || phase > NPHT || pattern < 1 || pattern > NPATT) return;
-  const bool own = Pattern_Data_Set(pattern).Items.Ratio_Sign == 1;
+  const bool own = run.Store.Pattern_Data_Set(pattern).Items.Ratio_Sign == 1;
   for (std::int32_t k = 0; k < 3; ++k) {
-    UVW_LAMBDA(1 + k, pattern) = Slot(phase, Phase_Slot::U + k, pattern).Value;
-    UVW_LAMBDA(4 + k, pattern) = Slot(phase, (own ? Phase_Slot::U2 : Phase_Slot::U) + k, pattern).Value;
+    run.Store.UVW_LAMBDA(1 + k, pattern) = Slot(run, phase, Phase_Slot::U + k, pattern).Value;
+    run.Store.UVW_LAMBDA(4 + k, pattern) = Slot(run, phase, (own ? Phase_Slot::U2 : Phase_Slot::U) + k, pattern).Value;
   }
 }
 

@@ -7,32 +7,34 @@
 #include <array>
 #include <cstdint>
 
+#include "refinement/dims/run_record.hpp"
+
 namespace ks {
 
 /// Writes the profile block of phase `phase` (1..NPHASE) for every pattern to which it
 /// contributes, with its fix-ups, and stores CELL_VOL and the phase's work matrices.
-void PROFILE_BLOCK(std::int32_t phase);
+void PROFILE_BLOCK(Run_Type& run, std::int32_t phase);
 
 /// Volume of the cell a, b, c, alpha, beta, gamma (degrees), in single precision; 0 for
 /// angles that admit no cell.
 float Cell_Volume_Of(const std::array<float, 6>& cell);
 
 /// Fills the two (U, V, W) triples of UVW_LAMBDA of pattern `pattern` from phase `phase`.
-void SET_UVW_LAMBDA(std::int32_t phase, std::int32_t pattern);
+void SET_UVW_LAMBDA(Run_Type& run, std::int32_t phase, std::int32_t pattern);
 
 // Listings the profile block hands over to. They belong to later work of the set-up and
 // write nothing until it is built.
 
 /// Refinement codes of the profile parameters of a phase in a pattern.
-void LIST_PROFILE_CODES(std::int32_t phase, std::int32_t pattern);
+void LIST_PROFILE_CODES(Run_Type& run, std::int32_t phase, std::int32_t pattern);
 /// Size-model lines of a phase in a pattern (the model description and its coefficients).
-void PROFILE_SIZE_LISTING(std::int32_t phase, std::int32_t pattern);
+void PROFILE_SIZE_LISTING(Run_Type& run, std::int32_t phase, std::int32_t pattern);
 /// Strain-model lines of a phase in a pattern.
-void PROFILE_STRAIN_LISTING(std::int32_t phase, std::int32_t pattern);
+void PROFILE_STRAIN_LISTING(Run_Type& run, std::int32_t phase, std::int32_t pattern);
 /// hkl-dependent shift lines of a phase in a pattern.
-void PROFILE_SHIFT_LISTING(std::int32_t phase, std::int32_t pattern);
+void PROFILE_SHIFT_LISTING(Run_Type& run, std::int32_t phase, std::int32_t pattern);
 /// Cell-constraint line of a phase in a pattern; with `first` (the first pattern to
 /// which the phase contributes) also the metric report and the local-axis matrices.
-void PROFILE_CELL_LISTING(std::int32_t phase, std::int32_t pattern, bool first);
+void PROFILE_CELL_LISTING(Run_Type& run, std::int32_t phase, std::int32_t pattern, bool first);
 
 }  // namespace ks

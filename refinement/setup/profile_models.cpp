@@ -160,8 +160,8 @@ void Write_Description(const Model_Text_Type (&table)[N], std::int32_t model) {
       for (std::string_view l : t.Lines) Setup_List_Line(l);
 }
 
-Param_Slot_Type& Slot(std::int32_t phase, std::int32_t slot, std::int32_t pattern) {
-  return PHASE_PARAMS(phase, slot, pattern);
+Param_Slot_Type& Slot(Run_Type& run, std::int32_t phase, std::int32_t slot, std::int32_t pattern) {
+  return run.Store.PHASE_PARAMS(phase, slot, pattern);
 }
 
 /// The line " => The <model>th model for <what> is used".
@@ -218,7 +218,7 @@ const Harmonic_Table_Type Harmonic_Tables[] = {
      {{"    Y00        Y20         Y21+       Y21-        Y22+      Y22-", 6}}},
 };
 
-void Harmonic_Coefficients(std::int32_t phase, std::int32_t pattern, std::int32_t model) {
+void Harmonic_Coefficients(Run_Type& run, std::int32_t phase, std::int32_t pattern, std::int32_t model) {
   for (const Harmonic_Table_Type& t : Harmonic_Tables) {
     if (t.Model != model) continue;
     Setup_List_Line(model == 17 ? " => Coefficients of Cubic Harmonics for anisotropic size "
@@ -228,8 +228,8 @@ void Harmonic_Coefficients(std::int32_t phase, std::int32_t pattern, std::int32_
     for (const auto& [label, count] : t.Labels) {
       std::vector<float> values, codes;
       for (std::int32_t s = slot; s < slot + count; ++s) {
-        values.push_back(Slot(phase, s, pattern).Value);
-        codes.push_back(Slot(phase, s, pattern).Code);
+        values.push_back(Slot(run, phase, s, pattern).Value);
+        codes.push_back(Slot(run, phase, s, pattern).Code);
       }
       Setup_List_Line(label);
       const std::string n = std::to_string(count);
@@ -245,14 +245,14 @@ std::string Additional_Condition(const Size_Condition_Type& c) {
   return orvl::Fortran_Write("(3i4)", c.Signs[0], c.Signs[1], c.Signs[2]);
 }
 
-void Size_Conditions(std::int32_t phase, std::int32_t pattern, std::int32_t count) {
-  const Phase_Data_Type& d = Phase_Data_Set(phase);
+void Size_Conditions(Run_Type& run, std::int32_t phase, std::int32_t pattern, std::int32_t count) {
+  const Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
   Setup_List_Line(" => Size-Broadening hkl-conditions and corresponding size parameter (p=1000/D): ");
   for (std::int32_t i = 1; i <= count; ++i) {
     const Size_Condition_Type& c = d.Size_Cond[static_cast<std::size_t>(i - 1)];
     std::array<std::int32_t, 5> n{};
     for (std::size_t k = 0; k < 5; ++k) n[k] = orvl::Nint(c.N[k]);
-    const Param_Slot_Type& s = Slot(phase, Phase_Slot::LorSiz - 1 + i, pattern);
+    const Param_Slot_Type& s = Slot(run, phase, Phase_Slot::LorSiz - 1 + i, pattern);
     Setup_List_Line(Condition_Head(n, " ") + orvl::Fortran_Write("(a,f12.6,a,f10.2,a,a)", "   Size-param:", s.Value,
                                                                  "  Code: ", s.Code,
                                                                  "  Additional condition:", Additional_Condition(c)));
@@ -294,14 +294,14 @@ const Model_Text_Type Shift_Descriptions[] = {
       "     and quartic, D4_HKL, forms. A maximum of 21 (6+15) parameters are refinable "}},
 };
 
-void Shift_Conditions(std::int32_t phase, std::int32_t pattern, std::int32_t count) {
-  Phase_Data_Type& d = Phase_Data_Set(phase);
+void Shift_Conditions(Run_Type& run, std::int32_t phase, std::int32_t pattern, std::int32_t count) {
+  Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
   Setup_List_Line(" => Shift conditions and shift parameters");
   d.Items.N_ZERO_SHIFT_COND = 0;
   for (std::int32_t i = 1; i <= count; ++i) {
     const std::array<std::int32_t, 5>& n = d.Shift_Cond[static_cast<std::size_t>(i - 1)];
     if (n[0] == 0 && n[1] == 0 && n[2] == 0) ++d.Items.N_ZERO_SHIFT_COND;
-    const Param_Slot_Type& s = Slot(phase, Phase_Slot::Shift_Coefficients - 1 + i, pattern);
+    const Param_Slot_Type& s = Slot(run, phase, Phase_Slot::Shift_Coefficients - 1 + i, pattern);
     Setup_List_Line(Condition_Head(n, "") +
                     orvl::Fortran_Write("(a,f12.6,a,f10.2)", "   Shift-param:", s.Value, "  Code: ", s.Code));
   }
@@ -329,26 +329,26 @@ void LIST_SHIFT_MODEL(std::int32_t model) {
     Write_Description(Shift_Descriptions, key);
 }
 
-void PROFILE_SIZE_LISTING(std::int32_t phase, std::int32_t pattern) {
+void PROFILE_SIZE_LISTING(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
   if (phase < 1 || phase > NPHT || pattern < 1 || pattern > NPATT) return;
-  const std::int32_t model = Phase_Data_Set(phase).Items.Size_Model;
+  const std::int32_t model = run.Store.Phase_Data_Set(phase).Items.Size_Model;
   if (model == 0) return;
   Model_Line(model, "size");
   Setup_List_Line(" ");
   LIST_SIZE_MODEL(model);
   if (model == 1 || model == -1) {
-    Axis_Line(" => Platelet(1) or Needle(-1) axis: ", Phase_Data_Set(phase).Items.Size_Axis);
+    Axis_Line(" => Platelet(1) or Needle(-1) axis: ", run.Store.Phase_Data_Set(phase).Items.Size_Axis);
     Setup_List_Line(" ");
   } else if (model <= -2 && model >= -9) {
-    Size_Conditions(phase, pattern, -model);
+    Size_Conditions(run, phase, pattern, -model);
   } else if (model >= 15 && model <= 22) {
-    Harmonic_Coefficients(phase, pattern, model);
+    Harmonic_Coefficients(run, phase, pattern, model);
   }
 }
 
-void PROFILE_STRAIN_LISTING(std::int32_t phase, std::int32_t pattern) {
+void PROFILE_STRAIN_LISTING(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
   if (phase < 1 || phase > NPHT || pattern < 1 || pattern > NPATT) return;
-  const Phase_Items_Type& ph = Phase_Data_Set(phase).Items;
+  const Phase_Items_Type& ph = run.Store.Phase_Data_Set(phase).Items;
   if (ph.Str != 0 || ph.Strain_Model == 0) return;
   Model_Line(ph.Strain_Model, "strain");
   Setup_List_Line(" ");
@@ -359,22 +359,22 @@ void PROFILE_STRAIN_LISTING(std::int32_t phase, std::int32_t pattern) {
   }
 }
 
-void PROFILE_SHIFT_LISTING(std::int32_t phase, std::int32_t pattern) {
+void PROFILE_SHIFT_LISTING(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
   if (phase < 1 || phase > NPHT || pattern < 1 || pattern > NPATT) return;
-  const std::int32_t model = Phase_Data_Set(phase).Items.ModS;
+  const std::int32_t model = run.Store.Phase_Data_Set(phase).Items.ModS;
   if (model == 0) return;
   Model_Line(model, "hkl-dependent Shift");
   LIST_SHIFT_MODEL(model);
   std::vector<float> values, codes;
   for (std::int32_t s = Phase_Slot::Shift1; s <= Phase_Slot::Shift3; ++s) {
-    values.push_back(Slot(phase, s, pattern).Value);
-    codes.push_back(Slot(phase, s, pattern).Code);
+    values.push_back(Slot(run, phase, s, pattern).Value);
+    codes.push_back(Slot(run, phase, s, pattern).Code);
   }
   Setup_List_Line(orvl::Fortran_Write("(a,3g14.6)", " => Shift parameters: ", values));
   Setup_List_Line(orvl::Fortran_Write("(a,3f14.2)", "              Codes : ", codes));
   if (model == 1 || model == -1)
-    Axis_Line(" => Shift-cos(1) or Shift-sin(-1) axis: ", Phase_Data_Set(phase).Items.Shift_Axis);
-  if (model <= -2 && model >= -10) Shift_Conditions(phase, pattern, -model);
+    Axis_Line(" => Shift-cos(1) or Shift-sin(-1) axis: ", run.Store.Phase_Data_Set(phase).Items.Shift_Axis);
+  if (model <= -2 && model >= -10) Shift_Conditions(run, phase, pattern, -model);
 }
 
 }  // namespace ks

@@ -38,10 +38,10 @@ bool User_Limit_Active(float dmin) { return dmin > 0.001f; }
 
 /// Upper limit of sin(theta)/lambda and the window of the positions (there is no lower
 /// limit of s). A pattern without a wavelength or conversion places nothing (S_Max < 0).
-Generation_Limits_Type File_Limits(std::int32_t p, std::int32_t k) {
-  const Pattern_Items_Type& pi = Pattern_Data_Set(p).Items;
-  const float dmin_user = Phase_Pattern_Data(k, p).Items.Dmin_Nuc;
-  const float dtt1 = GLOBAL_PARAMS(Global_Slot::Dtt1, p).Value;
+Generation_Limits_Type File_Limits(Run_Type& run, std::int32_t p, std::int32_t k) {
+  const Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(p).Items;
+  const float dmin_user = run.Store.Phase_Pattern_Data(k, p).Items.Dmin_Nuc;
+  const float dtt1 = run.Store.GLOBAL_PARAMS(Global_Slot::Dtt1, p).Value;
   Generation_Limits_Type g;
   g.S_Max = -1.0f;
   g.A_Min = pi.Thmin;
@@ -50,10 +50,12 @@ Generation_Limits_Type File_Limits(std::int32_t p, std::int32_t k) {
     case 0: {
       if (!(pi.Lambda1 > 0.0f)) return g;
       const float theta = Pi * pi.Thmax / 360.0f, t = std::tan(theta), c = std::cos(theta);
-      const float h2 = t * (UVW_LAMBDA(1, p) * t + UVW_LAMBDA(2, p)) + UVW_LAMBDA(3, p) +
-                       PHASE_PARAMS(k, Phase_Slot::GauSiz, p).Value / (c * c);
+      const float h2 = t * (run.Store.UVW_LAMBDA(1, p) * t + run.Store.UVW_LAMBDA(2, p)) + run.Store.UVW_LAMBDA(3, p) +
+                       run.Store.PHASE_PARAMS(k, Phase_Slot::GauSiz, p).Value / (c * c);
       float e = std::min(std::sqrt(std::max(h2, 0.0f)) * pi.Wdt, 10.0f);
-      if (Model_Of(Phase_Data_Set(k).Items.Jbt) == Phase_Kind::Profile_Matching_Fixed && NATM(k) == 0) e = 0.0f;
+      if (Model_Of(run.Store.Phase_Data_Set(k).Items.Jbt) == Phase_Kind::Profile_Matching_Fixed &&
+          run.Store.NATM(k) == 0)
+        e = 0.0f;
       const float angle = std::min(theta + e * Pi / 360.0f, 1.5620697f);
       g.S_Max = std::sin(angle) / pi.Lambda1;
       g.A_Max = 2.0f * angle * 180.0f / Pi;
@@ -81,10 +83,12 @@ Generation_Limits_Type File_Limits(std::int32_t p, std::int32_t k) {
 }
 
 class File_Reader {
+  Run_Type& run;  ///< the run being set up
+
  public:
-  File_Reader(std::int32_t pattern, std::int32_t capacity, std::int32_t phase)
-      : p_(pattern), k_(phase), capacity_(capacity), pd_(Phase_Data_Set(phase)), ph_(pd_.Items),
-        pp_(Phase_Pattern_Data(phase, pattern)) {
+  File_Reader(Run_Type& run, std::int32_t pattern, std::int32_t capacity, std::int32_t phase)
+      : run(run), p_(pattern), k_(phase), capacity_(capacity), pd_(run.Store.Phase_Data_Set(phase)), ph_(pd_.Items),
+        pp_(run.Store.Phase_Pattern_Data(phase, pattern)) {
     nvk_ = std::clamp(ph_.Nvk, 0, N_EQ);
     irf_ = std::abs(pp_.Items.Irf);
     const Phase_Kind model = Model_Of(ph_.Jbt);
@@ -92,7 +96,7 @@ class File_Reader {
   }
 
   void Run() {
-    Generation_Limits_Type lim = File_Limits(p_, k_);
+    Generation_Limits_Type lim = File_Limits(run, p_, k_);
     User_Limit(lim);
     Line("");
     Line(" => Given Laue symmetry " + orvl::Trim_Text(pd_.Space_Group.Laue_Class) + " Indices are read from file");
@@ -100,11 +104,11 @@ class File_Reader {
     Heading();
     Vectors();
     const std::vector<File_Reflection_Type> records = Records();
-    const std::int32_t n = STORE_FILE_REFLECTIONS(p_, capacity_, k_, lim, records);
+    const std::int32_t n = STORE_FILE_REFLECTIONS(run, p_, capacity_, k_, lim, records);
     Line(orvl::Fortran_Write("(a,i2,a,i3,a,i6)", " => The Number of Reflections read for phase ", k_, " and pattern# ",
                              p_, " is: ", n));
     orvl::Close_Unit(Hkl_Unit);
-    SORT_REFLECTIONS(p_, MaxREFLX, k_);
+    SORT_REFLECTIONS(p_, run.Store.MaxREFLX, k_);
   }
 
  private:
@@ -112,8 +116,8 @@ class File_Reader {
   void User_Limit(Generation_Limits_Type& lim) const {
     const float dmin = pp_.Items.Dmin_Nuc;
     if (!User_Limit_Active(dmin)) return;
-    const Pattern_Items_Type& pi = Pattern_Data_Set(p_).Items;
-    const float dtt1 = GLOBAL_PARAMS(Global_Slot::Dtt1, p_).Value;
+    const Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(p_).Items;
+    const float dtt1 = run.Store.GLOBAL_PARAMS(Global_Slot::Dtt1, p_).Value;
     Line(orvl::Fortran_Write("(a,f8.4,a)", " => Reading of reflections limited by user to d > ", dmin, " Angtroms"));
     if (pi.Uni == 0) {
       lim.A_Max = std::min(lim.A_Max, 2.0f * orvl::Asin_Deg_sp(pi.Lambda1 * 0.5f / dmin));
@@ -142,7 +146,7 @@ class File_Reader {
       return true;
     }
     OPEN_FILE_BY_CODE(6, p_, k_);
-    if (PCR_Error) Setup_Stop(orvl::Trim_Text(PCR_Error_Text));
+    if (run.Read.PCR_Error) Setup_Stop(orvl::Trim_Text(run.Read.PCR_Error_Text));
     name_ = orvl::Unit_File_Name(Hkl_Unit);
     file_.Name = name_;
     return true;
@@ -180,7 +184,7 @@ class File_Reader {
     heading_ = line;
     if (const std::size_t at = line.find("ATZ:"); at != std::string::npos) {
       float atz = 0.0f;
-      if (orvl::List_Read(line.substr(at + 4), atz) == orvl::Iostat_OK) Phase_Data_Set(k_).Items.ATZ = atz;
+      if (orvl::List_Read(line.substr(at + 4), atz) == orvl::Iostat_OK) run.Store.Phase_Data_Set(k_).Items.ATZ = atz;
     }
   }
 
@@ -201,7 +205,7 @@ class File_Reader {
         if (orvl::List_Read(Required_Line("its k-vectors"), number, v) != orvl::Iostat_OK)
           Stop_At_Line(" Error reading the k-vectors!! ");
         for (std::int32_t c = 1; c <= 3; ++c)
-          if (std::fabs(v[static_cast<std::size_t>(c - 1)] - KVEC_PARAMS(k_, j, c).Value) >= 1.0e-4f) {
+          if (std::fabs(v[static_cast<std::size_t>(c - 1)] - run.Store.KVEC_PARAMS(k_, j, c).Value) >= 1.0e-4f) {
             WRITE_MESSAGE_NUM(" Warning! difference between read and supplied K-vectors:", number, 0.0f, 1);
             break;
           }
@@ -250,14 +254,14 @@ class File_Reader {
 
 }  // namespace
 
-void READ_REFLECTIONS(std::int32_t pattern, std::int32_t capacity, std::int32_t phase) {
+void READ_REFLECTIONS(Run_Type& run, std::int32_t pattern, std::int32_t capacity, std::int32_t phase) {
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
-  if (!IREFS.Allocated() || !REFS.Allocated() || pattern > IREFS.Upper(1)) {
+  if (!run.Store.IREFS.Allocated() || !run.Store.REFS.Allocated() || pattern > run.Store.IREFS.Upper(1)) {
     WRITE_MESSAGE(" => The reflection arrays of the pattern are not allocated: no reflections read");
-    NREF(phase, pattern) = 0;
+    run.Store.NREF(phase, pattern) = 0;
     return;
   }
-  File_Reader(pattern, capacity, phase).Run();
+  File_Reader(run, pattern, capacity, phase).Run();
 }
 
 }  // namespace ks

@@ -55,39 +55,43 @@ std::string Trimmed(std::string_view s) {
 
 bool User_Limit_Active(float dmin) { return dmin > 0.001f; }
 
-float Global_Value(std::int32_t slot, std::int32_t pattern) { return GLOBAL_PARAMS(slot, pattern).Value; }
-float Phase_Value(std::int32_t phase, std::int32_t slot, std::int32_t pattern) {
-  return PHASE_PARAMS(phase, slot, pattern).Value;
+float Global_Value(Run_Type& run, std::int32_t slot, std::int32_t pattern) {
+  return run.Store.GLOBAL_PARAMS(slot, pattern).Value;
+}
+float Phase_Value(Run_Type& run, std::int32_t phase, std::int32_t slot, std::int32_t pattern) {
+  return run.Store.PHASE_PARAMS(phase, slot, pattern).Value;
 }
 
 /// Extension of the 2theta range in degrees: the profile cut-off beyond the last point.
-float Two_Theta_Extension(std::int32_t pattern, std::int32_t phase, float theta_max) {
-  const Pattern_Items_Type& pi = Pattern_Data_Set(pattern).Items;
+float Two_Theta_Extension(Run_Type& run, std::int32_t pattern, std::int32_t phase, float theta_max) {
+  const Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(pattern).Items;
   const float half = 0.5f * theta_max;
   const float t = std::tan(half), c = std::cos(half);
-  const float h2 = Phase_Value(phase, Phase_Slot::U, pattern) * t * t + Phase_Value(phase, Phase_Slot::V, pattern) * t +
-                   Phase_Value(phase, Phase_Slot::W, pattern) + Phase_Value(phase, Phase_Slot::GauSiz, pattern) / (c * c);
+  const float h2 =
+      Phase_Value(run, phase, Phase_Slot::U, pattern) * t * t + Phase_Value(run, phase, Phase_Slot::V, pattern) * t +
+      Phase_Value(run, phase, Phase_Slot::W, pattern) + Phase_Value(run, phase, Phase_Slot::GauSiz, pattern) / (c * c);
   float h = h2 < 1.0e-20f ? 1.0e-10f : std::sqrt(h2);
-  if (Shape_Of(Phase_Pattern_Data(phase, pattern).Items.Npr) == Peak_Shape::TCH_Pseudo_Voigt) {
-    const float hl = Phase_Value(phase, Phase_Slot::X, pattern) * t + Phase_Value(phase, Phase_Slot::Y, pattern) / c;
+  if (Shape_Of(run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr) == Peak_Shape::TCH_Pseudo_Voigt) {
+    const float hl =
+        Phase_Value(run, phase, Phase_Slot::X, pattern) * t + Phase_Value(run, phase, Phase_Slot::Y, pattern) / c;
     float eta = 0.0f;
     TCH_FWHM_ETA(h, hl, h, eta);
   }
-  const Phase_Items_Type& ph = Phase_Data_Set(phase).Items;
+  const Phase_Items_Type& ph = run.Store.Phase_Data_Set(phase).Items;
   float d = h * pi.Wdt * (ph.Nvk > 0 ? 6.0f : 3.0f);
   if (pi.Lambda1 < 0.5f) d *= 0.5f;
   if (pi.Lambda1 > 2.5f) d *= 3.0f;
-  if (Model_Of(ph.Jbt) == Phase_Kind::Profile_Matching_Fixed && NATM(phase) == 0) d = 0.0f;
+  if (Model_Of(ph.Jbt) == Phase_Kind::Profile_Matching_Fixed && run.Store.NATM(phase) == 0) d = 0.0f;
   return d;
 }
 
-Generation_Limits_Type Two_Theta_Limits(std::int32_t pattern, std::int32_t phase, float dmin_user) {
-  const Pattern_Items_Type& pi = Pattern_Data_Set(pattern).Items;
+Generation_Limits_Type Two_Theta_Limits(Run_Type& run, std::int32_t pattern, std::int32_t phase, float dmin_user) {
+  const Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(pattern).Items;
   Generation_Limits_Type g;
   if (!(pi.Lambda1 > 0.0f)) return g;  // no wavelength: nothing can be placed
   g.S_Min = std::max(std::sin(Pi * pi.Thmin / 360.0f) / pi.Lambda1, 0.001f);
   const float theta = Pi * pi.Thmax / 360.0f;
-  const float ext = Two_Theta_Extension(pattern, phase, theta);
+  const float ext = Two_Theta_Extension(run, pattern, phase, theta);
   g.S_Max = std::sin(std::min(theta + ext * Pi / 360.0f, 1.569051f)) / pi.Lambda1;
   g.A_Min = pi.Thmin;
   g.A_Max = std::min(pi.Thmax + ext, 179.0f);
@@ -103,13 +107,13 @@ Generation_Limits_Type Two_Theta_Limits(std::int32_t pattern, std::int32_t phase
   return g;
 }
 
-Generation_Limits_Type Tof_Limits(std::int32_t pattern, float dmin_user) {
-  const Pattern_Data_Type& pd = Pattern_Data_Set(pattern);
+Generation_Limits_Type Tof_Limits(Run_Type& run, std::int32_t pattern, float dmin_user) {
+  const Pattern_Data_Type& pd = run.Store.Pattern_Data_Set(pattern);
   const Pattern_Items_Type& pi = pd.Items;
   Generation_Limits_Type g;
-  const float dtt1 = Global_Value(Global_Slot::Dtt1, pattern);
+  const float dtt1 = Global_Value(run, Global_Slot::Dtt1, pattern);
   const float dmax_factor =
-      Shape_Of(pi.Npr) == Peak_Shape::Back_To_Back_Crossover ? Global_Value(Global_Slot::Dtt1t, pattern) : dtt1;
+      Shape_Of(pi.Npr) == Peak_Shape::Back_To_Back_Crossover ? Global_Value(run, Global_Slot::Dtt1t, pattern) : dtt1;
   if (!(dtt1 > 0.0f) || !(dmax_factor > 0.0f)) return g;  // no conversion to d
   float t_lo = pi.Thmin;
   if (pi.Nex > 0 && pd.Excluded_Low[0] <= pi.Thmin && pi.Thmin < pd.Excluded_High[0]) t_lo = pd.Excluded_High[0];
@@ -127,11 +131,11 @@ Generation_Limits_Type Tof_Limits(std::int32_t pattern, float dmin_user) {
   return g;
 }
 
-Generation_Limits_Type Energy_Limits(std::int32_t pattern, float dmin_user) {
-  const Pattern_Data_Type& pd = Pattern_Data_Set(pattern);
+Generation_Limits_Type Energy_Limits(Run_Type& run, std::int32_t pattern, float dmin_user) {
+  const Pattern_Data_Type& pd = run.Store.Pattern_Data_Set(pattern);
   const Pattern_Items_Type& pi = pd.Items;
   Generation_Limits_Type g;
-  const float dtt1 = Global_Value(Global_Slot::Dtt1, pattern);
+  const float dtt1 = Global_Value(run, Global_Slot::Dtt1, pattern);
   if (!(dtt1 > 0.0f) || !(pi.Thmin > 0.0f)) return g;
   float e_hi = pi.Thmax;
   if (pi.Nex > 0 && pi.Nex <= IEXCL) {
@@ -191,8 +195,8 @@ std::string Laue_Line(const std::string& laue, std::int32_t pattern) {
 
 /// The group that generates the primary list of the phase (step of the symmetry choice);
 /// may replace the stored symbol of a triclinic phase by its centrosymmetric one.
-orvl::Space_Group_Type Generation_Group(std::int32_t pattern, std::int32_t phase) {
-  Phase_Data_Type& pd = Phase_Data_Set(phase);
+orvl::Space_Group_Type Generation_Group(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
+  Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
   const Phase_Items_Type& ph = pd.Items;
   const Phase_Kind model = Model_Of(ph.Jbt);
   orvl::Space_Group_Type group;
@@ -245,8 +249,8 @@ struct Position_Type {
 /// Position of a reflection of s = sin(theta)/lambda at wavelength lambda, with the peak
 /// shift delta of the phase's shift model; `zero` is the pattern's zero with the resolution
 /// file's own.
-Position_Type Reflection_Position(std::int32_t pattern, float s, float lambda, float delta, float zero) {
-  const Pattern_Items_Type& pi = Pattern_Data_Set(pattern).Items;
+Position_Type Reflection_Position(Run_Type& run, std::int32_t pattern, float s, float lambda, float delta, float zero) {
+  const Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(pattern).Items;
   Position_Type p;
   if (!(s > 0.0f)) return p;
   const float d = 0.5f / s;
@@ -257,30 +261,31 @@ Position_Type Reflection_Position(std::int32_t pattern, float s, float lambda, f
       const float two_theta = 2.0f * orvl::Asin_Deg_sp(std::sqrt(sin2)) + delta;
       const float tt = two_theta * Pi / 180.0f;
       // The Debye-Scherrer geometry shifts by the displacement with cos 2theta.
-      const float cos_term = NEUTRON_LIKE(pattern) ? std::cos(tt) : std::cos(0.5f * tt);
+      const float cos_term = run.Store.NEUTRON_LIKE(pattern) ? std::cos(tt) : std::cos(0.5f * tt);
       p.Stored = two_theta;
-      p.Window = two_theta + zero + Global_Value(Global_Slot::SySin, pattern) * std::sin(tt) +
-                 Global_Value(Global_Slot::SyCos, pattern) * cos_term;
+      p.Window = two_theta + zero + Global_Value(run, Global_Slot::SySin, pattern) * std::sin(tt) +
+                 Global_Value(run, Global_Slot::SyCos, pattern) * cos_term;
       p.Column_4 = sin2;
       break;
     }
     case 1:
       if (Shape_Of(pi.Npr) == Peak_Shape::Back_To_Back_Crossover) {
-        const float n = 0.5f * orvl::Erfc_Approx_sp(Global_Value(Global_Slot::Width, pattern) *
-                                                     (Global_Value(Global_Slot::X_Cross, pattern) - 1.0f / d));
-        p.Stored = n * (zero + Global_Value(Global_Slot::Dtt1, pattern) * d) +
-                   (1.0f - n) * (Global_Value(Global_Slot::Zerot, pattern) + Global_Value(Global_Slot::Dtt1t, pattern) * d -
-                                 Global_Value(Global_Slot::Dtt2t, pattern) / d);
+        const float n = 0.5f * orvl::Erfc_Approx_sp(Global_Value(run, Global_Slot::Width, pattern) *
+                                                     (Global_Value(run, Global_Slot::X_Cross, pattern) - 1.0f / d));
+        p.Stored = n * (zero + Global_Value(run, Global_Slot::Dtt1, pattern) * d) +
+                   (1.0f - n) * (Global_Value(run, Global_Slot::Zerot, pattern) +
+                                 Global_Value(run, Global_Slot::Dtt1t, pattern) * d -
+                                 Global_Value(run, Global_Slot::Dtt2t, pattern) / d);
         p.Window = p.Stored + delta;
       } else {
-        p.Stored = Global_Value(Global_Slot::Dtt1, pattern) * d;
-        p.Window = p.Stored + zero + Global_Value(Global_Slot::Dtt2, pattern) * d * d + delta;
+        p.Stored = Global_Value(run, Global_Slot::Dtt1, pattern) * d;
+        p.Window = p.Stored + zero + Global_Value(run, Global_Slot::Dtt2, pattern) * d * d + delta;
       }
       p.Column_4 = d;
       break;
     case 2:
-      p.Stored = Global_Value(Global_Slot::Dtt1, pattern) / d;
-      p.Window = p.Stored + zero + Global_Value(Global_Slot::Dtt2, pattern) / (d * d) + delta;
+      p.Stored = Global_Value(run, Global_Slot::Dtt1, pattern) / d;
+      p.Window = p.Stored + zero + Global_Value(run, Global_Slot::Dtt2, pattern) / (d * d) + delta;
       p.Column_4 = d;
       break;
     case 3:
@@ -304,15 +309,21 @@ Position_Type Reflection_Position(std::int32_t pattern, float s, float lambda, f
 // The generation of one phase in one pattern
 // ---------------------------------------------------------------------------
 class Generator {
+  Run_Type& run;  ///< the run being set up
+
  public:
-  Generator(std::int32_t pattern, std::int32_t capacity, std::int32_t phase)
-      : p_(pattern), k_(phase), pi_(Pattern_Data_Set(pattern).Items), ph_(Phase_Data_Set(phase).Items),
-        ppi_(Phase_Pattern_Data(phase, pattern).Items),
+  Generator(Run_Type& run, std::int32_t pattern, std::int32_t capacity, std::int32_t phase)
+      : run(run),
+        p_(pattern),
+        k_(phase),
+        pi_(run.Store.Pattern_Data_Set(pattern).Items),
+        ph_(run.Store.Phase_Data_Set(phase).Items),
+        ppi_(run.Store.Phase_Pattern_Data(phase, pattern).Items),
         augmented_(ph_.Nvk_Marker == 1 && ph_.EFF_MOMENT != 0),
         repeats_(augmented_ ? 1.0e-5f : 1.0e-4f) {
     // The arrays hold what they were allocated for, whatever the caller asks.
-    capacity_ = std::min<std::int64_t>(capacity, IREFS.Allocated() ? IREFS.Extent(0) : 0);
-    for (std::int32_t q = 1; q < phase; ++q) s0_ += NREF(q, pattern);
+    capacity_ = std::min<std::int64_t>(capacity, run.Store.IREFS.Allocated() ? run.Store.IREFS.Extent(0) : 0);
+    for (std::int32_t q = 1; q < phase; ++q) s0_ += run.Store.NREF(q, pattern);
     n_ = s0_;
     nvk_ = std::clamp(ph_.Nvk, 0, N_EQ);
     multiplier_ = augmented_ ? static_cast<float>(nvk_) : 1.0f;
@@ -322,18 +333,20 @@ class Generator {
 
   void Run() {
     const std::int32_t uni = pi_.Uni;
-    lim_ = Generation_Limits(p_, k_);
-    group_ = Generation_Group(p_, k_);
+    lim_ = Generation_Limits(run, p_, k_);
+    group_ = Generation_Group(run, p_, k_);
     std::vector<orvl::Hkl_Refl_Short_Type> primary(static_cast<std::size_t>(std::max<std::int64_t>(capacity_, 1)));
     std::int32_t count = 0;
     if (uni >= 0 && uni <= 4 && lim_.S_Max > 0.0f)
-      orvl::Gen_Hkl_Arrays_Ext_B(Phase_Data_Set(k_).Cell, group_, true, lim_.S_Min, lim_.S_Max, count, primary);
+      orvl::Gen_Hkl_Arrays_Ext_B(run.Store.Phase_Data_Set(k_).Cell, group_, true, lim_.S_Min, lim_.S_Max, count,
+                                 primary);
     List_Limits(count);
     for (std::int32_t r = 0; r < count; ++r) Record(primary[static_cast<std::size_t>(r)]);
-    NREF(k_, p_) = static_cast<std::int32_t>(n_ - s0_);
+    run.Store.NREF(k_, p_) = static_cast<std::int32_t>(n_ - s0_);
     if (User_Limit_Active(ppi_.Dmin_Nuc))
-      List_Line(orvl::Fortran_Write("(a,i6)", " => The effective number of generated reflections is: ", NREF(k_, p_)));
-    SORT_REFLECTIONS(p_, MaxREFLX, k_);
+      List_Line(orvl::Fortran_Write("(a,i6)",
+                                    " => The effective number of generated reflections is: ", run.Store.NREF(k_, p_)));
+    SORT_REFLECTIONS(p_, run.Store.MaxREFLX, k_);
   }
 
   /// The records of a reflections file within the limits, stored as generated reflections;
@@ -343,8 +356,8 @@ class Generator {
     multiplier_ = 1.0f;
     file_mode_ = true;
     for (const File_Reflection_Type& r : records) File_Record(r);
-    NREF(k_, p_) = static_cast<std::int32_t>(n_ - s0_);
-    return NREF(k_, p_);
+    run.Store.NREF(k_, p_) = static_cast<std::int32_t>(n_ - s0_);
+    return run.Store.NREF(k_, p_);
   }
 
  private:
@@ -356,38 +369,39 @@ class Generator {
       const HklR_Vector kv = Vector(r.Ivk);
       for (std::size_t a = 0; a < 3; ++a) c[a] += kv[a];
     }
-    const float s = orvl::HklR_Sinth_Lambda(c, Phase_Data_Set(k_).Cell);
+    const float s = orvl::HklR_Sinth_Lambda(c, run.Store.Phase_Data_Set(k_).Cell);
     if (s > lim_.S_Max) return;
     if (n_ > capacity_ - 2) Too_Many();
     const Phase_Kind kind = Kind_Of(ph_.Jbt);
     const std::int32_t irf = std::abs(ppi_.Irf);
     for (std::int32_t w = 1; w <= (two_wavelengths_ ? 2 : 1); ++w) {
       const float lambda = w == 1 ? pi_.Lambda1 : pi_.Lambda2;
-      const Position_Type pos = Reflection_Position(p_, s, lambda, Shift(c, s, lambda), zero_);
+      const Position_Type pos = Reflection_Position(run, p_, s, lambda, Shift(c, s, lambda), zero_);
       if (!pos.Valid || pos.Window < lim_.A_Min || pos.Window > lim_.A_Max) continue;
       const Entry_Factors_Type e = Store(c, r.H, r.Ivk, r.Mult, w, s, pos);
-      const float ratio = w == 1 ? 1.0f : Global_Value(Global_Slot::Ratio, p_);
+      const float ratio = w == 1 ? 1.0f : Global_Value(run, Global_Slot::Ratio, p_);
       const float below = static_cast<float>(r.Mult) * e.L;
-      const float scale = Phase_Value(k_, Phase_Slot::Scale, p_);
+      const float scale = Phase_Value(run, k_, Phase_Slot::Scale, p_);
       float value = r.Value_1;
       if (Is_Profile_Matching(kind)) {
         if (kind == Phase_Kind::Profile_Matching_Variable_F2 || (kind == Phase_Kind::Profile_Matching_Fixed_F2 && irf == 2))
-          FF(n_, p_) = value * value;
+          run.Store.FF(n_, p_) = value * value;
         Orientation_Correction(c, s, e.Sin);
         if (kind == Phase_Kind::Profile_Matching_Variable)
-          FF(n_, p_) = Ratio_Of(value * ratio, below * CORR(n_, p_));
+          run.Store.FF(n_, p_) = Ratio_Of(value * ratio, below * run.Store.CORR(n_, p_));
         else if (kind == Phase_Kind::Profile_Matching_Fixed && irf == 2)
-          FF(n_, p_) = Ratio_Of(value * ratio, below * scale);
-        else if (Model_Of(kind) == Phase_Kind::Profile_Matching_Fixed && irf == 1 && Observed_Points())
-          FF(n_, p_) = Ratio_Of(Observed_Estimate(Cell_Angle_Term(), e.Sin, e.Cos, e.D) * ratio, below * scale);
+          run.Store.FF(n_, p_) = Ratio_Of(value * ratio, below * scale);
+        else if (Model_Of(kind) == Phase_Kind::Profile_Matching_Fixed && irf == 1 && Observed_Points(run))
+          run.Store.FF(n_, p_) =
+              Ratio_Of(Observed_Estimate(Cell_Angle_Term(), e.Sin, e.Cos, e.D) * ratio, below * scale);
       } else if (irf == 2) {
-        REFS(n_, Refl_Col::Geometric_Factor, p_) = e.L * value;
+        run.Store.REFS(n_, Refl_Col::Geometric_Factor, p_) = e.L * value;
       }
       if (irf == 3) {
-        ASFA(n_, p_) = r.Value_1;
-        BSFA(n_, p_) = r.Value_2;
+        run.Store.ASFA(n_, p_) = r.Value_1;
+        run.Store.BSFA(n_, p_) = r.Value_2;
       }
-      if (irf == 1 && ph_.Sol == 1) FHASEN(n_, p_) = r.Value_1;
+      if (irf == 1 && ph_.Sol == 1) run.Store.FHASEN(n_, p_) = r.Value_1;
     }
   }
 
@@ -400,7 +414,7 @@ class Generator {
   /// sqrt(1 - cos^2 alpha - cos^2 beta - cos^2 gamma + 2 cos alpha cos beta cos gamma) of the
   /// phase's working cell.
   float Cell_Angle_Term() const {
-    const auto& ang = Phase_Data_Set(k_).Cell.Cell_Ang;
+    const auto& ang = run.Store.Phase_Data_Set(k_).Cell.Cell_Ang;
     const float ca = orvl::Cos_Deg_sp(ang[0]), cb = orvl::Cos_Deg_sp(ang[1]), cg = orvl::Cos_Deg_sp(ang[2]);
     return std::sqrt(std::max(1.0f - ca * ca - cb * cb - cg * cg + 2.0f * ca * cb * cg, 0.0f));
   }
@@ -466,7 +480,8 @@ class Generator {
   }
 
   HklR_Vector Vector(std::int32_t j) const {
-    return {KVEC_PARAMS(k_, j, 1).Value, KVEC_PARAMS(k_, j, 2).Value, KVEC_PARAMS(k_, j, 3).Value};
+    return {run.Store.KVEC_PARAMS(k_, j, 1).Value, run.Store.KVEC_PARAMS(k_, j, 2).Value,
+            run.Store.KVEC_PARAMS(k_, j, 3).Value};
   }
 
   /// A record on the stacking axis whose index there is not a multiple of the layer order.
@@ -487,14 +502,14 @@ class Generator {
 
   void Candidate(const HklR_Vector& c, const Hkl_Vector& code_h, std::int32_t j, std::int32_t mult, Pass pass) {
     if (pass != Pass::Origin && nvk_ > 0 && Repeat(c)) return;
-    const float s = orvl::HklR_Sinth_Lambda(c, Phase_Data_Set(k_).Cell);
+    const float s = orvl::HklR_Sinth_Lambda(c, run.Store.Phase_Data_Set(k_).Cell);
     if (pass != Pass::Origin) {
       if (s < lim_.S_Min || s > lim_.S_Max) return;
       if (n_ > capacity_ - 2) Too_Many();
     }
     for (std::int32_t w = 1; w <= (two_wavelengths_ ? 2 : 1); ++w) {
       const float lambda = w == 1 ? pi_.Lambda1 : pi_.Lambda2;
-      const Position_Type pos = Reflection_Position(p_, s, lambda, Shift(c, s, lambda), zero_);
+      const Position_Type pos = Reflection_Position(run, p_, s, lambda, Shift(c, s, lambda), zero_);
       if (!pos.Valid) continue;
       if (nvk_ == 0 && (pos.Window < lim_.A_Min || pos.Window > lim_.A_Max)) continue;
       Store(c, pass == Pass::Origin ? Hkl_Vector{0, 0, 0} : code_h, j, pass == Pass::Origin
@@ -509,17 +524,17 @@ class Generator {
     if (n_ + 1 > capacity_) Too_Many();
     ++n_;
     if (nvk_ > 0) {
-      if (static_cast<std::int64_t>(repeats_.Size()) >= MaxREFLX) Too_Many();
+      if (static_cast<std::int64_t>(repeats_.Size()) >= run.Store.MaxREFLX) Too_Many();
       repeats_.Add(c);
     }
-    MLT(n_, p_) = mult;
-    IREFS(n_, p_) = Reflection_Code(k_, w, code_h);
-    IHKL(n_, p_) = j;
+    run.Store.MLT(n_, p_) = mult;
+    run.Store.IREFS(n_, p_) = Reflection_Code(k_, w, code_h);
+    run.Store.IHKL(n_, p_) = j;
     Mark_Special(code_h, j);
-    GGI(n_, p_) = CCI(n_, p_) = ALFI(n_, p_) = BETI(n_, p_) = 0.0f;
-    REFS(n_, Refl_Col::Position, p_) = pos.Stored;
-    REFS(n_, pi_.Uni == 0 ? Refl_Col::Sin2_Theta : Refl_Col::D_Spacing, p_) = pos.Column_4;
-    REFS(n_, Refl_Col::Tof_Alpha, p_) = REFS(n_, Refl_Col::Tof_Beta, p_) = 0.0f;
+    run.Store.GGI(n_, p_) = run.Store.CCI(n_, p_) = run.Store.ALFI(n_, p_) = run.Store.BETI(n_, p_) = 0.0f;
+    run.Store.REFS(n_, Refl_Col::Position, p_) = pos.Stored;
+    run.Store.REFS(n_, pi_.Uni == 0 ? Refl_Col::Sin2_Theta : Refl_Col::D_Spacing, p_) = pos.Column_4;
+    run.Store.REFS(n_, Refl_Col::Tof_Alpha, p_) = run.Store.REFS(n_, Refl_Col::Tof_Beta, p_) = 0.0f;
     return Profile_Values(c, w, s, pos);
   }
 
@@ -528,19 +543,19 @@ class Generator {
   /// parameter set: the five slots of each special reflection follow the phase's fixed
   /// slots, counted over the special reflections of the earlier phases of the pattern.
   void Mark_Special(const Hkl_Vector& code_h, std::int32_t j) {
-    const std::int32_t nsp = Phase_Pattern_Data(k_, p_).Items.Nsp_Ref;
-    if (nsp <= 0 || !Special_Refl.Allocated() || k_ > Special_Refl.Extent(2)) return;
+    const std::int32_t nsp = run.Store.Phase_Pattern_Data(k_, p_).Items.Nsp_Ref;
+    if (nsp <= 0 || !run.Store.Special_Refl.Allocated() || k_ > run.Store.Special_Refl.Extent(2)) return;
     std::int32_t before = 0;
-    for (std::int32_t q = 1; q < k_; ++q) before += std::max(0, Phase_Pattern_Data(q, p_).Items.Nsp_Ref);
-    const std::int32_t last = Phase_Data_Set(k_).Items.Last_Slot;
-    const auto room = static_cast<std::int32_t>(Special_Refl.Extent(1));
+    for (std::int32_t q = 1; q < k_; ++q) before += std::max(0, run.Store.Phase_Pattern_Data(q, p_).Items.Nsp_Ref);
+    const std::int32_t last = run.Store.Phase_Data_Set(k_).Items.Last_Slot;
+    const auto room = static_cast<std::int32_t>(run.Store.Special_Refl.Extent(1));
     for (std::int32_t m = 1; m <= std::min(nsp, room); ++m) {
-      std::int32_t d = std::abs(Special_Refl(4, m, k_, p_) - j);
+      std::int32_t d = std::abs(run.Store.Special_Refl(4, m, k_, p_) - j);
       for (std::int32_t c = 0; c < 3; ++c)
-        d += std::abs(Special_Refl(c + 1, m, k_, p_) - code_h[static_cast<std::size_t>(c)]);
+        d += std::abs(run.Store.Special_Refl(c + 1, m, k_, p_) - code_h[static_cast<std::size_t>(c)]);
       if (d != 0) continue;
-      SPEC_REF(n_, p_) = true;
-      ICOD(n_, p_) = 1 + 5 * (before + m - 1) + last;
+      run.Store.SPEC_REF(n_, p_) = true;
+      run.Store.ICOD(n_, p_) = 1 + 5 * (before + m - 1) + last;
     }
   }
 
@@ -549,12 +564,12 @@ class Generator {
   void Load_Profile_Model() {
     settings_ = Load_Pattern_Settings(p_);
     phase_ = Load_Phase_Settings(k_, p_);
-    phase_.Metric = WORK_METRIC;
-    for (std::int32_t q = 1; q <= k_; ++q) rmua_.push_back(Phase_Pattern_Data(q, p_).Items.Rmua);
-    for (int j = 0; j < 15; ++j) strain_[j] = Phase_Value(k_, Phase_Slot::Str1 + j, p_);
-    for (int j = 0; j < 9; ++j) size_[j] = Phase_Value(k_, Phase_Slot::LorSiz + j, p_);
-    for (int j = 0; j < 21; ++j) shift_[j] = Phase_Value(k_, Phase_Slot::Shift_Coefficients + j, p_);
-    zero_ = Global_Value(Global_Slot::Zero, p_) + (pi_.Res != 0 ? settings_.Zero_Irf : 0.0f);
+    phase_.Metric = run.Setup.WORK_METRIC;
+    for (std::int32_t q = 1; q <= k_; ++q) rmua_.push_back(run.Store.Phase_Pattern_Data(q, p_).Items.Rmua);
+    for (int j = 0; j < 15; ++j) strain_[j] = Phase_Value(run, k_, Phase_Slot::Str1 + j, p_);
+    for (int j = 0; j < 9; ++j) size_[j] = Phase_Value(run, k_, Phase_Slot::LorSiz + j, p_);
+    for (int j = 0; j < 21; ++j) shift_[j] = Phase_Value(run, k_, Phase_Slot::Shift_Coefficients + j, p_);
+    zero_ = Global_Value(run, Global_Slot::Zero, p_) + (pi_.Res != 0 ? settings_.Zero_Irf : 0.0f);
   }
 
   /// Reflection record of the broadening models for real indices c.
@@ -569,8 +584,8 @@ class Generator {
     const float sin2 = lambda * lambda * s * s;
     const float tan_theta = sin2 < 1.0f ? std::sqrt(sin2 / (1.0f - sin2)) : 0.0f;
     const float x = pi_.Uni == 1 ? 0.5f / s : pi_.Uni == 2 ? 2.0f * s : tan_theta;
-    const float b = Shift_Factor(pi_.Uni, x, q, pi_.Dtt1_Total, Global_Value(Global_Slot::Dtt1, p_));
-    return Shift_Value(phase_, Phase_Value(k_, Phase_Slot::Shift1, p_), shift_, b, tan_theta,
+    const float b = Shift_Factor(pi_.Uni, x, q, pi_.Dtt1_Total, Global_Value(run, Global_Slot::Dtt1, p_));
+    return Shift_Value(phase_, Phase_Value(run, k_, Phase_Slot::Shift1, p_), shift_, b, tan_theta,
                        Broadening_Reflection(c, s), nullptr);
   }
 
@@ -593,14 +608,14 @@ class Generator {
     } else if (pi_.Res != 0 && pi_.Uni == 1) {
       INSTR_LOOKUP(p_, static_cast<std::int32_t>(n_), d);
     }
-    HALFG(n_, p_) = HALFL(n_, p_) = GAM(n_, p_) = 0.0f;
-    REFS(n_, Refl_Col::Fwhm, p_) = 0.0f;
+    run.Store.HALFG(n_, p_) = run.Store.HALFL(n_, p_) = run.Store.GAM(n_, p_) = 0.0f;
+    run.Store.REFS(n_, Refl_Col::Fwhm, p_) = 0.0f;
     if (pi_.Uni == 0) Two_Theta_Widths(br, w, lambda, tn, cs);
     // Geometric factor: 2theta in degrees, or Dtt1 d for time of flight.
-    const float pg = pi_.Uni == 1 ? Global_Value(Global_Slot::Dtt1, p_) * d : pos.Stored;
-    const float l = Geom_Factor(settings_, rmua_, Global_Value(Global_Slot::Lambda, p_), d, sn, cs, pg, w);
-    REFS(n_, Refl_Col::Geometric_Factor, p_) = l * multiplier_ * Layer_Factor(c);
-    if (Model_Of(ph_.Jbt) == Phase_Kind::Profile_Matching_Fixed && NATM(k_) == 0)
+    const float pg = pi_.Uni == 1 ? Global_Value(run, Global_Slot::Dtt1, p_) * d : pos.Stored;
+    const float l = Geom_Factor(settings_, rmua_, Global_Value(run, Global_Slot::Lambda, p_), d, sn, cs, pg, w);
+    run.Store.REFS(n_, Refl_Col::Geometric_Factor, p_) = l * multiplier_ * Layer_Factor(c);
+    if (Model_Of(ph_.Jbt) == Phase_Kind::Profile_Matching_Fixed && run.Store.NATM(k_) == 0)
       Starting_Intensity(c, s, sn, cs, d, l);
     return {l, sn, cs, d};
   }
@@ -608,27 +623,30 @@ class Generator {
   /// Gaussian and Lorentzian widths of a 2theta reflection by the phase's profile function.
   void Two_Theta_Widths(const Broadening_Reflection_Type& br, std::int32_t w, float lambda, float tn, float cs) {
     const float e = Strain_Value(phase_, strain_, Strain_Factor(pi_.Uni, pi_.Dtt1_Total), br, nullptr);
-    const float size = Size_Value(
-        phase_, size_, Size_Factor(pi_.Uni, lambda, pi_.Dtt1_Total, Global_Value(Global_Slot::Dtt1, p_)), br, nullptr);
+    const float size =
+        Size_Value(phase_, size_,
+                   Size_Factor(pi_.Uni, lambda, pi_.Dtt1_Total, Global_Value(run, Global_Slot::Dtt1, p_)), br, nullptr);
     const std::int32_t c0 = w == 2 ? 4 : 1;
-    const float u = UVW_LAMBDA(c0, p_), v = UVW_LAMBDA(c0 + 1, p_), wv = UVW_LAMBDA(c0 + 2, p_);
-    const float gausiz = Phase_Value(k_, Phase_Slot::GauSiz, p_);
+    const float u = run.Store.UVW_LAMBDA(c0, p_), v = run.Store.UVW_LAMBDA(c0 + 1, p_),
+                wv = run.Store.UVW_LAMBDA(c0 + 2, p_);
+    const float gausiz = Phase_Value(run, k_, Phase_Slot::GauSiz, p_);
     const bool tch = Shape_Of(ppi_.Npr) == Peak_Shape::TCH_Pseudo_Voigt;
-    const float z = Phase_Value(k_, Phase_Slot::Strain_Lorentzian, p_);
+    const float z = Phase_Value(run, k_, Phase_Slot::Strain_Lorentzian, p_);
     const float u_eff = tch ? u + e * (1.0f - z) * (1.0f - z) : u + e;
-    const float hg2 = wv + GGI(n_, p_) + gausiz / (cs * cs) + (v + u_eff * tn) * tn;
+    const float hg2 = wv + run.Store.GGI(n_, p_) + gausiz / (cs * cs) + (v + u_eff * tn) * tn;
     const float hg = hg2 > 0.0f ? std::sqrt(hg2) : 0.0f;
-    HALFG(n_, p_) = hg;
+    run.Store.HALFG(n_, p_) = hg;
     float h = hg;
     if (tch) {
-      const std::array<float, 2>& xy = PATTERN_WORK_XY(p_);
-      const float hl = std::max(CCI(n_, p_) + (z * std::sqrt(std::fabs(e)) + xy[0]) * tn + (size + xy[1]) / cs, 0.0f);
-      HALFL(n_, p_) = hl;
+      const std::array<float, 2>& xy = run.Setup.PATTERN_WORK_XY(p_);
+      const float hl =
+          std::max(run.Store.CCI(n_, p_) + (z * std::sqrt(std::fabs(e)) + xy[0]) * tn + (size + xy[1]) / cs, 0.0f);
+      run.Store.HALFL(n_, p_) = hl;
       float eta = 0.0f;
       TCH_FWHM_ETA(hg, hl, h, eta);
-      GAM(n_, p_) = eta;
+      run.Store.GAM(n_, p_) = eta;
     }
-    REFS(n_, Refl_Col::Fwhm, p_) = h;
+    run.Store.REFS(n_, Refl_Col::Fwhm, p_) = h;
   }
 
   /// n for a reflection on the stacking axis whose index there is a multiple of the layer
@@ -646,16 +664,19 @@ class Generator {
   /// Starting intensity of a profile-matching phase without atoms, from the observed counts
   /// above the background at the point nearest to the reflection.
   void Starting_Intensity(const HklR_Vector& c, float s, float sn, float cs, float d, float l) {
-    FF(n_, p_) = 0.001f;
-    if (!Observed_Points()) return;
+    run.Store.FF(n_, p_) = 0.001f;
+    if (!Observed_Points(run)) return;
     Orientation_Correction(c, s, sn);
-    const float top = Observed_Estimate(Phase_Data_Set(k_).Cell.Dir_Vol, sn, cs, d);
-    const float below = l * Phase_Value(k_, Phase_Slot::Scale, p_) * CORR(n_, p_) * static_cast<float>(MLT(n_, p_));
+    const float top = Observed_Estimate(run.Store.Phase_Data_Set(k_).Cell.Dir_Vol, sn, cs, d);
+    const float below = l * Phase_Value(run, k_, Phase_Slot::Scale, p_) * run.Store.CORR(n_, p_) *
+                        static_cast<float>(run.Store.MLT(n_, p_));
     // A reflection with no geometric weight keeps the floor value.
-    FF(n_, p_) = below != 0.0f && std::isfinite(below) ? top / below : 0.001f;
+    run.Store.FF(n_, p_) = below != 0.0f && std::isfinite(below) ? top / below : 0.001f;
   }
 
-  bool Observed_Points() const { return std::min(pi_.NPTS, MaxPOINT) >= 2 && Y.Allocated() && BK.Allocated(); }
+  bool Observed_Points(Run_Type& run) const {
+    return std::min(pi_.NPTS, run.Store.MaxPOINT) >= 2 && run.Store.Y.Allocated() && run.Store.BK.Allocated();
+  }
 
   /// The preferred-orientation correction of the entry just stored, into CORR.
   void Orientation_Correction(const HklR_Vector& c, float s, float sn) {
@@ -663,35 +684,38 @@ class Generator {
     const float q = 4.0f * s * s;
     float f2 = 1.0f;
     const auto i32 = static_cast<std::int32_t>(n_);
-    if (pi_.Uni == 0) PREF_ORIENT_CW(p_, 1, i32, k_, q, s * s, h, WORK_METRIC, sn * sn, f2, 0);
-    if (pi_.Uni == 1) PREF_ORIENT_TOF(p_, i32, k_, q, s * s, h, WORK_METRIC, f2, 0);
-    if (pi_.Uni == 2) PREF_ORIENT_ENERGY(p_, i32, k_, q, s * s, h, WORK_METRIC, f2, 0);
+    if (pi_.Uni == 0) PREF_ORIENT_CW(p_, 1, i32, k_, q, s * s, h, run.Setup.WORK_METRIC, sn * sn, f2, 0);
+    if (pi_.Uni == 1) PREF_ORIENT_TOF(p_, i32, k_, q, s * s, h, run.Setup.WORK_METRIC, f2, 0);
+    if (pi_.Uni == 2) PREF_ORIENT_ENERGY(p_, i32, k_, q, s * s, h, run.Setup.WORK_METRIC, f2, 0);
   }
 
   /// The observed counts above the background at the point nearest to the entry just
   /// stored, times its width over the intensity-estimate factor (whose cell term is `vol`),
   /// at least 0.001.
   float Observed_Estimate(float vol, float sn, float cs, float d) const {
-    const std::int32_t npts = std::min(pi_.NPTS, MaxPOINT);
-    const float pos = REFS(n_, Refl_Col::Position, p_);
+    const std::int32_t npts = std::min(pi_.NPTS, run.Store.MaxPOINT);
+    const float pos = run.Store.REFS(n_, Refl_Col::Position, p_);
     std::int32_t i = 1;
     if (pi_.CONST_STEP == 1 && pi_.Step > 0.0f)
       i = static_cast<std::int32_t>((pos - pi_.Thmin) / pi_.Step + 1.5f);
     else
-      i = orvl::Locate_In_Sorted(std::span<const float>(&TXV(1, p_), static_cast<std::size_t>(npts)), npts, pos);
+      i = orvl::Locate_In_Sorted(std::span<const float>(&run.Store.TXV(1, p_), static_cast<std::size_t>(npts)), npts,
+                                 pos);
     i = std::clamp(i, 1, npts);
-    const float step = (TXV(npts, p_) - TXV(1, p_)) / static_cast<float>(npts - 1);
+    const float step = (run.Store.TXV(npts, p_) - run.Store.TXV(1, p_)) / static_cast<float>(npts - 1);
     float f = 0.0f;
     if (pi_.Uni == 0 && pi_.Lambda1 > 0.0f)
       f = 0.8772982f * vol * step / (pi_.Lambda1 * pi_.Lambda1 * pi_.Lambda1) * sn * sn * cs;
-    else if ((pi_.Uni == 1 || pi_.Uni == 2) && Global_Value(Global_Slot::Dtt1, p_) != 0.0f)
-      f = 4.0f * Pi * vol * step / Global_Value(Global_Slot::Dtt1, p_) / (pi_.Uni == 1 ? d * d * d * d : d * d);
-    return std::max(std::fabs(Y(i, p_) - BK(i, p_)) * REFS(n_, Refl_Col::Fwhm, p_) / std::max(f, 1.0f), 0.001f);
+    else if ((pi_.Uni == 1 || pi_.Uni == 2) && Global_Value(run, Global_Slot::Dtt1, p_) != 0.0f)
+      f = 4.0f * Pi * vol * step / Global_Value(run, Global_Slot::Dtt1, p_) / (pi_.Uni == 1 ? d * d * d * d : d * d);
+    return std::max(std::fabs(run.Store.Y(i, p_) - run.Store.BK(i, p_)) * run.Store.REFS(n_, Refl_Col::Fwhm, p_) /
+                        std::max(f, 1.0f),
+                    0.001f);
   }
 
   [[noreturn]] void Too_Many() const {
-    List_Line(orvl::Fortran_Write("(i8,a)", MaxREFLX, "  Too many reflections"));
-    WRITE_MESSAGE(orvl::Fortran_Write("(a,i8)", " Too many reflections", MaxREFLX));
+    List_Line(orvl::Fortran_Write("(i8,a)", run.Store.MaxREFLX, "  Too many reflections"));
+    WRITE_MESSAGE(orvl::Fortran_Write("(a,i8)", " Too many reflections", run.Store.MaxREFLX));
     if (file_mode_) WRITE_MESSAGE_NUM(" For pattern number: ", p_, 0.0f, 1);
     Fatal_Stop(" Too many reflections ");
   }
@@ -734,14 +758,14 @@ Reflection_Code_Parts_Type Decode_Reflection_Code(std::int32_t code) {
   return {c.Phase, c.Code, {c.H, c.K, c.L}};
 }
 
-Generation_Limits_Type Generation_Limits(std::int32_t pattern, std::int32_t phase) {
-  const Pattern_Items_Type& pi = Pattern_Data_Set(pattern).Items;
-  const float dmin_user = Phase_Pattern_Data(phase, pattern).Items.Dmin_Nuc;
+Generation_Limits_Type Generation_Limits(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
+  const Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(pattern).Items;
+  const float dmin_user = run.Store.Phase_Pattern_Data(phase, pattern).Items.Dmin_Nuc;
   Generation_Limits_Type g;
   switch (pi.Uni) {
-    case 0: return Two_Theta_Limits(pattern, phase, dmin_user);
-    case 1: return Tof_Limits(pattern, dmin_user);
-    case 2: return Energy_Limits(pattern, dmin_user);
+    case 0: return Two_Theta_Limits(run, pattern, phase, dmin_user);
+    case 1: return Tof_Limits(run, pattern, dmin_user);
+    case 2: return Energy_Limits(run, pattern, dmin_user);
     case 3:
       g.S_Min = pi.Thmin / (4.0f * Pi);
       g.S_Max = pi.Thmax / (4.0f * Pi);
@@ -757,26 +781,26 @@ Generation_Limits_Type Generation_Limits(std::int32_t pattern, std::int32_t phas
   return g;
 }
 
-std::int32_t STORE_FILE_REFLECTIONS(std::int32_t pattern, std::int32_t capacity, std::int32_t phase,
+std::int32_t STORE_FILE_REFLECTIONS(Run_Type& run, std::int32_t pattern, std::int32_t capacity, std::int32_t phase,
                                     const Generation_Limits_Type& limits,
                                     std::span<const File_Reflection_Type> records) {
-  return Generator(pattern, capacity, phase).Store_File(limits, records);
+  return Generator(run, pattern, capacity, phase).Store_File(limits, records);
 }
 
-void GEN_REFLECTIONS(std::int32_t pattern, std::int32_t capacity, std::int32_t phase) {
+void GEN_REFLECTIONS(Run_Type& run, std::int32_t pattern, std::int32_t capacity, std::int32_t phase) {
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
-  if (!IREFS.Allocated() || !REFS.Allocated() || pattern > IREFS.Upper(1)) {
+  if (!run.Store.IREFS.Allocated() || !run.Store.REFS.Allocated() || pattern > run.Store.IREFS.Upper(1)) {
     WRITE_MESSAGE(" => The reflection arrays of the pattern are not allocated: no reflections generated");
-    NREF(phase, pattern) = 0;
+    run.Store.NREF(phase, pattern) = 0;
     return;
   }
-  const Phase_Items_Type& ph = Phase_Data_Set(phase).Items;
+  const Phase_Items_Type& ph = run.Store.Phase_Data_Set(phase).Items;
   if (ph.Magnetic_Group != 0 && ph.Superspace == 0) {
     WRITE_MESSAGE(" => Reflections of a Shubnikov group are not available in this build");
-    NREF(phase, pattern) = 0;
+    run.Store.NREF(phase, pattern) = 0;
     return;
   }
-  Generator(pattern, capacity, phase).Run();
+  Generator(run, pattern, capacity, phase).Run();
 }
 
 }  // namespace ks

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "library/reflections/hkl_utilities.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 
@@ -37,14 +38,14 @@ struct Generation_Limits_Type {
 
 /// The generation limits of phase `phase` in pattern `pattern` from the parameter store,
 /// the user limit d_min included (all 0 for an abscissa code the generator does not know).
-Generation_Limits_Type Generation_Limits(std::int32_t pattern, std::int32_t phase);
+Generation_Limits_Type Generation_Limits(Run_Type& run, std::int32_t pattern, std::int32_t phase);
 
 /// Builds the reflection list of phase `phase` in pattern `pattern` from the symmetry of
 /// the phase: fills the phase's segment of the pattern's reflection arrays (after the
 /// segments of the phases before it), sets NREF(phase, pattern) and orders the segment
 /// by position. `capacity` is the reflection capacity of a pattern (MaxREFLX). A list
 /// that would pass the capacity ends the run with " Too many reflections ".
-void GEN_REFLECTIONS(std::int32_t pattern, std::int32_t capacity, std::int32_t phase);
+void GEN_REFLECTIONS(Run_Type& run, std::int32_t pattern, std::int32_t capacity, std::int32_t phase);
 
 /// One record of a reflections file: indices, propagation-vector number (0 without one),
 /// multiplicity and the values after them (the phase, the intensity, or A and B).
@@ -61,8 +62,17 @@ struct File_Reflection_Type {
 /// record beyond limits.S_Max is skipped, a wavelength whose position falls outside
 /// [A_Min, A_Max] too. Sets NREF(phase, pattern) and returns it; the segment is not sorted.
 /// A list that would pass the capacity ends the run with " Too many reflections ".
-std::int32_t STORE_FILE_REFLECTIONS(std::int32_t pattern, std::int32_t capacity, std::int32_t phase,
+std::int32_t STORE_FILE_REFLECTIONS(Run_Type& run, std::int32_t pattern, std::int32_t capacity, std::int32_t phase,
                                     const Generation_Limits_Type& limits,
                                     std::span<const File_Reflection_Type> records);
+
+// Transition: forwarding overloads for the callers in areas that do not pass the run record
+// yet; removed once every area takes the record.
+inline void GEN_REFLECTIONS(std::int32_t pattern, std::int32_t capacity, std::int32_t phase) {
+  GEN_REFLECTIONS(Legacy_Run(), pattern, capacity, phase);
+}
+inline Generation_Limits_Type Generation_Limits(std::int32_t pattern, std::int32_t phase) {
+  return Generation_Limits(Legacy_Run(), pattern, phase);
+}
 
 }  // namespace ks

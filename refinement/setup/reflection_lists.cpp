@@ -34,38 +34,39 @@ void Line(const std::string& text) { Setup_List_Line(text); }
   Setup_Stop(text);
 }
 
-void Load_Working_Values(std::int32_t k, std::int32_t p) {
-  SET_UVW_LAMBDA(k, p);
-  if (Shape_Of(Phase_Pattern_Data(k, p).Items.Npr) == Peak_Shape::TCH_Pseudo_Voigt)
-    PATTERN_WORK_XY(p) = {PHASE_PARAMS(k, Phase_Slot::X, p).Value, PHASE_PARAMS(k, Phase_Slot::Y, p).Value};
-  const auto slot = [&](std::int32_t s) { return PHASE_PARAMS(k, s, p).Value; };
+void Load_Working_Values(Run_Type& run, std::int32_t k, std::int32_t p) {
+  SET_UVW_LAMBDA(run, k, p);
+  if (Shape_Of(run.Store.Phase_Pattern_Data(k, p).Items.Npr) == Peak_Shape::TCH_Pseudo_Voigt)
+    run.Setup.PATTERN_WORK_XY(p) = {run.Store.PHASE_PARAMS(k, Phase_Slot::X, p).Value,
+                                    run.Store.PHASE_PARAMS(k, Phase_Slot::Y, p).Value};
+  const auto slot = [&](std::int32_t s) { return run.Store.PHASE_PARAMS(k, s, p).Value; };
   // The reciprocal metric A, B, C, D, E, F held in the cell slots.
-  WORK_METRIC[0][0] = slot(Phase_Slot::Cell);
-  WORK_METRIC[1][1] = slot(Phase_Slot::Cell + 1);
-  WORK_METRIC[2][2] = slot(Phase_Slot::Cell + 2);
-  WORK_METRIC[1][2] = slot(Phase_Slot::Cell + 3);
-  WORK_METRIC[0][2] = slot(Phase_Slot::Cell + 4);
-  WORK_METRIC[0][1] = slot(Phase_Slot::Cell + 5);
+  run.Setup.WORK_METRIC[0][0] = slot(Phase_Slot::Cell);
+  run.Setup.WORK_METRIC[1][1] = slot(Phase_Slot::Cell + 1);
+  run.Setup.WORK_METRIC[2][2] = slot(Phase_Slot::Cell + 2);
+  run.Setup.WORK_METRIC[1][2] = slot(Phase_Slot::Cell + 3);
+  run.Setup.WORK_METRIC[0][2] = slot(Phase_Slot::Cell + 4);
+  run.Setup.WORK_METRIC[0][1] = slot(Phase_Slot::Cell + 5);
 }
 
 /// In the Laue mode the generator fills the pattern's list from its first entry, so a
 /// second phase in the same pattern would overwrite the first one's reflections.
-void One_Laue_Phase_Per_Pattern(std::int32_t k, std::int32_t p) {
+void One_Laue_Phase_Per_Pattern(Run_Type& run, std::int32_t k, std::int32_t p) {
   for (std::int32_t q = 1; q < k; ++q)
-    if (Phase_Pattern_Data(q, p).Items.Contribution != 0)
+    if (run.Store.Phase_Pattern_Data(q, p).Items.Contribution != 0)
       Stop(orvl::Fortran_Write("(a,i3,a,i3,a,i3)", " => Laue-symmetry generation takes one phase per pattern: phases",
                                q, " and", k, " both contribute to pattern", p));
 }
 
-void Build_List(std::int32_t k, std::int32_t p) {
-  const Phase_Data_Type& pd = Phase_Data_Set(k);
-  const std::int32_t irf = Phase_Pattern_Data(k, p).Items.Irf;
-  const bool active = Pattern_Data_Set(p).Items.PATTERN_REFINED == 1;
-  if (RUN_ITEMS.Cry == 4) {
-    One_Laue_Phase_Per_Pattern(k, p);
+void Build_List(Run_Type& run, std::int32_t k, std::int32_t p) {
+  const Phase_Data_Type& pd = run.Store.Phase_Data_Set(k);
+  const std::int32_t irf = run.Store.Phase_Pattern_Data(k, p).Items.Irf;
+  const bool active = run.Store.Pattern_Data_Set(p).Items.PATTERN_REFINED == 1;
+  if (run.Store.RUN_ITEMS.Cry == 4) {
+    One_Laue_Phase_Per_Pattern(run, k, p);
     std::optional<std::array<std::array<float, 3>, 3>> m;
-    if (RUN_ITEMS.UB_mat != 0) m = RUN_ITEMS.UB_matrix;
-    GEN_REFLECTIONS_LAUE(MaxREFLX, k, m);
+    if (run.Store.RUN_ITEMS.UB_mat != 0) m = run.Store.RUN_ITEMS.UB_matrix;
+    GEN_REFLECTIONS_LAUE(run, run.Store.MaxREFLX, k, m);
     return;
   }
   if (irf == 0 || irf == -1) {
@@ -75,60 +76,62 @@ void Build_List(std::int32_t k, std::int32_t p) {
     if (pd.Items.Superspace != 0)
       GEN_REFLECTIONS_SSG(p, k);
     else
-      GEN_REFLECTIONS(p, MaxREFLX, k);
+      GEN_REFLECTIONS(run, p, run.Store.MaxREFLX, k);
   } else if (std::abs(irf) == 3 || std::abs(irf) == 2 || irf == 1) {
     if (!active) return;
     WRITE_MESSAGE_NUM(" Reading reflections for pattern: ", p, 0.0f, 1);
     WRITE_MESSAGE_NUM("                    Phase number: ", k, 0.0f, 1);
-    READ_REFLECTIONS(p, MaxREFLX, k);
+    READ_REFLECTIONS(run, p, run.Store.MaxREFLX, k);
   } else if (std::abs(irf) == 4) {
-    if (Pattern_Data_Set(p).Items.Uni == 10)
+    if (run.Store.Pattern_Data_Set(p).Items.Uni == 10)
       READ_LAUE_INTENS(p, k);
     else
-      READ_INTEGRATED_INTENSITIES(p, k);
+      READ_INTEGRATED_INTENSITIES(run, p, k);
   } else {
     Fatal_Stop(" Illegal IRF value ");
   }
 }
 
-void Set_Scattering(std::int32_t k, std::int32_t p) {
-  const Phase_Kind model = Model_Of(Phase_Data_Set(k).Items.Jbt);
-  if (model == Phase_Kind::Profile_Matching_Variable || (model == Phase_Kind::Profile_Matching_Fixed && NATM(k) == 0))
+void Set_Scattering(Run_Type& run, std::int32_t k, std::int32_t p) {
+  const Phase_Kind model = Model_Of(run.Store.Phase_Data_Set(k).Items.Jbt);
+  if (model == Phase_Kind::Profile_Matching_Variable ||
+      (model == Phase_Kind::Profile_Matching_Fixed && run.Store.NATM(k) == 0))
     return;
-  const Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(k, p).Items;
-  SET_SCATT_FACTORS(p, k, NATM(k), std::abs(Pattern_Data_Set(p).Items.Nsc), Phase_Radiation_Index(k, p),
-                    std::abs(pp.Jtyp));
+  const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(k, p).Items;
+  SET_SCATT_FACTORS(p, k, run.Store.NATM(k), std::abs(run.Store.Pattern_Data_Set(p).Items.Nsc),
+                    Phase_Radiation_Index(run, k, p), std::abs(pp.Jtyp));
 }
 
 /// Starting intensities of a profile-matching phase with atoms: |F|^2 of its structure over
 /// the phase's scale. They are formed once the scattering factors of the phase are set for the
 /// pattern, so that the structure factors see the pattern's form factors.
-void Starting_Structure_Intensities(std::int32_t k, std::int32_t p, std::int32_t first, std::int32_t last) {
-  const Phase_Data_Type& pd = Phase_Data_Set(k);
+void Starting_Structure_Intensities(Run_Type& run, std::int32_t k, std::int32_t p, std::int32_t first,
+                                    std::int32_t last) {
+  const Phase_Data_Type& pd = run.Store.Phase_Data_Set(k);
   const orvl::Space_Group_Type& g = pd.Space_Group;
   const std::int32_t reduced = g.Centric_Code == 0 ? 2 * g.Num_Ops : g.Num_Ops;
   const std::int32_t nsym = std::clamp<std::int32_t>(reduced, 0, static_cast<std::int32_t>(g.Sym_Ops.size()));
   const std::int32_t centric = std::max(1, g.Centric_Code);
   std::int32_t offset = 0;
-  for (std::int32_t q = 1; q < k; ++q) offset += NATM(q);
-  const float scale = PHASE_PARAMS(k, Phase_Slot::Scale, p).Value;
-  const Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
+  for (std::int32_t q = 1; q < k; ++q) offset += run.Store.NATM(q);
+  const float scale = run.Store.PHASE_PARAMS(k, Phase_Slot::Scale, p).Value;
+  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
   for (std::int32_t i = first; i <= last; ++i) {
-    const Reflection_Code_Parts_Type c = Decode_Reflection_Code(IREFS(i, p));
+    const Reflection_Code_Parts_Type c = Decode_Reflection_Code(run.Store.IREFS(i, p));
     std::array<float, 3> h{static_cast<float>(c.H[0]), static_cast<float>(c.H[1]), static_cast<float>(c.H[2])};
-    const std::int32_t j = IHKL(i, p);
+    const std::int32_t j = run.Store.IHKL(i, p);
     if (j >= 1 && j <= std::min(pd.Items.Nvk, N_EQ))
-      for (std::int32_t a = 0; a < 3; ++a) h[static_cast<std::size_t>(a)] += KVEC_PARAMS(k, j, a + 1).Value;
+      for (std::int32_t a = 0; a < 3; ++a) h[static_cast<std::size_t>(a)] += run.Store.KVEC_PARAMS(k, j, a + 1).Value;
     const float lambda = c.Wavelength == 2 ? it.Lambda2 : it.Lambda1;
-    const float col4 = REFS(i, it.Uni == 0 ? Refl_Col::Sin2_Theta : Refl_Col::D_Spacing, p);
+    const float col4 = run.Store.REFS(i, it.Uni == 0 ? Refl_Col::Sin2_Theta : Refl_Col::D_Spacing, p);
     float s2 = 0.0f;
     if (it.Uni == 0)
       s2 = lambda > 0.0f ? col4 / (lambda * lambda) : 0.0f;
     else
       s2 = col4 > 0.0f ? 0.25f / (col4 * col4) : 0.0f;
     float f2 = 0.0f;
-    STFAC_CRYST(p, i, k, nsym, NATM(k), offset, centric, h, s2, f2);
-    FF(i, p) = scale != 0.0f ? f2 / scale : f2;
+    STFAC_CRYST(p, i, k, nsym, run.Store.NATM(k), offset, centric, h, s2, f2);
+    run.Store.FF(i, p) = scale != 0.0f ? f2 / scale : f2;
   }
 }
 
@@ -155,9 +158,9 @@ Table_Layout_Type Table_Layout(bool tch, bool vectors) {
 
 }  // namespace
 
-void CLAMP_PLOT_RANGE(std::int32_t p) {
-  const Pattern_Data_Type& d = Pattern_Data_Set(p);
-  Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
+void CLAMP_PLOT_RANGE(Run_Type& run, std::int32_t p) {
+  const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(p);
+  Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
   float t1 = it.Thmin, t2 = it.Thmax;
   const std::int32_t nex = std::min(it.Nex, IEXCL);
   if (nex > 0) {
@@ -175,20 +178,21 @@ void CLAMP_PLOT_RANGE(std::int32_t p) {
   if (p2 <= 0.0f || p2 > t2) p2 = t2;
 }
 
-std::int32_t Phase_Radiation_Index(std::int32_t k, std::int32_t p) {
-  const Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(k, p).Items;
+std::int32_t Phase_Radiation_Index(Run_Type& run, std::int32_t k, std::int32_t p) {
+  const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(k, p).Items;
   const std::int32_t jtyp = std::abs(pp.Jtyp);
-  std::int32_t r = Pattern_Data_Set(p).Items.RAD_INDEX;
+  std::int32_t r = run.Store.Pattern_Data_Set(p).Items.RAD_INDEX;
   if ((jtyp == 0 || jtyp == 2 || jtyp == 4) && std::abs(pp.Irf) == 4) r = Radiation_Index_Of(pp.Lambda);
   return std::min(r, 5);
 }
 
-void WRITE_REFLECTION_TABLE(std::int32_t k, std::int32_t p, std::int32_t first, std::int32_t last) {
-  const bool tch = Shape_Of(Phase_Pattern_Data(k, p).Items.Npr) == Peak_Shape::TCH_Pseudo_Voigt;
-  const bool vectors = Phase_Data_Set(k).Items.Nvk >= 1;
+void WRITE_REFLECTION_TABLE(Run_Type& run, std::int32_t k, std::int32_t p, std::int32_t first, std::int32_t last) {
+  const bool tch = Shape_Of(run.Store.Phase_Pattern_Data(k, p).Items.Npr) == Peak_Shape::TCH_Pseudo_Voigt;
+  const bool vectors = run.Store.Phase_Data_Set(k).Items.Nvk >= 1;
   const Table_Layout_Type layout = Table_Layout(tch, vectors);
   // Column 4 as generated: sin^2(theta) of a 2theta pattern, the d-spacing of the others.
-  const Refl_Col::Column col4 = Pattern_Data_Set(p).Items.Uni == 0 ? Refl_Col::Sin2_Theta : Refl_Col::D_Spacing;
+  const Refl_Col::Column col4 =
+      run.Store.Pattern_Data_Set(p).Items.Uni == 0 ? Refl_Col::Sin2_Theta : Refl_Col::D_Spacing;
   const auto header = [&] {
     Line("");
     Line(orvl::Trim_Text(layout.Header));
@@ -196,57 +200,60 @@ void WRITE_REFLECTION_TABLE(std::int32_t k, std::int32_t p, std::int32_t first, 
   if (k != 1) header();
   for (std::int32_t i = first; i <= last; ++i) {
     if ((i - 1) % Rows_Per_Header == 0) header();
-    const Reflection_Code_Parts_Type c = Decode_Reflection_Code(IREFS(i, p));
-    const float r1 = REFS(i, Refl_Col::Fwhm, p), r2 = REFS(i, Refl_Col::Position, p),
-                r3 = REFS(i, Refl_Col::Geometric_Factor, p);
+    const Reflection_Code_Parts_Type c = Decode_Reflection_Code(run.Store.IREFS(i, p));
+    const float r1 = run.Store.REFS(i, Refl_Col::Fwhm, p), r2 = run.Store.REFS(i, Refl_Col::Position, p),
+                r3 = run.Store.REFS(i, Refl_Col::Geometric_Factor, p);
     std::string row;
     if (vectors && tch)
-      row = orvl::Fortran_Write(layout.Row, i, c.Wavelength, c.H[0], c.H[1], c.H[2], IHKL(i, p), MLT(i, p), r1, r2, r3,
-                                HALFL(i, p), HALFG(i, p), GAM(i, p));
+      row = orvl::Fortran_Write(layout.Row, i, c.Wavelength, c.H[0], c.H[1], c.H[2], run.Store.IHKL(i, p),
+                                run.Store.MLT(i, p), r1, r2, r3, run.Store.HALFL(i, p), run.Store.HALFG(i, p),
+                                run.Store.GAM(i, p));
     else if (vectors)
-      row = orvl::Fortran_Write(layout.Row, i, c.Wavelength, c.H[0], c.H[1], c.H[2], IHKL(i, p), MLT(i, p), r1, r2, r3,
-                                REFS(i, col4, p), REFS(i, Refl_Col::Tof_Alpha, p), REFS(i, Refl_Col::Tof_Beta, p));
+      row = orvl::Fortran_Write(layout.Row, i, c.Wavelength, c.H[0], c.H[1], c.H[2], run.Store.IHKL(i, p),
+                                run.Store.MLT(i, p), r1, r2, r3, run.Store.REFS(i, col4, p),
+                                run.Store.REFS(i, Refl_Col::Tof_Alpha, p), run.Store.REFS(i, Refl_Col::Tof_Beta, p));
     else if (tch)
-      row = orvl::Fortran_Write(layout.Row, i, c.Wavelength, c.H[0], c.H[1], c.H[2], MLT(i, p), r1, r2, r3, HALFL(i, p),
-                                HALFG(i, p), GAM(i, p));
+      row = orvl::Fortran_Write(layout.Row, i, c.Wavelength, c.H[0], c.H[1], c.H[2], run.Store.MLT(i, p), r1, r2, r3,
+                                run.Store.HALFL(i, p), run.Store.HALFG(i, p), run.Store.GAM(i, p));
     else
-      row = orvl::Fortran_Write(layout.Row, i, c.Wavelength, c.H[0], c.H[1], c.H[2], MLT(i, p), r1, r2, r3,
-                                REFS(i, col4, p), REFS(i, Refl_Col::Tof_Alpha, p), REFS(i, Refl_Col::Tof_Beta, p));
+      row = orvl::Fortran_Write(layout.Row, i, c.Wavelength, c.H[0], c.H[1], c.H[2], run.Store.MLT(i, p), r1, r2, r3,
+                                run.Store.REFS(i, col4, p), run.Store.REFS(i, Refl_Col::Tof_Alpha, p),
+                                run.Store.REFS(i, Refl_Col::Tof_Beta, p));
     Line(row);
   }
 }
 
-void SET_PHASE_REFLECTIONS(std::int32_t k) {
-  for (std::int32_t p = 1; p <= NPATTERNS; ++p) {
-    if (Phase_Pattern_Data(k, p).Items.Contribution == 0) continue;
-    Load_Working_Values(k, p);
-    if (PCR_Error) return;
-    BUILD_PATTERN_REFLECTIONS(k, p);
-    if (PCR_Error) return;
+void SET_PHASE_REFLECTIONS(Run_Type& run, std::int32_t k) {
+  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
+    if (run.Store.Phase_Pattern_Data(k, p).Items.Contribution == 0) continue;
+    Load_Working_Values(run, k, p);
+    if (run.Read.PCR_Error) return;
+    BUILD_PATTERN_REFLECTIONS(run, k, p);
+    if (run.Read.PCR_Error) return;
   }
 }
 
-void BUILD_PATTERN_REFLECTIONS(std::int32_t k, std::int32_t p) {
+void BUILD_PATTERN_REFLECTIONS(Run_Type& run, std::int32_t k, std::int32_t p) {
   {
-    SETUP_PATTERN = p;
-    Build_List(k, p);
-    if (PCR_Error) return;
-    CLAMP_PLOT_RANGE(p);
-    Set_Scattering(k, p);
+    run.Setup.SETUP_PATTERN = p;
+    Build_List(run, k, p);
+    if (run.Read.PCR_Error) return;
+    CLAMP_PLOT_RANGE(run, p);
+    Set_Scattering(run, k, p);
     std::int32_t first = 1, last = 0;
     for (std::int32_t q = 1; q <= k; ++q) {
-      if (q < k) first += NREF(q, p);
-      last += NREF(q, p);
+      if (q < k) first += run.Store.NREF(q, p);
+      last += run.Store.NREF(q, p);
     }
-    last = std::min(last, MaxREFLX);
-    const std::int32_t irf = Phase_Pattern_Data(k, p).Items.Irf;
-    if (Model_Of(Phase_Data_Set(k).Items.Jbt) == Phase_Kind::Profile_Matching_Fixed && NATM(k) > 0 &&
-        (irf == 0 || irf == -1) && RUN_ITEMS.Cry != 4)
-      Starting_Structure_Intensities(k, p, first, last);
+    last = std::min(last, run.Store.MaxREFLX);
+    const std::int32_t irf = run.Store.Phase_Pattern_Data(k, p).Items.Irf;
+    if (Model_Of(run.Store.Phase_Data_Set(k).Items.Jbt) == Phase_Kind::Profile_Matching_Fixed &&
+        run.Store.NATM(k) > 0 && (irf == 0 || irf == -1) && run.Store.RUN_ITEMS.Cry != 4)
+      Starting_Structure_Intensities(run, k, p, first, last);
     WRITE_MAGNETIC_FORM_TABLE(k, p);
-    if (Pattern_Data_Set(p).Items.Ls1 == 1) WRITE_REFLECTION_TABLE(k, p, first, last);
+    if (run.Store.Pattern_Data_Set(p).Items.Ls1 == 1) WRITE_REFLECTION_TABLE(run, k, p, first, last);
     for (std::int32_t i = first; i <= last; ++i)
-      REFS(i, Refl_Col::Geometric_Factor, p) *= static_cast<float>(MLT(i, p));
+      run.Store.REFS(i, Refl_Col::Geometric_Factor, p) *= static_cast<float>(run.Store.MLT(i, p));
   }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 
@@ -22,21 +23,21 @@ inline auto& PATTERN_WORK_XY = Legacy_Run().Setup.PATTERN_WORK_XY;
 inline auto& SETUP_PATTERN = Legacy_Run().Setup.SETUP_PATTERN;
 
 /// Builds the reflection list of phase `phase` in every pattern to which it contributes.
-void SET_PHASE_REFLECTIONS(std::int32_t phase);
+void SET_PHASE_REFLECTIONS(Run_Type& run, std::int32_t phase);
 
 /// Steps of one contributing pattern once the working values are loaded: the list built by
 /// the chosen source, the plotting range, the scattering factors, the table and the L-factor
 /// product over the phase's segment.
-void BUILD_PATTERN_REFLECTIONS(std::int32_t k, std::int32_t p);
+void BUILD_PATTERN_REFLECTIONS(Run_Type& run, std::int32_t k, std::int32_t p);
 
 /// Clamps the plotting range of pattern p to its data range less the excluded regions at
 /// either end.
-void CLAMP_PLOT_RANGE(std::int32_t p);
+void CLAMP_PLOT_RANGE(Run_Type& run, std::int32_t p);
 
 /// Radiation index of phase k in pattern p for its scattering factors.
-std::int32_t Phase_Radiation_Index(std::int32_t k, std::int32_t p);
+std::int32_t Phase_Radiation_Index(Run_Type& run, std::int32_t k, std::int32_t p);
 
 /// Writes the reflection-list table of phase k in pattern p, entries first..last.
-void WRITE_REFLECTION_TABLE(std::int32_t k, std::int32_t p, std::int32_t first, std::int32_t last);
+void WRITE_REFLECTION_TABLE(Run_Type& run, std::int32_t k, std::int32_t p, std::int32_t first, std::int32_t last);
 
 }  // namespace ks

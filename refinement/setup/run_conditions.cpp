@@ -25,13 +25,13 @@ void List(Lines lines) {
 }
 
 /// Calculation kind, geometry and abscissa of a powder run; stops on an invalid job type.
-void Calculation_Kind(std::int32_t p) {
-  const Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
+void Calculation_Kind(Run_Type& run, std::int32_t p) {
+  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
   if (it.Job == 2) {
     Setup_List_Line(" => Pattern calculation, X-ray");
-    RADIATION_FLAG(p) = 1;
+    run.Store.RADIATION_FLAG(p) = 1;
   }
-  if (RADIATION_FLAG(p) == 1) {
+  if (run.Store.RADIATION_FLAG(p) == 1) {
     switch (it.Ilo) {
       case 0: Setup_Both_Lines("    Bragg-Brentano(X-rays) or Debye-Scherrer geometry(Neutrons)"); break;
       case -1: Setup_Both_Lines("    Lorentz-Polarisation not applied: profile LP-corrected"); break;
@@ -62,10 +62,10 @@ void Preferred_Orientation(std::int32_t nor) {
   }
 }
 
-void Weighting_Scheme(std::int32_t p) {
-  const std::int32_t iwg = Pattern_Data_Set(p).Items.Iwg;
-  const bool integrated = INTEGRATED_DATA(p);
-  const auto& w = WGHT.Allocated() ? WGHT(p).Coefficients : Weighting_Type{}.Coefficients;
+void Weighting_Scheme(Run_Type& run, std::int32_t p) {
+  const std::int32_t iwg = run.Store.Pattern_Data_Set(p).Items.Iwg;
+  const bool integrated = run.Store.INTEGRATED_DATA(p);
+  const auto& w = run.Store.WGHT.Allocated() ? run.Store.WGHT(p).Coefficients : Weighting_Type{}.Coefficients;
   const float a = w[0], b = w[1], c = w[2], d = w[3], e = w[4], f = w[5];
   constexpr std::string_view conventional = " => Conventional weights: w=1.0/Variance(yobs)";
   if (iwg == 1) {
@@ -91,8 +91,8 @@ void Weighting_Scheme(std::int32_t p) {
 }
 
 /// The background model; the Fourier-filtered background asks for the background file.
-void Background_Model(std::int32_t p) {
-  Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
+void Background_Model(Run_Type& run, std::int32_t p) {
+  Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
   const bool negative = it.BKG_SIGN == -1;
   const std::int32_t n = it.Nba;
   if (n == 0) {
@@ -136,8 +136,8 @@ void Axial_Divergence_Tables() {
   if (!orvl::GL_Tables_Set) orvl::Set_Gauss_Legendre_Tables();
 }
 
-void Profile_Function(std::int32_t p) {
-  const Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
+void Profile_Function(Run_Type& run, std::int32_t p) {
+  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
   switch (Shape_Of(it.Npr)) {
     case Peak_Shape::Tripled_Pseudo_Voigt:
       List({" => Tripled pseudo-Voigt function (ETA unique)",
@@ -187,14 +187,14 @@ void Profile_Function(std::int32_t p) {
 }
 
 /// The job line of the pattern (with its second line); sets the radiation flag.
-void Job_Lines(std::int32_t p) {
-  const Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
-  const bool powder = RUN_ITEMS.Cry == 0 && !INTEGRATED_DATA(p);
-  RADIATION_FLAG(p) = 0;
+void Job_Lines(Run_Type& run, std::int32_t p) {
+  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
+  const bool powder = run.Store.RUN_ITEMS.Cry == 0 && !run.Store.INTEGRATED_DATA(p);
+  run.Store.RADIATION_FLAG(p) = 0;
   if (it.Job == 0) {
     Setup_Both_Lines(powder ? " => Global Refinement of X-ray powder diffraction data"
                             : " => Refinement/Calculation of X-ray integrated intensity data (Laue or Monochromatic)");
-    RADIATION_FLAG(p) = 1;
+    run.Store.RADIATION_FLAG(p) = 1;
     if (it.Uni == 2) Setup_Both_Lines(" => Energy Dispersive X-ray data");
   } else if (std::abs(it.Job) == 1) {
     Setup_Both_Lines(powder ? " => Global Refinement of neutron powder data "
@@ -204,14 +204,14 @@ void Job_Lines(std::int32_t p) {
   } else if (std::abs(it.Job) == 4) {
     if (powder)
       Setup_Both_Lines(" => Global Refinement of Electron diffraction data ");
-    else if (RUN_ITEMS.Cry != 0)
+    else if (run.Store.RUN_ITEMS.Cry != 0)
       Setup_Both_Lines(" => Refinement/Calculation of Electron Diffraction integrated intensity data");
     if (it.Job < 0) Setup_Both_Lines(" => Calculation of Electron Diffraction structure factors");
   }
 }
 
 /// One global linear restraint as its name line and its formula line.
-void Restraint_Lines(const Linear_Restraint_Type& r) {
+void Restraint_Lines(Run_Type& run, const Linear_Restraint_Type& r) {
   const std::int32_t n = std::clamp(r.Count, 0, 10);
   Setup_List_Line(orvl::Fortran_Write("(a,a,a,a,a,i3,a)", "    Restraint named: ", "\"", orvl::Trim_Text(r.Identifier),
                                       "\"", " with ", n, " coefficients"));
@@ -224,7 +224,7 @@ void Restraint_Lines(const Linear_Restraint_Type& r) {
   if (!formula.empty()) formula.replace(formula.size() - 1, 1, "->");
   if (r.Value > 1.0e6f) {
     const auto m = static_cast<std::int32_t>(std::lround(r.Value - 1.0e6f));
-    const float value = VALX.Allocated() && m >= 0 && m <= MaxPARAM ? VALX(m) : 0.0f;
+    const float value = run.Store.VALX.Allocated() && m >= 0 && m <= run.Store.MaxPARAM ? run.Store.VALX(m) : 0.0f;
     Setup_List_Line(orvl::Fortran_Write("(a,a,i4,a,f10.5,a,f10.5)", formula, " Par(", m, ") =", value, "+/-", r.Sigma));
   } else {
     Setup_List_Line(orvl::Fortran_Write("(a,f10.5,a,f10.5)", formula, r.Value, "+/-", r.Sigma));
@@ -233,50 +233,50 @@ void Restraint_Lines(const Linear_Restraint_Type& r) {
 
 }  // namespace
 
-std::string Run_Title() {
-  std::string title = orvl::Pad_Text(RUN_ITEMS.Title, 150);
+std::string Run_Title(Run_Type& run) {
+  std::string title = orvl::Pad_Text(run.Store.RUN_ITEMS.Title, 150);
   if (title.compare(0, 4, "COMM") == 0) title = title.substr(4);
   return orvl::Trim_Text(title);
 }
 
-bool Background_From_File(std::int32_t p) {
-  const Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
+bool Background_From_File(Run_Type& run, std::int32_t p) {
+  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
   return it.BKG_SIGN == -1 ? (it.Nba == 2 || it.Nba == 3) : it.Nba == 1;
 }
 
-void WRITE_DATA_FILE_LINES() {
-  for (std::int32_t p = 1; p <= NPATTERNS; ++p) {
-    const Pattern_Data_Type& d = Pattern_Data_Set(p);
+void WRITE_DATA_FILE_LINES(Run_Type& run) {
+  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
+    const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(p);
     std::string line = " => DAT file code: " + orvl::Trim_Text(d.Data_File) + orvl::Trim_Text(d.Data_File_Ext);
     line += orvl::Fortran_Write("(a,f7.4)", " -> Relative contribution:", d.Items.W_PAT);
     Setup_Both_Lines(line);
   }
 }
 
-void WRITE_RUN_TITLE() { Setup_Write_Line(SETUP_SUMMARY_UNIT, " => Title:" + Run_Title()); }
+void WRITE_RUN_TITLE(Run_Type& run) { Setup_Write_Line(SETUP_SUMMARY_UNIT, " => Title:" + Run_Title(run)); }
 
-void WRITE_RUN_CONDITIONS(std::int32_t p) {
-  const Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
+void WRITE_RUN_CONDITIONS(Run_Type& run, std::int32_t p) {
+  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
   Setup_Both_Lines(orvl::Fortran_Write("(a,i3)", " ==> CONDITIONS OF THIS RUN FOR PATTERN No.:", p));
-  Job_Lines(p);
+  Job_Lines(run, p);
   if (it.Cor != 0) Setup_Both_Lines(" => Intensities corrections in file *.cor");
-  if (RUN_ITEMS.Cry != 0) return;
-  Calculation_Kind(p);
-  Setup_List_Line(" => Title:" + Run_Title());
-  Setup_List_Line(orvl::Fortran_Write("(a,i4)", " => Number of phases: ", NPHASE));
+  if (run.Store.RUN_ITEMS.Cry != 0) return;
+  Calculation_Kind(run, p);
+  Setup_List_Line(" => Title:" + Run_Title(run));
+  Setup_List_Line(orvl::Fortran_Write("(a,i4)", " => Number of phases: ", run.Store.NPHASE));
   Setup_List_Line(orvl::Fortran_Write("(a,i4)", " => Number of excluded regions: ", it.Nex));
   Setup_List_Line(orvl::Fortran_Write("(a,i4)", " => Number of scattering factors supplied: ", std::abs(it.Nsc)));
   Preferred_Orientation(it.Nor);
-  Weighting_Scheme(p);
-  if (INTEGRATED_DATA(p)) return;
+  Weighting_Scheme(run, p);
+  if (run.Store.INTEGRATED_DATA(p)) return;
   Setup_List_Line(" => Asymmetry correction as in J.Appl.Cryst. 26,128(1993)");
-  Background_Model(p);
+  Background_Model(run, p);
   Setup_Both_Lines(orvl::Fortran_Write("(a,i2,a)", " => The ", it.Npr, "th default profile function was selected"));
-  Profile_Function(p);
+  Profile_Function(run, p);
 }
 
-void WRITE_SEARCH_COUNTS() {
-  const Run_Items_Type& r = RUN_ITEMS;
+void WRITE_SEARCH_COUNTS(Run_Type& run) {
+  const Run_Items_Type& r = run.Store.RUN_ITEMS;
   if (r.Cry == 2) {
     Setup_Both_Lines(orvl::Fortran_Write("(a,i3,a)", " => Montecarlo search for a number of ", r.Nre, " parameters"));
     if (r.Nre == 0) Setup_Stop("Montecarlo search for 0 parameters???");
@@ -285,7 +285,7 @@ void WRITE_SEARCH_COUNTS() {
     List({"", " ==>  GLOBAL LINEAR RESTRAINTS", ""});
     Setup_List_Line(orvl::Fortran_Write("(a,i2,a)", " =>  A set of ", r.NLI, " linear restraints have been provided:"));
     const std::int32_t n = std::min<std::int32_t>(r.NLI, static_cast<std::int32_t>(r.Linear_Restraints.size()));
-    for (std::int32_t j = 0; j < n; ++j) Restraint_Lines(r.Linear_Restraints[static_cast<std::size_t>(j)]);
+    for (std::int32_t j = 0; j < n; ++j) Restraint_Lines(run, r.Linear_Restraints[static_cast<std::size_t>(j)]);
   }
   if (r.Cry == 3) {
     Setup_Both_Lines(orvl::Fortran_Write("(a,i3,a)", " => Simulated Annealing for a number of ", r.Nre, " parameters"));
@@ -294,8 +294,8 @@ void WRITE_SEARCH_COUNTS() {
 }
 
 /// The plot-output option of pattern `p` (Ppl).
-void List_Plot_Output(std::int32_t p) {
-  switch (Pattern_Data_Set(p).Items.Ppl) {
+void List_Plot_Output(Run_Type& run, std::int32_t p) {
+  switch (run.Store.Pattern_Data_Set(p).Items.Ppl) {
     case 1: Setup_List_Line(" => Generate line printer plot"); break;
     case 2: Setup_List_Line(" => Generate bacground file *.bac"); break;
     case 3: Setup_List_Line(" => Difference curve in file *.bac "); break;

@@ -17,12 +17,12 @@ namespace ks {
 
 namespace {
 
-bool Powder_Pattern(std::int32_t p) { return !INTEGRATED_DATA(p); }
+bool Powder_Pattern(Run_Type& run, std::int32_t p) { return !run.Store.INTEGRATED_DATA(p); }
 
-void Output_Options(std::int32_t p) {
-  const Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
+void Output_Options(Run_Type& run, std::int32_t p) {
+  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
   if (it.Ipr != 0) Setup_List_Line(" => Output Obs and Calc intensities on last cycle");
-  List_Plot_Output(p);
+  List_Plot_Output(run, p);
   if (it.Prf != 0) Setup_List_Line(" => Generate file *.PRF for plot");
   if (it.Ioc != 0) Setup_List_Line(" => Output Integrated Intensities");
   if (it.Ls1 != 0) Setup_List_Line(" => Print reflection list");
@@ -68,14 +68,14 @@ void Radiation_Lines(const Pattern_Items_Type& it) {
   }
 }
 
-void Data_Format_And_Instrument(std::int32_t p) {
-  Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
+void Data_Format_And_Instrument(Run_Type& run, std::int32_t p) {
+  Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
   if (const char* text = Data_Format_Text(it.Ins))
     Setup_Both_Lines(orvl::Fortran_Write("(a,i3)", text, p));
   else
     Setup_Write_Line(SETUP_SUMMARY_UNIT, orvl::Fortran_Write("(a,i3)", " => Invalid instr parameter for pattern:", p));
   // One phase has no merged list of several phases to print.
-  if (NPHASE == 1) it.Ls3 = 0;
+  if (run.Store.NPHASE == 1) it.Ls3 = 0;
   if (it.Ls3 != 0) Setup_List_Line(" => Print merged reflection list");
   if (it.Ls2 == 1) Setup_List_Line(" => Print corrected data");
   if (std::abs(it.Ls2) == 4) Setup_List_Line(" => Plot pattern at each cycle");
@@ -87,10 +87,10 @@ void Data_Format_And_Instrument(std::int32_t p) {
   Setup_Both_Lines(orvl::Fortran_Write("(a,f8.3)", " => Base of peaks: 2.0*HW*", it.Wdt));
 }
 
-void Cycles_And_Relaxation() {
-  Run_Items_Type& r = RUN_ITEMS;
-  for (std::int32_t p = 1; p <= NPATTERNS; ++p) {
-    const std::int32_t job = std::abs(Pattern_Data_Set(p).Items.Job);
+void Cycles_And_Relaxation(Run_Type& run) {
+  Run_Items_Type& r = run.Store.RUN_ITEMS;
+  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
+    const std::int32_t job = std::abs(run.Store.Pattern_Data_Set(p).Items.Job);
     if ((job != 0 && job != 1 && job != 4) || r.Cry >= 2) r.NCY = 1;
   }
   Setup_List_Line("");
@@ -105,9 +105,9 @@ void Cycles_And_Relaxation() {
   if (std::abs(r.Cry) < 2) Setup_List_Line(orvl::Fortran_Write("(a,f6.1)", " => EPS-value for convergence: ", r.Eps));
 }
 
-void Low_Angle_Scale(std::int32_t p) {
-  const Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
-  if (it.Sent0 > 0.0f && (it.Ilo == 0 || it.Ilo == 3 || it.Ilo == -1) && RADIATION_FLAG(p) == 1)
+void Low_Angle_Scale(Run_Type& run, std::int32_t p) {
+  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
+  if (it.Sent0 > 0.0f && (it.Ilo == 0 || it.Ilo == 3 || it.Ilo == -1) && run.Store.RADIATION_FLAG(p) == 1)
     Setup_List_Line(orvl::Fortran_Write(
         "(a,f8.3)", " => Low angle scale factor multiplied by sin(theta)/sin(t0), where t0=", it.Sent0));
 }
@@ -117,16 +117,16 @@ bool Background_Points(const Pattern_Items_Type& it) {
   return (it.Nba >= 2 && it.BKG_SIGN != -1) || (it.Nba >= 6 && it.BKG_SIGN == -1);
 }
 
-void Background_And_Excluded_Regions(std::int32_t p) {
-  Pattern_Data_Type& d = Pattern_Data_Set(p);
+void Background_And_Excluded_Regions(Run_Type& run, std::int32_t p) {
+  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(p);
   const Pattern_Items_Type& it = d.Items;
   const std::int32_t points = Background_Points(it) ? std::min(it.Nba, IBACP) : 0;
   const auto position = [&](std::int32_t j) { return d.Background_Position[static_cast<std::size_t>(j)]; };
-  if (it.Nba >= 6 && !Background_From_File(p)) {
+  if (it.Nba >= 6 && !Background_From_File(run, p)) {
     Setup_List_Line(" => Background ==> ");
     Setup_List_Line("    Position   Intensity");
     for (std::int32_t j = 1; j <= std::min(it.Nba, IBACP); ++j) {
-      const Param_Slot_Type& s = GLOBAL_PARAMS(Global_Slot::Background_Point + j, p);
+      const Param_Slot_Type& s = run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + j, p);
       Setup_List_Line(orvl::Fortran_Write("(3f12.2)", position(j), s.Value, s.Code));
     }
     Setup_List_Line("");
@@ -142,7 +142,7 @@ void Background_And_Excluded_Regions(std::int32_t p) {
   };
   if (it.BKG_REFINED != 0)
     for (std::int32_t j = 1; j <= points; ++j) {
-      Param_Slot_Type& s = GLOBAL_PARAMS(Global_Slot::Background_Point + j, p);
+      Param_Slot_Type& s = run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + j, p);
       if (!excluded(position(j))) continue;
       s.Code = 0.0f;
       Setup_List_Line(orvl::Fortran_Write("(a,f12.2,a,f12.2)", " => Background height fixed to", s.Value,
@@ -158,9 +158,9 @@ void Background_And_Excluded_Regions(std::int32_t p) {
 
 /// Copies the supplied species of pattern `p` into its species slots (1 to n): symbol,
 /// anomalous values, coefficients or tables; type 2 takes the built-in coefficients.
-void Prepare_Species(std::int32_t p, std::int32_t n) {
-  const Pattern_Data_Type& d = Pattern_Data_Set(p);
-  Species_Slots_Type& slots = SPECIES_SLOTS(p);
+void Prepare_Species(Run_Type& run, std::int32_t p, std::int32_t n) {
+  const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(p);
+  Species_Slots_Type& slots = run.Structure_Factors.SPECIES_SLOTS(p);
   for (std::int32_t k = 1; k <= n; ++k) {
     const auto e = static_cast<std::size_t>(k - 1);
     slots.Symbol(k) = d.Scattering_Name[e];
@@ -183,12 +183,12 @@ void Prepare_Species(std::int32_t p, std::int32_t n) {
   slots.NUM_SPECIES = std::max(slots.NUM_SPECIES, n);
 }
 
-void Species_Lines(std::int32_t p) {
-  Pattern_Data_Type& d = Pattern_Data_Set(p);
+void Species_Lines(Run_Type& run, std::int32_t p) {
+  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(p);
   const Pattern_Items_Type& it = d.Items;
   const std::int32_t n = std::min(std::abs(it.Nsc), N_SPE);
-  Prepare_Species(p, n);
-  Species_Slots_Type& slots = SPECIES_SLOTS(p);
+  Prepare_Species(run, p, n);
+  Species_Slots_Type& slots = run.Structure_Factors.SPECIES_SLOTS(p);
   std::int32_t kinds = 0;
   for (std::int32_t k = 0; k < n; ++k) kinds += d.Scattering_Kind[static_cast<std::size_t>(k)];
   const std::int32_t job = std::abs(it.Job);
@@ -236,24 +236,24 @@ void Species_Lines(std::int32_t p) {
 
 void WRITE_KEYWORD_RECORDS() { WRITE_RPA_HEADER(); }
 
-void WRITE_RUN_CONTROL() {
-  const Run_Items_Type& r = RUN_ITEMS;
+void WRITE_RUN_CONTROL(Run_Type& run) {
+  const Run_Items_Type& r = run.Store.RUN_ITEMS;
   if (r.Cry == 0)
-    for (std::int32_t p = 1; p <= NPATTERNS; ++p)
-      if (Powder_Pattern(p)) Output_Options(p);
-  if (r.Mat != 0 && NPAR_REFINED >= 2) Setup_List_Line(" => Output Correlation Matrix");
+    for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
+      if (Powder_Pattern(run, p)) Output_Options(run, p);
+  if (r.Mat != 0 && run.Store.NPAR_REFINED >= 2) Setup_List_Line(" => Output Correlation Matrix");
   if (r.Pcr != 0) Setup_List_Line(" => Generate new input file *.PCR");
   if (r.Cry == 0)
-    for (std::int32_t p = 1; p <= NPATTERNS; ++p)
-      if (Powder_Pattern(p)) Data_Format_And_Instrument(p);
-  Cycles_And_Relaxation();
-  for (std::int32_t p = 1; p <= NPATTERNS; ++p)
-    if (Powder_Pattern(p)) Low_Angle_Scale(p);
+    for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
+      if (Powder_Pattern(run, p)) Data_Format_And_Instrument(run, p);
+  Cycles_And_Relaxation(run);
+  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
+    if (Powder_Pattern(run, p)) Low_Angle_Scale(run, p);
   if (r.Cry == 0)
-    for (std::int32_t p = 1; p <= NPATTERNS; ++p)
-      if (Powder_Pattern(p)) Background_And_Excluded_Regions(p);
-  for (std::int32_t p = 1; p <= NPATTERNS; ++p)
-    if (Pattern_Data_Set(p).Items.Nsc != 0) Species_Lines(p);
+    for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
+      if (Powder_Pattern(run, p)) Background_And_Excluded_Regions(run, p);
+  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
+    if (run.Store.Pattern_Data_Set(p).Items.Nsc != 0) Species_Lines(run, p);
 }
 
 }  // namespace ks

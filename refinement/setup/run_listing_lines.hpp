@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "refinement/dims/run_record.hpp"
 #include "refinement/setup/setup_output.hpp"
 
 namespace ks {
@@ -21,6 +22,6 @@ inline void Setup_Summary_First(std::string_view text) {
 }
 
 /// The plot-output line of pattern `pattern` (by its Ppl).
-void List_Plot_Output(std::int32_t pattern);
+void List_Plot_Output(Run_Type& run, std::int32_t pattern);
 
 }  // namespace ks

@@ -5,10 +5,12 @@
 #pragma once
 #include <cstdint>
 
+#include "refinement/dims/run_record.hpp"
+
 namespace ks {
 
 /// Sets TSAMP of pattern `pattern` from the run's temperature file and lists the result;
 /// the pattern keeps its temperature when the file, the line or the number is missing.
-void READ_SAMPLE_TEMPERATURE(std::int32_t pattern);
+void READ_SAMPLE_TEMPERATURE(Run_Type& run, std::int32_t pattern);
 
 }  // namespace ks

@@ -37,11 +37,13 @@ void Line(int unit, const std::string& text) { Setup_Write_Line(unit, text); }
 constexpr int Symmetry_Unit = 3;
 
 /// A step left the run's error state: the run driver reports it and stops.
-bool Failed() { return PCR_Error || LINE_READ_STATUS > 0; }
+bool Failed(Run_Type& run) { return run.Read.PCR_Error || run.Read.LINE_READ_STATUS > 0; }
 
-bool Powder(std::int32_t p) { return !INTEGRATED_DATA(p); }
+bool Powder(Run_Type& run, std::int32_t p) { return !run.Store.INTEGRATED_DATA(p); }
 
-bool Contributes(std::int32_t k, std::int32_t p) { return Phase_Pattern_Data(k, p).Items.Contribution != 0; }
+bool Contributes(Run_Type& run, std::int32_t k, std::int32_t p) {
+  return run.Store.Phase_Pattern_Data(k, p).Items.Contribution != 0;
+}
 
 void Fill_Tables() {
   orvl::Set_Chem_Info();
@@ -58,132 +60,134 @@ void Release_Tables() {
 }
 
 /// Step 3: title, numerical profile, corrections files, run conditions of each pattern.
-void Run_Conditions(std::array<bool, NPATT + 1>& back_from_file) {
-  WRITE_RUN_TITLE();
+void Run_Conditions(Run_Type& run, std::array<bool, NPATT + 1>& back_from_file) {
+  WRITE_RUN_TITLE(run);
   bool profile_read = false;
-  for (std::int32_t p = 1; p <= NPATTERNS; ++p) {
-    const Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
+  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
+    const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
     if (Shape_Of(it.Npr) == Peak_Shape::Numerical && !profile_read) {
-      READ_NUMERICAL_PROFILE();
-      if (Failed()) return;
+      READ_NUMERICAL_PROFILE(run);
+      if (Failed(run)) return;
       profile_read = true;
     }
-    if (it.Cor != 0) READ_INTENSITY_CORRECTIONS(p);
-    back_from_file[static_cast<std::size_t>(p)] = Background_From_File(p);
-    WRITE_RUN_CONDITIONS(p);
+    if (it.Cor != 0) READ_INTENSITY_CORRECTIONS(run, p);
+    back_from_file[static_cast<std::size_t>(p)] = Background_From_File(run, p);
+    WRITE_RUN_CONDITIONS(run, p);
   }
 }
 
 /// Step 5: the symmetry and keyword files and the options heading.
-void Options() {
-  if (RUN_ITEMS.Sym >= 1) OPEN_FILE_BY_CODE(3, 1, 1);
-  if (Failed()) return;
-  if (RUN_ITEMS.Rpa >= 1) OPEN_FILE_BY_CODE(4, 1, 1);
-  if (Failed()) return;
+void Options(Run_Type& run) {
+  if (run.Store.RUN_ITEMS.Sym >= 1) OPEN_FILE_BY_CODE(3, 1, 1);
+  if (Failed(run)) return;
+  if (run.Store.RUN_ITEMS.Rpa >= 1) OPEN_FILE_BY_CODE(4, 1, 1);
+  if (Failed(run)) return;
   Line(Listing, " ==> INPUT/OUTPUT OPTIONS:");
-  if (RUN_ITEMS.Sym == 1) Line(Symmetry_Unit, " " + Run_Title());
-  if (RUN_ITEMS.Rpa >= 1) WRITE_KEYWORD_RECORDS();
+  if (run.Store.RUN_ITEMS.Sym == 1) Line(Symmetry_Unit, " " + Run_Title(run));
+  if (run.Store.RUN_ITEMS.Rpa >= 1) WRITE_KEYWORD_RECORDS();
 }
 
 bool Pattern_Calculation(std::int32_t job) { return std::abs(job) == 2 || std::abs(job) == 3; }
 
 
 /// Step 6: run control, resolution listings, number of varied parameters.
-void Run_Control() {
+void Run_Control(Run_Type& run) {
   // Pattern calculations and searches make one pass only.
-  if (Setup_Ends_Early() || std::abs(RUN_ITEMS.Cry) == 2 || std::abs(RUN_ITEMS.Cry) == 3) RUN_ITEMS.NCY = 1;
-  WRITE_RUN_CONTROL();
-  for (std::int32_t p = 1; p <= NPATTERNS; ++p)
-    if (Pattern_Data_Set(p).Items.Res != 0) LIST_IRF(p);
-  Line(Listing, orvl::Fortran_Write("(a,i5)", " => Number of Least-Squares parameters varied: ", NPAR_REFINED));
+  if (Setup_Ends_Early(run) || std::abs(run.Store.RUN_ITEMS.Cry) == 2 || std::abs(run.Store.RUN_ITEMS.Cry) == 3)
+    run.Store.RUN_ITEMS.NCY = 1;
+  WRITE_RUN_CONTROL(run);
+  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
+    if (run.Store.Pattern_Data_Set(p).Items.Res != 0) LIST_IRF(p);
+  Line(Listing,
+       orvl::Fortran_Write("(a,i5)", " => Number of Least-Squares parameters varied: ", run.Store.NPAR_REFINED));
 }
 
 /// Steps 7 to 9: points, additional profiles, starting background, radiation indices.
-void Pattern_Data(const std::array<bool, NPATT + 1>& back_from_file) {
-  for (std::int32_t p = 1; p <= NPATTERNS; ++p) {
-    if (!Powder(p) && Pattern_Data_Set(p).Items.Uni != 10) continue;
-    PREPARE_PATTERN_DATA(p);
-    if (Failed()) return;
+void Pattern_Data(Run_Type& run, const std::array<bool, NPATT + 1>& back_from_file) {
+  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
+    if (!Powder(run, p) && run.Store.Pattern_Data_Set(p).Items.Uni != 10) continue;
+    PREPARE_PATTERN_DATA(run, p);
+    if (Failed(run)) return;
   }
-  for (std::int32_t p = 1; p <= NPATTERNS; ++p) {
-    const std::int32_t more = Pattern_Data_Set(p).Items.MORE;
-    if (Powder(p) && (more == 2 || more == 3)) READ_ADDITIONAL_BACKGROUNDS(p);
-    if (Failed()) return;
+  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
+    const std::int32_t more = run.Store.Pattern_Data_Set(p).Items.MORE;
+    if (Powder(run, p) && (more == 2 || more == 3)) READ_ADDITIONAL_BACKGROUNDS(run, p);
+    if (Failed(run)) return;
   }
-  for (std::int32_t p = 1; p <= NPATTERNS; ++p) {
-    if (Powder(p) && Pattern_Data_Set(p).Items.Uni != 10)
-      SET_START_BACKGROUND(p, back_from_file[static_cast<std::size_t>(p)]);
-    if (Failed()) return;
+  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
+    if (Powder(run, p) && run.Store.Pattern_Data_Set(p).Items.Uni != 10)
+      SET_START_BACKGROUND(run, p, back_from_file[static_cast<std::size_t>(p)]);
+    if (Failed(run)) return;
   }
-  SET_RADIATION_INDICES();
+  SET_RADIATION_INDICES(run);
 }
 
 /// Step 10: everything of one phase.
-void Phase(std::int32_t k) {
-  WRITE_PHASE_BANNER(k);
-  for (std::int32_t p = 1; p <= NPATTERNS; ++p)
-    if (Contributes(k, p)) WRITE_PHASE_IN_PATTERN(k, p);
-  WRITE_PHASE_DATA(k);  // also the phase's section of the symmetry file when Sym = 1
-  if (Failed()) return;
-  PROFILE_BLOCK(k);
-  if (Failed()) return;
-  WRITE_PHASE_CONSTRAINTS(k);
-  SET_PHASE_REFLECTIONS(k);
+void Phase(Run_Type& run, std::int32_t k) {
+  WRITE_PHASE_BANNER(run, k);
+  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
+    if (Contributes(run, k, p)) WRITE_PHASE_IN_PATTERN(run, k, p);
+  WRITE_PHASE_DATA(run, k);  // also the phase's section of the symmetry file when Sym = 1
+  if (Failed(run)) return;
+  PROFILE_BLOCK(run, k);
+  if (Failed(run)) return;
+  WRITE_PHASE_CONSTRAINTS(run, k);
+  SET_PHASE_REFLECTIONS(run, k);
 }
 
 }  // namespace
 
-bool Setup_Ends_Early() {
-  for (std::int32_t p = 1; p <= NPATTERNS; ++p)
-    if (Pattern_Calculation(Pattern_Data_Set(p).Items.Job)) return true;
+bool Setup_Ends_Early(Run_Type& run) {
+  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
+    if (Pattern_Calculation(run.Store.Pattern_Data_Set(p).Items.Job)) return true;
   return false;
 }
 
-void WRITE_OUT() {
+void WRITE_OUT(Run_Type& run) {
   // Each run reads its own Laue files and numerical profile, also the runs of a sequential series.
-  for (std::int32_t p = 1; p <= NPATT; ++p) LAUE_FILES_READ(p) = false;
-  NUMERICAL_PROFILE_READ = false;
+  for (std::int32_t p = 1; p <= NPATT; ++p) run.Intensities.LAUE_FILES_READ(p) = false;
+  run.Store.NUMERICAL_PROFILE_READ = false;
   Fill_Tables();
   ASSIGN_PARAMETER_NUMBERS();
-  if (Failed()) return;
+  if (Failed(run)) return;
   RESTORE_CODES();
-  WRITE_DATA_FILE_LINES();
+  WRITE_DATA_FILE_LINES(run);
   std::array<bool, NPATT + 1> back_from_file{};
-  Run_Conditions(back_from_file);
-  if (Failed()) return;
-  WRITE_SEARCH_COUNTS();
-  Options();
-  if (Failed()) return;
-  Run_Control();
-  Pattern_Data(back_from_file);
-  if (Failed()) return;
-  for (std::int32_t k = 1; k <= NPHASE; ++k) {
-    Phase(k);
-    if (Failed()) return;
+  Run_Conditions(run, back_from_file);
+  if (Failed(run)) return;
+  WRITE_SEARCH_COUNTS(run);
+  Options(run);
+  if (Failed(run)) return;
+  Run_Control(run);
+  Pattern_Data(run, back_from_file);
+  if (Failed(run)) return;
+  for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k) {
+    Phase(run, k);
+    if (Failed(run)) return;
   }
-  for (std::int32_t p = 1; p <= NPATTERNS; ++p)
-    if (Pattern_Data_Set(p).Items.Uni == 10) {
-      LAUE_WAVELENGTH_HISTOGRAM();
+  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
+    if (run.Store.Pattern_Data_Set(p).Items.Uni == 10) {
+      LAUE_WAVELENGTH_HISTOGRAM(run);
       break;
     }
-  if (Failed()) return;
+  if (Failed(run)) return;
   ASSIGN_PARAMETER_NUMBERS();
-  if (Failed()) {
+  if (Failed(run)) {
     WRITE_MESSAGE(" => W A R N I N G : error after modifying codes! ");
     return;
   }
   // Fixed phases, limits, search set-up, names of the varied parameters, and the end of
   // the preliminary calculations on the message unit.
-  WRITE_PARAMETER_SETUP();
-  if (Failed()) return;
+  WRITE_PARAMETER_SETUP(run);
+  if (Failed(run)) return;
   // Only pattern calculations end here; electron patterns with observed data go on to the
   // final checks and get their calculation modes like any other measured pattern.
-  if (Setup_Ends_Early()) return;
-  FINAL_SETUP_CHECKS();
-  if (Failed()) return;
-  if (RUN_ITEMS.Sym == 1) Close_Output_Unit(Symmetry_Unit);
+  if (Setup_Ends_Early(run)) return;
+  FINAL_SETUP_CHECKS(run);
+  if (Failed(run)) return;
+  if (run.Store.RUN_ITEMS.Sym == 1) Close_Output_Unit(Symmetry_Unit);
   Release_Tables();
-  SET_CALCULATION_MODES();
+  SET_CALCULATION_MODES(run);
 }
 
 }  // namespace ks

@@ -7,14 +7,19 @@
 // the set-up returns; the run driver then stops the program. Fatal input errors stop the
 // program from inside the steps.
 #pragma once
+#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 
 /// Prepares the run read from the control file, in the order of its steps.
-void WRITE_OUT();
+void WRITE_OUT(Run_Type& run);
 
 /// True when the set-up ends after naming the parameters: some pattern is a pattern
 /// calculation (|Job| 2 or 3), so there are no final checks and no calculation modes.
-bool Setup_Ends_Early();
+bool Setup_Ends_Early(Run_Type& run);
+
+// Transition: forwarding overloads for the callers in areas that do not pass the run record
+// yet; removed once every area takes the record.
+inline void WRITE_OUT() { WRITE_OUT(Legacy_Run()); }
 
 }  // namespace ks

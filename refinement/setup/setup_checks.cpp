@@ -30,66 +30,70 @@ namespace {
 
 constexpr double Degrees_To_Radians = 0.017453292519943295;
 
-bool Failed() { return PCR_Error || LINE_READ_STATUS > 0; }
+bool Failed(Run_Type& run) { return run.Read.PCR_Error || run.Read.LINE_READ_STATUS > 0; }
 
 /// Number of parameter limits read, within the capacity of the limit arrays.
-std::int32_t Limit_Count() {
-  if (!ILI.Allocated()) return 0;
-  return std::clamp(RUN_ITEMS.Nre, 0, MaxPARAM);
+std::int32_t Limit_Count(Run_Type& run) {
+  if (!run.Store.ILI.Allocated()) return 0;
+  return std::clamp(run.Store.RUN_ITEMS.Nre, 0, run.Store.MaxPARAM);
 }
 
 /// A parameter number that indexes the per-parameter arrays.
-bool Parameter_Ok(std::int32_t n) { return n >= 1 && n <= MaxPARAM && VLIM1.Allocated(); }
-
-/// The atoms of phase k follow those of the phases before it: the first and last atom.
-std::pair<std::int32_t, std::int32_t> Atom_Range(std::int32_t k) {
-  std::int32_t first = 1;
-  for (std::int32_t j = 1; j < k; ++j) first += NATM(j);
-  return {first, std::min(first + NATM(k) - 1, NATS)};
+bool Parameter_Ok(Run_Type& run, std::int32_t n) {
+  return n >= 1 && n <= run.Store.MaxPARAM && run.Store.VLIM1.Allocated();
 }
 
-void List_Limits() {
-  const std::int32_t n = Limit_Count();
+/// The atoms of phase k follow those of the phases before it: the first and last atom.
+std::pair<std::int32_t, std::int32_t> Atom_Range(Run_Type& run, std::int32_t k) {
+  std::int32_t first = 1;
+  for (std::int32_t j = 1; j < k; ++j) first += run.Store.NATM(j);
+  return {first, std::min(first + run.Store.NATM(k) - 1, NATS)};
+}
+
+void List_Limits(Run_Type& run) {
+  const std::int32_t n = Limit_Count(run);
   if (n < 1) return;
   Setup_List_Line("");
   Setup_List_Line(" => The following parameter limits have been read:");
   Setup_List_Line("");
   for (std::int32_t i = 1; i <= n; ++i) {
-    const std::int32_t p = ILI(i);
-    const float low = Parameter_Ok(p) ? VLIM1(p) : 0.0f, high = Parameter_Ok(p) ? VLIM2(p) : 0.0f;
+    const std::int32_t p = run.Store.ILI(i);
+    const float low = Parameter_Ok(run, p) ? run.Store.VLIM1(p) : 0.0f,
+                high = Parameter_Ok(run, p) ? run.Store.VLIM2(p) : 0.0f;
     Setup_List_Line(orvl::Fortran_Write("(a,i4,a,2f10.4,a,f10.4,i5)", "  -> Parameter no.: ", p, " Limits: ", low, high,
-                                        " Step for SA & BoundaryCond: ", DVX(i), JPOUT(i)));
+                                        " Step for SA & BoundaryCond: ", run.Store.DVX(i), run.Store.JPOUT(i)));
   }
 }
 
 /// Limits of refined cell constants become limits of the internal metric parameters.
-void Internal_Cell_Limits() {
-  const std::int32_t n = Limit_Count();
+void Internal_Cell_Limits(Run_Type& run) {
+  const std::int32_t n = Limit_Count(run);
   // Only limits on refined cell constants have a metric form to take.
   bool cell_limit = false;
-  for (std::int32_t p = 1; p <= NPATTERNS; ++p)
-    for (std::int32_t k = 1; k <= NPHASE; ++k)
+  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
+    for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k)
       for (std::int32_t c = 0; c < 6; ++c) {
-        const std::int32_t number = PHASE_PARAMS(k, Phase_Slot::Cell_a + c, p).Number;
-        for (std::int32_t i = 1; i <= n && number != 0; ++i) cell_limit = cell_limit || ILI(i) == number;
+        const std::int32_t number = run.Store.PHASE_PARAMS(k, Phase_Slot::Cell_a + c, p).Number;
+        for (std::int32_t i = 1; i <= n && number != 0; ++i) cell_limit = cell_limit || run.Store.ILI(i) == number;
       }
   if (!cell_limit) return;
   std::int32_t changed = 0;
-  CELL_LIMITS_TO_METRIC(changed);
-  if (changed == 0 || Failed()) return;
-  for (std::int32_t p = 1; p <= NPATTERNS; ++p)
-    for (std::int32_t k = 1; k <= NPHASE; ++k)
+  CELL_LIMITS_TO_METRIC(run, changed);
+  if (changed == 0 || Failed(run)) return;
+  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
+    for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k)
       for (std::int32_t i = 1; i <= n; ++i)
         for (std::int32_t c = 0; c < 6; ++c) {
-          const std::int32_t number = ILI(i);
-          if (PHASE_PARAMS(k, Phase_Slot::Cell_a + c, p).Number != number || !Parameter_Ok(number)) continue;
+          const std::int32_t number = run.Store.ILI(i);
+          if (run.Store.PHASE_PARAMS(k, Phase_Slot::Cell_a + c, p).Number != number || !Parameter_Ok(run, number))
+            continue;
           Setup_List_Line(orvl::Fortran_Write("(a,i4,a,2f12.5)", "  -> Modified internal limit for cell parameter no.: ",
-                                              number, " Limits: ", VLIM1(number), VLIM2(number)));
+                                              number, " Limits: ", run.Store.VLIM1(number), run.Store.VLIM2(number)));
         }
 }
 
-void Search_Setup() {
-  const Run_Items_Type& r = RUN_ITEMS;
+void Search_Setup(Run_Type& run) {
+  const Run_Items_Type& r = run.Store.RUN_ITEMS;
   if (r.Cry == 2) {
     Setup_List_Line("");
     Setup_List_Line(orvl::Fortran_Write("(a,i7,a,i4,a)", "  => A number of ", r.NCyclM, " random configurations will be tested on ",
@@ -127,39 +131,41 @@ void Search_Setup() {
 }
 
 /// In an integrated-intensity job the names of phase 1 drop their phase suffix.
-void Shorten_Phase_Names(std::int32_t n) {
+void Shorten_Phase_Names(Run_Type& run, std::int32_t n) {
   for (std::int32_t p = 1; p <= n; ++p) {
-    std::string name = NAMPAR(p).Text();
+    std::string name = run.Store.NAMPAR(p).Text();
     const std::size_t at = name.rfind("_ph1");
     if (at == std::string::npos) continue;
     std::string s = orvl::Pad_Text(name.substr(0, at), 20);
     const std::string head = orvl::Trim_Text(s.substr(0, 8));
     s.replace(0, 8, std::string(8 - head.size(), ' ') + head);
-    NAMPAR(p).Set(s);
+    run.Store.NAMPAR(p).Set(s);
   }
 }
 
 /// The cell constants of every phase in every pattern become the values of their parameters.
-void Cell_Values_To_Valx() {
-  for (std::int32_t p = 1; p <= NPATTERNS; ++p)
-    for (std::int32_t k = 1; k <= NPHASE; ++k) {
-      const std::int32_t laue = orvl::Laue_Class_Number(orvl::Trim_Text(Phase_Data_Set(k).Space_Group.Laue_Class));
+void Cell_Values_To_Valx(Run_Type& run) {
+  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
+    for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k) {
+      const std::int32_t laue =
+          orvl::Laue_Class_Number(orvl::Trim_Text(run.Store.Phase_Data_Set(k).Space_Group.Laue_Class));
       const bool hexagonal = laue >= 8 && laue <= 12;
-      const auto& cell = Phase_Pattern_Data(k, p).Pattern_Cell;
+      const auto& cell = run.Store.Phase_Pattern_Data(k, p).Pattern_Cell;
       for (std::int32_t c = 0; c < 6; ++c) {
         if (hexagonal && c != 0 && c != 2) continue;
-        const std::int32_t number = PHASE_PARAMS(k, Phase_Slot::Cell_a + c, p).Number;
-        if (Parameter_Ok(number) && VALX.Allocated()) VALX(number) = cell[static_cast<std::size_t>(c)];
+        const std::int32_t number = run.Store.PHASE_PARAMS(k, Phase_Slot::Cell_a + c, p).Number;
+        if (Parameter_Ok(run, number) && run.Store.VALX.Allocated())
+          run.Store.VALX(number) = cell[static_cast<std::size_t>(c)];
       }
     }
 }
 
-void Varied_Parameters() {
-  const std::int32_t n = std::min(NPAR_REFINED, MaxPARAM);
-  if (n < 1 || !NAMPAR.Allocated()) return;
+void Varied_Parameters(Run_Type& run) {
+  const std::int32_t n = std::min(run.Store.NPAR_REFINED, run.Store.MaxPARAM);
+  if (n < 1 || !run.Store.NAMPAR.Allocated()) return;
   SET_PARAM_NAMES(n);
-  if (RUN_ITEMS.Cry != 0) Shorten_Phase_Names(n);
-  Cell_Values_To_Valx();
+  if (run.Store.RUN_ITEMS.Cry != 0) Shorten_Phase_Names(run, n);
+  Cell_Values_To_Valx(run);
   Setup_List_Line("");
   constexpr std::string_view rule = "     --------------------------------------------------------------";
   Setup_List_Line(rule);
@@ -168,7 +174,7 @@ void Varied_Parameters() {
   Setup_List_Line("");
   for (std::int32_t p = 1; p <= n; ++p)
     Setup_List_Line(orvl::Fortran_Write("(5x,a,i4,a,a,e18.8)", " ->  Parameter number ", p, "   -> Symbolic Name: ",
-                                        std::string(NAMPAR(p).View()), VALX(p)));
+                                        std::string(run.Store.NAMPAR(p).View()), run.Store.VALX(p)));
 }
 
 // ---------------------------------------------------------------------------
@@ -180,30 +186,30 @@ enum class Found : std::uint8_t { Nowhere, Pattern, Phase, Atom, Vector, Domain 
 
 /// Marks in `first` (by parameter number) the first table that holds each number, in the
 /// order of the search, and counts in NPAR_ATOMS the numbers first found among a phase's atoms.
-void Locate_Parameters(std::vector<Found>& first, std::vector<std::int32_t>& atom_phase) {
+void Locate_Parameters(Run_Type& run, std::vector<Found>& first, std::vector<std::int32_t>& atom_phase) {
   const auto n = static_cast<std::int32_t>(first.size()) - 1;
   const auto mark = [&](std::int32_t number, Found where, std::int32_t phase = 0) {
     if (number < 1 || number > n || first[static_cast<std::size_t>(number)] != Found::Nowhere) return;
     first[static_cast<std::size_t>(number)] = where;
     atom_phase[static_cast<std::size_t>(number)] = phase;
   };
-  for (std::int32_t p = 1; p <= NPATTERNS; ++p)
-    for (std::int32_t s = 1; s <= NGL; ++s) mark(GLOBAL_PARAMS(s, p).Number, Found::Pattern);
-  for (std::int32_t p = 1; p <= NPATTERNS; ++p)
-    for (std::int32_t k = 1; k <= NPHASE; ++k)
-      for (std::int32_t s = 1; s <= MPAR; ++s) mark(PHASE_PARAMS(k, s, p).Number, Found::Phase);
-  for (std::int32_t k = 1; k <= NPHASE; ++k) {
-    const auto [a0, a1] = Atom_Range(k);
+  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
+    for (std::int32_t s = 1; s <= NGL; ++s) mark(run.Store.GLOBAL_PARAMS(s, p).Number, Found::Pattern);
+  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
+    for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k)
+      for (std::int32_t s = 1; s <= MPAR; ++s) mark(run.Store.PHASE_PARAMS(k, s, p).Number, Found::Phase);
+  for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k) {
+    const auto [a0, a1] = Atom_Range(run, k);
     for (std::int32_t a = a0; a <= a1; ++a)
-      for (std::int32_t s = 1; s <= NAT_P; ++s) mark(ATOM_PARAMS(a, s).Number, Found::Atom, k);
+      for (std::int32_t s = 1; s <= NAT_P; ++s) mark(run.Store.ATOM_PARAMS(a, s).Number, Found::Atom, k);
   }
-  for (std::int32_t k = 1; k <= NPHASE; ++k)
-    for (std::int32_t v = 1; v <= std::min(Phase_Data_Set(k).Items.Nvk, N_EQ); ++v)
-      for (std::int32_t c = 1; c <= 3; ++c) mark(KVEC_PARAMS(k, v, c).Number, Found::Vector);
-  for (std::int32_t k = 1; k <= NPHASE; ++k) {
-    const std::int32_t set = Phase_Data_Set(k).Items.Magdom_Set;
+  for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k)
+    for (std::int32_t v = 1; v <= std::min(run.Store.Phase_Data_Set(k).Items.Nvk, N_EQ); ++v)
+      for (std::int32_t c = 1; c <= 3; ++c) mark(run.Store.KVEC_PARAMS(k, v, c).Number, Found::Vector);
+  for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k) {
+    const std::int32_t set = run.Store.Phase_Data_Set(k).Items.Magdom_Set;
     if (set < 1 || set > N_MAGDOM_RECORDS) continue;
-    const Magdom_Record_Type& m = MAGDOM_PARAMS(set);
+    const Magdom_Record_Type& m = run.Store.MAGDOM_PARAMS(set);
     for (std::int32_t d = 0; d < std::clamp(m.N_Domains, 0, N_MAGDOM_DOMAINS); ++d)
       for (std::size_t kind = 0; kind < 2; ++kind) {
         // The numbers are kept as reals; a whole number matches its parameter.
@@ -213,16 +219,17 @@ void Locate_Parameters(std::vector<Found>& first, std::vector<std::int32_t>& ato
       }
   }
   for (std::int32_t q = 1; q <= n; ++q)
-    if (first[static_cast<std::size_t>(q)] == Found::Atom) ++NPAR_ATOMS(atom_phase[static_cast<std::size_t>(q)]);
+    if (first[static_cast<std::size_t>(q)] == Found::Atom)
+      ++run.Store.NPAR_ATOMS(atom_phase[static_cast<std::size_t>(q)]);
 }
 
-void Hole_Check() {
-  for (std::int32_t k = 1; k <= NPHT; ++k) NPAR_ATOMS(k) = 0;
+void Hole_Check(Run_Type& run) {
+  for (std::int32_t k = 1; k <= NPHT; ++k) run.Store.NPAR_ATOMS(k) = 0;
   // The parameters are numbered within the normal equations, which hold MaxPARAM.
-  const std::int32_t n = std::clamp(NPAR_REFINED, 0, MaxPARAM);
+  const std::int32_t n = std::clamp(run.Store.NPAR_REFINED, 0, run.Store.MaxPARAM);
   std::vector<Found> first(static_cast<std::size_t>(n) + 1, Found::Nowhere);
   std::vector<std::int32_t> atom_phase(first.size(), 0);
-  Locate_Parameters(first, atom_phase);
+  Locate_Parameters(run, first, atom_phase);
   // Every hole is named up to a count; the rest are counted in one line.
   constexpr std::int32_t named = 20;
   std::int32_t holes = 0, last = 0;
@@ -242,17 +249,17 @@ void Hole_Check() {
   if (holes > 0) Setup_Stop(" Hole(s) in the Normal Matrix ");
 }
 
-void Zero_Counts() {
-  if (!VAR.Allocated() || !Y.Allocated() || !TXV.Allocated()) return;
-  for (std::int32_t p = 1; p <= NPATTERNS; ++p) {
-    if (INTEGRATED_DATA(p)) continue;
-    const std::int32_t npts = std::min(Pattern_Data_Set(p).Items.NPTS, MaxPOINT);
+void Zero_Counts(Run_Type& run) {
+  if (!run.Store.VAR.Allocated() || !run.Store.Y.Allocated() || !run.Store.TXV.Allocated()) return;
+  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
+    if (run.Store.INTEGRATED_DATA(p)) continue;
+    const std::int32_t npts = std::min(run.Store.Pattern_Data_Set(p).Items.NPTS, run.Store.MaxPOINT);
     for (std::int32_t i = 1; i <= npts; ++i) {
-      if (VAR(i, p) > 1.0e-6f) continue;
+      if (run.Store.VAR(i, p) > 1.0e-6f) continue;
       Setup_List_Line(orvl::Fortran_Write("(a,i7,a,f14.4,a)", " => Zero counts at step no.", i, " at 2theta/TOF/E(KeV): ",
-                                          TXV(i, p), "  Intensity fixed to 1.0 and variance to 1E6"));
-      Y(i, p) = 1.0f;
-      VAR(i, p) = 1.0e6f;
+                                          run.Store.TXV(i, p), "  Intensity fixed to 1.0 and variance to 1E6"));
+      run.Store.Y(i, p) = 1.0f;
+      run.Store.VAR(i, p) = 1.0e6f;
     }
   }
 }
@@ -263,11 +270,11 @@ void Rescale(Param_Slot_Type& s, float f) {
 }
 
 /// Brings the parameters of phase k in pattern n closer to the flipping ratios observed.
-void Rescale_Phase(std::int32_t k, std::int32_t n, float f) {
-  const Phase_Kind kind = Kind_Of(Phase_Data_Set(k).Items.Jbt);
-  if (PHASE_PARAMS(k, Phase_Slot::Scale, n).Number != 0 || NPAR_REFINED == 0) {
+void Rescale_Phase(Run_Type& run, std::int32_t k, std::int32_t n, float f) {
+  const Phase_Kind kind = Kind_Of(run.Store.Phase_Data_Set(k).Items.Jbt);
+  if (run.Store.PHASE_PARAMS(k, Phase_Slot::Scale, n).Number != 0 || run.Store.NPAR_REFINED == 0) {
     if (Model_Of(kind) == Phase_Kind::Magnetic) return;
-    for (std::int32_t s : Phase_Slot::Scale_Factors) Rescale(PHASE_PARAMS(k, s, n), f);
+    for (std::int32_t s : Phase_Slot::Scale_Factors) Rescale(run.Store.PHASE_PARAMS(k, s, n), f);
     return;
   }
   // The moment components of the atoms: both triples, or the first component of each.
@@ -276,56 +283,58 @@ void Rescale_Phase(std::int32_t k, std::int32_t n, float f) {
   if (kind == Phase_Kind::Magnetic || kind == Phase_Kind::Crystal_Magnetic) columns = {m1, m1 + 1, m1 + 2, m2, m2 + 1, m2 + 2};
   if (kind == Phase_Kind::Magnetic_Spherical || kind == Phase_Kind::Crystal_Magnetic_Spherical) columns = {m1, m2};
   const float g = std::sqrt(f);
-  const auto [a0, a1] = Atom_Range(k);
+  const auto [a0, a1] = Atom_Range(run, k);
   for (std::int32_t a = a0; a <= a1; ++a) {
-    const std::int32_t nt = Atom_Data_Set(a).Items.N_t;
+    const std::int32_t nt = run.Store.Atom_Data_Set(a).Items.N_t;
     if (nt != 1 && nt != 3) continue;
-    for (std::int32_t c : columns) Rescale(ATOM_PARAMS(a, c), g);
+    for (std::int32_t c : columns) Rescale(run.Store.ATOM_PARAMS(a, c), g);
   }
 }
 
-bool Any_Domains() {
-  for (std::int32_t k = 1; k <= NPHASE; ++k)
-    if (Phase_Data_Set(k).Items.N_Domains != 0) return true;
+bool Any_Domains(Run_Type& run) {
+  for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k)
+    if (run.Store.Phase_Data_Set(k).Items.N_Domains != 0) return true;
   return false;
 }
 
-void Flipping_Ratio_Start(std::int32_t n) {
+void Flipping_Ratio_Start(Run_Type& run, std::int32_t n) {
   Fixed_Table<float, NPHT> f("flipping ratios");
   for (std::int32_t k = 1; k <= NPHT; ++k) f(k) = 1.0f;
   Clear_Intensities_Error();
   SIM_FLIPPING_RATIOS(n, f);
-  if (Intensities_Error) Set_PCR_Error(" =>" + Intensities_Error_Text);
-  if (Failed()) return;
-  for (std::int32_t k = 1; k <= NPHASE; ++k) {
-    if (Phase_Pattern_Data(k, n).Items.Irf != 4) continue;
+  if (run.Intensities.Intensities_Error) Set_PCR_Error(" =>" + run.Intensities.Intensities_Error_Text);
+  if (Failed(run)) return;
+  for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k) {
+    if (run.Store.Phase_Pattern_Data(k, n).Items.Irf != 4) continue;
     // A factor of 0 or less means no usable reflection: there is nothing to scale by.
     if (f(k) <= 0.0f || !(std::fabs(f(k) - 1.0f) * 100.0f > 50.0f)) continue;
-    Rescale_Phase(k, n, f(k));
+    Rescale_Phase(run, k, n, f(k));
   }
 }
 
-void Pattern_Checks(std::int32_t n) {
+void Pattern_Checks(Run_Type& run, std::int32_t n) {
   bool flipping = false;
   std::int64_t reflections = 0;
-  for (std::int32_t k = 1; k <= NPHASE; ++k) {
-    Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(k, n).Items;
+  for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k) {
+    Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(k, n).Items;
     // A fixed-scale profile-matching phase always takes its intensities from a file.
-    if (Model_Of(Phase_Data_Set(k).Items.Jbt) == Phase_Kind::Profile_Matching_Fixed && pp.Irf != 2) pp.Irf = 2;
+    if (Model_Of(run.Store.Phase_Data_Set(k).Items.Jbt) == Phase_Kind::Profile_Matching_Fixed && pp.Irf != 2)
+      pp.Irf = 2;
     // Only a file of flipping ratios makes a flipping-ratio phase: F^2 data have nothing to simulate.
-    if (pp.Irf == 4 && RUN_ITEMS.Cry != 4 && INT_FILE_DATA(k, n).Itypdata == 2) flipping = true;
-    reflections += std::int64_t{NREF(k, n)} + NREF_INT(k, n);
+    if (pp.Irf == 4 && run.Store.RUN_ITEMS.Cry != 4 && run.Store.INT_FILE_DATA(k, n).Itypdata == 2) flipping = true;
+    reflections += std::int64_t{run.Store.NREF(k, n)} + run.Store.NREF_INT(k, n);
   }
-  if (std::int64_t{Pattern_Data_Set(n).Items.NPTS} >= std::int64_t{MaxPOINT} - reflections)
+  if (std::int64_t{run.Store.Pattern_Data_Set(n).Items.NPTS} >= std::int64_t{run.Store.MaxPOINT} - reflections)
     Setup_Stop(" Too many reflections or too many points! ");
-  if (flipping && !Any_Domains() && NPATTERNS == 1 && Pattern_Data_Set(n).Items.Uni != 10) Flipping_Ratio_Start(n);
+  if (flipping && !Any_Domains(run) && run.Store.NPATTERNS == 1 && run.Store.Pattern_Data_Set(n).Items.Uni != 10)
+    Flipping_Ratio_Start(run, n);
 }
 
 }  // namespace
 
-void WRITE_PHASE_JOB_RULES(std::int32_t k, std::int32_t n) {
-  const Phase_Kind kind = Kind_Of(Phase_Data_Set(k).Items.Jbt);
-  const std::int32_t irf = Phase_Pattern_Data(k, n).Items.Irf;
+void WRITE_PHASE_JOB_RULES(Run_Type& run, std::int32_t k, std::int32_t n) {
+  const Phase_Kind kind = Kind_Of(run.Store.Phase_Data_Set(k).Items.Jbt);
+  const std::int32_t irf = run.Store.Phase_Pattern_Data(k, n).Items.Irf;
   // Called for the profile-matching kinds only, whose code is never 0: its sign tells the input.
   const auto input_line = [&] {
     Setup_List_Line(Is_Negative(kind) ? " => Input data if irf=2: F(H)^2"
@@ -334,7 +343,7 @@ void WRITE_PHASE_JOB_RULES(std::int32_t k, std::int32_t n) {
   if (Model_Of(kind) == Phase_Kind::Profile_Matching_Fixed) {
     Setup_List_Line(" => Profile Matching (fixed scale)");
     Setup_Write_Line(SETUP_SUMMARY_UNIT, orvl::Fortran_Write("(a,i2)", " => Profile Matching (fixed scale) for phase:", k));
-    DIVERGENCE_STOP = false;
+    run.Store.DIVERGENCE_STOP = false;
     input_line();
   }
   if (Model_Of(kind) == Phase_Kind::Profile_Matching_Variable) {
@@ -350,12 +359,12 @@ void WRITE_PHASE_JOB_RULES(std::int32_t k, std::int32_t n) {
   if (irf == 3) Setup_List_Line(" => Reflection list & partial structure factors read from file");
 }
 
-void RIGID_BODY_ANGLES_TO_RADIANS(std::int32_t atom) {
+void RIGID_BODY_ANGLES_TO_RADIANS(Run_Type& run, std::int32_t atom) {
   if (atom < 1 || atom > NATS) return;
-  const auto P = [&](std::int32_t slot) -> float& { return ATOM_PARAMS(atom, slot).Value; };
+  const auto P = [&](std::int32_t slot) -> float& { return run.Store.ATOM_PARAMS(atom, slot).Value; };
   if (P(Atom_Slot::Rgb_Indicator) < 1.0f) return;
   const auto radians = [](float& x) { x = static_cast<float>(x * Degrees_To_Radians); };
-  if (HAS_INTEGER_SUFFIX(Atom_Data_Set(atom).Label))
+  if (HAS_INTEGER_SUFFIX(run.Store.Atom_Data_Set(atom).Label))
     for (std::int32_t s : {Atom_Slot::Theta_RGB, Atom_Slot::Phi_RGB, Atom_Slot::Chi_RGB}) radians(P(s));
   const auto kind = static_cast<std::int32_t>(std::lround(P(Atom_Slot::Rgb_Kind)));
   // The angles among the internal coordinates: the second and third of them, or the second.
@@ -365,48 +374,48 @@ void RIGID_BODY_ANGLES_TO_RADIANS(std::int32_t atom) {
   } else if (kind == 2) {
     radians(P(Atom_Slot::Rgb_Internal + 1));
   }
-  if (RUN_ITEMS.Cry != 3) return;
-  const std::int32_t n = Limit_Count();
+  if (run.Store.RUN_ITEMS.Cry != 3) return;
+  const std::int32_t n = Limit_Count(run);
   // The names are given once the phases are listed; give them now to know the angles.
   bool named = false;
   for (std::int32_t i = 1; i <= n; ++i) {
-    const std::int32_t p = ILI(i);
-    if (VL_Ch(i) || !Parameter_Ok(p) || !NAMPAR.Allocated()) continue;
+    const std::int32_t p = run.Store.ILI(i);
+    if (run.Store.VL_Ch(i) || !Parameter_Ok(run, p) || !run.Store.NAMPAR.Allocated()) continue;
     if (!named) {
-      SET_PARAM_NAMES(std::min(NPAR_REFINED, MaxPARAM));
+      SET_PARAM_NAMES(std::min(run.Store.NPAR_REFINED, run.Store.MaxPARAM));
       named = true;
     }
-    const std::string name = NAMPAR(p).Text();
+    const std::string name = run.Store.NAMPAR(p).Text();
     if (name.compare(1, 4, "hRGB") != 0 && name != "PhiIn") continue;
-    VL_Ch(i) = true;
-    radians(VLIM1(p));
-    radians(VLIM2(p));
-    radians(DVX(i));
+    run.Store.VL_Ch(i) = true;
+    radians(run.Store.VLIM1(p));
+    radians(run.Store.VLIM2(p));
+    radians(run.Store.DVX(i));
     Setup_List_Line("               WARNING! (Angular parameters changed internally to radians: ");
-    Setup_List_Line(orvl::Fortran_Write("(15x,a,a,3f10.4)", "Limits and step for Simulated Annealing: ", name, VLIM1(p),
-                                        VLIM2(p), DVX(i)));
+    Setup_List_Line(orvl::Fortran_Write("(15x,a,a,3f10.4)", "Limits and step for Simulated Annealing: ", name,
+                                        run.Store.VLIM1(p), run.Store.VLIM2(p), run.Store.DVX(i)));
   }
 }
 
-void WRITE_PARAMETER_SETUP() {
+void WRITE_PARAMETER_SETUP(Run_Type& run) {
   CHECK_FIXED_PHASES();
-  List_Limits();
-  Internal_Cell_Limits();
-  if (Failed()) return;
-  Search_Setup();
-  Varied_Parameters();
-  if (Failed()) return;
+  List_Limits(run);
+  Internal_Cell_Limits(run);
+  if (Failed(run)) return;
+  Search_Setup(run);
+  Varied_Parameters(run);
+  if (Failed(run)) return;
   Setup_List_Line("  ");
   WRITE_MESSAGE(" => End of preliminary calculations !");
 }
 
-void FINAL_SETUP_CHECKS() {
-  if (Setup_Ends_Early()) return;
-  if (std::abs(RUN_ITEMS.Cry) < 2) Hole_Check();
-  if (RUN_ITEMS.Cry == 0) Zero_Counts();
-  for (std::int32_t n = 1; n <= NPATTERNS; ++n) {
-    Pattern_Checks(n);
-    if (Failed()) return;
+void FINAL_SETUP_CHECKS(Run_Type& run) {
+  if (Setup_Ends_Early(run)) return;
+  if (std::abs(run.Store.RUN_ITEMS.Cry) < 2) Hole_Check(run);
+  if (run.Store.RUN_ITEMS.Cry == 0) Zero_Counts(run);
+  for (std::int32_t n = 1; n <= run.Store.NPATTERNS; ++n) {
+    Pattern_Checks(run, n);
+    if (Failed(run)) return;
   }
 }
 

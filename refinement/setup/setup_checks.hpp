@@ -6,15 +6,17 @@
 #pragma once
 #include <cstdint>
 
+#include "refinement/dims/run_record.hpp"
+
 namespace ks {
 
 /// The profile-matching notes of phase `phase` in pattern `pattern` and the test of its job
 /// code against its reflection source; ends the run on a combination the run cannot handle.
-void WRITE_PHASE_JOB_RULES(std::int32_t phase, std::int32_t pattern);
+void WRITE_PHASE_JOB_RULES(Run_Type& run, std::int32_t phase, std::int32_t pattern);
 
 /// Called right after the lines of atom `atom` of a rigid-body phase: turns its angular
 /// parameters from degrees to radians and, in a simulated annealing, the limits and steps of
 /// the angular parameters not yet turned.
-void RIGID_BODY_ANGLES_TO_RADIANS(std::int32_t atom);
+void RIGID_BODY_ANGLES_TO_RADIANS(Run_Type& run, std::int32_t atom);
 
 }  // namespace ks

@@ -1,7 +1,7 @@
 // run_setup_fixture.hpp
-// A fresh parameter store and a temporary folder for the run set-up tests: the store's
-// arrays allocated for the limits given, pattern 1 cleared, the run files named in the
-// folder, and files of the folder written and read back.
+// The run record and a temporary folder for the run set-up tests: the store's arrays
+// allocated for the limits given, pattern 1 cleared, the run files named in the folder, and
+// files of the folder written and read back.
 #pragma once
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,6 +15,7 @@
 #include "library/text/file_units.hpp"
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/main/run_files.hpp"
 
 namespace ks::testing_support {
@@ -23,6 +24,8 @@ namespace fs = std::filesystem;
 
 class Setup_Test : public ::testing::Test {
  protected:
+  /// The run record the test sets up and passes to the routines it tests.
+  Run_Type& run = test::Test_Run();
   fs::path dir;
 
   /// Folder, store and run names for a test; the run's files are "run.*" in the folder.
@@ -33,15 +36,15 @@ class Setup_Test : public ::testing::Test {
     fs::create_directories(dir);
     orvl::Close_All_Units();
     Clear_Read_State();
-    MaxPOINT = max_point;
-    MaxREFLX = max_reflx;
-    NPATTERNS = 1;
-    NPHASE = phases;
+    run.Store.MaxPOINT = max_point;
+    run.Store.MaxREFLX = max_reflx;
+    run.Store.NPATTERNS = 1;
+    run.Store.NPHASE = phases;
     ALLOCATE_WORK_ARRAYS();
     static const auto empty = std::make_unique<Pattern_Data_Type>();
-    Pattern_Data_Set(1) = *empty;
+    run.Store.Pattern_Data_Set(1) = *empty;
     CODEFIL(0) = (dir / "run").string();
-    MULTI_PATTERN_NAMING = false;
+    run.Main.MULTI_PATTERN_NAMING = false;
   }
   void TearDown() override {
     orvl::Close_All_Units();

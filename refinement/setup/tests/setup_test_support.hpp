@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "library/text/file_units.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/main/tests/stop_test_support.hpp"
 
@@ -28,17 +29,21 @@ inline std::string Temp_Path(const std::string& name) {
 }
 
 /// Units 7, 8 and a message unit connected to files of the test's temporary folder while
-/// the object lives; Lines() closes them and gives what was written.
+/// the object lives, the message unit of the run's message writers (the test's run record
+/// unless told otherwise) switched to it; Lines() closes them and gives what was written.
 class Caught_Output {
  public:
   static constexpr int Message_Unit = 34;
-  explicit Caught_Output(const std::string& tag)
-      : out_(Temp_Path(tag + ".out")), sum_(Temp_Path(tag + ".sum")), msg_(Temp_Path(tag + ".msg")) {
+  explicit Caught_Output(const std::string& tag, Messages_Type& messages = Test_Run().Messages)
+      : messages_(messages),
+        out_(Temp_Path(tag + ".out")),
+        sum_(Temp_Path(tag + ".sum")),
+        msg_(Temp_Path(tag + ".msg")) {
     orvl::Open_Unit(7, out_, orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
     orvl::Open_Unit(8, sum_, orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
     orvl::Open_Unit(Message_Unit, msg_, orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-    saved_ = MESSAGE_UNIT;
-    MESSAGE_UNIT = Message_Unit;
+    saved_ = messages_.MESSAGE_UNIT;
+    messages_.MESSAGE_UNIT = Message_Unit;
   }
   ~Caught_Output() { Close(); }
   void Close() {
@@ -47,7 +52,7 @@ class Caught_Output {
     orvl::Close_Unit(7);
     orvl::Close_Unit(8);
     orvl::Close_Unit(Message_Unit);
-    MESSAGE_UNIT = saved_;
+    messages_.MESSAGE_UNIT = saved_;
   }
   const std::string& Message_File() const { return msg_; }
 
@@ -62,6 +67,7 @@ class Caught_Output {
     Close();
     return Read(path);
   }
+  Messages_Type& messages_;
   std::string out_, sum_, msg_;
   int saved_ = 6;
   bool closed_ = false;

@@ -1,6 +1,7 @@
 // Tests of the background set-up: the starting background of every model, the background
 // file, the additional background profiles, the Fourier-filtering size check and the
 // background lines of the listing.
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/setup/background_setup.hpp"
 
 #include <gtest/gtest.h>
@@ -26,65 +27,71 @@ constexpr double Deg = std::numbers::pi / 180.0;
 
 class Background_Test : public ::testing::Test {
  protected:
+  /// The run record the test sets up and passes to the routines it tests.
+  ks::Run_Type& run = ks::test::Test_Run();
+
   static void SetUpTestSuite() {
-    MaxREFLX = 16;
-    MaxPOINT = 6000;
-    MaxPARAM = 16;
-    MaxOVERL = 16;
-    NPATTERNS = 2;
+    ks::Run_Type& run = ks::test::Test_Run();
+    run.Store.MaxREFLX = 16;
+    run.Store.MaxPOINT = 6000;
+    run.Store.MaxPARAM = 16;
+    run.Store.MaxOVERL = 16;
+    run.Store.NPATTERNS = 2;
     ALLOCATE_WORK_ARRAYS();
   }
   static void TearDownTestSuite() {
+    ks::Run_Type& run = ks::test::Test_Run();
     DEALLOCATE_WORK_ARRAYS();
-    ADD_BACKGROUND_PROFILES.Release();
-    BACKGROUND_FILE_VALUES.Release();
+    run.Store.ADD_BACKGROUND_PROFILES.Release();
+    run.Store.BACKGROUND_FILE_VALUES.Release();
   }
   void SetUp() override {
-    NPATTERNS = 2;
-    MaxPOINT = 6000;
+    run.Store.NPATTERNS = 2;
+    run.Store.MaxPOINT = 6000;
     Clear_Read_State();
     for (std::int32_t p = 1; p <= 2; ++p) {
-      Pattern_Data_Set(p) = Pattern_Data_Type{};
-      INTEGRATED_DATA(p) = false;
-      for (std::int32_t s = 1; s <= NGL; ++s) GLOBAL_PARAMS(s, p) = Param_Slot_Type{};
+      run.Store.Pattern_Data_Set(p) = Pattern_Data_Type{};
+      run.Store.INTEGRATED_DATA(p) = false;
+      for (std::int32_t s = 1; s <= NGL; ++s) run.Store.GLOBAL_PARAMS(s, p) = Param_Slot_Type{};
     }
-    BK.Fill(0.0f);
-    TXV.Fill(0.0f);
+    run.Store.BK.Fill(0.0f);
+    run.Store.TXV.Fill(0.0f);
     // ctest runs the tests of this suite in parallel processes: each has its own job code.
-    JOB_CODE = test::Temp_Path(std::string("bkgjob_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    ADD_BACKGROUND_PROFILES.Release();
+    run.Store.JOB_CODE =
+        test::Temp_Path(std::string("bkgjob_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    run.Store.ADD_BACKGROUND_PROFILES.Release();
   }
   /// Pattern p of n equally spaced points from thmin by step.
-  static void Equal_Steps(std::int32_t p, std::int32_t n, float thmin, float step) {
-    Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
+  void Equal_Steps(std::int32_t p, std::int32_t n, float thmin, float step) {
+    Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
     it.NPTS = n;
     it.Thmin = thmin;
     it.Step = step;
     it.Thmax = thmin + static_cast<float>(n - 1) * step;
     it.CONST_STEP = 1;
-    for (std::int32_t i = 1; i <= n; ++i) TXV(i, p) = thmin + static_cast<float>(i - 1) * step;
+    for (std::int32_t i = 1; i <= n; ++i) run.Store.TXV(i, p) = thmin + static_cast<float>(i - 1) * step;
   }
-  static void Model(std::int32_t p, std::int32_t nba) {
-    Pattern_Data_Set(p).Items.Nba = nba < 0 ? -nba : nba;
-    Pattern_Data_Set(p).Items.BKG_SIGN = nba < 0 ? -1 : 1;
+  void Model(std::int32_t p, std::int32_t nba) {
+    run.Store.Pattern_Data_Set(p).Items.Nba = nba < 0 ? -nba : nba;
+    run.Store.Pattern_Data_Set(p).Items.BKG_SIGN = nba < 0 ? -1 : 1;
   }
-  static void Set_B(std::int32_t p, std::int32_t k, float v, float code = 0.0f) {
-    GLOBAL_PARAMS(Global_Slot::Background_Point + k, p).Value = v;
-    GLOBAL_PARAMS(Global_Slot::Background_Point + k, p).Code = code;
+  void Set_B(std::int32_t p, std::int32_t k, float v, float code = 0.0f) {
+    run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + k, p).Value = v;
+    run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + k, p).Code = code;
   }
-  static void Set_Point(std::int32_t p, std::int32_t k, float x, float h) {
-    Pattern_Data_Set(p).Background_Position[static_cast<std::size_t>(k)] = x;  // as the reader keeps it
+  void Set_Point(std::int32_t p, std::int32_t k, float x, float h) {
+    run.Store.Pattern_Data_Set(p).Background_Position[static_cast<std::size_t>(k)] = x;  // as the reader keeps it
     Set_B(p, k, h);
   }
 };
 
 TEST_F(Background_Test, SignedModelAndTheModelsThatTakeAFile) {
   Model(1, -5);
-  EXPECT_EQ(Signed_Nba(1), -5);
+  EXPECT_EQ(Signed_Nba(run, 1), -5);
   Model(1, 7);
-  EXPECT_EQ(Signed_Nba(1), 7);
-  Pattern_Data_Set(1).Items.BKG_SIGN = 0;  // a pattern read before the sign was kept
-  EXPECT_EQ(Signed_Nba(1), 7);
+  EXPECT_EQ(Signed_Nba(run, 1), 7);
+  run.Store.Pattern_Data_Set(1).Items.BKG_SIGN = 0;  // a pattern read before the sign was kept
+  EXPECT_EQ(Signed_Nba(run, 1), 7);
   for (std::int32_t nba : {1, -2, -3}) EXPECT_TRUE(Model_Takes_Background_File(nba)) << nba;
   for (std::int32_t nba : {0, -1, 2, -4, -5, -6, 3}) EXPECT_FALSE(Model_Takes_Background_File(nba)) << nba;
 }
@@ -93,8 +100,8 @@ TEST_F(Background_Test, SignedModelAndTheModelsThatTakeAFile) {
 // the formulas evaluated in double precision.
 TEST_F(Background_Test, PolynomialAndDebyeLikeTerms) {
   Equal_Steps(1, 50, 10.0f, 2.0f);
-  Pattern_Data_Set(1).Items.Bkpos = 40.0f;
-  Pattern_Data_Set(1).Items.Lambda1 = 1.54f;
+  run.Store.Pattern_Data_Set(1).Items.Bkpos = 40.0f;
+  run.Store.Pattern_Data_Set(1).Items.Lambda1 = 1.54f;
   const std::vector<double> b{120.0, -3.0, 2.0, 0.5, -0.25, 0.1, 0.0, 0.0, 0.01, 50.0, -200.0, 1000.0};
   for (std::size_t k = 0; k < b.size(); ++k) Set_B(1, static_cast<std::int32_t>(k + 1), static_cast<float>(b[k]));
   const auto poly = [&](double x) {
@@ -104,19 +111,20 @@ TEST_F(Background_Test, PolynomialAndDebyeLikeTerms) {
     return v + b[9] / x + b[10] / (x * x) + b[11] / (x * x * x);
   };
   Model(1, 0);
-  SET_START_BACKGROUND(1, false);
-  for (std::int32_t i = 1; i <= 50; ++i) EXPECT_NEAR(BK(i, 1), poly(TXV(i, 1)), 2e-4 * std::fabs(poly(TXV(i, 1)))) << i;
+  SET_START_BACKGROUND(run, 1, false);
+  for (std::int32_t i = 1; i <= 50; ++i)
+    EXPECT_NEAR(run.Store.BK(i, 1), poly(run.Store.TXV(i, 1)), 2e-4 * std::fabs(poly(run.Store.TXV(i, 1)))) << i;
 
   // Debye-like terms: amplitude 30 at distance 2.5, and amplitude 7 at distance 0 (full amplitude).
   Set_B(1, 13, 30.0f);
   Set_B(1, 19, 2.5f);
   Set_B(1, 14, 7.0f);
   Model(1, -1);
-  SET_START_BACKGROUND(1, false);
+  SET_START_BACKGROUND(run, 1, false);
   for (std::int32_t i = 1; i <= 50; ++i) {
-    const double x = TXV(i, 1), q = 4.0 * std::numbers::pi * std::sin(0.5 * x * Deg) / 1.54, t = q * 2.5;
+    const double x = run.Store.TXV(i, 1), q = 4.0 * std::numbers::pi * std::sin(0.5 * x * Deg) / 1.54, t = q * 2.5;
     const double want = poly(x) + 30.0 * std::sin(t) / t + 7.0;
-    EXPECT_NEAR(BK(i, 1), want, 2e-4 * std::fabs(want)) << i;
+    EXPECT_NEAR(run.Store.BK(i, 1), want, 2e-4 * std::fabs(want)) << i;
   }
 }
 
@@ -124,11 +132,11 @@ TEST_F(Background_Test, PolynomialAndDebyeLikeTerms) {
 // constant instead of a NaN.
 TEST_F(Background_Test, PolynomialWithoutItsTermsAtAZeroOrigin) {
   Equal_Steps(1, 5, 0.0f, 1.0f);
-  Pattern_Data_Set(1).Items.Bkpos = 0.0f;
+  run.Store.Pattern_Data_Set(1).Items.Bkpos = 0.0f;
   Set_B(1, 1, 42.0f);
   Model(1, 0);
-  SET_START_BACKGROUND(1, false);
-  for (std::int32_t i = 1; i <= 5; ++i) EXPECT_EQ(BK(i, 1), 42.0f) << i;
+  SET_START_BACKGROUND(run, 1, false);
+  for (std::int32_t i = 1; i <= 5; ++i) EXPECT_EQ(run.Store.BK(i, 1), 42.0f) << i;
 }
 
 TEST_F(Background_Test, CosineFourierSeries) {
@@ -138,17 +146,18 @@ TEST_F(Background_Test, CosineFourierSeries) {
   };
   for (const Case c : {Case{0, 1.0f}, Case{1, 1.0f}}) {
     Equal_Steps(1, 40, c.uni == 1 ? 1000.0f : 5.0f, c.uni == 1 ? 250.0f : 3.0f);
-    Pattern_Data_Set(1).Items.Uni = c.uni;
-    const double f = c.uni == 1 ? 180.0 / Pattern_Data_Set(1).Items.Thmax : 1.0;
+    run.Store.Pattern_Data_Set(1).Items.Uni = c.uni;
+    const double f = c.uni == 1 ? 180.0 / run.Store.Pattern_Data_Set(1).Items.Thmax : 1.0;
     std::vector<double> b(18);
     for (std::size_t k = 0; k < 18; ++k) b[k] = 10.0 / static_cast<double>(k + 1);
     for (std::size_t k = 0; k < 18; ++k) Set_B(1, static_cast<std::int32_t>(k + 1), static_cast<float>(b[k]));
     Model(1, -4);
-    SET_START_BACKGROUND(1, false);
+    SET_START_BACKGROUND(run, 1, false);
     for (std::int32_t i = 1; i <= 40; ++i) {
       double want = b[0];
-      for (int k = 1; k <= 17; ++k) want += b[static_cast<std::size_t>(k)] * std::cos(k * f * TXV(i, 1) * Deg);
-      EXPECT_NEAR(BK(i, 1), want, 1e-3) << "Uni " << c.uni << " point " << i;
+      for (int k = 1; k <= 17; ++k)
+        want += b[static_cast<std::size_t>(k)] * std::cos(k * f * run.Store.TXV(i, 1) * Deg);
+      EXPECT_NEAR(run.Store.BK(i, 1), want, 1e-3) << "Uni " << c.uni << " point " << i;
     }
   }
 }
@@ -157,24 +166,24 @@ TEST_F(Background_Test, CosineFourierSeries) {
 // the parallel loop giving exactly the numbers of the serial one.
 TEST_F(Background_Test, ChebychevSeriesSerialAndParallel) {
   Equal_Steps(1, 5000, 10.0f, 0.02f);
-  Pattern_Data_Set(1).Items.Thmin = 11.0f;  // the first 50 points lie below the range
-  Pattern_Data_Set(1).Items.Thmax = 100.0f;
+  run.Store.Pattern_Data_Set(1).Items.Thmin = 11.0f;  // the first 50 points lie below the range
+  run.Store.Pattern_Data_Set(1).Items.Thmax = 100.0f;
   std::vector<double> b(24);
   for (std::size_t k = 0; k < 24; ++k) b[k] = (k % 2 ? -1.0 : 1.0) * 5.0 / static_cast<double>(k + 1);
   for (std::size_t k = 0; k < 24; ++k) Set_B(1, static_cast<std::int32_t>(k + 1), static_cast<float>(b[k]));
   Model(1, -5);
-  SET_START_BACKGROUND(1, false);
-  std::vector<float> parallel(&BK(1, 1), &BK(1, 1) + 5000);
-  BK.Fill(0.0f);
-  Chebychev_Start_Background(1, false);
+  SET_START_BACKGROUND(run, 1, false);
+  std::vector<float> parallel(&run.Store.BK(1, 1), &run.Store.BK(1, 1) + 5000);
+  run.Store.BK.Fill(0.0f);
+  Chebychev_Start_Background(run, 1, false);
   for (std::int32_t i = 1; i <= 5000; ++i) {
-    ASSERT_EQ(BK(i, 1), parallel[static_cast<std::size_t>(i - 1)]) << i;
-    const double xr = std::clamp((TXV(i, 1) - 55.5) / 44.5, -1.0, 1.0);
+    ASSERT_EQ(run.Store.BK(i, 1), parallel[static_cast<std::size_t>(i - 1)]) << i;
+    const double xr = std::clamp((run.Store.TXV(i, 1) - 55.5) / 44.5, -1.0, 1.0);
     double want = b[0];
     for (int k = 1; k <= 23; ++k) want += b[static_cast<std::size_t>(k)] * std::cos(k * std::acos(xr));
-    EXPECT_NEAR(BK(i, 1), want, 2e-4) << i;
+    EXPECT_NEAR(run.Store.BK(i, 1), want, 2e-4) << i;
   }
-  EXPECT_EQ(BK(1, 1), BK(50, 1));  // clamped at x' = -1
+  EXPECT_EQ(run.Store.BK(1, 1), run.Store.BK(50, 1));  // clamped at x' = -1
 }
 
 TEST_F(Background_Test, LinearInterpolationBetweenPoints) {
@@ -183,51 +192,51 @@ TEST_F(Background_Test, LinearInterpolationBetweenPoints) {
   Set_Point(1, 1, 10.0f, 100.0f);
   Set_Point(1, 2, 20.0f, 200.0f);
   Set_Point(1, 3, 30.0f, 150.0f);
-  SET_START_BACKGROUND(1, false);
+  SET_START_BACKGROUND(run, 1, false);
   const auto want = [](double x) {
     if (x <= 10.0) return 100.0;
     if (x <= 20.0) return 100.0 + 10.0 * (x - 10.0);
     if (x <= 30.0) return 200.0 - 5.0 * (x - 20.0);
     return 150.0;
   };
-  for (std::int32_t i = 1; i < 36; ++i) EXPECT_NEAR(BK(i, 1), want(TXV(i, 1)), 1e-3) << i;
-  EXPECT_EQ(BK(36, 1), BK(35, 1));
+  for (std::int32_t i = 1; i < 36; ++i) EXPECT_NEAR(run.Store.BK(i, 1), want(run.Store.TXV(i, 1)), 1e-3) << i;
+  EXPECT_EQ(run.Store.BK(36, 1), run.Store.BK(35, 1));
   // The end point (Thmax, b(n)) stays in the rows.
-  EXPECT_EQ(Pattern_Data_Set(1).Background_Position[4], 40.0f);
-  EXPECT_EQ(GLOBAL_PARAMS(Global_Slot::Background_Point + 4, 1).Value, 150.0f);
+  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Background_Position[4], 40.0f);
+  EXPECT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 4, 1).Value, 150.0f);
 }
 
 // Unequal steps locate the first background point among the abscissae; two points at the
 // same position give a flat segment, not a division by zero; a first point below the
 // range fills nothing at the start.
 TEST_F(Background_Test, LinearInterpolationEdgeCases) {
-  Pattern_Items_Type& it = Pattern_Data_Set(1).Items;
+  Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
   it.NPTS = 6;
   it.CONST_STEP = 0;
   it.Thmin = 2.0f;
   it.Thmax = 12.0f;
   const float x[] = {2.0f, 3.0f, 5.0f, 8.0f, 9.00002f, 12.0f};
-  for (std::int32_t i = 1; i <= 6; ++i) TXV(i, 1) = x[i - 1];
+  for (std::int32_t i = 1; i <= 6; ++i) run.Store.TXV(i, 1) = x[i - 1];
   Model(1, 4);
   Set_Point(1, 1, 4.0f, 10.0f);
   Set_Point(1, 2, 9.0f, 20.0f);
   Set_Point(1, 3, 9.00005f, 50.0f);
   Set_Point(1, 4, 14.0f, 50.0f);
-  SET_START_BACKGROUND(1, false);
+  SET_START_BACKGROUND(run, 1, false);
   // Point 2 (x = 3) is the located first point: it takes b(1), then the interpolation,
   // extrapolated along the first segment, rewrites it.
-  EXPECT_FLOAT_EQ(BK(1, 1), 10.0f);
-  EXPECT_FLOAT_EQ(BK(2, 1), 8.0f);
-  EXPECT_FLOAT_EQ(BK(3, 1), 12.0f);
-  EXPECT_FLOAT_EQ(BK(4, 1), 18.0f);
-  EXPECT_FLOAT_EQ(BK(5, 1), 20.0f);  // inside the segment of zero width: flat
-  EXPECT_FLOAT_EQ(BK(6, 1), BK(5, 1));
-  EXPECT_EQ(Pattern_Data_Set(1).Background_Position[5], 0.0f);  // 14 lies beyond Thmax: no end point
+  EXPECT_FLOAT_EQ(run.Store.BK(1, 1), 10.0f);
+  EXPECT_FLOAT_EQ(run.Store.BK(2, 1), 8.0f);
+  EXPECT_FLOAT_EQ(run.Store.BK(3, 1), 12.0f);
+  EXPECT_FLOAT_EQ(run.Store.BK(4, 1), 18.0f);
+  EXPECT_FLOAT_EQ(run.Store.BK(5, 1), 20.0f);  // inside the segment of zero width: flat
+  EXPECT_FLOAT_EQ(run.Store.BK(6, 1), run.Store.BK(5, 1));
+  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Background_Position[5], 0.0f);  // 14 lies beyond Thmax: no end point
 
-  BK.Fill(-1.0f);
+  run.Store.BK.Fill(-1.0f);
   Set_Point(1, 1, 1.0f, 10.0f);  // below Thmin
-  SET_START_BACKGROUND(1, false);
-  EXPECT_FLOAT_EQ(BK(1, 1), 10.0f + 2.0f * 1.0f / 8.0f * 5.0f);  // interpolated, not filled
+  SET_START_BACKGROUND(run, 1, false);
+  EXPECT_FLOAT_EQ(run.Store.BK(1, 1), 10.0f + 2.0f * 1.0f / 8.0f * 5.0f);  // interpolated, not filled
 }
 
 // With all 377 points the appended end point does not overwrite the first coefficient of
@@ -236,12 +245,12 @@ TEST_F(Background_Test, FullPointListKeepsTheAdditionalCoefficients) {
   Equal_Steps(1, 400, 0.0f, 1.0f);
   Model(1, IBACP);
   for (std::int32_t k = 1; k <= IBACP; ++k) Set_Point(1, k, static_cast<float>(k - 1), static_cast<float>(k));
-  GLOBAL_PARAMS(Global_Slot::Add_Background + 1, 1).Value = 0.75f;
-  SET_START_BACKGROUND(1, false);
-  EXPECT_EQ(GLOBAL_PARAMS(Global_Slot::Add_Background + 1, 1).Value, 0.75f);
-  EXPECT_NEAR(BK(100, 1), 100.0f, 1e-4);
-  EXPECT_NEAR(BK(390, 1), 377.0f, 1e-4);  // beyond the last point: the appended end point
-  EXPECT_EQ(Pattern_Data_Set(1).Background_Position[IBACP], 376.0f);  // the row has no slot for it
+  run.Store.GLOBAL_PARAMS(Global_Slot::Add_Background + 1, 1).Value = 0.75f;
+  SET_START_BACKGROUND(run, 1, false);
+  EXPECT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Add_Background + 1, 1).Value, 0.75f);
+  EXPECT_NEAR(run.Store.BK(100, 1), 100.0f, 1e-4);
+  EXPECT_NEAR(run.Store.BK(390, 1), 377.0f, 1e-4);  // beyond the last point: the appended end point
+  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Background_Position[IBACP], 376.0f);  // the row has no slot for it
 }
 
 // A natural spline through points of a straight line is that line.
@@ -249,17 +258,17 @@ TEST_F(Background_Test, SplineThroughPointsOfALine) {
   Equal_Steps(1, 56, 5.0f, 1.0f);  // 5 .. 60
   Model(1, -6);
   for (std::int32_t k = 1; k <= 6; ++k) Set_Point(1, k, 10.0f * static_cast<float>(k), static_cast<float>(k));
-  SET_START_BACKGROUND(1, false);
+  SET_START_BACKGROUND(run, 1, false);
   for (std::int32_t i = 1; i <= 56; ++i) {
-    const double x = TXV(i, 1);
-    EXPECT_NEAR(BK(i, 1), x < 10.0 ? 1.0 : x / 10.0, 1e-4) << x;
+    const double x = run.Store.TXV(i, 1);
+    EXPECT_NEAR(run.Store.BK(i, 1), x < 10.0 ? 1.0 : x / 10.0, 1e-4) << x;
   }
-  EXPECT_EQ(Pattern_Data_Set(1).Background_Position[7], 0.0f);  // Thmax is not beyond p(6)
+  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Background_Position[7], 0.0f);  // Thmax is not beyond p(6)
 
-  Pattern_Data_Set(1).Items.Thmax = 70.0f;
-  SET_START_BACKGROUND(1, false);
-  EXPECT_EQ(Pattern_Data_Set(1).Background_Position[7], 70.0f);
-  EXPECT_EQ(GLOBAL_PARAMS(Global_Slot::Background_Point + 7, 1).Value, 6.0f);
+  run.Store.Pattern_Data_Set(1).Items.Thmax = 70.0f;
+  SET_START_BACKGROUND(run, 1, false);
+  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Background_Position[7], 70.0f);
+  EXPECT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 7, 1).Value, 6.0f);
 }
 
 // Natural splines through three sets of points against scipy's CubicSpline
@@ -275,11 +284,13 @@ TEST_F(Background_Test, SplineAgainstAnIndependentSpline) {
   const auto check = [&] {
     if (n == 0) return;
     Equal_Steps(1, npts, thmin, step);
-    Pattern_Data_Set(1).Items.Thmax = Pattern_Data_Set(1).Background_Position[static_cast<std::size_t>(n)];
+    run.Store.Pattern_Data_Set(1).Items.Thmax =
+        run.Store.Pattern_Data_Set(1).Background_Position[static_cast<std::size_t>(n)];
     Model(1, -n);
-    SET_START_BACKGROUND(1, false);
+    SET_START_BACKGROUND(run, 1, false);
     for (const auto& [i, v] : want) {
-      EXPECT_NEAR(BK(i, 1), v, 2e-5 * std::max(1.0, std::fabs(v)) + 2e-4) << "case " << cases << " point " << i;
+      EXPECT_NEAR(run.Store.BK(i, 1), v, 2e-5 * std::max(1.0, std::fabs(v)) + 2e-4)
+          << "case " << cases << " point " << i;
       ++values;
     }
     ++cases;
@@ -321,16 +332,16 @@ TEST_F(Background_Test, FourierFilterSize) {
 
 TEST_F(Background_Test, FourierFilterSizeAgainstThePointLimit) {
   Model(1, -2);
-  Pattern_Data_Set(1).Items.NPTS = 3000;
-  Pattern_Data_Set(1).Items.Fourier_Window = 10.0f;
-  MaxPOINT = 8192;
-  CHECK_FOURIER_SIZE(1);  // returns: equality passes
+  run.Store.Pattern_Data_Set(1).Items.NPTS = 3000;
+  run.Store.Pattern_Data_Set(1).Items.Fourier_Window = 10.0f;
+  run.Store.MaxPOINT = 8192;
+  CHECK_FOURIER_SIZE(run, 1);  // returns: equality passes
   Model(1, -5);
-  MaxPOINT = 8191;
-  CHECK_FOURIER_SIZE(1);  // another model is not checked
+  run.Store.MaxPOINT = 8191;
+  CHECK_FOURIER_SIZE(run, 1);  // another model is not checked
   Model(1, -2);
   test::Caught_Output out("fourier_size");
-  EXPECT_TRUE(test::Stops([&] { CHECK_FOURIER_SIZE(1); }));
+  EXPECT_TRUE(test::Stops([&] { CHECK_FOURIER_SIZE(run, 1); }));
   const auto msg = test::Messages_Of(out);
   EXPECT_EQ(Count_Containing(msg, " Too many data points for Fourier filtering, NPTS=    3000"), 1);
   EXPECT_EQ(Count_Containing(msg, "FWINDOW="), 1);
@@ -346,25 +357,26 @@ TEST_F(Background_Test, FourierFilterSizeAgainstThePointLimit) {
 TEST_F(Background_Test, BackgroundFileWithEqualStepsHoldsSeveralValuesPerLine) {
   Equal_Steps(1, 7, 10.0f, 0.5f);
   Model(1, 1);
-  test::Write_File(JOB_CODE + ".bac", "title line\n1 2 3\n4.5\n5 6\n7.25 99\n");
-  SET_START_BACKGROUND(1, true);
+  test::Write_File(run.Store.JOB_CODE + ".bac", "title line\n1 2 3\n4.5\n5 6\n7.25 99\n");
+  SET_START_BACKGROUND(run, 1, true);
   const float want[] = {1, 2, 3, 4.5f, 5, 6, 7.25f};
-  for (std::int32_t i = 1; i <= 7; ++i) EXPECT_EQ(BK(i, 1), want[i - 1]) << i;
+  for (std::int32_t i = 1; i <= 7; ++i) EXPECT_EQ(run.Store.BK(i, 1), want[i - 1]) << i;
   EXPECT_FALSE(orvl::Unit_Is_Connected(BACKGROUND_UNIT));
 }
 
 TEST_F(Background_Test, BackgroundFileWithUnequalStepsSkipsCommentLines) {
   Equal_Steps(1, 5, 10.0f, 0.5f);
-  Pattern_Data_Set(1).Items.CONST_STEP = 0;
+  run.Store.Pattern_Data_Set(1).Items.CONST_STEP = 0;
   Model(1, -2);
-  for (std::int32_t i = 1; i <= 5; ++i) BK(i, 1) = -7.0f;
-  test::Write_File(JOB_CODE + ".bac", "title\n10.0 11\n! a remark\n   10.5 12\n11.0 13\nnot a number\n12.0 99\n");
-  SET_START_BACKGROUND(1, true);
-  EXPECT_EQ(BK(1, 1), 11.0f);
-  EXPECT_EQ(BK(2, 1), 12.0f);
-  EXPECT_EQ(BK(3, 1), 13.0f);
-  EXPECT_EQ(BK(4, 1), -7.0f);  // reading ended at the unreadable line
-  EXPECT_EQ(BK(5, 1), -7.0f);
+  for (std::int32_t i = 1; i <= 5; ++i) run.Store.BK(i, 1) = -7.0f;
+  test::Write_File(run.Store.JOB_CODE + ".bac",
+                   "title\n10.0 11\n! a remark\n   10.5 12\n11.0 13\nnot a number\n12.0 99\n");
+  SET_START_BACKGROUND(run, 1, true);
+  EXPECT_EQ(run.Store.BK(1, 1), 11.0f);
+  EXPECT_EQ(run.Store.BK(2, 1), 12.0f);
+  EXPECT_EQ(run.Store.BK(3, 1), 13.0f);
+  EXPECT_EQ(run.Store.BK(4, 1), -7.0f);  // reading ended at the unreadable line
+  EXPECT_EQ(run.Store.BK(5, 1), -7.0f);
 }
 
 // A file of equal steps that ends before its last value, holds an unreadable value or has
@@ -381,9 +393,9 @@ TEST_F(Background_Test, BackgroundFileEndingEarlyStopsTheRun) {
   Equal_Steps(1, 7, 10.0f, 0.5f);
   Model(1, 1);
   for (const Case& c : cases) {
-    test::Write_File(JOB_CODE + ".bac", c.text);
+    test::Write_File(run.Store.JOB_CODE + ".bac", c.text);
     test::Caught_Output out(c.tag);
-    EXPECT_TRUE(test::Stops([&] { SET_START_BACKGROUND(1, true); })) << c.tag;
+    EXPECT_TRUE(test::Stops([&] { SET_START_BACKGROUND(run, 1, true); })) << c.tag;
     const auto msg = test::Messages_Of(out);
     EXPECT_EQ(Count_Containing(msg, c.where), 1) << c.tag;
     EXPECT_EQ(Count_Containing(msg, " End of file *.BAC"), 1) << c.tag;
@@ -393,9 +405,9 @@ TEST_F(Background_Test, BackgroundFileEndingEarlyStopsTheRun) {
 TEST_F(Background_Test, MissingBackgroundFileStopsWithTheOpenersMessage) {
   Equal_Steps(1, 3, 10.0f, 0.5f);
   Model(1, 1);
-  std::remove((JOB_CODE + ".bac").c_str());
+  std::remove((run.Store.JOB_CODE + ".bac").c_str());
   test::Caught_Output out("bac_missing");
-  EXPECT_TRUE(test::Stops([&] { SET_START_BACKGROUND(1, true); }));
+  EXPECT_TRUE(test::Stops([&] { SET_START_BACKGROUND(run, 1, true); }));
   EXPECT_EQ(Count_Containing(test::Messages_Of(out), " => Error opening a BAC-file: "), 1);
 }
 
@@ -404,27 +416,27 @@ TEST_F(Background_Test, MissingBackgroundFileStopsWithTheOpenersMessage) {
 TEST_F(Background_Test, PolynomialWithFilePartReadsItsFile) {
   Equal_Steps(1, 4, 10.0f, 1.0f);
   Model(1, -3);
-  Pattern_Data_Set(1).Items.Bkpos = 10.0f;
+  run.Store.Pattern_Data_Set(1).Items.Bkpos = 10.0f;
   Set_B(1, 1, 100.0f);
   Set_B(1, 2, 10.0f);
-  test::Write_File(JOB_CODE + ".bac", "title\n1 2 3 4\n");
-  SET_START_BACKGROUND(1, true);
+  test::Write_File(run.Store.JOB_CODE + ".bac", "title\n1 2 3 4\n");
+  SET_START_BACKGROUND(run, 1, true);
   for (std::int32_t i = 1; i <= 4; ++i) {
-    const float g = TXV(i, 1) / 10.0f - 1.0f;
-    EXPECT_FLOAT_EQ(BK(i, 1), static_cast<float>(i) + 100.0f + 10.0f * g) << i;
-    EXPECT_EQ(BACKGROUND_FILE_VALUES(i, 1), static_cast<float>(i));
+    const float g = run.Store.TXV(i, 1) / 10.0f - 1.0f;
+    EXPECT_FLOAT_EQ(run.Store.BK(i, 1), static_cast<float>(i) + 100.0f + 10.0f * g) << i;
+    EXPECT_EQ(run.Store.BACKGROUND_FILE_VALUES(i, 1), static_cast<float>(i));
   }
-  SET_START_BACKGROUND(1, false);
-  EXPECT_FLOAT_EQ(BK(4, 1), 103.0f);
+  SET_START_BACKGROUND(run, 1, false);
+  EXPECT_FLOAT_EQ(run.Store.BK(4, 1), 103.0f);
 }
 
 TEST_F(Background_Test, ASinglePatternOfIntegratedDataIsSkipped) {
   Equal_Steps(1, 3, 10.0f, 1.0f);
   Model(1, 0);
   Set_B(1, 1, 5.0f);
-  INTEGRATED_DATA(1) = true;
-  SET_START_BACKGROUND(1, false);
-  EXPECT_EQ(BK(1, 1), 0.0f);
+  run.Store.INTEGRATED_DATA(1) = true;
+  SET_START_BACKGROUND(run, 1, false);
+  EXPECT_EQ(run.Store.BK(1, 1), 0.0f);
 }
 
 // ---------------------------------------------------------------------------
@@ -432,45 +444,45 @@ TEST_F(Background_Test, ASinglePatternOfIntegratedDataIsSkipped) {
 // ---------------------------------------------------------------------------
 
 TEST_F(Background_Test, AdditionalProfileNames) {
-  Pattern_Data_Set(1).Data_File = test::Temp_Path("mydata");
-  Pattern_Data_Set(1).Add_Profile_Codes[1] = "amorph";
-  EXPECT_EQ(Additional_Background_Name(1, 1), test::Temp_Path("mydata_1.bac"));
-  EXPECT_EQ(Additional_Background_Name(1, 2), "amorph.bac");
-  EXPECT_EQ(Additional_Background_Name(1, 9), test::Temp_Path("mydata_9.bac"));
-  EXPECT_EQ(Additional_Background_Name(1, 10), test::Temp_Path("mydata_10.bac"));
+  run.Store.Pattern_Data_Set(1).Data_File = test::Temp_Path("mydata");
+  run.Store.Pattern_Data_Set(1).Add_Profile_Codes[1] = "amorph";
+  EXPECT_EQ(Additional_Background_Name(run, 1, 1), test::Temp_Path("mydata_1.bac"));
+  EXPECT_EQ(Additional_Background_Name(run, 1, 2), "amorph.bac");
+  EXPECT_EQ(Additional_Background_Name(run, 1, 9), test::Temp_Path("mydata_9.bac"));
+  EXPECT_EQ(Additional_Background_Name(run, 1, 10), test::Temp_Path("mydata_10.bac"));
   const std::string deep = "/" + std::string(150, 'd') + "/pattern";
-  Pattern_Data_Set(1).Data_File = deep;
-  EXPECT_EQ(Additional_Background_Name(1, 3), deep + "_3.bac");
+  run.Store.Pattern_Data_Set(1).Data_File = deep;
+  EXPECT_EQ(Additional_Background_Name(run, 1, 3), deep + "_3.bac");
 }
 
 TEST_F(Background_Test, AdditionalProfilesAreReadListedAndAdded) {
   Equal_Steps(1, 4, 10.0f, 1.0f);
   Equal_Steps(2, 6, 10.0f, 1.0f);
-  Pattern_Items_Type& it = Pattern_Data_Set(1).Items;
+  Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
   it.MORE = 2;
   it.N_Add_Profiles = 10;
-  Pattern_Data_Set(1).Data_File = test::Temp_Path("adddata");
+  run.Store.Pattern_Data_Set(1).Data_File = test::Temp_Path("adddata");
   for (std::int32_t j = 1; j <= 10; ++j) {
-    test::Write_File(Additional_Background_Name(1, j), "profile title\n" + std::to_string(j) + " 0 0\n " +
+    test::Write_File(Additional_Background_Name(run, 1, j), "profile title\n" + std::to_string(j) + " 0 0\n " +
                                                            std::to_string(10 * j) + " 0\n");
-    GLOBAL_PARAMS(Global_Slot::Add_Background + j, 1).Value = j == 10 ? 0.5f : 0.0f;
-    GLOBAL_PARAMS(Global_Slot::Add_Background + j, 1).Code = j == 10 ? 391.0f : 0.0f;
+    run.Store.GLOBAL_PARAMS(Global_Slot::Add_Background + j, 1).Value = j == 10 ? 0.5f : 0.0f;
+    run.Store.GLOBAL_PARAMS(Global_Slot::Add_Background + j, 1).Code = j == 10 ? 391.0f : 0.0f;
   }
-  Pattern_Data_Set(2).Items.MORE = 3;
-  Pattern_Data_Set(2).Items.N_Add_Profiles = 2;
-  const std::int64_t bytes_before = ALLOCATED_BYTES;
+  run.Store.Pattern_Data_Set(2).Items.MORE = 3;
+  run.Store.Pattern_Data_Set(2).Items.N_Add_Profiles = 2;
+  const std::int64_t bytes_before = run.Store.ALLOCATED_BYTES;
   test::Caught_Output out("add_profiles");
-  READ_ADDITIONAL_BACKGROUNDS(1);
+  READ_ADDITIONAL_BACKGROUNDS(run, 1);
   const auto lines = test::Listing_Of(out);
   // Allocated with the largest NPTS (6), the largest count (10) and the 2 patterns.
-  ASSERT_TRUE(ADD_BACKGROUND_PROFILES.Allocated());
-  EXPECT_EQ(ADD_BACKGROUND_PROFILES.Extent(0), 6);
-  EXPECT_EQ(ADD_BACKGROUND_PROFILES.Extent(1), 10);
-  EXPECT_EQ(ADD_BACKGROUND_PROFILES.Extent(2), 2);
-  EXPECT_EQ(ALLOCATED_BYTES - bytes_before, 4 * 6 * 10 * 2);
-  EXPECT_EQ(ADD_BACKGROUND_PROFILES(1, 10, 1), 10.0f);
-  EXPECT_EQ(ADD_BACKGROUND_PROFILES(4, 10, 1), 100.0f);
-  EXPECT_EQ(ADD_BACKGROUND_PROFILES(1, 3, 1), 3.0f);
+  ASSERT_TRUE(run.Store.ADD_BACKGROUND_PROFILES.Allocated());
+  EXPECT_EQ(run.Store.ADD_BACKGROUND_PROFILES.Extent(0), 6);
+  EXPECT_EQ(run.Store.ADD_BACKGROUND_PROFILES.Extent(1), 10);
+  EXPECT_EQ(run.Store.ADD_BACKGROUND_PROFILES.Extent(2), 2);
+  EXPECT_EQ(run.Store.ALLOCATED_BYTES - bytes_before, 4 * 6 * 10 * 2);
+  EXPECT_EQ(run.Store.ADD_BACKGROUND_PROFILES(1, 10, 1), 10.0f);
+  EXPECT_EQ(run.Store.ADD_BACKGROUND_PROFILES(4, 10, 1), 100.0f);
+  EXPECT_EQ(run.Store.ADD_BACKGROUND_PROFILES(1, 3, 1), 3.0f);
   EXPECT_EQ(Count_Containing(lines, " => Additional background profiles read :  10"), 1);
   EXPECT_EQ(Count_Containing(lines, "    Coefficients of the linear combination and codes : "), 1);
   EXPECT_EQ(Count_Containing(lines, "    Background profile #10 read from file: " + test::Temp_Path("adddata_10.bac")),
@@ -479,9 +491,9 @@ TEST_F(Background_Test, AdditionalProfilesAreReadListedAndAdded) {
 
   Model(1, 0);
   Set_B(1, 1, 1.0f);
-  SET_START_BACKGROUND(1, false);
-  EXPECT_FLOAT_EQ(BK(1, 1), 1.0f + 0.5f * 10.0f);
-  EXPECT_FLOAT_EQ(BK(4, 1), 1.0f + 0.5f * 100.0f);
+  SET_START_BACKGROUND(run, 1, false);
+  EXPECT_FLOAT_EQ(run.Store.BK(1, 1), 1.0f + 0.5f * 10.0f);
+  EXPECT_FLOAT_EQ(run.Store.BK(4, 1), 1.0f + 0.5f * 100.0f);
 }
 
 // INSTR = 10: six header lines, then one (abscissa, value) read per point; an unreadable
@@ -489,20 +501,20 @@ TEST_F(Background_Test, AdditionalProfilesAreReadListedAndAdded) {
 // one message.
 TEST_F(Background_Test, AdditionalProfileOfPairsNullifiesUnreadablePoints) {
   Equal_Steps(1, 6, 10.0f, 1.0f);
-  Pattern_Items_Type& it = Pattern_Data_Set(1).Items;
+  Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
   it.MORE = 2;
   it.N_Add_Profiles = 1;
   it.Ins = 10;
-  Pattern_Data_Set(1).Add_Profile_Codes[0] = test::Temp_Path("pairs");
+  run.Store.Pattern_Data_Set(1).Add_Profile_Codes[0] = test::Temp_Path("pairs");
   test::Write_File(test::Temp_Path("pairs.bac"), "h1\nh2\nh3\nh4\nh5\nh6\n10 5\n11 x\n12 7\n13 8\n");
   test::Caught_Output out("add_pairs");
-  READ_ADDITIONAL_BACKGROUNDS(1);
+  READ_ADDITIONAL_BACKGROUNDS(run, 1);
   const auto msg = test::Messages_Of(out);
-  EXPECT_EQ(ADD_BACKGROUND_PROFILES(1, 1, 1), 5.0f);
-  EXPECT_EQ(ADD_BACKGROUND_PROFILES(2, 1, 1), 0.0f);
-  EXPECT_EQ(ADD_BACKGROUND_PROFILES(3, 1, 1), 7.0f);
-  EXPECT_EQ(ADD_BACKGROUND_PROFILES(4, 1, 1), 8.0f);
-  EXPECT_EQ(ADD_BACKGROUND_PROFILES(5, 1, 1), 0.0f);
+  EXPECT_EQ(run.Store.ADD_BACKGROUND_PROFILES(1, 1, 1), 5.0f);
+  EXPECT_EQ(run.Store.ADD_BACKGROUND_PROFILES(2, 1, 1), 0.0f);
+  EXPECT_EQ(run.Store.ADD_BACKGROUND_PROFILES(3, 1, 1), 7.0f);
+  EXPECT_EQ(run.Store.ADD_BACKGROUND_PROFILES(4, 1, 1), 8.0f);
+  EXPECT_EQ(run.Store.ADD_BACKGROUND_PROFILES(5, 1, 1), 0.0f);
   EXPECT_EQ(Count_Containing(msg, " Read background has been nullified at point:       2"), 1);
   EXPECT_EQ(Count_Containing(msg, " Read background has been nullified at point:       5"), 1);
   EXPECT_EQ(Count_Containing(msg, "nullified"), 2);
@@ -510,21 +522,21 @@ TEST_F(Background_Test, AdditionalProfileOfPairsNullifiesUnreadablePoints) {
 
 TEST_F(Background_Test, AdditionalProfileErrorsStopTheRun) {
   Equal_Steps(1, 6, 10.0f, 1.0f);
-  Pattern_Items_Type& it = Pattern_Data_Set(1).Items;
+  Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
   it.MORE = 2;
   it.N_Add_Profiles = 1;
-  Pattern_Data_Set(1).Add_Profile_Codes[0] = test::Temp_Path("nosuchprofile");
+  run.Store.Pattern_Data_Set(1).Add_Profile_Codes[0] = test::Temp_Path("nosuchprofile");
   {
     test::Caught_Output out("add_missing");
-    EXPECT_TRUE(test::Stops([&] { READ_ADDITIONAL_BACKGROUNDS(1); }));
+    EXPECT_TRUE(test::Stops([&] { READ_ADDITIONAL_BACKGROUNDS(run, 1); }));
     const auto msg = test::Messages_Of(out);
     EXPECT_EQ(Count_Containing(msg, " Error opening the file: " + test::Temp_Path("nosuchprofile.bac")), 1);
     EXPECT_EQ(Count_Containing(msg, " Error opening additional background file: "), 1);
   }
-  Pattern_Data_Set(1).Add_Profile_Codes[0] = test::Temp_Path("shortprofile");
+  run.Store.Pattern_Data_Set(1).Add_Profile_Codes[0] = test::Temp_Path("shortprofile");
   test::Write_File(test::Temp_Path("shortprofile.bac"), "title\n1 2 3\n4 5\n");
   test::Caught_Output out("add_short");
-  EXPECT_TRUE(test::Stops([&] { READ_ADDITIONAL_BACKGROUNDS(1); }));
+  EXPECT_TRUE(test::Stops([&] { READ_ADDITIONAL_BACKGROUNDS(run, 1); }));
   const auto msg = test::Messages_Of(out);
   EXPECT_EQ(Count_Containing(msg, " Error reading background profile in the file: " + test::Temp_Path("shortprofile.bac")),
             2);
@@ -533,10 +545,10 @@ TEST_F(Background_Test, AdditionalProfileErrorsStopTheRun) {
 
 TEST_F(Background_Test, NoProfilesWithoutTheirSelector) {
   Equal_Steps(1, 3, 10.0f, 1.0f);
-  Pattern_Data_Set(1).Items.MORE = 1;
-  Pattern_Data_Set(1).Items.N_Add_Profiles = 2;
-  READ_ADDITIONAL_BACKGROUNDS(1);
-  EXPECT_FALSE(ADD_BACKGROUND_PROFILES.Allocated());
+  run.Store.Pattern_Data_Set(1).Items.MORE = 1;
+  run.Store.Pattern_Data_Set(1).Items.N_Add_Profiles = 2;
+  READ_ADDITIONAL_BACKGROUNDS(run, 1);
+  EXPECT_FALSE(run.Store.ADD_BACKGROUND_PROFILES.Allocated());
 }
 
 // ---------------------------------------------------------------------------
@@ -567,11 +579,11 @@ TEST_F(Background_Test, ListingOfEachModel) {
       {-7, {}, 0},
   };
   for (std::int32_t k = 1; k <= 24; ++k) Set_B(1, k, static_cast<float>(k), 10.0f * static_cast<float>(k) + 1.0f);
-  Pattern_Data_Set(1).Items.Fourier_Window = 12.5f;
+  run.Store.Pattern_Data_Set(1).Items.Fourier_Window = 12.5f;
   for (const Case& c : cases) {
     Model(1, c.nba);
     test::Caught_Output out("bkg_listing");
-    LIST_BACKGROUND_PARAMETERS(1);
+    LIST_BACKGROUND_PARAMETERS(run, 1);
     out.Close();
     const auto lines = test::Caught_Output::Read(test::Temp_Path("bkg_listing.out"));
     const auto summary = test::Caught_Output::Read(test::Temp_Path("bkg_listing.sum"));
@@ -582,7 +594,7 @@ TEST_F(Background_Test, ListingOfEachModel) {
   // The value and code lines of the Debye-like amplitudes: b(13) .. b(18).
   Model(1, -1);
   test::Caught_Output out("bkg_listing_debye");
-  LIST_BACKGROUND_PARAMETERS(1);
+  LIST_BACKGROUND_PARAMETERS(run, 1);
   const auto lines = test::Listing_Of(out);
   ASSERT_EQ(lines.size(), 9u);
   EXPECT_NE(lines[4].find("13.0000"), std::string::npos) << lines[4];

@@ -1,5 +1,6 @@
 // Tests of the calculation mode of each pattern: the mode of a phase by job, radiation and
 // profile model, the agreement of the phases of a pattern, and the listing.
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/setup/calculation_mode.hpp"
 
 #include <gtest/gtest.h>
@@ -12,22 +13,25 @@ namespace {
 
 class Calculation_Mode_Test : public ::testing::Test {
  protected:
+  /// The run record the test sets up and passes to the routines it tests.
+  ks::Run_Type& run = ks::test::Test_Run();
+
   void SetUp() override {
-    NPATTERNS = 1;
-    NPHASE = 0;
-    RUN_ITEMS.Opt = true;
-    for (std::int32_t p = 1; p <= 3; ++p) Pattern_Data_Set(p).Items = Pattern_Items_Type{};
+    run.Store.NPATTERNS = 1;
+    run.Store.NPHASE = 0;
+    run.Store.RUN_ITEMS.Opt = true;
+    for (std::int32_t p = 1; p <= 3; ++p) run.Store.Pattern_Data_Set(p).Items = Pattern_Items_Type{};
     for (std::int32_t k = 1; k <= 3; ++k) {
-      Phase_Data_Set(k).Items = Phase_Items_Type{};
-      for (std::int32_t p = 1; p <= 3; ++p) Phase_Pattern_Data(k, p).Items = Phase_Pattern_Items_Type{};
+      run.Store.Phase_Data_Set(k).Items = Phase_Items_Type{};
+      for (std::int32_t p = 1; p <= 3; ++p) run.Store.Phase_Pattern_Data(k, p).Items = Phase_Pattern_Items_Type{};
     }
   }
-  void TearDown() override { RUN_ITEMS.Opt = false; }
+  void TearDown() override { run.Store.RUN_ITEMS.Opt = false; }
   /// Phase k contributes to pattern p with profile function npr and radiation jtyp.
-  static void Add_Phase(std::int32_t k, std::int32_t p, std::int32_t jbt, std::int32_t jtyp, std::int32_t npr) {
-    NPHASE = std::max(NPHASE, k);
-    Phase_Data_Set(k).Items.Jbt = jbt;
-    Phase_Pattern_Items_Type& it = Phase_Pattern_Data(k, p).Items;
+  void Add_Phase(std::int32_t k, std::int32_t p, std::int32_t jbt, std::int32_t jtyp, std::int32_t npr) {
+    run.Store.NPHASE = std::max(run.Store.NPHASE, k);
+    run.Store.Phase_Data_Set(k).Items.Jbt = jbt;
+    Phase_Pattern_Items_Type& it = run.Store.Phase_Pattern_Data(k, p).Items;
     it.Contribution = 1;
     it.Jtyp = jtyp;
     it.Npr = npr;
@@ -54,11 +58,11 @@ TEST_F(Calculation_Mode_Test, PhaseModeByJobRadiationAndModel) {
   for (const Phase_Case& c : cases) {
     SetUp();
     Add_Phase(1, 1, c.jbt, c.jtyp, c.npr);
-    Pattern_Data_Set(1).Items.Uni = c.uni;
-    Phase_Data_Set(1).Items.Size_Model = c.size_model;
-    Phase_Data_Set(1).Items.Str = c.str;
-    Phase_Data_Set(1).Items.Strain_Model = c.strain_model;
-    EXPECT_EQ(Phase_Calculation_Mode(1, 1), c.mode)
+    run.Store.Pattern_Data_Set(1).Items.Uni = c.uni;
+    run.Store.Phase_Data_Set(1).Items.Size_Model = c.size_model;
+    run.Store.Phase_Data_Set(1).Items.Str = c.str;
+    run.Store.Phase_Data_Set(1).Items.Strain_Model = c.strain_model;
+    EXPECT_EQ(Phase_Calculation_Mode(run, 1, 1), c.mode)
         << "Jbt " << c.jbt << " Jtyp " << c.jtyp << " Npr " << c.npr << " Uni " << c.uni;
   }
 }
@@ -80,7 +84,7 @@ TEST_F(Calculation_Mode_Test, PatternModeNeedsAllContributingPhasesToAgree) {
     SetUp();
     Add_Phase(1, 1, c.jbt1, c.jtyp1, c.npr1);
     Add_Phase(2, 1, c.jbt2, c.jtyp2, c.npr2);
-    EXPECT_EQ(Pattern_Calculation_Mode(1), c.mode) << c.jbt1 << " " << c.jtyp1 << " " << c.npr1 << " / " << c.jbt2
+    EXPECT_EQ(Pattern_Calculation_Mode(run, 1), c.mode) << c.jbt1 << " " << c.jtyp1 << " " << c.npr1 << " / " << c.jbt2
                                                    << " " << c.jtyp2 << " " << c.npr2;
   }
 }
@@ -90,11 +94,11 @@ TEST_F(Calculation_Mode_Test, PatternModeNeedsAllContributingPhasesToAgree) {
 TEST_F(Calculation_Mode_Test, OnlyContributingPhasesTakePart) {
   Add_Phase(1, 1, 0, 0, 5);
   Add_Phase(2, 1, 1, 1, 2);
-  Phase_Pattern_Data(2, 1).Items.Contribution = 0;
-  EXPECT_EQ(Pattern_Calculation_Mode(1), 5);
-  EXPECT_EQ(Pattern_Calculation_Mode(2), 10);
-  NPHASE = 0;
-  EXPECT_EQ(Pattern_Calculation_Mode(1), 10);
+  run.Store.Phase_Pattern_Data(2, 1).Items.Contribution = 0;
+  EXPECT_EQ(Pattern_Calculation_Mode(run, 1), 5);
+  EXPECT_EQ(Pattern_Calculation_Mode(run, 2), 10);
+  run.Store.NPHASE = 0;
+  EXPECT_EQ(Pattern_Calculation_Mode(run, 1), 10);
 }
 
 TEST_F(Calculation_Mode_Test, NamesOfTheModes) {
@@ -109,31 +113,31 @@ TEST_F(Calculation_Mode_Test, NamesOfTheModes) {
 }
 
 TEST_F(Calculation_Mode_Test, WithoutOptimisationEveryPatternIsGeneral) {
-  RUN_ITEMS.Opt = false;
-  NPATTERNS = 2;
+  run.Store.RUN_ITEMS.Opt = false;
+  run.Store.NPATTERNS = 2;
   Add_Phase(1, 1, 0, 0, 7);
-  CalcMode(1) = 15;
-  CalcMode(80) = 3;
+  run.Store.CalcMode(1) = 15;
+  run.Store.CalcMode(80) = 3;
   test::Caught_Output out("calc_mode_off");
-  SET_CALCULATION_MODES();
+  SET_CALCULATION_MODES(run);
   const auto lines = test::Listing_Of(out);
-  for (std::int32_t p = 1; p <= 80; ++p) EXPECT_EQ(CalcMode(p), 0) << p;
+  for (std::int32_t p = 1; p <= 80; ++p) EXPECT_EQ(run.Store.CalcMode(p), 0) << p;
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], " ");
   EXPECT_EQ(lines[1], " => No optimization for routine tasks");
 }
 
 TEST_F(Calculation_Mode_Test, ListsTheModeOfEveryPattern) {
-  NPATTERNS = 2;
+  run.Store.NPATTERNS = 2;
   Add_Phase(1, 1, 0, 0, 7);
   Add_Phase(1, 2, 0, 1, 5);
-  CalcMode(5) = 11;
+  run.Store.CalcMode(5) = 11;
   test::Caught_Output out("calc_mode_on");
-  SET_CALCULATION_MODES();
+  SET_CALCULATION_MODES(run);
   const auto lines = test::Listing_Of(out);
-  EXPECT_EQ(CalcMode(1), 15);
-  EXPECT_EQ(CalcMode(2), 1);
-  EXPECT_EQ(CalcMode(5), 0);
+  EXPECT_EQ(run.Store.CalcMode(1), 15);
+  EXPECT_EQ(run.Store.CalcMode(2), 1);
+  EXPECT_EQ(run.Store.CalcMode(5), 0);
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0], " ");
   EXPECT_EQ(lines[1], " => Optimizations for routine tasks applied:");
@@ -143,9 +147,9 @@ TEST_F(Calculation_Mode_Test, ListsTheModeOfEveryPattern) {
 }
 
 TEST_F(Calculation_Mode_Test, NoPatternStillWritesTheHeading) {
-  NPATTERNS = 0;
+  run.Store.NPATTERNS = 0;
   test::Caught_Output out("calc_mode_none");
-  SET_CALCULATION_MODES();
+  SET_CALCULATION_MODES(run);
   const auto lines = test::Listing_Of(out);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1], " => Optimizations for routine tasks applied:");

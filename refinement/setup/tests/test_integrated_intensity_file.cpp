@@ -28,39 +28,39 @@ class Int_File_Test : public ks::testing_support::Setup_Test {
   void SetUp() override {
     Prepare(120, 100, 2);
     for (std::int32_t k = 1; k <= 10; ++k) {
-      Phase_Data_Set(k).Items = Phase_Items_Type{};
-      Phase_Pattern_Data(k, 1).Items = Phase_Pattern_Items_Type{};
-      Phase_Pattern_Data(k, 1).Items.Irf = 4;
-      Phase_Pattern_Data(k, 1).Items.Jtyp = 1;
-      Phase_Pattern_Data(k, 1).Items.Rmub = 3.0f;
-      NREF(k, 1) = 0;
-      NREF_INT(k, 1) = 0;
-      INT_FILE_DATA(k, 1) = Int_File_Data_Type{};
-      PHASE_PARAMS(k, Phase_Slot::X_Lambda_Half, 1) = Param_Slot_Type{0.0f, 0.0f, 0};
+      run.Store.Phase_Data_Set(k).Items = Phase_Items_Type{};
+      run.Store.Phase_Pattern_Data(k, 1).Items = Phase_Pattern_Items_Type{};
+      run.Store.Phase_Pattern_Data(k, 1).Items.Irf = 4;
+      run.Store.Phase_Pattern_Data(k, 1).Items.Jtyp = 1;
+      run.Store.Phase_Pattern_Data(k, 1).Items.Rmub = 3.0f;
+      run.Store.NREF(k, 1) = 0;
+      run.Store.NREF_INT(k, 1) = 0;
+      run.Store.INT_FILE_DATA(k, 1) = Int_File_Data_Type{};
+      run.Store.PHASE_PARAMS(k, Phase_Slot::X_Lambda_Half, 1) = Param_Slot_Type{0.0f, 0.0f, 0};
       Set_Phase(k, "P 21 21 21", 5.0f, 6.0f, 7.0f);
     }
-    INTEGRATED_DATA(1) = true;
+    run.Store.INTEGRATED_DATA(1) = true;
     CODEFIL(1) = (dir / "data").string();
     DATA_FILE_EXT(1) = ".int";
     Open_Listing();
     orvl::Open_Unit(Message_Unit, (dir / "messages.txt").string(), orvl::Unit_Status::Replace,
                     orvl::Unit_Action::Write);
-    MESSAGE_UNIT = Message_Unit;
+    run.Messages.MESSAGE_UNIT = Message_Unit;
   }
   void TearDown() override {
-    MESSAGE_UNIT = 6;
+    run.Messages.MESSAGE_UNIT = 6;
     // The store is shared by the tests of the program: leave it as the others expect it.
-    INTEGRATED_DATA(1) = false;
+    run.Store.INTEGRATED_DATA(1) = false;
     for (std::int32_t k = 1; k <= 10; ++k) {
-      Phase_Data_Set(k).Items = Phase_Items_Type{};
-      Phase_Pattern_Data(k, 1).Items = Phase_Pattern_Items_Type{};
-      NREF(k, 1) = NREF_INT(k, 1) = 0;
+      run.Store.Phase_Data_Set(k).Items = Phase_Items_Type{};
+      run.Store.Phase_Pattern_Data(k, 1).Items = Phase_Pattern_Items_Type{};
+      run.Store.NREF(k, 1) = run.Store.NREF_INT(k, 1) = 0;
     }
     Setup_Test::TearDown();
   }
-  static void Set_Phase(std::int32_t k, const std::string& symbol, float a, float b, float c) {
-    orvl::Set_SpaceGroup(symbol, Phase_Data_Set(k).Space_Group);
-    orvl::Set_Cell_Metrics({a, b, c}, {90.0f, 90.0f, 90.0f}, Phase_Data_Set(k).Cell);
+  void Set_Phase(std::int32_t k, const std::string& symbol, float a, float b, float c) {
+    orvl::Set_SpaceGroup(symbol, run.Store.Phase_Data_Set(k).Space_Group);
+    orvl::Set_Cell_Metrics({a, b, c}, {90.0f, 90.0f, 90.0f}, run.Store.Phase_Data_Set(k).Cell);
   }
   void Write_Int(const std::string& body) { Write("data.int", body); }
   std::string Messages() {
@@ -85,24 +85,24 @@ const char* const Basic_File =
 // Reflections go from MaxREFLX down; absences, sigma 0, codes above 24 and the zero line.
 TEST_F(Int_File_Test, StoresSingleCrystalReflectionsFromTheTop) {
   Write_Int(Basic_File);
-  READ_INTEGRATED_INTENSITIES(1, 1);
-  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
-  EXPECT_EQ(NREF_INT(1, 1), 4);
-  EXPECT_EQ(IREFS(100, 1), Reflection_Code(1, 1, {1, 1, 0}));
-  EXPECT_EQ(IREFS(99, 1), Reflection_Code(1, 1, {1, 0, 0}));
-  EXPECT_FLOAT_EQ(FOBS(100, 1), 100.0f);
-  EXPECT_FLOAT_EQ(SIGM(100, 1), 2.0f);
-  EXPECT_EQ(ICOD(100, 1), 1);
-  EXPECT_EQ(ICOD(99, 1), 0);  // 1 0 0 is absent in P 21 21 21
-  EXPECT_FLOAT_EQ(SIGM(98, 1), 2.0f);  // sigma 0
-  EXPECT_EQ(ICOD(97, 1), 0);           // code 30 of single-crystal data
-  EXPECT_FLOAT_EQ(REFS(100, Refl_Col::Stl, 1), S(1, 1, 0));
-  EXPECT_FLOAT_EQ(REFS(100, Refl_Col::Extinction_Factor, 1), 0.1f);
-  EXPECT_FLOAT_EQ(REFS(100, Refl_Col::Extinction_B, 1), 0.3f);
-  EXPECT_EQ(extraSXinfo(100, 1).Text(), " first");
-  EXPECT_FLOAT_EQ(Phase_Pattern_Data(1, 1).Items.Lambda, 0.8f);
+  READ_INTEGRATED_INTENSITIES(run, 1, 1);
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+  EXPECT_EQ(run.Store.NREF_INT(1, 1), 4);
+  EXPECT_EQ(run.Store.IREFS(100, 1), Reflection_Code(1, 1, {1, 1, 0}));
+  EXPECT_EQ(run.Store.IREFS(99, 1), Reflection_Code(1, 1, {1, 0, 0}));
+  EXPECT_FLOAT_EQ(run.Store.FOBS(100, 1), 100.0f);
+  EXPECT_FLOAT_EQ(run.Store.SIGM(100, 1), 2.0f);
+  EXPECT_EQ(run.Store.ICOD(100, 1), 1);
+  EXPECT_EQ(run.Store.ICOD(99, 1), 0);  // 1 0 0 is absent in P 21 21 21
+  EXPECT_FLOAT_EQ(run.Store.SIGM(98, 1), 2.0f);  // sigma 0
+  EXPECT_EQ(run.Store.ICOD(97, 1), 0);           // code 30 of single-crystal data
+  EXPECT_FLOAT_EQ(run.Store.REFS(100, Refl_Col::Stl, 1), S(1, 1, 0));
+  EXPECT_FLOAT_EQ(run.Store.REFS(100, Refl_Col::Extinction_Factor, 1), 0.1f);
+  EXPECT_FLOAT_EQ(run.Store.REFS(100, Refl_Col::Extinction_B, 1), 0.3f);
+  EXPECT_EQ(run.Store.extraSXinfo(100, 1).Text(), " first");
+  EXPECT_FLOAT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Lambda, 0.8f);
   // Observed (F2 >= 3 sigma, code not 0): 1 1 0 and 2 1 1.
-  const Int_File_Data_Type& st = INT_FILE_DATA(1, 1);
+  const Int_File_Data_Type& st = run.Store.INT_FILE_DATA(1, 1);
   EXPECT_EQ(st.Nobserv, 2);
   EXPECT_FLOAT_EQ(st.SumF2, 140.0f);
   EXPECT_FLOAT_EQ(st.SumF, 10.0f + std::sqrt(40.0f));
@@ -120,14 +120,14 @@ TEST_F(Int_File_Test, StoresSingleCrystalReflectionsFromTheTop) {
 // A second phase continues below the first; phase 10 stores negative codes.
 TEST_F(Int_File_Test, PhasesFillDownwardsAndHighPhasesGetNegativeCodes) {
   Write_Int(Basic_File);
-  READ_INTEGRATED_INTENSITIES(1, 1);
-  READ_INTEGRATED_INTENSITIES(1, 2);
-  EXPECT_EQ(NREF_INT(2, 1), 4);
-  EXPECT_EQ(IREFS(96, 1), Reflection_Code(2, 1, {1, 1, 0}));
-  NREF_INT(2, 1) = 0;
-  READ_INTEGRATED_INTENSITIES(1, 10);
-  EXPECT_LT(IREFS(96, 1), 0);
-  EXPECT_EQ(Decode_Reflection_Code(IREFS(96, 1)).Phase, 10);
+  READ_INTEGRATED_INTENSITIES(run, 1, 1);
+  READ_INTEGRATED_INTENSITIES(run, 1, 2);
+  EXPECT_EQ(run.Store.NREF_INT(2, 1), 4);
+  EXPECT_EQ(run.Store.IREFS(96, 1), Reflection_Code(2, 1, {1, 1, 0}));
+  run.Store.NREF_INT(2, 1) = 0;
+  READ_INTEGRATED_INTENSITIES(run, 1, 10);
+  EXPECT_LT(run.Store.IREFS(96, 1), 0);
+  EXPECT_EQ(Decode_Reflection_Code(run.Store.IREFS(96, 1)).Phase, 10);
 }
 
 // A sigma below 1e-8 is taken as the rule says (2.0, or 0.001 with propagation vectors):
@@ -136,11 +136,11 @@ TEST_F(Int_File_Test, PhasesFillDownwardsAndHighPhasesGetNegativeCodes) {
 TEST_F(Int_File_Test, SigmasBelowTheLimitAreWarnedWithTheSigmaTaken) {
   Write_Int("t\n(3i4,2f8.2,i4)\n0.8 0 0\n   1   1   0  100.00    0.00   1\n   2   1   1   40.00   -3.00   1\n"
             "   1   2   1   40.00    2.00   1");
-  READ_INTEGRATED_INTENSITIES(1, 1);
-  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
-  EXPECT_EQ(NREF_INT(1, 1), 3);
-  EXPECT_FLOAT_EQ(SIGM(100, 1), 2.0f);
-  EXPECT_FLOAT_EQ(SIGM(99, 1), 2.0f);
+  READ_INTEGRATED_INTENSITIES(run, 1, 1);
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+  EXPECT_EQ(run.Store.NREF_INT(1, 1), 3);
+  EXPECT_FLOAT_EQ(run.Store.SIGM(100, 1), 2.0f);
+  EXPECT_FLOAT_EQ(run.Store.SIGM(99, 1), 2.0f);
   const std::string msg = Messages();
   EXPECT_NE(msg.find("data.int, line 4: the sigma 0.0000 of reflection (1 1 0) is below 1e-8; it is taken as 2.0000 "
                      "(weight 1/sigma^2 0.25000)"),
@@ -152,8 +152,8 @@ TEST_F(Int_File_Test, SigmasBelowTheLimitAreWarnedWithTheSigmaTaken) {
 // Two real items: the format gets ",3f8.0)" and the warning.
 TEST_F(Int_File_Test, ShortFormatIsCompleted) {
   Write_Int("t\n(3i4,2f8.2,i4)\n0.8 0 0\n   1   1   0  100.00    2.00   1\n");
-  READ_INTEGRATED_INTENSITIES(1, 1);
-  EXPECT_EQ(NREF_INT(1, 1), 1);
+  READ_INTEGRATED_INTENSITIES(run, 1, 1);
+  EXPECT_EQ(run.Store.NREF_INT(1, 1), 1);
   const std::string msg = Messages();
   EXPECT_NE(msg.find("WARNING: For integrated intensity data the program expect to read 3 final real numbers"),
             std::string::npos);
@@ -165,14 +165,14 @@ TEST_F(Int_File_Test, StructureFactorsAreSquared) {
   Write_Int("t\n(3i4,2f8.2,i4,3f8.4)\n0.8 1 0\n"
             "   1   1   0    3.00    0.50   1\n"
             "   2   1   1   -1.00    0.50   1\n");
-  READ_INTEGRATED_INTENSITIES(1, 1);
-  EXPECT_FLOAT_EQ(FOBS(100, 1), 9.0f);
-  EXPECT_FLOAT_EQ(SIGM(100, 1), 3.0f);
-  EXPECT_FLOAT_EQ(FOBS(99, 1), -1.0f);
-  EXPECT_EQ(ICOD(99, 1), 0);
-  EXPECT_EQ(INT_FILE_DATA(1, 1).Itypdata, 1);
-  EXPECT_FLOAT_EQ(INT_FILE_DATA(1, 1).SumF, 3.0f);  // the F read
-  EXPECT_FLOAT_EQ(INT_FILE_DATA(1, 1).SumF2, 9.0f);
+  READ_INTEGRATED_INTENSITIES(run, 1, 1);
+  EXPECT_FLOAT_EQ(run.Store.FOBS(100, 1), 9.0f);
+  EXPECT_FLOAT_EQ(run.Store.SIGM(100, 1), 3.0f);
+  EXPECT_FLOAT_EQ(run.Store.FOBS(99, 1), -1.0f);
+  EXPECT_EQ(run.Store.ICOD(99, 1), 0);
+  EXPECT_EQ(run.Store.INT_FILE_DATA(1, 1).Itypdata, 1);
+  EXPECT_FLOAT_EQ(run.Store.INT_FILE_DATA(1, 1).SumF, 3.0f);  // the F read
+  EXPECT_FLOAT_EQ(run.Store.INT_FILE_DATA(1, 1).SumF2, 9.0f);
   EXPECT_NE(Read("listing.txt").find(" is excluded because fobs <  3.0*sigma"), std::string::npos);
 }
 
@@ -181,81 +181,82 @@ TEST_F(Int_File_Test, StructureFactorsAreSquared) {
 TEST_F(Int_File_Test, ExtinctionFactorsOfTheFile) {
   const std::string body = "(3i4,2f8.2,i4,3f8.4)\n   4   5   6  100.00    2.00   1  0.1000  0.2000  0.3000\n";
   Write_Int("t\n" + body.substr(0, 21) + "1.2 0 0 0 0 0 1\n" + body.substr(21));
-  READ_INTEGRATED_INTENSITIES(1, 1);
+  READ_INTEGRATED_INTENSITIES(run, 1, 1);
   const float s = S(4, 5, 6), sn = 1.2f * s;
   ASSERT_LT(sn, 1.0f);
   ASSERT_GT(sn, std::sqrt(0.5f));  // 2theta above 90 degrees
   const float s2t = 2.0f * sn * std::sqrt(1.0f - sn * sn);
   const float vol = 5.0f * 6.0f * 7.0f;
-  EXPECT_NEAR(REFS(100, Refl_Col::Extinction_Factor, 1), 2000.0f * 1.2f * 1.2f * 1.2f / (vol * vol * s2t), 1e-6f);
+  EXPECT_NEAR(run.Store.REFS(100, Refl_Col::Extinction_Factor, 1), 2000.0f * 1.2f * 1.2f * 1.2f / (vol * vol * s2t),
+              1e-6f);
   const float c = std::fabs(1.0f - 2.0f * sn * sn);
-  EXPECT_NEAR(REFS(100, Refl_Col::Extinction_A, 1), 0.58f + 0.48f * c + 0.24f * c * c, 1e-5f);
-  EXPECT_NEAR(REFS(100, Refl_Col::Extinction_B, 1), 0.02f - 0.025f * c, 1e-6f);
+  EXPECT_NEAR(run.Store.REFS(100, Refl_Col::Extinction_A, 1), 0.58f + 0.48f * c + 0.24f * c * c, 1e-5f);
+  EXPECT_NEAR(run.Store.REFS(100, Refl_Col::Extinction_B, 1), 0.02f - 0.025f * c, 1e-6f);
   Write_Int("t\n" + body.substr(0, 21) + "1.2 0 0 0 0 0 7\n" + body.substr(21));
-  NREF_INT(1, 1) = 0;
-  READ_INTEGRATED_INTENSITIES(1, 1);
-  EXPECT_FLOAT_EQ(REFS(100, Refl_Col::Extinction_Factor, 1), 0.1f);
-  EXPECT_FLOAT_EQ(REFS(100, Refl_Col::Extinction_A, 1), 0.2f);
+  run.Store.NREF_INT(1, 1) = 0;
+  READ_INTEGRATED_INTENSITIES(run, 1, 1);
+  EXPECT_FLOAT_EQ(run.Store.REFS(100, Refl_Col::Extinction_Factor, 1), 0.1f);
+  EXPECT_FLOAT_EQ(run.Store.REFS(100, Refl_Col::Extinction_A, 1), 0.2f);
 }
 
 // Time-of-flight single-crystal lines: wavelength, 2theta and the factor of each reflection;
 // the phase's Becker-Coppens model takes cos 2theta; the UB matrix is kept and listed.
 TEST_F(Int_File_Test, TimeOfFlightLinesAndOrientationMatrix) {
-  Phase_Pattern_Data(1, 1).Items.Jtyp = -1;
-  Phase_Data_Set(1).Items.Ext_Model = 2;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = -1;
+  run.Store.Phase_Data_Set(1).Items.Ext_Model = 2;
   Write_Int("t\n(3i4,2f8.2,i4,4f8.4)\n1.0 0 0 0 0 1\n0.1 0 0\n0 0.2 0\n0 0 0.3\n"
             "   1   1   0  100.00    2.00   1  1.2000 90.0000  0.5000  2.0000\n");
-  READ_INTEGRATED_INTENSITIES(1, 1);
-  ASSERT_EQ(NREF_INT(1, 1), 1);
-  EXPECT_FLOAT_EQ(REFS(100, Refl_Col::Wavelength, 1), 1.2f);
-  EXPECT_FLOAT_EQ(REFS(100, Refl_Col::Tof_Factor, 1), 0.5f);
+  READ_INTEGRATED_INTENSITIES(run, 1, 1);
+  ASSERT_EQ(run.Store.NREF_INT(1, 1), 1);
+  EXPECT_FLOAT_EQ(run.Store.REFS(100, Refl_Col::Wavelength, 1), 1.2f);
+  EXPECT_FLOAT_EQ(run.Store.REFS(100, Refl_Col::Tof_Factor, 1), 0.5f);
   const float vol = 5.0f * 6.0f * 7.0f, l4 = 1.2f * 1.2f * 1.2f * 1.2f;
-  EXPECT_NEAR(REFS(100, Refl_Col::Extinction_Factor, 1), 1000.0f * 2.0f * l4 / (vol * vol * 0.5f),
+  EXPECT_NEAR(run.Store.REFS(100, Refl_Col::Extinction_Factor, 1), 1000.0f * 2.0f * l4 / (vol * vol * 0.5f),
               1e-6f);                                               // sin^2(45 deg) = 0.5
-  EXPECT_NEAR(REFS(100, Refl_Col::Extinction_A, 1), 0.58f, 1e-5f);  // cos 90 deg = 0
-  EXPECT_NEAR(REFS(100, Refl_Col::Extinction_B, 1), 0.02f, 1e-6f);
-  EXPECT_EQ(PHASE_ORIENTATION(1).UB_mat, 1);
-  EXPECT_FLOAT_EQ(PHASE_ORIENTATION(1).UB[2][2], 0.3f);
+  EXPECT_NEAR(run.Store.REFS(100, Refl_Col::Extinction_A, 1), 0.58f, 1e-5f);  // cos 90 deg = 0
+  EXPECT_NEAR(run.Store.REFS(100, Refl_Col::Extinction_B, 1), 0.02f, 1e-6f);
+  EXPECT_EQ(run.Store.PHASE_ORIENTATION(1).UB_mat, 1);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_ORIENTATION(1).UB[2][2], 0.3f);
   const std::string out = Read("listing.txt");
   EXPECT_NE(out.find(" -> T.O.F. Single Xtal data "), std::string::npos);
   EXPECT_NE(out.find(" -> Extinction correction of type: Becker-Coppens Gaussian"), std::string::npos);
   EXPECT_NE(out.find(" -> Orientation Matrix (UB):   0.100000  0.000000  0.000000"), std::string::npos);
-  PHASE_ORIENTATION(1) = Phase_Orientation_Type{};
+  run.Store.PHASE_ORIENTATION(1) = Phase_Orientation_Type{};
 }
 
 // Powder peak clusters of X-rays: the powder line, code 0 made 1, multiplicity and factor.
 TEST_F(Int_File_Test, PowderClustersTakeMultiplicityAndLpaFactor) {
-  Phase_Pattern_Data(1, 1).Items.Jtyp = 0;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = 0;
   Write_Int("t\n(3i4,2f8.2,i4,3f8.4)\n1.5406 0 2 0.2\n0.8 0.0 0.2\n"
             "   1   1   0  100.00    2.00   0\n"
             "   1   2   3   50.00    2.00  30\n");
-  READ_INTEGRATED_INTENSITIES(1, 1);
-  EXPECT_EQ(Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE, 2);
-  EXPECT_EQ(ICOD(100, 1), 1);
-  EXPECT_EQ(ICOD(99, 1), 1);
-  EXPECT_EQ(MLT(100, 1), 4);  // 1 1 0 in mmm
-  EXPECT_EQ(MLT(99, 1), 8);
+  READ_INTEGRATED_INTENSITIES(run, 1, 1);
+  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE, 2);
+  EXPECT_EQ(run.Store.ICOD(100, 1), 1);
+  EXPECT_EQ(run.Store.ICOD(99, 1), 1);
+  EXPECT_EQ(run.Store.MLT(100, 1), 4);  // 1 1 0 in mmm
+  EXPECT_EQ(run.Store.MLT(99, 1), 8);
   const float s = S(1, 1, 0), s2 = 1.5406f * 1.5406f * s * s;
   const float a = std::exp(((0.375f * s2 + 0.0927f) * 0.2f - (1.7133f - 0.0368f * s2)) * 0.2f);
   const float c2 = (1.0f - 2.0f * s2) * (1.0f - 2.0f * s2);
-  EXPECT_NEAR(REFS(100, Refl_Col::Intensity_Factor, 1),
+  EXPECT_NEAR(run.Store.REFS(100, Refl_Col::Intensity_Factor, 1),
               4.0f * a / (2.0f * s2 * std::sqrt(1.0f - s2)) * (1.0f + 0.8f * c2), 1e-3f);
   EXPECT_NE(Read("listing.txt").find("             Absorption correction(muR)=   0.20000"), std::string::npos);
 }
 
 // Satellites: the vector number is stored, sigma 0 becomes 0.001 and the sums split.
 TEST_F(Int_File_Test, SatellitesOfPropagationVectors) {
-  Phase_Data_Set(1).Items.Nvk = 1;
-  KVEC_PARAMS(1, 1, 1).Value = 0.5f;
+  run.Store.Phase_Data_Set(1).Items.Nvk = 1;
+  run.Store.KVEC_PARAMS(1, 1, 1).Value = 0.5f;
   Write_Int("t\n(4i4,2f8.2,i4,3f8.4)\n0.8 0 0\n1\n1 0.5 0 0\n"
             "   0   0   0   1  100.00    2.00   1\n"
             "   1   1   0   0   40.00    0.00   1\n");
-  READ_INTEGRATED_INTENSITIES(1, 1);
-  EXPECT_EQ(NREF_INT(1, 1), 2);
-  EXPECT_EQ(IHKL(100, 1), 1);
-  EXPECT_FLOAT_EQ(REFS(100, Refl_Col::Stl, 1), S(0.5f, 0, 0));
-  EXPECT_FLOAT_EQ(SIGM(99, 1), 0.001f);
-  const Int_File_Data_Type& st = INT_FILE_DATA(1, 1);
+  READ_INTEGRATED_INTENSITIES(run, 1, 1);
+  EXPECT_EQ(run.Store.NREF_INT(1, 1), 2);
+  EXPECT_EQ(run.Store.IHKL(100, 1), 1);
+  EXPECT_FLOAT_EQ(run.Store.REFS(100, Refl_Col::Stl, 1), S(0.5f, 0, 0));
+  EXPECT_FLOAT_EQ(run.Store.SIGM(99, 1), 0.001f);
+  const Int_File_Data_Type& st = run.Store.INT_FILE_DATA(1, 1);
   EXPECT_EQ(st.Nobserv_Nuc, 1);
   EXPECT_EQ(st.Nobserv_Mag, 1);
   EXPECT_FLOAT_EQ(st.SumF2_Mag, 100.0f);
@@ -264,10 +265,10 @@ TEST_F(Int_File_Test, SatellitesOfPropagationVectors) {
 
 TEST_F(Int_File_Test, FlippingRatiosAreRefused) {
   Write_Int("t\n(3i4,2f8.2,i4,5f8.4)\n0.8 2 0 0.9 0.9 0\n");
-  READ_INTEGRATED_INTENSITIES(1, 1);
-  EXPECT_TRUE(PCR_Error);
-  EXPECT_NE(PCR_Error_Text.find("Flipping ratios"), std::string::npos);
-  EXPECT_NE(PCR_Error_Text.find("not available in this build"), std::string::npos);
+  READ_INTEGRATED_INTENSITIES(run, 1, 1);
+  EXPECT_TRUE(run.Read.PCR_Error);
+  EXPECT_NE(run.Read.PCR_Error_Text.find("Flipping ratios"), std::string::npos);
+  EXPECT_NE(run.Read.PCR_Error_Text.find("not available in this build"), std::string::npos);
 }
 
 TEST(Int_File_Factors, BeckerCoppensLorentzianBranches) {
@@ -290,10 +291,10 @@ class Int_File_Stop_Test : public Int_File_Test, public ::testing::WithParamInte
 
 TEST_P(Int_File_Stop_Test, EndsTheRun) {
   const Stop_Case& c = GetParam();
-  NREF(1, 1) = c.generated;
+  run.Store.NREF(1, 1) = c.generated;
   if (c.file != nullptr) Write_Int(c.file);
   const std::string text =
-      ks::test::Messages_Of_Stopped_Run(Message_Unit, [] { READ_INTEGRATED_INTENSITIES(1, 2); });
+      ks::test::Messages_Of_Stopped_Run(Message_Unit, [&] { READ_INTEGRATED_INTENSITIES(run, 1, 2); });
   EXPECT_TRUE(std::regex_search(text, std::regex(c.message))) << text;
 }
 

@@ -12,6 +12,7 @@
 
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/laue_lists.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/setup/laue_histogram.hpp"
 #include "refinement/setup/setup_steps.hpp"
 #include "setup_test_support.hpp"
@@ -32,30 +33,33 @@ float Stl(std::int32_t h, std::int32_t k, std::int32_t l) {
 
 class Laue_Histogram : public ::testing::Test {
  protected:
+  /// The run record the test sets up and passes to the routines it tests.
+  ks::Run_Type& run = ks::test::Test_Run();
+
   void SetUp() override {
-    MaxREFLX = Max_Reflections;
-    MaxPOINT = 2 * Max_Reflections;
-    MaxPARAM = 4;
-    MaxOVERL = 4;
-    NPATTERNS = 1;
-    NPHASE = 1;
+    run.Store.MaxREFLX = Max_Reflections;
+    run.Store.MaxPOINT = 2 * Max_Reflections;
+    run.Store.MaxPARAM = 4;
+    run.Store.MaxOVERL = 4;
+    run.Store.NPATTERNS = 1;
+    run.Store.NPHASE = 1;
     ALLOCATE_WORK_ARRAYS();
-    RUN_ITEMS.Cry = 1;
-    auto& ph = Phase_Data_Set(1);
+    run.Store.RUN_ITEMS.Cry = 1;
+    auto& ph = run.Store.Phase_Data_Set(1);
     ph = Phase_Data_Type{};
     orvl::Set_SpaceGroup("P 2 2 2", ph.Space_Group);
     orvl::Set_Cell_Metrics({A, B, C}, {90.0f, 90.0f, 90.0f}, ph.Cell);
-    Pattern_Data_Set(1) = Pattern_Data_Type{};
-    auto& it = Pattern_Data_Set(1).Items;
+    run.Store.Pattern_Data_Set(1) = Pattern_Data_Type{};
+    auto& it = run.Store.Pattern_Data_Set(1).Items;
     it.Uni = 10;
     it.Thmin = Smin;
     it.Thmax = Smax;
     it.Delta_SinTL = 0.01f;
     it.Lambda_min = 1.0f;
     it.Lambda_max = 2.0f;
-    Phase_Pattern_Data(1, 1) = Phase_Pattern_Type{};
-    Phase_Pattern_Data(1, 1).Items.Irf = 4;
-    Phase_Pattern_Data(1, 1).Items.Contribution = 1;
+    run.Store.Phase_Pattern_Data(1, 1) = Phase_Pattern_Type{};
+    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = 4;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
     dir_ = std::filesystem::path(test::Temp_Path("laue_histogram"));
     std::filesystem::create_directories(dir_);
     old_ = std::filesystem::current_path();
@@ -65,9 +69,9 @@ class Laue_Histogram : public ::testing::Test {
     std::filesystem::current_path(old_);
     std::filesystem::remove_all(dir_);
     DEALLOCATE_WORK_ARRAYS();
-    RUN_ITEMS.Cry = 0;
-    NUNIQ(1) = 0;
-    LAUE_COLUMN(1) = 0;
+    run.Store.RUN_ITEMS.Cry = 0;
+    run.Store.NUNIQ(1) = 0;
+    run.Store.LAUE_COLUMN(1) = 0;
   }
   struct Obs {
     std::array<std::int32_t, 3> H;
@@ -75,16 +79,16 @@ class Laue_Histogram : public ::testing::Test {
     std::int32_t Ivk = 0;
   };
   void Observations(const std::vector<Obs>& list, std::int8_t mark = 1) {
-    NREF_INT(1, 1) = static_cast<std::int32_t>(list.size());
+    run.Store.NREF_INT(1, 1) = static_cast<std::int32_t>(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
       const std::int32_t r = Max_Reflections - static_cast<std::int32_t>(i);
       const auto& o = list[i];
-      IREFS(r, 1) = Packed(o.H[0], o.H[1], o.H[2]);
-      IHKL(r, 1) = o.Ivk;
-      REFS(r, Refl_Col::Stl, 1) = Stl(o.H[0], o.H[1], o.H[2]);
-      REFS(r, Refl_Col::Wavelength, 1) = o.Lambda;
-      Code_ph(r, 1) = mark;
-      KR(r, 1) = 99;
+      run.Store.IREFS(r, 1) = Packed(o.H[0], o.H[1], o.H[2]);
+      run.Store.IHKL(r, 1) = o.Ivk;
+      run.Store.REFS(r, Refl_Col::Stl, 1) = Stl(o.H[0], o.H[1], o.H[2]);
+      run.Store.REFS(r, Refl_Col::Wavelength, 1) = o.Lambda;
+      run.Store.Code_ph(r, 1) = mark;
+      run.Store.KR(r, 1) = 99;
     }
   }
   static std::int32_t At(std::size_t i) { return Max_Reflections - static_cast<std::int32_t>(i); }
@@ -104,7 +108,7 @@ TEST_F(Laue_Histogram, UniqueListHoldsEveryReflectionOfTheLaueClassAndAssignsEqu
                 {{2, 0, 0}, 1.5f, 1},     // satellite: neither binned nor assigned
                 {{9, 9, 9}, 1.2f}});      // beyond the generated range: unassigned
   test::Caught_Output out("laue_histogram");
-  LAUE_WAVELENGTH_HISTOGRAM();
+  LAUE_WAVELENGTH_HISTOGRAM(run);
   const auto messages = test::Messages_Of(out);
   // Independent count of the unique reflections of mmm: h, k, l >= 0 within the limits.
   std::int32_t expected = 0;
@@ -114,17 +118,18 @@ TEST_F(Laue_Histogram, UniqueListHoldsEveryReflectionOfTheLaueClassAndAssignsEqu
         const float s = Stl(h, k, l);
         if ((h || k || l) && s >= Smin && s <= Smax) ++expected;
       }
-  ASSERT_EQ(NUNIQ(1), expected);
-  EXPECT_GE(NEST, NUNIQ(1));
-  for (std::int32_t j = 2; j <= NUNIQ(1); ++j) EXPECT_LE(UNIQ_STL(j - 1, 1), UNIQ_STL(j, 1));
-  const std::int64_t row = KR(At(0), 1);
+  ASSERT_EQ(run.Store.NUNIQ(1), expected);
+  EXPECT_GE(run.Store.NEST, run.Store.NUNIQ(1));
+  for (std::int32_t j = 2; j <= run.Store.NUNIQ(1); ++j)
+    EXPECT_LE(run.Store.UNIQ_STL(j - 1, 1), run.Store.UNIQ_STL(j, 1));
+  const std::int64_t row = run.Store.KR(At(0), 1);
   ASSERT_GE(row, 1);
-  EXPECT_EQ(std::abs(UNIQ_HKL(1, static_cast<std::int32_t>(row), 1)), 1);
-  EXPECT_EQ(KR(At(1), 1), row);
-  EXPECT_EQ(UNIQ_USED(static_cast<std::int32_t>(row), 1), -1);
-  EXPECT_GE(KR(At(2), 1), 1);
-  EXPECT_EQ(KR(At(3), 1), 99);  // the satellite is not touched
-  EXPECT_EQ(KR(At(4), 1), 0);
+  EXPECT_EQ(std::abs(run.Store.UNIQ_HKL(1, static_cast<std::int32_t>(row), 1)), 1);
+  EXPECT_EQ(run.Store.KR(At(1), 1), row);
+  EXPECT_EQ(run.Store.UNIQ_USED(static_cast<std::int32_t>(row), 1), -1);
+  EXPECT_GE(run.Store.KR(At(2), 1), 1);
+  EXPECT_EQ(run.Store.KR(At(3), 1), 99);  // the satellite is not touched
+  EXPECT_EQ(run.Store.KR(At(4), 1), 0);
   const auto text = [&](const std::string& s) { return std::find(messages.begin(), messages.end(), s) != messages.end(); };
   EXPECT_TRUE(text(" => Unasigned    reflections:     1")) << messages.size();
   EXPECT_TRUE(text(" => Asigned      reflections:     3"));
@@ -140,8 +145,8 @@ TEST_F(Laue_Histogram, UniqueListHoldsEveryReflectionOfTheLaueClassAndAssignsEqu
 TEST_F(Laue_Histogram, BlockMarkedWithAnotherPhaseIsLeftOut) {
   Observations({{{1, 0, 0}, 1.0f}}, 2);
   test::Caught_Output out("laue_histogram_mark");
-  LAUE_WAVELENGTH_HISTOGRAM();
-  EXPECT_EQ(KR(At(0), 1), 99);
+  LAUE_WAVELENGTH_HISTOGRAM(run);
+  EXPECT_EQ(run.Store.KR(At(0), 1), 99);
   const auto hist = Lines("exp_wavelength_histogram.dat");
   ASSERT_EQ(hist.size(), 11u);
   std::string zeros;

@@ -19,13 +19,13 @@ class Numerical_Profile_Test : public testing_support::Setup_Test {
  protected:
   void SetUp() override {
     Prepare(50, 40, 0);
-    NUMERICAL_PROFILE_READ = false;
-    NUMERICAL_PROFILE = Numerical_Profile_Type{};
+    run.Store.NUMERICAL_PROFILE_READ = false;
+    run.Store.NUMERICAL_PROFILE = Numerical_Profile_Type{};
     Open_Listing();
   }
   void TearDown() override {
-    NUMERICAL_PROFILE_READ = false;
-    NUMERICAL_PROFILE = Numerical_Profile_Type{};
+    run.Store.NUMERICAL_PROFILE_READ = false;
+    run.Store.NUMERICAL_PROFILE = Numerical_Profile_Type{};
     Setup_Test::TearDown();
   }
   /// A file of n points and one profile: point k at -1 + k / n with values k and -k.
@@ -46,8 +46,8 @@ TEST_F(Numerical_Profile_Test, ReadsTheTableOnceWithRecordsOverSeveralLines) {
         "     0.02\n"
         " 0.0  1.0 0.10  2.0 0.20\n"
         " 1.0  0.3 0.03  0.4 0.04\n");
-  READ_NUMERICAL_PROFILE();
-  const Numerical_Profile_Type& t = NUMERICAL_PROFILE;
+  READ_NUMERICAL_PROFILE(run);
+  const Numerical_Profile_Type& t = run.Store.NUMERICAL_PROFILE;
   ASSERT_EQ(t.N_Grid, 3);
   ASSERT_EQ(t.N_Profiles, 2);
   EXPECT_FLOAT_EQ(t.Abscissae[1], 80.0f);
@@ -58,11 +58,11 @@ TEST_F(Numerical_Profile_Test, ReadsTheTableOnceWithRecordsOverSeveralLines) {
   EXPECT_FLOAT_EQ(t.Values[1][0], 0.2f);
   EXPECT_FLOAT_EQ(t.Values_2[1][0], 0.02f);
   EXPECT_FLOAT_EQ(t.Values[1][2], 0.4f);
-  EXPECT_TRUE(NUMERICAL_PROFILE_READ);
+  EXPECT_TRUE(run.Store.NUMERICAL_PROFILE_READ);
   // A second pattern with shape 8 reads nothing: the table stays as it is.
   Write("run.shp", Points(5));
-  READ_NUMERICAL_PROFILE();
-  EXPECT_EQ(NUMERICAL_PROFILE.N_Grid, 3);
+  READ_NUMERICAL_PROFILE(run);
+  EXPECT_EQ(run.Store.NUMERICAL_PROFILE.N_Grid, 3);
 }
 
 TEST_F(Numerical_Profile_Test, TheGlobalFileServesWhenTheRunHasNone) {
@@ -71,15 +71,15 @@ TEST_F(Numerical_Profile_Test, TheGlobalFileServesWhenTheRunHasNone) {
   const auto cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir);
   Write("global.shp", Points(150));
-  READ_NUMERICAL_PROFILE();
+  READ_NUMERICAL_PROFILE(run);
   std::filesystem::current_path(cwd);
-  EXPECT_EQ(NUMERICAL_PROFILE.N_Grid, 150);
-  EXPECT_FLOAT_EQ(NUMERICAL_PROFILE.Values_2[0][149], -150.0f);
+  EXPECT_EQ(run.Store.NUMERICAL_PROFILE.N_Grid, 150);
+  EXPECT_FLOAT_EQ(run.Store.NUMERICAL_PROFILE.Values_2[0][149], -150.0f);
 }
 
 TEST_F(Numerical_Profile_Test, FilesThatEndTheRun) {
-  const auto run = [] { return test::Messages_Of_Stopped_Run(34, [] { READ_NUMERICAL_PROFILE(); }); };
-  EXPECT_THAT(run(), ::testing::HasSubstr("Error opening file: global.shp"));  // neither run.shp nor global.shp
+  const auto stopped = [&] { return test::Messages_Of_Stopped_Run(34, [&] { READ_NUMERICAL_PROFILE(run); }); };
+  EXPECT_THAT(stopped(), ::testing::HasSubstr("Error opening file: global.shp"));  // neither run.shp nor global.shp
   const struct {
     std::string body;
     const char* message;
@@ -92,7 +92,7 @@ TEST_F(Numerical_Profile_Test, FilesThatEndTheRun) {
   for (const auto& c : cases) {
     Write("run.shp", c.body);
     Clear_Read_State();  // the opener's failure of the case before
-    EXPECT_THAT(run(), ::testing::HasSubstr(c.message));
+    EXPECT_THAT(stopped(), ::testing::HasSubstr(c.message));
   }
 }
 

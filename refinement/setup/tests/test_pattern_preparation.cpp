@@ -1,6 +1,7 @@
 // The points of a pattern in the run set-up: the intensity-corrections file, the point
 // correction (parallel and serial), the calculated grid, the point limit and the radiation
 // index.
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/setup/pattern_preparation.hpp"
 
 #include <gtest/gtest.h>
@@ -30,9 +31,9 @@ class Preparation_Test : public testing_support::Setup_Test {
  protected:
   void SetUp() override { Prepare(6000, 100, 0); }
   void Read_Corrections(std::int32_t cor, const std::string& text) {
-    Pattern_Data_Set(1).Items.Cor = cor;
+    run.Store.Pattern_Data_Set(1).Items.Cor = cor;
     Write("run.cor", text);
-    READ_INTENSITY_CORRECTIONS(1);
+    READ_INTENSITY_CORRECTIONS(run, 1);
   }
   /// The run stops on `text` for corrections file `name`; the listing names the file and line.
   void Expect_Refused(std::int32_t cor, const std::string& text, const std::string& line_text) {
@@ -102,22 +103,23 @@ TEST_F(Preparation_Test, BadCorrectionFilesAreRefusedNamingTheLine) {
 }
 
 TEST_F(Preparation_Test, MissingCorrectionFileStopsWithTheOpenersMessage) {
-  Pattern_Data_Set(1).Items.Cor = 1;
+  run.Store.Pattern_Data_Set(1).Items.Cor = 1;
   EXPECT_TRUE(test::Stops([&] {
         Open_Listing();
-        READ_INTENSITY_CORRECTIONS(1);
+        READ_INTENSITY_CORRECTIONS(run, 1);
       }));
   EXPECT_NE(Read("listing.txt").find("cor.cor"), std::string::npos) << Read("listing.txt");
 }
 
 /// A pattern of n points over 10..130 with intensities and variances that vary.
 void Fill_Points(std::int32_t n) {
-  Pattern_Items_Type& it = Pattern_Data_Set(1).Items;
+  ks::Run_Type& run = ks::test::Test_Run();
+  Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
   it.NPTS = n;
   for (std::int32_t i = 1; i <= n; ++i) {
-    TXV(i, 1) = 10.0f + 120.0f * static_cast<float>(i - 1) / static_cast<float>(n);
-    Y(i, 1) = 100.0f + 50.0f * std::sin(0.01f * static_cast<float>(i));
-    VAR(i, 1) = Y(i, 1) * 1.1f;
+    run.Store.TXV(i, 1) = 10.0f + 120.0f * static_cast<float>(i - 1) / static_cast<float>(n);
+    run.Store.Y(i, 1) = 100.0f + 50.0f * std::sin(0.01f * static_cast<float>(i));
+    run.Store.VAR(i, 1) = run.Store.Y(i, 1) * 1.1f;
   }
 }
 
@@ -142,10 +144,10 @@ TEST_F(Preparation_Test, PointCorrectionFollowsTheModel) {
     Fill_Points(50);
     Model(c.type, std::vector<float>(c.a, c.a + c.n), std::vector<float>(c.s, c.s + c.n));
     std::vector<double> y0(51), v0(51);
-    for (int i = 1; i <= 50; ++i) y0[i] = Y(i, 1), v0[i] = VAR(i, 1);
-    CORR_PROF(1, false);
+    for (int i = 1; i <= 50; ++i) y0[i] = run.Store.Y(i, 1), v0[i] = run.Store.VAR(i, 1);
+    CORR_PROF(run, 1, false);
     for (int i = 1; i <= 50; ++i) {
-      const double x = TXV(i, 1);
+      const double x = run.Store.TXV(i, 1);
       double f = 0, g = 0;
       if (c.type == 1) {
         for (int j = 0; j < c.n; ++j) {
@@ -162,8 +164,8 @@ TEST_F(Preparation_Test, PointCorrectionFollowsTheModel) {
           g += e * e * (double(c.s[3]) * c.s[3] - double(c.a[3]) * c.a[3] * x * x);
         }
       }
-      EXPECT_NEAR(Y(i, 1), y0[i] / f, 1e-5 * std::fabs(y0[i] / f)) << c.type << " " << i;
-      EXPECT_NEAR(VAR(i, 1), v0[i] / (f * f) + g / y0[i], 1e-5 * std::fabs(v0[i] / (f * f) + g / y0[i]))
+      EXPECT_NEAR(run.Store.Y(i, 1), y0[i] / f, 1e-5 * std::fabs(y0[i] / f)) << c.type << " " << i;
+      EXPECT_NEAR(run.Store.VAR(i, 1), v0[i] / (f * f) + g / y0[i], 1e-5 * std::fabs(v0[i] / (f * f) + g / y0[i]))
           << c.type << " " << i;
     }
   }
@@ -175,24 +177,24 @@ TEST_F(Preparation_Test, ParallelAndSerialCorrectionGiveTheSameNumbers) {
   for (float x : a) sd.push_back(0.01f * x);
   Model(2, a, sd);
   Fill_Points(6000);
-  CORR_PROF(1, false);
+  CORR_PROF(run, 1, false);
   std::vector<float> ys(6001), vs(6001);
-  for (int i = 1; i <= 6000; ++i) ys[i] = Y(i, 1), vs[i] = VAR(i, 1);
+  for (int i = 1; i <= 6000; ++i) ys[i] = run.Store.Y(i, 1), vs[i] = run.Store.VAR(i, 1);
   Fill_Points(6000);
-  CORR_PROF(1, true);
+  CORR_PROF(run, 1, true);
   for (int i = 1; i <= 6000; ++i) {
-    ASSERT_EQ(std::memcmp(&ys[i], &Y(i, 1), sizeof(float)), 0) << i;
-    ASSERT_EQ(std::memcmp(&vs[i], &VAR(i, 1), sizeof(float)), 0) << i;
+    ASSERT_EQ(std::memcmp(&ys[i], &run.Store.Y(i, 1), sizeof(float)), 0) << i;
+    ASSERT_EQ(std::memcmp(&vs[i], &run.Store.VAR(i, 1), sizeof(float)), 0) << i;
   }
 }
 
 TEST_F(Preparation_Test, ACorrectionThatVanishesStopsNamingThePoint) {
   Model(1, {-40.0f, 1.0f}, {0.0f, 0.0f});  // f = x - 40
   Fill_Points(10);
-  TXV(4, 1) = 40.0f;
+  run.Store.TXV(4, 1) = 40.0f;
   EXPECT_TRUE(test::Stops([&] {
         Open_Listing();
-        CORR_PROF(1, true);
+        CORR_PROF(run, 1, true);
       }));
   EXPECT_NE(Read("listing.txt").find("vanishes at point      4 at      40.0000"), std::string::npos)
       << Read("listing.txt");
@@ -201,49 +203,49 @@ TEST_F(Preparation_Test, ACorrectionThatVanishesStopsNamingThePoint) {
 TEST_F(Preparation_Test, ZeroCountsTakeNoVarianceTermOfTheModel) {
   Model(1, {2.0f}, {1.0f});
   Fill_Points(3);
-  Y(2, 1) = 0.0f;
-  VAR(2, 1) = 1.0f;
-  CORR_PROF(1, false);
-  EXPECT_EQ(Y(2, 1), 0.0f);
-  EXPECT_FLOAT_EQ(VAR(2, 1), 0.25f);
+  run.Store.Y(2, 1) = 0.0f;
+  run.Store.VAR(2, 1) = 1.0f;
+  CORR_PROF(run, 1, false);
+  EXPECT_EQ(run.Store.Y(2, 1), 0.0f);
+  EXPECT_FLOAT_EQ(run.Store.VAR(2, 1), 0.25f);
 }
 
 TEST_F(Preparation_Test, CalculatedGridFollowsTheRange) {
-  Pattern_Items_Type& it = Pattern_Data_Set(1).Items;
+  Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
   it.Job = 2;
   it.Thmin = 10.0f;
   it.Step = 0.05f;
   it.Thmax = 20.0f;
-  READ_PATTERN_POINTS(1);
+  READ_PATTERN_POINTS(run, 1);
   EXPECT_EQ(it.NPTS, 201);
   EXPECT_EQ(it.CONST_STEP, 1);
-  EXPECT_EQ(NPTS(1), 201);
-  EXPECT_EQ(EQUAL_STEP(1), 1);
-  EXPECT_FLOAT_EQ(TXV(201, 1), 20.0f);
-  EXPECT_FLOAT_EQ(TXV(2, 1), 10.05f);
+  EXPECT_EQ(run.Store.NPTS(1), 201);
+  EXPECT_EQ(run.Store.EQUAL_STEP(1), 1);
+  EXPECT_FLOAT_EQ(run.Store.TXV(201, 1), 20.0f);
+  EXPECT_FLOAT_EQ(run.Store.TXV(2, 1), 10.05f);
   // Exactly MaxPOINT points pass.
-  it.Thmax = 10.0f + 0.05f * static_cast<float>(MaxPOINT - 1);
-  READ_PATTERN_POINTS(1);
-  EXPECT_EQ(it.NPTS, MaxPOINT);
+  it.Thmax = 10.0f + 0.05f * static_cast<float>(run.Store.MaxPOINT - 1);
+  READ_PATTERN_POINTS(run, 1);
+  EXPECT_EQ(it.NPTS, run.Store.MaxPOINT);
 }
 
 TEST_F(Preparation_Test, TooManyCalculatedPointsStopBeforeAnyIsStored) {
-  Pattern_Items_Type& it = Pattern_Data_Set(1).Items;
+  Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
   it.Job = 3;
   it.Thmin = 1.0f;
   it.Step = 0.001f;
   it.Thmax = 100.0f;
   EXPECT_TRUE(test::Stops([&] {
         Open_Listing();
-        READ_PATTERN_POINTS(1);
+        READ_PATTERN_POINTS(run, 1);
       }));
   EXPECT_EQ(Read("listing.txt"), " => Program can handle only 6000 points\n     99001 points were input\n");
   it.Step = 0.0f;
-  EXPECT_TRUE(test::Stops([&] { READ_PATTERN_POINTS(1); }));
+  EXPECT_TRUE(test::Stops([&] { READ_PATTERN_POINTS(run, 1); }));
 }
 
 TEST_F(Preparation_Test, ObservedPointsAreReadCorrectedAndWeighted) {
-  Pattern_Data_Type& d = Pattern_Data_Set(1);
+  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(1);
   Pattern_Items_Type& it = d.Items;
   it.Job = 0;
   it.Ins = 10;  // X-Y-sigma
@@ -254,33 +256,34 @@ TEST_F(Preparation_Test, ObservedPointsAreReadCorrectedAndWeighted) {
   d.Data_File_Ext = ".xy";
   Write("pat.xy", "XYDATA\n!\n!\n!\n!\n!\n10.0 100 10\n10.5 200 20\n11.5 400 20\n");
   Model(1, {2.0f}, {0.0f});
-  READ_PATTERN_POINTS(1);
+  READ_PATTERN_POINTS(run, 1);
   ASSERT_EQ(it.NPTS, 3);
-  EXPECT_FLOAT_EQ(Y(3, 1), 200.0f);
-  for (int i = 1; i <= 3; ++i) EXPECT_EQ(VAR(i, 1), 1.0f) << i;  // unit weights after the correction
+  EXPECT_FLOAT_EQ(run.Store.Y(3, 1), 200.0f);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(run.Store.VAR(i, 1), 1.0f) << i;  // unit weights after the correction
   EXPECT_EQ(it.CONST_STEP, 0);
   EXPECT_EQ(it.Prf, -3);
-  EXPECT_EQ(EQUAL_STEP(1), 0);
+  EXPECT_EQ(run.Store.EQUAL_STEP(1), 0);
 }
 
 TEST(Radiation, IndexByTheKAlphaThresholds) {
+  ks::Run_Type& run = ks::test::Test_Run();
   const std::pair<float, std::int32_t> cases[] = {
       {2.28970f, 1}, {2.1895f, 2},  {1.93604f, 2}, {1.8358f, 3}, {1.54056f, 3}, {1.4404f, 4}, {0.70930f, 4},
       {0.6091f, 5},  {0.5f, 5},     {0.0f, 5}};
   for (const auto& [lambda, r] : cases) EXPECT_EQ(Radiation_Index_Of(lambda), r) << lambda;
-  NPATTERNS = 5;
+  run.Store.NPATTERNS = 5;
   const std::int32_t jobs[] = {0, 1, 2, 4, -4};
   for (std::int32_t p = 1; p <= 5; ++p) {
-    Pattern_Data_Set(p).Items.Job = jobs[p - 1];
-    Pattern_Data_Set(p).Items.Lambda1 = 1.54056f;
+    run.Store.Pattern_Data_Set(p).Items.Job = jobs[p - 1];
+    run.Store.Pattern_Data_Set(p).Items.Lambda1 = 1.54056f;
   }
-  SET_RADIATION_INDICES();
-  EXPECT_EQ(Pattern_Data_Set(1).Items.RAD_INDEX, 3);
-  EXPECT_EQ(Pattern_Data_Set(2).Items.RAD_INDEX, 0);  // neutrons take no anomalous terms
-  EXPECT_EQ(Pattern_Data_Set(3).Items.RAD_INDEX, 3);
-  EXPECT_EQ(Pattern_Data_Set(4).Items.RAD_INDEX, 3);
-  EXPECT_EQ(Pattern_Data_Set(5).Items.RAD_INDEX, 3);
-  NPATTERNS = 1;
+  SET_RADIATION_INDICES(run);
+  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.RAD_INDEX, 3);
+  EXPECT_EQ(run.Store.Pattern_Data_Set(2).Items.RAD_INDEX, 0);  // neutrons take no anomalous terms
+  EXPECT_EQ(run.Store.Pattern_Data_Set(3).Items.RAD_INDEX, 3);
+  EXPECT_EQ(run.Store.Pattern_Data_Set(4).Items.RAD_INDEX, 3);
+  EXPECT_EQ(run.Store.Pattern_Data_Set(5).Items.RAD_INDEX, 3);
+  run.Store.NPATTERNS = 1;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Tests of the size, strain and shift model listings of a phase in a pattern: which
 // model writes which description, axis, condition and coefficient lines, the count of
 // shift conditions that hold for every reflection, and how the profile block chooses them.
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/setup/profile_models.hpp"
 
 #include <gtest/gtest.h>
@@ -20,22 +21,25 @@ using test::Count_Containing;
 
 class Profile_Models_Test : public ::testing::Test {
  protected:
+  /// The run record the test sets up and passes to the routines it tests.
+  ks::Run_Type& run = ks::test::Test_Run();
+
   void SetUp() override {
-    NPATTERNS = 1;
-    NPHASE = 1;
-    RUN_ITEMS.Cry = 0;
-    Pattern_Data_Set(1).Items = Pattern_Items_Type{};
-    Phase_Data_Set(1).Items = Phase_Items_Type{};
-    Phase_Data_Set(1).Size_Cond = {};
-    Phase_Data_Set(1).Shift_Cond = {};
-    Phase_Pattern_Data(1, 1) = Phase_Pattern_Type{};
-    Phase_Pattern_Data(1, 1).Items.Contribution = 1;
-    Phase_Pattern_Data(1, 1).Items.Npr = 5;
-    Phase_Pattern_Data(1, 1).Pattern_Cell = {5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f};
-    for (std::int32_t s = 1; s <= 100; ++s) PHASE_PARAMS(1, s, 1) = Param_Slot_Type{};
+    run.Store.NPATTERNS = 1;
+    run.Store.NPHASE = 1;
+    run.Store.RUN_ITEMS.Cry = 0;
+    run.Store.Pattern_Data_Set(1).Items = Pattern_Items_Type{};
+    run.Store.Phase_Data_Set(1).Items = Phase_Items_Type{};
+    run.Store.Phase_Data_Set(1).Size_Cond = {};
+    run.Store.Phase_Data_Set(1).Shift_Cond = {};
+    run.Store.Phase_Pattern_Data(1, 1) = Phase_Pattern_Type{};
+    run.Store.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = 5;
+    run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell = {5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f};
+    for (std::int32_t s = 1; s <= 100; ++s) run.Store.PHASE_PARAMS(1, s, 1) = Param_Slot_Type{};
   }
-  static Phase_Items_Type& Ph() { return Phase_Data_Set(1).Items; }
-  static Param_Slot_Type& S(std::int32_t slot) { return PHASE_PARAMS(1, slot, 1); }
+  Phase_Items_Type& Ph() { return run.Store.Phase_Data_Set(1).Items; }
+  Param_Slot_Type& S(std::int32_t slot) { return run.Store.PHASE_PARAMS(1, slot, 1); }
   template <class F>
   static std::vector<std::string> Listing(const std::string& tag, F&& f) {
     test::Caught_Output out(tag);
@@ -66,7 +70,7 @@ TEST_F(Profile_Models_Test, SizeModelLinesByModel) {
   for (const Case& c : cases) {
     SetUp();
     Ph().Size_Model = c.model;
-    const auto lines = Listing("size_" + std::to_string(c.model), [] { PROFILE_SIZE_LISTING(1, 1); });
+    const auto lines = Listing("size_" + std::to_string(c.model), [&] { PROFILE_SIZE_LISTING(run, 1, 1); });
     EXPECT_EQ(lines.size(), c.lines) << c.model;
     if (c.lines == 0) continue;
     EXPECT_EQ(lines[0], " => The " + std::to_string(c.model) + "th model for size is used");
@@ -80,14 +84,14 @@ TEST_F(Profile_Models_Test, SizeModelLinesByModel) {
 
 TEST_F(Profile_Models_Test, SizeConditionsListTheirParameters) {
   Ph().Size_Model = -3;
-  auto& cond = Phase_Data_Set(1).Size_Cond;
+  auto& cond = run.Store.Phase_Data_Set(1).Size_Cond;
   cond[0] = {{0, 0, 0}, {1, 0, 0, 2, 1}};
   cond[1] = {{1, 2, 3}, {0, 1, 1, 2, 0}};
   cond[2] = {{0, 0, 0}, {0, 0, 1, 3, 0}};
   cond[3] = {{0, 0, 0}, {9, 9, 9, 9, 9}};  // beyond the model's three conditions
   for (std::int32_t i = 0; i < 4; ++i)
     S(Phase_Slot::LorSiz + i) = {0.5f * static_cast<float>(i + 1), 11.0f * static_cast<float>(i + 1), 0};
-  const auto lines = Listing("size_cond", [] { PROFILE_SIZE_LISTING(1, 1); });
+  const auto lines = Listing("size_cond", [&] { PROFILE_SIZE_LISTING(run, 1, 1); });
   ASSERT_EQ(lines.size(), 13u);
   EXPECT_EQ(lines[9], " => Size-Broadening hkl-conditions and corresponding size parameter (p=1000/D): ");
   EXPECT_EQ(lines[10],
@@ -104,7 +108,7 @@ TEST_F(Profile_Models_Test, HarmonicSizeCoefficients) {
   Ph().Size_Model = 16;
   for (std::int32_t i = 0; i < 9; ++i)
     S(Phase_Slot::LorSiz + i) = {0.125f * static_cast<float>(i), static_cast<float>(i), 0};
-  const auto lines = Listing("size_16", [] { PROFILE_SIZE_LISTING(1, 1); });
+  const auto lines = Listing("size_16", [&] { PROFILE_SIZE_LISTING(run, 1, 1); });
   ASSERT_EQ(lines.size(), 11u);
   EXPECT_EQ(lines[6], " => Coefficients of Spherical Harmonics for anisotropic size ");
   EXPECT_EQ(lines[7], "    broadening for a trigonal lattice (hexagonal setting)");
@@ -115,7 +119,7 @@ TEST_F(Profile_Models_Test, HarmonicSizeCoefficients) {
   SetUp();
   Ph().Size_Model = 21;
   S(Phase_Slot::LorSiz + 7) = {2.5f, 81.0f, 0};
-  const auto t = Listing("size_21", [] { PROFILE_SIZE_LISTING(1, 1); });
+  const auto t = Listing("size_21", [&] { PROFILE_SIZE_LISTING(run, 1, 1); });
   ASSERT_EQ(t.size(), 2u + 6u + 2u + 6u);
   EXPECT_EQ(t[13], "    Y64+       Y64-");
   EXPECT_EQ(t[14], "    0.000000    2.500000");
@@ -140,7 +144,7 @@ TEST_F(Profile_Models_Test, StrainModelLinesByModel) {
     Ph().Str = c.str;
     Ph().Strain_Model = c.model;
     Ph().Strain_Axis = {1.0f, 0.0f, 1.0f, 0.0f};
-    const auto lines = Listing("strain", [] { PROFILE_STRAIN_LISTING(1, 1); });
+    const auto lines = Listing("strain", [&] { PROFILE_STRAIN_LISTING(run, 1, 1); });
     ASSERT_EQ(lines.size(), c.lines) << c.str << " " << c.model;
     if (c.lines == 0) continue;
     EXPECT_EQ(lines[0], " => The " + std::to_string(c.model) + "th model for strain is used");
@@ -171,7 +175,7 @@ TEST_F(Profile_Models_Test, ShiftListingByModel) {
     Ph().ModS = c.model;
     Ph().Shift_Axis = {0.0f, 0.0f, 1.0f, 0.0f};
     S(Phase_Slot::Shift1) = {0.25f, 31.0f, 0};
-    const auto lines = Listing("shift", [] { PROFILE_SHIFT_LISTING(1, 1); });
+    const auto lines = Listing("shift", [&] { PROFILE_SHIFT_LISTING(run, 1, 1); });
     ASSERT_EQ(lines.size(), c.lines) << c.model;
     EXPECT_EQ(lines[0], " => The " + std::to_string(c.model) + "th model for hkl-dependent Shift is used");
     EXPECT_EQ(lines[1], c.description) << c.model;
@@ -188,13 +192,13 @@ TEST_F(Profile_Models_Test, ShiftListingByModel) {
 TEST_F(Profile_Models_Test, ShiftConditionsAndTheirZeroCount) {
   Ph().ModS = -3;
   Ph().N_ZERO_SHIFT_COND = 7;
-  Phase_Data_Set(1).Shift_Cond[0] = {0, 0, 0, 1, 0};
-  Phase_Data_Set(1).Shift_Cond[1] = {1, 0, 0, 2, 0};
-  Phase_Data_Set(1).Shift_Cond[2] = {0, 0, 0, 1, 1};
-  Phase_Data_Set(1).Shift_Cond[3] = {1, 1, 1, 1, 1};
+  run.Store.Phase_Data_Set(1).Shift_Cond[0] = {0, 0, 0, 1, 0};
+  run.Store.Phase_Data_Set(1).Shift_Cond[1] = {1, 0, 0, 2, 0};
+  run.Store.Phase_Data_Set(1).Shift_Cond[2] = {0, 0, 0, 1, 1};
+  run.Store.Phase_Data_Set(1).Shift_Cond[3] = {1, 1, 1, 1, 1};
   S(Phase_Slot::Shift_Coefficients) = {0.1f, 51.0f, 0};
   S(Phase_Slot::Shift_Coefficients + 1) = {-0.2f, 61.0f, 0};
-  const auto lines = Listing("shift_cond", [] { PROFILE_SHIFT_LISTING(1, 1); });
+  const auto lines = Listing("shift_cond", [&] { PROFILE_SHIFT_LISTING(run, 1, 1); });
   ASSERT_EQ(lines.size(), 1u + 7u + 2u + 1u + 3u);
   EXPECT_EQ(lines[10], " => Shift conditions and shift parameters");
   EXPECT_EQ(lines[11], "  0H +   0K +   0L =   1n +/-   0 ;    Shift-param:    0.100000  Code:      51.00");
@@ -216,7 +220,7 @@ TEST_F(Profile_Models_Test, ProfileBlockChoosesTheModelListings) {
     Ph().Size_Model = 2;
     Ph().Strain_Model = 2;
     Ph().ModS = 2;
-    const auto lines = Listing("block_models", [] { PROFILE_BLOCK(1); });
+    const auto lines = Listing("block_models", [&] { PROFILE_BLOCK(run, 1); });
     EXPECT_EQ(Count_Containing(lines, "th model for size is used"), c.size) << c.str;
     EXPECT_EQ(Count_Containing(lines, "th model for strain is used"), c.strain) << c.str;
     EXPECT_EQ(Count_Containing(lines, "th model for hkl-dependent Shift is used"), 1) << c.str;

@@ -15,14 +15,14 @@ class Temperature_Test : public testing_support::Setup_Test {
  protected:
   void SetUp() override {
     Prepare(50, 40, 0);
-    Pattern_Data_Set(1).Data_File = "run12";
-    Pattern_Data_Set(1).Data_File_Ext = ".dat";
-    Pattern_Data_Set(1).Items.TSAMP = 300.0f;
-    TEMPERATURE_FILE_NAME = (dir / "temps.txt").string();
+    run.Store.Pattern_Data_Set(1).Data_File = "run12";
+    run.Store.Pattern_Data_Set(1).Data_File_Ext = ".dat";
+    run.Store.Pattern_Data_Set(1).Items.TSAMP = 300.0f;
+    run.Main.TEMPERATURE_FILE_NAME = (dir / "temps.txt").string();
     Open_Listing();
   }
   void TearDown() override {
-    TEMPERATURE_FILE_NAME.clear();
+    run.Main.TEMPERATURE_FILE_NAME.clear();
     Setup_Test::TearDown();
   }
 };
@@ -41,12 +41,13 @@ TEST_F(Temperature_Test, TheLineNamingTheDataFileGivesTheTemperature) {
   };
   for (const auto& c : cases) {
     Write("temps.txt", c.file);
-    Pattern_Data_Set(1).Items.TSAMP = 300.0f;
+    run.Store.Pattern_Data_Set(1).Items.TSAMP = 300.0f;
     Open_Listing();
-    READ_SAMPLE_TEMPERATURE(1);
-    EXPECT_FLOAT_EQ(Pattern_Data_Set(1).Items.TSAMP, c.tsamp) << c.file;
+    READ_SAMPLE_TEMPERATURE(run, 1);
+    EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(1).Items.TSAMP, c.tsamp) << c.file;
     const std::string out = Read("listing.txt");
-    EXPECT_NE(out.find(" => Trying to read temperature in the external file: " + TEMPERATURE_FILE_NAME), std::string::npos);
+    EXPECT_NE(out.find(" => Trying to read temperature in the external file: " + run.Main.TEMPERATURE_FILE_NAME),
+              std::string::npos);
     if (c.found)
       EXPECT_NE(out.find(" => The temperature of pattern   1 is"), std::string::npos) << out;
     else
@@ -55,23 +56,23 @@ TEST_F(Temperature_Test, TheLineNamingTheDataFileGivesTheTemperature) {
 }
 
 TEST_F(Temperature_Test, AMissingFileLeavesTheTemperature) {
-  READ_SAMPLE_TEMPERATURE(1);
-  EXPECT_FLOAT_EQ(Pattern_Data_Set(1).Items.TSAMP, 300.0f);
+  READ_SAMPLE_TEMPERATURE(run, 1);
+  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(1).Items.TSAMP, 300.0f);
   EXPECT_NE(Read("listing.txt").find(" => Unable to read the temperature of pattern   1:  run12.dat"), std::string::npos);
 }
 
 // The pattern data preparation reads the temperature once the points are read.
 TEST_F(Temperature_Test, PatternPreparationTakesTheTemperatureAfterThePoints) {
-  Pattern_Data_Type& d = Pattern_Data_Set(1);
+  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(1);
   d.Items.Job = 0;
   d.Items.Ins = 10;  // X-Y-sigma
   d.Data_File = (dir / "pat").string();
   d.Data_File_Ext = ".xy";
   Write("pat.xy", "XYDATA\n!\n!\n!\n!\n!\n10.0 100 10\n10.5 200 20\n");
   Write("temps.txt", d.Data_File + ".xy  TSAMP 1.8\n");
-  TEMPERATURE_FILE_FLAG = true;
-  PREPARE_PATTERN_DATA(1);
-  TEMPERATURE_FILE_FLAG = false;
+  run.Main.TEMPERATURE_FILE_FLAG = true;
+  PREPARE_PATTERN_DATA(run, 1);
+  run.Main.TEMPERATURE_FILE_FLAG = false;
   EXPECT_EQ(d.Items.NPTS, 2);
   EXPECT_FLOAT_EQ(d.Items.TSAMP, 1.8f);
   EXPECT_NE(Read("listing.txt").find(" => The temperature of pattern   1 is      1.800"), std::string::npos);

@@ -1,5 +1,6 @@
 // The order of the run set-up: its files, the steps it runs or skips by the kind of the
 // patterns, and its return on the first step that leaves the run's error state.
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/setup/setup.hpp"
 
 #include <gtest/gtest.h>
@@ -22,33 +23,34 @@ namespace ks {
 namespace {
 
 TEST(Setup, OnlyPatternCalculationsEndTheSetUpEarly) {
+  ks::Run_Type& run = ks::test::Test_Run();
   const std::pair<std::int32_t, bool> cases[] = {{0, false}, {1, false}, {-1, false}, {2, true},
                                                  {3, true},  {-3, true}, {4, false},  {-4, false}};
-  NPATTERNS = 2;
-  Pattern_Data_Set(1).Items.Job = 0;
+  run.Store.NPATTERNS = 2;
+  run.Store.Pattern_Data_Set(1).Items.Job = 0;
   for (const auto& [job, early] : cases) {
-    Pattern_Data_Set(2).Items.Job = job;
-    EXPECT_EQ(Setup_Ends_Early(), early) << job;
+    run.Store.Pattern_Data_Set(2).Items.Job = job;
+    EXPECT_EQ(Setup_Ends_Early(run), early) << job;
   }
-  NPATTERNS = 1;
+  run.Store.NPATTERNS = 1;
 }
 
 class Sequence_Test : public testing_support::Setup_Test {
  protected:
   void SetUp() override {
     Prepare(3000, 100, 0);
-    RUN_ITEMS = {};
-    RUN_ITEMS.Title = "A title";
+    run.Store.RUN_ITEMS = {};
+    run.Store.RUN_ITEMS.Title = "A title";
     Open_Listing("run.out");
   }
 };
 
 TEST_F(Sequence_Test, OptionsOpenTheSymmetryAndKeywordFilesBeforeTheListings) {
-  NPATTERNS = 0;
-  RUN_ITEMS.Sym = 1;
-  RUN_ITEMS.Rpa = 1;
-  RUN_ITEMS.Title = "COMMA title";  // the title loses its "COMM" on the symmetry file too
-  WRITE_OUT();
+  run.Store.NPATTERNS = 0;
+  run.Store.RUN_ITEMS.Sym = 1;
+  run.Store.RUN_ITEMS.Rpa = 1;
+  run.Store.RUN_ITEMS.Title = "COMMA title";  // the title loses its "COMM" on the symmetry file too
+  WRITE_OUT(run);
   EXPECT_TRUE(std::filesystem::exists(dir / "run.rpa"));
   const std::string out = Read("run.out");
   const std::size_t options = out.find(" ==> INPUT/OUTPUT OPTIONS:\n");
@@ -61,10 +63,10 @@ TEST_F(Sequence_Test, OptionsOpenTheSymmetryAndKeywordFilesBeforeTheListings) {
 
 TEST_F(Sequence_Test, AFileThatCannotBeOpenedReturnsWithTheOpenersMessage) {
   CODEFIL(0) = (dir / "no_such_folder" / "run").string();
-  RUN_ITEMS.Sym = 1;
-  WRITE_OUT();
-  EXPECT_TRUE(PCR_Error);
-  EXPECT_NE(PCR_Error_Text.find("run.sym"), std::string::npos) << PCR_Error_Text;
+  run.Store.RUN_ITEMS.Sym = 1;
+  WRITE_OUT(run);
+  EXPECT_TRUE(run.Read.PCR_Error);
+  EXPECT_NE(run.Read.PCR_Error_Text.find("run.sym"), std::string::npos) << run.Read.PCR_Error_Text;
   EXPECT_EQ(Read("run.out").find("INPUT/OUTPUT OPTIONS"), std::string::npos);
 }
 
@@ -75,45 +77,45 @@ TEST_F(Sequence_Test, PatternCalculationsAndSearchesMakeOneCycle) {
   for (const auto& c : cases) {
     SetUp();
     // A pattern of integrated intensities reads no points here: only the job counts.
-    INTEGRATED_DATA(1) = true;
-    Pattern_Data_Set(1).Items.Job = c.job;
-    RUN_ITEMS.Cry = c.cry;
-    RUN_ITEMS.NCY = 10;
-    RUN_ITEMS.Nre = 1;  // a search needs a parameter to search
-    WRITE_OUT();
-    EXPECT_EQ(RUN_ITEMS.NCY, c.ncy) << c.job << " " << c.cry;
+    run.Store.INTEGRATED_DATA(1) = true;
+    run.Store.Pattern_Data_Set(1).Items.Job = c.job;
+    run.Store.RUN_ITEMS.Cry = c.cry;
+    run.Store.RUN_ITEMS.NCY = 10;
+    run.Store.RUN_ITEMS.Nre = 1;  // a search needs a parameter to search
+    WRITE_OUT(run);
+    EXPECT_EQ(run.Store.RUN_ITEMS.NCY, c.ncy) << c.job << " " << c.cry;
   }
-  INTEGRATED_DATA(1) = false;
+  run.Store.INTEGRATED_DATA(1) = false;
 }
 
 TEST_F(Sequence_Test, NumericalProfileIsReadOnceInEachRun) {
   Write("run.shp", "profile\n2 1 30.0\n-1.0 0.0 0.0\n1.0 0.0 0.0\n");
-  NUMERICAL_PROFILE_READ = false;
-  NPATTERNS = 2;
+  run.Store.NUMERICAL_PROFILE_READ = false;
+  run.Store.NPATTERNS = 2;
   ALLOCATE_WORK_ARRAYS();
-  Pattern_Data_Set(2) = Pattern_Data_Set(1);
+  run.Store.Pattern_Data_Set(2) = run.Store.Pattern_Data_Set(1);
   for (std::int32_t p = 1; p <= 2; ++p) {
-    Pattern_Items_Type& it = Pattern_Data_Set(p).Items;
+    Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
     it.Npr = 8;
     it.Job = 2;  // calculated patterns: no data file is read
     it.Thmin = 10.0f;
     it.Step = 0.5f;
     it.Thmax = 20.0f;
   }
-  WRITE_OUT();
-  EXPECT_FALSE(PCR_Error) << PCR_Error_Text;
-  EXPECT_TRUE(NUMERICAL_PROFILE_READ);
-  EXPECT_EQ(NUMERICAL_PROFILE.N_Grid, 2);
-  EXPECT_FLOAT_EQ(NUMERICAL_PROFILE.Abscissae[0], 30.0f);
+  WRITE_OUT(run);
+  EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+  EXPECT_TRUE(run.Store.NUMERICAL_PROFILE_READ);
+  EXPECT_EQ(run.Store.NUMERICAL_PROFILE.N_Grid, 2);
+  EXPECT_FLOAT_EQ(run.Store.NUMERICAL_PROFILE.Abscissae[0], 30.0f);
   EXPECT_NE(Read("run.out").find("INPUT/OUTPUT OPTIONS"), std::string::npos);
   // The next run of a sequential series reads the file again.
   Write("run.shp", "profile\n3 1 40.0\n-1.0 0.0 0.0\n0.0 1.0 0.0\n1.0 0.0 0.0\n");
   Open_Listing("run.out");
-  WRITE_OUT();
-  EXPECT_FALSE(PCR_Error) << PCR_Error_Text;
-  EXPECT_EQ(NUMERICAL_PROFILE.N_Grid, 3);
-  NUMERICAL_PROFILE_READ = false;
-  NUMERICAL_PROFILE = Numerical_Profile_Type{};
+  WRITE_OUT(run);
+  EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+  EXPECT_EQ(run.Store.NUMERICAL_PROFILE.N_Grid, 3);
+  run.Store.NUMERICAL_PROFILE_READ = false;
+  run.Store.NUMERICAL_PROFILE = Numerical_Profile_Type{};
 }
 
 }  // namespace

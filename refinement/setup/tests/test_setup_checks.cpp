@@ -25,19 +25,19 @@ class Checks_Test : public testing_support::Setup_Test {
  protected:
   void SetUp() override {
     Prepare(100, 100, 1);
-    RUN_ITEMS = {};
-    NPAR_REFINED = 0;
-    DIVERGENCE_STOP = true;
-    NATM(1) = 0;
-    Phase_Data_Set(1).Items = {};
-    Phase_Pattern_Data(1, 1).Items = {};
-    Phase_Pattern_Data(1, 1).Items.Contribution = 1;
-    NREF(1, 1) = NREF_INT(1, 1) = 0;
-    for (std::int32_t s = 1; s <= NGL; ++s) GLOBAL_PARAMS(s, 1) = {};
-    for (std::int32_t s = 1; s <= MPAR; ++s) PHASE_PARAMS(1, s, 1) = {};
-    for (std::int32_t s = 1; s <= NAT_P; ++s) ATOM_PARAMS(1, s) = {};
+    run.Store.RUN_ITEMS = {};
+    run.Store.NPAR_REFINED = 0;
+    run.Store.DIVERGENCE_STOP = true;
+    run.Store.NATM(1) = 0;
+    run.Store.Phase_Data_Set(1).Items = {};
+    run.Store.Phase_Pattern_Data(1, 1).Items = {};
+    run.Store.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
+    run.Store.NREF(1, 1) = run.Store.NREF_INT(1, 1) = 0;
+    for (std::int32_t s = 1; s <= NGL; ++s) run.Store.GLOBAL_PARAMS(s, 1) = {};
+    for (std::int32_t s = 1; s <= MPAR; ++s) run.Store.PHASE_PARAMS(1, s, 1) = {};
+    for (std::int32_t s = 1; s <= NAT_P; ++s) run.Store.ATOM_PARAMS(1, s) = {};
   }
-  static Phase_Items_Type& Phase() { return Phase_Data_Set(1).Items; }
+  Phase_Items_Type& Phase() { return run.Store.Phase_Data_Set(1).Items; }
 };
 
 TEST_F(Checks_Test, JobRulesOfAPhase) {
@@ -56,21 +56,21 @@ TEST_F(Checks_Test, JobRulesOfAPhase) {
   for (const auto& k : cases) {
     SetUp();
     Phase().Jbt = k.jbt;
-    Phase_Pattern_Data(1, 1).Items.Irf = k.irf;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = k.irf;
     Caught_Output c("rules");
-    WRITE_PHASE_JOB_RULES(1, 1);
+    WRITE_PHASE_JOB_RULES(run, 1, 1);
     EXPECT_EQ(test::Listing_Of(c), k.listing) << k.jbt << " " << k.irf;
     EXPECT_EQ(test::Summary_Of(c), k.summary) << k.jbt << " " << k.irf;
-    EXPECT_EQ(DIVERGENCE_STOP, k.divergence) << k.jbt;
+    EXPECT_EQ(run.Store.DIVERGENCE_STOP, k.divergence) << k.jbt;
   }
 }
 
 TEST_F(Checks_Test, VariableScaleProfileMatchingNeedsIntensitiesFromAFile) {
   Phase().Jbt = 3;
-  Phase_Pattern_Data(1, 1).Items.Irf = -2;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = -2;
   EXPECT_TRUE(test::Stops([&] {
         Caught_Output c("illegal");
-        WRITE_PHASE_JOB_RULES(1, 1);
+        WRITE_PHASE_JOB_RULES(run, 1, 1);
       }));
   const Lines msg = Caught_Output::Read(test::Temp_Path("illegal.msg"));
   ASSERT_EQ(msg.size(), 3u);
@@ -80,25 +80,25 @@ TEST_F(Checks_Test, VariableScaleProfileMatchingNeedsIntensitiesFromAFile) {
 }
 
 TEST_F(Checks_Test, LimitsSearchSetUpAndVariedParameters) {
-  RUN_ITEMS.Nre = 1;
-  ILI(1) = 1;
-  VLIM1(1) = 0.5f;
-  VLIM2(1) = 2.0f;
-  DVX(1) = 0.1f;
-  JPOUT(1) = 1;
-  PHASE_PARAMS(1, Phase_Slot::Scale, 1) = {1.25f, 11.0f, 1};
-  NPAR_REFINED = 1;
-  VALX(1) = 1.25f;
+  run.Store.RUN_ITEMS.Nre = 1;
+  run.Store.ILI(1) = 1;
+  run.Store.VLIM1(1) = 0.5f;
+  run.Store.VLIM2(1) = 2.0f;
+  run.Store.DVX(1) = 0.1f;
+  run.Store.JPOUT(1) = 1;
+  run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1) = {1.25f, 11.0f, 1};
+  run.Store.NPAR_REFINED = 1;
+  run.Store.VALX(1) = 1.25f;
   const struct {
     std::int32_t cry;
     const char* name;
     long search_lines;
   } cases[] = {{0, "Scale_ph1_pat1", 0}, {2, "   Scale", 3}, {-2, "   Scale", 0}, {3, "   Scale", 10}};
   for (const auto& k : cases) {
-    RUN_ITEMS.Cry = k.cry;
-    RUN_ITEMS.Nscalef = 1;
+    run.Store.RUN_ITEMS.Cry = k.cry;
+    run.Store.RUN_ITEMS.Nscalef = 1;
     Caught_Output c("names");
-    WRITE_PARAMETER_SETUP();
+    WRITE_PARAMETER_SETUP(run);
     const Lines out = test::Listing_Of(c);
     const Lines msg = test::Messages_Of(c);
     EXPECT_EQ(Count_Containing(out, "  -> Parameter no.:    1 Limits:     0.5000    2.0000 Step for SA & BoundaryCond:     0.1000    1"), 1);
@@ -117,108 +117,110 @@ TEST_F(Checks_Test, LimitsSearchSetUpAndVariedParameters) {
 }
 
 TEST_F(Checks_Test, HexagonalPhasesCopyOnlyAAndCIntoTheirValues) {
-  Phase_Pattern_Data(1, 1).Pattern_Cell = {4.75f, 4.75f, 12.99f, 90.0f, 90.0f, 120.0f};
-  for (std::int32_t c = 0; c < 6; ++c) PHASE_PARAMS(1, Phase_Slot::Cell_a + c, 1).Number = c + 1;
-  NPAR_REFINED = 6;
+  run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell = {4.75f, 4.75f, 12.99f, 90.0f, 90.0f, 120.0f};
+  for (std::int32_t c = 0; c < 6; ++c) run.Store.PHASE_PARAMS(1, Phase_Slot::Cell_a + c, 1).Number = c + 1;
+  run.Store.NPAR_REFINED = 6;
   for (const auto& [laue, copied] : {std::pair{"-3m1", std::vector<int>{0, 2}}, {"mmm", {0, 1, 2, 3, 4, 5}}}) {
-    Phase_Data_Set(1).Space_Group.Laue_Class = laue;
-    for (std::int32_t p = 1; p <= 6; ++p) VALX(p) = -1.0f;
+    run.Store.Phase_Data_Set(1).Space_Group.Laue_Class = laue;
+    for (std::int32_t p = 1; p <= 6; ++p) run.Store.VALX(p) = -1.0f;
     Caught_Output c("hex");
-    WRITE_PARAMETER_SETUP();
+    WRITE_PARAMETER_SETUP(run);
     for (std::int32_t p = 1; p <= 6; ++p) {
       const bool in = std::find(copied.begin(), copied.end(), p - 1) != copied.end();
-      EXPECT_EQ(VALX(p), in ? Phase_Pattern_Data(1, 1).Pattern_Cell[static_cast<std::size_t>(p - 1)] : -1.0f) << laue << p;
+      EXPECT_EQ(run.Store.VALX(p),
+                in ? run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell[static_cast<std::size_t>(p - 1)] : -1.0f)
+          << laue << p;
     }
   }
 }
 
 TEST_F(Checks_Test, RigidBodyAnglesBecomeRadiansAndTheirLimitsOnce) {
-  NATM(1) = 2;
+  run.Store.NATM(1) = 2;
   Phase().Jbt = 4;
-  Atom_Data_Set(1).Label = "C1";
-  for (std::int32_t s = Atom_Slot::X; s <= Atom_Slot::Rgb_Indicator; ++s) ATOM_PARAMS(1, s).Value = 90.0f;
-  ATOM_PARAMS(1, Atom_Slot::Rgb_Kind).Value = 2.0f;
-  ATOM_PARAMS(1, Atom_Slot::Rgb_Indicator).Value = 1.0f;
-  RUN_ITEMS.Cry = 3;
-  RUN_ITEMS.Nre = 1;
-  ATOM_PARAMS(1, Atom_Slot::Theta_RGB).Number = 1;
-  ATOM_PARAMS(1, Atom_Slot::Theta_RGB).Code = 11.0f;
-  NPAR_REFINED = 1;
-  ILI(1) = 1;
-  VLIM1(1) = 0.0f;
-  VLIM2(1) = 180.0f;
-  DVX(1) = 18.0f;
-  VL_Ch(1) = false;
+  run.Store.Atom_Data_Set(1).Label = "C1";
+  for (std::int32_t s = Atom_Slot::X; s <= Atom_Slot::Rgb_Indicator; ++s) run.Store.ATOM_PARAMS(1, s).Value = 90.0f;
+  run.Store.ATOM_PARAMS(1, Atom_Slot::Rgb_Kind).Value = 2.0f;
+  run.Store.ATOM_PARAMS(1, Atom_Slot::Rgb_Indicator).Value = 1.0f;
+  run.Store.RUN_ITEMS.Cry = 3;
+  run.Store.RUN_ITEMS.Nre = 1;
+  run.Store.ATOM_PARAMS(1, Atom_Slot::Theta_RGB).Number = 1;
+  run.Store.ATOM_PARAMS(1, Atom_Slot::Theta_RGB).Code = 11.0f;
+  run.Store.NPAR_REFINED = 1;
+  run.Store.ILI(1) = 1;
+  run.Store.VLIM1(1) = 0.0f;
+  run.Store.VLIM2(1) = 180.0f;
+  run.Store.DVX(1) = 18.0f;
+  run.Store.VL_Ch(1) = false;
   Caught_Output c("rgb");
-  Atom_Data_Set(2) = Atom_Data_Set(1);
-  for (std::int32_t s = 1; s <= NAT_P; ++s) ATOM_PARAMS(2, s) = ATOM_PARAMS(1, s);
-  ATOM_PARAMS(2, Atom_Slot::Theta_RGB).Number = 0;
-  RIGID_BODY_ANGLES_TO_RADIANS(1);
-  RIGID_BODY_ANGLES_TO_RADIANS(2);  // a second atom triggering the pass: limits stay converted once
+  run.Store.Atom_Data_Set(2) = run.Store.Atom_Data_Set(1);
+  for (std::int32_t s = 1; s <= NAT_P; ++s) run.Store.ATOM_PARAMS(2, s) = run.Store.ATOM_PARAMS(1, s);
+  run.Store.ATOM_PARAMS(2, Atom_Slot::Theta_RGB).Number = 0;
+  RIGID_BODY_ANGLES_TO_RADIANS(run, 1);
+  RIGID_BODY_ANGLES_TO_RADIANS(run, 2);  // a second atom triggering the pass: limits stay converted once
   for (std::int32_t s : {Atom_Slot::Theta_RGB, Atom_Slot::Phi_RGB, Atom_Slot::Rgb_Internal + 1, Atom_Slot::Chi_RGB})
-    EXPECT_NEAR(ATOM_PARAMS(1, s).Value, 1.5707964f, 1e-6f) << s;
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::Rgb_Internal).Value, 90.0f);      // P9 is a length
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::Rgb_Internal + 2).Value, 90.0f);  // P6 = 2 converts P10 only
-  EXPECT_NEAR(VLIM2(1), 3.1415927f, 1e-5f);
-  EXPECT_NEAR(DVX(1), 0.31415927f, 1e-6f);
-  EXPECT_TRUE(VL_Ch(1));
+    EXPECT_NEAR(run.Store.ATOM_PARAMS(1, s).Value, 1.5707964f, 1e-6f) << s;
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Rgb_Internal).Value, 90.0f);      // P9 is a length
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Rgb_Internal + 2).Value, 90.0f);  // P6 = 2 converts P10 only
+  EXPECT_NEAR(run.Store.VLIM2(1), 3.1415927f, 1e-5f);
+  EXPECT_NEAR(run.Store.DVX(1), 0.31415927f, 1e-6f);
+  EXPECT_TRUE(run.Store.VL_Ch(1));
   const Lines out = test::Listing_Of(c);
   EXPECT_EQ(Count_Containing(out, "WARNING! (Angular parameters changed internally to radians: "), 1);
   // A label without the number 1 keeps its orientation angles in degrees.
-  Atom_Data_Set(1).Label = "C2";
-  ATOM_PARAMS(1, Atom_Slot::Theta_RGB).Value = 90.0f;
-  RIGID_BODY_ANGLES_TO_RADIANS(1);
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::Theta_RGB).Value, 90.0f);
+  run.Store.Atom_Data_Set(1).Label = "C2";
+  run.Store.ATOM_PARAMS(1, Atom_Slot::Theta_RGB).Value = 90.0f;
+  RIGID_BODY_ANGLES_TO_RADIANS(run, 1);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Theta_RGB).Value, 90.0f);
 }
 
 TEST_F(Checks_Test, HoleCheckFindsDomainPopulationsAndCountsAtomParameters) {
-  NATM(1) = 1;
-  ATOM_PARAMS(1, Atom_Slot::X).Number = 1;
-  PHASE_PARAMS(1, Phase_Slot::Scale, 1).Number = 2;
-  ATOM_PARAMS(1, Atom_Slot::Y).Number = 2;  // found first in the phase table: not an atom parameter
+  run.Store.NATM(1) = 1;
+  run.Store.ATOM_PARAMS(1, Atom_Slot::X).Number = 1;
+  run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Number = 2;
+  run.Store.ATOM_PARAMS(1, Atom_Slot::Y).Number = 2;  // found first in the phase table: not an atom parameter
   Phase().Magdom_Set = 1;
-  MAGDOM_PARAMS(1) = {};
-  MAGDOM_PARAMS(1).N_Domains = 2;
-  MAGDOM_PARAMS(1).Number[0][1] = 3.0f;
-  NPAR_REFINED = 3;
-  Pattern_Data_Set(1).Items.NPTS = 10;
+  run.Store.MAGDOM_PARAMS(1) = {};
+  run.Store.MAGDOM_PARAMS(1).N_Domains = 2;
+  run.Store.MAGDOM_PARAMS(1).Number[0][1] = 3.0f;
+  run.Store.NPAR_REFINED = 3;
+  run.Store.Pattern_Data_Set(1).Items.NPTS = 10;
   Caught_Output c("holes_ok");
-  FINAL_SETUP_CHECKS();
-  EXPECT_EQ(NPAR_ATOMS(1), 1);
+  FINAL_SETUP_CHECKS(run);
+  EXPECT_EQ(run.Store.NPAR_ATOMS(1), 1);
   EXPECT_TRUE(test::Messages_Of(c).empty());
 }
 
 TEST_F(Checks_Test, ManyHolesAreNamedUpToTwentyAndCountedBeyond) {
-  ATOM_PARAMS(1, Atom_Slot::X).Number = 1;
-  NATM(1) = 1;
+  run.Store.ATOM_PARAMS(1, Atom_Slot::X).Number = 1;
+  run.Store.NATM(1) = 1;
   // A count beyond the limit is checked within it: MaxPARAM holes, not a billion.
-  const std::int32_t limit = MaxPARAM;
-  MaxPARAM = 100;
-  NPAR_REFINED = 2000000000;
+  const std::int32_t limit = run.Store.MaxPARAM;
+  run.Store.MaxPARAM = 100;
+  run.Store.NPAR_REFINED = 2000000000;
   EXPECT_TRUE(test::Stops([&] {
         Caught_Output c("many_holes");
-        FINAL_SETUP_CHECKS();
+        FINAL_SETUP_CHECKS(run);
       }));
   const Lines msg = Caught_Output::Read(test::Temp_Path("many_holes.msg"));
   const Lines out = Caught_Output::Read(test::Temp_Path("many_holes.out"));
   EXPECT_EQ(Count_Containing(msg, "Hole in the matrix!, missing element:"), 20);
   EXPECT_EQ(Count_Containing(out, "in the Normal matrix is missing"), 20);
-  const std::string rest = " => ... and " + std::to_string(MaxPARAM - 21) + " more missing elements, the last: " +
-                           std::to_string(MaxPARAM);
+  const std::string rest = " => ... and " + std::to_string(run.Store.MaxPARAM - 21) +
+                           " more missing elements, the last: " + std::to_string(run.Store.MaxPARAM);
   EXPECT_EQ(Count_Containing(msg, rest), 1) << rest;
   EXPECT_EQ(Count_Containing(out, rest), 1) << rest;
   EXPECT_EQ(msg.back(), " =>  Hole(s) in the Normal Matrix");
   EXPECT_EQ(msg.size(), 22u);
-  MaxPARAM = limit;
+  run.Store.MaxPARAM = limit;
 }
 
 TEST_F(Checks_Test, EveryHoleIsReportedBeforeTheStop) {
-  ATOM_PARAMS(1, Atom_Slot::X).Number = 2;
-  NATM(1) = 1;
-  NPAR_REFINED = 3;
+  run.Store.ATOM_PARAMS(1, Atom_Slot::X).Number = 2;
+  run.Store.NATM(1) = 1;
+  run.Store.NPAR_REFINED = 3;
   EXPECT_TRUE(test::Stops([&] {
         Caught_Output c("holes");
-        FINAL_SETUP_CHECKS();
+        FINAL_SETUP_CHECKS(run);
       }));
   const Lines msg = Caught_Output::Read(test::Temp_Path("holes.msg"));
   const Lines out = Caught_Output::Read(test::Temp_Path("holes.out"));
@@ -229,86 +231,86 @@ TEST_F(Checks_Test, EveryHoleIsReportedBeforeTheStop) {
   EXPECT_EQ(Count_Containing(msg, "Hole in the matrix!, missing element:"), 2);
   EXPECT_EQ(msg[2], " =>  Hole(s) in the Normal Matrix");
   // A search job makes no hole check.
-  RUN_ITEMS.Cry = 2;
-  FINAL_SETUP_CHECKS();
-  EXPECT_FALSE(PCR_Error);
+  run.Store.RUN_ITEMS.Cry = 2;
+  FINAL_SETUP_CHECKS(run);
+  EXPECT_FALSE(run.Read.PCR_Error);
 }
 
 TEST_F(Checks_Test, ZeroCountsAreReplacedInProfileRunsOnly) {
-  Pattern_Data_Set(1).Items.NPTS = 3;
+  run.Store.Pattern_Data_Set(1).Items.NPTS = 3;
   const float vars[] = {1.0e-6f, 1.1e-6f, 0.0f};
   for (std::int32_t cry : {0, 1}) {
-    RUN_ITEMS.Cry = cry;
+    run.Store.RUN_ITEMS.Cry = cry;
     for (std::int32_t i = 1; i <= 3; ++i) {
-      VAR(i, 1) = vars[i - 1];
-      Y(i, 1) = 0.0f;
-      TXV(i, 1) = 10.0f + static_cast<float>(i);
+      run.Store.VAR(i, 1) = vars[i - 1];
+      run.Store.Y(i, 1) = 0.0f;
+      run.Store.TXV(i, 1) = 10.0f + static_cast<float>(i);
     }
     Caught_Output c("zero");
-    FINAL_SETUP_CHECKS();
+    FINAL_SETUP_CHECKS(run);
     const Lines out = test::Listing_Of(c);
     if (cry == 1) {
       EXPECT_TRUE(out.empty());
-      EXPECT_EQ(VAR(1, 1), 1.0e-6f);
+      EXPECT_EQ(run.Store.VAR(1, 1), 1.0e-6f);
       continue;
     }
     const Lines expected{
         " => Zero counts at step no.      1 at 2theta/TOF/E(KeV):        11.0000  Intensity fixed to 1.0 and variance to 1E6",
         " => Zero counts at step no.      3 at 2theta/TOF/E(KeV):        13.0000  Intensity fixed to 1.0 and variance to 1E6"};
     EXPECT_EQ(out, expected);
-    EXPECT_EQ(Y(1, 1), 1.0f);
-    EXPECT_EQ(VAR(1, 1), 1.0e6f);
-    EXPECT_EQ(VAR(2, 1), 1.1e-6f);
+    EXPECT_EQ(run.Store.Y(1, 1), 1.0f);
+    EXPECT_EQ(run.Store.VAR(1, 1), 1.0e6f);
+    EXPECT_EQ(run.Store.VAR(2, 1), 1.1e-6f);
   }
 }
 
 TEST_F(Checks_Test, PointsAndReflectionsMustLeaveRoom) {
-  NPHASE = 2;
-  Phase_Data_Set(2).Items = {};
-  MaxPOINT = 20;
-  Pattern_Data_Set(1).Items.NPTS = 10;
-  NREF(1, 1) = 5;
-  NREF_INT(2, 1) = 5;
-  for (std::int32_t i = 1; i <= 10; ++i) VAR(i, 1) = 1.0f;
+  run.Store.NPHASE = 2;
+  run.Store.Phase_Data_Set(2).Items = {};
+  run.Store.MaxPOINT = 20;
+  run.Store.Pattern_Data_Set(1).Items.NPTS = 10;
+  run.Store.NREF(1, 1) = 5;
+  run.Store.NREF_INT(2, 1) = 5;
+  for (std::int32_t i = 1; i <= 10; ++i) run.Store.VAR(i, 1) = 1.0f;
   EXPECT_TRUE(test::Stops([&] {
         Caught_Output c("capacity");
-        FINAL_SETUP_CHECKS();
+        FINAL_SETUP_CHECKS(run);
       }));
-  NREF_INT(2, 1) = 4;
-  FINAL_SETUP_CHECKS();
-  EXPECT_FALSE(PCR_Error);
-  NREF_INT(2, 1) = 0;
+  run.Store.NREF_INT(2, 1) = 4;
+  FINAL_SETUP_CHECKS(run);
+  EXPECT_FALSE(run.Read.PCR_Error);
+  run.Store.NREF_INT(2, 1) = 0;
 }
 
 TEST_F(Checks_Test, FixedScaleProfileMatchingTakesItsIntensitiesFromAFile) {
   Phase().Jbt = -2;
-  Phase_Pattern_Data(1, 1).Items.Irf = 0;
-  FINAL_SETUP_CHECKS();
-  EXPECT_EQ(Phase_Pattern_Data(1, 1).Items.Irf, 2);
+  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = 0;
+  FINAL_SETUP_CHECKS(run);
+  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Irf, 2);
 }
 
 TEST_F(Checks_Test, FlippingRatiosAreSimulatedOnlyForOnePatternWithoutDomains) {
-  Phase_Pattern_Data(1, 1).Items.Irf = 4;
-  RUN_ITEMS.Cry = 1;
-  INTEGRATED_DATA(1) = true;
-  INT_FILE_DATA(1, 1).Itypdata = 0;
-  FINAL_SETUP_CHECKS();
-  EXPECT_FALSE(PCR_Error);  // F^2 data: no flipping ratios to simulate
-  INT_FILE_DATA(1, 1).Itypdata = 2;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = 4;
+  run.Store.RUN_ITEMS.Cry = 1;
+  run.Store.INTEGRATED_DATA(1) = true;
+  run.Store.INT_FILE_DATA(1, 1).Itypdata = 0;
+  FINAL_SETUP_CHECKS(run);
+  EXPECT_FALSE(run.Read.PCR_Error);  // F^2 data: no flipping ratios to simulate
+  run.Store.INT_FILE_DATA(1, 1).Itypdata = 2;
   Phase().N_Domains = 1;
-  FINAL_SETUP_CHECKS();
-  EXPECT_FALSE(PCR_Error);  // domains: no simulation
+  FINAL_SETUP_CHECKS(run);
+  EXPECT_FALSE(run.Read.PCR_Error);  // domains: no simulation
   Phase().N_Domains = 0;
-  FINAL_SETUP_CHECKS();
+  FINAL_SETUP_CHECKS(run);
   // The simulation is built with the flipping-ratio calculation: until then it refuses.
-  EXPECT_TRUE(PCR_Error);
-  EXPECT_NE(PCR_Error_Text.find("Simulated flipping ratios are not available"), std::string::npos);
+  EXPECT_TRUE(run.Read.PCR_Error);
+  EXPECT_NE(run.Read.PCR_Error_Text.find("Simulated flipping ratios are not available"), std::string::npos);
   Clear_Read_State();
-  RUN_ITEMS.Cry = 4;  // a Laue job holds no flipping ratios
-  FINAL_SETUP_CHECKS();
-  EXPECT_FALSE(PCR_Error);
-  INTEGRATED_DATA(1) = false;
-  INT_FILE_DATA(1, 1).Itypdata = 0;
+  run.Store.RUN_ITEMS.Cry = 4;  // a Laue job holds no flipping ratios
+  FINAL_SETUP_CHECKS(run);
+  EXPECT_FALSE(run.Read.PCR_Error);
+  run.Store.INTEGRATED_DATA(1) = false;
+  run.Store.INT_FILE_DATA(1, 1).Itypdata = 0;
 }
 
 }  // namespace
