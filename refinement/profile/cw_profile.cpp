@@ -36,10 +36,8 @@ void Assign(Role_Map_Type& m, const Param_Ref_Type& ref, Param_Role role) {
 
 // The rigid-body, symmetry-mode, magnetic and superspace structure factors come with later work: such a phase gives
 // no intensity, and the run is told once.
-void Missing_Structure_Factor(std::int32_t jbt) {
-  // Transition: an alias of the legacy run record; removed once every area takes the record.
-  static std::atomic<bool>& told = Legacy_Run().Profile.CW_Told;
-  if (!told.exchange(true))
+void Missing_Structure_Factor(Run_Type& run, std::int32_t jbt) {
+  if (!run.Profile.CW_Told.exchange(true))
     WRITE_MESSAGE(" => The structure factor of phases with Jbt =" + orvl::Fortran_Write("(i4)", jbt) +
                   " is not available in this build: their reflections get no intensity");
 }
@@ -77,20 +75,21 @@ float Observed_Position(const CW_Pattern_Type& p, const CW_Phase_Type& ph, float
 /// position, width and reach, intensity and weight, widths and shape values of the store.
 void Fill_Slot(const CW_Pattern_Type& p, const CW_Phase_Type& ph, std::int32_t nph, std::int32_t r, float pos,
                float tth, float hw, float intensity, Slot_Data_Type& sd) {
+  const Store_Type& store = p.Run->Store;
   const std::int32_t pat = p.Pat;
   sd.Pos = pos;
   sd.H = hw;
   const Peak_Shape shape = Shape_Of(ph.Settings.Npr);
-  const float reach = p.S.Wdt * (shape == Peak_Shape::Split_Pseudo_Voigt ? std::max(hw, HALFL(r, pat)) : hw);
+  const float reach = p.S.Wdt * (shape == Peak_Shape::Split_Pseudo_Voigt ? std::max(hw, store.HALFL(r, pat)) : hw);
   sd.Reach2 = reach * reach;
   sd.Tthk = tth;
   sd.Intensity = intensity;
-  sd.Weight = REFS(r, Refl_Col::Geometric_Factor, pat) * ph.V[Phase_Slot::Scale];
-  sd.HG = HALFG(r, pat);
-  sd.HL = HALFL(r, pat);
-  sd.Eta = GAM(r, pat);
-  sd.SL = SL_I(r, pat) + ph.V[Phase_Slot::S_L];
-  sd.DL = DL_I(r, pat) + ph.V[Phase_Slot::D_L];
+  sd.Weight = store.REFS(r, Refl_Col::Geometric_Factor, pat) * ph.V[Phase_Slot::Scale];
+  sd.HG = store.HALFG(r, pat);
+  sd.HL = store.HALFL(r, pat);
+  sd.Eta = store.GAM(r, pat);
+  sd.SL = store.SL_I(r, pat) + ph.V[Phase_Slot::S_L];
+  sd.DL = store.DL_I(r, pat) + ph.V[Phase_Slot::D_L];
   if (shape == Peak_Shape::TCH_Pseudo_Voigt)
     TCH_DERIVATIVES(sd.HG, sd.HL, hw, sd.Tch[0], sd.Tch[1], sd.Tch[2], sd.Tch[3]);
   sd.Phase = nph;
@@ -147,6 +146,7 @@ void Prepare_CW_Context(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int
 // ----------------------------------------------------------------------------
 
 void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
+  Store_Type& store = p.Run->Store;
   const std::int32_t pat = p.Pat;
   std::span<float> d(ctx.Shape.Deriv);
   std::fill(d.begin(), d.end(), 0.0f);
@@ -155,7 +155,7 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
   Slot_Data_Type& sd = ctx.Ring.Data[slot];
   sd = {};
   sd.Pos = std::numeric_limits<float>::infinity();
-  const std::int32_t code = IREFS(r, pat);
+  const std::int32_t code = store.IREFS(r, pat);
   const std::int32_t nph = Refl_Phase(code);
   if (nph < 1 || nph >= static_cast<std::int32_t>(p.Phases.size())) return;
   const CW_Phase_Type& ph = p.Phases[nph];
@@ -167,18 +167,18 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
   // Individual parameter set of the reflection.
   std::array<float, 5> set{};
   std::array<std::int32_t, 5> set_no{};
-  if (SPEC_REF(r, pat)) {
-    const std::int32_t e = ICOD(r, pat);
+  if (store.SPEC_REF(r, pat)) {
+    const std::int32_t e = store.ICOD(r, pat);
     for (int k = 0; k < 5; ++k) {
       if (e + k < 1 || e + k > MPAR) continue;
-      set[k] = PHASE_PARAMS(nph, e + k, pat).Value;
-      set_no[k] = PHASE_PARAMS(nph, e + k, pat).Number;
+      set[k] = store.PHASE_PARAMS(nph, e + k, pat).Value;
+      set_no[k] = store.PHASE_PARAMS(nph, e + k, pat).Number;
     }
   }
   const float dhg2 = set[0], dhlo = set[1], shft = set[2], dus1 = set[3], dyg2 = set[4];
   // Indices as reals: a satellite adds its propagation vector.
   std::array<float, 3> hr = {static_cast<float>(hkl.H), static_cast<float>(hkl.K), static_cast<float>(hkl.L)};
-  const std::int32_t ivk = IHKL(r, pat);
+  const std::int32_t ivk = store.IHKL(r, pat);
   if (!st.Superspace && ivk > 0 && ivk < static_cast<std::int32_t>(st.Kvec.size()))
     for (int c = 0; c < 3; ++c) hr[c] += st.Kvec[ivk][c];
   const float* m = &ph.V[Phase_Slot::Cell];  // A, B, C, D, E, F
@@ -209,7 +209,7 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
     }
   }
   // Strain, size and shift.
-  const Broadening_Reflection_Type br{h, k, l, q, ivk, FHASEN(r, pat)};
+  const Broadening_Reflection_Type br{h, k, l, q, ivk, store.FHASEN(r, pat)};
   Model_Derivs_Type dstr{}, dsiz{}, dshf{};
   std::array<float, 15> cs_str{};
   std::array<float, 9> cs_siz{};
@@ -235,11 +235,11 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
     u_eff = u + dus1 + dst2 * (1.0f - z) * (1.0f - z);
   }
   const float tth = 2.0f * theta * Rad + shift + shft;
-  REFS(r, Refl_Col::Position, pat) = tth;
-  REFS(r, Refl_Col::D_Spacing, pat) = 1.0f / std::sqrt(q);
+  store.REFS(r, Refl_Col::Position, pat) = tth;
+  store.REFS(r, Refl_Col::D_Spacing, pat) = 1.0f / std::sqrt(q);
   const bool asym = tth <= p.S.AsyLim;
   const float ig = ph.V[Phase_Slot::GauSiz];
-  float hg2 = w + GGI(r, pat) + dhg2 + ig / cos2 + g_ax * g_ax + (v + u_eff * tn) * tn;
+  float hg2 = w + store.GGI(r, pat) + dhg2 + ig / cos2 + g_ax * g_ax + (v + u_eff * tn) * tn;
   const float gdisp = p.S.Cos2Theta_Displacement ? cos2t : cs;
   const float tth_d = tth + p.SyCos * gdisp + p.SySin * sin2t;
   if (shape == Peak_Shape::Split_Pseudo_Voigt && tth_d <= 90.0f) hg2 += ph.V[Phase_Slot::S_L] / (tn * tn);
@@ -251,42 +251,42 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
   } else {
     hg = std::sqrt(hg2);
   }
-  HALFG(r, pat) = hg;
+  store.HALFG(r, pat) = hg;
   float hw = hg;
   if (shape == Peak_Shape::TCH_Pseudo_Voigt) {
-    float hl = dhlo + CCI(r, pat) + x_eff * tn + y_eff / cs;
+    float hl = dhlo + store.CCI(r, pat) + x_eff * tn + y_eff / cs;
     if (hl < 0.0f) {
       Write_Width_Fix(p.Calc_Mode, true, tth, nph);
       ctx.Negative_HL = true;
       hl = 1.0e-10f;
     }
-    HALFL(r, pat) = hl;
+    store.HALFL(r, pat) = hl;
     float eta = 0.0f;
     TCH_FWHM_ETA(hg, hl, hw, eta);
-    GAM(r, pat) = eta;
+    store.GAM(r, pat) = eta;
   }
   if (shape == Peak_Shape::Split_Pseudo_Voigt) {
     float hr2 = ig / cos2 + (ph.V[Phase_Slot::Vr] + (dst2 + ph.V[Phase_Slot::Ur]) * tn) * tn + ph.V[Phase_Slot::Wr];
     if (tth_d > 90.0f) hr2 += ph.V[Phase_Slot::D_L] / (tn * tn);
-    HALFL(r, pat) = hr2 < 0.0f ? 1.0e-10f : std::sqrt(hr2);
+    store.HALFL(r, pat) = hr2 < 0.0f ? 1.0e-10f : std::sqrt(hr2);
   }
-  REFS(r, Refl_Col::Fwhm, pat) = hw;
+  store.REFS(r, Refl_Col::Fwhm, pat) = hw;
   const float pos = Observed_Position(p, ph, tth);
   // Structure factor by the phase's job code.
   float f2 = 0.0f;
   const Phase_Kind kind = Kind_Of(st.Jbt);
   if (Is_Profile_Matching(kind)) {
-    f2 = FF(r, pat);
+    f2 = store.FF(r, pat);
   } else if (kind == Phase_Kind::Crystal) {
     f2 = ctx.Structure_Factor ? ctx.Structure_Factor(pat, r, nph, hr, s2, want ? d : std::span<float>())
-                              : FF(r, pat);
+                              : store.FF(r, pat);
   } else {
-    Missing_Structure_Factor(st.Jbt);
+    Missing_Structure_Factor(*p.Run, st.Jbt);
   }
-  FF(r, pat) = f2;
+  store.FF(r, pat) = f2;
   // Intensity corrections.
   const Correction_Reflection_Type cr{hkl.Component, q, s2, hr, sin2};
-  CORR(r, pat) = Intensity_Correction(Data_Kind::Constant_Wavelength, p.S, st, ph.Corr, cr, f2,
+  store.CORR(r, pat) = Intensity_Correction(Data_Kind::Constant_Wavelength, p.S, st, ph.Corr, cr, f2,
                                       want ? d : std::span<float>());
   Fill_Slot(p, ph, nph, r, pos, tth, hw, f2, sd);
   if (!want) return;
@@ -370,28 +370,29 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
 }
 
 void Follow_Geometric_Factor(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r, float old_tth) {
-  const float new_tth = REFS(r, Refl_Col::Position, p.Pat);
+  Store_Type& store = p.Run->Store;
+  const float new_tth = store.REFS(r, Refl_Col::Position, p.Pat);
   if (p.S.Uni != 0 || !(old_tth > 0.0f && old_tth < 180.0f) || !(new_tth > 0.0f && new_tth < 180.0f) ||
       old_tth == new_tth)
     return;
-  const std::int32_t nph = Refl_Phase(IREFS(r, p.Pat));
+  const std::int32_t nph = Refl_Phase(store.IREFS(r, p.Pat));
   if (nph < 1 || nph >= static_cast<std::int32_t>(p.Phases.size())) return;
   std::array<float, NPHT + 1> rmua{};
   const std::size_t n = static_cast<std::size_t>(nph);
   for (std::size_t k = 1; k <= n; ++k) rmua[k - 1] = p.Phases[k].Settings.RMua;
   const std::span<const float> phases(rmua.data(), n);
-  const std::int32_t component = Refl_Indices(IREFS(r, p.Pat)).Component;
+  const std::int32_t component = Refl_Indices(store.IREFS(r, p.Pat)).Component;
   const float lambda = component == 2 ? p.S.Lambda2 : p.S.Lambda1;
   const auto factor = [&](float tt) {
     const float sn = std::sin(tt / (2.0f * Rad)), cs = std::cos(tt / (2.0f * Rad));
-    return Geom_Factor(p.S, phases, GLOBAL_PARAMS(Global_Slot::Lambda, p.Pat).Value, lambda / (2.0f * sn), sn, cs, tt,
+    return Geom_Factor(p.S, phases, store.GLOBAL_PARAMS(Global_Slot::Lambda, p.Pat).Value, lambda / (2.0f * sn), sn, cs, tt,
                        component);
   };
   const float before = factor(old_tth);
   if (!(before > 0.0f) || !std::isfinite(before)) return;
   const float ratio = factor(new_tth) / before;
   if (!std::isfinite(ratio)) return;
-  REFS(r, Refl_Col::Geometric_Factor, p.Pat) *= ratio;
+  store.REFS(r, Refl_Col::Geometric_Factor, p.Pat) *= ratio;
   Slot_Data_Type& sd = ctx.Ring.Data[ctx.Ring.Slot(r)];
   if (sd.Pos != std::numeric_limits<float>::infinity()) sd.Weight *= ratio;
 }
@@ -585,12 +586,13 @@ void Background_Terms(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32
     if (slot >= 1 && slot < static_cast<std::int32_t>(p.Global_Ref.size())) Add_Derivative(d, p.Global_Ref[slot], v);
   };
   const std::int32_t first = 14;  // the background slots of the global parameters: 14 to 37
-  const Pattern_Items_Type& it = Pattern_Data_Set(p.Pat).Items;
+  const Store_Type& store = p.Run->Store;
+  const Pattern_Items_Type& it = store.Pattern_Data_Set(p.Pat).Items;
   // Additional background profiles: the scale of profile j acts through its value at the point.
-  if ((it.MORE == 2 || it.MORE == 3) && ADD_BACKGROUND_PROFILES.Allocated() && i >= 1 &&
-      i <= ADD_BACKGROUND_PROFILES.Extent(0) && p.Pat <= ADD_BACKGROUND_PROFILES.Extent(2)) {
-    const std::int32_t n = std::min<std::int32_t>(it.N_Add_Profiles, static_cast<std::int32_t>(ADD_BACKGROUND_PROFILES.Extent(1)));
-    for (std::int32_t j = 1; j <= n; ++j) add(Global_Slot::Add_Background + j, ADD_BACKGROUND_PROFILES(i, j, p.Pat));
+  if ((it.MORE == 2 || it.MORE == 3) && store.ADD_BACKGROUND_PROFILES.Allocated() && i >= 1 &&
+      i <= store.ADD_BACKGROUND_PROFILES.Extent(0) && p.Pat <= store.ADD_BACKGROUND_PROFILES.Extent(2)) {
+    const std::int32_t n = std::min<std::int32_t>(it.N_Add_Profiles, static_cast<std::int32_t>(store.ADD_BACKGROUND_PROFILES.Extent(1)));
+    for (std::int32_t j = 1; j <= n; ++j) add(Global_Slot::Add_Background + j, store.ADD_BACKGROUND_PROFILES(i, j, p.Pat));
   }
   // A background profile read from a file, scaled and shifted by b1 .. b4.
   if (s.Nba == 1 && s.Bkg_Switch != -1) {
@@ -648,7 +650,7 @@ void Background_Terms(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32
     for (int j = 0; j < 6; ++j) {
       // Amplitudes b13 .. b18, distances b19 .. b24.
       const std::int32_t sa = first + 12 + j, sr = first + 18 + j;
-      const float rj = GLOBAL_PARAMS(sr, p.Pat).Value, aj = GLOBAL_PARAMS(sa, p.Pat).Value;
+      const float rj = store.GLOBAL_PARAMS(sr, p.Pat).Value, aj = store.GLOBAL_PARAMS(sa, p.Pat).Value;
       const float qr = qv * rj;
       if (!(qv > 0.0f)) continue;
       if (qr == 0.0f) {  // a term of distance 0 is its whole amplitude
@@ -661,25 +663,25 @@ void Background_Terms(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32
   }
 }
 
-float Weight(const Pattern_Settings_Type& s, std::int32_t i, std::int32_t pat, float yc, float b) {
-  const float var = VAR(i, pat);
+float Weight(Store_Type& store, const Pattern_Settings_Type& s, std::int32_t i, std::int32_t pat, float yc, float b) {
+  const float var = store.VAR(i, pat);
   switch (s.Iwg) {
     case 0:
       return 1.0f / var;
     case 1: {
-      const std::int32_t iw = IWW(i, pat) != 0 ? IWW(i, pat) : 1;
+      const std::int32_t iw = store.IWW(i, pat) != 0 ? store.IWW(i, pat) : 1;
       const float v = std::fabs((yc + b) / static_cast<float>(iw)) * s.Scale_K;
-      VAR(i, pat) = v;
+      store.VAR(i, pat) = v;
       return 1.0f / v;
     }
     case 2: {
-      const float mm = (2.0f * (yc + b) + Y(i, pat)) * 0.2f / 3.0f;
+      const float mm = (2.0f * (yc + b) + store.Y(i, pat)) * 0.2f / 3.0f;
       return 1.0f / (mm * mm + var);
     }
     case 3: {
-      const auto& c = WGHT(pat).Coefficients;
+      const auto& c = store.WGHT(pat).Coefficients;
       const float a = c[0], bb = c[1], dd = c[3], f = c[5];
-      const float mm = f * Y(i, pat) + (1.0f - f) * (yc + b);
+      const float mm = f * store.Y(i, pat) + (1.0f - f) * (yc + b);
       return 1.0f / ((a * mm) * (a * mm) + var + bb * mm + dd);
     }
     default:
@@ -736,13 +738,14 @@ Role_Factors_Type cw_internal::Kernel_Factors(const Profile_Context_Type& pc, Pe
 
 void cw_internal::Point_Tail(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, float x, float yc,
                              bool refine) {
+  Store_Type& store = p.Run->Store;
   const std::int32_t pat = p.Pat;
   if (refine) Background_Terms(p, ctx, i, x);
-  YC(i, pat) = yc;
+  store.YC(i, pat) = yc;
   if (!refine) return;
   const float b = POINT_BACKGROUND(i, pat);
-  const float rho = Y(i, pat) - yc - b;
-  const float w = Weight(p.S, i, pat, yc, b) * p.S.Pattern_Weight;
+  const float rho = store.Y(i, pat) - yc - b;
+  const float w = Weight(store, p.S, i, pat, yc, b) * p.S.Pattern_Weight;
   const std::int32_t n = p.NPar;
   if (ctx.Vx.size() >= static_cast<std::size_t>(n) && ctx.Rjac != nullptr && ctx.Rjac_Ld >= n) {
     // Most parameters do not act at a point: only its non-zero derivatives are paired.
@@ -755,23 +758,24 @@ void Point_Background_Derivatives(const CW_Pattern_Type& p, CW_Context_Type& ctx
   Background_Terms(p, ctx, i, x);
 }
 
-float Point_Weight(const Pattern_Settings_Type& s, std::int32_t i, std::int32_t pat, float yc, float b) {
-  return Weight(s, i, pat, yc, b);
+float Point_Weight(Run_Type& run, const Pattern_Settings_Type& s, std::int32_t i, std::int32_t pat, float yc, float b) {
+  return Weight(run.Store, s, i, pat, yc, b);
 }
 
 Slot_Data_Type CW_Stored_Slot(const CW_Pattern_Type& p, std::int32_t r) {
+  const Store_Type& store = p.Run->Store;
   const std::int32_t pat = p.Pat;
   Slot_Data_Type sd;
   sd.Pos = std::numeric_limits<float>::infinity();
-  const std::int32_t nph = Refl_Phase(IREFS(r, pat));
+  const std::int32_t nph = Refl_Phase(store.IREFS(r, pat));
   if (nph < 1 || nph >= static_cast<std::int32_t>(p.Phases.size())) return sd;
   const CW_Phase_Type& ph = p.Phases[nph];
   if (!ph.Settings.Contributes) return sd;
-  const float tth = REFS(r, Refl_Col::Position, pat), hw = REFS(r, Refl_Col::Fwhm, pat);
+  const float tth = store.REFS(r, Refl_Col::Position, pat), hw = store.REFS(r, Refl_Col::Fwhm, pat);
   const float theta = tth / 114.59155f;
   sd.Tann = std::tan(theta);
   sd.Tann2 = std::tan(2.0f * theta);
-  Fill_Slot(p, ph, nph, r, Observed_Position(p, ph, tth), tth, hw, FF(r, pat) * CORR(r, pat), sd);
+  Fill_Slot(p, ph, nph, r, Observed_Position(p, ph, tth), tth, hw, store.FF(r, pat) * store.CORR(r, pat), sd);
   return sd;
 }
 
@@ -798,29 +802,26 @@ namespace {
 
 using Cycle_State = CW_Cycle_State;
 
-Cycle_State& Cycle() {
-  // Transition: an alias of the legacy run record; removed once every area takes the record.
-  static Cycle_State& s = Legacy_Run().Profile.CW_Cycle.Get();
-  return s;
-}
+Cycle_State& Cycle(Run_Type& run) { return run.Profile.CW_Cycle.Get(); }
 
 }  // namespace
 
-void Start_CW_Cycle(std::int32_t pat) {
-  Cycle_State& c = Cycle();
+void Start_CW_Cycle(Run_Type& run, std::int32_t pat) {
+  Store_Type& store = run.Store;
+  Cycle_State& c = Cycle(run);
   c.Pat = pat;
-  c.Pattern = Load_CW_Pattern(pat);
-  Prepare_CW_Context(c.Pattern, c.Context, MaxOVERL);
-  c.Context.Shape.Numerical = &NUMERICAL_PROFILE;
+  c.Pattern = Load_CW_Pattern(run, pat);
+  Prepare_CW_Context(c.Pattern, c.Context, store.MaxOVERL);
+  c.Context.Shape.Numerical = &store.NUMERICAL_PROFILE;
   c.Last_Reflection = 0;
-  c.Context.Vx = VX.Allocated() ? std::span<float>(VX.Data(), VX.Size()) : std::span<float>();
-  c.Context.Rjac = RJAC.Allocated() ? RJAC.Data() : nullptr;
-  c.Context.Rjac_Ld = RJAC.Allocated() ? RJAC.Extent(0) : 0;
+  c.Context.Vx = store.VX.Allocated() ? std::span<float>(store.VX.Data(), store.VX.Size()) : std::span<float>();
+  c.Context.Rjac = store.RJAC.Allocated() ? store.RJAC.Data() : nullptr;
+  c.Context.Rjac_Ld = store.RJAC.Allocated() ? store.RJAC.Extent(0) : 0;
 }
 
-void YCALC_CW(std::int32_t r, std::int32_t pat, std::int32_t& negative_hg, std::int32_t& negative_hl) {
-  Cycle_State& c = Cycle();
-  if (c.Pat != pat || r <= c.Last_Reflection) Start_CW_Cycle(pat);
+void YCALC_CW(Run_Type& run, std::int32_t r, std::int32_t pat, std::int32_t& negative_hg, std::int32_t& negative_hl) {
+  Cycle_State& c = Cycle(run);
+  if (c.Pat != pat || r <= c.Last_Reflection) Start_CW_Cycle(run, pat);
   c.Last_Reflection = r;
   c.Context.Negative_HG = c.Context.Negative_HL = false;
   Ycalc_CW(c.Pattern, c.Context, r);
@@ -828,13 +829,14 @@ void YCALC_CW(std::int32_t r, std::int32_t pat, std::int32_t& negative_hg, std::
   if (c.Context.Negative_HL) negative_hl = -1;
 }
 
-void DERIV_CW(std::int32_t i, std::int32_t pat, float x, std::int32_t first, std::int32_t last) {
-  Cycle_State& c = Cycle();
-  if (c.Pat != pat) Start_CW_Cycle(pat);
+void DERIV_CW(Run_Type& run, std::int32_t i, std::int32_t pat, float x, std::int32_t first, std::int32_t last) {
+  Store_Type& store = run.Store;
+  Cycle_State& c = Cycle(run);
+  if (c.Pat != pat) Start_CW_Cycle(run, pat);
   Deriv_CW(c.Pattern, c.Context, i, x, first, last);
-  if (DERIV.Allocated())
-    for (std::int32_t n = 1; n <= std::min<std::int32_t>(c.Pattern.NPar, static_cast<std::int32_t>(DERIV.Size())); ++n)
-      DERIV(n) = c.Context.Shape.Deriv[n];
+  if (store.DERIV.Allocated())
+    for (std::int32_t n = 1; n <= std::min<std::int32_t>(c.Pattern.NPar, static_cast<std::int32_t>(store.DERIV.Size())); ++n)
+      store.DERIV(n) = c.Context.Shape.Deriv[n];
 }
 
 }  // namespace ks

@@ -38,6 +38,10 @@ struct CW_Phase_Type {
 
 /// One constant-wavelength pattern, as the profile reads it in a cycle.
 struct CW_Pattern_Type {
+  /// The run the pattern was gathered from: the routines that take the pattern read and
+  /// write the reflection and point tables of its store (the point routines, called
+  /// through CW_Point_Routine_Type, reach the run only through the pattern).
+  Run_Type* Run = nullptr;
   std::int32_t Pat = 1;
   std::int32_t NPar = 0;  ///< refined parameters of the run
   std::int32_t Calc_Mode = 0;  ///< calculation mode of the pattern (CalcMode)
@@ -50,7 +54,7 @@ struct CW_Pattern_Type {
 };
 
 /// Gathers pattern `pat` and its phases from the store for one cycle.
-CW_Pattern_Type Load_CW_Pattern(std::int32_t pat);
+CW_Pattern_Type Load_CW_Pattern(Run_Type& run, std::int32_t pat);
 
 /// The role map of a phase: which refined parameter acts on which profile quantity.
 Role_Map_Type Build_Role_Map(const CW_Pattern_Type& p, const CW_Phase_Type& ph);
@@ -144,14 +148,25 @@ float CW_Reflection_Profile(const CW_Pattern_Type& p, Profile_Context_Type& pc, 
 void Point_Background_Derivatives(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, float x);
 /// The least-squares weight of point i by the pattern's scheme, for calculated yc and
 /// background b (scheme 1 keeps its model variance in VAR).
-float Point_Weight(const Pattern_Settings_Type& s, std::int32_t i, std::int32_t pat, float yc, float b);
+float Point_Weight(Run_Type& run, const Pattern_Settings_Type& s, std::int32_t i, std::int32_t pat, float yc, float b);
 
 /// The entries on the store for the single-threaded cycle and its one context. The pattern
 /// is read from the store again when a cycle starts: at Start_CW_Cycle, at another pattern,
 /// or when the reflections come round again from a lower number.
-void YCALC_CW(std::int32_t r, std::int32_t pat, std::int32_t& negative_hg, std::int32_t& negative_hl);
-void DERIV_CW(std::int32_t i, std::int32_t pat, float x, std::int32_t first, std::int32_t last);
+void YCALC_CW(Run_Type& run, std::int32_t r, std::int32_t pat, std::int32_t& negative_hg, std::int32_t& negative_hl);
+void DERIV_CW(Run_Type& run, std::int32_t i, std::int32_t pat, float x, std::int32_t first, std::int32_t last);
 /// Starts a new cycle of pattern pat for YCALC_CW and DERIV_CW (re-reads the store).
-void Start_CW_Cycle(std::int32_t pat);
+void Start_CW_Cycle(Run_Type& run, std::int32_t pat);
+
+// Transition: the routines above without the run record, for the areas not yet converted;
+// removed once every area takes the record.
+inline CW_Pattern_Type Load_CW_Pattern(std::int32_t pat) { return Load_CW_Pattern(Legacy_Run(), pat); }
+inline void YCALC_CW(std::int32_t r, std::int32_t pat, std::int32_t& negative_hg, std::int32_t& negative_hl) {
+  YCALC_CW(Legacy_Run(), r, pat, negative_hg, negative_hl);
+}
+inline void DERIV_CW(std::int32_t i, std::int32_t pat, float x, std::int32_t first, std::int32_t last) {
+  DERIV_CW(Legacy_Run(), i, pat, x, first, last);
+}
+inline void Start_CW_Cycle(std::int32_t pat) { Start_CW_Cycle(Legacy_Run(), pat); }
 
 }  // namespace ks

@@ -25,6 +25,7 @@ constexpr TOF_Quantity Q_HG2 = Q_Sig2, Q_HL = Q_Gam, Q_Shape = Q_Alpha;
 
 void Ycalc_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r) {
   const CW_Pattern_Type& p = tp.Base;
+  Store_Type& store = p.Run->Store;
   const std::int32_t pat = p.Pat;
   Dispersive_Reflection_Type b;
   if (!Begin_Dispersive_Reflection(p, ctx, r, b)) return;
@@ -59,41 +60,41 @@ void Ycalc_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_
   const float hls = tch ? xi * root + V(Phase_Slot::X) : 0.0f;
   const float pos = shift + e;
   // The geometric factor, d^2, follows d as the cell is refined.
-  const float d_before = REFS(r, Refl_Col::D_Spacing, pat);
+  const float d_before = store.REFS(r, Refl_Col::D_Spacing, pat);
   if (d_before > 0.0f && d_before != dsp)
-    REFS(r, Refl_Col::Geometric_Factor, pat) *= (dsp / d_before) * (dsp / d_before);
-  REFS(r, Refl_Col::Position, pat) = pos;
-  REFS(r, Refl_Col::D_Spacing, pat) = dsp;
+    store.REFS(r, Refl_Col::Geometric_Factor, pat) *= (dsp / d_before) * (dsp / d_before);
+  store.REFS(r, Refl_Col::Position, pat) = pos;
+  store.REFS(r, Refl_Col::D_Spacing, pat) = dsp;
   const float u = V(Phase_Slot::U), v = V(Phase_Slot::V), w = V(Phase_Slot::W), gausiz = V(Phase_Slot::GauSiz);
-  const float hg2 = GGI(r, pat) + w + gausiz + v * e + (es_g + u) * e * e;
+  const float hg2 = store.GGI(r, pat) + w + gausiz + v * e + (es_g + u) * e * e;
   const bool hg_fixed = hg2 < 0.0f;
   if (hg_fixed) {
     ctx.Base.Negative_HG = true;
-    HALFG(r, pat) = 1.0e-10f;
+    store.HALFG(r, pat) = 1.0e-10f;
     Write_Listing(orvl::Fortran_Write("(a,f10.4,a,i3,a)", " => Square of FWHM(G) < 0 at 2theta: ", pos,
                                       " for phase no. ", nph, " -> Fixing to HG=1.0e-10"));
   } else {
-    HALFG(r, pat) = std::sqrt(hg2);
+    store.HALFG(r, pat) = std::sqrt(hg2);
   }
-  const float hg = HALFG(r, pat);
+  const float hg = store.HALFG(r, pat);
   float hw = hg, eta = 0.0f, hl = 0.0f;
   bool hl_fixed = false;
   sd.dH_dS = hg > 0.0f ? 0.5f / hg : 0.0f;  // dH/d(HG^2) of a single width
   sd.dEta_dS = sd.dH_dG = sd.dEta_dG = 0.0f;
   if (tch) {
-    hl = hls * e + CCI(r, pat) + ls + V(Phase_Slot::Y);
+    hl = hls * e + store.CCI(r, pat) + ls + V(Phase_Slot::Y);
     if (hl < 0.0f) {
-      HALFL(r, pat) = 1.0e-10f;
+      store.HALFL(r, pat) = 1.0e-10f;
       ctx.Base.Negative_HL = true;
       hl = 1.0e-10f;
       hl_fixed = true;
       Write_Listing(orvl::Fortran_Write("(a,f10.4,a,i3,a)", " => Lorentzian FWHM < 0 at Energy: ", pos,
                                         " for phase no. ", nph, " -> Fixing to HL=1.0e-10"));
     } else {
-      HALFL(r, pat) = hl;
+      store.HALFL(r, pat) = hl;
     }
     TCH_FWHM_ETA(hg, hl, hw, eta);
-    GAM(r, pat) = eta;
+    store.GAM(r, pat) = eta;
     float dh_dhg = 0.0f, dh_dhl = 0.0f, de_dhg = 0.0f, de_dhl = 0.0f;
     TCH_DERIVATIVES(hg, hl, hw, dh_dhg, dh_dhl, de_dhg, de_dhl);
     sd.dH_dS = hg > 0.0f ? dh_dhg * 0.5f / hg : 0.0f;
@@ -101,18 +102,18 @@ void Ycalc_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_
     sd.dH_dG = dh_dhl;
     sd.dEta_dG = de_dhl;
   }
-  REFS(r, Refl_Col::Fwhm, pat) = hw;
+  store.REFS(r, Refl_Col::Fwhm, pat) = hw;
   // Intensity: crystal structures, and the intensities given of profile matching.
   float f2 = 0.0f;
   const Phase_Kind kind = Kind_Of(st.Jbt);
   if (kind == Phase_Kind::Crystal || Is_Profile_Matching(kind) || kind == Phase_Kind::Rigid_Body)
-    f2 = TOF_Structure_Factor(ctx, pat, r, nph, st, hr, s2, want ? d : std::span<float>());
-  FF(r, pat) = f2;
+    f2 = TOF_Structure_Factor(*p.Run, ctx, pat, r, nph, st, hr, s2, want ? d : std::span<float>());
+  store.FF(r, pat) = f2;
   const Correction_Reflection_Type cr{1, q, s2, hr, 0.0f};
-  CORR(r, pat) = Intensity_Correction(Data_Kind::Energy, p.S, st, ph.Corr, cr, f2, want ? d : std::span<float>());
+  store.CORR(r, pat) = Intensity_Correction(Data_Kind::Energy, p.S, st, ph.Corr, cr, f2, want ? d : std::span<float>());
   sd.Phase = nph;
   sd.Npr = st.Npr;
-  sd.T = GLOBAL_PARAMS(Global_Slot::Zero, pat).Value + pos + dtt2 / d2;
+  sd.T = store.GLOBAL_PARAMS(Global_Slot::Zero, pat).Value + pos + dtt2 / d2;
   sd.D = dsp;
   sd.H = hw;
   sd.HG = hg;
@@ -121,7 +122,7 @@ void Ycalc_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_
   sd.Shape_X = V(Phase_Slot::X);
   sd.Shape_0 = shape == Peak_Shape::Pseudo_Voigt ? V(Phase_Slot::X) * pos + V(Phase_Slot::Shape1) : V(Phase_Slot::Shape1);
   sd.Intensity = f2;
-  sd.Weight = REFS(r, Refl_Col::Geometric_Factor, pat) * V(Phase_Slot::Scale);
+  sd.Weight = store.REFS(r, Refl_Col::Geometric_Factor, pat) * V(Phase_Slot::Scale);
   sd.Reach = p.S.Wdt * hw;
   sd.Placed = true;
   if (!want) return;

@@ -24,7 +24,8 @@ float Deriv_Energy(const TOF_Pattern_Type& p, TOF_Context_Type& ctx, std::int32_
                    std::int32_t last);
 
 /// The entries on the store for the single-threaded cycle and its one context.
-void YCALC_ENERGY(std::int32_t r, std::int32_t pat, std::int32_t& negative_hg, std::int32_t& negative_hl);
-void DERIV_ENERGY(std::int32_t i, std::int32_t pat, float e, std::int32_t first, std::int32_t last);
+void YCALC_ENERGY(Run_Type& run, std::int32_t r, std::int32_t pat, std::int32_t& negative_hg,
+                  std::int32_t& negative_hl);
+void DERIV_ENERGY(Run_Type& run, std::int32_t i, std::int32_t pat, float e, std::int32_t first, std::int32_t last);
 
 }  // namespace ks

@@ -90,8 +90,8 @@ bool Texture_Skipped(std::int32_t nor, const Correction_Params_Type& cp, Data_Ki
 }
 
 // Time-of-flight absorption A and d(ln A)/d(TOF_Abs1), d(ln A)/d(TOF_Abs2).
-float Tof_Absorption(std::int32_t model, float a1, float a2, float lambda, float& d1, float& d2) {
-  const auto& k = CYL_ABS_K;
+float Tof_Absorption(const std::array<float, 10>& k, std::int32_t model, float a1, float a2, float lambda, float& d1,
+                     float& d2) {
   d1 = d2 = 0.0f;
   switch (model) {
     case 1: {
@@ -242,7 +242,7 @@ float Intensity_Correction(Data_Kind kind, const Pattern_Settings_Type& ps, cons
     corr *= sr * l;
   } else if (kind == Data_Kind::Time_Of_Flight) {
     const float lambda = std::sqrt(1.0f / std::max(r.Q, 1e-30f)) * cp.Glb9;
-    a = Tof_Absorption(ps.Iabscor, cp.Abs1.Value, cp.Abs2.Value, lambda, da1, da2);
+    a = Tof_Absorption(cp.Cyl_Abs_K, ps.Iabscor, cp.Abs1.Value, cp.Abs2.Value, lambda, da1, da2);
     e = Tof_Extinction(cp.ExtTOF.Value, f2, lambda, ph.Volume, cp.Glb9 * cp.Glb9 / 4.0f, dle);
     corr *= a * e;
   }
@@ -279,44 +279,46 @@ float Intensity_Correction(Data_Kind kind, const Pattern_Settings_Type& ps, cons
 
 namespace {
 
-void Store_Correction(Data_Kind kind, std::int32_t pat, std::int32_t k, std::int32_t i, std::int32_t ph, float q,
+void Store_Correction(Run_Type& run, Data_Kind kind, std::int32_t pat, std::int32_t k, std::int32_t i, std::int32_t ph, float q,
                       float s2, const std::array<float, 3>& h, const std::array<std::array<float, 3>, 3>& g, float sin2,
                       float& f2, std::int32_t derivatives) {
-  Phase_Settings_Type ps = Load_Phase_Settings(ph, pat);
+  Store_Type& store = run.Store;
+  Phase_Settings_Type ps = Load_Phase_Settings(run, ph, pat);
   ps.Metric = g;
   const Correction_Reflection_Type r{k, q, s2, h, sin2};
   std::span<float> deriv;
-  if (derivatives != 0 && NPAR_REFINED > 0 && DERIV.Allocated())
-    deriv = std::span<float>(DERIV.Data(), std::min<std::size_t>(DERIV.Size(), static_cast<std::size_t>(NPAR_REFINED)));
+  if (derivatives != 0 && store.NPAR_REFINED > 0 && store.DERIV.Allocated())
+    deriv = std::span<float>(store.DERIV.Data(),
+                             std::min<std::size_t>(store.DERIV.Size(), static_cast<std::size_t>(store.NPAR_REFINED)));
   // DERIV holds parameter n at position n - 1: the 1-based view starts one before.
   std::vector<float> row;
   if (!deriv.empty()) {
     row.assign(deriv.size() + 1, 0.0f);
     std::copy(deriv.begin(), deriv.end(), row.begin() + 1);
   }
-  const float c = Intensity_Correction(kind, Load_Pattern_Settings(pat), ps, Load_Correction_Params(ph, pat), r, f2,
-                                       std::span<float>(row));
+  const float c = Intensity_Correction(kind, Load_Pattern_Settings(run, pat), ps, Load_Correction_Params(run, ph, pat),
+                                       r, f2, std::span<float>(row));
   if (!deriv.empty()) std::copy(row.begin() + 1, row.end(), deriv.begin());
-  CORR(i, pat) = c;
+  store.CORR(i, pat) = c;
 }
 
 }  // namespace
 
-void PREF_ORIENT_CW(std::int32_t pat, std::int32_t k, std::int32_t i, std::int32_t ph, float q, float s2,
+void PREF_ORIENT_CW(Run_Type& run, std::int32_t pat, std::int32_t k, std::int32_t i, std::int32_t ph, float q, float s2,
                     const std::array<float, 3>& h, const std::array<std::array<float, 3>, 3>& g, float sin2, float& f2,
                     std::int32_t derivatives) {
-  Store_Correction(Data_Kind::Constant_Wavelength, pat, k, i, ph, q, s2, h, g, sin2, f2, derivatives);
+  Store_Correction(run, Data_Kind::Constant_Wavelength, pat, k, i, ph, q, s2, h, g, sin2, f2, derivatives);
 }
 
-void PREF_ORIENT_TOF(std::int32_t pat, std::int32_t i, std::int32_t ph, float q, float s2, const std::array<float, 3>& h,
+void PREF_ORIENT_TOF(Run_Type& run, std::int32_t pat, std::int32_t i, std::int32_t ph, float q, float s2, const std::array<float, 3>& h,
                      const std::array<std::array<float, 3>, 3>& g, float& f2, std::int32_t derivatives) {
-  Store_Correction(Data_Kind::Time_Of_Flight, pat, 1, i, ph, q, s2, h, g, 0.0f, f2, derivatives);
+  Store_Correction(run, Data_Kind::Time_Of_Flight, pat, 1, i, ph, q, s2, h, g, 0.0f, f2, derivatives);
 }
 
-void PREF_ORIENT_ENERGY(std::int32_t pat, std::int32_t i, std::int32_t ph, float q, float s2,
+void PREF_ORIENT_ENERGY(Run_Type& run, std::int32_t pat, std::int32_t i, std::int32_t ph, float q, float s2,
                         const std::array<float, 3>& h, const std::array<std::array<float, 3>, 3>& g, float& f2,
                         std::int32_t derivatives) {
-  Store_Correction(Data_Kind::Energy, pat, 1, i, ph, q, s2, h, g, 0.0f, f2, derivatives);
+  Store_Correction(run, Data_Kind::Energy, pat, 1, i, ph, q, s2, h, g, 0.0f, f2, derivatives);
 }
 
 }  // namespace ks

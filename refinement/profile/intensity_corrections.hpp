@@ -27,8 +27,9 @@ struct Correction_Params_Type {
   std::array<Refined_Value_Type, 5> MD_r, Fraction;
   Refined_Value_Type P0, Cp, Tau, Ratio;  ///< pattern globals
   float Glb9 = 0.0f;                      ///< time of flight: 2 sin(theta) of the bank
+  std::array<float, 10> Cyl_Abs_K{};      ///< time of flight: K1..K10 of the cylinder absorption
 };
-Correction_Params_Type Load_Correction_Params(std::int32_t ph, std::int32_t pat);
+Correction_Params_Type Load_Correction_Params(const Run_Type& run, std::int32_t ph, std::int32_t pat);
 
 /// One reflection as the corrections see it.
 struct Correction_Reflection_Type {
@@ -58,13 +59,32 @@ Texture_Type Texture_Factor(Data_Kind kind, std::int32_t nor, const Phase_Settin
 
 /// The entries on the store: CORR(i, pat) is written, f2 corrected, and with derivatives
 /// DERIV is updated.
-void PREF_ORIENT_CW(std::int32_t pat, std::int32_t k, std::int32_t i, std::int32_t ph, float q, float s2,
-                    const std::array<float, 3>& h, const std::array<std::array<float, 3>, 3>& g, float sin2, float& f2,
-                    std::int32_t derivatives);
-void PREF_ORIENT_TOF(std::int32_t pat, std::int32_t i, std::int32_t ph, float q, float s2, const std::array<float, 3>& h,
-                     const std::array<std::array<float, 3>, 3>& g, float& f2, std::int32_t derivatives);
-void PREF_ORIENT_ENERGY(std::int32_t pat, std::int32_t i, std::int32_t ph, float q, float s2,
+void PREF_ORIENT_CW(Run_Type& run, std::int32_t pat, std::int32_t k, std::int32_t i, std::int32_t ph, float q,
+                    float s2, const std::array<float, 3>& h, const std::array<std::array<float, 3>, 3>& g, float sin2,
+                    float& f2, std::int32_t derivatives);
+void PREF_ORIENT_TOF(Run_Type& run, std::int32_t pat, std::int32_t i, std::int32_t ph, float q, float s2,
+                     const std::array<float, 3>& h, const std::array<std::array<float, 3>, 3>& g, float& f2,
+                     std::int32_t derivatives);
+void PREF_ORIENT_ENERGY(Run_Type& run, std::int32_t pat, std::int32_t i, std::int32_t ph, float q, float s2,
                         const std::array<float, 3>& h, const std::array<std::array<float, 3>, 3>& g, float& f2,
                         std::int32_t derivatives);
+
+// Transition: the routines above without the run record, for the areas not yet converted;
+// removed once every area takes the record.
+inline void PREF_ORIENT_CW(std::int32_t pat, std::int32_t k, std::int32_t i, std::int32_t ph, float q, float s2,
+                           const std::array<float, 3>& h, const std::array<std::array<float, 3>, 3>& g, float sin2,
+                           float& f2, std::int32_t derivatives) {
+  PREF_ORIENT_CW(Legacy_Run(), pat, k, i, ph, q, s2, h, g, sin2, f2, derivatives);
+}
+inline void PREF_ORIENT_TOF(std::int32_t pat, std::int32_t i, std::int32_t ph, float q, float s2,
+                            const std::array<float, 3>& h, const std::array<std::array<float, 3>, 3>& g, float& f2,
+                            std::int32_t derivatives) {
+  PREF_ORIENT_TOF(Legacy_Run(), pat, i, ph, q, s2, h, g, f2, derivatives);
+}
+inline void PREF_ORIENT_ENERGY(std::int32_t pat, std::int32_t i, std::int32_t ph, float q, float s2,
+                               const std::array<float, 3>& h, const std::array<std::array<float, 3>, 3>& g, float& f2,
+                               std::int32_t derivatives) {
+  PREF_ORIENT_ENERGY(Legacy_Run(), pat, i, ph, q, s2, h, g, f2, derivatives);
+}
 
 }  // namespace ks

@@ -9,18 +9,20 @@
 
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/resolution_data.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/profile/profile_settings.hpp"
 
 namespace ks {
 
 /// The control values of pattern `pat` (1..NPATT) that the profile reads.
-Pattern_Settings_Type Load_Pattern_Settings(std::int32_t pat);
+Pattern_Settings_Type Load_Pattern_Settings(const Run_Type& run, std::int32_t pat);
 
 /// Writes back the pattern items that the resolution file of pattern `pat` overrides.
-void Store_Resolution_Settings(std::int32_t pat, const Pattern_Settings_Type& s, const Resolution_Data_Type& r);
+void Store_Resolution_Settings(Run_Type& run, std::int32_t pat, const Pattern_Settings_Type& s,
+                               const Resolution_Data_Type& r);
 
 /// The control values of phase `ph` (1..NPHT) in pattern `pat` that the profile reads.
-Phase_Settings_Type Load_Phase_Settings(std::int32_t ph, std::int32_t pat);
+Phase_Settings_Type Load_Phase_Settings(const Run_Type& run, std::int32_t ph, std::int32_t pat);
 
 /// A refined parameter of a slot: its number (0 = fixed) and multiplier.
 struct Param_Ref_Type {
@@ -30,9 +32,9 @@ struct Param_Ref_Type {
 
 /// Number and multiplier of a slot of a code table: the multiplier is the code itself once
 /// the tables are split, otherwise the code word less ten times the number (signed).
-inline Param_Ref_Type Param_Ref(const Param_Slot_Type& s) {
+inline Param_Ref_Type Param_Ref(const Store_Type& store, const Param_Slot_Type& s) {
   if (s.Number <= 0) return {};
-  if (CODES_SPLIT) return {s.Number, s.Code};
+  if (store.CODES_SPLIT) return {s.Number, s.Code};
   const float a = s.Code < 0.0f ? -s.Code : s.Code;
   float m = a - 10.0f * static_cast<float>(s.Number);
   if (s.Code < 0.0f) m = -m;
@@ -43,6 +45,16 @@ inline Param_Ref_Type Param_Ref(const Param_Slot_Type& s) {
 /// multiplier; nothing for a fixed slot.
 inline void Add_Derivative(std::span<float> deriv, const Param_Ref_Type& ref, float v) {
   if (ref.Number > 0 && static_cast<std::size_t>(ref.Number) < deriv.size()) deriv[ref.Number] += ref.Mult * v;
+}
+
+// Transition: the routines above without the run record, for the areas not yet converted;
+// removed once every area takes the record.
+inline Pattern_Settings_Type Load_Pattern_Settings(std::int32_t pat) { return Load_Pattern_Settings(Legacy_Run(), pat); }
+inline void Store_Resolution_Settings(std::int32_t pat, const Pattern_Settings_Type& s, const Resolution_Data_Type& r) {
+  Store_Resolution_Settings(Legacy_Run(), pat, s, r);
+}
+inline Phase_Settings_Type Load_Phase_Settings(std::int32_t ph, std::int32_t pat) {
+  return Load_Phase_Settings(Legacy_Run(), ph, pat);
 }
 
 }  // namespace ks

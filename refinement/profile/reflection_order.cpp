@@ -25,8 +25,8 @@ std::int32_t Refl_Code(std::int32_t q, std::int32_t h, std::int32_t k, std::int3
   return q <= 8 ? base + (1 << 27) * q : -(base + (1 << 27) * (q - 8));
 }
 
-Point_Contrib_Type Decode_KR(std::int64_t kr) {
-  const std::int64_t m = MaxREFLX > 0 ? MaxREFLX : 1;
+Point_Contrib_Type Decode_KR(const Run_Type& run, std::int64_t kr) {
+  const std::int64_t m = run.Store.MaxREFLX > 0 ? run.Store.MaxREFLX : 1;
   // A range whose first reflection is MaxREFLX itself packs to a multiple of MaxREFLX above
   // the excluded-point code: read it back instead of losing its reflections.
   if (kr % m == 0 && kr > m) return {static_cast<std::int32_t>(m), static_cast<std::int32_t>(kr / m - 1)};
@@ -45,44 +45,44 @@ void Permute(A& a, std::int32_t offset, const std::vector<std::int32_t>& idx, I.
   for (std::size_t k = 0; k < idx.size(); ++k) a(offset + static_cast<std::int32_t>(k) + 1, rest...) = t[k];
 }
 
-std::int32_t Reflection_Count(std::int32_t pat) {
+std::int32_t Reflection_Count(const Store_Type& store, std::int32_t pat) {
   std::int32_t n = 0;
-  for (std::int32_t ph = 1; ph <= std::min(NPHASE, NPHT); ++ph) n += NREFL_PH(ph, pat);
+  for (std::int32_t ph = 1; ph <= std::min(store.NPHASE, NPHT); ++ph) n += store.NREF(ph, pat);
   return n;
 }
 
 // First point whose abscissa range reaches `value`, by the step or by bisection.
-std::int32_t Point_Index(const Pattern_Settings_Type& s, std::int32_t pat, std::int32_t npts, float value) {
+std::int32_t Point_Index(const Store_Type& store, const Pattern_Settings_Type& s, std::int32_t pat, std::int32_t npts, float value) {
   if (s.Equal_Step && s.Step != 0.0f) return orvl::Saturated_Int32((value - s.Thmin) / s.Step + 1.5);
-  std::span<const float> x(&TXV(1, pat), static_cast<std::size_t>(npts));
+  std::span<const float> x(&store.TXV(1, pat), static_cast<std::size_t>(npts));
   return orvl::Locate_In_Sorted(x, npts, value);
 }
 
 void Message_Num(const std::string& text, std::int32_t n) { WRITE_MESSAGE(text + orvl::Fortran_Write("(i6)", n)); }
 
-void List_Reflections(std::int32_t pat, std::int32_t nref) {
+void List_Reflections(const Store_Type& store, std::int32_t pat, std::int32_t nref) {
   for (std::int32_t i = 1; i <= nref; ++i) {
-    const std::int32_t code = IREFS(i, pat);
+    const std::int32_t code = store.IREFS(i, pat);
     const std::int32_t ph = Refl_Phase(code);
     const auto hkl = Refl_Indices(code);
-    const bool kvec = ph >= 1 && ph <= NPHT && Phase_Data_Set(ph).Items.Nvk != 0;
+    const bool kvec = ph >= 1 && ph <= NPHT && store.Phase_Data_Set(ph).Items.Nvk != 0;
     if ((i - 1) % 100 == 0) {
       Write_Listing(kvec ? "   No.  Code       H   K   L  IVK   Phase      Hw           2THETA/TOF    jLpAbs  d-spacing   tof_alfa  tof_beta"
                          : "   No.  Code       H   K   L  Phase      Hw           2THETA/TOF    jLpAbs  d-spacing   tof_alfa  tof_beta");
       Write_Listing("");
     }
     std::array<float, Refl_Col::Count> refs{};
-    for (int c = 0; c < Refl_Col::Count; ++c) refs[c] = REFS(i, c + 1, pat);
+    for (int c = 0; c < Refl_Col::Count; ++c) refs[c] = store.REFS(i, c + 1, pat);
     if (kvec)
       Write_Listing(orvl::Fortran_Write("(1X,2I6,3X,4I4,I8,6F12.3)", i, hkl.Component, hkl.H, hkl.K, hkl.L,
-                                        IHKL(i, pat), ph, refs));
+                                        store.IHKL(i, pat), ph, refs));
     else
       Write_Listing(orvl::Fortran_Write("(1X,2I6,3X,3I4,I6,6F12.3)", i, hkl.Component, hkl.H, hkl.K, hkl.L, ph, refs));
   }
   if (orvl::Unit_Is_Connected(LISTING_UNIT)) Flush_Output_Unit(LISTING_UNIT);
 }
 
-void List_Points(const Pattern_Settings_Type& s, std::int32_t pat, std::int32_t npts,
+void List_Points(const Store_Type& store, const Pattern_Settings_Type& s, std::int32_t pat, std::int32_t npts,
                  const std::vector<std::array<std::int32_t, 2>>& nr) {
   static const char* labels[] = {"  2theta  ", " T.O.F. us", "Energy Kev", "  Q-value ", "  S-value "};
   const std::string label = s.Uni >= 0 && s.Uni <= 4 ? labels[s.Uni] : "          ";
@@ -95,14 +95,14 @@ void List_Points(const Pattern_Settings_Type& s, std::int32_t pat, std::int32_t 
                                       label));
   Write_Listing("   " + label + "       Ytotal         Backg" + "         Ynet      Variance    K11    K21");
   for (std::int32_t p = 1; p <= npts; ++p) {
-    const float b = BK(p, pat);
-    Write_Listing(orvl::Fortran_Write("(1X,F12.3,3F14.2,F12.3,2I7)", TXV(p, pat), Y(p, pat), b, Y(p, pat) - b,
-                                      VAR(p, pat), nr[p][0], nr[p][1]));
+    const float b = store.BK(p, pat);
+    Write_Listing(orvl::Fortran_Write("(1X,F12.3,3F14.2,F12.3,2I7)", store.TXV(p, pat), store.Y(p, pat), b, store.Y(p, pat) - b,
+                                      store.VAR(p, pat), nr[p][0], nr[p][1]));
   }
   if (orvl::Unit_Is_Connected(LISTING_UNIT)) Flush_Output_Unit(LISTING_UNIT);
 }
 
-[[noreturn]] void Overlap_Stop(const Pattern_Settings_Type& s, std::int32_t pat, std::int32_t p, std::int32_t n) {
+[[noreturn]] void Overlap_Stop(const Store_Type& store, const Pattern_Settings_Type& s, std::int32_t pat, std::int32_t p, std::int32_t n) {
   Write_Listing(orvl::Fortran_Write("(a,i3)", " => Excessive peak overlap for pattern ", pat));
   Write_Listing(orvl::Fortran_Write("(a,i5,a,i5,a)", "    at the ", p, "th step there are ", n, " reflections"));
   Write_Listing(" => Solutions: ");
@@ -110,29 +110,30 @@ void List_Points(const Pattern_Settings_Type& s, std::int32_t pat, std::int32_t 
   Write_Listing("    Perhaps the FWHM parameters give too broad peaks");
   Write_Listing("    Change the starting values of FWHM parameters!");
   Write_Listing("    The maximun allowed number of reflections contributing");
-  Write_Listing(orvl::Fortran_Write("(a,i6)", "    to a single point is: ", MaxOVERL));
+  Write_Listing(orvl::Fortran_Write("(a,i6)", "    to a single point is: ", store.MaxOVERL));
   WRITE_MESSAGE(" Excessive peak overlap! (see *.OUT)");
   Profile_Stop(" Excessive peak overlap");
 }
 
 }  // namespace
 
-void SORT_REFLECTIONS(std::int32_t pat, std::int32_t maxsweeps, std::int32_t which) {
+void SORT_REFLECTIONS(Run_Type& run, std::int32_t pat, std::int32_t maxsweeps, std::int32_t which) {
+  Store_Type& store = run.Store;
   std::int32_t offset = 0, count = 0;
   if (which == 1000) {
-    count = Reflection_Count(pat);
+    count = Reflection_Count(store, pat);
   } else {
-    for (std::int32_t ph = 1; ph < which && ph <= NPHT; ++ph) offset += NREFL_PH(ph, pat);
-    if (which >= 1 && which <= NPHT) count = NREFL_PH(which, pat);
+    for (std::int32_t ph = 1; ph < which && ph <= NPHT; ++ph) offset += store.NREF(ph, pat);
+    if (which >= 1 && which <= NPHT) count = store.NREF(which, pat);
   }
   count = std::min(count, maxsweeps);
-  if (count < 2 || offset + count > MaxREFLX) return;
+  if (count < 2 || offset + count > store.MaxREFLX) return;
   // A stable sort gives the order of the odd-even transposition sort: equal positions keep
   // their order. Positions that are not numbers go last. The keys are taken out of the
   // reflection arrays once; a block already in order is left as it is.
   std::vector<std::pair<float, std::int32_t>> key(static_cast<std::size_t>(count));
   for (std::int32_t a = 1; a <= count; ++a)
-    key[static_cast<std::size_t>(a - 1)] = {REFS(offset + a, Refl_Col::Position, pat), a};
+    key[static_cast<std::size_t>(a - 1)] = {store.REFS(offset + a, Refl_Col::Position, pat), a};
   const auto before = [](const std::pair<float, std::int32_t>& a, const std::pair<float, std::int32_t>& b) {
     return !std::isnan(a.first) && (std::isnan(b.first) || a.first < b.first);
   };
@@ -142,61 +143,62 @@ void SORT_REFLECTIONS(std::int32_t pat, std::int32_t maxsweeps, std::int32_t whi
   for (std::size_t a = 0; a < key.size(); ++a) idx[a] = key[a].second;
   // Every per-reflection array moves with its reflection, so that no flag, individual set
   // or instrumental term stays behind at the old place.
-  Permute(IREFS, offset, idx, pat);
-  for (int c = 1; c <= Refl_Col::Count; ++c) Permute(REFS, offset, idx, c, pat);
-  Permute(MLT, offset, idx, pat);
-  Permute(IHKL, offset, idx, pat);
-  Permute(ICOD, offset, idx, pat);
-  Permute(GAM, offset, idx, pat);
-  Permute(HALFL, offset, idx, pat);
-  Permute(HALFG, offset, idx, pat);
-  Permute(SPEC_REF, offset, idx, pat);
-  for (auto* a : {&GGI, &CCI, &ALFI, &BETI, &SL_I, &DL_I, &FF, &CORR, &ASFA, &BSFA, &FHASEN})
+  Permute(store.IREFS, offset, idx, pat);
+  for (int c = 1; c <= Refl_Col::Count; ++c) Permute(store.REFS, offset, idx, c, pat);
+  Permute(store.MLT, offset, idx, pat);
+  Permute(store.IHKL, offset, idx, pat);
+  Permute(store.ICOD, offset, idx, pat);
+  Permute(store.GAM, offset, idx, pat);
+  Permute(store.HALFL, offset, idx, pat);
+  Permute(store.HALFG, offset, idx, pat);
+  Permute(store.SPEC_REF, offset, idx, pat);
+  for (auto* a : {&store.GGI, &store.CCI, &store.ALFI, &store.BETI, &store.SL_I, &store.DL_I, &store.FF, &store.CORR, &store.ASFA, &store.BSFA, &store.FHASEN})
     Permute(*a, offset, idx, pat);
 }
 
-void ORDER_REFLECTIONS(std::int32_t pat, std::int32_t npts) {
-  const Pattern_Settings_Type s = Load_Pattern_Settings(pat);
-  npts = std::clamp(npts, 0, MaxPOINT);
-  const std::int32_t nref = std::min(Reflection_Count(pat), MaxREFLX);
+void ORDER_REFLECTIONS(Run_Type& run, std::int32_t pat, std::int32_t npts) {
+  Store_Type& store = run.Store;
+  const Pattern_Settings_Type s = Load_Pattern_Settings(run, pat);
+  npts = std::clamp(npts, 0, store.MaxPOINT);
+  const std::int32_t nref = std::min(Reflection_Count(store, pat), store.MaxREFLX);
   Message_Num(" Ordering reflections contributing to each point for pattern:", pat);
-  if (NPHASE >= 2) SORT_REFLECTIONS(pat, MaxREFLX, 1000);
+  if (store.NPHASE >= 2) SORT_REFLECTIONS(run, pat, store.MaxREFLX, 1000);
   // A time-of-flight or energy reflection reaches as far as its width (and exponential
   // tails): they are formed from the current parameters before the points take their
   // reflections.
-  if (s.Uni == 1 || s.Uni == 2) Place_Dispersive_Reflections(pat, nref);
+  if (s.Uni == 1 || s.Uni == 2) Place_Dispersive_Reflections(run, pat, nref);
   std::vector<std::array<std::int32_t, 2>> nr(static_cast<std::size_t>(npts) + 1, {0, 0});
   if (s.Ls3 != 0) {
-    if (nref >= 1) List_Reflections(pat, nref);
+    if (nref >= 1) List_Reflections(store, pat, nref);
   }
-  const float zero = GLOBAL_PARAMS(Global_Slot::Zero, pat).Value, sycos = GLOBAL_PARAMS(Global_Slot::SyCos, pat).Value,
-              sysin = GLOBAL_PARAMS(Global_Slot::SySin, pat).Value;
+  const float zero = store.GLOBAL_PARAMS(Global_Slot::Zero, pat).Value, sycos = store.GLOBAL_PARAMS(Global_Slot::SyCos, pat).Value,
+              sysin = store.GLOBAL_PARAMS(Global_Slot::SySin, pat).Value;
   for (std::int32_t i = 1; i <= nref; ++i) {
-    const std::int32_t ph = std::clamp(Refl_Phase(IREFS(i, pat)), 1, NPHT);
-    const Peak_Shape shape = Shape_Of(Phase_Pattern_Data(ph, pat).Items.Npr);
-    const float hw = REFS(i, Refl_Col::Fwhm, pat);
+    const std::int32_t ph = std::clamp(Refl_Phase(store.IREFS(i, pat)), 1, NPHT);
+    const Peak_Shape shape = Shape_Of(store.Phase_Pattern_Data(ph, pat).Items.Npr);
+    const float hw = store.REFS(i, Refl_Col::Fwhm, pat);
     float wl = s.Wdt * hw, wr = wl;
-    if (shape == Peak_Shape::Split_Pseudo_Voigt) wr = s.Wdt * HALFL(i, pat);
-    const float x = REFS(i, Refl_Col::Position, pat);
+    if (shape == Peak_Shape::Split_Pseudo_Voigt) wr = s.Wdt * store.HALFL(i, pat);
+    const float x = store.REFS(i, Refl_Col::Position, pat);
     float shift = 0.0f;
     if (s.Uni == 0) {
-      const float zph = PHASE_PARAMS(ph, Phase_Slot::Zero_ph, pat).Value,
-                  cph = PHASE_PARAMS(ph, Phase_Slot::SyCos_ph, pat).Value,
-                  sph = PHASE_PARAMS(ph, Phase_Slot::SySin_ph, pat).Value;
+      const float zph = store.PHASE_PARAMS(ph, Phase_Slot::Zero_ph, pat).Value,
+                  cph = store.PHASE_PARAMS(ph, Phase_Slot::SyCos_ph, pat).Value,
+                  sph = store.PHASE_PARAMS(ph, Phase_Slot::SySin_ph, pat).Value;
       shift = (zero + zph) + (sycos + cph) * std::cos(x / 2.0f / 57.2958f) + (sysin + sph) * std::sin(x / 57.2958f);
     } else if (s.Uni == 1) {
-      const float d = REFS(i, Refl_Col::D_Spacing, pat);
+      const float d = store.REFS(i, Refl_Col::D_Spacing, pat);
       shift = zero + s.Zero_Irf + s.Dtt2_Fix * d * d;
       if (shape != Peak_Shape::TCH_Pseudo_Voigt) {
-        wl = s.Wdt * (hw + 1.3862944f / REFS(i, Refl_Col::Tof_Alpha, pat));
-        wr = s.Wdt * (hw + 1.3862944f / REFS(i, Refl_Col::Tof_Beta, pat));
+        wl = s.Wdt * (hw + 1.3862944f / store.REFS(i, Refl_Col::Tof_Alpha, pat));
+        wr = s.Wdt * (hw + 1.3862944f / store.REFS(i, Refl_Col::Tof_Beta, pat));
       }
     } else if (s.Uni == 2) {
-      const float d = REFS(i, Refl_Col::D_Spacing, pat);
+      const float d = store.REFS(i, Refl_Col::D_Spacing, pat);
       shift = zero + s.Dtt2_Fix / (d * d);
     }
-    std::int32_t first = Point_Index(s, pat, npts, x - wl + shift);
-    std::int32_t last = Point_Index(s, pat, npts, x + wr + shift);
+    std::int32_t first = Point_Index(store, s, pat, npts, x - wl + shift);
+    std::int32_t last = Point_Index(store, s, pat, npts, x + wr + shift);
     first = std::min(std::max(first, 1), npts);
     last = std::min(last, npts);
     for (std::int32_t p = first; p <= last; ++p) {
@@ -207,8 +209,8 @@ void ORDER_REFLECTIONS(std::int32_t pat, std::int32_t npts) {
   for (std::int32_t j = 0; j < std::min(s.Nex, IEXCL); ++j) {
     const auto [lo_x, hi_x] = std::pair{s.Excluded[j][0], s.Excluded[j][1]};
     if (s.Thmin >= hi_x) continue;
-    const std::int32_t lo = std::max(Point_Index(s, pat, npts, lo_x), 1);
-    const std::int32_t hi = std::min(Point_Index(s, pat, npts, hi_x), npts);
+    const std::int32_t lo = std::max(Point_Index(store, s, pat, npts, lo_x), 1);
+    const std::int32_t hi = std::min(Point_Index(store, s, pat, npts, hi_x), npts);
     for (std::int32_t p = lo; p <= hi; ++p) nr[p] = {0, 1};
     if (hi == npts) break;
   }
@@ -218,32 +220,32 @@ void ORDER_REFLECTIONS(std::int32_t pat, std::int32_t npts) {
       break;
     }
   }
-  const std::int64_t mx = MaxREFLX;
-  for (std::int32_t p = 1; p <= npts; ++p) KR(p, pat) = nr[p][0] + mx * nr[p][1];
-  if (s.Ls2 == 1) List_Points(s, pat, npts, nr);
+  const std::int64_t mx = store.MaxREFLX;
+  for (std::int32_t p = 1; p <= npts; ++p) store.KR(p, pat) = nr[p][0] + mx * nr[p][1];
+  if (s.Ls2 == 1) List_Points(store, s, pat, npts, nr);
   for (std::int32_t p = 1; p <= npts; ++p) {
     if (nr[p][0] < 1) continue;
     const std::int32_t n = nr[p][1] - nr[p][0] + 1;
-    if (n > MaxOVERL) Overlap_Stop(s, pat, p, n);
+    if (n > store.MaxOVERL) Overlap_Stop(store, s, pat, p, n);
   }
   std::int32_t found = 0;
   for (std::int32_t p = 1; p <= npts; ++p) {
-    if (KR(p, pat) != 0 && KR(p, pat) != mx) {
+    if (store.KR(p, pat) != 0 && store.KR(p, pat) != mx) {
       found = p;
       break;
     }
   }
   if (found == 0) Profile_Stop(" NO REFLECTIONS FOUND -> Check your input data");
-  const std::int32_t r1 = Decode_KR(KR(found, pat)).NRef1;
-  if (r1 >= 1 && REFS(r1, Refl_Col::Position, pat) >= s.AsyLim && PHASE_PARAMS(1, Phase_Slot::Asy1, pat).Number != 0 &&
+  const std::int32_t r1 = Decode_KR(run, store.KR(found, pat)).NRef1;
+  if (r1 >= 1 && store.REFS(r1, Refl_Col::Position, pat) >= s.AsyLim && store.PHASE_PARAMS(1, Phase_Slot::Asy1, pat).Number != 0 &&
       s.Uni == 0) {
     Write_Listing(" => Asymmetry parameters usage invalid !!");
     WRITE_MESSAGE(" Asymmetry parameters usage invalid !! ... Check RLIM or diminish WDT!");
     Profile_Stop(" Asymmetry parameters usage invalid !!");
   }
-  for (std::int32_t ph = 1; ph <= std::min(NPHASE, NPHT); ++ph) {
-    const auto& p1 = PHASE_PARAMS(ph, Phase_Slot::Pref1, pat);
-    const auto& p2 = PHASE_PARAMS(ph, Phase_Slot::Pref2, pat);
+  for (std::int32_t ph = 1; ph <= std::min(store.NPHASE, NPHT); ++ph) {
+    const auto& p1 = store.PHASE_PARAMS(ph, Phase_Slot::Pref1, pat);
+    const auto& p2 = store.PHASE_PARAMS(ph, Phase_Slot::Pref2, pat);
     if (std::fabs(p1.Value) <= 1.0e-7f && std::fabs(p2.Value) <= 1.0e-7f && p2.Number != 0) {
       Write_Listing(" => Preferred orientation usage invalid !!");
       WRITE_MESSAGE(" Preferred orientation usage invalid !!");

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "refinement/dims/run_record.hpp"
+
 namespace ks {
 
 /// Phase number of a packed reflection code (phases 9 to 16 are carried by negative codes).
@@ -30,15 +32,23 @@ std::int32_t Refl_Code(std::int32_t q, std::int32_t h, std::int32_t k, std::int3
 struct Point_Contrib_Type {
   std::int32_t NRef1 = 0, NRef2 = 0;
 };
-Point_Contrib_Type Decode_KR(std::int64_t kr);
+Point_Contrib_Type Decode_KR(const Run_Type& run, std::int64_t kr);
 
 /// Fills KR(1..npts, pat) with the reflections that reach each point; lists the reflection
 /// list and the point table when asked; stops the run on excessive overlap, no reflection
 /// at all, or asymmetry and preferred-orientation parameters refined where they act on nothing.
-void ORDER_REFLECTIONS(std::int32_t pat, std::int32_t npts);
+void ORDER_REFLECTIONS(Run_Type& run, std::int32_t pat, std::int32_t npts);
 
 /// Sorts the block of phase `which` (1000: the whole list) of pattern pat by position,
 /// carrying every per-reflection array along; equal positions keep their order.
-void SORT_REFLECTIONS(std::int32_t pat, std::int32_t maxsweeps, std::int32_t which);
+void SORT_REFLECTIONS(Run_Type& run, std::int32_t pat, std::int32_t maxsweeps, std::int32_t which);
+
+// Transition: the routines above without the run record, for the areas not yet converted;
+// removed once every area takes the record.
+inline Point_Contrib_Type Decode_KR(std::int64_t kr) { return Decode_KR(Legacy_Run(), kr); }
+inline void ORDER_REFLECTIONS(std::int32_t pat, std::int32_t npts) { ORDER_REFLECTIONS(Legacy_Run(), pat, npts); }
+inline void SORT_REFLECTIONS(std::int32_t pat, std::int32_t maxsweeps, std::int32_t which) {
+  SORT_REFLECTIONS(Legacy_Run(), pat, maxsweeps, which);
+}
 
 }  // namespace ks

@@ -36,23 +36,24 @@ void Tell_Once(std::atomic<bool>& told, const std::string& text) {
 
 }  // namespace
 
-TOF_Pattern_Type Load_TOF_Pattern(std::int32_t pat) {
+TOF_Pattern_Type Load_TOF_Pattern(Run_Type& run, std::int32_t pat) {
+  const Store_Type& store = run.Store;
   TOF_Pattern_Type t;
-  t.Base = Load_CW_Pattern(pat);
-  t.Irf = RESOLUTION_DATA(pat);
-  const auto g = [&](int s) { return GLOBAL_PARAMS(s, pat).Value; };
+  t.Base = Load_CW_Pattern(run, pat);
+  t.Irf = store.RESOLUTION_DATA(pat);
+  const auto g = [&](int s) { return store.GLOBAL_PARAMS(s, pat).Value; };
   t.Zero = g(Global_Slot::Zero) + t.Irf.Zero_i;
   t.Zerot = g(Global_Slot::Zerot) + t.Irf.Zerot_i;
   t.Xcross = g(Global_Slot::X_Cross) + t.Irf.xcross_i;
   t.Wcross = g(Global_Slot::Width) + t.Irf.wcross_i;
-  const Pattern_Items_Type& it = Pattern_Data_Set(pat).Items;
+  const Pattern_Items_Type& it = store.Pattern_Data_Set(pat).Items;
   t.Dtt1t_Fix = it.Dtt1t_Total;
   t.Dtt2t_Fix = it.Dtt2t_Total;
   t.Bank = g(Global_Slot::Lambda);
   // The layer broadening: the stacking axis of the phase and its cell lengths.
   for (std::size_t n = 1; n < t.Base.Phases.size(); ++n) {
     Phase_Settings_Type& st = t.Base.Phases[n].Settings;
-    const Phase_Data_Type& d = Phase_Data_Set(static_cast<std::int32_t>(n));
+    const Phase_Data_Type& d = store.Phase_Data_Set(static_cast<std::int32_t>(n));
     st.Axial_Selector = d.Items.Layer_Type;
     for (int c = 0; c < 3; ++c) st.Axial_Values[static_cast<std::size_t>(c)] = d.Cell.Cell_Len[static_cast<std::size_t>(c)];
   }
@@ -113,12 +114,13 @@ void Accumulate_Partials(std::span<float> deriv, const TOF_Slot_Type& sd, const 
 
 float Finish_Point(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t i, float x, float yc, bool refine) {
   const CW_Pattern_Type& p = tp.Base;
+  Store_Type& store = p.Run->Store;
   if (refine) Point_Background_Derivatives(p, ctx.Base, i, x);
-  YC(i, p.Pat) = yc;
+  store.YC(i, p.Pat) = yc;
   if (!refine) return yc;
   const float b = POINT_BACKGROUND(i, p.Pat);
-  const float rho = Y(i, p.Pat) - yc - b;
-  const float w = Point_Weight(p.S, i, p.Pat, yc, b) * p.S.Pattern_Weight;
+  const float rho = store.Y(i, p.Pat) - yc - b;
+  const float w = Point_Weight(*p.Run, p.S, i, p.Pat, yc, b) * p.S.Pattern_Weight;
   const std::int32_t n = p.NPar;
   CW_Context_Type& c = ctx.Base;
   if (c.Vx.size() >= static_cast<std::size_t>(n) && c.Rjac != nullptr && c.Rjac_Ld >= n) {
@@ -128,15 +130,13 @@ float Finish_Point(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32
   return yc;
 }
 
-float TOF_Structure_Factor(TOF_Context_Type& ctx, std::int32_t pat, std::int32_t r, std::int32_t nph,
+float TOF_Structure_Factor(Run_Type& run, TOF_Context_Type& ctx, std::int32_t pat, std::int32_t r, std::int32_t nph,
                            const Phase_Settings_Type& st, const std::array<float, 3>& hr, float s2,
                            std::span<float> deriv) {
-  if (Is_Profile_Matching(Kind_Of(st.Jbt))) return FF(r, pat);
+  if (Is_Profile_Matching(Kind_Of(st.Jbt))) return run.Store.FF(r, pat);
   if (Kind_Of(st.Jbt) == Phase_Kind::Crystal)
-    return ctx.Base.Structure_Factor ? ctx.Base.Structure_Factor(pat, r, nph, hr, s2, deriv) : FF(r, pat);
-  // Transition: an alias of the legacy run record; removed once every area takes the record.
-  static std::atomic<bool>& told = Legacy_Run().Profile.TOF_Told;
-  Tell_Once(told, " => The structure factor of phases with Jbt =" + orvl::Fortran_Write("(i4)", st.Jbt) +
+    return ctx.Base.Structure_Factor ? ctx.Base.Structure_Factor(pat, r, nph, hr, s2, deriv) : run.Store.FF(r, pat);
+  Tell_Once(run.Profile.TOF_Told, " => The structure factor of phases with Jbt =" + orvl::Fortran_Write("(i4)", st.Jbt) +
                       " is not available in this build: their reflections get no intensity");
   return 0.0f;
 }
@@ -147,30 +147,31 @@ float TOF_Structure_Factor(TOF_Context_Type& ctx, std::int32_t pat, std::int32_t
 
 bool Begin_Dispersive_Reflection(const CW_Pattern_Type& p, TOF_Context_Type& ctx, std::int32_t r,
                                  Dispersive_Reflection_Type& b) {
+  const Store_Type& store = p.Run->Store;
   const std::int32_t pat = p.Pat;
   std::fill(ctx.Base.Shape.Deriv.begin(), ctx.Base.Shape.Deriv.end(), 0.0f);
   TOF_Slot_Type& sd = ctx.Slots[static_cast<std::size_t>(ctx.Slot(r))];
   sd.Placed = false;
   sd.Params.clear();
   sd.Partials.clear();
-  const std::int32_t code = IREFS(r, pat);
+  const std::int32_t code = store.IREFS(r, pat);
   b.Phase = Refl_Phase(code);
   if (b.Phase < 1 || b.Phase >= static_cast<std::int32_t>(p.Phases.size())) return false;
   b.Ph = &p.Phases[static_cast<std::size_t>(b.Phase)];
   const CW_Phase_Type& ph = *b.Ph;
   const Phase_Settings_Type& st = ph.Settings;
   if (!st.Contributes) return false;
-  if (SPEC_REF(r, pat)) {
-    const std::int32_t e = ICOD(r, pat);
+  if (store.SPEC_REF(r, pat)) {
+    const std::int32_t e = store.ICOD(r, pat);
     for (int k = 0; k < 5; ++k) {
       if (e + k < 1 || e + k > MPAR) continue;
-      b.Set[k] = PHASE_PARAMS(b.Phase, e + k, pat).Value;
-      b.Set_No[k] = PHASE_PARAMS(b.Phase, e + k, pat).Number;
+      b.Set[k] = store.PHASE_PARAMS(b.Phase, e + k, pat).Value;
+      b.Set_No[k] = store.PHASE_PARAMS(b.Phase, e + k, pat).Number;
     }
   }
   const auto hkl = Refl_Indices(code);
   b.Hr = {static_cast<float>(hkl.H), static_cast<float>(hkl.K), static_cast<float>(hkl.L)};
-  b.Ivk = IHKL(r, pat);
+  b.Ivk = store.IHKL(r, pat);
   if (!st.Superspace && b.Ivk > 0 && b.Ivk < static_cast<std::int32_t>(st.Kvec.size()))
     for (int c = 0; c < 3; ++c) b.Hr[c] += st.Kvec[b.Ivk][c];
   const float* m = &ph.V[Phase_Slot::Cell];
@@ -178,7 +179,7 @@ bool Begin_Dispersive_Reflection(const CW_Pattern_Type& p, TOF_Context_Type& ctx
   b.Q = m[0] * h * h + m[1] * k * k + m[2] * l * l + m[3] * k * l + m[4] * h * l + m[5] * h * k;
   if (!(b.Q > 0.0f)) return false;
   const bool want = p.NPar > 0;
-  const Broadening_Reflection_Type br{h, k, l, b.Q, b.Ivk, FHASEN(r, pat)};
+  const Broadening_Reflection_Type br{h, k, l, b.Q, b.Ivk, store.FHASEN(r, pat)};
   std::array<float, 15> cs_str{};
   std::array<float, 9> cs_siz{};
   std::array<float, 21> cs_shf{};
@@ -186,7 +187,7 @@ bool Begin_Dispersive_Reflection(const CW_Pattern_Type& p, TOF_Context_Type& ctx
   for (int n = 0; n < 9; ++n) cs_siz[n] = ph.V[static_cast<std::size_t>(Phase_Slot::LorSiz + n)];
   for (int n = 0; n < 21; ++n) cs_shf[n] = ph.V[static_cast<std::size_t>(Phase_Slot::Shift_Coefficients + n)];
   const std::int32_t uni = p.S.Uni;
-  const float dtt1 = p.S.Dtt1_Fix, glb2 = GLOBAL_PARAMS(Global_Slot::Dtt1, pat).Value;
+  const float dtt1 = p.S.Dtt1_Fix, glb2 = store.GLOBAL_PARAMS(Global_Slot::Dtt1, pat).Value;
   const float x = uni == 1 ? 1.0f / std::sqrt(b.Q) : std::sqrt(b.Q);  // d, or 1/d for energy
   b.Es = Strain_Value(st, cs_str, Strain_Factor(uni, dtt1), br, want ? &b.DStr : nullptr);
   b.Size = Size_Value(st, cs_siz, Size_Factor(uni, 0.0f, dtt1, glb2), br, want ? &b.DSiz : nullptr);
@@ -197,6 +198,7 @@ bool Begin_Dispersive_Reflection(const CW_Pattern_Type& p, TOF_Context_Type& ctx
 
 void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r) {
   const CW_Pattern_Type& p = tp.Base;
+  Store_Type& store = p.Run->Store;
   const std::int32_t pat = p.Pat;
   Dispersive_Reflection_Type b;
   if (!Begin_Dispersive_Reflection(p, ctx, r, b)) return;
@@ -235,7 +237,7 @@ void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r
   const float es = b.Es, ls2 = b.Size, shift = b.Shift;
   const Model_Derivs_Type &dstr = b.DStr, &dsiz = b.DSiz, &dshf = b.DShf;
   const Resolution_Data_Type& irf = tp.Irf;
-  const float sl_i = SL_I(r, pat);
+  const float sl_i = store.SL_I(r, pat);
   // Position, rise and decay by the profile function.
   float pos = 0.0f, t_full = 0.0f, alpha = 0.0f, beta = 0.0f, kappa = 0.0f;
   // d(quantity)/dd of the position, rise and decay.
@@ -272,30 +274,30 @@ void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r
     t_full = tp.Zero + pos + dtt2 * d2;
     dt_dd = dtt1 + 2.0f * dtt2 * dsp;
     if (shape == Peak_Shape::Back_To_Back) {
-      alpha = a0 + a1 / dsp + ALFI(r, pat);
-      beta = b0 + b1 / (d2 * d2) + BETI(r, pat);
+      alpha = a0 + a1 / dsp + store.ALFI(r, pat);
+      beta = b0 + b1 / (d2 * d2) + store.BETI(r, pat);
       da_dd = -a1 / d2;
       db_dd = -4.0f * b1 / (d2 * d2 * dsp);
     } else if (shape == Peak_Shape::Back_To_Back_Moderator) {
       lambda = dsp * tp.Bank;
       a_mod = 1.0f / (a0 + a1 * lambda);
       b_mod = 1.0f / b0;
-      alpha = a_mod + ALFI(r, pat);
-      beta = b_mod + BETI(r, pat);
+      alpha = a_mod + store.ALFI(r, pat);
+      beta = b_mod + store.BETI(r, pat);
       kappa = b1;
       da_dd = -a_mod * a_mod * a1 * tp.Bank;
     }
   }
   // The geometric factor, 2 sin(theta) d^4 / 2, follows d as the cell is refined.
-  const float d_before = REFS(r, Refl_Col::D_Spacing, pat);
+  const float d_before = store.REFS(r, Refl_Col::D_Spacing, pat);
   if (p.S.Cor == 0 && d_before > 0.0f && d_before != dsp) {
     const float ratio = dsp / d_before;
-    REFS(r, Refl_Col::Geometric_Factor, pat) *= ratio * ratio * ratio * ratio;
+    store.REFS(r, Refl_Col::Geometric_Factor, pat) *= ratio * ratio * ratio * ratio;
   }
-  REFS(r, Refl_Col::Position, pat) = pos;
-  REFS(r, Refl_Col::D_Spacing, pat) = dsp;
-  REFS(r, Refl_Col::Tof_Alpha, pat) = alpha;
-  REFS(r, Refl_Col::Tof_Beta, pat) = beta;
+  store.REFS(r, Refl_Col::Position, pat) = pos;
+  store.REFS(r, Refl_Col::D_Spacing, pat) = dsp;
+  store.REFS(r, Refl_Col::Tof_Alpha, pat) = alpha;
+  store.REFS(r, Refl_Col::Tof_Beta, pat) = beta;
   // Widths.
   const float xi = V(Phase_Slot::Strain_Lorentzian);
   const float sig2p = V(Phase_Slot::Sig2) + irf.Sig2_i, sig1p = V(Phase_Slot::Sig1) + irf.Sig1_i,
@@ -304,27 +306,27 @@ void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r
               gam0p = V(Phase_Slot::Gam0) + irf.Gamma0_i;
   const float z1 = V(Phase_Slot::Z1), lstr = V(Phase_Slot::LStr);
   const float hss = Fwhm_Per_Sigma * std::sqrt(std::fabs(es));
-  const float gam = dhlo + gam0p + (dyg2 + ls2 + gam2p) * d2 + (gam1p + lstr + xi * hss) * dsp + CCI(r, pat);
-  const float sig2 = dhg2 + GGI(r, pat) + sig0p + size_var +
+  const float gam = dhlo + gam0p + (dyg2 + ls2 + gam2p) * d2 + (gam1p + lstr + xi * hss) * dsp + store.CCI(r, pat);
+  const float sig2 = dhg2 + store.GGI(r, pat) + sig0p + size_var +
                      (dus1 + sig1p + (sig2p + z1) * d2 + (1.0f - xi) * (1.0f - xi) * es) * d2;
   const bool sig_fixed = sig2 < 0.0f;
   if (sig_fixed) {
     Write_Listing(orvl::List_Write(" => Square of Gaussian-FWHM <0 :", sig2, " for phase no. ", nph, " at TOF:", pos,
                                    " Fixing to HG=1.0e-10"));
     ctx.Base.Negative_HG = true;
-    HALFG(r, pat) = 1.0e-10f;
+    store.HALFG(r, pat) = 1.0e-10f;
   } else {
-    HALFG(r, pat) = sig2;
+    store.HALFG(r, pat) = sig2;
   }
   if (gam < 0.0f) {
     Write_Listing(orvl::List_Write(" => Lorentzian-FWHM <0 :", gam, " for phase no. ", nph, " at TOF:", pos,
                                    " Fixing to HL=1.0e-10"));
     ctx.Base.Negative_HL = true;
-    HALFL(r, pat) = 1.0e-10f;
+    store.HALFL(r, pat) = 1.0e-10f;
   } else {
-    HALFL(r, pat) = gam;
+    store.HALFL(r, pat) = gam;
   }
-  const float var = HALFG(r, pat);
+  const float var = store.HALFG(r, pat);
   const float hg = Fwhm_Per_Sigma * std::sqrt(var);
   float hw = hg, eta = 0.0f;
   sd.Lorentzian = gam > 0.001f;
@@ -340,13 +342,13 @@ void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r
     sd.dH_dS = hg > 0.0f ? 2.7725887f / hg : 0.0f;
     sd.dEta_dS = sd.dH_dG = sd.dEta_dG = 0.0f;
   }
-  GAM(r, pat) = eta;
-  REFS(r, Refl_Col::Fwhm, pat) = hw;
+  store.GAM(r, pat) = eta;
+  store.REFS(r, Refl_Col::Fwhm, pat) = hw;
   // Intensity.
-  float f2 = TOF_Structure_Factor(ctx, pat, r, nph, st, hr, s2, want ? d : std::span<float>());
-  FF(r, pat) = f2;
+  float f2 = TOF_Structure_Factor(*p.Run, ctx, pat, r, nph, st, hr, s2, want ? d : std::span<float>());
+  store.FF(r, pat) = f2;
   const Correction_Reflection_Type cr{1, q, s2, hr, 0.0f};
-  CORR(r, pat) = Intensity_Correction(Data_Kind::Time_Of_Flight, p.S, st, ph.Corr, cr, f2,
+  store.CORR(r, pat) = Intensity_Correction(Data_Kind::Time_Of_Flight, p.S, st, ph.Corr, cr, f2,
                                       want ? d : std::span<float>());
   sd.Phase = nph;
   sd.Npr = st.Npr;
@@ -359,7 +361,7 @@ void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r
   sd.Beta = beta;
   sd.Kappa = kappa;
   sd.Intensity = f2;
-  sd.Weight = REFS(r, Refl_Col::Geometric_Factor, pat) * V(Phase_Slot::Scale);
+  sd.Weight = store.REFS(r, Refl_Col::Geometric_Factor, pat) * V(Phase_Slot::Scale);
   sd.Placed = true;
   if (!want) return;
   // Partial derivatives of the quantities of the reflection.
@@ -548,33 +550,34 @@ float Deriv_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t 
 
 TOF_Slot_Type TOF_Stored_Slot(const TOF_Pattern_Type& tp, std::int32_t r) {
   const CW_Pattern_Type& p = tp.Base;
+  const Store_Type& store = p.Run->Store;
   const std::int32_t pat = p.Pat;
   TOF_Slot_Type sd;
-  const std::int32_t nph = Refl_Phase(IREFS(r, pat));
+  const std::int32_t nph = Refl_Phase(store.IREFS(r, pat));
   if (nph < 1 || nph >= static_cast<std::int32_t>(p.Phases.size())) return sd;
   const CW_Phase_Type& ph = p.Phases[nph];
   if (!ph.Settings.Contributes) return sd;
   const bool energy = p.S.Uni == 2;
   const Peak_Shape shape = Shape_Of(ph.Settings.Npr);
-  const float d = REFS(r, Refl_Col::D_Spacing, pat);
+  const float d = store.REFS(r, Refl_Col::D_Spacing, pat);
   if (!(d > 0.0f) || (!energy && !Has_Time_Of_Flight_Form(shape))) return sd;
   sd.Phase = nph;
   sd.Npr = ph.Settings.Npr;
   sd.D = d;
-  sd.H = REFS(r, Refl_Col::Fwhm, pat);
-  sd.Alpha = REFS(r, Refl_Col::Tof_Alpha, pat);
-  sd.Beta = REFS(r, Refl_Col::Tof_Beta, pat);
+  sd.H = store.REFS(r, Refl_Col::Fwhm, pat);
+  sd.Alpha = store.REFS(r, Refl_Col::Tof_Alpha, pat);
+  sd.Beta = store.REFS(r, Refl_Col::Tof_Beta, pat);
   sd.Kappa = shape == Peak_Shape::Back_To_Back_Moderator ? ph.V[Phase_Slot::Beta1] + tp.Irf.Beta1_i : 0.0f;
-  sd.Eta = GAM(r, pat);
-  sd.Lorentzian = energy ? shape == Peak_Shape::TCH_Pseudo_Voigt : HALFL(r, pat) > 0.001f;
-  const float pos = REFS(r, Refl_Col::Position, pat);
+  sd.Eta = store.GAM(r, pat);
+  sd.Lorentzian = energy ? shape == Peak_Shape::TCH_Pseudo_Voigt : store.HALFL(r, pat) > 0.001f;
+  const float pos = store.REFS(r, Refl_Col::Position, pat);
   if (energy)
-    sd.T = GLOBAL_PARAMS(Global_Slot::Zero, pat).Value + pos + p.S.Dtt2_Fix / (d * d);
+    sd.T = store.GLOBAL_PARAMS(Global_Slot::Zero, pat).Value + pos + p.S.Dtt2_Fix / (d * d);
   else
     sd.T = shape == Peak_Shape::Back_To_Back_Crossover ? pos : tp.Zero + pos + p.S.Dtt2_Fix * d * d;
   sd.Shape_0 = shape == Peak_Shape::Pseudo_Voigt ? ph.V[Phase_Slot::X] * pos + ph.V[Phase_Slot::Shape1] : ph.V[Phase_Slot::Shape1];
-  sd.Intensity = FF(r, pat) * CORR(r, pat);
-  sd.Weight = REFS(r, Refl_Col::Geometric_Factor, pat) * ph.V[Phase_Slot::Scale];
+  sd.Intensity = store.FF(r, pat) * store.CORR(r, pat);
+  sd.Weight = store.REFS(r, Refl_Col::Geometric_Factor, pat) * ph.V[Phase_Slot::Scale];
   sd.Reach = p.S.Wdt * sd.H;
   sd.Placed = std::isfinite(sd.T) && sd.H > 0.0f;
   return sd;
@@ -633,28 +636,25 @@ namespace {
 
 using Cycle_State = TOF_Cycle_State;
 
-Cycle_State& Cycle() {
-  // Transition: an alias of the legacy run record; removed once every area takes the record.
-  static Cycle_State& s = Legacy_Run().Profile.TOF_Cycle.Get();
-  return s;
-}
+Cycle_State& Cycle(Run_Type& run) { return run.Profile.TOF_Cycle.Get(); }
 
-void Start_Cycle(std::int32_t pat) {
-  Cycle_State& c = Cycle();
+void Start_Cycle(Run_Type& run, std::int32_t pat) {
+  Store_Type& store = run.Store;
+  Cycle_State& c = Cycle(run);
   c.Pat = pat;
-  c.Pattern = Load_TOF_Pattern(pat);
-  Prepare_TOF_Context(c.Pattern, c.Context, MaxOVERL);
+  c.Pattern = Load_TOF_Pattern(run, pat);
+  Prepare_TOF_Context(c.Pattern, c.Context, store.MaxOVERL);
   c.Last_Reflection = 0;
   CW_Context_Type& b = c.Context.Base;
-  b.Vx = VX.Allocated() ? std::span<float>(VX.Data(), VX.Size()) : std::span<float>();
-  b.Rjac = RJAC.Allocated() ? RJAC.Data() : nullptr;
-  b.Rjac_Ld = RJAC.Allocated() ? RJAC.Extent(0) : 0;
+  b.Vx = store.VX.Allocated() ? std::span<float>(store.VX.Data(), store.VX.Size()) : std::span<float>();
+  b.Rjac = store.RJAC.Allocated() ? store.RJAC.Data() : nullptr;
+  b.Rjac_Ld = store.RJAC.Allocated() ? store.RJAC.Extent(0) : 0;
 }
 
-void Store_Ycalc(void (*ycalc)(const TOF_Pattern_Type&, TOF_Context_Type&, std::int32_t), std::int32_t r,
-                 std::int32_t pat, std::int32_t& negative_hg, std::int32_t& negative_hl) {
-  Cycle_State& c = Cycle();
-  if (c.Pat != pat || r <= c.Last_Reflection) Start_Cycle(pat);
+void Store_Ycalc(Run_Type& run, void (*ycalc)(const TOF_Pattern_Type&, TOF_Context_Type&, std::int32_t),
+                 std::int32_t r, std::int32_t pat, std::int32_t& negative_hg, std::int32_t& negative_hl) {
+  Cycle_State& c = Cycle(run);
+  if (c.Pat != pat || r <= c.Last_Reflection) Start_Cycle(run, pat);
   c.Last_Reflection = r;
   c.Context.Base.Negative_HG = c.Context.Base.Negative_HL = false;
   ycalc(c.Pattern, c.Context, r);
@@ -662,41 +662,45 @@ void Store_Ycalc(void (*ycalc)(const TOF_Pattern_Type&, TOF_Context_Type&, std::
   if (c.Context.Base.Negative_HL) negative_hl = -1;
 }
 
-void Store_Deriv(float (*deriv)(const TOF_Pattern_Type&, TOF_Context_Type&, std::int32_t, float, std::int32_t,
+void Store_Deriv(Run_Type& run,
+                 float (*deriv)(const TOF_Pattern_Type&, TOF_Context_Type&, std::int32_t, float, std::int32_t,
                                 std::int32_t),
                  std::int32_t i, std::int32_t pat, float x, std::int32_t first, std::int32_t last) {
-  Cycle_State& c = Cycle();
-  if (c.Pat != pat) Start_Cycle(pat);
+  Store_Type& store = run.Store;
+  Cycle_State& c = Cycle(run);
+  if (c.Pat != pat) Start_Cycle(run, pat);
   deriv(c.Pattern, c.Context, i, x, first, last);
-  if (DERIV.Allocated())
-    for (std::int32_t n = 1; n <= std::min<std::int32_t>(c.Pattern.Base.NPar, static_cast<std::int32_t>(DERIV.Size()));
+  if (store.DERIV.Allocated())
+    for (std::int32_t n = 1; n <= std::min<std::int32_t>(c.Pattern.Base.NPar, static_cast<std::int32_t>(store.DERIV.Size()));
          ++n)
-      DERIV(n) = c.Context.Base.Shape.Deriv[n];
+      store.DERIV(n) = c.Context.Base.Shape.Deriv[n];
 }
 
 }  // namespace
 
-void YCALC_TOF(std::int32_t r, std::int32_t pat, std::int32_t& negative_hg, std::int32_t& negative_hl) {
-  Store_Ycalc(&Ycalc_TOF, r, pat, negative_hg, negative_hl);
+void YCALC_TOF(Run_Type& run, std::int32_t r, std::int32_t pat, std::int32_t& negative_hg, std::int32_t& negative_hl) {
+  Store_Ycalc(run, &Ycalc_TOF, r, pat, negative_hg, negative_hl);
 }
-void DERIV_TOF(std::int32_t i, std::int32_t pat, float t, std::int32_t first, std::int32_t last) {
-  Store_Deriv(&Deriv_TOF, i, pat, t, first, last);
+void DERIV_TOF(Run_Type& run, std::int32_t i, std::int32_t pat, float t, std::int32_t first, std::int32_t last) {
+  Store_Deriv(run, &Deriv_TOF, i, pat, t, first, last);
 }
-void YCALC_ENERGY(std::int32_t r, std::int32_t pat, std::int32_t& negative_hg, std::int32_t& negative_hl) {
-  Store_Ycalc(&Ycalc_Energy, r, pat, negative_hg, negative_hl);
+void YCALC_ENERGY(Run_Type& run, std::int32_t r, std::int32_t pat, std::int32_t& negative_hg,
+                  std::int32_t& negative_hl) {
+  Store_Ycalc(run, &Ycalc_Energy, r, pat, negative_hg, negative_hl);
 }
-void DERIV_ENERGY(std::int32_t i, std::int32_t pat, float e, std::int32_t first, std::int32_t last) {
-  Store_Deriv(&Deriv_Energy, i, pat, e, first, last);
+void DERIV_ENERGY(Run_Type& run, std::int32_t i, std::int32_t pat, float e, std::int32_t first, std::int32_t last) {
+  Store_Deriv(run, &Deriv_Energy, i, pat, e, first, last);
 }
 
-void Place_Dispersive_Reflections(std::int32_t pat, std::int32_t nref) {
-  TOF_Pattern_Type p = Load_TOF_Pattern(pat);
+void Place_Dispersive_Reflections(Run_Type& run, std::int32_t pat, std::int32_t nref) {
+  const Store_Type& store = run.Store;
+  TOF_Pattern_Type p = Load_TOF_Pattern(run, pat);
   p.Base.NPar = 0;
   TOF_Context_Type ctx;
   Prepare_TOF_Context(p, ctx, 1);
   const bool energy = p.Base.S.Uni == 2;
   for (std::int32_t r = 1; r <= nref; ++r)
-    if (!(REFS(r, Refl_Col::Fwhm, pat) > 0.0f)) energy ? Ycalc_Energy(p, ctx, r) : Ycalc_TOF(p, ctx, r);
+    if (!(store.REFS(r, Refl_Col::Fwhm, pat) > 0.0f)) energy ? Ycalc_Energy(p, ctx, r) : Ycalc_TOF(p, ctx, r);
 }
 
 }  // namespace ks

@@ -40,7 +40,7 @@ struct TOF_Pattern_Type {
 };
 
 /// Gathers time-of-flight or energy pattern `pat` and its phases from the store.
-TOF_Pattern_Type Load_TOF_Pattern(std::int32_t pat);
+TOF_Pattern_Type Load_TOF_Pattern(Run_Type& run, std::int32_t pat);
 
 /// What the point loop reads of one reflection.
 struct TOF_Slot_Type {
@@ -91,13 +91,13 @@ void TCH_SIGMA_DERIVATIVES(float sigma2, float hl, float h, float& dh_dhg, float
 
 /// The entries on the store for the single-threaded cycle and its one context (as the
 /// constant-wavelength ones).
-void YCALC_TOF(std::int32_t r, std::int32_t pat, std::int32_t& negative_hg, std::int32_t& negative_hl);
-void DERIV_TOF(std::int32_t i, std::int32_t pat, float t, std::int32_t first, std::int32_t last);
+void YCALC_TOF(Run_Type& run, std::int32_t r, std::int32_t pat, std::int32_t& negative_hg, std::int32_t& negative_hl);
+void DERIV_TOF(Run_Type& run, std::int32_t i, std::int32_t pat, float t, std::int32_t first, std::int32_t last);
 
 /// The widths, position, rise and decay of the reflections 1..nref of a time-of-flight or
 /// energy pattern that have none yet, from the current parameters and without derivatives,
 /// so that the reach of each is known before the points are assigned their reflections.
-void Place_Dispersive_Reflections(std::int32_t pat, std::int32_t nref);
+void Place_Dispersive_Reflections(Run_Type& run, std::int32_t pat, std::int32_t nref);
 
 /// What the point loop reads of reflection r (1-based) of a time-of-flight or energy
 /// pattern as the last cycle left it in the store (REFS, the widths, FF and CORR), with the
@@ -141,8 +141,12 @@ void Accumulate_Partials(std::span<float> deriv, const TOF_Slot_Type& sd, const 
 float Finish_Point(const TOF_Pattern_Type& p, TOF_Context_Type& ctx, std::int32_t i, float x, float yc, bool refine);
 /// The structure factor of a reflection by the phase's job code: |F|^2 with its structural
 /// derivatives in deriv (1-based); phases without a routine give none and are told once.
-float TOF_Structure_Factor(TOF_Context_Type& ctx, std::int32_t pat, std::int32_t r, std::int32_t nph,
+float TOF_Structure_Factor(Run_Type& run, TOF_Context_Type& ctx, std::int32_t pat, std::int32_t r, std::int32_t nph,
                            const Phase_Settings_Type& st, const std::array<float, 3>& hr, float s2,
                            std::span<float> deriv);
+
+// Transition: the routine above without the run record, for the areas not yet converted;
+// removed once every area takes the record.
+inline TOF_Pattern_Type Load_TOF_Pattern(std::int32_t pat) { return Load_TOF_Pattern(Legacy_Run(), pat); }
 
 }  // namespace ks

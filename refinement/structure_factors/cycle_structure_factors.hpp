@@ -25,6 +25,9 @@ struct Cycle_Sf_Phase_Type {
 /// The structure factors of one pattern for one cycle, with the work record of the one
 /// thread that computes the reflections.
 struct Cycle_Structure_Factors_Type {
+  /// The run the phases were gathered from: the reflections' A, B and phase angle go to its
+  /// tables (Cycle_Structure_Factor reaches the run only through this record).
+  Run_Type* Run = nullptr;
   std::int32_t Pat = 0;
   std::vector<Cycle_Sf_Phase_Type> Phases;  ///< phases 1..NPHASE (entry 0 unused)
   Crystal_Sf_Work_Type Work;
@@ -32,7 +35,7 @@ struct Cycle_Structure_Factors_Type {
 
 /// Gathers the phases of pattern `pat` from the store for one cycle; false (with the
 /// failure state set) when they cannot be gathered.
-bool Load_Cycle_Structure_Factors(std::int32_t pat, Cycle_Structure_Factors_Type& sf);
+bool Load_Cycle_Structure_Factors(Run_Type& run, std::int32_t pat, Cycle_Structure_Factors_Type& sf);
 
 /// |F|^2 of reflection r (1-based) of phase `ph` at indices h with s2 = (sin(theta)/lambda)^2,
 /// as the profile multiplies it by the scale; with a non-empty `deriv` (1-based: parameter n
@@ -41,5 +44,11 @@ bool Load_Cycle_Structure_Factors(std::int32_t pat, Cycle_Structure_Factors_Type
 /// without the crystal routine gives 0.
 float Cycle_Structure_Factor(Cycle_Structure_Factors_Type& sf, std::int32_t r, std::int32_t ph,
                              const std::array<float, 3>& h, float s2, std::span<float> deriv);
+
+// Transition: the routine above without the run record, for the areas not yet converted;
+// removed once every area takes the record.
+inline bool Load_Cycle_Structure_Factors(std::int32_t pat, Cycle_Structure_Factors_Type& sf) {
+  return Load_Cycle_Structure_Factors(Legacy_Run(), pat, sf);
+}
 
 }  // namespace ks

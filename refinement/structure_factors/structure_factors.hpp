@@ -178,21 +178,22 @@ inline auto& SPECIES_SLOTS = Legacy_Run().Structure_Factors.SPECIES_SLOTS;
 
 /// The atoms offset + 1 to offset + n of the store as the structure factors see them in
 /// pattern `p`: slots, codes, operator range, type, label and species slots.
-void Store_Atoms(std::int32_t p, std::int32_t offset, std::int32_t n, std::vector<Sf_Atom_Type>& atoms);
+void Store_Atoms(const Run_Type& run, std::int32_t p, std::int32_t offset, std::int32_t n,
+                 std::vector<Sf_Atom_Type>& atoms);
 /// The same; without `with_codes` the codes and multipliers are not taken (no derivatives).
-void Store_Atoms(std::int32_t p, std::int32_t offset, std::int32_t n, std::vector<Sf_Atom_Type>& atoms,
-                 bool with_codes);
+void Store_Atoms(const Run_Type& run, std::int32_t p, std::int32_t offset, std::int32_t n,
+                 std::vector<Sf_Atom_Type>& atoms, bool with_codes);
 
 /// Set_Scatt_Factors for the `nat` atoms of phase `phase` in pattern `pat`, on the store:
 /// the species slots of the pattern and the species columns of the atoms.
-void SET_SCATT_FACTORS(std::int32_t pat, std::int32_t phase, std::int32_t nat, std::int32_t nsc_abs,
+void SET_SCATT_FACTORS(Run_Type& run, std::int32_t pat, std::int32_t phase, std::int32_t nat, std::int32_t nsc_abs,
                        std::int32_t column, std::int32_t jtyp_abs);
 
 /// Find_Scatt_Coeff for slot k of pattern `pat`.
-void FIND_SCATT_COEFF(std::int32_t k, std::int32_t pat);
+void FIND_SCATT_COEFF(Run_Type& run, std::int32_t k, std::int32_t pat);
 
 /// Interp_FF_Table for slot k of pattern p.
-void INTERP_FF_TABLE(std::int32_t p, float x, std::int32_t k, float& F);
+void INTERP_FF_TABLE(const Run_Type& run, std::int32_t p, float x, std::int32_t k, float& F);
 
 /// The crystal structure factor of reflection r of pattern p for phase `phase` (NSYM reduced
 /// operators, n atoms after the `offset` atoms of the earlier phases, centrosymmetry code c),
@@ -202,23 +203,60 @@ void INTERP_FF_TABLE(std::int32_t p, float x, std::int32_t k, float& F);
 /// The description of phase `phase` in pattern p that STFAC_CRYST computes with, without
 /// its atoms: the first nsym operators of the group, centrosymmetry code c, the factors of
 /// the phase and the flags of the pattern and the run.
-Crystal_Phase_Type Store_Crystal_Phase(std::int32_t p, std::int32_t phase, std::int32_t nsym, std::int32_t c);
+Crystal_Phase_Type Store_Crystal_Phase(const Run_Type& run, std::int32_t p, std::int32_t phase, std::int32_t nsym,
+                                       std::int32_t c);
 
 /// Crystal_Structure_Factor of reflection r of pattern p with the reflection's A, B and phase
 /// angle read from and written back to ASFA, BSFA and FHASEN (none when the tables are not
 /// there or r is outside them); `deriv` is 0-based as there.
-float Stored_Reflection_Structure_Factor(std::int32_t p, std::int32_t r, const Crystal_Phase_Type& cp,
+float Stored_Reflection_Structure_Factor(Run_Type& run, std::int32_t p, std::int32_t r, const Crystal_Phase_Type& cp,
                                          const std::array<float, 3>& h, float s2, bool no_anomalous,
                                          std::span<float> deriv, Crystal_Sf_Work_Type& work);
 
-void STFAC_CRYST(std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,
+void STFAC_CRYST(Run_Type& run, std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,
                  std::int32_t offset, std::int32_t c, const std::array<float, 3>& h, float s2, float& result,
                  bool no_anomalous = false);
 
 /// The crystal structure factor of the optimised calculation modes, for phases whose atoms
 /// are point scatterers with analytic species slots: the arguments and the results of
 /// STFAC_CRYST, always over all NSYM operators, with f'' and without the optional argument.
-void STFAC_CRYST_FAST(std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,
+void STFAC_CRYST_FAST(Run_Type& run, std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,
                       std::int32_t offset, std::int32_t c, const std::array<float, 3>& h, float s2, float& result);
+
+// Transition: the routines on the store without the run record, for the areas not yet
+// converted; removed once every area takes the record.
+inline void Store_Atoms(std::int32_t p, std::int32_t offset, std::int32_t n, std::vector<Sf_Atom_Type>& atoms) {
+  Store_Atoms(Legacy_Run(), p, offset, n, atoms);
+}
+inline void Store_Atoms(std::int32_t p, std::int32_t offset, std::int32_t n, std::vector<Sf_Atom_Type>& atoms,
+                        bool with_codes) {
+  Store_Atoms(Legacy_Run(), p, offset, n, atoms, with_codes);
+}
+inline void SET_SCATT_FACTORS(std::int32_t pat, std::int32_t phase, std::int32_t nat, std::int32_t nsc_abs,
+                              std::int32_t column, std::int32_t jtyp_abs) {
+  SET_SCATT_FACTORS(Legacy_Run(), pat, phase, nat, nsc_abs, column, jtyp_abs);
+}
+inline void FIND_SCATT_COEFF(std::int32_t k, std::int32_t pat) { FIND_SCATT_COEFF(Legacy_Run(), k, pat); }
+inline void INTERP_FF_TABLE(std::int32_t p, float x, std::int32_t k, float& F) {
+  INTERP_FF_TABLE(Legacy_Run(), p, x, k, F);
+}
+inline Crystal_Phase_Type Store_Crystal_Phase(std::int32_t p, std::int32_t phase, std::int32_t nsym, std::int32_t c) {
+  return Store_Crystal_Phase(Legacy_Run(), p, phase, nsym, c);
+}
+inline float Stored_Reflection_Structure_Factor(std::int32_t p, std::int32_t r, const Crystal_Phase_Type& cp,
+                                                const std::array<float, 3>& h, float s2, bool no_anomalous,
+                                                std::span<float> deriv, Crystal_Sf_Work_Type& work) {
+  return Stored_Reflection_Structure_Factor(Legacy_Run(), p, r, cp, h, s2, no_anomalous, deriv, work);
+}
+inline void STFAC_CRYST(std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,
+                        std::int32_t offset, std::int32_t c, const std::array<float, 3>& h, float s2, float& result,
+                        bool no_anomalous = false) {
+  STFAC_CRYST(Legacy_Run(), p, r, phase, nsym, n, offset, c, h, s2, result, no_anomalous);
+}
+inline void STFAC_CRYST_FAST(std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,
+                             std::int32_t offset, std::int32_t c, const std::array<float, 3>& h, float s2,
+                             float& result) {
+  STFAC_CRYST_FAST(Legacy_Run(), p, r, phase, nsym, n, offset, c, h, s2, result);
+}
 
 }  // namespace ks

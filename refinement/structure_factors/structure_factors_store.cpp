@@ -10,11 +10,6 @@
 namespace ks {
 namespace {
 
-/// Module work storage of the store routines: they run on one thread, as their callers do.
-// Transition: aliases of the legacy run record; removed once every area takes the record.
-Crystal_Sf_Work_Type& Store_Work = Legacy_Run().Structure_Factors.Store_Work;
-std::vector<Sf_Atom_Type>& Store_Atom_View = Legacy_Run().Structure_Factors.Store_Atom_View;
-
 bool Pattern_Ok(std::int32_t p) { return p >= 1 && p <= NPATT; }
 bool Phase_Ok(std::int32_t phase) { return phase >= 1 && phase <= NPHT; }
 bool Atoms_Ok(std::int32_t offset, std::int32_t n) { return offset >= 0 && n >= 0 && offset + n <= NATS; }
@@ -26,30 +21,32 @@ bool Phase_Mag_Atoms(const Phase_Items_Type& it) {
 
 }  // namespace
 
-void Store_Atoms(std::int32_t p, std::int32_t offset, std::int32_t n, std::vector<Sf_Atom_Type>& atoms) {
-  Store_Atoms(p, offset, n, atoms, true);
+void Store_Atoms(const Run_Type& run, std::int32_t p, std::int32_t offset, std::int32_t n,
+                 std::vector<Sf_Atom_Type>& atoms) {
+  Store_Atoms(run, p, offset, n, atoms, true);
 }
 
-void Store_Atoms(std::int32_t p, std::int32_t offset, std::int32_t n, std::vector<Sf_Atom_Type>& atoms,
-                 bool with_codes) {
+void Store_Atoms(const Run_Type& run, std::int32_t p, std::int32_t offset, std::int32_t n,
+                 std::vector<Sf_Atom_Type>& atoms, bool with_codes) {
+  const Store_Type& store = run.Store;
   atoms.resize(static_cast<std::size_t>(n));
   for (std::int32_t m = 1; m <= n; ++m) {
     const std::int32_t a = offset + m;
     auto& v = atoms[static_cast<std::size_t>(m - 1)];
-    const auto& d = Atom_Data_Set(a);
+    const auto& d = store.Atom_Data_Set(a);
     v.In = d.Items.In;
     v.Fin = d.Items.Fin;
     v.N_t = d.Items.N_t;
     v.Typ = d.Typ;
     v.Label = d.Label;
-    v.Species = {Atom_Pattern_Items(a, 1, p).I, Atom_Pattern_Items(a, 2, p).I};
+    v.Species = {store.Atom_Pattern_Items(a, 1, p).I, store.Atom_Pattern_Items(a, 2, p).I};
     v.Number = a;
     v.Spc = d.Items.Spc;
     // Slots 19 on describe object atoms only; codes count from slot 13 on only for N_t >= 2.
     const std::int32_t last_value = v.Species[0] < 0 ? NAT_P : Atom_Slot::Beta23;
     const std::int32_t last_code = !with_codes ? 0 : (v.N_t >= 2 ? NAT_P : Atom_Slot::Occ);
     for (std::int32_t q = 1; q <= std::max(last_value, last_code); ++q) {
-      const auto& slot = ATOM_PARAMS(a, q);
+      const auto& slot = store.ATOM_PARAMS(a, q);
       const auto i = static_cast<std::size_t>(q - 1);
       v.Par[i] = slot.Value;
       if (q > last_code) continue;
@@ -60,36 +57,39 @@ void Store_Atoms(std::int32_t p, std::int32_t offset, std::int32_t n, std::vecto
   }
 }
 
-void SET_SCATT_FACTORS(std::int32_t pat, std::int32_t phase, std::int32_t nat, std::int32_t nsc_abs,
+void SET_SCATT_FACTORS(Run_Type& run, std::int32_t pat, std::int32_t phase, std::int32_t nat, std::int32_t nsc_abs,
                        std::int32_t column, std::int32_t jtyp_abs) {
+  Store_Type& store = run.Store;
   if (!Pattern_Ok(pat) || !Phase_Ok(phase)) return;
   std::int32_t offset = 0;
-  for (std::int32_t i = 1; i < phase; ++i) offset += NATM(i);
+  for (std::int32_t i = 1; i < phase; ++i) offset += store.NATM(i);
   if (!Atoms_Ok(offset, nat)) return;
-  Store_Atoms(pat, offset, nat, Store_Atom_View);
-  const auto& items = Phase_Data_Set(phase).Items;
-  Set_Scatt_Factors(SPECIES_SLOTS(pat), Store_Atom_View, items.Jbt, Phase_Mag_Atoms(items), nsc_abs, column, jtyp_abs);
+  Store_Atoms(run, pat, offset, nat, run.Structure_Factors.Store_Atom_View);
+  const auto& items = store.Phase_Data_Set(phase).Items;
+  Set_Scatt_Factors(run.Structure_Factors.SPECIES_SLOTS(pat), run.Structure_Factors.Store_Atom_View, items.Jbt, Phase_Mag_Atoms(items), nsc_abs, column, jtyp_abs);
   for (std::int32_t m = 1; m <= nat; ++m) {
-    const auto& v = Store_Atom_View[static_cast<std::size_t>(m - 1)];
-    Atom_Pattern_Items(offset + m, 1, pat).I = v.Species[0];
-    Atom_Pattern_Items(offset + m, 2, pat).I = v.Species[1];
+    const auto& v = run.Structure_Factors.Store_Atom_View[static_cast<std::size_t>(m - 1)];
+    store.Atom_Pattern_Items(offset + m, 1, pat).I = v.Species[0];
+    store.Atom_Pattern_Items(offset + m, 2, pat).I = v.Species[1];
   }
 }
 
-void FIND_SCATT_COEFF(std::int32_t k, std::int32_t pat) {
-  if (Pattern_Ok(pat)) Find_Scatt_Coeff(SPECIES_SLOTS(pat), k);
+void FIND_SCATT_COEFF(Run_Type& run, std::int32_t k, std::int32_t pat) {
+  if (Pattern_Ok(pat)) Find_Scatt_Coeff(run.Structure_Factors.SPECIES_SLOTS(pat), k);
 }
 
-void INTERP_FF_TABLE(std::int32_t p, float x, std::int32_t k, float& F) {
-  if (Pattern_Ok(p)) Interp_FF_Table(SPECIES_SLOTS(p), x, k, F);
+void INTERP_FF_TABLE(const Run_Type& run, std::int32_t p, float x, std::int32_t k, float& F) {
+  if (Pattern_Ok(p)) Interp_FF_Table(run.Structure_Factors.SPECIES_SLOTS(p), x, k, F);
 }
 
-Crystal_Phase_Type Store_Crystal_Phase(std::int32_t p, std::int32_t phase, std::int32_t nsym, std::int32_t c) {
+Crystal_Phase_Type Store_Crystal_Phase(const Run_Type& run, std::int32_t p, std::int32_t phase, std::int32_t nsym,
+                                       std::int32_t c) {
+  const Store_Type& store = run.Store;
   Crystal_Phase_Type cp;
   if (!Pattern_Ok(p) || !Phase_Ok(phase)) return cp;
-  const auto& ph = Phase_Data_Set(phase);
-  const auto& pp = Phase_Pattern_Data(phase, p).Items;
-  const auto& pat = Pattern_Data_Set(p).Items;
+  const auto& ph = store.Phase_Data_Set(phase);
+  const auto& pp = store.Phase_Pattern_Data(phase, p).Items;
+  const auto& pat = store.Pattern_Data_Set(p).Items;
   cp.Ops = ph.Space_Group.Sym_Ops;
   cp.NSYM = nsym;
   cp.Centric = c;
@@ -101,15 +101,15 @@ Crystal_Phase_Type Store_Crystal_Phase(std::int32_t p, std::int32_t phase, std::
   cp.INT_DATA_TYPE = pp.INT_DATA_TYPE;
   cp.Nsc = pat.Nsc;
   cp.Fou = pat.Fou;
-  cp.N_REFINED = NPAR_REFINED;
-  cp.Cry = RUN_ITEMS.Cry;
-  cp.Rpa = RUN_ITEMS.Rpa;
-  cp.Slots = &SPECIES_SLOTS(p);
-  const auto& m = PHASE_WORK_MATRICES(phase).Orth_Cr_T;
+  cp.N_REFINED = store.NPAR_REFINED;
+  cp.Cry = store.RUN_ITEMS.Cry;
+  cp.Rpa = store.RUN_ITEMS.Rpa;
+  cp.Slots = &run.Structure_Factors.SPECIES_SLOTS(p);
+  const auto& m = store.PHASE_WORK_MATRICES(phase).Orth_Cr_T;
   for (std::size_t i = 0; i < 3; ++i)
     for (std::size_t j = 0; j < 3; ++j) cp.Cart_Matrix[i][j] = static_cast<float>(m[i][j]);
-  cp.Shapes = std::span<const Shape_Record_Type>(RUN_ITEMS.Shapes.data(),
-                                                 static_cast<std::size_t>(std::clamp(RUN_ITEMS.N_Shapes, 0, N_SHAPE_RECORDS)));
+  cp.Shapes = std::span<const Shape_Record_Type>(store.RUN_ITEMS.Shapes.data(),
+                                                 static_cast<std::size_t>(std::clamp(store.RUN_ITEMS.N_Shapes, 0, N_SHAPE_RECORDS)));
   return cp;
 }
 
@@ -117,64 +117,63 @@ namespace {
 
 /// The reflection's stored A, B and phase angle: none when the tables are not there or r is
 /// outside them.
-bool Reflection_Stored(std::int32_t p, std::int32_t r) {
-  return ASFA.Allocated() && BSFA.Allocated() && FHASEN.Allocated() && r >= 1 && r <= MaxREFLX && p <= NPATTERNS;
+bool Reflection_Stored(const Store_Type& store, std::int32_t p, std::int32_t r) {
+  return store.ASFA.Allocated() && store.BSFA.Allocated() && store.FHASEN.Allocated() && r >= 1 && r <= store.MaxREFLX && p <= store.NPATTERNS;
 }
 
 /// Runs `compute` on the reflection's A, B and phase angle read from the tables and writes
 /// them back.
 template <class Compute>
-float With_Stored_Reflection(std::int32_t p, std::int32_t r, Compute compute) {
-  const bool stored = Reflection_Stored(p, r);
+float With_Stored_Reflection(Store_Type& store, std::int32_t p, std::int32_t r, Compute compute) {
+  const bool stored = Reflection_Stored(store, p, r);
   Sf_Reflection_Type refl;
-  if (stored) refl = {ASFA(r, p), BSFA(r, p), FHASEN(r, p)};
+  if (stored) refl = {store.ASFA(r, p), store.BSFA(r, p), store.FHASEN(r, p)};
   const float result = compute(refl);
   if (stored) {
-    ASFA(r, p) = refl.ASFA;
-    BSFA(r, p) = refl.BSFA;
-    FHASEN(r, p) = refl.FHASEN;
+    store.ASFA(r, p) = refl.ASFA;
+    store.BSFA(r, p) = refl.BSFA;
+    store.FHASEN(r, p) = refl.FHASEN;
   }
   return result;
 }
 
-// Transition: an alias of the legacy run record; removed once every area takes the record.
-Fast_Sf_Work_Type& Store_Fast_Work = Legacy_Run().Structure_Factors.Store_Fast_Work;
-
 }  // namespace
 
-float Stored_Reflection_Structure_Factor(std::int32_t p, std::int32_t r, const Crystal_Phase_Type& cp,
+float Stored_Reflection_Structure_Factor(Run_Type& run, std::int32_t p, std::int32_t r, const Crystal_Phase_Type& cp,
                                          const std::array<float, 3>& h, float s2, bool no_anomalous,
                                          std::span<float> deriv, Crystal_Sf_Work_Type& work) {
-  return With_Stored_Reflection(p, r, [&](Sf_Reflection_Type& refl) {
+  return With_Stored_Reflection(run.Store, p, r, [&](Sf_Reflection_Type& refl) {
     return Crystal_Structure_Factor(cp, h, s2, no_anomalous, refl, deriv, work);
   });
 }
 
-void STFAC_CRYST(std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,
+void STFAC_CRYST(Run_Type& run, std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,
                  std::int32_t offset, std::int32_t c, const std::array<float, 3>& h, float s2, float& result,
                  bool no_anomalous) {
+  Store_Type& store = run.Store;
   result = 0.0f;
   if (!Pattern_Ok(p) || !Phase_Ok(phase) || !Atoms_Ok(offset, n)) return;
-  const auto& ph = Phase_Data_Set(phase);
-  const bool derivatives = NPAR_REFINED != 0 && std::abs(RUN_ITEMS.Cry) < 2 && ph.Items.PHASE_FIXED == 0 && !no_anomalous;
-  Store_Atoms(p, offset, n, Store_Atom_View, derivatives);
-  Crystal_Phase_Type cp = Store_Crystal_Phase(p, phase, nsym, c);
-  cp.Atoms = Store_Atom_View;
-  const std::span<float> deriv = DERIV.Allocated() ? DERIV.Elements() : std::span<float>();
-  result = Stored_Reflection_Structure_Factor(p, r, cp, h, s2, no_anomalous, deriv, Store_Work);
+  const auto& ph = store.Phase_Data_Set(phase);
+  const bool derivatives = store.NPAR_REFINED != 0 && std::abs(store.RUN_ITEMS.Cry) < 2 && ph.Items.PHASE_FIXED == 0 && !no_anomalous;
+  Store_Atoms(run, p, offset, n, run.Structure_Factors.Store_Atom_View, derivatives);
+  Crystal_Phase_Type cp = Store_Crystal_Phase(run, p, phase, nsym, c);
+  cp.Atoms = run.Structure_Factors.Store_Atom_View;
+  const std::span<float> deriv = store.DERIV.Allocated() ? store.DERIV.Elements() : std::span<float>();
+  result = Stored_Reflection_Structure_Factor(run, p, r, cp, h, s2, no_anomalous, deriv, run.Structure_Factors.Store_Work);
 }
 
-void STFAC_CRYST_FAST(std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,
+void STFAC_CRYST_FAST(Run_Type& run, std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,
                       std::int32_t offset, std::int32_t c, const std::array<float, 3>& h, float s2, float& result) {
+  Store_Type& store = run.Store;
   result = 0.0f;
   if (!Pattern_Ok(p) || !Phase_Ok(phase) || !Atoms_Ok(offset, n)) return;
-  const bool derivatives = NPAR_REFINED != 0 && std::abs(RUN_ITEMS.Cry) != 2 && n >= 1;
-  Store_Atoms(p, offset, n, Store_Atom_View, derivatives);
-  Crystal_Phase_Type cp = Store_Crystal_Phase(p, phase, nsym, c);
-  cp.Atoms = Store_Atom_View;
-  const std::span<float> deriv = DERIV.Allocated() ? DERIV.Elements() : std::span<float>();
-  result = With_Stored_Reflection(p, r, [&](Sf_Reflection_Type& refl) {
-    return Fast_Crystal_Structure_Factor(cp, h, s2, refl, deriv, Store_Fast_Work);
+  const bool derivatives = store.NPAR_REFINED != 0 && std::abs(store.RUN_ITEMS.Cry) != 2 && n >= 1;
+  Store_Atoms(run, p, offset, n, run.Structure_Factors.Store_Atom_View, derivatives);
+  Crystal_Phase_Type cp = Store_Crystal_Phase(run, p, phase, nsym, c);
+  cp.Atoms = run.Structure_Factors.Store_Atom_View;
+  const std::span<float> deriv = store.DERIV.Allocated() ? store.DERIV.Elements() : std::span<float>();
+  result = With_Stored_Reflection(store, p, r, [&](Sf_Reflection_Type& refl) {
+    return Fast_Crystal_Structure_Factor(cp, h, s2, refl, deriv, run.Structure_Factors.Store_Fast_Work);
   });
 }
 

@@ -8,6 +8,7 @@
 #include "library/text/file_units.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/pattern_counts.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/profile/reflection_order.hpp"
 #include "refinement/main/tests/stop_test_support.hpp"
 
@@ -15,41 +16,42 @@ namespace {
 
 class ReflectionOrder : public testing::Test {
  protected:
+  ks::Run_Type& run = ks::test::Test_Run();
   void SetUp() override {
-    ks::MaxPOINT = 100;
-    ks::MaxREFLX = 40;
-    ks::MaxPARAM = 10;
-    ks::MaxOVERL = 6;
-    ks::NPATTERNS = 1;
-    ks::NPHASE = 1;
+    run.Store.MaxPOINT = 100;
+    run.Store.MaxREFLX = 40;
+    run.Store.MaxPARAM = 10;
+    run.Store.MaxOVERL = 6;
+    run.Store.NPATTERNS = 1;
+    run.Store.NPHASE = 1;
     ks::ALLOCATE_WORK_ARRAYS();
-    auto& it = ks::Pattern_Data_Set(1).Items;
+    auto& it = run.Store.Pattern_Data_Set(1).Items;
     it = {};
     it.Wdt = 2.0f;
     it.Thmin = 10.0f;
     it.Step = 0.1f;
     it.Thmax = 19.9f;
     it.AsyLim = 5.0f;
-    ks::EQUAL_STEP(1) = 1;
-    ks::NPTS(1) = 100;
-    for (int i = 1; i <= 100; ++i) ks::TXV(i, 1) = 10.0f + 0.1f * static_cast<float>(i - 1);
+    run.Store.EQUAL_STEP(1) = 1;
+    run.Store.NPTS(1) = 100;
+    for (int i = 1; i <= 100; ++i) run.Store.TXV(i, 1) = 10.0f + 0.1f * static_cast<float>(i - 1);
     for (int ph = 1; ph <= 2; ++ph) {
-      ks::NREFL_PH(ph, 1) = 0;
-      ks::Phase_Pattern_Data(ph, 1).Items = {};
-      ks::Phase_Data_Set(ph).Items = {};
+      run.Store.NREF(ph, 1) = 0;
+      run.Store.Phase_Pattern_Data(ph, 1).Items = {};
+      run.Store.Phase_Data_Set(ph).Items = {};
     }
-    for (int s = 1; s <= 97; ++s) ks::PHASE_PARAMS(1, s, 1) = {}, ks::PHASE_PARAMS(2, s, 1) = {};
-    for (int s = 1; s <= 3; ++s) ks::GLOBAL_PARAMS(s, 1) = {};
+    for (int s = 1; s <= 97; ++s) run.Store.PHASE_PARAMS(1, s, 1) = {}, run.Store.PHASE_PARAMS(2, s, 1) = {};
+    for (int s = 1; s <= 3; ++s) run.Store.GLOBAL_PARAMS(s, 1) = {};
   }
   void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(); }
   // Reflection i of phase ph at position x with FWHM h.
   void Reflection(int i, int ph, float x, float h, int hh = 1) {
-    ks::IREFS(i, 1) = ks::Refl_Code(ph, hh, 0, 0, 1);
-    ks::REFS(i, ks::Refl_Col::Fwhm, 1) = h;
-    ks::REFS(i, ks::Refl_Col::Position, 1) = x;
-    ks::FF(i, 1) = static_cast<float>(i);
+    run.Store.IREFS(i, 1) = ks::Refl_Code(ph, hh, 0, 0, 1);
+    run.Store.REFS(i, ks::Refl_Col::Fwhm, 1) = h;
+    run.Store.REFS(i, ks::Refl_Col::Position, 1) = x;
+    run.Store.FF(i, 1) = static_cast<float>(i);
   }
-  ks::Point_Contrib_Type At(int p) { return ks::Decode_KR(ks::KR(p, 1)); }
+  ks::Point_Contrib_Type At(int p) { return ks::Decode_KR(run, run.Store.KR(p, 1)); }
 };
 
 TEST_F(ReflectionOrder, PackedCodesDecode) {
@@ -65,36 +67,36 @@ TEST_F(ReflectionOrder, PackedCodesDecode) {
 }
 
 TEST_F(ReflectionOrder, RangesEndingAtTheLastReflectionDecode) {
-  const std::int64_t m = ks::MaxREFLX;
+  const std::int64_t m = run.Store.MaxREFLX;
   for (auto [r1, r2] : {std::pair{1, 1}, {3, m}, {m, m}, {m - 1, m}, {1, m - 1}}) {
-    const auto pc = ks::Decode_KR(r1 + m * r2);
+    const auto pc = ks::Decode_KR(run, r1 + m * r2);
     EXPECT_EQ(pc.NRef1, r1);
     EXPECT_EQ(pc.NRef2, r2);
   }
-  EXPECT_EQ(ks::Decode_KR(m).NRef1, 0);  // excluded point
-  EXPECT_EQ(ks::Decode_KR(m).NRef2, 1);
-  EXPECT_EQ(ks::Decode_KR(0).NRef2, 0);
+  EXPECT_EQ(ks::Decode_KR(run, m).NRef1, 0);  // excluded point
+  EXPECT_EQ(ks::Decode_KR(run, m).NRef2, 1);
+  EXPECT_EQ(ks::Decode_KR(run, 0).NRef2, 0);
 }
 
 TEST_F(ReflectionOrder, EveryPointKnowsItsFirstAndLastReflection) {
-  ks::NREFL_PH(1, 1) = 4;
+  run.Store.NREF(1, 1) = 4;
   Reflection(1, 1, 9.0f, 0.1f);    // ends more than half a step below Thmin: no point
   Reflection(2, 1, 12.0f, 0.1f);   // 11.8 .. 12.2: points 19 .. 23
   Reflection(3, 1, 12.3f, 0.1f);   // 12.1 .. 12.5: points 22 .. 26
   Reflection(4, 1, 25.0f, 0.1f);   // above the last abscissa: the last point
-  auto& it = ks::Pattern_Data_Set(1).Items;
+  auto& it = run.Store.Pattern_Data_Set(1).Items;
   it.Nex = 1;
-  ks::Pattern_Data_Set(1).Excluded_Low[0] = 12.47f;
-  ks::Pattern_Data_Set(1).Excluded_High[0] = 12.6f;
-  ks::ORDER_REFLECTIONS(1, 100);
-  EXPECT_EQ(ks::KR(18, 1), 0);
+  run.Store.Pattern_Data_Set(1).Excluded_Low[0] = 12.47f;
+  run.Store.Pattern_Data_Set(1).Excluded_High[0] = 12.6f;
+  ks::ORDER_REFLECTIONS(run, 1, 100);
+  EXPECT_EQ(run.Store.KR(18, 1), 0);
   // The first point reached is reset to start at reflection 1.
   EXPECT_EQ(At(19).NRef1, 1);
   EXPECT_EQ(At(19).NRef2, 2);
   EXPECT_EQ(At(22).NRef1, 2);
   EXPECT_EQ(At(22).NRef2, 3);
   EXPECT_EQ(At(25).NRef1, 3);
-  EXPECT_EQ(ks::KR(26, 1), ks::MaxREFLX);  // excluded
+  EXPECT_EQ(run.Store.KR(26, 1), run.Store.MaxREFLX);  // excluded
   EXPECT_EQ(At(100).NRef1, 4);
   EXPECT_EQ(At(99).NRef1, 0);
 }
@@ -102,12 +104,12 @@ TEST_F(ReflectionOrder, EveryPointKnowsItsFirstAndLastReflection) {
 TEST_F(ReflectionOrder, ListsTheReflectionsAndThePoints) {
   const std::string out = (std::filesystem::temp_directory_path() / "ks_order_listing.out").string();
   ASSERT_EQ(orvl::Open_Unit(7, out, orvl::Unit_Status::Replace, orvl::Unit_Action::Write), orvl::Iostat_OK);
-  auto& it = ks::Pattern_Data_Set(1).Items;
+  auto& it = run.Store.Pattern_Data_Set(1).Items;
   it.Ls3 = 1;
   it.Ls2 = 1;
-  ks::NREFL_PH(1, 1) = 1;
+  run.Store.NREF(1, 1) = 1;
   Reflection(1, 1, 15.0f, 0.1f, 2);
-  ks::ORDER_REFLECTIONS(1, 100);
+  ks::ORDER_REFLECTIONS(run, 1, 100);
   orvl::Close_Unit(7);
   std::ifstream in(out);
   const std::string text((std::istreambuf_iterator<char>(in)), {});
@@ -120,92 +122,92 @@ TEST_F(ReflectionOrder, ListsTheReflectionsAndThePoints) {
 }
 
 TEST_F(ReflectionOrder, BisectionLookUpOfUnequalSteps) {
-  ks::EQUAL_STEP(1) = 0;
-  ks::NREFL_PH(1, 1) = 2;
+  run.Store.EQUAL_STEP(1) = 0;
+  run.Store.NREF(1, 1) = 2;
   Reflection(1, 1, 5.0f, 0.1f);   // wholly below the first abscissa: point 1
   Reflection(2, 1, 15.0f, 0.1f);  // 14.8 .. 15.2
-  ks::ORDER_REFLECTIONS(1, 100);
+  ks::ORDER_REFLECTIONS(run, 1, 100);
   EXPECT_EQ(At(1).NRef1, 1);
   EXPECT_EQ(At(2).NRef1, 0);
   // TXV(j) < value <= TXV(j + 1) gives j: the range starts one point below 14.8.
   EXPECT_EQ(At(49).NRef1, 2);
   EXPECT_EQ(At(52).NRef2, 2);
-  EXPECT_EQ(ks::KR(53, 1), 0);
+  EXPECT_EQ(run.Store.KR(53, 1), 0);
 }
 
 TEST_F(ReflectionOrder, TimeOfFlightRangesHoldTheDecayTails) {
-  auto& it = ks::Pattern_Data_Set(1).Items;
+  auto& it = run.Store.Pattern_Data_Set(1).Items;
   it.Uni = 1;
   it.Wdt = 1.0f;
   it.Thmin = 1000.0f;
   it.Step = 1.0f;
-  ks::NREFL_PH(1, 1) = 1;
+  run.Store.NREF(1, 1) = 1;
   Reflection(1, 1, 1050.0f, 2.0f);
-  ks::REFS(1, ks::Refl_Col::Tof_Alpha, 1) = 1.3862944f / 3.0f;  // rise: 3 more on the left
-  ks::REFS(1, ks::Refl_Col::Tof_Beta, 1) = 1.3862944f / 10.0f;  // decay: 10 more on the right
-  ks::Phase_Pattern_Data(1, 1).Items.Npr = 9;
-  ks::ORDER_REFLECTIONS(1, 100);
+  run.Store.REFS(1, ks::Refl_Col::Tof_Alpha, 1) = 1.3862944f / 3.0f;  // rise: 3 more on the left
+  run.Store.REFS(1, ks::Refl_Col::Tof_Beta, 1) = 1.3862944f / 10.0f;  // decay: 10 more on the right
+  run.Store.Phase_Pattern_Data(1, 1).Items.Npr = 9;
+  ks::ORDER_REFLECTIONS(run, 1, 100);
   // 1050 - 5 .. 1050 + 12: points 46 .. 63.
-  EXPECT_EQ(ks::KR(45, 1), 0);
+  EXPECT_EQ(run.Store.KR(45, 1), 0);
   EXPECT_EQ(At(46).NRef1, 1);
   EXPECT_EQ(At(63).NRef1, 1);
-  EXPECT_EQ(ks::KR(64, 1), 0);
+  EXPECT_EQ(run.Store.KR(64, 1), 0);
   // With the TCH shape the range is Wdt H on both sides.
-  ks::Phase_Pattern_Data(1, 1).Items.Npr = 7;
-  ks::ORDER_REFLECTIONS(1, 100);
-  EXPECT_EQ(ks::KR(48, 1), 0);
+  run.Store.Phase_Pattern_Data(1, 1).Items.Npr = 7;
+  ks::ORDER_REFLECTIONS(run, 1, 100);
+  EXPECT_EQ(run.Store.KR(48, 1), 0);
   EXPECT_EQ(At(49).NRef1, 1);
   EXPECT_EQ(At(53).NRef1, 1);
-  EXPECT_EQ(ks::KR(54, 1), 0);
+  EXPECT_EQ(run.Store.KR(54, 1), 0);
 }
 
 TEST_F(ReflectionOrder, TwoPhasesInterleaveAndCarryTheirData) {
-  ks::NPHASE = 2;
-  ks::NREFL_PH(1, 1) = 3;
-  ks::NREFL_PH(2, 1) = 2;
+  run.Store.NPHASE = 2;
+  run.Store.NREF(1, 1) = 3;
+  run.Store.NREF(2, 1) = 2;
   Reflection(1, 1, 11.0f, 0.1f, 1);
   Reflection(2, 1, 13.0f, 0.1f, 2);
   Reflection(3, 1, 15.0f, 0.1f, 3);
   Reflection(4, 2, 13.0f, 0.1f, 4);  // equal to reflection 2: stays behind it
   Reflection(5, 2, 12.0f, 0.1f, 5);
-  ks::SPEC_REF(4, 1) = true;
-  ks::GGI(4, 1) = 4.5f;
-  ks::ORDER_REFLECTIONS(1, 100);
+  run.Store.SPEC_REF(4, 1) = true;
+  run.Store.GGI(4, 1) = 4.5f;
+  ks::ORDER_REFLECTIONS(run, 1, 100);
   const int order[] = {1, 5, 2, 4, 3};
-  for (int k = 0; k < 5; ++k) EXPECT_EQ(ks::FF(k + 1, 1), static_cast<float>(order[k])) << k;
-  EXPECT_EQ(ks::Refl_Phase(ks::IREFS(2, 1)), 2);
-  EXPECT_EQ(ks::Refl_Indices(ks::IREFS(4, 1)).H, 4);
-  EXPECT_TRUE(ks::SPEC_REF(4, 1));
-  EXPECT_FLOAT_EQ(ks::GGI(4, 1), 4.5f);
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(run.Store.FF(k + 1, 1), static_cast<float>(order[k])) << k;
+  EXPECT_EQ(ks::Refl_Phase(run.Store.IREFS(2, 1)), 2);
+  EXPECT_EQ(ks::Refl_Indices(run.Store.IREFS(4, 1)).H, 4);
+  EXPECT_TRUE(run.Store.SPEC_REF(4, 1));
+  EXPECT_FLOAT_EQ(run.Store.GGI(4, 1), 4.5f);
 }
 
 TEST_F(ReflectionOrder, OverlapAtTheLimitPassesAndOneMoreStops) {
-  ks::NREFL_PH(1, 1) = 6;
+  run.Store.NREF(1, 1) = 6;
   for (int i = 1; i <= 6; ++i) Reflection(i, 1, 15.0f + 0.001f * i, 0.1f);
-  ks::ORDER_REFLECTIONS(1, 100);
+  ks::ORDER_REFLECTIONS(run, 1, 100);
   EXPECT_EQ(At(50).NRef2 - At(50).NRef1 + 1, 6);
-  ks::NREFL_PH(1, 1) = 7;
+  run.Store.NREF(1, 1) = 7;
   Reflection(7, 1, 15.01f, 0.1f);
-  EXPECT_TRUE(ks::test::Stops([] { ks::ORDER_REFLECTIONS(1, 100); }, " =>  Excessive peak overlap"));
+  EXPECT_TRUE(ks::test::Stops([this] { ks::ORDER_REFLECTIONS(run, 1, 100); }, " =>  Excessive peak overlap"));
 }
 
 TEST_F(ReflectionOrder, StopsWithoutReflectionsAndOnMisusedParameters) {
-  ks::NREFL_PH(1, 1) = 1;
+  run.Store.NREF(1, 1) = 1;
   Reflection(1, 1, 40.0f, 0.1f);
-  ks::Pattern_Data_Set(1).Items.Thmax = 19.9f;
-  ks::TXV(100, 1) = 19.9f;
+  run.Store.Pattern_Data_Set(1).Items.Thmax = 19.9f;
+  run.Store.TXV(100, 1) = 19.9f;
   // Every point excluded: nothing reached.
-  ks::Pattern_Data_Set(1).Items.Nex = 1;
-  ks::Pattern_Data_Set(1).Excluded_Low[0] = 0.0f;
-  ks::Pattern_Data_Set(1).Excluded_High[0] = 30.0f;
-  const auto order = [] { ks::ORDER_REFLECTIONS(1, 100); };
+  run.Store.Pattern_Data_Set(1).Items.Nex = 1;
+  run.Store.Pattern_Data_Set(1).Excluded_Low[0] = 0.0f;
+  run.Store.Pattern_Data_Set(1).Excluded_High[0] = 30.0f;
+  const auto order = [this] { ks::ORDER_REFLECTIONS(run, 1, 100); };
   EXPECT_TRUE(ks::test::Stops(order, " =>  NO REFLECTIONS FOUND -> Check your input data"));
-  ks::Pattern_Data_Set(1).Items.Nex = 0;
+  run.Store.Pattern_Data_Set(1).Items.Nex = 0;
   // Asy1 of phase 1 refined while the first reflection lies above the asymmetry limit.
-  ks::PHASE_PARAMS(1, ks::Phase_Slot::Asy1, 1).Number = 3;
+  run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Asy1, 1).Number = 3;
   EXPECT_TRUE(ks::test::Stops(order, " =>  Asymmetry parameters usage invalid !!"));
-  ks::PHASE_PARAMS(1, ks::Phase_Slot::Asy1, 1).Number = 0;
-  ks::PHASE_PARAMS(1, ks::Phase_Slot::Pref2, 1).Number = 4;  // Pref2 refined with both Pref values 0
+  run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Asy1, 1).Number = 0;
+  run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Pref2, 1).Number = 4;  // Pref2 refined with both Pref values 0
   EXPECT_TRUE(ks::test::Stops(order, " =>  Preferred orientation usage invalid !!"));
 }
 
