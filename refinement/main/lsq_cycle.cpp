@@ -130,7 +130,7 @@ bool Profile_Pass(Run_Type& run, std::int32_t c, bool& negative_width) {
     if (!profile(p)) continue;
     run.Store.N_POINTS_CALC(p) = 0;
     run.Store.N_POINTS_REFL(p) = 0;
-    Cycle_Background(p);
+    Cycle_Background(run, p);
   }
   WRITE_MESSAGE(run.Messages, "Calculation of Yi for all points + Normal Matrix & Vector...");
   for (std::int32_t p = 1; p <= N_Patterns(run); ++p) {
@@ -335,7 +335,7 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
   for (std::int32_t p = 1; p <= N_Patterns(run); ++p) {
     if (!Pattern_On(run, p)) continue;
     lines[static_cast<std::size_t>(p)] = Cycle_Message_Line(run, p);
-    Set_Background_Flags(p);
+    Set_Background_Flags(run, p);
   }
   std::vector<float> prev_shift(static_cast<std::size_t>(n), 0.0f);
   run.Cycle.RANGE_HOLDS.clear();
