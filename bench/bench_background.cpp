@@ -22,13 +22,14 @@ constexpr int Pat = 1;
 constexpr int NPts = 70000;
 
 void Prepare(int nba, int sign) {
-  ks::MaxPOINT = NPts;
-  ks::MaxREFLX = 10;
-  ks::MaxPARAM = 4;
-  ks::MaxOVERL = 4;
-  ks::NPATTERNS = 1;
-  if (!ks::BK.Allocated()) ks::ALLOCATE_WORK_ARRAYS();
-  auto& it = ks::Pattern_Data_Set(Pat).Items;
+  ks::Run_Type& run = ks::Legacy_Run();
+  run.Store.MaxPOINT = NPts;
+  run.Store.MaxREFLX = 10;
+  run.Store.MaxPARAM = 4;
+  run.Store.MaxOVERL = 4;
+  run.Store.NPATTERNS = 1;
+  if (!run.Store.BK.Allocated()) ks::ALLOCATE_WORK_ARRAYS();
+  auto& it = run.Store.Pattern_Data_Set(Pat).Items;
   it = {};
   it.Nba = nba, it.BKG_SIGN = sign;
   it.Thmin = 5.0f, it.Step = 0.002f, it.Thmax = 5.0f + 0.002f * (NPts - 1);
@@ -37,22 +38,23 @@ void Prepare(int nba, int sign) {
   it.YMAX = 1.0e9f;
   it.Fourier_Window = 20.0f;
   for (int i = 1; i <= NPts; ++i) {
-    ks::TXV(i, Pat) = it.Thmin + it.Step * static_cast<float>(i - 1);
-    ks::Y(i, Pat) = 100.0f + 30.0f * std::sin(0.001f * i) + 5.0f * std::sin(0.7f * i);
-    ks::YC(i, Pat) = 10.0f;
-    ks::BK(i, Pat) = 80.0f;
+    run.Store.TXV(i, Pat) = it.Thmin + it.Step * static_cast<float>(i - 1);
+    run.Store.Y(i, Pat) = 100.0f + 30.0f * std::sin(0.001f * i) + 5.0f * std::sin(0.7f * i);
+    run.Store.YC(i, Pat) = 10.0f;
+    run.Store.BK(i, Pat) = 80.0f;
   }
   for (int k = 1; k <= 24; ++k)
-    ks::GLOBAL_PARAMS(ks::Global_Slot::Background_Point + k, Pat).Value = 50.0f / static_cast<float>(k * k);
-  ks::Set_Background_Flags(Pat);
+    run.Store.GLOBAL_PARAMS(ks::Global_Slot::Background_Point + k, Pat).Value = 50.0f / static_cast<float>(k * k);
+  ks::Set_Background_Flags(run, Pat);
 }
 
 void BM_Chebyshev_Background(benchmark::State& state) {
+  ks::Run_Type& run = ks::Legacy_Run();
   Prepare(5, -1);
   omp_set_num_threads(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    ks::Cycle_Background(Pat);
-    benchmark::DoNotOptimize(ks::BK(NPts / 2, Pat));
+    ks::Cycle_Background(run, Pat);
+    benchmark::DoNotOptimize(run.Store.BK(NPts / 2, Pat));
   }
   state.counters["ns_per_point"] =
       benchmark::Counter(static_cast<double>(NPts), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -62,15 +64,16 @@ BENCHMARK(BM_Chebyshev_Background)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond
 
 // Floor: the same 24-term series by Clenshaw's recurrence on one thread.
 void BM_Floor_Chebyshev_Clenshaw(benchmark::State& state) {
+  ks::Run_Type& run = ks::Legacy_Run();
   Prepare(5, -1);
-  const auto& it = ks::Pattern_Data_Set(Pat).Items;
+  const auto& it = run.Store.Pattern_Data_Set(Pat).Items;
   float b[25];
-  for (int k = 1; k <= 24; ++k) b[k] = ks::GLOBAL_PARAMS(ks::Global_Slot::Background_Point + k, Pat).Value;
+  for (int k = 1; k <= 24; ++k) b[k] = run.Store.GLOBAL_PARAMS(ks::Global_Slot::Background_Point + k, Pat).Value;
   const float c = (it.Thmin + it.Thmax) * 0.5f, w = it.Thmax - it.Thmin;
   std::vector<float> out(NPts);
   for (auto _ : state) {
     for (int i = 0; i < NPts; ++i) {
-      const float t = std::fmin(1.0f, std::fmax(-1.0f, 2.0f * (ks::TXV(i + 1, Pat) - c) / w));
+      const float t = std::fmin(1.0f, std::fmax(-1.0f, 2.0f * (run.Store.TXV(i + 1, Pat) - c) / w));
       float b1 = 0.0f, b2 = 0.0f;
       for (int n = 24; n >= 2; --n) {
         const float b0 = b[n] + 2.0f * t * b1 - b2;
@@ -86,14 +89,15 @@ void BM_Floor_Chebyshev_Clenshaw(benchmark::State& state) {
 BENCHMARK(BM_Floor_Chebyshev_Clenshaw)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_Fourier_Filtered_Background(benchmark::State& state) {
+  ks::Run_Type& run = ks::Legacy_Run();
   Prepare(2, -1);
   const int m = 4 * (NPts + 20);
   for (auto _ : state) {
     state.PauseTiming();
-    for (int i = 1; i <= NPts; ++i) ks::BK(i, Pat) = 80.0f;
+    for (int i = 1; i <= NPts; ++i) run.Store.BK(i, Pat) = 80.0f;
     state.ResumeTiming();
-    ks::FOURIER_FILTER_BACKGROUND(Pat, m);
-    benchmark::DoNotOptimize(ks::BK(NPts / 2, Pat));
+    ks::FOURIER_FILTER_BACKGROUND(run, Pat, m);
+    benchmark::DoNotOptimize(run.Store.BK(NPts / 2, Pat));
   }
 }
 BENCHMARK(BM_Fourier_Filtered_Background)->Unit(benchmark::kMillisecond);
@@ -102,6 +106,7 @@ BENCHMARK(BM_Fourier_Filtered_Background)->Unit(benchmark::kMillisecond);
 // Peer: the same filter through FFTW's real transforms of the same power-of-two length
 // (plans made outside the timed loop), with the residual and the update of the background.
 void BM_Peer_FFTW_Filter(benchmark::State& state) {
+  ks::Run_Type& run = ks::Legacy_Run();
   Prepare(2, -1);
   int mm = 2;
   while (mm < 2 * NPts + 40) mm *= 2;
@@ -111,15 +116,15 @@ void BM_Peer_FFTW_Filter(benchmark::State& state) {
   fftwf_plan inv = fftwf_plan_dft_c2r_1d(mm, spectrum, in, FFTW_MEASURE);
   const double cc = (20.0 / mm) * (20.0 / mm);
   for (auto _ : state) {
-    for (int i = 0; i < mm; ++i) in[i] = i < NPts ? ks::Y(i + 1, Pat) - ks::YC(i + 1, Pat) - ks::BK(i + 1, Pat) : 0.0f;
+    for (int i = 0; i < mm; ++i) in[i] = i < NPts ? run.Store.Y(i + 1, Pat) - run.Store.YC(i + 1, Pat) - run.Store.BK(i + 1, Pat) : 0.0f;
     fftwf_execute(fwd);
     for (int j = 0; j <= mm / 2; ++j) {
       const float f = static_cast<float>(std::max(0.0, 1.0 - cc * j * j) / mm);
       spectrum[j][0] *= f, spectrum[j][1] *= f;
     }
     fftwf_execute(inv);
-    for (int i = 1; i <= NPts; ++i) ks::BK(i, Pat) = 80.0f + 2.0f * in[i - 1];
-    benchmark::DoNotOptimize(ks::BK(NPts / 2, Pat));
+    for (int i = 1; i <= NPts; ++i) run.Store.BK(i, Pat) = 80.0f + 2.0f * in[i - 1];
+    benchmark::DoNotOptimize(run.Store.BK(NPts / 2, Pat));
   }
   fftwf_destroy_plan(fwd);
   fftwf_destroy_plan(inv);

@@ -128,7 +128,7 @@ std::string Scaled_Data_File() {
 void One_Cycle() {
   ks::RUN_ITEMS.NCY = 1;
   std::int32_t result = 0;
-  ks::ITER(result, ks::NPAR_REFINED);
+  ks::ITER(ks::Legacy_Run(), result, ks::NPAR_REFINED);
   if (result != 0 || ks::PCR_Error) Fail("the cycle failed");
 }
 
@@ -179,7 +179,7 @@ void Set_Up(int id) {
     items.Job = 2;
     ks::RUN_ITEMS.NCY = 1;
     std::int32_t result = 0;
-    ks::ITER(result, ks::NPAR_REFINED);
+    ks::ITER(ks::Legacy_Run(), result, ks::NPAR_REFINED);
     items.Job = job;
     if (result != 0 || ks::PCR_Error) Fail("the pattern calculation failed");
     for (int i = 1; i <= ks::NPTS(1); ++i) {

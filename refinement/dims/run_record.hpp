@@ -72,6 +72,31 @@ inline auto& SEQ_MODE = Legacy_Run().Messages.SEQ_MODE;
 inline auto& SEQ_COUNT = Legacy_Run().Messages.SEQ_COUNT;
 inline auto& SEQ_SAVE_XY = Legacy_Run().Messages.SEQ_SAVE_XY;
 inline auto& DATE_TIME_STAMP = Legacy_Run().Messages.DATE_TIME_STAMP;
+// The message writers without their record, for the areas that do not pass it yet.
+inline void WRITE_MESSAGE(std::string_view text) { WRITE_MESSAGE(Legacy_Run().Messages, text); }
+[[noreturn]] inline void Fatal_Stop(std::string_view text) { Fatal_Stop(Legacy_Run().Messages, text); }
+inline void WRITE_MESSAGE_STOP(std::string_view text, int stop) {
+  WRITE_MESSAGE_STOP(Legacy_Run().Messages, text, stop);
+}
+inline void Rethrow_Loop_Error(const orvl::Parallel_Loop_Errors& errors) {
+  Rethrow_Loop_Error(Legacy_Run().Messages, errors);
+}
+inline int END_PROGRAM(std::string_view text) { return END_PROGRAM(Legacy_Run().Messages, text); }
+inline void Close_Output_Unit(int unit) { Close_Output_Unit(Legacy_Run().Messages, unit); }
+inline void Flush_Output_Unit(int unit) { Flush_Output_Unit(Legacy_Run().Messages, unit); }
+inline void WRITE_MESSAGE_NUM(std::string_view text, std::int32_t i, float x, std::int32_t kind) {
+  WRITE_MESSAGE_NUM(Legacy_Run().Messages, text, i, x, kind);
+}
+inline void WRITE_MESSAGE_NUM(std::string_view text, std::int32_t i, float x, std::int32_t kind,
+                              std::string_view tail) {
+  WRITE_MESSAGE_NUM(Legacy_Run().Messages, text, i, x, kind, tail);
+}
+inline void READ_LINE(std::string& text) { READ_LINE(Legacy_Run().Messages, text); }
+inline void WRITE_PROMPT(std::string_view text) { WRITE_PROMPT(Legacy_Run().Messages, text); }
+inline void WRITE_CPU_TIME(std::int32_t code) { WRITE_CPU_TIME(Legacy_Run().Messages, code); }
+inline void DATE_TIME_TEXT(std::string& date, std::string& time) {
+  DATE_TIME_TEXT(Legacy_Run().Messages, date, time);
+}
 
 // control_file/read_state.hpp
 inline auto& LINE_READ_STATUS = Legacy_Run().Read.LINE_READ_STATUS;

@@ -23,14 +23,14 @@ inline auto& BKG_EACH_CYCLE = Legacy_Run().Main.BKG_EACH_CYCLE;
 inline auto& NBA_ONE_POSITIVE = Legacy_Run().Main.NBA_ONE_POSITIVE;
 
 /// True when the background of pattern `pat` is interpolated between its Nba points.
-bool BKG_POINTS(std::int32_t pat);
+bool BKG_POINTS(Run_Type& run, std::int32_t pat);
 
 /// Sets BKG_EACH_CYCLE and NBA_ONE_POSITIVE of pattern `pat` from its background type.
-void Set_Background_Flags(std::int32_t pat);
+void Set_Background_Flags(Run_Type& run, std::int32_t pat);
 
 /// Rebuilds BK(., pat) from the pattern's background model and current coefficients when
 /// BKG_EACH_CYCLE(pat) holds; other backgrounds are left alone.
-void Cycle_Background(std::int32_t pat);
+void Cycle_Background(Run_Type& run, std::int32_t pat);
 
 /// The background at a point of a scaled background profile and its derivatives with
 /// respect to the scale, offset, abscissa stretch and abscissa shift (b1 .. b4).
@@ -41,16 +41,27 @@ struct Point_Background_Type {
 
 /// The background of point i of pattern pat with its derivatives (zero unless the pattern
 /// has a scaled background profile, Nba = 1 given positive).
-Point_Background_Type Point_Background_Terms(std::int32_t i, std::int32_t pat);
+Point_Background_Type Point_Background_Terms(Run_Type& run, std::int32_t i, std::int32_t pat);
 
 /// The background intensity at point i of pattern pat: BK(i, pat), or for a background
 /// profile read from a file (Nba = 1 given positive) the profile read at the shifted and
 /// stretched abscissa, scaled and offset by the first four background coefficients.
-float POINT_BACKGROUND(std::int32_t i, std::int32_t pat);
-inline float BACKGROUND_AT_POINT(std::int32_t i, std::int32_t pat) { return POINT_BACKGROUND(i, pat); }
+float POINT_BACKGROUND(Run_Type& run, std::int32_t i, std::int32_t pat);
+inline float BACKGROUND_AT_POINT(Run_Type& run, std::int32_t i, std::int32_t pat) { return POINT_BACKGROUND(run, i, pat); }
 
 /// Adds twice the residual smoothed by FOURIER_FILTER Y - YC - BK (excluded regions blanked) to
 /// BK(., pat); `m` is the length of the work array, 4 (NPTS + nint(window)).
-void FOURIER_FILTER_BACKGROUND(std::int32_t pat, std::int32_t m);
+void FOURIER_FILTER_BACKGROUND(Run_Type& run, std::int32_t pat, std::int32_t m);
+
+// Transition: the background routines that other areas call, without the record, for the
+// areas that do not pass it yet.
+inline Point_Background_Type Point_Background_Terms(std::int32_t i, std::int32_t pat) {
+  return Point_Background_Terms(Legacy_Run(), i, pat);
+}
+inline float POINT_BACKGROUND(std::int32_t i, std::int32_t pat) { return POINT_BACKGROUND(Legacy_Run(), i, pat); }
+inline float BACKGROUND_AT_POINT(std::int32_t i, std::int32_t pat) { return POINT_BACKGROUND(Legacy_Run(), i, pat); }
+inline void FOURIER_FILTER_BACKGROUND(std::int32_t pat, std::int32_t m) {
+  FOURIER_FILTER_BACKGROUND(Legacy_Run(), pat, m);
+}
 
 }  // namespace ks

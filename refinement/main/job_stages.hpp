@@ -19,7 +19,7 @@ namespace ks {
 
 /// The least-squares cycles of the run with `n_refined` refined parameters; `result` comes
 /// back 0 on a normal end and 1 on an abnormal end.
-void ITER(std::int32_t& result, std::int32_t n_refined);
+void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined);
 
 /// The final output of the run (listings and result files); `phase_limit` is 16.
 void EXPUT(std::int32_t phase_limit);
@@ -33,6 +33,6 @@ void MONTECARLO_SEARCH(std::int32_t mode);
 /// The sequential mode: a numbered series of data files refined with one control file,
 /// `text` the command line without its first word. Returns 0 when the series was gone
 /// through, and the exit status of the fatal error of a run (never 0), which ends it.
-[[nodiscard]] int SEQUENTIAL_MODE(std::string_view text);
+[[nodiscard]] int SEQUENTIAL_MODE(Run_Type& run, std::string_view text);
 
 }  // namespace ks

@@ -33,10 +33,10 @@ namespace ks {
 namespace {
 
 
-std::int32_t N_Patterns() { return std::clamp(NPATTERNS, 0, NPATT); }
-std::int32_t N_Phases() { return std::clamp(NPHASE, 0, NPHT); }
-const Pattern_Items_Type& Items(std::int32_t p) { return Pattern_Data_Set(p).Items; }
-bool Pattern_On(std::int32_t p) { return Items(p).PATTERN_REFINED == 1; }
+std::int32_t N_Patterns(Run_Type& run) { return std::clamp(run.Store.NPATTERNS, 0, NPATT); }
+std::int32_t N_Phases(Run_Type& run) { return std::clamp(run.Store.NPHASE, 0, NPHT); }
+const Pattern_Items_Type& Items(Run_Type& run, std::int32_t p) { return run.Store.Pattern_Data_Set(p).Items; }
+bool Pattern_On(Run_Type& run, std::int32_t p) { return Items(run, p).PATTERN_REFINED == 1; }
 
 template <class... A>
 void Out(std::string_view format, const A&... v) {
@@ -45,205 +45,205 @@ void Out(std::string_view format, const A&... v) {
 
 /// Ends the cycles on a refusal or an error that the run cannot go past: the reader's error
 /// state carries the text, which the run driver reports before it stops the program.
-void Refuse(std::string_view text) {
-  if (!PCR_Error) Set_PCR_Error(text);
+void Refuse(Run_Type& run, std::string_view text) {
+  if (!run.Read.PCR_Error) Set_PCR_Error(text);
 }
 
 /// A stage that refused (its own error state set) ends the cycles with its text.
-bool Stage_Refused() {
-  if (PCR_Error) return true;
-  if (Intensities_Error) Refuse(" =>" + Intensities_Error_Text);
-  else if (Export_Error) Refuse(" =>" + Export_Error_Text);
-  else if (Results_Error) Refuse(" =>" + Results_Error_Text);
-  return PCR_Error;
+bool Stage_Refused(Run_Type& run) {
+  if (run.Read.PCR_Error) return true;
+  if (run.Intensities.Intensities_Error) Refuse(run, " =>" + run.Intensities.Intensities_Error_Text);
+  else if (run.Export.Export_Error) Refuse(run, " =>" + run.Export.Export_Error_Text);
+  else if (run.Results.Results_Error) Refuse(run, " =>" + run.Results.Results_Error_Text);
+  return run.Read.PCR_Error;
 }
 
 /// The integrated-intensity phases of pattern p: their R-factor routine (unless final) and
 /// the sum of W_PAT INT_PHASE_CHI2 of those with |Irf| = 4.
-float Integrated_Chi2(std::int32_t p, std::int32_t c, bool final_pass) {
+float Integrated_Chi2(Run_Type& run, std::int32_t p, std::int32_t c, bool final_pass) {
   float s = 0.0f;
-  for (std::int32_t ph = 1; ph <= N_Phases(); ++ph) {
-    const Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(ph, p).Items;
+  for (std::int32_t ph = 1; ph <= N_Phases(run); ++ph) {
+    const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(ph, p).Items;
     if (!final_pass) {
       if (pp.Contribution != 1) continue;
-      if (Items(p).Uni == 10)
+      if (Items(run, p).Uni == 10)
         RFACT_LAUE_INTENS(p, ph, 2, c);
       else
         RFACT_INT_INTENS(p, ph, 2, c);
     }
-    if (std::abs(pp.Irf) == 4) s += Items(p).W_PAT * INT_PHASE_CHI2(p, ph);
+    if (std::abs(pp.Irf) == 4) s += Items(run, p).W_PAT * run.Intensities.INT_PHASE_CHI2(p, ph);
   }
   return s;
 }
 
-void Check_Stop_Divergence(std::int32_t c) {
-  WRITE_MESSAGE_NUM(" STOP at cycle", c, 0.0f, 1);
-  WRITE_MESSAGE(" because of divergence");
-  WRITE_MESSAGE_STOP(" STOP because of divergence", 1);
+void Check_Stop_Divergence(Run_Type& run, std::int32_t c) {
+  WRITE_MESSAGE_NUM(run.Messages, " STOP at cycle", c, 0.0f, 1);
+  WRITE_MESSAGE(run.Messages, " because of divergence");
+  WRITE_MESSAGE_STOP(run.Messages, " STOP because of divergence", 1);
 }
 
-void Report_Strong_Divergence(std::int32_t c, float first, float s) {
+void Report_Strong_Divergence(Run_Type& run, std::int32_t c, float first, float s) {
   Out("(A,I3)", " ==> Strong DIVERGENCE!!, at cycle no.:", c);
   Out("(A)", "  -> Please, fix some parameters in order to determine the origin of divergence");
   Out("(A)", "  -> Check wrong box constraints, 0-initial values, etc");
   Out("(A,F14.3)", " => Chi2_Previous: ", first);
   Out("(A,F14.3)", " => Chi2__Current: ", s);
-  WRITE_MESSAGE_NUM("==> Strong DIVERGENCE!!, at cycle no.:", c, 0.0f, 1);
-  WRITE_MESSAGE("==> Please, fix some parameters in order to determine the origin of divergence");
-  WRITE_MESSAGE("==> Check wrong box constraints, 0-initial values, etc");
-  WRITE_MESSAGE_STOP("Unrecoverable divergence!! ", 0);
-  WRITE_MESSAGE("WARNING: Abnormal end, final calculations and writing...");
+  WRITE_MESSAGE_NUM(run.Messages, "==> Strong DIVERGENCE!!, at cycle no.:", c, 0.0f, 1);
+  WRITE_MESSAGE(run.Messages, "==> Please, fix some parameters in order to determine the origin of divergence");
+  WRITE_MESSAGE(run.Messages, "==> Check wrong box constraints, 0-initial values, etc");
+  WRITE_MESSAGE_STOP(run.Messages, "Unrecoverable divergence!! ", 0);
+  WRITE_MESSAGE(run.Messages, "WARNING: Abnormal end, final calculations and writing...");
 }
 
 /// Writes the structure-viewer files of a cycle (Ls2 = 5).
-void Write_Viewer_Files() {
+void Write_Viewer_Files(Run_Type& run) {
   std::int32_t before = 0;
-  for (std::int32_t ph = 1; ph <= N_Phases(); ++ph) {
-    const Viewer_File_Type f = Viewer_File_Of(ph);
+  for (std::int32_t ph = 1; ph <= N_Phases(run); ++ph) {
+    const Viewer_File_Type f = Viewer_File_Of(run, ph);
     const std::int32_t unit = 130 + f.Host;
     bool ok = true;
     if (f.Host == ph)
       ok = orvl::Open_Unit(unit, f.Name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) == 0;
     if (!ok) {
-      Refuse(" => Error opening the structure-viewer file: " + f.Name);
+      Refuse(run, " => Error opening the structure-viewer file: " + f.Name);
       break;
     }
     WRITE_VTL(ph, before, unit, f.Mode);
-    before += NATM(ph);
-    if (Export_Error) break;
+    before += run.Store.NATM(ph);
+    if (run.Export.Export_Error) break;
   }
-  for (std::int32_t ph = 1; ph <= N_Phases(); ++ph) {
+  for (std::int32_t ph = 1; ph <= N_Phases(run); ++ph) {
     if (!orvl::Unit_Is_Connected(130 + ph)) continue;
-    Flush_Output_Unit(130 + ph);
-    Close_Output_Unit(130 + ph);
+    Flush_Output_Unit(run.Messages, 130 + ph);
+    Close_Output_Unit(run.Messages, 130 + ph);
   }
 }
 
 /// The profile part of a cycle: reflection order, background and the per-point pass of every
 /// profile pattern. False when a stage refused.
-bool Profile_Pass(std::int32_t c, bool& negative_width) {
-  const Run_Items_Type& run = RUN_ITEMS;
-  const auto profile = [](std::int32_t p) { return Pattern_On(p) && !INTEGRATED_DATA(p); };
-  for (std::int32_t p = 1; p <= N_Patterns(); ++p)
-    if (profile(p) && (run.Ias == 1 || c == 1)) ORDER_REFLECTIONS(p, Items(p).NPTS);
-  for (std::int32_t p = 1; p <= N_Patterns(); ++p) {
+bool Profile_Pass(Run_Type& run, std::int32_t c, bool& negative_width) {
+  const Run_Items_Type& items = run.Store.RUN_ITEMS;
+  const auto profile = [&run](std::int32_t p) { return Pattern_On(run, p) && !run.Store.INTEGRATED_DATA(p); };
+  for (std::int32_t p = 1; p <= N_Patterns(run); ++p)
+    if (profile(p) && (items.Ias == 1 || c == 1)) ORDER_REFLECTIONS(p, Items(run, p).NPTS);
+  for (std::int32_t p = 1; p <= N_Patterns(run); ++p) {
     if (!profile(p)) continue;
-    N_POINTS_CALC(p) = 0;
-    N_POINTS_REFL(p) = 0;
-    Cycle_Background(p);
+    run.Store.N_POINTS_CALC(p) = 0;
+    run.Store.N_POINTS_REFL(p) = 0;
+    Cycle_Background(run, p);
   }
-  WRITE_MESSAGE("Calculation of Yi for all points + Normal Matrix & Vector...");
-  for (std::int32_t p = 1; p <= N_Patterns(); ++p) {
+  WRITE_MESSAGE(run.Messages, "Calculation of Yi for all points + Normal Matrix & Vector...");
+  for (std::int32_t p = 1; p <= N_Patterns(run); ++p) {
     if (!profile(p)) continue;
     Calc_Pattern_Points(p, negative_width);
-    if (Stage_Refused()) return false;
-    Agreement_Type& a = Pattern_Data_Set(p).Agreement;
-    a.NPoints_All = N_POINTS_CALC(p);
-    a.NPoints_Bragg = N_POINTS_REFL(p);
+    if (Stage_Refused(run)) return false;
+    Agreement_Type& a = run.Store.Pattern_Data_Set(p).Agreement;
+    a.NPoints_All = run.Store.N_POINTS_CALC(p);
+    a.NPoints_Bragg = run.Store.N_POINTS_REFL(p);
   }
   return true;
 }
 
 /// The integrated-intensity part of a cycle. False when a stage refused.
-bool Intensity_Pass(std::int32_t n) {
-  const Run_Items_Type& run = RUN_ITEMS;
-  for (std::int32_t p = 1; p <= N_Patterns(); ++p) {
-    if (!Pattern_On(p)) continue;
-    if (run.Cry == 4) {
-      if (run.itypd == 2) {
-        WRITE_MESSAGE(" Simulation of flipping ratios");
+bool Intensity_Pass(Run_Type& run, std::int32_t n) {
+  const Run_Items_Type& items = run.Store.RUN_ITEMS;
+  for (std::int32_t p = 1; p <= N_Patterns(run); ++p) {
+    if (!Pattern_On(run, p)) continue;
+    if (items.Cry == 4) {
+      if (items.itypd == 2) {
+        WRITE_MESSAGE(run.Messages, " Simulation of flipping ratios");
         Fixed_Table<float, NPHT> ratio("flipping ratios");
         SIM_FLIPPING_RATIOS(p, ratio);
       } else {
-        WRITE_MESSAGE(" Simulation of single crystal intensities");
+        WRITE_MESSAGE(run.Messages, " Simulation of single crystal intensities");
         SIM_SC_INTENSITIES(p);
       }
     } else {
-      if (run.SINGLE_PATTERN_LAYOUT)
-        WRITE_MESSAGE(" Calculation of Integrated intensities/Flipping ratios + Normal Matrix & vector...");
-      const bool laue = Items(p).Uni == 10;
+      if (items.SINGLE_PATTERN_LAYOUT)
+        WRITE_MESSAGE(run.Messages, " Calculation of Integrated intensities/Flipping ratios + Normal Matrix & vector...");
+      const bool laue = Items(run, p).Uni == 10;
       if (laue)
-        ALT_INT_ROUTINES ? CALC_LAUE_INTENS_2(p, n) : CALC_LAUE_INTENS(p, n);
+        run.Intensities.ALT_INT_ROUTINES ? CALC_LAUE_INTENS_2(p, n) : CALC_LAUE_INTENS(p, n);
       else
-        ALT_INT_ROUTINES ? CALC_INT_INTENS_2(p, n) : CALC_INT_INTENS(p, n);
+        run.Intensities.ALT_INT_ROUTINES ? CALC_INT_INTENS_2(p, n) : CALC_INT_INTENS(p, n);
     }
-    if (Stage_Refused()) return false;
+    if (Stage_Refused(run)) return false;
   }
   return true;
 }
 
 }  // namespace
 
-std::string Cycle_Message_Line(std::int32_t n) {
-  std::string s = n == 0 ? "Control file *.pcr: " + orvl::Trim_Text(CODEFIL(0))
-                         : "Pattern: " + orvl::Fortran_Write("(i3)", n) + "  " + orvl::Trim_Text(CODEFIL(n));
+std::string Cycle_Message_Line(Run_Type& run, std::int32_t n) {
+  std::string s = n == 0 ? "Control file *.pcr: " + orvl::Trim_Text(CODEFIL(run, 0))
+                         : "Pattern: " + orvl::Fortran_Write("(i3)", n) + "  " + orvl::Trim_Text(CODEFIL(run, n));
   return orvl::Pad_Text(s, 512);
 }
 
-bool INT_DATA_PRESENT() {
-  if (RUN_ITEMS.Cry != 0) return true;
-  for (std::int32_t p = 1; p <= N_Patterns(); ++p)
-    if (Pattern_On(p) && INTEGRATED_DATA(p)) return true;
+bool INT_DATA_PRESENT(Run_Type& run) {
+  if (run.Store.RUN_ITEMS.Cry != 0) return true;
+  for (std::int32_t p = 1; p <= N_Patterns(run); ++p)
+    if (Pattern_On(run, p) && run.Store.INTEGRATED_DATA(p)) return true;
   return false;
 }
 
-std::int32_t CONV_BY_SHIFTS() { return RUN_ITEMS.LSQ_Switch; }
+std::int32_t CONV_BY_SHIFTS(Run_Type& run) { return run.Store.RUN_ITEMS.LSQ_Switch; }
 
-std::optional<float> Cycle_Chi2(std::int32_t c, bool final_pass) {
-  const Run_Items_Type& run = RUN_ITEMS;
+std::optional<float> Cycle_Chi2(Run_Type& run, std::int32_t c, bool final_pass) {
+  const Run_Items_Type& items = run.Store.RUN_ITEMS;
   float s = 0.0f;
-  CHI2_POWDER_SUM = 0.0f;
-  const std::int32_t npat = std::max(N_Patterns(), 1);
-  const std::int32_t share = NPAR_REFINED / npat;
-  for (std::int32_t p = 1; p <= N_Patterns(); ++p) {
-    if (!Pattern_On(p)) continue;
-    const bool integrated = INTEGRATED_DATA(p);
-    if (run.Cry != 0) {
-      if (!final_pass && (integrated || run.SINGLE_PATTERN_LAYOUT)) s += Integrated_Chi2(p, c, false);
+  run.Cycle.CHI2_POWDER_SUM = 0.0f;
+  const std::int32_t npat = std::max(N_Patterns(run), 1);
+  const std::int32_t share = run.Store.NPAR_REFINED / npat;
+  for (std::int32_t p = 1; p <= N_Patterns(run); ++p) {
+    if (!Pattern_On(run, p)) continue;
+    const bool integrated = run.Store.INTEGRATED_DATA(p);
+    if (items.Cry != 0) {
+      if (!final_pass && (integrated || items.SINGLE_PATTERN_LAYOUT)) s += Integrated_Chi2(run, p, c, false);
       continue;
     }
     if (integrated) {
-      s += Integrated_Chi2(p, c, final_pass);
+      s += Integrated_Chi2(run, p, c, final_pass);
     } else {
       // The observations of the pattern less its share of the parameters: a pattern with
       // none left has no chi-square (it would be infinite or negative).
-      const std::int32_t m = N_POINTS_REFL(p) - share;
+      const std::int32_t m = run.Store.N_POINTS_REFL(p) - share;
       if (m <= 0) {
-        Refuse(" => Chi2 of pattern " + std::to_string(p) + " cannot be formed: " + std::to_string(N_POINTS_REFL(p)) +
+        Refuse(run, " => Chi2 of pattern " + std::to_string(p) + " cannot be formed: " + std::to_string(run.Store.N_POINTS_REFL(p)) +
                " points with reflections for " + std::to_string(share) +
                " refined parameters; fix some parameters or extend the pattern");
         return std::nullopt;
       }
       Clear_Results_Error();
-      SCOR_FACTOR(p, c, final_pass ? 123 : CONV_FLAG);
-      if (Stage_Refused()) return std::nullopt;
-      const float sum = Items(p).W_PAT * Pattern_Data_Set(p).Agreement.Bragg.Residual;
-      CHI2_POWDER_SUM += sum;
+      SCOR_FACTOR(p, c, final_pass ? 123 : run.Cycle.CONV_FLAG);
+      if (Stage_Refused(run)) return std::nullopt;
+      const float sum = Items(run, p).W_PAT * run.Store.Pattern_Data_Set(p).Agreement.Bragg.Residual;
+      run.Cycle.CHI2_POWDER_SUM += sum;
       s += sum / static_cast<float>(m);
     }
-    if (Stage_Refused()) return std::nullopt;
+    if (Stage_Refused(run)) return std::nullopt;
   }
   return s;
 }
 
-bool Stop_Requested() {
-  if (RUN_ITEMS.NCY >= CURRENT_CYCLE) return false;
-  WRITE_MESSAGE_NUM(" Termination forced by user at cycle", CURRENT_CYCLE, 0.0f, 1);
-  WRITE_MESSAGE(" The program proceeds with final calculations");
+bool Stop_Requested(Run_Type& run) {
+  if (run.Store.RUN_ITEMS.NCY >= run.Cycle.CURRENT_CYCLE) return false;
+  WRITE_MESSAGE_NUM(run.Messages, " Termination forced by user at cycle", run.Cycle.CURRENT_CYCLE, 0.0f, 1);
+  WRITE_MESSAGE(run.Messages, " The program proceeds with final calculations");
   return true;
 }
 
-bool Interrupt_Requested() {
+bool Interrupt_Requested(Run_Type& run) {
   const int signal = Interrupt_Signal();
   if (signal == 0) return false;
-  WRITE_MESSAGE_NUM(" Run interrupted (" + Signal_Name(signal) + ") at cycle", CURRENT_CYCLE, 0.0f, 1);
-  WRITE_MESSAGE(" The program writes the listings of this cycle and stops; the control file is not replaced");
+  WRITE_MESSAGE_NUM(run.Messages, " Run interrupted (" + Signal_Name(signal) + ") at cycle", run.Cycle.CURRENT_CYCLE, 0.0f, 1);
+  WRITE_MESSAGE(run.Messages, " The program writes the listings of this cycle and stops; the control file is not replaced");
   return true;
 }
 
 bool Strong_Divergence(std::int32_t c, float first_chi2, float s) { return c > 1 && s > 5000.0f * first_chi2; }
 
-Cycle_End Convergence_Test(float& prev_chi2, float s, std::int32_t n, bool by_shifts, std::int32_t dum, float eps) {
+Cycle_End Convergence_Test(Run_Type& run, float& prev_chi2, float s, std::int32_t n, bool by_shifts, std::int32_t dum, float eps) {
   if (!by_shifts) {
     if (std::fabs(prev_chi2 - s) > 0.001f) {
       prev_chi2 = s;
@@ -253,32 +253,32 @@ Cycle_End Convergence_Test(float& prev_chi2, float s, std::int32_t n, bool by_sh
   }
   if (dum == 2 && !(prev_chi2 - s > 0.0f)) return Cycle_End::Diverged;
   if (prev_chi2 - s > 0.0f) prev_chi2 = s;
-  const Shift_Ratio_Type r = Largest_Shift_Ratio(n, eps);
+  const Shift_Ratio_Type r = Largest_Shift_Ratio(run, n, eps);
   if (std::fabs(r.Ratio) > 1.0f) {
-    WRITE_MESSAGE(" Conv. not yet reached -> [Max] Shift(" + orvl::Trim_Text(NAMPAR(r.K).Text()) +
+    WRITE_MESSAGE(run.Messages, " Conv. not yet reached -> [Max] Shift(" + orvl::Trim_Text(run.Store.NAMPAR(r.K).Text()) +
                   ")/(eps*Sigma)=" + orvl::Fortran_Write("(f8.2)", r.Ratio) + " abs> 1");
     return Cycle_End::Next;
   }
   return Cycle_End::Converged;
 }
 
-Shift_Ratio_Type Largest_Shift_Ratio(std::int32_t n, float eps) {
+Shift_Ratio_Type Largest_Shift_Ratio(Run_Type& run, std::int32_t n, float eps) {
   Shift_Ratio_Type best;
   for (std::int32_t k = 1; k <= n; ++k) {
     // A parameter held at the edge of its range is not in the equations of the cycle.
-    if (std::binary_search(HELD_PARAMETERS.begin(), HELD_PARAMETERS.end(), k)) continue;
-    const float r = VX(k) / std::max(std::sqrt(std::fabs(RJAC(k, k))) * eps, 1.0e-7f);
+    if (std::binary_search(run.Cycle.HELD_PARAMETERS.begin(), run.Cycle.HELD_PARAMETERS.end(), k)) continue;
+    const float r = run.Store.VX(k) / std::max(std::sqrt(std::fabs(run.Store.RJAC(k, k))) * eps, 1.0e-7f);
     if (best.K == 0 || std::fabs(r) > std::fabs(best.Ratio)) best = {k, r};
   }
   return best;
 }
 
-void Print_Normal_Matrix(std::int32_t what, std::int32_t n, std::int32_t c) {
+void Print_Normal_Matrix(Run_Type& run, std::int32_t what, std::int32_t n, std::int32_t c) {
   if (what == 2) {
     Out("(/,A,I5)", " => Diagonal of LSQ matrix before inversion at cycle:", c);
     std::vector<orvl::Fortran_Item> v;
     for (std::int32_t k = 1; k <= n; ++k) {
-      const auto e = orvl::Fortran_Items(k, ":", RJAC(k, k));
+      const auto e = orvl::Fortran_Items(k, ":", run.Store.RJAC(k, k));
       v.insert(v.end(), e.begin(), e.end());
     }
     if (orvl::Unit_Is_Connected(Out_Unit))
@@ -289,28 +289,28 @@ void Print_Normal_Matrix(std::int32_t what, std::int32_t n, std::int32_t c) {
                                      : " => LSQ matrix and vector before inversion at cycle:";
   Out("(/,A,I5)", head, c);
   if (what == 3) {
-    WRITE_MESSAGE(" ");
-    WRITE_MESSAGE(head + orvl::Fortran_Write("(i5)", c));
+    WRITE_MESSAGE(run.Messages, " ");
+    WRITE_MESSAGE(run.Messages, head + orvl::Fortran_Write("(i5)", c));
   }
   const std::string format = "(" + orvl::Fortran_Write("(i3)", n) + "g10.3,g14.3)";
   for (std::int32_t k = 1; k <= n; ++k) {
     std::vector<float> row;
-    for (std::int32_t l = 1; l <= n; ++l) row.push_back(RJAC(k, l));
+    for (std::int32_t l = 1; l <= n; ++l) row.push_back(run.Store.RJAC(k, l));
     if (orvl::Unit_Is_Connected(Out_Unit))
-      for (const auto& line : orvl::Fortran_Write_Records(format, row, VX(k))) (void)orvl::Write_Record(Out_Unit, line);
+      for (const auto& line : orvl::Fortran_Write_Records(format, row, run.Store.VX(k))) (void)orvl::Write_Record(Out_Unit, line);
   }
 }
 
-Viewer_File_Type Viewer_File_Of(std::int32_t ph) {
+Viewer_File_Type Viewer_File_Of(Run_Type& run, std::int32_t ph) {
   Viewer_File_Type f;
   f.Host = ph;
-  const Phase_Kind model = Model_Of(Phase_Data_Set(ph).Items.Jbt);
+  const Phase_Kind model = Model_Of(run.Store.Phase_Data_Set(ph).Items.Jbt);
   const std::string digits = std::to_string(ph);
   if (Is_Magnetic_Only(model)) {
     f.Mode = -1;
     const std::string marker = "magph" + (ph < 10 ? digits + " " : digits);
     for (std::int32_t q = 1; q < ph; ++q)
-      if (orvl::Pad_Text(Phase_Data_Set(q).Name, 164).find(marker) != std::string::npos) {
+      if (orvl::Pad_Text(run.Store.Phase_Data_Set(q).Name, 164).find(marker) != std::string::npos) {
         f.Mode = q;
         f.Host = q;
         break;
@@ -318,154 +318,154 @@ Viewer_File_Type Viewer_File_Of(std::int32_t ph) {
   } else if (model == Phase_Kind::Crystal_Magnetic) {
     f.Mode = -10;
   }
-  f.Name = orvl::Trim_Text(CODEFIL(0)) + std::to_string(f.Host) + ".vtl";
+  f.Name = orvl::Trim_Text(CODEFIL(run, 0)) + std::to_string(f.Host) + ".vtl";
   return f;
 }
 
-void ITER(std::int32_t& result, std::int32_t n_refined) {
+void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
   result = 0;
-  const Run_Items_Type& run = RUN_ITEMS;
-  const std::int32_t n = std::clamp(n_refined, 0, MaxPARAM);
+  const Run_Items_Type& items = run.Store.RUN_ITEMS;
+  const std::int32_t n = std::clamp(n_refined, 0, run.Store.MaxPARAM);
   Clear_Intensities_Error();
   Clear_Export_Error();
   Clear_Results_Error();
-  Clear_LSQ_Error();
-  std::vector<std::string> lines(static_cast<std::size_t>(N_Patterns()) + 1);
-  lines[0] = Cycle_Message_Line(0);
-  for (std::int32_t p = 1; p <= N_Patterns(); ++p) {
-    if (!Pattern_On(p)) continue;
-    lines[static_cast<std::size_t>(p)] = Cycle_Message_Line(p);
-    Set_Background_Flags(p);
+  Clear_LSQ_Error(run.Main);
+  std::vector<std::string> lines(static_cast<std::size_t>(N_Patterns(run)) + 1);
+  lines[0] = Cycle_Message_Line(run, 0);
+  for (std::int32_t p = 1; p <= N_Patterns(run); ++p) {
+    if (!Pattern_On(run, p)) continue;
+    lines[static_cast<std::size_t>(p)] = Cycle_Message_Line(run, p);
+    Set_Background_Flags(run, p);
   }
   std::vector<float> prev_shift(static_cast<std::size_t>(n), 0.0f);
-  RANGE_HOLDS.clear();
-  HELD_PARAMETERS.clear();
-  CONV_FLAG = 0;
+  run.Cycle.RANGE_HOLDS.clear();
+  run.Cycle.HELD_PARAMETERS.clear();
+  run.Cycle.CONV_FLAG = 0;
   float first_chi2 = 1.0e38f, prev_chi2 = 1.0e38f;
   bool negative_width = false;
-  const std::int32_t limit = run.NCY;
-  const bool pattern_calc = std::abs(Items(1).Job) > 1 && Items(1).Job != 4;
+  const std::int32_t limit = items.NCY;
+  const bool pattern_calc = std::abs(Items(run, 1).Job) > 1 && Items(run, 1).Job != 4;
   for (std::int32_t c = 1; c <= limit; ++c) {
-    for (std::int32_t ph = 1; ph <= NPHT; ++ph) MODES_READY(ph) = MAG_READY(ph) = 0;
-    CURRENT_CYCLE = c;
-    WRITE_MESSAGE("   ");
-    WRITE_MESSAGE_NUM(" ===================>>> CYCLE:", CURRENT_CYCLE, 0.0f, 1);
-    WRITE_MESSAGE("   ");
-    WRITE_MESSAGE(lines[0]);
-    for (std::int32_t p = 1; p <= N_Patterns(); ++p)
-      if (Pattern_On(p)) WRITE_MESSAGE(lines[static_cast<std::size_t>(p)]);
+    for (std::int32_t ph = 1; ph <= NPHT; ++ph) run.Cycle.MODES_READY(ph) = run.Cycle.MAG_READY(ph) = 0;
+    run.Cycle.CURRENT_CYCLE = c;
+    WRITE_MESSAGE(run.Messages, "   ");
+    WRITE_MESSAGE_NUM(run.Messages, " ===================>>> CYCLE:", run.Cycle.CURRENT_CYCLE, 0.0f, 1);
+    WRITE_MESSAGE(run.Messages, "   ");
+    WRITE_MESSAGE(run.Messages, lines[0]);
+    for (std::int32_t p = 1; p <= N_Patterns(run); ++p)
+      if (Pattern_On(run, p)) WRITE_MESSAGE(run.Messages, lines[static_cast<std::size_t>(p)]);
     for (std::int32_t k = 1; k <= n; ++k) {
-      VX(k) = 0.0f;
-      for (std::int32_t l = 1; l <= n; ++l) RJAC(k, l) = 0.0f;
+      run.Store.VX(k) = 0.0f;
+      for (std::int32_t l = 1; l <= n; ++l) run.Store.RJAC(k, l) = 0.0f;
     }
-    if (run.Cry == 0 && !Profile_Pass(c, negative_width)) {
+    if (items.Cry == 0 && !Profile_Pass(run, c, negative_width)) {
       result = 1;
       return;
     }
-    if (INT_DATA_PRESENT() && !Intensity_Pass(n)) {
+    if (INT_DATA_PRESENT(run) && !Intensity_Pass(run, n)) {
       result = 1;
       return;
     }
     if (pattern_calc) break;
-    if (n > 0) WRITE_MESSAGE(" Solving L.S. equations...");
-    const std::optional<float> chi2 = Cycle_Chi2(c, false);
+    if (n > 0) WRITE_MESSAGE(run.Messages, " Solving L.S. equations...");
+    const std::optional<float> chi2 = Cycle_Chi2(run, c, false);
     if (!chi2) {
       result = 1;
       return;
     }
     float s = *chi2;
-    GLOBAL_CHI2 = s;
+    run.Cycle.GLOBAL_CHI2 = s;
     if (c == 1) {
       first_chi2 = s;
-      if (RUN_ITEMS.PREVIOUS_CHI2 < 1.0e-4f) RUN_ITEMS.PREVIOUS_CHI2 = s;
+      if (run.Store.RUN_ITEMS.PREVIOUS_CHI2 < 1.0e-4f) run.Store.RUN_ITEMS.PREVIOUS_CHI2 = s;
     } else if (Strong_Divergence(c, first_chi2, s)) {
-      Report_Strong_Divergence(c, first_chi2, s);
+      Report_Strong_Divergence(run, c, first_chi2, s);
       result = 1;
       return;
     }
     if (RESTRAINTS_PRESENT()) PHASE_RESTRAINTS(s);
-    if (run.Mat == 3) Print_Normal_Matrix(3, n, c);
-    if (run.NLI > 0) LINEAR_RESTRAINTS(s);
-    if (run.Mat == 2) Print_Normal_Matrix(2, n, c);
-    if (run.Mat == 3) Print_Normal_Matrix(4, n, c);
-    if (Stage_Refused()) {
+    if (items.Mat == 3) Print_Normal_Matrix(run, 3, n, c);
+    if (items.NLI > 0) LINEAR_RESTRAINTS(s);
+    if (items.Mat == 2) Print_Normal_Matrix(run, 2, n, c);
+    if (items.Mat == 3) Print_Normal_Matrix(run, 4, n, c);
+    if (Stage_Refused(run)) {
       result = 1;
       return;
     }
     if (n > 0) {
-      const Solution_Status st = Solve_Cycle_Equations(n, s, prev_shift);
+      const Solution_Status st = Solve_Cycle_Equations(run, n, s, prev_shift);
       if (st == Solution_Status::Bad_Diagonal) {
         // The refinement cannot go on: the run ends with a failure status, not as a
         // normal end without its final output.
-        Refuse(" => " + LSQ_Error_Text);
+        Refuse(run, " => " + run.Main.LSQ_Error_Text);
         result = 1;
         return;
       }
       if (st == Solution_Status::Singular) {
-        Refuse(LSQ_Error && !orvl::Trim_Text(LSQ_Error_Text).empty() ? " => " + LSQ_Error_Text : " Singular Matrix!! ");
+        Refuse(run, run.Main.LSQ_Error && !orvl::Trim_Text(run.Main.LSQ_Error_Text).empty() ? " => " + run.Main.LSQ_Error_Text : " Singular Matrix!! ");
         result = 1;
         return;
       }
-      CYCLE_CONDITION_NUMBER = COND_ESTIMATE;
+      run.Store.CYCLE_CONDITION_NUMBER = run.Main.COND_ESTIMATE;
     } else {
-      CYCLE_CONDITION_NUMBER = 1.0f;
+      run.Store.CYCLE_CONDITION_NUMBER = 1.0f;
     }
     // A signal caught during the cycle makes it the last one, its results listed as final.
-    const bool interrupted = Interrupt_Requested();
-    if (interrupted) RUN_ITEMS.NCY = c;
-    WRITE_MESSAGE_NUM(" Writing results for cycle", c, 0.0f, 1);
+    const bool interrupted = Interrupt_Requested(run);
+    if (interrupted) run.Store.RUN_ITEMS.NCY = c;
+    WRITE_MESSAGE_NUM(run.Messages, " Writing results for cycle", c, 0.0f, 1);
     Clear_Results_Error();
-    CYCLE_RESULTS(c, CONV_FLAG);
-    if (Stage_Refused()) {
+    CYCLE_RESULTS(c, run.Cycle.CONV_FLAG);
+    if (Stage_Refused(run)) {
       result = 1;
       return;
     }
-    const std::int32_t ls2 = Items(1).Ls2;
-    if (ls2 == 4 || ls2 == -4) CYCLE_HOOK(CURRENT_CYCLE);
-    if (ls2 == -4) CHECK_STOP_REQUEST(CURRENT_CYCLE);
+    const std::int32_t ls2 = Items(run, 1).Ls2;
+    if (ls2 == 4 || ls2 == -4) CYCLE_HOOK(run.Cycle.CURRENT_CYCLE);
+    if (ls2 == -4) CHECK_STOP_REQUEST(run.Cycle.CURRENT_CYCLE);
     if (ls2 == 5) {
-      Write_Viewer_Files();
-      if (Stage_Refused()) {
+      Write_Viewer_Files(run);
+      if (Stage_Refused(run)) {
         result = 1;
         return;
       }
     }
-    if (interrupted || Stop_Requested()) break;
-    const Cycle_End end = Convergence_Test(prev_chi2, s, n, CONV_BY_SHIFTS() != 0, run.Dum, run.Eps);
-    if (end == Cycle_End::Diverged) Check_Stop_Divergence(c);
+    if (interrupted || Stop_Requested(run)) break;
+    const Cycle_End end = Convergence_Test(run, prev_chi2, s, n, CONV_BY_SHIFTS(run) != 0, items.Dum, items.Eps);
+    if (end == Cycle_End::Diverged) Check_Stop_Divergence(run, c);
     if (end == Cycle_End::Next) continue;
     // Converged: the results once more with zero shifts.
-    CONV_FLAG = 123;
-    CURRENT_CYCLE = RUN_ITEMS.NCY;
-    for (std::int32_t k = 1; k <= n; ++k) VX(k) = 0.0f;
-    if (run.Cry == 0) {
-      const std::optional<float> again = Cycle_Chi2(c, true);
+    run.Cycle.CONV_FLAG = 123;
+    run.Cycle.CURRENT_CYCLE = run.Store.RUN_ITEMS.NCY;
+    for (std::int32_t k = 1; k <= n; ++k) run.Store.VX(k) = 0.0f;
+    if (items.Cry == 0) {
+      const std::optional<float> again = Cycle_Chi2(run, c, true);
       if (!again) {
         result = 1;
         return;
       }
       s = *again;
     }
-    GLOBAL_CHI2 = s;
+    run.Cycle.GLOBAL_CHI2 = s;
     Clear_Results_Error();
     CYCLE_RESULTS(c, 123);
-    if (Stage_Refused()) {
+    if (Stage_Refused(run)) {
       result = 1;
       return;
     }
     break;
   }
   // End steps.
-  if (std::abs(Items(1).Ls2) == 4 && std::abs(Items(1).Job) > 1 && run.Cry != 4) {
-    for (std::int32_t i = 1; i <= Items(1).NPTS; ++i) Y(i, 1) = YC(i, 1) + BK(i, 1);
+  if (std::abs(Items(run, 1).Ls2) == 4 && std::abs(Items(run, 1).Job) > 1 && items.Cry != 4) {
+    for (std::int32_t i = 1; i <= Items(run, 1).NPTS; ++i) run.Store.Y(i, 1) = run.Store.YC(i, 1) + run.Store.BK(i, 1);
     CYCLE_HOOK(1);
   }
   if (negative_width) {
-    WRITE_MESSAGE("Negative GAUSSIAN and/or LORENTZIAN FWHM detected ...");
-    WRITE_MESSAGE("Check the FWHM in the list of reflections given in the OUT file ...");
-    WRITE_MESSAGE("Restart, eventually, with new values of half-width parameters ...");
+    WRITE_MESSAGE(run.Messages, "Negative GAUSSIAN and/or LORENTZIAN FWHM detected ...");
+    WRITE_MESSAGE(run.Messages, "Check the FWHM in the list of reflections given in the OUT file ...");
+    WRITE_MESSAGE(run.Messages, "Restart, eventually, with new values of half-width parameters ...");
   }
-  WRITE_MESSAGE(Interrupt_Signal() != 0 ? "Interrupted run, final calculations and writing..."
+  WRITE_MESSAGE(run.Messages, Interrupt_Signal() != 0 ? "Interrupted run, final calculations and writing..."
                                         : "Normal end, final calculations and writing...");
 }
 

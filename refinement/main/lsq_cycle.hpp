@@ -7,16 +7,18 @@
 #include <optional>
 #include <string>
 
+#include "refinement/dims/run_record.hpp"
+
 namespace ks {
 
 /// Message line 0 ("Control file *.pcr: " and the job code) and line n of pattern n.
-std::string Cycle_Message_Line(std::int32_t n);
+std::string Cycle_Message_Line(Run_Type& run, std::int32_t n);
 
 /// The run has integrated-intensity data (a pattern of integrated data, or Cry not 0).
-bool INT_DATA_PRESENT();
+bool INT_DATA_PRESENT(Run_Type& run);
 
 /// Convergence on shifts (1) or on the change of chi-square (0).
-std::int32_t CONV_BY_SHIFTS();
+std::int32_t CONV_BY_SHIFTS(Run_Type& run);
 
 /// The global chi-square of cycle c: the weighted chi-square of every profile pattern over
 /// its points with reflections less its share of the refined parameters, and the agreement of
@@ -24,7 +26,7 @@ std::int32_t CONV_BY_SHIFTS();
 /// integrated-intensity R-factor routine and passes 123 to SCOR_FACTOR. Nothing when a
 /// pattern has no observation left for its share of the parameters (the message says which)
 /// or a routine it needs is not available; the reason is in the reader's error state.
-std::optional<float> Cycle_Chi2(std::int32_t c, bool final_pass);
+std::optional<float> Cycle_Chi2(Run_Type& run, std::int32_t c, bool final_pass);
 
 /// The first parameter k with the largest |VX(k) / max(sqrt|RJAC(k,k)| eps, 1e-7)| and that
 /// ratio, over the parameters in the equations of the cycle (those of HELD_PARAMETERS are
@@ -33,15 +35,15 @@ struct Shift_Ratio_Type {
   std::int32_t K = 0;
   float Ratio = 0.0f;
 };
-Shift_Ratio_Type Largest_Shift_Ratio(std::int32_t n, float eps);
+Shift_Ratio_Type Largest_Shift_Ratio(Run_Type& run, std::int32_t n, float eps);
 
 /// A front end asked to stop (it lowered NCY below CURRENT_CYCLE or raised CURRENT_CYCLE
 /// above NCY after the cycle's results): the two messages are written and the cycles end.
-bool Stop_Requested();
+bool Stop_Requested(Run_Type& run);
 
 /// A signal was caught (CATCH_INTERRUPTS) during the cycle: the two messages are written; the
 /// cycles end after the results of this cycle, which are listed as those of the last one.
-bool Interrupt_Requested();
+bool Interrupt_Requested(Run_Type& run);
 
 /// Strong divergence: from cycle 2 on, a chi-square above 5000 times that of cycle 1.
 bool Strong_Divergence(std::int32_t c, float first_chi2, float s);
@@ -54,11 +56,11 @@ enum class Cycle_End { Next, Converged, Diverged };
 /// largest |shift / (eps sigma)| at most 1; with Dum = 2 a chi-square that does not decrease
 /// is a divergence). `prev_chi2` is the remembered chi-square (1e38 at the start). The
 /// message of a shift above its limit is written here.
-Cycle_End Convergence_Test(float& prev_chi2, float s, std::int32_t n, bool by_shifts, std::int32_t dum, float eps);
+Cycle_End Convergence_Test(Run_Type& run, float& prev_chi2, float s, std::int32_t n, bool by_shifts, std::int32_t dum, float eps);
 
 /// The listing prints of the normal matrix at cycle c: `what` 3 the matrix and vector
 /// before the restraints, 2 the diagonal, 4 the matrix and vector after the restraints.
-void Print_Normal_Matrix(std::int32_t what, std::int32_t n, std::int32_t c);
+void Print_Normal_Matrix(Run_Type& run, std::int32_t what, std::int32_t n, std::int32_t c);
 
 /// Where the structure-viewer description of phase ph goes: the file name, the mode of
 /// WRITE_VTL, and the phase whose file receives it (ph itself for a file of its own).
@@ -67,7 +69,7 @@ struct Viewer_File_Type {
   std::int32_t Mode = 0;
   std::int32_t Host = 0;
 };
-Viewer_File_Type Viewer_File_Of(std::int32_t ph);
+Viewer_File_Type Viewer_File_Of(Run_Type& run, std::int32_t ph);
 
 /// Distance, angle or moment restraints are given in some phase.
 bool RESTRAINTS_PRESENT();

@@ -50,100 +50,100 @@ std::string First_Word(std::string s, std::string& rest) {
   return std::string(s.substr(0, b));
 }
 
-void Write_Banner() {
-  for (const auto& line : Banner_Lines(OS_CODE)) WRITE_MESSAGE(line);
+void Write_Banner(Run_Type& run) {
+  for (const auto& line : Banner_Lines(OS_CODE)) WRITE_MESSAGE(run.Messages, line);
 }
 
 /// The sequential mode, after which the program ends: its exit status.
-int Run_Sequential_Mode(std::string_view text) {
-  SEQ_MODE = 1;
-  LPROMPT = false;
-  if (cmd_line.find("multi_pattern") != std::string::npos) SEQ_MULTI_PATTERN = true;
-  if (const int status = SEQUENTIAL_MODE(text); status != 0) return status;
-  if (PCR_Error) WRITE_MESSAGE_STOP(PCR_Error_Text, 1);
-  return END_PROGRAM("END ");
+int Run_Sequential_Mode(Run_Type& run, std::string_view text) {
+  run.Messages.SEQ_MODE = 1;
+  run.Main.LPROMPT = false;
+  if (run.Main.cmd_line.find("multi_pattern") != std::string::npos) run.Store.SEQ_MULTI_PATTERN = true;
+  if (const int status = SEQUENTIAL_MODE(run, text); status != 0) return status;
+  if (run.Read.PCR_Error) WRITE_MESSAGE_STOP(run.Messages, run.Read.PCR_Error_Text, 1);
+  return END_PROGRAM(run.Messages, "END ");
 }
 
 /// The code, data file and third word of a command line; opens the log when asked.
-void Take_Command_Line() {
-  const Command_Line_Type c = Split_Command_Line(cmd_line);
-  CODEFIL(0) = c.Code;
-  CODEFIL(1) = c.Data_File.empty() ? c.Code : c.Data_File;
-  DATA_FILE_EXT(1) = c.Data_File.empty() ? std::string() : c.Data_Ext;
+void Take_Command_Line(Run_Type& run) {
+  const Command_Line_Type c = Split_Command_Line(run.Main.cmd_line);
+  CODEFIL(run, 0) = c.Code;
+  CODEFIL(run, 1) = c.Data_File.empty() ? c.Code : c.Data_File;
+  DATA_FILE_EXT(run, 1) = c.Data_File.empty() ? std::string() : c.Data_Ext;
   const std::string third = orvl::Trim_Text(c.Rest);
   if (!third.empty() && third == "lprompt") {
-    LPROMPT = true;
+    run.Main.LPROMPT = true;
   } else if (!third.empty()) {
     const std::string log = Without_Extension(c.Code) + ".log";
-    Write_Banner();
-    WRITE_MESSAGE("                       PCR file: " + c.Code + ".pcr");
-    const std::string ext = orvl::Trim_Text(DATA_FILE_EXT(1));
-    WRITE_MESSAGE("                       DAT file: " + orvl::Trim_Text(CODEFIL(1)) + (ext.empty() ? ".dat" : ext));
-    WRITE_MESSAGE("    Kestrane log-output in file: " + log);
+    Write_Banner(run);
+    WRITE_MESSAGE(run.Messages, "                       PCR file: " + c.Code + ".pcr");
+    const std::string ext = orvl::Trim_Text(DATA_FILE_EXT(run, 1));
+    WRITE_MESSAGE(run.Messages, "                       DAT file: " + orvl::Trim_Text(CODEFIL(run, 1)) + (ext.empty() ? ".dat" : ext));
+    WRITE_MESSAGE(run.Messages, "    Kestrane log-output in file: " + log);
     if (orvl::Open_Unit(Log_Unit, log, orvl::Unit_Status::Replace, orvl::Unit_Action::Write,
                         orvl::Unit_Position::Rewind) != orvl::Iostat_OK)
-      WRITE_MESSAGE_STOP(" => Error opening file: " + log + " Unit:34", 1);
-    MESSAGE_UNIT = Log_Unit;
+      WRITE_MESSAGE_STOP(run.Messages, " => Error opening file: " + log + " Unit:34", 1);
+    run.Messages.MESSAGE_UNIT = Log_Unit;
   }
-  Write_Banner();
+  Write_Banner(run);
 }
 
 /// Asks for the code on the console; an empty answer (or the end of input) ends the program
 /// (a stop). A code of the sequential mode runs that mode: the program's exit status then.
-std::optional<int> Ask_For_Code() {
-  Write_Banner();
-  WRITE_PROMPT("  ==> Give the code of the files (xx for xx.pcr): ");
+std::optional<int> Ask_For_Code(Run_Type& run) {
+  Write_Banner(run);
+  WRITE_PROMPT(run.Messages, "  ==> Give the code of the files (xx for xx.pcr): ");
   std::string code;
-  READ_LINE(code);
-  if (orvl::Trim_Text(code).empty()) WRITE_MESSAGE_STOP("  No input file has been provided! ", 1);
-  CODEFIL(0) = orvl::Trim_Text(code);
-  CODEFIL(1).clear();
-  DATA_FILE_EXT(1).clear();
-  if (Is_Sequential(code)) return Run_Sequential_Mode(cmd_line);
+  READ_LINE(run.Messages, code);
+  if (orvl::Trim_Text(code).empty()) WRITE_MESSAGE_STOP(run.Messages, "  No input file has been provided! ", 1);
+  CODEFIL(run, 0) = orvl::Trim_Text(code);
+  CODEFIL(run, 1).clear();
+  DATA_FILE_EXT(run, 1).clear();
+  if (Is_Sequential(code)) return Run_Sequential_Mode(run, run.Main.cmd_line);
   return std::nullopt;
 }
 
-int Main_Steps(const std::vector<std::string>& args) {
+int Main_Steps(Run_Type& run, const std::vector<std::string>& args) {
   (void)omp_get_max_threads();  // starts the OpenMP run time before anything else
-  cmd_line = Join_Arguments(args);
-  MESSAGE_UNIT = orvl::Std_Output_Unit;
-  const bool from_command_line = !cmd_line.empty();
+  run.Main.cmd_line = Join_Arguments(args);
+  run.Messages.MESSAGE_UNIT = orvl::Std_Output_Unit;
+  const bool from_command_line = !run.Main.cmd_line.empty();
   if (from_command_line) {
-    if (Is_Sequential(cmd_line)) return Run_Sequential_Mode(cmd_line.size() > 4 ? cmd_line.substr(4) : std::string());
-    Take_Command_Line();
-  } else if (const auto status = Ask_For_Code()) {
+    if (Is_Sequential(run.Main.cmd_line)) return Run_Sequential_Mode(run, run.Main.cmd_line.size() > 4 ? run.Main.cmd_line.substr(4) : std::string());
+    Take_Command_Line(run);
+  } else if (const auto status = Ask_For_Code(run)) {
     return *status;
   }
-  SEQ_MODE = 0;
-  SEQ_COUNT = 0;
-  while (ANSWER == "s" || ANSWER == "S") {
-    if (const int status = RUN_PROBLEM(0); status != 0) return status;
-    WRITE_MESSAGE(" ");
-    WRITE_MESSAGE(" => Data Files : ");
-    for (std::int32_t i = 1; i <= NPATTERNS && i <= NPATT; ++i)
-      WRITE_MESSAGE("            - " + orvl::Trim_Text(CODEFIL(i)) + orvl::Trim_Text(DATA_FILE_EXT(i)));
-    WRITE_MESSAGE(" => PCR  File  : " + orvl::Trim_Text(CODEFIL(0)));
+  run.Messages.SEQ_MODE = 0;
+  run.Messages.SEQ_COUNT = 0;
+  while (run.Main.ANSWER == "s" || run.Main.ANSWER == "S") {
+    if (const int status = RUN_PROBLEM(run, 0); status != 0) return status;
+    WRITE_MESSAGE(run.Messages, " ");
+    WRITE_MESSAGE(run.Messages, " => Data Files : ");
+    for (std::int32_t i = 1; i <= run.Store.NPATTERNS && i <= NPATT; ++i)
+      WRITE_MESSAGE(run.Messages, "            - " + orvl::Trim_Text(CODEFIL(run, i)) + orvl::Trim_Text(DATA_FILE_EXT(run, i)));
+    WRITE_MESSAGE(run.Messages, " => PCR  File  : " + orvl::Trim_Text(CODEFIL(run, 0)));
     if (from_command_line) {
-      ANSWER = "q";
+      run.Main.ANSWER = "q";
       break;
     }
     (void)orvl::Write_Record(orvl::Std_Output_Unit, " => Do you want to continue (<cr>=N)? ");
-    WRITE_PROMPT("         (s:same, a:another problem): ");
+    WRITE_PROMPT(run.Messages, "         (s:same, a:another problem): ");
     std::string answer;
-    READ_LINE(answer);
-    ANSWER = answer.empty() ? std::string(" ") : answer.substr(0, 1);
-    if (ANSWER == "a" || ANSWER == "A") {
-      ANSWER = "s";
-      cmd_line.clear();
-      if (const auto status = Ask_For_Code()) return *status;
+    READ_LINE(run.Messages, answer);
+    run.Main.ANSWER = answer.empty() ? std::string(" ") : answer.substr(0, 1);
+    if (run.Main.ANSWER == "a" || run.Main.ANSWER == "A") {
+      run.Main.ANSWER = "s";
+      run.Main.cmd_line.clear();
+      if (const auto status = Ask_For_Code(run)) return *status;
     }
   }
-  if (LPROMPT) {
-    WRITE_PROMPT("  ==> Please press <Enter> to finish ...  ");
+  if (run.Main.LPROMPT) {
+    WRITE_PROMPT(run.Messages, "  ==> Please press <Enter> to finish ...  ");
     std::string enter;
-    READ_LINE(enter);
+    READ_LINE(run.Messages, enter);
   }
-  return END_PROGRAM("END ");
+  return END_PROGRAM(run.Messages, "END ");
 }
 
 }  // namespace
@@ -203,9 +203,9 @@ std::vector<std::string> Banner_Lines(std::string_view os_code) {
           " "};
 }
 
-int KS2K_MAIN(const std::vector<std::string>& args) {
+int KS2K_MAIN(Run_Type& run, const std::vector<std::string>& args) {
   try {
-    return Main_Steps(args);
+    return Main_Steps(run, args);
   } catch (const Fatal_Error& e) {
     // A stop of the main program or the sequential mode: its messages are written.
     return e.Status;

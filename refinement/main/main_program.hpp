@@ -42,6 +42,6 @@ std::vector<std::string> Banner_Lines(std::string_view os_code);
 /// The program: runs the command line `args` (without the program name) and returns the
 /// exit status of the process: 0 on a normal end, non-zero on a fatal error (its
 /// messages written, every unit closed).
-[[nodiscard]] int KS2K_MAIN(const std::vector<std::string>& args);
+[[nodiscard]] int KS2K_MAIN(Run_Type& run, const std::vector<std::string>& args);
 
 }  // namespace ks

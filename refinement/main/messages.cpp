@@ -22,9 +22,6 @@ namespace ks {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// Transition: aliases of the legacy run record; removed once every area takes the record.
-auto& Start_Mark = Legacy_Run().Messages.Start_Mark;
-auto& Prompt_Open = Legacy_Run().Messages.Prompt_Open;
 
 // The signal handler can tell the run only through an object of this kind: the signal
 // caught, 0 before one is. The actions of the two signals before CATCH_INTERRUPTS.
@@ -76,7 +73,9 @@ std::string Message_Line(std::string_view text) {
   return line;
 }
 
-void WRITE_MESSAGE(std::string_view text) { Write_Line(MESSAGE_UNIT, Message_Line(text)); }
+void WRITE_MESSAGE(const Messages_Type& messages, std::string_view text) {
+  Write_Line(messages.MESSAGE_UNIT, Message_Line(text));
+}
 
 namespace {
 
@@ -107,27 +106,27 @@ void Close_After_Stop() {
 
 }  // namespace
 
-void Fatal_Stop(std::string_view text) {
+void Fatal_Stop(const Messages_Type& messages, std::string_view text) {
   const std::string line = Message_Line(text);
   // Threads of a parallel region may stop at once: the region carries the error out and
   // writes the one of its lowest iteration (Rethrow_Loop_Error).
   if (omp_in_parallel()) throw Fatal_Error({line}, 1, false);
-  Write_Line(MESSAGE_UNIT, line);
+  Write_Line(messages.MESSAGE_UNIT, line);
   Close_After_Stop();
   throw Fatal_Error({line}, 1);
 }
 
-void WRITE_MESSAGE_STOP(std::string_view text, int stop) {
-  if (stop != 0) Fatal_Stop(text);
-  WRITE_MESSAGE(text);
+void WRITE_MESSAGE_STOP(const Messages_Type& messages, std::string_view text, int stop) {
+  if (stop != 0) Fatal_Stop(messages, text);
+  WRITE_MESSAGE(messages, text);
 }
 
-void Rethrow_Loop_Error(const orvl::Parallel_Loop_Errors& errors) {
+void Rethrow_Loop_Error(const Messages_Type& messages, const orvl::Parallel_Loop_Errors& errors) {
   try {
     errors.Rethrow();
   } catch (Fatal_Error& e) {
     if (!e.Written) {
-      for (const std::string& line : e.Lines) Write_Line(MESSAGE_UNIT, line);
+      for (const std::string& line : e.Lines) Write_Line(messages.MESSAGE_UNIT, line);
       Close_After_Stop();
       e.Written = true;
     }
@@ -135,22 +134,23 @@ void Rethrow_Loop_Error(const orvl::Parallel_Loop_Errors& errors) {
   }
 }
 
-int END_PROGRAM(std::string_view text) {
-  WRITE_MESSAGE(text);
+int END_PROGRAM(const Messages_Type& messages, std::string_view text) {
+  WRITE_MESSAGE(messages, text);
   // A run whose files were not all written out has failed, whatever it did before.
   const bool written = Closed_All_Units();
   std::fflush(stdout);
   return written ? 0 : 1;
 }
 
-void Close_Output_Unit(int unit) {
+void Close_Output_Unit(const Messages_Type& messages, int unit) {
   const std::string file = orvl::Unit_File_Name(unit);
-  if (orvl::Close_Unit(unit) != orvl::Iostat_OK) WRITE_MESSAGE_STOP(Write_Failure_Text(unit, file), 1);
+  if (orvl::Close_Unit(unit) != orvl::Iostat_OK) Fatal_Stop(messages, Write_Failure_Text(unit, file));
 }
 
-void Flush_Output_Unit(int unit) {
+void Flush_Output_Unit(const Messages_Type& messages, int unit) {
   if (!orvl::Unit_Is_Connected(unit)) return;
-  if (orvl::Flush_Unit(unit) != orvl::Iostat_OK) WRITE_MESSAGE_STOP(Write_Failure_Text(unit, orvl::Unit_File_Name(unit)), 1);
+  if (orvl::Flush_Unit(unit) != orvl::Iostat_OK)
+    Fatal_Stop(messages, Write_Failure_Text(unit, orvl::Unit_File_Name(unit)));
 }
 
 std::string Message_Num_Line(std::string_view text, std::int32_t i, float x, std::int32_t kind,
@@ -171,28 +171,30 @@ std::string Message_Num_Line(std::string_view text, std::int32_t i, float x, std
   return orvl::Trim_Text(line);
 }
 
-void WRITE_MESSAGE_NUM(std::string_view text, std::int32_t i, float x, std::int32_t kind) {
-  Write_Line(MESSAGE_UNIT, Message_Num_Line(text, i, x, kind));
+void WRITE_MESSAGE_NUM(const Messages_Type& messages, std::string_view text, std::int32_t i, float x,
+                       std::int32_t kind) {
+  Write_Line(messages.MESSAGE_UNIT, Message_Num_Line(text, i, x, kind));
 }
 
-void WRITE_MESSAGE_NUM(std::string_view text, std::int32_t i, float x, std::int32_t kind, std::string_view tail) {
-  Write_Line(MESSAGE_UNIT, Message_Num_Line(text, i, x, kind, tail, true));
+void WRITE_MESSAGE_NUM(const Messages_Type& messages, std::string_view text, std::int32_t i, float x,
+                       std::int32_t kind, std::string_view tail) {
+  Write_Line(messages.MESSAGE_UNIT, Message_Num_Line(text, i, x, kind, tail, true));
 }
 
-void READ_LINE(std::string& text) {
+void READ_LINE(Messages_Type& messages, std::string& text) {
   text.clear();
   if (orvl::Read_Record(orvl::Std_Input_Unit, text) != orvl::Iostat_OK) {
     text.clear();
     // No answer will end the prompt's line: end it here, so that what follows starts a line.
-    if (Prompt_Open) (void)orvl::Write_Record(orvl::Std_Output_Unit, "");
+    if (messages.Prompt_Open) (void)orvl::Write_Record(orvl::Std_Output_Unit, "");
   }
-  Prompt_Open = false;
+  messages.Prompt_Open = false;
 }
 
-void WRITE_PROMPT(std::string_view text) {
+void WRITE_PROMPT(Messages_Type& messages, std::string_view text) {
   (void)orvl::Write_Partial(orvl::Std_Output_Unit, text);
   orvl::Flush_Unit(orvl::Std_Output_Unit);
-  Prompt_Open = true;
+  messages.Prompt_Open = true;
 }
 
 std::string Cpu_Time_Seconds_Line(float seconds) {
@@ -203,25 +205,25 @@ std::string Cpu_Time_Minutes_Line(float seconds) {
   return orvl::Fortran_Write("(a,f10.3,a)", std::string(23, ' '), seconds / 60.0f, " minutes");
 }
 
-void WRITE_CPU_TIME(std::int32_t code) {
+void WRITE_CPU_TIME(Messages_Type& messages, std::int32_t code) {
   if (code == 1) {
-    Start_Mark = Clock::now();
+    messages.Start_Mark = Clock::now();
     return;
   }
   if (code != 2) return;
-  const float t = std::chrono::duration<float>(Clock::now() - Start_Mark).count();
+  const float t = std::chrono::duration<float>(Clock::now() - messages.Start_Mark).count();
   const std::string sec = Cpu_Time_Seconds_Line(t), min = Cpu_Time_Minutes_Line(t);
-  WRITE_MESSAGE(" ");
-  WRITE_MESSAGE(" ");
-  WRITE_MESSAGE(sec);
+  WRITE_MESSAGE(messages, " ");
+  WRITE_MESSAGE(messages, " ");
+  WRITE_MESSAGE(messages, sec);
   for (int unit : {7, 8}) {
     Write_Listing(unit, "");
     Write_Listing(unit, " ");
     Write_Listing(unit, sec);
   }
-  WRITE_MESSAGE(min);
+  WRITE_MESSAGE(messages, min);
   for (int unit : {7, 8}) Write_Listing(unit, min);
-  Start_Mark = Clock::now();
+  messages.Start_Mark = Clock::now();
 }
 
 std::string Date_Time_Stamp_Of(std::string_view date, std::string_view time) {
@@ -231,7 +233,7 @@ std::string Date_Time_Stamp_Of(std::string_view date, std::string_view time) {
                         70);
 }
 
-void DATE_TIME_TEXT(std::string& date, std::string& time) {
+void DATE_TIME_TEXT(Messages_Type& messages, std::string& date, std::string& time) {
   const auto now = std::chrono::system_clock::now();
   const std::time_t tt = std::chrono::system_clock::to_time_t(now);
   std::tm lt{};
@@ -243,7 +245,7 @@ void DATE_TIME_TEXT(std::string& date, std::string& time) {
   date = std::string(b) + Two_Digits(lt.tm_mon + 1) + Two_Digits(lt.tm_mday) + "  ";
   std::snprintf(b, sizeof b, ".%03d", ms);
   time = Two_Digits(lt.tm_hour) + Two_Digits(lt.tm_min) + Two_Digits(lt.tm_sec) + b;
-  DATE_TIME_STAMP = Date_Time_Stamp_Of(date, time);
+  messages.DATE_TIME_STAMP = Date_Time_Stamp_Of(date, time);
 }
 
 void SET_RANDOM_SEED(std::span<const std::int32_t> seed) {

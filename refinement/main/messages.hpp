@@ -61,7 +61,7 @@ std::string Message_Line(std::string_view text);
 
 /// Writes `text` as one record to MESSAGE_UNIT by the message rule (to the screen when
 /// MESSAGE_UNIT cannot be written). Never stops the program and reports no failure.
-void WRITE_MESSAGE(std::string_view text);
+void WRITE_MESSAGE(const Messages_Type& messages, std::string_view text);
 
 /// The fatal error of a run: its stop wrote the message `Lines` (by the message rule) and
 /// closed every unit, and the program is to end with `Status` (never 0). Thrown by the
@@ -90,28 +90,28 @@ struct Fatal_Error : std::exception {
 /// The stop on a fatal error: writes `text` as WRITE_MESSAGE does, closes every unit
 /// (naming a file whose last records could not be written out), then throws Fatal_Error
 /// with status 1.
-[[noreturn]] void Fatal_Stop(std::string_view text);
+[[noreturn]] void Fatal_Stop(const Messages_Type& messages, std::string_view text);
 
 /// Writes `text` as WRITE_MESSAGE does; when `stop` is not 0 the run then ends on a fatal
 /// error (Fatal_Stop).
-void WRITE_MESSAGE_STOP(std::string_view text, int stop);
+void WRITE_MESSAGE_STOP(const Messages_Type& messages, std::string_view text, int stop);
 
 /// After a parallel loop: throws the error that its lowest failing iteration raised, if
 /// any; a fatal error stopped inside the loop is written first, as Fatal_Stop writes it.
-void Rethrow_Loop_Error(const orvl::Parallel_Loop_Errors& errors);
+void Rethrow_Loop_Error(const Messages_Type& messages, const orvl::Parallel_Loop_Errors& errors);
 
 /// The normal end of the program after writing `text` by the message rule: closes every
 /// unit and returns the exit status, 0, or 1 when a file whose last records could not be
 /// written out had to be named.
-int END_PROGRAM(std::string_view text);
+int END_PROGRAM(const Messages_Type& messages, std::string_view text);
 
 /// Closes `unit`, a file the run has written. When what it wrote did not all reach the file
 /// (a full disk, a closed pipe) the run stops as on any fatal error, naming the file: the
 /// files it was still to replace, the control file among them, stay as they were.
-void Close_Output_Unit(int unit);
+void Close_Output_Unit(const Messages_Type& messages, int unit);
 /// Writes out what is buffered for `unit`, stopping the run as Close_Output_Unit does when
 /// that fails.
-void Flush_Output_Unit(int unit);
+void Flush_Output_Unit(const Messages_Type& messages, int unit);
 
 /// The line WRITE_MESSAGE_NUM writes (see there).
 std::string Message_Num_Line(std::string_view text, std::int32_t i, float x, std::int32_t kind,
@@ -120,19 +120,21 @@ std::string Message_Num_Line(std::string_view text, std::int32_t i, float x, std
 /// One message line with a number: " =>" (three blanks when the first or second character
 /// of `text` is "="), the text, then by `kind` 1 the integer (I8), 2 the real (G12.4),
 /// 3 both joined by " and ", other kinds nothing; then a blank and the tail when given.
-void WRITE_MESSAGE_NUM(std::string_view text, std::int32_t i, float x, std::int32_t kind);
-void WRITE_MESSAGE_NUM(std::string_view text, std::int32_t i, float x, std::int32_t kind, std::string_view tail);
+void WRITE_MESSAGE_NUM(const Messages_Type& messages, std::string_view text, std::int32_t i, float x,
+                       std::int32_t kind);
+void WRITE_MESSAGE_NUM(const Messages_Type& messages, std::string_view text, std::int32_t i, float x,
+                       std::int32_t kind, std::string_view tail);
 
 /// Reads one line of standard input into `text` (empty at the end of input or on a read
 /// error: a prompt never waits on a closed input).
-void READ_LINE(std::string& text);
+void READ_LINE(Messages_Type& messages, std::string& text);
 
 /// Writes a prompt to the screen without ending the line.
-void WRITE_PROMPT(std::string_view text);
+void WRITE_PROMPT(Messages_Type& messages, std::string_view text);
 
 /// The run clock: code 1 sets the start mark; code 2 reports the elapsed wall time since the
 /// mark to MESSAGE_UNIT and to the listings (units 7 and 8, when open), then sets a new mark.
-void WRITE_CPU_TIME(std::int32_t code);
+void WRITE_CPU_TIME(Messages_Type& messages, std::int32_t code);
 
 /// The two lines of each kind WRITE_CPU_TIME(2) writes for `seconds`: the seconds line and
 /// the minutes line, without the message lead.
@@ -141,7 +143,7 @@ std::string Cpu_Time_Minutes_Line(float seconds);
 
 /// Current local date as CCYYMMDD followed by two blanks, time as hhmmss.sss; rebuilds
 /// DATE_TIME_STAMP.
-void DATE_TIME_TEXT(std::string& date, std::string& time);
+void DATE_TIME_TEXT(Messages_Type& messages, std::string& date, std::string& time);
 
 /// DATE_TIME_STAMP built from a date text CCYYMMDD and a time text hhmmss.sss (70 characters).
 std::string Date_Time_Stamp_Of(std::string_view date, std::string_view time);
@@ -176,5 +178,6 @@ void CHECK_STOP_REQUEST(std::int32_t& cycle);
 
 // Transition: the old names of the members above (MESSAGE_UNIT, ...) are aliases of the
 // legacy run record, which holds Messages_Type and so comes after it; run_record.hpp
-// declares them.
+// declares them, and the forwarding overloads of the routines above without their record,
+// for the areas that do not pass it yet.
 #include "refinement/dims/run_record.hpp"

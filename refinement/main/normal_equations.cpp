@@ -34,10 +34,10 @@ constexpr double Dependence_Share = 1.0e-4;
 /// At most this many parameters are named in the message of a singular matrix.
 constexpr std::size_t Named_Limit = 12;
 
-void Set_Error(std::string text) {
-  LSQ_Error = true;
+void Set_Error(Main_State_Type& state, std::string text) {
+  state.LSQ_Error = true;
   if (text.size() > 150) text.resize(150);
-  LSQ_Error_Text = std::move(text);
+  state.LSQ_Error_Text = std::move(text);
 }
 
 void Write_Listing_Line(std::string_view text) {
@@ -49,22 +49,24 @@ std::size_t Pos(std::int32_t k, std::int32_t l, std::int64_t ld) {
 }
 
 /// The name of refined parameter k, empty when the names are not there.
-std::string Param_Name(std::int32_t k) {
-  return NAMPAR.Allocated() && static_cast<std::size_t>(k) <= NAMPAR.Size() ? NAMPAR(k).Text() : std::string();
+std::string Param_Name(const Store_Type& store, std::int32_t k) {
+  const auto& names = store.NAMPAR;
+  return names.Allocated() && static_cast<std::size_t>(k) <= names.Size() ? names(k).Text() : std::string();
 }
 
 /// The listing line and messages of a solution that found no pivot.
-void Report_Singular() {
+void Report_Singular(const Run_Type& run) {
   Write_Listing_Line(" ==> Singular matrix!!, fix some parameters!");
-  WRITE_MESSAGE(" Singular matrix!!, fix some parameters!");
+  WRITE_MESSAGE(run.Messages, " Singular matrix!!, fix some parameters!");
   std::string names;
-  for (std::size_t i = 0; i < LSQ_Singular_Params.size() && i < Named_Limit; ++i) {
-    const std::int32_t k = LSQ_Singular_Params[i];
-    names += (i == 0 ? " " : ", ") + Param_Name(k) + " (" + std::to_string(k) + ")";
+  const std::vector<std::int32_t>& involved = run.Main.LSQ_Singular_Params;
+  for (std::size_t i = 0; i < involved.size() && i < Named_Limit; ++i) {
+    const std::int32_t k = involved[i];
+    names += (i == 0 ? " " : ", ") + Param_Name(run.Store, k) + " (" + std::to_string(k) + ")";
   }
   const std::string line = " ==> Parameters involved:" + names;
   Write_Listing_Line(line);
-  WRITE_MESSAGE(line);
+  WRITE_MESSAGE(run.Messages, line);
 }
 
 /// Copies the n x n block of a matrix with leading dimension from_ld into one with to_ld.
@@ -112,9 +114,9 @@ std::vector<std::int32_t> Dependent_Params(Work_Type& w, const std::vector<doubl
 
 }  // namespace
 
-void Clear_LSQ_Error() {
-  LSQ_Error = false;
-  LSQ_Error_Text.clear();
+void Clear_LSQ_Error(Main_State_Type& state) {
+  state.LSQ_Error = false;
+  state.LSQ_Error_Text.clear();
 }
 
 // ----------------------------------------------------------------------------
@@ -194,27 +196,28 @@ void Sum_Normal_Equations(std::span<const Normal_Equations_Type> parts, std::int
 // Solution
 // ----------------------------------------------------------------------------
 
-void SOLVE_NORMAL_EQUATIONS(float* matrix, std::int64_t ld, float* vector, std::int32_t n, float& condition) {
-  Clear_LSQ_Error();
-  LSQ_Singular_Params.clear();
+void SOLVE_NORMAL_EQUATIONS(Main_State_Type& state, float* matrix, std::int64_t ld, float* vector, std::int32_t n,
+                            float& condition) {
+  Clear_LSQ_Error(state);
+  state.LSQ_Singular_Params.clear();
   if (n <= 0) return;
   if (const std::int32_t k = First_Not_Finite(matrix, ld, vector, n); k > 0) {
-    LSQ_Singular_Params = {k};
-    Set_Error("Normal equations hold a value that is not finite at parameter " + std::to_string(k));
+    state.LSQ_Singular_Params = {k};
+    Set_Error(state, "Normal equations hold a value that is not finite at parameter " + std::to_string(k));
     return;
   }
   if (n == 1) {
     // A single parameter is solved in single precision; a vanishing element is a singular
     // matrix like a vanishing pivot, never an infinite shift.
     if (std::fabs(static_cast<double>(matrix[0])) < Pivot_Limit) {
-      LSQ_Singular_Params = {1};
-      Set_Error("Singular normal matrix: no pivot for parameter 1");
+      state.LSQ_Singular_Params = {1};
+      Set_Error(state, "Singular normal matrix: no pivot for parameter 1");
       return;
     }
     matrix[0] = 1.0f / matrix[0];
     vector[0] *= matrix[0];
     condition = 1.0f;
-    COND_ESTIMATE = condition;
+    state.COND_ESTIMATE = condition;
     return;
   }
   Work_Type w;
@@ -255,8 +258,8 @@ void SOLVE_NORMAL_EQUATIONS(float* matrix, std::int64_t ld, float* vector, std::
     const double a = w.At(p, c);
     const double collapse = Collapse_Limit * n * col_size[static_cast<std::size_t>(c)];
     if (!(std::fabs(a) >= Pivot_Limit) || std::fabs(a) < collapse) {
-      LSQ_Singular_Params = Dependent_Params(w, col_size, c);
-      Set_Error("Singular normal matrix: no pivot for parameter " + std::to_string(c + 1));
+      state.LSQ_Singular_Params = Dependent_Params(w, col_size, c);
+      Set_Error(state, "Singular normal matrix: no pivot for parameter " + std::to_string(c + 1));
       return;
     }
     const double inv = 1.0 / a;
@@ -283,14 +286,14 @@ void SOLVE_NORMAL_EQUATIONS(float* matrix, std::int64_t ld, float* vector, std::
       const std::int32_t pj = w.Perm[static_cast<std::size_t>(j)];
       const double v = w.At(pi, j) / w.Scale[static_cast<std::size_t>(pj)];
       if (!std::isfinite(static_cast<float>(v))) {
-        LSQ_Singular_Params = {pj + 1};
-        Set_Error("Singular normal matrix: the inverse overflows at parameter " + std::to_string(pj + 1));
+        state.LSQ_Singular_Params = {pj + 1};
+        Set_Error(state, "Singular normal matrix: the inverse overflows at parameter " + std::to_string(pj + 1));
         return;
       }
     }
     if (!std::isfinite(static_cast<float>(w.B[static_cast<std::size_t>(pi)]))) {
-      LSQ_Singular_Params = {i + 1};
-      Set_Error("Singular normal matrix: the shift overflows at parameter " + std::to_string(i + 1));
+      state.LSQ_Singular_Params = {i + 1};
+      Set_Error(state, "Singular normal matrix: the shift overflows at parameter " + std::to_string(i + 1));
       return;
     }
   }
@@ -309,7 +312,7 @@ void SOLVE_NORMAL_EQUATIONS(float* matrix, std::int64_t ld, float* vector, std::
     inv_norm = std::max(inv_norm, sum);
   }
   condition = static_cast<float>(norm * inv_norm);
-  COND_ESTIMATE = condition;
+  state.COND_ESTIMATE = condition;
 }
 
 // ----------------------------------------------------------------------------
@@ -343,7 +346,7 @@ void Damp_Shifts(std::span<float> shifts, std::span<float> prev_shift) {
   }
 }
 
-std::vector<std::int32_t> Parameters_Kept_At_Bound(std::span<const float> shifts) {
+std::vector<std::int32_t> Parameters_Kept_At_Bound(Cycle_State_Type& cycle, std::span<const float> shifts) {
   const auto outside = [&](const Range_Hold_Type& h) {
     const std::int32_t k = h.Number;
     if (k < 1 || static_cast<std::size_t>(k) > shifts.size()) return false;
@@ -351,11 +354,11 @@ std::vector<std::int32_t> Parameters_Kept_At_Bound(std::span<const float> shifts
     return t < h.Low || t > h.High;
   };
   std::vector<std::int32_t> held;
-  for (const Range_Hold_Type& h : RANGE_HOLDS)
+  for (const Range_Hold_Type& h : cycle.RANGE_HOLDS)
     if (outside(h)) held.push_back(h.Number);
   std::sort(held.begin(), held.end());
   held.erase(std::unique(held.begin(), held.end()), held.end());
-  std::erase_if(RANGE_HOLDS, [&](const Range_Hold_Type& h) {
+  std::erase_if(cycle.RANGE_HOLDS, [&](const Range_Hold_Type& h) {
     return !std::binary_search(held.begin(), held.end(), h.Number);
   });
   return held;
@@ -373,56 +376,57 @@ void Take_Out_Of_Equations(float* m, std::int64_t ld, float* v, std::int32_t n, 
   }
 }
 
-Solution_Status Solve_Cycle_Equations(std::int32_t n, float s, std::span<float> prev_shift) {
-  Clear_LSQ_Error();
-  HELD_PARAMETERS.clear();
+Solution_Status Solve_Cycle_Equations(Run_Type& run, std::int32_t n, float s, std::span<float> prev_shift) {
+  Clear_LSQ_Error(run.Main);
+  std::vector<std::int32_t>& held = run.Cycle.HELD_PARAMETERS;
+  held.clear();
   if (n <= 0) return Solution_Status::Solved;
-  if (!RJAC.Allocated() || !VX.Allocated() || RJAC.Extent(0) < n || RJAC.Extent(1) < n ||
-      VX.Size() < static_cast<std::size_t>(n) || prev_shift.size() < static_cast<std::size_t>(n)) {
-    Set_Error("Normal equations of " + std::to_string(n) + " parameters do not fit the work arrays");
+  if (!run.Store.RJAC.Allocated() || !run.Store.VX.Allocated() || run.Store.RJAC.Extent(0) < n || run.Store.RJAC.Extent(1) < n ||
+      run.Store.VX.Size() < static_cast<std::size_t>(n) || prev_shift.size() < static_cast<std::size_t>(n)) {
+    Set_Error(run.Main, "Normal equations of " + std::to_string(n) + " parameters do not fit the work arrays");
     return Solution_Status::Singular;
   }
-  float* m = RJAC.Data();
-  const std::int64_t ld = RJAC.Extent(0);
-  float* v = VX.Data();
+  float* m = run.Store.RJAC.Data();
+  const std::int64_t ld = run.Store.RJAC.Extent(0);
+  float* v = run.Store.VX.Data();
   Symmetrise_Normal_Matrix(m, ld, n);
   if (const std::int32_t k = First_Bad_Diagonal(m, ld, n); k > 0) {
     Write_Listing_Line(orvl::Fortran_Write("(a,i5,a,a)", " ==> Singular matrix!!, problem with parameter no.:", k,
-                                           " ->", std::string(NAMPAR.Allocated() ? NAMPAR(k).View() : "")));
-    WRITE_MESSAGE_NUM(" ==> Singular matrix!!, problem with " + Param_Name(k) + " no.:", k, 0.0f, 1);
-    WRITE_MESSAGE_STOP(" Singular Matrix!! ", 0);
-    Set_Error("Singular normal matrix: diagonal element of parameter " + std::to_string(k) + " below 1.0e-30");
+                                           " ->", std::string(run.Store.NAMPAR.Allocated() ? run.Store.NAMPAR(k).View() : "")));
+    WRITE_MESSAGE_NUM(run.Messages, " ==> Singular matrix!!, problem with " + Param_Name(run.Store, k) + " no.:", k, 0.0f, 1);
+    WRITE_MESSAGE_STOP(run.Messages, " Singular Matrix!! ", 0);
+    Set_Error(run.Main, "Singular normal matrix: diagonal element of parameter " + std::to_string(k) + " below 1.0e-30");
     return Solution_Status::Bad_Diagonal;
   }
   // The equations as built, for a second solution without the parameters held at their bounds.
   std::vector<float> matrix, vector;
-  if (!RANGE_HOLDS.empty()) {
+  if (!run.Cycle.RANGE_HOLDS.empty()) {
     matrix.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
     Copy_Block(m, ld, matrix.data(), n, n);
     vector.assign(v, v + n);
   }
   float condition = 0.0f;
-  SOLVE_NORMAL_EQUATIONS(m, ld, v, n, condition);
-  if (LSQ_Error) {
-    Report_Singular();
+  SOLVE_NORMAL_EQUATIONS(run.Main, m, ld, v, n, condition);
+  if (run.Main.LSQ_Error) {
+    Report_Singular(run);
     return Solution_Status::Singular;
   }
-  if (!RANGE_HOLDS.empty()) {
-    HELD_PARAMETERS = Parameters_Kept_At_Bound(std::span<const float>(v, static_cast<std::size_t>(n)));
-    if (!HELD_PARAMETERS.empty()) {
+  if (!run.Cycle.RANGE_HOLDS.empty()) {
+    held = Parameters_Kept_At_Bound(run.Cycle, std::span<const float>(v, static_cast<std::size_t>(n)));
+    if (!held.empty()) {
       // Solved again without them; each keeps the variance of the whole solution.
       std::vector<float> variance;
-      for (const std::int32_t k : HELD_PARAMETERS) variance.push_back(m[Pos(k, k, ld)]);
+      for (const std::int32_t k : held) variance.push_back(m[Pos(k, k, ld)]);
       Copy_Block(matrix.data(), n, m, ld, n);
       std::copy(vector.begin(), vector.end(), v);
-      Take_Out_Of_Equations(m, ld, v, n, HELD_PARAMETERS);
-      SOLVE_NORMAL_EQUATIONS(m, ld, v, n, condition);
-      if (LSQ_Error) {
-        Report_Singular();
+      Take_Out_Of_Equations(m, ld, v, n, held);
+      SOLVE_NORMAL_EQUATIONS(run.Main, m, ld, v, n, condition);
+      if (run.Main.LSQ_Error) {
+        Report_Singular(run);
         return Solution_Status::Singular;
       }
-      for (std::size_t i = 0; i < HELD_PARAMETERS.size(); ++i) {
-        const std::int32_t k = HELD_PARAMETERS[i];
+      for (std::size_t i = 0; i < held.size(); ++i) {
+        const std::int32_t k = held[i];
         m[Pos(k, k, ld)] = variance[i];
       }
     }

@@ -26,7 +26,8 @@ inline auto& LSQ_Error_Text = Legacy_Run().Main.LSQ_Error_Text;
 inline auto& COND_ESTIMATE = Legacy_Run().Main.COND_ESTIMATE;
 inline auto& LSQ_Singular_Params = Legacy_Run().Main.LSQ_Singular_Params;
 
-void Clear_LSQ_Error();
+/// Clears the error state of the solution.
+void Clear_LSQ_Error(Main_State_Type& state);
 
 /// The normal equations of one share of the points (one thread), or of a whole cycle.
 struct Normal_Equations_Type {
@@ -70,7 +71,8 @@ void Sum_Normal_Equations(std::span<const Normal_Equations_Type> parts, std::int
 /// `condition` the condition estimate. Double-precision Gauss-Jordan elimination with row
 /// equilibration and partial pivoting. A pivot below 1.0e-40 sets LSQ_Error, fills
 /// LSQ_Singular_Params and leaves matrix and vector as they were.
-void SOLVE_NORMAL_EQUATIONS(float* matrix, std::int64_t ld, float* vector, std::int32_t n, float& condition);
+void SOLVE_NORMAL_EQUATIONS(Main_State_Type& state, float* matrix, std::int64_t ld, float* vector, std::int32_t n,
+                            float& condition);
 
 /// The steps of the cycle's solution, in their order (matrices as above, n parameters):
 /// copies the upper triangle into the lower one;
@@ -87,7 +89,7 @@ void Damp_Shifts(std::span<float> shifts, std::span<float> prev_shift);
 /// while its shift would carry one of its quantities outside its range again. The
 /// quantities of the other parameters, whose shifts keep them inside, leave RANGE_HOLDS: those
 /// parameters rejoin the equations. In increasing order.
-std::vector<std::int32_t> Parameters_Kept_At_Bound(std::span<const float> shifts);
+std::vector<std::int32_t> Parameters_Kept_At_Bound(Cycle_State_Type& cycle, std::span<const float> shifts);
 
 /// Takes the parameters `held` out of symmetric normal equations of order n: their rows and
 /// columns are cleared but for the diagonal, and their right-hand sides set to zero, so that
@@ -112,6 +114,6 @@ enum class Solution_Status {
 /// that the other parameters take the shifts they have with those held where they are. A
 /// held parameter gets no shift, no covariance with the others, and the variance of the
 /// solution with all parameters in. HELD_PARAMETERS names them.
-Solution_Status Solve_Cycle_Equations(std::int32_t n, float s, std::span<float> prev_shift);
+Solution_Status Solve_Cycle_Equations(Run_Type& run, std::int32_t n, float s, std::span<float> prev_shift);
 
 }  // namespace ks

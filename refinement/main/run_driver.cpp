@@ -27,24 +27,24 @@ void Message_To_Listings(std::string_view text) {
     if (orvl::Unit_Is_Connected(unit)) (void)orvl::Write_Record(unit, Message_Line(text));
 }
 
-void Stop_On_Run_Error() {
-  if (!PCR_Error) return;
-  Message_To_Listings(PCR_Error_Text);
-  WRITE_MESSAGE_STOP(PCR_Error_Text, 1);
+void Stop_On_Run_Error(Run_Type& run) {
+  if (!run.Read.PCR_Error) return;
+  Message_To_Listings(run.Read.PCR_Error_Text);
+  WRITE_MESSAGE_STOP(run.Messages, run.Read.PCR_Error_Text, 1);
 }
 
-void Stop_With_Read_Messages(std::string_view heading) {
+void Stop_With_Read_Messages(Run_Type& run, std::string_view heading) {
   // The heading names the control file; the messages name its line.
-  const std::string file = orvl::Unit_Is_Connected(1) ? orvl::Unit_File_Name(1) : orvl::Trim_Text(CODEFIL(0)) + ".pcr";
+  const std::string file = orvl::Unit_Is_Connected(1) ? orvl::Unit_File_Name(1) : orvl::Trim_Text(CODEFIL(run, 0)) + ".pcr";
   const std::string head = std::string(heading) + " " + file;
   Message_To_Listings(head);
-  WRITE_MESSAGE(head);
-  for (const auto& line : LINE_READ_MESSAGES.Line) {
+  WRITE_MESSAGE(run.Messages, head);
+  for (const auto& line : run.Read.LINE_READ_MESSAGES.Line) {
     Message_To_Listings(line);
-    WRITE_MESSAGE(line);
+    WRITE_MESSAGE(run.Messages, line);
   }
   Message_To_Listings(" Program interrupted");
-  WRITE_MESSAGE_STOP(" Program interrupted", 1);
+  WRITE_MESSAGE_STOP(run.Messages, " Program interrupted", 1);
 }
 
 void Write_Both_Listings(const std::string& line) {
@@ -52,15 +52,15 @@ void Write_Both_Listings(const std::string& line) {
 }
 
 /// A run that a signal interrupted ends here, its listings complete, with a failure status.
-void Stop_If_Interrupted() {
+void Stop_If_Interrupted(Run_Type& run) {
   const int signal = Interrupt_Signal();
   if (signal == 0) return;
   const std::string text = " Run interrupted by " + Signal_Name(signal) + ": the listings are written, the control file is left as it was";
   Message_To_Listings(text);
-  WRITE_MESSAGE(text);
+  WRITE_MESSAGE(run.Messages, text);
   RELEASE_INTERRUPTS();
   Message_To_Listings(" Program interrupted");
-  WRITE_MESSAGE_STOP(" Program interrupted", 1);
+  WRITE_MESSAGE_STOP(run.Messages, " Program interrupted", 1);
 }
 
 }  // namespace
@@ -85,74 +85,74 @@ std::string Run_Stamp_Line(bool start, std::string_view date, std::string_view t
          d.substr(0, 4) + "  Time => " + t.substr(0, 2) + ":" + t.substr(2, 2) + ":" + t.substr(4, 6);
 }
 
-void RUN_JOB(std::int32_t cry, std::int32_t nre, std::int32_t n_refined) {
+void RUN_JOB(Run_Type& run, std::int32_t cry, std::int32_t nre, std::int32_t n_refined) {
   std::int32_t result = 0;
   switch (std::abs(cry)) {
     case 3: SIMULATED_ANNEALING(1, nre); break;
     case 2: MONTECARLO_SEARCH(1); break;
-    default: ITER(result, n_refined); break;
+    default: ITER(run, result, n_refined); break;
   }
   // A stage that is not built, or that failed, leaves the run's error state.
-  Stop_On_Run_Error();
+  Stop_On_Run_Error(run);
   if (result == 0) {
     EXPUT(16);
-    Stop_On_Run_Error();
+    Stop_On_Run_Error(run);
   }
 }
 
 namespace {
 
-void Run_Problem_Steps(std::int32_t selector, std::optional<std::int32_t> option) {
+void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::int32_t> option) {
   CATCH_INTERRUPTS();
-  WRITE_CPU_TIME(1);
-  OPEN_FILE_BY_CODE(selector == 1 ? -1 : 1, 1, 1);
-  Stop_On_Run_Error();
-  OPEN_FILE_BY_CODE(2, 1, 1);
-  Stop_On_Run_Error();
+  WRITE_CPU_TIME(run.Messages, 1);
+  OPEN_FILE_BY_CODE(run, selector == 1 ? -1 : 1, 1, 1);
+  Stop_On_Run_Error(run);
+  OPEN_FILE_BY_CODE(run, 2, 1, 1);
+  Stop_On_Run_Error(run);
   for (int unit : {Listing_Unit, Summary_Unit})
     for (const auto& line : Listing_Header_Lines()) (void)orvl::Write_Record(unit, line);
   std::string date, time;
-  DATE_TIME_TEXT(date, time);
+  DATE_TIME_TEXT(run.Messages, date, time);
   for (int unit : {Listing_Unit, Summary_Unit}) {
-    (void)orvl::Write_Record(unit, DATE_TIME_STAMP);
+    (void)orvl::Write_Record(unit, run.Messages.DATE_TIME_STAMP);
     (void)orvl::Write_Record(unit, "");
   }
-  WRITE_MESSAGE(" ");
-  WRITE_MESSAGE(Run_Stamp_Line(true, date, time));
-  Write_Both_Listings(" => PCR file code: " + orvl::Trim_Text(CODEFIL(0)));
-  WRITE_MESSAGE(" => Reading control file *.PCR ...");
+  WRITE_MESSAGE(run.Messages, " ");
+  WRITE_MESSAGE(run.Messages, Run_Stamp_Line(true, date, time));
+  Write_Both_Listings(" => PCR file code: " + orvl::Trim_Text(CODEFIL(run, 0)));
+  WRITE_MESSAGE(run.Messages, " => Reading control file *.PCR ...");
 
   READ_CONTROL_FILE(option);
-  Stop_On_Run_Error();
-  if (LINE_READ_STATUS != 0) Stop_With_Read_Messages(" Error reading the PCR file:");
-  if (NPATTERNS > 1) OPEN_FILE_BY_CODE(1000, 1, 1);
-  RUN_DATA_FILES.clear();
-  for (std::int32_t i = 1; i <= NPATTERNS && i <= NPATT; ++i) RUN_DATA_FILES.push_back(orvl::Trim_Text(CODEFIL(i)));
+  Stop_On_Run_Error(run);
+  if (run.Read.LINE_READ_STATUS != 0) Stop_With_Read_Messages(run, " Error reading the PCR file:");
+  if (run.Store.NPATTERNS > 1) OPEN_FILE_BY_CODE(run, 1000, 1, 1);
+  run.Main.RUN_DATA_FILES.clear();
+  for (std::int32_t i = 1; i <= run.Store.NPATTERNS && i <= NPATT; ++i) run.Main.RUN_DATA_FILES.push_back(orvl::Trim_Text(CODEFIL(run, i)));
 
   WRITE_OUT();
-  Stop_On_Run_Error();
-  if (LINE_READ_STATUS > 0) Stop_With_Read_Messages(" Error during treating the content of the PCR file:");
+  Stop_On_Run_Error(run);
+  if (run.Read.LINE_READ_STATUS > 0) Stop_With_Read_Messages(run, " Error during treating the content of the PCR file:");
 
-  RUN_JOB(RUN_ITEMS.Cry, RUN_ITEMS.Nre, NPAR_REFINED);
-  if (EXTINCTION_WARNING) WRITE_MESSAGE(EXTINCTION_WARNING_TEXT);
+  RUN_JOB(run, run.Store.RUN_ITEMS.Cry, run.Store.RUN_ITEMS.Nre, run.Store.NPAR_REFINED);
+  if (run.Main.EXTINCTION_WARNING) WRITE_MESSAGE(run.Messages, run.Main.EXTINCTION_WARNING_TEXT);
 
-  WRITE_CPU_TIME(2);
-  DATE_TIME_TEXT(date, time);
+  WRITE_CPU_TIME(run.Messages, 2);
+  DATE_TIME_TEXT(run.Messages, date, time);
   Write_Both_Listings("");
-  Write_Both_Listings(" => Run finished at: " + DATE_TIME_STAMP);
-  WRITE_MESSAGE(" ");
-  WRITE_MESSAGE(Run_Stamp_Line(false, date, time));
-  Stop_If_Interrupted();
-  Close_Output_Unit(Listing_Unit);
-  Close_Output_Unit(Summary_Unit);
+  Write_Both_Listings(" => Run finished at: " + run.Messages.DATE_TIME_STAMP);
+  WRITE_MESSAGE(run.Messages, " ");
+  WRITE_MESSAGE(run.Messages, Run_Stamp_Line(false, date, time));
+  Stop_If_Interrupted(run);
+  Close_Output_Unit(run.Messages, Listing_Unit);
+  Close_Output_Unit(run.Messages, Summary_Unit);
   RELEASE_INTERRUPTS();
 }
 
 }  // namespace
 
-int RUN_PROBLEM(std::int32_t selector, std::optional<std::int32_t> option) {
+int RUN_PROBLEM(Run_Type& run, std::int32_t selector, std::optional<std::int32_t> option) {
   try {
-    Run_Problem_Steps(selector, option);
+    Run_Problem_Steps(run, selector, option);
     return 0;
   } catch (const Fatal_Error& e) {
     // The stop has written the messages and closed the units.

@@ -23,12 +23,12 @@ namespace ks {
 /// {code}.pcr; `option` is passed to the control-file reader. Returns 0 when the run ended
 /// normally, and the exit status of its fatal error (never 0) when a stop ended it: its
 /// messages are written then and every unit is closed.
-[[nodiscard]] int RUN_PROBLEM(std::int32_t selector, std::optional<std::int32_t> option = std::nullopt);
+[[nodiscard]] int RUN_PROBLEM(Run_Type& run, std::int32_t selector, std::optional<std::int32_t> option = std::nullopt);
 
 /// The job of a read and prepared run by its job mode `cry`: simulated annealing (|Cry| = 3),
 /// Monte-Carlo search (2) or the least-squares cycles, then the final output unless the
 /// cycles ended abnormally. A stage that fails stops the run (Fatal_Error).
-void RUN_JOB(std::int32_t cry, std::int32_t nre, std::int32_t n_refined);
+void RUN_JOB(Run_Type& run, std::int32_t cry, std::int32_t nre, std::int32_t n_refined);
 
 /// The header block of both listings: two empty lines, six lines, two empty lines.
 std::vector<std::string> Listing_Header_Lines();

@@ -21,10 +21,6 @@ using orvl::Unit_Action;
 using orvl::Unit_Position;
 using orvl::Unit_Status;
 
-// Transition: aliases of the legacy run record; removed once every area takes the record.
-std::string& No_Name = Legacy_Run().Main.No_Name;  // the data-file code of pattern 0 (none), and of numbers outside the table
-std::string& No_Ext = Legacy_Run().Main.No_Ext;
-
 bool Pattern_In_Table(std::int32_t n) { return n >= 1 && n <= NPATT; }
 
 /// The pieces of file names of one call, each without trailing blanks.
@@ -32,20 +28,20 @@ struct Name_Pieces {
   std::string code, data, sfx, ph, ext;
 };
 
-Name_Pieces Pieces_Of_Call(std::int32_t n, std::int32_t k) {
+Name_Pieces Pieces_Of_Call(Run_Type& run, std::int32_t n, std::int32_t k) {
   Name_Pieces p;
-  p.code = orvl::Trim_Text(JOB_CODE);
+  p.code = orvl::Trim_Text(run.Store.JOB_CODE);
   if (n != 0 && Pattern_In_Table(n)) {
-    p.data = orvl::Trim_Text(CODEFIL(n));
-    p.ext = orvl::Trim_Text(DATA_FILE_EXT(n));
+    p.data = orvl::Trim_Text(CODEFIL(run, n));
+    p.ext = orvl::Trim_Text(DATA_FILE_EXT(run, n));
   }
-  p.sfx = PATTERN_SUFFIX;
+  p.sfx = run.Main.PATTERN_SUFFIX;
   if (k >= 1) p.ph = std::to_string(k);
   return p;
 }
 
-std::string Pattern_Suffix_Of(std::int32_t n) {
-  if (!MULTI_PATTERN_NAMING) return "";
+std::string Pattern_Suffix_Of(const Run_Type& run, std::int32_t n) {
+  if (!run.Main.MULTI_PATTERN_NAMING) return "";
   return n >= 1 ? "_" + std::to_string(n) : "_";
 }
 
@@ -55,41 +51,42 @@ bool Exists(const std::string& name) { return Existing_File_Name(name).has_value
 
 /// Tries to open `name` on CURRENT_UNIT; an existing file asked for (status old) is looked
 /// up with Existing_File_Name. CURRENT_FILE_NAME is the name tried, or the one that opened.
-bool Try_Open(const std::string& name, Unit_Status status, Unit_Action action,
+bool Try_Open(Run_Type& run, const std::string& name, Unit_Status status, Unit_Action action,
               Unit_Position position = Unit_Position::Asis) {
-  CURRENT_FILE_NAME = name;
+  run.Main.CURRENT_FILE_NAME = name;
   std::string path = name;
   if (status == Unit_Status::Old) {
     const auto found = Existing_File_Name(name);
     if (!found) return false;
     path = *found;
   }
-  if (orvl::Open_Unit(CURRENT_UNIT, path, status, action, position) != orvl::Iostat_OK) return false;
-  CURRENT_FILE_NAME = path;
+  if (orvl::Open_Unit(run.Main.CURRENT_UNIT, path, status, action, position) != orvl::Iostat_OK) return false;
+  run.Main.CURRENT_FILE_NAME = path;
   return true;
 }
 
 /// Opens the first of `names` that opens; on failure the general message names the last.
-void Open_First(std::int32_t unit, const std::vector<std::string>& names, Unit_Status status, Unit_Action action) {
-  CURRENT_UNIT = unit;
+void Open_First(Run_Type& run, std::int32_t unit, const std::vector<std::string>& names, Unit_Status status,
+                Unit_Action action) {
+  run.Main.CURRENT_UNIT = unit;
   for (const auto& name : names)
-    if (Try_Open(name, status, action)) return;
-  OPEN_ERROR_MSG(unit);
+    if (Try_Open(run, name, status, action)) return;
+  OPEN_ERROR_MSG(run, unit);
 }
 
 /// An output file that grows from run to run: appended to when it exists, created otherwise.
-void Open_Appending(std::int32_t unit, const std::string& name) {
-  CURRENT_UNIT = unit;
-  const bool ok = fs::exists(name) ? Try_Open(name, Unit_Status::Old, Unit_Action::Write, Unit_Position::Append)
-                                   : Try_Open(name, Unit_Status::Replace, Unit_Action::Write);
-  if (!ok) OPEN_ERROR_MSG(unit);
+void Open_Appending(Run_Type& run, std::int32_t unit, const std::string& name) {
+  run.Main.CURRENT_UNIT = unit;
+  const bool ok = fs::exists(name) ? Try_Open(run, name, Unit_Status::Old, Unit_Action::Write, Unit_Position::Append)
+                                   : Try_Open(run, name, Unit_Status::Replace, Unit_Action::Write);
+  if (!ok) OPEN_ERROR_MSG(run, unit);
 }
 
-void Open_Data_File(std::int32_t n, const Name_Pieces& p) {
-  CURRENT_UNIT = 4;
+void Open_Data_File(Run_Type& run, std::int32_t n, const Name_Pieces& p) {
+  run.Main.CURRENT_UNIT = 4;
   const auto open_with = [&](const std::string& ext) {
-    if (Pattern_In_Table(n)) DATA_FILE_EXT(n) = ext;
-    return Try_Open(p.data + ext, Unit_Status::Old, Unit_Action::Read, Unit_Position::Rewind);
+    if (Pattern_In_Table(n)) DATA_FILE_EXT(run, n) = ext;
+    return Try_Open(run, p.data + ext, Unit_Status::Old, Unit_Action::Read, Unit_Position::Rewind);
   };
   bool ok = open_with(p.ext.empty() ? std::string(".dat") : p.ext);
   for (const char* ext : {".uxd", ".acq", ".csv", ".udf", ".jcp", ".xrdml"})
@@ -99,13 +96,15 @@ void Open_Data_File(std::int32_t n, const Name_Pieces& p) {
                 (p.data.empty() ? std::string(" ") : p.data) + " Unit:" + Unit_I2(4));
 }
 
-void Open_Reflection_File(std::int32_t n, const Name_Pieces& p) {
-  CURRENT_UNIT = 15;
-  HKL_OUT_NAMING = false;
-  const bool integrated = Pattern_In_Table(n) && INTEGRATED_DATA(n);
-  const auto old_rw = [](const std::string& name) { return Try_Open(name, Unit_Status::Old, Unit_Action::Readwrite); };
+void Open_Reflection_File(Run_Type& run, std::int32_t n, const Name_Pieces& p) {
+  run.Main.CURRENT_UNIT = 15;
+  run.Main.HKL_OUT_NAMING = false;
+  const bool integrated = Pattern_In_Table(n) && run.Store.INTEGRATED_DATA(n);
+  const auto old_rw = [&run](const std::string& name) {
+    return Try_Open(run, name, Unit_Status::Old, Unit_Action::Readwrite);
+  };
   if (old_rw(integrated ? p.data + p.ext : p.code + p.ph + p.sfx + ".hkl")) return;
-  HKL_OUT_NAMING = true;
+  run.Main.HKL_OUT_NAMING = true;
   if (old_rw(p.data + p.sfx + ".int") || old_rw("hkl" + p.ph + p.sfx + ".hkl") ||
       old_rw(p.code + p.ph + p.sfx + ".int"))
     return;
@@ -113,33 +112,33 @@ void Open_Reflection_File(std::int32_t n, const Name_Pieces& p) {
                 p.data + p.sfx + ".int" + " Unit:" + Unit_I2(15));
 }
 
-void Open_Background_File(const Name_Pieces& p) {
-  CURRENT_UNIT = 12;
+void Open_Background_File(Run_Type& run, const Name_Pieces& p) {
+  run.Main.CURRENT_UNIT = 12;
   const std::string first = p.code + p.sfx + ".bac", second = p.data + ".bac";
   bool ok = false;
   if (Exists(first))
-    ok = Try_Open(first, Unit_Status::Old, Unit_Action::Read);
+    ok = Try_Open(run, first, Unit_Status::Old, Unit_Action::Read);
   else if (Exists(second))
-    ok = Try_Open(second, Unit_Status::Old, Unit_Action::Read);
+    ok = Try_Open(run, second, Unit_Status::Old, Unit_Action::Read);
   if (!ok) Set_PCR_Error(" => Error opening a BAC-file: " + first + "   - or - " + second);
 }
 
 }  // namespace
 
-std::string& CODEFIL(std::int32_t n) {
-  if (n == 0) return JOB_CODE;
-  if (!Pattern_In_Table(n)) return No_Name = "";
-  return Pattern_Data_Set(n).Data_File;
+std::string& CODEFIL(Run_Type& run, std::int32_t n) {
+  if (n == 0) return run.Store.JOB_CODE;
+  if (!Pattern_In_Table(n)) return run.Main.No_Name = "";
+  return run.Store.Pattern_Data_Set(n).Data_File;
 }
 
-std::string& DATA_FILE_EXT(std::int32_t n) {
-  if (!Pattern_In_Table(n)) return No_Ext = "";
-  return Pattern_Data_Set(n).Data_File_Ext;
+std::string& DATA_FILE_EXT(Run_Type& run, std::int32_t n) {
+  if (!Pattern_In_Table(n)) return run.Main.No_Ext = "";
+  return run.Store.Pattern_Data_Set(n).Data_File_Ext;
 }
 
-std::string& RESOLUTION_FILE(std::int32_t n) {
-  if (!Pattern_In_Table(n)) return No_Name = "";
-  return Pattern_Data_Set(n).Resolution_File;
+std::string& RESOLUTION_FILE(Run_Type& run, std::int32_t n) {
+  if (!Pattern_In_Table(n)) return run.Main.No_Name = "";
+  return run.Store.Pattern_Data_Set(n).Resolution_File;
 }
 
 std::optional<std::string> Existing_File_Name(std::string_view given) {
@@ -161,17 +160,17 @@ std::optional<std::string> Existing_File_Name(std::string_view given) {
   return std::nullopt;
 }
 
-void OPEN_ERROR_MSG(std::int32_t unit) {
-  Set_PCR_Error(" => Error opening file: " + orvl::Trim_Text(CURRENT_FILE_NAME) + " Unit:" + Unit_I2(unit));
+void OPEN_ERROR_MSG(Run_Type& run, std::int32_t unit) {
+  Set_PCR_Error(" => Error opening file: " + orvl::Trim_Text(run.Main.CURRENT_FILE_NAME) + " Unit:" + Unit_I2(unit));
 }
 
-void OPEN_FILE_BY_CODE(std::int32_t nopf, std::int32_t n, std::int32_t k, bool alternative) {
+void OPEN_FILE_BY_CODE(Run_Type& run, std::int32_t nopf, std::int32_t n, std::int32_t k, bool alternative) {
   if (nopf == 1000) {
-    MULTI_PATTERN_NAMING = true;
+    run.Main.MULTI_PATTERN_NAMING = true;
     return;
   }
-  PATTERN_SUFFIX = Pattern_Suffix_Of(n);
-  const Name_Pieces p = Pieces_Of_Call(n, k);
+  run.Main.PATTERN_SUFFIX = Pattern_Suffix_Of(run, n);
+  const Name_Pieces p = Pieces_Of_Call(run, n, k);
   const auto& c = p.code;
   const auto W = Unit_Action::Write;
   const auto R = Unit_Action::Read;
@@ -180,49 +179,50 @@ void OPEN_FILE_BY_CODE(std::int32_t nopf, std::int32_t n, std::int32_t k, bool a
   const auto NEW = Unit_Status::Replace;
   switch (nopf) {
     case -12:
-      CURRENT_UNIT = 12;
-      if (!Try_Open(c + p.sfx + ".bac", Unit_Status::Unknown, RW) && !Try_Open(p.data + ".bac", Unit_Status::Unknown, RW))
+      run.Main.CURRENT_UNIT = 12;
+      if (!Try_Open(run, c + p.sfx + ".bac", Unit_Status::Unknown, RW) &&
+          !Try_Open(run, p.data + ".bac", Unit_Status::Unknown, RW))
         Set_PCR_Error(" => Error opening a BAC-file: " + p.data + ".bac");
       return;
-    case -1: return Open_First(1, {c + ".new"}, OLD, RW);
-    case 1: return Open_First(1, {c + ".pcr"}, OLD, RW);
+    case -1: return Open_First(run, 1, {c + ".new"}, OLD, RW);
+    case 1: return Open_First(run, 1, {c + ".pcr"}, OLD, RW);
     case 2:
       // The listing is tested like the summary: a run that cannot write its listing
       // ends with the opener's message instead of an unreported failure.
-      Open_First(7, {c + ".out"}, NEW, W);
-      if (PCR_Error) return;
-      return Open_First(8, {c + ".sum"}, NEW, W);
-    case 3: return Open_First(3, {c + ".sym"}, NEW, W);
-    case 4: return Open_Appending(2, c + ".rpa");
-    case 5: return Open_Data_File(n, p);
-    case 6: return Open_Reflection_File(n, p);
-    case 7: return Open_First(9, {c + p.sfx + (alternative ? ".msf" : ".fou")}, NEW, RW);
-    case 8: return Open_First(10, {c + p.sfx + ".hkl"}, NEW, W);
-    case 9: return Open_Appending(11, c + ".sav");
+      Open_First(run, 7, {c + ".out"}, NEW, W);
+      if (run.Read.PCR_Error) return;
+      return Open_First(run, 8, {c + ".sum"}, NEW, W);
+    case 3: return Open_First(run, 3, {c + ".sym"}, NEW, W);
+    case 4: return Open_Appending(run, 2, c + ".rpa");
+    case 5: return Open_Data_File(run, n, p);
+    case 6: return Open_Reflection_File(run, n, p);
+    case 7: return Open_First(run, 9, {c + p.sfx + (alternative ? ".msf" : ".fou")}, NEW, RW);
+    case 8: return Open_First(run, 10, {c + p.sfx + ".hkl"}, NEW, W);
+    case 9: return Open_Appending(run, 11, c + ".sav");
     case 10:
-      return Open_First(16, {(HKL_OUT_NAMING ? std::string("hkl_out") : c) + p.ph + p.sfx + ".hkl"}, NEW, W);
+      return Open_First(run, 16, {(run.Main.HKL_OUT_NAMING ? std::string("hkl_out") : c) + p.ph + p.sfx + ".hkl"}, NEW, W);
     case 11: {
       const std::string j = (k <= -2 && k >= -16) ? std::to_string(-k) : std::string();
-      return Open_First(17, {c + p.sfx + j + ".prf"}, NEW, W);
+      return Open_First(run, 17, {c + p.sfx + j + ".prf"}, NEW, W);
     }
-    case 12: return Open_Background_File(p);
+    case 12: return Open_Background_File(run, p);
     case 13:
-      CURRENT_UNIT = 13;
-      if (!Try_Open(orvl::Trim_Text(RESOLUTION_FILE(n)), OLD, R))
-        Set_PCR_Error("Error opening Instrumental Resolution File: " + orvl::Trim_Text(RESOLUTION_FILE(n)));
+      run.Main.CURRENT_UNIT = 13;
+      if (!Try_Open(run, orvl::Trim_Text(RESOLUTION_FILE(run, n)), OLD, R))
+        Set_PCR_Error("Error opening Instrumental Resolution File: " + orvl::Trim_Text(RESOLUTION_FILE(run, n)));
       return;
-    case 14: return Open_First(14, {c + ".sim"}, NEW, W);
-    case 15: return Open_First(18, {c + p.ph + ".sch"}, NEW, W);
-    case 16: return Open_First(19, {c + ".new"}, NEW, W);
-    case 17: return Open_First(21, {n == 0 ? c + ".ins" : c + p.sfx + ".inp"}, NEW, W);
-    case 18: return Open_First(22, {c + p.ph + ".atm"}, NEW, W);
-    case 19: return Open_First(23, {c + p.ph + p.sfx + ".sub"}, NEW, W);
-    case 20: return Open_First(24, {c + ".shp", "global.shp"}, OLD, R);
-    case 21: return Open_First(25, {c + p.sfx + ".cor", "cor" + p.sfx + ".cor"}, OLD, R);
-    case 22: return Open_First(26, {c + p.ph + (n <= 1 ? std::string() : p.sfx) + "_cltr.int"}, NEW, W);
-    case 24: return Open_First(29, {c + p.ph + p.sfx + ".mic"}, NEW, W);
-    case 25: return Open_First(31, {c + ".spf"}, NEW, W);
-    case 26: return Open_First(32, {"edma.input"}, NEW, W);
+    case 14: return Open_First(run, 14, {c + ".sim"}, NEW, W);
+    case 15: return Open_First(run, 18, {c + p.ph + ".sch"}, NEW, W);
+    case 16: return Open_First(run, 19, {c + ".new"}, NEW, W);
+    case 17: return Open_First(run, 21, {n == 0 ? c + ".ins" : c + p.sfx + ".inp"}, NEW, W);
+    case 18: return Open_First(run, 22, {c + p.ph + ".atm"}, NEW, W);
+    case 19: return Open_First(run, 23, {c + p.ph + p.sfx + ".sub"}, NEW, W);
+    case 20: return Open_First(run, 24, {c + ".shp", "global.shp"}, OLD, R);
+    case 21: return Open_First(run, 25, {c + p.sfx + ".cor", "cor" + p.sfx + ".cor"}, OLD, R);
+    case 22: return Open_First(run, 26, {c + p.ph + (n <= 1 ? std::string() : p.sfx) + "_cltr.int"}, NEW, W);
+    case 24: return Open_First(run, 29, {c + p.ph + p.sfx + ".mic"}, NEW, W);
+    case 25: return Open_First(run, 31, {c + ".spf"}, NEW, W);
+    case 26: return Open_First(run, 32, {"edma.input"}, NEW, W);
     default: Set_PCR_Error(orvl::Trim_Text(orvl::Fortran_Write("(a,i4)", " => Illegal option nopf:", nopf)));
   }
 }

@@ -13,16 +13,17 @@
 #include <string_view>
 
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 
 /// Entry n of the run's file codes: n = 0 the job code, n = 1 to NPATT the name of the data
 /// file of pattern n without its extension (held in the parameter store).
-std::string& CODEFIL(std::int32_t n);
+std::string& CODEFIL(Run_Type& run, std::int32_t n);
 /// Extension of the data file of pattern n (1 to NPATT), with its point, or blank.
-std::string& DATA_FILE_EXT(std::int32_t n);
+std::string& DATA_FILE_EXT(Run_Type& run, std::int32_t n);
 /// Full name of the instrumental resolution file of pattern n (1 to NPATT).
-std::string& RESOLUTION_FILE(std::int32_t n);
+std::string& RESOLUTION_FILE(Run_Type& run, std::int32_t n);
 
 /// Units of the run files that most writers use: the keyword file (.rpa), the listing
 /// (.out) and the summary (.sum).
@@ -41,14 +42,23 @@ inline auto& HKL_OUT_NAMING = Legacy_Run().Main.HKL_OUT_NAMING;
 /// selector for code 11); `alternative` selects the alternative file of code 7. On
 /// return CURRENT_UNIT is connected to CURRENT_FILE_NAME, or PCR_Error is set with the
 /// message. Code 1000 opens nothing and switches on the pattern suffix for the process.
-void OPEN_FILE_BY_CODE(std::int32_t nopf, std::int32_t n, std::int32_t k, bool alternative = false);
+void OPEN_FILE_BY_CODE(Run_Type& run, std::int32_t nopf, std::int32_t n, std::int32_t k, bool alternative = false);
 
 /// Sets PCR_Error with " => Error opening file: ", CURRENT_FILE_NAME, " Unit:" and the unit (I2).
-void OPEN_ERROR_MSG(std::int32_t unit);
+void OPEN_ERROR_MSG(Run_Type& run, std::int32_t unit);
 
 /// The name under which an existing file `name` can be opened: the name as given, then with
 /// backslashes turned into slashes, then a file of its folder whose name differs only in the
 /// letter case (files written on other machines). Empty when none exists.
 std::optional<std::string> Existing_File_Name(std::string_view name);
+
+// Transition: the opener without its record, for the areas that do not pass it yet.
+inline std::string& CODEFIL(std::int32_t n) { return CODEFIL(Legacy_Run(), n); }
+inline std::string& DATA_FILE_EXT(std::int32_t n) { return DATA_FILE_EXT(Legacy_Run(), n); }
+inline std::string& RESOLUTION_FILE(std::int32_t n) { return RESOLUTION_FILE(Legacy_Run(), n); }
+inline void OPEN_FILE_BY_CODE(std::int32_t nopf, std::int32_t n, std::int32_t k, bool alternative = false) {
+  OPEN_FILE_BY_CODE(Legacy_Run(), nopf, n, k, alternative);
+}
+inline void OPEN_ERROR_MSG(std::int32_t unit) { OPEN_ERROR_MSG(Legacy_Run(), unit); }
 
 }  // namespace ks

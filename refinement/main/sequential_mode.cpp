@@ -31,17 +31,17 @@ const std::string Dashes = "    ------------------------------------------------
 void Screen(std::string_view line) { (void)orvl::Write_Record(orvl::Std_Output_Unit, line); }
 void Log(std::string_view line) { (void)orvl::Write_Record(Log_Unit, line); }
 
-[[noreturn]] void Command_Line_Error(std::string_view text) {
+[[noreturn]] void Command_Line_Error(const Run_Type& run, std::string_view text) {
   Screen("  ==> Error in command line! cmd_line=" + orvl::Trim_Text(text));
-  Fatal_Stop(" Program interrupted");
+  Fatal_Stop(run.Messages, " Program interrupted");
 }
 
 /// The text before the first blank of `text` (left-adjusted), `text` becoming the rest from
 /// that blank on, left-adjusted; the command-line error when there is no blank.
-std::string Take_Word(std::string& text, std::string_view whole) {
+std::string Take_Word(Run_Type& run, std::string& text, std::string_view whole) {
   text = orvl::Strip_Text(text);
   const auto b = text.find(' ');
-  if (b == std::string::npos) Command_Line_Error(whole);
+  if (b == std::string::npos) Command_Line_Error(run, whole);
   std::string word = text.substr(0, b);
   text = orvl::Strip_Text(text.substr(b));
   return word;
@@ -49,14 +49,14 @@ std::string Take_Word(std::string& text, std::string_view whole) {
 
 /// Splits a data-file code at its first point into DATA_CODE and the extension (".dat"
 /// without a point).
-void Split_Data_Code(const std::string& code) {
+void Split_Data_Code(Run_Type& run, const std::string& code) {
   const auto dot = code.find('.');
   if (dot == std::string::npos) {
-    DATA_CODE = code;
-    DATA_FILE_EXT(1) = ".dat";
+    run.Main.DATA_CODE = code;
+    DATA_FILE_EXT(run, 1) = ".dat";
   } else {
-    DATA_CODE = code.substr(0, dot);
-    DATA_FILE_EXT(1) = code.substr(dot, 6);
+    run.Main.DATA_CODE = code.substr(0, dot);
+    DATA_FILE_EXT(run, 1) = code.substr(dot, 6);
   }
 }
 
@@ -74,18 +74,18 @@ struct Series_Type {
 
 /// Inputs from the command line: codes, numbers, option letters, pause letter, preset count
 /// and the temperature file.
-Series_Type From_Command_Line(std::string text) {
+Series_Type From_Command_Line(Run_Type& run, std::string text) {
   const std::string whole = text;
   Series_Type s;
-  s.Code = Take_Word(text, whole);
-  CODEFIL(0) = s.Code;
-  const std::string data = Take_Word(text, whole);
-  if (orvl::List_Read(text, s.First, s.Last) != orvl::Iostat_OK) Command_Line_Error(whole);
-  Split_Data_Code(data);
+  s.Code = Take_Word(run, text, whole);
+  CODEFIL(run, 0) = s.Code;
+  const std::string data = Take_Word(run, text, whole);
+  if (orvl::List_Read(text, s.First, s.Last) != orvl::Iostat_OK) Command_Line_Error(run, whole);
+  Split_Data_Code(run, data);
   Drop_Word(text);
   Drop_Word(text);
   // Five option letters and the pause letter, one character each, blanks between them ignored.
-  bool* options[5] = {&SEQ_SAVE_PRF, &SEQ_SAVE_HKL, &SEQ_SAVE_MIC, &SEQ_SAVE_DIS, &SEQ_SAVE_XY};
+  bool* options[5] = {&run.Main.SEQ_SAVE_PRF, &run.Main.SEQ_SAVE_HKL, &run.Main.SEQ_SAVE_MIC, &run.Main.SEQ_SAVE_DIS, &run.Messages.SEQ_SAVE_XY};
   std::size_t at = 0;
   for (int position = 0; position < 6; ++position) {
     while (at < text.size() && text[at] == ' ') ++at;
@@ -94,24 +94,24 @@ Series_Type From_Command_Line(std::string text) {
     if (position < 5)
       *options[position] = c == 'y' || c == 'Y';
     else if (c == 'n' || c == 'N')
-      SEQ_PAUSE = false;
+      run.Main.SEQ_PAUSE = false;
   }
   text = orvl::Strip_Text(text.substr(std::min(at, text.size())));
   std::int32_t count = 0;
   if (!text.empty() && orvl::List_Read(text, count) != orvl::Iostat_OK) count = 0;
-  SEQ_COUNT = count;
+  run.Messages.SEQ_COUNT = count;
   const auto temp = text.find("-temp");
   if (temp != std::string::npos) {
-    TEMPERATURE_FILE_NAME = orvl::Strip_Text(text.substr(temp + 5));
-    TEMPERATURE_FILE_FLAG = true;
+    run.Main.TEMPERATURE_FILE_NAME = orvl::Strip_Text(text.substr(temp + 5));
+    run.Main.TEMPERATURE_FILE_FLAG = true;
   }
   return s;
 }
 
-std::string Answer(std::string_view prompt) {
-  WRITE_PROMPT(prompt);
+std::string Answer(Run_Type& run, std::string_view prompt) {
+  WRITE_PROMPT(run.Messages, prompt);
   std::string a;
-  READ_LINE(a);
+  READ_LINE(run.Messages, a);
   return a;
 }
 
@@ -121,26 +121,26 @@ bool Yes(const std::string& a) {
 }
 
 /// Inputs by prompts.
-Series_Type From_Prompts() {
+Series_Type From_Prompts(Run_Type& run) {
   Series_Type s;
-  s.Code = orvl::Strip_Text(Answer("  ==> Code of the starting *.pcr file (xx for xx.pcr): "));
-  CODEFIL(0) = s.Code;
+  s.Code = orvl::Strip_Text(Answer(run, "  ==> Code of the starting *.pcr file (xx for xx.pcr): "));
+  CODEFIL(run, 0) = s.Code;
   Screen("  ==> Give the code of data files (yy for yynnn.dat,uxd,acq)  ");
   std::string data =
-      orvl::Strip_Text(Answer("                               (<cr> =" + orvl::Pad_Text(s.Code, std::max<std::size_t>(17, s.Code.size())) + "): "));
+      orvl::Strip_Text(Answer(run, "                               (<cr> =" + orvl::Pad_Text(s.Code, std::max<std::size_t>(17, s.Code.size())) + "): "));
   if (data.empty()) data = s.Code;
-  CODEFIL(1) = data;
-  Split_Data_Code(data);
-  const std::string first = Answer("  ==> Number of the starting *.dat file: ");
-  const std::string last = Answer("  ==> Number of the     last *.dat file: ");
+  CODEFIL(run, 1) = data;
+  Split_Data_Code(run, data);
+  const std::string first = Answer(run, "  ==> Number of the starting *.dat file: ");
+  const std::string last = Answer(run, "  ==> Number of the     last *.dat file: ");
   if (orvl::List_Read(first, s.First) != orvl::Iostat_OK || orvl::List_Read(last, s.Last) != orvl::Iostat_OK) {
     Screen("  ==> The numbers of the data files cannot be read: " + orvl::Strip_Text(first) + " " + orvl::Strip_Text(last));
-    WRITE_MESSAGE_STOP(" Program interrupted", 1);
+    WRITE_MESSAGE_STOP(run.Messages, " Program interrupted", 1);
   }
-  SEQ_SAVE_PRF = Yes(Answer("  ==> Do you want to save PRF files (<cr>=n)?: "));
-  SEQ_SAVE_HKL = Yes(Answer("  ==> Do you want to save HKL files of each phase (<cr>=n)?: "));
-  SEQ_SAVE_MIC = Yes(Answer("  ==> Do you want to save MIC/STR/SIZ files of each phase (<cr>=n)?: "));
-  SEQ_SAVE_DIS = Yes(Answer("  ==> Do you want to save DIS files of each phase (<cr>=n)?: "));
+  run.Main.SEQ_SAVE_PRF = Yes(Answer(run, "  ==> Do you want to save PRF files (<cr>=n)?: "));
+  run.Main.SEQ_SAVE_HKL = Yes(Answer(run, "  ==> Do you want to save HKL files of each phase (<cr>=n)?: "));
+  run.Main.SEQ_SAVE_MIC = Yes(Answer(run, "  ==> Do you want to save MIC/STR/SIZ files of each phase (<cr>=n)?: "));
+  run.Main.SEQ_SAVE_DIS = Yes(Answer(run, "  ==> Do you want to save DIS files of each phase (<cr>=n)?: "));
   return s;
 }
 
@@ -170,23 +170,23 @@ bool Exists(const std::string& name) { return Existing_File_Name(name).has_value
 struct Naming_Type {
   bool Found = false;
   std::int32_t Zero_Width = 0;  ///< 0: the plain form
-  std::string Name(std::int32_t n) const {
-    if (Zero_Width == 0) return orvl::Fortran_Write(NUMBER_FORMAT(n).Format, DATA_CODE, n);
+  std::string Name(const Run_Type& run, std::int32_t n) const {
+    if (Zero_Width == 0) return orvl::Fortran_Write(NUMBER_FORMAT(n).Format, run.Main.DATA_CODE, n);
     const std::string w = std::to_string(Zero_Width);
-    return orvl::Fortran_Write("(a,i" + w + "." + w + ")", DATA_CODE, n);
+    return orvl::Fortran_Write("(a,i" + w + "." + w + ")", run.Main.DATA_CODE, n);
   }
 };
 
-Naming_Type Find_Naming(std::int32_t m) {
+Naming_Type Find_Naming(Run_Type& run, std::int32_t m) {
   Naming_Type f;
-  const std::string ext = orvl::Trim_Text(DATA_FILE_EXT(1));
-  if (Exists(f.Name(m) + ext) || SEQ_MULTI_PATTERN) {
+  const std::string ext = orvl::Trim_Text(DATA_FILE_EXT(run, 1));
+  if (Exists(f.Name(run, m) + ext) || run.Store.SEQ_MULTI_PATTERN) {
     f.Found = true;
     return f;
   }
   for (std::int32_t w = 8; w > NUMBER_FORMAT(m).Digits; --w) {
     f.Zero_Width = w;
-    if (Exists(f.Name(m) + ext)) {
+    if (Exists(f.Name(run, m) + ext)) {
       f.Found = true;
       return f;
     }
@@ -204,20 +204,20 @@ void Copy_If_Present(const std::string& from, const std::string& to) {
 }
 
 /// After a run: its listing and summary removed, the copies of the result files made.
-void After_Run(const std::string& code) {
+void After_Run(Run_Type& run, const std::string& code) {
   std::error_code ec;
   fs::remove(code + ".out", ec);
   fs::remove(code + ".sum", ec);
   // The data files the run read (the stored names of a multi-pattern series have moved on).
-  const auto data_of = [](std::int32_t i) {
-    return static_cast<std::size_t>(i) <= RUN_DATA_FILES.size() ? RUN_DATA_FILES[static_cast<std::size_t>(i - 1)]
-                                                                 : orvl::Trim_Text(CODEFIL(i));
+  const auto data_of = [&run](std::int32_t i) {
+    return static_cast<std::size_t>(i) <= run.Main.RUN_DATA_FILES.size() ? run.Main.RUN_DATA_FILES[static_cast<std::size_t>(i - 1)]
+                                                                 : orvl::Trim_Text(CODEFIL(run, i));
   };
   const std::string data = data_of(1);
-  const std::int32_t patterns = std::clamp(NPATTERNS, 1, NPATT);
-  const std::int32_t phases = std::clamp(NPHASE, 0, NPHT);
-  if (SEQ_SAVE_PRF) {
-    if (SEQ_MULTI_PATTERN)
+  const std::int32_t patterns = std::clamp(run.Store.NPATTERNS, 1, NPATT);
+  const std::int32_t phases = std::clamp(run.Store.NPHASE, 0, NPHT);
+  if (run.Main.SEQ_SAVE_PRF) {
+    if (run.Store.SEQ_MULTI_PATTERN)
       for (std::int32_t i = 1; i <= patterns; ++i)
         Copy_If_Present(code + "_" + std::to_string(i) + ".prf", data_of(i) + ".prf");
     else
@@ -225,28 +225,28 @@ void After_Run(const std::string& code) {
   }
   for (std::int32_t j = 1; j <= phases; ++j) {
     const std::string ph = std::to_string(j);
-    if (SEQ_SAVE_HKL) {
-      if (SEQ_MULTI_PATTERN)
+    if (run.Main.SEQ_SAVE_HKL) {
+      if (run.Store.SEQ_MULTI_PATTERN)
         for (std::int32_t i = 1; i <= patterns; ++i)
           Copy_If_Present(code + ph + "_" + std::to_string(i) + ".hkl", data_of(i) + "_" + ph + ".hkl");
       else
         Copy_If_Present(code + ph + ".hkl", data + "_" + ph + ".hkl");
     }
-    if (SEQ_SAVE_MIC) {
+    if (run.Main.SEQ_SAVE_MIC) {
       Copy_If_Present(code + ph + ".mic", data + "_" + ph + ".mic");
       Copy_If_Present(code + "_strain_" + ph + ".str", data + "_strain_" + ph + ".str");
       Copy_If_Present(code + "_size_" + ph + ".siz", data + "_size_" + ph + ".siz");
     }
-    if (SEQ_SAVE_DIS) Copy_If_Present(code + "_" + ph + ".dis", data + "_" + ph + ".dis");
+    if (run.Main.SEQ_SAVE_DIS) Copy_If_Present(code + "_" + ph + ".dis", data + "_" + ph + ".dis");
   }
   Log(std::string(80, '-'));
 }
 
-void Report_Run(const std::string& name) {
-  const float chi2 = Pattern_Data_Set(1).Agreement.Chi2_All;
-  if (SEQ_MULTI_PATTERN)
+void Report_Run(Run_Type& run, const std::string& name) {
+  const float chi2 = run.Store.Pattern_Data_Set(1).Agreement.Chi2_All;
+  if (run.Store.SEQ_MULTI_PATTERN)
     Screen(orvl::Fortran_Write("(T6,A,I3,T72,A,G12.3)", " ## Kestrane processing sequential multi_pattern file number: ",
-                               SEQ_COUNT, ": Chi2 = ", chi2));
+                               run.Messages.SEQ_COUNT, ": Chi2 = ", chi2));
   else
     Screen(orvl::Fortran_Write("(T6,A,T70,A,G12.3)", " ## Kestrane processing " + name, ": Chi2 = ", chi2));
 }
@@ -266,38 +266,38 @@ Number_Format_Type NUMBER_FORMAT(std::int32_t n) {
   return {"(a,i" + std::to_string(digits) + ")", digits};
 }
 
-int SEQUENTIAL_MODE(std::string_view text_in) {
-  CODEFIL(0).clear();
-  DATA_FILE_EXT(1).clear();
-  MESSAGE_UNIT = Log_Unit;
-  SEQ_COUNT = 0;
+int SEQUENTIAL_MODE(Run_Type& run, std::string_view text_in) {
+  CODEFIL(run, 0).clear();
+  DATA_FILE_EXT(run, 1).clear();
+  run.Messages.MESSAGE_UNIT = Log_Unit;
+  run.Messages.SEQ_COUNT = 0;
   const std::string text = orvl::Strip_Text(text_in);
-  const Series_Type s = text.empty() ? From_Prompts() : From_Command_Line(text);
+  const Series_Type s = text.empty() ? From_Prompts(run) : From_Command_Line(run, text);
   const std::int32_t step = s.Last < s.First ? -1 : 1;
   const std::string log = s.Code + ".log";
   if (orvl::Open_Unit(Log_Unit, log, orvl::Unit_Status::Replace, orvl::Unit_Action::Write,
                       orvl::Unit_Position::Rewind) != orvl::Iostat_OK) {
     Screen(" => Error opening file: " + log + " Unit:34");
-    WRITE_MESSAGE_STOP(" Program interrupted", 1);
+    WRITE_MESSAGE_STOP(run.Messages, " Program interrupted", 1);
   }
   for (const auto& line : Log_Banner()) Log(line);
-  Log(" => Analysis of data files of code: " + DATA_CODE);
+  Log(" => Analysis of data files of code: " + run.Main.DATA_CODE);
   Log(orvl::Fortran_Write("(A,I4,A,I4)", "    between  numbers ", s.First, " and ", s.Last));
   Log(" => The code of the starting *.pcr file is:" + s.Code);
   Screen(" ");
   Screen("");
 
-  const Naming_Type naming = Find_Naming(std::min(s.First, s.Last));
+  const Naming_Type naming = Find_Naming(run, std::min(s.First, s.Last));
   if (!naming.Found) {
     // Nothing can be processed: the series ends as a failure.
     Screen(" => Abnormal end... Illegal format of names of data files! ");
     Log(" => Abnormal end... Illegal format of names of data files! ");
-    if (SEQ_PAUSE) {
+    if (run.Main.SEQ_PAUSE) {
       Screen(" => Press <Enter> to close this session ....");
       std::string enter;
-      READ_LINE(enter);
+      READ_LINE(run.Messages, enter);
     }
-    WRITE_MESSAGE_STOP(" => No data file of the series " + DATA_CODE + orvl::Trim_Text(DATA_FILE_EXT(1)) + " was found", 1);
+    WRITE_MESSAGE_STOP(run.Messages, " => No data file of the series " + run.Main.DATA_CODE + orvl::Trim_Text(DATA_FILE_EXT(run, 1)) + " was found", 1);
   }
   Screen("");
   Screen(Dashes);
@@ -308,27 +308,27 @@ int SEQUENTIAL_MODE(std::string_view text_in) {
   const std::int32_t count = (s.Last + step - s.First) / step;
   for (std::int32_t i = 0; i < count; ++i) {
     const std::int32_t number = s.First + i * step;
-    const std::string name = naming.Name(number);
-    CODEFIL(1) = name;
-    const std::string ext = orvl::Trim_Text(DATA_FILE_EXT(1));
-    if (!Exists(name + ext) && !SEQ_MULTI_PATTERN) continue;
-    if (const int status = RUN_PROBLEM(0); status != 0) return status;
-    ++SEQ_COUNT;
-    Report_Run(name + ext);
-    After_Run(s.Code);
+    const std::string name = naming.Name(run, number);
+    CODEFIL(run, 1) = name;
+    const std::string ext = orvl::Trim_Text(DATA_FILE_EXT(run, 1));
+    if (!Exists(name + ext) && !run.Store.SEQ_MULTI_PATTERN) continue;
+    if (const int status = RUN_PROBLEM(run, 0); status != 0) return status;
+    ++run.Messages.SEQ_COUNT;
+    Report_Run(run, name + ext);
+    After_Run(run, s.Code);
   }
   Screen("");
   Screen("");
   Screen("    ");
-  if (SEQ_COUNT == 0) Screen(" => No file processed! Check the input code for data files! ");
-  Screen(orvl::Fortran_Write("(A,I5)", " => Number of processed files: ", SEQ_COUNT));
+  if (run.Messages.SEQ_COUNT == 0) Screen(" => No file processed! Check the input code for data files! ");
+  Screen(orvl::Fortran_Write("(A,I5)", " => Number of processed files: ", run.Messages.SEQ_COUNT));
   Screen(" => Normal end...Details in " + s.Code + ".log file");
-  if (SEQ_PAUSE) {
+  if (run.Main.SEQ_PAUSE) {
     Screen(" => Press <Enter> to close this session ....");
     std::string enter;
-    READ_LINE(enter);
+    READ_LINE(run.Messages, enter);
   }
-  if (SEQ_COUNT == 0) WRITE_MESSAGE_STOP(" => No data file of the series was processed", 1);
+  if (run.Messages.SEQ_COUNT == 0) WRITE_MESSAGE_STOP(run.Messages, " => No data file of the series was processed", 1);
   return 0;
 }
 

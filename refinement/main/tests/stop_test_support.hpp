@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "library/text/file_units.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/main/messages.hpp"
 
 namespace ks::test {
@@ -62,10 +63,11 @@ Stop_Type Stop_With_Messages(F&& body, int unit = 34) {
   const std::string path = ::testing::TempDir() + "ks_stop_" + std::to_string(::getpid()) + "_" + name + ".msg";
   orvl::Close_Unit(unit);
   orvl::Open_Unit(unit, path, orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-  const int saved = MESSAGE_UNIT;
-  MESSAGE_UNIT = unit;
+  Messages_Type& messages = Test_Run().Messages;
+  const int saved = messages.MESSAGE_UNIT;
+  messages.MESSAGE_UNIT = unit;
   Stop_Type s = Stop_Of(std::forward<F>(body));
-  MESSAGE_UNIT = saved;
+  messages.MESSAGE_UNIT = saved;
   orvl::Close_Unit(unit);
   std::vector<std::string> lines;
   orvl::Read_Text_File(path, lines);

@@ -1,4 +1,5 @@
 // The command line of ks2k, and the program run end to end on small control files.
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/main/main_program.hpp"
 
 
@@ -75,6 +76,7 @@ TEST(RunDriver, StampLines) {
 }
 
 TEST(RunDriver, JobModeChoosesTheStage) {
+  ks::Run_Type& run = ks::test::Test_Run();
   struct Case {
     std::int32_t cry;
     const char* stage;
@@ -82,7 +84,7 @@ TEST(RunDriver, JobModeChoosesTheStage) {
   const Case cases[] = {{3, "The simulated annealing"}, {-3, "The simulated annealing"}, {2, "The Monte-Carlo search"},
                         {-2, "The Monte-Carlo search"}};
   for (const auto& c : cases) {
-    const test::Stop_Type stop = test::Stop_With_Messages([&] { RUN_JOB(c.cry, 0, 0); });
+    const test::Stop_Type stop = test::Stop_With_Messages([&] { RUN_JOB(run, c.cry, 0, 0); });
     EXPECT_EQ(stop.Status, 1) << c.cry;
     const std::string last = std::string(" => ") + c.stage + " is not available in this build";
     EXPECT_EQ(stop.Lines, std::vector<std::string>{last}) << c.cry;
@@ -92,19 +94,20 @@ TEST(RunDriver, JobModeChoosesTheStage) {
   // final output, which ends normally.
   for (std::int32_t cry : {0, 1, 4}) {
     Clear_Read_State();
-    RUN_ITEMS = Run_Items_Type{};
-    RUN_ITEMS.Cry = cry;
-    NPATTERNS = 0;
-    NPHASE = 0;
-    RUN_JOB(cry, 0, 0);
-    EXPECT_FALSE(PCR_Error) << cry << PCR_Error_Text;
+    run.Store.RUN_ITEMS = Run_Items_Type{};
+    run.Store.RUN_ITEMS.Cry = cry;
+    run.Store.NPATTERNS = 0;
+    run.Store.NPHASE = 0;
+    RUN_JOB(run, cry, 0, 0);
+    EXPECT_FALSE(run.Read.PCR_Error) << cry << run.Read.PCR_Error_Text;
   }
-  NPATTERNS = 1;
+  run.Store.NPATTERNS = 1;
 }
 
 /// Runs ks2k in a fresh folder with the files given; keeps its screen output and status.
 class Program : public ::testing::Test {
  protected:
+  ks::Run_Type& run = ks::test::Test_Run();
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("ks2k_run_" + std::to_string(::getpid()) + "_" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -12,6 +12,7 @@
 #include "library/numerics/random_deviates.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/main/tests/stop_test_support.hpp"
 
 namespace ks {
@@ -44,11 +45,12 @@ TEST(Messages, LinesGoToTheMessageUnit) {
   namespace fs = std::filesystem;
   const fs::path log = fs::temp_directory_path() / ("ks_messages_" + std::to_string(::getpid()) + ".log");
   ASSERT_EQ(orvl::Open_Unit(34, log.string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write), orvl::Iostat_OK);
-  MESSAGE_UNIT = 34;
-  WRITE_MESSAGE(" first");
-  WRITE_MESSAGE(" ");
-  WRITE_MESSAGE(" => last");
-  MESSAGE_UNIT = 6;
+  Messages_Type& messages = test::Test_Run().Messages;
+  messages.MESSAGE_UNIT = 34;
+  WRITE_MESSAGE(messages, " first");
+  WRITE_MESSAGE(messages, " ");
+  WRITE_MESSAGE(messages, " => last");
+  messages.MESSAGE_UNIT = 6;
   orvl::Close_Unit(34);
   std::vector<std::string> lines;
   ASSERT_TRUE(orvl::Read_Text_File(log.string(), lines));
@@ -66,11 +68,12 @@ TEST(Messages, UnitThatCannotBeWrittenSendsTheLineToTheScreen) {
   ASSERT_EQ(orvl::Open_Unit(36, in.string(), orvl::Unit_Status::Old, orvl::Unit_Action::Read), orvl::Iostat_OK);
   ASSERT_FALSE(orvl::Unit_Is_Connected(37));
   ::testing::internal::CaptureStdout();
-  MESSAGE_UNIT = 37;  // a log unit that was never opened
-  WRITE_MESSAGE("   Standard dimensions are adopted");
-  MESSAGE_UNIT = 36;  // a unit open for reading only
-  WRITE_MESSAGE("=> read-only");
-  MESSAGE_UNIT = 6;
+  Messages_Type& messages = test::Test_Run().Messages;
+  messages.MESSAGE_UNIT = 37;  // a log unit that was never opened
+  WRITE_MESSAGE(messages, "   Standard dimensions are adopted");
+  messages.MESSAGE_UNIT = 36;  // a unit open for reading only
+  WRITE_MESSAGE(messages, "=> read-only");
+  messages.MESSAGE_UNIT = 6;
   orvl::Flush_Unit(6);
   const std::string out = ::testing::internal::GetCapturedStdout();
   orvl::Close_Unit(36);
@@ -88,12 +91,15 @@ namespace {
 // A stop writes its message, closes every unit and throws the fatal error that the run
 // driver turns into the exit status.
 TEST(MessageStop, StopsTheRunWithAFailureStatusOnlyWhenAsked) {
-  const test::Stop_Type going_on = test::Stop_With_Messages([] { WRITE_MESSAGE_STOP(" still running", 0); });
+  const Messages_Type& messages = test::Test_Run().Messages;
+  const test::Stop_Type going_on =
+      test::Stop_With_Messages([&] { WRITE_MESSAGE_STOP(messages, " still running", 0); });
   EXPECT_FALSE(going_on.Stopped);
   EXPECT_EQ(going_on.Messages, " =>  still running\n");
   const std::string other = ::testing::TempDir() + "ks_message_stop_" + std::to_string(::getpid()) + ".txt";
   ASSERT_EQ(orvl::Open_Unit(41, other, orvl::Unit_Status::Replace, orvl::Unit_Action::Write), orvl::Iostat_OK);
-  const test::Stop_Type stop = test::Stop_With_Messages([] { WRITE_MESSAGE_STOP(" Program interrupted", 1); });
+  const test::Stop_Type stop =
+      test::Stop_With_Messages([&] { WRITE_MESSAGE_STOP(messages, " Program interrupted", 1); });
   EXPECT_TRUE(stop.Stopped);
   EXPECT_EQ(stop.Status, 1);
   EXPECT_EQ(stop.Lines, std::vector<std::string>{" =>  Program interrupted"});
@@ -105,15 +111,16 @@ TEST(MessageStop, StopsTheRunWithAFailureStatusOnlyWhenAsked) {
 // Iterations 20, 21, 60 and 99 of a parallel loop stop the run: the message of 20 alone is
 // written, once the loop is done, on any number of threads; the error then leaves the loop.
 TEST(MessageStop, AStopInsideAParallelLoopIsWrittenOnceForItsLowestIteration) {
+  const Messages_Type& messages = test::Test_Run().Messages;
   for (const int threads : {1, 2, 4, 7}) {
     const test::Stop_Type stop = test::Stop_With_Messages([&] {
       orvl::Parallel_Loop_Errors errors;
 #pragma omp parallel for schedule(static) num_threads(threads)
       for (int i = 0; i < 100; ++i)
         errors.Run(i, [&] {
-          if (i == 20 || i == 21 || i == 60 || i == 99) Fatal_Stop(" Stop at point " + std::to_string(i));
+          if (i == 20 || i == 21 || i == 60 || i == 99) Fatal_Stop(messages, " Stop at point " + std::to_string(i));
         });
-      Rethrow_Loop_Error(errors);
+      Rethrow_Loop_Error(messages, errors);
     });
     EXPECT_TRUE(stop.Stopped) << threads;
     EXPECT_EQ(stop.Lines, std::vector<std::string>{" =>  Stop at point 20"}) << threads;
@@ -123,7 +130,7 @@ TEST(MessageStop, AStopInsideAParallelLoopIsWrittenOnceForItsLowestIteration) {
   orvl::Parallel_Loop_Errors none;
 #pragma omp parallel for schedule(static) num_threads(4)
   for (int i = 0; i < 100; ++i) none.Run(i, [] {});
-  EXPECT_NO_THROW(Rethrow_Loop_Error(none));
+  EXPECT_NO_THROW(Rethrow_Loop_Error(messages, none));
 }
 
 }  // namespace
@@ -168,9 +175,10 @@ TEST(Messages, RunClockReportGoesToTheMessageUnitAndBothListings) {
   fs::create_directories(dir);
   ASSERT_EQ(orvl::Open_Unit(7, (dir / "a.out").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write), 0);
   ASSERT_EQ(orvl::Open_Unit(8, (dir / "a.sum").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write), 0);
+  Messages_Type& messages = test::Test_Run().Messages;
   ::testing::internal::CaptureStdout();
-  WRITE_CPU_TIME(1);
-  WRITE_CPU_TIME(2);
+  WRITE_CPU_TIME(messages, 1);
+  WRITE_CPU_TIME(messages, 2);
   orvl::Flush_Unit(6);
   const std::string screen = ::testing::internal::GetCapturedStdout();
   orvl::Close_Unit(7);
@@ -192,13 +200,14 @@ TEST(Messages, RunClockReportGoesToTheMessageUnitAndBothListings) {
 TEST(Messages, DateAndTimeTexts) {
   EXPECT_EQ(Date_Time_Stamp_Of("20190523  ", "134502.125"),
             orvl::Pad_Text("    Date: 23/05/2019  Time: 13:45:02.125", 70));
+  Messages_Type& messages = test::Test_Run().Messages;
   std::string date, time;
-  DATE_TIME_TEXT(date, time);
+  DATE_TIME_TEXT(messages, date, time);
   ASSERT_EQ(date.size(), 10u);
   ASSERT_EQ(time.size(), 10u);
   EXPECT_EQ(date.substr(8), "  ");
   EXPECT_EQ(time[6], '.');
-  EXPECT_EQ(DATE_TIME_STAMP, Date_Time_Stamp_Of(date, time));
+  EXPECT_EQ(messages.DATE_TIME_STAMP, Date_Time_Stamp_Of(date, time));
 }
 
 TEST(Messages, SameSeedGivesTheSameNumbers) {
@@ -229,7 +238,8 @@ TEST(MessageStop, NormalEndHasStatusZeroAndClosesTheUnits) {
   const std::string other = ::testing::TempDir() + "ks_program_end_" + std::to_string(::getpid()) + ".txt";
   ASSERT_EQ(orvl::Open_Unit(41, other, orvl::Unit_Status::Replace, orvl::Unit_Action::Write), orvl::Iostat_OK);
   int status = -1;
-  const ks::test::Stop_Type end = ks::test::Stop_With_Messages([&] { status = ks::END_PROGRAM("END "); });
+  const ks::test::Stop_Type end =
+      ks::test::Stop_With_Messages([&] { status = ks::END_PROGRAM(ks::test::Test_Run().Messages, "END "); });
   EXPECT_FALSE(end.Stopped);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(end.Messages, " => END\n");

@@ -18,6 +18,7 @@
 #include "library/text/file_units.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 
 namespace ks {
 namespace {
@@ -81,6 +82,7 @@ std::vector<Solve_Case> Load_Cases() {
 }
 
 TEST(SolveNormalEquations, AgreesWithNumpyOnEveryCase) {
+  Run_Type& run = test::Test_Run();
   const auto cases = Load_Cases();
   ASSERT_EQ(cases.size(), 20u);
   int solved = 0, singular = 0;
@@ -89,12 +91,12 @@ TEST(SolveNormalEquations, AgreesWithNumpyOnEveryCase) {
     const std::size_t n = static_cast<std::size_t>(c.N);
     std::vector<float> m = c.M, v = c.V;
     float cond = -1.0f;
-    SOLVE_NORMAL_EQUATIONS(m.data(), c.N, v.data(), c.N, cond);
+    SOLVE_NORMAL_EQUATIONS(run.Main, m.data(), c.N, v.data(), c.N, cond);
     if (c.Singular) {
       ++singular;
-      EXPECT_TRUE(LSQ_Error);
-      EXPECT_NE(LSQ_Error_Text.find("Singular"), std::string::npos) << LSQ_Error_Text;
-      const std::set<int> named(LSQ_Singular_Params.begin(), LSQ_Singular_Params.end());
+      EXPECT_TRUE(run.Main.LSQ_Error);
+      EXPECT_NE(run.Main.LSQ_Error_Text.find("Singular"), std::string::npos) << run.Main.LSQ_Error_Text;
+      const std::set<int> named(run.Main.LSQ_Singular_Params.begin(), run.Main.LSQ_Singular_Params.end());
       EXPECT_EQ(named, c.Params);
       EXPECT_EQ(m, c.M);  // nothing is changed, no shift made of a singular matrix
       EXPECT_EQ(v, c.V);
@@ -102,7 +104,7 @@ TEST(SolveNormalEquations, AgreesWithNumpyOnEveryCase) {
       continue;
     }
     ++solved;
-    ASSERT_FALSE(LSQ_Error) << LSQ_Error_Text;
+    ASSERT_FALSE(run.Main.LSQ_Error) << run.Main.LSQ_Error_Text;
     for (std::size_t k = 0; k < n; ++k) {
       double bound = 0.0;
       for (std::size_t l = 0; l < n; ++l) {
@@ -119,6 +121,7 @@ TEST(SolveNormalEquations, AgreesWithNumpyOnEveryCase) {
 }
 
 TEST(SolveNormalEquations, SingleParameter) {
+  Run_Type& run = test::Test_Run();
   struct Case {
     float m, v, inv, x;
     bool error;
@@ -126,44 +129,46 @@ TEST(SolveNormalEquations, SingleParameter) {
   const Case cases[] = {{4.0f, 2.0f, 0.25f, 0.5f, false}, {-2.0f, 1.0f, -0.5f, -0.5f, false}, {0.0f, 1.0f, 0.0f, 1.0f, true}};
   for (const auto& c : cases) {
     float m = c.m, v = c.v, cond = 0.0f;
-    SOLVE_NORMAL_EQUATIONS(&m, 1, &v, 1, cond);
-    EXPECT_EQ(LSQ_Error, c.error) << c.m;
+    SOLVE_NORMAL_EQUATIONS(run.Main, &m, 1, &v, 1, cond);
+    EXPECT_EQ(run.Main.LSQ_Error, c.error) << c.m;
     if (c.error) {
       EXPECT_EQ(m, c.m);
       EXPECT_EQ(v, c.v);
-      EXPECT_EQ(LSQ_Singular_Params, std::vector<std::int32_t>{1});
+      EXPECT_EQ(run.Main.LSQ_Singular_Params, std::vector<std::int32_t>{1});
       continue;
     }
     EXPECT_FLOAT_EQ(m, c.inv);
     EXPECT_FLOAT_EQ(v, c.x);
     EXPECT_EQ(cond, 1.0f);
-    EXPECT_EQ(COND_ESTIMATE, 1.0f);
+    EXPECT_EQ(run.Main.COND_ESTIMATE, 1.0f);
   }
 }
 
 TEST(SolveNormalEquations, ValuesThatAreNotFiniteAreRefusedNamingTheParameter) {
+  Run_Type& run = test::Test_Run();
   const float nan = std::nanf(""), inf = INFINITY;
   for (float bad : {nan, inf}) {
     std::vector<float> m = {2.0f, 0.0f, 0.0f, 0.0f, 3.0f, 0.0f, 0.0f, 0.0f, bad};  // bad at (3, 3)
     std::vector<float> v = {1.0f, 1.0f, 1.0f};
     float cond = 0.0f;
-    SOLVE_NORMAL_EQUATIONS(m.data(), 3, v.data(), 3, cond);
-    EXPECT_TRUE(LSQ_Error);
-    EXPECT_EQ(LSQ_Singular_Params, std::vector<std::int32_t>{3});
+    SOLVE_NORMAL_EQUATIONS(run.Main, m.data(), 3, v.data(), 3, cond);
+    EXPECT_TRUE(run.Main.LSQ_Error);
+    EXPECT_EQ(run.Main.LSQ_Singular_Params, std::vector<std::int32_t>{3});
     std::vector<float> m2 = {2.0f, 0.0f, 0.0f, 3.0f}, v2 = {1.0f, bad};
-    SOLVE_NORMAL_EQUATIONS(m2.data(), 2, v2.data(), 2, cond);
-    EXPECT_TRUE(LSQ_Error);
-    EXPECT_EQ(LSQ_Singular_Params, std::vector<std::int32_t>{2});
+    SOLVE_NORMAL_EQUATIONS(run.Main, m2.data(), 2, v2.data(), 2, cond);
+    EXPECT_TRUE(run.Main.LSQ_Error);
+    EXPECT_EQ(run.Main.LSQ_Singular_Params, std::vector<std::int32_t>{2});
   }
 }
 
 TEST(SolveNormalEquations, LeadingDimensionLargerThanTheOrder) {
+  Run_Type& run = test::Test_Run();
   // Order 2 in a 3 x 3 block: the third row and column are not touched.
   std::vector<float> m = {4.0f, 1.0f, 99.0f, 1.0f, 3.0f, 99.0f, 99.0f, 99.0f, 99.0f};
   std::vector<float> v = {1.0f, 2.0f, 99.0f};
   float cond = 0.0f;
-  SOLVE_NORMAL_EQUATIONS(m.data(), 3, v.data(), 2, cond);
-  ASSERT_FALSE(LSQ_Error);
+  SOLVE_NORMAL_EQUATIONS(run.Main, m.data(), 3, v.data(), 2, cond);
+  ASSERT_FALSE(run.Main.LSQ_Error);
   // inverse of ((4, 1), (1, 3)) = ((3, -1), (-1, 4)) / 11
   EXPECT_FLOAT_EQ(m[0], 3.0f / 11.0f);
   EXPECT_FLOAT_EQ(m[1], -1.0f / 11.0f);
@@ -241,10 +246,10 @@ TEST(CycleSolutionSteps, DampingOfOscillatingShifts) {
 class CycleSolution : public testing::Test {
  protected:
   void SetUp() override {
-    MaxPARAM = 4;
+    run.Store.MaxPARAM = 4;
     ALLOCATE_WORK_ARRAYS();
     const char* names[] = {"Scale_ph1", "Zero", "Bck_0", "Biso_O1"};
-    for (int k = 1; k <= 4; ++k) NAMPAR(k).Set(names[k - 1]);
+    for (int k = 1; k <= 4; ++k) run.Store.NAMPAR(k).Set(names[k - 1]);
     listing_ = std::filesystem::temp_directory_path() /
                ("ks_solution_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".out");
@@ -255,8 +260,8 @@ class CycleSolution : public testing::Test {
     orvl::Close_Unit(7);
     std::filesystem::remove(listing_);
     DEALLOCATE_WORK_ARRAYS();
-    RANGE_HOLDS.clear();
-    HELD_PARAMETERS.clear();
+    run.Cycle.RANGE_HOLDS.clear();
+    run.Cycle.HELD_PARAMETERS.clear();
   }
   std::vector<std::string> Listing() {
     orvl::Close_Unit(7);
@@ -265,6 +270,7 @@ class CycleSolution : public testing::Test {
     return lines;
   }
   std::filesystem::path listing_;
+  Run_Type& run = test::Test_Run();
 };
 
 TEST_F(CycleSolution, SingleParameterScaledByChiSquare) {
@@ -272,34 +278,34 @@ TEST_F(CycleSolution, SingleParameterScaledByChiSquare) {
     float s, cov;
   };
   for (const Case& c : {Case{0.5f, 0.25f}, Case{1.0f, 0.25f}, Case{2.5f, 0.625f}}) {
-    RJAC(1, 1) = 4.0f;
-    VX(1) = 2.0f;
+    run.Store.RJAC(1, 1) = 4.0f;
+    run.Store.VX(1) = 2.0f;
     std::vector<float> prev = {0.0f};
-    EXPECT_EQ(Solve_Cycle_Equations(1, c.s, prev), Solution_Status::Solved);
-    EXPECT_FLOAT_EQ(RJAC(1, 1), c.cov);
-    EXPECT_FLOAT_EQ(VX(1), 0.5f);
+    EXPECT_EQ(Solve_Cycle_Equations(run, 1, c.s, prev), Solution_Status::Solved);
+    EXPECT_FLOAT_EQ(run.Store.RJAC(1, 1), c.cov);
+    EXPECT_FLOAT_EQ(run.Store.VX(1), 0.5f);
     EXPECT_FLOAT_EQ(prev[0], 0.5f);
-    EXPECT_EQ(COND_ESTIMATE, 1.0f);
+    EXPECT_EQ(run.Main.COND_ESTIMATE, 1.0f);
   }
 }
 
 TEST_F(CycleSolution, FromTheUpperTriangleToTheScaledCovarianceAndDampedShifts) {
   // Upper triangle of ((4, 1), (1, 3)); the lower element holds rubbish that must not count.
-  RJAC(1, 1) = 4.0f;
-  RJAC(1, 2) = 1.0f;
-  RJAC(2, 1) = 123.0f;
-  RJAC(2, 2) = 3.0f;
-  VX(1) = 1.0f;
-  VX(2) = -2.0f;
+  run.Store.RJAC(1, 1) = 4.0f;
+  run.Store.RJAC(1, 2) = 1.0f;
+  run.Store.RJAC(2, 1) = 123.0f;
+  run.Store.RJAC(2, 2) = 3.0f;
+  run.Store.VX(1) = 1.0f;
+  run.Store.VX(2) = -2.0f;
   std::vector<float> prev = {0.0f, 0.0f};
-  ASSERT_EQ(Solve_Cycle_Equations(2, 2.0f, prev), Solution_Status::Solved);
-  EXPECT_FLOAT_EQ(RJAC(1, 1), 2.0f * 3.0f / 11.0f);
-  EXPECT_FLOAT_EQ(RJAC(2, 1), -2.0f / 11.0f);
-  EXPECT_FLOAT_EQ(RJAC(1, 2), -2.0f / 11.0f);
-  EXPECT_FLOAT_EQ(RJAC(2, 2), 2.0f * 4.0f / 11.0f);
+  ASSERT_EQ(Solve_Cycle_Equations(run, 2, 2.0f, prev), Solution_Status::Solved);
+  EXPECT_FLOAT_EQ(run.Store.RJAC(1, 1), 2.0f * 3.0f / 11.0f);
+  EXPECT_FLOAT_EQ(run.Store.RJAC(2, 1), -2.0f / 11.0f);
+  EXPECT_FLOAT_EQ(run.Store.RJAC(1, 2), -2.0f / 11.0f);
+  EXPECT_FLOAT_EQ(run.Store.RJAC(2, 2), 2.0f * 4.0f / 11.0f);
   // shifts (5, -9)/11: both taken in full on the first cycle, whatever their sign
-  EXPECT_FLOAT_EQ(VX(1), 5.0f / 11.0f);
-  EXPECT_FLOAT_EQ(VX(2), -9.0f / 11.0f);
+  EXPECT_FLOAT_EQ(run.Store.VX(1), 5.0f / 11.0f);
+  EXPECT_FLOAT_EQ(run.Store.VX(2), -9.0f / 11.0f);
   EXPECT_FLOAT_EQ(prev[0], 5.0f / 11.0f);
   EXPECT_FLOAT_EQ(prev[1], -9.0f / 11.0f);
 }
@@ -309,9 +315,10 @@ TEST_F(CycleSolution, FromTheUpperTriangleToTheScaledCovarianceAndDampedShifts) 
 /// variance of parameter 2 is 31 / 73. Without parameter 2 the shifts are (7, 6) / 31 and
 /// the inverse ((8, -2), (-2, 16)) / 31.
 void Three_Parameters(float b2) {
-  RJAC(1, 1) = 4.0f, RJAC(1, 2) = 1.0f, RJAC(1, 3) = 0.5f;
-  RJAC(2, 2) = 3.0f, RJAC(2, 3) = 1.0f, RJAC(3, 3) = 2.0f;
-  VX(1) = 1.0f, VX(2) = b2, VX(3) = 0.5f;
+  Run_Type& run = test::Test_Run();
+  run.Store.RJAC(1, 1) = 4.0f, run.Store.RJAC(1, 2) = 1.0f, run.Store.RJAC(1, 3) = 0.5f;
+  run.Store.RJAC(2, 2) = 3.0f, run.Store.RJAC(2, 3) = 1.0f, run.Store.RJAC(3, 3) = 2.0f;
+  run.Store.VX(1) = 1.0f, run.Store.VX(2) = b2, run.Store.VX(3) = 0.5f;
 }
 
 TEST_F(CycleSolution, ParameterHeldAtItsBoundLeavesTheEquationsWhileItsShiftWouldCarryItOut) {
@@ -330,31 +337,31 @@ TEST_F(CycleSolution, ParameterHeldAtItsBoundLeavesTheEquationsWhileItsShiftWoul
   };
   for (const Case& c : cases) {
     Three_Parameters(c.b2);
-    RANGE_HOLDS = {c.hold};
+    run.Cycle.RANGE_HOLDS = {c.hold};
     std::vector<float> prev(3, 0.0f);
-    ASSERT_EQ(Solve_Cycle_Equations(3, 2.0f, prev), Solution_Status::Solved);
+    ASSERT_EQ(Solve_Cycle_Equations(run, 3, 2.0f, prev), Solution_Status::Solved);
     SCOPED_TRACE(testing::Message() << "b2 " << c.b2 << " value " << c.hold.Value << " step " << c.hold.Step);
-    EXPECT_EQ(RANGE_HOLDS.size(), c.held ? 1u : 0u);
-    EXPECT_FLOAT_EQ(RJAC(2, 2), 2.0f * 31.0f / 73.0f);
+    EXPECT_EQ(run.Cycle.RANGE_HOLDS.size(), c.held ? 1u : 0u);
+    EXPECT_FLOAT_EQ(run.Store.RJAC(2, 2), 2.0f * 31.0f / 73.0f);
     if (!c.held) {
-      EXPECT_TRUE(HELD_PARAMETERS.empty());
-      EXPECT_FLOAT_EQ(VX(2), (c.b2 < 0.0f ? -75.0f : 49.0f) / 73.0f);
-      EXPECT_FLOAT_EQ(RJAC(1, 2), 2.0f * -6.0f / 73.0f);
+      EXPECT_TRUE(run.Cycle.HELD_PARAMETERS.empty());
+      EXPECT_FLOAT_EQ(run.Store.VX(2), (c.b2 < 0.0f ? -75.0f : 49.0f) / 73.0f);
+      EXPECT_FLOAT_EQ(run.Store.RJAC(1, 2), 2.0f * -6.0f / 73.0f);
       continue;
     }
     // The shifts and covariance of the equations without parameter 2, which keeps the
     // variance of the whole solution and no covariance with the others.
-    EXPECT_EQ(HELD_PARAMETERS, std::vector<std::int32_t>{2});
-    EXPECT_FLOAT_EQ(VX(1), 7.0f / 31.0f);
-    EXPECT_EQ(VX(2), 0.0f);
-    EXPECT_FLOAT_EQ(VX(3), 6.0f / 31.0f);
-    EXPECT_FLOAT_EQ(RJAC(1, 1), 2.0f * 8.0f / 31.0f);
-    EXPECT_FLOAT_EQ(RJAC(1, 3), 2.0f * -2.0f / 31.0f);
-    EXPECT_FLOAT_EQ(RJAC(3, 1), 2.0f * -2.0f / 31.0f);
-    EXPECT_FLOAT_EQ(RJAC(3, 3), 2.0f * 16.0f / 31.0f);
+    EXPECT_EQ(run.Cycle.HELD_PARAMETERS, std::vector<std::int32_t>{2});
+    EXPECT_FLOAT_EQ(run.Store.VX(1), 7.0f / 31.0f);
+    EXPECT_EQ(run.Store.VX(2), 0.0f);
+    EXPECT_FLOAT_EQ(run.Store.VX(3), 6.0f / 31.0f);
+    EXPECT_FLOAT_EQ(run.Store.RJAC(1, 1), 2.0f * 8.0f / 31.0f);
+    EXPECT_FLOAT_EQ(run.Store.RJAC(1, 3), 2.0f * -2.0f / 31.0f);
+    EXPECT_FLOAT_EQ(run.Store.RJAC(3, 1), 2.0f * -2.0f / 31.0f);
+    EXPECT_FLOAT_EQ(run.Store.RJAC(3, 3), 2.0f * 16.0f / 31.0f);
     for (int k : {1, 3}) {
-      EXPECT_EQ(RJAC(2, k), 0.0f);
-      EXPECT_EQ(RJAC(k, 2), 0.0f);
+      EXPECT_EQ(run.Store.RJAC(2, k), 0.0f);
+      EXPECT_EQ(run.Store.RJAC(k, 2), 0.0f);
     }
     EXPECT_EQ(prev[1], 0.0f);
   }
@@ -363,28 +370,29 @@ TEST_F(CycleSolution, ParameterHeldAtItsBoundLeavesTheEquationsWhileItsShiftWoul
 TEST_F(CycleSolution, WithoutHoldsTheSolutionIsLeftAsItIs) {
   Three_Parameters(-2.0f);
   std::vector<float> prev(3, 0.0f);
-  HELD_PARAMETERS = {2};  // from an earlier cycle
-  ASSERT_EQ(Solve_Cycle_Equations(3, 1.0f, prev), Solution_Status::Solved);
-  EXPECT_TRUE(HELD_PARAMETERS.empty());
-  EXPECT_FLOAT_EQ(VX(1), 31.0f / 73.0f);
-  EXPECT_FLOAT_EQ(VX(2), -75.0f / 73.0f);
-  EXPECT_FLOAT_EQ(VX(3), 48.0f / 73.0f);
+  run.Cycle.HELD_PARAMETERS = {2};  // from an earlier cycle
+  ASSERT_EQ(Solve_Cycle_Equations(run, 3, 1.0f, prev), Solution_Status::Solved);
+  EXPECT_TRUE(run.Cycle.HELD_PARAMETERS.empty());
+  EXPECT_FLOAT_EQ(run.Store.VX(1), 31.0f / 73.0f);
+  EXPECT_FLOAT_EQ(run.Store.VX(2), -75.0f / 73.0f);
+  EXPECT_FLOAT_EQ(run.Store.VX(3), 48.0f / 73.0f);
 }
 
 TEST(CycleSolutionSteps, ParametersStayHeldWhileAnyOfTheirQuantitiesWouldLeaveItsRange) {
+  Run_Type& run = test::Test_Run();
   constexpr float Open = std::numeric_limits<float>::max();
   // Parameter 1 has two quantities, the second carried below 0; parameter 3 stays inside;
   // parameter 7 lies beyond the shifts and is not held.
-  RANGE_HOLDS = {{1, 0.5f, 1.0f, 0.0f, Open},
+  run.Cycle.RANGE_HOLDS = {{1, 0.5f, 1.0f, 0.0f, Open},
                  {3, 0.0001f, 1.0f, 0.0f, Open},
                  {1, 0.0001f, 1.0f, 0.0f, Open},
                  {7, 0.0f, 1.0f, 0.0f, 1.0f}};
   const std::vector<float> shifts = {-0.2f, 5.0f, 0.1f};
-  EXPECT_EQ(Parameters_Kept_At_Bound(shifts), std::vector<std::int32_t>{1});
-  ASSERT_EQ(RANGE_HOLDS.size(), 2u);
-  EXPECT_EQ(RANGE_HOLDS[0].Number, 1);
-  EXPECT_EQ(RANGE_HOLDS[1].Number, 1);
-  RANGE_HOLDS.clear();
+  EXPECT_EQ(Parameters_Kept_At_Bound(run.Cycle, shifts), std::vector<std::int32_t>{1});
+  ASSERT_EQ(run.Cycle.RANGE_HOLDS.size(), 2u);
+  EXPECT_EQ(run.Cycle.RANGE_HOLDS[0].Number, 1);
+  EXPECT_EQ(run.Cycle.RANGE_HOLDS[1].Number, 1);
+  run.Cycle.RANGE_HOLDS.clear();
 }
 
 TEST(CycleSolutionSteps, TakingParametersOutClearsTheirRowsAndColumnsButTheDiagonal) {
@@ -397,46 +405,46 @@ TEST(CycleSolutionSteps, TakingParametersOutClearsTheirRowsAndColumnsButTheDiago
 }
 
 TEST_F(CycleSolution, BadDiagonalEndsTheCycleNamingTheParameter) {
-  RJAC(1, 1) = 4.0f;
-  RJAC(2, 2) = 2.0f;
-  RJAC(3, 3) = 0.0f;
-  VX(1) = VX(2) = VX(3) = 1.0f;
+  run.Store.RJAC(1, 1) = 4.0f;
+  run.Store.RJAC(2, 2) = 2.0f;
+  run.Store.RJAC(3, 3) = 0.0f;
+  run.Store.VX(1) = run.Store.VX(2) = run.Store.VX(3) = 1.0f;
   std::vector<float> prev(3, 0.0f);
   testing::internal::CaptureStdout();
-  EXPECT_EQ(Solve_Cycle_Equations(3, 1.0f, prev), Solution_Status::Bad_Diagonal);
+  EXPECT_EQ(Solve_Cycle_Equations(run, 3, 1.0f, prev), Solution_Status::Bad_Diagonal);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("Singular matrix!!, problem with Bck_0 no.:"), std::string::npos) << out;
   EXPECT_NE(out.find("Singular Matrix!!"), std::string::npos) << out;
-  EXPECT_EQ(VX(1), 1.0f);  // no shift was made
+  EXPECT_EQ(run.Store.VX(1), 1.0f);  // no shift was made
   EXPECT_EQ(Listing(), std::vector<std::string>{
                            " ==> Singular matrix!!, problem with parameter no.:    3 ->Bck_0               "});
 }
 
 TEST_F(CycleSolution, SingularPivotIsReportedWithTheParametersThatCauseIt) {
   // ((1, 1), (1, 1)) passes the diagonal test; column 2 has no pivot.
-  RJAC(1, 1) = RJAC(1, 2) = RJAC(2, 2) = 1.0f;
-  VX(1) = 1.0f;
-  VX(2) = 3.0f;
+  run.Store.RJAC(1, 1) = run.Store.RJAC(1, 2) = run.Store.RJAC(2, 2) = 1.0f;
+  run.Store.VX(1) = 1.0f;
+  run.Store.VX(2) = 3.0f;
   std::vector<float> prev(2, 0.0f);
   testing::internal::CaptureStdout();
-  EXPECT_EQ(Solve_Cycle_Equations(2, 1.0f, prev), Solution_Status::Singular);
+  EXPECT_EQ(Solve_Cycle_Equations(run, 2, 1.0f, prev), Solution_Status::Singular);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("Singular matrix!!, fix some parameters!"), std::string::npos) << out;
   EXPECT_NE(out.find("Parameters involved: Zero (2), Scale_ph1 (1)"), std::string::npos) << out;
-  EXPECT_EQ(VX(1), 1.0f);
-  EXPECT_EQ(VX(2), 3.0f);
-  EXPECT_FALSE(std::isnan(RJAC(1, 1)));
+  EXPECT_EQ(run.Store.VX(1), 1.0f);
+  EXPECT_EQ(run.Store.VX(2), 3.0f);
+  EXPECT_FALSE(std::isnan(run.Store.RJAC(1, 1)));
   EXPECT_EQ(Listing(), (std::vector<std::string>{" ==> Singular matrix!!, fix some parameters!",
                                                  " ==> Parameters involved: Zero (2), Scale_ph1 (1)"}));
 }
 
 TEST_F(CycleSolution, OrderBeyondTheWorkArraysIsRefused) {
   std::vector<float> prev(5, 0.0f);
-  EXPECT_EQ(Solve_Cycle_Equations(5, 1.0f, prev), Solution_Status::Singular);
-  EXPECT_TRUE(LSQ_Error);
+  EXPECT_EQ(Solve_Cycle_Equations(run, 5, 1.0f, prev), Solution_Status::Singular);
+  EXPECT_TRUE(run.Main.LSQ_Error);
   std::vector<float> short_prev(1, 0.0f);
-  RJAC(1, 1) = RJAC(2, 2) = 1.0f;
-  EXPECT_EQ(Solve_Cycle_Equations(2, 1.0f, short_prev), Solution_Status::Singular);
+  run.Store.RJAC(1, 1) = run.Store.RJAC(2, 2) = 1.0f;
+  EXPECT_EQ(Solve_Cycle_Equations(run, 2, 1.0f, short_prev), Solution_Status::Singular);
 }
 
 // ----------------------------------------------------------------------------
@@ -530,6 +538,7 @@ TEST(NormalEquationsAccumulation, SharesAreSummedIntoTheUpperTriangle) {
 // One step of the cycle's numerics equals a Gauss-Newton step written out plainly: the
 // model y = a exp(-b x) + c x from a perturbed start, all in double precision in the test.
 TEST(NormalEquationsAccumulation, OneStepIsAGaussNewtonStep) {
+  Run_Type& run = test::Test_Run();
   const double a0 = 10.0, b0 = 0.3, c0 = 0.5;  // true values
   const double a = 8.5, b = 0.36, c = 0.45;    // start
   const int npts = 60, n = 3;
@@ -570,8 +579,8 @@ TEST(NormalEquationsAccumulation, OneStepIsAGaussNewtonStep) {
   }
   Symmetrise_Normal_Matrix(e.Rjac.data(), e.Ld, n);
   float cond = 0.0f;
-  SOLVE_NORMAL_EQUATIONS(e.Rjac.data(), e.Ld, e.Vx.data(), n, cond);
-  ASSERT_FALSE(LSQ_Error);
+  SOLVE_NORMAL_EQUATIONS(run.Main, e.Rjac.data(), e.Ld, e.Vx.data(), n, cond);
+  ASSERT_FALSE(run.Main.LSQ_Error);
   for (int k = 0; k < n; ++k) EXPECT_NEAR(e.Vx[k], step[k], 2.0e-4 * std::fabs(step[k]) + 1e-6) << k;
   // The step moves every parameter toward its true value.
   EXPECT_LT(std::fabs(a + e.Vx[0] - a0), std::fabs(a - a0));

@@ -3,6 +3,7 @@
 // the size of its blocks, its agreement with the point-by-point store entries, a stop inside
 // it on several threads, and a refinement of a pattern made by the same profile from known
 // parameters.
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/main/point_pass.hpp"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,7 @@ float Position(int r) {
 
 class PointPass : public testing::Test {
  protected:
+  ks::Run_Type& run = ks::test::Test_Run();
   void SetUp() override {
     MaxPOINT = NPts;
     MaxREFLX = 50;
@@ -427,7 +429,7 @@ TEST_F(PointPass, RefinementRecoversTheParametersOfASyntheticPattern) {
     Constant_Background();
     Clear_Sums();
     CALC_POINTS_CW(Pat, g, l);
-    ASSERT_EQ(Solve_Cycle_Equations(NPar, 1.0f, prev), Solution_Status::Solved) << cycle << " " << LSQ_Error_Text;
+    ASSERT_EQ(Solve_Cycle_Equations(test::Test_Run(), NPar, 1.0f, prev), Solution_Status::Solved) << cycle << " " << LSQ_Error_Text;
     for (const auto& p : Params) Slot(p).Value += VX(p.number);
   }
   for (const auto& p : Params)

@@ -17,6 +17,7 @@
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/pattern_counts.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/main/job_stages.hpp"
 #include "refinement/main/run_files.hpp"
 #include "refinement/profile/cw_profile.hpp"
@@ -32,39 +33,40 @@ constexpr int NRefined = 3;
 constexpr std::array<int, NRefined> Slots = {1, 3, 5};
 constexpr std::array<float, NRefined> Known = {3.0f, 0.01f, 0.04f};
 
-float& Value(int k) { return ks::PHASE_PARAMS(1, Slots[static_cast<std::size_t>(k)], Pat).Value; }
+float& Value(int k) { return ks::test::Test_Run().Store.PHASE_PARAMS(1, Slots[static_cast<std::size_t>(k)], Pat).Value; }
 
 class RefinementCycle : public testing::Test {
  protected:
+  ks::Run_Type& run = ks::test::Test_Run();
   void SetUp() override {
     ks_test::Set_Synthetic_Pattern({{1, 0, 0, 1}, {1, 1, 0, 1}, {1, 1, 1, 1}, {2, 0, 0, 1}});
     ks::Clear_Read_State();
-    ks::RUN_ITEMS = {};
-    ks::RUN_ITEMS.R_at = ks::RUN_ITEMS.R_an = ks::RUN_ITEMS.R_pr = ks::RUN_ITEMS.R_gl = 1.0f;
-    ks::RUN_ITEMS.Eps = 0.05f;
-    ks::RUN_ITEMS.LSQ_Switch = 1;  // convergence on the shifts
-    ks::RUN_ITEMS.Sho = 1;
-    ks::CODEFIL(0) = "synthetic";
-    ks::CODEFIL(1) = "synthetic.dat";
-    auto& it = ks::Pattern_Data_Set(Pat).Items;
+    run.Store.RUN_ITEMS = {};
+    run.Store.RUN_ITEMS.R_at = run.Store.RUN_ITEMS.R_an = run.Store.RUN_ITEMS.R_pr = run.Store.RUN_ITEMS.R_gl = 1.0f;
+    run.Store.RUN_ITEMS.Eps = 0.05f;
+    run.Store.RUN_ITEMS.LSQ_Switch = 1;  // convergence on the shifts
+    run.Store.RUN_ITEMS.Sho = 1;
+    ks::CODEFIL(run, 0) = "synthetic";
+    ks::CODEFIL(run, 1) = "synthetic.dat";
+    auto& it = run.Store.Pattern_Data_Set(Pat).Items;
     it.Bkpos = 30.0f;
-    ks::GLOBAL_PARAMS(ks::Global_Slot::Background_First, Pat).Value = 10.0f;  // flat background
+    run.Store.GLOBAL_PARAMS(ks::Global_Slot::Background_First, Pat).Value = 10.0f;  // flat background
     for (int k = 0; k < NRefined; ++k) Value(k) = Known[static_cast<std::size_t>(k)];
     // The observed pattern: the profile at the known parameters on the flat background.
-    Calculate(ks::YC);
+    Calculate(run.Store.YC);
     for (int i = 1; i <= NPts; ++i) {
-      ks::BK(i, Pat) = 10.0f;
-      ks::Y(i, Pat) = ks::YC(i, Pat) + 10.0f;
-      ks::VAR(i, Pat) = std::max(ks::Y(i, Pat), 1.0f);
+      run.Store.BK(i, Pat) = 10.0f;
+      run.Store.Y(i, Pat) = run.Store.YC(i, Pat) + 10.0f;
+      run.Store.VAR(i, Pat) = std::max(run.Store.Y(i, Pat), 1.0f);
     }
     it.YMAX = 0.0f;
-    for (int i = 1; i <= NPts; ++i) it.YMAX = std::max(it.YMAX, ks::Y(i, Pat));
+    for (int i = 1; i <= NPts; ++i) it.YMAX = std::max(it.YMAX, run.Store.Y(i, Pat));
   }
   void TearDown() override {
     ks::DEALLOCATE_WORK_ARRAYS();
     ks::Clear_Read_State();
-    ks::NPAR_REFINED = 0;
-    ks::CODES_SPLIT = false;
+    run.Store.NPAR_REFINED = 0;
+    run.Store.CODES_SPLIT = false;
   }
 
   /// The calculated profile at the current values, by the profile's own routines.
@@ -76,25 +78,25 @@ class RefinementCycle : public testing::Test {
   }
 
   /// Makes the three parameters refined, numbers 1..3.
-  static void Refine() {
-    ks::NPAR_REFINED = NRefined;
-    ks::CODES_SPLIT = true;
+  void Refine() {
+    run.Store.NPAR_REFINED = NRefined;
+    run.Store.CODES_SPLIT = true;
     const char* names[NRefined] = {"Scale_ph1_pat1", "U-Cagl_ph1_pat1", "W-Cagl_ph1_pat1"};
     for (int k = 0; k < NRefined; ++k) {
-      auto& s = ks::PHASE_PARAMS(1, Slots[static_cast<std::size_t>(k)], Pat);
+      auto& s = run.Store.PHASE_PARAMS(1, Slots[static_cast<std::size_t>(k)], Pat);
       s.Number = k + 1;
       s.Code = 1.0f;  // the multiplier: the codes of a run are split before its cycles
-      ks::NAMPAR(k + 1).Set(names[k]);
+      run.Store.NAMPAR(k + 1).Set(names[k]);
     }
   }
 
   /// Runs the cycles; false (with the missing stage named) when a stage refused.
-  static bool Run(std::int32_t& result) {
+  bool Run(std::int32_t& result) {
     testing::internal::CaptureStdout();
-    ks::ITER(result, ks::NPAR_REFINED);
+    ks::ITER(run, result, run.Store.NPAR_REFINED);
     const std::string out = testing::internal::GetCapturedStdout();
-    if (ks::PCR_Error && ks::PCR_Error_Text.find("not available in this build") != std::string::npos) {
-      std::cout << "The cycle ran up to a stage of this build that refuses:" << orvl::Trim_Text(ks::PCR_Error_Text)
+    if (run.Read.PCR_Error && run.Read.PCR_Error_Text.find("not available in this build") != std::string::npos) {
+      std::cout << "The cycle ran up to a stage of this build that refuses:" << orvl::Trim_Text(run.Read.PCR_Error_Text)
                 << "\n";
       return false;
     }
@@ -121,7 +123,7 @@ TEST_F(RefinementCycle, OneCycleTakesTheGaussNewtonStep) {
   }
   double a[3][3] = {}, b[3] = {};
   for (int i = 1; i <= NPts; ++i) {
-    const double w = 1.0 / ks::VAR(i, Pat), r = ks::Y(i, Pat) - y0[i] - 10.0;
+    const double w = 1.0 / run.Store.VAR(i, Pat), r = run.Store.Y(i, Pat) - y0[i] - 10.0;
     for (int k = 0; k < 3; ++k) {
       b[k] += w * jac[k][i] * r;
       for (int l = 0; l < 3; ++l) a[k][l] += w * jac[k][i] * jac[l][i];
@@ -139,10 +141,10 @@ TEST_F(RefinementCycle, OneCycleTakesTheGaussNewtonStep) {
     step[k] = det(m) / det(a);
   }
   Refine();
-  ks::RUN_ITEMS.NCY = 1;
+  run.Store.RUN_ITEMS.NCY = 1;
   std::int32_t result = -1;
-  if (!Run(result)) GTEST_SKIP() << orvl::Trim_Text(ks::PCR_Error_Text);
-  ASSERT_EQ(result, 0) << ks::PCR_Error_Text;
+  if (!Run(result)) GTEST_SKIP() << orvl::Trim_Text(run.Read.PCR_Error_Text);
+  ASSERT_EQ(result, 0) << run.Read.PCR_Error_Text;
   for (int k = 0; k < NRefined; ++k) {
     // First cycle: the full Gauss-Newton step of every parameter, whatever its sign.
     const double want = step[k];
@@ -155,18 +157,18 @@ TEST_F(RefinementCycle, CyclesRecoverTheKnownParameters) {
   const std::array<float, NRefined> start = {2.4f, 0.015f, 0.05f};
   for (int k = 0; k < NRefined; ++k) Value(k) = start[static_cast<std::size_t>(k)];
   Refine();
-  ks::RUN_ITEMS.NCY = 40;
+  run.Store.RUN_ITEMS.NCY = 40;
   std::int32_t result = -1;
-  if (!Run(result)) GTEST_SKIP() << orvl::Trim_Text(ks::PCR_Error_Text);
-  ASSERT_EQ(result, 0) << ks::PCR_Error_Text;
-  EXPECT_EQ(ks::CONV_FLAG, 123);  // converged before the cycle limit
+  if (!Run(result)) GTEST_SKIP() << orvl::Trim_Text(run.Read.PCR_Error_Text);
+  ASSERT_EQ(result, 0) << run.Read.PCR_Error_Text;
+  EXPECT_EQ(run.Cycle.CONV_FLAG, 123);  // converged before the cycle limit
   // Single-precision sums and the damping of alternating shifts end the cycles within a
   // fraction of a standard deviation of the known values.
   for (int k = 0; k < NRefined; ++k)
     EXPECT_NEAR(Value(k), Known[static_cast<std::size_t>(k)], 1e-2 * Known[static_cast<std::size_t>(k)]) << k + 1;
   for (int k = 1; k <= NRefined; ++k)
-    EXPECT_LT(std::fabs(Value(k - 1) - Known[static_cast<std::size_t>(k - 1)]), 0.5f * ks::SVALX(k)) << k;
-  EXPECT_LT(ks::GLOBAL_CHI2, 1e-3f);
+    EXPECT_LT(std::fabs(Value(k - 1) - Known[static_cast<std::size_t>(k - 1)]), 0.5f * run.Store.SVALX(k)) << k;
+  EXPECT_LT(run.Cycle.GLOBAL_CHI2, 1e-3f);
 }
 
 }  // namespace

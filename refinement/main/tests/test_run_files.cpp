@@ -10,6 +10,7 @@
 
 #include "library/text/file_units.hpp"
 #include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 
 namespace ks {
 namespace {
@@ -26,14 +27,14 @@ class RunFiles : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::current_path(dir_);
-    JOB_CODE = "abc";
-    MULTI_PATTERN_NAMING = false;
-    HKL_OUT_NAMING = false;
+    run.Store.JOB_CODE = "abc";
+    run.Main.MULTI_PATTERN_NAMING = false;
+    run.Main.HKL_OUT_NAMING = false;
     for (std::int32_t n = 1; n <= 12; ++n) {
-      CODEFIL(n).clear();
-      DATA_FILE_EXT(n).clear();
+      CODEFIL(run, n).clear();
+      DATA_FILE_EXT(run, n).clear();
     }
-    for (std::int32_t n = 1; n <= NPATT; ++n) INTEGRATED_DATA(n) = false;
+    for (std::int32_t n = 1; n <= NPATT; ++n) run.Store.INTEGRATED_DATA(n) = false;
     Clear_Read_State();
   }
   void TearDown() override {
@@ -43,15 +44,16 @@ class RunFiles : public ::testing::Test {
   }
   static void Touch(const std::string& name) { std::ofstream(name) << "x\n"; }
   /// Opens by code and returns the file that opened ("" on failure), closing its unit.
-  static std::string Open(std::int32_t nopf, std::int32_t n, std::int32_t k, bool alt = false) {
+  std::string Open(std::int32_t nopf, std::int32_t n, std::int32_t k, bool alt = false) {
     Clear_Read_State();
-    OPEN_FILE_BY_CODE(nopf, n, k, alt);
-    if (PCR_Error) return "";
-    EXPECT_TRUE(orvl::Unit_Is_Connected(CURRENT_UNIT));
-    orvl::Close_Unit(CURRENT_UNIT);
-    return CURRENT_FILE_NAME;
+    OPEN_FILE_BY_CODE(run, nopf, n, k, alt);
+    if (run.Read.PCR_Error) return "";
+    EXPECT_TRUE(orvl::Unit_Is_Connected(run.Main.CURRENT_UNIT));
+    orvl::Close_Unit(run.Main.CURRENT_UNIT);
+    return run.Main.CURRENT_FILE_NAME;
   }
   fs::path home_, dir_;
+  Run_Type& run = test::Test_Run();
 };
 
 TEST_F(RunFiles, OutputNamesAndUnits) {
@@ -76,9 +78,9 @@ TEST_F(RunFiles, OutputNamesAndUnits) {
       {-12, 1, 1, false, false, "abc.bac", 12},
   };
   for (const auto& c : cases) {
-    MULTI_PATTERN_NAMING = c.suffix;
+    run.Main.MULTI_PATTERN_NAMING = c.suffix;
     EXPECT_EQ(Open(c.nopf, c.n, c.k, c.alt), c.name) << "code " << c.nopf;
-    EXPECT_EQ(CURRENT_UNIT, c.unit) << "code " << c.nopf;
+    EXPECT_EQ(run.Main.CURRENT_UNIT, c.unit) << "code " << c.nopf;
     EXPECT_TRUE(fs::exists(c.name)) << c.name;
   }
 }
@@ -86,47 +88,47 @@ TEST_F(RunFiles, OutputNamesAndUnits) {
 TEST_F(RunFiles, CodeThousandSwitchesTheSuffixOnForTheRestOfTheProcess) {
   EXPECT_EQ(Open(8, 3, 1), "abc.hkl");
   Clear_Read_State();
-  OPEN_FILE_BY_CODE(1000, 1, 1);
-  EXPECT_FALSE(PCR_Error);
-  EXPECT_TRUE(MULTI_PATTERN_NAMING);
+  OPEN_FILE_BY_CODE(run, 1000, 1, 1);
+  EXPECT_FALSE(run.Read.PCR_Error);
+  EXPECT_TRUE(run.Main.MULTI_PATTERN_NAMING);
   EXPECT_EQ(Open(8, 3, 1), "abc_3.hkl");
   EXPECT_EQ(Open(8, 1, 1), "abc_1.hkl");
 }
 
 TEST_F(RunFiles, ControlFileAndListings) {
   EXPECT_EQ(Open(1, 1, 1), "");
-  EXPECT_EQ(PCR_Error_Text, " => Error opening file: abc.pcr Unit: 1");
+  EXPECT_EQ(run.Read.PCR_Error_Text, " => Error opening file: abc.pcr Unit: 1");
   EXPECT_FALSE(fs::exists("abc.out"));
   Touch("abc.pcr");
   EXPECT_EQ(Open(1, 1, 1), "abc.pcr");
   EXPECT_EQ(Open(-1, 1, 1), "");
-  EXPECT_EQ(PCR_Error_Text, " => Error opening file: abc.new Unit: 1");
+  EXPECT_EQ(run.Read.PCR_Error_Text, " => Error opening file: abc.new Unit: 1");
   Clear_Read_State();
-  OPEN_FILE_BY_CODE(2, 1, 1);
-  EXPECT_FALSE(PCR_Error);
+  OPEN_FILE_BY_CODE(run, 2, 1, 1);
+  EXPECT_FALSE(run.Read.PCR_Error);
   EXPECT_TRUE(orvl::Unit_Is_Connected(7));
   EXPECT_TRUE(orvl::Unit_Is_Connected(8));
-  EXPECT_EQ(CURRENT_UNIT, 8);
+  EXPECT_EQ(run.Main.CURRENT_UNIT, 8);
   EXPECT_EQ(orvl::Unit_File_Name(7).substr(orvl::Unit_File_Name(7).size() - 7), "abc.out");
 }
 
 TEST_F(RunFiles, ListingThatCannotBeCreatedIsReported) {
-  JOB_CODE = "no_such_folder/abc";
+  run.Store.JOB_CODE = "no_such_folder/abc";
   EXPECT_EQ(Open(2, 1, 1), "");
-  EXPECT_EQ(PCR_Error_Text, " => Error opening file: no_such_folder/abc.out Unit: 7");
+  EXPECT_EQ(run.Read.PCR_Error_Text, " => Error opening file: no_such_folder/abc.out Unit: 7");
 }
 
 TEST_F(RunFiles, AppendingFilesGrow) {
   for (std::int32_t code : {4, 9}) {
     Clear_Read_State();
-    OPEN_FILE_BY_CODE(code, 0, 1);
-    ASSERT_FALSE(PCR_Error);
-    orvl::Write_Record(CURRENT_UNIT, "first");
-    orvl::Close_Unit(CURRENT_UNIT);
-    OPEN_FILE_BY_CODE(code, 0, 1);
-    ASSERT_FALSE(PCR_Error);
-    orvl::Write_Record(CURRENT_UNIT, "second");
-    orvl::Close_Unit(CURRENT_UNIT);
+    OPEN_FILE_BY_CODE(run, code, 0, 1);
+    ASSERT_FALSE(run.Read.PCR_Error);
+    orvl::Write_Record(run.Main.CURRENT_UNIT, "first");
+    orvl::Close_Unit(run.Main.CURRENT_UNIT);
+    OPEN_FILE_BY_CODE(run, code, 0, 1);
+    ASSERT_FALSE(run.Read.PCR_Error);
+    orvl::Write_Record(run.Main.CURRENT_UNIT, "second");
+    orvl::Close_Unit(run.Main.CURRENT_UNIT);
     std::vector<std::string> lines;
     ASSERT_TRUE(orvl::Read_Text_File(code == 4 ? "abc.rpa" : "abc.sav", lines));
     EXPECT_EQ(lines, (std::vector<std::string>{"first", "second"}));
@@ -134,92 +136,92 @@ TEST_F(RunFiles, AppendingFilesGrow) {
 }
 
 TEST_F(RunFiles, DataFileExtensionsAreTriedInOrder) {
-  CODEFIL(1) = "run7";
+  CODEFIL(run, 1) = "run7";
   EXPECT_EQ(Open(5, 1, 1), "");
-  EXPECT_EQ(DATA_FILE_EXT(1), ".xrdml");
-  EXPECT_EQ(PCR_Error_Text,
+  EXPECT_EQ(DATA_FILE_EXT(run, 1), ".xrdml");
+  EXPECT_EQ(run.Read.PCR_Error_Text,
             " ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=run7 Unit: 4");
-  DATA_FILE_EXT(1).clear();
+  DATA_FILE_EXT(run, 1).clear();
   Touch("run7.csv");
   EXPECT_EQ(Open(5, 1, 1), "run7.csv");
-  EXPECT_EQ(DATA_FILE_EXT(1), ".csv");
-  EXPECT_EQ(CURRENT_UNIT, 4);
+  EXPECT_EQ(DATA_FILE_EXT(run, 1), ".csv");
+  EXPECT_EQ(run.Main.CURRENT_UNIT, 4);
   Touch("run7.dat");
-  DATA_FILE_EXT(1).clear();
+  DATA_FILE_EXT(run, 1).clear();
   EXPECT_EQ(Open(5, 1, 1), "run7.dat");
-  EXPECT_EQ(DATA_FILE_EXT(1), ".dat");
+  EXPECT_EQ(DATA_FILE_EXT(run, 1), ".dat");
   // A given extension that fails goes on with the list, without ".dat".
-  DATA_FILE_EXT(1) = ".xy";
+  DATA_FILE_EXT(run, 1) = ".xy";
   EXPECT_EQ(Open(5, 1, 1), "run7.csv");
 }
 
 TEST_F(RunFiles, DataFilesFromOtherMachinesAreFound) {
   fs::create_directories("sub");
   Touch("sub/RUN8.DAT");
-  CODEFIL(1) = "sub\\run8";
+  CODEFIL(run, 1) = "sub\\run8";
   EXPECT_EQ(Open(5, 1, 1), "sub/RUN8.DAT");
-  CODEFIL(2).clear();
+  CODEFIL(run, 2).clear();
   EXPECT_EQ(Open(5, 2, 1), "");
-  EXPECT_EQ(PCR_Error_Text,
+  EXPECT_EQ(run.Read.PCR_Error_Text,
             " ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=  Unit: 4");
 }
 
 TEST_F(RunFiles, ReflectionFileAndTheNameOfItsOutput) {
-  CODEFIL(1) = "dat1";
+  CODEFIL(run, 1) = "dat1";
   EXPECT_EQ(Open(6, 1, 2), "");
-  EXPECT_EQ(PCR_Error_Text, " => Error opening a (hkl)-file: abc2.hkl,hkl2.hkl,dat1.int Unit:15");
+  EXPECT_EQ(run.Read.PCR_Error_Text, " => Error opening a (hkl)-file: abc2.hkl,hkl2.hkl,dat1.int Unit:15");
   Touch("abc2.hkl");
   EXPECT_EQ(Open(6, 1, 2), "abc2.hkl");
-  EXPECT_FALSE(HKL_OUT_NAMING);
+  EXPECT_FALSE(run.Main.HKL_OUT_NAMING);
   EXPECT_EQ(Open(10, 1, 2), "abc2.hkl");
   Touch("hkl3.hkl");
   EXPECT_EQ(Open(6, 1, 3), "hkl3.hkl");
-  EXPECT_TRUE(HKL_OUT_NAMING);
+  EXPECT_TRUE(run.Main.HKL_OUT_NAMING);
   EXPECT_EQ(Open(10, 1, 3), "hkl_out3.hkl");
-  INTEGRATED_DATA(1) = true;
-  DATA_FILE_EXT(1) = ".int";
+  run.Store.INTEGRATED_DATA(1) = true;
+  DATA_FILE_EXT(run, 1) = ".int";
   Touch("dat1.int");
   EXPECT_EQ(Open(6, 1, 1), "dat1.int");
-  EXPECT_FALSE(HKL_OUT_NAMING);
+  EXPECT_FALSE(run.Main.HKL_OUT_NAMING);
 }
 
 TEST_F(RunFiles, FallbackNamesOfReadFiles) {
   EXPECT_EQ(Open(20, 0, 1), "");
-  EXPECT_EQ(PCR_Error_Text, " => Error opening file: global.shp Unit:24");
+  EXPECT_EQ(run.Read.PCR_Error_Text, " => Error opening file: global.shp Unit:24");
   Touch("global.shp");
   EXPECT_EQ(Open(20, 0, 1), "global.shp");
   Touch("abc.shp");
   EXPECT_EQ(Open(20, 0, 1), "abc.shp");
   Touch("cor.cor");
   EXPECT_EQ(Open(21, 0, 1), "cor.cor");
-  CODEFIL(1) = "bk";
+  CODEFIL(run, 1) = "bk";
   EXPECT_EQ(Open(12, 1, 1), "");
-  EXPECT_EQ(PCR_Error_Text, " => Error opening a BAC-file: abc.bac   - or - bk.bac");
+  EXPECT_EQ(run.Read.PCR_Error_Text, " => Error opening a BAC-file: abc.bac   - or - bk.bac");
   Touch("bk.bac");
   EXPECT_EQ(Open(12, 1, 1), "bk.bac");
-  RESOLUTION_FILE(1) = "inst.irf";
+  RESOLUTION_FILE(run, 1) = "inst.irf";
   EXPECT_EQ(Open(13, 1, 1), "");
-  EXPECT_EQ(PCR_Error_Text, "Error opening Instrumental Resolution File: inst.irf");
+  EXPECT_EQ(run.Read.PCR_Error_Text, "Error opening Instrumental Resolution File: inst.irf");
   Touch("inst.irf");
   EXPECT_EQ(Open(13, 1, 1), "inst.irf");
-  EXPECT_EQ(CURRENT_UNIT, 13);
+  EXPECT_EQ(run.Main.CURRENT_UNIT, 13);
 }
 
 TEST_F(RunFiles, IllegalCodesOpenNothing) {
   for (std::int32_t code : {0, 23, -2, 27}) {
     EXPECT_EQ(Open(code, 1, 1), "");
-    EXPECT_EQ(PCR_Error_Text, " => Illegal option nopf:" + orvl::Fortran_Write("(i4)", code));
+    EXPECT_EQ(run.Read.PCR_Error_Text, " => Illegal option nopf:" + orvl::Fortran_Write("(i4)", code));
   }
 }
 
 TEST_F(RunFiles, LongNamesKeepTheirWholeMessage) {
-  CODEFIL(1) = std::string(300, 'r');
+  CODEFIL(run, 1) = std::string(300, 'r');
   EXPECT_EQ(Open(5, 1, 1), "");
-  EXPECT_EQ(PCR_Error_Text, " ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=" +
+  EXPECT_EQ(run.Read.PCR_Error_Text, " ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=" +
                                 std::string(300, 'r') + " Unit: 4");
-  JOB_CODE = std::string(600, 'c');
+  run.Store.JOB_CODE = std::string(600, 'c');
   EXPECT_EQ(Open(1, 1, 1), "");
-  EXPECT_EQ(PCR_Error_Text.size(), 512u);
+  EXPECT_EQ(run.Read.PCR_Error_Text.size(), 512u);
 }
 
 }  // namespace

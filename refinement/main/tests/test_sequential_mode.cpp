@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/main/sequential_mode.hpp"
 
 namespace ks {
@@ -45,6 +46,7 @@ std::string Fixture(const std::string& name) { return Read(fs::path(ORVL_TEST_DA
 
 class Sequential : public testing::Test {
  protected:
+  ks::Run_Type& run = ks::test::Test_Run();
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("ks2k_seq_" + std::to_string(::getpid()) + "_" +
                                         testing::UnitTest::GetInstance()->current_test_info()->name());
