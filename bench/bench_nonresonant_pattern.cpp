@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/results/anomalous_patterns.hpp"
 
@@ -66,10 +67,12 @@ void Build() {
 }
 
 void BM_Nonresonant_Pattern(benchmark::State& state) {
+  // Transition: the record the store set-up above writes through the old names.
+  ks::Run_Type& run = ks::Legacy_Run();
   Build();
   std::vector<float> out(NPoints);
   for (auto _ : state) {
-    ks::NONRESONANT_PATTERN(1, 2, out);
+    ks::NONRESONANT_PATTERN(run, 1, 2, out);
     benchmark::DoNotOptimize(out.data());
   }
   state.SetItemsProcessed(state.iterations() * NPoints);

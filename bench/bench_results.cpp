@@ -13,6 +13,7 @@
 
 #include "library/text/file_units.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/results/agreement_factors.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/results/profile_file.hpp"
@@ -54,9 +55,11 @@ void Build() {
 }
 
 void BM_Agreement_Sums(benchmark::State& state) {
+  // Transition: the record the store set-up above writes through the old names.
+  ks::Run_Type& run = ks::Legacy_Run();
   Build();
   for (auto _ : state) {
-    ks::SCOR_FACTOR(Pat, 1, 0);
+    ks::SCOR_FACTOR(run, Pat, 1, 0);
     benchmark::DoNotOptimize(ks::Pattern_Data_Set(Pat).Agreement.All.Residual);
   }
   state.SetItemsProcessed(state.iterations() * NPoints);
@@ -85,10 +88,12 @@ const std::string& Prf_Path() {
 }
 
 void BM_Profile_File(benchmark::State& state) {
+  // Transition: the record the store set-up above writes through the old names.
+  ks::Run_Type& run = ks::Legacy_Run();
   Build();
   for (auto _ : state) {
     orvl::Open_Unit(17, Prf_Path(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-    ks::WRITE_PRF(Pat, 0, 0, 100.0f, 700.0f);
+    ks::WRITE_PRF(run, Pat, 0, 0, 100.0f, 700.0f);
     orvl::Close_Unit(17);
   }
   state.SetItemsProcessed(state.iterations() * NPoints);
@@ -131,13 +136,15 @@ void Build_Background_Points() {
 }
 
 void BM_Global_Block(benchmark::State& state) {
+  // Transition: the record the store set-up above writes through the old names.
+  ks::Run_Type& run = ks::Legacy_Run();
   Build_Background_Points();
   for (auto _ : state) {
     orvl::Open_Unit(7, Listing_Path("out"), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
     orvl::Open_Unit(8, Listing_Path("sum"), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-    auto recorded = ks::New_Recorded_Flags();
+    auto recorded = ks::New_Recorded_Flags(run);
     std::int32_t n = 0;
-    ks::GLOBAL_RESULTS(Pat, n, true, true, recorded);
+    ks::GLOBAL_RESULTS(run, Pat, n, true, true, recorded);
     orvl::Close_Unit(7);
     orvl::Close_Unit(8);
   }

@@ -14,12 +14,12 @@ namespace ks::pattern_detail {
 
 namespace {
 
-void Read_Range(std::int32_t p, float add) {
-  auto& it = Items(p);
+void Read_Range(Run_Type& run, std::int32_t p, float add) {
+  auto& it = Items(run, p);
   float a = 0.0f, b = 0.0f, c = 0.0f;
   auto t = orvl::Fortran_Targets(a, b, c);
   if (Read_List(t) != orvl::Iostat_OK) Instr_Error();
-  it.NPTS = Points_Of_Range(a, b, c, add);
+  it.NPTS = Points_Of_Range(run, a, b, c, add);
   it.Thmin = a;
   it.Step = b;
   it.Thmax = c;
@@ -33,48 +33,48 @@ void Line_Or_Stop(std::string& line) {
   if (!Next_Line(line)) Instr_Error();
 }
 
-void On_Grid(std::int32_t p, std::int64_t i) {
-  TXV(i, p) = Items(p).Thmin + static_cast<float>(i - 1) * Items(p).Step;
+void On_Grid(Run_Type& run, std::int32_t p, std::int64_t i) {
+  run.Store.TXV(i, p) = Items(run, p).Thmin + static_cast<float>(i - 1) * Items(run, p).Step;
 }
 
 }  // namespace
 
-void Read_Synchrotron(std::int32_t p) {
-  auto& it = Items(p);
+void Read_Synchrotron(Run_Type& run, std::int32_t p) {
+  auto& it = Items(run, p);
   std::string line;
   do Line_Or_Stop(line);
   while (!line.empty() && line[0] == '!');
   float a = 0.0f, b = 0.0f, c = 0.0f;
   if (orvl::List_Read(line, a, b, c) != orvl::Iostat_OK) Instr_Error();
-  it.NPTS = Points_Of_Range(a, b, c, 1.5f);
+  it.NPTS = Points_Of_Range(run, a, b, c, 1.5f);
   it.Thmin = a;
   it.Step = b;
   it.Thmax = c;
   for (std::int32_t i = 1; i <= it.NPTS; i += 10) {
     const std::int32_t k = std::min(10, it.NPTS - i + 1);
-    Must_Read(Read_Fmt("(10f8.0)", Column(Y, p, i, k)));
-    Must_Read(Read_Fmt("(10f8.1)", Column(VAR, p, i, k)));
+    Must_Read(Read_Fmt("(10f8.0)", Column(run.Store.Y, p, i, k)));
+    Must_Read(Read_Fmt("(10f8.1)", Column(run.Store.VAR, p, i, k)));
   }
   // A first intensity of zero would make the ratio of the first point undefined: it
   // becomes 1.0, as small counts do in the other layouts.
-  if (Y(1, p) < 1.0e-5f) Y(1, p) = 1.0f;
-  VAR(1, p) *= VAR(1, p);
-  TXV(1, p) = it.Thmin;
-  double s = VAR(1, p) / Y(1, p);
+  if (run.Store.Y(1, p) < 1.0e-5f) run.Store.Y(1, p) = 1.0f;
+  run.Store.VAR(1, p) *= run.Store.VAR(1, p);
+  run.Store.TXV(1, p) = it.Thmin;
+  double s = run.Store.VAR(1, p) / run.Store.Y(1, p);
   for (std::int32_t i = 2; i <= it.NPTS; ++i) {
-    float sigma = VAR(i, p);
+    float sigma = run.Store.VAR(i, p);
     if (sigma < 1.0e-5f) sigma = 1.0f;
-    if (Y(i, p) < 1.0e-5f) Y(i, p) = Y(i - 1, p);
-    VAR(i, p) = sigma * sigma;
-    On_Grid(p, i);
-    s += VAR(i, p) / Y(i, p);
+    if (run.Store.Y(i, p) < 1.0e-5f) run.Store.Y(i, p) = run.Store.Y(i - 1, p);
+    run.Store.VAR(i, p) = sigma * sigma;
+    On_Grid(run, p, i);
+    s += run.Store.VAR(i, p) / run.Store.Y(i, p);
   }
   it.VAR_RATIO = static_cast<float>(s / it.NPTS);
-  Write_DATT(p, DATT_INDEX);
+  Write_DATT(run, p, run.Pattern_Input.DATT_INDEX);
 }
 
-void Read_Synchrotron_Blocks(std::int32_t p) {
-  auto& it = Items(p);
+void Read_Synchrotron_Blocks(Run_Type& run, std::int32_t p) {
+  auto& it = Items(run, p);
   std::string date, title;
   Must_Read(Read_Fmt("(a5,a56)", orvl::Fixed(date, 5), orvl::Fixed(title, 56)));
   Listing_Fmt("(a56)", title);
@@ -90,17 +90,17 @@ void Read_Synchrotron_Blocks(std::int32_t p) {
     std::array<float, 6> h{};
     Must_Read(Read_Fmt("(6f8.0)", h));
     const float start = h[0], step = h[1], end = h[2], t = h[3], mb = h[4], rb = h[5];
-    std::int32_t n = Points_Of_Range(start, step, end, 1.5f);
+    std::int32_t n = Points_Of_Range(run, start, step, end, 1.5f);
     it.Step = step;
     if (b == 1) it.Thmin = start;
     if (b == blocks) it.Thmax = end;
     if (b > 1) {
-      Check_Points(static_cast<std::int64_t>(it.NPTS) + n);
-      const auto pairs = Pairs(Y, VAR, p, it.NPTS + 1, n);
+      Check_Points(run, static_cast<std::int64_t>(it.NPTS) + n);
+      const auto pairs = Pairs(run.Store.Y, run.Store.VAR, p, it.NPTS + 1, n);
       Must_Read(Read_Records("(24x,f7.0,1x,f7.0)", pairs));
       n -= 1;
     }
-    Check_Points(static_cast<std::int64_t>(it.NPTS) + n);
+    Check_Points(run, static_cast<std::int64_t>(it.NPTS) + n);
     if (!early && !late) {
       // The points of the block keep what they held.
       Listing("     When was this data taken. OCT85,FEB86 or AUG86 ?");
@@ -108,28 +108,28 @@ void Read_Synchrotron_Blocks(std::int32_t p) {
       continue;
     }
     if (n > 0) {
-      const auto pairs = Pairs(Y, VAR, p, it.NPTS + 1, n);
+      const auto pairs = Pairs(run.Store.Y, run.Store.VAR, p, it.NPTS + 1, n);
       Must_Read(Read_Records(early ? "(24x,f7.0,1x,f7.0)" : "(51x,f10.0,1x,f10.0)", pairs));
     }
     for (std::int32_t j = it.NPTS + 1; j <= it.NPTS + n; ++j) {
-      On_Grid(p, j);
-      const float counts = Y(j, p), monitor = VAR(j, p);
+      On_Grid(run, p, j);
+      const float counts = run.Store.Y(j, p), monitor = run.Store.VAR(j, p);
       const float c = counts / t;
       const float f = 1.0f - tau * c;
       const float intensity = m0 * (c / f - rb) / (monitor - mb);
       const float w = (monitor - mb) / m0 * t * f;
-      Y(j, p) = std::fabs(intensity) < 0.01f ? 1.0f : intensity;
-      VAR(j, p) = counts / (w * w);
-      s += VAR(j, p) / Y(j, p);
+      run.Store.Y(j, p) = std::fabs(intensity) < 0.01f ? 1.0f : intensity;
+      run.Store.VAR(j, p) = counts / (w * w);
+      s += run.Store.VAR(j, p) / run.Store.Y(j, p);
     }
     it.NPTS += n;
   }
   it.VAR_RATIO = it.NPTS > 0 ? static_cast<float>(s / it.NPTS) : 1.0f;
-  Write_DATT(p, DATT_INDEX);
+  Write_DATT(run, p, run.Pattern_Input.DATT_INDEX);
 }
 
-void Read_Two_Axis(std::int32_t p) {
-  auto& it = Items(p);
+void Read_Two_Axis(Run_Type& run, std::int32_t p) {
+  auto& it = Items(run, p);
   Listing(" -> Heading of input data:");
   Listing("");
   std::string line;
@@ -145,7 +145,7 @@ void Read_Two_Axis(std::int32_t p) {
   std::int32_t n = 0, sigmas = 0;
   float tsamp = 0.0f, treg = 0.0f, cnorm = 0.0f, monitor = 0.0f;
   if (orvl::List_Read(line, n, tsamp, treg, sigmas, cnorm, monitor) != orvl::Iostat_OK || n < 0) Instr_Error();
-  Check_Points(n);
+  Check_Points(run, n);
   it.NPTS = n;
   it.TSAMP = tsamp;
   Listing_Fmt("(a,i5,a,2f8.2)", "   -> NPTS: ", n, " Temperature (Sample & Regul): ", tsamp, treg);
@@ -155,23 +155,23 @@ void Read_Two_Axis(std::int32_t p) {
   }
   Listing_Fmt("(a,3f12.5,2f12.1)", "   -> THMIN,STEP,THMAX,MONITs: ", it.Thmin, it.Step, it.Thmax, cnorm, monitor);
   if (n > 0) {
-    auto t = orvl::Fortran_Targets(Column(Y, p, 1, n));
+    auto t = orvl::Fortran_Targets(Column(run.Store.Y, p, 1, n));
     Must_Read(Read_List(t));
   }
   if (sigmas != 0) {
     Listing("   -> Standard deviations of Yi read from file ");
     Listing("");
     if (n > 0) {
-      auto t = orvl::Fortran_Targets(Column(VAR, p, 1, n));
+      auto t = orvl::Fortran_Targets(Column(run.Store.VAR, p, 1, n));
       Must_Read(Read_List(t));
     }
     double s = 0.0;
     for (std::int32_t i = 1; i <= n; ++i) {
-      VAR(i, p) *= VAR(i, p);
-      if (Y(i, p) < 1.0e-4f) Y(i, p) = 1.0e-4f;
-      On_Grid(p, i);
-      if (VAR(i, p) < 1.0e-6f) VAR(i, p) = 1.0f;
-      s += VAR(i, p) / Y(i, p);
+      run.Store.VAR(i, p) *= run.Store.VAR(i, p);
+      if (run.Store.Y(i, p) < 1.0e-4f) run.Store.Y(i, p) = 1.0e-4f;
+      On_Grid(run, p, i);
+      if (run.Store.VAR(i, p) < 1.0e-6f) run.Store.VAR(i, p) = 1.0f;
+      s += run.Store.VAR(i, p) / run.Store.Y(i, p);
     }
     it.VAR_RATIO = n > 0 ? static_cast<float>(s / n) : 1.0f;
   } else {
@@ -183,11 +183,11 @@ void Read_Two_Axis(std::int32_t p) {
       Listing("   -> Standard deviations of Yi assumed SQRT(Yi) ");
     }
     for (std::int32_t i = 1; i <= n; ++i) {
-      VAR(i, p) = it.VAR_RATIO * Y(i, p);
-      On_Grid(p, i);
+      run.Store.VAR(i, p) = it.VAR_RATIO * run.Store.Y(i, p);
+      On_Grid(run, p, i);
     }
   }
-  Write_DATT(p, DATT_INDEX);
+  Write_DATT(run, p, run.Pattern_Input.DATT_INDEX);
 }
 
 namespace {
@@ -208,61 +208,61 @@ std::int64_t Read_Block(Work_Array<float, 2>& a, std::int32_t p, std::int32_t n)
 
 }  // namespace
 
-void Read_Intensity_Sigma_Blocks(std::int32_t p) {
-  auto& it = Items(p);
+void Read_Intensity_Sigma_Blocks(Run_Type& run, std::int32_t p) {
+  auto& it = Items(run, p);
   Listing(" -> Heading of input data:");
   Listing("");
   std::string title, second;
   Line_Or_Stop(title);
-  Read_Tsamp(title, p);
+  Read_Tsamp(run, title, p);
   Line_Or_Stop(second);
   Listing("   -> " + orvl::Trim_Text(title));
   Listing("   -> " + orvl::Trim_Text(second));
   Listing("");
-  Read_Range(p, 1.005f);
+  Read_Range(run, p, 1.005f);
   if (it.NPTS < 20) Instr_Error();
-  const std::int64_t ny = Read_Block(Y, p, it.NPTS);
-  const std::int64_t ns = ny == it.NPTS ? Read_Block(VAR, p, it.NPTS) : 0;
+  const std::int64_t ny = Read_Block(run.Store.Y, p, it.NPTS);
+  const std::int64_t ns = ny == it.NPTS ? Read_Block(run.Store.VAR, p, it.NPTS) : 0;
   // A file that ends inside the blocks keeps the points that have an intensity and a sigma.
   it.NPTS = static_cast<std::int32_t>(std::min(ny, ns));
   double s = 0.0;
   for (std::int32_t i = 1; i <= it.NPTS; ++i) {
-    VAR(i, p) *= VAR(i, p);
-    IWW(i, p) = 1;
-    On_Grid(p, i);
-    s += VAR(i, p) / std::max(Y(i, p), 0.001f);
+    run.Store.VAR(i, p) *= run.Store.VAR(i, p);
+    run.Store.IWW(i, p) = 1;
+    On_Grid(run, p, i);
+    s += run.Store.VAR(i, p) / std::max(run.Store.Y(i, p), 0.001f);
   }
   it.VAR_RATIO = it.NPTS > 0 ? static_cast<float>(s / it.NPTS) : 1.0f;
-  Write_DATT(p, DATT_INDEX);
+  Write_DATT(run, p, run.Pattern_Input.DATT_INDEX);
 }
 
-void Read_Variable_Time(std::int32_t p) {
-  auto& it = Items(p);
+void Read_Variable_Time(Run_Type& run, std::int32_t p) {
+  auto& it = Items(run, p);
   Listing(" -> Heading of input data:");
   Listing("");
   std::string line;
   Line_Or_Stop(line);
-  Read_Tsamp(line, p);
+  Read_Tsamp(run, line, p);
   Listing("   -> " + orvl::Trim_Text(line));
   for (int k = 0; k < 3; ++k) {
     Line_Or_Stop(line);
     Listing("   -> " + orvl::Trim_Text(line));
   }
-  Read_Range(p, 1.5f);
+  Read_Range(run, p, 1.5f);
   Listing_Fmt("(a,3f10.4,i8)", "   -> THMIN,STEP,THMAX, NPTS: ", it.Thmin, it.Step, it.Thmax, it.NPTS);
-  const auto pairs = Pairs(BK, Y, p, 1, it.NPTS);
+  const auto pairs = Pairs(run.Store.BK, run.Store.Y, p, 1, it.NPTS);
   Must_Read(Read_Records("(5(f6.0,f10.0))", pairs));
   double total = 0.0;
   for (std::int32_t i = 1; i <= it.NPTS; ++i) {
-    if (BK(i, p) < 1.0e-6f) Stop_In_File(" Zero time in *.DAT ");
-    On_Grid(p, i);
-    total += BK(i, p);
+    if (run.Store.BK(i, p) < 1.0e-6f) Stop_In_File(" Zero time in *.DAT ");
+    On_Grid(run, p, i);
+    total += run.Store.BK(i, p);
   }
   const auto mean = static_cast<float>(total / it.NPTS);
   for (std::int32_t i = 1; i <= it.NPTS; ++i) {
-    Y(i, p) = mean * Y(i, p) / BK(i, p);
-    VAR(i, p) = Y(i, p);
-    BK(i, p) = 0.0f;
+    run.Store.Y(i, p) = mean * run.Store.Y(i, p) / run.Store.BK(i, p);
+    run.Store.VAR(i, p) = run.Store.Y(i, p);
+    run.Store.BK(i, p) = 0.0f;
   }
   Listing_Fmt("(a,a,f10.4)", " => Variable time data collection,", " Normalizing Time: ", mean);
 }

@@ -21,35 +21,35 @@ namespace {
 bool Is_Comment(std::string_view line) { return !line.empty() && (line[0] == '!' || line[0] == '#'); }
 
 // The heading of a free-format file; the pattern's range and point count on return.
-void Read_Free_Heading(std::int32_t p) {
-  auto& it = Items(p);
+void Read_Free_Heading(Run_Type& run, std::int32_t p) {
+  auto& it = Items(run, p);
   std::string line;
   std::int32_t failed = 0;
   for (;;) {
     if (!Next_Line(line)) Stop_In_File(" End of file *.DAT ");
     if (Is_Comment(line)) continue;
     if (Starts_With(line, "BANK")) {
-      std::int32_t index = DATT_INDEX, n = 0;
+      std::int32_t index = run.Pattern_Input.DATT_INDEX, n = 0;
       float thmin = 0.0f, step = 0.0f;
       if (orvl::List_Read(Columns(line, 5, 41), index, n) != orvl::Iostat_OK ||
           orvl::List_Read(Columns(line, 47, 90), thmin, step) != orvl::Iostat_OK)
         Instr_Error();
       if (n < 0) Instr_Error();
-      Check_Points(n);
-      DATT_INDEX = index;
+      Check_Points(run, n);
+      run.Pattern_Input.DATT_INDEX = index;
       it.NPTS = n;
       it.Thmin = thmin;
       it.Step = step;
       it.Thmax = thmin + static_cast<float>(n - 1) * step;
       return;
     }
-    if (orvl::Lower_Case(orvl::Trim_Text(Pattern_Data_Set(p).Data_File_Ext)) == ".mdi") {
+    if (orvl::Lower_Case(orvl::Trim_Text(run.Store.Pattern_Data_Set(p).Data_File_Ext)) == ".mdi") {
       float thmin = 0.0f, step = 0.0f, thmax = 0.0f;
       std::int32_t n = 0;
       if (!Next_Line(line) || orvl::List_Read(line, thmin, step) != orvl::Iostat_OK ||
           orvl::List_Read(Columns(line, 33, 132), thmax, n) != orvl::Iostat_OK || n < 0)
         Instr_Error();
-      Check_Points(n);
+      Check_Points(run, n);
       it.Thmin = thmin;
       it.Step = step;
       it.Thmax = thmax;
@@ -58,8 +58,8 @@ void Read_Free_Heading(std::int32_t p) {
     }
     float thmin = 0.0f, step = 0.0f, thmax = 0.0f;
     if (orvl::List_Read(line, thmin, step, thmax) == orvl::Iostat_OK) {
-      Read_Tsamp(line, p);
-      it.NPTS = Points_Of_Range(thmin, step, thmax, 1.5f);
+      Read_Tsamp(run, line, p);
+      it.NPTS = Points_Of_Range(run, thmin, step, thmax, 1.5f);
       it.Thmin = thmin;
       it.Step = step;
       it.Thmax = thmax;
@@ -98,13 +98,13 @@ std::vector<std::pair<long, std::int32_t>> Value_Places(const std::string& path,
 
 }  // namespace
 
-void Read_Free_Format(std::int32_t p) {
-  Read_Free_Heading(p);
-  auto& it = Items(p);
+void Read_Free_Format(Run_Type& run, std::int32_t p) {
+  Read_Free_Heading(run, p);
+  auto& it = Items(run, p);
   const long heading = Line_Number();
   const std::string path = orvl::Unit_File_Name(DATA_UNIT);
   if (it.NPTS > 0) {
-    auto t = orvl::Fortran_Targets(Column(Y, p, 1, it.NPTS));
+    auto t = orvl::Fortran_Targets(Column(run.Store.Y, p, 1, it.NPTS));
     const int ios = Read_List(t);
     if (ios == orvl::Iostat_End)
       WRITE_MESSAGE(" The file ends after " + std::to_string(Value_Places(path, heading, it.NPTS).size()) + " of the " +
@@ -113,7 +113,7 @@ void Read_Free_Format(std::int32_t p) {
   }
   // A count that is not a number (NaN) or beyond the range of a real is refused at its line.
   for (std::int32_t i = 1; i <= it.NPTS; ++i) {
-    if (std::isfinite(Y(i, p))) continue;
+    if (std::isfinite(run.Store.Y(i, p))) continue;
     const auto places = Value_Places(path, heading, i);
     if (static_cast<std::int32_t>(places.size()) == i)
       WRITE_MESSAGE(" Data file: " + path + ", at line " + std::to_string(places.back().first));
@@ -122,10 +122,10 @@ void Read_Free_Format(std::int32_t p) {
          " is not a number or beyond the range of a real ");
   }
   for (std::int32_t i = 1; i <= it.NPTS; ++i) {
-    VAR(i, p) = Y(i, p);
-    TXV(i, p) = it.Thmin + static_cast<float>(i - 1) * it.Step;
+    run.Store.VAR(i, p) = run.Store.Y(i, p);
+    run.Store.TXV(i, p) = it.Thmin + static_cast<float>(i - 1) * it.Step;
   }
-  Write_DATT(p, DATT_INDEX);
+  Write_DATT(run, p, run.Pattern_Input.DATT_INDEX);
 }
 
 namespace {
@@ -137,7 +137,7 @@ struct XY_Heading {
 
 // Reads `line` field by field with the free-format line reader ("5ffif": keyword, XFAC,
 // YFAC, interpolation code, step).
-void Read_Inter_Line(std::string& line, XY_Heading& h) {
+void Read_Inter_Line(Run_Type& run, std::string& line, XY_Heading& h) {
   orvl::FindFMT_Reset(static_cast<std::int32_t>(Line_Number()) - 1);
   std::string format;
   orvl::FindFMT(0, line, "5ffif", format);
@@ -147,15 +147,15 @@ void Read_Inter_Line(std::string& line, XY_Heading& h) {
   std::int32_t code = 0;
   if (orvl::Fortran_Read(line, format, orvl::Fixed(key, 5), xf, yf, code, step) != orvl::Iostat_OK)
     Stop_Line_Reader(" Error reading a profile DATA file:");
-  XFAC = xf > 0.0f ? xf : 1.0f;
-  YFAC = yf > 0.0f ? yf : 1.0f;
+  run.Pattern_Input.XFAC = xf > 0.0f ? xf : 1.0f;
+  run.Pattern_Input.YFAC = yf > 0.0f ? yf : 1.0f;
   h.interpolation = code;
   h.step = step;
-  Listing_Fmt("(a,f12.4)", " -> Input X-values multiplied internally by ", XFAC);
-  Listing_Fmt("(a,f12.4)", " -> Input Y & Sigma-values multiplied internally by ", YFAC);
+  Listing_Fmt("(a,f12.4)", " -> Input X-values multiplied internally by ", run.Pattern_Input.XFAC);
+  Listing_Fmt("(a,f12.4)", " -> Input Y & Sigma-values multiplied internally by ", run.Pattern_Input.YFAC);
 }
 
-XY_Heading Read_XY_Heading(std::int32_t p) {
+XY_Heading Read_XY_Heading(Run_Type& run, std::int32_t p) {
   XY_Heading h;
   std::string line;
   if (!Next_Line(line)) Stop_In_File(" End of file *.DAT ");
@@ -165,7 +165,7 @@ XY_Heading Read_XY_Heading(std::int32_t p) {
     Listing(" -> COMMENT: " + orvl::Trim_Text(line));
     for (int k = 2; k <= 6; ++k) {
       if (!Next_Line(line)) Stop_In_File(" End of file *.DAT ");
-      Read_Tsamp(line, p);
+      Read_Tsamp(run, line, p);
       Listing(" -> COMMENT: " + orvl::Trim_Text(line));
     }
     return h;
@@ -175,14 +175,14 @@ XY_Heading Read_XY_Heading(std::int32_t p) {
     if (!Next_Line(line)) Stop_In_File(" End of file *.DAT ");
     Listing(" -> " + orvl::Trim_Text(line));
     if (Starts_With(line, "INTER")) {
-      Read_Inter_Line(line, h);
+      Read_Inter_Line(run, line, h);
     } else if (Starts_With(line, "TEMP")) {
-      float t = Items(p).TSAMP;
+      float t = Items(run, p).TSAMP;
       (void)orvl::List_Read(Columns(line, 5, line.size()), t);
-      Items(p).TSAMP = t;
-      DATT_INDEX = 1;
-      Items(p).NUMOR = 1;
-      Write_DATT(p, DATT_INDEX);
+      Items(run, p).TSAMP = t;
+      run.Pattern_Input.DATT_INDEX = 1;
+      Items(run, p).NUMOR = 1;
+      Write_DATT(run, p, run.Pattern_Input.DATT_INDEX);
     }
   }
   // The data begin at the first line that reads as two numbers.
@@ -199,14 +199,14 @@ XY_Heading Read_XY_Heading(std::int32_t p) {
 
 // Lays a natural cubic spline through the points read and takes its values on the grid of
 // the pattern's step.
-void Regrid(std::int32_t p, std::int32_t n, float step) {
-  auto& it = Items(p);
+void Regrid(Run_Type& run, std::int32_t p, std::int32_t n, float step) {
+  auto& it = Items(run, p);
   if (!(step > 0.0f)) Stop_In_File(" Interpolation step of the X-Y-sigma file not above 0 ");
-  const std::int32_t m = Points_Of_Range(it.Thmin, step, it.Thmax, 1.05f);
+  const std::int32_t m = Points_Of_Range(run, it.Thmin, step, it.Thmax, 1.05f);
   const auto count = static_cast<std::size_t>(n);
-  const std::vector<float> x(&TXV(1, p), &TXV(1, p) + count);
-  const std::vector<float> y(&Y(1, p), &Y(1, p) + count);
-  const std::vector<float> v(&VAR(1, p), &VAR(1, p) + count);
+  const std::vector<float> x(&run.Store.TXV(1, p), &run.Store.TXV(1, p) + count);
+  const std::vector<float> y(&run.Store.Y(1, p), &run.Store.Y(1, p) + count);
+  const std::vector<float> v(&run.Store.VAR(1, p), &run.Store.VAR(1, p) + count);
   std::vector<float> y2, v2;
   orvl::Spline_Derivatives(x, y, n, 9.9e32f, 9.9e32f, y2);
   orvl::Spline_Derivatives(x, v, n, 9.9e32f, 9.9e32f, v2);
@@ -215,12 +215,12 @@ void Regrid(std::int32_t p, std::int32_t n, float step) {
     float yi = 0.0f, vi = 0.0f;
     orvl::Spline_Interpolate(x, y, y2, n, xi, yi);
     orvl::Spline_Interpolate(x, v, v2, n, xi, vi);
-    Y(i, p) = std::max(1.0f, yi);
-    VAR(i, p) = std::max(1.0f, vi);
-    TXV(i, p) = xi;
+    run.Store.Y(i, p) = std::max(1.0f, yi);
+    run.Store.VAR(i, p) = std::max(1.0f, vi);
+    run.Store.TXV(i, p) = xi;
   }
-  for (float& b : BK.Slot(p)) b = 0.0f;
-  for (float& c : YC.Slot(p)) c = 0.0f;
+  for (float& b : run.Store.BK.Slot(p)) b = 0.0f;
+  for (float& c : run.Store.YC.Slot(p)) c = 0.0f;
   it.Step = step;
   it.NPTS = m;
   it.Thmax = it.Thmin + static_cast<float>(m - 1) * step;
@@ -228,12 +228,12 @@ void Regrid(std::int32_t p, std::int32_t n, float step) {
 
 }  // namespace
 
-void Read_XY_Sigma(std::int32_t p) {
-  auto& it = Items(p);
-  XFAC = 1.0f;
-  YFAC = 1.0f;
+void Read_XY_Sigma(Run_Type& run, std::int32_t p) {
+  auto& it = Items(run, p);
+  run.Pattern_Input.XFAC = 1.0f;
+  run.Pattern_Input.YFAC = 1.0f;
   it.CONST_STEP = 0;
-  const XY_Heading h = Read_XY_Heading(p);
+  const XY_Heading h = Read_XY_Heading(run, p);
   if (h.interpolation == 1) {
     Listing_Fmt("(a,f9.5)", " -> Internal interpolation for constant STEP =", h.step);
     it.CONST_STEP = 1;
@@ -263,10 +263,10 @@ void Read_XY_Sigma(std::int32_t p) {
     if (Line_Number() == last_line && fields < fields_before && fields < 3)
       Stop_In_File(std::string(" The file ends inside this line: its ") +
                    (fields < 2 ? "intensity (field 2)" : "sigma (field 3)") + " is missing ");
-    if (!Keep_XYS_Point(p, n, x, y, s, XFAC, sum_var)) continue;
-    Check_Kept_Point(p, n, x, y, s, notes);
-    ratio += VAR(n, p) / std::max(Y(n, p), 0.001f);
-    if (n >= 2) step_sum += TXV(n, p) - TXV(n - 1, p);
+    if (!Keep_XYS_Point(run, p, n, x, y, s, run.Pattern_Input.XFAC, sum_var)) continue;
+    Check_Kept_Point(run, p, n, x, y, s, notes);
+    ratio += run.Store.VAR(n, p) / std::max(run.Store.Y(n, p), 0.001f);
+    if (n >= 2) step_sum += run.Store.TXV(n, p) - run.Store.TXV(n - 1, p);
   }
   Warn_Low_Sigmas(notes, sum_var);
   // A pattern needs two points for its step.
@@ -274,16 +274,16 @@ void Read_XY_Sigma(std::int32_t p) {
   const auto np = static_cast<std::int32_t>(n);
   it.NPTS = np;
   it.VAR_RATIO = static_cast<float>(ratio / static_cast<double>(n));
-  it.Thmin = TXV(1, p);
-  it.Thmax = TXV(n, p);
+  it.Thmin = run.Store.TXV(1, p);
+  it.Thmax = run.Store.TXV(n, p);
   if (sum_var < 1.0e-5) {
-    for (std::int32_t i = 1; i <= np; ++i) VAR(i, p) = Y(i, p);
+    for (std::int32_t i = 1; i <= np; ++i) run.Store.VAR(i, p) = run.Store.Y(i, p);
     it.VAR_RATIO = 1.0f;
   }
   if (h.interpolation == 0)
     it.Step = static_cast<float>(step_sum / static_cast<double>(n - 1));
   else
-    Regrid(p, np, h.step);
+    Regrid(run, p, np, h.step);
 }
 
 }  // namespace ks::pattern_detail

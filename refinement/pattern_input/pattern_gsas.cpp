@@ -15,11 +15,6 @@ namespace {
 
 using namespace pattern_detail;
 
-// Working values of the reader (Gsas_State of pattern_input_state.hpp); BINTYP and COEFFS
-// keep what an earlier bank gave them.
-// Transition: an alias of the legacy run record; removed once every area takes the record.
-Gsas_State& gsas = Legacy_Run().Pattern_Input.gsas;
-
 std::string Word_8(std::string_view item) { return orvl::Pad_Text(item.substr(0, 8), 8); }
 
 // Items of the BANK line: columns 5 to 80 split at blanks.
@@ -37,11 +32,11 @@ std::vector<std::string> Bank_Items(const std::string& line) {
   return items;
 }
 
-void Find_Bank_Line() {
+void Find_Bank_Line(Run_Type& run) {
   std::string line;
-  if (KEEP_OPEN) {
+  if (run.Store.KEEP_OPEN) {
     if (!Next_Line(line)) Stop_In_File(" => Error in the input GSAS-file: BANK not found!");
-    gsas.Bank_Line = line;
+    run.Pattern_Input.gsas.Bank_Line = line;
     return;
   }
   Listing(" => Heading of GSAS file:");
@@ -49,7 +44,7 @@ void Find_Bank_Line() {
     if (!Next_Line(line)) break;
     Listing("    " + orvl::Trim_Text(line));
     if (Starts_With(line, "BANK")) {
-      gsas.Bank_Line = line;
+      run.Pattern_Input.gsas.Bank_Line = line;
       return;
     }
   }
@@ -62,26 +57,26 @@ void Read_Item(const std::string& item, T& value) {
     Stop_In_File(" => Error in the input GSAS-file: unreadable item in the BANK line: " + item);
 }
 
-void Standard_Data(std::int32_t p, float div) {
-  auto& it = Pattern_Data_Set(p).Items;
+void Standard_Data(Run_Type& run, std::int32_t p, float div) {
+  auto& it = run.Store.Pattern_Data_Set(p).Items;
   it.CONST_STEP = 1;
-  if (gsas.BINTYP != "CONST   ") Stop_In_File(" => Only BINTYP=CONST is allowed for standard data");
-  it.Thmin = gsas.COEFFS[0] / div;
-  it.Step = gsas.COEFFS[1] / div;
+  if (run.Pattern_Input.gsas.BINTYP != "CONST   ") Stop_In_File(" => Only BINTYP=CONST is allowed for standard data");
+  it.Thmin = run.Pattern_Input.gsas.COEFFS[0] / div;
+  it.Step = run.Pattern_Input.gsas.COEFFS[1] / div;
   it.Thmax = it.Thmin + static_cast<float>(it.NPTS - 1) * it.Step;
   if (it.Job < 0) {
-    auto t = orvl::Fortran_Targets(Column(Y, p, 1, it.NPTS));
+    auto t = orvl::Fortran_Targets(Column(run.Store.Y, p, 1, it.NPTS));
     (void)Read_Record_Groups("(10f8.0)", t, 1, 10, false);
-    for (auto& w : IWW.Slot(p)) w = 1;
+    for (auto& w : run.Store.IWW.Slot(p)) w = 1;
   } else {
-    const auto t = Pairs(IWW, Y, p, 1, it.NPTS);
+    const auto t = Pairs(run.Store.IWW, run.Store.Y, p, 1, it.NPTS);
     (void)Read_Record_Groups("(10(i2,f6.0))", t, 2, 10, true);
   }
   for (std::int32_t i = 1; i <= it.NPTS; ++i) {
-    if (IWW(i, p) == 0) IWW(i, p) = 1;
-    if (!(Y(i, p) > 1.0e-5f)) Y(i, p) = 1.0f;
-    VAR(i, p) = Y(i, p) / static_cast<float>(IWW(i, p));
-    TXV(i, p) = it.Thmin + static_cast<float>(i - 1) * it.Step;
+    if (run.Store.IWW(i, p) == 0) run.Store.IWW(i, p) = 1;
+    if (!(run.Store.Y(i, p) > 1.0e-5f)) run.Store.Y(i, p) = 1.0f;
+    run.Store.VAR(i, p) = run.Store.Y(i, p) / static_cast<float>(run.Store.IWW(i, p));
+    run.Store.TXV(i, p) = it.Thmin + static_cast<float>(i - 1) * it.Step;
   }
   it.VAR_RATIO = 1.0f;
 }
@@ -90,28 +85,29 @@ float Mean_Ratio(std::int32_t n, double sum) {
   return n > 0 ? static_cast<float>(sum / n) : 1.0f;
 }
 
-void Esd_Data(std::int32_t p, float div) {
-  auto& it = Pattern_Data_Set(p).Items;
-  if (gsas.BINTYP != "CONST   ") Stop_In_File(" => Only BINTYP=CONST is allowed for ESD data");
-  it.Thmin = gsas.COEFFS[0] / div;
-  it.Step = gsas.COEFFS[1] / div;
+void Esd_Data(Run_Type& run, std::int32_t p, float div) {
+  auto& it = run.Store.Pattern_Data_Set(p).Items;
+  if (run.Pattern_Input.gsas.BINTYP != "CONST   ") Stop_In_File(" => Only BINTYP=CONST is allowed for ESD data");
+  it.Thmin = run.Pattern_Input.gsas.COEFFS[0] / div;
+  it.Step = run.Pattern_Input.gsas.COEFFS[1] / div;
   it.CONST_STEP = 1;
   it.Thmax = it.Thmin + static_cast<float>(it.NPTS - 1) * it.Step;
-  const auto t = Pairs(Y, VAR, p, 1, it.NPTS);
+  const auto t = Pairs(run.Store.Y, run.Store.VAR, p, 1, it.NPTS);
   (void)Read_Record_Groups("(10f8.0)", t, 2, 5, true);
   double sum = 0.0;
   for (std::int32_t i = 1; i <= it.NPTS; ++i) {
-    VAR(i, p) *= VAR(i, p);
-    TXV(i, p) = it.Thmin + static_cast<float>(i - 1) * it.Step;
-    sum += VAR(i, p) / std::max(Y(i, p), 0.001f);
+    run.Store.VAR(i, p) *= run.Store.VAR(i, p);
+    run.Store.TXV(i, p) = it.Thmin + static_cast<float>(i - 1) * it.Step;
+    sum += run.Store.VAR(i, p) / std::max(run.Store.Y(i, p), 0.001f);
   }
   it.VAR_RATIO = Mean_Ratio(it.NPTS, sum);
 }
 
-void Alt_Data(std::int32_t p, std::int32_t nchan) {
-  auto& it = Pattern_Data_Set(p).Items;
-  const bool ralf = gsas.BINTYP == "RALF    ";
-  if (!ralf && gsas.BINTYP != "CONST   ") Stop_In_File(" => Only BINTYP=RALF or CONST is allowed for ALT data");
+void Alt_Data(Run_Type& run, std::int32_t p, std::int32_t nchan) {
+  auto& it = run.Store.Pattern_Data_Set(p).Items;
+  const bool ralf = run.Pattern_Input.gsas.BINTYP == "RALF    ";
+  if (!ralf && run.Pattern_Input.gsas.BINTYP != "CONST   ")
+    Stop_In_File(" => Only BINTYP=RALF or CONST is allowed for ALT data");
   if (ralf) {
     it.CONST_STEP = 0;
     for (const char* l : {" => Input Data for format RALF are internally modified",
@@ -124,96 +120,96 @@ void Alt_Data(std::int32_t p, std::int32_t nchan) {
   }
   std::vector<orvl::Fortran_Target> t;
   for (std::int32_t i = 1; i <= nchan; ++i) {
-    orvl::fortran_detail::Add(t, TXV(i, p));
-    orvl::fortran_detail::Add(t, Y(i, p));
-    orvl::fortran_detail::Add(t, VAR(i, p));
+    orvl::fortran_detail::Add(t, run.Store.TXV(i, p));
+    orvl::fortran_detail::Add(t, run.Store.Y(i, p));
+    orvl::fortran_detail::Add(t, run.Store.VAR(i, p));
   }
   (void)Read_Record_Groups("(4(f8.0,f7.4,f5.2))", t, 3, 4, true);
-  for (std::int32_t i = 1; i <= nchan; ++i) TXV(i, p) /= 32.0f;
+  for (std::int32_t i = 1; i <= nchan; ++i) run.Store.TXV(i, p) /= 32.0f;
   double sum = 0.0;
   if (!ralf) {
     it.CONST_STEP = 1;
     for (std::int32_t i = 1; i <= nchan; ++i) {
-      VAR(i, p) *= VAR(i, p);
-      sum += VAR(i, p) / std::max(Y(i, p), 0.001f);
+      run.Store.VAR(i, p) *= run.Store.VAR(i, p);
+      sum += run.Store.VAR(i, p) / std::max(run.Store.Y(i, p), 0.001f);
     }
     it.VAR_RATIO = Mean_Ratio(nchan, sum);
-    it.Thmin = gsas.COEFFS[0];
-    it.Step = gsas.COEFFS[1];
+    it.Thmin = run.Pattern_Input.gsas.COEFFS[0];
+    it.Step = run.Pattern_Input.gsas.COEFFS[1];
     it.NPTS = nchan;
   } else {
     for (std::int32_t i = 1; i < nchan; ++i) {
-      const float d = TXV(i + 1, p) - TXV(i, p);
-      Y(i, p) = 1000.0f * Y(i, p) / d;
-      const float s = 1000.0f * VAR(i, p) / d;
-      VAR(i, p) = s * s;
-      sum += VAR(i, p) / std::max(Y(i, p), 0.001f);
+      const float d = run.Store.TXV(i + 1, p) - run.Store.TXV(i, p);
+      run.Store.Y(i, p) = 1000.0f * run.Store.Y(i, p) / d;
+      const float s = 1000.0f * run.Store.VAR(i, p) / d;
+      run.Store.VAR(i, p) = s * s;
+      sum += run.Store.VAR(i, p) / std::max(run.Store.Y(i, p), 0.001f);
     }
     it.VAR_RATIO = Mean_Ratio(nchan, sum);
     it.NPTS = std::max(0, nchan - 1);
-    it.Thmin = gsas.COEFFS[0] / 32.0f;
-    it.Step = gsas.COEFFS[1] / 32.0f;
+    it.Thmin = run.Pattern_Input.gsas.COEFFS[0] / 32.0f;
+    it.Step = run.Pattern_Input.gsas.COEFFS[1] / 32.0f;
   }
-  if (it.NPTS > 0) it.Thmax = TXV(it.NPTS, p);
+  if (it.NPTS > 0) it.Thmax = run.Store.TXV(it.NPTS, p);
 }
 
 // Keeps the points whose abscissae lie within the TOFRG limits of the pattern.
-void Cut_Range(std::int32_t p) {
-  auto& it = Pattern_Data_Set(p).Items;
+void Cut_Range(Run_Type& run, std::int32_t p) {
+  auto& it = run.Store.Pattern_Data_Set(p).Items;
   const float low = it.TOFRG[0], high = it.TOFRG[1];
   if (!(low > 1.0f && high > 1.0f)) return;
   std::int32_t kept = 0;
   for (std::int32_t i = 1; i <= it.NPTS; ++i) {
-    if (TXV(i, p) < low) continue;
-    if (TXV(i, p) > high) break;
+    if (run.Store.TXV(i, p) < low) continue;
+    if (run.Store.TXV(i, p) > high) break;
     ++kept;
-    TXV(kept, p) = TXV(i, p);
-    Y(kept, p) = Y(i, p);
-    VAR(kept, p) = VAR(i, p);
+    run.Store.TXV(kept, p) = run.Store.TXV(i, p);
+    run.Store.Y(kept, p) = run.Store.Y(i, p);
+    run.Store.VAR(kept, p) = run.Store.VAR(i, p);
   }
   it.NPTS = kept;
   // With no point kept the range keeps the values of the bank line.
   if (kept > 0) {
-    it.Thmin = TXV(1, p);
-    it.Thmax = TXV(kept, p);
+    it.Thmin = run.Store.TXV(1, p);
+    it.Thmax = run.Store.TXV(kept, p);
   }
 }
 
 }  // namespace
 
-void READ_GSAS_DATA(std::int32_t p) {
-  auto& it = Pattern_Data_Set(p).Items;
-  Find_Bank_Line();
-  const std::vector<std::string> items = Bank_Items(gsas.Bank_Line);
+void READ_GSAS_DATA(Run_Type& run, std::int32_t p) {
+  auto& it = run.Store.Pattern_Data_Set(p).Items;
+  Find_Bank_Line(run);
+  const std::vector<std::string> items = Bank_Items(run.Pattern_Input.gsas.Bank_Line);
   const auto n = items.size();
   Listing_Fmt("(a,i4)", " => Number of items read in BANK line: ", static_cast<std::int32_t>(n));
   std::int32_t ibank = 0, nchan = 0, nrec = 0;
-  gsas.DATTYP = "STD     ";
+  run.Pattern_Input.gsas.DATTYP = "STD     ";
   if (n >= 1) Read_Item(items[0], ibank);
   if (n >= 2) Read_Item(items[1], nchan);
   if (n >= 3) Read_Item(items[2], nrec);
-  if (n >= 4) gsas.BINTYP = Word_8(items[3]);
+  if (n >= 4) run.Pattern_Input.gsas.BINTYP = Word_8(items[3]);
   for (std::size_t k = 0; k < 4; ++k)
-    if (n >= 5 + k) Read_Item(items[4 + k], gsas.COEFFS[k]);
-  if (n >= 9) gsas.DATTYP = Word_8(items[8]);
+    if (n >= 5 + k) Read_Item(items[4 + k], run.Pattern_Input.gsas.COEFFS[k]);
+  if (n >= 9) run.Pattern_Input.gsas.DATTYP = Word_8(items[8]);
   Listing_Fmt("(a,3i8)", " -> IBANK,NCHAN,NREC: ", ibank, nchan, nrec);
-  Listing(" -> BINTYP          : " + gsas.BINTYP);
-  Listing_Fmt("(a,4f14.4)", " -> COEFFS          : ", gsas.COEFFS);
-  Listing(" -> DATTYP          : " + gsas.DATTYP);
+  Listing(" -> BINTYP          : " + run.Pattern_Input.gsas.BINTYP);
+  Listing_Fmt("(a,4f14.4)", " -> COEFFS          : ", run.Pattern_Input.gsas.COEFFS);
+  Listing(" -> DATTYP          : " + run.Pattern_Input.gsas.DATTYP);
   // The bank is refused before any of its records is stored.
   if (nchan < 0) Stop_In_File(" => Error in the input GSAS-file: negative number of points in the BANK line");
-  Check_Points(nchan);
+  Check_Points(run, nchan);
   it.NPTS = nchan;
   const float div = it.Job >= 0 ? 100.0f : 1.0f;
-  if (gsas.DATTYP == "STD     ") {
-    Standard_Data(p, div);
+  if (run.Pattern_Input.gsas.DATTYP == "STD     ") {
+    Standard_Data(run, p, div);
     return;
   }
-  if (gsas.DATTYP == "ESD     ")
-    Esd_Data(p, div);
-  else if (gsas.DATTYP == "ALT     ")
-    Alt_Data(p, nchan);
-  Cut_Range(p);
+  if (run.Pattern_Input.gsas.DATTYP == "ESD     ")
+    Esd_Data(run, p, div);
+  else if (run.Pattern_Input.gsas.DATTYP == "ALT     ")
+    Alt_Data(run, p, nchan);
+  Cut_Range(run, p);
 }
 
 }  // namespace ks

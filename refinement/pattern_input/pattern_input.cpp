@@ -72,38 +72,40 @@ void Stop_Line_Reader(std::string_view heading) {
   Stop(" Program interrupted");
 }
 
-void Too_Many_Points(std::int64_t n) {
+void Too_Many_Points(Run_Type& run, std::int64_t n) {
   const std::int64_t shown = std::min<std::int64_t>(n, 2147483647);
-  Listing_Fmt("(a,i5,a,/,22x,i5,a)", " => Program can handle", MaxPOINT, " points, ", shown, " points were input");
-  WRITE_MESSAGE(orvl::Fortran_Write("(a,i5,a,i5,a)", " => Program can handle", MaxPOINT, " points, ", shown,
+  Listing_Fmt("(a,i5,a,/,22x,i5,a)", " => Program can handle", run.Store.MaxPOINT, " points, ", shown,
+              " points were input");
+  WRITE_MESSAGE(orvl::Fortran_Write("(a,i5,a,i5,a)", " => Program can handle", run.Store.MaxPOINT, " points, ", shown,
                                     " points were input"));
   Stop_In_File(" Too many points ");
 }
 
-void Check_Points(std::int64_t n) {
-  if (n > MaxPOINT) Too_Many_Points(n);
+void Check_Points(Run_Type& run, std::int64_t n) {
+  if (n > run.Store.MaxPOINT) Too_Many_Points(run, n);
 }
 
-void Store_Point(std::int32_t p, std::int64_t n, float x, float y, float var) {
-  Check_Points(n);
-  TXV(n, p) = x;
-  Y(n, p) = y;
-  VAR(n, p) = var;
+void Store_Point(Run_Type& run, std::int32_t p, std::int64_t n, float x, float y, float var) {
+  Check_Points(run, n);
+  run.Store.TXV(n, p) = x;
+  run.Store.Y(n, p) = y;
+  run.Store.VAR(n, p) = var;
 }
 
-bool Keep_XYS_Point(std::int32_t p, std::int64_t& n, float x, float y, float s, float x_factor, double& sum_var) {
-  const auto& range = Items(p).TOFRG;
+bool Keep_XYS_Point(Run_Type& run, std::int32_t p, std::int64_t& n, float x, float y, float s, float x_factor,
+                    double& sum_var) {
+  const auto& range = Items(run, p).TOFRG;
   if ((range[0] > 1.0f && x < range[0]) || (range[1] > 1.0f && x > range[1])) return false;
   if (std::fabs(x) < 1.0e-5f && y < 1.0e-5f && s < 1.0e-5f) return false;
-  const float yy = YFAC * y;
-  float v = (YFAC * s) * (YFAC * s);
+  const float yy = run.Pattern_Input.YFAC * y;
+  float v = (run.Pattern_Input.YFAC * s) * (run.Pattern_Input.YFAC * s);
   sum_var += v;
   if (v < 1.0e-5f) v = 1.0f;
   ++n;
   if (yy < 1.0e-5f)
-    Store_Point(p, n, x_factor * x, 1.0e-5f, 1.0f);
+    Store_Point(run, p, n, x_factor * x, 1.0e-5f, 1.0f);
   else
-    Store_Point(p, n, x_factor * x, yy, v);
+    Store_Point(run, p, n, x_factor * x, yy, v);
   return true;
 }
 
@@ -111,7 +113,7 @@ namespace {
 std::string Value_Text(float x) { return orvl::Strip_Text(orvl::Fortran_Write("(g14.6)", x)); }
 }  // namespace
 
-std::int32_t Points_Of_Range(float thmin, float step, float thmax, float add) {
+std::int32_t Points_Of_Range(Run_Type& run, float thmin, float step, float thmax, float add) {
   if (!(step > 0.0f) || !(thmax >= thmin)) {
     WRITE_MESSAGE(" The range runs from " + Value_Text(thmin) + " to " + Value_Text(thmax) + " by " + Value_Text(step) +
                   ": its step must be above 0 and its end not below its start");
@@ -119,14 +121,15 @@ std::int32_t Points_Of_Range(float thmin, float step, float thmax, float add) {
   }
   const float q = (thmax - thmin) / step + add;
   if (!std::isfinite(q) || q < 1.0f) Instr_Error();
-  if (q > static_cast<float>(MaxPOINT) + 1.0f) Too_Many_Points(q >= 9.0e18f ? INT64_MAX : static_cast<std::int64_t>(q));
+  if (q > static_cast<float>(run.Store.MaxPOINT) + 1.0f)
+    Too_Many_Points(run, q >= 9.0e18f ? INT64_MAX : static_cast<std::int64_t>(q));
   const auto n = static_cast<std::int32_t>(q);
-  Check_Points(n);
+  Check_Points(run, n);
   return n;
 }
 
-std::string Abscissa_Name(std::int32_t p) {
-  const std::int32_t uni = Items(p).Uni;
+std::string Abscissa_Name(Run_Type& run, std::int32_t p) {
+  const std::int32_t uni = Items(run, p).Uni;
   return uni == 1 ? "time of flight" : uni == 2 ? "energy" : "2theta";
 }
 
@@ -134,14 +137,15 @@ namespace {
 
 /// Ends the run for a point whose abscissa does not follow the one before, or is not a
 /// time of flight; `where` names the place first.
-void Check_Abscissa(std::int32_t p, std::int64_t n, const std::function<void()>& where) {
-  const float x = TXV(n, p);
-  if (n >= 2 && !(x > TXV(n - 1, p))) {
+void Check_Abscissa(Run_Type& run, std::int32_t p, std::int64_t n, const std::function<void()>& where) {
+  const float x = run.Store.TXV(n, p);
+  if (n >= 2 && !(x > run.Store.TXV(n - 1, p))) {
     where();
-    Stop(" The " + Abscissa_Name(p) + " of this point, " + Value_Text(x) + ", is not above that of the point before, " +
-         Value_Text(TXV(n - 1, p)) + ": the points must come in increasing order ");
+    Stop(" The " + Abscissa_Name(run, p) + " of this point, " + Value_Text(x) +
+         ", is not above that of the point before, " + Value_Text(run.Store.TXV(n - 1, p)) +
+         ": the points must come in increasing order ");
   }
-  if (Items(p).Uni == 1 && !(x > 0.0f)) {
+  if (Items(run, p).Uni == 1 && !(x > 0.0f)) {
     where();
     Stop(" The time of flight of this point, " + Value_Text(x) + ", is not above 0 ");
   }
@@ -149,16 +153,18 @@ void Check_Abscissa(std::int32_t p, std::int64_t n, const std::function<void()>&
 
 }  // namespace
 
-void Check_Kept_Point(std::int32_t p, std::int64_t n, float x, float y, float s, Point_Notes_Type& notes) {
+void Check_Kept_Point(Run_Type& run, std::int32_t p, std::int64_t n, float x, float y, float s,
+                      Point_Notes_Type& notes) {
   const std::array<std::pair<float, const char*>, 3> fields{{{x, "(field 1)"}, {y, "(field 2)"}, {s, "(field 3)"}}};
-  const std::array<std::string, 3> names{"The " + Abscissa_Name(p), "The intensity", "The sigma"};
+  const std::array<std::string, 3> names{"The " + Abscissa_Name(run, p), "The intensity", "The sigma"};
   for (std::size_t f = 0; f < fields.size(); ++f)
     if (!std::isfinite(fields[f].first)) Stop_In_File(" " + names[f] + " " + fields[f].second + " of this line is not a number ");
-  if (!std::isfinite(Y(n, p)) || !std::isfinite(VAR(n, p)))
+  if (!std::isfinite(run.Store.Y(n, p)) || !std::isfinite(run.Store.VAR(n, p)))
     Stop_In_File(" The intensity or sigma of this line, multiplied as the file asks, is beyond the range of a real ");
-  Check_Abscissa(p, n, [] { Write_Location(); });
+  Check_Abscissa(run, p, n, [] { Write_Location(); });
   if (s > 0.0f) return;
-  if (notes.Low_Sigma.size() < Point_Notes_Type::Max_Named) notes.Low_Sigma.push_back({Line_Number(), s, VAR(n, p)});
+  if (notes.Low_Sigma.size() < Point_Notes_Type::Max_Named)
+    notes.Low_Sigma.push_back({Line_Number(), s, run.Store.VAR(n, p)});
   ++notes.Low_Sigma_Count;
 }
 
@@ -173,26 +179,28 @@ void Warn_Low_Sigmas(const Point_Notes_Type& notes, double sum_var) {
   if (rest > 0) WRITE_MESSAGE(" => Warning: ... and " + std::to_string(rest) + " more points with a sigma not above 0");
 }
 
-void Check_Points_Read(std::int32_t p) {
-  const std::int32_t n = std::min(Items(p).NPTS, MaxPOINT);
+void Check_Points_Read(Run_Type& run, std::int32_t p) {
+  const std::int32_t n = std::min(Items(run, p).NPTS, run.Store.MaxPOINT);
   for (std::int32_t i = 1; i <= n; ++i) {
-    const auto where = [p, i] {
+    const auto where = [&run, p, i] {
       WRITE_MESSAGE(" Data file: " + orvl::Unit_File_Name(DATA_UNIT) + ", point " + std::to_string(i) + " (" +
-                    Abscissa_Name(p) + " " + Value_Text(TXV(i, p)) + ")");
+                    Abscissa_Name(run, p) + " " + Value_Text(run.Store.TXV(i, p)) + ")");
     };
-    if (!std::isfinite(TXV(i, p)) || !std::isfinite(Y(i, p)) || !std::isfinite(VAR(i, p))) {
+    if (!std::isfinite(run.Store.TXV(i, p)) || !std::isfinite(run.Store.Y(i, p)) ||
+        !std::isfinite(run.Store.VAR(i, p))) {
       where();
-      Stop(" The " + Abscissa_Name(p) + ", intensity or variance of this point is not a number of the range of a real ");
+      Stop(" The " + Abscissa_Name(run, p) +
+           ", intensity or variance of this point is not a number of the range of a real ");
     }
-    Check_Abscissa(p, i, where);
+    Check_Abscissa(run, p, i, where);
   }
 }
 
 void Listing(std::string_view text) { (void)orvl::Write_Record(LISTING_UNIT, text); }
 
-void Write_DATT(std::int32_t p, std::int32_t index) {
-  if (RUN_ITEMS.Rpa > 0)
-    (void)orvl::Unit_Write(KEYWORD_UNIT, "(a,i8,i4,f12.2)", "DATT ", Items(p).NUMOR, index, Items(p).TSAMP);
+void Write_DATT(Run_Type& run, std::int32_t p, std::int32_t index) {
+  if (run.Store.RUN_ITEMS.Rpa > 0)
+    (void)orvl::Unit_Write(KEYWORD_UNIT, "(a,i8,i4,f12.2)", "DATT ", Items(run, p).NUMOR, index, Items(run, p).TSAMP);
 }
 
 bool Number_After(std::string_view line, std::string_view key, float& value) {
@@ -204,11 +212,11 @@ bool Number_After(std::string_view line, std::string_view key, float& value) {
   return true;
 }
 
-void Read_Tsamp(std::string_view line, std::int32_t p) {
+void Read_Tsamp(Run_Type& run, std::string_view line, std::int32_t p) {
   if (line.find("TSAMP") == std::string_view::npos) return;
   float t = 0.0f;
   if (!Number_After(line, "TSAMP", t)) t = 0.0f;
-  Items(p).TSAMP = t;
+  Items(run, p).TSAMP = t;
 }
 
 std::string Columns(std::string_view text, std::size_t a, std::size_t b) {
@@ -216,18 +224,18 @@ std::string Columns(std::string_view text, std::size_t a, std::size_t b) {
   return std::string(text.substr(a - 1, b - a + 1));
 }
 
-void Clamp_Variances(std::int32_t p, std::int64_t n) {
+void Clamp_Variances(Run_Type& run, std::int32_t p, std::int64_t n) {
   for (std::int64_t i = 1; i <= n; ++i)
-    if (!(VAR(i, p) > 1.0e-5f)) VAR(i, p) = 1.0f;
+    if (!(run.Store.VAR(i, p) > 1.0e-5f)) run.Store.VAR(i, p) = 1.0f;
 }
 
-void Counts_On_Grid(std::int32_t p) {
-  auto& it = Items(p);
+void Counts_On_Grid(Run_Type& run, std::int32_t p) {
+  auto& it = Items(run, p);
   for (std::int32_t i = 1; i <= it.NPTS; ++i) {
-    VAR(i, p) = Y(i, p);
-    TXV(i, p) = it.Thmin + static_cast<float>(i - 1) * it.Step;
+    run.Store.VAR(i, p) = run.Store.Y(i, p);
+    run.Store.TXV(i, p) = it.Thmin + static_cast<float>(i - 1) * it.Step;
   }
-  Clamp_Variances(p, it.NPTS);
+  Clamp_Variances(run, p, it.NPTS);
 }
 
 std::int64_t Read_Record_Groups(std::string_view format, std::span<const orvl::Fortran_Target> targets,
@@ -263,8 +271,8 @@ namespace {
 // Opens the data file of pattern p on the data unit: its own extension (".dat" when it has
 // none), then the other extensions in turn, each also in capitals; the extension of the file
 // opened becomes the pattern's extension. This stands in for the run-file opener's option 5.
-void Open_Data_File(std::int32_t p) {
-  auto& d = Pattern_Data_Set(p);
+void Open_Data_File(Run_Type& run, std::int32_t p) {
+  auto& d = run.Store.Pattern_Data_Set(p);
   const std::string base = orvl::Trim_Text(d.Data_File);
   const std::string own = orvl::Trim_Text(d.Data_File_Ext);
   const std::string first = own.empty() ? std::string(".dat") : own;
@@ -282,14 +290,14 @@ void Open_Data_File(std::int32_t p) {
   Stop(" => Error opening file: " + base + first + " on unit:" + std::to_string(DATA_UNIT));
 }
 
-std::string Full_Name(std::int32_t p) {
-  const auto& d = Pattern_Data_Set(p);
+std::string Full_Name(Run_Type& run, std::int32_t p) {
+  const auto& d = run.Store.Pattern_Data_Set(p);
   return orvl::Trim_Text(d.Data_File) + orvl::Trim_Text(d.Data_File_Ext);
 }
 
 // Keeps one point in Ste: point i takes point 1 + (i - 1) Ste.
-void Reduce_Points(std::int32_t p) {
-  auto& it = Items(p);
+void Reduce_Points(Run_Type& run, std::int32_t p) {
+  auto& it = Items(run, p);
   const std::int32_t ste = it.Ste;
   if (ste < 2) return;
   it.NPTS /= ste;
@@ -297,73 +305,105 @@ void Reduce_Points(std::int32_t p) {
   it.Thmax = it.Thmin + static_cast<float>(it.NPTS - 1) * it.Step;
   for (std::int32_t i = 2; i <= it.NPTS; ++i) {
     const std::int64_t from = 1 + static_cast<std::int64_t>(i - 1) * ste;
-    Y(i, p) = Y(from, p);
-    VAR(i, p) = VAR(from, p);
-    IWW(i, p) = IWW(from, p);
-    TXV(i, p) = TXV(from, p);
+    run.Store.Y(i, p) = run.Store.Y(from, p);
+    run.Store.VAR(i, p) = run.Store.VAR(from, p);
+    run.Store.IWW(i, p) = run.Store.IWW(from, p);
+    run.Store.TXV(i, p) = run.Store.TXV(from, p);
   }
 }
 
-void Close_Or_Keep_Open(std::int32_t p) {
-  KEEP_OPEN = NPATTERNS >= 2 && p < NPATTERNS && Full_Name(p + 1) == Full_Name(p);
-  if (!KEEP_OPEN) (void)orvl::Close_Unit(DATA_UNIT);
+void Close_Or_Keep_Open(Run_Type& run, std::int32_t p) {
+  run.Store.KEEP_OPEN =
+      run.Store.NPATTERNS >= 2 && p < run.Store.NPATTERNS && Full_Name(run, p + 1) == Full_Name(run, p);
+  if (!run.Store.KEEP_OPEN) (void)orvl::Close_Unit(DATA_UNIT);
 }
 
-void Closing_Sequence(std::int32_t p) {
-  Check_Points_Read(p);
-  Close_Or_Keep_Open(p);
-  Reduce_Points(p);
-  auto& it = Items(p);
+void Closing_Sequence(Run_Type& run, std::int32_t p) {
+  Check_Points_Read(run, p);
+  Close_Or_Keep_Open(run, p);
+  Reduce_Points(run, p);
+  auto& it = Items(run, p);
   const std::int32_t n = it.NPTS;
   float ymax = 0.0f;
-  for (std::int32_t i = 1; i <= n; ++i) ymax = i == 1 ? Y(i, p) : std::max(ymax, Y(i, p));
+  for (std::int32_t i = 1; i <= n; ++i) ymax = i == 1 ? run.Store.Y(i, p) : std::max(ymax, run.Store.Y(i, p));
   it.YMAX = ymax;
-  for (float& v : YC.Slot(p)) v = 0.0f;
+  for (float& v : run.Store.YC.Slot(p)) v = 0.0f;
   // The abscissa one step beyond the last point, the upper edge of the last point; a
   // pattern that fills the point arrays has no slot for it.
-  if (n >= 1 && n < MaxPOINT)
-    TXV(n + 1, p) = n >= 2 ? 2.0f * TXV(n, p) - TXV(n - 1, p) : TXV(n, p) + it.Step;
+  if (n >= 1 && n < run.Store.MaxPOINT)
+    run.Store.TXV(n + 1, p) =
+        n >= 2 ? 2.0f * run.Store.TXV(n, p) - run.Store.TXV(n - 1, p) : run.Store.TXV(n, p) + it.Step;
 }
 
 }  // namespace
 
-void READ_PATTERN_DATA(std::int32_t p) {
-  auto& it = Items(p);
-  for (auto& w : IWW.Slot(p)) w = 1;
+void READ_PATTERN_DATA(Run_Type& run, std::int32_t p) {
+  auto& it = Items(run, p);
+  for (auto& w : run.Store.IWW.Slot(p)) w = 1;
   it.CONST_STEP = 1;
   it.VAR_RATIO = 1.0f;
-  if (!KEEP_OPEN) {
+  if (!run.Store.KEEP_OPEN) {
     orvl::FindFMT_Reset();
-    Open_Data_File(p);
+    Open_Data_File(run, p);
   }
   Listing("");
   Listing(" => Reading Intensity data  =>>");
   Listing("");
   switch (it.Ins) {
-    case 0: Read_Free_Format(p); break;
-    case 1: Read_Numor_Abrel(p); break;
-    case 2: Read_Numor_Belsk(p); break;
-    case 3: Read_Numor_Multidetector(p); break;
-    case 4: Read_Synchrotron(p); break;
-    case -4: Read_Synchrotron_Blocks(p); break;
-    case 5: Read_Two_Axis(p); break;
-    case 6: Read_Numor_Summed(p); break;
-    case 7: Read_Numor_Triplets(p); break;
-    case 8: Read_Intensity_Sigma_Blocks(p); break;
-    case 9:
-      READ_UXD_DATA(p);
-      for (std::int32_t i = 1; i <= it.NPTS; ++i) TXV(i, p) = it.Thmin + static_cast<float>(i - 1) * it.Step;
+    case 0:
+      Read_Free_Format(run, p);
       break;
-    case 10: Read_XY_Sigma(p); break;
+    case 1:
+      Read_Numor_Abrel(run, p);
+      break;
+    case 2:
+      Read_Numor_Belsk(run, p);
+      break;
+    case 3:
+      Read_Numor_Multidetector(run, p);
+      break;
+    case 4:
+      Read_Synchrotron(run, p);
+      break;
+    case -4:
+      Read_Synchrotron_Blocks(run, p);
+      break;
+    case 5:
+      Read_Two_Axis(run, p);
+      break;
+    case 6:
+      Read_Numor_Summed(run, p);
+      break;
+    case 7:
+      Read_Numor_Triplets(run, p);
+      break;
+    case 8:
+      Read_Intensity_Sigma_Blocks(run, p);
+      break;
+    case 9:
+      READ_UXD_DATA(run, p);
+      for (std::int32_t i = 1; i <= it.NPTS; ++i) run.Store.TXV(i, p) = it.Thmin + static_cast<float>(i - 1) * it.Step;
+      break;
+    case 10:
+      Read_XY_Sigma(run, p);
+      break;
     case 11:
-    case -11: Read_Variable_Time(p); break;
-    case 12: READ_GSAS_DATA(p); break;
-    case 13: Read_PANalytical(p); break;
+    case -11:
+      Read_Variable_Time(run, p);
+      break;
+    case 12:
+      READ_GSAS_DATA(run, p);
+      break;
+    case 13:
+      Read_PANalytical(run, p);
+      break;
     case 14:
-    case -14: Read_ISIS_Banks(p); break;
+    case -14:
+      Read_ISIS_Banks(run, p);
+      break;
     default: Stop(" Invalid INSTR parameter ");
   }
-  Closing_Sequence(p);
+  Closing_Sequence(run, p);
 }
 
 void COUNT_ITEMS(std::string_view text, std::int32_t& n) {

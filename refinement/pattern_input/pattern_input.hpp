@@ -34,18 +34,22 @@ inline auto& ISIS_INSTRUMENT = Legacy_Run().Pattern_Input.ISIS_INSTRUMENT;
 inline auto& ISIS_HEADING = Legacy_Run().Pattern_Input.ISIS_HEADING;
 
 /// Reads the measured profile of pattern p (1 to NPATTERNS) from its data file.
-void READ_PATTERN_DATA(std::int32_t p);
+void READ_PATTERN_DATA(Run_Type& run, std::int32_t p);
 
 /// Readers of outside formats; each reads the data unit at its current position.
-void READ_GSAS_DATA(std::int32_t p);
-void READ_UXD_DATA(std::int32_t p);
-void READ_XRDML_DATA(std::int32_t p);
-void READ_UDF_DATA(std::int32_t p);
-void READ_CSV_DATA(std::int32_t p);
-void READ_JCP_DATA(std::int32_t p);
+void READ_GSAS_DATA(Run_Type& run, std::int32_t p);
+void READ_UXD_DATA(Run_Type& run, std::int32_t p);
+void READ_XRDML_DATA(Run_Type& run, std::int32_t p);
+void READ_UDF_DATA(Run_Type& run, std::int32_t p);
+void READ_CSV_DATA(Run_Type& run, std::int32_t p);
+void READ_JCP_DATA(Run_Type& run, std::int32_t p);
 
 /// Number of blank-separated items of `text` after its leading blanks: 1, plus 1 for every
 /// non-blank character that follows a blank.
 void COUNT_ITEMS(std::string_view text, std::int32_t& n);
+
+// Transition: forwarding overloads for the callers in the areas that do not pass the run
+// record yet; removed once every area takes the record.
+inline void READ_PATTERN_DATA(std::int32_t p) { READ_PATTERN_DATA(Legacy_Run(), p); }
 
 }  // namespace ks

@@ -11,12 +11,12 @@
 
 namespace ks::pattern_detail {
 
-void Read_ISIS_Banks(std::int32_t p) {
-  auto& it = Items(p);
+void Read_ISIS_Banks(Run_Type& run, std::int32_t p) {
+  auto& it = Items(run, p);
   std::string line;
-  if (!KEEP_OPEN) {
-    YFAC = 1000.0f;
-    ISIS_INSTRUMENT.clear();
+  if (!run.Store.KEEP_OPEN) {
+    run.Pattern_Input.YFAC = 1000.0f;
+    run.Pattern_Input.ISIS_INSTRUMENT.clear();
     float t = -1.0f;
     if (!Next_Line(line)) Instr_Error();
     const std::size_t eq = line.find("T=");
@@ -35,13 +35,13 @@ void Read_ISIS_Banks(std::int32_t p) {
       // The heading ends at the first "BANK" line; a file without one is refused.
       if (!Next_Line(line)) Instr_Error();
       if (Starts_With(line, "BANK")) {
-        ISIS_HEADING = line;
+        run.Pattern_Input.ISIS_HEADING = line;
         break;
       }
-      (void)Number_After(line, "fac_y", YFAC);
+      (void)Number_After(line, "fac_y", run.Pattern_Input.YFAC);
       const std::size_t ins = line.find("Instrument:");
-      if (ins != std::string::npos) ISIS_INSTRUMENT = Columns(line, ins + 12, 132);
-      const std::string name = orvl::Trim_Text(orvl::Adjust_Left(ISIS_INSTRUMENT));
+      if (ins != std::string::npos) run.Pattern_Input.ISIS_INSTRUMENT = Columns(line, ins + 12, 132);
+      const std::string name = orvl::Trim_Text(orvl::Adjust_Left(run.Pattern_Input.ISIS_INSTRUMENT));
       if (line.find("Run number :") != std::string::npos && !name.empty()) {
         const std::size_t at = line.find(name);
         std::int32_t numor = it.NUMOR;
@@ -60,8 +60,8 @@ void Read_ISIS_Banks(std::int32_t p) {
 
   it.CONST_STEP = 0;
   it.VAR_RATIO = 1.0f;
-  if (ISIS_HEADING.find("RALF") != std::string::npos || RALF_FLAG) {
-    RALF_FLAG = true;
+  if (run.Pattern_Input.ISIS_HEADING.find("RALF") != std::string::npos || run.Pattern_Input.RALF_FLAG) {
+    run.Pattern_Input.RALF_FLAG = true;
     Listing(" => Input Data for RALF binning type are internally modified");
     Listing("    Intensities and Standard deviations are trasformed as:");
     Listing("          Ycorr(i)=fac_y*Yread(i)/(TOF(i+1)-TOF(i))");
@@ -79,17 +79,18 @@ void Read_ISIS_Banks(std::int32_t p) {
     if (orvl::FindFMT_Error_Code != 0) Stop_Line_Reader(" Error reading a profile DATA file:");
     float x = 0.0f, y = 0.0f, s = 0.0f;
     if (orvl::Fortran_Read(line, format, x, y, s) != orvl::Iostat_OK) continue;
-    if (!Keep_XYS_Point(p, n, x, y, s, 1.0f, sum_var)) continue;
-    Check_Kept_Point(p, n, x, y, s, notes);
-    if (!RALF_FLAG) IWW(n, p) = std::max(1, Nint_Clamped(Y(n, p) / VAR(n, p)));
-    if (n >= 2) step_sum += TXV(n, p) - TXV(n - 1, p);
+    if (!Keep_XYS_Point(run, p, n, x, y, s, 1.0f, sum_var)) continue;
+    Check_Kept_Point(run, p, n, x, y, s, notes);
+    if (!run.Pattern_Input.RALF_FLAG)
+      run.Store.IWW(n, p) = std::max(1, Nint_Clamped(run.Store.Y(n, p) / run.Store.VAR(n, p)));
+    if (n >= 2) step_sum += run.Store.TXV(n, p) - run.Store.TXV(n - 1, p);
   }
-  if (RALF_FLAG && n > 0) {
+  if (run.Pattern_Input.RALF_FLAG && n > 0) {
     for (std::int64_t i = 1; i < n; ++i) {
-      const float d = TXV(i + 1, p) - TXV(i, p);
-      Y(i, p) /= d;
-      VAR(i, p) /= d * d;
-      IWW(i, p) = std::max(1, Nint_Clamped(Y(i, p) / VAR(i, p)));
+      const float d = run.Store.TXV(i + 1, p) - run.Store.TXV(i, p);
+      run.Store.Y(i, p) /= d;
+      run.Store.VAR(i, p) /= d * d;
+      run.Store.IWW(i, p) = std::max(1, Nint_Clamped(run.Store.Y(i, p) / run.Store.VAR(i, p)));
     }
     --n;
   }
@@ -97,17 +98,18 @@ void Read_ISIS_Banks(std::int32_t p) {
   // A bank needs two points for its step.
   if (n < 2) Stop_In_File(" Fewer than two points in the bank of the ISIS file ");
   it.NPTS = static_cast<std::int32_t>(n);
-  it.Thmin = TXV(1, p);
-  it.Thmax = TXV(n, p);
+  it.Thmin = run.Store.TXV(1, p);
+  it.Thmax = run.Store.TXV(n, p);
   it.Step = static_cast<float>(step_sum / static_cast<double>(n - 1));
   Listing_Fmt("(a,e14.6)", "    Sum of variances: ", static_cast<float>(sum_var));
   if (sum_var < 1.0e-5) {
-    for (std::int64_t i = 1; i <= n; ++i) VAR(i, p) = Y(i, p);
+    for (std::int64_t i = 1; i <= n; ++i) run.Store.VAR(i, p) = run.Store.Y(i, p);
     it.VAR_RATIO = 1.0f;
     Listing("    Warning! Problem reading variances! => Variance assumed to be equal to Intensity ");
   } else {
     double s = 0.0;
-    for (std::int64_t i = 1; i <= n; ++i) s += static_cast<double>(Y(i, p)) * Y(i, p) / VAR(i, p);
+    for (std::int64_t i = 1; i <= n; ++i)
+      s += static_cast<double>(run.Store.Y(i, p)) * run.Store.Y(i, p) / run.Store.VAR(i, p);
     Listing_Fmt("(a,f12.4)", "    Maximum R-expected: ", static_cast<float>(100.0 * std::sqrt(n / s)));
   }
 }

@@ -17,34 +17,34 @@ void Must_Read(int status) {
 }
 
 // Counters 0 (or below 1) become 1, small intensities 1.0; VAR = factor Y / counters.
-void Counter_Points(std::int32_t p, float factor) {
-  auto& it = Items(p);
+void Counter_Points(Run_Type& run, std::int32_t p, float factor) {
+  auto& it = Items(run, p);
   for (std::int32_t i = 1; i <= it.NPTS; ++i) {
-    if (IWW(i, p) < 1) IWW(i, p) = 1;
-    if (!(Y(i, p) > 1.0e-5f)) Y(i, p) = 1.0f;
-    VAR(i, p) = factor * Y(i, p) / static_cast<float>(IWW(i, p));
-    TXV(i, p) = it.Thmin + static_cast<float>(i - 1) * it.Step;
+    if (run.Store.IWW(i, p) < 1) run.Store.IWW(i, p) = 1;
+    if (!(run.Store.Y(i, p) > 1.0e-5f)) run.Store.Y(i, p) = 1.0f;
+    run.Store.VAR(i, p) = factor * run.Store.Y(i, p) / static_cast<float>(run.Store.IWW(i, p));
+    run.Store.TXV(i, p) = it.Thmin + static_cast<float>(i - 1) * it.Step;
   }
 }
 
 }  // namespace
 
-void Read_Numor_Abrel(std::int32_t p) {
-  auto& it = Items(p);
+void Read_Numor_Abrel(Run_Type& run, std::int32_t p) {
+  auto& it = Items(run, p);
   float a = 0.0f, b = 0.0f, c = 0.0f;
   auto range = orvl::Fortran_Targets(a, b, c);
   Must_Read(Read_List(range));
-  it.NPTS = Points_Of_Range(a, b, c, 1.5f);
+  it.NPTS = Points_Of_Range(run, a, b, c, 1.5f);
   it.Thmin = a;
   it.Step = b;
   it.Thmax = c;
-  Must_Read(Read_Records("(10(i2,f6.0))", Pairs(IWW, Y, p, 1, it.NPTS)));
-  Counter_Points(p, 1.0f);
-  Write_DATT(p, DATT_INDEX);
+  Must_Read(Read_Records("(10(i2,f6.0))", Pairs(run.Store.IWW, run.Store.Y, p, 1, it.NPTS)));
+  Counter_Points(run, p, 1.0f);
+  Write_DATT(run, p, run.Pattern_Input.DATT_INDEX);
 }
 
-void Read_Numor_Belsk(std::int32_t p) {
-  auto& it = Items(p);
+void Read_Numor_Belsk(Run_Type& run, std::int32_t p) {
+  auto& it = Items(run, p);
   Listing("  -> Parameters from *.dat file:");
   std::string date, title, rec4, rec5;
   Must_Read(Read_Fmt("(a80)", orvl::Fixed(date, 80)));
@@ -56,34 +56,34 @@ void Read_Numor_Belsk(std::int32_t p) {
   Must_Read(Read_List(t));
   it.NUMOR = numor;
   it.TSAMP = static_cast<float>(numor);
-  DATT_INDEX = 1;
-  Write_DATT(p, 1);
+  run.Pattern_Input.DATT_INDEX = 1;
+  Write_DATT(run, p, 1);
   (void)orvl::Unit_Write(SUMMARY_UNIT, "(a,i6,f8.2)", " -> Numor & Tsample: ", it.NUMOR, it.TSAMP);
   Must_Read(Read_Fmt("(a80)", orvl::Fixed(rec4, 80)));
   Must_Read(Read_Fmt("(a80)", orvl::Fixed(rec5, 80)));
   Listing_Fmt("(a,i7,a,a,/,a,a,/,a,a,a,i5)", " => Numor: ", it.NUMOR, " Title of experiment: ", title,
               std::string(11, ' '), rec4, std::string(11, ' '), rec5, "IO: ", io);
-  Check_Points(400);
+  Check_Points(run, 400);
   float start = 0.0f;
   for (std::int32_t k = 0; k < 40; ++k) {
     float first = 0.0f;
-    Must_Read(Read_Fmt("(f7.3,10f6.0)", first, Column(Y, p, 10 * k + 1, 10)));
+    Must_Read(Read_Fmt("(f7.3,10f6.0)", first, Column(run.Store.Y, p, 10 * k + 1, 10)));
     if (k == 0) start = first;
   }
-  Y(1, p) = Y(2, p);
-  Y(400, p) = Y(399, p);
+  run.Store.Y(1, p) = run.Store.Y(2, p);
+  run.Store.Y(400, p) = run.Store.Y(399, p);
   it.Thmin = 2.0f * start;
   it.Step = 0.2f;
   it.Thmax = it.Thmin + 79.8f;
   it.NPTS = 400;
   for (std::int32_t i = 1; i <= 400; ++i) {
-    VAR(i, p) = Y(i, p);
-    TXV(i, p) = it.Thmin + 0.2f * static_cast<float>(i - 1);
+    run.Store.VAR(i, p) = run.Store.Y(i, p);
+    run.Store.TXV(i, p) = it.Thmin + 0.2f * static_cast<float>(i - 1);
   }
 }
 
-void Read_Numor_Multidetector(std::int32_t p) {
-  auto& it = Items(p);
+void Read_Numor_Multidetector(Run_Type& run, std::int32_t p) {
+  auto& it = Items(run, p);
   Listing("  -> Parameters from *.dat file:");
   std::int32_t nset = 0;
   Must_Read(Read_Fmt("(i5)", nset));
@@ -108,27 +108,27 @@ void Read_Numor_Multidetector(std::int32_t p) {
   Listing_Fmt("(i4,1x,a)", n, orvl::Trim_Text(title));
   Listing_Fmt("(a,i6,f8.4)", " -> Numor & Tsample: ", it.NUMOR, it.TSAMP);
   if (n < 0) Instr_Error();
-  Check_Points(n);
+  Check_Points(run, n);
   it.NPTS = n;
-  if (RUN_ITEMS.Rpa > 0)
+  if (run.Store.RUN_ITEMS.Rpa > 0)
     (void)orvl::Unit_Write(KEYWORD_UNIT, "(a,i8,i4,f12.2,7f8.3,a)", "DATT ", it.NUMOR, 1, it.TSAMP, w[7], w[8], w[1],
                            w[2], w[3], w[4], w[5], orvl::Trim_Text(title));
   (void)orvl::Unit_Write(SUMMARY_UNIT, "(a,i6,f8.2)", " => Numor & Tsample: ", it.NUMOR, it.TSAMP);
   const std::int32_t records = (n + 9) / 10;
   Listing_Fmt("(a,i5,/)", " => Number of data lines: ", records);
   it.Thmax = it.Thmin + static_cast<float>(n - 1) * it.Step;
-  Must_Read(Read_Records("(10(i2,f8.0))", Pairs(IWW, Y, p, 1, n)));
-  Must_Read(Read_Fmt("(i10)", DATT_INDEX));
-  Counter_Points(p, 1.0f);
+  Must_Read(Read_Records("(10(i2,f8.0))", Pairs(run.Store.IWW, run.Store.Y, p, 1, n)));
+  Must_Read(Read_Fmt("(i10)", run.Pattern_Input.DATT_INDEX));
+  Counter_Points(run, p, 1.0f);
 }
 
-void Read_Numor_Summed(std::int32_t p) {
-  auto& it = Items(p);
+void Read_Numor_Summed(Run_Type& run, std::int32_t p) {
+  auto& it = Items(run, p);
   Listing(" -> Heading of input data:");
   Listing("");
   std::string title;
   if (!Next_Line(title)) Instr_Error();
-  Read_Tsamp(title, p);
+  Read_Tsamp(run, title, p);
   Listing("   ->   Title: " + orvl::Trim_Text(title));
   Listing("");
   Must_Read(Read_Fmt("(16x,f8.3)", it.Step));
@@ -151,48 +151,48 @@ void Read_Numor_Summed(std::int32_t p) {
   const auto records = static_cast<std::int64_t>(most);
   std::int64_t k = 10 * records;
   for (std::int64_t r = 1; r <= records; ++r) {
-    Check_Points(10 * r);
-    Must_Read(Read_Records("(10(i2,f6.0))", Pairs(IWW, Y, p, 10 * (r - 1) + 1, 10)));
-    if (std::fabs(Y(10 * (r - 1) + 1, p) + 1000.0f) < 0.001f) {
+    Check_Points(run, 10 * r);
+    Must_Read(Read_Records("(10(i2,f6.0))", Pairs(run.Store.IWW, run.Store.Y, p, 10 * (r - 1) + 1, 10)));
+    if (std::fabs(run.Store.Y(10 * (r - 1) + 1, p) + 1000.0f) < 0.001f) {
       k = 10 * (r - 1);
       break;
     }
   }
   it.NPTS = static_cast<std::int32_t>(std::max<std::int64_t>(0, k - 10));
   it.Thmax = it.Thmin + static_cast<float>(it.NPTS - 1) * it.Step;
-  Counter_Points(p, it.VAR_RATIO);
-  Write_DATT(p, DATT_INDEX);
+  Counter_Points(run, p, it.VAR_RATIO);
+  Write_DATT(run, p, run.Pattern_Input.DATT_INDEX);
 }
 
-void Read_Numor_Triplets(std::int32_t p) {
-  auto& it = Items(p);
+void Read_Numor_Triplets(Run_Type& run, std::int32_t p) {
+  auto& it = Items(run, p);
   std::int32_t n = 0;
   std::string title;
   Must_Read(Read_Fmt("(i5,1x,f5.0,1x,a72)", n, it.TSAMP, orvl::Fixed(title, 72)));
   if (n < 0) Instr_Error();
-  Check_Points(n);
+  Check_Points(run, n);
   std::vector<orvl::Fortran_Target> t;
   for (std::int32_t i = 1; i <= n; ++i) {
-    orvl::fortran_detail::Add(t, TXV(i, p));
-    orvl::fortran_detail::Add(t, Y(i, p));
-    orvl::fortran_detail::Add(t, VAR(i, p));
+    orvl::fortran_detail::Add(t, run.Store.TXV(i, p));
+    orvl::fortran_detail::Add(t, run.Store.Y(i, p));
+    orvl::fortran_detail::Add(t, run.Store.VAR(i, p));
   }
   // A record that does not read stops the run: its points would be left undefined.
   if (n > 0) Must_Read(Read_Records("(5(f7.2,1x,f8.1,1x,f5.1))", t));
   it.NPTS = n;
   it.CONST_STEP = 0;
   if (n >= 1) {
-    it.Thmin = TXV(1, p);
-    it.Thmax = TXV(n, p);
+    it.Thmin = run.Store.TXV(1, p);
+    it.Thmax = run.Store.TXV(n, p);
   }
-  it.Step = n >= 2 ? TXV(2, p) - TXV(1, p) : 0.0f;
+  it.Step = n >= 2 ? run.Store.TXV(2, p) - run.Store.TXV(1, p) : 0.0f;
   double s = 0.0;
   for (std::int32_t i = 1; i <= n; ++i) {
-    VAR(i, p) = VAR(i, p) * VAR(i, p) / 2.0f;
-    s += VAR(i, p) / std::max(Y(i, p), 0.001f);
+    run.Store.VAR(i, p) = run.Store.VAR(i, p) * run.Store.VAR(i, p) / 2.0f;
+    s += run.Store.VAR(i, p) / std::max(run.Store.Y(i, p), 0.001f);
   }
   it.VAR_RATIO = n > 0 ? static_cast<float>(s / n) : 1.0f;
-  Write_DATT(p, DATT_INDEX);
+  Write_DATT(run, p, run.Pattern_Input.DATT_INDEX);
 }
 
 }  // namespace ks::pattern_detail

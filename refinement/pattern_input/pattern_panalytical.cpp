@@ -41,8 +41,8 @@ std::string After_Key_Comma(const std::string& line, std::string_view key) {
 
 }  // namespace
 
-void Read_JCP_Layout(std::int32_t p) {
-  auto& it = Items(p);
+void Read_JCP_Layout(Run_Type& run, std::int32_t p) {
+  auto& it = Items(run, p);
   it.CONST_STEP = 0;
   std::string line;
   float value = 0.0f;
@@ -73,7 +73,7 @@ void Read_JCP_Layout(std::int32_t p) {
     } else if (Starts_With(line, "## NPOINTS=")) {
       Read_Value(rest("## NPOINTS="), it.NPTS);
       if (it.NPTS < 0) it.NPTS = 0;
-      Check_Points(it.NPTS);
+      Check_Points(run, it.NPTS);
       Listing_Fmt("(a,i5)", " -> No. of points: ", it.NPTS);
     } else if (Starts_With(line, "## XYDATA= X++<Y..Y>")) {
       // Records of an abscissa and five intensities; a record that does not read ends the
@@ -85,18 +85,18 @@ void Read_JCP_Layout(std::int32_t p) {
         if (orvl::Fortran_Read(line, "(f9.3,1x,5f11.3)", x, y) != orvl::Iostat_OK)
           Family_Error("JCP", "unreadable data record");
         for (std::int32_t j = 0; j < 5 && first + j <= it.NPTS; ++j) {
-          TXV(first + j, p) = x + static_cast<float>(j) * it.Step;
-          Y(first + j, p) = y[static_cast<std::size_t>(j)];
+          run.Store.TXV(first + j, p) = x + static_cast<float>(j) * it.Step;
+          run.Store.Y(first + j, p) = y[static_cast<std::size_t>(j)];
         }
       }
     }
   }
-  for (std::int32_t i = 1; i <= it.NPTS; ++i) VAR(i, p) = Y(i, p);
-  Clamp_Variances(p, it.NPTS);
+  for (std::int32_t i = 1; i <= it.NPTS; ++i) run.Store.VAR(i, p) = run.Store.Y(i, p);
+  Clamp_Variances(run, p, it.NPTS);
 }
 
-void Read_CSV_Layout(std::int32_t p) {
-  auto& it = Items(p);
+void Read_CSV_Layout(Run_Type& run, std::int32_t p) {
+  auto& it = Items(run, p);
   it.CONST_STEP = 0;
   std::string line;
   float value = 0.0f;
@@ -142,41 +142,41 @@ void Read_CSV_Layout(std::int32_t p) {
                         : orvl::List_Read(line, x, y) == orvl::Iostat_OK;
     if (!ok) break;
     ++n;
-    Store_Point(p, n, x, y, y > 1.0e-5f ? y : 1.0f);
+    Store_Point(run, p, n, x, y, y > 1.0e-5f ? y : 1.0f);
   }
   it.NPTS = n;
 }
 
-void Read_PANalytical(std::int32_t p) {
-  const std::string ext = orvl::Trim_Text(Pattern_Data_Set(p).Data_File_Ext);
+void Read_PANalytical(Run_Type& run, std::int32_t p) {
+  const std::string ext = orvl::Trim_Text(run.Store.Pattern_Data_Set(p).Data_File_Ext);
   Listing("      Data from PANalytical formats");
   Listing("      Extension:  " + orvl::Pad_Text(ext, 6));
   const std::string e = orvl::Lower_Case(ext);
   if (e == ".csv") {
     Listing("");
     Listing(" => Reading a profile DATA file in format: Philips_Xcelerator (csv)");
-    Read_CSV_Layout(p);
+    Read_CSV_Layout(run, p);
   } else if (e == ".udf") {
-    READ_UDF_DATA(p);
+    READ_UDF_DATA(run, p);
   } else if (e == ".jcp") {
     Listing("");
     Listing(" => Reading a profile DATA file in format: PANalytical-JCP");
-    Read_JCP_Layout(p);
+    Read_JCP_Layout(run, p);
   } else if (e == ".xrdml") {
-    READ_XRDML_DATA(p);
+    READ_XRDML_DATA(run, p);
   }
 }
 
 }  // namespace pattern_detail
 
-void READ_CSV_DATA(std::int32_t p) {
+void READ_CSV_DATA(Run_Type& run, std::int32_t p) {
   pattern_detail::Listing(" => Reading a profile DATA file in format: Philips_Xcelerator (csv)");
-  pattern_detail::Read_CSV_Layout(p);
+  pattern_detail::Read_CSV_Layout(run, p);
 }
 
-void READ_JCP_DATA(std::int32_t p) {
+void READ_JCP_DATA(Run_Type& run, std::int32_t p) {
   pattern_detail::Listing(" => Reading a profile DATA file in format: PANalytical-JCP");
-  pattern_detail::Read_JCP_Layout(p);
+  pattern_detail::Read_JCP_Layout(run, p);
 }
 
 namespace {
@@ -193,8 +193,8 @@ std::string Udf_Value(const std::string& line, std::size_t from) {
 
 }  // namespace
 
-void READ_UDF_DATA(std::int32_t p) {
-  auto& it = Items(p);
+void READ_UDF_DATA(Run_Type& run, std::int32_t p) {
+  auto& it = Items(run, p);
   Listing(" => Reading a profile DATA file in format: PANalytical-UDF");
   it.CONST_STEP = 1;
   std::string line;
@@ -226,7 +226,7 @@ void READ_UDF_DATA(std::int32_t p) {
     } else if (Starts_With(line, "ScanStepSize,")) {
       Read_Value(Udf_Value(line, 14), it.Step);
       Listing_Fmt("(a,f10.6)", " -> Scan step size: ", it.Step);
-      it.NPTS = Points_Of_Range(it.Thmin, it.Step, it.Thmax, 1.2f);
+      it.NPTS = Points_Of_Range(run, it.Thmin, it.Step, it.Thmax, 1.2f);
       Listing_Fmt("(a,i6)", " -> No. of points: ", it.NPTS);
     }
   }
@@ -235,18 +235,18 @@ void READ_UDF_DATA(std::int32_t p) {
     Next_Heading_Line(line, "UDF");
     // A line that does not read in full keeps the values before the failing one.
     std::array<float, 8> v{};
-    for (std::int32_t j = 0; j < 8; ++j) v[static_cast<std::size_t>(j)] = Y(8 * k + j + 1, p);
+    for (std::int32_t j = 0; j < 8; ++j) v[static_cast<std::size_t>(j)] = run.Store.Y(8 * k + j + 1, p);
     (void)orvl::Fortran_Read(line, "(7(f8.0,1x),f8.0)", v);
-    for (std::int32_t j = 0; j < 8; ++j) Y(8 * k + j + 1, p) = v[static_cast<std::size_t>(j)];
+    for (std::int32_t j = 0; j < 8; ++j) run.Store.Y(8 * k + j + 1, p) = v[static_cast<std::size_t>(j)];
   }
   if (rest > 0) {
     Next_Heading_Line(line, "UDF");
     std::vector<float> v(static_cast<std::size_t>(rest));
-    for (std::int32_t j = 0; j < rest; ++j) v[static_cast<std::size_t>(j)] = Y(8 * full + j + 1, p);
+    for (std::int32_t j = 0; j < rest; ++j) v[static_cast<std::size_t>(j)] = run.Store.Y(8 * full + j + 1, p);
     (void)orvl::Fortran_Read(line, "(" + std::to_string(rest) + "(f8.0,tr1))", v);
-    for (std::int32_t j = 0; j < rest; ++j) Y(8 * full + j + 1, p) = v[static_cast<std::size_t>(j)];
+    for (std::int32_t j = 0; j < rest; ++j) run.Store.Y(8 * full + j + 1, p) = v[static_cast<std::size_t>(j)];
   }
-  Counts_On_Grid(p);
+  Counts_On_Grid(run, p);
 }
 
 }  // namespace ks

@@ -42,8 +42,8 @@ bool Find_Line(std::string_view tag, std::string& line) {
 
 }  // namespace
 
-void READ_XRDML_DATA(std::int32_t p) {
-  auto& it = Pattern_Data_Set(p).Items;
+void READ_XRDML_DATA(Run_Type& run, std::int32_t p) {
+  auto& it = run.Store.Pattern_Data_Set(p).Items;
   std::string line;
   // A file with both kinds of scan line takes its scans from the intensities lines: only
   // those are counted then, so that the counts lines are not waited for as well.
@@ -77,19 +77,19 @@ void READ_XRDML_DATA(std::int32_t p) {
 
   std::int32_t n = 0;
   COUNT_ITEMS(texts[0], n);
-  Check_Points(n);
+  Check_Points(run, n);
   // One value gives no step.
   if (n < 2) Xrdml_Error("a scan needs at least two intensities");
   it.NPTS = n;
   it.Step = (it.Thmax - it.Thmin) / static_cast<float>(n - 1);
-  for (std::int32_t i = 1; i <= n; ++i) Y(i, p) = 0.0f;
+  for (std::int32_t i = 1; i <= n; ++i) run.Store.Y(i, p) = 0.0f;
   std::vector<float> values(static_cast<std::size_t>(n));
   for (const std::string& text : texts) {
     auto t = orvl::Fortran_Targets(values);
     if (orvl::List_Read_Targets(text, t) != orvl::Iostat_OK) Xrdml_Error("error reading the intensities");
-    for (std::int32_t i = 1; i <= n; ++i) Y(i, p) += values[static_cast<std::size_t>(i - 1)];
+    for (std::int32_t i = 1; i <= n; ++i) run.Store.Y(i, p) += values[static_cast<std::size_t>(i - 1)];
   }
-  Counts_On_Grid(p);
+  Counts_On_Grid(run, p);
 
   if (Find_Line("<nonAmbientValues>", line))
     (void)orvl::List_Read(Between(line, "<nonAmbientValues>", "</nonAmbientValues>"), it.TSAMP);

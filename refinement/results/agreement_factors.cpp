@@ -24,8 +24,8 @@ namespace {
 float Ratio(float a, float b) { return b != 0.0f ? a / b : 0.0f; }
 
 /// Point indices of the excluded regions of pattern p, lower and upper end.
-std::vector<std::pair<std::int32_t, std::int32_t>> Excluded_Points(std::int32_t p, std::int32_t npts) {
-  const auto& pd = Pattern_Data_Set(p);
+std::vector<std::pair<std::int32_t, std::int32_t>> Excluded_Points(Run_Type& run, std::int32_t p, std::int32_t npts) {
+  const auto& pd = run.Store.Pattern_Data_Set(p);
   const auto& it = pd.Items;
   std::vector<std::pair<std::int32_t, std::int32_t>> r;
   const std::int32_t nex = std::min(it.Nex, IEXCL);
@@ -35,7 +35,7 @@ std::vector<std::pair<std::int32_t, std::int32_t>> Excluded_Points(std::int32_t 
       if (!(std::fabs(f) < 2.0e9f)) return f < 0.0f ? -2000000000 : 2000000000;
       return static_cast<std::int32_t>(f);
     }
-    return orvl::Locate_In_Sorted(TXV.Slot(p), npts, x);
+    return orvl::Locate_In_Sorted(run.Store.TXV.Slot(p), npts, x);
   };
   for (std::int32_t k = 0; k < nex; ++k) r.emplace_back(index(pd.Excluded_Low[k]), index(pd.Excluded_High[k]));
   return r;
@@ -77,7 +77,9 @@ void Derive(const Sums_Type& s, Point_Set_Statistics& p) {
 }
 
 /// Refined parameters per pattern: Npar shared out evenly, in integer arithmetic.
-std::int32_t Parameters_Per_Pattern() { return NPATTERNS > 0 ? NPAR_REFINED / NPATTERNS : NPAR_REFINED; }
+std::int32_t Parameters_Per_Pattern(Run_Type& run) {
+  return run.Store.NPATTERNS > 0 ? run.Store.NPAR_REFINED / run.Store.NPATTERNS : run.Store.NPAR_REFINED;
+}
 
 struct Set_View {
   std::int32_t NPoints;
@@ -103,14 +105,15 @@ float Conventional_Chi2(const Set_View& v) {
 }
 
 /// Steps 4 to 6 of the listing for one point set: N-P+C, the sums, the conventional values.
-void List_Set_Sums(const Set_View& v, bool listed, bool final) {
-  const std::int32_t m = v.NPoints - Parameters_Per_Pattern();
+void List_Set_Sums(Run_Type& run, const Set_View& v, bool listed, bool final) {
+  const std::int32_t m = v.NPoints - Parameters_Per_Pattern(run);
   if (listed) orvl::Unit_Write(Out_Unit, "(A,I5)", " => N-P+C: ", m);
   if (final) orvl::Unit_Write(Sum_Unit, "(A,I5)", " => N-P+C: ", m);
   if (listed)
     orvl::Unit_Write(Out_Unit, "(/,A,/,A,6G14.4,/)",
                      " =>    SumYdif       SumYobs      SumYcal      SumwYobsSQ     Residual    Condition", " ",
-                     v.S.SumYdif, v.S.SumYobs, v.S.SumYcal, v.S.SumwYobsSQ, v.S.Residual, CYCLE_CONDITION_NUMBER);
+                     v.S.SumYdif, v.S.SumYobs, v.S.SumYcal, v.S.SumwYobsSQ, v.S.Residual,
+                     run.Store.CYCLE_CONDITION_NUMBER);
   v.RexpConv = 100.0f * std::sqrt(Ratio(v.DOF, v.S.SumwYnetSQ));
   const float c2 = Conventional_Chi2(v);
   if (listed) {
@@ -122,8 +125,8 @@ void List_Set_Sums(const Set_View& v, bool listed, bool final) {
 }
 
 /// Step 8 of the listing for one point set: the summary lines, the records, the N-sigma line.
-void List_Set_Final(const Set_View& v, std::int32_t p, const std::string& label) {
-  const std::int32_t m = v.NPoints - Parameters_Per_Pattern();
+void List_Set_Final(Run_Type& run, const Set_View& v, std::int32_t p, const std::string& label) {
+  const std::int32_t m = v.NPoints - Parameters_Per_Pattern(run);
   const float c2 = Conventional_Chi2(v);
   orvl::Unit_Write(Sum_Unit, "(A,I3)", " =>  R-factors (not corrected for background) for Pattern:", p);
   orvl::Unit_Write(Sum_Unit, "(A,G10.3,A,G10.3,A,F8.2,A,G10.3,A,A,A)", " => Rp:", v.S.Rp, " Rwp:", v.S.Rwp,
@@ -133,7 +136,7 @@ void List_Set_Final(const Set_View& v, std::int32_t p, const std::string& label)
                    " Rexp:", v.RexpConv, " Chi2:", c2);
   orvl::Unit_Write(Sum_Unit, "(A,G10.3,A,G11.4)", " => Deviance: ", v.S.Deviance, "     Dev*  : ", v.DevStar);
   orvl::Unit_Write(Sum_Unit, "(A,F9.4,A,F10.4)", " => DW-Stat.: ", v.S.DW, "     DW-exp: ", v.DWexp);
-  if (RUN_ITEMS.Rpa > 0) {
+  if (run.Store.RUN_ITEMS.Rpa > 0) {
     orvl::Unit_Write(Rpa_Unit, "(A,4G11.4)", v.Keys[0], v.S.Rp, v.S.Rwp, v.Rexp, v.Chi2);
     orvl::Unit_Write(Rpa_Unit, "(A,4G11.4,I8)", v.Keys[1], v.S.RpConv, v.S.RwpConv, v.RexpConv, c2, m);
     orvl::Unit_Write(Rpa_Unit, "(A,4G11.4)", v.Keys[2], v.S.Deviance, v.DevStar, v.S.DW, v.DWexp);
@@ -143,9 +146,9 @@ void List_Set_Final(const Set_View& v, std::int32_t p, const std::string& label)
 }
 
 /// Degrees of freedom and goodness-of-fit figures of one point set.
-void Gof_Of_Set(std::int32_t n, const Point_Set_Statistics& s, float& rexp, float& devstar, float& dwexp,
+void Gof_Of_Set(Run_Type& run, std::int32_t n, const Point_Set_Statistics& s, float& rexp, float& devstar, float& dwexp,
                 float& chi2, float& nsigma, float& dof) {
-  dof = static_cast<float>(std::abs(n - Parameters_Per_Pattern()));
+  dof = static_cast<float>(std::abs(n - Parameters_Per_Pattern(run)));
   rexp = 100.0f * std::sqrt(Ratio(dof, s.SumwYobsSQ));
   devstar = Ratio(s.Deviance, s.SumInvYcal6 + dof);
   dwexp = 2.0f * (Ratio(static_cast<float>(n - 1), dof) - 3.0902f / std::sqrt(static_cast<float>(n + 2)));
@@ -158,26 +161,26 @@ void Gof_Of_Set(std::int32_t n, const Point_Set_Statistics& s, float& rexp, floa
 /// neighbouring residuals are correlated: runs of residuals of equal sign over the points
 /// with Bragg contributions (point 1 never takes part). `bragg_residual` is the Residual of
 /// those points; when it is 0 the factor is 0 instead of 0/0.
-float Correlated_Residuals_Factor(std::int32_t p, std::int32_t npts,
+float Correlated_Residuals_Factor(Run_Type& run, std::int32_t p, std::int32_t npts,
                                   const std::vector<std::pair<std::int32_t, std::int32_t>>& excluded,
                                   float bragg_residual) {
   constexpr float Two_Pi = 6.2831855f;
   float dprev = 0.0f, vprev = 1.0f, S = 0.0f, R = 0.0f;
-  bool run = false;
+  bool in_run = false;
   for (std::int32_t i = 2; i <= npts; ++i) {
-    const std::int64_t kr = KR(i, p);
-    if (kr == 0 || kr == MaxREFLX) continue;
+    const std::int64_t kr = run.Store.KR(i, p);
+    if (kr == 0 || kr == run.Store.MaxREFLX) continue;
     bool skip = false;
     for (const auto& [i1, i2] : excluded)
       if (i1 <= i && i <= i2) skip = true;
     if (skip) continue;
-    const float var = VAR(i, p);
-    const float d = Y(i, p) - POINT_BACKGROUND(i, p) - YC(i, p);
+    const float var = run.Store.VAR(i, p);
+    const float d = run.Store.Y(i, p) - POINT_BACKGROUND(i, p) - run.Store.YC(i, p);
     if (dprev * d > 0.0f) {
-      if (!run) {
+      if (!in_run) {
         S += R * R;
         R = 0.0f;
-        run = true;
+        in_run = true;
       }
       const float a = dprev * dprev / vprev, b = d * d / var;
       const float t = std::sqrt(Two_Pi * (a + b));
@@ -187,7 +190,7 @@ float Correlated_Residuals_Factor(std::int32_t p, std::int32_t npts,
     } else {
       S += R * R;
       R = std::fabs(dprev) / std::sqrt(vprev);
-      run = false;
+      in_run = false;
     }
     dprev = d;
     vprev = var;
@@ -197,14 +200,14 @@ float Correlated_Residuals_Factor(std::int32_t p, std::int32_t npts,
 
 }  // namespace
 
-void SCOR_FACTOR(std::int32_t pattern, std::int32_t cycle, std::int32_t convergence) {
-  if (pattern < 1 || pattern > NPATT || !Y.Allocated()) return;
-  Agreement_Type& ag = Pattern_Data_Set(pattern).Agreement;
-  const std::int32_t npts = std::min<std::int32_t>(Pattern_Data_Set(pattern).Items.NPTS,
-                                                   static_cast<std::int32_t>(Y.Extent(0)));
+void SCOR_FACTOR(Run_Type& run, std::int32_t pattern, std::int32_t cycle, std::int32_t convergence) {
+  if (pattern < 1 || pattern > NPATT || !run.Store.Y.Allocated()) return;
+  Agreement_Type& ag = run.Store.Pattern_Data_Set(pattern).Agreement;
+  const std::int32_t npts = std::min<std::int32_t>(run.Store.Pattern_Data_Set(pattern).Items.NPTS,
+                                                   static_cast<std::int32_t>(run.Store.Y.Extent(0)));
   ag.All = Point_Set_Statistics{};
   ag.Bragg = Point_Set_Statistics{};
-  const auto excluded = Excluded_Points(pattern, npts);
+  const auto excluded = Excluded_Points(run, pattern, npts);
   Sums_Type all, none;
   std::int32_t counted = 0;
   float rprev = 0.0f;
@@ -215,8 +218,8 @@ void SCOR_FACTOR(std::int32_t pattern, std::int32_t cycle, std::int32_t converge
     if (skip) continue;
     ++counted;
     const float yb = POINT_BACKGROUND(i, pattern);
-    const float y = Y(i, pattern), var = VAR(i, pattern);
-    const float ycalc = yb + YC(i, pattern);
+    const float y = run.Store.Y(i, pattern), var = run.Store.VAR(i, pattern);
+    const float ycalc = yb + run.Store.YC(i, pattern);
     const float d = y - ycalc;
     const float r = d / std::sqrt(var);
     float dw = 0.0f;
@@ -228,8 +231,8 @@ void SCOR_FACTOR(std::int32_t pattern, std::int32_t cycle, std::int32_t converge
     float t = 0.0f;
     if (std::fabs(ycalc) > 1e-10f && std::fabs(y) > 1e-10f) t = y * std::log(std::fabs(y / ycalc)) - d;
     all.Add(t, ycalc, d, var, y, y - yb);
-    const std::int64_t kr = KR(i, pattern);
-    if (kr == 0 || kr == MaxREFLX) {
+    const std::int64_t kr = run.Store.KR(i, pattern);
+    if (kr == 0 || kr == run.Store.MaxREFLX) {
       none.Add(t, ycalc, d, var, y, y - yb);
       none.DW += dw;
     }
@@ -247,8 +250,8 @@ void SCOR_FACTOR(std::int32_t pattern, std::int32_t cycle, std::int32_t converge
   bragg.wYnetSQ = all.wYnetSQ - none.wYnetSQ;
   bragg.DW = all.DW - none.DW;
   Derive(bragg, ag.Bragg);
-  if (cycle != RUN_ITEMS.NCY && convergence != 123) return;
-  ag.Scor = Correlated_Residuals_Factor(pattern, npts, excluded, ag.Bragg.Residual);
+  if (cycle != run.Store.RUN_ITEMS.NCY && convergence != 123) return;
+  ag.Scor = Correlated_Residuals_Factor(run, pattern, npts, excluded, ag.Bragg.Residual);
   orvl::Unit_Write(Sum_Unit, "(A,F7.4)", " => Scor:", ag.Scor);
   orvl::Unit_Write(Out_Unit, "(/,/,A,F7.4)", "   Standard deviations have to be multiplied by:", ag.Scor);
   orvl::Unit_Write(Out_Unit, "(A)", "   (correlated residuals) See references:");
@@ -256,19 +259,19 @@ void SCOR_FACTOR(std::int32_t pattern, std::int32_t cycle, std::int32_t converge
   orvl::Unit_Write(Out_Unit, "(A,/)", "  - J.F. Berar, Accuracy in Powder Diffraction II, NIST Special Publication 846, 63 (1992)");
 }
 
-void GOF_STATS(std::int32_t pattern) {
+void GOF_STATS(Run_Type& run, std::int32_t pattern) {
   if (pattern < 1 || pattern > NPATT) return;
-  Agreement_Type& a = Pattern_Data_Set(pattern).Agreement;
-  Gof_Of_Set(a.NPoints_All, a.All, a.Rexp_All, a.DevStar_All, a.DWexp_All, a.Chi2_All, a.NsigmaGoF_All, a.DOF_All);
-  Gof_Of_Set(a.NPoints_Bragg, a.Bragg, a.Rexp_Bragg, a.DevStar_Bragg, a.DWexp_Bragg, a.Chi2_Bragg,
+  Agreement_Type& a = run.Store.Pattern_Data_Set(pattern).Agreement;
+  Gof_Of_Set(run, a.NPoints_All, a.All, a.Rexp_All, a.DevStar_All, a.DWexp_All, a.Chi2_All, a.NsigmaGoF_All, a.DOF_All);
+  Gof_Of_Set(run, a.NPoints_Bragg, a.Bragg, a.Rexp_Bragg, a.DevStar_Bragg, a.DWexp_Bragg, a.Chi2_Bragg,
              a.NsigmaGoF_Bragg, a.DOF_Bragg);
 }
 
-void RFACTORS_ALL_POINTS(std::int32_t pattern, bool listed, bool final, std::int32_t cycle,
+void RFACTORS_ALL_POINTS(Run_Type& run, std::int32_t pattern, bool listed, bool final, std::int32_t cycle,
                          const Fit_Labels_Type& labels) {
   if (pattern < 1 || pattern > NPATT) return;
   const std::int32_t p = pattern;
-  Agreement_Type& a = Pattern_Data_Set(p).Agreement;
+  Agreement_Type& a = run.Store.Pattern_Data_Set(p).Agreement;
   const std::string& label = labels[static_cast<std::size_t>(p - 1)];
   const Set_View all{a.NPoints_All,     a.All,     a.Rexp_All, a.DWexp_All,    a.DevStar_All,
                      a.NsigmaGoF_All,   a.DOF_All, a.Chi2_All, a.RexpConv_All, {"RFAR ", "RFAC ", "DEVA "}};
@@ -288,21 +291,21 @@ void RFACTORS_ALL_POINTS(std::int32_t pattern, bool listed, bool final, std::int
   to_screen(orvl::Fortran_Write_Records("(A,10X,G10.3,26X,F8.4)", " => Expected :", a.Rexp_All, a.DWexp_All));
   if (final) {
     orvl::Unit_Write(Sum_Unit, "(/,A,I3,/)", All_Head, p);
-    orvl::Unit_Write(Sum_Unit, "(A,I3,A,I3)", "  => Cycle:", cycle, " => MaxCycle:", RUN_ITEMS.NCY);
+    orvl::Unit_Write(Sum_Unit, "(A,I3,A,I3)", "  => Cycle:", cycle, " => MaxCycle:", run.Store.RUN_ITEMS.NCY);
   }
-  List_Set_Sums(all, listed, final);
+  List_Set_Sums(run, all, listed, final);
   WRITE_MESSAGE_NUM(" Conventional Rietveld R-factors for Pattern:", p, 0.0f, 1);
   to_screen(orvl::Fortran_Write_Records("(A,G10.3,A,G10.3,A,F8.2,A,G10.3)", " => Rp:", a.All.RpConv, " Rwp:",
                                         a.All.RwpConv, " Rexp:", a.RexpConv_All, "                        Chi2:",
                                         Conventional_Chi2(all)));
-  if (final) List_Set_Final(all, p, label);
+  if (final) List_Set_Final(run, all, p, label);
   if (listed) {
     orvl::Unit_Write(Out_Unit, "(/,A,I3,/)", Bragg_Head, p);
     Write_Fit_Lines(Out_Unit, bragg, p);
   }
   if (final) orvl::Unit_Write(Sum_Unit, "(/,A,I3,/)", Bragg_Head, p);
-  List_Set_Sums(bragg, listed, final);
-  if (final) List_Set_Final(bragg, p, label);
+  List_Set_Sums(run, bragg, listed, final);
+  if (final) List_Set_Final(run, bragg, p, label);
 }
 
 }  // namespace ks

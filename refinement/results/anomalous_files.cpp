@@ -25,16 +25,16 @@
 
 namespace ks {
 
-std::int32_t Points_Held(std::int32_t p, std::int32_t npts) {
-  if (!Y.Allocated() || p < 1 || p > static_cast<std::int32_t>(Y.Extent(1))) return 0;
-  return std::clamp<std::int32_t>(npts, 0, static_cast<std::int32_t>(Y.Extent(0)));
+std::int32_t Points_Held(Run_Type& run, std::int32_t p, std::int32_t npts) {
+  if (!run.Store.Y.Allocated() || p < 1 || p > static_cast<std::int32_t>(run.Store.Y.Extent(1))) return 0;
+  return std::clamp<std::int32_t>(npts, 0, static_cast<std::int32_t>(run.Store.Y.Extent(0)));
 }
 
-bool Open_Pair_File(int unit, const std::string& name) {
+bool Open_Pair_File(Run_Type& run, int unit, const std::string& name) {
   if (orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) == orvl::Iostat_OK) return true;
-  Results_Error = true;
-  Results_Error_Text = (" => Error opening file: " + name).substr(0, 150);
-  WRITE_MESSAGE(Results_Error_Text);
+  run.Results.Results_Error = true;
+  run.Results.Results_Error_Text = (" => Error opening file: " + name).substr(0, 150);
+  WRITE_MESSAGE(run.Results.Results_Error_Text);
   return false;
 }
 
@@ -111,19 +111,19 @@ struct Corrected_Curves_Type {
   float Sum_C = 0.0f;
 };
 
-Corrected_Curves_Type Corrected_Curves(std::int32_t p, std::int32_t n) {
-  const auto& it = Pattern_Data_Set(p).Items;
-  const float zero = GLOBAL_PARAMS(Global_Slot::Zero, p).Value;
+Corrected_Curves_Type Corrected_Curves(Run_Type& run, std::int32_t p, std::int32_t n) {
+  const auto& it = run.Store.Pattern_Data_Set(p).Items;
+  const float zero = run.Store.GLOBAL_PARAMS(Global_Slot::Zero, p).Value;
   const float k = it.Rpolarz;
   Corrected_Curves_Type c;
   for (std::int32_t i = 1; i <= n; ++i) {
-    const float theta = (TXV(i, p) - zero) / 2.0f;
+    const float theta = (run.Store.TXV(i, p) - zero) / 2.0f;
     const float sn = orvl::Sin_Deg_sp(theta), cs = orvl::Cos_Deg_sp(theta);
     const float c2 = 1.0f - 2.0f * sn * sn;
     const float lp = (1.0f - k + k * c2 * c2) / (2.0f * sn * sn * cs);
     c.S.push_back(2.0f * sn / it.Lambda1);
-    c.O.push_back((Y(i, p) - POINT_BACKGROUND(i, p)) / lp);
-    c.C.push_back(YC(i, p) / lp);
+    c.O.push_back((run.Store.Y(i, p) - POINT_BACKGROUND(i, p)) / lp);
+    c.C.push_back(run.Store.YC(i, p) / lp);
     c.Sum_C += c.C.back();
   }
   return c;
@@ -131,10 +131,10 @@ Corrected_Curves_Type Corrected_Curves(std::int32_t p, std::int32_t n) {
 
 }  // namespace
 
-std::string Pattern_Pair_File_Name(std::int32_t p, std::int32_t r, std::string_view ext) {
+std::string Pattern_Pair_File_Name(Run_Type& run, std::int32_t p, std::int32_t r, std::string_view ext) {
   const bool one_digit = p >= 0 && p <= 9 && r >= 0 && r <= 9;
   const std::string layout = one_digit ? "(2I1)" : "(2I2.2)";
-  return orvl::Trim_Text(JOB_CODE) + "_" + orvl::Fortran_Write(layout, p, r) + std::string(ext);
+  return orvl::Trim_Text(run.Store.JOB_CODE) + "_" + orvl::Fortran_Write(layout, p, r) + std::string(ext);
 }
 
 void RESAMPLE_ON_GRID(std::int32_t m, std::span<const float> x, std::span<float> y, float start, float step,
@@ -161,11 +161,12 @@ void RESAMPLE_ON_GRID(std::int32_t m, std::span<const float> x, std::span<float>
   std::copy(out.begin(), out.end(), y.begin());
 }
 
-void WRITE_PGF(std::int32_t pattern, std::int32_t reference, std::int32_t points, std::int32_t reference_points) {
+void WRITE_PGF(Run_Type& run, std::int32_t pattern, std::int32_t reference, std::int32_t points,
+               std::int32_t reference_points) {
   const std::int32_t p = pattern, r = reference;
   if (p < 1 || p > NPATT || r < 1 || r > NPATT) return;
-  const std::int32_t np = Points_Held(p, points), nr = Points_Held(r, reference_points);
-  Corrected_Curves_Type cp = Corrected_Curves(p, np), cr = Corrected_Curves(r, nr);
+  const std::int32_t np = Points_Held(run, p, points), nr = Points_Held(run, r, reference_points);
+  Corrected_Curves_Type cp = Corrected_Curves(run, p, np), cr = Corrected_Curves(run, r, nr);
   // Both patterns carry the same total calculated intensity.
   const float f = cp.Sum_C != 0.0f ? cr.Sum_C / cp.Sum_C : 1.0f;
   for (std::size_t i = 0; i < cp.O.size(); ++i) cp.O[i] *= f, cp.C[i] *= f;
@@ -199,9 +200,9 @@ void WRITE_PGF(std::int32_t pattern, std::int32_t reference, std::int32_t points
     ymax = j == 0 ? d_obs[j] : std::max(ymax, d_obs[j]);
   }
 
-  if (!Open_Pair_File(Pgf_Unit, Pattern_Pair_File_Name(p, r, ".pgf"))) return;
-  Write_Pgf_Header({orvl::Trim_Text(RUN_ITEMS.Title), "# X LEGEND TEXT   : SinTheta/Lambda (1/Angtr.)", start, end,
-                    ymin, ymax, "# NUMBER OF PATTERNS:            3          "});
+  if (!Open_Pair_File(run, Pgf_Unit, Pattern_Pair_File_Name(run, p, r, ".pgf"))) return;
+  Write_Pgf_Header({orvl::Trim_Text(run.Store.RUN_ITEMS.Title), "# X LEGEND TEXT   : SinTheta/Lambda (1/Angtr.)", start,
+                    end, ymin, ymax, "# NUMBER OF PATTERNS:            3          "});
   const std::string files = Pair_Data_Files(p, r);
   const std::array<Pgf_Curve_Type, 3> curves{{
       {" Observed: ", " Delta{Yobs(res)-Yobs(nres)} ", "#              SIZE : 1.0",

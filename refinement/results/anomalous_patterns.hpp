@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "refinement/dims/run_record.hpp"
+
 namespace ks {
 
 /// Resamples the curve (x(1..m), y(1..m)) by linear interpolation onto the grid start +
@@ -25,12 +27,12 @@ void RESAMPLE_ON_GRID(std::int32_t m, std::span<const float> x, std::span<float>
 /// background, into out(1..npts(p)) (out is first set to zero over its whole length): at
 /// each point the reflections of p that reach it, each with the squared structure factor
 /// of the reflection of r of the same packed code (none found: no contribution).
-void NONRESONANT_PATTERN(std::int32_t p, std::int32_t r, std::span<float> out);
+void NONRESONANT_PATTERN(Run_Type& run, std::int32_t p, std::int32_t r, std::span<float> out);
 
 /// Name of a file of pattern pair (p, r): the run code, "_", both numbers and `ext`. Both
 /// numbers take one digit while both are below 10, two digits each (zero-padded) otherwise,
 /// so that the names of different pairs never meet.
-std::string Pattern_Pair_File_Name(std::int32_t p, std::int32_t r, std::string_view ext);
+std::string Pattern_Pair_File_Name(Run_Type& run, std::int32_t p, std::int32_t r, std::string_view ext);
 
 // ----------------------------------------------------------------------------
 // Pieces of the plot graphics files (unit 61) shared by the two writers
@@ -40,11 +42,11 @@ inline constexpr int Pgf_Unit = 61;
 inline constexpr int Pair_Prf_Unit = 17;
 
 /// The number of points of pattern p that the point arrays hold, at most npts.
-std::int32_t Points_Held(std::int32_t p, std::int32_t npts);
+std::int32_t Points_Held(Run_Type& run, std::int32_t p, std::int32_t npts);
 
 /// Opens `name` for writing on `unit` (replacing it); on failure sets Results_Error with the
 /// name and returns false.
-bool Open_Pair_File(int unit, const std::string& name);
+bool Open_Pair_File(Run_Type& run, int unit, const std::string& name);
 
 /// What differs between the headers of the plot graphics files.
 struct Pgf_Header_Type {

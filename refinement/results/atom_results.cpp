@@ -21,11 +21,15 @@ namespace {
 /// Standard deviations of positions, B and occupancies are listed below 1.
 constexpr float Sigma_Cap = 0.999999f;
 
-std::string Label_Of(std::int32_t atom) { return orvl::Pad_Text(Atom_Data_Set(atom).Label, 6); }
+std::string Label_Of(Run_Type& run, std::int32_t atom) {
+  return orvl::Pad_Text(run.Store.Atom_Data_Set(atom).Label, 6);
+}
 
 /// Listing factors of x, y, z, B and occ: the cell length along the stacking axis of a
 /// layered phase, 1 otherwise.
-std::array<float, 5> Listing_Factors(std::int32_t phase) { return Layer_Coordinate_Factors(Phase_Data_Set(phase)); }
+std::array<float, 5> Listing_Factors(Run_Type& run, std::int32_t phase) {
+  return Layer_Coordinate_Factors(run.Store.Phase_Data_Set(phase));
+}
 
 /// Integer part (toward zero) of x, for the standard deviations in parentheses; values
 /// beyond the integer range are held at its ends so that the field shows asterisks.
@@ -49,25 +53,25 @@ void Write_Atom_Headers(std::int32_t phase, bool listed, bool final) {
 
 /// First block of one atom: slots 1 .. nslots take their shifts; the five listed ones are
 /// written to .rpa, .out and .sum.
-void First_Block(std::int32_t phase, std::int32_t atom, std::int32_t nslots, std::int32_t& n, bool listed,
-                 bool final, Recorded_Flags& recorded) {
+void First_Block(Run_Type& run, std::int32_t phase, std::int32_t atom, std::int32_t nslots, std::int32_t& n,
+                 bool listed, bool final, Recorded_Flags& recorded) {
   std::array<float, 8> shift{}, sigma{};
   for (std::int32_t s = 1; s <= nslots; ++s) {
-    auto& slot = ATOM_PARAMS(atom, s);
-    const Shift_Sigma_Type moved = Shift_Quantity(slot.Value, slot.Number, slot.Code, RUN_ITEMS.R_at, n);
-    Record_Parameter(recorded, slot.Number, slot.Code, slot.Value, moved);
+    auto& slot = run.Store.ATOM_PARAMS(atom, s);
+    const Shift_Sigma_Type moved = Shift_Quantity(run, slot.Value, slot.Number, slot.Code, run.Store.RUN_ITEMS.R_at, n);
+    Record_Parameter(run, recorded, slot.Number, slot.Code, slot.Value, moved);
     shift[s - 1] = moved.Shift;
     sigma[s - 1] = moved.Sigma >= 1.0f ? Sigma_Cap : moved.Sigma;
   }
-  const auto v = [&](std::int32_t s) { return ATOM_PARAMS(atom, s).Value; };
-  const auto& it = Atom_Data_Set(atom).Items;
-  const std::string label = Label_Of(atom);
-  if (final && RUN_ITEMS.Rpa > 0) {
+  const auto v = [&](std::int32_t s) { return run.Store.ATOM_PARAMS(atom, s).Value; };
+  const auto& it = run.Store.Atom_Data_Set(atom).Items;
+  const std::string label = Label_Of(run, atom);
+  if (final && run.Store.RUN_ITEMS.Rpa > 0) {
     orvl::Unit_Write(Rpa_Unit, "(A,A,5F10.5,2I3,I5)", "ATOM ", label, v(Atom_Slot::X), v(Atom_Slot::Y), v(Atom_Slot::Z),
                      v(Atom_Slot::Biso), v(Atom_Slot::Occ), it.In, it.Fin, it.Spc);
     orvl::Unit_Write(Rpa_Unit, "(A,5F10.5)", "SIGM     ", sigma[0], sigma[1], sigma[2], sigma[3], sigma[4]);
   }
-  const auto f = Listing_Factors(phase);
+  const auto f = Listing_Factors(run, phase);
   if (listed) {
     std::array<float, 15> t{};
     for (std::size_t q = 0; q < 5; ++q) {
@@ -85,18 +89,18 @@ void First_Block(std::int32_t phase, std::int32_t atom, std::int32_t nslots, std
                      v(Atom_Slot::Occ), Truncated(sigma[4] * 1000.0f), it.Site_Mult);
 }
 
-bool Needs_Beta_Block(std::int32_t phase) {
-  if (!Any_Pattern_Active()) return false;
-  const std::int32_t code = Extra_Parameter_Code(phase);
+bool Needs_Beta_Block(Run_Type& run, std::int32_t phase) {
+  if (!Any_Pattern_Active(run)) return false;
+  const std::int32_t code = Extra_Parameter_Code(run, phase);
   if (code == 1 || code == 3 || code == 4) return true;
-  if (!Phase_Is_Magnetic(phase)) return false;
-  const std::int32_t o = Atom_Offset(phase);
-  for (std::int32_t a = o + 1; a <= o + NATM(phase); ++a)
-    if (Atom_Data_Set(a).Items.N_t == 3) return true;
+  if (!Phase_Is_Magnetic(run, phase)) return false;
+  const std::int32_t o = Atom_Offset(run, phase);
+  for (std::int32_t a = o + 1; a <= o + run.Store.NATM(phase); ++a)
+    if (run.Store.Atom_Data_Set(a).Items.N_t == 3) return true;
   return false;
 }
 
-void Beta_Block(std::int32_t phase, std::int32_t& n, bool listed, bool final, Recorded_Flags& recorded) {
+void Beta_Block(Run_Type& run, std::int32_t phase, std::int32_t& n, bool listed, bool final, Recorded_Flags& recorded) {
   if (listed)
     orvl::Unit_Write(Out_Unit, "(/,2A,/,2A)", " Atom         B11      DB11      SB11       B22      DB22",
                      "      SB22       B33      DB33      SB33", "              B12      DB12      ",
@@ -105,53 +109,54 @@ void Beta_Block(std::int32_t phase, std::int32_t& n, bool listed, bool final, Re
     orvl::Unit_Write(Sum_Unit, "(/,A,/,/,A,/,A,/)", " =>   Anisotropic Betas*1E04",
                      " Name        B11     B22     B33     B12     B13     B23  ",
                      "            sB11    sB22    sB33    sB12    sB13    sB23  ");
-  const std::int32_t o = Atom_Offset(phase);
-  for (std::int32_t a = o + 1; a <= o + NATM(phase); ++a) {
+  const std::int32_t o = Atom_Offset(run, phase);
+  for (std::int32_t a = o + 1; a <= o + run.Store.NATM(phase); ++a) {
     std::array<float, 18> t{};
     std::array<float, 6> beta{}, sigma{};
     for (std::int32_t q = 0; q < 6; ++q) {
-      auto& slot = ATOM_PARAMS(a, Atom_Slot::Beta11 + q);
-      const Shift_Sigma_Type moved = Shift_Quantity(slot.Value, slot.Number, slot.Code, RUN_ITEMS.R_an, n);
-      Record_Parameter(recorded, slot.Number, slot.Code, slot.Value, moved);
+      auto& slot = run.Store.ATOM_PARAMS(a, Atom_Slot::Beta11 + q);
+      const Shift_Sigma_Type moved =
+          Shift_Quantity(run, slot.Value, slot.Number, slot.Code, run.Store.RUN_ITEMS.R_an, n);
+      Record_Parameter(run, recorded, slot.Number, slot.Code, slot.Value, moved);
       t[3 * q] = slot.Value;
       t[3 * q + 1] = moved.Shift;
       t[3 * q + 2] = moved.Sigma;
       beta[q] = slot.Value * 10000.0f;
       sigma[q] = moved.Sigma * 10000.0f;
     }
-    const std::string label = Label_Of(a);
+    const std::string label = Label_Of(run, a);
     if (listed) orvl::Unit_Write(Out_Unit, "(TR1,A,9F10.6,/,TR7,9F10.6)", label, t);
     if (final) {
       orvl::Unit_Write(Sum_Unit, "(TR1,A,TR1,6F8.1,/,TR8,6F8.1)", label, beta, sigma);
-      U_EIGEN_LIST(phase, beta);
+      U_EIGEN_LIST(run, phase, beta);
     }
   }
 }
 
 }  // namespace
 
-std::int32_t Atom_Offset(std::int32_t phase) {
+std::int32_t Atom_Offset(Run_Type& run, std::int32_t phase) {
   std::int32_t o = 0;
-  for (std::int32_t g = 1; g < phase && g <= NPHT; ++g) o += NATM(g);
+  for (std::int32_t g = 1; g < phase && g <= NPHT; ++g) o += run.Store.NATM(g);
   return o;
 }
 
-bool Phase_Has_Atoms(std::int32_t phase) {
-  return !Is_Profile_Matching(Kind_Of(Phase_Data_Set(phase).Items.Jbt));
+bool Phase_Has_Atoms(Run_Type& run, std::int32_t phase) {
+  return !Is_Profile_Matching(Kind_Of(run.Store.Phase_Data_Set(phase).Items.Jbt));
 }
 
-bool Phase_Is_Magnetic(std::int32_t phase) {
-  const auto& it = Phase_Data_Set(phase).Items;
+bool Phase_Is_Magnetic(Run_Type& run, std::int32_t phase) {
+  const auto& it = run.Store.Phase_Data_Set(phase).Items;
   const Phase_Kind kind = Kind_Of(it.Jbt);
   return Is_Magnetic_Only(kind) || it.Magnetic_Group != 0 ||
          (Model_Of(kind) == Phase_Kind::Crystal_Magnetic && it.Mag != 0);
 }
 
-std::int32_t Extra_Parameter_Code(std::int32_t phase) {
+std::int32_t Extra_Parameter_Code(Run_Type& run, std::int32_t phase) {
   bool betas = false, form = false;
-  const std::int32_t o = Atom_Offset(phase);
-  for (std::int32_t a = o + 1; a <= o + NATM(phase) && a <= NATS; ++a) {
-    const std::int32_t t = Atom_Data_Set(a).Items.N_t;
+  const std::int32_t o = Atom_Offset(run, phase);
+  for (std::int32_t a = o + 1; a <= o + run.Store.NATM(phase) && a <= NATS; ++a) {
+    const std::int32_t t = run.Store.Atom_Data_Set(a).Items.N_t;
     if (t == 2 || t == 3 || t == 5) betas = true;
     if (std::abs(t) == 4 || t == 5) form = true;
   }
@@ -160,31 +165,31 @@ std::int32_t Extra_Parameter_Code(std::int32_t phase) {
   return betas ? 1 : 0;
 }
 
-bool Any_Pattern_Active() {
-  for (std::int32_t p = 1; p <= NPATTERNS && p <= NPATT; ++p)
-    if (Pattern_Data_Set(p).Items.PATTERN_REFINED != 0) return true;
+bool Any_Pattern_Active(Run_Type& run) {
+  for (std::int32_t p = 1; p <= run.Store.NPATTERNS && p <= NPATT; ++p)
+    if (run.Store.Pattern_Data_Set(p).Items.PATTERN_REFINED != 0) return true;
   return false;
 }
 
-void ATOM_RESULTS(std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
+void ATOM_RESULTS(Run_Type& run, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
                   Recorded_Flags& recorded) {
-  if (phase < 1 || phase > NPHT || !Phase_Has_Atoms(phase)) return;
-  if (Atom_Offset(phase) + NATM(phase) > NATS) return;
-  const auto& ph = Phase_Data_Set(phase).Items;
+  if (phase < 1 || phase > NPHT || !Phase_Has_Atoms(run, phase)) return;
+  if (Atom_Offset(run, phase) + run.Store.NATM(phase) > NATS) return;
+  const auto& ph = run.Store.Phase_Data_Set(phase).Items;
   Write_Atom_Headers(phase, listed, final);
   const bool nuclear =
-      !Phase_Is_Magnetic(phase) && Model_Of(ph.Jbt) != Phase_Kind::Crystal_Magnetic && Any_Pattern_Active();
+      !Phase_Is_Magnetic(run, phase) && Model_Of(ph.Jbt) != Phase_Kind::Crystal_Magnetic && Any_Pattern_Active(run);
   const std::int32_t nslots = nuclear ? 8 : 5;
-  const std::int32_t o = Atom_Offset(phase);
-  for (std::int32_t a = o + 1; a <= o + NATM(phase); ++a)
-    First_Block(phase, a, nslots, n_out_of_limits, listed, final, recorded);
-  if (Needs_Beta_Block(phase)) Beta_Block(phase, n_out_of_limits, listed, final, recorded);
+  const std::int32_t o = Atom_Offset(run, phase);
+  for (std::int32_t a = o + 1; a <= o + run.Store.NATM(phase); ++a)
+    First_Block(run, phase, a, nslots, n_out_of_limits, listed, final, recorded);
+  if (Needs_Beta_Block(run, phase)) Beta_Block(run, phase, n_out_of_limits, listed, final, recorded);
 }
 
-void U_EIGEN_LIST(std::int32_t phase, const std::array<float, 6>& betas) {
+void U_EIGEN_LIST(Run_Type& run, std::int32_t phase, const std::array<float, 6>& betas) {
   constexpr double Pi = 3.141592653589793;
   const float to_b = static_cast<float>(0.5 / Pi / Pi);
-  U_Eigen_Type& r = U_EIGEN;
+  U_Eigen_Type& r = run.Results.U_EIGEN;
   r = U_Eigen_Type{};
   orvl::Real_Matrix_3x3 b{};
   b[0][0] = betas[0] * to_b;
@@ -193,7 +198,7 @@ void U_EIGEN_LIST(std::int32_t phase, const std::array<float, 6>& betas) {
   b[0][1] = b[1][0] = betas[3] * to_b;
   b[0][2] = b[2][0] = betas[4] * to_b;
   b[1][2] = b[2][1] = betas[5] * to_b;
-  const orvl::Real_Matrix_3x3& a = Phase_Data_Set(phase).Cell.Cr_Orth_cel;
+  const orvl::Real_Matrix_3x3& a = run.Store.Phase_Data_Set(phase).Cell.Cr_Orth_cel;
   r.U = orvl::Multiply(orvl::Multiply(a, b), orvl::Transposed(a));
   orvl::Diagonalize_Sym_3x3(r.U, r.Values, r.Vectors);
 
@@ -219,7 +224,7 @@ void U_EIGEN_LIST(std::int32_t phase, const std::array<float, 6>& betas) {
   orvl::Unit_Write(Out_Unit, "(A,F8.4,/)", "    Isotropic temperature factor Bequiv(A**2): ",
                    static_cast<float>(8.0 * 9.869604401089358) * r.Uequiv);
   if (!r.Positive) return;
-  const auto& len = Phase_Data_Set(phase).Cell.Cell_Len;
+  const auto& len = run.Store.Phase_Data_Set(phase).Cell.Cell_Len;
   std::array<std::array<float, 3>, 3> angle{};
   for (std::size_t k = 0; k < 3; ++k)
     for (std::size_t j = 0; j < 3; ++j) {

@@ -24,22 +24,23 @@ struct Rows_Type {
   const Global_Work_Type& W;
   bool Listed, Final;
 
-  float V(std::int32_t k) const { return GLOBAL_PARAMS(k, Pattern).Value; }
-  void Out(std::int32_t first, std::int32_t last, const std::string& field) const {
+  float V(Run_Type& run, std::int32_t k) const { return run.Store.GLOBAL_PARAMS(k, Pattern).Value; }
+  void Out(Run_Type& run, std::int32_t first, std::int32_t last, const std::string& field) const {
     if (!Listed) return;
     for (std::int32_t k = first; k <= last; ++k)
-      orvl::Unit_Write(Out_Unit, "(TR5,3" + field + ")", V(k), W.Shift[k], W.Sigma[k]);
+      orvl::Unit_Write(Out_Unit, "(TR5,3" + field + ")", V(run, k), W.Shift[k], W.Sigma[k]);
   }
-  void Sum(std::int32_t first, std::int32_t last, const std::string& field) const {
+  void Sum(Run_Type& run, std::int32_t first, std::int32_t last, const std::string& field) const {
     if (!Final) return;
-    for (std::int32_t k = first; k <= last; ++k) orvl::Unit_Write(Sum_Unit, "(TR29,2" + field + ")", V(k), W.Sigma[k]);
+    for (std::int32_t k = first; k <= last; ++k)
+      orvl::Unit_Write(Sum_Unit, "(TR29,2" + field + ")", V(run, k), W.Sigma[k]);
   }
-  bool Records() const { return Final && RUN_ITEMS.Rpa > 0; }
+  bool Records(Run_Type& run) const { return Final && run.Store.RUN_ITEMS.Rpa > 0; }
   /// A record of the values and one of the standard deviations of slots first .. last.
-  void Record_Pair(const char* key, std::int32_t first, std::int32_t last) const {
+  void Record_Pair(Run_Type& run, const char* key, std::int32_t first, std::int32_t last) const {
     std::vector<float> v, s;
     for (std::int32_t k = first; k <= last; ++k) {
-      v.push_back(V(k));
+      v.push_back(V(run, k));
       s.push_back(W.Sigma[k]);
     }
     const std::string layout = "(A," + std::to_string(v.size()) + "G12.4)";
@@ -58,103 +59,104 @@ void Closing_Blank(const Rows_Type& r) {
 
 bool Interpolated(std::int32_t nba) { return nba >= 2 || nba <= -6; }
 
-void Interpolation_Points(const Rows_Type& r, std::int32_t nba) {
+void Interpolation_Points(Run_Type& run, const Rows_Type& r, std::int32_t nba) {
   const std::int32_t n = std::min(std::abs(nba), IBACP);
   const char* head = " => Background Parameters (linear interpolation)  ==>";
   Heading(r, head, head);
-  r.Out(First, First + n - 1, "G15.6");
-  r.Sum(First, First + n - 1, "G15.6");
+  r.Out(run, First, First + n - 1, "G15.6");
+  r.Sum(run, First, First + n - 1, "G15.6");
 }
 
-void Polynomial(const Rows_Type& r, std::int32_t nba) {
+void Polynomial(Run_Type& run, const Rows_Type& r, std::int32_t nba) {
   const char* head = " => Background Polynomial Parameters ==>";
   Heading(r, head, head);
   const std::int32_t last = nba == -3 ? First + 11 : First + 5;
-  r.Out(First, last, "G12.5");
-  r.Sum(First, last, "G12.5");
+  r.Out(run, First, last, "G12.5");
+  r.Sum(run, First, last, "G12.5");
   Closing_Blank(r);
-  if (!r.Records()) return;
-  r.Record_Pair("BACK ", First, First + 5);
+  if (!r.Records(run)) return;
+  r.Record_Pair(run, "BACK ", First, First + 5);
   if (nba != -3) return;
   // The twelve-term polynomial keeps its second half as pairs of value and deviation, in
   // both records, as the record file has always held them.
   std::vector<float> pairs;
   for (std::int32_t k = First + 6; k <= First + 11; ++k) {
-    pairs.push_back(r.V(k));
+    pairs.push_back(r.V(run, k));
     pairs.push_back(r.W.Sigma[k]);
   }
   orvl::Unit_Write(Rpa_Unit, "(A,12G12.4)", "BACK ", pairs);
   orvl::Unit_Write(Rpa_Unit, "(A,12G12.4)", "SIGM ", pairs);
 }
 
-void Debye_Terms(const Rows_Type& r) {
+void Debye_Terms(Run_Type& run, const Rows_Type& r) {
   constexpr std::int32_t Bc = 26, D = 32;
   if (r.Listed) {
     orvl::Unit_Write(Out_Unit, "(/,A,/,/,A,/)", " => Background Debye-Parameters ==>",
                      "     Bc       DBc       SBc           d       Dd        Sd");
     for (std::int32_t j = 0; j < 6; ++j)
-      orvl::Unit_Write(Out_Unit, "(3F10.4,TR2,3F10.4)", r.V(Bc + j), r.W.Shift[Bc + j], r.W.Sigma[Bc + j], r.V(D + j),
-                       r.W.Shift[D + j], r.W.Sigma[D + j]);
+      orvl::Unit_Write(Out_Unit, "(3F10.4,TR2,3F10.4)", r.V(run, Bc + j), r.W.Shift[Bc + j], r.W.Sigma[Bc + j],
+                       r.V(run, D + j), r.W.Shift[D + j], r.W.Sigma[D + j]);
   }
   if (r.Final) {
     orvl::Unit_Write(Sum_Unit, "(/,A,/,/,A,/)", " => Background Debye-Parameters ==>",
                      "      Bc        SBc            d       Sd");
     for (std::int32_t j = 0; j < 6; ++j)
-      orvl::Unit_Write(Sum_Unit, "(2F10.4,TR2,2F10.4)", r.V(Bc + j), r.W.Sigma[Bc + j], r.V(D + j), r.W.Sigma[D + j]);
+      orvl::Unit_Write(Sum_Unit, "(2F10.4,TR2,2F10.4)", r.V(run, Bc + j), r.W.Sigma[Bc + j], r.V(run, D + j),
+                       r.W.Sigma[D + j]);
     Closing_Blank(r);
   }
-  if (!r.Records()) return;
-  r.Record_Pair("BACQ ", Bc, Bc + 5);
-  r.Record_Pair("BACD ", D, D + 5);
+  if (!r.Records(run)) return;
+  r.Record_Pair(run, "BACQ ", Bc, Bc + 5);
+  r.Record_Pair(run, "BACD ", D, D + 5);
 }
 
 /// Cosine Fourier series (18 coefficients) and Chebychev polynomials (24).
-void Series(const Rows_Type& r, const char* out_head, const char* sum_head, std::int32_t terms) {
+void Series(Run_Type& run, const Rows_Type& r, const char* out_head, const char* sum_head, std::int32_t terms) {
   Heading(r, out_head, sum_head);
-  r.Out(First, First + terms - 1, "G12.5");
-  r.Sum(First, First + terms - 1, "G12.5");
+  r.Out(run, First, First + terms - 1, "G12.5");
+  r.Sum(run, First, First + terms - 1, "G12.5");
   Closing_Blank(r);
-  if (!r.Records()) return;
-  r.Record_Pair("BACK ", First, First + 5);
-  r.Record_Pair("BACK ", First + 6, First + 11);
+  if (!r.Records(run)) return;
+  r.Record_Pair(run, "BACK ", First, First + 5);
+  r.Record_Pair(run, "BACK ", First + 6, First + 11);
 }
 
-void User_Profiles(const Rows_Type& r) {
-  const std::int32_t n = std::clamp(Pattern_Data_Set(r.Pattern).Items.N_Add_Profiles, 0, N_ADD_PROFILES);
+void User_Profiles(Run_Type& run, const Rows_Type& r) {
+  const std::int32_t n = std::clamp(run.Store.Pattern_Data_Set(r.Pattern).Items.N_Add_Profiles, 0, N_ADD_PROFILES);
   if (n == 0) return;
   const char* head = " => Additional background coefficients (linear combination of user-given profiles)";
   Heading(r, head, head);
   const std::int32_t first = Global_Slot::Add_Background + 1;
-  r.Out(first, first + n - 1, "F15.6");
-  r.Sum(first, first + n - 1, "F15.6");
+  r.Out(run, first, first + n - 1, "F15.6");
+  r.Sum(run, first, first + n - 1, "F15.6");
 }
 
 /// The shift c and offset d of the abscissa of a background pattern must stay small: a
 /// refined one that ran away starts again from 0, and stays there, out of the normal
 /// equations, while its solved shift would carry it beyond its bound again.
-void Transform_Guards(std::int32_t p, Global_Work_Type& w) {
+void Transform_Guards(Run_Type& run, std::int32_t p, Global_Work_Type& w) {
   struct Guard {
     std::int32_t Slot;
     float Bound;
   };
   for (Guard g : {Guard{First + 2, 0.1f}, Guard{First + 3, 3.0f}}) {
-    auto& s = GLOBAL_PARAMS(g.Slot, p);
+    auto& s = run.Store.GLOBAL_PARAMS(g.Slot, p);
     if (s.Number == 0 || !(std::fabs(s.Value) > g.Bound)) continue;
     s.Value = 0.0f;
     w.Sigma[g.Slot] = 0.9999f;
-    Hold_At_Bound(s.Number, s.Value, RUN_ITEMS.R_gl * s.Code, -g.Bound, g.Bound);
+    Hold_At_Bound(run, s.Number, s.Value, run.Store.RUN_ITEMS.R_gl * s.Code, -g.Bound, g.Bound);
   }
 }
 
-void Transforming_Coefficients(const Rows_Type& r) {
+void Transforming_Coefficients(Run_Type& run, const Rows_Type& r) {
   if (r.Listed) {
     orvl::Unit_Write(Out_Unit, "(/,A)", " => Background transforming coefficients ==>");
     for (std::int32_t k = First; k <= First + 3; ++k)
-      orvl::Unit_Write(Out_Unit, "(TR10,3F16.6)", r.V(k), r.W.Shift[k], r.W.Sigma[k]);
+      orvl::Unit_Write(Out_Unit, "(TR10,3F16.6)", r.V(run, k), r.W.Shift[k], r.W.Sigma[k]);
   }
   std::array<float, 4> v{}, s{};
   for (std::int32_t j = 0; j < 4; ++j) {
-    v[j] = r.V(First + j);
+    v[j] = r.V(run, First + j);
     s[j] = r.W.Sigma[First + j];
   }
   if (r.Final) {
@@ -164,40 +166,41 @@ void Transforming_Coefficients(const Rows_Type& r) {
     orvl::Unit_Write(Sum_Unit, "(4F14.5)", s);
     Closing_Blank(r);
   }
-  if (!r.Records()) return;
+  if (!r.Records(run)) return;
   orvl::Unit_Write(Rpa_Unit, "(A,4G12.4)", "BACT ", v);
   orvl::Unit_Write(Rpa_Unit, "(A,4G12.4)", "SIGM ", s);
 }
 
 }  // namespace
 
-void Background_Sections(std::int32_t p, Global_Work_Type& w, bool listed, bool final) {
-  const auto& it = Pattern_Data_Set(p).Items;
+void Background_Sections(Run_Type& run, std::int32_t p, Global_Work_Type& w, bool listed, bool final) {
+  const auto& it = run.Store.Pattern_Data_Set(p).Items;
   const std::int32_t nba = it.BKG_SIGN == -1 ? -it.Nba : it.Nba;
-  if (nba == 1) Transform_Guards(p, w);
+  if (nba == 1) Transform_Guards(run, p, w);
   const Rows_Type r{p, w, listed, final};
-  if (Interpolated(nba) && it.BKG_REFINED != 0) Interpolation_Points(r, nba);
+  if (Interpolated(nba) && it.BKG_REFINED != 0) Interpolation_Points(run, r, nba);
   switch (nba) {
     case 0:
     case -3:
-      Polynomial(r, nba);
+      Polynomial(run, r, nba);
       break;
     case -1:
-      Polynomial(r, nba);
-      Debye_Terms(r);
+      Polynomial(run, r, nba);
+      Debye_Terms(run, r);
       break;
     case -4:
-      Series(r, " =>  Cosine Fourier Background Parameters ==>", " => Cosine Fourier Background Parameters ==>", 18);
+      Series(run, r, " =>  Cosine Fourier Background Parameters ==>", " => Cosine Fourier Background Parameters ==>",
+             18);
       break;
     case -5:
-      Series(r, " =>  Chebychev Polynomials Background Parameters ==>",
+      Series(run, r, " =>  Chebychev Polynomials Background Parameters ==>",
              " => Chebychev Polynomials Background Parameters ==>", 24);
       break;
     default:
       break;
   }
-  if (it.MORE == 2 || it.MORE == 3) User_Profiles(r);
-  if (nba == 1) Transforming_Coefficients(r);
+  if (it.MORE == 2 || it.MORE == 3) User_Profiles(run, r);
+  if (nba == 1) Transforming_Coefficients(run, r);
 }
 
 }  // namespace ks

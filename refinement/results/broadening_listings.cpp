@@ -18,9 +18,8 @@ namespace ks {
 
 namespace {
 
-
-float Shift(std::int32_t s) { return PROFILE_SHIFT[static_cast<std::size_t>(s - 1)]; }
-float Sigma(std::int32_t s) { return PROFILE_SIGMA[static_cast<std::size_t>(s - 1)]; }
+float Shift(Run_Type& run, std::int32_t s) { return run.Results.PROFILE_SHIFT[static_cast<std::size_t>(s - 1)]; }
+float Sigma(Run_Type& run, std::int32_t s) { return run.Results.PROFILE_SIGMA[static_cast<std::size_t>(s - 1)]; }
 
 /// The slots first .. first + count - 1.
 std::vector<std::int32_t> Run_Of(std::int32_t first, std::int32_t count) {
@@ -32,33 +31,33 @@ std::vector<std::int32_t> Run_Of(std::int32_t first, std::int32_t count) {
 struct Section_Context {
   std::int32_t pattern;
   std::int32_t phase;
-  float Value(std::int32_t s) const { return PHASE_PARAMS(phase, s, pattern).Value; }
+  float Value(Run_Type& run, std::int32_t s) const { return run.Store.PHASE_PARAMS(phase, s, pattern).Value; }
   /// Value, shift and deviation of each slot.
-  std::vector<float> Triplets(const std::vector<std::int32_t>& slots) const {
+  std::vector<float> Triplets(Run_Type& run, const std::vector<std::int32_t>& slots) const {
     std::vector<float> v;
-    for (std::int32_t s : slots) v.insert(v.end(), {Value(s), Shift(s), Sigma(s)});
+    for (std::int32_t s : slots) v.insert(v.end(), {Value(run, s), Shift(run, s), Sigma(run, s)});
     return v;
   }
   /// Value and deviation of each slot.
-  std::vector<float> Pairs(const std::vector<std::int32_t>& slots) const {
+  std::vector<float> Pairs(Run_Type& run, const std::vector<std::int32_t>& slots) const {
     std::vector<float> v;
-    for (std::int32_t s : slots) v.insert(v.end(), {Value(s), Sigma(s)});
+    for (std::int32_t s : slots) v.insert(v.end(), {Value(run, s), Sigma(run, s)});
     return v;
   }
   /// The record pair "GSTR " values / "SIGM " deviations of the slots.
-  void Strain_Records(std::string_view format, const std::vector<std::int32_t>& slots) const {
+  void Strain_Records(Run_Type& run, std::string_view format, const std::vector<std::int32_t>& slots) const {
     std::vector<float> values, sigmas;
     for (std::int32_t s : slots) {
-      values.push_back(Value(s));
-      sigmas.push_back(Sigma(s));
+      values.push_back(Value(run, s));
+      sigmas.push_back(Sigma(run, s));
     }
     orvl::Unit_Write(Rpa_Unit, format, "GSTR ", values, "SIGM ", sigmas);
   }
   /// All values, then all deviations.
-  std::vector<float> Values_Then_Sigmas(const std::vector<std::int32_t>& slots) const {
+  std::vector<float> Values_Then_Sigmas(Run_Type& run, const std::vector<std::int32_t>& slots) const {
     std::vector<float> v;
-    for (std::int32_t s : slots) v.push_back(Value(s));
-    for (std::int32_t s : slots) v.push_back(Sigma(s));
+    for (std::int32_t s : slots) v.push_back(Value(run, s));
+    for (std::int32_t s : slots) v.push_back(Sigma(run, s));
     return v;
   }
 };
@@ -94,13 +93,13 @@ void Guard_Warning(const char* text) {
   orvl::Write_Record(Out_Unit, text);
 }
 
-void Multi_Axial_Listing(int unit, const Section_Context& x, std::int32_t naxes, const std::array<float, 5>& r,
-                         const std::array<float, 5>& sr, const std::array<float, 5>& f,
+void Multi_Axial_Listing(Run_Type& run, int unit, const Section_Context& x, std::int32_t naxes,
+                         const std::array<float, 5>& r, const std::array<float, 5>& sr, const std::array<float, 5>& f,
                          const std::array<float, 5>& sf) {
-  const auto& pp = Phase_Pattern_Data(x.phase, x.pattern);
+  const auto& pp = run.Store.Phase_Pattern_Data(x.phase, x.pattern);
   orvl::Unit_Write(unit, "(/,/,A)", " =>  March-Dollase multi-axial model for preferred orientation ");
   orvl::Unit_Write(unit, "(A,I5)", "     Number of Preferred Orientation Directions: ", naxes);
-  if (Pattern_Data_Set(x.pattern).Items.Nor == 3)
+  if (run.Store.Pattern_Data_Set(x.pattern).Items.Nor == 3)
     orvl::Unit_Write(unit, "(A,I5)", "     Number of Steps for Integration of cones around (hkl): ",
                      pp.Items.N_Int_steps);
   orvl::Unit_Write(unit, "(A)", "     Pref-hkl         March-Dollase(r)          Fraction  ");
@@ -111,9 +110,9 @@ void Multi_Axial_Listing(int unit, const Section_Context& x, std::int32_t naxes,
 
 }  // namespace
 
-void Multi_Axial_Results(std::int32_t pattern, std::int32_t phase, bool write_long, bool final_cycle) {
+void Multi_Axial_Results(Run_Type& run, std::int32_t pattern, std::int32_t phase, bool write_long, bool final_cycle) {
   const Section_Context x{pattern, phase};
-  const std::int32_t naxes = std::clamp(Phase_Pattern_Data(phase, pattern).Items.naxes, 0, N_PO_AXES);
+  const std::int32_t naxes = std::clamp(run.Store.Phase_Pattern_Data(phase, pattern).Items.naxes, 0, N_PO_AXES);
   if (naxes == 0) return;
   std::array<float, 5> r{}, sr{}, f{}, sf{};
   std::array<bool, 5> r_back{}, f_back{};
@@ -121,22 +120,22 @@ void Multi_Axial_Results(std::int32_t pattern, std::int32_t phase, bool write_lo
   const auto f_slot = [](std::int32_t i) { return Phase_Slot::Fraction + 2 * i; };
   for (std::int32_t i = 1; i <= naxes; ++i) {
     const std::size_t j = static_cast<std::size_t>(i - 1);
-    Param_Slot_Type& rs = PHASE_PARAMS(phase, r_slot(i), pattern);
-    Param_Slot_Type& fs = PHASE_PARAMS(phase, f_slot(i), pattern);
+    Param_Slot_Type& rs = run.Store.PHASE_PARAMS(phase, r_slot(i), pattern);
+    Param_Slot_Type& fs = run.Store.PHASE_PARAMS(phase, f_slot(i), pattern);
     r[j] = rs.Value;
-    sr[j] = Sigma(r_slot(i));
+    sr[j] = Sigma(run, r_slot(i));
     f[j] = fs.Value;
-    sf[j] = Sigma(f_slot(i));
+    sf[j] = Sigma(run, f_slot(i));
     if (r[j] < 0.0f || r[j] > 3.0f) {
       Guard_Warning(" WARNING, March-Dollase parameter diverging, fixed to previous value: Multiplier divided by 2");
-      rs.Value -= Shift(r_slot(i));
+      rs.Value -= Shift(run, r_slot(i));
       rs.Code *= 0.5f;
       r_back[j] = true;
     }
     if (f[j] < 0.0f || f[j] > 1.0f) {
       Guard_Warning(
           " WARNING, Multi-axial MD fraction parameter diverging, fixed to previous value: Multiplier divided by 2");
-      fs.Value -= Shift(f_slot(i));
+      fs.Value -= Shift(run, f_slot(i));
       fs.Code *= 0.5f;
       f_back[j] = true;
     }
@@ -144,23 +143,23 @@ void Multi_Axial_Results(std::int32_t pattern, std::int32_t phase, bool write_lo
   float sum = 0.0f;
   for (std::int32_t i = 1; i < naxes; ++i) sum += f[static_cast<std::size_t>(i - 1)];
   f[static_cast<std::size_t>(naxes - 1)] = 1.0f - sum;
-  PHASE_PARAMS(phase, f_slot(naxes), pattern).Value = 1.0f - sum;
+  run.Store.PHASE_PARAMS(phase, f_slot(naxes), pattern).Value = 1.0f - sum;
   if (1.0f - sum < 0.0f) {
     Guard_Warning(" WARNING, Inconsistent Multi-axial MD fraction parameters, fixing all to 1.0/naxes");
     for (std::int32_t i = 1; i <= naxes; ++i)
-      PHASE_PARAMS(phase, f_slot(i), pattern).Value = 1.0f / static_cast<float>(naxes);
+      run.Store.PHASE_PARAMS(phase, f_slot(i), pattern).Value = 1.0f / static_cast<float>(naxes);
   }
   // A parameter put back stays where it is now, out of the normal equations, while the
   // solved shift would carry it out of its range again.
   for (std::int32_t i = 1; i <= naxes; ++i) {
     const std::size_t j = static_cast<std::size_t>(i - 1);
-    const Param_Slot_Type& rs = PHASE_PARAMS(phase, r_slot(i), pattern);
-    const Param_Slot_Type& fs = PHASE_PARAMS(phase, f_slot(i), pattern);
-    if (r_back[j]) Hold_At_Bound(rs.Number, rs.Value, RUN_ITEMS.R_pr * rs.Code, 0.0f, 3.0f);
-    if (f_back[j]) Hold_At_Bound(fs.Number, fs.Value, RUN_ITEMS.R_pr * fs.Code, 0.0f, 1.0f);
+    const Param_Slot_Type& rs = run.Store.PHASE_PARAMS(phase, r_slot(i), pattern);
+    const Param_Slot_Type& fs = run.Store.PHASE_PARAMS(phase, f_slot(i), pattern);
+    if (r_back[j]) Hold_At_Bound(run, rs.Number, rs.Value, run.Store.RUN_ITEMS.R_pr * rs.Code, 0.0f, 3.0f);
+    if (f_back[j]) Hold_At_Bound(run, fs.Number, fs.Value, run.Store.RUN_ITEMS.R_pr * fs.Code, 0.0f, 1.0f);
   }
-  if (write_long) Multi_Axial_Listing(Out_Unit, x, naxes, r, sr, f, sf);
-  if (final_cycle) Multi_Axial_Listing(Sum_Unit, x, naxes, r, sr, f, sf);
+  if (write_long) Multi_Axial_Listing(run, Out_Unit, x, naxes, r, sr, f, sf);
+  if (final_cycle) Multi_Axial_Listing(run, Sum_Unit, x, naxes, r, sr, f, sf);
 }
 
 namespace {
@@ -236,8 +235,8 @@ std::vector<Coefficient_Line_Type> Shift_Table(std::int32_t mods) {
 
 constexpr std::array<const char*, 5> Shift_Texts{"H + ", "K + ", "L = ", "n +/- ", "   Shift-param:"};
 
-void Additional_Shifts(const Section_Context& x, bool write_long, bool final_cycle) {
-  const Phase_Data_Type& ph = Phase_Data_Set(x.phase);
+void Additional_Shifts(Run_Type& run, const Section_Context& x, bool write_long, bool final_cycle) {
+  const Phase_Data_Type& ph = run.Store.Phase_Data_Set(x.phase);
   const std::int32_t mods = ph.Items.ModS;
   const std::vector<std::int32_t> global{Phase_Slot::Shift1, Phase_Slot::Shift2, Phase_Slot::Shift3};
   const std::int32_t conditions = mods <= -2 && mods >= -10 ? -mods : 0;
@@ -247,7 +246,7 @@ void Additional_Shifts(const Section_Context& x, bool write_long, bool final_cyc
     if (mods == 1 || mods == 2) {
       orvl::Unit_Write(Out_Unit, "(A,A)", "    Shift1   delta   Sigma   Shift2   delta   Sigma ",
                        "  Shift3   delta   Sigma ");
-      orvl::Unit_Write(Out_Unit, "(1(TR1,5(3F8.4,TR1)))", x.Triplets(global));
+      orvl::Unit_Write(Out_Unit, "(1(TR1,5(3F8.4,TR1)))", x.Triplets(run, global));
     }
     for (const auto& line : Shift_Table(mods)) {
       orvl::Unit_Write(Out_Unit, "(A)", line.Out_Header);
@@ -255,22 +254,22 @@ void Additional_Shifts(const Section_Context& x, bool write_long, bool final_cyc
       orvl::Unit_Write(Out_Unit,
                        six ? std::string("(1(TR1,6(3F7.3,TR1)))")
                            : Repeat_Format("(1(TR1,", static_cast<std::size_t>(line.Count), "(3F8.4,TR1)))", ""),
-                       x.Triplets(Run_Of(line.First, line.Count)));
+                       x.Triplets(run, Run_Of(line.First, line.Count)));
     }
     for (std::int32_t c = 1; c <= conditions; ++c)
       Condition_Row(Out_Unit, "(1(TR3,5(I3,A),3F12.5))", condition(c), Shift_Texts,
-                    x.Triplets({Phase_Slot::Shift_Coefficients - 1 + c}));
+                    x.Triplets(run, {Phase_Slot::Shift_Coefficients - 1 + c}));
     orvl::Unit_Write(Out_Unit, "(/,/)");
   }
   if (final_cycle) {
     orvl::Unit_Write(Sum_Unit, "(/,A,/)", " => Additional Shift Parameters");
     if (mods == 1 || mods == 2) {
       orvl::Unit_Write(Sum_Unit, "(TR22,A)", " Shift1    Shift2    Shift3");
-      orvl::Unit_Write(Sum_Unit, "(TR22,3F10.5,/,TR22,3F10.5)", x.Values_Then_Sigmas(global));
+      orvl::Unit_Write(Sum_Unit, "(TR22,3F10.5,/,TR22,3F10.5)", x.Values_Then_Sigmas(run, global));
     }
     for (std::int32_t c = 1; c <= conditions; ++c)
       Condition_Row(Sum_Unit, "(1(TR3,5(I3,A),2F12.5))", condition(c), Shift_Texts,
-                    x.Pairs({Phase_Slot::Shift_Coefficients - 1 + c}));
+                    x.Pairs(run, {Phase_Slot::Shift_Coefficients - 1 + c}));
   }
 }
 
@@ -282,8 +281,8 @@ void Additional_Shifts(const Section_Context& x, bool write_long, bool final_cyc
 constexpr std::int32_t Size_Condition_Slot = 50;
 constexpr std::array<const char*, 5> Size_Texts{" H + ", " K + ", " L = ", " n +/- ", "   Size-param:"};
 
-void Size_Sections(const Section_Context& x, bool write_long, bool final_cycle) {
-  const Phase_Data_Type& ph = Phase_Data_Set(x.phase);
+void Size_Sections(Run_Type& run, const Section_Context& x, bool write_long, bool final_cycle) {
+  const Phase_Data_Type& ph = run.Store.Phase_Data_Set(x.phase);
   const std::int32_t model = ph.Items.Size_Model;
   if (model >= -9 && model <= -2) {
     constexpr const char* Title = " => Size-broadening parameters + hkl-conditions:";
@@ -296,7 +295,7 @@ void Size_Sections(const Section_Context& x, bool write_long, bool final_cycle) 
         const std::vector<std::int32_t> slot{Size_Condition_Slot + c};
         Condition_Row(unit, long_form ? "(1(TR3,5(F6.2,A),3F12.5))" : "(1(TR3,5(F6.2,A),2F12.5))",
                       ph.Size_Cond[static_cast<std::size_t>(c - 1)].N, Size_Texts,
-                      long_form ? x.Triplets(slot) : x.Pairs(slot));
+                      long_form ? x.Triplets(run, slot) : x.Pairs(run, slot));
       }
     }
     return;
@@ -306,24 +305,24 @@ void Size_Sections(const Section_Context& x, bool write_long, bool final_cycle) 
                                   : " => Spherical Harmonics coeff.(size):";
   const auto slots = Run_Of(Phase_Slot::LorSiz, 9);
   if (write_long) orvl::Unit_Write(Out_Unit, "(/,A)", title);
-  if (write_long) orvl::Unit_Write(Out_Unit, "(3(/,3(TR1,3F14.6)))", x.Triplets(slots));
+  if (write_long) orvl::Unit_Write(Out_Unit, "(3(/,3(TR1,3F14.6)))", x.Triplets(run, slots));
   if (final_cycle) orvl::Unit_Write(Sum_Unit, "(/,A)", title);
-  if (final_cycle) orvl::Unit_Write(Sum_Unit, "(3(/,3(TR1,2F11.5)))", x.Pairs(slots));
+  if (final_cycle) orvl::Unit_Write(Sum_Unit, "(3(/,3(TR1,2F11.5)))", x.Pairs(run, slots));
 }
 
-void Generalized_Size(const Section_Context& x, bool write_long, bool final_cycle) {
-  const std::int32_t str = Phase_Data_Set(x.phase).Items.Str;
+void Generalized_Size(Run_Type& run, const Section_Context& x, bool write_long, bool final_cycle) {
+  const std::int32_t str = run.Store.Phase_Data_Set(x.phase).Items.Str;
   if (str != 2 && str != 3) return;
   const auto slots = Run_Of(Phase_Slot::LorSiz, 6);
   constexpr const char* Title = " => Generalized size parameters ==>";
   if (write_long) {
     orvl::Unit_Write(Out_Unit, "(/,/,A,/,/)", Title);
-    orvl::Unit_Write(Out_Unit, "(TR2,9F12.4,/,TR2,9F12.4)", x.Triplets(slots));
+    orvl::Unit_Write(Out_Unit, "(TR2,9F12.4,/,TR2,9F12.4)", x.Triplets(run, slots));
   }
   if (final_cycle) {
     // The values and deviations are written once, whether or not records are kept.
     orvl::Unit_Write(Sum_Unit, "(/,A,/)", Title);
-    orvl::Unit_Write(Sum_Unit, "(6F12.6,/,6F12.6)", x.Values_Then_Sigmas(slots));
+    orvl::Unit_Write(Sum_Unit, "(6F12.6,/,6F12.6)", x.Values_Then_Sigmas(run, slots));
     orvl::Write_Record(Sum_Unit, " ");
   }
 }
@@ -385,29 +384,28 @@ std::vector<Coefficient_Line_Type> Strain_Table(std::int32_t model) {
   }
 }
 
-void Additional_Strain(const Section_Context& x, bool write_long, bool final_cycle) {
+void Additional_Strain(Run_Type& run, const Section_Context& x, bool write_long, bool final_cycle) {
   const auto slots = Run_Of(21, 5);
   if (write_long) {
     orvl::Unit_Write(Out_Unit, "(/,/,A,/,/)", " => Additional strain parameters:");
-    orvl::Unit_Write(Out_Unit, "(1(TR1,5(3F8.2,TR1)))", x.Triplets(slots));
+    orvl::Unit_Write(Out_Unit, "(1(TR1,5(3F8.2,TR1)))", x.Triplets(run, slots));
     orvl::Unit_Write(Out_Unit, "(/,/)");
   }
   if (final_cycle) {
     orvl::Unit_Write(Sum_Unit, "(/,A,/)", " => Additional strain parameters ==>");
-    orvl::Unit_Write(Sum_Unit, "(5F10.5,/,5F10.5)", x.Values_Then_Sigmas(slots));
+    orvl::Unit_Write(Sum_Unit, "(5F10.5,/,5F10.5)", x.Values_Then_Sigmas(run, slots));
   }
 }
 
-void Generalized_Shkl(const Section_Context& x, bool write_long, bool final_cycle) {
-  const std::int32_t model = Phase_Data_Set(x.phase).Items.Strain_Model;
+void Generalized_Shkl(Run_Type& run, const Section_Context& x, bool write_long, bool final_cycle) {
+  const std::int32_t model = run.Store.Phase_Data_Set(x.phase).Items.Strain_Model;
   const auto table = Strain_Table(model);
   if (write_long) {
     orvl::Unit_Write(Out_Unit, "(/,A,/)", " => Generalized S_HKL strain parameters:");
     for (const auto& line : table) {
       orvl::Write_Record(Out_Unit, line.Out_Header);
-      orvl::Unit_Write(Out_Unit,
-                       Repeat_Format("(1(TR1,", static_cast<std::size_t>(line.Count), "(3F12.6,TR1)))", ""),
-                       x.Triplets(Run_Of(line.First, line.Count)));
+      orvl::Unit_Write(Out_Unit, Repeat_Format("(1(TR1,", static_cast<std::size_t>(line.Count), "(3F12.6,TR1)))", ""),
+                       x.Triplets(run, Run_Of(line.First, line.Count)));
     }
   }
   if (!final_cycle) return;
@@ -419,105 +417,109 @@ void Generalized_Shkl(const Section_Context& x, bool write_long, bool final_cycl
     if (model == 1 && i == 0) format = "(5F12.6,/,5F12.5)";
     if (model == 1 && i == 1) format = "(5F12.5,/,5F12.6)";
     orvl::Write_Record(Sum_Unit, line.Sum_Header);
-    orvl::Unit_Write(Sum_Unit, format, x.Values_Then_Sigmas(Run_Of(line.First, line.Count)));
+    orvl::Unit_Write(Sum_Unit, format, x.Values_Then_Sigmas(run, Run_Of(line.First, line.Count)));
   }
-  if (RUN_ITEMS.Rpa <= 0) return;
+  if (run.Store.RUN_ITEMS.Rpa <= 0) return;
   for (const auto& line : table) {
     const std::size_t n = static_cast<std::size_t>(line.Count);
-    x.Strain_Records("(A," + std::to_string(n) + "F12.6,/,A," + std::to_string(n) + "F12.6)",
+    x.Strain_Records(run, "(A," + std::to_string(n) + "F12.6,/,A," + std::to_string(n) + "F12.6)",
                      Run_Of(line.First, line.Count));
   }
 }
 
 /// Ten coefficients of slots 18 to 27 in two rows: generalized or spherical-harmonics strain.
-void Ten_Strain_Coefficients(const Section_Context& x, bool write_long, bool final_cycle, bool harmonics) {
+void Ten_Strain_Coefficients(Run_Type& run, const Section_Context& x, bool write_long, bool final_cycle,
+                             bool harmonics) {
   const auto first = Run_Of(18, 5), second = Run_Of(23, 5);
   const char* out_row = harmonics ? "(1(TR1,5(3F12.6,TR1)))" : "(1(TR1,5(3F8.2,TR1)))";
   const char* sum_row = harmonics ? "(5F12.6,/,5F12.6)" : "(5F10.5,/,5F10.5)";
   if (write_long) {
     orvl::Unit_Write(Out_Unit, "(/,/,A,/,/)",
                      harmonics ? " => Spherical harmonics strain parameters:" : " => Generalized strain parameters:");
-    orvl::Unit_Write(Out_Unit, out_row, x.Triplets(first));
+    orvl::Unit_Write(Out_Unit, out_row, x.Triplets(run, first));
     orvl::Unit_Write(Out_Unit, "(/,/)");
-    orvl::Unit_Write(Out_Unit, out_row, x.Triplets(second));
+    orvl::Unit_Write(Out_Unit, out_row, x.Triplets(run, second));
   }
   if (!final_cycle) return;
   orvl::Unit_Write(Sum_Unit, "(/,A,/)",
                    harmonics ? " => Spherical harmonics strain parameters ==>" : " => Generalized strain parameters ==>");
-  orvl::Unit_Write(Sum_Unit, sum_row, x.Values_Then_Sigmas(first));
-  orvl::Unit_Write(Sum_Unit, sum_row, x.Values_Then_Sigmas(second));
+  orvl::Unit_Write(Sum_Unit, sum_row, x.Values_Then_Sigmas(run, first));
+  orvl::Unit_Write(Sum_Unit, sum_row, x.Values_Then_Sigmas(run, second));
   orvl::Write_Record(Sum_Unit, " ");
-  if (harmonics || RUN_ITEMS.Rpa <= 0) return;
-  for (const auto* row : {&first, &second})
-    x.Strain_Records("(A,5F10.5,/,A,5F10.5)", *row);
+  if (harmonics || run.Store.RUN_ITEMS.Rpa <= 0) return;
+  for (const auto* row : {&first, &second}) x.Strain_Records(run, "(A,5F10.5,/,A,5F10.5)", *row);
 }
 
-void Strain_Mixing(const Section_Context& x, bool write_long, bool final_cycle) {
-  if (!Has_Strain_Mixing_Line(Shape_Of(Phase_Pattern_Data(x.phase, x.pattern).Items.Npr))) return;
+void Strain_Mixing(Run_Type& run, const Section_Context& x, bool write_long, bool final_cycle) {
+  if (!Has_Strain_Mixing_Line(Shape_Of(run.Store.Phase_Pattern_Data(x.phase, x.pattern).Items.Npr))) return;
   constexpr const char* Title = " =>   Lorentzian-Anisotropic-Strain Mixing Parameter";
   const std::vector<std::int32_t> slot{Phase_Slot::Strain_Lorentzian};
   if (write_long) {
     orvl::Unit_Write(Out_Unit, "(/,A)", Title);
-    orvl::Unit_Write(Out_Unit, "(TR5,3F12.6)", x.Triplets(slot));
+    orvl::Unit_Write(Out_Unit, "(TR5,3F12.6)", x.Triplets(run, slot));
   }
   if (final_cycle) {
     orvl::Unit_Write(Sum_Unit, "(/,A)", Title);
-    orvl::Unit_Write(Sum_Unit, "(TR5,2F12.6)", x.Pairs(slot));
+    orvl::Unit_Write(Sum_Unit, "(TR5,2F12.6)", x.Pairs(run, slot));
   }
 }
 
-void Strain_Sections(const Section_Context& x, bool write_long, bool final_cycle) {
-  const auto& it = Phase_Data_Set(x.phase).Items;
+void Strain_Sections(Run_Type& run, const Section_Context& x, bool write_long, bool final_cycle) {
+  const auto& it = run.Store.Phase_Data_Set(x.phase).Items;
   const bool model = it.Strain_Model != 0;
   if (it.Str == 1 || it.Str == 3) {
     if (!model) {
-      Ten_Strain_Coefficients(x, write_long, final_cycle, false);
+      Ten_Strain_Coefficients(run, x, write_long, final_cycle, false);
       return;
     }
-    Generalized_Shkl(x, write_long, final_cycle);
+    Generalized_Shkl(run, x, write_long, final_cycle);
   } else if (it.Str == 4) {
-    Ten_Strain_Coefficients(x, write_long, final_cycle, true);
+    Ten_Strain_Coefficients(run, x, write_long, final_cycle, true);
   }
-  if (model) Strain_Mixing(x, write_long, final_cycle);
+  if (model) Strain_Mixing(run, x, write_long, final_cycle);
 }
 
 // ---------------------------------------------------------------------------
 // Special reflections
 // ---------------------------------------------------------------------------
 
-void Special_Reflections(const Section_Context& x) {
-  const std::int32_t ns = Phase_Pattern_Data(x.phase, x.pattern).Items.Nsp_Ref;
+void Special_Reflections(Run_Type& run, const Section_Context& x) {
+  const std::int32_t ns = run.Store.Phase_Pattern_Data(x.phase, x.pattern).Items.Nsp_Ref;
   if (ns <= 0) return;
   orvl::Unit_Write(Out_Unit, "(/,/,A,/,A,A)", " => Parameters of special reflections selected by the user:",
                    "   h   k   l  nvk      D-HG^2      Sigma       D-HL       Sigma       Shift       Sigma",
                    "     Del_U/sig1    Sigma     Del_Y/gam2    Sigma");
   // Blocks of five slots per reflection, after those of the lower-numbered phases.
   std::int32_t before = 0;
-  for (std::int32_t p = 1; p < x.phase; ++p) before += std::max(0, Phase_Pattern_Data(p, x.pattern).Items.Nsp_Ref);
-  const std::int32_t base = std::max(Phase_Data_Set(x.phase).Items.Last_Slot, Phase_Slot::Further);
-  const char* format = Pattern_Data_Set(x.pattern).Items.Uni == 1 ? "(3i4,i5,2f12.3,8f12.5)" : "(3i4,i5,10f12.5)";
-  const bool table = Special_Refl.Allocated() && x.phase <= Special_Refl.Upper(2) && x.pattern <= Special_Refl.Upper(3);
+  for (std::int32_t p = 1; p < x.phase; ++p)
+    before += std::max(0, run.Store.Phase_Pattern_Data(p, x.pattern).Items.Nsp_Ref);
+  const std::int32_t base = std::max(run.Store.Phase_Data_Set(x.phase).Items.Last_Slot, Phase_Slot::Further);
+  const char* format =
+      run.Store.Pattern_Data_Set(x.pattern).Items.Uni == 1 ? "(3i4,i5,2f12.3,8f12.5)" : "(3i4,i5,10f12.5)";
+  const bool table = run.Store.Special_Refl.Allocated() && x.phase <= run.Store.Special_Refl.Upper(2) &&
+                     x.pattern <= run.Store.Special_Refl.Upper(3);
   for (std::int32_t m = 1; m <= ns; ++m) {
     std::array<std::int32_t, 4> hkl{};
-    if (table && m <= Special_Refl.Upper(1))
-      for (std::int32_t c = 0; c < 4; ++c) hkl[static_cast<std::size_t>(c)] = Special_Refl(c + 1, m, x.phase, x.pattern);
+    if (table && m <= run.Store.Special_Refl.Upper(1))
+      for (std::int32_t c = 0; c < 4; ++c)
+        hkl[static_cast<std::size_t>(c)] = run.Store.Special_Refl(c + 1, m, x.phase, x.pattern);
     std::vector<std::int32_t> slots;
     for (std::int32_t j = 1; j <= 5; ++j) slots.push_back(std::min(base + 5 * (before + m - 1) + j, MPAR));
-    orvl::Unit_Write(Out_Unit, format, hkl, x.Pairs(slots));
+    orvl::Unit_Write(Out_Unit, format, hkl, x.Pairs(run, slots));
   }
 }
 
 }  // namespace
 
-void Broadening_Listings(std::int32_t pattern, std::int32_t phase, bool write_long, bool final_cycle) {
+void Broadening_Listings(Run_Type& run, std::int32_t pattern, std::int32_t phase, bool write_long, bool final_cycle) {
   const Section_Context x{pattern, phase};
-  const auto& it = Phase_Data_Set(phase).Items;
-  if (it.Sol != 0) Additional_Shifts(x, write_long, final_cycle);
-  if (it.Strain_Model > 8 && it.Str == 0) Additional_Strain(x, write_long, final_cycle);
-  Size_Sections(x, write_long, final_cycle);
-  Strain_Sections(x, write_long, final_cycle);
-  Generalized_Size(x, write_long, final_cycle);
-  if (write_long) Special_Reflections(x);
+  const auto& it = run.Store.Phase_Data_Set(phase).Items;
+  if (it.Sol != 0) Additional_Shifts(run, x, write_long, final_cycle);
+  if (it.Strain_Model > 8 && it.Str == 0) Additional_Strain(run, x, write_long, final_cycle);
+  Size_Sections(run, x, write_long, final_cycle);
+  Strain_Sections(run, x, write_long, final_cycle);
+  Generalized_Size(run, x, write_long, final_cycle);
+  if (write_long) Special_Reflections(run, x);
 }
 
 }  // namespace ks

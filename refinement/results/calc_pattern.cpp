@@ -32,21 +32,23 @@ std::int32_t Grid_Point(float limit, float thmin, float step, std::int32_t n, bo
 
 }  // namespace
 
-void WRITE_CALC_XY(std::int32_t pattern, float ymax) {
-  if (pattern < 1 || pattern > NPATT || !YC.Allocated() || pattern > static_cast<std::int32_t>(YC.Extent(1))) return;
+void WRITE_CALC_XY(Run_Type& run, std::int32_t pattern, float ymax) {
+  if (pattern < 1 || pattern > NPATT || !run.Store.YC.Allocated() ||
+      pattern > static_cast<std::int32_t>(run.Store.YC.Extent(1)))
+    return;
   const std::int32_t p = pattern;
-  const auto& it = Pattern_Data_Set(p).Items;
-  const std::int32_t n = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(YC.Extent(0)));
+  const auto& it = run.Store.Pattern_Data_Set(p).Items;
+  const std::int32_t n = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(run.Store.YC.Extent(0)));
   const std::string data = orvl::Trim_Text(CODEFIL(p));
   const std::string name = data + ".calc";
   const int unit = orvl::Find_Free_Unit_Number();
   if (orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
-    Results_Error = true;
-    Results_Error_Text = " => Error opening file: " + name;
-    WRITE_MESSAGE(Results_Error_Text);
+    run.Results.Results_Error = true;
+    run.Results.Results_Error_Text = " => Error opening file: " + name;
+    WRITE_MESSAGE(run.Results.Results_Error_Text);
     return;
   }
-  const std::string title = orvl::Trim_Text(RUN_ITEMS.Title);
+  const std::string title = orvl::Trim_Text(run.Store.RUN_ITEMS.Title);
   std::vector<float> yc;
   if (it.CONST_STEP == 1) {
     const double y = ymax;
@@ -60,20 +62,21 @@ void WRITE_CALC_XY(std::int32_t pattern, float ymax) {
     orvl::Unit_Write(unit, "(3F15.6,A,F10.3)", it.PLOT_XMIN, it.Step, it.PLOT_XMAX, "   TSAMP ", it.TSAMP);
     const std::int32_t i1 = Grid_Point(it.PLOT_XMIN, it.Thmin, it.Step, n, false);
     const std::int32_t i2 = Grid_Point(it.PLOT_XMAX, it.Thmin, it.Step, n, true);
-    for (std::int32_t i = i1; i <= i2; ++i) yc.push_back(YC(i, p));
+    for (std::int32_t i = i1; i <= i2; ++i) yc.push_back(run.Store.YC(i, p));
     orvl::Unit_Write(unit, layout, yc);
   } else {
     orvl::Write_Record(unit, "XYDATA");
     orvl::Write_Record(unit, "! Calculated pattern for data  file: " + data);
-    orvl::Write_Record(unit, "! Calculated pattern using PCR file: " + orvl::Trim_Text(JOB_CODE));
+    orvl::Write_Record(unit, "! Calculated pattern using PCR file: " + orvl::Trim_Text(run.Store.JOB_CODE));
     orvl::Write_Record(unit, "! Step size is not constant");
     orvl::Write_Record(unit, "! TITLE: " + title);
     orvl::Unit_Write(unit, "(A,F10.3)", "TEMP  ", it.TSAMP);
     std::vector<float> x(static_cast<std::size_t>(n));
-    for (std::int32_t i = 1; i <= n; ++i) x[static_cast<std::size_t>(i - 1)] = TXV(i, p);
+    for (std::int32_t i = 1; i <= n; ++i) x[static_cast<std::size_t>(i - 1)] = run.Store.TXV(i, p);
     const std::int32_t i1 = orvl::Locate_In_Sorted(x, n, it.PLOT_XMIN);
     const std::int32_t i2 = orvl::Locate_In_Sorted(x, n, it.PLOT_XMAX);
-    for (std::int32_t i = std::max(i1, 1); i <= i2; ++i) orvl::Unit_Write(unit, "(2F14.4)", TXV(i, p), YC(i, p));
+    for (std::int32_t i = std::max(i1, 1); i <= i2; ++i)
+      orvl::Unit_Write(unit, "(2F14.4)", run.Store.TXV(i, p), run.Store.YC(i, p));
   }
   Close_Output_Unit(unit);
 }

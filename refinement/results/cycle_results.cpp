@@ -19,28 +19,28 @@ namespace ks {
 
 namespace {
 
-
-bool Pattern_Active(std::int32_t p) { return Pattern_Data_Set(p).Items.PATTERN_REFINED != 0; }
-bool Pattern_Integrated(std::int32_t p) { return INTEGRATED_DATA(p); }
-bool Contributes(std::int32_t phase, std::int32_t p) {
-  return Phase_Pattern_Data(phase, p).Items.Contribution != 0;
+bool Pattern_Active(Run_Type& run, std::int32_t p) { return run.Store.Pattern_Data_Set(p).Items.PATTERN_REFINED != 0; }
+bool Pattern_Integrated(Run_Type& run, std::int32_t p) { return run.Store.INTEGRATED_DATA(p); }
+bool Contributes(Run_Type& run, std::int32_t phase, std::int32_t p) {
+  return run.Store.Phase_Pattern_Data(phase, p).Items.Contribution != 0;
 }
-std::int32_t Patterns() { return std::min(NPATTERNS, NPATT); }
-std::int32_t Phases() { return std::min(NPHASE, NPHT); }
+std::int32_t Patterns(Run_Type& run) { return std::min(run.Store.NPATTERNS, NPATT); }
+std::int32_t Phases(Run_Type& run) { return std::min(run.Store.NPHASE, NPHT); }
 
 /// The phase number of a record with a one-digit field: phases 10 to 16 take two digits
 /// instead of an asterisk, so that their records stay readable.
 const char* Phase_Digits(std::int32_t phase) { return phase <= 9 ? "I1" : "I2"; }
 
-Fit_Labels_Type Fit_Labels() {
+Fit_Labels_Type Fit_Labels(Run_Type& run) {
   Fit_Labels_Type labels;
   labels.fill("L.S.");
-  for (std::int32_t p = 1; p <= Patterns(); ++p)
-    if (Pattern_Active(p) && Pattern_Data_Set(p).Items.Iwg == 1) labels[static_cast<std::size_t>(p - 1)] = "M.L.";
+  for (std::int32_t p = 1; p <= Patterns(run); ++p)
+    if (Pattern_Active(run, p) && run.Store.Pattern_Data_Set(p).Items.Iwg == 1)
+      labels[static_cast<std::size_t>(p - 1)] = "M.L.";
   return labels;
 }
 
-void Write_Banner(std::int32_t cycle, std::int32_t status, bool listed, bool final) {
+void Write_Banner(Run_Type& run, std::int32_t cycle, std::int32_t status, bool listed, bool final) {
   if (listed) orvl::Unit_Write(Out_Unit, "(' ',120('+'),/,/,A,I4)", " => CYCLE No.: ", cycle);
   if (status == 123) {
     WRITE_MESSAGE(" ");
@@ -50,14 +50,14 @@ void Write_Banner(std::int32_t cycle, std::int32_t status, bool listed, bool fin
   }
   if (final) {
     orvl::Unit_Write(Sum_Unit, "(/,A,/)", " ==> RESULTS OF REFINEMENT:");
-    orvl::Unit_Write(Sum_Unit, "(/,A,I4,/)", " => No. of fitted parameters: ", NPAR_REFINED);
+    orvl::Unit_Write(Sum_Unit, "(/,A,I4,/)", " => No. of fitted parameters: ", run.Store.NPAR_REFINED);
   }
 }
 
 /// Row 7 and row 8: the phase header of .out, the summary header with the reflection
 /// counts, and the phase records.
-void Write_Phase_Header(std::int32_t g, bool listed, bool final) {
-  const auto& ph = Phase_Data_Set(g);
+void Write_Phase_Header(Run_Type& run, std::int32_t g, bool listed, bool final) {
+  const auto& ph = run.Store.Phase_Data_Set(g);
   const std::string name = orvl::Pad_Text(ph.Name, 164);
   if (listed)
     orvl::Unit_Write(Out_Unit, "(' ',87('-'),/,A,I2,A,A70,/,' ',87('-'))", " => Phase ", g, " Name: ",
@@ -66,85 +66,86 @@ void Write_Phase_Header(std::int32_t g, bool listed, bool final) {
   const std::string rule(78, '-');
   orvl::Unit_Write(Sum_Unit, "(/,A,/,A,I2,TR1,A40,A20,/,A,/)", rule, " => Phase No. ", g, name.substr(0, 40),
                    orvl::Pad_Text(ph.Space_Group_Symbol, 20), rule);
-  for (std::int32_t p = 1; p <= Patterns(); ++p) {
-    if (!Pattern_Active(p) || !Contributes(g, p)) continue;
-    const auto& it = Pattern_Data_Set(p).Items;
-    const std::int32_t count = std::abs(Phase_Pattern_Data(g, p).Items.Irf) == 4 ? NREF_SECOND(g, p) : NREF(g, p);
+  for (std::int32_t p = 1; p <= Patterns(run); ++p) {
+    if (!Pattern_Active(run, p) || !Contributes(run, g, p)) continue;
+    const auto& it = run.Store.Pattern_Data_Set(p).Items;
+    const std::int32_t count = std::abs(run.Store.Phase_Pattern_Data(g, p).Items.Irf) == 4 ? run.Store.NREF_SECOND(g, p)
+                                                                                           : run.Store.NREF(g, p);
     const char* mark = std::fabs(it.Lambda1 - it.Lambda2) > 1.0e-6f ? "/2" : "  ";
     orvl::Unit_Write(Sum_Unit, "(A,I3,A,I6,A,/)", " =>  No. of reflections for pattern#: ", p, ":", count, mark);
   }
-  if (RUN_ITEMS.Rpa <= 0) return;
+  if (run.Store.RUN_ITEMS.Rpa <= 0) return;
   orvl::Unit_Write(Rpa_Unit, std::string("(A,") + Phase_Digits(g) + ",TR1,A30)", "PHAS", g, name.substr(0, 30));
   orvl::Unit_Write(Rpa_Unit, "(A,A20)", "SPGR ", orvl::Pad_Text(ph.Space_Group_Symbol, 20));
-  orvl::Unit_Write(Rpa_Unit, "(A,I4)", "NATM ", NATM(g));
-  orvl::Unit_Write(Rpa_Unit, "(A,4I4)", "COND ", ph.Items.Jbt, Extra_Parameter_Code(g), ph.Items.Str,
+  orvl::Unit_Write(Rpa_Unit, "(A,I4)", "NATM ", run.Store.NATM(g));
+  orvl::Unit_Write(Rpa_Unit, "(A,4I4)", "COND ", ph.Items.Jbt, Extra_Parameter_Code(run, g), ph.Items.Str,
                    ph.Items.Furth);
 }
 
 /// Rows 9 to 14 for phase g.
-void Phase_Sections(std::int32_t g, std::int32_t& n, bool listed, bool final, Recorded_Flags& recorded) {
-  const auto& it = Phase_Data_Set(g).Items;
-  if (Phase_Has_Atoms(g)) {
+void Phase_Sections(Run_Type& run, std::int32_t g, std::int32_t& n, bool listed, bool final, Recorded_Flags& recorded) {
+  const auto& it = run.Store.Phase_Data_Set(g).Items;
+  if (Phase_Has_Atoms(run, g)) {
     if (Model_Of(it.Jbt) == Phase_Kind::Rigid_Body)
-      RIGID_BODY_RESULTS(g, n, listed, final, recorded);
+      RIGID_BODY_RESULTS(run, g, n, listed, final, recorded);
     else
-      ATOM_RESULTS(g, n, listed, final, recorded);
-    const std::int32_t code = Extra_Parameter_Code(g);
-    if (code == 3 || code == 4) FORM_FACTOR_RESULTS(g, n, listed, final, recorded);
+      ATOM_RESULTS(run, g, n, listed, final, recorded);
+    const std::int32_t code = Extra_Parameter_Code(run, g);
+    if (code == 3 || code == 4) FORM_FACTOR_RESULTS(run, g, n, listed, final, recorded);
   }
-  if (it.Dis > 0 || it.Ang > 0) RESTRAINT_RESULTS(g, listed, final);
-  if (Phase_Is_Magnetic(g)) {
+  if (it.Dis > 0 || it.Ang > 0) RESTRAINT_RESULTS(run, g, listed, final);
+  if (Phase_Is_Magnetic(run, g)) {
     if (Model_Of(it.Jbt) == Phase_Kind::Modulated)
-      SUPERSPACE_MOMENT_RESULTS(g, n, listed, final, recorded);
+      SUPERSPACE_MOMENT_RESULTS(run, g, n, listed, final, recorded);
     else
-      MAG_WRITE(g, n, listed, final, recorded);
+      MAG_WRITE(run, g, n, listed, final, recorded);
   }
-  for (std::int32_t p = 1; p <= Patterns(); ++p)
-    if (Pattern_Active(p) && Contributes(g, p)) PROFILE_RESULTS(p, g, n, listed, final, recorded);
+  for (std::int32_t p = 1; p <= Patterns(run); ++p)
+    if (Pattern_Active(run, p) && Contributes(run, g, p)) PROFILE_RESULTS(run, p, g, n, listed, final, recorded);
 }
 
 }  // namespace
 
-void CYCLE_RESULTS(std::int32_t cycle, std::int32_t status) {
-  Clear_Results_Error();
-  const bool final = cycle == RUN_ITEMS.NCY || status == 123;
-  const bool listed = final || RUN_ITEMS.Sho == 0;
+void CYCLE_RESULTS(Run_Type& run, std::int32_t cycle, std::int32_t status) {
+  Clear_Results_Error(run);
+  const bool final = cycle == run.Store.RUN_ITEMS.NCY || status == 123;
+  const bool listed = final || run.Store.RUN_ITEMS.Sho == 0;
   std::int32_t n = 0;
-  const Fit_Labels_Type labels = Fit_Labels();
-  Recorded_Flags recorded = New_Recorded_Flags();
-  Reset_Shift_Limits();
-  List_Held_Limits(n);
-  Write_Banner(cycle, status, listed, final);
-  if (RUN_ITEMS.Cry == 0)
-    for (std::int32_t p = 1; p <= Patterns(); ++p)
-      if (Pattern_Active(p) && !Pattern_Integrated(p)) GOF_STATS(p);
+  const Fit_Labels_Type labels = Fit_Labels(run);
+  Recorded_Flags recorded = New_Recorded_Flags(run);
+  Reset_Shift_Limits(run);
+  List_Held_Limits(run, n);
+  Write_Banner(run, cycle, status, listed, final);
+  if (run.Store.RUN_ITEMS.Cry == 0)
+    for (std::int32_t p = 1; p <= Patterns(run); ++p)
+      if (Pattern_Active(run, p) && !Pattern_Integrated(run, p)) GOF_STATS(run, p);
 
   std::int32_t last_phase = 0;
-  for (std::int32_t g = 1; g <= Phases(); ++g) {
-    if (Phase_Data_Set(g).Items.PHASE_IDLE != 0) continue;
+  for (std::int32_t g = 1; g <= Phases(run); ++g) {
+    if (run.Store.Phase_Data_Set(g).Items.PHASE_IDLE != 0) continue;
     last_phase = g;
-    Write_Phase_Header(g, listed, final);
-    Phase_Sections(g, n, listed, final, recorded);
+    Write_Phase_Header(run, g, listed, final);
+    Phase_Sections(run, g, n, listed, final, recorded);
   }
 
-  for (std::int32_t p = 1; p <= Patterns(); ++p) {
-    if (!Pattern_Active(p)) continue;
-    const bool laue = Pattern_Data_Set(p).Items.Uni == 10;
-    if (Pattern_Integrated(p) && !laue) continue;
-    GLOBAL_RESULTS(p, n, listed, final, recorded);
-    if (!Pattern_Integrated(p) && !laue) RFACTORS_ALL_POINTS(p, listed, final, cycle, labels);
+  for (std::int32_t p = 1; p <= Patterns(run); ++p) {
+    if (!Pattern_Active(run, p)) continue;
+    const bool laue = run.Store.Pattern_Data_Set(p).Items.Uni == 10;
+    if (Pattern_Integrated(run, p) && !laue) continue;
+    GLOBAL_RESULTS(run, p, n, listed, final, recorded);
+    if (!Pattern_Integrated(run, p) && !laue) RFACTORS_ALL_POINTS(run, p, listed, final, cycle, labels);
   }
-  if (RUN_ITEMS.NLI > 0) LINEAR_RESTRAINT_RESULTS(listed, final);
-  if (listed && RUN_ITEMS.Nre > 0 && n > 0) OUT_OF_LIMITS_LIST(n, final);
-  HELD_PARAMETERS_LIST(listed, final);
-  GLOBAL_CHI2_RESULTS(cycle, listed, final);
-  const bool skip_rfactors = RUN_ITEMS.Opt && last_phase > 0 &&
-                             !Is_Profile_Matching(Kind_Of(Phase_Data_Set(last_phase).Items.Jbt));
+  if (run.Store.RUN_ITEMS.NLI > 0) LINEAR_RESTRAINT_RESULTS(run, listed, final);
+  if (listed && run.Store.RUN_ITEMS.Nre > 0 && n > 0) OUT_OF_LIMITS_LIST(run, n, final);
+  HELD_PARAMETERS_LIST(run, listed, final);
+  GLOBAL_CHI2_RESULTS(run, cycle, listed, final);
+  const bool skip_rfactors = run.Store.RUN_ITEMS.Opt && last_phase > 0 &&
+                             !Is_Profile_Matching(Kind_Of(run.Store.Phase_Data_Set(last_phase).Items.Jbt));
   if (!skip_rfactors) PHASE_RFACTORS(listed ? 1 : 0, cycle);
-  if (RUN_ITEMS.Cry == 0)
-    for (std::int32_t p = 1; p <= Patterns(); ++p) {
-      const auto& it = Pattern_Data_Set(p).Items;
-      if (!Pattern_Active(p) || Pattern_Integrated(p) || it.Nba != 2 || it.BKG_SIGN != -1) continue;
+  if (run.Store.RUN_ITEMS.Cry == 0)
+    for (std::int32_t p = 1; p <= Patterns(run); ++p) {
+      const auto& it = run.Store.Pattern_Data_Set(p).Items;
+      if (!Pattern_Active(run, p) || Pattern_Integrated(run, p) || it.Nba != 2 || it.BKG_SIGN != -1) continue;
       FOURIER_FILTER_BACKGROUND(p, 4 * (it.NPTS + static_cast<std::int32_t>(std::lround(it.Fourier_Window))));
     }
 }

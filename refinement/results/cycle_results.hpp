@@ -26,41 +26,41 @@ inline auto& U_EIGEN = Legacy_Run().Results.U_EIGEN;
 inline auto& PROFILE_SHIFT = Legacy_Run().Results.PROFILE_SHIFT;
 inline auto& PROFILE_SIGMA = Legacy_Run().Results.PROFILE_SIGMA;
 
-void Clear_Results_Error();
+void Clear_Results_Error(Run_Type& run);
 
 /// The results of one cycle: applies the shifts VX to every refined quantity, lists the
 /// cycle and, in the final cycle (cycle = NCY, or status 123 after convergence), writes the
 /// summary and the records. Called by the least-squares cycle after the normal equations
 /// were solved.
-void CYCLE_RESULTS(std::int32_t cycle, std::int32_t status);
+void CYCLE_RESULTS(Run_Type& run, std::int32_t cycle, std::int32_t status);
 
 /// Atoms of phase g: new positions, isotropic thermal parameters, occupancies and betas,
 /// listed by the rules of the cycle (`listed`: .out; `final`: .sum and .rpa), with the
 /// U-tensor analysis of anisotropic atoms in the final cycle.
-void ATOM_RESULTS(std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
+void ATOM_RESULTS(Run_Type& run, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
                   Recorded_Flags& recorded);
 
 /// Principal axes of the displacement tensor of one atom of phase g from its six betas
 /// (beta11, beta22, beta33, beta12, beta13, beta23, times 10000), written to .out.
-void U_EIGEN_LIST(std::int32_t phase, const std::array<float, 6>& betas);
+void U_EIGEN_LIST(Run_Type& run, std::int32_t phase, const std::array<float, 6>& betas);
 
 /// Profile parameters of phase g in pattern p: per-slot update with the range guards, the
 /// phase guards and the listing sections of the phase in the pattern.
-void PROFILE_RESULTS(std::int32_t pattern, std::int32_t phase, std::int32_t& n_out_of_limits, bool write_long,
-                     bool final_cycle, Recorded_Flags& recorded);
+void PROFILE_RESULTS(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t& n_out_of_limits,
+                     bool write_long, bool final_cycle, Recorded_Flags& recorded);
 
 /// Phase-level facts that the cycle listing tests, from the items of the phase.
 /// A phase has atoms unless |Jbt| is 2 or 3; a rigid-body phase has |Jbt| = 4.
-bool Phase_Has_Atoms(std::int32_t phase);
+bool Phase_Has_Atoms(Run_Type& run, std::int32_t phase);
 /// Magnetic: Jbt +-1 or +-5, a magnetic (or superspace) group, or |Jbt| = 10 with magnetic atoms.
-bool Phase_Is_Magnetic(std::int32_t phase);
+bool Phase_Is_Magnetic(Run_Type& run, std::int32_t phase);
 /// The extra-parameter code of the phase from its atoms: 1 anisotropic betas, 3 form-factor
 /// coefficients, 4 both; 0 none.
-std::int32_t Extra_Parameter_Code(std::int32_t phase);
+std::int32_t Extra_Parameter_Code(Run_Type& run, std::int32_t phase);
 /// Global index of the first atom of phase g, less one (atoms of the phases before it).
-std::int32_t Atom_Offset(std::int32_t phase);
+std::int32_t Atom_Offset(Run_Type& run, std::int32_t phase);
 /// True when at least one pattern of the run is refined.
-bool Any_Pattern_Active();
+bool Any_Pattern_Active(Run_Type& run);
 
 /// The "BRAG" record of phase g that the final output writes to the record file: the
 /// phase number, two reals (F9.3) and four reals (F12.3).
@@ -68,37 +68,44 @@ void WRITE_RPA_BRAG(std::int32_t phase, const std::array<float, 6>& values);
 
 /// Header records of the refined-parameter record file (unit 2, open), written once by
 /// the run set-up when Rpa > 0.
-void WRITE_RPA_HEADER();
+void WRITE_RPA_HEADER(Run_Type& run);
 
 // Sections of the cycle listing, each in a source of its own. An entry whose parameter family
 // is not built yet refuses: it sets Results_Error with a message naming the section.
 
 /// Moments of a magnetic phase that is not a superspace phase.
-void MAG_WRITE(std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
+void MAG_WRITE(Run_Type& run, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
                Recorded_Flags& recorded);
 /// Rigid-body orientation angles and internal coordinates of phase g.
-void RIGID_BODY_RESULTS(std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
+void RIGID_BODY_RESULTS(Run_Type& run, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
                         Recorded_Flags& recorded);
 /// Homogeneous and modulated moments of a superspace phase.
-void SUPERSPACE_MOMENT_RESULTS(std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
-                               Recorded_Flags& recorded);
+void SUPERSPACE_MOMENT_RESULTS(Run_Type& run, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed,
+                               bool final, Recorded_Flags& recorded);
 /// Form-factor coefficients and the moment of form-factor atoms of phase g.
-void FORM_FACTOR_RESULTS(std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
+void FORM_FACTOR_RESULTS(Run_Type& run, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
                          Recorded_Flags& recorded);
 /// Distance and angle restraints of phase g.
-void RESTRAINT_RESULTS(std::int32_t phase, bool listed, bool final);
+void RESTRAINT_RESULTS(Run_Type& run, std::int32_t phase, bool listed, bool final);
 /// Global parameters, background and the other per-pattern constants of pattern p.
-void GLOBAL_RESULTS(std::int32_t pattern, std::int32_t& n_out_of_limits, bool listed, bool final,
+void GLOBAL_RESULTS(Run_Type& run, std::int32_t pattern, std::int32_t& n_out_of_limits, bool listed, bool final,
                     Recorded_Flags& recorded);
 /// General linear restraints of the run and their sum.
-void LINEAR_RESTRAINT_RESULTS(bool listed, bool final);
+void LINEAR_RESTRAINT_RESULTS(Run_Type& run, bool listed, bool final);
 /// The global user-weighted Chi2 line of the cycle.
-void GLOBAL_CHI2_RESULTS(std::int32_t cycle, bool listed, bool final);
+void GLOBAL_CHI2_RESULTS(Run_Type& run, std::int32_t cycle, bool listed, bool final);
 /// TLS parameters or symmetry-mode amplitudes of phase g (in its call for pattern 1).
-void FURTHER_PARAMETER_RESULTS(std::int32_t pattern, std::int32_t phase, std::int32_t& n_out_of_limits,
+void FURTHER_PARAMETER_RESULTS(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t& n_out_of_limits,
                                bool write_long, bool final_cycle, Recorded_Flags& recorded);
 /// Propagation vectors, cell and listing sections of the profile parameters of phase g in pattern p (after the guards).
-void PROFILE_LISTINGS(std::int32_t pattern, std::int32_t phase, std::int32_t& n_out_of_limits, bool write_long,
-                      bool final_cycle, Recorded_Flags& recorded);
+void PROFILE_LISTINGS(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t& n_out_of_limits,
+                      bool write_long, bool final_cycle, Recorded_Flags& recorded);
+
+// Transition: forwarding overloads for the callers in the areas that do not pass the run
+// record yet; removed once every area takes the record.
+inline void Clear_Results_Error() { Clear_Results_Error(Legacy_Run()); }
+inline void CYCLE_RESULTS(std::int32_t cycle, std::int32_t status) { CYCLE_RESULTS(Legacy_Run(), cycle, status); }
+inline std::int32_t Atom_Offset(std::int32_t phase) { return Atom_Offset(Legacy_Run(), phase); }
+inline void WRITE_RPA_HEADER() { WRITE_RPA_HEADER(Legacy_Run()); }
 
 }  // namespace ks

@@ -17,52 +17,52 @@ namespace ks {
 
 namespace {
 
+Param_Slot_Type& G(Run_Type& run, std::int32_t k, std::int32_t p) { return run.Store.GLOBAL_PARAMS(k, p); }
 
-Param_Slot_Type& G(std::int32_t k, std::int32_t p) { return GLOBAL_PARAMS(k, p); }
-
-void Shift_Slots(std::int32_t p, Global_Work_Type& w, std::int32_t& n, Recorded_Flags& recorded) {
+void Shift_Slots(Run_Type& run, std::int32_t p, Global_Work_Type& w, std::int32_t& n, Recorded_Flags& recorded) {
   for (std::int32_t k = 1; k <= NGL; ++k) {
-    auto& s = G(k, p);
-    const Shift_Sigma_Type moved = Shift_Quantity(s.Value, s.Number, s.Code, RUN_ITEMS.R_gl, n);
-    Record_Parameter(recorded, s.Number, s.Code, s.Value, moved);
+    auto& s = G(run, k, p);
+    const Shift_Sigma_Type moved = Shift_Quantity(run, s.Value, s.Number, s.Code, run.Store.RUN_ITEMS.R_gl, n);
+    Record_Parameter(run, recorded, s.Number, s.Code, s.Value, moved);
     w.Shift[k] = moved.Shift;
     w.Sigma[k] = moved.Sigma;
   }
 }
 
-void Copy_Wavelengths(std::int32_t p) {
-  auto& it = Pattern_Data_Set(p).Items;
-  const auto& lambda = G(Global_Slot::Lambda, p);
+void Copy_Wavelengths(Run_Type& run, std::int32_t p) {
+  auto& it = run.Store.Pattern_Data_Set(p).Items;
+  const auto& lambda = G(run, Global_Slot::Lambda, p);
   if (lambda.Number != 0 && lambda.Value > 0.0f) it.Lambda1 = it.Lambda2 = lambda.Value;
-  const auto& ratio = G(Global_Slot::Ratio, p);
+  const auto& ratio = G(run, Global_Slot::Ratio, p);
   if (ratio.Number != 0 && ratio.Value > 0.0f) it.Lambda_Weight[1] = ratio.Value;
 }
 
-bool Microabsorption(std::int32_t p) {
-  const std::int32_t more = Pattern_Data_Set(p).Items.MORE;
+bool Microabsorption(Run_Type& run, std::int32_t p) {
+  const std::int32_t more = run.Store.Pattern_Data_Set(p).Items.MORE;
   return more == 1 || more == 3;
 }
 
 /// Puts slot k back to its value before the shift and halves its multiplier; the slot stays
 /// there, out of the normal equations, while the solved shift would carry it out of its
 /// range again (P0 lies in [0, 1], the other two are not negative).
-void Back_To_Previous(std::int32_t p, std::int32_t k, const Global_Work_Type& w) {
-  auto& s = G(k, p);
+void Back_To_Previous(Run_Type& run, std::int32_t p, std::int32_t k, const Global_Work_Type& w) {
+  auto& s = G(run, k, p);
   s.Value -= w.Shift[k];
   s.Code *= 0.5f;
-  Hold_At_Bound(s.Number, s.Value, RUN_ITEMS.R_gl * s.Code, 0.0f, k == Global_Slot::P0 ? 1.0f : Unbounded);
+  Hold_At_Bound(run, s.Number, s.Value, run.Store.RUN_ITEMS.R_gl * s.Code, 0.0f,
+                k == Global_Slot::P0 ? 1.0f : Unbounded);
 }
 
-void Microabsorption_Guards(std::int32_t p, const Global_Work_Type& w, bool listed) {
-  if (G(Global_Slot::P0, p).Value > 1.0f) {
-    Back_To_Previous(p, Global_Slot::P0, w);
+void Microabsorption_Guards(Run_Type& run, std::int32_t p, const Global_Work_Type& w, bool listed) {
+  if (G(run, Global_Slot::P0, p).Value > 1.0f) {
+    Back_To_Previous(run, p, Global_Slot::P0, w);
     WRITE_MESSAGE(" Warning! Microabsorption parameter P0 > 1, fixed to previous value !");
     orvl::Unit_Write(Out_Unit, "(/,A,/,A)", " ----> Warning! Microabsorption parameter P0 >1 !",
                      "       Program is fixing P0 to previous value (s.d. unreliable)");
   }
   for (std::int32_t k : {Global_Slot::P0, Global_Slot::Cp, Global_Slot::Tau}) {
-    if (!(G(k, p).Value < 0.0f)) continue;
-    Back_To_Previous(p, k, w);
+    if (!(G(run, k, p).Value < 0.0f)) continue;
+    Back_To_Previous(run, p, k, w);
     WRITE_MESSAGE(" Warning! Some microabsorption parameter < 0");
     WRITE_MESSAGE(" Program is fixing such parameters to previous values! ");
     orvl::Unit_Write(Out_Unit, "(/,A,/,A)", " ----> Warning! Some microabsorption parameter is negative!",
@@ -72,40 +72,40 @@ void Microabsorption_Guards(std::int32_t p, const Global_Work_Type& w, bool list
   if (!listed) return;
   orvl::Unit_Write(Out_Unit, "(/,A)", " => Microabsorption parameters ==> ");
   for (std::int32_t k = Global_Slot::P0; k <= Global_Slot::Tau; ++k)
-    orvl::Unit_Write(Out_Unit, "(TR1,3F12.5)", G(k, p).Value, w.Shift[k], w.Sigma[k]);
+    orvl::Unit_Write(Out_Unit, "(TR1,3F12.5)", G(run, k, p).Value, w.Shift[k], w.Sigma[k]);
   orvl::Write_Record(Out_Unit, "");
 }
 
-void Calibration_Out(std::int32_t p, const Global_Work_Type& w) {
-  const auto v = [&](std::int32_t k) { return G(k, p).Value; };
+void Calibration_Out(Run_Type& run, std::int32_t p, const Global_Work_Type& w) {
+  const auto v = [&](std::int32_t k) { return G(run, k, p).Value; };
   orvl::Unit_Write(Out_Unit, "(/,A,3F10.4)", " => Zero-point: ", v(Global_Slot::Zero), w.Shift[Global_Slot::Zero],
                    w.Sigma[Global_Slot::Zero]);
-  if (G(Global_Slot::Lambda, p).Number != 0)
+  if (G(run, Global_Slot::Lambda, p).Number != 0)
     orvl::Unit_Write(Out_Unit, "(A,3F10.6)", " => Refined wavelength: ", v(Global_Slot::Lambda),
                      w.Shift[Global_Slot::Lambda], w.Sigma[Global_Slot::Lambda]);
-  if (G(Global_Slot::Ratio, p).Number != 0)
+  if (G(run, Global_Slot::Ratio, p).Number != 0)
     orvl::Unit_Write(Out_Unit, "(A,3F10.6)", " => Refined ratio(Lamba2/Lambda1): ", v(Global_Slot::Ratio),
                      w.Shift[Global_Slot::Ratio], w.Sigma[Global_Slot::Ratio]);
 }
 
-void Calibration_Sum(std::int32_t p, const Global_Work_Type& w) {
-  const auto v = [&](std::int32_t k) { return G(k, p).Value; };
-  const bool lambda = G(Global_Slot::Lambda, p).Number != 0;
+void Calibration_Sum(Run_Type& run, std::int32_t p, const Global_Work_Type& w) {
+  const auto v = [&](std::int32_t k) { return G(run, k, p).Value; };
+  const bool lambda = G(run, Global_Slot::Lambda, p).Number != 0;
   orvl::Unit_Write(Sum_Unit, "(/,A,2F10.4)", " => Zero-point: ", v(Global_Slot::Zero), w.Sigma[Global_Slot::Zero]);
   if (lambda)
     orvl::Unit_Write(Sum_Unit, "(A,2F10.6)", " => Refined wavelength: ", v(Global_Slot::Lambda),
                      w.Sigma[Global_Slot::Lambda]);
-  if (G(Global_Slot::Ratio, p).Number != 0)
+  if (G(run, Global_Slot::Ratio, p).Number != 0)
     orvl::Unit_Write(Sum_Unit, "(A,2F10.6)", " => Refined ratio(Lamba2/Lambda1): ", v(Global_Slot::Ratio),
                      w.Sigma[Global_Slot::Ratio]);
-  const bool micro = Microabsorption(p);
+  const bool micro = Microabsorption(run, p);
   if (micro) {
     orvl::Unit_Write(Sum_Unit, "(/,A)", " => Microabsorption parameters ==> ");
     for (std::int32_t k = Global_Slot::P0; k <= Global_Slot::Tau; ++k)
       orvl::Unit_Write(Sum_Unit, "(TR29,2F12.5)", v(k), w.Sigma[k]);
     orvl::Write_Record(Sum_Unit, "");
   }
-  if (RUN_ITEMS.Rpa <= 0) return;
+  if (run.Store.RUN_ITEMS.Rpa <= 0) return;
   orvl::Unit_Write(Rpa_Unit, "(A,2F10.5)", "ZERO ", v(Global_Slot::Zero), w.Sigma[Global_Slot::Zero]);
   if (lambda) orvl::Unit_Write(Rpa_Unit, "(A,2F10.5)", "LAMB ", v(Global_Slot::Lambda), w.Sigma[Global_Slot::Lambda]);
   if (micro)
@@ -115,29 +115,30 @@ void Calibration_Sum(std::int32_t p, const Global_Work_Type& w) {
 
 /// Lines of slots first .. first + texts - 1 with their texts: (v, d, s) in .out, (v, s) in
 /// .sum, the first line of each after an empty line when `gap`.
-void Constant_Lines(std::int32_t p, const Global_Work_Type& w, std::int32_t first,
+void Constant_Lines(Run_Type& run, std::int32_t p, const Global_Work_Type& w, std::int32_t first,
                     std::initializer_list<std::string_view> texts, const char* out_field, const char* sum_field,
                     bool gap, bool listed, bool final) {
   std::int32_t k = first;
   for (std::string_view t : texts) {
     const bool lead = gap && k == first;
     const std::string head = lead ? "(/,A," : "(A,";
-    if (listed) orvl::Unit_Write(Out_Unit, head + out_field + ")", t, G(k, p).Value, w.Shift[k], w.Sigma[k]);
-    if (final) orvl::Unit_Write(Sum_Unit, head + sum_field + ")", t, G(k, p).Value, w.Sigma[k]);
+    if (listed) orvl::Unit_Write(Out_Unit, head + out_field + ")", t, G(run, k, p).Value, w.Shift[k], w.Sigma[k]);
+    if (final) orvl::Unit_Write(Sum_Unit, head + sum_field + ")", t, G(run, k, p).Value, w.Sigma[k]);
     ++k;
   }
 }
 
-void Calibration_By_Unit(std::int32_t p, const Global_Work_Type& w, bool listed, bool final) {
-  auto& it = Pattern_Data_Set(p).Items;
-  const auto v = [&](std::int32_t k) { return G(k, p).Value; };
+void Calibration_By_Unit(Run_Type& run, std::int32_t p, const Global_Work_Type& w, bool listed, bool final) {
+  auto& it = run.Store.Pattern_Data_Set(p).Items;
+  const auto v = [&](std::int32_t k) { return G(run, k, p).Value; };
   if (it.Uni == 1) {
-    Constant_Lines(p, w, Global_Slot::Dtt1, {" => T.O.F.- dtt1 (    TOFo=dtt1*dsp    ):", " => T.O.F.- dtt2 (TOF=TOFo+dtt2*dsp*dsp):"},
-                   "3F10.2", "2F10.2", true, listed, final);
+    Constant_Lines(run, p, w, Global_Slot::Dtt1,
+                   {" => T.O.F.- dtt1 (    TOFo=dtt1*dsp    ):", " => T.O.F.- dtt2 (TOF=TOFo+dtt2*dsp*dsp):"}, "3F10.2",
+                   "2F10.2", true, listed, final);
     it.Dtt1_Total = v(Global_Slot::Dtt1) + it.IRF_Dtt1;
     it.Dtt2_Total = v(Global_Slot::Dtt2) + it.IRF_Dtt2;
     if (Shape_Of(it.Npr) != Peak_Shape::Back_To_Back_Crossover) return;
-    Constant_Lines(p, w, Global_Slot::Zerot,
+    Constant_Lines(run, p, w, Global_Slot::Zerot,
                    {" => T.O.F.- Zero-Thermal component      :", " => T.O.F.- dtt1t(    TOFo=dtt1t*dsp   ):",
                     " => T.O.F.- dtt2t(TOF= TOFo - dtt2t/dsp):", " => T.O.F.- X-cross-over (in 1/dsp)     :",
                     " => T.O.F.- Width of cross-over in  dsp :"},
@@ -145,7 +146,7 @@ void Calibration_By_Unit(std::int32_t p, const Global_Work_Type& w, bool listed,
     it.Dtt1t_Total = v(Global_Slot::Dtt1t) + it.IRF_Dtt1t;
     it.Dtt2t_Total = v(Global_Slot::Dtt2t) + it.IRF_Dtt2t;
   } else if (it.Uni == 2) {
-    Constant_Lines(p, w, Global_Slot::Dtt1,
+    Constant_Lines(run, p, w, Global_Slot::Dtt1,
                    {" => Energy-StE1 (       Eo=StE1*s       ):", " => Energy-StE2 (E(Kev)=Eo(Kev)+StE2*s^2):"},
                    "3F12.5", "2F12.5", true, listed, final);
     it.Dtt1_Total = v(Global_Slot::Dtt1) + it.IRF_Dtt1;
@@ -168,22 +169,23 @@ void Calibration_By_Unit(std::int32_t p, const Global_Work_Type& w, bool listed,
 
 }  // namespace
 
-void GLOBAL_RESULTS(std::int32_t pattern, std::int32_t& n, bool listed, bool final, Recorded_Flags& recorded) {
+void GLOBAL_RESULTS(Run_Type& run, std::int32_t pattern, std::int32_t& n, bool listed, bool final,
+                    Recorded_Flags& recorded) {
   Global_Work_Type w;
-  Shift_Slots(pattern, w, n, recorded);
+  Shift_Slots(run, pattern, w, n, recorded);
   if (listed) orvl::Unit_Write(Out_Unit, "(/,A,I3,/)", " ==> GLOBAL PARAMETERS FOR PATTERN#", pattern);
   if (final) orvl::Unit_Write(Sum_Unit, "(/,A,I3,/)", " ==> GLOBAL PARAMETERS FOR PATTERN#", pattern);
-  if (Pattern_Data_Set(pattern).Items.Uni == 10) {
+  if (run.Store.Pattern_Data_Set(pattern).Items.Uni == 10) {
     // Slots 9 and 13 of a Laue pattern are coefficients, not a wavelength and a ratio.
-    Laue_Sections(pattern, w, listed, final);
+    Laue_Sections(run, pattern, w, listed, final);
     return;
   }
-  Copy_Wavelengths(pattern);
-  if (listed) Calibration_Out(pattern, w);
-  if (Microabsorption(pattern)) Microabsorption_Guards(pattern, w, listed);
-  if (final) Calibration_Sum(pattern, w);
-  Background_Sections(pattern, w, listed, final);
-  Calibration_By_Unit(pattern, w, listed, final);
+  Copy_Wavelengths(run, pattern);
+  if (listed) Calibration_Out(run, pattern, w);
+  if (Microabsorption(run, pattern)) Microabsorption_Guards(run, pattern, w, listed);
+  if (final) Calibration_Sum(run, pattern, w);
+  Background_Sections(run, pattern, w, listed, final);
+  Calibration_By_Unit(run, pattern, w, listed, final);
 }
 
 }  // namespace ks

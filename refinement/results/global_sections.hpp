@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 
@@ -18,9 +19,9 @@ struct Global_Work_Type {
 
 /// Background sections of pattern p: the interpolation points, the family of its Nba, the
 /// user-given profiles and the transforming coefficients with their guards.
-void Background_Sections(std::int32_t pattern, Global_Work_Type& w, bool listed, bool final);
+void Background_Sections(Run_Type& run, std::int32_t pattern, Global_Work_Type& w, bool listed, bool final);
 
 /// Sections of a pattern of single-crystal or Laue intensities (Uni 10).
-void Laue_Sections(std::int32_t pattern, const Global_Work_Type& w, bool listed, bool final);
+void Laue_Sections(Run_Type& run, std::int32_t pattern, const Global_Work_Type& w, bool listed, bool final);
 
 }  // namespace ks

@@ -30,29 +30,29 @@ void Line(const std::string& format, const A&... args) {
 }
 
 /// Phase names for the text box: each cut to 30 characters, joined by IGOR line breaks, at most 240 characters.
-std::string Names_Text(std::int32_t nph) {
+std::string Names_Text(Run_Type& run, std::int32_t nph) {
   std::string t;
   for (std::int32_t j = 1; j <= nph; ++j) {
     if (j > 1) t += "\\r";
-    t += orvl::Trim_Text(Phase_Data_Set(j).Name).substr(0, 30);
+    t += orvl::Trim_Text(run.Store.Phase_Data_Set(j).Name).substr(0, 30);
   }
   return t.substr(0, 240);
 }
 
 }  // namespace
 
-Igor_Levels_Type Igor_Levels(std::int32_t p, std::int32_t nph) {
-  const auto& it = Pattern_Data_Set(p).Items;
+Igor_Levels_Type Igor_Levels(Run_Type& run, std::int32_t p, std::int32_t nph) {
+  const auto& it = run.Store.Pattern_Data_Set(p).Items;
   const bool observed = std::abs(it.Job) <= 1;
-  const std::int32_t npts = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(Y.Extent(0)));
+  const std::int32_t npts = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(run.Store.Y.Extent(0)));
   float d = 0.0f, b = -99999.0f;
   for (std::int32_t i = 1; i <= npts; ++i) {
-    const float x = TXV(i, p);
+    const float x = run.Store.TXV(i, p);
     if (x < it.Thmin || x > it.Thmax) continue;
-    d = std::max(d, YC(i, p));
+    d = std::max(d, run.Store.YC(i, p));
     if (observed) {
-      d = std::max(d, Y(i, p));
-      b = std::max(b, Y(i, p) - YC(i, p));
+      d = std::max(d, run.Store.Y(i, p));
+      b = std::max(b, run.Store.Y(i, p) - run.Store.YC(i, p));
     }
   }
   Igor_Levels_Type r;
@@ -64,13 +64,13 @@ Igor_Levels_Type Igor_Levels(std::int32_t p, std::int32_t nph) {
   return r;
 }
 
-void WRITE_IGOR(std::int32_t pattern, std::int32_t nref, std::int32_t nph, std::int32_t) {
-  if (pattern < 1 || pattern > NPATT || !Y.Allocated() || !orvl::Unit_Is_Connected(Igor_Unit)) return;
+void WRITE_IGOR(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int32_t nph, std::int32_t) {
+  if (pattern < 1 || pattern > NPATT || !run.Store.Y.Allocated() || !orvl::Unit_Is_Connected(Igor_Unit)) return;
   const std::int32_t p = pattern;
-  const auto& pd = Pattern_Data_Set(p);
+  const auto& pd = run.Store.Pattern_Data_Set(p);
   const auto& it = pd.Items;
-  const std::int32_t npts = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(Y.Extent(0)));
-  nref = std::clamp<std::int32_t>(nref, 0, static_cast<std::int32_t>(IREFS.Extent(0)));
+  const std::int32_t npts = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(run.Store.Y.Extent(0)));
+  nref = std::clamp<std::int32_t>(nref, 0, static_cast<std::int32_t>(run.Store.IREFS.Extent(0)));
   nph = std::clamp<std::int32_t>(nph, 0, NPHT);
   const bool observed = std::abs(it.Job) <= 1, tof = it.Job < 0;
   const std::string axis = tof ? "TOF" : "TwoTheta";
@@ -80,17 +80,18 @@ void WRITE_IGOR(std::int32_t pattern, std::int32_t nref, std::int32_t nph, std::
   const std::string date = date8.substr(6, 2) + "/" + date8.substr(4, 2) + "/" + date8.substr(0, 4);
   const std::string time = time10.substr(0, 2) + ":" + time10.substr(2, 2) + ":" + time10.substr(4, 4);
 
-  const Igor_Levels_Type lv = Igor_Levels(p, nph);
+  const Igor_Levels_Type lv = Igor_Levels(run, p, nph);
   const std::int64_t gq = static_cast<std::int64_t>(lv.Step) + lv.Quarter;
-  const std::string names = Names_Text(nph);
+  const std::string names = Names_Text(run, nph);
 
   // Tick positions of each phase in reflection-list order; a reflection of a phase beyond
   // the run's phases has no wave to go to and is left out.
   std::vector<std::vector<float>> ticks(static_cast<std::size_t>(nph));
-  const float zero = GLOBAL_PARAMS(Global_Slot::Zero, p).Value;
+  const float zero = run.Store.GLOBAL_PARAMS(Global_Slot::Zero, p).Value;
   for (std::int32_t k = 1; k <= nref; ++k) {
-    const std::int32_t ph = Decode_Reflection(IREFS(k, p)).Phase;
-    if (ph >= 1 && ph <= nph) ticks[static_cast<std::size_t>(ph - 1)].push_back(REFS(k, Refl_Col::Position, p) + zero);
+    const std::int32_t ph = Decode_Reflection(run.Store.IREFS(k, p)).Phase;
+    if (ph >= 1 && ph <= nph)
+      ticks[static_cast<std::size_t>(ph - 1)].push_back(run.Store.REFS(k, Refl_Col::Position, p) + zero);
   }
 
   Line("IGOR");
@@ -99,9 +100,10 @@ void WRITE_IGOR(std::int32_t pattern, std::int32_t nref, std::int32_t nph, std::
   if (npts == 0) Line("");
   for (std::int32_t i = 1; i <= npts; ++i) {
     if (observed)
-      Line("(F12.3,3F12.2)", TXV(i, p), Y(i, p), YC(i, p), Y(i, p) - YC(i, p));
+      Line("(F12.3,3F12.2)", run.Store.TXV(i, p), run.Store.Y(i, p), run.Store.YC(i, p),
+           run.Store.Y(i, p) - run.Store.YC(i, p));
     else
-      Line("(F12.3,F12.2)", TXV(i, p), YC(i, p));
+      Line("(F12.3,F12.2)", run.Store.TXV(i, p), run.Store.YC(i, p));
   }
   Line("END");
   for (std::int32_t j = 1; j <= nph; ++j) {
@@ -113,7 +115,7 @@ void WRITE_IGOR(std::int32_t pattern, std::int32_t nref, std::int32_t nph, std::
     for (const float x : list) Line("(F12.3,1X,I10)", x, -lv.Step);
     Line("END");
   }
-  const Excluded_Regions excluded(p);
+  const Excluded_Regions excluded(run, p);
   for (std::int32_t i = 1; i <= excluded.Count(); ++i) {
     const std::string n = std::to_string(i);
     Line("WAVES Excrg" + n + ", excl" + n);
@@ -149,12 +151,12 @@ void WRITE_IGOR(std::int32_t pattern, std::int32_t nref, std::int32_t nph, std::
   }
   for (std::int32_t j = 2; j <= nph; ++j)
     Line("(A,I6,A)", "X Modify offset(tik" + std::to_string(j) + ")={0,", Clamped(-(j - 1) * gq), "}");
-  const std::string code = orvl::Trim_Text(JOB_CODE);
+  const std::string code = orvl::Trim_Text(run.Store.JOB_CODE);
   std::string box;
   if (observed)
     box = "Files: " + code + "\\rDate of fit: \\Z09 " + date + "/ " + time + "\\Z12\\r" + names + "\\rChi2 = " +
           orvl::Fortran_Write("(F7.2)", pd.Agreement.Chi2_All);
-  else if (RUN_ITEMS.Dum != 0)
+  else if (run.Store.RUN_ITEMS.Dum != 0)
     box = "File:" + code + "\\rPattern calculation: \\Z09 " + date + "/ " + time +
           "\\Z12\\rRandomized with Poisson noise\\r" + names;
   else
@@ -164,7 +166,7 @@ void WRITE_IGOR(std::int32_t pattern, std::int32_t nref, std::int32_t nph, std::
   Line(tof ? "X Label bottom \"\\Z14 TOF(in micro-seconds)\"" : "X Label bottom \"\\Z142-Theta (in degrees)\"");
   Line("X TileWindows/O=1/C");
   Line("X ShowInfo");
-  Line("X | Title of data set: " + orvl::Trim_Text(Plot_Title()));
+  Line("X | Title of data set: " + orvl::Trim_Text(Plot_Title(run)));
   Line("X | Date of run: " + date + " / " + time);
   Line("X Beep");
   Line("X Beep");

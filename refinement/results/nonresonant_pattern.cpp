@@ -24,21 +24,22 @@ namespace {
 
 /// The reflections of pattern p that count in the reflection totals: those of the phases
 /// that take part in an active pattern.
-std::int32_t Reflection_Total(std::int32_t p) {
+std::int32_t Reflection_Total(Run_Type& run, std::int32_t p) {
   std::int32_t n = 0;
-  for (std::int32_t ph = 1; ph <= std::clamp(NPHASE, 0, NPHT); ++ph)
-    if (Phase_Data_Set(ph).Items.PHASE_IDLE == 0) n += std::max(NREF(ph, p), 0);
-  return std::clamp<std::int32_t>(n, 0, static_cast<std::int32_t>(IREFS.Extent(0)));
+  for (std::int32_t ph = 1; ph <= std::clamp(run.Store.NPHASE, 0, NPHT); ++ph)
+    if (run.Store.Phase_Data_Set(ph).Items.PHASE_IDLE == 0) n += std::max(run.Store.NREF(ph, p), 0);
+  return std::clamp<std::int32_t>(n, 0, static_cast<std::int32_t>(run.Store.IREFS.Extent(0)));
 }
 
 /// M(k), k = 1..np: the reflection of r with the packed code of reflection k of p (0: none).
 /// Each search starts five entries before the previous match.
-std::vector<std::int32_t> Match_Reflections(std::int32_t p, std::int32_t r, std::int32_t np, std::int32_t nr) {
+std::vector<std::int32_t> Match_Reflections(Run_Type& run, std::int32_t p, std::int32_t r, std::int32_t np,
+                                            std::int32_t nr) {
   std::vector<std::int32_t> m(static_cast<std::size_t>(np) + 1, 0);
   std::int32_t s = 1;
   for (std::int32_t k = 1; k <= np; ++k)
     for (std::int32_t j = s; j <= nr; ++j)
-      if (IREFS(j, r) == IREFS(k, p)) {
+      if (run.Store.IREFS(j, r) == run.Store.IREFS(k, p)) {
         m[static_cast<std::size_t>(k)] = j;
         s = std::max(1, j - 5);
         break;
@@ -46,16 +47,19 @@ std::vector<std::int32_t> Match_Reflections(std::int32_t p, std::int32_t r, std:
   return m;
 }
 
-float Slot(std::int32_t ph, std::int32_t s, std::int32_t p) { return PHASE_PARAMS(ph, s, p).Value; }
+float Slot(Run_Type& run, std::int32_t ph, std::int32_t s, std::int32_t p) {
+  return run.Store.PHASE_PARAMS(ph, s, p).Value;
+}
 
 /// Omega x A of reflection k of a time-of-flight or energy pattern at abscissa x (0 beyond
 /// Wdt widths), with the shape values of the phase's profile function.
-float Other_Unit_Profile(Profile_Context_Type& pc, std::int32_t p, std::int32_t ph, std::int32_t k, float x) {
-  const auto& it = Pattern_Data_Set(p).Items;
+float Other_Unit_Profile(Run_Type& run, Profile_Context_Type& pc, std::int32_t p, std::int32_t ph, std::int32_t k,
+                         float x) {
+  const auto& it = run.Store.Pattern_Data_Set(p).Items;
   Profile_Args_Type& a = pc.Args;
-  const std::int32_t npr = Phase_Pattern_Data(ph, p).Items.Npr;
+  const std::int32_t npr = run.Store.Phase_Pattern_Data(ph, p).Items.Npr;
   const Peak_Shape shape = Shape_Of(npr);
-  const float pos = REFS(k, Refl_Col::Position, p), h = REFS(k, Refl_Col::Fwhm, p);
+  const float pos = run.Store.REFS(k, Refl_Col::Position, p), h = run.Store.REFS(k, Refl_Col::Fwhm, p);
   a.Phase = ph;
   a.TwoTheta = x;
   a.Fwhm = h;
@@ -63,61 +67,62 @@ float Other_Unit_Profile(Profile_Context_Type& pc, std::int32_t p, std::int32_t 
   const float t = pos / 57.29578f, tn = std::tan(t / 2.0f);
   switch (shape) {
     case Peak_Shape::Tripled_Pseudo_Voigt:
-      pc.Shape.SHAPE1 = Slot(ph, Phase_Slot::Shape1, p);
-      a.WPlus = Slot(ph, Phase_Slot::X, p);
-      a.WMinus = Slot(ph, Phase_Slot::D_L, p) * tn + Slot(ph, Phase_Slot::Y, p);
-      a.Offset = Slot(ph, Phase_Slot::S_L, p) * 57.29578f * tn;
+      pc.Shape.SHAPE1 = Slot(run, ph, Phase_Slot::Shape1, p);
+      a.WPlus = Slot(run, ph, Phase_Slot::X, p);
+      a.WMinus = Slot(run, ph, Phase_Slot::D_L, p) * tn + Slot(run, ph, Phase_Slot::Y, p);
+      a.Offset = Slot(run, ph, Phase_Slot::S_L, p) * 57.29578f * tn;
       break;
     case Peak_Shape::Pseudo_Voigt:
     case Peak_Shape::Pseudo_Voigt_Axial:
-      pc.Shape.SHAPE1 = Slot(ph, Phase_Slot::X, p) * pos + Slot(ph, Phase_Slot::Shape1, p);
+      pc.Shape.SHAPE1 = Slot(run, ph, Phase_Slot::X, p) * pos + Slot(run, ph, Phase_Slot::Shape1, p);
       if (shape == Peak_Shape::Pseudo_Voigt_Axial) {
-        a.SL = SL_I(k, p) + Slot(ph, Phase_Slot::S_L, p);
-        a.DL = DL_I(k, p) + Slot(ph, Phase_Slot::D_L, p);
+        a.SL = run.Store.SL_I(k, p) + Slot(run, ph, Phase_Slot::S_L, p);
+        a.DL = run.Store.DL_I(k, p) + Slot(run, ph, Phase_Slot::D_L, p);
       }
       break;
     case Peak_Shape::Split_Pseudo_Voigt:
-      pc.Shape.SHAPE1 = Slot(ph, Phase_Slot::X, p) * pos + Slot(ph, Phase_Slot::Shape1, p);
-      pc.Shape.SHAPE2 = Slot(ph, Phase_Slot::Xr, p) * pos + Slot(ph, Phase_Slot::Etar0, p);
-      a.FwhmRight = HALFL(k, p);
+      pc.Shape.SHAPE1 = Slot(run, ph, Phase_Slot::X, p) * pos + Slot(run, ph, Phase_Slot::Shape1, p);
+      pc.Shape.SHAPE2 = Slot(run, ph, Phase_Slot::Xr, p) * pos + Slot(run, ph, Phase_Slot::Etar0, p);
+      a.FwhmRight = run.Store.HALFL(k, p);
       break;
     case Peak_Shape::Pearson_VII:
-      pc.Shape.SHAPE1 = Slot(ph, Phase_Slot::X, p) * 100.0f / pos + Slot(ph, Phase_Slot::Shape1, p) +
-                        Slot(ph, Phase_Slot::Y, p) * 10000.0f / (pos * pos);
+      pc.Shape.SHAPE1 = Slot(run, ph, Phase_Slot::X, p) * 100.0f / pos + Slot(run, ph, Phase_Slot::Shape1, p) +
+                        Slot(run, ph, Phase_Slot::Y, p) * 10000.0f / (pos * pos);
       PEARSON_VII_PARAMS(pc.Shape.SHAPE1, pc.Shape.PVII);
       break;
     case Peak_Shape::TCH_Pseudo_Voigt:
-      pc.Shape.SHAPE1 = GAM(k, p);
-      a.SL = SL_I(k, p) + Slot(ph, Phase_Slot::S_L, p);
-      a.DL = DL_I(k, p) + Slot(ph, Phase_Slot::D_L, p);
+      pc.Shape.SHAPE1 = run.Store.GAM(k, p);
+      a.SL = run.Store.SL_I(k, p) + Slot(run, ph, Phase_Slot::S_L, p);
+      a.DL = run.Store.DL_I(k, p) + Slot(run, ph, Phase_Slot::D_L, p);
       break;
     case Peak_Shape::Back_To_Back:
     case Peak_Shape::Back_To_Back_Crossover:
     case Peak_Shape::Back_To_Back_Moderator:
-      a.TofAlpha = REFS(k, Refl_Col::Tof_Alpha, p);
-      a.TofBeta = REFS(k, Refl_Col::Tof_Beta, p);
+      a.TofAlpha = run.Store.REFS(k, Refl_Col::Tof_Alpha, p);
+      a.TofBeta = run.Store.REFS(k, Refl_Col::Tof_Beta, p);
       a.TofFwhm = h;
-      a.TofEta = GAM(k, p);
-      a.TofPar5 = RESOLUTION_DATA(p).Beta1_i + Slot(ph, Phase_Slot::Asy4, p);
+      a.TofEta = run.Store.GAM(k, p);
+      a.TofPar5 = run.Store.RESOLUTION_DATA(p).Beta1_i + Slot(run, ph, Phase_Slot::Asy4, p);
       break;
     default:
       break;
   }
-  const float d = REFS(k, Refl_Col::D_Spacing, p);
+  const float d = run.Store.REFS(k, Refl_Col::D_Spacing, p);
   float w = 0.0f;
   if (it.Uni == 1) {
     a.TofPar6 = d;
-    w = Shape_Of(it.Npr) == Peak_Shape::Back_To_Back_Crossover ? -GLOBAL_PARAMS(Global_Slot::Zero, p).Value
-                                                               : it.Dtt2_Total * d * d + RESOLUTION_DATA(p).Zero_i;
+    w = Shape_Of(it.Npr) == Peak_Shape::Back_To_Back_Crossover
+            ? -run.Store.GLOBAL_PARAMS(Global_Slot::Zero, p).Value
+            : it.Dtt2_Total * d * d + run.Store.RESOLUTION_DATA(p).Zero_i;
   } else {
     const float e = d != 0.0f ? 1.0f / d : 0.0f;
     a.TofPar6 = e;
     w = it.Dtt2_Total * e * e;
   }
-  const float peak = GLOBAL_PARAMS(Global_Slot::Zero, p).Value + pos + w;
+  const float peak = run.Store.GLOBAL_PARAMS(Global_Slot::Zero, p).Value + pos + w;
   a.TwoTheta0 = peak;
   a.Delta = x - peak;
-  const float wd = shape == Peak_Shape::Split_Pseudo_Voigt && a.Delta > 0.0f ? HALFL(k, p) : h;
+  const float wd = shape == Peak_Shape::Split_Pseudo_Voigt && a.Delta > 0.0f ? run.Store.HALFL(k, p) : h;
   if (!(wd != 0.0f)) return 0.0f;
   const float u = (a.Delta / wd) * (a.Delta / wd);
   if (!(u <= it.Wdt * it.Wdt)) return 0.0f;
@@ -126,9 +131,8 @@ float Other_Unit_Profile(Profile_Context_Type& pc, std::int32_t p, std::int32_t 
     const float tn2 = std::fabs(pos - 90.0f) < 1.0e-5f ? 1.0e37f : std::tan(t);
     float fa = 0.0f, fb = 0.0f;
     ASYM_FUNCTIONS(a.Delta / h, fa, fb);
-    asym = 1.0f -
-           (Slot(ph, Phase_Slot::Asy1, p) * fa + Slot(ph, Phase_Slot::Asy2, p) * fb) / tn -
-           (Slot(ph, Phase_Slot::Asy3, p) * fa + Slot(ph, Phase_Slot::Asy4, p) * fb) / tn2;
+    asym = 1.0f - (Slot(run, ph, Phase_Slot::Asy1, p) * fa + Slot(run, ph, Phase_Slot::Asy2, p) * fb) / tn -
+           (Slot(run, ph, Phase_Slot::Asy3, p) * fa + Slot(run, ph, Phase_Slot::Asy4, p) * fb) / tn2;
     if (asym <= 0.0f) asym = 1.0e-4f;
   }
   return PROFILE_FUNCTION(pc, p, npr, u, peak) * asym;
@@ -136,16 +140,17 @@ float Other_Unit_Profile(Profile_Context_Type& pc, std::int32_t p, std::int32_t 
 
 }  // namespace
 
-void NONRESONANT_PATTERN(std::int32_t p, std::int32_t r, std::span<float> out) {
+void NONRESONANT_PATTERN(Run_Type& run, std::int32_t p, std::int32_t r, std::span<float> out) {
   std::fill(out.begin(), out.end(), 0.0f);
-  if (p < 1 || p > NPATT || r < 1 || r > NPATT || !KR.Allocated() || !IREFS.Allocated()) return;
-  if (p > static_cast<std::int32_t>(KR.Extent(1)) || r > static_cast<std::int32_t>(IREFS.Extent(1))) return;
-  const auto& it = Pattern_Data_Set(p).Items;
-  const std::int32_t n = std::min(Points_Held(p, it.NPTS), static_cast<std::int32_t>(out.size()));
-  const std::int32_t np = Reflection_Total(p), nr = Reflection_Total(r);
+  if (p < 1 || p > NPATT || r < 1 || r > NPATT || !run.Store.KR.Allocated() || !run.Store.IREFS.Allocated()) return;
+  if (p > static_cast<std::int32_t>(run.Store.KR.Extent(1)) || r > static_cast<std::int32_t>(run.Store.IREFS.Extent(1)))
+    return;
+  const auto& it = run.Store.Pattern_Data_Set(p).Items;
+  const std::int32_t n = std::min(Points_Held(run, p, it.NPTS), static_cast<std::int32_t>(out.size()));
+  const std::int32_t np = Reflection_Total(run, p), nr = Reflection_Total(run, r);
   if (np == 0 || n == 0) return;
-  const std::vector<std::int32_t> match = Match_Reflections(p, r, np, nr);
-  const std::int32_t nph = std::clamp(NPHASE, 0, NPHT);
+  const std::vector<std::int32_t> match = Match_Reflections(run, p, r, np, nr);
+  const std::int32_t nph = std::clamp(run.Store.NPHASE, 0, NPHT);
 
   const bool cw = it.Uni == 0;
   CW_Pattern_Type cwp;
@@ -157,26 +162,26 @@ void NONRESONANT_PATTERN(std::int32_t p, std::int32_t r, std::span<float> out) {
       if (match[static_cast<std::size_t>(k)] != 0) slots[static_cast<std::size_t>(k)] = CW_Stored_Slot(cwp, k);
   }
   Profile_Context_Type pc;
-  pc.Numerical = &NUMERICAL_PROFILE;
-  const std::int64_t mr = MaxREFLX;
+  pc.Numerical = &run.Store.NUMERICAL_PROFILE;
+  const std::int64_t mr = run.Store.MaxREFLX;
   for (std::int32_t i = 1; i <= n; ++i) {
-    const std::int64_t v = KR(i, p);
+    const std::int64_t v = run.Store.KR(i, p);
     if (v == mr || mr <= 0) continue;
     const std::int64_t first = v % mr, last = std::min<std::int64_t>((v / mr) % mr, np);
     if (first <= 0 || last <= 0 || last < first) continue;
-    const float x = TXV(i, p);
+    const float x = run.Store.TXV(i, p);
     float sum = 0.0f;
     for (std::int32_t k = static_cast<std::int32_t>(first); k <= static_cast<std::int32_t>(last); ++k) {
       const std::int32_t j = match[static_cast<std::size_t>(k)];
-      const std::int32_t ph = Decode_Reflection(IREFS(k, p)).Phase;
+      const std::int32_t ph = Decode_Reflection(run.Store.IREFS(k, p)).Phase;
       if (j == 0 || ph < 1 || ph > nph) continue;
-      const float f2 = FF(j, r) * CORR(k, p);
+      const float f2 = run.Store.FF(j, r) * run.Store.CORR(k, p);
       if (cw) {
         const Slot_Data_Type& sd = slots[static_cast<std::size_t>(k)];
         sum += sd.Weight * f2 * CW_Reflection_Profile(cwp, pc, sd, x);
       } else {
-        sum += Slot(ph, Phase_Slot::Scale, p) * REFS(k, Refl_Col::Geometric_Factor, p) * f2 *
-               Other_Unit_Profile(pc, p, ph, k, x);
+        sum += Slot(run, ph, Phase_Slot::Scale, p) * run.Store.REFS(k, Refl_Col::Geometric_Factor, p) * f2 *
+               Other_Unit_Profile(run, pc, p, ph, k, x);
       }
     }
     out[static_cast<std::size_t>(i - 1)] += sum;

@@ -14,11 +14,13 @@
 
 namespace ks {
 
-void WRITE_PATTERN_BLOCKS(std::int32_t pattern) {
-  if (pattern < 1 || pattern > NPATT || !Y.Allocated() || pattern > static_cast<std::int32_t>(Y.Extent(1))) return;
+void WRITE_PATTERN_BLOCKS(Run_Type& run, std::int32_t pattern) {
+  if (pattern < 1 || pattern > NPATT || !run.Store.Y.Allocated() ||
+      pattern > static_cast<std::int32_t>(run.Store.Y.Extent(1)))
+    return;
   const std::int32_t p = pattern;
-  const auto& it = Pattern_Data_Set(p).Items;
-  const std::int32_t n = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(Y.Extent(0)));
+  const auto& it = run.Store.Pattern_Data_Set(p).Items;
+  const std::int32_t n = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(run.Store.Y.Extent(0)));
   const std::string label = it.Uni == 1   ? "T.O.F.   YOBS    YCALC VARIANCE "
                             : it.Uni == 2 ? "Energy   YOBS    YCALC VARIANCE "
                                           : "2THETA   YOBS    YCALC VARIANCE ";
@@ -29,7 +31,7 @@ void WRITE_PATTERN_BLOCKS(std::int32_t pattern) {
     std::vector<float> v;
     for (std::int32_t c = 0; c < entries; ++c) {
       const std::int32_t i = first + 60 * c;
-      v.insert(v.end(), {TXV(i, p), Y(i, p), YC(i, p), VAR(i, p)});
+      v.insert(v.end(), {run.Store.TXV(i, p), run.Store.Y(i, p), run.Store.YC(i, p), run.Store.VAR(i, p)});
     }
     orvl::Unit_Write(Out_Unit, layout, v);
   };

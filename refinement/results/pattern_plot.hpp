@@ -11,13 +11,14 @@
 
 #include "library/text/fixed_text.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 
 /// The excluded regions of pattern p; both limits belong to a region.
 class Excluded_Regions {
  public:
-  explicit Excluded_Regions(std::int32_t p) : pd_(Pattern_Data_Set(p)) {}
+  explicit Excluded_Regions(Run_Type& run, std::int32_t p) : pd_(run.Store.Pattern_Data_Set(p)) {}
   std::int32_t Count() const { return std::clamp(pd_.Items.Nex, 0, IEXCL); }
   bool Holds(float x) const {
     for (std::int32_t r = 0; r < Count(); ++r)
@@ -41,8 +42,8 @@ inline std::int32_t Clamped(std::int64_t v) {
 }
 
 /// The run title as plots show it: without a leading "COMM" (upper case), whose rest is kept as it stands.
-inline std::string Plot_Title() {
-  const std::string& t = RUN_ITEMS.Title;
+inline std::string Plot_Title(Run_Type& run) {
+  const std::string& t = run.Store.RUN_ITEMS.Title;
   return t.compare(0, 4, "COMM") == 0 ? t.substr(4) : t;
 }
 
@@ -60,10 +61,10 @@ Grace_Scale_Type Grace_Scale(float ymax, float ymin, std::int32_t uni, float xra
 struct Igor_Levels_Type {
   std::int32_t Step = 0, Quarter = 0, Diff_Offset = 0, Excluded_Level = 0;
 };
-Igor_Levels_Type Igor_Levels(std::int32_t p, std::int32_t nph);
+Igor_Levels_Type Igor_Levels(Run_Type& run, std::int32_t p, std::int32_t nph);
 
 /// Position at which plots mark reflection j of pattern p, with the zero and displacement
 /// terms of the pattern (and those of `phase` when it is 1 or more).
-float Reflection_Plot_Position(std::int32_t j, std::int32_t p, std::int32_t phase);
+float Reflection_Plot_Position(Run_Type& run, std::int32_t j, std::int32_t p, std::int32_t phase);
 
 }  // namespace ks

@@ -38,16 +38,16 @@ struct Plot_Units {
   int pl1 = -1, pl2 = -1;
   bool ok = false;
   const int unwinding = std::uncaught_exceptions();
-  explicit Plot_Units(std::int32_t p) {
-    std::string base = orvl::Trim_Text(JOB_CODE);
-    if (NPATTERNS != 1) base += "_" + std::to_string(p);
+  explicit Plot_Units(Run_Type& run, std::int32_t p) {
+    std::string base = orvl::Trim_Text(run.Store.JOB_CODE);
+    if (run.Store.NPATTERNS != 1) base += "_" + std::to_string(p);
     for (const auto& [unit, ext] : {std::pair{&pl1, ".pl1"}, std::pair{&pl2, ".pl2"}}) {
       *unit = orvl::Find_Free_Unit_Number();
       if (orvl::Open_Unit(*unit, base + ext, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
         *unit = -1;
-        Results_Error = true;
-        Results_Error_Text = " => Error opening file: " + base + ext;
-        WRITE_MESSAGE(Results_Error_Text);
+        run.Results.Results_Error = true;
+        run.Results.Results_Error_Text = " => Error opening file: " + base + ext;
+        WRITE_MESSAGE(run.Results.Results_Error_Text);
         return;
       }
     }
@@ -66,52 +66,59 @@ struct Plot_Units {
 struct Plot_Input {
   std::int32_t p = 0, n = 0, nref = 0, nex = 0;
   bool valid = false;
-  Plot_Input(std::int32_t pattern, std::int32_t count) : p(pattern) {
-    if (pattern < 1 || pattern > NPATT || !Y.Allocated() || pattern > static_cast<std::int32_t>(Y.Extent(1))) return;
-    const auto& it = Pattern_Data_Set(p).Items;
-    n = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(Y.Extent(0)));
-    nref = std::clamp<std::int32_t>(count, 0, static_cast<std::int32_t>(IREFS.Extent(0)));
+  Plot_Input(Run_Type& run, std::int32_t pattern, std::int32_t count) : p(pattern) {
+    if (pattern < 1 || pattern > NPATT || !run.Store.Y.Allocated() ||
+        pattern > static_cast<std::int32_t>(run.Store.Y.Extent(1)))
+      return;
+    const auto& it = run.Store.Pattern_Data_Set(p).Items;
+    n = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(run.Store.Y.Extent(0)));
+    nref = std::clamp<std::int32_t>(count, 0, static_cast<std::int32_t>(run.Store.IREFS.Extent(0)));
     nex = std::clamp(it.Nex, 0, IEXCL);
     valid = true;
   }
-  float Low(std::int32_t r) const { return Pattern_Data_Set(p).Excluded_Low[static_cast<std::size_t>(r)]; }
-  float High(std::int32_t r) const { return Pattern_Data_Set(p).Excluded_High[static_cast<std::size_t>(r)]; }
-  bool Excluded(float x) const {
+  float Low(Run_Type& run, std::int32_t r) const {
+    return run.Store.Pattern_Data_Set(p).Excluded_Low[static_cast<std::size_t>(r)];
+  }
+  float High(Run_Type& run, std::int32_t r) const {
+    return run.Store.Pattern_Data_Set(p).Excluded_High[static_cast<std::size_t>(r)];
+  }
+  bool Excluded(Run_Type& run, float x) const {
     for (std::int32_t r = 0; r < nex; ++r)
-      if (Low(r) <= x && x <= High(r)) return true;
+      if (Low(run, r) <= x && x <= High(run, r)) return true;
     return false;
   }
   /// Position of reflection j with the zero and the displacement terms of constant wavelength.
-  float Position(std::int32_t j) const {
-    const auto& it = Pattern_Data_Set(p).Items;
-    const float pos = REFS(j, Refl_Col::Position, p);
+  float Position(Run_Type& run, std::int32_t j) const {
+    const auto& it = run.Store.Pattern_Data_Set(p).Items;
+    const float pos = run.Store.REFS(j, Refl_Col::Position, p);
     const float c = Cos2Theta_Term(it) ? std::cos(pos / Deg) : std::cos(pos / 2.0f / Deg);
-    return pos + GLOBAL_PARAMS(Global_Slot::Zero, p).Value + GLOBAL_PARAMS(Global_Slot::SyCos, p).Value * c +
-           GLOBAL_PARAMS(Global_Slot::SySin, p).Value * std::sin(pos / Deg);
+    return pos + run.Store.GLOBAL_PARAMS(Global_Slot::Zero, p).Value +
+           run.Store.GLOBAL_PARAMS(Global_Slot::SyCos, p).Value * c +
+           run.Store.GLOBAL_PARAMS(Global_Slot::SySin, p).Value * std::sin(pos / Deg);
   }
 };
 
 /// The reflection lines of the layouts 5 and 6: position, tick offset of the phase, indices.
 template <class Offset>
-void Reflection_Lines(const Plot_Input& in, int unit, Offset offset) {
+void Reflection_Lines(Run_Type& run, const Plot_Input& in, int unit, Offset offset) {
   for (std::int32_t j = 1; j <= in.nref; ++j) {
-    const Reflection_Code_Type r = Decode_Reflection(IREFS(j, in.p));
-    orvl::Unit_Write(unit, "(F14.4,I8,A,3I3,A,I3)", in.Position(j), offset(r.Phase), " (", r.H, r.K, r.L, ") ",
-                     IHKL(j, in.p));
+    const Reflection_Code_Type r = Decode_Reflection(run.Store.IREFS(j, in.p));
+    orvl::Unit_Write(unit, "(F14.4,I8,A,3I3,A,I3)", in.Position(run, j), offset(r.Phase), " (", r.H, r.K, r.L, ") ",
+                     run.Store.IHKL(j, in.p));
   }
 }
 
 }  // namespace
 
-void WRITE_PL_FORMAT4(std::int32_t pattern, std::int32_t nref, float bmin, float ymax) {
-  const Plot_Input in(pattern, nref);
+void WRITE_PL_FORMAT4(Run_Type& run, std::int32_t pattern, std::int32_t nref, float bmin, float ymax) {
+  const Plot_Input in(run, pattern, nref);
   if (!in.valid || !(ymax - bmin > 0.0f)) return;
   const std::int32_t p = in.p;
-  const auto& it = Pattern_Data_Set(p).Items;
+  const auto& it = run.Store.Pattern_Data_Set(p).Items;
   // Points of the excluded regions, written with zero intensities.
   std::vector<bool> zero(static_cast<std::size_t>(in.n) + 1, false);
   std::vector<float> x(static_cast<std::size_t>(in.n));
-  for (std::int32_t i = 1; i <= in.n; ++i) x[static_cast<std::size_t>(i - 1)] = TXV(i, p);
+  for (std::int32_t i = 1; i <= in.n; ++i) x[static_cast<std::size_t>(i - 1)] = run.Store.TXV(i, p);
   const bool grid = it.CONST_STEP == 1 && it.Step != 0.0f;
   const auto point_of = [&](float limit) -> std::int64_t {
     if (grid) return Trunc((limit - it.Thmin) / it.Step + 1.5f);
@@ -119,66 +126,68 @@ void WRITE_PL_FORMAT4(std::int32_t pattern, std::int32_t nref, float bmin, float
   };
   for (std::int32_t r = 0; r < in.nex && in.n > 0; ++r) {
     // A region wholly outside the pattern zeroes no point.
-    if (in.Low(r) > x.back() || in.High(r) < x.front()) continue;
-    const std::int64_t i1 = std::clamp<std::int64_t>(point_of(in.Low(r)), 1, in.n);
-    const std::int64_t i2 = std::clamp<std::int64_t>(point_of(in.High(r)), 1, in.n);
+    if (in.Low(run, r) > x.back() || in.High(run, r) < x.front()) continue;
+    const std::int64_t i1 = std::clamp<std::int64_t>(point_of(in.Low(run, r)), 1, in.n);
+    const std::int64_t i2 = std::clamp<std::int64_t>(point_of(in.High(run, r)), 1, in.n);
     for (std::int64_t i = i1; i <= i2; ++i) zero[static_cast<std::size_t>(i)] = true;
   }
-  const Plot_Units files(p);
+  const Plot_Units files(run, p);
   if (!files.ok) return;
   for (std::int32_t i = 1; i <= in.n; ++i) {
-    const float xi = TXV(i, p);
-    const float yo = zero[static_cast<std::size_t>(i)] ? 0.0f : Y(i, p);
-    const float yc = zero[static_cast<std::size_t>(i)] ? 0.0f : YC(i, p);
+    const float xi = run.Store.TXV(i, p);
+    const float yo = zero[static_cast<std::size_t>(i)] ? 0.0f : run.Store.Y(i, p);
+    const float yc = zero[static_cast<std::size_t>(i)] ? 0.0f : run.Store.YC(i, p);
     orvl::Unit_List_Write(files.pl1, xi, yo, yc, yo - yc);
     const std::int64_t xt = Trunc(10.0f * xi);
     for (std::int32_t r = 0; r < in.nex; ++r) {
-      if (Trunc(10.0f * (in.Low(r) - it.Step)) == xt)
-        orvl::Unit_List_Write(files.pl1, in.Low(r) - it.Step, 0.0f, 0.0f, 0.0f);
-      else if (Trunc(10.0f * in.High(r)) == xt)
-        orvl::Unit_List_Write(files.pl1, in.High(r) + it.Step, 0.0f, 0.0f, 0.0f);
+      if (Trunc(10.0f * (in.Low(run, r) - it.Step)) == xt)
+        orvl::Unit_List_Write(files.pl1, in.Low(run, r) - it.Step, 0.0f, 0.0f, 0.0f);
+      else if (Trunc(10.0f * in.High(run, r)) == xt)
+        orvl::Unit_List_Write(files.pl1, in.High(run, r) + it.Step, 0.0f, 0.0f, 0.0f);
     }
   }
   for (std::int32_t j = 1; j <= in.nref; ++j) {
-    const float pos = REFS(j, Refl_Col::Position, p);
+    const float pos = run.Store.REFS(j, Refl_Col::Position, p);
     bool inside = false;
     for (std::int32_t r = 0; r < in.nex && !inside; ++r)
-      inside = Trunc(10.0f * in.Low(r)) < Trunc(10.0f * pos) && Trunc(10.0f * pos) < Trunc(10.0f * in.High(r));
+      inside =
+          Trunc(10.0f * in.Low(run, r)) < Trunc(10.0f * pos) && Trunc(10.0f * pos) < Trunc(10.0f * in.High(run, r));
     if (inside) continue;
-    const float level = static_cast<float>(10 - IREFS(j, p) / 140000000);
-    orvl::Unit_List_Write(files.pl2, in.Position(j), level, 0.8f);
+    const float level = static_cast<float>(10 - run.Store.IREFS(j, p) / 140000000);
+    orvl::Unit_List_Write(files.pl2, in.Position(run, j), level, 0.8f);
   }
 }
 
-void WRITE_PL_FORMAT5(std::int32_t pattern, std::int32_t nref, float bmin, float ymax) {
-  const Plot_Input in(pattern, nref);
+void WRITE_PL_FORMAT5(Run_Type& run, std::int32_t pattern, std::int32_t nref, float bmin, float ymax) {
+  const Plot_Input in(run, pattern, nref);
   if (!in.valid) return;
   const std::int32_t p = in.p;
-  const Plot_Units files(p);
+  const Plot_Units files(run, p);
   if (!files.ok) return;
   const std::int64_t dshift = Trunc(ymax / 4.0f), bshift = Trunc(bmin / 4.0f);
   for (std::int32_t i = 1; i <= in.n; ++i) {
-    const float xi = TXV(i, p);
-    const std::int64_t diff = in.Excluded(xi) ? 0 : Trunc(Y(i, p) - YC(i, p));
-    orvl::Unit_Write(files.pl1, "(F14.4,4(TR1,I8))", xi, Trunc(Y(i, p)), Trunc(YC(i, p)), diff - dshift,
-                     Trunc(BK(i, p)) - bshift);
+    const float xi = run.Store.TXV(i, p);
+    const std::int64_t diff = in.Excluded(run, xi) ? 0 : Trunc(run.Store.Y(i, p) - run.Store.YC(i, p));
+    orvl::Unit_Write(files.pl1, "(F14.4,4(TR1,I8))", xi, Trunc(run.Store.Y(i, p)), Trunc(run.Store.YC(i, p)),
+                     diff - dshift, Trunc(run.Store.BK(i, p)) - bshift);
   }
   const std::int64_t u = Trunc(ymax / 16.0f);
-  Reflection_Lines(in, files.pl2, [&](std::int32_t q) { return u * (1 - q); });
+  Reflection_Lines(run, in, files.pl2, [&](std::int32_t q) { return u * (1 - q); });
 }
 
-void WRITE_PL_FORMAT6(std::int32_t pattern, std::int32_t nref, float bmin, float ymax) {
-  const Plot_Input in(pattern, nref);
+void WRITE_PL_FORMAT6(Run_Type& run, std::int32_t pattern, std::int32_t nref, float bmin, float ymax) {
+  const Plot_Input in(run, pattern, nref);
   if (!in.valid) return;
   const std::int32_t p = in.p;
-  const Plot_Units files(p);
+  const Plot_Units files(run, p);
   if (!files.ok) return;
   for (std::int32_t i = 1; i <= in.n; ++i) {
-    const float xi = TXV(i, p);
-    const float diff = in.Excluded(xi) ? 0.0f : Y(i, p) - YC(i, p);
-    orvl::Unit_Write(files.pl1, "(5F14.4)", xi, Y(i, p), YC(i, p), diff - ymax / 4.0f, BK(i, p) - bmin / 4.0f);
+    const float xi = run.Store.TXV(i, p);
+    const float diff = in.Excluded(run, xi) ? 0.0f : run.Store.Y(i, p) - run.Store.YC(i, p);
+    orvl::Unit_Write(files.pl1, "(5F14.4)", xi, run.Store.Y(i, p), run.Store.YC(i, p), diff - ymax / 4.0f,
+                     run.Store.BK(i, p) - bmin / 4.0f);
   }
-  Reflection_Lines(in, files.pl2,
+  Reflection_Lines(run, in, files.pl2,
                    [&](std::int32_t q) { return Trunc(-(ymax / 16.0f) * static_cast<float>(q - 1)); });
 }
 

@@ -51,61 +51,67 @@ std::string Combined_Layout(std::int32_t d) {
   return "(f12.4,4(a,f8." + std::to_string(d) + "),a,f12.4,a,i8,a,3i3,a,2i3)";
 }
 
-std::int32_t Phases() { return std::min(NPHASE, NPHT); }
+std::int32_t Phases(Run_Type& run) { return std::min(run.Store.NPHASE, NPHT); }
 
-bool Superspace(std::int32_t k) { return Phase_Data_Set(k).Items.Superspace == 1; }
+bool Superspace(Run_Type& run, std::int32_t k) { return run.Store.Phase_Data_Set(k).Items.Superspace == 1; }
 
-std::int32_t Vectors_Of(std::int32_t k) { return std::clamp(Phase_Data_Set(k).Items.Nvk, 0, N_EQ); }
+std::int32_t Vectors_Of(Run_Type& run, std::int32_t k) {
+  return std::clamp(run.Store.Phase_Data_Set(k).Items.Nvk, 0, N_EQ);
+}
 
-
-float Global(std::int32_t slot, std::int32_t p) { return GLOBAL_PARAMS(slot, p).Value; }
+float Global(Run_Type& run, std::int32_t slot, std::int32_t p) { return run.Store.GLOBAL_PARAMS(slot, p).Value; }
 
 /// Position of reflection j as the plot shows it: with the zero and displacement terms.
-float Reflection_Position(std::int32_t j, std::int32_t p, std::int32_t q) {
-  const auto& it = Pattern_Data_Set(p).Items;
-  const float pos = REFS(j, Refl_Col::Position, p), dsp = REFS(j, Refl_Col::D_Spacing, p);
+float Reflection_Position(Run_Type& run, std::int32_t j, std::int32_t p, std::int32_t q) {
+  const auto& it = run.Store.Pattern_Data_Set(p).Items;
+  const float pos = run.Store.REFS(j, Refl_Col::Position, p), dsp = run.Store.REFS(j, Refl_Col::D_Spacing, p);
   if (it.Uni == 0) {
     const float c = Cos2Theta_Term(it) ? std::cos(pos / Deg) : std::cos(pos / 2.0f / Deg);
-    const auto ph = [&](std::int32_t slot) { return q >= 1 && q <= NPHT ? PHASE_PARAMS(q, slot, p).Value : 0.0f; };
-    return pos + (Global(Global_Slot::Zero, p) + ph(Phase_Slot::Zero_ph)) +
-           (Global(Global_Slot::SyCos, p) + ph(Phase_Slot::SyCos_ph)) * c +
-           (Global(Global_Slot::SySin, p) + ph(Phase_Slot::SySin_ph)) * std::sin(pos / Deg);
+    const auto ph = [&](std::int32_t slot) {
+      return q >= 1 && q <= NPHT ? run.Store.PHASE_PARAMS(q, slot, p).Value : 0.0f;
+    };
+    return pos + (Global(run, Global_Slot::Zero, p) + ph(Phase_Slot::Zero_ph)) +
+           (Global(run, Global_Slot::SyCos, p) + ph(Phase_Slot::SyCos_ph)) * c +
+           (Global(run, Global_Slot::SySin, p) + ph(Phase_Slot::SySin_ph)) * std::sin(pos / Deg);
   }
   if (it.Uni == 1)
     return Shape_Of(it.Npr) == Peak_Shape::Back_To_Back_Crossover
                ? pos
-               : pos + Global(Global_Slot::Zero, p) + RESOLUTION_DATA(p).Zero_i + it.Dtt2_Total * dsp * dsp;
-  if (it.Uni == 2) return pos + Global(Global_Slot::Zero, p) + (dsp != 0.0f ? it.Dtt2_Total / (dsp * dsp) : 0.0f);
+               : pos + Global(run, Global_Slot::Zero, p) + run.Store.RESOLUTION_DATA(p).Zero_i +
+                     it.Dtt2_Total * dsp * dsp;
+  if (it.Uni == 2) return pos + Global(run, Global_Slot::Zero, p) + (dsp != 0.0f ? it.Dtt2_Total / (dsp * dsp) : 0.0f);
   return pos;
 }
 
-void Parameter_Line(std::int32_t p, std::int32_t npts) {
-  const auto& it = Pattern_Data_Set(p).Items;
-  const auto c = Conversion_Values(p);
-  orvl::Unit_Write(Prf_Unit, "(I3,I7,5F12.5,I5)", NPHASE, npts, it.Lambda1, it.Lambda2, c[0], c[1], c[2], it.Uni);
+void Parameter_Line(Run_Type& run, std::int32_t p, std::int32_t npts) {
+  const auto& it = run.Store.Pattern_Data_Set(p).Items;
+  const auto c = Conversion_Values(run, p);
+  orvl::Unit_Write(Prf_Unit, "(I3,I7,5F12.5,I5)", run.Store.NPHASE, npts, it.Lambda1, it.Lambda2, c[0], c[1], c[2],
+                   it.Uni);
 }
 
 }  // namespace
 
-std::array<float, 3> Conversion_Values(std::int32_t p) {
-  const auto& it = Pattern_Data_Set(p).Items;
-  std::array<float, 3> c{Global(Global_Slot::Zero, p), Global(Global_Slot::Dtt1, p), Global(Global_Slot::Dtt2, p)};
+std::array<float, 3> Conversion_Values(Run_Type& run, std::int32_t p) {
+  const auto& it = run.Store.Pattern_Data_Set(p).Items;
+  std::array<float, 3> c{Global(run, Global_Slot::Zero, p), Global(run, Global_Slot::Dtt1, p),
+                         Global(run, Global_Slot::Dtt2, p)};
   if (it.Uni != 0) {
-    c[0] += RESOLUTION_DATA(p).Zero_i;
+    c[0] += run.Store.RESOLUTION_DATA(p).Zero_i;
     c[1] = it.Dtt1_Total;
     c[2] = it.Dtt2_Total;
   }
   return c;
 }
 
-void Write_Count_Lines(std::int32_t p, bool combined, bool with_nex) {
+void Write_Count_Lines(Run_Type& run, std::int32_t p, bool combined, bool with_nex) {
   const std::string w = combined ? "I5" : "I6";
-  const std::int32_t nph = Phases();
+  const std::int32_t nph = Phases(run);
   const auto write = [&](std::int32_t from, std::int32_t to, bool nex) {
     std::vector<std::int32_t> v;
-    for (std::int32_t k = from; k <= to; ++k) v.push_back(NREF(k, p));
-    for (std::int32_t k = from; k <= to; ++k) v.push_back(Vectors_Of(k));
-    if (nex) v.push_back(Pattern_Data_Set(p).Items.Nex);
+    for (std::int32_t k = from; k <= to; ++k) v.push_back(run.Store.NREF(k, p));
+    for (std::int32_t k = from; k <= to; ++k) v.push_back(Vectors_Of(run, k));
+    if (nex) v.push_back(run.Store.Pattern_Data_Set(p).Items.Nex);
     orvl::Unit_Write(Prf_Unit, "(" + std::to_string(std::max<std::size_t>(v.size(), 1)) + w + ")", v);
   };
   if (nph <= 8) {
@@ -116,14 +122,15 @@ void Write_Count_Lines(std::int32_t p, bool combined, bool with_nex) {
   }
 }
 
-void Write_Vector_Lines(bool combined) {
-  for (std::int32_t k = 1; k <= Phases(); ++k)
-    for (std::int32_t m = 1; m <= Vectors_Of(k); ++m) {
-      const float a = KVEC_PARAMS(k, m, 1).Value, b = KVEC_PARAMS(k, m, 2).Value, c = KVEC_PARAMS(k, m, 3).Value;
+void Write_Vector_Lines(Run_Type& run, bool combined) {
+  for (std::int32_t k = 1; k <= Phases(run); ++k)
+    for (std::int32_t m = 1; m <= Vectors_Of(run, k); ++m) {
+      const float a = run.Store.KVEC_PARAMS(k, m, 1).Value, b = run.Store.KVEC_PARAMS(k, m, 2).Value,
+                  c = run.Store.KVEC_PARAMS(k, m, 3).Value;
       if (combined)
         orvl::Unit_Write(Prf_Unit, "(3F10.5)", a, b, c);
       else
-        orvl::Unit_Write(Prf_Unit, "(3F10.5,A)", a, b, c, m == 1 && Superspace(k) ? "   superspace" : "   ");
+        orvl::Unit_Write(Prf_Unit, "(3F10.5,A)", a, b, c, m == 1 && Superspace(run, k) ? "   superspace" : "   ");
     }
 }
 
@@ -148,53 +155,54 @@ struct Point_Values {
   float X, Yobs, Ycal, Diff, Backg;
 };
 
-Point_Values Point_Row(std::int32_t i, std::int32_t p, const Scale_Type& sc, float bmin) {
-  const auto& pd = Pattern_Data_Set(p);
-  const float x = TXV(i, p);
-  float diff = (Y(i, p) - YC(i, p)) * sc.S;
+Point_Values Point_Row(Run_Type& run, std::int32_t i, std::int32_t p, const Scale_Type& sc, float bmin) {
+  const auto& pd = run.Store.Pattern_Data_Set(p);
+  const float x = run.Store.TXV(i, p);
+  float diff = (run.Store.Y(i, p) - run.Store.YC(i, p)) * sc.S;
   for (std::int32_t r = 0; r < std::min(pd.Items.Nex, IEXCL); ++r)
     if (pd.Excluded_Low[r] <= x && x <= pd.Excluded_High[r]) diff = 0.0f;
-  return {x, Y(i, p) * sc.S, YC(i, p) * sc.S, diff - sc.M / 4.0f,
+  return {x, run.Store.Y(i, p) * sc.S, run.Store.YC(i, p) * sc.S, diff - sc.M / 4.0f,
           POINT_BACKGROUND(i, p) * sc.S - bmin * sc.S / 4.0f};
 }
 
 }  // namespace
 
-float Reflection_Plot_Position(std::int32_t j, std::int32_t p, std::int32_t phase) {
-  return Reflection_Position(j, p, phase);
+float Reflection_Plot_Position(Run_Type& run, std::int32_t j, std::int32_t p, std::int32_t phase) {
+  return Reflection_Position(run, j, p, phase);
 }
 
-void Write_Profile_Title(std::int32_t unit) {
-  std::string title = orvl::Pad_Text(RUN_ITEMS.Title, 150);
+void Write_Profile_Title(Run_Type& run, std::int32_t unit) {
+  std::string title = orvl::Pad_Text(run.Store.RUN_ITEMS.Title, 150);
   if (title.compare(0, 4, "COMM") == 0) title = title.substr(4);
-  const auto& cell = NPHASE >= 1 ? Phase_Data_Set(1).Cell : orvl::Cell_Type{};
-  const std::string sg = NPHASE >= 1 ? orvl::Pad_Text(Phase_Data_Set(1).Space_Group_Symbol, 20) : std::string(20, ' ');
+  const auto& cell = run.Store.NPHASE >= 1 ? run.Store.Phase_Data_Set(1).Cell : orvl::Cell_Type{};
+  const std::string sg =
+      run.Store.NPHASE >= 1 ? orvl::Pad_Text(run.Store.Phase_Data_Set(1).Space_Group_Symbol, 20) : std::string(20, ' ');
   const std::string cell_text = orvl::Fortran_Write(
       "(A,3F10.5,3F10.4,A,F8.2)", "  CELL: ", cell.Cell_Len[0], cell.Cell_Len[1], cell.Cell_Len[2], cell.Cell_Ang[0],
-      cell.Cell_Ang[1], cell.Cell_Ang[2], "   SPGR: " + sg + "   TEMP:  ", Pattern_Data_Set(1).Items.TSAMP);
+      cell.Cell_Ang[1], cell.Cell_Ang[2], "   SPGR: " + sg + "   TEMP:  ", run.Store.Pattern_Data_Set(1).Items.TSAMP);
   orvl::Write_Record(unit, orvl::Trim_Text(title) + "  " + orvl::Trim_Text(orvl::Pad_Text(cell_text, 200)));
 }
 
-void WRITE_PRF(std::int32_t pattern, std::int32_t nref, std::int32_t nkv, float bmin, float ymax) {
-  if (pattern < 1 || pattern > NPATT || !Y.Allocated()) return;
+void WRITE_PRF(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int32_t nkv, float bmin, float ymax) {
+  if (pattern < 1 || pattern > NPATT || !run.Store.Y.Allocated()) return;
   const std::int32_t p = pattern;
-  auto& it = Pattern_Data_Set(p).Items;
-  const std::int32_t npts = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(Y.Extent(0)));
-  nref = std::clamp<std::int32_t>(nref, 0, static_cast<std::int32_t>(IREFS.Extent(0)));
+  auto& it = run.Store.Pattern_Data_Set(p).Items;
+  const std::int32_t npts = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(run.Store.Y.Extent(0)));
+  nref = std::clamp<std::int32_t>(nref, 0, static_cast<std::int32_t>(run.Store.IREFS.Extent(0)));
   const Scale_Type sc = Scale_Of(ymax);
   std::int32_t total = 0;
-  for (std::int32_t k = 1; k <= NPHT; ++k) total += NREF(k, p);
+  for (std::int32_t k = 1; k <= NPHT; ++k) total += run.Store.NREF(k, p);
   if (it.Prf == -3 && total > npts) it.Prf = 3;
   if (it.Prf != 3 && it.Prf != -3) return;
   const bool combined = it.Prf == -3;
   bool superspace = false;
-  for (std::int32_t k = 1; k <= Phases(); ++k) superspace = superspace || Superspace(k);
+  for (std::int32_t k = 1; k <= Phases(run); ++k) superspace = superspace || Superspace(run, k);
 
-  Write_Profile_Title(Prf_Unit);
-  Parameter_Line(p, npts);
-  Write_Count_Lines(p, combined, true);
-  if (nkv != 0) Write_Vector_Lines(combined);
-  const auto& pd = Pattern_Data_Set(p);
+  Write_Profile_Title(run, Prf_Unit);
+  Parameter_Line(run, p, npts);
+  Write_Count_Lines(run, p, combined, true);
+  if (nkv != 0) Write_Vector_Lines(run, combined);
+  const auto& pd = run.Store.Pattern_Data_Set(p);
   for (std::int32_t r = 0; r < std::min(it.Nex, IEXCL); ++r)
     orvl::Unit_Write(Prf_Unit, "(2F14.5)", pd.Excluded_Low[r], pd.Excluded_High[r]);
   Column_Titles(it.Uni, combined, superspace && !combined);
@@ -202,58 +210,67 @@ void WRITE_PRF(std::int32_t pattern, std::int32_t nref, std::int32_t nkv, float 
   const std::string point = Point_Layout(sc.D);
   const std::int32_t rows = combined ? std::min(npts, nref) : 0;
   for (std::int32_t i = 1; i <= rows; ++i) {
-    const Point_Values v = Point_Row(i, p, sc, bmin);
-    const Reflection_Code_Type r = Decode_Reflection(IREFS(i, p));
+    const Point_Values v = Point_Row(run, i, p, sc, bmin);
+    const Reflection_Code_Type r = Decode_Reflection(run.Store.IREFS(i, p));
     orvl::Unit_Write(Prf_Unit, Combined_Layout(sc.D), v.X, Tab, v.Yobs, Tab, v.Ycal, Tab, v.Diff, Tab, v.Backg, Tab,
-                     Reflection_Position(i, p, r.Phase), Tab, -sc.U * (r.Phase - 1), "\t(", r.H, r.K, r.L, ")\t",
-                     IHKL(i, p), r.Code);
+                     Reflection_Position(run, i, p, r.Phase), Tab, -sc.U * (r.Phase - 1), "\t(", r.H, r.K, r.L, ")\t",
+                     run.Store.IHKL(i, p), r.Code);
   }
   for (std::int32_t i = rows + 1; i <= npts; ++i) {
-    const Point_Values v = Point_Row(i, p, sc, bmin);
+    const Point_Values v = Point_Row(run, i, p, sc, bmin);
     orvl::Unit_Write(Prf_Unit, point, v.X, Tab, v.Yobs, Tab, v.Ycal, Tab, v.Diff, Tab, v.Backg);
   }
   if (combined) return;
   const std::string blank(8, ' ');
   bool refused = false;
   for (std::int32_t j = 1; j <= nref; ++j) {
-    const Reflection_Code_Type r = Decode_Reflection(IREFS(j, p));
-    if (r.Phase >= 1 && r.Phase <= NPHT && Superspace(r.Phase)) {
-      if (!refused) Refuse_Superspace_Reflections();
+    const Reflection_Code_Type r = Decode_Reflection(run.Store.IREFS(j, p));
+    if (r.Phase >= 1 && r.Phase <= NPHT && Superspace(run, r.Phase)) {
+      if (!refused) Refuse_Superspace_Reflections(run);
       refused = true;
       continue;
     }
-    orvl::Unit_Write(Prf_Unit, "(F12.4,9A,I8,A,3I3,A,2I3)", Reflection_Position(j, p, r.Phase), Tab, blank, Tab,
+    orvl::Unit_Write(Prf_Unit, "(F12.4,9A,I8,A,3I3,A,2I3)", Reflection_Position(run, j, p, r.Phase), Tab, blank, Tab,
                      blank, Tab, blank, Tab, blank, Tab, -sc.U * (r.Phase - 1), "\t(", r.H, r.K, r.L, ")\t",
-                     IHKL(j, p), r.Code);
+                     run.Store.IHKL(j, p), r.Code);
   }
 }
 
-void WRITE_PATTERN_FILES(std::int32_t pattern, std::int32_t nkv, std::int32_t nref, float bmin, float ymax) {
-  if (RUN_ITEMS.Cry != 0 || pattern < 1 || pattern > NPATT) return;
+void WRITE_PATTERN_FILES(Run_Type& run, std::int32_t pattern, std::int32_t nkv, std::int32_t nref, float bmin,
+                         float ymax) {
+  if (run.Store.RUN_ITEMS.Cry != 0 || pattern < 1 || pattern > NPATT) return;
   const std::int32_t p = pattern;
-  const auto& it = Pattern_Data_Set(p).Items;
-  if (SEQ_MODE == 1 && SEQ_SAVE_XY) WRITE_CALC_XY(p, ymax);
-  if (it.Prf != 0 && !INTEGRATED_DATA(p)) {
+  const auto& it = run.Store.Pattern_Data_Set(p).Items;
+  if (run.Messages.SEQ_MODE == 1 && run.Messages.SEQ_SAVE_XY) WRITE_CALC_XY(run, p, ymax);
+  if (it.Prf != 0 && !run.Store.INTEGRATED_DATA(p)) {
     switch (it.Prf) {
-      case 4: WRITE_PL_FORMAT4(p, nref, bmin, ymax); break;
-      case 5: WRITE_PL_FORMAT5(p, nref, bmin, ymax); break;
-      case 6: WRITE_PL_FORMAT6(p, nref, bmin, ymax); break;
-      case 7: WRITE_AGR(p, nref, ymax, it.NPTS); break;
+      case 4:
+        WRITE_PL_FORMAT4(run, p, nref, bmin, ymax);
+        break;
+      case 5:
+        WRITE_PL_FORMAT5(run, p, nref, bmin, ymax);
+        break;
+      case 6:
+        WRITE_PL_FORMAT6(run, p, nref, bmin, ymax);
+        break;
+      case 7:
+        WRITE_AGR(run, p, nref, ymax, it.NPTS);
+        break;
       default: {
         Close_Output_Unit(Prf_Unit);
         OPEN_FILE_BY_CODE(11, p, 0);
         if (!orvl::Unit_Is_Connected(Prf_Unit)) break;  // the opener has set its error
         if (it.Prf == 1)
-          WRITE_PRF_BASIC(p, nkv, nref, Global(Global_Slot::Zero, p), ymax);
+          WRITE_PRF_BASIC(run, p, nkv, nref, Global(run, Global_Slot::Zero, p), ymax);
         else if (it.Prf == 2)
-          WRITE_IGOR(p, nref, NPHASE, it.NPTS);
+          WRITE_IGOR(run, p, nref, run.Store.NPHASE, it.NPTS);
         else if (it.Prf == 3 || it.Prf == -3)
-          WRITE_PRF(p, nref, nkv, bmin, ymax);
+          WRITE_PRF(run, p, nref, nkv, bmin, ymax);
         Close_Output_Unit(Prf_Unit);
       }
     }
   }
-  if (it.Ipr == 1) WRITE_PATTERN_BLOCKS(p);
+  if (it.Ipr == 1) WRITE_PATTERN_BLOCKS(run, p);
 }
 
 }  // namespace ks

@@ -9,65 +9,86 @@
 #include <string>
 
 #include "refinement/dims/reflection_codes.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 
 /// Writes the pattern file that Prf(p) selects for pattern p (and the pattern listing when
 /// Ipr = 1): nkv propagation vectors of all phases, nref reflections, bmin the smallest
 /// background and ymax the largest intensity of the pattern. Runs only when Cry = 0.
-void WRITE_PATTERN_FILES(std::int32_t pattern, std::int32_t nkv, std::int32_t nref, float bmin, float ymax);
+void WRITE_PATTERN_FILES(Run_Type& run, std::int32_t pattern, std::int32_t nkv, std::int32_t nref, float bmin,
+                         float ymax);
 
 /// Writes the profile file of pattern p on unit 17 (open for writing), separate layout for
 /// Prf = 3, combined layout for Prf = -3 when the reflections fit the rows of the points.
-void WRITE_PRF(std::int32_t pattern, std::int32_t nref, std::int32_t nkv, float bmin, float ymax);
+void WRITE_PRF(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int32_t nkv, float bmin, float ymax);
 
 // Writers of the other layouts, built with their own layouts; until then each refuses
 // (Results_Error with a message naming the file).
-void WRITE_PRF_BASIC(std::int32_t pattern, std::int32_t nkv, std::int32_t nref, float zero, float ymax);
-void WRITE_IGOR(std::int32_t pattern, std::int32_t nref, std::int32_t nph, std::int32_t npoints);
-void WRITE_PL_FORMAT4(std::int32_t pattern, std::int32_t nref, float bmin, float ymax);
-void WRITE_PL_FORMAT5(std::int32_t pattern, std::int32_t nref, float bmin, float ymax);
-void WRITE_PL_FORMAT6(std::int32_t pattern, std::int32_t nref, float bmin, float ymax);
-void WRITE_AGR(std::int32_t pattern, std::int32_t nref, float ymax, std::int32_t npoints);
-void WRITE_CALC_XY(std::int32_t pattern, float ymax);
-void WRITE_PATTERN_BLOCKS(std::int32_t pattern);
+void WRITE_PRF_BASIC(Run_Type& run, std::int32_t pattern, std::int32_t nkv, std::int32_t nref, float zero, float ymax);
+void WRITE_IGOR(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int32_t nph, std::int32_t npoints);
+void WRITE_PL_FORMAT4(Run_Type& run, std::int32_t pattern, std::int32_t nref, float bmin, float ymax);
+void WRITE_PL_FORMAT5(Run_Type& run, std::int32_t pattern, std::int32_t nref, float bmin, float ymax);
+void WRITE_PL_FORMAT6(Run_Type& run, std::int32_t pattern, std::int32_t nref, float bmin, float ymax);
+void WRITE_AGR(Run_Type& run, std::int32_t pattern, std::int32_t nref, float ymax, std::int32_t npoints);
+void WRITE_CALC_XY(Run_Type& run, std::int32_t pattern, float ymax);
+void WRITE_PATTERN_BLOCKS(Run_Type& run, std::int32_t pattern);
 // Files of the final output of this area, built with their own layouts; until then each
 // refuses like the writers above.
 /// The plot graphics file of the anomalous differences between `pattern` and the measured
 /// reference pattern, both put on one scale and resampled onto a common grid of
 /// max(points, reference_points) abscissae in 2 sin(theta)/lambda.
-void WRITE_PGF(std::int32_t pattern, std::int32_t reference, std::int32_t points, std::int32_t reference_points);
+void WRITE_PGF(Run_Type& run, std::int32_t pattern, std::int32_t reference, std::int32_t points,
+               std::int32_t reference_points);
 /// The profile file and the plot graphics file of the simulated anomalous differences of
 /// `pattern`: its observed and calculated patterns against the non-resonant pattern built
 /// with the structure factors of the reference pattern and its Poisson-noise simulation.
-void WRITE_ANOMALOUS_DIFF(std::int32_t pattern, std::int32_t reference, std::int32_t points);
+void WRITE_ANOMALOUS_DIFF(Run_Type& run, std::int32_t pattern, std::int32_t reference, std::int32_t points);
 /// The analysis of the refinement of a pattern in .sum (and its records in .rpa), from its
 /// final agreement values (one per phase: Chi2 of the intensities, Bragg R, RF, sum of
 /// Iobs). The sums of Iobs are replaced by the phase fractions.
-void REFINEMENT_ANALYSIS(std::int32_t pattern, std::int32_t n_phases, std::int32_t n_refined,
+void REFINEMENT_ANALYSIS(Run_Type& run, std::int32_t pattern, std::int32_t n_phases, std::int32_t n_refined,
                          std::span<const float> chi2, std::span<const float> rbragg, std::span<const float> rf,
                          std::span<float> sum_iobs);
 /// The rows of reflections of superspace phases, built with the superspace reflection lists.
-void Refuse_Superspace_Reflections();
-
+void Refuse_Superspace_Reflections(Run_Type& run);
 
 // Pieces shared by the writers of the pattern files.
 struct Pattern_Items_Type;
 /// The title line of the profile files on `unit`: the run title, the cell, space group and
 /// temperature of the first phase and pattern.
-void Write_Profile_Title(std::int32_t unit);
+void Write_Profile_Title(Run_Type& run, std::int32_t unit);
 /// The three conversion values of pattern p: Zero, SyCos, SySin at constant wavelength;
 /// Zero + Zero_i and the effective Dtt1, Dtt2 otherwise.
-std::array<float, 3> Conversion_Values(std::int32_t p);
+std::array<float, 3> Conversion_Values(Run_Type& run, std::int32_t p);
 /// The reflection counts and vector numbers of the phases on unit 17 (I5 fields when
 /// `narrow`, I6 otherwise), eight phases a line, then the count of excluded regions when
 /// `with_nex`.
-void Write_Count_Lines(std::int32_t p, bool narrow, bool with_nex);
+void Write_Count_Lines(Run_Type& run, std::int32_t p, bool narrow, bool with_nex);
 /// The propagation vectors of all phases on unit 17, one a line; `plain` leaves out the
 /// superspace mark.
-void Write_Vector_Lines(bool plain);
+void Write_Vector_Lines(Run_Type& run, bool plain);
 /// Layout of the blocks of profile values: eight a line in F7.D and a blank, D from 4
 /// (ymax below 100) down to 0 (ymax of 100000 or more).
 std::string Profile_Block_Layout(double ymax);
+
+// Transition: forwarding overloads for the callers in the areas that do not pass the run
+// record yet; removed once every area takes the record.
+inline void WRITE_PATTERN_FILES(std::int32_t pattern, std::int32_t nkv, std::int32_t nref, float bmin, float ymax) {
+  WRITE_PATTERN_FILES(Legacy_Run(), pattern, nkv, nref, bmin, ymax);
+}
+inline void WRITE_CALC_XY(std::int32_t pattern, float ymax) { WRITE_CALC_XY(Legacy_Run(), pattern, ymax); }
+inline void WRITE_PGF(std::int32_t pattern, std::int32_t reference, std::int32_t points,
+                      std::int32_t reference_points) {
+  WRITE_PGF(Legacy_Run(), pattern, reference, points, reference_points);
+}
+inline void WRITE_ANOMALOUS_DIFF(std::int32_t pattern, std::int32_t reference, std::int32_t points) {
+  WRITE_ANOMALOUS_DIFF(Legacy_Run(), pattern, reference, points);
+}
+inline void REFINEMENT_ANALYSIS(std::int32_t pattern, std::int32_t n_phases, std::int32_t n_refined,
+                                std::span<const float> chi2, std::span<const float> rbragg, std::span<const float> rf,
+                                std::span<float> sum_iobs) {
+  REFINEMENT_ANALYSIS(Legacy_Run(), pattern, n_phases, n_refined, chi2, rbragg, rf, sum_iobs);
+}
 
 }  // namespace ks

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "refinement/results/cycle_results.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 
@@ -23,7 +24,8 @@ using Cell_Covariance = std::array<std::array<float, 6>, 6>;
 /// propagated from it. An angle whose cross coefficient has no variance has deviation 0.
 /// Coefficients that describe no cell (a form that is not positive definite) leave the
 /// stored cell of the phase in the pattern, with deviations 0, and a warning message.
-void PARAM_COVARIANCE(std::int32_t pattern, std::int32_t phase, Cell_Covariance& cov, std::array<float, 6>& cell);
+void PARAM_COVARIANCE(Run_Type& run, std::int32_t pattern, std::int32_t phase, Cell_Covariance& cov,
+                      std::array<float, 6>& cell);
 
 // Transition: aliases of the legacy run record; removed once every area takes the record.
 // (The cell of the last PROFILE_LISTINGS call, Cell_Step_Type of results_state.hpp, and the
@@ -34,21 +36,22 @@ inline auto& PROFILE_KVECTORS = Legacy_Run().Results.PROFILE_KVECTORS;
 
 /// True when `pattern` is the first refined pattern that phase g contributes to: the
 /// call of PROFILE_RESULTS in which the phase's own (pattern-independent) parameters move.
-bool First_Pattern_Of_Phase(std::int32_t pattern, std::int32_t phase);
+bool First_Pattern_Of_Phase(Run_Type& run, std::int32_t pattern, std::int32_t phase);
 
 // Sections of PROFILE_LISTINGS, in their own sources.
 
 /// Propagation vectors of phase g take their shifts (only in the phase's first pattern).
-void Update_Propagation_Vectors(std::int32_t pattern, std::int32_t phase, std::int32_t& n, Recorded_Flags& recorded);
+void Update_Propagation_Vectors(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t& n,
+                                Recorded_Flags& recorded);
 /// The direct cell, its records, the volume record and the rebuilt cell record.
-void Update_Cell(std::int32_t pattern, std::int32_t phase);
+void Update_Cell(Run_Type& run, std::int32_t pattern, std::int32_t phase);
 /// The .out list of the propagation vectors.
-void List_Propagation_Vectors(std::int32_t phase);
+void List_Propagation_Vectors(Run_Type& run, std::int32_t phase);
 /// The .sum cell and propagation vectors with their records.
-void Summarize_Cell_And_Vectors(std::int32_t phase);
+void Summarize_Cell_And_Vectors(Run_Type& run, std::int32_t phase);
 /// Multi-axial March-Dollase: guards, last fraction and listing.
-void Multi_Axial_Results(std::int32_t pattern, std::int32_t phase, bool write_long, bool final_cycle);
+void Multi_Axial_Results(Run_Type& run, std::int32_t pattern, std::int32_t phase, bool write_long, bool final_cycle);
 /// Additional shifts, size and strain sections and the special reflections.
-void Broadening_Listings(std::int32_t pattern, std::int32_t phase, bool write_long, bool final_cycle);
+void Broadening_Listings(Run_Type& run, std::int32_t pattern, std::int32_t phase, bool write_long, bool final_cycle);
 
 }  // namespace ks

@@ -15,9 +15,8 @@ namespace ks {
 
 namespace {
 
-
-Param_Slot_Type& Slot(std::int32_t phase, std::int32_t s, std::int32_t pattern) {
-  return PHASE_PARAMS(phase, s, pattern);
+Param_Slot_Type& Slot(Run_Type& run, std::int32_t phase, std::int32_t s, std::int32_t pattern) {
+  return run.Store.PHASE_PARAMS(phase, s, pattern);
 }
 
 /// A guard of one slot in the per-slot update: below zero the value is fixed (to `fixed`,
@@ -54,59 +53,59 @@ void Warn(std::string_view screen, std::string_view out) {
 
 /// A refined slot that a guard fixed stays where the guard left it, out of the normal
 /// equations, while the solved shift would carry it outside [0, high] again.
-void Hold_Slot(const Param_Slot_Type& slot, float high = Unbounded) {
-  Hold_At_Bound(slot.Number, slot.Value, RUN_ITEMS.R_pr * slot.Code, 0.0f, high);
+void Hold_Slot(Run_Type& run, const Param_Slot_Type& slot, float high = Unbounded) {
+  Hold_At_Bound(run, slot.Number, slot.Value, run.Store.RUN_ITEMS.R_pr * slot.Code, 0.0f, high);
 }
 
-void Fire(const Slot_Guard_Type& g, Param_Slot_Type& slot, float shift, float& sigma) {
+void Fire(Run_Type& run, const Slot_Guard_Type& g, Param_Slot_Type& slot, float shift, float& sigma) {
   if (!(slot.Value < 0.0f)) return;
   slot.Value = g.To_Previous ? slot.Value - shift : g.Fixed;
   sigma = g.Sigma;
   slot.Code *= 0.5f;
-  Hold_Slot(slot);
+  Hold_Slot(run, slot);
   Warn(g.Message, g.Message);
 }
 
 /// The slot guards that apply to slot s of the phase in the pattern.
-void Slot_Guards(std::int32_t s, Peak_Shape shape, const Pattern_Items_Type& pat, Param_Slot_Type& slot,
+void Slot_Guards(Run_Type& run, std::int32_t s, Peak_Shape shape, const Pattern_Items_Type& pat, Param_Slot_Type& slot,
                  float shift, float& sigma) {
   if (shape == Peak_Shape::TCH_Pseudo_Voigt || shape == Peak_Shape::Tripled_Pseudo_Voigt)
     for (const auto& g : Shape_Guards)
-      if (g.Slot == s) Fire(g, slot, shift, sigma);
+      if (g.Slot == s) Fire(run, g, slot, shift, sigma);
   if (pat.Uni != 1) return;
-  if (pat.Iabscor == 4 && s == Absorption_Guard.Slot) Fire(Absorption_Guard, slot, shift, sigma);
+  if (pat.Iabscor == 4 && s == Absorption_Guard.Slot) Fire(run, Absorption_Guard, slot, shift, sigma);
   if (pat.Res == 0)
     for (const auto& g : Tof_Width_Guards)
-      if (g.Slot == s) Fire(g, slot, shift, sigma);
+      if (g.Slot == s) Fire(run, g, slot, shift, sigma);
 }
 
 /// Step 1: every slot takes its shift; slot guards where the limits do not decide.
-void Update_Slots(std::int32_t pattern, std::int32_t phase, std::int32_t& n, Recorded_Flags& recorded) {
-  const auto& pat = Pattern_Data_Set(pattern).Items;
-  const Peak_Shape shape = Shape_Of(Phase_Pattern_Data(phase, pattern).Items.Npr);
+void Update_Slots(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t& n, Recorded_Flags& recorded) {
+  const auto& pat = run.Store.Pattern_Data_Set(pattern).Items;
+  const Peak_Shape shape = Shape_Of(run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr);
   for (std::int32_t s = 1; s <= MPAR; ++s) {
-    auto& slot = Slot(phase, s, pattern);
+    auto& slot = Slot(run, phase, s, pattern);
     const std::int32_t k = slot.Number;
-    float& shift = PROFILE_SHIFT[s - 1];
-    float& sigma = PROFILE_SIGMA[s - 1];
+    float& shift = run.Results.PROFILE_SHIFT[s - 1];
+    float& sigma = run.Results.PROFILE_SIGMA[s - 1];
     shift = sigma = 0.0f;
     if (k == 0) continue;
-    const bool limits_decide = RUN_ITEMS.Nre != 0 && k <= NPAR_REFINED;
-    const Shift_Sigma_Type moved = Shift_Quantity(slot.Value, k, slot.Code, RUN_ITEMS.R_pr, n);
+    const bool limits_decide = run.Store.RUN_ITEMS.Nre != 0 && k <= run.Store.NPAR_REFINED;
+    const Shift_Sigma_Type moved = Shift_Quantity(run, slot.Value, k, slot.Code, run.Store.RUN_ITEMS.R_pr, n);
     shift = moved.Shift;
     sigma = moved.Sigma;
-    if (!limits_decide) Slot_Guards(s, shape, pat, slot, shift, sigma);
-    Record_Parameter(recorded, k, slot.Code, slot.Value, {shift, sigma});
+    if (!limits_decide) Slot_Guards(run, s, shape, pat, slot, shift, sigma);
+    Record_Parameter(run, recorded, k, slot.Code, slot.Value, {shift, sigma});
   }
 }
 
 /// A phase guard: below zero (or above one) the value is set and the multiplier halved;
 /// `high` is the upper end of the slot's range.
-bool Below_Zero_Fixed(Param_Slot_Type& slot, float fixed, float high = Unbounded) {
+bool Below_Zero_Fixed(Run_Type& run, Param_Slot_Type& slot, float fixed, float high = Unbounded) {
   if (!(slot.Value < 0.0f)) return false;
   slot.Value = fixed;
   slot.Code *= 0.5f;
-  Hold_Slot(slot, high);
+  Hold_Slot(run, slot, high);
   return true;
 }
 
@@ -115,46 +114,46 @@ constexpr const char* Scale_Fix_Text =
 constexpr const char* Scale_Out_Text = " WARNING, Scale factor <0, fixed to 1.E-10: Multiplier divided by 2";
 
 /// Step 4: the guards of the phase, on the values whether refined or not.
-void Phase_Guards(std::int32_t pattern, std::int32_t phase) {
-  const auto& pat = Pattern_Data_Set(pattern).Items;
-  const std::int32_t irf = Phase_Pattern_Data(phase, pattern).Items.Irf;
+void Phase_Guards(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
+  const auto& pat = run.Store.Pattern_Data_Set(pattern).Items;
+  const std::int32_t irf = run.Store.Phase_Pattern_Data(phase, pattern).Items.Irf;
   if (std::abs(irf) == 4) {
     for (std::int32_t s : Phase_Slot::Scale_Factors) {
-      if (!Below_Zero_Fixed(Slot(phase, s, pattern), 1.0e-10f)) continue;
+      if (!Below_Zero_Fixed(run, Slot(run, phase, s, pattern), 1.0e-10f)) continue;
       WRITE_MESSAGE_NUM(" WARNING, Negative Scale factor number:", s == Phase_Slot::Pref1 ? 6 : s, 0.0f, 1);
       WRITE_MESSAGE(Scale_Fix_Text);
       orvl::Write_Record(Out_Unit, Scale_Out_Text);
     }
     return;
   }
-  if (Below_Zero_Fixed(Slot(phase, Phase_Slot::Scale, pattern), 1.0e-10f)) {
+  if (Below_Zero_Fixed(run, Slot(run, phase, Phase_Slot::Scale, pattern), 1.0e-10f)) {
     WRITE_MESSAGE_NUM(" WARNING, Negative Scale factor for phase:", phase, 0.0f, 1);
     WRITE_MESSAGE(Scale_Fix_Text);
     orvl::Write_Record(Out_Unit, Scale_Out_Text);
   }
   if (pat.Uni == 1) {
-    if (Below_Zero_Fixed(Slot(phase, Phase_Slot::Shape1, pattern), 0.0001f)) {
+    if (Below_Zero_Fixed(run, Slot(run, phase, Phase_Slot::Shape1, pattern), 0.0001f)) {
       WRITE_MESSAGE_NUM(" WARNING, Negative Extinction for phase:", phase, 0.0f, 1);
       WRITE_MESSAGE(" Program is fixing Extinction to 0.0001 and dividing by 2 the multiplier of shifts");
       orvl::Write_Record(Out_Unit, " WARNING, Extinction <0, fixed to 0.0001: Multiplier divided by 2");
     }
-    if (pat.Iabscor == 4 && Below_Zero_Fixed(Slot(phase, Phase_Slot::Shp1, pattern), 0.0001f))
+    if (pat.Iabscor == 4 && Below_Zero_Fixed(run, Slot(run, phase, Phase_Slot::Shp1, pattern), 0.0001f))
       Warn(" WARNING, Absorption parameter < 0, fixed to 0.0001: Multiplier divided by 2",
            " WARNING, Absorption <0, fixed to 0.0001: Multiplier divided by 2");
   }
-  auto& pref2 = Slot(phase, Phase_Slot::Pref2, pattern);
-  if (Below_Zero_Fixed(pref2, 0.0f, 1.0f)) {
+  auto& pref2 = Slot(run, phase, Phase_Slot::Pref2, pattern);
+  if (Below_Zero_Fixed(run, pref2, 0.0f, 1.0f)) {
     constexpr const char* t = " WARNING, Pref. Or. parameter < 0, fixed to 0.0: Multiplier divided by 2";
     Warn(t, t);
   }
   if (pref2.Value > 1.0f) {
     pref2.Value = 1.0f;
     pref2.Code *= 0.5f;
-    Hold_Slot(pref2, 1.0f);
+    Hold_Slot(run, pref2, 1.0f);
     constexpr const char* t = " WARNING, Fraction Pref. Or. parameter > 1, fixed to 1.0: Multiplier divided by 2";
     Warn(t, t);
   }
-  if (pat.Nor == 1 && Below_Zero_Fixed(Slot(phase, Phase_Slot::Pref1, pattern), 1.0f)) {
+  if (pat.Nor == 1 && Below_Zero_Fixed(run, Slot(run, phase, Phase_Slot::Pref1, pattern), 1.0f)) {
     constexpr const char* t = " WARNING, M-D Pref. Or. parameter < 0, fixed to 1.0: Multiplier divided by 2";
     Warn(t, t);
   }
@@ -162,19 +161,19 @@ void Phase_Guards(std::int32_t pattern, std::int32_t phase) {
 
 }  // namespace
 
-void PROFILE_RESULTS(std::int32_t pattern, std::int32_t phase, std::int32_t& n_out_of_limits, bool write_long,
-                     bool final_cycle, Recorded_Flags& recorded) {
+void PROFILE_RESULTS(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t& n_out_of_limits,
+                     bool write_long, bool final_cycle, Recorded_Flags& recorded) {
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
-  Update_Slots(pattern, phase, n_out_of_limits, recorded);
-  if (pattern == 1 && Phase_Data_Set(phase).Items.Furth > 0)
-    FURTHER_PARAMETER_RESULTS(pattern, phase, n_out_of_limits, write_long, final_cycle, recorded);
-  const char* head = Phase_Pattern_Data(phase, pattern).Items.Irf == 4
+  Update_Slots(run, pattern, phase, n_out_of_limits, recorded);
+  if (pattern == 1 && run.Store.Phase_Data_Set(phase).Items.Furth > 0)
+    FURTHER_PARAMETER_RESULTS(run, pattern, phase, n_out_of_limits, write_long, final_cycle, recorded);
+  const char* head = run.Store.Phase_Pattern_Data(phase, pattern).Items.Irf == 4
                          ? " ==> SCALE, EXTINCTION, CELL PARAMETERS FOR PATTERN#"
                          : " ==> PROFILE PARAMETERS FOR PATTERN#";
   if (write_long) orvl::Unit_Write(Out_Unit, "(/,A,I3)", head, pattern);
   if (final_cycle) orvl::Unit_Write(Sum_Unit, "(/,A,I3)", head, pattern);
-  Phase_Guards(pattern, phase);
-  PROFILE_LISTINGS(pattern, phase, n_out_of_limits, write_long, final_cycle, recorded);
+  Phase_Guards(run, pattern, phase);
+  PROFILE_LISTINGS(run, pattern, phase, n_out_of_limits, write_long, final_cycle, recorded);
 }
 
 }  // namespace ks

@@ -14,15 +14,14 @@ namespace ks {
 
 namespace {
 
-
-std::int32_t Patterns() { return std::min(NPATTERNS, NPATT); }
+std::int32_t Patterns(Run_Type& run) { return std::min(run.Store.NPATTERNS, NPATT); }
 
 /// Nba as the control file gave it: its magnitude with its sign.
 std::int32_t Signed_Nba(const Pattern_Items_Type& it) { return it.BKG_SIGN == -1 ? -it.Nba : it.Nba; }
 
 template <class F>
-void Per_Pattern(F f) {
-  for (std::int32_t p = 1; p <= Patterns(); ++p) f(Pattern_Data_Set(p).Items, p);
+void Per_Pattern(Run_Type& run, F f) {
+  for (std::int32_t p = 1; p <= Patterns(run); ++p) f(run.Store.Pattern_Data_Set(p).Items, p);
 }
 
 void Write(std::string_view layout, std::string_view key, const std::vector<std::int32_t>& values) {
@@ -31,44 +30,44 @@ void Write(std::string_view layout, std::string_view key, const std::vector<std:
 
 }  // namespace
 
-void WRITE_RPA_HEADER() {
-  const auto& r = RUN_ITEMS;
+void WRITE_RPA_HEADER(Run_Type& run) {
+  const auto& r = run.Store.RUN_ITEMS;
   std::string title = orvl::Trim_Text(r.Title);
   if (title.compare(0, 4, "COMM") == 0) title = title.substr(4);
   orvl::Unit_Write(Rpa_Unit, "(A,A)", "TITL ", title);
-  orvl::Unit_Write(Rpa_Unit, "(A,A)", "FILES => PCR-file : ", orvl::Trim_Text(JOB_CODE));
+  orvl::Unit_Write(Rpa_Unit, "(A,A)", "FILES => PCR-file : ", orvl::Trim_Text(run.Store.JOB_CODE));
   std::vector<std::string> files;
-  Per_Pattern([&](const Pattern_Items_Type&, std::int32_t p) {
-    files.push_back(orvl::Pad_Text(Pattern_Data_Set(p).Data_File, 512));
+  Per_Pattern(run, [&](const Pattern_Items_Type&, std::int32_t p) {
+    files.push_back(orvl::Pad_Text(run.Store.Pattern_Data_Set(p).Data_File, 512));
   });
   orvl::Unit_Write(Rpa_Unit, "(A,20A)", "FILES => DAT-files: ", files);
-  orvl::Unit_Write(Rpa_Unit, "(A,A)", "DATE & TIME ", orvl::Pad_Text(DATE_TIME_STAMP, 70));
+  orvl::Unit_Write(Rpa_Unit, "(A,A)", "DATE & TIME ", orvl::Pad_Text(run.Messages.DATE_TIME_STAMP, 70));
   orvl::Unit_Write(Rpa_Unit, "(A)", "REM   NPHASE    IDUM   IASG    NRELL   ICRYG ");
-  Write("(A,5(I5,TR3))", "GLB1 ", {NPHASE, r.Dum, r.Ias, r.Nre, r.Cry});
+  Write("(A,5(I5,TR3))", "GLB1 ", {run.Store.NPHASE, r.Dum, r.Ias, r.Nre, r.Cry});
   orvl::Unit_Write(Rpa_Unit, "(A)", "REM   JOBTYP   NPROF  NBCKGD   NEXCRG   NSCAT   NORI");
-  Per_Pattern([](const Pattern_Items_Type& it, std::int32_t) {
+  Per_Pattern(run, [](const Pattern_Items_Type& it, std::int32_t) {
     Write("(A,6(I5,TR3))", "GLB1 ", {it.Job, it.Npr, Signed_Nba(it), it.Nex, it.Nsc, it.Nor});
   });
   orvl::Unit_Write(Rpa_Unit, "(A)", "REM    IWGT    ILOR   IRESO    ISTEP    IXUNIT  ICORR ");
-  Per_Pattern([](const Pattern_Items_Type& it, std::int32_t) {
+  Per_Pattern(run, [](const Pattern_Items_Type& it, std::int32_t) {
     Write("(A,6(I5,TR3))", "GLB2 ", {it.Iwg, it.Ilo, it.Res, it.Ste, it.Uni, it.Cor});
   });
   orvl::Unit_Write(Rpa_Unit, "(A,A)", "REM  ", " IOT   IPL   IPC   MAT   NXT  lst1  lst2  lst3  NLIN  PL_PRF");
-  Per_Pattern([&](const Pattern_Items_Type& it, std::int32_t) {
+  Per_Pattern(run, [&](const Pattern_Items_Type& it, std::int32_t) {
     Write("(A,10(I4,TR2))", "OUT1 ", {it.Ipr, it.Ppl, it.Ioc, r.Mat, r.Pcr, it.Ls1, it.Ls2, it.Ls3, r.NLI, it.Prf});
   });
   orvl::Unit_Write(Rpa_Unit, "(A,A)", "REM  ", " instr  JCIL  JSY  jlkh  jfou ISHOR ianaly");
-  Per_Pattern([&](const Pattern_Items_Type& it, std::int32_t) {
+  Per_Pattern(run, [&](const Pattern_Items_Type& it, std::int32_t) {
     Write("(A,7(I4,TR2))", "OUT2 ", {it.Ins, r.Rpa, r.Sym, it.Hkl, it.Fou, r.Sho, it.Ana});
   });
   orvl::Unit_Write(Rpa_Unit, "(A)", "REM    MAT   NXT   NLIN  JCIL  JSY  ISHOR ");
   Write("(A,6(I4,TR2))", "OUT1 ", {r.Mat, r.Pcr, r.NLI, r.Rpa, r.Sym, r.Sho});
   orvl::Unit_Write(Rpa_Unit, "(A)", "REM    IOT   IPL   IPC  LST1  LST2  LST3  ");
-  Per_Pattern([](const Pattern_Items_Type& it, std::int32_t) {
+  Per_Pattern(run, [](const Pattern_Items_Type& it, std::int32_t) {
     Write("(A,10(I4,TR2))", "OUT2 ", {it.Ipr, it.Ppl, it.Ioc, it.Ls1, it.Ls2, it.Ls3});
   });
   orvl::Unit_Write(Rpa_Unit, "(A)", "REM  PL_PRF INSTR  JLKH JFOU  IANALY");
-  Per_Pattern([](const Pattern_Items_Type& it, std::int32_t) {
+  Per_Pattern(run, [](const Pattern_Items_Type& it, std::int32_t) {
     Write("(A,10(I4,TR2))", "OUT3 ", {it.Prf, it.Ins, it.Hkl, it.Fou, it.Ana});
   });
 }

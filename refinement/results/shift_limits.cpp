@@ -18,20 +18,22 @@ namespace {
 
 
 /// A parameter number that the work arrays of the refined parameters hold.
-bool Parameter_Held(std::int32_t k) { return k >= 1 && VX.Allocated() && k <= VX.Upper(0); }
+bool Parameter_Held(Run_Type& run, std::int32_t k) {
+  return k >= 1 && run.Store.VX.Allocated() && k <= run.Store.VX.Upper(0);
+}
 
 /// True when parameter k already stands in entries 1 .. n of the out-of-limits list.
-bool Listed_Out_Of_Limits(std::int32_t k, std::int32_t n) {
+bool Listed_Out_Of_Limits(Run_Type& run, std::int32_t k, std::int32_t n) {
   for (std::int32_t i = 1; i <= n; ++i)
-    if (std::abs(JPOUT(i)) == k) return true;
+    if (std::abs(run.Store.JPOUT(i)) == k) return true;
   return false;
 }
 
 /// Appends +k or -k to the out-of-limits list once per cycle (the list has MaxPARAM entries).
-void List_Out_Of_Limits(std::int32_t k, bool upper, std::int32_t& n) {
-  if (Listed_Out_Of_Limits(k, n) || n >= JPOUT.Upper(0)) return;
+void List_Out_Of_Limits(Run_Type& run, std::int32_t k, bool upper, std::int32_t& n) {
+  if (Listed_Out_Of_Limits(run, k, n) || n >= run.Store.JPOUT.Upper(0)) return;
   ++n;
-  JPOUT(n) = upper ? k : -k;
+  run.Store.JPOUT(n) = upper ? k : -k;
 }
 
 /// The line of one out-of-limits entry; parameter numbers of four digits and more are
@@ -43,111 +45,118 @@ std::string Out_Of_Limits_Line(std::int32_t k, float limit) {
 
 }  // namespace
 
-Recorded_Flags New_Recorded_Flags() { return Recorded_Flags(MaxPARAM > 0 ? MaxPARAM + 1 : 1, false); }
+Recorded_Flags New_Recorded_Flags(Run_Type& run) {
+  return Recorded_Flags(run.Store.MaxPARAM > 0 ? run.Store.MaxPARAM + 1 : 1, false);
+}
 
-Shift_Sigma_Type Quantity_Shift(std::int32_t k, float m, float relax) {
+Shift_Sigma_Type Quantity_Shift(Run_Type& run, std::int32_t k, float m, float relax) {
   Shift_Sigma_Type s;
-  if (k == 0 || !Parameter_Held(k)) return s;
-  s.Sigma = std::fabs(m * std::sqrt(std::fabs(RJAC(k, k))));
-  s.Shift = relax * m * VX(k);
+  if (k == 0 || !Parameter_Held(run, k)) return s;
+  s.Sigma = std::fabs(m * std::sqrt(std::fabs(run.Store.RJAC(k, k))));
+  s.Shift = relax * m * run.Store.VX(k);
   return s;
 }
 
-void Add_Quantity_Shift(float& v, std::int32_t k, float m, float d, std::int32_t& n) {
-  if (k == 0 || !Parameter_Held(k)) return;
-  if (RUN_ITEMS.Nre != 0 && k <= NPAR_REFINED)
-    APPLY_SHIFT(v, d, m, k, n);
+void Add_Quantity_Shift(Run_Type& run, float& v, std::int32_t k, float m, float d, std::int32_t& n) {
+  if (k == 0 || !Parameter_Held(run, k)) return;
+  if (run.Store.RUN_ITEMS.Nre != 0 && k <= run.Store.NPAR_REFINED)
+    APPLY_SHIFT(run, v, d, m, k, n);
   else
     v += d;
 }
 
-Shift_Sigma_Type Shift_Quantity(float& v, std::int32_t k, float m, float relax, std::int32_t& n) {
-  const Shift_Sigma_Type s = Quantity_Shift(k, m, relax);
-  Add_Quantity_Shift(v, k, m, s.Shift, n);
+Shift_Sigma_Type Shift_Quantity(Run_Type& run, float& v, std::int32_t k, float m, float relax, std::int32_t& n) {
+  const Shift_Sigma_Type s = Quantity_Shift(run, k, m, relax);
+  Add_Quantity_Shift(run, v, k, m, s.Shift, n);
   return s;
 }
 
-void Record_Parameter(Recorded_Flags& recorded, std::int32_t k, float m, float value, const Shift_Sigma_Type& s) {
+void Record_Parameter(Run_Type& run, Recorded_Flags& recorded, std::int32_t k, float m, float value,
+                      const Shift_Sigma_Type& s) {
   if (k <= 0 || !(m > 0.0f) || static_cast<std::size_t>(k) >= recorded.size() || recorded[k]) return;
-  if (!VALX.Allocated() || k > VALX.Upper(0) || k > DVX.Upper(0)) return;
+  if (!run.Store.VALX.Allocated() || k > run.Store.VALX.Upper(0) || k > run.Store.DVX.Upper(0)) return;
   recorded[k] = true;
-  VALX(k) = value;
-  SVALX(k) = s.Sigma;
-  DVX(k) = s.Shift;
+  run.Store.VALX(k) = value;
+  run.Store.SVALX(k) = s.Sigma;
+  run.Store.DVX(k) = s.Shift;
 }
 
-void APPLY_SHIFT(float& v, float d, float m, std::int32_t k, std::int32_t& n) {
-  if (!Parameter_Held(k) || NUMPAR(k) == 0) {
+void APPLY_SHIFT(Run_Type& run, float& v, float d, float m, std::int32_t k, std::int32_t& n) {
+  if (!Parameter_Held(run, k) || run.Store.NUMPAR(k) == 0) {
     v += d;
     return;
   }
-  if (IANA(k) == 1) {
+  if (run.Store.IANA(k) == 1) {
     // A later carrier moves with the shift the first carrier really took; it is held
     // inside the same interval, so that no carrier of a limited parameter ends outside it.
-    const float t = v + SHF(k) * m;
-    if (VLIM1(k) > t) {
-      v = VLIM1(k);
-      List_Out_Of_Limits(k, false, n);
-    } else if (t > VLIM2(k)) {
-      v = VLIM2(k);
-      List_Out_Of_Limits(k, true, n);
+    const float t = v + run.Store.SHF(k) * m;
+    if (run.Store.VLIM1(k) > t) {
+      v = run.Store.VLIM1(k);
+      List_Out_Of_Limits(run, k, false, n);
+    } else if (t > run.Store.VLIM2(k)) {
+      v = run.Store.VLIM2(k);
+      List_Out_Of_Limits(run, k, true, n);
     } else {
       v = t;
     }
     return;
   }
   const float t = v + d;
-  IANA(k) = 1;
+  run.Store.IANA(k) = 1;
   // A clamped parameter is held at its limit in the next cycles, like one fixed by a range
   // guard: its shift per unit of VX(k) is d / VX(k) (only its sign matters at the limit).
   const auto hold = [&](float limit) {
-    if (VLIM1(k) <= VLIM2(k)) Hold_At_Bound(k, limit, VX(k) != 0.0f ? d / VX(k) : m, VLIM1(k), VLIM2(k), true);
+    if (run.Store.VLIM1(k) <= run.Store.VLIM2(k))
+      Hold_At_Bound(run, k, limit, run.Store.VX(k) != 0.0f ? d / run.Store.VX(k) : m, run.Store.VLIM1(k),
+                    run.Store.VLIM2(k), true);
   };
-  if (VLIM1(k) > t) {
-    SHF(k) = VLIM1(k) - v;
-    v = VLIM1(k);
-    List_Out_Of_Limits(k, false, n);
+  if (run.Store.VLIM1(k) > t) {
+    run.Store.SHF(k) = run.Store.VLIM1(k) - v;
+    v = run.Store.VLIM1(k);
+    List_Out_Of_Limits(run, k, false, n);
     hold(v);
-  } else if (t > VLIM2(k)) {
-    SHF(k) = VLIM2(k) - v;
-    v = VLIM2(k);
-    List_Out_Of_Limits(k, true, n);
+  } else if (t > run.Store.VLIM2(k)) {
+    run.Store.SHF(k) = run.Store.VLIM2(k) - v;
+    v = run.Store.VLIM2(k);
+    List_Out_Of_Limits(run, k, true, n);
     hold(v);
   } else {
-    SHF(k) = d;
+    run.Store.SHF(k) = d;
     v = t;
   }
 }
 
-void Reset_Shift_Limits() {
-  if (RUN_ITEMS.Nre == 0 || !IANA.Allocated()) return;
-  const std::int64_t last = std::min<std::int64_t>(NPAR_REFINED, IANA.Upper(0));
-  for (std::int64_t k = 1; k <= last; ++k) IANA(k) = 0;
+void Reset_Shift_Limits(Run_Type& run) {
+  if (run.Store.RUN_ITEMS.Nre == 0 || !run.Store.IANA.Allocated()) return;
+  const std::int64_t last = std::min<std::int64_t>(run.Store.NPAR_REFINED, run.Store.IANA.Upper(0));
+  for (std::int64_t k = 1; k <= last; ++k) run.Store.IANA(k) = 0;
 }
 
-void Hold_At_Bound(std::int32_t k, float value, float step, float low, float high, bool limit) {
-  if (k <= 0 || k > NPAR_REFINED) return;
-  RANGE_HOLDS.push_back({k, value, step, low, high, limit});
+void Hold_At_Bound(Run_Type& run, std::int32_t k, float value, float step, float low, float high, bool limit) {
+  if (k <= 0 || k > run.Store.NPAR_REFINED) return;
+  run.Cycle.RANGE_HOLDS.push_back({k, value, step, low, high, limit});
 }
 
-void List_Held_Limits(std::int32_t& n) {
-  if (RUN_ITEMS.Nre == 0) return;
-  for (const std::int32_t k : HELD_PARAMETERS) {
-    const auto h = std::find_if(RANGE_HOLDS.begin(), RANGE_HOLDS.end(),
+void List_Held_Limits(Run_Type& run, std::int32_t& n) {
+  if (run.Store.RUN_ITEMS.Nre == 0) return;
+  for (const std::int32_t k : run.Cycle.HELD_PARAMETERS) {
+    const auto h = std::find_if(run.Cycle.RANGE_HOLDS.begin(), run.Cycle.RANGE_HOLDS.end(),
                                 [&](const Range_Hold_Type& r) { return r.Number == k && r.Limit; });
-    if (h != RANGE_HOLDS.end() && Parameter_Held(k)) List_Out_Of_Limits(k, h->Value >= h->High, n);
+    if (h != run.Cycle.RANGE_HOLDS.end() && Parameter_Held(run, k)) List_Out_Of_Limits(run, k, h->Value >= h->High, n);
   }
 }
 
-void HELD_PARAMETERS_LIST(bool listed, bool final) {
-  if (HELD_PARAMETERS.empty() || !(listed || final)) return;
+void HELD_PARAMETERS_LIST(Run_Type& run, bool listed, bool final) {
+  if (run.Cycle.HELD_PARAMETERS.empty() || !(listed || final)) return;
   static constexpr const char* Head = " => Parameters held at the bound of their range, out of the normal equations:";
   std::vector<std::string> lines;
-  for (const std::int32_t k : HELD_PARAMETERS) {
-    const auto h = std::find_if(RANGE_HOLDS.begin(), RANGE_HOLDS.end(),
+  for (const std::int32_t k : run.Cycle.HELD_PARAMETERS) {
+    const auto h = std::find_if(run.Cycle.RANGE_HOLDS.begin(), run.Cycle.RANGE_HOLDS.end(),
                                 [&](const Range_Hold_Type& r) { return r.Number == k; });
-    if (h == RANGE_HOLDS.end()) continue;
-    const std::string name = NAMPAR.Allocated() && k <= NAMPAR.Upper(0) ? orvl::Trim_Text(NAMPAR(k).Text()) : "";
+    if (h == run.Cycle.RANGE_HOLDS.end()) continue;
+    const std::string name = run.Store.NAMPAR.Allocated() && k <= run.Store.NAMPAR.Upper(0)
+                                 ? orvl::Trim_Text(run.Store.NAMPAR(k).Text())
+                                 : "";
     lines.push_back(orvl::Fortran_Write("(A,I4,1X,A,A,G14.6)", "  -> Parameter no.:", k, name, " held at:", h->Value));
   }
   for (const int unit : {Out_Unit, Sum_Unit}) {
@@ -158,14 +167,14 @@ void HELD_PARAMETERS_LIST(bool listed, bool final) {
   }
 }
 
-void OUT_OF_LIMITS_LIST(std::int32_t n, bool final) {
+void OUT_OF_LIMITS_LIST(Run_Type& run, std::int32_t n, bool final) {
   static constexpr const char* Head = " => WARNING!! the following parameters have gone out of limits!";
   orvl::Unit_Write(Out_Unit, "(/,A,/)", Head);
   if (final) orvl::Unit_Write(Sum_Unit, "(/,A,/)", Head);
-  for (std::int32_t i = 1; i <= n && i <= JPOUT.Upper(0); ++i) {
-    const std::int32_t k = std::abs(JPOUT(i));
-    if (!Parameter_Held(k)) continue;
-    const std::string line = Out_Of_Limits_Line(k, JPOUT(i) > 0 ? VLIM2(k) : VLIM1(k));
+  for (std::int32_t i = 1; i <= n && i <= run.Store.JPOUT.Upper(0); ++i) {
+    const std::int32_t k = std::abs(run.Store.JPOUT(i));
+    if (!Parameter_Held(run, k)) continue;
+    const std::string line = Out_Of_Limits_Line(k, run.Store.JPOUT(i) > 0 ? run.Store.VLIM2(k) : run.Store.VLIM1(k));
     if (final) orvl::Write_Record(Sum_Unit, line);
     orvl::Write_Record(Out_Unit, line);
   }

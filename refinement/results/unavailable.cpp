@@ -24,51 +24,49 @@ std::string Unavailable(std::string_view feature) {
   return t;
 }
 
-void Refuse(std::string_view feature) {
-  Results_Error = true;
-  Results_Error_Text = Unavailable(feature);
-  WRITE_MESSAGE(Results_Error_Text);
+void Refuse(Run_Type& run, std::string_view feature) {
+  run.Results.Results_Error = true;
+  run.Results.Results_Error_Text = Unavailable(feature);
+  WRITE_MESSAGE(run.Results.Results_Error_Text);
 }
 
 /// A missing listing: said once per run, the cycle goes on.
-void Listing_Missing(std::string_view feature) {
-  // Transition: an alias of the legacy run record; removed once every area takes the record.
-  static std::set<std::string, std::less<>>& said = Legacy_Run().Results.said;
-  if (said.count(feature) != 0) return;
-  said.emplace(feature);
+void Listing_Missing(Run_Type& run, std::string_view feature) {
+  if (run.Results.said.count(feature) != 0) return;
+  run.Results.said.emplace(feature);
   WRITE_MESSAGE(Unavailable(feature));
 }
 
-bool Slots_Refined(std::int32_t phase, std::int32_t pattern, std::int32_t first, std::int32_t last) {
+bool Slots_Refined(Run_Type& run, std::int32_t phase, std::int32_t pattern, std::int32_t first, std::int32_t last) {
   for (std::int32_t s = std::max(first, 1); s <= std::min(last, MPAR); ++s)
-    if (PHASE_PARAMS(phase, s, pattern).Number != 0) return true;
+    if (run.Store.PHASE_PARAMS(phase, s, pattern).Number != 0) return true;
   return false;
 }
 
 }  // namespace
 
-void Clear_Results_Error() {
-  Results_Error = false;
-  Results_Error_Text.clear();
+void Clear_Results_Error(Run_Type& run) {
+  run.Results.Results_Error = false;
+  run.Results.Results_Error_Text.clear();
 }
 
-void MAG_WRITE(std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&) {
-  Refuse("The magnetic moment update");
+void MAG_WRITE(Run_Type& run, std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&) {
+  Refuse(run, "The magnetic moment update");
 }
-void RIGID_BODY_RESULTS(std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&) {
-  Refuse("The rigid-body parameter update");
+void RIGID_BODY_RESULTS(Run_Type& run, std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&) {
+  Refuse(run, "The rigid-body parameter update");
 }
-void SUPERSPACE_MOMENT_RESULTS(std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&) {
-  Refuse("The moment update of superspace phases");
+void SUPERSPACE_MOMENT_RESULTS(Run_Type& run, std::int32_t, std::int32_t&, bool, bool, Recorded_Flags&) {
+  Refuse(run, "The moment update of superspace phases");
 }
-void FURTHER_PARAMETER_RESULTS(std::int32_t pattern, std::int32_t phase, std::int32_t&, bool, bool,
+void FURTHER_PARAMETER_RESULTS(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t&, bool, bool,
                                Recorded_Flags&) {
-  const std::int32_t furth = Phase_Data_Set(phase).Items.Furth;
-  if (Slots_Refined(phase, pattern, Phase_Slot::Further + 1, Phase_Slot::Further + furth))
-    Refuse("The update of TLS parameters and symmetry-mode amplitudes");
+  const std::int32_t furth = run.Store.Phase_Data_Set(phase).Items.Furth;
+  if (Slots_Refined(run, phase, pattern, Phase_Slot::Further + 1, Phase_Slot::Further + furth))
+    Refuse(run, "The update of TLS parameters and symmetry-mode amplitudes");
   else
-    Listing_Missing("The listing of TLS parameters and symmetry-mode amplitudes");
+    Listing_Missing(run, "The listing of TLS parameters and symmetry-mode amplitudes");
 }
-void Refuse_Superspace_Reflections() { Refuse("The profile-file rows of superspace reflections"); }
+void Refuse_Superspace_Reflections(Run_Type& run) { Refuse(run, "The profile-file rows of superspace reflections"); }
 
 }  // namespace ks

@@ -16,6 +16,7 @@
 
 #include "library/text/file_units.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/main/tests/stop_test_support.hpp"
 #include "refinement/pattern_input/pattern_input.hpp"
@@ -45,6 +46,7 @@ inline std::string Fixture_Text(const std::string& name) {
 
 class Pattern_Test : public ::testing::Test {
  protected:
+  Run_Type& run = test::Test_Run();  ///< the run record the test sets up and reads back
   fs::path dir;
 
   void SetUp() override {
@@ -53,15 +55,15 @@ class Pattern_Test : public ::testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir);
     orvl::Close_All_Units();
-    MaxPOINT = 3000;
-    NPATTERNS = 3;
+    run.Store.MaxPOINT = 3000;
+    run.Store.NPATTERNS = 3;
     ALLOCATE_WORK_ARRAYS();
     static const auto empty = std::make_unique<Pattern_Data_Type>();
-    for (std::int32_t k = 1; k <= NPATT; ++k) Pattern_Data_Set(k) = *empty;
-    RUN_ITEMS.Rpa = 0;
-    KEEP_OPEN = false;
-    RALF_FLAG = false;
-    DATT_INDEX = 1;
+    for (std::int32_t k = 1; k <= NPATT; ++k) run.Store.Pattern_Data_Set(k) = *empty;
+    run.Store.RUN_ITEMS.Rpa = 0;
+    run.Store.KEEP_OPEN = false;
+    run.Pattern_Input.RALF_FLAG = false;
+    run.Pattern_Input.DATT_INDEX = 1;
     ASSERT_EQ(orvl::Open_Unit(LISTING_UNIT, (dir / "run.out").string(), orvl::Unit_Status::Replace,
                               orvl::Unit_Action::Write),
               orvl::Iostat_OK);
@@ -69,11 +71,11 @@ class Pattern_Test : public ::testing::Test {
 
   void TearDown() override {
     orvl::Close_All_Units();
-    MESSAGE_UNIT = 6;
-    KEEP_OPEN = false;
+    run.Messages.MESSAGE_UNIT = 6;
+    run.Store.KEEP_OPEN = false;
     DEALLOCATE_WORK_ARRAYS();
-    MaxPOINT = 70000;
-    NPATTERNS = 1;
+    run.Store.MaxPOINT = 70000;
+    run.Store.NPATTERNS = 1;
     fs::remove_all(dir);
   }
 
@@ -82,16 +84,16 @@ class Pattern_Test : public ::testing::Test {
                    const std::string& name = "data", Variant v = Variant::Plain) {
     const fs::path path = dir / (name + ext);
     std::ofstream(path, std::ios::binary) << Apply_Variant(text, v);
-    Pattern_Data_Set(p).Data_File = (dir / name).string();
-    Pattern_Data_Set(p).Data_File_Ext = ext;
+    run.Store.Pattern_Data_Set(p).Data_File = (dir / name).string();
+    run.Store.Pattern_Data_Set(p).Data_File_Ext = ext;
     return path.string();
   }
 
-  Pattern_Items_Type& It(std::int32_t p) { return Pattern_Data_Set(p).Items; }
+  Pattern_Items_Type& It(std::int32_t p) { return run.Store.Pattern_Data_Set(p).Items; }
 
-  std::vector<float> Ys(std::int32_t p) { return Column_Of(Y, p); }
-  std::vector<float> Vars(std::int32_t p) { return Column_Of(VAR, p); }
-  std::vector<float> Xs(std::int32_t p) { return Column_Of(TXV, p); }
+  std::vector<float> Ys(std::int32_t p) { return Column_Of(run.Store.Y, p); }
+  std::vector<float> Vars(std::int32_t p) { return Column_Of(run.Store.VAR, p); }
+  std::vector<float> Xs(std::int32_t p) { return Column_Of(run.Store.TXV, p); }
   std::vector<float> Column_Of(Work_Array<float, 2>& a, std::int32_t p) {
     std::vector<float> v;
     for (std::int32_t i = 1; i <= It(p).NPTS; ++i) v.push_back(a(i, p));

@@ -13,6 +13,7 @@
 #include "library/text/file_units.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/main/messages.hpp"
 
 namespace ks::results_test {
@@ -42,14 +43,14 @@ inline std::int32_t Pack(int h, int k, int l, int code, int phase) {
 inline std::int32_t Pack_Phase(int phase) { return Pack(1, 1, 0, 0, phase); }
 
 /// A corundum phase and an X-ray pattern of constant step (0.1 degrees from 20).
-inline void Set_Corundum_Pattern() {
-  RUN_ITEMS.Title = "COMMAlumina test";
-  NPHASE = 1;
-  auto& ph = Phase_Data_Set(1);
+inline void Set_Corundum_Pattern(Run_Type& run) {
+  run.Store.RUN_ITEMS.Title = "COMMAlumina test";
+  run.Store.NPHASE = 1;
+  auto& ph = run.Store.Phase_Data_Set(1);
   ph.Space_Group_Symbol = "R -3 c";
   ph.Cell.Cell_Len = {4.758f, 4.758f, 12.99f};
   ph.Cell.Cell_Ang = {90.0f, 90.0f, 120.0f};
-  auto& it = Pattern_Data_Set(1).Items;
+  auto& it = run.Store.Pattern_Data_Set(1).Items;
   it.Lambda1 = 1.5406f;
   it.Lambda2 = 1.5444f;
   it.TSAMP = 295.0f;
@@ -60,42 +61,43 @@ inline void Set_Corundum_Pattern() {
 
 class Store_Test : public ::testing::Test {
  protected:
+  Run_Type& run = test::Test_Run();  ///< the run record the test sets up and reads back
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
            ("ks_results_" + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
-    MaxPOINT = 200;
-    MaxREFLX = 100;
-    MaxPARAM = 40;
-    MaxOVERL = 10;
-    NPATTERNS = 1;
-    NPHASE = 1;
-    NPAR_REFINED = 0;
+    run.Store.MaxPOINT = 200;
+    run.Store.MaxREFLX = 100;
+    run.Store.MaxPARAM = 40;
+    run.Store.MaxOVERL = 10;
+    run.Store.NPATTERNS = 1;
+    run.Store.NPHASE = 1;
+    run.Store.NPAR_REFINED = 0;
     ALLOCATE_WORK_ARRAYS();
-    RUN_ITEMS = Run_Items_Type{};
-    RANGE_HOLDS.clear();
-    HELD_PARAMETERS.clear();
-    Pattern_Data_Set(1) = Pattern_Data_Type{};
-    NREF.Elements.fill(0);
-    NREF_SECOND.Elements.fill(0);
-    INTEGRATED_DATA.Elements.fill(false);
-    for (int s = 1; s <= NGL; ++s) GLOBAL_PARAMS(s, 1) = Param_Slot_Type{};
+    run.Store.RUN_ITEMS = Run_Items_Type{};
+    run.Cycle.RANGE_HOLDS.clear();
+    run.Cycle.HELD_PARAMETERS.clear();
+    run.Store.Pattern_Data_Set(1) = Pattern_Data_Type{};
+    run.Store.NREF.Elements.fill(0);
+    run.Store.NREF_SECOND.Elements.fill(0);
+    run.Store.INTEGRATED_DATA.Elements.fill(false);
+    for (int s = 1; s <= NGL; ++s) run.Store.GLOBAL_PARAMS(s, 1) = Param_Slot_Type{};
     for (int g = 1; g <= NPHT; ++g) {
-      Phase_Data_Set(g).Items = Phase_Items_Type{};
-      NATM(g) = 0;
-      Phase_Pattern_Data(g, 1).Items = Phase_Pattern_Items_Type{};
-      for (int s = 1; s <= MPAR; ++s) PHASE_PARAMS(g, s, 1) = Param_Slot_Type{};
+      run.Store.Phase_Data_Set(g).Items = Phase_Items_Type{};
+      run.Store.NATM(g) = 0;
+      run.Store.Phase_Pattern_Data(g, 1).Items = Phase_Pattern_Items_Type{};
+      for (int s = 1; s <= MPAR; ++s) run.Store.PHASE_PARAMS(g, s, 1) = Param_Slot_Type{};
     }
     for (int a = 1; a <= 4; ++a)
-      for (int s = 1; s <= NAT_P; ++s) ATOM_PARAMS(a, s) = Param_Slot_Type{};
+      for (int s = 1; s <= NAT_P; ++s) run.Store.ATOM_PARAMS(a, s) = Param_Slot_Type{};
     Open(7, "run.out");
     Open(8, "run.sum");
     Open(34, "run.log");
-    MESSAGE_UNIT = 34;
+    run.Messages.MESSAGE_UNIT = 34;
   }
   void TearDown() override {
-    MESSAGE_UNIT = 6;
+    run.Messages.MESSAGE_UNIT = 6;
     for (int u : {2, 7, 8, 17, 34}) orvl::Close_Unit(u);
     DEALLOCATE_WORK_ARRAYS();
     std::error_code ec;
@@ -114,10 +116,10 @@ class Store_Test : public ::testing::Test {
   std::string Sum() { return Text(8, "run.sum"); }
   std::string Screen() { return Text(34, "run.log"); }
   /// Makes parameter k refined with shift vx and variance var.
-  static void Refine(int k, float vx, float var) {
-    VX(k) = vx;
-    RJAC(k, k) = var;
-    if (NPAR_REFINED < k) NPAR_REFINED = k;
+  static void Refine(Run_Type& run, int k, float vx, float var) {
+    run.Store.VX(k) = vx;
+    run.Store.RJAC(k, k) = var;
+    if (run.Store.NPAR_REFINED < k) run.Store.NPAR_REFINED = k;
   }
   std::filesystem::path dir_;
 };

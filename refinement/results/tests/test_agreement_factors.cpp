@@ -29,7 +29,7 @@ struct Point {
 
 /// Sums of the points selected by `bragg_only`; the Durbin-Watson differences run over all
 /// counted points and belong to the set of the point that closes them.
-Plain Recompute(const std::vector<Point>& pts, bool bragg_only) {
+Plain Recompute(Run_Type& run, const std::vector<Point>& pts, bool bragg_only) {
   Plain s;
   double prev = 0;
   int counted = 0;
@@ -37,7 +37,7 @@ Plain Recompute(const std::vector<Point>& pts, bool bragg_only) {
     if (p.excluded) continue;
     ++counted;
     const double yc = double(p.yc) + p.bk, d = p.y - yc, r = d / std::sqrt(double(p.var));
-    const bool bragg = p.kr != 0 && p.kr != MaxREFLX;
+    const bool bragg = p.kr != 0 && p.kr != run.Store.MaxREFLX;
     const double dw = counted > 1 ? (r - prev) * (r - prev) : 0.0;
     prev = r;
     if (bragg_only && !bragg) continue;
@@ -59,26 +59,26 @@ class Agreement_Factors : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    auto& it = Pattern_Data_Set(1).Items;
+    auto& it = run.Store.Pattern_Data_Set(1).Items;
     it.CONST_STEP = 1;
     it.Thmin = 10.0f;
     it.Step = 0.5f;
   }
   /// Loads the points into pattern 1; excluded points are covered by regions.
-  static void Load(const std::vector<Point>& pts) {
-    auto& pd = Pattern_Data_Set(1);
+  static void Load(Run_Type& run, const std::vector<Point>& pts) {
+    auto& pd = run.Store.Pattern_Data_Set(1);
     pd.Items.NPTS = static_cast<std::int32_t>(pts.size());
     pd.Items.Nex = 0;
     for (std::size_t i = 0; i < pts.size(); ++i) {
       const auto j = static_cast<std::int32_t>(i) + 1;
-      TXV(j, 1) = 10.0f + 0.5f * static_cast<float>(i);
-      Y(j, 1) = pts[i].y;
-      VAR(j, 1) = pts[i].var;
-      YC(j, 1) = pts[i].yc;
-      BK(j, 1) = pts[i].bk;
-      KR(j, 1) = pts[i].kr;
+      run.Store.TXV(j, 1) = 10.0f + 0.5f * static_cast<float>(i);
+      run.Store.Y(j, 1) = pts[i].y;
+      run.Store.VAR(j, 1) = pts[i].var;
+      run.Store.YC(j, 1) = pts[i].yc;
+      run.Store.BK(j, 1) = pts[i].bk;
+      run.Store.KR(j, 1) = pts[i].kr;
       if (pts[i].excluded && (i == 0 || !pts[i - 1].excluded)) {
-        pd.Excluded_Low[pd.Items.Nex] = TXV(j, 1) - 0.1f;
+        pd.Excluded_Low[pd.Items.Nex] = run.Store.TXV(j, 1) - 0.1f;
         std::size_t e = i;
         while (e + 1 < pts.size() && pts[e + 1].excluded) ++e;
         pd.Excluded_High[pd.Items.Nex] = 10.0f + 0.5f * static_cast<float>(e) + 0.1f;
@@ -105,7 +105,7 @@ class Agreement_Factors : public results_test::Store_Test {
 };
 
 TEST_F(Agreement_Factors, SumsAgreeWithAPlainRecomputation) {
-  const std::int64_t none = 0, marker = MaxREFLX, some = 3 + MaxREFLX * 5;
+  const std::int64_t none = 0, marker = run.Store.MaxREFLX, some = 3 + run.Store.MaxREFLX * 5;
   const std::vector<std::vector<Point>> patterns = {
       // every point with reflections
       {{100, 100, 80, 15, some, false}, {120, 120, 110, 15, some, false}, {90, 90, 95, 14, some, false},
@@ -120,36 +120,38 @@ TEST_F(Agreement_Factors, SumsAgreeWithAPlainRecomputation) {
        {8, 8, 4, 3, some, false}, {2e-11f, 1, 1e-11f, 0, some, false}},
   };
   for (const auto& pts : patterns) {
-    Load(pts);
-    SCOR_FACTOR(1, 1, 0);
-    const auto& ag = Pattern_Data_Set(1).Agreement;
-    Expect_Set(ag.All, Recompute(pts, false));
-    Expect_Set(ag.Bragg, Recompute(pts, true));
+    Load(run, pts);
+    SCOR_FACTOR(run, 1, 1, 0);
+    const auto& ag = run.Store.Pattern_Data_Set(1).Agreement;
+    Expect_Set(ag.All, Recompute(run, pts, false));
+    Expect_Set(ag.Bragg, Recompute(run, pts, true));
   }
 }
 
 TEST_F(Agreement_Factors, AllBraggPatternGivesEqualSets) {
-  Load({{100, 100, 80, 15, 7, false}, {120, 120, 110, 15, 7, false}, {90, 90, 95, 14, 7, false}});
-  SCOR_FACTOR(1, 1, 0);
-  const auto& ag = Pattern_Data_Set(1).Agreement;
+  Load(run, {{100, 100, 80, 15, 7, false}, {120, 120, 110, 15, 7, false}, {90, 90, 95, 14, 7, false}});
+  SCOR_FACTOR(run, 1, 1, 0);
+  const auto& ag = run.Store.Pattern_Data_Set(1).Agreement;
   EXPECT_EQ(ag.All, ag.Bragg);
 }
 
 TEST_F(Agreement_Factors, GoodnessOfFitFigures) {
-  Load({{100, 100, 80, 15, 7, false}, {120, 120, 110, 15, 7, false}, {90, 90, 95, 14, 7, false},
-        {130, 130, 120, 14, 0, false}});
-  SCOR_FACTOR(1, 1, 0);
+  Load(run, {{100, 100, 80, 15, 7, false},
+             {120, 120, 110, 15, 7, false},
+             {90, 90, 95, 14, 7, false},
+             {130, 130, 120, 14, 0, false}});
+  SCOR_FACTOR(run, 1, 1, 0);
   struct Case {
     int npatterns, npar, npoints;
     float dof;
   } cases[] = {{2, 15, 20, 13.0f}, {1, 3, 4, 1.0f}, {1, 9, 4, 5.0f}, {1, 0, 0, 0.0f}};
   for (const auto& c : cases) {
-    NPATTERNS = c.npatterns;
-    NPAR_REFINED = c.npar;
-    auto& ag = Pattern_Data_Set(1).Agreement;
+    run.Store.NPATTERNS = c.npatterns;
+    run.Store.NPAR_REFINED = c.npar;
+    auto& ag = run.Store.Pattern_Data_Set(1).Agreement;
     ag.NPoints_All = c.npoints;
     ag.NPoints_Bragg = c.npoints;
-    GOF_STATS(1);
+    GOF_STATS(run, 1);
     EXPECT_FLOAT_EQ(ag.DOF_All, c.dof);
     const float rexp = c.dof > 0 ? 100.0f * std::sqrt(c.dof / ag.All.SumwYobsSQ) : 0.0f;
     EXPECT_FLOAT_EQ(ag.Rexp_All, rexp);
@@ -160,7 +162,7 @@ TEST_F(Agreement_Factors, GoodnessOfFitFigures) {
     EXPECT_FLOAT_EQ(ag.DWexp_All, dwexp);
     EXPECT_TRUE(std::isfinite(ag.DevStar_All));
   }
-  NPATTERNS = 1;
+  run.Store.NPATTERNS = 1;
 }
 
 TEST_F(Agreement_Factors, EmptyDenominatorsGiveZeros) {
@@ -171,15 +173,15 @@ TEST_F(Agreement_Factors, EmptyDenominatorsGiveZeros) {
       {{5, 5, 10, 1, 7, true}},                              // every point excluded
   };
   for (const auto& pts : patterns) {
-    Load(pts);
-    SCOR_FACTOR(1, 1, 0);
-    auto& ag = Pattern_Data_Set(1).Agreement;
+    Load(run, pts);
+    SCOR_FACTOR(run, 1, 1, 0);
+    auto& ag = run.Store.Pattern_Data_Set(1).Agreement;
     ag.NPoints_All = static_cast<std::int32_t>(pts.size());
     ag.NPoints_Bragg = 0;
-    GOF_STATS(1);
+    GOF_STATS(run, 1);
     Fit_Labels_Type labels;
     labels.fill("L.S.");
-    RFACTORS_ALL_POINTS(1, true, true, 1, labels);
+    RFACTORS_ALL_POINTS(run, 1, true, true, 1, labels);
     for (const float v : {ag.All.Rp, ag.All.Rwp, ag.All.RpConv, ag.All.RwpConv, ag.All.DW, ag.Bragg.Rp,
                           ag.Bragg.Rwp, ag.Bragg.RpConv, ag.Bragg.RwpConv, ag.Bragg.DW, ag.Rexp_All, ag.Rexp_Bragg,
                           ag.Chi2_All, ag.Chi2_Bragg, ag.DevStar_All, ag.DevStar_Bragg, ag.DWexp_All,
@@ -192,21 +194,23 @@ TEST_F(Agreement_Factors, EmptyDenominatorsGiveZeros) {
 }
 
 TEST_F(Agreement_Factors, ListingOfAnIntermediateAndAFinalCycle) {
-  Load({{100, 100, 80, 15, 7, false}, {120, 120, 110, 15, 7, false}, {90, 90, 95, 14, 0, false},
-        {130, 130, 120, 14, 7, false}});
-  NPAR_REFINED = 2;
-  RUN_ITEMS.NCY = 5;
-  RUN_ITEMS.Rpa = 1;
+  Load(run, {{100, 100, 80, 15, 7, false},
+             {120, 120, 110, 15, 7, false},
+             {90, 90, 95, 14, 0, false},
+             {130, 130, 120, 14, 7, false}});
+  run.Store.NPAR_REFINED = 2;
+  run.Store.RUN_ITEMS.NCY = 5;
+  run.Store.RUN_ITEMS.Rpa = 1;
   Open(2, "run.rpa");
-  SCOR_FACTOR(1, 2, 0);
-  auto& ag = Pattern_Data_Set(1).Agreement;
+  SCOR_FACTOR(run, 1, 2, 0);
+  auto& ag = run.Store.Pattern_Data_Set(1).Agreement;
   ag.NPoints_All = 4;
   ag.NPoints_Bragg = 3;
-  GOF_STATS(1);
+  GOF_STATS(run, 1);
   Fit_Labels_Type labels;
   labels.fill("L.S.");
   labels[0] = "M.L.";
-  RFACTORS_ALL_POINTS(1, true, false, 2, labels);
+  RFACTORS_ALL_POINTS(run, 1, true, false, 2, labels);
   const auto out = Lines_Of(Out());
   EXPECT_EQ(Sum(), "");
   EXPECT_EQ(Text(2, "run.rpa"), "");
@@ -237,7 +241,7 @@ TEST_F(Agreement_Factors, ListingOfAnIntermediateAndAFinalCycle) {
   Open(7, "run.out");
   Open(8, "run.sum");
   Open(2, "run.rpa");
-  RFACTORS_ALL_POINTS(1, true, true, 5, labels);
+  RFACTORS_ALL_POINTS(run, 1, true, true, 5, labels);
   const auto sum = Lines_Of(Sum());
   const auto rpa = Lines_Of(Text(2, "run.rpa"));
   const auto out2 = Lines_Of(Out());
@@ -261,17 +265,17 @@ TEST_F(Agreement_Factors, ListingOfAnIntermediateAndAFinalCycle) {
 
 /// Plain recomputation of the correlated-residuals factor: runs of equal sign over the
 /// points with reflections from point 2 on, in double precision.
-double Plain_Scor(const std::vector<Point>& pts) {
+double Plain_Scor(Run_Type& run, const std::vector<Point>& pts) {
   double dprev = 0, vprev = 1, S = 0, R = 0, res = 0;
-  bool run = false;
+  bool in_run = false;
   for (std::size_t i = 0; i < pts.size(); ++i) {
     const auto& p = pts[i];
-    const bool bragg = p.kr != 0 && p.kr != MaxREFLX;
+    const bool bragg = p.kr != 0 && p.kr != run.Store.MaxREFLX;
     const double d = double(p.y) - p.bk - p.yc;
     if (bragg && !p.excluded) res += d * d / p.var;
     if (i == 0 || !bragg || p.excluded) continue;
     if (dprev * d > 0) {
-      if (!run) S += R * R, R = 0, run = true;
+      if (!in_run) S += R * R, R = 0, in_run = true;
       const double a = dprev * dprev / vprev, b = d * d / p.var, t = std::sqrt(2 * M_PI * (a + b)),
                    rho = t / (2 + t);
       R += std::sqrt(a) * rho;
@@ -279,7 +283,7 @@ double Plain_Scor(const std::vector<Point>& pts) {
     } else {
       S += R * R;
       R = std::fabs(dprev) / std::sqrt(vprev);
-      run = false;
+      in_run = false;
     }
     dprev = d;
     vprev = p.var;
@@ -295,7 +299,7 @@ std::vector<Point> Residual_Run(const std::vector<float>& r) {
 }
 
 TEST_F(Agreement_Factors, CorrelatedResidualsFactorOfTheFinalCycle) {
-  RUN_ITEMS.NCY = 3;
+  run.Store.RUN_ITEMS.NCY = 3;
   struct Case {
     std::vector<Point> pts;
     double want;  // < 0: the plain recomputation
@@ -303,35 +307,46 @@ TEST_F(Agreement_Factors, CorrelatedResidualsFactorOfTheFinalCycle) {
       {Residual_Run({1, 1, 1, -1}), 0.9769},
       {Residual_Run({1, -1, 1, -1}), 0.8660},
       // a point without reflections and an excluded point inside a run do not break it
-      {{{10, 1, 10, 0, 7, false}, {12, 2, 10, 0, 7, false}, {14, 3, 10, 1, 0, false}, {40, 1, 10, 0, 7, true},
-        {11.5f, 1.5f, 10, 0, 7, false}, {13, 2, 10, 0, 7, false}, {7, 1, 10, 0, MaxREFLX, false},
-        {8, 2, 10, 0, 7, false}, {6, 1, 10, 0, 7, false}, {12, 1, 10, 0, 7, false}},
+      {{{10, 1, 10, 0, 7, false},
+        {12, 2, 10, 0, 7, false},
+        {14, 3, 10, 1, 0, false},
+        {40, 1, 10, 0, 7, true},
+        {11.5f, 1.5f, 10, 0, 7, false},
+        {13, 2, 10, 0, 7, false},
+        {7, 1, 10, 0, run.Store.MaxREFLX, false},
+        {8, 2, 10, 0, 7, false},
+        {6, 1, 10, 0, 7, false},
+        {12, 1, 10, 0, 7, false}},
        -1},
-      {{{100, 90, 80, 15, 7, false}, {120, 100, 110, 15, 7, false}, {90, 80, 95, 14, 7, false},
-        {130, 120, 120, 14, 7, false}, {140, 130, 120, 14, 7, false}, {100, 100, 120, 14, 7, false}},
+      {{{100, 90, 80, 15, 7, false},
+        {120, 100, 110, 15, 7, false},
+        {90, 80, 95, 14, 7, false},
+        {130, 120, 120, 14, 7, false},
+        {140, 130, 120, 14, 7, false},
+        {100, 100, 120, 14, 7, false}},
        -1},
       {{{10, 1, 10, 0, 0, false}, {11, 1, 10, 0, 0, false}}, 0.0},  // no point with reflections
       {{{10, 1, 10, 0, 7, false}, {10, 1, 10, 0, 7, false}}, 0.0},  // Bragg residual 0
-      {{}, 0.0},                                                       // no points
+      {{}, 0.0},                                                    // no points
   };
   for (const auto& c : cases) {
-    Load(c.pts);
-    SCOR_FACTOR(1, 3, 0);
-    const float got = Pattern_Data_Set(1).Agreement.Scor;
-    const double want = c.want >= 0 ? c.want : Plain_Scor(c.pts);
+    Load(run, c.pts);
+    SCOR_FACTOR(run, 1, 3, 0);
+    const float got = run.Store.Pattern_Data_Set(1).Agreement.Scor;
+    const double want = c.want >= 0 ? c.want : Plain_Scor(run, c.pts);
     EXPECT_NEAR(got, want, 1e-4) << c.pts.size();
-    EXPECT_NEAR(got, Plain_Scor(c.pts), 1e-4) << c.pts.size();
+    EXPECT_NEAR(got, Plain_Scor(run, c.pts), 1e-4) << c.pts.size();
   }
 }
 
 TEST_F(Agreement_Factors, CorrelatedResidualsFactorOnlyAtTheEnd) {
-  RUN_ITEMS.NCY = 3;
-  Load(Residual_Run({1, -1, 1, -1}));
-  Pattern_Data_Set(1).Agreement.Scor = 0.5f;
-  SCOR_FACTOR(1, 2, 0);
-  EXPECT_EQ(Pattern_Data_Set(1).Agreement.Scor, 0.5f);  // not recomputed, nothing listed
-  SCOR_FACTOR(1, 2, 123);  // converged before the last cycle
-  EXPECT_NEAR(Pattern_Data_Set(1).Agreement.Scor, 0.8660f, 1e-4);
+  run.Store.RUN_ITEMS.NCY = 3;
+  Load(run, Residual_Run({1, -1, 1, -1}));
+  run.Store.Pattern_Data_Set(1).Agreement.Scor = 0.5f;
+  SCOR_FACTOR(run, 1, 2, 0);
+  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Agreement.Scor, 0.5f);  // not recomputed, nothing listed
+  SCOR_FACTOR(run, 1, 2, 123);                                    // converged before the last cycle
+  EXPECT_NEAR(run.Store.Pattern_Data_Set(1).Agreement.Scor, 0.8660f, 1e-4);
   EXPECT_EQ(Lines_Of(Sum()), std::vector<std::string>{" => Scor: 0.8660"});
   const auto out = Lines_Of(Out());
   ASSERT_EQ(out.size(), 7u);

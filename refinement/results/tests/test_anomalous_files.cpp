@@ -45,44 +45,45 @@ TEST(Resample_On_Grid, InterpolatesMovesForwardHoldsTheEndsAndClearsTheRest) {
 }
 
 TEST(Pattern_Pair_File_Name, KeepsOneDigitBelowTenAndTwoDigitsEachFromTenOn) {
-  JOB_CODE = "xx   ";
-  EXPECT_EQ(Pattern_Pair_File_Name(2, 1, ".pgf"), "xx_21.pgf");
-  EXPECT_EQ(Pattern_Pair_File_Name(1, 3, ".prf"), "xx_13.prf");
+  Run_Type& run = test::Test_Run();
+  run.Store.JOB_CODE = "xx   ";
+  EXPECT_EQ(Pattern_Pair_File_Name(run, 2, 1, ".pgf"), "xx_21.pgf");
+  EXPECT_EQ(Pattern_Pair_File_Name(run, 1, 3, ".prf"), "xx_13.prf");
   // Pairs (1, 12) and (11, 2) would both read "112" with one field per number.
-  EXPECT_EQ(Pattern_Pair_File_Name(1, 12, ".pgf"), "xx_0112.pgf");
-  EXPECT_EQ(Pattern_Pair_File_Name(11, 2, ".pgf"), "xx_1102.pgf");
+  EXPECT_EQ(Pattern_Pair_File_Name(run, 1, 12, ".pgf"), "xx_0112.pgf");
+  EXPECT_EQ(Pattern_Pair_File_Name(run, 11, 2, ".pgf"), "xx_1102.pgf");
 }
 
 class Pgf_File : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    NPATTERNS = 3;
+    run.Store.NPATTERNS = 3;
     ALLOCATE_WORK_ARRAYS();
     for (int p = 1; p <= 3; ++p) {
-      Pattern_Data_Set(p) = Pattern_Data_Type{};
-      for (int s = 1; s <= NGL; ++s) GLOBAL_PARAMS(s, p) = Param_Slot_Type{};
+      run.Store.Pattern_Data_Set(p) = Pattern_Data_Type{};
+      for (int s = 1; s <= NGL; ++s) run.Store.GLOBAL_PARAMS(s, p) = Param_Slot_Type{};
     }
-    JOB_CODE = (dir_ / "xx").string();
-    RUN_ITEMS.Title = "COMMAnomalous run";
+    run.Store.JOB_CODE = (dir_ / "xx").string();
+    run.Store.RUN_ITEMS.Title = "COMMAnomalous run";
     CODEFIL(1) = "res";
     CODEFIL(2) = "nres";
   }
   /// Pattern p of n points from 20 degrees in steps of `step`, with a peak of height `h` on
   /// a flat background of 10; the calculated pattern is the peak alone.
-  static void Set(int p, int n, float step, float h, float lambda, float zero) {
-    auto& it = Pattern_Data_Set(p).Items;
+  static void Set(Run_Type& run, int p, int n, float step, float h, float lambda, float zero) {
+    auto& it = run.Store.Pattern_Data_Set(p).Items;
     it.NPTS = n;
     it.Lambda1 = lambda;
     it.Rpolarz = 0.5f;
-    GLOBAL_PARAMS(Global_Slot::Zero, p).Value = zero;
+    run.Store.GLOBAL_PARAMS(Global_Slot::Zero, p).Value = zero;
     for (int i = 1; i <= n; ++i) {
       const float x = 20.0f + step * static_cast<float>(i - 1);
       const float peak = h * std::exp(-0.5f * (x - 21.0f) * (x - 21.0f));
-      TXV(i, p) = x;
-      BK(i, p) = 10.0f;
-      YC(i, p) = peak;
-      Y(i, p) = 10.0f + 1.1f * peak;
+      run.Store.TXV(i, p) = x;
+      run.Store.BK(i, p) = 10.0f;
+      run.Store.YC(i, p) = peak;
+      run.Store.Y(i, p) = 10.0f + 1.1f * peak;
     }
   }
   std::vector<std::string> File(const std::string& name) { return Lines_Of(Read_File(dir_ / name)); }
@@ -102,10 +103,10 @@ class Pgf_File : public results_test::Store_Test {
 };
 
 TEST_F(Pgf_File, IdenticalPatternsGiveZeroCurvesInTheFullLayout) {
-  Set(1, 12, 0.2f, 500.0f, 1.5406f, 0.0f);
-  Set(2, 12, 0.2f, 500.0f, 1.5406f, 0.0f);
-  WRITE_PGF(1, 2, 12, 12);
-  ASSERT_FALSE(Results_Error) << Results_Error_Text;
+  Set(run, 1, 12, 0.2f, 500.0f, 1.5406f, 0.0f);
+  Set(run, 2, 12, 0.2f, 500.0f, 1.5406f, 0.0f);
+  WRITE_PGF(run, 1, 2, 12, 12);
+  ASSERT_FALSE(run.Results.Results_Error) << run.Results.Results_Error_Text;
   const auto l = File("xx_12.pgf");
   ASSERT_EQ(l.size(), 25u + 3 * (11 + 12) + 1);
   EXPECT_EQ(l[0], "");
@@ -133,26 +134,26 @@ TEST_F(Pgf_File, IdenticalPatternsGiveZeroCurvesInTheFullLayout) {
 TEST_F(Pgf_File, CurvesOfPatternsOfDifferentLengthsMatchAnIndependentResampling) {
   // The resonant pattern is longer and has its own wavelength and zero: the grid is the
   // overlap of both 2 sin(theta)/lambda ranges in max(15, 12) points.
-  Set(1, 15, 0.2f, 800.0f, 1.54f, 0.05f);
-  Set(3, 12, 0.2f, 500.0f, 1.50f, -0.02f);
+  Set(run, 1, 15, 0.2f, 800.0f, 1.54f, 0.05f);
+  Set(run, 3, 12, 0.2f, 500.0f, 1.50f, -0.02f);
   CODEFIL(3) = "ref";
-  WRITE_PGF(1, 3, 15, 12);
-  ASSERT_FALSE(Results_Error) << Results_Error_Text;
+  WRITE_PGF(run, 1, 3, 15, 12);
+  ASSERT_FALSE(run.Results.Results_Error) << run.Results.Results_Error_Text;
   struct Curve {
     std::vector<double> s, o, c;
     double sum = 0;
   };
-  const auto curve = [](int p) {
+  const auto curve = [&](int p) {
     Curve cv;
-    const auto& it = Pattern_Data_Set(p).Items;
-    const double zero = GLOBAL_PARAMS(Global_Slot::Zero, p).Value, k = it.Rpolarz;
+    const auto& it = run.Store.Pattern_Data_Set(p).Items;
+    const double zero = run.Store.GLOBAL_PARAMS(Global_Slot::Zero, p).Value, k = it.Rpolarz;
     for (int i = 1; i <= it.NPTS; ++i) {
-      const double t = (TXV(i, p) - zero) / 2.0 * M_PI / 180.0;
+      const double t = (run.Store.TXV(i, p) - zero) / 2.0 * M_PI / 180.0;
       const double sn = std::sin(t), cs = std::cos(t), c2 = 1.0 - 2.0 * sn * sn;
       const double lp = (1.0 - k + k * c2 * c2) / (2.0 * sn * sn * cs);
       cv.s.push_back(2.0 * sn / it.Lambda1);
-      cv.o.push_back((Y(i, p) - BK(i, p)) / lp);
-      cv.c.push_back(YC(i, p) / lp);
+      cv.o.push_back((run.Store.Y(i, p) - run.Store.BK(i, p)) / lp);
+      cv.c.push_back(run.Store.YC(i, p) / lp);
       cv.sum += cv.c.back();
     }
     return cv;
@@ -189,10 +190,10 @@ TEST_F(Pgf_File, CurvesOfPatternsOfDifferentLengthsMatchAnIndependentResampling)
 }
 
 TEST_F(Pgf_File, AOnePointGridWritesItsPointWithoutDividingByZero) {
-  Set(1, 1, 0.2f, 800.0f, 1.54f, 0.0f);
-  Set(2, 1, 0.2f, 500.0f, 1.54f, 0.0f);
-  WRITE_PGF(1, 2, 1, 1);
-  ASSERT_FALSE(Results_Error) << Results_Error_Text;
+  Set(run, 1, 1, 0.2f, 800.0f, 1.54f, 0.0f);
+  Set(run, 2, 1, 0.2f, 500.0f, 1.54f, 0.0f);
+  WRITE_PGF(run, 1, 2, 1, 1);
+  ASSERT_FALSE(run.Results.Results_Error) << run.Results.Results_Error_Text;
   const auto l = File("xx_12.pgf");
   const auto b = Block(l, 1);
   ASSERT_EQ(b.size(), 1u);
@@ -206,12 +207,12 @@ class Simulated_Files : public Pgf_File {
   void SetUp() override {
     Pgf_File::SetUp();
     for (int p = 1; p <= 2; ++p) {
-      Phase_Pattern_Data(1, p).Items = Phase_Pattern_Items_Type{};
-      Phase_Pattern_Data(1, p).Items.Contribution = 1;
-      for (int s = 1; s <= MPAR; ++s) PHASE_PARAMS(1, s, p) = Param_Slot_Type{};
-      PHASE_PARAMS(1, Phase_Slot::Scale, p).Value = 1.0f;
+      run.Store.Phase_Pattern_Data(1, p).Items = Phase_Pattern_Items_Type{};
+      run.Store.Phase_Pattern_Data(1, p).Items.Contribution = 1;
+      for (int s = 1; s <= MPAR; ++s) run.Store.PHASE_PARAMS(1, s, p) = Param_Slot_Type{};
+      run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, p).Value = 1.0f;
     }
-    auto& it = Pattern_Data_Set(1).Items;
+    auto& it = run.Store.Pattern_Data_Set(1).Items;
     it.NPTS = 10;
     it.Thmin = 20.0f;
     it.Step = 0.5f;
@@ -219,25 +220,25 @@ class Simulated_Files : public Pgf_File {
     it.Lambda1 = 1.5406f;
     it.Lambda2 = 1.5444f;
     it.Wdt = 6.0f;
-    GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.012f;
-    GLOBAL_PARAMS(Global_Slot::SyCos, 1).Value = 0.0f;
+    run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.012f;
+    run.Store.GLOBAL_PARAMS(Global_Slot::SyCos, 1).Value = 0.0f;
     for (int i = 1; i <= 10; ++i) {
-      TXV(i, 1) = 20.0f + 0.5f * static_cast<float>(i - 1);
-      BK(i, 1) = 0.0f;
-      Y(i, 1) = 40.0f * static_cast<float>(i);  // largest 400 at the last point
-      YC(i, 1) = 30.0f * static_cast<float>(i);
-      KR(i, 1) = 1 + std::int64_t{MaxREFLX} * 2;
+      run.Store.TXV(i, 1) = 20.0f + 0.5f * static_cast<float>(i - 1);
+      run.Store.BK(i, 1) = 0.0f;
+      run.Store.Y(i, 1) = 40.0f * static_cast<float>(i);  // largest 400 at the last point
+      run.Store.YC(i, 1) = 30.0f * static_cast<float>(i);
+      run.Store.KR(i, 1) = 1 + std::int64_t{run.Store.MaxREFLX} * 2;
     }
-    NREF(1, 1) = 2;
-    IREFS(1, 1) = results_test::Pack(1, 0, 0, 0, 1);
-    IREFS(2, 1) = results_test::Pack(1, 1, 0, 0, 1);
+    run.Store.NREF(1, 1) = 2;
+    run.Store.IREFS(1, 1) = results_test::Pack(1, 0, 0, 0, 1);
+    run.Store.IREFS(2, 1) = results_test::Pack(1, 1, 0, 0, 1);
     for (int k = 1; k <= 2; ++k) {
-      REFS(k, Refl_Col::Fwhm, 1) = 0.4f;
-      REFS(k, Refl_Col::Position, 1) = 21.0f + 2.0f * static_cast<float>(k - 1);
-      REFS(k, Refl_Col::Geometric_Factor, 1) = 1.0f;
-      CORR(k, 1) = 1.0f;
+      run.Store.REFS(k, Refl_Col::Fwhm, 1) = 0.4f;
+      run.Store.REFS(k, Refl_Col::Position, 1) = 21.0f + 2.0f * static_cast<float>(k - 1);
+      run.Store.REFS(k, Refl_Col::Geometric_Factor, 1) = 1.0f;
+      run.Store.CORR(k, 1) = 1.0f;
     }
-    NREF(1, 2) = 0;  // no partners: the non-resonant pattern is 0
+    run.Store.NREF(1, 2) = 0;  // no partners: the non-resonant pattern is 0
   }
   std::vector<float> Values(const std::string& line) {
     std::vector<float> v;
@@ -247,11 +248,11 @@ class Simulated_Files : public Pgf_File {
 };
 
 TEST_F(Simulated_Files, WithoutPartnersTheDifferencesAreTheScaledPatternsInBothLayouts) {
-  Pattern_Data_Set(1).Items.Nex = 1;
-  Pattern_Data_Set(1).Excluded_Low[0] = 0.0f;
-  Pattern_Data_Set(1).Excluded_High[0] = 20.2f;
-  WRITE_ANOMALOUS_DIFF(1, 2, 10);
-  ASSERT_FALSE(Results_Error) << Results_Error_Text;
+  run.Store.Pattern_Data_Set(1).Items.Nex = 1;
+  run.Store.Pattern_Data_Set(1).Excluded_Low[0] = 0.0f;
+  run.Store.Pattern_Data_Set(1).Excluded_High[0] = 20.2f;
+  WRITE_ANOMALOUS_DIFF(run, 1, 2, 10);
+  ASSERT_FALSE(run.Results.Results_Error) << run.Results.Results_Error_Text;
   const auto prf = File("xx_12.prf");
   ASSERT_EQ(prf.size(), 13u);
   EXPECT_EQ(prf[0], "Anomalous-Difference patterns for : Anomalous run");
@@ -270,7 +271,7 @@ TEST_F(Simulated_Files, WithoutPartnersTheDifferencesAreTheScaledPatternsInBothL
     EXPECT_FLOAT_EQ(obs[static_cast<std::size_t>(i)], 10.0f * static_cast<float>(i + 1));
     EXPECT_FLOAT_EQ(cal[static_cast<std::size_t>(i)], 7.5f * static_cast<float>(i + 1));
   }
-  EXPECT_EQ(prf[9], orvl::Fortran_Write("(2I10)", IREFS(1, 1), IREFS(2, 1)));
+  EXPECT_EQ(prf[9], orvl::Fortran_Write("(2I10)", run.Store.IREFS(1, 1), run.Store.IREFS(2, 1)));
   EXPECT_EQ(prf[10], "  21.000  23.000");
   EXPECT_EQ(prf[11], "       1");
   EXPECT_EQ(prf[12], "    0.00   20.20");
@@ -299,18 +300,18 @@ TEST_F(Simulated_Files, WithoutPartnersTheDifferencesAreTheScaledPatternsInBothL
 }
 
 TEST_F(Simulated_Files, CountsOfElevenPhasesTakeTwoLinesAndANegativeRegionCountAnEmptyLine) {
-  NPHASE = 11;
+  run.Store.NPHASE = 11;
   for (int g = 2; g <= 11; ++g) {
-    Phase_Data_Set(g).Items = Phase_Items_Type{};
-    NREF(g, 1) = 0;
+    run.Store.Phase_Data_Set(g).Items = Phase_Items_Type{};
+    run.Store.NREF(g, 1) = 0;
   }
-  Phase_Data_Set(10).Items.Nvk = 1;
-  KVEC_PARAMS(10, 1, 1).Value = 0.5f;
-  IHKL(1, 1) = 0;
-  IHKL(2, 1) = 1;
-  Pattern_Data_Set(1).Items.Nex = -1;
-  WRITE_ANOMALOUS_DIFF(1, 2, 10);
-  ASSERT_FALSE(Results_Error) << Results_Error_Text;
+  run.Store.Phase_Data_Set(10).Items.Nvk = 1;
+  run.Store.KVEC_PARAMS(10, 1, 1).Value = 0.5f;
+  run.Store.IHKL(1, 1) = 0;
+  run.Store.IHKL(2, 1) = 1;
+  run.Store.Pattern_Data_Set(1).Items.Nex = -1;
+  WRITE_ANOMALOUS_DIFF(run, 1, 2, 10);
+  ASSERT_FALSE(run.Results.Results_Error) << run.Results.Results_Error_Text;
   const auto prf = File("xx_12.prf");
   EXPECT_EQ(prf[4], orvl::Fortran_Write("(16I5)", 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
   EXPECT_EQ(prf[5], orvl::Fortran_Write("(6I5)", 0, 0, 0, 0, 1, 0));
@@ -325,20 +326,20 @@ TEST_F(Simulated_Files, TheSimulatedObservedPatternIsAPoissonDrawOfTheNonResonan
   // Partners for both reflections: N is the resonant pattern's own peaks with the
   // reference's structure factors; on a background of 50 the noise S is an integer count
   // minus 50 before scaling.
-  Pattern_Data_Set(1).Items.Npr = 0;
-  NREF(1, 2) = 2;
-  IREFS(1, 2) = IREFS(1, 1);
-  IREFS(2, 2) = IREFS(2, 1);
-  FF(1, 2) = 20.0f;
-  FF(2, 2) = 30.0f;
+  run.Store.Pattern_Data_Set(1).Items.Npr = 0;
+  run.Store.NREF(1, 2) = 2;
+  run.Store.IREFS(1, 2) = run.Store.IREFS(1, 1);
+  run.Store.IREFS(2, 2) = run.Store.IREFS(2, 1);
+  run.Store.FF(1, 2) = 20.0f;
+  run.Store.FF(2, 2) = 30.0f;
   for (int i = 1; i <= 10; ++i) {
-    BK(i, 1) = 50.0f;
-    Y(i, 1) += 50.0f;
+    run.Store.BK(i, 1) = 50.0f;
+    run.Store.Y(i, 1) += 50.0f;
   }
   std::vector<float> n(10);
-  NONRESONANT_PATTERN(1, 2, n);
-  WRITE_ANOMALOUS_DIFF(1, 2, 10);
-  ASSERT_FALSE(Results_Error) << Results_Error_Text;
+  NONRESONANT_PATTERN(run, 1, 2, n);
+  WRITE_ANOMALOUS_DIFF(run, 1, 2, 10);
+  ASSERT_FALSE(run.Results.Results_Error) << run.Results.Results_Error_Text;
   const auto l = File("xx_12.pgf");
   const auto b1 = Block(l, 1), b3 = Block(l, 3);
   const auto prf = File("xx_12.prf");

@@ -22,21 +22,21 @@ struct Atom_In {
 
 class Atom_Masses : public results_test::Store_Test {
  protected:
-  static void Phase(const char* group, const std::vector<Atom_In>& atoms) {
-    orvl::Set_SpaceGroup(group, Phase_Data_Set(1).Space_Group);
-    NATM(1) = static_cast<std::int32_t>(atoms.size());
+  static void Phase(Run_Type& run, const char* group, const std::vector<Atom_In>& atoms) {
+    orvl::Set_SpaceGroup(group, run.Store.Phase_Data_Set(1).Space_Group);
+    run.Store.NATM(1) = static_cast<std::int32_t>(atoms.size());
     for (std::size_t i = 0; i < atoms.size(); ++i) {
       const auto a = static_cast<std::int32_t>(i) + 1;
-      auto& d = Atom_Data_Set(a);
+      auto& d = run.Store.Atom_Data_Set(a);
       d = Atom_Data_Type{};
       d.Typ = atoms[i].typ;
       d.Label = atoms[i].label;
       d.Items.N_t = atoms[i].nt;
-      for (int s = 1; s <= NAT_P; ++s) ATOM_PARAMS(a, s) = Param_Slot_Type{};
-      ATOM_PARAMS(a, Atom_Slot::X).Value = atoms[i].x;
-      ATOM_PARAMS(a, Atom_Slot::Y).Value = atoms[i].y;
-      ATOM_PARAMS(a, Atom_Slot::Z).Value = atoms[i].z;
-      ATOM_PARAMS(a, Atom_Slot::Occ).Value = atoms[i].occ;
+      for (int s = 1; s <= NAT_P; ++s) run.Store.ATOM_PARAMS(a, s) = Param_Slot_Type{};
+      run.Store.ATOM_PARAMS(a, Atom_Slot::X).Value = atoms[i].x;
+      run.Store.ATOM_PARAMS(a, Atom_Slot::Y).Value = atoms[i].y;
+      run.Store.ATOM_PARAMS(a, Atom_Slot::Z).Value = atoms[i].z;
+      run.Store.ATOM_PARAMS(a, Atom_Slot::Occ).Value = atoms[i].occ;
     }
   }
 };
@@ -70,34 +70,36 @@ TEST_F(Atom_Masses, CellMassIsMultiplicityTimesAtomicMass) {
       {"P -1", {{"SI", "Si", 0, .1f, .2f, .3f, 1.0f}}, 2 * 28.0855, {2}},
   };
   for (const auto& c : cases) {
-    Phase(c.group, c.atoms);
+    Phase(run, c.group, c.atoms);
     float total = -1, atz = 0;
-    LIST_ATOM_MASSES(1, total, atz, false);
+    LIST_ATOM_MASSES(run, 1, total, atz, false);
     EXPECT_NEAR(atz, c.mass, 0.01) << c.group;
     EXPECT_NEAR(total, c.mass, 0.01) << c.group;
-    EXPECT_NEAR(Phase_Data_Set(1).Items.Occ_Ref, 1.0f, 1e-6) << c.group;
+    EXPECT_NEAR(run.Store.Phase_Data_Set(1).Items.Occ_Ref, 1.0f, 1e-6) << c.group;
     for (std::size_t i = 0; i < c.mult.size(); ++i)
-      EXPECT_EQ(Atom_Data_Set(static_cast<std::int32_t>(i) + 1).Items.Site_Mult, c.mult[i]) << c.group << i;
+      EXPECT_EQ(run.Store.Atom_Data_Set(static_cast<std::int32_t>(i) + 1).Items.Site_Mult, c.mult[i]) << c.group << i;
   }
   EXPECT_EQ(Out(), "");
 }
 
 TEST_F(Atom_Masses, OccupancyScaleEntersSquared) {
   // occupancies given as 1 for the first site: F = 48 and ATZ = F^2 x sum of G n mass
-  Phase("P m -3 m", {{"CA", "Ca", 0, 0, 0, 0, 1.0f}, {"O", "O", 0, .5f, .5f, 0, 1.5f}});
+  Phase(run, "P m -3 m", {{"CA", "Ca", 0, 0, 0, 0, 1.0f}, {"O", "O", 0, .5f, .5f, 0, 1.5f}});
   float total = 0, atz = 0;
-  LIST_ATOM_MASSES(1, total, atz, false);
-  EXPECT_NEAR(Phase_Data_Set(1).Items.Occ_Ref, 48.0f, 1e-4);
+  LIST_ATOM_MASSES(run, 1, total, atz, false);
+  EXPECT_NEAR(run.Store.Phase_Data_Set(1).Items.Occ_Ref, 48.0f, 1e-4);
   const double sum = 40.078 + 3 * 0.5 * 15.9994;
   EXPECT_NEAR(total, sum, 0.01);
   EXPECT_NEAR(atz, 48.0 * 48.0 * sum, 48.0 * 48.0 * 0.01);
 }
 
 TEST_F(Atom_Masses, ListedElementsAndMasses) {
-  Phase("P m -3 m", {{"MFE3", "Fe", 1, 0, 0, 0, 1.0f / 48}, {"O-2", "O", 0, .5f, 0, 0, 3.0f / 48},
-                     {"XX", "Q", 0, .5f, .5f, .5f, 1.0f / 48}});
+  Phase(run, "P m -3 m",
+        {{"MFE3", "Fe", 1, 0, 0, 0, 1.0f / 48},
+         {"O-2", "O", 0, .5f, 0, 0, 3.0f / 48},
+         {"XX", "Q", 0, .5f, .5f, .5f, 1.0f / 48}});
   float total = 0, atz = 0;
-  LIST_ATOM_MASSES(1, total, atz, true);
+  LIST_ATOM_MASSES(run, 1, total, atz, true);
   const auto out = Lines_Of(Out());
   ASSERT_EQ(out.size(), 3u);
   EXPECT_EQ(out[0], "      -> Atom: MFE3,  Chemical element: FE  Atomic Mass:    55.8470");
@@ -106,9 +108,9 @@ TEST_F(Atom_Masses, ListedElementsAndMasses) {
 }
 
 TEST_F(Atom_Masses, EmptyFirstSiteGivesFiniteMass) {
-  Phase("P m -3 m", {{"CA", "Ca", 0, 0, 0, 0, 0.0f}, {"O", "O", 0, .5f, .5f, 0, 3.0f / 48}});
+  Phase(run, "P m -3 m", {{"CA", "Ca", 0, 0, 0, 0, 0.0f}, {"O", "O", 0, .5f, .5f, 0, 3.0f / 48}});
   float total = 0, atz = 0;
-  LIST_ATOM_MASSES(1, total, atz, false);
+  LIST_ATOM_MASSES(run, 1, total, atz, false);
   EXPECT_TRUE(std::isfinite(atz));
   EXPECT_NEAR(atz, 3 * 15.9994, 0.01);
 }

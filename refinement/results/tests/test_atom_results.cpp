@@ -18,44 +18,46 @@ class Atom_Results : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    RUN_ITEMS.R_at = 1.0f;
-    RUN_ITEMS.R_an = 1.0f;
-    RUN_ITEMS.Rpa = 1;
-    Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
-    NATM(1) = 2;
-    Set_Cell(5.0f, 5.0f, 20.0f, 90.0f, 90.0f, 90.0f);
+    run.Store.RUN_ITEMS.R_at = 1.0f;
+    run.Store.RUN_ITEMS.R_an = 1.0f;
+    run.Store.RUN_ITEMS.Rpa = 1;
+    run.Store.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
+    run.Store.NATM(1) = 2;
+    Set_Cell(run, 5.0f, 5.0f, 20.0f, 90.0f, 90.0f, 90.0f);
     for (int a = 1; a <= 2; ++a) {
-      Atom_Data_Set(a) = Atom_Data_Type{};
-      Atom_Data_Set(a).Label = a == 1 ? "Fe1" : "O2";
-      Atom_Data_Set(a).Items.Site_Mult = 4 * a;
-      Atom_Data_Set(a).Items.N_t = 0;
+      run.Store.Atom_Data_Set(a) = Atom_Data_Type{};
+      run.Store.Atom_Data_Set(a).Label = a == 1 ? "Fe1" : "O2";
+      run.Store.Atom_Data_Set(a).Items.Site_Mult = 4 * a;
+      run.Store.Atom_Data_Set(a).Items.N_t = 0;
     }
     Open(2, "run.rpa");
   }
-  static void Set_Cell(float a, float b, float c, float al, float be, float ga) {
-    orvl::Set_Cell_Metrics({a, b, c}, {al, be, ga}, Phase_Data_Set(1).Cell, "A");
+  static void Set_Cell(Run_Type& run, float a, float b, float c, float al, float be, float ga) {
+    orvl::Set_Cell_Metrics({a, b, c}, {al, be, ga}, run.Store.Phase_Data_Set(1).Cell, "A");
   }
-  static void Slot(int atom, int s, float v, int k = 0, float m = 0.0f) { ATOM_PARAMS(atom, s) = {v, m, k}; }
-  void Run(bool listed, bool final) {
-    rec_ = New_Recorded_Flags();
+  static void Slot(Run_Type& run, int atom, int s, float v, int k = 0, float m = 0.0f) {
+    run.Store.ATOM_PARAMS(atom, s) = {v, m, k};
+  }
+  void Run(Run_Type& run, bool listed, bool final) {
+    rec_ = New_Recorded_Flags(run);
     std::int32_t n = 0;
-    ATOM_RESULTS(1, n, listed, final, rec_);
+    ATOM_RESULTS(run, 1, n, listed, final, rec_);
   }
   Recorded_Flags rec_;
 };
 
 TEST_F(Atom_Results, ListingLinesOfOneCycle) {
-  Slot(1, 1, 0.125f, 1, 1.0f);
-  Slot(1, 2, 0.25f);
-  Slot(1, 3, 0.375f);
-  Slot(1, 4, 0.5f, 2, 1.0f);
-  Slot(1, 5, 1.0f);
-  Refine(1, 0.001f, 0.000123f * 0.000123f);  // sigma of x: 0.000123
-  Refine(2, -0.05f, 0.0004f);
-  Atom_Data_Set(1).Items.In = 0;
-  Atom_Data_Set(1).Items.Fin = 0;
-  Atom_Data_Set(1).Items.Spc = 1;
-  Run(true, true);
+  Slot(run, 1, 1, 0.125f, 1, 1.0f);
+  Slot(run, 1, 2, 0.25f);
+  Slot(run, 1, 3, 0.375f);
+  Slot(run, 1, 4, 0.5f, 2, 1.0f);
+  Slot(run, 1, 5, 1.0f);
+  Refine(run, 1, 0.001f, 0.000123f * 0.000123f);  // sigma of x: 0.000123
+  Refine(run, 2, -0.05f, 0.0004f);
+  run.Store.Atom_Data_Set(1).Items.In = 0;
+  run.Store.Atom_Data_Set(1).Items.Fin = 0;
+  run.Store.Atom_Data_Set(1).Items.Spc = 1;
+  Run(run, true, true);
   const auto out = Lines_Of(Out());
   const auto sum = Lines_Of(Sum());
   const auto rpa = Lines_Of(Text(2, "run.rpa"));
@@ -78,10 +80,10 @@ TEST_F(Atom_Results, ListingLinesOfOneCycle) {
 }
 
 TEST_F(Atom_Results, LayeredCoordinateIsListedInAngstroms) {
-  Phase_Data_Set(1).Items.Layer_Type = 3;  // LAYER_C, c = 20
-  Slot(1, 3, 0.1f, 1, 1.0f);
-  Refine(1, 0.01f, 0.0001f);
-  Run(true, true);
+  run.Store.Phase_Data_Set(1).Items.Layer_Type = 3;  // LAYER_C, c = 20
+  Slot(run, 1, 3, 0.1f, 1, 1.0f);
+  Refine(run, 1, 0.01f, 0.0001f);
+  Run(run, true, true);
   const auto out = Lines_Of(Out());
   const auto sum = Lines_Of(Sum());
   const auto rpa = Lines_Of(Text(2, "run.rpa"));
@@ -92,16 +94,16 @@ TEST_F(Atom_Results, LayeredCoordinateIsListedInAngstroms) {
 }
 
 TEST_F(Atom_Results, LargeDeviationsAreCappedInTheListingOnly) {
-  Slot(1, 5, 0.5f, 3, 1.0f);
-  Refine(3, 0.0f, 1.7f * 1.7f);
-  Run(true, true);
+  Slot(run, 1, 5, 0.5f, 3, 1.0f);
+  Refine(run, 3, 0.0f, 1.7f * 1.7f);
+  Run(run, true, true);
   const auto out = Lines_Of(Out());
   const auto sum = Lines_Of(Sum());
   const auto rpa = Lines_Of(Text(2, "run.rpa"));
   EXPECT_NE(sum[4].find(" 0.500(999)"), std::string::npos) << sum[4];
   EXPECT_EQ(out[4].substr(out[4].size() - 24), " 0.50000 0.00000 1.00000");
   EXPECT_EQ(rpa[1], "SIGM        0.00000   0.00000   0.00000   0.00000   1.00000");
-  EXPECT_FLOAT_EQ(SVALX(3), 1.7f);
+  EXPECT_FLOAT_EQ(run.Store.SVALX(3), 1.7f);
 }
 
 TEST_F(Atom_Results, ConstrainedAtomsRecordTheFirstPositiveCarrier) {
@@ -110,13 +112,13 @@ TEST_F(Atom_Results, ConstrainedAtomsRecordTheFirstPositiveCarrier) {
     float expect;
   } cases[] = {{1.0f, 0.5f, 0.3f}, {-1.0f, 0.5f, 0.25f}, {-1.0f, -1.0f, 0.0f}};
   for (const auto& c : cases) {
-    Slot(1, 1, 0.2f, 5, c.m1);
-    Slot(2, 1, 0.2f, 5, c.m2);
-    Refine(5, 0.1f, 0.0f);
-    VALX(5) = 0.0f;
-    Run(false, false);
-    EXPECT_FLOAT_EQ(VALX(5), c.expect) << c.m1 << " " << c.m2;
-    EXPECT_FLOAT_EQ(ATOM_PARAMS(2, Atom_Slot::X).Value, 0.2f + 0.1f * c.m2);
+    Slot(run, 1, 1, 0.2f, 5, c.m1);
+    Slot(run, 2, 1, 0.2f, 5, c.m2);
+    Refine(run, 5, 0.1f, 0.0f);
+    run.Store.VALX(5) = 0.0f;
+    Run(run, false, false);
+    EXPECT_FLOAT_EQ(run.Store.VALX(5), c.expect) << c.m1 << " " << c.m2;
+    EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(2, Atom_Slot::X).Value, 0.2f + 0.1f * c.m2);
   }
   EXPECT_EQ(Out(), "");
   EXPECT_EQ(Sum(), "");
@@ -129,26 +131,26 @@ TEST_F(Atom_Results, SlotsOfTheFirstBlockByPhaseKind) {
     bool moves;
   } cases[] = {{0, 1, true}, {0, 0, false}, {1, 1, false}, {10, 1, false}};
   for (const auto& c : cases) {
-    Phase_Data_Set(1).Items.Jbt = c.jbt;
-    Pattern_Data_Set(1).Items.PATTERN_REFINED = c.refined;
-    Slot(1, 7, 1.0f, 6, 1.0f);
-    Refine(6, 0.5f, 0.0f);
-    Run(false, false);
-    EXPECT_EQ(ATOM_PARAMS(1, Atom_Slot::Moment_1 + 1).Value != 1.0f, c.moves) << c.jbt << " " << c.refined;
+    run.Store.Phase_Data_Set(1).Items.Jbt = c.jbt;
+    run.Store.Pattern_Data_Set(1).Items.PATTERN_REFINED = c.refined;
+    Slot(run, 1, 7, 1.0f, 6, 1.0f);
+    Refine(run, 6, 0.5f, 0.0f);
+    Run(run, false, false);
+    EXPECT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1 + 1).Value != 1.0f, c.moves) << c.jbt << " " << c.refined;
   }
 }
 
 TEST_F(Atom_Results, BetaBlockOnlyForAnisotropicPhases) {
-  Run(true, true);
+  Run(run, true, true);
   EXPECT_EQ(Out().find("B11"), std::string::npos);
   EXPECT_EQ(Sum().find("Anisotropic"), std::string::npos);
   Open(7, "run.out");
   Open(8, "run.sum");
-  Atom_Data_Set(2).Items.N_t = 2;
-  for (int q = 0; q < 6; ++q) Slot(2, 13 + q, q < 3 ? 0.004f : 0.0f);
-  Slot(2, 13, 0.004f, 7, 1.0f);
-  Refine(7, 0.0002f, 1.0e-8f);
-  Run(true, true);
+  run.Store.Atom_Data_Set(2).Items.N_t = 2;
+  for (int q = 0; q < 6; ++q) Slot(run, 2, 13 + q, q < 3 ? 0.004f : 0.0f);
+  Slot(run, 2, 13, 0.004f, 7, 1.0f);
+  Refine(run, 7, 0.0002f, 1.0e-8f);
+  Run(run, true, true);
   const auto out = Lines_Of(Out());
   const auto sum = Lines_Of(Sum());
   const auto beta_out = std::find(out.begin(), out.end(), " O2      0.004200  0.000200  0.000100  0.004000  0.000000  "
@@ -181,22 +183,23 @@ TEST_F(Atom_Results, EigenAnalysisAgreesWithNumpy) {
     for (auto& k : cosines)
       for (auto& x : k) s >> x;
     ASSERT_TRUE(s) << line;
-    Set_Cell(cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]);
+    Set_Cell(run, cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]);
     std::array<float, 6> b4{};
     for (int i = 0; i < 6; ++i) b4[i] = beta[i] * 10000.0f;
-    U_EIGEN_LIST(1, b4);
-    ASSERT_TRUE(U_EIGEN.Positive);
+    U_EIGEN_LIST(run, 1, b4);
+    ASSERT_TRUE(run.Results.U_EIGEN.Positive);
     std::array<int, 3> order{0, 1, 2};
-    std::sort(order.begin(), order.end(), [](int i, int j) { return U_EIGEN.Values[i] < U_EIGEN.Values[j]; });
+    std::sort(order.begin(), order.end(),
+              [&](int i, int j) { return run.Results.U_EIGEN.Values[i] < run.Results.U_EIGEN.Values[j]; });
     for (int k = 0; k < 3; ++k) {
-      EXPECT_NEAR(U_EIGEN.Values[order[k]], u[k], 2e-5 * u[2]) << line;
+      EXPECT_NEAR(run.Results.U_EIGEN.Values[order[k]], u[k], 2e-5 * u[2]) << line;
       // Axes of a repeated value are any orthonormal pair: only single values fix their axis.
       const bool single = (k == 0 || u[k] - u[k - 1] > 1e-6 * u[2]) && (k == 2 || u[k + 1] - u[k] > 1e-6 * u[2]);
       if (!single) continue;
       for (int j = 0; j < 3; ++j)
-        EXPECT_NEAR(std::fabs(U_EIGEN.Cosines[order[k]][j]), cosines[k][j], 2e-4) << line << " axis " << k;
+        EXPECT_NEAR(std::fabs(run.Results.U_EIGEN.Cosines[order[k]][j]), cosines[k][j], 2e-4) << line << " axis " << k;
     }
-    EXPECT_NEAR(U_EIGEN.Uequiv, u[3], 2e-5 * u[2]) << line;
+    EXPECT_NEAR(run.Results.U_EIGEN.Uequiv, u[3], 2e-5 * u[2]) << line;
     ++cases;
   }
   EXPECT_EQ(cases, 6);
@@ -204,9 +207,9 @@ TEST_F(Atom_Results, EigenAnalysisAgreesWithNumpy) {
 
 TEST_F(Atom_Results, EigenListingOfAnIsotropicAtom) {
   // b = 0.004 in a cubic cell of 5 A: U = b / (2 pi^2 a*^2) = 0.0050661 A**2.
-  U_EIGEN_LIST(1, {40.0f, 40.0f, 40.0f, 0.0f, 0.0f, 0.0f});
-  Set_Cell(5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f);
-  U_EIGEN_LIST(1, {40.0f, 40.0f, 40.0f, 0.0f, 0.0f, 0.0f});
+  U_EIGEN_LIST(run, 1, {40.0f, 40.0f, 40.0f, 0.0f, 0.0f, 0.0f});
+  Set_Cell(run, 5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f);
+  U_EIGEN_LIST(run, 1, {40.0f, 40.0f, 40.0f, 0.0f, 0.0f, 0.0f});
   const auto out = Lines_Of(Out());
   ASSERT_EQ(out.size(), 2 * 14u);
   const std::vector<std::string> tail(out.begin() + 14, out.end());
@@ -233,23 +236,23 @@ TEST_F(Atom_Results, EigenListingOfAnIsotropicAtom) {
 }
 
 TEST_F(Atom_Results, NonPositiveTensorSkipsTheDisplacementTable) {
-  Set_Cell(5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f);
-  U_EIGEN_LIST(1, {40.0f, 40.0f, -20.0f, 0.0f, 0.0f, 0.0f});
-  EXPECT_FALSE(U_EIGEN.Positive);
+  Set_Cell(run, 5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f);
+  U_EIGEN_LIST(run, 1, {40.0f, 40.0f, -20.0f, 0.0f, 0.0f, 0.0f});
+  EXPECT_FALSE(run.Results.U_EIGEN.Positive);
   const std::string out = Out();
   EXPECT_EQ(std::count(out.begin(), out.end(), '!'), 1);
   EXPECT_NE(out.find("\n   -> Matrix U non-positive definite! \n"), std::string::npos);
   EXPECT_EQ(out.find("R.M.S."), std::string::npos);
   // Uequiv keeps the negative principal value: (2 x 0.0050661 - 0.0025330) / 3.
-  EXPECT_NEAR(U_EIGEN.Uequiv, (2 * 0.0050661 - 0.0025330) / 3, 1e-6);
+  EXPECT_NEAR(run.Results.U_EIGEN.Uequiv, (2 * 0.0050661 - 0.0025330) / 3, 1e-6);
   EXPECT_NE(out.find("Uequiv(A**2):   0.0025\n"), std::string::npos) << out;
 }
 
 TEST_F(Atom_Results, ZeroBetasGiveZeroDisplacements) {
-  Set_Cell(5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f);
-  U_EIGEN_LIST(1, {});
-  EXPECT_TRUE(U_EIGEN.Positive);
-  EXPECT_EQ(U_EIGEN.Uequiv, 0.0f);
+  Set_Cell(run, 5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f);
+  U_EIGEN_LIST(run, 1, {});
+  EXPECT_TRUE(run.Results.U_EIGEN.Positive);
+  EXPECT_EQ(run.Results.U_EIGEN.Uequiv, 0.0f);
   const std::string out = Out();
   EXPECT_NE(out.find("Bequiv(A**2):   0.0000\n"), std::string::npos) << out;
   EXPECT_NE(out.find("        0.00000          ----"), std::string::npos);

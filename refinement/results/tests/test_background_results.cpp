@@ -16,21 +16,21 @@ class Background_Results : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    RUN_ITEMS.R_gl = 1.0f;
-    RUN_ITEMS.Rpa = 1;
-    CODES_SPLIT = true;
-    Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
+    run.Store.RUN_ITEMS.R_gl = 1.0f;
+    run.Store.RUN_ITEMS.Rpa = 1;
+    run.Store.CODES_SPLIT = true;
+    run.Store.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
     Open(2, "run.rpa");
   }
-  static void Nba(int signed_nba) {
-    auto& it = Pattern_Data_Set(1).Items;
+  static void Nba(Run_Type& run, int signed_nba) {
+    auto& it = run.Store.Pattern_Data_Set(1).Items;
     it.Nba = std::abs(signed_nba);
     it.BKG_SIGN = signed_nba < 0 ? -1 : 1;
   }
-  void Run(bool listed, bool final) {
-    auto rec = New_Recorded_Flags();
+  void Run(Run_Type& run, bool listed, bool final) {
+    auto rec = New_Recorded_Flags(run);
     std::int32_t n = 0;
-    GLOBAL_RESULTS(1, n, listed, final, rec);
+    GLOBAL_RESULTS(run, 1, n, listed, final, rec);
   }
   /// Lines of `text` from the one that holds `head` up to the next line that starts a new
   /// section (" => ") or the end.
@@ -78,9 +78,9 @@ TEST_F(Background_Results, FamilyOfEachNba) {
       {-2, false, nullptr, nullptr, 0, {}, nullptr},
   };
   for (const auto& c : cases) {
-    Nba(c.nba);
-    Pattern_Data_Set(1).Items.BKG_REFINED = c.refined_points ? 1 : 0;
-    Run(true, true);
+    Nba(run, c.nba);
+    run.Store.Pattern_Data_Set(1).Items.BKG_REFINED = c.refined_points ? 1 : 0;
+    Run(run, true, true);
     const std::string out = Out(), sum = Sum(), rpa = Text(2, "run.rpa");
     std::vector<std::string> keys{"ZERO"};
     keys.insert(keys.end(), c.keys.begin(), c.keys.end());
@@ -105,14 +105,14 @@ TEST_F(Background_Results, FamilyOfEachNba) {
 }
 
 TEST_F(Background_Results, RowsHoldValueShiftAndDeviation) {
-  Nba(-1);
-  GLOBAL_PARAMS(Global_Slot::Background_Point + 1, 1) = {50.0f, 1.0f, 1};
-  GLOBAL_PARAMS(Global_Slot::Background_Point + 13, 1) = {2.0f, 1.0f, 2};
-  GLOBAL_PARAMS(Global_Slot::Background_Point + 19, 1) = {3.5f, 0.0f, 0};
-  GLOBAL_PARAMS(Global_Slot::Background_Point + 7, 1) = {9.0f, 0.0f, 0};
-  Refine(1, 1.0f, 0.04f);
-  Refine(2, -0.5f, 0.01f);
-  Run(true, true);
+  Nba(run, -1);
+  run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 1, 1) = {50.0f, 1.0f, 1};
+  run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 13, 1) = {2.0f, 1.0f, 2};
+  run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 19, 1) = {3.5f, 0.0f, 0};
+  run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 7, 1) = {9.0f, 0.0f, 0};
+  Refine(run, 1, 1.0f, 0.04f);
+  Refine(run, 2, -0.5f, 0.01f);
+  Run(run, true, true);
   const auto poly = Section(Out(), " => Background Polynomial Parameters ==>");
   ASSERT_EQ(poly.size(), 6u);
   EXPECT_EQ(poly[0], "       51.000      1.0000     0.20000    ");
@@ -129,10 +129,10 @@ TEST_F(Background_Results, RowsHoldValueShiftAndDeviation) {
 }
 
 TEST_F(Background_Results, TwelveTermPolynomialRecordsPairsTwice) {
-  Nba(-3);
-  GLOBAL_PARAMS(Global_Slot::Background_Point + 7, 1) = {7.0f, 1.0f, 1};
-  Refine(1, 1.0f, 0.25f);
-  Run(false, true);
+  Nba(run, -3);
+  run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 7, 1) = {7.0f, 1.0f, 1};
+  Refine(run, 1, 1.0f, 0.25f);
+  Run(run, false, true);
   const auto rpa = Lines_Of(Text(2, "run.rpa"));
   ASSERT_EQ(rpa.size(), 5u);
   EXPECT_EQ(rpa[3].substr(0, 29), "BACK    8.000      0.5000    ");
@@ -147,12 +147,12 @@ TEST_F(Background_Results, UserProfilesAreListedWhenPresent) {
     std::size_t rows;
   } cases[] = {{2, 2, 2}, {3, 1, 1}, {1, 2, 0}, {2, 0, 0}, {2, 25, 10}};
   for (const auto& c : cases) {
-    Nba(-2);
-    auto& it = Pattern_Data_Set(1).Items;
+    Nba(run, -2);
+    auto& it = run.Store.Pattern_Data_Set(1).Items;
     it.MORE = c.more;
     it.N_Add_Profiles = c.profiles;
-    GLOBAL_PARAMS(Global_Slot::Add_Background + 1, 1) = {1.25f, 0.0f, 0};
-    Run(true, true);
+    run.Store.GLOBAL_PARAMS(Global_Slot::Add_Background + 1, 1) = {1.25f, 0.0f, 0};
+    Run(run, true, true);
     const char* head = " => Additional background coefficients (linear combination of user-given profiles)";
     const std::string out = Out();
     EXPECT_EQ(Section(out, head).size(), c.rows) << c.more << " " << c.profiles;
@@ -177,23 +177,24 @@ TEST_F(Background_Results, TransformingCoefficientsThatRunAwayStartAgainFromZero
       {0.1f, 3.0f, true, 0.1f, 3.0f, 0.1f, 0.1f},
   };
   for (const auto& c : cases) {
-    Nba(1);
-    GLOBAL_PARAMS(Global_Slot::Background_Point + 3, 1) = {c.c, c.c_refined ? 1.0f : 0.0f, c.c_refined ? 1 : 0};
-    GLOBAL_PARAMS(Global_Slot::Background_Point + 4, 1) = {c.d, 1.0f, 2};
-    Refine(1, 0.0f, 0.01f);
-    Refine(2, 0.0f, 0.01f);
-    RANGE_HOLDS.clear();
-    Run(false, true);
+    Nba(run, 1);
+    run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 3, 1) = {c.c, c.c_refined ? 1.0f : 0.0f,
+                                                                     c.c_refined ? 1 : 0};
+    run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 4, 1) = {c.d, 1.0f, 2};
+    Refine(run, 1, 0.0f, 0.01f);
+    Refine(run, 2, 0.0f, 0.01f);
+    run.Cycle.RANGE_HOLDS.clear();
+    Run(run, false, true);
     // A coefficient started again from 0 is held there within its bound.
     const std::size_t restarted = (c.c_refined && c.c_after == 0.0f && c.c != 0.0f) + (c.d_after == 0.0f);
-    ASSERT_EQ(RANGE_HOLDS.size(), restarted) << c.c;
-    for (const Range_Hold_Type& h : RANGE_HOLDS) {
+    ASSERT_EQ(run.Cycle.RANGE_HOLDS.size(), restarted) << c.c;
+    for (const Range_Hold_Type& h : run.Cycle.RANGE_HOLDS) {
       EXPECT_EQ(h.Value, 0.0f);
       EXPECT_FLOAT_EQ(h.High, h.Number == 1 ? 0.1f : 3.0f);
       EXPECT_FLOAT_EQ(h.Low, -h.High);
     }
-    EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Background_Point + 3, 1).Value, c.c_after) << c.c;
-    EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Background_Point + 4, 1).Value, c.d_after) << c.d;
+    EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 3, 1).Value, c.c_after) << c.c;
+    EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 4, 1).Value, c.d_after) << c.d;
     const auto sum = Lines_Of(Sum());
     auto at = std::find(sum.begin(), sum.end(), "         a/Sa          b/Sb          c/Sc          d/Sd ");
     ASSERT_NE(at, sum.end());
@@ -207,13 +208,13 @@ TEST_F(Background_Results, TransformingCoefficientsThatRunAwayStartAgainFromZero
     Open(2, "run.rpa");
   }
   // Listed with ten blanks before each row.
-  Run(true, false);
+  Run(run, true, false);
   EXPECT_NE(Out().find(" => Background transforming coefficients ==>\n          "), std::string::npos);
 }
 
 TEST_F(Background_Results, SummaryAndRecordsOnlyInTheFinalCycle) {
-  Nba(0);
-  Run(true, false);
+  Nba(run, 0);
+  Run(run, true, false);
   EXPECT_NE(Out().find(" => Background Polynomial Parameters ==>"), std::string::npos);
   EXPECT_EQ(Sum(), "");
   EXPECT_EQ(Text(2, "run.rpa"), "");

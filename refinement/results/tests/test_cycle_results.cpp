@@ -16,39 +16,39 @@ class Cycle_Results : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    RUN_ITEMS.NCY = 5;
-    RUN_ITEMS.Sho = 1;
-    RUN_ITEMS.R_pr = 1.0f;
-    RUN_ITEMS.R_at = 1.0f;
-    auto& pat = Pattern_Data_Set(1).Items;
+    run.Store.RUN_ITEMS.NCY = 5;
+    run.Store.RUN_ITEMS.Sho = 1;
+    run.Store.RUN_ITEMS.R_pr = 1.0f;
+    run.Store.RUN_ITEMS.R_at = 1.0f;
+    auto& pat = run.Store.Pattern_Data_Set(1).Items;
     pat.PATTERN_REFINED = 1;
     pat.Lambda1 = 1.5406f;
     pat.Lambda2 = 1.5444f;
     pat.NPTS = 0;
-    INTEGRATED_DATA(1) = false;
-    auto& ph = Phase_Data_Set(1);
+    run.Store.INTEGRATED_DATA(1) = false;
+    auto& ph = run.Store.Phase_Data_Set(1);
     ph.Items.Jbt = 2;  // profile matching: no atoms
     ph.Name = "Corundum";
     ph.Space_Group_Symbol = "R -3 c";
-    NATM(1) = 0;
-    Phase_Pattern_Data(1, 1).Items.Contribution = 1;
-    NREF(1, 1) = 123;
-    NREF_SECOND(1, 1) = 45;
-    PHASE_PARAMS(1, Phase_Slot::Scale, 1) = {1.0f, 1.0f, 1};
-    NPAR_REFINED = 1;
-    VX(1) = 0.25f;
-    RJAC(1, 1) = 0.01f;
+    run.Store.NATM(1) = 0;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
+    run.Store.NREF(1, 1) = 123;
+    run.Store.NREF_SECOND(1, 1) = 45;
+    run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1) = {1.0f, 1.0f, 1};
+    run.Store.NPAR_REFINED = 1;
+    run.Store.VX(1) = 0.25f;
+    run.Store.RJAC(1, 1) = 0.01f;
   }
 };
 
 TEST_F(Cycle_Results, ShortOutputListsOnlyTheFinalCycle) {
-  CYCLE_RESULTS(3, 0);
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 1.25f);  // updated though not listed
+  CYCLE_RESULTS(run, 3, 0);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 1.25f);  // updated though not listed
   EXPECT_EQ(Out().find("CYCLE No."), std::string::npos);
   EXPECT_EQ(Sum(), "");
   Open(7, "run.out");
   Open(8, "run.sum");
-  CYCLE_RESULTS(5, 0);
+  CYCLE_RESULTS(run, 5, 0);
   const auto out = Lines_Of(Out());
   const auto sum = Lines_Of(Sum());
   ASSERT_GE(out.size(), 3u);
@@ -61,22 +61,22 @@ TEST_F(Cycle_Results, ShortOutputListsOnlyTheFinalCycle) {
 }
 
 TEST_F(Cycle_Results, ConvergenceCallIsFinal) {
-  RUN_ITEMS.NCY = 10;
-  VX(1) = 0.0f;
-  CYCLE_RESULTS(3, 123);
+  run.Store.RUN_ITEMS.NCY = 10;
+  run.Store.VX(1) = 0.0f;
+  CYCLE_RESULTS(run, 3, 123);
   const std::string out = Out(), sum = Sum(), screen = Screen();
   EXPECT_NE(out.find(" => CYCLE No.:    3\n =>  Convergence reached at this CYCLE !!!!\n =>  Parameter shifts set to zero\n"),
             std::string::npos) << out;
   EXPECT_NE(sum.find(" ==> RESULTS OF REFINEMENT:"), std::string::npos);
   EXPECT_NE(screen.find(" => Convergence reached at this CYCLE !!!!: CYCLE No.       3"), std::string::npos) << screen;
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 1.0f);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 1.0f);
 }
 
 TEST_F(Cycle_Results, PhaseHeadersAndRecords) {
-  RUN_ITEMS.Sho = 0;
-  RUN_ITEMS.Rpa = 1;
+  run.Store.RUN_ITEMS.Sho = 0;
+  run.Store.RUN_ITEMS.Rpa = 1;
   Open(2, "run.rpa");
-  CYCLE_RESULTS(5, 0);
+  CYCLE_RESULTS(run, 5, 0);
   const auto out = Lines_Of(Out());
   const auto sum = Lines_Of(Sum());
   const auto rpa = Lines_Of(Text(2, "run.rpa"));
@@ -105,9 +105,9 @@ TEST_F(Cycle_Results, ReflectionCountsAndPhaseNumbersOfTwoDigits) {
                {4, 1.5406f, " =>  No. of reflections for pattern#:   1:    45  "},
                {-4, 1.5444f, " =>  No. of reflections for pattern#:   1:    45/2"}};
   for (const auto& c : cases) {
-    Phase_Pattern_Data(1, 1).Items.Irf = c.irf;
-    Pattern_Data_Set(1).Items.Lambda2 = c.lambda2;
-    CYCLE_RESULTS(5, 0);
+    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = c.irf;
+    run.Store.Pattern_Data_Set(1).Items.Lambda2 = c.lambda2;
+    CYCLE_RESULTS(run, 5, 0);
     const auto sum = Lines_Of(Sum());
     EXPECT_NE(std::find(sum.begin(), sum.end(), c.line), sum.end()) << c.irf;
     Open(8, "run.sum");
@@ -123,21 +123,21 @@ TEST_F(Cycle_Results, ReflectionCountsAndPhaseNumbersOfTwoDigits) {
 }
 
 TEST_F(Cycle_Results, IdlePhaseIsLeftAlone) {
-  RUN_ITEMS.Sho = 0;
-  Phase_Data_Set(1).Items.PHASE_IDLE = 1;
-  CYCLE_RESULTS(2, 0);
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 1.0f);
+  run.Store.RUN_ITEMS.Sho = 0;
+  run.Store.Phase_Data_Set(1).Items.PHASE_IDLE = 1;
+  CYCLE_RESULTS(run, 2, 0);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 1.0f);
   EXPECT_EQ(Out().find("Phase"), std::string::npos);
 }
 
 TEST_F(Cycle_Results, OutOfLimitsListEndsTheListedCycle) {
-  RUN_ITEMS.Sho = 0;
-  RUN_ITEMS.Nre = 1;
-  NUMPAR(1) = 1;
-  VLIM1(1) = 0.0f;
-  VLIM2(1) = 1.1f;
-  CYCLE_RESULTS(2, 0);
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 1.1f);
+  run.Store.RUN_ITEMS.Sho = 0;
+  run.Store.RUN_ITEMS.Nre = 1;
+  run.Store.NUMPAR(1) = 1;
+  run.Store.VLIM1(1) = 0.0f;
+  run.Store.VLIM2(1) = 1.1f;
+  CYCLE_RESULTS(run, 2, 0);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 1.1f);
   const std::string out = Out();
   EXPECT_NE(out.find(" => WARNING!! the following parameters have gone out of limits!\n\n"
                      "  -> Parameter no.:   1 Fixed to:     1.1000\n"),
@@ -147,21 +147,21 @@ TEST_F(Cycle_Results, OutOfLimitsListEndsTheListedCycle) {
 }
 
 TEST_F(Cycle_Results, SectionsFollowTheOrderOfTheListing) {
-  RUN_ITEMS.Sho = 0;
-  Phase_Data_Set(1).Items.Jbt = 0;
-  NATM(1) = 1;
-  Atom_Data_Set(1) = Atom_Data_Type{};
-  Atom_Data_Set(1).Label = "Al";
-  ATOM_PARAMS(1, Atom_Slot::X) = {0.1f, 1.0f, 1};  // shares parameter 1 with the scale
-  Pattern_Data_Set(1).Items.NPTS = 3;
+  run.Store.RUN_ITEMS.Sho = 0;
+  run.Store.Phase_Data_Set(1).Items.Jbt = 0;
+  run.Store.NATM(1) = 1;
+  run.Store.Atom_Data_Set(1) = Atom_Data_Type{};
+  run.Store.Atom_Data_Set(1).Label = "Al";
+  run.Store.ATOM_PARAMS(1, Atom_Slot::X) = {0.1f, 1.0f, 1};  // shares parameter 1 with the scale
+  run.Store.Pattern_Data_Set(1).Items.NPTS = 3;
   for (int i = 1; i <= 3; ++i) {
-    TXV(i, 1) = 10.0f + i;
-    Y(i, 1) = 10.0f;
-    VAR(i, 1) = 10.0f;
-    YC(i, 1) = 9.0f;
-    KR(i, 1) = 1 + 2 * MaxREFLX;
+    run.Store.TXV(i, 1) = 10.0f + i;
+    run.Store.Y(i, 1) = 10.0f;
+    run.Store.VAR(i, 1) = 10.0f;
+    run.Store.YC(i, 1) = 9.0f;
+    run.Store.KR(i, 1) = 1 + 2 * run.Store.MaxREFLX;
   }
-  CYCLE_RESULTS(5, 0);
+  CYCLE_RESULTS(run, 5, 0);
   const std::string out = Out();
   std::size_t at = 0;
   for (const char* text : {" => CYCLE No.:    5", " => Phase  1 Name: Corundum",
@@ -174,22 +174,22 @@ TEST_F(Cycle_Results, SectionsFollowTheOrderOfTheListing) {
     at = next;
   }
   // The atom carries parameter 1 first: its value is the one recorded.
-  EXPECT_FLOAT_EQ(VALX(1), 0.35f);
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 1.25f);
+  EXPECT_FLOAT_EQ(run.Store.VALX(1), 0.35f);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 1.25f);
 }
 
 TEST_F(Cycle_Results, GlobalParametersTakeTheirShiftAndTheChi2LineClosesTheCycle) {
-  RUN_ITEMS.Sho = 0;
-  RUN_ITEMS.R_gl = 1.0f;
-  GLOBAL_CHI2 = 2.5f;
-  GLOBAL_PARAMS(Global_Slot::Zero, 1) = {0.01f, 1.0f, 2};
-  NPAR_REFINED = 2;
-  VX(2) = 0.02f;
-  RJAC(2, 2) = 0.0004f;
-  CYCLE_RESULTS(2, 0);
-  EXPECT_FALSE(Results_Error) << Results_Error_Text;
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Zero, 1).Value, 0.03f);
-  EXPECT_FLOAT_EQ(VALX(2), 0.03f);
+  run.Store.RUN_ITEMS.Sho = 0;
+  run.Store.RUN_ITEMS.R_gl = 1.0f;
+  run.Cycle.GLOBAL_CHI2 = 2.5f;
+  run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1) = {0.01f, 1.0f, 2};
+  run.Store.NPAR_REFINED = 2;
+  run.Store.VX(2) = 0.02f;
+  run.Store.RJAC(2, 2) = 0.0004f;
+  CYCLE_RESULTS(run, 2, 0);
+  EXPECT_FALSE(run.Results.Results_Error) << run.Results.Results_Error_Text;
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value, 0.03f);
+  EXPECT_FLOAT_EQ(run.Store.VALX(2), 0.03f);
   const std::string out = Out();
   const std::size_t global = out.find(" ==> GLOBAL PARAMETERS FOR PATTERN#  1");
   const std::size_t zero = out.find(" => Zero-point:     0.0300    0.0200    0.0200");
@@ -205,10 +205,10 @@ TEST_F(Cycle_Results, GlobalParametersTakeTheirShiftAndTheChi2LineClosesTheCycle
 }
 
 TEST_F(Cycle_Results, SectionsNotBuiltAreReported) {
-  Phase_Data_Set(1).Items.Jbt = 1;  // magnetic phase with atoms
-  CYCLE_RESULTS(1, 0);
-  EXPECT_TRUE(Results_Error);
-  EXPECT_NE(Results_Error_Text.find("is not available in this build"), std::string::npos);
+  run.Store.Phase_Data_Set(1).Items.Jbt = 1;  // magnetic phase with atoms
+  CYCLE_RESULTS(run, 1, 0);
+  EXPECT_TRUE(run.Results.Results_Error);
+  EXPECT_NE(run.Results.Results_Error_Text.find("is not available in this build"), std::string::npos);
   EXPECT_NE(Screen().find("The magnetic moment update is not available in this build"), std::string::npos);
 }
 

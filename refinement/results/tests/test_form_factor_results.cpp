@@ -14,28 +14,28 @@ class Form_Factor_Results : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    RUN_ITEMS.R_an = 1.0f;
-    CODES_SPLIT = true;
-    Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
-    Phase_Data_Set(1).Items.Jbt = 0;
-    NATM(1) = 1;
-    Atom(1, "Fe1", "MULT", 2);
+    run.Store.RUN_ITEMS.R_an = 1.0f;
+    run.Store.CODES_SPLIT = true;
+    run.Store.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
+    run.Store.Phase_Data_Set(1).Items.Jbt = 0;
+    run.Store.NATM(1) = 1;
+    Atom(run, 1, "Fe1", "MULT", 2);
   }
-  static void Atom(int a, const char* label, const char* model, int nt) {
-    Atom_Data_Set(a) = Atom_Data_Type{};
-    Atom_Data_Set(a).Label = label;
-    Atom_Data_Set(a).Typ = model;
-    Atom_Data_Set(a).Items.N_t = nt;
-    for (int s = 1; s <= NAT_P; ++s) ATOM_PARAMS(a, s) = Param_Slot_Type{};
+  static void Atom(Run_Type& run, int a, const char* label, const char* model, int nt) {
+    run.Store.Atom_Data_Set(a) = Atom_Data_Type{};
+    run.Store.Atom_Data_Set(a).Label = label;
+    run.Store.Atom_Data_Set(a).Typ = model;
+    run.Store.Atom_Data_Set(a).Items.N_t = nt;
+    for (int s = 1; s <= NAT_P; ++s) run.Store.ATOM_PARAMS(a, s) = Param_Slot_Type{};
   }
-  static void Set(int a, int s, float v, int k = 0, float vx = 0.0f, float var = 0.0f) {
-    ATOM_PARAMS(a, s) = {v, k != 0 ? 1.0f : 0.0f, k};
-    if (k != 0) Refine(k, vx, var);
+  static void Set(Run_Type& run, int a, int s, float v, int k = 0, float vx = 0.0f, float var = 0.0f) {
+    run.Store.ATOM_PARAMS(a, s) = {v, k != 0 ? 1.0f : 0.0f, k};
+    if (k != 0) Refine(run, k, vx, var);
   }
-  void Run(bool listed, bool final) {
-    rec_ = New_Recorded_Flags();
+  void Run(Run_Type& run, bool listed, bool final) {
+    rec_ = New_Recorded_Flags(run);
     n_ = 0;
-    FORM_FACTOR_RESULTS(1, n_, listed, final, rec_);
+    FORM_FACTOR_RESULTS(run, 1, n_, listed, final, rec_);
   }
   Recorded_Flags rec_;
   std::int32_t n_ = 0;
@@ -44,19 +44,19 @@ class Form_Factor_Results : public results_test::Store_Test {
 // One multipole atom with betas in its final cycle, against the lines that
 // tools/cycle_listing_reference/form_factor_block.f90 writes with gfortran.
 TEST_F(Form_Factor_Results, FinalBlockOfAMultipoleAtom) {
-  Atom(1, "Fe1", "MULT", 5);
-  for (int s = 13; s <= 50; ++s) Set(1, s, 0.01f * static_cast<float>(s));
-  Set(1, 19, 2.0f, 1, 0.1f, 0.01f);
-  Set(1, 21, 0.5f, 2, 0.05f, 0.0025f);
-  Set(1, 13, 0.13f, 3, 0.001f, 1.0e-6f);
-  Run(true, true);
+  Atom(run, 1, "Fe1", "MULT", 5);
+  for (int s = 13; s <= 50; ++s) Set(run, 1, s, 0.01f * static_cast<float>(s));
+  Set(run, 1, 19, 2.0f, 1, 0.1f, 0.01f);
+  Set(run, 1, 21, 0.5f, 2, 0.05f, 0.0025f);
+  Set(run, 1, 13, 0.13f, 3, 0.001f, 1.0e-6f);
+  Run(run, true, true);
   const std::string fixture = std::string(ORVL_TEST_DATA) + "/form_factor_block";
   EXPECT_EQ(Out(), results_test::Read_File(fixture + ".out"));
   EXPECT_EQ(Sum(), results_test::Read_File(fixture + ".sum"));
   // The beta took its shift in the betas block of the atoms: it is listed, not moved again.
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::Beta11).Value, 0.13f);
-  EXPECT_FLOAT_EQ(VALX(1), 2.1f);
-  EXPECT_FLOAT_EQ(SVALX(2), 0.05f);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Beta11).Value, 0.13f);
+  EXPECT_FLOAT_EQ(run.Store.VALX(1), 2.1f);
+  EXPECT_FLOAT_EQ(run.Store.SVALX(2), 0.05f);
 }
 
 TEST_F(Form_Factor_Results, ShiftsBeyondTenAreRefused) {
@@ -68,18 +68,18 @@ TEST_F(Form_Factor_Results, ShiftsBeyondTenAreRefused) {
   } cases[] = {{10.0f, true, 11.0f, 0.2f, false}, {10.0001f, true, 1.0f, 0.0f, true},
                {-10.5f, false, 1.0f, 0.0f, true}, {-10.0f, false, -9.0f, 0.2f, false}};
   for (const auto& c : cases) {
-    Set(1, 20, 1.0f, 1, c.vx, 0.04f);
-    RANGE_HOLDS.clear();
-    Run(c.listed, false);
-    EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::Form_Factor + 2).Value, c.after) << c.vx;
-    EXPECT_FLOAT_EQ(SVALX(1), c.sigma) << c.vx;
+    Set(run, 1, 20, 1.0f, 1, c.vx, 0.04f);
+    run.Cycle.RANGE_HOLDS.clear();
+    Run(run, c.listed, false);
+    EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Form_Factor + 2).Value, c.after) << c.vx;
+    EXPECT_FLOAT_EQ(run.Store.SVALX(1), c.sigma) << c.vx;
     // A refused shift keeps the parameter where it is while its solved shift stays that large.
-    ASSERT_EQ(RANGE_HOLDS.size(), c.warned ? 1u : 0u) << c.vx;
+    ASSERT_EQ(run.Cycle.RANGE_HOLDS.size(), c.warned ? 1u : 0u) << c.vx;
     if (c.warned) {
-      EXPECT_EQ(RANGE_HOLDS[0].Number, 1);
-      EXPECT_FLOAT_EQ(RANGE_HOLDS[0].Value, 1.0f);
-      EXPECT_FLOAT_EQ(RANGE_HOLDS[0].Low, -9.0f);
-      EXPECT_FLOAT_EQ(RANGE_HOLDS[0].High, 11.0f);
+      EXPECT_EQ(run.Cycle.RANGE_HOLDS[0].Number, 1);
+      EXPECT_FLOAT_EQ(run.Cycle.RANGE_HOLDS[0].Value, 1.0f);
+      EXPECT_FLOAT_EQ(run.Cycle.RANGE_HOLDS[0].Low, -9.0f);
+      EXPECT_FLOAT_EQ(run.Cycle.RANGE_HOLDS[0].High, 11.0f);
     }
     const std::string out = Out(), screen = Screen();
     EXPECT_EQ(out.find(" ----> Warning! Some form-factor parameter is undergoing a crazy variation!\n"
@@ -112,10 +112,10 @@ TEST_F(Form_Factor_Results, MomentOfEachModel) {
       {"Fe", nullptr},
   };
   for (const auto& c : cases) {
-    Atom(1, "Fe1", c.model, 2);
-    Set(1, 19, 2.0f, 1, 0.0f, 0.01f);
-    Set(1, 21, 0.5f, 2, 0.0f, 0.0025f);
-    Run(true, true);
+    Atom(run, 1, "Fe1", c.model, 2);
+    Set(run, 1, 19, 2.0f, 1, 0.0f, 0.01f);
+    Set(run, 1, 21, 0.5f, 2, 0.0f, 0.0025f);
+    Run(run, true, true);
     const auto out = Lines_Of(Out()), sum = Lines_Of(Sum());
     const bool in_out = std::find(out.begin(), out.end(), c.line ? c.line : "") != out.end() && c.line;
     const bool in_sum = std::find(sum.begin(), sum.end(), c.line ? c.line : "") != sum.end() && c.line;
@@ -131,17 +131,17 @@ TEST_F(Form_Factor_Results, MomentOfEachModel) {
 }
 
 TEST_F(Form_Factor_Results, RigidBodyPhasesTakeOnlyAtomsOfTypeFourAndAbove) {
-  Phase_Data_Set(1).Items.Jbt = 4;
-  NATM(1) = 4;
+  run.Store.Phase_Data_Set(1).Items.Jbt = 4;
+  run.Store.NATM(1) = 4;
   for (int a = 1; a <= 4; ++a) {
-    Atom(a, ("A" + std::to_string(a)).c_str(), "DIPO", a + 1);  // N_t 2 .. 5
-    Set(a, 25, 1.0f, a, 0.5f, 0.01f);
+    Atom(run, a, ("A" + std::to_string(a)).c_str(), "DIPO", a + 1);  // N_t 2 .. 5
+    Set(run, a, 25, 1.0f, a, 0.5f, 0.01f);
   }
-  Run(true, false);
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::Form_Factor + 7).Value, 1.0f);
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(2, Atom_Slot::Form_Factor + 7).Value, 1.0f);
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(3, Atom_Slot::Form_Factor + 7).Value, 1.5f);
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(4, Atom_Slot::Form_Factor + 7).Value, 1.5f);
+  Run(run, true, false);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Form_Factor + 7).Value, 1.0f);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(2, Atom_Slot::Form_Factor + 7).Value, 1.0f);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(3, Atom_Slot::Form_Factor + 7).Value, 1.5f);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(4, Atom_Slot::Form_Factor + 7).Value, 1.5f);
   const std::string out = Out();
   EXPECT_EQ(out.find(" A1 "), std::string::npos);
   EXPECT_EQ(out.find(" A2 "), std::string::npos);
@@ -149,12 +149,12 @@ TEST_F(Form_Factor_Results, RigidBodyPhasesTakeOnlyAtomsOfTypeFourAndAbove) {
 }
 
 TEST_F(Form_Factor_Results, SlotsBeyondTheListedOnesAreUpdated) {
-  Set(1, NAT_P - 8, 1.0f, 1, 0.25f, 0.01f);
-  Set(1, NAT_P, 2.0f, 2, -0.25f, 0.01f);
-  Run(false, false);
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, NAT_P - 8).Value, 1.25f);
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, NAT_P).Value, 1.75f);
-  EXPECT_FLOAT_EQ(DVX(2), -0.25f);
+  Set(run, 1, NAT_P - 8, 1.0f, 1, 0.25f, 0.01f);
+  Set(run, 1, NAT_P, 2.0f, 2, -0.25f, 0.01f);
+  Run(run, false, false);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, NAT_P - 8).Value, 1.25f);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, NAT_P).Value, 1.75f);
+  EXPECT_FLOAT_EQ(run.Store.DVX(2), -0.25f);
   EXPECT_EQ(Out(), "");
   EXPECT_EQ(Sum(), "");
 }
@@ -162,21 +162,21 @@ TEST_F(Form_Factor_Results, SlotsBeyondTheListedOnesAreUpdated) {
 // Through the whole cycle: the betas block of the atoms and this section both see slots
 // 13 to 18 of a form-factor atom, and a beta still takes its shift once.
 TEST_F(Form_Factor_Results, CycleShiftsTheBetasOfFormFactorAtomsOnce) {
-  RUN_ITEMS.NCY = 2;
-  RUN_ITEMS.R_at = 1.0f;
-  RUN_ITEMS.R_pr = 1.0f;
-  RUN_ITEMS.R_gl = 1.0f;
-  Phase_Data_Set(1).Name = "Ferrite";
-  Phase_Pattern_Data(1, 1).Items.Contribution = 1;
-  Atom(1, "Fe1", "DIPO", 5);  // betas and form-factor coefficients: extra-parameter code 4
-  Set(1, Atom_Slot::Beta11, 0.002f, 1, 0.0005f, 1.0e-8f);
-  Set(1, Atom_Slot::Form_Factor + 1, 1.5f, 2, 0.25f, 0.01f);
-  ASSERT_EQ(Extra_Parameter_Code(1), 4);
-  CYCLE_RESULTS(1, 0);
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::Beta11).Value, 0.0025f);
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::Form_Factor + 1).Value, 1.75f);
-  EXPECT_FLOAT_EQ(VALX(1), 0.0025f);
-  EXPECT_FLOAT_EQ(DVX(1), 0.0005f);
+  run.Store.RUN_ITEMS.NCY = 2;
+  run.Store.RUN_ITEMS.R_at = 1.0f;
+  run.Store.RUN_ITEMS.R_pr = 1.0f;
+  run.Store.RUN_ITEMS.R_gl = 1.0f;
+  run.Store.Phase_Data_Set(1).Name = "Ferrite";
+  run.Store.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
+  Atom(run, 1, "Fe1", "DIPO", 5);  // betas and form-factor coefficients: extra-parameter code 4
+  Set(run, 1, Atom_Slot::Beta11, 0.002f, 1, 0.0005f, 1.0e-8f);
+  Set(run, 1, Atom_Slot::Form_Factor + 1, 1.5f, 2, 0.25f, 0.01f);
+  ASSERT_EQ(Extra_Parameter_Code(run, 1), 4);
+  CYCLE_RESULTS(run, 1, 0);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Beta11).Value, 0.0025f);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Form_Factor + 1).Value, 1.75f);
+  EXPECT_FLOAT_EQ(run.Store.VALX(1), 0.0025f);
+  EXPECT_FLOAT_EQ(run.Store.DVX(1), 0.0005f);
 }
 
 }  // namespace

@@ -16,10 +16,10 @@ class Global_Results : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    RUN_ITEMS.R_gl = 1.0f;
-    RUN_ITEMS.NCY = 3;
-    CODES_SPLIT = true;
-    auto& it = Pattern_Data_Set(1).Items;
+    run.Store.RUN_ITEMS.R_gl = 1.0f;
+    run.Store.RUN_ITEMS.NCY = 3;
+    run.Store.CODES_SPLIT = true;
+    auto& it = run.Store.Pattern_Data_Set(1).Items;
     it.PATTERN_REFINED = 1;
     it.Lambda1 = 1.5406f;
     it.Lambda2 = 1.5444f;
@@ -27,16 +27,16 @@ class Global_Results : public results_test::Store_Test {
     it.BKG_SIGN = 1;
     it.Nba = 0;
   }
-  static Param_Slot_Type& G(int k) { return GLOBAL_PARAMS(k, 1); }
+  static Param_Slot_Type& G(Run_Type& run, int k) { return run.Store.GLOBAL_PARAMS(k, 1); }
   /// Slot k holds v, refined as parameter `number` with multiplier m, shift vx and variance var.
-  static void Set(int k, float v, int number = 0, float m = 1.0f, float vx = 0.0f, float var = 0.0f) {
-    G(k) = {v, number != 0 ? m : 0.0f, number};
-    if (number != 0) Refine(number, vx, var);
+  static void Set(Run_Type& run, int k, float v, int number = 0, float m = 1.0f, float vx = 0.0f, float var = 0.0f) {
+    G(run, k) = {v, number != 0 ? m : 0.0f, number};
+    if (number != 0) Refine(run, number, vx, var);
   }
-  void Run(bool listed = true, bool final = false) {
-    rec_ = New_Recorded_Flags();
+  void Run(Run_Type& run, bool listed = true, bool final = false) {
+    rec_ = New_Recorded_Flags(run);
     n_ = 0;
-    GLOBAL_RESULTS(1, n_, listed, final, rec_);
+    GLOBAL_RESULTS(run, 1, n_, listed, final, rec_);
   }
   static std::size_t Count(const std::string& text, const std::string& what) {
     std::size_t c = 0;
@@ -50,21 +50,21 @@ class Global_Results : public results_test::Store_Test {
 // One full block of a constant-wavelength pattern in its final cycle, against the lines that
 // tools/cycle_listing_reference/global_block.f90 writes with gfortran.
 TEST_F(Global_Results, FinalBlockOfAConstantWavelengthPattern) {
-  RUN_ITEMS.Rpa = 1;
+  run.Store.RUN_ITEMS.Rpa = 1;
   Open(2, "run.rpa");
-  Pattern_Data_Set(1).Items.MORE = 1;
-  Set(Global_Slot::Zero, 0.0123f, 1, 1.0f, 0.001f, 1.0e-6f);
-  Set(Global_Slot::SyCos, 0.05f, 6, 1.0f, -0.01f, 1.0e-4f);
-  Set(Global_Slot::Lambda, 1.5406f, 2, 1.0f, 0.0002f, 4.0e-8f);
-  Set(Global_Slot::P0, 0.5f, 3, 1.0f, 0.01f, 1.0e-4f);
-  Set(Global_Slot::Cp, 0.2f);
-  Set(Global_Slot::Tau, 0.1f);
-  Set(14, 100.0f, 4, 1.0f, 1.5f, 0.25f);
-  Set(15, -2.5f, 5, 1.0f, 0.1f, 0.01f);
-  Set(16, 0.00123f);
-  Run(true, true);
-  EXPECT_FLOAT_EQ(Pattern_Data_Set(1).Items.Lambda1, 1.5408f);
-  EXPECT_FLOAT_EQ(Pattern_Data_Set(1).Items.Lambda2, 1.5408f);
+  run.Store.Pattern_Data_Set(1).Items.MORE = 1;
+  Set(run, Global_Slot::Zero, 0.0123f, 1, 1.0f, 0.001f, 1.0e-6f);
+  Set(run, Global_Slot::SyCos, 0.05f, 6, 1.0f, -0.01f, 1.0e-4f);
+  Set(run, Global_Slot::Lambda, 1.5406f, 2, 1.0f, 0.0002f, 4.0e-8f);
+  Set(run, Global_Slot::P0, 0.5f, 3, 1.0f, 0.01f, 1.0e-4f);
+  Set(run, Global_Slot::Cp, 0.2f);
+  Set(run, Global_Slot::Tau, 0.1f);
+  Set(run, 14, 100.0f, 4, 1.0f, 1.5f, 0.25f);
+  Set(run, 15, -2.5f, 5, 1.0f, 0.1f, 0.01f);
+  Set(run, 16, 0.00123f);
+  Run(run, true, true);
+  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(1).Items.Lambda1, 1.5408f);
+  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(1).Items.Lambda2, 1.5408f);
   const std::string fixture = std::string(ORVL_TEST_DATA) + "/global_block";
   EXPECT_EQ(Out(), results_test::Read_File(fixture + ".out"));
   EXPECT_EQ(Sum(), results_test::Read_File(fixture + ".sum"));
@@ -72,12 +72,12 @@ TEST_F(Global_Results, FinalBlockOfAConstantWavelengthPattern) {
 }
 
 TEST_F(Global_Results, NegativeWavelengthIsListedButNotCopied) {
-  Set(Global_Slot::Lambda, 0.1f, 2, 1.0f, -0.3f, 1.0e-4f);
-  Set(Global_Slot::Ratio, 0.5f, 3, 1.0f, 0.02f, 1.0e-4f);
-  Run();
-  EXPECT_FLOAT_EQ(Pattern_Data_Set(1).Items.Lambda1, 1.5406f);
-  EXPECT_FLOAT_EQ(Pattern_Data_Set(1).Items.Lambda2, 1.5444f);
-  EXPECT_FLOAT_EQ(Pattern_Data_Set(1).Items.Lambda_Weight[1], 0.52f);
+  Set(run, Global_Slot::Lambda, 0.1f, 2, 1.0f, -0.3f, 1.0e-4f);
+  Set(run, Global_Slot::Ratio, 0.5f, 3, 1.0f, 0.02f, 1.0e-4f);
+  Run(run);
+  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(1).Items.Lambda1, 1.5406f);
+  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(1).Items.Lambda2, 1.5444f);
+  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(1).Items.Lambda_Weight[1], 0.52f);
   const std::string out = Out();
   EXPECT_NE(out.find(" => Refined wavelength:  -0.200000 -0.300000  0.010000\n"), std::string::npos) << out;
   EXPECT_NE(out.find(" => Refined ratio(Lamba2/Lambda1):   0.520000  0.020000  0.010000\n"), std::string::npos);
@@ -97,26 +97,26 @@ TEST_F(Global_Results, MicroabsorptionGuards) {
       {0.5f, 0.1f, 0.2f, true, 0.5f, 0.1f, 0.2f, 1.0f, 1.0f, 1.0f, 0, 0},
   };
   for (const auto& c : cases) {
-    Pattern_Data_Set(1).Items.MORE = 3;
-    Set(Global_Slot::P0, c.p0 - 0.1f, 1, 1.0f, 0.1f, 1.0e-4f);
-    Set(Global_Slot::Cp, c.cp - 0.1f, 2, 1.0f, 0.1f, 1.0e-4f);
-    Set(Global_Slot::Tau, c.tau - 0.1f, 3, 1.0f, 0.1f, 1.0e-4f);
-    RANGE_HOLDS.clear();
-    Run(c.listed, false);
+    run.Store.Pattern_Data_Set(1).Items.MORE = 3;
+    Set(run, Global_Slot::P0, c.p0 - 0.1f, 1, 1.0f, 0.1f, 1.0e-4f);
+    Set(run, Global_Slot::Cp, c.cp - 0.1f, 2, 1.0f, 0.1f, 1.0e-4f);
+    Set(run, Global_Slot::Tau, c.tau - 0.1f, 3, 1.0f, 0.1f, 1.0e-4f);
+    run.Cycle.RANGE_HOLDS.clear();
+    Run(run, c.listed, false);
     // Every slot put back is held there, P0 within [0, 1], the others above 0.
-    EXPECT_EQ(RANGE_HOLDS.size(), static_cast<std::size_t>((c.m0 < 1.0f) + (c.m1 < 1.0f) + (c.m2 < 1.0f)));
-    for (const Range_Hold_Type& h : RANGE_HOLDS) {
-      EXPECT_FLOAT_EQ(h.Value, G(h.Number == 1 ? Global_Slot::P0 : Global_Slot::Cp).Value) << h.Number;
+    EXPECT_EQ(run.Cycle.RANGE_HOLDS.size(), static_cast<std::size_t>((c.m0 < 1.0f) + (c.m1 < 1.0f) + (c.m2 < 1.0f)));
+    for (const Range_Hold_Type& h : run.Cycle.RANGE_HOLDS) {
+      EXPECT_FLOAT_EQ(h.Value, G(run, h.Number == 1 ? Global_Slot::P0 : Global_Slot::Cp).Value) << h.Number;
       EXPECT_FLOAT_EQ(h.Step, 0.5f);
       EXPECT_EQ(h.Low, 0.0f);
       EXPECT_EQ(h.High == 1.0f, h.Number == 1) << h.Number;
     }
-    EXPECT_NEAR(G(Global_Slot::P0).Value, c.p0_after, 1e-6f) << c.p0;
-    EXPECT_NEAR(G(Global_Slot::Cp).Value, c.cp_after, 1e-6f) << c.p0;
-    EXPECT_NEAR(G(Global_Slot::Tau).Value, c.tau_after, 1e-6f) << c.p0;
-    EXPECT_FLOAT_EQ(G(Global_Slot::P0).Code, c.m0);
-    EXPECT_FLOAT_EQ(G(Global_Slot::Cp).Code, c.m1);
-    EXPECT_FLOAT_EQ(G(Global_Slot::Tau).Code, c.m2);
+    EXPECT_NEAR(G(run, Global_Slot::P0).Value, c.p0_after, 1e-6f) << c.p0;
+    EXPECT_NEAR(G(run, Global_Slot::Cp).Value, c.cp_after, 1e-6f) << c.p0;
+    EXPECT_NEAR(G(run, Global_Slot::Tau).Value, c.tau_after, 1e-6f) << c.p0;
+    EXPECT_FLOAT_EQ(G(run, Global_Slot::P0).Code, c.m0);
+    EXPECT_FLOAT_EQ(G(run, Global_Slot::Cp).Code, c.m1);
+    EXPECT_FLOAT_EQ(G(run, Global_Slot::Tau).Code, c.m2);
     const std::string out = Out();
     EXPECT_EQ(Count(out, " ----> Warning! Microabsorption parameter P0 >1 !\n"), static_cast<std::size_t>(c.big));
     EXPECT_EQ(Count(out, " ----> Warning! Some microabsorption parameter is negative!\n"),
@@ -134,16 +134,16 @@ TEST_F(Global_Results, MicroabsorptionGuards) {
 }
 
 TEST_F(Global_Results, FirstSlotWithAPositiveMultiplierIsRecorded) {
-  Set(Global_Slot::Zero, 0.0f, 1, -1.0f, 0.5f, 0.04f);
-  Set(Global_Slot::SyCos, 1.0f, 1, 2.0f, 0.5f, 0.04f);
-  Set(Global_Slot::SySin, 3.0f, 1, 1.0f, 0.5f, 0.04f);
-  Run(false, false);
-  EXPECT_FLOAT_EQ(G(Global_Slot::Zero).Value, -0.5f);
-  EXPECT_FLOAT_EQ(G(Global_Slot::SyCos).Value, 2.0f);
-  EXPECT_FLOAT_EQ(G(Global_Slot::SySin).Value, 3.5f);
-  EXPECT_FLOAT_EQ(VALX(1), 2.0f);
-  EXPECT_FLOAT_EQ(SVALX(1), 0.4f);
-  EXPECT_FLOAT_EQ(DVX(1), 1.0f);
+  Set(run, Global_Slot::Zero, 0.0f, 1, -1.0f, 0.5f, 0.04f);
+  Set(run, Global_Slot::SyCos, 1.0f, 1, 2.0f, 0.5f, 0.04f);
+  Set(run, Global_Slot::SySin, 3.0f, 1, 1.0f, 0.5f, 0.04f);
+  Run(run, false, false);
+  EXPECT_FLOAT_EQ(G(run, Global_Slot::Zero).Value, -0.5f);
+  EXPECT_FLOAT_EQ(G(run, Global_Slot::SyCos).Value, 2.0f);
+  EXPECT_FLOAT_EQ(G(run, Global_Slot::SySin).Value, 3.5f);
+  EXPECT_FLOAT_EQ(run.Store.VALX(1), 2.0f);
+  EXPECT_FLOAT_EQ(run.Store.SVALX(1), 0.4f);
+  EXPECT_FLOAT_EQ(run.Store.DVX(1), 1.0f);
   EXPECT_EQ(Out(), "");
 }
 
@@ -160,16 +160,16 @@ TEST_F(Global_Results, TimeOfFlightAndEnergyConstants) {
        0.0f},
   };
   for (const auto& c : cases) {
-    auto& it = Pattern_Data_Set(1).Items;
+    auto& it = run.Store.Pattern_Data_Set(1).Items;
     it.Uni = c.uni;
     it.Npr = c.npr;
     it.IRF_Dtt2 = 0.5f;
     it.IRF_Dtt1t = 500.0f;
     it.Dtt1t_Total = 0.0f;
-    Set(Global_Slot::Dtt1, 7000.0f, 1, 1.0f, 10.0f, 1.0f);
-    Set(Global_Slot::Dtt2, 20.0f);
-    for (int k = 4; k <= 8; ++k) Set(k, static_cast<float>(k - 3));
-    Run(true, true);
+    Set(run, Global_Slot::Dtt1, 7000.0f, 1, 1.0f, 10.0f, 1.0f);
+    Set(run, Global_Slot::Dtt2, 20.0f);
+    for (int k = 4; k <= 8; ++k) Set(run, k, static_cast<float>(k - 3));
+    Run(run, true, true);
     EXPECT_FLOAT_EQ(it.Dtt1_Total, c.dtt1) << c.uni;
     EXPECT_FLOAT_EQ(it.Dtt2_Total, c.dtt2) << c.uni;
     EXPECT_FLOAT_EQ(it.Dtt1t_Total, c.dtt1t) << c.uni;
@@ -193,10 +193,10 @@ TEST_F(Global_Results, DisplacementLabelFollowsTheRadiation) {
                 {0, 3, " => Cos(2theta)-shift parameter : "}, {0, -2, " => Cos(2theta)-shift parameter : "},
                 {0, 0, " => Cos( theta)-shift parameter : "}, {2, 1, " => Cos( theta)-shift parameter : "}};
   for (const auto& c : labels) {
-    auto& it = Pattern_Data_Set(1).Items;
+    auto& it = run.Store.Pattern_Data_Set(1).Items;
     it.Job = c.job;
     it.Ilo = c.ilo;
-    Run(true, true);
+    Run(run, true, true);
     EXPECT_NE(Out().find(std::string("\n") + c.text), std::string::npos) << c.job << " " << c.ilo;
     EXPECT_NE(Sum().find(std::string("\n") + c.text), std::string::npos) << c.job << " " << c.ilo;
     Open(7, "run.out");

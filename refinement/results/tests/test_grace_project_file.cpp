@@ -22,32 +22,32 @@ class Grace_File : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    RUN_ITEMS.Title = "COMM Alumina";
-    JOB_CODE = (dir_ / "xx").string() + "   ";
-    NPATTERNS = 1;
-    auto& it = Pattern_Data_Set(1).Items;
+    run.Store.RUN_ITEMS.Title = "COMM Alumina";
+    run.Store.JOB_CODE = (dir_ / "xx").string() + "   ";
+    run.Store.NPATTERNS = 1;
+    auto& it = run.Store.Pattern_Data_Set(1).Items;
     it.Prf = 7;
     it.Uni = 0;
     it.NPTS = 5;
-    Fill_Points(1);
+    Fill_Points(run, 1);
   }
   /// The five points of pattern p.
-  static void Fill_Points(int p) {
+  static void Fill_Points(Run_Type& run, int p) {
     for (int i = 1; i <= 5; ++i) {
-      TXV(i, p) = 10.0f + static_cast<float>(i);
-      Y(i, p) = 100.0f * static_cast<float>(i);
-      YC(i, p) = 100.0f * static_cast<float>(i) - 10.0f;
+      run.Store.TXV(i, p) = 10.0f + static_cast<float>(i);
+      run.Store.Y(i, p) = 100.0f * static_cast<float>(i);
+      run.Store.YC(i, p) = 100.0f * static_cast<float>(i) - 10.0f;
     }
   }
   void TearDown() override {
-    JOB_CODE.clear();
-    NPATTERNS = 1;
+    run.Store.JOB_CODE.clear();
+    run.Store.NPATTERNS = 1;
     Store_Test::TearDown();
   }
-  std::vector<std::string> Write(std::int32_t nref, float ymax, const std::string& name = "xx.agr") {
-    Clear_Results_Error();
-    WRITE_AGR(1, nref, ymax, Pattern_Data_Set(1).Items.NPTS);
-    EXPECT_FALSE(Results_Error) << Results_Error_Text;
+  std::vector<std::string> Write(Run_Type& run, std::int32_t nref, float ymax, const std::string& name = "xx.agr") {
+    Clear_Results_Error(run);
+    WRITE_AGR(run, 1, nref, ymax, run.Store.Pattern_Data_Set(1).Items.NPTS);
+    EXPECT_FALSE(run.Results.Results_Error) << run.Results.Results_Error_Text;
     return Lines_Of(results_test::Read_File(dir_ / name));
   }
   /// The rows of data section s ("@target G0.Ss" up to the next target or the end).
@@ -68,7 +68,7 @@ class Grace_File : public results_test::Store_Test {
 };
 
 TEST_F(Grace_File, HeaderFrameAndLineCounts) {
-  const auto lines = Write(0, 500.0f);
+  const auto lines = Write(run, 0, 500.0f);
   ASSERT_GT(lines.size(), 400u);
   EXPECT_EQ(lines[0], "# Grace project file");
   EXPECT_EQ(lines[1], "#");
@@ -81,7 +81,7 @@ TEST_F(Grace_File, HeaderFrameAndLineCounts) {
   // The time stamp carries the date and time of this write, four leading blanks kept.
   const std::size_t ts = 56;
   ASSERT_EQ(lines[ts - 1], "@timestamp char size 1.0");
-  EXPECT_EQ(lines[ts], "@timestamp def  \"" + orvl::Trim_Text(DATE_TIME_STAMP) + "\" ");
+  EXPECT_EQ(lines[ts], "@timestamp def  \"" + orvl::Trim_Text(run.Messages.DATE_TIME_STAMP) + "\" ");
   EXPECT_EQ(lines[ts].substr(0, 27), "@timestamp def  \"    Date: ");
   // Regions r0 to r4, seven lines each, then graph g0 ending with its selection.
   EXPECT_EQ(lines[ts + 1], "@r0 off    ");
@@ -113,22 +113,22 @@ TEST_F(Grace_File, HeaderFrameAndLineCounts) {
 
 TEST_F(Grace_File, FileNamesCarryTheWholePatternNumber) {
   // The work arrays hold twelve patterns, each with the points of the first.
-  NPATTERNS = 12;
+  run.Store.NPATTERNS = 12;
   ALLOCATE_WORK_ARRAYS();
-  for (int p = 1; p <= NPATTERNS; ++p) Fill_Points(p);
+  for (int p = 1; p <= run.Store.NPATTERNS; ++p) Fill_Points(run, p);
   const struct {
     int p;
     const char* name;
   } cases[] = {{1, "xx_1.agr"}, {3, "xx_3.agr"}, {10, "xx_10.agr"}, {12, "xx_12.agr"}};
   for (const auto& c : cases) {
-    Pattern_Data_Set(c.p).Items = Pattern_Data_Set(1).Items;
-    WRITE_AGR(c.p, 0, 500.0f, 5);
+    run.Store.Pattern_Data_Set(c.p).Items = run.Store.Pattern_Data_Set(1).Items;
+    WRITE_AGR(run, c.p, 0, 500.0f, 5);
     EXPECT_TRUE(std::filesystem::exists(dir_ / c.name)) << c.name;
   }
   EXPECT_FALSE(std::filesystem::exists(dir_ / "xx_1.agr   "));
   // A second write replaces the first.
-  Y(1, 1) = 7.0f;
-  WRITE_AGR(1, 0, 500.0f, 5);
+  run.Store.Y(1, 1) = 7.0f;
+  WRITE_AGR(run, 1, 0, 500.0f, 5);
   const auto lines = Lines_Of(results_test::Read_File(dir_ / "xx_1.agr"));
   EXPECT_EQ(Rows(lines, 0).front(), "    11.00000      7.0000");
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "# Grace project file"), 1);
@@ -160,20 +160,20 @@ TEST_F(Grace_File, ScaleDecimalsAndTickSpacings) {
 }
 
 TEST_F(Grace_File, RowsSkipExcludedPointsAndTicksStepByPhase) {
-  auto& pd = Pattern_Data_Set(1);
+  auto& pd = run.Store.Pattern_Data_Set(1);
   pd.Items.Nex = 1;
   pd.Excluded_Low[0] = 12.0f;  // point 2 lies on the lower limit
   pd.Excluded_High[0] = 12.5f;
-  Y(4, 1) = 100.0f;  // the largest negative difference: 100 - 390
+  run.Store.Y(4, 1) = 100.0f;  // the largest negative difference: 100 - 390
   const float ymax = 800.0f;   // T = 50
   const int phases[] = {1, 3, 9, 2};
   const float pos[] = {11.5f, 13.5f, 14.5f, 12.5f};  // the last one on the upper limit
   for (int j = 0; j < 4; ++j) {
-    IREFS(j + 1, 1) = Pack_Phase(phases[j]);
-    REFS(j + 1, Refl_Col::Position, 1) = pos[j];
-    REFS(j + 1, Refl_Col::D_Spacing, 1) = 2.0f;
+    run.Store.IREFS(j + 1, 1) = Pack_Phase(phases[j]);
+    run.Store.REFS(j + 1, Refl_Col::Position, 1) = pos[j];
+    run.Store.REFS(j + 1, Refl_Col::D_Spacing, 1) = 2.0f;
   }
-  const auto lines = Write(4, ymax);
+  const auto lines = Write(run, 4, ymax);
   // ymin = 100 - 390 - 200; point 2, though excluded, only contributes -200.
   EXPECT_EQ(Find(lines, "@    world ymin"), "@    world ymin        -490.00");
   const std::vector<std::string> s0{"    11.00000    100.0000", "    13.00000    300.0000",
@@ -189,13 +189,13 @@ TEST_F(Grace_File, RowsSkipExcludedPointsAndTicksStepByPhase) {
 }
 
 TEST_F(Grace_File, TickPositionsByDataType) {
-  auto& it = Pattern_Data_Set(1).Items;
-  GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.5f;
-  RESOLUTION_DATA(1).Zero_i = 7.0f;
+  auto& it = run.Store.Pattern_Data_Set(1).Items;
+  run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.5f;
+  run.Store.RESOLUTION_DATA(1).Zero_i = 7.0f;
   it.Dtt2_Total = 4.0f;
-  IREFS(1, 1) = Pack_Phase(1);
-  REFS(1, Refl_Col::Position, 1) = 1000.0f;
-  REFS(1, Refl_Col::D_Spacing, 1) = 2.0f;
+  run.Store.IREFS(1, 1) = Pack_Phase(1);
+  run.Store.REFS(1, Refl_Col::Position, 1) = 1000.0f;
+  run.Store.REFS(1, Refl_Col::D_Spacing, 1) = 2.0f;
   const struct {
     int uni, npr;
     const char* row;
@@ -207,7 +207,7 @@ TEST_F(Grace_File, TickPositionsByDataType) {
   for (const auto& c : cases) {
     it.Uni = c.uni;
     it.Npr = c.npr;
-    const auto lines = Write(1, 500.0f);
+    const auto lines = Write(run, 1, 500.0f);
     ASSERT_EQ(Rows(lines, 3).size(), 1u);
     EXPECT_EQ(Rows(lines, 3)[0], c.row) << c.uni << " " << c.npr;
     EXPECT_EQ(Find(lines, "@    xaxis  label"),
@@ -216,7 +216,7 @@ TEST_F(Grace_File, TickPositionsByDataType) {
       EXPECT_EQ(Rows(lines, 0)[0], "      11.000    100.0000");
     }
   }
-  RESOLUTION_DATA(1).Zero_i = 0.0f;
+  run.Store.RESOLUTION_DATA(1).Zero_i = 0.0f;
 }
 
 TEST_F(Grace_File, TitleDropsOnlyAnUpperCaseLeadingComm) {
@@ -228,14 +228,14 @@ TEST_F(Grace_File, TitleDropsOnlyAnUpperCaseLeadingComm) {
                {"comm Alumina", "@    title \" comm Alumina \" "},
                {"A COMM", "@    title \" A COMM \" "}};
   for (const auto& c : cases) {
-    RUN_ITEMS.Title = c.title;
-    EXPECT_EQ(Find(Write(0, 500.0f), "@    title"), c.line) << c.title;
+    run.Store.RUN_ITEMS.Title = c.title;
+    EXPECT_EQ(Find(Write(run, 0, 500.0f), "@    title"), c.line) << c.title;
   }
 }
 
 TEST_F(Grace_File, NoPointsGivesEmptySetsAndAFiniteScale) {
-  Pattern_Data_Set(1).Items.NPTS = 0;
-  const auto lines = Write(0, 1000.0f);
+  run.Store.Pattern_Data_Set(1).Items.NPTS = 0;
+  const auto lines = Write(run, 0, 1000.0f);
   EXPECT_EQ(Find(lines, "@    world ymin"), "@    world ymin        -250.00");
   EXPECT_EQ(Find(lines, "@    world xmin"), "@    world xmin        0.00000");
   EXPECT_EQ(Find(lines, "@    yaxis  tick major"), "@    yaxis  tick major    1000");
@@ -243,21 +243,21 @@ TEST_F(Grace_File, NoPointsGivesEmptySetsAndAFiniteScale) {
 }
 
 TEST_F(Grace_File, AnUnwritableNameIsReportedWithTheName) {
-  JOB_CODE = (dir_ / "missing" / "xx").string();
-  WRITE_AGR(1, 0, 500.0f, 5);
-  EXPECT_TRUE(Results_Error);
-  EXPECT_NE(Results_Error_Text.find("missing/xx.agr"), std::string::npos) << Results_Error_Text;
+  run.Store.JOB_CODE = (dir_ / "missing" / "xx").string();
+  WRITE_AGR(run, 1, 0, 500.0f, 5);
+  EXPECT_TRUE(run.Results.Results_Error);
+  EXPECT_NE(run.Results.Results_Error_Text.find("missing/xx.agr"), std::string::npos) << run.Results.Results_Error_Text;
 }
 
 TEST_F(Grace_File, LoadsInGrace) {
   if (std::system("command -v gracebat > /dev/null 2>&1") != 0) GTEST_SKIP() << "gracebat is not installed";
-  auto& pd = Pattern_Data_Set(1);
+  auto& pd = run.Store.Pattern_Data_Set(1);
   pd.Items.Nex = 1;
   pd.Excluded_Low[0] = 12.0f;
   pd.Excluded_High[0] = 12.5f;
-  IREFS(1, 1) = Pack_Phase(2);
-  REFS(1, Refl_Col::Position, 1) = 13.5f;
-  Write(1, 500.0f);
+  run.Store.IREFS(1, 1) = Pack_Phase(2);
+  run.Store.REFS(1, Refl_Col::Position, 1) = 13.5f;
+  Write(run, 1, 500.0f);
   const auto ps = dir_ / "xx.ps", log = dir_ / "grace.log";
   const std::string cmd = "gracebat -nosafe -hardcopy -hdevice PostScript -printfile '" + ps.string() + "' '" +
                           (dir_ / "xx.agr").string() + "' > '" + log.string() + "' 2>&1";

@@ -15,25 +15,25 @@ class Laue_Results : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    RUN_ITEMS.R_gl = 1.0f;
-    CODES_SPLIT = true;
-    auto& it = Pattern_Data_Set(1).Items;
+    run.Store.RUN_ITEMS.R_gl = 1.0f;
+    run.Store.CODES_SPLIT = true;
+    auto& it = run.Store.Pattern_Data_Set(1).Items;
     it.PATTERN_REFINED = 1;
     it.Uni = 10;
     it.Lambda1 = 1.0f;
     it.Lambda2 = 1.0f;
   }
-  static void Kind(int inc, int abs_model, int det, int job = 0) {
-    auto& it = Pattern_Data_Set(1).Items;
+  static void Kind(Run_Type& run, int inc, int abs_model, int det, int job = 0) {
+    auto& it = run.Store.Pattern_Data_Set(1).Items;
     it.Inc_Spect = inc;
     it.Abs_Model = abs_model;
     it.Det_Eff = det;
     it.Job = job;
   }
-  void Run(bool listed, bool final) {
-    auto rec = New_Recorded_Flags();
+  void Run(Run_Type& run, bool listed, bool final) {
+    auto rec = New_Recorded_Flags(run);
     std::int32_t n = 0;
-    GLOBAL_RESULTS(1, n, listed, final, rec);
+    GLOBAL_RESULTS(run, 1, n, listed, final, rec);
   }
 };
 
@@ -54,8 +54,8 @@ TEST_F(Laue_Results, KindOfSetAndItsSections) {
       {0, 0, 1, 1, 15, {" -> Detector Efficiency correction coefficients "}},
   };
   for (const auto& c : cases) {
-    Kind(c.inc, c.abs_model, c.det, c.job);
-    Run(true, false);
+    Kind(run, c.inc, c.abs_model, c.det, c.job);
+    Run(run, true, false);
     const auto out = Lines_Of(Out());
     EXPECT_EQ(out.size(), c.out_lines) << c.inc << " " << c.abs_model << " " << c.det;
     for (const auto& line : c.present)
@@ -69,15 +69,15 @@ TEST_F(Laue_Results, KindOfSetAndItsSections) {
 
 TEST_F(Laue_Results, SlotsKeepTheirMeaningForLauePatterns) {
   // Slots 9 and 13 are coefficients here: nothing is copied into the wavelengths.
-  Kind(0, 2, 0);
-  GLOBAL_PARAMS(Global_Slot::Laue_Absorption + 1, 1) = {0.25f, 1.0f, 1};
-  GLOBAL_PARAMS(Global_Slot::Laue_Efficiency + 9, 1) = {0.5f, 1.0f, 2};
-  Refine(1, 0.5f, 0.0004f);
-  Refine(2, 0.5f, 0.0004f);
-  Run(true, true);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Laue_Absorption + 1, 1).Value, 0.75f);
-  EXPECT_FLOAT_EQ(Pattern_Data_Set(1).Items.Lambda1, 1.0f);
-  EXPECT_EQ(Pattern_Data_Set(1).Items.Lambda_Weight[1], 0.0f);
+  Kind(run, 0, 2, 0);
+  run.Store.GLOBAL_PARAMS(Global_Slot::Laue_Absorption + 1, 1) = {0.25f, 1.0f, 1};
+  run.Store.GLOBAL_PARAMS(Global_Slot::Laue_Efficiency + 9, 1) = {0.5f, 1.0f, 2};
+  Refine(run, 1, 0.5f, 0.0004f);
+  Refine(run, 2, 0.5f, 0.0004f);
+  Run(run, true, true);
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Laue_Absorption + 1, 1).Value, 0.75f);
+  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(1).Items.Lambda1, 1.0f);
+  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.Lambda_Weight[1], 0.0f);
   const auto out = Lines_Of(Out());
   auto at = std::find(out.begin(), out.end(), " -> Absorption Coefficients for pseudo-spherical correction ");
   ASSERT_GE(out.end() - at, 4);
@@ -90,12 +90,12 @@ TEST_F(Laue_Results, SlotsKeepTheirMeaningForLauePatterns) {
 }
 
 TEST_F(Laue_Results, HistogramPointsWithTheirWavelengths) {
-  Kind(3, 0, 0);
+  Kind(run, 3, 0, 0);
   for (int j = 1; j <= 3; ++j) {
-    Pattern_Data_Set(1).Background_Position[static_cast<std::size_t>(j)] = 0.5f * j;
-    GLOBAL_PARAMS(Global_Slot::Laue_Spectrum + j, 1) = {100.0f * j, 0.0f, 0};
+    run.Store.Pattern_Data_Set(1).Background_Position[static_cast<std::size_t>(j)] = 0.5f * j;
+    run.Store.GLOBAL_PARAMS(Global_Slot::Laue_Spectrum + j, 1) = {100.0f * j, 0.0f, 0};
   }
-  Run(true, true);
+  Run(run, true, true);
   const auto out = Lines_Of(Out());
   ASSERT_GE(out.size(), 3u);
   EXPECT_EQ(out[out.size() - 3], "        0.50000      100.00000        0.00000        0.00000");
@@ -107,24 +107,24 @@ TEST_F(Laue_Results, HistogramPointsWithTheirWavelengths) {
 }
 
 TEST_F(Laue_Results, IntermediateCycleListsOnlyInTheLongListing) {
-  Kind(0, 0, 0);
-  Run(true, false);
+  Kind(run, 0, 0, 0);
+  Run(run, true, false);
   EXPECT_NE(Out().find("NO GLOBAL PARAMETERS"), std::string::npos);
   EXPECT_EQ(Sum(), "");
   Open(7, "run.out");
   Open(8, "run.sum");
-  Run(false, false);
+  Run(run, false, false);
   EXPECT_EQ(Out(), "");
 }
 
 TEST_F(Laue_Results, CycleListsTheLaueGlobalsOfIntegratedIntensities) {
-  RUN_ITEMS.NCY = 1;
-  INTEGRATED_DATA(1) = true;
-  Phase_Data_Set(1).Items.Jbt = 2;
-  Phase_Data_Set(1).Items.PHASE_IDLE = 1;
-  Kind(2, 0, 0);
-  CYCLE_RESULTS(1, 0);
-  EXPECT_FALSE(Results_Error) << Results_Error_Text;
+  run.Store.RUN_ITEMS.NCY = 1;
+  run.Store.INTEGRATED_DATA(1) = true;
+  run.Store.Phase_Data_Set(1).Items.Jbt = 2;
+  run.Store.Phase_Data_Set(1).Items.PHASE_IDLE = 1;
+  Kind(run, 2, 0, 0);
+  CYCLE_RESULTS(run, 1, 0);
+  EXPECT_FALSE(run.Results.Results_Error) << run.Results.Results_Error_Text;
   const std::string out = Out();
   EXPECT_NE(out.find(" ==> GLOBAL PARAMETERS FOR PATTERN#  1\n\n => Global parameters of Laue pattern\n"),
             std::string::npos)

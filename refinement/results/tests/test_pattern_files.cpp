@@ -32,38 +32,38 @@ class Pattern_Files : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    results_test::Set_Corundum_Pattern();
-    JOB_CODE = (dir_ / "job").string();
+    results_test::Set_Corundum_Pattern(run);
+    run.Store.JOB_CODE = (dir_ / "job").string();
   }
   void TearDown() override {
-    JOB_CODE.clear();
+    run.Store.JOB_CODE.clear();
     Store_Test::TearDown();
   }
   /// n points at x0 + step (i - 1) with Y, YC and BK given by f(i).
   template <class F>
-  void Points(int n, F f, float x0 = 20.0f, float step = 0.1f) {
-    auto& it = Pattern_Data_Set(1).Items;
+  void Points(Run_Type& run, int n, F f, float x0 = 20.0f, float step = 0.1f) {
+    auto& it = run.Store.Pattern_Data_Set(1).Items;
     it.NPTS = n;
     it.Thmin = x0;
     it.Step = step;
     it.Thmax = x0 + step * static_cast<float>(n - 1);
     for (int i = 1; i <= n; ++i) {
-      TXV(i, 1) = x0 + step * static_cast<float>(i - 1);
-      f(i, Y(i, 1), YC(i, 1), BK(i, 1));
-      VAR(i, 1) = Y(i, 1);
+      run.Store.TXV(i, 1) = x0 + step * static_cast<float>(i - 1);
+      f(i, run.Store.Y(i, 1), run.Store.YC(i, 1), run.Store.BK(i, 1));
+      run.Store.VAR(i, 1) = run.Store.Y(i, 1);
     }
   }
-  void Reflections(int n, int phase = 1) {
-    NREF(phase, 1) = n;
+  void Reflections(Run_Type& run, int n, int phase = 1) {
+    run.Store.NREF(phase, 1) = n;
     for (int j = 1; j <= n; ++j) {
-      IREFS(j, 1) = Pack(j % 5, 1, -(j % 3), 0, phase);
-      REFS(j, Refl_Col::Position, 1) = 20.0f + 0.25f * static_cast<float>(j);
-      IHKL(j, 1) = j % 4;
+      run.Store.IREFS(j, 1) = Pack(j % 5, 1, -(j % 3), 0, phase);
+      run.Store.REFS(j, Refl_Col::Position, 1) = 20.0f + 0.25f * static_cast<float>(j);
+      run.Store.IHKL(j, 1) = j % 4;
     }
   }
-  std::vector<std::string> Short(std::int32_t nkv, std::int32_t nref, float ymax) {
+  std::vector<std::string> Short(Run_Type& run, std::int32_t nkv, std::int32_t nref, float ymax) {
     Open(17, "run.prf");
-    WRITE_PRF_BASIC(1, nkv, nref, GLOBAL_PARAMS(Global_Slot::Zero, 1).Value, ymax);
+    WRITE_PRF_BASIC(run, 1, nkv, nref, run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value, ymax);
     return Lines_Of(Text(17, "run.prf"));
   }
 };
@@ -71,15 +71,15 @@ class Pattern_Files : public results_test::Store_Test {
 // ---- the short profile file ----
 
 TEST_F(Pattern_Files, ShortProfileRecordsAndBlocks) {
-  Points(17, [](int i, float& y, float& c, float& b) { y = i == 1 ? 99.5f : float(i), c = 0.5f * i, b = 1.0f; });
-  Reflections(25);
-  GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.01f;
-  auto& pd = Pattern_Data_Set(1);
+  Points(run, 17, [](int i, float& y, float& c, float& b) { y = i == 1 ? 99.5f : float(i), c = 0.5f * i, b = 1.0f; });
+  Reflections(run, 25);
+  run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.01f;
+  auto& pd = run.Store.Pattern_Data_Set(1);
   pd.Items.Nex = 2;
   pd.Excluded_Low = {};
   pd.Excluded_Low[0] = 10.0f, pd.Excluded_High[0] = 20.05f;
   pd.Excluded_Low[1] = 21.5f, pd.Excluded_High[1] = 180.0f;
-  const auto l = Short(0, 25, 99.5f);
+  const auto l = Short(run, 0, 25, 99.5f);
   ASSERT_EQ(l.size(), 21u);
   EXPECT_EQ(l[0], "Alumina test    CELL:    4.75800   4.75800  12.99000   90.0000   90.0000  120.0000   SPGR: R -3 c"
                   "                 TEMP:    295.00");
@@ -114,22 +114,22 @@ TEST_F(Pattern_Files, ShortProfileDecimalsFollowTheLargestIntensity) {
                {99999.0f, 99999.f, "99999.0"}, {100000.0f, 123456.0f, "123456."},
                {2.0e6f, 1.0e6f, "*******"}};
   for (const auto& c : cases) {
-    Points(1, [&](int, float& y, float& yc, float& b) { y = c.y, yc = 0.0f, b = 0.0f; });
-    const auto l = Short(0, 0, c.ymax);
+    Points(run, 1, [&](int, float& y, float& yc, float& b) { y = c.y, yc = 0.0f, b = 0.0f; });
+    const auto l = Short(run, 0, 0, c.ymax);
     ASSERT_GE(l.size(), 6u);
     EXPECT_EQ(l[5], c.field) << c.ymax;
   }
 }
 
 TEST_F(Pattern_Files, ShortProfileTenPhasesVectorsAndEmptyLists) {
-  Points(0, [](int, float&, float&, float&) {});
-  NPHASE = 10;
-  for (int k = 1; k <= 10; ++k) Phase_Data_Set(k).Items = Phase_Items_Type{};
-  Phase_Data_Set(10).Items.Nvk = 1;
-  KVEC_PARAMS(10, 1, 1).Value = 0.5f;
-  Reflections(25, 10);
-  NREF(9, 1) = 3;
-  auto l = Short(1, 25, 1.0f);
+  Points(run, 0, [](int, float&, float&, float&) {});
+  run.Store.NPHASE = 10;
+  for (int k = 1; k <= 10; ++k) run.Store.Phase_Data_Set(k).Items = Phase_Items_Type{};
+  run.Store.Phase_Data_Set(10).Items.Nvk = 1;
+  run.Store.KVEC_PARAMS(10, 1, 1).Value = 0.5f;
+  Reflections(run, 25, 10);
+  run.Store.NREF(9, 1) = 3;
+  auto l = Short(run, 1, 25, 1.0f);
   ASSERT_EQ(l.size(), 4u + 2u + 2u + 4u + 3u + 1u + 1u + 2u);
   EXPECT_EQ(l[3].substr(0, 10), " 10      0");
   EXPECT_EQ(l[4], Repeat("    0", 16));
@@ -142,17 +142,17 @@ TEST_F(Pattern_Files, ShortProfileTenPhasesVectorsAndEmptyLists) {
   EXPECT_EQ(l[17], "  1  2  3  0  1  2  3  0  1  2  3  0  1  2  3  0  1  2  3  0  1  2  3  0");
   EXPECT_EQ(l[18], "  1");
   // Without vectors the file ends with the count of excluded regions.
-  l = Short(0, 25, 1.0f);
+  l = Short(run, 0, 25, 1.0f);
   ASSERT_EQ(l.size(), 16u);
   EXPECT_EQ(l.back(), "       0");
 }
 
 TEST_F(Pattern_Files, ShortProfileIsWhatPrfOneWrites) {
-  Points(2, [](int, float& y, float& c, float& b) { y = 1.0f, c = 1.0f, b = 0.0f; });
-  Pattern_Data_Set(1).Items.Prf = 1;
-  Clear_Results_Error();
-  WRITE_PATTERN_FILES(1, 0, 0, 0.0f, 1.0f);
-  EXPECT_FALSE(Results_Error);
+  Points(run, 2, [](int, float& y, float& c, float& b) { y = 1.0f, c = 1.0f, b = 0.0f; });
+  run.Store.Pattern_Data_Set(1).Items.Prf = 1;
+  Clear_Results_Error(run);
+  WRITE_PATTERN_FILES(run, 1, 0, 0, 0.0f, 1.0f);
+  EXPECT_FALSE(run.Results.Results_Error);
   const auto l = Lines_Of(results_test::Read_File(dir_ / "job.prf"));
   ASSERT_GE(l.size(), 2u);
   EXPECT_EQ(l[1].rfind("3111", 0), 0u);
@@ -164,15 +164,15 @@ class Calc_File : public Pattern_Files {
  protected:
   std::vector<std::string> Calc(float ymax) {
     CODEFIL(1) = (dir_ / "data1").string();
-    WRITE_CALC_XY(1, ymax);
+    WRITE_CALC_XY(run, 1, ymax);
     return Lines_Of(results_test::Read_File(dir_ / "data1.calc"));
   }
 };
 
 TEST_F(Calc_File, ConstantStepWithinThePlotLimits) {
-  RUN_ITEMS.Title = "COMMAlumina test";
-  Points(150, [](int i, float& y, float& c, float& b) { y = 0.0f, c = float(i), b = 0.0f; });
-  auto& it = Pattern_Data_Set(1).Items;
+  run.Store.RUN_ITEMS.Title = "COMMAlumina test";
+  Points(run, 150, [](int i, float& y, float& c, float& b) { y = 0.0f, c = float(i), b = 0.0f; });
+  auto& it = run.Store.Pattern_Data_Set(1).Items;
   it.Thmin = 10.0f, it.Step = 0.02f;
   it.PLOT_XMIN = 10.0f, it.PLOT_XMAX = 12.0f;
   it.TSAMP = 295.0f;
@@ -192,8 +192,8 @@ TEST_F(Calc_File, FieldFollowsTheLargestIntensity) {
     const char* line;
   } cases[] = {{99.0f, 9.5f, " 9.5000"}, {99999.0f, 99999.0f, "99999.0"}, {100000.0f, 123456.0f, "  123456."}};
   for (const auto& c : cases) {
-    Points(1, [&](int, float& y, float& yc, float& b) { y = 0.0f, yc = c.y, b = 0.0f; });
-    auto& it = Pattern_Data_Set(1).Items;
+    Points(run, 1, [&](int, float& y, float& yc, float& b) { y = 0.0f, yc = c.y, b = 0.0f; });
+    auto& it = run.Store.Pattern_Data_Set(1).Items;
     it.PLOT_XMIN = it.PLOT_XMAX = 20.0f;
     const auto l = Calc(c.ymax);
     ASSERT_EQ(l.size(), 4u);
@@ -202,12 +202,12 @@ TEST_F(Calc_File, FieldFollowsTheLargestIntensity) {
 }
 
 TEST_F(Calc_File, VariableStepPairsFromTheLocatedLimits) {
-  Points(10, [](int i, float& y, float& c, float& b) { y = 0.0f, c = 10.0f * i, b = 0.0f; });
-  auto& it = Pattern_Data_Set(1).Items;
+  Points(run, 10, [](int i, float& y, float& c, float& b) { y = 0.0f, c = 10.0f * i, b = 0.0f; });
+  auto& it = run.Store.Pattern_Data_Set(1).Items;
   it.CONST_STEP = 0;
   it.TSAMP = 10.0f;
   // The lower limit on the abscissa of point 5 starts the rows at point 4.
-  it.PLOT_XMIN = TXV(5, 1), it.PLOT_XMAX = 20.75f;
+  it.PLOT_XMIN = run.Store.TXV(5, 1), it.PLOT_XMAX = 20.75f;
   auto l = Calc(100.0f);
   ASSERT_EQ(l.size(), 6u + 5u);
   EXPECT_EQ(l[0], "XYDATA");
@@ -226,40 +226,41 @@ TEST_F(Calc_File, VariableStepPairsFromTheLocatedLimits) {
 }
 
 TEST_F(Calc_File, WrittenOnlyWhenTheSequentialRunAsksForIt) {
-  Points(3, [](int, float& y, float& c, float& b) { y = 1.0f, c = 1.0f, b = 0.0f; });
+  Points(run, 3, [](int, float& y, float& c, float& b) { y = 1.0f, c = 1.0f, b = 0.0f; });
   CODEFIL(1) = (dir_ / "data1").string();
   for (bool save : {false, true}) {
-    SEQ_MODE = 1;
-    SEQ_SAVE_XY = save;
-    WRITE_PATTERN_FILES(1, 0, 0, 0.0f, 1.0f);
+    run.Messages.SEQ_MODE = 1;
+    run.Messages.SEQ_SAVE_XY = save;
+    WRITE_PATTERN_FILES(run, 1, 0, 0, 0.0f, 1.0f);
     EXPECT_EQ(std::filesystem::exists(dir_ / "data1.calc"), save);
   }
   std::filesystem::remove(dir_ / "data1.calc");
-  SEQ_MODE = 0;
-  WRITE_PATTERN_FILES(1, 0, 0, 0.0f, 1.0f);
+  run.Messages.SEQ_MODE = 0;
+  WRITE_PATTERN_FILES(run, 1, 0, 0, 0.0f, 1.0f);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "data1.calc"));
-  SEQ_SAVE_XY = false;
+  run.Messages.SEQ_SAVE_XY = false;
 }
 
 TEST_F(Calc_File, UnwritableFileIsReported) {
-  Points(1, [](int, float& y, float& c, float& b) { y = 1.0f, c = 1.0f, b = 0.0f; });
+  Points(run, 1, [](int, float& y, float& c, float& b) { y = 1.0f, c = 1.0f, b = 0.0f; });
   CODEFIL(1) = (dir_ / "missing" / "data1").string();
-  Clear_Results_Error();
-  WRITE_CALC_XY(1, 1.0f);
-  EXPECT_TRUE(Results_Error);
-  EXPECT_NE(Results_Error_Text.find("data1.calc"), std::string::npos);
-  Clear_Results_Error();
+  Clear_Results_Error(run);
+  WRITE_CALC_XY(run, 1, 1.0f);
+  EXPECT_TRUE(run.Results.Results_Error);
+  EXPECT_NE(run.Results.Results_Error_Text.find("data1.calc"), std::string::npos);
+  Clear_Results_Error(run);
 }
 
 // ---- the pattern listing in blocks of four points ----
 
 class Pattern_Blocks : public Pattern_Files {
  protected:
-  std::vector<std::string> Blocks(int n, int uni = 0) {
-    Points(n, [](int i, float& y, float& c, float& b) { y = float(i), c = float(i) + 0.25f, b = 0.0f; }, 0.0f, 0.01f);
-    for (int i = 1; i <= n; ++i) VAR(i, 1) = float(1000 + i);
-    Pattern_Data_Set(1).Items.Uni = uni;
-    WRITE_PATTERN_BLOCKS(1);
+  std::vector<std::string> Blocks(Run_Type& run, int n, int uni = 0) {
+    Points(
+        run, n, [](int i, float& y, float& c, float& b) { y = float(i), c = float(i) + 0.25f, b = 0.0f; }, 0.0f, 0.01f);
+    for (int i = 1; i <= n; ++i) run.Store.VAR(i, 1) = float(1000 + i);
+    run.Store.Pattern_Data_Set(1).Items.Uni = uni;
+    WRITE_PATTERN_BLOCKS(run, 1);
     return Lines_Of(Out());
   }
   /// The entry of point i as the listing writes it (2THETA form).
@@ -274,11 +275,11 @@ TEST_F(Pattern_Blocks, PagesAndColumnsOfPoints) {
     int n;
     std::size_t lines;
   } cases[] = {{240, 61}, {250, 61 + 62}, {300, 61 + 62}, {100, 62}, {0, 0}};
-  MaxPOINT = 300;
+  run.Store.MaxPOINT = 300;
   ALLOCATE_WORK_ARRAYS();
   for (const auto& c : cases) {
     Open(7, "run.out");
-    const auto l = Blocks(c.n);
+    const auto l = Blocks(run, c.n);
     ASSERT_EQ(l.size(), c.lines) << c.n;
     if (c.n == 0) continue;
     if (c.n >= 240) {
@@ -304,11 +305,11 @@ TEST_F(Pattern_Blocks, LabelsOfTheAbscissaKinds) {
     int uni;
     const char* label;
   } cases[] = {{0, "2THETA"}, {1, "T.O.F."}, {2, "Energy"}, {10, "2THETA"}};
-  MaxPOINT = 300;
+  run.Store.MaxPOINT = 300;
   ALLOCATE_WORK_ARRAYS();
   for (const auto& c : cases) {
     Open(7, "run.out");
-    const auto l = Blocks(250, c.uni);
+    const auto l = Blocks(run, 250, c.uni);
     const std::string header = "1 " + Repeat(std::string(c.label) + "   YOBS    YCALC VARIANCE ", 4);
     EXPECT_EQ(l[0], header) << c.uni;
     EXPECT_EQ(l[62], header) << c.uni;
@@ -329,26 +330,27 @@ std::vector<float> Numbers(const std::string& line) {
 
 class Plot_Files : public Pattern_Files {
  protected:
-  void Three_Phases() {
-    NREF(1, 1) = 3;
+  void Three_Phases(Run_Type& run) {
+    run.Store.NREF(1, 1) = 3;
     const float pos[] = {20.0f, 20.5f, 21.0f};
     for (int j = 1; j <= 3; ++j) {
-      IREFS(j, 1) = Pack(j, 0, -j, 0, j);
-      REFS(j, Refl_Col::Position, 1) = pos[j - 1];
-      IHKL(j, 1) = j;
+      run.Store.IREFS(j, 1) = Pack(j, 0, -j, 0, j);
+      run.Store.REFS(j, Refl_Col::Position, 1) = pos[j - 1];
+      run.Store.IHKL(j, 1) = j;
     }
   }
   std::vector<std::string> File(const char* name) { return Lines_Of(results_test::Read_File(dir_ / name)); }
 };
 
 TEST_F(Plot_Files, FreeFormLayoutZeroesExcludedRegionsAndAddsEdges) {
-  Points(31, [](int i, float& y, float& c, float& b) { y = 100.0f + i, c = 90.0f, b = 5.0f; }, 10.0f, 0.5f);
-  auto& pd = Pattern_Data_Set(1);
+  Points(
+      run, 31, [](int i, float& y, float& c, float& b) { y = 100.0f + i, c = 90.0f, b = 5.0f; }, 10.0f, 0.5f);
+  auto& pd = run.Store.Pattern_Data_Set(1);
   pd.Items.Nex = 1;
   pd.Excluded_Low[0] = 20.0f, pd.Excluded_High[0] = 21.0f;
-  GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.1f;
-  Three_Phases();
-  WRITE_PL_FORMAT4(1, 3, 5.0f, 131.0f);
+  run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.1f;
+  Three_Phases(run);
+  WRITE_PL_FORMAT4(run, 1, 3, 5.0f, 131.0f);
   const auto l1 = File("job.pl1");
   ASSERT_EQ(l1.size(), 33u);
   EXPECT_EQ(Numbers(l1[0]), (std::vector<float>{10.0f, 101.0f, 90.0f, 11.0f}));
@@ -370,18 +372,18 @@ TEST_F(Plot_Files, FreeFormLayoutZeroesExcludedRegionsAndAddsEdges) {
   // A flat pattern: no file at all.
   std::filesystem::remove(dir_ / "job.pl1");
   std::filesystem::remove(dir_ / "job.pl2");
-  WRITE_PL_FORMAT4(1, 3, 50.0f, 50.0f);
+  WRITE_PL_FORMAT4(run, 1, 3, 50.0f, 50.0f);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "job.pl1"));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "job.pl2"));
 }
 
 TEST_F(Plot_Files, IntegerLayoutShiftsDifferenceAndBackground) {
-  Points(3, [](int i, float& y, float& c, float& b) { y = 500.7f + i, c = 400.2f, b = 13.9f; });
-  auto& pd = Pattern_Data_Set(1);
+  Points(run, 3, [](int i, float& y, float& c, float& b) { y = 500.7f + i, c = 400.2f, b = 13.9f; });
+  auto& pd = run.Store.Pattern_Data_Set(1);
   pd.Items.Nex = 1;
   pd.Excluded_Low[0] = 20.15f, pd.Excluded_High[0] = 30.0f;
-  Three_Phases();
-  WRITE_PL_FORMAT5(1, 3, 10.0f, 1000.0f);
+  Three_Phases(run);
+  WRITE_PL_FORMAT5(run, 1, 3, 10.0f, 1000.0f);
   const auto l1 = File("job.pl1");
   ASSERT_EQ(l1.size(), 3u);
   // trunc(Yobs - Ycalc) - 250 and trunc(BK) - 2; zero difference inside the region.
@@ -395,9 +397,9 @@ TEST_F(Plot_Files, IntegerLayoutShiftsDifferenceAndBackground) {
 }
 
 TEST_F(Plot_Files, FixedLayoutTicksAndColumns) {
-  Points(2, [](int, float& y, float& c, float& b) { y = 150.0f, c = 100.0f, b = 20.0f; });
-  Three_Phases();
-  WRITE_PL_FORMAT6(1, 3, 8.0f, 200.0f);
+  Points(run, 2, [](int, float& y, float& c, float& b) { y = 150.0f, c = 100.0f, b = 20.0f; });
+  Three_Phases(run);
+  WRITE_PL_FORMAT6(run, 1, 3, 8.0f, 200.0f);
   const auto l1 = File("job.pl1");
   ASSERT_EQ(l1.size(), 2u);
   EXPECT_EQ(l1[0], "       20.0000      150.0000      100.0000        0.0000       18.0000");
@@ -408,13 +410,13 @@ TEST_F(Plot_Files, FixedLayoutTicksAndColumns) {
 }
 
 TEST_F(Plot_Files, PositionsUseTheConstantWavelengthFormForEveryUnit) {
-  Points(1, [](int, float& y, float& c, float& b) { y = 1.0f, c = 1.0f, b = 0.0f; });
-  NREF(1, 1) = 1;
-  IREFS(1, 1) = Pack(1, 1, 1, 0, 1);
-  REFS(1, Refl_Col::Position, 1) = 60.0f;
-  GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.5f;
-  GLOBAL_PARAMS(Global_Slot::SyCos, 1).Value = 0.2f;
-  GLOBAL_PARAMS(Global_Slot::SySin, 1).Value = 0.1f;
+  Points(run, 1, [](int, float& y, float& c, float& b) { y = 1.0f, c = 1.0f, b = 0.0f; });
+  run.Store.NREF(1, 1) = 1;
+  run.Store.IREFS(1, 1) = Pack(1, 1, 1, 0, 1);
+  run.Store.REFS(1, Refl_Col::Position, 1) = 60.0f;
+  run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.5f;
+  run.Store.GLOBAL_PARAMS(Global_Slot::SyCos, 1).Value = 0.2f;
+  run.Store.GLOBAL_PARAMS(Global_Slot::SySin, 1).Value = 0.1f;
   struct Case {
     int uni, job;
     float want;
@@ -422,9 +424,9 @@ TEST_F(Plot_Files, PositionsUseTheConstantWavelengthFormForEveryUnit) {
                {1, 0, 60.5f + 0.2f * std::cos(30.0f / 57.2958f) + 0.1f * std::sin(60.0f / 57.2958f)},
                {0, 1, 60.5f + 0.2f * std::cos(60.0f / 57.2958f) + 0.1f * std::sin(60.0f / 57.2958f)}};
   for (const auto& c : cases) {
-    Pattern_Data_Set(1).Items.Uni = c.uni;
-    Pattern_Data_Set(1).Items.Job = c.job;
-    WRITE_PL_FORMAT5(1, 1, 0.0f, 100.0f);
+    run.Store.Pattern_Data_Set(1).Items.Uni = c.uni;
+    run.Store.Pattern_Data_Set(1).Items.Job = c.job;
+    WRITE_PL_FORMAT5(run, 1, 1, 0.0f, 100.0f);
     const auto l2 = File("job.pl2");
     ASSERT_EQ(l2.size(), 1u);
     EXPECT_EQ(l2[0].substr(0, 14), orvl::Fortran_Write("(F14.4)", c.want)) << c.uni << " " << c.job;
@@ -432,31 +434,31 @@ TEST_F(Plot_Files, PositionsUseTheConstantWavelengthFormForEveryUnit) {
 }
 
 TEST_F(Plot_Files, NamesCarryTheFullPatternNumber) {
-  NPATTERNS = 12;
+  run.Store.NPATTERNS = 12;
   ALLOCATE_WORK_ARRAYS();
   for (int p : {3, 11, 12}) {
-    Pattern_Data_Set(p) = Pattern_Data_Type{};
-    Pattern_Data_Set(p).Items.NPTS = 1;
-    TXV(1, p) = 20.0f, Y(1, p) = 2.0f, YC(1, p) = 1.0f;
-    WRITE_PL_FORMAT6(p, 0, 0.0f, 2.0f);
+    run.Store.Pattern_Data_Set(p) = Pattern_Data_Type{};
+    run.Store.Pattern_Data_Set(p).Items.NPTS = 1;
+    run.Store.TXV(1, p) = 20.0f, run.Store.Y(1, p) = 2.0f, run.Store.YC(1, p) = 1.0f;
+    WRITE_PL_FORMAT6(run, p, 0, 0.0f, 2.0f);
     const std::string stem = "job_" + std::to_string(p);
     EXPECT_TRUE(std::filesystem::exists(dir_ / (stem + ".pl1"))) << p;
     EXPECT_TRUE(std::filesystem::exists(dir_ / (stem + ".pl2"))) << p;
   }
   EXPECT_FALSE(std::filesystem::exists(dir_ / "job_1.pl1"));
   // Patterns beyond the arrays write nothing.
-  WRITE_PL_FORMAT6(13, 0, 0.0f, 2.0f);
+  WRITE_PL_FORMAT6(run, 13, 0, 0.0f, 2.0f);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "job_13.pl1"));
-  NPATTERNS = 1;
+  run.Store.NPATTERNS = 1;
 }
 
 TEST_F(Plot_Files, DispatchSelectsTheLayout) {
-  Points(2, [](int, float& y, float& c, float& b) { y = 3.0f, c = 1.0f, b = 0.0f; });
+  Points(run, 2, [](int, float& y, float& c, float& b) { y = 3.0f, c = 1.0f, b = 0.0f; });
   for (int prf : {4, 5, 6}) {
-    Pattern_Data_Set(1).Items.Prf = prf;
-    Clear_Results_Error();
-    WRITE_PATTERN_FILES(1, 0, 0, 0.0f, 3.0f);
-    EXPECT_FALSE(Results_Error) << prf;
+    run.Store.Pattern_Data_Set(1).Items.Prf = prf;
+    Clear_Results_Error(run);
+    WRITE_PATTERN_FILES(run, 1, 0, 0, 0.0f, 3.0f);
+    EXPECT_FALSE(run.Results.Results_Error) << prf;
     const auto l1 = File("job.pl1");
     ASSERT_EQ(l1.size(), 2u) << prf;
     if (prf == 4)

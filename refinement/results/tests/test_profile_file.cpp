@@ -30,32 +30,32 @@ class Profile_File : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    results_test::Set_Corundum_Pattern();
-    Pattern_Data_Set(1).Items.Prf = 3;
+    results_test::Set_Corundum_Pattern(run);
+    run.Store.Pattern_Data_Set(1).Items.Prf = 3;
   }
   /// n points at 20 + 0.1 (i - 1): Y, background and Bragg part as given by f(i).
   template <class F>
-  void Points(int n, F f) {
-    Pattern_Data_Set(1).Items.NPTS = n;
+  void Points(Run_Type& run, int n, F f) {
+    run.Store.Pattern_Data_Set(1).Items.NPTS = n;
     for (int i = 1; i <= n; ++i) {
-      TXV(i, 1) = 20.0f + 0.1f * static_cast<float>(i - 1);
-      f(i, Y(i, 1), BK(i, 1), YC(i, 1));
-      VAR(i, 1) = Y(i, 1);
-      KR(i, 1) = 1 + MaxREFLX * 2;
+      run.Store.TXV(i, 1) = 20.0f + 0.1f * static_cast<float>(i - 1);
+      f(i, run.Store.Y(i, 1), run.Store.BK(i, 1), run.Store.YC(i, 1));
+      run.Store.VAR(i, 1) = run.Store.Y(i, 1);
+      run.Store.KR(i, 1) = 1 + run.Store.MaxREFLX * 2;
     }
   }
-  void Reflections(const std::vector<std::int32_t>& codes, const std::vector<float>& positions) {
+  void Reflections(Run_Type& run, const std::vector<std::int32_t>& codes, const std::vector<float>& positions) {
     for (std::size_t j = 0; j < codes.size(); ++j) {
       const auto i = static_cast<std::int32_t>(j) + 1;
-      IREFS(i, 1) = codes[j];
-      REFS(i, Refl_Col::Position, 1) = positions[j];
-      REFS(i, Refl_Col::D_Spacing, 1) = 2.0f;
-      IHKL(i, 1) = 0;
+      run.Store.IREFS(i, 1) = codes[j];
+      run.Store.REFS(i, Refl_Col::Position, 1) = positions[j];
+      run.Store.REFS(i, Refl_Col::D_Spacing, 1) = 2.0f;
+      run.Store.IHKL(i, 1) = 0;
     }
   }
-  std::vector<std::string> Write(std::int32_t nref, std::int32_t nkv, float bmin, float ymax) {
+  std::vector<std::string> Write(Run_Type& run, std::int32_t nref, std::int32_t nkv, float bmin, float ymax) {
     Open(17, "run.prf");
-    WRITE_PRF(1, nref, nkv, bmin, ymax);
+    WRITE_PRF(run, 1, nref, nkv, bmin, ymax);
     return Lines_Of(Text(17, "run.prf"));
   }
   /// Index of the column-title line.
@@ -69,11 +69,11 @@ class Profile_File : public results_test::Store_Test {
 };
 
 TEST_F(Profile_File, HeaderRecordsOfTheSeparateLayout) {
-  Points(3, [](int i, float& y, float& b, float& c) { y = 50.0f + i, b = 10.0f, c = 40.0f; });
-  NREF(1, 1) = 1;
-  Reflections({Pack(1, 0, -2, 0, 1)}, {25.58f});
-  GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.01f;
-  const auto lines = Write(1, 0, 10.0f, 53.0f);
+  Points(run, 3, [](int i, float& y, float& b, float& c) { y = 50.0f + i, b = 10.0f, c = 40.0f; });
+  run.Store.NREF(1, 1) = 1;
+  Reflections(run, {Pack(1, 0, -2, 0, 1)}, {25.58f});
+  run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.01f;
+  const auto lines = Write(run, 1, 0, 10.0f, 53.0f);
   ASSERT_EQ(lines.size(), 4u + 3u + 1u);
   EXPECT_EQ(lines[0], "Alumina test    CELL:    4.75800   4.75800  12.99000   90.0000   90.0000  120.0000   SPGR: R -3 c"
                       "                 TEMP:    295.00");
@@ -94,8 +94,8 @@ TEST_F(Profile_File, DecimalsAndScaleTable) {
   } cases[] = {{99.99f, " 99.9900"},    {100.0f, " 100.000"},   {999.0f, " 999.000"},  {9999.0f, " 9999.00"},
                {99999.0f, " 99999.0"}, {999999.0f, " 999999."}, {1.0e6f, " 100000."}, {2.0e7f, " 200000."}};
   for (const auto& c : cases) {
-    Points(1, [&](int, float& y, float& b, float& yc) { y = c.ymax, b = 0.0f, yc = 0.0f; });
-    const auto lines = Write(0, 0, 0.0f, c.ymax);
+    Points(run, 1, [&](int, float& y, float& b, float& yc) { y = c.ymax, b = 0.0f, yc = 0.0f; });
+    const auto lines = Write(run, 0, 0, 0.0f, c.ymax);
     const auto f = Split_Tabs(lines.back());
     ASSERT_EQ(f.size(), 5u);
     EXPECT_EQ(f[1], c.yobs) << c.ymax;
@@ -103,17 +103,17 @@ TEST_F(Profile_File, DecimalsAndScaleTable) {
 }
 
 TEST_F(Profile_File, TicksExcludedRegionsAndPositions) {
-  Points(4, [](int, float& y, float& b, float& c) { y = 100.0f, b = 5.0f, c = 60.0f; });
-  auto& pd = Pattern_Data_Set(1);
+  Points(run, 4, [](int, float& y, float& b, float& c) { y = 100.0f, b = 5.0f, c = 60.0f; });
+  auto& pd = run.Store.Pattern_Data_Set(1);
   pd.Items.Nex = 1;
   pd.Excluded_Low[0] = 20.1f;
   pd.Excluded_High[0] = 20.2f;
-  NPHASE = 3;
-  NREF(1, 1) = 1;
-  NREF(2, 1) = 1;
-  NREF(3, 1) = 1;
-  Reflections({Pack(1, 1, 1, 1, 1), Pack(2, 0, 0, 0, 2), Pack(2, 2, 0, 3, 3)}, {20.05f, 20.15f, 20.25f});
-  const auto lines = Write(3, 0, 5.0f, 800.0f);
+  run.Store.NPHASE = 3;
+  run.Store.NREF(1, 1) = 1;
+  run.Store.NREF(2, 1) = 1;
+  run.Store.NREF(3, 1) = 1;
+  Reflections(run, {Pack(1, 1, 1, 1, 1), Pack(2, 0, 0, 0, 2), Pack(2, 2, 0, 3, 3)}, {20.05f, 20.15f, 20.25f});
+  const auto lines = Write(run, 3, 0, 5.0f, 800.0f);
   const std::size_t t = Titles(lines);
   ASSERT_LT(t, lines.size());
   EXPECT_EQ(lines[2], "     1     1     1     0     0     0     1");
@@ -136,27 +136,27 @@ TEST_F(Profile_File, PositionsOfTheAbscissaKinds) {
     float expect;
   } cases[] = {{1, 10, 5000.0f}, {1, 9, 5000.0f + 0.5f + 0.25f + 4.0f * 3.0f}, {2, 0, 5000.0f + 0.5f + 3.0f / 4.0f}};
   for (const auto& c : cases) {
-    Points(1, [](int, float& y, float& b, float& yc) { y = 1.0f, b = 0.0f, yc = 0.0f; });
-    auto& it = Pattern_Data_Set(1).Items;
+    Points(run, 1, [](int, float& y, float& b, float& yc) { y = 1.0f, b = 0.0f, yc = 0.0f; });
+    auto& it = run.Store.Pattern_Data_Set(1).Items;
     it.Uni = c.uni;
     it.Npr = c.npr;
     it.Dtt2_Total = 3.0f;
-    GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.5f;
-    RESOLUTION_DATA(1).Zero_i = 0.25f;
-    NREF(1, 1) = 1;
-    Reflections({Pack(1, 0, 0, 0, 1)}, {5000.0f});
-    const auto lines = Write(1, 0, 0.0f, 1.0f);
+    run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.5f;
+    run.Store.RESOLUTION_DATA(1).Zero_i = 0.25f;
+    run.Store.NREF(1, 1) = 1;
+    Reflections(run, {Pack(1, 0, 0, 0, 1)}, {5000.0f});
+    const auto lines = Write(run, 1, 0, 0.0f, 1.0f);
     EXPECT_FLOAT_EQ(std::stof(Split_Tabs(lines.back())[0]), c.expect) << c.uni << " " << c.npr;
   }
-  RESOLUTION_DATA(1).Zero_i = 0.0f;
+  run.Store.RESOLUTION_DATA(1).Zero_i = 0.0f;
 }
 
 TEST_F(Profile_File, CombinedLayoutAndItsFallback) {
-  Points(3, [](int i, float& y, float& b, float& c) { y = 10.0f * i, b = 1.0f, c = 9.0f * i; });
-  Pattern_Data_Set(1).Items.Prf = -3;
-  NREF(1, 1) = 2;
-  Reflections({Pack(1, 0, 0, 0, 1), Pack(1, 1, 0, 0, 1)}, {20.03f, 20.13f});
-  auto lines = Write(2, 0, 1.0f, 30.0f);
+  Points(run, 3, [](int i, float& y, float& b, float& c) { y = 10.0f * i, b = 1.0f, c = 9.0f * i; });
+  run.Store.Pattern_Data_Set(1).Items.Prf = -3;
+  run.Store.NREF(1, 1) = 2;
+  Reflections(run, {Pack(1, 0, 0, 0, 1), Pack(1, 1, 0, 0, 1)}, {20.03f, 20.13f});
+  auto lines = Write(run, 2, 0, 1.0f, 30.0f);
   std::size_t t = Titles(lines);
   EXPECT_EQ(lines[2], "    2    0    0");
   EXPECT_EQ(lines[t], " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tBragg\tPosr\t(hkl)\tK");
@@ -165,66 +165,66 @@ TEST_F(Profile_File, CombinedLayoutAndItsFallback) {
   EXPECT_EQ(Split_Tabs(lines[t + 1]).size(), 9u);
   EXPECT_EQ(Split_Tabs(lines[t + 2]).size(), 9u);
   EXPECT_EQ(Split_Tabs(lines[t + 3]).size(), 5u);
-  EXPECT_EQ(Pattern_Data_Set(1).Items.Prf, -3);
+  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.Prf, -3);
   // More reflections than points: the separate layout, and Prf stays 3.
-  NREF(1, 1) = 4;
-  Reflections({Pack(1, 0, 0, 0, 1), Pack(1, 1, 0, 0, 1), Pack(1, 1, 1, 0, 1), Pack(2, 0, 0, 0, 1)},
+  run.Store.NREF(1, 1) = 4;
+  Reflections(run, {Pack(1, 0, 0, 0, 1), Pack(1, 1, 0, 0, 1), Pack(1, 1, 1, 0, 1), Pack(2, 0, 0, 0, 1)},
               {20.03f, 20.13f, 20.16f, 20.18f});
-  lines = Write(4, 0, 1.0f, 30.0f);
+  lines = Write(run, 4, 0, 1.0f, 30.0f);
   t = Titles(lines);
   EXPECT_EQ(lines[t].size(), 46u);
   EXPECT_EQ(lines.size(), t + 1 + 3 + 4);
-  EXPECT_EQ(Pattern_Data_Set(1).Items.Prf, 3);
+  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.Prf, 3);
 }
 
 TEST_F(Profile_File, NinePhasesAndVectorLines) {
-  Points(1, [](int, float& y, float& b, float& c) { y = 1.0f, b = 0.0f, c = 0.0f; });
-  NPHASE = 9;
+  Points(run, 1, [](int, float& y, float& b, float& c) { y = 1.0f, b = 0.0f, c = 0.0f; });
+  run.Store.NPHASE = 9;
   for (int k = 1; k <= 9; ++k) {
-    Phase_Data_Set(k).Items.Nvk = 0;
-    Phase_Data_Set(k).Items.Superspace = 0;
+    run.Store.Phase_Data_Set(k).Items.Nvk = 0;
+    run.Store.Phase_Data_Set(k).Items.Superspace = 0;
   }
-  Phase_Data_Set(2).Items.Nvk = 2;
-  KVEC_PARAMS(2, 1, 3).Value = 0.5f;
-  KVEC_PARAMS(2, 2, 1).Value = 0.25f;
-  auto lines = Write(0, 2, 0.0f, 1.0f);
+  run.Store.Phase_Data_Set(2).Items.Nvk = 2;
+  run.Store.KVEC_PARAMS(2, 1, 3).Value = 0.5f;
+  run.Store.KVEC_PARAMS(2, 2, 1).Value = 0.25f;
+  auto lines = Write(run, 0, 2, 0.0f, 1.0f);
   EXPECT_EQ(lines[2], "     0     0     0     0     0     0     0     0     0     2     0     0     0     0     0     0");
   EXPECT_EQ(lines[3], "     0     0     0");
   EXPECT_EQ(lines[4], "   0.00000   0.00000   0.50000   ");
   EXPECT_EQ(lines[5], "   0.25000   0.00000   0.00000   ");
   EXPECT_EQ(lines[6].rfind(" 2Theta", 0), 0u);
   // No vectors in the run: no vector lines, the counts still list them as 0.
-  lines = Write(0, 0, 0.0f, 1.0f);
+  lines = Write(run, 0, 0, 0.0f, 1.0f);
   EXPECT_EQ(lines[4].rfind(" 2Theta", 0), 0u);
 }
 
 TEST_F(Profile_File, DispatchOpensAndLeavesFiles) {
-  JOB_CODE = (dir_ / "job").string();
-  Points(2, [](int, float& y, float& b, float& c) { y = 1.0f, b = 0.0f, c = 0.0f; });
+  run.Store.JOB_CODE = (dir_ / "job").string();
+  Points(run, 2, [](int, float& y, float& b, float& c) { y = 1.0f, b = 0.0f, c = 0.0f; });
   struct Case {
     int prf;
     bool empty;
   } cases[] = {{3, false}, {8, true}, {-1, true}};
   for (const auto& c : cases) {
-    Pattern_Data_Set(1).Items.Prf = c.prf;
-    Clear_Results_Error();
-    WRITE_PATTERN_FILES(1, 0, 0, 0.0f, 1.0f);
+    run.Store.Pattern_Data_Set(1).Items.Prf = c.prf;
+    Clear_Results_Error(run);
+    WRITE_PATTERN_FILES(run, 1, 0, 0, 0.0f, 1.0f);
     ASSERT_TRUE(std::filesystem::exists(dir_ / "job.prf")) << c.prf;
     EXPECT_EQ(results_test::Read_File(dir_ / "job.prf").empty(), c.empty) << c.prf;
     std::filesystem::remove(dir_ / "job.prf");
   }
   // Prf 7 writes the Grace project file in place of a profile file.
-  Pattern_Data_Set(1).Items.Prf = 7;
-  Clear_Results_Error();
-  WRITE_PATTERN_FILES(1, 0, 0, 0.0f, 1.0f);
-  EXPECT_FALSE(Results_Error);
+  run.Store.Pattern_Data_Set(1).Items.Prf = 7;
+  Clear_Results_Error(run);
+  WRITE_PATTERN_FILES(run, 1, 0, 0, 0.0f, 1.0f);
+  EXPECT_FALSE(run.Results.Results_Error);
   EXPECT_TRUE(std::filesystem::exists(dir_ / "job.agr"));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "job.prf"));
-  RUN_ITEMS.Cry = 1;
-  Pattern_Data_Set(1).Items.Prf = 3;
-  WRITE_PATTERN_FILES(1, 0, 0, 0.0f, 1.0f);
+  run.Store.RUN_ITEMS.Cry = 1;
+  run.Store.Pattern_Data_Set(1).Items.Prf = 3;
+  WRITE_PATTERN_FILES(run, 1, 0, 0, 0.0f, 1.0f);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "job.prf"));
-  JOB_CODE.clear();
+  run.Store.JOB_CODE.clear();
 }
 
 // The agreement factors of a small refined pattern, recomputed in a second, plain way from
@@ -239,38 +239,40 @@ TEST_F(Profile_File, AgreementFactorsAgreeWithTheProfileColumns) {
   } cases[] = {{0.0f, 0, 3}, {0.05f, 1, 5}, {-0.02f, 2, 8}};
   int checked = 0;
   for (const auto& c : cases) {
-    Points(n, [&](int i, float& y, float& b, float& yc) {
+    Points(run, n, [&](int i, float& y, float& b, float& yc) {
       const float x = 20.0f + 0.1f * (i - 1);
       b = 12.0f + c.bslope * (i - 1);
       const float peak = 60.0f * std::exp(-std::pow((x - 21.6f) / 0.25f, 2.0f));
       yc = peak * 0.97f;
       y = std::round(b + peak + 1.5f * std::sin(3.1f * i));  // counts
     });
-    auto& pd = Pattern_Data_Set(1);
+    auto& pd = run.Store.Pattern_Data_Set(1);
     pd.Items.Nex = c.nex;
     if (c.nex >= 1) pd.Excluded_Low[0] = 20.0f, pd.Excluded_High[0] = 20.3f;
     if (c.nex >= 2) pd.Excluded_Low[1] = 23.0f, pd.Excluded_High[1] = 23.9f;
-    NPAR_REFINED = c.npar;
+    run.Store.NPAR_REFINED = c.npar;
     // The cycle: sums without the background in YC, the counts of the used points.
-    SCOR_FACTOR(1, 1, 0);
+    SCOR_FACTOR(run, 1, 1, 0);
     auto& ag = pd.Agreement;
     int used = 0;
     for (int i = 1; i <= n; ++i) {
       bool out = false;
-      for (int r = 0; r < c.nex; ++r) out = out || (pd.Excluded_Low[r] <= TXV(i, 1) + 1e-4f && TXV(i, 1) - 1e-4f <= pd.Excluded_High[r]);
+      for (int r = 0; r < c.nex; ++r)
+        out = out ||
+              (pd.Excluded_Low[r] <= run.Store.TXV(i, 1) + 1e-4f && run.Store.TXV(i, 1) - 1e-4f <= pd.Excluded_High[r]);
       used += out ? 0 : 1;
     }
     ag.NPoints_All = used;
     ag.NPoints_Bragg = used;
-    GOF_STATS(1);
+    GOF_STATS(run, 1);
     // The final output: background into YC, then the file.
     float ymax = 0.0f, bmin = 1e20f;
     for (int i = 1; i <= n; ++i) {
-      YC(i, 1) += BK(i, 1);
-      ymax = std::max({ymax, Y(i, 1), YC(i, 1)});
-      bmin = std::min(bmin, BK(i, 1));
+      run.Store.YC(i, 1) += run.Store.BK(i, 1);
+      ymax = std::max({ymax, run.Store.Y(i, 1), run.Store.YC(i, 1)});
+      bmin = std::min(bmin, run.Store.BK(i, 1));
     }
-    const auto lines = Write(0, 0, bmin, ymax);
+    const auto lines = Write(run, 0, 0, bmin, ymax);
 
     // Read back: excluded regions, then the point rows.
     std::vector<std::pair<double, double>> regions;

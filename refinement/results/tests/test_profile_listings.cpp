@@ -19,37 +19,39 @@ class Profile_Listings : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    RUN_ITEMS.R_pr = 1.0f;
-    CODES_SPLIT = true;
-    Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
-    Phase_Pattern_Data(1, 1).Items.Contribution = 1;
-    Phase_Pattern_Data(1, 1).Items.Npr = 7;
-    Set(Phase_Slot::Scale, 1.0f);
-    Cubic(4.0f);
+    run.Store.RUN_ITEMS.R_pr = 1.0f;
+    run.Store.CODES_SPLIT = true;
+    run.Store.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = 7;
+    Set(run, Phase_Slot::Scale, 1.0f);
+    Cubic(run, 4.0f);
     for (int v = 1; v <= N_EQ; ++v)
-      for (int c = 1; c <= 3; ++c) KVEC_PARAMS(1, v, c) = Param_Slot_Type{};
-    Phase_Data_Set(1).Space_Group.Lattice_Letter = "P";
+      for (int c = 1; c <= 3; ++c) run.Store.KVEC_PARAMS(1, v, c) = Param_Slot_Type{};
+    run.Store.Phase_Data_Set(1).Space_Group.Lattice_Letter = "P";
   }
-  static Param_Slot_Type& S(int s, int pattern = 1) { return PHASE_PARAMS(1, s, pattern); }
-  static void Set(int s, float v, int k = 0, float m = 0.0f, int pattern = 1) { S(s, pattern) = {v, m, k}; }
+  static Param_Slot_Type& S(Run_Type& run, int s, int pattern = 1) { return run.Store.PHASE_PARAMS(1, s, pattern); }
+  static void Set(Run_Type& run, int s, float v, int k = 0, float m = 0.0f, int pattern = 1) {
+    S(run, s, pattern) = {v, m, k};
+  }
   /// A cubic cell of edge a: its coefficients in slots 6 to 11 and its stored cell.
-  static void Cubic(float a, int pattern = 1) {
-    for (int i = 0; i < 6; ++i) Set(Phase_Slot::Cell + i, i < 3 ? 1.0f / (a * a) : 0.0f, 0, 0.0f, pattern);
-    Phase_Pattern_Data(1, pattern).Pattern_Cell = {a, a, a, 90.0f, 90.0f, 90.0f};
+  static void Cubic(Run_Type& run, float a, int pattern = 1) {
+    for (int i = 0; i < 6; ++i) Set(run, Phase_Slot::Cell + i, i < 3 ? 1.0f / (a * a) : 0.0f, 0, 0.0f, pattern);
+    run.Store.Phase_Pattern_Data(1, pattern).Pattern_Cell = {a, a, a, 90.0f, 90.0f, 90.0f};
   }
-  void Run(bool write_long = true, bool final = false, int pattern = 1) {
+  void Run(Run_Type& run, bool write_long = true, bool final = false, int pattern = 1) {
     n_ = 0;
-    Clear_Results_Error();
-    PROFILE_RESULTS(pattern, 1, n_, write_long, final, rec_);
+    Clear_Results_Error(run);
+    PROFILE_RESULTS(run, pattern, 1, n_, write_long, final, rec_);
   }
-  void Cycle() { rec_ = New_Recorded_Flags(); }
+  void Cycle() { rec_ = New_Recorded_Flags(run); }
   std::string Rpa() { return Text(2, "run.rpa"); }
   void Reopen() {
     Open(7, "run.out");
     Open(8, "run.sum");
     Open(2, "run.rpa");
   }
-  Recorded_Flags rec_ = New_Recorded_Flags();
+  Recorded_Flags rec_ = New_Recorded_Flags(run);
   std::int32_t n_ = 0;
 };
 
@@ -79,7 +81,7 @@ TEST_F(Profile_Listings, CellDeviationsFollowTheJacobianOfTheCoefficients) {
   const std::array<double, 6> g = {cell.GR[0][0],       cell.GR[1][1],       cell.GR[2][2],
                                    2.0 * cell.GR[1][2], 2.0 * cell.GR[0][2], 2.0 * cell.GR[0][1]};
   const float mult[6] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, -1.0f};
-  for (int i = 0; i < 6; ++i) Set(Phase_Slot::Cell + i, static_cast<float>(g[i]), i + 1, mult[i]);
+  for (int i = 0; i < 6; ++i) Set(run, Phase_Slot::Cell + i, static_cast<float>(g[i]), i + 1, mult[i]);
   // A covariance with correlations: RJAC = L L^T scaled to the coefficients.
   double c[6][6] = {};
   for (int i = 0; i < 6; ++i)
@@ -89,11 +91,11 @@ TEST_F(Profile_Listings, CellDeviationsFollowTheJacobianOfTheCoefficients) {
       c[i][j] = 1.0e-9 * (i == j ? s + 1.0 : 0.4 * s);
     }
   for (int i = 0; i < 6; ++i)
-    for (int j = 0; j < 6; ++j) RJAC(i + 1, j + 1) = static_cast<float>(0.5 * (c[i][j] + c[j][i]));
-  NPAR_REFINED = 6;
+    for (int j = 0; j < 6; ++j) run.Store.RJAC(i + 1, j + 1) = static_cast<float>(0.5 * (c[i][j] + c[j][i]));
+  run.Store.NPAR_REFINED = 6;
   Cell_Covariance cov{};
   std::array<float, 6> out{};
-  PARAM_COVARIANCE(1, 1, cov, out);
+  PARAM_COVARIANCE(run, 1, 1, cov, out);
   const std::array<double, 6> ref = Direct_Cell_Of(g);
   // Jacobian by central differences; covariance of the coefficients m_i m_j RJAC.
   double jac[6][6];
@@ -108,7 +110,7 @@ TEST_F(Profile_Listings, CellDeviationsFollowTheJacobianOfTheCoefficients) {
   for (int p = 0; p < 6; ++p) {
     double var = 0.0;
     for (int i = 0; i < 6; ++i)
-      for (int j = 0; j < 6; ++j) var += jac[p][i] * mult[i] * mult[j] * RJAC(i + 1, j + 1) * jac[p][j];
+      for (int j = 0; j < 6; ++j) var += jac[p][i] * mult[i] * mult[j] * run.Store.RJAC(i + 1, j + 1) * jac[p][j];
     EXPECT_NEAR(out[p], ref[p], 2.0e-4 * ref[p]) << "parameter " << p;
     EXPECT_NEAR(cov[p][p], std::sqrt(var), 1.0e-3 * std::sqrt(var)) << "parameter " << p;
   }
@@ -116,19 +118,19 @@ TEST_F(Profile_Listings, CellDeviationsFollowTheJacobianOfTheCoefficients) {
   for (int i = 0; i < 6; ++i)
     for (int j = 0; j < 6; ++j)
       if (i != j) {
-        EXPECT_EQ(cov[i][j], mult[i] * mult[j] * RJAC(j + 1, i + 1)) << i << "," << j;
+        EXPECT_EQ(cov[i][j], mult[i] * mult[j] * run.Store.RJAC(j + 1, i + 1)) << i << "," << j;
       }
 }
 
 TEST_F(Profile_Listings, OrthogonalAnglesWithoutCrossTermsHaveNoDeviation) {
   // Orthorhombic cell with a, b, c refined: angles 90 exactly, deviations 0.
   const float len[3] = {4.0f, 5.0f, 6.0f};
-  for (int i = 0; i < 3; ++i) Set(Phase_Slot::Cell + i, 1.0f / (len[i] * len[i]), i + 1, 1.0f);
-  for (int i = 3; i < 6; ++i) Set(Phase_Slot::Cell + i, 0.0f);
-  for (int i = 1; i <= 3; ++i) Refine(i, 0.0f, 1.0e-10f);
+  for (int i = 0; i < 3; ++i) Set(run, Phase_Slot::Cell + i, 1.0f / (len[i] * len[i]), i + 1, 1.0f);
+  for (int i = 3; i < 6; ++i) Set(run, Phase_Slot::Cell + i, 0.0f);
+  for (int i = 1; i <= 3; ++i) Refine(run, i, 0.0f, 1.0e-10f);
   Cell_Covariance cov{};
   std::array<float, 6> cell{};
-  PARAM_COVARIANCE(1, 1, cov, cell);
+  PARAM_COVARIANCE(run, 1, 1, cov, cell);
   for (int i = 0; i < 3; ++i) {
     EXPECT_NEAR(cell[i], len[i], 1.0e-5f);
     // sigma(a) = a^3 / 2 sigma(A).
@@ -139,50 +141,50 @@ TEST_F(Profile_Listings, OrthogonalAnglesWithoutCrossTermsHaveNoDeviation) {
 }
 
 TEST_F(Profile_Listings, RefinedCellReachesTheCellTheNextCycleReads) {
-  Set(Phase_Slot::Cell_a, 1.0f / 16.0f, 1, 1.0f);
-  Set(Phase_Slot::Cell_b, 1.0f / 16.0f, 1, 1.0f);
-  Set(Phase_Slot::Cell_c, 1.0f / 16.0f, 1, 1.0f);
-  Phase_Data_Set(1).Items.Laue = 14;
+  Set(run, Phase_Slot::Cell_a, 1.0f / 16.0f, 1, 1.0f);
+  Set(run, Phase_Slot::Cell_b, 1.0f / 16.0f, 1, 1.0f);
+  Set(run, Phase_Slot::Cell_c, 1.0f / 16.0f, 1, 1.0f);
+  run.Store.Phase_Data_Set(1).Items.Laue = 14;
   // The coefficient moves to that of a = 4.01.
   const float target = 1.0f / (4.01f * 4.01f);
-  Refine(1, target - 1.0f / 16.0f, 1.0e-10f);
-  Run(false, false);
-  const auto& cell = Phase_Data_Set(1).Cell;
-  EXPECT_NEAR(Phase_Pattern_Data(1, 1).Pattern_Cell[0], 4.01f, 1.0e-4f);
+  Refine(run, 1, target - 1.0f / 16.0f, 1.0e-10f);
+  Run(run, false, false);
+  const auto& cell = run.Store.Phase_Data_Set(1).Cell;
+  EXPECT_NEAR(run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell[0], 4.01f, 1.0e-4f);
   EXPECT_NEAR(cell.Cell_Len[0], 4.01f, 1.0e-4f);
-  EXPECT_NEAR(cell.GR[0][0], S(Phase_Slot::Cell_a).Value, 1.0e-7f);
+  EXPECT_NEAR(cell.GR[0][0], S(run, Phase_Slot::Cell_a).Value, 1.0e-7f);
   EXPECT_NEAR(cell.Dir_Vol, 4.01f * 4.01f * 4.01f, 1.0e-2f);
-  EXPECT_NEAR(CELL_VOL(1, 1)[0], 4.01f * 4.01f * 4.01f, 1.0e-2f);
-  EXPECT_NEAR(PHASE_WORK_MATRICES(1).Orth_Cr[0][0], 1.0f / 4.01f, 1.0e-5f);
+  EXPECT_NEAR(run.Store.CELL_VOL(1, 1)[0], 4.01f * 4.01f * 4.01f, 1.0e-2f);
+  EXPECT_NEAR(run.Store.PHASE_WORK_MATRICES(1).Orth_Cr[0][0], 1.0f / 4.01f, 1.0e-5f);
   // The shift is measured from the stored cell; the records hold the direct lengths.
-  EXPECT_NEAR(PROFILE_CELL.Shift[0], 0.01f, 1.0e-4f);
-  EXPECT_NEAR(PROFILE_SHIFT[Phase_Slot::Cell_a - 1], 0.01f, 1.0e-4f);
-  EXPECT_NEAR(VALX(1), 4.01f, 1.0e-4f);
-  EXPECT_NEAR(SVALX(1), 0.5f * 4.01f * 4.01f * 4.01f * 1.0e-5f, 1.0e-6f);
-  EXPECT_NEAR(cell.Cell_Len_Sig[0], SVALX(1), 1.0e-7f);
+  EXPECT_NEAR(run.Results.PROFILE_CELL.Shift[0], 0.01f, 1.0e-4f);
+  EXPECT_NEAR(run.Results.PROFILE_SHIFT[Phase_Slot::Cell_a - 1], 0.01f, 1.0e-4f);
+  EXPECT_NEAR(run.Store.VALX(1), 4.01f, 1.0e-4f);
+  EXPECT_NEAR(run.Store.SVALX(1), 0.5f * 4.01f * 4.01f * 4.01f * 1.0e-5f, 1.0e-6f);
+  EXPECT_NEAR(cell.Cell_Len_Sig[0], run.Store.SVALX(1), 1.0e-7f);
   // A second cycle starts from the new cell: no shift, no further move.
-  Refine(1, 0.0f, 1.0e-10f);
+  Refine(run, 1, 0.0f, 1.0e-10f);
   Cycle();
-  Run(false, false);
-  EXPECT_NEAR(PROFILE_CELL.Shift[0], 0.0f, 1.0e-6f);
-  EXPECT_NEAR(Phase_Data_Set(1).Cell.Cell_Len[0], 4.01f, 1.0e-4f);
+  Run(run, false, false);
+  EXPECT_NEAR(run.Results.PROFILE_CELL.Shift[0], 0.0f, 1.0e-6f);
+  EXPECT_NEAR(run.Store.Phase_Data_Set(1).Cell.Cell_Len[0], 4.01f, 1.0e-4f);
 }
 
 TEST_F(Profile_Listings, AngleNextToNinetyIsStoredAsNinety) {
   // beta refined to 89.99999: listed and stored as 90, its shift from the stored 89.9.
   const double cb = std::cos(89.99999 * std::acos(-1.0) / 180.0);
-  Set(Phase_Slot::Cell_a, 1.0f / 16.0f);
-  Set(Phase_Slot::Cell_b, 1.0f / 25.0f);
-  Set(Phase_Slot::Cell_c, 1.0f / 36.0f);
-  Set(Phase_Slot::Cell_beta, static_cast<float>(-2.0 * cb / 24.0), 1, 1.0f);
-  Phase_Pattern_Data(1, 1).Pattern_Cell = {4.0f, 5.0f, 6.0f, 90.0f, 89.9f, 90.0f};
-  Phase_Data_Set(1).Items.Laue = 2;
-  Refine(1, 0.0f, 1.0e-14f);
-  Run(false, false);
-  EXPECT_EQ(PROFILE_CELL.Value[4], 90.0f);
-  EXPECT_EQ(Phase_Pattern_Data(1, 1).Pattern_Cell[4], 90.0f);
-  EXPECT_NEAR(PROFILE_CELL.Shift[4], 0.1f, 1.0e-5f);
-  EXPECT_EQ(VALX(1), 90.0f);
+  Set(run, Phase_Slot::Cell_a, 1.0f / 16.0f);
+  Set(run, Phase_Slot::Cell_b, 1.0f / 25.0f);
+  Set(run, Phase_Slot::Cell_c, 1.0f / 36.0f);
+  Set(run, Phase_Slot::Cell_beta, static_cast<float>(-2.0 * cb / 24.0), 1, 1.0f);
+  run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell = {4.0f, 5.0f, 6.0f, 90.0f, 89.9f, 90.0f};
+  run.Store.Phase_Data_Set(1).Items.Laue = 2;
+  Refine(run, 1, 0.0f, 1.0e-14f);
+  Run(run, false, false);
+  EXPECT_EQ(run.Results.PROFILE_CELL.Value[4], 90.0f);
+  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell[4], 90.0f);
+  EXPECT_NEAR(run.Results.PROFILE_CELL.Shift[4], 0.1f, 1.0e-5f);
+  EXPECT_EQ(run.Store.VALX(1), 90.0f);
 }
 
 TEST_F(Profile_Listings, HexagonalCellRecordsOnlyTheLengthsAAndC) {
@@ -191,16 +193,16 @@ TEST_F(Profile_Listings, HexagonalCellRecordsOnlyTheLengthsAAndC) {
   const float g[6] = {hex.GR[0][0], hex.GR[1][1], hex.GR[2][2], 0.0f, 0.0f, 2.0f * hex.GR[0][1]};
   // a, b and the cross term share parameter 1; c is parameter 2.
   const int number[6] = {1, 1, 2, 0, 0, 1};
-  for (int i = 0; i < 6; ++i) Set(Phase_Slot::Cell + i, g[i], number[i], number[i] ? 1.0f : 0.0f);
-  Phase_Pattern_Data(1, 1).Pattern_Cell = {3.0f, 3.0f, 5.0f, 90.0f, 90.0f, 120.0f};
-  Phase_Data_Set(1).Items.Laue = 12;
-  Refine(1, 0.0f, 1.0e-10f);
-  Refine(2, 0.0f, 1.0e-10f);
-  Run(false, false);
-  EXPECT_NEAR(VALX(1), 3.0f, 1.0e-4f);  // a, not the cross term's gamma
-  EXPECT_NEAR(VALX(2), 5.0f, 1.0e-4f);
-  EXPECT_EQ(PROFILE_CELL.Value[5], 120.0f);
-  EXPECT_EQ(Phase_Data_Set(1).Cell.Cell_Ang_Sig[2], 0.0f);
+  for (int i = 0; i < 6; ++i) Set(run, Phase_Slot::Cell + i, g[i], number[i], number[i] ? 1.0f : 0.0f);
+  run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell = {3.0f, 3.0f, 5.0f, 90.0f, 90.0f, 120.0f};
+  run.Store.Phase_Data_Set(1).Items.Laue = 12;
+  Refine(run, 1, 0.0f, 1.0e-10f);
+  Refine(run, 2, 0.0f, 1.0e-10f);
+  Run(run, false, false);
+  EXPECT_NEAR(run.Store.VALX(1), 3.0f, 1.0e-4f);  // a, not the cross term's gamma
+  EXPECT_NEAR(run.Store.VALX(2), 5.0f, 1.0e-4f);
+  EXPECT_EQ(run.Results.PROFILE_CELL.Value[5], 120.0f);
+  EXPECT_EQ(run.Store.Phase_Data_Set(1).Cell.Cell_Ang_Sig[2], 0.0f);
 }
 
 // ---------------------------------------------------------------------------
@@ -208,19 +210,19 @@ TEST_F(Profile_Listings, HexagonalCellRecordsOnlyTheLengthsAAndC) {
 // ---------------------------------------------------------------------------
 
 TEST_F(Profile_Listings, VectorOfAPhaseInTwoPatternsMovesOncePerCycle) {
-  NPATTERNS = 2;
-  Pattern_Data_Set(2) = Pattern_Data_Set(1);
-  Phase_Pattern_Data(1, 2).Items = Phase_Pattern_Data(1, 1).Items;
-  for (int s = 1; s <= MPAR; ++s) PHASE_PARAMS(1, s, 2) = PHASE_PARAMS(1, s, 1);
-  Cubic(4.0f, 2);
-  Phase_Data_Set(1).Items.Nvk = 1;
-  KVEC_PARAMS(1, 1, 1) = {0.1f, 1.0f, 1};
-  Refine(1, 0.02f, 4.0e-6f);
-  Run(true, false, 1);
-  Run(true, false, 2);
-  EXPECT_FLOAT_EQ(KVEC_PARAMS(1, 1, 1).Value, 0.12f);
-  EXPECT_FLOAT_EQ(VALX(1), 0.12f);
-  EXPECT_FLOAT_EQ(DVX(1), 0.02f);
+  run.Store.NPATTERNS = 2;
+  run.Store.Pattern_Data_Set(2) = run.Store.Pattern_Data_Set(1);
+  run.Store.Phase_Pattern_Data(1, 2).Items = run.Store.Phase_Pattern_Data(1, 1).Items;
+  for (int s = 1; s <= MPAR; ++s) run.Store.PHASE_PARAMS(1, s, 2) = run.Store.PHASE_PARAMS(1, s, 1);
+  Cubic(run, 4.0f, 2);
+  run.Store.Phase_Data_Set(1).Items.Nvk = 1;
+  run.Store.KVEC_PARAMS(1, 1, 1) = {0.1f, 1.0f, 1};
+  Refine(run, 1, 0.02f, 4.0e-6f);
+  Run(run, true, false, 1);
+  Run(run, true, false, 2);
+  EXPECT_FLOAT_EQ(run.Store.KVEC_PARAMS(1, 1, 1).Value, 0.12f);
+  EXPECT_FLOAT_EQ(run.Store.VALX(1), 0.12f);
+  EXPECT_FLOAT_EQ(run.Store.DVX(1), 0.02f);
   // Both patterns list the shift of the cycle.
   const auto out = Out();
   std::size_t at = 0, count = 0;
@@ -232,14 +234,14 @@ TEST_F(Profile_Listings, VectorOfAPhaseInTwoPatternsMovesOncePerCycle) {
 }
 
 TEST_F(Profile_Listings, VectorsEquivalentToMinusKAreListedOnceInTheLongForm) {
-  RUN_ITEMS.Rpa = 1;
+  run.Store.RUN_ITEMS.Rpa = 1;
   Open(2, "run.rpa");
-  Phase_Data_Set(1).Space_Group.Lattice_Letter = "P";
-  Phase_Data_Set(1).Items.Nvk = 2;
-  KVEC_PARAMS(1, 1, 1) = {0.1f, -1.0f, 1};  // tied with multiplier -1: deviation without it
-  KVEC_PARAMS(1, 2, 3) = {0.5f, 0.0f, 0};
-  Refine(1, 0.01f, 1.0e-4f);
-  Run(true, true);
+  run.Store.Phase_Data_Set(1).Space_Group.Lattice_Letter = "P";
+  run.Store.Phase_Data_Set(1).Items.Nvk = 2;
+  run.Store.KVEC_PARAMS(1, 1, 1) = {0.1f, -1.0f, 1};  // tied with multiplier -1: deviation without it
+  run.Store.KVEC_PARAMS(1, 2, 3) = {0.5f, 0.0f, 0};
+  Refine(run, 1, 0.01f, 1.0e-4f);
+  Run(run, true, true);
   const auto out = Out(), sum = Sum(), rpa = Rpa();
   EXPECT_NE(out.find("                                   Kx     dKx     sKx       Ky     dKy     sKy       Kz"),
             std::string::npos);
@@ -261,9 +263,9 @@ TEST_F(Profile_Listings, VectorsEquivalentToMinusKAreListedOnceInTheLongForm) {
 }
 
 TEST_F(Profile_Listings, RecordsWithoutVectorsCountNone) {
-  RUN_ITEMS.Rpa = 1;
+  run.Store.RUN_ITEMS.Rpa = 1;
   Open(2, "run.rpa");
-  Run(false, true);
+  Run(run, false, true);
   const auto rpa = Rpa();
   EXPECT_NE(rpa.find("CELL    4.00000   4.00000   4.00000  90.00000  90.00000  90.00000\n"
                      "SIGM    0.00000   0.00000   0.00000   0.00000   0.00000   0.00000\nNNVK     0\nSCAL "),
@@ -303,19 +305,19 @@ TEST_F(Profile_Listings, DomainAndScaleFactorSectionsTable) {
         " => Scale factors (13:18): ", " => Extinction parameters: "}},
   };
   for (const auto& c : cases) {
-    for (int s = 2; s <= 40; ++s) Set(s, 0.0f);
-    Phase_Pattern_Data(1, 1).Items.Irf = 4;
-    Phase_Pattern_Data(1, 1).Items.Num_ScaleFact = c.num_scale;
-    Phase_Data_Set(1).Items.N_Domains = c.domains;
-    Pattern_Data_Set(1).Items.Uni = c.uni;
+    for (int s = 2; s <= 40; ++s) Set(run, s, 0.0f);
+    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = 4;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Num_ScaleFact = c.num_scale;
+    run.Store.Phase_Data_Set(1).Items.N_Domains = c.domains;
+    run.Store.Pattern_Data_Set(1).Items.Uni = c.uni;
     if (c.domains > 1) {
-      Set(Phase_Slot::Bov, 0.5f, 1, 1.0f);
-      Set(Phase_Slot::U, 0.3f, 2, 1.0f);
-      Refine(1, 0.0f, 0.0009f);
-      Refine(2, 0.0f, 0.0016f);
+      Set(run, Phase_Slot::Bov, 0.5f, 1, 1.0f);
+      Set(run, Phase_Slot::U, 0.3f, 2, 1.0f);
+      Refine(run, 1, 0.0f, 0.0009f);
+      Refine(run, 2, 0.0f, 0.0016f);
     }
     Cycle();
-    Run(true, true);
+    Run(run, true, true);
     const std::string out = Out(), sum = Sum();
     for (const auto& t : c.out_has) EXPECT_TRUE(Has(out, t)) << c.domains << " " << t << "\n" << out;
     for (const auto& t : c.out_lacks) EXPECT_FALSE(Has(out, t)) << c.domains << " " << t;
@@ -328,32 +330,32 @@ TEST_F(Profile_Listings, DomainAndScaleFactorSectionsTable) {
 
 
 TEST_F(Profile_Listings, CycleOfAPhaseInTwoPatternsShiftsItsVectorOnce) {
-  NPATTERNS = 2;
-  RUN_ITEMS.NCY = 3;
-  RUN_ITEMS.Sho = 0;
+  run.Store.NPATTERNS = 2;
+  run.Store.RUN_ITEMS.NCY = 3;
+  run.Store.RUN_ITEMS.Sho = 0;
   for (int p = 1; p <= 2; ++p) {
-    if (p == 2) Pattern_Data_Set(2) = Pattern_Data_Set(1);
-    Pattern_Data_Set(p).Items.PATTERN_REFINED = 1;
-    INTEGRATED_DATA(p) = false;
-    Phase_Pattern_Data(1, p).Items = Phase_Pattern_Data(1, 1).Items;
-    for (int s = 1; s <= MPAR; ++s) PHASE_PARAMS(1, s, p) = PHASE_PARAMS(1, s, 1);
-    Cubic(4.0f, p);
+    if (p == 2) run.Store.Pattern_Data_Set(2) = run.Store.Pattern_Data_Set(1);
+    run.Store.Pattern_Data_Set(p).Items.PATTERN_REFINED = 1;
+    run.Store.INTEGRATED_DATA(p) = false;
+    run.Store.Phase_Pattern_Data(1, p).Items = run.Store.Phase_Pattern_Data(1, 1).Items;
+    for (int s = 1; s <= MPAR; ++s) run.Store.PHASE_PARAMS(1, s, p) = run.Store.PHASE_PARAMS(1, s, 1);
+    Cubic(run, 4.0f, p);
     // The cell is refined in both patterns with one parameter.
-    for (int i = 0; i < 3; ++i) Set(Phase_Slot::Cell + i, 1.0f / 16.0f, 2, 1.0f, p);
+    for (int i = 0; i < 3; ++i) Set(run, Phase_Slot::Cell + i, 1.0f / 16.0f, 2, 1.0f, p);
   }
-  Phase_Data_Set(1).Items.Jbt = 2;
-  Phase_Data_Set(1).Items.Laue = 14;
-  Phase_Data_Set(1).Items.Nvk = 1;
-  KVEC_PARAMS(1, 1, 3) = {0.25f, 1.0f, 1};
-  Refine(1, 0.01f, 1.0e-6f);
-  Refine(2, 1.0f / (4.02f * 4.02f) - 1.0f / 16.0f, 1.0e-12f);
-  CYCLE_RESULTS(1, 0);
-  EXPECT_FLOAT_EQ(KVEC_PARAMS(1, 1, 3).Value, 0.26f);
-  for (int p = 1; p <= 2; ++p) EXPECT_NEAR(Phase_Pattern_Data(1, p).Pattern_Cell[0], 4.02f, 1.0e-4f);
-  EXPECT_NEAR(Phase_Data_Set(1).Cell.Cell_Len[2], 4.02f, 1.0e-4f);
-  EXPECT_NEAR(VALX(2), 4.02f, 1.0e-4f);
-  CYCLE_RESULTS(2, 0);
-  EXPECT_FLOAT_EQ(KVEC_PARAMS(1, 1, 3).Value, 0.27f);
+  run.Store.Phase_Data_Set(1).Items.Jbt = 2;
+  run.Store.Phase_Data_Set(1).Items.Laue = 14;
+  run.Store.Phase_Data_Set(1).Items.Nvk = 1;
+  run.Store.KVEC_PARAMS(1, 1, 3) = {0.25f, 1.0f, 1};
+  Refine(run, 1, 0.01f, 1.0e-6f);
+  Refine(run, 2, 1.0f / (4.02f * 4.02f) - 1.0f / 16.0f, 1.0e-12f);
+  CYCLE_RESULTS(run, 1, 0);
+  EXPECT_FLOAT_EQ(run.Store.KVEC_PARAMS(1, 1, 3).Value, 0.26f);
+  for (int p = 1; p <= 2; ++p) EXPECT_NEAR(run.Store.Phase_Pattern_Data(1, p).Pattern_Cell[0], 4.02f, 1.0e-4f);
+  EXPECT_NEAR(run.Store.Phase_Data_Set(1).Cell.Cell_Len[2], 4.02f, 1.0e-4f);
+  EXPECT_NEAR(run.Store.VALX(2), 4.02f, 1.0e-4f);
+  CYCLE_RESULTS(run, 2, 0);
+  EXPECT_FLOAT_EQ(run.Store.KVEC_PARAMS(1, 1, 3).Value, 0.27f);
   const std::string out = Out();
   EXPECT_TRUE(Has(out, " ==> PROFILE PARAMETERS FOR PATTERN#  2")) << out;
 }
@@ -383,11 +385,11 @@ TEST_F(Profile_Listings, LabelsAndSectionsOfTheProfileVariants) {
       {0, 0, 5, 0, {" => Strain parameters: \n"}, {"Further shape", "SPLIT PV"}, {}},
   };
   for (const auto& c : cases) {
-    Pattern_Data_Set(1).Items.Uni = c.uni;
-    Pattern_Data_Set(1).Items.Ratio_Sign = c.ratio_sign;
-    Phase_Data_Set(1).Items.Str = c.str;
-    Phase_Pattern_Data(1, 1).Items.Npr = c.npr;
-    Run(true, true);
+    run.Store.Pattern_Data_Set(1).Items.Uni = c.uni;
+    run.Store.Pattern_Data_Set(1).Items.Ratio_Sign = c.ratio_sign;
+    run.Store.Phase_Data_Set(1).Items.Str = c.str;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = c.npr;
+    Run(run, true, true);
     const std::string out = Out(), sum = Sum();
     for (const auto& t : c.out_has) EXPECT_TRUE(Has(out, t)) << c.uni << c.str << c.npr << ": " << t << "\n" << out;
     for (const auto& t : c.out_lacks) EXPECT_FALSE(Has(out, t)) << c.uni << c.str << c.npr << ": " << t;
@@ -397,10 +399,10 @@ TEST_F(Profile_Listings, LabelsAndSectionsOfTheProfileVariants) {
 }
 
 TEST_F(Profile_Listings, PhaseShiftsAndOverwideValues) {
-  Phase_Pattern_Data(1, 1).Items.Ph_Shift = 1;
-  Set(Phase_Slot::Zero_ph, 0.012f);
-  Set(Phase_Slot::Scale, 1.0e7f);
-  Run(true, true);
+  run.Store.Phase_Pattern_Data(1, 1).Items.Ph_Shift = 1;
+  Set(run, Phase_Slot::Zero_ph, 0.012f);
+  Set(run, Phase_Slot::Scale, 1.0e7f);
+  Run(run, true, true);
   const std::string out = Out(), sum = Sum();
   EXPECT_TRUE(Has(out, "\n\n =>  Phase-dependent shift parameters \n       Zero_Ph:       0.012000      0.000000      0.000000\n"
                        "      SyCos_Ph: "))
@@ -414,25 +416,25 @@ TEST_F(Profile_Listings, PhaseShiftsAndOverwideValues) {
 // ---------------------------------------------------------------------------
 
 TEST_F(Profile_Listings, DivergingDirectionsGoBackAndFractionsCloseTheirSum) {
-  Pattern_Data_Set(1).Items.Nor = 2;
-  Phase_Pattern_Data(1, 1).Items.naxes = 3;
-  Phase_Pattern_Data(1, 1).PO_Axis[1] = {1.0f, 1.0f, 0.0f, 0.0f};
-  Set(Phase_Slot::MD_r + 2, 1.0f);
-  Set(Phase_Slot::MD_r + 4, 3.0f, 1, 1.0f);  // r(2) moves to 3.4
-  Set(Phase_Slot::MD_r + 6, 1.0f);
-  Set(Phase_Slot::Fraction + 2, 0.7f);
-  Set(Phase_Slot::Fraction + 4, 0.6f);
-  Set(Phase_Slot::Fraction + 6, 0.2f);
-  Refine(1, 0.4f, 0.0004f);
-  Run(true, true);
-  EXPECT_FLOAT_EQ(S(Phase_Slot::MD_r + 4).Value, 3.0f);
-  EXPECT_FLOAT_EQ(S(Phase_Slot::MD_r + 4).Code, 0.5f);
+  run.Store.Pattern_Data_Set(1).Items.Nor = 2;
+  run.Store.Phase_Pattern_Data(1, 1).Items.naxes = 3;
+  run.Store.Phase_Pattern_Data(1, 1).PO_Axis[1] = {1.0f, 1.0f, 0.0f, 0.0f};
+  Set(run, Phase_Slot::MD_r + 2, 1.0f);
+  Set(run, Phase_Slot::MD_r + 4, 3.0f, 1, 1.0f);  // r(2) moves to 3.4
+  Set(run, Phase_Slot::MD_r + 6, 1.0f);
+  Set(run, Phase_Slot::Fraction + 2, 0.7f);
+  Set(run, Phase_Slot::Fraction + 4, 0.6f);
+  Set(run, Phase_Slot::Fraction + 6, 0.2f);
+  Refine(run, 1, 0.4f, 0.0004f);
+  Run(run, true, true);
+  EXPECT_FLOAT_EQ(S(run, Phase_Slot::MD_r + 4).Value, 3.0f);
+  EXPECT_FLOAT_EQ(S(run, Phase_Slot::MD_r + 4).Code, 0.5f);
   // r(2) is held at its previous value, within [0, 3].
-  ASSERT_EQ(RANGE_HOLDS.size(), 1u);
-  EXPECT_EQ(RANGE_HOLDS[0].Number, 1);
-  EXPECT_FLOAT_EQ(RANGE_HOLDS[0].Value, 3.0f);
-  EXPECT_FLOAT_EQ(RANGE_HOLDS[0].High, 3.0f);
-  for (int i = 1; i <= 3; ++i) EXPECT_FLOAT_EQ(S(Phase_Slot::Fraction + 2 * i).Value, 1.0f / 3.0f);
+  ASSERT_EQ(run.Cycle.RANGE_HOLDS.size(), 1u);
+  EXPECT_EQ(run.Cycle.RANGE_HOLDS[0].Number, 1);
+  EXPECT_FLOAT_EQ(run.Cycle.RANGE_HOLDS[0].Value, 3.0f);
+  EXPECT_FLOAT_EQ(run.Cycle.RANGE_HOLDS[0].High, 3.0f);
+  for (int i = 1; i <= 3; ++i) EXPECT_FLOAT_EQ(S(run, Phase_Slot::Fraction + 2 * i).Value, 1.0f / 3.0f);
   const std::string out = Out(), sum = Sum();
   const std::string listing =
       "\n\n =>  March-Dollase multi-axial model for preferred orientation \n"
@@ -450,13 +452,13 @@ TEST_F(Profile_Listings, DivergingDirectionsGoBackAndFractionsCloseTheirSum) {
 }
 
 TEST_F(Profile_Listings, OneDirectionHoldsTheWholeFraction) {
-  Pattern_Data_Set(1).Items.Nor = 3;
-  Phase_Pattern_Data(1, 1).Items.naxes = 1;
-  Phase_Pattern_Data(1, 1).Items.N_Int_steps = 20;
-  Set(Phase_Slot::MD_r + 2, 1.2f);
-  Set(Phase_Slot::Fraction + 2, 0.4f);
-  Run(true, false);
-  EXPECT_FLOAT_EQ(S(Phase_Slot::Fraction + 2).Value, 1.0f);
+  run.Store.Pattern_Data_Set(1).Items.Nor = 3;
+  run.Store.Phase_Pattern_Data(1, 1).Items.naxes = 1;
+  run.Store.Phase_Pattern_Data(1, 1).Items.N_Int_steps = 20;
+  Set(run, Phase_Slot::MD_r + 2, 1.2f);
+  Set(run, Phase_Slot::Fraction + 2, 0.4f);
+  Run(run, true, false);
+  EXPECT_FLOAT_EQ(S(run, Phase_Slot::Fraction + 2).Value, 1.0f);
   const std::string out = Out();
   EXPECT_TRUE(Has(out, "     Number of Steps for Integration of cones around (hkl):    20\n")) << out;
   EXPECT_TRUE(Has(out, "      1.2000   0.0000      1.0000   0.0000\n")) << out;
@@ -521,21 +523,21 @@ TEST_F(Profile_Listings, BroadeningSectionsTable) {
        {}},
   };
   for (const auto& c : cases) {
-    RUN_ITEMS.Rpa = 1;
+    run.Store.RUN_ITEMS.Rpa = 1;
     Open(2, "run.rpa");
-    auto& it = Phase_Data_Set(1).Items;
+    auto& it = run.Store.Phase_Data_Set(1).Items;
     it.Sol = c.sol;
     it.ModS = c.mods;
     it.Size_Model = c.size_model;
     it.Str = c.str;
     it.Strain_Model = c.strain_model;
-    Phase_Pattern_Data(1, 1).Items.Npr = c.npr;
-    Phase_Data_Set(1).Shift_Cond[0] = {1, 0, 0, 2, 0};
-    Phase_Data_Set(1).Size_Cond[0].N = {0.0f, 0.0f, 1.0f, 2.0f, 0.0f};
-    Set(Phase_Slot::Shift_Coefficients, 0.01f);
-    Set(Phase_Slot::Str1, 0.5f);
-    Set(Phase_Slot::LorSiz, 0.2f);
-    Run(true, true);
+    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = c.npr;
+    run.Store.Phase_Data_Set(1).Shift_Cond[0] = {1, 0, 0, 2, 0};
+    run.Store.Phase_Data_Set(1).Size_Cond[0].N = {0.0f, 0.0f, 1.0f, 2.0f, 0.0f};
+    Set(run, Phase_Slot::Shift_Coefficients, 0.01f);
+    Set(run, Phase_Slot::Str1, 0.5f);
+    Set(run, Phase_Slot::LorSiz, 0.2f);
+    Run(run, true, true);
     const std::string out = Out(), sum = Sum(), rpa = Rpa();
     for (const auto& t : c.out_has) EXPECT_TRUE(Has(out, t)) << c.what << ": " << t << "\n" << out;
     for (const auto& t : c.out_lacks) EXPECT_FALSE(Has(out, t)) << c.what << ": " << t;
@@ -547,10 +549,10 @@ TEST_F(Profile_Listings, BroadeningSectionsTable) {
 }
 
 TEST_F(Profile_Listings, GeneralizedSizeIsSummarizedOnce) {
-  RUN_ITEMS.Rpa = 1;
+  run.Store.RUN_ITEMS.Rpa = 1;
   Open(2, "run.rpa");
-  Phase_Data_Set(1).Items.Str = 2;
-  Run(false, true);
+  run.Store.Phase_Data_Set(1).Items.Str = 2;
+  Run(run, false, true);
   const std::string sum = Sum();
   const std::string title = " => Generalized size parameters ==>";
   ASSERT_TRUE(Has(sum, title));
@@ -566,22 +568,22 @@ TEST_F(Profile_Listings, GeneralizedSizeIsSummarizedOnce) {
 // ---------------------------------------------------------------------------
 
 TEST_F(Profile_Listings, SpecialReflectionsOfTwoPhasesTakeConsecutiveBlocks) {
-  NPHASE = 2;
-  ASSERT_TRUE(Special_Refl.Allocate({4, 10, 2, NPATT}));
+  run.Store.NPHASE = 2;
+  ASSERT_TRUE(run.Store.Special_Refl.Allocate({4, 10, 2, NPATT}));
   for (int g = 1; g <= 2; ++g) {
-    Phase_Pattern_Data(g, 1).Items.Nsp_Ref = 2;
-    Phase_Pattern_Data(g, 1).Items.Contribution = 1;
-    Phase_Data_Set(g).Items.Last_Slot = 97;
+    run.Store.Phase_Pattern_Data(g, 1).Items.Nsp_Ref = 2;
+    run.Store.Phase_Pattern_Data(g, 1).Items.Contribution = 1;
+    run.Store.Phase_Data_Set(g).Items.Last_Slot = 97;
     for (int m = 1; m <= 2; ++m) {
-      Special_Refl(1, m, g, 1) = g;
-      Special_Refl(2, m, g, 1) = m;
-      Special_Refl(3, m, g, 1) = 0;
-      Special_Refl(4, m, g, 1) = 0;
+      run.Store.Special_Refl(1, m, g, 1) = g;
+      run.Store.Special_Refl(2, m, g, 1) = m;
+      run.Store.Special_Refl(3, m, g, 1) = 0;
+      run.Store.Special_Refl(4, m, g, 1) = 0;
     }
   }
   for (int s = 98; s <= 117; ++s) {
-    PHASE_PARAMS(1, s, 1) = {static_cast<float>(s) / 1000.0f, 0.0f, 0};
-    PHASE_PARAMS(2, s, 1) = {static_cast<float>(s) / 1000.0f, 0.0f, 0};
+    run.Store.PHASE_PARAMS(1, s, 1) = {static_cast<float>(s) / 1000.0f, 0.0f, 0};
+    run.Store.PHASE_PARAMS(2, s, 1) = {static_cast<float>(s) / 1000.0f, 0.0f, 0};
   }
   struct Case {
     int phase, uni;
@@ -592,9 +594,9 @@ TEST_F(Profile_Listings, SpecialReflectionsOfTwoPhasesTakeConsecutiveBlocks) {
       {2, 1, "   2   1   0    0       0.108       0.000     0.10900     0.00000"},
   };
   for (const auto& c : cases) {
-    Pattern_Data_Set(1).Items.Uni = c.uni;
+    run.Store.Pattern_Data_Set(1).Items.Uni = c.uni;
     n_ = 0;
-    PROFILE_RESULTS(1, c.phase, n_, true, false, rec_);
+    PROFILE_RESULTS(run, 1, c.phase, n_, true, false, rec_);
     const std::string out = Out();
     EXPECT_TRUE(Has(out, "\n\n => Parameters of special reflections selected by the user:\n"
                          "   h   k   l  nvk      D-HG^2      Sigma       D-HL       Sigma       Shift       Sigma"
@@ -603,7 +605,7 @@ TEST_F(Profile_Listings, SpecialReflectionsOfTwoPhasesTakeConsecutiveBlocks) {
     EXPECT_TRUE(Has(out, c.row)) << c.phase << "\n" << out;
     Reopen();
   }
-  Special_Refl.Release();
+  run.Store.Special_Refl.Release();
 }
 
 // ---------------------------------------------------------------------------
@@ -614,23 +616,23 @@ class Profile_Block : public Profile_Listings {
  protected:
   void SetUp() override {
     Profile_Listings::SetUp();
-    RUN_ITEMS.Rpa = 1;
+    run.Store.RUN_ITEMS.Rpa = 1;
     Open(2, "run.rpa");
     const float values[][2] = {{Phase_Slot::Scale, 0.0123456f}, {Phase_Slot::Shape1, 0.35f}, {Phase_Slot::Bov, 0.12f},
                                {Phase_Slot::U, 0.0152f},        {Phase_Slot::V, -0.0211f},  {Phase_Slot::W, 0.0134f},
                                {Phase_Slot::Pref1, 1.05f},      {Phase_Slot::Asy1, 0.044f}, {Phase_Slot::X, 0.0021f},
                                {Phase_Slot::Str1, 0.5f},        {Phase_Slot::GauSiz, 0.01f}, {Phase_Slot::LorSiz, 0.2f},
                                {Phase_Slot::S_L, 0.021f},       {Phase_Slot::D_L, 0.011f}};
-    for (const auto& v : values) Set(static_cast<int>(v[0]), v[1]);
-    Set(Phase_Slot::Scale, 0.0123456f, 1, 1.0f);
-    Set(Phase_Slot::U, 0.0152f, 2, 1.0f);
-    Set(Phase_Slot::Cell_a, 1.0f / 16.0f, 3, 1.0f);
-    Set(Phase_Slot::Cell_b, 1.0f / 16.0f, 3, 1.0f);
-    Set(Phase_Slot::Cell_c, 1.0f / 16.0f, 3, 1.0f);
-    Phase_Data_Set(1).Items.Laue = 14;
-    Refine(1, 0.0001f, 1.0e-10f);
-    Refine(2, -0.0010f, 4.0e-8f);
-    Refine(3, 0.0f, 1.0e-12f);
+    for (const auto& v : values) Set(run, static_cast<int>(v[0]), v[1]);
+    Set(run, Phase_Slot::Scale, 0.0123456f, 1, 1.0f);
+    Set(run, Phase_Slot::U, 0.0152f, 2, 1.0f);
+    Set(run, Phase_Slot::Cell_a, 1.0f / 16.0f, 3, 1.0f);
+    Set(run, Phase_Slot::Cell_b, 1.0f / 16.0f, 3, 1.0f);
+    Set(run, Phase_Slot::Cell_c, 1.0f / 16.0f, 3, 1.0f);
+    run.Store.Phase_Data_Set(1).Items.Laue = 14;
+    Refine(run, 1, 0.0001f, 1.0e-10f);
+    Refine(run, 2, -0.0010f, 4.0e-8f);
+    Refine(run, 3, 0.0f, 1.0e-12f);
   }
 };
 
@@ -641,7 +643,7 @@ namespace ks {
 namespace {
 
 TEST_F(Profile_Block, OneCycleOfAPhaseIsPinned) {
-  Run(true, true);
+  Run(run, true, true);
   EXPECT_EQ(Out(), R"(
  ==> PROFILE PARAMETERS FOR PATTERN#  1
 

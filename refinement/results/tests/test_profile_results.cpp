@@ -12,65 +12,65 @@ class Profile_Results : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    RUN_ITEMS.R_pr = 1.0f;
-    Set(Phase_Slot::Scale, 1.0f);
-    Phase_Pattern_Data(1, 1).Items.Npr = 7;
-    CODES_SPLIT = true;
+    run.Store.RUN_ITEMS.R_pr = 1.0f;
+    Set(run, Phase_Slot::Scale, 1.0f);
+    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = 7;
+    run.Store.CODES_SPLIT = true;
   }
-  static Param_Slot_Type& S(int s) { return PHASE_PARAMS(1, s, 1); }
-  static void Set(int s, float v, int k = 0, float m = 0.0f) { S(s) = {v, m, k}; }
+  static Param_Slot_Type& S(Run_Type& run, int s) { return run.Store.PHASE_PARAMS(1, s, 1); }
+  static void Set(Run_Type& run, int s, float v, int k = 0, float m = 0.0f) { S(run, s) = {v, m, k}; }
   /// Clears the slots but the scale (1) and sets the flags that the phase guards test.
-  static void Phase_Guard_Case(int irf, int uni, int iabscor, int nor) {
-    for (int s = 1; s <= MPAR; ++s) S(s) = Param_Slot_Type{};
-    Set(Phase_Slot::Scale, 1.0f);
-    Phase_Pattern_Data(1, 1).Items.Irf = irf;
-    auto& pat = Pattern_Data_Set(1).Items;
+  static void Phase_Guard_Case(Run_Type& run, int irf, int uni, int iabscor, int nor) {
+    for (int s = 1; s <= MPAR; ++s) S(run, s) = Param_Slot_Type{};
+    Set(run, Phase_Slot::Scale, 1.0f);
+    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = irf;
+    auto& pat = run.Store.Pattern_Data_Set(1).Items;
     pat.Uni = uni;
     pat.Iabscor = iabscor;
     pat.Nor = nor;
   }
-  void Run(bool write_long = true, bool final = false) {
-    rec_ = New_Recorded_Flags();
+  void Run(Run_Type& run, bool write_long = true, bool final = false) {
+    rec_ = New_Recorded_Flags(run);
     n_ = 0;
-    Clear_Results_Error();
-    PROFILE_RESULTS(1, 1, n_, write_long, final, rec_);
+    Clear_Results_Error(run);
+    PROFILE_RESULTS(run, 1, 1, n_, write_long, final, rec_);
   }
   Recorded_Flags rec_;
   std::int32_t n_ = 0;
 };
 
 TEST_F(Profile_Results, NegativeXIsFixedAndItsMultiplierHalved) {
-  Set(Phase_Slot::X, 0.001f, 3, 1.0f);
-  Refine(3, -0.003f, 0.0001f);
-  Run();
-  EXPECT_FLOAT_EQ(S(Phase_Slot::X).Value, 0.0001f);
-  EXPECT_FLOAT_EQ(S(Phase_Slot::X).Code, 0.5f);
-  EXPECT_FLOAT_EQ(PROFILE_SHIFT[Phase_Slot::X - 1], -0.003f);
-  EXPECT_FLOAT_EQ(PROFILE_SIGMA[Phase_Slot::X - 1], 1.0f);
-  EXPECT_FLOAT_EQ(VALX(3), 0.0001f);
-  EXPECT_FLOAT_EQ(SVALX(3), 1.0f);
-  EXPECT_FLOAT_EQ(DVX(3), -0.003f);
+  Set(run, Phase_Slot::X, 0.001f, 3, 1.0f);
+  Refine(run, 3, -0.003f, 0.0001f);
+  Run(run);
+  EXPECT_FLOAT_EQ(S(run, Phase_Slot::X).Value, 0.0001f);
+  EXPECT_FLOAT_EQ(S(run, Phase_Slot::X).Code, 0.5f);
+  EXPECT_FLOAT_EQ(run.Results.PROFILE_SHIFT[Phase_Slot::X - 1], -0.003f);
+  EXPECT_FLOAT_EQ(run.Results.PROFILE_SIGMA[Phase_Slot::X - 1], 1.0f);
+  EXPECT_FLOAT_EQ(run.Store.VALX(3), 0.0001f);
+  EXPECT_FLOAT_EQ(run.Store.SVALX(3), 1.0f);
+  EXPECT_FLOAT_EQ(run.Store.DVX(3), -0.003f);
   // The halved multiplier scales the next cycle's shift and deviation.
-  Refine(3, 0.002f, 0.0001f);
-  Run();
-  EXPECT_FLOAT_EQ(PROFILE_SHIFT[Phase_Slot::X - 1], 0.001f);
-  EXPECT_FLOAT_EQ(PROFILE_SIGMA[Phase_Slot::X - 1], 0.005f);
-  EXPECT_FLOAT_EQ(S(Phase_Slot::X).Value, 0.0011f);
+  Refine(run, 3, 0.002f, 0.0001f);
+  Run(run);
+  EXPECT_FLOAT_EQ(run.Results.PROFILE_SHIFT[Phase_Slot::X - 1], 0.001f);
+  EXPECT_FLOAT_EQ(run.Results.PROFILE_SIGMA[Phase_Slot::X - 1], 0.005f);
+  EXPECT_FLOAT_EQ(S(run, Phase_Slot::X).Value, 0.0011f);
   const std::string out = Out();
   EXPECT_NE(out.find(" WARNING, parameter X < 0, fixed to 0.0001: Multiplier divided by 2\n"), std::string::npos);
   EXPECT_NE(Screen().find(" =>  WARNING, parameter X < 0, fixed to 0.0001"), std::string::npos);
 }
 
 TEST_F(Profile_Results, BoxLimitsReplaceTheSlotGuards) {
-  Set(Phase_Slot::X, 0.001f, 3, 1.0f);
-  Set(Phase_Slot::Pref2, -0.3f);
-  Refine(3, -0.003f, 0.0001f);
-  RUN_ITEMS.Nre = 1;  // limits on another parameter
-  NUMPAR(1) = 1;
-  Run();
-  EXPECT_FLOAT_EQ(S(Phase_Slot::X).Value, -0.002f);
-  EXPECT_FLOAT_EQ(S(Phase_Slot::X).Code, 1.0f);
-  EXPECT_FLOAT_EQ(S(Phase_Slot::Pref2).Value, 0.0f);  // phase guards still run
+  Set(run, Phase_Slot::X, 0.001f, 3, 1.0f);
+  Set(run, Phase_Slot::Pref2, -0.3f);
+  Refine(run, 3, -0.003f, 0.0001f);
+  run.Store.RUN_ITEMS.Nre = 1;  // limits on another parameter
+  run.Store.NUMPAR(1) = 1;
+  Run(run);
+  EXPECT_FLOAT_EQ(S(run, Phase_Slot::X).Value, -0.002f);
+  EXPECT_FLOAT_EQ(S(run, Phase_Slot::X).Code, 1.0f);
+  EXPECT_FLOAT_EQ(S(run, Phase_Slot::Pref2).Value, 0.0f);  // phase guards still run
 }
 
 TEST_F(Profile_Results, SlotGuardsTable) {
@@ -90,19 +90,19 @@ TEST_F(Profile_Results, SlotGuardsTable) {
       {5, 0, 0, 0, Phase_Slot::V, 0.01f, -0.02f, -0.01f, 0.01f, 1.0f},
   };
   for (const auto& c : cases) {
-    for (int s = 2; s <= MPAR; ++s) S(s) = Param_Slot_Type{};
-    Phase_Pattern_Data(1, 1).Items.Npr = c.npr;
-    auto& pat = Pattern_Data_Set(1).Items;
+    for (int s = 2; s <= MPAR; ++s) S(run, s) = Param_Slot_Type{};
+    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = c.npr;
+    auto& pat = run.Store.Pattern_Data_Set(1).Items;
     pat.Uni = c.uni;
     pat.Res = c.res;
     pat.Iabscor = c.iabscor;
-    Set(c.slot, c.before, 2, 1.0f);
-    Refine(2, c.shift, 0.0001f);
-    Run();
-    EXPECT_FLOAT_EQ(S(c.slot).Value, c.after) << "slot " << c.slot << " npr " << c.npr << " uni " << c.uni;
-    EXPECT_FLOAT_EQ(PROFILE_SIGMA[c.slot - 1], c.sigma) << "slot " << c.slot;
-    EXPECT_FLOAT_EQ(S(c.slot).Code, c.multiplier) << "slot " << c.slot;
-    EXPECT_FLOAT_EQ(PROFILE_SHIFT[c.slot - 1], c.shift) << "slot " << c.slot;
+    Set(run, c.slot, c.before, 2, 1.0f);
+    Refine(run, 2, c.shift, 0.0001f);
+    Run(run);
+    EXPECT_FLOAT_EQ(S(run, c.slot).Value, c.after) << "slot " << c.slot << " npr " << c.npr << " uni " << c.uni;
+    EXPECT_FLOAT_EQ(run.Results.PROFILE_SIGMA[c.slot - 1], c.sigma) << "slot " << c.slot;
+    EXPECT_FLOAT_EQ(S(run, c.slot).Code, c.multiplier) << "slot " << c.slot;
+    EXPECT_FLOAT_EQ(run.Results.PROFILE_SHIFT[c.slot - 1], c.shift) << "slot " << c.slot;
   }
 }
 
@@ -125,13 +125,13 @@ TEST_F(Profile_Results, PhaseGuardsTable) {
       {2, 0, 0, 0, 25, -2.0f, -2.0f, nullptr},  // slot 25 is no scale factor otherwise
   };
   for (const auto& c : cases) {
-    Phase_Guard_Case(c.irf, c.uni, c.iabscor, c.nor);
-    Set(c.slot, c.before, 0, 1.0f);
+    Phase_Guard_Case(run, c.irf, c.uni, c.iabscor, c.nor);
+    Set(run, c.slot, c.before, 0, 1.0f);
     orvl::Close_Unit(34);
     Open(34, "run.log");
-    Run();
-    EXPECT_FLOAT_EQ(S(c.slot).Value, c.after) << "slot " << c.slot << " irf " << c.irf;
-    EXPECT_FLOAT_EQ(S(c.slot).Code, c.screen ? 0.5f : 1.0f) << "slot " << c.slot;
+    Run(run);
+    EXPECT_FLOAT_EQ(S(run, c.slot).Value, c.after) << "slot " << c.slot << " irf " << c.irf;
+    EXPECT_FLOAT_EQ(S(run, c.slot).Code, c.screen ? 0.5f : 1.0f) << "slot " << c.slot;
     const std::string screen = Screen();
     if (c.screen) {
       EXPECT_NE(screen.find(c.screen), std::string::npos) << screen;
@@ -156,15 +156,15 @@ TEST_F(Profile_Results, EveryGuardHoldsItsRefinedSlotAtTheValueItSet) {
       {0, 0, 0, Phase_Slot::Pref2, 0.9f, 0.3f, 1.0f, 1.0f},
       {0, 0, 1, Phase_Slot::Pref1, 0.1f, -0.3f, 1.0f, Unbounded},
   };
-  RUN_ITEMS.R_pr = 0.8f;
+  run.Store.RUN_ITEMS.R_pr = 0.8f;
   for (const auto& c : cases) {
-    Phase_Guard_Case(c.irf, c.uni, 0, c.nor);
-    Set(c.slot, c.before, 2, 1.0f);
-    Refine(2, c.shift / 0.8f, 0.0001f);
-    RANGE_HOLDS.clear();
-    Run();
-    ASSERT_EQ(RANGE_HOLDS.size(), 1u) << "slot " << c.slot;
-    const Range_Hold_Type& h = RANGE_HOLDS[0];
+    Phase_Guard_Case(run, c.irf, c.uni, 0, c.nor);
+    Set(run, c.slot, c.before, 2, 1.0f);
+    Refine(run, 2, c.shift / 0.8f, 0.0001f);
+    run.Cycle.RANGE_HOLDS.clear();
+    Run(run);
+    ASSERT_EQ(run.Cycle.RANGE_HOLDS.size(), 1u) << "slot " << c.slot;
+    const Range_Hold_Type& h = run.Cycle.RANGE_HOLDS[0];
     EXPECT_EQ(h.Number, 2);
     EXPECT_FLOAT_EQ(h.Value, c.value) << "slot " << c.slot;
     EXPECT_FLOAT_EQ(h.Step, 0.8f * 0.5f) << "slot " << c.slot;  // the halved multiplier
@@ -173,23 +173,23 @@ TEST_F(Profile_Results, EveryGuardHoldsItsRefinedSlotAtTheValueItSet) {
     EXPECT_FALSE(h.Limit);
   }
   // A slot that is not refined is fixed but not held.
-  Phase_Guard_Case(0, 0, 0, 0);
-  Set(Phase_Slot::Scale, -1.0f, 0, 1.0f);
-  RANGE_HOLDS.clear();
-  Run();
-  EXPECT_FLOAT_EQ(S(Phase_Slot::Scale).Value, 1.0e-10f);
-  EXPECT_TRUE(RANGE_HOLDS.empty());
+  Phase_Guard_Case(run, 0, 0, 0, 0);
+  Set(run, Phase_Slot::Scale, -1.0f, 0, 1.0f);
+  run.Cycle.RANGE_HOLDS.clear();
+  Run(run);
+  EXPECT_FLOAT_EQ(S(run, Phase_Slot::Scale).Value, 1.0e-10f);
+  EXPECT_TRUE(run.Cycle.RANGE_HOLDS.empty());
 }
 
 TEST_F(Profile_Results, SharedNumberIsRecordedFromThePositiveCarrier) {
-  Set(Phase_Slot::U, 0.02f, 4, -1.0f);
-  Set(Phase_Slot::W, 0.03f, 4, 1.0f);
-  Refine(4, 0.001f, 0.0004f);
-  Run();
-  EXPECT_FLOAT_EQ(S(Phase_Slot::U).Value, 0.019f);
-  EXPECT_FLOAT_EQ(VALX(4), 0.031f);
-  EXPECT_FLOAT_EQ(DVX(4), 0.001f);
-  EXPECT_FLOAT_EQ(SVALX(4), 0.02f);
+  Set(run, Phase_Slot::U, 0.02f, 4, -1.0f);
+  Set(run, Phase_Slot::W, 0.03f, 4, 1.0f);
+  Refine(run, 4, 0.001f, 0.0004f);
+  Run(run);
+  EXPECT_FLOAT_EQ(S(run, Phase_Slot::U).Value, 0.019f);
+  EXPECT_FLOAT_EQ(run.Store.VALX(4), 0.031f);
+  EXPECT_FLOAT_EQ(run.Store.DVX(4), 0.001f);
+  EXPECT_FLOAT_EQ(run.Store.SVALX(4), 0.02f);
 }
 
 TEST_F(Profile_Results, HeadingFollowsTheListingFlags) {
@@ -201,8 +201,8 @@ TEST_F(Profile_Results, HeadingFollowsTheListingFlags) {
                {4, false, true, " ==> SCALE, EXTINCTION, CELL PARAMETERS FOR PATTERN#  1"},
                {-4, true, true, " ==> PROFILE PARAMETERS FOR PATTERN#  1"}};
   for (const auto& c : cases) {
-    Phase_Pattern_Data(1, 1).Items.Irf = c.irf;
-    Run(c.write_long, c.final);
+    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = c.irf;
+    Run(run, c.write_long, c.final);
     const std::string out = Out(), sum = Sum();
     EXPECT_EQ(out.find(c.head) != std::string::npos, c.write_long) << out;
     EXPECT_EQ(sum.find(c.head) != std::string::npos, c.final) << sum;

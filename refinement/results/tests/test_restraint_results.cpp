@@ -15,9 +15,9 @@ class Restraint_Results : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    GLOBAL_CHI2 = 2.0f;
-    CHI2_POWDER_SUM = 1000.0f;
-    auto& ph = Phase_Data_Set(1);
+    run.Cycle.GLOBAL_CHI2 = 2.0f;
+    run.Cycle.CHI2_POWDER_SUM = 1000.0f;
+    auto& ph = run.Store.Phase_Data_Set(1);
     ph.Items.Dis = 2;
     ph.Items.Ang = 1;
     ph.Soft_Distance[0] = Soft_Distance_Type{};
@@ -32,21 +32,21 @@ class Restraint_Results : public results_test::Store_Test {
     ph.Soft_Angle[0].Label = {"O1", "Si1", "O2"};
     ph.Soft_Angle[0].Angle = 109.47f;
     ph.Soft_Angle[0].Sigma = 0.5f;
-    DISTANCE_CALC(1, 1) = 1.6234f;
-    DISTANCE_CALC(2, 1) = 1.5901f;
-    ANGLE_CALC(1, 1) = 108.9f;
-    DISTANCE_FIGURES(1) = {3, 0.5f, 0.0123f};
-    ANGLE_FIGURES(1) = {1, 1.2996f, 0.57f};
+    run.Cycle.DISTANCE_CALC(1, 1) = 1.6234f;
+    run.Cycle.DISTANCE_CALC(2, 1) = 1.5901f;
+    run.Cycle.ANGLE_CALC(1, 1) = 108.9f;
+    run.Cycle.DISTANCE_FIGURES(1) = {3, 0.5f, 0.0123f};
+    run.Cycle.ANGLE_FIGURES(1) = {1, 1.2996f, 0.57f};
   }
   void TearDown() override {
-    GLOBAL_CHI2 = 0.0f;
-    CHI2_POWDER_SUM = 0.0f;
-    LINEAR_RESTRAINT_SUM = 0.0f;
+    run.Cycle.GLOBAL_CHI2 = 0.0f;
+    run.Cycle.CHI2_POWDER_SUM = 0.0f;
+    run.Cycle.LINEAR_RESTRAINT_SUM = 0.0f;
     Store_Test::TearDown();
   }
-  static void Linear_Restraints() {
-    RUN_ITEMS.NLI = 2;
-    auto& r1 = RUN_ITEMS.Linear_Restraints[0];
+  static void Linear_Restraints(Run_Type& run) {
+    run.Store.RUN_ITEMS.NLI = 2;
+    auto& r1 = run.Store.RUN_ITEMS.Linear_Restraints[0];
     r1 = Linear_Restraint_Type{};
     r1.Identifier = "sum of occ    ";
     r1.Count = 3;
@@ -54,7 +54,7 @@ class Restraint_Results : public results_test::Store_Test {
     r1.Sigma = 0.01f;
     r1.Coefficient = {1.0f, -2.0f, 0.5f};
     r1.Parameter = {1, 2, 4};
-    auto& r2 = RUN_ITEMS.Linear_Restraints[1];
+    auto& r2 = run.Store.RUN_ITEMS.Linear_Restraints[1];
     r2 = Linear_Restraint_Type{};
     r2.Identifier = "ref";
     r2.Count = 1;
@@ -64,32 +64,32 @@ class Restraint_Results : public results_test::Store_Test {
     r2.Parameter[0] = 5;
     const float values[] = {0.25f, 0.35f, 0.75f, 0.5f, 0.8f}, shifts[] = {0.05f, 0.05f, 0.0f, 0.1f, 0.1f};
     for (int k = 1; k <= 5; ++k) {
-      VALX(k) = values[k - 1];
-      DVX(k) = shifts[k - 1];
+      run.Store.VALX(k) = values[k - 1];
+      run.Store.DVX(k) = shifts[k - 1];
     }
-    LINEAR_CALC(1) = 0.98f;
-    LINEAR_CALC(2) = 0.7f;
-    LINEAR_RESTRAINT_SUM = 12.5f;
+    run.Cycle.LINEAR_CALC(1) = 0.98f;
+    run.Cycle.LINEAR_CALC(2) = 0.7f;
+    run.Cycle.LINEAR_RESTRAINT_SUM = 12.5f;
   }
 };
 
 // One listed cycle of the closing sections, against the lines that
 // tools/cycle_listing_reference/restraint_block.f90 writes with gfortran.
 TEST_F(Restraint_Results, ListedBlockMatchesTheReference) {
-  Linear_Restraints();
-  RESTRAINT_RESULTS(1, true, false);
-  LINEAR_RESTRAINT_RESULTS(true, false);
-  GLOBAL_CHI2_RESULTS(4, true, false);
+  Linear_Restraints(run);
+  RESTRAINT_RESULTS(run, 1, true, false);
+  LINEAR_RESTRAINT_RESULTS(run, true, false);
+  GLOBAL_CHI2_RESULTS(run, 4, true, false);
   EXPECT_EQ(Out(), results_test::Read_File(std::string(ORVL_TEST_DATA) + "/restraint_block.out"));
   EXPECT_EQ(Sum(), "");
   EXPECT_NE(Screen().find("Global user-weigthed Chi2 (Bragg contrib.): "), std::string::npos);
 }
 
 TEST_F(Restraint_Results, SummaryGetsTheSameBlocksInTheFinalCycle) {
-  Linear_Restraints();
-  RESTRAINT_RESULTS(1, true, true);
-  LINEAR_RESTRAINT_RESULTS(true, true);
-  GLOBAL_CHI2_RESULTS(4, true, true);
+  Linear_Restraints(run);
+  RESTRAINT_RESULTS(run, 1, true, true);
+  LINEAR_RESTRAINT_RESULTS(run, true, true);
+  GLOBAL_CHI2_RESULTS(run, 4, true, true);
   const std::string out = Out(), sum = Sum();
   // .sum holds the restraint blocks, the linear sums and the Chi2 line, not the linear list.
   const auto at = out.find("\n\n\n ==> GENERAL LINEAR RESTRAINTS:");
@@ -99,23 +99,23 @@ TEST_F(Restraint_Results, SummaryGetsTheSameBlocksInTheFinalCycle) {
 }
 
 TEST_F(Restraint_Results, NothingToListWithoutRestraints) {
-  Phase_Data_Set(1).Items.Dis = 0;
-  Phase_Data_Set(1).Items.Ang = 0;
-  RUN_ITEMS.NLI = 0;
-  Clear_Results_Error();
-  RESTRAINT_RESULTS(1, true, true);
-  LINEAR_RESTRAINT_RESULTS(true, true);
-  EXPECT_FALSE(Results_Error);
+  run.Store.Phase_Data_Set(1).Items.Dis = 0;
+  run.Store.Phase_Data_Set(1).Items.Ang = 0;
+  run.Store.RUN_ITEMS.NLI = 0;
+  Clear_Results_Error(run);
+  RESTRAINT_RESULTS(run, 1, true, true);
+  LINEAR_RESTRAINT_RESULTS(run, true, true);
+  EXPECT_FALSE(run.Results.Results_Error);
   EXPECT_EQ(Out(), "");
   EXPECT_EQ(Sum(), "");
   EXPECT_EQ(Screen(), "");
 }
 
 TEST_F(Restraint_Results, CountsBeyondThreeDigitsShowAsterisks) {
-  Phase_Data_Set(1).Items.Ang = 0;
-  Phase_Data_Set(1).Items.Dis = -1;  // summary without restraint lines
-  DISTANCE_FIGURES(1) = {1200, 0.5f, 0.1f};
-  RESTRAINT_RESULTS(1, true, false);
+  run.Store.Phase_Data_Set(1).Items.Ang = 0;
+  run.Store.Phase_Data_Set(1).Items.Dis = -1;  // summary without restraint lines
+  run.Cycle.DISTANCE_FIGURES(1) = {1200, 0.5f, 0.1f};
+  RESTRAINT_RESULTS(run, 1, true, false);
   const auto out = Lines_Of(Out());
   ASSERT_EQ(out.size(), 9u);
   EXPECT_EQ(out[5], "         Sum{W(Dobs-Dcal)**2}/*** =   0.500         SM/S2 =     1.20000");
@@ -123,10 +123,10 @@ TEST_F(Restraint_Results, CountsBeyondThreeDigitsShowAsterisks) {
 }
 
 TEST_F(Restraint_Results, ReferenceOutsideTheParametersKeepsItsValue) {
-  Linear_Restraints();
-  RUN_ITEMS.Linear_Restraints[1].Value = 1000000.0f + static_cast<float>(MaxPARAM + 8);
-  RUN_ITEMS.NLI = 2;
-  LINEAR_RESTRAINT_RESULTS(true, false);
+  Linear_Restraints(run);
+  run.Store.RUN_ITEMS.Linear_Restraints[1].Value = 1000000.0f + static_cast<float>(run.Store.MaxPARAM + 8);
+  run.Store.RUN_ITEMS.NLI = 2;
+  LINEAR_RESTRAINT_RESULTS(run, true, false);
   const auto out = Lines_Of(Out());
   ASSERT_GE(out.size(), 7u);
   EXPECT_EQ(out[6], "    Indentifier: \"ref\"    **********   0.70000************");

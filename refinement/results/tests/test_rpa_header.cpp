@@ -13,32 +13,32 @@ using results_test::Lines_Of;
 class Rpa_Header : public results_test::Store_Test {};
 
 TEST_F(Rpa_Header, RecordsOfATwoPatternRun) {
-  NPATTERNS = 2;
+  run.Store.NPATTERNS = 2;
   DEALLOCATE_WORK_ARRAYS();
   ALLOCATE_WORK_ARRAYS();
-  Pattern_Data_Set(2) = Pattern_Data_Type{};
-  RUN_ITEMS.Title = "COMM  Y2O3 at 300K";
-  RUN_ITEMS.Nre = 2;
-  RUN_ITEMS.Rpa = 1;
-  RUN_ITEMS.Sho = 1;
-  JOB_CODE = "y2o3";
-  DATE_TIME_STAMP = "    Date: 19/12/2026  Time: 10:00:00.000";
-  NPHASE = 1;
-  auto& a = Pattern_Data_Set(1);
+  run.Store.Pattern_Data_Set(2) = Pattern_Data_Type{};
+  run.Store.RUN_ITEMS.Title = "COMM  Y2O3 at 300K";
+  run.Store.RUN_ITEMS.Nre = 2;
+  run.Store.RUN_ITEMS.Rpa = 1;
+  run.Store.RUN_ITEMS.Sho = 1;
+  run.Store.JOB_CODE = "y2o3";
+  run.Messages.DATE_TIME_STAMP = "    Date: 19/12/2026  Time: 10:00:00.000";
+  run.Store.NPHASE = 1;
+  auto& a = run.Store.Pattern_Data_Set(1);
   a.Data_File = "y2o3_a";
   a.Items.Job = 0;
   a.Items.Npr = 7;
   a.Items.Nba = 2;
   a.Items.BKG_SIGN = -1;
   a.Items.Prf = 3;
-  auto& b = Pattern_Data_Set(2);
+  auto& b = run.Store.Pattern_Data_Set(2);
   b.Data_File = "y2o3_b";
   b.Items.Job = 1;
   b.Items.Iwg = 1;
   b.Items.Uni = 1;
   b.Items.Prf = -3;
   Open(2, "run.rpa");
-  WRITE_RPA_HEADER();
+  WRITE_RPA_HEADER(run);
   const auto l = Lines_Of(Text(2, "run.rpa"));
   ASSERT_EQ(l.size(), 26u);
   EXPECT_EQ(l[0], "TITL   Y2O3 at 300K");
@@ -55,23 +55,23 @@ TEST_F(Rpa_Header, RecordsOfATwoPatternRun) {
   EXPECT_EQ(l[16], "OUT2    0     1     0     0     0     1     0");
   EXPECT_EQ(l[19], "OUT1    0     0     0     1     0     1");
   EXPECT_EQ(l[25], "OUT3   -3     0     0     0     0");
-  JOB_CODE.clear();
+  run.Store.JOB_CODE.clear();
 }
 
 TEST_F(Rpa_Header, RunsOfOneJobAppendTheirHeaders) {
-  JOB_CODE = (dir_ / "job").string();
+  run.Store.JOB_CODE = (dir_ / "job").string();
   for (const char* title : {"First run", "COMMSecond run"}) {
-    RUN_ITEMS.Title = title;
+    run.Store.RUN_ITEMS.Title = title;
     OPEN_FILE_BY_CODE(4, 0, 0);
     ASSERT_TRUE(orvl::Unit_Is_Connected(2));
-    WRITE_RPA_HEADER();
+    WRITE_RPA_HEADER(run);
     orvl::Close_Unit(2);
   }
   const auto l = Lines_Of(results_test::Read_File(dir_ / "job.rpa"));
   ASSERT_EQ(l.size(), 2 * 20u);
   EXPECT_EQ(l[0], "TITL First run");
   EXPECT_EQ(l[20], "TITL Second run");
-  JOB_CODE.clear();
+  run.Store.JOB_CODE.clear();
 }
 
 }  // namespace

@@ -11,31 +11,31 @@ using results_test::Lines_Of;
 
 class Shift_Limits : public results_test::Store_Test {
  protected:
-  static void Limit(int k, float lo, float hi) {
-    NUMPAR(k) = 1;
-    VLIM1(k) = lo;
-    VLIM2(k) = hi;
-    RUN_ITEMS.Nre = 1;
+  static void Limit(Run_Type& run, int k, float lo, float hi) {
+    run.Store.NUMPAR(k) = 1;
+    run.Store.VLIM1(k) = lo;
+    run.Store.VLIM2(k) = hi;
+    run.Store.RUN_ITEMS.Nre = 1;
   }
 };
 
 TEST_F(Shift_Limits, ShiftRuleWithoutLimits) {
-  Refine(3, 0.2f, 0.0004f);
+  Refine(run, 3, 0.2f, 0.0004f);
   std::int32_t n = 0;
   float v = 1.0f;
-  const auto s = Shift_Quantity(v, 3, -0.5f, 0.8f, n);
+  const auto s = Shift_Quantity(run, v, 3, -0.5f, 0.8f, n);
   EXPECT_FLOAT_EQ(s.Shift, 0.8f * -0.5f * 0.2f);
   EXPECT_FLOAT_EQ(s.Sigma, 0.5f * 0.02f);
   EXPECT_FLOAT_EQ(v, 1.0f - 0.08f);
   EXPECT_EQ(n, 0);
   float fixed = 2.0f;
-  const auto z = Shift_Quantity(fixed, 0, 1.0f, 1.0f, n);
+  const auto z = Shift_Quantity(run, fixed, 0, 1.0f, 1.0f, n);
   EXPECT_EQ(fixed, 2.0f);
   EXPECT_EQ(z.Shift, 0.0f);
   EXPECT_EQ(z.Sigma, 0.0f);
   // A negative diagonal still gives a real deviation.
-  RJAC(3, 3) = -0.0004f;
-  EXPECT_FLOAT_EQ(Shift_Quantity(v, 3, 1.0f, 1.0f, n).Sigma, 0.02f);
+  run.Store.RJAC(3, 3) = -0.0004f;
+  EXPECT_FLOAT_EQ(Shift_Quantity(run, v, 3, 1.0f, 1.0f, n).Sigma, 0.02f);
 }
 
 TEST_F(Shift_Limits, LimitsTable) {
@@ -53,80 +53,80 @@ TEST_F(Shift_Limits, LimitsTable) {
       {1.0f, 0.0f, 2.0f, 0.0f, 0.0f, 5},      // reversed interval, above the second only
   };
   for (const auto& c : cases) {
-    Limit(5, c.lo, c.hi);
-    Reset_Shift_Limits();
-    IANA(5) = 0;
-    NPAR_REFINED = 5;
-    JPOUT(1) = 0;
+    Limit(run, 5, c.lo, c.hi);
+    Reset_Shift_Limits(run);
+    run.Store.IANA(5) = 0;
+    run.Store.NPAR_REFINED = 5;
+    run.Store.JPOUT(1) = 0;
     std::int32_t n = 0;
     float v = c.v;
-    APPLY_SHIFT(v, c.d, 1.0f, 5, n);
+    APPLY_SHIFT(run, v, c.d, 1.0f, 5, n);
     EXPECT_FLOAT_EQ(v, c.expect) << c.lo << " " << c.hi << " " << c.v << " " << c.d;
     EXPECT_EQ(n, c.listed != 0 ? 1 : 0);
     if (c.listed != 0) {
-      EXPECT_EQ(JPOUT(1), c.listed);
+      EXPECT_EQ(run.Store.JPOUT(1), c.listed);
     }
-    EXPECT_EQ(IANA(5), 1);
+    EXPECT_EQ(run.Store.IANA(5), 1);
   }
 }
 
 TEST_F(Shift_Limits, PartnersMoveByTheClampedShift) {
-  Limit(4, 0.0f, 1.0f);
-  NPAR_REFINED = 4;
-  Reset_Shift_Limits();
+  Limit(run, 4, 0.0f, 1.0f);
+  run.Store.NPAR_REFINED = 4;
+  Reset_Shift_Limits(run);
   std::int32_t n = 0;
   float first = 0.8f, second = 0.6f;
-  APPLY_SHIFT(first, 0.5f, 1.0f, 4, n);   // clamped to 1.0: the applied shift is 0.2
-  APPLY_SHIFT(second, -0.5f, -1.0f, 4, n);
+  APPLY_SHIFT(run, first, 0.5f, 1.0f, 4, n);  // clamped to 1.0: the applied shift is 0.2
+  APPLY_SHIFT(run, second, -0.5f, -1.0f, 4, n);
   EXPECT_FLOAT_EQ(first, 1.0f);
   EXPECT_FLOAT_EQ(second, 0.4f);
   EXPECT_EQ(n, 1);
-  EXPECT_EQ(JPOUT(1), 4);
+  EXPECT_EQ(run.Store.JPOUT(1), 4);
 }
 
 TEST_F(Shift_Limits, SecondCarrierIsHeldInsideTheLimits) {
-  Limit(4, 0.0f, 1.0f);
-  NPAR_REFINED = 4;
-  Reset_Shift_Limits();
+  Limit(run, 4, 0.0f, 1.0f);
+  run.Store.NPAR_REFINED = 4;
+  Reset_Shift_Limits(run);
   std::int32_t n = 0;
   float first = 0.5f, second = 0.2f;
-  APPLY_SHIFT(first, 0.3f, 1.0f, 4, n);    // inside: 0.8
-  APPLY_SHIFT(second, -0.3f, -1.0f, 4, n); // would reach -0.1
+  APPLY_SHIFT(run, first, 0.3f, 1.0f, 4, n);     // inside: 0.8
+  APPLY_SHIFT(run, second, -0.3f, -1.0f, 4, n);  // would reach -0.1
   EXPECT_FLOAT_EQ(first, 0.8f);
   EXPECT_FLOAT_EQ(second, 0.0f);
   ASSERT_EQ(n, 1);
-  EXPECT_EQ(JPOUT(1), -4);
+  EXPECT_EQ(run.Store.JPOUT(1), -4);
   // A third carrier beyond the same limit does not list the number twice.
   float third = 0.1f;
-  APPLY_SHIFT(third, 0.0f, -1.0f, 4, n);
+  APPLY_SHIFT(run, third, 0.0f, -1.0f, 4, n);
   EXPECT_FLOAT_EQ(third, 0.0f);
   EXPECT_EQ(n, 1);
 }
 
 TEST_F(Shift_Limits, NumbersBeyondTheRefinedOnesSkipTheLimits) {
-  Limit(6, 0.0f, 1.0f);
-  NPAR_REFINED = 5;
-  Refine(6, 5.0f, 1.0f);
-  NPAR_REFINED = 5;
+  Limit(run, 6, 0.0f, 1.0f);
+  run.Store.NPAR_REFINED = 5;
+  Refine(run, 6, 5.0f, 1.0f);
+  run.Store.NPAR_REFINED = 5;
   std::int32_t n = 0;
   float v = 0.5f;
-  Shift_Quantity(v, 6, 1.0f, 1.0f, n);
+  Shift_Quantity(run, v, 6, 1.0f, 1.0f, n);
   EXPECT_FLOAT_EQ(v, 5.5f);
   EXPECT_EQ(n, 0);
 }
 
 TEST_F(Shift_Limits, FirstPositiveCarrierIsRecorded) {
-  auto rec = New_Recorded_Flags();
-  Record_Parameter(rec, 2, -1.0f, 9.0f, {0.9f, 0.09f});
+  auto rec = New_Recorded_Flags(run);
+  Record_Parameter(run, rec, 2, -1.0f, 9.0f, {0.9f, 0.09f});
   EXPECT_FALSE(rec[2]);
-  Record_Parameter(rec, 2, 0.5f, 3.0f, {0.3f, 0.03f});
-  Record_Parameter(rec, 2, 1.0f, 4.0f, {0.4f, 0.04f});
+  Record_Parameter(run, rec, 2, 0.5f, 3.0f, {0.3f, 0.03f});
+  Record_Parameter(run, rec, 2, 1.0f, 4.0f, {0.4f, 0.04f});
   EXPECT_TRUE(rec[2]);
-  EXPECT_FLOAT_EQ(VALX(2), 3.0f);
-  EXPECT_FLOAT_EQ(DVX(2), 0.3f);
-  EXPECT_FLOAT_EQ(SVALX(2), 0.03f);
+  EXPECT_FLOAT_EQ(run.Store.VALX(2), 3.0f);
+  EXPECT_FLOAT_EQ(run.Store.DVX(2), 0.3f);
+  EXPECT_FLOAT_EQ(run.Store.SVALX(2), 0.03f);
   // Numbers outside the store are ignored.
-  Record_Parameter(rec, MaxPARAM + 5, 1.0f, 1.0f, {});
+  Record_Parameter(run, rec, run.Store.MaxPARAM + 5, 1.0f, 1.0f, {});
 }
 
 TEST_F(Shift_Limits, ClampedParameterIsHeldAtItsLimitAndListedWhileHeld) {
@@ -141,17 +141,17 @@ TEST_F(Shift_Limits, ClampedParameterIsHeldAtItsLimitAndListedWhileHeld) {
       {-0.5f, 0.0f, 0.0f, -0.5f, true, 0.0f},   // outside without a shift: the multiplier gives the direction
   };
   for (const auto& c : cases) {
-    RANGE_HOLDS.clear();
-    Limit(5, 0.0f, 1.0f);
-    NPAR_REFINED = 5;
-    Reset_Shift_Limits();
-    VX(5) = c.vx;
+    run.Cycle.RANGE_HOLDS.clear();
+    Limit(run, 5, 0.0f, 1.0f);
+    run.Store.NPAR_REFINED = 5;
+    Reset_Shift_Limits(run);
+    run.Store.VX(5) = c.vx;
     std::int32_t n = 0;
     float v = c.v;
-    APPLY_SHIFT(v, c.d, c.m, 5, n);
-    ASSERT_EQ(RANGE_HOLDS.size(), c.clamped ? 1u : 0u) << c.d;
+    APPLY_SHIFT(run, v, c.d, c.m, 5, n);
+    ASSERT_EQ(run.Cycle.RANGE_HOLDS.size(), c.clamped ? 1u : 0u) << c.d;
     if (!c.clamped) continue;
-    const Range_Hold_Type& h = RANGE_HOLDS[0];
+    const Range_Hold_Type& h = run.Cycle.RANGE_HOLDS[0];
     EXPECT_EQ(h.Number, 5);
     EXPECT_TRUE(h.Limit);
     EXPECT_FLOAT_EQ(h.Value, c.at);
@@ -159,36 +159,36 @@ TEST_F(Shift_Limits, ClampedParameterIsHeldAtItsLimitAndListedWhileHeld) {
     EXPECT_EQ(h.Low, 0.0f);
     EXPECT_EQ(h.High, 1.0f);
     // While the next cycles hold it, it stands in their out-of-limits lists at that limit.
-    HELD_PARAMETERS = {5};
+    run.Cycle.HELD_PARAMETERS = {5};
     n = 0;
-    JPOUT(1) = 0;
-    List_Held_Limits(n);
+    run.Store.JPOUT(1) = 0;
+    List_Held_Limits(run, n);
     EXPECT_EQ(n, 1);
-    EXPECT_EQ(JPOUT(1), c.at == 1.0f ? 5 : -5);
-    HELD_PARAMETERS.clear();
+    EXPECT_EQ(run.Store.JPOUT(1), c.at == 1.0f ? 5 : -5);
+    run.Cycle.HELD_PARAMETERS.clear();
   }
   // A reversed interval holds nothing: every value would be outside it.
-  RANGE_HOLDS.clear();
-  Limit(5, 1.0f, 0.0f);
-  Reset_Shift_Limits();
+  run.Cycle.RANGE_HOLDS.clear();
+  Limit(run, 5, 1.0f, 0.0f);
+  Reset_Shift_Limits(run);
   std::int32_t n = 0;
   float v = 0.5f;
-  APPLY_SHIFT(v, 0.0f, 1.0f, 5, n);
-  EXPECT_TRUE(RANGE_HOLDS.empty());
+  APPLY_SHIFT(run, v, 0.0f, 1.0f, 5, n);
+  EXPECT_TRUE(run.Cycle.RANGE_HOLDS.empty());
 }
 
 TEST_F(Shift_Limits, HeldParametersAreListedWithTheValueTheyAreHeldAt) {
-  NPAR_REFINED = 12;
-  NAMPAR(3).Set("X-tan_ph1_pat1");
-  NAMPAR(12).Set("Scale_ph2_pat1");
-  Hold_At_Bound(3, 0.0001f, 0.5f, 0.0f, Unbounded);
-  Hold_At_Bound(12, 1.0e-10f, 1.0f, 0.0f, Unbounded);
-  Hold_At_Bound(0, 1.0f, 1.0f, 0.0f, 1.0f);   // not refined: no hold
-  Hold_At_Bound(13, 1.0f, 1.0f, 0.0f, 1.0f);  // beyond the refined parameters
-  ASSERT_EQ(RANGE_HOLDS.size(), 2u);
-  HELD_PARAMETERS_LIST(true, true);  // nothing held in this cycle yet
-  HELD_PARAMETERS = {3, 12};
-  HELD_PARAMETERS_LIST(true, false);
+  run.Store.NPAR_REFINED = 12;
+  run.Store.NAMPAR(3).Set("X-tan_ph1_pat1");
+  run.Store.NAMPAR(12).Set("Scale_ph2_pat1");
+  Hold_At_Bound(run, 3, 0.0001f, 0.5f, 0.0f, Unbounded);
+  Hold_At_Bound(run, 12, 1.0e-10f, 1.0f, 0.0f, Unbounded);
+  Hold_At_Bound(run, 0, 1.0f, 1.0f, 0.0f, 1.0f);   // not refined: no hold
+  Hold_At_Bound(run, 13, 1.0f, 1.0f, 0.0f, 1.0f);  // beyond the refined parameters
+  ASSERT_EQ(run.Cycle.RANGE_HOLDS.size(), 2u);
+  HELD_PARAMETERS_LIST(run, true, true);  // nothing held in this cycle yet
+  run.Cycle.HELD_PARAMETERS = {3, 12};
+  HELD_PARAMETERS_LIST(run, true, false);
   const std::vector<std::string> expect = {
       "", " => Parameters held at the bound of their range, out of the normal equations:", "",
       "  -> Parameter no.:   3 X-tan_ph1_pat1 held at:  0.100000E-03",
@@ -197,17 +197,17 @@ TEST_F(Shift_Limits, HeldParametersAreListedWithTheValueTheyAreHeldAt) {
   EXPECT_EQ(Sum(), "");
   Open(7, "run.out");
   Open(8, "run.sum");
-  HELD_PARAMETERS_LIST(false, true);
+  HELD_PARAMETERS_LIST(run, false, true);
   EXPECT_EQ(Out(), "");
   EXPECT_EQ(Lines_Of(Sum()), expect);
 }
 
 TEST_F(Shift_Limits, OutOfLimitsListLayout) {
-  Limit(7, -1.0f, 2.5f);
-  Limit(12, 0.0f, 1.0f);
-  JPOUT(1) = 7;
-  JPOUT(2) = -12;
-  OUT_OF_LIMITS_LIST(2, true);
+  Limit(run, 7, -1.0f, 2.5f);
+  Limit(run, 12, 0.0f, 1.0f);
+  run.Store.JPOUT(1) = 7;
+  run.Store.JPOUT(2) = -12;
+  OUT_OF_LIMITS_LIST(run, 2, true);
   const auto out = Lines_Of(Out());
   const auto sum = Lines_Of(Sum());
   const std::vector<std::string> expect = {"",
@@ -223,14 +223,14 @@ TEST_F(Shift_Limits, OutOfLimitsListLayout) {
 TEST_F(Shift_Limits, FourDigitParameterNumbersAreWrittenInFull) {
   orvl::Close_Unit(7);
   DEALLOCATE_WORK_ARRAYS();
-  MaxPARAM = 1200;
+  run.Store.MaxPARAM = 1200;
   ALLOCATE_WORK_ARRAYS();
   Open(7, "run.out");
-  NUMPAR(1005) = 1;
-  VLIM1(1005) = 0.0f;
-  VLIM2(1005) = 3.0f;
-  JPOUT(1) = 1005;
-  OUT_OF_LIMITS_LIST(1, false);
+  run.Store.NUMPAR(1005) = 1;
+  run.Store.VLIM1(1005) = 0.0f;
+  run.Store.VLIM2(1005) = 3.0f;
+  run.Store.JPOUT(1) = 1005;
+  OUT_OF_LIMITS_LIST(run, 1, false);
   const auto out = Lines_Of(Out());
   ASSERT_EQ(out.size(), 5u);
   EXPECT_EQ(out[3], "  -> Parameter no.: 1005 Fixed to:     3.0000");
