@@ -10,6 +10,7 @@
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/laue_lists.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/intensities/tests/two_atom_crystal.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
@@ -30,86 +31,89 @@ struct Row_Type {
 std::vector<Row_Type> Rows_List;
 
 void Prepare() {
-  if (FF.Allocated()) return;
-  MaxREFLX = Entries;
-  MaxPOINT = 2 * Entries;
-  MaxPARAM = Npar;
-  MaxOVERL = 4;
-  NPATTERNS = 1;
-  NPHASE = 1;
+  ks::Run_Type& run = ks::test::Test_Run();
+  if (run.Store.FF.Allocated()) return;
+  run.Store.MaxREFLX = Entries;
+  run.Store.MaxPOINT = 2 * Entries;
+  run.Store.MaxPARAM = Npar;
+  run.Store.MaxOVERL = 4;
+  run.Store.NPATTERNS = 1;
+  run.Store.NPHASE = 1;
   ALLOCATE_WORK_ARRAYS();
-  RUN_ITEMS.Cry = 1;
-  NPAR_REFINED = Npar;
-  auto& ph = Phase_Data_Set(1);
+  run.Store.RUN_ITEMS.Cry = 1;
+  run.Store.NPAR_REFINED = Npar;
+  auto& ph = run.Store.Phase_Data_Set(1);
   Set_P212121_Symmetry(ph);
-  Set_Two_Atoms();
+  Set_Two_Atoms(run);
   // Every coordinate, B and occupancy refined.
   for (std::int32_t a = 1; a <= 2; ++a)
-    for (std::int32_t q = 1; q <= 5; ++q) ATOM_PARAMS(a, q).Number = (a - 1) * 5 + q;
-  auto& it = Pattern_Data_Set(1).Items;
+    for (std::int32_t q = 1; q <= 5; ++q) run.Store.ATOM_PARAMS(a, q).Number = (a - 1) * 5 + q;
+  auto& it = run.Store.Pattern_Data_Set(1).Items;
   it.Uni = 10;
   it.W_PAT = 1.0f;
   it.Abs_Model = 1;
   it.Lambda_min = 0.8f;
   it.Lambda_max = 3.2f;
-  auto& pp = Phase_Pattern_Data(1, 1).Items;
+  auto& pp = run.Store.Phase_Pattern_Data(1, 1).Items;
   pp.Irf = 4;
   pp.Contribution = 1;
   pp.Rmua = 1.0f;
-  PHASE_PARAMS(1, Phase_Slot::Scale, 1) = {2.0f, 1.0f, 11};
+  run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1) = {2.0f, 1.0f, 11};
   for (std::int32_t h = 1; static_cast<std::int32_t>(Rows_List.size()) < Rows; ++h)
     for (std::int32_t k = 0; k <= 12 && static_cast<std::int32_t>(Rows_List.size()) < Rows; ++k)
       for (std::int32_t l = 0; l <= 12 && static_cast<std::int32_t>(Rows_List.size()) < Rows; ++l)
         Rows_List.push_back({{h, k, l}, 0.5f * std::sqrt(h * h / 25.0f + k * k / 36.0f + l * l / 49.0f)});
-  N_LAUE_PHASES = 1;
-  LAUE_COLUMN(1) = 1;
-  NUNIQ(1) = Rows;
-  NEST = Rows;
-  UNIQ_HKL.Allocate({3, Rows, 1});
-  UNIQ_STL.Allocate({Rows, 1});
-  UNIQ_USED.Allocate({Rows, 1});
-  UNIQ_KV.Allocate({Rows, 1});
-  UNIQ_F2.Allocate({Rows, 1});
-  NREF_INT(1, 1) = Entries;
+  run.Store.N_LAUE_PHASES = 1;
+  run.Store.LAUE_COLUMN(1) = 1;
+  run.Store.NUNIQ(1) = Rows;
+  run.Store.NEST = Rows;
+  run.Store.UNIQ_HKL.Allocate({3, Rows, 1});
+  run.Store.UNIQ_STL.Allocate({Rows, 1});
+  run.Store.UNIQ_USED.Allocate({Rows, 1});
+  run.Store.UNIQ_KV.Allocate({Rows, 1});
+  run.Store.UNIQ_F2.Allocate({Rows, 1});
+  run.Store.NREF_INT(1, 1) = Entries;
   for (std::int32_t j = 1; j <= Rows; ++j) {
     const Row_Type& row = Rows_List[static_cast<std::size_t>(j - 1)];
-    for (std::int32_t c = 1; c <= 3; ++c) UNIQ_HKL(c, j, 1) = row.H[static_cast<std::size_t>(c - 1)];
-    UNIQ_STL(j, 1) = row.S;
-    UNIQ_USED(j, 1) = -1;
+    for (std::int32_t c = 1; c <= 3; ++c) run.Store.UNIQ_HKL(c, j, 1) = row.H[static_cast<std::size_t>(c - 1)];
+    run.Store.UNIQ_STL(j, 1) = row.S;
+    run.Store.UNIQ_USED(j, 1) = -1;
     for (std::int32_t m = 0; m < Per_Row; ++m) {
       const std::int32_t r = Entries - (j - 1) * Per_Row - m;
       const float lambda = 1.0f + 0.5f * static_cast<float>(m);
-      IREFS(r, 1) = (row.H[0] + 128) * 65536 + (row.H[1] + 128) * 256 + (row.H[2] + 128);
-      KR(r, 1) = j;
-      ICOD(r, 1) = 1;
-      FOBS(r, 1) = 100.0f;
-      SIGM(r, 1) = 5.0f;
-      REFS(r, Refl_Col::Inv_Sin2_Theta, 1) = 1.0f / (row.S * lambda * row.S * lambda);
-      REFS(r, Refl_Col::Stl, 1) = row.S;
-      REFS(r, Refl_Col::Wavelength, 1) = lambda;
+      run.Store.IREFS(r, 1) = (row.H[0] + 128) * 65536 + (row.H[1] + 128) * 256 + (row.H[2] + 128);
+      run.Store.KR(r, 1) = j;
+      run.Store.ICOD(r, 1) = 1;
+      run.Store.FOBS(r, 1) = 100.0f;
+      run.Store.SIGM(r, 1) = 5.0f;
+      run.Store.REFS(r, Refl_Col::Inv_Sin2_Theta, 1) = 1.0f / (row.S * lambda * row.S * lambda);
+      run.Store.REFS(r, Refl_Col::Stl, 1) = row.S;
+      run.Store.REFS(r, Refl_Col::Wavelength, 1) = lambda;
     }
   }
 }
 
 void BM_Calc_Laue_Intens(benchmark::State& state) {
+  ks::Run_Type& run = ks::test::Test_Run();
   Prepare();
   for (auto _ : state) {
-    CALC_LAUE_INTENS(1, Npar);
-    benchmark::DoNotOptimize(VX(1));
+    CALC_LAUE_INTENS(run, 1, Npar);
+    benchmark::DoNotOptimize(run.Store.VX(1));
   }
   state.SetItemsProcessed(state.iterations() * Entries);
 }
 BENCHMARK(BM_Calc_Laue_Intens)->Unit(benchmark::kMillisecond);
 
 void BM_Floor_Structure_Factors(benchmark::State& state) {
+  ks::Run_Type& run = ks::test::Test_Run();
   Prepare();
   Crystal_Phase_Type cp;
-  Set_Phase_Symmetry(cp, Phase_Data_Set(1).Space_Group);
+  Set_Phase_Symmetry(cp, run.Store.Phase_Data_Set(1).Space_Group);
   for (auto _ : state) {
     float sum = 0.0f;
     for (std::int32_t j = 1; j <= Rows; ++j) {
       const Row_Type& row = Rows_List[static_cast<std::size_t>(j - 1)];
-      for (std::int32_t n = 1; n <= Npar; ++n) DERIV(n) = 0.0f;
+      for (std::int32_t n = 1; n <= Npar; ++n) run.Store.DERIV(n) = 0.0f;
       float f = 0.0f;
       const std::array<float, 3> H{float(row.H[0]), float(row.H[1]), float(row.H[2])};
       STFAC_CRYST(1, Entries - (j - 1) * Per_Row, 1, cp.NSYM, 2, 0, cp.Centric, H, row.S * row.S, f);

@@ -2,8 +2,9 @@
 // The run state of the integrated intensities (refinement/intensities) as plain data, a
 // member of the run record (run_record.hpp): their error state, the switch of the second
 // variants of the routines, the agreement values and weighted sums of the phases, the Laue
-// files read and what the R-factors of single-crystal and Laue data keep between calls. The
-// routines stay in refinement/intensities.
+// files read, what the R-factors of single-crystal and Laue data keep between calls and the
+// structure-factor routines the calculations call. The routines stay in
+// refinement/intensities.
 #pragma once
 #include <array>
 #include <string>
@@ -11,6 +12,34 @@
 #include "refinement/dims/dims_state.hpp"
 
 namespace ks {
+
+struct Magnetic_Domain_Call_Type;
+struct Sf_Reflection_Call_Type;
+
+using Plain_Routine = void (*)(const Sf_Reflection_Call_Type&, float&);
+using Magnetic_Routine = void (*)(const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type&, float&);
+using Two_Part_Routine = void (*)(const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type&, float&, float&);
+
+/// The structure-factor routines of the integrated intensities by the role they play (one
+/// table, so that a test can put routines of its own in it). An empty entry stands for the
+/// built-in routine (intensity_detail::Intensity_Routines fills it in).
+struct Intensity_Routines_Type {
+  Plain_Routine Cryst = nullptr;         ///< STFAC_CRYST on the store
+  Magnetic_Routine Mag = nullptr;        ///< STFAC_MAG
+  Magnetic_Routine Mag_Basis = nullptr;  ///< STFAC_MAG_BASIS
+  Magnetic_Routine Mag_Helical = nullptr;
+  Magnetic_Routine Mag_ND = nullptr;
+  Magnetic_Routine Mag_Basis_ND = nullptr;
+  Plain_Routine Mag_Conical = nullptr;
+  Two_Part_Routine Mag_Modes = nullptr;
+  Two_Part_Routine Cryst_Mag = nullptr;
+  void (*Superspace)(const Sf_Reflection_Call_Type&, float&, float&) = nullptr;
+  Plain_Routine Modes = nullptr;
+  Plain_Routine Modes_ND = nullptr;
+  Plain_Routine Rbg = nullptr;
+  Plain_Routine Update_Rbg = nullptr;
+  Plain_Routine Flipr = nullptr;
+};
 
 /// The run state of the integrated intensities.
 struct Intensities_State_Type {
@@ -41,6 +70,9 @@ struct Intensities_State_Type {
   // The same of the Laue R-factors (laue_rfactors.cpp).
   float Largest_Dif_Sig = 0.0f;         ///< of the last statistics pass
   std::array<float, 25> Fractions{};    ///< domain fractions f(0..24) of the last call
+
+  /// The structure-factor routines the calculations call (reflection_intensity.cpp).
+  Intensity_Routines_Type Routines;
 };
 
 }  // namespace ks

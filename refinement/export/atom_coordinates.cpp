@@ -28,14 +28,15 @@ constexpr float Degree = 0.017453292519943295f;
 constexpr float Same_Position = 0.0002f;
 constexpr std::int32_t Option_Atom_File = 18;
 
-void Set_Error(const std::string& text) {
-  Export_Error = true;
-  Export_Error_Text = text.size() > 150 ? text.substr(0, 150) : text;
-  WRITE_MESSAGE(Export_Error_Text);
+void Set_Error(Run_Type& run, const std::string& text) {
+  run.Export.Export_Error = true;
+  run.Export.Export_Error_Text = text.size() > 150 ? text.substr(0, 150) : text;
+  WRITE_MESSAGE(run.Export.Export_Error_Text);
 }
 
 /// The records of the file; after the first failed write nothing more is written.
 struct Atm_Output {
+  Run_Type& run;
   std::int32_t Unit = 0;
   std::string Name;
   bool Failed = false;
@@ -44,7 +45,7 @@ struct Atm_Output {
     if (Failed) return;
     if (orvl::Unit_Write(Unit, format, args...) != orvl::Iostat_OK) {
       Failed = true;
-      Set_Error(" => Error writing the atom-coordinate file " + Name);
+      Set_Error(run, " => Error writing the atom-coordinate file " + Name);
     }
   }
 };
@@ -118,11 +119,11 @@ Vector_3 Translation_Of(const orvl::Sym_Op_Type& op) {
           static_cast<float>(op.Translation[2])};
 }
 
-float Param(std::int32_t a, std::int32_t q) { return ATOM_PARAMS(a, q).Value; }
-float Param_Code(std::int32_t a, std::int32_t q) { return ATOM_PARAMS(a, q).Code; }
+float Param(Run_Type& run, std::int32_t a, std::int32_t q) { return run.Store.ATOM_PARAMS(a, q).Value; }
+float Param_Code(Run_Type& run, std::int32_t a, std::int32_t q) { return run.Store.ATOM_PARAMS(a, q).Code; }
 
-void Write_Header(const Phase_View& v, Atm_Output& out) {
-  const Phase_Data_Type& pd = Phase_Data_Set(v.P);
+void Write_Header(Run_Type& run, const Phase_View& v, Atm_Output& out) {
+  const Phase_Data_Type& pd = run.Store.Phase_Data_Set(v.P);
   const auto& c = pd.Cell;
   out.Write("(a,i3)", "TITLE  Atom coordinates of phase no:", v.P);
   out.Write("(a,6f11.6)", "CELL ", c.Cell_Len[0], c.Cell_Len[1], c.Cell_Len[2], c.Cell_Ang[0], c.Cell_Ang[1],
@@ -153,21 +154,23 @@ struct Atom_Start {
   std::int32_t Vector = 1;
 };
 
-Atom_Start Start_Of(const Phase_View& v, std::int32_t a, Vector_3& e1, Vector_3& e2, Vector_3& e3, bool first) {
+Atom_Start Start_Of(Run_Type& run, const Phase_View& v, std::int32_t a, Vector_3& e1, Vector_3& e2, Vector_3& e3,
+                    bool first) {
   Atom_Start s;
-  s.X = {Param(a, Atom_Slot::X), Param(a, Atom_Slot::Y), Param(a, Atom_Slot::Z)};
-  const Atom_Data_Type& d = Atom_Data_Set(a);
+  s.X = {Param(run, a, Atom_Slot::X), Param(run, a, Atom_Slot::Y), Param(run, a, Atom_Slot::Z)};
+  const Atom_Data_Type& d = run.Store.Atom_Data_Set(a);
   if (v.Conical) {
     // A conical atom: the moment and the cone angle in the first triple of moment slots, its
     // phase in the third; the axis of the cone by phi and theta in the second triple.
     if (first) {
-      const float phi = Param(a, Atom_Slot::Moment_2) * Degree, theta = Param(a, Atom_Slot::Moment_2 + 1) * Degree;
+      const float phi = Param(run, a, Atom_Slot::Moment_2) * Degree,
+                  theta = Param(run, a, Atom_Slot::Moment_2 + 1) * Degree;
       const auto& L = v.Lengths;
       e1 = {L[0] * std::cos(phi) * std::cos(theta), L[1] * std::sin(phi) * std::cos(theta), -L[2] * std::sin(theta)};
       e2 = {-L[0] * std::sin(phi), L[1] * std::cos(phi), 0.0f};
       e3 = {L[0] * std::cos(phi) * std::sin(theta), L[1] * std::sin(phi) * std::sin(theta), L[2] * std::cos(theta)};
     }
-    const float mom = Param(a, Atom_Slot::Moment_1), phic = Param(a, Atom_Slot::Moment_1 + 1) * Degree;
+    const float mom = Param(run, a, Atom_Slot::Moment_1), phic = Param(run, a, Atom_Slot::Moment_1 + 1) * Degree;
     const auto scaled = [&](const Vector_3& e, float f) { return Times(v.Orth_Cr, {f * e[0], f * e[1], f * e[2]}); };
     s.R = scaled(e1, mom * std::sin(phic));
     s.I = scaled(e2, mom * std::sin(phic));
@@ -175,13 +178,15 @@ Atom_Start Start_Of(const Phase_View& v, std::int32_t a, Vector_3& e1, Vector_3&
     TRANSFORM_TO_FRAME(v.A, v.Origin, s.X);
   } else if (v.Magnetic) {
     if (Kind_Of(v.Jbt) == Phase_Kind::Magnetic_Spherical || Kind_Of(v.Jbt) == Phase_Kind::Crystal_Magnetic_Spherical) {
-      SPHERICAL_TO_CRYST(Param(a, Atom_Slot::Moment_1), Param(a, Atom_Slot::Moment_1 + 1),
-                         Param(a, Atom_Slot::Moment_1 + 2), v.Orth_Cr, v.Lengths, s.R);
-      SPHERICAL_TO_CRYST(Param(a, Atom_Slot::Moment_2), Param(a, Atom_Slot::Moment_2 + 1),
-                         Param(a, Atom_Slot::Moment_2 + 2), v.Orth_Cr, v.Lengths, s.I);
+      SPHERICAL_TO_CRYST(Param(run, a, Atom_Slot::Moment_1), Param(run, a, Atom_Slot::Moment_1 + 1),
+                         Param(run, a, Atom_Slot::Moment_1 + 2), v.Orth_Cr, v.Lengths, s.R);
+      SPHERICAL_TO_CRYST(Param(run, a, Atom_Slot::Moment_2), Param(run, a, Atom_Slot::Moment_2 + 1),
+                         Param(run, a, Atom_Slot::Moment_2 + 2), v.Orth_Cr, v.Lengths, s.I);
     } else {
-      s.R = {Param(a, Atom_Slot::Moment_1), Param(a, Atom_Slot::Moment_1 + 1), Param(a, Atom_Slot::Moment_1 + 2)};
-      s.I = {Param(a, Atom_Slot::Moment_2), Param(a, Atom_Slot::Moment_2 + 1), Param(a, Atom_Slot::Moment_2 + 2)};
+      s.R = {Param(run, a, Atom_Slot::Moment_1), Param(run, a, Atom_Slot::Moment_1 + 1),
+             Param(run, a, Atom_Slot::Moment_1 + 2)};
+      s.I = {Param(run, a, Atom_Slot::Moment_2), Param(run, a, Atom_Slot::Moment_2 + 1),
+             Param(run, a, Atom_Slot::Moment_2 + 2)};
     }
   }
   // The propagation vector of the atom; one outside the phase's vectors is the first.
@@ -192,11 +197,11 @@ Atom_Start Start_Of(const Phase_View& v, std::int32_t a, Vector_3& e1, Vector_3&
   return s;
 }
 
-void Write_Image(const Phase_View& v, std::int32_t a, const Vector_3& x, std::size_t count, const Vector_3& R,
-                 const Vector_3& I, const Vector_3& F, float phase, Atm_Output& out) {
-  const Atom_Data_Type& d = Atom_Data_Set(a);
+void Write_Image(Run_Type& run, const Phase_View& v, std::int32_t a, const Vector_3& x, std::size_t count,
+                 const Vector_3& R, const Vector_3& I, const Vector_3& F, float phase, Atm_Output& out) {
+  const Atom_Data_Type& d = run.Store.Atom_Data_Set(a);
   const std::string label = orvl::Pad_Text(d.Label, 6), species = orvl::Pad_Text(d.Typ, 4);
-  const float B = Param(a, Atom_Slot::Biso);
+  const float B = Param(run, a, Atom_Slot::Biso);
   const std::int32_t vek = std::max(std::abs(d.Items.Vek), 1);
   if (v.Jdi == -1) {
     const bool atom_line = v.Conical || std::abs(d.Items.Vek) < 2;
@@ -214,23 +219,24 @@ void Write_Image(const Phase_View& v, std::int32_t a, const Vector_3& x, std::si
     return;
   }
   out.Write("(a,1x,a,i3,1x,i2,1x,5f8.5,3f8.3,/16x,8f8.2,/,6f8.3,f8.5,/,7f8.2)", label, species, d.Items.Mag,
-            d.Items.Vek, x[0], x[1], x[2], B, 1.0f, R[0], R[1], R[2], Param_Code(a, Atom_Slot::X),
-            Param_Code(a, Atom_Slot::Y), Param_Code(a, Atom_Slot::Z), Param_Code(a, Atom_Slot::Biso),
-            Param_Code(a, Atom_Slot::Occ), Param_Code(a, Atom_Slot::Moment_1), Param_Code(a, Atom_Slot::Moment_1 + 1),
-            Param_Code(a, Atom_Slot::Moment_1 + 2), I[0], I[1], I[2], Param(a, Atom_Slot::Beta11),
-            Param(a, Atom_Slot::Beta22), Param(a, Atom_Slot::Beta33), phase, Param_Code(a, Atom_Slot::Moment_2),
-            Param_Code(a, Atom_Slot::Moment_2 + 1), Param_Code(a, Atom_Slot::Moment_2 + 2),
-            Param_Code(a, Atom_Slot::Beta11), Param_Code(a, Atom_Slot::Beta22), Param_Code(a, Atom_Slot::Beta33),
-            Param_Code(a, Atom_Slot::MagPh));
+            d.Items.Vek, x[0], x[1], x[2], B, 1.0f, R[0], R[1], R[2], Param_Code(run, a, Atom_Slot::X),
+            Param_Code(run, a, Atom_Slot::Y), Param_Code(run, a, Atom_Slot::Z), Param_Code(run, a, Atom_Slot::Biso),
+            Param_Code(run, a, Atom_Slot::Occ), Param_Code(run, a, Atom_Slot::Moment_1),
+            Param_Code(run, a, Atom_Slot::Moment_1 + 1), Param_Code(run, a, Atom_Slot::Moment_1 + 2), I[0], I[1], I[2],
+            Param(run, a, Atom_Slot::Beta11), Param(run, a, Atom_Slot::Beta22), Param(run, a, Atom_Slot::Beta33), phase,
+            Param_Code(run, a, Atom_Slot::Moment_2), Param_Code(run, a, Atom_Slot::Moment_2 + 1),
+            Param_Code(run, a, Atom_Slot::Moment_2 + 2), Param_Code(run, a, Atom_Slot::Beta11),
+            Param_Code(run, a, Atom_Slot::Beta22), Param_Code(run, a, Atom_Slot::Beta33),
+            Param_Code(run, a, Atom_Slot::MagPh));
 }
 
 /// The images of one atom under the operators, written as they are listed; false when a
 /// moment needs the magnetic matrices of the phase.
-bool Write_Atom(const Phase_View& v, std::int32_t a, const Atom_Start& s, std::vector<Vector_3>& list,
+bool Write_Atom(Run_Type& run, const Phase_View& v, std::int32_t a, const Atom_Start& s, std::vector<Vector_3>& list,
                 Atm_Output& out) {
-  const Atom_Data_Type& d = Atom_Data_Set(a);
+  const Atom_Data_Type& d = run.Store.Atom_Data_Set(a);
   if (v.Magnetic && !v.Conical && d.Items.Mag != 0) {
-    Set_Error(" => The magnetic matrices of the atom-coordinate file are not available in this build");
+    Set_Error(run, " => The magnetic matrices of the atom-coordinate file are not available in this build");
     return false;
   }
   const Vector_3 kv = v.K.empty() ? Vector_3{} : v.K[static_cast<std::size_t>(s.Vector - 1)];
@@ -247,27 +253,27 @@ bool Write_Atom(const Phase_View& v, std::int32_t a, const Atom_Start& s, std::v
     float phase = 0.0f;
     if (v.Magnetic) {
       const Vector_3 Lf{static_cast<float>(L[0]), static_cast<float>(L[1]), static_cast<float>(L[2])};
-      phase = (v.Nvk != 0 ? Dot(kv, Lf) : 0.0f) + Param(a, Atom_Slot::MagPh);
-      if (v.Conical) phase = Param(a, Atom_Slot::Moment_1 + 2) + Param(a, Atom_Slot::MagPh) - Dot(kv, x0);
+      phase = (v.Nvk != 0 ? Dot(kv, Lf) : 0.0f) + Param(run, a, Atom_Slot::MagPh);
+      if (v.Conical) phase = Param(run, a, Atom_Slot::Moment_1 + 2) + Param(run, a, Atom_Slot::MagPh) - Dot(kv, x0);
     }
-    Write_Image(v, a, x, list.size(), s.R, s.I, s.F, phase, out);
+    Write_Image(run, v, a, x, list.size(), s.R, s.I, s.F, phase, out);
   }
   return true;
 }
 
 /// The completion of a non-magnetic phase: the images by the centre of symmetry and by the
 /// centring translations of the lattice that are not listed yet.
-void Complete_Atom(const Phase_View& v, std::int32_t a, std::vector<Vector_3>& list, Atm_Output& out) {
+void Complete_Atom(Run_Type& run, const Phase_View& v, std::int32_t a, std::vector<Vector_3>& list, Atm_Output& out) {
   const auto add = [&](const Vector_3& y) {
     std::array<std::int32_t, 3> L{};
     const Vector_3 x = Into_Cell(y, L);
     if (Listed(list, x)) return;
     list.push_back(x);
-    Write_Image(v, a, x, list.size(), {}, {}, {}, 0.0f, out);
+    Write_Image(run, v, a, x, list.size(), {}, {}, {}, 0.0f, out);
   };
   const orvl::Space_Group_Type& g = *v.Group;
   const std::size_t before = list.size();
-  if (Phase_Data_Set(v.P).Items.Cen == 2) {
+  if (run.Store.Phase_Data_Set(v.P).Items.Cen == 2) {
     for (std::size_t j = 0; j < before; ++j) add({-list[j][0], -list[j][1], -list[j][2]});
   } else if (g.Centric_Code == 0 && g.Num_Ops >= 1 && static_cast<std::size_t>(g.Num_Ops) < g.Sym_Ops.size()) {
     // A centre away from the origin: the inversion through it follows the reduced operators.
@@ -343,13 +349,13 @@ float Reduce_Into_Cell(float x, std::int32_t& shift) {
   return r;
 }
 
-void WRITE_ATOM_COORD_FILE(std::int32_t phase, std::int32_t atoms_before) {
+void WRITE_ATOM_COORD_FILE(Run_Type& run, std::int32_t phase, std::int32_t atoms_before) {
   if (phase < 1 || phase > NPHT) {
-    Set_Error(orvl::Fortran_Write("(a,i0,a,i0)", " => No atom-coordinate file for phase ", phase,
-                                  ": the phase number must lie between 1 and ", NPHT));
+    Set_Error(run, orvl::Fortran_Write("(a,i0,a,i0)", " => No atom-coordinate file for phase ", phase,
+                                       ": the phase number must lie between 1 and ", NPHT));
     return;
   }
-  Phase_Data_Type& pd = Phase_Data_Set(phase);
+  Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
   const Phase_Items_Type& it = pd.Items;
   Phase_View v;
   v.P = phase;
@@ -357,7 +363,7 @@ void WRITE_ATOM_COORD_FILE(std::int32_t phase, std::int32_t atoms_before) {
   v.Jdi = it.Jdi;
   v.Nvk = it.Nvk;
   v.Both_K = it.Nvk_Marker != 0;
-  v.Irf = Phase_Pattern_Data(phase, 1).Items.Irf;
+  v.Irf = run.Store.Phase_Pattern_Data(phase, 1).Items.Irf;
   const Phase_Kind model = Model_Of(it.Jbt);
   v.Magnetic = Is_Magnetic_Only(model) || (model == Phase_Kind::Crystal_Magnetic && it.Jdi != 2);
   v.Conical = model == Phase_Kind::Conical;
@@ -366,7 +372,8 @@ void WRITE_ATOM_COORD_FILE(std::int32_t phase, std::int32_t atoms_before) {
     for (std::size_t j = 0; j < 3; ++j) v.Orth_Cr[i][j] = pd.Cell.Orth_Cr_cel[i][j];
   }
   for (std::int32_t k = 1; k <= std::min(it.Nvk, N_EQ); ++k)
-    v.K.push_back({KVEC_PARAMS(phase, k, 1).Value, KVEC_PARAMS(phase, k, 2).Value, KVEC_PARAMS(phase, k, 3).Value});
+    v.K.push_back({run.Store.KVEC_PARAMS(phase, k, 1).Value, run.Store.KVEC_PARAMS(phase, k, 2).Value,
+                   run.Store.KVEC_PARAMS(phase, k, 3).Value});
   if (v.Conical) {
     // The cell transformation of the phase (the unit matrix when it has none).
     Matrix_3 T{};
@@ -378,16 +385,16 @@ void WRITE_ATOM_COORD_FILE(std::int32_t phase, std::int32_t atoms_before) {
       }
     if (!any) T = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
     if (!Invert(T, v.A)) {
-      Set_Error(orvl::Fortran_Write("(a,i0,a)", " => The cell transformation of phase ", phase,
-                                    " is singular: no atom-coordinate file"));
+      Set_Error(run, orvl::Fortran_Write("(a,i0,a)", " => The cell transformation of phase ", phase,
+                                         " is singular: no atom-coordinate file"));
       return;
     }
     v.Origin = it.Origin_Shift;
   }
 
   OPEN_FILE_BY_CODE(Option_Atom_File, 1, phase);
-  if (PCR_Error) return;
-  Atm_Output out{CURRENT_UNIT, CURRENT_FILE_NAME};
+  if (run.Read.PCR_Error) return;
+  Atm_Output out{run, run.Main.CURRENT_UNIT, run.Main.CURRENT_FILE_NAME};
 
   std::int32_t n_op = pd.Space_Group.Num_Ops;
   if (v.Magnetic && it.Cen == 2) n_op = Rebuild_Centric_Group(pd);
@@ -397,21 +404,21 @@ void WRITE_ATOM_COORD_FILE(std::int32_t phase, std::int32_t atoms_before) {
   }
   v.Group = &pd.Space_Group;
   v.N_Op = std::min<std::int32_t>(n_op, static_cast<std::int32_t>(pd.Space_Group.Sym_Ops.size()));
-  Write_Header(v, out);
+  Write_Header(run, v, out);
 
-  const std::int32_t nat = std::clamp(NATM(phase), 0, NATS - std::clamp(atoms_before, 0, NATS));
+  const std::int32_t nat = std::clamp(run.Store.NATM(phase), 0, NATS - std::clamp(atoms_before, 0, NATS));
   Vector_3 e1{}, e2{}, e3{};
   for (std::int32_t m = 1; m <= nat && !out.Failed; ++m) {
     const std::int32_t a = atoms_before + m;
-    const std::int32_t kind = Atom_Data_Set(a).Items.N_t;
+    const std::int32_t kind = run.Store.Atom_Data_Set(a).Items.N_t;
     if (model == Phase_Kind::Crystal_Magnetic && std::abs(it.Jdi) == 1 && kind != 1 && kind != 3) continue;
-    const Atom_Start s = Start_Of(v, a, e1, e2, e3, m == 1);
+    const Atom_Start s = Start_Of(run, v, a, e1, e2, e3, m == 1);
     std::vector<Vector_3> list;
-    if (!Write_Atom(v, a, s, list, out)) break;
-    if (std::abs(it.Jdi) == 2 && !v.Magnetic) Complete_Atom(v, a, list, out);
+    if (!Write_Atom(run, v, a, s, list, out)) break;
+    if (std::abs(it.Jdi) == 2 && !v.Magnetic) Complete_Atom(run, v, a, list, out);
   }
   if (orvl::Close_Unit(out.Unit) != orvl::Iostat_OK && !out.Failed)
-    Set_Error(" => Error writing the atom-coordinate file " + out.Name);
+    Set_Error(run, " => Error writing the atom-coordinate file " + out.Name);
 }
 
 }  // namespace ks

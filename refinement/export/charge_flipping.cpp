@@ -52,25 +52,25 @@ std::vector<std::string> Operator_Lines(const orvl::Space_Group_Type& g) {
 
 /// The composition line: species of phase 1 in order of first appearance with their
 /// numbers of atoms per cell (truncated to integers), or a comment when it has no atoms.
-std::string Composition_Line(std::int32_t pat) {
-  const auto& phd = Phase_Data_Set(1);
+std::string Composition_Line(Run_Type& run, std::int32_t pat) {
+  const auto& phd = run.Store.Phase_Data_Set(1);
   orvl::Lattice_Centring_Vectors(phd.Space_Group_Symbol);
   const std::int32_t lattice = orvl::Symmetry_Error ? std::max(phd.Space_Group.Num_Lattice, 1) : orvl::Current_Num_Lattice;
   const float factor = static_cast<float>(phd.Items.Cen * lattice * phd.Items.Nsym);
   std::vector<std::int32_t> species;
   std::vector<float> content;
-  for (std::int32_t i = 1; i <= std::clamp(NATM(1), 0, NATS); ++i) {
-    const std::int32_t s = std::abs(Atom_Pattern_Items(i, 1, pat).I);
+  for (std::int32_t i = 1; i <= std::clamp(run.Store.NATM(1), 0, NATS); ++i) {
+    const std::int32_t s = std::abs(run.Store.Atom_Pattern_Items(i, 1, pat).I);
     auto at = std::find(species.begin(), species.end(), s);
     if (at == species.end()) {
       species.push_back(s);
       content.push_back(0.0f);
       at = species.end() - 1;
     }
-    content[static_cast<std::size_t>(at - species.begin())] += factor * ATOM_PARAMS(i, Atom_Slot::Occ).Value;
+    content[static_cast<std::size_t>(at - species.begin())] += factor * run.Store.ATOM_PARAMS(i, Atom_Slot::Occ).Value;
   }
   std::string text;
-  const Species_Slots_Type& slots = SPECIES_SLOTS(pat);
+  const Species_Slots_Type& slots = run.Structure_Factors.SPECIES_SLOTS(pat);
   for (std::size_t k = 0; k < species.size(); ++k) {
     const std::int32_t s = species[k];
     const std::string name = s >= 1 && s <= N_SPE ? Element_Name(slots.FF_SYMBOL[static_cast<std::size_t>(s - 1)]) : "";
@@ -82,8 +82,8 @@ std::string Composition_Line(std::int32_t pat) {
 }
 
 /// Title, cell, space group and operator lines common to both inputs, from `title` on.
-void Cell_And_Symmetry(Export_Lines_Type& out) {
-  const auto& phd = Phase_Data_Set(1);
+void Cell_And_Symmetry(Run_Type& run, Export_Lines_Type& out) {
+  const auto& phd = run.Store.Phase_Data_Set(1);
   out.Line("(A,6F10.4)", "cell ", phd.Cell.Cell_Len, phd.Cell.Cell_Ang);
   out.Text("");
   out.Text("# Space group  " + orvl::Trim_Text(phd.Space_Group.HM_Symbol));
@@ -95,15 +95,15 @@ void Cell_And_Symmetry(Export_Lines_Type& out) {
 
 /// Writes the lines on the file of option `option` of the run-file opener. A failing open
 /// leaves the opener's message in its error state, which ends the run.
-void Write_By_Option(std::int32_t option, const Export_Lines_Type& out) {
+void Write_By_Option(Run_Type& run, std::int32_t option, const Export_Lines_Type& out) {
   OPEN_FILE_BY_CODE(option, 0, 1);
-  if (PCR_Error) return;
-  const int unit = CURRENT_UNIT;
-  const std::string name = CURRENT_FILE_NAME;
-  if (out.Write(unit, name)) Close_Export_File(unit, name);
+  if (run.Read.PCR_Error) return;
+  const int unit = run.Main.CURRENT_UNIT;
+  const std::string name = run.Main.CURRENT_FILE_NAME;
+  if (out.Write(run, unit, name)) Close_Export_File(run, unit, name);
 }
 
-bool Valid(std::int32_t pat) { return NPHASE >= 1 && pat >= 1 && pat <= NPATT; }
+bool Valid(Run_Type& run, std::int32_t pat) { return run.Store.NPHASE >= 1 && pat >= 1 && pat <= NPATT; }
 
 }  // namespace
 
@@ -122,12 +122,12 @@ void REPLACE_TEXT(std::string& text, std::string_view search, std::string_view r
   }
 }
 
-void WRITE_SUPERFLIP_INPUT(std::int32_t pat) {
-  if (!Valid(pat)) return;
+void WRITE_SUPERFLIP_INPUT(Run_Type& run, std::int32_t pat) {
+  if (!Valid(run, pat)) return;
   Export_Lines_Type out;
   out.Text("# Superflip input file from Kestrane");
   out.Text("");
-  out.Text("title " + Structure_Title_Text());
+  out.Text("title " + Structure_Title_Text(run));
   out.Text("perform CF");
   out.Text("terminal yes");
   out.Text("# keywords describing the file output");
@@ -140,14 +140,14 @@ void WRITE_SUPERFLIP_INPUT(std::int32_t pat) {
   out.Text("dimension 3");
   out.Text("realdimension 3");
   out.Text("voxel  AUTO");
-  Cell_And_Symmetry(out);
+  Cell_And_Symmetry(run, out);
   out.Text("");
   out.Text("# keywords influencing the algorithm");
   out.Text("");
   for (const char* line : {"derivesymmetry yes", "searchsymmetry average", "delta AUTO", "weakratio   0.00",
                            "biso        2.500", "randomseed  AUTO", "maxcycles 10000", "normalize no"})
     out.Text(line);
-  out.Text(Composition_Line(pat));
+  out.Text(Composition_Line(run, pat));
   for (const char* line : {"polish yes", "coverage yes", "convergencemode normal       0.80", "expandedlog no",
                            "bestdensities 1", "repeatmode  1"})
     out.Text(line);
@@ -157,26 +157,26 @@ void WRITE_SUPERFLIP_INPUT(std::int32_t pat) {
   out.Text("dataformat shelx");
   out.Text("fbegin  " + orvl::Trim_Text(CODEFIL(0)) + ".fou");
   out.Text("endf");
-  Write_By_Option(25, out);
+  Write_By_Option(run, 25, out);
 }
 
-void WRITE_EDMA_INPUT(std::int32_t pat) {
-  if (!Valid(pat)) return;
+void WRITE_EDMA_INPUT(Run_Type& run, std::int32_t pat) {
+  if (!Valid(run, pat)) return;
   Export_Lines_Type out;
   out.Text("# EDMA input file from Kestrane");
   out.Text("");
-  out.Text("title " + Structure_Title_Text());
+  out.Text("title " + Structure_Title_Text(run));
   out.Text("# keywords describing the file output");
   out.Text("");
   for (const char* line : {"inputfile superflip.xplor", "outputbase superflip", "export edma.ins", "centerofcharge yes"})
     out.Text(line);
-  out.Text(Composition_Line(pat));
+  out.Text(Composition_Line(run, pat));
   out.Text("numberofatoms composition");
   out.Text("plimit 1.5 sigma");
   out.Text("");
   out.Text("# keywords describing crystallographic data");
-  Cell_And_Symmetry(out);
-  Write_By_Option(26, out);
+  Cell_And_Symmetry(run, out);
+  Write_By_Option(run, 26, out);
 }
 
 }  // namespace ks

@@ -23,37 +23,38 @@ constexpr std::size_t Value_Text_Length = 40;
 constexpr std::size_t Max_Block_Name = 75;
 
 /// Sets the writers' error state once per file with `what` and the file's name.
-void Report(Cif_File_Type& f, std::string_view what) {
+void Report(Run_Type& run, Cif_File_Type& f, std::string_view what) {
   if (!f.Ok) return;
   f.Ok = false;
-  Export_Error = true;
-  Export_Error_Text = " => " + std::string(what) + f.Name;
-  if (Export_Error_Text.size() > 150) Export_Error_Text.resize(150);
-  WRITE_MESSAGE(Export_Error_Text);
+  run.Export.Export_Error = true;
+  run.Export.Export_Error_Text = " => " + std::string(what) + f.Name;
+  if (run.Export.Export_Error_Text.size() > 150) run.Export.Export_Error_Text.resize(150);
+  WRITE_MESSAGE(run.Export.Export_Error_Text);
 }
 
 bool Hexagonal_Axes(std::int32_t laue) { return laue >= 8 && laue <= 12; }
 
 /// Value and standard deviation of cell parameter k (1..6) of the phase in the pattern:
 /// from the refined parameter when it is refined and the pattern is refined data.
-std::pair<float, float> Cell_Value(std::int32_t phase, std::int32_t k, std::int32_t pattern, bool follow_number) {
-  const auto& slot = PHASE_PARAMS(phase, Phase_Slot::Cell + k - 1, pattern);
-  if (follow_number && slot.Number != 0 && std::abs(Pattern_Data_Set(pattern).Items.Job) <= 1)
-    return {Refined_Value(slot.Number), Refined_Sigma(slot.Number)};
-  const auto& cell = Phase_Pattern_Data(phase, pattern).Pattern_Cell;
+std::pair<float, float> Cell_Value(Run_Type& run, std::int32_t phase, std::int32_t k, std::int32_t pattern,
+                                   bool follow_number) {
+  const auto& slot = run.Store.PHASE_PARAMS(phase, Phase_Slot::Cell + k - 1, pattern);
+  if (follow_number && slot.Number != 0 && std::abs(run.Store.Pattern_Data_Set(pattern).Items.Job) <= 1)
+    return {Refined_Value(run, slot.Number), Refined_Sigma(run, slot.Number)};
+  const auto& cell = run.Store.Phase_Pattern_Data(phase, pattern).Pattern_Cell;
   const float v = cell[0] > 0.0f ? cell[static_cast<std::size_t>(k - 1)] : slot.Value;
   return {v, 0.0f};
 }
 
 /// The six betas of atom g turned into U, with their standard deviations.
-void Aniso_U(std::int32_t phase, std::int32_t g, orvl::Tensor_Six& u, orvl::Tensor_Six& s) {
+void Aniso_U(Run_Type& run, std::int32_t phase, std::int32_t g, orvl::Tensor_Six& u, orvl::Tensor_Six& s) {
   orvl::Tensor_Six beta{}, sigma{};
   for (std::int32_t k = 0; k < 6; ++k) {
-    const auto& slot = ATOM_PARAMS(g, Atom_Slot::Beta11 + k);
+    const auto& slot = run.Store.ATOM_PARAMS(g, Atom_Slot::Beta11 + k);
     beta[static_cast<std::size_t>(k)] = slot.Value;
-    sigma[static_cast<std::size_t>(k)] = Refined_Sigma(slot.Number);
+    sigma[static_cast<std::size_t>(k)] = Refined_Sigma(run, slot.Number);
   }
-  const orvl::Cell_Type& cell = Phase_Data_Set(phase).Cell;
+  const orvl::Cell_Type& cell = run.Store.Phase_Data_Set(phase).Cell;
   u = orvl::Beta_To_U(beta, cell);
   s = orvl::Beta_To_U(sigma, cell);
 }
@@ -63,18 +64,18 @@ bool Isotropic_Kind(std::int32_t kind) { return kind == 0 || kind == 1 || kind =
 
 /// The factor m / M / occupancy scale that turns a stored occupancy into a site occupancy;
 /// a missing multiplicity or scale counts as 1, so that no value becomes infinite.
-float Occupancy_Divisor(std::int32_t phase, std::int32_t g) {
-  const std::int32_t m = Atom_Data_Set(g).Items.Site_Mult;
-  const std::int32_t general = Phase_Data_Set(phase).Space_Group.Multiplicity;
+float Occupancy_Divisor(Run_Type& run, std::int32_t phase, std::int32_t g) {
+  const std::int32_t m = run.Store.Atom_Data_Set(g).Items.Site_Mult;
+  const std::int32_t general = run.Store.Phase_Data_Set(phase).Space_Group.Multiplicity;
   const float share = (m >= 1 && general >= 1) ? static_cast<float>(m) / static_cast<float>(general) : 1.0f;
-  const float scale = Phase_Data_Set(phase).Items.Occ_Ref;
+  const float scale = run.Store.Phase_Data_Set(phase).Items.Occ_Ref;
   return share * ((std::isfinite(scale) && scale != 0.0f) ? scale : 1.0f);
 }
 
 /// Standard deviation of a parameter of an amplitude-driven phase: the square root of the
 /// sum of (factor x sigma of amplitude)^2 over the lines `factor` gives a value for.
 template <class Lines, class Factor>
-float Mode_Sigma(const Phase_Data_Type& ph, const Lines& lines, std::int32_t offset, Factor factor) {
+float Mode_Sigma(Run_Type& run, const Phase_Data_Type& ph, const Lines& lines, std::int32_t offset, Factor factor) {
   double sum = 0.0;
   for (const auto& line : lines) {
     const std::int32_t k = offset + line.Nm;
@@ -83,7 +84,7 @@ float Mode_Sigma(const Phase_Data_Type& ph, const Lines& lines, std::int32_t off
     if (n == 0) continue;
     const auto f = factor(line);
     if (!f) continue;
-    const double t = static_cast<double>(*f) * Refined_Sigma(n);
+    const double t = static_cast<double>(*f) * Refined_Sigma(run, n);
     sum += t * t;
   }
   return static_cast<float>(std::sqrt(sum));
@@ -99,7 +100,7 @@ bool Same_Label(const std::string& a, const std::string& b) { return orvl::Pad_T
 
 void Cif_File_Type::Line(std::string_view text) {
   if (!Ok) return;
-  if (orvl::Write_Record(Unit, text) != orvl::Iostat_OK) Report(*this, "Error writing file: ");
+  if (orvl::Write_Record(Unit, text) != orvl::Iostat_OK) Report(*Run, *this, "Error writing file: ");
 }
 
 void Cif_File_Type::Lines(std::initializer_list<std::string_view> texts) {
@@ -150,8 +151,9 @@ void Cif_File_Type::Row(const std::vector<std::string>& fields) {
   if (!line.empty()) Line(line);
 }
 
-Cif_File_Type Open_Cif_File(const std::string& name, bool append) {
+Cif_File_Type Open_Cif_File(Run_Type& run, const std::string& name, bool append) {
   Cif_File_Type f;
+  f.Run = &run;
   f.Name = name;
   f.Ok = true;
   int unit = orvl::Unit_Of_File(name);
@@ -163,17 +165,17 @@ Cif_File_Type Open_Cif_File(const std::string& name, bool append) {
   const auto status = append ? orvl::Unit_Status::Unknown : orvl::Unit_Status::Replace;
   const auto position = append ? orvl::Unit_Position::Append : orvl::Unit_Position::Rewind;
   if (unit < 0 || orvl::Open_Unit(unit, name, status, orvl::Unit_Action::Write, position) != orvl::Iostat_OK)
-    Report(f, "Error opening file: ");
+    Report(run, f, "Error opening file: ");
   return f;
 }
 
-void Close_Cif_File(Cif_File_Type& file) {
+void Close_Cif_File(Run_Type& run, Cif_File_Type& file) {
   if (file.Unit < 0 || !orvl::Unit_Is_Connected(file.Unit)) return;
-  if (orvl::Close_Unit(file.Unit) != orvl::Iostat_OK) Report(file, "Error writing file: ");
+  if (orvl::Close_Unit(file.Unit) != orvl::Iostat_OK) Report(run, file, "Error writing file: ");
 }
 
-void Flush_Cif_File(Cif_File_Type& file) {
-  if (file.Ok && orvl::Flush_Unit(file.Unit) != orvl::Iostat_OK) Report(file, "Error writing file: ");
+void Flush_Cif_File(Run_Type& run, Cif_File_Type& file) {
+  if (file.Ok && orvl::Flush_Unit(file.Unit) != orvl::Iostat_OK) Report(run, file, "Error writing file: ");
 }
 
 // ----------------------------------------------------------------------------
@@ -186,30 +188,34 @@ std::string Value_Text(float value, float sigma) {
   return orvl::Trim_Text(text);
 }
 
-float Refined_Value(std::int32_t n) {
-  return (n >= 1 && VALX.Allocated() && n < static_cast<std::int32_t>(VALX.Extent(0))) ? VALX(n) : 0.0f;
+float Refined_Value(Run_Type& run, std::int32_t n) {
+  return (n >= 1 && run.Store.VALX.Allocated() && n < static_cast<std::int32_t>(run.Store.VALX.Extent(0)))
+             ? run.Store.VALX(n)
+             : 0.0f;
 }
 
-float Refined_Sigma(std::int32_t n) {
-  return (n >= 1 && SVALX.Allocated() && n < static_cast<std::int32_t>(SVALX.Extent(0))) ? SVALX(n) : 0.0f;
+float Refined_Sigma(Run_Type& run, std::int32_t n) {
+  return (n >= 1 && run.Store.SVALX.Allocated() && n < static_cast<std::int32_t>(run.Store.SVALX.Extent(0)))
+             ? run.Store.SVALX(n)
+             : 0.0f;
 }
 
-std::int32_t Atoms_Before(std::int32_t phase) {
+std::int32_t Atoms_Before(Run_Type& run, std::int32_t phase) {
   std::int32_t n = 0;
-  for (std::int32_t k = 1; k < phase; ++k) n += std::max(NATM(k), 0);
+  for (std::int32_t k = 1; k < phase; ++k) n += std::max(run.Store.NATM(k), 0);
   return n;
 }
 
-std::string Data_Line(std::int32_t phase) {
-  const std::string name = orvl::Adjust_Left(Phase_Data_Set(phase).Name);
+std::string Data_Line(Run_Type& run, std::int32_t phase) {
+  const std::string name = orvl::Adjust_Left(run.Store.Phase_Data_Set(phase).Name);
   std::string word = name.substr(0, name.find(' '));
   if (word.empty()) word = "phase_" + std::to_string(phase);
   // CIF allows block names of at most 75 characters.
   return "data_" + word.substr(0, Max_Block_Name);
 }
 
-std::string Type_Symbol(std::int32_t phase, std::int32_t g) {
-  const auto& atom = Atom_Data_Set(g);
+std::string Type_Symbol(Run_Type& run, std::int32_t phase, std::int32_t g) {
+  const auto& atom = run.Store.Atom_Data_Set(g);
   const std::string species = orvl::Pad_Text(atom.Typ, 4);
   const std::string head = orvl::Upper_Case(species.substr(0, 4));
   std::string symbol = species;
@@ -218,7 +224,7 @@ std::string Type_Symbol(std::int32_t phase, std::int32_t g) {
     symbol = orvl::Pad_Text(atom.Label, 2).substr(0, 2);
     if (std::isdigit(static_cast<unsigned char>(symbol[1]))) symbol[1] = ' ';
   }
-  const auto& it = Phase_Data_Set(phase).Items;
+  const auto& it = run.Store.Phase_Data_Set(phase).Items;
   const std::int32_t kind = atom.Items.N_t;
   if ((Model_Of(it.Jbt) == Phase_Kind::Crystal_Magnetic || it.Magnetic_Group != 0) && (kind == 1 || kind == 3)) {
     symbol = species.substr(1, 2);
@@ -234,8 +240,8 @@ std::string Type_Symbol(std::int32_t phase, std::int32_t g) {
 // Structural block
 // ----------------------------------------------------------------------------
 
-void Write_Symmetry_And_Cell(Cif_File_Type& f, std::int32_t phase, std::int32_t pattern) {
-  const auto& ph = Phase_Data_Set(phase);
+void Write_Symmetry_And_Cell(Run_Type& run, Cif_File_Type& f, std::int32_t phase, std::int32_t pattern) {
+  const auto& ph = run.Store.Phase_Data_Set(phase);
   const orvl::Space_Group_Type& g = ph.Space_Group;
   f.Item("_symmetry_cell_setting                ", orvl::Trim_Text(g.Crystal_System));
   f.Item("_symmetry_space_group_name_H-M       ", "'" + orvl::Trim_Text(g.HM_Symbol) + "'");
@@ -255,12 +261,12 @@ void Write_Symmetry_And_Cell(Cif_File_Type& f, std::int32_t phase, std::int32_t 
   std::array<std::string, 6> text;
   for (std::int32_t k = 1; k <= 6; ++k) {
     const bool own = !hexagonal || k == 1 || k == 3;
-    const auto [v, s] = Cell_Value(phase, k, pattern, own);
+    const auto [v, s] = Cell_Value(run, phase, k, pattern, own);
     text[static_cast<std::size_t>(k - 1)] = orvl::Adjust_Left(Value_Text(v, s));
   }
   if (hexagonal) text[1] = text[0];
   for (std::size_t k = 0; k < 6; ++k) f.Item(keys[k], orvl::Trim_Text(text[k]));
-  const auto& vol = CELL_VOL(phase, pattern);
+  const auto& vol = run.Store.CELL_VOL(phase, pattern);
   f.Item("_cell_volume                         ",
          orvl::Trim_Text(orvl::Adjust_Left(Value_Text(vol[0], std::sqrt(std::fabs(vol[1]))))));
   f.Line("_cell_formula_units_Z                ?");
@@ -270,28 +276,28 @@ void Write_Symmetry_And_Cell(Cif_File_Type& f, std::int32_t phase, std::int32_t 
   f.Line(";");
 }
 
-void Write_Atom_Loops(Cif_File_Type& f, std::int32_t phase, std::int32_t pattern,
+void Write_Atom_Loops(Run_Type& run, Cif_File_Type& f, std::int32_t phase, std::int32_t pattern,
                       const Atom_Loop_Options_Type& options) {
-  const std::int32_t first = Atoms_Before(phase) + 1;
-  const std::int32_t last = std::min(first + std::max(NATM(phase), 0) - 1, NATS);
+  const std::int32_t first = Atoms_Before(run, phase) + 1;
+  const std::int32_t last = std::min(first + std::max(run.Store.NATM(phase), 0) - 1, NATS);
   if (last < first) return;  // a loop without rows is not valid CIF
   f.Line("loop_");
   f.Lines({"    _atom_site_label", "    _atom_site_fract_x", "    _atom_site_fract_y", "    _atom_site_fract_z",
            "    _atom_site_U_iso_or_equiv", "    _atom_site_occupancy", "    _atom_site_adp_type",
            "    _atom_site_type_symbol"});
-  const float bov = PHASE_PARAMS(phase, Phase_Slot::Bov, pattern).Value;
-  const Phase_Data_Type& ph = Phase_Data_Set(phase);
+  const float bov = run.Store.PHASE_PARAMS(phase, Phase_Slot::Bov, pattern).Value;
+  const Phase_Data_Type& ph = run.Store.Phase_Data_Set(phase);
   const bool modes = options.Mode_Sigmas && Model_Of(ph.Items.Jbt) == Phase_Kind::Symmetry_Modes;
   bool aniso_rows = false;
   for (std::int32_t g = first; g <= last; ++g) {
-    const auto& atom = Atom_Data_Set(g);
+    const auto& atom = run.Store.Atom_Data_Set(g);
     const std::int32_t kind = atom.Items.N_t;
     std::vector<std::string> row{" " + orvl::Pad_Text(atom.Label, 6)};
     for (std::int32_t k = Atom_Slot::X; k <= Atom_Slot::Z; ++k) {
-      const auto& slot = ATOM_PARAMS(g, k);
-      float sigma = Refined_Sigma(slot.Number);
+      const auto& slot = run.Store.ATOM_PARAMS(g, k);
+      float sigma = Refined_Sigma(run, slot.Number);
       if (modes)
-        sigma = Mode_Sigma(ph, ph.V_MODES, 0, [&](const V_Mode_Line_Type& l) -> std::optional<float> {
+        sigma = Mode_Sigma(run, ph, ph.V_MODES, 0, [&](const V_Mode_Line_Type& l) -> std::optional<float> {
           if (!Same_Label(l.Atm, atom.Label)) return std::nullopt;
           return (k == Atom_Slot::X ? l.Vx : k == Atom_Slot::Y ? l.Vy : l.Vz) * l.Coeff;
         });
@@ -299,11 +305,11 @@ void Write_Atom_Loops(Cif_File_Type& f, std::int32_t phase, std::int32_t pattern
     }
     std::string adp = ".";
     if (Isotropic_Kind(kind)) {
-      const auto& b = ATOM_PARAMS(g, Atom_Slot::Biso);
+      const auto& b = run.Store.ATOM_PARAMS(g, Atom_Slot::Biso);
       float u = 0.0f, s = 0.0f;
       if (b.Number != 0) {
-        u = static_cast<float>(Refined_Value(b.Number) / Eight_Pi2);
-        s = static_cast<float>(Refined_Sigma(b.Number) / Eight_Pi2);
+        u = static_cast<float>(Refined_Value(run, b.Number) / Eight_Pi2);
+        s = static_cast<float>(Refined_Sigma(run, b.Number) / Eight_Pi2);
       } else {
         const double total = static_cast<double>(b.Value) + (options.Add_Overall_B ? bov : 0.0f);
         u = static_cast<float>(total / Eight_Pi2);
@@ -312,28 +318,30 @@ void Write_Atom_Loops(Cif_File_Type& f, std::int32_t phase, std::int32_t pattern
       adp = "Uiso";
     } else if (Anisotropic_Kind(kind)) {
       orvl::Tensor_Six u{}, s{};
-      Aniso_U(phase, g, u, s);
+      Aniso_U(run, phase, g, u, s);
       row.push_back(" " + Value_Text((u[0] + u[1] + u[2]) / 3.0f, (s[0] + s[1] + s[2]) / 3.0f));
       adp = "Uani";
       aniso_rows = aniso_rows || kind == 2 || kind == 3;
     }
-    const auto& occ = ATOM_PARAMS(g, Atom_Slot::Occ);
-    const float divisor = Occupancy_Divisor(phase, g);
-    float occ_sigma = occ.Number != 0 ? Refined_Sigma(occ.Number) / divisor : 0.0f;
+    const auto& occ = run.Store.ATOM_PARAMS(g, Atom_Slot::Occ);
+    const float divisor = Occupancy_Divisor(run, phase, g);
+    float occ_sigma = occ.Number != 0 ? Refined_Sigma(run, occ.Number) / divisor : 0.0f;
     if (modes && ph.Occ_Mode_Flag) {
       // occupational amplitudes are numbered after the displacive and magnetic ones
       const std::int32_t offset = std::max(ph.Items.N_Modes, 0) + std::max(ph.Items.N_Mag_Modes, 0);
-      occ_sigma = Mode_Sigma(ph, ph.O_MODES, offset, [&](const O_Mode_Line_Type& l) -> std::optional<float> {
-                    if (!Same_Label(l.Atm, atom.Label)) return std::nullopt;
-                    return l.Coeff;
-                  }) / divisor;
+      occ_sigma = Mode_Sigma(run, ph, ph.O_MODES, offset,
+                             [&](const O_Mode_Line_Type& l) -> std::optional<float> {
+                               if (!Same_Label(l.Atm, atom.Label)) return std::nullopt;
+                               return l.Coeff;
+                             }) /
+                  divisor;
     }
     row.push_back(" " + Value_Text(occ.Value / divisor, occ_sigma));
     row.push_back(" " + adp);
-    row.push_back(" " + Type_Symbol(phase, g));
+    row.push_back(" " + Type_Symbol(run, phase, g));
     f.Row(row);
   }
-  if (Phase_Data_Set(phase).Items.ATOM_LINE_LEVEL == 0 || !aniso_rows) return;
+  if (run.Store.Phase_Data_Set(phase).Items.ATOM_LINE_LEVEL == 0 || !aniso_rows) return;
 
   f.Blank();
   f.Line("loop_");
@@ -341,13 +349,13 @@ void Write_Atom_Loops(Cif_File_Type& f, std::int32_t phase, std::int32_t pattern
            "    _atom_site_aniso_U_33  ", "    _atom_site_aniso_U_12  ", "    _atom_site_aniso_U_13  ",
            "    _atom_site_aniso_U_23  ", "    _atom_site_aniso_type_symbol"});
   for (std::int32_t g = first; g <= last; ++g) {
-    const std::int32_t kind = Atom_Data_Set(g).Items.N_t;
+    const std::int32_t kind = run.Store.Atom_Data_Set(g).Items.N_t;
     if (kind != 2 && kind != 3) continue;
     orvl::Tensor_Six u{}, s{};
-    Aniso_U(phase, g, u, s);
-    std::vector<std::string> row{" " + orvl::Pad_Text(Atom_Data_Set(g).Label, 6)};
+    Aniso_U(run, phase, g, u, s);
+    std::vector<std::string> row{" " + orvl::Pad_Text(run.Store.Atom_Data_Set(g).Label, 6)};
     for (std::size_t k = 0; k < 6; ++k) row.push_back(" " + Value_Text(u[k], s[k]));
-    row.push_back("  " + Type_Symbol(phase, g));
+    row.push_back("  " + Type_Symbol(run, phase, g));
     f.Row(row);
   }
 }

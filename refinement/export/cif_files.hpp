@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "refinement/dims/run_record.hpp"
+
 namespace ks::cif_export {
 
 /// Longest line the writers produce: longer item lines are split where CIF allows it.
@@ -23,6 +25,7 @@ inline constexpr int Cif_Unit = 61;
 /// One CIF file being written. After the first failure (open or write) the error state
 /// of the writers is set with the file's name and every further line is dropped.
 struct Cif_File_Type {
+  Run_Type* Run = nullptr;  ///< the run whose error state a failure sets (Open_Cif_File)
   int Unit = -1;
   std::string Name;
   bool Ok = false;
@@ -50,11 +53,11 @@ struct Cif_File_Type {
 /// Opens `name` for writing from its start (append: at its end). The unit is the one the
 /// file is open on, else 61 when that unit is free, else a free unit. On failure the error
 /// state is set and the record is not Ok.
-Cif_File_Type Open_Cif_File(const std::string& name, bool append);
+Cif_File_Type Open_Cif_File(Run_Type& run, const std::string& name, bool append);
 /// Closes the file (a close failure is reported like a write failure).
-void Close_Cif_File(Cif_File_Type& file);
+void Close_Cif_File(Run_Type& run, Cif_File_Type& file);
 /// Writes what the file has buffered; a failure is reported like a write failure.
-void Flush_Cif_File(Cif_File_Type& file);
+void Flush_Cif_File(Run_Type& run, Cif_File_Type& file);
 
 /// The dictionary shortens the specimen to its first four letters in the names of the
 /// instrument distances.
@@ -67,18 +70,18 @@ std::string Distance_Item(std::string_view from, std::string_view to);
 /// leading blank). A sigma that is not positive and finite gives the value alone.
 std::string Value_Text(float value, float sigma);
 /// Value and standard deviation of refined parameter n (0 and 0 outside the table).
-float Refined_Value(std::int32_t n);
-float Refined_Sigma(std::int32_t n);
+float Refined_Value(Run_Type& run, std::int32_t n);
+float Refined_Sigma(Run_Type& run, std::int32_t n);
 
 /// "data_" and the first word of the phase's name (at most 75 characters); a phase without
 /// a name is named "phase_" and its number.
-std::string Data_Line(std::int32_t phase);
+std::string Data_Line(Run_Type& run, std::int32_t phase);
 /// The CIF type symbol of atom g of phase `phase` (6 characters).
-std::string Type_Symbol(std::int32_t phase, std::int32_t g);
+std::string Type_Symbol(Run_Type& run, std::int32_t phase, std::int32_t g);
 
 /// The symmetry and cell items of phase `phase` for `pattern`, up to the cell's special
 /// details (without the "# 9." heading).
-void Write_Symmetry_And_Cell(Cif_File_Type& file, std::int32_t phase, std::int32_t pattern);
+void Write_Symmetry_And_Cell(Run_Type& run, Cif_File_Type& file, std::int32_t phase, std::int32_t pattern);
 
 /// How the atom loops read the displacement and the coordinates of a phase.
 struct Atom_Loop_Options_Type {
@@ -89,13 +92,13 @@ struct Atom_Loop_Options_Type {
 };
 /// The atom-site loop of phase `phase` and, when the phase's thermal level is not 0, its
 /// anisotropic loop (left out when no atom has a row in it).
-void Write_Atom_Loops(Cif_File_Type& file, std::int32_t phase, std::int32_t pattern,
+void Write_Atom_Loops(Run_Type& run, Cif_File_Type& file, std::int32_t phase, std::int32_t pattern,
                       const Atom_Loop_Options_Type& options);
 
 /// The four lines that test the character set of a file sent by mail.
 void Write_Character_Set_Lines(Cif_File_Type& file);
 
 /// Number of atoms of the phases before `phase`.
-std::int32_t Atoms_Before(std::int32_t phase);
+std::int32_t Atoms_Before(Run_Type& run, std::int32_t phase);
 
 }  // namespace ks::cif_export

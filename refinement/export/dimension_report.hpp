@@ -6,12 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "refinement/dims/run_record.hpp"
+
 namespace ks {
 
 /// The lines of the table (empty strings are blank records).
-std::vector<std::string> Dimension_Report_Lines();
+std::vector<std::string> Dimension_Report_Lines(Run_Type& run);
 
 /// Writes the table on the open text unit `unit` (the listing). Changes nothing.
-void WRITE_DIMENSIONS(std::int32_t unit);
+void WRITE_DIMENSIONS(Run_Type& run, std::int32_t unit);
+
+// Transition: the forms without the run record, for the callers not yet converted.
+inline void WRITE_DIMENSIONS(std::int32_t unit) { WRITE_DIMENSIONS(Legacy_Run(), unit); }
 
 }  // namespace ks

@@ -9,24 +9,24 @@
 
 namespace ks {
 
-std::string Structure_File_Title() {
-  const std::string title = orvl::Pad_Text(RUN_ITEMS.Title, 150);
+std::string Structure_File_Title(Run_Type& run) {
+  const std::string title = orvl::Pad_Text(run.Store.RUN_ITEMS.Title, 150);
   return orvl::Trim_Text(title.compare(0, 4, "COMM") == 0 ? title.substr(4) : title);
 }
 
-bool Write_Export_File(int option, int pattern, int phase, const std::vector<std::string>& lines) {
+bool Write_Export_File(Run_Type& run, int option, int pattern, int phase, const std::vector<std::string>& lines) {
   OPEN_FILE_BY_CODE(option, pattern, phase);
-  if (PCR_Error) return false;
-  const int unit = CURRENT_UNIT;
+  if (run.Read.PCR_Error) return false;
+  const int unit = run.Main.CURRENT_UNIT;
   for (const std::string& line : lines) {
     if (orvl::Write_Record(unit, line) != orvl::Iostat_OK) {
       orvl::Close_Unit(unit);
-      Set_PCR_Error(" => Error writing file: " + CURRENT_FILE_NAME);
+      Set_PCR_Error(" => Error writing file: " + run.Main.CURRENT_FILE_NAME);
       return false;
     }
   }
   if (orvl::Close_Unit(unit) != orvl::Iostat_OK) {
-    Set_PCR_Error(" => Error closing file: " + CURRENT_FILE_NAME);
+    Set_PCR_Error(" => Error closing file: " + run.Main.CURRENT_FILE_NAME);
     return false;
   }
   return true;

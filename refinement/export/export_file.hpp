@@ -5,15 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "refinement/dims/run_record.hpp"
+
 namespace ks {
 
 /// The run title as the structure files give it: without a leading "COMM", trailing blanks
 /// removed.
-std::string Structure_File_Title();
+std::string Structure_File_Title(Run_Type& run);
 
 /// Opens the file of option `option` (pattern `pattern`, phase `phase`) through the
 /// run-file opener, writes `lines` and closes it. False when the open or a write fails:
 /// the opener's error state (PCR_Error) is then set with the message naming the file.
-bool Write_Export_File(int option, int pattern, int phase, const std::vector<std::string>& lines);
+bool Write_Export_File(Run_Type& run, int option, int pattern, int phase, const std::vector<std::string>& lines);
 
 }  // namespace ks

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "library/text/fortran_format.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 
@@ -25,28 +26,28 @@ struct Export_Lines_Type {
   }
   /// Writes the lines on `unit`; on a failing write the unit is closed and the error state
   /// set with the file's name. True when every line was written.
-  bool Write(int unit, const std::string& name) const;
+  bool Write(Run_Type& run, int unit, const std::string& name) const;
 };
 
 /// Sets the writers' error state with `text` (cut to 150 characters) and shows it.
-void Export_Failure(const std::string& text);
+void Export_Failure(Run_Type& run, const std::string& text);
 
 /// Opens `name` with status replace for writing on the first free unit and returns the
 /// unit; -1, with the error state set and the name given, when no unit is free or the file
 /// cannot be created.
-int Open_Export_File(const std::string& name);
+int Open_Export_File(Run_Type& run, const std::string& name);
 /// Closes `unit`; a failing close sets the error state with the name.
-void Close_Export_File(int unit, const std::string& name);
+void Close_Export_File(Run_Type& run, int unit, const std::string& name);
 
 /// The run title as the map and solution inputs give it: without a leading "COMM"
 /// (characters 5 on), trailing blanks removed.
-std::string Structure_Title_Text();
+std::string Structure_Title_Text(Run_Type& run);
 
 /// Atoms of the phases before phase `ph` (the offset of its first atom).
-std::int32_t Atoms_Before_Phase(std::int32_t ph);
+std::int32_t Atoms_Before_Phase(Run_Type& run, std::int32_t ph);
 
 /// a, b, c, alpha, beta, gamma of phase `ph` in pattern `pat`: the cell of the pattern, or
 /// the phase's own cell where the pattern has none.
-std::array<float, 6> Pattern_Cell_Of(std::int32_t ph, std::int32_t pat);
+std::array<float, 6> Pattern_Cell_Of(Run_Type& run, std::int32_t ph, std::int32_t pat);
 
 }  // namespace ks

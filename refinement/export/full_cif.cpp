@@ -110,9 +110,9 @@ void Extra_Items(Cif_File_Type& f) {
 }
 
 /// The title inside a text field, split into lines that fit.
-void Title_Lines(Cif_File_Type& f) {
-  const std::string title = orvl::Pad_Text(RUN_ITEMS.Title, 150);
-  const bool drop = NPATTERNS > 1 || title.compare(0, 4, "COMM") == 0;
+void Title_Lines(Run_Type& run, Cif_File_Type& f) {
+  const std::string title = orvl::Pad_Text(run.Store.RUN_ITEMS.Title, 150);
+  const bool drop = run.Store.NPATTERNS > 1 || title.compare(0, 4, "COMM") == 0;
   std::string text = "; '" + orvl::Trim_Text(drop ? title.substr(4) : title) + "'";
   // Inside the text field no line may begin with ";", which would end the field.
   while (text.size() > Max_Cif_Line) {
@@ -125,9 +125,9 @@ void Title_Lines(Cif_File_Type& f) {
   f.Line(text);
 }
 
-void Title_And_Text(Cif_File_Type& f) {
+void Title_And_Text(Run_Type& run, Cif_File_Type& f) {
   f.Lines({"# 3. TITLE AND AUTHOR LIST", " ", "_publ_section_title"});
-  Title_Lines(f);
+  Title_Lines(run, f);
   f.Lines({";", "_publ_section_title_footnote", ";", ";", " ",
            "# The loop structure below should contain the names and addresses of all ",
            "# authors, in the required order of publication. Repeat as necessary.", " ", "loop_",
@@ -152,19 +152,19 @@ void Title_And_Text(Cif_File_Type& f) {
 }
 
 /// The atom-type loop of phase i: one row per scattering type not listed before in the file.
-void Atom_Types(Cif_File_Type& f, std::int32_t i, std::int32_t p, Type_Marks& marks) {
-  const Species_Slots_Type& slots = SPECIES_SLOTS(p);
-  const std::int32_t first = Atoms_Before(i) + 1;
-  const std::int32_t last = std::min(first + std::max(NATM(i), 0) - 1, NATS);
+void Atom_Types(Run_Type& run, Cif_File_Type& f, std::int32_t i, std::int32_t p, Type_Marks& marks) {
+  const Species_Slots_Type& slots = run.Structure_Factors.SPECIES_SLOTS(p);
+  const std::int32_t first = Atoms_Before(run, i) + 1;
+  const std::int32_t last = std::min(first + std::max(run.Store.NATM(i), 0) - 1, NATS);
   std::vector<std::int32_t> types;
   for (std::int32_t g = first; g <= last; ++g) {
-    const std::int32_t t = Atom_Pattern_Items(g, 1, p).I;
+    const std::int32_t t = run.Store.Atom_Pattern_Items(g, 1, p).I;
     if (t < 1 || t > N_SPE || marks[static_cast<std::size_t>(t)]) continue;
     marks[static_cast<std::size_t>(t)] = true;
     types.push_back(t);
   }
   if (types.empty()) return;  // a loop without rows is not valid CIF
-  const bool xray = X_Ray_Or_Electrons(Phase_Pattern_Data(i, p).Items.Jtyp);
+  const bool xray = X_Ray_Or_Electrons(run.Store.Phase_Pattern_Data(i, p).Items.Jtyp);
   f.Line("loop_");
   f.Line("    _atom_type_symbol               ");
   if (xray) {
@@ -190,7 +190,7 @@ void Atom_Types(Cif_File_Type& f, std::int32_t i, std::int32_t p, Type_Marks& ma
   }
 }
 
-void Chemical_Section(Cif_File_Type& f, std::int32_t i, std::int32_t p, Type_Marks& marks) {
+void Chemical_Section(Run_Type& run, Cif_File_Type& f, std::int32_t i, std::int32_t p, Type_Marks& marks) {
   f.Lines({"# 5. CHEMICAL DATA", " "});
   f.Text_Field("_chemical_name_systematic");
   for (std::string_view n : {"_chemical_name_common", "_chemical_formula_moiety", "_chemical_formula_structural",
@@ -199,7 +199,7 @@ void Chemical_Section(Cif_File_Type& f, std::int32_t i, std::int32_t p, Type_Mar
     f.Q35(n);
   f.Lines({"_chemical_compound_source         ?       # for minerals and ",
            "                                          # natural products", " "});
-  Atom_Types(f, i, p, marks);
+  Atom_Types(run, f, i, p, marks);
   f.Blank();
   f.Rule();
   f.Blank();
@@ -232,10 +232,10 @@ void Powder_Specimen(Cif_File_Type& f) {
   for (std::string_view n : {"_pd_prep_cool_rate", "_pd_prep_pressure", "_pd_prep_temperature"}) f.Q35(n);
 }
 
-void Crystal_Section(Cif_File_Type& f, std::int32_t i, std::int32_t p, bool powder) {
+void Crystal_Section(Run_Type& run, Cif_File_Type& f, std::int32_t i, std::int32_t p, bool powder) {
   f.Line(powder ? "# 6. POWDER SPECIMEN AND CRYSTAL DATA" : "# 6. CRYSTAL DATA");
   f.Blank();
-  Write_Symmetry_And_Cell(f, i, p);
+  Write_Symmetry_And_Cell(run, f, i, p);
   if (!powder) {
     for (std::string_view n : {"_cell_measurement_reflns_used", "_cell_measurement_theta_min",
                                "_cell_measurement_theta_max"})
@@ -260,9 +260,9 @@ void Crystal_Section(Cif_File_Type& f, std::int32_t i, std::int32_t p, bool powd
 }
 
 /// The diffraction-source lines of phase i in pattern p.
-void Source_Lines(Cif_File_Type& f, std::int32_t i, std::int32_t p) {
-  const auto& it = Pattern_Data_Set(p).Items;
-  const std::int32_t jtyp = std::abs(Phase_Pattern_Data(i, p).Items.Jtyp);
+void Source_Lines(Run_Type& run, Cif_File_Type& f, std::int32_t i, std::int32_t p) {
+  const auto& it = run.Store.Pattern_Data_Set(p).Items;
+  const std::int32_t jtyp = std::abs(run.Store.Phase_Pattern_Data(i, p).Items.Jtyp);
   const std::string wavelength = orvl::Fortran_Write("(A,F12.5)", "_diffrn_radiation_wavelength      ", it.Lambda1);
   if (jtyp == 0 || jtyp == 2) {
     if (it.Ilo != 3) {
@@ -298,8 +298,8 @@ std::string Left(std::string_view key, std::string_view format, float value) {
   return std::string(key) + orvl::Trim_Text(orvl::Adjust_Left(orvl::Fortran_Write(format, value)));
 }
 
-void Powder_Measurement(Cif_File_Type& f, std::int32_t p) {
-  const auto& it = Pattern_Data_Set(p).Items;
+void Powder_Measurement(Run_Type& run, Cif_File_Type& f, std::int32_t p) {
+  const auto& it = run.Store.Pattern_Data_Set(p).Items;
   f.Lines({"_pd_meas_scan_method      ?   # options are 'step', 'cont',", "                              # 'tof', 'fixed' or",
            "                              # 'disp' (= dispersive)", "_pd_meas_special_details", ";  ?", ";", " ",
            "#  The following four items give details of the measured (not processed)",
@@ -315,9 +315,9 @@ void Powder_Measurement(Cif_File_Type& f, std::int32_t p) {
   f.Line(Left("_pd_meas_2theta_fixed             ", "(F10.4)", it.Bank_Angle));
 }
 
-void Powder_Refinement(Cif_File_Type& f, std::int32_t i, std::int32_t p) {
-  const auto& it = Pattern_Data_Set(p).Items;
-  const Agreement_Type& a = Pattern_Data_Set(p).Agreement;
+void Powder_Refinement(Run_Type& run, Cif_File_Type& f, std::int32_t i, std::int32_t p) {
+  const auto& it = run.Store.Pattern_Data_Set(p).Items;
+  const Agreement_Type& a = run.Store.Pattern_Data_Set(p).Agreement;
   const auto value = [&](std::string_view key, float v) { f.Line(orvl::Fortran_Write("(A,F12.4)", key, v)); };
   const auto count = [&](std::string_view key, std::int32_t n) { f.Line(orvl::Fortran_Write("(A,I12)", key, n)); };
   f.Lines({" ", "# Use the next field to give any special details about the fitting of the", "# powder pattern.", " "});
@@ -341,13 +341,13 @@ void Powder_Refinement(Cif_File_Type& f, std::int32_t i, std::int32_t p) {
   value("_pd_proc_ls_prof_chi2           ", a.Chi2_All);
   value("_pd_proc_ls_prof_echi2          ", a.Chi2_Bragg);
   f.Lines({" ", "#  Items related to LS refinement", " "});
-  value("_refine_ls_R_I_factor           ", RBRAGG_CURRENT(i, p));
-  count("_refine_ls_number_reflns          ", NREF(i, p));
-  count("_refine_ls_number_parameters      ", NPAR_REFINED);
-  const auto& ph = Phase_Data_Set(i).Items;
+  value("_refine_ls_R_I_factor           ", run.Cycle.RBRAGG_CURRENT(i, p));
+  count("_refine_ls_number_reflns          ", run.Store.NREF(i, p));
+  count("_refine_ls_number_parameters      ", run.Store.NPAR_REFINED);
+  const auto& ph = run.Store.Phase_Data_Set(i).Items;
   count("_refine_ls_number_restraints      ", ph.Dis + ph.Ang);
   if (it.Uni == 0) {
-    const float zero = GLOBAL_PARAMS(Global_Slot::Zero, p).Value;
+    const float zero = run.Store.GLOBAL_PARAMS(Global_Slot::Zero, p).Value;
     f.Lines({" ", "# The following four items apply to angular dispersive measurements.",
              "# 2theta minimum, maximum and increment (in degrees) are for the ",
              "# intensities used in the refinement.", " "});
@@ -397,7 +397,7 @@ void Single_Crystal_Refinement(Cif_File_Type& f) {
     f.Q38(n);
 }
 
-void Experimental_Section(Cif_File_Type& f, std::int32_t i, std::int32_t p, bool powder) {
+void Experimental_Section(Run_Type& run, Cif_File_Type& f, std::int32_t i, std::int32_t p, bool powder) {
   f.Lines({"# 7. EXPERIMENTAL DATA", " "});
   f.Text_Field("_exptl_special_details");
   if (powder) {
@@ -411,7 +411,7 @@ void Experimental_Section(Cif_File_Type& f, std::int32_t i, std::int32_t p, bool
   }
   f.Blank();
   f.Q38("_diffrn_ambient_temperature");
-  Source_Lines(f, i, p);
+  Source_Lines(run, f, i, p);
   f.Blank();
   f.Q38("_diffrn_radiation_monochromator");
   f.Q38("_diffrn_measurement_device_type");
@@ -420,7 +420,7 @@ void Experimental_Section(Cif_File_Type& f, std::int32_t i, std::int32_t p, bool
   f.Q38("_diffrn_detector");
   f.Line("_diffrn_detector_type                ? # make or model of detector");
   if (powder)
-    Powder_Measurement(f, p);
+    Powder_Measurement(run, f, p);
   else
     Single_Crystal_Data(f);
   f.Blank();
@@ -429,7 +429,7 @@ void Experimental_Section(Cif_File_Type& f, std::int32_t i, std::int32_t p, bool
   f.Lines({"# 8. REFINEMENT DATA", " "});
   f.Text_Field("_refine_special_details");
   if (powder)
-    Powder_Refinement(f, i, p);
+    Powder_Refinement(run, f, i, p);
   else
     Single_Crystal_Refinement(f);
   f.Lines({" ", "# The following items are used to identify the programs used.", " "});
@@ -483,41 +483,41 @@ void Geometry_Section(Cif_File_Type& f) {
 }
 
 /// Sections 5 to 10 of phase i.
-void Phase_Block(Cif_File_Type& f, std::int32_t i, std::int32_t p, bool powder, Type_Marks& marks) {
+void Phase_Block(Run_Type& run, Cif_File_Type& f, std::int32_t i, std::int32_t p, bool powder, Type_Marks& marks) {
   // Only the first phase follows the global block directly; a repeated "data_global"
   // would give the file two blocks of one name, which CIF forbids.
   f.Blank();
-  f.Line(Data_Line(i));
+  f.Line(Data_Line(run, i));
   f.Blank();
   f.Rule();
   f.Blank();
-  Chemical_Section(f, i, p, marks);
-  Crystal_Section(f, i, p, powder);
-  Experimental_Section(f, i, p, powder);
+  Chemical_Section(run, f, i, p, marks);
+  Crystal_Section(run, f, i, p, powder);
+  Experimental_Section(run, f, i, p, powder);
   f.Blank();
   f.Rule();
   f.Lines({" ", "# 9. ATOMIC COORDINATES AND DISPLACEMENT PARAMETERS", " "});
-  Write_Atom_Loops(f, i, p, {.Add_Overall_B = true, .Mode_Sigmas = true});
+  Write_Atom_Loops(run, f, i, p, {.Add_Overall_B = true, .Mode_Sigmas = true});
   Geometry_Section(f);
 }
 
 }  // namespace
 
-void WRITE_FULL_CIF(std::string_view name, std::int32_t n_phases, std::int32_t pattern) {
-  Cif_File_Type f = Open_Cif_File(std::string(name), false);
+void WRITE_FULL_CIF(Run_Type& run, std::string_view name, std::int32_t n_phases, std::int32_t pattern) {
+  Cif_File_Type f = Open_Cif_File(run, std::string(name), false);
   if (!f.Ok) return;
   const std::int32_t p = std::clamp(pattern, 1, NPATT);
-  const bool powder = RUN_ITEMS.Cry == 0 && !INTEGRATED_DATA(p);
+  const bool powder = run.Store.RUN_ITEMS.Cry == 0 && !run.Store.INTEGRATED_DATA(p);
   Type_Marks marks{};
   Header(f);
   Processing_Summary(f);
   Submission_Details(f);
   Extra_Items(f);
-  Title_And_Text(f);
-  for (std::int32_t i = 1; i <= std::min(n_phases, NPHT); ++i) Phase_Block(f, i, p, powder, marks);
+  Title_And_Text(run, f);
+  for (std::int32_t i = 1; i <= std::min(n_phases, NPHT); ++i) Phase_Block(run, f, i, p, powder, marks);
   f.Blank();
   Write_Character_Set_Lines(f);
-  Close_Cif_File(f);
+  Close_Cif_File(run, f);
 }
 
 }  // namespace ks

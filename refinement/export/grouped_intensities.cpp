@@ -36,15 +36,15 @@ struct Groups_Type {
 };
 
 /// Reflection number of entry j, or 0 when the slot holds none.
-std::int32_t Reflection_Of(std::int32_t j, std::int32_t pat) {
-  const float r = FHASEN(j, pat);
-  if (!(r >= 1.0f) || r > static_cast<float>(MaxREFLX)) return 0;
+std::int32_t Reflection_Of(Run_Type& run, std::int32_t j, std::int32_t pat) {
+  const float r = run.Store.FHASEN(j, pat);
+  if (!(r >= 1.0f) || r > static_cast<float>(run.Store.MaxREFLX)) return 0;
   return static_cast<std::int32_t>(std::lround(r));
 }
 
 /// Merges consecutive entries whose reflections overlap: by the width rule (cw) or, for a
 /// weak entry after a close one, by the intensity rule (ci).
-Groups_Type Group_Entries(std::int32_t n, std::int32_t pat, float cw, float ci) {
+Groups_Type Group_Entries(Run_Type& run, std::int32_t n, std::int32_t pat, float cw, float ci) {
   Groups_Type g;
   g.Members.assign(static_cast<std::size_t>(n), 0);
   g.Closing.assign(static_cast<std::size_t>(n), 0);
@@ -56,25 +56,26 @@ Groups_Type Group_Entries(std::int32_t n, std::int32_t pat, float cw, float ci) 
     first = last + 1;
   };
   for (std::int32_t j = 1; j < n; ++j) {
-    const std::int32_t r = Reflection_Of(j, pat), r1 = Reflection_Of(j + 1, pat);
-    isum += FOBS(j, pat);
-    s2 += static_cast<double>(SIGM(j, pat)) * SIGM(j, pat);
+    const std::int32_t r = Reflection_Of(run, j, pat), r1 = Reflection_Of(run, j + 1, pat);
+    isum += run.Store.FOBS(j, pat);
+    s2 += static_cast<double>(run.Store.SIGM(j, pat)) * run.Store.SIGM(j, pat);
     ++m;
-    const float d = REFS(r1, Refl_Col::Position, pat) - REFS(r, Refl_Col::Position, pat);
-    const float w = REFS(r, Refl_Col::Fwhm, pat) + REFS(r1, Refl_Col::Fwhm, pat);
-    if (d < w * cw / 2.0f || (d < w / 2.0f && FOBS(j + 1, pat) < ci * isum)) {
-      FOBS(j, pat) = -1.0f;
+    const float d = run.Store.REFS(r1, Refl_Col::Position, pat) - run.Store.REFS(r, Refl_Col::Position, pat);
+    const float w = run.Store.REFS(r, Refl_Col::Fwhm, pat) + run.Store.REFS(r1, Refl_Col::Fwhm, pat);
+    if (d < w * cw / 2.0f || (d < w / 2.0f && run.Store.FOBS(j + 1, pat) < ci * isum)) {
+      run.Store.FOBS(j, pat) = -1.0f;
       continue;
     }
-    FOBS(j, pat) = static_cast<float>(isum);
-    SIGM(j, pat) = static_cast<float>(std::sqrt(s2));
+    run.Store.FOBS(j, pat) = static_cast<float>(isum);
+    run.Store.SIGM(j, pat) = static_cast<float>(std::sqrt(s2));
     close(j);
     isum = s2 = 0.0;
     m = 0;
   }
   if (n >= 1) {
-    FOBS(n, pat) += static_cast<float>(isum);
-    SIGM(n, pat) = static_cast<float>(std::sqrt(s2 + static_cast<double>(SIGM(n, pat)) * SIGM(n, pat)));
+    run.Store.FOBS(n, pat) += static_cast<float>(isum);
+    run.Store.SIGM(n, pat) =
+        static_cast<float>(std::sqrt(s2 + static_cast<double>(run.Store.SIGM(n, pat)) * run.Store.SIGM(n, pat)));
     ++m;
     close(n);
   }
@@ -83,14 +84,14 @@ Groups_Type Group_Entries(std::int32_t n, std::int32_t pat, float cw, float ci) 
 
 /// For a file written from the last entry to the first: the group sum moves to the first
 /// entry of each group, so that a merged record (-1) still joins the record that follows it.
-void Sums_To_Group_Starts(std::int32_t n, std::int32_t pat, const Groups_Type& g) {
+void Sums_To_Group_Starts(Run_Type& run, std::int32_t n, std::int32_t pat, const Groups_Type& g) {
   std::int32_t first = 1;
   for (std::int32_t j = 1; j <= n; ++j) {
     if (g.Closing[static_cast<std::size_t>(j - 1)] == 0) continue;
     if (j != first) {
-      FOBS(first, pat) = FOBS(j, pat);
-      SIGM(first, pat) = SIGM(j, pat);
-      FOBS(j, pat) = -1.0f;
+      run.Store.FOBS(first, pat) = run.Store.FOBS(j, pat);
+      run.Store.SIGM(first, pat) = run.Store.SIGM(j, pat);
+      run.Store.FOBS(j, pat) = -1.0f;
     }
     first = j + 1;
   }
@@ -108,19 +109,19 @@ void Grouping_Rule_Listing(float cw, float ci) {
   (void)orvl::Write_Record(Out_Unit, "");
 }
 
-bool Write_Lines(const Export_Lines_Type& out, const std::string& name) {
-  const int unit = Open_Export_File(name);
+bool Write_Lines(Run_Type& run, const Export_Lines_Type& out, const std::string& name) {
+  const int unit = Open_Export_File(run, name);
   if (unit < 0) return false;
-  if (!out.Write(unit, name)) return false;
-  Close_Export_File(unit, name);
-  return !Export_Error;
+  if (!out.Write(run, unit, name)) return false;
+  Close_Export_File(run, unit, name);
+  return !run.Export.Export_Error;
 }
 
 /// The integrated-intensity file of the groups (|Jvi| = 11).
-void Write_Cltr_File(std::int32_t n, std::int32_t ph, std::int32_t pat) {
-  const auto& phd = Phase_Data_Set(ph);
-  const auto& it = Pattern_Data_Set(pat).Items;
-  const std::int32_t jvi = phd.Items.Jvi, jtyp = Phase_Pattern_Data(ph, pat).Items.Jtyp;
+void Write_Cltr_File(Run_Type& run, std::int32_t n, std::int32_t ph, std::int32_t pat) {
+  const auto& phd = run.Store.Phase_Data_Set(ph);
+  const auto& it = run.Store.Pattern_Data_Set(pat).Items;
+  const std::int32_t jvi = phd.Items.Jvi, jtyp = run.Store.Phase_Pattern_Data(ph, pat).Items.Jtyp;
   const std::int32_t nk = std::clamp(phd.Items.Nvk, 0, N_EQ);
   Export_Lines_Type out;
   out.Line("(A,I3,1X,A30,A,A40)", "! Phase No.: ", ph, orvl::Pad_Text(phd.Name, 30),
@@ -138,30 +139,32 @@ void Write_Cltr_File(std::int32_t n, std::int32_t ph, std::int32_t pat) {
   if (nk != 0) {
     out.Line("(I4)", nk);
     for (std::int32_t v = 1; v <= nk; ++v)
-      out.Line("(I3,3F10.5)", v, KVEC_PARAMS(ph, v, 1).Value, KVEC_PARAMS(ph, v, 2).Value,
-               KVEC_PARAMS(ph, v, 3).Value);
+      out.Line("(I3,3F10.5)", v, run.Store.KVEC_PARAMS(ph, v, 1).Value, run.Store.KVEC_PARAMS(ph, v, 2).Value,
+               run.Store.KVEC_PARAMS(ph, v, 3).Value);
   }
   const bool reverse = it.Uni == 1;
   for (std::int32_t e = 1; e <= n; ++e) {
     const std::int32_t j = reverse ? n + 1 - e : e;
-    const std::int32_t r = Reflection_Of(j, pat);
-    if (FOBS(j, pat) >= 0.0f && FOBS(j, pat) < 0.001f && SIGM(j, pat) < 0.001f) SIGM(j, pat) = 1.0f;
-    const Reflection_Code_Type c = Decode_Reflection(IREFS(r, pat));
+    const std::int32_t r = Reflection_Of(run, j, pat);
+    if (run.Store.FOBS(j, pat) >= 0.0f && run.Store.FOBS(j, pat) < 0.001f && run.Store.SIGM(j, pat) < 0.001f)
+      run.Store.SIGM(j, pat) = 1.0f;
+    const Reflection_Code_Type c = Decode_Reflection(run.Store.IREFS(r, pat));
     if (nk != 0)
-      out.Line("(4I4,2F16.5,I4,3F14.4)", c.H, c.K, c.L, IHKL(r, pat), FOBS(j, pat), SIGM(j, pat), 1, ASFA(r, pat),
-               BSFA(r, pat), REFS(r, Refl_Col::Position, pat));
+      out.Line("(4I4,2F16.5,I4,3F14.4)", c.H, c.K, c.L, run.Store.IHKL(r, pat), run.Store.FOBS(j, pat),
+               run.Store.SIGM(j, pat), 1, run.Store.ASFA(r, pat), run.Store.BSFA(r, pat),
+               run.Store.REFS(r, Refl_Col::Position, pat));
     else
-      out.Line("(3I4,2F16.5,I4,3F14.4)", c.H, c.K, c.L, FOBS(j, pat), SIGM(j, pat), 1, ASFA(r, pat), BSFA(r, pat),
-               REFS(r, Refl_Col::Position, pat));
+      out.Line("(3I4,2F16.5,I4,3F14.4)", c.H, c.K, c.L, run.Store.FOBS(j, pat), run.Store.SIGM(j, pat), 1,
+               run.Store.ASFA(r, pat), run.Store.BSFA(r, pat), run.Store.REFS(r, Refl_Col::Position, pat));
   }
   OPEN_FILE_BY_CODE(22, pat, ph);
-  if (PCR_Error) {
-    Export_Failure(orvl::Trim_Text(PCR_Error_Text));
+  if (run.Read.PCR_Error) {
+    Export_Failure(run, orvl::Trim_Text(run.Read.PCR_Error_Text));
     return;
   }
-  const int unit = CURRENT_UNIT;
-  const std::string name = CURRENT_FILE_NAME;
-  if (out.Write(unit, name)) Close_Export_File(unit, name);
+  const int unit = run.Main.CURRENT_UNIT;
+  const std::string name = run.Main.CURRENT_FILE_NAME;
+  if (out.Write(run, unit, name)) Close_Export_File(run, unit, name);
 }
 
 /// The lattice code of the direct-methods template: P 1, A 2, B 3, C 4, F 5, I 6, R 7, other
@@ -175,13 +178,13 @@ std::int32_t Cdr_Lattice_Code(const orvl::Space_Group_Type& g) {
 }
 
 /// The .cdr template and the .pow reflections of the groups (|Jvi| = 12).
-void Write_Pow_Files(std::int32_t n, std::int32_t ph, std::int32_t pat, const Groups_Type& g) {
-  const auto& phd = Phase_Data_Set(ph);
+void Write_Pow_Files(Run_Type& run, std::int32_t n, std::int32_t ph, std::int32_t pat, const Groups_Type& g) {
+  const auto& phd = run.Store.Phase_Data_Set(ph);
   const std::string code = orvl::Trim_Text(CODEFIL(0));
   Export_Lines_Type cdr;
-  cdr.Text(" Template of CDR-file generated by Kestrane: " + orvl::Trim_Text(RUN_ITEMS.Title));
+  cdr.Text(" Template of CDR-file generated by Kestrane: " + orvl::Trim_Text(run.Store.RUN_ITEMS.Title));
   cdr.Text("CELL ");
-  const auto c = Pattern_Cell_Of(ph, pat);
+  const auto c = Pattern_Cell_Of(run, ph, pat);
   cdr.Line("(3F8.4,3F8.2)", c[0], c[1], c[2], c[3], c[4], c[5]);
   cdr.Text("LATTICE");
   cdr.Line("(I2)", Cdr_Lattice_Code(phd.Space_Group));
@@ -191,12 +194,12 @@ void Write_Pow_Files(std::int32_t n, std::int32_t ph, std::int32_t pat, const Gr
        ++k)
     cdr.Text(orvl::Upper_Case(orvl::Pad_Text(texts[static_cast<std::size_t>(k - 1)], 50)));
   cdr.Text("CONTENT");
-  if (phd.Items.Content_Given != 0 && RUN_ITEMS.N_Content > 0) {
-    for (std::int32_t k = 0; k < std::min(RUN_ITEMS.N_Content, 30); ++k) {
+  if (phd.Items.Content_Given != 0 && run.Store.RUN_ITEMS.N_Content > 0) {
+    for (std::int32_t k = 0; k < std::min(run.Store.RUN_ITEMS.N_Content, 30); ++k) {
       std::string symbol;
       std::int32_t z = 0;
-      orvl::Get_Chem_Symbol(RUN_ITEMS.Content_Symbol[static_cast<std::size_t>(k)], symbol, z);
-      cdr.Line("(2I5)", z, RUN_ITEMS.Content_Count[static_cast<std::size_t>(k)]);
+      orvl::Get_Chem_Symbol(run.Store.RUN_ITEMS.Content_Symbol[static_cast<std::size_t>(k)], symbol, z);
+      cdr.Line("(2I5)", z, run.Store.RUN_ITEMS.Content_Count[static_cast<std::size_t>(k)]);
     }
   } else {
     cdr.Text("  7   22     <--- Put here the correct numbers");
@@ -204,50 +207,51 @@ void Write_Pow_Files(std::int32_t n, std::int32_t ph, std::int32_t pat, const Gr
     cdr.Text("  1  100     <--- Put here the correct numbers");
   }
   cdr.Text("&CONTROL  IPOW=1, RVMIN=1 /");
-  if (!Write_Lines(cdr, code + ".cdr")) return;
+  if (!Write_Lines(run, cdr, code + ".cdr")) return;
   const bool width = phd.Items.Jvi == -12;
   const std::string format = width ? "(3i4,f16.4,2i3,i5,f12.3,f11.5,f12.5) " : "(3i4,f16.4,2i3,i5,f12.3,f11.5) ";
   Export_Lines_Type pow;
   for (std::int32_t j = 1; j <= n; ++j) {
-    const std::int32_t r = Reflection_Of(j, pat);
-    const Reflection_Code_Type rc = Decode_Reflection(IREFS(r, pat));
+    const std::int32_t r = Reflection_Of(run, j, pat);
+    const Reflection_Code_Type rc = Decode_Reflection(run.Store.IREFS(r, pat));
     const std::size_t e = static_cast<std::size_t>(j - 1);
     if (width)
-      pow.Line(format, rc.H, rc.K, rc.L, FOBS(j, pat), MLT(r, pat), g.Members[e], g.Closing[e],
-               REFS(r, Refl_Col::Position, pat), REFS(r, Refl_Col::D_Spacing, pat), REFS(r, Refl_Col::Fwhm, pat));
+      pow.Line(format, rc.H, rc.K, rc.L, run.Store.FOBS(j, pat), run.Store.MLT(r, pat), g.Members[e], g.Closing[e],
+               run.Store.REFS(r, Refl_Col::Position, pat), run.Store.REFS(r, Refl_Col::D_Spacing, pat),
+               run.Store.REFS(r, Refl_Col::Fwhm, pat));
     else
-      pow.Line(format, rc.H, rc.K, rc.L, FOBS(j, pat), MLT(r, pat), g.Members[e], g.Closing[e],
-               REFS(r, Refl_Col::Position, pat), REFS(r, Refl_Col::D_Spacing, pat));
+      pow.Line(format, rc.H, rc.K, rc.L, run.Store.FOBS(j, pat), run.Store.MLT(r, pat), g.Members[e], g.Closing[e],
+               run.Store.REFS(r, Refl_Col::Position, pat), run.Store.REFS(r, Refl_Col::D_Spacing, pat));
   }
-  (void)Write_Lines(pow, code + ".pow");
+  (void)Write_Lines(run, pow, code + ".pow");
 }
 
 }  // namespace
 
-void WRITE_GROUPED_INTENS(std::int32_t n, std::int32_t ph, std::int32_t pat) {
+void WRITE_GROUPED_INTENS(Run_Type& run, std::int32_t n, std::int32_t ph, std::int32_t pat) {
   if (ph < 1 || ph > NPHT || pat < 1 || pat > NPATT) return;
-  const std::int32_t jvi = Phase_Data_Set(ph).Items.Jvi;
+  const std::int32_t jvi = run.Store.Phase_Data_Set(ph).Items.Jvi;
   if (std::abs(jvi) != 11 && std::abs(jvi) != 12) return;
-  n = std::clamp(n, 0, MaxREFLX);
+  n = std::clamp(n, 0, run.Store.MaxREFLX);
   for (std::int32_t j = 1; j <= n; ++j)
-    if (Reflection_Of(j, pat) == 0) {
-      Export_Failure(" => Grouped intensities of phase " + std::to_string(ph) + ": entry " + std::to_string(j) +
-                     " names no reflection of pattern " + std::to_string(pat));
+    if (Reflection_Of(run, j, pat) == 0) {
+      Export_Failure(run, " => Grouped intensities of phase " + std::to_string(ph) + ": entry " + std::to_string(j) +
+                              " names no reflection of pattern " + std::to_string(pat));
       return;
     }
-  const auto& pp = Phase_Pattern_Data(ph, pat).Items;
+  const auto& pp = run.Store.Phase_Pattern_Data(ph, pat).Items;
   // The coefficients of the grouping rule are the two reals of the phase line that a
   // profile-matching phase does not use for absorption; unset values take the defaults.
   float cw = pp.Rmua, ci = pp.Rmub;
   if (cw < 0.01f) cw = 1.0f;
   if (ci < 0.01f) ci = 0.2f;
   Grouping_Rule_Listing(cw, ci);
-  const Groups_Type g = Group_Entries(n, pat, cw, ci);
+  const Groups_Type g = Group_Entries(run, n, pat, cw, ci);
   if (std::abs(jvi) == 11) {
-    if (Pattern_Data_Set(pat).Items.Uni == 1) Sums_To_Group_Starts(n, pat, g);
-    Write_Cltr_File(n, ph, pat);
+    if (run.Store.Pattern_Data_Set(pat).Items.Uni == 1) Sums_To_Group_Starts(run, n, pat, g);
+    Write_Cltr_File(run, n, ph, pat);
   } else {
-    Write_Pow_Files(n, ph, pat, g);
+    Write_Pow_Files(run, n, ph, pat, g);
   }
 }
 

@@ -34,8 +34,8 @@ std::string Mem_Base(std::int32_t ph) {
   return orvl::Trim_Text(CODEFIL(0)) + "_dys_" + orvl::Fortran_Write("(I2.2)", ph);
 }
 
-bool Neutron_Job(std::int32_t pat) {
-  const std::int32_t j = std::abs(Pattern_Data_Set(pat).Items.Job);
+bool Neutron_Job(Run_Type& run, std::int32_t pat) {
+  const std::int32_t j = std::abs(run.Store.Pattern_Data_Set(pat).Items.Job);
   return j == 1 || j == 3;
 }
 
@@ -47,19 +47,19 @@ struct Scattering_Totals_Type {
   bool Has_Negative = false;
 };
 
-Scattering_Totals_Type Scattering_Totals(std::int32_t ph, std::int32_t pat) {
+Scattering_Totals_Type Scattering_Totals(Run_Type& run, std::int32_t ph, std::int32_t pat) {
   std::array<double, N_SPE> occupancy{};
   std::array<bool, N_SPE> present{};
-  const std::int32_t first = Atoms_Before_Phase(ph);
-  for (std::int32_t i = first + 1; i <= first + std::clamp(NATM(ph), 0, NATS - first); ++i) {
-    const std::int32_t s = std::abs(Atom_Pattern_Items(i, 1, pat).I);
+  const std::int32_t first = Atoms_Before_Phase(run, ph);
+  for (std::int32_t i = first + 1; i <= first + std::clamp(run.Store.NATM(ph), 0, NATS - first); ++i) {
+    const std::int32_t s = std::abs(run.Store.Atom_Pattern_Items(i, 1, pat).I);
     if (s < 1 || s > N_SPE) continue;
-    occupancy[static_cast<std::size_t>(s - 1)] += ATOM_PARAMS(i, Atom_Slot::Occ).Value;
+    occupancy[static_cast<std::size_t>(s - 1)] += run.Store.ATOM_PARAMS(i, Atom_Slot::Occ).Value;
     present[static_cast<std::size_t>(s - 1)] = true;
   }
-  const auto& phd = Phase_Data_Set(ph);
+  const auto& phd = run.Store.Phase_Data_Set(ph);
   const float divisor = phd.Items.Occ_Ref != 0.0f ? phd.Items.Occ_Ref : 1.0f;
-  const Species_Slots_Type& slots = SPECIES_SLOTS(pat);
+  const Species_Slots_Type& slots = run.Structure_Factors.SPECIES_SLOTS(pat);
   Scattering_Totals_Type t;
   for (std::int32_t s = 1; s <= N_SPE; ++s) {
     if (!present[static_cast<std::size_t>(s - 1)]) continue;
@@ -86,32 +86,36 @@ bool In_Excluded_Region(const Pattern_Data_Type& d, float t) {
 /// The observed position of reflection k: its calculated position with the zero shift and
 /// the displacement terms of the pattern and of the phase (constant wavelength), or with the
 /// zero shift alone (time of flight and energy, whose conversion terms are in the position).
-float Observed_Position(std::int32_t k, std::int32_t ph, std::int32_t pat) {
-  const auto& it = Pattern_Data_Set(pat).Items;
-  const float t0 = REFS(k, Refl_Col::Position, pat);
-  const float zero = GLOBAL_PARAMS(Global_Slot::Zero, pat).Value;
+float Observed_Position(Run_Type& run, std::int32_t k, std::int32_t ph, std::int32_t pat) {
+  const auto& it = run.Store.Pattern_Data_Set(pat).Items;
+  const float t0 = run.Store.REFS(k, Refl_Col::Position, pat);
+  const float zero = run.Store.GLOBAL_PARAMS(Global_Slot::Zero, pat).Value;
   if (it.Uni != 0) return t0 + zero;
   const float cterm = Cos2Theta_Term(it) ? std::cos(t0 / Deg) : std::cos(t0 / (2.0f * Deg));
-  return t0 + zero + PHASE_PARAMS(ph, Phase_Slot::Zero_ph, pat).Value +
-         (GLOBAL_PARAMS(Global_Slot::SyCos, pat).Value + PHASE_PARAMS(ph, Phase_Slot::SyCos_ph, pat).Value) * cterm +
-         (GLOBAL_PARAMS(Global_Slot::SySin, pat).Value + PHASE_PARAMS(ph, Phase_Slot::SySin_ph, pat).Value) *
+  return t0 + zero + run.Store.PHASE_PARAMS(ph, Phase_Slot::Zero_ph, pat).Value +
+         (run.Store.GLOBAL_PARAMS(Global_Slot::SyCos, pat).Value +
+          run.Store.PHASE_PARAMS(ph, Phase_Slot::SyCos_ph, pat).Value) *
+             cterm +
+         (run.Store.GLOBAL_PARAMS(Global_Slot::SySin, pat).Value +
+          run.Store.PHASE_PARAMS(ph, Phase_Slot::SySin_ph, pat).Value) *
              std::sin(t0 / Deg);
 }
 
 /// Reflections of the data set: those read for the phase, or the first-wavelength
 /// reflections of the phase whose observed position lies in the measured range and in no
 /// excluded region (the reflections the final reflection pass gives a record).
-std::int32_t Mem_Reflection_Count(std::int32_t ph, std::int32_t pat) {
-  if (std::abs(Phase_Pattern_Data(ph, pat).Items.Irf) == 4) return NREF_INT(ph, pat);
+std::int32_t Mem_Reflection_Count(Run_Type& run, std::int32_t ph, std::int32_t pat) {
+  if (std::abs(run.Store.Phase_Pattern_Data(ph, pat).Items.Irf) == 4) return run.Store.NREF_INT(ph, pat);
   std::int64_t total = 0;
-  for (std::int32_t q = 1; q <= std::clamp(NPHASE, 0, NPHT); ++q) total += std::max(NREF(q, pat), 0);
-  const std::int32_t nref = static_cast<std::int32_t>(std::min<std::int64_t>(total, MaxREFLX));
-  const Pattern_Data_Type& d = Pattern_Data_Set(pat);
+  for (std::int32_t q = 1; q <= std::clamp(run.Store.NPHASE, 0, NPHT); ++q)
+    total += std::max(run.Store.NREF(q, pat), 0);
+  const std::int32_t nref = static_cast<std::int32_t>(std::min<std::int64_t>(total, run.Store.MaxREFLX));
+  const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(pat);
   std::int32_t n = 0;
   for (std::int32_t k = 1; k <= nref; ++k) {
-    const Reflection_Code_Type c = Decode_Reflection(IREFS(k, pat));
+    const Reflection_Code_Type c = Decode_Reflection(run.Store.IREFS(k, pat));
     if (c.Phase != ph || c.Code != 1) continue;
-    const float t = Observed_Position(k, ph, pat);
+    const float t = Observed_Position(run, k, ph, pat);
     if (!std::isfinite(t) || t > d.Items.Thmax) continue;
     if (In_Excluded_Region(d, t)) continue;
     ++n;
@@ -125,28 +129,28 @@ std::int32_t Grid_Divisions(float edge) {
 
 }  // namespace
 
-void WRITE_MEM_INPUT(std::int32_t ph, std::int32_t pat, std::int32_t& unit) {
+void WRITE_MEM_INPUT(Run_Type& run, std::int32_t ph, std::int32_t pat, std::int32_t& unit) {
   unit = -1;
   if (ph < 1 || ph > NPHT || pat < 1 || pat > NPATT) return;
   const std::string name = Mem_Base(ph) + ".mem";
   Export_Lines_Type out;
   out.Text("# Title ( up to 70 character )");
-  out.Text(Structure_Title_Text());
+  out.Text(Structure_Title_Text(run));
   out.Text("#        a         b         c     alpha      beta     gamma");
-  out.Line("(6F10.5)", Pattern_Cell_Of(ph, pat));
+  out.Line("(6F10.5)", Pattern_Cell_Of(run, ph, pat));
   out.Text("# P.O. correction (not necessary for NEUTRON)");
   out.Text("# When March-Dollase type function is used, add P option.");
   out.Text("# IPTYP : -1 = No Correction, 0 = Plate Like, 1 = Needle Like");
   out.Text("#          POP1           POP2  IPTYP  JPH  JPK  JPL");
   out.Text("      0.0000000      0.0000000     -1    0    0    0     P");
   out.Text("# SPG  ORG   NX   NY   NZ    <- Only standard settings are admissible");
-  const auto& phd = Phase_Data_Set(ph);
+  const auto& phd = run.Store.Phase_Data_Set(ph);
   const std::int32_t number = phd.Space_Group.Number;
   const bool two = std::find(Two_Origin_Groups.begin(), Two_Origin_Groups.end(), number) != Two_Origin_Groups.end();
-  const auto cell = Pattern_Cell_Of(ph, pat);
+  const auto cell = Pattern_Cell_Of(run, ph, pat);
   out.Line("(5I5)", number, two ? 2 : 1, Grid_Divisions(cell[0]), Grid_Divisions(cell[1]), Grid_Divisions(cell[2]));
-  const Scattering_Totals_Type t = Scattering_Totals(ph, pat);
-  if (Neutron_Job(pat)) {
+  const Scattering_Totals_Type t = Scattering_Totals(run, ph, pat);
+  if (Neutron_Job(run, pat)) {
     out.Text("# Total scattering amplitude in 1e-8 cm (for neutrons)");
     out.Text("# positive     negative      lambda");
     out.Line("(3F10.3)", static_cast<float>(t.Positive), static_cast<float>(t.Negative), 0.001f);
@@ -156,14 +160,14 @@ void WRITE_MEM_INPUT(std::int32_t ph, std::int32_t pat, std::int32_t& unit) {
     out.Line("(I10,F10.3)", static_cast<std::int32_t>(std::lround(std::clamp(t.Positive, -2.0e9, 2.0e9))), 0.001f);
   }
   out.Text("# NREF1");
-  out.Line("(I7)", Mem_Reflection_Count(ph, pat));
+  out.Line("(I7)", Mem_Reflection_Count(run, ph, pat));
   out.Text("#  h   k   l      Fo(R)          Fo(I)        sigma(F)");
-  unit = Open_Export_File(name);
+  unit = Open_Export_File(run, name);
   if (unit < 0) return;
-  if (!out.Write(unit, name)) unit = -1;
+  if (!out.Write(run, unit, name)) unit = -1;
 }
 
-void WRITE_MEM_PREFS(std::int32_t ph, std::int32_t pat) {
+void WRITE_MEM_PREFS(Run_Type& run, std::int32_t ph, std::int32_t pat) {
   if (ph < 1 || ph > NPHT || pat < 1 || pat > NPATT) return;
   const std::string base = Mem_Base(ph);
   const std::string blank = " ";
@@ -179,8 +183,8 @@ void WRITE_MEM_PREFS(std::int32_t ph, std::int32_t pat) {
   out.Text("#    containing no element with a negative bc value.");
   out.Text("# 1. Neutron diffraction data of a compound containing at least one element");
   out.Text("#    with a negative bc value.");
-  const std::int32_t job = Pattern_Data_Set(pat).Items.Job;
-  value("(I2)", job == 0 || job == 2 ? 0 : (Scattering_Totals(ph, pat).Has_Negative ? 1 : 0));
+  const std::int32_t job = run.Store.Pattern_Data_Set(pat).Items.Job;
+  value("(I2)", job == 0 || job == 2 ? 0 : (Scattering_Totals(run, ph, pat).Has_Negative ? 1 : 0));
   out.Text(blank);
   out.Text("# From which densities will you start?");
   out.Text("# 0. Uniform densities.");
@@ -242,9 +246,9 @@ void WRITE_MEM_PREFS(std::int32_t ph, std::int32_t pat) {
   out.Text("# 1. Densities recorded in the 3D densities file (*_prior.pgrid).");
   value("(I2)", 0);
   const std::string name = base + ".prf";
-  const int unit = Open_Export_File(name);
+  const int unit = Open_Export_File(run, name);
   if (unit < 0) return;
-  if (out.Write(unit, name)) Close_Export_File(unit, name);
+  if (out.Write(run, unit, name)) Close_Export_File(run, unit, name);
 }
 
 }  // namespace ks

@@ -27,15 +27,6 @@ constexpr std::size_t Template_Width = 92;
 constexpr std::size_t Refinement_Width = 79;
 constexpr std::size_t Row_Width = 132;
 
-/// Files this run has begun, with the number of blocks written to each: a later call
-/// for one of them appends, even when the file was closed in between (an older file of that
-/// name is replaced only once).
-std::map<std::string, std::int32_t>& Started_Files() {
-  // Transition: an alias of the legacy run record; removed once every area takes the record.
-  static std::map<std::string, std::int32_t>& started = Legacy_Run().Export.started;
-  return started;
-}
-
 void Padded(Cif_File_Type& f, std::initializer_list<std::string_view> lines, std::size_t width) {
   for (std::string_view l : lines) f.Line(orvl::Pad_Text(l, std::max(width, l.size())));
 }
@@ -98,9 +89,9 @@ void Instrument_Template(Cif_File_Type& f) {
          Template_Width);
 }
 
-void Radiation_And_Statistics(Cif_File_Type& f, std::int32_t np) {
-  const auto& it = Pattern_Data_Set(np).Items;
-  const Agreement_Type& a = Pattern_Data_Set(np).Agreement;
+void Radiation_And_Statistics(Run_Type& run, Cif_File_Type& f, std::int32_t np) {
+  const auto& it = run.Store.Pattern_Data_Set(np).Items;
+  const Agreement_Type& a = run.Store.Pattern_Data_Set(np).Agreement;
   f.Line("     ");
   if (it.Job == 0 || it.Job == 2)
     f.Line("_diffrn_radiation_probe                x-rays ");
@@ -138,8 +129,8 @@ void Radiation_And_Statistics(Cif_File_Type& f, std::int32_t np) {
 }
 
 /// The range items; for time of flight and energy the abscissa is named by the loop alone.
-void Range_Items(Cif_File_Type& f, std::int32_t np, float zero) {
-  const auto& it = Pattern_Data_Set(np).Items;
+void Range_Items(Run_Type& run, Cif_File_Type& f, std::int32_t np, float zero) {
+  const auto& it = run.Store.Pattern_Data_Set(np).Items;
   f.Line("#---- raw/calc data loop -----   ");
   if (it.Uni != 0) return;
   const auto item = [&](std::string_view name, float v) { f.Line(orvl::Fortran_Write("(A,F14.6)", name, v)); };
@@ -151,23 +142,25 @@ void Range_Items(Cif_File_Type& f, std::int32_t np, float zero) {
   item("_pd_proc_2theta_range_inc ", it.Step);
 }
 
-bool Excluded(std::int32_t np, float x) {
-  const auto& d = Pattern_Data_Set(np);
+bool Excluded(Run_Type& run, std::int32_t np, float x) {
+  const auto& d = run.Store.Pattern_Data_Set(np);
   const std::int32_t n = std::clamp(d.Items.Nex, 0, IEXCL);
   for (std::int32_t j = 0; j < n; ++j)
     if (d.Excluded_Low[static_cast<std::size_t>(j)] <= x && x <= d.Excluded_High[static_cast<std::size_t>(j)]) return true;
   return false;
 }
 
-void Point_Loop(Cif_File_Type& f, std::int32_t np, float zero) {
-  const auto& it = Pattern_Data_Set(np).Items;
-  const float dtt1 = RESOLUTION_DATA(np).Dtt1_i + GLOBAL_PARAMS(Global_Slot::Dtt1, np).Value;
-  const float zero_i = RESOLUTION_DATA(np).Zero_i;
+void Point_Loop(Run_Type& run, Cif_File_Type& f, std::int32_t np, float zero) {
+  const auto& it = run.Store.Pattern_Data_Set(np).Items;
+  const float dtt1 = run.Store.RESOLUTION_DATA(np).Dtt1_i + run.Store.GLOBAL_PARAMS(Global_Slot::Dtt1, np).Value;
+  const float zero_i = run.Store.RESOLUTION_DATA(np).Zero_i;
   std::vector<std::string> rows;
-  const std::int32_t points = TXV.Allocated() ? std::min<std::int32_t>(it.NPTS, static_cast<std::int32_t>(TXV.Extent(0))) : 0;
+  const std::int32_t points = run.Store.TXV.Allocated()
+                                  ? std::min<std::int32_t>(it.NPTS, static_cast<std::int32_t>(run.Store.TXV.Extent(0)))
+                                  : 0;
   for (std::int32_t i = 1; i <= points; ++i) {
-    const float x = TXV(i, np);
-    if (Excluded(np, x)) continue;
+    const float x = run.Store.TXV(i, np);
+    if (Excluded(run, np, x)) continue;
     std::string row = orvl::Fortran_Write("(I6)", i);
     if (it.Uni == 0)
       row += orvl::Fortran_Write("(3X,F8.4)", x - zero);
@@ -176,8 +169,8 @@ void Point_Loop(Cif_File_Type& f, std::int32_t np, float zero) {
     else if (it.Uni == 2)
       row += orvl::Fortran_Write("(1X,F12.2)", (x - zero) * 1000.0f);
     row = orvl::Pad_Text(row, 20);
-    row += Value_Text(Y(i, np), std::sqrt(std::fabs(VAR(i, np)))).substr(0, 30) + " ";
-    row += orvl::Fortran_Write("(2F18.4)", YC(i, np), BK(i, np));
+    row += Value_Text(run.Store.Y(i, np), std::sqrt(std::fabs(run.Store.VAR(i, np)))).substr(0, 30) + " ";
+    row += orvl::Fortran_Write("(2F18.4)", run.Store.YC(i, np), run.Store.BK(i, np));
     rows.push_back(orvl::Pad_Text(orvl::Trim_Text(row).substr(0, Row_Width), Row_Width));
   }
   f.Blank();
@@ -205,28 +198,32 @@ Packed_Reflection Unpack(std::int32_t code) {
           static_cast<std::int32_t>(a % 256) - 128, static_cast<std::int32_t>((a >> 24) % 8), q >= 0 ? q : 8 - q};
 }
 
-void Reflection_Loop(Cif_File_Type& f, std::int32_t np, float zero) {
-  const auto& it = Pattern_Data_Set(np).Items;
+void Reflection_Loop(Run_Type& run, Cif_File_Type& f, std::int32_t np, float zero) {
+  const auto& it = run.Store.Pattern_Data_Set(np).Items;
   std::vector<std::string> rows;
   std::int32_t total = 0;
-  for (std::int32_t ph = 1; ph <= NPHT; ++ph) total += std::max(NREF(ph, np), 0);
-  total = IREFS.Allocated() ? std::min<std::int32_t>(total, static_cast<std::int32_t>(IREFS.Extent(0))) : 0;
+  for (std::int32_t ph = 1; ph <= NPHT; ++ph) total += std::max(run.Store.NREF(ph, np), 0);
+  total = run.Store.IREFS.Allocated()
+              ? std::min<std::int32_t>(total, static_cast<std::int32_t>(run.Store.IREFS.Extent(0)))
+              : 0;
   for (std::int32_t k = 1; k <= total; ++k) {
-    const Packed_Reflection r = Unpack(IREFS(k, np));
+    const Packed_Reflection r = Unpack(run.Store.IREFS(k, np));
     if (r.component != 1) continue;
-    const float pos = REFS(k, Refl_Col::Position, np);
-    if (Excluded(np, pos) || pos < it.Thmin - zero || pos > it.Thmax - zero) continue;
+    const float pos = run.Store.REFS(k, Refl_Col::Position, np);
+    if (Excluded(run, np, pos) || pos < it.Thmin - zero || pos > it.Thmax - zero) continue;
     std::string row;
-    const std::int32_t v = IHKL(k, np);
+    const std::int32_t v = run.Store.IHKL(k, np);
     const std::int32_t ph = std::clamp(r.phase, 1, NPHT);
-    if (v != 0 && Phase_Data_Set(ph).Items.Nvk > 0 && v >= 1 && v <= N_EQ) {
-      row = orvl::Fortran_Write("(3F7.2)", r.h + KVEC_PARAMS(ph, v, 1).Value, r.k + KVEC_PARAMS(ph, v, 2).Value,
-                                r.l + KVEC_PARAMS(ph, v, 3).Value);
+    if (v != 0 && run.Store.Phase_Data_Set(ph).Items.Nvk > 0 && v >= 1 && v <= N_EQ) {
+      row =
+          orvl::Fortran_Write("(3F7.2)", r.h + run.Store.KVEC_PARAMS(ph, v, 1).Value,
+                              r.k + run.Store.KVEC_PARAMS(ph, v, 2).Value, r.l + run.Store.KVEC_PARAMS(ph, v, 3).Value);
     } else {
       row = orvl::Fortran_Write("(3I4)", r.h, r.k, r.l);
     }
-    row += orvl::Fortran_Write("(2I3,2X,A,2X,2F14.4,F8.2,F10.5)", MLT(k, np), r.phase, "o", FOBS(k, np), FF(k, np),
-                               FHASEN(k, np) * Degrees_Per_Radian, REFS(k, Refl_Col::D_Spacing, np));
+    row += orvl::Fortran_Write("(2I3,2X,A,2X,2F14.4,F8.2,F10.5)", run.Store.MLT(k, np), r.phase, "o",
+                               run.Store.FOBS(k, np), run.Store.FF(k, np), run.Store.FHASEN(k, np) * Degrees_Per_Radian,
+                               run.Store.REFS(k, Refl_Col::D_Spacing, np));
     rows.push_back(row);
   }
   if (rows.empty()) return;  // a loop without rows is not valid CIF
@@ -245,26 +242,26 @@ void Closing_Lines(Cif_File_Type& f) {
 
 }  // namespace
 
-void WRITE_PROFILE_CIF(std::string_view name, std::int32_t pattern) {
+void WRITE_PROFILE_CIF(Run_Type& run, std::string_view name, std::int32_t pattern) {
   const std::string file(name);
-  const auto started = Started_Files().find(file);
-  const bool append = started != Started_Files().end();
-  Cif_File_Type f = Open_Cif_File(file, append);
+  const auto started = run.Export.started.find(file);
+  const bool append = started != run.Export.started.end();
+  Cif_File_Type f = Open_Cif_File(run, file, append);
   if (!f.Ok) return;
-  const std::int32_t block = ++Started_Files()[file];
+  const std::int32_t block = ++run.Export.started[file];
   const std::int32_t np = std::clamp(pattern, 0, NPATT);
   const std::int32_t slot = std::max(np, 1);
   const std::string code = orvl::Trim_Text(CODEFIL(np));
-  const float zero = GLOBAL_PARAMS(Global_Slot::Zero, slot).Value;
+  const float zero = run.Store.GLOBAL_PARAMS(Global_Slot::Zero, slot).Value;
   Block_Head(f, np, code, block);
   Instrument_Template(f);
-  Radiation_And_Statistics(f, slot);
-  Range_Items(f, slot, zero);
-  Point_Loop(f, slot, zero);
-  Reflection_Loop(f, slot, zero);
+  Radiation_And_Statistics(run, f, slot);
+  Range_Items(run, f, slot, zero);
+  Point_Loop(run, f, slot, zero);
+  Reflection_Loop(run, f, slot, zero);
   Closing_Lines(f);
   // The file stays open for the blocks of further patterns; what is written is on disk.
-  Flush_Cif_File(f);
+  Flush_Cif_File(run, f);
 }
 
 }  // namespace ks

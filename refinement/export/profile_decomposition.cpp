@@ -29,8 +29,10 @@ namespace {
 
 constexpr double Deg_To_Rad = 0.017453292519943295;
 
-float Global(std::int32_t slot, std::int32_t n) { return GLOBAL_PARAMS(slot, n).Value; }
-float Phase(std::int32_t ph, std::int32_t slot, std::int32_t n) { return PHASE_PARAMS(ph, slot, n).Value; }
+float Global(Run_Type& run, std::int32_t slot, std::int32_t n) { return run.Store.GLOBAL_PARAMS(slot, n).Value; }
+float Phase(Run_Type& run, std::int32_t ph, std::int32_t slot, std::int32_t n) {
+  return run.Store.PHASE_PARAMS(ph, slot, n).Value;
+}
 
 float Cosd(float a) { return static_cast<float>(std::cos(static_cast<double>(a) * Deg_To_Rad)); }
 float Sind(float a) { return static_cast<float>(std::sin(static_cast<double>(a) * Deg_To_Rad)); }
@@ -43,23 +45,24 @@ struct Spr_Pattern_Type {
 
 /// Position of reflection k of phase ph in pattern n, with the pattern's and the phase's
 /// zero and displacement terms (constant wavelength) or the time-of-flight terms.
-float Peak_Position(const Spr_Pattern_Type& s, std::int32_t k, std::int32_t ph) {
+float Peak_Position(Run_Type& run, const Spr_Pattern_Type& s, std::int32_t k, std::int32_t ph) {
   const auto& it = s.D->Items;
   const std::int32_t n = s.N;
-  const float x = REFS(k, Refl_Col::Position, n);
+  const float x = run.Store.REFS(k, Refl_Col::Position, n);
   switch (it.Uni) {
     case 0: {
       const float t = Cos2Theta_Term(it) ? Cosd(x) : Cosd(0.5f * x);
-      return x + Global(Global_Slot::Zero, n) + Phase(ph, Phase_Slot::Zero_ph, n) +
-             (Global(Global_Slot::SyCos, n) + Phase(ph, Phase_Slot::SyCos_ph, n)) * t +
-             (Global(Global_Slot::SySin, n) + Phase(ph, Phase_Slot::SySin_ph, n)) * Sind(x);
+      return x + Global(run, Global_Slot::Zero, n) + Phase(run, ph, Phase_Slot::Zero_ph, n) +
+             (Global(run, Global_Slot::SyCos, n) + Phase(run, ph, Phase_Slot::SyCos_ph, n)) * t +
+             (Global(run, Global_Slot::SySin, n) + Phase(run, ph, Phase_Slot::SySin_ph, n)) * Sind(x);
     }
     case 1: {
-      if (Shape_Of(Phase_Pattern_Data(ph, n).Items.Npr) == Peak_Shape::Back_To_Back_Crossover) return x;
-      const float d = REFS(k, Refl_Col::D_Spacing, n);
-      return x + Global(Global_Slot::Zero, n) + Global(Global_Slot::Dtt2, n) * d * d;
+      if (Shape_Of(run.Store.Phase_Pattern_Data(ph, n).Items.Npr) == Peak_Shape::Back_To_Back_Crossover) return x;
+      const float d = run.Store.REFS(k, Refl_Col::D_Spacing, n);
+      return x + Global(run, Global_Slot::Zero, n) + Global(run, Global_Slot::Dtt2, n) * d * d;
     }
-    default: return x + Global(Global_Slot::Zero, n);
+    default:
+      return x + Global(run, Global_Slot::Zero, n);
   }
 }
 
@@ -71,34 +74,34 @@ bool Excluded(const Pattern_Data_Type& d, float pos) {
 }
 
 /// The point nearest `pos`; 0 when it lies outside the pattern.
-std::int32_t Nearest_Point(const Spr_Pattern_Type& s, float pos) {
+std::int32_t Nearest_Point(Run_Type& run, const Spr_Pattern_Type& s, float pos) {
   const auto& it = s.D->Items;
   std::int32_t p = 0;
   if (it.CONST_STEP == 1 && it.Step != 0.0f) {
     const double v = std::trunc(static_cast<double>((pos - it.Thmin) / it.Step) + 1.5);
     p = static_cast<std::int32_t>(std::clamp(v, -1.0, 2.0e9));
   } else if (s.Points > 0) {
-    p = orvl::Locate_In_Sorted(std::span<const float>(&TXV(1, s.N), static_cast<std::size_t>(s.Points)), s.Points,
-                               pos);
+    p = orvl::Locate_In_Sorted(std::span<const float>(&run.Store.TXV(1, s.N), static_cast<std::size_t>(s.Points)),
+                               s.Points, pos);
   }
   return p >= 1 && p <= s.Points ? p : 0;
 }
 
 /// Pass 1: running numbers of the reflections of every Jbt = 2 phase and the points nearest
 /// their peaks. Sets the decomposed phase (the last such phase).
-std::vector<std::int32_t> Select_Points(Spr_Pattern_Type& s, std::vector<std::int32_t>& number) {
+std::vector<std::int32_t> Select_Points(Run_Type& run, Spr_Pattern_Type& s, std::vector<std::int32_t>& number) {
   std::vector<std::int32_t> points;
-  for (std::int32_t ph = 1; ph <= std::clamp(NPHASE, 0, NPHT); ++ph) {
-    if (Kind_Of(Phase_Data_Set(ph).Items.Jbt) != Phase_Kind::Profile_Matching_Fixed) continue;
+  for (std::int32_t ph = 1; ph <= std::clamp(run.Store.NPHASE, 0, NPHT); ++ph) {
+    if (Kind_Of(run.Store.Phase_Data_Set(ph).Items.Jbt) != Phase_Kind::Profile_Matching_Fixed) continue;
     s.Phase = ph;
     std::int32_t count = 0;
     for (std::int32_t k = 1; k <= s.Reflections; ++k) {
-      const Reflection_Code_Type c = Decode_Reflection(IREFS(k, s.N));
+      const Reflection_Code_Type c = Decode_Reflection(run.Store.IREFS(k, s.N));
       if (c.Phase != ph || c.Code != 1) continue;
       number[static_cast<std::size_t>(k)] = ++count;
-      const float pos = Peak_Position(s, k, ph);
+      const float pos = Peak_Position(run, s, k, ph);
       if (!(pos <= s.D->Items.Thmax) || Excluded(*s.D, pos)) continue;
-      const std::int32_t p = Nearest_Point(s, pos);
+      const std::int32_t p = Nearest_Point(run, s, pos);
       if (p == 0) continue;
       bool seen = false;
       for (auto e = points.rbegin(); e != points.rend() && *e >= p; ++e)
@@ -109,17 +112,18 @@ std::vector<std::int32_t> Select_Points(Spr_Pattern_Type& s, std::vector<std::in
       if (!seen) points.push_back(p);
     }
   }
-  if (s.Phase != 0) s.Npr = Phase_Pattern_Data(s.Phase, s.N).Items.Npr;
+  if (s.Phase != 0) s.Npr = run.Store.Phase_Pattern_Data(s.Phase, s.N).Items.Npr;
   return points;
 }
 
 /// jLPC x Omega of reflection k at point p, constant wavelength.
-float Contribution_CW(const Spr_Pattern_Type& s, std::int32_t k, std::int32_t p, Profile_Context_Type& ctx) {
+float Contribution_CW(Run_Type& run, const Spr_Pattern_Type& s, std::int32_t k, std::int32_t p,
+                      Profile_Context_Type& ctx) {
   const std::int32_t n = s.N, ph = s.Phase;
   const auto& it = s.D->Items;
-  const float h = REFS(k, Refl_Col::Fwhm, n), x = REFS(k, Refl_Col::Position, n), theta = 0.5f * x;
+  const float h = run.Store.REFS(k, Refl_Col::Fwhm, n), x = run.Store.REFS(k, Refl_Col::Position, n), theta = 0.5f * x;
   if (!(h > 0.0f)) return 0.0f;
-  const float pos = Peak_Position(s, k, ph), delta = TXV(p, n) - pos;
+  const float pos = Peak_Position(run, s, k, ph), delta = run.Store.TXV(p, n) - pos;
   const bool asym = x <= it.AsyLim;
   Profile_Args_Type& a = ctx.Args;
   a = Profile_Args_Type{};
@@ -128,36 +132,39 @@ float Contribution_CW(const Spr_Pattern_Type& s, std::int32_t k, std::int32_t p,
   a.Delta = delta;
   a.Fwhm = h;
   a.FwhmRight = h;
-  a.SL = SL_I(k, n) + Phase(ph, Phase_Slot::S_L, n);
-  a.DL = DL_I(k, n) + Phase(ph, Phase_Slot::D_L, n);
-  a.TwoTheta = TXV(p, n);
+  a.SL = run.Store.SL_I(k, n) + Phase(run, ph, Phase_Slot::S_L, n);
+  a.DL = run.Store.DL_I(k, n) + Phase(run, ph, Phase_Slot::D_L, n);
+  a.TwoTheta = run.Store.TXV(p, n);
   a.TwoTheta0 = pos;
   ctx.Shape = Shape_Values_Type{};
-  ctx.Shape.SHAPE1 = GAM(k, n);
+  ctx.Shape.SHAPE1 = run.Store.GAM(k, n);
   float factor = 1.0f;
   if (asym) {
     float fa = 0.0f, fb = 0.0f;
     ASYM_FUNCTIONS(delta / h, fa, fb);
     const float t1 = Sind(theta) / Cosd(theta);
     const float t2 = static_cast<float>(std::tan(2.0 * std::atan(static_cast<double>(t1))));
-    if (t1 != 0.0f) factor -= (Phase(ph, Phase_Slot::Asy1, n) * fa + Phase(ph, Phase_Slot::Asy2, n) * fb) / t1;
-    if (t2 != 0.0f) factor -= (Phase(ph, Phase_Slot::Asy3, n) * fa + Phase(ph, Phase_Slot::Asy4, n) * fb) / t2;
+    if (t1 != 0.0f)
+      factor -= (Phase(run, ph, Phase_Slot::Asy1, n) * fa + Phase(run, ph, Phase_Slot::Asy2, n) * fb) / t1;
+    if (t2 != 0.0f)
+      factor -= (Phase(run, ph, Phase_Slot::Asy3, n) * fa + Phase(run, ph, Phase_Slot::Asy4, n) * fb) / t2;
     if (factor <= 0.0f) factor = 0.0001f;
   }
   const float omega = PROFILE_FUNCTION(ctx, n, s.Npr, delta * delta / (h * h), pos);
-  return omega * factor * REFS(k, Refl_Col::Geometric_Factor, n) * CORR(k, n);
+  return omega * factor * run.Store.REFS(k, Refl_Col::Geometric_Factor, n) * run.Store.CORR(k, n);
 }
 
 /// jLPC x Omega of reflection k at point p, time of flight. Shapes other than the
 /// back-to-back exponentials (9, 10, 13) have no value here: their contribution is 0.
-float Contribution_TOF(const Spr_Pattern_Type& s, std::int32_t k, std::int32_t p) {
+float Contribution_TOF(Run_Type& run, const Spr_Pattern_Type& s, std::int32_t k, std::int32_t p) {
   const std::int32_t n = s.N, ph = s.Phase;
-  const bool lorentzian = HALFL(k, n) > 0.001f;
-  const float t = TXV(p, n), tk = REFS(k, Refl_Col::Position, n), d = REFS(k, Refl_Col::D_Spacing, n);
-  const float alpha = REFS(k, Refl_Col::Tof_Alpha, n), beta = REFS(k, Refl_Col::Tof_Beta, n),
-              h = REFS(k, Refl_Col::Fwhm, n), eta = GAM(k, n);
-  const float shifted = t - Global(Global_Slot::Zero, n) - Global(Global_Slot::Dtt2, n) * d * d -
-                        RESOLUTION_DATA(n).Zero_i - tk;
+  const bool lorentzian = run.Store.HALFL(k, n) > 0.001f;
+  const float t = run.Store.TXV(p, n), tk = run.Store.REFS(k, Refl_Col::Position, n),
+              d = run.Store.REFS(k, Refl_Col::D_Spacing, n);
+  const float alpha = run.Store.REFS(k, Refl_Col::Tof_Alpha, n), beta = run.Store.REFS(k, Refl_Col::Tof_Beta, n),
+              h = run.Store.REFS(k, Refl_Col::Fwhm, n), eta = run.Store.GAM(k, n);
+  const float shifted = t - Global(run, Global_Slot::Zero, n) - Global(run, Global_Slot::Dtt2, n) * d * d -
+                        run.Store.RESOLUTION_DATA(n).Zero_i - tk;
   float value = 0.0f;
   switch (Shape_Of(s.Npr)) {
     case Peak_Shape::Back_To_Back_Crossover:
@@ -165,35 +172,35 @@ float Contribution_TOF(const Spr_Pattern_Type& s, std::int32_t k, std::int32_t p
       break;
     case Peak_Shape::Back_To_Back: orvl::Prof_BackToBack_PVoigt(shifted, alpha, beta, h, eta, lorentzian, value); break;
     case Peak_Shape::Back_To_Back_Moderator: {
-      const float kappa = RESOLUTION_DATA(n).Beta1_i + Phase(ph, Phase_Slot::Asy4, n);
-      orvl::Prof_BackToBack_Moderator(shifted, d, alpha, beta, h, eta, kappa, Global(Global_Slot::Lambda, n),
+      const float kappa = run.Store.RESOLUTION_DATA(n).Beta1_i + Phase(run, ph, Phase_Slot::Asy4, n);
+      orvl::Prof_BackToBack_Moderator(shifted, d, alpha, beta, h, eta, kappa, Global(run, Global_Slot::Lambda, n),
                                       lorentzian, value);
       break;
     }
     default: return 0.0f;
   }
-  return value * CORR(k, n) * REFS(k, Refl_Col::Geometric_Factor, n);
+  return value * run.Store.CORR(k, n) * run.Store.REFS(k, Refl_Col::Geometric_Factor, n);
 }
 
 /// First and last contributing reflection of point p as its KR word holds them.
-std::pair<std::int64_t, std::int64_t> Range_Of(std::int32_t p, std::int32_t n) {
-  const std::int64_t kr = KR(p, n), m = std::max<std::int64_t>(MaxREFLX, 1);
+std::pair<std::int64_t, std::int64_t> Range_Of(Run_Type& run, std::int32_t p, std::int32_t n) {
+  const std::int64_t kr = run.Store.KR(p, n), m = std::max<std::int64_t>(run.Store.MaxREFLX, 1);
   return {kr % m, (kr / m) % m};
 }
 
 /// The name of pattern n's file. A second pattern of the run whose name is the same as
 /// that of an earlier one gets "_n" after it, so that no file replaces another.
-std::string Spr_File_Name(std::int32_t n) {
-  const auto base = [](std::int32_t m) {
-    const std::string given = orvl::Trim_Text(Pattern_Data_Set(m).SPR_File);
-    return given.empty() ? orvl::Trim_Text(JOB_CODE) : given;
+std::string Spr_File_Name(Run_Type& run, std::int32_t n) {
+  const auto base = [&run](std::int32_t m) {
+    const std::string given = orvl::Trim_Text(run.Store.Pattern_Data_Set(m).SPR_File);
+    return given.empty() ? orvl::Trim_Text(run.Store.JOB_CODE) : given;
   };
   const auto full = [](const std::string& b) {
     return std::filesystem::path(b).filename().string().find('.') != std::string::npos ? b : b + ".spr";
   };
   const std::string mine = base(n);
   for (std::int32_t m = 1; m < n; ++m) {
-    const auto& it = Pattern_Data_Set(m).Items;
+    const auto& it = run.Store.Pattern_Data_Set(m).Items;
     if (it.PATTERN_REFINED != 0 && it.Ipr == -1 && full(base(m)) == full(mine))
       return full(mine + "_" + std::to_string(n));
   }
@@ -202,29 +209,31 @@ std::string Spr_File_Name(std::int32_t n) {
 
 }  // namespace
 
-void WRITE_SPR(std::int32_t pattern, std::int32_t n_points) {
-  if (pattern < 1 || pattern > NPATTERNS) return;
+void WRITE_SPR(Run_Type& run, std::int32_t pattern, std::int32_t n_points) {
+  if (pattern < 1 || pattern > run.Store.NPATTERNS) return;
   Spr_Pattern_Type s;
   s.N = pattern;
-  s.D = &Pattern_Data_Set(pattern);
-  s.Points = std::clamp(n_points, 0, std::min<std::int32_t>(MaxPOINT, static_cast<std::int32_t>(TXV.Extent(0))));
-  for (std::int32_t ph = 1; ph <= std::clamp(NPHASE, 0, NPHT); ++ph) s.Reflections += std::max(NREF(ph, pattern), 0);
-  s.Reflections = std::min(s.Reflections, MaxREFLX);
+  s.D = &run.Store.Pattern_Data_Set(pattern);
+  s.Points = std::clamp(n_points, 0,
+                        std::min<std::int32_t>(run.Store.MaxPOINT, static_cast<std::int32_t>(run.Store.TXV.Extent(0))));
+  for (std::int32_t ph = 1; ph <= std::clamp(run.Store.NPHASE, 0, NPHT); ++ph)
+    s.Reflections += std::max(run.Store.NREF(ph, pattern), 0);
+  s.Reflections = std::min(s.Reflections, run.Store.MaxREFLX);
   const std::int32_t uni = s.D->Items.Uni;
 
   std::vector<std::int32_t> number(static_cast<std::size_t>(s.Reflections) + 1, 0);
-  const std::vector<std::int32_t> points = Select_Points(s, number);
+  const std::vector<std::int32_t> points = Select_Points(run, s, number);
   // The last point of the list is not written: the file holds one point fewer.
   const std::int32_t npoi = std::max(static_cast<std::int32_t>(points.size()) - 1, 0);
-  const std::int32_t neff = npoi > 0 ? static_cast<std::int32_t>(Range_Of(points[npoi - 1], pattern).second) : 0;
+  const std::int32_t neff = npoi > 0 ? static_cast<std::int32_t>(Range_Of(run, points[npoi - 1], pattern).second) : 0;
 
-  const std::string name = Spr_File_Name(pattern);
+  const std::string name = Spr_File_Name(run, pattern);
   const int unit = orvl::Find_Free_Unit_Number();
   if (unit < 0 || orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write,
                                   orvl::Unit_Position::Rewind) != orvl::Iostat_OK) {
-    Export_Error = true;
-    Export_Error_Text = " Error opening the profile-decomposition file: " + name;
-    if (Export_Error_Text.size() > 150) Export_Error_Text.resize(150);
+    run.Export.Export_Error = true;
+    run.Export.Export_Error_Text = " Error opening the profile-decomposition file: " + name;
+    if (run.Export.Export_Error_Text.size() > 150) run.Export.Export_Error_Text.resize(150);
     return;
   }
   (void)orvl::Unit_Write(unit, "(A)", "! Npoi  Neff x-unit");
@@ -245,40 +254,40 @@ void WRITE_SPR(std::int32_t pattern, std::int32_t n_points) {
     if (number[static_cast<std::size_t>(k)] > 0) reflection_of[static_cast<std::size_t>(number[static_cast<std::size_t>(k)])] = k;
   const auto position_of = [&](std::int32_t r) {
     return r >= 1 && r <= s.Reflections && reflection_of[static_cast<std::size_t>(r)] > 0
-               ? REFS(reflection_of[static_cast<std::size_t>(r)], Refl_Col::Position, pattern)
+               ? run.Store.REFS(reflection_of[static_cast<std::size_t>(r)], Refl_Col::Position, pattern)
                : 0.0f;
   };
 
   Profile_Context_Type ctx;
-  const bool single_tof = uni == 1 && NPHASE == 1;
-  const float scale = s.Phase != 0 ? Phase(s.Phase, Phase_Slot::Scale, pattern) : 0.0f;
+  const bool single_tof = uni == 1 && run.Store.NPHASE == 1;
+  const float scale = s.Phase != 0 ? Phase(run, s.Phase, Phase_Slot::Scale, pattern) : 0.0f;
   std::vector<float> contributions;
   std::int32_t nref1 = 0;
   for (std::int32_t N = 1; N <= npoi; ++N) {
     const std::int32_t p = points[static_cast<std::size_t>(N - 1)];
-    const auto [k1, k2] = Range_Of(p, pattern);
+    const auto [k1, k2] = Range_Of(run, p, pattern);
     const float bg = POINT_BACKGROUND(p, pattern);
-    const float yobs = std::max(0.0f, Y(p, pattern) - bg);
-    const float sigma2 = VAR(p, pattern);
+    const float yobs = std::max(0.0f, run.Store.Y(p, pattern) - bg);
+    const float sigma2 = run.Store.VAR(p, pattern);
     contributions.clear();
     double sum = 0.0;
     for (std::int64_t k = std::max<std::int64_t>(k1, 1); k <= std::min<std::int64_t>(k2, s.Reflections); ++k) {
       const auto kk = static_cast<std::int32_t>(k);
-      const Reflection_Code_Type c = Decode_Reflection(IREFS(kk, pattern));
+      const Reflection_Code_Type c = Decode_Reflection(run.Store.IREFS(kk, pattern));
       if (c.Phase != s.Phase || (uni == 0 && c.Code != 1)) continue;
       if (contributions.empty()) nref1 = number[static_cast<std::size_t>(kk)];
-      const float v = uni == 0 ? Contribution_CW(s, kk, p, ctx) : Contribution_TOF(s, kk, p);
+      const float v = uni == 0 ? Contribution_CW(run, s, kk, p, ctx) : Contribution_TOF(run, s, kk, p);
       contributions.push_back(v);
-      sum += scale * v * FF(kk, pattern);
+      sum += scale * v * run.Store.FF(kk, pattern);
     }
     const std::int32_t count = static_cast<std::int32_t>(contributions.size());
     const std::int32_t nref2 = nref1 + count - 1;
     if (single_tof)
-      (void)orvl::Unit_Write(unit, "(4I6,7F12.3)", N, p, nref1, nref2, yobs, sigma2, YC(p, pattern), bg, TXV(p, pattern),
-                             position_of(nref1), position_of(nref2));
+      (void)orvl::Unit_Write(unit, "(4I6,7F12.3)", N, p, nref1, nref2, yobs, sigma2, run.Store.YC(p, pattern), bg,
+                             run.Store.TXV(p, pattern), position_of(nref1), position_of(nref2));
     else
       (void)orvl::Unit_Write(unit, "(4I6,7F12.3)", N, p, nref1, nref2, static_cast<float>(sum), sigma2, yobs, bg,
-                             TXV(p, pattern), position_of(nref1), position_of(nref2));
+                             run.Store.TXV(p, pattern), position_of(nref1), position_of(nref2));
     if (count > 0) (void)orvl::Unit_Write(unit, "(24X,8F12.4)", contributions);
   }
   Close_Output_Unit(unit);

@@ -30,16 +30,17 @@
 namespace ks {
 namespace {
 
-float Sigma_Of(std::int32_t number) {
-  return number >= 1 && SVALX.Allocated() && number < static_cast<std::int32_t>(SVALX.Extent(0)) ? SVALX(number)
-                                                                                                  : 0.0f;
+float Sigma_Of(Run_Type& run, std::int32_t number) {
+  return number >= 1 && run.Store.SVALX.Allocated() && number < static_cast<std::int32_t>(run.Store.SVALX.Extent(0))
+             ? run.Store.SVALX(number)
+             : 0.0f;
 }
 
 /// The value(std) text of a value and the deviation of its refined parameter, without
 /// its trailing blanks.
-std::string Value_Text(float value, std::int32_t number) {
+std::string Value_Text(Run_Type& run, float value, std::int32_t number) {
   std::string t;
-  orvl::SetNum_Std(value, std::fabs(Sigma_Of(number)), t);
+  orvl::SetNum_Std(value, std::fabs(Sigma_Of(run, number)), t);
   return orvl::Trim_Text(t);
 }
 
@@ -48,9 +49,9 @@ std::string Upper(std::string s) {
   return s;
 }
 
-void Fatal(const std::string& text) {
-  Export_Error = true;
-  Export_Error_Text = text.size() > 150 ? text.substr(0, 150) : text;
+void Fatal(Run_Type& run, const std::string& text) {
+  run.Export.Export_Error = true;
+  run.Export.Export_Error_Text = text.size() > 150 ? text.substr(0, 150) : text;
 }
 
 /// A line of the run's listing, when it is open.
@@ -58,17 +59,17 @@ void Listing(const std::string& line) {
   if (orvl::Unit_Is_Connected(Out_Unit)) (void)orvl::Write_Record(Out_Unit, line);
 }
 
-std::int32_t Atoms_Before(std::int32_t phase) {
+std::int32_t Atoms_Before(Run_Type& run, std::int32_t phase) {
   std::int32_t n = 0;
-  for (std::int32_t k = 1; k < phase; ++k) n += NATM(k);
+  for (std::int32_t k = 1; k < phase; ++k) n += run.Store.NATM(k);
   return n;
 }
 
 /// Cell parameter k (1..6) of the phase in pattern 1 and the number of its parameter.
-std::pair<float, std::int32_t> Cell_Parameter(std::int32_t phase, std::int32_t k) {
-  const auto& slot = PHASE_PARAMS(phase, Phase_Slot::Cell + k - 1, 1);
-  const auto& own = Phase_Pattern_Data(phase, 1).Pattern_Cell;
-  const auto& cell = Phase_Data_Set(phase).Cell;
+std::pair<float, std::int32_t> Cell_Parameter(Run_Type& run, std::int32_t phase, std::int32_t k) {
+  const auto& slot = run.Store.PHASE_PARAMS(phase, Phase_Slot::Cell + k - 1, 1);
+  const auto& own = run.Store.Phase_Pattern_Data(phase, 1).Pattern_Cell;
+  const auto& cell = run.Store.Phase_Data_Set(phase).Cell;
   float v = own[0] > 0.0f ? own[static_cast<std::size_t>(k - 1)] : slot.Value;
   if (!(v > 0.0f)) v = k <= 3 ? cell.Cell_Len[static_cast<std::size_t>(k - 1)] : cell.Cell_Ang[static_cast<std::size_t>(k - 4)];
   return {v, slot.Number};
@@ -76,11 +77,11 @@ std::pair<float, std::int32_t> Cell_Parameter(std::int32_t phase, std::int32_t k
 
 /// The species written for atom g: its chemical type, or with the bond-valence switch on
 /// the name of its ion in the phase's lists of cations and anions.
-std::string Species_Of(std::int32_t phase, std::int32_t g, bool bvs) {
-  const auto& d = Phase_Data_Set(phase);
-  const std::string type = Atom_Data_Set(g).Typ;
+std::string Species_Of(Run_Type& run, std::int32_t phase, std::int32_t g, bool bvs) {
+  const auto& d = run.Store.Phase_Data_Set(phase);
+  const std::string type = run.Store.Atom_Data_Set(g).Typ;
   if (!bvs) return type;
-  const std::int32_t i = Atom_Data_Set(g).Items.Spc, c = d.Items.N_cations;
+  const std::int32_t i = run.Store.Atom_Data_Set(g).Items.Spc, c = d.Items.N_cations;
   if (i >= 1 && i <= std::min(c, 30)) return d.Cation_Names[static_cast<std::size_t>(i - 1)];
   if (i > c && i - c <= std::min(d.Items.N_anions, 30)) return d.Anion_Names[static_cast<std::size_t>(i - c - 1)];
   return type;
@@ -88,20 +89,20 @@ std::string Species_Of(std::int32_t phase, std::int32_t g, bool bvs) {
 
 /// One atom line: label in columns 6-11, the species over columns 11-14, the five values
 /// from columns 17, 31, 45, 59 and 73.
-std::string Atom_Line(std::int32_t phase, std::int32_t g, bool bvs) {
-  std::string line = "Atom " + orvl::Pad_Text(Atom_Data_Set(g).Label, 6) + " ";
-  line.replace(10, 2, orvl::Pad_Text(Species_Of(phase, g, bvs), 4));
+std::string Atom_Line(Run_Type& run, std::int32_t phase, std::int32_t g, bool bvs) {
+  std::string line = "Atom " + orvl::Pad_Text(run.Store.Atom_Data_Set(g).Label, 6) + " ";
+  line.replace(10, 2, orvl::Pad_Text(Species_Of(run, phase, g, bvs), 4));
   const std::array<std::int32_t, 5> slots{Atom_Slot::X, Atom_Slot::Y, Atom_Slot::Z, Atom_Slot::Biso, Atom_Slot::Occ};
   for (std::size_t s = 0; s < slots.size(); ++s) {
-    const auto& p = ATOM_PARAMS(g, slots[s]);
-    line = orvl::Pad_Text(line, 16 + 14 * s) + Value_Text(p.Value, p.Number);
+    const auto& p = run.Store.ATOM_PARAMS(g, slots[s]);
+    line = orvl::Pad_Text(line, 16 + 14 * s) + Value_Text(run, p.Value, p.Number);
   }
   return line;
 }
 
 /// Step 3: the QKD structure file of the phase.
-bool Write_Structure_File(std::int32_t phase, const std::string& name, bool bvs) {
-  const auto& d = Phase_Data_Set(phase);
+bool Write_Structure_File(Run_Type& run, std::int32_t phase, const std::string& name, bool bvs) {
+  const auto& d = run.Store.Phase_Data_Set(phase);
   const auto& it = d.Items;
   std::vector<std::string> l;
   l.push_back("!");
@@ -109,8 +110,8 @@ bool Write_Structure_File(std::int32_t phase, const std::string& name, bool bvs)
   l.push_back("!");
   std::string cell = "Cell  ";
   for (std::int32_t k = 1; k <= 6; ++k) {
-    const auto [v, number] = Cell_Parameter(phase, k);
-    cell += " " + Value_Text(v, number);
+    const auto [v, number] = Cell_Parameter(run, phase, k);
+    cell += " " + Value_Text(run, v, number);
   }
   l.push_back(cell);
   l.push_back("!");
@@ -123,11 +124,11 @@ bool Write_Structure_File(std::int32_t phase, const std::string& name, bool bvs)
     l.push_back("SpGR  " + symbol);
   }
   l.push_back("!");
-  const std::int32_t nat = std::clamp(NATM(phase), 0, NATS);
+  const std::int32_t nat = std::clamp(run.Store.NATM(phase), 0, NATS);
   if (nat > 0) {
     l.push_back("!  Atom-strings in the order: Label, Species, x, y, z, Biso, Occ [,2*Spin, charge]");
-    const std::int32_t first = Atoms_Before(phase);
-    for (std::int32_t g = first + 1; g <= std::min(first + nat, NATS); ++g) l.push_back(Atom_Line(phase, g, bvs));
+    const std::int32_t first = Atoms_Before(run, phase);
+    for (std::int32_t g = first + 1; g <= std::min(first + nat, NATS); ++g) l.push_back(Atom_Line(run, phase, g, bvs));
     l.push_back("!");
   }
   l.push_back("!   Valdrin instructions ");
@@ -140,7 +141,7 @@ bool Write_Structure_File(std::int32_t phase, const std::string& name, bool bvs)
 
   const int unit = orvl::Find_Free_Unit_Number();
   if (unit < 0 || orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
-    Fatal(" Error opening the structure file: " + name);
+    Fatal(run, " Error opening the structure file: " + name);
     return false;
   }
   for (const auto& s : l) (void)orvl::Write_Record(unit, s);
@@ -148,7 +149,7 @@ bool Write_Structure_File(std::int32_t phase, const std::string& name, bool bvs)
   return true;
 }
 
-void Banner(int unit, const orvl::File_Lines_Type& lines) {
+void Banner(Run_Type& run, int unit, const orvl::File_Lines_Type& lines) {
   const auto w = [unit](std::string_view s) { (void)orvl::Write_Record(unit, s); };
   w("");
   w("");
@@ -166,8 +167,8 @@ void Banner(int unit, const orvl::File_Lines_Type& lines) {
   const std::int32_t n = std::min<std::int32_t>(lines.Line_Count, static_cast<std::int32_t>(lines.Text_Lines.size()));
   for (std::int32_t k = 0; k < n; ++k) w(orvl::Trim_Text("         " + lines.Text_Lines[static_cast<std::size_t>(k)]));
   w("");
-  (void)orvl::Unit_Write(unit, "(A,I9,F10.3)", " => PARVAL (Numfile/Temperature): ", SEQ_COUNT + 1,
-                         Pattern_Data_Set(1).Items.TSAMP);
+  (void)orvl::Unit_Write(unit, "(A,I9,F10.3)", " => PARVAL (Numfile/Temperature): ", run.Messages.SEQ_COUNT + 1,
+                         run.Store.Pattern_Data_Set(1).Items.TSAMP);
   w("");
 }
 
@@ -177,8 +178,8 @@ std::string Beside_Job(const std::string& file) {
   return folder.empty() ? file : (folder / file).string();
 }
 
-void Run(std::int32_t phase) {
-  const auto& d = Phase_Data_Set(phase);
+void Run(Run_Type& run, std::int32_t phase) {
+  const auto& d = run.Store.Phase_Data_Set(phase);
   const auto& it = d.Items;
   const bool bvs = orvl::Trim_Text(d.Bond_Valence) == "BVS";
   const std::string n = std::to_string(phase);
@@ -186,7 +187,7 @@ void Run(std::int32_t phase) {
   const std::string restraints = Beside_Job("ORVL_Restraints_" + n + ".tpcr");
   const std::string qkd = base + ".qkd";
 
-  if (Model_Of(it.Jbt) != Phase_Kind::Symmetry_Modes && !Write_Structure_File(phase, qkd, bvs)) return;
+  if (Model_Of(it.Jbt) != Phase_Kind::Symmetry_Modes && !Write_Structure_File(run, phase, qkd, bvs)) return;
 
   orvl::Cell_Type cell;
   orvl::Space_Group_Type group;
@@ -213,19 +214,19 @@ void Run(std::int32_t phase) {
     return;
   }
   int cif = -1;
-  const std::int32_t rpa = RUN_ITEMS.Rpa;
+  const std::int32_t rpa = run.Store.RUN_ITEMS.Rpa;
   if (rpa == -5 || rpa == -4 || rpa == -1) {
     cif = orvl::Find_Free_Unit_Number();
     const std::string cif_name = base + "_dis.cif";
     if (cif < 0 ||
         orvl::Open_Unit(cif, cif_name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
       orvl::Close_Unit(dis);
-      Fatal(" Error opening the bond-geometry CIF file: " + cif_name);
+      Fatal(run, " Error opening the bond-geometry CIF file: " + cif_name);
       return;
     }
   }
 
-  Banner(dis, lines);
+  Banner(run, dis, lines);
   orvl::Write_Cell_Info(cell, dis);
   orvl::Write_SpaceGroup_Info(group, dis, true);
   orvl::Write_Atom_List(atoms, 0, dis);
@@ -254,10 +255,10 @@ void Run(std::int32_t phase) {
 
 }  // namespace
 
-void WRITE_QKD_DISTANCES(std::int32_t phase) {
-  if (phase < 1 || phase > std::min(NPHASE, NPHT)) return;
+void WRITE_QKD_DISTANCES(Run_Type& run, std::int32_t phase) {
+  if (phase < 1 || phase > std::min(run.Store.NPHASE, NPHT)) return;
   orvl::Set_Tolerance_sp(0.001f);
-  Run(phase);
+  Run(run, phase);
   orvl::Reset_Tolerance_sp();
 }
 

@@ -36,10 +36,10 @@ std::int32_t Latt_Number(const std::string& letter) {
   return at == std::string::npos ? 0 : numbers[at];
 }
 
-void Export_Failure(const std::string& text) {
-  Export_Error = true;
-  Export_Error_Text = text.substr(0, 150);
-  WRITE_MESSAGE(Export_Error_Text);
+void Export_Failure(Run_Type& run, const std::string& text) {
+  run.Export.Export_Error = true;
+  run.Export.Export_Error_Text = text.substr(0, 150);
+  WRITE_MESSAGE(run.Export.Export_Error_Text);
 }
 
 /// The SYMM line of an operator given by its rotation and translation.
@@ -51,20 +51,21 @@ std::string Symm_Line(const orvl::Int_Matrix_3x3& rotation, const orvl::Real_Vec
 
 }  // namespace
 
-void WRITE_SHELX_INS(std::int32_t n) {
-  if (NPHASE < 1 || n < 1 || n > NPATT) return;
-  const Phase_Data_Type& d = Phase_Data_Set(1);
+void WRITE_SHELX_INS(Run_Type& run, std::int32_t n) {
+  if (run.Store.NPHASE < 1 || n < 1 || n > NPATT) return;
+  const Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
   const Phase_Items_Type& it = d.Items;
   const orvl::Space_Group_Type& g = d.Space_Group;
-  const std::int32_t nat = std::clamp(NATM(1), 0, NATS);
+  const std::int32_t nat = std::clamp(run.Store.NATM(1), 0, NATS);
   const std::int32_t nsym = std::max(it.Nsym, 1);
   std::vector<std::string> lines;
-  lines.push_back("TITL " + Structure_File_Title());
-  const bool single_crystal = std::abs(Phase_Pattern_Data(1, n).Items.Irf) == 4 || RUN_ITEMS.Cry == 4;
-  float lambda = Pattern_Data_Set(n).Items.Lambda1;
+  lines.push_back("TITL " + Structure_File_Title(run));
+  const bool single_crystal =
+      std::abs(run.Store.Phase_Pattern_Data(1, n).Items.Irf) == 4 || run.Store.RUN_ITEMS.Cry == 4;
+  float lambda = run.Store.Pattern_Data_Set(n).Items.Lambda1;
   if (single_crystal) {
-    lambda = Phase_Pattern_Data(1, n).Items.Lambda;
-    if (!(lambda > 0.0f)) lambda = RUN_ITEMS.SX_Lambda;
+    lambda = run.Store.Phase_Pattern_Data(1, n).Items.Lambda;
+    if (!(lambda > 0.0f)) lambda = run.Store.RUN_ITEMS.SX_Lambda;
   }
   lines.push_back(Fortran_Write("(A,F8.4,6F10.4)", "CELL ", lambda, d.Cell.Cell_Len, d.Cell.Cell_Ang));
   lines.push_back(Fortran_Write("(A,I4,6F10.4)", "ZERR ", 1, 0.001f, 0.001f, 0.001f, 0.0f, 0.0f, 0.0f));
@@ -100,12 +101,12 @@ void WRITE_SHELX_INS(std::int32_t n) {
   std::vector<std::int32_t> species;       // species numbers, in SFAC order
   std::vector<std::int32_t> sfac_of_atom;  // SFAC position of each atom, from 1
   std::vector<float> content;
-  const Species_Slots_Type& slots = SPECIES_SLOTS(n);
+  const Species_Slots_Type& slots = run.Structure_Factors.SPECIES_SLOTS(n);
   for (std::int32_t i = 1; i <= nat; ++i) {
-    const std::int32_t s = std::abs(Atom_Pattern_Items(i, 1, n).I);
+    const std::int32_t s = std::abs(run.Store.Atom_Pattern_Items(i, 1, n).I);
     if (s < 1 || s > N_SPE) {
-      Export_Failure(" => SHELX file: atom " + orvl::Trim_Text(Atom_Data_Set(i).Label) +
-                     " has no scattering species for pattern " + std::to_string(n));
+      Export_Failure(run, " => SHELX file: atom " + orvl::Trim_Text(run.Store.Atom_Data_Set(i).Label) +
+                              " has no scattering species for pattern " + std::to_string(n));
       return;
     }
     auto at = std::find(species.begin(), species.end(), s);
@@ -115,7 +116,7 @@ void WRITE_SHELX_INS(std::int32_t n) {
       at = species.end() - 1;
     }
     const std::size_t j = static_cast<std::size_t>(at - species.begin());
-    content[j] += static_cast<float>(it.Cen * lattice_points * nsym) * ATOM_PARAMS(i, Atom_Slot::Occ).Value;
+    content[j] += static_cast<float>(it.Cen * lattice_points * nsym) * run.Store.ATOM_PARAMS(i, Atom_Slot::Occ).Value;
     sfac_of_atom.push_back(static_cast<std::int32_t>(j) + 1);
   }
   std::string sfac = "SFAC";
@@ -145,16 +146,16 @@ void WRITE_SHELX_INS(std::int32_t n) {
   // gives it m/M (a zero first occupancy would leave the scale undefined).
   float factor = 1.0f;
   for (std::int32_t i = 1; i <= nat; ++i) {
-    const float occ = ATOM_PARAMS(i, Atom_Slot::Occ).Value;
-    const std::int32_t m = Atom_Data_Set(i).Items.Site_Mult;
+    const float occ = run.Store.ATOM_PARAMS(i, Atom_Slot::Occ).Value;
+    const std::int32_t m = run.Store.Atom_Data_Set(i).Items.Site_Mult;
     if (occ != 0.0f && m > 0 && g.Multiplicity > 0) {
       factor = static_cast<float>(m) / (static_cast<float>(g.Multiplicity) * occ);
       break;
     }
   }
   for (std::int32_t i = 1; i <= nat; ++i) {
-    const Atom_Data_Type& a = Atom_Data_Set(i);
-    const auto p = [i](std::int32_t slot) { return ATOM_PARAMS(i, slot).Value; };
+    const Atom_Data_Type& a = run.Store.Atom_Data_Set(i);
+    const auto p = [&run, i](std::int32_t slot) { return run.Store.ATOM_PARAMS(i, slot).Value; };
     const float sof = 10.0f + p(Atom_Slot::Occ) * factor;
     const std::string label = orvl::Pad_Text(a.Label, 6);
     const std::int32_t s = sfac_of_atom[static_cast<std::size_t>(i - 1)];
@@ -172,7 +173,7 @@ void WRITE_SHELX_INS(std::int32_t n) {
   }
   lines.emplace_back("HKLF 3");
   lines.emplace_back("END  ");
-  Write_Export_File(17, 0, 1, lines);
+  Write_Export_File(run, 17, 0, 1, lines);
 }
 
 }  // namespace ks

@@ -11,8 +11,8 @@ namespace ks {
 
 using namespace cif_export;
 
-void WRITE_SIMPLE_CIF(std::string_view name, std::int32_t n_phases, std::int32_t pattern) {
-  Cif_File_Type f = Open_Cif_File(std::string(name), false);
+void WRITE_SIMPLE_CIF(Run_Type& run, std::string_view name, std::int32_t n_phases, std::int32_t pattern) {
+  Cif_File_Type f = Open_Cif_File(run, std::string(name), false);
   if (!f.Ok) return;
   const std::string hashes(78, '#');
   f.Line(hashes);
@@ -27,15 +27,15 @@ void WRITE_SIMPLE_CIF(std::string_view name, std::int32_t n_phases, std::int32_t
   const std::int32_t p = std::clamp(pattern, 1, NPATT);
   for (std::int32_t i = 1; i <= std::min(n_phases, NPHT); ++i) {
     f.Blank();
-    f.Line(Data_Line(i));
+    f.Line(Data_Line(run, i));
     f.Blank();
     f.Rule();
     f.Blank();
     f.Blank();
-    Write_Symmetry_And_Cell(f, i, p);
+    Write_Symmetry_And_Cell(run, f, i, p);
     f.Line("# 9. ATOMIC COORDINATES AND DISPLACEMENT PARAMETERS");
     f.Blank();
-    Write_Atom_Loops(f, i, p, {});
+    Write_Atom_Loops(run, f, i, p, {});
     f.Blank();
     f.Rule();
     f.Blank();
@@ -46,7 +46,7 @@ void WRITE_SIMPLE_CIF(std::string_view name, std::int32_t n_phases, std::int32_t
   }
   f.Blank();
   Write_Character_Set_Lines(f);
-  Close_Cif_File(f);
+  Close_Cif_File(run, f);
 }
 
 }  // namespace ks

@@ -43,30 +43,35 @@ struct Quantity {
   std::string Name = std::string(20, ' ');
 };
 
-Quantity Quantity_Of(std::int32_t ph, std::int32_t slot, std::int32_t p) {
-  const auto& q = PHASE_PARAMS(ph, slot, p);
+Quantity Quantity_Of(Run_Type& run, std::int32_t ph, std::int32_t slot, std::int32_t p) {
+  const auto& q = run.Store.PHASE_PARAMS(ph, slot, p);
   Quantity r;
   r.Value = q.Value;
   const std::int32_t n = q.Number;
-  if (n >= 1 && n <= MaxPARAM && SVALX.Allocated() && n < static_cast<std::int32_t>(SVALX.Size())) r.Sigma = SVALX(n);
-  if (n >= 1 && n <= MaxPARAM && NAMPAR.Allocated() && n <= static_cast<std::int32_t>(NAMPAR.Size()))
-    r.Name = orvl::Pad_Text(std::string(NAMPAR(n).View()), 20);
+  if (n >= 1 && n <= run.Store.MaxPARAM && run.Store.SVALX.Allocated() &&
+      n < static_cast<std::int32_t>(run.Store.SVALX.Size()))
+    r.Sigma = run.Store.SVALX(n);
+  if (n >= 1 && n <= run.Store.MaxPARAM && run.Store.NAMPAR.Allocated() &&
+      n <= static_cast<std::int32_t>(run.Store.NAMPAR.Size()))
+    r.Name = orvl::Pad_Text(std::string(run.Store.NAMPAR(n).View()), 20);
   return r;
 }
 
-bool Refined(std::int32_t ph, std::int32_t slot, std::int32_t p) { return PHASE_PARAMS(ph, slot, p).Number != 0; }
+bool Refined(Run_Type& run, std::int32_t ph, std::int32_t slot, std::int32_t p) {
+  return run.Store.PHASE_PARAMS(ph, slot, p).Number != 0;
+}
 
 /// The metric coefficients as the quadratic form of the broadening models.
-std::array<std::array<float, 3>, 3> Metric_Form(std::int32_t ph, std::int32_t p) {
+std::array<std::array<float, 3>, 3> Metric_Form(Run_Type& run, std::int32_t ph, std::int32_t p) {
   std::array<std::array<float, 3>, 3> m{};
-  const auto v = [&](int s) { return PHASE_PARAMS(ph, Phase_Slot::Cell + s, p).Value; };
+  const auto v = [&](int s) { return run.Store.PHASE_PARAMS(ph, Phase_Slot::Cell + s, p).Value; };
   m[0][0] = v(0), m[1][1] = v(1), m[2][2] = v(2), m[1][2] = v(3), m[0][2] = v(4), m[0][1] = v(5);
   return m;
 }
 
 /// Mc = GD x Orth_Cr_cel: the reciprocal-lattice components of a Cartesian direction.
-orvl::Cell_Matrix Cartesian_To_Reciprocal(std::int32_t ph) {
-  const auto& c = Phase_Data_Set(ph).Cell;
+orvl::Cell_Matrix Cartesian_To_Reciprocal(Run_Type& run, std::int32_t ph) {
+  const auto& c = run.Store.Phase_Data_Set(ph).Cell;
   orvl::Cell_Matrix m{};
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
@@ -74,16 +79,16 @@ orvl::Cell_Matrix Cartesian_To_Reciprocal(std::int32_t ph) {
   return m;
 }
 
-std::string Base_Name(std::int32_t ph, const char* kind) {
-  return orvl::Trim_Text(JOB_CODE) + kind + std::to_string(ph);
+std::string Base_Name(Run_Type& run, std::int32_t ph, const char* kind) {
+  return orvl::Trim_Text(run.Store.JOB_CODE) + kind + std::to_string(ph);
 }
 
-bool Open_Text(const std::string& name) {
+bool Open_Text(Run_Type& run, const std::string& name) {
   if (orvl::Open_Unit(Micro_File_Unit, name, orvl::Unit_Status::Unknown, orvl::Unit_Action::Write) == orvl::Iostat_OK)
     return true;
-  Export_Error = true;
-  Export_Error_Text = (" => Error opening file: " + name).substr(0, 150);
-  WRITE_MESSAGE(Export_Error_Text);
+  run.Export.Export_Error = true;
+  run.Export.Export_Error_Text = (" => Error opening file: " + name).substr(0, 150);
+  WRITE_MESSAGE(run.Export.Export_Error_Text);
   return false;
 }
 
@@ -101,9 +106,9 @@ Direction Direction_Of(float theta, float phi, const orvl::Cell_Matrix& mc) {
 }
 
 /// The header lines common to both files, from the cell to the anisotropic block title.
-void Cell_Lines(std::int32_t ph) {
+void Cell_Lines(Run_Type& run, std::int32_t ph) {
   const int u = Micro_File_Unit;
-  const auto& c = Phase_Data_Set(ph).Cell;
+  const auto& c = run.Store.Phase_Data_Set(ph).Cell;
   (void)orvl::Write_Record(u, " => Unit cell parameters: ");
   (void)orvl::Unit_Write(u, "(6F10.4)", c.Cell_Len[0], c.Cell_Len[1], c.Cell_Len[2], c.Cell_Ang[0], c.Cell_Ang[1],
                          c.Cell_Ang[2]);
@@ -114,13 +119,14 @@ void Isotropic_Line(const char* text, float value, float sigma) {
 }
 
 /// The anisotropic parameters of slots first.. (count of them); their deviations returned.
-std::vector<float> Anisotropic_Lines(std::int32_t ph, std::int32_t p, std::int32_t first, std::int32_t count) {
+std::vector<float> Anisotropic_Lines(Run_Type& run, std::int32_t ph, std::int32_t p, std::int32_t first,
+                                     std::int32_t count) {
   std::vector<float> sigma;
   for (std::int32_t i = 1; i <= count; ++i) {
-    const Quantity q = Quantity_Of(ph, first + i - 1, p);
+    const Quantity q = Quantity_Of(run, ph, first + i - 1, p);
     sigma.push_back(q.Sigma);
     (void)orvl::Unit_Write(Micro_File_Unit, "(A,I2,A,F12.6,A,F12.6,4X,A)", "             P(", i, ")  : ", q.Value,
-                           "   +/-", q.Sigma, Refined(ph, first + i - 1, p) ? q.Name : std::string(20, ' '));
+                           "   +/-", q.Sigma, Refined(run, ph, first + i - 1, p) ? q.Name : std::string(20, ' '));
   }
   return sigma;
 }
@@ -158,56 +164,44 @@ Combined Combine(float hg, float hl, float s_hg, float s_hl) {
 
 /// The table scaled so that its largest value becomes 1/1.05 (when it is positive), then
 /// its diagrams.
-void Scale_And_Draw(std::int32_t ph, Direction_Table_Type& t, float largest, const std::string& base,
+void Scale_And_Draw(Run_Type& run, std::int32_t ph, Direction_Table_Type& t, float largest, const std::string& base,
                     const std::string& kind) {
   if (largest > 0.0f) {
     const float s = 1.05f * largest;
 #pragma omp parallel for schedule(static)
     for (std::size_t i = 0; i < t.size(); ++i) t[i] /= s;
   }
-  WRITE_DIAGRAM_MAPS(ph, t, base, kind);
+  WRITE_DIAGRAM_MAPS(run, ph, t, base, kind);
 }
 
 std::size_t Table_Index(int theta, int phi) { return static_cast<std::size_t>(theta) + 91u * static_cast<std::size_t>(phi); }
 
-Direction_Table_Type& Size_Table() {
-  // Transition: an alias of the legacy run record; removed once every area takes the record.
-  static Direction_Table_Type& t = Legacy_Run().Export.Size_Table;
-  return t;
-}
-
-Direction_Table_Type& Strain_Table() {
-  // Transition: an alias of the legacy run record; removed once every area takes the record.
-  static Direction_Table_Type& t = Legacy_Run().Export.Strain_Table;
-  return t;
-}
-
 }  // namespace
 
-void GEN_SIZEF(std::int32_t phase, std::int32_t pattern, float size_limit) {
+void GEN_SIZEF(Run_Type& run, std::int32_t phase, std::int32_t pattern, float size_limit) {
   const std::int32_t ph = phase, p = pattern;
   if (ph < 1 || ph > NPHT || p < 1 || p > NPATT) return;
-  const std::string base = Base_Name(ph, "_size_");
-  if (!Open_Text(base + ".siz")) return;
-  const auto m = Metric_Form(ph, p);
-  const orvl::Cell_Matrix mc = Cartesian_To_Reciprocal(ph);
-  const Quantity ig = Quantity_Of(ph, Phase_Slot::GauSiz, p), y = Quantity_Of(ph, Phase_Slot::Y, p);
-  const float kappa = 0.0087266462f / Pattern_Data_Set(p).Items.Lambda1;
+  const std::string base = Base_Name(run, ph, "_size_");
+  if (!Open_Text(run, base + ".siz")) return;
+  const auto m = Metric_Form(run, ph, p);
+  const orvl::Cell_Matrix mc = Cartesian_To_Reciprocal(run, ph);
+  const Quantity ig = Quantity_Of(run, ph, Phase_Slot::GauSiz, p), y = Quantity_Of(run, ph, Phase_Slot::Y, p);
+  const float kappa = 0.0087266462f / run.Store.Pattern_Data_Set(p).Items.Lambda1;
   const int u = Micro_File_Unit;
   (void)orvl::Write_Record(u, "  FILE containing size/correlation length (Angstroms) along any direction in space");
   (void)orvl::Write_Record(u, "  " + std::string(80, '-'));
   (void)orvl::Write_Record(u, "  ");
-  Cell_Lines(ph);
+  Cell_Lines(run, ph);
   (void)orvl::Write_Record(u, " => Size parameters:  ");
   Isotropic_Line("        Isotropic   Gaussian size parameter: ", ig.Value, ig.Sigma);
   Isotropic_Line("        Isotropic Lorentzian size parameter: ", y.Value, y.Sigma);
   (void)orvl::Write_Record(u, "    Anisotropic size parameters  : ");
-  const std::vector<float> sigma = Anisotropic_Lines(ph, p, Phase_Slot::LorSiz, 9);
+  const std::vector<float> sigma = Anisotropic_Lines(run, ph, p, Phase_Slot::LorSiz, 9);
   Matrix_And_Column_Lines(
       mc, "  Theta     Phi    Size       Sigma      h       k       l             Hc       Kc       Lc");
   const float hg = std::sqrt(std::fabs(ig.Value));
   const float s_hg = hg > 1.0e-9f ? ig.Sigma * 0.5f / hg : 0.0f;
-  Direction_Table_Type& t = Size_Table();
+  Direction_Table_Type& t = run.Export.Size_Table;
   float largest = 0.0f, last_f = 10.0f;
   for (int it = 0; it <= 90; ++it)
     for (int ip = 0; ip <= 360; ++ip) {
@@ -238,51 +232,51 @@ void GEN_SIZEF(std::int32_t phase, std::int32_t pattern, float size_limit) {
       largest = std::max(largest, size);
     }
   Close_Output_Unit(u);
-  Scale_And_Draw(ph, t, largest, base, "size");
+  Scale_And_Draw(run, ph, t, largest, base, "size");
 }
 
-void GEN_STRAINF(std::int32_t phase, std::int32_t pattern) {
+void GEN_STRAINF(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
   const std::int32_t ph = phase, p = pattern;
   if (ph < 1 || ph > NPHT || p < 1 || p > NPATT) return;
-  const std::string base = Base_Name(ph, "_strain_");
-  if (!Open_Text(base + ".str")) return;
-  const auto m = Metric_Form(ph, p);
-  const orvl::Cell_Matrix mc = Cartesian_To_Reciprocal(ph);
-  const std::int32_t uni = Pattern_Data_Set(p).Items.Uni;
-  const Quantity z = Quantity_Of(ph, Phase_Slot::Strain_Lorentzian, p);
+  const std::string base = Base_Name(run, ph, "_strain_");
+  if (!Open_Text(run, base + ".str")) return;
+  const auto m = Metric_Form(run, ph, p);
+  const orvl::Cell_Matrix mc = Cartesian_To_Reciprocal(run, ph);
+  const std::int32_t uni = run.Store.Pattern_Data_Set(p).Items.Uni;
+  const Quantity z = Quantity_Of(run, ph, Phase_Slot::Strain_Lorentzian, p);
   Quantity ug, xl;
   float c8 = 0.0f, c4 = 0.0f;
   if (uni == 0) {
-    ug = Quantity_Of(ph, Phase_Slot::U, p);
-    xl = Quantity_Of(ph, Phase_Slot::X, p);
+    ug = Quantity_Of(run, ph, Phase_Slot::U, p);
+    xl = Quantity_Of(run, ph, Phase_Slot::X, p);
     c8 = 1.0f;
     c4 = 21.816616f;
   } else {
     if (uni == 1) {
-      ug = Quantity_Of(ph, Phase_Slot::V, p);  // the Gaussian strain coefficient of the time-of-flight profile
+      ug = Quantity_Of(run, ph, Phase_Slot::V, p);  // the Gaussian strain coefficient of the time-of-flight profile
       c8 = 2.35482f;
       c4 = 1250.0f;
     }
     // The two Lorentzian strain coefficients of the time-of-flight profile.
-    const Quantity l1 = Quantity_Of(ph, Phase_Slot::Vr, p), l2 = Quantity_Of(ph, Phase_Slot::Etar0, p);
+    const Quantity l1 = Quantity_Of(run, ph, Phase_Slot::Vr, p), l2 = Quantity_Of(run, ph, Phase_Slot::Etar0, p);
     xl.Value = l1.Value + l2.Value;
-    xl.Sigma = Refined(ph, Phase_Slot::Etar0, p) ? l2.Sigma : l1.Sigma;
+    xl.Sigma = Refined(run, ph, Phase_Slot::Etar0, p) ? l2.Sigma : l1.Sigma;
   }
   const int u = Micro_File_Unit;
   (void)orvl::Write_Record(u, "  FILE containing strain along any direction in space");
   (void)orvl::Write_Record(u, "  " + std::string(51, '-'));
   (void)orvl::Write_Record(u, "  ");
-  Cell_Lines(ph);
+  Cell_Lines(run, ph);
   (void)orvl::Write_Record(u, " => Strain parameters:  ");
   Isotropic_Line("        Isotropic   Gaussian strain: ", ug.Value, ug.Sigma);
   Isotropic_Line("        Isotropic Lorentzian strain: ", xl.Value, xl.Sigma);
   Isotropic_Line("    Anisotropic mixing parameter Xi: ", z.Value, z.Sigma);
   (void)orvl::Write_Record(u, "    Anisotropic strain parameters  : ");
-  const std::vector<float> sigma = Anisotropic_Lines(ph, p, Phase_Slot::Str1, 15);
+  const std::vector<float> sigma = Anisotropic_Lines(run, ph, p, Phase_Slot::Str1, 15);
   Matrix_And_Column_Lines(
       mc, "  Theta     Phi    Strain      Sigma     h       k       l            Hc       Kc       Lc");
   const float zz = z.Value, w = 1.0f - zz;
-  Direction_Table_Type& t = Strain_Table();
+  Direction_Table_Type& t = run.Export.Strain_Table;
   float largest = 0.0f;
   for (int it = 0; it <= 90; ++it)
     for (int ip = 0; ip <= 360; ++ip) {
@@ -314,10 +308,10 @@ void GEN_STRAINF(std::int32_t phase, std::int32_t pattern) {
       largest = std::max(largest, strain);
     }
   Close_Output_Unit(u);
-  Scale_And_Draw(ph, t, largest, base, "strain");
+  Scale_And_Draw(run, ph, t, largest, base, "strain");
 }
 
-void WRITE_DIAGRAM_MAPS(std::int32_t phase, const Direction_Table_Type& table, const std::string& base,
+void WRITE_DIAGRAM_MAPS(Run_Type& run, std::int32_t phase, const Direction_Table_Type& table, const std::string& base,
                         const std::string& kind) {
   orvl::Cell_Type cell;
   orvl::Set_Cell_Metrics({5.0f, 5.0f, 5.0f}, {90.0f, 90.0f, 90.0f}, cell, "A");
@@ -345,16 +339,16 @@ void WRITE_DIAGRAM_MAPS(std::int32_t phase, const Direction_Table_Type& table, c
   const std::string bin = base + ".bin";
   std::ofstream out(bin, std::ios::binary | std::ios::trunc);
   if (!out) {
-    Export_Error = true;
-    Export_Error_Text = (" => Error opening file: " + bin).substr(0, 150);
-    WRITE_MESSAGE(Export_Error_Text);
+    run.Export.Export_Error = true;
+    run.Export.Export_Error_Text = (" => Error opening file: " + bin).substr(0, 150);
+    WRITE_MESSAGE(run.Export.Export_Error_Text);
     return;
   }
   namespace bs = orvl::byte_stream;
   bs::Put_Text(out, title, 80);
   bs::Put_Text(out, "04.06", 5);
   orvl::Write_Bin_Cell(cell, out);
-  orvl::Write_Bin_SpaceGroup(Phase_Data_Set(phase).Space_Group, out);
+  orvl::Write_Bin_SpaceGroup(run.Store.Phase_Data_Set(phase).Space_Group, out);
   orvl::Write_Binary_Atom_List(atoms, out);
   for (int n = 0; n < 4; ++n) bs::Put_Text(out, "", 150);
   for (int n = 0; n < 10; ++n) bs::Put_Int32(out, 0);
@@ -371,17 +365,17 @@ void WRITE_DIAGRAM_MAPS(std::int32_t phase, const Direction_Table_Type& table, c
       for (int k = 1; k <= Grid_N; ++k) bs::Put_Float(out, grid(i, j, k));
   out.close();
   if (!out) {
-    Export_Error = true;
-    Export_Error_Text = (" => Error writing file: " + bin).substr(0, 150);
-    WRITE_MESSAGE(Export_Error_Text);
+    run.Export.Export_Error = true;
+    run.Export.Export_Error_Text = (" => Error writing file: " + bin).substr(0, 150);
+    WRITE_MESSAGE(run.Export.Export_Error_Text);
     return;
   }
   orvl::Export_Error = false;
   orvl::Write_VTS_Grid(grid, cell, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, base);
-  orvl::Write_Grid_Map(grid, cell, orvl::Trim_Text(RUN_ITEMS.Title), base, "G");
+  orvl::Write_Grid_Map(grid, cell, orvl::Trim_Text(run.Store.RUN_ITEMS.Title), base, "G");
   if (orvl::Export_Error) {
-    Export_Error = true;
-    Export_Error_Text = orvl::Trim_Text(orvl::Export_Error_Message).substr(0, 150);
+    run.Export.Export_Error = true;
+    run.Export.Export_Error_Text = orvl::Trim_Text(orvl::Export_Error_Message).substr(0, 150);
   }
 }
 

@@ -45,10 +45,11 @@ std::size_t Grid_Offset(const std::array<std::int32_t, 3>& n, std::int32_t h, st
 
 }  // namespace
 
-void SPIN_DENSITY_COEFF(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, float,
-                        float, float, float, float& modulus, float& phase_rad, float& a, float& b) {
+void SPIN_DENSITY_COEFF(Run_Type& run, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                        std::int32_t, float, float, float, float, float& modulus, float& phase_rad, float& a,
+                        float& b) {
   modulus = phase_rad = a = b = 0.0f;
-  Export_Failure(" The spin-density coefficients of the magnetic form factors are not available in this build");
+  Export_Failure(run, " The spin-density coefficients of the magnetic form factors are not available in this build");
 }
 
 std::int32_t Density_Grid_Size(float edge, float spacing, std::int32_t m) {
@@ -62,12 +63,12 @@ std::int32_t Density_Grid_Size(float edge, float spacing, std::int32_t m) {
   return std::min(n, 128);
 }
 
-void DO_FFT(const Density_Request_Type& rq, orvl::Grid_3D_Type<float>& density) {
+void DO_FFT(Run_Type& run, const Density_Request_Type& rq, orvl::Grid_3D_Type<float>& density) {
   const auto n = rq.N;
   density = orvl::Grid_3D_Type<float>(n[0], n[1], n[2]);
   const std::size_t cells = density.Node_Count();
   std::vector<std::complex<float>> grid(cells);
-  const auto& phd = Phase_Data_Set(rq.Phase);
+  const auto& phd = run.Store.Phase_Data_Set(rq.Phase);
   const float volume = phd.Cell.Dir_Vol != 0.0f
                            ? phd.Cell.Dir_Vol
                            : orvl::Cell_Volume(phd.Cell.Cell_Len, phd.Cell.Cell_Ang);
@@ -101,15 +102,15 @@ void DO_FFT(const Density_Request_Type& rq, orvl::Grid_3D_Type<float>& density) 
                                               real_parts.begin() + static_cast<std::ptrdiff_t>(e)));
   }
   const std::string name = "do_fft_Kestrane.inf";
-  const int unit = Open_Export_File(name);
+  const int unit = Open_Export_File(run, name);
   if (unit < 0) return;
-  if (!info.Write(unit, name)) return;
-  Close_Export_File(unit, name);
+  if (!info.Write(run, unit, name)) return;
+  Close_Export_File(run, unit, name);
   std::int32_t status = 0;
   orvl::HFFT(std::span<std::complex<float>>(grid), n, -1, status);
   if (status != 0) {
-    Export_Failure(" => The Fourier transform of the spin density failed (grid " + std::to_string(n[0]) + "x" +
-                   std::to_string(n[1]) + "x" + std::to_string(n[2]) + ")");
+    Export_Failure(run, " => The Fourier transform of the spin density failed (grid " + std::to_string(n[0]) + "x" +
+                            std::to_string(n[1]) + "x" + std::to_string(n[2]) + ")");
     return;
   }
   const float scale = static_cast<float>(cells);
@@ -122,12 +123,13 @@ void DO_FFT(const Density_Request_Type& rq, orvl::Grid_3D_Type<float>& density) 
       }
 }
 
-void GEN_FOURIER_DENSITY(std::int32_t pat, std::int32_t ph, std::int32_t atoms_before, std::int32_t nat) {
+void GEN_FOURIER_DENSITY(Run_Type& run, std::int32_t pat, std::int32_t ph, std::int32_t atoms_before,
+                         std::int32_t nat) {
   if (ph < 1 || ph > NPHT || pat < 1 || pat > NPATT) return;
-  const auto& phd = Phase_Data_Set(ph);
+  const auto& phd = run.Store.Phase_Data_Set(ph);
   const std::string code = orvl::Trim_Text(CODEFIL(0));
   const std::string fou_name = code + "_dens.fou";
-  std::vector<orvl::Hkl_Refl_Type> list(static_cast<std::size_t>(std::max(MaxREFLX, 1)));
+  std::vector<orvl::Hkl_Refl_Type> list(static_cast<std::size_t>(std::max(run.Store.MaxREFLX, 1)));
   std::int32_t count = 0;
   bool ok = true;
   orvl::Gen_Hkl_Arrays_Ext(phd.Cell, phd.Space_Group, true, 0.0f, 1.0f, "s", count, list, false, &ok);
@@ -141,9 +143,9 @@ void GEN_FOURIER_DENSITY(std::int32_t pat, std::int32_t ph, std::int32_t atoms_b
       Spin_Coefficient_Type c;
       c.H = r.H[0], c.K = r.H[1], c.L = r.H[2], c.S = r.S;
       float phase = 0.0f;
-      SPIN_DENSITY_COEFF(pat, ph, phd.Items.Nsym, nat, atoms_before, phd.Items.Cen, static_cast<float>(c.H),
+      SPIN_DENSITY_COEFF(run, pat, ph, phd.Items.Nsym, nat, atoms_before, phd.Items.Cen, static_cast<float>(c.H),
                          static_cast<float>(c.K), static_cast<float>(c.L), c.S * c.S, c.Modulus, phase, c.A, c.B);
-      if (Export_Error) return;
+      if (run.Export.Export_Error) return;
       c.Phase = phase * Deg;
       fou.Line("(3I4,3F12.4)", c.H, c.K, c.L, c.Modulus, c.Modulus, c.Phase);
       for (std::size_t a = 0; a < 3; ++a) m[a] = std::max(m[a], std::abs(r.H[a]));
@@ -159,10 +161,10 @@ void GEN_FOURIER_DENSITY(std::int32_t pat, std::int32_t ph, std::int32_t atoms_b
     }
     for (std::size_t a = 0; a < 3; ++a) rq.N[a] = Density_Grid_Size(phd.Cell.Cell_Len[a], spacing, m[a]);
   }
-  const int unit = Open_Export_File(fou_name);
+  const int unit = Open_Export_File(run, fou_name);
   if (unit < 0) return;
-  if (!fou.Write(unit, fou_name)) return;
-  Close_Export_File(unit, fou_name);
+  if (!fou.Write(run, unit, fou_name)) return;
+  Close_Export_File(run, unit, fou_name);
   if (!ok) {
     WRITE_MESSAGE(orvl::Fortran_Write("(A,I7)", " => Maximum number or reflections attained! Increase MaxREFLX above ",
                                       count));
@@ -170,10 +172,10 @@ void GEN_FOURIER_DENSITY(std::int32_t pat, std::int32_t ph, std::int32_t atoms_b
     return;
   }
   orvl::Grid_3D_Type<float> density;
-  DO_FFT(rq, density);
-  if (Export_Error) return;
+  DO_FFT(run, rq, density);
+  if (run.Export.Export_Error) return;
   orvl::Write_Grid_Map(density, phd.Cell, "Spin Density Generated by Kestrane", code + "_dens", "P");
-  if (orvl::Export_Error) Export_Failure(" => " + orvl::Trim_Text(orvl::Export_Error_Message));
+  if (orvl::Export_Error) Export_Failure(run, " => " + orvl::Trim_Text(orvl::Export_Error_Message));
 }
 
 }  // namespace ks

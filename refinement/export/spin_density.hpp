@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "library/formats/visual_export.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 
@@ -30,7 +31,7 @@ struct Density_Request_Type {
 /// the cell volume, into the density grid (sizes of the request), and writes the expanded
 /// coefficients and the grid before the transform to "do_fft_Kestrane.inf". The grid is
 /// left all zeros when the information file cannot be written (error state set).
-void DO_FFT(const Density_Request_Type& request, orvl::Grid_3D_Type<float>& density);
+void DO_FFT(Run_Type& run, const Density_Request_Type& request, orvl::Grid_3D_Type<float>& density);
 
 /// The grid size along an axis of edge `edge` with spacing `spacing` and largest absolute
 /// index `m`: at least 2m + 1 cells, raised to a power of two from 64, and at most 128.
@@ -41,7 +42,7 @@ std::int32_t Density_Grid_Size(float edge, float spacing, std::int32_t m);
 /// modulus, the phase in radians (0 to 2 pi) and the real and imaginary parts. Until the
 /// magnetic form factors are built it refuses: it sets the writers' error state
 /// (result_files.hpp) with a message naming the feature.
-void SPIN_DENSITY_COEFF(std::int32_t pattern, std::int32_t phase, std::int32_t nsym, std::int32_t nat,
+void SPIN_DENSITY_COEFF(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t nsym, std::int32_t nat,
                         std::int32_t atoms_before, std::int32_t cen, float h, float k, float l, float s2,
                         float& modulus, float& phase_rad, float& a, float& b);
 

@@ -10,20 +10,24 @@
 namespace ks {
 namespace {
 
-void Refuse(std::string_view file) {
-  Export_Error = true;
-  Export_Error_Text = " " + std::string(file) + " is not available in this build";
-  if (Export_Error_Text.size() > 150) Export_Error_Text.resize(150);
-  WRITE_MESSAGE(Export_Error_Text);
+void Refuse(Run_Type& run, std::string_view file) {
+  run.Export.Export_Error = true;
+  run.Export.Export_Error_Text = " " + std::string(file) + " is not available in this build";
+  if (run.Export.Export_Error_Text.size() > 150) run.Export.Export_Error_Text.resize(150);
+  WRITE_MESSAGE(run.Export.Export_Error_Text);
 }
 
 }  // namespace
 
-void WRITE_MCIF(std::string_view, std::int32_t, std::int32_t) { Refuse("Writing the magnetic CIF file"); }
-void WRITE_MODES_STRUCTURES(std::int32_t, std::int32_t) { Refuse("Writing the structures of the symmetry modes"); }
-void WRITE_DOMAIN_VTL(std::int32_t) { Refuse("Writing the viewer files of the magnetic domains"); }
-void GENERATE_P1_MCIF(std::int32_t, std::int32_t, std::optional<std::array<std::int32_t, 3>>) {
-  Refuse("Writing the magnetic CIF file of the P1 description");
+void WRITE_MCIF(Run_Type& run, std::string_view, std::int32_t, std::int32_t) {
+  Refuse(run, "Writing the magnetic CIF file");
+}
+void WRITE_MODES_STRUCTURES(Run_Type& run, std::int32_t, std::int32_t) {
+  Refuse(run, "Writing the structures of the symmetry modes");
+}
+void WRITE_DOMAIN_VTL(Run_Type& run, std::int32_t) { Refuse(run, "Writing the viewer files of the magnetic domains"); }
+void GENERATE_P1_MCIF(Run_Type& run, std::int32_t, std::int32_t, std::optional<std::array<std::int32_t, 3>>) {
+  Refuse(run, "Writing the magnetic CIF file of the P1 description");
 }
 
 }  // namespace ks

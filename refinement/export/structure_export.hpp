@@ -6,55 +6,109 @@
 // dimensions. Until a writer is built its entry refuses: it sets Export_Error
 // (result_files.hpp) with a message naming the file, and the final output ends the run.
 #pragma once
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "refinement/dims/run_record.hpp"
+
 namespace ks {
 
-void WRITE_SHELX_INS(std::int32_t pattern);
-void WRITE_FOURIER_TEMPLATE(std::int32_t pattern);
-void WRITE_SUPERFLIP_INPUT(std::int32_t pattern);
-void WRITE_EDMA_INPUT(std::int32_t pattern);
+void WRITE_SHELX_INS(Run_Type& run, std::int32_t pattern);
+void WRITE_FOURIER_TEMPLATE(Run_Type& run, std::int32_t pattern);
+void WRITE_SUPERFLIP_INPUT(Run_Type& run, std::int32_t pattern);
+void WRITE_EDMA_INPUT(Run_Type& run, std::int32_t pattern);
 /// The name of the CIF file of the refined model that the final output writes for pattern
 /// `pattern`: the job code (or, with Rpa -4 or -5, the pattern's data-file code), with
 /// "_" and the pattern number when the run has several patterns (not for Cry /= 0).
-std::string FINAL_CIF_NAME(std::int32_t pattern);
+std::string FINAL_CIF_NAME(Run_Type& run, std::int32_t pattern);
 /// The VESTA file of the run, <code>.vesta, importing the CIF file of the current pattern
 /// `pattern` and its density grid; with a mode text and a phase, <code><phase>.vesta of a
 /// magnetic phase, importing its magnetic CIF file. Bonds, polyhedra and the box come from
 /// phase 1. A failing open or write sets Export_Error naming the file.
-void WRITE_VESTA(std::int32_t pattern, std::optional<std::string_view> mode = std::nullopt,
+void WRITE_VESTA(Run_Type& run, std::int32_t pattern, std::optional<std::string_view> mode = std::nullopt,
                  std::optional<std::int32_t> phase = std::nullopt);
 /// The VESTA file <name>[<phase>].vesta of one irreducible-representation structure of a
 /// symmetry-mode phase: it imports <code>_parent.cif and draws the first `count` vector
 /// records (I3,3F10.5,2I3: number, components, flag, atom) with their style records
 /// (I3,F7.3,3I4,I3: number, radius, colour, flag) at arrow scale `scale`.
-void WRITE_MODES_VESTA(std::string_view name, std::span<const std::string> vectors,
+void WRITE_MODES_VESTA(Run_Type& run, std::string_view name, std::span<const std::string> vectors,
                        std::span<const std::string> styles, std::int32_t count, float scale,
                        std::optional<std::int32_t> phase = std::nullopt);
-void WRITE_FULL_CIF(std::string_view name, std::int32_t n_phases, std::int32_t pattern);
-void WRITE_PROFILE_CIF(std::string_view name, std::int32_t pattern);
-void WRITE_SIMPLE_CIF(std::string_view name, std::int32_t n_phases, std::int32_t mode);
+void WRITE_FULL_CIF(Run_Type& run, std::string_view name, std::int32_t n_phases, std::int32_t pattern);
+void WRITE_PROFILE_CIF(Run_Type& run, std::string_view name, std::int32_t pattern);
+void WRITE_SIMPLE_CIF(Run_Type& run, std::string_view name, std::int32_t n_phases, std::int32_t mode);
 /// Opens the phase's maximum-entropy data file on a free unit, returned in `unit`.
-void WRITE_MEM_INPUT(std::int32_t phase, std::int32_t pattern, std::int32_t& unit);
-void WRITE_MEM_PREFS(std::int32_t phase, std::int32_t pattern);
+void WRITE_MEM_INPUT(Run_Type& run, std::int32_t phase, std::int32_t pattern, std::int32_t& unit);
+void WRITE_MEM_PREFS(Run_Type& run, std::int32_t phase, std::int32_t pattern);
 /// Groups the first `n` entries of FOBS, SIGM and FHASEN of the pattern (intensity,
 /// deviation, reflection number) and writes them by Jvi of the phase.
-void WRITE_GROUPED_INTENS(std::int32_t n, std::int32_t phase, std::int32_t pattern);
-void WRITE_ATOM_COORD_FILE(std::int32_t phase, std::int32_t atoms_before);
-void WRITE_MCIF(std::string_view name, std::int32_t phase, std::int32_t mode);
-void WRITE_MODES_STRUCTURES(std::int32_t phase, std::int32_t n_atoms);
-void WRITE_DOMAIN_VTL(std::int32_t phase);
-void WRITE_SPR(std::int32_t pattern, std::int32_t n_points);
-void GEN_SIZEF(std::int32_t phase, std::int32_t pattern, float size_limit);
-void GEN_STRAINF(std::int32_t phase, std::int32_t pattern);
-void GEN_FOURIER_DENSITY(std::int32_t pattern, std::int32_t phase, std::int32_t atoms_before, std::int32_t n_atoms);
-void GENERATE_P1_MCIF(std::int32_t phase, std::int32_t atoms_before,
+void WRITE_GROUPED_INTENS(Run_Type& run, std::int32_t n, std::int32_t phase, std::int32_t pattern);
+void WRITE_ATOM_COORD_FILE(Run_Type& run, std::int32_t phase, std::int32_t atoms_before);
+void WRITE_MCIF(Run_Type& run, std::string_view name, std::int32_t phase, std::int32_t mode);
+void WRITE_MODES_STRUCTURES(Run_Type& run, std::int32_t phase, std::int32_t n_atoms);
+void WRITE_DOMAIN_VTL(Run_Type& run, std::int32_t phase);
+void WRITE_SPR(Run_Type& run, std::int32_t pattern, std::int32_t n_points);
+void GEN_SIZEF(Run_Type& run, std::int32_t phase, std::int32_t pattern, float size_limit);
+void GEN_STRAINF(Run_Type& run, std::int32_t phase, std::int32_t pattern);
+void GEN_FOURIER_DENSITY(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t atoms_before,
+                         std::int32_t n_atoms);
+void GENERATE_P1_MCIF(Run_Type& run, std::int32_t phase, std::int32_t atoms_before,
                       std::optional<std::array<std::int32_t, 3>> multipliers = std::nullopt);
-void WRITE_QKD_DISTANCES(std::int32_t phase);
+void WRITE_QKD_DISTANCES(Run_Type& run, std::int32_t phase);
+
+// Transition: the forms without the run record, for the callers not yet converted.
+inline std::string FINAL_CIF_NAME(std::int32_t pattern) { return FINAL_CIF_NAME(Legacy_Run(), pattern); }
+inline void GENERATE_P1_MCIF(std::int32_t phase, std::int32_t atoms_before,
+                             std::optional<std::array<std::int32_t, 3>> multipliers = std::nullopt) {
+  GENERATE_P1_MCIF(Legacy_Run(), phase, atoms_before, multipliers);
+}
+inline void GEN_FOURIER_DENSITY(std::int32_t pattern, std::int32_t phase, std::int32_t atoms_before,
+                                std::int32_t n_atoms) {
+  GEN_FOURIER_DENSITY(Legacy_Run(), pattern, phase, atoms_before, n_atoms);
+}
+inline void GEN_SIZEF(std::int32_t phase, std::int32_t pattern, float size_limit) {
+  GEN_SIZEF(Legacy_Run(), phase, pattern, size_limit);
+}
+inline void GEN_STRAINF(std::int32_t phase, std::int32_t pattern) { GEN_STRAINF(Legacy_Run(), phase, pattern); }
+inline void WRITE_ATOM_COORD_FILE(std::int32_t phase, std::int32_t atoms_before) {
+  WRITE_ATOM_COORD_FILE(Legacy_Run(), phase, atoms_before);
+}
+inline void WRITE_DOMAIN_VTL(std::int32_t phase) { WRITE_DOMAIN_VTL(Legacy_Run(), phase); }
+inline void WRITE_EDMA_INPUT(std::int32_t pattern) { WRITE_EDMA_INPUT(Legacy_Run(), pattern); }
+inline void WRITE_FOURIER_TEMPLATE(std::int32_t pattern) { WRITE_FOURIER_TEMPLATE(Legacy_Run(), pattern); }
+inline void WRITE_FULL_CIF(std::string_view name, std::int32_t n_phases, std::int32_t pattern) {
+  WRITE_FULL_CIF(Legacy_Run(), name, n_phases, pattern);
+}
+inline void WRITE_GROUPED_INTENS(std::int32_t n, std::int32_t phase, std::int32_t pattern) {
+  WRITE_GROUPED_INTENS(Legacy_Run(), n, phase, pattern);
+}
+inline void WRITE_MCIF(std::string_view name, std::int32_t phase, std::int32_t mode) {
+  WRITE_MCIF(Legacy_Run(), name, phase, mode);
+}
+inline void WRITE_MEM_INPUT(std::int32_t phase, std::int32_t pattern, std::int32_t& unit) {
+  WRITE_MEM_INPUT(Legacy_Run(), phase, pattern, unit);
+}
+inline void WRITE_MEM_PREFS(std::int32_t phase, std::int32_t pattern) { WRITE_MEM_PREFS(Legacy_Run(), phase, pattern); }
+inline void WRITE_MODES_STRUCTURES(std::int32_t phase, std::int32_t n_atoms) {
+  WRITE_MODES_STRUCTURES(Legacy_Run(), phase, n_atoms);
+}
+inline void WRITE_PROFILE_CIF(std::string_view name, std::int32_t pattern) {
+  WRITE_PROFILE_CIF(Legacy_Run(), name, pattern);
+}
+inline void WRITE_QKD_DISTANCES(std::int32_t phase) { WRITE_QKD_DISTANCES(Legacy_Run(), phase); }
+inline void WRITE_SHELX_INS(std::int32_t pattern) { WRITE_SHELX_INS(Legacy_Run(), pattern); }
+inline void WRITE_SIMPLE_CIF(std::string_view name, std::int32_t n_phases, std::int32_t mode) {
+  WRITE_SIMPLE_CIF(Legacy_Run(), name, n_phases, mode);
+}
+inline void WRITE_SPR(std::int32_t pattern, std::int32_t n_points) { WRITE_SPR(Legacy_Run(), pattern, n_points); }
+inline void WRITE_SUPERFLIP_INPUT(std::int32_t pattern) { WRITE_SUPERFLIP_INPUT(Legacy_Run(), pattern); }
+inline void WRITE_VESTA(std::int32_t pattern, std::optional<std::string_view> mode = std::nullopt,
+                        std::optional<std::int32_t> phase = std::nullopt) {
+  WRITE_VESTA(Legacy_Run(), pattern, mode, phase);
+}
 
 }  // namespace ks

@@ -49,8 +49,9 @@ std::pair<std::string, std::string> First_Word(const std::string& text) {
 
 /// The bound line: the text after "BOX" in the cell-info text of phase 1, up to a following
 /// "MULTCELL" (the multipliers of the cell are no bounds), or the default box.
-std::string Bound_Line() {
-  const std::string info = orvl::Pad_Text(NPHASE >= 1 ? Phase_Data_Set(1).Cell_Info : std::string(), Text_Length);
+std::string Bound_Line(Run_Type& run) {
+  const std::string info =
+      orvl::Pad_Text(run.Store.NPHASE >= 1 ? run.Store.Phase_Data_Set(1).Cell_Info : std::string(), Text_Length);
   const std::string up = orvl::Upper_Case(info);
   const std::size_t b = up.find("BOX");
   if (b == npos) return "    -0.1      1.1      -0.1      1.1      -0.1     1.1 ";
@@ -67,11 +68,11 @@ struct Bonds_Type {
   bool Polyhedra = false;
 };
 
-Bonds_Type Bonds_Of_Phase_1() {
+Bonds_Type Bonds_Of_Phase_1(Run_Type& run) {
   Bonds_Type b;
-  const std::int32_t nat = NPHASE >= 1 ? std::clamp(NATM(1), 0, NATS) : 0;
+  const std::int32_t nat = run.Store.NPHASE >= 1 ? std::clamp(run.Store.NATM(1), 0, NATS) : 0;
   for (std::int32_t a = 1; a <= nat; ++a) {
-    const std::string text = orvl::Pad_Text(Atom_Data_Set(a).Remark, Text_Length);
+    const std::string text = orvl::Pad_Text(run.Store.Atom_Data_Set(a).Remark, Text_Length);
     if (orvl::Trim_Text(text).empty()) continue;
     const std::string up = orvl::Upper_Case(text);
     const std::size_t conn = up.find("CONN"), poly = up.find("POLY");
@@ -110,9 +111,9 @@ void Head(Export_Lines_Type& f, const std::string& title, const std::string& str
 }
 
 /// BOUND and SBOND: the box and the bonds of the drawing.
-void Drawing(Export_Lines_Type& f, const Bonds_Type& bonds) {
+void Drawing(Run_Type& run, Export_Lines_Type& f, const Bonds_Type& bonds) {
   f.Text("BOUND");
-  f.Text(Bound_Line());
+  f.Text(Bound_Line(run));
   f.Text("  0   0   0   0  0");
   f.Text("SBOND");
   for (std::size_t k = 0; k < bonds.Records.size(); ++k)
@@ -130,31 +131,32 @@ void Style(Export_Lines_Type& f, bool polyhedra) {
   f.Line("(A,I1)", "POLYS  ", polyhedra ? 1 : 0);
 }
 
-void Write_File(const std::string& name, const Export_Lines_Type& f) {
-  const int unit = Open_Export_File(name);
+void Write_File(Run_Type& run, const std::string& name, const Export_Lines_Type& f) {
+  const int unit = Open_Export_File(run, name);
   if (unit < 0) return;
-  if (f.Write(unit, name)) Close_Export_File(unit, name);
+  if (f.Write(run, unit, name)) Close_Export_File(run, unit, name);
 }
 
 }  // namespace
 
-std::string FINAL_CIF_NAME(std::int32_t pattern) {
+std::string FINAL_CIF_NAME(Run_Type& run, std::int32_t pattern) {
   const std::string code = Code();
-  if (RUN_ITEMS.Cry != 0) return code + ".cif";
-  const std::int32_t rpa = RUN_ITEMS.Rpa;
+  if (run.Store.RUN_ITEMS.Cry != 0) return code + ".cif";
+  const std::int32_t rpa = run.Store.RUN_ITEMS.Rpa;
   const std::string base = rpa == -5 || rpa == -4 ? orvl::Trim_Text(CODEFIL(pattern)) : code;
-  if (NPATTERNS <= 1) return base + ".cif";
+  if (run.Store.NPATTERNS <= 1) return base + ".cif";
   return base + "_" + std::to_string(pattern) + ".cif";
 }
 
-void WRITE_VESTA(std::int32_t pattern, std::optional<std::string_view> mode, std::optional<std::int32_t> phase) {
+void WRITE_VESTA(Run_Type& run, std::int32_t pattern, std::optional<std::string_view> mode,
+                 std::optional<std::int32_t> phase) {
   const std::string code = Code();
   const std::string ph = phase ? std::to_string(*phase) : std::string();
   const std::string p = std::to_string(pattern);
   // The run's file imports the CIF that the final output writes for the pattern; a magnetic
   // phase's file its magnetic CIF.
-  std::string structure = FINAL_CIF_NAME(pattern);
-  if (NPATTERNS <= 1) {
+  std::string structure = FINAL_CIF_NAME(run, pattern);
+  if (run.Store.NPATTERNS <= 1) {
     if (mode)
       structure = code + ph + ".mcif";
     else if (phase)
@@ -162,22 +164,22 @@ void WRITE_VESTA(std::int32_t pattern, std::optional<std::string_view> mode, std
   } else if (mode && phase) {
     structure = code + ph + "_" + p + ".mcif";
   }
-  std::string grid = NPATTERNS <= 1 ? code + ".pgrid" : code + "_" + p + ".pgrid";
-  if (RUN_ITEMS.itypd == 2) grid = code + "_dens.pgrid";
+  std::string grid = run.Store.NPATTERNS <= 1 ? code + ".pgrid" : code + "_" + p + ".pgrid";
+  if (run.Store.RUN_ITEMS.itypd == 2) grid = code + "_dens.pgrid";
 
   Export_Lines_Type f;
-  Head(f, "  " + Structure_File_Title(), structure);
+  Head(f, "  " + Structure_File_Title(run), structure);
   f.Text(" ");
   f.Text("IMPORT_DENSITY 1");
   f.Text("+1.000000E+000 " + Beside(grid));
   f.Text(" ");
-  const Bonds_Type bonds = Bonds_Of_Phase_1();
-  Drawing(f, bonds);
+  const Bonds_Type bonds = Bonds_Of_Phase_1(run);
+  Drawing(run, f, bonds);
   Style(f, bonds.Polyhedra);
-  Write_File(code + ph + ".vesta", f);
+  Write_File(run, code + ph + ".vesta", f);
 }
 
-void WRITE_MODES_VESTA(std::string_view name, std::span<const std::string> vectors,
+void WRITE_MODES_VESTA(Run_Type& run, std::string_view name, std::span<const std::string> vectors,
                        std::span<const std::string> styles, std::int32_t count, float scale,
                        std::optional<std::int32_t> phase) {
   const std::string base = orvl::Trim_Text(name);
@@ -185,8 +187,8 @@ void WRITE_MODES_VESTA(std::string_view name, std::span<const std::string> vecto
   Head(f, "  Symmetry Modes: " + base, Code() + "_parent.cif");
   // No density goes with a mode structure, so the file announces none.
   f.Text(" ");
-  const Bonds_Type bonds = Bonds_Of_Phase_1();
-  Drawing(f, bonds);
+  const Bonds_Type bonds = Bonds_Of_Phase_1(run);
+  Drawing(run, f, bonds);
   const std::size_t n = std::min({static_cast<std::size_t>(std::max(count, 0)), vectors.size(), styles.size()});
   f.Text("VECTR");
   for (std::size_t k = 0; k < n; ++k) {
@@ -207,7 +209,7 @@ void WRITE_MODES_VESTA(std::string_view name, std::span<const std::string> vecto
   f.Text(" ");
   Style(f, bonds.Polyhedra);
   f.Line("(A,F10.5)", "VECTS  ", scale);
-  Write_File(base + (phase ? std::to_string(*phase) : std::string()) + ".vesta", f);
+  Write_File(run, base + (phase ? std::to_string(*phase) : std::string()) + ".vesta", f);
 }
 
 }  // namespace ks

@@ -146,6 +146,7 @@ std::string Atom_Symbol(const std::string& species, bool magnetic) {
 /// Writes the records of the file on its unit; after the first failed write nothing more
 /// is written and the failure is reported once, naming the file.
 struct Vtl_Output {
+  Run_Type& run;
   std::int32_t Unit;
   bool Failed = false;
   void Line(const std::string& text) {
@@ -157,17 +158,17 @@ struct Vtl_Output {
   }
   void Fail() {
     Failed = true;
-    Export_Error = true;
+    run.Export.Export_Error = true;
     const std::string name = orvl::Trim_Text(orvl::Unit_File_Name(Unit));
-    Export_Error_Text = orvl::Fortran_Write("(a,a,a,i3)", " => Error writing the structure-viewer file",
-                                            name.empty() ? std::string() : " " + name, " on unit ", Unit);
-    if (Export_Error_Text.size() > 150) Export_Error_Text.resize(150);
-    WRITE_MESSAGE(Export_Error_Text);
+    run.Export.Export_Error_Text = orvl::Fortran_Write("(a,a,a,i3)", " => Error writing the structure-viewer file",
+                                                       name.empty() ? std::string() : " " + name, " on unit ", Unit);
+    if (run.Export.Export_Error_Text.size() > 150) run.Export.Export_Error_Text.resize(150);
+    WRITE_MESSAGE(run.Export.Export_Error_Text);
   }
 };
 
-void Write_Nuclear_Part(std::int32_t phase, std::int32_t off, std::int32_t mode, Vtl_Output& out) {
-  const Phase_Data_Type& ph = Phase_Data_Set(phase);
+void Write_Nuclear_Part(Run_Type& run, std::int32_t phase, std::int32_t off, std::int32_t mode, Vtl_Output& out) {
+  const Phase_Data_Type& ph = run.Store.Phase_Data_Set(phase);
   const std::string name = orvl::Pad_Text(ph.Name, 164);
   std::string view, bkg;
   View_And_Background(name, view, bkg);
@@ -182,7 +183,7 @@ void Write_Nuclear_Part(std::int32_t phase, std::int32_t off, std::int32_t mode,
   Cell_Text_And_Box(ph.Cell_Info, tail, box);
   std::array<float, 6> cell{};
   for (std::size_t k = 0; k < 6; ++k)
-    cell[k] = PHASE_PARAMS(phase, Phase_Slot::Cell + static_cast<std::int32_t>(k), 1).Value;
+    cell[k] = run.Store.PHASE_PARAMS(phase, Phase_Slot::Cell + static_cast<std::int32_t>(k), 1).Value;
   out.Line(orvl::Fortran_Write("(a,3f12.6,3f9.4,2x,a)", "CELL ", cell[0], cell[1], cell[2], cell[3], cell[4], cell[5],
                                tail));
   out.Line(box);
@@ -193,17 +194,17 @@ void Write_Nuclear_Part(std::int32_t phase, std::int32_t off, std::int32_t mode,
     out.Line("BKG " + orvl::Trim_Text(bkg));
   }
   if (mode == -1) return;
-  const std::int32_t nat = std::clamp(NATM(phase), 0, NATS - std::clamp(off, 0, NATS));
+  const std::int32_t nat = std::clamp(run.Store.NATM(phase), 0, NATS - std::clamp(off, 0, NATS));
   for (std::int32_t k = off + 1; k <= off + nat; ++k) {
-    const Atom_Data_Type& a = Atom_Data_Set(k);
+    const Atom_Data_Type& a = run.Store.Atom_Data_Set(k);
     const bool magnetic = mode == -10 && (a.Items.N_t == 1 || a.Items.N_t == 3);
-    out.Line(orvl::Fortran_Write("(a,a,2x,a,2x,3f9.5,a,a)", "ATOM ", orvl::Pad_Text(a.Label, 6),
-                                 Atom_Symbol(a.Typ, magnetic), ATOM_PARAMS(k, Atom_Slot::X).Value,
-                                 ATOM_PARAMS(k, Atom_Slot::Y).Value, ATOM_PARAMS(k, Atom_Slot::Z).Value, "  ",
-                                 orvl::Trim_Text(Atom_Options(a.Remark))));
+    out.Line(orvl::Fortran_Write(
+        "(a,a,2x,a,2x,3f9.5,a,a)", "ATOM ", orvl::Pad_Text(a.Label, 6), Atom_Symbol(a.Typ, magnetic),
+        run.Store.ATOM_PARAMS(k, Atom_Slot::X).Value, run.Store.ATOM_PARAMS(k, Atom_Slot::Y).Value,
+        run.Store.ATOM_PARAMS(k, Atom_Slot::Z).Value, "  ", orvl::Trim_Text(Atom_Options(a.Remark))));
   }
   for (std::int32_t k = off + 1; k <= off + nat; ++k) {
-    const std::string text = orvl::Pad_Text(Atom_Data_Set(k).Remark, 80);
+    const std::string text = orvl::Pad_Text(run.Store.Atom_Data_Set(k).Remark, 80);
     if (Blank(text)) continue;
     const std::string up = Upper(text);
     for (const char* kw : {"BOND", "CONN", "POLY"}) {
@@ -215,22 +216,23 @@ void Write_Nuclear_Part(std::int32_t phase, std::int32_t off, std::int32_t mode,
 
 }  // namespace
 
-void WRITE_VTL(std::int32_t phase, std::int32_t atoms_before, std::int32_t unit, std::int32_t mode) {
+void WRITE_VTL(Run_Type& run, std::int32_t phase, std::int32_t atoms_before, std::int32_t unit, std::int32_t mode) {
   if (phase < 1 || phase > NPHT) {
-    Export_Error = true;
-    Export_Error_Text = orvl::Fortran_Write("(a,i0)", " => No structure-viewer file for phase number ", phase);
-    WRITE_MESSAGE(Export_Error_Text);
+    run.Export.Export_Error = true;
+    run.Export.Export_Error_Text =
+        orvl::Fortran_Write("(a,i0)", " => No structure-viewer file for phase number ", phase);
+    WRITE_MESSAGE(run.Export.Export_Error_Text);
     return;
   }
-  Vtl_Output out{unit};
+  Vtl_Output out{run, unit};
   // Negative modes other than -1 and -10 are the magnetic block alone, as positive ones.
   const bool nuclear = mode == 0 || mode == -1 || mode == -10;
-  if (nuclear) Write_Nuclear_Part(phase, atoms_before, mode, out);
+  if (nuclear) Write_Nuclear_Part(run, phase, atoms_before, mode, out);
   out.Flush();
   if (out.Failed || mode == 0) return;
-  Export_Error = true;
-  Export_Error_Text = " The magnetic block of the structure-viewer file is not available in this build";
-  WRITE_MESSAGE(Export_Error_Text);
+  run.Export.Export_Error = true;
+  run.Export.Export_Error_Text = " The magnetic block of the structure-viewer file is not available in this build";
+  WRITE_MESSAGE(run.Export.Export_Error_Text);
 }
 
 }  // namespace ks

@@ -19,20 +19,21 @@ constexpr float Least_Mosaic_Spread = 1.0e-6f;
 
 /// The multiplier of the factor: the expanded propagation vectors of a satellite of an
 /// EFF_MOMENT phase given in +k/-k pairs, and the own factor of a time-of-flight reflection.
-float Multiplier(std::int32_t K, std::int32_t r, std::int32_t ph) {
-  const Phase_Items_Type& it = Phase_Data_Set(ph).Items;
+float Multiplier(Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t ph) {
+  const Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
   float d = 1.0f;
-  if (it.Nvk_Marker == 1 && it.EFF_MOMENT != 0 && IHKL(r, K) != 0) d = static_cast<float>(it.Nvk);
-  if (Phase_Pattern_Data(ph, K).Items.Jtyp == -1 && REFS(r, Refl_Col::Tof_Factor, K) > 0.0f)
-    d *= REFS(r, Refl_Col::Tof_Factor, K);
+  if (it.Nvk_Marker == 1 && it.EFF_MOMENT != 0 && run.Store.IHKL(r, K) != 0) d = static_cast<float>(it.Nvk);
+  if (run.Store.Phase_Pattern_Data(ph, K).Items.Jtyp == -1 && run.Store.REFS(r, Refl_Col::Tof_Factor, K) > 0.0f)
+    d *= run.Store.REFS(r, Refl_Col::Tof_Factor, K);
   return d;
 }
 
-void Warn_Beyond_Sphere(const std::array<float, 3>& H) {
-  EXTINCTION_WARNING_TEXT = orvl::Fortran_Write("(A,3F8.2,A)", " ----> WARNING!: Extinction correction fixed to 1.0 for reflection: ",
-                                                H, "  Check cell parameters !!!");
-  if (EXTINCTION_WARNING_TEXT.size() > 120) EXTINCTION_WARNING_TEXT.resize(120);
-  EXTINCTION_WARNING = true;
+void Warn_Beyond_Sphere(Run_Type& run, const std::array<float, 3>& H) {
+  run.Main.EXTINCTION_WARNING_TEXT =
+      orvl::Fortran_Write("(A,3F8.2,A)", " ----> WARNING!: Extinction correction fixed to 1.0 for reflection: ", H,
+                          "  Check cell parameters !!!");
+  if (run.Main.EXTINCTION_WARNING_TEXT.size() > 120) run.Main.EXTINCTION_WARNING_TEXT.resize(120);
+  run.Main.EXTINCTION_WARNING = true;
 }
 
 Extinction_Factor_Type Isotropic(Param_Slot_Type& e1, float lambda, float ff, float sin2t) {
@@ -46,14 +47,15 @@ Extinction_Factor_Type Isotropic(Param_Slot_Type& e1, float lambda, float ff, fl
   return f;
 }
 
-Extinction_Factor_Type Anisotropic(std::int32_t K, std::int32_t ph, const std::array<float, 3>& H, float s2,
-                                   float lambda, float ff, float sin2t) {
-  const std::int32_t jtyp = Phase_Pattern_Data(ph, K).Items.Jtyp;
+Extinction_Factor_Type Anisotropic(Run_Type& run, std::int32_t K, std::int32_t ph, const std::array<float, 3>& H,
+                                   float s2, float lambda, float ff, float sin2t) {
+  const std::int32_t jtyp = run.Store.Phase_Pattern_Data(ph, K).Items.Jtyp;
   const float eps = jtyp == 0 || jtyp == 2 ? 1.0e-6f : 1.0e-3f;
   const float t = s2 > 0.0f ? eps * lambda * lambda * lambda * ff / (4.0f * s2 * sin2t) : 0.0f;
   const std::array<float, 6> q{H[0] * H[0], H[1] * H[1], H[2] * H[2], H[0] * H[1], H[0] * H[2], H[1] * H[2]};
   float Q = 0.0f;
-  for (std::int32_t i = 0; i < 6; ++i) Q += PHASE_PARAMS(ph, Phase_Slot::Ext1 + i, K).Value * q[static_cast<std::size_t>(i)];
+  for (std::int32_t i = 0; i < 6; ++i)
+    Q += run.Store.PHASE_PARAMS(ph, Phase_Slot::Ext1 + i, K).Value * q[static_cast<std::size_t>(i)];
   Extinction_Factor_Type f;
   f.Y = 1.0f / std::sqrt(1.0f + t * Q);
   const float y3 = f.Y * f.Y * f.Y;
@@ -64,18 +66,18 @@ Extinction_Factor_Type Anisotropic(std::int32_t K, std::int32_t ph, const std::a
 
 }  // namespace
 
-Extinction_Factor_Type SHELX_EXTINCTION(std::int32_t K, std::int32_t ph, const std::array<float, 3>& H, float s2,
-                                        float lambda, float ff) {
-  const std::int32_t model = Phase_Data_Set(ph).Items.Ext_Model;
+Extinction_Factor_Type SHELX_EXTINCTION(Run_Type& run, std::int32_t K, std::int32_t ph, const std::array<float, 3>& H,
+                                        float s2, float lambda, float ff) {
+  const std::int32_t model = run.Store.Phase_Data_Set(ph).Items.Ext_Model;
   if (model != 1 && model != 4) return {};
   const float sint = lambda * std::sqrt(std::max(s2, 0.0f));
   if (!(std::fabs(sint) <= 1.0f)) {
-    Warn_Beyond_Sphere(H);
+    Warn_Beyond_Sphere(run, H);
     return {};
   }
   const float sin2t = std::sin(2.0f * std::asin(sint));
-  if (model == 1) return Isotropic(PHASE_PARAMS(ph, Phase_Slot::Ext1, K), lambda, ff, sin2t);
-  return Anisotropic(K, ph, H, s2, lambda, ff, sin2t);
+  if (model == 1) return Isotropic(run.Store.PHASE_PARAMS(ph, Phase_Slot::Ext1, K), lambda, ff, sin2t);
+  return Anisotropic(run, K, ph, H, s2, lambda, ff, sin2t);
 }
 
 void BECKER_COPPENS_EXT(float Q, const std::array<float, 4>& C, float r, float g, std::int32_t type, float& y,
@@ -102,44 +104,46 @@ void BECKER_COPPENS_EXT(float Q, const std::array<float, 4>& C, float r, float g
   if (dy_dg != nullptr) *dy_dg = dy_dx * wp * x * p * f / g;
 }
 
-void EXTINCTION_CORR(std::int32_t K, std::int32_t r, std::int32_t ph, const std::array<float, 3>& H, float s2,
-                     float lambda) {
-  const float d = Multiplier(K, r, ph);
-  CORR(r, K) = d;
+void EXTINCTION_CORR(Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t ph, const std::array<float, 3>& H,
+                     float s2, float lambda) {
+  const float d = Multiplier(run, K, r, ph);
+  run.Store.CORR(r, K) = d;
   if (std::fabs(H[0]) + std::fabs(H[1]) + std::fabs(H[2]) <= 1.0e-5f) return;
-  if (std::abs(Phase_Pattern_Data(ph, K).Items.INT_DATA_TYPE) > 1) {
-    CORR(r, K) = REFS(r, Refl_Col::Intensity_Factor, K);
+  if (std::abs(run.Store.Phase_Pattern_Data(ph, K).Items.INT_DATA_TYPE) > 1) {
+    run.Store.CORR(r, K) = run.Store.REFS(r, Refl_Col::Intensity_Factor, K);
     return;
   }
-  const std::int32_t model = Phase_Data_Set(ph).Items.Ext_Model;
+  const std::int32_t model = run.Store.Phase_Data_Set(ph).Items.Ext_Model;
   if (model < 1 || model > 4) return;
-  const float ff = FF(r, K);
+  const float ff = run.Store.FF(r, K);
   Extinction_Factor_Type f;
   if (model == 1 || model == 4) {
-    f = SHELX_EXTINCTION(K, ph, H, s2, lambda, ff);
+    f = SHELX_EXTINCTION(run, K, ph, H, s2, lambda, ff);
     if (f.Used == 0) return;
   } else {
     const float sint = lambda * std::sqrt(s2);
     if (!(std::fabs(sint) <= 1.0f)) {
-      Warn_Beyond_Sphere(H);
+      Warn_Beyond_Sphere(run, H);
       return;
     }
     f.Used = 2;
-    const bool tof = Phase_Pattern_Data(ph, K).Items.Jtyp == -1;
+    const bool tof = run.Store.Phase_Pattern_Data(ph, K).Items.Jtyp == -1;
     const float w = tof ? (lambda / sint) * (lambda / sint) : lambda / std::sin(2.0f * std::asin(sint));
-    const std::int32_t n1 = PHASE_PARAMS(ph, Phase_Slot::Ext1, K).Number;
-    const std::int32_t n2 = PHASE_PARAMS(ph, Phase_Slot::Ext1 + 1, K).Number;
+    const std::int32_t n1 = run.Store.PHASE_PARAMS(ph, Phase_Slot::Ext1, K).Number;
+    const std::int32_t n2 = run.Store.PHASE_PARAMS(ph, Phase_Slot::Ext1 + 1, K).Number;
     const bool derivatives = n1 != 0 || n2 != 0;
     BECKER_COPPENS_EXT(ff,
-                       {REFS(r, Refl_Col::Extinction_Factor, K), w, REFS(r, Refl_Col::Extinction_A, K),
-                        REFS(r, Refl_Col::Extinction_B, K)},
-                       PHASE_PARAMS(ph, Phase_Slot::Ext1, K).Value, PHASE_PARAMS(ph, Phase_Slot::Ext1 + 1, K).Value,
-                       model - 1, f.Y, derivatives ? &f.Dy[0] : nullptr, derivatives ? &f.Dy[1] : nullptr);
+                       {run.Store.REFS(r, Refl_Col::Extinction_Factor, K), w,
+                        run.Store.REFS(r, Refl_Col::Extinction_A, K), run.Store.REFS(r, Refl_Col::Extinction_B, K)},
+                       run.Store.PHASE_PARAMS(ph, Phase_Slot::Ext1, K).Value,
+                       run.Store.PHASE_PARAMS(ph, Phase_Slot::Ext1 + 1, K).Value, model - 1, f.Y,
+                       derivatives ? &f.Dy[0] : nullptr, derivatives ? &f.Dy[1] : nullptr);
   }
-  CORR(r, K) = d * f.Y;
+  run.Store.CORR(r, K) = d * f.Y;
   for (std::int32_t i = 0; i < f.Used; ++i) {
-    const std::int32_t n = PHASE_PARAMS(ph, Phase_Slot::Ext1 + i, K).Number;
-    if (n >= 1 && DERIV.Allocated() && n <= DERIV.Extent(0)) DERIV(n) = ff * f.Dy[static_cast<std::size_t>(i)] / f.Y;
+    const std::int32_t n = run.Store.PHASE_PARAMS(ph, Phase_Slot::Ext1 + i, K).Number;
+    if (n >= 1 && run.Store.DERIV.Allocated() && n <= run.Store.DERIV.Extent(0))
+      run.Store.DERIV(n) = ff * f.Dy[static_cast<std::size_t>(i)] / f.Y;
   }
 }
 

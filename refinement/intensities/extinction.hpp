@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+#include "refinement/dims/run_record.hpp"
+
 namespace ks {
 
 /// Stores in CORR(r, K) the extinction factor of reflection r of phase ph in pattern K
@@ -15,8 +17,8 @@ namespace ks {
 /// lambda the wavelength of the reflection; FF(r, K) must hold its squared structure factor.
 /// A reflection beyond the limiting sphere keeps the multiplier alone and leaves a warning
 /// in EXTINCTION_WARNING_TEXT.
-void EXTINCTION_CORR(std::int32_t K, std::int32_t r, std::int32_t ph, const std::array<float, 3>& H, float s2,
-                     float lambda);
+void EXTINCTION_CORR(Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t ph, const std::array<float, 3>& H,
+                     float s2, float lambda);
 
 /// The extinction factor y of the isotropic (model 1) and anisotropic (model 4) models of
 /// phase ph in pattern K for a reflection of squared structure factor ff at the scattering
@@ -29,8 +31,8 @@ struct Extinction_Factor_Type {
   std::array<float, 6> Dy{};
   std::int32_t Used = 0;
 };
-Extinction_Factor_Type SHELX_EXTINCTION(std::int32_t K, std::int32_t ph, const std::array<float, 3>& H, float s2,
-                                        float lambda, float ff);
+Extinction_Factor_Type SHELX_EXTINCTION(Run_Type& run, std::int32_t K, std::int32_t ph, const std::array<float, 3>& H,
+                                        float s2, float lambda, float ff);
 
 /// Becker-Coppens factor y of a reflection of squared structure factor Q: C holds the
 /// prefactor c0, lambda / sin(2 theta), and the angular coefficients A and B; r is the

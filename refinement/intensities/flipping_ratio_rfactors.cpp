@@ -21,7 +21,9 @@ void To(int unit, std::string_view format, const A&... v) {
   if (orvl::Unit_Is_Connected(unit)) (void)orvl::Unit_Write(unit, format, v...);
 }
 
-bool Mem_Listing(const Call_Type& call) { return std::abs(Pattern_Data_Set(call.Pattern).Items.Fou) == 6; }
+bool Mem_Listing(Run_Type& run, const Call_Type& call) {
+  return std::abs(run.Store.Pattern_Data_Set(call.Pattern).Items.Fou) == 6;
+}
 
 /// Denominators of RFlip and RFlipW are at least 1; the others are used as they are, and
 /// a zero one gives 0.
@@ -29,8 +31,8 @@ float Percent(double num, double den) { return den != 0.0 ? static_cast<float>(1
 
 }  // namespace
 
-void Flipping_Heading(const Call_Type& call) {
-  if (Mem_Listing(call))
+void Flipping_Heading(Run_Type& run, const Call_Type& call) {
+  if (Mem_Listing(run, call))
     To(Out_Unit, "(A,/,A,A)", " => Flipping Ratios (I+/I-), Mag(A)&Mag(B) in 10^-12 cm, Mag(Obs) in uB:",
        "   h   k   l ivk   cod  (I+/I-)obs  (I+/I-)cal    Dif/sig      Nucl(A)     Nucl(B)      Mag(A)      Mag(B)",
        "   Extinction(Yp)  (Ym)        (Ypm)       Sinthet/lamb  q2=sin^2(alpha)  Mag(Obs)     Sig(Mag)      Sol.(+)        Sol.(-)");
@@ -38,7 +40,7 @@ void Flipping_Heading(const Call_Type& call) {
     To(Out_Unit, "(A,/,A,A)", " => Flipping Ratios (I+/I-), Mag(A)&Mag(B) in 10^-12 cm:",
        "   h   k   l ivk   cod  (I+/I-)obs  (I+/I-)cal    Dif/sig      Nucl(A)     Nucl(B)",
        "      Mag(A)      Mag(B)   Extinction(Yp)  (Ym)        (Ypm)       Sinthet/lamb    q2=sin^2(alpha)");
-  if (Pattern_Data_Set(call.Pattern).Items.Hkl != 2) return;
+  if (run.Store.Pattern_Data_Set(call.Pattern).Items.Hkl != 2) return;
   // The final output may have opened the file for the pattern already: its records stay.
   if (!orvl::Unit_Is_Connected(Hkl)) OPEN_FILE_BY_CODE(8, call.Pattern, 0);
   To(Hkl, "(A,/,A,A)", " => Flipping Ratios (I+/I-):",
@@ -46,30 +48,39 @@ void Flipping_Heading(const Call_Type& call) {
      "      Mag(A)      Mag(B)   Extinction(Yp)  (Ym)        (Ypm)       Sinthet/lamb    q2=sin^2(alpha)    Mag(Obs)  Sig(Mag)");
 }
 
-void Flipping_Lines(const Call_Type& call, const Group_End_Type& g, float d_flip, const Flip_Amplitude_Type& a) {
+void Flipping_Lines(Run_Type& run, const Call_Type& call, const Group_End_Type& g, float d_flip,
+                    const Flip_Amplitude_Type& a) {
   const std::int32_t p = call.Pattern, i = g.Slot;
-  const std::array<float, 10> reals{g.Fobs,          FF(i, p),        d_flip,     GGI(i, p),  CCI(i, p),
-                                    Mag_Length * ASFA(i, p), Mag_Length * BSFA(i, p), HALFL(i, p), HALFG(i, p),
-                                    CORR(i, p)};
+  const std::array<float, 10> reals{g.Fobs,
+                                    run.Store.FF(i, p),
+                                    d_flip,
+                                    run.Store.GGI(i, p),
+                                    run.Store.CCI(i, p),
+                                    Mag_Length * run.Store.ASFA(i, p),
+                                    Mag_Length * run.Store.BSFA(i, p),
+                                    run.Store.HALFL(i, p),
+                                    run.Store.HALFG(i, p),
+                                    run.Store.CORR(i, p)};
   const auto [h, k, l] = g.H;
-  const std::int32_t code = ICOD(i, p);
-  if (Mem_Listing(call))
-    To(Out_Unit, "(4I4,I6,10F12.4,A,6F14.5)", h, k, l, g.Ivk, code, reals, g.Marker, g.Stl, GAM(i, p), a.Mag_Obs,
-       a.Sig_Mag, Aux_Arr(1, i), Aux_Arr(2, i));
+  const std::int32_t code = run.Store.ICOD(i, p);
+  if (Mem_Listing(run, call))
+    To(Out_Unit, "(4I4,I6,10F12.4,A,6F14.5)", h, k, l, g.Ivk, code, reals, g.Marker, g.Stl, run.Store.GAM(i, p),
+       a.Mag_Obs, a.Sig_Mag, run.Store.Aux_Arr(1, i), run.Store.Aux_Arr(2, i));
   else
-    To(Out_Unit, "(4I4,I6,10F12.4,A,2F14.5)", h, k, l, g.Ivk, code, reals, g.Marker, g.Stl, GAM(i, p));
-  if (Pattern_Data_Set(p).Items.Hkl == 2)
-    To(Hkl, "(3I4,I6,10F12.4,A,4F14.5)", h, k, l, code, reals, g.Marker, g.Stl, GAM(i, p), a.Mag_Obs, a.Sig_Mag);
+    To(Out_Unit, "(4I4,I6,10F12.4,A,2F14.5)", h, k, l, g.Ivk, code, reals, g.Marker, g.Stl, run.Store.GAM(i, p));
+  if (run.Store.Pattern_Data_Set(p).Items.Hkl == 2)
+    To(Hkl, "(3I4,I6,10F12.4,A,4F14.5)", h, k, l, code, reals, g.Marker, g.Stl, run.Store.GAM(i, p), a.Mag_Obs,
+       a.Sig_Mag);
 }
 
-void Flipping_Block(const Call_Type& call, const Flip_Sums_Type& s) {
+void Flipping_Block(Run_Type& run, const Call_Type& call, const Flip_Sums_Type& s) {
   if (call.Mode == 2) return;
-  const auto& d = INT_FILE_DATA(call.Phase, call.Pattern);
+  const auto& d = run.Store.INT_FILE_DATA(call.Phase, call.Pattern);
   const float rflip = Percent(s.Sum_Abs_D, std::max(1.0, static_cast<double>(d.SumF2)));
   const float rflipw = 100.0f * std::sqrt(static_cast<float>(s.Sum_wD2 / std::max(1.0, static_cast<double>(d.SumF2w))));
   const float r1 = Percent(s.Sum_Abs_D, d.Sum_Flip_Dev);
   const float r1w = s.Sum_w1R2 != 0.0 ? 100.0f * std::sqrt(static_cast<float>(s.Sum_wD2 / s.Sum_w1R2)) : 0.0f;
-  const float rmub = Phase_Pattern_Data(call.Phase, call.Pattern).Items.Rmub;
+  const float rmub = run.Store.Phase_Pattern_Data(call.Phase, call.Pattern).Items.Rmub;
   const auto block = [&](int unit) {
     To(unit, "(A,I3)", " => Phase:", call.Phase);
     To(unit, "(A,G11.4)", " =>    RFlip-factor      = 100 x      Sum{ |Flipobs-Flipcalc|}   /Sum{ |Flipobs|}        = ", rflip);
@@ -92,7 +103,7 @@ void Flipping_Block(const Call_Type& call, const Flip_Sums_Type& s) {
   }
   block(Sum_Unit);
   block(Out_Unit);
-  if (!Mem_Listing(call)) return;
+  if (!Mem_Listing(run, call)) return;
   const float rmag = Percent(s.R_Mag_Num, s.R_Mag_Den);
   const char* text = " =>    R_Mag-factor      = 100 x      Sum(||Fmag(obs)|-|Fmag(cal)||)/Sum(|Fmag(obs)|)    =";
   To(Sum_Unit, "(A,G11.4)", text, rmag);

@@ -9,20 +9,22 @@
 namespace ks {
 namespace {
 
-void Refuse(std::string_view feature) {
-  Intensities_Error = true;
-  Intensities_Error_Text = " " + std::string(feature) + " are not available in this build";
-  if (Intensities_Error_Text.size() > 150) Intensities_Error_Text.resize(150);
-  WRITE_MESSAGE(Intensities_Error_Text);
+void Refuse(Run_Type& run, std::string_view feature) {
+  run.Intensities.Intensities_Error = true;
+  run.Intensities.Intensities_Error_Text = " " + std::string(feature) + " are not available in this build";
+  if (run.Intensities.Intensities_Error_Text.size() > 150) run.Intensities.Intensities_Error_Text.resize(150);
+  WRITE_MESSAGE(run.Intensities.Intensities_Error_Text);
 }
 
 }  // namespace
 
-void Clear_Intensities_Error() {
-  Intensities_Error = false;
-  Intensities_Error_Text.clear();
+void Clear_Intensities_Error(Run_Type& run) {
+  run.Intensities.Intensities_Error = false;
+  run.Intensities.Intensities_Error_Text.clear();
 }
 
-void SIM_FLIPPING_RATIOS(std::int32_t, Fixed_Table<float, NPHT>&) { Refuse("Simulated flipping ratios"); }
+void SIM_FLIPPING_RATIOS(Run_Type& run, std::int32_t, Fixed_Table<float, NPHT>&) {
+  Refuse(run, "Simulated flipping ratios");
+}
 
 }  // namespace ks

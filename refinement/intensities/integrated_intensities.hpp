@@ -9,6 +9,7 @@
 #include <string>
 
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 
@@ -22,25 +23,50 @@ inline auto& Intensities_Error_Text = Legacy_Run().Intensities.Intensities_Error
 inline auto& ALT_INT_ROUTINES = Legacy_Run().Intensities.ALT_INT_ROUTINES;
 inline auto& INT_PHASE_CHI2 = Legacy_Run().Intensities.INT_PHASE_CHI2;
 
-void Clear_Intensities_Error();
+void Clear_Intensities_Error(Run_Type& run);
 
 /// Monochromatic integrated intensities and flipping ratios of a pattern, with their terms in
 /// RJAC and VX.
-void CALC_INT_INTENS(std::int32_t pattern, std::int32_t n_refined);
-void CALC_INT_INTENS_2(std::int32_t pattern, std::int32_t n_refined);
+void CALC_INT_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t n_refined);
+void CALC_INT_INTENS_2(Run_Type& run, std::int32_t pattern, std::int32_t n_refined);
 /// The same for Laue patterns (Uni 10).
-void CALC_LAUE_INTENS(std::int32_t pattern, std::int32_t n_refined);
-void CALC_LAUE_INTENS_2(std::int32_t pattern, std::int32_t n_refined);
+void CALC_LAUE_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t n_refined);
+void CALC_LAUE_INTENS_2(Run_Type& run, std::int32_t pattern, std::int32_t n_refined);
 /// Simulation of single-crystal intensities and of flipping ratios (Cry 4).
-void SIM_SC_INTENSITIES(std::int32_t pattern);
+void SIM_SC_INTENSITIES(Run_Type& run, std::int32_t pattern);
 /// Simulates the flipping ratios of the starting model for pattern `pattern` and sets, for
 /// every phase k, ratio(k) to the sum of the observed over the sum of the calculated ratios
 /// of its significant reflections (0 when the calculated sum is not positive); `ratio` is
 /// left as it is while the entry refuses.
-void SIM_FLIPPING_RATIOS(std::int32_t pattern, Fixed_Table<float, NPHT>& ratio);
+void SIM_FLIPPING_RATIOS(Run_Type& run, std::int32_t pattern, Fixed_Table<float, NPHT>& ratio);
 /// R-factors and listings of a phase given as integrated intensities (Laue: Uni 10), leaving
 /// INT_PHASE_CHI2(pattern, phase).
-void RFACT_INT_INTENS(std::int32_t pattern, std::int32_t phase, std::int32_t mode, std::int32_t q);
-void RFACT_LAUE_INTENS(std::int32_t pattern, std::int32_t phase, std::int32_t mode, std::int32_t q);
+void RFACT_INT_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t mode, std::int32_t q);
+void RFACT_LAUE_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t mode, std::int32_t q);
+
+// Transition: the forms without the run record, for the callers not yet converted.
+inline void Clear_Intensities_Error() { Clear_Intensities_Error(Legacy_Run()); }
+inline void CALC_INT_INTENS(std::int32_t pattern, std::int32_t n_refined) {
+  CALC_INT_INTENS(Legacy_Run(), pattern, n_refined);
+}
+inline void CALC_INT_INTENS_2(std::int32_t pattern, std::int32_t n_refined) {
+  CALC_INT_INTENS_2(Legacy_Run(), pattern, n_refined);
+}
+inline void CALC_LAUE_INTENS(std::int32_t pattern, std::int32_t n_refined) {
+  CALC_LAUE_INTENS(Legacy_Run(), pattern, n_refined);
+}
+inline void CALC_LAUE_INTENS_2(std::int32_t pattern, std::int32_t n_refined) {
+  CALC_LAUE_INTENS_2(Legacy_Run(), pattern, n_refined);
+}
+inline void SIM_SC_INTENSITIES(std::int32_t pattern) { SIM_SC_INTENSITIES(Legacy_Run(), pattern); }
+inline void SIM_FLIPPING_RATIOS(std::int32_t pattern, Fixed_Table<float, NPHT>& ratio) {
+  SIM_FLIPPING_RATIOS(Legacy_Run(), pattern, ratio);
+}
+inline void RFACT_INT_INTENS(std::int32_t pattern, std::int32_t phase, std::int32_t mode, std::int32_t q) {
+  RFACT_INT_INTENS(Legacy_Run(), pattern, phase, mode, q);
+}
+inline void RFACT_LAUE_INTENS(std::int32_t pattern, std::int32_t phase, std::int32_t mode, std::int32_t q) {
+  RFACT_LAUE_INTENS(Legacy_Run(), pattern, phase, mode, q);
+}
 
 }  // namespace ks

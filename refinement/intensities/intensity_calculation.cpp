@@ -25,11 +25,12 @@ using namespace intensity_detail;
 /// The scale of a phase in a pattern: the scale factor of a reflection code, or with twin
 /// domains the overall scale times the fraction of the domain the code names.
 struct Scale_Model_Type {
+  Run_Type& run;
   std::int32_t K = 0, Ph = 0;
   bool Twinned = false;
   std::int32_t N_Domains = 0;
 
-  const Param_Slot_Type& Slot(std::int32_t s) const { return PHASE_PARAMS(Ph, s, K); }
+  const Param_Slot_Type& Slot(std::int32_t s) const { return run.Store.PHASE_PARAMS(Ph, s, K); }
   /// Fraction of twin domain n (1..N); the last is 1 minus the others.
   float Fraction(std::int32_t n) const {
     if (n < N_Domains) return Slot(Scale_Slot(n + 1)).Value;
@@ -48,9 +49,9 @@ struct Scale_Model_Type {
   }
   /// The derivatives of the scale of code `code` for an intensity ff before the scale.
   void Derivatives(std::int32_t code, float ff, std::int32_t npar) const {
-    const auto set = [npar](std::int32_t n, float v, bool add) {
+    const auto set = [this, npar](std::int32_t n, float v, bool add) {
       if (n < 1 || n > npar) return;
-      DERIV(n) = add ? DERIV(n) + v : v;
+      run.Store.DERIV(n) = add ? run.Store.DERIV(n) + v : v;
     };
     if (!Twinned) {
       const std::int32_t s = Scale_Slot(code);
@@ -75,76 +76,82 @@ enum class Pass_Kind { Monochromatic, Laue_Twinned, Laue_Estimate };
 
 class Intensity_Pass_Type {
  public:
-  Intensity_Pass_Type(std::int32_t K, std::int32_t npar, bool twinned, Pass_Kind kind = Pass_Kind::Monochromatic)
-      : K_(K), Npar_(std::clamp<std::int32_t>(npar, 0, DERIV.Allocated() ? DERIV.Extent(0) : 0)), Twinned_(twinned),
-        Kind_(kind), W_(static_cast<std::size_t>(Npar_), 0.0f) {}
+  Intensity_Pass_Type(Run_Type& run, std::int32_t K, std::int32_t npar, bool twinned,
+                      Pass_Kind kind = Pass_Kind::Monochromatic)
+      : run(run),
+        K_(K),
+        Npar_(std::clamp<std::int32_t>(npar, 0, run.Store.DERIV.Allocated() ? run.Store.DERIV.Extent(0) : 0)),
+        Twinned_(twinned),
+        Kind_(kind),
+        W_(static_cast<std::size_t>(Npar_), 0.0f) {}
 
   /// Observed and calculated sums of the closed groups of the last phase (Laue_Estimate).
   double Sum_Observed = 0.0, Sum_Calculated = 0.0;
 
   /// False when a routine refused or the partners have no room.
   bool Phase(std::int32_t ph) {
-    const Phase_Range_Type range = Phase_Range(K_, ph);
-    const Metric_Type g = Phase_Metric(K_, ph);
+    const Phase_Range_Type range = Phase_Range(run, K_, ph);
+    const Metric_Type g = Phase_Metric(run, K_, ph);
     std::fill(W_.begin(), W_.end(), 0.0f);
     float U = 0.0f;
     std::int32_t m = 0;
     const bool laue = Kind_ != Pass_Kind::Monochromatic;
     Sum_Observed = Sum_Calculated = 0.0;
-    const Param_Slot_Type& half = PHASE_PARAMS(ph, Phase_Slot::X_Lambda_Half, K_);
+    const Param_Slot_Type& half = run.Store.PHASE_PARAMS(ph, Phase_Slot::X_Lambda_Half, K_);
     const bool half_on = !laue && (half.Number != 0 || half.Value > 0.0001f);
-    const Phase_Items_Type& it = Phase_Data_Set(ph).Items;
-    const Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(ph, K_).Items;
+    const Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
+    const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(ph, K_).Items;
     const bool flipping =
-        !laue && Model_Of(it.Jbt) == Phase_Kind::Crystal_Magnetic && INT_FILE_DATA(ph, K_).Itypdata == 2;
+        !laue && Model_Of(it.Jbt) == Phase_Kind::Crystal_Magnetic && run.Store.INT_FILE_DATA(ph, K_).Itypdata == 2;
     // A phase without twin domains in a twinned run is one domain of fraction 1.
-    Scale_Model_Type scale{K_, ph, Twinned_, std::max(it.N_Domains, 1)};
-    const std::int32_t below = MaxREFLX - All_Phase_Reflections(K_);
+    Scale_Model_Type scale{run, K_, ph, Twinned_, std::max(it.N_Domains, 1)};
+    const std::int32_t below = run.Store.MaxREFLX - All_Phase_Reflections(run, K_);
     for (std::int32_t r = range.Last; r >= range.First; --r) {
-      const Reflection_Geometry_Type x = Reflection_Geometry(K_, r, ph, g);
-      const Sf_Reflection_Call_Type c = Reflection_Call(K_, r, ph, x.Hkl, x.H, x.S2);
+      const Reflection_Geometry_Type x = Reflection_Geometry(run, K_, r, ph, g);
+      const Sf_Reflection_Call_Type c = Reflection_Call(run, K_, r, ph, x.Hkl, x.H, x.S2);
       const float lambda =
-          pp.Jtyp == -1 || Kind_ == Pass_Kind::Laue_Estimate ? REFS(r, Refl_Col::Wavelength, K_) : pp.Lambda;
+          pp.Jtyp == -1 || Kind_ == Pass_Kind::Laue_Estimate ? run.Store.REFS(r, Refl_Col::Wavelength, K_) : pp.Lambda;
       Clear_Deriv();
       float s = 0.0f, P = 0.0f;
       bool partner = false;
-      std::int32_t code = ICOD(r, K_);
-      if (ICOD(r, K_) == 0) {
-        FF(r, K_) = 0.0f;
-        CORR(r, K_) = 1.0f;
+      std::int32_t code = run.Store.ICOD(r, K_);
+      if (run.Store.ICOD(r, K_) == 0) {
+        run.Store.FF(r, K_) = 0.0f;
+        run.Store.CORR(r, K_) = 1.0f;
         if (half_on) {
-          code = IWW(r, K_);
+          code = run.Store.IWW(r, K_);
           s = scale.Scale(code);
           partner = true;
         }
       } else {
         if (laue)
-          LAUE_REFLECTION_F2(K_, r, ph, c.Nsym, c.Nat, c.Offset, c.Cen, x.Hkl, x.H, x.S2, FF(r, K_), IHKL(r, K_));
+          LAUE_REFLECTION_F2(run, K_, r, ph, c.Nsym, c.Nat, c.Offset, c.Cen, x.Hkl, x.H, x.S2, run.Store.FF(r, K_),
+                             run.Store.IHKL(r, K_));
         else
-          CALC_REFL_INTENS(K_, r, ph, c.Nsym, c.Nat, c.Offset, c.Cen, x.Hkl, x.H, x.S2, FF(r, K_));
-        if (Intensities_Error) return false;
+          CALC_REFL_INTENS(run, K_, r, ph, c.Nsym, c.Nat, c.Offset, c.Cen, x.Hkl, x.H, x.S2, run.Store.FF(r, K_));
+        if (run.Intensities.Intensities_Error) return false;
         if (flipping) {
           s = 1.0f;
         } else {
           s = scale.Scale(code);
-          EXTINCTION_CORR(K_, r, ph, x.H, x.S2, lambda);
+          EXTINCTION_CORR(run, K_, r, ph, x.H, x.S2, lambda);
           Scale_Deriv(s);
-          scale.Derivatives(code, FF(r, K_), Npar_);
+          scale.Derivatives(code, run.Store.FF(r, K_), Npar_);
         }
-        Accumulate(CORR(r, K_));
+        Accumulate(run.Store.CORR(r, K_));
         partner = half_on;
       }
-      if (partner && IWW(r, K_) != 0) {
+      if (partner && run.Store.IWW(r, K_) != 0) {
         const std::int32_t r2 = below - ++m;
         if (r2 < 1) {
-          Intensities_Error = true;
-          Intensities_Error_Text = " Too many reflections: no room for the lambda/2 partners";
+          run.Intensities.Intensities_Error = true;
+          run.Intensities.Intensities_Error_Text = " Too many reflections: no room for the lambda/2 partners";
           return false;
         }
         P = Partner(c, x, r2, lambda, s, code, half, scale);
-        if (Intensities_Error) return false;
+        if (run.Intensities.Intensities_Error) return false;
       }
-      const float ic = U + s * (P + FF(r, K_) * CORR(r, K_));
+      const float ic = U + s * (P + run.Store.FF(r, K_) * run.Store.CORR(r, K_));
       Observe(r, ph, ic, U);
     }
     return true;
@@ -152,13 +159,13 @@ class Intensity_Pass_Type {
 
  private:
   void Clear_Deriv() {
-    for (std::int32_t n = 1; n <= Npar_; ++n) DERIV(n) = 0.0f;
+    for (std::int32_t n = 1; n <= Npar_; ++n) run.Store.DERIV(n) = 0.0f;
   }
   void Scale_Deriv(float s) {
-    for (std::int32_t n = 1; n <= Npar_; ++n) DERIV(n) *= s;
+    for (std::int32_t n = 1; n <= Npar_; ++n) run.Store.DERIV(n) *= s;
   }
   void Accumulate(float f) {
-    for (std::int32_t n = 1; n <= Npar_; ++n) W_[static_cast<std::size_t>(n - 1)] += DERIV(n) * f;
+    for (std::int32_t n = 1; n <= Npar_; ++n) W_[static_cast<std::size_t>(n - 1)] += run.Store.DERIV(n) * f;
   }
 
   /// The lambda/2 partner of the reflection, stored in slot r2; returns its contribution
@@ -169,22 +176,23 @@ class Intensity_Pass_Type {
     const std::array<float, 3> H2{2.0f * x.H[0], 2.0f * x.H[1], 2.0f * x.H[2]};
     const float s2 = 4.0f * x.S2;
     Clear_Deriv();
-    CALC_REFL_INTENS(K_, c.Reflection, c.Phase, c.Nsym, c.Nat, c.Offset, c.Cen, hkl2, H2, s2, FF(r2, K_));
-    if (Intensities_Error) return 0.0f;
-    EXTINCTION_CORR(K_, r2, c.Phase, H2, s2, lambda / 2.0f);
+    CALC_REFL_INTENS(run, K_, c.Reflection, c.Phase, c.Nsym, c.Nat, c.Offset, c.Cen, hkl2, H2, s2,
+                     run.Store.FF(r2, K_));
+    if (run.Intensities.Intensities_Error) return 0.0f;
+    EXTINCTION_CORR(run, K_, r2, c.Phase, H2, s2, lambda / 2.0f);
     Scale_Deriv(s);
-    scale.Derivatives(code, FF(r2, K_), Npar_);
+    scale.Derivatives(code, run.Store.FF(r2, K_), Npar_);
     const float x_half = half.Value;
-    Accumulate(CORR(r2, K_) * x_half);
+    Accumulate(run.Store.CORR(r2, K_) * x_half);
     if (half.Number >= 1 && half.Number <= Npar_)
-      W_[static_cast<std::size_t>(half.Number - 1)] += FF(r2, K_) * s * CORR(r2, K_);
-    return x_half * FF(r2, K_) * CORR(r2, K_);
+      W_[static_cast<std::size_t>(half.Number - 1)] += run.Store.FF(r2, K_) * s * run.Store.CORR(r2, K_);
+    return x_half * run.Store.FF(r2, K_) * run.Store.CORR(r2, K_);
   }
 
   /// The observation test and, for an observation, its terms in the normal equations.
   void Observe(std::int32_t r, std::int32_t ph, float ic, float& U) {
-    const float fo = FOBS(r, K_), sigma = SIGM(r, K_);
-    const Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(ph, K_).Items;
+    const float fo = run.Store.FOBS(r, K_), sigma = run.Store.SIGM(r, K_);
+    const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(ph, K_).Items;
     if (fo < pp.Rmub * sigma) {
       if (fo >= 0.0f) {
         std::fill(W_.begin(), W_.end(), 0.0f);
@@ -201,15 +209,15 @@ class Intensity_Pass_Type {
       U = 0.0f;
       return;
     }
-    const Weight_Type wt = Observation_Weight(K_, r, ph, fo, ic, sigma);
+    const Weight_Type wt = Observation_Weight(run, K_, r, ph, fo, ic, sigma);
     const float delta = fo - ic;
-    const float factor = wt.Q * pp.Rmua * (Twinned_ ? 1.0f : Pattern_Data_Set(K_).Items.W_PAT) / wt.V;
-    for (std::int32_t i = 1; i <= Npar_; ++i) VX(i) += delta * factor * W_[static_cast<std::size_t>(i - 1)];
+    const float factor = wt.Q * pp.Rmua * (Twinned_ ? 1.0f : run.Store.Pattern_Data_Set(K_).Items.W_PAT) / wt.V;
+    for (std::int32_t i = 1; i <= Npar_; ++i) run.Store.VX(i) += delta * factor * W_[static_cast<std::size_t>(i - 1)];
     // The triangle i <= j column by column: each column of RJAC is contiguous.
     for (std::int32_t j = 1; j <= Npar_; ++j) {
       const float wj = W_[static_cast<std::size_t>(j - 1)];
       if (wj == 0.0f) continue;
-      float* column = &RJAC(1, j);
+      float* column = &run.Store.RJAC(1, j);
       const float* w = W_.data();
       for (std::int32_t i = 0; i < j; ++i) column[i] += w[i] * factor * wj;
     }
@@ -217,6 +225,7 @@ class Intensity_Pass_Type {
     U = 0.0f;
   }
 
+  Run_Type& run;
   std::int32_t K_;
   std::int32_t Npar_;
   bool Twinned_;
@@ -224,31 +233,36 @@ class Intensity_Pass_Type {
   std::vector<float> W_;
 };
 
-void Calc_Int(std::int32_t K, std::int32_t npar, bool twinned, Pass_Kind kind = Pass_Kind::Monochromatic) {
-  if (K < 1 || K > std::min(NPATTERNS, NPATT) || !FF.Allocated()) return;
-  Intensity_Pass_Type pass(K, npar, twinned, kind);
-  for (std::int32_t ph = 1; ph <= std::clamp(NPHASE, 0, NPHT); ++ph)
-    if (Phase_Handled(K, ph) && !pass.Phase(ph)) return;
-  if (EXTINCTION_WARNING) WRITE_MESSAGE(EXTINCTION_WARNING_TEXT);
+void Calc_Int(Run_Type& run, std::int32_t K, std::int32_t npar, bool twinned,
+              Pass_Kind kind = Pass_Kind::Monochromatic) {
+  if (K < 1 || K > std::min(run.Store.NPATTERNS, NPATT) || !run.Store.FF.Allocated()) return;
+  Intensity_Pass_Type pass(run, K, npar, twinned, kind);
+  for (std::int32_t ph = 1; ph <= std::clamp(run.Store.NPHASE, 0, NPHT); ++ph)
+    if (Phase_Handled(run, K, ph) && !pass.Phase(ph)) return;
+  if (run.Main.EXTINCTION_WARNING) WRITE_MESSAGE(run.Main.EXTINCTION_WARNING_TEXT);
 }
 
 }  // namespace
 
-void CALC_INT_INTENS(std::int32_t pattern, std::int32_t n_refined) { Calc_Int(pattern, n_refined, false); }
-void CALC_INT_INTENS_2(std::int32_t pattern, std::int32_t n_refined) { Calc_Int(pattern, n_refined, true); }
-void CALC_LAUE_INTENS_2(std::int32_t pattern, std::int32_t n_refined) {
-  Calc_Int(pattern, n_refined, true, Pass_Kind::Laue_Twinned);
+void CALC_INT_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t n_refined) {
+  Calc_Int(run, pattern, n_refined, false);
+}
+void CALC_INT_INTENS_2(Run_Type& run, std::int32_t pattern, std::int32_t n_refined) {
+  Calc_Int(run, pattern, n_refined, true);
+}
+void CALC_LAUE_INTENS_2(Run_Type& run, std::int32_t pattern, std::int32_t n_refined) {
+  Calc_Int(run, pattern, n_refined, true, Pass_Kind::Laue_Twinned);
 }
 
-void LAUE_SCALE_ESTIMATE(std::int32_t pattern, Fixed_Table<float, NPHT>& ratio) {
-  if (pattern < 1 || pattern > std::min(NPATTERNS, NPATT) || !FF.Allocated()) return;
-  Intensity_Pass_Type pass(pattern, 0, false, Pass_Kind::Laue_Estimate);
-  for (std::int32_t ph = 1; ph <= std::clamp(NPHASE, 0, NPHT); ++ph) {
-    if (!Phase_Handled(pattern, ph)) continue;
+void LAUE_SCALE_ESTIMATE(Run_Type& run, std::int32_t pattern, Fixed_Table<float, NPHT>& ratio) {
+  if (pattern < 1 || pattern > std::min(run.Store.NPATTERNS, NPATT) || !run.Store.FF.Allocated()) return;
+  Intensity_Pass_Type pass(run, pattern, 0, false, Pass_Kind::Laue_Estimate);
+  for (std::int32_t ph = 1; ph <= std::clamp(run.Store.NPHASE, 0, NPHT); ++ph) {
+    if (!Phase_Handled(run, pattern, ph)) continue;
     if (!pass.Phase(ph)) return;
     ratio(ph) = pass.Sum_Calculated > 0.0 ? static_cast<float>(pass.Sum_Observed / pass.Sum_Calculated) : 0.0f;
   }
-  if (EXTINCTION_WARNING) WRITE_MESSAGE(EXTINCTION_WARNING_TEXT);
+  if (run.Main.EXTINCTION_WARNING) WRITE_MESSAGE(run.Main.EXTINCTION_WARNING_TEXT);
 }
 
 }  // namespace ks

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 
@@ -25,7 +26,7 @@ inline constexpr int Int_Prf_Unit = 17;
 inline auto& INT_WEIGHTED_FOBS2 = Legacy_Run().Intensities.INT_WEIGHTED_FOBS2;
 
 /// The largest weighted difference |D/sigma| found by the last R-factor call in mode 0.
-float LARGEST_INT_D_SIGMA();
+float LARGEST_INT_D_SIGMA(Run_Type& run);
 
 /// h, k, l of a packed reflection code: |code| holds h + 128, k + 128, l + 128 in its third,
 /// second and lowest byte; the sign and the higher bits are ignored.
@@ -33,7 +34,8 @@ std::array<std::int32_t, 3> Unpacked_Hkl(std::int32_t code);
 
 /// The real indices of a reflection of `phase`: h, k, l plus the components of the phase's
 /// propagation vector ivk when ivk is 1 to Nvk, h, k, l themselves otherwise.
-std::array<float, 3> Real_Indices(std::int32_t phase, const std::array<std::int32_t, 3>& h, std::int32_t ivk);
+std::array<float, 3> Real_Indices(Run_Type& run, std::int32_t phase, const std::array<std::int32_t, 3>& h,
+                                  std::int32_t ivk);
 
 /// The slot of the phase's parameter vector that holds the scale factor (or domain
 /// fraction) selected by a reflection code: |code| 0 and 1 give slot 1, 2 to 24 the slots of
@@ -48,11 +50,11 @@ struct Int_Range_Type {
   std::int32_t Last = 0;
   std::int32_t All = 0;
 };
-Int_Range_Type Int_Reflection_Range(std::int32_t pattern, std::int32_t phase);
+Int_Range_Type Int_Reflection_Range(Run_Type& run, std::int32_t pattern, std::int32_t phase);
 
 /// The base name of the per-phase files of a phase in a pattern: the job code, "_", the
 /// phase number, "_" and the pattern number (numbers of two digits from 10 on).
-std::string Phase_Pattern_Base_Name(std::int32_t phase, std::int32_t pattern);
+std::string Phase_Pattern_Base_Name(Run_Type& run, std::int32_t phase, std::int32_t pattern);
 
 /// Merges the reflections of the open Fourier file on `unit` (records 3I4, 5F14.6: h, k, l,
 /// Fcalc, phase, Fobs, sigma, sin(theta)/lambda) into one record per group of reflections
@@ -60,23 +62,23 @@ std::string Phase_Pattern_Base_Name(std::int32_t phase, std::int32_t pattern);
 /// the file is rewritten from its start, and the merge listing "<job code>.mrg" is written.
 /// A record that does not read sets Intensities_Error naming the file and line, and the file
 /// is left as it was.
-void MERGE_FOU_EQUIVALENTS(std::int32_t unit, std::int32_t phase);
+void MERGE_FOU_EQUIVALENTS(Run_Type& run, std::int32_t unit, std::int32_t phase);
 
 /// Merges the observed intensities of `phase` in `pattern` over the reflections equivalent
 /// under the phase's space group whose calculated intensities agree, into the listing
 /// "<base>.mrg" and the merged intensity file "<base>_merged.int" (left open on unit 15 until
 /// the next call); `rf` receives the RF-factor in % between the averaged and the calculated
 /// intensities.
-void MERGE_MAG_EQUIVALENTS(std::int32_t pattern, std::int32_t phase, float& rf);
+void MERGE_MAG_EQUIVALENTS(Run_Type& run, std::int32_t pattern, std::int32_t phase, float& rf);
 
 /// The calculated intensity file "<job code>.int" of `phase` in `pattern` (simulation runs):
 /// the header of the intensity files and one record per reflection slot of the phase; the file
 /// is left open on unit 15.
-void WRITE_CALCULATED_INT_FILE(std::int32_t pattern, std::int32_t phase);
+void WRITE_CALCULATED_INT_FILE(Run_Type& run, std::int32_t pattern, std::int32_t phase);
 
 /// The header lines of an intensity file written by the program (title, record format,
 /// wavelength line, orientation matrix, propagation vectors) for `phase` in `pattern`, on
 /// unit 15; `format` is the record format text.
-void Write_Int_File_Header(std::int32_t pattern, std::int32_t phase, const std::string& format);
+void Write_Int_File_Header(Run_Type& run, std::int32_t pattern, std::int32_t phase, const std::string& format);
 
 }  // namespace ks

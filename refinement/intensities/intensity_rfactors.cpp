@@ -23,12 +23,6 @@ namespace {
 using rfact::Call_Type;
 using rfact::Group_End_Type;
 
-// State kept between calls: the domain fractions f(0..24) of the last call, the largest
-// weighted difference of the last mode-0 call.
-// Transition: aliases of the legacy run record; removed once every area takes the record.
-auto& Domain_Fraction = Legacy_Run().Intensities.Domain_Fraction;
-auto& Largest_D_Sigma = Legacy_Run().Intensities.Largest_D_Sigma;
-
 template <class... A>
 void Out(std::string_view format, const A&... v) {
   if (orvl::Unit_Is_Connected(Out_Unit)) (void)orvl::Unit_Write(Out_Unit, format, v...);
@@ -53,20 +47,21 @@ struct Sums_Type {
   double R_Mag_Num = 0.0, R_Mag_Den = 0.0;
 };
 
-void Set_Domain_Fractions(const Call_Type& call) {
-  const std::int32_t s = std::min(Phase_Data_Set(call.Phase).Items.N_Domains, 24);
+void Set_Domain_Fractions(Run_Type& run, const Call_Type& call) {
+  const std::int32_t s = std::min(run.Store.Phase_Data_Set(call.Phase).Items.N_Domains, 24);
   if (s <= 0) return;
-  Domain_Fraction[0] = 0.0f;
+  run.Intensities.Domain_Fraction[0] = 0.0f;
   for (std::int32_t k = 1; k <= 23; ++k)
-    Domain_Fraction[static_cast<std::size_t>(k)] = PHASE_PARAMS(call.Phase, Scale_Factor_Slot(k + 1), call.Pattern).Value;
+    run.Intensities.Domain_Fraction[static_cast<std::size_t>(k)] =
+        run.Store.PHASE_PARAMS(call.Phase, Scale_Factor_Slot(k + 1), call.Pattern).Value;
   float rest = 1.0f;
-  for (std::int32_t k = 1; k < s; ++k) rest -= Domain_Fraction[static_cast<std::size_t>(k)];
-  Domain_Fraction[static_cast<std::size_t>(s)] = rest;
+  for (std::int32_t k = 1; k < s; ++k) rest -= run.Intensities.Domain_Fraction[static_cast<std::size_t>(k)];
+  run.Intensities.Domain_Fraction[static_cast<std::size_t>(s)] = rest;
 }
 
-float Slot_Scale(const Call_Type& call, std::int32_t code) {
+float Slot_Scale(Run_Type& run, const Call_Type& call, std::int32_t code) {
   const std::int32_t slot = Scale_Factor_Slot(code);
-  return slot == 0 ? 0.0f : PHASE_PARAMS(call.Phase, slot, call.Pattern).Value;
+  return slot == 0 ? 0.0f : run.Store.PHASE_PARAMS(call.Phase, slot, call.Pattern).Value;
 }
 
 /// The six reals of the magnetic structure factor and of the magnetic interaction vector.
@@ -74,9 +69,10 @@ struct Magnetic_Vectors {
   std::array<float, 6> Ms{}, Miv{};
 };
 
-Magnetic_Vectors Magnetic_Of(const Call_Type& call, std::int32_t i, const std::array<float, 3>& hr, float stl) {
+Magnetic_Vectors Magnetic_Of(Run_Type& run, const Call_Type& call, std::int32_t i, const std::array<float, 3>& hr,
+                             float stl) {
   Magnetic_Vectors v;
-  const auto& cell = Phase_Data_Set(call.Phase).Cell;
+  const auto& cell = run.Store.Phase_Data_Set(call.Phase).Cell;
   const std::array<double, 3> u{stl * hr[0], stl * hr[1], stl * hr[2]};
   std::array<double, 3> e{};
   for (int r = 0; r < 3; ++r)
@@ -84,7 +80,7 @@ Magnetic_Vectors Magnetic_Of(const Call_Type& call, std::int32_t i, const std::a
   std::array<std::complex<double>, 3> m{};
   std::complex<double> p{};
   for (int j = 0; j < 3; ++j) {
-    const std::complex<double> ms = Mhv(j + 1, i, call.Pattern);
+    const std::complex<double> ms = run.Store.Mhv(j + 1, i, call.Pattern);
     v.Ms[2 * j] = static_cast<float>(ms.real());
     v.Ms[2 * j + 1] = static_cast<float>(ms.imag());
     const double a = cell.Cell_Len[j] != 0.0f ? cell.Cell_Len[j] : 1.0;
@@ -99,11 +95,11 @@ Magnetic_Vectors Magnetic_Of(const Call_Type& call, std::int32_t i, const std::a
   return v;
 }
 
-std::string Extra_Text(std::int32_t i, std::int32_t pattern) {
-  return "  " + extraSXinfo(i, pattern).Text();
+std::string Extra_Text(Run_Type& run, std::int32_t i, std::int32_t pattern) {
+  return "  " + run.Store.extraSXinfo(i, pattern).Text();
 }
 
-void Listing_Heading(const Call_Type& call) {
+void Listing_Heading(Run_Type& run, const Call_Type& call) {
   const char* ms = "    RMsFx       IMsFx       RMsFy       IMsFy       RMsFz       IMsFz";
   const char* miv = "         RMiVx       IMiVx       RMiVy       IMiVy       RMiVz       IMiVz";
   if (call.iPow == 2)
@@ -114,14 +110,14 @@ void Listing_Heading(const Call_Type& call) {
     Out("(A,/,A,A,A,A)", " => Ical=  j*F2  (T.O.F.)", "   h   k   l ivk   Mult       Iobs         Ical       Ical(mag)",
         "      Dif/sig        F2cal(Nuc+Mag)        j      Sinthet/lamb", ms, miv);
   else if (call.Flipping)
-    rfact::Flipping_Heading(call);
+    rfact::Flipping_Heading(run, call);
   else
     Out("(A,/,A,A,A,A)", " => F2cal= scale*Corr*F2", "   h   k   l ivk   cod      F2obs         F2cal      F2cal(mag)",
         "     Dif/sig   Extinction(y)      Sinthet/lamb  Lambda/2-Contr", ms, miv);
 }
 
-void Open_Bad_Reflections() {
-  const std::string code = orvl::Trim_Text(JOB_CODE);
+void Open_Bad_Reflections(Run_Type& run) {
+  const std::string code = orvl::Trim_Text(run.Store.JOB_CODE);
   if (orvl::Open_Unit(Bad_Refl_Unit, code + "_bad_refl.hkl", orvl::Unit_Status::Unknown, orvl::Unit_Action::Write) !=
       orvl::Iostat_OK)
     return;
@@ -143,56 +139,63 @@ struct Half_Lambda {
   std::int32_t J = 0;
 };
 
-Slot_Values Calculate_Slot(const Call_Type& call, std::int32_t i, Half_Lambda& half) {
+Slot_Values Calculate_Slot(Run_Type& run, const Call_Type& call, std::int32_t i, Half_Lambda& half) {
   Slot_Values v;
-  const std::int32_t code = ICOD(i, call.Pattern);
-  float sc = rfact::Scale_Of_Code(call, code);
+  const std::int32_t code = run.Store.ICOD(i, call.Pattern);
+  float sc = rfact::Scale_Of_Code(run, call, code);
   if (code == 0) {
     if (!half.Active) {
       v.Marker = " Excl";
       return v;
     }
-    sc = Slot_Scale(call, std::abs(IWW(i, call.Pattern)));
+    sc = Slot_Scale(run, call, std::abs(run.Store.IWW(i, call.Pattern)));
   }
   const std::int32_t p = call.Pattern;
   // The partners lie below all phases, one for every reflection the calculation gave one.
-  if (half.Active && IWW(i, p) != 0) {
+  if (half.Active && run.Store.IWW(i, p) != 0) {
     ++half.J;
-    const std::int64_t r2 = std::int64_t{MaxREFLX} - call.Range.All - half.J;
-    if (r2 >= 1) v.L2 = sc * half.X * CORR(static_cast<std::int32_t>(r2), p) * FF(static_cast<std::int32_t>(r2), p);
+    const std::int64_t r2 = std::int64_t{run.Store.MaxREFLX} - call.Range.All - half.J;
+    if (r2 >= 1)
+      v.L2 = sc * half.X * run.Store.CORR(static_cast<std::int32_t>(r2), p) *
+             run.Store.FF(static_cast<std::int32_t>(r2), p);
   }
-  v.G = sc * CORR(i, p) * FF(i, p) + v.L2;
-  const std::int64_t b = std::int64_t{MaxPOINT} - MaxREFLX + i;
-  if (b >= 1 && b <= MaxPOINT) v.Gmag = sc * BK(static_cast<std::int32_t>(b), p) * CORR(i, p);
-  if (RUN_ITEMS.Cry == 4) FOBS(i, p) = v.G;
+  v.G = sc * run.Store.CORR(i, p) * run.Store.FF(i, p) + v.L2;
+  const std::int64_t b = std::int64_t{run.Store.MaxPOINT} - run.Store.MaxREFLX + i;
+  if (b >= 1 && b <= run.Store.MaxPOINT)
+    v.Gmag = sc * run.Store.BK(static_cast<std::int32_t>(b), p) * run.Store.CORR(i, p);
+  if (run.Store.RUN_ITEMS.Cry == 4) run.Store.FOBS(i, p) = v.G;
   return v;
 }
 
 /// The listing line(s) of a slot in the final mode (powder clusters and F^2 data).
-void Listing_Lines(const Call_Type& call, std::int32_t i, const Slot_Values& v, const Magnetic_Vectors& mv,
-                   const std::array<std::int32_t, 3>& h, bool member, const Group_End_Type* g) {
-  const std::int32_t p = call.Pattern, ivk = IHKL(i, p);
-  const float stl = REFS(i, Refl_Col::Stl, p);
-  const std::string text = Extra_Text(i, p);
+void Listing_Lines(Run_Type& run, const Call_Type& call, std::int32_t i, const Slot_Values& v,
+                   const Magnetic_Vectors& mv, const std::array<std::int32_t, 3>& h, bool member,
+                   const Group_End_Type* g) {
+  const std::int32_t p = call.Pattern, ivk = run.Store.IHKL(i, p);
+  const float stl = run.Store.REFS(i, Refl_Col::Stl, p);
+  const std::string text = Extra_Text(run, i, p);
   if (std::abs(call.iPow) == 2) {
     // The line of a group end is the member line without the text.
     const std::string f = "(4I4,I6,13X,F13.4,F14.4,20X,2F14.4,F14.5,2X,6F12.5,2X,6F12.5";
     if (member)
-      Out(f + ",2X,A)", h[0], h[1], h[2], ivk, MLT(i, p), v.G, v.Gmag, FF(i, p), CORR(i, p), stl, mv.Ms, mv.Miv, text);
+      Out(f + ",2X,A)", h[0], h[1], h[2], ivk, run.Store.MLT(i, p), v.G, v.Gmag, run.Store.FF(i, p),
+          run.Store.CORR(i, p), stl, mv.Ms, mv.Miv, text);
     else
-      Out(f + ")", h[0], h[1], h[2], ivk, MLT(i, p), v.G, v.Gmag, FF(i, p), CORR(i, p), stl, mv.Ms, mv.Miv);
+      Out(f + ")", h[0], h[1], h[2], ivk, run.Store.MLT(i, p), v.G, v.Gmag, run.Store.FF(i, p), run.Store.CORR(i, p),
+          stl, mv.Ms, mv.Miv);
     if (!member) Out("(22X,2F13.4,14X,F14.4,A)", g->Fobs, g->Gsum, g->D_Sigma, g->Marker);
   } else if (call.iPow == 1) {
     const std::string f = "(4I4,I6,13X,F13.4,F14.4,14X,F12.5,A,2F14.5,2X,6F12.5,2X,6F12.5";
     if (member)
-      Out(f + ",2X,A)", h[0], h[1], h[2], ivk, ICOD(i, p), v.G, v.Gmag, CORR(i, p), v.Marker, stl, v.L2, mv.Ms, mv.Miv,
-          text);
+      Out(f + ",2X,A)", h[0], h[1], h[2], ivk, run.Store.ICOD(i, p), v.G, v.Gmag, run.Store.CORR(i, p), v.Marker, stl,
+          v.L2, mv.Ms, mv.Miv, text);
     else
-      Out(f + ")", h[0], h[1], h[2], ivk, ICOD(i, p), v.G, v.Gmag, CORR(i, p), g->Marker, stl, v.L2, mv.Ms, mv.Miv);
+      Out(f + ")", h[0], h[1], h[2], ivk, run.Store.ICOD(i, p), v.G, v.Gmag, run.Store.CORR(i, p), g->Marker, stl, v.L2,
+          mv.Ms, mv.Miv);
     if (!member) Out("(22X,2F13.4,14X,F14.4)", g->Fobs, g->Gsum, g->D_Sigma);
   } else {
-    Out("(4I4,I6,2F13.4,2F14.4,F12.5,A,2F14.5,2X,6F12.5,2X,6F12.5)", h[0], h[1], h[2], ivk, ICOD(i, p), FOBS(i, p),
-        v.G, v.Gmag, g->D_Sigma, CORR(i, p), g->Marker, stl, v.L2, mv.Ms, mv.Miv);
+    Out("(4I4,I6,2F13.4,2F14.4,F12.5,A,2F14.5,2X,6F12.5,2X,6F12.5)", h[0], h[1], h[2], ivk, run.Store.ICOD(i, p),
+        run.Store.FOBS(i, p), v.G, v.Gmag, g->D_Sigma, run.Store.CORR(i, p), g->Marker, stl, v.L2, mv.Ms, mv.Miv);
   }
 }
 
@@ -203,14 +206,14 @@ struct Factors_Type {
 
 float Ratio(double num, double den) { return den != 0.0 ? static_cast<float>(num / den) : 0.0f; }
 
-Factors_Type Factors(const Call_Type& call, const Sums_Type& s) {
-  const auto& d = INT_FILE_DATA(call.Phase, call.Pattern);
+Factors_Type Factors(Run_Type& run, const Call_Type& call, const Sums_Type& s) {
+  const auto& d = run.Store.INT_FILE_DATA(call.Phase, call.Pattern);
   Factors_Type f;
   // A zero denominator (no observation) gives 0 rather than a division by zero.
   f.RF2 = 100.0f * Ratio(s.Part[0].dI, d.SumF2);
   f.RF = 100.0f * Ratio(s.Part[0].dF, d.SumF);
   f.RF2w = 100.0f * std::sqrt(std::max(0.0f, Ratio(s.Part[0].wD2, s.Part[0].wFo2)));
-  f.Chi2 = Ratio(s.Part[0].wD2, std::max<std::int32_t>(1, d.Nobserv - NPAR_ATOMS(call.Phase)));
+  f.Chi2 = Ratio(s.Part[0].wD2, std::max<std::int32_t>(1, d.Nobserv - run.Store.NPAR_ATOMS(call.Phase)));
   const auto part = [&](const Part_Sums& ps, float sum_f, float sum_f2) {
     if (!(sum_f > 1.0f)) return std::array<float, 3>{};
     return std::array<float, 3>{100.0f * Ratio(ps.dI, sum_f2), 100.0f * Ratio(ps.dF, sum_f),
@@ -230,8 +233,8 @@ constexpr const char* Cluster_Block =
     "' =>    Chi2(Intens): ',g10.3/' =>  N_eff Reflect.: ',i6,' with I >',f6.2,' sigma')";
 
 template <class W>
-void Block(const Call_Type& call, const Factors_Type& f, std::int32_t n_eff, W write) {
-  const float rmub = Phase_Pattern_Data(call.Phase, call.Pattern).Items.Rmub;
+void Block(Run_Type& run, const Call_Type& call, const Factors_Type& f, std::int32_t n_eff, W write) {
+  const float rmub = run.Store.Phase_Pattern_Data(call.Phase, call.Pattern).Items.Rmub;
   if (std::abs(call.iPow) == 2)
     write(Cluster_Block, call.Phase, f.RF2, f.RF2w, f.Chi2, n_eff, rmub);
   else
@@ -248,11 +251,11 @@ void Satellite_Lines(const Factors_Type& f, W write) {
   write("(A,G10.3)", " =>    RF2w- satellite   reflections: ", f.Sat[2]);
 }
 
-void R_Factor_Output(const Call_Type& call, const Factors_Type& f, const Sums_Type& s) {
+void R_Factor_Output(Run_Type& run, const Call_Type& call, const Factors_Type& f, const Sums_Type& s) {
   if (call.Mode == 2) return;
   const auto out = [](std::string_view fmt, const auto&... v) { Out(fmt, v...); };
   const auto sum = [](std::string_view fmt, const auto&... v) { Sum(fmt, v...); };
-  const float rmub = Phase_Pattern_Data(call.Phase, call.Pattern).Items.Rmub;
+  const float rmub = run.Store.Phase_Pattern_Data(call.Phase, call.Pattern).Items.Rmub;
   if (call.Mode == 1) {
     const char* dashes = "     -----------------------------------------------------";
     Out("(/,A)", dashes);
@@ -271,7 +274,7 @@ void R_Factor_Output(const Call_Type& call, const Factors_Type& f, const Sums_Ty
     fs.Chi2 = f.Chi2;
     fs.R_Mag_Num = s.R_Mag_Num;
     fs.R_Mag_Den = s.R_Mag_Den;
-    rfact::Flipping_Block(call, fs);
+    rfact::Flipping_Block(run, call, fs);
     return;
   }
   const bool satellites = call.Nvk > 0 && std::abs(call.iPow) != 2;
@@ -282,15 +285,15 @@ void R_Factor_Output(const Call_Type& call, const Factors_Type& f, const Sums_Ty
     if (std::abs(call.iPow) != 2) WRITE_MESSAGE_NUM(" =>    RF  -factor : ", 0, f.RF, 2);
     WRITE_MESSAGE_NUM(" =>    Chi2(Intens): ", 0, f.Chi2, 2);
     WRITE_MESSAGE_NUM(" =>  N_eff Reflect.: ", s.N_Eff, rmub, 3, "* sigma < Int");
-    Block(call, f, s.N_Eff, out);
+    Block(run, call, f, s.N_Eff, out);
     if (satellites) {
       WRITE_MESSAGE_NUM(" => RF2-satellites : ", 0, f.Sat[0], 2);
       WRITE_MESSAGE_NUM(" => RF -satellites : ", 0, f.Sat[1], 2);
     }
     return;
   }
-  Block(call, f, s.N_Eff, sum);
-  Block(call, f, s.N_Eff, out);
+  Block(run, call, f, s.N_Eff, sum);
+  Block(run, call, f, s.N_Eff, out);
   if (satellites) {
     Satellite_Lines(f, sum);
     Satellite_Lines(f, out);
@@ -300,57 +303,57 @@ void R_Factor_Output(const Call_Type& call, const Factors_Type& f, const Sums_Ty
 }  // namespace
 
 namespace rfact {
-float Scale_Of_Code(const Call_Type& call, std::int32_t code) {
+float Scale_Of_Code(Run_Type& run, const Call_Type& call, std::int32_t code) {
   const std::int32_t c = std::abs(code);
-  if (Phase_Data_Set(call.Phase).Items.N_Domains > 0)
-    return PHASE_PARAMS(call.Phase, Phase_Slot::Scale, call.Pattern).Value *
-           (c <= 24 ? Domain_Fraction[static_cast<std::size_t>(c)] : 0.0f);
-  return Slot_Scale(call, c);
+  if (run.Store.Phase_Data_Set(call.Phase).Items.N_Domains > 0)
+    return run.Store.PHASE_PARAMS(call.Phase, Phase_Slot::Scale, call.Pattern).Value *
+           (c <= 24 ? run.Intensities.Domain_Fraction[static_cast<std::size_t>(c)] : 0.0f);
+  return Slot_Scale(run, call, c);
 }
 }  // namespace rfact
 
-float LARGEST_INT_D_SIGMA() { return Largest_D_Sigma; }
+float LARGEST_INT_D_SIGMA(Run_Type& run) { return run.Intensities.Largest_D_Sigma; }
 
-void RFACT_INT_INTENS(std::int32_t pattern, std::int32_t phase, std::int32_t mode, std::int32_t q) {
-  Clear_Intensities_Error();
+void RFACT_INT_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t mode, std::int32_t q) {
+  Clear_Intensities_Error(run);
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
   Call_Type call;
   call.Pattern = pattern;
   call.Phase = phase;
   call.Mode = mode;
-  call.Range = Int_Reflection_Range(pattern, phase);
-  call.Flipping = INT_FILE_DATA(phase, pattern).Itypdata == 2;
-  const auto& pp = Phase_Pattern_Data(phase, pattern).Items;
-  const auto& it = Pattern_Data_Set(pattern).Items;
+  call.Range = Int_Reflection_Range(run, pattern, phase);
+  call.Flipping = run.Store.INT_FILE_DATA(phase, pattern).Itypdata == 2;
+  const auto& pp = run.Store.Phase_Pattern_Data(phase, pattern).Items;
+  const auto& it = run.Store.Pattern_Data_Set(pattern).Items;
   call.iPow = pp.INT_DATA_TYPE;
-  call.Nvk = std::clamp(Phase_Data_Set(phase).Items.Nvk, 0, N_EQ);
-  Set_Domain_Fractions(call);
-  INT_WEIGHTED_FOBS2(phase, pattern) = {};
-  if (mode == 0) Largest_D_Sigma = 0.0f;
+  call.Nvk = std::clamp(run.Store.Phase_Data_Set(phase).Items.Nvk, 0, N_EQ);
+  Set_Domain_Fractions(run, call);
+  run.Intensities.INT_WEIGHTED_FOBS2(phase, pattern) = {};
+  if (mode == 0) run.Intensities.Largest_D_Sigma = 0.0f;
   const bool final_mode = mode == 1;
-  const bool bad_file = final_mode && RUN_ITEMS.Cry != 4;
+  const bool bad_file = final_mode && run.Store.RUN_ITEMS.Cry != 4;
   if (final_mode) {
-    if (!rfact::Reflection_Files_Open(call)) return;
-    Listing_Heading(call);
-    if (bad_file) Open_Bad_Reflections();
+    if (!rfact::Reflection_Files_Open(run, call)) return;
+    Listing_Heading(run, call);
+    if (bad_file) Open_Bad_Reflections(run);
   }
-  const auto& x_half = PHASE_PARAMS(phase, Phase_Slot::X_Lambda_Half, pattern);
+  const auto& x_half = run.Store.PHASE_PARAMS(phase, Phase_Slot::X_Lambda_Half, pattern);
   Half_Lambda half{x_half.Value > 0.0001f || x_half.Number != 0 || x_half.Code != 0.0f, x_half.Value, 0};
   Sums_Type s;
   double gsum = 0.0;
   std::int32_t first = 0;
   const bool pseudo = it.Ls2 == 4 && it.Ipr >= 0;
   for (std::int32_t i = call.Range.Last; i >= call.Range.First; --i) {
-    const auto h = Unpacked_Hkl(IREFS(i, pattern));
-    const std::int32_t ivk = IHKL(i, pattern);
-    const auto hr = Real_Indices(phase, h, ivk);
-    const Slot_Values v = Calculate_Slot(call, i, half);
+    const auto h = Unpacked_Hkl(run.Store.IREFS(i, pattern));
+    const std::int32_t ivk = run.Store.IHKL(i, pattern);
+    const auto hr = Real_Indices(run, phase, h, ivk);
+    const Slot_Values v = Calculate_Slot(run, call, i, half);
     gsum += v.G;
-    const float stl = REFS(i, Refl_Col::Stl, pattern);
-    const Magnetic_Vectors mv = final_mode ? Magnetic_Of(call, i, hr, stl) : Magnetic_Vectors{};
+    const float stl = run.Store.REFS(i, Refl_Col::Stl, pattern);
+    const Magnetic_Vectors mv = final_mode ? Magnetic_Of(run, call, i, hr, stl) : Magnetic_Vectors{};
     if (first == 0) first = i;
-    if (FOBS(i, pattern) < 0.0f && call.iPow != 0) {
-      if (final_mode) Listing_Lines(call, i, v, mv, h, true, nullptr);
+    if (run.Store.FOBS(i, pattern) < 0.0f && call.iPow != 0) {
+      if (final_mode) Listing_Lines(run, call, i, v, mv, h, true, nullptr);
       continue;
     }
     Group_End_Type g;
@@ -358,23 +361,23 @@ void RFACT_INT_INTENS(std::int32_t pattern, std::int32_t phase, std::int32_t mod
     g.Slot = i;
     g.H = h;
     g.Ivk = ivk;
-    g.Fobs = FOBS(i, pattern);
-    g.Sigma = SIGM(i, pattern);
+    g.Fobs = run.Store.FOBS(i, pattern);
+    g.Sigma = run.Store.SIGM(i, pattern);
     g.Gsum = static_cast<float>(gsum);
     g.Stl = stl;
     g.Marker = " Excl";
     double d = g.Fobs - gsum, var = 1.0e20, qw = 1.0;
-    g.Observed = g.Fobs >= pp.Rmub * g.Sigma && ICOD(i, pattern) != 0;
+    g.Observed = g.Fobs >= pp.Rmub * g.Sigma && run.Store.ICOD(i, pattern) != 0;
     if (g.Observed) {
       ++s.N_Eff;
-      if (pseudo && s.Points < MaxPOINT) {
+      if (pseudo && s.Points < run.Store.MaxPOINT) {
         ++s.Points;
-        Y(s.Points, pattern) = g.Fobs;
-        YC(s.Points, pattern) = g.Gsum;
-        TXV(s.Points, pattern) = stl;
+        run.Store.Y(s.Points, pattern) = g.Fobs;
+        run.Store.YC(s.Points, pattern) = g.Gsum;
+        run.Store.TXV(s.Points, pattern) = stl;
       }
       const std::size_t part = ivk == 0 ? 1 : 2;
-      std::tie(var, qw) = intensity_detail::Agreement_Variance(pattern, phase, g.Fobs, gsum, g.Sigma, stl);
+      std::tie(var, qw) = intensity_detail::Agreement_Variance(run, pattern, phase, g.Fobs, gsum, g.Sigma, stl);
       const double dfo = std::fabs(std::sqrt(std::max(0.0, static_cast<double>(g.Fobs))) - std::sqrt(std::fabs(gsum)));
       const double fo2 = call.Flipping ? (g.Fobs - 1.0) * (g.Fobs - 1.0) : static_cast<double>(g.Fobs) * g.Fobs;
       for (std::size_t k : {std::size_t{0}, part}) {
@@ -388,42 +391,43 @@ void RFACT_INT_INTENS(std::int32_t pattern, std::int32_t phase, std::int32_t mod
       d = 0.0;
     }
     g.D_Sigma = static_cast<float>(d * std::sqrt(qw / var));
-    if (mode == 0 && std::fabs(g.D_Sigma) > Largest_D_Sigma) Largest_D_Sigma = std::fabs(g.D_Sigma);
+    if (mode == 0 && std::fabs(g.D_Sigma) > run.Intensities.Largest_D_Sigma)
+      run.Intensities.Largest_D_Sigma = std::fabs(g.D_Sigma);
     if (final_mode) {
-      const rfact::Flip_Amplitude_Type amp = rfact::Reflection_Files_Group(call, g);
-      if (call.Flipping && std::abs(Pattern_Data_Set(pattern).Items.Fou) == 6) {
-        s.R_Mag_Num += std::fabs(std::fabs(ALFI(i, pattern)) - std::fabs(ASFA(i, pattern)));
-        s.R_Mag_Den += std::fabs(ALFI(i, pattern));
+      const rfact::Flip_Amplitude_Type amp = rfact::Reflection_Files_Group(run, call, g);
+      if (call.Flipping && std::abs(run.Store.Pattern_Data_Set(pattern).Items.Fou) == 6) {
+        s.R_Mag_Num += std::fabs(std::fabs(run.Store.ALFI(i, pattern)) - std::fabs(run.Store.ASFA(i, pattern)));
+        s.R_Mag_Den += std::fabs(run.Store.ALFI(i, pattern));
       }
       float d_bad = g.D_Sigma;
       if (call.Flipping && call.iPow == 0) {
-        d_bad = (g.Fobs - FF(i, pattern)) / std::max(g.Sigma, 0.00001f);
-        rfact::Flipping_Lines(call, g, d_bad, amp);
+        d_bad = (g.Fobs - run.Store.FF(i, pattern)) / std::max(g.Sigma, 0.00001f);
+        rfact::Flipping_Lines(run, call, g, d_bad, amp);
       } else {
-        Listing_Lines(call, i, v, mv, h, false, &g);
+        Listing_Lines(run, call, i, v, mv, h, false, &g);
       }
-      if (call.iPow == 0 && std::fabs(d_bad) > 0.6f * Largest_D_Sigma)
-        Bad("(4I4,I6,2F13.4,F14.4)", h[0], h[1], h[2], ivk, ICOD(i, pattern), g.Fobs, v.G, d_bad);
+      if (call.iPow == 0 && std::fabs(d_bad) > 0.6f * run.Intensities.Largest_D_Sigma)
+        Bad("(4I4,I6,2F13.4,F14.4)", h[0], h[1], h[2], ivk, run.Store.ICOD(i, pattern), g.Fobs, v.G, d_bad);
     }
     gsum = 0.0;
     first = 0;
   }
-  auto& w = INT_WEIGHTED_FOBS2(phase, pattern);
+  auto& w = run.Intensities.INT_WEIGHTED_FOBS2(phase, pattern);
   for (std::size_t k = 0; k < 3; ++k) w[k] = static_cast<float>(s.Part[k].wFo2);
-  if (final_mode) rfact::Reflection_Files_Close(call);
-  if (pseudo && pattern == RUN_ITEMS.PLOT_PATTERN) {
-    Pattern_Data_Set(pattern).Items.NPTS = s.Points;
+  if (final_mode) rfact::Reflection_Files_Close(run, call);
+  if (pseudo && pattern == run.Store.RUN_ITEMS.PLOT_PATTERN) {
+    run.Store.Pattern_Data_Set(pattern).Items.NPTS = s.Points;
     CYCLE_HOOK(q);
   }
   if (final_mode) {
     Close_Output_Unit(Bad_Refl_Unit);
-    if (Intensities_Error) return;
+    if (run.Intensities.Intensities_Error) return;
   }
-  const Factors_Type f = Factors(call, s);
-  INT_PHASE_CHI2(pattern, phase) = f.Chi2;
-  RBRAGG_CURRENT(phase, pattern) = f.RF2;
-  R_Factor_Output(call, f, s);
-  if (RUN_ITEMS.Cry == 4) WRITE_CALCULATED_INT_FILE(pattern, phase);
+  const Factors_Type f = Factors(run, call, s);
+  run.Intensities.INT_PHASE_CHI2(pattern, phase) = f.Chi2;
+  run.Cycle.RBRAGG_CURRENT(phase, pattern) = f.RF2;
+  R_Factor_Output(run, call, f, s);
+  if (run.Store.RUN_ITEMS.Cry == 4) WRITE_CALCULATED_INT_FILE(run, pattern, phase);
 }
 
 }  // namespace ks

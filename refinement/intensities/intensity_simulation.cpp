@@ -27,10 +27,10 @@ constexpr Domain_Options_Type Populations_Only{false, false, false};
 
 /// Intensity of reflection c of its phase without derivatives; Im is the magnetic part that
 /// BK keeps (none when `magnetic` is left false).
-float Simulated_Intensity(const Sf_Reflection_Call_Type& c, const Intensity_Routines_Type& rt, char& mode,
-                          std::vector<float>& domains, float& Im, bool& magnetic) {
+float Simulated_Intensity(Run_Type& run, const Sf_Reflection_Call_Type& c, const Intensity_Routines_Type& rt,
+                          char& mode, std::vector<float>& domains, float& Im, bool& magnetic) {
   const std::int32_t K = c.Pattern, ph = c.Phase;
-  const Phase_Items_Type& it = Phase_Data_Set(ph).Items;
+  const Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
   float I = 0.0f;
   magnetic = true;
   switch (Kind_Of(it.Jbt)) {
@@ -48,23 +48,24 @@ float Simulated_Intensity(const Sf_Reflection_Call_Type& c, const Intensity_Rout
     }
     case Phase_Kind::Magnetic:
     case Phase_Kind::Magnetic_Spherical:
-      Im = Domain_Sum(K, ph, Magnetic_Only(Simulated_Magnetic(it, rt), c), No_Derivatives, mode, domains).Magnetic;
+      Im = Domain_Sum(run, K, ph, Magnetic_Only(Simulated_Magnetic(it, rt), c), No_Derivatives, mode, domains).Magnetic;
       return Im;
     case Phase_Kind::Crystal_Magnetic:
     case Phase_Kind::Crystal_Magnetic_Spherical:
-      if (INT_FILE_DATA(ph, K).Itypdata == 2) {
+      if (run.Store.INT_FILE_DATA(ph, K).Itypdata == 2) {
         rt.Flipr(c, I);
         magnetic = false;
         return I;
       }
-      if (IHKL(c.Reflection, K) != 0) {
-        Im = Domain_Sum(K, ph, Magnetic_Only(Simulated_Magnetic(it, rt), c), No_Derivatives, mode, domains).Magnetic;
+      if (run.Store.IHKL(c.Reflection, K) != 0) {
+        Im = Domain_Sum(run, K, ph, Magnetic_Only(Simulated_Magnetic(it, rt), c), No_Derivatives, mode, domains)
+                 .Magnetic;
         return Im;
       }
       rt.Cryst(c, I);
       if (it.Ireps >= 1 && it.Nvk == 0) {
         const Magnetic_Routine f = it.Isy == -2 ? rt.Mag_Basis_ND : rt.Mag_ND;
-        Im = Domain_Sum(K, ph, Magnetic_Only(f, c), Populations_Only, mode, domains).Magnetic;
+        Im = Domain_Sum(run, K, ph, Magnetic_Only(f, c), Populations_Only, mode, domains).Magnetic;
       }
       return I + Im;
     // The other kinds have no intensity of their own: they get nothing rather than what the
@@ -74,38 +75,40 @@ float Simulated_Intensity(const Sf_Reflection_Call_Type& c, const Intensity_Rout
 }
 
 /// False when a routine refused.
-bool Simulate_Phase(std::int32_t K, std::int32_t ph, char& mode) {
-  const Phase_Range_Type range = Phase_Range(K, ph);
-  const Metric_Type g = Phase_Metric(K, ph);
-  const Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(ph, K).Items;
-  const Phase_Items_Type& it = Phase_Data_Set(ph).Items;
-  const bool flipping = Model_Of(it.Jbt) == Phase_Kind::Crystal_Magnetic && INT_FILE_DATA(ph, K).Itypdata == 2;
-  const Intensity_Routines_Type& rt = Intensity_Routines();
+bool Simulate_Phase(Run_Type& run, std::int32_t K, std::int32_t ph, char& mode) {
+  const Phase_Range_Type range = Phase_Range(run, K, ph);
+  const Metric_Type g = Phase_Metric(run, K, ph);
+  const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(ph, K).Items;
+  const Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
+  const bool flipping =
+      Model_Of(it.Jbt) == Phase_Kind::Crystal_Magnetic && run.Store.INT_FILE_DATA(ph, K).Itypdata == 2;
+  const Intensity_Routines_Type& rt = Intensity_Routines(run);
   std::vector<float> domains;
   for (std::int32_t r = range.Last; r >= range.First; --r) {
-    const Reflection_Geometry_Type x = Reflection_Geometry(K, r, ph, g);
-    const Sf_Reflection_Call_Type c = Reflection_Call(K, r, ph, x.Hkl, x.H, x.S2);
+    const Reflection_Geometry_Type x = Reflection_Geometry(run, K, r, ph, g);
+    const Sf_Reflection_Call_Type c = Reflection_Call(run, K, r, ph, x.Hkl, x.H, x.S2);
     float Im = 0.0f;
     bool magnetic = false;
     domains.clear();
-    const float I = Simulated_Intensity(c, rt, mode, domains, Im, magnetic);
-    if (Take_Structure_Factor_Refusal()) return false;
-    if (magnetic) Store_Magnetic_Part(K, r, Im);
-    FF(r, K) = I;
-    if (!flipping) EXTINCTION_CORR(K, r, ph, x.H, x.S2, pp.Jtyp == -1 ? REFS(r, Refl_Col::Wavelength, K) : pp.Lambda);
-    Write_Domain_Line(K, ph, x.H, Im, domains);
+    const float I = Simulated_Intensity(run, c, rt, mode, domains, Im, magnetic);
+    if (Take_Structure_Factor_Refusal(run)) return false;
+    if (magnetic) Store_Magnetic_Part(run, K, r, Im);
+    run.Store.FF(r, K) = I;
+    if (!flipping)
+      EXTINCTION_CORR(run, K, r, ph, x.H, x.S2, pp.Jtyp == -1 ? run.Store.REFS(r, Refl_Col::Wavelength, K) : pp.Lambda);
+    Write_Domain_Line(run, K, ph, x.H, Im, domains);
   }
   return true;
 }
 
 }  // namespace
 
-void SIM_SC_INTENSITIES(std::int32_t pattern) {
-  if (pattern < 1 || pattern > std::min(NPATTERNS, NPATT) || !FF.Allocated()) return;
+void SIM_SC_INTENSITIES(Run_Type& run, std::int32_t pattern) {
+  if (pattern < 1 || pattern > std::min(run.Store.NPATTERNS, NPATT) || !run.Store.FF.Allocated()) return;
   char mode = 'N';
-  for (std::int32_t ph = 1; ph <= std::clamp(NPHASE, 0, NPHT); ++ph)
-    if (Phase_Handled(pattern, ph) && !Simulate_Phase(pattern, ph, mode)) return;
-  if (EXTINCTION_WARNING) WRITE_MESSAGE(EXTINCTION_WARNING_TEXT);
+  for (std::int32_t ph = 1; ph <= std::clamp(run.Store.NPHASE, 0, NPHT); ++ph)
+    if (Phase_Handled(run, pattern, ph) && !Simulate_Phase(run, pattern, ph, mode)) return;
+  if (run.Main.EXTINCTION_WARNING) WRITE_MESSAGE(run.Main.EXTINCTION_WARNING_TEXT);
 }
 
 }  // namespace ks

@@ -10,18 +10,21 @@
 
 namespace ks::intensity_detail {
 
-Weight_Type Observation_Weight(std::int32_t K, std::int32_t r, std::int32_t ph, float fo, float ic, float sigma) {
+Weight_Type Observation_Weight(Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t ph, float fo, float ic,
+                               float sigma) {
   Weight_Type w;
-  switch (Pattern_Data_Set(K).Items.Iwg) {
-    case 1: w.V = INT_FILE_DATA(ph, K).Mean_Variance; break;
+  switch (run.Store.Pattern_Data_Set(K).Items.Iwg) {
+    case 1:
+      w.V = run.Store.INT_FILE_DATA(ph, K).Mean_Variance;
+      break;
     case 2: {
       const float p = (2.0f * ic + fo) / 3.0f;
       w.V = sigma * sigma + 0.01f * p * p;
       break;
     }
     case 3: {
-      const auto& c = WGHT(K).Coefficients;  // a, b, c, d, e, f
-      const float S = REFS(r, Refl_Col::Stl, K);
+      const auto& c = run.Store.WGHT(K).Coefficients;  // a, b, c, d, e, f
+      const float S = run.Store.REFS(r, Refl_Col::Stl, K);
       const float p = c[5] * fo + (1.0f - c[5]) * ic;
       w.V = sigma * sigma + (c[0] * p) * (c[0] * p) + c[1] * p + c[3] + c[4] * S;
       if (c[2] > 1.0e-4f) w.Q = std::exp(c[2] * S * S);
@@ -30,22 +33,22 @@ Weight_Type Observation_Weight(std::int32_t K, std::int32_t r, std::int32_t ph, 
     }
     default: w.V = sigma * sigma; break;
   }
-  if (Phase_Pattern_Data(ph, K).Items.Rmuc > 0.9f) w.V *= INT_FILE_DATA(ph, K).Variance_Factor;
+  if (run.Store.Phase_Pattern_Data(ph, K).Items.Rmuc > 0.9f) w.V *= run.Store.INT_FILE_DATA(ph, K).Variance_Factor;
   w.V = std::max(w.V, 1.0e-10f);
   return w;
 }
 
-std::pair<double, double> Agreement_Variance(std::int32_t K, std::int32_t ph, double fo, double gsum, double sigma,
-                                             double stl) {
-  const auto& it = Pattern_Data_Set(K).Items;
+std::pair<double, double> Agreement_Variance(Run_Type& run, std::int32_t K, std::int32_t ph, double fo, double gsum,
+                                             double sigma, double stl) {
+  const auto& it = run.Store.Pattern_Data_Set(K).Items;
   double q = 1.0, v = sigma * sigma;
   if (it.Iwg == 1) {
-    v = INT_FILE_DATA(ph, K).Mean_Variance;
+    v = run.Store.INT_FILE_DATA(ph, K).Mean_Variance;
   } else if (it.Iwg == 2) {
     const double p = (fo + 2.0 * gsum) / 3.0;
     v = sigma * sigma + 0.04 * p * p;
   } else if (it.Iwg == 3) {
-    const auto& w = WGHT(K).Coefficients;
+    const auto& w = run.Store.WGHT(K).Coefficients;
     const double a = w[0], b = w[1], c = w[2], d = w[3], e = w[4], f = w[5];
     if (c < -0.0001)
       q = 1.0 - std::exp(c * stl * stl);
@@ -54,8 +57,8 @@ std::pair<double, double> Agreement_Variance(std::int32_t K, std::int32_t ph, do
     const double p = f * fo + (1.0 - f) * gsum;
     v = sigma * sigma + d + e * stl + (a * p) * (a * p) + b * p;
   }
-  const float chi2 = INT_PHASE_CHI2(K, ph);
-  if (Phase_Pattern_Data(ph, K).Items.Rmuc > 0.9f && chi2 > 0.1f) v *= chi2;
+  const float chi2 = run.Intensities.INT_PHASE_CHI2(K, ph);
+  if (run.Store.Phase_Pattern_Data(ph, K).Items.Rmuc > 0.9f && chi2 > 0.1f) v *= chi2;
   // A zero variance (a zero sigma) would make the weight infinite: the calculation of the
   // cycle raises it to the same floor.
   return {std::max(v, 1.0e-10), q};

@@ -11,13 +11,14 @@
 
 namespace ks::laue_detail {
 
-Block_Type Phase_Block(std::int32_t K, std::int32_t ph) {
+Block_Type Phase_Block(Run_Type& run, std::int32_t K, std::int32_t ph) {
   std::int64_t before = 0;
-  for (std::int32_t i = 1; i < ph; ++i) before += std::max(NREF_INT(i, K), 0);
-  const std::int64_t with = before + std::max(NREF_INT(ph, K), 0);
+  for (std::int32_t i = 1; i < ph; ++i) before += std::max(run.Store.NREF_INT(i, K), 0);
+  const std::int64_t with = before + std::max(run.Store.NREF_INT(ph, K), 0);
   Block_Type b;
-  b.First = static_cast<std::int32_t>(std::max<std::int64_t>(0, MaxREFLX - with) + 1);
-  b.Last = static_cast<std::int32_t>(std::min<std::int64_t>(b.First + std::max(NREF_INT(ph, K), 0) - 1, MaxREFLX));
+  b.First = static_cast<std::int32_t>(std::max<std::int64_t>(0, run.Store.MaxREFLX - with) + 1);
+  b.Last = static_cast<std::int32_t>(
+      std::min<std::int64_t>(b.First + std::max(run.Store.NREF_INT(ph, K), 0) - 1, run.Store.MaxREFLX));
   return b;
 }
 
@@ -27,10 +28,11 @@ std::array<std::int32_t, 3> Unpack(std::int32_t packed) {
           static_cast<std::int32_t>(c % 256) - 128};
 }
 
-std::array<float, 3> Scattering_Vector(std::int32_t ph, const std::array<std::int32_t, 3>& hkl, std::int32_t kv) {
+std::array<float, 3> Scattering_Vector(Run_Type& run, std::int32_t ph, const std::array<std::int32_t, 3>& hkl,
+                                       std::int32_t kv) {
   std::array<float, 3> H{static_cast<float>(hkl[0]), static_cast<float>(hkl[1]), static_cast<float>(hkl[2])};
-  if (kv >= 1 && kv <= std::min(Phase_Data_Set(ph).Items.Nvk, N_EQ))
-    for (std::int32_t i = 0; i < 3; ++i) H[static_cast<std::size_t>(i)] += KVEC_PARAMS(ph, kv, i + 1).Value;
+  if (kv >= 1 && kv <= std::min(run.Store.Phase_Data_Set(ph).Items.Nvk, N_EQ))
+    for (std::int32_t i = 0; i < 3; ++i) H[static_cast<std::size_t>(i)] += run.Store.KVEC_PARAMS(ph, kv, i + 1).Value;
   return H;
 }
 
@@ -39,39 +41,42 @@ std::int32_t Scale_Slot(std::int32_t n) {
   return c <= 24 ? Phase_Slot::Scale_Factors[static_cast<std::size_t>(c - 1)] : 0;
 }
 
-bool Reserve_Correction_List(std::int32_t n) {
-  const std::int32_t have = LCORR_FLUX.Allocated() ? static_cast<std::int32_t>(LCORR_FLUX.Extent(0)) : 0;
-  if (LCORR_HKL.Allocated() && have >= n) return true;
+bool Reserve_Correction_List(Run_Type& run, std::int32_t n) {
+  const std::int32_t have =
+      run.Store.LCORR_FLUX.Allocated() ? static_cast<std::int32_t>(run.Store.LCORR_FLUX.Extent(0)) : 0;
+  if (run.Store.LCORR_HKL.Allocated() && have >= n) return true;
   const std::int32_t size = std::max({n, have, 1});
   std::vector<float> lambda(static_cast<std::size_t>(size), 0.0f);
   std::vector<std::array<float, 4>> factors(static_cast<std::size_t>(size), {1.0f, 1.0f, 1.0f, 1.0f});
   std::vector<std::array<std::int32_t, 3>> hkl(static_cast<std::size_t>(size), {0, 0, 0});
-  for (std::int32_t k = 1; k <= have && LCORR_HKL.Allocated(); ++k) {
+  for (std::int32_t k = 1; k <= have && run.Store.LCORR_HKL.Allocated(); ++k) {
     const auto i = static_cast<std::size_t>(k - 1);
-    lambda[i] = LCORR_LAMBDA(k);
-    factors[i] = {LCORR_FLUX(k), LCORR_ABS(k), LCORR_EFF(k), LCORR_EXT(k)};
-    hkl[i] = {LCORR_HKL(1, k), LCORR_HKL(2, k), LCORR_HKL(3, k)};
+    lambda[i] = run.Store.LCORR_LAMBDA(k);
+    factors[i] = {run.Store.LCORR_FLUX(k), run.Store.LCORR_ABS(k), run.Store.LCORR_EFF(k), run.Store.LCORR_EXT(k)};
+    hkl[i] = {run.Store.LCORR_HKL(1, k), run.Store.LCORR_HKL(2, k), run.Store.LCORR_HKL(3, k)};
   }
-  bool ok = LCORR_HKL.Allocate({3, size});
-  for (auto* a : {&LCORR_LAMBDA, &LCORR_FLUX, &LCORR_ABS, &LCORR_EFF, &LCORR_EXT}) ok = a->Allocate({size}) && ok;
+  bool ok = run.Store.LCORR_HKL.Allocate({3, size});
+  for (auto* a : {&run.Store.LCORR_LAMBDA, &run.Store.LCORR_FLUX, &run.Store.LCORR_ABS, &run.Store.LCORR_EFF,
+                  &run.Store.LCORR_EXT})
+    ok = a->Allocate({size}) && ok;
   if (!ok) return false;
   for (std::int32_t k = 1; k <= size; ++k) {
     const auto i = static_cast<std::size_t>(k - 1);
-    LCORR_LAMBDA(k) = lambda[i];
-    LCORR_FLUX(k) = factors[i][0];
-    LCORR_ABS(k) = factors[i][1];
-    LCORR_EFF(k) = factors[i][2];
-    LCORR_EXT(k) = factors[i][3];
-    for (std::int32_t c = 1; c <= 3; ++c) LCORR_HKL(c, k) = hkl[i][static_cast<std::size_t>(c - 1)];
+    run.Store.LCORR_LAMBDA(k) = lambda[i];
+    run.Store.LCORR_FLUX(k) = factors[i][0];
+    run.Store.LCORR_ABS(k) = factors[i][1];
+    run.Store.LCORR_EFF(k) = factors[i][2];
+    run.Store.LCORR_EXT(k) = factors[i][3];
+    for (std::int32_t c = 1; c <= 3; ++c) run.Store.LCORR_HKL(c, k) = hkl[i][static_cast<std::size_t>(c - 1)];
   }
   return true;
 }
 
-void Reset_Correction_List() {
-  if (!LCORR_FLUX.Allocated()) return;
-  for (auto* a : {&LCORR_FLUX, &LCORR_ABS, &LCORR_EFF, &LCORR_EXT})
+void Reset_Correction_List(Run_Type& run) {
+  if (!run.Store.LCORR_FLUX.Allocated()) return;
+  for (auto* a : {&run.Store.LCORR_FLUX, &run.Store.LCORR_ABS, &run.Store.LCORR_EFF, &run.Store.LCORR_EXT})
     for (float& v : a->Elements()) v = 1.0f;
-  for (std::int32_t& v : LCORR_HKL.Elements()) v = 0;
+  for (std::int32_t& v : run.Store.LCORR_HKL.Elements()) v = 0;
 }
 
 }  // namespace ks::laue_detail

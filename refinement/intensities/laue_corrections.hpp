@@ -8,29 +8,31 @@
 #include <cstdint>
 #include <span>
 
+#include "refinement/dims/run_record.hpp"
+
 namespace ks {
 
 /// Stores in CORR(w, p) the correction of observation w of phase ph in Laue pattern p at the
 /// scattering vector H, s = sin(theta)/lambda, its own wavelength lambda and squared structure
 /// factor F2; sets DERIV at each refined correction parameter to (1/Corr) dCorr/dq, and
 /// writes entry k of the Laue correction list (hkl, flux, efficiency, extinction).
-void LAUE_CORRECTIONS(std::int32_t p, std::int32_t w, std::int32_t ph, const std::array<float, 3>& H, float s,
-                      float lambda, float F2, std::int32_t k);
+void LAUE_CORRECTIONS(Run_Type& run, std::int32_t p, std::int32_t w, std::int32_t ph, const std::array<float, 3>& H,
+                      float s, float lambda, float F2, std::int32_t k);
 
 /// Flux of the histogram spectrum of pattern p at lambda, linear between the two points
 /// around it, with the parameter numbers of those two fluxes (0 when not refined) and their
 /// weights. Outside the histogram: flux 1, no weights, ok false.
-void Incident_Spectrum_Interpolate(std::int32_t p, float lambda, float& flux, std::int32_t& code1, float& w1,
-                                   std::int32_t& code2, float& w2, bool& ok);
+void Incident_Spectrum_Interpolate(Run_Type& run, std::int32_t p, float lambda, float& flux, std::int32_t& code1,
+                                   float& w1, std::int32_t& code2, float& w2, bool& ok);
 
 /// Flux exp(-S) of the Chebyshev spectrum of pattern p with the n coefficients c (1 at
 /// Lambda_norm); g, when given (n entries), receives dflux/dc_i.
-void Incident_Spectrum_Chebyshev(std::int32_t p, float lambda, std::int32_t n, std::span<const float> c, float& flux,
-                                 std::span<float> g = {});
+void Incident_Spectrum_Chebyshev(Run_Type& run, std::int32_t p, float lambda, std::int32_t n, std::span<const float> c,
+                                 float& flux, std::span<float> g = {});
 
 /// S = sum of c_i (T_i(x) - T_i(x_norm)) over the normalised wavelength of pattern p; g, when
 /// given (n entries), receives the terms T_i(x) - T_i(x_norm).
-void Chebyshev_Lambda_Sum(std::int32_t p, float lambda, std::int32_t n, std::span<const float> c, float& S,
-                          std::span<float> g = {});
+void Chebyshev_Lambda_Sum(Run_Type& run, std::int32_t p, float lambda, std::int32_t n, std::span<const float> c,
+                          float& S, std::span<float> g = {});
 
 }  // namespace ks

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 
@@ -16,8 +17,8 @@ namespace ks {
 /// the propagation-vector number (0 fundamental). The derivatives are added to DERIV, which
 /// the caller clears. A phase kind whose structure factors are not in this build sets
 /// Intensities_Error and gives 0.
-void LAUE_REFLECTION_F2(std::int32_t K, std::int32_t r, std::int32_t ph, std::int32_t nsym, std::int32_t nat,
-                        std::int32_t offset, std::int32_t cen, const std::array<std::int32_t, 3>& hkl,
+void LAUE_REFLECTION_F2(Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t ph, std::int32_t nsym,
+                        std::int32_t nat, std::int32_t offset, std::int32_t cen, const std::array<std::int32_t, 3>& hkl,
                         const std::array<float, 3>& H, float s2, float& I, std::int32_t kv);
 
 /// For every phase of Laue pattern K with |Irf| 4 (every phase when Cry is 4): ratio(ph) =
@@ -25,6 +26,6 @@ void LAUE_REFLECTION_F2(std::int32_t K, std::int32_t r, std::int32_t ph, std::in
 /// F2 of each entry at its own wavelength) of its closed observation groups, 0 when the
 /// calculated sum is not positive. The entries of other phases are left as they are; FF and
 /// CORR of the phase's entries are written.
-void LAUE_SCALE_ESTIMATE(std::int32_t K, Fixed_Table<float, NPHT>& ratio);
+void LAUE_SCALE_ESTIMATE(Run_Type& run, std::int32_t K, Fixed_Table<float, NPHT>& ratio);
 
 }  // namespace ks

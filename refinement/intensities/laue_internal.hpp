@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "refinement/dims/run_record.hpp"
+
 namespace ks::laue_detail {
 
 /// The entries First..Last of phase ph in pattern K (empty when Last < First), stored from
@@ -14,22 +16,28 @@ struct Block_Type {
   std::int32_t First = 1;
   std::int32_t Last = 0;
 };
-Block_Type Phase_Block(std::int32_t K, std::int32_t ph);
+Block_Type Phase_Block(Run_Type& run, std::int32_t K, std::int32_t ph);
 
 /// h, k, l of the packed code of an entry.
 std::array<std::int32_t, 3> Unpack(std::int32_t packed);
 
 /// hkl plus propagation vector kv of phase ph (kv 0, or beyond the phase's vectors: hkl).
-std::array<float, 3> Scattering_Vector(std::int32_t ph, const std::array<std::int32_t, 3>& hkl, std::int32_t kv);
+std::array<float, 3> Scattering_Vector(Run_Type& run, std::int32_t ph, const std::array<std::int32_t, 3>& hkl,
+                                       std::int32_t kv);
 
 /// Slot of the scale factor of reflection code n (0 counting as 1); 0 above 24.
 std::int32_t Scale_Slot(std::int32_t n);
 
 /// Makes the correction list hold at least n entries; new entries get the factors 1.0 and
 /// hkl 0, what it held stays. False when the storage cannot be obtained.
-bool Reserve_Correction_List(std::int32_t n);
+bool Reserve_Correction_List(Run_Type& run, std::int32_t n);
 
 /// Sets every factor of the correction list to 1.0 and every hkl to 0 (the wavelengths stay).
-void Reset_Correction_List();
+void Reset_Correction_List(Run_Type& run);
+
+// Transition: the forms without the run record, for the callers not yet converted.
+inline Block_Type Phase_Block(std::int32_t K, std::int32_t ph) { return Phase_Block(Legacy_Run(), K, ph); }
+inline bool Reserve_Correction_List(std::int32_t n) { return Reserve_Correction_List(Legacy_Run(), n); }
+inline void Reset_Correction_List() { Reset_Correction_List(Legacy_Run()); }
 
 }  // namespace ks::laue_detail

@@ -161,13 +161,13 @@ void Member_Line(const Merge_Kind& kind, std::int32_t pos, const Merge_Entry& e)
 bool Same_Calc(float a, float b) { return std::fabs(a - b) < 1.0e-4f * std::max(1.0f, std::fabs(a)); }
 
 /// Step E: groups of equivalent reflections in sorted order, their member and summary lines.
-std::vector<Unique_Type> Group(const std::vector<Merge_Entry>& list, const Merge_Kind& kind,
+std::vector<Unique_Type> Group(Run_Type& run, const std::vector<Merge_Entry>& list, const Merge_Kind& kind,
                                const orvl::Space_Group_Type& group, bool friedel, std::int32_t phase) {
   std::map<Symmetry_Key, std::vector<std::int32_t>> by_key;
   std::vector<Symmetry_Key> keys(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
     const auto& e = list[i];
-    keys[i] = Key_Of(Real_Indices(phase, e.H, e.Ivk), group, friedel);
+    keys[i] = Key_Of(Real_Indices(run, phase, e.H, e.Ivk), group, friedel);
     by_key[keys[i]].push_back(static_cast<std::int32_t>(i + 1));
   }
   std::vector<std::int32_t> owner(list.size() + 1, 0);
@@ -220,21 +220,21 @@ void Count_Lines(std::size_t n, std::size_t unique, const Merge_Statistics& st) 
   Listing("(A,F6.2)", " => Average sigfob  equivalent reflections   : ", st.Average_Sigma);
 }
 
-bool Open_Listing(const std::string& name) {
+bool Open_Listing(Run_Type& run, const std::string& name) {
   if (orvl::Open_Unit(Merge_Listing_Unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) ==
       orvl::Iostat_OK)
     return true;
-  Intensities_Error = true;
-  Intensities_Error_Text = " Error opening the merge listing: " + name;
+  run.Intensities.Intensities_Error = true;
+  run.Intensities.Intensities_Error_Text = " Error opening the merge listing: " + name;
   return false;
 }
 
 /// Friedel mates count as equivalent unless the first pattern is an X-ray pattern of Job 0.
-bool Friedel_Choice() { return Pattern_Data_Set(1).Items.Job != 0; }
+bool Friedel_Choice(Run_Type& run) { return run.Store.Pattern_Data_Set(1).Items.Job != 0; }
 
 /// Steps A.2 and A.3: the records of the Fourier file; false, with the error state set, on a
 /// record that does not read.
-bool Read_Fourier_Records(std::int32_t unit, std::vector<Merge_Entry>& list) {
+bool Read_Fourier_Records(Run_Type& run, std::int32_t unit, std::vector<Merge_Entry>& list) {
   const std::string name = orvl::Unit_File_Name(unit);
   (void)orvl::Rewind_Unit(unit);
   std::string line;
@@ -242,8 +242,9 @@ bool Read_Fourier_Records(std::int32_t unit, std::vector<Merge_Entry>& list) {
     Merge_Entry e;
     if (orvl::Fortran_Read(line, "(3I4,5F14.6)", e.H[0], e.H[1], e.H[2], e.Calc, e.Phase, e.Obs, e.Sigma, e.Stl) !=
         orvl::Iostat_OK) {
-      Intensities_Error = true;
-      Intensities_Error_Text = " Unreadable reflection record in " + name + ", line " + std::to_string(number);
+      run.Intensities.Intensities_Error = true;
+      run.Intensities.Intensities_Error_Text =
+          " Unreadable reflection record in " + name + ", line " + std::to_string(number);
       return false;
     }
     list.push_back(e);
@@ -253,19 +254,19 @@ bool Read_Fourier_Records(std::int32_t unit, std::vector<Merge_Entry>& list) {
 
 }  // namespace
 
-void MERGE_FOU_EQUIVALENTS(std::int32_t unit, std::int32_t phase) {
-  Clear_Intensities_Error();
+void MERGE_FOU_EQUIVALENTS(Run_Type& run, std::int32_t unit, std::int32_t phase) {
+  Clear_Intensities_Error(run);
   std::vector<Merge_Entry> list;
-  if (!Read_Fourier_Records(unit, list)) return;
+  if (!Read_Fourier_Records(run, unit, list)) return;
   Sort_By_Stl(list);
-  const auto& ph = Phase_Data_Set(phase);
-  if (!Open_Listing(orvl::Trim_Text(JOB_CODE) + ".mrg")) return;
+  const auto& ph = run.Store.Phase_Data_Set(phase);
+  if (!Open_Listing(run, orvl::Trim_Text(run.Store.JOB_CODE) + ".mrg")) return;
   Listing("(A,/)", " DATA REDUCTION FILE ");
   orvl::Write_SpaceGroup_Info(ph.Space_Group, Merge_Listing_Unit, true);
   orvl::Write_Cell_Info(ph.Cell, Merge_Listing_Unit);
   Listing_Head("  No    h   k   l  NEqv   Ini   Fin     <Fobs2>       Sigma       Sin(theta)/lambda");
   const Merge_Kind kind{};
-  const auto uniques = Group(list, kind, ph.Space_Group, Friedel_Choice(), phase);
+  const auto uniques = Group(run, list, kind, ph.Space_Group, Friedel_Choice(run), phase);
   const Merge_Statistics st = Statistics(uniques, list);
   Final_List_Head("   h   k   l       Fobs        SigmaFobs       Fcalc       Phase   Sin(Theta)/Lambda");
   (void)orvl::Rewind_Unit(unit);
@@ -284,44 +285,44 @@ void MERGE_FOU_EQUIVALENTS(std::int32_t unit, std::int32_t phase) {
   Close_Output_Unit(Merge_Listing_Unit);
 }
 
-void MERGE_MAG_EQUIVALENTS(std::int32_t pattern, std::int32_t phase, float& rf) {
-  Clear_Intensities_Error();
+void MERGE_MAG_EQUIVALENTS(Run_Type& run, std::int32_t pattern, std::int32_t phase, float& rf) {
+  Clear_Intensities_Error(run);
   if (orvl::Unit_Is_Connected(Int_File_Unit)) {
     Flush_Output_Unit(Int_File_Unit);
     Close_Output_Unit(Int_File_Unit);
   }
-  const auto& ph = Phase_Data_Set(phase);
+  const auto& ph = run.Store.Phase_Data_Set(phase);
   const Merge_Kind kind{true, std::clamp(ph.Items.Nvk, 0, N_EQ) > 0};
-  const std::string base = Phase_Pattern_Base_Name(phase, pattern);
+  const std::string base = Phase_Pattern_Base_Name(run, phase, pattern);
   if (orvl::Open_Unit(Int_File_Unit, base + "_merged.int", orvl::Unit_Status::Replace, orvl::Unit_Action::Write,
                       orvl::Unit_Position::Rewind) != orvl::Iostat_OK) {
-    Intensities_Error = true;
-    Intensities_Error_Text = " Error opening the merged intensity file: " + base + "_merged.int";
+    run.Intensities.Intensities_Error = true;
+    run.Intensities.Intensities_Error_Text = " Error opening the merged intensity file: " + base + "_merged.int";
     return;
   }
-  Write_Int_File_Header(pattern, phase,
+  Write_Int_File_Header(run, pattern, phase,
                         kind.Vectors ? "(4i4,2f13.4,i3,f8.2,f8.4,3f8.2)" : "(3i4,2f13.4,i3,4f8.4)");
-  const Int_Range_Type range = Int_Reflection_Range(pattern, phase);
+  const Int_Range_Type range = Int_Reflection_Range(run, pattern, phase);
   std::vector<Merge_Entry> list;
   for (std::int32_t r = range.Last; r >= range.First; --r) {
     Merge_Entry e;
-    e.H = Unpacked_Hkl(IREFS(r, pattern));
-    e.Ivk = IHKL(r, pattern);
-    e.Cod = ICOD(r, pattern);
+    e.H = Unpacked_Hkl(run.Store.IREFS(r, pattern));
+    e.Ivk = run.Store.IHKL(r, pattern);
+    e.Cod = run.Store.ICOD(r, pattern);
     const std::int32_t slot = Scale_Factor_Slot(e.Cod);
-    const float s = slot == 0 ? 0.0f : PHASE_PARAMS(phase, slot, pattern).Value;
-    e.Calc = FF(r, pattern) * s * CORR(r, pattern);
-    e.Obs = FOBS(r, pattern);
-    e.Sigma = SIGM(r, pattern);
-    e.Stl = REFS(r, Refl_Col::Stl, pattern);
+    const float s = slot == 0 ? 0.0f : run.Store.PHASE_PARAMS(phase, slot, pattern).Value;
+    e.Calc = run.Store.FF(r, pattern) * s * run.Store.CORR(r, pattern);
+    e.Obs = run.Store.FOBS(r, pattern);
+    e.Sigma = run.Store.SIGM(r, pattern);
+    e.Stl = run.Store.REFS(r, Refl_Col::Stl, pattern);
     list.push_back(e);
   }
   Sort_By_Stl(list);
-  if (!Open_Listing(base + ".mrg")) return;
+  if (!Open_Listing(run, base + ".mrg")) return;
   Listing("(A,/)", " DATA REDUCTION FILE ");
   Listing_Head(kind.Vectors ? "  No    h   k   l  ivk NEqv   Ini   Fin     <Fobs2>       Sigma       Sin(theta)/lambda"
                             : "  No    h   k   l   NEqv   Ini   Fin     <Fobs2>       Sigma       Sin(theta)/lambda");
-  const auto uniques = Group(list, kind, ph.Space_Group, Friedel_Choice(), phase);
+  const auto uniques = Group(run, list, kind, ph.Space_Group, Friedel_Choice(run), phase);
   const Merge_Statistics st = Statistics(uniques, list);
   Final_List_Head(kind.Vectors
                       ? "   h   k   l ivk        Fobs     SigmaFobs cod    Fcalc    SinT/L     h1      h2      h3"
@@ -332,7 +333,7 @@ void MERGE_MAG_EQUIVALENTS(std::int32_t pattern, std::int32_t phase, float& rf) 
     sum_obs += u.Mean;
     sum_diff += std::fabs(u.Mean - m.Calc);
     if (kind.Vectors) {
-      const auto hr = Real_Indices(phase, m.H, m.Ivk);
+      const auto hr = Real_Indices(run, phase, m.H, m.Ivk);
       Listing("(4I4,2F13.4,I3,2F10.4,3F8.2)", m.H[0], m.H[1], m.H[2], m.Ivk, u.Mean, u.Sigma, m.Cod, m.Calc, m.Stl,
               hr[0], hr[1], hr[2]);
       if (m.Calc > 0.01f)

@@ -33,18 +33,18 @@ void To(int unit, std::string_view format, const A&... v) {
   if (unit > 0 && orvl::Unit_Is_Connected(unit)) (void)orvl::Unit_Write(unit, format, v...);
 }
 
-std::int32_t Fou(const Call_Type& call) { return Pattern_Data_Set(call.Pattern).Items.Fou; }
+std::int32_t Fou(Run_Type& run, const Call_Type& call) { return run.Store.Pattern_Data_Set(call.Pattern).Items.Fou; }
 
-bool Failed_Export() {
-  if (Export_Error) {
-    Intensities_Error = true;
-    Intensities_Error_Text = Export_Error_Text;
+bool Failed_Export(Run_Type& run) {
+  if (run.Export.Export_Error) {
+    run.Intensities.Intensities_Error = true;
+    run.Intensities.Intensities_Error_Text = run.Export.Export_Error_Text;
   }
-  return Intensities_Error;
+  return run.Intensities.Intensities_Error;
 }
 
-void Write_Record(const Call_Type& call, const Record_Type& r, const std::string& marker) {
-  const std::int32_t fou = Fou(call);
+void Write_Record(Run_Type& run, const Call_Type& call, const Record_Type& r, const std::string& marker) {
+  const std::int32_t fou = Fou(run, call);
   const std::string text = "    " + marker;
   const float cs = orvl::Cos_Deg_sp(r.Phi), sn = orvl::Sin_Deg_sp(r.Phi);
   const auto [h, k, l] = r.H;
@@ -75,98 +75,99 @@ void Write_Record(const Call_Type& call, const Record_Type& r, const std::string
 
 /// Records of a group of F^2 or intensity data: every member with a code, scaled to the
 /// observation of the group.
-void Group_Records(const Call_Type& call, const Group_End_Type& g) {
+void Group_Records(Run_Type& run, const Call_Type& call, const Group_End_Type& g) {
   const std::int32_t p = call.Pattern;
   const double t = g.Gsum > 0.0f ? std::sqrt(std::max(0.0, static_cast<double>(g.Fobs) / g.Gsum)) : 1.0;
   for (std::int32_t m = g.First; m >= g.Slot; --m) {
-    if (ICOD(m, p) == 0) continue;
+    if (run.Store.ICOD(m, p) == 0) continue;
     Record_Type r;
-    r.H = Unpacked_Hkl(IREFS(m, p));
-    r.Fc = std::sqrt(std::max(0.0f, FF(m, p)));
+    r.H = Unpacked_Hkl(run.Store.IREFS(m, p));
+    r.Fc = std::sqrt(std::max(0.0f, run.Store.FF(m, p)));
     r.Fo = static_cast<float>(t * r.Fc);
-    r.Phi = FHASEN(m, p) * Rad_To_Deg;
-    r.A = ASFA(m, p);
-    r.B = BSFA(m, p);
-    r.S = REFS(m, Refl_Col::Stl, p);
-    const double den = 2.0 * g.Fobs * Scale_Of_Code(call, ICOD(m, p)) * CORR(m, p);
+    r.Phi = run.Store.FHASEN(m, p) * Rad_To_Deg;
+    r.A = run.Store.ASFA(m, p);
+    r.B = run.Store.BSFA(m, p);
+    r.S = run.Store.REFS(m, Refl_Col::Stl, p);
+    const double den = 2.0 * g.Fobs * Scale_Of_Code(run, call, run.Store.ICOD(m, p)) * run.Store.CORR(m, p);
     const double sig = den > 0.0 ? g.Sigma * t / den : 0.0;
     r.Sigma = static_cast<float>(std::max(0.001 * r.Fo, sig));
-    Write_Record(call, r, g.Marker);
+    Write_Record(run, call, r, g.Marker);
   }
 }
 
 }  // namespace
 
-bool Reflection_Files_Open(Call_Type& call) {
-  const auto& it = Pattern_Data_Set(call.Pattern).Items;
+bool Reflection_Files_Open(Run_Type& run, Call_Type& call) {
+  const auto& it = run.Store.Pattern_Data_Set(call.Pattern).Items;
   if (it.Prf != 0) {
     OPEN_FILE_BY_CODE(11, call.Pattern, -call.Phase);
-    if (PCR_Error) {
+    if (run.Read.PCR_Error) {
       // The run ends with the opener's message; what was written stays.
-      Intensities_Error = true;
-      Intensities_Error_Text = PCR_Error_Text;
+      run.Intensities.Intensities_Error = true;
+      run.Intensities.Intensities_Error_Text = run.Read.PCR_Error_Text;
       return false;
     }
     call.Prf_Open = true;
-    const std::string title = orvl::Pad_Text(RUN_ITEMS.Title, 150);
+    const std::string title = orvl::Pad_Text(run.Store.RUN_ITEMS.Title, 150);
     To(Int_Prf_Unit, "(A)", orvl::Trim_Text(title.compare(0, 4, "COMM") == 0 ? title.substr(4) : title));
     To(Int_Prf_Unit, "(A,A)", " Sinthet/lamb       Gobs        Gcal      Sigma     DIF/Sigma  h   k   l   iv",
        "        Additional information            ");
   }
   const std::int32_t fou = std::abs(it.Fou);
   if (fou == 1 || fou == 2) {
-    To(Fourier, "(A,I3,1X,A30)", " Phase No.: ", call.Phase, orvl::Pad_Text(Phase_Data_Set(call.Phase).Name, 30));
+    To(Fourier, "(A,I3,1X,A30)", " Phase No.: ", call.Phase,
+       orvl::Pad_Text(run.Store.Phase_Data_Set(call.Phase).Name, 30));
   } else if (fou == 6) {
-    Clear_Export_Error();
+    Clear_Export_Error(run);
     std::int32_t unit = 0;
-    WRITE_MEM_INPUT(call.Phase, call.Pattern, unit);
-    if (Failed_Export()) return false;
+    WRITE_MEM_INPUT(run, call.Phase, call.Pattern, unit);
+    if (Failed_Export(run)) return false;
     call.Mem_Unit = unit;
-    WRITE_MEM_PREFS(call.Phase, call.Pattern);
-    if (Failed_Export()) return false;
+    WRITE_MEM_PREFS(run, call.Phase, call.Pattern);
+    if (Failed_Export(run)) return false;
   }
   return true;
 }
 
-Flip_Amplitude_Type Reflection_Files_Group(Call_Type& call, const Group_End_Type& g) {
+Flip_Amplitude_Type Reflection_Files_Group(Run_Type& run, Call_Type& call, const Group_End_Type& g) {
   const std::int32_t p = call.Pattern, i = g.Slot;
   Flip_Amplitude_Type amp;
-  const std::int32_t fou = Fou(call);
+  const std::int32_t fou = Fou(run, call);
   if (fou != 0) {
     if (call.Flipping) {
       Record_Type r;
       r.H = g.H;
-      r.A = ASFA(i, p);
-      r.B = BSFA(i, p);
+      r.A = run.Store.ASFA(i, p);
+      r.B = run.Store.BSFA(i, p);
       r.Fc = std::sqrt(r.A * r.A + r.B * r.B);
-      r.Phi = FHASEN(i, p) * Rad_To_Deg;
+      r.Phi = run.Store.FHASEN(i, p) * Rad_To_Deg;
       r.S = g.Stl;
       r.Fo = r.Fc;
       // A calculated amplitude has no sigma of its own; the observed one (Fou 6) has.
       r.Sigma = std::abs(fou) == 5 ? 1.0e-6f : 0.0f;
       if (std::abs(fou) == 6) {
-        r.Fo = ALFI(i, p);
-        r.Sigma = BETI(i, p);
+        r.Fo = run.Store.ALFI(i, p);
+        r.Sigma = run.Store.BETI(i, p);
       }
       amp.Mag_Obs = orvl::Cos_Deg_sp(r.Phi) * r.Fo;
       amp.Sig_Mag = r.Sigma;
-      Write_Record(call, r, g.Marker);
+      Write_Record(run, call, r, g.Marker);
     } else {
-      Group_Records(call, g);
+      Group_Records(run, call, g);
     }
   }
   if (call.Prf_Open && g.Observed) {
     Call_Type::Prf_Entry e;
     e.Hkl_Ivk = {g.H[0], g.H[1], g.H[2], g.Ivk};
-    e.Values = {g.Stl, g.Fobs, call.Flipping ? FF(i, p) : g.Gsum, g.Sigma, g.D_Sigma};
-    e.Text = "  " + extraSXinfo(i, p).Text();
+    e.Values = {g.Stl, g.Fobs, call.Flipping ? run.Store.FF(i, p) : g.Gsum, g.Sigma, g.D_Sigma};
+    e.Text = "  " + run.Store.extraSXinfo(i, p).Text();
     call.Prf.push_back(std::move(e));
   }
   return amp;
 }
 
-void Reflection_Files_Close(Call_Type& call) {
-  const auto& it = Pattern_Data_Set(call.Pattern).Items;
+void Reflection_Files_Close(Run_Type& run, Call_Type& call) {
+  const auto& it = run.Store.Pattern_Data_Set(call.Pattern).Items;
   if (call.Prf_Open && !call.Prf.empty()) {
     std::vector<float> keys;
     for (const auto& e : call.Prf) keys.push_back(e.Values[0]);
@@ -178,7 +179,7 @@ void Reflection_Files_Close(Call_Type& call) {
       To(Int_Prf_Unit, f, e.Values, e.Hkl_Ivk[0], e.Hkl_Ivk[1], e.Hkl_Ivk[2], e.Hkl_Ivk[3], e.Text);
     }
   }
-  const bool last = call.Phase == NPHASE;
+  const bool last = call.Phase == run.Store.NPHASE;
   if (std::abs(it.Fou) == 6 && last) {
     Close_Output_Unit(Fourier);
     if (call.Mem_Unit > 0) Close_Output_Unit(call.Mem_Unit);
@@ -187,14 +188,14 @@ void Reflection_Files_Close(Call_Type& call) {
   }
   if (it.Fou == 5 && last && orvl::Unit_Is_Connected(Fourier)) {
     Flush_Output_Unit(Fourier);
-    MERGE_FOU_EQUIVALENTS(Fourier, 1);
+    MERGE_FOU_EQUIVALENTS(run, Fourier, 1);
     Close_Output_Unit(Fourier);
   }
   if (call.Prf_Open) Close_Output_Unit(Int_Prf_Unit);
-  const auto& phi = Phase_Data_Set(call.Phase).Items;
-  if (!Intensities_Error && Is_Magnetic_Only(Kind_Of(phi.Jbt)) && phi.MAG_MERGE != 0) {
+  const auto& phi = run.Store.Phase_Data_Set(call.Phase).Items;
+  if (!run.Intensities.Intensities_Error && Is_Magnetic_Only(Kind_Of(phi.Jbt)) && phi.MAG_MERGE != 0) {
     float rf = 0.0f;
-    MERGE_MAG_EQUIVALENTS(call.Pattern, call.Phase, rf);
+    MERGE_MAG_EQUIVALENTS(run, call.Pattern, call.Phase, rf);
   }
 }
 

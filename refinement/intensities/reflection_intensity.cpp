@@ -28,19 +28,19 @@ void Mag_Basis(const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type
 }
 
 /// Adds x to the derivative of parameter n (a whole number held as a real); 0 is skipped.
-void Add_Derivative(float n_real, float x) {
+void Add_Derivative(Run_Type& run, float n_real, float x) {
   const auto n = static_cast<std::int32_t>(n_real);
-  if (n >= 1 && DERIV.Allocated() && n <= DERIV.Extent(0)) DERIV(n) += x;
+  if (n >= 1 && run.Store.DERIV.Allocated() && n <= run.Store.DERIV.Extent(0)) run.Store.DERIV(n) += x;
 }
 
-const Magdom_Record_Type* Domain_Set(std::int32_t ph) {
-  const std::int32_t s = Phase_Data_Set(ph).Items.Magdom_Set;
+const Magdom_Record_Type* Domain_Set(Run_Type& run, std::int32_t ph) {
+  const std::int32_t s = run.Store.Phase_Data_Set(ph).Items.Magdom_Set;
   if (s < 1 || s > N_MAGDOM_RECORDS) return nullptr;
-  const Magdom_Record_Type& d = MAGDOM_PARAMS(s);
+  const Magdom_Record_Type& d = run.Store.MAGDOM_PARAMS(s);
   return d.N_Domains >= 1 ? &d : nullptr;
 }
 
-Two_Parts_Type Over_Domains(const Magdom_Record_Type& set, const Domain_Routine& routine,
+Two_Parts_Type Over_Domains(Run_Type& run, const Magdom_Record_Type& set, const Domain_Routine& routine,
                             const Domain_Options_Type& options, char& mode, std::vector<float>& domains) {
   if (set.Twin) mode = 'T';
   const auto n = static_cast<std::size_t>(std::min(set.N_Domains, N_MAGDOM_DOMAINS));
@@ -68,44 +68,49 @@ Two_Parts_Type Over_Domains(const Magdom_Record_Type& set, const Domain_Routine&
   if (chiral) {
     const float ref = domains[2 * n - 1];
     for (std::size_t i = 0; i < n; ++i) {
-      Add_Derivative(set.Number[0][i], domains[i] - ref);
-      Add_Derivative(set.Number[1][i], domains[n + i] - ref);
+      Add_Derivative(run, set.Number[0][i], domains[i] - ref);
+      Add_Derivative(run, set.Number[1][i], domains[n + i] - ref);
     }
   } else {
     const float ref = domains[n - 1];
-    for (std::size_t i = 0; i + 1 < n; ++i) Add_Derivative(set.Number[0][i], domains[i] - ref);
+    for (std::size_t i = 0; i + 1 < n; ++i) Add_Derivative(run, set.Number[0][i], domains[i] - ref);
   }
   return sum;
+}
+
+/// Fills the empty entries of r with the built-in routines.
+void Fill_Built_In(Intensity_Routines_Type& r) {
+  if (!r.Cryst) r.Cryst = Stored_Crystal;
+  if (!r.Mag) r.Mag = Mag;
+  if (!r.Mag_Basis) r.Mag_Basis = Mag_Basis;
+  if (!r.Mag_Helical) r.Mag_Helical = STFAC_MAG_HELICAL;
+  if (!r.Mag_ND) r.Mag_ND = STFAC_MAG_ND;
+  if (!r.Mag_Basis_ND) r.Mag_Basis_ND = STFAC_MAG_BASIS_ND;
+  if (!r.Mag_Conical) r.Mag_Conical = STFAC_MAG_CONICAL;
+  if (!r.Mag_Modes) r.Mag_Modes = STFAC_MAG_MODES;
+  if (!r.Cryst_Mag) r.Cryst_Mag = STFAC_CRYST_MAG;
+  if (!r.Superspace) r.Superspace = STFAC_SUPERSPACE;
+  if (!r.Modes) r.Modes = STFAC_MODES;
+  if (!r.Modes_ND) r.Modes_ND = STFAC_MODES_ND;
+  if (!r.Rbg) r.Rbg = STFAC_RBG;
+  if (!r.Update_Rbg) r.Update_Rbg = UPDATE_RBG_ATOMS;
+  if (!r.Flipr) r.Flipr = FLIPR;
 }
 
 }  // namespace
 
 Intensity_Routines_Type Built_In_Intensity_Routines() {
   Intensity_Routines_Type r;
-  r.Cryst = Stored_Crystal;
-  r.Mag = Mag;
-  r.Mag_Basis = Mag_Basis;
-  r.Mag_Helical = STFAC_MAG_HELICAL;
-  r.Mag_ND = STFAC_MAG_ND;
-  r.Mag_Basis_ND = STFAC_MAG_BASIS_ND;
-  r.Mag_Conical = STFAC_MAG_CONICAL;
-  r.Mag_Modes = STFAC_MAG_MODES;
-  r.Cryst_Mag = STFAC_CRYST_MAG;
-  r.Superspace = STFAC_SUPERSPACE;
-  r.Modes = STFAC_MODES;
-  r.Modes_ND = STFAC_MODES_ND;
-  r.Rbg = STFAC_RBG;
-  r.Update_Rbg = UPDATE_RBG_ATOMS;
-  r.Flipr = FLIPR;
+  Fill_Built_In(r);
   return r;
 }
 
-Intensity_Routines_Type& Intensity_Routines() {
-  static Intensity_Routines_Type r = Built_In_Intensity_Routines();
-  return r;
+Intensity_Routines_Type& Intensity_Routines(Run_Type& run) {
+  Fill_Built_In(run.Intensities.Routines);
+  return run.Intensities.Routines;
 }
 
-Sf_Reflection_Call_Type Reflection_Call(std::int32_t K, std::int32_t r, std::int32_t ph,
+Sf_Reflection_Call_Type Reflection_Call(Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t ph,
                                         const std::array<std::int32_t, 3>& hkl, const std::array<float, 3>& H,
                                         float s2) {
   Sf_Reflection_Call_Type c;
@@ -113,30 +118,31 @@ Sf_Reflection_Call_Type Reflection_Call(std::int32_t K, std::int32_t r, std::int
   c.Reflection = r;
   c.Phase = ph;
   Crystal_Phase_Type symmetry;
-  Set_Phase_Symmetry(symmetry, Phase_Data_Set(ph).Space_Group);
+  Set_Phase_Symmetry(symmetry, run.Store.Phase_Data_Set(ph).Space_Group);
   c.Nsym = symmetry.NSYM;
   c.Cen = symmetry.Centric;
-  c.Nat = NATM(ph);
-  for (std::int32_t q = 1; q < ph; ++q) c.Offset += NATM(q);
+  c.Nat = run.Store.NATM(ph);
+  for (std::int32_t q = 1; q < ph; ++q) c.Offset += run.Store.NATM(q);
   c.Hkl = hkl;
   c.H = H;
   c.S2 = s2;
   return c;
 }
 
-Two_Parts_Type Domain_Sum(std::int32_t K, std::int32_t ph, const Domain_Routine& routine,
+Two_Parts_Type Domain_Sum(Run_Type& run, std::int32_t K, std::int32_t ph, const Domain_Routine& routine,
                           const Domain_Options_Type& options, char& mode, std::vector<float>& domains) {
   domains.clear();
-  if (const Magdom_Record_Type* set = Domain_Set(ph)) return Over_Domains(*set, routine, options, mode, domains);
+  if (const Magdom_Record_Type* set = Domain_Set(run, ph))
+    return Over_Domains(run, *set, routine, options, mode, domains);
   Magnetic_Domain_Call_Type d;
   d.Mode = mode;
   d.Kvec = options.Kvec;
-  if (options.Chiral_Fraction && Phase_Data_Set(ph).Items.CHIRALITY_SWITCH != 0) {
+  if (options.Chiral_Fraction && run.Store.Phase_Data_Set(ph).Items.CHIRALITY_SWITCH != 0) {
     const Two_Parts_Type a = routine(d);
     d.Opposite_Chirality = true;
     const Two_Parts_Type b = routine(d);
-    const Param_Slot_Type& f = PHASE_PARAMS(ph, Phase_Slot::Shift2, K);
-    if (options.Population_Derivatives) Add_Derivative(static_cast<float>(f.Number), b.Magnetic - a.Magnetic);
+    const Param_Slot_Type& f = run.Store.PHASE_PARAMS(ph, Phase_Slot::Shift2, K);
+    if (options.Population_Derivatives) Add_Derivative(run, static_cast<float>(f.Number), b.Magnetic - a.Magnetic);
     return {b.Nuclear, f.Value * b.Magnetic + (1.0f - f.Value) * a.Magnetic};
   }
   return routine(d);
@@ -158,51 +164,53 @@ Domain_Routine Both_Parts(Two_Part_Routine f, const Sf_Reflection_Call_Type& c) 
   };
 }
 
-void Write_Domain_Line(std::int32_t K, std::int32_t ph, const std::array<float, 3>& H, float Im,
+void Write_Domain_Line(Run_Type& run, std::int32_t K, std::int32_t ph, const std::array<float, 3>& H, float Im,
                        const std::vector<float>& domains) {
-  if (Domain_Set(ph) == nullptr || Pattern_Data_Set(K).Items.Hkl != 10 || CURRENT_CYCLE != 1) return;
+  if (Domain_Set(run, ph) == nullptr || run.Store.Pattern_Data_Set(K).Items.Hkl != 10 || run.Cycle.CURRENT_CYCLE != 1)
+    return;
   if (!orvl::Unit_Is_Connected(Magnetic_Domain_Unit)) return;
   (void)orvl::Unit_Write(Magnetic_Domain_Unit, "(3F7.2,48F10.4)", H, Im, domains);
 }
 
-bool Take_Structure_Factor_Refusal() {
-  if (!Structure_Factor_Error) return false;
-  if (!Intensities_Error) {
-    Intensities_Error = true;
-    Intensities_Error_Text = Structure_Factor_Error_Text;
+bool Take_Structure_Factor_Refusal(Run_Type& run) {
+  if (!run.Structure_Factors.Structure_Factor_Error) return false;
+  if (!run.Intensities.Intensities_Error) {
+    run.Intensities.Intensities_Error = true;
+    run.Intensities.Intensities_Error_Text = run.Structure_Factors.Structure_Factor_Error_Text;
   }
   Clear_Structure_Factor_Error();
   return true;
 }
 
-void Store_Magnetic_Part(std::int32_t K, std::int32_t r, float Im) {
-  const std::int64_t i = std::int64_t{MaxPOINT} - MaxREFLX + r;
-  if (BK.Allocated() && i >= 1 && i <= BK.Extent(0)) BK(i, K) = Im;
+void Store_Magnetic_Part(Run_Type& run, std::int32_t K, std::int32_t r, float Im) {
+  const std::int64_t i = std::int64_t{run.Store.MaxPOINT} - run.Store.MaxREFLX + r;
+  if (run.Store.BK.Allocated() && i >= 1 && i <= run.Store.BK.Extent(0)) run.Store.BK(i, K) = Im;
 }
 
-Phase_Range_Type Phase_Range(std::int32_t K, std::int32_t ph) {
+Phase_Range_Type Phase_Range(Run_Type& run, std::int32_t K, std::int32_t ph) {
   std::int64_t before = 0;
-  for (std::int32_t i = 1; i < ph; ++i) before += std::max(NREF_INT(i, K), 0);
-  const std::int64_t with = before + std::max(NREF_INT(ph, K), 0);
+  for (std::int32_t i = 1; i < ph; ++i) before += std::max(run.Store.NREF_INT(i, K), 0);
+  const std::int64_t with = before + std::max(run.Store.NREF_INT(ph, K), 0);
   Phase_Range_Type range;
-  range.First = static_cast<std::int32_t>(std::max<std::int64_t>(0, MaxREFLX - with) + 1);
-  range.Last = static_cast<std::int32_t>(std::max<std::int64_t>(0, MaxREFLX - before));
+  range.First = static_cast<std::int32_t>(std::max<std::int64_t>(0, run.Store.MaxREFLX - with) + 1);
+  range.Last = static_cast<std::int32_t>(std::max<std::int64_t>(0, run.Store.MaxREFLX - before));
   return range;
 }
 
-std::int32_t All_Phase_Reflections(std::int32_t K) {
+std::int32_t All_Phase_Reflections(Run_Type& run, std::int32_t K) {
   std::int64_t n = 0;
-  for (std::int32_t i = 1; i <= std::clamp(NPHASE, 0, NPHT); ++i) n += std::max(NREF_INT(i, K), 0);
-  return static_cast<std::int32_t>(std::min<std::int64_t>(n, MaxREFLX));
+  for (std::int32_t i = 1; i <= std::clamp(run.Store.NPHASE, 0, NPHT); ++i) n += std::max(run.Store.NREF_INT(i, K), 0);
+  return static_cast<std::int32_t>(std::min<std::int64_t>(n, run.Store.MaxREFLX));
 }
 
-bool Phase_Handled(std::int32_t K, std::int32_t ph) {
-  return std::abs(Phase_Pattern_Data(ph, K).Items.Irf) == 4 || RUN_ITEMS.Cry == 4;
+bool Phase_Handled(Run_Type& run, std::int32_t K, std::int32_t ph) {
+  return std::abs(run.Store.Phase_Pattern_Data(ph, K).Items.Irf) == 4 || run.Store.RUN_ITEMS.Cry == 4;
 }
 
-Metric_Type Phase_Metric(std::int32_t K, std::int32_t ph) {
+Metric_Type Phase_Metric(Run_Type& run, std::int32_t K, std::int32_t ph) {
   Metric_Type g{};
-  for (std::int32_t i = 0; i < 6; ++i) g[static_cast<std::size_t>(i)] = PHASE_PARAMS(ph, Phase_Slot::Cell + i, K).Value;
+  for (std::int32_t i = 0; i < 6; ++i)
+    g[static_cast<std::size_t>(i)] = run.Store.PHASE_PARAMS(ph, Phase_Slot::Cell + i, K).Value;
   return g;
 }
 
@@ -212,14 +220,15 @@ float Metric_S2(const Metric_Type& g, const std::array<float, 3>& H) {
          4.0f;
 }
 
-Reflection_Geometry_Type Reflection_Geometry(std::int32_t K, std::int32_t r, std::int32_t ph, const Metric_Type& g) {
+Reflection_Geometry_Type Reflection_Geometry(Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t ph,
+                                             const Metric_Type& g) {
   Reflection_Geometry_Type x;
-  const std::int32_t c = std::abs(IREFS(r, K));
+  const std::int32_t c = std::abs(run.Store.IREFS(r, K));
   x.Hkl = {(c / 65536) % 256 - 128, (c / 256) % 256 - 128, c % 256 - 128};
   for (std::size_t i = 0; i < 3; ++i) x.H[i] = static_cast<float>(x.Hkl[i]);
-  const std::int32_t t = IHKL(r, K);
-  if (t >= 1 && t <= std::min(Phase_Data_Set(ph).Items.Nvk, N_EQ))
-    for (std::int32_t i = 0; i < 3; ++i) x.H[static_cast<std::size_t>(i)] += KVEC_PARAMS(ph, t, i + 1).Value;
+  const std::int32_t t = run.Store.IHKL(r, K);
+  if (t >= 1 && t <= std::min(run.Store.Phase_Data_Set(ph).Items.Nvk, N_EQ))
+    for (std::int32_t i = 0; i < 3; ++i) x.H[static_cast<std::size_t>(i)] += run.Store.KVEC_PARAMS(ph, t, i + 1).Value;
   x.S2 = Metric_S2(g, x.H);
   return x;
 }
@@ -248,41 +257,45 @@ Domain_Options_Type Options(bool chirality, bool populations, bool chiral_fracti
 
 /// Intensity of a +-10 phase: flipping ratio, nuclear and magnetic list, satellite or
 /// fundamental reflection. Returns I and leaves Im.
-float Crystal_And_Magnetic(const Sf_Reflection_Call_Type& c, const Intensity_Routines_Type& rt, bool laue,
-                           std::int32_t kv, char& mode, std::vector<float>& domains, float& Im, bool& magnetic_kept) {
+float Crystal_And_Magnetic(Run_Type& run, const Sf_Reflection_Call_Type& c, const Intensity_Routines_Type& rt,
+                           bool laue, std::int32_t kv, char& mode, std::vector<float>& domains, float& Im,
+                           bool& magnetic_kept) {
   const std::int32_t K = c.Pattern, r = c.Reflection, ph = c.Phase;
-  const Phase_Items_Type& it = Phase_Data_Set(ph).Items;
+  const Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
   float I = 0.0f;
-  if (!laue && INT_FILE_DATA(ph, K).Itypdata == 2) {
+  if (!laue && run.Store.INT_FILE_DATA(ph, K).Itypdata == 2) {
     rt.Flipr(c, I);
     magnetic_kept = false;
     return I;
   }
   if (!laue && it.Isy == 2) {
-    const Two_Parts_Type t = Domain_Sum(K, ph, Both_Parts(rt.Cryst_Mag, c), Options(false, false, false, kv), mode, domains);
+    const Two_Parts_Type t =
+        Domain_Sum(run, K, ph, Both_Parts(rt.Cryst_Mag, c), Options(false, false, false, kv), mode, domains);
     Im = t.Magnetic;
     return t.Nuclear + t.Magnetic;
   }
-  if (laue ? kv != 0 : IHKL(r, K) != 0) {
-    Im = Domain_Sum(K, ph, Magnetic_Only(Chosen_Magnetic(it, rt), c), Options(true, true, true, kv), mode, domains).Magnetic;
+  if (laue ? kv != 0 : run.Store.IHKL(r, K) != 0) {
+    Im = Domain_Sum(run, K, ph, Magnetic_Only(Chosen_Magnetic(it, rt), c), Options(true, true, true, kv), mode, domains)
+             .Magnetic;
     return Im;
   }
   float In = 0.0f;
-  if (laue || ICOD(r, K) >= 1 || IWW(r, K) >= 1) rt.Cryst(c, In);
+  if (laue || run.Store.ICOD(r, K) >= 1 || run.Store.IWW(r, K) >= 1) rt.Cryst(c, In);
   if ((it.Ireps >= 1 && it.Nvk == 0) || it.K0_MAGNETIC != 0) {
     const Magnetic_Routine f = it.Isy == -2 ? rt.Mag_Basis : rt.Mag;
-    Im = Domain_Sum(K, ph, Magnetic_Only(f, c), Options(false, false, false, kv), mode, domains).Magnetic;
+    Im = Domain_Sum(run, K, ph, Magnetic_Only(f, c), Options(false, false, false, kv), mode, domains).Magnetic;
   }
   return In + Im;
 }
 
 }  // namespace
 
-Reflection_Intensity_Type Reflection_Intensity(const Sf_Reflection_Call_Type& c, bool laue, std::int32_t kv) {
+Reflection_Intensity_Type Reflection_Intensity(Run_Type& run, const Sf_Reflection_Call_Type& c, bool laue,
+                                               std::int32_t kv) {
   Reflection_Intensity_Type x;
   if (c.Pattern < 1 || c.Pattern > NPATT || c.Phase < 1 || c.Phase > NPHT) return x;
-  const Intensity_Routines_Type& rt = Intensity_Routines();
-  const Phase_Items_Type& it = Phase_Data_Set(c.Phase).Items;
+  const Intensity_Routines_Type& rt = Intensity_Routines(run);
+  const Phase_Items_Type& it = run.Store.Phase_Data_Set(c.Phase).Items;
   char mode = 'N';
   std::vector<float> domains;
   float& I = x.I;
@@ -307,30 +320,30 @@ Reflection_Intensity_Type Reflection_Intensity(const Sf_Reflection_Call_Type& c,
         magnetic_kept = false;
         break;
       }
-      const Two_Parts_Type t =
-          Domain_Sum(c.Pattern, c.Phase, Both_Parts(rt.Mag_Modes, c), Options(false, true, false, kv), mode, domains);
+      const Two_Parts_Type t = Domain_Sum(run, c.Pattern, c.Phase, Both_Parts(rt.Mag_Modes, c),
+                                          Options(false, true, false, kv), mode, domains);
       Im = t.Magnetic;
       I = t.Nuclear + t.Magnetic;
       break;
     }
     case Phase_Kind::Magnetic:
     case Phase_Kind::Magnetic_Spherical:
-      Im = Domain_Sum(c.Pattern, c.Phase, Magnetic_Only(Chosen_Magnetic(it, rt), c), Options(true, true, true, kv), mode,
-                      domains)
+      Im = Domain_Sum(run, c.Pattern, c.Phase, Magnetic_Only(Chosen_Magnetic(it, rt), c), Options(true, true, true, kv),
+                      mode, domains)
                .Magnetic;
       I = Im;
       break;
     case Phase_Kind::Crystal_Magnetic:
     case Phase_Kind::Crystal_Magnetic_Spherical:
-      I = Crystal_And_Magnetic(c, rt, laue, kv, mode, domains, Im, magnetic_kept);
+      I = Crystal_And_Magnetic(run, c, rt, laue, kv, mode, domains, Im, magnetic_kept);
       break;
     // The other kinds (profile matching, -4, +-8, +-9) have no intensity of their own here:
     // they contribute nothing rather than what the last reflection left.
     default: magnetic_kept = false; break;
   }
-  if (Take_Structure_Factor_Refusal()) return {};
+  if (Take_Structure_Factor_Refusal(run)) return {};
   x.Magnetic = magnetic_kept;
-  Write_Domain_Line(c.Pattern, c.Phase, c.H, Im, domains);
+  Write_Domain_Line(run, c.Pattern, c.Phase, c.H, Im, domains);
   return x;
 }
 
@@ -338,13 +351,13 @@ Reflection_Intensity_Type Reflection_Intensity(const Sf_Reflection_Call_Type& c,
 
 using namespace intensity_detail;
 
-void CALC_REFL_INTENS(std::int32_t pattern, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t nat,
-                      std::int32_t offset, std::int32_t cen, const std::array<std::int32_t, 3>& hkl,
+void CALC_REFL_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t r, std::int32_t phase, std::int32_t nsym,
+                      std::int32_t nat, std::int32_t offset, std::int32_t cen, const std::array<std::int32_t, 3>& hkl,
                       const std::array<float, 3>& H, float s2, float& I) {
   const Reflection_Intensity_Type x =
-      Reflection_Intensity({pattern, r, phase, nsym, nat, offset, cen, hkl, H, s2}, false, 0);
+      Reflection_Intensity(run, {pattern, r, phase, nsym, nat, offset, cen, hkl, H, s2}, false, 0);
   I = x.I;
-  if (x.Magnetic) Store_Magnetic_Part(pattern, r, x.Im);
+  if (x.Magnetic) Store_Magnetic_Part(run, pattern, r, x.Im);
 }
 
 }  // namespace ks

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 
+#include "refinement/dims/run_record.hpp"
+
 namespace ks {
 
 /// Unit of the magnetic-domain file (the job code and "_mdom.hkl") that the run set-up opens.
@@ -19,8 +21,8 @@ inline constexpr int Magnetic_Domain_Unit = 30;
 /// derivatives and those of the domain populations and the chiral fraction are added to
 /// DERIV; the magnetic part goes to BK(MaxPOINT - MaxREFLX + r, pattern). A routine that is
 /// not in this build sets Intensities_Error and gives 0.
-void CALC_REFL_INTENS(std::int32_t pattern, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t nat,
-                      std::int32_t offset, std::int32_t cen, const std::array<std::int32_t, 3>& hkl,
+void CALC_REFL_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t r, std::int32_t phase, std::int32_t nsym,
+                      std::int32_t nat, std::int32_t offset, std::int32_t cen, const std::array<std::int32_t, 3>& hkl,
                       const std::array<float, 3>& H, float s2, float& I);
 
 }  // namespace ks

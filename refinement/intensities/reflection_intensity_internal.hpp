@@ -1,6 +1,6 @@
 // reflection_intensity_internal.hpp
 // What the intensity calculations of this area share: the structure-factor routines they call
-// (one table, so that the tests can put routines of their own in it), the arguments of those
+// (the table of the run record, in which the tests put routines of their own), the arguments of those
 // routines for a reflection of a phase, the sum over magnetic domains and chiralities, and the
 // line of the magnetic-domain file.
 #pragma once
@@ -9,40 +9,25 @@
 #include <functional>
 #include <vector>
 
+#include "refinement/dims/run_record.hpp"
 #include "refinement/structure_factors/structure_factor_entries.hpp"
 
 namespace ks::intensity_detail {
 
-using Plain_Routine = void (*)(const Sf_Reflection_Call_Type&, float&);
-using Magnetic_Routine = void (*)(const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type&, float&);
-using Two_Part_Routine = void (*)(const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type&, float&, float&);
+using ks::Intensity_Routines_Type;
+using ks::Magnetic_Routine;
+using ks::Plain_Routine;
+using ks::Two_Part_Routine;
 
-/// The structure-factor routines by the role they play.
-struct Intensity_Routines_Type {
-  Plain_Routine Cryst;          ///< STFAC_CRYST on the store
-  Magnetic_Routine Mag;         ///< STFAC_MAG
-  Magnetic_Routine Mag_Basis;   ///< STFAC_MAG_BASIS
-  Magnetic_Routine Mag_Helical;
-  Magnetic_Routine Mag_ND;
-  Magnetic_Routine Mag_Basis_ND;
-  Plain_Routine Mag_Conical;
-  Two_Part_Routine Mag_Modes;
-  Two_Part_Routine Cryst_Mag;
-  void (*Superspace)(const Sf_Reflection_Call_Type&, float&, float&);
-  Plain_Routine Modes;
-  Plain_Routine Modes_ND;
-  Plain_Routine Rbg;
-  Plain_Routine Update_Rbg;
-  Plain_Routine Flipr;
-};
-/// The routines the calculations call; the built-in ones unless a test replaced them.
-Intensity_Routines_Type& Intensity_Routines();
+/// The routines the calculations call: those of the run's table, with the built-in ones in
+/// its empty entries (filled in on the way).
+Intensity_Routines_Type& Intensity_Routines(Run_Type& run);
 /// The built-in routines.
 Intensity_Routines_Type Built_In_Intensity_Routines();
 
 /// The leading structure-factor arguments of reflection r of phase ph in pattern K: the
 /// operators and centring of its group, its atoms, and indices, H and s2 as given.
-Sf_Reflection_Call_Type Reflection_Call(std::int32_t K, std::int32_t r, std::int32_t ph,
+Sf_Reflection_Call_Type Reflection_Call(Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t ph,
                                         const std::array<std::int32_t, 3>& hkl, const std::array<float, 3>& H,
                                         float s2);
 
@@ -66,7 +51,7 @@ using Domain_Routine = std::function<Two_Parts_Type(const Magnetic_Domain_Call_T
 /// last call) from `routine`, called per domain of the phase's set, or for both chiralities
 /// mixed by the chiral fraction, or once. `mode` is the mode character, turned to T when the
 /// set's mode switch is on. The per-domain intensities go to `domains` (I1..IN, then I'1..I'N).
-Two_Parts_Type Domain_Sum(std::int32_t K, std::int32_t ph, const Domain_Routine& routine,
+Two_Parts_Type Domain_Sum(Run_Type& run, std::int32_t K, std::int32_t ph, const Domain_Routine& routine,
                           const Domain_Options_Type& options, char& mode, std::vector<float>& domains);
 
 /// A magnetic routine (no nuclear part) and one that gives both parts, bound to reflection c.
@@ -76,7 +61,7 @@ Domain_Routine Both_Parts(Two_Part_Routine f, const Sf_Reflection_Call_Type& c);
 /// Writes the line of the magnetic-domain file (H, Im, the per-domain intensities) when phase
 /// ph has a domain set, pattern K asks for it (Hkl = 10), the cycle is the first and the file
 /// is open.
-void Write_Domain_Line(std::int32_t K, std::int32_t ph, const std::array<float, 3>& H, float Im,
+void Write_Domain_Line(Run_Type& run, std::int32_t K, std::int32_t ph, const std::array<float, 3>& H, float Im,
                        const std::vector<float>& domains);
 
 /// The intensity I of one reflection with its magnetic part Im; Magnetic tells whether the
@@ -91,25 +76,26 @@ struct Reflection_Intensity_Type {
 /// gives a +-10 phase no flipping-ratio and no combined-list branch, takes a +-10 reflection as
 /// a satellite when kv is not 0 and always computes the nuclear part of a fundamental one, and
 /// gives kv to the magnetic routines. A refusal sets Intensities_Error and gives 0.
-Reflection_Intensity_Type Reflection_Intensity(const Sf_Reflection_Call_Type& c, bool laue, std::int32_t kv);
+Reflection_Intensity_Type Reflection_Intensity(Run_Type& run, const Sf_Reflection_Call_Type& c, bool laue,
+                                               std::int32_t kv);
 
 /// Moves a refusal of the structure-factor routines into the error state of this area; true
 /// when there was one.
-bool Take_Structure_Factor_Refusal();
+bool Take_Structure_Factor_Refusal(Run_Type& run);
 
 /// The magnetic part of reflection r, kept in the tail of BK.
-void Store_Magnetic_Part(std::int32_t K, std::int32_t r, float Im);
+void Store_Magnetic_Part(Run_Type& run, std::int32_t K, std::int32_t r, float Im);
 
 /// The reflection slots of phase ph in pattern K: First..Last (empty when Last < First).
 struct Phase_Range_Type {
   std::int32_t First = 1;
   std::int32_t Last = 0;
 };
-Phase_Range_Type Phase_Range(std::int32_t K, std::int32_t ph);
+Phase_Range_Type Phase_Range(Run_Type& run, std::int32_t K, std::int32_t ph);
 /// The integrated-intensity reflections of all phases of pattern K (the partners lie below).
-std::int32_t All_Phase_Reflections(std::int32_t K);
+std::int32_t All_Phase_Reflections(Run_Type& run, std::int32_t K);
 /// The phase takes part in the integrated-intensity pass of pattern K.
-bool Phase_Handled(std::int32_t K, std::int32_t ph);
+bool Phase_Handled(Run_Type& run, std::int32_t K, std::int32_t ph);
 
 /// Indices of reflection r, its scattering vector (with the propagation vector of a satellite)
 /// and (sin(theta)/lambda)^2 from the six reciprocal-metric coefficients of the phase.
@@ -119,9 +105,10 @@ struct Reflection_Geometry_Type {
   float S2 = 0.0f;
 };
 using Metric_Type = std::array<float, 6>;
-Metric_Type Phase_Metric(std::int32_t K, std::int32_t ph);
+Metric_Type Phase_Metric(Run_Type& run, std::int32_t K, std::int32_t ph);
 float Metric_S2(const Metric_Type& g, const std::array<float, 3>& H);
-Reflection_Geometry_Type Reflection_Geometry(std::int32_t K, std::int32_t r, std::int32_t ph, const Metric_Type& g);
+Reflection_Geometry_Type Reflection_Geometry(Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t ph,
+                                             const Metric_Type& g);
 
 /// The slot of the scale factor of reflection code n (0 counting as 1), 0 above 24.
 std::int32_t Scale_Slot(std::int32_t n);

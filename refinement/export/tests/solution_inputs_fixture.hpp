@@ -15,6 +15,7 @@
 #include "library/text/file_units.hpp"
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/main/run_files.hpp"
@@ -36,6 +37,8 @@ inline std::int32_t Pack(int h, int k, int l, int code, int phase) {
 
 class Solution_Test : public ::testing::Test {
  protected:
+  ks::Run_Type& run = ks::test::Test_Run();
+
   void SetUp() override {
     old_dir_ = std::filesystem::current_path();
     dir_ = std::filesystem::temp_directory_path() /
@@ -43,48 +46,48 @@ class Solution_Test : public ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
     std::filesystem::current_path(dir_);
-    MaxPOINT = 50;
-    MaxREFLX = 60;
-    MaxPARAM = 20;
-    MaxOVERL = 10;
-    NPATTERNS = 1;
-    NPHASE = 1;
+    run.Store.MaxPOINT = 50;
+    run.Store.MaxREFLX = 60;
+    run.Store.MaxPARAM = 20;
+    run.Store.MaxOVERL = 10;
+    run.Store.NPATTERNS = 1;
+    run.Store.NPHASE = 1;
     ALLOCATE_WORK_ARRAYS();
-    RUN_ITEMS = Run_Items_Type{};
-    RUN_ITEMS.Title = "Test structure";
+    run.Store.RUN_ITEMS = Run_Items_Type{};
+    run.Store.RUN_ITEMS.Title = "Test structure";
     CODEFIL(0) = "abc";
-    MULTI_PATTERN_NAMING = false;
+    run.Main.MULTI_PATTERN_NAMING = false;
     for (int p = 1; p <= 2; ++p) {
-      Pattern_Data_Set(p) = Pattern_Data_Type{};
-      SPECIES_SLOTS(p) = Species_Slots_Type{};
-      for (int s = 1; s <= NGL; ++s) GLOBAL_PARAMS(s, p) = Param_Slot_Type{};
+      run.Store.Pattern_Data_Set(p) = Pattern_Data_Type{};
+      run.Structure_Factors.SPECIES_SLOTS(p) = Species_Slots_Type{};
+      for (int s = 1; s <= NGL; ++s) run.Store.GLOBAL_PARAMS(s, p) = Param_Slot_Type{};
     }
-    NREF.Elements.fill(0);
-    NREF_INT.Elements.fill(0);
+    run.Store.NREF.Elements.fill(0);
+    run.Store.NREF_INT.Elements.fill(0);
     for (int g = 1; g <= NPHT; ++g) {
-      Phase_Data_Set(g).Items = Phase_Items_Type{};
-      Phase_Data_Set(g).Name.clear();
-      Phase_Data_Set(g).Cell_Info.clear();
-      NATM(g) = 0;
+      run.Store.Phase_Data_Set(g).Items = Phase_Items_Type{};
+      run.Store.Phase_Data_Set(g).Name.clear();
+      run.Store.Phase_Data_Set(g).Cell_Info.clear();
+      run.Store.NATM(g) = 0;
       for (int p = 1; p <= 2; ++p) {
-        Phase_Pattern_Data(g, p) = Phase_Pattern_Type{};
-        for (int s = 1; s <= 100; ++s) PHASE_PARAMS(g, s, p) = Param_Slot_Type{};
+        run.Store.Phase_Pattern_Data(g, p) = Phase_Pattern_Type{};
+        for (int s = 1; s <= 100; ++s) run.Store.PHASE_PARAMS(g, s, p) = Param_Slot_Type{};
       }
     }
     for (int a = 1; a <= 20; ++a) {
-      Atom_Data_Set(a) = Atom_Data_Type{};
-      for (int s = 1; s <= NAT_P; ++s) ATOM_PARAMS(a, s) = Param_Slot_Type{};
-      for (int p = 1; p <= 2; ++p) Atom_Pattern_Items(a, 1, p).I = 0;
+      run.Store.Atom_Data_Set(a) = Atom_Data_Type{};
+      for (int s = 1; s <= NAT_P; ++s) run.Store.ATOM_PARAMS(a, s) = Param_Slot_Type{};
+      for (int p = 1; p <= 2; ++p) run.Store.Atom_Pattern_Items(a, 1, p).I = 0;
     }
-    Pattern_Data_Set(1).Items.Thmax = 150.0f;
-    Clear_Export_Error();
+    run.Store.Pattern_Data_Set(1).Items.Thmax = 150.0f;
+    Clear_Export_Error(run);
     Clear_Read_State();
     ASSERT_EQ(orvl::Open_Unit(34, (dir_ / "run.log").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write),
               orvl::Iostat_OK);
-    MESSAGE_UNIT = 34;
+    run.Messages.MESSAGE_UNIT = 34;
   }
   void TearDown() override {
-    MESSAGE_UNIT = 6;
+    run.Messages.MESSAGE_UNIT = 6;
     orvl::Close_All_Units();
     DEALLOCATE_WORK_ARRAYS();
     std::filesystem::current_path(old_dir_);
@@ -93,7 +96,8 @@ class Solution_Test : public ::testing::Test {
   }
   /// Phase `ph` with group `symbol` and cell a, b, c, alpha, beta, gamma.
   static void Set_Phase(int ph, const std::string& symbol, std::array<float, 6> c) {
-    auto& d = Phase_Data_Set(ph);
+    ks::Run_Type& run = ks::test::Test_Run();
+    auto& d = run.Store.Phase_Data_Set(ph);
     d.Space_Group_Symbol = symbol;
     orvl::Set_SpaceGroup(symbol, d.Space_Group);
     d.Cell.Cell_Len = {c[0], c[1], c[2]};
@@ -104,13 +108,15 @@ class Solution_Test : public ::testing::Test {
   }
   /// Atom `i` of species slot `s` (pattern 1) with occupancy `occ` as the control file holds it.
   static void Set_Atom(int i, const std::string& label, int s, float occ) {
-    Atom_Data_Set(i).Label = label;
-    Atom_Pattern_Items(i, 1, 1).I = s;
-    ATOM_PARAMS(i, Atom_Slot::Occ).Value = occ;
+    ks::Run_Type& run = ks::test::Test_Run();
+    run.Store.Atom_Data_Set(i).Label = label;
+    run.Store.Atom_Pattern_Items(i, 1, 1).I = s;
+    run.Store.ATOM_PARAMS(i, Atom_Slot::Occ).Value = occ;
   }
   /// Species slot s of pattern 1: name, and c (X-rays) or the scattering length (neutrons).
   static void Set_Species(int s, const std::string& name, float a_sum, float fp) {
-    auto& sl = SPECIES_SLOTS(1);
+    ks::Run_Type& run = ks::test::Test_Run();
+    auto& sl = run.Structure_Factors.SPECIES_SLOTS(1);
     sl.NUM_SPECIES = std::max(sl.NUM_SPECIES, s);
     sl.Symbol(s) = name;
     sl.Coef(s).fill(0.0f);

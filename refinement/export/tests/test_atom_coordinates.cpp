@@ -1,8 +1,6 @@
 // The atom-coordinate file: the unit-cell content against python3-cctbx expand_to_p1
 // (pinned), the lines of the operator images and their names, the reduction into the cell,
 // the vector routines, and the failures it reports.
-#include "refinement/export/atom_coordinates.hpp"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -19,6 +17,8 @@
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model_items.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
+#include "refinement/export/atom_coordinates.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/export/structure_export.hpp"
 #include "refinement/main/run_files.hpp"
@@ -64,26 +64,28 @@ std::vector<Reference_Cell> Read_Reference() {
 
 class AtomFile : public testing::Test {
  protected:
+  ks::Run_Type& run = ks::test::Test_Run();
+
   std::filesystem::path Dir = std::filesystem::temp_directory_path() / Unique_Name("ks_atom_coordinates_");
   void SetUp() override {
     std::filesystem::create_directories(Dir);
-    JOB_CODE = (Dir / "job").string();
-    Clear_Export_Error();
-    PCR_Error = false;
+    run.Store.JOB_CODE = (Dir / "job").string();
+    Clear_Export_Error(run);
+    run.Read.PCR_Error = false;
   }
   void TearDown() override {
     std::filesystem::remove_all(Dir);
-    Phase_Data_Set(1) = Phase_Data_Type{};
-    for (std::int32_t a = 1; a <= 4; ++a) Atom_Data_Set(a) = Atom_Data_Type{};
-    NATM(1) = 0;
-    JOB_CODE.clear();
-    Clear_Export_Error();
-    PCR_Error = false;
+    run.Store.Phase_Data_Set(1) = Phase_Data_Type{};
+    for (std::int32_t a = 1; a <= 4; ++a) run.Store.Atom_Data_Set(a) = Atom_Data_Type{};
+    run.Store.NATM(1) = 0;
+    run.Store.JOB_CODE.clear();
+    Clear_Export_Error(run);
+    run.Read.PCR_Error = false;
   }
   /// Phase 1 in `group` with the atoms given, written with Jdi.
   std::vector<std::string> Write(const std::string& group, const std::vector<std::pair<std::string, Vector_3>>& atoms,
                                  std::int32_t jdi) {
-    auto& pd = Phase_Data_Set(1);
+    auto& pd = run.Store.Phase_Data_Set(1);
     pd = Phase_Data_Type{};
     pd.Space_Group_Symbol = group;
     if (group.rfind("Hall: ", 0) == 0)
@@ -93,14 +95,15 @@ class AtomFile : public testing::Test {
     EXPECT_FALSE(orvl::Symmetry_Error) << group;
     pd.Items.Cen = std::max(pd.Space_Group.Centric_Code, 1);
     pd.Items.Jdi = jdi;
-    NATM(1) = static_cast<std::int32_t>(atoms.size());
+    run.Store.NATM(1) = static_cast<std::int32_t>(atoms.size());
     for (std::size_t m = 0; m < atoms.size(); ++m) {
       const auto a = static_cast<std::int32_t>(m + 1);
-      Atom_Data_Set(a).Label = atoms[m].first;
-      Atom_Data_Set(a).Typ = "O";
-      for (std::int32_t q = 1; q <= 3; ++q) ATOM_PARAMS(a, q).Value = atoms[m].second[static_cast<std::size_t>(q - 1)];
+      run.Store.Atom_Data_Set(a).Label = atoms[m].first;
+      run.Store.Atom_Data_Set(a).Typ = "O";
+      for (std::int32_t q = 1; q <= 3; ++q)
+        run.Store.ATOM_PARAMS(a, q).Value = atoms[m].second[static_cast<std::size_t>(q - 1)];
     }
-    WRITE_ATOM_COORD_FILE(1, 0);
+    WRITE_ATOM_COORD_FILE(run, 1, 0);
     std::ifstream in(Dir / "job1.atm");
     std::vector<std::string> lines;
     for (std::string l; std::getline(in, l);) lines.push_back(l);
@@ -165,30 +168,30 @@ TEST_F(AtomFile, OperatorImagesTheirNamesAndTheCompletion) {
   EXPECT_EQ(many[3].substr(0, 9), "Abcdef_1 ");
   EXPECT_EQ(many[3 + 9].substr(0, 9), "Abcdef_1 ");  // the tenth: "Abcdef_10" cut to eight
   EXPECT_EQ(many[3 + 99].substr(0, 9), "Abcdef_1 ");
-  EXPECT_FALSE(Export_Error);
+  EXPECT_FALSE(run.Export.Export_Error);
 }
 
 TEST_F(AtomFile, FailuresAreReportedAndNothingIsLeftHalfWay) {
-  WRITE_ATOM_COORD_FILE(17, 0);
-  EXPECT_TRUE(Export_Error);
-  EXPECT_NE(Export_Error_Text.find("phase 17"), std::string::npos);
-  Clear_Export_Error();
+  WRITE_ATOM_COORD_FILE(run, 17, 0);
+  EXPECT_TRUE(run.Export.Export_Error);
+  EXPECT_NE(run.Export.Export_Error_Text.find("phase 17"), std::string::npos);
+  Clear_Export_Error(run);
   // A folder that does not exist: the opener's error names the file.
-  JOB_CODE = (Dir / "missing" / "job").string();
+  run.Store.JOB_CODE = (Dir / "missing" / "job").string();
   Write("P 1", {{"Ab", {0.1f, 0.2f, 0.3f}}}, 1);
-  EXPECT_TRUE(PCR_Error);
-  EXPECT_NE(PCR_Error_Text.find("job1.atm"), std::string::npos);
-  PCR_Error = false;
-  JOB_CODE = (Dir / "job").string();
+  EXPECT_TRUE(run.Read.PCR_Error);
+  EXPECT_NE(run.Read.PCR_Error_Text.find("job1.atm"), std::string::npos);
+  run.Read.PCR_Error = false;
+  run.Store.JOB_CODE = (Dir / "job").string();
   // A conical phase with a singular cell transformation.
-  auto& pd = Phase_Data_Set(1);
+  auto& pd = run.Store.Phase_Data_Set(1);
   pd.Items.Jbt = 5;
   pd.Items.Jdi = 1;
   pd.Cell_Transformation = {{{1, 0, 0}, {2, 0, 0}, {0, 0, 1}}};
-  NATM(1) = 1;
-  WRITE_ATOM_COORD_FILE(1, 0);
-  EXPECT_TRUE(Export_Error);
-  EXPECT_NE(Export_Error_Text.find("singular"), std::string::npos);
+  run.Store.NATM(1) = 1;
+  WRITE_ATOM_COORD_FILE(run, 1, 0);
+  EXPECT_TRUE(run.Export.Export_Error);
+  EXPECT_NE(run.Export.Export_Error_Text.find("singular"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(Dir / "job1.atm"));
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/export/charge_flipping.hpp"
 #include "refinement/export/structure_export.hpp"
 #include "refinement/export/tests/solution_inputs_fixture.hpp"
@@ -34,22 +35,24 @@ TEST(ReplaceText, KeepsLengthAndEndsWhenReplacementHoldsTheSearch) {
 
 class ChargeFlipping : public ks::solution_test::Solution_Test {
  protected:
+  ks::Run_Type& run = ks::test::Test_Run();
+
   void SetUp() override {
     Solution_Test::SetUp();
-    RUN_ITEMS.Title = "COMMHematite test";
+    run.Store.RUN_ITEMS.Title = "COMMHematite test";
     Set_Phase(1, "P 1 21/c 1", {5.0f, 6.0f, 7.0f, 90.0f, 100.0f, 90.0f});
   }
 };
 
 TEST_F(ChargeFlipping, SuperflipInputOfAPrimitiveCentricGroup) {
-  NATM(1) = 3;
+  run.Store.NATM(1) = 3;
   Set_Atom(1, "Fe1", 1, 0.5f);     // Cen 2 x L 1 x Nsym 2 x 0.5 = 2 atoms per cell
   Set_Atom(2, "O1", 2, 0.99975f);  // 3.999 -> 3
   Set_Atom(3, "Fe2", 1, 0.5f);
   Set_Species(1, "FE", 0.0f, 0.0f);
   Set_Species(2, "O3-", 0.0f, 0.0f);
-  WRITE_SUPERFLIP_INPUT(1);
-  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  WRITE_SUPERFLIP_INPUT(run, 1);
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const auto l = Lines_Of_File(dir_ / "abc.spf");
   ASSERT_EQ(l.size(), 49u);
   EXPECT_EQ(l[0], "# Superflip input file from Kestrane");
@@ -73,10 +76,10 @@ TEST_F(ChargeFlipping, SuperflipInputOfAPrimitiveCentricGroup) {
 
 TEST_F(ChargeFlipping, EdmaInputWithoutAtomsAndCentredLattice) {
   Set_Phase(1, "F m -3 m", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f});
-  WRITE_EDMA_INPUT(1);
-  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  WRITE_EDMA_INPUT(run, 1);
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const auto l = Lines_Of_File(dir_ / "edma.input");
-  const std::size_t ops = static_cast<std::size_t>(Phase_Data_Set(1).Space_Group.Multiplicity);
+  const std::size_t ops = static_cast<std::size_t>(run.Store.Phase_Data_Set(1).Space_Group.Multiplicity);
   ASSERT_EQ(ops, 192u);
   ASSERT_EQ(l.size(), 20 + ops);
   EXPECT_EQ(l[0], "# EDMA input file from Kestrane");
@@ -96,7 +99,7 @@ TEST_F(ChargeFlipping, CompositionBeyondOldLimits) {
   // counts four points, and a one-letter lower-case name is written in upper case.
   Set_Phase(1, "F m -3 m", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f});
   const int n = 20;
-  NATM(1) = n;
+  run.Store.NATM(1) = n;
   std::string expected = "composition ";
   for (int s = 1; s <= n; ++s) {
     const std::string name = s == 1 ? "c" : "X" + std::to_string(s);
@@ -105,23 +108,23 @@ TEST_F(ChargeFlipping, CompositionBeyondOldLimits) {
     expected += "  " + (s == 1 ? std::string("C") : "X" + std::to_string(s)) + "4";
   }
   ASSERT_GT(expected.size(), 92u);
-  WRITE_EDMA_INPUT(1);
+  WRITE_EDMA_INPUT(run, 1);
   EXPECT_EQ(Lines_Of_File(dir_ / "edma.input")[9], expected);
 }
 
 TEST_F(ChargeFlipping, LongOperatorSymbolIsWrittenWhole) {
-  auto& g = Phase_Data_Set(1).Space_Group;
+  auto& g = run.Store.Phase_Data_Set(1).Space_Group;
   g.Multiplicity = 1;
   g.Op_Texts = {"x+1/2-y+1/3-z+1/4,-x+2/3+y+1/5+z,x-y+z+1/2+1/3+1/4+1/6"};
-  WRITE_SUPERFLIP_INPUT(1);
+  WRITE_SUPERFLIP_INPUT(run, 1);
   const auto l = Lines_Of_File(dir_ / "abc.spf");
   EXPECT_EQ(l[20], "x+1/2-y+1/3-z+1/4  -x+2/3+y+1/5+z  x-y+z+1/2+1/3+1/4+1/6");
 }
 
 TEST_F(ChargeFlipping, ReflectionFileNamedWithoutPatternSuffix) {
-  MULTI_PATTERN_NAMING = true;
-  NPATTERNS = 2;
-  WRITE_SUPERFLIP_INPUT(2);
+  run.Main.MULTI_PATTERN_NAMING = true;
+  run.Store.NPATTERNS = 2;
+  WRITE_SUPERFLIP_INPUT(run, 2);
   const auto l = Lines_Of_File(dir_ / "abc.spf");
   ASSERT_FALSE(l.empty());
   EXPECT_EQ(l.back(), "endf");
@@ -130,10 +133,10 @@ TEST_F(ChargeFlipping, ReflectionFileNamedWithoutPatternSuffix) {
 
 TEST_F(ChargeFlipping, UnwritableFileEndsWithTheOpenersMessage) {
   CODEFIL(0) = (dir_ / "missing" / "abc").string();
-  WRITE_SUPERFLIP_INPUT(1);
-  EXPECT_TRUE(PCR_Error);
-  EXPECT_NE(PCR_Error_Text.find("Error opening file"), std::string::npos) << PCR_Error_Text;
-  EXPECT_NE(PCR_Error_Text.find("missing/abc.spf"), std::string::npos) << PCR_Error_Text;
+  WRITE_SUPERFLIP_INPUT(run, 1);
+  EXPECT_TRUE(run.Read.PCR_Error);
+  EXPECT_NE(run.Read.PCR_Error_Text.find("Error opening file"), std::string::npos) << run.Read.PCR_Error_Text;
+  EXPECT_NE(run.Read.PCR_Error_Text.find("missing/abc.spf"), std::string::npos) << run.Read.PCR_Error_Text;
 }
 
 }  // namespace

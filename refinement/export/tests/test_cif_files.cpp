@@ -4,7 +4,6 @@
 // the forms of powder and single-crystal jobs, the title), the blocks, points and
 // reflections of the powder-profile CIF, and the open failures.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include "library/text/file_units.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/export/structure_export.hpp"
 #include "refinement/main/messages.hpp"
@@ -71,53 +71,55 @@ struct Atom_In {
 
 class Cif_Writers : public testing::Test {
  protected:
+  ks::Run_Type& run = ks::test::Test_Run();
+
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("ks_cif_" + std::to_string(::getpid()) + "_" +
                                         testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    MaxPOINT = 20;
-    MaxREFLX = 20;
-    MaxPARAM = 20;
-    MaxOVERL = 4;
-    NPATTERNS = 1;
-    NPHASE = 0;
-    NPAR_REFINED = 0;
+    run.Store.MaxPOINT = 20;
+    run.Store.MaxREFLX = 20;
+    run.Store.MaxPARAM = 20;
+    run.Store.MaxOVERL = 4;
+    run.Store.NPATTERNS = 1;
+    run.Store.NPHASE = 0;
+    run.Store.NPAR_REFINED = 0;
     ALLOCATE_WORK_ARRAYS();
-    RUN_ITEMS = Run_Items_Type{};
-    INTEGRATED_DATA.Elements.fill(false);
-    NREF.Elements.fill(0);
-    NATM.Elements.fill(0);
+    run.Store.RUN_ITEMS = Run_Items_Type{};
+    run.Store.INTEGRATED_DATA.Elements.fill(false);
+    run.Store.NREF.Elements.fill(0);
+    run.Store.NATM.Elements.fill(0);
     for (int p = 1; p <= 2; ++p) {
-      Pattern_Data_Set(p) = Pattern_Data_Type{};
-      SPECIES_SLOTS(p) = Species_Slots_Type{};
-      for (int s = 1; s <= 20; ++s) GLOBAL_PARAMS(s, p) = Param_Slot_Type{};
+      run.Store.Pattern_Data_Set(p) = Pattern_Data_Type{};
+      run.Structure_Factors.SPECIES_SLOTS(p) = Species_Slots_Type{};
+      for (int s = 1; s <= 20; ++s) run.Store.GLOBAL_PARAMS(s, p) = Param_Slot_Type{};
     }
     for (int g = 1; g <= NPHT; ++g) {
-      Phase_Data_Set(g).Items = Phase_Items_Type{};
-      Phase_Data_Set(g).Name.clear();
+      run.Store.Phase_Data_Set(g).Items = Phase_Items_Type{};
+      run.Store.Phase_Data_Set(g).Name.clear();
       for (int p = 1; p <= 2; ++p) {
-        Phase_Pattern_Data(g, p) = Phase_Pattern_Type{};
-        CELL_VOL(g, p) = {};
-        RBRAGG_CURRENT(g, p) = 0.0f;
-        for (int s = 1; s <= 20; ++s) PHASE_PARAMS(g, s, p) = Param_Slot_Type{};
+        run.Store.Phase_Pattern_Data(g, p) = Phase_Pattern_Type{};
+        run.Store.CELL_VOL(g, p) = {};
+        run.Cycle.RBRAGG_CURRENT(g, p) = 0.0f;
+        for (int s = 1; s <= 20; ++s) run.Store.PHASE_PARAMS(g, s, p) = Param_Slot_Type{};
       }
     }
     for (int a = 1; a <= 10; ++a) {
-      Atom_Data_Set(a) = Atom_Data_Type{};
-      for (int s = 1; s <= NAT_P; ++s) ATOM_PARAMS(a, s) = Param_Slot_Type{};
-      for (int p = 1; p <= 2; ++p) Atom_Pattern_Items(a, 1, p).I = 0;
+      run.Store.Atom_Data_Set(a) = Atom_Data_Type{};
+      for (int s = 1; s <= NAT_P; ++s) run.Store.ATOM_PARAMS(a, s) = Param_Slot_Type{};
+      for (int p = 1; p <= 2; ++p) run.Store.Atom_Pattern_Items(a, 1, p).I = 0;
     }
-    for (int n = 0; n <= MaxPARAM; ++n) VALX(n) = SVALX(n) = 0.0f;
+    for (int n = 0; n <= run.Store.MaxPARAM; ++n) run.Store.VALX(n) = run.Store.SVALX(n) = 0.0f;
     CODEFIL(0) = "run";
     CODEFIL(1) = "data1";
     ASSERT_EQ(orvl::Open_Unit(34, (dir_ / "screen.txt").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write),
               orvl::Iostat_OK);
-    MESSAGE_UNIT = 34;
-    Clear_Export_Error();
+    run.Messages.MESSAGE_UNIT = 34;
+    Clear_Export_Error(run);
   }
   void TearDown() override {
-    MESSAGE_UNIT = 6;
+    run.Messages.MESSAGE_UNIT = 6;
     orvl::Close_Unit(34);
     for (int u = 60; u <= 70; ++u) orvl::Close_Unit(u);
     DEALLOCATE_WORK_ARRAYS();
@@ -128,44 +130,47 @@ class Cif_Writers : public testing::Test {
   /// Phase i with its group, cell and atoms (after those of the phases before it).
   static void Phase(int i, const char* name, const char* group, std::array<float, 6> cell,
                     const std::vector<Atom_In>& atoms) {
-    NPHASE = std::max(NPHASE, i);
-    auto& ph = Phase_Data_Set(i);
+    ks::Run_Type& run = ks::test::Test_Run();
+    run.Store.NPHASE = std::max(run.Store.NPHASE, i);
+    auto& ph = run.Store.Phase_Data_Set(i);
     ph.Name = name;
     orvl::Set_SpaceGroup(group, ph.Space_Group);
     ph.Items.Laue = orvl::Laue_Class_Number(ph.Space_Group.Laue_Class);
     ph.Items.Occ_Ref = 1.0f;
     orvl::Set_Cell_Metrics({cell[0], cell[1], cell[2]}, {cell[3], cell[4], cell[5]}, ph.Cell, "A");
     for (int p = 1; p <= 2; ++p) {
-      Phase_Pattern_Data(i, p).Pattern_Cell = cell;
-      for (int k = 0; k < 6; ++k) PHASE_PARAMS(i, Phase_Slot::Cell + k, p).Value = cell[static_cast<std::size_t>(k)];
+      run.Store.Phase_Pattern_Data(i, p).Pattern_Cell = cell;
+      for (int k = 0; k < 6; ++k)
+        run.Store.PHASE_PARAMS(i, Phase_Slot::Cell + k, p).Value = cell[static_cast<std::size_t>(k)];
     }
     int first = 1;
-    for (int k = 1; k < i; ++k) first += NATM(k);
-    NATM(i) = static_cast<std::int32_t>(atoms.size());
+    for (int k = 1; k < i; ++k) first += run.Store.NATM(k);
+    run.Store.NATM(i) = static_cast<std::int32_t>(atoms.size());
     for (std::size_t j = 0; j < atoms.size(); ++j) {
       const int g = first + static_cast<int>(j);
-      auto& d = Atom_Data_Set(g);
+      auto& d = run.Store.Atom_Data_Set(g);
       d.Label = atoms[j].label;
       d.Typ = atoms[j].typ;
       d.Items.N_t = atoms[j].kind;
       d.Items.Site_Mult = atoms[j].mult;
-      ATOM_PARAMS(g, Atom_Slot::X).Value = atoms[j].x;
-      ATOM_PARAMS(g, Atom_Slot::Y).Value = atoms[j].y;
-      ATOM_PARAMS(g, Atom_Slot::Z).Value = atoms[j].z;
-      ATOM_PARAMS(g, Atom_Slot::Biso).Value = atoms[j].b;
+      run.Store.ATOM_PARAMS(g, Atom_Slot::X).Value = atoms[j].x;
+      run.Store.ATOM_PARAMS(g, Atom_Slot::Y).Value = atoms[j].y;
+      run.Store.ATOM_PARAMS(g, Atom_Slot::Z).Value = atoms[j].z;
+      run.Store.ATOM_PARAMS(g, Atom_Slot::Biso).Value = atoms[j].b;
       // stored occupancy: site occupancy times m / M
-      ATOM_PARAMS(g, Atom_Slot::Occ).Value =
+      run.Store.ATOM_PARAMS(g, Atom_Slot::Occ).Value =
           atoms[j].occ * static_cast<float>(atoms[j].mult) / static_cast<float>(ph.Space_Group.Multiplicity);
       if (atoms[j].kind >= 2) ph.Items.ATOM_LINE_LEVEL = 1;
     }
   }
   /// Refined parameter n carries `slot` with value v and standard deviation s.
   static void Refine(Param_Slot_Type& slot, int n, float v, float s) {
+    ks::Run_Type& run = ks::test::Test_Run();
     slot.Number = n;
     slot.Value = v;
-    VALX(n) = v;
-    SVALX(n) = s;
-    NPAR_REFINED = std::max(NPAR_REFINED, n);
+    run.Store.VALX(n) = v;
+    run.Store.SVALX(n) = s;
+    run.Store.NPAR_REFINED = std::max(run.Store.NPAR_REFINED, n);
   }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   fs::path dir_;
@@ -178,30 +183,30 @@ class Cif_Writers : public testing::Test {
 TEST_F(Cif_Writers, SimpleCifGivesStandardDeviationsOfRefinedParametersOnly) {
   Phase(1, "Zn hexagonal test", "P 63/m m c", {3.2f, 3.2f, 5.1f, 90.0f, 90.0f, 120.0f},
         {{"Zn", "ZN", 0, 1.0f / 3, 2.0f / 3, 0.25f, 0.8f, 1.0f, 2}});
-  Refine(PHASE_PARAMS(1, Phase_Slot::Cell_a, 1), 1, 3.2f, 0.0012f);
-  Refine(PHASE_PARAMS(1, Phase_Slot::Cell_c, 1), 2, 5.1f, 0.002f);
+  Refine(run.Store.PHASE_PARAMS(1, Phase_Slot::Cell_a, 1), 1, 3.2f, 0.0012f);
+  Refine(run.Store.PHASE_PARAMS(1, Phase_Slot::Cell_c, 1), 2, 5.1f, 0.002f);
   // b follows a and gamma carries a number: on hexagonal axes neither shows its own.
-  PHASE_PARAMS(1, Phase_Slot::Cell_b, 1).Number = 1;
-  PHASE_PARAMS(1, Phase_Slot::Cell_gamma, 1).Number = 2;
-  CELL_VOL(1, 1) = {45.2f, 0.0009f, 0.0f};
+  run.Store.PHASE_PARAMS(1, Phase_Slot::Cell_b, 1).Number = 1;
+  run.Store.PHASE_PARAMS(1, Phase_Slot::Cell_gamma, 1).Number = 2;
+  run.Store.CELL_VOL(1, 1) = {45.2f, 0.0009f, 0.0f};
   Phase(2, "  PbSO4 anglesite", "P n m a", {8.48f, 5.40f, 6.96f, 90.0f, 90.0f, 90.0f},
         {{"Pb", "PB", 0, 0.1879f, 0.25f, 0.167f, 1.4f, 1.0f, 4},
          {"S1", "S", 2, -0.125f, 0.25f, 0.5f, 0.0f, 0.5f, 4},
          {"C12", "DISP", 5, 0.1f, 0.2f, 0.3f, 0.0f, 1.0f, 8},
          {"Fe", "FE3+", 0, 0.0f, 0.0f, 0.0f, 0.5f, 1.0f, 4}});
-  Refine(ATOM_PARAMS(1 + 1, Atom_Slot::X), 3, 0.1879f, 0.00004f);
-  Refine(ATOM_PARAMS(2, Atom_Slot::Biso), 4, 1.4f, 0.01f);
-  Refine(ATOM_PARAMS(3, Atom_Slot::Occ), 5, 0.25f, 0.015f);  // S1: 0.5 of a site with m/M = 1/2
-  ATOM_PARAMS(3, Atom_Slot::Beta11).Value = 0.002f;
-  ATOM_PARAMS(3, Atom_Slot::Beta22).Value = 0.004f;
-  ATOM_PARAMS(3, Atom_Slot::Beta33).Value = 0.003f;
-  Refine(ATOM_PARAMS(3, Atom_Slot::Beta11), 6, 0.002f, 0.0001f);
+  Refine(run.Store.ATOM_PARAMS(1 + 1, Atom_Slot::X), 3, 0.1879f, 0.00004f);
+  Refine(run.Store.ATOM_PARAMS(2, Atom_Slot::Biso), 4, 1.4f, 0.01f);
+  Refine(run.Store.ATOM_PARAMS(3, Atom_Slot::Occ), 5, 0.25f, 0.015f);  // S1: 0.5 of a site with m/M = 1/2
+  run.Store.ATOM_PARAMS(3, Atom_Slot::Beta11).Value = 0.002f;
+  run.Store.ATOM_PARAMS(3, Atom_Slot::Beta22).Value = 0.004f;
+  run.Store.ATOM_PARAMS(3, Atom_Slot::Beta33).Value = 0.003f;
+  Refine(run.Store.ATOM_PARAMS(3, Atom_Slot::Beta11), 6, 0.002f, 0.0001f);
   // a pattern of pure calculation shows no cell standard deviations
-  Pattern_Data_Set(2).Items.Job = 2;
-  Refine(PHASE_PARAMS(2, Phase_Slot::Cell_a, 2), 7, 8.48f, 0.01f);
+  run.Store.Pattern_Data_Set(2).Items.Job = 2;
+  Refine(run.Store.PHASE_PARAMS(2, Phase_Slot::Cell_a, 2), 7, 8.48f, 0.01f);
 
-  WRITE_SIMPLE_CIF(Path("run_parent.cif"), 2, 1);
-  ASSERT_FALSE(Export_Error) << Export_Error_Text;
+  WRITE_SIMPLE_CIF(run, Path("run_parent.cif"), 2, 1);
+  ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const auto l = Lines_Of(dir_ / "run_parent.cif");
   EXPECT_EQ(l.front(), std::string(78, '#'));
   EXPECT_TRUE(Has(l, "data_Zn"));
@@ -234,15 +239,15 @@ TEST_F(Cif_Writers, SimpleCifGivesStandardDeviationsOfRefinedParametersOnly) {
   EXPECT_EQ(l.back(), "# !@#$%^&*()_+{}:\"~<>?|\\-=[];'`,./ ");
 
   // refined in a pattern of pure calculation: no standard deviation
-  WRITE_SIMPLE_CIF(Path("pattern2.cif"), 2, 2);
+  WRITE_SIMPLE_CIF(run, Path("pattern2.cif"), 2, 2);
   EXPECT_TRUE(Has(Lines_Of(dir_ / "pattern2.cif"), "_cell_length_a                       8.48000"));
 }
 
 TEST_F(Cif_Writers, MagneticAtomsTakeTheElementOfTheirFormFactorCode) {
   Phase(1, "mag", "P 1", {5, 5, 5, 90, 90, 90},
         {{"Fe1", "MFE3", 1, 0, 0, 0, 0.5f, 1, 1}, {"Mn1", "MMN2", 3, 0.5f, 0.5f, 0.5f, 0, 1, 1}});
-  Phase_Data_Set(1).Items.Jbt = 10;
-  WRITE_SIMPLE_CIF(Path("m.cif"), 1, 1);
+  run.Store.Phase_Data_Set(1).Items.Jbt = 10;
+  WRITE_SIMPLE_CIF(run, Path("m.cif"), 1, 1);
   const auto l = Lines_Of(dir_ / "m.cif");
   EXPECT_NE(Line_With(l, " Fe1   ").find(" Uiso Fe    "), std::string::npos);
   EXPECT_NE(Line_With(l, " Mn1   ").find(" Uani Mn    "), std::string::npos);
@@ -251,23 +256,24 @@ TEST_F(Cif_Writers, MagneticAtomsTakeTheElementOfTheirFormFactorCode) {
 TEST_F(Cif_Writers, FilesThatCannotBeOpenedAreReportedByName) {
   Phase(1, "x", "P 1", {5, 5, 5, 90, 90, 90}, {{"A", "O", 0, 0, 0, 0, 0, 1, 1}});
   const std::string bad = Path("missing/folder/run_parent.cif");
-  WRITE_SIMPLE_CIF(bad, 1, 1);
-  EXPECT_TRUE(Export_Error);
-  EXPECT_NE(Export_Error_Text.find("Error opening file: "), std::string::npos);
-  EXPECT_NE(Export_Error_Text.find("run_parent.cif"), std::string::npos);
-  Clear_Export_Error();
-  WRITE_FULL_CIF(Path("missing/run.cif"), 1, 1);
-  EXPECT_TRUE(Export_Error);
-  Clear_Export_Error();
-  WRITE_PROFILE_CIF(Path("missing/data1_prof.cif"), 1);
-  EXPECT_TRUE(Export_Error);
-  EXPECT_NE(Export_Error_Text.find("data1_prof.cif"), std::string::npos);
+  WRITE_SIMPLE_CIF(run, bad, 1, 1);
+  EXPECT_TRUE(run.Export.Export_Error);
+  EXPECT_NE(run.Export.Export_Error_Text.find("Error opening file: "), std::string::npos);
+  EXPECT_NE(run.Export.Export_Error_Text.find("run_parent.cif"), std::string::npos);
+  Clear_Export_Error(run);
+  WRITE_FULL_CIF(run, Path("missing/run.cif"), 1, 1);
+  EXPECT_TRUE(run.Export.Export_Error);
+  Clear_Export_Error(run);
+  WRITE_PROFILE_CIF(run, Path("missing/data1_prof.cif"), 1);
+  EXPECT_TRUE(run.Export.Export_Error);
+  EXPECT_NE(run.Export.Export_Error_Text.find("data1_prof.cif"), std::string::npos);
   // a device that takes no data: the failed writes are reported, not lost in silence
   if (fs::exists("/dev/full")) {
-    Clear_Export_Error();
-    WRITE_SIMPLE_CIF("/dev/full", 1, 1);
-    EXPECT_TRUE(Export_Error);
-    EXPECT_NE(Export_Error_Text.find("Error writing file: /dev/full"), std::string::npos) << Export_Error_Text;
+    Clear_Export_Error(run);
+    WRITE_SIMPLE_CIF(run, "/dev/full", 1, 1);
+    EXPECT_TRUE(run.Export.Export_Error);
+    EXPECT_NE(run.Export.Export_Error_Text.find("Error writing file: /dev/full"), std::string::npos)
+        << run.Export.Export_Error_Text;
   }
 }
 
@@ -277,13 +283,15 @@ TEST_F(Cif_Writers, FilesThatCannotBeOpenedAreReportedByName) {
 
 class Full_Cif : public Cif_Writers {
  protected:
+  ks::Run_Type& run = ks::test::Test_Run();
+
   void SetUp() override {
     Cif_Writers::SetUp();
     Phase(1, "Corundum", "R -3 c", {4.76f, 4.76f, 12.99f, 90, 90, 120},
           {{"Al", "AL", 0, 0, 0, 0.352f, 0.5f, 1, 12}, {"O", "O", 0, 0.306f, 0, 0.25f, 0.5f, 1, 18}});
     Phase(2, "Silicon", "F d -3 m", {5.43f, 5.43f, 5.43f, 90, 90, 90},
           {{"Si", "SI", 0, 0.125f, 0.125f, 0.125f, 0.4f, 1, 8}, {"O9", "O", 0, 0, 0, 0, 0, 0.01f, 8}});
-    auto& slots = SPECIES_SLOTS(1);
+    auto& slots = run.Structure_Factors.SPECIES_SLOTS(1);
     slots.NUM_SPECIES = 3;
     const char* names[] = {"al", "o", "si"};
     for (int t = 1; t <= 3; ++t) {
@@ -293,31 +301,31 @@ class Full_Cif : public Cif_Writers {
       slots.Fpp(t) = 0.1f * t;
     }
     const int types[] = {1, 2, 3, 2};
-    for (int g = 1; g <= 4; ++g) Atom_Pattern_Items(g, 1, 1).I = types[g - 1];
-    auto& it = Pattern_Data_Set(1).Items;
+    for (int g = 1; g <= 4; ++g) run.Store.Atom_Pattern_Items(g, 1, 1).I = types[g - 1];
+    auto& it = run.Store.Pattern_Data_Set(1).Items;
     it.Lambda1 = 1.5406f;
     it.Thmin = 10.0f;
     it.Thmax = 120.0f;
     it.Step = 0.02f;
     it.NPTS = 5501;
-    GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.05f;
-    Pattern_Data_Set(1).Agreement.All.Rp = 5.25f;
-    Pattern_Data_Set(1).Agreement.All.RpConv = 9.5f;
-    Pattern_Data_Set(1).Agreement.Chi2_All = 1.44f;
-    RBRAGG_CURRENT(2, 1) = 3.1f;
-    NREF(2, 1) = 11;
-    Phase_Data_Set(2).Items.Dis = 2;
-    Phase_Data_Set(2).Items.Ang = 1;
-    NPAR_REFINED = 17;
+    run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.05f;
+    run.Store.Pattern_Data_Set(1).Agreement.All.Rp = 5.25f;
+    run.Store.Pattern_Data_Set(1).Agreement.All.RpConv = 9.5f;
+    run.Store.Pattern_Data_Set(1).Agreement.Chi2_All = 1.44f;
+    run.Cycle.RBRAGG_CURRENT(2, 1) = 3.1f;
+    run.Store.NREF(2, 1) = 11;
+    run.Store.Phase_Data_Set(2).Items.Dis = 2;
+    run.Store.Phase_Data_Set(2).Items.Ang = 1;
+    run.Store.NPAR_REFINED = 17;
   }
 };
 
 TEST_F(Full_Cif, PowderFileFillsTheValueLinesOfEachPhase) {
-  RUN_ITEMS.Title = "COMM  Two phases";
-  PHASE_PARAMS(1, Phase_Slot::Bov, 1).Value = 0.3f;
-  Refine(ATOM_PARAMS(2, Atom_Slot::Biso), 1, 0.5f, 0.02f);
-  WRITE_FULL_CIF(Path("run.cif"), 2, 1);
-  ASSERT_FALSE(Export_Error) << Export_Error_Text;
+  run.Store.RUN_ITEMS.Title = "COMM  Two phases";
+  run.Store.PHASE_PARAMS(1, Phase_Slot::Bov, 1).Value = 0.3f;
+  Refine(run.Store.ATOM_PARAMS(2, Atom_Slot::Biso), 1, 0.5f, 0.02f);
+  WRITE_FULL_CIF(run, Path("run.cif"), 2, 1);
+  ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const auto l = Lines_Of(dir_ / "run.cif");
   EXPECT_TRUE(Has(l, "; '  Two phases'")) << "COMM is dropped, the blanks after it kept";
   // one global block: a second block of that name would make the file invalid
@@ -351,10 +359,10 @@ TEST_F(Full_Cif, PowderFileFillsTheValueLinesOfEachPhase) {
 
 TEST_F(Full_Cif, SourcesNeutronsAndSingleCrystalForm) {
   // neutrons: scattering lengths; synchrotron X-rays: a radiation type that parses
-  Phase_Pattern_Data(1, 1).Items.Jtyp = 1;
-  SPECIES_SLOTS(1).Fp(1) = 0.3449f;
-  RUN_ITEMS.Title = std::string(150, 'T');
-  WRITE_FULL_CIF(Path("n.cif"), 1, 1);
+  run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = 1;
+  run.Structure_Factors.SPECIES_SLOTS(1).Fp(1) = 0.3449f;
+  run.Store.RUN_ITEMS.Title = std::string(150, 'T');
+  WRITE_FULL_CIF(run, Path("n.cif"), 1, 1);
   auto l = Lines_Of(dir_ / "n.cif");
   EXPECT_TRUE(Has(l, "    _atom_type_scat_length_neutron      "));
   EXPECT_TRUE(Has(l, "al     0.34490 V.F._Sears_Neutron_News_3_26_(1992)"));
@@ -369,16 +377,16 @@ TEST_F(Full_Cif, SourcesNeutronsAndSingleCrystalForm) {
   EXPECT_EQ(joined, "; '" + std::string(150, 'T') + "'");
 
   // a pattern of integrated intensities in a powder job gets the single-crystal form
-  INTEGRATED_DATA(2) = true;
-  WRITE_FULL_CIF(Path("p2.cif"), 1, 2);
+  run.Store.INTEGRATED_DATA(2) = true;
+  WRITE_FULL_CIF(run, Path("p2.cif"), 1, 2);
   EXPECT_TRUE(Has(Lines_Of(dir_ / "p2.cif"), "# 6. CRYSTAL DATA"));
-  WRITE_FULL_CIF(Path("p1.cif"), 1, 1);
+  WRITE_FULL_CIF(run, Path("p1.cif"), 1, 1);
   EXPECT_TRUE(Has(Lines_Of(dir_ / "p1.cif"), "# 6. POWDER SPECIMEN AND CRYSTAL DATA"));
 
-  Phase_Pattern_Data(1, 1).Items.Jtyp = 0;
-  Pattern_Data_Set(1).Items.Ilo = 3;
-  RUN_ITEMS.Cry = 1;
-  WRITE_FULL_CIF(Path("sx.cif"), 1, 1);
+  run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = 0;
+  run.Store.Pattern_Data_Set(1).Items.Ilo = 3;
+  run.Store.RUN_ITEMS.Cry = 1;
+  WRITE_FULL_CIF(run, Path("sx.cif"), 1, 1);
   l = Lines_Of(dir_ / "sx.cif");
   EXPECT_TRUE(Has(l, "_diffrn_radiation_type  ?  # Put here the name of the beam-line and site "));
   EXPECT_TRUE(Has(l, "# 6. CRYSTAL DATA"));
@@ -388,7 +396,7 @@ TEST_F(Full_Cif, SourcesNeutronsAndSingleCrystalForm) {
 }
 
 TEST_F(Full_Cif, SymmetryModePhaseTakesItsStandardDeviationsFromTheAmplitudes) {
-  auto& ph = Phase_Data_Set(1);
+  auto& ph = run.Store.Phase_Data_Set(1);
   ph.Items.Jbt = 6;
   ph.Items.N_Modes = 3;
   ph.V_MODES = {{1, "O", "GM1+", 0.5f, 1.0f, 0.0f, 0.0f},
@@ -397,12 +405,12 @@ TEST_F(Full_Cif, SymmetryModePhaseTakesItsStandardDeviationsFromTheAmplitudes) {
   ph.Occ_Mode_Flag = true;
   ph.O_MODES = {{1, "O", 0.5f}};
   ph.Mode_Amp_Number = {5, 6, 0, 7};  // amplitude 3 is fixed; 4 is the first occupational one
-  SVALX(5) = 0.002f;
-  SVALX(6) = 0.01f;
-  SVALX(7) = 0.04f;
+  run.Store.SVALX(5) = 0.002f;
+  run.Store.SVALX(6) = 0.01f;
+  run.Store.SVALX(7) = 0.04f;
   // the own parameter of a coordinate of a mode phase is not used
-  Refine(ATOM_PARAMS(1, Atom_Slot::Z), 8, 0.352f, 0.003f);
-  WRITE_FULL_CIF(Path("modes.cif"), 2, 1);
+  Refine(run.Store.ATOM_PARAMS(1, Atom_Slot::Z), 8, 0.352f, 0.003f);
+  WRITE_FULL_CIF(run, Path("modes.cif"), 2, 1);
   const auto l = Lines_Of(dir_ / "modes.cif");
   // O x: sqrt((1 x 0.5 x 0.002)^2 + (0.2 x 1 x 0.01)^2); z: 0.1 x 0.01; occupancy: 0.5 x 0.04 / (18/36)
   EXPECT_NE(Line_With(l, " O      ").find("  0.306(2)  0.00000  0.2500(10)  0.00633  1.00(4) Uiso"), std::string::npos)
@@ -417,12 +425,14 @@ TEST_F(Full_Cif, SymmetryModePhaseTakesItsStandardDeviationsFromTheAmplitudes) {
 
 class Profile_Cif : public Cif_Writers {
  protected:
+  ks::Run_Type& run = ks::test::Test_Run();
+
   void SetUp() override {
     Cif_Writers::SetUp();
     Phase(1, "A", "P 1", {5, 5, 5, 90, 90, 90}, {});
-    Phase_Data_Set(1).Items.Nvk = 1;
-    KVEC_PARAMS(1, 1, 1).Value = 0.5f;
-    auto& d = Pattern_Data_Set(1);
+    run.Store.Phase_Data_Set(1).Items.Nvk = 1;
+    run.Store.KVEC_PARAMS(1, 1, 1).Value = 0.5f;
+    auto& d = run.Store.Pattern_Data_Set(1);
     auto& it = d.Items;
     it.Lambda1 = 1.5406f;
     it.Thmin = 10.0f;
@@ -432,14 +442,14 @@ class Profile_Cif : public Cif_Writers {
     it.Nex = 1;
     d.Excluded_Low[0] = 10.1f;
     d.Excluded_High[0] = 10.2f;
-    GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.05f;
+    run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.05f;
     const float x[] = {10.0f, 10.1f, 10.15f, 10.2f, 10.3f, 10.4f};
     for (int i = 1; i <= 6; ++i) {
-      TXV(i, 1) = x[i - 1];
-      Y(i, 1) = 100.0f * static_cast<float>(i);
-      VAR(i, 1) = 100.0f * static_cast<float>(i);
-      YC(i, 1) = 99.5f;
-      BK(i, 1) = 10.25f;
+      run.Store.TXV(i, 1) = x[i - 1];
+      run.Store.Y(i, 1) = 100.0f * static_cast<float>(i);
+      run.Store.VAR(i, 1) = 100.0f * static_cast<float>(i);
+      run.Store.YC(i, 1) = 99.5f;
+      run.Store.BK(i, 1) = 10.25f;
     }
     // reflections: an excluded one, one of the second wavelength, a satellite, one of phase
     // 12, one just beyond the range shifted by the zero
@@ -448,25 +458,25 @@ class Profile_Cif : public Cif_Writers {
       float pos;
     } refl[] = {{1, 1, 0, 1, 1, 0, 10.15f}, {2, 0, 0, 2, 1, 0, 10.3f}, {1, 0, 0, 1, 1, 1, 10.3f},
                 {-3, 1, 2, 1, 12, 0, 10.32f}, {2, 2, 0, 1, 1, 0, 10.36f}};
-    NREF(1, 1) = 4;
-    NREF(12, 1) = 1;
+    run.Store.NREF(1, 1) = 4;
+    run.Store.NREF(12, 1) = 1;
     for (int k = 1; k <= 5; ++k) {
       const R& r = refl[k - 1];
-      IREFS(k, 1) = Pack(r.h, r.k, r.l, r.c, r.phase);
-      IHKL(k, 1) = r.v;
-      MLT(k, 1) = 2;
-      FOBS(k, 1) = 12.5f;
-      FF(k, 1) = 12.25f;
-      FHASEN(k, 1) = 3.14159265f;
-      REFS(k, Refl_Col::Position, 1) = r.pos;
-      REFS(k, Refl_Col::D_Spacing, 1) = 4.5f;
+      run.Store.IREFS(k, 1) = Pack(r.h, r.k, r.l, r.c, r.phase);
+      run.Store.IHKL(k, 1) = r.v;
+      run.Store.MLT(k, 1) = 2;
+      run.Store.FOBS(k, 1) = 12.5f;
+      run.Store.FF(k, 1) = 12.25f;
+      run.Store.FHASEN(k, 1) = 3.14159265f;
+      run.Store.REFS(k, Refl_Col::Position, 1) = r.pos;
+      run.Store.REFS(k, Refl_Col::D_Spacing, 1) = 4.5f;
     }
   }
 };
 
 TEST_F(Profile_Cif, PointsAndReflectionsOutsideTheFitAreLeftOut) {
-  WRITE_PROFILE_CIF(Path("data1_prof.cif"), 1);
-  ASSERT_FALSE(Export_Error) << Export_Error_Text;
+  WRITE_PROFILE_CIF(run, Path("data1_prof.cif"), 1);
+  ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   orvl::Close_All_Units();
   const auto l = Lines_Of(dir_ / "data1_prof.cif");
   EXPECT_TRUE(Has(l, "data_data1"));
@@ -497,9 +507,9 @@ TEST_F(Profile_Cif, PointsAndReflectionsOutsideTheFitAreLeftOut) {
 }
 
 TEST_F(Profile_Cif, PatternWithoutPointsOrReflectionsHasNoEmptyLoops) {
-  Pattern_Data_Set(1).Items.NPTS = 0;
-  NREF(1, 1) = NREF(12, 1) = 0;
-  WRITE_PROFILE_CIF(Path("empty_prof.cif"), 1);
+  run.Store.Pattern_Data_Set(1).Items.NPTS = 0;
+  run.Store.NREF(1, 1) = run.Store.NREF(12, 1) = 0;
+  WRITE_PROFILE_CIF(run, Path("empty_prof.cif"), 1);
   orvl::Close_All_Units();
   const auto l = Lines_Of(dir_ / "empty_prof.cif");
   EXPECT_TRUE(Has(l, "_pd_proc_number_of_points      0"));
@@ -508,15 +518,15 @@ TEST_F(Profile_Cif, PatternWithoutPointsOrReflectionsHasNoEmptyLoops) {
 }
 
 TEST_F(Profile_Cif, FurtherCallsForTheSameNameAppendBlocks) {
-  WRITE_PROFILE_CIF(Path("shared_prof.cif"), 1);
-  Pattern_Data_Set(1).Items.Job = -1;
-  Pattern_Data_Set(1).Items.Uni = 1;
-  WRITE_PROFILE_CIF(Path("shared_prof.cif"), 1);
-  ASSERT_FALSE(Export_Error) << Export_Error_Text;
+  WRITE_PROFILE_CIF(run, Path("shared_prof.cif"), 1);
+  run.Store.Pattern_Data_Set(1).Items.Job = -1;
+  run.Store.Pattern_Data_Set(1).Items.Uni = 1;
+  WRITE_PROFILE_CIF(run, Path("shared_prof.cif"), 1);
+  ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   // another open CIF file does not close this one
   Phase(2, "B", "P 1", {5, 5, 5, 90, 90, 90}, {});
-  WRITE_FULL_CIF(Path("other.cif"), 1, 1);
-  WRITE_PROFILE_CIF(Path("shared_prof.cif"), 1);
+  WRITE_FULL_CIF(run, Path("other.cif"), 1, 1);
+  WRITE_PROFILE_CIF(run, Path("shared_prof.cif"), 1);
   orvl::Close_All_Units();
   const auto l = Lines_Of(dir_ / "shared_prof.cif");
   // one block per call, each of its own name

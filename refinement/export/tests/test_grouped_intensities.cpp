@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "library/text/file_units.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/export/structure_export.hpp"
 #include "refinement/export/tests/solution_inputs_fixture.hpp"
 #include "refinement/main/run_files.hpp"
@@ -22,18 +23,20 @@ struct Entry {
 
 class GroupedIntensities : public ks::solution_test::Solution_Test {
  protected:
+  ks::Run_Type& run = ks::test::Test_Run();
+
   void SetUp() override {
     Solution_Test::SetUp();
     Set_Phase(1, "P m -3 m", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f});
-    Phase_Data_Set(1).Name = "Profile matching";
-    Phase_Data_Set(1).Items.Jbt = 2;
-    Phase_Data_Set(1).Items.Jvi = 11;
-    auto& it = Pattern_Data_Set(1).Items;
+    run.Store.Phase_Data_Set(1).Name = "Profile matching";
+    run.Store.Phase_Data_Set(1).Items.Jbt = 2;
+    run.Store.Phase_Data_Set(1).Items.Jvi = 11;
+    auto& it = run.Store.Pattern_Data_Set(1).Items;
     it.Lambda1 = 1.5406f;
     it.Cthm = 0.8f;
     it.Wdt = 8.0f;
     it.AsyLim = 40.0f;
-    Phase_Pattern_Data(1, 1).Items.Jtyp = 0;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = 0;
     ASSERT_EQ(orvl::Open_Unit(Out_Unit, (dir_ / "abc.out").string(), orvl::Unit_Status::Replace,
                               orvl::Unit_Action::Write),
               orvl::Iostat_OK);
@@ -42,21 +45,21 @@ class GroupedIntensities : public ks::solution_test::Solution_Test {
   void Set_Entries(const std::vector<Entry>& e) {
     for (std::size_t k = 0; k < e.size(); ++k) {
       const int r = static_cast<int>(k) + 1;
-      IREFS(r, 1) = Pack(r, 0, 0, 1, 1);
-      MLT(r, 1) = 6;
-      REFS(r, Refl_Col::Fwhm, 1) = e[k].Fwhm;
-      REFS(r, Refl_Col::Position, 1) = e[k].Pos;
-      REFS(r, Refl_Col::D_Spacing, 1) = 4.0f / static_cast<float>(r);
-      ASFA(r, 1) = 1.5f * static_cast<float>(r);
-      BSFA(r, 1) = 0.0f;
-      FOBS(r, 1) = e[k].I;
-      SIGM(r, 1) = e[k].Sigma;
-      FHASEN(r, 1) = static_cast<float>(r);
+      run.Store.IREFS(r, 1) = Pack(r, 0, 0, 1, 1);
+      run.Store.MLT(r, 1) = 6;
+      run.Store.REFS(r, Refl_Col::Fwhm, 1) = e[k].Fwhm;
+      run.Store.REFS(r, Refl_Col::Position, 1) = e[k].Pos;
+      run.Store.REFS(r, Refl_Col::D_Spacing, 1) = 4.0f / static_cast<float>(r);
+      run.Store.ASFA(r, 1) = 1.5f * static_cast<float>(r);
+      run.Store.BSFA(r, 1) = 0.0f;
+      run.Store.FOBS(r, 1) = e[k].I;
+      run.Store.SIGM(r, 1) = e[k].Sigma;
+      run.Store.FHASEN(r, 1) = static_cast<float>(r);
     }
   }
   std::vector<std::string> Cltr(int n) {
-    WRITE_GROUPED_INTENS(n, 1, 1);
-    EXPECT_FALSE(Export_Error) << Export_Error_Text;
+    WRITE_GROUPED_INTENS(run, n, 1, 1);
+    EXPECT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
     return Lines_Of_File(dir_ / "abc1_cltr.int");
   }
 };
@@ -72,8 +75,8 @@ TEST_F(GroupedIntensities, OverlappingPairFormsOneGroup) {
   EXPECT_EQ(l[3], "    8.0000   40.0000");
   EXPECT_EQ(l[4], "   1   0   0        -1.00000         3.00000   1        1.5000        0.0000       20.0000");
   EXPECT_EQ(l[5], "   2   0   0       150.00000         5.00000   1        3.0000        0.0000       20.1000");
-  EXPECT_FLOAT_EQ(FOBS(2, 1), 150.0f);
-  EXPECT_FLOAT_EQ(SIGM(2, 1), 5.0f);
+  EXPECT_FLOAT_EQ(run.Store.FOBS(2, 1), 150.0f);
+  EXPECT_FLOAT_EQ(run.Store.SIGM(2, 1), 5.0f);
   orvl::Flush_Unit(Out_Unit);
   const auto out = Lines_Of_File(dir_ / "abc.out");
   ASSERT_GE(out.size(), 6u);
@@ -92,7 +95,7 @@ TEST_F(GroupedIntensities, NarrowPairStaysApart) {
 
 TEST_F(GroupedIntensities, WeakNeighbourJoinsByIntensityRule) {
   // Spacing 0.1 within half the summed widths (0.12), beyond cw times it (cw 0.5: 0.06).
-  Phase_Pattern_Data(1, 1).Items.Rmua = 0.5f;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Rmua = 0.5f;
   struct Case {
     float Second;
     bool Joined;
@@ -119,15 +122,15 @@ TEST_F(GroupedIntensities, ChainBecomesOneGroupAndSingleEntryKeepsItsValues) {
   l = Cltr(1);
   ASSERT_EQ(l.size(), 5u);
   EXPECT_EQ(l[4].substr(12, 32), "         0.00050         1.00000");
-  EXPECT_FLOAT_EQ(SIGM(1, 1), 1.0f);
+  EXPECT_FLOAT_EQ(run.Store.SIGM(1, 1), 1.0f);
 }
 
 TEST_F(GroupedIntensities, StructureFactorModuliAndVectorsInHeader) {
-  Phase_Data_Set(1).Items.Jvi = -11;
-  Phase_Data_Set(1).Items.Nvk = 1;
-  KVEC_PARAMS(1, 1, 1).Value = 0.5f;
+  run.Store.Phase_Data_Set(1).Items.Jvi = -11;
+  run.Store.Phase_Data_Set(1).Items.Nvk = 1;
+  run.Store.KVEC_PARAMS(1, 1, 1).Value = 0.5f;
   Set_Entries({{20.0f, 0.08f, 4.0f, 1.0f}});
-  IHKL(1, 1) = 1;
+  run.Store.IHKL(1, 1) = 1;
   const auto l = Cltr(1);
   ASSERT_EQ(l.size(), 6u);
   EXPECT_NE(l[0].find(" -> Obs = |F|"), std::string::npos);
@@ -139,9 +142,9 @@ TEST_F(GroupedIntensities, StructureFactorModuliAndVectorsInHeader) {
 }
 
 TEST_F(GroupedIntensities, TimeOfFlightReversedWithSumOnGroupStart) {
-  Pattern_Data_Set(1).Items.Uni = 1;
-  Pattern_Data_Set(1).Items.Bank_Angle = 90.0f;
-  Phase_Pattern_Data(1, 1).Items.Jtyp = -1;
+  run.Store.Pattern_Data_Set(1).Items.Uni = 1;
+  run.Store.Pattern_Data_Set(1).Items.Bank_Angle = 90.0f;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = -1;
   // Entries 1 and 2 overlap; entry 3 stands alone.
   Set_Entries({{10000.0f, 20.0f, 5.0f, 1.0f}, {10010.0f, 20.0f, 7.0f, 1.0f}, {11000.0f, 20.0f, 9.0f, 1.0f}});
   const auto l = Cltr(3);
@@ -155,18 +158,18 @@ TEST_F(GroupedIntensities, TimeOfFlightReversedWithSumOnGroupStart) {
 }
 
 TEST_F(GroupedIntensities, DirectMethodsFiles) {
-  Phase_Data_Set(1).Items.Jvi = -12;
-  RUN_ITEMS.Title = "Cubic test";
+  run.Store.Phase_Data_Set(1).Items.Jvi = -12;
+  run.Store.RUN_ITEMS.Title = "Cubic test";
   Set_Entries({{20.0f, 0.12f, 100.0f, 3.0f}, {20.1f, 0.14f, 50.0f, 4.0f}, {30.0f, 0.1f, 20.0f, 1.0f}});
-  WRITE_GROUPED_INTENS(3, 1, 1);
-  ASSERT_FALSE(Export_Error) << Export_Error_Text;
+  WRITE_GROUPED_INTENS(run, 3, 1, 1);
+  ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const auto cdr = Lines_Of_File(dir_ / "abc.cdr");
   ASSERT_GE(cdr.size(), 10u);
   EXPECT_EQ(cdr[0], " Template of CDR-file generated by Kestrane: Cubic test");
   EXPECT_EQ(cdr[2], "  4.0000  4.0000  4.0000   90.00   90.00   90.00");
   EXPECT_EQ(cdr[4], "-1");  // P, centric at the origin
   EXPECT_EQ(cdr[5], "SYMMETRY");
-  const std::size_t nops = static_cast<std::size_t>(Phase_Data_Set(1).Space_Group.Num_Ops);
+  const std::size_t nops = static_cast<std::size_t>(run.Store.Phase_Data_Set(1).Space_Group.Num_Ops);
   ASSERT_EQ(cdr.size(), 6 + nops + 5);
   EXPECT_EQ(cdr[6].substr(0, 5), "X,Y,Z");
   EXPECT_EQ(cdr[6 + nops], "CONTENT");
@@ -178,14 +181,14 @@ TEST_F(GroupedIntensities, DirectMethodsFiles) {
   EXPECT_EQ(pow[1], "   2   0   0        150.0000  6  2    1      20.100    2.00000     0.14000");
   EXPECT_EQ(pow[2], "   3   0   0         20.0000  6  1    1      30.000    1.33333     0.10000");
   // A content table: atomic numbers and counts.
-  Phase_Data_Set(1).Items.Jvi = 12;
-  Phase_Data_Set(1).Items.Content_Given = -1;
-  RUN_ITEMS.N_Content = 2;
-  RUN_ITEMS.Content_Symbol[0] = "Fe";
-  RUN_ITEMS.Content_Count[0] = 4;
-  RUN_ITEMS.Content_Symbol[1] = "O";
-  RUN_ITEMS.Content_Count[1] = 6;
-  WRITE_GROUPED_INTENS(1, 1, 1);
+  run.Store.Phase_Data_Set(1).Items.Jvi = 12;
+  run.Store.Phase_Data_Set(1).Items.Content_Given = -1;
+  run.Store.RUN_ITEMS.N_Content = 2;
+  run.Store.RUN_ITEMS.Content_Symbol[0] = "Fe";
+  run.Store.RUN_ITEMS.Content_Count[0] = 4;
+  run.Store.RUN_ITEMS.Content_Symbol[1] = "O";
+  run.Store.RUN_ITEMS.Content_Count[1] = 6;
+  WRITE_GROUPED_INTENS(run, 1, 1, 1);
   const auto cdr2 = Lines_Of_File(dir_ / "abc.cdr");
   EXPECT_EQ(cdr2[7 + nops], "   26    4");
   EXPECT_EQ(cdr2[8 + nops], "    8    6");
@@ -194,10 +197,10 @@ TEST_F(GroupedIntensities, DirectMethodsFiles) {
 
 TEST_F(GroupedIntensities, EntryWithoutReflectionIsRefused) {
   Set_Entries({{20.0f, 0.12f, 100.0f, 3.0f}});
-  FHASEN(1, 1) = 0.0f;
-  WRITE_GROUPED_INTENS(1, 1, 1);
-  EXPECT_TRUE(Export_Error);
-  EXPECT_NE(Export_Error_Text.find("entry 1"), std::string::npos);
+  run.Store.FHASEN(1, 1) = 0.0f;
+  WRITE_GROUPED_INTENS(run, 1, 1, 1);
+  EXPECT_TRUE(run.Export.Export_Error);
+  EXPECT_NE(run.Export.Export_Error_Text.find("entry 1"), std::string::npos);
 }
 
 }  // namespace

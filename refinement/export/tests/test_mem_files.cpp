@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "library/text/file_units.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/export/structure_export.hpp"
 #include "refinement/export/tests/solution_inputs_fixture.hpp"
 
@@ -16,20 +17,22 @@ using ks::solution_test::Pack;
 
 class MemFiles : public ks::solution_test::Solution_Test {
  protected:
+  ks::Run_Type& run = ks::test::Test_Run();
+
   /// Ice-like test phase in F d -3 m: O (f = 8) and H (f = 1 or b = -0.374).
   void Set_Model(bool neutron) {
     Set_Phase(1, "F d -3 m", {4.9f, 4.9f, 3.0f, 90.0f, 90.0f, 90.0f});
-    NATM(1) = 2;
+    run.Store.NATM(1) = 2;
     Set_Atom(1, "O1", 1, 0.5f);   // 0.5 x 192 = 96 atoms
     Set_Atom(2, "H1", 2, 0.25f);  // 48 atoms
     Set_Species(1, "O", neutron ? 0.0f : 7.9f, neutron ? 0.5803f : 0.1f);
     Set_Species(2, "H", neutron ? 0.0f : 1.0f, neutron ? -0.3739f : 0.0f);
-    Pattern_Data_Set(1).Items.Job = neutron ? 1 : 0;
+    run.Store.Pattern_Data_Set(1).Items.Job = neutron ? 1 : 0;
   }
   std::vector<std::string> Write_Input(int ph = 1) {
     std::int32_t unit = 0;
-    WRITE_MEM_INPUT(ph, 1, unit);
-    EXPECT_FALSE(Export_Error) << Export_Error_Text;
+    WRITE_MEM_INPUT(run, ph, 1, unit);
+    EXPECT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
     EXPECT_TRUE(orvl::Unit_Is_Connected(unit));
     orvl::Close_Unit(unit);
     return Lines_Of_File(dir_ / ("abc_dys_0" + std::to_string(ph) + ".mem"));
@@ -38,7 +41,7 @@ class MemFiles : public ks::solution_test::Solution_Test {
 
 TEST_F(MemFiles, DataSetHeadOfXrayPattern) {
   Set_Model(false);
-  RUN_ITEMS.Title = "COMMIce test";
+  run.Store.RUN_ITEMS.Title = "COMMIce test";
   const auto lines = Write_Input();
   ASSERT_EQ(lines.size(), 17u);
   EXPECT_EQ(lines[0], "# Title ( up to 70 character )");
@@ -60,20 +63,20 @@ TEST_F(MemFiles, NeutronTotalsAndType) {
   const auto lines = Write_Input();
   EXPECT_EQ(lines[11], "# Total scattering amplitude in 1e-8 cm (for neutrons)");
   EXPECT_EQ(lines[13], "    55.709   -17.947     0.001");
-  WRITE_MEM_PREFS(1, 1);
+  WRITE_MEM_PREFS(run, 1, 1);
   const auto prefs = Lines_Of_File(dir_ / "abc_dys_01.prf");
   ASSERT_GT(prefs.size(), 14u);
   EXPECT_EQ(prefs[14], " 1");
   // The same phase seen by X-rays is of type 0.
-  Pattern_Data_Set(1).Items.Job = 2;
-  WRITE_MEM_PREFS(1, 1);
+  run.Store.Pattern_Data_Set(1).Items.Job = 2;
+  WRITE_MEM_PREFS(run, 1, 1);
   EXPECT_EQ(Lines_Of_File(dir_ / "abc_dys_01.prf")[14], " 0");
 }
 
 TEST_F(MemFiles, OriginChoiceAndElectronTotals) {
   Set_Model(false);
   Set_Phase(1, "F m -3 m", {3.0f, 3.0f, 3.0f, 90.0f, 90.0f, 90.0f});
-  Pattern_Data_Set(1).Items.Job = 4;  // electrons: the X-ray form
+  run.Store.Pattern_Data_Set(1).Items.Job = 4;  // electrons: the X-ray form
   const auto lines = Write_Input();
   EXPECT_EQ(lines[10], "  225    1  120  120  120");
   EXPECT_EQ(lines[12], "# F(000)      lambda");
@@ -81,9 +84,9 @@ TEST_F(MemFiles, OriginChoiceAndElectronTotals) {
 
 TEST_F(MemFiles, ReflectionCountSkipsOtherPhasesSecondWavelengthAndExcludedRegions) {
   Set_Model(false);
-  NPHASE = 2;
-  NREF(1, 1) = 4;
-  NREF(2, 1) = 1;
+  run.Store.NPHASE = 2;
+  run.Store.NREF(1, 1) = 4;
+  run.Store.NREF(2, 1) = 1;
   const std::vector<std::pair<std::int32_t, float>> refl = {
       {Pack(1, 1, 1, 1, 1), 20.0f},  // counted
       {Pack(2, 0, 0, 2, 1), 22.0f},  // second wavelength
@@ -92,28 +95,28 @@ TEST_F(MemFiles, ReflectionCountSkipsOtherPhasesSecondWavelengthAndExcludedRegio
       {Pack(1, 0, 0, 1, 2), 25.0f},  // phase 2
   };
   for (std::size_t k = 0; k < refl.size(); ++k) {
-    IREFS(static_cast<int>(k) + 1, 1) = refl[k].first;
-    REFS(static_cast<int>(k) + 1, Refl_Col::Position, 1) = refl[k].second;
+    run.Store.IREFS(static_cast<int>(k) + 1, 1) = refl[k].first;
+    run.Store.REFS(static_cast<int>(k) + 1, Refl_Col::Position, 1) = refl[k].second;
   }
-  auto& d = Pattern_Data_Set(1);
+  auto& d = run.Store.Pattern_Data_Set(1);
   d.Items.Nex = 1;
   d.Excluded_Low[0] = 29.5f;
   d.Excluded_High[0] = 30.0f;
   EXPECT_EQ(Write_Input()[15], "      2");
   // A zero shift moves the third reflection out of the excluded region.
-  GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.1f;
+  run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.1f;
   EXPECT_EQ(Write_Input()[15], "      3");
   // Reflections read from a file for the phase are counted as read.
-  Phase_Pattern_Data(1, 1).Items.Irf = 4;
-  NREF_INT(1, 1) = 123;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = 4;
+  run.Store.NREF_INT(1, 1) = 123;
   EXPECT_EQ(Write_Input()[15], "    123");
 }
 
 TEST_F(MemFiles, PreferenceFileNamesAndFixedOptions) {
   Set_Model(false);
   Set_Phase(12, "P 1", {3.0f, 3.0f, 3.0f, 90.0f, 90.0f, 90.0f});
-  WRITE_MEM_PREFS(12, 1);
-  ASSERT_FALSE(Export_Error) << Export_Error_Text;
+  WRITE_MEM_PREFS(run, 12, 1);
+  ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const auto p = Lines_Of_File(dir_ / "abc_dys_12.prf");
   ASSERT_EQ(p.size(), 75u);
   EXPECT_EQ(p[0], "$PREFERENCES");
@@ -136,10 +139,11 @@ TEST_F(MemFiles, UnwritableFileNamesItAndReturnsNoUnit) {
   Set_Model(false);
   CODEFIL(0) = (dir_ / "missing" / "abc").string();
   std::int32_t unit = 0;
-  WRITE_MEM_INPUT(1, 1, unit);
+  WRITE_MEM_INPUT(run, 1, 1, unit);
   EXPECT_EQ(unit, -1);
-  EXPECT_TRUE(Export_Error);
-  EXPECT_NE(Export_Error_Text.find("missing/abc_dys_01.mem"), std::string::npos) << Export_Error_Text;
+  EXPECT_TRUE(run.Export.Export_Error);
+  EXPECT_NE(run.Export.Export_Error_Text.find("missing/abc_dys_01.mem"), std::string::npos)
+      << run.Export.Export_Error_Text;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/control_file/spr_file.hpp"
 #include "refinement/dims/resolution_data.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/export/structure_export.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
@@ -44,16 +45,18 @@ std::vector<double> Numbers(const std::string& line) {
 
 class Spr_File : public results_test::Store_Test {
  protected:
+  ks::Run_Type& run = ks::test::Test_Run();
+
   void SetUp() override {
     Store_Test::SetUp();
     Fill();
   }
   void Fill() {
     Clear_Read_State();
-    Clear_Export_Error();
-    JOB_CODE = (dir_ / "job").string();
-    Pattern_Data_Set(1).SPR_File = JOB_CODE;
-    auto& it = Pattern_Data_Set(1).Items;
+    Clear_Export_Error(run);
+    run.Store.JOB_CODE = (dir_ / "job").string();
+    run.Store.Pattern_Data_Set(1).SPR_File = run.Store.JOB_CODE;
+    auto& it = run.Store.Pattern_Data_Set(1).Items;
     it.PATTERN_REFINED = 1;
     it.Ipr = -1;
     it.CONST_STEP = 1;
@@ -61,44 +64,46 @@ class Spr_File : public results_test::Store_Test {
     it.Step = Step;
     it.Thmax = Thmin + Step * (Npts - 1);
     it.NPTS = Npts;
-    GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = Zero;
-    NPHASE = 2;
-    Phase_Data_Set(1).Items.Jbt = 0;
-    Phase_Data_Set(2).Items.Jbt = 2;
+    run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = Zero;
+    run.Store.NPHASE = 2;
+    run.Store.Phase_Data_Set(1).Items.Jbt = 0;
+    run.Store.Phase_Data_Set(2).Items.Jbt = 2;
     for (int ph = 1; ph <= 2; ++ph) {
-      Phase_Pattern_Data(ph, 1).Items.Npr = 0;
-      PHASE_PARAMS(ph, Phase_Slot::Scale, 1).Value = Scale;
+      run.Store.Phase_Pattern_Data(ph, 1).Items.Npr = 0;
+      run.Store.PHASE_PARAMS(ph, Phase_Slot::Scale, 1).Value = Scale;
     }
     for (int j = 1; j <= Npts; ++j) {
-      TXV(j, 1) = Thmin + Step * static_cast<float>(j - 1);
-      Y(j, 1) = 100.0f + static_cast<float>(j);
-      VAR(j, 1) = 3.0f;
-      YC(j, 1) = 90.0f;
-      BK(j, 1) = Bkg;
+      run.Store.TXV(j, 1) = Thmin + Step * static_cast<float>(j - 1);
+      run.Store.Y(j, 1) = 100.0f + static_cast<float>(j);
+      run.Store.VAR(j, 1) = 3.0f;
+      run.Store.YC(j, 1) = 90.0f;
+      run.Store.BK(j, 1) = Bkg;
     }
   }
   /// Reflection 1 of phase 1, then reflections of phase 2 at `positions`; every point is
   /// reached by all of them.
   void Reflections(const std::vector<float>& positions) {
-    NREF(1, 1) = 1;
-    NREF(2, 1) = static_cast<std::int32_t>(positions.size());
+    run.Store.NREF(1, 1) = 1;
+    run.Store.NREF(2, 1) = static_cast<std::int32_t>(positions.size());
     Set(1, 10.5f, 1);
     for (std::size_t k = 0; k < positions.size(); ++k) Set(static_cast<int>(k) + 2, positions[k], 2);
     const std::int64_t last = 1 + static_cast<std::int64_t>(positions.size());
-    for (int j = 1; j <= Npts; ++j) KR(j, 1) = 1 + MaxREFLX * last;
+    for (int j = 1; j <= Npts; ++j) run.Store.KR(j, 1) = 1 + run.Store.MaxREFLX * last;
   }
   void Set(int k, float pos, int phase) {
-    IREFS(k, 1) = Pack(1, 0, k, 1, phase);
-    REFS(k, Refl_Col::Fwhm, 1) = Fwhm;
-    REFS(k, Refl_Col::Position, 1) = pos;
-    REFS(k, Refl_Col::Geometric_Factor, 1) = Lp;
-    REFS(k, Refl_Col::D_Spacing, 1) = 2.0f;
-    CORR(k, 1) = Corr;
-    FF(k, 1) = 10.0f * static_cast<float>(k);
+    run.Store.IREFS(k, 1) = Pack(1, 0, k, 1, phase);
+    run.Store.REFS(k, Refl_Col::Fwhm, 1) = Fwhm;
+    run.Store.REFS(k, Refl_Col::Position, 1) = pos;
+    run.Store.REFS(k, Refl_Col::Geometric_Factor, 1) = Lp;
+    run.Store.REFS(k, Refl_Col::D_Spacing, 1) = 2.0f;
+    run.Store.CORR(k, 1) = Corr;
+    run.Store.FF(k, 1) = 10.0f * static_cast<float>(k);
   }
   /// The contribution of reflection k at point j by the independent Gaussian.
   static double Expected(int k, int j) {
-    return Lp * Corr * Gauss(static_cast<double>(TXV(j, 1)) - (REFS(k, Refl_Col::Position, 1) + Zero), Fwhm);
+    ks::Run_Type& run = ks::test::Test_Run();
+    return Lp * Corr *
+           Gauss(static_cast<double>(run.Store.TXV(j, 1)) - (run.Store.REFS(k, Refl_Col::Position, 1) + Zero), Fwhm);
   }
   std::vector<std::string> Written(const std::string& name = "job.spr") {
     return Lines_Of(Read_File(dir_ / name));
@@ -107,9 +112,9 @@ class Spr_File : public results_test::Store_Test {
 
 TEST_F(Spr_File, PointsAndContributionsFollowTheIndependentGaussian) {
   Reflections({11.0f, 11.6f, 12.2f, 12.8f, 13.4f});
-  KR(81, 1) = 1 + MaxREFLX * 1;  // reached by the phase-1 reflection only
-  WRITE_SPR(1, Npts);
-  ASSERT_FALSE(Export_Error) << Export_Error_Text;
+  run.Store.KR(81, 1) = 1 + run.Store.MaxREFLX * 1;  // reached by the phase-1 reflection only
+  WRITE_SPR(run, 1, Npts);
+  ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const auto l = Written();
   ASSERT_GE(l.size(), 4u);
   EXPECT_EQ(l[0], "! Npoi  Neff x-unit");
@@ -132,7 +137,7 @@ TEST_F(Spr_File, PointsAndContributionsFollowTheIndependentGaussian) {
     EXPECT_NEAR(v[5], 3.0, 1e-3);
     EXPECT_NEAR(v[6], 100.0 + p - Bkg, 1e-3);
     EXPECT_NEAR(v[7], Bkg, 1e-3);
-    EXPECT_NEAR(v[8], TXV(p, 1), 1e-3);
+    EXPECT_NEAR(v[8], run.Store.TXV(p, 1), 1e-3);
     EXPECT_NEAR(v[9], 11.0, 1e-3);  // the phase's reflections of running numbers NRef1, NRef2
     EXPECT_NEAR(v[10], p == 81 ? 0.0 : 13.4, 1e-3);
     if (p == 81) {
@@ -145,7 +150,7 @@ TEST_F(Spr_File, PointsAndContributionsFollowTheIndependentGaussian) {
     double sum = 0.0;
     for (int k = 2; k <= 6; ++k) {
       EXPECT_NEAR(c[static_cast<std::size_t>(k - 2)], Expected(k, p), 1e-4) << k;
-      sum += Scale * Expected(k, p) * FF(k, 1);
+      sum += Scale * Expected(k, p) * run.Store.FF(k, 1);
     }
     EXPECT_NEAR(v[4], sum, 2e-3 + 1e-5 * sum);
   }
@@ -156,8 +161,8 @@ TEST_F(Spr_File, SeventeenContributionsMakeBlocksOfEightEightAndOneBeyondTheOver
   for (int k = 0; k < 17; ++k) pos.push_back(11.0f + 0.01f * static_cast<float>(k));
   pos.push_back(13.0f);  // a second listed point, so that the first is written
   Reflections(pos);
-  ASSERT_LT(MaxOVERL, 17);
-  WRITE_SPR(1, Npts);
+  ASSERT_LT(run.Store.MaxOVERL, 17);
+  WRITE_SPR(run, 1, Npts);
   const auto l = Written();
   // 17 phase reflections fall on points 51..59; 18 reflections reach each point.
   ASSERT_GE(l.size(), 8u);
@@ -187,40 +192,41 @@ TEST_F(Spr_File, HeadersOfFilesWithoutPointsOrOfAnotherUnit) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Reflections(c.pos);
-    Phase_Data_Set(2).Items.Jbt = c.jbt;
-    Pattern_Data_Set(1).Items.Uni = c.uni;
-    WRITE_SPR(1, Npts);
-    EXPECT_FALSE(Export_Error);
+    run.Store.Phase_Data_Set(2).Items.Jbt = c.jbt;
+    run.Store.Pattern_Data_Set(1).Items.Uni = c.uni;
+    WRITE_SPR(run, 1, Npts);
+    EXPECT_FALSE(run.Export.Export_Error);
     EXPECT_EQ(Written(), c.lines);
   }
 }
 
 TEST_F(Spr_File, ASecondPatternOfTheSameNameWritesAFileOfItsOwn) {
-  NPATTERNS = 2;
+  run.Store.NPATTERNS = 2;
   ALLOCATE_WORK_ARRAYS();
   Fill();
-  Pattern_Data_Set(2) = Pattern_Data_Set(1);
-  Pattern_Data_Set(2).Items.NPTS = 0;
+  run.Store.Pattern_Data_Set(2) = run.Store.Pattern_Data_Set(1);
+  run.Store.Pattern_Data_Set(2).Items.NPTS = 0;
   Reflections({11.0f, 12.0f, 13.0f});
-  WRITE_SPR(1, Npts);
+  WRITE_SPR(run, 1, Npts);
   const auto first = Read_File(dir_ / "job.spr");
   ASSERT_EQ(Lines_Of(first).at(1), "     2     4     0");
-  WRITE_SPR(2, 0);
-  EXPECT_FALSE(Export_Error);
+  WRITE_SPR(run, 2, 0);
+  EXPECT_FALSE(run.Export.Export_Error);
   EXPECT_EQ(Read_File(dir_ / "job.spr"), first);
   EXPECT_EQ(Written("job_2.spr").at(1), "     0     0     0");
 }
 
 TEST_F(Spr_File, ReadsBackTheSameDecomposition) {
   Reflections({11.0f, 11.6f, 12.2f, 12.8f, 13.4f});
-  KR(81, 1) = 1 + MaxREFLX * 1;
-  WRITE_SPR(1, Npts);
-  RUN_ITEMS.Cry = 3;
-  RUN_ITEMS.Num_Ref = 0;
+  run.Store.KR(81, 1) = 1 + run.Store.MaxREFLX * 1;
+  WRITE_SPR(run, 1, Npts);
+  run.Store.RUN_ITEMS.Cry = 3;
+  run.Store.RUN_ITEMS.Num_Ref = 0;
   READ_SPR_FILE(1);
-  ASSERT_EQ(LINE_READ_STATUS, 0) << (LINE_READ_MESSAGES.Line.empty() ? "" : LINE_READ_MESSAGES.Line.back());
-  EXPECT_EQ(RUN_ITEMS.Num_Ref, 6);
-  const auto& d = PROFILE_INTENSITIES;
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0)
+      << (run.Read.LINE_READ_MESSAGES.Line.empty() ? "" : run.Read.LINE_READ_MESSAGES.Line.back());
+  EXPECT_EQ(run.Store.RUN_ITEMS.Num_Ref, 6);
+  const auto& d = run.Read.PROFILE_INTENSITIES;
   EXPECT_EQ(d.Unit_Of_X, 0);
   ASSERT_EQ(d.Points.size(), 4u);
   const std::vector<int> points{51, 81, 111, 141};
@@ -234,14 +240,14 @@ TEST_F(Spr_File, ReadsBackTheSameDecomposition) {
     EXPECT_NEAR(r.Ycal, 100.0 + p - Bkg, 1e-3);  // the observed intensity above the background
     EXPECT_NEAR(r.Sigma2, 3.0, 1e-3);
     EXPECT_NEAR(r.Backg, Bkg, 1e-3);
-    EXPECT_NEAR(r.X, TXV(p, 1), 1e-3);
-    EXPECT_EQ(r.Offset_First, MaxREFLX);
-    EXPECT_EQ(r.Offset_Last, MaxREFLX - r.NRef2 + 1);
+    EXPECT_NEAR(r.X, run.Store.TXV(p, 1), 1e-3);
+    EXPECT_EQ(r.Offset_First, run.Store.MaxREFLX);
+    EXPECT_EQ(r.Offset_Last, run.Store.MaxREFLX - r.NRef2 + 1);
     ASSERT_EQ(r.Contribution.size(), p == 81 ? 0u : 5u);
     double sum = 0.0;
     for (std::size_t k = 0; k < r.Contribution.size(); ++k) {
       EXPECT_NEAR(r.Contribution[k], Expected(static_cast<int>(k) + 2, p), 1e-4);
-      sum += Scale * r.Contribution[k] * FF(static_cast<int>(k) + 2, 1);
+      sum += Scale * r.Contribution[k] * run.Store.FF(static_cast<int>(k) + 2, 1);
     }
     EXPECT_NEAR(r.Yobs, sum, 2e-3 + 1e-4 * sum);  // the phase's own profile, the profile to fit
     total += r.Yobs;
@@ -249,15 +255,15 @@ TEST_F(Spr_File, ReadsBackTheSameDecomposition) {
   EXPECT_NEAR(d.Total_Yobs, total, 1e-3);
   EXPECT_NEAR(d.Mean_Sigma2, 3.0f, 1e-5);
 
-  RUN_ITEMS.Num_Ref = 4;  // the first point needs reflection 5: nothing is kept
+  run.Store.RUN_ITEMS.Num_Ref = 4;  // the first point needs reflection 5: nothing is kept
   READ_SPR_FILE(1);
-  EXPECT_EQ(LINE_READ_STATUS, 0);
-  EXPECT_TRUE(PROFILE_INTENSITIES.Points.empty());
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 0);
+  EXPECT_TRUE(run.Read.PROFILE_INTENSITIES.Points.empty());
 }
 
 TEST_F(Spr_File, BadFilesAreRefusedWithTheirLine) {
   Reflections({11.0f, 11.6f, 12.2f});
-  WRITE_SPR(1, Npts);
+  WRITE_SPR(run, 1, Npts);
   const auto good = Written();
   ASSERT_EQ(good.size(), 8u);
   struct Case {
@@ -282,10 +288,11 @@ TEST_F(Spr_File, BadFilesAreRefusedWithTheirLine) {
     out.close();
     Clear_Read_State();
     READ_SPR_FILE(1);
-    EXPECT_EQ(LINE_READ_STATUS, 100);
-    ASSERT_EQ(LINE_READ_MESSAGES.Line.size(), 2u);
-    EXPECT_NE(LINE_READ_MESSAGES.Line[0].find("job.spr"), std::string::npos);
-    EXPECT_NE(LINE_READ_MESSAGES.Line[1].find(c.message), std::string::npos) << LINE_READ_MESSAGES.Line[1];
+    EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
+    ASSERT_EQ(run.Read.LINE_READ_MESSAGES.Line.size(), 2u);
+    EXPECT_NE(run.Read.LINE_READ_MESSAGES.Line[0].find("job.spr"), std::string::npos);
+    EXPECT_NE(run.Read.LINE_READ_MESSAGES.Line[1].find(c.message), std::string::npos)
+        << run.Read.LINE_READ_MESSAGES.Line[1];
   }
   // A file cut short after its first point.
   {
@@ -294,15 +301,15 @@ TEST_F(Spr_File, BadFilesAreRefusedWithTheirLine) {
   }
   Clear_Read_State();
   READ_SPR_FILE(1);
-  EXPECT_EQ(LINE_READ_STATUS, 100);
-  EXPECT_NE(LINE_READ_MESSAGES.Line.back().find("the record of a point at line 7"), std::string::npos);
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
+  EXPECT_NE(run.Read.LINE_READ_MESSAGES.Line.back().find("the record of a point at line 7"), std::string::npos);
 }
 
 
 TEST_F(Spr_File, AnAnnealingControlFileReadsTheFileOfItsJob) {
   Reflections({11.0f, 11.6f, 12.2f, 12.8f, 13.4f});
-  WRITE_SPR(1, Npts);
-  ASSERT_FALSE(Export_Error);
+  WRITE_SPR(run, 1, Npts);
+  ASSERT_FALSE(run.Export.Export_Error);
   std::vector<std::string> pcr;
   {
     std::ifstream in(std::string(ORVL_SOURCE_DIR) + "/refinement/writer/tests/data/annealing.pcr");
@@ -314,15 +321,16 @@ TEST_F(Spr_File, AnAnnealingControlFileReadsTheFileOfItsJob) {
     std::ofstream out(dir_ / "job.pcr");
     for (const auto& l : pcr) out << l << "\n";
   }
-  PROFILE_INTENSITIES = Profile_Intensities_Type{};
+  run.Read.PROFILE_INTENSITIES = Profile_Intensities_Type{};
   ASSERT_EQ(orvl::Open_Unit(1, (dir_ / "job.pcr").string(), orvl::Unit_Status::Old, orvl::Unit_Action::Read),
             orvl::Iostat_OK);
   READ_CONTROL_FILE();
   orvl::Close_Unit(1);
-  ASSERT_EQ(LINE_READ_STATUS, 0) << (LINE_READ_MESSAGES.Line.empty() ? "" : LINE_READ_MESSAGES.Line.front());
-  EXPECT_EQ(RUN_ITEMS.Cry, 3);
-  EXPECT_EQ(RUN_ITEMS.Num_Ref, 6);
-  EXPECT_EQ(PROFILE_INTENSITIES.Points.size(), 4u);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0)
+      << (run.Read.LINE_READ_MESSAGES.Line.empty() ? "" : run.Read.LINE_READ_MESSAGES.Line.front());
+  EXPECT_EQ(run.Store.RUN_ITEMS.Cry, 3);
+  EXPECT_EQ(run.Store.RUN_ITEMS.Num_Ref, 6);
+  EXPECT_EQ(run.Read.PROFILE_INTENSITIES.Points.size(), 4u);
 }
 
 
@@ -337,32 +345,32 @@ double Back_To_Back_Gauss(double delta, double alpha, double beta, double h) {
 }
 
 TEST_F(Spr_File, TimeOfFlightPointsOfASinglePhase) {
-  NPHASE = 1;
-  Phase_Data_Set(1).Items.Jbt = 2;
-  Phase_Pattern_Data(1, 1).Items.Npr = 9;
-  auto& it = Pattern_Data_Set(1).Items;
+  run.Store.NPHASE = 1;
+  run.Store.Phase_Data_Set(1).Items.Jbt = 2;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Npr = 9;
+  auto& it = run.Store.Pattern_Data_Set(1).Items;
   it.Uni = 1;
   it.Thmin = 5000.0f;
   it.Step = 5.0f;
   it.Thmax = 5000.0f + 5.0f * (Npts - 1);
-  GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 3.0f;
-  GLOBAL_PARAMS(Global_Slot::Dtt2, 1).Value = 0.5f;
-  RESOLUTION_DATA(1).Zero_i = 0.0f;
+  run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 3.0f;
+  run.Store.GLOBAL_PARAMS(Global_Slot::Dtt2, 1).Value = 0.5f;
+  run.Store.RESOLUTION_DATA(1).Zero_i = 0.0f;
   const std::vector<float> tof{5200.0f, 5400.0f, 5600.0f};
-  NREF(1, 1) = 3;
+  run.Store.NREF(1, 1) = 3;
   for (int k = 1; k <= 3; ++k) {
     Set(k, tof[static_cast<std::size_t>(k - 1)], 1);
-    REFS(k, Refl_Col::Fwhm, 1) = 4.0f;
-    REFS(k, Refl_Col::Geometric_Factor, 1) = 150.0f;
-    REFS(k, Refl_Col::Tof_Alpha, 1) = 0.5f;
-    REFS(k, Refl_Col::Tof_Beta, 1) = 0.2f;
+    run.Store.REFS(k, Refl_Col::Fwhm, 1) = 4.0f;
+    run.Store.REFS(k, Refl_Col::Geometric_Factor, 1) = 150.0f;
+    run.Store.REFS(k, Refl_Col::Tof_Alpha, 1) = 0.5f;
+    run.Store.REFS(k, Refl_Col::Tof_Beta, 1) = 0.2f;
   }
   for (int j = 1; j <= Npts; ++j) {
-    TXV(j, 1) = 5000.0f + 5.0f * static_cast<float>(j - 1);
-    KR(j, 1) = 1 + MaxREFLX * 3;
+    run.Store.TXV(j, 1) = 5000.0f + 5.0f * static_cast<float>(j - 1);
+    run.Store.KR(j, 1) = 1 + run.Store.MaxREFLX * 3;
   }
-  WRITE_SPR(1, Npts);
-  ASSERT_FALSE(Export_Error);
+  WRITE_SPR(run, 1, Npts);
+  ASSERT_FALSE(run.Export.Export_Error);
   const auto l = Written();
   ASSERT_EQ(l.size(), 8u);
   EXPECT_EQ(l[1], "     2     3     1");
@@ -377,7 +385,7 @@ TEST_F(Spr_File, TimeOfFlightPointsOfASinglePhase) {
   const auto c = Numbers(l[5]);
   ASSERT_EQ(c.size(), 3u);
   for (int k = 1; k <= 3; ++k) {
-    const double delta = TXV(42, 1) - 3.0 - 0.5 * 4.0 - tof[static_cast<std::size_t>(k - 1)];
+    const double delta = run.Store.TXV(42, 1) - 3.0 - 0.5 * 4.0 - tof[static_cast<std::size_t>(k - 1)];
     const double e = 150.0 * Corr * Back_To_Back_Gauss(delta, 0.5, 0.2, 4.0);
     EXPECT_NEAR(c[static_cast<std::size_t>(k - 1)], e, 1e-4 + 1e-5 * e) << k;
     if (k == 1) {

@@ -14,6 +14,7 @@
 
 #include "library/math/general_maths.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/export/structure_export.hpp"
 #include "refinement/main/run_files.hpp"
@@ -47,21 +48,23 @@ std::map<std::string, std::vector<double>> Cctbx_Distances() {
 
 class Qkd_Distances : public results_test::Store_Test {
  protected:
+  ks::Run_Type& run = ks::test::Test_Run();
+
   void SetUp() override {
     Store_Test::SetUp();
-    Clear_Export_Error();
+    Clear_Export_Error(run);
     CODEFIL(0) = (dir_ / "job").string();
-    Pattern_Data_Set(1).Items.TSAMP = 295.0f;
-    RUN_ITEMS.Rpa = 0;
+    run.Store.Pattern_Data_Set(1).Items.TSAMP = 295.0f;
+    run.Store.RUN_ITEMS.Rpa = 0;
   }
   void TearDown() override { orvl::Reset_Tolerance_sp(); }
   /// Phase `ph` (the phases before it empty) with the sites, cell and symbol.
   void Phase(std::int32_t ph, const std::string& symbol, std::array<float, 6> cell, const std::vector<Site>& sites,
              std::int32_t jdi = 3, float dmax = 3.0f) {
-    NPHASE = ph;
-    for (std::int32_t k = 1; k < ph; ++k) NATM(k) = 0;
-    NATM(ph) = static_cast<std::int32_t>(sites.size());
-    auto& d = Phase_Data_Set(ph);
+    run.Store.NPHASE = ph;
+    for (std::int32_t k = 1; k < ph; ++k) run.Store.NATM(k) = 0;
+    run.Store.NATM(ph) = static_cast<std::int32_t>(sites.size());
+    auto& d = run.Store.Phase_Data_Set(ph);
     d = Phase_Data_Type{};
     d.Name = "Test phase";
     d.Space_Group_Symbol = symbol;
@@ -71,18 +74,18 @@ class Qkd_Distances : public results_test::Store_Test {
     d.Items.Tolerance = 20.0f;
     orvl::Set_SpaceGroup(symbol == "unknown" ? "P 1" : symbol, d.Space_Group);
     for (std::int32_t k = 0; k < 6; ++k) {
-      PHASE_PARAMS(ph, Phase_Slot::Cell + k, 1) = Param_Slot_Type{cell[static_cast<std::size_t>(k)], 0.0f, 0};
-      Phase_Pattern_Data(ph, 1).Pattern_Cell[static_cast<std::size_t>(k)] = cell[static_cast<std::size_t>(k)];
+      run.Store.PHASE_PARAMS(ph, Phase_Slot::Cell + k, 1) = Param_Slot_Type{cell[static_cast<std::size_t>(k)], 0.0f, 0};
+      run.Store.Phase_Pattern_Data(ph, 1).Pattern_Cell[static_cast<std::size_t>(k)] = cell[static_cast<std::size_t>(k)];
     }
     for (std::size_t i = 0; i < sites.size(); ++i) {
       const std::int32_t g = static_cast<std::int32_t>(i) + 1;
-      Atom_Data_Set(g).Label = sites[i].Label;
-      Atom_Data_Set(g).Typ = sites[i].Type;
-      ATOM_PARAMS(g, Atom_Slot::X) = {sites[i].X, 0.0f, 0};
-      ATOM_PARAMS(g, Atom_Slot::Y) = {sites[i].Y, 0.0f, 0};
-      ATOM_PARAMS(g, Atom_Slot::Z) = {sites[i].Z, 0.0f, 0};
-      ATOM_PARAMS(g, Atom_Slot::Biso) = {0.5f, 0.0f, 0};
-      ATOM_PARAMS(g, Atom_Slot::Occ) = {1.0f, 0.0f, 0};
+      run.Store.Atom_Data_Set(g).Label = sites[i].Label;
+      run.Store.Atom_Data_Set(g).Typ = sites[i].Type;
+      run.Store.ATOM_PARAMS(g, Atom_Slot::X) = {sites[i].X, 0.0f, 0};
+      run.Store.ATOM_PARAMS(g, Atom_Slot::Y) = {sites[i].Y, 0.0f, 0};
+      run.Store.ATOM_PARAMS(g, Atom_Slot::Z) = {sites[i].Z, 0.0f, 0};
+      run.Store.ATOM_PARAMS(g, Atom_Slot::Biso) = {0.5f, 0.0f, 0};
+      run.Store.ATOM_PARAMS(g, Atom_Slot::Occ) = {1.0f, 0.0f, 0};
     }
   }
   std::vector<std::string> File(const std::string& name) { return Lines_Of(Read_File(dir_ / name)); }
@@ -98,13 +101,13 @@ const std::vector<Site> PbSO4{{"Pb", "PB", 0.1879f, 0.25f, 0.1670f},
 
 TEST_F(Qkd_Distances, StructureFileOfARefinedPhase) {
   Phase(1, "P 42/m n m", {4.5937f, 4.5937f, 2.9587f, 90.0f, 90.0f, 90.0f}, Rutile);
-  ATOM_PARAMS(2, Atom_Slot::X).Number = 3;
-  ATOM_PARAMS(2, Atom_Slot::Y).Number = 3;
-  PHASE_PARAMS(1, Phase_Slot::Cell_a, 1).Number = 1;
-  SVALX(1) = 0.00012f;
-  SVALX(3) = 0.0004f;
-  WRITE_QKD_DISTANCES(1);
-  ASSERT_FALSE(Export_Error) << Export_Error_Text;
+  run.Store.ATOM_PARAMS(2, Atom_Slot::X).Number = 3;
+  run.Store.ATOM_PARAMS(2, Atom_Slot::Y).Number = 3;
+  run.Store.PHASE_PARAMS(1, Phase_Slot::Cell_a, 1).Number = 1;
+  run.Store.SVALX(1) = 0.00012f;
+  run.Store.SVALX(3) = 0.0004f;
+  WRITE_QKD_DISTANCES(run, 1);
+  ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const std::vector<std::string> expected{
       "!",
       "Title  QKD-file generated from Kestrane for phase: Test phase",
@@ -179,8 +182,8 @@ TEST_F(Qkd_Distances, DistancesAgreeWithCctbx) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Phase(1, c.symbol, c.cell, c.sites, 3, c.dmax);
-    WRITE_QKD_DISTANCES(1);
-    ASSERT_FALSE(Export_Error);
+    WRITE_QKD_DISTANCES(run, 1);
+    ASSERT_FALSE(run.Export.Export_Error);
     auto listed = Listed_Distances(Read_File(dir_ / "job_1.dis"));
     for (const auto& [key, ds] : reference) {
       if (key.rfind(c.name + " ", 0) != 0) continue;
@@ -206,17 +209,17 @@ TEST_F(Qkd_Distances, DistancesAgreeWithCctbx) {
 
 TEST_F(Qkd_Distances, DistancesOnlyWithIonNamesAndAnEmptyGeometryFile) {
   Phase(1, "P 42/m n m", {4.5937f, 4.5937f, 2.9587f, 90.0f, 90.0f, 90.0f}, Rutile, 4);
-  auto& d = Phase_Data_Set(1);
+  auto& d = run.Store.Phase_Data_Set(1);
   d.Bond_Valence = "BVS";
   d.Items.N_cations = 1;
   d.Items.N_anions = 1;
   d.Cation_Names[0] = "TI+4";
   d.Anion_Names[0] = "O-2";
-  Atom_Data_Set(1).Items.Spc = 1;
-  Atom_Data_Set(2).Items.Spc = 2;
-  RUN_ITEMS.Rpa = -1;
-  WRITE_QKD_DISTANCES(1);
-  ASSERT_FALSE(Export_Error) << Export_Error_Text;
+  run.Store.Atom_Data_Set(1).Items.Spc = 1;
+  run.Store.Atom_Data_Set(2).Items.Spc = 2;
+  run.Store.RUN_ITEMS.Rpa = -1;
+  WRITE_QKD_DISTANCES(run, 1);
+  ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const auto q = File("job_1.qkd");
   ASSERT_EQ(q.size(), 14u);
   EXPECT_EQ(q[8], "Atom Ti   TI+4   0.00000       0.00000       0.00000       0.50000       1.00000");
@@ -235,10 +238,10 @@ TEST_F(Qkd_Distances, DistancesOnlyWithIonNamesAndAnEmptyGeometryFile) {
 TEST_F(Qkd_Distances, NamesLabelsSymmetryLinesAndPhasesWithoutAtoms) {
   Phase(12, "unknown", {5.0f, 6.0f, 7.0f, 90.0f, 100.0f, 90.0f},
         {{"Fe1abc", "FE3+", 0.1f, 0.2f, 0.3f}});
-  Atom_Data_Set(1).Label = "Fe1abc";
-  RUN_ITEMS.Rpa = -4;
-  WRITE_QKD_DISTANCES(12);
-  ASSERT_FALSE(Export_Error) << Export_Error_Text;
+  run.Store.Atom_Data_Set(1).Label = "Fe1abc";
+  run.Store.RUN_ITEMS.Rpa = -4;
+  WRITE_QKD_DISTANCES(run, 12);
+  ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const auto q = File("job_12.qkd");
   ASSERT_GE(q.size(), 9u);
   EXPECT_EQ(q[5], "Symm  x,y,z");
@@ -249,7 +252,7 @@ TEST_F(Qkd_Distances, NamesLabelsSymmetryLinesAndPhasesWithoutAtoms) {
   EXPECT_TRUE(Exists("job_12_dis.cif"));
 
   Phase(2, "F m -3 m", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f}, {});
-  WRITE_QKD_DISTANCES(2);
+  WRITE_QKD_DISTANCES(run, 2);
   const auto e = File("job_2.qkd");
   ASSERT_EQ(e.size(), 12u);
   EXPECT_EQ(e[5], "SpGR  F m -3 m");
@@ -262,10 +265,10 @@ TEST_F(Qkd_Distances, AModePhaseWithoutItsStructureFileEndsInTheListing) {
   ASSERT_EQ(orvl::Open_Unit(Out_Unit, out.string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write),
             orvl::Iostat_OK);
   Phase(1, "P 42/m n m", {4.5937f, 4.5937f, 2.9587f, 90.0f, 90.0f, 90.0f}, Rutile);
-  Phase_Data_Set(1).Items.Jbt = 6;  // its structure file comes from the mode writer
-  WRITE_QKD_DISTANCES(1);
+  run.Store.Phase_Data_Set(1).Items.Jbt = 6;  // its structure file comes from the mode writer
+  WRITE_QKD_DISTANCES(run, 1);
   orvl::Close_Unit(Out_Unit);
-  EXPECT_FALSE(Export_Error);
+  EXPECT_FALSE(run.Export.Export_Error);
   EXPECT_FALSE(Exists("job_1.qkd"));
   EXPECT_FALSE(Exists("job_1.dis"));
   const auto l = File("run.out");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/export/spin_density.hpp"
 #include "refinement/export/structure_export.hpp"
 #include "refinement/export/tests/solution_inputs_fixture.hpp"
@@ -30,11 +31,16 @@ TEST(SpinDensity, GridSizes) {
   for (const Case& c : cases) EXPECT_EQ(Density_Grid_Size(c.Edge, c.Spacing, c.M), c.Expected) << c.Edge;
 }
 
-class SpinDensityMap : public ks::solution_test::Solution_Test {};
+class SpinDensityMap : public ks::solution_test::Solution_Test {
+ protected:
+  ks::Run_Type& run = ks::test::Test_Run();
+
+ private:
+};
 
 TEST_F(SpinDensityMap, OneCoefficientGivesACosineWave) {
   Set_Phase(1, "P 1", {4.0f, 5.0f, 2.0f, 90.0f, 90.0f, 90.0f});
-  Phase_Data_Set(1).Cell.Dir_Vol = 40.0f;
+  run.Store.Phase_Data_Set(1).Cell.Dir_Vol = 40.0f;
   Density_Request_Type rq;
   rq.Phase = 1;
   rq.N = {64, 64, 64};
@@ -47,8 +53,8 @@ TEST_F(SpinDensityMap, OneCoefficientGivesACosineWave) {
   d.B = 20.0f;
   rq.Reflections.push_back(d);
   orvl::Grid_3D_Type<float> rho;
-  DO_FFT(rq, rho);
-  ASSERT_FALSE(Export_Error) << Export_Error_Text;
+  DO_FFT(run, rq, rho);
+  ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   ASSERT_EQ(rho.Node_Count(), 64u * 64u * 64u);
   // rho(x, y) = 2 cos(2 pi x) + 2 Re(-0.5 i e^{-2 pi i y}) (the transform's sign is -2 pi i).
   double worst = 0.0;
@@ -67,7 +73,7 @@ TEST_F(SpinDensityMap, OneCoefficientGivesACosineWave) {
 
 TEST_F(SpinDensityMap, OperatorsExpandWithTheirTranslations) {
   Set_Phase(1, "P 1 21 1", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f});
-  Phase_Data_Set(1).Cell.Dir_Vol = 64.0f;
+  run.Store.Phase_Data_Set(1).Cell.Dir_Vol = 64.0f;
   Density_Request_Type rq;
   rq.Phase = 1;
   rq.N = {64, 64, 64};
@@ -76,7 +82,7 @@ TEST_F(SpinDensityMap, OperatorsExpandWithTheirTranslations) {
   c.A = 64.0f;
   rq.Reflections.push_back(c);
   orvl::Grid_3D_Type<float> rho;
-  DO_FFT(rq, rho);
+  DO_FFT(run, rq, rho);
   const auto info = Lines_Of_File(dir_ / "do_fft_Kestrane.inf");
   ASSERT_GE(info.size(), 2u);
   // -x, y+1/2, -z: (0 1 0) stays, with the phase -2 pi (1/2) = -pi.
@@ -85,11 +91,11 @@ TEST_F(SpinDensityMap, OperatorsExpandWithTheirTranslations) {
 
 TEST_F(SpinDensityMap, RefusesWhileTheCoefficientsAreNotBuilt) {
   Set_Phase(1, "P 1", {3.0f, 3.0f, 3.0f, 90.0f, 90.0f, 90.0f});
-  Phase_Data_Set(1).Cell = orvl::Cell_Type{};
-  orvl::Set_Cell_Metrics({3.0f, 3.0f, 3.0f}, {90.0f, 90.0f, 90.0f}, Phase_Data_Set(1).Cell);
+  run.Store.Phase_Data_Set(1).Cell = orvl::Cell_Type{};
+  orvl::Set_Cell_Metrics({3.0f, 3.0f, 3.0f}, {90.0f, 90.0f, 90.0f}, run.Store.Phase_Data_Set(1).Cell);
   // Too many reflections for MaxREFLX: the messages, an empty coefficient file, no map.
-  GEN_FOURIER_DENSITY(1, 1, 0, 0);
-  EXPECT_FALSE(Export_Error) << Export_Error_Text;
+  GEN_FOURIER_DENSITY(run, 1, 1, 0, 0);
+  EXPECT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   EXPECT_TRUE(Lines_Of_File(dir_ / "abc_dens.fou").empty());
   orvl::Flush_Unit(34);
   const auto log = Lines_Of_File(dir_ / "run.log");
@@ -97,10 +103,11 @@ TEST_F(SpinDensityMap, RefusesWhileTheCoefficientsAreNotBuilt) {
   EXPECT_EQ(log[log.size() - 2].substr(0, 70),
             " => Maximum number or reflections attained! Increase MaxREFLX above   ");
   EXPECT_EQ(log.back(), " => Spin Density not calculated!");
-  MaxREFLX = 5000;  // the list of this call only
-  GEN_FOURIER_DENSITY(1, 1, 0, 0);
-  EXPECT_TRUE(Export_Error);
-  EXPECT_NE(Export_Error_Text.find("not available in this build"), std::string::npos) << Export_Error_Text;
+  run.Store.MaxREFLX = 5000;  // the list of this call only
+  GEN_FOURIER_DENSITY(run, 1, 1, 0, 0);
+  EXPECT_TRUE(run.Export.Export_Error);
+  EXPECT_NE(run.Export.Export_Error_Text.find("not available in this build"), std::string::npos)
+      << run.Export.Export_Error_Text;
   EXPECT_FALSE(std::filesystem::exists(dir_ / "abc_dens.pgrid"));
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/export/structure_export.hpp"
 #include "refinement/main/run_files.hpp"
@@ -21,6 +22,8 @@ namespace fs = std::filesystem;
 
 class VestaFiles : public testing::Test {
  protected:
+  ks::Run_Type& run = ks::test::Test_Run();
+
   fs::path dir_;
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
@@ -28,16 +31,16 @@ class VestaFiles : public testing::Test {
             std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    Clear_Export_Error();
+    Clear_Export_Error(run);
     // The job code with its folder, as a run started from elsewhere names it.
     CODEFIL(0) = (dir_ / "abc").string();
-    RUN_ITEMS.Title = "COMMSpinel at 300 K";
-    RUN_ITEMS.Rpa = -1;
-    RUN_ITEMS.Cry = 0;
-    RUN_ITEMS.itypd = 0;
-    NPHASE = 1;
-    NPATTERNS = 1;
-    NATM(1) = 3;
+    run.Store.RUN_ITEMS.Title = "COMMSpinel at 300 K";
+    run.Store.RUN_ITEMS.Rpa = -1;
+    run.Store.RUN_ITEMS.Cry = 0;
+    run.Store.RUN_ITEMS.itypd = 0;
+    run.Store.NPHASE = 1;
+    run.Store.NPATTERNS = 1;
+    run.Store.NATM(1) = 3;
   }
   void TearDown() override {
     if (!HasFailure()) fs::remove_all(dir_);
@@ -57,8 +60,8 @@ class VestaFiles : public testing::Test {
 };
 
 TEST_F(VestaFiles, WholeFileOfARunWithOnePattern) {
-  WRITE_VESTA(1);
-  EXPECT_FALSE(Export_Error) << Export_Error_Text;
+  WRITE_VESTA(run, 1);
+  EXPECT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const std::vector<std::string> expected = {
       "#VESTA_FORMAT_VERSION 3.1.9",
       " ",
@@ -109,37 +112,37 @@ TEST_F(VestaFiles, ImportedFilesFollowPatternsJobAndPhase) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    NPATTERNS = c.patterns;
-    RUN_ITEMS.Rpa = c.rpa;
-    RUN_ITEMS.Cry = c.cry;
-    RUN_ITEMS.itypd = c.itypd;
+    run.Store.NPATTERNS = c.patterns;
+    run.Store.RUN_ITEMS.Rpa = c.rpa;
+    run.Store.RUN_ITEMS.Cry = c.cry;
+    run.Store.RUN_ITEMS.itypd = c.itypd;
     CODEFIL(1) = (dir_ / "run7").string();
     CODEFIL(2) = (dir_ / "d2").string();
     if (c.magnetic)
-      WRITE_VESTA(c.current, "p", 3);
+      WRITE_VESTA(run, c.current, "p", 3);
     else
-      WRITE_VESTA(c.current);
-    EXPECT_FALSE(Export_Error) << Export_Error_Text;
+      WRITE_VESTA(run, c.current);
+    EXPECT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
     const auto lines = Lines(c.file);
     EXPECT_EQ(After(lines, "IMPORT_STRUCTURE"), c.structure);
     EXPECT_EQ(After(lines, "IMPORT_DENSITY 1"), "+1.000000E+000 " + c.density);
     if (!c.magnetic) {
-      EXPECT_EQ(fs::path(FINAL_CIF_NAME(c.current)).filename().string(), c.structure);
+      EXPECT_EQ(fs::path(FINAL_CIF_NAME(run, c.current)).filename().string(), c.structure);
     }
     fs::remove(dir_ / c.file);
   }
 }
 
 TEST_F(VestaFiles, BondsPolyhedraAndBoxComeFromPhaseOne) {
-  Phase_Data_Set(1).Cell_Info = "#bOx -0.5 1.5 -0.5 1.5 0 1 MULTCELL 2 2 1";
-  Atom_Data_Set(1).Remark = "# conn Fe O 0.0 2.2";
-  Atom_Data_Set(2).Remark = "# COLOR RED POLY Fe";
-  Atom_Data_Set(3).Remark = "#CONN Mg";
-  NPHASE = 3;
-  NATM(2) = 1;
-  Atom_Data_Set(4).Remark = "#CONN Zn O 0 3";  // phase 2: no bond of the file
-  WRITE_VESTA(1, "p", 3);
-  EXPECT_FALSE(Export_Error) << Export_Error_Text;
+  run.Store.Phase_Data_Set(1).Cell_Info = "#bOx -0.5 1.5 -0.5 1.5 0 1 MULTCELL 2 2 1";
+  run.Store.Atom_Data_Set(1).Remark = "# conn Fe O 0.0 2.2";
+  run.Store.Atom_Data_Set(2).Remark = "# COLOR RED POLY Fe";
+  run.Store.Atom_Data_Set(3).Remark = "#CONN Mg";
+  run.Store.NPHASE = 3;
+  run.Store.NATM(2) = 1;
+  run.Store.Atom_Data_Set(4).Remark = "#CONN Zn O 0 3";  // phase 2: no bond of the file
+  WRITE_VESTA(run, 1, "p", 3);
+  EXPECT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const auto lines = Lines("abc3.vesta");
   EXPECT_EQ(After(lines, "BOUND"), " -0.5 1.5 -0.5 1.5 0 1");
   EXPECT_EQ(After(lines, "SBOND"), "  1  Fe  O  0.0 2.2    0  1  1  0  1");
@@ -150,20 +153,20 @@ TEST_F(VestaFiles, BondsPolyhedraAndBoxComeFromPhaseOne) {
 
 // A text that asks for both bonds and polyhedra: the bond record ends where POLY begins.
 TEST_F(VestaFiles, ConnAndPolyInOneText) {
-  Atom_Data_Set(1).Remark = "#CONN Ti O 1.7 2.1 POLY Ti";
-  NATM(1) = 1;
-  WRITE_VESTA(1);
+  run.Store.Atom_Data_Set(1).Remark = "#CONN Ti O 1.7 2.1 POLY Ti";
+  run.Store.NATM(1) = 1;
+  WRITE_VESTA(run, 1);
   const auto lines = Lines("abc.vesta");
   EXPECT_EQ(After(lines, "SBOND"), "  1  Ti  O  1.7 2.1    0  1  1  0  1");
   EXPECT_EQ(lines.back(), "POLYS  1");
 }
 
 TEST_F(VestaFiles, ModeStructureWithItsArrows) {
-  Phase_Data_Set(1).Cell_Info = "# BOX -0.2 1.2 -0.2 1.2 -0.2 1.2";
+  run.Store.Phase_Data_Set(1).Cell_Info = "# BOX -0.2 1.2 -0.2 1.2 -0.2 1.2";
   const std::vector<std::string> vectors = {"  1   0.10000   0.00000  -0.05000  0  2 ", "  2   0.00000   0.20000   0.00000  0123 "};
   const std::vector<std::string> styles = {"  1  0.500 255   0   0  0", "  2  0.250   0   0 255  1"};
-  WRITE_MODES_VESTA((dir_ / "abc_Irrep_2").string(), vectors, styles, 2, 1.5f, 2);
-  EXPECT_FALSE(Export_Error) << Export_Error_Text;
+  WRITE_MODES_VESTA(run, (dir_ / "abc_Irrep_2").string(), vectors, styles, 2, 1.5f, 2);
+  EXPECT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const std::vector<std::string> expected = {
       "#VESTA_FORMAT_VERSION 3.1.9",
       " ",
@@ -206,7 +209,7 @@ TEST_F(VestaFiles, ModeStructureWithItsArrows) {
 }
 
 TEST_F(VestaFiles, ModeStructureWithoutArrows) {
-  WRITE_MODES_VESTA((dir_ / "abc_Irrep_1").string(), {}, {}, 0, -2.0f);
+  WRITE_MODES_VESTA(run, (dir_ / "abc_Irrep_1").string(), {}, {}, 0, -2.0f);
   const auto lines = Lines("abc_Irrep_1.vesta");
   EXPECT_EQ(After(lines, "VECTR"), "  0  0  0  0  0");
   EXPECT_EQ(After(lines, "VECTT"), "  0  0  0  0  0");
@@ -214,9 +217,9 @@ TEST_F(VestaFiles, ModeStructureWithoutArrows) {
 
 TEST_F(VestaFiles, AFileThatCannotBeWrittenIsNamed) {
   CODEFIL(0) = (dir_ / "no_such_folder" / "abc").string();
-  WRITE_VESTA(1);
-  EXPECT_TRUE(Export_Error);
-  EXPECT_NE(Export_Error_Text.find("abc.vesta"), std::string::npos) << Export_Error_Text;
+  WRITE_VESTA(run, 1);
+  EXPECT_TRUE(run.Export.Export_Error);
+  EXPECT_NE(run.Export.Export_Error_Text.find("abc.vesta"), std::string::npos) << run.Export.Export_Error_Text;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "library/text/file_units.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model_items.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/export/result_files.hpp"
 
 namespace ks {
@@ -25,33 +26,35 @@ std::string Unique_Name(const std::string& stem, const std::string& ext = "") {
 
 class ViewerFile : public testing::Test {
  protected:
+  ks::Run_Type& run = ks::test::Test_Run();
+
   std::string Path = (std::filesystem::temp_directory_path() / Unique_Name("ks_viewer_file_", ".vtl")).string();
   void SetUp() override {
-    Clear_Export_Error();
-    NATM(1) = 2;
-    NATM(2) = 1;
-    auto& ph = Phase_Data_Set(2);
+    Clear_Export_Error(run);
+    run.Store.NATM(1) = 2;
+    run.Store.NATM(2) = 1;
+    auto& ph = run.Store.Phase_Data_Set(2);
     ph.Name = "LaMnO3 VIEW 1 0 0";
     ph.Space_Group_Symbol = "P n m a";
     ph.Cell_Info = "# BOX -0.1 1.1 -0.1 1.1 -0.1 1.1";
     const float cell[6] = {5.5f, 7.7f, 5.6f, 90.0f, 90.0f, 90.0f};
-    for (std::int32_t k = 0; k < 6; ++k) PHASE_PARAMS(2, Phase_Slot::Cell + k, 1).Value = cell[k];
-    Atom_Data_Set(3).Label = "Fe1";
-    Atom_Data_Set(3).Typ = "FE3+";
-    Atom_Data_Set(3).Remark = "# COLOR RED BOND Fe O 0.0 2.2";
-    for (std::int32_t q = 1; q <= 3; ++q) ATOM_PARAMS(3, q).Value = 0.0f;
-    ATOM_PARAMS(3, Atom_Slot::Y).Value = 0.25f;
+    for (std::int32_t k = 0; k < 6; ++k) run.Store.PHASE_PARAMS(2, Phase_Slot::Cell + k, 1).Value = cell[k];
+    run.Store.Atom_Data_Set(3).Label = "Fe1";
+    run.Store.Atom_Data_Set(3).Typ = "FE3+";
+    run.Store.Atom_Data_Set(3).Remark = "# COLOR RED BOND Fe O 0.0 2.2";
+    for (std::int32_t q = 1; q <= 3; ++q) run.Store.ATOM_PARAMS(3, q).Value = 0.0f;
+    run.Store.ATOM_PARAMS(3, Atom_Slot::Y).Value = 0.25f;
   }
   void TearDown() override {
     std::filesystem::remove(Path);
-    Phase_Data_Set(2) = Phase_Data_Type{};
-    Atom_Data_Set(3) = Atom_Data_Type{};
-    NATM(1) = NATM(2) = 0;
-    Clear_Export_Error();
+    run.Store.Phase_Data_Set(2) = Phase_Data_Type{};
+    run.Store.Atom_Data_Set(3) = Atom_Data_Type{};
+    run.Store.NATM(1) = run.Store.NATM(2) = 0;
+    Clear_Export_Error(run);
   }
   std::vector<std::string> Write(std::int32_t mode = 0) {
     orvl::Open_Unit(133, Path, orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-    WRITE_VTL(2, 2, 133, mode);
+    WRITE_VTL(run, 2, 2, 133, mode);
     orvl::Close_Unit(133);
     std::ifstream in(Path);
     std::vector<std::string> lines;
@@ -73,7 +76,7 @@ TEST_F(ViewerFile, WholeFileOfAPhaseInItsOwnFile) {
       "BOND Fe O 0.0 2.2",
   };
   EXPECT_EQ(lines, expected);
-  EXPECT_FALSE(Export_Error);
+  EXPECT_FALSE(run.Export.Export_Error);
 }
 
 TEST_F(ViewerFile, ViewBackgroundAndCellInfoRules) {
@@ -92,8 +95,8 @@ TEST_F(ViewerFile, ViewBackgroundAndCellInfoRules) {
       {"x bkg seagreen", "", {cell + " DISPLAY MULTIPLE", default_box, "BKG  0.18 0.54 0.34 1.00"}},
   };
   for (const auto& c : cases) {
-    Phase_Data_Set(2).Name = c.Name;
-    Phase_Data_Set(2).Cell_Info = c.Info;
+    run.Store.Phase_Data_Set(2).Name = c.Name;
+    run.Store.Phase_Data_Set(2).Cell_Info = c.Info;
     const auto lines = Write();
     ASSERT_GE(lines.size(), 3 + c.Lines.size()) << c.Name;
     for (std::size_t i = 0; i < c.Lines.size(); ++i) EXPECT_EQ(lines[3 + i], c.Lines[i]) << c.Name;
@@ -114,8 +117,8 @@ TEST_F(ViewerFile, AtomOptionsSymbolsAndConnectivity) {
   };
   const std::vector<std::string> symbols = {"Fe  ", "O   ", "Mn  ", "Ni  "};
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    Atom_Data_Set(3).Typ = cases[i].Typ;
-    Atom_Data_Set(3).Remark = cases[i].Remark;
+    run.Store.Atom_Data_Set(3).Typ = cases[i].Typ;
+    run.Store.Atom_Data_Set(3).Remark = cases[i].Remark;
     const auto lines = Write();
     ASSERT_EQ(lines.size(), 7 + cases[i].Connectivity.size());
     EXPECT_EQ(lines[6], "ATOM Fe1     " + symbols[i] + "    0.00000  0.25000  0.00000  " + cases[i].Atom_Tail)
@@ -125,25 +128,25 @@ TEST_F(ViewerFile, AtomOptionsSymbolsAndConnectivity) {
 }
 
 TEST_F(ViewerFile, MagneticBlockIsRefusedAfterTheNuclearPart) {
-  Phase_Data_Set(2).Items.Cen = 1;
+  run.Store.Phase_Data_Set(2).Items.Cen = 1;
   const auto own = Write(-1);
   ASSERT_EQ(own.size(), 6u);  // header to view; no atoms in a magnetic phase of its own
   EXPECT_EQ(own[2], "SPACEG P 1");
-  EXPECT_TRUE(Export_Error);
-  EXPECT_NE(Export_Error_Text.find("magnetic block"), std::string::npos);
-  Clear_Export_Error();
+  EXPECT_TRUE(run.Export.Export_Error);
+  EXPECT_NE(run.Export.Export_Error_Text.find("magnetic block"), std::string::npos);
+  Clear_Export_Error(run);
   EXPECT_TRUE(Write(1).empty());
-  EXPECT_TRUE(Export_Error);
+  EXPECT_TRUE(run.Export.Export_Error);
 }
 
 TEST_F(ViewerFile, WriteToAnUnconnectedUnitIsAnError) {
-  WRITE_VTL(2, 2, 177, 0);
-  EXPECT_TRUE(Export_Error);
-  EXPECT_NE(Export_Error_Text.find("Error writing the structure-viewer file"), std::string::npos);
-  EXPECT_NE(Export_Error_Text.find("177"), std::string::npos);
-  Clear_Export_Error();
-  WRITE_VTL(17, 0, 133, 0);
-  EXPECT_TRUE(Export_Error);
+  WRITE_VTL(run, 2, 2, 177, 0);
+  EXPECT_TRUE(run.Export.Export_Error);
+  EXPECT_NE(run.Export.Export_Error_Text.find("Error writing the structure-viewer file"), std::string::npos);
+  EXPECT_NE(run.Export.Export_Error_Text.find("177"), std::string::npos);
+  Clear_Export_Error(run);
+  WRITE_VTL(run, 17, 0, 133, 0);
+  EXPECT_TRUE(run.Export.Export_Error);
 }
 
 }  // namespace

@@ -12,10 +12,11 @@
 
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/intensities/tests/two_atom_crystal.hpp"
-#include "refinement/main/job_stages.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/intensities/reflection_intensity_internal.hpp"
+#include "refinement/intensities/tests/two_atom_crystal.hpp"
+#include "refinement/main/job_stages.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 
 namespace intensity_test {
@@ -30,51 +31,57 @@ inline std::int32_t Packed(std::int32_t h, std::int32_t k, std::int32_t l) {
 
 class Intensity_Store : public ::testing::Test {
  protected:
+  ks::Run_Type& run = ks::test::Test_Run();
+
   void SetUp() override {
-    MaxREFLX = Max_Reflections;
-    MaxPOINT = 2 * Max_Reflections;
-    MaxPARAM = 12;
-    MaxOVERL = 4;
-    NPATTERNS = 1;
-    NPHASE = 1;
+    run.Store.MaxREFLX = Max_Reflections;
+    run.Store.MaxPOINT = 2 * Max_Reflections;
+    run.Store.MaxPARAM = 12;
+    run.Store.MaxOVERL = 4;
+    run.Store.NPATTERNS = 1;
+    run.Store.NPHASE = 1;
     ALLOCATE_WORK_ARRAYS();
-    RUN_ITEMS.Cry = 1;
-    NPAR_REFINED = MaxPARAM;
-    CURRENT_CYCLE = 0;
-    EXTINCTION_WARNING = false;
-    EXTINCTION_WARNING_TEXT.clear();
-    intensity_detail::Intensity_Routines() = intensity_detail::Built_In_Intensity_Routines();
-    Clear_Intensities_Error();
-    Pattern_Data_Set(1).Items = Pattern_Items_Type{};
-    Pattern_Data_Set(1).Items.W_PAT = 1.0f;
-    Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
-    auto& ph = Phase_Data_Set(1);
+    run.Store.RUN_ITEMS.Cry = 1;
+    run.Store.NPAR_REFINED = run.Store.MaxPARAM;
+    run.Cycle.CURRENT_CYCLE = 0;
+    run.Main.EXTINCTION_WARNING = false;
+    run.Main.EXTINCTION_WARNING_TEXT.clear();
+    intensity_detail::Intensity_Routines(run) = intensity_detail::Built_In_Intensity_Routines();
+    Clear_Intensities_Error(run);
+    run.Store.Pattern_Data_Set(1).Items = Pattern_Items_Type{};
+    run.Store.Pattern_Data_Set(1).Items.W_PAT = 1.0f;
+    run.Store.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
+    auto& ph = run.Store.Phase_Data_Set(1);
     ph = Phase_Data_Type{};
     Set_P212121_Symmetry(ph);
-    Phase_Pattern_Data(1, 1) = Phase_Pattern_Type{};
-    auto& pp = Phase_Pattern_Data(1, 1).Items;
+    run.Store.Phase_Pattern_Data(1, 1) = Phase_Pattern_Type{};
+    auto& pp = run.Store.Phase_Pattern_Data(1, 1).Items;
     pp.Irf = 4;
     pp.Jtyp = 1;
     pp.Rmua = 1.0f;
     pp.Lambda = 1.2f;
-    INT_FILE_DATA(1, 1) = Int_File_Data_Type{};
-    for (std::int32_t s = 1; s <= 60; ++s) PHASE_PARAMS(1, s, 1) = {0.0f, 0.0f, 0};
-    PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 2.0f;
+    run.Store.INT_FILE_DATA(1, 1) = Int_File_Data_Type{};
+    for (std::int32_t s = 1; s <= 60; ++s) run.Store.PHASE_PARAMS(1, s, 1) = {0.0f, 0.0f, 0};
+    run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 2.0f;
     const std::array<float, 6> metric{1.0f / 25.0f, 1.0f / 36.0f, 1.0f / 49.0f, 0.0f, 0.0f, 0.0f};
-    for (std::int32_t i = 0; i < 6; ++i) PHASE_PARAMS(1, Phase_Slot::Cell + i, 1).Value = metric[static_cast<std::size_t>(i)];
-    Set_Two_Atoms();
+    for (std::int32_t i = 0; i < 6; ++i)
+      run.Store.PHASE_PARAMS(1, Phase_Slot::Cell + i, 1).Value = metric[static_cast<std::size_t>(i)];
+    Set_Two_Atoms(run);
   }
   void TearDown() override {
-    intensity_detail::Intensity_Routines() = intensity_detail::Built_In_Intensity_Routines();
+    intensity_detail::Intensity_Routines(run) = intensity_detail::Built_In_Intensity_Routines();
     DEALLOCATE_WORK_ARRAYS();
-    NPAR_REFINED = 0;
-    RUN_ITEMS.Cry = 0;
+    run.Store.NPAR_REFINED = 0;
+    run.Store.RUN_ITEMS.Cry = 0;
   }
 
   /// Slot of the i-th reflection (0-based) in visiting order.
   static std::int32_t Slot(std::size_t i) { return Max_Reflections - static_cast<std::int32_t>(i); }
   /// Slot of the m-th lambda/2 partner (1-based).
-  static std::int32_t Partner_Slot(std::int32_t m) { return Max_Reflections - NREF_INT(1, 1) - m; }
+  static std::int32_t Partner_Slot(std::int32_t m) {
+    ks::Run_Type& run = ks::test::Test_Run();
+    return Max_Reflections - run.Store.NREF_INT(1, 1) - m;
+  }
 
   struct Reflection {
     std::array<std::int32_t, 3> H;
@@ -85,22 +92,23 @@ class Intensity_Store : public ::testing::Test {
   };
   /// Stores the reflections in visiting order (the first at MaxREFLX).
   void Store_Reflections(const std::vector<Reflection>& list) {
-    NREF_INT(1, 1) = static_cast<std::int32_t>(list.size());
+    run.Store.NREF_INT(1, 1) = static_cast<std::int32_t>(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
       const std::int32_t r = Slot(i);
       const auto& x = list[i];
-      IREFS(r, 1) = Packed(x.H[0], x.H[1], x.H[2]);
-      FOBS(r, 1) = x.Fobs;
-      SIGM(r, 1) = x.Sigma;
-      ICOD(r, 1) = x.Code;
-      IWW(r, 1) = x.Partner;
-      REFS(r, Refl_Col::Stl, 1) = 0.3f;
+      run.Store.IREFS(r, 1) = Packed(x.H[0], x.H[1], x.H[2]);
+      run.Store.FOBS(r, 1) = x.Fobs;
+      run.Store.SIGM(r, 1) = x.Sigma;
+      run.Store.ICOD(r, 1) = x.Code;
+      run.Store.IWW(r, 1) = x.Partner;
+      run.Store.REFS(r, Refl_Col::Stl, 1) = 0.3f;
     }
   }
 
   static void Clear_Normal_Equations() {
-    for (auto& v : VX.Elements()) v = 0.0f;
-    for (auto& v : RJAC.Elements()) v = 0.0f;
+    ks::Run_Type& run = ks::test::Test_Run();
+    for (auto& v : run.Store.VX.Elements()) v = 0.0f;
+    for (auto& v : run.Store.RJAC.Elements()) v = 0.0f;
   }
 };
 

@@ -8,6 +8,7 @@
 
 #include "library/text/file_units.hpp"
 #include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/intensities/intensity_output.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
@@ -19,21 +20,23 @@ using results_test::Read_File;
 
 class Intensity_Test : public results_test::Store_Test {
  protected:
+  ks::Run_Type& run = ks::test::Test_Run();
+
   void SetUp() override {
     Store_Test::SetUp();
-    NPHASE = 1;
-    JOB_CODE = (dir_ / "run").string();
-    NREF_INT.Elements.fill(0);
-    INT_FILE_DATA.Elements.fill(Int_File_Data_Type{});
-    PHASE_ORIENTATION.Elements.fill(Phase_Orientation_Type{});
-    INT_PHASE_CHI2.Elements.fill(0.0f);
-    RBRAGG_CURRENT.Elements.fill(0.0f);
+    run.Store.NPHASE = 1;
+    run.Store.JOB_CODE = (dir_ / "run").string();
+    run.Store.NREF_INT.Elements.fill(0);
+    run.Store.INT_FILE_DATA.Elements.fill(Int_File_Data_Type{});
+    run.Store.PHASE_ORIENTATION.Elements.fill(Phase_Orientation_Type{});
+    run.Intensities.INT_PHASE_CHI2.Elements.fill(0.0f);
+    run.Cycle.RBRAGG_CURRENT.Elements.fill(0.0f);
     for (int g = 1; g <= NPHT; ++g) {
-      Phase_Data_Set(g).Space_Group = orvl::Space_Group_Type{};
+      run.Store.Phase_Data_Set(g).Space_Group = orvl::Space_Group_Type{};
       for (int v = 1; v <= 3; ++v)
-        for (int c = 1; c <= 3; ++c) KVEC_PARAMS(g, v, c) = Param_Slot_Type{};
+        for (int c = 1; c <= 3; ++c) run.Store.KVEC_PARAMS(g, v, c) = Param_Slot_Type{};
     }
-    Clear_Intensities_Error();
+    Clear_Intensities_Error(run);
   }
   void TearDown() override {
     for (int u : {9, 10, Int_File_Unit, Merge_Listing_Unit, Bad_Refl_Unit}) orvl::Close_Unit(u);
@@ -42,19 +45,23 @@ class Intensity_Test : public results_test::Store_Test {
 
   /// Reflection n (1 = the highest slot of the phase) of phase `ph` in pattern 1, whose
   /// phases before it hold `before` reflections.
-  static std::int32_t Slot(std::int32_t n, std::int32_t before = 0) { return MaxREFLX - before - n + 1; }
+  static std::int32_t Slot(std::int32_t n, std::int32_t before = 0) {
+    ks::Run_Type& run = ks::test::Test_Run();
+    return run.Store.MaxREFLX - before - n + 1;
+  }
 
   /// Stores a reflection with its observation and calculated values in slot r of pattern 1.
   static void Put(std::int32_t r, int h, int k, int l, float fobs, float sigma, float ff, float stl,
                   std::int32_t code = 1, std::int32_t ivk = 0, float corr = 1.0f) {
-    IREFS(r, 1) = results_test::Pack(h, k, l, 0, 1);
-    FOBS(r, 1) = fobs;
-    SIGM(r, 1) = sigma;
-    FF(r, 1) = ff;
-    CORR(r, 1) = corr;
-    ICOD(r, 1) = code;
-    IHKL(r, 1) = ivk;
-    REFS(r, Refl_Col::Stl, 1) = stl;
+    ks::Run_Type& run = ks::test::Test_Run();
+    run.Store.IREFS(r, 1) = results_test::Pack(h, k, l, 0, 1);
+    run.Store.FOBS(r, 1) = fobs;
+    run.Store.SIGM(r, 1) = sigma;
+    run.Store.FF(r, 1) = ff;
+    run.Store.CORR(r, 1) = corr;
+    run.Store.ICOD(r, 1) = code;
+    run.Store.IHKL(r, 1) = ivk;
+    run.Store.REFS(r, Refl_Col::Stl, 1) = stl;
   }
 
   std::string File(const std::string& suffix) { return Read_File(dir_ / ("run" + suffix)); }

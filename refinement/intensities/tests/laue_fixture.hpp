@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/intensities/tests/two_atom_crystal.hpp"
-#include "refinement/dims/laue_lists.hpp"
 #include "refinement/dims/laue_flux_table.hpp"
+#include "refinement/dims/laue_lists.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
+#include "refinement/intensities/tests/two_atom_crystal.hpp"
 #include "refinement/main/job_stages.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 
@@ -29,96 +30,106 @@ inline std::int32_t Packed(std::int32_t h, std::int32_t k, std::int32_t l) {
 
 class Laue_Store : public ::testing::Test {
  protected:
+  ks::Run_Type& run = ks::test::Test_Run();
+
   void SetUp() override {
-    MaxREFLX = Max_Reflections;
-    MaxPOINT = 2 * Max_Reflections;
-    MaxPARAM = N_Params;
-    MaxOVERL = 4;
-    NPATTERNS = 1;
-    NPHASE = 1;
+    run.Store.MaxREFLX = Max_Reflections;
+    run.Store.MaxPOINT = 2 * Max_Reflections;
+    run.Store.MaxPARAM = N_Params;
+    run.Store.MaxOVERL = 4;
+    run.Store.NPATTERNS = 1;
+    run.Store.NPHASE = 1;
     ALLOCATE_WORK_ARRAYS();
-    RUN_ITEMS.Cry = 1;
-    NPAR_REFINED = N_Params;
-    EXTINCTION_WARNING = false;
-    EXTINCTION_WARNING_TEXT.clear();
-    Clear_Intensities_Error();
-    Pattern_Data_Set(1) = Pattern_Data_Type{};
-    auto& it = Pattern_Data_Set(1).Items;
+    run.Store.RUN_ITEMS.Cry = 1;
+    run.Store.NPAR_REFINED = N_Params;
+    run.Main.EXTINCTION_WARNING = false;
+    run.Main.EXTINCTION_WARNING_TEXT.clear();
+    Clear_Intensities_Error(run);
+    run.Store.Pattern_Data_Set(1) = Pattern_Data_Type{};
+    auto& it = run.Store.Pattern_Data_Set(1).Items;
     it.Uni = 10;
     it.W_PAT = 1.0f;
     it.PATTERN_REFINED = 1;
     it.Lambda_min = 0.8f;
     it.Lambda_max = 3.2f;
     it.Lambda_norm = 2.0f;
-    for (std::int32_t s = 1; s <= NGL; ++s) GLOBAL_PARAMS(s, 1) = {0.0f, 0.0f, 0};
-    Phase_Data_Set(1) = Phase_Data_Type{};
-    Phase_Pattern_Data(1, 1) = Phase_Pattern_Type{};
-    auto& pp = Phase_Pattern_Data(1, 1).Items;
+    for (std::int32_t s = 1; s <= NGL; ++s) run.Store.GLOBAL_PARAMS(s, 1) = {0.0f, 0.0f, 0};
+    run.Store.Phase_Data_Set(1) = Phase_Data_Type{};
+    run.Store.Phase_Pattern_Data(1, 1) = Phase_Pattern_Type{};
+    auto& pp = run.Store.Phase_Pattern_Data(1, 1).Items;
     pp.Irf = 4;
     pp.Contribution = 1;
     pp.Rmua = 1.0f;
     pp.Jtyp = 0;
-    for (std::int32_t s = 1; s <= 60; ++s) PHASE_PARAMS(1, s, 1) = {0.0f, 0.0f, 0};
-    PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 1.0f;
-    INT_FILE_DATA(1, 1) = Int_File_Data_Type{};
-    NREF_INT(1, 1) = 0;
-    LCORR_HKL.Allocate({3, 8});
-    for (auto* a : {&LCORR_LAMBDA, &LCORR_FLUX, &LCORR_ABS, &LCORR_EFF, &LCORR_EXT}) {
+    for (std::int32_t s = 1; s <= 60; ++s) run.Store.PHASE_PARAMS(1, s, 1) = {0.0f, 0.0f, 0};
+    run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 1.0f;
+    run.Store.INT_FILE_DATA(1, 1) = Int_File_Data_Type{};
+    run.Store.NREF_INT(1, 1) = 0;
+    run.Store.LCORR_HKL.Allocate({3, 8});
+    for (auto* a : {&run.Store.LCORR_LAMBDA, &run.Store.LCORR_FLUX, &run.Store.LCORR_ABS, &run.Store.LCORR_EFF,
+                    &run.Store.LCORR_EXT}) {
       a->Allocate({8});
       for (float& v : a->Elements()) v = -7.0f;  // a mark: not written
     }
-    LAUE_SPECTRUM_POINTS(1) = 0;
+    run.Store.LAUE_SPECTRUM_POINTS(1) = 0;
   }
   void TearDown() override {
     DEALLOCATE_WORK_ARRAYS();
-    for (auto* a : {&LCORR_LAMBDA, &LCORR_FLUX, &LCORR_ABS, &LCORR_EFF, &LCORR_EXT}) a->Release();
-    LCORR_HKL.Release();
-    LAUE_SPECTRUM_LAMBDA.Release();
-    for (auto* a : {&UNIQ_HKL}) a->Release();
-    UNIQ_STL.Release();
-    UNIQ_USED.Release();
-    UNIQ_KV.Release();
-    UNIQ_F2.Release();
-    NUNIQ(1) = 0;
-    LAUE_COLUMN(1) = 0;
-    N_LAUE_PHASES = 0;
-    LAUE_SPECTRUM_POINTS(1) = 0;
-    NPAR_REFINED = 0;
-    RUN_ITEMS.Cry = 0;
+    for (auto* a : {&run.Store.LCORR_LAMBDA, &run.Store.LCORR_FLUX, &run.Store.LCORR_ABS, &run.Store.LCORR_EFF,
+                    &run.Store.LCORR_EXT})
+      a->Release();
+    run.Store.LCORR_HKL.Release();
+    run.Store.LAUE_SPECTRUM_LAMBDA.Release();
+    for (auto* a : {&run.Store.UNIQ_HKL}) a->Release();
+    run.Store.UNIQ_STL.Release();
+    run.Store.UNIQ_USED.Release();
+    run.Store.UNIQ_KV.Release();
+    run.Store.UNIQ_F2.Release();
+    run.Store.NUNIQ(1) = 0;
+    run.Store.LAUE_COLUMN(1) = 0;
+    run.Store.N_LAUE_PHASES = 0;
+    run.Store.LAUE_SPECTRUM_POINTS(1) = 0;
+    run.Store.NPAR_REFINED = 0;
+    run.Store.RUN_ITEMS.Cry = 0;
   }
   /// Phase 1 as a crystal of two atoms in P 21 21 21 (neutron scattering lengths).
   static void Crystal_Phase() {
-    auto& ph = Phase_Data_Set(1);
+    ks::Run_Type& run = ks::test::Test_Run();
+    auto& ph = run.Store.Phase_Data_Set(1);
     Set_P212121_Symmetry(ph);
-    Set_Two_Atoms();
+    Set_Two_Atoms(run);
   }
   /// A unique list of one column with the given rows (h, k, l) at sin(theta)/lambda 0.1, 0.2, ...
   static void Unique_List(const std::vector<std::array<std::int32_t, 3>>& rows) {
+    ks::Run_Type& run = ks::test::Test_Run();
     const auto n = static_cast<std::int32_t>(rows.size());
-    NEST = n + 2;
-    N_LAUE_PHASES = 1;
-    LAUE_COLUMN(1) = 1;
-    NUNIQ(1) = n;
-    UNIQ_HKL.Allocate({3, NEST, 1});
-    UNIQ_STL.Allocate({NEST, 1});
-    UNIQ_USED.Allocate({NEST, 1});
-    UNIQ_KV.Allocate({NEST, 1});
-    UNIQ_F2.Allocate({n, 1});
+    run.Store.NEST = n + 2;
+    run.Store.N_LAUE_PHASES = 1;
+    run.Store.LAUE_COLUMN(1) = 1;
+    run.Store.NUNIQ(1) = n;
+    run.Store.UNIQ_HKL.Allocate({3, run.Store.NEST, 1});
+    run.Store.UNIQ_STL.Allocate({run.Store.NEST, 1});
+    run.Store.UNIQ_USED.Allocate({run.Store.NEST, 1});
+    run.Store.UNIQ_KV.Allocate({run.Store.NEST, 1});
+    run.Store.UNIQ_F2.Allocate({n, 1});
     for (std::int32_t j = 1; j <= n; ++j) {
-      for (std::int32_t c = 1; c <= 3; ++c) UNIQ_HKL(c, j, 1) = rows[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(c - 1)];
-      UNIQ_STL(j, 1) = 0.1f * static_cast<float>(j);
+      for (std::int32_t c = 1; c <= 3; ++c)
+        run.Store.UNIQ_HKL(c, j, 1) = rows[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(c - 1)];
+      run.Store.UNIQ_STL(j, 1) = 0.1f * static_cast<float>(j);
     }
   }
   static void Clear_Deriv() {
-    for (float& v : DERIV.Elements()) v = 0.0f;
+    ks::Run_Type& run = ks::test::Test_Run();
+    for (float& v : run.Store.DERIV.Elements()) v = 0.0f;
   }
   /// Observation w: 1/sin^2(theta) from d and lambda, the obliquity beta and its satellite number.
   static void Observation(std::int32_t w, float d, float lambda, float beta, std::int32_t ivk = 0) {
-    REFS(w, Refl_Col::Inv_Sin2_Theta, 1) = 4.0f * (d / lambda) * (d / lambda);
-    REFS(w, Refl_Col::Stl, 1) = 0.5f / d;
-    REFS(w, Refl_Col::Wavelength, 1) = lambda;
-    BETI(w, 1) = beta;
-    IHKL(w, 1) = ivk;
+    ks::Run_Type& run = ks::test::Test_Run();
+    run.Store.REFS(w, Refl_Col::Inv_Sin2_Theta, 1) = 4.0f * (d / lambda) * (d / lambda);
+    run.Store.REFS(w, Refl_Col::Stl, 1) = 0.5f / d;
+    run.Store.REFS(w, Refl_Col::Wavelength, 1) = lambda;
+    run.Store.BETI(w, 1) = beta;
+    run.Store.IHKL(w, 1) = ivk;
   }
 };
 

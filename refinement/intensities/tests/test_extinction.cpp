@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/intensities/extinction.hpp"
 #include "refinement/intensities/tests/intensity_fixture.hpp"
 
@@ -33,31 +34,33 @@ double Becker_Coppens(double c0, double ff, double A, double B, double w, double
 
 class Extinction : public Intensity_Store {
  protected:
+  ks::Run_Type& run = ks::test::Test_Run();
+
   static constexpr std::int32_t R = 3;
-  Param_Slot_Type& Ext(std::int32_t i) { return PHASE_PARAMS(1, Phase_Slot::Ext1 + i - 1, 1); }
+  Param_Slot_Type& Ext(std::int32_t i) { return run.Store.PHASE_PARAMS(1, Phase_Slot::Ext1 + i - 1, 1); }
   float Corr(const std::array<float, 3>& H, float s2, float lambda, float ff) {
-    for (auto& v : DERIV.Elements()) v = 0.0f;
-    FF(R, 1) = ff;
-    EXTINCTION_CORR(1, R, 1, H, s2, lambda);
-    return CORR(R, 1);
+    for (auto& v : run.Store.DERIV.Elements()) v = 0.0f;
+    run.Store.FF(R, 1) = ff;
+    EXTINCTION_CORR(run, 1, R, 1, H, s2, lambda);
+    return run.Store.CORR(R, 1);
   }
 };
 
 TEST_F(Extinction, ModelsAgreeWithThePublishedFormulas) {
   const float lambda = 0.84f, s2 = 0.09f, ff = 350.0f;
   const double sint = lambda * std::sqrt(double{s2}), sin2t = std::sin(2.0 * std::asin(sint));
-  REFS(R, Refl_Col::Extinction_Factor, 1) = 0.03f;
-  REFS(R, Refl_Col::Extinction_A, 1) = 0.2f;
-  REFS(R, Refl_Col::Extinction_B, 1) = 0.6f;
+  run.Store.REFS(R, Refl_Col::Extinction_Factor, 1) = 0.03f;
+  run.Store.REFS(R, Refl_Col::Extinction_A, 1) = 0.2f;
+  run.Store.REFS(R, Refl_Col::Extinction_B, 1) = 0.6f;
   int compared = 0;
-  Phase_Data_Set(1).Items.Ext_Model = 1;
+  run.Store.Phase_Data_Set(1).Items.Ext_Model = 1;
   for (float x : {0.0f, 0.02f, 0.7f, 5.0f}) {
     Ext(1).Value = x;
     EXPECT_NEAR(Corr({1, 2, 3}, s2, lambda, ff), Zachariasen(x, ff, lambda, sin2t), 2e-6) << x;
     ++compared;
   }
   for (std::int32_t model : {2, 3}) {
-    Phase_Data_Set(1).Items.Ext_Model = model;
+    run.Store.Phase_Data_Set(1).Items.Ext_Model = model;
     for (auto [r, g] : {std::pair{0.5f, 0.2f}, {3.0f, 1.5f}, {20.0f, 0.05f}, {0.0f, 0.3f}}) {
       Ext(1).Value = r;
       Ext(2).Value = g;
@@ -75,7 +78,7 @@ TEST_F(Extinction, ModelsAgreeWithThePublishedFormulas) {
 TEST_F(Extinction, IsotropicModelAgreesWithCctbx) {
   std::ifstream in(std::string(ORVL_TEST_DATA) + "/shelx_extinction_cctbx.txt");
   ASSERT_TRUE(in.good());
-  Phase_Data_Set(1).Items.Ext_Model = 1;
+  run.Store.Phase_Data_Set(1).Items.Ext_Model = 1;
   Ext(1).Number = 4;
   std::string line;
   int compared = 0;
@@ -89,7 +92,7 @@ TEST_F(Extinction, IsotropicModelAgreesWithCctbx) {
     const float c = Corr({float(h), float(k), float(l)}, float(s2), float(lambda), float(fc));
     EXPECT_NEAR(c, y, 5e-6 * y) << line;
     // DERIV times the stored factor is Fc^2 dy/dx.
-    EXPECT_NEAR(DERIV(4) * c, grad, 1e-4 * std::fabs(grad)) << line;
+    EXPECT_NEAR(run.Store.DERIV(4) * c, grad, 1e-4 * std::fabs(grad)) << line;
     ++compared;
   }
   EXPECT_EQ(compared, 11);
@@ -97,9 +100,9 @@ TEST_F(Extinction, IsotropicModelAgreesWithCctbx) {
 }
 
 TEST_F(Extinction, DerivativesAgreeWithFiniteDifferences) {
-  REFS(R, Refl_Col::Extinction_Factor, 1) = 0.05f;
-  REFS(R, Refl_Col::Extinction_A, 1) = 0.3f;
-  REFS(R, Refl_Col::Extinction_B, 1) = 0.8f;
+  run.Store.REFS(R, Refl_Col::Extinction_Factor, 1) = 0.05f;
+  run.Store.REFS(R, Refl_Col::Extinction_A, 1) = 0.3f;
+  run.Store.REFS(R, Refl_Col::Extinction_B, 1) = 0.8f;
   struct Case {
     std::int32_t Model, Jtyp;
     std::array<float, 6> Ext;
@@ -108,15 +111,15 @@ TEST_F(Extinction, DerivativesAgreeWithFiniteDifferences) {
   for (const Case& c : {Case{1, 1, {0.4f}}, Case{2, 1, {2.0f, 0.4f}}, Case{3, 1, {2.0f, 0.4f}}, Case{2, -1, {1.2f, 0.9f}},
                         Case{3, -1, {1.2f, 0.9f}}, Case{4, 0, {0.5f, 0.3f, 0.2f, -0.1f, 0.05f, 0.02f}},
                         Case{4, 3, {0.5f, 0.3f, 0.2f, -0.1f, 0.05f, 0.02f}}}) {
-    Phase_Data_Set(1).Items.Ext_Model = c.Model;
-    Phase_Pattern_Data(1, 1).Items.Jtyp = c.Jtyp;
+    run.Store.Phase_Data_Set(1).Items.Ext_Model = c.Model;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = c.Jtyp;
     const std::int32_t n = c.Model == 4 ? 6 : c.Model == 1 ? 1 : 2;
     for (std::int32_t i = 1; i <= 6; ++i) Ext(i) = {c.Ext[static_cast<std::size_t>(i - 1)], 1.0f, i <= n ? i : 0};
     const float ff = c.Model == 4 && c.Jtyp == 0 ? 9.0e5f : 900.0f, s2 = 0.12f, lambda = 1.1f;
     const float y = Corr(H, s2, lambda, ff);
     ASSERT_LT(y, 0.999f) << c.Model;
     std::array<float, 6> d{};
-    for (std::int32_t i = 1; i <= n; ++i) d[static_cast<std::size_t>(i - 1)] = DERIV(i);
+    for (std::int32_t i = 1; i <= n; ++i) d[static_cast<std::size_t>(i - 1)] = run.Store.DERIV(i);
     for (std::int32_t i = 1; i <= n; ++i) {
       const float v = Ext(i).Value, h = 1e-2f * std::max(std::fabs(v), 0.1f);
       Ext(i).Value = v + h;
@@ -143,67 +146,67 @@ TEST_F(Extinction, DerivativesAgreeWithFiniteDifferences) {
 }
 
 TEST_F(Extinction, ZeroMosaicSpreadAndZeroDomainSizeStayFinite) {
-  REFS(R, Refl_Col::Extinction_Factor, 1) = 0.05f;
+  run.Store.REFS(R, Refl_Col::Extinction_Factor, 1) = 0.05f;
   for (std::int32_t model : {2, 3}) {
-    Phase_Data_Set(1).Items.Ext_Model = model;
+    run.Store.Phase_Data_Set(1).Items.Ext_Model = model;
     Ext(1) = {2.0f, 1.0f, 1};
     Ext(2) = {0.0f, 1.0f, 2};
     const float y = Corr({1, 1, 1}, 0.05f, 1.0f, 500.0f);
     EXPECT_TRUE(std::isfinite(y) && y > 0.99f && y <= 1.0f) << model << " " << y;
-    EXPECT_TRUE(std::isfinite(DERIV(1)) && std::isfinite(DERIV(2))) << model;
+    EXPECT_TRUE(std::isfinite(run.Store.DERIV(1)) && std::isfinite(run.Store.DERIV(2))) << model;
     Ext(1).Value = 0.0f;
     Ext(2).Value = 0.4f;
     EXPECT_EQ(Corr({1, 1, 1}, 0.05f, 1.0f, 500.0f), 1.0f);
-    EXPECT_TRUE(std::isfinite(DERIV(1)) && DERIV(1) < 0.0f) << model;
+    EXPECT_TRUE(std::isfinite(run.Store.DERIV(1)) && run.Store.DERIV(1) < 0.0f) << model;
   }
 }
 
 TEST_F(Extinction, MultiplierAndThePathsWithoutAModel) {
-  Phase_Data_Set(1).Items.Ext_Model = 1;
+  run.Store.Phase_Data_Set(1).Items.Ext_Model = 1;
   Ext(1) = {0.5f, 1.0f, 1};
   // The reflection 000 keeps the multiplier, whatever the model.
   EXPECT_EQ(Corr({0, 0, 0}, 0.0f, 1.0f, 100.0f), 1.0f);
   // A satellite of an EFF_MOMENT phase with +k/-k pairs: the expanded number of vectors.
-  Phase_Data_Set(1).Items.Ext_Model = 0;
-  Phase_Data_Set(1).Items.Nvk = 4;
-  Phase_Data_Set(1).Items.Nvk_Marker = 1;
-  IHKL(R, 1) = 2;
+  run.Store.Phase_Data_Set(1).Items.Ext_Model = 0;
+  run.Store.Phase_Data_Set(1).Items.Nvk = 4;
+  run.Store.Phase_Data_Set(1).Items.Nvk_Marker = 1;
+  run.Store.IHKL(R, 1) = 2;
   EXPECT_EQ(Corr({1, 0, 0}, 0.01f, 1.0f, 100.0f), 1.0f);
-  Phase_Data_Set(1).Items.EFF_MOMENT = 1;
+  run.Store.Phase_Data_Set(1).Items.EFF_MOMENT = 1;
   EXPECT_EQ(Corr({1, 0, 0}, 0.01f, 1.0f, 100.0f), 4.0f);
   // Time of flight: the reflection's own factor when positive.
-  Phase_Pattern_Data(1, 1).Items.Jtyp = -1;
-  REFS(R, Refl_Col::Tof_Factor, 1) = 0.5f;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = -1;
+  run.Store.REFS(R, Refl_Col::Tof_Factor, 1) = 0.5f;
   EXPECT_EQ(Corr({1, 0, 0}, 0.01f, 1.0f, 100.0f), 2.0f);
-  REFS(R, Refl_Col::Tof_Factor, 1) = -0.5f;
+  run.Store.REFS(R, Refl_Col::Tof_Factor, 1) = -0.5f;
   EXPECT_EQ(Corr({1, 0, 0}, 0.01f, 1.0f, 100.0f), 4.0f);
-  EXPECT_EQ(DERIV(1), 0.0f);  // model 0 leaves DERIV alone
+  EXPECT_EQ(run.Store.DERIV(1), 0.0f);  // model 0 leaves DERIV alone
   // Intensities from powder data take their stored correction, without the multiplier.
-  Phase_Data_Set(1).Items.Ext_Model = 1;
-  Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = -2;
-  REFS(R, Refl_Col::Intensity_Factor, 1) = 0.37f;
+  run.Store.Phase_Data_Set(1).Items.Ext_Model = 1;
+  run.Store.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = -2;
+  run.Store.REFS(R, Refl_Col::Intensity_Factor, 1) = 0.37f;
   EXPECT_EQ(Corr({1, 0, 0}, 0.01f, 1.0f, 100.0f), 0.37f);
-  EXPECT_EQ(DERIV(1), 0.0f);
+  EXPECT_EQ(run.Store.DERIV(1), 0.0f);
 }
 
 TEST_F(Extinction, IsotropicAndAnisotropicEdgeValues) {
-  Phase_Data_Set(1).Items.Ext_Model = 1;
+  run.Store.Phase_Data_Set(1).Items.Ext_Model = 1;
   Ext(1) = {0.0f, 1.0f, 1};
   const float lambda = 1.0f, s2 = 0.04f, ff = 200.0f;
   const float sin2t = std::sin(2.0f * std::asin(lambda * std::sqrt(s2)));
   EXPECT_EQ(Corr({1, 0, 0}, s2, lambda, ff), 1.0f);
-  EXPECT_NEAR(DERIV(1), -0.5f * 0.001f * ff / sin2t * ff, 1e-4f);
+  EXPECT_NEAR(run.Store.DERIV(1), -0.5f * 0.001f * ff / sin2t * ff, 1e-4f);
   // A negative parameter is replaced in the store.
   Ext(1).Value = -0.3f;
   Corr({1, 0, 0}, s2, lambda, ff);
   EXPECT_EQ(Ext(1).Value, 1.0e-5f);
   // Anisotropic: all parameters 0 give 1; the small constant follows Jtyp.
-  Phase_Data_Set(1).Items.Ext_Model = 4;
+  run.Store.Phase_Data_Set(1).Items.Ext_Model = 4;
   for (std::int32_t i = 1; i <= 6; ++i) Ext(i) = {0.0f, 0.0f, 0};
   EXPECT_EQ(Corr({1, 2, 0}, s2, lambda, ff), 1.0f);
   Ext(1).Value = 2.0f;
   for (auto [jtyp, eps] : {std::pair{0, 1e-6}, {2, 1e-6}, {1, 1e-3}, {-1, 1e-3}}) {
-    Phase_Pattern_Data(1, 1).Items.Jtyp = jtyp;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = jtyp;
     const double t = eps * ff / (4.0 * s2 * sin2t);
     EXPECT_NEAR(Corr({1, 2, 0}, s2, lambda, ff), 1.0 / std::sqrt(1.0 + t * 2.0), 1e-6) << jtyp;
   }
@@ -211,14 +214,15 @@ TEST_F(Extinction, IsotropicAndAnisotropicEdgeValues) {
 
 TEST_F(Extinction, ReflectionBeyondTheLimitingSphereWarns) {
   for (std::int32_t model : {1, 2, 3, 4}) {
-    Phase_Data_Set(1).Items.Ext_Model = model;
-    EXTINCTION_WARNING = false;
+    run.Store.Phase_Data_Set(1).Items.Ext_Model = model;
+    run.Main.EXTINCTION_WARNING = false;
     Ext(1) = {0.5f, 1.0f, 1};
     EXPECT_EQ(Corr({9, 9, 9}, 1.0f, 1.5f, 100.0f), 1.0f);
-    EXPECT_EQ(DERIV(1), 0.0f);
-    EXPECT_TRUE(EXTINCTION_WARNING);
-    EXPECT_EQ(EXTINCTION_WARNING_TEXT,
-              " ----> WARNING!: Extinction correction fixed to 1.0 for reflection:     9.00    9.00    9.00  Check cell parameters !!!");
+    EXPECT_EQ(run.Store.DERIV(1), 0.0f);
+    EXPECT_TRUE(run.Main.EXTINCTION_WARNING);
+    EXPECT_EQ(run.Main.EXTINCTION_WARNING_TEXT,
+              " ----> WARNING!: Extinction correction fixed to 1.0 for reflection:     9.00    9.00    9.00  Check "
+              "cell parameters !!!");
   }
 }
 

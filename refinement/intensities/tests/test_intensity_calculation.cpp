@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/intensities/tests/intensity_fixture.hpp"
 
@@ -15,45 +16,50 @@ using namespace intensity_test;
 
 class IntensityCalculation : public Intensity_Store {
  protected:
+  ks::Run_Type& run = ks::test::Test_Run();
+
   /// Scale of reflection code n as the test reads the model: Sc_n, or with twin domains Sc1
   /// times the fraction of domain n.
   float Scale_Of(std::int32_t n, bool twinned) {
     n = std::max(std::abs(n), 1);
-    if (!twinned) return PHASE_PARAMS(1, ks::Phase_Slot::Scale_Factors[static_cast<std::size_t>(n - 1)], 1).Value;
-    const std::int32_t N = Phase_Data_Set(1).Items.N_Domains;
+    if (!twinned)
+      return run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Scale_Factors[static_cast<std::size_t>(n - 1)], 1).Value;
+    const std::int32_t N = run.Store.Phase_Data_Set(1).Items.N_Domains;
     float f = 1.0f;
-    for (std::int32_t i = 2; i <= N; ++i) f -= PHASE_PARAMS(1, ks::Phase_Slot::Scale_Factors[static_cast<std::size_t>(i - 1)], 1).Value;
-    const float fn = n < N ? PHASE_PARAMS(1, ks::Phase_Slot::Scale_Factors[static_cast<std::size_t>(n)], 1).Value : f;
-    return PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1).Value * fn;
+    for (std::int32_t i = 2; i <= N; ++i)
+      f -= run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Scale_Factors[static_cast<std::size_t>(i - 1)], 1).Value;
+    const float fn =
+        n < N ? run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Scale_Factors[static_cast<std::size_t>(n)], 1).Value : f;
+    return run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1).Value * fn;
   }
   /// Calculated intensity of each reflection from what the pass left: s (FF CORR + x FF' CORR').
   std::vector<double> Calculated(bool twinned) {
     std::vector<double> ic;
     std::int32_t m = 0;
-    const float x = PHASE_PARAMS(1, ks::Phase_Slot::X_Lambda_Half, 1).Value;
-    for (std::int32_t i = 0; i < NREF_INT(1, 1); ++i) {
+    const float x = run.Store.PHASE_PARAMS(1, ks::Phase_Slot::X_Lambda_Half, 1).Value;
+    for (std::int32_t i = 0; i < run.Store.NREF_INT(1, 1); ++i) {
       const std::int32_t r = Slot(static_cast<std::size_t>(i));
-      double v = FF(r, 1) * CORR(r, 1);
-      if (IWW(r, 1) != 0) {
+      double v = run.Store.FF(r, 1) * run.Store.CORR(r, 1);
+      if (run.Store.IWW(r, 1) != 0) {
         const std::int32_t r2 = Partner_Slot(++m);
-        v += x * FF(r2, 1) * CORR(r2, 1);
+        v += x * run.Store.FF(r2, 1) * run.Store.CORR(r2, 1);
       }
-      ic.push_back(Scale_Of(ICOD(r, 1), twinned) * v);
+      ic.push_back(Scale_Of(run.Store.ICOD(r, 1), twinned) * v);
     }
     return ic;
   }
   void Run(bool twinned) {
     Clear_Normal_Equations();
-    twinned ? CALC_INT_INTENS_2(1, MaxPARAM) : CALC_INT_INTENS(1, MaxPARAM);
-    ASSERT_FALSE(Intensities_Error) << Intensities_Error_Text;
+    twinned ? CALC_INT_INTENS_2(run, 1, run.Store.MaxPARAM) : CALC_INT_INTENS(run, 1, run.Store.MaxPARAM);
+    ASSERT_FALSE(run.Intensities.Intensities_Error) << run.Intensities.Intensities_Error_Text;
   }
   /// VX and RJAC of a pass with every reflection observed (sigma 1, unit weights) against
   /// the Jacobian of the calculated intensities by central differences.
   void Check_Against_Finite_Differences(const std::vector<Param_Slot_Type*>& params, bool twinned, float step) {
     for (std::size_t i = 0; i < params.size(); ++i) params[i]->Number = static_cast<std::int32_t>(i) + 1;
     Run(twinned);
-    const std::vector<float> vx(VX.Elements().begin(), VX.Elements().end());
-    const auto rjac = [&](std::int32_t i, std::int32_t j) { return RJAC(i, j); };
+    const std::vector<float> vx(run.Store.VX.Elements().begin(), run.Store.VX.Elements().end());
+    const auto rjac = [&](std::int32_t i, std::int32_t j) { return run.Store.RJAC(i, j); };
     std::vector<std::vector<double>> J(params.size());
     const std::vector<double> ic = Calculated(twinned);
     for (std::size_t i = 0; i < params.size(); ++i) {
@@ -73,8 +79,8 @@ class IntensityCalculation : public Intensity_Store {
     for (std::size_t i = 0; i < params.size(); ++i) {
       double expected_vx = 0.0, scale = 0.0;
       for (std::size_t r = 0; r < ic.size(); ++r) {
-        expected_vx += (FOBS(Slot(r), 1) - ic[r]) * J[i][r];
-        scale += std::fabs((FOBS(Slot(r), 1) - ic[r]) * J[i][r]);
+        expected_vx += (run.Store.FOBS(Slot(r), 1) - ic[r]) * J[i][r];
+        scale += std::fabs((run.Store.FOBS(Slot(r), 1) - ic[r]) * J[i][r]);
       }
       EXPECT_NEAR(vx[i], expected_vx, 2e-3 * scale + 1e-5) << "parameter " << i + 1;
       for (std::size_t j = i; j < params.size(); ++j) {
@@ -96,100 +102,104 @@ TEST_F(IntensityCalculation, DerivativesAgreeWithFiniteDifferences) {
                      {{2, 1, 1}, 3.0f, 1.0f, 2, 0},
                      {{0, 3, 2}, 5.0f, 1.0f, 1, 1},
                      {{3, 1, 4}, 1.0f, 1.0f, 2, 1}});
-  PHASE_PARAMS(1, ks::Phase_Slot::Bov, 1).Value = 1.3f;  // Sc2
-  PHASE_PARAMS(1, ks::Phase_Slot::X_Lambda_Half, 1).Value = 0.12f;
+  run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Bov, 1).Value = 1.3f;  // Sc2
+  run.Store.PHASE_PARAMS(1, ks::Phase_Slot::X_Lambda_Half, 1).Value = 0.12f;
   Check_Against_Finite_Differences(
-      {&ATOM_PARAMS(1, ks::Atom_Slot::X), &ATOM_PARAMS(2, ks::Atom_Slot::Z), &ATOM_PARAMS(2, ks::Atom_Slot::Biso),
-       &PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1), &PHASE_PARAMS(1, ks::Phase_Slot::Bov, 1),
-       &PHASE_PARAMS(1, ks::Phase_Slot::X_Lambda_Half, 1)},
+      {&run.Store.ATOM_PARAMS(1, ks::Atom_Slot::X), &run.Store.ATOM_PARAMS(2, ks::Atom_Slot::Z),
+       &run.Store.ATOM_PARAMS(2, ks::Atom_Slot::Biso), &run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1),
+       &run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Bov, 1),
+       &run.Store.PHASE_PARAMS(1, ks::Phase_Slot::X_Lambda_Half, 1)},
       false, 1e-3f);
   // With extinction the scale, lambda/2 and extinction terms stay exact. (The structural
   // terms take the factor y as fixed: they leave out the dependence of y on F^2.)
-  for (Param_Slot_Type* p :
-       {&ATOM_PARAMS(1, ks::Atom_Slot::X), &ATOM_PARAMS(2, ks::Atom_Slot::Z), &ATOM_PARAMS(2, ks::Atom_Slot::Biso)})
+  for (Param_Slot_Type* p : {&run.Store.ATOM_PARAMS(1, ks::Atom_Slot::X), &run.Store.ATOM_PARAMS(2, ks::Atom_Slot::Z),
+                             &run.Store.ATOM_PARAMS(2, ks::Atom_Slot::Biso)})
     p->Number = 0;
-  Phase_Data_Set(1).Items.Ext_Model = 1;
-  PHASE_PARAMS(1, ks::Phase_Slot::Ext1, 1).Value = 4.0f;
-  Check_Against_Finite_Differences({&PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1), &PHASE_PARAMS(1, ks::Phase_Slot::Bov, 1),
-                                    &PHASE_PARAMS(1, ks::Phase_Slot::X_Lambda_Half, 1),
-                                    &PHASE_PARAMS(1, ks::Phase_Slot::Ext1, 1)},
-                                   false, 1e-3f);
-  EXPECT_LT(CORR(Slot(0), 1), 0.99f);
+  run.Store.Phase_Data_Set(1).Items.Ext_Model = 1;
+  run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Ext1, 1).Value = 4.0f;
+  Check_Against_Finite_Differences(
+      {&run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1), &run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Bov, 1),
+       &run.Store.PHASE_PARAMS(1, ks::Phase_Slot::X_Lambda_Half, 1),
+       &run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Ext1, 1)},
+      false, 1e-3f);
+  EXPECT_LT(run.Store.CORR(Slot(0), 1), 0.99f);
 }
 
 TEST_F(IntensityCalculation, TwinFractionDerivativesAgreeWithFiniteDifferences) {
-  Phase_Data_Set(1).Items.N_Domains = 3;
-  PHASE_PARAMS(1, ks::Phase_Slot::Bov, 1).Value = 0.3f;  // f1
-  PHASE_PARAMS(1, ks::Phase_Slot::U, 1).Value = 0.2f;    // f2; f3 = 0.5
+  run.Store.Phase_Data_Set(1).Items.N_Domains = 3;
+  run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Bov, 1).Value = 0.3f;  // f1
+  run.Store.PHASE_PARAMS(1, ks::Phase_Slot::U, 1).Value = 0.2f;    // f2; f3 = 0.5
   Store_Reflections({{{1, 2, 3}, 9.0f, 1.0f, 1, 0},
                      {{2, 1, 1}, 3.0f, 1.0f, 2, 1},
                      {{0, 3, 2}, 5.0f, 1.0f, 3, 0},
                      {{3, 1, 4}, 1.0f, 1.0f, 3, 1}});
-  PHASE_PARAMS(1, ks::Phase_Slot::X_Lambda_Half, 1).Value = 0.05f;
-  Check_Against_Finite_Differences({&ATOM_PARAMS(1, ks::Atom_Slot::Y), &PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1),
-                                    &PHASE_PARAMS(1, ks::Phase_Slot::Bov, 1), &PHASE_PARAMS(1, ks::Phase_Slot::U, 1)},
-                                   true, 1e-3f);
-  ATOM_PARAMS(1, ks::Atom_Slot::Y).Number = 0;
+  run.Store.PHASE_PARAMS(1, ks::Phase_Slot::X_Lambda_Half, 1).Value = 0.05f;
+  Check_Against_Finite_Differences(
+      {&run.Store.ATOM_PARAMS(1, ks::Atom_Slot::Y), &run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1),
+       &run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Bov, 1), &run.Store.PHASE_PARAMS(1, ks::Phase_Slot::U, 1)},
+      true, 1e-3f);
+  run.Store.ATOM_PARAMS(1, ks::Atom_Slot::Y).Number = 0;
   // Becker-Coppens extinction with a Lorentzian mosaic on every entry and partner slot.
-  Phase_Data_Set(1).Items.Ext_Model = 3;
-  PHASE_PARAMS(1, ks::Phase_Slot::Ext1, 1).Value = 1.5f;
-  PHASE_PARAMS(1, ks::Phase_Slot::Ext1 + 1, 1).Value = 0.6f;
+  run.Store.Phase_Data_Set(1).Items.Ext_Model = 3;
+  run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Ext1, 1).Value = 1.5f;
+  run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Ext1 + 1, 1).Value = 0.6f;
   for (std::int32_t r = 1; r <= Max_Reflections; ++r) {
-    REFS(r, Refl_Col::Extinction_Factor, 1) = 0.4f;
-    REFS(r, Refl_Col::Extinction_A, 1) = 0.2f;
-    REFS(r, Refl_Col::Extinction_B, 1) = 0.5f;
+    run.Store.REFS(r, Refl_Col::Extinction_Factor, 1) = 0.4f;
+    run.Store.REFS(r, Refl_Col::Extinction_A, 1) = 0.2f;
+    run.Store.REFS(r, Refl_Col::Extinction_B, 1) = 0.5f;
   }
-  Check_Against_Finite_Differences({&PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1), &PHASE_PARAMS(1, ks::Phase_Slot::Bov, 1),
-                                    &PHASE_PARAMS(1, ks::Phase_Slot::U, 1), &PHASE_PARAMS(1, ks::Phase_Slot::Ext1, 1),
-                                    &PHASE_PARAMS(1, ks::Phase_Slot::Ext1 + 1, 1)},
-                                   true, 1e-3f);
-  EXPECT_LT(CORR(Slot(0), 1), 0.99f);
+  Check_Against_Finite_Differences(
+      {&run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1), &run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Bov, 1),
+       &run.Store.PHASE_PARAMS(1, ks::Phase_Slot::U, 1), &run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Ext1, 1),
+       &run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Ext1 + 1, 1)},
+      true, 1e-3f);
+  EXPECT_LT(run.Store.CORR(Slot(0), 1), 0.99f);
 }
 
 TEST_F(IntensityCalculation, PartnerEntriesFormOneObservationAndUnobservedOnesAreDropped) {
   // Two entries with negative Fo, then the observed one: one observation of their sum.
   Store_Reflections({{{1, 2, 3}, -1.0f}, {{2, 1, 1}, -1.0f}, {{0, 3, 2}, 40.0f}, {{3, 1, 4}, 0.5f, 1.0f}});
-  Phase_Pattern_Data(1, 1).Items.Rmub = 2.0f;  // the last is below 2 sigma: not observed
-  PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1).Number = 1;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Rmub = 2.0f;  // the last is below 2 sigma: not observed
+  run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1).Number = 1;
   Run(false);
   double sum_ff = 0.0;
-  for (std::size_t i = 0; i < 3; ++i) sum_ff += FF(Slot(i), 1) * CORR(Slot(i), 1);
+  for (std::size_t i = 0; i < 3; ++i) sum_ff += run.Store.FF(Slot(i), 1) * run.Store.CORR(Slot(i), 1);
   const double ic = 2.0 * sum_ff;
-  EXPECT_NEAR(VX(1), (40.0 - ic) * sum_ff, 1e-4 * std::fabs((40.0 - ic) * sum_ff));
-  EXPECT_NEAR(RJAC(1, 1), sum_ff * sum_ff, 1e-4 * sum_ff * sum_ff);
+  EXPECT_NEAR(run.Store.VX(1), (40.0 - ic) * sum_ff, 1e-4 * std::fabs((40.0 - ic) * sum_ff));
+  EXPECT_NEAR(run.Store.RJAC(1, 1), sum_ff * sum_ff, 1e-4 * sum_ff * sum_ff);
   // An unobserved reflection (0 <= Fo < n sigma) also drops what was carried into it.
   Store_Reflections({{{1, 2, 3}, -1.0f}, {{2, 1, 1}, 1.0f}});
   Run(false);
-  EXPECT_EQ(VX(1), 0.0f);
-  EXPECT_EQ(RJAC(1, 1), 0.0f);
+  EXPECT_EQ(run.Store.VX(1), 0.0f);
+  EXPECT_EQ(run.Store.RJAC(1, 1), 0.0f);
 }
 
 TEST_F(IntensityCalculation, ExcludedReflectionsAndTheLambdaHalfSwitch) {
   Store_Reflections({{{1, 2, 3}, 5.0f, 1.0f, 0, 1}, {{2, 1, 1}, 5.0f, 1.0f, 1, 1}});
-  FF(Slot(0), 1) = 7.0f;
-  CORR(Slot(0), 1) = 7.0f;
-  FF(Partner_Slot(1), 1) = -7.0f;
+  run.Store.FF(Slot(0), 1) = 7.0f;
+  run.Store.CORR(Slot(0), 1) = 7.0f;
+  run.Store.FF(Partner_Slot(1), 1) = -7.0f;
   // A fraction of 0.00005 that is not refined: no partner at all.
-  PHASE_PARAMS(1, ks::Phase_Slot::X_Lambda_Half, 1).Value = 0.00005f;
+  run.Store.PHASE_PARAMS(1, ks::Phase_Slot::X_Lambda_Half, 1).Value = 0.00005f;
   Run(false);
-  EXPECT_EQ(FF(Slot(0), 1), 0.0f);
-  EXPECT_EQ(CORR(Slot(0), 1), 1.0f);
-  EXPECT_EQ(FF(Partner_Slot(1), 1), -7.0f);
+  EXPECT_EQ(run.Store.FF(Slot(0), 1), 0.0f);
+  EXPECT_EQ(run.Store.CORR(Slot(0), 1), 1.0f);
+  EXPECT_EQ(run.Store.FF(Partner_Slot(1), 1), -7.0f);
   // Refined, even at 0: the partners are computed, for the excluded reflection too.
-  PHASE_PARAMS(1, ks::Phase_Slot::X_Lambda_Half, 1) = {0.0f, 1.0f, 3};
+  run.Store.PHASE_PARAMS(1, ks::Phase_Slot::X_Lambda_Half, 1) = {0.0f, 1.0f, 3};
   Run(false);
-  EXPECT_GT(FF(Partner_Slot(1), 1), 0.0f);
-  EXPECT_GT(FF(Partner_Slot(2), 1), 0.0f);
-  EXPECT_EQ(FF(Slot(0), 1), 0.0f);
+  EXPECT_GT(run.Store.FF(Partner_Slot(1), 1), 0.0f);
+  EXPECT_GT(run.Store.FF(Partner_Slot(2), 1), 0.0f);
+  EXPECT_EQ(run.Store.FF(Slot(0), 1), 0.0f);
 }
 
 TEST_F(IntensityCalculation, WeightingSchemes) {
   Store_Reflections({{{1, 2, 3}, 20.0f, 2.0f}});
-  PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1).Number = 1;
-  Phase_Pattern_Data(1, 1).Items.Rmua = 0.5f;
-  Pattern_Data_Set(1).Items.W_PAT = 3.0f;
-  INT_FILE_DATA(1, 1).Mean_Variance = 6.0f;
-  INT_FILE_DATA(1, 1).Variance_Factor = 1.5f;
+  run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1).Number = 1;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Rmua = 0.5f;
+  run.Store.Pattern_Data_Set(1).Items.W_PAT = 3.0f;
+  run.Store.INT_FILE_DATA(1, 1).Mean_Variance = 6.0f;
+  run.Store.INT_FILE_DATA(1, 1).Variance_Factor = 1.5f;
   const std::int32_t r = Slot(0);
   struct Case {
     std::int32_t Iwg;
@@ -198,12 +208,12 @@ TEST_F(IntensityCalculation, WeightingSchemes) {
   };
   for (const Case& k : {Case{0, 0.0f, 0.0f}, Case{1, 0.0f, 0.0f}, Case{2, 0.0f, 0.0f}, Case{3, 0.0f, 0.0f},
                         Case{3, -2.0f, 0.0f}, Case{3, 2.0f, 1.0f}, Case{7, 0.0f, 1.0f}}) {
-    Pattern_Data_Set(1).Items.Iwg = k.Iwg;
-    Phase_Pattern_Data(1, 1).Items.Rmuc = k.Rmuc;
-    WGHT(1).Coefficients = {0.1f, 0.4f, k.c, 0.2f, 0.3f, 0.25f};
-    REFS(r, Refl_Col::Stl, 1) = 0.5f;
+    run.Store.Pattern_Data_Set(1).Items.Iwg = k.Iwg;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Rmuc = k.Rmuc;
+    run.Store.WGHT(1).Coefficients = {0.1f, 0.4f, k.c, 0.2f, 0.3f, 0.25f};
+    run.Store.REFS(r, Refl_Col::Stl, 1) = 0.5f;
     Run(false);
-    const double w = FF(r, 1) * CORR(r, 1), ic = 2.0 * w, fo = 20.0, sig = 2.0, S = 0.5;
+    const double w = run.Store.FF(r, 1) * run.Store.CORR(r, 1), ic = 2.0 * w, fo = 20.0, sig = 2.0, S = 0.5;
     double V = sig * sig, q = 1.0;
     if (k.Iwg == 1) V = 6.0;
     if (k.Iwg == 2) V = sig * sig + 0.01 * std::pow((2 * ic + fo) / 3, 2);
@@ -215,58 +225,59 @@ TEST_F(IntensityCalculation, WeightingSchemes) {
     }
     if (k.Rmuc > 0.9f) V *= 1.5;
     const double expected = (fo - ic) * w * q * 0.5 * 3.0 / V;
-    EXPECT_NEAR(VX(1), expected, 1e-5 * std::fabs(expected)) << k.Iwg << " " << k.c;
+    EXPECT_NEAR(run.Store.VX(1), expected, 1e-5 * std::fabs(expected)) << k.Iwg << " " << k.c;
   }
   // The twinned variant leaves out the pattern weight.
-  Pattern_Data_Set(1).Items.Iwg = 0;
-  Phase_Pattern_Data(1, 1).Items.Rmuc = 0.0f;
+  run.Store.Pattern_Data_Set(1).Items.Iwg = 0;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Rmuc = 0.0f;
   // A phase without domains counts as one domain of fraction 1.
   for (std::int32_t domains : {1, 0}) {
-    Phase_Data_Set(1).Items.N_Domains = domains;
+    run.Store.Phase_Data_Set(1).Items.N_Domains = domains;
     Run(true);
-    const double w = FF(r, 1) * CORR(r, 1);
-    EXPECT_NEAR(VX(1), (20.0 - 2.0 * w) * w * 0.5 / 4.0, 1e-5 * w * w) << domains;
+    const double w = run.Store.FF(r, 1) * run.Store.CORR(r, 1);
+    EXPECT_NEAR(run.Store.VX(1), (20.0 - 2.0 * w) * w * 0.5 / 4.0, 1e-5 * w * w) << domains;
   }
 }
 
 TEST_F(IntensityCalculation, OnlyIntegratedIntensityPhasesTakePart) {
   Store_Reflections({{{1, 2, 3}, 20.0f}});
-  PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1).Number = 1;
-  Phase_Pattern_Data(1, 1).Items.Irf = 2;
-  FF(Slot(0), 1) = -3.0f;
+  run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1).Number = 1;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = 2;
+  run.Store.FF(Slot(0), 1) = -3.0f;
   Run(false);
-  EXPECT_EQ(VX(1), 0.0f);
-  EXPECT_EQ(FF(Slot(0), 1), -3.0f);
-  RUN_ITEMS.Cry = 4;
+  EXPECT_EQ(run.Store.VX(1), 0.0f);
+  EXPECT_EQ(run.Store.FF(Slot(0), 1), -3.0f);
+  run.Store.RUN_ITEMS.Cry = 4;
   Run(false);
-  EXPECT_GT(FF(Slot(0), 1), 0.0f);
+  EXPECT_GT(run.Store.FF(Slot(0), 1), 0.0f);
 }
 
 void Fake_Flipping_Ratio(const Sf_Reflection_Call_Type& c, float& r) {
+  ks::Run_Type& run = ks::test::Test_Run();
   r = 1.25f;
-  CORR(c.Reflection, c.Pattern) = 0.5f;
+  run.Store.CORR(c.Reflection, c.Pattern) = 0.5f;
 }
 
 TEST_F(IntensityCalculation, FlippingRatiosTakeScaleOneAndNoExtinction) {
-  Phase_Data_Set(1).Items.Jbt = 10;
-  INT_FILE_DATA(1, 1).Itypdata = 2;
-  intensity_detail::Intensity_Routines().Flipr = Fake_Flipping_Ratio;
-  PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1) = {3.0f, 1.0f, 1};
+  run.Store.Phase_Data_Set(1).Items.Jbt = 10;
+  run.Store.INT_FILE_DATA(1, 1).Itypdata = 2;
+  intensity_detail::Intensity_Routines(run).Flipr = Fake_Flipping_Ratio;
+  run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1) = {3.0f, 1.0f, 1};
   Store_Reflections({{{1, 2, 3}, 1.0f, 0.1f}});
   Run(false);
   const std::int32_t r = Slot(0);
-  EXPECT_EQ(FF(r, 1), 1.25f);
-  EXPECT_EQ(CORR(r, 1), 0.5f);
+  EXPECT_EQ(run.Store.FF(r, 1), 1.25f);
+  EXPECT_EQ(run.Store.CORR(r, 1), 0.5f);
   // Scale 1 and the scale not derived: Ic = 0.625, no term for parameter 1.
-  EXPECT_EQ(VX(1), 0.0f);
+  EXPECT_EQ(run.Store.VX(1), 0.0f);
 }
 
 TEST_F(IntensityCalculation, RefusalOfAStructureFactorEndsThePass) {
-  Phase_Data_Set(1).Items.Jbt = 1;
+  run.Store.Phase_Data_Set(1).Items.Jbt = 1;
   Store_Reflections({{{1, 2, 3}, 1.0f}});
-  CALC_INT_INTENS(1, MaxPARAM);
-  EXPECT_TRUE(Intensities_Error);
-  EXPECT_NE(Intensities_Error_Text.find("Magnetic structure factors"), std::string::npos);
+  CALC_INT_INTENS(run, 1, run.Store.MaxPARAM);
+  EXPECT_TRUE(run.Intensities.Intensities_Error);
+  EXPECT_NE(run.Intensities.Intensities_Error_Text.find("Magnetic structure factors"), std::string::npos);
 }
 
 }  // namespace

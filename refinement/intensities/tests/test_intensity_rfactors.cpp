@@ -9,6 +9,7 @@
 #include <string>
 
 #include "library/text/fortran_format.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/intensities/tests/intensity_test_support.hpp"
 #include "refinement/main/run_files.hpp"
 
@@ -20,15 +21,18 @@ using intensity_test::Read_File;
 
 class Rfact_Test : public intensity_test::Intensity_Test {
  protected:
+  ks::Run_Type& run = ks::test::Test_Run();
+
   void SetUp() override {
     Intensity_Test::SetUp();
-    Phase_Pattern_Data(1, 1).Items.Rmub = 3.0f;
-    PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 1.0f;
-    NPAR_ATOMS(1) = 0;
+    run.Store.Phase_Pattern_Data(1, 1).Items.Rmub = 3.0f;
+    run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 1.0f;
+    run.Store.NPAR_ATOMS(1) = 0;
   }
   /// Observations and their reader statistics for the slots set with Put.
   static void Statistics(float sumf2, float sumf, std::int32_t nobs) {
-    auto& d = INT_FILE_DATA(1, 1);
+    ks::Run_Type& run = ks::test::Test_Run();
+    auto& d = run.Store.INT_FILE_DATA(1, 1);
     d.SumF2 = sumf2;
     d.SumF = sumf;
     d.Nobserv = nobs;
@@ -36,18 +40,18 @@ class Rfact_Test : public intensity_test::Intensity_Test {
 };
 
 TEST_F(Rfact_Test, SingleCrystalFactorsThresholdAndListing) {
-  NREF_INT(1, 1) = 3;
+  run.Store.NREF_INT(1, 1) = 3;
   Put(Slot(1), 1, 0, 0, 100.0f, 2.0f, 90.0f, 0.1f);  // observed, D = 10
   Put(Slot(2), 0, 1, 0, 5.8f, 2.0f, 4.0f, 0.1f);     // 2.9 sigma: not observed
   Put(Slot(3), 0, 0, 1, 6.0f, 2.0f, 4.0f, 0.1f);     // exactly 3 sigma: observed, D = 2
   Statistics(106.0f, 10.0f + std::sqrt(6.0f), 2);
-  RFACT_INT_INTENS(1, 1, 0, 1);
-  ASSERT_FALSE(Intensities_Error) << Intensities_Error_Text;
-  EXPECT_NEAR(RBRAGG_CURRENT(1, 1), 100.0f * 12.0f / 106.0f, 1e-4f);
-  EXPECT_NEAR(INT_PHASE_CHI2(1, 1), (100.0f / 4.0f + 4.0f / 4.0f) / 2.0f, 1e-4f);
-  EXPECT_NEAR(LARGEST_INT_D_SIGMA(), 5.0f, 1e-5f);
-  EXPECT_NEAR(INT_WEIGHTED_FOBS2(1, 1)[0], 10000.0f / 4.0f + 36.0f / 4.0f, 1e-2f);
-  RFACT_INT_INTENS(1, 1, 1, 1);
+  RFACT_INT_INTENS(run, 1, 1, 0, 1);
+  ASSERT_FALSE(run.Intensities.Intensities_Error) << run.Intensities.Intensities_Error_Text;
+  EXPECT_NEAR(run.Cycle.RBRAGG_CURRENT(1, 1), 100.0f * 12.0f / 106.0f, 1e-4f);
+  EXPECT_NEAR(run.Intensities.INT_PHASE_CHI2(1, 1), (100.0f / 4.0f + 4.0f / 4.0f) / 2.0f, 1e-4f);
+  EXPECT_NEAR(LARGEST_INT_D_SIGMA(run), 5.0f, 1e-5f);
+  EXPECT_NEAR(run.Intensities.INT_WEIGHTED_FOBS2(1, 1)[0], 10000.0f / 4.0f + 36.0f / 4.0f, 1e-2f);
+  RFACT_INT_INTENS(run, 1, 1, 1, 1);
   const std::string out = Out();
   const auto lines = Lines_Of(out);
   EXPECT_NE(out.find(" => F2cal= scale*Corr*F2"), std::string::npos);
@@ -66,15 +70,15 @@ TEST_F(Rfact_Test, SingleCrystalFactorsThresholdAndListing) {
 }
 
 TEST_F(Rfact_Test, ClusterOfPowderIntensitiesIsOneObservation) {
-  NREF_INT(1, 1) = 3;
-  Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = 2;
+  run.Store.NREF_INT(1, 1) = 3;
+  run.Store.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = 2;
   Put(Slot(1), 1, 0, 0, -1.0f, 1.0f, 50.0f, 0.1f);
   Put(Slot(2), 0, 1, 0, -1.0f, 1.0f, 60.0f, 0.1f);
   Put(Slot(3), 0, 0, 1, 250.0f, 5.0f, 100.0f, 0.1f);
   Statistics(250.0f, std::sqrt(250.0f), 1);
-  RFACT_INT_INTENS(1, 1, 1, 1);
+  RFACT_INT_INTENS(run, 1, 1, 1, 1);
   // Gsum = 210: D = 40, RF2 = 16 %.
-  EXPECT_NEAR(RBRAGG_CURRENT(1, 1), 16.0f, 1e-4f);
+  EXPECT_NEAR(run.Cycle.RBRAGG_CURRENT(1, 1), 16.0f, 1e-4f);
   const std::string out = Out();
   EXPECT_NE(out.find(" => Ical= scale*j*LP*Corr*F2  (C.W.)"), std::string::npos);
   EXPECT_NE(out.find(orvl::Fortran_Write("(22X,2F13.4,14X,F14.4,A)", 250.0f, 210.0f, 8.0f, "     ")), std::string::npos)
@@ -92,64 +96,64 @@ TEST_F(Rfact_Test, ClusterOfPowderIntensitiesIsOneObservation) {
   EXPECT_TRUE(head[5].empty());
   EXPECT_EQ(head[6].find("-----"), 5u);
   // The same values as single-crystal data: three observations, the first two not observed.
-  Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = 0;
-  RFACT_INT_INTENS(1, 1, 0, 1);
-  EXPECT_NEAR(RBRAGG_CURRENT(1, 1), 100.0f * 150.0f / 250.0f, 1e-3f);
+  run.Store.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = 0;
+  RFACT_INT_INTENS(run, 1, 1, 0, 1);
+  EXPECT_NEAR(run.Cycle.RBRAGG_CURRENT(1, 1), 100.0f * 150.0f / 250.0f, 1e-3f);
 }
 
 TEST_F(Rfact_Test, TwinDomainFractionsAndScaleSlots) {
-  const auto g = [](std::int32_t code) {
-    NREF_INT(1, 1) = 1;
+  const auto g = [this](std::int32_t code) {
+    run.Store.NREF_INT(1, 1) = 1;
     Put(Slot(1), 1, 0, 0, 100.0f, 1.0f, 10.0f, 0.1f, code);
-    INT_FILE_DATA(1, 1).SumF2 = 100.0f;
-    RFACT_INT_INTENS(1, 1, 2, 1);
-    return 100.0f - RBRAGG_CURRENT(1, 1);  // = G, with F^2 = 10 and SumF2 = 100
+    run.Store.INT_FILE_DATA(1, 1).SumF2 = 100.0f;
+    RFACT_INT_INTENS(run, 1, 1, 2, 1);
+    return 100.0f - run.Cycle.RBRAGG_CURRENT(1, 1);  // = G, with F^2 = 10 and SumF2 = 100
   };
-  PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 2.0f;
-  PHASE_PARAMS(1, Phase_Slot::Pref1, 1).Value = 3.0f;  // Sc6
-  PHASE_PARAMS(1, Phase_Slot::Asy3, 1).Value = 4.0f;   // Sc22
+  run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 2.0f;
+  run.Store.PHASE_PARAMS(1, Phase_Slot::Pref1, 1).Value = 3.0f;  // Sc6
+  run.Store.PHASE_PARAMS(1, Phase_Slot::Asy3, 1).Value = 4.0f;   // Sc22
   EXPECT_NEAR(g(6), 30.0f, 1e-4f);
   EXPECT_NEAR(g(22), 40.0f, 1e-4f);
-  Phase_Data_Set(1).Items.N_Domains = 3;
-  PHASE_PARAMS(1, Phase_Slot::Bov, 1).Value = 0.2f;
-  PHASE_PARAMS(1, Phase_Slot::U, 1).Value = 0.3f;
+  run.Store.Phase_Data_Set(1).Items.N_Domains = 3;
+  run.Store.PHASE_PARAMS(1, Phase_Slot::Bov, 1).Value = 0.2f;
+  run.Store.PHASE_PARAMS(1, Phase_Slot::U, 1).Value = 0.3f;
   EXPECT_NEAR(g(3), 2.0f * 0.5f * 10.0f, 1e-4f);
   EXPECT_NEAR(g(1), 2.0f * 0.2f * 10.0f, 1e-4f);
 }
 
 TEST_F(Rfact_Test, HalfWavelengthPartnersFollowTheReflectionsThatHaveThem) {
-  NREF_INT(1, 1) = 2;
+  run.Store.NREF_INT(1, 1) = 2;
   Put(Slot(1), 1, 0, 0, 100.0f, 1.0f, 10.0f, 0.1f);
   Put(Slot(2), 0, 1, 0, 100.0f, 1.0f, 10.0f, 0.1f);
-  IWW(Slot(1), 1) = 0;  // no partner (its 2h absent): the partner of the second is the first below
-  IWW(Slot(2), 1) = 1;
-  const std::int32_t partner = MaxREFLX - 2 - 1;
-  FF(partner, 1) = 1000.0f;
-  CORR(partner, 1) = 1.0f;
-  INT_FILE_DATA(1, 1).SumF2 = 200.0f;
+  run.Store.IWW(Slot(1), 1) = 0;  // no partner (its 2h absent): the partner of the second is the first below
+  run.Store.IWW(Slot(2), 1) = 1;
+  const std::int32_t partner = run.Store.MaxREFLX - 2 - 1;
+  run.Store.FF(partner, 1) = 1000.0f;
+  run.Store.CORR(partner, 1) = 1.0f;
+  run.Store.INT_FILE_DATA(1, 1).SumF2 = 200.0f;
   for (const float x : {0.00005f, 0.0002f}) {
-    PHASE_PARAMS(1, Phase_Slot::Asy2, 1).Value = x;
-    RFACT_INT_INTENS(1, 1, 2, 1);
-    const float gsum = 200.0f - RBRAGG_CURRENT(1, 1) * 2.0f;
+    run.Store.PHASE_PARAMS(1, Phase_Slot::Asy2, 1).Value = x;
+    RFACT_INT_INTENS(run, 1, 1, 2, 1);
+    const float gsum = 200.0f - run.Cycle.RBRAGG_CURRENT(1, 1) * 2.0f;
     EXPECT_NEAR(gsum, x > 0.0001f ? 20.0f + 1000.0f * x : 20.0f, 1e-3f) << x;
   }
 }
 
 TEST_F(Rfact_Test, SimulationWritesCalculatedIntensitiesAndNoBadReflections) {
-  RUN_ITEMS.Cry = 4;
-  RUN_ITEMS.Title = "Simulated";
-  NPHASE = 2;
-  NREF_INT(1, 1) = 1;
-  NREF_INT(2, 1) = 2;
+  run.Store.RUN_ITEMS.Cry = 4;
+  run.Store.RUN_ITEMS.Title = "Simulated";
+  run.Store.NPHASE = 2;
+  run.Store.NREF_INT(1, 1) = 1;
+  run.Store.NREF_INT(2, 1) = 2;
   Put(Slot(1), 1, 0, 0, 0.0f, 1.0f, 10.0f, 0.1f);
   Put(Slot(1, 1), 2, 0, 0, 0.0f, 1.0f, 20.0f, 0.2f);
   Put(Slot(2, 1), 3, 0, 0, 0.0f, 1.0f, 30.0f, 0.3f);
-  for (int r : {Slot(1), Slot(1, 1), Slot(2, 1)}) GAM(r, 1) = 0.5f;
-  GAM(Slot(2, 1), 1) = 1.0f;  // q = 1: no record without propagation vectors
-  PHASE_PARAMS(2, Phase_Slot::Scale, 1).Value = 2.0f;
-  RFACT_INT_INTENS(1, 2, 1, 1);
+  for (int r : {Slot(1), Slot(1, 1), Slot(2, 1)}) run.Store.GAM(r, 1) = 0.5f;
+  run.Store.GAM(Slot(2, 1), 1) = 1.0f;  // q = 1: no record without propagation vectors
+  run.Store.PHASE_PARAMS(2, Phase_Slot::Scale, 1).Value = 2.0f;
+  RFACT_INT_INTENS(run, 1, 2, 1, 1);
   orvl::Close_Unit(Int_File_Unit);
-  EXPECT_FLOAT_EQ(FOBS(Slot(1, 1), 1), 40.0f);
+  EXPECT_FLOAT_EQ(run.Store.FOBS(Slot(1, 1), 1), 40.0f);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "run_bad_refl.hkl"));
   const auto lines = Lines_Of(File(".int"));
   ASSERT_EQ(lines.size(), 6u);
@@ -158,10 +162,10 @@ TEST_F(Rfact_Test, SimulationWritesCalculatedIntensitiesAndNoBadReflections) {
   // The second phase writes its own reflections, not those of the first.
   EXPECT_EQ(lines[5], orvl::Fortran_Write("(3I4,2F13.4,I3,2F8.4)", 2, 0, 0, 40.0f, 0.1f, 1, 1.0f, 0.5f));
   // With a propagation vector every slot has a record, and the format text reads it.
-  Phase_Data_Set(2).Items.Nvk = 1;
-  KVEC_PARAMS(2, 1, 1).Value = 0.5f;
-  IHKL(Slot(2, 1), 1) = 1;
-  WRITE_CALCULATED_INT_FILE(1, 2);
+  run.Store.Phase_Data_Set(2).Items.Nvk = 1;
+  run.Store.KVEC_PARAMS(2, 1, 1).Value = 0.5f;
+  run.Store.IHKL(Slot(2, 1), 1) = 1;
+  WRITE_CALCULATED_INT_FILE(run, 1, 2);
   orvl::Close_Unit(Int_File_Unit);
   const auto k = Lines_Of(File(".int"));
   ASSERT_EQ(k.size(), 9u);
@@ -171,27 +175,27 @@ TEST_F(Rfact_Test, SimulationWritesCalculatedIntensitiesAndNoBadReflections) {
   EXPECT_EQ(h, 3);
   EXPECT_FLOAT_EQ(q, 1.0f);
   EXPECT_FLOAT_EQ(h1, 3.5f);
-  RUN_ITEMS.Cry = 0;
+  run.Store.RUN_ITEMS.Cry = 0;
 }
 
 TEST_F(Rfact_Test, FourierRecordsOfAClusterAndSortedProfileFile) {
-  auto& it = Pattern_Data_Set(1).Items;
+  auto& it = run.Store.Pattern_Data_Set(1).Items;
   it.Fou = 1;
   it.Prf = 1;
   ASSERT_EQ(orvl::Open_Unit(9, (dir_ / "run.fou").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Readwrite),
             orvl::Iostat_OK);
-  Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = 2;
-  Phase_Pattern_Data(1, 1).Items.Rmub = 0.0f;
-  NREF_INT(1, 1) = 5;
+  run.Store.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = 2;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Rmub = 0.0f;
+  run.Store.NREF_INT(1, 1) = 5;
   Put(Slot(1), 1, 0, 0, -1.0f, 1.0f, 16.0f, 0.5f);
   Put(Slot(2), 0, 1, 0, 100.0f, 4.0f, 9.0f, 0.5f);  // cluster: Gsum 25, t = 2
   Put(Slot(3), 2, 0, 0, 30.0f, 1.0f, 25.0f, 0.2f, 0);  // code 0: no record, not observed
   Put(Slot(4), 3, 0, 0, 20.0f, 1.0f, 16.0f, 0.3f);
   Put(Slot(5), 4, 0, 0, 10.0f, 1.0f, 9.0f, 0.2f);
-  Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = 2;
-  CODEFIL(0) = JOB_CODE;
-  RFACT_INT_INTENS(1, 1, 1, 1);
-  ASSERT_FALSE(Intensities_Error) << Intensities_Error_Text;
+  run.Store.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = 2;
+  CODEFIL(0) = run.Store.JOB_CODE;
+  RFACT_INT_INTENS(run, 1, 1, 1, 1);
+  ASSERT_FALSE(run.Intensities.Intensities_Error) << run.Intensities.Intensities_Error_Text;
   orvl::Close_Unit(9);
   const auto fou = Lines_Of(Read_File(dir_ / "run.fou"));
   ASSERT_EQ(fou.size(), 5u);
@@ -205,17 +209,17 @@ TEST_F(Rfact_Test, FourierRecordsOfAClusterAndSortedProfileFile) {
 }
 
 TEST_F(Rfact_Test, FlippingRatioFactorsAndListing) {
-  INT_FILE_DATA(1, 1).Itypdata = 2;
-  Phase_Pattern_Data(1, 1).Items.Rmub = 0.0f;
-  NREF_INT(1, 1) = 2;
+  run.Store.INT_FILE_DATA(1, 1).Itypdata = 2;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Rmub = 0.0f;
+  run.Store.NREF_INT(1, 1) = 2;
   Put(Slot(1), 1, 0, 0, 1.2f, 0.1f, 1.1f, 0.1f);
   Put(Slot(2), 0, 0, 1, 0.2f, 0.0f, 0.1f, 0.2f);  // sigma 0: D' uses 0.00001
-  for (int r : {Slot(1), Slot(2)}) CORR(r, 1) = 1.0f;
-  auto& d = INT_FILE_DATA(1, 1);
+  for (int r : {Slot(1), Slot(2)}) run.Store.CORR(r, 1) = 1.0f;
+  auto& d = run.Store.INT_FILE_DATA(1, 1);
   d.SumF2 = 0.4f;  // sum |R| below 1: RFlip is divided by 1
   d.Sum_Flip_Dev = 1.0f;
   d.Nobserv = 2;
-  RFACT_INT_INTENS(1, 1, 1, 1);
+  RFACT_INT_INTENS(run, 1, 1, 1, 1);
   const std::string out = Out();
   EXPECT_NE(out.find(" => Flipping Ratios (I+/I-), Mag(A)&Mag(B) in 10^-12 cm:"), std::string::npos);
   EXPECT_NE(out.find(orvl::Fortran_Write("(A,G11.4)",
@@ -229,10 +233,10 @@ TEST_F(Rfact_Test, FlippingRatioFactorsAndListing) {
 
 
 TEST_F(Rfact_Test, WeightingSchemes) {
-  NREF_INT(1, 1) = 1;
+  run.Store.NREF_INT(1, 1) = 1;
   Put(Slot(1), 1, 0, 0, 100.0f, 2.0f, 90.0f, 0.5f);
-  INT_FILE_DATA(1, 1).Nobserv = 1;  // Chi2 = q D^2 / V
-  INT_FILE_DATA(1, 1).Mean_Variance = 25.0f;
+  run.Store.INT_FILE_DATA(1, 1).Nobserv = 1;  // Chi2 = q D^2 / V
+  run.Store.INT_FILE_DATA(1, 1).Mean_Variance = 25.0f;
   struct Case {
     std::int32_t Iwg;
     float C;
@@ -244,35 +248,35 @@ TEST_F(Rfact_Test, WeightingSchemes) {
                        Case{2, 0.0f, 100.0 / (4.0 + 0.04 * p2 * p2)}, Case{3, 0.0f, 100.0 / v3},
                        Case{3, -0.00005f, 100.0 / v3}, Case{3, -2.0f, (1.0 - std::exp(-0.5)) * 100.0 / v3},
                        Case{3, 2.0f, std::exp(0.5) * 100.0 / v3}}) {
-    Pattern_Data_Set(1).Items.Iwg = c.Iwg;
-    WGHT(1).Coefficients = {0.1f, 0.2f, c.C, 1.0f, 0.5f, 0.5f};
-    INT_PHASE_CHI2(1, 1) = 0.0f;
-    RFACT_INT_INTENS(1, 1, 2, 1);
-    EXPECT_NEAR(INT_PHASE_CHI2(1, 1), c.Expected, 1e-4 * c.Expected) << c.Iwg << " " << c.C;
+    run.Store.Pattern_Data_Set(1).Items.Iwg = c.Iwg;
+    run.Store.WGHT(1).Coefficients = {0.1f, 0.2f, c.C, 1.0f, 0.5f, 0.5f};
+    run.Intensities.INT_PHASE_CHI2(1, 1) = 0.0f;
+    RFACT_INT_INTENS(run, 1, 1, 2, 1);
+    EXPECT_NEAR(run.Intensities.INT_PHASE_CHI2(1, 1), c.Expected, 1e-4 * c.Expected) << c.Iwg << " " << c.C;
   }
   // Rmuc above 0.9 scales the variance by the last Chi2 when that exceeds 0.1 only.
-  Pattern_Data_Set(1).Items.Iwg = 0;
-  Phase_Pattern_Data(1, 1).Items.Rmuc = 1.0f;
+  run.Store.Pattern_Data_Set(1).Items.Iwg = 0;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Rmuc = 1.0f;
   for (const float last : {0.05f, 2.0f}) {
-    INT_PHASE_CHI2(1, 1) = last;
-    RFACT_INT_INTENS(1, 1, 2, 1);
-    EXPECT_NEAR(INT_PHASE_CHI2(1, 1), last > 0.1f ? 25.0f / last : 25.0f, 1e-4f) << last;
+    run.Intensities.INT_PHASE_CHI2(1, 1) = last;
+    RFACT_INT_INTENS(run, 1, 1, 2, 1);
+    EXPECT_NEAR(run.Intensities.INT_PHASE_CHI2(1, 1), last > 0.1f ? 25.0f / last : 25.0f, 1e-4f) << last;
   }
 }
 
 TEST_F(Rfact_Test, FundamentalFactorsAreGatedBySumF) {
-  Phase_Data_Set(1).Items.Nvk = 1;
-  NREF_INT(1, 1) = 2;
+  run.Store.Phase_Data_Set(1).Items.Nvk = 1;
+  run.Store.NREF_INT(1, 1) = 2;
   Put(Slot(1), 1, 0, 0, 100.0f, 2.0f, 90.0f, 0.1f, 1, 0);
   Put(Slot(2), 1, 0, 0, 50.0f, 2.0f, 40.0f, 0.12f, 1, 1);
-  auto& d = INT_FILE_DATA(1, 1);
+  auto& d = run.Store.INT_FILE_DATA(1, 1);
   d.SumF2 = 150.0f;
   d.SumF = 17.0f;
   d.SumF_Nuc = 0.5f;  // below 1: the fundamental values are 0
   d.SumF_Mag = 7.0f;
   d.SumF2_Mag = 50.0f;
   d.Nobserv = 2;
-  RFACT_INT_INTENS(1, 1, 1, 1);
+  RFACT_INT_INTENS(run, 1, 1, 1, 1);
   const std::string sum = Sum();
   EXPECT_NE(sum.find(orvl::Fortran_Write("(A,G10.3)", " =>    RF2 - fundamental reflections: ", 0.0f)), std::string::npos)
       << sum;
@@ -280,18 +284,18 @@ TEST_F(Rfact_Test, FundamentalFactorsAreGatedBySumF) {
 }
 
 TEST_F(Rfact_Test, LargeClusterAndCodeZeroMemberInTheFourierFile) {
-  auto& it = Pattern_Data_Set(1).Items;
+  auto& it = run.Store.Pattern_Data_Set(1).Items;
   it.Fou = 2;
   ASSERT_EQ(orvl::Open_Unit(9, (dir_ / "run.fou").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Readwrite),
             orvl::Iostat_OK);
-  Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = 2;
+  run.Store.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = 2;
   const int n = 300;
-  MaxREFLX = 400;
-  MaxPOINT = 500;
+  run.Store.MaxREFLX = 400;
+  run.Store.MaxPOINT = 500;
   ALLOCATE_WORK_ARRAYS();
-  NREF_INT(1, 1) = n;
+  run.Store.NREF_INT(1, 1) = n;
   for (int j = 1; j <= n; ++j) Put(Slot(j), j % 7, j / 7, 1, j < n ? -1.0f : 1200.0f, 1.0f, 4.0f, 0.3f, j == 5 ? 0 : 1);
-  RFACT_INT_INTENS(1, 1, 1, 1);
+  RFACT_INT_INTENS(run, 1, 1, 1, 1);
   orvl::Close_Unit(9);
   const auto fou = Lines_Of(Read_File(dir_ / "run.fou"));
   // The heading and one record per member with a code: all 299 of them, each t = sqrt(1200/1196).
@@ -302,14 +306,14 @@ TEST_F(Rfact_Test, LargeClusterAndCodeZeroMemberInTheFourierFile) {
 }
 
 TEST_F(Rfact_Test, FlippingRatioHklFile) {
-  INT_FILE_DATA(1, 1).Itypdata = 2;
-  Phase_Pattern_Data(1, 1).Items.Rmub = 0.0f;
-  Pattern_Data_Set(1).Items.Hkl = 2;
-  CODEFIL(0) = JOB_CODE;
-  CODEFIL(1) = JOB_CODE;
-  NREF_INT(1, 1) = 1;
+  run.Store.INT_FILE_DATA(1, 1).Itypdata = 2;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Rmub = 0.0f;
+  run.Store.Pattern_Data_Set(1).Items.Hkl = 2;
+  CODEFIL(0) = run.Store.JOB_CODE;
+  CODEFIL(1) = run.Store.JOB_CODE;
+  run.Store.NREF_INT(1, 1) = 1;
   Put(Slot(1), 1, 0, 0, 1.2f, 0.1f, 1.1f, 0.1f);
-  RFACT_INT_INTENS(1, 1, 1, 1);
+  RFACT_INT_INTENS(run, 1, 1, 1, 1);
   ASSERT_TRUE(orvl::Unit_Is_Connected(10));
   const std::string name = orvl::Unit_File_Name(10);
   orvl::Close_Unit(10);
@@ -320,23 +324,23 @@ TEST_F(Rfact_Test, FlippingRatioHklFile) {
 }
 
 TEST_F(Rfact_Test, FourierMergeRunsOnceAfterTheLastPhase) {
-  Pattern_Data_Set(1).Items.Fou = 5;
-  Pattern_Data_Set(1).Items.Job = 1;
-  orvl::Set_SpaceGroup("P m -3 m", Phase_Data_Set(1).Space_Group);
+  run.Store.Pattern_Data_Set(1).Items.Fou = 5;
+  run.Store.Pattern_Data_Set(1).Items.Job = 1;
+  orvl::Set_SpaceGroup("P m -3 m", run.Store.Phase_Data_Set(1).Space_Group);
   ASSERT_EQ(orvl::Open_Unit(9, (dir_ / "run.fou").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Readwrite),
             orvl::Iostat_OK);
-  NPHASE = 2;
-  NREF_INT(1, 1) = 2;
-  NREF_INT(2, 1) = 1;
-  PHASE_PARAMS(2, Phase_Slot::Scale, 1).Value = 1.0f;
+  run.Store.NPHASE = 2;
+  run.Store.NREF_INT(1, 1) = 2;
+  run.Store.NREF_INT(2, 1) = 1;
+  run.Store.PHASE_PARAMS(2, Phase_Slot::Scale, 1).Value = 1.0f;
   Put(Slot(1), 1, 0, 0, 100.0f, 1.0f, 100.0f, 0.1f);
   Put(Slot(2), 0, 1, 0, 100.0f, 1.0f, 100.0f, 0.1f);
   Put(Slot(1, 2), 0, 0, 1, 100.0f, 1.0f, 100.0f, 0.1f);
-  RFACT_INT_INTENS(1, 1, 1, 1);
+  RFACT_INT_INTENS(run, 1, 1, 1, 1);
   EXPECT_TRUE(orvl::Unit_Is_Connected(9));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "run.mrg"));
-  RFACT_INT_INTENS(1, 2, 1, 1);
-  ASSERT_FALSE(Intensities_Error) << Intensities_Error_Text;
+  RFACT_INT_INTENS(run, 1, 2, 1, 1);
+  ASSERT_FALSE(run.Intensities.Intensities_Error) << run.Intensities.Intensities_Error_Text;
   EXPECT_FALSE(orvl::Unit_Is_Connected(9));
   // The three records of both phases are one unique reflection of the cubic group.
   EXPECT_EQ(Lines_Of(Read_File(dir_ / "run.fou")).size(), 1u);
@@ -344,15 +348,15 @@ TEST_F(Rfact_Test, FourierMergeRunsOnceAfterTheLastPhase) {
 }
 
 TEST_F(Rfact_Test, CalculatedIntensityFileWithOrientationMatrixAndNoReflections) {
-  RUN_ITEMS.Title = "UB run";
-  RUN_ITEMS.Polarp = 0.9f;
-  RUN_ITEMS.Polarm = 0.8f;
-  auto& o = PHASE_ORIENTATION(1);
+  run.Store.RUN_ITEMS.Title = "UB run";
+  run.Store.RUN_ITEMS.Polarp = 0.9f;
+  run.Store.RUN_ITEMS.Polarm = 0.8f;
+  auto& o = run.Store.PHASE_ORIENTATION(1);
   o.UB_mat = 1;
   o.UB = {{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
-  Phase_Pattern_Data(1, 1).Items.Lambda = 0.84f;
-  INT_FILE_DATA(1, 1).Itypdata = 2;
-  WRITE_CALCULATED_INT_FILE(1, 1);
+  run.Store.Phase_Pattern_Data(1, 1).Items.Lambda = 0.84f;
+  run.Store.INT_FILE_DATA(1, 1).Itypdata = 2;
+  WRITE_CALCULATED_INT_FILE(run, 1, 1);
   orvl::Close_Unit(Int_File_Unit);
   const auto lines = Lines_Of(File(".int"));
   ASSERT_EQ(lines.size(), 8u);
@@ -364,20 +368,20 @@ TEST_F(Rfact_Test, CalculatedIntensityFileWithOrientationMatrixAndNoReflections)
 }
 
 TEST_F(Rfact_Test, CycleBlockGoesToTheScreenWithTheSatelliteFactors) {
-  Phase_Data_Set(1).Items.Nvk = 1;
-  NREF_INT(1, 1) = 1;
+  run.Store.Phase_Data_Set(1).Items.Nvk = 1;
+  run.Store.NREF_INT(1, 1) = 1;
   Put(Slot(1), 1, 0, 0, 50.0f, 2.0f, 40.0f, 0.12f, 1, 1);
-  auto& d = INT_FILE_DATA(1, 1);
+  auto& d = run.Store.INT_FILE_DATA(1, 1);
   d.SumF_Mag = 7.0f;
   d.SumF2_Mag = 50.0f;
-  RFACT_INT_INTENS(1, 1, 0, 1);
+  RFACT_INT_INTENS(run, 1, 1, 0, 1);
   const std::string screen = Screen();
   EXPECT_NE(screen.find(" =>    RF2 -factor : "), std::string::npos) << screen;
   EXPECT_NE(screen.find(" => RF2-satellites : "), std::string::npos);
   EXPECT_NE(screen.find("* sigma < Int"), std::string::npos);
   EXPECT_NE(Out().find(" =>    Chi2(Intens): "), std::string::npos);
   // The cycle pass writes nothing.
-  RFACT_INT_INTENS(1, 1, 2, 1);
+  RFACT_INT_INTENS(run, 1, 1, 2, 1);
   EXPECT_TRUE(Sum().empty());
 }
 

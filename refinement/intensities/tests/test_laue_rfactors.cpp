@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "laue_fixture.hpp"
-#include "refinement/intensities/intensity_output.hpp"
 #include "library/text/file_units.hpp"
 #include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
+#include "refinement/intensities/intensity_output.hpp"
 
 namespace {
 
@@ -20,6 +21,8 @@ using namespace laue_test;
 
 class Laue_Rfactors : public Laue_Store {
  protected:
+  ks::Run_Type& run = ks::test::Test_Run();
+
   struct Entry {
     std::array<std::int32_t, 3> H;
     float Fobs, FF, Corr;
@@ -28,32 +31,32 @@ class Laue_Rfactors : public Laue_Store {
     float Lambda = 1.0f;
   };
   void Entries(const std::vector<Entry>& list) {
-    NREF_INT(1, 1) = static_cast<std::int32_t>(list.size());
+    run.Store.NREF_INT(1, 1) = static_cast<std::int32_t>(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
       const std::int32_t r = At(i);
       const Entry& e = list[i];
-      IREFS(r, 1) = Packed(e.H[0], e.H[1], e.H[2]);
-      FOBS(r, 1) = e.Fobs;
-      FF(r, 1) = e.FF;
-      CORR(r, 1) = e.Corr;
-      ICOD(r, 1) = e.Code;
-      SIGM(r, 1) = e.Sigma;
-      REFS(r, Refl_Col::Stl, 1) = 0.1f * static_cast<float>(i + 1);
-      REFS(r, Refl_Col::Wavelength, 1) = e.Lambda;
+      run.Store.IREFS(r, 1) = Packed(e.H[0], e.H[1], e.H[2]);
+      run.Store.FOBS(r, 1) = e.Fobs;
+      run.Store.FF(r, 1) = e.FF;
+      run.Store.CORR(r, 1) = e.Corr;
+      run.Store.ICOD(r, 1) = e.Code;
+      run.Store.SIGM(r, 1) = e.Sigma;
+      run.Store.REFS(r, Refl_Col::Stl, 1) = 0.1f * static_cast<float>(i + 1);
+      run.Store.REFS(r, Refl_Col::Wavelength, 1) = e.Lambda;
     }
   }
   static std::int32_t At(std::size_t i) { return Max_Reflections - static_cast<std::int32_t>(i); }
   void Observed_Sums(float sum_f2, float sum_f, std::int32_t nobs) {
-    auto& d = INT_FILE_DATA(1, 1);
+    auto& d = run.Store.INT_FILE_DATA(1, 1);
     d.SumF2 = sum_f2;
     d.SumF = sum_f;
     d.Nobserv = nobs;
   }
   void SetUp() override {
     Laue_Store::SetUp();
-    PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1).Value = 2.0f;
-    INT_PHASE_CHI2(1, 1) = 0.0f;
-    NPAR_ATOMS(1) = 0;
+    run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1).Value = 2.0f;
+    run.Intensities.INT_PHASE_CHI2(1, 1) = 0.0f;
+    run.Store.NPAR_ATOMS(1) = 0;
   }
 };
 
@@ -65,64 +68,67 @@ TEST_F(Laue_Rfactors, GroupOfPartnersComparesTheSumWithTheOneObservation) {
            {{4, 0, 0}, 100.0f, 20.0f, 1.0f},
            {{5, 0, 0}, 50.0f, 30.0f, 1.0f},
            {{6, 0, 0}, 1.0f, 30.0f, 1.0f}});  // below Rmub sigma: not used
-  Phase_Pattern_Data(1, 1).Items.Rmub = 3.0f;
+  run.Store.Phase_Pattern_Data(1, 1).Items.Rmub = 3.0f;
   Observed_Sums(150.0f, 10.0f + std::sqrt(50.0f), 2);
-  RFACT_LAUE_INTENS(1, 1, 2, 1);
+  RFACT_LAUE_INTENS(run, 1, 1, 2, 1);
   const double g1 = 2.0 * (10 + 10 + 20), g2 = 2.0 * 30;
   const double d1 = 100 - g1, d2 = 50 - g2;
-  EXPECT_NEAR(RBRAGG_CURRENT(1, 1), 100.0 * (std::fabs(d1) + std::fabs(d2)) / 150.0, 1e-4);
+  EXPECT_NEAR(run.Cycle.RBRAGG_CURRENT(1, 1), 100.0 * (std::fabs(d1) + std::fabs(d2)) / 150.0, 1e-4);
   const double w = (d1 * d1 + d2 * d2) / 4.0;
-  EXPECT_NEAR(INT_PHASE_CHI2(1, 1), w / 2.0, 1e-4);
+  EXPECT_NEAR(run.Intensities.INT_PHASE_CHI2(1, 1), w / 2.0, 1e-4);
   // Weighting scheme 2 of this pass: sigma^2 + 0.04 G^2 with G = (Iobs + 2 Gsum) / 3.
-  Pattern_Data_Set(1).Items.Iwg = 2;
-  RFACT_LAUE_INTENS(1, 1, 2, 1);
+  run.Store.Pattern_Data_Set(1).Items.Iwg = 2;
+  RFACT_LAUE_INTENS(run, 1, 1, 2, 1);
   const double G1 = (100 + 2 * g1) / 3, G2 = (50 + 2 * g2) / 3;
-  EXPECT_NEAR(INT_PHASE_CHI2(1, 1), (d1 * d1 / (4 + 0.04 * G1 * G1) + d2 * d2 / (4 + 0.04 * G2 * G2)) / 2.0, 1e-5);
+  EXPECT_NEAR(run.Intensities.INT_PHASE_CHI2(1, 1),
+              (d1 * d1 / (4 + 0.04 * G1 * G1) + d2 * d2 / (4 + 0.04 * G2 * G2)) / 2.0, 1e-5);
 }
 
 TEST_F(Laue_Rfactors, QuotientsWithoutObservationsOrDegreesOfFreedomStayFinite) {
   Entries({{{1, 0, 0}, 100.0f, 20.0f, 1.0f}});
   Observed_Sums(0.0f, 0.0f, 1);
-  NPAR_ATOMS(1) = 5;  // more parameters than observations
-  RFACT_LAUE_INTENS(1, 1, 2, 1);
-  EXPECT_TRUE(std::isfinite(INT_PHASE_CHI2(1, 1)));
-  EXPECT_NEAR(INT_PHASE_CHI2(1, 1), 60.0 * 60.0 / 4.0, 1e-3);
-  EXPECT_EQ(RBRAGG_CURRENT(1, 1), 0.0f);
+  run.Store.NPAR_ATOMS(1) = 5;  // more parameters than observations
+  RFACT_LAUE_INTENS(run, 1, 1, 2, 1);
+  EXPECT_TRUE(std::isfinite(run.Intensities.INT_PHASE_CHI2(1, 1)));
+  EXPECT_NEAR(run.Intensities.INT_PHASE_CHI2(1, 1), 60.0 * 60.0 / 4.0, 1e-3);
+  EXPECT_EQ(run.Cycle.RBRAGG_CURRENT(1, 1), 0.0f);
 }
 
 TEST_F(Laue_Rfactors, TwinDomainsTakeTheRemainingFractionForTheLastDomain) {
-  Phase_Data_Set(1).Items.N_Domains = 3;
-  PHASE_PARAMS(1, ks::Phase_Slot::Bov, 1).Value = 0.2f;
-  PHASE_PARAMS(1, ks::Phase_Slot::U, 1).Value = 0.3f;
+  run.Store.Phase_Data_Set(1).Items.N_Domains = 3;
+  run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Bov, 1).Value = 0.2f;
+  run.Store.PHASE_PARAMS(1, ks::Phase_Slot::U, 1).Value = 0.3f;
   Entries({{{1, 0, 0}, 100.0f, 20.0f, 1.0f, -3}});
   Observed_Sums(100.0f, 10.0f, 1);
-  RFACT_LAUE_INTENS(1, 1, 2, 1);
-  EXPECT_NEAR(RBRAGG_CURRENT(1, 1), 100.0 * (100 - 2.0 * 0.5 * 20) / 100.0, 1e-4);
+  RFACT_LAUE_INTENS(run, 1, 1, 2, 1);
+  EXPECT_NEAR(run.Cycle.RBRAGG_CURRENT(1, 1), 100.0 * (100 - 2.0 * 0.5 * 20) / 100.0, 1e-4);
 }
 
 TEST_F(Laue_Rfactors, VariancesAreScaledOnlyAboveTheThresholdChiSquare) {
   Entries({{{1, 0, 0}, 100.0f, 20.0f, 1.0f}});
   Observed_Sums(100.0f, 10.0f, 1);
-  auto& w = WGHT(1).Coefficients;
+  auto& w = run.Store.WGHT(1).Coefficients;
   w = {0.0f, 0.0f, 0.00005f, 0.0f, 0.0f, 0.0f};
-  Pattern_Data_Set(1).Items.Iwg = 3;  // c inside the band: q = 1
-  Phase_Pattern_Data(1, 1).Items.Rmuc = 1.0f;
-  INT_PHASE_CHI2(1, 1) = 0.05f;
-  RFACT_LAUE_INTENS(1, 1, 2, 1);
-  EXPECT_NEAR(INT_PHASE_CHI2(1, 1), 60.0 * 60.0 / 4.0, 1e-2);
-  RFACT_LAUE_INTENS(1, 1, 2, 1);  // now the previous value 900 scales the variance
-  EXPECT_NEAR(INT_PHASE_CHI2(1, 1), 1.0, 1e-5);
+  run.Store.Pattern_Data_Set(1).Items.Iwg = 3;  // c inside the band: q = 1
+  run.Store.Phase_Pattern_Data(1, 1).Items.Rmuc = 1.0f;
+  run.Intensities.INT_PHASE_CHI2(1, 1) = 0.05f;
+  RFACT_LAUE_INTENS(run, 1, 1, 2, 1);
+  EXPECT_NEAR(run.Intensities.INT_PHASE_CHI2(1, 1), 60.0 * 60.0 / 4.0, 1e-2);
+  RFACT_LAUE_INTENS(run, 1, 1, 2, 1);  // now the previous value 900 scales the variance
+  EXPECT_NEAR(run.Intensities.INT_PHASE_CHI2(1, 1), 1.0, 1e-5);
 }
 
 class Laue_Final_Pass : public Laue_Rfactors {
  protected:
+  ks::Run_Type& run = ks::test::Test_Run();
+
   void SetUp() override {
     Laue_Rfactors::SetUp();
     dir_ = std::filesystem::temp_directory_path() / ("laue_rfactors_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
-    JOB_CODE = "run";
+    run.Store.JOB_CODE = "run";
     orvl::Open_Unit(7, "run.out", orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
   }
   void TearDown() override {
@@ -130,7 +136,7 @@ class Laue_Final_Pass : public Laue_Rfactors {
     orvl::Close_Unit(9);
     std::filesystem::current_path(old_);
     std::filesystem::remove_all(dir_);
-    JOB_CODE.clear();
+    run.Store.JOB_CODE.clear();
     Laue_Rfactors::TearDown();
   }
   static std::vector<std::string> Lines(const std::string& name) {
@@ -145,16 +151,16 @@ class Laue_Final_Pass : public Laue_Rfactors {
 TEST_F(Laue_Final_Pass, ListsEntriesWorstReflectionsAndTheCorrectionsByWavelength) {
   Entries({{{1, 2, 3}, 100.0f, 20.0f, 1.0f, 1, 2.0f, 2.0f}, {{2, 0, 0}, 50.0f, 25.0f, 1.0f, 1, 2.0f, 1.0f}});
   Observed_Sums(150.0f, 17.07f, 2);
-  RFACT_LAUE_INTENS(1, 1, 0, 1);  // statistics pass: the largest |Dif/sig| is 30
+  RFACT_LAUE_INTENS(run, 1, 1, 0, 1);  // statistics pass: the largest |Dif/sig| is 30
   for (std::int32_t k = 1; k <= 3; ++k) {
-    LCORR_LAMBDA(k) = std::array<float, 3>{2.5f, 1.2f, 1.8f}[k - 1];
-    LCORR_HKL(1, k) = k;
-    LCORR_FLUX(k) = LCORR_EFF(k) = LCORR_EXT(k) = LCORR_ABS(k) = 1.0f;
+    run.Store.LCORR_LAMBDA(k) = std::array<float, 3>{2.5f, 1.2f, 1.8f}[k - 1];
+    run.Store.LCORR_HKL(1, k) = k;
+    run.Store.LCORR_FLUX(k) = run.Store.LCORR_EFF(k) = run.Store.LCORR_EXT(k) = run.Store.LCORR_ABS(k) = 1.0f;
   }
-  N_LCORR = 3;
+  run.Store.N_LCORR = 3;
   orvl::Close_Unit(7);
   orvl::Open_Unit(7, "run.out", orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-  RFACT_LAUE_INTENS(1, 1, 1, 1);
+  RFACT_LAUE_INTENS(run, 1, 1, 1, 1);
   orvl::Close_Unit(7);
   const auto out = Lines("run.out");
   ASSERT_GE(out.size(), 4u);
@@ -171,27 +177,27 @@ TEST_F(Laue_Final_Pass, ListsEntriesWorstReflectionsAndTheCorrectionsByWavelengt
 }
 
 TEST_F(Laue_Final_Pass, CalculationRunsTakeTheCalculatedIntensitiesAsObserved) {
-  RUN_ITEMS.Cry = 4;
+  run.Store.RUN_ITEMS.Cry = 4;
   Entries({{{1, 0, 0}, 100.0f, 20.0f, 1.0f}, {{2, 0, 0}, 70.0f, 10.0f, 2.0f}});
   Observed_Sums(150.0f, 17.0f, 2);
-  RFACT_LAUE_INTENS(1, 1, 1, 1);
-  EXPECT_EQ(FOBS(At(0), 1), 40.0f);
-  EXPECT_EQ(FOBS(At(1), 1), 40.0f);
-  EXPECT_EQ(INT_PHASE_CHI2(1, 1), 0.0f);
+  RFACT_LAUE_INTENS(run, 1, 1, 1, 1);
+  EXPECT_EQ(run.Store.FOBS(At(0), 1), 40.0f);
+  EXPECT_EQ(run.Store.FOBS(At(1), 1), 40.0f);
+  EXPECT_EQ(run.Intensities.INT_PHASE_CHI2(1, 1), 0.0f);
   EXPECT_FALSE(std::filesystem::exists("run_bad_refl.hkl"));
 }
 
 TEST_F(Laue_Final_Pass, FourierListHoldsLongGroupsAndObservationsOfZeroIntensity) {
-  Pattern_Data_Set(1).Items.Fou = 5;
+  run.Store.Pattern_Data_Set(1).Items.Fou = 5;
   orvl::Open_Unit(9, "run.fou", orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
   std::vector<Entry> list;
   for (int i = 0; i < 299; ++i) list.push_back({{1, 0, i % 50}, -1.0f, 4.0f, 1.0f});
   list.push_back({{2, 0, 0}, 0.0f, 4.0f, 1.0f});
   Entries(list);
   Observed_Sums(1.0f, 1.0f, 1);
-  Phase_Pattern_Data(1, 1).Items.Rmub = -1.0f;  // the zero intensity counts as observed
-  NPHASE = 2;  // not the last phase: the file is neither merged nor closed
-  RFACT_LAUE_INTENS(1, 1, 1, 1);
+  run.Store.Phase_Pattern_Data(1, 1).Items.Rmub = -1.0f;  // the zero intensity counts as observed
+  run.Store.NPHASE = 2;                                   // not the last phase: the file is neither merged nor closed
+  RFACT_LAUE_INTENS(run, 1, 1, 1, 1);
   ASSERT_TRUE(orvl::Unit_Is_Connected(9));
   (void)orvl::Flush_Unit(9);
   const auto fou = Lines("run.fou");
@@ -201,39 +207,39 @@ TEST_F(Laue_Final_Pass, FourierListHoldsLongGroupsAndObservationsOfZeroIntensity
 }
 
 TEST_F(Laue_Final_Pass, LastPhaseMergesTheFourierFileAndStoresTheWeightedSums) {
-  Pattern_Data_Set(1).Items.Fou = 5;
-  Pattern_Data_Set(1).Items.Job = 1;
-  orvl::Set_SpaceGroup("P m -3 m", Phase_Data_Set(1).Space_Group);
+  run.Store.Pattern_Data_Set(1).Items.Fou = 5;
+  run.Store.Pattern_Data_Set(1).Items.Job = 1;
+  orvl::Set_SpaceGroup("P m -3 m", run.Store.Phase_Data_Set(1).Space_Group);
   ASSERT_EQ(orvl::Open_Unit(9, "run.fou", orvl::Unit_Status::Replace, orvl::Unit_Action::Readwrite), orvl::Iostat_OK);
   // Three reflections equivalent in the cubic group, one of them with sigma 4.
   Entries({{{1, 0, 0}, 100.0f, 50.0f, 1.0f}, {{0, 1, 0}, 100.0f, 50.0f, 1.0f}, {{0, 0, 1}, 100.0f, 50.0f, 1.0f, 1, 4.0f}});
   Observed_Sums(300.0f, 30.0f, 3);
-  RFACT_LAUE_INTENS(1, 1, 1, 1);
-  ASSERT_FALSE(Intensities_Error) << Intensities_Error_Text;
+  RFACT_LAUE_INTENS(run, 1, 1, 1, 1);
+  ASSERT_FALSE(run.Intensities.Intensities_Error) << run.Intensities.Intensities_Error_Text;
   EXPECT_FALSE(orvl::Unit_Is_Connected(9));
   EXPECT_EQ(Lines("run.fou").size(), 1u);
   EXPECT_TRUE(std::filesystem::exists("run.mrg"));
   // Sum of q Iobs^2 / v over the used observations, all of them fundamental.
   const float w = 2.0f * 100.0f * 100.0f / 4.0f + 100.0f * 100.0f / 16.0f;
-  EXPECT_FLOAT_EQ(INT_WEIGHTED_FOBS2(1, 1)[0], w);
-  EXPECT_FLOAT_EQ(INT_WEIGHTED_FOBS2(1, 1)[1], w);
-  EXPECT_EQ(INT_WEIGHTED_FOBS2(1, 1)[2], 0.0f);
+  EXPECT_FLOAT_EQ(run.Intensities.INT_WEIGHTED_FOBS2(1, 1)[0], w);
+  EXPECT_FLOAT_EQ(run.Intensities.INT_WEIGHTED_FOBS2(1, 1)[1], w);
+  EXPECT_EQ(run.Intensities.INT_WEIGHTED_FOBS2(1, 1)[2], 0.0f);
 }
 
 TEST_F(Laue_Final_Pass, MagneticPhaseAskingForItMergesItsObservedIntensities) {
-  orvl::Set_SpaceGroup("P m -3 m", Phase_Data_Set(1).Space_Group);
+  orvl::Set_SpaceGroup("P m -3 m", run.Store.Phase_Data_Set(1).Space_Group);
   Entries({{{1, 0, 0}, 100.0f, 50.0f, 1.0f}, {{0, 1, 0}, 90.0f, 50.0f, 1.0f}});
   Observed_Sums(190.0f, 20.0f, 2);
-  Phase_Data_Set(1).Items.Jbt = 1;
-  RFACT_LAUE_INTENS(1, 1, 1, 1);
+  run.Store.Phase_Data_Set(1).Items.Jbt = 1;
+  RFACT_LAUE_INTENS(run, 1, 1, 1, 1);
   EXPECT_FALSE(std::filesystem::exists("run_1_1_merged.int"));
-  Phase_Data_Set(1).Items.MAG_MERGE = 1;
-  RFACT_LAUE_INTENS(1, 1, 1, 1);
+  run.Store.Phase_Data_Set(1).Items.MAG_MERGE = 1;
+  RFACT_LAUE_INTENS(run, 1, 1, 1, 1);
   orvl::Close_Unit(Int_File_Unit);
   EXPECT_TRUE(std::filesystem::exists("run_1_1_merged.int"));
   // The statistics pass sums only, and still stores the weighted sum.
-  RFACT_LAUE_INTENS(1, 1, 2, 1);
-  EXPECT_FLOAT_EQ(INT_WEIGHTED_FOBS2(1, 1)[0], (100.0f * 100.0f + 90.0f * 90.0f) / 4.0f);
+  RFACT_LAUE_INTENS(run, 1, 1, 2, 1);
+  EXPECT_FLOAT_EQ(run.Intensities.INT_WEIGHTED_FOBS2(1, 1)[0], (100.0f * 100.0f + 90.0f * 90.0f) / 4.0f);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 
 namespace ks {
@@ -22,20 +23,20 @@ inline void Set_P212121_Symmetry(Phase_Data_Type& ph) {
 }
 
 /// The two species and the two atoms of phase 1 (x, y, z, B, occupancy), none refined.
-inline void Set_Two_Atoms() {
+inline void Set_Two_Atoms(Run_Type& run) {
   Species_Slots_Type sl;
   sl.NUM_SPECIES = 2;
   sl.Fp(1) = 0.58f;
   sl.Fp(2) = -0.37f;
-  SPECIES_SLOTS(1) = sl;
-  NATM(1) = 2;
+  run.Structure_Factors.SPECIES_SLOTS(1) = sl;
+  run.Store.NATM(1) = 2;
   const std::array<std::array<float, 5>, 2> atoms{{{0.11f, 0.23f, 0.37f, 0.6f, 1.0f}, {0.41f, 0.07f, 0.19f, 0.9f, 1.0f}}};
   for (std::int32_t a = 1; a <= 2; ++a) {
-    Atom_Data_Set(a) = Atom_Data_Type{};
-    for (std::int32_t q = 1; q <= NAT_P; ++q) ATOM_PARAMS(a, q) = {0.0f, 1.0f, 0};
+    run.Store.Atom_Data_Set(a) = Atom_Data_Type{};
+    for (std::int32_t q = 1; q <= NAT_P; ++q) run.Store.ATOM_PARAMS(a, q) = {0.0f, 1.0f, 0};
     for (std::int32_t q = 1; q <= 5; ++q)
-      ATOM_PARAMS(a, q).Value = atoms[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(q - 1)];
-    Atom_Pattern_Items(a, 1, 1).I = a;
+      run.Store.ATOM_PARAMS(a, q).Value = atoms[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(q - 1)];
+    run.Store.Atom_Pattern_Items(a, 1, 1).I = a;
   }
 }
 
