@@ -230,7 +230,7 @@ float Deriv_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32
     if (shape == Peak_Shape::TCH_Pseudo_Voigt) pc.Shape.SHAPE1 = sd.Eta;
     else pc.Shape.SHAPE1 = sd.Shape_0;
     if (shape == Peak_Shape::Pearson_VII) PEARSON_VII_PARAMS(pc.Shape.SHAPE1, pc.Shape.PVII);
-    const float omega = PROFILE_FUNCTION(pc, p.Pat, sd.Npr, x);
+    const float omega = PROFILE_FUNCTION(*p.Run, pc, p.Pat, sd.Npr, x);
     yc += sd.Intensity * sd.Weight * omega;
     if (!refine) continue;
     const float c = sd.Intensity * sd.Weight;

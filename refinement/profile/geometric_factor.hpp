@@ -12,12 +12,8 @@
 
 namespace ks {
 
-// Transition: aliases of the legacy run record; removed once every area takes the record.
-// (K1..K10 of the cylinder absorption of the last time-of-flight pattern prepared.)
-inline auto& CYL_ABS_K = Legacy_Run().Profile.CYL_ABS_K;
-
-/// Fills CYL_ABS_K for the sine x of the bank's Bragg angle.
-void CYL_ABSORPTION_COEFF(float x);
+/// Fills run.Profile.CYL_ABS_K for the sine x of the bank's Bragg angle.
+void CYL_ABSORPTION_COEFF(Run_Type& run, float x);
 std::array<float, 10> Cyl_Absorption_Coeff(float x);
 
 /// The geometric factor of a reflection on explicit records: `rmua` holds RMua of the
@@ -27,7 +23,17 @@ float Geom_Factor(const Pattern_Settings_Type& s, std::span<const float> rmua, f
                   float p, std::int32_t k);
 
 /// The same on the store: phase (layer), pattern; result in g.
-void REFL_GEOM_FACTOR(std::int32_t phase, std::int32_t pat, float d, float s, float c, float p, float& g,
-                      std::int32_t k);
+void REFL_GEOM_FACTOR(const Run_Type& run, std::int32_t phase, std::int32_t pat, float d, float s, float c, float p,
+                      float& g, std::int32_t k);
+
+// Transition: the alias of the legacy run record and the routines above without the run
+// record, for the areas not yet converted; removed once every area takes the record.
+// (K1..K10 of the cylinder absorption of the last time-of-flight pattern prepared.)
+inline auto& CYL_ABS_K = Legacy_Run().Profile.CYL_ABS_K;
+inline void CYL_ABSORPTION_COEFF(float x) { CYL_ABSORPTION_COEFF(Legacy_Run(), x); }
+inline void REFL_GEOM_FACTOR(std::int32_t phase, std::int32_t pat, float d, float s, float c, float p, float& g,
+                             std::int32_t k) {
+  REFL_GEOM_FACTOR(Legacy_Run(), phase, pat, d, s, c, p, g, k);
+}
 
 }  // namespace ks

@@ -23,12 +23,12 @@ constexpr float K_Lorentz = 0.63661975f; // 2/pi
 
 // The back-to-back kernels of shapes 9, 10 and 13, in one place: the kernels take a
 // switch that says whether their Lorentzian part exists, as it does when eta is not 0.
-float Back_To_Back(const Profile_Args_Type& a, Peak_Shape shape, std::int32_t pat) {
+float Back_To_Back(const Store_Type& store, const Profile_Args_Type& a, Peak_Shape shape, std::int32_t pat) {
   float v = 0.0f;
   const bool lorentzian = a.TofEta != 0.0f;
   if (shape == Peak_Shape::Back_To_Back_Moderator) {
     orvl::Prof_BackToBack_Moderator(a.Delta, a.TofPar6, a.TofAlpha, a.TofBeta, a.TofFwhm, a.TofEta, a.TofPar5,
-                                    GLOBAL_PARAMS(Global_Slot::Lambda, pat).Value, lorentzian, v);
+                                    store.GLOBAL_PARAMS(Global_Slot::Lambda, pat).Value, lorentzian, v);
   } else {
     orvl::Prof_BackToBack_PVoigt(a.Delta, a.TofAlpha, a.TofBeta, a.TofFwhm, a.TofEta, lorentzian, v);
   }
@@ -128,12 +128,13 @@ float PV_DERIV_ETA(float x) { return K_Lorentz / (1.0f + 4.0f * x) - K_Gauss * E
 float PV_PEAK_VALUE(float eta, float x) { return (1.0f - eta) * Exp_Minus(K_4Ln2 * x) + eta / (1.0f + 4.0f * x); }
 float PV_PEAK_DERIV_ETA(float x) { return 1.0f / (1.0f + 4.0f * x) - Exp_Minus(K_4Ln2 * x); }
 
-float PROFILE_FUNCTION(Profile_Context_Type& ctx, std::int32_t pat, std::int32_t npr, float x) {
+float PROFILE_FUNCTION(const Run_Type& run, Profile_Context_Type& ctx, std::int32_t pat, std::int32_t npr, float x) {
   const Numerical_Profile_Type* t = ctx.Numerical;
-  return PROFILE_FUNCTION(ctx, pat, npr, x, t != nullptr ? t->Abscissae[0] : 0.0f);
+  return PROFILE_FUNCTION(run, ctx, pat, npr, x, t != nullptr ? t->Abscissae[0] : 0.0f);
 }
 
-float PROFILE_FUNCTION(Profile_Context_Type& ctx, std::int32_t pat, std::int32_t npr, float x, float abscissa) {
+float PROFILE_FUNCTION(const Run_Type& run, Profile_Context_Type& ctx, std::int32_t pat, std::int32_t npr, float x,
+                       float abscissa) {
   Profile_Args_Type& a = ctx.Args;
   a.DLogDx = 0.0f;
   const float eta = ctx.Shape.SHAPE1;
@@ -182,7 +183,7 @@ float PROFILE_FUNCTION(Profile_Context_Type& ctx, std::int32_t pat, std::int32_t
     case Peak_Shape::Back_To_Back:
     case Peak_Shape::Back_To_Back_Crossover:
     case Peak_Shape::Back_To_Back_Moderator:
-      return Back_To_Back(a, shape, pat);
+      return Back_To_Back(run.Store, a, shape, pat);
     case Peak_Shape::Split_Pseudo_Voigt:
       return Split_PV(ctx, x);
     default:

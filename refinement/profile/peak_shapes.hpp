@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "refinement/dims/numerical_profile.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 
@@ -72,8 +73,10 @@ struct Profile_Context_Type {
 /// `abscissa` (the peak position) is read by shape 8 only; without it shape 8 takes its
 /// first tabulated profile. A code outside 0..13 ends the run with
 /// " Illegal profile function request".
-float PROFILE_FUNCTION(Profile_Context_Type& ctx, std::int32_t pat, std::int32_t npr, float x, float abscissa);
-float PROFILE_FUNCTION(Profile_Context_Type& ctx, std::int32_t pat, std::int32_t npr, float x);
+/// Shape 13 reads the wavelength of pattern `pat` from the run's store.
+float PROFILE_FUNCTION(const Run_Type& run, Profile_Context_Type& ctx, std::int32_t pat, std::int32_t npr, float x,
+                       float abscissa);
+float PROFILE_FUNCTION(const Run_Type& run, Profile_Context_Type& ctx, std::int32_t pat, std::int32_t npr, float x);
 
 /// exp(-a) for a >= 0, taken as 0 where it would fall below the smallest normal float: the
 /// tails of a peak reach such arguments at most points of a pattern, and the library's exp
@@ -187,5 +190,14 @@ Role_Factors_Type ACCUM_PROFILE_DERIVS_Factors(const Profile_Context_Type& ctx, 
 
 /// Chain factors of ACCUM_PROFILE_DERIVS_PV (one width H, eta from Shape1, X and z: shape 12).
 Role_Factors_Type ACCUM_PROFILE_DERIVS_PV_Factors(const Profile_Context_Type& ctx, const Accum_Input_Type& in);
+
+// Transition: the shapes without the run record, for the areas not yet converted; removed
+// once every area takes the record.
+inline float PROFILE_FUNCTION(Profile_Context_Type& ctx, std::int32_t pat, std::int32_t npr, float x, float abscissa) {
+  return PROFILE_FUNCTION(Legacy_Run(), ctx, pat, npr, x, abscissa);
+}
+inline float PROFILE_FUNCTION(Profile_Context_Type& ctx, std::int32_t pat, std::int32_t npr, float x) {
+  return PROFILE_FUNCTION(Legacy_Run(), ctx, pat, npr, x);
+}
 
 }  // namespace ks

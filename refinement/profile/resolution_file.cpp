@@ -122,11 +122,11 @@ bool Count_Fits(Irf_Lines& in, std::int32_t n) {
   return false;
 }
 
-bool Open_Resolution_File(std::int32_t pat) {
+bool Open_Resolution_File(Run_Type& run, std::int32_t pat) {
   // Called only while the reader's error flag is clear: a set flag is this open's failure.
   OPEN_FILE_BY_CODE(13, pat, 0);
-  if (!PCR_Error) return true;
-  WRITE_MESSAGE(PCR_Error_Text);
+  if (!run.Read.PCR_Error) return true;
+  WRITE_MESSAGE(run.Read.PCR_Error_Text);
   return false;
 }
 
@@ -207,7 +207,7 @@ void Read_Geometry(const std::string& line, Pattern_Settings_Type& s, Resolution
   r.Has_Geom = true;
 }
 
-void Read_CW_Grammar(std::int32_t pat, Irf_Lines& in, Pattern_Settings_Type& s, Resolution_Data_Type& r) {
+void Read_CW_Grammar(Run_Type& run, std::int32_t pat, Irf_Lines& in, Pattern_Settings_Type& s, Resolution_Data_Type& r) {
   std::string line;
   std::vector<float> v;
   const std::size_t nw = s.Res == -1 ? 5 : 6;
@@ -235,10 +235,10 @@ void Read_CW_Grammar(std::int32_t pat, Irf_Lines& in, Pattern_Settings_Type& s, 
       if (!Values(line, 4, 1, v) || (v[0] != 7.0f && v.size() < 4)) continue;
       s.Npr = static_cast<std::int32_t>(v[0]);
       if (Shape_Of(s.Npr) != Peak_Shape::TCH_Pseudo_Voigt) {
-        for (std::int32_t ph = 1; ph <= std::min(NPHASE, NPHT); ++ph) {
-          PHASE_PARAMS(ph, Phase_Slot::Shape1, pat).Value = v[1];
-          PHASE_PARAMS(ph, Phase_Slot::X, pat).Value = v[2];
-          PHASE_PARAMS(ph, Phase_Slot::Y, pat).Value = v[3];
+        for (std::int32_t ph = 1; ph <= std::min(run.Store.NPHASE, NPHT); ++ph) {
+          run.Store.PHASE_PARAMS(ph, Phase_Slot::Shape1, pat).Value = v[1];
+          run.Store.PHASE_PARAMS(ph, Phase_Slot::X, pat).Value = v[2];
+          run.Store.PHASE_PARAMS(ph, Phase_Slot::Y, pat).Value = v[3];
         }
       }
     } else if (Starts(line, "ASYM")) {
@@ -364,19 +364,19 @@ void Read_TOF_Grammar(Irf_Lines& in, Pattern_Settings_Type& s, Resolution_Data_T
 
 }  // namespace
 
-void Read_IRF(std::int32_t pat, Pattern_Settings_Type& s, Resolution_Data_Type& r) {
+void Read_IRF(Run_Type& run, std::int32_t pat, Pattern_Settings_Type& s, Resolution_Data_Type& r) {
   if (pat > NPATT || pat < 1) {
     Set_PCR_Error("The external instrumental function can be given only for " + std::to_string(NPATT) +
                   " patterns!");
     return;
   }
-  const std::string name = orvl::Trim_Text(Pattern_Data_Set(pat).Resolution_File);
+  const std::string name = orvl::Trim_Text(run.Store.Pattern_Data_Set(pat).Resolution_File);
   Irf_Lines in{name, 0};
   // A file left open by the previous pattern is continued only when this pattern names it.
   const bool continuing = orvl::Unit_Is_Connected(IRF_UNIT) && orvl::Unit_Of_File(name) == IRF_UNIT;
   if (!continuing) {
     if (orvl::Unit_Is_Connected(IRF_UNIT)) orvl::Close_Unit(IRF_UNIT);
-    if (!Open_Resolution_File(pat)) return;
+    if (!Open_Resolution_File(run, pat)) return;
     std::string title;
     if (orvl::Read_Record(IRF_UNIT, title) != orvl::Iostat_OK) title.clear();
     in.Line_No = 1;
@@ -387,25 +387,25 @@ void Read_IRF(std::int32_t pat, Pattern_Settings_Type& s, Resolution_Data_Type& 
   if (s.Res == 4 || s.Res == 8) {
     Read_Table_Grammar(in, s, r);
   } else if (s.Uni != 1) {
-    Read_CW_Grammar(pat, in, s, r);
+    Read_CW_Grammar(run, pat, in, s, r);
   } else {
     Read_TOF_Grammar(in, s, r);
   }
-  const bool keep = !PCR_Error && NPATTERNS >= 2 && pat < NPATTERNS && pat < NPATT &&
-                    orvl::Trim_Text(Pattern_Data_Set(pat + 1).Resolution_File) == name;
+  const bool keep = !run.Read.PCR_Error && run.Store.NPATTERNS >= 2 && pat < run.Store.NPATTERNS && pat < NPATT &&
+                    orvl::Trim_Text(run.Store.Pattern_Data_Set(pat + 1).Resolution_File) == name;
   if (!keep) orvl::Close_Unit(IRF_UNIT);
   if (std::abs(s.Job) == 1 || std::abs(s.Job) == 3) s.Cthm = 0.0f;
 }
 
-void READ_IRF(std::int32_t pat) {
+void READ_IRF(Run_Type& run, std::int32_t pat) {
   if (pat > NPATT || pat < 1) {
     Set_PCR_Error("The external instrumental function can be given only for " + std::to_string(NPATT) +
                   " patterns!");
     return;
   }
-  Pattern_Settings_Type s = Load_Pattern_Settings(pat);
-  Read_IRF(pat, s, RESOLUTION_DATA(pat));
-  Store_Resolution_Settings(pat, s, RESOLUTION_DATA(pat));
+  Pattern_Settings_Type s = Load_Pattern_Settings(run, pat);
+  Read_IRF(run, pat, s, run.Store.RESOLUTION_DATA(pat));
+  Store_Resolution_Settings(run, pat, s, run.Store.RESOLUTION_DATA(pat));
 }
 
 float IRF_Interpolate(const Resolution_Data_Type& r, std::int32_t col, float x) {
@@ -470,29 +470,31 @@ Instr_Widths_Type Instr_Resolution(const Resolution_Data_Type& r, std::int32_t r
   return w;
 }
 
-void INSTR_RESOLUTION(std::int32_t pat, std::int32_t k, std::int32_t i, float x, float s, float t, float c) {
-  const std::int32_t res = Pattern_Data_Set(pat).Items.Res;
+void INSTR_RESOLUTION(Run_Type& run, std::int32_t pat, std::int32_t k, std::int32_t i, float x, float s, float t, float c) {
+  Store_Type& store = run.Store;
+  const std::int32_t res = store.Pattern_Data_Set(pat).Items.Res;
   if (res != 1 && res != 2 && res != 3 && res != -1 && res != 4 && res != 8) return;
-  const Instr_Widths_Type w = Instr_Resolution(RESOLUTION_DATA(pat), res, k, x, s, t, c);
-  GGI(i, pat) = w.GGI;
-  CCI(i, pat) = w.CCI;
+  const Instr_Widths_Type w = Instr_Resolution(store.RESOLUTION_DATA(pat), res, k, x, s, t, c);
+  store.GGI(i, pat) = w.GGI;
+  store.CCI(i, pat) = w.CCI;
   if (w.Has_SL_DL) {
-    SL_I(i, pat) = w.SL;
-    DL_I(i, pat) = w.DL;
+    store.SL_I(i, pat) = w.SL;
+    store.DL_I(i, pat) = w.DL;
   }
 }
 
-void INSTR_LOOKUP(std::int32_t pat, std::int32_t i, float d) {
-  const Resolution_Data_Type& r = RESOLUTION_DATA(pat);
+void INSTR_LOOKUP(Run_Type& run, std::int32_t pat, std::int32_t i, float d) {
+  Store_Type& store = run.Store;
+  const Resolution_Data_Type& r = store.RESOLUTION_DATA(pat);
   if (r.Has_Sig_Gam) {
-    GGI(i, pat) = IRF_Interpolate(r, 1, d);
-    CCI(i, pat) = IRF_Interpolate(r, 2, d);
+    store.GGI(i, pat) = IRF_Interpolate(r, 1, d);
+    store.CCI(i, pat) = IRF_Interpolate(r, 2, d);
   }
   if (r.Has_Alf_Bet) {
-    ALFI(i, pat) = IRF_Interpolate(r, 3, d);
-    BETI(i, pat) = IRF_Interpolate(r, 4, d);
+    store.ALFI(i, pat) = IRF_Interpolate(r, 3, d);
+    store.BETI(i, pat) = IRF_Interpolate(r, 4, d);
   }
-  if (r.Has_Shift) SL_I(i, pat) = IRF_Interpolate(r, 5, d);
+  if (r.Has_Shift) store.SL_I(i, pat) = IRF_Interpolate(r, 5, d);
 }
 
 namespace {
@@ -597,8 +599,8 @@ std::string Energy_Lorentz_Law(std::int32_t res) {
 
 }  // namespace
 
-void List_IRF(std::int32_t pat, const Pattern_Settings_Type& s, Resolution_Data_Type& r) {
-  L(" => Instrumental Resolution read from file: " + orvl::Trim_Text(Pattern_Data_Set(pat).Resolution_File));
+void List_IRF(const Run_Type& run, std::int32_t pat, const Pattern_Settings_Type& s, Resolution_Data_Type& r) {
+  L(" => Instrumental Resolution read from file: " + orvl::Trim_Text(run.Store.Pattern_Data_Set(pat).Resolution_File));
   L(" => Title of data: " + orvl::Trim_Text(r.Title));
   L(orvl::Fortran_Write("(a,i3,a,i3)", " => The resolution function is IRESOL:", s.Res, " for profile function #",
                         s.Npr));
@@ -631,6 +633,8 @@ void List_IRF(std::int32_t pat, const Pattern_Settings_Type& s, Resolution_Data_
   for (const auto& w : r.Widths) L(orvl::Fortran_Write("(6f11.5)", std::span(w.data(), s.Res == -1 ? 5 : 6)));
 }
 
-void LIST_IRF(std::int32_t pat) { List_IRF(pat, Load_Pattern_Settings(pat), RESOLUTION_DATA(pat)); }
+void LIST_IRF(Run_Type& run, std::int32_t pat) {
+  List_IRF(run, pat, Load_Pattern_Settings(run, pat), run.Store.RESOLUTION_DATA(pat));
+}
 
 }  // namespace ks

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "refinement/dims/resolution_data.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/profile/profile_settings.hpp"
 
 namespace ks {
@@ -14,16 +15,16 @@ inline constexpr int IRF_UNIT = 13;
 
 /// Reads the section of pattern `pat` of the resolution file the pattern names into the
 /// parameter store. Failures set the control-file reader's error flag and text.
-void READ_IRF(std::int32_t pat);
+void READ_IRF(Run_Type& run, std::int32_t pat);
 
 /// The same on explicit records: `s` holds the pattern's control values (the file
 /// overrides some), `r` receives what the file gives.
-void Read_IRF(std::int32_t pat, Pattern_Settings_Type& s, Resolution_Data_Type& r);
+void Read_IRF(Run_Type& run, std::int32_t pat, Pattern_Settings_Type& s, Resolution_Data_Type& r);
 
 /// Writes what was read to the run listing and clears the instrumental coefficients that a
 /// look-up table replaces.
-void LIST_IRF(std::int32_t pat);
-void List_IRF(std::int32_t pat, const Pattern_Settings_Type& s, Resolution_Data_Type& r);
+void LIST_IRF(Run_Type& run, std::int32_t pat);
+void List_IRF(const Run_Type& run, std::int32_t pat, const Pattern_Settings_Type& s, Resolution_Data_Type& r);
 
 /// Instrumental widths of a constant-wavelength or energy reflection: x = 2theta, s = tan^2,
 /// t = tan, c = cos (energy: x = t = E, s = E^2, c = 1), wavelength k (1 or 2).
@@ -35,13 +36,22 @@ Instr_Widths_Type Instr_Resolution(const Resolution_Data_Type& r, std::int32_t r
                                    float t, float c);
 
 /// Sets GGI, CCI (and SL_I, DL_I) of reflection i of pattern pat.
-void INSTR_RESOLUTION(std::int32_t pat, std::int32_t k, std::int32_t i, float x, float s, float t, float c);
+void INSTR_RESOLUTION(Run_Type& run, std::int32_t pat, std::int32_t k, std::int32_t i, float x, float s, float t, float c);
 
 /// Sets GGI, CCI, ALFI, BETI, SL_I of time-of-flight reflection i from the look-up tables at d.
-void INSTR_LOOKUP(std::int32_t pat, std::int32_t i, float d);
+void INSTR_LOOKUP(Run_Type& run, std::int32_t pat, std::int32_t i, float d);
 
 /// Linear interpolation in column `col` (1..5) of the look-up table at x: the first point's
 /// value below it, the last point's value at or above its end.
 float IRF_Interpolate(const Resolution_Data_Type& r, std::int32_t col, float x);
+
+// Transition: the routines above without the run record, for the areas not yet converted;
+// removed once every area takes the record.
+inline void READ_IRF(std::int32_t pat) { READ_IRF(Legacy_Run(), pat); }
+inline void LIST_IRF(std::int32_t pat) { LIST_IRF(Legacy_Run(), pat); }
+inline void INSTR_RESOLUTION(std::int32_t pat, std::int32_t k, std::int32_t i, float x, float s, float t, float c) {
+  INSTR_RESOLUTION(Legacy_Run(), pat, k, i, x, s, t, c);
+}
+inline void INSTR_LOOKUP(std::int32_t pat, std::int32_t i, float d) { INSTR_LOOKUP(Legacy_Run(), pat, i, d); }
 
 }  // namespace ks

@@ -597,7 +597,7 @@ float TOF_Reflection_Profile(const TOF_Pattern_Type& tp, Profile_Context_Type& p
   if (tp.Base.S.Uni == 2) {
     if (!(std::fabs(a.Delta) <= sd.Reach)) return 0.0f;
     if (Shape_Of(sd.Npr) == Peak_Shape::Pearson_VII) PEARSON_VII_PARAMS(pc.Shape.SHAPE1, pc.Shape.PVII);
-    return PROFILE_FUNCTION(pc, tp.Base.Pat, sd.Npr, u * u);
+    return PROFILE_FUNCTION(*tp.Base.Run, pc, tp.Base.Pat, sd.Npr, u * u);
   }
   a.TofAlpha = sd.Alpha;
   a.TofBeta = sd.Beta;
@@ -605,7 +605,7 @@ float TOF_Reflection_Profile(const TOF_Pattern_Type& tp, Profile_Context_Type& p
   a.TofEta = sd.Lorentzian ? sd.Eta : 0.0f;
   a.TofPar5 = sd.Kappa;
   a.TofPar6 = sd.D;
-  return PROFILE_FUNCTION(pc, tp.Base.Pat, sd.Npr, u * u);
+  return PROFILE_FUNCTION(*tp.Base.Run, pc, tp.Base.Pat, sd.Npr, u * u);
 }
 
 std::array<float, 2> TOF_Reach(const TOF_Pattern_Type& tp, const TOF_Slot_Type& sd) {

@@ -15,11 +15,9 @@
 
 namespace ks {
 
-// Transition: aliases of the legacy run record; removed once every area takes the record.
-// (Error state of these entries, text of at most 150 characters.)
-inline auto& Structure_Factor_Error = Legacy_Run().Structure_Factors.Structure_Factor_Error;
-inline auto& Structure_Factor_Error_Text = Legacy_Run().Structure_Factors.Structure_Factor_Error_Text;
-void Clear_Structure_Factor_Error();
+/// Clears the error state of these entries (run.Structure_Factors.Structure_Factor_Error
+/// and its text of at most 150 characters).
+void Clear_Structure_Factor_Error(Run_Type& run);
 
 /// What a magnetic structure factor is asked for one magnetic domain: its rotation (none
 /// outside a domain loop), its translation (none when the domains carry none), the mode
@@ -50,29 +48,86 @@ struct Sf_Reflection_Call_Type {
 
 /// Squared magnetic interaction vector: plain, by basis functions, helical; `kvec` (not 0)
 /// replaces the propagation-vector index of the reflection.
-void STFAC_MAG(const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result,
+void STFAC_MAG(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result,
                std::int32_t kvec = 0);
-void STFAC_MAG_BASIS(const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result,
+void STFAC_MAG_BASIS(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result,
                      std::int32_t kvec = 0);
-void STFAC_MAG_HELICAL(const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result);
-void STFAC_MAG_CONICAL(const Sf_Reflection_Call_Type& c, float& result);
+void STFAC_MAG_HELICAL(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d,
+                       float& result);
+void STFAC_MAG_CONICAL(Run_Type& run, const Sf_Reflection_Call_Type& c, float& result);
 /// The same without derivatives (simulations).
-void STFAC_MAG_ND(const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result);
-void STFAC_MAG_BASIS_ND(const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result);
+void STFAC_MAG_ND(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result);
+void STFAC_MAG_BASIS_ND(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d,
+                        float& result);
 /// Nuclear and magnetic parts of a magnetic-mode phase, of a phase whose atom list holds both,
 /// and of a superspace phase.
-void STFAC_MAG_MODES(const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& nuclear,
+void STFAC_MAG_MODES(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d,
+                     float& nuclear,
                      float& magnetic);
-void STFAC_CRYST_MAG(const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& nuclear,
+void STFAC_CRYST_MAG(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d,
+                     float& nuclear,
                      float& magnetic);
-void STFAC_SUPERSPACE(const Sf_Reflection_Call_Type& c, float& nuclear, float& magnetic);
+void STFAC_SUPERSPACE(Run_Type& run, const Sf_Reflection_Call_Type& c, float& nuclear, float& magnetic);
 /// Squared structure factor of a symmetry-mode phase, with and without derivatives.
-void STFAC_MODES(const Sf_Reflection_Call_Type& c, float& result);
-void STFAC_MODES_ND(const Sf_Reflection_Call_Type& c, float& result);
+void STFAC_MODES(Run_Type& run, const Sf_Reflection_Call_Type& c, float& result);
+void STFAC_MODES_ND(Run_Type& run, const Sf_Reflection_Call_Type& c, float& result);
 /// Rigid-body phase (Jbt 4): with derivatives, and the intensity alone.
-void STFAC_RBG(const Sf_Reflection_Call_Type& c, float& result);
-void UPDATE_RBG_ATOMS(const Sf_Reflection_Call_Type& c, float& result);
+void STFAC_RBG(Run_Type& run, const Sf_Reflection_Call_Type& c, float& result);
+void UPDATE_RBG_ATOMS(Run_Type& run, const Sf_Reflection_Call_Type& c, float& result);
 /// Calculated flipping ratio of the reflection; leaves its correction in CORR.
-void FLIPR(const Sf_Reflection_Call_Type& c, float& result);
+void FLIPR(Run_Type& run, const Sf_Reflection_Call_Type& c, float& result);
+
+// Transition: the error state's old names, aliases of the legacy run record, and the entries
+// without the run record, for the areas not yet converted; removed once every area takes the
+// record.
+inline auto& Structure_Factor_Error = Legacy_Run().Structure_Factors.Structure_Factor_Error;
+inline auto& Structure_Factor_Error_Text = Legacy_Run().Structure_Factors.Structure_Factor_Error_Text;
+inline void Clear_Structure_Factor_Error() { Clear_Structure_Factor_Error(Legacy_Run()); }
+inline void STFAC_MAG(const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result,
+                      std::int32_t kvec = 0) {
+  STFAC_MAG(Legacy_Run(), c, d, result, kvec);
+}
+inline void STFAC_MAG_BASIS(const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result,
+                            std::int32_t kvec = 0) {
+  STFAC_MAG_BASIS(Legacy_Run(), c, d, result, kvec);
+}
+inline void STFAC_MAG_HELICAL(const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result) {
+  STFAC_MAG_HELICAL(Legacy_Run(), c, d, result);
+}
+inline void STFAC_MAG_CONICAL(const Sf_Reflection_Call_Type& c, float& result) {
+  STFAC_MAG_CONICAL(Legacy_Run(), c, result);
+}
+inline void STFAC_MAG_ND(const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result) {
+  STFAC_MAG_ND(Legacy_Run(), c, d, result);
+}
+inline void STFAC_MAG_BASIS_ND(const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result) {
+  STFAC_MAG_BASIS_ND(Legacy_Run(), c, d, result);
+}
+inline void STFAC_MAG_MODES(const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& nuclear,
+                            float& magnetic) {
+  STFAC_MAG_MODES(Legacy_Run(), c, d, nuclear, magnetic);
+}
+inline void STFAC_CRYST_MAG(const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& nuclear,
+                            float& magnetic) {
+  STFAC_CRYST_MAG(Legacy_Run(), c, d, nuclear, magnetic);
+}
+inline void STFAC_SUPERSPACE(const Sf_Reflection_Call_Type& c, float& nuclear, float& magnetic) {
+  STFAC_SUPERSPACE(Legacy_Run(), c, nuclear, magnetic);
+}
+inline void STFAC_MODES(const Sf_Reflection_Call_Type& c, float& result) {
+  STFAC_MODES(Legacy_Run(), c, result);
+}
+inline void STFAC_MODES_ND(const Sf_Reflection_Call_Type& c, float& result) {
+  STFAC_MODES_ND(Legacy_Run(), c, result);
+}
+inline void STFAC_RBG(const Sf_Reflection_Call_Type& c, float& result) {
+  STFAC_RBG(Legacy_Run(), c, result);
+}
+inline void UPDATE_RBG_ATOMS(const Sf_Reflection_Call_Type& c, float& result) {
+  UPDATE_RBG_ATOMS(Legacy_Run(), c, result);
+}
+inline void FLIPR(const Sf_Reflection_Call_Type& c, float& result) {
+  FLIPR(Legacy_Run(), c, result);
+}
 
 }  // namespace ks

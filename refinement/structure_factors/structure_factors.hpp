@@ -92,6 +92,10 @@ struct Crystal_Phase_Type {
   // vector (v = M h), and the shape records of the SASH atoms.
   std::array<std::array<float, 3>, 3> Cart_Matrix{};
   std::span<const Shape_Record_Type> Shapes;
+  /// The run the phase was gathered from (Store_Crystal_Phase sets it): the object form
+  /// factors keep their table of oriented objects and their work storage in it and read its
+  /// cycle number. A phase built by hand without object atoms may leave it empty.
+  Run_Type* Run = nullptr;
 };
 
 // ----------------------------------------------------------------------------
@@ -203,7 +207,7 @@ void INTERP_FF_TABLE(const Run_Type& run, std::int32_t p, float x, std::int32_t 
 /// The description of phase `phase` in pattern p that STFAC_CRYST computes with, without
 /// its atoms: the first nsym operators of the group, centrosymmetry code c, the factors of
 /// the phase and the flags of the pattern and the run.
-Crystal_Phase_Type Store_Crystal_Phase(const Run_Type& run, std::int32_t p, std::int32_t phase, std::int32_t nsym,
+Crystal_Phase_Type Store_Crystal_Phase(Run_Type& run, std::int32_t p, std::int32_t phase, std::int32_t nsym,
                                        std::int32_t c);
 
 /// Crystal_Structure_Factor of reflection r of pattern p with the reflection's A, B and phase

@@ -28,10 +28,15 @@ constexpr int Listing_Unit = 7;
 constexpr float Tiny = 1.0e-8f;
 constexpr double Four_Pi = 12.566370614359172;
 
-// The table of oriented objects (Shape_Cache_Type of structure_factors_state.hpp, with
-// Max_Objects entries), keyed by atom number.
-// Transition: an alias of the legacy run record; removed once every area takes the record.
-Shape_Cache_Type& SHAPE_CACHE = Legacy_Run().Structure_Factors.SHAPE_CACHE;
+// The run whose cycle number, table of oriented objects (run.Structure_Factors.SHAPE_CACHE,
+// keyed by atom number) and Bessel work storage the object form factors use: the one the
+// phase was gathered from.
+Run_Type& Object_Run(const Crystal_Phase_Type& ph) {
+  if (ph.Run == nullptr) {
+    throw Fatal_Error({" The object form factors were called without the run of the phase"}, 1, false);
+  }
+  return *ph.Run;
+}
 
 bool Gate(const Crystal_Phase_Type& ph, std::span<float> dff_re) {
   return ph.N_REFINED != 0 && std::abs(ph.Cry) < 2 && !ph.PHASE_FIXED && !dff_re.empty();
@@ -286,25 +291,26 @@ void List_Object(const Sf_Atom_Type& at, const std::string& kind) {
 }
 
 /// The entry of an oriented object for this cycle, filled (and listed) at its first use.
-const Shape_Entry& Object_Entry(const Sf_Atom_Type& at, const std::string& kind) {
-  if (CURRENT_CYCLE != SHAPE_CACHE.Cleared_Cycle) {
-    for (auto& e : SHAPE_CACHE.Entry) e.Set = false;
-    SHAPE_CACHE.Cleared_Cycle = CURRENT_CYCLE;
+const Shape_Entry& Object_Entry(Run_Type& run, const Sf_Atom_Type& at, const std::string& kind) {
+  Shape_Cache_Type& cache = run.Structure_Factors.SHAPE_CACHE;
+  if (run.Cycle.CURRENT_CYCLE != cache.Cleared_Cycle) {
+    for (auto& e : cache.Entry) e.Set = false;
+    cache.Cleared_Cycle = run.Cycle.CURRENT_CYCLE;
   }
   static const Shape_Entry none;
   const std::int32_t a = at.Number;
-  if (a >= 1 && a <= Max_Objects && SHAPE_CACHE.Entry[static_cast<std::size_t>(a - 1)].Set)
-    return SHAPE_CACHE.Entry[static_cast<std::size_t>(a - 1)];
-  if (!SHAPE_CACHE.Heading) {
+  if (a >= 1 && a <= Max_Objects && cache.Entry[static_cast<std::size_t>(a - 1)].Set)
+    return cache.Entry[static_cast<std::size_t>(a - 1)];
+  if (!cache.Heading) {
     Write_Heading();
-    SHAPE_CACHE.Heading = true;
+    cache.Heading = true;
   }
   if (a < 1 || a > Max_Objects) {
     WRITE_MESSAGE(orvl::Pad_Text(orvl::Fortran_Write("(a,i3)", " => Number of objects greater than the maximum:", Max_Objects), 132));
     WRITE_MESSAGE_STOP(" Too many form factors ", 1);
     return none;
   }
-  Shape_Entry& e = SHAPE_CACHE.Entry[static_cast<std::size_t>(a - 1)];
+  Shape_Entry& e = cache.Entry[static_cast<std::size_t>(a - 1)];
   e.Set = true;
   e.Phi = at.P(Atom_Slot::Object_Phi);
   e.Th = at.P(Atom_Slot::Object_Theta);
@@ -332,7 +338,7 @@ const Shape_Entry& Object_Entry(const Sf_Atom_Type& at, const std::string& kind)
 
 void Oriented_Object(const Crystal_Phase_Type& ph, const Sf_Atom_Type& at, const std::string& kind, float Q,
                      const std::array<float, 3>& h, bool gate, float& F1, std::span<float> dff_re) {
-  const Shape_Entry& e = Object_Entry(at, kind);
+  const Shape_Entry& e = Object_Entry(Object_Run(ph), at, kind);
   if (!e.Set) return;
   std::array<float, 3> v{};
   for (std::size_t i = 0; i < 3; ++i)
@@ -426,7 +432,7 @@ void SHAPE_AMPLITUDE(std::string_view kind, float phi, float th, float chi, floa
 
 void SHAPE_FORM_FACTOR(const Crystal_Phase_Type& ph, const Sf_Atom_Type& at, float s2, const std::array<float, 3>& h,
                        float& F1, float& F2, std::span<float> dff_re, std::span<float> dff_im) {
-  SHAPE_CACHE.Heading = false;
+  Object_Run(ph).Structure_Factors.SHAPE_CACHE.Heading = false;
   std::fill(dff_re.begin(), dff_re.end(), 0.0f);
   std::fill(dff_im.begin(), dff_im.end(), 0.0f);
   const float Q = Scattering_Q(s2);
@@ -513,9 +519,8 @@ void OBJECT_FORM_FACTOR(const Crystal_Phase_Type& ph, const Sf_Atom_Type& at, fl
 
   std::int32_t L = 0;
   for (std::int32_t i = 0; i < n; ++i) L = std::max(L, rec->Index[static_cast<std::size_t>(i)][0]);
-  // Transition: aliases of the legacy run record; removed once every area takes the record.
-  static std::vector<double>& sj = Legacy_Run().Structure_Factors.sj;
-  static std::vector<double>& dj = Legacy_Run().Structure_Factors.dj;
+  std::vector<double>& sj = Object_Run(ph).Structure_Factors.sj;
+  std::vector<double>& dj = Object_Run(ph).Structure_Factors.dj;
   std::int32_t nm = 0;
   sj.assign(static_cast<std::size_t>(L) + 1, 0.0);
   dj.assign(static_cast<std::size_t>(L) + 1, 0.0);

@@ -82,10 +82,11 @@ void INTERP_FF_TABLE(const Run_Type& run, std::int32_t p, float x, std::int32_t 
   if (Pattern_Ok(p)) Interp_FF_Table(run.Structure_Factors.SPECIES_SLOTS(p), x, k, F);
 }
 
-Crystal_Phase_Type Store_Crystal_Phase(const Run_Type& run, std::int32_t p, std::int32_t phase, std::int32_t nsym,
+Crystal_Phase_Type Store_Crystal_Phase(Run_Type& run, std::int32_t p, std::int32_t phase, std::int32_t nsym,
                                        std::int32_t c) {
   const Store_Type& store = run.Store;
   Crystal_Phase_Type cp;
+  cp.Run = &run;
   if (!Pattern_Ok(p) || !Phase_Ok(phase)) return cp;
   const auto& ph = store.Phase_Data_Set(phase);
   const auto& pp = store.Phase_Pattern_Data(phase, p).Items;

@@ -8,6 +8,7 @@
 
 #include "library/metrics/cell_metrics.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/profile/broadening.hpp"
 
 namespace {
@@ -207,33 +208,34 @@ TEST(Broadening, CoefficientDerivativesMatchFiniteDifferences) {
 namespace {
 
 TEST(Broadening, EntriesReadTheModelFromTheStore) {
-  auto& it = ks::Phase_Data_Set(1).Items;
+  ks::Run_Type& run = ks::test::Test_Run();
+  auto& it = run.Store.Phase_Data_Set(1).Items;
   it = {};
   it.Str = 1;
   it.Strain_Model = 14;
-  ks::Pattern_Data_Set(1).Items = {};
-  ks::Pattern_Data_Set(1).Items.Lambda1 = 1.5f;
-  for (int s = 1; s <= 97; ++s) ks::PHASE_PARAMS(1, s, 1) = {};
-  ks::PHASE_PARAMS(1, ks::Phase_Slot::Str1, 1).Value = 1.0f;  // S_400
+  run.Store.Pattern_Data_Set(1).Items = {};
+  run.Store.Pattern_Data_Set(1).Items.Lambda1 = 1.5f;
+  for (int s = 1; s <= 97; ++s) run.Store.PHASE_PARAMS(1, s, 1) = {};
+  run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Str1, 1).Value = 1.0f;  // S_400
   std::array<std::array<float, 3>, 3> g{};
   g[0][0] = g[1][1] = g[2][2] = 1.0f;
   float e = 0.0f;
   ks::Model_Derivs_Type d{};
-  ks::STRAIN(1, 1, 1, 0, 0, 1, e, 1.0f, g, &d);
+  ks::STRAIN(run, 1, 1, 1, 0, 0, 1, e, 1.0f, g, &d);
   EXPECT_FLOAT_EQ(e, F0);
   EXPECT_FLOAT_EQ(d[0], F0);
   // Platelet size along the axis [001] and the cos shift along [100].
   it.Size_Model = 1;
   it.Size_Axis = {0, 0, 1, 1};
-  ks::PHASE_PARAMS(1, ks::Phase_Slot::LorSiz, 1).Value = 2.0f;
+  run.Store.PHASE_PARAMS(1, ks::Phase_Slot::LorSiz, 1).Value = 2.0f;
   float size = 0.0f;
-  ks::SIZE_BROADENING(1, 0, 1, 0, 0, 2, 1, size, 4.0f, g);
+  ks::SIZE_BROADENING(run, 1, 0, 1, 0, 0, 2, 1, size, 4.0f, g);
   EXPECT_FLOAT_EQ(size, 0.036475625f * 1.5f * 2.0f);
   it.ModS = 1;
   it.Shift_Axis = {1, 0, 0, 1};
-  ks::PHASE_PARAMS(1, ks::Phase_Slot::Shift1, 1).Value = 0.3f;
+  run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Shift1, 1).Value = 0.3f;
   float shift = 0.0f;
-  ks::PEAK_SHIFT(1, 0, 1, 1, 1, 0, 1, 0.2f, shift, 2.0f, g);
+  ks::PEAK_SHIFT(run, 1, 0, 1, 1, 1, 0, 1, 0.2f, shift, 2.0f, g);
   EXPECT_NEAR(shift, 0.3f * std::sqrt(0.5f), 1e-6f);
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "library/metrics/cell_metrics.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/profile/geometric_factor.hpp"
 #include "refinement/profile/intensity_corrections.hpp"
 #include "refinement/main/tests/stop_test_support.hpp"
@@ -174,7 +175,7 @@ TEST(IntensityCorrections, ParameterDerivativesMatchFiniteDifferences) {
       {"TOF_Abs1 model 4", Data_Kind::Time_Of_Flight, 1, 4, [](C& c) -> auto& { return c.Abs1; }},
       {"ExtTOF", Data_Kind::Time_Of_Flight, 1, 0, [](C& c) -> auto& { return c.ExtTOF; }},
   };
-  ks::CYL_ABSORPTION_COEFF(0.8f);
+  ks::CYL_ABSORPTION_COEFF(ks::test::Test_Run(), 0.8f);
   Phase_Settings_Type ph = Tetragonal();
   ph.Naxes = 2;
   for (const auto& pc : cases) {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/profile/peak_shapes.hpp"
 #include "refinement/main/tests/stop_test_support.hpp"
 
@@ -20,7 +21,7 @@ float Shape_At(Profile_Context_Type& ctx, int npr, float h, float d) {
   ctx.Args.TwoTheta0 = 60.0f;
   ctx.Args.TwoTheta = 60.0f + d;
   const float hs = (ks::Shape_Of(npr) == ks::Peak_Shape::Split_Pseudo_Voigt && d > 0.0f) ? ctx.Args.FwhmRight : h;
-  return ks::PROFILE_FUNCTION(ctx, 1, npr, (d / hs) * (d / hs), 60.0f);
+  return ks::PROFILE_FUNCTION(ks::test::Test_Run(), ctx, 1, npr, (d / hs) * (d / hs), 60.0f);
 }
 
 // Integral over [-range, range] by the trapezoid rule on a fine grid (double sums).
@@ -246,7 +247,7 @@ TEST(PeakShapes, NumericalProfileStaysInsideItsTable) {
   ctx.Args.Fwhm = 1.0f;
   const auto at = [&](float d, float tth) {
     ctx.Args.Delta = d;
-    return ks::PROFILE_FUNCTION(ctx, 1, 8, d * d, tth);
+    return ks::PROFILE_FUNCTION(ks::test::Test_Run(), ctx, 1, 8, d * d, tth);
   };
   EXPECT_FLOAT_EQ(at(0.0f, 50.0f), 2.0f);
   // At and beyond the last tabulated abscissa the last profile is used, never a row after it.
@@ -262,7 +263,7 @@ TEST(PeakShapes, IllegalCodesAndPearsonExponentStopTheRun) {
   Profile_Context_Type ctx;
   ctx.Args.Fwhm = 1.0f;
   for (const int npr : {14, -1})
-    EXPECT_TRUE(ks::test::Stops([&] { ks::PROFILE_FUNCTION(ctx, 1, npr, 0.0f); },
+    EXPECT_TRUE(ks::test::Stops([&] { ks::PROFILE_FUNCTION(ks::test::Test_Run(), ctx, 1, npr, 0.0f); },
                                 " =>  Illegal profile function request"))
         << npr;
   ks::Pearson_VII_Type p;

@@ -8,6 +8,7 @@
 
 #include "library/text/file_units.hpp"
 #include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/profile/profile_store.hpp"
 #include "refinement/profile/peak_shapes.hpp"
 #include "refinement/profile/resolution_file.hpp"
@@ -18,16 +19,17 @@ namespace fs = std::filesystem;
 
 class ResolutionFile : public testing::Test {
  protected:
+  ks::Run_Type& run = ks::test::Test_Run();
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("ks_irf_" + std::to_string(::getpid()));
     fs::create_directories(dir_);
     ks::Clear_Read_State();
-    ks::NPATTERNS = 1;
-    ks::NPHASE = 1;
+    run.Store.NPATTERNS = 1;
+    run.Store.NPHASE = 1;
     for (int p = 1; p <= 3; ++p) {
-      ks::Pattern_Data_Set(p).Items = {};
-      ks::RESOLUTION_DATA(p) = {};
-      ks::Pattern_Data_Set(p).Resolution_File.clear();
+      run.Store.Pattern_Data_Set(p).Items = {};
+      run.Store.RESOLUTION_DATA(p) = {};
+      run.Store.Pattern_Data_Set(p).Resolution_File.clear();
     }
   }
   void TearDown() override {
@@ -43,11 +45,11 @@ class ResolutionFile : public testing::Test {
 };
 
 TEST_F(ResolutionFile, TitleAndOneWidthLineGiveBothWavelengths) {
-  ks::Pattern_Data_Set(1).Resolution_File = Write("a.irf", "My instrument\n 0.1 -0.2 0.3 0.01 0.02 0.03\n");
-  ks::Pattern_Data_Set(1).Items.Res = 1;
-  ks::READ_IRF(1);
-  ASSERT_FALSE(ks::PCR_Error) << ks::PCR_Error_Text;
-  const auto& r = ks::RESOLUTION_DATA(1);
+  run.Store.Pattern_Data_Set(1).Resolution_File = Write("a.irf", "My instrument\n 0.1 -0.2 0.3 0.01 0.02 0.03\n");
+  run.Store.Pattern_Data_Set(1).Items.Res = 1;
+  ks::READ_IRF(run, 1);
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+  const auto& r = run.Store.RESOLUTION_DATA(1);
   EXPECT_EQ(r.Title, "My instrument");
   EXPECT_FLOAT_EQ(r.Widths[0][1], -0.2f);
   EXPECT_EQ(r.Widths[1], r.Widths[0]);
@@ -55,7 +57,7 @@ TEST_F(ResolutionFile, TitleAndOneWidthLineGiveBothWavelengths) {
 }
 
 TEST_F(ResolutionFile, ConstantWavelengthKeywords) {
-  ks::Pattern_Data_Set(1).Resolution_File = Write("b.irf",
+  run.Store.Pattern_Data_Set(1).Resolution_File = Write("b.irf",
                                                   "title\n"
                                                   "! comment\n"
                                                   "  JOBT xr\n"
@@ -67,12 +69,12 @@ TEST_F(ResolutionFile, ConstantWavelengthKeywords) {
                                                   "ASYM 0.03 0.02\n"
                                                   "1 2 3 4 5 6\n"
                                                   "7 8 9 10 11 12\n");
-  auto& s = ks::Pattern_Data_Set(1).Items;
+  auto& s = run.Store.Pattern_Data_Set(1).Items;
   s.Res = 1;
   s.Job = 2;
-  ks::READ_IRF(1);
-  ASSERT_FALSE(ks::PCR_Error) << ks::PCR_Error_Text;
-  const auto& r = ks::RESOLUTION_DATA(1);
+  ks::READ_IRF(run, 1);
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+  const auto& r = run.Store.RESOLUTION_DATA(1);
   EXPECT_EQ(s.Job, 0);  // "xr" sets 0 even on an X-ray pattern with Job 2
   EXPECT_FLOAT_EQ(s.Lambda2, 1.54439f);
   EXPECT_FLOAT_EQ(s.Lambda_Weight[1], 0.5f);
@@ -81,8 +83,8 @@ TEST_F(ResolutionFile, ConstantWavelengthKeywords) {
   EXPECT_FLOAT_EQ(s.PSD, 12.5f);
   EXPECT_FLOAT_EQ(s.Cthm, 0.8f);
   EXPECT_EQ(s.Npr, 5);
-  EXPECT_FLOAT_EQ(ks::PHASE_PARAMS(1, ks::Phase_Slot::Shape1, 1).Value, 0.4f);
-  EXPECT_FLOAT_EQ(ks::PHASE_PARAMS(1, ks::Phase_Slot::Y, 1).Value, 0.02f);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Shape1, 1).Value, 0.4f);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Y, 1).Value, 0.02f);
   EXPECT_TRUE(r.Has_Wave && r.Has_Range && r.Has_Geom && r.Has_Cthm && r.Has_Asym);
   EXPECT_FLOAT_EQ(r.Widths[1][5], 12.0f);
   // Instrumental widths of Res = 1 with the S_L, D_L of ASYM.
@@ -94,10 +96,10 @@ TEST_F(ResolutionFile, ConstantWavelengthKeywords) {
 }
 
 TEST_F(ResolutionFile, ProfileSevenNeedsNoShapeValues) {
-  ks::Pattern_Data_Set(1).Resolution_File = Write("p7.irf", "t\nPROF 7\nPROF 5 0.5\n1 2 3 4 5 6\n");
-  ks::Pattern_Data_Set(1).Items.Res = 1;
-  ks::READ_IRF(1);
-  EXPECT_EQ(ks::Pattern_Data_Set(1).Items.Npr, 7);  // the short "PROF 5" line is skipped
+  run.Store.Pattern_Data_Set(1).Resolution_File = Write("p7.irf", "t\nPROF 7\nPROF 5 0.5\n1 2 3 4 5 6\n");
+  run.Store.Pattern_Data_Set(1).Items.Res = 1;
+  ks::READ_IRF(run, 1);
+  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.Npr, 7);  // the short "PROF 5" line is skipped
 }
 
 TEST_F(ResolutionFile, XrayWordsRespectTheJobOfThePattern) {
@@ -107,30 +109,30 @@ TEST_F(ResolutionFile, XrayWordsRespectTheJobOfThePattern) {
   } cases[] = {{"XR", 2, 2}, {"xr", 2, 0}, {"xrc", 0, 2}, {"NEUT", 3, 3}, {"neut", 3, 1}, {"NEUC", 0, 3}};
   for (const auto& c : cases) {
     ks::Clear_Read_State();
-    ks::Pattern_Data_Set(1).Resolution_File = Write("j.irf", std::string("t\nJOBT ") + c.word + "\n1 2 3 4 5 6\n");
-    auto& s = ks::Pattern_Data_Set(1).Items;
+    run.Store.Pattern_Data_Set(1).Resolution_File = Write("j.irf", std::string("t\nJOBT ") + c.word + "\n1 2 3 4 5 6\n");
+    auto& s = run.Store.Pattern_Data_Set(1).Items;
     s = {};
     s.Res = 1;
     s.Job = c.job_in;
-    ks::READ_IRF(1);
+    ks::READ_IRF(run, 1);
     EXPECT_EQ(s.Job, c.job_out) << c.word;
   }
 }
 
 TEST_F(ResolutionFile, ConsecutivePatternsReadConsecutiveSections) {
   const std::string f = Write("two.irf", "title\n1 1 1 1 1 1\n2 2 2 2 2 2\n3 3 3 3 3 3\n4 4 4 4 4 4\n");
-  ks::NPATTERNS = 2;
+  run.Store.NPATTERNS = 2;
   for (int p = 1; p <= 2; ++p) {
-    ks::Pattern_Data_Set(p).Resolution_File = f;
-    ks::Pattern_Data_Set(p).Items.Res = 1;
+    run.Store.Pattern_Data_Set(p).Resolution_File = f;
+    run.Store.Pattern_Data_Set(p).Items.Res = 1;
   }
-  ks::READ_IRF(1);
+  ks::READ_IRF(run, 1);
   EXPECT_TRUE(orvl::Unit_Is_Connected(ks::IRF_UNIT));
-  ks::READ_IRF(2);
-  ASSERT_FALSE(ks::PCR_Error) << ks::PCR_Error_Text;
-  EXPECT_FLOAT_EQ(ks::RESOLUTION_DATA(1).Widths[1][0], 2.0f);
-  EXPECT_FLOAT_EQ(ks::RESOLUTION_DATA(2).Widths[0][0], 3.0f);
-  EXPECT_FLOAT_EQ(ks::RESOLUTION_DATA(2).Widths[1][0], 4.0f);
+  ks::READ_IRF(run, 2);
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+  EXPECT_FLOAT_EQ(run.Store.RESOLUTION_DATA(1).Widths[1][0], 2.0f);
+  EXPECT_FLOAT_EQ(run.Store.RESOLUTION_DATA(2).Widths[0][0], 3.0f);
+  EXPECT_FLOAT_EQ(run.Store.RESOLUTION_DATA(2).Widths[1][0], 4.0f);
   EXPECT_FALSE(orvl::Unit_Is_Connected(ks::IRF_UNIT));
 }
 
@@ -148,18 +150,18 @@ TEST_F(ResolutionFile, TimeOfFlightSectionsEndAtEnd) {
                               "END\n"
                               "JOBT tofc\n"
                               "ZD2TOF 9 8 7\n");
-  ks::NPATTERNS = 2;
+  run.Store.NPATTERNS = 2;
   for (int p = 1; p <= 2; ++p) {
-    ks::Pattern_Data_Set(p).Resolution_File = f;
-    ks::Pattern_Data_Set(p).Items.Uni = 1;
+    run.Store.Pattern_Data_Set(p).Resolution_File = f;
+    run.Store.Pattern_Data_Set(p).Items.Uni = 1;
   }
-  ks::Pattern_Data_Set(1).Items.Res = 6;
-  ks::Pattern_Data_Set(2).Items.Res = 5;
-  ks::READ_IRF(1);
-  ks::READ_IRF(2);
-  ASSERT_FALSE(ks::PCR_Error) << ks::PCR_Error_Text;
-  const auto& r1 = ks::RESOLUTION_DATA(1);
-  EXPECT_EQ(ks::Pattern_Data_Set(1).Items.Npr, 9);
+  run.Store.Pattern_Data_Set(1).Items.Res = 6;
+  run.Store.Pattern_Data_Set(2).Items.Res = 5;
+  ks::READ_IRF(run, 1);
+  ks::READ_IRF(run, 2);
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+  const auto& r1 = run.Store.RESOLUTION_DATA(1);
+  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.Npr, 9);
   EXPECT_FLOAT_EQ(r1.Dtt1_i, 2000.0f);
   EXPECT_FLOAT_EQ(r1.Dtt2_i, 0.0f);
   EXPECT_FLOAT_EQ(r1.Range_Last, 20000.0f);
@@ -168,26 +170,26 @@ TEST_F(ResolutionFile, TimeOfFlightSectionsEndAtEnd) {
   EXPECT_FLOAT_EQ(ks::IRF_Interpolate(r1, 5, 0.5f), 0.5f);
   EXPECT_FLOAT_EQ(ks::IRF_Interpolate(r1, 5, 3.0f), 0.7f);
   EXPECT_FLOAT_EQ(ks::IRF_Interpolate(r1, 1, 1.5f), 0.15f);
-  EXPECT_EQ(ks::Pattern_Data_Set(2).Items.Job, -3);
-  EXPECT_FLOAT_EQ(ks::RESOLUTION_DATA(2).Dtt2_i, 7.0f);
+  EXPECT_EQ(run.Store.Pattern_Data_Set(2).Items.Job, -3);
+  EXPECT_FLOAT_EQ(run.Store.RESOLUTION_DATA(2).Dtt2_i, 7.0f);
 }
 
 TEST_F(ResolutionFile, UneditedPointCountGivesNoTable) {
-  ks::Pattern_Data_Set(1).Resolution_File =
+  run.Store.Pattern_Data_Set(1).Resolution_File =
       Write("w.irf", "t\nLIST_SIG_GAM_ALF_BET_SHIFT    NPOINTS <- Put here the number\n1.0 1 2 3 4 5\n");
-  ks::Pattern_Data_Set(1).Items.Uni = 1;
-  ks::Pattern_Data_Set(1).Items.Res = 5;
-  ks::READ_IRF(1);
-  EXPECT_FALSE(ks::PCR_Error) << ks::PCR_Error_Text;
-  EXPECT_FALSE(ks::RESOLUTION_DATA(1).Has_Sig_Gam);
+  run.Store.Pattern_Data_Set(1).Items.Uni = 1;
+  run.Store.Pattern_Data_Set(1).Items.Res = 5;
+  ks::READ_IRF(run, 1);
+  EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+  EXPECT_FALSE(run.Store.RESOLUTION_DATA(1).Has_Sig_Gam);
 }
 
 TEST_F(ResolutionFile, TabulatedWidths) {
-  ks::Pattern_Data_Set(1).Resolution_File = Write("t.irf", "t\nWAVE 1.5 1.5 0\n3\n10 0.1 0.01\n20 0.2 0.02 30 0.3\n0.03\n");
-  ks::Pattern_Data_Set(1).Items.Res = 4;
-  ks::READ_IRF(1);
-  ASSERT_FALSE(ks::PCR_Error) << ks::PCR_Error_Text;
-  const auto w = ks::Instr_Resolution(ks::RESOLUTION_DATA(1), 4, 1, 15.0f, 0, 0, 1);
+  run.Store.Pattern_Data_Set(1).Resolution_File = Write("t.irf", "t\nWAVE 1.5 1.5 0\n3\n10 0.1 0.01\n20 0.2 0.02 30 0.3\n0.03\n");
+  run.Store.Pattern_Data_Set(1).Items.Res = 4;
+  ks::READ_IRF(run, 1);
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+  const auto w = ks::Instr_Resolution(run.Store.RESOLUTION_DATA(1), 4, 1, 15.0f, 0, 0, 1);
   EXPECT_FLOAT_EQ(w.GGI, 0.15f * 0.15f);
   EXPECT_FLOAT_EQ(w.CCI, 0.015f);
 }
@@ -208,24 +210,24 @@ TEST_F(ResolutionFile, FailuresSetTheReaderErrorAndNameTheFile) {
   for (const auto& c : cases) {
     ks::Clear_Read_State();
     const std::string f = Write("bad.irf", c.text);
-    ks::Pattern_Data_Set(1).Resolution_File = f;
-    ks::Pattern_Data_Set(1).Items = {};
-    ks::Pattern_Data_Set(1).Items.Res = c.res;
-    ks::Pattern_Data_Set(1).Items.Uni = c.uni;
-    ks::READ_IRF(1);
-    EXPECT_TRUE(ks::PCR_Error) << c.text;
-    EXPECT_NE(ks::PCR_Error_Text.find(c.expect), std::string::npos) << ks::PCR_Error_Text;
-    EXPECT_NE(ks::PCR_Error_Text.find(f), std::string::npos) << ks::PCR_Error_Text;
+    run.Store.Pattern_Data_Set(1).Resolution_File = f;
+    run.Store.Pattern_Data_Set(1).Items = {};
+    run.Store.Pattern_Data_Set(1).Items.Res = c.res;
+    run.Store.Pattern_Data_Set(1).Items.Uni = c.uni;
+    ks::READ_IRF(run, 1);
+    EXPECT_TRUE(run.Read.PCR_Error) << c.text;
+    EXPECT_NE(run.Read.PCR_Error_Text.find(c.expect), std::string::npos) << run.Read.PCR_Error_Text;
+    EXPECT_NE(run.Read.PCR_Error_Text.find(f), std::string::npos) << run.Read.PCR_Error_Text;
     EXPECT_FALSE(orvl::Unit_Is_Connected(ks::IRF_UNIT));
   }
   ks::Clear_Read_State();
-  ks::Pattern_Data_Set(1).Resolution_File = (dir_ / "missing.irf").string();
-  ks::READ_IRF(1);
-  EXPECT_TRUE(ks::PCR_Error);
-  EXPECT_NE(ks::PCR_Error_Text.find("Error opening Instrumental Resolution File: "), std::string::npos);
+  run.Store.Pattern_Data_Set(1).Resolution_File = (dir_ / "missing.irf").string();
+  ks::READ_IRF(run, 1);
+  EXPECT_TRUE(run.Read.PCR_Error);
+  EXPECT_NE(run.Read.PCR_Error_Text.find("Error opening Instrumental Resolution File: "), std::string::npos);
   ks::Clear_Read_State();
-  ks::READ_IRF(81);
-  EXPECT_EQ(ks::PCR_Error_Text, "The external instrumental function can be given only for 80 patterns!");
+  ks::READ_IRF(run, 81);
+  EXPECT_EQ(run.Read.PCR_Error_Text, "The external instrumental function can be given only for 80 patterns!");
 }
 
 TEST_F(ResolutionFile, TruncatedFilesEndInAResultOrAnError) {
@@ -240,17 +242,17 @@ TEST_F(ResolutionFile, TruncatedFilesEndInAResultOrAnError) {
   for (int f = 0; f < 3; ++f) {
     for (std::size_t cut = 0; cut <= texts[f].size(); cut += 3) {
       ks::Clear_Read_State();
-      ks::Pattern_Data_Set(1).Items = {};
-      ks::Pattern_Data_Set(1).Items.Res = res[f];
-      ks::Pattern_Data_Set(1).Items.Uni = uni[f];
-      ks::RESOLUTION_DATA(1) = {};
-      ks::Pattern_Data_Set(1).Resolution_File = Write("cut.irf", texts[f].substr(0, cut));
-      ks::READ_IRF(1);
-      const auto& r = ks::RESOLUTION_DATA(1);
+      run.Store.Pattern_Data_Set(1).Items = {};
+      run.Store.Pattern_Data_Set(1).Items.Res = res[f];
+      run.Store.Pattern_Data_Set(1).Items.Uni = uni[f];
+      run.Store.RESOLUTION_DATA(1) = {};
+      run.Store.Pattern_Data_Set(1).Resolution_File = Write("cut.irf", texts[f].substr(0, cut));
+      ks::READ_IRF(run, 1);
+      const auto& r = run.Store.RESOLUTION_DATA(1);
       EXPECT_TRUE(r.N >= 0 && r.N <= ks::IRF_MAX_POINTS);
       EXPECT_FALSE(orvl::Unit_Is_Connected(ks::IRF_UNIT));
-      if (ks::PCR_Error) {
-        EXPECT_NE(ks::PCR_Error_Text.find("cut.irf"), std::string::npos) << ks::PCR_Error_Text;
+      if (run.Read.PCR_Error) {
+        EXPECT_NE(run.Read.PCR_Error_Text.find("cut.irf"), std::string::npos) << run.Read.PCR_Error_Text;
       }
     }
   }
@@ -268,7 +270,7 @@ TEST_F(ResolutionFile, ListingClearsCoefficientsReplacedByTables) {
   r.Alpha0_i = 2.0f;
   r.N = 1;
   r.Has_Sig_Gam = r.Has_Alf_Bet = true;
-  ks::List_IRF(1, s, r);
+  ks::List_IRF(run, 1, s, r);
   orvl::Close_Unit(7);
   EXPECT_EQ(r.Sig2_i, 0.0f);
   EXPECT_EQ(r.Alpha0_i, 0.0f);

@@ -16,6 +16,7 @@
 #include "refinement/main/tests/stop_test_support.hpp"
 #include "library/text/file_units.hpp"
 #include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
@@ -58,6 +59,7 @@ std::vector<Bessel_Row> Read_Bessel_Table() {
 /// A phase in a cubic cell of edge 5 with one species slot of constant f = 6 (f' 0.5,
 /// f'' 1.5), one refined parameter, and an object atom refining slots 19 to 31.
 struct Object_Fixture {
+  Run_Type& run = test::Test_Run();
   Species_Slots_Type Slots;
   Crystal_Phase_Type Phase;
   Sf_Atom_Type Atom;
@@ -70,6 +72,7 @@ struct Object_Fixture {
     Slots.Fp(1) = 0.5f;
     Slots.Fpp(1) = 1.5f;
     Phase.Slots = &Slots;
+    Phase.Run = &run;
     Phase.N_REFINED = 1;
     for (std::size_t i = 0; i < 3; ++i) Phase.Cart_Matrix[i][i] = 0.2f;
     Atom.Typ = typ;
@@ -90,6 +93,7 @@ struct Object_Fixture {
 /// The listing of oriented objects goes to unit 7: a file of the test's own.
 class ListingTest : public testing::Test {
  protected:
+  Run_Type& run = test::Test_Run();
   std::string Path = (std::filesystem::temp_directory_path() / Unique_Name("ks_object_form_factors_", ".out")).string();
   void SetUp() override { orvl::Open_Unit(7, Path, orvl::Unit_Status::Replace, orvl::Unit_Action::Write); }
   void TearDown() override { orvl::Close_Unit(7, true); }
@@ -203,7 +207,7 @@ TEST(ShapeFormFactor, AnomalousTermsElectronsAndMagneticModels) {
 
 TEST_F(ListingTest, EllipsoidShellsAgainstTheUniformSphere) {
   for (const auto& r : Read_Bessel_Table()) {
-    ++CURRENT_CYCLE;
+    ++run.Cycle.CURRENT_CYCLE;
     Object_Fixture o("ELLI");
     // Seen along its axis (theta_q = 0) the shell of semi-axes R, R, e R has x = Q e R.
     const float e = 1.6f;
@@ -218,7 +222,7 @@ TEST_F(ListingTest, EllipsoidShellsAgainstTheUniformSphere) {
     EXPECT_NEAR(o.Re_Of(29), expected / 0.7, 1e-5 * std::abs(4.18879 * e * R * R * R)) << r.X;
   }
   // A shell of radius 0 contributes nothing.
-  ++CURRENT_CYCLE;
+  ++run.Cycle.CURRENT_CYCLE;
   Object_Fixture zero("ELLI");
   zero.Atom.P(22) = 1.0f;
   zero.Atom.P(29) = 1.0f;
@@ -231,11 +235,11 @@ TEST_F(ListingTest, EllipsoidShellsAgainstTheUniformSphere) {
 double Difference(Object_Fixture& o, std::int32_t q, float s2, const std::array<float, 3>& h, float d) {
   const float keep = o.Atom.P(q);
   o.Atom.P(q) = keep + d;
-  ++CURRENT_CYCLE;
+  ++o.run.Cycle.CURRENT_CYCLE;
   o.Shape(s2, h);
   const double up = o.F1;
   o.Atom.P(q) = keep - d;
-  ++CURRENT_CYCLE;
+  ++o.run.Cycle.CURRENT_CYCLE;
   o.Shape(s2, h);
   const double down = o.F1;
   o.Atom.P(q) = keep;
@@ -259,7 +263,7 @@ TEST_F(ListingTest, OrientedObjectDerivativesAgreeWithFiniteDifferences) {
       for (const auto& [q, v] : c.Slots) o.Atom.P(q) = v;
       const double hl = 0.2 * std::sqrt(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]);
       const float s2 = static_cast<float>(hl * hl / 4.0);
-      ++CURRENT_CYCLE;
+      ++run.Cycle.CURRENT_CYCLE;
       o.Shape(s2, h);
       const auto re = o.Re;
       const double F = o.F1;
@@ -282,7 +286,7 @@ TEST_F(ListingTest, ObjectsAreListedOncePerCycle) {
   o.Atom.P(22) = 1.2f;
   o.Atom.P(27) = 0.5f;
   o.Atom.P(29) = 1.0f;
-  CURRENT_CYCLE = 1000;
+  run.Cycle.CURRENT_CYCLE = 1000;
   o.Shape(0.1f);
   o.Shape(0.2f, {1, 1, 0});
   o.Atom.P(19) = 9.0f;  // a change within the cycle takes effect at the next one
@@ -294,7 +298,7 @@ TEST_F(ListingTest, ObjectsAreListedOncePerCycle) {
                       "       R1= 1.500   R2= 0.000   R3= 0.000   Exc.=  1.200\n" +
                       "       Th.= 0.500   Phi= 0.000   Chi= 0.000\n" +
                       "       D.sh1.=   1.000   D.sh2=   0.000   D.sh3=   0.000\n");
-  CURRENT_CYCLE = 1001;
+  run.Cycle.CURRENT_CYCLE = 1001;
   o.Shape(0.1f);
   EXPECT_NE(o.F1, within);
   const std::string again = Listing().substr(text.size());
@@ -334,10 +338,11 @@ TEST(ShapeFormFactor, BlockTendsToItsVolume) {
 }
 
 TEST(ShapeFormFactor, OrientedObjectBeyondTheTableEndsTheRun) {
+  Run_Type& run = test::Test_Run();
   Object_Fixture o("CYLI");
   o.Atom.P(19) = 1.0f;
   o.Atom.Number = 100;
-  ++CURRENT_CYCLE;
+  ++run.Cycle.CURRENT_CYCLE;
   o.Shape(0.1f, {1, 2, 3});
   EXPECT_NE(o.F1, 1.0f);
   o.Atom.Number = 101;
@@ -456,6 +461,7 @@ TEST(ObjectFormFactor, ShellAtomInTheCrystalStructureFactor) {
 }
 
 TEST(ObjectFormFactor, StoreRoutineGivesTheObjectItsRecordAndFrame) {
+  Run_Type& run = test::Test_Run();
   // A harmonic object with an l = 1 term in a cell whose frame orients it: the store routine
   // must hand the atom its shape record and the phase its Cartesian matrix.
   Harmonic_Fixture s("ylmp", {{0, 0, 1}, {1, 1, 1}});
@@ -471,29 +477,29 @@ TEST(ObjectFormFactor, StoreRoutineGivesTheObjectItsRecordAndFrame) {
   const std::array<float, 3> h{1, 2, 1};
   const float expected = Crystal_Structure_Factor(s.Phase, h, 0.07f, false, core, {}, work);
 
-  NATM(1) = 1;
-  auto& ph = Phase_Data_Set(1);
+  run.Store.NATM(1) = 1;
+  auto& ph = run.Store.Phase_Data_Set(1);
   ph.Space_Group = s.Group;
   ph.Items.Multiplicity_1 = s.Phase.Centric;
   ph.Items.Multiplicity_2 = s.Phase.SF_FAC;
   ph.Items.Multiplicity_3 = s.Phase.SF_FAC2;
   for (std::size_t i = 0; i < 3; ++i)
-    for (std::size_t j = 0; j < 3; ++j) PHASE_WORK_MATRICES(1).Orth_Cr_T[i][j] = s.Phase.Cart_Matrix[i][j];
-  RUN_ITEMS.Shapes[0] = s.Records[0];
-  RUN_ITEMS.N_Shapes = 1;
-  SPECIES_SLOTS(1) = s.Slots;
-  Atom_Data_Set(1).Typ = "SASH";
-  Atom_Data_Set(1).Items.Spc = 1;
-  Atom_Pattern_Items(1, 1, 1).I = -1;
-  for (std::int32_t q = 1; q <= NAT_P; ++q) ATOM_PARAMS(1, q).Value = s.Atom.P(q);
+    for (std::size_t j = 0; j < 3; ++j) run.Store.PHASE_WORK_MATRICES(1).Orth_Cr_T[i][j] = s.Phase.Cart_Matrix[i][j];
+  run.Store.RUN_ITEMS.Shapes[0] = s.Records[0];
+  run.Store.RUN_ITEMS.N_Shapes = 1;
+  run.Structure_Factors.SPECIES_SLOTS(1) = s.Slots;
+  run.Store.Atom_Data_Set(1).Typ = "SASH";
+  run.Store.Atom_Data_Set(1).Items.Spc = 1;
+  run.Store.Atom_Pattern_Items(1, 1, 1).I = -1;
+  for (std::int32_t q = 1; q <= NAT_P; ++q) run.Store.ATOM_PARAMS(1, q).Value = s.Atom.P(q);
   float result = 0.0f;
-  STFAC_CRYST(1, 0, 1, s.Phase.NSYM, 1, 0, s.Phase.Centric, h, 0.07f, result);
+  STFAC_CRYST(run, 1, 0, 1, s.Phase.NSYM, 1, 0, s.Phase.Centric, h, 0.07f, result);
   EXPECT_GT(expected, 0.0f);
   EXPECT_FLOAT_EQ(result, expected);
-  RUN_ITEMS.N_Shapes = 0;
-  Phase_Data_Set(1) = Phase_Data_Type{};
-  Atom_Data_Set(1) = Atom_Data_Type{};
-  NATM(1) = 0;
+  run.Store.RUN_ITEMS.N_Shapes = 0;
+  run.Store.Phase_Data_Set(1) = Phase_Data_Type{};
+  run.Store.Atom_Data_Set(1) = Atom_Data_Type{};
+  run.Store.NATM(1) = 0;
 }
 
 }  // namespace

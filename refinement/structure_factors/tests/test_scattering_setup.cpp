@@ -10,6 +10,7 @@
 
 #include "library/scattering/scattering_tables.hpp"
 #include "library/text/file_units.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/main/tests/stop_test_support.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 
@@ -21,6 +22,7 @@ namespace fs = std::filesystem;
 /// The built-in tables filled and the listing (unit 7) open on a file of its own.
 class ScattSetup : public ::testing::Test {
  protected:
+  Run_Type& run = test::Test_Run();
   void SetUp() override {
     orvl::Set_Xray_Form_Table();
     orvl::Set_Anomalous_Scattering_Table();
@@ -235,24 +237,24 @@ TEST_F(ScattSetup, SpeciesNotFoundEndTheRunWithTheirMessage) {
 }
 
 TEST_F(ScattSetup, StoreRoutineGivesTheAtomsOfAPhaseTheirSlots) {
-  NATM(1) = 1;
-  NATM(2) = 2;
-  Atom_Data_Set(2).Typ = "Fe+3";
-  Atom_Data_Set(3).Typ = "O";
-  SPECIES_SLOTS(2) = Species_Slots_Type{};
-  SET_SCATT_FACTORS(2, 2, 2, 0, 3, 0);
-  EXPECT_EQ(SPECIES_SLOTS(2).NUM_SPECIES, 2);
-  EXPECT_EQ(Atom_Pattern_Items(2, 1, 2).I, 1);
-  EXPECT_EQ(Atom_Pattern_Items(3, 1, 2).I, 2);
+  run.Store.NATM(1) = 1;
+  run.Store.NATM(2) = 2;
+  run.Store.Atom_Data_Set(2).Typ = "Fe+3";
+  run.Store.Atom_Data_Set(3).Typ = "O";
+  run.Structure_Factors.SPECIES_SLOTS(2) = Species_Slots_Type{};
+  SET_SCATT_FACTORS(run, 2, 2, 2, 0, 3, 0);
+  EXPECT_EQ(run.Structure_Factors.SPECIES_SLOTS(2).NUM_SPECIES, 2);
+  EXPECT_EQ(run.Store.Atom_Pattern_Items(2, 1, 2).I, 1);
+  EXPECT_EQ(run.Store.Atom_Pattern_Items(3, 1, 2).I, 2);
   float f = 0.0f;
-  SPECIES_SLOTS(2).Tab_N(1) = 1;
-  SPECIES_SLOTS(2).Coef(1)[0] = 4.5f;
-  INTERP_FF_TABLE(2, 10.0f, 1, f);
+  run.Structure_Factors.SPECIES_SLOTS(2).Tab_N(1) = 1;
+  run.Structure_Factors.SPECIES_SLOTS(2).Coef(1)[0] = 4.5f;
+  INTERP_FF_TABLE(run, 2, 10.0f, 1, f);
   EXPECT_EQ(f, 4.5f);
-  SPECIES_SLOTS(2).Symbol(3) = "MN";
-  FIND_SCATT_COEFF(3, 2);
-  EXPECT_EQ(SPECIES_SLOTS(2).Coef(3)[10], 25.0f);
-  SPECIES_SLOTS(2) = Species_Slots_Type{};
+  run.Structure_Factors.SPECIES_SLOTS(2).Symbol(3) = "MN";
+  FIND_SCATT_COEFF(run, 3, 2);
+  EXPECT_EQ(run.Structure_Factors.SPECIES_SLOTS(2).Coef(3)[10], 25.0f);
+  run.Structure_Factors.SPECIES_SLOTS(2) = Species_Slots_Type{};
 }
 
 TEST_F(ScattSetup, CoefficientsOfAUserSlotFromTheTable) {
