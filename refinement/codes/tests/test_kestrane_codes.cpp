@@ -33,7 +33,7 @@ class Codes_Test : public ::testing::Test {
     run.Store.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
     run.Store.RUN_ITEMS.Aut = true;
     run.Store.NPAR_REFINED = 0;
-    Clear_Read_State();
+    Clear_Read_State(run.Read);
   }
   void TearDown() override { DEALLOCATE_WORK_ARRAYS(run.Store); }
   void Codes(std::initializer_list<float> codes) {
@@ -130,7 +130,7 @@ TEST_F(Codes_Test, CodeBeyondTheParameterLimitIsReported) {
   EXPECT_EQ(run.Read.LINE_READ_MESSAGES.Line[0], "                        Error in a code:      8011.00");
   EXPECT_EQ(run.Read.LINE_READ_MESSAGES.Line[1], "    The maximum number of parameters is:  800");
   EXPECT_TRUE(run.Store.CODES_SPLIT);
-  Clear_Read_State();
+  Clear_Read_State(run.Read);
   Codes({8001.0f});  // number 800 is allowed
   ASSIGN_PARAMETER_NUMBERS(run);
   EXPECT_EQ(run.Read.LINE_READ_STATUS, 0);
@@ -150,7 +150,7 @@ TEST_F(Codes_Test, AutomaticNumberingStopsAtTheParameterLimit) {
   EXPECT_EQ(Number(Global_Slot::SyCos), 1);  // the hole below the number in use first
   EXPECT_EQ(Number(Global_Slot::SySin), 3);
   EXPECT_EQ(Number(Global_Slot::Dtt1t), 0);  // no number left for it
-  Clear_Read_State();
+  Clear_Read_State(run.Read);
   run.Store.GLOBAL_PARAMS.Elements.fill({});
   Codes({21.0f, 1.0f, 1.0f});  // exactly as many as the limit allows
   ASSIGN_PARAMETER_NUMBERS(run);
@@ -644,7 +644,7 @@ TEST_F(Symmetry_Constraints_Test, RefusalsAreMessagesNotOverruns) {
   EXPECT_FLOAT_EQ(Code(1, Atom_Slot::X), 11.0f);
   const std::string more = line + " x_A49";
   Commands({more.c_str()});
-  Clear_Read_State();
+  Clear_Read_State(run.Read);
   SymmetryConstraints(run);
   EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
   ASSERT_GE(run.Read.LINE_READ_MESSAGES.Nlines, 2);
@@ -655,7 +655,7 @@ TEST_F(Symmetry_Constraints_Test, RefusalsAreMessagesNotOverruns) {
   EXPECT_NE(run.Read.LINE_READ_MESSAGES.Line[1].find("'VARY x_A1"), std::string::npos);
   EXPECT_FLOAT_EQ(orvl::Get_Tolerance_sp(), 1.0e-5f);
   // Superspace phases wait for their site stabilizers.
-  Clear_Read_State();
+  Clear_Read_State(run.Read);
   Phase("P -1", {5, 6, 7}, {80, 85, 95}, {{"A", "C", {0.1f, 0.2f, 0.3f}}});
   run.Store.Phase_Data_Set(1).Items.Superspace = 1;
   run.Store.Phase_Data_Set(1).Items.Jbt = 7;

@@ -38,7 +38,7 @@ class Names_Test : public ::testing::Test {
     run.Store.Atom_Data_Set(3).Label = "Fe1";
     run.Store.RUN_ITEMS.Cry = 0;
     run.Store.CODES_SPLIT = true;
-    Clear_Read_State();
+    Clear_Read_State(run.Read);
   }
   void TearDown() override {
     DEALLOCATE_WORK_ARRAYS(run.Store);

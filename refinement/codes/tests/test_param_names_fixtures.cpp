@@ -82,7 +82,7 @@ TEST_P(Fixture_Names, EveryRefinedParameterParsesBackToItsSlot) {
   run.Store.Pattern_Data_Set(1).Data_File = "pbso4";
   run.Store.Pattern_Data_Set(1).Data_File_Ext = ".dat";
   ASSERT_EQ(orvl::Open_Unit(1, "job.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read), orvl::Iostat_OK);
-  READ_CONTROL_FILE();
+  READ_CONTROL_FILE(run);
   orvl::Close_Unit(1);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0);
   // Number every code as the run set-up does, automatic numbering included.
