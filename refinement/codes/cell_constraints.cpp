@@ -112,7 +112,7 @@ void Number_If_Bare(Run_Type& run, float& code) {
 }
 
 /// Refuses the control file: status 100 and the message.
-void Refuse(std::string_view message) { Set_Read_Error(100, message); }
+void Refuse(Run_Type& run, std::string_view message) { Set_Read_Error(run.Read, 100, message); }
 
 // ---------------------------------------------------------------------------
 // Work lists of one phase, filled from its name line and its COMMANDS lines
@@ -177,8 +177,8 @@ bool Not_Followed_By_Underscore(const std::string& text, std::size_t at, std::si
 
 /// Appends the labels of every form written in `line` to `lists`; false, with the control
 /// file refused, when a list would hold more than 48 labels.
-bool Collect_Labels(std::int32_t phase, const std::string& line, std::array<std::vector<std::string>, N_Label_Forms>& lists,
-                    const char* command) {
+bool Collect_Labels(Run_Type& run, std::int32_t phase, const std::string& line,
+                    std::array<std::vector<std::string>, N_Label_Forms>& lists, const char* command) {
   for (std::size_t f = 0; f < N_Label_Forms; ++f) {
     const std::string_view pattern = Label_Patterns[f];
     for (std::size_t at = line.find(pattern); at != std::string::npos; at = line.find(pattern, at + 1)) {
@@ -186,10 +186,10 @@ bool Collect_Labels(std::int32_t phase, const std::string& line, std::array<std:
       const std::size_t end = std::min(line.find(' ', begin), line.size());
       std::string label = line.substr(begin, std::min<std::size_t>(end - begin, 6));
       if (lists[f].size() == Max_Labels) {
-        Refuse(" More than " + std::to_string(Max_Labels) + " atom labels of the form " +
-               orvl::Trim_Text(orvl::Adjust_Left(pattern)) + " in the " + command + " commands of phase" +
-               orvl::Fortran_Write("(i3)", phase) + ": the list holds " + std::to_string(Max_Labels) + ";");
-        Set_Read_Error(100, " the command line is: '" + orvl::Trim_Text(line) + "'");
+        Refuse(run, " More than " + std::to_string(Max_Labels) + " atom labels of the form " +
+                        orvl::Trim_Text(orvl::Adjust_Left(pattern)) + " in the " + command + " commands of phase" +
+                        orvl::Fortran_Write("(i3)", phase) + ": the list holds " + std::to_string(Max_Labels) + ";");
+        Set_Read_Error(run.Read, 100, " the command line is: '" + orvl::Trim_Text(line) + "'");
         return false;
       }
       lists[f].push_back(std::move(label));
@@ -230,7 +230,7 @@ void Name_Line_Keywords(const std::string& line, Phase_Commands_Type& c) {
 }
 
 /// A "VARY" line of the COMMANDS block.
-bool Vary_Command(std::int32_t phase, const std::string& line, Phase_Commands_Type& c) {
+bool Vary_Command(Run_Type& run, std::int32_t phase, const std::string& line, Phase_Commands_Type& c) {
   const auto keyword = [&](std::string_view word, Keyword_Type& k, std::size_t skip) {
     const std::size_t at = line.find(word);
     if (!Not_Followed_By_Underscore(line, at, word.size())) return;
@@ -242,15 +242,15 @@ bool Vary_Command(std::int32_t phase, const std::string& line, Phase_Commands_Ty
   keyword("McosMsin", c.Vary_McosMsin, 0);
   keyword("b", c.Vary_b, 1);
   if (line.find("cell") != std::string::npos) c.Vary_Cell = true;
-  return Collect_Labels(phase, line, c.Vary_Labels, "VARY");
+  return Collect_Labels(run, phase, line, c.Vary_Labels, "VARY");
 }
 
 /// A "FIX " line of the COMMANDS block.
-bool Fix_Command(std::int32_t phase, const std::string& line, Phase_Commands_Type& c) {
+bool Fix_Command(Run_Type& run, std::int32_t phase, const std::string& line, Phase_Commands_Type& c) {
   if (Not_Followed_By_Underscore(line, line.find("xyz"), 3)) c.Fix_xyz = true;
   if (Not_Followed_By_Underscore(line, line.find('b'), 1)) c.Fix_b = true;
   if (line.find("cell") != std::string::npos) c.Fix_Cell = true;
-  return Collect_Labels(phase, line, c.Fix_Labels, "FIX");
+  return Collect_Labels(run, phase, line, c.Fix_Labels, "FIX");
 }
 
 /// The words of `line` from column `column` on: at most `capacity` words of `length` characters.
@@ -277,7 +277,7 @@ bool Phase_Command_Lines(Run_Type& run, std::int32_t phase, Phase_Commands_Type&
     } else if (key == "MDLI") {
       Read_D_Limits(run, phase, line, "MDLI", 0, true);
     } else if (key == "VARY") {
-      if (!Vary_Command(phase, line, c)) return false;
+      if (!Vary_Command(run, phase, line, c)) return false;
     } else if (key == "FIX_") {
       c.Fix_Types = Words_From(line, 8, Max_Fix_Types, 4);
     } else if (key == "SAME") {
@@ -287,7 +287,7 @@ bool Phase_Command_Lines(Run_Type& run, std::int32_t phase, Phase_Commands_Type&
       c.Same_Number.clear();
       for (std::size_t i = 0; i < c.Same_Words.size() / 2; ++i) c.Same_Number.push_back(Next_Number(run));
     } else if (key == "FIX ") {
-      if (!Fix_Command(phase, line, c)) return false;
+      if (!Fix_Command(run, phase, line, c)) return false;
     }
   }
   return true;
@@ -303,9 +303,9 @@ bool Minus_K_Vectors(Run_Type& run, std::int32_t phase) {
   if (it.Nvk_Marker != 1) return true;
   const std::int32_t nvk = it.Nvk;
   if (nvk < 0 || 2 * nvk > N_EQ) {
-    Refuse(" The propagation vectors of phase" + orvl::Fortran_Write("(i3)", phase) + " cannot be doubled: " +
-           std::to_string(nvk) + " vectors and their opposites do not fit the " + std::to_string(N_EQ) +
-           " places of a phase");
+    Refuse(run, " The propagation vectors of phase" + orvl::Fortran_Write("(i3)", phase) +
+                    " cannot be doubled: " + std::to_string(nvk) + " vectors and their opposites do not fit the " +
+                    std::to_string(N_EQ) + " places of a phase");
     return false;
   }
   for (std::int32_t i = 1; i <= nvk; ++i)
@@ -441,8 +441,8 @@ void Same_B(Run_Type& run, std::int32_t atom, const Phase_Commands_Type& c) {
 
 /// Moments of magnetic atoms of phases whose symmetry is a magnetic group: the store keeps
 /// no magnetic group of a phase yet (such phases are refused while they are read).
-bool Moment_Constraints(std::int32_t) {
-  Refuse(" Site-symmetry constraints of magnetic moments is not available in this build");
+bool Moment_Constraints(Run_Type& run, std::int32_t) {
+  Refuse(run, " Site-symmetry constraints of magnetic moments is not available in this build");
   return false;
 }
 
@@ -470,7 +470,7 @@ bool Atom_Pass(Run_Type& run, std::int32_t phase, const Phase_Commands_Type& c) 
       x[static_cast<std::size_t>(i)] = run.Store.ATOM_PARAMS(atom, Atom_Slot::X + i).Value;
     Site_Stabilizer_Type stabilizer;
     if (pit.Superspace == 1) {
-      SSG_SITE_STABILIZER(orvl::Reduce_Mod_One(x), phase, stabilizer);
+      SSG_SITE_STABILIZER(run, orvl::Reduce_Mod_One(x), phase, stabilizer);
       if (run.Read.LINE_READ_STATUS != 0) return false;
     } else {
       stabilizer = Get_Site_Stabilizer(x, ph.Space_Group);
@@ -500,7 +500,7 @@ bool Atom_Pass(Run_Type& run, std::int32_t phase, const Phase_Commands_Type& c) 
     }
     Apply_Site_Constraints(run, atom, ph.Space_Group, run.Store.Maximum_Lcode, Anisotropic(n_t), stabilizer);
     if (Magnetic_Atom(n_t) && pit.Magnetic_Group != 0 && Kind_Of(pit.Jbt) != Phase_Kind::Crystal_Magnetic_Spherical &&
-        !Moment_Constraints(atom))
+        !Moment_Constraints(run, atom))
       return false;
   }
   return true;
@@ -555,10 +555,12 @@ void Get_Betas_From_Biso(Run_Type& run, std::int32_t phase, float b, float b_cod
     codes = {};
 }
 
-void SSG_SITE_STABILIZER(const orvl::Real_Vector_3&, std::int32_t phase, Site_Stabilizer_Type& stabilizer) {
+void SSG_SITE_STABILIZER(Run_Type& run, const orvl::Real_Vector_3&, std::int32_t phase,
+                         Site_Stabilizer_Type& stabilizer) {
   stabilizer = {};
-  Set_Read_Error(100, " Site stabilizers of superspace groups is not available in this build (phase" +
-                          orvl::Fortran_Write("(i3)", phase) + ")");
+  Set_Read_Error(run.Read, 100,
+                 " Site stabilizers of superspace groups is not available in this build (phase" +
+                     orvl::Fortran_Write("(i3)", phase) + ")");
 }
 
 void SymmetryConstraints(Run_Type& run) {

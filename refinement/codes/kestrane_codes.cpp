@@ -73,8 +73,9 @@ struct Split_State {
 void Report_Bad_Code(Run_Type& run, float code) {
   run.Read.LINE_READ_STATUS = 100;
   run.Read.LINE_READ_MESSAGES = {};
-  Set_Read_Error(100, orvl::Fortran_Write("(a,f12.2)", "                        Error in a code: ", code));
-  Set_Read_Error(100, orvl::Fortran_Write("(a,i4)", "    The maximum number of parameters is: ", run.Store.MaxPARAM));
+  Set_Read_Error(run.Read, 100, orvl::Fortran_Write("(a,f12.2)", "                        Error in a code: ", code));
+  Set_Read_Error(run.Read, 100,
+                 orvl::Fortran_Write("(a,i4)", "    The maximum number of parameters is: ", run.Store.MaxPARAM));
 }
 
 float Valx(Run_Type& run, std::int32_t n) {
@@ -250,8 +251,9 @@ void Number_Free_Codes(Run_Type& run, std::int32_t t) {
   if (overflow) {
     run.Read.LINE_READ_STATUS = 100;
     run.Read.LINE_READ_MESSAGES = {};
-    Set_Read_Error(100, " Too many refined parameters for the automatic numbering");
-    Set_Read_Error(100, orvl::Fortran_Write("(a,i4)", "    The maximum number of parameters is: ", run.Store.MaxPARAM));
+    Set_Read_Error(run.Read, 100, " Too many refined parameters for the automatic numbering");
+    Set_Read_Error(run.Read, 100,
+                   orvl::Fortran_Write("(a,i4)", "    The maximum number of parameters is: ", run.Store.MaxPARAM));
   }
   if (next_hole >= holes.size()) {
     run.Store.NPAR_REFINED = last;

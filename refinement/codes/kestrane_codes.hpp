@@ -70,15 +70,13 @@ void Get_Betas_From_Biso(Run_Type& run, std::int32_t phase, float b, float b_cod
 
 /// The operators of the superspace group of the phase that fix x. Superspace groups are not
 /// kept in this build: the call refuses the control file with status 100 and a message.
-void SSG_SITE_STABILIZER(const orvl::Real_Vector_3& x, std::int32_t phase, Site_Stabilizer_Type& stabilizer);
+void SSG_SITE_STABILIZER(Run_Type& run, const orvl::Real_Vector_3& x, std::int32_t phase,
+                         Site_Stabilizer_Type& stabilizer);
 
 // Transition: forwarding overloads for the callers in areas that do not pass the record yet;
 // removed once every area takes the record.
 inline void ASSIGN_PARAMETER_NUMBERS() { ASSIGN_PARAMETER_NUMBERS(Legacy_Run()); }
 inline void RESTORE_CODES() { RESTORE_CODES(Legacy_Run()); }
 inline void CHECK_FIXED_PHASES() { CHECK_FIXED_PHASES(Legacy_Run()); }
-inline std::int32_t GET_CODE_MAX() { return GET_CODE_MAX(Legacy_Run()); }
-inline void SET_CELL_CODES(std::int32_t phase, std::int32_t pattern) { SET_CELL_CODES(Legacy_Run(), phase, pattern); }
-inline void SymmetryConstraints() { SymmetryConstraints(Legacy_Run()); }
 
 }  // namespace ks

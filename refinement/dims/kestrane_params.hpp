@@ -282,12 +282,10 @@ bool COPY_PHASE(Store_Type& store, std::int32_t n);
 
 // Transition: forwarding overloads for the callers in areas that do not pass the record yet;
 // removed once every area takes the record.
-inline void READ_DIM_FILE() { READ_DIM_FILE(Legacy_Run().Store); }
 inline void ALLOCATE_WORK_ARRAYS() { ALLOCATE_WORK_ARRAYS(Legacy_Run().Store); }
 inline void DEALLOCATE_WORK_ARRAYS() { DEALLOCATE_WORK_ARRAYS(Legacy_Run().Store); }
 [[noreturn]] inline void ALLOCATION_FAILURE(std::string_view name, std::int64_t bytes) {
   ALLOCATION_FAILURE(Legacy_Run().Store, name, bytes);
 }
-inline void ALLOC_Y_SIMANNEAL() { ALLOC_Y_SIMANNEAL(Legacy_Run().Store); }
 
 }  // namespace ks
