@@ -17,26 +17,28 @@ namespace {
 
 struct Setup {
   Setup() {
+    ks::Run_Type& run = ks::Legacy_Run();
     const auto dir = std::filesystem::temp_directory_path() / "ks_bench_control_file";
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
     std::ofstream("large.pcr") << bench_data::Large_Control_File();
     std::ofstream("kestrane.dim") << "MaxPOINT  = 70000\nMaxREFLX  = 20000\nMaxPARAM  = 800\nMaxOVERL  = 2024\n";
     orvl::Open_Unit(34, "/dev/null", orvl::Unit_Status::Unknown, orvl::Unit_Action::Write);
-    ks::MESSAGE_UNIT = 34;
-    ks::CONSOLE_PROMPT = false;
-    ks::JOB_CODE = "large";
+    run.Messages.MESSAGE_UNIT = 34;
+    run.Read.CONSOLE_PROMPT = false;
+    run.Store.JOB_CODE = "large";
   }
 };
 
 void BM_Read_Control_File_16_Phases_830_Atoms(benchmark::State& state) {
+  ks::Run_Type& run = ks::Legacy_Run();
   static Setup setup;
   for (auto _ : state) {
-    ks::Pattern_Data_Set(1).Data_File = "large";
+    run.Store.Pattern_Data_Set(1).Data_File = "large";
     orvl::Open_Unit(1, "large.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read);
-    ks::READ_CONTROL_FILE();
+    ks::READ_CONTROL_FILE(run);
     orvl::Close_Unit(1);
-    if (ks::LINE_READ_STATUS != 0) state.SkipWithError(ks::LINE_READ_MESSAGES.Line.front().c_str());
+    if (run.Read.LINE_READ_STATUS != 0) state.SkipWithError(run.Read.LINE_READ_MESSAGES.Line.front().c_str());
   }
   state.counters["atoms"] = 830;
 }

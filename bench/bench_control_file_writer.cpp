@@ -22,6 +22,7 @@ namespace {
 struct Setup {
   std::vector<std::string> lines;
   Setup() {
+    ks::Run_Type& run = ks::Legacy_Run();
     const auto dir = std::filesystem::temp_directory_path() / "ks_bench_control_file_writer";
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
@@ -29,16 +30,16 @@ struct Setup {
     std::ofstream("large.dat") << "data\n";
     std::ofstream("kestrane.dim") << "MaxPOINT  = 70000\nMaxREFLX  = 20000\nMaxPARAM  = 800\nMaxOVERL  = 2024\n";
     orvl::Open_Unit(34, "/dev/null", orvl::Unit_Status::Unknown, orvl::Unit_Action::Write);
-    ks::MESSAGE_UNIT = 34;
-    ks::CONSOLE_PROMPT = false;
-    ks::JOB_CODE = "large";
-    ks::Pattern_Data_Set(1).Data_File = "large";
-    ks::Pattern_Data_Set(1).Data_File_Ext = ".dat";
+    run.Messages.MESSAGE_UNIT = 34;
+    run.Read.CONSOLE_PROMPT = false;
+    run.Store.JOB_CODE = "large";
+    run.Store.Pattern_Data_Set(1).Data_File = "large";
+    run.Store.Pattern_Data_Set(1).Data_File_Ext = ".dat";
     orvl::Open_Unit(1, "large.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read);
-    ks::READ_CONTROL_FILE();
+    ks::READ_CONTROL_FILE(run);
     orvl::Close_Unit(1);
-    ks::RUN_ITEMS.Pcr = 2;  // written to large.new, the control file stays
-    ks::WRITE_PCR();
+    run.Store.RUN_ITEMS.Pcr = 2;  // written to large.new, the control file stays
+    ks::WRITE_PCR(run);
     std::ifstream in("large.new");
     for (std::string l; std::getline(in, l);) lines.push_back(l);
   }
@@ -50,9 +51,11 @@ Setup& Model() {
 }
 
 void BM_Write_Control_File_16_Phases_830_Atoms(benchmark::State& state) {
+  ks::Run_Type& run = ks::Legacy_Run();
   Model();
-  if (ks::LINE_READ_STATUS != 0 || ks::PCR_Error) state.SkipWithError("the model could not be read or written");
-  for (auto _ : state) ks::WRITE_PCR();
+  if (run.Read.LINE_READ_STATUS != 0 || run.Read.PCR_Error)
+    state.SkipWithError("the model could not be read or written");
+  for (auto _ : state) ks::WRITE_PCR(run);
   state.counters["lines"] = static_cast<double>(Model().lines.size());
 }
 BENCHMARK(BM_Write_Control_File_16_Phases_830_Atoms)->Unit(benchmark::kMillisecond);

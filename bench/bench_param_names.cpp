@@ -16,38 +16,40 @@ namespace {
 
 struct Large_Model {
   Large_Model() {
-    ks::MaxPOINT = 10;
-    ks::MaxREFLX = 10;
-    ks::MaxOVERL = 10;
-    ks::MaxPARAM = 800;
-    ks::NPATTERNS = ks::NPATT;
-    ks::NPHASE = ks::NPHT;
-    ks::ALLOCATE_WORK_ARRAYS();
+    ks::Run_Type& run = ks::Legacy_Run();
+    run.Store.MaxPOINT = 10;
+    run.Store.MaxREFLX = 10;
+    run.Store.MaxOVERL = 10;
+    run.Store.MaxPARAM = 800;
+    run.Store.NPATTERNS = ks::NPATT;
+    run.Store.NPHASE = ks::NPHT;
+    ks::ALLOCATE_WORK_ARRAYS(run.Store);
     for (std::int32_t p = 1; p <= ks::NPHT; ++p) {
-      ks::NATM(p) = p <= 14 ? 52 : 51;
-      ks::Phase_Data_Set(p).Items.Last_Slot = 97;
-      ks::Phase_Data_Set(p).Items.Nvk = 1;
+      run.Store.NATM(p) = p <= 14 ? 52 : 51;
+      run.Store.Phase_Data_Set(p).Items.Last_Slot = 97;
+      run.Store.Phase_Data_Set(p).Items.Nvk = 1;
     }
     for (std::int32_t a = 1; a <= ks::NATS; ++a) {
-      ks::Atom_Data_Set(a).Label = "O" + std::to_string(a % 1000);
-      ks::Atom_Data_Set(a).Items.N_t = 2;
+      run.Store.Atom_Data_Set(a).Label = "O" + std::to_string(a % 1000);
+      run.Store.Atom_Data_Set(a).Items.N_t = 2;
     }
     for (std::int32_t q = 1; q <= ks::NPATT; ++q) {
-      ks::Pattern_Data_Set(q).Items.Nba = 6;
-      ks::Pattern_Data_Set(q).Items.BKG_SIGN = 1;
+      run.Store.Pattern_Data_Set(q).Items.Nba = 6;
+      run.Store.Pattern_Data_Set(q).Items.BKG_SIGN = 1;
     }
     // 800 refined parameters: positions of the first atoms, then scales, cells and
     // backgrounds of every phase and pattern.
-    ks::CODES_SPLIT = true;
+    run.Store.CODES_SPLIT = true;
     std::int32_t k = 0;
     for (std::int32_t a = 1; a <= 100; ++a)
-      for (std::int32_t s = 1; s <= 3; ++s) ks::ATOM_PARAMS(a, s).Number = ++k;
+      for (std::int32_t s = 1; s <= 3; ++s) run.Store.ATOM_PARAMS(a, s).Number = ++k;
     for (std::int32_t q = 1; q <= ks::NPATT && k < 800; ++q) {
       for (std::int32_t p = 1; p <= ks::NPHT && k < 800; p += 4)
-        ks::PHASE_PARAMS(p, ks::Phase_Slot::Scale, q).Number = ++k;
-      for (std::int32_t s = 14; s <= 15 && k < 800; ++s) ks::GLOBAL_PARAMS(s, q).Number = ++k;
+        run.Store.PHASE_PARAMS(p, ks::Phase_Slot::Scale, q).Number = ++k;
+      for (std::int32_t s = 14; s <= 15 && k < 800; ++s) run.Store.GLOBAL_PARAMS(s, q).Number = ++k;
     }
-    for (std::int32_t q = 1; q <= ks::NPATT; ++q) ks::PHASE_PARAMS(1, ks::Phase_Slot::Cell_a, q).Number = 1 + (q % 7);
+    for (std::int32_t q = 1; q <= ks::NPATT; ++q)
+      run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Cell_a, q).Number = 1 + (q % 7);
   }
 };
 
@@ -57,10 +59,11 @@ Large_Model& Model() {
 }
 
 void BM_List_All_Param_Names(benchmark::State& state) {
+  ks::Run_Type& run = ks::Legacy_Run();
   Model();
   std::int32_t count = 0;
   for (auto _ : state) {
-    ks::LIST_ALL_PARAM_NAMES(count);
+    ks::LIST_ALL_PARAM_NAMES(run, count);
     benchmark::DoNotOptimize(count);
   }
   state.counters["names"] = count;
@@ -69,12 +72,14 @@ BENCHMARK(BM_List_All_Param_Names)->Unit(benchmark::kMicrosecond);
 
 /// Every name of the list, formed one after the other.
 void BM_Form_Every_Listed_Name(benchmark::State& state) {
+  ks::Run_Type& run = ks::Legacy_Run();
   Model();
   std::int32_t count = 0;
-  ks::LIST_ALL_PARAM_NAMES(count);
+  ks::LIST_ALL_PARAM_NAMES(run, count);
   for (auto _ : state) {
     std::size_t sum = 0;
-    for (std::int32_t i = 1; i <= count; ++i) sum += static_cast<unsigned char>(ks::PARAM_NAME_LIST.Name(i)[0]);
+    for (std::int32_t i = 1; i <= count; ++i)
+      sum += static_cast<unsigned char>(run.Codes.PARAM_NAME_LIST.Name(run, i)[0]);
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(state.iterations() * count);
@@ -83,6 +88,7 @@ BENCHMARK(BM_Form_Every_Listed_Name)->Unit(benchmark::kMillisecond);
 
 /// The profile slots 1 to 97 of every phase and pattern, nearly all of which have a name.
 void BM_Form_Profile_Names_1_To_97(benchmark::State& state) {
+  ks::Run_Type& run = ks::Legacy_Run();
   Model();
   std::string name;
   for (auto _ : state) {
@@ -90,7 +96,7 @@ void BM_Form_Profile_Names_1_To_97(benchmark::State& state) {
     for (std::int32_t q = 1; q <= ks::NPATT; ++q)
       for (std::int32_t p = 1; p <= ks::NPHT; ++p)
         for (std::int32_t s = 1; s <= 97; ++s) {
-          ks::PROFILE_PARAM_NAME(p, s, q, name, ks::Param_List_Name_Length);
+          ks::PROFILE_PARAM_NAME(run, p, s, q, name, ks::Param_List_Name_Length);
           sum += static_cast<unsigned char>(name[0]);
         }
     benchmark::DoNotOptimize(sum);
@@ -141,22 +147,24 @@ void BM_Floor_To_Chars_Same_Count(benchmark::State& state) {
 BENCHMARK(BM_Floor_To_Chars_Same_Count)->Unit(benchmark::kMillisecond);
 
 void BM_Set_Param_Names_800(benchmark::State& state) {
+  ks::Run_Type& run = ks::Legacy_Run();
   Model();
-  for (auto _ : state) ks::SET_PARAM_NAMES(800);
+  for (auto _ : state) ks::SET_PARAM_NAMES(run, 800);
 }
 BENCHMARK(BM_Set_Param_Names_800)->Unit(benchmark::kMillisecond);
 
 /// Floor: reading the number field of every slot the naming walk visits.
 void BM_Floor_Read_Every_Number(benchmark::State& state) {
+  ks::Run_Type& run = ks::Legacy_Run();
   Model();
   for (auto _ : state) {
     std::int64_t sum = 0;
     for (std::int32_t a = 1; a <= ks::NATS; ++a)
-      for (std::int32_t s = 1; s <= ks::NAT_P; ++s) sum += ks::ATOM_PARAMS(a, s).Number;
+      for (std::int32_t s = 1; s <= ks::NAT_P; ++s) sum += run.Store.ATOM_PARAMS(a, s).Number;
     for (std::int32_t q = 1; q <= ks::NPATT; ++q) {
       for (std::int32_t p = 1; p <= ks::NPHT; ++p)
-        for (std::int32_t s = 1; s <= ks::MPAR; ++s) sum += ks::PHASE_PARAMS(p, s, q).Number;
-      for (std::int32_t s = 1; s <= ks::NGL; ++s) sum += ks::GLOBAL_PARAMS(s, q).Number;
+        for (std::int32_t s = 1; s <= ks::MPAR; ++s) sum += run.Store.PHASE_PARAMS(p, s, q).Number;
+      for (std::int32_t s = 1; s <= ks::NGL; ++s) sum += run.Store.GLOBAL_PARAMS(s, q).Number;
     }
     benchmark::DoNotOptimize(sum);
   }
@@ -165,11 +173,12 @@ BENCHMARK(BM_Floor_Read_Every_Number)->Unit(benchmark::kMillisecond);
 
 /// A profile name is compared with the 1800 names of its phase and pattern.
 void BM_Parse_Profile_Name(benchmark::State& state) {
+  ks::Run_Type& run = ks::Legacy_Run();
   Model();
   ks::PARAM_REF r;
   std::int32_t status = 0;
   for (auto _ : state) {
-    ks::PARSE_PARAM_NAME("Strain12_ph16_pat80", r, status);
+    ks::PARSE_PARAM_NAME(run, "Strain12_ph16_pat80", r, status);
     benchmark::DoNotOptimize(r);
   }
 }

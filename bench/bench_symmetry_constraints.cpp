@@ -16,41 +16,42 @@ namespace {
 struct Model {
   std::vector<ks::Param_Slot_Type> atoms;  ///< ATOM_PARAMS as set up
   Model() {
-    ks::MaxPOINT = ks::MaxREFLX = ks::MaxOVERL = 10;
-    ks::MaxPARAM = 20000;
-    ks::NPATTERNS = 1;
-    ks::ALLOCATE_WORK_ARRAYS();
-    ks::RUN_ITEMS.Aut = true;
-    ks::NPHASE = 16;
-    ks::Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
+    ks::Run_Type& run = ks::Legacy_Run();
+    run.Store.MaxPOINT = run.Store.MaxREFLX = run.Store.MaxOVERL = 10;
+    run.Store.MaxPARAM = 20000;
+    run.Store.NPATTERNS = 1;
+    ks::ALLOCATE_WORK_ARRAYS(run.Store);
+    run.Store.RUN_ITEMS.Aut = true;
+    run.Store.NPHASE = 16;
+    run.Store.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
     std::int32_t atom = 0;
     for (std::int32_t p = 1; p <= 16; ++p) {
-      ks::Phase_Data_Type& d = ks::Phase_Data_Set(p);
+      ks::Phase_Data_Type& d = run.Store.Phase_Data_Set(p);
       orvl::Set_SpaceGroup("P n m a", d.Space_Group);
       d.Items.Laue = 3;
       d.Name = "Phase VARY xyz b";
-      ks::Working_Cell.Length = {8.48f, 5.398f, 6.958f};
-      ks::Working_Cell.Angle = {90.0f, 90.0f, 90.0f};
-      ks::SET_CELL_CODES(p, 1);
+      run.Codes.Working_Cell.Length = {8.48f, 5.398f, 6.958f};
+      run.Codes.Working_Cell.Angle = {90.0f, 90.0f, 90.0f};
+      ks::SET_CELL_CODES(run, p, 1);
       const std::int32_t nat = p <= 14 ? 52 : 51;
-      ks::NATM(p) = nat;
+      run.Store.NATM(p) = nat;
       for (std::int32_t a = 1; a <= nat; ++a) {
         ++atom;
-        ks::Atom_Data_Set(atom).Label = "O" + std::to_string(a);
-        ks::Atom_Data_Set(atom).Typ = "O";
-        ks::Atom_Data_Set(atom).Items.N_t = a % 3 == 0 ? 2 : 0;
+        run.Store.Atom_Data_Set(atom).Label = "O" + std::to_string(a);
+        run.Store.Atom_Data_Set(atom).Typ = "O";
+        run.Store.Atom_Data_Set(atom).Items.N_t = a % 3 == 0 ? 2 : 0;
         const float x = 0.013f * static_cast<float>(a), z = 0.9f - 0.011f * static_cast<float>(a);
         const float y = a % 2 == 0 ? 0.25f : 0.03f + 0.007f * static_cast<float>(a);
-        ks::ATOM_PARAMS(atom, ks::Atom_Slot::X) = {x, 0.0f, 0};
-        ks::ATOM_PARAMS(atom, ks::Atom_Slot::Y) = {y, 0.0f, 0};
-        ks::ATOM_PARAMS(atom, ks::Atom_Slot::Z) = {z, 0.0f, 0};
-        ks::ATOM_PARAMS(atom, ks::Atom_Slot::Biso) = {0.5f, 0.0f, 0};
-        for (std::int32_t s = 13; s <= 18; ++s) ks::ATOM_PARAMS(atom, s) = {s <= 15 ? 0.002f : 0.0f, 0.0f, 0};
+        run.Store.ATOM_PARAMS(atom, ks::Atom_Slot::X) = {x, 0.0f, 0};
+        run.Store.ATOM_PARAMS(atom, ks::Atom_Slot::Y) = {y, 0.0f, 0};
+        run.Store.ATOM_PARAMS(atom, ks::Atom_Slot::Z) = {z, 0.0f, 0};
+        run.Store.ATOM_PARAMS(atom, ks::Atom_Slot::Biso) = {0.5f, 0.0f, 0};
+        for (std::int32_t s = 13; s <= 18; ++s) run.Store.ATOM_PARAMS(atom, s) = {s <= 15 ? 0.002f : 0.0f, 0.0f, 0};
       }
     }
-    atoms.assign(ks::ATOM_PARAMS.Elements.begin(), ks::ATOM_PARAMS.Elements.end());
+    atoms.assign(run.Store.ATOM_PARAMS.Elements.begin(), run.Store.ATOM_PARAMS.Elements.end());
   }
-  void Restore() const { std::copy(atoms.begin(), atoms.end(), ks::ATOM_PARAMS.Elements.begin()); }
+  void Restore() const { std::copy(atoms.begin(), atoms.end(), ks::Legacy_Run().Store.ATOM_PARAMS.Elements.begin()); }
 };
 
 const Model& The_Model() {
@@ -59,11 +60,12 @@ const Model& The_Model() {
 }
 
 void BM_SymmetryConstraints_16_Phases_830_Atoms(benchmark::State& state) {
+  ks::Run_Type& run = ks::Legacy_Run();
   const Model& m = The_Model();
   for (auto _ : state) {
     m.Restore();
-    ks::SymmetryConstraints();
-    benchmark::DoNotOptimize(ks::Maximum_Lcode);
+    ks::SymmetryConstraints(run);
+    benchmark::DoNotOptimize(run.Store.Maximum_Lcode);
   }
   state.counters["atoms"] = 830;
 }
@@ -71,15 +73,16 @@ BENCHMARK(BM_SymmetryConstraints_16_Phases_830_Atoms)->Unit(benchmark::kMillisec
 
 // Floor: the site stabilizers of the same atoms.
 void BM_Floor_Site_Stabilizers(benchmark::State& state) {
+  ks::Run_Type& run = ks::Legacy_Run();
   const Model& m = The_Model();
   for (auto _ : state) {
     m.Restore();
     std::int32_t order = 0;
     for (std::int32_t atom = 1; atom <= 830; ++atom) {
-      const orvl::Real_Vector_3 x{ks::ATOM_PARAMS(atom, ks::Atom_Slot::X).Value,
-                                  ks::ATOM_PARAMS(atom, ks::Atom_Slot::Y).Value,
-                                  ks::ATOM_PARAMS(atom, ks::Atom_Slot::Z).Value};
-      order += ks::Get_Site_Stabilizer(x, ks::Phase_Data_Set(1).Space_Group).Order;
+      const orvl::Real_Vector_3 x{run.Store.ATOM_PARAMS(atom, ks::Atom_Slot::X).Value,
+                                  run.Store.ATOM_PARAMS(atom, ks::Atom_Slot::Y).Value,
+                                  run.Store.ATOM_PARAMS(atom, ks::Atom_Slot::Z).Value};
+      order += ks::Get_Site_Stabilizer(x, run.Store.Phase_Data_Set(1).Space_Group).Order;
     }
     benchmark::DoNotOptimize(order);
   }

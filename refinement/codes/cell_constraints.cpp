@@ -95,24 +95,24 @@ void Apply_Laue_Rules(const Phase_Data_Type& ph, std::array<float, 3>& len, std:
 
 /// The next parameter number (Maximum_Lcode + 1), Maximum_Lcode advanced; it stays at the
 /// largest integer once there.
-std::int32_t Next_Number() {
-  if (Maximum_Lcode < std::numeric_limits<std::int32_t>::max()) ++Maximum_Lcode;
-  return Maximum_Lcode;
+std::int32_t Next_Number(Run_Type& run) {
+  if (run.Store.Maximum_Lcode < std::numeric_limits<std::int32_t>::max()) ++run.Store.Maximum_Lcode;
+  return run.Store.Maximum_Lcode;
 }
 
 /// Numbers a code: the next parameter with multiplier 1.
-void Number_Code(float& code) { code = 10.0f * static_cast<float>(Next_Number()) + 1.0f; }
+void Number_Code(Run_Type& run, float& code) { code = 10.0f * static_cast<float>(Next_Number(run)) + 1.0f; }
 
 /// A free code: not refined at all.
 bool Free_Code(float code) { return std::fabs(code) < 0.001f; }
 
 /// Numbers the code when it carries a multiplier but no parameter number.
-void Number_If_Bare(float& code) {
-  if (std::trunc(code / 10.0f) == 0.0f && std::fabs(code) >= 0.01f) Number_Code(code);
+void Number_If_Bare(Run_Type& run, float& code) {
+  if (std::trunc(code / 10.0f) == 0.0f && std::fabs(code) >= 0.01f) Number_Code(run, code);
 }
 
 /// Refuses the control file: status 100 and the message.
-void Refuse(std::string_view message) { Set_Read_Error(100, message); }
+void Refuse(Run_Type& run, std::string_view message) { Set_Read_Error(run.Read, 100, message); }
 
 // ---------------------------------------------------------------------------
 // Work lists of one phase, filled from its name line and its COMMANDS lines
@@ -152,7 +152,7 @@ float Multiplier_At(const std::string& line, std::size_t from) {
 
 /// The d-spacing limits of the groups that begin with `key` in `text`, the first sought
 /// from `from`, the next ones from the fifth character after the start of the last.
-void Read_D_Limits(std::int32_t phase, const std::string& text, std::string_view key, std::size_t from,
+void Read_D_Limits(Run_Type& run, std::int32_t phase, const std::string& text, std::string_view key, std::size_t from,
                    bool magnetic) {
   for (std::size_t at = text.find(key, from); at != std::string::npos; at = text.find(key, at + 5)) {
     std::int32_t n_pat = 0;
@@ -161,11 +161,11 @@ void Read_D_Limits(std::int32_t phase, const std::string& text, std::string_view
     WRITE_MESSAGE(std::string(magnetic ? " Values of n_pat and mag_dlim: " : " Values of n_pat and dlim: ") +
                   orvl::Fortran_Write("(i3,f8.3)", n_pat, dlim));
     // A pattern outside the run has no table entry: the group is not applied either.
-    if (ios != orvl::Iostat_OK || n_pat < 1 || n_pat > NPATTERNS) {
+    if (ios != orvl::Iostat_OK || n_pat < 1 || n_pat > run.Store.NPATTERNS) {
       WRITE_MESSAGE(magnetic ? " => W A R N I N G: Mag_Dlim not applied!" : " => W A R N I N G: Dlim not applied!");
       continue;
     }
-    Phase_Pattern_Items_Type& it = Phase_Pattern_Data(phase, n_pat).Items;
+    Phase_Pattern_Items_Type& it = run.Store.Phase_Pattern_Data(phase, n_pat).Items;
     (magnetic ? it.Dmin_Mag : it.Dmin_Nuc) = dlim;
   }
 }
@@ -177,8 +177,8 @@ bool Not_Followed_By_Underscore(const std::string& text, std::size_t at, std::si
 
 /// Appends the labels of every form written in `line` to `lists`; false, with the control
 /// file refused, when a list would hold more than 48 labels.
-bool Collect_Labels(std::int32_t phase, const std::string& line, std::array<std::vector<std::string>, N_Label_Forms>& lists,
-                    const char* command) {
+bool Collect_Labels(Run_Type& run, std::int32_t phase, const std::string& line,
+                    std::array<std::vector<std::string>, N_Label_Forms>& lists, const char* command) {
   for (std::size_t f = 0; f < N_Label_Forms; ++f) {
     const std::string_view pattern = Label_Patterns[f];
     for (std::size_t at = line.find(pattern); at != std::string::npos; at = line.find(pattern, at + 1)) {
@@ -186,10 +186,10 @@ bool Collect_Labels(std::int32_t phase, const std::string& line, std::array<std:
       const std::size_t end = std::min(line.find(' ', begin), line.size());
       std::string label = line.substr(begin, std::min<std::size_t>(end - begin, 6));
       if (lists[f].size() == Max_Labels) {
-        Refuse(" More than " + std::to_string(Max_Labels) + " atom labels of the form " +
-               orvl::Trim_Text(orvl::Adjust_Left(pattern)) + " in the " + command + " commands of phase" +
-               orvl::Fortran_Write("(i3)", phase) + ": the list holds " + std::to_string(Max_Labels) + ";");
-        Set_Read_Error(100, " the command line is: '" + orvl::Trim_Text(line) + "'");
+        Refuse(run, " More than " + std::to_string(Max_Labels) + " atom labels of the form " +
+                        orvl::Trim_Text(orvl::Adjust_Left(pattern)) + " in the " + command + " commands of phase" +
+                        orvl::Fortran_Write("(i3)", phase) + ": the list holds " + std::to_string(Max_Labels) + ";");
+        Set_Read_Error(run.Read, 100, " the command line is: '" + orvl::Trim_Text(line) + "'");
         return false;
       }
       lists[f].push_back(std::move(label));
@@ -230,7 +230,7 @@ void Name_Line_Keywords(const std::string& line, Phase_Commands_Type& c) {
 }
 
 /// A "VARY" line of the COMMANDS block.
-bool Vary_Command(std::int32_t phase, const std::string& line, Phase_Commands_Type& c) {
+bool Vary_Command(Run_Type& run, std::int32_t phase, const std::string& line, Phase_Commands_Type& c) {
   const auto keyword = [&](std::string_view word, Keyword_Type& k, std::size_t skip) {
     const std::size_t at = line.find(word);
     if (!Not_Followed_By_Underscore(line, at, word.size())) return;
@@ -242,15 +242,15 @@ bool Vary_Command(std::int32_t phase, const std::string& line, Phase_Commands_Ty
   keyword("McosMsin", c.Vary_McosMsin, 0);
   keyword("b", c.Vary_b, 1);
   if (line.find("cell") != std::string::npos) c.Vary_Cell = true;
-  return Collect_Labels(phase, line, c.Vary_Labels, "VARY");
+  return Collect_Labels(run, phase, line, c.Vary_Labels, "VARY");
 }
 
 /// A "FIX " line of the COMMANDS block.
-bool Fix_Command(std::int32_t phase, const std::string& line, Phase_Commands_Type& c) {
+bool Fix_Command(Run_Type& run, std::int32_t phase, const std::string& line, Phase_Commands_Type& c) {
   if (Not_Followed_By_Underscore(line, line.find("xyz"), 3)) c.Fix_xyz = true;
   if (Not_Followed_By_Underscore(line, line.find('b'), 1)) c.Fix_b = true;
   if (line.find("cell") != std::string::npos) c.Fix_Cell = true;
-  return Collect_Labels(phase, line, c.Fix_Labels, "FIX");
+  return Collect_Labels(run, phase, line, c.Fix_Labels, "FIX");
 }
 
 /// The words of `line` from column `column` on: at most `capacity` words of `length` characters.
@@ -265,19 +265,19 @@ std::vector<std::string> Words_From(const std::string& line, std::size_t column,
 }
 
 /// The COMMANDS lines of the phase, in order.
-bool Phase_Command_Lines(std::int32_t phase, Phase_Commands_Type& c) {
-  Phase_Data_Type& d = Phase_Data_Set(phase);
+bool Phase_Command_Lines(Run_Type& run, std::int32_t phase, Phase_Commands_Type& c) {
+  Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
   const std::int32_t n = std::clamp(d.Items.N_Commands, 0, static_cast<std::int32_t>(d.Commands.size()));
   for (std::int32_t k = 0; k < n; ++k) {
     std::string& stored = d.Commands[static_cast<std::size_t>(k)];
     const std::string line = orvl::Adjust_Left(stored);
     const std::string key = line.substr(0, 4);
     if (key == "DLIM") {
-      Read_D_Limits(phase, line, "DLIM", 0, false);
+      Read_D_Limits(run, phase, line, "DLIM", 0, false);
     } else if (key == "MDLI") {
-      Read_D_Limits(phase, line, "MDLI", 0, true);
+      Read_D_Limits(run, phase, line, "MDLI", 0, true);
     } else if (key == "VARY") {
-      if (!Vary_Command(phase, line, c)) return false;
+      if (!Vary_Command(run, phase, line, c)) return false;
     } else if (key == "FIX_") {
       c.Fix_Types = Words_From(line, 8, Max_Fix_Types, 4);
     } else if (key == "SAME") {
@@ -285,9 +285,9 @@ bool Phase_Command_Lines(std::int32_t phase, Phase_Commands_Type& c) {
       // A written-back file keeps the ties but no longer sets the B values.
       std::replace(stored.begin(), stored.end(), '-', ' ');
       c.Same_Number.clear();
-      for (std::size_t i = 0; i < c.Same_Words.size() / 2; ++i) c.Same_Number.push_back(Next_Number());
+      for (std::size_t i = 0; i < c.Same_Words.size() / 2; ++i) c.Same_Number.push_back(Next_Number(run));
     } else if (key == "FIX ") {
-      if (!Fix_Command(phase, line, c)) return false;
+      if (!Fix_Command(run, phase, line, c)) return false;
     }
   }
   return true;
@@ -298,48 +298,50 @@ bool Phase_Command_Lines(std::int32_t phase, Phase_Commands_Type& c) {
 // ---------------------------------------------------------------------------
 
 /// Adds the vectors -k of a phase whose propagation vectors are marked for it.
-bool Minus_K_Vectors(std::int32_t phase) {
-  Phase_Items_Type& it = Phase_Data_Set(phase).Items;
+bool Minus_K_Vectors(Run_Type& run, std::int32_t phase) {
+  Phase_Items_Type& it = run.Store.Phase_Data_Set(phase).Items;
   if (it.Nvk_Marker != 1) return true;
   const std::int32_t nvk = it.Nvk;
   if (nvk < 0 || 2 * nvk > N_EQ) {
-    Refuse(" The propagation vectors of phase" + orvl::Fortran_Write("(i3)", phase) + " cannot be doubled: " +
-           std::to_string(nvk) + " vectors and their opposites do not fit the " + std::to_string(N_EQ) +
-           " places of a phase");
+    Refuse(run, " The propagation vectors of phase" + orvl::Fortran_Write("(i3)", phase) +
+                    " cannot be doubled: " + std::to_string(nvk) + " vectors and their opposites do not fit the " +
+                    std::to_string(N_EQ) + " places of a phase");
     return false;
   }
   for (std::int32_t i = 1; i <= nvk; ++i)
     for (std::int32_t j = 1; j <= 3; ++j) {
-      Param_Slot_Type& k = KVEC_PARAMS(phase, i, j);
+      Param_Slot_Type& k = run.Store.KVEC_PARAMS(phase, i, j);
       float& c = k.Code;
-      if (std::fabs(c) < 10.0f && std::fabs(c) > 1.0e-4f && RUN_ITEMS.Aut)
-        c = std::copysign(std::fabs(c) + 10.0f * static_cast<float>(Next_Number()), c);
-      Param_Slot_Type& minus = KVEC_PARAMS(phase, nvk + i, j);
+      if (std::fabs(c) < 10.0f && std::fabs(c) > 1.0e-4f && run.Store.RUN_ITEMS.Aut)
+        c = std::copysign(std::fabs(c) + 10.0f * static_cast<float>(Next_Number(run)), c);
+      Param_Slot_Type& minus = run.Store.KVEC_PARAMS(phase, nvk + i, j);
       minus.Value = -k.Value;
       minus.Code = -c;
     }
   it.Nvk = 2 * nvk;
   std::cout << " Modification of the number of propagation vectors in SymmetryConstraints:\n";
   for (std::int32_t i = 1; i <= it.Nvk; ++i)
-    std::cout << orvl::Fortran_Write("(i4,3f10.5)", i, KVEC_PARAMS(phase, i, 1).Value, KVEC_PARAMS(phase, i, 2).Value,
-                                     KVEC_PARAMS(phase, i, 3).Value)
+    std::cout << orvl::Fortran_Write("(i4,3f10.5)", i, run.Store.KVEC_PARAMS(phase, i, 1).Value,
+                                     run.Store.KVEC_PARAMS(phase, i, 2).Value, run.Store.KVEC_PARAMS(phase, i, 3).Value)
               << '\n';
   return true;
 }
 
 /// The cell codes of the phase in every pattern.
-void Cell_Pass(std::int32_t phase, const Phase_Commands_Type& c) {
-  const Phase_Data_Type& ph = Phase_Data_Set(phase);
-  for (std::int32_t n = 1; n <= NPATTERNS; ++n) {
-    const auto code = [&](std::int32_t k) -> float& { return PHASE_PARAMS(phase, Phase_Slot::Cell + k, n).Code; };
+void Cell_Pass(Run_Type& run, std::int32_t phase, const Phase_Commands_Type& c) {
+  const Phase_Data_Type& ph = run.Store.Phase_Data_Set(phase);
+  for (std::int32_t n = 1; n <= run.Store.NPATTERNS; ++n) {
+    const auto code = [&](std::int32_t k) -> float& {
+      return run.Store.PHASE_PARAMS(phase, Phase_Slot::Cell + k, n).Code;
+    };
     if (c.Vary_Cell)
       for (std::int32_t k = 0; k < 6; ++k)
         if (Free_Code(code(k))) code(k) = 1.0f;
     if (c.Fix_Cell)
       for (std::int32_t k = 0; k < 6; ++k) code(k) = 0.0f;
-    Number_If_Bare(code(0));
-    if (ph.Items.Laue == 6 || ph.Items.Laue == 7) Number_If_Bare(code(3));
-    const auto& cell = Phase_Pattern_Data(phase, n).Pattern_Cell;
+    Number_If_Bare(run, code(0));
+    if (ph.Items.Laue == 6 || ph.Items.Laue == 7) Number_If_Bare(run, code(3));
+    const auto& cell = run.Store.Phase_Pattern_Data(phase, n).Pattern_Cell;
     std::array<float, 3> len{cell[0], cell[1], cell[2]}, ang{cell[3], cell[4], cell[5]};
     Apply_Laue_Rules(ph, len, ang, code);
   }
@@ -353,48 +355,48 @@ bool Listed(const std::vector<std::string>& list, const std::string& label) {
   return std::find(list.begin(), list.end(), l) != list.end();
 }
 
-float& Code_Of(std::int32_t atom, std::int32_t slot) { return ATOM_PARAMS(atom, slot).Code; }
+float& Code_Of(Run_Type& run, std::int32_t atom, std::int32_t slot) { return run.Store.ATOM_PARAMS(atom, slot).Code; }
 
-void Number_Free_Codes(std::int32_t atom, std::int32_t first, std::int32_t last) {
+void Number_Free_Codes(Run_Type& run, std::int32_t atom, std::int32_t first, std::int32_t last) {
   for (std::int32_t s = first; s <= last; ++s)
-    if (Free_Code(Code_Of(atom, s))) Number_Code(Code_Of(atom, s));
+    if (Free_Code(Code_Of(run, atom, s))) Number_Code(run, Code_Of(run, atom, s));
 }
 
-void Set_Free_Codes(std::int32_t atom, std::int32_t first, std::int32_t last, float value) {
+void Set_Free_Codes(Run_Type& run, std::int32_t atom, std::int32_t first, std::int32_t last, float value) {
   for (std::int32_t s = first; s <= last; ++s)
-    if (Free_Code(Code_Of(atom, s))) Code_Of(atom, s) = value;
+    if (Free_Code(Code_Of(run, atom, s))) Code_Of(run, atom, s) = value;
 }
 
-void Clear_Codes(std::int32_t atom, std::int32_t first, std::int32_t last) {
-  for (std::int32_t s = first; s <= last; ++s) Code_Of(atom, s) = 0.0f;
+void Clear_Codes(Run_Type& run, std::int32_t atom, std::int32_t first, std::int32_t last) {
+  for (std::int32_t s = first; s <= last; ++s) Code_Of(run, atom, s) = 0.0f;
 }
 
 /// Numbers the free thermal codes of an atom: its betas when it is anisotropic, else its B.
-void Number_Thermal(std::int32_t atom, std::int32_t n_t) {
+void Number_Thermal(Run_Type& run, std::int32_t atom, std::int32_t n_t) {
   if (Anisotropic(n_t))
-    Number_Free_Codes(atom, Atom_Slot::Beta11, Atom_Slot::Beta23);
+    Number_Free_Codes(run, atom, Atom_Slot::Beta11, Atom_Slot::Beta23);
   else
-    Number_Free_Codes(atom, Atom_Slot::Biso, Atom_Slot::Biso);
+    Number_Free_Codes(run, atom, Atom_Slot::Biso, Atom_Slot::Biso);
 }
 
-void Clear_Thermal(std::int32_t atom, std::int32_t n_t) {
+void Clear_Thermal(Run_Type& run, std::int32_t atom, std::int32_t n_t) {
   if (Anisotropic(n_t))
-    Clear_Codes(atom, Atom_Slot::Beta11, Atom_Slot::Beta23);
+    Clear_Codes(run, atom, Atom_Slot::Beta11, Atom_Slot::Beta23);
   else
-    Clear_Codes(atom, Atom_Slot::Biso, Atom_Slot::Biso);
+    Clear_Codes(run, atom, Atom_Slot::Biso, Atom_Slot::Biso);
 }
 
 /// Step 1 of an atom: an anisotropic atom that starts from its isotropic B.
-void Start_From_Biso(std::int32_t phase, std::int32_t atom) {
-  std::int32_t& n_t = Atom_Data_Set(atom).Items.N_t;
+void Start_From_Biso(Run_Type& run, std::int32_t phase, std::int32_t atom) {
+  std::int32_t& n_t = run.Store.Atom_Data_Set(atom).Items.N_t;
   if (n_t != -2 && n_t != -3 && n_t != -5) return;
   n_t = -n_t;
-  Param_Slot_Type& b = ATOM_PARAMS(atom, Atom_Slot::Biso);
+  Param_Slot_Type& b = run.Store.ATOM_PARAMS(atom, Atom_Slot::Biso);
   std::array<float, 6> betas{}, codes{};
-  Get_Betas_From_Biso(phase, b.Value, b.Code, betas, codes);
+  Get_Betas_From_Biso(run, phase, b.Value, b.Code, betas, codes);
   for (std::int32_t i = 0; i < 6; ++i) {
-    ATOM_PARAMS(atom, Atom_Slot::Beta11 + i).Value = betas[static_cast<std::size_t>(i)];
-    ATOM_PARAMS(atom, Atom_Slot::Beta11 + i).Code = codes[static_cast<std::size_t>(i)];
+    run.Store.ATOM_PARAMS(atom, Atom_Slot::Beta11 + i).Value = betas[static_cast<std::size_t>(i)];
+    run.Store.ATOM_PARAMS(atom, Atom_Slot::Beta11 + i).Code = codes[static_cast<std::size_t>(i)];
   }
   b.Value = 0.0f;
   b.Code = 0.0f;
@@ -402,32 +404,34 @@ void Start_From_Biso(std::int32_t phase, std::int32_t atom) {
 
 /// Step 4 of an atom: an earlier atom of the phase on the same site with the same N_t gives
 /// it its position and thermal codes. True when one did.
-bool Shared_Site(std::int32_t first_atom, std::int32_t atom) {
-  const std::int32_t n_t = Atom_Data_Set(atom).Items.N_t;
+bool Shared_Site(Run_Type& run, std::int32_t first_atom, std::int32_t atom) {
+  const std::int32_t n_t = run.Store.Atom_Data_Set(atom).Items.N_t;
   std::array<float, 3> x{};
-  for (std::int32_t i = 0; i < 3; ++i) x[static_cast<std::size_t>(i)] = ATOM_PARAMS(atom, Atom_Slot::X + i).Value;
+  for (std::int32_t i = 0; i < 3; ++i)
+    x[static_cast<std::size_t>(i)] = run.Store.ATOM_PARAMS(atom, Atom_Slot::X + i).Value;
   for (std::int32_t e = atom - 1; e >= first_atom; --e) {
     std::array<float, 3> y{};
-    for (std::int32_t i = 0; i < 3; ++i) y[static_cast<std::size_t>(i)] = ATOM_PARAMS(e, Atom_Slot::X + i).Value;
-    if (!orvl::Equal_Real_Vectors_N(x, y, 3) || Atom_Data_Set(e).Items.N_t != n_t) continue;
-    for (std::int32_t s = Atom_Slot::X; s <= Atom_Slot::Z; ++s) ATOM_PARAMS(atom, s) = {ATOM_PARAMS(e, s).Value,
-                                                                                        ATOM_PARAMS(e, s).Code,
-                                                                                        ATOM_PARAMS(atom, s).Number};
+    for (std::int32_t i = 0; i < 3; ++i)
+      y[static_cast<std::size_t>(i)] = run.Store.ATOM_PARAMS(e, Atom_Slot::X + i).Value;
+    if (!orvl::Equal_Real_Vectors_N(x, y, 3) || run.Store.Atom_Data_Set(e).Items.N_t != n_t) continue;
+    for (std::int32_t s = Atom_Slot::X; s <= Atom_Slot::Z; ++s)
+      run.Store.ATOM_PARAMS(atom, s) = {run.Store.ATOM_PARAMS(e, s).Value, run.Store.ATOM_PARAMS(e, s).Code,
+                                        run.Store.ATOM_PARAMS(atom, s).Number};
     if (n_t == 0)
-      Code_Of(atom, Atom_Slot::Biso) = Code_Of(e, Atom_Slot::Biso);
+      Code_Of(run, atom, Atom_Slot::Biso) = Code_Of(run, e, Atom_Slot::Biso);
     else
-      for (std::int32_t s = Atom_Slot::Beta11; s <= Atom_Slot::Beta23; ++s) Code_Of(atom, s) = Code_Of(e, s);
+      for (std::int32_t s = Atom_Slot::Beta11; s <= Atom_Slot::Beta23; ++s) Code_Of(run, atom, s) = Code_Of(run, e, s);
     return true;
   }
   return false;
 }
 
 /// Step 11 of an atom: the first SAME pair of the atom's type ties its B.
-void Same_B(std::int32_t atom, const Phase_Commands_Type& c) {
-  const std::string type = orvl::Trim_Text(Atom_Data_Set(atom).Typ).substr(0, 4);
+void Same_B(Run_Type& run, std::int32_t atom, const Phase_Commands_Type& c) {
+  const std::string type = orvl::Trim_Text(run.Store.Atom_Data_Set(atom).Typ).substr(0, 4);
   for (std::size_t i = 0; i < c.Same_Number.size(); ++i) {
     if (c.Same_Words[2 * i].substr(0, 4) != type) continue;
-    Param_Slot_Type& b = ATOM_PARAMS(atom, Atom_Slot::Biso);
+    Param_Slot_Type& b = run.Store.ATOM_PARAMS(atom, Atom_Slot::Biso);
     float v = 0.0f;
     if (orvl::List_Read(c.Same_Words[2 * i + 1], v) == orvl::Iostat_OK && v < 0.0f) b.Value = std::fabs(v);
     b.Code = 10.0f * static_cast<float>(c.Same_Number[i]) + 1.0f;
@@ -437,8 +441,8 @@ void Same_B(std::int32_t atom, const Phase_Commands_Type& c) {
 
 /// Moments of magnetic atoms of phases whose symmetry is a magnetic group: the store keeps
 /// no magnetic group of a phase yet (such phases are refused while they are read).
-bool Moment_Constraints(std::int32_t) {
-  Refuse(" Site-symmetry constraints of magnetic moments is not available in this build");
+bool Moment_Constraints(Run_Type& run, std::int32_t) {
+  Refuse(run, " Site-symmetry constraints of magnetic moments is not available in this build");
   return false;
 }
 
@@ -447,96 +451,98 @@ bool Moment_Constraints(std::int32_t) {
 std::int32_t Moment_Harmonics(std::int32_t) { return 0; }
 
 /// The atom pass of one phase: every atom in file order.
-bool Atom_Pass(std::int32_t phase, const Phase_Commands_Type& c) {
-  const Phase_Data_Type& ph = Phase_Data_Set(phase);
+bool Atom_Pass(Run_Type& run, std::int32_t phase, const Phase_Commands_Type& c) {
+  const Phase_Data_Type& ph = run.Store.Phase_Data_Set(phase);
   const Phase_Items_Type& pit = ph.Items;
   orvl::Lattice_Centring_Vectors(ph.Space_Group.Lattice_Letter);
   std::int32_t first = 1;
-  for (std::int32_t p = 1; p < phase; ++p) first += NATM(p);
-  const std::int32_t last = std::min(first + NATM(phase) - 1, NATS);
+  for (std::int32_t p = 1; p < phase; ++p) first += run.Store.NATM(p);
+  const std::int32_t last = std::min(first + run.Store.NATM(phase) - 1, NATS);
   for (std::int32_t atom = first; atom <= last; ++atom) {
-    const Atom_Data_Type& a = Atom_Data_Set(atom);
-    Start_From_Biso(phase, atom);
+    const Atom_Data_Type& a = run.Store.Atom_Data_Set(atom);
+    Start_From_Biso(run, phase, atom);
     const std::int32_t n_t = a.Items.N_t;
-    if (c.Vary_b.Set) Number_Thermal(atom, n_t);
-    if (Listed(c.Vary_Labels[Form_b], a.Label)) Number_Thermal(atom, n_t);
-    if (Shared_Site(first, atom)) continue;
+    if (c.Vary_b.Set) Number_Thermal(run, atom, n_t);
+    if (Listed(c.Vary_Labels[Form_b], a.Label)) Number_Thermal(run, atom, n_t);
+    if (Shared_Site(run, first, atom)) continue;
     orvl::Real_Vector_3 x{};
-    for (std::int32_t i = 0; i < 3; ++i) x[static_cast<std::size_t>(i)] = ATOM_PARAMS(atom, Atom_Slot::X + i).Value;
+    for (std::int32_t i = 0; i < 3; ++i)
+      x[static_cast<std::size_t>(i)] = run.Store.ATOM_PARAMS(atom, Atom_Slot::X + i).Value;
     Site_Stabilizer_Type stabilizer;
     if (pit.Superspace == 1) {
-      SSG_SITE_STABILIZER(orvl::Reduce_Mod_One(x), phase, stabilizer);
-      if (LINE_READ_STATUS != 0) return false;
+      SSG_SITE_STABILIZER(run, orvl::Reduce_Mod_One(x), phase, stabilizer);
+      if (run.Read.LINE_READ_STATUS != 0) return false;
     } else {
       stabilizer = Get_Site_Stabilizer(x, ph.Space_Group);
     }
-    if (Listed(c.Vary_Labels[Form_xyz], a.Label)) Set_Free_Codes(atom, Atom_Slot::X, Atom_Slot::Z, 1.0f);
+    if (Listed(c.Vary_Labels[Form_xyz], a.Label)) Set_Free_Codes(run, atom, Atom_Slot::X, Atom_Slot::Z, 1.0f);
     for (std::int32_t i = 0; i < 3; ++i)
       if (Listed(c.Vary_Labels[Form_x + static_cast<std::size_t>(i)], a.Label))
-        Set_Free_Codes(atom, Atom_Slot::X + i, Atom_Slot::X + i, 1.0f);
-    if (c.Vary_xyz.Set) Set_Free_Codes(atom, Atom_Slot::X, Atom_Slot::Z, c.Vary_xyz.Multiplier);
+        Set_Free_Codes(run, atom, Atom_Slot::X + i, Atom_Slot::X + i, 1.0f);
+    if (c.Vary_xyz.Set) Set_Free_Codes(run, atom, Atom_Slot::X, Atom_Slot::Z, c.Vary_xyz.Multiplier);
     if (c.Vary_Moment.Set && Magnetic_Atom(n_t))
-      Set_Free_Codes(atom, Atom_Slot::Moment_1, Atom_Slot::Moment_1 + 2, c.Vary_Moment.Multiplier);
+      Set_Free_Codes(run, atom, Atom_Slot::Moment_1, Atom_Slot::Moment_1 + 2, c.Vary_Moment.Multiplier);
     if (const std::int32_t h = Moment_Harmonics(phase); c.Vary_McosMsin.Set && Magnetic_Atom(n_t) && h > 0)
-      Set_Free_Codes(atom, 21, std::min(20 + 6 * h, NAT_P), c.Vary_McosMsin.Multiplier);
-    if (Listed(c.Fix_Types, a.Typ.substr(0, std::min<std::size_t>(a.Typ.size(), 4)))) Clear_Codes(atom, 1, NAT_P);
-    Same_B(atom, c);
-    if (Listed(c.Fix_Labels[Form_xyz], a.Label)) Clear_Codes(atom, Atom_Slot::X, Atom_Slot::Z);
+      Set_Free_Codes(run, atom, 21, std::min(20 + 6 * h, NAT_P), c.Vary_McosMsin.Multiplier);
+    if (Listed(c.Fix_Types, a.Typ.substr(0, std::min<std::size_t>(a.Typ.size(), 4)))) Clear_Codes(run, atom, 1, NAT_P);
+    Same_B(run, atom, c);
+    if (Listed(c.Fix_Labels[Form_xyz], a.Label)) Clear_Codes(run, atom, Atom_Slot::X, Atom_Slot::Z);
     for (std::int32_t i = 0; i < 3; ++i)
       if (Listed(c.Fix_Labels[Form_x + static_cast<std::size_t>(i)], a.Label))
-        Clear_Codes(atom, Atom_Slot::X + i, Atom_Slot::X + i);
-    if (Listed(c.Fix_Labels[Form_b], a.Label)) Clear_Thermal(atom, n_t);
-    if (c.Fix_xyz) Clear_Codes(atom, Atom_Slot::X, Atom_Slot::Z);
-    if (c.Fix_Moment) Clear_Codes(atom, Atom_Slot::Moment_1, Atom_Slot::Moment_1 + 2);
-    if (c.Fix_McosMsin) Clear_Codes(atom, 20, 44);
+        Clear_Codes(run, atom, Atom_Slot::X + i, Atom_Slot::X + i);
+    if (Listed(c.Fix_Labels[Form_b], a.Label)) Clear_Thermal(run, atom, n_t);
+    if (c.Fix_xyz) Clear_Codes(run, atom, Atom_Slot::X, Atom_Slot::Z);
+    if (c.Fix_Moment) Clear_Codes(run, atom, Atom_Slot::Moment_1, Atom_Slot::Moment_1 + 2);
+    if (c.Fix_McosMsin) Clear_Codes(run, atom, 20, 44);
     if (c.Fix_b) {
-      Clear_Codes(atom, Atom_Slot::Biso, Atom_Slot::Biso);
-      if (Anisotropic(n_t)) Clear_Codes(atom, Atom_Slot::Beta11, Atom_Slot::Beta23);
+      Clear_Codes(run, atom, Atom_Slot::Biso, Atom_Slot::Biso);
+      if (Anisotropic(n_t)) Clear_Codes(run, atom, Atom_Slot::Beta11, Atom_Slot::Beta23);
     }
-    Apply_Site_Constraints(atom, ph.Space_Group, Maximum_Lcode, Anisotropic(n_t), stabilizer);
+    Apply_Site_Constraints(run, atom, ph.Space_Group, run.Store.Maximum_Lcode, Anisotropic(n_t), stabilizer);
     if (Magnetic_Atom(n_t) && pit.Magnetic_Group != 0 && Kind_Of(pit.Jbt) != Phase_Kind::Crystal_Magnetic_Spherical &&
-        !Moment_Constraints(atom))
+        !Moment_Constraints(run, atom))
       return false;
   }
   return true;
 }
 
 /// All steps of one phase; false when the control file is refused.
-bool Phase_Symmetry_Constraints(std::int32_t phase) {
-  if (!Minus_K_Vectors(phase)) return false;
-  Phase_Data_Type& d = Phase_Data_Set(phase);
-  Read_D_Limits(phase, d.Name, "DLIM", 0, false);
-  if (!RUN_ITEMS.Aut) return true;
+bool Phase_Symmetry_Constraints(Run_Type& run, std::int32_t phase) {
+  if (!Minus_K_Vectors(run, phase)) return false;
+  Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
+  Read_D_Limits(run, phase, d.Name, "DLIM", 0, false);
+  if (!run.Store.RUN_ITEMS.Aut) return true;
   Phase_Commands_Type c;
   Name_Line_Keywords(d.Name, c);
-  if (!Phase_Command_Lines(phase, c)) return false;
-  Cell_Pass(phase, c);
+  if (!Phase_Command_Lines(run, phase, c)) return false;
+  Cell_Pass(run, phase, c);
   const Phase_Kind model = Model_Of(d.Items.Jbt);
   if (model == Phase_Kind::Crystal || model == Phase_Kind::Symmetry_Modes || model == Phase_Kind::Modulated ||
       model == Phase_Kind::Crystal_Magnetic)
-    return Atom_Pass(phase, c);
+    return Atom_Pass(run, phase, c);
   return true;
 }
 
 }  // namespace
 
-void SET_CELL_CODES(std::int32_t phase, std::int32_t pattern) {
-  Phase_Data_Type& ph = Phase_Data_Set(phase);
-  Apply_Laue_Rules(ph, Working_Cell.Length, Working_Cell.Angle,
-                   [&](std::int32_t k) -> float& { return PHASE_PARAMS(phase, Phase_Slot::Cell + k, pattern).Code; });
+void SET_CELL_CODES(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
+  Phase_Data_Type& ph = run.Store.Phase_Data_Set(phase);
+  Apply_Laue_Rules(ph, run.Codes.Working_Cell.Length, run.Codes.Working_Cell.Angle, [&](std::int32_t k) -> float& {
+    return run.Store.PHASE_PARAMS(phase, Phase_Slot::Cell + k, pattern).Code;
+  });
   orvl::Cell_Type cell;
-  orvl::Set_Cell_Metrics(Working_Cell.Length, Working_Cell.Angle, cell, "A");
-  Working_Cell.Coefficient = {cell.GR[0][0], cell.GR[1][1], cell.GR[2][2],
-                              2.0f * cell.GR[1][2], 2.0f * cell.GR[0][2], 2.0f * cell.GR[0][1]};
+  orvl::Set_Cell_Metrics(run.Codes.Working_Cell.Length, run.Codes.Working_Cell.Angle, cell, "A");
+  run.Codes.Working_Cell.Coefficient = {cell.GR[0][0],        cell.GR[1][1],        cell.GR[2][2],
+                                        2.0f * cell.GR[1][2], 2.0f * cell.GR[0][2], 2.0f * cell.GR[0][1]};
   if (!ph.Flag) {
     ph.Cell = cell;
     ph.Flag = true;
   }
 }
 
-void Get_Betas_From_Biso(std::int32_t phase, float b, float b_code, std::array<float, 6>& betas,
+void Get_Betas_From_Biso(Run_Type& run, std::int32_t phase, float b, float b_code, std::array<float, 6>& betas,
                          std::array<float, 6>& codes) {
-  const auto& m = Phase_Data_Set(phase).Cell.Orth_Cr_cel;
+  const auto& m = run.Store.Phase_Data_Set(phase).Cell.Orth_Cr_cel;
   const auto mm = [&](int i, int j) {
     double s = 0.0;
     for (int k = 0; k < 3; ++k) s += m[i][k] * m[j][k];
@@ -549,17 +555,19 @@ void Get_Betas_From_Biso(std::int32_t phase, float b, float b_code, std::array<f
     codes = {};
 }
 
-void SSG_SITE_STABILIZER(const orvl::Real_Vector_3&, std::int32_t phase, Site_Stabilizer_Type& stabilizer) {
+void SSG_SITE_STABILIZER(Run_Type& run, const orvl::Real_Vector_3&, std::int32_t phase,
+                         Site_Stabilizer_Type& stabilizer) {
   stabilizer = {};
-  Set_Read_Error(100, " Site stabilizers of superspace groups is not available in this build (phase" +
-                          orvl::Fortran_Write("(i3)", phase) + ")");
+  Set_Read_Error(run.Read, 100,
+                 " Site stabilizers of superspace groups is not available in this build (phase" +
+                     orvl::Fortran_Write("(i3)", phase) + ")");
 }
 
-void SymmetryConstraints() {
+void SymmetryConstraints(Run_Type& run) {
   orvl::Set_Tolerance_sp(0.001f);
-  Maximum_Lcode = GET_CODE_MAX();
-  for (std::int32_t p = 1; p <= NPHASE; ++p)
-    if (!Phase_Symmetry_Constraints(p)) break;
+  run.Store.Maximum_Lcode = GET_CODE_MAX(run);
+  for (std::int32_t p = 1; p <= run.Store.NPHASE; ++p)
+    if (!Phase_Symmetry_Constraints(run, p)) break;
   orvl::Reset_Tolerance_sp();
 }
 

@@ -11,22 +11,26 @@
 namespace ks::code_tables {
 
 /// First atom row of phase p minus one.
-inline std::int32_t Atom_Base(std::int32_t p) {
+inline std::int32_t Atom_Base(const Run_Type& run, std::int32_t p) {
   std::int32_t b = 0;
-  for (std::int32_t k = 1; k < p; ++k) b += NATM(k);
+  for (std::int32_t k = 1; k < p; ++k) b += run.Store.NATM(k);
   return b;
 }
 
 /// Atoms of phase p that lie within the atom table.
-inline std::int32_t Phase_Atoms(std::int32_t p) { return std::max(0, std::min(NATM(p), NATS - Atom_Base(p))); }
+inline std::int32_t Phase_Atoms(const Run_Type& run, std::int32_t p) {
+  return std::max(0, std::min(run.Store.NATM(p), NATS - Atom_Base(run, p)));
+}
 
 /// Propagation vectors of phase p within the vector table.
-inline std::int32_t Phase_Kvecs(std::int32_t p) { return std::max(0, std::min(Phase_Data_Set(p).Items.Nvk, N_EQ)); }
+inline std::int32_t Phase_Kvecs(const Run_Type& run, std::int32_t p) {
+  return std::max(0, std::min(run.Store.Phase_Data_Set(p).Items.Nvk, N_EQ));
+}
 
 /// The magnetic-domain record of phase p, or none.
-inline Magdom_Record_Type* Domain_Record(std::int32_t p) {
-  const std::int32_t r = Phase_Data_Set(p).Items.Magdom_Set;
-  return r >= 1 && r <= N_MAGDOM_RECORDS ? &MAGDOM_PARAMS(r) : nullptr;
+inline Magdom_Record_Type* Domain_Record(Run_Type& run, std::int32_t p) {
+  const std::int32_t r = run.Store.Phase_Data_Set(p).Items.Magdom_Set;
+  return r >= 1 && r <= N_MAGDOM_RECORDS ? &run.Store.MAGDOM_PARAMS(r) : nullptr;
 }
 
 /// Domains of a record within its arrays.

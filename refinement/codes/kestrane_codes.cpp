@@ -44,21 +44,21 @@ using code_tables::Phase_Kvecs;
 /// every pattern, then for each phase its PHASE_PARAMS, propagation vectors, domain
 /// populations and atoms.
 template <class F>
-void Walk_Slots(F&& f) {
-  for (std::int32_t k = 1; k <= NPATTERNS; ++k)
-    for (std::int32_t s = 1; s <= NGL; ++s) f(Ref(GLOBAL_PARAMS(s, k)));
-  for (std::int32_t p = 1; p <= NPHASE; ++p) {
-    for (std::int32_t k = 1; k <= NPATTERNS; ++k)
-      for (std::int32_t s = 1; s <= MPAR; ++s) f(Ref(PHASE_PARAMS(p, s, k)));
-    for (std::int32_t v = 1; v <= Phase_Kvecs(p); ++v)
-      for (std::int32_t c = 1; c <= 3; ++c) f(Ref(KVEC_PARAMS(p, v, c)));
-    if (Magdom_Record_Type* d = Domain_Record(p))
+void Walk_Slots(Run_Type& run, F&& f) {
+  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
+    for (std::int32_t s = 1; s <= NGL; ++s) f(Ref(run.Store.GLOBAL_PARAMS(s, k)));
+  for (std::int32_t p = 1; p <= run.Store.NPHASE; ++p) {
+    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
+      for (std::int32_t s = 1; s <= MPAR; ++s) f(Ref(run.Store.PHASE_PARAMS(p, s, k)));
+    for (std::int32_t v = 1; v <= Phase_Kvecs(run, p); ++v)
+      for (std::int32_t c = 1; c <= 3; ++c) f(Ref(run.Store.KVEC_PARAMS(p, v, c)));
+    if (Magdom_Record_Type* d = Domain_Record(run, p))
       for (std::int32_t j = 0; j < Domain_Count(*d); ++j)
         for (std::size_t kind = 0; kind < 2; ++kind)
           f(Slot_Ref{&d->Population[kind][j], &d->Code[kind][j], nullptr, &d->Number[kind][j]});
-    const std::int32_t base = Atom_Base(p);
-    for (std::int32_t a = 1; a <= Phase_Atoms(p); ++a)
-      for (std::int32_t s = 1; s <= NAT_P; ++s) f(Ref(ATOM_PARAMS(base + a, s)));
+    const std::int32_t base = Atom_Base(run, p);
+    for (std::int32_t a = 1; a <= Phase_Atoms(run, p); ++a)
+      for (std::int32_t s = 1; s <= NAT_P; ++s) f(Ref(run.Store.ATOM_PARAMS(base + a, s)));
   }
 }
 
@@ -70,23 +70,26 @@ struct Split_State {
   bool failed = false;  ///< a code beyond MaxPARAM was met
 };
 
-void Report_Bad_Code(float code) {
-  LINE_READ_STATUS = 100;
-  LINE_READ_MESSAGES = {};
-  Set_Read_Error(100, orvl::Fortran_Write("(a,f12.2)", "                        Error in a code: ", code));
-  Set_Read_Error(100, orvl::Fortran_Write("(a,i4)", "    The maximum number of parameters is: ", MaxPARAM));
+void Report_Bad_Code(Run_Type& run, float code) {
+  run.Read.LINE_READ_STATUS = 100;
+  run.Read.LINE_READ_MESSAGES = {};
+  Set_Read_Error(run.Read, 100, orvl::Fortran_Write("(a,f12.2)", "                        Error in a code: ", code));
+  Set_Read_Error(run.Read, 100,
+                 orvl::Fortran_Write("(a,i4)", "    The maximum number of parameters is: ", run.Store.MaxPARAM));
 }
 
-float Valx(std::int32_t n) { return VALX.Allocated() && n >= 0 && n <= MaxPARAM ? VALX(n) : 0.0f; }
-void Set_Valx(std::int32_t n, float v) {
-  if (VALX.Allocated() && n >= 0 && n <= MaxPARAM) VALX(n) = v;
+float Valx(Run_Type& run, std::int32_t n) {
+  return run.Store.VALX.Allocated() && n >= 0 && n <= run.Store.MaxPARAM ? run.Store.VALX(n) : 0.0f;
+}
+void Set_Valx(Run_Type& run, std::int32_t n, float v) {
+  if (run.Store.VALX.Allocated() && n >= 0 && n <= run.Store.MaxPARAM) run.Store.VALX(n) = v;
 }
 
 /// Splits one slot; false when its number exceeds MaxPARAM.
-bool Split_Slot(const Slot_Ref& s, Split_State& st) {
+bool Split_Slot(Run_Type& run, const Slot_Ref& s, Split_State& st) {
   const float c = *s.Code;
-  if (std::fabs(c) / 10.0f >= static_cast<float>(MaxPARAM) + 1.0f) {
-    Report_Bad_Code(c);
+  if (std::fabs(c) / 10.0f >= static_cast<float>(run.Store.MaxPARAM) + 1.0f) {
+    Report_Bad_Code(run, c);
     st.failed = true;
     return false;
   }
@@ -94,7 +97,7 @@ bool Split_Slot(const Slot_Ref& s, Split_State& st) {
   st.t = std::max(st.t, sp.Number);
   s.Set_Number(sp.Number);
   *s.Code = sp.Multiplier;
-  if (std::fabs(Valx(sp.Number)) <= 1.0e-6f && sp.Multiplier > 0.0f) Set_Valx(sp.Number, *s.Value);
+  if (std::fabs(Valx(run, sp.Number)) <= 1.0e-6f && sp.Multiplier > 0.0f) Set_Valx(run, sp.Number, *s.Value);
   return true;
 }
 
@@ -102,20 +105,20 @@ constexpr float Deg = 0.017453292519943295f;
 
 /// Makes the imaginary part of an atom's moment perpendicular to its real part and takes
 /// it out of the refinement (phases with Hel = 1).
-void Perpendicular_Moment(std::int32_t row, Phase_Kind kind, const std::array<float, 3>& cosines) {
-  auto v = [&](std::int32_t s) -> float& { return ATOM_PARAMS(row, s).Value; };
+void Perpendicular_Moment(Run_Type& run, std::int32_t row, Phase_Kind kind, const std::array<float, 3>& cosines) {
+  auto v = [&](std::int32_t s) -> float& { return run.Store.ATOM_PARAMS(row, s).Value; };
   // The real part of the moment in the first triple, the imaginary part in the second:
   // Cartesian with Jbt = 1, spherical (modulus, phi, theta) with Jbt = -1.
   constexpr std::int32_t re = Atom_Slot::Moment_1, im = Atom_Slot::Moment_2;
-  if (kind == Phase_Kind::Magnetic && ATOM_PARAMS(row, re + 2).Number != 0) {
+  if (kind == Phase_Kind::Magnetic && run.Store.ATOM_PARAMS(row, re + 2).Number != 0) {
     const float ca = cosines[0], cb = cosines[1], cg = cosines[2];
     const float rx = v(re), ry = v(re + 1), rz = v(re + 2), ix = v(im), iy = v(im + 1);
     const float den = rz + rx * cb + ry * ca;
     if (std::fabs(den) > 1.0e-12f)
       v(im + 2) = -(rx * ix + ry * iy + (rx * iy + ry * ix) * cg + rz * (ix * cb + iy * ca)) / den;
-    ATOM_PARAMS(row, im + 2).Code = 0.0f;
-    ATOM_PARAMS(row, im + 2).Number = 0;
-  } else if (kind == Phase_Kind::Magnetic_Spherical && ATOM_PARAMS(row, re + 1).Number != 0) {
+    run.Store.ATOM_PARAMS(row, im + 2).Code = 0.0f;
+    run.Store.ATOM_PARAMS(row, im + 2).Number = 0;
+  } else if (kind == Phase_Kind::Magnetic_Spherical && run.Store.ATOM_PARAMS(row, re + 1).Number != 0) {
     const float theta = v(re + 2), theta2 = v(im + 2);
     if (std::fabs(theta - theta2) > 90.0f) {
       v(im + 1) = v(re + 1);
@@ -125,56 +128,58 @@ void Perpendicular_Moment(std::int32_t row, Phase_Kind kind, const std::array<fl
       const float arg = (t1 != 0.0f && t2 != 0.0f) ? -1.0f / (t1 * t2) : 0.0f;
       v(im + 1) = v(re + 1) + std::acos(std::max(-1.0f, std::min(1.0f, arg))) / Deg;
     }
-    ATOM_PARAMS(row, im + 1).Code = 0.0f;
-    ATOM_PARAMS(row, im + 1).Number = 0;
+    run.Store.ATOM_PARAMS(row, im + 1).Code = 0.0f;
+    run.Store.ATOM_PARAMS(row, im + 1).Number = 0;
   }
 }
 
 /// Splits the atom codes of phase p (step 3 of the numbering); false on a bad code.
-bool Split_Atom_Codes(std::int32_t p, Split_State& st) {
-  Phase_Items_Type& ph = Phase_Data_Set(p).Items;
+bool Split_Atom_Codes(Run_Type& run, std::int32_t p, Split_State& st) {
+  Phase_Items_Type& ph = run.Store.Phase_Data_Set(p).Items;
   std::array<float, 3> cosines{};
   if (ph.Hel == 1)
-    for (std::size_t i = 0; i < 3; ++i) cosines[i] = std::cos(Phase_Pattern_Data(p, 1).Pattern_Cell[3 + i] * Deg);
+    for (std::size_t i = 0; i < 3; ++i)
+      cosines[i] = std::cos(run.Store.Phase_Pattern_Data(p, 1).Pattern_Cell[3 + i] * Deg);
   ph.ATOM_LINE_LEVEL = 0;
-  const std::int32_t base = Atom_Base(p);
-  for (std::int32_t a = 1; a <= Phase_Atoms(p); ++a) {
+  const std::int32_t base = Atom_Base(run, p);
+  for (std::int32_t a = 1; a <= Phase_Atoms(run, p); ++a) {
     const std::int32_t row = base + a;
-    const std::int32_t nt = Atom_Data_Set(row).Items.N_t;
+    const std::int32_t nt = run.Store.Atom_Data_Set(row).Items.N_t;
     if (nt == 2 || nt == 3) ph.ATOM_LINE_LEVEL = std::max(ph.ATOM_LINE_LEVEL, 1);
     if (nt == 4 || nt == 5) ph.ATOM_LINE_LEVEL = 3;
     for (std::int32_t s = 1; s <= NAT_P; ++s) {
-      Param_Slot_Type& slot = ATOM_PARAMS(row, s);
+      Param_Slot_Type& slot = run.Store.ATOM_PARAMS(row, s);
       if (ph.PHASE_IDLE) slot.Code = 0.0f;
-      if (!Split_Slot(Ref(slot), st)) return false;
+      if (!Split_Slot(run, Ref(slot), st)) return false;
       if (std::fabs(slot.Value) >= 1.0e-9f && s >= 9 && s <= 11 && Kind_Of(ph.Jbt) != Phase_Kind::Rigid_Body)
         ph.ATOM_LINE_LEVEL = std::max(ph.ATOM_LINE_LEVEL, 2);
     }
-    if (ph.Hel == 1) Perpendicular_Moment(row, Kind_Of(ph.Jbt), cosines);
+    if (ph.Hel == 1) Perpendicular_Moment(run, row, Kind_Of(ph.Jbt), cosines);
   }
   if (Model_Of(ph.Jbt) == Phase_Kind::Rigid_Body) ph.ATOM_LINE_LEVEL = std::max(ph.ATOM_LINE_LEVEL, 1);
   return true;
 }
 
 /// Splits every table (steps 2 to 4); false when a bad code ended the split.
-void Split_All(Split_State& st) {
-  for (std::int32_t p = 1; p <= NPHASE; ++p) {
+void Split_All(Run_Type& run, Split_State& st) {
+  for (std::int32_t p = 1; p <= run.Store.NPHASE; ++p) {
     bool active = false;
-    for (std::int32_t k = 1; k <= NPATTERNS; ++k)
-      active = active ||
-               Phase_Pattern_Data(p, k).Items.Contribution + Pattern_Data_Set(k).Items.PATTERN_REFINED == 2;
-    Phase_Data_Set(p).Items.PHASE_IDLE = active ? 0 : 1;
+    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
+      active = active || run.Store.Phase_Pattern_Data(p, k).Items.Contribution +
+                                 run.Store.Pattern_Data_Set(k).Items.PATTERN_REFINED ==
+                             2;
+    run.Store.Phase_Data_Set(p).Items.PHASE_IDLE = active ? 0 : 1;
   }
-  for (std::int32_t p = 1; p <= NPHASE; ++p) {
-    const Phase_Items_Type& ph = Phase_Data_Set(p).Items;
-    if (!Is_Profile_Matching(Kind_Of(ph.Jbt))) Split_Atom_Codes(p, st);
-    for (std::int32_t v = 1; v <= Phase_Kvecs(p); ++v)
+  for (std::int32_t p = 1; p <= run.Store.NPHASE; ++p) {
+    const Phase_Items_Type& ph = run.Store.Phase_Data_Set(p).Items;
+    if (!Is_Profile_Matching(Kind_Of(ph.Jbt))) Split_Atom_Codes(run, p, st);
+    for (std::int32_t v = 1; v <= Phase_Kvecs(run, p); ++v)
       for (std::int32_t c = 1; c <= 3; ++c) {
-        Param_Slot_Type& slot = KVEC_PARAMS(p, v, c);
+        Param_Slot_Type& slot = run.Store.KVEC_PARAMS(p, v, c);
         if (ph.PHASE_IDLE) slot.Code = 0.0f;
-        if (!Split_Slot(Ref(slot), st)) return;
+        if (!Split_Slot(run, Ref(slot), st)) return;
       }
-    if (Magdom_Record_Type* d = Domain_Record(p)) {
+    if (Magdom_Record_Type* d = Domain_Record(run, p)) {
       const std::int32_t n = Domain_Count(*d);
       if (n >= 1) {
         if (d->Chiral) {
@@ -185,30 +190,31 @@ void Split_All(Split_State& st) {
         }
         for (std::int32_t j = 0; j < n; ++j)
           for (std::size_t kind = 0; kind < (d->Chiral ? 2u : 1u); ++kind)
-            if (!Split_Slot({&d->Population[kind][j], &d->Code[kind][j], nullptr, &d->Number[kind][j]}, st)) return;
+            if (!Split_Slot(run, {&d->Population[kind][j], &d->Code[kind][j], nullptr, &d->Number[kind][j]}, st))
+              return;
       }
     }
   }
-  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
-    const bool excluded = Pattern_Data_Set(k).Items.PATTERN_REFINED == 0;
-    for (std::int32_t p = 1; p <= NPHASE; ++p)
+  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
+    const bool excluded = run.Store.Pattern_Data_Set(k).Items.PATTERN_REFINED == 0;
+    for (std::int32_t p = 1; p <= run.Store.NPHASE; ++p)
       for (std::int32_t s = 1; s <= MPAR; ++s) {
-        Param_Slot_Type& slot = PHASE_PARAMS(p, s, k);
+        Param_Slot_Type& slot = run.Store.PHASE_PARAMS(p, s, k);
         if (excluded) slot.Code = 0.0f;
-        if (!Split_Slot(Ref(slot), st)) return;
+        if (!Split_Slot(run, Ref(slot), st)) return;
       }
     for (std::int32_t s = 1; s <= NGL; ++s) {
-      Param_Slot_Type& slot = GLOBAL_PARAMS(s, k);
+      Param_Slot_Type& slot = run.Store.GLOBAL_PARAMS(s, k);
       if (excluded) slot.Code = 0.0f;
-      if (!Split_Slot(Ref(slot), st)) return;
+      if (!Split_Slot(run, Ref(slot), st)) return;
     }
   }
 }
 
 /// Automatic numbering and the closing of the gaps (steps 7 and 8).
-void Number_Free_Codes(std::int32_t t) {
+void Number_Free_Codes(Run_Type& run, std::int32_t t) {
   std::vector<char> carried(static_cast<std::size_t>(t) + 1, 0);
-  Walk_Slots([&](const Slot_Ref& s) {
+  Walk_Slots(run, [&](const Slot_Ref& s) {
     const std::int32_t n = s.Number();
     if (n >= 1 && n <= t) carried[static_cast<std::size_t>(n)] = 1;
   });
@@ -224,14 +230,14 @@ void Number_Free_Codes(std::int32_t t) {
   std::int32_t last = t;
   std::int32_t fresh = 0;
   bool overflow = false;
-  Walk_Slots([&](const Slot_Ref& s) {
+  Walk_Slots(run, [&](const Slot_Ref& s) {
     float& m = *s.Code;
     if (overflow || std::fabs(m) <= 0.001f || s.Number() != 0) return;
     std::int32_t n;
     if (next_hole < holes.size()) {
       n = holes[next_hole++];
     } else {
-      if (last >= MaxPARAM) {
+      if (last >= run.Store.MaxPARAM) {
         overflow = true;
         return;
       }
@@ -239,33 +245,34 @@ void Number_Free_Codes(std::int32_t t) {
     }
     if (std::fabs(m) > 1.001f) m = Sign_Of(m) * (std::fabs(m) - 1.0f);
     s.Set_Number(n);
-    Set_Valx(n, *s.Value);
+    Set_Valx(run, n, *s.Value);
     ++fresh;
   });
   if (overflow) {
-    LINE_READ_STATUS = 100;
-    LINE_READ_MESSAGES = {};
-    Set_Read_Error(100, " Too many refined parameters for the automatic numbering");
-    Set_Read_Error(100, orvl::Fortran_Write("(a,i4)", "    The maximum number of parameters is: ", MaxPARAM));
+    run.Read.LINE_READ_STATUS = 100;
+    run.Read.LINE_READ_MESSAGES = {};
+    Set_Read_Error(run.Read, 100, " Too many refined parameters for the automatic numbering");
+    Set_Read_Error(run.Read, 100,
+                   orvl::Fortran_Write("(a,i4)", "    The maximum number of parameters is: ", run.Store.MaxPARAM));
   }
   if (next_hole >= holes.size()) {
-    NPAR_REFINED = last;
+    run.Store.NPAR_REFINED = last;
   } else {
-    NPAR_REFINED = used + fresh;
+    run.Store.NPAR_REFINED = used + fresh;
     const std::size_t h = holes.size() - next_hole;
     std::size_t i = next_hole;
     for (std::int32_t current = t; current > t - static_cast<std::int32_t>(h) && i < holes.size(); --current) {
       bool matched = false;
-      Walk_Slots([&](const Slot_Ref& s) {
+      Walk_Slots(run, [&](const Slot_Ref& s) {
         if (s.Number() != current) return;
         s.Set_Number(holes[i]);
-        if (*s.Code > 0.0f) Set_Valx(holes[i], *s.Value);
+        if (*s.Code > 0.0f) Set_Valx(run, holes[i], *s.Value);
         matched = true;
       });
       if (matched) ++i;
     }
   }
-  Maximum_Lcode = t;
+  run.Store.Maximum_Lcode = t;
 }
 
 }  // namespace
@@ -281,51 +288,52 @@ float Compose_Code(std::int32_t n, float m) {
   return Sign_Of(m) * (10.0f * static_cast<float>(n) + std::fabs(m));
 }
 
-void ASSIGN_PARAMETER_NUMBERS() {
-  const bool entry_off = !RUN_ITEMS.Aut && NPAR_REFINED == 0;
+void ASSIGN_PARAMETER_NUMBERS(Run_Type& run) {
+  const bool entry_off = !run.Store.RUN_ITEMS.Aut && run.Store.NPAR_REFINED == 0;
   std::int32_t refined = 0;
-  for (std::int32_t k = 1; k <= NPATTERNS; ++k) refined += Pattern_Data_Set(k).Items.PATTERN_REFINED;
-  if (refined < NPATTERNS) RUN_ITEMS.Aut = true;
+  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
+    refined += run.Store.Pattern_Data_Set(k).Items.PATTERN_REFINED;
+  if (refined < run.Store.NPATTERNS) run.Store.RUN_ITEMS.Aut = true;
   Split_State st;
-  Split_All(st);
-  CODES_SPLIT = true;
-  if (LINE_READ_STATUS != 0) return;
-  if (!RUN_ITEMS.Aut)
-    Maximum_Lcode = st.t;
+  Split_All(run, st);
+  run.Store.CODES_SPLIT = true;
+  if (run.Read.LINE_READ_STATUS != 0) return;
+  if (!run.Store.RUN_ITEMS.Aut)
+    run.Store.Maximum_Lcode = st.t;
   else
-    Number_Free_Codes(st.t);
+    Number_Free_Codes(run, st.t);
   if (entry_off) {
-    NPAR_REFINED = 0;
-    RUN_ITEMS.Aut = false;
+    run.Store.NPAR_REFINED = 0;
+    run.Store.RUN_ITEMS.Aut = false;
   }
 }
 
-void RESTORE_CODES() {
-  const bool aut = RUN_ITEMS.Aut;
-  Walk_Slots([&](const Slot_Ref& s) {
+void RESTORE_CODES(Run_Type& run) {
+  const bool aut = run.Store.RUN_ITEMS.Aut;
+  Walk_Slots(run, [&](const Slot_Ref& s) {
     const std::int32_t n = s.Number();
     *s.Code = (aut || n != 0) ? Compose_Code(n, *s.Code) : 0.0f;
   });
-  CODES_SPLIT = false;
+  run.Store.CODES_SPLIT = false;
 }
 
-void CHECK_FIXED_PHASES() {
-  for (std::int32_t p = 1; p <= NPHASE; ++p) {
-    Phase_Items_Type& ph = Phase_Data_Set(p).Items;
+void CHECK_FIXED_PHASES(Run_Type& run) {
+  for (std::int32_t p = 1; p <= run.Store.NPHASE; ++p) {
+    Phase_Items_Type& ph = run.Store.Phase_Data_Set(p).Items;
     bool refined = false;
-    const std::int32_t base = Atom_Base(p);
-    for (std::int32_t a = 1; a <= Phase_Atoms(p) && !refined; ++a)
-      for (std::int32_t s = 1; s <= NAT_P; ++s) refined = refined || ATOM_PARAMS(base + a, s).Number != 0;
+    const std::int32_t base = Atom_Base(run, p);
+    for (std::int32_t a = 1; a <= Phase_Atoms(run, p) && !refined; ++a)
+      for (std::int32_t s = 1; s <= NAT_P; ++s) refined = refined || run.Store.ATOM_PARAMS(base + a, s).Number != 0;
     if (Model_Of(ph.Jbt) == Phase_Kind::Symmetry_Modes || Model_Of(ph.Jbt) == Phase_Kind::Rigid_Body)
       for (std::int32_t k = 1; k <= std::min(ph.Furth, MPAR - Phase_Slot::Further); ++k)
-        refined = refined || PHASE_PARAMS(p, Phase_Slot::Further + k, 1).Number != 0;
+        refined = refined || run.Store.PHASE_PARAMS(p, Phase_Slot::Further + k, 1).Number != 0;
     if (!refined) ph.PHASE_FIXED = 1;
   }
 }
 
-std::int32_t GET_CODE_MAX() {
+std::int32_t GET_CODE_MAX(Run_Type& run) {
   std::int32_t m = 0;
-  Walk_Slots([&](const Slot_Ref& s) { m = std::max(m, Split_Code(*s.Code).Number); });
+  Walk_Slots(run, [&](const Slot_Ref& s) { m = std::max(m, Split_Code(*s.Code).Number); });
   return m;
 }
 

@@ -31,16 +31,16 @@ float Compose_Code(std::int32_t n, float m);
 /// Splits every code table, numbers the multiplier-only codes when automatic numbering is
 /// on, closes the gaps of the numbering and fills VALX. A number above MaxPARAM sets
 /// LINE_READ_STATUS = 100 with the code and the limit.
-void ASSIGN_PARAMETER_NUMBERS();
+void ASSIGN_PARAMETER_NUMBERS(Run_Type& run);
 
 /// Composes the code words from numbers and multipliers in every table.
-void RESTORE_CODES();
+void RESTORE_CODES(Run_Type& run);
 
 /// Marks every phase none of whose structural parameters is refined.
-void CHECK_FIXED_PHASES();
+void CHECK_FIXED_PHASES(Run_Type& run);
 
 /// Largest parameter number of any code word of the composed tables.
-std::int32_t GET_CODE_MAX();
+std::int32_t GET_CODE_MAX(Run_Type& run);
 
 // Transition: aliases of the legacy run record; removed once every area takes the record.
 // (The working cell passed between the profile reader and SET_CELL_CODES, Working_Cell_Type
@@ -50,7 +50,7 @@ inline auto& Working_Cell = Legacy_Run().Codes.Working_Cell;
 /// Constrains Working_Cell and the codes of slots 6-11 of PHASE_PARAMS(phase, ., pattern)
 /// by the Laue class of the phase, computes the six coefficients, and keeps the first cell
 /// of the phase as its stored Cell_Type.
-void SET_CELL_CODES(std::int32_t phase, std::int32_t pattern);
+void SET_CELL_CODES(Run_Type& run, std::int32_t phase, std::int32_t pattern);
 
 /// Applies the automatic symmetry constraints to the codes of every phase at the end of
 /// reading: the vectors -k of phases marked for them, the d-spacing limits of the name line
@@ -60,16 +60,23 @@ void SET_CELL_CODES(std::int32_t phase, std::int32_t pattern);
 /// Refuses the control file (LINE_READ_STATUS = 100 and a message) when a label list of
 /// the commands would exceed 48 labels, when the vectors -k do not fit, and for the
 /// constraints not built yet (superspace site stabilizers, moments of magnetic groups).
-void SymmetryConstraints();
+void SymmetryConstraints(Run_Type& run);
 
 /// The six betas (beta11, beta22, beta33, beta12, beta13, beta23) equivalent to the isotropic
 /// B in the stored cell of the phase, and their codes: (b_code, 1, 1, 1, 1, 1) when
 /// |b_code| > 1e-5 (beta11 follows B, the others are multipliers to be numbered), else 0.
-void Get_Betas_From_Biso(std::int32_t phase, float b, float b_code, std::array<float, 6>& betas,
+void Get_Betas_From_Biso(Run_Type& run, std::int32_t phase, float b, float b_code, std::array<float, 6>& betas,
                          std::array<float, 6>& codes);
 
 /// The operators of the superspace group of the phase that fix x. Superspace groups are not
 /// kept in this build: the call refuses the control file with status 100 and a message.
-void SSG_SITE_STABILIZER(const orvl::Real_Vector_3& x, std::int32_t phase, Site_Stabilizer_Type& stabilizer);
+void SSG_SITE_STABILIZER(Run_Type& run, const orvl::Real_Vector_3& x, std::int32_t phase,
+                         Site_Stabilizer_Type& stabilizer);
+
+// Transition: forwarding overloads for the callers in areas that do not pass the record yet;
+// removed once every area takes the record.
+inline void ASSIGN_PARAMETER_NUMBERS() { ASSIGN_PARAMETER_NUMBERS(Legacy_Run()); }
+inline void RESTORE_CODES() { RESTORE_CODES(Legacy_Run()); }
+inline void CHECK_FIXED_PHASES() { CHECK_FIXED_PHASES(Legacy_Run()); }
 
 }  // namespace ks

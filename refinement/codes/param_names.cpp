@@ -210,10 +210,10 @@ std::string Cw_Shape_Name(std::int32_t s, Peak_Shape shape) {
   }
 }
 
-Profile_Base_Type Profile_Base(std::int32_t p, std::int32_t s, std::int32_t q) {
-  const Phase_Items_Type& ph = Phase_Data_Set(p).Items;
-  const Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(p, q).Items;
-  const std::int32_t uni = Pattern_Data_Set(q).Items.Uni;
+Profile_Base_Type Profile_Base(const Run_Type& run, std::int32_t p, std::int32_t s, std::int32_t q) {
+  const Phase_Items_Type& ph = run.Store.Phase_Data_Set(p).Items;
+  const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(p, q).Items;
+  const std::int32_t uni = run.Store.Pattern_Data_Set(q).Items.Uni;
   if (s <= 40) {
     Profile_Column col = pp.Irf == 4 ? (ph.N_Domains == 0 ? Int0 : IntD) : uni == 1 ? Tof : uni == 0 ? Cw : Oth;
     if (s == 35 && uni == 1) col = Tof;
@@ -245,7 +245,7 @@ Profile_Base_Type Profile_Base(std::int32_t p, std::int32_t s, std::int32_t q) {
   }
   const std::int32_t last = ph.Last_Slot;
   if (ph.Furth > 0 && s <= last && s <= MPAR)
-    return {orvl::Trim_Text(Phase_Data_Set(p).Further_Names[static_cast<std::size_t>(s - 1)]), -1, 0, true};
+    return {orvl::Trim_Text(run.Store.Phase_Data_Set(p).Further_Names[static_cast<std::size_t>(s - 1)]), -1, 0, true};
   const std::int32_t j = s - last;
   if (pp.Nsp_Ref > 0 && j > 0) {
     static constexpr std::array<const char*, 5> Special{"DYG2_ref", "DHG2_ref", "DHLo_ref", "Shft_ref", "DUS1_ref"};
@@ -282,21 +282,21 @@ using code_tables::Phase_Atoms;
 using code_tables::Phase_Kvecs;
 
 /// Number of a slot in the form the tables are in.
-std::int32_t Slot_Number(const Param_Slot_Type& s) {
-  return CODES_SPLIT ? s.Number : Split_Code(s.Code).Number;
+std::int32_t Slot_Number(const Run_Type& run, const Param_Slot_Type& s) {
+  return run.Store.CODES_SPLIT ? s.Number : Split_Code(s.Code).Number;
 }
 
 }  // namespace
 
-void ATOM_PARAM_NAME(std::int32_t atom, std::int32_t slot, std::int32_t phase, std::string& name,
+void ATOM_PARAM_NAME(const Run_Type& run, std::int32_t atom, std::int32_t slot, std::int32_t phase, std::string& name,
                      std::size_t length) {
   name.assign(length, ' ');
   if (!Phase_In_Table(phase) || atom < 1 || atom > NATS) return;
-  const float magph = slot >= 1 && slot <= NAT_P ? ATOM_PARAMS(atom, Atom_Slot::MagPh).Value : 0.0f;
-  const std::string prefix = Atom_Prefix(slot, Phase_Data_Set(phase).Items, magph);
+  const float magph = slot >= 1 && slot <= NAT_P ? run.Store.ATOM_PARAMS(atom, Atom_Slot::MagPh).Value : 0.0f;
+  const std::string prefix = Atom_Prefix(slot, run.Store.Phase_Data_Set(phase).Items, magph);
   if (prefix.empty()) return;
   Name_Writer w(length);
-  w.Text(prefix + orvl::Trim_Text(Atom_Data_Set(atom).Label) + "_ph");
+  w.Text(prefix + orvl::Trim_Text(run.Store.Atom_Data_Set(atom).Label) + "_ph");
   w.Number(phase, phase <= 9 ? 1 : 2);
   name = w.Finish();
 }
@@ -322,11 +322,11 @@ void MAGDOM_PARAM_NAME(std::int32_t phase, std::int32_t kind, std::int32_t domai
   name = w.Finish();
 }
 
-void PROFILE_PARAM_NAME(std::int32_t phase, std::int32_t slot, std::int32_t pattern, std::string& name,
-                        std::size_t length) {
+void PROFILE_PARAM_NAME(const Run_Type& run, std::int32_t phase, std::int32_t slot, std::int32_t pattern,
+                        std::string& name, std::size_t length) {
   name.assign(length, ' ');
   if (!Phase_In_Table(phase) || !Pattern_In_Table(pattern)) return;
-  const Profile_Base_Type b = slot <= 0 ? Profile_Base_Type{"PAR_unknown"} : Profile_Base(phase, slot, pattern);
+  const Profile_Base_Type b = slot <= 0 ? Profile_Base_Type{"PAR_unknown"} : Profile_Base(run, phase, slot, pattern);
   if (b.Text.empty()) return;
   const std::string suffix = Profile_Suffix(phase, pattern);
   Name_Writer w(length);
@@ -345,10 +345,11 @@ void PROFILE_PARAM_NAME(std::int32_t phase, std::int32_t slot, std::int32_t patt
   name = w.Finish(b.Width > 0);
 }
 
-void PATTERN_PARAM_NAME(std::int32_t slot, std::int32_t pattern, std::string& name, std::size_t length) {
+void PATTERN_PARAM_NAME(const Run_Type& run, std::int32_t slot, std::int32_t pattern, std::string& name,
+                        std::size_t length) {
   name.assign(length, ' ');
   if (!Pattern_In_Table(pattern)) return;
-  const std::int32_t uni = Pattern_Data_Set(pattern).Items.Uni;
+  const std::int32_t uni = run.Store.Pattern_Data_Set(pattern).Items.Uni;
   Name_Writer w(length);
   if (uni == 10) {
     if (slot <= 0) return;
@@ -380,8 +381,8 @@ void CHOOSE_PAIR_FORMAT(std::int32_t a, std::int32_t b, std::string& format) {
   format = orvl::Pad_Text(f, 12);
 }
 
-void SET_PARAM_NAMES(std::int32_t n) {
-  const std::int32_t top = NAMPAR.Allocated() ? std::min(n, MaxPARAM) : 0;
+void SET_PARAM_NAMES(Run_Type& run, std::int32_t n) {
+  const std::int32_t top = run.Store.NAMPAR.Allocated() ? std::min(n, run.Store.MaxPARAM) : 0;
   if (top < 1) return;
   std::vector<char> named(static_cast<std::size_t>(top) + 1, 0);
   std::string name;
@@ -389,32 +390,34 @@ void SET_PARAM_NAMES(std::int32_t n) {
   const auto visit = [&](std::int32_t k, auto&& form) {
     if (k < 1 || k > top || named[static_cast<std::size_t>(k)]) return;
     form(name);
-    NAMPAR(k).Set(name);
+    run.Store.NAMPAR(k).Set(name);
     named[static_cast<std::size_t>(k)] = 1;
   };
-  const std::int32_t nph = std::min(NPHASE, NPHT), npat = std::min(NPATTERNS, NPATT);
+  const std::int32_t nph = std::min(run.Store.NPHASE, NPHT), npat = std::min(run.Store.NPATTERNS, NPATT);
   for (std::int32_t p = 1; p <= nph; ++p) {
-    const std::int32_t base = Atom_Base(p);
-    for (std::int32_t a = base + 1; a <= base + Phase_Atoms(p); ++a)
+    const std::int32_t base = Atom_Base(run, p);
+    for (std::int32_t a = base + 1; a <= base + Phase_Atoms(run, p); ++a)
       for (std::int32_t s = 1; s <= NAT_P; ++s)
-        visit(Slot_Number(ATOM_PARAMS(a, s)), [&](std::string& t) { ATOM_PARAM_NAME(a, s, p, t); });
-    for (std::int32_t v = 1; v <= Phase_Kvecs(p); ++v)
+        visit(Slot_Number(run, run.Store.ATOM_PARAMS(a, s)), [&](std::string& t) { ATOM_PARAM_NAME(run, a, s, p, t); });
+    for (std::int32_t v = 1; v <= Phase_Kvecs(run, p); ++v)
       for (std::int32_t c = 1; c <= 3; ++c)
-        visit(Slot_Number(KVEC_PARAMS(p, v, c)), [&](std::string& t) { PVK_PARAM_NAME(p, v, c, t); });
-    if (const Magdom_Record_Type* d = Domain_Record(p))
+        visit(Slot_Number(run, run.Store.KVEC_PARAMS(p, v, c)), [&](std::string& t) { PVK_PARAM_NAME(p, v, c, t); });
+    if (const Magdom_Record_Type* d = Domain_Record(run, p))
       for (std::int32_t j = 1; j <= Domain_Count(*d); ++j)
         for (std::int32_t kind = 1; kind <= 2; ++kind) {
           const auto i = static_cast<std::size_t>(kind - 1), jj = static_cast<std::size_t>(j - 1);
-          const std::int32_t k = CODES_SPLIT ? static_cast<std::int32_t>(d->Number[i][jj]) : Split_Code(d->Code[i][jj]).Number;
+          const std::int32_t k =
+              run.Store.CODES_SPLIT ? static_cast<std::int32_t>(d->Number[i][jj]) : Split_Code(d->Code[i][jj]).Number;
           visit(k, [&](std::string& t) { MAGDOM_PARAM_NAME(p, kind, j, t); });
         }
   }
   for (std::int32_t q = 1; q <= npat; ++q) {
     for (std::int32_t p = 1; p <= nph; ++p)
       for (std::int32_t s = 1; s <= MPAR; ++s)
-        visit(Slot_Number(PHASE_PARAMS(p, s, q)), [&](std::string& t) { PROFILE_PARAM_NAME(p, s, q, t); });
+        visit(Slot_Number(run, run.Store.PHASE_PARAMS(p, s, q)),
+              [&](std::string& t) { PROFILE_PARAM_NAME(run, p, s, q, t); });
     for (std::int32_t s = 1; s <= NGL; ++s)
-      visit(Slot_Number(GLOBAL_PARAMS(s, q)), [&](std::string& t) { PATTERN_PARAM_NAME(s, q, t); });
+      visit(Slot_Number(run, run.Store.GLOBAL_PARAMS(s, q)), [&](std::string& t) { PATTERN_PARAM_NAME(run, s, q, t); });
   }
 }
 
@@ -422,18 +425,26 @@ void SET_PARAM_NAMES(std::int32_t n) {
 // The list of all names
 // ----------------------------------------------------------------------------
 
-std::string Param_Name_List_Type::Name(std::int32_t i) const {
+std::string Param_Name_List_Type::Name(const Run_Type& run, std::int32_t i) const {
   std::string name(Param_List_Name_Length, ' ');
   if (i < 1 || i > count_) return name;
   const auto it = std::upper_bound(runs_.begin(), runs_.end(), i,
-                                   [](std::int32_t v, const Run_Type& r) { return v < r.First; });
-  const Run_Type& r = *(it - 1);
+                                   [](std::int32_t v, const Name_Run_Type& r) { return v < r.First; });
+  const Name_Run_Type& r = *(it - 1);
   const std::int32_t k = i - r.First;  // 0-based position within the run
   switch (r.Kind) {
-    case Run_Type::Table::Global: PATTERN_PARAM_NAME(k + 1, r.A, name, Param_List_Name_Length); break;
-    case Run_Type::Table::Atom: ATOM_PARAM_NAME(r.A, k + 1, r.B, name, Param_List_Name_Length); break;
-    case Run_Type::Table::Kvec: PVK_PARAM_NAME(r.A, k / 3 + 1, k % 3 + 1, name, Param_List_Name_Length); break;
-    case Run_Type::Table::Profile: PROFILE_PARAM_NAME(r.A, k + 1, r.B, name, Param_List_Name_Length); break;
+    case Name_Run_Type::Table::Global:
+      PATTERN_PARAM_NAME(run, k + 1, r.A, name, Param_List_Name_Length);
+      break;
+    case Name_Run_Type::Table::Atom:
+      ATOM_PARAM_NAME(run, r.A, k + 1, r.B, name, Param_List_Name_Length);
+      break;
+    case Name_Run_Type::Table::Kvec:
+      PVK_PARAM_NAME(r.A, k / 3 + 1, k % 3 + 1, name, Param_List_Name_Length);
+      break;
+    case Name_Run_Type::Table::Profile:
+      PROFILE_PARAM_NAME(run, r.A, k + 1, r.B, name, Param_List_Name_Length);
+      break;
   }
   return name;
 }
@@ -443,28 +454,30 @@ void Param_Name_List_Type::Clear() {
   count_ = 0;
 }
 
-void Param_Name_List_Type::Append(Run_Type run, std::int32_t capacity) {
-  run.Size = std::min(run.Size, capacity - count_);
-  if (run.Size <= 0) return;
-  run.First = count_ + 1;
-  runs_.push_back(run);
-  count_ += run.Size;
+void Param_Name_List_Type::Append(Name_Run_Type entry, std::int32_t capacity) {
+  entry.Size = std::min(entry.Size, capacity - count_);
+  if (entry.Size <= 0) return;
+  entry.First = count_ + 1;
+  runs_.push_back(entry);
+  count_ += entry.Size;
 }
 
 namespace {
 
 /// Fills PARAM_NAME_LIST in the order of the list, up to `cap` names.
 template <class Background>
-void Fill_Name_List(bool profile, std::int32_t nph, std::int32_t npat, std::int32_t cap, const Background& background) {
-  using Table = Param_Name_List_Type::Run_Type::Table;
+void Fill_Name_List(Run_Type& run, bool profile, std::int32_t nph, std::int32_t npat, std::int32_t cap,
+                    const Background& background) {
+  using Table = Param_Name_List_Type::Name_Run_Type::Table;
   if (profile)
-    for (std::int32_t q = 1; q <= npat; ++q) PARAM_NAME_LIST.Append({Table::Global, 0, 13 + background(q), q, 0}, cap);
+    for (std::int32_t q = 1; q <= npat; ++q)
+      run.Codes.PARAM_NAME_LIST.Append({Table::Global, 0, 13 + background(q), q, 0}, cap);
   std::int32_t last_k = -1;  // slots listed for the atom before
   for (std::int32_t p = 1; p <= nph; ++p) {
-    const Phase_Items_Type& ph = Phase_Data_Set(p).Items;
-    const std::int32_t base = Atom_Base(p);
-    for (std::int32_t a = base + 1; a <= base + Phase_Atoms(p); ++a) {
-      switch (Atom_Data_Set(a).Items.N_t) {
+    const Phase_Items_Type& ph = run.Store.Phase_Data_Set(p).Items;
+    const std::int32_t base = Atom_Base(run, p);
+    for (std::int32_t a = base + 1; a <= base + Phase_Atoms(run, p); ++a) {
+      switch (run.Store.Atom_Data_Set(a).Items.N_t) {
         case 0: last_k = Model_Of(ph.Jbt) == Phase_Kind::Rigid_Body ? 15 : 5; break;
         case 1: last_k = 12; break;
         case 2:
@@ -473,43 +486,48 @@ void Fill_Name_List(bool profile, std::int32_t nph, std::int32_t npat, std::int3
         case 5: last_k = 32; break;
         default: break;
       }
-      if (last_k > 0) PARAM_NAME_LIST.Append({Table::Atom, 0, last_k, a, p}, cap);
+      if (last_k > 0) run.Codes.PARAM_NAME_LIST.Append({Table::Atom, 0, last_k, a, p}, cap);
     }
-    if (profile) PARAM_NAME_LIST.Append({Table::Kvec, 0, 3 * Phase_Kvecs(p), p, 0}, cap);
+    if (profile) run.Codes.PARAM_NAME_LIST.Append({Table::Kvec, 0, 3 * Phase_Kvecs(run, p), p, 0}, cap);
   }
   if (profile) {
     for (std::int32_t q = 1; q <= npat; ++q)
-      for (std::int32_t p = 1; p <= nph; ++p) PARAM_NAME_LIST.Append({Table::Profile, 0, MPAR, p, q}, cap);
+      for (std::int32_t p = 1; p <= nph; ++p) run.Codes.PARAM_NAME_LIST.Append({Table::Profile, 0, MPAR, p, q}, cap);
   } else {
-    for (std::int32_t p = 1; p <= nph; ++p) PARAM_NAME_LIST.Append({Table::Profile, 0, 19, p, 1}, cap);
+    for (std::int32_t p = 1; p <= nph; ++p) run.Codes.PARAM_NAME_LIST.Append({Table::Profile, 0, 19, p, 1}, cap);
   }
 }
 
 }  // namespace
 
-void LIST_ALL_PARAM_NAMES(std::int32_t& count) {
-  PARAM_NAME_LIST.Clear();
-  PARAM_NAME_LIST_STATUS = 0;
+void LIST_ALL_PARAM_NAMES(Run_Type& run, std::int32_t& count) {
+  run.Codes.PARAM_NAME_LIST.Clear();
+  run.Codes.PARAM_NAME_LIST_STATUS = 0;
   count = 0;
-  const std::int32_t nph = std::min(NPHASE, NPHT), npat = std::min(NPATTERNS, NPATT);
-  const bool profile = RUN_ITEMS.Cry < 1;
+  const std::int32_t nph = std::min(run.Store.NPHASE, NPHT), npat = std::min(run.Store.NPATTERNS, NPATT);
+  const bool profile = run.Store.RUN_ITEMS.Cry < 1;
   // Background slots listed for each pattern by its background mode.
-  const auto background = [](std::int32_t q) {
-    const Pattern_Items_Type& it = Pattern_Data_Set(q).Items;
+  const auto background = [&](std::int32_t q) {
+    const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(q).Items;
     const std::int32_t nba = it.BKG_SIGN == -1 ? -it.Nba : it.Nba;
     if (nba >= 2) return std::min(nba, NGL - 13);
     switch (nba) {
-      case 0: return 6;
-      case -1: return 18;
-      case -3: return 12;
-      case -4: return 18;
-      default: return 0;
+      case 0:
+        return 6;
+      case -1:
+        return 18;
+      case -3:
+        return 12;
+      case -4:
+        return 18;
+      default:
+        return 0;
     }
   };
   std::int64_t capacity = 0, atoms = 0;
   for (std::int32_t p = 1; p <= nph; ++p) {
-    const Phase_Items_Type& ph = Phase_Data_Set(p).Items;
-    atoms += Phase_Atoms(p);
+    const Phase_Items_Type& ph = run.Store.Phase_Data_Set(p).Items;
+    atoms += Phase_Atoms(run, p);
     capacity += ph.Furth;
     if (profile) capacity += 3 * (ph.Nvk_Marker == 1 ? ph.Nvk / 2 : ph.Nvk);
   }
@@ -524,12 +542,12 @@ void LIST_ALL_PARAM_NAMES(std::int32_t& count) {
 
   // The runs take a few kilobytes; should even that be refused, the list stays empty.
   try {
-    Fill_Name_List(profile, nph, npat, cap, background);
+    Fill_Name_List(run, profile, nph, npat, cap, background);
   } catch (const std::bad_alloc&) {
-    PARAM_NAME_LIST.Clear();
-    PARAM_NAME_LIST_STATUS = 1;
+    run.Codes.PARAM_NAME_LIST.Clear();
+    run.Codes.PARAM_NAME_LIST_STATUS = 1;
   }
-  count = PARAM_NAME_LIST.Count();
+  count = run.Codes.PARAM_NAME_LIST.Count();
 }
 
 }  // namespace ks

@@ -16,9 +16,9 @@ namespace {
 using namespace pcr;
 
 /// Looks for one command line holding `word`; a line without it is stepped back over.
-void Read_Command(std::string_view word, std::string& text, std::int32_t& present) {
+void Read_Command(Run_Type& run, std::string_view word, std::string& text, std::int32_t& present) {
   std::string line;
-  if (!Read_Data_Line(line, false)) return;
+  if (!Read_Data_Line(run, line, false)) return;
   if (Contains(line, word)) {
     text = line.substr(0, 512);
     present = 1;
@@ -27,23 +27,23 @@ void Read_Command(std::string_view word, std::string& text, std::int32_t& presen
   }
 }
 
-Param_Slot_Type& G(std::int32_t slot, std::int32_t k) { return GLOBAL_PARAMS(slot, k); }
+Param_Slot_Type& G(Run_Type& run, std::int32_t slot, std::int32_t k) { return run.Store.GLOBAL_PARAMS(slot, k); }
 
-bool Read_Laue_Files(std::int32_t k) {
-  Pattern_Data_Type& d = Pattern_Data_Set(k);
+bool Read_Laue_Files(Run_Type& run, std::int32_t k) {
+  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
   // The names are stored as they are read: a count beyond the lines of the file ends at
   // its end, with nothing allocated for names that are not there.
   d.Laue_Files.clear();
   for (std::int32_t n = 1; n <= d.Items.Laue_Sets; ++n) {
     std::string line;
-    if (!Read_Data_Line(line, true, true)) {
-      Content_Error(" Error reading the names of Laue reflections files of pattern " + I3(k));
+    if (!Read_Data_Line(run, line, true, true)) {
+      Content_Error(run, " Error reading the names of Laue reflections files of pattern " + I3(k));
       return false;
     }
     const std::string name = orvl::Trim_Text(line.substr(0, 80));
     const auto found = Find_File(name);
     if (!found) {
-      Content_Error(" The LAUE reflection file: " + name + " does not exist! -> Pattern#" + I3(k));
+      Content_Error(run, " The LAUE reflection file: " + name + " does not exist! -> Pattern#" + I3(k));
       return false;
     }
     d.Laue_Files.push_back(*found);
@@ -51,29 +51,29 @@ bool Read_Laue_Files(std::int32_t k) {
   return true;
 }
 
-bool Read_Incident_Spectrum(std::int32_t k) {
-  Pattern_Data_Type& d = Pattern_Data_Set(k);
+bool Read_Incident_Spectrum(Run_Type& run, std::int32_t k) {
+  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
   Pattern_Items_Type& p = d.Items;
   if (p.Inc_Spect == 1) {
-    if (!Read_Fields("fff", p.Lambda_min, p.Lambda_max, p.Lambda_norm)) return false;
+    if (!Read_Fields(run, "fff", p.Lambda_min, p.Lambda_max, p.Lambda_norm)) return false;
     for (std::int32_t line = 0; line < 10; ++line) {
       std::array<float, 6> v{};
-      if (!Read_Fields("ffffff", v)) return false;
+      if (!Read_Fields(run, "ffffff", v)) return false;
       for (std::int32_t j = 0; j < 6; ++j)
-        G(Global_Slot::Laue_Spectrum + 1 + 6 * line + j, k).Value = v[static_cast<std::size_t>(j)];
+        G(run, Global_Slot::Laue_Spectrum + 1 + 6 * line + j, k).Value = v[static_cast<std::size_t>(j)];
     }
   } else if (p.Inc_Spect == 2) {
     std::string line;
     while (true) {
-      if (!Read_Data_Line(line, true, true)) {
-        Content_Error(" Error reading the name of Flux vs. wavelength histogram file of pattern " + I3(k));
+      if (!Read_Data_Line(run, line, true, true)) {
+        Content_Error(run, " Error reading the name of Flux vs. wavelength histogram file of pattern " + I3(k));
         return false;
       }
       if (const auto at = line.find("W_HISTOGRAM"); at != std::string::npos) {
         const std::string name = orvl::Strip_Text(line.substr(at + 11));
         const auto found = Find_File(name);
         if (!found) {
-          Content_Error(" The F(L) histogram file: " + name + " does not exist! -> Pattern#" + I3(k));
+          Content_Error(run, " The F(L) histogram file: " + name + " does not exist! -> Pattern#" + I3(k));
           return false;
         }
         d.Histogram_File = *found;
@@ -83,14 +83,14 @@ bool Read_Incident_Spectrum(std::int32_t k) {
   } else if (p.Inc_Spect >= 3) {
     const std::int32_t n = p.Inc_Spect;
     if (n > NGL - Global_Slot::Laue_Spectrum || n > IBACP) {
-      Content_Error(orvl::Fortran_Write("(a,i0,a,i0)", " Number of histogram points: ", n, " the maximum is ",
-                                        std::min(NGL - Global_Slot::Laue_Spectrum, IBACP)));
+      Content_Error(run, orvl::Fortran_Write("(a,i0,a,i0)", " Number of histogram points: ", n, " the maximum is ",
+                                             std::min(NGL - Global_Slot::Laue_Spectrum, IBACP)));
       return false;
     }
     for (std::int32_t j = 1; j <= n; ++j) {
-      Param_Slot_Type& s = G(Global_Slot::Laue_Spectrum + j, k);
-      if (!Read_Fields("fff", d.Background_Position[static_cast<std::size_t>(j)], s.Value, s.Code) ||
-          !Codes_Within_Limit({s.Code}))
+      Param_Slot_Type& s = G(run, Global_Slot::Laue_Spectrum + j, k);
+      if (!Read_Fields(run, "fff", d.Background_Position[static_cast<std::size_t>(j)], s.Value, s.Code) ||
+          !Codes_Within_Limit(run, {s.Code}))
         return false;
     }
     p.Lambda_min = d.Background_Position[1];
@@ -99,12 +99,14 @@ bool Read_Incident_Spectrum(std::int32_t k) {
   return true;
 }
 
-bool Read_Absorption_And_Efficiency(std::int32_t k) {
-  Pattern_Items_Type& p = Pattern_Data_Set(k).Items;
+bool Read_Absorption_And_Efficiency(Run_Type& run, std::int32_t k) {
+  Pattern_Items_Type& p = run.Store.Pattern_Data_Set(k).Items;
   auto read = [&](std::int32_t first, std::int32_t n, bool codes) {
     std::vector<float> v(static_cast<std::size_t>(n), 0.0f);
-    if (!Read_Fields(std::string(static_cast<std::size_t>(n), 'f'), v) || (codes && !Codes_Within_Limit(v))) return false;
-    for (std::int32_t j = 0; j < n; ++j) (codes ? G(first + j, k).Code : G(first + j, k).Value) = v[static_cast<std::size_t>(j)];
+    if (!Read_Fields(run, std::string(static_cast<std::size_t>(n), 'f'), v) || (codes && !Codes_Within_Limit(run, v)))
+      return false;
+    for (std::int32_t j = 0; j < n; ++j)
+      (codes ? G(run, first + j, k).Code : G(run, first + j, k).Value) = v[static_cast<std::size_t>(j)];
     return true;
   };
   const std::int32_t absorption = Global_Slot::Laue_Absorption + 1, efficiency = Global_Slot::Laue_Efficiency + 1;
@@ -120,10 +122,10 @@ bool Read_Absorption_And_Efficiency(std::int32_t k) {
   return true;
 }
 
-void Laue_Commands(std::int32_t k) {
-  const Pattern_Data_Type& d = Pattern_Data_Set(k);
+void Laue_Commands(Run_Type& run, std::int32_t k) {
+  const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
   auto refine = [&](std::int32_t s) {
-    if (std::fabs(G(s, k).Code) < 0.001f) G(s, k).Code = 1.0f;
+    if (std::fabs(G(run, s, k).Code) < 0.001f) G(run, s, k).Code = 1.0f;
   };
   if (d.Items.Vary_Present) {
     if (const auto n = Number_After(d.Vary_Line, "eff_"))
@@ -132,21 +134,21 @@ void Laue_Commands(std::int32_t k) {
       for (std::int32_t j = 1; j <= std::min(*n, 360); ++j) refine(Global_Slot::Laue_Spectrum + j);
     if (const auto n = Number_After(d.Vary_Line, "abs_")) {
       const std::int32_t m = std::min(*n, 12);
-      for (std::int32_t j = 1; j <= m; ++j) G(Global_Slot::Laue_Abs_Horizontal + j, k).Code = 1.0f;
-      for (std::int32_t j = 1; j <= m; ++j) G(Global_Slot::Laue_Abs_Vertical + j, k).Code = 1.0f;
+      for (std::int32_t j = 1; j <= m; ++j) G(run, Global_Slot::Laue_Abs_Horizontal + j, k).Code = 1.0f;
+      for (std::int32_t j = 1; j <= m; ++j) G(run, Global_Slot::Laue_Abs_Vertical + j, k).Code = 1.0f;
     }
-    if (Contains(d.Vary_Line, "multiphase")) Pattern_Data_Set(k).Items.Multiphase = 1;
+    if (Contains(d.Vary_Line, "multiphase")) run.Store.Pattern_Data_Set(k).Items.Multiphase = 1;
   }
   if (d.Items.Fix_Present) {
     // FIX from coefficient n on: n and the coefficients after it are fixed.
     if (const auto n = Number_After(d.Fix_Line, "flux_"); n && *n <= 360)
-      for (std::int32_t s = std::max(1, Global_Slot::Laue_Spectrum + *n); s <= NGL; ++s) G(s, k).Code = 0.0f;
+      for (std::int32_t s = std::max(1, Global_Slot::Laue_Spectrum + *n); s <= NGL; ++s) G(run, s, k).Code = 0.0f;
     if (const auto n = Number_After(d.Fix_Line, "abs_"); n && *n <= 12) {
       for (std::int32_t s = std::max(1, Global_Slot::Laue_Abs_Horizontal + *n); s <= Global_Slot::Laue_Abs_Vertical;
            ++s)
-        G(s, k).Code = 0.0f;
+        G(run, s, k).Code = 0.0f;
       for (std::int32_t s = std::max(1, Global_Slot::Laue_Abs_Vertical + *n); s <= Global_Slot::Laue_Spectrum; ++s)
-        G(s, k).Code = 0.0f;
+        G(run, s, k).Code = 0.0f;
     }
   }
 }
@@ -162,28 +164,28 @@ bool Digit_1_To_9(char c) { return c >= '1' && c <= '9'; }
 
 }  // namespace
 
-void READ_VARY_FIX(std::int32_t pattern) {
-  Pattern_Data_Type& d = Pattern_Data_Set(pattern);
-  Read_Command("VARY", d.Vary_Line, d.Items.Vary_Present);
-  Read_Command("FIX", d.Fix_Line, d.Items.Fix_Present);
+void READ_VARY_FIX(Run_Type& run, std::int32_t pattern) {
+  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(pattern);
+  Read_Command(run, "VARY", d.Vary_Line, d.Items.Vary_Present);
+  Read_Command(run, "FIX", d.Fix_Line, d.Items.Fix_Present);
 }
 
-void READ_LAUE_FILE_NAMES(std::int32_t pattern) {
-  Pattern_Items_Type& p = Pattern_Data_Set(pattern).Items;
+void READ_LAUE_FILE_NAMES(Run_Type& run, std::int32_t pattern) {
+  Pattern_Items_Type& p = run.Store.Pattern_Data_Set(pattern).Items;
   float smin = 0, smax = 0, step = 0;
-  if (!Read_Fields("iiiifff", p.Laue_Sets, p.Inc_Spect, p.Abs_Model, p.Det_Eff, smin, smax, step)) return;
+  if (!Read_Fields(run, "iiiifff", p.Laue_Sets, p.Inc_Spect, p.Abs_Model, p.Det_Eff, smin, smax, step)) return;
   if (p.Laue_Sets < 1) {
-    Content_Error(" The number of Laue reflection files (Laue_Sets) must be at least 1 -> Pattern#" + I3(pattern));
+    Content_Error(run, " The number of Laue reflection files (Laue_Sets) must be at least 1 -> Pattern#" + I3(pattern));
     return;
   }
   p.Thmin = smin;
   p.Thmax = smax;
   p.Delta_SinTL = step <= 1.0e-6f ? 0.01f : step;
-  if (!Read_Laue_Files(pattern)) return;
-  READ_VARY_FIX(pattern);
+  if (!Read_Laue_Files(run, pattern)) return;
+  READ_VARY_FIX(run, pattern);
   p.Lambda_min = p.Lambda_max = 0.0f;
-  if (!Read_Incident_Spectrum(pattern) || !Read_Absorption_And_Efficiency(pattern)) return;
-  Laue_Commands(pattern);
+  if (!Read_Incident_Spectrum(run, pattern) || !Read_Absorption_And_Efficiency(run, pattern)) return;
+  Laue_Commands(run, pattern);
 }
 
 bool HAS_INTEGER_SUFFIX(std::string_view text) {

@@ -25,7 +25,7 @@ namespace {
 
 using namespace pcr;
 
-Pattern_Items_Type& Pat(std::int32_t k) { return Pattern_Data_Set(k).Items; }
+Pattern_Items_Type& Pat(Run_Type& run, std::int32_t k) { return run.Store.Pattern_Data_Set(k).Items; }
 
 /// Reads numbers list-directed from `text`; false when fewer than asked for could be read.
 template <class T>
@@ -53,31 +53,31 @@ void Split_Name(const std::string& text, std::string& name, std::string& ext) {
 }
 
 /// Steps 2 and 3: the title and the leading comments. False when the title is missing.
-bool Read_Title_And_Comments(std::string& layout_line) {
+bool Read_Title_And_Comments(Run_Type& run, std::string& layout_line) {
   std::string line;
-  if (!Read_Whole_Line(line, false)) {
-    Set_Read_Error(-2, "  Error reading the *.PCR at the first line");
+  if (!Read_Whole_Line(run, line, false)) {
+    Set_Read_Error(run.Read, -2, "  Error reading the *.PCR at the first line");
     return false;
   }
-  RUN_ITEMS.Title = line.substr(0, 150);
-  if (Contains(Lower(RUN_ITEMS.Title), "print_pcr")) {
-    DEBUG_PCR = true;
+  run.Store.RUN_ITEMS.Title = line.substr(0, 150);
+  if (Contains(Lower(run.Store.RUN_ITEMS.Title), "print_pcr")) {
+    run.Read.DEBUG_PCR = true;
     if (orvl::Open_Unit(DEBUG_UNIT, "debug_PCR.lst", orvl::Unit_Status::Replace, orvl::Unit_Action::Readwrite) ==
         orvl::Iostat_OK) {
-      Debug_Unit = DEBUG_UNIT;
-      orvl::Write_Record(Debug_Unit, orvl::Trim_Text(RUN_ITEMS.Title));
+      run.Read.Debug_Unit = DEBUG_UNIT;
+      orvl::Write_Record(run.Read.Debug_Unit, orvl::Trim_Text(run.Store.RUN_ITEMS.Title));
     }
   }
   static constexpr std::string_view chi2 = "! Current global Chi2 (Bragg contrib.) = ";
-  while (Read_Whole_Line(line)) {
+  while (Read_Whole_Line(run, line)) {
     line = orvl::Adjust_Left(line);
     if (line.empty() || line[0] != '!') {
       layout_line = line;
       return true;
     }
     if (const auto at = line.find(chi2); at != std::string::npos) {
-      float v = RUN_ITEMS.PREVIOUS_CHI2;
-      if (orvl::List_Read(line.substr(at + chi2.size()), v) == orvl::Iostat_OK) RUN_ITEMS.PREVIOUS_CHI2 = v;
+      float v = run.Store.RUN_ITEMS.PREVIOUS_CHI2;
+      if (orvl::List_Read(line.substr(at + chi2.size()), v) == orvl::Iostat_OK) run.Store.RUN_ITEMS.PREVIOUS_CHI2 = v;
     }
   }
   layout_line.clear();
@@ -85,43 +85,43 @@ bool Read_Title_And_Comments(std::string& layout_line) {
 }
 
 /// Step 4, multi-pattern layout: the NPATT and W_PAT lines.
-bool Read_Multi_Layout(const std::string& line) {
+bool Read_Multi_Layout(Run_Type& run, const std::string& line) {
   std::int32_t n = 0;
   if (orvl::List_Read(Columns(line, 6, 15), n) != orvl::Iostat_OK || n < 1 || n > NPATT) {
-    Content_Error(orvl::Fortran_Write("(a,i0,a)", " The number of patterns must be 1 to ", NPATT,
-                                      " on the NPATT line"));
+    Content_Error(
+        run, orvl::Fortran_Write("(a,i0,a)", " The number of patterns must be 1 to ", NPATT, " on the NPATT line"));
     return false;
   }
-  NPATTERNS = n;
+  run.Store.NPATTERNS = n;
   std::vector<std::int32_t> flags(static_cast<std::size_t>(n), 1);
   if (!Read_List(Columns(line, 15), flags)) std::fill(flags.begin(), flags.end(), 1);
   std::string wline;
-  if (!Read_Whole_Line(wline)) {
-    Content_Error(" The line of pattern weights (W_PAT) is missing after the NPATT line");
+  if (!Read_Whole_Line(run, wline)) {
+    Content_Error(run, " The line of pattern weights (W_PAT) is missing after the NPATT line");
     return false;
   }
   std::vector<float> weights(static_cast<std::size_t>(n), 1.0f);
   if (!Read_List(Columns(orvl::Adjust_Left(wline), 6), weights)) std::fill(weights.begin(), weights.end(), 1.0f);
   for (std::int32_t k = 1; k <= n; ++k) {
-    Pat(k).PATTERN_REFINED = flags[static_cast<std::size_t>(k - 1)];
-    Pat(k).W_PAT = weights[static_cast<std::size_t>(k - 1)];
+    Pat(run, k).PATTERN_REFINED = flags[static_cast<std::size_t>(k - 1)];
+    Pat(run, k).W_PAT = weights[static_cast<std::size_t>(k - 1)];
   }
-  RUN_ITEMS.SINGLE_PATTERN_LAYOUT = false;
+  run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = false;
   return true;
 }
 
 /// Step 4, single-pattern layout: the data file from the command line or the console.
-void Single_Layout_Data_File() {
+void Single_Layout_Data_File(Run_Type& run) {
   Step_Back();
-  Pattern_Data_Type& d = Pattern_Data_Set(1);
-  if (!CONSOLE_PROMPT || !orvl::Strip_Text(d.Data_File).empty()) return;
+  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(1);
+  if (!run.Read.CONSOLE_PROMPT || !orvl::Strip_Text(d.Data_File).empty()) return;
   WRITE_MESSAGE("==> Give the name of data file (yy for yy.dat)  ");
   WRITE_MESSAGE("                           (yy.uxd, or yy.acq)  ");
-  WRITE_MESSAGE("                 (<cr> =" + orvl::Trim_Text(JOB_CODE) + "): ");
+  WRITE_MESSAGE("                 (<cr> =" + orvl::Trim_Text(run.Store.JOB_CODE) + "): ");
   std::string answer;
   READ_LINE(answer);
   if (orvl::Strip_Text(answer).empty()) {
-    d.Data_File = orvl::Trim_Text(JOB_CODE);
+    d.Data_File = orvl::Trim_Text(run.Store.JOB_CODE);
     d.Data_File_Ext.clear();
   } else {
     Split_Name(answer, d.Data_File, d.Data_File_Ext);
@@ -129,74 +129,74 @@ void Single_Layout_Data_File() {
 }
 
 /// Step 5: the store, the default values and the weights.
-void Prepare_Store() {
-  DEALLOCATE_WORK_ARRAYS();
-  READ_DIM_FILE();
-  ALLOCATE_WORK_ARRAYS();
-  INIT_VALUES();
-  RUN_ITEMS.LSQ_Switch = 1;
+void Prepare_Store(Run_Type& run) {
+  DEALLOCATE_WORK_ARRAYS(run.Store);
+  READ_DIM_FILE(run.Store);
+  ALLOCATE_WORK_ARRAYS(run.Store);
+  INIT_VALUES(run);
+  run.Store.RUN_ITEMS.LSQ_Switch = 1;
   float sum = 0.0f;
-  for (std::int32_t k = 1; k <= NPATTERNS; ++k)
-    if (Pat(k).PATTERN_REFINED != 0) {
-      if (Pat(k).W_PAT < 1.0e-4f) Pat(k).W_PAT = 1.0f;
-      sum += Pat(k).W_PAT;
+  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
+    if (Pat(run, k).PATTERN_REFINED != 0) {
+      if (Pat(run, k).W_PAT < 1.0e-4f) Pat(run, k).W_PAT = 1.0f;
+      sum += Pat(run, k).W_PAT;
     }
   if (sum > 0.0f)
-    for (std::int32_t k = 1; k <= NPATTERNS; ++k) Pat(k).W_PAT /= sum;
+    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) Pat(run, k).W_PAT /= sum;
 }
 
-void Set_Neutron_Like(std::int32_t k) {
-  const Pattern_Items_Type& p = Pat(k);
-  NEUTRON_LIKE(k) = p.Job == 1 || p.Job == 3 || p.Ilo == 3 || p.Ilo == -2;
+void Set_Neutron_Like(Run_Type& run, std::int32_t k) {
+  const Pattern_Items_Type& p = Pat(run, k);
+  run.Store.NEUTRON_LIKE(k) = p.Job == 1 || p.Job == 3 || p.Ilo == 3 || p.Ilo == -2;
 }
 
 /// Step 6: the job lines.
-bool Read_Job_Lines() {
+bool Read_Job_Lines(Run_Type& run) {
   std::int32_t nph = 0, opt = 0, aut = 0;
-  Run_Items_Type& r = RUN_ITEMS;
+  Run_Items_Type& r = run.Store.RUN_ITEMS;
   if (r.SINGLE_PATTERN_LAYOUT) {
-    Pattern_Items_Type& p = Pat(1);
-    if (!Read_Fields("iiiiiiiiiiiiiiiiiii", p.Job, p.Npr, nph, p.Nba, p.Nex, p.Nsc, p.Nor, r.Dum, p.Iwg, p.Ilo,
+    Pattern_Items_Type& p = Pat(run, 1);
+    if (!Read_Fields(run, "iiiiiiiiiiiiiiiiiii", p.Job, p.Npr, nph, p.Nba, p.Nex, p.Nsc, p.Nor, r.Dum, p.Iwg, p.Ilo,
                      r.Ias, p.Res, p.Ste, r.Nre, r.Cry, p.Uni, p.Cor, opt, aut))
       return false;
     if (p.Uni == 10 && r.Cry == 0) r.Cry = 1;
   } else {
-    if (!Read_Fields("iiiiiii", nph, r.Dum, r.Ias, r.Nre, r.Cry, opt, aut)) return false;
-    for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
-      Pattern_Items_Type& p = Pat(k);
+    if (!Read_Fields(run, "iiiiiii", nph, r.Dum, r.Ias, r.Nre, r.Cry, opt, aut)) return false;
+    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
+      Pattern_Items_Type& p = Pat(run, k);
       std::int32_t integrated = 0;
-      if (!Read_Fields("iiiiiiiiiiiiii", p.Job, p.Npr, p.Nba, p.Nex, p.Nsc, p.Nor, p.Iwg, p.Ilo, p.Res, p.Ste, p.Uni,
-                       p.Cor, p.Anm, integrated))
+      if (!Read_Fields(run, "iiiiiiiiiiiiii", p.Job, p.Npr, p.Nba, p.Nex, p.Nsc, p.Nor, p.Iwg, p.Ilo, p.Res, p.Ste,
+                       p.Uni, p.Cor, p.Anm, integrated))
         return false;
-      INTEGRATED_DATA(k) = integrated != 0;
+      run.Store.INTEGRATED_DATA(k) = integrated != 0;
     }
   }
   if (nph < 0 || nph > NPHT) {
-    Content_Error(orvl::Fortran_Write("(a,i0,a,i0)", " Number of phases: ", nph, " the maximum is ", NPHT));
+    Content_Error(run, orvl::Fortran_Write("(a,i0,a,i0)", " Number of phases: ", nph, " the maximum is ", NPHT));
     return false;
   }
-  NPHASE = nph;
+  run.Store.NPHASE = nph;
   r.Opt = opt == 1;
   r.Aut = aut == 1;
-  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
-    Set_Neutron_Like(k);
-    if (std::abs(Pat(k).Nsc) > N_SCATTERING) {
-      Content_Error(orvl::Fortran_Write("(a,i0,a,i0,a,i3)", " Number of additional scattering factors: ", Pat(k).Nsc,
-                                        " the maximum is ", N_SCATTERING, " -> Pattern#", k));
+  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
+    Set_Neutron_Like(run, k);
+    if (std::abs(Pat(run, k).Nsc) > N_SCATTERING) {
+      Content_Error(run, orvl::Fortran_Write("(a,i0,a,i0,a,i3)", " Number of additional scattering factors: ",
+                                             Pat(run, k).Nsc, " the maximum is ", N_SCATTERING, " -> Pattern#", k));
       return false;
     }
   }
   if (r.Cry >= 1) {
-    INTEGRATED_DATA(1) = true;
-    if (r.Cry == 3) ALLOC_Y_SIMANNEAL();
+    run.Store.INTEGRATED_DATA(1) = true;
+    if (r.Cry == 3) ALLOC_Y_SIMANNEAL(run.Store);
   }
   return true;
 }
 
 /// Step 7: the WGHT lines of one pattern.
-void Read_Weighting(std::int32_t k) {
+void Read_Weighting(Run_Type& run, std::int32_t k) {
   std::string line;
-  while (Read_Data_Line(line)) {
+  while (Read_Data_Line(run, line)) {
     const std::string key = line.substr(0, 4);
     if (key != "WGHT" && key != "Wght" && key != "wght") {
       Step_Back();
@@ -204,32 +204,32 @@ void Read_Weighting(std::int32_t k) {
     }
     std::array<float, 6> c{};
     std::string word;
-    Weighting_Type& w = WGHT(k);
+    Weighting_Type& w = run.Store.WGHT(k);
     if (orvl::List_Read(Columns(line, 5), c, orvl::Fixed(word, 6)) == orvl::Iostat_OK) {
       w.Coefficients = c;
       w.Refine = orvl::Strip_Text(word) == "refine";
     } else {
-      w.Coefficients = {RUN_ITEMS.SINGLE_PATTERN_LAYOUT ? 0.1f : 0.2f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f / 3.0f};
+      w.Coefficients = {run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT ? 0.1f : 0.2f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f / 3.0f};
       w.Refine = false;
     }
   }
 }
 
 /// Step 8: the data files of the multi-pattern layout.
-bool Read_Data_Files() {
+bool Read_Data_Files(Run_Type& run) {
   bool measured = false;
-  for (std::int32_t k = 1; k <= NPATT; ++k) measured = measured || Pat(k).Job < 2;
+  for (std::int32_t k = 1; k <= NPATT; ++k) measured = measured || Pat(run, k).Job < 2;
   if (!measured) return true;
-  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
-    Pattern_Data_Type& d = Pattern_Data_Set(k);
+  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
+    Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
     std::string line;
-    if (!Read_Data_Line(line)) {
-      Content_Error(" Error reading the name of the data file of pattern " + I3(k));
+    if (!Read_Data_Line(run, line)) {
+      Content_Error(run, " Error reading the name of the data file of pattern " + I3(k));
       return false;
     }
-    if (SEQ_MODE == 1 && !SEQ_MULTI_PATTERN) {
-      d.Data_File = Pattern_Data_Set(1).Data_File;
-      d.Data_File_Ext = Pattern_Data_Set(1).Data_File_Ext;
+    if (run.Messages.SEQ_MODE == 1 && !run.Store.SEQ_MULTI_PATTERN) {
+      d.Data_File = run.Store.Pattern_Data_Set(1).Data_File;
+      d.Data_File_Ext = run.Store.Pattern_Data_Set(1).Data_File_Ext;
     } else {
       Split_Name(line, d.Data_File, d.Data_File_Ext);
       if (d.Data_File_Ext.empty())
@@ -238,7 +238,7 @@ bool Read_Data_Files() {
     const std::string full = orvl::Trim_Text(d.Data_File) + orvl::Trim_Text(d.Data_File_Ext);
     const auto found = Find_File(full);
     if (!found) {
-      Content_Error(" The data file: " + full + " does not exist! -> Pattern#" + I3(k));
+      Content_Error(run, " The data file: " + full + " does not exist! -> Pattern#" + I3(k));
       return false;
     }
     // Keep the name under which the file was found, so that the pattern reader opens it.
@@ -250,55 +250,55 @@ bool Read_Data_Files() {
 }
 
 /// Steps 9 to 12: counts, mode adjustments, resolution files and background limits.
-bool Adjust_Modes_And_Resolution() {
-  Run_Items_Type& r = RUN_ITEMS;
-  for (std::int32_t k = 1; k <= NPATT; ++k) Pat(k).N_Scattering = std::abs(Pat(k).Nsc);
+bool Adjust_Modes_And_Resolution(Run_Type& run) {
+  Run_Items_Type& r = run.Store.RUN_ITEMS;
+  for (std::int32_t k = 1; k <= NPATT; ++k) Pat(run, k).N_Scattering = std::abs(Pat(run, k).Nsc);
   orvl::Set_Spgr_Info_Table();
   if (r.Cry != 0) {
-    NPATTERNS = 1;
+    run.Store.NPATTERNS = 1;
     for (std::int32_t k = 1; k <= NPATT; ++k) {
-      Pattern_Items_Type& p = Pat(k);
+      Pattern_Items_Type& p = Pat(run, k);
       p.Npr = p.Nba = p.Nex = p.Res = p.Ste = 0;
     }
     r.Dum = 0;
   } else if (r.Dum == 3) {
-    for (std::int32_t k = 1; k <= NPATT; ++k) Pat(k).Dum_Factor = 1.0f;
+    for (std::int32_t k = 1; k <= NPATT; ++k) Pat(run, k).Dum_Factor = 1.0f;
   }
-  if (NPHASE == 0) NPHASE = 1;
-  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
-    if (Pat(k).Res == 0) continue;
+  if (run.Store.NPHASE == 0) run.Store.NPHASE = 1;
+  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
+    if (Pat(run, k).Res == 0) continue;
     std::string line;
-    if (!Read_Data_Line(line)) {
-      Content_Error(" Error reading the name of resolution file of pattern " + I3(k));
+    if (!Read_Data_Line(run, line)) {
+      Content_Error(run, " Error reading the name of resolution file of pattern " + I3(k));
       return false;
     }
     const auto found = Find_File(line);
     if (!found) {
-      Content_Error(" The IRF file: " + orvl::Trim_Text(line) + " does not exist! -> Pattern#" + I3(k));
+      Content_Error(run, " The IRF file: " + orvl::Trim_Text(line) + " does not exist! -> Pattern#" + I3(k));
       return false;
     }
-    Pattern_Data_Set(k).Resolution_File = *found;
+    run.Store.Pattern_Data_Set(k).Resolution_File = *found;
   }
-  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
-    Pattern_Items_Type& p = Pat(k);
+  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
+    Pattern_Items_Type& p = Pat(run, k);
     p.BKG_SIGN = p.Nba < 0 ? -1 : 1;
     p.Nba = std::abs(p.Nba);
     if (p.Nba > IBACP) {
-      Content_Error("         Number of backg. points/pattern:" + I4(p.Nba));
-      Add_Message(" Maximum Number of backg. points/pattern:" + I4(IBACP));
-      Add_Message(" Too many background points ");
+      Content_Error(run, "         Number of backg. points/pattern:" + I4(p.Nba));
+      Add_Message(run, " Maximum Number of backg. points/pattern:" + I4(IBACP));
+      Add_Message(run, " Too many background points ");
       return false;
     }
     if (p.Nex > IEXCL || p.Nex < 0) {
-      Content_Error("          Number of excl. regions/pattern: " + I4(p.Nex));
-      Add_Message("  Maximum number of excl. regions/pattern: " + I4(IEXCL));
-      Add_Message(" Too many excluded regions ");
+      Content_Error(run, "          Number of excl. regions/pattern: " + I4(p.Nex));
+      Add_Message(run, "  Maximum number of excl. regions/pattern: " + I4(IEXCL));
+      Add_Message(run, " Too many excluded regions ");
       return false;
     }
     if (p.Res != 0) {
       READ_IRF(k);
-      if (PCR_Error) {
-        Set_Read_Error(100, orvl::Trim_Text(PCR_Error_Text));
+      if (run.Read.PCR_Error) {
+        Set_Read_Error(run.Read, 100, orvl::Trim_Text(run.Read.PCR_Error_Text));
         return false;
       }
     }
@@ -307,60 +307,61 @@ bool Adjust_Modes_And_Resolution() {
 }
 
 /// Step 13: the output-flag lines and the .spr file names.
-bool Read_Output_Flags() {
-  Run_Items_Type& r = RUN_ITEMS;
+bool Read_Output_Flags(Run_Type& run) {
+  Run_Items_Type& r = run.Store.RUN_ITEMS;
   if (r.SINGLE_PATTERN_LAYOUT) {
-    Pattern_Items_Type& p = Pat(1);
-    if (!Read_Fields("iiiiiiiiiiiiiiiii", p.Ipr, p.Ppl, p.Ioc, r.Mat, r.Pcr, p.Ls1, p.Ls2, p.Ls3, r.NLI, p.Prf, p.Ins,
-                     r.Rpa, r.Sym, p.Hkl, p.Fou, r.Sho, p.Ana))
+    Pattern_Items_Type& p = Pat(run, 1);
+    if (!Read_Fields(run, "iiiiiiiiiiiiiiiii", p.Ipr, p.Ppl, p.Ioc, r.Mat, r.Pcr, p.Ls1, p.Ls2, p.Ls3, r.NLI, p.Prf,
+                     p.Ins, r.Rpa, r.Sym, p.Hkl, p.Fou, r.Sho, p.Ana))
       return false;
   } else {
-    if (!Read_Fields("iiiiii", r.Mat, r.Pcr, r.NLI, r.Rpa, r.Sym, r.Sho)) return false;
-    for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
-      Pattern_Items_Type& p = Pat(k);
-      if (!Read_Fields("iiiiiiiiiii", p.Ipr, p.Ppl, p.Ioc, p.Ls1, p.Ls2, p.Ls3, p.Prf, p.Ins, p.Hkl, p.Fou, p.Ana))
+    if (!Read_Fields(run, "iiiiii", r.Mat, r.Pcr, r.NLI, r.Rpa, r.Sym, r.Sho)) return false;
+    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
+      Pattern_Items_Type& p = Pat(run, k);
+      if (!Read_Fields(run, "iiiiiiiiiii", p.Ipr, p.Ppl, p.Ioc, p.Ls1, p.Ls2, p.Ls3, p.Prf, p.Ins, p.Hkl, p.Fou, p.Ana))
         return false;
     }
   }
   if (r.NLI < 0 || r.NLI > N_LINC) {
-    Content_Error(orvl::Fortran_Write("(a,i0,a,i0)", " Number of linear restraints: ", r.NLI, " the maximum is ", N_LINC));
+    Content_Error(
+        run, orvl::Fortran_Write("(a,i0,a,i0)", " Number of linear restraints: ", r.NLI, " the maximum is ", N_LINC));
     return false;
   }
-  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
-    Pattern_Items_Type& p = Pat(k);
+  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
+    Pattern_Items_Type& p = Pat(run, k);
     if (p.Res != 0 && p.Ioc == 0) p.Ioc = 1;
     if (p.Ipr == -2) {
       std::string line;
-      if (!Read_Data_Line(line)) {
-        Content_Error(" Error reading the name of *.spr file of pattern " + I3(k));
+      if (!Read_Data_Line(run, line)) {
+        Content_Error(run, " Error reading the name of *.spr file of pattern " + I3(k));
         return false;
       }
-      Pattern_Data_Set(k).SPR_File = orvl::Trim_Text(line);
+      run.Store.Pattern_Data_Set(k).SPR_File = orvl::Trim_Text(line);
     } else if (p.Ipr == -1) {
-      Pattern_Data_Set(k).SPR_File = orvl::Strip_Text(JOB_CODE);
+      run.Store.Pattern_Data_Set(k).SPR_File = orvl::Strip_Text(run.Store.JOB_CODE);
     }
   }
   return true;
 }
 
 /// Step 14: switch adjustments by job and mode.
-void Adjust_Switches(std::optional<std::int32_t> option) {
-  Run_Items_Type& r = RUN_ITEMS;
+void Adjust_Switches(Run_Type& run, std::optional<std::int32_t> option) {
+  Run_Items_Type& r = run.Store.RUN_ITEMS;
   if (option && *option == 1) {
     bool any = false;
-    for (std::int32_t k = 1; k <= NPATTERNS; ++k) any = any || Pat(k).Ls2 == 4;
-    if (!any) Pat(1).Ls2 = 4;
+    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) any = any || Pat(run, k).Ls2 == 4;
+    if (!any) Pat(run, 1).Ls2 = 4;
   }
   if (std::abs(r.Cry) >= 2) {
     for (std::int32_t k = 1; k <= NPATT; ++k) {
-      Pattern_Items_Type& p = Pat(k);
+      Pattern_Items_Type& p = Pat(run, k);
       p.Ppl = p.Ls1 = p.Ls3 = p.Ana = p.Hkl = 0;
       p.Ioc = 1;
     }
     r.Mat = r.Sho = 0;
     if (r.Cry == 4) {
-      NPHASE = 1;
-      std::int32_t& job = Pat(1).Job;
+      run.Store.NPHASE = 1;
+      std::int32_t& job = Pat(run, 1).Job;
       if (job == 0)
         job = 2;
       else if (job == 1)
@@ -369,7 +370,7 @@ void Adjust_Switches(std::optional<std::int32_t> option) {
         job = -4;
     }
   }
-  if (SEQ_MODE == 1) {
+  if (run.Messages.SEQ_MODE == 1) {
     if (r.Rpa == 0)
       r.Rpa = -2;
     else if (r.Rpa == -1)
@@ -377,7 +378,7 @@ void Adjust_Switches(std::optional<std::int32_t> option) {
     r.Sym = r.Mat = 0;
     r.Pcr = r.Sho = 1;
     for (std::int32_t k = 1; k <= NPATT; ++k) {
-      Pattern_Items_Type& p = Pat(k);
+      Pattern_Items_Type& p = Pat(run, k);
       p.Ipr = p.Ppl = p.Ls1 = p.Ls3 = p.Hkl = p.Fou = p.Ana = 0;
       p.Ioc = 1;
     }
@@ -385,26 +386,26 @@ void Adjust_Switches(std::optional<std::int32_t> option) {
 }
 
 /// Step 16: the cycle and range lines.
-bool Read_Cycle_Lines() {
-  Run_Items_Type& r = RUN_ITEMS;
+bool Read_Cycle_Lines(Run_Type& run) {
+  Run_Items_Type& r = run.Store.RUN_ITEMS;
   std::array<std::array<float, 5>, NPATT> range{};
   if (r.SINGLE_PATTERN_LAYOUT) {
     auto& v = range[0];
-    if (!Read_Fields("iffffffffff", r.NCY, r.Eps, r.R_at, r.R_an, r.R_pr, r.R_gl, v[0], v[1], v[2], v[3], v[4]))
+    if (!Read_Fields(run, "iffffffffff", r.NCY, r.Eps, r.R_at, r.R_an, r.R_pr, r.R_gl, v[0], v[1], v[2], v[3], v[4]))
       return false;
   } else {
-    if (!Read_Fields("ifffff", r.NCY, r.Eps, r.R_at, r.R_an, r.R_pr, r.R_gl)) return false;
-    for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
-      if (INTEGRATED_DATA(k)) continue;
+    if (!Read_Fields(run, "ifffff", r.NCY, r.Eps, r.R_at, r.R_an, r.R_pr, r.R_gl)) return false;
+    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
+      if (run.Store.INTEGRATED_DATA(k)) continue;
       auto& v = range[static_cast<std::size_t>(k - 1)];
-      if (!Read_Fields("fffff", v[0], v[1], v[2], v[3], v[4])) return false;
+      if (!Read_Fields(run, "fffff", v[0], v[1], v[2], v[3], v[4])) return false;
     }
   }
   if (r.Eps < 0.001f) r.Eps = 0.01f;
   if (r.NCY < 2) r.NCY = 1;
-  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
-    Pattern_Items_Type& p = Pat(k);
-    if (r.SINGLE_PATTERN_LAYOUT ? (k != 1 || p.Uni == 10) : INTEGRATED_DATA(k)) continue;
+  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
+    Pattern_Items_Type& p = Pat(run, k);
+    if (r.SINGLE_PATTERN_LAYOUT ? (k != 1 || p.Uni == 10) : run.Store.INTEGRATED_DATA(k)) continue;
     const auto& v = range[static_cast<std::size_t>(k - 1)];
     float* dst[5] = {&p.Thmin, &p.Step, &p.Thmax, &p.PSD, &p.Sent0};
     for (std::size_t i = 0; i < 5; ++i) *dst[i] = p.Res != 0 ? std::max(v[i], *dst[i]) : v[i];
@@ -413,119 +414,122 @@ bool Read_Cycle_Lines() {
 }
 
 /// Step 20: the plot range and the last switches.
-void Read_Plot_Range() {
-  Run_Items_Type& r = RUN_ITEMS;
+void Read_Plot_Range(Run_Type& run) {
+  Run_Items_Type& r = run.Store.RUN_ITEMS;
   r.PLOT_PATTERN = 1;
-  Pat(1).PLOT_XMIN = Pat(1).Thmin;
-  Pat(1).PLOT_XMAX = Pat(1).Thmax;
+  Pat(run, 1).PLOT_XMIN = Pat(run, 1).Thmin;
+  Pat(run, 1).PLOT_XMAX = Pat(run, 1).Thmax;
   std::string line;
-  while (Read_Whole_Line(line)) {
+  while (Read_Whole_Line(run, line)) {
     if (!Contains(line, "Pattern to plot")) continue;
-    if (Read_Whole_Line(line)) {
+    if (Read_Whole_Line(run, line)) {
       float x1 = 0.0f, x2 = 0.0f;
       std::int32_t p = 0;
       // A pattern number outside the file's patterns keeps the range of pattern 1.
-      if (orvl::List_Read(line, x1, x2, p) == orvl::Iostat_OK && p >= 1 && p <= NPATTERNS) {
-        Pat(p).PLOT_XMIN = x1;
-        Pat(p).PLOT_XMAX = x2;
+      if (orvl::List_Read(line, x1, x2, p) == orvl::Iostat_OK && p >= 1 && p <= run.Store.NPATTERNS) {
+        Pat(run, p).PLOT_XMIN = x1;
+        Pat(run, p).PLOT_XMAX = x2;
         r.PLOT_PATTERN = p;
       }
     }
     break;
   }
-  if (NPATTERNS == 1) {
+  if (run.Store.NPATTERNS == 1) {
     r.PLOT_PATTERN = 1;
     if (r.Cry == 0) {
       bool irf4 = false;
-      for (std::int32_t ph = 1; ph <= NPHASE; ++ph) irf4 = irf4 || Phase_Pattern_Data(ph, 1).Items.Irf == 4;
-      if (irf4) Pat(1).Ls2 = 0;
-    } else if (Phase_Pattern_Data(1, 1).Items.Irf == 0) {
-      Phase_Pattern_Data(1, 1).Items.Irf = 4;
+      for (std::int32_t ph = 1; ph <= run.Store.NPHASE; ++ph)
+        irf4 = irf4 || run.Store.Phase_Pattern_Data(ph, 1).Items.Irf == 4;
+      if (irf4) Pat(run, 1).Ls2 = 0;
+    } else if (run.Store.Phase_Pattern_Data(1, 1).Items.Irf == 0) {
+      run.Store.Phase_Pattern_Data(1, 1).Items.Irf = 4;
     }
   }
   if (r.PLOT_PATTERN == 0) r.PLOT_PATTERN = 1;
-  if (Pat(r.PLOT_PATTERN).Ls2 == 0) Pat(r.PLOT_PATTERN).Ls2 = 4;
+  if (Pat(run, r.PLOT_PATTERN).Ls2 == 0) Pat(run, r.PLOT_PATTERN).Ls2 = 4;
 }
 
 /// The refined-parameter count that stands as read against the highest parameter number
 /// of the codes: a count of 0 refines nothing (a warning, when codes number parameters);
 /// any other count must be that number, the parameters being numbered 1 to the count.
-bool Check_Refined_Count() {
-  if (!Refined_Count_As_Read()) return true;
-  const std::int32_t highest = GET_CODE_MAX();
-  const std::string at = orvl::Fortran_Write("(i6)", Refined_Count_Line);
-  if (NPAR_REFINED == 0) {
+bool Check_Refined_Count(Run_Type& run) {
+  if (!Refined_Count_As_Read(run)) return true;
+  const std::int32_t highest = GET_CODE_MAX(run);
+  const std::string at = orvl::Fortran_Write("(i6)", run.Read.Refined_Count_Line);
+  if (run.Store.NPAR_REFINED == 0) {
     if (highest > 0)
-      WRITE_MESSAGE(orvl::Fortran_Write("(a,i0,a)", " => Warning: the number of refined parameters is 0 (line ", Refined_Count_Line,
+      WRITE_MESSAGE(orvl::Fortran_Write("(a,i0,a)", " => Warning: the number of refined parameters is 0 (line ",
+                                        run.Read.Refined_Count_Line,
                                         "): no parameter is refined, though the codes number parameters up to ") +
                     std::to_string(highest));
     return true;
   }
-  if (NPAR_REFINED == highest) return true;
-  Content_Error(orvl::Fortran_Write("(a,i0,a,i0)", " The number of refined parameters, ", NPAR_REFINED,
+  if (run.Store.NPAR_REFINED == highest) return true;
+  Content_Error(run,
+                orvl::Fortran_Write("(a,i0,a,i0)", " The number of refined parameters, ", run.Store.NPAR_REFINED,
                                     ", differs from the highest parameter number of the codes, ", highest),
                 100, false);
-  Add_Message(NPAR_REFINED > highest ? " Parameters above it would be holes in the normal matrix"
-                                     : " Parameters above the count would not be refined");
-  Add_Message(" => Please check your input file at line: " + at + " !");
+  Add_Message(run, run.Store.NPAR_REFINED > highest ? " Parameters above it would be holes in the normal matrix"
+                                                    : " Parameters above the count would not be refined");
+  Add_Message(run, " => Please check your input file at line: " + at + " !");
   return false;
 }
 
-void Close_Debug_Listing() {
-  if (Debug_Unit > 0) Close_Output_Unit(Debug_Unit);
-  Debug_Unit = 0;
+void Close_Debug_Listing(Run_Type& run) {
+  if (run.Read.Debug_Unit > 0) Close_Output_Unit(run.Read.Debug_Unit);
+  run.Read.Debug_Unit = 0;
 }
 
 /// Steps 1 to 20, returning at the first error.
-void Read_All(std::optional<std::int32_t> option) {
-  RUN_ITEMS.Aut = RUN_ITEMS.Opt = false;
-  RUN_ITEMS.SINGLE_PATTERN_LAYOUT = true;
-  RUN_ITEMS.PREVIOUS_CHI2 = 1.0e8f;
-  NPATTERNS = 1;
-  Pat(1).W_PAT = 1.0f;
-  for (std::int32_t k = 1; k <= NPATT; ++k) Pat(k).PATTERN_REFINED = 1;
-  for (std::int32_t p = 1; p <= NPHT; ++p) Phase_Data_Set(p).Flag = false;
+void Read_All(Run_Type& run, std::optional<std::int32_t> option) {
+  run.Store.RUN_ITEMS.Aut = run.Store.RUN_ITEMS.Opt = false;
+  run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = true;
+  run.Store.RUN_ITEMS.PREVIOUS_CHI2 = 1.0e8f;
+  run.Store.NPATTERNS = 1;
+  Pat(run, 1).W_PAT = 1.0f;
+  for (std::int32_t k = 1; k <= NPATT; ++k) Pat(run, k).PATTERN_REFINED = 1;
+  for (std::int32_t p = 1; p <= NPHT; ++p) run.Store.Phase_Data_Set(p).Flag = false;
   orvl::FindFMT_Reset(0);
   std::string layout;
-  if (!Read_Title_And_Comments(layout)) return;
+  if (!Read_Title_And_Comments(run, layout)) return;
   const std::string key = layout.substr(0, 5);
   if (key == "NPATT" || key == "npatt") {
-    if (!Read_Multi_Layout(layout)) return;
+    if (!Read_Multi_Layout(run, layout)) return;
   } else {
-    Single_Layout_Data_File();
+    Single_Layout_Data_File(run);
   }
   const std::int32_t lines = Line_Number();
-  Prepare_Store();
+  Prepare_Store(run);
   orvl::FindFMT_Reset(lines);
-  if (!Read_Job_Lines()) return;
-  for (std::int32_t k = 1; k <= NPATTERNS; ++k)
-    if (Pat(k).Iwg == 3) Read_Weighting(k);
-  if (!RUN_ITEMS.SINGLE_PATTERN_LAYOUT && !Read_Data_Files()) return;
-  if (!Adjust_Modes_And_Resolution()) return;
-  if (!Read_Output_Flags()) return;
-  Adjust_Switches(option);
-  if (!Read_Instrument_Blocks()) return;
-  if (!Read_Cycle_Lines()) return;
-  if (!Read_Background_And_Scattering()) return;
-  READ_PATTERN_PHASE_BLOCKS();
-  if (LINE_READ_STATUS != 0) return;
-  for (std::int32_t p = 1; p <= NPHASE; ++p)
-    if (Phase_Data_Set(p).Items.Superspace)
-      for (std::int32_t k = 1; k <= NPATT; ++k) Pat(k).Prf = 3;
-  SymmetryConstraints();
-  if (LINE_READ_STATUS != 0) return;
-  if (!Check_Refined_Count()) return;
-  Read_Plot_Range();
-  Close_Debug_Listing();
+  if (!Read_Job_Lines(run)) return;
+  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
+    if (Pat(run, k).Iwg == 3) Read_Weighting(run, k);
+  if (!run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT && !Read_Data_Files(run)) return;
+  if (!Adjust_Modes_And_Resolution(run)) return;
+  if (!Read_Output_Flags(run)) return;
+  Adjust_Switches(run, option);
+  if (!Read_Instrument_Blocks(run)) return;
+  if (!Read_Cycle_Lines(run)) return;
+  if (!Read_Background_And_Scattering(run)) return;
+  READ_PATTERN_PHASE_BLOCKS(run);
+  if (run.Read.LINE_READ_STATUS != 0) return;
+  for (std::int32_t p = 1; p <= run.Store.NPHASE; ++p)
+    if (run.Store.Phase_Data_Set(p).Items.Superspace)
+      for (std::int32_t k = 1; k <= NPATT; ++k) Pat(run, k).Prf = 3;
+  SymmetryConstraints(run);
+  if (run.Read.LINE_READ_STATUS != 0) return;
+  if (!Check_Refined_Count(run)) return;
+  Read_Plot_Range(run);
+  Close_Debug_Listing(run);
 }
 
 }  // namespace
 
-void READ_CONTROL_FILE(std::optional<std::int32_t> option) {
-  Clear_Read_State();
-  DEBUG_PCR = false;
-  Debug_Unit = 0;
-  Read_All(option);
+void READ_CONTROL_FILE(Run_Type& run, std::optional<std::int32_t> option) {
+  Clear_Read_State(run.Read);
+  run.Read.DEBUG_PCR = false;
+  run.Read.Debug_Unit = 0;
+  Read_All(run, option);
 }
 
 }  // namespace ks

@@ -22,7 +22,7 @@ namespace ks {
 
 /// Reads the control file open on unit 1. `option` = 1 asks for the plot output of pattern 1
 /// when no pattern requests it (the windowed fronts); the console driver passes nothing.
-void READ_CONTROL_FILE(std::optional<std::int32_t> option = std::nullopt);
+void READ_CONTROL_FILE(Run_Type& run, std::optional<std::int32_t> option = std::nullopt);
 
 // Transition: aliases of the legacy run record; removed once every area takes the record.
 // (The editor's build asks nothing on the console: with this switch off the single-pattern
@@ -30,44 +30,44 @@ void READ_CONTROL_FILE(std::optional<std::int32_t> option = std::nullopt);
 inline auto& CONSOLE_PROMPT = Legacy_Run().Read.CONSOLE_PROMPT;
 
 /// Sets every field of the model to its default value (work arrays allocated before).
-void INIT_VALUES();
+void INIT_VALUES(Run_Type& run);
 
 /// Reads the refined-parameter count, the pattern refinement lines, every phase, the
 /// parameter limits, the search-job lines and the linear restraints.
-void READ_PATTERN_PHASE_BLOCKS();
+void READ_PATTERN_PHASE_BLOCKS(Run_Type& run);
 
 /// True when the refined-parameter count of the control file is the count of the run as
 /// read: no automatic numbering replaces it (Aut off, no pattern excluded), and no pattern
 /// calculation, search job or single-crystal simulation sets it.
-bool Refined_Count_As_Read();
+bool Refined_Count_As_Read(Run_Type& run);
 
 /// The head of phase `phase`: name, commands, control lines, per-pattern lines, distance
 /// lines and space group. Returns the phase's atom count in `nat`.
-void READ_PHASE_HEADER(std::int32_t phase, std::int32_t& nat);
+void READ_PHASE_HEADER(Run_Type& run, std::int32_t phase, std::int32_t& nat);
 
 /// The symmetry operators of a phase: taken from its space group, or read from the file.
-void READ_MAGNETIC_SYMMETRY(std::int32_t phase, std::string_view symbol, std::int32_t max_matrices);
+void READ_MAGNETIC_SYMMETRY(Run_Type& run, std::int32_t phase, std::string_view symbol, std::int32_t max_matrices);
 
 /// Settles the axes of a phase whose group was built from its symbol once its cell (a, b,
 /// c, alpha, beta, gamma) is read: a Hermann-Mauguin R symbol without ":R" or ":H" takes
 /// rhombohedral axes from a rhombohedral cell (the symbol then carries ":R"); a group whose
 /// axes the cell contradicts is a content error naming the phase and the cell line (false).
-bool Settle_Rhombohedral_Axes(std::int32_t phase, const std::array<float, 6>& cell);
+bool Settle_Rhombohedral_Axes(Run_Type& run, std::int32_t phase, const std::array<float, 6>& cell);
 
 /// The atom block of phase `phase` with `nat` atoms.
-void READ_PHASE_ATOMS(std::int32_t phase, std::int32_t nat);
+void READ_PHASE_ATOMS(Run_Type& run, std::int32_t phase, std::int32_t nat);
 
 /// The scale, profile and cell lines of the phase for every pattern it contributes to.
-void READ_PHASE_PATTERN_LINES(std::int32_t phase);
+void READ_PHASE_PATTERN_LINES(Run_Type& run, std::int32_t phase);
 
 /// The soft distance, angle and moment constraints of the phase.
-void READ_SOFT_CONSTRAINTS(std::int32_t phase);
+void READ_SOFT_CONSTRAINTS(Run_Type& run, std::int32_t phase);
 
 /// The optional VARY and FIX lines of a pattern.
-void READ_VARY_FIX(std::int32_t pattern);
+void READ_VARY_FIX(Run_Type& run, std::int32_t pattern);
 
 /// The block of a Laue pattern (Uni = 10).
-void READ_LAUE_FILE_NAMES(std::int32_t pattern);
+void READ_LAUE_FILE_NAMES(Run_Type& run, std::int32_t pattern);
 
 /// Atom-label tests: a label whose number after its element is 1 ("O1", "Fe1"); a label
 /// without any of the digits 1-9.
@@ -76,25 +76,32 @@ bool HAS_NO_DIGITS(std::string_view text);
 
 /// The size and strain model lines of the phase in the pattern (selected by its Str,
 /// Size-Model and Strain-Model).
-void READ_SIZE_STRAIN_LINES(std::int32_t phase, std::int32_t pattern);
+void READ_SIZE_STRAIN_LINES(Run_Type& run, std::int32_t phase, std::int32_t pattern);
 /// The hkl-dependent shift lines of the phase in the pattern (phases with Sol = 1).
-void READ_SHIFT_LINES(std::int32_t phase, std::int32_t pattern);
+void READ_SHIFT_LINES(Run_Type& run, std::int32_t phase, std::int32_t pattern);
 /// The Nsp_Ref special reflections of the phase in the pattern: h, k, l, nvk into
 /// Special_Refl and five value and code pairs into the profile slots after Last_Slot and
 /// after those of the phases before it. Reflections beyond the table's room or beyond the
 /// 1800 profile slots are refused with status 100 naming the line.
-void READ_SPECIAL_REFLECTIONS(std::int32_t phase, std::int32_t pattern);
+void READ_SPECIAL_REFLECTIONS(Run_Type& run, std::int32_t phase, std::int32_t pattern);
 
 // Entries of blocks whose subsystems are not built yet: each refuses with status 100.
-void READ_SYMMETRY_MODES(std::int32_t phase);
-void READ_SUPERSPACE_GROUP(std::int32_t phase);
+void READ_SYMMETRY_MODES(Run_Type& run, std::int32_t phase);
+void READ_SUPERSPACE_GROUP(Run_Type& run, std::int32_t phase);
 /// The magnetic space group of a phase built from its stored symmetry lines, copied into
 /// the phase's space group.
-void COPY_GROUP_TO_SPACE_GROUP(std::int32_t phase);
-void READ_ATOMS_RIGID_BODY(std::int32_t phase);
-void READ_ATOMS_MODULATED(std::int32_t phase);
-void READ_ATOMS_NUCLEAR_MAGNETIC(std::int32_t phase);
-void READ_PROPAGATION_VECTORS(std::int32_t phase);
-void READ_SPR_FILE(std::int32_t pattern);
+void COPY_GROUP_TO_SPACE_GROUP(Run_Type& run, std::int32_t phase);
+void READ_ATOMS_RIGID_BODY(Run_Type& run, std::int32_t phase);
+void READ_ATOMS_MODULATED(Run_Type& run, std::int32_t phase);
+void READ_ATOMS_NUCLEAR_MAGNETIC(Run_Type& run, std::int32_t phase);
+void READ_PROPAGATION_VECTORS(Run_Type& run, std::int32_t phase);
+void READ_SPR_FILE(Run_Type& run, std::int32_t pattern);
+
+// Transition: forwarding overloads for the callers in areas that do not pass the record yet;
+// removed once every area takes the record.
+inline void READ_CONTROL_FILE(std::optional<std::int32_t> option = std::nullopt) {
+  READ_CONTROL_FILE(Legacy_Run(), option);
+}
+inline void READ_SPR_FILE(std::int32_t pattern) { READ_SPR_FILE(Legacy_Run(), pattern); }
 
 }  // namespace ks

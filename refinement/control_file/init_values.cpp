@@ -26,29 +26,29 @@ void Clear_If_Allocated(A& a, unsigned char byte = 0) {
 }
 
 /// Group 1 and the run items: counts, switches, output flags.
-void Init_Run_Items() {
+void Init_Run_Items(Run_Type& run) {
   Run_Items_Type kept;
-  kept.Title = RUN_ITEMS.Title;
-  kept.PREVIOUS_CHI2 = RUN_ITEMS.PREVIOUS_CHI2;
-  kept.SINGLE_PATTERN_LAYOUT = RUN_ITEMS.SINGLE_PATTERN_LAYOUT;
-  RUN_ITEMS = std::move(kept);
-  RUN_ITEMS.Pcr = 1;
-  RUN_ITEMS.NCY = 1;
-  RUN_ITEMS.Eps = 0.1f;
-  RUN_ITEMS.R_at = RUN_ITEMS.R_an = RUN_ITEMS.R_pr = RUN_ITEMS.R_gl = 1.0f;
-  RUN_ITEMS.PLOT_PATTERN = 1;
-  for (auto& s : RUN_ITEMS.Shapes) s = Shape_Record_Type{};
-  NPHASE = 1;
-  NPAR_REFINED = 0;
-  Maximum_Lcode = 0;
-  CODES_SPLIT = false;
+  kept.Title = run.Store.RUN_ITEMS.Title;
+  kept.PREVIOUS_CHI2 = run.Store.RUN_ITEMS.PREVIOUS_CHI2;
+  kept.SINGLE_PATTERN_LAYOUT = run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT;
+  run.Store.RUN_ITEMS = std::move(kept);
+  run.Store.RUN_ITEMS.Pcr = 1;
+  run.Store.RUN_ITEMS.NCY = 1;
+  run.Store.RUN_ITEMS.Eps = 0.1f;
+  run.Store.RUN_ITEMS.R_at = run.Store.RUN_ITEMS.R_an = run.Store.RUN_ITEMS.R_pr = run.Store.RUN_ITEMS.R_gl = 1.0f;
+  run.Store.RUN_ITEMS.PLOT_PATTERN = 1;
+  for (auto& s : run.Store.RUN_ITEMS.Shapes) s = Shape_Record_Type{};
+  run.Store.NPHASE = 1;
+  run.Store.NPAR_REFINED = 0;
+  run.Store.Maximum_Lcode = 0;
+  run.Store.CODES_SPLIT = false;
 }
 
 /// Groups 2, 4 and 6 for the pattern slots; what the layout lines read stays.
-void Init_Patterns() {
+void Init_Patterns(Run_Type& run) {
   static const auto empty = std::make_unique<Pattern_Data_Type>();
   for (std::int32_t k = 1; k <= NPATT; ++k) {
-    Pattern_Data_Type& d = Pattern_Data_Set(k);
+    Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
     const std::int32_t refined = d.Items.PATTERN_REFINED;
     const float weight = d.Items.W_PAT;
     std::string file = std::move(d.Data_File);
@@ -79,17 +79,17 @@ void Init_Patterns() {
       it.Lambda2 = 1.54439f;
       it.Lambda_Weight = {1.0f, 0.5f};
     }
-    INTEGRATED_DATA(k) = false;
-    NEUTRON_LIKE(k) = false;
+    run.Store.INTEGRATED_DATA(k) = false;
+    run.Store.NEUTRON_LIKE(k) = false;
   }
-  Fill_Bytes(GLOBAL_PARAMS.Elements);
+  Fill_Bytes(run.Store.GLOBAL_PARAMS.Elements);
 }
 
 /// Groups 3 and 4 for the phases, the phase-pattern items and the atoms.
-void Init_Phases() {
+void Init_Phases(Run_Type& run) {
   static const auto empty = std::make_unique<Phase_Data_Type>();
   for (std::int32_t p = 1; p <= NPHT; ++p) {
-    Phase_Data_Type& d = Phase_Data_Set(p);
+    Phase_Data_Type& d = run.Store.Phase_Data_Set(p);
     d = *empty;
     d.Items.Last_Slot = Phase_Slot::Further;
     d.Items.Max_Amplitude = 2.0f;
@@ -97,41 +97,45 @@ void Init_Phases() {
     d.Items.Max_dst = 2.5f;
     d.Items.Unit_Value = 1.0f;
     for (auto& r : d.Cell_Transformation) r = {};
-    NATM(p) = 0;
+    run.Store.NATM(p) = 0;
   }
-  for (auto& pp : Phase_Pattern_Data.Elements) pp = Phase_Pattern_Type{};
-  Phase_Pattern_Data(1, 1).Items.Jtyp = 2;
-  for (auto& a : Atom_Data_Set.Elements) a = Atom_Data_Type{};
-  Fill_Bytes(Atom_Pattern_Items.Elements);
-  Fill_Bytes(ATOM_PARAMS.Elements);
-  Fill_Bytes(KVEC_PARAMS.Elements);
-  for (auto& m : MAGDOM_PARAMS.Elements) m = Magdom_Record_Type{};
+  for (auto& pp : run.Store.Phase_Pattern_Data.Elements) pp = Phase_Pattern_Type{};
+  run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = 2;
+  for (auto& a : run.Store.Atom_Data_Set.Elements) a = Atom_Data_Type{};
+  Fill_Bytes(run.Store.Atom_Pattern_Items.Elements);
+  Fill_Bytes(run.Store.ATOM_PARAMS.Elements);
+  Fill_Bytes(run.Store.KVEC_PARAMS.Elements);
+  for (auto& m : run.Store.MAGDOM_PARAMS.Elements) m = Magdom_Record_Type{};
 }
 
 /// Group 5: the profile table and the work arrays that exist.
-void Init_Tables() {
-  Fill_Bytes(PHASE_PARAMS.Elements);
-  PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 0.001f;
-  PHASE_PARAMS(1, Phase_Slot::U, 1).Value = 0.004133f;
-  PHASE_PARAMS(1, Phase_Slot::V, 1).Value = -0.007618f;
-  PHASE_PARAMS(1, Phase_Slot::W, 1).Value = 0.006255f;
-  PHASE_PARAMS(1, Phase_Slot::X, 1).Value = 0.018961f;
+void Init_Tables(Run_Type& run) {
+  Fill_Bytes(run.Store.PHASE_PARAMS.Elements);
+  run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 0.001f;
+  run.Store.PHASE_PARAMS(1, Phase_Slot::U, 1).Value = 0.004133f;
+  run.Store.PHASE_PARAMS(1, Phase_Slot::V, 1).Value = -0.007618f;
+  run.Store.PHASE_PARAMS(1, Phase_Slot::W, 1).Value = 0.006255f;
+  run.Store.PHASE_PARAMS(1, Phase_Slot::X, 1).Value = 0.018961f;
   static_assert(sizeof(Fixed_Text<20>) == 20 && sizeof(Fixed_Text<60>) == 60);
-  Clear_If_Allocated(NAMPAR, ' ');
-  Clear_If_Allocated(extraSXinfo, ' ');
+  Clear_If_Allocated(run.Store.NAMPAR, ' ');
+  Clear_If_Allocated(run.Store.extraSXinfo, ' ');
   const auto zero = [](auto&... a) { (Clear_If_Allocated(a), ...); };
-  zero(VL_Ch, SPEC_REF, Mhv, Code_ph, ILI, NUMPAR, JPOUT, IANA, IREFS, MLT, ICOD, IHKL, IWW);
-  zero(SHF, VLIM1, VLIM2, DERIV, DVX, VX, VALX, SVALX, RJAC, TANN, TANN2, HSS, DERSTO, SOLUC, FF, FHASEN, HALFL,
-       HALFG, GAM, GGI, CCI, ALFI, BETI, SL_I, DL_I, ASFA, BSFA, FOBS, SIGM, CORR, REFS, TXV);
+  zero(run.Store.VL_Ch, run.Store.SPEC_REF, run.Store.Mhv, run.Store.Code_ph, run.Store.ILI, run.Store.NUMPAR,
+       run.Store.JPOUT, run.Store.IANA, run.Store.IREFS, run.Store.MLT, run.Store.ICOD, run.Store.IHKL, run.Store.IWW);
+  zero(run.Store.SHF, run.Store.VLIM1, run.Store.VLIM2, run.Store.DERIV, run.Store.DVX, run.Store.VX, run.Store.VALX,
+       run.Store.SVALX, run.Store.RJAC, run.Store.TANN, run.Store.TANN2, run.Store.HSS, run.Store.DERSTO,
+       run.Store.SOLUC, run.Store.FF, run.Store.FHASEN, run.Store.HALFL, run.Store.HALFG, run.Store.GAM, run.Store.GGI,
+       run.Store.CCI, run.Store.ALFI, run.Store.BETI, run.Store.SL_I, run.Store.DL_I, run.Store.ASFA, run.Store.BSFA,
+       run.Store.FOBS, run.Store.SIGM, run.Store.CORR, run.Store.REFS, run.Store.TXV);
 }
 
 }  // namespace
 
-void INIT_VALUES() {
-  Init_Run_Items();
-  Init_Patterns();
-  Init_Phases();
-  Init_Tables();
+void INIT_VALUES(Run_Type& run) {
+  Init_Run_Items(run);
+  Init_Patterns(run);
+  Init_Phases(run);
+  Init_Tables(run);
 }
 
 }  // namespace ks

@@ -21,8 +21,8 @@ namespace {
 
 using namespace pcr;
 
-Pattern_Items_Type& Pat(std::int32_t k) { return Pattern_Data_Set(k).Items; }
-Param_Slot_Type& G(std::int32_t slot, std::int32_t k) { return GLOBAL_PARAMS(slot, k); }
+Pattern_Items_Type& Pat(Run_Type& run, std::int32_t k) { return run.Store.Pattern_Data_Set(k).Items; }
+Param_Slot_Type& G(Run_Type& run, std::int32_t slot, std::int32_t k) { return run.Store.GLOBAL_PARAMS(slot, k); }
 
 /// A VARY keyword refines a slot whose code is not set yet; a FIX keyword fixes it.
 void Refine(Param_Slot_Type& s) {
@@ -30,42 +30,44 @@ void Refine(Param_Slot_Type& s) {
 }
 
 /// Applies the VARY and FIX keywords `words` to the slots given beside them.
-void Keyword_Codes(std::int32_t k, std::initializer_list<std::pair<const char*, std::int32_t>> words) {
+void Keyword_Codes(Run_Type& run, std::int32_t k, std::initializer_list<std::pair<const char*, std::int32_t>> words) {
   for (const auto& [w, slot] : words)
-    if (Vary_Has(k, w)) Refine(G(slot, k));
+    if (Vary_Has(run, k, w)) Refine(G(run, slot, k));
   for (const auto& [w, slot] : words)
-    if (Fix_Has(k, w)) G(slot, k).Code = 0.0f;
+    if (Fix_Has(run, k, w)) G(run, slot, k).Code = 0.0f;
 }
 
 /// A line of `n` values (template of n "f") into slots first..first+n-1, values or codes.
-bool Read_Slots(std::int32_t k, std::int32_t first, std::int32_t n, bool codes) {
+bool Read_Slots(Run_Type& run, std::int32_t k, std::int32_t first, std::int32_t n, bool codes) {
   std::vector<float> v(static_cast<std::size_t>(n), 0.0f);
-  if (!Read_Fields(std::string(static_cast<std::size_t>(n), 'f'), v) || (codes && !Codes_Within_Limit(v))) return false;
-  for (std::int32_t j = 0; j < n; ++j) (codes ? G(first + j, k).Code : G(first + j, k).Value) = v[static_cast<std::size_t>(j)];
+  if (!Read_Fields(run, std::string(static_cast<std::size_t>(n), 'f'), v) || (codes && !Codes_Within_Limit(run, v)))
+    return false;
+  for (std::int32_t j = 0; j < n; ++j)
+    (codes ? G(run, first + j, k).Code : G(run, first + j, k).Value) = v[static_cast<std::size_t>(j)];
   return true;
 }
 
 /// A line of values and the line of their codes.
-bool Read_Pair(std::int32_t k, std::int32_t first, std::int32_t n) {
-  return Read_Slots(k, first, n, false) && Read_Slots(k, first, n, true);
+bool Read_Pair(Run_Type& run, std::int32_t k, std::int32_t first, std::int32_t n) {
+  return Read_Slots(run, k, first, n, false) && Read_Slots(run, k, first, n, true);
 }
 
 /// An optional pair: absent when the next line is a comment (which is consumed).
-bool Read_Optional_Pair(std::int32_t k, std::int32_t first, bool& present) {
+bool Read_Optional_Pair(Run_Type& run, std::int32_t k, std::int32_t first, bool& present) {
   std::string line;
   present = false;
-  if (!Read_Whole_Line(line)) return true;
+  if (!Read_Whole_Line(run, line)) return true;
   if (!orvl::Adjust_Left(line).empty() && orvl::Adjust_Left(line)[0] == '!') return true;
   Step_Back();
   present = true;
-  return Read_Pair(k, first, 6);
+  return Read_Pair(run, k, first, 6);
 }
 
 /// Instrument line of a constant-wavelength pattern.
-bool Read_Wavelength_Line(std::int32_t k) {
-  Pattern_Items_Type& p = Pat(k);
+bool Read_Wavelength_Line(Run_Type& run, std::int32_t k) {
+  Pattern_Items_Type& p = Pat(run, k);
   float l1 = 0, l2 = 0, ratio = 0, bkpos = 0, wdt = 0, cthm = 0, mur = 0, asylim = 0, rpolarz = 0, mur2 = 0;
-  if (!Read_Fields("ffffffffff", l1, l2, ratio, bkpos, wdt, cthm, mur, asylim, rpolarz, mur2)) return false;
+  if (!Read_Fields(run, "ffffffffff", l1, l2, ratio, bkpos, wdt, cthm, mur, asylim, rpolarz, mur2)) return false;
   if (p.Res == 0 || p.IRF_Lambda_Set == 0) {
     p.Lambda1 = l1;
     p.Lambda2 = l2;
@@ -88,20 +90,20 @@ bool Read_Wavelength_Line(std::int32_t k) {
   if (ratio > 0.0f && ratio < 1.0f && mur2 < 1.0e-9f) mur2 = mur;
   p.muR = {mur, mur2};
   p.Wdt = wdt < 3.0f ? 3.0f : wdt;
-  READ_VARY_FIX(k);
-  if (Vary_Has(k, "ratio")) G(Global_Slot::Ratio, k) = {ratio, 1.0f, G(Global_Slot::Ratio, k).Number};
+  READ_VARY_FIX(run, k);
+  if (Vary_Has(run, k, "ratio")) G(run, Global_Slot::Ratio, k) = {ratio, 1.0f, G(run, Global_Slot::Ratio, k).Number};
   return true;
 }
 
 /// The additional scattering-factor entries of one pattern.
-bool Read_Scattering_Factors(std::int32_t k) {
-  Pattern_Data_Type& d = Pattern_Data_Set(k);
+bool Read_Scattering_Factors(Run_Type& run, std::int32_t k) {
+  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
   const Pattern_Items_Type& p = d.Items;
   const bool neutrons = std::abs(p.Job) == 1 || std::abs(p.Job) == 3;
   for (std::int32_t j = 1; j <= std::abs(p.Nsc); ++j) {
     const auto e = static_cast<std::size_t>(j - 1);
     std::string name;
-    if (!Read_Fields("4ffi", orvl::Fixed(name, 4), d.Scattering_Value_1[e], d.Scattering_Value_2[e],
+    if (!Read_Fields(run, "4ffi", orvl::Fixed(name, 4), d.Scattering_Value_1[e], d.Scattering_Value_2[e],
                      d.Scattering_Kind[e]))
       return false;
     const std::int32_t kind = d.Scattering_Kind[e];
@@ -116,7 +118,7 @@ bool Read_Scattering_Factors(std::int32_t k) {
     if (p.Nsc > 0) {
       for (std::int32_t pair = 0;;) {
         std::array<float, 9> v{};
-        if (!Read_Fields("fffffffff", v)) return false;
+        if (!Read_Fields(run, "fffffffff", v)) return false;
         std::copy(v.begin(), v.end(), xs.begin());
         if (std::fabs(v[2]) > 1.0e-6f) {
           d.Scattering_Count[e] = pair;  // the pairs before the coefficients, for the writer
@@ -125,7 +127,7 @@ bool Read_Scattering_Factors(std::int32_t k) {
         d.Scattering_Pair_1[static_cast<std::size_t>(pair)] = v[0];
         d.Scattering_Pair_2[static_cast<std::size_t>(pair)] = v[1];
         if (++pair == N_SCATTERING_PAIRS) {
-          Content_Error(" Too many scattering factor entries ");
+          Content_Error(run, " Too many scattering factor entries ");
           return false;
         }
       }
@@ -133,7 +135,7 @@ bool Read_Scattering_Factors(std::int32_t k) {
       std::int32_t n = 0;
       for (; n < N_FORM - 1; ++n) {
         float x = 0.0f, y = 0.0f;
-        if (!Read_Fields("ff", x, y)) return false;
+        if (!Read_Fields(run, "ff", x, y)) return false;
         if (std::fabs(x + 100.0f) < 1.0e-4f) break;
         xs[static_cast<std::size_t>(n)] = x;
         ys[static_cast<std::size_t>(n)] = y;
@@ -145,46 +147,47 @@ bool Read_Scattering_Factors(std::int32_t k) {
 }
 
 /// Background points and excluded regions of one profile pattern.
-bool Read_Background_Points(std::int32_t k) {
-  Pattern_Data_Type& d = Pattern_Data_Set(k);
+bool Read_Background_Points(Run_Type& run, std::int32_t k) {
+  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
   Pattern_Items_Type& p = d.Items;
   const bool points = (p.Nba >= 2 && p.BKG_SIGN == 1) || (p.Nba >= 6 && p.BKG_SIGN == -1);
   if (points)
     for (std::int32_t j = 1; j <= p.Nba; ++j) {
-      Param_Slot_Type& s = G(Global_Slot::Background_Point + j, k);
-      if (!Read_Fields("fff", d.Background_Position[static_cast<std::size_t>(j)], s.Value, s.Code) ||
-          !Codes_Within_Limit({s.Code}))
+      Param_Slot_Type& s = G(run, Global_Slot::Background_Point + j, k);
+      if (!Read_Fields(run, "fff", d.Background_Position[static_cast<std::size_t>(j)], s.Value, s.Code) ||
+          !Codes_Within_Limit(run, {s.Code}))
         return false;
       if (std::fabs(s.Code) > 0.5f) p.BKG_REFINED = 1;
     }
   for (std::int32_t j = 0; j < p.Nex; ++j)
-    if (!Read_Fields("ff", d.Excluded_Low[static_cast<std::size_t>(j)], d.Excluded_High[static_cast<std::size_t>(j)]))
+    if (!Read_Fields(run, "ff", d.Excluded_Low[static_cast<std::size_t>(j)],
+                     d.Excluded_High[static_cast<std::size_t>(j)]))
       return false;
   if (!points) return true;
-  if (Vary_Has(k, "backgd")) {
+  if (Vary_Has(run, k, "backgd")) {
     for (std::int32_t j = 1; j <= p.Nba; ++j) {
       const float x = d.Background_Position[static_cast<std::size_t>(j)];
       bool inside = false;
       for (std::int32_t r = 0; r < p.Nex; ++r)
         inside = inside || (d.Excluded_Low[static_cast<std::size_t>(r)] <= x && x <= d.Excluded_High[static_cast<std::size_t>(r)]);
-      Param_Slot_Type& s = G(Global_Slot::Background_Point + j, k);
+      Param_Slot_Type& s = G(run, Global_Slot::Background_Point + j, k);
       if (!inside && std::fabs(s.Code) < 0.05f) s.Code = 1.0f;
     }
     p.BKG_REFINED = 1;
   }
-  if (Fix_Has(k, "backgd")) {
-    for (std::int32_t j = 1; j <= p.Nba; ++j) G(Global_Slot::Background_Point + j, k).Code = 0.0f;
+  if (Fix_Has(run, k, "backgd")) {
+    for (std::int32_t j = 1; j <= p.Nba; ++j) G(run, Global_Slot::Background_Point + j, k).Code = 0.0f;
     p.BKG_REFINED = 0;
   }
   return true;
 }
 
 /// The time-of-flight and energy terms of the pattern refinement line.
-bool Read_Time_Of_Flight_Terms(std::int32_t k) {
-  Pattern_Items_Type& p = Pat(k);
-  p.Dtt1_Total = G(Global_Slot::Dtt1, k).Value + p.IRF_Dtt1;
-  p.Dtt2_Total = G(Global_Slot::Dtt2, k).Value + p.IRF_Dtt2;
-  Param_Slot_Type& bank = G(Global_Slot::Lambda, k);
+bool Read_Time_Of_Flight_Terms(Run_Type& run, std::int32_t k) {
+  Pattern_Items_Type& p = Pat(run, k);
+  p.Dtt1_Total = G(run, Global_Slot::Dtt1, k).Value + p.IRF_Dtt1;
+  p.Dtt2_Total = G(run, Global_Slot::Dtt2, k).Value + p.IRF_Dtt2;
+  Param_Slot_Type& bank = G(run, Global_Slot::Lambda, k);
   if (p.Res == 1 || p.Res == 5 || p.Res == 6) bank.Value = p.IRF_Bank;
   const float v = bank.Value;
   if (v > 2.0f) {
@@ -196,43 +199,46 @@ bool Read_Time_Of_Flight_Terms(std::int32_t k) {
   bank.Code = 0.0f;
   if (p.Uni == 2 && p.Res == 0 && p.Dtt1_Total <= 1.0e-6f && bank.Value >= 0.001f) {
     p.Dtt1_Total = 12.398419f / bank.Value;
-    G(Global_Slot::Dtt1, k).Value = p.Dtt1_Total;
+    G(run, Global_Slot::Dtt1, k).Value = p.Dtt1_Total;
   }
   if (Shape_Of(p.Npr) == Peak_Shape::Back_To_Back_Crossover) {
-    if (!Read_Pair(k, Global_Slot::Zerot, 5)) return false;
-    Keyword_Codes(k, {{"Zt", Global_Slot::Zerot},
-                      {"dtt1t", Global_Slot::Dtt1t},
-                      {"dtt2t", Global_Slot::Dtt2t},
-                      {"xcross", Global_Slot::X_Cross},
-                      {"width", Global_Slot::Width}});
-    p.Dtt1t_Total = G(Global_Slot::Dtt1t, k).Value + p.IRF_Dtt1t;
-    p.Dtt2t_Total = G(Global_Slot::Dtt2t, k).Value + p.IRF_Dtt2t;
+    if (!Read_Pair(run, k, Global_Slot::Zerot, 5)) return false;
+    Keyword_Codes(run, k,
+                  {{"Zt", Global_Slot::Zerot},
+                   {"dtt1t", Global_Slot::Dtt1t},
+                   {"dtt2t", Global_Slot::Dtt2t},
+                   {"xcross", Global_Slot::X_Cross},
+                   {"width", Global_Slot::Width}});
+    p.Dtt1t_Total = G(run, Global_Slot::Dtt1t, k).Value + p.IRF_Dtt1t;
+    p.Dtt2t_Total = G(run, Global_Slot::Dtt2t, k).Value + p.IRF_Dtt2t;
   }
   return true;
 }
 
 /// Scales of the additional background profiles, their codes and file codes.
-bool Read_Additional_Profiles(std::int32_t k) {
-  Pattern_Data_Type& d = Pattern_Data_Set(k);
+bool Read_Additional_Profiles(Run_Type& run, std::int32_t k) {
+  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
   std::int32_t n = 0;
   std::array<float, N_ADD_PROFILES> v{};
-  if (!Read_Fields("iffffffffff", n, v)) return false;
+  if (!Read_Fields(run, "iffffffffff", n, v)) return false;
   if (n > N_ADD_PROFILES || n < 0) {
-    Content_Error(" Too many profiles contributing to background of pattern# " + I3(k));
+    Content_Error(run, " Too many profiles contributing to background of pattern# " + I3(k));
     return false;
   }
   d.Items.N_Add_Profiles = n;
-  for (std::int32_t j = 1; j <= n; ++j) G(Global_Slot::Add_Background + j, k).Value = v[static_cast<std::size_t>(j - 1)];
-  if (!Read_Fields("ffffffffff", v) || !Codes_Within_Limit(std::span<const float>(v.data(), static_cast<std::size_t>(n))))
+  for (std::int32_t j = 1; j <= n; ++j)
+    G(run, Global_Slot::Add_Background + j, k).Value = v[static_cast<std::size_t>(j - 1)];
+  if (!Read_Fields(run, "ffffffffff", v) ||
+      !Codes_Within_Limit(run, std::span<const float>(v.data(), static_cast<std::size_t>(n))))
     return false;
   for (std::int32_t j = 1; j <= n; ++j) {
-    Param_Slot_Type& s = G(Global_Slot::Add_Background + j, k);
+    Param_Slot_Type& s = G(run, Global_Slot::Add_Background + j, k);
     s.Code = v[static_cast<std::size_t>(j - 1)];
-    if (Vary_Has(k, "add_back")) Refine(s);
-    if (Fix_Has(k, "add_back")) s.Code = 0.0f;
+    if (Vary_Has(run, k, "add_back")) Refine(s);
+    if (Fix_Has(run, k, "add_back")) s.Code = 0.0f;
   }
   std::string line;
-  if (!Read_Whole_Line(line, false)) return true;
+  if (!Read_Whole_Line(run, line, false)) return true;
   if (!Contains(line, "Codes")) {
     Step_Back();
     return true;
@@ -240,41 +246,43 @@ bool Read_Additional_Profiles(std::int32_t k) {
   std::array<std::string, N_ADD_PROFILES> codes;
   auto t = orvl::Fortran_Targets();
   for (auto& c : codes) t.push_back({orvl::Fortran_Target::Kind::Fixed_Text, &c, 9});
-  if (!Read_Template_Targets("9999999999", t)) return false;
+  if (!Read_Template_Targets(run, "9999999999", t)) return false;
   for (std::int32_t j = 0; j < n; ++j) d.Add_Profile_Codes[static_cast<std::size_t>(j)] = orvl::Trim_Text(codes[static_cast<std::size_t>(j)]);
   return true;
 }
 
 /// The background coefficients by background mode, with their "back_" commands.
-bool Read_Background_Coefficients(std::int32_t k) {
-  Pattern_Items_Type& p = Pat(k);
+bool Read_Background_Coefficients(Run_Type& run, std::int32_t k) {
+  Pattern_Items_Type& p = Pat(run, k);
   const std::int32_t first = Global_Slot::Background_First;
   bool polynomial = false;
   bool present = false;
   if (p.BKG_SIGN == -1 && p.Nba == 2) {
-    if (!Read_Fields("f", p.Fourier_Window)) return false;
+    if (!Read_Fields(run, "f", p.Fourier_Window)) return false;
   } else if (p.Nba == 0) {
-    if (!Read_Pair(k, first, 6)) return false;
+    if (!Read_Pair(run, k, first, 6)) return false;
     polynomial = true;
   } else if (p.BKG_SIGN == -1 && p.Nba == 1) {
     // Coefficients 1-6, then the additional coefficients 13-24.
-    if (!Read_Pair(k, first, 6) || !Read_Pair(k, first + 12, 6) || !Read_Slots(k, first + 18, 6, false)) return false;
+    if (!Read_Pair(run, k, first, 6) || !Read_Pair(run, k, first + 12, 6) || !Read_Slots(run, k, first + 18, 6, false))
+      return false;
     for (std::int32_t s = first + 18; s <= first + 23; ++s)
-      if (G(s, k).Value < 1.0e-5f) G(s, k).Value = 1.0f;
-    if (!Read_Slots(k, first + 18, 6, true)) return false;
+      if (G(run, s, k).Value < 1.0e-5f) G(run, s, k).Value = 1.0f;
+    if (!Read_Slots(run, k, first + 18, 6, true)) return false;
     polynomial = true;
   } else if (p.BKG_SIGN == -1 && p.Nba >= 3 && p.Nba <= 5) {
-    if (!Read_Pair(k, first, 6) || !Read_Pair(k, first + 6, 6)) return false;
-    if (p.Nba >= 4 && !Read_Optional_Pair(k, first + 12, present)) return false;
-    if (p.Nba == 5 && present && !Read_Optional_Pair(k, first + 18, present)) return false;
+    if (!Read_Pair(run, k, first, 6) || !Read_Pair(run, k, first + 6, 6)) return false;
+    if (p.Nba >= 4 && !Read_Optional_Pair(run, k, first + 12, present)) return false;
+    if (p.Nba == 5 && present && !Read_Optional_Pair(run, k, first + 18, present)) return false;
     polynomial = true;
   } else if (p.BKG_SIGN == 1 && p.Nba == 1) {
-    for (std::int32_t s = first; s <= first + 3; ++s) G(s, k) = {s == first ? 1.0f : 0.0f, 0.0f, G(s, k).Number};
-    if (!Read_Pair(k, first, 4)) return false;
-    if (G(first, k).Value < 1.0e-10f) G(first, k).Value = 1.0f;
+    for (std::int32_t s = first; s <= first + 3; ++s)
+      G(run, s, k) = {s == first ? 1.0f : 0.0f, 0.0f, G(run, s, k).Number};
+    if (!Read_Pair(run, k, first, 4)) return false;
+    if (G(run, first, k).Value < 1.0e-10f) G(run, first, k).Value = 1.0f;
   }
   if (!polynomial) return true;
-  const Pattern_Data_Type& d = Pattern_Data_Set(k);
+  const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
   for (const bool vary : {true, false}) {
     const std::string& line = vary ? d.Vary_Line : d.Fix_Line;
     if (!(vary ? d.Items.Vary_Present : d.Items.Fix_Present)) continue;
@@ -282,74 +290,75 @@ bool Read_Background_Coefficients(std::int32_t k) {
     if (!n) continue;
     for (std::int32_t s = first; s <= std::min(first - 1 + *n, NGL); ++s) {
       if (vary)
-        Refine(G(s, k));
+        Refine(G(run, s, k));
       else
-        G(s, k).Code = 0.0f;
+        G(run, s, k).Code = 0.0f;
     }
   }
   // A refined coefficient of the background model makes the points form the background
   // derivatives, as a refined background point does.
   for (std::int32_t s = first; s <= std::min(first + 23, NGL); ++s)
-    if (std::fabs(G(s, k).Code) > 0.5f) p.BKG_REFINED = 1;
+    if (std::fabs(G(run, s, k).Code) > 0.5f) p.BKG_REFINED = 1;
   return true;
 }
 
 /// The refinement lines of one profile pattern.
-bool Read_Refinement_Lines(std::int32_t k) {
-  Pattern_Items_Type& p = Pat(k);
-  Param_Slot_Type& zero = G(Global_Slot::Zero, k);
-  Param_Slot_Type& s2 = G(Global_Slot::SyCos, k);
-  Param_Slot_Type& s3 = G(Global_Slot::SySin, k);
-  Param_Slot_Type& lam = G(Global_Slot::Lambda, k);
-  if (!Read_Fields("ffffffffi", zero.Value, zero.Code, s2.Value, s2.Code, s3.Value, s3.Code, lam.Value, lam.Code,
+bool Read_Refinement_Lines(Run_Type& run, std::int32_t k) {
+  Pattern_Items_Type& p = Pat(run, k);
+  Param_Slot_Type& zero = G(run, Global_Slot::Zero, k);
+  Param_Slot_Type& s2 = G(run, Global_Slot::SyCos, k);
+  Param_Slot_Type& s3 = G(run, Global_Slot::SySin, k);
+  Param_Slot_Type& lam = G(run, Global_Slot::Lambda, k);
+  if (!Read_Fields(run, "ffffffffi", zero.Value, zero.Code, s2.Value, s2.Code, s3.Value, s3.Code, lam.Value, lam.Code,
                    p.MORE) ||
-      !Codes_Within_Limit({zero.Code, s2.Code, s3.Code, lam.Code}))
+      !Codes_Within_Limit(run, {zero.Code, s2.Code, s3.Code, lam.Code}))
     return false;
-  Keyword_Codes(k, {{"zero", Global_Slot::Zero},
-                    {"sycos", Global_Slot::SyCos},
-                    {"dtt1", Global_Slot::Dtt1},
-                    {"sysin", Global_Slot::SySin},
-                    {"dtt2", Global_Slot::Dtt2}});
-  if ((p.Uni == 1 || p.Uni == 2) && !Read_Time_Of_Flight_Terms(k)) return false;
+  Keyword_Codes(run, k,
+                {{"zero", Global_Slot::Zero},
+                 {"sycos", Global_Slot::SyCos},
+                 {"dtt1", Global_Slot::Dtt1},
+                 {"sysin", Global_Slot::SySin},
+                 {"dtt2", Global_Slot::Dtt2}});
+  if ((p.Uni == 1 || p.Uni == 2) && !Read_Time_Of_Flight_Terms(run, k)) return false;
   if (p.MORE == 1 || p.MORE == 3) {
-    Param_Slot_Type& a = G(Global_Slot::P0, k);
-    Param_Slot_Type& b = G(Global_Slot::Cp, k);
-    Param_Slot_Type& c = G(Global_Slot::Tau, k);
-    if (!Read_Fields("ffffff", a.Value, a.Code, b.Value, b.Code, c.Value, c.Code) ||
-        !Codes_Within_Limit({a.Code, b.Code, c.Code}))
+    Param_Slot_Type& a = G(run, Global_Slot::P0, k);
+    Param_Slot_Type& b = G(run, Global_Slot::Cp, k);
+    Param_Slot_Type& c = G(run, Global_Slot::Tau, k);
+    if (!Read_Fields(run, "ffffff", a.Value, a.Code, b.Value, b.Code, c.Value, c.Code) ||
+        !Codes_Within_Limit(run, {a.Code, b.Code, c.Code}))
       return false;
-    Keyword_Codes(k, {{"P0", Global_Slot::P0}, {"Cp", Global_Slot::Cp}, {"Tau", Global_Slot::Tau}});
-    if (Fix_Has(k, "Microabs")) a.Code = b.Code = c.Code = 0.0f;
+    Keyword_Codes(run, k, {{"P0", Global_Slot::P0}, {"Cp", Global_Slot::Cp}, {"Tau", Global_Slot::Tau}});
+    if (Fix_Has(run, k, "Microabs")) a.Code = b.Code = c.Code = 0.0f;
   }
-  for (auto& c : Pattern_Data_Set(k).Add_Profile_Codes) c.clear();
-  if ((p.MORE == 2 || p.MORE == 3) && !Read_Additional_Profiles(k)) return false;
-  return Read_Background_Coefficients(k);
+  for (auto& c : run.Store.Pattern_Data_Set(k).Add_Profile_Codes) c.clear();
+  if ((p.MORE == 2 || p.MORE == 3) && !Read_Additional_Profiles(run, k)) return false;
+  return Read_Background_Coefficients(run, k);
 }
 
 }  // namespace
 
-bool Vary_Has(std::int32_t k, const char* word) {
-  const Pattern_Data_Type& d = Pattern_Data_Set(k);
+bool Vary_Has(Run_Type& run, std::int32_t k, const char* word) {
+  const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
   return d.Items.Vary_Present != 0 && Contains(d.Vary_Line, word);
 }
 
-bool Fix_Has(std::int32_t k, const char* word) {
-  const Pattern_Data_Type& d = Pattern_Data_Set(k);
+bool Fix_Has(Run_Type& run, std::int32_t k, const char* word) {
+  const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
   return d.Items.Fix_Present != 0 && Contains(d.Fix_Line, word);
 }
 
-bool Read_Instrument_Blocks() {
-  if (RUN_ITEMS.Cry != 0 && Pat(1).Uni != 10) {
-    for (std::int32_t k = 1; k <= NPATT; ++k) Pat(k).Lambda_Weight = {1.0f, 0.0f};
+bool Read_Instrument_Blocks(Run_Type& run) {
+  if (run.Store.RUN_ITEMS.Cry != 0 && Pat(run, 1).Uni != 10) {
+    for (std::int32_t k = 1; k <= NPATT; ++k) Pat(run, k).Lambda_Weight = {1.0f, 0.0f};
     return true;
   }
-  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
-    Pattern_Items_Type& p = Pat(k);
-    if (INTEGRATED_DATA(k) || p.Uni == 10) {
-      if (p.Uni == 10) READ_LAUE_FILE_NAMES(k);
+  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
+    Pattern_Items_Type& p = Pat(run, k);
+    if (run.Store.INTEGRATED_DATA(k) || p.Uni == 10) {
+      if (p.Uni == 10) READ_LAUE_FILE_NAMES(run, k);
     } else if (p.Uni == 1 || p.Uni == 2) {
-      if (!Read_Fields("ffi", p.Bkpos, p.Wdt, p.Iabscor)) return false;
-      READ_VARY_FIX(k);
+      if (!Read_Fields(run, "ffi", p.Bkpos, p.Wdt, p.Iabscor)) return false;
+      READ_VARY_FIX(run, k);
       p.Lambda1 = p.Lambda2 = 1.0f;
       p.Lambda_Weight = {1.0f, 1.0f};
       if (p.Uni == 1) {
@@ -360,51 +369,51 @@ bool Read_Instrument_Blocks() {
           p.Npr = 9;
         }
       }
-    } else if (!Read_Wavelength_Line(k)) {
+    } else if (!Read_Wavelength_Line(run, k)) {
       return false;
     }
-    if (LINE_READ_STATUS != 0) return false;
+    if (run.Read.LINE_READ_STATUS != 0) return false;
   }
   return true;
 }
 
-bool Read_Background_And_Scattering() {
-  if (RUN_ITEMS.Cry == 0)
-    for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
-      Pattern_Items_Type& p = Pat(k);
+bool Read_Background_And_Scattering(Run_Type& run) {
+  if (run.Store.RUN_ITEMS.Cry == 0)
+    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
+      Pattern_Items_Type& p = Pat(run, k);
       if (p.Bkpos <= 0.0f) p.Bkpos = (p.Thmax - p.Thmin) * 0.5f;
-      if (!INTEGRATED_DATA(k) && !Read_Background_Points(k)) return false;
+      if (!run.Store.INTEGRATED_DATA(k) && !Read_Background_Points(run, k)) return false;
     }
-  for (std::int32_t k = 1; k <= NPATTERNS; ++k)
-    if (Pat(k).Nsc != 0 && !Read_Scattering_Factors(k)) return false;
+  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
+    if (Pat(run, k).Nsc != 0 && !Read_Scattering_Factors(run, k)) return false;
   return true;
 }
 
-bool Refined_Count_As_Read() {
-  const Run_Items_Type& r = RUN_ITEMS;
+bool Refined_Count_As_Read(Run_Type& run) {
+  const Run_Items_Type& r = run.Store.RUN_ITEMS;
   if (r.Aut || r.Cry == 2 || r.Cry == 3 || r.Cry == 4) return false;
-  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
-    const Pattern_Items_Type& p = Pat(k);
+  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
+    const Pattern_Items_Type& p = Pat(run, k);
     if (p.PATTERN_REFINED == 0 || (std::abs(p.Job) > 1 && std::abs(p.Job) != 4)) return false;
   }
   return true;
 }
 
-bool Read_Pattern_Refinement_Lines() {
-  if (!Read_Fields("i", NPAR_REFINED)) return false;
-  Refined_Count_Line = Line_Number();
-  for (std::int32_t k = 1; k <= NPATTERNS; ++k)
-    if (std::abs(Pat(k).Job) > 1 && std::abs(Pat(k).Job) != 4) NPAR_REFINED = 0;
-  if (RUN_ITEMS.Cry == 4) NPAR_REFINED = RUN_ITEMS.Nre = 0;
+bool Read_Pattern_Refinement_Lines(Run_Type& run) {
+  if (!Read_Fields(run, "i", run.Store.NPAR_REFINED)) return false;
+  run.Read.Refined_Count_Line = Line_Number();
+  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
+    if (std::abs(Pat(run, k).Job) > 1 && std::abs(Pat(run, k).Job) != 4) run.Store.NPAR_REFINED = 0;
+  if (run.Store.RUN_ITEMS.Cry == 4) run.Store.NPAR_REFINED = run.Store.RUN_ITEMS.Nre = 0;
   // The count sizes the normal equations: one that stands as read must fit them.
-  if (Refined_Count_As_Read() && (NPAR_REFINED < 0 || NPAR_REFINED > MaxPARAM)) {
-    Content_Error(orvl::Fortran_Write("(a,i0,a,i0)", " The number of refined parameters, ", NPAR_REFINED,
-                                      ", must be 0 to the maximum number of parameters, ", MaxPARAM));
+  if (Refined_Count_As_Read(run) && (run.Store.NPAR_REFINED < 0 || run.Store.NPAR_REFINED > run.Store.MaxPARAM)) {
+    Content_Error(run, orvl::Fortran_Write("(a,i0,a,i0)", " The number of refined parameters, ", run.Store.NPAR_REFINED,
+                                           ", must be 0 to the maximum number of parameters, ", run.Store.MaxPARAM));
     return false;
   }
-  if (RUN_ITEMS.Cry != 0) return true;
-  for (std::int32_t k = 1; k <= NPATTERNS; ++k)
-    if (!INTEGRATED_DATA(k) && !Read_Refinement_Lines(k)) return false;
+  if (run.Store.RUN_ITEMS.Cry != 0) return true;
+  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
+    if (!run.Store.INTEGRATED_DATA(k) && !Read_Refinement_Lines(run, k)) return false;
   return true;
 }
 

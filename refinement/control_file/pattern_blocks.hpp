@@ -4,20 +4,22 @@
 #pragma once
 #include <cstdint>
 
+#include "refinement/dims/run_record.hpp"
+
 namespace ks {
 
 /// The instrument line of every pattern with its commands, or its Laue block.
-bool Read_Instrument_Blocks();
+bool Read_Instrument_Blocks(Run_Type& run);
 
 /// Background points, excluded regions and the additional scattering factors.
-bool Read_Background_And_Scattering();
+bool Read_Background_And_Scattering(Run_Type& run);
 
 /// The refined-parameter count and the refinement lines of every pattern (the start of
 /// READ_PATTERN_PHASE_BLOCKS).
-bool Read_Pattern_Refinement_Lines();
+bool Read_Pattern_Refinement_Lines(Run_Type& run);
 
 /// The keyword test of the pattern commands: the pattern's VARY (or FIX) line holds `word`.
-bool Vary_Has(std::int32_t pattern, const char* word);
-bool Fix_Has(std::int32_t pattern, const char* word);
+bool Vary_Has(Run_Type& run, std::int32_t pattern, const char* word);
+bool Fix_Has(Run_Type& run, std::int32_t pattern, const char* word);
 
 }  // namespace ks

@@ -18,49 +18,54 @@ namespace ks::pcr {
 
 std::int32_t Line_Number() { return orvl::FindFMT_Line_Number; }
 
-bool Read_Template_Targets(std::string_view field_template, std::span<const orvl::Fortran_Target> targets) {
+bool Read_Template_Targets(Run_Type& run, std::string_view field_template,
+                           std::span<const orvl::Fortran_Target> targets) {
   std::string line;
   std::string format;
   orvl::FindFMT_Message_Count = 0;
-  orvl::FindFMT(PCR_UNIT, line, field_template, format, Debug_Unit);
-  Current_Line = line;
+  orvl::FindFMT(PCR_UNIT, line, field_template, format, run.Read.Debug_Unit);
+  run.Read.Current_Line = line;
   if (orvl::FindFMT_Error_Code == orvl::Iostat_End) {
     // A control file that ends before its blocks do is broken, not finished.
-    LINE_READ_MESSAGES = {};
-    Set_Read_Error(100, " Unexpected end of the control file: a line of the form \"" + std::string(field_template) +
-                            "\" is missing");
-    Set_Read_Error(100, " => The file ends after line: " + orvl::Fortran_Write("(i6)", Line_Number() - 1) + " !");
+    run.Read.LINE_READ_MESSAGES = {};
+    Set_Read_Error(
+        run.Read, 100,
+        " Unexpected end of the control file: a line of the form \"" + std::string(field_template) + "\" is missing");
+    Set_Read_Error(run.Read, 100,
+                   " => The file ends after line: " + orvl::Fortran_Write("(i6)", Line_Number() - 1) + " !");
     return false;
   }
   if (orvl::FindFMT_Error_Code != 0) {
-    LINE_READ_STATUS = orvl::FindFMT_Error_Code;
-    LINE_READ_MESSAGES = {};
+    run.Read.LINE_READ_STATUS = orvl::FindFMT_Error_Code;
+    run.Read.LINE_READ_MESSAGES = {};
     for (std::int32_t k = 0; k < orvl::FindFMT_Message_Count && k < orvl::FindFMT_Max_Messages; ++k)
-      Set_Read_Error(orvl::FindFMT_Error_Code, orvl::Trim_Text(orvl::FindFMT_Messages[static_cast<std::size_t>(k)]));
-    if (LINE_READ_MESSAGES.Nlines == 0) Set_Read_Error(orvl::FindFMT_Error_Code, " Error reading the control file");
+      Set_Read_Error(run.Read, orvl::FindFMT_Error_Code,
+                     orvl::Trim_Text(orvl::FindFMT_Messages[static_cast<std::size_t>(k)]));
+    if (run.Read.LINE_READ_MESSAGES.Nlines == 0)
+      Set_Read_Error(run.Read, orvl::FindFMT_Error_Code, " Error reading the control file");
     return false;
   }
   if (orvl::Fortran_Read_Targets(line, format, targets) > 0) {
-    Content_Error(" Error reading the fields of the line");
+    Content_Error(run, " Error reading the fields of the line");
     return false;
   }
   return true;
 }
 
-bool Read_Whole_Line(std::string& line, bool echo) {
+bool Read_Whole_Line(Run_Type& run, std::string& line, bool echo) {
   if (orvl::Read_Record(PCR_UNIT, line) != orvl::Iostat_OK) {
     line.clear();
     return false;
   }
   orvl::FindFMT_Count_Lines(1);
   std::replace(line.begin(), line.end(), '\t', ' ');
-  Current_Line = line;
-  if (echo && Debug_Unit > 0) orvl::Write_Record(Debug_Unit, orvl::Trim_Text(line));
+  run.Read.Current_Line = line;
+  if (echo && run.Read.Debug_Unit > 0) orvl::Write_Record(run.Read.Debug_Unit, orvl::Trim_Text(line));
   return true;
 }
 
-bool Read_Data_Line(std::string& line, bool echo, bool skip_hash) {
-  while (Read_Whole_Line(line, echo)) {
+bool Read_Data_Line(Run_Type& run, std::string& line, bool echo, bool skip_hash) {
+  while (Read_Whole_Line(run, line, echo)) {
     line = orvl::Adjust_Left(line);
     if (line.empty() || (line[0] != '!' && !(skip_hash && line[0] == '#'))) return true;
   }
@@ -71,38 +76,40 @@ void Step_Back() {
   if (orvl::Backspace_Unit(PCR_UNIT) == orvl::Iostat_OK) orvl::FindFMT_Count_Lines(-1);
 }
 
-void Add_Message(std::string_view message) { Set_Read_Error(LINE_READ_STATUS, message); }
-
-void Content_Error(std::string_view message, std::int32_t status, bool name_line) {
-  Set_Read_Error(status, message);
-  if (!name_line) return;
-  Set_Read_Error(status, " '" + orvl::Trim_Text(Current_Line) + "'");
-  Set_Read_Error(status, " => Please check your input file at line: " +
-                             orvl::Fortran_Write("(i6)", Line_Number()) + " !");
+void Add_Message(Run_Type& run, std::string_view message) {
+  Set_Read_Error(run.Read, run.Read.LINE_READ_STATUS, message);
 }
 
-bool Codes_Within_Limit(std::span<const float> codes) {
+void Content_Error(Run_Type& run, std::string_view message, std::int32_t status, bool name_line) {
+  Set_Read_Error(run.Read, status, message);
+  if (!name_line) return;
+  Set_Read_Error(run.Read, status, " '" + orvl::Trim_Text(run.Read.Current_Line) + "'");
+  Set_Read_Error(run.Read, status,
+                 " => Please check your input file at line: " + orvl::Fortran_Write("(i6)", Line_Number()) + " !");
+}
+
+bool Codes_Within_Limit(Run_Type& run, std::span<const float> codes) {
   for (const float c : codes) {
-    if (!(std::fabs(c) / 10.0f >= static_cast<float>(MaxPARAM) + 1.0f)) continue;
+    if (!(std::fabs(c) / 10.0f >= static_cast<float>(run.Store.MaxPARAM) + 1.0f)) continue;
     // The code as the numbering writes it, in a wider form where two decimals in twelve
     // columns do not hold it.
     std::string text = orvl::Fortran_Write("(f12.2)", c);
     if (text.find('*') != std::string::npos) text = orvl::Fortran_Write("(1p,e12.4)", c);
     // The field of the line that holds the code: the first word that reads as it.
     std::int32_t field = 0, word = 0;
-    for (std::size_t b = Current_Line.find_first_not_of(' '); b != std::string::npos && field == 0;) {
-      const std::size_t e = Current_Line.find(' ', b);
+    for (std::size_t b = run.Read.Current_Line.find_first_not_of(' '); b != std::string::npos && field == 0;) {
+      const std::size_t e = run.Read.Current_Line.find(' ', b);
       float v = 0.0f;
       ++word;
-      if (orvl::List_Read(Current_Line.substr(b, e == std::string::npos ? std::string::npos : e - b), v) ==
+      if (orvl::List_Read(run.Read.Current_Line.substr(b, e == std::string::npos ? std::string::npos : e - b), v) ==
               orvl::Iostat_OK &&
           v == c)
         field = word;
-      b = e == std::string::npos ? e : Current_Line.find_first_not_of(' ', e);
+      b = e == std::string::npos ? e : run.Read.Current_Line.find_first_not_of(' ', e);
     }
     if (field > 0) text += " (field " + std::to_string(field) + ")";
-    Set_Read_Error(100, "                        Error in a code: " + text);
-    Content_Error(orvl::Fortran_Write("(a,i4)", "    The maximum number of parameters is: ", MaxPARAM));
+    Set_Read_Error(run.Read, 100, "                        Error in a code: " + text);
+    Content_Error(run, orvl::Fortran_Write("(a,i4)", "    The maximum number of parameters is: ", run.Store.MaxPARAM));
     return false;
   }
   return true;
@@ -129,11 +136,12 @@ std::optional<std::string> Find_File(std::string_view name) {
   return Existing_File_Name(given);
 }
 
-std::optional<std::string> Hkl_Phase_Line(const std::string& name, std::int32_t number, std::string_view what) {
+std::optional<std::string> Hkl_Phase_Line(Run_Type& run, const std::string& name, std::int32_t number,
+                                          std::string_view what) {
   constexpr std::int32_t unit = 15;
   const auto found = Find_File(name);
   if (!found || orvl::Open_Unit(unit, *found, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) {
-    Content_Error(" => Error opening the file " + name + " when checking " + std::string(what));
+    Content_Error(run, " => Error opening the file " + name + " when checking " + std::string(what));
     return std::nullopt;
   }
   std::string line;
@@ -146,7 +154,8 @@ std::optional<std::string> Hkl_Phase_Line(const std::string& name, std::int32_t 
   const bool next = found_phase && orvl::Read_Record(unit, line) == orvl::Iostat_OK;
   orvl::Close_Unit(unit);
   if (!next) {
-    Content_Error(" => Error reading the phase number in the file " + name + " when checking " + std::string(what));
+    Content_Error(run,
+                  " => Error reading the phase number in the file " + name + " when checking " + std::string(what));
     return std::nullopt;
   }
   return line;

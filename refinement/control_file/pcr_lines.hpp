@@ -32,9 +32,9 @@ inline auto& Refined_Count_Line = Legacy_Run().Read.Refined_Count_Line;
 
 /// Refuses the line just read (status 100, the line named) when a code of `codes` gives a
 /// parameter number above MaxPARAM, with the messages of the numbering of the codes.
-bool Codes_Within_Limit(std::span<const float> codes);
-inline bool Codes_Within_Limit(std::initializer_list<float> codes) {
-  return Codes_Within_Limit(std::span<const float>(codes.begin(), codes.size()));
+bool Codes_Within_Limit(Run_Type& run, std::span<const float> codes);
+inline bool Codes_Within_Limit(Run_Type& run, std::initializer_list<float> codes) {
+  return Codes_Within_Limit(run, std::span<const float>(codes.begin(), codes.size()));
 }
 
 /// Number of the line read last (the line reader's counter).
@@ -43,30 +43,31 @@ std::int32_t Line_Number();
 /// Reads the next data line with `field_template` into the line buffer; on failure the
 /// line reader's status and messages are moved into LINE_READ_STATUS and LINE_READ_MESSAGES
 /// and false is returned. On success the fields are read in template order into `targets`.
-bool Read_Template_Targets(std::string_view field_template, std::span<const orvl::Fortran_Target> targets);
+bool Read_Template_Targets(Run_Type& run, std::string_view field_template,
+                           std::span<const orvl::Fortran_Target> targets);
 
 template <class... A>
-bool Read_Fields(std::string_view field_template, A&&... targets) {
+bool Read_Fields(Run_Type& run, std::string_view field_template, A&&... targets) {
   auto t = orvl::Fortran_Targets(std::forward<A>(targets)...);
-  return Read_Template_Targets(field_template, t);
+  return Read_Template_Targets(run, field_template, t);
 }
 
 /// Reads one record of the control file whole, tabs turned into blanks, counting it. Copies
 /// it to the debug listing when `echo`. False at the end of the file or on a read error.
-bool Read_Whole_Line(std::string& line, bool echo = true);
+bool Read_Whole_Line(Run_Type& run, std::string& line, bool echo = true);
 
 /// Reads whole lines until one that, without its leading blanks, does not begin with "!"
 /// (nor with "#" when `skip_hash`); returns it without its leading blanks.
-bool Read_Data_Line(std::string& line, bool echo = true, bool skip_hash = false);
+bool Read_Data_Line(Run_Type& run, std::string& line, bool echo = true, bool skip_hash = false);
 
 /// Steps the control file back one record (the line is read again), and the line counter.
 void Step_Back();
 
 /// Sets LINE_READ_STATUS to `status` (100 by default) with `message` and, when the error is
 /// about a line of the file, the line and its number.
-void Content_Error(std::string_view message, std::int32_t status = 100, bool name_line = true);
+void Content_Error(Run_Type& run, std::string_view message, std::int32_t status = 100, bool name_line = true);
 /// Appends a further message line to the error state.
-void Add_Message(std::string_view message);
+void Add_Message(Run_Type& run, std::string_view message);
 
 /// " 12" style fields used by the messages.
 std::string I3(std::int32_t n);
@@ -84,7 +85,8 @@ std::optional<std::string> Find_File(std::string_view name);
 /// Without the file or that line the reading of the control file stops with status 100 and
 /// the message " => Error opening the file " (or " => Error reading the phase number in the
 /// file ") + name + " when checking " + `what`.
-std::optional<std::string> Hkl_Phase_Line(const std::string& name, std::int32_t number, std::string_view what);
+std::optional<std::string> Hkl_Phase_Line(Run_Type& run, const std::string& name, std::int32_t number,
+                                          std::string_view what);
 
 /// Reads the number after `keyword` in `text` list-directed; nothing when the keyword is
 /// absent or no number follows.

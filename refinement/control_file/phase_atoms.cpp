@@ -18,9 +18,9 @@ namespace {
 
 using namespace pcr;
 
-std::int32_t Row_Offset(std::int32_t phase) {
+std::int32_t Row_Offset(Run_Type& run, std::int32_t phase) {
   std::int32_t b = 0;
-  for (std::int32_t p = 1; p < phase; ++p) b += NATM(p);
+  for (std::int32_t p = 1; p < phase; ++p) b += run.Store.NATM(p);
   return b;
 }
 
@@ -29,69 +29,72 @@ void Atom_Warning(std::string_view text, const std::string& label, std::string_v
 }
 
 /// Reads line 1 of an atom with the given template and stores its label, type and comment.
-void Store_Label(std::int32_t row, const std::string& label, const std::string& typ) {
-  Atom_Data_Type& a = Atom_Data_Set(row);
+void Store_Label(Run_Type& run, std::int32_t row, const std::string& label, const std::string& typ) {
+  Atom_Data_Type& a = run.Store.Atom_Data_Set(row);
   a.Label = orvl::Trim_Text(label);
   a.Typ = orvl::Trim_Text(typ);
-  if (const auto hash = Current_Line.find('#'); hash != std::string::npos) a.Remark = Current_Line.substr(hash, 80);
+  if (const auto hash = run.Read.Current_Line.find('#'); hash != std::string::npos)
+    a.Remark = run.Read.Current_Line.substr(hash, 80);
 }
 
 /// Values (or codes) of `n` atom slots from one line of template `n` "f", in slot order `slots`.
-bool Read_Atom_Slots(std::int32_t row, std::span<const std::int32_t> slots, bool codes) {
+bool Read_Atom_Slots(Run_Type& run, std::int32_t row, std::span<const std::int32_t> slots, bool codes) {
   std::vector<float> v(slots.size(), 0.0f);
-  if (!Read_Fields(std::string(slots.size(), 'f'), v) || (codes && !Codes_Within_Limit(v))) return false;
+  if (!Read_Fields(run, std::string(slots.size(), 'f'), v) || (codes && !Codes_Within_Limit(run, v))) return false;
   std::size_t i = 0;
-  for (std::int32_t s : slots) (codes ? ATOM_PARAMS(row, s).Code : ATOM_PARAMS(row, s).Value) = v[i++];
+  for (std::int32_t s : slots)
+    (codes ? run.Store.ATOM_PARAMS(row, s).Code : run.Store.ATOM_PARAMS(row, s).Value) = v[i++];
   return true;
 }
 
-bool Read_Betas(std::int32_t row) {
-  return Read_Atom_Slots(row, Atom_Slot::Beta_Line, false) && Read_Atom_Slots(row, Atom_Slot::Beta_Line, true);
+bool Read_Betas(Run_Type& run, std::int32_t row) {
+  return Read_Atom_Slots(run, row, Atom_Slot::Beta_Line, false) &&
+         Read_Atom_Slots(run, row, Atom_Slot::Beta_Line, true);
 }
 
-void Check_Betas(std::int32_t row, std::int32_t last_slot) {
+void Check_Betas(Run_Type& run, std::int32_t row, std::int32_t last_slot) {
   for (std::int32_t s = Atom_Slot::Beta11; s <= last_slot; ++s)
-    if (std::fabs(ATOM_PARAMS(row, s).Value) > 0.5f) {
-      Atom_Warning(" Warning!!, Some anisotropic Beta of atom ", Atom_Data_Set(row).Label, " exceeds 0.5!");
+    if (std::fabs(run.Store.ATOM_PARAMS(row, s).Value) > 0.5f) {
+      Atom_Warning(" Warning!!, Some anisotropic Beta of atom ", run.Store.Atom_Data_Set(row).Label, " exceeds 0.5!");
       return;
     }
 }
 
-void Check_Position(std::int32_t phase, std::int32_t row) {
-  const std::string& label = Atom_Data_Set(row).Label;
-  if (Phase_Data_Set(phase).Items.Layer_Type == 0)
+void Check_Position(Run_Type& run, std::int32_t phase, std::int32_t row) {
+  const std::string& label = run.Store.Atom_Data_Set(row).Label;
+  if (run.Store.Phase_Data_Set(phase).Items.Layer_Type == 0)
     for (std::int32_t s = Atom_Slot::X; s <= Atom_Slot::Z; ++s)
-      if (std::fabs(ATOM_PARAMS(row, s).Value) > 1.2f)
+      if (std::fabs(run.Store.ATOM_PARAMS(row, s).Value) > 1.2f)
         Atom_Warning(" Warning!!, Fractional coordidate of atom ", label, " exceeds 1.2!");
-  if (ATOM_PARAMS(row, Atom_Slot::Biso).Value < -1.0f)
+  if (run.Store.ATOM_PARAMS(row, Atom_Slot::Biso).Value < -1.0f)
     Atom_Warning(" Warning!!, Isotropic temperature factor of atom ", label, " is strongly negative !");
-  if (ATOM_PARAMS(row, Atom_Slot::Occ).Value < 0.0f)
+  if (run.Store.ATOM_PARAMS(row, Atom_Slot::Occ).Value < 0.0f)
     Atom_Warning(" Warning!!, Occupation factor of atom ", label, " is negative !");
 }
 
 /// The two groups of form-factor lines (form-factor parameters 1-7 and 8-14).
-bool Read_Form_Factor(std::int32_t row) {
+bool Read_Form_Factor(Run_Type& run, std::int32_t row) {
   for (std::int32_t g = 1; g <= 2; ++g) {
     const std::int32_t f = Atom_Slot::Form_Factor + 7 * g - 6;
     const std::array<std::int32_t, 7> s{f, f + 1, f + 2, f + 3, f + 4, f + 5, f + 6};
-    if (!Read_Atom_Slots(row, s, false) || !Read_Atom_Slots(row, s, true)) return false;
+    if (!Read_Atom_Slots(run, row, s, false) || !Read_Atom_Slots(run, row, s, true)) return false;
   }
   return true;
 }
 
 /// The shape lines of a SASH atom: a new record of the shape table.
-bool Read_Shape(std::int32_t row) {
-  Run_Items_Type& r = RUN_ITEMS;
+bool Read_Shape(Run_Type& run, std::int32_t row) {
+  Run_Items_Type& r = run.Store.RUN_ITEMS;
   if (r.N_Shapes >= N_SHAPE_RECORDS) {
-    Content_Error(orvl::Fortran_Write("(a,i0)", " Too many SASH atoms: the maximum number of shape records is ",
-                                      N_SHAPE_RECORDS));
+    Content_Error(run, orvl::Fortran_Write("(a,i0)", " Too many SASH atoms: the maximum number of shape records is ",
+                                           N_SHAPE_RECORDS));
     return false;
   }
   Shape_Record_Type& s = r.Shapes[static_cast<std::size_t>(r.N_Shapes)];
-  Atom_Data_Set(row).Items.Spc = ++r.N_Shapes;
+  run.Store.Atom_Data_Set(row).Items.Spc = ++r.N_Shapes;
   std::string kind;
   std::array<float, 9> m{};
-  if (!Read_Fields("4ifffffffff", orvl::Fixed(kind, 4), s.N_Terms, m)) return false;
+  if (!Read_Fields(run, "4ifffffffff", orvl::Fixed(kind, 4), s.N_Terms, m)) return false;
   float sum = 0.0f;
   for (float v : m) sum += std::fabs(v);
   for (std::size_t i = 0; i < 9; ++i) s.Orientation[i / 3][i % 3] = m[i];
@@ -99,71 +102,73 @@ bool Read_Shape(std::int32_t row) {
   s.Index = {};
   s.Kind = Lower(orvl::Trim_Text(kind));
   if (s.Kind != "ylmp" && s.Kind != "klj") {
-    Content_Error(" Error in the type of SASH! allowed types: ylmp or klj ! ");
+    Content_Error(run, " Error in the type of SASH! allowed types: ylmp or klj ! ");
     return false;
   }
   if (s.N_Terms < 0 || s.N_Terms > N_SHAPE_TERMS) {
-    Content_Error(orvl::Fortran_Write("(a,i0)", " Too many terms of a SASH shape: the maximum is ", N_SHAPE_TERMS));
+    Content_Error(run,
+                  orvl::Fortran_Write("(a,i0)", " Too many terms of a SASH shape: the maximum is ", N_SHAPE_TERMS));
     return false;
   }
   std::array<std::int32_t, 36> idx{};
-  if (!Read_Fields(std::string(36, 'i'), idx)) return false;
+  if (!Read_Fields(run, std::string(36, 'i'), idx)) return false;
   const std::size_t per = s.Kind == "ylmp" ? 3 : 2;
   for (std::size_t t = 0; t < static_cast<std::size_t>(s.N_Terms); ++t)
     for (std::size_t c = 0; c < per; ++c) s.Index[t][c] = idx[t * per + c];
   return true;
 }
 
-bool Read_Crystal_Atom(std::int32_t phase, std::int32_t row) {
-  Atom_Items_Type& it = Atom_Data_Set(row).Items;
+bool Read_Crystal_Atom(Run_Type& run, std::int32_t phase, std::int32_t row) {
+  Atom_Items_Type& it = run.Store.Atom_Data_Set(row).Items;
   std::string label, typ;
-  auto v = [&](std::int32_t s) -> float& { return ATOM_PARAMS(row, s).Value; };
-  if (!Read_Fields("64fffffiiii", orvl::Fixed(label, 6), orvl::Fixed(typ, 4), v(Atom_Slot::X), v(Atom_Slot::Y),
+  auto v = [&](std::int32_t s) -> float& { return run.Store.ATOM_PARAMS(row, s).Value; };
+  if (!Read_Fields(run, "64fffffiiii", orvl::Fixed(label, 6), orvl::Fixed(typ, 4), v(Atom_Slot::X), v(Atom_Slot::Y),
                    v(Atom_Slot::Z), v(Atom_Slot::Biso), v(Atom_Slot::Occ), it.In, it.Fin, it.N_t, it.Spc))
     return false;
-  Store_Label(row, label, typ);
-  Check_Position(phase, row);
-  if (!Read_Atom_Slots(row, Atom_Slot::Position_Line, true)) return false;
+  Store_Label(run, row, label, typ);
+  Check_Position(run, phase, row);
+  if (!Read_Atom_Slots(run, row, Atom_Slot::Position_Line, true)) return false;
   if (it.N_t == 2 || it.N_t == 3) {
-    if (!Read_Betas(row)) return false;
-    Check_Betas(row, Atom_Slot::Beta23);
+    if (!Read_Betas(run, row)) return false;
+    Check_Betas(run, row, Atom_Slot::Beta23);
   } else if (std::abs(it.N_t) == 4 || std::abs(it.N_t) == 5) {
-    if (!Read_Form_Factor(row)) return false;
-    if (Atom_Data_Set(row).Typ == "SASH" && !Read_Shape(row)) return false;
+    if (!Read_Form_Factor(run, row)) return false;
+    if (run.Store.Atom_Data_Set(row).Typ == "SASH" && !Read_Shape(run, row)) return false;
     if (it.N_t == 5) {
-      if (!Read_Betas(row)) return false;
-      Check_Betas(row, Atom_Slot::Beta23);
+      if (!Read_Betas(run, row)) return false;
+      Check_Betas(run, row, Atom_Slot::Beta23);
     }
   }
-  if (Model_Of(Phase_Data_Set(phase).Items.Jbt) == Phase_Kind::Profile_Matching_Fixed)
-    for (std::int32_t s = 1; s <= NAT_P; ++s) ATOM_PARAMS(row, s).Code = 0.0f;
+  if (Model_Of(run.Store.Phase_Data_Set(phase).Items.Jbt) == Phase_Kind::Profile_Matching_Fixed)
+    for (std::int32_t s = 1; s <= NAT_P; ++s) run.Store.ATOM_PARAMS(row, s).Code = 0.0f;
   return true;
 }
 
-bool Read_Magnetic_Atom(std::int32_t phase, std::int32_t row) {
-  Atom_Items_Type& it = Atom_Data_Set(row).Items;
-  const Phase_Items_Type& ph = Phase_Data_Set(phase).Items;
+bool Read_Magnetic_Atom(Run_Type& run, std::int32_t phase, std::int32_t row) {
+  Atom_Items_Type& it = run.Store.Atom_Data_Set(row).Items;
+  const Phase_Items_Type& ph = run.Store.Phase_Data_Set(phase).Items;
   it.N_t = 1;
   std::string label, typ;
-  auto v = [&](std::int32_t s) -> float& { return ATOM_PARAMS(row, s).Value; };
-  if (!Read_Fields("64iiffffffff", orvl::Fixed(label, 6), orvl::Fixed(typ, 4), it.Mag, it.Vek, v(Atom_Slot::X),
+  auto v = [&](std::int32_t s) -> float& { return run.Store.ATOM_PARAMS(row, s).Value; };
+  if (!Read_Fields(run, "64iiffffffff", orvl::Fixed(label, 6), orvl::Fixed(typ, 4), it.Mag, it.Vek, v(Atom_Slot::X),
                    v(Atom_Slot::Y), v(Atom_Slot::Z), v(Atom_Slot::Biso), v(Atom_Slot::Occ), v(Atom_Slot::Moment_1),
                    v(Atom_Slot::Moment_1 + 1), v(Atom_Slot::Moment_1 + 2)))
     return false;
-  Store_Label(row, label, typ);
+  Store_Label(run, row, label, typ);
   if (ph.Nvk == 0) it.Vek = 0;
-  if (!Read_Atom_Slots(row, Atom_Slot::Magnetic_Line, true) ||
-      !Read_Atom_Slots(row, Atom_Slot::Magnetic_Second_Line, false) ||
-      !Read_Atom_Slots(row, Atom_Slot::Magnetic_Second_Line, true))
+  if (!Read_Atom_Slots(run, row, Atom_Slot::Magnetic_Line, true) ||
+      !Read_Atom_Slots(run, row, Atom_Slot::Magnetic_Second_Line, false) ||
+      !Read_Atom_Slots(run, row, Atom_Slot::Magnetic_Second_Line, true))
     return false;
-  Check_Position(phase, row);
+  Check_Position(run, phase, row);
   if (Kind_Of(ph.Jbt) == Phase_Kind::Magnetic)
     for (std::int32_t s = Atom_Slot::Moment_1; s <= Atom_Slot::Moment_2 + 2; ++s)
       if (std::fabs(v(s)) > 14.0f) {
-        Atom_Warning(" Warning!!, Some magnetic moment component of atom ", Atom_Data_Set(row).Label, " exceeds 14 muB!");
+        Atom_Warning(" Warning!!, Some magnetic moment component of atom ", run.Store.Atom_Data_Set(row).Label,
+                     " exceeds 14 muB!");
         break;
       }
-  Check_Betas(row, Atom_Slot::Beta33);
+  Check_Betas(run, row, Atom_Slot::Beta33);
   return true;
 }
 
@@ -211,33 +216,33 @@ void Normalise_Conn(std::string& text) {
 
 }  // namespace
 
-void READ_PHASE_ATOMS(std::int32_t phase, std::int32_t nat) {
-  Phase_Data_Type& d = Phase_Data_Set(phase);
+void READ_PHASE_ATOMS(Run_Type& run, std::int32_t phase, std::int32_t nat) {
+  Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
   const Phase_Kind kind = Kind_Of(d.Items.Jbt);
-  const std::int32_t base = Row_Offset(phase);
+  const std::int32_t base = Row_Offset(run, phase);
   if (Model_Of(kind) == Phase_Kind::Rigid_Body) {
-    READ_ATOMS_RIGID_BODY(phase);
+    READ_ATOMS_RIGID_BODY(run, phase);
   } else if (Model_Of(kind) == Phase_Kind::Modulated) {
-    READ_ATOMS_MODULATED(phase);
+    READ_ATOMS_MODULATED(run, phase);
   } else if (Model_Of(kind) == Phase_Kind::Crystal_Magnetic || kind == Phase_Kind::Magnetic_Symmetry_Modes) {
-    READ_ATOMS_NUCLEAR_MAGNETIC(phase);
+    READ_ATOMS_NUCLEAR_MAGNETIC(run, phase);
   } else {
     const bool crystal = kind == Phase_Kind::Crystal || Model_Of(kind) == Phase_Kind::Profile_Matching_Fixed ||
                          kind == Phase_Kind::Symmetry_Modes;
     for (std::int32_t i = 1; i <= nat; ++i)
-      if (!(crystal ? Read_Crystal_Atom(phase, base + i) : Read_Magnetic_Atom(phase, base + i))) return;
+      if (!(crystal ? Read_Crystal_Atom(run, phase, base + i) : Read_Magnetic_Atom(run, phase, base + i))) return;
   }
-  if (LINE_READ_STATUS != 0) return;
-  if (Model_Of(kind) == Phase_Kind::Symmetry_Modes) READ_SYMMETRY_MODES(phase);
-  if (LINE_READ_STATUS != 0) return;
+  if (run.Read.LINE_READ_STATUS != 0) return;
+  if (Model_Of(kind) == Phase_Kind::Symmetry_Modes) READ_SYMMETRY_MODES(run, phase);
+  if (run.Read.LINE_READ_STATUS != 0) return;
   d.Cell_Transformation = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
   d.Items.Origin_Shift = {};
   if (std::abs(d.Items.Jdi) == 2)
     for (std::size_t r = 0; r < 3; ++r) {
       auto& m = d.Cell_Transformation[r];
-      if (!Read_Fields("ffff", m[0], m[1], m[2], d.Items.Origin_Shift[r])) return;
+      if (!Read_Fields(run, "ffff", m[0], m[1], m[2], d.Items.Origin_Shift[r])) return;
     }
-  for (std::int32_t i = 1; i <= nat; ++i) Normalise_Conn(Atom_Data_Set(base + i).Remark);
+  for (std::int32_t i = 1; i <= nat; ++i) Normalise_Conn(run.Store.Atom_Data_Set(base + i).Remark);
 }
 
 }  // namespace ks

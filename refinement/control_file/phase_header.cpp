@@ -25,26 +25,28 @@ constexpr std::int32_t Max_Commands = 20;
 std::string Phase_No(std::int32_t p) { return orvl::Fortran_Write("(i3)", p); }
 
 /// Error with the phase number appended.
-void Phase_Error(std::string_view text, std::int32_t phase) { Content_Error(std::string(text) + Phase_No(phase)); }
+void Phase_Error(Run_Type& run, std::string_view text, std::int32_t phase) {
+  Content_Error(run, std::string(text) + Phase_No(phase));
+}
 
 /// One MAGDOM or MAGDOMT command: one more domain in the phase's set.
-bool Read_Magdom(std::int32_t phase, const std::string& line, std::int32_t& set) {
-  Phase_Items_Type& it = Phase_Data_Set(phase).Items;
+bool Read_Magdom(Run_Type& run, std::int32_t phase, const std::string& line, std::int32_t& set) {
+  Phase_Items_Type& it = run.Store.Phase_Data_Set(phase).Items;
   if (set == 0) {
     std::int32_t last = 0;
-    for (std::int32_t p = 1; p < phase; ++p) last = std::max(last, Phase_Data_Set(p).Items.Magdom_Set);
+    for (std::int32_t p = 1; p < phase; ++p) last = std::max(last, run.Store.Phase_Data_Set(p).Items.Magdom_Set);
     set = last + 1;
     if (set > N_MAGDOM_RECORDS) {
       set = -1;
     } else {
       it.Magdom_Set = set;
-      MAGDOM_PARAMS(set) = Magdom_Record_Type{};
+      run.Store.MAGDOM_PARAMS(set) = Magdom_Record_Type{};
     }
   }
   if (set < 0) return true;  // a fourth set of domains is ignored
-  Magdom_Record_Type& d = MAGDOM_PARAMS(set);
+  Magdom_Record_Type& d = run.Store.MAGDOM_PARAMS(set);
   if (d.N_Domains >= N_MAGDOM_DOMAINS) {
-    Phase_Error(" Too many magnetic domains (at most 24). Phase: ", phase);
+    Phase_Error(run, " Too many magnetic domains (at most 24). Phase: ", phase);
     return false;
   }
   const std::string up = Upper(line);
@@ -53,7 +55,7 @@ bool Read_Magdom(std::int32_t phase, const std::string& line, std::int32_t& set)
   const std::size_t start = crystallographic ? 7 : 6;
   const auto colon = line.find(':', start);
   if (colon == std::string::npos) {
-    Phase_Error(" Error reading population of magnetic domains. Phase: ", phase);
+    Phase_Error(run, " Error reading population of magnetic domains. Phase: ", phase);
     return false;
   }
   const auto j = static_cast<std::size_t>(d.N_Domains);
@@ -70,7 +72,7 @@ bool Read_Magdom(std::int32_t phase, const std::string& line, std::int32_t& set)
     if (static_cast<float>(number) > 0.001f) d.Chiral = true;
   }
   if (orvl::Symmetry_Error) {
-    Phase_Error(" Error reading population of magnetic domains. Phase: ", phase);
+    Phase_Error(run, " Error reading population of magnetic domains. Phase: ", phase);
     return false;
   }
   const std::string rest = line.substr(colon + 1);
@@ -80,17 +82,17 @@ bool Read_Magdom(std::int32_t phase, const std::string& line, std::int32_t& set)
   else
     ios = orvl::List_Read(rest, d.Population[0][j], d.Code[0][j]);
   if (ios != orvl::Iostat_OK) {
-    Phase_Error(" Error reading population of magnetic domains. Phase: ", phase);
+    Phase_Error(run, " Error reading population of magnetic domains. Phase: ", phase);
     return false;
   }
-  if (!Codes_Within_Limit({d.Code[0][j], d.Code[1][j]})) return false;
+  if (!Codes_Within_Limit(run, {d.Code[0][j], d.Code[1][j]})) return false;
   ++d.N_Domains;
   return true;
 }
 
 /// The keywords of one command line.
-bool Command_Keywords(std::int32_t phase, const std::string& line, std::int32_t& magdom_set) {
-  Phase_Items_Type& it = Phase_Data_Set(phase).Items;
+bool Command_Keywords(Run_Type& run, std::int32_t phase, const std::string& line, std::int32_t& magdom_set) {
+  Phase_Items_Type& it = run.Store.Phase_Data_Set(phase).Items;
   if (Contains(line, "CONTENT")) {
     const auto at = line.find("CONTENT");
     std::string fmt_line = orvl::Adjust_Left(line.substr(std::min(line.size(), at + 7)));
@@ -108,19 +110,19 @@ bool Command_Keywords(std::int32_t phase, const std::string& line, std::int32_t&
       t.push_back({orvl::Fortran_Target::Kind::Int32, &count[k]});
     }
     if (orvl::FindFMT_Error_Code == 0) orvl::Fortran_Read_Targets(work, format, t);
-    RUN_ITEMS.N_Content = 0;
+    run.Store.RUN_ITEMS.N_Content = 0;
     for (std::size_t k = 0; k < 30 && count[k] != 0; ++k) {
       std::string s;
       orvl::Get_Chem_Symbol(sym[k], s);
-      RUN_ITEMS.Content_Symbol[k] = s;
-      RUN_ITEMS.Content_Count[k] = count[k];
-      ++RUN_ITEMS.N_Content;
+      run.Store.RUN_ITEMS.Content_Symbol[k] = s;
+      run.Store.RUN_ITEMS.Content_Count[k] = count[k];
+      ++run.Store.RUN_ITEMS.N_Content;
     }
     it.Content_Given = -1;
   }
   if (const auto at = line.find("NN_GRID"); at != std::string::npos) {
     if (orvl::List_Read(std::string_view(line).substr(at + 7), it.NN_Grid) != orvl::Iostat_OK) {
-      Phase_Error(" Error reading the grid for density map in phase number: ", phase);
+      Phase_Error(run, " Error reading the grid for density map in phase number: ", phase);
       return false;
     }
   }
@@ -129,7 +131,7 @@ bool Command_Keywords(std::int32_t phase, const std::string& line, std::int32_t&
     if (const auto at = line.find(key); at != std::string::npos) {
       it.Layer_Type = layer;
       if (orvl::List_Read(std::string_view(line).substr(at + key.size()), it.Layer_Order) != orvl::Iostat_OK) {
-        Phase_Error(" Error reading the order of the supercell in layered structure. Phase: ", phase);
+        Phase_Error(run, " Error reading the order of the supercell in layered structure. Phase: ", phase);
         return false;
       }
     }
@@ -139,23 +141,23 @@ bool Command_Keywords(std::int32_t phase, const std::string& line, std::int32_t&
   if (Contains(line, "SAVE_MAG_STRF")) it.SAVE_MAG_STRF = -1;
   if (Contains(line, "MAG_ONLY")) it.MAG_ONLY = -1;
   if (Contains(line, "NUC_ONLY")) it.NUC_ONLY = -1;
-  if (Contains(line, "MAGDOM")) return Read_Magdom(phase, orvl::Adjust_Left(line), magdom_set);
+  if (Contains(line, "MAGDOM")) return Read_Magdom(run, phase, orvl::Adjust_Left(line), magdom_set);
   return true;
 }
 
 /// Steps 1 and 2: the name line and the optional COMMANDS block.
-bool Read_Name_And_Commands(std::int32_t phase) {
-  Phase_Data_Type& d = Phase_Data_Set(phase);
+bool Read_Name_And_Commands(Run_Type& run, std::int32_t phase) {
+  Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
   std::string line;
-  if (!Read_Data_Line(line)) {
-    Phase_Error(" Error reading the phase name in PCR file. Phase: ", phase);
+  if (!Read_Data_Line(run, line)) {
+    Phase_Error(run, " Error reading the phase name in PCR file. Phase: ", phase);
     return false;
   }
   d.Name = line.substr(0, 164);
   if (Contains(d.Name, "MAG_ONLY")) d.Items.MAG_ONLY = -1;
   if (Contains(d.Name, "NUC_ONLY")) d.Items.NUC_ONLY = -1;
-  if (!Read_Data_Line(line, true, true)) {
-    Phase_Error(" Error reading the command lines of Phase: ", phase);
+  if (!Read_Data_Line(run, line, true, true)) {
+    Phase_Error(run, " Error reading the command lines of Phase: ", phase);
     return false;
   }
   if (line.substr(0, 8) != "COMMANDS") {
@@ -165,8 +167,8 @@ bool Read_Name_And_Commands(std::int32_t phase) {
   std::int32_t count = 0;
   std::int32_t magdom_set = 0;
   while (true) {
-    if (!Read_Data_Line(line, true, true)) {
-      Phase_Error(" Error reading the command lines of Phase: ", phase);
+    if (!Read_Data_Line(run, line, true, true)) {
+      Phase_Error(run, " Error reading the command lines of Phase: ", phase);
       return false;
     }
     if (line.rfind("END", 0) == 0) break;
@@ -174,11 +176,11 @@ bool Read_Name_And_Commands(std::int32_t phase) {
     if (count > Max_Commands) continue;
     d.Commands[static_cast<std::size_t>(count - 1)] = line.substr(0, 132);
     d.Items.N_Commands = count;
-    if (!Command_Keywords(phase, d.Commands[static_cast<std::size_t>(count - 1)], magdom_set)) return false;
+    if (!Command_Keywords(run, phase, d.Commands[static_cast<std::size_t>(count - 1)], magdom_set)) return false;
   }
   if (count > Max_Commands) {
-    Content_Error(" Too many command lines for Phase: " + Phase_No(phase) + " # limited to: " +
-                  orvl::Fortran_Write("(i3)", Max_Commands));
+    Content_Error(run, " Too many command lines for Phase: " + Phase_No(phase) +
+                           " # limited to: " + orvl::Fortran_Write("(i3)", Max_Commands));
     return false;
   }
   return true;
@@ -186,65 +188,67 @@ bool Read_Name_And_Commands(std::int32_t phase) {
 
 /// True when the profile of the phase is computed in pattern k: a profile job on a pattern
 /// of measured points, the phase's intensities not read from a file.
-bool Profile_Computed(const Phase_Pattern_Items_Type& pp, std::int32_t k) {
-  return RUN_ITEMS.Cry == 0 && !INTEGRATED_DATA(k) && std::abs(pp.Irf) != 4 &&
-         (RUN_ITEMS.SINGLE_PATTERN_LAYOUT || pp.Contribution != 0);
+bool Profile_Computed(Run_Type& run, const Phase_Pattern_Items_Type& pp, std::int32_t k) {
+  return run.Store.RUN_ITEMS.Cry == 0 && !run.Store.INTEGRATED_DATA(k) && std::abs(pp.Irf) != 4 &&
+         (run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT || pp.Contribution != 0);
 }
 
 bool Known_Profile_Function(std::int32_t npr) { return Is_Known_Shape(Shape_Of(npr)); }
 
 /// The profile function that the phase gives for pattern k on the line just read: one that
 /// the profile calculation would refuse is refused here, naming the line.
-bool Own_Profile_Function_Known(std::int32_t phase, std::int32_t k) {
-  const Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(phase, k).Items;
-  if (Known_Profile_Function(pp.Npr) || !Profile_Computed(pp, k)) return true;
+bool Own_Profile_Function_Known(Run_Type& run, std::int32_t phase, std::int32_t k) {
+  const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(phase, k).Items;
+  if (Known_Profile_Function(pp.Npr) || !Profile_Computed(run, pp, k)) return true;
   std::string what = " Illegal profile function request: Npr " + std::to_string(pp.Npr) + " of phase" + I3(phase);
-  if (!RUN_ITEMS.SINGLE_PATTERN_LAYOUT) what += " for pattern" + I3(k);
-  Content_Error(what + " (profile functions 0 to 13)");
+  if (!run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT) what += " for pattern" + I3(k);
+  Content_Error(run, what + " (profile functions 0 to 13)");
   return false;
 }
 
 /// Steps 4 to 6: the control lines and the per-pattern lines.
-bool Read_Control_Lines(std::int32_t phase) {
-  Phase_Items_Type& it = Phase_Data_Set(phase).Items;
-  std::int32_t& nat = NATM(phase);
-  if (RUN_ITEMS.SINGLE_PATTERN_LAYOUT) {
-    Phase_Pattern_Type& pp = Phase_Pattern_Data(phase, 1);
+bool Read_Control_Lines(Run_Type& run, std::int32_t phase) {
+  Phase_Items_Type& it = run.Store.Phase_Data_Set(phase).Items;
+  std::int32_t& nat = run.Store.NATM(phase);
+  if (run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT) {
+    Phase_Pattern_Type& pp = run.Store.Phase_Pattern_Data(phase, 1);
     auto& po = pp.PO_Axis[0];
-    if (!Read_Fields("iiifffiiiiifiii", nat, it.Dis, it.Ang, po[0], po[1], po[2], it.Jbt, pp.Items.Irf, it.Isy, it.Str,
-                     it.Furth, it.ATZ, it.Nvk, pp.Items.Npr, it.More) ||
-        !Own_Profile_Function_Known(phase, 1))
+    if (!Read_Fields(run, "iiifffiiiiifiii", nat, it.Dis, it.Ang, po[0], po[1], po[2], it.Jbt, pp.Items.Irf, it.Isy,
+                     it.Str, it.Furth, it.ATZ, it.Nvk, pp.Items.Npr, it.More) ||
+        !Own_Profile_Function_Known(run, phase, 1))
       return false;
-    pp.Items.Jtyp = Pattern_Data_Set(1).Items.Job;
+    pp.Items.Jtyp = run.Store.Pattern_Data_Set(1).Items.Job;
     pp.Items.Contribution = 1;
     if (it.More != 0) {
-      if (!Read_Fields("iiiiiiffffiiii", it.Jvi, it.Jdi, it.Hel, it.Sol, it.Mom, it.Ter, pp.Items.Brind, pp.Items.Rmua,
-                       pp.Items.Rmub, pp.Items.Rmuc, pp.Items.Jtyp, pp.Items.Nsp_Ref, pp.Items.Ph_Shift, it.N_Domains))
+      if (!Read_Fields(run, "iiiiiiffffiiii", it.Jvi, it.Jdi, it.Hel, it.Sol, it.Mom, it.Ter, pp.Items.Brind,
+                       pp.Items.Rmua, pp.Items.Rmub, pp.Items.Rmuc, pp.Items.Jtyp, pp.Items.Nsp_Ref, pp.Items.Ph_Shift,
+                       it.N_Domains))
         return false;
-      pp.Items.Jtyp = Pattern_Data_Set(1).Items.Job;
+      pp.Items.Jtyp = run.Store.Pattern_Data_Set(1).Items.Job;
     }
   } else {
-    if (!Read_Fields("iiiiiiifii", nat, it.Dis, it.Ang, it.Jbt, it.Isy, it.Str, it.Furth, it.ATZ, it.Nvk, it.More))
+    if (!Read_Fields(run, "iiiiiiifii", nat, it.Dis, it.Ang, it.Jbt, it.Isy, it.Str, it.Furth, it.ATZ, it.Nvk, it.More))
       return false;
-    if (it.More != 0 && !Read_Fields("iiiiiii", it.Jvi, it.Jdi, it.Hel, it.Sol, it.Mom, it.Ter, it.N_Domains))
+    if (it.More != 0 && !Read_Fields(run, "iiiiiii", it.Jvi, it.Jdi, it.Hel, it.Sol, it.Mom, it.Ter, it.N_Domains))
       return false;
   }
   if (it.Nvk < 0) {
     it.Nvk = -it.Nvk;
     it.Nvk_Marker = 1;
   }
-  if (it.N_Domains != 0) RUN_ITEMS.Domains_Present = true;
-  if (!RUN_ITEMS.SINGLE_PATTERN_LAYOUT) {
+  if (it.N_Domains != 0) run.Store.RUN_ITEMS.Domains_Present = true;
+  if (!run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT) {
     std::array<std::int32_t, 82> flags{};
-    if (!Read_Fields(std::string(82, 'i'), flags)) return false;
-    for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
-      Phase_Pattern_Type& pp = Phase_Pattern_Data(phase, k);
+    if (!Read_Fields(run, std::string(82, 'i'), flags)) return false;
+    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
+      Phase_Pattern_Type& pp = run.Store.Phase_Pattern_Data(phase, k);
       pp.Items.Contribution = flags[static_cast<std::size_t>(k - 1)];
       if (pp.Items.Contribution == 0) continue;
       auto& po = pp.PO_Axis[0];
-      if (!Read_Fields("iiiii", pp.Items.Irf, pp.Items.Npr, pp.Items.Jtyp, pp.Items.Nsp_Ref, pp.Items.Ph_Shift) ||
-          !Own_Profile_Function_Known(phase, k) ||
-          !Read_Fields("fffffff", po[0], po[1], po[2], pp.Items.Brind, pp.Items.Rmua, pp.Items.Rmub, pp.Items.Rmuc))
+      if (!Read_Fields(run, "iiiii", pp.Items.Irf, pp.Items.Npr, pp.Items.Jtyp, pp.Items.Nsp_Ref, pp.Items.Ph_Shift) ||
+          !Own_Profile_Function_Known(run, phase, k) ||
+          !Read_Fields(run, "fffffff", po[0], po[1], po[2], pp.Items.Brind, pp.Items.Rmua, pp.Items.Rmub,
+                       pp.Items.Rmuc))
         return false;
     }
   }
@@ -252,47 +256,51 @@ bool Read_Control_Lines(std::int32_t phase) {
 }
 
 /// Limits of the counts read on the control lines, checked before they are used.
-bool Check_Phase_Counts(std::int32_t phase) {
-  const Phase_Items_Type& it = Phase_Data_Set(phase).Items;
+bool Check_Phase_Counts(Run_Type& run, std::int32_t phase) {
+  const Phase_Items_Type& it = run.Store.Phase_Data_Set(phase).Items;
   std::int32_t before = 0;
-  for (std::int32_t p = 1; p < phase; ++p) before += NATM(p);
-  const std::int32_t nat = NATM(phase);
+  for (std::int32_t p = 1; p < phase; ++p) before += run.Store.NATM(p);
+  const std::int32_t nat = run.Store.NATM(phase);
   if (nat < 0 || before + nat > NATS) {
-    Content_Error(orvl::Fortran_Write("(a,i0,a,i0,a,i0)", " Too many atoms: ", before + nat,
-                                      " in phases 1 to ", phase, "; the maximum is ", NATS));
+    Content_Error(run, orvl::Fortran_Write("(a,i0,a,i0,a,i0)", " Too many atoms: ", before + nat, " in phases 1 to ",
+                                           phase, "; the maximum is ", NATS));
     return false;
   }
   for (const auto& [count, what] : {std::pair{it.Dis, "distance"}, {it.Ang, "angle"}, {it.Mom, "moment"}})
     if (count > NCONST) {
-      Content_Error(orvl::Fortran_Write("(a,a,a,i0,a,i0,a,i3)", " Too many soft ", what, " constraints: ", count,
-                                        " the maximum is ", NCONST, " Phase: ", phase));
+      Content_Error(run, orvl::Fortran_Write("(a,a,a,i0,a,i0,a,i3)", " Too many soft ", what, " constraints: ", count,
+                                             " the maximum is ", NCONST, " Phase: ", phase));
       return false;
     }
   if (it.Furth < 0 || it.Furth > MPAR - Phase_Slot::Further) {
-    Content_Error(orvl::Fortran_Write("(a,i0,a,i3)", " Wrong number of further parameters: ", it.Furth, " Phase: ", phase));
+    Content_Error(
+        run, orvl::Fortran_Write("(a,i0,a,i3)", " Wrong number of further parameters: ", it.Furth, " Phase: ", phase));
     return false;
   }
   if (it.Nvk > N_EQ) {
-    Content_Error(orvl::Fortran_Write("(a,i0,a,i3)", " Too many propagation vectors: ", it.Nvk, " Phase: ", phase));
+    Content_Error(run,
+                  orvl::Fortran_Write("(a,i0,a,i3)", " Too many propagation vectors: ", it.Nvk, " Phase: ", phase));
     return false;
   }
   return true;
 }
 
 /// Steps 7 to 9: the intensity check, derived codes and the per-pattern completion.
-bool Derive_Codes(std::int32_t phase) {
-  Phase_Data_Type& d = Phase_Data_Set(phase);
+bool Derive_Codes(Run_Type& run, std::int32_t phase) {
+  Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
   Phase_Items_Type& it = d.Items;
   const Phase_Kind model = Model_Of(it.Jbt);
-  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
-    const Phase_Pattern_Type& pp = Phase_Pattern_Data(phase, k);
-    if (!RUN_ITEMS.SINGLE_PATTERN_LAYOUT && pp.Items.Contribution == 0) continue;
-    if (model == Phase_Kind::Profile_Matching_Fixed && pp.Items.Irf == 0 && Pattern_Data_Set(k).Items.Job > 1) {
+  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
+    const Phase_Pattern_Type& pp = run.Store.Phase_Pattern_Data(phase, k);
+    if (!run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT && pp.Items.Contribution == 0) continue;
+    if (model == Phase_Kind::Profile_Matching_Fixed && pp.Items.Irf == 0 &&
+        run.Store.Pattern_Data_Set(k).Items.Job > 1) {
       std::string first = "  ERROR: You are trying to perform a calculation of intensities without atoms for phase " +
                           Phase_No(phase);
-      if (!RUN_ITEMS.SINGLE_PATTERN_LAYOUT) first += " and pattern #" + I3(k);
-      Content_Error(first, 100, false);
-      Add_Message("  Introduce atoms or, if you have experimental data, just do a Profile Matching refinement!!! ");
+      if (!run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT) first += " and pattern #" + I3(k);
+      Content_Error(run, first, 100, false);
+      Add_Message(run,
+                  "  Introduce atoms or, if you have experimental data, just do a Profile Matching refinement!!! ");
       return false;
     }
   }
@@ -327,57 +335,58 @@ bool Derive_Codes(std::int32_t phase) {
       const std::string t = orvl::Trim_Text(line);
       const auto blank = t.find_last_of(' ');
       if (pattern >= 1 && pattern <= NPATT)
-        Phase_Pattern_Data(phase, pattern).Hkl_File = blank == std::string::npos ? t : t.substr(blank + 1);
+        run.Store.Phase_Pattern_Data(phase, pattern).Hkl_File = blank == std::string::npos ? t : t.substr(blank + 1);
     }
   }
-  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
-    Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(phase, k).Items;
-    auto& po = Phase_Pattern_Data(phase, k).PO_Axis[0];
-    Pattern_Items_Type& pat = Pattern_Data_Set(k).Items;
-    if (INTEGRATED_DATA(k)) pp.Irf = 4;
+  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
+    Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(phase, k).Items;
+    auto& po = run.Store.Phase_Pattern_Data(phase, k).PO_Axis[0];
+    Pattern_Items_Type& pat = run.Store.Pattern_Data_Set(k).Items;
+    if (run.Store.INTEGRATED_DATA(k)) pp.Irf = 4;
     if (model == Phase_Kind::Magnetic && pp.Irf == -4) pp.Irf = 4;
-    if (std::abs(pp.Irf) != 4 && RUN_ITEMS.Cry != 0 && RUN_ITEMS.Cry != 4) pp.Irf = 4;
-    if (std::abs(pp.Irf) == 4 || RUN_ITEMS.Cry == 4) {
-      RUN_ITEMS.Single_Crystal_Data = true;
+    if (std::abs(pp.Irf) != 4 && run.Store.RUN_ITEMS.Cry != 0 && run.Store.RUN_ITEMS.Cry != 4) pp.Irf = 4;
+    if (std::abs(pp.Irf) == 4 || run.Store.RUN_ITEMS.Cry == 4) {
+      run.Store.RUN_ITEMS.Single_Crystal_Data = true;
       it.Sol = 0;
       if (std::abs(pp.Irf) == 4 && pp.Rmua < 1.0e-5f) pp.Rmua = 1.0f;
     }
     if (std::fabs(po[0]) + std::fabs(po[1]) + std::fabs(po[2]) < 0.01f) po[2] = 1.0f;
     if (it.Sol == 1 && pp.Irf == 1) pat.Fou = 0;
     if (pp.Brind < 1.0e-15f) pp.Brind = 1.0f;
-    if (!Known_Profile_Function(pat.Npr) && Profile_Computed(pp, k)) {
+    if (!Known_Profile_Function(pat.Npr) && Profile_Computed(run, pp, k)) {
       // The pattern's profile function serves the phases that give none of their own.
       if (pp.Npr != Npr_None) {
         WRITE_MESSAGE(" => Warning: the profile function (Npr) " + std::to_string(pat.Npr) + " of pattern" + I3(k) +
                       " is not known; phase" + I3(phase) + " uses its own, " + std::to_string(pp.Npr));
       } else {
-        Content_Error(" Illegal profile function request: Npr " + std::to_string(pat.Npr) + " of pattern" + I3(k) +
+        Content_Error(run,
+                      " Illegal profile function request: Npr " + std::to_string(pat.Npr) + " of pattern" + I3(k) +
                           ", which phase" + I3(phase) + " takes (profile functions 0 to 13)",
                       100, false);
-        Add_Message(" => Please check the profile function (Npr) on the job line of pattern" + I3(k) + " !");
+        Add_Message(run, " => Please check the profile function (Npr) on the job line of pattern" + I3(k) + " !");
         return false;
       }
     }
     pp.Npr = Phase_Npr(pp.Npr, pat.Npr);
     if (pp.Jtyp == 0 && it.More == 0) pp.Jtyp = pat.Job;
   }
-  if (it.Dis != 0 || it.Ang != 0 || it.Mom != 0) RUN_ITEMS.Distance_Calculation = -1;
+  if (it.Dis != 0 || it.Ang != 0 || it.Mom != 0) run.Store.RUN_ITEMS.Distance_Calculation = -1;
   return true;
 }
 
 /// Step 10: the distance and bond-valence lines.
-bool Read_Distance_Lines(std::int32_t phase) {
-  Phase_Data_Type& d = Phase_Data_Set(phase);
+bool Read_Distance_Lines(Run_Type& run, std::int32_t phase) {
+  Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
   Phase_Items_Type& it = d.Items;
   if (it.More == 0 || (it.Jdi != 3 && it.Jdi != 4)) return true;
   std::string bvs;
-  if (!Read_Fields("ff3", it.Max_dst, it.Max_ang, orvl::Fixed(bvs, 3))) return false;
+  if (!Read_Fields(run, "ff3", it.Max_dst, it.Max_ang, orvl::Fixed(bvs, 3))) return false;
   d.Bond_Valence = orvl::Trim_Text(Upper(bvs));
   if (d.Bond_Valence != "BVS") return true;
-  if (!Read_Fields("iif", it.N_cations, it.N_anions, it.Tolerance)) return false;
+  if (!Read_Fields(run, "iif", it.N_cations, it.N_anions, it.Tolerance)) return false;
   for (std::int32_t* n : {&it.N_cations, &it.N_anions})
     if (*n < 0 || *n > 16) {
-      Phase_Error(" Wrong number of bond-valence species (at most 16). Phase: ", phase);
+      Phase_Error(run, " Wrong number of bond-valence species (at most 16). Phase: ", phase);
       return false;
     }
   for (auto* names : {&d.Cation_Names, &d.Anion_Names}) {
@@ -386,7 +395,7 @@ bool Read_Distance_Lines(std::int32_t phase) {
     std::array<std::string, 16> w;
     auto t = orvl::Fortran_Targets();
     for (auto& s : w) t.push_back({orvl::Fortran_Target::Kind::Fixed_Text, &s, 4});
-    if (!Read_Template_Targets("4444444444444444", t)) return false;
+    if (!Read_Template_Targets(run, "4444444444444444", t)) return false;
     for (std::int32_t k = 0; k < n; ++k) (*names)[static_cast<std::size_t>(k)] = orvl::Trim_Text(w[static_cast<std::size_t>(k)]);
   }
   return true;
@@ -402,12 +411,12 @@ std::string Single_Blanks(const std::string& s) {
 
 /// Step 12: the symbol of a phase with stored intensities, taken from its hkl file. False
 /// when the file or its phase cannot be read.
-bool Symbol_From_Hkl_Files(std::int32_t phase, std::string& symbol) {
-  const Phase_Items_Type& it = Phase_Data_Set(phase).Items;
-  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
-    const std::string name = orvl::Trim_Text(Phase_Pattern_Data(phase, k).Hkl_File);
+bool Symbol_From_Hkl_Files(Run_Type& run, std::int32_t phase, std::string& symbol) {
+  const Phase_Items_Type& it = run.Store.Phase_Data_Set(phase).Items;
+  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
+    const std::string name = orvl::Trim_Text(run.Store.Phase_Pattern_Data(phase, k).Hkl_File);
     if (name.empty()) continue;
-    const auto line = Hkl_Phase_Line(name, it.Hkl_Phase, "space group");
+    const auto line = Hkl_Phase_Line(run, name, it.Hkl_Phase, "space group");
     if (!line) return false;
     const auto colon = line->find(':');
     const auto semi = line->find(';');
@@ -422,8 +431,8 @@ bool Symbol_From_Hkl_Files(std::int32_t phase, std::string& symbol) {
 
 /// Step 13 with Isy = 0: the group of the symbol, a Hall symbol after "HALL" or else a
 /// Hermann-Mauguin symbol or a number. False, with the message, when it builds none.
-bool Build_Symbol_Group(std::int32_t phase, const std::string& symbol) {
-  Phase_Data_Type& d = Phase_Data_Set(phase);
+bool Build_Symbol_Group(Run_Type& run, std::int32_t phase, const std::string& symbol) {
+  Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
   Phase_Items_Type& it = d.Items;
   orvl::Clear_Symmetry_Error();
   const std::string up = Upper(orvl::Adjust_Left(symbol));
@@ -435,8 +444,8 @@ bool Build_Symbol_Group(std::int32_t phase, const std::string& symbol) {
     it.Hall_Marker = 0;
   }
   if (orvl::Symmetry_Error || d.Space_Group.Multiplicity < 1) {
-    Content_Error(" Error in the space group symbol of phase" + Phase_No(phase) + ": " +
-                  orvl::Trim_Text(orvl::Symmetry_Error_Text));
+    Content_Error(run, " Error in the space group symbol of phase" + Phase_No(phase) + ": " +
+                           orvl::Trim_Text(orvl::Symmetry_Error_Text));
     return false;
   }
   it.N_Operators = d.Space_Group.Num_Ops;
@@ -444,13 +453,13 @@ bool Build_Symbol_Group(std::int32_t phase, const std::string& symbol) {
 }
 
 /// Steps 11 to 14: the space-group line and the symmetry of the phase.
-bool Read_Space_Group(std::int32_t phase) {
-  Phase_Data_Type& d = Phase_Data_Set(phase);
+bool Read_Space_Group(Run_Type& run, std::int32_t phase) {
+  Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
   Phase_Items_Type& it = d.Items;
   const Phase_Kind model = Model_Of(it.Jbt);
   std::string line;
-  if (!Read_Data_Line(line)) {
-    Phase_Error("  Error reading the space group symbol of phase ", phase);
+  if (!Read_Data_Line(run, line)) {
+    Phase_Error(run, "  Error reading the space group symbol of phase ", phase);
     return false;
   }
   std::string symbol = line.substr(0, 20);
@@ -461,23 +470,23 @@ bool Read_Space_Group(std::int32_t phase) {
     if (const auto lt = symbol.find('<'); lt != std::string::npos) symbol.erase(lt);
     symbol = Single_Blanks(orvl::Adjust_Left(symbol));
   }
-  if (model == Phase_Kind::Profile_Matching_Variable && !Symbol_From_Hkl_Files(phase, symbol)) return false;
+  if (model == Phase_Kind::Profile_Matching_Variable && !Symbol_From_Hkl_Files(run, phase, symbol)) return false;
   d.Space_Group_Symbol = symbol;
   it.Mag = 0;
   if (model == Phase_Kind::Profile_Matching_Fixed) {
-    RUN_ITEMS.Ias = 1;
-    if (RUN_ITEMS.Dum == 0) RUN_ITEMS.Dum = 1;
+    run.Store.RUN_ITEMS.Ias = 1;
+    if (run.Store.RUN_ITEMS.Dum == 0) run.Store.RUN_ITEMS.Dum = 1;
   }
   if (model == Phase_Kind::Crystal_Magnetic || it.Magnetic_Group != 0)
     if (remark.substr(0, std::min<std::size_t>(remark.size(), 10)).find("Mag") < 8) it.Mag = 1;
   if (it.Isy == 0) {
-    if (!Build_Symbol_Group(phase, symbol)) return false;
+    if (!Build_Symbol_Group(run, phase, symbol)) return false;
     if (it.Magnetic_Group != 0) return true;
   } else if (it.Magnetic_Group != 0) {
     std::int32_t n = 1;
     while (true) {
-      if (!Read_Whole_Line(line)) {
-        Content_Error("Error trying to read Shubnikov Group information ");
+      if (!Read_Whole_Line(run, line)) {
+        Content_Error(run, "Error trying to read Shubnikov Group information ");
         return false;
       }
       if (Contains(line, "Atom")) break;
@@ -485,9 +494,9 @@ bool Read_Space_Group(std::int32_t phase) {
     }
     it.N_Symmetry_Lines = n;
     if (it.Superspace)
-      READ_SUPERSPACE_GROUP(phase);
+      READ_SUPERSPACE_GROUP(run, phase);
     else
-      COPY_GROUP_TO_SPACE_GROUP(phase);
+      COPY_GROUP_TO_SPACE_GROUP(run, phase);
     return false;
   } else {
     it.Hall_Marker = 2;
@@ -495,22 +504,22 @@ bool Read_Space_Group(std::int32_t phase) {
   it.Multiplicity_1 = 1;
   it.Multiplicity_2 = 1.0f;
   it.Multiplicity_3 = 1;
-  READ_MAGNETIC_SYMMETRY(phase, symbol, NMAGM);
-  return LINE_READ_STATUS == 0;
+  READ_MAGNETIC_SYMMETRY(run, phase, symbol, NMAGM);
+  return run.Read.LINE_READ_STATUS == 0;
 }
 
 }  // namespace
 
-void READ_PHASE_HEADER(std::int32_t phase, std::int32_t& nat) {
+void READ_PHASE_HEADER(Run_Type& run, std::int32_t phase, std::int32_t& nat) {
   nat = 0;
-  if (!Read_Name_And_Commands(phase) || !Read_Control_Lines(phase) || !Check_Phase_Counts(phase) ||
-      !Derive_Codes(phase) || !Read_Distance_Lines(phase) || !Read_Space_Group(phase))
+  if (!Read_Name_And_Commands(run, phase) || !Read_Control_Lines(run, phase) || !Check_Phase_Counts(run, phase) ||
+      !Derive_Codes(run, phase) || !Read_Distance_Lines(run, phase) || !Read_Space_Group(run, phase))
     return;
-  nat = NATM(phase);
+  nat = run.Store.NATM(phase);
 }
 
-bool Settle_Rhombohedral_Axes(std::int32_t phase, const std::array<float, 6>& cell) {
-  Phase_Data_Type& d = Phase_Data_Set(phase);
+bool Settle_Rhombohedral_Axes(Run_Type& run, std::int32_t phase, const std::array<float, 6>& cell) {
+  Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
   const Phase_Items_Type& it = d.Items;
   if (it.Isy != 0 || it.Magnetic_Group != 0) return true;
   std::string symbol = orvl::Trim_Text(d.Space_Group_Symbol);
@@ -521,28 +530,31 @@ bool Settle_Rhombohedral_Axes(std::int32_t phase, const std::array<float, 6>& ce
   if (it.Hall_Marker == 0 && !names_axes && Upper(symbol.substr(0, 1)) == "R" &&
       orvl::Trim_Text(d.Space_Group.Lattice_Letter) == "R" && orvl::Rhombohedral_Cell(cell)) {
     const std::string on_rhombohedral_axes = symbol + ":R";
-    if (!Build_Symbol_Group(phase, on_rhombohedral_axes)) return false;
+    if (!Build_Symbol_Group(run, phase, on_rhombohedral_axes)) return false;
     d.Space_Group_Symbol = on_rhombohedral_axes;
-    READ_MAGNETIC_SYMMETRY(phase, on_rhombohedral_axes, NMAGM);
-    if (LINE_READ_STATUS != 0) return false;
+    READ_MAGNETIC_SYMMETRY(run, phase, on_rhombohedral_axes, NMAGM);
+    if (run.Read.LINE_READ_STATUS != 0) return false;
     symbol = on_rhombohedral_axes;
   }
   const std::string conflict = orvl::Rhombohedral_Axes_Conflict(d.Space_Group, cell);
   if (conflict.empty()) return true;
-  Content_Error(" The space group " + symbol + " of phase" + Phase_No(phase) + " " + conflict.substr(0, conflict.find(" (")));
+  Content_Error(run, " The space group " + symbol + " of phase" + Phase_No(phase) + " " +
+                         conflict.substr(0, conflict.find(" (")));
   const bool hexagonal = orvl::Trim_Text(d.Space_Group.Lattice_Letter) == "R";
-  Add_Message(hexagonal ? " => A rhombohedral cell has a = b = c, alpha = beta = gamma /= 90: write the symbol with"
-                          " :R, or give the cell on hexagonal axes"
-                        : " => Rhombohedral axes need a = b = c, alpha = beta = gamma: write the symbol with :H, or"
-                          " give the cell on rhombohedral axes");
+  Add_Message(run, hexagonal
+                       ? " => A rhombohedral cell has a = b = c, alpha = beta = gamma /= 90: write the symbol with"
+                         " :R, or give the cell on hexagonal axes"
+                       : " => Rhombohedral axes need a = b = c, alpha = beta = gamma: write the symbol with :H, or"
+                         " give the cell on rhombohedral axes");
   return false;
 }
 
-void READ_MAGNETIC_SYMMETRY(std::int32_t phase, std::string_view, std::int32_t) {
-  Phase_Data_Type& d = Phase_Data_Set(phase);
+void READ_MAGNETIC_SYMMETRY(Run_Type& run, std::int32_t phase, std::string_view, std::int32_t) {
+  Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
   Phase_Items_Type& it = d.Items;
   if (it.Isy != 0) {
-    Content_Error(" Symmetry operators, magnetic matrices and basis functions of a phase are not available in this build");
+    Content_Error(
+        run, " Symmetry operators, magnetic matrices and basis functions of a phase are not available in this build");
     return;
   }
   const orvl::Space_Group_Type& g = d.Space_Group;

@@ -23,30 +23,32 @@ using namespace pcr;
 
 /// The phase and pattern being read.
 struct Block {
+  Run_Type& run;
   std::int32_t phase;
   std::int32_t pattern;
-  Param_Slot_Type& S(std::int32_t slot) const { return PHASE_PARAMS(phase, slot, pattern); }
-  Phase_Items_Type& Ph() const { return Phase_Data_Set(phase).Items; }
-  Phase_Pattern_Type& PP() const { return Phase_Pattern_Data(phase, pattern); }
-  Pattern_Items_Type& Pat() const { return Pattern_Data_Set(pattern).Items; }
+  Param_Slot_Type& S(std::int32_t slot) const { return run.Store.PHASE_PARAMS(phase, slot, pattern); }
+  Phase_Items_Type& Ph() const { return run.Store.Phase_Data_Set(phase).Items; }
+  Phase_Pattern_Type& PP() const { return run.Store.Phase_Pattern_Data(phase, pattern); }
+  Pattern_Items_Type& Pat() const { return run.Store.Pattern_Data_Set(pattern).Items; }
 };
 
 /// One line of values (or codes) into the given slots, template of as many "f".
-bool Slots_Line(const Block& b, std::span<const std::int32_t> slots, bool codes, std::size_t fields = 0) {
+bool Slots_Line(Run_Type& run, const Block& b, std::span<const std::int32_t> slots, bool codes,
+                std::size_t fields = 0) {
   std::vector<float> v(std::max(fields, slots.size()), 0.0f);
-  if (!Read_Fields(std::string(v.size(), 'f'), v) ||
-      (codes && !Codes_Within_Limit(std::span<const float>(v.data(), slots.size()))))
+  if (!Read_Fields(run, std::string(v.size(), 'f'), v) ||
+      (codes && !Codes_Within_Limit(run, std::span<const float>(v.data(), slots.size()))))
     return false;
   for (std::size_t i = 0; i < slots.size(); ++i) (codes ? b.S(slots[i]).Code : b.S(slots[i]).Value) = v[i];
   return true;
 }
 
-bool Pair(const Block& b, std::span<const std::int32_t> slots, std::size_t fields = 0) {
-  return Slots_Line(b, slots, false, fields) && Slots_Line(b, slots, true, fields);
+bool Pair(Run_Type& run, const Block& b, std::span<const std::int32_t> slots, std::size_t fields = 0) {
+  return Slots_Line(run, b, slots, false, fields) && Slots_Line(run, b, slots, true, fields);
 }
 
 /// Step 1: the scale line and its codes; step 2: further scale factors or domain fractions.
-bool Read_Scale(const Block& b, bool integrated) {
+bool Read_Scale(Run_Type& run, const Block& b, bool integrated) {
   Phase_Items_Type& ph = b.Ph();
   const std::span<const std::int32_t> scale_factors(Phase_Slot::Scale_Factors);
   const std::span<const std::int32_t> six = integrated ? scale_factors.first(6) : Phase_Slot::Scale_Line;
@@ -55,12 +57,12 @@ bool Read_Scale(const Block& b, bool integrated) {
   if (integrated) {
     ph.Strain_Model = 0;
     if (ph.N_Domains == 0) {
-      if (!Read_Fields("ffffffi", v, b.PP().Items.Num_ScaleFact)) return false;
-    } else if (!Read_Fields("ffffff", v)) {
+      if (!Read_Fields(run, "ffffffi", v, b.PP().Items.Num_ScaleFact)) return false;
+    } else if (!Read_Fields(run, "ffffff", v)) {
       return false;
     }
   } else {
-    if (!Read_Fields("ffffffi", v, model)) return false;
+    if (!Read_Fields(run, "ffffffi", v, model)) return false;
     ph.Strain_Model = model;
   }
   for (std::size_t i = 0; i < 6; ++i) b.S(six[i]).Value = v[i];
@@ -70,30 +72,30 @@ bool Read_Scale(const Block& b, bool integrated) {
     if (Without_Shape_Parameter(shape) || shape == Peak_Shape::TCH_Pseudo_Voigt) shape1 = 0.0f;
     if (shape == Peak_Shape::Pseudo_Voigt) shape1 = std::max(shape1, 1.0e-5f);
   }
-  if (!Slots_Line(b, six, true)) return false;
+  if (!Slots_Line(run, b, six, true)) return false;
   if (!integrated && Without_Shape_Parameter(shape))
     for (std::int32_t s = Phase_Slot::Shape1; s <= Phase_Slot::Str3; ++s) b.S(s).Code = 0.0f;
   const std::int32_t nsf = b.PP().Items.Num_ScaleFact;
   const bool domains = ph.N_Domains >= 7 && std::abs(b.PP().Items.Irf) == 4;
   if (nsf >= 7 || domains) {
-    if (!Pair(b, scale_factors.subspan(6, 6))) return false;
+    if (!Pair(run, b, scale_factors.subspan(6, 6))) return false;
     if (nsf >= 13 || ph.N_Domains >= 13) {
-      if (!Pair(b, scale_factors.subspan(12, 6))) return false;
-      if ((nsf >= 19 || ph.N_Domains >= 19) && !Pair(b, scale_factors.subspan(18, 6))) return false;
+      if (!Pair(run, b, scale_factors.subspan(12, 6))) return false;
+      if ((nsf >= 19 || ph.N_Domains >= 19) && !Pair(run, b, scale_factors.subspan(18, 6))) return false;
     }
   }
   return true;
 }
 
 /// Step 4: the half-width or extinction line.
-bool Read_Half_Widths(const Block& b, bool integrated) {
+bool Read_Half_Widths(Run_Type& run, const Block& b, bool integrated) {
   Phase_Items_Type& ph = b.Ph();
   std::array<float, 7> v{};
   std::int32_t model = 0;
   const std::span<const std::int32_t> slots =
       integrated ? std::span<const std::int32_t>(Phase_Slot::Extinction_Line) : Phase_Slot::Half_Width_Line;
   if (integrated) ph.Size_Model = 0;
-  if (!Read_Fields("fffffffi", v, model)) return false;
+  if (!Read_Fields(run, "fffffffi", v, model)) return false;
   if (integrated)
     ph.Ext_Model = model;
   else
@@ -103,28 +105,29 @@ bool Read_Half_Widths(const Block& b, bool integrated) {
     float sum = 0.0f;
     for (float x : v) sum += std::fabs(x);
     if (sum < 1.0e-6f && b.Pat().Res == 0) {
-      Content_Error(" Zero half-width parameters for phase" + orvl::Fortran_Write("(i2)", b.phase) +
+      Content_Error(run,
+                    " Zero half-width parameters for phase" + orvl::Fortran_Write("(i2)", b.phase) +
                         " and NO resolution-file provided! ",
                     100, false);
-      Add_Message(" Please provide a resolution file (Res/=0) or give appropriate values for U,V,W,X,Y ..");
-      Content_Error(" The half-width line is:");
+      Add_Message(run, " Please provide a resolution file (Res/=0) or give appropriate values for U,V,W,X,Y ..");
+      Content_Error(run, " The half-width line is:");
       return false;
     }
   }
-  if (!Slots_Line(b, slots, true)) return false;
+  if (!Slots_Line(run, b, slots, true)) return false;
   if (integrated && std::fabs(b.S(Phase_Slot::Ext1).Code) > 0.001f && ph.Ext_Model == 0) ph.Ext_Model = 1;
   return true;
 }
 
 /// Step 6: the cell line, the check against the phase's intensity file, and the codes.
-bool Read_Cell(const Block& b) {
-  if (!Slots_Line(b, Phase_Slot::Cell_Line, false)) return false;
+bool Read_Cell(Run_Type& run, const Block& b) {
+  if (!Slots_Line(run, b, Phase_Slot::Cell_Line, false)) return false;
   if (b.pattern == 1)
-    if (const auto hash = Current_Line.find('#'); hash != std::string::npos)
-      Phase_Data_Set(b.phase).Cell_Info = orvl::Pad_Text(Current_Line.substr(hash), 80);
+    if (const auto hash = run.Read.Current_Line.find('#'); hash != std::string::npos)
+      run.Store.Phase_Data_Set(b.phase).Cell_Info = orvl::Pad_Text(run.Read.Current_Line.substr(hash), 80);
   const std::string name = orvl::Trim_Text(b.PP().Hkl_File);
   if (Model_Of(b.Ph().Jbt) == Phase_Kind::Profile_Matching_Variable && !name.empty()) {
-    const auto line = Hkl_Phase_Line(name, b.Ph().Hkl_Phase, "cell parameters");
+    const auto line = Hkl_Phase_Line(run, name, b.Ph().Hkl_Phase, "cell parameters");
     if (!line) return false;
     if (const auto at = line->find("CELL:"); at != std::string::npos) {
       std::array<float, 6> c{};
@@ -139,12 +142,12 @@ bool Read_Cell(const Block& b) {
   }
   std::array<float, 6> cell{};
   for (std::int32_t i = 0; i < 6; ++i) cell[static_cast<std::size_t>(i)] = b.S(Phase_Slot::Cell + i).Value;
-  if (!Settle_Rhombohedral_Axes(b.phase, cell)) return false;
-  return Slots_Line(b, Phase_Slot::Cell_Line, true);
+  if (!Settle_Rhombohedral_Axes(run, b.phase, cell)) return false;
+  return Slots_Line(run, b, Phase_Slot::Cell_Line, true);
 }
 
 /// Step 7: codes from the keywords of the pattern's VARY and FIX lines.
-void Keyword_Codes(const Block& b) {
+void Keyword_Codes(Run_Type& run, const Block& b) {
   const std::int32_t k = b.pattern;
   const bool cw = b.Pat().Uni == 0;
   struct Rule {
@@ -159,22 +162,22 @@ void Keyword_Codes(const Block& b) {
                         {"Xstrain", Phase_Slot::X, Phase_Slot::X, cw},
                         {"Ustrain", Phase_Slot::U, Phase_Slot::U, cw}};
   for (const Rule& r : rules)
-    if (r.applies && Vary_Has(k, r.word))
+    if (r.applies && Vary_Has(run, k, r.word))
       for (std::int32_t s = r.first; s <= r.last; ++s)
         if (std::fabs(b.S(s).Code) < 1.0e-5f) b.S(s).Code = 1.0f;
-  if (RUN_ITEMS.Aut && Vary_Has(k, "Cells"))
+  if (run.Store.RUN_ITEMS.Aut && Vary_Has(run, k, "Cells"))
     for (std::int32_t s = Phase_Slot::Cell_a; s <= Phase_Slot::Cell_gamma; ++s)
       if (std::fabs(b.S(s).Code) < 1.0e-5f) b.S(s).Code = 1.0f;
   for (const Rule& r : rules)
-    if (r.applies && Fix_Has(k, r.word))
+    if (r.applies && Fix_Has(run, k, r.word))
       for (std::int32_t s = r.first; s <= r.last; ++s) b.S(s).Code = 0.0f;
-  if (Fix_Has(k, "Cells"))
+  if (Fix_Has(run, k, "Cells"))
     for (std::int32_t s = Phase_Slot::Cell_a; s <= Phase_Slot::Cell_gamma; ++s) b.S(s).Code = 0.0f;
 }
 
 /// Step 11: phase shifts and the preferred-orientation rules.
-bool Read_Preferred_Orientation(const Block& b) {
-  if (b.PP().Items.Ph_Shift != 0 && !Pair(b, Phase_Slot::Phase_Shift_Line)) return false;
+bool Read_Preferred_Orientation(Run_Type& run, const Block& b) {
+  if (b.PP().Items.Ph_Shift != 0 && !Pair(run, b, Phase_Slot::Phase_Shift_Line)) return false;
   Param_Slot_Type& pref1 = b.S(Phase_Slot::Pref1);
   const std::int32_t nor = b.Pat().Nor;
   if (nor == 0) {
@@ -183,18 +186,18 @@ bool Read_Preferred_Orientation(const Block& b) {
     if (pref1.Value < 1.0e-5f) pref1.Value = 1.0f;
   } else if (nor == 2 || nor == 3) {
     Phase_Pattern_Items_Type& it = b.PP().Items;
-    if (!Read_Fields("ii", it.naxes, it.N_Int_steps)) return false;
+    if (!Read_Fields(run, "ii", it.naxes, it.N_Int_steps)) return false;
     if (it.N_Int_steps == 0 && nor == 3) it.N_Int_steps = 20;
     if (it.naxes > N_PO_AXES || it.naxes < 0) {
-      Content_Error("  Maximum 5 preferred orientation directions", -2);
+      Content_Error(run, "  Maximum 5 preferred orientation directions", -2);
       return false;
     }
     for (std::int32_t j = 1; j <= it.naxes; ++j) {
       auto& axis = b.PP().PO_Axis[static_cast<std::size_t>(j - 1)];
       Param_Slot_Type& r = b.S(Phase_Slot::MD_r + 2 * j);
       Param_Slot_Type& f = b.S(Phase_Slot::Fraction + 2 * j);
-      if (!Read_Fields("fffffff", axis[0], axis[1], axis[2], r.Value, r.Code, f.Value, f.Code) ||
-          !Codes_Within_Limit({r.Code, f.Code}))
+      if (!Read_Fields(run, "fffffff", axis[0], axis[1], axis[2], r.Value, r.Code, f.Value, f.Code) ||
+          !Codes_Within_Limit(run, {r.Code, f.Code}))
         return false;
       if (r.Value < 1.0e-5f) r.Value = 1.0f;
     }
@@ -204,14 +207,15 @@ bool Read_Preferred_Orientation(const Block& b) {
 }
 
 /// Step 16: further parameters of rigid-body phases.
-bool Read_Further(const Block& b) {
-  Phase_Data_Type& d = Phase_Data_Set(b.phase);
+bool Read_Further(Run_Type& run, const Block& b) {
+  Phase_Data_Type& d = run.Store.Phase_Data_Set(b.phase);
   const std::int32_t n = d.Items.Furth;
   if (n == 0 || Model_Of(d.Items.Jbt) != Phase_Kind::Rigid_Body) return true;
   for (std::int32_t j = 1; j <= n; ++j) {
     std::string name;
     Param_Slot_Type& s = b.S(Phase_Slot::Further + j);
-    if (!Read_Fields("9ff", orvl::Fixed(name, 9), s.Value, s.Code) || !Codes_Within_Limit({s.Code})) return false;
+    if (!Read_Fields(run, "9ff", orvl::Fixed(name, 9), s.Value, s.Code) || !Codes_Within_Limit(run, {s.Code}))
+      return false;
     d.Further_Names[static_cast<std::size_t>(Phase_Slot::Further + j - 1)] = orvl::Trim_Text(name);
   }
   d.Items.Last_Slot = Phase_Slot::Further + n;
@@ -219,50 +223,51 @@ bool Read_Further(const Block& b) {
 }
 
 /// Pairs of lines whose slots follow one another from `first`: group g has counts[g] slots.
-bool Consecutive_Pairs(const Block& b, std::int32_t first, std::initializer_list<std::int32_t> counts) {
+bool Consecutive_Pairs(Run_Type& run, const Block& b, std::int32_t first, std::initializer_list<std::int32_t> counts) {
   for (std::int32_t n : counts) {
     std::vector<std::int32_t> slots(static_cast<std::size_t>(n));
     for (std::int32_t i = 0; i < n; ++i) slots[static_cast<std::size_t>(i)] = first + i;
-    if (!Pair(b, slots)) return false;
+    if (!Pair(run, b, slots)) return false;
     first += n;
   }
   return true;
 }
 
-bool Quadratic_Size_Pair(const Block& b) { return Consecutive_Pairs(b, Phase_Slot::LorSiz, {6}); }
+bool Quadratic_Size_Pair(Run_Type& run, const Block& b) { return Consecutive_Pairs(run, b, Phase_Slot::LorSiz, {6}); }
 
 /// Group A of the size and strain lines: axis, selective conditions or size coefficients.
-bool Read_Size_Lines(const Block& b) {
-  Phase_Data_Type& d = Phase_Data_Set(b.phase);
+bool Read_Size_Lines(Run_Type& run, const Block& b) {
+  Phase_Data_Type& d = run.Store.Phase_Data_Set(b.phase);
   const std::int32_t str = d.Items.Str, model = d.Items.Size_Model;
   if (str > 1 && str != 4) return true;
   if (model == 1 || model == -1) {
     auto& axis = d.Items.Size_Axis;
-    return Read_Fields("fff", axis[0], axis[1], axis[2]);
+    return Read_Fields(run, "fff", axis[0], axis[1], axis[2]);
   }
   if (model <= -2 && model >= -9) {
     d.Items.N_Size_Uncond = 0;
     for (std::int32_t j = 1; j <= -model; ++j) {
       Size_Condition_Type& c = d.Size_Cond[static_cast<std::size_t>(j - 1)];
       Param_Slot_Type& s = b.S(Phase_Slot::LorSiz - 1 + j);
-      if (!Read_Fields("iiifffffff", c.Signs, c.N, s.Value, s.Code) || !Codes_Within_Limit({s.Code})) return false;
+      if (!Read_Fields(run, "iiifffffff", c.Signs, c.N, s.Value, s.Code) || !Codes_Within_Limit(run, {s.Code}))
+        return false;
       if (c.N[0] == 0.0f && c.N[1] == 0.0f && c.N[2] == 0.0f) ++d.Items.N_Size_Uncond;
     }
     return true;
   }
   if ((model >= 15 && model != 30) || model <= -15) {
-    if (!Quadratic_Size_Pair(b)) return false;
+    if (!Quadratic_Size_Pair(run, b)) return false;
     const std::int32_t a = std::abs(model);
-    if ((a == 15 || a == 16 || a == 21) && !Consecutive_Pairs(b, Phase_Slot::LorSiz + 6, {3})) return false;
+    if ((a == 15 || a == 16 || a == 21) && !Consecutive_Pairs(run, b, Phase_Slot::LorSiz + 6, {3})) return false;
   }
   return true;
 }
 
 /// Group D of the size and strain lines: the strain coefficients of the Laue class that
 /// `Strain-Model` selects, spherical harmonics (`Str` = 4) or the quartic form, from Str1.
-bool Read_Laue_Strain(const Block& b, std::int32_t model, bool harmonics) {
-  const auto pairs = [&b](std::initializer_list<std::int32_t> counts) {
-    return Consecutive_Pairs(b, Phase_Slot::Str1, counts);
+bool Read_Laue_Strain(Run_Type& run, const Block& b, std::int32_t model, bool harmonics) {
+  const auto pairs = [&](std::initializer_list<std::int32_t> counts) {
+    return Consecutive_Pairs(run, b, Phase_Slot::Str1, counts);
   };
   switch (model) {
     case 1: return harmonics ? pairs({5, 5}) : pairs({5, 5, 5});
@@ -285,29 +290,29 @@ bool Read_Laue_Strain(const Block& b, std::int32_t model, bool harmonics) {
 }
 
 /// Groups B to F of the size and strain lines.
-bool Read_Strain_Lines(const Block& b) {
+bool Read_Strain_Lines(Run_Type& run, const Block& b) {
   Phase_Items_Type& ph = b.Ph();
   const std::int32_t str = ph.Str, size = ph.Size_Model, strain = ph.Strain_Model;
   if (str == 0) {
     if (strain == 7) {
-      if (!Read_Fields("fff", ph.Strain_Axis[0], ph.Strain_Axis[1], ph.Strain_Axis[2])) return false;
-    } else if (strain >= 9 && !Consecutive_Pairs(b, Phase_Slot::Str4, {5})) {
+      if (!Read_Fields(run, "fff", ph.Strain_Axis[0], ph.Strain_Axis[1], ph.Strain_Axis[2])) return false;
+    } else if (strain >= 9 && !Consecutive_Pairs(run, b, Phase_Slot::Str4, {5})) {
       return false;
     }
   }
-  if ((str == 2 || size == 30) && !Quadratic_Size_Pair(b)) return false;
+  if ((str == 2 || size == 30) && !Quadratic_Size_Pair(run, b)) return false;
   if (str == 1 || str == -1 || str == 4) {
     if (strain == 0) {
-      if (!Consecutive_Pairs(b, Phase_Slot::Str4, {6, 6})) return false;
+      if (!Consecutive_Pairs(run, b, Phase_Slot::Str4, {6, 6})) return false;
     } else {
-      if (str == -1 && !Quadratic_Size_Pair(b)) return false;
-      if (!Read_Laue_Strain(b, strain, str == 4)) return false;
+      if (str == -1 && !Quadratic_Size_Pair(run, b)) return false;
+      if (!Read_Laue_Strain(run, b, strain, str == 4)) return false;
     }
   }
-  if (str == 3 && !(Quadratic_Size_Pair(b) && Consecutive_Pairs(b, Phase_Slot::Str4, {6, 6}))) return false;
+  if (str == 3 && !(Quadratic_Size_Pair(run, b) && Consecutive_Pairs(run, b, Phase_Slot::Str4, {6, 6}))) return false;
   if (strain != 0 && Has_Strain_Mixing_Line(Shape_Of(b.PP().Items.Npr))) {
     Param_Slot_Type& s = b.S(Phase_Slot::Strain_Lorentzian);
-    if (!Read_Fields("ff", s.Value, s.Code) || !Codes_Within_Limit({s.Code})) return false;
+    if (!Read_Fields(run, "ff", s.Value, s.Code) || !Codes_Within_Limit(run, {s.Code})) return false;
   }
   return true;
 }
@@ -315,12 +320,12 @@ bool Read_Strain_Lines(const Block& b) {
 /// The Laue-class shift coefficients of `ModS` 101 to 114 and -102: second order from
 /// Shift_Coefficients, fourth order from Shift_Fourth_Order, each group a value line and a
 /// code line.
-bool Read_Laue_Shifts(const Block& b, std::int32_t mods) {
-  const auto second = [&b](std::initializer_list<std::int32_t> counts) {
-    return Consecutive_Pairs(b, Phase_Slot::Shift_Coefficients, counts);
+bool Read_Laue_Shifts(Run_Type& run, const Block& b, std::int32_t mods) {
+  const auto second = [&](std::initializer_list<std::int32_t> counts) {
+    return Consecutive_Pairs(run, b, Phase_Slot::Shift_Coefficients, counts);
   };
-  const auto fourth = [&b](std::initializer_list<std::int32_t> counts) {
-    return Consecutive_Pairs(b, Phase_Slot::Shift_Fourth_Order, counts);
+  const auto fourth = [&](std::initializer_list<std::int32_t> counts) {
+    return Consecutive_Pairs(run, b, Phase_Slot::Shift_Fourth_Order, counts);
   };
   switch (mods) {
     case 101: return second({6}) && fourth({5, 5, 5});
@@ -343,84 +348,86 @@ bool Read_Laue_Shifts(const Block& b, std::int32_t mods) {
 }
 
 /// The hkl-dependent shift lines of the phase in the pattern.
-bool Read_Shift_Lines(const Block& b) {
-  Phase_Data_Type& d = Phase_Data_Set(b.phase);
+bool Read_Shift_Lines(Run_Type& run, const Block& b) {
+  Phase_Data_Type& d = run.Store.Phase_Data_Set(b.phase);
   std::int32_t& mods = d.Items.ModS;
-  if (!Read_Fields("fffi", b.S(Phase_Slot::Shift1).Value, b.S(Phase_Slot::Shift2).Value,
+  if (!Read_Fields(run, "fffi", b.S(Phase_Slot::Shift1).Value, b.S(Phase_Slot::Shift2).Value,
                    b.S(Phase_Slot::Shift3).Value, mods))
     return false;
   const std::int32_t mods_line = Line_Number();
-  if (!Slots_Line(b, Phase_Slot::Shift_Line, true)) return false;
+  if (!Slots_Line(run, b, Phase_Slot::Shift_Line, true)) return false;
   if (mods == 1 || mods == -1) {
     auto& axis = d.Items.Shift_Axis;
-    return Read_Fields("fff", axis[0], axis[1], axis[2]);
+    return Read_Fields(run, "fff", axis[0], axis[1], axis[2]);
   }
-  if ((mods >= 101 && mods <= 114) || mods == -102) return Read_Laue_Shifts(b, mods);
+  if ((mods >= 101 && mods <= 114) || mods == -102) return Read_Laue_Shifts(run, b, mods);
   if (mods <= -2 && mods >= -10) {
     for (std::int32_t j = 1; j <= -mods; ++j) {
       Param_Slot_Type& s = b.S(Phase_Slot::Shift_Coefficients - 1 + j);
-      if (!Read_Fields("iiiiiff", d.Shift_Cond[static_cast<std::size_t>(j - 1)], s.Value, s.Code) ||
-          !Codes_Within_Limit({s.Code}))
+      if (!Read_Fields(run, "iiiiiff", d.Shift_Cond[static_cast<std::size_t>(j - 1)], s.Value, s.Code) ||
+          !Codes_Within_Limit(run, {s.Code}))
         return false;
     }
     return true;
   }
   if (mods <= -11) {
     // The model sits on the value line read before its code line: name that line.
-    Content_Error(" Too many shift conditions! ", 100, false);
-    Add_Message(" => Please check your input file at line: " + orvl::Fortran_Write("(i6)", mods_line) + " !");
+    Content_Error(run, " Too many shift conditions! ", 100, false);
+    Add_Message(run, " => Please check your input file at line: " + orvl::Fortran_Write("(i6)", mods_line) + " !");
     return false;
   }
   return true;
 }
 
 /// Creates the special-reflection table on the first special reflection of the run.
-void Allocate_Special_Reflections(std::int32_t first_count) {
+void Allocate_Special_Reflections(Run_Type& run, std::int32_t first_count) {
   // Five profile slots a reflection after the fixed ones: no phase holds more, whatever
   // count its line gives; the first reflection beyond them finds its row and is refused
   // for its slots as it is read.
   constexpr std::int32_t most = (MPAR - Phase_Slot::Further) / 5 + 1;
   const std::int64_t room = std::max(MIN_SPECIAL_REFLECTIONS, std::min(first_count, most));
-  const std::int64_t phases = std::max(NPHASE, 1);
-  if (!Special_Refl.Allocate({4, room, phases, NPATT}))
-    ALLOCATION_FAILURE("Special_Refl", 16 * room * phases * NPATT);
-  ALLOCATED_BYTES += 16 * room * phases * NPATT;
+  const std::int64_t phases = std::max(run.Store.NPHASE, 1);
+  if (!run.Store.Special_Refl.Allocate({4, room, phases, NPATT}))
+    ALLOCATION_FAILURE(run.Store, "Special_Refl", 16 * room * phases * NPATT);
+  run.Store.ALLOCATED_BYTES += 16 * room * phases * NPATT;
 }
 
 /// Refuses the special reflection just read when it finds no room in the table or in the
 /// profile slots of the phase; the message names the line.
-bool Special_Reflection_Fits(const Block& b, std::int32_t i, std::int64_t last_slot) {
+bool Special_Reflection_Fits(Run_Type& run, const Block& b, std::int32_t i, std::int64_t last_slot) {
   const std::string where = " Special reflections of phase" + I3(b.phase) + " in pattern" + I3(b.pattern) + ": ";
-  if (i > Special_Refl.Extent(1) || b.phase > Special_Refl.Extent(2)) {
-    Content_Error(where + "the table of the run holds " + std::to_string(Special_Refl.Extent(1)) +
-                  " per phase and pattern for " + std::to_string(Special_Refl.Extent(2)) + " phases");
+  if (i > run.Store.Special_Refl.Extent(1) || b.phase > run.Store.Special_Refl.Extent(2)) {
+    Content_Error(run, where + "the table of the run holds " + std::to_string(run.Store.Special_Refl.Extent(1)) +
+                           " per phase and pattern for " + std::to_string(run.Store.Special_Refl.Extent(2)) +
+                           " phases");
     return false;
   }
   if (last_slot > MPAR) {
-    Content_Error(where + "reflection " + std::to_string(i) + " needs profile slot " + std::to_string(last_slot) +
-                  ", beyond the " + std::to_string(MPAR) + " slots of a phase");
+    Content_Error(run, where + "reflection " + std::to_string(i) + " needs profile slot " + std::to_string(last_slot) +
+                           ", beyond the " + std::to_string(MPAR) + " slots of a phase");
     return false;
   }
   return true;
 }
 
 /// Step 18: the special reflections of the phase in the pattern.
-bool Read_Special_Reflections(const Block& b) {
+bool Read_Special_Reflections(Run_Type& run, const Block& b) {
   const std::int32_t n = b.PP().Items.Nsp_Ref;
   if (n <= 0) return true;
-  if (!Special_Refl.Allocated()) Allocate_Special_Reflections(n);
+  if (!run.Store.Special_Refl.Allocated()) Allocate_Special_Reflections(run, n);
   std::int64_t before = 0;
-  for (std::int32_t p = 1; p < b.phase; ++p) before += std::max(0, Phase_Pattern_Data(p, b.pattern).Items.Nsp_Ref);
+  for (std::int32_t p = 1; p < b.phase; ++p)
+    before += std::max(0, run.Store.Phase_Pattern_Data(p, b.pattern).Items.Nsp_Ref);
   const std::int64_t s0 = b.Ph().Last_Slot + 5 * before;
   for (std::int32_t i = 1; i <= n; ++i) {
     std::array<std::int32_t, 4> hkl{};
     std::array<float, 10> v{};
-    if (!Read_Fields("iiiiffffffffff", hkl, v) ||
-        !Codes_Within_Limit({v[1], v[3], v[5], v[7], v[9]}))
+    if (!Read_Fields(run, "iiiiffffffffff", hkl, v) || !Codes_Within_Limit(run, {v[1], v[3], v[5], v[7], v[9]}))
       return false;
     const std::int64_t first = s0 + 5 * (i - 1) + 1;
-    if (!Special_Reflection_Fits(b, i, first + 4)) return false;
-    for (std::int32_t c = 0; c < 4; ++c) Special_Refl(c + 1, i, b.phase, b.pattern) = hkl[static_cast<std::size_t>(c)];
+    if (!Special_Reflection_Fits(run, b, i, first + 4)) return false;
+    for (std::int32_t c = 0; c < 4; ++c)
+      run.Store.Special_Refl(c + 1, i, b.phase, b.pattern) = hkl[static_cast<std::size_t>(c)];
     for (std::int32_t c = 0; c < 5; ++c) {
       Param_Slot_Type& s = b.S(static_cast<std::int32_t>(first) + c);
       s.Value = v[static_cast<std::size_t>(2 * c)];
@@ -437,23 +444,23 @@ float Squared_Length(const std::array<float, 6>& g, const std::array<float, 4>& 
 }
 
 /// Step 17: the cell constraints, the pattern's cell, the reciprocal metric and the lengths.
-void Finalise_Cell(const Block& b) {
+void Finalise_Cell(Run_Type& run, const Block& b) {
   for (std::size_t i = 0; i < 3; ++i) {
-    Working_Cell.Length[i] = b.S(Phase_Slot::Cell_a + static_cast<std::int32_t>(i)).Value;
-    Working_Cell.Angle[i] = b.S(Phase_Slot::Cell_alpha + static_cast<std::int32_t>(i)).Value;
+    run.Codes.Working_Cell.Length[i] = b.S(Phase_Slot::Cell_a + static_cast<std::int32_t>(i)).Value;
+    run.Codes.Working_Cell.Angle[i] = b.S(Phase_Slot::Cell_alpha + static_cast<std::int32_t>(i)).Value;
   }
-  SET_CELL_CODES(b.phase, b.pattern);
+  SET_CELL_CODES(run, b.phase, b.pattern);
   auto& cell = b.PP().Pattern_Cell;
   for (std::size_t i = 0; i < 3; ++i) {
-    cell[i] = Working_Cell.Length[i];
-    cell[3 + i] = Working_Cell.Angle[i];
+    cell[i] = run.Codes.Working_Cell.Length[i];
+    cell[3 + i] = run.Codes.Working_Cell.Angle[i];
   }
   Phase_Items_Type& ph = b.Ph();
   if (Is_Magnetic(Kind_Of(ph.Jbt)) && (ph.Laue < 8 || ph.Laue > 12) &&
       std::fabs(cell[3] - 90.0f) + std::fabs(cell[4] - 90.0f) + std::fabs(cell[5] - 120.0f) < 0.001f &&
       std::fabs(b.S(Phase_Slot::Cell_gamma).Code) > 0.5f)
     ph.Laue = 10;
-  const auto& g = Working_Cell.Coefficient;
+  const auto& g = run.Codes.Working_Cell.Coefficient;
   for (std::int32_t i = 0; i < 6; ++i) b.S(Phase_Slot::Cell + i).Value = g[static_cast<std::size_t>(i)];
   auto& axes = b.PP().PO_Axis;
   axes[0][3] = Squared_Length(g, axes[0]);
@@ -464,68 +471,71 @@ void Finalise_Cell(const Block& b) {
 }
 
 /// The block of one pattern (steps 1 to 18).
-bool Read_Block(const Block& b) {
-  const bool integrated = std::abs(b.PP().Items.Irf) == 4 || RUN_ITEMS.Cry == 4;
+bool Read_Block(Run_Type& run, const Block& b) {
+  const bool integrated = std::abs(b.PP().Items.Irf) == 4 || run.Store.RUN_ITEMS.Cry == 4;
   const Pattern_Items_Type& pat = b.Pat();
   const Peak_Shape shape = Shape_Of(b.PP().Items.Npr);
-  if (!Read_Scale(b, integrated)) return false;
+  if (!Read_Scale(run, b, integrated)) return false;
   if (Model_Of(b.Ph().Jbt) == Phase_Kind::Profile_Matching_Fixed && pat.Uni == 1)
     b.S(Phase_Slot::Shape1) = {0.0f, 0.0f, b.S(Phase_Slot::Shape1).Number};
-  if (!Read_Half_Widths(b, integrated)) return false;
+  if (!Read_Half_Widths(run, b, integrated)) return false;
   if (std::abs(b.PP().Items.Irf) != 4 && (shape == Peak_Shape::Split_Pseudo_Voigt || pat.Uni == 1) &&
-      !Pair(b, Phase_Slot::Right_Width_Line))
+      !Pair(run, b, Phase_Slot::Right_Width_Line))
     return false;
-  if (!Read_Cell(b)) return false;
-  Keyword_Codes(b);
+  if (!Read_Cell(run, b)) return false;
+  Keyword_Codes(run, b);
   if (integrated) {
     for (std::int32_t s = Phase_Slot::Cell_a; s <= Phase_Slot::Cell_gamma; ++s) b.S(s).Code = 0.0f;
-    if (!Pair(b, Phase_Slot::Lambda_Half_Line)) return false;
+    if (!Pair(run, b, Phase_Slot::Lambda_Half_Line)) return false;
   } else {
     // Pref1, Pref2 and the asymmetry, with S_L and D_L for the TCH pseudo-Voigt.
     const std::span<const std::int32_t> asym =
         std::span(Phase_Slot::Asymmetry_Line).first(shape == Peak_Shape::TCH_Pseudo_Voigt ? 8 : 6);
-    if (!Pair(b, asym)) return false;
+    if (!Pair(run, b, asym)) return false;
     if (shape == Peak_Shape::TCH_Pseudo_Voigt && pat.Uni == 1)
       for (std::int32_t s : asym.subspan(2)) b.S(s) = {0.0f, 0.0f, b.S(s).Number};
-    if (pat.Uni == 1 && shape == Peak_Shape::Back_To_Back_Crossover && !Pair(b, Phase_Slot::Thermal_Line, 6)) return false;
-    if (!Read_Preferred_Orientation(b)) return false;
+    if (pat.Uni == 1 && shape == Peak_Shape::Back_To_Back_Crossover && !Pair(run, b, Phase_Slot::Thermal_Line, 6))
+      return false;
+    if (!Read_Preferred_Orientation(run, b)) return false;
   }
-  if (pat.Ratio_Sign != 0 && !Pair(b, Phase_Slot::Lambda2_Line)) return false;
+  if (pat.Ratio_Sign != 0 && !Pair(run, b, Phase_Slot::Lambda2_Line)) return false;
   if (Has_Shape_Line(shape)) {
     Param_Slot_Type& s1 = b.S(Phase_Slot::Shp1);
     Param_Slot_Type& s2 = b.S(Phase_Slot::Shp2);
-    if (!Read_Fields("ffff", s1.Value, s1.Code, s2.Value, s2.Code) || !Codes_Within_Limit({s1.Code, s2.Code}))
+    if (!Read_Fields(run, "ffff", s1.Value, s1.Code, s2.Value, s2.Code) || !Codes_Within_Limit(run, {s1.Code, s2.Code}))
       return false;
   }
-  if (b.Ph().Sol == 1) READ_SHIFT_LINES(b.phase, b.pattern);
-  if (LINE_READ_STATUS != 0) return false;
-  READ_SIZE_STRAIN_LINES(b.phase, b.pattern);
-  if (LINE_READ_STATUS != 0) return false;
-  if (!Read_Further(b)) return false;
-  Finalise_Cell(b);
-  READ_SPECIAL_REFLECTIONS(b.phase, b.pattern);
-  return LINE_READ_STATUS == 0;
+  if (b.Ph().Sol == 1) READ_SHIFT_LINES(run, b.phase, b.pattern);
+  if (run.Read.LINE_READ_STATUS != 0) return false;
+  READ_SIZE_STRAIN_LINES(run, b.phase, b.pattern);
+  if (run.Read.LINE_READ_STATUS != 0) return false;
+  if (!Read_Further(run, b)) return false;
+  Finalise_Cell(run, b);
+  READ_SPECIAL_REFLECTIONS(run, b.phase, b.pattern);
+  return run.Read.LINE_READ_STATUS == 0;
 }
 
 }  // namespace
 
-void READ_SIZE_STRAIN_LINES(std::int32_t phase, std::int32_t pattern) {
-  const Block b{phase, pattern};
-  if (Read_Size_Lines(b)) Read_Strain_Lines(b);
+void READ_SIZE_STRAIN_LINES(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
+  const Block b{run, phase, pattern};
+  if (Read_Size_Lines(run, b)) Read_Strain_Lines(run, b);
 }
 
-void READ_SHIFT_LINES(std::int32_t phase, std::int32_t pattern) { Read_Shift_Lines({phase, pattern}); }
-
-void READ_SPECIAL_REFLECTIONS(std::int32_t phase, std::int32_t pattern) {
-  Read_Special_Reflections({phase, pattern});
+void READ_SHIFT_LINES(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
+  Read_Shift_Lines(run, {run, phase, pattern});
 }
 
-void READ_PHASE_PATTERN_LINES(std::int32_t phase) {
-  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
-    if (Phase_Pattern_Data(phase, k).Items.Contribution == 0) continue;
-    if (!Read_Block({phase, k})) return;
+void READ_SPECIAL_REFLECTIONS(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
+  Read_Special_Reflections(run, {run, phase, pattern});
+}
+
+void READ_PHASE_PATTERN_LINES(Run_Type& run, std::int32_t phase) {
+  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
+    if (run.Store.Phase_Pattern_Data(phase, k).Items.Contribution == 0) continue;
+    if (!Read_Block(run, {run, phase, k})) return;
   }
-  READ_PROPAGATION_VECTORS(phase);
+  READ_PROPAGATION_VECTORS(run, phase);
 }
 
 }  // namespace ks

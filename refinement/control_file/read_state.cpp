@@ -6,22 +6,27 @@
 
 namespace ks {
 
-// Transition: bound at start-up, as its flag and text are aliases of the legacy run record.
-const orvl::Error_State PCR_Error_State{PCR_Error, PCR_Error_Text, PCR_Error_Text_Length,
-                                        orvl::Error_Text_Rule::Cut};
+namespace {
 
-void Clear_Read_State() {
-  LINE_READ_STATUS = 0;
-  LINE_READ_MESSAGES = {};
-  PCR_Error_State.Clear();
+/// The reader's error flag and text as one error state, its text cut to 512 characters.
+orvl::Error_State PCR_Error_State(Read_State_Type& read) {
+  return {read.PCR_Error, read.PCR_Error_Text, PCR_Error_Text_Length, orvl::Error_Text_Rule::Cut};
 }
 
-void Set_Read_Error(std::int32_t status, std::string_view line) {
-  LINE_READ_STATUS = status;
-  LINE_READ_MESSAGES.Line.emplace_back(line.substr(0, 132));
-  LINE_READ_MESSAGES.Nlines = static_cast<std::int32_t>(LINE_READ_MESSAGES.Line.size());
+}  // namespace
+
+void Clear_Read_State(Read_State_Type& read) {
+  read.LINE_READ_STATUS = 0;
+  read.LINE_READ_MESSAGES = {};
+  PCR_Error_State(read).Clear();
 }
 
-void Set_PCR_Error(std::string_view text) { PCR_Error_State.Set(text); }
+void Set_Read_Error(Read_State_Type& read, std::int32_t status, std::string_view line) {
+  read.LINE_READ_STATUS = status;
+  read.LINE_READ_MESSAGES.Line.emplace_back(line.substr(0, 132));
+  read.LINE_READ_MESSAGES.Nlines = static_cast<std::int32_t>(read.LINE_READ_MESSAGES.Line.size());
+}
+
+void Set_PCR_Error(Read_State_Type& read, std::string_view text) { PCR_Error_State(read).Set(text); }
 
 }  // namespace ks

@@ -76,16 +76,17 @@ struct Read_State_Type {
 };
 
 /// Clears LINE_READ_STATUS, LINE_READ_MESSAGES and the error flag and text.
-void Clear_Read_State();
+void Clear_Read_State(Read_State_Type& read);
 
 /// Sets LINE_READ_STATUS to `status` and appends `line` (cut to 132 characters) to the messages.
-void Set_Read_Error(std::int32_t status, std::string_view line);
+void Set_Read_Error(Read_State_Type& read, std::int32_t status, std::string_view line);
 
 /// Sets the reader's error flag with `text` (cut to 512 characters).
-void Set_PCR_Error(std::string_view text);
+void Set_PCR_Error(Read_State_Type& read, std::string_view text);
 
 }  // namespace ks
 
 // Transition: the old names of the members above (PCR_Error, ...) are aliases of the legacy
-// run record, which holds Read_State_Type and so comes after it; run_record.hpp declares them.
+// run record, which holds Read_State_Type and so comes after it; run_record.hpp declares them,
+// and the forwarding overloads of the routines above for the callers that pass no record.
 #include "refinement/dims/run_record.hpp"

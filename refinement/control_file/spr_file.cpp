@@ -22,7 +22,7 @@ namespace {
 /// The file read record by record, with the number of the record read last.
 class Spr_Reader {
  public:
-  explicit Spr_Reader(std::string name) : name_(std::move(name)) {}
+  Spr_Reader(Read_State_Type& read, std::string name) : read_(read), name_(std::move(name)) {}
   ~Spr_Reader() {
     if (unit_ > 0) orvl::Close_Unit(unit_);
   }
@@ -35,7 +35,7 @@ class Spr_Reader {
                                      orvl::Unit_Position::Rewind) == orvl::Iostat_OK)
       return true;
     unit_ = -1;
-    Set_Read_Error(100, " Error reading the profile intensity file: " + name_);
+    Set_Read_Error(read_, 100, " Error reading the profile intensity file: " + name_);
     return false;
   }
   /// The next record; false, with the message, at the end of the file.
@@ -65,30 +65,31 @@ class Spr_Reader {
   }
   /// The error of the record read last.
   bool Fail(std::string_view what) {
-    Set_Read_Error(100, " Error reading the profile intensity file: " + name_);
-    Set_Read_Error(100, " => " + std::string(what) + " at line " + std::to_string(line_));
+    Set_Read_Error(read_, 100, " Error reading the profile intensity file: " + name_);
+    Set_Read_Error(read_, 100, " => " + std::string(what) + " at line " + std::to_string(line_));
     return false;
   }
 
  private:
+  Read_State_Type& read_;
   std::string name_;
   int unit_ = -1;
   long line_ = 0;
 };
 
-std::string Spr_Name(std::int32_t pattern) {
-  std::string name = orvl::Trim_Text(Pattern_Data_Set(pattern).SPR_File);
-  if (name.empty()) name = orvl::Trim_Text(JOB_CODE);
+std::string Spr_Name(Run_Type& run, std::int32_t pattern) {
+  std::string name = orvl::Trim_Text(run.Store.Pattern_Data_Set(pattern).SPR_File);
+  if (name.empty()) name = orvl::Trim_Text(run.Store.JOB_CODE);
   if (std::filesystem::path(name).filename().string().find('.') == std::string::npos) name += ".spr";
   return name;
 }
 
 }  // namespace
 
-void READ_SPR_FILE(std::int32_t pattern) {
-  PROFILE_INTENSITIES = Profile_Intensities_Type{};
+void READ_SPR_FILE(Run_Type& run, std::int32_t pattern) {
+  run.Read.PROFILE_INTENSITIES = Profile_Intensities_Type{};
   if (pattern < 1 || pattern > NPATT) return;
-  Spr_Reader in(Spr_Name(pattern));
+  Spr_Reader in(run.Read, Spr_Name(run, pattern));
   if (!in.Open()) return;
   std::string line;
   if (!in.Line(line, "the heading line")) return;
@@ -101,12 +102,12 @@ void READ_SPR_FILE(std::int32_t pattern) {
   const std::size_t end = line.find_last_not_of(" \t");
   const std::size_t begin = end == std::string::npos ? 0 : line.find_last_of(" \t", end) + 1;
   const std::string last = end == std::string::npos ? std::string() : line.substr(begin, end - begin + 1);
-  (void)orvl::List_Read(last, PROFILE_INTENSITIES.Unit_Of_X);
-  auto& r = RUN_ITEMS;
+  (void)orvl::List_Read(last, run.Read.PROFILE_INTENSITIES.Unit_Of_X);
+  auto& r = run.Store.RUN_ITEMS;
   if (r.Num_Ref == 0) r.Num_Ref = neff;
   if (!in.Line(line, "the column headings") || !in.Line(line, "the column headings")) return;
-  auto& out = PROFILE_INTENSITIES;
-  out.Points.reserve(static_cast<std::size_t>(std::min(npoi, MaxPOINT)));
+  auto& out = run.Read.PROFILE_INTENSITIES;
+  out.Points.reserve(static_cast<std::size_t>(std::min(npoi, run.Store.MaxPOINT)));
   double sigma_sum = 0.0;
   for (std::int32_t i = 1; i <= npoi; ++i) {
     std::int32_t running = 0, point = 0;
@@ -115,13 +116,13 @@ void READ_SPR_FILE(std::int32_t pattern) {
       return;
     sigma_sum += p.Sigma2;
     const std::int64_t n = std::int64_t{p.NRef2} - p.NRef1 + 1;
-    if (n < 0 || n > std::max(MaxREFLX, 1) || (n > 0 && p.NRef1 < 1)) {
+    if (n < 0 || n > std::max(run.Store.MaxREFLX, 1) || (n > 0 && p.NRef1 < 1)) {
       in.Fail("a range of reflections " + std::to_string(p.NRef1) + " to " + std::to_string(p.NRef2));
       return;
     }
     p.Contribution.assign(static_cast<std::size_t>(n), 0.0f);
-    p.Offset_Last = std::max(MaxREFLX - p.NRef2 + 1, 1);
-    p.Offset_First = std::max(MaxREFLX - p.NRef1 + 1, 1);
+    p.Offset_Last = std::max(run.Store.MaxREFLX - p.NRef2 + 1, 1);
+    p.Offset_First = std::max(run.Store.MaxREFLX - p.NRef1 + 1, 1);
     if (r.Num_Ref < p.NRef2) break;
     out.Total_Yobs += p.Yobs;
     if (!in.Contributions(p.Contribution)) return;

@@ -11,6 +11,8 @@
 
 namespace ks {
 
+struct Run_Type;
+
 /// The working cell passed between the profile reader and SET_CELL_CODES: lengths and
 /// angles, and the six coefficients of 1/d^2 (A, B, C, D, E, F) computed from them.
 struct Working_Cell_Type {
@@ -27,13 +29,14 @@ class Param_Name_List_Type {
  public:
   /// Names in the list.
   std::int32_t Count() const { return count_; }
-  /// Name i (1 to Count()) in a field of 30 characters; blanks outside the list.
-  std::string Name(std::int32_t i) const;
+  /// Name i (1 to Count()) in a field of 30 characters, formed from the code tables of the
+  /// run's store; blanks outside the list.
+  std::string Name(const ks::Run_Type& run, std::int32_t i) const;
   /// Drops every entry.
   void Clear();
 
   /// One run of consecutive slots of one table, named by one naming routine.
-  struct Run_Type {
+  struct Name_Run_Type {
     enum class Table : std::int32_t { Global, Atom, Kvec, Profile } Kind = Table::Global;
     std::int32_t First = 0;  ///< first list index of the run
     std::int32_t Size = 0;   ///< names in the run
@@ -41,10 +44,10 @@ class Param_Name_List_Type {
     std::int32_t B = 0;      ///< phase (Atom), pattern (Profile)
   };
   /// Appends a run of `size` names, cut so that the list holds at most `capacity` names.
-  void Append(Run_Type run, std::int32_t capacity);
+  void Append(Name_Run_Type entry, std::int32_t capacity);
 
  private:
-  std::vector<Run_Type> runs_;
+  std::vector<Name_Run_Type> runs_;
   std::int32_t count_ = 0;
 };
 

@@ -25,7 +25,7 @@ constexpr std::size_t Dim_Record_Length = 80;
 /// One line of the file: the limit it sets, its value when the line cannot be read, and
 /// the two warnings written then.
 struct Dim_Line {
-  std::int32_t* limit;
+  std::int32_t Store_Type::*limit;
   std::int32_t unreadable_value;
   const char* warning;
   const char* adopted;
@@ -33,24 +33,24 @@ struct Dim_Line {
 
 const std::array<Dim_Line, 4>& Dim_Lines() {
   static const std::array<Dim_Line, 4> lines{{
-      {&MaxPOINT, 70000, "=>       WARNING: error reading MaxPOINT in file kestrane.dim",
+      {&Store_Type::MaxPOINT, 70000, "=>       WARNING: error reading MaxPOINT in file kestrane.dim",
        "                  Standard value MaxPOINT = 70000 adopted"},
-      {&MaxREFLX, 20000, "=>       WARNING: error reading MaxREFLX  in file kestrane.dim",
+      {&Store_Type::MaxREFLX, 20000, "=>       WARNING: error reading MaxREFLX  in file kestrane.dim",
        "                  Standard value MaxREFLX = 20000 adopted"},
-      {&MaxPARAM, 500, "=>       WARNING: error reading MaxPARAM  in file kestrane.dim",
+      {&Store_Type::MaxPARAM, 500, "=>       WARNING: error reading MaxPARAM  in file kestrane.dim",
        "                  Standard value MaxPARAM = 500 adopted"},
-      {&MaxOVERL, 2024, "=>       WARNING: error reading MaxOVERL  in file kestrane.dim",
+      {&Store_Type::MaxOVERL, 2024, "=>       WARNING: error reading MaxOVERL  in file kestrane.dim",
        "                  Standard value MaxOVERL = 2024 adopted"},
   }};
   return lines;
 }
 
 /// The values taken when no dimension file is used.
-void Set_Standard_Limits() {
-  MaxPOINT = 70000;
-  MaxREFLX = 20000;
-  MaxPARAM = MaxPARAM_Default;
-  MaxOVERL = 2024;
+void Set_Standard_Limits(Store_Type& store) {
+  store.MaxPOINT = 70000;
+  store.MaxREFLX = 20000;
+  store.MaxPARAM = store.MaxPARAM_Default;
+  store.MaxOVERL = 2024;
 }
 
 bool Is_File(const std::string& path) {
@@ -98,17 +98,17 @@ std::optional<std::int32_t> Limit_Of_Line(std::string_view record) {
 
 }  // namespace
 
-void READ_DIM_FILE() {
+void READ_DIM_FILE(Store_Type& store) {
   const auto path = Dim_File_Path();
   if (!path) {
-    Set_Standard_Limits();
+    Set_Standard_Limits(store);
     return;
   }
   if (orvl::Open_Unit(Dim_Unit, *path, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) {
     WRITE_MESSAGE("=>       WARNING: error opening file kestrane.dim");
     WRITE_MESSAGE("                  Standard dimensions are adopted");
     orvl::Close_Unit(Dim_Unit);
-    Set_Standard_Limits();
+    Set_Standard_Limits(store);
     return;
   }
   // A file that ends early leaves its missing lines unreadable, as a bad line is.
@@ -121,11 +121,11 @@ void READ_DIM_FILE() {
       if (!at_end) value = Limit_Of_Line(record);
     }
     if (value) {
-      *d.limit = *value;
+      store.*d.limit = *value;
     } else {
       WRITE_MESSAGE(d.warning);
       WRITE_MESSAGE(d.adopted);
-      *d.limit = d.unreadable_value;
+      store.*d.limit = d.unreadable_value;
     }
   }
   orvl::Close_Unit(Dim_Unit);

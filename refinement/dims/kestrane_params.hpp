@@ -134,12 +134,12 @@ inline auto& BACKGROUND_FILE_VALUES = Legacy_Run().Store.BACKGROUND_FILE_VALUES;
 /// Calls f(name, array, extents, counted bytes, lower bound of the first index) for each
 /// of the 54 work arrays, in the order of their creation, with the extents and the byte
 /// count that the current limits and NPATTERNS give them (negative values count as 0).
-template <class F>
-void For_Each_Work_Array_Layout(F&& f) {
+template <class S, class F>
+void For_Each_Work_Array_Layout(S& store, F&& f) {
   const auto nn = [](std::int64_t v) { return v > 0 ? v : std::int64_t{0}; };
-  const std::int64_t P = nn(MaxPARAM), R = nn(MaxREFLX), M = nn(MaxPOINT), O = nn(MaxOVERL);
-  const std::int64_t N = nn(NPATTERNS), N2 = N > 2 ? N : 2;
-  const std::int64_t P0 = nn(std::int64_t{MaxPARAM} + 1);  // parameters 0..MaxPARAM
+  const std::int64_t P = nn(store.MaxPARAM), R = nn(store.MaxREFLX), M = nn(store.MaxPOINT), O = nn(store.MaxOVERL);
+  const std::int64_t N = nn(store.NPATTERNS), N2 = N > 2 ? N : 2;
+  const std::int64_t P0 = nn(std::int64_t{store.MaxPARAM} + 1);  // parameters 0..MaxPARAM
   // unit * a * b counted without overflow: a count beyond 64 bits saturates (its
   // allocation is refused all the same).
   const auto product = [](std::int64_t unit, std::int64_t a, std::int64_t b) {
@@ -151,75 +151,90 @@ void For_Each_Work_Array_Layout(F&& f) {
   using S1 = std::array<std::int64_t, 1>;
   using S2 = std::array<std::int64_t, 2>;
   using S3 = std::array<std::int64_t, 3>;
-  f("NAMPAR", NAMPAR, S1{P}, 20 * P, 1);
-  f("ILI", ILI, S1{P}, 4 * P, 1);
-  f("NUMPAR", NUMPAR, S1{P}, 4 * P, 1);
-  f("JPOUT", JPOUT, S1{P}, 4 * P, 1);
-  f("IANA", IANA, S1{P}, 4 * P, 1);
-  f("SHF", SHF, S1{P}, 4 * P, 1);
-  f("VLIM1", VLIM1, S1{P}, 4 * P, 1);
-  f("VLIM2", VLIM2, S1{P}, 4 * P, 1);
-  f("VL_Ch", VL_Ch, S1{P}, P, 1);
-  f("DERIV", DERIV, S1{P}, 4 * P, 1);
-  f("VX", VX, S1{P}, 4 * P, 1);
-  f("DVX", DVX, S1{P}, 4 * P, 1);
-  f("VALX", VALX, S1{P0}, 4 * P, 0);
-  f("SVALX", SVALX, S1{P0}, 4 * P, 0);
-  f("RJAC", RJAC, S2{P, P}, product(4, P, P), 1);
-  f("TANN", TANN, S1{O}, 4 * O, 1);
-  f("TANN2", TANN2, S1{O}, 4 * O, 1);
-  f("HSS", HSS, S1{O}, 4 * O, 1);
-  f("DERSTO", DERSTO, S2{O, P}, product(4, O, P), 1);
-  f("SOLUC", SOLUC, S2{P, NSOL}, 40 * P, 1);
-  f("SPEC_REF", SPEC_REF, S2{R, N}, R * N, 1);
-  f("IREFS", IREFS, S2{R, N}, 4 * R * N, 1);
-  f("extraSXinfo", extraSXinfo, S2{R, N}, 60 * R * N, 1);
-  f("WGHT", WGHT, S1{N}, 25 * N, 1);
-  f("MLT", MLT, S2{R, N}, 4 * R * N, 1);
-  f("ICOD", ICOD, S2{R, N}, 4 * R * N, 1);
-  f("IHKL", IHKL, S2{R, N}, 4 * R * N, 1);
-  f("Code_ph", Code_ph, S2{R, NPATT}, 80 * R, 1);
-  for (auto [name, a] : {std::pair{"FF", &FF}, {"FHASEN", &FHASEN}, {"HALFL", &HALFL}, {"HALFG", &HALFG},
-                         {"GAM", &GAM}, {"GGI", &GGI}, {"CCI", &CCI}, {"ALFI", &ALFI}})
+  f("NAMPAR", store.NAMPAR, S1{P}, 20 * P, 1);
+  f("ILI", store.ILI, S1{P}, 4 * P, 1);
+  f("NUMPAR", store.NUMPAR, S1{P}, 4 * P, 1);
+  f("JPOUT", store.JPOUT, S1{P}, 4 * P, 1);
+  f("IANA", store.IANA, S1{P}, 4 * P, 1);
+  f("SHF", store.SHF, S1{P}, 4 * P, 1);
+  f("VLIM1", store.VLIM1, S1{P}, 4 * P, 1);
+  f("VLIM2", store.VLIM2, S1{P}, 4 * P, 1);
+  f("VL_Ch", store.VL_Ch, S1{P}, P, 1);
+  f("DERIV", store.DERIV, S1{P}, 4 * P, 1);
+  f("VX", store.VX, S1{P}, 4 * P, 1);
+  f("DVX", store.DVX, S1{P}, 4 * P, 1);
+  f("VALX", store.VALX, S1{P0}, 4 * P, 0);
+  f("SVALX", store.SVALX, S1{P0}, 4 * P, 0);
+  f("RJAC", store.RJAC, S2{P, P}, product(4, P, P), 1);
+  f("TANN", store.TANN, S1{O}, 4 * O, 1);
+  f("TANN2", store.TANN2, S1{O}, 4 * O, 1);
+  f("HSS", store.HSS, S1{O}, 4 * O, 1);
+  f("DERSTO", store.DERSTO, S2{O, P}, product(4, O, P), 1);
+  f("SOLUC", store.SOLUC, S2{P, NSOL}, 40 * P, 1);
+  f("SPEC_REF", store.SPEC_REF, S2{R, N}, R * N, 1);
+  f("IREFS", store.IREFS, S2{R, N}, 4 * R * N, 1);
+  f("extraSXinfo", store.extraSXinfo, S2{R, N}, 60 * R * N, 1);
+  f("WGHT", store.WGHT, S1{N}, 25 * N, 1);
+  f("MLT", store.MLT, S2{R, N}, 4 * R * N, 1);
+  f("ICOD", store.ICOD, S2{R, N}, 4 * R * N, 1);
+  f("IHKL", store.IHKL, S2{R, N}, 4 * R * N, 1);
+  f("Code_ph", store.Code_ph, S2{R, NPATT}, 80 * R, 1);
+  for (auto [name, a] : {std::pair{"FF", &store.FF},
+                         {"FHASEN", &store.FHASEN},
+                         {"HALFL", &store.HALFL},
+                         {"HALFG", &store.HALFG},
+                         {"GAM", &store.GAM},
+                         {"GGI", &store.GGI},
+                         {"CCI", &store.CCI},
+                         {"ALFI", &store.ALFI}})
     f(name, *a, S2{R, N}, 4 * R * N, 1);
-  f("Aux_Arr", Aux_Arr, S2{4, R}, 16 * R, 1);
-  for (auto [name, a] : {std::pair{"BETI", &BETI}, {"SL_I", &SL_I}, {"DL_I", &DL_I}, {"ASFA", &ASFA},
-                         {"BSFA", &BSFA}, {"FOBS", &FOBS}, {"SIGM", &SIGM}, {"CORR", &CORR}})
+  f("Aux_Arr", store.Aux_Arr, S2{4, R}, 16 * R, 1);
+  for (auto [name, a] : {std::pair{"BETI", &store.BETI},
+                         {"SL_I", &store.SL_I},
+                         {"DL_I", &store.DL_I},
+                         {"ASFA", &store.ASFA},
+                         {"BSFA", &store.BSFA},
+                         {"FOBS", &store.FOBS},
+                         {"SIGM", &store.SIGM},
+                         {"CORR", &store.CORR}})
     f(name, *a, S2{R, N}, 4 * R * N, 1);
-  f("REFS", REFS, S3{R, Refl_Col::Count, N}, 4 * Refl_Col::Count * R * N, 1);
-  f("Mhv", Mhv, S3{3, R, N}, 12 * R * N, 1);
-  f("TXV", TXV, S2{M, N}, 4 * M * N, 1);
-  f("Y", Y, S2{M, N}, 4 * M * N, 1);
-  f("VAR", VAR, S2{M, N2}, 4 * M * N2, 1);
-  f("YC", YC, S2{M, N}, 4 * M * N, 1);
-  f("BK", BK, S2{M, N}, 4 * M * N, 1);
-  f("KR", KR, S2{M, N}, 8 * M * N, 1);
-  f("IWW", IWW, S2{M, N}, 4 * M * N, 1);
+  f("REFS", store.REFS, S3{R, Refl_Col::Count, N}, 4 * Refl_Col::Count * R * N, 1);
+  f("Mhv", store.Mhv, S3{3, R, N}, 12 * R * N, 1);
+  f("TXV", store.TXV, S2{M, N}, 4 * M * N, 1);
+  f("Y", store.Y, S2{M, N}, 4 * M * N, 1);
+  f("VAR", store.VAR, S2{M, N2}, 4 * M * N2, 1);
+  f("YC", store.YC, S2{M, N}, 4 * M * N, 1);
+  f("BK", store.BK, S2{M, N}, 4 * M * N, 1);
+  f("KR", store.KR, S2{M, N}, 8 * M * N, 1);
+  f("IWW", store.IWW, S2{M, N}, 4 * M * N, 1);
 }
 
 /// Calls f(name, array) for each of the 54 work arrays, in the order of their creation.
-template <class F>
-void For_Each_Work_Array(F&& f) {
+template <class S, class F>
+void For_Each_Work_Array(S& store, F&& f) {
   For_Each_Work_Array_Layout(
-      [&](std::string_view name, auto& a, const auto&, std::int64_t, std::int64_t) { f(name, a); });
+      store, [&](std::string_view name, auto& a, const auto&, std::int64_t, std::int64_t) { f(name, a); });
 }
 
 /// The thirty work arrays that have one slot per pattern and follow the number of
 /// patterns (INCREASE_PATTERNS, DECREASE_PATTERNS, COPY_PATTERN), in the order in
 /// which those operations treat them.
-inline auto Pattern_Arrays() {
-  return std::tie(SPEC_REF, IREFS, extraSXinfo, MLT, ICOD, IHKL, FF, FHASEN, HALFL, HALFG, GAM, GGI, CCI,
-                  ALFI, BETI, SL_I, DL_I, ASFA, BSFA, FOBS, SIGM, CORR, REFS, TXV, Y, VAR, YC, BK, KR, IWW);
+template <class S>
+auto Pattern_Arrays(S& store) {
+  return std::tie(store.SPEC_REF, store.IREFS, store.extraSXinfo, store.MLT, store.ICOD, store.IHKL, store.FF,
+                  store.FHASEN, store.HALFL, store.HALFG, store.GAM, store.GGI, store.CCI, store.ALFI, store.BETI,
+                  store.SL_I, store.DL_I, store.ASFA, store.BSFA, store.FOBS, store.SIGM, store.CORR, store.REFS,
+                  store.TXV, store.Y, store.VAR, store.YC, store.BK, store.KR, store.IWW);
 }
 
 /// Calls f(array) for each of the thirty per-pattern work arrays.
-template <class F>
-void For_Each_Pattern_Array(F&& f) {
-  std::apply([&](auto&... a) { (f(a), ...); }, Pattern_Arrays());
+template <class S, class F>
+void For_Each_Pattern_Array(S& store, F&& f) {
+  std::apply([&](auto&... a) { (f(a), ...); }, Pattern_Arrays(store));
 }
 
 /// True bytes of the work arrays that are allocated now.
-std::int64_t Work_Storage_Bytes();
+std::int64_t Work_Storage_Bytes(const Store_Type& store);
 
 // ----------------------------------------------------------------------------
 // Operations
@@ -228,41 +243,49 @@ std::int64_t Work_Storage_Bytes();
 /// Sets MaxPOINT, MaxREFLX, MaxPARAM and MaxOVERL from kestrane.dim in the working
 /// directory or in the installation directory (environment variable KESTRANE), or
 /// takes the standard values, with warnings through WRITE_MESSAGE. Never stops.
-void READ_DIM_FILE();
+void READ_DIM_FILE(Store_Type& store);
 
 /// Creates the 54 work arrays from the current limits and NPATTERNS, releasing any that
 /// exist. An allocation failure ends the run (ALLOCATION_FAILURE).
-void ALLOCATE_WORK_ARRAYS();
+void ALLOCATE_WORK_ARRAYS(Store_Type& store);
 
 /// Releases every work array that exists.
-void DEALLOCATE_WORK_ARRAYS();
+void DEALLOCATE_WORK_ARRAYS(Store_Type& store);
 
 /// Reports that the work array `name` could not be created, with the bytes already
 /// allocated, releases all work arrays, closes every unit and throws Fatal_Error
 /// (messages.hpp) with those message lines and a non-zero status.
-[[noreturn]] void ALLOCATION_FAILURE(std::string_view name, std::int64_t bytes);
+[[noreturn]] void ALLOCATION_FAILURE(Store_Type& store, std::string_view name, std::int64_t bytes);
 
 /// Replaces Y by an array of shape (MaxPOINT, 2) for the simulated-annealing job.
-void ALLOC_Y_SIMANNEAL();
+void ALLOC_Y_SIMANNEAL(Store_Type& store);
 
 /// Removes slot p (1..NPATTERNS) from the thirty per-pattern work arrays; the slots
 /// behind it move down. NPATTERNS is left to the caller. Returns false, with a
 /// message and nothing changed, when it refuses or storage cannot be obtained.
-bool DECREASE_PATTERNS(std::int32_t p);
+bool DECREASE_PATTERNS(Store_Type& store, std::int32_t p);
 
 /// Appends one slot behind slot NPATTERNS to the thirty per-pattern work arrays.
 /// NPATTERNS is left to the caller. Returns false, with a message and nothing
 /// changed, when it refuses or storage cannot be obtained.
-bool INCREASE_PATTERNS();
+bool INCREASE_PATTERNS(Store_Type& store);
 
 /// Copies pattern s (1..NPATTERNS) into the new slot NPATTERNS + 1 of the fixed tables
 /// and of the per-pattern work arrays. NPATTERNS is left to the caller. Returns false,
 /// with a message, when the copy was refused or is incomplete.
-bool COPY_PATTERN(std::int32_t s);
+bool COPY_PATTERN(Store_Type& store, std::int32_t s);
 
 /// Copies phase n (1..NPHASE) into the new slot NPHASE + 1, its atoms after the last
 /// atom of the model. NPHASE is left to the caller. Returns false, with a message and
 /// nothing changed, when the copy was refused.
-bool COPY_PHASE(std::int32_t n);
+bool COPY_PHASE(Store_Type& store, std::int32_t n);
+
+// Transition: forwarding overloads for the callers in areas that do not pass the record yet;
+// removed once every area takes the record.
+inline void ALLOCATE_WORK_ARRAYS() { ALLOCATE_WORK_ARRAYS(Legacy_Run().Store); }
+inline void DEALLOCATE_WORK_ARRAYS() { DEALLOCATE_WORK_ARRAYS(Legacy_Run().Store); }
+[[noreturn]] inline void ALLOCATION_FAILURE(std::string_view name, std::int64_t bytes) {
+  ALLOCATION_FAILURE(Legacy_Run().Store, name, bytes);
+}
 
 }  // namespace ks

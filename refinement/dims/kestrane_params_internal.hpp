@@ -3,15 +3,17 @@
 #pragma once
 #include <cstdint>
 
+#include "refinement/dims/dims_state.hpp"
+
 namespace ks {
 
 /// An extent or count of the store: negative values count as 0.
 constexpr std::int64_t Non_Negative(std::int64_t v) { return v > 0 ? v : 0; }
 
 /// Bytes the work arrays may take together: Work_Storage_Limit, or the machine's memory.
-std::int64_t Storage_Limit();
+std::int64_t Storage_Limit(const Store_Type& store);
 
 /// True when `bytes` more fit beside the work arrays allocated now.
-bool Storage_Available(std::int64_t bytes);
+bool Storage_Available(const Store_Type& store, std::int64_t bytes);
 
 }  // namespace ks

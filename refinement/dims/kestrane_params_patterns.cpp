@@ -34,9 +34,9 @@ void For_Each_Pair(T1& a, T2& b, F f) {
 
 /// Shape of `a` with `slots` in its last extent; Y keeps at least two slots.
 template <class A>
-typename A::Shape Resized_Shape(const A& a, std::int64_t slots) {
+typename A::Shape Resized_Shape(const Store_Type& store, const A& a, std::int64_t slots) {
   auto shape = a.Extents();
-  const bool is_y = static_cast<const void*>(&a) == static_cast<const void*>(&Y);
+  const bool is_y = static_cast<const void*>(&a) == static_cast<const void*>(&store.Y);
   shape[A::Array_Rank - 1] = is_y ? std::max<std::int64_t>(slots, 2) : slots;
   return shape;
 }
@@ -52,14 +52,14 @@ void Copy_Slot(const A& from, std::int64_t k_from, A& to, std::int64_t k_to) {
 /// Returns false, with its message and the arrays unchanged, when they are not all
 /// allocated or the new storage cannot be obtained.
 template <class Source>
-bool Resize_Pattern_Arrays(std::int64_t slots, std::int64_t kept, Source source) {
-  auto arrays = Pattern_Arrays();
+bool Resize_Pattern_Arrays(Store_Type& store, std::int64_t slots, std::int64_t kept, Source source) {
+  auto arrays = Pattern_Arrays(store);
   bool all_allocated = true;
   std::int64_t needed = 0;
   bool sizes_fit = true;
-  For_Each_Pattern_Array([&](const auto& a) {
+  For_Each_Pattern_Array(store, [&](const auto& a) {
     all_allocated = all_allocated && a.Allocated();
-    const auto bytes = std::remove_cvref_t<decltype(a)>::Bytes_For(Resized_Shape(a, slots));
+    const auto bytes = std::remove_cvref_t<decltype(a)>::Bytes_For(Resized_Shape(store, a, slots));
     sizes_fit = sizes_fit && bytes && static_cast<std::int64_t>(*bytes) <= INT64_MAX - needed;
     if (sizes_fit) needed += static_cast<std::int64_t>(*bytes);
   });
@@ -67,16 +67,15 @@ bool Resize_Pattern_Arrays(std::int64_t slots, std::int64_t kept, Source source)
     WRITE_MESSAGE(" => Error changing the number of Patterns: the Pattern Arrays do not exist");
     return false;
   }
-  if (!sizes_fit || !Storage_Available(needed)) {
+  if (!sizes_fit || !Storage_Available(store, needed)) {
     WRITE_MESSAGE(Resize_Failure);
     return false;
   }
 
   auto fresh = std::apply([](auto&... a) { return std::tuple<std::remove_cvref_t<decltype(a)>...>(); }, arrays);
   bool obtained = true;
-  For_Each_Pair(arrays, fresh, [&](auto& old, auto& now) {
-    obtained = obtained && now.Allocate(Resized_Shape(old, slots));
-  });
+  For_Each_Pair(arrays, fresh,
+                [&](auto& old, auto& now) { obtained = obtained && now.Allocate(Resized_Shape(store, old, slots)); });
   if (!obtained) {
     WRITE_MESSAGE(Resize_Failure);
     return false;
@@ -96,14 +95,14 @@ bool Resize_Pattern_Arrays(std::int64_t slots, std::int64_t kept, Source source)
 /// Returns the number of slots added, or -1, `a` unchanged, when the storage cannot be
 /// obtained.
 template <class A>
-std::int64_t Grow_With_Copy(A& a, std::int64_t slots, std::int64_t s) {
+std::int64_t Grow_With_Copy(Store_Type& store, A& a, std::int64_t slots, std::int64_t s) {
   const std::int64_t old_slots = a.Slot_Count();
   if (!a.Allocated() || old_slots >= slots) return 0;
   auto shape = a.Extents();
   shape[A::Array_Rank - 1] = slots;
   const auto bytes = A::Bytes_For(shape);
   A grown;
-  if (!bytes || !Storage_Available(static_cast<std::int64_t>(*bytes)) || !grown.Allocate(shape)) return -1;
+  if (!bytes || !Storage_Available(store, static_cast<std::int64_t>(*bytes)) || !grown.Allocate(shape)) return -1;
   for (std::int64_t j = 1; j <= old_slots; ++j) Copy_Slot(a, j, grown, j);
   if (s >= 1 && s <= old_slots)
     for (std::int64_t j = old_slots + 1; j <= slots; ++j) Copy_Slot(a, s, grown, j);
@@ -112,27 +111,29 @@ std::int64_t Grow_With_Copy(A& a, std::int64_t slots, std::int64_t s) {
 }
 
 /// Bytes by which the count of the store changes for one pattern slot of the thirty arrays.
-std::int64_t Slot_Bytes() { return 121 * Non_Negative(MaxREFLX) + 24 * Non_Negative(MaxPOINT); }
+std::int64_t Slot_Bytes(const Store_Type& store) {
+  return 121 * Non_Negative(store.MaxREFLX) + 24 * Non_Negative(store.MaxPOINT);
+}
 
 /// Copies slot s of every fixed per-pattern table into slot n.
-void Copy_Fixed_Pattern_Slot(std::int32_t s, std::int32_t n) {
-  Pattern_Data_Set(n) = Pattern_Data_Set(s);
-  std::ranges::copy(GLOBAL_PARAMS.Slot(s), GLOBAL_PARAMS.Slot(n).begin());
-  std::ranges::copy(Phase_Pattern_Data.Slot(s), Phase_Pattern_Data.Slot(n).begin());
-  std::ranges::copy(Atom_Pattern_Items.Slot(s), Atom_Pattern_Items.Slot(n).begin());
+void Copy_Fixed_Pattern_Slot(Store_Type& store, std::int32_t s, std::int32_t n) {
+  store.Pattern_Data_Set(n) = store.Pattern_Data_Set(s);
+  std::ranges::copy(store.GLOBAL_PARAMS.Slot(s), store.GLOBAL_PARAMS.Slot(n).begin());
+  std::ranges::copy(store.Phase_Pattern_Data.Slot(s), store.Phase_Pattern_Data.Slot(n).begin());
+  std::ranges::copy(store.Atom_Pattern_Items.Slot(s), store.Atom_Pattern_Items.Slot(n).begin());
   orvl::Parallel_Loop_Errors errors;
 #pragma omp parallel for schedule(static)
   for (std::int32_t k = 1; k <= MPAR; ++k)
     errors.Run(k, [&] {
-      for (std::int32_t ph = 1; ph <= NPHT; ++ph) PHASE_PARAMS(ph, k, n) = PHASE_PARAMS(ph, k, s);
+      for (std::int32_t ph = 1; ph <= NPHT; ++ph) store.PHASE_PARAMS(ph, k, n) = store.PHASE_PARAMS(ph, k, s);
     });
   Rethrow_Loop_Error(errors);
 }
 
 }  // namespace
 
-bool DECREASE_PATTERNS(std::int32_t p) {
-  const std::int32_t n = NPATTERNS;
+bool DECREASE_PATTERNS(Store_Type& store, std::int32_t p) {
+  const std::int32_t n = store.NPATTERNS;
   if (n <= 1) {
     WRITE_MESSAGE(" => Error decreasing the number of Patterns. You have 0 Patterns to delete!");
     return false;
@@ -145,45 +146,45 @@ bool DECREASE_PATTERNS(std::int32_t p) {
   // Slots behind p move down by one; when two patterns become one, Y's second slot
   // keeps the old second slot.
   const auto source = [=](std::int64_t j) -> std::int64_t { return j < p ? j : (j <= n - 1 ? j + 1 : j); };
-  if (!Resize_Pattern_Arrays(n - 1, n, source)) return false;
-  ALLOCATED_BYTES -= Slot_Bytes();
-  if (n > 2) ALLOCATED_BYTES -= 4 * Non_Negative(MaxPOINT);
+  if (!Resize_Pattern_Arrays(store, n - 1, n, source)) return false;
+  store.ALLOCATED_BYTES -= Slot_Bytes(store);
+  if (n > 2) store.ALLOCATED_BYTES -= 4 * Non_Negative(store.MaxPOINT);
   return true;
 }
 
-bool INCREASE_PATTERNS() {
-  const std::int32_t n = NPATTERNS;
+bool INCREASE_PATTERNS(Store_Type& store) {
+  const std::int32_t n = store.NPATTERNS;
   if (n > NPATT - 1) {
     WRITE_MESSAGE(" => Error increasing the number of Patterns. You have the maximum possible!");
     return false;
   }
   const auto same = [](std::int64_t j) { return j; };
-  if (!Resize_Pattern_Arrays(Non_Negative(n + 1), Non_Negative(n), same)) return false;
-  ALLOCATED_BYTES += Slot_Bytes();
-  if (n > 1) ALLOCATED_BYTES += 4 * Non_Negative(MaxPOINT);
+  if (!Resize_Pattern_Arrays(store, Non_Negative(n + 1), Non_Negative(n), same)) return false;
+  store.ALLOCATED_BYTES += Slot_Bytes(store);
+  if (n > 1) store.ALLOCATED_BYTES += 4 * Non_Negative(store.MaxPOINT);
   return true;
 }
 
-bool COPY_PATTERN(std::int32_t s) {
-  if (NPATTERNS >= NPATT) {
+bool COPY_PATTERN(Store_Type& store, std::int32_t s) {
+  if (store.NPATTERNS >= NPATT) {
     WRITE_MESSAGE(" => Error copying the Pattern. You already have the maximum number of patterns allowed!");
     return false;
   }
-  if (s < 1 || s > NPATTERNS) {
+  if (s < 1 || s > store.NPATTERNS) {
     WRITE_MESSAGE(orvl::Fortran_Write("(a,i0)", " => Error copying the Pattern. There is no Pattern #", s));
     return false;
   }
-  const std::int32_t n = NPATTERNS + 1;
-  Copy_Fixed_Pattern_Slot(s, n);
-  if (!INCREASE_PATTERNS()) return false;
-  For_Each_Pattern_Array([&](auto& a) { Copy_Slot(a, s, a, n); });
+  const std::int32_t n = store.NPATTERNS + 1;
+  Copy_Fixed_Pattern_Slot(store, s, n);
+  if (!INCREASE_PATTERNS(store)) return false;
+  For_Each_Pattern_Array(store, [&](auto& a) { Copy_Slot(a, s, a, n); });
 
   // The weighting records and the magnetic structure-factor components are sized at
   // allocation only; the new pattern gets a slot in them, holding the source's values.
-  const std::int64_t wght_added = Grow_With_Copy(WGHT, n, s);
-  const std::int64_t mhv_added = wght_added < 0 ? -1 : Grow_With_Copy(Mhv, n, s);
-  if (wght_added > 0) ALLOCATED_BYTES += 25 * wght_added;
-  if (mhv_added > 0) ALLOCATED_BYTES += 12 * Mhv.Extent(1) * mhv_added;
+  const std::int64_t wght_added = Grow_With_Copy(store, store.WGHT, n, s);
+  const std::int64_t mhv_added = wght_added < 0 ? -1 : Grow_With_Copy(store, store.Mhv, n, s);
+  if (wght_added > 0) store.ALLOCATED_BYTES += 25 * wght_added;
+  if (mhv_added > 0) store.ALLOCATED_BYTES += 12 * store.Mhv.Extent(1) * mhv_added;
   if (wght_added < 0 || mhv_added < 0) {
     WRITE_MESSAGE(Resize_Failure);
     return false;

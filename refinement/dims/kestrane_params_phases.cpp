@@ -21,64 +21,64 @@ void Append_Atoms(T* column, std::int64_t b, std::int64_t t) {
 
 /// Copies the atoms of the source phase (after the b atoms before it) behind the t atoms
 /// of the model in every atom table.
-void Append_Phase_Atoms(std::int64_t b, std::int64_t t) {
+void Append_Phase_Atoms(Store_Type& store, std::int64_t b, std::int64_t t) {
   if (t == b) return;  // the source phase and the phases after it hold no atoms
-  Append_Atoms(&Atom_Data_Set(1), b, t);
-  for (std::int32_t j = 1; j <= NAT_P; ++j) Append_Atoms(&ATOM_PARAMS(1, j), b, t);
+  Append_Atoms(&store.Atom_Data_Set(1), b, t);
+  for (std::int32_t j = 1; j <= NAT_P; ++j) Append_Atoms(&store.ATOM_PARAMS(1, j), b, t);
   for (std::int32_t pattern = 1; pattern <= NPATT; ++pattern)
-    for (std::int32_t j = 1; j <= 2; ++j) Append_Atoms(&Atom_Pattern_Items(1, j, pattern), b, t);
+    for (std::int32_t j = 1; j <= 2; ++j) Append_Atoms(&store.Atom_Pattern_Items(1, j, pattern), b, t);
 }
 
 /// Copies slot n of every fixed per-phase table into slot m.
-void Copy_Fixed_Phase_Slot(std::int32_t n, std::int32_t m) {
-  Phase_Data_Set(m) = Phase_Data_Set(n);
-  NATM(m) = NATM(n);
+void Copy_Fixed_Phase_Slot(Store_Type& store, std::int32_t n, std::int32_t m) {
+  store.Phase_Data_Set(m) = store.Phase_Data_Set(n);
+  store.NATM(m) = store.NATM(n);
   for (std::int32_t pattern = 1; pattern <= NPATT; ++pattern)
-    Phase_Pattern_Data(m, pattern) = Phase_Pattern_Data(n, pattern);
+    store.Phase_Pattern_Data(m, pattern) = store.Phase_Pattern_Data(n, pattern);
   orvl::Parallel_Loop_Errors kvec_errors, phase_errors;
 #pragma omp parallel for schedule(static)
   for (std::int32_t c = 1; c <= 3; ++c)
     kvec_errors.Run(c, [&] {
-      for (std::int32_t v = 1; v <= N_EQ; ++v) KVEC_PARAMS(m, v, c) = KVEC_PARAMS(n, v, c);
+      for (std::int32_t v = 1; v <= N_EQ; ++v) store.KVEC_PARAMS(m, v, c) = store.KVEC_PARAMS(n, v, c);
     });
   Rethrow_Loop_Error(kvec_errors);
 #pragma omp parallel for schedule(static)
   for (std::int32_t pattern = 1; pattern <= NPATT; ++pattern)
     phase_errors.Run(pattern, [&] {
-      for (std::int32_t k = 1; k <= MPAR; ++k) PHASE_PARAMS(m, k, pattern) = PHASE_PARAMS(n, k, pattern);
+      for (std::int32_t k = 1; k <= MPAR; ++k) store.PHASE_PARAMS(m, k, pattern) = store.PHASE_PARAMS(n, k, pattern);
     });
   Rethrow_Loop_Error(phase_errors);
 }
 
 }  // namespace
 
-bool COPY_PHASE(std::int32_t n) {
-  if (NPHASE > NPHT - 1) {
+bool COPY_PHASE(Store_Type& store, std::int32_t n) {
+  if (store.NPHASE > NPHT - 1) {
     WRITE_MESSAGE(" => Error copying the Phase. You already have the maximum number of phases allowed!");
     return false;
   }
-  if (n < 1 || n > NPHASE) {
+  if (n < 1 || n > store.NPHASE) {
     WRITE_MESSAGE(orvl::Fortran_Write("(a,i0)", " => Error copying the Phase. There is no Phase #", n));
     return false;
   }
   std::int64_t t = 0;  // atoms of the model
   std::int64_t b = 0;  // atoms before the source phase
   bool counts_valid = true;
-  for (std::int32_t k = 1; k <= NPHASE; ++k) {
-    counts_valid = counts_valid && NATM(k) >= 0;
-    t += NATM(k);
-    if (k < n) b += NATM(k);
+  for (std::int32_t k = 1; k <= store.NPHASE; ++k) {
+    counts_valid = counts_valid && store.NATM(k) >= 0;
+    t += store.NATM(k);
+    if (k < n) b += store.NATM(k);
   }
   if (!counts_valid) {
     WRITE_MESSAGE(" => Error copying the Phase. The numbers of atoms of the phases are wrong!");
     return false;
   }
-  if (t + NATM(n) > NATS) {
+  if (t + store.NATM(n) > NATS) {
     WRITE_MESSAGE(" => Error copying the Phase. The maximum number of atoms allowed was superada!");
     return false;
   }
-  Copy_Fixed_Phase_Slot(n, NPHASE + 1);
-  Append_Phase_Atoms(b, t);
+  Copy_Fixed_Phase_Slot(store, n, store.NPHASE + 1);
+  Append_Phase_Atoms(store, b, t);
   return true;
 }
 

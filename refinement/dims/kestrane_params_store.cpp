@@ -26,19 +26,19 @@ namespace {
 /// Creates `array` with `extents` and `lower` bounds and counts `counted` bytes, or stops
 /// the program when the storage cannot be obtained.
 template <class A>
-void Allocate_Work_Array(std::string_view name, A& array, const typename A::Shape& extents, std::int64_t counted,
-                         const typename A::Shape& lower) {
+void Allocate_Work_Array(Store_Type& store, std::string_view name, A& array, const typename A::Shape& extents,
+                         std::int64_t counted, const typename A::Shape& lower) {
   array.Release();
   const auto bytes = A::Bytes_For(extents);
-  if (!bytes || !Storage_Available(static_cast<std::int64_t>(*bytes)) || !array.Allocate(extents, lower))
-    ALLOCATION_FAILURE(name, ALLOCATED_BYTES);
-  ALLOCATED_BYTES += counted;
+  if (!bytes || !Storage_Available(store, static_cast<std::int64_t>(*bytes)) || !array.Allocate(extents, lower))
+    ALLOCATION_FAILURE(store, name, store.ALLOCATED_BYTES);
+  store.ALLOCATED_BYTES += counted;
 }
 
 }  // namespace
 
-std::int64_t Storage_Limit() {
-  if (Work_Storage_Limit > 0) return Work_Storage_Limit;
+std::int64_t Storage_Limit(const Store_Type& store) {
+  if (store.Work_Storage_Limit > 0) return store.Work_Storage_Limit;
 #if defined(__linux__)
   // Memory and swap together are the most the system can give; asking for more would
   // only be granted on paper and end the run when the arrays are filled.
@@ -51,33 +51,33 @@ std::int64_t Storage_Limit() {
   return std::numeric_limits<std::int64_t>::max();
 }
 
-bool Storage_Available(std::int64_t bytes) {
-  return bytes >= 0 && bytes <= Storage_Limit() - Work_Storage_Bytes();
+bool Storage_Available(const Store_Type& store, std::int64_t bytes) {
+  return bytes >= 0 && bytes <= Storage_Limit(store) - Work_Storage_Bytes(store);
 }
 
-std::int64_t Work_Storage_Bytes() {
+std::int64_t Work_Storage_Bytes(const Store_Type& store) {
   std::int64_t total = 0;
-  For_Each_Work_Array([&](std::string_view, const auto& a) { total += static_cast<std::int64_t>(a.Bytes()); });
+  For_Each_Work_Array(store, [&](std::string_view, const auto& a) { total += static_cast<std::int64_t>(a.Bytes()); });
   return total;
 }
 
-void ALLOCATE_WORK_ARRAYS() {
+void ALLOCATE_WORK_ARRAYS(Store_Type& store) {
   // Every weighting record of WGHT starts with its default values; no other array is
   // given values here.
-  For_Each_Work_Array_Layout([](std::string_view name, auto& a, const auto& extents, std::int64_t counted,
-                                std::int64_t first_lower) {
-    auto lower = std::remove_cvref_t<decltype(a)>::Ones();
-    lower[0] = first_lower;
-    Allocate_Work_Array(name, a, extents, counted, lower);
-  });
+  For_Each_Work_Array_Layout(
+      store, [&](std::string_view name, auto& a, const auto& extents, std::int64_t counted, std::int64_t first_lower) {
+        auto lower = std::remove_cvref_t<decltype(a)>::Ones();
+        lower[0] = first_lower;
+        Allocate_Work_Array(store, name, a, extents, counted, lower);
+      });
 }
 
-void DEALLOCATE_WORK_ARRAYS() {
+void DEALLOCATE_WORK_ARRAYS(Store_Type& store) {
   // Releasing storage cannot fail here, so there is nothing to report.
-  For_Each_Work_Array([](std::string_view, auto& a) { a.Release(); });
+  For_Each_Work_Array(store, [](std::string_view, auto& a) { a.Release(); });
 }
 
-void ALLOCATION_FAILURE(std::string_view name, std::int64_t bytes) {
+void ALLOCATION_FAILURE(Store_Type& store, std::string_view name, std::int64_t bytes) {
   const std::string texts[] = {orvl::Pad_Text(" => Error allocating " + orvl::Trim_Text(name), 80),
                                orvl::Fortran_Write("(a,i10,a)", "    Already allocated memory: ", bytes, " bytes"),
                                "    Deallocation of memory and stop proceeds"};
@@ -86,20 +86,20 @@ void ALLOCATION_FAILURE(std::string_view name, std::int64_t bytes) {
     WRITE_MESSAGE(text);
     lines.push_back(Message_Line(text));
   }
-  DEALLOCATE_WORK_ARRAYS();
+  DEALLOCATE_WORK_ARRAYS(store);
   orvl::Close_All_Units();
   throw Fatal_Error(std::move(lines), EXIT_FAILURE);
 }
 
-void ALLOC_Y_SIMANNEAL() {
-  const std::int64_t M = Non_Negative(MaxPOINT);
-  if (Y.Allocated()) {
-    Y.Release();
-    ALLOCATED_BYTES -= 4 * M * Non_Negative(NPATTERNS);
+void ALLOC_Y_SIMANNEAL(Store_Type& store) {
+  const std::int64_t M = Non_Negative(store.MaxPOINT);
+  if (store.Y.Allocated()) {
+    store.Y.Release();
+    store.ALLOCATED_BYTES -= 4 * M * Non_Negative(store.NPATTERNS);
   }
-  const auto bytes = std::remove_reference_t<decltype(Y)>::Bytes_For({M, 2});
-  if (!bytes || !Storage_Available(static_cast<std::int64_t>(*bytes)) || !Y.Allocate({M, 2}))
-    ALLOCATION_FAILURE("Y_SimAnneal", ALLOCATED_BYTES);
+  const auto bytes = std::remove_reference_t<decltype(store.Y)>::Bytes_For({M, 2});
+  if (!bytes || !Storage_Available(store, static_cast<std::int64_t>(*bytes)) || !store.Y.Allocate({M, 2}))
+    ALLOCATION_FAILURE(store, "Y_SimAnneal", store.ALLOCATED_BYTES);
 }
 
 }  // namespace ks

@@ -24,10 +24,22 @@ inline auto& N_POINTS_REFL = Legacy_Run().Store.N_POINTS_REFL;
 /// The intensity-correction tables of pattern p, kept in the pattern's set-up slots of the
 /// parameter store: COR_MODE (1 per reflection, 2 points corrected at set-up), COR_TYPE
 /// (1 polynomial, 2 exponential model), NCOR entries of COR_X and COR_Y (NPRC each).
-inline std::int32_t& COR_MODE(std::int32_t p) { return Pattern_Data_Set(p).Items.Setup_Int_1; }
-inline std::int32_t& COR_TYPE(std::int32_t p) { return Pattern_Data_Set(p).Items.Setup_Int_2; }
-inline std::int32_t& NCOR(std::int32_t p) { return Pattern_Data_Set(p).Items.Setup_Int_3; }
-inline std::array<float, NPRC>& COR_X(std::int32_t p) { return Pattern_Data_Set(p).Setup_Tables[0]; }
-inline std::array<float, NPRC>& COR_Y(std::int32_t p) { return Pattern_Data_Set(p).Setup_Tables[1]; }
+inline std::int32_t& COR_MODE(Store_Type& store, std::int32_t p) { return store.Pattern_Data_Set(p).Items.Setup_Int_1; }
+inline std::int32_t& COR_TYPE(Store_Type& store, std::int32_t p) { return store.Pattern_Data_Set(p).Items.Setup_Int_2; }
+inline std::int32_t& NCOR(Store_Type& store, std::int32_t p) { return store.Pattern_Data_Set(p).Items.Setup_Int_3; }
+inline std::array<float, NPRC>& COR_X(Store_Type& store, std::int32_t p) {
+  return store.Pattern_Data_Set(p).Setup_Tables[0];
+}
+inline std::array<float, NPRC>& COR_Y(Store_Type& store, std::int32_t p) {
+  return store.Pattern_Data_Set(p).Setup_Tables[1];
+}
+
+// Transition: forwarding overloads for the callers in areas that do not pass the record yet;
+// removed once every area takes the record.
+inline std::int32_t& COR_MODE(std::int32_t p) { return COR_MODE(Legacy_Run().Store, p); }
+inline std::int32_t& COR_TYPE(std::int32_t p) { return COR_TYPE(Legacy_Run().Store, p); }
+inline std::int32_t& NCOR(std::int32_t p) { return NCOR(Legacy_Run().Store, p); }
+inline std::array<float, NPRC>& COR_X(std::int32_t p) { return COR_X(Legacy_Run().Store, p); }
+inline std::array<float, NPRC>& COR_Y(std::int32_t p) { return COR_Y(Legacy_Run().Store, p); }
 
 }  // namespace ks

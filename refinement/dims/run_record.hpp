@@ -103,6 +103,12 @@ inline auto& LINE_READ_STATUS = Legacy_Run().Read.LINE_READ_STATUS;
 inline auto& LINE_READ_MESSAGES = Legacy_Run().Read.LINE_READ_MESSAGES;
 inline auto& PCR_Error = Legacy_Run().Read.PCR_Error;
 inline auto& PCR_Error_Text = Legacy_Run().Read.PCR_Error_Text;
+// (forwarding overloads for the callers in areas that do not pass the record yet)
+inline void Clear_Read_State() { Clear_Read_State(Legacy_Run().Read); }
+inline void Set_Read_Error(std::int32_t status, std::string_view line) {
+  Set_Read_Error(Legacy_Run().Read, status, line);
+}
+inline void Set_PCR_Error(std::string_view text) { Set_PCR_Error(Legacy_Run().Read, text); }
 
 // dims/model_items.hpp
 inline auto& RUN_ITEMS = Legacy_Run().Store.RUN_ITEMS;

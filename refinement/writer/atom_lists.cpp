@@ -12,12 +12,12 @@ namespace ks {
 
 namespace {
 
-float Value(std::int32_t row, std::int32_t slot) { return ATOM_PARAMS(row, slot).Value; }
-float Code(std::int32_t row, std::int32_t slot) { return ATOM_PARAMS(row, slot).Code; }
+float Value(Run_Type& run, std::int32_t row, std::int32_t slot) { return run.Store.ATOM_PARAMS(row, slot).Value; }
+float Code(Run_Type& run, std::int32_t row, std::int32_t slot) { return run.Store.ATOM_PARAMS(row, slot).Code; }
 
-std::vector<float> Slots(std::int32_t row, std::span<const std::int32_t> slots, bool codes) {
+std::vector<float> Slots(Run_Type& run, std::int32_t row, std::span<const std::int32_t> slots, bool codes) {
   std::vector<float> v;
-  for (std::int32_t s : slots) v.push_back(codes ? Code(row, s) : Value(row, s));
+  for (std::int32_t s : slots) v.push_back(codes ? Code(run, row, s) : Value(run, row, s));
   return v;
 }
 
@@ -31,9 +31,9 @@ void Atom_Lines(Phase_Writing_Context_Type& c, std::string_view format, bool has
   for (auto& r : records) c.Unit->Lines.push_back(std::move(r));
 }
 
-void Write_Betas(Pcr_Lines_Type& out, std::int32_t row, const char* tail) {
-  const auto values = Slots(row, Atom_Slot::Beta_Line, false);
-  const auto codes = Slots(row, Atom_Slot::Beta_Line, true);
+void Write_Betas(Run_Type& run, Pcr_Lines_Type& out, std::int32_t row, const char* tail) {
+  const auto values = Slots(run, row, Atom_Slot::Beta_Line, false);
+  const auto codes = Slots(run, row, Atom_Slot::Beta_Line, true);
   if (tail)
     out.Write("(4X,5F9.5,F10.5,A,/,4X,5F9.2,F10.2)", values, tail, codes);
   else
@@ -42,13 +42,14 @@ void Write_Betas(Pcr_Lines_Type& out, std::int32_t row, const char* tail) {
 
 }  // namespace
 
-void Write_Shape_Record(Pcr_Lines_Type& out) {
-  ++SHAPE_RECORD_COUNTER;
-  if (SHAPE_RECORD_COUNTER < 1 || SHAPE_RECORD_COUNTER > RUN_ITEMS.N_Shapes) {
+void Write_Shape_Record(Run_Type& run, Pcr_Lines_Type& out) {
+  ++run.Writer.SHAPE_RECORD_COUNTER;
+  if (run.Writer.SHAPE_RECORD_COUNTER < 1 || run.Writer.SHAPE_RECORD_COUNTER > run.Store.RUN_ITEMS.N_Shapes) {
     out.Refuse("A SASH atom without its shape record");
     return;
   }
-  const Shape_Record_Type& s = RUN_ITEMS.Shapes[static_cast<std::size_t>(SHAPE_RECORD_COUNTER - 1)];
+  const Shape_Record_Type& s =
+      run.Store.RUN_ITEMS.Shapes[static_cast<std::size_t>(run.Writer.SHAPE_RECORD_COUNTER - 1)];
   std::vector<float> m;
   for (const auto& row : s.Orientation) m.insert(m.end(), row.begin(), row.end());
   const std::int32_t n = std::clamp(s.N_Terms, 0, N_SHAPE_TERMS);
@@ -65,44 +66,45 @@ void Write_Shape_Record(Pcr_Lines_Type& out) {
   out.Write(per == 3 ? "(12(1X,3I3))" : "(12(2X,2I3))", idx);
 }
 
-void WRITE_ATOMS_CRYST(Phase_Writing_Context_Type& c) {
+void WRITE_ATOMS_CRYST(Run_Type& run, Phase_Writing_Context_Type& c) {
   Pcr_Lines_Type& out = *c.Unit;
   out.Text("!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes");
-  if (Phase_Data_Set(c.Phase).Items.ATOM_LINE_LEVEL != 0)
+  if (run.Store.Phase_Data_Set(c.Phase).Items.ATOM_LINE_LEVEL != 0)
     out.Text("!    beta11   beta22   beta33   beta12   beta13   beta23  /Codes");
   const auto& f = c.Factor;
   for (c.Atom_Counter = 1; c.Atom_Counter <= c.Nat; ++c.Atom_Counter) {
     const std::int32_t row = c.Atom_Offset + c.Atom_Counter;
-    const Atom_Data_Type& a = Atom_Data_Set(row);
+    const Atom_Data_Type& a = run.Store.Atom_Data_Set(row);
     const Atom_Items_Type& it = a.Items;
     const std::string remark = orvl::Trim_Text(a.Remark);
     Atom_Lines(c, "(a,1x,a,2x,4f9.5,f10.5,3i4,i5,2x,a/13x,4f9.2,f10.2)", !remark.empty(), orvl::Pad_Text(a.Label, 6),
-               orvl::Pad_Text(a.Typ, 4), Value(row, Atom_Slot::X) * f[0], Value(row, Atom_Slot::Y) * f[1],
-               Value(row, Atom_Slot::Z) * f[2], Value(row, Atom_Slot::Biso) * f[3], Value(row, Atom_Slot::Occ) * f[4],
-               it.In, it.Fin, it.N_t, it.Spc, remark, Slots(row, Atom_Slot::Position_Line, true));
+               orvl::Pad_Text(a.Typ, 4), Value(run, row, Atom_Slot::X) * f[0], Value(run, row, Atom_Slot::Y) * f[1],
+               Value(run, row, Atom_Slot::Z) * f[2], Value(run, row, Atom_Slot::Biso) * f[3],
+               Value(run, row, Atom_Slot::Occ) * f[4], it.In, it.Fin, it.N_t, it.Spc, remark,
+               Slots(run, row, Atom_Slot::Position_Line, true));
     // The reader takes the betas of N_t 2 and 3, and the form factor of |N_t| 4 and 5 with
     // the betas of N_t 5.
-    if (it.N_t == 2 || it.N_t == 3) Write_Betas(out, row, nullptr);
+    if (it.N_t == 2 || it.N_t == 3) Write_Betas(run, out, row, nullptr);
     if (std::abs(it.N_t) == 4 || std::abs(it.N_t) == 5) {
       out.Text("! Form-factor refinable parameters");
       // Form-factor parameters 1-7 and 8-14.
       for (std::int32_t first : {Atom_Slot::Form_Factor + 1, Atom_Slot::Form_Factor + 8}) {
         std::vector<float> v, k;
         for (std::int32_t s = first; s < first + 7; ++s) {
-          v.push_back(Value(row, s));
-          k.push_back(Code(row, s));
+          v.push_back(Value(run, row, s));
+          k.push_back(Code(run, row, s));
         }
         out.Write("(7F10.4,/,7F10.2)", v, k);
       }
-      if (orvl::Trim_Text(a.Typ) == "SASH") Write_Shape_Record(out);
-      if (it.N_t == 5) Write_Betas(out, row, " <- Betas 11,22,33,12,13,21");
+      if (orvl::Trim_Text(a.Typ) == "SASH") Write_Shape_Record(run, out);
+      if (it.N_t == 5) Write_Betas(run, out, row, " <- Betas 11,22,33,12,13,21");
     }
   }
 }
 
-void WRITE_ATOMS_MAG(Phase_Writing_Context_Type& c) {
+void WRITE_ATOMS_MAG(Run_Type& run, Phase_Writing_Context_Type& c) {
   Pcr_Lines_Type& out = *c.Unit;
-  const Phase_Items_Type& ph = Phase_Data_Set(c.Phase).Items;
+  const Phase_Items_Type& ph = run.Store.Phase_Data_Set(c.Phase).Items;
   const std::string first = "!Atom   Typ  Mag Vek    X      Y      Z    ";
   if (Kind_Of(ph.Jbt) == Phase_Kind::Magnetic && ph.Isy == -2) {
     out.Text(first + "   Biso    Occ      C1      C2      C3");
@@ -123,15 +125,16 @@ void WRITE_ATOMS_MAG(Phase_Writing_Context_Type& c) {
   const auto& f = c.Factor;
   for (c.Atom_Counter = 1; c.Atom_Counter <= c.Nat; ++c.Atom_Counter) {
     const std::int32_t row = c.Atom_Offset + c.Atom_Counter;
-    const Atom_Data_Type& a = Atom_Data_Set(row);
+    const Atom_Data_Type& a = run.Store.Atom_Data_Set(row);
     const std::string remark = orvl::Trim_Text(a.Remark);
     Atom_Lines(c, "(a,1x,a,i3,1x,i2,1x,4f8.5,f9.5,3f8.3,2x,a/tr18,4f8.2,f9.2,3f8.2/tr2,6f8.3,f9.5/tr2,6f8.2,f9.2)",
                !remark.empty(), orvl::Pad_Text(a.Label, 6), orvl::Pad_Text(a.Typ, 4), a.Items.Mag, a.Items.Vek,
-               Value(row, Atom_Slot::X) * f[0], Value(row, Atom_Slot::Y) * f[1], Value(row, Atom_Slot::Z) * f[2],
-               Value(row, Atom_Slot::Biso) * f[3], Value(row, Atom_Slot::Occ) * f[4], Value(row, Atom_Slot::Moment_1),
-               Value(row, Atom_Slot::Moment_1 + 1), Value(row, Atom_Slot::Moment_1 + 2), remark,
-               Slots(row, Atom_Slot::Magnetic_Line, true), Slots(row, Atom_Slot::Magnetic_Second_Line, false),
-               Slots(row, Atom_Slot::Magnetic_Second_Line, true));
+               Value(run, row, Atom_Slot::X) * f[0], Value(run, row, Atom_Slot::Y) * f[1],
+               Value(run, row, Atom_Slot::Z) * f[2], Value(run, row, Atom_Slot::Biso) * f[3],
+               Value(run, row, Atom_Slot::Occ) * f[4], Value(run, row, Atom_Slot::Moment_1),
+               Value(run, row, Atom_Slot::Moment_1 + 1), Value(run, row, Atom_Slot::Moment_1 + 2), remark,
+               Slots(run, row, Atom_Slot::Magnetic_Line, true), Slots(run, row, Atom_Slot::Magnetic_Second_Line, false),
+               Slots(run, row, Atom_Slot::Magnetic_Second_Line, true));
   }
 }
 

@@ -28,39 +28,39 @@ namespace {
 namespace fs = std::filesystem;
 
 /// The file the model goes to: the control file itself for Pcr = 1, else <job code>.new.
-std::string Target_Path() {
-  if (RUN_ITEMS.Pcr == 1) {
+std::string Target_Path(Run_Type& run) {
+  if (run.Store.RUN_ITEMS.Pcr == 1) {
     if (orvl::Unit_Is_Connected(1)) return orvl::Unit_File_Name(1);
-    return orvl::Trim_Text(JOB_CODE) + ".pcr";
+    return orvl::Trim_Text(run.Store.JOB_CODE) + ".pcr";
   }
-  return orvl::Trim_Text(JOB_CODE) + ".new";
+  return orvl::Trim_Text(run.Store.JOB_CODE) + ".new";
 }
 
 /// Step 4: signs back into the store, composed codes, the written Opt and Aut.
-void Prepare_Store(std::int32_t& opt, std::int32_t& aut) {
-  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
-    Pattern_Items_Type& p = Pattern_Data_Set(k).Items;
+void Prepare_Store(Run_Type& run, std::int32_t& opt, std::int32_t& aut) {
+  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
+    Pattern_Items_Type& p = run.Store.Pattern_Data_Set(k).Items;
     if (p.BKG_SIGN == -1) p.Nba = -std::abs(p.Nba);
   }
-  if (CODES_SPLIT) RESTORE_CODES();
-  opt = RUN_ITEMS.Opt ? 1 : 0;
-  aut = RUN_ITEMS.Aut ? 1 : 0;
-  if (!RUN_ITEMS.Aut) return;
-  for (std::int32_t ph = 1; ph <= NPHASE; ++ph) {
-    if (Kind_Of(Phase_Data_Set(ph).Items.Jbt) != Phase_Kind::Profile_Matching_Fixed) continue;
-    for (std::int32_t k = 1; k <= NPATTERNS; ++k)
-      if (Phase_Pattern_Data(ph, k).Items.Irf == 0) {
+  if (run.Store.CODES_SPLIT) RESTORE_CODES();
+  opt = run.Store.RUN_ITEMS.Opt ? 1 : 0;
+  aut = run.Store.RUN_ITEMS.Aut ? 1 : 0;
+  if (!run.Store.RUN_ITEMS.Aut) return;
+  for (std::int32_t ph = 1; ph <= run.Store.NPHASE; ++ph) {
+    if (Kind_Of(run.Store.Phase_Data_Set(ph).Items.Jbt) != Phase_Kind::Profile_Matching_Fixed) continue;
+    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
+      if (run.Store.Phase_Pattern_Data(ph, k).Items.Irf == 0) {
         aut = 0;
-        NPAR_REFINED = 0;
+        run.Store.NPAR_REFINED = 0;
       }
   }
 }
 
 /// A write that did not happen: the program's error state (code 100) and the message.
-void Report_Failure(const std::string& text) {
+void Report_Failure(Run_Type& run, const std::string& text) {
   Set_PCR_Error(text);
-  RUN_ITEMS.Run_Error = 100;
-  RUN_ITEMS.Run_Error_Text = text.substr(0, 512);
+  run.Store.RUN_ITEMS.Run_Error = 100;
+  run.Store.RUN_ITEMS.Run_Error_Text = text.substr(0, 512);
   WRITE_MESSAGE(text);
 }
 
@@ -70,11 +70,11 @@ std::string Not_Available_Text(std::string_view feature) {
   return " => " + std::string(feature) + " is not available in this build";
 }
 
-bool Pcr_Goes_To_New_File(float final_chi2) {
-  const Run_Items_Type& r = RUN_ITEMS;
-  if (std::abs(r.Cry) >= 2 || r.Pcr == 2 || SEQ_MODE == 1) return false;
-  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
-    const Pattern_Items_Type& p = Pattern_Data_Set(k).Items;
+bool Pcr_Goes_To_New_File(Run_Type& run, float final_chi2) {
+  const Run_Items_Type& r = run.Store.RUN_ITEMS;
+  if (std::abs(r.Cry) >= 2 || r.Pcr == 2 || run.Messages.SEQ_MODE == 1) return false;
+  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
+    const Pattern_Items_Type& p = run.Store.Pattern_Data_Set(k).Items;
     if (p.PATTERN_REFINED == 1 && p.Job != -1 && p.Job != 0 && p.Job != 1 && p.Job != 4) return false;
   }
   return !(1.2f * r.PREVIOUS_CHI2 > final_chi2);
@@ -129,23 +129,24 @@ bool Replace_File(const std::string& path, const std::vector<std::string>& lines
   return false;
 }
 
-void WRITE_PCR() {
-  if (RUN_ITEMS.Pcr == 0) return;
-  const std::string target = Target_Path();
-  if (NPATTERNS == 1 && RUN_ITEMS.Title.substr(0, 4) != "COMM") RUN_ITEMS.SINGLE_PATTERN_LAYOUT = false;
+void WRITE_PCR(Run_Type& run) {
+  if (run.Store.RUN_ITEMS.Pcr == 0) return;
+  const std::string target = Target_Path(run);
+  if (run.Store.NPATTERNS == 1 && run.Store.RUN_ITEMS.Title.substr(0, 4) != "COMM")
+    run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = false;
   Pcr_Lines_Type out;
-  Write_Title_And_Job_Lines(out);
-  Write_Output_And_Instrument_Lines(out);
-  Write_Refinement_Control_Lines(out);
-  Write_Background_Points_And_Regions(out);
-  Write_Scattering_Factors(out);
+  Write_Title_And_Job_Lines(run, out);
+  Write_Output_And_Instrument_Lines(run, out);
+  Write_Refinement_Control_Lines(run, out);
+  Write_Background_Points_And_Regions(run, out);
+  Write_Scattering_Factors(run, out);
   out.Text("!");
-  out.Write("(i8,a)", NPAR_REFINED, "    !Number of refined parameters");
-  Write_Pattern_Refinement_Lines(out);
-  Write_Phases(out);
-  WRITE_RUN_TRAILING_LINES(out);
+  out.Write("(i8,a)", run.Store.NPAR_REFINED, "    !Number of refined parameters");
+  Write_Pattern_Refinement_Lines(run, out);
+  Write_Phases(run, out);
+  WRITE_RUN_TRAILING_LINES(run, out);
   if (!out.Refusal.empty()) {
-    Report_Failure(Not_Available_Text(out.Refusal) + ": " + target + " is not written");
+    Report_Failure(run, Not_Available_Text(out.Refusal) + ": " + target + " is not written");
     return;
   }
   // A signal caught while the lines were made: the run ends without replacing the file.
@@ -155,18 +156,18 @@ void WRITE_PCR() {
   // the .new file.
   std::string path = target;
   if (out.Unreadable_Line > 0) {
-    const std::string new_file = orvl::Trim_Text(JOB_CODE) + ".new";
+    const std::string new_file = orvl::Trim_Text(run.Store.JOB_CODE) + ".new";
     WRITE_MESSAGE(" W A R N I N G! ");
     WRITE_MESSAGE(" A value of the model is not a number that the control file can hold: line" +
                   orvl::Fortran_Write("(i6)", out.Unreadable_Line) + " of " + new_file);
-    if (RUN_ITEMS.Pcr == 1) {
+    if (run.Store.RUN_ITEMS.Pcr == 1) {
       WRITE_MESSAGE(" Current parameters not saved to the current PCR file " + target);
       WRITE_MESSAGE(" Current parameters are saved in a file of extension NEW ");
       path = new_file;
     }
   }
   std::string why;
-  if (!Replace_File(path, out.Lines, why)) Report_Failure("Error opening file: " + path + " (" + why + ")");
+  if (!Replace_File(path, out.Lines, why)) Report_Failure(run, "Error opening file: " + path + " (" + why + ")");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -175,66 +176,69 @@ void WRITE_PCR() {
 
 namespace {
 
-Pattern_Items_Type& Pat(std::int32_t k) { return Pattern_Data_Set(k).Items; }
+Pattern_Items_Type& Pat(Run_Type& run, std::int32_t k) { return run.Store.Pattern_Data_Set(k).Items; }
 
-void Write_Weighting(Pcr_Lines_Type& out, std::int32_t k) {
-  const Weighting_Type& w = WGHT(k);
+void Write_Weighting(Run_Type& run, Pcr_Lines_Type& out, std::int32_t k) {
+  const Weighting_Type& w = run.Store.WGHT(k);
   out.Write("(a,6f9.4,a)", "WGHT ", w.Coefficients, w.Refine ? "  refine" : "  fixed");
 }
 
-std::string Data_File_Line(std::int32_t k) {
-  Pattern_Data_Type& d = Pattern_Data_Set(k);
-  if (SEQ_MODE == 1 && SEQ_MULTI_PATTERN) d.Data_File = Next_Sequence_Name(orvl::Trim_Text(d.Data_File), orvl::Trim_Text(d.Data_File_Ext));
+std::string Data_File_Line(Run_Type& run, std::int32_t k) {
+  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
+  if (run.Messages.SEQ_MODE == 1 && run.Store.SEQ_MULTI_PATTERN)
+    d.Data_File = Next_Sequence_Name(orvl::Trim_Text(d.Data_File), orvl::Trim_Text(d.Data_File_Ext));
   return orvl::Trim_Text(d.Data_File) + orvl::Trim_Text(d.Data_File_Ext);
 }
 
 }  // namespace
 
-void Write_Title_And_Job_Lines(Pcr_Lines_Type& out) {
-  Run_Items_Type& r = RUN_ITEMS;
+void Write_Title_And_Job_Lines(Run_Type& run, Pcr_Lines_Type& out) {
+  Run_Items_Type& r = run.Store.RUN_ITEMS;
   const bool single = r.SINGLE_PATTERN_LAYOUT;
   out.Trimmed(r.Title.substr(0, 150));
-  if (GLOBAL_CHI2 > 0.0f) out.Write("(a,g14.4)", "! Current global Chi2 (Bragg contrib.) = ", GLOBAL_CHI2);
+  if (run.Cycle.GLOBAL_CHI2 > 0.0f)
+    out.Write("(a,g14.4)", "! Current global Chi2 (Bragg contrib.) = ", run.Cycle.GLOBAL_CHI2);
   if (single) {
-    const Pattern_Data_Type& d = Pattern_Data_Set(1);
+    const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(1);
     out.Text("! Files => DAT-file: " + orvl::Trim_Text(d.Data_File) + orvl::Trim_Text(d.Data_File_Ext) +
-             ",  PCR-file: " + orvl::Trim_Text(JOB_CODE));
+             ",  PCR-file: " + orvl::Trim_Text(run.Store.JOB_CODE));
   }
   std::int32_t opt = 0, aut = 0;
-  Prepare_Store(opt, aut);
+  Prepare_Store(run, opt, aut);
   if (single) {
-    const Pattern_Items_Type& p = Pat(1);
+    const Pattern_Items_Type& p = Pat(run, 1);
     out.Text("!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut");
-    out.Write("(19i4)", p.Job, p.Npr, NPHASE, p.Nba, p.Nex, p.Nsc, p.Nor, r.Dum, p.Iwg, p.Ilo, r.Ias, p.Res, p.Ste,
-              r.Nre, r.Cry, p.Uni, p.Cor, opt, aut);
-    if (p.Iwg == 3) Write_Weighting(out, 1);
+    out.Write("(19i4)", p.Job, p.Npr, run.Store.NPHASE, p.Nba, p.Nex, p.Nsc, p.Nor, r.Dum, p.Iwg, p.Ilo, r.Ias, p.Res,
+              p.Ste, r.Nre, r.Cry, p.Uni, p.Cor, opt, aut);
+    if (p.Iwg == 3) Write_Weighting(run, out, 1);
     return;
   }
   std::vector<std::int32_t> flags, ints;
   std::vector<float> weights;
-  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
-    flags.push_back(Pat(k).PATTERN_REFINED);
-    weights.push_back(Pat(k).W_PAT);
+  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
+    flags.push_back(Pat(run, k).PATTERN_REFINED);
+    weights.push_back(Pat(run, k).W_PAT);
   }
-  out.Text(orvl::Trim_Text(orvl::Pad_Text(out.Records("(a,i5,6x,90i2)", "NPATT  ", NPATTERNS, flags).front(), 256)) +
+  out.Text(orvl::Trim_Text(
+               orvl::Pad_Text(out.Records("(a,i5,6x,90i2)", "NPATT  ", run.Store.NPATTERNS, flags).front(), 256)) +
            " <- Flags for patterns (1:refined, 0: excluded)");
   out.Write("(a,90f6.3)", "W_PAT  ", weights);
   out.Text("!Nph Dum Ias Nre Cry Opt Aut");
-  out.Write("(17i4)", NPHASE, r.Dum, r.Ias, r.Nre, r.Cry, opt, aut);
+  out.Write("(17i4)", run.Store.NPHASE, r.Dum, r.Ias, r.Nre, r.Cry, opt, aut);
   out.Text("!Job Npr Nba Nex Nsc Nor Iwg Ilo Res Ste Uni Cor Anm Int");
-  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
-    const Pattern_Items_Type& p = Pat(k);
+  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
+    const Pattern_Items_Type& p = Pat(run, k);
     out.Write("(14i4,a,i2)", p.Job, p.Npr, p.Nba, p.Nex, p.Nsc, p.Nor, p.Iwg, p.Ilo, p.Res, p.Ste, p.Uni, p.Cor, p.Anm,
-              INTEGRATED_DATA(k) ? 1 : 0, "  !-> Patt#:", k);
+              run.Store.INTEGRATED_DATA(k) ? 1 : 0, "  !-> Patt#:", k);
   }
   out.Text("!");
-  for (std::int32_t k = 1; k <= NPATTERNS; ++k)
-    if (Pat(k).Iwg == 3) Write_Weighting(out, k);
+  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
+    if (Pat(run, k).Iwg == 3) Write_Weighting(run, out, k);
   bool measured = false;
-  for (std::int32_t k = 1; k <= NPATT; ++k) measured = measured || Pat(k).Job < 2;
+  for (std::int32_t k = 1; k <= NPATT; ++k) measured = measured || Pat(run, k).Job < 2;
   if (measured) {
     out.Text("!File names of data(patterns) files");
-    for (std::int32_t k = 1; k <= NPATTERNS; ++k) out.Text(Data_File_Line(k));
+    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) out.Text(Data_File_Line(run, k));
   }
 }
 
@@ -242,53 +246,53 @@ void Write_Title_And_Job_Lines(Pcr_Lines_Type& out) {
 // Resolution files, output control and the instrument blocks
 // ---------------------------------------------------------------------------------------
 
-void Write_Output_And_Instrument_Lines(Pcr_Lines_Type& out) {
-  const Run_Items_Type& r = RUN_ITEMS;
+void Write_Output_And_Instrument_Lines(Run_Type& run, Pcr_Lines_Type& out) {
+  const Run_Items_Type& r = run.Store.RUN_ITEMS;
   out.Text("!");
-  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
-    if (Pat(k).Res == 0) continue;
+  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
+    if (Pat(run, k).Res == 0) continue;
     out.Write("(a,i3)", "!  Resolution file for Pattern# ", k);
-    out.Trimmed(Pattern_Data_Set(k).Resolution_File);
+    out.Trimmed(run.Store.Pattern_Data_Set(k).Resolution_File);
   }
   const std::int32_t rpa = r.Rpa == -5 || r.Rpa == -3 ? -2 : r.Rpa;
   if (r.SINGLE_PATTERN_LAYOUT) {
-    const Pattern_Items_Type& p = Pat(1);
+    const Pattern_Items_Type& p = Pat(run, 1);
     out.Text("!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana");
     out.Write("(17I4)", p.Ipr, p.Ppl, p.Ioc, r.Mat, r.Pcr, p.Ls1, p.Ls2, p.Ls3, r.NLI, p.Prf, p.Ins, rpa, r.Sym, p.Hkl,
               p.Fou, r.Sho, p.Ana);
     if (p.Ipr == -2) {
       out.Text("!  File name (or filecode) of the *.spr file containing profile points information");
-      out.Text(orvl::Pad_Text(Pattern_Data_Set(1).SPR_File, 512));
+      out.Text(orvl::Pad_Text(run.Store.Pattern_Data_Set(1).SPR_File, 512));
     }
   } else {
     out.Text("!Mat Pcr NLI Rpa Sym Sho");
     out.Write("(6i4)", r.Mat, r.Pcr, r.NLI, rpa, r.Sym, r.Sho);
     out.Text("!Ipr Ppl Ioc Ls1 Ls2 Ls3 Prf Ins Hkl Fou Ana");
-    for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
-      const Pattern_Items_Type& p = Pat(k);
+    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
+      const Pattern_Items_Type& p = Pat(run, k);
       out.Write("(11i4,a,i2)", p.Ipr, p.Ppl, p.Ioc, p.Ls1, p.Ls2, p.Ls3, p.Prf, p.Ins, p.Hkl, p.Fou, p.Ana,
                 "  !-> Patt#:", k);
     }
     // The reader takes the .spr names after the flag lines of all patterns.
-    for (std::int32_t k = 1; k <= NPATTERNS; ++k)
-      if (Pat(k).Ipr == -2) {
+    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
+      if (Pat(run, k).Ipr == -2) {
         out.Text("!  File name of the *.spr file containing profile points information");
-        out.Text(orvl::Pad_Text(Pattern_Data_Set(k).SPR_File, 512));
+        out.Text(orvl::Pad_Text(run.Store.Pattern_Data_Set(k).SPR_File, 512));
       }
   }
   out.Text("!");
-  Write_Pattern_Instrument_Blocks(out);
+  Write_Pattern_Instrument_Blocks(run, out);
 }
 
 // ---------------------------------------------------------------------------------------
 // Refinement control: cycles and the range of every pattern
 // ---------------------------------------------------------------------------------------
 
-void Write_Refinement_Control_Lines(Pcr_Lines_Type& out) {
-  const Run_Items_Type& r = RUN_ITEMS;
+void Write_Refinement_Control_Lines(Run_Type& run, Pcr_Lines_Type& out) {
+  const Run_Items_Type& r = run.Store.RUN_ITEMS;
   static constexpr std::string_view head = "!NCY  Eps  R_at  R_an  R_pr  R_gl";
   if (r.SINGLE_PATTERN_LAYOUT) {
-    const Pattern_Items_Type& p = Pat(1);
+    const Pattern_Items_Type& p = Pat(run, 1);
     if (p.Uni == 1) {
       out.Text(std::string(head) + "    TOF-min      <Step>       TOF-max ");
       out.Write("(I3,1X,5(F5.2,1X),3f12.4)", r.NCY, r.Eps, r.R_at, r.R_an, r.R_pr, r.R_gl, p.Thmin, p.Step, p.Thmax);
@@ -308,9 +312,9 @@ void Write_Refinement_Control_Lines(Pcr_Lines_Type& out) {
   } else {
     out.Text(head);
     out.Write("(I3,1X,5(F5.2,1X))", r.NCY, r.Eps, r.R_at, r.R_an, r.R_pr, r.R_gl);
-    for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
-      if (INTEGRATED_DATA(k)) continue;
-      const Pattern_Items_Type& p = Pat(k);
+    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
+      if (run.Store.INTEGRATED_DATA(k)) continue;
+      const Pattern_Items_Type& p = Pat(run, k);
       if (p.Uni == 1) {
         out.Write("(a,i2)", "!    TOF-min      <Step>       TOF-max  -> Patt#:", k);
         out.Write("(3F12.4)", p.Thmin, p.Step, p.Thmax);

@@ -12,24 +12,26 @@
 #include <string_view>
 #include <vector>
 
+#include "refinement/dims/run_record.hpp"
+
 namespace ks {
 
 /// Writes the whole control file of the current model (no arguments, no result). On a
 /// failure the target file is left as it was and PCR_Error is set with the message.
-void WRITE_PCR();
+void WRITE_PCR(Run_Type& run);
 
 /// The rule of the final output that keeps the control file when the fit became worse:
 /// true when |Cry| < 2, every pattern in use has Job -1, 0, 1 or 4, Pcr is not 2 already,
 /// `final_chi2` is not below 1.2 times the reference Chi2 of the file read (a NaN counts as
 /// not below) and the run is not in sequential mode. The caller then sets Pcr to 2.
-bool Pcr_Goes_To_New_File(float final_chi2);
+bool Pcr_Goes_To_New_File(Run_Type& run, float final_chi2);
 
 /// The three warning lines written when the model goes to the .new file.
 std::vector<std::string> New_File_Warning_Lines();
 
 /// The parameter limits of the cell parameters of every phase in every pattern in use
 /// taken from the cell-limit table of the run set-up. Writes nothing.
-void SET_CELL_LIMITS();
+void SET_CELL_LIMITS(Run_Type& run);
 
 /// The data-file name of a numbered series advanced to the next existing file of the series
 /// ("run_007" to "run_009" when "run_009" + `extension` exists and "run_008" does not); the
@@ -39,5 +41,10 @@ std::string Next_Sequence_Name(std::string_view name, std::string_view extension
 /// Writes `lines` to `path` through a temporary file of the same folder renamed over it.
 /// False, with `path` untouched and `error` set, when that fails.
 bool Replace_File(const std::string& path, const std::vector<std::string>& lines, std::string& error);
+
+// Transition: forwarding overloads for the callers in areas that do not pass the record yet;
+// removed once every area takes the record.
+inline void WRITE_PCR() { WRITE_PCR(Legacy_Run()); }
+inline bool Pcr_Goes_To_New_File(float final_chi2) { return Pcr_Goes_To_New_File(Legacy_Run(), final_chi2); }
 
 }  // namespace ks

@@ -76,43 +76,43 @@ inline auto& SHAPE_RECORD_COUNTER = Legacy_Run().Writer.SHAPE_RECORD_COUNTER;
 inline auto& FORM_FACTOR_RECORD_COUNTER = Legacy_Run().Writer.FORM_FACTOR_RECORD_COUNTER;
 
 // Global and pattern sections, in file order.
-void Write_Title_And_Job_Lines(Pcr_Lines_Type& out);
-void Write_Output_And_Instrument_Lines(Pcr_Lines_Type& out);
-void Write_Pattern_Instrument_Blocks(Pcr_Lines_Type& out);
-void Write_Refinement_Control_Lines(Pcr_Lines_Type& out);
-void Write_Background_Points_And_Regions(Pcr_Lines_Type& out);
-void Write_Scattering_Factors(Pcr_Lines_Type& out);
-void Write_Pattern_Refinement_Lines(Pcr_Lines_Type& out);
+void Write_Title_And_Job_Lines(Run_Type& run, Pcr_Lines_Type& out);
+void Write_Output_And_Instrument_Lines(Run_Type& run, Pcr_Lines_Type& out);
+void Write_Pattern_Instrument_Blocks(Run_Type& run, Pcr_Lines_Type& out);
+void Write_Refinement_Control_Lines(Run_Type& run, Pcr_Lines_Type& out);
+void Write_Background_Points_And_Regions(Run_Type& run, Pcr_Lines_Type& out);
+void Write_Scattering_Factors(Run_Type& run, Pcr_Lines_Type& out);
+void Write_Pattern_Refinement_Lines(Run_Type& run, Pcr_Lines_Type& out);
 
 /// The number of propagation vectors of the phase as its phase line writes it (negative
 /// when it was read negative).
-std::int32_t Written_Nvk(std::int32_t phase);
+std::int32_t Written_Nvk(Run_Type& run, std::int32_t phase);
 
 /// The phase loop: every phase with its header, atoms, profile blocks and own trailing lines.
-void Write_Phases(Pcr_Lines_Type& out);
+void Write_Phases(Run_Type& run, Pcr_Lines_Type& out);
 /// The profile block of a phase for one pattern (the integrated-intensity scale and
 /// extinction lines in place of the profile head and widths where they apply).
-void Write_Phase_Pattern_Block(Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
+void Write_Phase_Pattern_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
 /// The scale and extinction lines of an integrated-intensity phase in one pattern.
-void Write_Integrated_Scale_Block(Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
+void Write_Integrated_Scale_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
 
 // Atom-list writers, chosen by the phase's Jbt.
-void WRITE_ATOMS_CRYST(Phase_Writing_Context_Type& context);
-void WRITE_ATOMS_MAG(Phase_Writing_Context_Type& context);
+void WRITE_ATOMS_CRYST(Run_Type& run, Phase_Writing_Context_Type& context);
+void WRITE_ATOMS_MAG(Run_Type& run, Phase_Writing_Context_Type& context);
 void WRITE_ATOMS_MAGFF(Phase_Writing_Context_Type& context);
 void WRITE_ATOMS_RIGID(Phase_Writing_Context_Type& context);
 void WRITE_ATOMS_SUPERSPACE(Phase_Writing_Context_Type& context);
 void WRITE_MODES(Phase_Writing_Context_Type& context);
 /// The record of the shape table of a SASH atom (the next one of the running counter).
-void Write_Shape_Record(Pcr_Lines_Type& out);
+void Write_Shape_Record(Run_Type& run, Pcr_Lines_Type& out);
 
 // Blocks of a phase in one pattern that follow its profile lines.
-void WRITE_PEAK_SHIFTS(Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
-void WRITE_SIZE_STRAIN(Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
-void WRITE_PATTERN_TRAILING_LINES(Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
+void WRITE_PEAK_SHIFTS(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
+void WRITE_SIZE_STRAIN(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
+void WRITE_PATTERN_TRAILING_LINES(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
 // Blocks of a phase after its pattern loop, and of the run after the last phase.
-void WRITE_PHASE_TRAILING_LINES(Pcr_Lines_Type& out, std::int32_t phase);
-void WRITE_RUN_TRAILING_LINES(Pcr_Lines_Type& out);
+void WRITE_PHASE_TRAILING_LINES(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase);
+void WRITE_RUN_TRAILING_LINES(Run_Type& run, Pcr_Lines_Type& out);
 
 /// The text of a refusal: "<feature> is not available in this build".
 std::string Not_Available_Text(std::string_view feature);

@@ -19,31 +19,32 @@ namespace ks {
 
 namespace {
 
-Pattern_Items_Type& Pat(std::int32_t k) { return Pattern_Data_Set(k).Items; }
+Pattern_Items_Type& Pat(Run_Type& run, std::int32_t k) { return run.Store.Pattern_Data_Set(k).Items; }
 
-void Write_Heading(Pcr_Lines_Type& out, std::int32_t ph) {
-  const bool group_text = Phase_Data_Set(ph).Items.Magnetic_Group != 0;
+void Write_Heading(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
+  const bool group_text = run.Store.Phase_Data_Set(ph).Items.Magnetic_Group != 0;
   const std::string separator = "!" + std::string(group_text ? 105 : 79, '-');
   out.Text(separator);
-  for (std::int32_t j = 1; j <= NPATTERNS; ++j) {
-    if (Pat(j).PATTERN_REFINED == 0 || Phase_Pattern_Data(ph, j).Items.Contribution == 0) continue;
+  for (std::int32_t j = 1; j <= run.Store.NPATTERNS; ++j) {
+    if (Pat(run, j).PATTERN_REFINED == 0 || run.Store.Phase_Pattern_Data(ph, j).Items.Contribution == 0) continue;
     if (group_text)
-      out.Write("(a,i3,a,i3,2(a,f8.2))", "!  Data for PHASE number: ", ph, "  ==> Current R_Bragg for Pattern#", j, ": ",
-                RBRAGG_CURRENT(ph, j), "  Magnetic R-Factor: ", R_MAGNETIC(ph, j));
+      out.Write("(a,i3,a,i3,2(a,f8.2))", "!  Data for PHASE number: ", ph, "  ==> Current R_Bragg for Pattern#", j,
+                ": ", run.Cycle.RBRAGG_CURRENT(ph, j), "  Magnetic R-Factor: ", run.Cycle.R_MAGNETIC(ph, j));
     else
       out.Write("(a,i3,a,i3,a,f8.2)", "!  Data for PHASE number: ", ph, "  ==> Current R_Bragg for Pattern#", j, ": ",
-                RBRAGG_CURRENT(ph, j));
+                run.Cycle.RBRAGG_CURRENT(ph, j));
   }
   out.Text(separator);
 }
 
 /// The command block; MAGDOM lines get the current populations and codes of their domain.
-void Write_Commands(Pcr_Lines_Type& out, std::int32_t ph) {
-  Phase_Data_Type& d = Phase_Data_Set(ph);
+void Write_Commands(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
+  Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
   const std::int32_t n = std::min(d.Items.N_Commands, static_cast<std::int32_t>(d.Commands.size()));
   if (n <= 0) return;
   Magdom_Record_Type* m = nullptr;
-  if (d.Items.Magdom_Set >= 1 && d.Items.Magdom_Set <= N_MAGDOM_RECORDS) m = &MAGDOM_PARAMS(d.Items.Magdom_Set);
+  if (d.Items.Magdom_Set >= 1 && d.Items.Magdom_Set <= N_MAGDOM_RECORDS)
+    m = &run.Store.MAGDOM_PARAMS(d.Items.Magdom_Set);
   // Two populations per domain exactly where the reader takes two.
   const bool two = m && m->Chiral && !m->Crystallographic;
   if (m && m->N_Domains >= 1 && m->N_Domains <= N_MAGDOM_DOMAINS)
@@ -72,15 +73,15 @@ void Write_Commands(Pcr_Lines_Type& out, std::int32_t ph) {
   out.Text("END COMMANDS");
 }
 
-void Write_Phase_Lines(Pcr_Lines_Type& out, std::int32_t ph) {
-  const Phase_Items_Type& it = Phase_Data_Set(ph).Items;
-  const std::int32_t nvk = Written_Nvk(ph);
-  if (NPATTERNS == 1 && RUN_ITEMS.SINGLE_PATTERN_LAYOUT) {
-    const Phase_Pattern_Type& pp = Phase_Pattern_Data(ph, 1);
+void Write_Phase_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
+  const Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
+  const std::int32_t nvk = Written_Nvk(run, ph);
+  if (run.Store.NPATTERNS == 1 && run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT) {
+    const Phase_Pattern_Type& pp = run.Store.Phase_Pattern_Data(ph, 1);
     const auto& po = pp.PO_Axis[0];
     out.Text("!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More");
-    out.Write("(3I4,3F4.1,5I4,F15.3,3I4)", NATM(ph), it.Dis, it.Ang, po[0], po[1], po[2], it.Jbt, pp.Items.Irf, it.Isy,
-              it.Str, it.Furth, it.ATZ, nvk, pp.Items.Npr, it.More);
+    out.Write("(3I4,3F4.1,5I4,F15.3,3I4)", run.Store.NATM(ph), it.Dis, it.Ang, po[0], po[1], po[2], it.Jbt,
+              pp.Items.Irf, it.Isy, it.Str, it.Furth, it.ATZ, nvk, pp.Items.Npr, it.More);
     out.Text("!");
     if (it.More != 0) {
       out.Text("!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains");
@@ -91,17 +92,19 @@ void Write_Phase_Lines(Pcr_Lines_Type& out, std::int32_t ph) {
     return;
   }
   out.Text("!Nat Dis Ang Jbt Isy Str Furth        ATZ     Nvk More");
-  out.Write("(7I4,F16.4,2I4)", NATM(ph), it.Dis, it.Ang, it.Jbt, it.Isy, it.Str, it.Furth, it.ATZ, nvk, it.More);
+  out.Write("(7I4,F16.4,2I4)", run.Store.NATM(ph), it.Dis, it.Ang, it.Jbt, it.Isy, it.Str, it.Furth, it.ATZ, nvk,
+            it.More);
   if (it.More != 0) {
     out.Text("!Jvi Jdi Hel Sol Mom Ter  N_Domains");
     out.Write("(6I4,I7)", it.Jvi, it.Jdi, it.Hel, it.Sol, it.Mom, it.Ter, it.N_Domains);
   }
-  out.Write("(a,i3,a)", "!Contributions (0/1) of this phase to the", NPATTERNS, " patterns");
+  out.Write("(a,i3,a)", "!Contributions (0/1) of this phase to the", run.Store.NPATTERNS, " patterns");
   std::vector<std::int32_t> flags;
-  for (std::int32_t k = 1; k <= NPATTERNS; ++k) flags.push_back(Phase_Pattern_Data(ph, k).Items.Contribution);
+  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
+    flags.push_back(run.Store.Phase_Pattern_Data(ph, k).Items.Contribution);
   out.Write("(90I2)", flags);
-  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
-    Phase_Pattern_Type& pp = Phase_Pattern_Data(ph, k);
+  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
+    Phase_Pattern_Type& pp = run.Store.Phase_Pattern_Data(ph, k);
     Phase_Pattern_Items_Type& q = pp.Items;
     if (q.Contribution == 0) continue;
     if (Model_Of(it.Jbt) == Phase_Kind::Profile_Matching_Fixed && q.Irf != 2) q.Irf = 2;
@@ -114,8 +117,8 @@ void Write_Phase_Lines(Pcr_Lines_Type& out, std::int32_t ph) {
   out.Text("!");
 }
 
-void Write_Distance_Lines(Pcr_Lines_Type& out, std::int32_t ph) {
-  const Phase_Data_Type& d = Phase_Data_Set(ph);
+void Write_Distance_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
+  const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
   const Phase_Items_Type& it = d.Items;
   // Jdi is a value of the magnetic line, so without that line there are no distance lines.
   if (it.More == 0 || (it.Jdi != 3 && it.Jdi != 4)) return;
@@ -135,8 +138,8 @@ void Write_Distance_Lines(Pcr_Lines_Type& out, std::int32_t ph) {
   out.Text("!");
 }
 
-void Write_Space_Group(Pcr_Lines_Type& out, std::int32_t ph) {
-  const Phase_Data_Type& d = Phase_Data_Set(ph);
+void Write_Space_Group(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
+  const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
   const Phase_Items_Type& it = d.Items;
   std::string symbol = orvl::Trim_Text(d.Space_Group_Symbol);
   if (it.Magnetic_Group != 0) {
@@ -156,8 +159,8 @@ void Write_Space_Group(Pcr_Lines_Type& out, std::int32_t ph) {
   }
 }
 
-void Write_Symmetry_Block(Pcr_Lines_Type& out, std::int32_t ph) {
-  const Phase_Data_Type& d = Phase_Data_Set(ph);
+void Write_Symmetry_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
+  const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
   const Phase_Items_Type& it = d.Items;
   const Phase_Kind model = Model_Of(it.Jbt);
   if (it.Isy == 0 || it.Magnetic_Group != 0) {
@@ -207,8 +210,8 @@ void Write_Symmetry_Block(Pcr_Lines_Type& out, std::int32_t ph) {
   }
 }
 
-void Write_Atom_List(Pcr_Lines_Type& out, std::int32_t ph, std::int32_t offset) {
-  const Phase_Data_Type& d = Phase_Data_Set(ph);
+void Write_Atom_List(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph, std::int32_t offset) {
+  const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
   const Phase_Kind model = Model_Of(d.Items.Jbt);
   if (model == Phase_Kind::Symmetry_Modes) {
     Phase_Writing_Context_Type c;
@@ -218,21 +221,21 @@ void Write_Atom_List(Pcr_Lines_Type& out, std::int32_t ph, std::int32_t offset) 
     return;
   }
   // The reader takes no atom lines for a phase whose intensities come from a file.
-  if (NATM(ph) == 0 || model == Phase_Kind::Profile_Matching_Variable) return;
-  if (NATM(ph) < 0 || offset + NATM(ph) > NATS) {
+  if (run.Store.NATM(ph) == 0 || model == Phase_Kind::Profile_Matching_Variable) return;
+  if (run.Store.NATM(ph) < 0 || offset + run.Store.NATM(ph) > NATS) {
     out.Refuse("Writing more atoms than the atom store holds");
     return;
   }
   Phase_Writing_Context_Type c;
   c.Unit = &out;
   c.Phase = ph;
-  c.Nat = NATM(ph);
+  c.Nat = run.Store.NATM(ph);
   c.Atom_Offset = offset;
   // The stacking coordinate of a layered phase goes back to angstroms, as it was read.
   c.Factor = Layer_Coordinate_Factors(d);
   c.Work.assign(256, ' ');
   if (model == Phase_Kind::Crystal || model == Phase_Kind::Profile_Matching_Fixed)
-    WRITE_ATOMS_CRYST(c);
+    WRITE_ATOMS_CRYST(run, c);
   else if (model == Phase_Kind::Rigid_Body)
     WRITE_ATOMS_RIGID(c);
   else if (model == Phase_Kind::Modulated)
@@ -240,16 +243,16 @@ void Write_Atom_List(Pcr_Lines_Type& out, std::int32_t ph, std::int32_t offset) 
   else if (model == Phase_Kind::Crystal_Magnetic)
     WRITE_ATOMS_MAGFF(c);
   else
-    WRITE_ATOMS_MAG(c);
+    WRITE_ATOMS_MAG(run, c);
 }
 
-void Write_Cell_Transformation(Pcr_Lines_Type& out, std::int32_t ph) {
-  const Phase_Data_Type& d = Phase_Data_Set(ph);
+void Write_Cell_Transformation(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
+  const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
   const Phase_Items_Type& it = d.Items;
   const Phase_Kind model = Model_Of(it.Jbt);
   // Written wherever the reader reads the atom block, which ends with these lines.
   if (std::abs(it.Jdi) != 2 || model == Phase_Kind::Profile_Matching_Variable ||
-      (model == Phase_Kind::Profile_Matching_Fixed && NATM(ph) == 0))
+      (model == Phase_Kind::Profile_Matching_Fixed && run.Store.NATM(ph) == 0))
     return;
   out.Text("! Multiple Cell Transformation (origin in old cell)");
   out.Text(it.Jdi == 2 ? "! IT convention : (a',b',c') = (a, b, c) . M "
@@ -270,11 +273,11 @@ std::string Domain_Header(std::int32_t first, std::int32_t last) {
 
 }  // namespace
 
-void Write_Integrated_Scale_Block(Pcr_Lines_Type& out, std::int32_t ph, std::int32_t k) {
-  const Phase_Items_Type& it = Phase_Data_Set(ph).Items;
-  const Phase_Pattern_Items_Type& q = Phase_Pattern_Data(ph, k).Items;
-  const auto value = [&](std::int32_t slot) { return PHASE_PARAMS(ph, slot, k).Value; };
-  const auto code = [&](std::int32_t slot) { return PHASE_PARAMS(ph, slot, k).Code; };
+void Write_Integrated_Scale_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph, std::int32_t k) {
+  const Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
+  const Phase_Pattern_Items_Type& q = run.Store.Phase_Pattern_Data(ph, k).Items;
+  const auto value = [&](std::int32_t slot) { return run.Store.PHASE_PARAMS(ph, slot, k).Value; };
+  const auto code = [&](std::int32_t slot) { return run.Store.PHASE_PARAMS(ph, slot, k).Code; };
   // Scale factor i (1-24) and fraction i (1-23) share the slot sequence.
   const auto sc = [&](std::int32_t i) { return Phase_Slot::Scale_Factors[static_cast<std::size_t>(i - 1)]; };
   const auto group = [&](std::int32_t first, std::int32_t last, bool codes) {
@@ -352,44 +355,44 @@ void Write_Integrated_Scale_Block(Pcr_Lines_Type& out, std::int32_t ph, std::int
   out.Write("(7G11.4,I4,/,7F11.2)", ext, it.Ext_Model, ext_codes);
 }
 
-std::int32_t Written_Nvk(std::int32_t phase) {
-  const Phase_Items_Type& it = Phase_Data_Set(phase).Items;
+std::int32_t Written_Nvk(Run_Type& run, std::int32_t phase) {
+  const Phase_Items_Type& it = run.Store.Phase_Data_Set(phase).Items;
   return it.Nvk_Marker != 0 ? -(it.Nvk / 2) : it.Nvk;
 }
 
-void Write_Phases(Pcr_Lines_Type& out) {
-  SHAPE_RECORD_COUNTER = 0;
-  FORM_FACTOR_RECORD_COUNTER = 0;
+void Write_Phases(Run_Type& run, Pcr_Lines_Type& out) {
+  run.Writer.SHAPE_RECORD_COUNTER = 0;
+  run.Writer.FORM_FACTOR_RECORD_COUNTER = 0;
   std::int32_t offset = 0;
-  for (std::int32_t ph = 1; ph <= NPHASE; ++ph) {
-    Write_Heading(out, ph);
-    out.Trimmed(Phase_Data_Set(ph).Name);
+  for (std::int32_t ph = 1; ph <= run.Store.NPHASE; ++ph) {
+    Write_Heading(run, out, ph);
+    out.Trimmed(run.Store.Phase_Data_Set(ph).Name);
     out.Text("!");
-    Write_Commands(out, ph);
-    Write_Phase_Lines(out, ph);
-    Write_Distance_Lines(out, ph);
-    Write_Space_Group(out, ph);
-    Write_Symmetry_Block(out, ph);
-    Write_Atom_List(out, ph, offset);
-    Write_Cell_Transformation(out, ph);
-    for (std::int32_t k = 1; k <= NPATTERNS; ++k)
-      if (Phase_Pattern_Data(ph, k).Items.Contribution != 0) Write_Phase_Pattern_Block(out, ph, k);
-    WRITE_PHASE_TRAILING_LINES(out, ph);
-    offset += NATM(ph);
+    Write_Commands(run, out, ph);
+    Write_Phase_Lines(run, out, ph);
+    Write_Distance_Lines(run, out, ph);
+    Write_Space_Group(run, out, ph);
+    Write_Symmetry_Block(run, out, ph);
+    Write_Atom_List(run, out, ph, offset);
+    Write_Cell_Transformation(run, out, ph);
+    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
+      if (run.Store.Phase_Pattern_Data(ph, k).Items.Contribution != 0) Write_Phase_Pattern_Block(run, out, ph, k);
+    WRITE_PHASE_TRAILING_LINES(run, out, ph);
+    offset += run.Store.NATM(ph);
   }
 }
 
-void SET_CELL_LIMITS() {
-  for (std::int32_t k = 1; k <= NPATTERNS; ++k) {
-    if (Pat(k).PATTERN_REFINED == 0) continue;
-    for (std::int32_t ph = 1; ph <= NPHASE; ++ph)
-      for (std::int32_t e = 1; e <= RUN_ITEMS.Nre && e <= MaxPARAM; ++e) {
-        const std::int32_t n = ILI(e);
-        if (n < 1 || n > MaxPARAM) continue;
+void SET_CELL_LIMITS(Run_Type& run) {
+  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
+    if (Pat(run, k).PATTERN_REFINED == 0) continue;
+    for (std::int32_t ph = 1; ph <= run.Store.NPHASE; ++ph)
+      for (std::int32_t e = 1; e <= run.Store.RUN_ITEMS.Nre && e <= run.Store.MaxPARAM; ++e) {
+        const std::int32_t n = run.Store.ILI(e);
+        if (n < 1 || n > run.Store.MaxPARAM) continue;
         for (std::int32_t c = 1; c <= 6; ++c)
-          if (PHASE_PARAMS(ph, Phase_Slot::Cell + c - 1, k).Number == n) {
-            VLIM1(n) = CELL_LIMITS(ph, c, 1);
-            VLIM2(n) = CELL_LIMITS(ph, c, 2);
+          if (run.Store.PHASE_PARAMS(ph, Phase_Slot::Cell + c - 1, k).Number == n) {
+            run.Store.VLIM1(n) = run.Store.CELL_LIMITS(ph, c, 1);
+            run.Store.VLIM2(n) = run.Store.CELL_LIMITS(ph, c, 2);
           }
       }
   }

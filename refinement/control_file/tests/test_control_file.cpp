@@ -16,6 +16,7 @@
 #include "library/text/fixed_text.hpp"
 #include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/profile/profile_store.hpp"
 #include "refinement/profile/resolution_file.hpp"
@@ -78,6 +79,7 @@ std::string Without_Profile_Lines(std::string text) {
 /// Runs each test in a fresh folder with the control file `job.pcr` written there.
 class Reader_Test : public ::testing::Test {
  protected:
+  Run_Type& run = test::Test_Run();
   fs::path old_cwd, dir;
   void SetUp() override {
     old_cwd = fs::current_path();
@@ -92,39 +94,39 @@ class Reader_Test : public ::testing::Test {
     fs::current_path(old_cwd);
     fs::remove_all(dir);
   }
-  static void Touch(const std::string& name) { std::ofstream(name) << "data\n"; }
+  void Touch(const std::string& name) { std::ofstream(name) << "data\n"; }
   /// Reads `text` as the control file; the data file of the single-pattern layout is "pbso4".
-  static void Read(const std::string& text, const std::string& data_file = "pbso4") {
+  void Read(const std::string& text, const std::string& data_file = "pbso4") {
     std::ofstream("job.pcr", std::ios::binary) << text;
-    JOB_CODE = "job";
-    CONSOLE_PROMPT = false;
-    Pattern_Data_Set(1).Data_File = data_file;
-    Pattern_Data_Set(1).Data_File_Ext = ".dat";
+    run.Store.JOB_CODE = "job";
+    run.Read.CONSOLE_PROMPT = false;
+    run.Store.Pattern_Data_Set(1).Data_File = data_file;
+    run.Store.Pattern_Data_Set(1).Data_File_Ext = ".dat";
     ASSERT_EQ(orvl::Open_Unit(1, "job.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read), orvl::Iostat_OK);
-    READ_CONTROL_FILE();
+    READ_CONTROL_FILE(run);
     orvl::Close_Unit(1);
   }
-  static std::string Messages() {
+  std::string Messages() {
     std::string s;
-    for (const auto& l : LINE_READ_MESSAGES.Line) s += l + "\n";
+    for (const auto& l : run.Read.LINE_READ_MESSAGES.Line) s += l + "\n";
     return s;
   }
 };
 
 TEST_F(Reader_Test, SinglePatternLayout) {
   Read(Fixture_Text("single_pattern.pcr"));
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-  EXPECT_TRUE(RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
-  EXPECT_FLOAT_EQ(RUN_ITEMS.PREVIOUS_CHI2, 2.345f);
-  EXPECT_EQ(NPATTERNS, 1);
-  EXPECT_EQ(NPHASE, 1);
-  EXPECT_TRUE(RUN_ITEMS.Aut);
-  EXPECT_FALSE(RUN_ITEMS.Opt);
-  EXPECT_EQ(RUN_ITEMS.NCY, 10);
-  EXPECT_FLOAT_EQ(RUN_ITEMS.Eps, 0.2f);
-  EXPECT_EQ(RUN_ITEMS.Pcr, 1);
-  EXPECT_EQ(NPAR_REFINED, 8);
-  const Pattern_Data_Type& d = Pattern_Data_Set(1);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_TRUE(run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
+  EXPECT_FLOAT_EQ(run.Store.RUN_ITEMS.PREVIOUS_CHI2, 2.345f);
+  EXPECT_EQ(run.Store.NPATTERNS, 1);
+  EXPECT_EQ(run.Store.NPHASE, 1);
+  EXPECT_TRUE(run.Store.RUN_ITEMS.Aut);
+  EXPECT_FALSE(run.Store.RUN_ITEMS.Opt);
+  EXPECT_EQ(run.Store.RUN_ITEMS.NCY, 10);
+  EXPECT_FLOAT_EQ(run.Store.RUN_ITEMS.Eps, 0.2f);
+  EXPECT_EQ(run.Store.RUN_ITEMS.Pcr, 1);
+  EXPECT_EQ(run.Store.NPAR_REFINED, 8);
+  const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(1);
   const Pattern_Items_Type& p = d.Items;
   EXPECT_EQ(d.Data_File, "pbso4");
   EXPECT_EQ(p.Job, 0);
@@ -149,49 +151,49 @@ TEST_F(Reader_Test, SinglePatternLayout) {
   EXPECT_FLOAT_EQ(p.PLOT_XMIN, 15.0f);
   EXPECT_FLOAT_EQ(p.PLOT_XMAX, 100.0f);
   EXPECT_FLOAT_EQ(d.Background_Position[2], 30.0f);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Background_Point + 2, 1).Value, 210.0f);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Background_Point + 3, 1).Code, 21.0f);
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 2, 1).Value, 210.0f);
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 3, 1).Code, 21.0f);
   EXPECT_EQ(p.BKG_REFINED, 1);
   EXPECT_FLOAT_EQ(d.Excluded_High[0], 10.0f);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Zero, 1).Value, -0.02f);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Zero, 1).Code, 31.0f);
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value, -0.02f);
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Code, 31.0f);
   // The phase
-  const Phase_Data_Type& ph = Phase_Data_Set(1);
+  const Phase_Data_Type& ph = run.Store.Phase_Data_Set(1);
   EXPECT_EQ(ph.Name, "PbSO4");
-  EXPECT_EQ(NATM(1), 2);
+  EXPECT_EQ(run.Store.NATM(1), 2);
   EXPECT_EQ(ph.Items.Dis, 1);
   EXPECT_FLOAT_EQ(ph.Items.ATZ, 1000.0f);
   EXPECT_EQ(ph.Space_Group_Symbol, "P n m a");
   EXPECT_EQ(ph.Space_Group.Number, 62);
   EXPECT_EQ(ph.Items.Laue, 3);
   EXPECT_EQ(ph.Items.Nsym, 4);  // centric at the origin: the operators of positive index
-  const Phase_Pattern_Type& pp = Phase_Pattern_Data(1, 1);
+  const Phase_Pattern_Type& pp = run.Store.Phase_Pattern_Data(1, 1);
   EXPECT_EQ(pp.Items.Contribution, 1);
   EXPECT_EQ(pp.Items.Npr, 5);    // the pattern's
   EXPECT_EQ(pp.Items.Jtyp, 0);   // the pattern's Job
   EXPECT_FLOAT_EQ(pp.PO_Axis[0][2], 1.0f);  // no direction given: (0, 0, 1)
   EXPECT_FLOAT_EQ(pp.Items.Brind, 1.0f);
   // Atoms
-  EXPECT_EQ(Atom_Data_Set(1).Label, "Pb");
-  EXPECT_EQ(Atom_Data_Set(1).Typ, "PB");
-  EXPECT_EQ(Atom_Data_Set(1).Remark, "# CONN Pb   O  ");
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::X).Value, 0.1875f);
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::X).Code, 41.0f);
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::Biso).Code, 61.0f);
-  EXPECT_EQ(Atom_Data_Set(2).Items.N_t, 2);
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(2, Atom_Slot::Beta12).Value, 0.0004f);
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(2, Atom_Slot::Z).Code, 81.0f);
+  EXPECT_EQ(run.Store.Atom_Data_Set(1).Label, "Pb");
+  EXPECT_EQ(run.Store.Atom_Data_Set(1).Typ, "PB");
+  EXPECT_EQ(run.Store.Atom_Data_Set(1).Remark, "# CONN Pb   O  ");
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::X).Value, 0.1875f);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::X).Code, 41.0f);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Biso).Code, 61.0f);
+  EXPECT_EQ(run.Store.Atom_Data_Set(2).Items.N_t, 2);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(2, Atom_Slot::Beta12).Value, 0.0004f);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(2, Atom_Slot::Z).Code, 81.0f);
   // Profile
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 1.5f);
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Scale, 1).Code, 11.0f);
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Shape1, 1).Value, 1.0e-5f);  // Npr = 5 keeps it above 0
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::U, 1).Value, 0.15f);
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Pref1, 1).Value, 0.0f);  // Nor = 0, Pref1 below 1 and fixed
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 1.5f);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Code, 11.0f);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Shape1, 1).Value, 1.0e-5f);  // Npr = 5 keeps it above 0
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::U, 1).Value, 0.15f);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Pref1, 1).Value, 0.0f);  // Nor = 0, Pref1 below 1 and fixed
   EXPECT_FLOAT_EQ(pp.Pattern_Cell[0], 8.48f);
   EXPECT_FLOAT_EQ(pp.Pattern_Cell[5], 90.0f);
-  EXPECT_NEAR(PHASE_PARAMS(1, Phase_Slot::Cell_a, 1).Value, 1.0f / (8.48f * 8.48f), 1e-7);
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Cell_b, 1).Code, 111.0f);
-  EXPECT_NEAR(PHASE_PARAMS(1, Phase_Slot::Cell_gamma, 1).Value, 0.0f, 1e-9);
+  EXPECT_NEAR(run.Store.PHASE_PARAMS(1, Phase_Slot::Cell_a, 1).Value, 1.0f / (8.48f * 8.48f), 1e-7);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Cell_b, 1).Code, 111.0f);
+  EXPECT_NEAR(run.Store.PHASE_PARAMS(1, Phase_Slot::Cell_gamma, 1).Value, 0.0f, 1e-9);
   EXPECT_EQ(ph.Cell_Info.substr(0, 21), "# at room temperature");
   EXPECT_TRUE(ph.Flag);
   EXPECT_FLOAT_EQ(ph.Cell.Cell_Len[1], 5.398f);
@@ -203,42 +205,42 @@ TEST_F(Reader_Test, SinglePatternLayout) {
   EXPECT_FLOAT_EQ(sd.Sigma, 1.0e-5f);
   EXPECT_EQ(sd.Atom[0], 1);
   EXPECT_EQ(sd.Atom[1], 2);
-  EXPECT_EQ(RUN_ITEMS.Distance_Calculation, -1);
+  EXPECT_EQ(run.Store.RUN_ITEMS.Distance_Calculation, -1);
   // Slots beyond the file keep their defaults
-  EXPECT_EQ(Pattern_Data_Set(2).Items.Job, 2);
-  EXPECT_EQ(Pattern_Data_Set(80).Items.Npr, 7);
-  EXPECT_FLOAT_EQ(Pattern_Data_Set(2).Items.Lambda1, 0.0f);
-  EXPECT_FLOAT_EQ(Pattern_Data_Set(5).Items.Thmax, 150.0f);
-  EXPECT_EQ(Phase_Data_Set(3).Items.Last_Slot, 97);
-  EXPECT_FLOAT_EQ(Phase_Data_Set(3).Items.Max_dst, 2.5f);
+  EXPECT_EQ(run.Store.Pattern_Data_Set(2).Items.Job, 2);
+  EXPECT_EQ(run.Store.Pattern_Data_Set(80).Items.Npr, 7);
+  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(2).Items.Lambda1, 0.0f);
+  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(5).Items.Thmax, 150.0f);
+  EXPECT_EQ(run.Store.Phase_Data_Set(3).Items.Last_Slot, 97);
+  EXPECT_FLOAT_EQ(run.Store.Phase_Data_Set(3).Items.Max_dst, 2.5f);
 }
 
 TEST_F(Reader_Test, MultiPatternLayoutWithTwoPhasesCommandsLimitsAndRestraints) {
   Touch("xray.dat");
   Touch("neut.int");
   Read(Fixture_Text("multi_pattern.pcr"));
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-  EXPECT_FALSE(RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
-  EXPECT_EQ(NPATTERNS, 2);
-  EXPECT_EQ(NPHASE, 2);
-  EXPECT_FLOAT_EQ(RUN_ITEMS.Eps, 0.01f);  // below 0.001
-  EXPECT_EQ(RUN_ITEMS.NCY, 5);
-  EXPECT_EQ(RUN_ITEMS.Nre, 1);
-  EXPECT_EQ(RUN_ITEMS.NLI, 1);
-  EXPECT_EQ(RUN_ITEMS.Ias, 1);  // a profile-matching phase
-  EXPECT_EQ(RUN_ITEMS.Dum, 1);
-  const Pattern_Data_Type& x = Pattern_Data_Set(1);
-  const Pattern_Data_Type& n = Pattern_Data_Set(2);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_FALSE(run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
+  EXPECT_EQ(run.Store.NPATTERNS, 2);
+  EXPECT_EQ(run.Store.NPHASE, 2);
+  EXPECT_FLOAT_EQ(run.Store.RUN_ITEMS.Eps, 0.01f);  // below 0.001
+  EXPECT_EQ(run.Store.RUN_ITEMS.NCY, 5);
+  EXPECT_EQ(run.Store.RUN_ITEMS.Nre, 1);
+  EXPECT_EQ(run.Store.RUN_ITEMS.NLI, 1);
+  EXPECT_EQ(run.Store.RUN_ITEMS.Ias, 1);  // a profile-matching phase
+  EXPECT_EQ(run.Store.RUN_ITEMS.Dum, 1);
+  const Pattern_Data_Type& x = run.Store.Pattern_Data_Set(1);
+  const Pattern_Data_Type& n = run.Store.Pattern_Data_Set(2);
   EXPECT_FLOAT_EQ(x.Items.W_PAT, 2.0f / 3.0f);
   EXPECT_FLOAT_EQ(n.Items.W_PAT, 1.0f / 3.0f);
   EXPECT_EQ(x.Data_File, "xray");
   EXPECT_EQ(x.Data_File_Ext, ".dat");
   EXPECT_EQ(n.Data_File, "neut");
   EXPECT_EQ(n.Data_File_Ext, ".int");  // no neut.dat
-  EXPECT_TRUE(WGHT(1).Refine);
-  EXPECT_FLOAT_EQ(WGHT(1).Coefficients[0], 0.15f);
-  EXPECT_FALSE(NEUTRON_LIKE(1));
-  EXPECT_TRUE(NEUTRON_LIKE(2));
+  EXPECT_TRUE(run.Store.WGHT(1).Refine);
+  EXPECT_FLOAT_EQ(run.Store.WGHT(1).Coefficients[0], 0.15f);
+  EXPECT_FALSE(run.Store.NEUTRON_LIKE(1));
+  EXPECT_TRUE(run.Store.NEUTRON_LIKE(2));
   // X-ray instrument line: negative ratio and muR, Wdt raised, 2nd-muR from muR
   EXPECT_FLOAT_EQ(x.Items.Lambda_Weight[1], 0.5f);
   EXPECT_EQ(x.Items.Ratio_Sign, 1);
@@ -250,72 +252,73 @@ TEST_F(Reader_Test, MultiPatternLayoutWithTwoPhasesCommandsLimitsAndRestraints) 
   EXPECT_EQ(x.Items.Vary_Present, 1);
   EXPECT_EQ(x.Items.Fix_Present, 1);
   EXPECT_EQ(x.Fix_Line, "FIX Cells");
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Ratio, 1).Value, 0.5f);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Ratio, 1).Code, 1.0f);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Zero, 1).Code, 1.0f);       // "zero"
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Background_Point + 2, 1).Code, 1.0f);  // "backgd"
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Ratio, 1).Value, 0.5f);
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Ratio, 1).Code, 1.0f);
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Code, 1.0f);                  // "zero"
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 2, 1).Code, 1.0f);  // "backgd"
   EXPECT_FLOAT_EQ(x.Background_Position[2], 150.0f);
   EXPECT_EQ(n.Items.Ioc, 0);
   EXPECT_EQ(n.Items.Ls2, 4);  // the plot pattern
-  EXPECT_EQ(RUN_ITEMS.PLOT_PATTERN, 2);
+  EXPECT_EQ(run.Store.RUN_ITEMS.PLOT_PATTERN, 2);
   EXPECT_FLOAT_EQ(n.Items.PLOT_XMAX, 50.0f);
   // Chebychev background of pattern 2: three groups, the fourth announced absent
   EXPECT_EQ(n.Items.BKG_SIGN, -1);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Background_Point + 1, 2).Value, 100.0f);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Background_Point + 2, 2).Code, 51.0f);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Background_Point + 12, 2).Value, 6.0f);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Background_Point + 18, 2).Value, 12.0f);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Background_Point + 19, 2).Value, 0.0f);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Zero, 2).Code, 21.0f);
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 1, 2).Value, 100.0f);
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 2, 2).Code, 51.0f);
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 12, 2).Value, 6.0f);
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 18, 2).Value, 12.0f);
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 19, 2).Value, 0.0f);
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 2).Code, 21.0f);
   // Scattering factor of the neutron pattern
   EXPECT_EQ(n.Scattering_Name[0], "Ocov");
   EXPECT_EQ(n.Scattering_Kind[0], 1);
   EXPECT_FLOAT_EQ(n.Scattering_Pair_2[0], 2.0f);
   EXPECT_FLOAT_EQ(n.Scattering_Table_X[0][8], 0.9f);
   // Phase 1: commands, per-pattern lines, bond valence, cubic cell
-  const Phase_Data_Type& si = Phase_Data_Set(1);
+  const Phase_Data_Type& si = run.Store.Phase_Data_Set(1);
   EXPECT_EQ(si.Items.N_Commands, 1);
-  EXPECT_EQ(RUN_ITEMS.N_Content, 2);
-  EXPECT_EQ(RUN_ITEMS.Content_Symbol[0], "Si");
-  EXPECT_EQ(RUN_ITEMS.Content_Count[1], 16);
+  EXPECT_EQ(run.Store.RUN_ITEMS.N_Content, 2);
+  EXPECT_EQ(run.Store.RUN_ITEMS.Content_Symbol[0], "Si");
+  EXPECT_EQ(run.Store.RUN_ITEMS.Content_Count[1], 16);
   EXPECT_EQ(si.Items.Jdi, 3);
   EXPECT_FLOAT_EQ(si.Items.Max_dst, 3.2f);
   EXPECT_EQ(si.Bond_Valence, "BVS");
   EXPECT_EQ(si.Cation_Names[0], "Si");
   EXPECT_EQ(si.Anion_Names[0], "O");
   EXPECT_EQ(si.Items.Laue, 14);
-  EXPECT_EQ(Phase_Pattern_Data(1, 1).Items.Npr, 7);
-  EXPECT_EQ(Phase_Pattern_Data(1, 2).Items.Ph_Shift, 1);
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::Biso).Code, 31.0f);
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Scale, 1).Code, 1.0f);  // "Scale_Factors"
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Cell_a, 1).Code, 0.0f);  // "FIX Cells"
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::S_L, 1).Value, 0.01f);
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::V2, 1).Value, 0.002f);  // own widths of Lambda2
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Scale, 2).Code, 61.0f);
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Zero_ph, 2).Value, 0.01f);
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Pref1, 2).Value, 1.0f);  // Nor = 1
+  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Npr, 7);
+  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 2).Items.Ph_Shift, 1);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Biso).Code, 31.0f);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Code, 1.0f);   // "Scale_Factors"
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Cell_a, 1).Code, 0.0f);  // "FIX Cells"
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::S_L, 1).Value, 0.01f);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::V2, 1).Value, 0.002f);  // own widths of Lambda2
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 2).Code, 61.0f);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Zero_ph, 2).Value, 0.01f);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Pref1, 2).Value, 1.0f);  // Nor = 1
   // Phase 2: profile matching, hexagonal cell constrained, codes tied
-  const Phase_Data_Type& hx = Phase_Data_Set(2);
+  const Phase_Data_Type& hx = run.Store.Phase_Data_Set(2);
   EXPECT_EQ(hx.Space_Group_Symbol, "P 63/m m c");
   EXPECT_EQ(hx.Items.Laue, 12);
-  EXPECT_EQ(NATM(2), 0);
-  EXPECT_EQ(Phase_Pattern_Data(2, 1).Items.Contribution, 0);
-  EXPECT_EQ(Phase_Pattern_Data(2, 2).Items.Jtyp, 1);
-  const auto& cell = Phase_Pattern_Data(2, 2).Pattern_Cell;
+  EXPECT_EQ(run.Store.NATM(2), 0);
+  EXPECT_EQ(run.Store.Phase_Pattern_Data(2, 1).Items.Contribution, 0);
+  EXPECT_EQ(run.Store.Phase_Pattern_Data(2, 2).Items.Jtyp, 1);
+  const auto& cell = run.Store.Phase_Pattern_Data(2, 2).Pattern_Cell;
   EXPECT_FLOAT_EQ(cell[1], 3.0f);
   EXPECT_FLOAT_EQ(cell[5], 120.0f);
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(2, Phase_Slot::Cell_b, 2).Code, 71.0f);
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(2, Phase_Slot::Cell_gamma, 2).Code, 71.0f);
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(2, Phase_Slot::Cell_c, 2).Code, 0.0f);
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(2, Phase_Slot::Cell_a, 2).Value, PHASE_PARAMS(2, Phase_Slot::Cell_gamma, 2).Value);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(2, Phase_Slot::Cell_b, 2).Code, 71.0f);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(2, Phase_Slot::Cell_gamma, 2).Code, 71.0f);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(2, Phase_Slot::Cell_c, 2).Code, 0.0f);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(2, Phase_Slot::Cell_a, 2).Value,
+                  run.Store.PHASE_PARAMS(2, Phase_Slot::Cell_gamma, 2).Value);
   // Limits and restraints
-  EXPECT_EQ(ILI(1), 3);
-  EXPECT_FLOAT_EQ(VLIM1(3), -0.1f);
-  EXPECT_FLOAT_EQ(DVX(1), 0.01f);
-  EXPECT_FLOAT_EQ(VX(1), 1.0f);
-  EXPECT_EQ(NUMPAR(3), 1);
-  EXPECT_EQ(NAMPAR(3).Text(), "Zero_2");
-  const Linear_Restraint_Type& r = RUN_ITEMS.Linear_Restraints[0];
+  EXPECT_EQ(run.Store.ILI(1), 3);
+  EXPECT_FLOAT_EQ(run.Store.VLIM1(3), -0.1f);
+  EXPECT_FLOAT_EQ(run.Store.DVX(1), 0.01f);
+  EXPECT_FLOAT_EQ(run.Store.VX(1), 1.0f);
+  EXPECT_EQ(run.Store.NUMPAR(3), 1);
+  EXPECT_EQ(run.Store.NAMPAR(3).Text(), "Zero_2");
+  const Linear_Restraint_Type& r = run.Store.RUN_ITEMS.Linear_Restraints[0];
   EXPECT_EQ(r.Identifier, "Scale_sum");
   EXPECT_EQ(r.Count, 2);
   EXPECT_EQ(r.Parameter[1], 7);
@@ -324,8 +327,8 @@ TEST_F(Reader_Test, MultiPatternLayoutWithTwoPhasesCommandsLimitsAndRestraints) 
 
 TEST_F(Reader_Test, TimeOfFlightNeutronPattern) {
   Read(Fixture_Text("tof_neutron.pcr"));
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-  const Pattern_Items_Type& p = Pattern_Data_Set(1).Items;
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  const Pattern_Items_Type& p = run.Store.Pattern_Data_Set(1).Items;
   EXPECT_EQ(p.Uni, 1);
   EXPECT_EQ(p.Npr, 9);  // forced for time of flight
   EXPECT_EQ(p.Prf, 3);
@@ -333,25 +336,26 @@ TEST_F(Reader_Test, TimeOfFlightNeutronPattern) {
   EXPECT_EQ(p.Iabscor, 1);
   EXPECT_FLOAT_EQ(p.Lambda1, 1.0f);
   EXPECT_FLOAT_EQ(p.Lambda_Weight[1], 1.0f);
-  EXPECT_TRUE(NEUTRON_LIKE(1));
+  EXPECT_TRUE(run.Store.NEUTRON_LIKE(1));
   EXPECT_FLOAT_EQ(p.Thmax, 20000.0f);
   EXPECT_FLOAT_EQ(p.Bank_Angle, 150.0f);
-  EXPECT_NEAR(GLOBAL_PARAMS(Global_Slot::Lambda, 1).Value, 1.9318517f, 1e-5);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Lambda, 1).Code, 0.0f);
+  EXPECT_NEAR(run.Store.GLOBAL_PARAMS(Global_Slot::Lambda, 1).Value, 1.9318517f, 1e-5);
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Lambda, 1).Code, 0.0f);
   EXPECT_FLOAT_EQ(p.Dtt1_Total, 7000.0f);
   EXPECT_FLOAT_EQ(p.Dtt2_Total, -1.5f);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Zero, 1).Code, 1.0f);  // "zero"
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Background_Point + 1, 1).Code, 21.0f);  // "back_3" leaves a set code
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Background_Point + 3, 1).Code, 1.0f);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Background_Point + 4, 1).Code, 0.0f);
-  EXPECT_EQ(Phase_Pattern_Data(1, 1).Items.Npr, 9);
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::V, 1).Value, 100.0f);  // Sig-1
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::V, 1).Code, 51.0f);
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Vr, 1).Value, 2.0f);  // Gam-1
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Asy2, 1).Value, 0.03f);  // beta0
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Shp2, 1).Value, 0.2f);
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Cell_b, 1).Code, 61.0f);  // tied to a by m-3m
-  EXPECT_EQ(Phase_Data_Set(1).Items.Laue, 14);
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Code, 1.0f);  // "zero"
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 1, 1).Code,
+                  21.0f);  // "back_3" leaves a set code
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 3, 1).Code, 1.0f);
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 4, 1).Code, 0.0f);
+  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Npr, 9);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::V, 1).Value, 100.0f);  // Sig-1
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::V, 1).Code, 51.0f);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Vr, 1).Value, 2.0f);     // Gam-1
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Asy2, 1).Value, 0.03f);  // beta0
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Shp2, 1).Value, 0.2f);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Cell_b, 1).Code, 61.0f);  // tied to a by m-3m
+  EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.Laue, 14);
 }
 
 TEST_F(Reader_Test, TimeOfFlightWithTheDoubleExponentialShape) {
@@ -361,32 +365,32 @@ TEST_F(Reader_Test, TimeOfFlightWithTheDoubleExponentialShape) {
   t = Edit(t, "!  Background polynomial", "  1.0 2.0 3.0 4.0 5.0\n  0.0 0.0 31.0 0.0 0.0\n!  Background polynomial");
   t = Edit(t, "!  Shp1  CShp1", "  0.1 0.2 0.3 0.4 0.0 0.0\n  0.0 41.0 0.0 0.0 0.0 0.0\n!  Shp1  CShp1");
   Read(t);
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(Pattern_Data_Set(1).Items.Npr, 10);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Zerot, 1).Value, 1.0f);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Dtt1t, 1).Code, 1.0f);    // "dtt1t"
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Dtt2t, 1).Code, 31.0f);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::X_Cross, 1).Code, 1.0f);  // "xcross"
-  EXPECT_FLOAT_EQ(Pattern_Data_Set(1).Items.Dtt1t_Total, 2.0f);
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Alph0t + 3, 1).Value, 0.4f);
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Alph0t + 1, 1).Code, 41.0f);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.Npr, 10);
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Zerot, 1).Value, 1.0f);
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Dtt1t, 1).Code, 1.0f);  // "dtt1t"
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Dtt2t, 1).Code, 31.0f);
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::X_Cross, 1).Code, 1.0f);  // "xcross"
+  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(1).Items.Dtt1t_Total, 2.0f);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Alph0t + 3, 1).Value, 0.4f);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Alph0t + 1, 1).Code, 41.0f);
 }
 
 TEST_F(Reader_Test, MagneticPhaseWithSoftAngleAndMomentConstraints) {
   Read(Fixture_Text("magnetic_soft.pcr"));
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-  const Phase_Data_Type& ph = Phase_Data_Set(1);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  const Phase_Data_Type& ph = run.Store.Phase_Data_Set(1);
   EXPECT_EQ(ph.Items.Jbt, 1);
   EXPECT_EQ(ph.Items.Mom, 1);
-  EXPECT_EQ(Phase_Pattern_Data(1, 1).Items.Jtyp, 1);  // the pattern's Job, not the line's
-  const Atom_Data_Type& fe = Atom_Data_Set(1);
+  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp, 1);  // the pattern's Job, not the line's
+  const Atom_Data_Type& fe = run.Store.Atom_Data_Set(1);
   EXPECT_EQ(fe.Typ, "MFE3");
   EXPECT_EQ(fe.Items.N_t, 1);
   EXPECT_EQ(fe.Items.Mag, 1);
   EXPECT_EQ(fe.Items.Vek, 0);  // no propagation vector
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::Moment_1).Value, 2.2f);
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::Moment_1).Code, 11.0f);
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::Beta33).Value, 0.001f);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1).Value, 2.2f);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1).Code, 11.0f);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Beta33).Value, 0.001f);
   const Soft_Angle_Type& a = ph.Soft_Angle[0];
   EXPECT_EQ(a.ITnum[1], 2);
   EXPECT_FLOAT_EQ(a.Translation[1][2], 0.5f);
@@ -400,7 +404,7 @@ TEST_F(Reader_Test, MagneticPhaseWithSoftAngleAndMomentConstraints) {
 
 TEST_F(Reader_Test, SoftMomentConstraintWithoutSigmaIsRefusedNamingItsLine) {
   Read(Edit(Fixture_Text("magnetic_soft.pcr"), "^Fe     2.2  0.05", "Fe     2.2  0.00"));
-  EXPECT_EQ(LINE_READ_STATUS, 100);
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
   EXPECT_NE(Messages().find("The sigma of a soft moment constraint must be positive"), std::string::npos) << Messages();
   EXPECT_NE(Messages().find("line:     38"), std::string::npos) << Messages();
 }
@@ -409,11 +413,11 @@ TEST_F(Reader_Test, LauePatternWithItsFilesSpectrumAndCommands) {
   Touch("set1.int");
   Touch("set2.int");  // named SET2.INT in the file: found in another letter case
   Read(Fixture_Text("laue.pcr"));
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-  const Pattern_Data_Type& d = Pattern_Data_Set(1);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(1);
   const Pattern_Items_Type& p = d.Items;
-  EXPECT_EQ(RUN_ITEMS.Cry, 1);  // a Laue pattern holds integrated intensities
-  EXPECT_TRUE(INTEGRATED_DATA(1));
+  EXPECT_EQ(run.Store.RUN_ITEMS.Cry, 1);  // a Laue pattern holds integrated intensities
+  EXPECT_TRUE(run.Store.INTEGRATED_DATA(1));
   EXPECT_EQ(p.Laue_Sets, 2);
   ASSERT_EQ(d.Laue_Files.size(), 2u);
   EXPECT_EQ(d.Laue_Files[1], "set2.int");
@@ -422,28 +426,28 @@ TEST_F(Reader_Test, LauePatternWithItsFilesSpectrumAndCommands) {
   EXPECT_FLOAT_EQ(p.Lambda_min, 0.8f);
   EXPECT_FLOAT_EQ(p.Lambda_max, 1.6f);
   EXPECT_FLOAT_EQ(d.Background_Position[2], 1.2f);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Laue_Spectrum + 2, 1).Value, 2.0f);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Laue_Spectrum + 2, 1).Code, 1.0f);  // flux_2
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Laue_Spectrum + 3, 1).Code, 0.0f);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Laue_Efficiency + 3, 1).Code, 1.0f);  // eff_3
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Zerot, 1).Code, 0.0f);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Background_Point + 5, 1).Code, 1.0f);  // abs_2: 17-18 and 29-30
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Background_Point + 17, 1).Code, 1.0f);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Background_Point + 18, 1).Code, 0.0f);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Background_Point + 5, 1).Value, 0.6f);
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Laue_Spectrum + 2, 1).Value, 2.0f);
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Laue_Spectrum + 2, 1).Code, 1.0f);  // flux_2
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Laue_Spectrum + 3, 1).Code, 0.0f);
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Laue_Efficiency + 3, 1).Code, 1.0f);  // eff_3
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Zerot, 1).Code, 0.0f);
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 5, 1).Code, 1.0f);  // abs_2: 17-18 and 29-30
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 17, 1).Code, 1.0f);
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 18, 1).Code, 0.0f);
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 5, 1).Value, 0.6f);
   EXPECT_EQ(p.Multiphase, 1);
   // The integrated phase
-  EXPECT_EQ(Phase_Pattern_Data(1, 1).Items.Irf, 4);
-  EXPECT_FLOAT_EQ(Phase_Pattern_Data(1, 1).Items.Rmua, 1.0f);
-  EXPECT_TRUE(RUN_ITEMS.Single_Crystal_Data);
-  EXPECT_EQ(Phase_Pattern_Data(1, 1).Items.Num_ScaleFact, 1);
-  EXPECT_EQ(Phase_Data_Set(1).Items.Ext_Model, 1);  // Ext1 refined
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Ext1, 1).Value, 0.1f);
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Cell_a, 1).Code, 0.0f);  // integrated: cell fixed
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::X_Lambda_Half, 1).Value, 0.05f);
+  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Irf, 4);
+  EXPECT_FLOAT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Rmua, 1.0f);
+  EXPECT_TRUE(run.Store.RUN_ITEMS.Single_Crystal_Data);
+  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Num_ScaleFact, 1);
+  EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.Ext_Model, 1);  // Ext1 refined
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Ext1, 1).Value, 0.1f);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Cell_a, 1).Code, 0.0f);  // integrated: cell fixed
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::X_Lambda_Half, 1).Value, 0.05f);
   // Laue_Sets below 1 is refused.
   Read(Edit(Fixture_Text("laue.pcr"), "   2   3   2   1   0.05", "   0   3   2   1   0.05   0.70   0.0"));
-  EXPECT_EQ(LINE_READ_STATUS, 100);
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
   EXPECT_NE(Messages().find("Laue_Sets"), std::string::npos) << Messages();
   // A reflection file that does not exist is named.
   std::filesystem::remove("set1.int");
@@ -459,10 +463,10 @@ TEST_F(Reader_Test, PatternBlockVariants) {
   Read(Edit(Edit(tof, "   1   5   1   0   0   0   0   0   0   0   0   0   0   0   0   1",
                  "   1   5   1   0   0   0   0   0   0   0   0   0   0   0   0   2   0   0   1"),
             "  -5.000   0.0  7000.0", "  -5.000   0.0  0.0  0.0  -1.500 0.0  0.5  0.0   0"));
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-  EXPECT_NEAR(Pattern_Data_Set(1).Items.Dtt1_Total, 24.796838f, 1e-4);
-  EXPECT_NEAR(GLOBAL_PARAMS(Global_Slot::Dtt1, 1).Value, 24.796838f, 1e-4);
-  EXPECT_NEAR(Pattern_Data_Set(1).Items.Bank_Angle, 28.955f, 1e-2);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_NEAR(run.Store.Pattern_Data_Set(1).Items.Dtt1_Total, 24.796838f, 1e-4);
+  EXPECT_NEAR(run.Store.GLOBAL_PARAMS(Global_Slot::Dtt1, 1).Value, 24.796838f, 1e-4);
+  EXPECT_NEAR(run.Store.Pattern_Data_Set(1).Items.Bank_Angle, 28.955f, 1e-2);
   // Tabulated scattering factors (Nsc < 0), ended by -100; and additional background profiles.
   std::string t = Edit(single, "   0   5   1   6   1", "   0   5   1   6   1  -1   0   0   0   0   0   0   0   0   0   0   0   0   1");
   t = Edit(t, "       8    !Number of refined parameters",
@@ -471,30 +475,32 @@ TEST_F(Reader_Test, PatternBlockVariants) {
   t = Edit(t, "!-------------------------------------------------------------------------------",
            "  2 0.5 0.25\n 11.0 0.0\n! Codes\n  bkgA  bkgB");
   Read(t);
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-  const Pattern_Data_Type& d = Pattern_Data_Set(1);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(1);
   EXPECT_EQ(d.Scattering_Name[0], "Xx");
   EXPECT_EQ(d.Scattering_Count[0], 2);
   EXPECT_FLOAT_EQ(d.Scattering_Table_Y[0][1], 0.8f);
   EXPECT_EQ(d.Items.N_Add_Profiles, 2);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Add_Background + 2, 1).Value, 0.25f);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Add_Background + 1, 1).Code, 11.0f);
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Add_Background + 2, 1).Value, 0.25f);
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Add_Background + 1, 1).Code, 11.0f);
   EXPECT_EQ(d.Add_Profile_Codes[1], "bkgB");
 }
 
 TEST_F(Reader_Test, BackgroundCommandsSkipExcludedAndSetCodes) {
   const std::string single = Fixture_Text("single_pattern.pcr");
   Read(Edit(single, " 1.540560 1.544390  0.50000", " 1.540560 1.544390  0.50000 60.0 10.0 0.7998 0.0 50.0 0.0 0.0\nVARY backgd"));
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-  const auto code = [](std::int32_t point) { return GLOBAL_PARAMS(Global_Slot::Background_Point + point, 1).Code; };
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  const auto code = [&](std::int32_t point) {
+    return run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + point, 1).Code;
+  };
   EXPECT_FLOAT_EQ(code(1), 0.0f);   // at 10, inside the excluded region 0-10
   EXPECT_FLOAT_EQ(code(2), 11.0f);  // a code already set stays
   EXPECT_FLOAT_EQ(code(4), 1.0f);
   EXPECT_FLOAT_EQ(code(6), 1.0f);
   Read(Edit(single, " 1.540560 1.544390  0.50000", " 1.540560 1.544390  0.50000 60.0 10.0 0.7998 0.0 50.0 0.0 0.0\nFIX backgd"));
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
   EXPECT_FLOAT_EQ(code(2), 0.0f);
-  EXPECT_EQ(Pattern_Data_Set(1).Items.BKG_REFINED, 0);
+  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.BKG_REFINED, 0);
 }
 
 TEST_F(Reader_Test, RefinedPolynomialBackgroundCoefficientsAskForBackgroundDerivatives) {
@@ -513,36 +519,36 @@ TEST_F(Reader_Test, RefinedPolynomialBackgroundCoefficientsAskForBackgroundDeriv
   for (const Case& c : {Case{"    0.00  0.00  0.00  0.00  0.00  0.00", 0}, Case{"   21.00  0.00  0.00  0.00  0.00  0.00", 1}, Case{"    0.00  0.00  0.00  0.00  0.00 -41.00", 1}}) {
     const std::string line = std::string(zero) + "\n  384.0 1.5 0.0 0.0 0.0 0.0\n" + c.Codes;
     Read(Edit(text, zero, line.c_str()));
-    ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-    EXPECT_EQ(Pattern_Data_Set(1).Items.Nba, 0);
-    EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Background_First + 1, 1).Value, 1.5f);
-    EXPECT_EQ(Pattern_Data_Set(1).Items.BKG_REFINED, c.Refined) << c.Codes;
+    ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+    EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.Nba, 0);
+    EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_First + 1, 1).Value, 1.5f);
+    EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.BKG_REFINED, c.Refined) << c.Codes;
   }
 }
 
 TEST_F(Reader_Test, HallSymbolsAndSingleCrystalCalculations) {
   const std::string single = Fixture_Text("single_pattern.pcr");
   Read(Edit(single, "P n m a                  <--Space group symbol", "HALL -P 2ac 2n"));
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(Phase_Data_Set(1).Items.Hall_Marker, 1);
-  EXPECT_EQ(Phase_Data_Set(1).Space_Group.Number, 62);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.Hall_Marker, 1);
+  EXPECT_EQ(run.Store.Phase_Data_Set(1).Space_Group.Number, 62);
   // An unknown symbol is refused, naming the phase.
   Read(Edit(single, "P n m a                  <--Space group symbol", "Q 9 9 9"));
-  EXPECT_EQ(LINE_READ_STATUS, 100);
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
   EXPECT_NE(Messages().find(" Error in the space group symbol of phase  1"), std::string::npos) << Messages();
   // Cry = 4 with Job = 1: the pattern becomes Job = 3, one phase, integrated.
   std::string sx = Edit(single, "   0   5   1   6   1", "   1   5   2   6   1   0   0   0   0   0   0   0   0   0   4   0   0   0   1");
   sx = Without_Profile_Lines(sx);
   sx = Edit(sx, "!  2Th1/TOF1", "  0.84 1 0 0.0 0.0 1\n 0.1 0.0 0.0\n 0.0 0.1 0.0\n 0.0 0.0 0.1\n!  2Th1/TOF1");
   Read(sx);
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(Pattern_Data_Set(1).Items.Job, 3);
-  EXPECT_EQ(NPHASE, 1);
-  EXPECT_EQ(NPAR_REFINED, 0);
-  EXPECT_EQ(RUN_ITEMS.Nre, 0);
-  EXPECT_FLOAT_EQ(RUN_ITEMS.SX_Lambda, 0.84f);
-  EXPECT_FLOAT_EQ(RUN_ITEMS.UB_matrix[2][2], 0.1f);
-  EXPECT_EQ(Phase_Pattern_Data(1, 1).Items.Irf, 4);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.Job, 3);
+  EXPECT_EQ(run.Store.NPHASE, 1);
+  EXPECT_EQ(run.Store.NPAR_REFINED, 0);
+  EXPECT_EQ(run.Store.RUN_ITEMS.Nre, 0);
+  EXPECT_FLOAT_EQ(run.Store.RUN_ITEMS.SX_Lambda, 0.84f);
+  EXPECT_FLOAT_EQ(run.Store.RUN_ITEMS.UB_matrix[2][2], 0.1f);
+  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Irf, 4);
 }
 
 TEST_F(Reader_Test, RhombohedralSymbolsFollowTheirSuffixAndTheCell) {
@@ -569,8 +575,8 @@ TEST_F(Reader_Test, RhombohedralSymbolsFollowTheirSuffixAndTheCell) {
                         Case{"R -3 c", hexagonal, "R", "-3m1", "R -3 c"},
                         Case{"R -3 c :H", hexagonal, "R", "-3m1", "R -3 c :H"}}) {
     Read(phase_with(c.Symbol, c.Cell));
-    ASSERT_EQ(LINE_READ_STATUS, 0) << c.Symbol << ": " << Messages();
-    const Phase_Data_Type& d = Phase_Data_Set(1);
+    ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << c.Symbol << ": " << Messages();
+    const Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
     EXPECT_EQ(d.Space_Group.Number, std::string(c.Symbol).find('c') != std::string::npos ? 167 : 148) << c.Symbol;
     EXPECT_EQ(orvl::Trim_Text(d.Space_Group.Lattice_Letter), c.Lattice) << c.Symbol;
     EXPECT_EQ(orvl::Trim_Text(d.Space_Group.Laue_Class), c.Laue) << c.Symbol;
@@ -582,7 +588,7 @@ TEST_F(Reader_Test, RhombohedralSymbolsFollowTheirSuffixAndTheCell) {
   for (const auto& [symbol, cell] : {std::pair{"R -3 c :H", rhombohedral}, std::pair{"R -3 c :R", hexagonal},
                                      std::pair{"HALL -R 3 2\"c", rhombohedral}}) {
     Read(phase_with(symbol, cell));
-    EXPECT_EQ(LINE_READ_STATUS, 100) << symbol;
+    EXPECT_EQ(run.Read.LINE_READ_STATUS, 100) << symbol;
     const std::string m = Messages();
     EXPECT_NE(m.find(" of phase  1 is on"), std::string::npos) << m;
     EXPECT_NE(m.find(orvl::Trim_Text(orvl::Adjust_Left(cell))), std::string::npos) << m;
@@ -605,26 +611,26 @@ TEST_F(Reader_Test, AtomBlockVariants) {
   t = Edit(t, "     0.00     0.00     0.00     0.00     0.00     0.00", nullptr);
   t = Edit(t, "Pb    O1      1  0.0 0.0 0.0  2.50  0.00", nullptr);
   Read(t);
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(Atom_Data_Set(1).Items.Spc, 1);  // its shape record
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::Form_Factor + 14).Value, 14.0f);
-  const Shape_Record_Type& s = RUN_ITEMS.Shapes[0];
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(run.Store.Atom_Data_Set(1).Items.Spc, 1);  // its shape record
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Form_Factor + 14).Value, 14.0f);
+  const Shape_Record_Type& s = run.Store.RUN_ITEMS.Shapes[0];
   EXPECT_EQ(s.Kind, "ylmp");
   EXPECT_EQ(s.N_Terms, 2);
   EXPECT_EQ(s.Index[1], (std::array<std::int32_t, 3>{4, -2, 2}));
   EXPECT_FLOAT_EQ(s.Orientation[2][2], 1.0f);  // all zeros: the identity
-  const Phase_Data_Type& ph = Phase_Data_Set(1);
+  const Phase_Data_Type& ph = run.Store.Phase_Data_Set(1);
   EXPECT_FLOAT_EQ(ph.Cell_Transformation[1][2], 1.0f);
   EXPECT_FLOAT_EQ(ph.Cell_Transformation[2][2], 0.0f);
   EXPECT_FLOAT_EQ(ph.Cell_Transformation[2][1], 1.0f);
   EXPECT_FLOAT_EQ(ph.Items.Origin_Shift[1], 0.5f);
   // A shape of another kind is refused.
   Read(Edit(t, "YLMP 2", "abcd 2 0 0 0 0 0 0 0 0 0"));
-  EXPECT_EQ(LINE_READ_STATUS, 100);
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
   EXPECT_NE(Messages().find(" Error in the type of SASH! allowed types: ylmp or klj ! "), std::string::npos);
   // More than 12 shape terms are refused.
   Read(Edit(t, "YLMP 2", "ylmp 13 0 0 0 0 0 0 0 0 0"));
-  EXPECT_EQ(LINE_READ_STATUS, 100);
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
   EXPECT_NE(Messages().find("Too many terms of a SASH shape"), std::string::npos);
 }
 
@@ -634,12 +640,12 @@ TEST_F(Reader_Test, PhaseHeaderCommandsAndIntensityFiles) {
   for (int k = 1; k <= 20; ++k) commands += "! remark\nNN_GRID 10 20 " + std::to_string(k) + "\n";
   // Exactly 20 command lines are kept.
   Read(Edit(single, "^PbSO4", ("PbSO4\n" + commands + "END COMMANDS").c_str()));
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(Phase_Data_Set(1).Items.N_Commands, 20);
-  EXPECT_EQ(Phase_Data_Set(1).Items.NN_Grid[2], 20);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.N_Commands, 20);
+  EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.NN_Grid[2], 20);
   // 21 are refused.
   Read(Edit(single, "^PbSO4", ("PbSO4\n" + commands + "MAG_ONLY\nEND COMMANDS").c_str()));
-  EXPECT_EQ(LINE_READ_STATUS, 100);
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
   EXPECT_NE(Messages().find(" Too many command lines for Phase:   1 # limited to:  20"), std::string::npos) << Messages();
   // A phase with stored intensities (Jbt = 3) takes its space group and cell from its file.
   std::ofstream("pbso4.hkl") << "Title\nPhase No.:  1\n other\nPhase No.:  2\n  Space group: P b n m ; CELL: 9.0 5.4 7.0 95 90 90\n";
@@ -650,14 +656,14 @@ TEST_F(Reader_Test, PhaseHeaderCommandsAndIntensityFiles) {
                            "Pb    O1      1"})
     t = Edit(t, line, nullptr);
   Read(t);
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-  EXPECT_FLOAT_EQ(Phase_Pattern_Data(1, 1).Pattern_Cell[0], 9.0f);  // the file's cell differs by more than 4
-  EXPECT_EQ(Phase_Data_Set(1).Space_Group_Symbol, "P b n m");
-  EXPECT_EQ(Phase_Data_Set(1).Items.Hkl_Phase, 2);
-  EXPECT_EQ(Phase_Pattern_Data(1, 1).Hkl_File, "pbso4.hkl");
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_FLOAT_EQ(run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell[0], 9.0f);  // the file's cell differs by more than 4
+  EXPECT_EQ(run.Store.Phase_Data_Set(1).Space_Group_Symbol, "P b n m");
+  EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.Hkl_Phase, 2);
+  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Hkl_File, "pbso4.hkl");
   std::filesystem::remove("pbso4.hkl");
   Read(t);
-  EXPECT_EQ(LINE_READ_STATUS, 100);
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
   EXPECT_NE(Messages().find(" => Error opening the file pbso4.hkl when checking space group"), std::string::npos);
 }
 
@@ -671,12 +677,12 @@ TEST_F(Reader_Test, LayerKeywordGivesTheStackingAxisAndItsOrder) {
   };
   for (const Case c : {Case{"LAYER_A 2", 1, 2}, Case{"LAYER_B 3", 2, 3}, Case{"LAYER_C 1", 3, 1}}) {
     Read(Edit(single, "^PbSO4", (std::string("PbSO4\nCOMMANDS\n") + c.command + "\nEND COMMANDS").c_str()));
-    ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-    EXPECT_EQ(Phase_Data_Set(1).Items.Layer_Type, c.axis) << c.command;
-    EXPECT_EQ(Phase_Data_Set(1).Items.Layer_Order, c.order) << c.command;
+    ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+    EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.Layer_Type, c.axis) << c.command;
+    EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.Layer_Order, c.order) << c.command;
   }
   Read(Edit(single, "^PbSO4", "PbSO4\nCOMMANDS\nLAYER_C x\nEND COMMANDS"));
-  EXPECT_EQ(LINE_READ_STATUS, 100);
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
   EXPECT_NE(Messages().find(" Error reading the order of the supercell in layered structure. Phase: "), std::string::npos)
       << Messages();
 }
@@ -685,9 +691,9 @@ TEST_F(Reader_Test, MagneticDomainCommands) {
   const std::string text = Edit(Fixture_Text("magnetic_soft.pcr"), "^Ferromagnet, moments along the cell axes",
                                 "Ferromagnet\nCOMMANDS\nMAGDOM u,v,w,0 : 0.6 11.0\nMAGDOM -u,-v,w,0 : 0.4 0.0 TWIN\nEND");
   Read(text);
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-  ASSERT_EQ(Phase_Data_Set(1).Items.Magdom_Set, 1);
-  const Magdom_Record_Type& d = MAGDOM_PARAMS(1);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  ASSERT_EQ(run.Store.Phase_Data_Set(1).Items.Magdom_Set, 1);
+  const Magdom_Record_Type& d = run.Store.MAGDOM_PARAMS(1);
   EXPECT_EQ(d.N_Domains, 2);
   EXPECT_TRUE(d.Twin);
   EXPECT_FALSE(d.Chiral);
@@ -696,7 +702,7 @@ TEST_F(Reader_Test, MagneticDomainCommands) {
   EXPECT_FLOAT_EQ(d.Population[0][0], 0.6f);
   EXPECT_FLOAT_EQ(d.Code[0][0], 11.0f);
   Read(Edit(text, "MAGDOM u,v,w,0 : 0.6 11.0", "MAGDOM u,v,w,0 : zero"));
-  EXPECT_EQ(LINE_READ_STATUS, 100);
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
   EXPECT_NE(Messages().find(" Error reading population of magnetic domains. Phase:   1"), std::string::npos) << Messages();
 }
 
@@ -708,33 +714,33 @@ TEST_F(Reader_Test, JobModesAndSwitches) {
   Read(With_Count(Edit(Edit(single, job, "   0   5   1   6   1"), " 10  0.20  1.00",
                        "  0  0.20  1.00  1.00  1.00  1.00  10.0 0.05 120.0 0 0"),
                   12));
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(RUN_ITEMS.NCY, 1);
-  EXPECT_FALSE(RUN_ITEMS.Aut);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(run.Store.RUN_ITEMS.NCY, 1);
+  EXPECT_FALSE(run.Store.RUN_ITEMS.Aut);
   // Monte-Carlo search (Cry = 2): one pattern, no profile items; its search line follows the phases.
   std::string mc = Edit(single, job, "   0   5   1   6   1   0   0   0   0   0   0   0   0   0   2   0   0   0   1");
   mc = Edit(mc, "!  2Th1/TOF1", "  100 5 200 1\n!  2Th1/TOF1");
   mc = Without_Profile_Lines(mc);
   Read(mc);
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-  const Pattern_Items_Type& p = Pattern_Data_Set(1).Items;
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  const Pattern_Items_Type& p = run.Store.Pattern_Data_Set(1).Items;
   EXPECT_EQ(p.Nba, 0);
   EXPECT_EQ(p.Nex, 0);
   EXPECT_EQ(p.Npr, 0);
   EXPECT_EQ(p.Ioc, 1);
-  EXPECT_TRUE(INTEGRATED_DATA(1));
-  EXPECT_EQ(Phase_Pattern_Data(1, 1).Items.Irf, 4);
-  EXPECT_EQ(RUN_ITEMS.NCyclM, 100);
-  EXPECT_EQ(RUN_ITEMS.Nscalef, 1);
-  EXPECT_EQ(NPAR_REFINED, 0);  // the largest limit parameter: no limit lines
+  EXPECT_TRUE(run.Store.INTEGRATED_DATA(1));
+  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Irf, 4);
+  EXPECT_EQ(run.Store.RUN_ITEMS.NCyclM, 100);
+  EXPECT_EQ(run.Store.RUN_ITEMS.Nscalef, 1);
+  EXPECT_EQ(run.Store.NPAR_REFINED, 0);  // the largest limit parameter: no limit lines
   EXPECT_FLOAT_EQ(p.Lambda_Weight[1], 0.0f);
   // An unreadable WGHT line gives the default weights of the layout, not refined.
   Read(Edit(Edit(single, job, "   0   5   1   6   1   0   0   0   3   0   0   0   0   0   0   0   0   0   1"),
             "!Ipr Ppl", "WGHT a b c\n!Ipr"));
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-  EXPECT_FLOAT_EQ(WGHT(1).Coefficients[0], 0.1f);
-  EXPECT_NEAR(WGHT(1).Coefficients[5], 1.0f / 3.0f, 1e-7);
-  EXPECT_FALSE(WGHT(1).Refine);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_FLOAT_EQ(run.Store.WGHT(1).Coefficients[0], 0.1f);
+  EXPECT_NEAR(run.Store.WGHT(1).Coefficients[5], 1.0f / 3.0f, 1e-7);
+  EXPECT_FALSE(run.Store.WGHT(1).Refine);
 }
 
 TEST_F(Reader_Test, ProfileLineRules) {
@@ -745,25 +751,25 @@ TEST_F(Reader_Test, ProfileLineRules) {
   t = Edit(t, "  1.5000       0.0000", "  1.5000       0.3000   0.00000   0.01   0.02   0.03  0");
   t = Edit(t, "    11.00000     0.000", "    11.00000  21.0  0.0  31.0  41.0  51.0");
   Read(t);
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Shape1, 1).Value, 0.0f);
-  for (std::int32_t s = 17; s <= 20; ++s) EXPECT_FLOAT_EQ(PHASE_PARAMS(1, s, 1).Code, 0.0f) << s;
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Str3, 1).Value, 0.03f);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Shape1, 1).Value, 0.0f);
+  for (std::int32_t s = 17; s <= 20; ++s) EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, s, 1).Code, 0.0f) << s;
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Str3, 1).Value, 0.03f);
   // March-Dollase axes (Nor = 3): N_Int_steps 0 is 20, the last fraction is fixed; 6 axes are refused.
   std::string po = Edit(single, job, "   0   5   1   6   1   0   3   0   0   0   0   0   0   0   0   0   0   0   1");
   po = Edit(po, "! Soft distance constraints:", "  2 0\n 1 0 0  1.2 11.0 0.6 21.0\n 0 0 1  0.0 0.0 0.4 31.0");
   Read(po);
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-  const Phase_Pattern_Type& pp = Phase_Pattern_Data(1, 1);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  const Phase_Pattern_Type& pp = run.Store.Phase_Pattern_Data(1, 1);
   EXPECT_EQ(pp.Items.naxes, 2);
   EXPECT_EQ(pp.Items.N_Int_steps, 20);
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::MD_r + 2, 1).Value, 1.2f);
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::MD_r + 4, 1).Value, 1.0f);  // below 1e-5
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Fraction + 4, 1).Code, 0.0f);
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Fraction + 2, 1).Code, 21.0f);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::MD_r + 2, 1).Value, 1.2f);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::MD_r + 4, 1).Value, 1.0f);  // below 1e-5
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Fraction + 4, 1).Code, 0.0f);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Fraction + 2, 1).Code, 21.0f);
   EXPECT_NEAR(pp.PO_Axis[1][3], 1.0f / (6.958f * 6.958f), 1e-6);  // squared length of (0 0 1)
   Read(Edit(po, "  2 0", "  6 0"));
-  EXPECT_EQ(LINE_READ_STATUS, -2);
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, -2);
   EXPECT_NE(Messages().find("  Maximum 5 preferred orientation directions"), std::string::npos);
 }
 
@@ -771,29 +777,29 @@ TEST_F(Reader_Test, ReadModelNumbersItsParametersAndASecondFileStartsFromTheDefa
   Touch("xray.dat");
   Touch("neut.int");
   Read(Fixture_Text("multi_pattern.pcr"));
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-  ASSIGN_PARAMETER_NUMBERS();
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  ASSIGN_PARAMETER_NUMBERS(run);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
   // Codes 21 to 71 carry numbers 2 to 7 (81 of b became a's code by the hexagonal tie); the
   // multiplier-only codes of the VARY commands take hole 1 first, in table order, then 8 on.
-  EXPECT_EQ(GLOBAL_PARAMS(Global_Slot::Zero, 2).Number, 2);
-  EXPECT_EQ(PHASE_PARAMS(2, Phase_Slot::Cell_gamma, 2).Number, 7);  // tied to a
-  EXPECT_EQ(GLOBAL_PARAMS(Global_Slot::Zero, 1).Number, 1);
-  EXPECT_EQ(GLOBAL_PARAMS(Global_Slot::Ratio, 1).Number, 8);
-  EXPECT_EQ(Maximum_Lcode, 7);
-  EXPECT_GE(NPAR_REFINED, 8);
-  RESTORE_CODES();
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Ratio, 1).Code, 81.0f);
+  EXPECT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 2).Number, 2);
+  EXPECT_EQ(run.Store.PHASE_PARAMS(2, Phase_Slot::Cell_gamma, 2).Number, 7);  // tied to a
+  EXPECT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Number, 1);
+  EXPECT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Ratio, 1).Number, 8);
+  EXPECT_EQ(run.Store.Maximum_Lcode, 7);
+  EXPECT_GE(run.Store.NPAR_REFINED, 8);
+  RESTORE_CODES(run);
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Ratio, 1).Code, 81.0f);
   // A second file: nothing of the first one is left.
   Read(Fixture_Text("single_pattern.pcr"));
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(NPATTERNS, 1);
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Zero, 2).Code, 0.0f);
-  EXPECT_EQ(Phase_Data_Set(2).Name, "");
-  EXPECT_EQ(Pattern_Data_Set(2).Items.Job, 2);
-  EXPECT_EQ(RUN_ITEMS.NLI, 0);
-  EXPECT_EQ(RUN_ITEMS.N_Content, 0);
-  EXPECT_FALSE(CODES_SPLIT);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(run.Store.NPATTERNS, 1);
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 2).Code, 0.0f);
+  EXPECT_EQ(run.Store.Phase_Data_Set(2).Name, "");
+  EXPECT_EQ(run.Store.Pattern_Data_Set(2).Items.Job, 2);
+  EXPECT_EQ(run.Store.RUN_ITEMS.NLI, 0);
+  EXPECT_EQ(run.Store.RUN_ITEMS.N_Content, 0);
+  EXPECT_FALSE(run.Store.CODES_SPLIT);
 }
 
 struct Broken_Case {
@@ -831,9 +837,9 @@ TEST_F(Reader_Test, BrokenCopiesGiveMessagesNamingTheirLine) {
     Touch("neut.int");
     Read(c.text);
     if (c.status == 0)
-      EXPECT_GT(LINE_READ_STATUS, 0);
+      EXPECT_GT(run.Read.LINE_READ_STATUS, 0);
     else
-      EXPECT_EQ(LINE_READ_STATUS, c.status);
+      EXPECT_EQ(run.Read.LINE_READ_STATUS, c.status);
     EXPECT_NE(Messages().find(c.message), std::string::npos) << Messages();
     EXPECT_NE(Messages().find(c.line), std::string::npos) << Messages();
   }
@@ -852,7 +858,7 @@ TEST_F(Reader_Test, EveryTruncationOfEveryFixtureIsReadOrRefusedNamingItsLine) {
     for (int n = 1; n < lines; ++n) {
       SCOPED_TRACE(std::string(name) + " cut after line " + std::to_string(n));
       Read(Head(text, n));
-      if (LINE_READ_STATUS == 0) continue;
+      if (run.Read.LINE_READ_STATUS == 0) continue;
       ++refused;
       EXPECT_NE(Messages().find("line"), std::string::npos) << Messages();
     }
@@ -881,7 +887,7 @@ TEST_F(Reader_Test, EveryFixtureWithOneLineRemovedOrGarbledIsReadOrRefusedNaming
           else if (replacement)
             text += std::string(replacement) + "\n";
         Read(text);
-        if (LINE_READ_STATUS != 0) {
+        if (run.Read.LINE_READ_STATUS != 0) {
           EXPECT_NE(Messages().find("line"), std::string::npos) << Messages();
         }
       }
@@ -919,7 +925,7 @@ TEST_F(Reader_Test, LimitsAreRefusedBeforeAnythingIsStored) {
     Touch("xray.dat");
     Touch("neut.int");
     Read(c.text);
-    EXPECT_EQ(LINE_READ_STATUS, c.status) << Messages();
+    EXPECT_EQ(run.Read.LINE_READ_STATUS, c.status) << Messages();
     EXPECT_NE(Messages().find(c.message), std::string::npos) << Messages();
     EXPECT_NE(Messages().find(c.line), std::string::npos) << Messages();
   }
@@ -957,16 +963,16 @@ TEST_F(Reader_Test, CountCodesAndProfileFunctionsBeyondTheRunAreRefusedNamingThe
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Read(c.text);
-    EXPECT_EQ(LINE_READ_STATUS, c.status) << Messages();
+    EXPECT_EQ(run.Read.LINE_READ_STATUS, c.status) << Messages();
     EXPECT_NE(Messages().find(c.message), std::string::npos) << Messages();
     EXPECT_NE(Messages().find(c.line), std::string::npos) << Messages();
   }
   // A code naming the last parameter the run holds is taken; the count 15 of the codes too.
   Read(Edit(single, atom_codes, "               8001.00     0.00    51.00    61.00     0.00"));
-  EXPECT_EQ(LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
   Read(manual);
-  EXPECT_EQ(LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(NPAR_REFINED, 15);
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(run.Store.NPAR_REFINED, 15);
 }
 
 // Where a rule says what a count or a profile function becomes, the file is read by the rule
@@ -974,12 +980,12 @@ TEST_F(Reader_Test, CountCodesAndProfileFunctionsBeyondTheRunAreRefusedNamingThe
 TEST_F(Reader_Test, CountAndProfileFunctionsWithARuleAreReadWithAWarning) {
   const std::string single = Fixture_Text("single_pattern.pcr");
   const std::string manual = Fixture_Text("size_strain_shift.pcr");
-  const auto warnings = [](const std::string& text) {
+  const auto warnings = [&](const std::string& text) {
     orvl::Open_Unit(34, "messages.txt", orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-    const int unit = MESSAGE_UNIT;
-    MESSAGE_UNIT = 34;
+    const int unit = run.Messages.MESSAGE_UNIT;
+    run.Messages.MESSAGE_UNIT = 34;
     Read(text);
-    MESSAGE_UNIT = unit;
+    run.Messages.MESSAGE_UNIT = unit;
     orvl::Close_Unit(34);
     std::ifstream in("messages.txt");
     std::stringstream s;
@@ -988,8 +994,8 @@ TEST_F(Reader_Test, CountAndProfileFunctionsWithARuleAreReadWithAWarning) {
   };
   // A count of 0 without automatic numbering refines nothing.
   std::string w = warnings(With_Count(manual, 0));
-  EXPECT_EQ(LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(NPAR_REFINED, 0);
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(run.Store.NPAR_REFINED, 0);
   EXPECT_NE(w.find(" => Warning: the number of refined parameters is 0 (line 26): no parameter is refined, though the "
                    "codes number parameters up to 15"),
             std::string::npos)
@@ -997,15 +1003,15 @@ TEST_F(Reader_Test, CountAndProfileFunctionsWithARuleAreReadWithAWarning) {
   // The pattern's profile function is not used by a phase that gives its own.
   w = warnings(Edit(Edit(single, "   0   5   1   6   1", "   0  99   1   6   1   0   0   0   0   0   0   0   0   0   0   0   0   0   1"),
                     "   2   1   0 0.0 0.0 0.0", "   2   1   0 0.0 0.0 0.0   0   0   0   0   0  1000.0  0   5   0"));
-  EXPECT_EQ(LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(Phase_Pattern_Data(1, 1).Items.Npr, 5);
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Npr, 5);
   EXPECT_NE(w.find("the profile function (Npr) 99 of pattern  1 is not known; phase  1 uses its own, 5"), std::string::npos)
       << w;
   // A time-of-flight pattern takes profile function 9 for one without a time-of-flight form.
   w = warnings(Edit(Fixture_Text("tof_neutron.pcr"), "   1   5   1   0   0",
                     "   1  99   1   0   0   0   0   0   0   0   0   0   0   0   0   1   0   0   1"));
-  EXPECT_EQ(LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(Pattern_Data_Set(1).Items.Npr, 9);
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.Npr, 9);
   EXPECT_NE(w.find("the profile function (Npr) 99 of pattern  1 has no time-of-flight form; 9 is used"), std::string::npos)
       << w;
 }
@@ -1035,14 +1041,14 @@ TEST_F(Reader_Test, BlocksOfSubsystemsNotBuiltAreRefusedNamingTheFeature) {
     SCOPED_TRACE(c.what);
     Touch("instrument.irf");
     Read(c.text);
-    EXPECT_EQ(LINE_READ_STATUS, 100);
+    EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
     EXPECT_NE(Messages().find(c.feature), std::string::npos) << Messages();
     EXPECT_NE(Messages().find("not available in this build"), std::string::npos) << Messages();
   }
-  Clear_Read_State();
-  Pattern_Data_Set(1).SPR_File = "no_such_decomposition";
-  READ_SPR_FILE(1);
-  EXPECT_EQ(LINE_READ_STATUS, 100);
+  Clear_Read_State(run.Read);
+  run.Store.Pattern_Data_Set(1).SPR_File = "no_such_decomposition";
+  READ_SPR_FILE(run, 1);
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
   EXPECT_NE(Messages().find(" Error reading the profile intensity file: no_such_decomposition.spr"), std::string::npos)
       << Messages();
 }
@@ -1051,14 +1057,14 @@ TEST_F(Reader_Test, SymmetryModePhaseNamesGetTheirDirective) {
   const std::string modes = Edit(Fixture_Text("single_pattern.pcr"), "   2   1   0 0.0 0.0 0.0",
                                  "   2   1   0 0.0 0.0 0.0   6   0   0   0   0  1000.0    0   0   0");
   Read(modes);  // read up to the mode block, which is refused
-  EXPECT_EQ(Phase_Data_Set(1).Name, std::string("PbSO4") + std::string(26, ' ') + "FIX xyz");
+  EXPECT_EQ(run.Store.Phase_Data_Set(1).Name, std::string("PbSO4") + std::string(26, ' ') + "FIX xyz");
   Read(Edit(modes, "^PbSO4", "PbSO4 VARY xyz"));
-  EXPECT_EQ(orvl::Trim_Text(Phase_Data_Set(1).Name), "PbSO4");
+  EXPECT_EQ(orvl::Trim_Text(run.Store.Phase_Data_Set(1).Name), "PbSO4");
   // Isy = -2 with Jbt = -1 is read as Jbt = 1 (its basis functions are refused later).
   Read(Edit(Fixture_Text("single_pattern.pcr"), "   2   1   0 0.0 0.0 0.0",
             "   2   1   0 0.0 0.0 0.0  -1   0  -2   0   0  1000.0    0   0   0"));
-  EXPECT_EQ(Phase_Data_Set(1).Items.Jbt, 1);
-  EXPECT_EQ(LINE_READ_STATUS, 100);
+  EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.Jbt, 1);
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
 }
 
 TEST_F(Reader_Test, FilesFromOtherMachinesAreRead) {
@@ -1075,19 +1081,19 @@ TEST_F(Reader_Test, FilesFromOtherMachinesAreRead) {
   Touch("data/xray.dat");
   Touch("neut.int");
   Read(crlf);
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(Pattern_Data_Set(2).Items.Nba, 5);
-  EXPECT_EQ(Pattern_Data_Set(2).Items.BKG_SIGN, -1);
-  EXPECT_EQ(Pattern_Data_Set(2).Items.Nor, 1);
-  EXPECT_EQ(Pattern_Data_Set(1).Data_File, "data/xray");  // the name the file was found under
-  EXPECT_EQ(Pattern_Data_Set(1).Data_File_Ext, ".dat");
-  EXPECT_FLOAT_EQ(Pattern_Data_Set(1).Items.W_PAT, 2.0f / 3.0f);  // tabs on the layout lines count as blanks
-  EXPECT_EQ(Phase_Data_Set(2).Space_Group_Symbol, "P 63/m m c");
-  EXPECT_FLOAT_EQ(RUN_ITEMS.Linear_Restraints[0].Sigma, 0.01f);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(run.Store.Pattern_Data_Set(2).Items.Nba, 5);
+  EXPECT_EQ(run.Store.Pattern_Data_Set(2).Items.BKG_SIGN, -1);
+  EXPECT_EQ(run.Store.Pattern_Data_Set(2).Items.Nor, 1);
+  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Data_File, "data/xray");  // the name the file was found under
+  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Data_File_Ext, ".dat");
+  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(1).Items.W_PAT, 2.0f / 3.0f);  // tabs on the layout lines count as blanks
+  EXPECT_EQ(run.Store.Phase_Data_Set(2).Space_Group_Symbol, "P 63/m m c");
+  EXPECT_FLOAT_EQ(run.Store.RUN_ITEMS.Linear_Restraints[0].Sigma, 0.01f);
   // A missing data file is named with its pattern.
   fs::remove("neut.int");
   Read(crlf);
-  EXPECT_EQ(LINE_READ_STATUS, 100);
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
   EXPECT_NE(Messages().find(" The data file: neut.int does not exist! -> Pattern#  2"), std::string::npos) << Messages();
 }
 
@@ -1098,16 +1104,16 @@ TEST_F(Reader_Test, LayoutEdgeCases) {
   // A comment between the NPATT and W_PAT lines is taken as the weights: all 1, and the
   // W_PAT line then fails the first job line.
   Read(Edit(multi, "W_PAT", "! weights\nW_PAT  2.0  1.0"));
-  EXPECT_EQ(LINE_READ_STATUS, 7);
-  EXPECT_FLOAT_EQ(Pattern_Data_Set(1).Items.W_PAT, 0.5f);
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 7);
+  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(1).Items.W_PAT, 0.5f);
   // A plot pattern outside the file's patterns keeps the range of pattern 1.
   Read(Edit(multi, "    10.000     50.000       2", "    10.000     50.000       9"));
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(RUN_ITEMS.PLOT_PATTERN, 1);
-  EXPECT_FLOAT_EQ(Pattern_Data_Set(1).Items.PLOT_XMAX, 150.0f);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(run.Store.RUN_ITEMS.PLOT_PATTERN, 1);
+  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(1).Items.PLOT_XMAX, 150.0f);
   // The title asks for the debug listing: every line read is copied to it.
   Read(Edit(multi, "Si and a profile-matching phase", "print_pcr test"));
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
   std::ifstream listing("debug_PCR.lst");
   std::string first;
   std::getline(listing, first);
@@ -1117,53 +1123,54 @@ TEST_F(Reader_Test, LayoutEdgeCases) {
 TEST_F(Reader_Test, SinglePatternDataFileFromTheConsole) {
   const std::string text = Fixture_Text("single_pattern.pcr");
   std::ofstream("job.pcr") << text;
-  JOB_CODE = "job";
-  CONSOLE_PROMPT = true;
-  Pattern_Data_Set(1).Data_File.clear();
+  run.Store.JOB_CODE = "job";
+  run.Read.CONSOLE_PROMPT = true;
+  run.Store.Pattern_Data_Set(1).Data_File.clear();
   std::FILE* in = std::freopen("/dev/null", "r", stdin);  // a prompt at the end of input gets a blank answer
   ASSERT_NE(in, nullptr);
   ASSERT_EQ(orvl::Open_Unit(1, "job.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read), orvl::Iostat_OK);
-  READ_CONTROL_FILE();
+  READ_CONTROL_FILE(run);
   orvl::Close_Unit(1);
-  CONSOLE_PROMPT = false;
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(Pattern_Data_Set(1).Data_File, "job");
-  EXPECT_EQ(Pattern_Data_Set(1).Data_File_Ext, "");
+  run.Read.CONSOLE_PROMPT = false;
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Data_File, "job");
+  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Data_File_Ext, "");
   // An answer abc.xy gives the name abc and the extension .xy.
   std::ofstream("answer.txt") << "abc.xy\n";
   ASSERT_NE(std::freopen("answer.txt", "r", stdin), nullptr);
-  CONSOLE_PROMPT = true;
-  Pattern_Data_Set(1).Data_File.clear();
+  run.Read.CONSOLE_PROMPT = true;
+  run.Store.Pattern_Data_Set(1).Data_File.clear();
   ASSERT_EQ(orvl::Open_Unit(1, "job.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read), orvl::Iostat_OK);
-  READ_CONTROL_FILE();
+  READ_CONTROL_FILE(run);
   orvl::Close_Unit(1);
-  CONSOLE_PROMPT = false;
+  run.Read.CONSOLE_PROMPT = false;
   std::freopen("/dev/null", "r", stdin);
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(Pattern_Data_Set(1).Data_File, "abc");
-  EXPECT_EQ(Pattern_Data_Set(1).Data_File_Ext, ".xy");
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Data_File, "abc");
+  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Data_File_Ext, ".xy");
 }
 
 TEST(Default_Values, EveryFieldStartsWithItsValue) {
-  MaxPOINT = MaxREFLX = MaxOVERL = 10;
-  MaxPARAM = 50;
-  NPATTERNS = 1;
-  ALLOCATE_WORK_ARRAYS();
-  VALX(3) = 5.0f;
-  NAMPAR(2).Set("old");
-  Pattern_Data_Set(2).Items.W_PAT = 0.25f;
-  Phase_Data_Set(4).Name = "old phase";
-  INIT_VALUES();
-  EXPECT_FLOAT_EQ(VALX(3), 0.0f);
-  EXPECT_EQ(NAMPAR(2).Text(), "");
-  EXPECT_FLOAT_EQ(Pattern_Data_Set(2).Items.W_PAT, 0.25f);  // the layout lines are read before
-  EXPECT_EQ(Phase_Data_Set(4).Name, "");
-  EXPECT_EQ(NPHASE, 1);
-  EXPECT_EQ(RUN_ITEMS.NCY, 1);
-  EXPECT_FLOAT_EQ(RUN_ITEMS.Eps, 0.1f);
-  EXPECT_EQ(RUN_ITEMS.Pcr, 1);
-  const Pattern_Items_Type& p1 = Pattern_Data_Set(1).Items;
-  const Pattern_Items_Type& p80 = Pattern_Data_Set(80).Items;
+  Run_Type& run = test::Test_Run();
+  run.Store.MaxPOINT = run.Store.MaxREFLX = run.Store.MaxOVERL = 10;
+  run.Store.MaxPARAM = 50;
+  run.Store.NPATTERNS = 1;
+  ALLOCATE_WORK_ARRAYS(run.Store);
+  run.Store.VALX(3) = 5.0f;
+  run.Store.NAMPAR(2).Set("old");
+  run.Store.Pattern_Data_Set(2).Items.W_PAT = 0.25f;
+  run.Store.Phase_Data_Set(4).Name = "old phase";
+  INIT_VALUES(run);
+  EXPECT_FLOAT_EQ(run.Store.VALX(3), 0.0f);
+  EXPECT_EQ(run.Store.NAMPAR(2).Text(), "");
+  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(2).Items.W_PAT, 0.25f);  // the layout lines are read before
+  EXPECT_EQ(run.Store.Phase_Data_Set(4).Name, "");
+  EXPECT_EQ(run.Store.NPHASE, 1);
+  EXPECT_EQ(run.Store.RUN_ITEMS.NCY, 1);
+  EXPECT_FLOAT_EQ(run.Store.RUN_ITEMS.Eps, 0.1f);
+  EXPECT_EQ(run.Store.RUN_ITEMS.Pcr, 1);
+  const Pattern_Items_Type& p1 = run.Store.Pattern_Data_Set(1).Items;
+  const Pattern_Items_Type& p80 = run.Store.Pattern_Data_Set(80).Items;
   EXPECT_FLOAT_EQ(p1.Lambda1, 1.54056f);
   EXPECT_FLOAT_EQ(p1.Lambda_Weight[1], 0.5f);
   EXPECT_FLOAT_EQ(p80.Lambda2, 0.0f);
@@ -1172,19 +1179,19 @@ TEST(Default_Values, EveryFieldStartsWithItsValue) {
   EXPECT_EQ(p80.Iabscor, 2);
   EXPECT_FLOAT_EQ(p80.Cthm, 0.91f);
   EXPECT_FLOAT_EQ(p80.Step, 0.02f);
-  EXPECT_FLOAT_EQ(Pattern_Data_Set(7).Setup_Tables[1][149], 1.0f);
-  EXPECT_EQ(Phase_Pattern_Data(1, 1).Items.Jtyp, 2);
-  EXPECT_EQ(Phase_Pattern_Data(2, 1).Items.Jtyp, 0);
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 0.001f);
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::X, 1).Value, 0.018961f);
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(2, Phase_Slot::Scale, 1).Value, 0.0f);
-  const Phase_Items_Type& ph = Phase_Data_Set(16).Items;
+  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(7).Setup_Tables[1][149], 1.0f);
+  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp, 2);
+  EXPECT_EQ(run.Store.Phase_Pattern_Data(2, 1).Items.Jtyp, 0);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 0.001f);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::X, 1).Value, 0.018961f);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(2, Phase_Slot::Scale, 1).Value, 0.0f);
+  const Phase_Items_Type& ph = run.Store.Phase_Data_Set(16).Items;
   EXPECT_EQ(ph.Last_Slot, 97);
   EXPECT_FLOAT_EQ(ph.Max_Amplitude, 2.0f);
   EXPECT_EQ(ph.Hkl_Phase, 1);
   EXPECT_FLOAT_EQ(ph.Max_dst, 2.5f);
   EXPECT_FLOAT_EQ(ph.Unit_Value, 1.0f);
-  DEALLOCATE_WORK_ARRAYS();
+  DEALLOCATE_WORK_ARRAYS(run.Store);
 }
 
 // ---------------------------------------------------------------------------
@@ -1215,12 +1222,12 @@ std::string Pair_Lines(std::int32_t first, std::int32_t count) {
 }
 
 TEST_F(Reader_Test, SizeStrainAndShiftLinesAndSpecialReflectionsOfTwoPhases) {
-  Special_Refl.Release();
+  run.Store.Special_Refl.Release();
   Read(Fixture_Text("size_strain_shift.pcr"));
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-  const auto S = [](std::int32_t ph, std::int32_t slot) { return PHASE_PARAMS(ph, slot, 1); };
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  const auto S = [&](std::int32_t ph, std::int32_t slot) { return run.Store.PHASE_PARAMS(ph, slot, 1); };
   // Phase 1: mmm shifts, three selective size conditions, mmm quartic strains, Lorentzian strain.
-  const Phase_Data_Type& p1 = Phase_Data_Set(1);
+  const Phase_Data_Type& p1 = run.Store.Phase_Data_Set(1);
   EXPECT_EQ(p1.Items.ModS, 103);
   EXPECT_FLOAT_EQ(S(1, Phase_Slot::Shift3).Value, 0.03f);
   EXPECT_FLOAT_EQ(S(1, Phase_Slot::Shift1).Code, 21.0f);
@@ -1241,7 +1248,7 @@ TEST_F(Reader_Test, SizeStrainAndShiftLinesAndSpecialReflectionsOfTwoPhases) {
   EXPECT_FLOAT_EQ(S(1, Phase_Slot::Strain_Lorentzian).Code, 71.0f);
   // Phase 2: two shift conditions, harmonic sizes (6 + 3), triclinic harmonic strains, no
   // Lorentzian strain (its Npr is the pattern's 5).
-  const Phase_Data_Type& p2 = Phase_Data_Set(2);
+  const Phase_Data_Type& p2 = run.Store.Phase_Data_Set(2);
   EXPECT_EQ(p2.Items.ModS, -2);
   EXPECT_EQ(p2.Shift_Cond[0], (std::array<std::int32_t, 5>{1, 1, 0, 2, 0}));
   EXPECT_EQ(p2.Shift_Cond[1], (std::array<std::int32_t, 5>{0, 0, 1, 2, 1}));
@@ -1259,10 +1266,10 @@ TEST_F(Reader_Test, SizeStrainAndShiftLinesAndSpecialReflectionsOfTwoPhases) {
   EXPECT_FLOAT_EQ(S(2, Phase_Slot::Str1 + 6).Value, 0.0f);
   EXPECT_FLOAT_EQ(S(2, Phase_Slot::Strain_Lorentzian).Value, 0.0f);
   // Special reflections: phase 1 in slots 98-112, phase 2 after them in 113-122.
-  EXPECT_EQ(Special_Refl.Extent(1), 200);
-  const auto hkl = [](std::int32_t i, std::int32_t ph) {
-    return std::array<std::int32_t, 4>{Special_Refl(1, i, ph, 1), Special_Refl(2, i, ph, 1), Special_Refl(3, i, ph, 1),
-                                       Special_Refl(4, i, ph, 1)};
+  EXPECT_EQ(run.Store.Special_Refl.Extent(1), 200);
+  const auto hkl = [&](std::int32_t i, std::int32_t ph) {
+    return std::array<std::int32_t, 4>{run.Store.Special_Refl(1, i, ph, 1), run.Store.Special_Refl(2, i, ph, 1),
+                                       run.Store.Special_Refl(3, i, ph, 1), run.Store.Special_Refl(4, i, ph, 1)};
   };
   EXPECT_EQ(hkl(1, 1), (std::array<std::int32_t, 4>{1, 0, 0, 0}));
   EXPECT_EQ(hkl(3, 1), (std::array<std::int32_t, 4>{2, 0, 0, 0}));
@@ -1338,7 +1345,7 @@ TEST_F(Reader_Test, SizeAndStrainLinesFollowTheModels) {
     std::int32_t highest = c.lorentzian ? 33 : 15;
     for (const auto& [first, count] : c.pairs) highest = std::max(highest, first + count - 1);
     Read(With_Count(t, highest));
-    ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+    ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
     // Every slot of the models holds what its line gave, or nothing; the special reflections
     // after the model lines are read whole.
     std::array<float, 60> expected{};
@@ -1346,12 +1353,13 @@ TEST_F(Reader_Test, SizeAndStrainLinesFollowTheModels) {
       for (std::int32_t s = first; s < first + count; ++s) expected[static_cast<std::size_t>(s)] = s + 0.5f;
     if (c.lorentzian) expected[33] = 0.333f;
     for (std::int32_t s : {18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 52, 53, 54, 55, 56, 57, 58, 59})
-      EXPECT_FLOAT_EQ(PHASE_PARAMS(1, s, 1).Value, expected[static_cast<std::size_t>(s)]) << "slot " << s;
-    for (const auto& [first, count] : c.pairs) EXPECT_FLOAT_EQ(PHASE_PARAMS(1, first, 1).Code, 10.0f * first + 1.0f);
-    EXPECT_FLOAT_EQ(Phase_Data_Set(1).Items.Size_Axis[1], c.size_axis ? 0.6f : 0.0f);
-    EXPECT_FLOAT_EQ(Phase_Data_Set(1).Items.Strain_Axis[0], c.strain_axis ? 1.0f : 0.0f);
-    EXPECT_EQ(Special_Refl(1, 3, 1, 1), 2);
-    EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Further + 15, 1).Code, 91.0f);
+      EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, s, 1).Value, expected[static_cast<std::size_t>(s)]) << "slot " << s;
+    for (const auto& [first, count] : c.pairs)
+      EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, first, 1).Code, 10.0f * first + 1.0f);
+    EXPECT_FLOAT_EQ(run.Store.Phase_Data_Set(1).Items.Size_Axis[1], c.size_axis ? 0.6f : 0.0f);
+    EXPECT_FLOAT_EQ(run.Store.Phase_Data_Set(1).Items.Strain_Axis[0], c.strain_axis ? 1.0f : 0.0f);
+    EXPECT_EQ(run.Store.Special_Refl(1, 3, 1, 1), 2);
+    EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Further + 15, 1).Code, 91.0f);
   }
 }
 
@@ -1386,22 +1394,23 @@ TEST_F(Reader_Test, ShiftLinesFollowTheShiftModel) {
              orvl::Fortran_Write("(a,i6)", "  0.01000    0.02000    0.03000", c.mods).c_str());
     // The codes of the lines number their slots; the fixture's own go to 15.
     Read(With_Count(t, c.filled.empty() || c.mods == -10 ? 15 : c.filled.back()));
-    ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-    EXPECT_EQ(Phase_Data_Set(1).Items.ModS, c.mods);
+    ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+    EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.ModS, c.mods);
     for (std::int32_t s = 64; s <= 84; ++s) {
       const bool filled = std::find(c.filled.begin(), c.filled.end(), s) != c.filled.end();
-      EXPECT_EQ(PHASE_PARAMS(1, s, 1).Value != 0.0f, filled) << "slot " << s;
+      EXPECT_EQ(run.Store.PHASE_PARAMS(1, s, 1).Value != 0.0f, filled) << "slot " << s;
     }
-    EXPECT_FLOAT_EQ(Phase_Data_Set(1).Items.Shift_Axis[2], std::abs(c.mods) == 1 ? 1.0f : 0.0f);
-    EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::LorSiz, 1).Code, 51.0f);  // the size conditions follow in place
+    EXPECT_FLOAT_EQ(run.Store.Phase_Data_Set(1).Items.Shift_Axis[2], std::abs(c.mods) == 1 ? 1.0f : 0.0f);
+    EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::LorSiz, 1).Code,
+                    51.0f);  // the size conditions follow in place
   }
-  EXPECT_EQ(Phase_Data_Set(1).Shift_Cond[9], (std::array<std::int32_t, 5>{10, 0, 1, 2, 0}));
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Shift_Fourth_Order + 3, 1).Value, 0.01f);
+  EXPECT_EQ(run.Store.Phase_Data_Set(1).Shift_Cond[9], (std::array<std::int32_t, 5>{10, 0, 1, 2, 0}));
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Shift_Fourth_Order + 3, 1).Value, 0.01f);
   // Eleven conditions and more are refused, naming the line of the model.
   std::string t = Replace_Lines(base, "! D2_200   D2_020   D2_002", "     41.00     0.00     0.00     0.00", conditions);
   Read(Edit(t, "  0.01000    0.02000    0.03000   103", "  0.01000    0.02000    0.03000   -11"));
-  EXPECT_EQ(LINE_READ_STATUS, 100);
-  EXPECT_EQ(LINE_READ_MESSAGES.Line.at(0), " Too many shift conditions! ");
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
+  EXPECT_EQ(run.Read.LINE_READ_MESSAGES.Line.at(0), " Too many shift conditions! ");
   EXPECT_NE(Messages().find("at line:     58 !"), std::string::npos) << Messages();
 }
 
@@ -1421,13 +1430,13 @@ TEST_F(Reader_Test, SpecialReflectionsBeyondTheirRoomAreRefusedNamingTheLine) {
   };
   // 338 reflections of phase 1 end at slot 1787 and the two of phase 2 at 1797; one more in
   // phase 1 leaves no room for the second of phase 2; 341 do not fit phase 1 itself.
-  Special_Refl.Release();
+  run.Store.Special_Refl.Release();
   Read(with_reflections(338));
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(Special_Refl.Extent(1), 338);
-  EXPECT_EQ(Special_Refl(1, 338, 1, 1), 338);
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Further + 1690, 1).Value, 0.5f);
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(2, Phase_Slot::Further + 1700, 1).Value, 6.5f);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(run.Store.Special_Refl.Extent(1), 338);
+  EXPECT_EQ(run.Store.Special_Refl(1, 338, 1, 1), 338);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Further + 1690, 1).Value, 0.5f);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(2, Phase_Slot::Further + 1700, 1).Value, 6.5f);
   struct Case {
     std::int32_t n;
     const char* message;
@@ -1438,23 +1447,23 @@ TEST_F(Reader_Test, SpecialReflectionsBeyondTheirRoomAreRefusedNamingTheLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.n);
-    Special_Refl.Release();
+    run.Store.Special_Refl.Release();
     Read(with_reflections(c.n));
-    EXPECT_EQ(LINE_READ_STATUS, 100);
+    EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
     EXPECT_NE(Messages().find(c.message), std::string::npos) << Messages();
     EXPECT_NE(Messages().find(c.line), std::string::npos) << Messages();
     EXPECT_NE(Messages().find("Please check your input file at line:"), std::string::npos) << Messages();
   }
   // The table keeps the room of the first special reflections of the run.
-  Special_Refl.Release();
+  run.Store.Special_Refl.Release();
   Read(base);
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
   Read(with_reflections(201));
-  EXPECT_EQ(LINE_READ_STATUS, 100);
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
   EXPECT_NE(Messages().find("holds 200 per phase and pattern"), std::string::npos) << Messages();
   // A special reflection that cannot be read stops the reading of the file.
   Read(Edit(base, "   0   1   1   0   1.10000", "   0   1   x   0   1.10000"));
-  EXPECT_GT(LINE_READ_STATUS, 0);
+  EXPECT_GT(run.Read.LINE_READ_STATUS, 0);
   EXPECT_NE(Messages().find("'0   1   x   0"), std::string::npos) << Messages();
 }
 
@@ -1463,28 +1472,28 @@ TEST_F(Reader_Test, ReadingEndsWithTheSymmetryConstraintsOfTheCommands) {
   std::string t = Edit(Fixture_Text("single_pattern.pcr"), "^PbSO4",
                        "PbSO4 DLIM 1 1.10\nCOMMANDS\nVARY b_Pb\nFIX x_O1\nSAME_BISO O -1.5\nEND COMMANDS");
   Read(t);
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-  EXPECT_FLOAT_EQ(Phase_Pattern_Data(1, 1).Items.Dmin_Nuc, 1.1f);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_FLOAT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Dmin_Nuc, 1.1f);
   // SAME reserves 13 for the O atoms and sets their B; Pb's B (code 61) keeps its code;
   // the x of O1 is fixed, its y stays fixed by the mirror.
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(2, Atom_Slot::Biso).Code, 131.0f);
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(2, Atom_Slot::Biso).Value, 1.5f);
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::Biso).Code, 61.0f);
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(1, Atom_Slot::X).Code, 41.0f);
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(2, Atom_Slot::X).Code, 0.0f);
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(2, Atom_Slot::Y).Code, 0.0f);
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(2, Atom_Slot::Z).Code, 81.0f);
-  EXPECT_EQ(Phase_Data_Set(1).Commands[2], "SAME_BISO O  1.5");
-  EXPECT_EQ(Maximum_Lcode, 13);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(2, Atom_Slot::Biso).Code, 131.0f);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(2, Atom_Slot::Biso).Value, 1.5f);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Biso).Code, 61.0f);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::X).Code, 41.0f);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(2, Atom_Slot::X).Code, 0.0f);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(2, Atom_Slot::Y).Code, 0.0f);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(2, Atom_Slot::Z).Code, 81.0f);
+  EXPECT_EQ(run.Store.Phase_Data_Set(1).Commands[2], "SAME_BISO O  1.5");
+  EXPECT_EQ(run.Store.Maximum_Lcode, 13);
   // Without automatic numbering only the d-limit of the name line is applied (and the
   // count is that of the codes).
   Read(With_Count(Edit(t, "   0   5   1   6   1   0   0   0   0   0   0   0   0   0   0   0   0   0   1",
                        "   0   5   1   6   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0"),
                   12));
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-  EXPECT_FLOAT_EQ(Phase_Pattern_Data(1, 1).Items.Dmin_Nuc, 1.1f);
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(2, Atom_Slot::Biso).Code, 0.0f);
-  EXPECT_FLOAT_EQ(ATOM_PARAMS(2, Atom_Slot::X).Code, 71.0f);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_FLOAT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Dmin_Nuc, 1.1f);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(2, Atom_Slot::Biso).Code, 0.0f);
+  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(2, Atom_Slot::X).Code, 71.0f);
 }
 
 TEST(Label_Tests, IntegerSuffixAndDigits) {
@@ -1500,9 +1509,10 @@ TEST(Label_Tests, IntegerSuffixAndDigits) {
 
 // The resolution-file reader reports through the reader's error state.
 TEST(ControlFileReader, ResolutionFileFailuresReachTheReaderErrorState) {
-  ks::Clear_Read_State();
-  ks::Pattern_Data_Set(1).Resolution_File = "no_such_resolution_file.irf";
+  ks::Run_Type& run = ks::test::Test_Run();
+  ks::Clear_Read_State(run.Read);
+  run.Store.Pattern_Data_Set(1).Resolution_File = "no_such_resolution_file.irf";
   ks::READ_IRF(1);
-  EXPECT_TRUE(ks::PCR_Error);
-  EXPECT_EQ(ks::PCR_Error_Text, "Error opening Instrumental Resolution File: no_such_resolution_file.irf");
+  EXPECT_TRUE(run.Read.PCR_Error);
+  EXPECT_EQ(run.Read.PCR_Error_Text, "Error opening Instrumental Resolution File: no_such_resolution_file.irf");
 }

@@ -19,6 +19,7 @@
 
 #include "library/text/file_units.hpp"
 #include "refinement/main/messages.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/main/tests/stop_test_support.hpp"
 
 namespace ks {
@@ -35,22 +36,24 @@ const Phase_Data_Type& Empty_Phase() {
 }
 
 void Reset_Fixed_Tables() {
+  Run_Type& run = test::Test_Run();
   static const auto pattern = std::make_unique<Pattern_Data_Type>();
   const Phase_Data_Type& phase = Empty_Phase();
-  for (std::int32_t k = 1; k <= NPATT; ++k) Pattern_Data_Set(k) = *pattern;
-  for (std::int32_t k = 1; k <= NPHT; ++k) Phase_Data_Set(k) = phase;
-  for (auto& a : Atom_Data_Set.Elements) a = Atom_Data_Type{};
-  Phase_Pattern_Data.Elements.fill({});
-  Atom_Pattern_Items.Elements.fill({});
-  NATM.Elements.fill(0);
-  GLOBAL_PARAMS.Elements.fill({});
-  PHASE_PARAMS.Elements.fill({});
-  KVEC_PARAMS.Elements.fill({});
-  ATOM_PARAMS.Elements.fill({});
+  for (std::int32_t k = 1; k <= NPATT; ++k) run.Store.Pattern_Data_Set(k) = *pattern;
+  for (std::int32_t k = 1; k <= NPHT; ++k) run.Store.Phase_Data_Set(k) = phase;
+  for (auto& a : run.Store.Atom_Data_Set.Elements) a = Atom_Data_Type{};
+  run.Store.Phase_Pattern_Data.Elements.fill({});
+  run.Store.Atom_Pattern_Items.Elements.fill({});
+  run.Store.NATM.Elements.fill(0);
+  run.Store.GLOBAL_PARAMS.Elements.fill({});
+  run.Store.PHASE_PARAMS.Elements.fill({});
+  run.Store.KVEC_PARAMS.Elements.fill({});
+  run.Store.ATOM_PARAMS.Elements.fill({});
 }
 
 class Store_Test : public ::testing::Test {
  protected:
+  Run_Type& run = test::Test_Run();
   fs::path old_cwd;
   fs::path dir;
   fs::path log;
@@ -67,26 +70,26 @@ class Store_Test : public ::testing::Test {
     log = dir / "messages.log";
     ASSERT_EQ(orvl::Open_Unit(34, log.string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write),
               orvl::Iostat_OK);
-    MESSAGE_UNIT = 34;
-    MaxPOINT = 70000;
-    MaxREFLX = 20000;
-    MaxPARAM = 800;
-    MaxOVERL = 2024;
-    MaxPARAM_Default = 800;
-    NPATTERNS = 1;
-    NPHASE = 0;
-    ALLOCATED_BYTES = Fixed_Array_Bytes;
-    Work_Storage_Limit = 0;
-    DEALLOCATE_WORK_ARRAYS();
+    run.Messages.MESSAGE_UNIT = 34;
+    run.Store.MaxPOINT = 70000;
+    run.Store.MaxREFLX = 20000;
+    run.Store.MaxPARAM = 800;
+    run.Store.MaxOVERL = 2024;
+    run.Store.MaxPARAM_Default = 800;
+    run.Store.NPATTERNS = 1;
+    run.Store.NPHASE = 0;
+    run.Store.ALLOCATED_BYTES = Fixed_Array_Bytes;
+    run.Store.Work_Storage_Limit = 0;
+    DEALLOCATE_WORK_ARRAYS(run.Store);
     Reset_Fixed_Tables();
   }
 
   void TearDown() override {
-    MESSAGE_UNIT = 6;
+    run.Messages.MESSAGE_UNIT = 6;
     orvl::Close_Unit(34);
-    DEALLOCATE_WORK_ARRAYS();
-    Work_Storage_Limit = 0;
-    MaxPARAM_Default = 800;
+    DEALLOCATE_WORK_ARRAYS(run.Store);
+    run.Store.Work_Storage_Limit = 0;
+    run.Store.MaxPARAM_Default = 800;
     ::unsetenv("KESTRANE");
     fs::current_path(old_cwd);
     fs::remove_all(dir);
@@ -104,16 +107,18 @@ class Store_Test : public ::testing::Test {
     out << content;
   }
 
-  static std::array<std::int32_t, 4> Limits() { return {MaxPOINT, MaxREFLX, MaxPARAM, MaxOVERL}; }
+  std::array<std::int32_t, 4> Limits() {
+    return {run.Store.MaxPOINT, run.Store.MaxREFLX, run.Store.MaxPARAM, run.Store.MaxOVERL};
+  }
 
   /// Small limits for the tests of the per-pattern arrays.
-  static void Small_Store(std::int32_t patterns) {
-    MaxREFLX = 5;
-    MaxPOINT = 7;
-    MaxPARAM = 3;
-    MaxOVERL = 2;
-    NPATTERNS = patterns;
-    ALLOCATE_WORK_ARRAYS();
+  void Small_Store(std::int32_t patterns) {
+    run.Store.MaxREFLX = 5;
+    run.Store.MaxPOINT = 7;
+    run.Store.MaxPARAM = 3;
+    run.Store.MaxOVERL = 2;
+    run.Store.NPATTERNS = patterns;
+    ALLOCATE_WORK_ARRAYS(run.Store);
   }
 };
 
@@ -132,23 +137,23 @@ std::vector<std::string> Line_Warnings(int n) {
 const std::array<std::int32_t, 4> Standard_Limits{70000, 20000, 800, 2024};
 
 TEST_F(Store_Test, NoDimensionFileGivesTheStandardLimitsSilently) {
-  MaxPOINT = 1;
-  READ_DIM_FILE();
+  run.Store.MaxPOINT = 1;
+  READ_DIM_FILE(run.Store);
   EXPECT_EQ(Limits(), Standard_Limits);
   ::setenv("KESTRANE", (dir / "install").c_str(), 1);
-  READ_DIM_FILE();
+  READ_DIM_FILE(run.Store);
   EXPECT_EQ(Limits(), Standard_Limits);
   EXPECT_TRUE(Messages().empty());
   EXPECT_FALSE(orvl::Unit_Is_Connected(99));
 
-  MaxPARAM_Default = 500;  // the control-file editor and builder
-  READ_DIM_FILE();
-  EXPECT_EQ(MaxPARAM, 500);
+  run.Store.MaxPARAM_Default = 500;  // the control-file editor and builder
+  READ_DIM_FILE(run.Store);
+  EXPECT_EQ(run.Store.MaxPARAM, 500);
 }
 
 TEST_F(Store_Test, DimensionFileOfTheToolbarIsRead) {
   fs::copy_file(fs::path(ORVL_TEST_DATA) / "kestrane_toolbar.dim", "kestrane.dim");
-  READ_DIM_FILE();
+  READ_DIM_FILE(run.Store);
   EXPECT_EQ(Limits(), (std::array<std::int32_t, 4>{50000, 30000, 1000, 3000}));
   EXPECT_TRUE(Messages().empty());
   EXPECT_FALSE(orvl::Unit_Is_Connected(99));
@@ -159,14 +164,14 @@ TEST_F(Store_Test, InstallationDirectoryWithOrWithoutSeparator) {
              "MaxPOINT = 11 ! a\nMaxREFLX = 12 ! b\nMaxPARAM = 13 ! c\nMaxOVERL = 14 ! d\n");
   const std::string base = (dir / "install").string();
   for (const std::string& value : {base, base + "/", base + "\\", base + "   "}) {
-    MaxPOINT = 0;
+    run.Store.MaxPOINT = 0;
     ::setenv("KESTRANE", value.c_str(), 1);
-    READ_DIM_FILE();
+    READ_DIM_FILE(run.Store);
     EXPECT_EQ(Limits(), (std::array<std::int32_t, 4>{11, 12, 13, 14})) << value;
   }
   // The working directory wins over the installation directory.
   Write_File("kestrane.dim", "MaxPOINT = 21 ! a\nMaxREFLX = 22 ! b\nMaxPARAM = 23 ! c\nMaxOVERL = 24 ! d\n");
-  READ_DIM_FILE();
+  READ_DIM_FILE(run.Store);
   EXPECT_EQ(Limits(), (std::array<std::int32_t, 4>{21, 22, 23, 24}));
   EXPECT_TRUE(Messages().empty());
 }
@@ -175,8 +180,8 @@ TEST_F(Store_Test, UnopenableFileGivesItsWarningsAndTheStandardLimits) {
   const std::vector<std::string> warnings{"=>       WARNING: error opening file kestrane.dim",
                                           " =>                   Standard dimensions are adopted"};
   fs::create_directory("kestrane.dim");  // exists, but cannot be opened as a file
-  MaxPARAM = 7;
-  READ_DIM_FILE();
+  run.Store.MaxPARAM = 7;
+  READ_DIM_FILE(run.Store);
   EXPECT_EQ(Limits(), Standard_Limits);
   EXPECT_EQ(Messages(), warnings);
   EXPECT_FALSE(orvl::Unit_Is_Connected(99));
@@ -184,8 +189,8 @@ TEST_F(Store_Test, UnopenableFileGivesItsWarningsAndTheStandardLimits) {
   fs::remove("kestrane.dim");
   fs::create_directory(dir / "install" / "kestrane.dim");
   ::setenv("KESTRANE", (dir / "install").c_str(), 1);
-  MaxPARAM_Default = 500;
-  READ_DIM_FILE();
+  run.Store.MaxPARAM_Default = 500;
+  READ_DIM_FILE(run.Store);
   EXPECT_EQ(Limits(), (std::array<std::int32_t, 4>{70000, 20000, 500, 2024}));
   EXPECT_EQ(Messages().size(), 4u);
 }
@@ -230,12 +235,12 @@ TEST_F(Store_Test, EachLineGivesItsLimitOrItsWarningsAndUnreadableValue) {
        {1, 2, 3, 4}, {}},
   };
   for (const Dim_Case& c : cases) {
-    MESSAGE_UNIT = 34;
+    run.Messages.MESSAGE_UNIT = 34;
     ASSERT_EQ(orvl::Open_Unit(34, log.string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write),
               orvl::Iostat_OK);
     Write_File("kestrane.dim", c.content);
-    MaxPOINT = MaxREFLX = MaxPARAM = MaxOVERL = 1;
-    READ_DIM_FILE();
+    run.Store.MaxPOINT = run.Store.MaxREFLX = run.Store.MaxPARAM = run.Store.MaxOVERL = 1;
+    READ_DIM_FILE(run.Store);
     EXPECT_EQ(Limits(), c.limits) << c.what;
     std::vector<std::string> expected;
     for (int n : c.unreadable)
@@ -247,10 +252,10 @@ TEST_F(Store_Test, EachLineGivesItsLimitOrItsWarningsAndUnreadableValue) {
 
 TEST_F(Store_Test, ChangedFileTakesEffectAtTheNextRead) {
   Write_File("kestrane.dim", "a = 10 ! x\nb = 20 ! x\nc = 30 ! x\nd = 40 ! x\n");
-  READ_DIM_FILE();
+  READ_DIM_FILE(run.Store);
   EXPECT_EQ(Limits(), (std::array<std::int32_t, 4>{10, 20, 30, 40}));
   Write_File("kestrane.dim", "a = 11 ! x\nb = 21 ! x\nc = 31 ! x\nd = 41 ! x\n");
-  READ_DIM_FILE();
+  READ_DIM_FILE(run.Store);
   EXPECT_EQ(Limits(), (std::array<std::int32_t, 4>{11, 21, 31, 41}));
 }
 
@@ -264,28 +269,28 @@ std::int64_t Counted_Bytes(std::int64_t P, std::int64_t R, std::int64_t M, std::
 }
 
 TEST_F(Store_Test, StandardStoreHasTheShapesOfItsLimits) {
-  READ_DIM_FILE();
-  ALLOCATE_WORK_ARRAYS();
-  EXPECT_EQ(ALLOCATED_BYTES, Fixed_Array_Bytes + Counted_Bytes(800, 20000, 70000, 2024, 1));
+  READ_DIM_FILE(run.Store);
+  ALLOCATE_WORK_ARRAYS(run.Store);
+  EXPECT_EQ(run.Store.ALLOCATED_BYTES, Fixed_Array_Bytes + Counted_Bytes(800, 20000, 70000, 2024, 1));
   int allocated = 0;
-  For_Each_Work_Array([&](std::string_view, const auto& a) { allocated += a.Allocated(); });
+  For_Each_Work_Array(run.Store, [&](std::string_view, const auto& a) { allocated += a.Allocated(); });
   EXPECT_EQ(allocated, 54);
-  EXPECT_EQ(RJAC.Extents(), (std::array<std::int64_t, 2>{800, 800}));
-  EXPECT_EQ(Y.Extents(), (std::array<std::int64_t, 2>{70000, 1}));
-  EXPECT_EQ(KR.Extents(), (std::array<std::int64_t, 2>{70000, 1}));
-  EXPECT_EQ(VAR.Extents(), (std::array<std::int64_t, 2>{70000, 2}));  // two columns even for one pattern
-  EXPECT_EQ(VALX.Lower(0), 0);
-  EXPECT_EQ(VALX.Upper(0), 800);
-  EXPECT_EQ(SVALX.Size(), 801u);
-  EXPECT_EQ(SOLUC.Extents(), (std::array<std::int64_t, 2>{800, NSOL}));
-  EXPECT_EQ(DERSTO.Extents(), (std::array<std::int64_t, 2>{2024, 800}));
-  EXPECT_EQ(Code_ph.Extents(), (std::array<std::int64_t, 2>{20000, 80}));
-  EXPECT_EQ(Aux_Arr.Extents(), (std::array<std::int64_t, 2>{4, 20000}));
-  EXPECT_EQ(REFS.Extents(), (std::array<std::int64_t, 3>{20000, 6, 1}));
-  EXPECT_EQ(Mhv.Extents(), (std::array<std::int64_t, 3>{3, 20000, 1}));
-  EXPECT_EQ(NAMPAR(800).View(), std::string(20, ' '));
-  EXPECT_EQ(extraSXinfo(20000, 1).View(), std::string(60, ' '));
-  const Weighting_Type w = WGHT(1);
+  EXPECT_EQ(run.Store.RJAC.Extents(), (std::array<std::int64_t, 2>{800, 800}));
+  EXPECT_EQ(run.Store.Y.Extents(), (std::array<std::int64_t, 2>{70000, 1}));
+  EXPECT_EQ(run.Store.KR.Extents(), (std::array<std::int64_t, 2>{70000, 1}));
+  EXPECT_EQ(run.Store.VAR.Extents(), (std::array<std::int64_t, 2>{70000, 2}));  // two columns even for one pattern
+  EXPECT_EQ(run.Store.VALX.Lower(0), 0);
+  EXPECT_EQ(run.Store.VALX.Upper(0), 800);
+  EXPECT_EQ(run.Store.SVALX.Size(), 801u);
+  EXPECT_EQ(run.Store.SOLUC.Extents(), (std::array<std::int64_t, 2>{800, NSOL}));
+  EXPECT_EQ(run.Store.DERSTO.Extents(), (std::array<std::int64_t, 2>{2024, 800}));
+  EXPECT_EQ(run.Store.Code_ph.Extents(), (std::array<std::int64_t, 2>{20000, 80}));
+  EXPECT_EQ(run.Store.Aux_Arr.Extents(), (std::array<std::int64_t, 2>{4, 20000}));
+  EXPECT_EQ(run.Store.REFS.Extents(), (std::array<std::int64_t, 3>{20000, 6, 1}));
+  EXPECT_EQ(run.Store.Mhv.Extents(), (std::array<std::int64_t, 3>{3, 20000, 1}));
+  EXPECT_EQ(run.Store.NAMPAR(800).View(), std::string(20, ' '));
+  EXPECT_EQ(run.Store.extraSXinfo(20000, 1).View(), std::string(60, ' '));
+  const Weighting_Type w = run.Store.WGHT(1);
   EXPECT_FALSE(w.Refine);
   EXPECT_EQ(w.Coefficients, (std::array<float, 6>{0.2f, 0.0f, 0.0f, 0.0f, 0.0f, 0.33333334f}));
   EXPECT_TRUE(Messages().empty());
@@ -293,57 +298,57 @@ TEST_F(Store_Test, StandardStoreHasTheShapesOfItsLimits) {
 
 TEST_F(Store_Test, AllocatingTwiceGivesFreshArraysOfTheSameShape) {
   Small_Store(3);
-  EXPECT_EQ(VAR.Slot_Count(), 3);
-  EXPECT_EQ(WGHT.Size(), 3u);
-  Y(7, 3) = 5.0f;
-  WGHT(2).Refine = true;
-  const std::int64_t once = ALLOCATED_BYTES - Fixed_Array_Bytes;
+  EXPECT_EQ(run.Store.VAR.Slot_Count(), 3);
+  EXPECT_EQ(run.Store.WGHT.Size(), 3u);
+  run.Store.Y(7, 3) = 5.0f;
+  run.Store.WGHT(2).Refine = true;
+  const std::int64_t once = run.Store.ALLOCATED_BYTES - Fixed_Array_Bytes;
   EXPECT_EQ(once, Counted_Bytes(3, 5, 7, 2, 3));
-  ALLOCATE_WORK_ARRAYS();
-  EXPECT_EQ(ALLOCATED_BYTES - Fixed_Array_Bytes, 2 * once);
-  EXPECT_EQ(Y.Extents(), (std::array<std::int64_t, 2>{7, 3}));
-  EXPECT_EQ(Y(7, 3), 0.0f);
-  EXPECT_FALSE(WGHT(2).Refine);
+  ALLOCATE_WORK_ARRAYS(run.Store);
+  EXPECT_EQ(run.Store.ALLOCATED_BYTES - Fixed_Array_Bytes, 2 * once);
+  EXPECT_EQ(run.Store.Y.Extents(), (std::array<std::int64_t, 2>{7, 3}));
+  EXPECT_EQ(run.Store.Y(7, 3), 0.0f);
+  EXPECT_FALSE(run.Store.WGHT(2).Refine);
 }
 
 TEST_F(Store_Test, ReleaseLeavesEveryArrayAbsentAndWritesNothing) {
-  DEALLOCATE_WORK_ARRAYS();  // none allocated
+  DEALLOCATE_WORK_ARRAYS(run.Store);  // none allocated
   Small_Store(2);
-  EXPECT_GT(Work_Storage_Bytes(), 0);
-  DEALLOCATE_WORK_ARRAYS();
+  EXPECT_GT(Work_Storage_Bytes(run.Store), 0);
+  DEALLOCATE_WORK_ARRAYS(run.Store);
   int allocated = 0;
-  For_Each_Work_Array([&](std::string_view, const auto& a) { allocated += a.Allocated(); });
+  For_Each_Work_Array(run.Store, [&](std::string_view, const auto& a) { allocated += a.Allocated(); });
   EXPECT_EQ(allocated, 0);
-  EXPECT_EQ(Work_Storage_Bytes(), 0);
-  DEALLOCATE_WORK_ARRAYS();
+  EXPECT_EQ(Work_Storage_Bytes(run.Store), 0);
+  DEALLOCATE_WORK_ARRAYS(run.Store);
   EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(Store_Test, ZeroAndNegativeLimitsGiveEmptyArrays) {
-  MaxPARAM = -3;
-  MaxREFLX = 0;
-  MaxPOINT = -10;
-  MaxOVERL = -1;
-  NPATTERNS = 2;
-  ALLOCATE_WORK_ARRAYS();
-  EXPECT_TRUE(RJAC.Allocated());
-  EXPECT_EQ(RJAC.Size(), 0u);
-  EXPECT_EQ(VALX.Size(), 0u);
-  EXPECT_EQ(Y.Size(), 0u);
-  EXPECT_EQ(Y.Slot_Count(), 2);
-  EXPECT_EQ(WGHT.Size(), 2u);
-  EXPECT_EQ(ALLOCATED_BYTES, Fixed_Array_Bytes + 25 * 2);
-  MaxPARAM = 0;
-  ALLOCATE_WORK_ARRAYS();
-  EXPECT_EQ(VALX.Size(), 1u);  // element 0 exists
+  run.Store.MaxPARAM = -3;
+  run.Store.MaxREFLX = 0;
+  run.Store.MaxPOINT = -10;
+  run.Store.MaxOVERL = -1;
+  run.Store.NPATTERNS = 2;
+  ALLOCATE_WORK_ARRAYS(run.Store);
+  EXPECT_TRUE(run.Store.RJAC.Allocated());
+  EXPECT_EQ(run.Store.RJAC.Size(), 0u);
+  EXPECT_EQ(run.Store.VALX.Size(), 0u);
+  EXPECT_EQ(run.Store.Y.Size(), 0u);
+  EXPECT_EQ(run.Store.Y.Slot_Count(), 2);
+  EXPECT_EQ(run.Store.WGHT.Size(), 2u);
+  EXPECT_EQ(run.Store.ALLOCATED_BYTES, Fixed_Array_Bytes + 25 * 2);
+  run.Store.MaxPARAM = 0;
+  ALLOCATE_WORK_ARRAYS(run.Store);
+  EXPECT_EQ(run.Store.VALX.Size(), 1u);  // element 0 exists
 }
 
 TEST_F(Store_Test, SimulatedAnnealingGivesYTwoColumns) {
   Small_Store(4);
-  const std::int64_t before = ALLOCATED_BYTES;
-  ALLOC_Y_SIMANNEAL();
-  EXPECT_EQ(Y.Extents(), (std::array<std::int64_t, 2>{7, 2}));
-  EXPECT_EQ(ALLOCATED_BYTES, before - 16 * 7);
+  const std::int64_t before = run.Store.ALLOCATED_BYTES;
+  ALLOC_Y_SIMANNEAL(run.Store);
+  EXPECT_EQ(run.Store.Y.Extents(), (std::array<std::int64_t, 2>{7, 2}));
+  EXPECT_EQ(run.Store.ALLOCATED_BYTES, before - 16 * 7);
 }
 
 /// The lines of a stop, one per line.
@@ -354,9 +359,9 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 
 TEST_F(Store_Test, AllocationFailureReportsTheBytesAndStops) {
-  MaxPARAM = 100000;
-  Work_Storage_Limit = 10000000;
-  const test::Stop_Type stop = test::Stop_Of([] { ALLOCATE_WORK_ARRAYS(); });
+  run.Store.MaxPARAM = 100000;
+  run.Store.Work_Storage_Limit = 10000000;
+  const test::Stop_Type stop = test::Stop_Of([&] { ALLOCATE_WORK_ARRAYS(run.Store); });
   EXPECT_EQ(stop.Status, 1);
   const std::vector<std::string> lines = {" => Error allocating RJAC", " =>     Already allocated memory:  105369988 bytes",
                                           " =>     Deallocation of memory and stop proceeds"};
@@ -364,21 +369,21 @@ TEST_F(Store_Test, AllocationFailureReportsTheBytesAndStops) {
   // The messages are written, every unit is closed and every work array released.
   EXPECT_FALSE(orvl::Unit_Is_Connected(34));
   EXPECT_EQ(Messages(), lines);
-  EXPECT_EQ(Work_Storage_Bytes(), 0);
+  EXPECT_EQ(Work_Storage_Bytes(run.Store), 0);
 }
 
 TEST_F(Store_Test, LimitsBeyondTheMachineStopTheRunBeforeAllocating) {
-  MaxPARAM = INT32_MAX;
-  const test::Stop_Type params = test::Stop_With_Messages([] { ALLOCATE_WORK_ARRAYS(); });
+  run.Store.MaxPARAM = INT32_MAX;
+  const test::Stop_Type params = test::Stop_With_Messages([&] { ALLOCATE_WORK_ARRAYS(run.Store); });
   EXPECT_EQ(params.Status, 1);
   EXPECT_THAT(Joined(params.Lines), ::testing::MatchesRegex(" => Error allocating [A-Za-z_0-9]+\n =>     Already allocated "
                                                              "memory: +[0-9]+ bytes\n"
                                                              " =>     Deallocation of memory and stop proceeds\n"));
-  MaxPARAM = 800;
-  MaxREFLX = INT32_MAX;
-  MaxPOINT = INT32_MAX;
-  NPATTERNS = 80;
-  const test::Stop_Type points = test::Stop_With_Messages([] { ALLOCATE_WORK_ARRAYS(); });
+  run.Store.MaxPARAM = 800;
+  run.Store.MaxREFLX = INT32_MAX;
+  run.Store.MaxPOINT = INT32_MAX;
+  run.Store.NPATTERNS = 80;
+  const test::Stop_Type points = test::Stop_With_Messages([&] { ALLOCATE_WORK_ARRAYS(run.Store); });
   EXPECT_EQ(points.Status, 1);
   EXPECT_THAT(Joined(points.Lines), ::testing::StartsWith(" => Error allocating "));
   EXPECT_EQ(points.Messages, Joined(points.Lines));
@@ -386,26 +391,24 @@ TEST_F(Store_Test, LimitsBeyondTheMachineStopTheRunBeforeAllocating) {
 
 TEST_F(Store_Test, ByteCountsOfSquareArraysDoNotOverflow) {
   // 4 P P passes 64 bits from P = 1518500250 on; the count saturates instead of wrapping.
-  MaxPARAM = 1518500250;
-  MaxOVERL = INT32_MAX;
+  run.Store.MaxPARAM = 1518500250;
+  run.Store.MaxOVERL = INT32_MAX;
   std::map<std::string, std::int64_t> counted;
-  For_Each_Work_Array_Layout([&](std::string_view name, auto&, const auto&, std::int64_t bytes, std::int64_t) {
-    counted[std::string(name)] = bytes;
-  });
+  For_Each_Work_Array_Layout(run.Store, [&](std::string_view name, auto&, const auto&, std::int64_t bytes,
+                                            std::int64_t) { counted[std::string(name)] = bytes; });
   EXPECT_EQ(counted["RJAC"], INT64_MAX);
   EXPECT_EQ(counted["DERSTO"], INT64_MAX);
   EXPECT_EQ(counted["VX"], 4 * std::int64_t{1518500250});
-  MaxPARAM = 1518500249;  // the largest whose square still counts exactly
-  For_Each_Work_Array_Layout([&](std::string_view name, auto&, const auto&, std::int64_t bytes, std::int64_t) {
-    counted[std::string(name)] = bytes;
-  });
+  run.Store.MaxPARAM = 1518500249;  // the largest whose square still counts exactly
+  For_Each_Work_Array_Layout(run.Store, [&](std::string_view name, auto&, const auto&, std::int64_t bytes,
+                                            std::int64_t) { counted[std::string(name)] = bytes; });
   EXPECT_EQ(counted["RJAC"], 4 * std::int64_t{1518500249} * 1518500249);
 }
 
 TEST_F(Store_Test, SimulatedAnnealingFailureStopsWithItsName) {
   Small_Store(1);
-  Work_Storage_Limit = Work_Storage_Bytes();
-  const test::Stop_Type stop = test::Stop_With_Messages([] { ALLOC_Y_SIMANNEAL(); });
+  run.Store.Work_Storage_Limit = Work_Storage_Bytes(run.Store);
+  const test::Stop_Type stop = test::Stop_With_Messages([&] { ALLOC_Y_SIMANNEAL(run.Store); });
   EXPECT_EQ(stop.Status, 1);
   EXPECT_THAT(Joined(stop.Lines), ::testing::StartsWith(" => Error allocating Y_SimAnneal\n"));
   EXPECT_THAT(Joined(stop.Lines), ::testing::ContainsRegex("\n =>     Already allocated memory: +[0-9]+ bytes\n"));
@@ -431,7 +434,8 @@ bool Marked(const Fixed_Text<60>& x, std::int64_t c) { return x.Text() == std::t
 
 /// Every element of every slot of the thirty arrays holds a mark of its slot and position.
 void Mark_Pattern_Arrays() {
-  For_Each_Pattern_Array([](auto& a) {
+  Run_Type& run = test::Test_Run();
+  For_Each_Pattern_Array(run.Store, [](auto& a) {
     for (std::int64_t k = 1; k <= a.Slot_Count(); ++k) {
       auto s = a.Slot(k);
       for (std::size_t e = 0; e < s.size(); ++e) Mark(s[e], Code_Of(k, e));
@@ -442,11 +446,14 @@ void Mark_Pattern_Arrays() {
 /// Slot j of every array holds the marks of old slot from[j-1] (0: not checked); Y follows y_from.
 void Expect_Pattern_Slots(const std::vector<std::int64_t>& from, const std::vector<std::int64_t>& y_from,
                           const std::vector<std::int64_t>& var_from) {
+  Run_Type& run = test::Test_Run();
   int index = 0;
-  For_Each_Pattern_Array([&](const auto& a) {
+  For_Each_Pattern_Array(run.Store, [&](const auto& a) {
     ++index;
     const void* p = &a;
-    const auto& f = p == static_cast<const void*>(&Y) ? y_from : p == static_cast<const void*>(&VAR) ? var_from : from;
+    const auto& f = p == static_cast<const void*>(&run.Store.Y)     ? y_from
+                    : p == static_cast<const void*>(&run.Store.VAR) ? var_from
+                                                                    : from;
     ASSERT_EQ(a.Slot_Count(), static_cast<std::int64_t>(f.size())) << "array " << index;
     int wrong = 0;
     for (std::size_t j = 0; j < f.size(); ++j) {
@@ -461,12 +468,12 @@ void Expect_Pattern_Slots(const std::vector<std::int64_t>& from, const std::vect
 TEST_F(Store_Test, DecreaseWithOnePatternChangesNothing) {
   Small_Store(1);
   Mark_Pattern_Arrays();
-  const std::int64_t bytes = ALLOCATED_BYTES;
-  for (std::int32_t p : {1, 0, 5}) EXPECT_FALSE(DECREASE_PATTERNS(p));
+  const std::int64_t bytes = run.Store.ALLOCATED_BYTES;
+  for (std::int32_t p : {1, 0, 5}) EXPECT_FALSE(DECREASE_PATTERNS(run.Store, p));
   EXPECT_EQ(Messages(), std::vector<std::string>(
                             3, " => Error decreasing the number of Patterns. You have 0 Patterns to delete!"));
   Expect_Pattern_Slots({1}, {1}, {1, 2});
-  EXPECT_EQ(ALLOCATED_BYTES, bytes);
+  EXPECT_EQ(run.Store.ALLOCATED_BYTES, bytes);
 }
 
 TEST_F(Store_Test, DecreaseRemovesOneSlotAndMovesTheOthersDown) {
@@ -486,17 +493,17 @@ TEST_F(Store_Test, DecreaseRemovesOneSlotAndMovesTheOthersDown) {
   for (const Case& c : cases) {
     Small_Store(c.patterns);
     Mark_Pattern_Arrays();
-    WGHT(1).Refine = true;
-    Mhv(3, 5, 1) = {1.0f, 2.0f};
-    const std::int64_t bytes = ALLOCATED_BYTES;
-    ASSERT_TRUE(DECREASE_PATTERNS(c.p));
+    run.Store.WGHT(1).Refine = true;
+    run.Store.Mhv(3, 5, 1) = {1.0f, 2.0f};
+    const std::int64_t bytes = run.Store.ALLOCATED_BYTES;
+    ASSERT_TRUE(DECREASE_PATTERNS(run.Store, c.p));
     Expect_Pattern_Slots(c.from, c.y_from, c.var_from);
-    EXPECT_EQ(bytes - ALLOCATED_BYTES, c.bytes_less);
-    EXPECT_EQ(NPATTERNS, c.patterns);
-    EXPECT_EQ(WGHT.Size(), static_cast<std::size_t>(c.patterns));
-    EXPECT_TRUE(WGHT(1).Refine);
-    EXPECT_EQ(Mhv.Slot_Count(), c.patterns);
-    EXPECT_EQ(Mhv(3, 5, 1), std::complex<float>(1.0f, 2.0f));
+    EXPECT_EQ(bytes - run.Store.ALLOCATED_BYTES, c.bytes_less);
+    EXPECT_EQ(run.Store.NPATTERNS, c.patterns);
+    EXPECT_EQ(run.Store.WGHT.Size(), static_cast<std::size_t>(c.patterns));
+    EXPECT_TRUE(run.Store.WGHT(1).Refine);
+    EXPECT_EQ(run.Store.Mhv.Slot_Count(), c.patterns);
+    EXPECT_EQ(run.Store.Mhv(3, 5, 1), std::complex<float>(1.0f, 2.0f));
   }
   EXPECT_TRUE(Messages().empty());
 }
@@ -504,8 +511,8 @@ TEST_F(Store_Test, DecreaseRemovesOneSlotAndMovesTheOthersDown) {
 TEST_F(Store_Test, DecreaseRefusesAPatternThatDoesNotExist) {
   Small_Store(3);
   Mark_Pattern_Arrays();
-  EXPECT_FALSE(DECREASE_PATTERNS(0));
-  EXPECT_FALSE(DECREASE_PATTERNS(4));
+  EXPECT_FALSE(DECREASE_PATTERNS(run.Store, 0));
+  EXPECT_FALSE(DECREASE_PATTERNS(run.Store, 4));
   EXPECT_EQ(Messages(), (std::vector<std::string>{
                             " => Error decreasing the number of Patterns. There is no Pattern #0",
                             " => Error decreasing the number of Patterns. There is no Pattern #4"}));
@@ -528,68 +535,68 @@ TEST_F(Store_Test, IncreaseAppendsOneSlotBehindTheLastPattern) {
   for (const Case& c : cases) {
     Small_Store(c.patterns);
     Mark_Pattern_Arrays();
-    const std::int64_t bytes = ALLOCATED_BYTES;
-    ASSERT_TRUE(INCREASE_PATTERNS());
+    const std::int64_t bytes = run.Store.ALLOCATED_BYTES;
+    ASSERT_TRUE(INCREASE_PATTERNS(run.Store));
     if (c.patterns == 79) {
-      For_Each_Pattern_Array([](const auto& a) { EXPECT_EQ(a.Slot_Count(), 80); });
+      For_Each_Pattern_Array(run.Store, [](const auto& a) { EXPECT_EQ(a.Slot_Count(), 80); });
     } else {
       Expect_Pattern_Slots(c.from, c.y_from, c.var_from);
     }
-    EXPECT_EQ(ALLOCATED_BYTES - bytes, c.bytes_more);
-    EXPECT_EQ(NPATTERNS, c.patterns);
-    EXPECT_EQ(WGHT.Size(), static_cast<std::size_t>(c.patterns));
+    EXPECT_EQ(run.Store.ALLOCATED_BYTES - bytes, c.bytes_more);
+    EXPECT_EQ(run.Store.NPATTERNS, c.patterns);
+    EXPECT_EQ(run.Store.WGHT.Size(), static_cast<std::size_t>(c.patterns));
   }
   EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(Store_Test, IncreaseWithTheMaximumNumberOfPatternsChangesNothing) {
   Small_Store(NPATT);
-  const std::int64_t bytes = ALLOCATED_BYTES;
-  EXPECT_FALSE(INCREASE_PATTERNS());
+  const std::int64_t bytes = run.Store.ALLOCATED_BYTES;
+  EXPECT_FALSE(INCREASE_PATTERNS(run.Store));
   EXPECT_EQ(Messages(), std::vector<std::string>{
                             " => Error increasing the number of Patterns. You have the maximum possible!"});
-  EXPECT_EQ(Y.Slot_Count(), NPATT);
-  EXPECT_EQ(ALLOCATED_BYTES, bytes);
+  EXPECT_EQ(run.Store.Y.Slot_Count(), NPATT);
+  EXPECT_EQ(run.Store.ALLOCATED_BYTES, bytes);
 }
 
 TEST_F(Store_Test, ByteCountOfTheStandardPatternSlots) {
-  NPATTERNS = 3;
-  ALLOCATE_WORK_ARRAYS();
-  std::int64_t bytes = ALLOCATED_BYTES;
-  ASSERT_TRUE(DECREASE_PATTERNS(2));
-  EXPECT_EQ(bytes - ALLOCATED_BYTES, 4380000);
-  NPATTERNS = 2;
-  bytes = ALLOCATED_BYTES;
-  ASSERT_TRUE(DECREASE_PATTERNS(1));
-  EXPECT_EQ(bytes - ALLOCATED_BYTES, 4100000);
-  NPATTERNS = 1;
-  bytes = ALLOCATED_BYTES;
-  ASSERT_TRUE(INCREASE_PATTERNS());
-  EXPECT_EQ(ALLOCATED_BYTES - bytes, 4100000);
-  NPATTERNS = 2;
-  bytes = ALLOCATED_BYTES;
-  ASSERT_TRUE(INCREASE_PATTERNS());
-  EXPECT_EQ(ALLOCATED_BYTES - bytes, 4380000);
+  run.Store.NPATTERNS = 3;
+  ALLOCATE_WORK_ARRAYS(run.Store);
+  std::int64_t bytes = run.Store.ALLOCATED_BYTES;
+  ASSERT_TRUE(DECREASE_PATTERNS(run.Store, 2));
+  EXPECT_EQ(bytes - run.Store.ALLOCATED_BYTES, 4380000);
+  run.Store.NPATTERNS = 2;
+  bytes = run.Store.ALLOCATED_BYTES;
+  ASSERT_TRUE(DECREASE_PATTERNS(run.Store, 1));
+  EXPECT_EQ(bytes - run.Store.ALLOCATED_BYTES, 4100000);
+  run.Store.NPATTERNS = 1;
+  bytes = run.Store.ALLOCATED_BYTES;
+  ASSERT_TRUE(INCREASE_PATTERNS(run.Store));
+  EXPECT_EQ(run.Store.ALLOCATED_BYTES - bytes, 4100000);
+  run.Store.NPATTERNS = 2;
+  bytes = run.Store.ALLOCATED_BYTES;
+  ASSERT_TRUE(INCREASE_PATTERNS(run.Store));
+  EXPECT_EQ(run.Store.ALLOCATED_BYTES - bytes, 4380000);
 }
 
 TEST_F(Store_Test, ResizeWithoutStorageLeavesTheArraysAsTheyWere) {
   Small_Store(2);
   Mark_Pattern_Arrays();
-  const std::int64_t bytes = ALLOCATED_BYTES;
-  Work_Storage_Limit = Work_Storage_Bytes() + 16;
-  EXPECT_FALSE(INCREASE_PATTERNS());
-  EXPECT_FALSE(DECREASE_PATTERNS(1));
+  const std::int64_t bytes = run.Store.ALLOCATED_BYTES;
+  run.Store.Work_Storage_Limit = Work_Storage_Bytes(run.Store) + 16;
+  EXPECT_FALSE(INCREASE_PATTERNS(run.Store));
+  EXPECT_FALSE(DECREASE_PATTERNS(run.Store, 1));
   EXPECT_EQ(Messages(), std::vector<std::string>(2, " => Error Allocating the incremented Pattern Arrays"));
   Expect_Pattern_Slots({1, 2}, {1, 2}, {1, 2});
-  EXPECT_EQ(ALLOCATED_BYTES, bytes);
+  EXPECT_EQ(run.Store.ALLOCATED_BYTES, bytes);
 }
 
 TEST_F(Store_Test, ResizeWithoutArraysIsRefused) {
-  NPATTERNS = 2;
-  EXPECT_FALSE(INCREASE_PATTERNS());
-  EXPECT_FALSE(DECREASE_PATTERNS(1));
+  run.Store.NPATTERNS = 2;
+  EXPECT_FALSE(INCREASE_PATTERNS(run.Store));
+  EXPECT_FALSE(DECREASE_PATTERNS(run.Store, 1));
   EXPECT_EQ(Messages().size(), 2u);
-  EXPECT_FALSE(Y.Allocated());
+  EXPECT_FALSE(run.Store.Y.Allocated());
 }
 
 // ----------------------------------------------------------------------------
@@ -598,8 +605,9 @@ TEST_F(Store_Test, ResizeWithoutArraysIsRefused) {
 
 /// Gives the fixed per-pattern tables distinct contents in slots 1..n.
 void Mark_Fixed_Pattern_Slots(std::int32_t n) {
+  Run_Type& run = test::Test_Run();
   for (std::int32_t k = 1; k <= n; ++k) {
-    Pattern_Data_Type& d = Pattern_Data_Set(k);
+    Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
     d.Data_File = "run" + std::to_string(k);
     d.Data_File_Ext = ".dat";
     d.Resolution_File = "instrument" + std::to_string(k) + ".irf";
@@ -610,36 +618,39 @@ void Mark_Fixed_Pattern_Slots(std::int32_t n) {
     d.Scattering_Table_Y[N_SPE - 1][N_FORM - 1] = static_cast<float>(k);
     d.Add_Profile_Codes[9] = "code" + std::to_string(k);
     for (std::int32_t slot = 1; slot <= NGL; ++slot)
-      GLOBAL_PARAMS(slot, k) = {static_cast<float>(slot), static_cast<float>(k) + 0.5f, k};
+      run.Store.GLOBAL_PARAMS(slot, k) = {static_cast<float>(slot), static_cast<float>(k) + 0.5f, k};
     for (std::int32_t ph = 1; ph <= NPHT; ++ph) {
-      Phase_Pattern_Type& pp = Phase_Pattern_Data(ph, k);
+      Phase_Pattern_Type& pp = run.Store.Phase_Pattern_Data(ph, k);
       pp.Items.Reserved.back() = 100 * ph + k;
       pp.PO_Axis[0][0] = 0.25f * static_cast<float>(100 * ph + k);  // "Pr1" of the phase in the pattern
       pp.Pattern_Cell[5] = -static_cast<float>(100 * ph + k);
       pp.Vector[2].I = 7 * (100 * ph + k);
       for (std::int32_t slot = 1; slot <= MPAR; ++slot)
-        PHASE_PARAMS(ph, slot, k) = {static_cast<float>(slot), static_cast<float>(ph), k};
+        run.Store.PHASE_PARAMS(ph, slot, k) = {static_cast<float>(slot), static_cast<float>(ph), k};
     }
     for (std::int32_t a = 1; a <= NATS; ++a)
-      for (std::int32_t j = 1; j <= 2; ++j) Atom_Pattern_Items(a, j, k).I = 1000 * a + 100 * j + k;
+      for (std::int32_t j = 1; j <= 2; ++j) run.Store.Atom_Pattern_Items(a, j, k).I = 1000 * a + 100 * j + k;
   }
 }
 
 /// Slot `to` of every fixed per-pattern table equals slot `from`.
 void Expect_Fixed_Pattern_Copy(std::int32_t to, std::int32_t from) {
-  EXPECT_TRUE(Pattern_Data_Set(to) == Pattern_Data_Set(from));
-  EXPECT_EQ(Pattern_Data_Set(to).Data_File, Pattern_Data_Set(from).Data_File);
-  EXPECT_EQ(Pattern_Data_Set(to).Data_File_Ext, Pattern_Data_Set(from).Data_File_Ext);
-  EXPECT_EQ(Pattern_Data_Set(to).Resolution_File, Pattern_Data_Set(from).Resolution_File);
+  Run_Type& run = test::Test_Run();
+  EXPECT_TRUE(run.Store.Pattern_Data_Set(to) == run.Store.Pattern_Data_Set(from));
+  EXPECT_EQ(run.Store.Pattern_Data_Set(to).Data_File, run.Store.Pattern_Data_Set(from).Data_File);
+  EXPECT_EQ(run.Store.Pattern_Data_Set(to).Data_File_Ext, run.Store.Pattern_Data_Set(from).Data_File_Ext);
+  EXPECT_EQ(run.Store.Pattern_Data_Set(to).Resolution_File, run.Store.Pattern_Data_Set(from).Resolution_File);
   int wrong = 0;
-  for (std::int32_t slot = 1; slot <= NGL; ++slot) wrong += !(GLOBAL_PARAMS(slot, to) == GLOBAL_PARAMS(slot, from));
+  for (std::int32_t slot = 1; slot <= NGL; ++slot)
+    wrong += !(run.Store.GLOBAL_PARAMS(slot, to) == run.Store.GLOBAL_PARAMS(slot, from));
   for (std::int32_t ph = 1; ph <= NPHT; ++ph) {
-    wrong += !(Phase_Pattern_Data(ph, to) == Phase_Pattern_Data(ph, from));
+    wrong += !(run.Store.Phase_Pattern_Data(ph, to) == run.Store.Phase_Pattern_Data(ph, from));
     for (std::int32_t slot = 1; slot <= MPAR; ++slot)
-      wrong += !(PHASE_PARAMS(ph, slot, to) == PHASE_PARAMS(ph, slot, from));
+      wrong += !(run.Store.PHASE_PARAMS(ph, slot, to) == run.Store.PHASE_PARAMS(ph, slot, from));
   }
   for (std::int32_t a = 1; a <= NATS; ++a)
-    for (std::int32_t j = 1; j <= 2; ++j) wrong += !(Atom_Pattern_Items(a, j, to) == Atom_Pattern_Items(a, j, from));
+    for (std::int32_t j = 1; j <= 2; ++j)
+      wrong += !(run.Store.Atom_Pattern_Items(a, j, to) == run.Store.Atom_Pattern_Items(a, j, from));
   EXPECT_EQ(wrong, 0);
 }
 
@@ -647,40 +658,41 @@ TEST_F(Store_Test, CopyPatternFillsTheSlotBehindTheLastPattern) {
   Small_Store(3);
   Mark_Pattern_Arrays();
   Mark_Fixed_Pattern_Slots(3);
-  WGHT(2).Refine = true;
-  WGHT(2).Coefficients[5] = 7.0f;
-  Mhv(3, 5, 2) = {4.0f, 5.0f};
-  const auto slot1 = std::make_unique<Pattern_Data_Type>(Pattern_Data_Set(1));
-  const auto slot3 = std::make_unique<Pattern_Data_Type>(Pattern_Data_Set(3));
-  const auto slot5 = std::make_unique<Pattern_Data_Type>(Pattern_Data_Set(5));
-  const auto phase_params = std::make_unique<std::remove_reference_t<decltype(PHASE_PARAMS)>>(PHASE_PARAMS);
-  const std::int64_t bytes = ALLOCATED_BYTES;
+  run.Store.WGHT(2).Refine = true;
+  run.Store.WGHT(2).Coefficients[5] = 7.0f;
+  run.Store.Mhv(3, 5, 2) = {4.0f, 5.0f};
+  const auto slot1 = std::make_unique<Pattern_Data_Type>(run.Store.Pattern_Data_Set(1));
+  const auto slot3 = std::make_unique<Pattern_Data_Type>(run.Store.Pattern_Data_Set(3));
+  const auto slot5 = std::make_unique<Pattern_Data_Type>(run.Store.Pattern_Data_Set(5));
+  const auto phase_params =
+      std::make_unique<std::remove_reference_t<decltype(run.Store.PHASE_PARAMS)>>(run.Store.PHASE_PARAMS);
+  const std::int64_t bytes = run.Store.ALLOCATED_BYTES;
 
-  ASSERT_TRUE(COPY_PATTERN(2));
-  EXPECT_EQ(NPATTERNS, 3);
+  ASSERT_TRUE(COPY_PATTERN(run.Store, 2));
+  EXPECT_EQ(run.Store.NPATTERNS, 3);
   Expect_Fixed_Pattern_Copy(4, 2);
   // The per-pattern items of each phase ("Pr1" and the others) follow the pattern.
-  EXPECT_EQ(Phase_Pattern_Data(7, 4).PO_Axis[0][0], 0.25f * 702.0f);
-  EXPECT_EQ(Phase_Pattern_Data(7, 4).Pattern_Cell[5], -702.0f);
-  EXPECT_EQ(Phase_Pattern_Data(7, 4).Vector[2].I, 7 * 702);
-  EXPECT_EQ(Pattern_Data_Set(4).Data_File, "run2");
-  EXPECT_TRUE(Pattern_Data_Set(1) == *slot1);
-  EXPECT_TRUE(Pattern_Data_Set(3) == *slot3);
-  EXPECT_TRUE(Pattern_Data_Set(5) == *slot5);
+  EXPECT_EQ(run.Store.Phase_Pattern_Data(7, 4).PO_Axis[0][0], 0.25f * 702.0f);
+  EXPECT_EQ(run.Store.Phase_Pattern_Data(7, 4).Pattern_Cell[5], -702.0f);
+  EXPECT_EQ(run.Store.Phase_Pattern_Data(7, 4).Vector[2].I, 7 * 702);
+  EXPECT_EQ(run.Store.Pattern_Data_Set(4).Data_File, "run2");
+  EXPECT_TRUE(run.Store.Pattern_Data_Set(1) == *slot1);
+  EXPECT_TRUE(run.Store.Pattern_Data_Set(3) == *slot3);
+  EXPECT_TRUE(run.Store.Pattern_Data_Set(5) == *slot5);
   int changed = 0;
   for (std::int32_t pattern = 1; pattern <= 3; ++pattern)
     for (std::int32_t slot = 1; slot <= MPAR; ++slot)
       for (std::int32_t ph = 1; ph <= NPHT; ++ph)
-        changed += !(PHASE_PARAMS(ph, slot, pattern) == (*phase_params)(ph, slot, pattern));
+        changed += !(run.Store.PHASE_PARAMS(ph, slot, pattern) == (*phase_params)(ph, slot, pattern));
   EXPECT_EQ(changed, 0);
   Expect_Pattern_Slots({1, 2, 3, 2}, {1, 2, 3, 2}, {1, 2, 3, 2});
   // The weighting records and Mhv get the new slot too, with the source's values.
-  ASSERT_EQ(WGHT.Size(), 4u);
-  EXPECT_TRUE(WGHT(4).Refine);
-  EXPECT_EQ(WGHT(4).Coefficients[5], 7.0f);
-  ASSERT_EQ(Mhv.Slot_Count(), 4);
-  EXPECT_EQ(Mhv(3, 5, 4), std::complex<float>(4.0f, 5.0f));
-  EXPECT_EQ(ALLOCATED_BYTES - bytes, 121 * 5 + 28 * 7 + 25 + 12 * 5);
+  ASSERT_EQ(run.Store.WGHT.Size(), 4u);
+  EXPECT_TRUE(run.Store.WGHT(4).Refine);
+  EXPECT_EQ(run.Store.WGHT(4).Coefficients[5], 7.0f);
+  ASSERT_EQ(run.Store.Mhv.Slot_Count(), 4);
+  EXPECT_EQ(run.Store.Mhv(3, 5, 4), std::complex<float>(4.0f, 5.0f));
+  EXPECT_EQ(run.Store.ALLOCATED_BYTES - bytes, 121 * 5 + 28 * 7 + 25 + 12 * 5);
   EXPECT_TRUE(Messages().empty());
 }
 
@@ -688,47 +700,48 @@ TEST_F(Store_Test, CopyOfTheOnlyPattern) {
   Small_Store(1);
   Mark_Pattern_Arrays();
   Mark_Fixed_Pattern_Slots(1);
-  ASSERT_TRUE(COPY_PATTERN(1));
+  ASSERT_TRUE(COPY_PATTERN(run.Store, 1));
   Expect_Fixed_Pattern_Copy(2, 1);
   Expect_Pattern_Slots({1, 1}, {1, 1}, {1, 1});
-  EXPECT_EQ(WGHT.Size(), 2u);
+  EXPECT_EQ(run.Store.WGHT.Size(), 2u);
 }
 
 TEST_F(Store_Test, CopyPatternUpToTheMaximumNumberOfPatterns) {
   Small_Store(79);
   Mark_Fixed_Pattern_Slots(79);
-  ASSERT_TRUE(COPY_PATTERN(79));
+  ASSERT_TRUE(COPY_PATTERN(run.Store, 79));
   Expect_Fixed_Pattern_Copy(80, 79);
-  EXPECT_EQ(Y.Slot_Count(), 80);
+  EXPECT_EQ(run.Store.Y.Slot_Count(), 80);
 
-  NPATTERNS = 80;
-  ALLOCATE_WORK_ARRAYS();
-  Pattern_Data_Set(80).Data_File = "last";
-  const auto fixed = std::make_unique<std::remove_reference_t<decltype(Pattern_Data_Set)>>(Pattern_Data_Set);
-  EXPECT_FALSE(COPY_PATTERN(1));
+  run.Store.NPATTERNS = 80;
+  ALLOCATE_WORK_ARRAYS(run.Store);
+  run.Store.Pattern_Data_Set(80).Data_File = "last";
+  const auto fixed =
+      std::make_unique<std::remove_reference_t<decltype(run.Store.Pattern_Data_Set)>>(run.Store.Pattern_Data_Set);
+  EXPECT_FALSE(COPY_PATTERN(run.Store, 1));
   EXPECT_EQ(Messages(), std::vector<std::string>{
                             " => Error copying the Pattern. You already have the maximum number of patterns allowed!"});
-  for (std::int32_t k = 1; k <= NPATT; ++k) EXPECT_TRUE(Pattern_Data_Set(k) == (*fixed)(k));
-  EXPECT_EQ(Y.Slot_Count(), 80);
+  for (std::int32_t k = 1; k <= NPATT; ++k) EXPECT_TRUE(run.Store.Pattern_Data_Set(k) == (*fixed)(k));
+  EXPECT_EQ(run.Store.Y.Slot_Count(), 80);
 }
 
 TEST_F(Store_Test, CopyPatternRefusesAPatternThatDoesNotExist) {
   Small_Store(3);
   Mark_Fixed_Pattern_Slots(3);
-  EXPECT_FALSE(COPY_PATTERN(0));
-  EXPECT_FALSE(COPY_PATTERN(4));
+  EXPECT_FALSE(COPY_PATTERN(run.Store, 0));
+  EXPECT_FALSE(COPY_PATTERN(run.Store, 4));
   EXPECT_EQ(Messages(), (std::vector<std::string>{" => Error copying the Pattern. There is no Pattern #0",
                                                   " => Error copying the Pattern. There is no Pattern #4"}));
-  EXPECT_TRUE(Pattern_Data_Set(4) == Pattern_Data_Type{});
-  EXPECT_EQ(Y.Slot_Count(), 3);
+  EXPECT_TRUE(run.Store.Pattern_Data_Set(4) == Pattern_Data_Type{});
+  EXPECT_EQ(run.Store.Y.Slot_Count(), 3);
 }
 
 TEST_F(Store_Test, CopyPatternWithoutStorageForTheNewSlot) {
   Small_Store(2);
   Mark_Pattern_Arrays();
   Mark_Fixed_Pattern_Slots(2);
-  Work_Storage_Limit = Work_Storage_Bytes() + 16;
-  EXPECT_FALSE(COPY_PATTERN(1));
+  run.Store.Work_Storage_Limit = Work_Storage_Bytes(run.Store) + 16;
+  EXPECT_FALSE(COPY_PATTERN(run.Store, 1));
   EXPECT_EQ(Messages(), std::vector<std::string>{" => Error Allocating the incremented Pattern Arrays"});
   Expect_Fixed_Pattern_Copy(3, 1);  // the fixed tables are copied before the arrays grow
   Expect_Pattern_Slots({1, 2}, {1, 2}, {1, 2});
@@ -739,23 +752,23 @@ TEST_F(Store_Test, CopyPatternWithoutStorageForTheNewSlot) {
 TEST_F(Store_Test, CountAboveTheSlotsOfTheArraysKeepsWhatExists) {
   Small_Store(2);
   Mark_Pattern_Arrays();
-  NPATTERNS = 4;
-  ASSERT_TRUE(DECREASE_PATTERNS(4));
+  run.Store.NPATTERNS = 4;
+  ASSERT_TRUE(DECREASE_PATTERNS(run.Store, 4));
   Expect_Pattern_Slots({1, 2, 0}, {1, 2, 0}, {1, 2, 0});
 
   Small_Store(2);
   Mark_Pattern_Arrays();
   Mark_Fixed_Pattern_Slots(2);
-  NPATTERNS = 3;
-  ASSERT_TRUE(COPY_PATTERN(2));
+  run.Store.NPATTERNS = 3;
+  ASSERT_TRUE(COPY_PATTERN(run.Store, 2));
   Expect_Pattern_Slots({1, 2, 0, 2}, {1, 2, 0, 2}, {1, 2, 0, 2});
-  EXPECT_EQ(WGHT.Size(), 4u);
-  EXPECT_EQ(Mhv.Slot_Count(), 4);
+  EXPECT_EQ(run.Store.WGHT.Size(), 4u);
+  EXPECT_EQ(run.Store.Mhv.Slot_Count(), 4);
 
   Small_Store(2);
   Mark_Pattern_Arrays();
-  NPATTERNS = 3;
-  ASSERT_TRUE(COPY_PATTERN(3));  // the source slot exists in no array: nothing to copy from
+  run.Store.NPATTERNS = 3;
+  ASSERT_TRUE(COPY_PATTERN(run.Store, 3));  // the source slot exists in no array: nothing to copy from
   Expect_Pattern_Slots({1, 2, 0, 0}, {1, 2, 0, 0}, {1, 2, 0, 0});
   EXPECT_TRUE(Messages().empty());
 }
@@ -766,11 +779,12 @@ TEST_F(Store_Test, CountAboveTheSlotsOfTheArraysKeepsWhatExists) {
 
 /// Gives phases 1..NPHASE, their per-phase tables and every atom position distinct contents.
 void Mark_Phases(const std::vector<std::int32_t>& atoms) {
+  Run_Type& run = test::Test_Run();
   Reset_Fixed_Tables();
-  NPHASE = static_cast<std::int32_t>(atoms.size());
-  for (std::int32_t k = 1; k <= NPHASE; ++k) {
-    NATM(k) = atoms[static_cast<std::size_t>(k - 1)];
-    Phase_Data_Type& d = Phase_Data_Set(k);
+  run.Store.NPHASE = static_cast<std::int32_t>(atoms.size());
+  for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k) {
+    run.Store.NATM(k) = atoms[static_cast<std::size_t>(k - 1)];
+    Phase_Data_Type& d = run.Store.Phase_Data_Set(k);
     d.Name = "Phase " + std::to_string(k);
     d.Items.Reserved.back() = k;
     d.Symmetry_Lines[7679] = "line of phase " + std::to_string(k);
@@ -781,74 +795,79 @@ void Mark_Phases(const std::vector<std::int32_t>& atoms) {
     orvl::Set_SpaceGroup(k == 1 ? "P 21/c" : "F d -3 m", d.Space_Group);
     orvl::Set_Cell_Metrics({5.0f + k, 6.0f, 7.0f}, {90.0f, 100.0f, 90.0f}, d.Cell);
     for (std::int32_t pattern = 1; pattern <= NPATT; ++pattern) {
-      Phase_Pattern_Type& pp = Phase_Pattern_Data(k, pattern);
+      Phase_Pattern_Type& pp = run.Store.Phase_Pattern_Data(k, pattern);
       pp.Items.Contribution = 100 * k + pattern;
       pp.PO_Axis[0][2] = 0.5f * static_cast<float>(100 * k + pattern);  // "Pr3" of the phase in the pattern
       pp.Pattern_Cell[0] = -static_cast<float>(100 * k + pattern);
       pp.Vector[1].I = 3 * (100 * k + pattern);
       for (std::int32_t slot = 1; slot <= MPAR; slot += 7)
-        PHASE_PARAMS(k, slot, pattern) = {static_cast<float>(slot), static_cast<float>(pattern), k};
+        run.Store.PHASE_PARAMS(k, slot, pattern) = {static_cast<float>(slot), static_cast<float>(pattern), k};
     }
     for (std::int32_t v = 1; v <= N_EQ; ++v)
-      for (std::int32_t c = 1; c <= 3; ++c) KVEC_PARAMS(k, v, c) = {static_cast<float>(v), static_cast<float>(c), k};
+      for (std::int32_t c = 1; c <= 3; ++c)
+        run.Store.KVEC_PARAMS(k, v, c) = {static_cast<float>(v), static_cast<float>(c), k};
   }
   for (std::int32_t a = 1; a <= NATS; ++a) {
-    Atom_Data_Set(a).Label = "A" + std::to_string(a);
-    Atom_Data_Set(a).Items.Reserved.back() = a;
+    run.Store.Atom_Data_Set(a).Label = "A" + std::to_string(a);
+    run.Store.Atom_Data_Set(a).Items.Reserved.back() = a;
     for (std::int32_t j = 1; j <= NAT_P; ++j)
-      ATOM_PARAMS(a, j) = {static_cast<float>(a), static_cast<float>(j), 100 * a + j};
+      run.Store.ATOM_PARAMS(a, j) = {static_cast<float>(a), static_cast<float>(j), 100 * a + j};
     for (std::int32_t pattern = 1; pattern <= NPATT; ++pattern)
-      for (std::int32_t j = 1; j <= 2; ++j) Atom_Pattern_Items(a, j, pattern).I = 1000 * a + 100 * j + pattern;
+      for (std::int32_t j = 1; j <= 2; ++j)
+        run.Store.Atom_Pattern_Items(a, j, pattern).I = 1000 * a + 100 * j + pattern;
   }
 }
 
 /// The atom tables as they were, to compare against.
 struct Atom_Snapshot {
-  using Data = std::remove_reference_t<decltype(Atom_Data_Set)>;
-  using Params = std::remove_reference_t<decltype(ATOM_PARAMS)>;
-  using Items = std::remove_reference_t<decltype(Atom_Pattern_Items)>;
-  std::unique_ptr<Data> data = std::make_unique<Data>(Atom_Data_Set);
-  std::unique_ptr<Params> params = std::make_unique<Params>(ATOM_PARAMS);
-  std::unique_ptr<Items> items = std::make_unique<Items>(Atom_Pattern_Items);
+  using Data = std::remove_reference_t<decltype(Store_Type::Atom_Data_Set)>;
+  using Params = std::remove_reference_t<decltype(Store_Type::ATOM_PARAMS)>;
+  using Items = std::remove_reference_t<decltype(Store_Type::Atom_Pattern_Items)>;
+  std::unique_ptr<Data> data = std::make_unique<Data>(test::Test_Run().Store.Atom_Data_Set);
+  std::unique_ptr<Params> params = std::make_unique<Params>(test::Test_Run().Store.ATOM_PARAMS);
+  std::unique_ptr<Items> items = std::make_unique<Items>(test::Test_Run().Store.Atom_Pattern_Items);
 
   /// Number of tables in which atom position `now` differs from position `was` of the snapshot.
   int Differences(std::int32_t now, std::int32_t was) const {
-    int d = !(Atom_Data_Set(now) == (*data)(was));
-    for (std::int32_t j = 1; j <= NAT_P; ++j) d += !(ATOM_PARAMS(now, j) == (*params)(was, j));
+    Run_Type& run = test::Test_Run();
+    int d = !(run.Store.Atom_Data_Set(now) == (*data)(was));
+    for (std::int32_t j = 1; j <= NAT_P; ++j) d += !(run.Store.ATOM_PARAMS(now, j) == (*params)(was, j));
     for (std::int32_t pattern = 1; pattern <= NPATT; ++pattern)
-      for (std::int32_t j = 1; j <= 2; ++j) d += !(Atom_Pattern_Items(now, j, pattern) == (*items)(was, j, pattern));
+      for (std::int32_t j = 1; j <= 2; ++j)
+        d += !(run.Store.Atom_Pattern_Items(now, j, pattern) == (*items)(was, j, pattern));
     return d;
   }
 };
 
 /// Phase slot m equals phase slot n in every per-phase table.
 void Expect_Phase_Copy(std::int32_t m, std::int32_t n) {
-  EXPECT_TRUE(Phase_Data_Set(m) == Phase_Data_Set(n));
-  EXPECT_EQ(NATM(m), NATM(n));
+  Run_Type& run = test::Test_Run();
+  EXPECT_TRUE(run.Store.Phase_Data_Set(m) == run.Store.Phase_Data_Set(n));
+  EXPECT_EQ(run.Store.NATM(m), run.Store.NATM(n));
   int wrong = 0;
   for (std::int32_t pattern = 1; pattern <= NPATT; ++pattern) {
-    wrong += !(Phase_Pattern_Data(m, pattern) == Phase_Pattern_Data(n, pattern));
+    wrong += !(run.Store.Phase_Pattern_Data(m, pattern) == run.Store.Phase_Pattern_Data(n, pattern));
     for (std::int32_t slot = 1; slot <= MPAR; ++slot)
-      wrong += !(PHASE_PARAMS(m, slot, pattern) == PHASE_PARAMS(n, slot, pattern));
+      wrong += !(run.Store.PHASE_PARAMS(m, slot, pattern) == run.Store.PHASE_PARAMS(n, slot, pattern));
   }
   for (std::int32_t v = 1; v <= N_EQ; ++v)
-    for (std::int32_t c = 1; c <= 3; ++c) wrong += !(KVEC_PARAMS(m, v, c) == KVEC_PARAMS(n, v, c));
+    for (std::int32_t c = 1; c <= 3; ++c) wrong += !(run.Store.KVEC_PARAMS(m, v, c) == run.Store.KVEC_PARAMS(n, v, c));
   EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(Store_Test, CopyPhaseAppendsItsAtomsAfterTheLastAtom) {
   Mark_Phases({5, 6, 7});
   const Atom_Snapshot before;
-  const auto phase3 = std::make_unique<Phase_Data_Type>(Phase_Data_Set(3));
-  ASSERT_TRUE(COPY_PHASE(2));
-  EXPECT_EQ(NPHASE, 3);
+  const auto phase3 = std::make_unique<Phase_Data_Type>(run.Store.Phase_Data_Set(3));
+  ASSERT_TRUE(COPY_PHASE(run.Store, 2));
+  EXPECT_EQ(run.Store.NPHASE, 3);
   Expect_Phase_Copy(4, 2);
   // The phase's items for each pattern ("Pr3" and the others) follow the phase.
-  EXPECT_EQ(Phase_Pattern_Data(4, 80).PO_Axis[0][2], 0.5f * 280.0f);
-  EXPECT_EQ(Phase_Pattern_Data(4, 80).Pattern_Cell[0], -280.0f);
-  EXPECT_EQ(Phase_Pattern_Data(4, 80).Vector[1].I, 3 * 280);
-  EXPECT_EQ(Phase_Data_Set(4).Name, "Phase 2");
-  EXPECT_TRUE(Phase_Data_Set(3) == *phase3);
+  EXPECT_EQ(run.Store.Phase_Pattern_Data(4, 80).PO_Axis[0][2], 0.5f * 280.0f);
+  EXPECT_EQ(run.Store.Phase_Pattern_Data(4, 80).Pattern_Cell[0], -280.0f);
+  EXPECT_EQ(run.Store.Phase_Pattern_Data(4, 80).Vector[1].I, 3 * 280);
+  EXPECT_EQ(run.Store.Phase_Data_Set(4).Name, "Phase 2");
+  EXPECT_TRUE(run.Store.Phase_Data_Set(3) == *phase3);
   int moved = 0;
   for (std::int32_t a = 1; a <= 18; ++a) moved += before.Differences(a, a);
   EXPECT_EQ(moved, 0);
@@ -856,20 +875,20 @@ TEST_F(Store_Test, CopyPhaseAppendsItsAtomsAfterTheLastAtom) {
   for (std::int32_t a = 19; a <= 24; ++a) copied += before.Differences(a, a - 13);  // atoms 6..11
   EXPECT_EQ(copied, 0);
   // The copy is a value of its own, its space-group lists included.
-  Phase_Data_Set(4).Symmetry_Lines[7679] = "changed";
-  EXPECT_EQ(Phase_Data_Set(2).Symmetry_Lines[7679], "line of phase 2");
-  ASSERT_FALSE(Phase_Data_Set(4).Space_Group.Op_Texts.empty());
-  EXPECT_EQ(Phase_Data_Set(4).Space_Group.Multiplicity, 192);
-  EXPECT_FLOAT_EQ(Phase_Data_Set(4).Cell.Cell_Len[0], 7.0f);
-  Phase_Data_Set(4).Space_Group.Op_Texts[1] = "changed";
-  EXPECT_NE(Phase_Data_Set(2).Space_Group.Op_Texts[1], "changed");
+  run.Store.Phase_Data_Set(4).Symmetry_Lines[7679] = "changed";
+  EXPECT_EQ(run.Store.Phase_Data_Set(2).Symmetry_Lines[7679], "line of phase 2");
+  ASSERT_FALSE(run.Store.Phase_Data_Set(4).Space_Group.Op_Texts.empty());
+  EXPECT_EQ(run.Store.Phase_Data_Set(4).Space_Group.Multiplicity, 192);
+  EXPECT_FLOAT_EQ(run.Store.Phase_Data_Set(4).Cell.Cell_Len[0], 7.0f);
+  run.Store.Phase_Data_Set(4).Space_Group.Op_Texts[1] = "changed";
+  EXPECT_NE(run.Store.Phase_Data_Set(2).Space_Group.Op_Texts[1], "changed");
   EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(Store_Test, CopyOfTheFirstAndOfTheLastPhase) {
   Mark_Phases({4});
   Atom_Snapshot one;
-  ASSERT_TRUE(COPY_PHASE(1));
+  ASSERT_TRUE(COPY_PHASE(run.Store, 1));
   Expect_Phase_Copy(2, 1);
   int wrong = 0;
   for (std::int32_t a = 1; a <= 4; ++a) wrong += one.Differences(a, a) + one.Differences(a + 4, a);
@@ -878,7 +897,7 @@ TEST_F(Store_Test, CopyOfTheFirstAndOfTheLastPhase) {
   // The source phase is the last one: its atoms overlap the positions they are copied to.
   Mark_Phases({3, 4});
   const Atom_Snapshot two;
-  ASSERT_TRUE(COPY_PHASE(2));
+  ASSERT_TRUE(COPY_PHASE(run.Store, 2));
   Expect_Phase_Copy(3, 2);
   wrong = 0;
   for (std::int32_t a = 1; a <= 7; ++a) wrong += two.Differences(a, a);
@@ -888,27 +907,27 @@ TEST_F(Store_Test, CopyOfTheFirstAndOfTheLastPhase) {
 
 TEST_F(Store_Test, CopyPhaseLimitsOfPhasesAndAtoms) {
   Mark_Phases(std::vector<std::int32_t>(15, 1));
-  ASSERT_TRUE(COPY_PHASE(15));  // to slot 16, the last one
+  ASSERT_TRUE(COPY_PHASE(run.Store, 15));  // to slot 16, the last one
   Expect_Phase_Copy(16, 15);
 
   Mark_Phases(std::vector<std::int32_t>(16, 1));
-  Phase_Data_Set(16).Name = "sixteenth";
-  EXPECT_FALSE(COPY_PHASE(1));
-  EXPECT_EQ(Phase_Data_Set(16).Name, "sixteenth");
+  run.Store.Phase_Data_Set(16).Name = "sixteenth";
+  EXPECT_FALSE(COPY_PHASE(run.Store, 1));
+  EXPECT_EQ(run.Store.Phase_Data_Set(16).Name, "sixteenth");
 
   Mark_Phases({810, 10});
-  ASSERT_TRUE(COPY_PHASE(2));  // 830 atoms in all
-  EXPECT_EQ(Atom_Data_Set(830).Label, "A820");
+  ASSERT_TRUE(COPY_PHASE(run.Store, 2));  // 830 atoms in all
+  EXPECT_EQ(run.Store.Atom_Data_Set(830).Label, "A820");
 
   Mark_Phases({809, 11});
   const Atom_Snapshot full;
-  EXPECT_FALSE(COPY_PHASE(2));
-  EXPECT_TRUE(Phase_Data_Set(3) == Empty_Phase());
+  EXPECT_FALSE(COPY_PHASE(run.Store, 2));
+  EXPECT_TRUE(run.Store.Phase_Data_Set(3) == Empty_Phase());
   EXPECT_EQ(full.Differences(821, 821), 0);
 
   Mark_Phases({830, 0});
   const Atom_Snapshot empty;
-  ASSERT_TRUE(COPY_PHASE(2));  // a phase without atoms fits even in a full model
+  ASSERT_TRUE(COPY_PHASE(run.Store, 2));  // a phase without atoms fits even in a full model
   int wrong = 0;
   for (std::int32_t a = 1; a <= NATS; ++a) wrong += empty.Differences(a, a);
   EXPECT_EQ(wrong, 0);
@@ -920,15 +939,15 @@ TEST_F(Store_Test, CopyPhaseLimitsOfPhasesAndAtoms) {
 
 TEST_F(Store_Test, CopyPhaseRefusesPhasesAndCountsThatDoNotExist) {
   Mark_Phases({2, 3});
-  EXPECT_FALSE(COPY_PHASE(0));
-  EXPECT_FALSE(COPY_PHASE(3));
-  NATM(1) = -4;
-  EXPECT_FALSE(COPY_PHASE(2));
+  EXPECT_FALSE(COPY_PHASE(run.Store, 0));
+  EXPECT_FALSE(COPY_PHASE(run.Store, 3));
+  run.Store.NATM(1) = -4;
+  EXPECT_FALSE(COPY_PHASE(run.Store, 2));
   EXPECT_EQ(Messages(), (std::vector<std::string>{
                             " => Error copying the Phase. There is no Phase #0",
                             " => Error copying the Phase. There is no Phase #3",
                             " => Error copying the Phase. The numbers of atoms of the phases are wrong!"}));
-  EXPECT_TRUE(Phase_Data_Set(3) == Empty_Phase());
+  EXPECT_TRUE(run.Store.Phase_Data_Set(3) == Empty_Phase());
 }
 
 }  // namespace

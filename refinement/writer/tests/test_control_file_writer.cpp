@@ -25,6 +25,7 @@
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/writer/pcr_blocks.hpp"
 
@@ -48,16 +49,16 @@ std::string File_Text(const fs::path& path) {
 struct Store_Copy {
   template <class Table>
   using Copy_Of = std::vector<typename decltype(std::remove_reference_t<Table>::Elements)::value_type>;
-  Copy_Of<decltype(Pattern_Data_Set)> patterns;
-  Copy_Of<decltype(Phase_Data_Set)> phases;
-  Copy_Of<decltype(Phase_Pattern_Data)> phase_patterns;
-  Copy_Of<decltype(Atom_Data_Set)> atoms;
-  Copy_Of<decltype(NATM)> nat;
-  Copy_Of<decltype(GLOBAL_PARAMS)> global;
-  Copy_Of<decltype(PHASE_PARAMS)> profile;
-  Copy_Of<decltype(ATOM_PARAMS)> atom_params;
-  Copy_Of<decltype(MAGDOM_PARAMS)> domains;
-  Run_Items_Type run;
+  Copy_Of<decltype(Store_Type::Pattern_Data_Set)> patterns;
+  Copy_Of<decltype(Store_Type::Phase_Data_Set)> phases;
+  Copy_Of<decltype(Store_Type::Phase_Pattern_Data)> phase_patterns;
+  Copy_Of<decltype(Store_Type::Atom_Data_Set)> atoms;
+  Copy_Of<decltype(Store_Type::NATM)> nat;
+  Copy_Of<decltype(Store_Type::GLOBAL_PARAMS)> global;
+  Copy_Of<decltype(Store_Type::PHASE_PARAMS)> profile;
+  Copy_Of<decltype(Store_Type::ATOM_PARAMS)> atom_params;
+  Copy_Of<decltype(Store_Type::MAGDOM_PARAMS)> domains;
+  Run_Items_Type run_items;
   std::int32_t npatterns = 0, nphase = 0, refined = 0;
   static std::unique_ptr<Store_Copy> Take() {
     auto s = std::make_unique<Store_Copy>();
@@ -67,32 +68,33 @@ struct Store_Copy {
   /// Takes the store again into the same copy (its storage kept), the tables by pattern
   /// for the first `patterns` patterns.
   void Take_Again(std::int32_t patterns_taken) {
+    const Run_Type& live = test::Test_Run();
     const auto n = static_cast<std::size_t>(std::clamp(patterns_taken, 1, NPATT));
     const auto prefix = [n](auto& to, const auto& table) {
       const std::size_t per_pattern = table.Elements.size() / static_cast<std::size_t>(NPATT);
       to.assign(table.Elements.begin(), table.Elements.begin() + static_cast<std::ptrdiff_t>(per_pattern * n));
     };
     const auto all = [](auto& to, const auto& table) { to.assign(table.Elements.begin(), table.Elements.end()); };
-    prefix(patterns, Pattern_Data_Set);
-    all(phases, Phase_Data_Set);
-    prefix(phase_patterns, Phase_Pattern_Data);
-    all(atoms, Atom_Data_Set);
-    all(nat, NATM);
-    prefix(global, GLOBAL_PARAMS);
-    prefix(profile, PHASE_PARAMS);
-    all(atom_params, ATOM_PARAMS);
-    all(domains, MAGDOM_PARAMS);
-    run = RUN_ITEMS;
-    npatterns = NPATTERNS;
-    nphase = NPHASE;
-    refined = NPAR_REFINED;
+    prefix(patterns, live.Store.Pattern_Data_Set);
+    all(phases, live.Store.Phase_Data_Set);
+    prefix(phase_patterns, live.Store.Phase_Pattern_Data);
+    all(atoms, live.Store.Atom_Data_Set);
+    all(nat, live.Store.NATM);
+    prefix(global, live.Store.GLOBAL_PARAMS);
+    prefix(profile, live.Store.PHASE_PARAMS);
+    all(atom_params, live.Store.ATOM_PARAMS);
+    all(domains, live.Store.MAGDOM_PARAMS);
+    run_items = live.Store.RUN_ITEMS;
+    npatterns = live.Store.NPATTERNS;
+    nphase = live.Store.NPHASE;
+    refined = live.Store.NPAR_REFINED;
   }
 };
 
 /// Names the first table in which two stores differ (empty when they agree).
 std::string First_Difference(const Store_Copy& a, const Store_Copy& b) {
   if (a.npatterns != b.npatterns || a.nphase != b.nphase || a.refined != b.refined) return "counts";
-  if (!(a.run == b.run)) return "run items";
+  if (!(a.run_items == b.run_items)) return "run items";
   if (a.patterns != b.patterns) {
     for (std::size_t k = 0; k < a.patterns.size(); ++k)
       if (!(a.patterns[k] == b.patterns[k])) return "pattern " + std::to_string(k + 1);
@@ -118,20 +120,21 @@ std::string First_Difference(const Store_Copy& a, const Store_Copy& b) {
 /// numbering a profile-matching phase with Irf 0 writes Aut 0 and a count of 0; the weights
 /// of the patterns come back with the three decimals of their field.
 void Expect_Written_Changes(Store_Copy& read, const Store_Copy& back) {
-  Run_Items_Type& r = read.run;
+  Run_Type& run = test::Test_Run();
+  Run_Items_Type& r = read.run_items;
   if (r.SINGLE_PATTERN_LAYOUT && r.Title.substr(0, 4) != "COMM") {
-    EXPECT_FALSE(back.run.SINGLE_PATTERN_LAYOUT);
+    EXPECT_FALSE(back.run_items.SINGLE_PATTERN_LAYOUT);
     r.SINGLE_PATTERN_LAYOUT = false;
   }
   bool matching = false;
   for (std::int32_t ph = 1; ph <= read.nphase; ++ph) {
     const Phase_Kind kind = Kind_Of(read.phases[static_cast<std::size_t>(ph - 1)].Items.Jbt);
     for (std::int32_t k = 1; k <= read.npatterns; ++k)
-      matching = matching ||
-                 (kind == Phase_Kind::Profile_Matching_Fixed && Phase_Pattern_Data(ph, k).Items.Irf == 2 && r.Aut);
+      matching = matching || (kind == Phase_Kind::Profile_Matching_Fixed &&
+                              run.Store.Phase_Pattern_Data(ph, k).Items.Irf == 2 && r.Aut);
   }
   if (matching) {
-    EXPECT_FALSE(back.run.Aut);
+    EXPECT_FALSE(back.run_items.Aut);
     EXPECT_EQ(back.refined, 0);
     r.Aut = false;
     read.refined = 0;
@@ -159,6 +162,7 @@ void Expect_Written_Changes(Store_Copy& read, const Store_Copy& back) {
 /// Runs each test in a fresh folder; the control file is job.pcr there.
 class Writer_Test : public ::testing::Test {
  protected:
+  Run_Type& run = test::Test_Run();
   fs::path old_cwd, dir;
   /// The folder in which the test folders are made.
   virtual fs::path Base_Folder() const { return fs::temp_directory_path(); }
@@ -170,9 +174,9 @@ class Writer_Test : public ::testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::current_path(dir);
-    SEQ_MODE = 0;
-    SEQ_MULTI_PATTERN = false;
-    GLOBAL_CHI2 = 0.0f;
+    run.Messages.SEQ_MODE = 0;
+    run.Store.SEQ_MULTI_PATTERN = false;
+    run.Cycle.GLOBAL_CHI2 = 0.0f;
     Touch("pbso4.dat");  // the data file of the single-pattern fixtures
   }
   void TearDown() override {
@@ -180,31 +184,31 @@ class Writer_Test : public ::testing::Test {
     fs::current_path(old_cwd);
     fs::remove_all(dir);
   }
-  static void Touch(const std::string& name) { std::ofstream(name) << "data\n"; }
+  void Touch(const std::string& name) { std::ofstream(name) << "data\n"; }
   /// Reads job.pcr into the store, as the run driver does (unit 1 closed afterwards).
-  static void Read_Job() {
-    JOB_CODE = "job";
-    CONSOLE_PROMPT = false;
-    Pattern_Data_Set(1).Data_File = "pbso4";
-    Pattern_Data_Set(1).Data_File_Ext = ".dat";
+  void Read_Job() {
+    run.Store.JOB_CODE = "job";
+    run.Read.CONSOLE_PROMPT = false;
+    run.Store.Pattern_Data_Set(1).Data_File = "pbso4";
+    run.Store.Pattern_Data_Set(1).Data_File_Ext = ".dat";
     ASSERT_EQ(orvl::Open_Unit(1, "job.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read), orvl::Iostat_OK);
-    READ_CONTROL_FILE();
+    READ_CONTROL_FILE(run);
     orvl::Close_Unit(1);
   }
-  static void Read(const std::string& text) {
+  void Read(const std::string& text) {
     std::ofstream("job.pcr", std::ios::binary) << text;
     Read_Job();
   }
-  static std::string Messages() {
+  std::string Messages() {
     std::string s;
-    for (const auto& l : LINE_READ_MESSAGES.Line) s += l + "\n";
+    for (const auto& l : run.Read.LINE_READ_MESSAGES.Line) s += l + "\n";
     return s;
   }
   /// Writes the store over job.pcr and returns what was written.
-  static std::string Write() {
-    Clear_Read_State();
-    WRITE_PCR();
-    EXPECT_FALSE(PCR_Error) << PCR_Error_Text;
+  std::string Write() {
+    Clear_Read_State(run.Read);
+    WRITE_PCR(run);
+    EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
     return File_Text("job.pcr");
   }
 };
@@ -230,20 +234,20 @@ std::string Prepare_Fixture(const Fixture_Case& c) {
 TEST_P(Round_Trip, ReadWriteReadKeepsTheModelAndWritesTheSameBytes) {
   const Fixture_Case& c = GetParam();
   Read(Prepare_Fixture(c));
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
   // The final Chi2 of the run goes into the file: take the one that was read.
-  GLOBAL_CHI2 = RUN_ITEMS.PREVIOUS_CHI2 < 1.0e8f ? RUN_ITEMS.PREVIOUS_CHI2 : 0.0f;
+  run.Cycle.GLOBAL_CHI2 = run.Store.RUN_ITEMS.PREVIOUS_CHI2 < 1.0e8f ? run.Store.RUN_ITEMS.PREVIOUS_CHI2 : 0.0f;
   const auto as_read = Store_Copy::Take();
   const std::string first = Write();
   Read_Job();
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages() << first;
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages() << first;
   const auto after_first = Store_Copy::Take();
   Expect_Written_Changes(*as_read, *after_first);
   EXPECT_EQ(First_Difference(*as_read, *after_first), "") << first;
   const std::string second = Write();
   EXPECT_EQ(first, second);
   Read_Job();
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages() << second;
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages() << second;
   const auto after_second = Store_Copy::Take();
   EXPECT_EQ(First_Difference(*after_first, *after_second), "") << second;
 }
@@ -304,26 +308,26 @@ class Output_Test : public Writer_Test {
   void Read_Single() {
     original = File_Text(Reader_Data / "single_pattern.pcr");
     Read(original);
-    ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+    ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
   }
 };
 
 TEST_F(Output_Test, PcrZeroWritesNoFile) {
   Read_Single();
-  RUN_ITEMS.Pcr = 0;
-  Clear_Read_State();
-  WRITE_PCR();
-  EXPECT_FALSE(PCR_Error);
+  run.Store.RUN_ITEMS.Pcr = 0;
+  Clear_Read_State(run.Read);
+  WRITE_PCR(run);
+  EXPECT_FALSE(run.Read.PCR_Error);
   EXPECT_EQ(File_Text("job.pcr"), original);
   EXPECT_FALSE(fs::exists("job.new"));
 }
 
 TEST_F(Output_Test, PcrTwoWritesTheNewFileAndLeavesTheControlFile) {
   Read_Single();
-  RUN_ITEMS.Pcr = 2;
-  Clear_Read_State();
-  WRITE_PCR();
-  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  run.Store.RUN_ITEMS.Pcr = 2;
+  Clear_Read_State(run.Read);
+  WRITE_PCR(run);
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   EXPECT_EQ(File_Text("job.pcr"), original);
   const std::string written = File_Text("job.new");
   EXPECT_TRUE(Has_Line(written, "   0   2   0   0   0   0")) << written;  // Mat Pcr NLI Rpa Sym Sho
@@ -348,10 +352,10 @@ TEST_F(Output_Test, ControlFileOpenOnUnitOneIsReplacedWhileOpen) {
   fs::rename("job.pcr", "runs/other.pcr");
   // The run driver keeps the control file open on unit 1 while the run goes on.
   ASSERT_EQ(orvl::Open_Unit(1, "runs/other.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Readwrite), orvl::Iostat_OK);
-  Clear_Read_State();
-  WRITE_PCR();
+  Clear_Read_State(run.Read);
+  WRITE_PCR(run);
   orvl::Close_Unit(1);
-  ASSERT_FALSE(PCR_Error) << PCR_Error_Text;
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   EXPECT_FALSE(fs::exists("job.pcr"));
   EXPECT_TRUE(Has_Text(File_Text("runs/other.pcr"), "NPATT      1       1"));
 }
@@ -360,24 +364,24 @@ TEST_F(Output_Test, WritingTwiceGivesTheSameFile) {
   Touch("xray.dat");
   Touch("neut.int");
   Read(File_Text(Reader_Data / "multi_pattern.pcr"));
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
   // The signs put back into the store are not put back a second time.
   EXPECT_EQ(Write(), Write());
-  EXPECT_EQ(Pattern_Data_Set(2).Items.Nba, -5);
-  EXPECT_FLOAT_EQ(Pattern_Data_Set(1).Items.Lambda_Weight[1], -0.5f);
-  EXPECT_FLOAT_EQ(Pattern_Data_Set(1).Items.muR[0], -0.3f);
+  EXPECT_EQ(run.Store.Pattern_Data_Set(2).Items.Nba, -5);
+  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(1).Items.Lambda_Weight[1], -0.5f);
+  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(1).Items.muR[0], -0.3f);
 }
 
 TEST_F(Output_Test, NewFileThatCannotBeOpenedIsReportedAndNothingIsWritten) {
   Read_Single();
   Touch("blocker");  // a file where the folder of the job should be: fails as root too
-  JOB_CODE = "blocker/job";
-  RUN_ITEMS.Pcr = 2;
-  Clear_Read_State();
-  WRITE_PCR();
-  EXPECT_TRUE(PCR_Error);
-  EXPECT_EQ(PCR_Error_Text.rfind("Error opening file: blocker/job.new", 0), 0u) << PCR_Error_Text;
-  EXPECT_EQ(RUN_ITEMS.Run_Error, 100);
+  run.Store.JOB_CODE = "blocker/job";
+  run.Store.RUN_ITEMS.Pcr = 2;
+  Clear_Read_State(run.Read);
+  WRITE_PCR(run);
+  EXPECT_TRUE(run.Read.PCR_Error);
+  EXPECT_EQ(run.Read.PCR_Error_Text.rfind("Error opening file: blocker/job.new", 0), 0u) << run.Read.PCR_Error_Text;
+  EXPECT_EQ(run.Store.RUN_ITEMS.Run_Error, 100);
   EXPECT_EQ(File_Text("blocker"), "data\n");
   EXPECT_EQ(File_Text("job.pcr"), original);
 }
@@ -388,11 +392,11 @@ TEST_F(Output_Test, FailedInPlaceRewriteLeavesTheControlFileIntact) {
   // the file system, so the write fails before the control file is touched.
   const std::string stem(246, 'j');
   fs::rename("job.pcr", stem + ".pcr");
-  JOB_CODE = stem;
-  Clear_Read_State();
-  WRITE_PCR();
-  EXPECT_TRUE(PCR_Error);
-  EXPECT_EQ(PCR_Error_Text.rfind("Error opening file: " + stem + ".pcr", 0), 0u) << PCR_Error_Text;
+  run.Store.JOB_CODE = stem;
+  Clear_Read_State(run.Read);
+  WRITE_PCR(run);
+  EXPECT_TRUE(run.Read.PCR_Error);
+  EXPECT_EQ(run.Read.PCR_Error_Text.rfind("Error opening file: " + stem + ".pcr", 0), 0u) << run.Read.PCR_Error_Text;
   EXPECT_EQ(File_Text(stem + ".pcr"), original);
 }
 
@@ -402,29 +406,32 @@ TEST_F(Output_Test, ModelWithABlockThatCannotBeWrittenIsRefusedAndTheFileKept) {
     void (*change)();
   };
   const Case cases[] = {
-      {"size lines of Size-Model 25", [] { Phase_Data_Set(1).Items.Size_Model = 25; }},
-      {"more than ten selective shift conditions", [] {
-         Phase_Data_Set(1).Items.Sol = 1;
-         Phase_Data_Set(1).Items.ModS = -11;
+      {"size lines of Size-Model 25", [] { test::Test_Run().Store.Phase_Data_Set(1).Items.Size_Model = 25; }},
+      {"more than ten selective shift conditions",
+       [] {
+         test::Test_Run().Store.Phase_Data_Set(1).Items.Sol = 1;
+         test::Test_Run().Store.Phase_Data_Set(1).Items.ModS = -11;
        }},
-      {"propagation vectors of a superspace phase", [] {
-         Phase_Data_Set(1).Items.Nvk = 1;
-         Phase_Data_Set(1).Items.Superspace = 1;
+      {"propagation vectors of a superspace phase",
+       [] {
+         test::Test_Run().Store.Phase_Data_Set(1).Items.Nvk = 1;
+         test::Test_Run().Store.Phase_Data_Set(1).Items.Superspace = 1;
        }},
-      {"special reflections that the reflection table", [] { Phase_Pattern_Data(1, 1).Items.Nsp_Ref = 1000000; }},
-      {"magnetic form-factor", [] { Phase_Data_Set(1).Items.Jbt = 10; }},
-      {"rigid-body", [] { Phase_Data_Set(1).Items.Jbt = -4; }},
-      {"modulated", [] { Phase_Data_Set(1).Items.Jbt = 7; }},
-      {"symmetry-mode", [] { Phase_Data_Set(1).Items.Jbt = 6; }},
+      {"special reflections that the reflection table",
+       [] { test::Test_Run().Store.Phase_Pattern_Data(1, 1).Items.Nsp_Ref = 1000000; }},
+      {"magnetic form-factor", [] { test::Test_Run().Store.Phase_Data_Set(1).Items.Jbt = 10; }},
+      {"rigid-body", [] { test::Test_Run().Store.Phase_Data_Set(1).Items.Jbt = -4; }},
+      {"modulated", [] { test::Test_Run().Store.Phase_Data_Set(1).Items.Jbt = 7; }},
+      {"symmetry-mode", [] { test::Test_Run().Store.Phase_Data_Set(1).Items.Jbt = 6; }},
   };
   for (const Case& c : cases) {
     Read_Single();
     c.change();
-    Clear_Read_State();
-    WRITE_PCR();
-    EXPECT_TRUE(PCR_Error) << c.what;
-    EXPECT_TRUE(Has_Text(PCR_Error_Text, c.what)) << PCR_Error_Text;
-    EXPECT_TRUE(Has_Text(PCR_Error_Text, "is not available in this build")) << PCR_Error_Text;
+    Clear_Read_State(run.Read);
+    WRITE_PCR(run);
+    EXPECT_TRUE(run.Read.PCR_Error) << c.what;
+    EXPECT_TRUE(Has_Text(run.Read.PCR_Error_Text, c.what)) << run.Read.PCR_Error_Text;
+    EXPECT_TRUE(Has_Text(run.Read.PCR_Error_Text, "is not available in this build")) << run.Read.PCR_Error_Text;
     EXPECT_EQ(File_Text("job.pcr"), original) << c.what;
   }
 }
@@ -432,14 +439,14 @@ TEST_F(Output_Test, ModelWithABlockThatCannotBeWrittenIsRefusedAndTheFileKept) {
 TEST_F(Output_Test, ValueWithoutReadableFormKeepsTheControlFileAndGoesToTheNewFile) {
   Read_Single();
   orvl::Open_Unit(34, "messages.txt", orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-  const int unit = MESSAGE_UNIT;
-  MESSAGE_UNIT = 34;
-  PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = std::numeric_limits<float>::quiet_NaN();
-  Clear_Read_State();
-  WRITE_PCR();
-  MESSAGE_UNIT = unit;
+  const int unit = run.Messages.MESSAGE_UNIT;
+  run.Messages.MESSAGE_UNIT = 34;
+  run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = std::numeric_limits<float>::quiet_NaN();
+  Clear_Read_State(run.Read);
+  WRITE_PCR(run);
+  run.Messages.MESSAGE_UNIT = unit;
   orvl::Close_Unit(34);
-  EXPECT_FALSE(PCR_Error) << PCR_Error_Text;
+  EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   EXPECT_EQ(File_Text("job.pcr"), original);
   const std::string written = File_Text("job.new");
   EXPECT_TRUE(Has_Text(written, "NaN")) << written;
@@ -451,7 +458,7 @@ TEST_F(Output_Test, ValueWithoutReadableFormKeepsTheControlFileAndGoesToTheNewFi
 
 TEST_F(Output_Test, ChiSquareRuleSendsTheModelToTheNewFile) {
   Read_Single();
-  const float ref = RUN_ITEMS.PREVIOUS_CHI2;  // 2.345 from the file
+  const float ref = run.Store.RUN_ITEMS.PREVIOUS_CHI2;  // 2.345 from the file
   const float limit = 1.2f * ref;
   struct Case {
     const char* what;
@@ -463,27 +470,32 @@ TEST_F(Output_Test, ChiSquareRuleSendsTheModelToTheNewFile) {
       {"equal to 1.2 times the reference", [] {}, limit, true},
       {"just below", [] {}, std::nextafter(limit, 0.0f), false},
       {"not a number", [] {}, std::numeric_limits<float>::quiet_NaN(), true},
-      {"Monte-Carlo job", [] { RUN_ITEMS.Cry = 2; }, 10 * limit, false},
-      {"Pcr already 2", [] { RUN_ITEMS.Pcr = 2; }, 10 * limit, false},
-      {"a pattern in use with Job 2", [] { Pattern_Data_Set(1).Items.Job = 2; }, 10 * limit, false},
-      {"an excluded pattern with Job 2", [] {
-         Pattern_Data_Set(1).Items.Job = 2;
-         Pattern_Data_Set(1).Items.PATTERN_REFINED = 0;
-       }, 10 * limit, true},
-      {"sequential mode", [] { SEQ_MODE = 1; }, 10 * limit, false},
-      {"no reference line, below 1.2e8", [] { RUN_ITEMS.PREVIOUS_CHI2 = 1.0e8f; }, 1.1e8f, false},
-      {"no reference line, at 1.2e8", [] { RUN_ITEMS.PREVIOUS_CHI2 = 1.0e8f; }, 1.2f * 1.0e8f, true},
+      {"Monte-Carlo job", [] { test::Test_Run().Store.RUN_ITEMS.Cry = 2; }, 10 * limit, false},
+      {"Pcr already 2", [] { test::Test_Run().Store.RUN_ITEMS.Pcr = 2; }, 10 * limit, false},
+      {"a pattern in use with Job 2", [] { test::Test_Run().Store.Pattern_Data_Set(1).Items.Job = 2; }, 10 * limit,
+       false},
+      {"an excluded pattern with Job 2",
+       [] {
+         test::Test_Run().Store.Pattern_Data_Set(1).Items.Job = 2;
+         test::Test_Run().Store.Pattern_Data_Set(1).Items.PATTERN_REFINED = 0;
+       },
+       10 * limit, true},
+      {"sequential mode", [] { test::Test_Run().Messages.SEQ_MODE = 1; }, 10 * limit, false},
+      {"no reference line, below 1.2e8", [] { test::Test_Run().Store.RUN_ITEMS.PREVIOUS_CHI2 = 1.0e8f; }, 1.1e8f,
+       false},
+      {"no reference line, at 1.2e8", [] { test::Test_Run().Store.RUN_ITEMS.PREVIOUS_CHI2 = 1.0e8f; }, 1.2f * 1.0e8f,
+       true},
   };
-  const Run_Items_Type run = RUN_ITEMS;
-  const Pattern_Items_Type pattern = Pattern_Data_Set(1).Items;
+  const Run_Items_Type items = run.Store.RUN_ITEMS;
+  const Pattern_Items_Type pattern = run.Store.Pattern_Data_Set(1).Items;
   for (const Case& c : cases) {
-    RUN_ITEMS = run;
-    Pattern_Data_Set(1).Items = pattern;
-    SEQ_MODE = 0;
+    run.Store.RUN_ITEMS = items;
+    run.Store.Pattern_Data_Set(1).Items = pattern;
+    run.Messages.SEQ_MODE = 0;
     c.change();
-    EXPECT_EQ(Pcr_Goes_To_New_File(c.chi2), c.to_new) << c.what;
+    EXPECT_EQ(Pcr_Goes_To_New_File(run, c.chi2), c.to_new) << c.what;
   }
-  SEQ_MODE = 0;
+  run.Messages.SEQ_MODE = 0;
   EXPECT_EQ(New_File_Warning_Lines().size(), 3u);
 }
 
@@ -491,8 +503,8 @@ TEST_F(Output_Test, GlobalLinesCarryTheRestoredSignsAndTheLayout) {
   Touch("xray.dat");
   Touch("neut.int");
   Read(File_Text(Reader_Data / "multi_pattern.pcr"));
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-  RUN_ITEMS.Rpa = -3;
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  run.Store.RUN_ITEMS.Rpa = -3;
   const std::string w = Write();
   EXPECT_TRUE(Has_Line(w, "   0   1   1  -2   0   0")) << w;  // Rpa -3 is written -2
   EXPECT_TRUE(Has_Line(w, "NPATT      2       1 1 <- Flags for patterns (1:refined, 0: excluded)")) << w;
@@ -504,20 +516,20 @@ TEST_F(Output_Test, GlobalLinesCarryTheRestoredSignsAndTheLayout) {
   // Automatic numbering with a profile-matching phase of Irf 0: Aut 0, no refined count.
   EXPECT_TRUE(Has_Line(w, "   2   1   1   1   0   0   0")) << w;
   EXPECT_TRUE(Has_Line(w, "       0    !Number of refined parameters")) << w;
-  EXPECT_EQ(Phase_Pattern_Data(2, 2).Items.Irf, 2);
+  EXPECT_EQ(run.Store.Phase_Pattern_Data(2, 2).Items.Irf, 2);
   EXPECT_FALSE(Has_Text(w, "! Current global Chi2"));
   EXPECT_FALSE(Has_Text(w, "! Files => DAT-file:"));
 }
 
 TEST_F(Output_Test, SinglePatternLayoutNeedsATitleBeginningComm) {
   Read_Single();
-  GLOBAL_CHI2 = 2.345f;
+  run.Cycle.GLOBAL_CHI2 = 2.345f;
   std::string w = Write();
   EXPECT_TRUE(Has_Line(w, "NPATT      1       1 <- Flags for patterns (1:refined, 0: excluded)")) << w;
   EXPECT_TRUE(Has_Line(w, "! Current global Chi2 (Bragg contrib.) =      2.345    ")) << w;
-  EXPECT_FALSE(RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
+  EXPECT_FALSE(run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
   Read(File_Text(Writer_Data / "comm_single.pcr"));
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
   w = Write();
   EXPECT_TRUE(Has_Line(w, "! Files => DAT-file: pbso4.dat,  PCR-file: job")) << w;
   EXPECT_TRUE(Has_Line(w, "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut")) << w;
@@ -540,10 +552,10 @@ TEST_F(Output_Test, BackgroundPointsOfANegativeCountKeepOnlyTheirRefinedCodes) {
   std::string edited = text;
   edited.replace(edited.find(job), job.size(), negative);
   Read(edited);
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
   std::string w = Write();
   EXPECT_TRUE(Has_Line(w, "        30.0000       210.0000         11.00")) << w;  // a refined point keeps its code
-  for (std::int32_t j = 1; j <= 6; ++j) GLOBAL_PARAMS(Global_Slot::Background_Point + j, 1).Code = 0.0f;
+  for (std::int32_t j = 1; j <= 6; ++j) run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + j, 1).Code = 0.0f;
   w = Write();
   EXPECT_TRUE(Has_Line(w, "        30.0000       210.0000")) << w;
   EXPECT_TRUE(Has_Text(w, "   0   5  -6   1")) << w;
@@ -580,30 +592,30 @@ TEST_F(Writer_Test, SequentialSeriesAdvancesTheWrittenAndStoredNames) {
   text.replace(text.find("xray.dat"), 8, "xray_01.dat");
   Touch("xray_01.dat");
   Read(text);
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-  SEQ_MODE = 1;
-  SEQ_MULTI_PATTERN = true;
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  run.Messages.SEQ_MODE = 1;
+  run.Store.SEQ_MULTI_PATTERN = true;
   const std::string w = Write();
-  SEQ_MODE = 0;
-  SEQ_MULTI_PATTERN = false;
+  run.Messages.SEQ_MODE = 0;
+  run.Store.SEQ_MULTI_PATTERN = false;
   EXPECT_TRUE(Has_Line(w, "xray_02.dat")) << w;
-  EXPECT_EQ(Pattern_Data_Set(1).Data_File, "xray_02");
+  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Data_File, "xray_02");
 }
 
 TEST_F(Writer_Test, SplitCodesAreComposedBeforeWriting) {
   Read(File_Text(Reader_Data / "single_pattern.pcr"));
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-  ASSIGN_PARAMETER_NUMBERS();
-  ASSERT_TRUE(CODES_SPLIT);
-  const Param_Slot_Type zero = GLOBAL_PARAMS(Global_Slot::Zero, 1);
-  const Param_Slot_Type scale = PHASE_PARAMS(1, Phase_Slot::Scale, 1);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  ASSIGN_PARAMETER_NUMBERS(run);
+  ASSERT_TRUE(run.Store.CODES_SPLIT);
+  const Param_Slot_Type zero = run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1);
+  const Param_Slot_Type scale = run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1);
   ASSERT_GT(zero.Number, 0);
   const std::string w = Write();
-  EXPECT_FALSE(CODES_SPLIT);
+  EXPECT_FALSE(run.Store.CODES_SPLIT);
   Read_Job();
-  EXPECT_EQ(LINE_READ_STATUS, 0) << Messages() << w;
-  EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Zero, 1).Code, Compose_Code(zero.Number, zero.Code));
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Scale, 1).Code, Compose_Code(scale.Number, scale.Code));
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages() << w;
+  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Code, Compose_Code(zero.Number, zero.Code));
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Code, Compose_Code(scale.Number, scale.Code));
 }
 
 }  // namespace
@@ -616,7 +628,7 @@ class Block_Test : public Writer_Test {
  protected:
   void Read_Fixture(const fs::path& file) {
     Read(File_Text(file));
-    ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+    ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
   }
   void Read_Laue() {
     Touch("set1.int");
@@ -627,15 +639,15 @@ class Block_Test : public Writer_Test {
 
 TEST_F(Block_Test, DomainFractionsOfIntegratedIntensities) {
   Read_Laue();
-  Phase_Items_Type& it = Phase_Data_Set(1).Items;
-  const auto slot = [](std::int32_t i) -> Param_Slot_Type& {
-    return PHASE_PARAMS(1, Phase_Slot::Scale_Factors[static_cast<std::size_t>(i - 1)], 1);
+  Phase_Items_Type& it = run.Store.Phase_Data_Set(1).Items;
+  const auto slot = [&](std::int32_t i) -> Param_Slot_Type& {
+    return run.Store.PHASE_PARAMS(1, Phase_Slot::Scale_Factors[static_cast<std::size_t>(i - 1)], 1);
   };
   slot(1) = {2.0f, 11.0f, 0};
   // One domain: its fraction is 1 and only the scale has a code.
   it.N_Domains = 1;
   Pcr_Lines_Type one;
-  Write_Integrated_Scale_Block(one, 1, 1);
+  Write_Integrated_Scale_Block(run, one, 1, 1);
   ASSERT_GE(one.Lines.size(), 5u);
   EXPECT_EQ(one.Lines[1], "!  Scale Factor + Domain Fractions ");
   EXPECT_EQ(one.Lines[2], "!    Scale           Dom1");
@@ -650,7 +662,7 @@ TEST_F(Block_Test, DomainFractionsOfIntegratedIntensities) {
   }
   for (std::int32_t i = 19; i <= 24; ++i) slot(i).Code = static_cast<float>(10 * i + 1);
   Pcr_Lines_Type many;
-  Write_Integrated_Scale_Block(many, 1, 1);
+  Write_Integrated_Scale_Block(run, many, 1, 1);
   std::vector<std::string> headers;
   for (const auto& l : many.Lines)
     if (l.rfind("!    Scale", 0) == 0 || l.rfind("!       Dom", 0) == 0) headers.push_back(l);
@@ -663,7 +675,7 @@ TEST_F(Block_Test, DomainFractionsOfIntegratedIntensities) {
   // Beyond 24 domains only the heading is written, then the extinction lines.
   it.N_Domains = 25;
   Pcr_Lines_Type none;
-  Write_Integrated_Scale_Block(none, 1, 1);
+  Write_Integrated_Scale_Block(run, none, 1, 1);
   ASSERT_EQ(none.Lines.size(), 6u);
   EXPECT_EQ(none.Lines[1], "!  Scale Factor + Domain Fractions ");
   EXPECT_EQ(none.Lines[2], "!  Extinction Parameters ");
@@ -671,16 +683,16 @@ TEST_F(Block_Test, DomainFractionsOfIntegratedIntensities) {
 
 TEST_F(Block_Test, DomainFractionsReadBack) {
   Read_Laue();
-  Phase_Items_Type& it = Phase_Data_Set(1).Items;
+  Phase_Items_Type& it = run.Store.Phase_Data_Set(1).Items;
   it.More = 1;
   it.N_Domains = 8;
   for (std::int32_t i = 2; i <= 8; ++i)
-    PHASE_PARAMS(1, Phase_Slot::Scale_Factors[static_cast<std::size_t>(i - 1)], 1).Value = 0.1f;
+    run.Store.PHASE_PARAMS(1, Phase_Slot::Scale_Factors[static_cast<std::size_t>(i - 1)], 1).Value = 0.1f;
   const std::string first = Write();
   Read_Job();
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages() << first;
-  EXPECT_EQ(Phase_Data_Set(1).Items.N_Domains, 8);
-  EXPECT_FLOAT_EQ(PHASE_PARAMS(1, Phase_Slot::Scale_Factors[6], 1).Value, 0.1f);  // DF(6), slot 20
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages() << first;
+  EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.N_Domains, 8);
+  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Scale_Factors[6], 1).Value, 0.1f);  // DF(6), slot 20
   EXPECT_EQ(Write(), first);
 }
 
@@ -689,10 +701,10 @@ TEST_F(Block_Test, MagneticDomainPopulationsGoBackIntoTheirCommands) {
   text.replace(text.find("PbSO4\n"), 6,
                "PbSO4\nCOMMANDS\nMAGDOM u,v,w,0 : 0.6 0.0 TWIN\nMAGDOM -u,-v,w,0 : 0.4 0.0\nEND COMMANDS\n");
   Read(text);
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-  Phase_Data_Type& d = Phase_Data_Set(1);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
   ASSERT_EQ(d.Items.N_Commands, 2);
-  Magdom_Record_Type& m = MAGDOM_PARAMS(d.Items.Magdom_Set);
+  Magdom_Record_Type& m = run.Store.MAGDOM_PARAMS(d.Items.Magdom_Set);
   ASSERT_EQ(m.N_Domains, 2);
   m.Population[0][0] = 0.7f;
   m.Code[0][0] = 21.0f;
@@ -709,8 +721,8 @@ TEST_F(Block_Test, MagneticDomainPopulationsGoBackIntoTheirCommands) {
 
 TEST_F(Block_Test, StackingAxisOfALayeredPhaseIsWrittenInLengths) {
   Read_Fixture(Reader_Data / "single_pattern.pcr");
-  Phase_Data_Set(1).Items.Layer_Type = 3;
-  Phase_Data_Set(1).Cell.Cell_Len[2] = 10.0;
+  run.Store.Phase_Data_Set(1).Items.Layer_Type = 3;
+  run.Store.Phase_Data_Set(1).Cell.Cell_Len[2] = 10.0;
   const std::string w = Write();
   EXPECT_TRUE(Has_Line(w, "Pb     PB      0.18750  0.25000  1.67100  1.30000   0.50000   0   0   0    0  # CONN Pb   O")) << w;
   EXPECT_TRUE(Has_Line(w, "                 41.00     0.00    51.00    61.00      0.00")) << w;
@@ -731,7 +743,7 @@ TEST_F(Block_Test, MagneticAtomHeadersFollowTheKindOfMoment) {
       {5, 0, 0, "   Biso    Occ      Mom     Phic   Phase", "!   Phi & Theta  of Cone-axis + unused params"},
   };
   for (const Case& c : cases) {
-    Phase_Items_Type& it = Phase_Data_Set(1).Items;
+    Phase_Items_Type& it = run.Store.Phase_Data_Set(1).Items;
     it.Jbt = c.jbt;
     it.Isy = c.isy;
     it.Hel = c.hel;
@@ -740,7 +752,7 @@ TEST_F(Block_Test, MagneticAtomHeadersFollowTheKindOfMoment) {
     ctx.Unit = &out;
     ctx.Phase = 1;
     ctx.Nat = 1;
-    WRITE_ATOMS_MAG(ctx);
+    WRITE_ATOMS_MAG(run, ctx);
     ASSERT_EQ(out.Lines.size(), 6u);
     EXPECT_EQ(out.Lines[0], std::string("!Atom   Typ  Mag Vek    X      Y      Z    ") + c.first_tail);
     EXPECT_EQ(out.Lines[1], c.second);
@@ -750,7 +762,7 @@ TEST_F(Block_Test, MagneticAtomHeadersFollowTheKindOfMoment) {
 
 TEST_F(Block_Test, SymmetryOperatorsOfAPhaseGivenAsMatrices) {
   Read_Fixture(Reader_Data / "single_pattern.pcr");
-  Phase_Items_Type& it = Phase_Data_Set(1).Items;
+  Phase_Items_Type& it = run.Store.Phase_Data_Set(1).Items;
   it.Isy = 1;
   const std::string w = Write();
   const auto lines = Lines_Of(w);
@@ -762,29 +774,29 @@ TEST_F(Block_Test, SymmetryOperatorsOfAPhaseGivenAsMatrices) {
   EXPECT_EQ((head + 7)->substr(0, 7), "!Atom  ");  // four operators, then the atoms
   // Magnetic matrices have no place in the store yet: such a phase is refused.
   Read_Fixture(Reader_Data / "magnetic_soft.pcr");
-  Phase_Data_Set(1).Items.Isy = 1;
-  Phase_Data_Set(1).Items.Ireps = 1;
-  Clear_Read_State();
-  WRITE_PCR();
-  EXPECT_TRUE(PCR_Error);
-  EXPECT_TRUE(Has_Text(PCR_Error_Text, "magnetic matrices")) << PCR_Error_Text;
+  run.Store.Phase_Data_Set(1).Items.Isy = 1;
+  run.Store.Phase_Data_Set(1).Items.Ireps = 1;
+  Clear_Read_State(run.Read);
+  WRITE_PCR(run);
+  EXPECT_TRUE(run.Read.PCR_Error);
+  EXPECT_TRUE(Has_Text(run.Read.PCR_Error_Text, "magnetic matrices")) << run.Read.PCR_Error_Text;
 }
 
 TEST_F(Block_Test, ShapeRecordsKeepTheirIndicesOnOneLine) {
-  RUN_ITEMS.N_Shapes = 2;
-  Shape_Record_Type& a = RUN_ITEMS.Shapes[0];
+  run.Store.RUN_ITEMS.N_Shapes = 2;
+  Shape_Record_Type& a = run.Store.RUN_ITEMS.Shapes[0];
   a = {};
   a.Kind = "klj";
   a.N_Terms = 12;
   for (std::size_t t = 0; t < 12; ++t) a.Index[t] = {static_cast<std::int32_t>(t), 1, 0};
-  Shape_Record_Type& b = RUN_ITEMS.Shapes[1];
+  Shape_Record_Type& b = run.Store.RUN_ITEMS.Shapes[1];
   b = {};
   b.Kind = "ylmp";
-  SHAPE_RECORD_COUNTER = 0;
+  run.Writer.SHAPE_RECORD_COUNTER = 0;
   Pcr_Lines_Type out;
-  Write_Shape_Record(out);
-  Write_Shape_Record(out);
-  Write_Shape_Record(out);  // a third SASH atom has no record
+  Write_Shape_Record(run, out);
+  Write_Shape_Record(run, out);
+  Write_Shape_Record(run, out);  // a third SASH atom has no record
   ASSERT_EQ(out.Lines.size(), 4u);
   EXPECT_EQ(out.Lines[0].substr(0, 7), "klj  12");
   EXPECT_EQ(out.Lines[1], "    0  1    1  1    2  1    3  1    4  1    5  1    6  1    7  1    8  1    9  1   10  1   11  1");
@@ -803,9 +815,9 @@ class Model_Block_Test : public Writer_Test {
   void SetUp() override {
     Writer_Test::SetUp();
     Read(File_Text(Writer_Data / "model_blocks.pcr"));
-    ASSERT_EQ(LINE_READ_STATUS, 0);
+    ASSERT_EQ(run.Read.LINE_READ_STATUS, 0);
   }
-  static Phase_Items_Type& Items(std::int32_t phase) { return Phase_Data_Set(phase).Items; }
+  Phase_Items_Type& Items(std::int32_t phase) { return run.Store.Phase_Data_Set(phase).Items; }
 };
 
 TEST_F(Model_Block_Test, ShiftLinesFollowTheShiftModel) {
@@ -829,18 +841,18 @@ TEST_F(Model_Block_Test, ShiftLinesFollowTheShiftModel) {
       {1, 101, {"!   D2_200      D2_020      D2_002      D2_011      D2_101      D2_110   (Laue: -1)"}, 15},
   };
   // Phase 4 holds the selective conditions, phase 2 the c-unique coefficients.
-  for (std::int32_t s = 64; s <= 84; ++s) PHASE_PARAMS(4, s, 1).Value = PHASE_PARAMS(2, s, 1).Value;
-  PHASE_PARAMS(4, Phase_Slot::Shift_Coefficients, 1).Value = 0.011f;
-  PHASE_PARAMS(4, Phase_Slot::Shift_Coefficients, 1).Code = 161.0f;
+  for (std::int32_t s = 64; s <= 84; ++s) run.Store.PHASE_PARAMS(4, s, 1).Value = run.Store.PHASE_PARAMS(2, s, 1).Value;
+  run.Store.PHASE_PARAMS(4, Phase_Slot::Shift_Coefficients, 1).Value = 0.011f;
+  run.Store.PHASE_PARAMS(4, Phase_Slot::Shift_Coefficients, 1).Code = 161.0f;
   Items(4).Shift_Axis = {0.0f, 0.0f, 1.0f, 0.0f};
-  PHASE_PARAMS(4, Phase_Slot::Shift_Coefficients, 1) = {0.7f, 0.0f, 0};
+  run.Store.PHASE_PARAMS(4, Phase_Slot::Shift_Coefficients, 1) = {0.7f, 0.0f, 0};
   for (const Case& c : cases) {
     Items(4).Sol = c.sol;
     Items(4).ModS = c.mods;
-    if (c.mods == -3) PHASE_PARAMS(4, Phase_Slot::Shift_Coefficients, 1) = {0.011f, 161.0f, 0};
+    if (c.mods == -3) run.Store.PHASE_PARAMS(4, Phase_Slot::Shift_Coefficients, 1) = {0.011f, 161.0f, 0};
     Pcr_Lines_Type out;
-    WRITE_PEAK_SHIFTS(out, 4, 1);
-    PHASE_PARAMS(4, Phase_Slot::Shift_Coefficients, 1) = {0.7f, 0.0f, 0};
+    WRITE_PEAK_SHIFTS(run, out, 4, 1);
+    run.Store.PHASE_PARAMS(4, Phase_Slot::Shift_Coefficients, 1) = {0.7f, 0.0f, 0};
     EXPECT_TRUE(out.Refusal.empty()) << c.mods;
     ASSERT_EQ(out.Lines.size(), c.lines) << c.mods;
     if (c.lines == 0) continue;
@@ -881,16 +893,16 @@ TEST_F(Model_Block_Test, SizeAndStrainLinesFollowTheModels) {
       {"K harmonics of -17", 0, 0, -17, 5, {"!   K00        K41         K61        K62         K81 "}, 3},
       {"no size line for 14", 0, 0, 14, 5, {}, 0},
   };
-  for (std::int32_t s = 18; s <= 22; ++s) PHASE_PARAMS(3, s, 1) = PHASE_PARAMS(4, s, 1);
+  for (std::int32_t s = 18; s <= 22; ++s) run.Store.PHASE_PARAMS(3, s, 1) = run.Store.PHASE_PARAMS(4, s, 1);
   Items(3).Strain_Axis = {0.0f, 0.0f, 1.0f, 0.0f};
   Items(3).Size_Axis = {0.0f, 0.0f, 1.0f, 0.0f};
   for (const Case& c : cases) {
     Items(3).Str = c.str;
     Items(3).Strain_Model = c.strain;
     Items(3).Size_Model = c.size;
-    Phase_Pattern_Data(3, 1).Items.Npr = c.npr;
+    run.Store.Phase_Pattern_Data(3, 1).Items.Npr = c.npr;
     Pcr_Lines_Type out;
-    WRITE_SIZE_STRAIN(out, 3, 1);
+    WRITE_SIZE_STRAIN(run, out, 3, 1);
     EXPECT_TRUE(out.Refusal.empty()) << c.what;
     ASSERT_EQ(out.Lines.size(), c.count) << c.what;
     for (std::size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(out.Lines[i], c.lines[i]) << c.what;
@@ -898,15 +910,15 @@ TEST_F(Model_Block_Test, SizeAndStrainLinesFollowTheModels) {
 }
 
 TEST_F(Model_Block_Test, TlsParametersAndSpecialReflections) {
-  Phase_Data_Type& d = Phase_Data_Set(1);
+  Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
   d.Items.Jbt = -4;
   d.Items.Furth = 2;
   d.Further_Names[97] = "T11";
   d.Further_Names[98] = "L22";
-  PHASE_PARAMS(1, Phase_Slot::Further + 1, 1) = {0.5f, 191.0f, 0};
-  PHASE_PARAMS(1, Phase_Slot::Further + 2, 1) = {-0.25f, 0.0f, 0};
+  run.Store.PHASE_PARAMS(1, Phase_Slot::Further + 1, 1) = {0.5f, 191.0f, 0};
+  run.Store.PHASE_PARAMS(1, Phase_Slot::Further + 2, 1) = {-0.25f, 0.0f, 0};
   Pcr_Lines_Type tls;
-  WRITE_PATTERN_TRAILING_LINES(tls, 1, 1);
+  WRITE_PATTERN_TRAILING_LINES(run, tls, 1, 1);
   ASSERT_EQ(tls.Lines.size(), 3u);
   EXPECT_EQ(tls.Lines[0], "! TLS parameters: ");
   EXPECT_EQ(tls.Lines[1], "T11                 0.500000    191.000000");
@@ -914,16 +926,16 @@ TEST_F(Model_Block_Test, TlsParametersAndSpecialReflections) {
   // Special reflections: the constant-wavelength and the time-of-flight layouts.
   Touch("pbso4.dat");
   Read(File_Text(Reader_Data / "size_strain_shift.pcr"));
-  ASSERT_EQ(LINE_READ_STATUS, 0);
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0);
   Pcr_Lines_Type cw;
-  WRITE_PATTERN_TRAILING_LINES(cw, 2, 1);
+  WRITE_PATTERN_TRAILING_LINES(run, cw, 2, 1);
   ASSERT_EQ(cw.Lines.size(), 4u);
   EXPECT_EQ(cw.Lines[0], "! Special reflections: ");
   EXPECT_EQ(cw.Lines[2], "   0   0   1    0   5.1000           0.000     5.20000       0.000     5.30000       0.000"
                          "     5.40000       0.000     5.50000       0.000");
-  Pattern_Data_Set(1).Items.Uni = 1;
+  run.Store.Pattern_Data_Set(1).Items.Uni = 1;
   Pcr_Lines_Type tof;
-  WRITE_PATTERN_TRAILING_LINES(tof, 2, 1);
+  WRITE_PATTERN_TRAILING_LINES(run, tof, 2, 1);
   ASSERT_EQ(tof.Lines.size(), 4u);
   EXPECT_EQ(tof.Lines[3].substr(0, 41), "  -1   1   0    1       6.100       0.000");
 }
@@ -931,27 +943,27 @@ TEST_F(Model_Block_Test, TlsParametersAndSpecialReflections) {
 TEST_F(Model_Block_Test, PropagationVectorsAndChiralFractions) {
   Phase_Items_Type& it = Items(1);
   it.Nvk = 1;
-  KVEC_PARAMS(1, 1, 1) = {0.5f, 0.0f, 0};
-  KVEC_PARAMS(1, 1, 2) = {0.0f, 0.0f, 0};
-  KVEC_PARAMS(1, 1, 3) = {0.1f, 201.0f, 0};
+  run.Store.KVEC_PARAMS(1, 1, 1) = {0.5f, 0.0f, 0};
+  run.Store.KVEC_PARAMS(1, 1, 2) = {0.0f, 0.0f, 0};
+  run.Store.KVEC_PARAMS(1, 1, 3) = {0.1f, 201.0f, 0};
   Pcr_Lines_Type plain;
-  WRITE_PHASE_TRAILING_LINES(plain, 1);
+  WRITE_PHASE_TRAILING_LINES(run, plain, 1);
   ASSERT_EQ(plain.Lines.size(), 3u);
   EXPECT_EQ(plain.Lines[0], "! Propagation vectors: ");
   EXPECT_EQ(plain.Lines[1], "   0.5000000   0.0000000   0.1000000          Propagation Vector  1");
   EXPECT_EQ(plain.Lines[2], "    0.000000    0.000000  201.000000");
   // A magnetic phase whose vector is not equivalent to its opposite: a fraction per pattern.
   it.Jbt = 1;
-  PHASE_PARAMS(1, Phase_Slot::Shift2, 1) = {0.3f, 211.0f, 0};
+  run.Store.PHASE_PARAMS(1, Phase_Slot::Shift2, 1) = {0.3f, 211.0f, 0};
   Pcr_Lines_Type chiral;
-  WRITE_PHASE_TRAILING_LINES(chiral, 1);
+  WRITE_PHASE_TRAILING_LINES(run, chiral, 1);
   ASSERT_EQ(chiral.Lines.size(), 5u);
   EXPECT_EQ(chiral.Lines[3], "! Chiral fraction + code");
   EXPECT_EQ(chiral.Lines[4], "       0.30000     211.00000");
   // (1/2, 0, 0) is equivalent to its opposite: no fraction.
-  KVEC_PARAMS(1, 1, 3).Value = 0.0f;
+  run.Store.KVEC_PARAMS(1, 1, 3).Value = 0.0f;
   Pcr_Lines_Type equivalent;
-  WRITE_PHASE_TRAILING_LINES(equivalent, 1);
+  WRITE_PHASE_TRAILING_LINES(run, equivalent, 1);
   EXPECT_EQ(equivalent.Lines.size(), 3u);
 }
 
@@ -981,7 +993,7 @@ TEST_F(Model_Block_Test, EveryModelReadsBackAsWritten) {
   models.push_back({3, 0, 0, 0, 0});
   for (const Model& m : models) {
     Read(File_Text(Writer_Data / "model_blocks.pcr"));
-    ASSERT_EQ(LINE_READ_STATUS, 0);
+    ASSERT_EQ(run.Read.LINE_READ_STATUS, 0);
     Phase_Items_Type& it = Items(3);
     it.Str = m.str;
     it.Strain_Model = m.strain;
@@ -989,15 +1001,17 @@ TEST_F(Model_Block_Test, EveryModelReadsBackAsWritten) {
     it.Sol = m.sol;
     it.ModS = m.mods;
     for (std::int32_t i = 0; i < 10; ++i) {
-      Phase_Data_Set(3).Size_Cond[static_cast<std::size_t>(i)] = {{1, 0, 0}, {1.0f, 0.0f, 0.0f, 2.0f, static_cast<float>(i)}};
-      Phase_Data_Set(3).Shift_Cond[static_cast<std::size_t>(i)] = {1, 1, 0, 2, i};
+      run.Store.Phase_Data_Set(3).Size_Cond[static_cast<std::size_t>(i)] = {
+          {1, 0, 0}, {1.0f, 0.0f, 0.0f, 2.0f, static_cast<float>(i)}};
+      run.Store.Phase_Data_Set(3).Shift_Cond[static_cast<std::size_t>(i)] = {1, 1, 0, 2, i};
     }
     for (std::int32_t s = 18; s <= 84; ++s)
       if (s != 34 && (s < 35 || s > 37) && s != 41 && s != 42 && (s < 43 || s > 50))
-        PHASE_PARAMS(3, s, 1) = {0.001f * static_cast<float>(s), 0.0f, 0};
+        run.Store.PHASE_PARAMS(3, s, 1) = {0.001f * static_cast<float>(s), 0.0f, 0};
     const std::string first = Write();
     Read_Job();
-    ASSERT_EQ(LINE_READ_STATUS, 0) << m.str << " " << m.strain << " " << m.size << " " << m.mods << "\n" << first;
+    ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << m.str << " " << m.strain << " " << m.size << " " << m.mods << "\n"
+                                            << first;
     EXPECT_EQ(Write(), first) << m.str << " " << m.strain << " " << m.size << " " << m.mods;
   }
 }
@@ -1104,11 +1118,11 @@ class Extreme_Values : public Writer_Test, public ::testing::WithParamInterface<
   }
   /// Writes the model read (to job.pcr, whatever file its Pcr names); the file written, or
   /// nothing when this build cannot write a block of the model.
-  static std::optional<std::string> Write_Back(const std::string& where) {
-    Clear_Read_State();
-    WRITE_PCR();
-    if (PCR_Error) return std::nullopt;
-    const bool in_place = RUN_ITEMS.Pcr == 1;
+  std::optional<std::string> Write_Back(const std::string& where) {
+    Clear_Read_State(run.Read);
+    WRITE_PCR(run);
+    if (run.Read.PCR_Error) return std::nullopt;
+    const bool in_place = run.Store.RUN_ITEMS.Pcr == 1;
     EXPECT_EQ(fs::exists("job.new"), !in_place) << where;
     if (!in_place) fs::rename("job.new", "job.pcr");
     return File_Text("job.pcr");
@@ -1118,7 +1132,7 @@ class Extreme_Values : public Writer_Test, public ::testing::WithParamInterface<
 TEST_P(Extreme_Values, EveryNumberOfTheWrittenFileReadsBackAtAnyMagnitude) {
   const Fixture_Case& c = GetParam();
   Read(Prepare_Fixture(c));
-  ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
   const std::string written = Write();
   std::vector<std::string> lines;
   {
@@ -1142,11 +1156,11 @@ TEST_P(Extreme_Values, EveryNumberOfTheWrittenFileReadsBackAtAnyMagnitude) {
       ADD_FAILURE() << where << ": " << e.what();
       continue;
     }
-    if (LINE_READ_STATUS != 0) continue;  // refused by the reader: nothing to write back
+    if (run.Read.LINE_READ_STATUS != 0) continue;  // refused by the reader: nothing to write back
     const auto first = Write_Back(where);
     if (!first) continue;  // a block that this build cannot write
     Read_Job();
-    ASSERT_EQ(LINE_READ_STATUS, 0) << where << "\n" << Messages() << First_Different_Line(file, *first);
+    ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << where << "\n" << Messages() << First_Different_Line(file, *first);
     ++taken;
     const auto second = Write_Back(where);
     ASSERT_TRUE(second) << where;
