@@ -186,14 +186,15 @@ void Run_Floor(benchmark::State& state, int npr) {
 // of the 30 parameters) on the number of threads of the argument (0: all).
 void Run_Pass(benchmark::State& state, int calc_mode) {
   Build(60, 5, NPoints);
+  ks::Run_Type& run = ks::Legacy_Run();
   ks::Pattern_Data_Set(Pat).Items.NPTS = NPoints;
-  ks::POINT_PASS_THREADS = static_cast<int>(state.range(0));
+  run.Main.POINT_PASS_THREADS = static_cast<int>(state.range(0));
   ks::CalcMode(Pat) = calc_mode;
   for (auto _ : state) {
     bool g = false, l = false;
-    ks::CALC_POINTS_CW(Pat, g, l);
+    ks::CALC_POINTS_CW(run, Pat, g, l);
   }
-  ks::POINT_PASS_THREADS = 0;
+  run.Main.POINT_PASS_THREADS = 0;
   ks::CalcMode(Pat) = 0;
 }
 void BM_Pass_PseudoVoigt(benchmark::State& state) { Run_Pass(state, 0); }

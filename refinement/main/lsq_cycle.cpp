@@ -135,7 +135,7 @@ bool Profile_Pass(Run_Type& run, std::int32_t c, bool& negative_width) {
   WRITE_MESSAGE(run.Messages, "Calculation of Yi for all points + Normal Matrix & Vector...");
   for (std::int32_t p = 1; p <= N_Patterns(run); ++p) {
     if (!profile(p)) continue;
-    Calc_Pattern_Points(p, negative_width);
+    Calc_Pattern_Points(run, p, negative_width);
     if (Stage_Refused(run)) return false;
     Agreement_Type& a = run.Store.Pattern_Data_Set(p).Agreement;
     a.NPoints_All = run.Store.N_POINTS_CALC(p);
@@ -383,9 +383,9 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
       result = 1;
       return;
     }
-    if (RESTRAINTS_PRESENT()) PHASE_RESTRAINTS(s);
+    if (RESTRAINTS_PRESENT(run)) PHASE_RESTRAINTS(run, s);
     if (items.Mat == 3) Print_Normal_Matrix(run, 3, n, c);
-    if (items.NLI > 0) LINEAR_RESTRAINTS(s);
+    if (items.NLI > 0) LINEAR_RESTRAINTS(run, s);
     if (items.Mat == 2) Print_Normal_Matrix(run, 2, n, c);
     if (items.Mat == 3) Print_Normal_Matrix(run, 4, n, c);
     if (Stage_Refused(run)) {

@@ -71,15 +71,15 @@ struct Viewer_File_Type {
 };
 Viewer_File_Type Viewer_File_Of(Run_Type& run, std::int32_t ph);
 
-/// Distance, angle or moment restraints are given in some phase.
-bool RESTRAINTS_PRESENT();
+/// Distance, angle or moment restraints are given in some phase of the run.
+bool RESTRAINTS_PRESENT(const Run_Type& run);
 
 /// The restraints' terms in the normal equations (restraints.cpp), weighted with w = s /
 /// sigma^2 from the chi-square s of the cycle: the distance, angle and moment restraints of
 /// every phase, with their calculated values and figures (cycle_state.hpp), and the linear
 /// restraints of the run (NLI of them), with their values and LINEAR_RESTRAINT_SUM. Only
 /// parameters 1 to NPAR_REFINED receive terms, in the upper triangle of RJAC.
-void PHASE_RESTRAINTS(float s);
-void LINEAR_RESTRAINTS(float s);
+void PHASE_RESTRAINTS(Run_Type& run, float s);
+void LINEAR_RESTRAINTS(Run_Type& run, float s);
 
 }  // namespace ks

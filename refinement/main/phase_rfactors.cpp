@@ -42,34 +42,35 @@ bool Nuclear_And_Magnetic(const Phase_Items_Type& ph) {
 bool Magnetic_Only(const Phase_Items_Type& ph) { return Is_Magnetic_Only(Kind_Of(ph.Jbt)); }
 
 /// 0 nuclear, 1 magnetic, 2 both; a superspace phase by its satellite index.
-std::int32_t Nuclear_Magnetic_Code(const Phase_Items_Type& ph, std::int32_t k, std::int32_t pat) {
-  if (ph.Superspace == 1) return IHKL(k, pat) != 0 ? 1 : 0;
-  return Code_ph.Allocated() ? Code_ph(k, pat) : 0;
+std::int32_t Nuclear_Magnetic_Code(const Store_Type& store, const Phase_Items_Type& ph, std::int32_t k, std::int32_t pat) {
+  if (ph.Superspace == 1) return store.IHKL(k, pat) != 0 ? 1 : 0;
+  return store.Code_ph.Allocated() ? store.Code_ph(k, pat) : 0;
 }
 
 /// The magnetic part of |F|^2 of reflection k, kept by the point calculation in the tail of BK.
-float Magnetic_F2(std::int32_t k, std::int32_t pat) {
-  const std::int64_t i = std::int64_t{MaxPOINT} - MaxREFLX + k;
-  return i >= 1 && i <= BK.Extent(0) ? BK(i, pat) : 0.0f;
+float Magnetic_F2(const Store_Type& store, std::int32_t k, std::int32_t pat) {
+  const std::int64_t i = std::int64_t{store.MaxPOINT} - store.MaxREFLX + k;
+  return i >= 1 && i <= store.BK.Extent(0) ? store.BK(i, pat) : 0.0f;
 }
 
 /// Point of abscissa x: int((x - x1)/step + 1.5) on equal steps, else by bisection; 1..n.
-std::int32_t Point_At(const Pattern_Items_Type& it, std::int32_t pat, float x) {
+std::int32_t Point_At(const Store_Type& store, const Pattern_Items_Type& it, std::int32_t pat, float x) {
   const std::int32_t n = it.NPTS;
   std::int64_t i = 1;
   if (it.CONST_STEP == 1 && it.Step != 0.0f) {
-    const double v = std::floor(static_cast<double>((x - TXV(1, pat)) / it.Step) + 1.5);
+    const double v = std::floor(static_cast<double>((x - store.TXV(1, pat)) / it.Step) + 1.5);
     i = static_cast<std::int64_t>(std::clamp(v, -1.0e9, 1.0e9));
   } else {
-    i = orvl::Locate_In_Sorted(std::span<const float>(&TXV(1, pat), static_cast<std::size_t>(n)), n, x);
+    i = orvl::Locate_In_Sorted(std::span<const float>(&store.TXV(1, pat), static_cast<std::size_t>(n)), n, x);
   }
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(i, 1, n));
 }
 
 /// Width of point i for the partition: x(i+1) - x(i), the last point taking its left step.
-float Point_Step(const Pattern_Items_Type& it, std::int32_t pat, std::int32_t i) {
-  if (i < it.NPTS) return TXV(i + 1, pat) - TXV(i, pat);
-  if (i > 1) return TXV(i, pat) - TXV(i - 1, pat);
+float Point_Step(const Store_Type& store, const Pattern_Items_Type& it, std::int32_t pat, std::int32_t i) {
+  const auto& txv = store.TXV;
+  if (i < it.NPTS) return txv(i + 1, pat) - txv(i, pat);
+  if (i > 1) return txv(i, pat) - txv(i - 1, pat);
   return it.Step;
 }
 
@@ -98,9 +99,9 @@ struct Pattern_Profiles_Type {
   TOF_Pattern_Type Tof;
 };
 
-Reflection_View_Type View_Of(const Pattern_Profiles_Type& pp, std::int32_t k) {
+Reflection_View_Type View_Of(const Store_Type& store, const Pattern_Profiles_Type& pp, std::int32_t k) {
   Reflection_View_Type v;
-  const float w = Pattern_Data_Set(pp.Cw.Pat).Items.Wdt;
+  const float w = store.Pattern_Data_Set(pp.Cw.Pat).Items.Wdt;
   if (pp.Uni == 0) {
     v.Cw = CW_Stored_Slot(pp.Cw, k);
     const Slot_Data_Type& sd = v.Cw;
@@ -132,11 +133,14 @@ float Profile_At(const Pattern_Profiles_Type& pp, Profile_Context_Type& shape, c
   return CW_Reflection_Profile(pp.Cw, shape, sd, x);
 }
 
-void Phase_Pass(Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t nref, Phase_Sums_Type& s) {
+void Phase_Pass(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t nref, Phase_Sums_Type& s) {
   const std::int32_t pat = pp.Cw.Pat;
-  const Pattern_Data_Type& d = Pattern_Data_Set(pat);
+  Store_Type& store = run.Store;
+  const auto& txv = store.TXV;
+  const auto& irefs = store.IREFS;
+  const Pattern_Data_Type& d = store.Pattern_Data_Set(pat);
   const Pattern_Items_Type& it = d.Items;
-  const Phase_Items_Type& phi = Phase_Data_Set(nph).Items;
+  const Phase_Items_Type& phi = store.Phase_Data_Set(nph).Items;
   const bool nucmag = Nuclear_And_Magnetic(phi);
   const bool stored = Model_Of(phi.Jbt) == Phase_Kind::Profile_Matching_Fixed;
   const Peak_Shape profile = Shape_Of(pp.Cw.Phases[nph].Settings.Npr);
@@ -148,14 +152,14 @@ void Phase_Pass(Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t nref, 
   std::vector<float> step(static_cast<std::size_t>(npts) + 1, 0.0f), share(step.size(), 0.0f);
   std::vector<char> reached(step.size(), 0);
   for (std::int32_t i = 1; i <= npts; ++i) {
-    const std::int64_t c = KR(i, pat);
-    if (c == MaxREFLX) continue;
-    const Point_Contrib_Type pc = Decode_KR(c);
+    const std::int64_t c = store.KR(i, pat);
+    if (c == store.MaxREFLX) continue;
+    const Point_Contrib_Type pc = Decode_KR(run, c);
     if (pc.NRef1 == 0 || pc.NRef2 == 0) continue;
     reached[static_cast<std::size_t>(i)] = 1;
-    step[static_cast<std::size_t>(i)] = Point_Step(it, pat, i);
-    const float net = Y(i, pat) - POINT_BACKGROUND(i, pat);
-    const float yc = YC(i, pat);
+    step[static_cast<std::size_t>(i)] = Point_Step(store, it, pat, i);
+    const float net = store.Y(i, pat) - POINT_BACKGROUND(run, i, pat);
+    const float yc = store.YC(i, pat);
     share[static_cast<std::size_t>(i)] = std::fabs(yc) > 1.0e-6f * ymax ? net / yc : net;
   }
   // The profile sums of every reflection of the phase, on all threads (each with a shape
@@ -175,18 +179,18 @@ void Phase_Pass(Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t nref, 
 #pragma omp for schedule(dynamic, 16)
     for (std::int32_t k = 1; k <= nref; ++k)
       errors.Run(k, [&] {
-        if (Refl_Phase(IREFS(k, pat)) != nph) return;
+        if (Refl_Phase(irefs(k, pat)) != nph) return;
         Partition_Type& part = parts[static_cast<std::size_t>(k)];
-        part.View = View_Of(pp, k);
+        part.View = View_Of(store, pp, k);
         const Reflection_View_Type& sd = part.View;
         if (!sd.Placed) return;
         if (it.Nex >= 1 && Excluded(d, sd.Pos)) return;
-        const std::int32_t i1 = Point_At(it, pat, sd.Lo), i2 = Point_At(it, pat, sd.Hi);
+        const std::int32_t i1 = Point_At(store, it, pat, sd.Lo), i2 = Point_At(store, it, pat, sd.Hi);
         float omega_sum = 0.0f, pobs = 0.0f;
         for (std::int32_t i = i1; i <= i2; ++i) {
           const std::size_t ii = static_cast<std::size_t>(i);
           if (!reached[ii]) continue;
-          const float value = Profile_At(pp, shape, sd, profile, it.Wdt, TXV(i, pat));
+          const float value = Profile_At(pp, shape, sd, profile, it.Wdt, txv(i, pat));
           if (value < 0.0f) continue;  // beyond the reflection's range
           const float omega = value * step[ii];
           omega_sum += omega;
@@ -203,7 +207,7 @@ void Phase_Pass(Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t nref, 
   for (std::int32_t k = 1; k <= nref; ++k) {
     const Partition_Type& part = parts[static_cast<std::size_t>(k)];
     if (!part.Used) continue;
-    const std::int32_t code = IREFS(k, pat);
+    const std::int32_t code = irefs(k, pat);
     const Reflection_View_Type& sd = part.View;
     const float omega_sum = part.Omega_Sum, pobs = part.Pobs;
     const float dscale = sd.Weight;  // scale x Lorentz-polarisation
@@ -218,9 +222,9 @@ void Phase_Pass(Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t nref, 
     s.dI += std::fabs(iobs - icalc);
     s.F += fobs;
     s.dF += std::fabs(fobs - fcalc);
-    const std::int32_t nm = Nuclear_Magnetic_Code(phi, k, pat);
+    const std::int32_t nm = Nuclear_Magnetic_Code(store, phi, k, pat);
     if (nucmag) {
-      const float km = dscale * CORR(k, pat) * Magnetic_F2(k, pat);
+      const float km = dscale * store.CORR(k, pat) * Magnetic_F2(store, k, pat);
       const float mobs = km * pobs, mcalc = km * omega_sum;
       if (nm != 0) s.Mag_dI += std::fabs(mobs - mcalc), s.Mag_C += mcalc;
       if (nm == 1) s.Pure_dI += std::fabs(mobs - mcalc), s.Pure_C += mcalc;
@@ -232,9 +236,9 @@ void Phase_Pass(Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t nref, 
       const std::int32_t g3 = (code / (1 << 24)) % 8;
       const auto found = first_of.find(key);
       if (g3 >= 2 && it.Uni == 0 && found != first_of.end()) {
-        FF(k, pat) = FF(found->second, pat);  // the second wavelength's copy of a reflection
+        store.FF(k, pat) = store.FF(found->second, pat);  // the second wavelength's copy of a reflection
       } else {
-        FF(k, pat) *= g;
+        store.FF(k, pat) *= g;
       }
       first_of.emplace(key, k);
     }
@@ -245,25 +249,25 @@ void Listing_Record(std::string_view format, auto... v) {
   if (orvl::Unit_Is_Connected(LISTING_UNIT)) (void)orvl::Unit_Write(LISTING_UNIT, format, v...);
 }
 
-void Report_Phase(std::int32_t ph, std::int32_t pat, bool listing) {
-  const Phase_Items_Type& phi = Phase_Data_Set(ph).Items;
-  const float rb = RBRAGG_CURRENT(ph, pat), rf = RF_CURRENT(ph, pat);
+void Report_Phase(const Run_Type& run, std::int32_t ph, std::int32_t pat, bool listing) {
+  const Phase_Items_Type& phi = run.Store.Phase_Data_Set(ph).Items;
+  const float rb = run.Cycle.RBRAGG_CURRENT(ph, pat), rf = run.Cycle.RF_CURRENT(ph, pat);
   if (Magnetic_Only(phi)) {
     if (listing) Listing_Record("(A,I3,/,A,E10.3)", " => Phase:", ph, " => Magnetic R-factor:", rb);
-    WRITE_MESSAGE_NUM(" => Phase:", ph, 0.0f, 1);
-    WRITE_MESSAGE_NUM(" => Magnetic R-factor:", 0, rb, 2);
+    WRITE_MESSAGE_NUM(run.Messages, " => Phase:", ph, 0.0f, 1);
+    WRITE_MESSAGE_NUM(run.Messages, " => Magnetic R-factor:", 0, rb, 2);
     return;
   }
   if (listing)
     Listing_Record("(A,I3,2(/,A,E10.3))", " => Phase:", ph, " =>    Bragg R-factor:", rb, " =>    RF-factor     :", rf);
-  WRITE_MESSAGE_NUM(" => Phase:", ph, 0.0f, 1);
-  WRITE_MESSAGE_NUM(" =>    Bragg R-factor:", 0, rb, 2);
-  WRITE_MESSAGE_NUM(" =>    RF-factor     :", 0, rf, 2);
+  WRITE_MESSAGE_NUM(run.Messages, " => Phase:", ph, 0.0f, 1);
+  WRITE_MESSAGE_NUM(run.Messages, " =>    Bragg R-factor:", 0, rb, 2);
+  WRITE_MESSAGE_NUM(run.Messages, " =>    RF-factor     :", 0, rf, 2);
   if (!Nuclear_And_Magnetic(phi)) return;
-  const float rn = R_NUCLEAR(ph, pat), rm = R_MAGNETIC(ph, pat), rp = R_PURE_MAGNETIC(ph, pat);
-  WRITE_MESSAGE_NUM(" =>      Nuclear  R-factor:", 0, rn, 2);
-  WRITE_MESSAGE_NUM(" =>      Magnetic R-factor:", 0, rm, 2);
-  WRITE_MESSAGE_NUM(" => Pure Magnetic R-factor:", 0, rp, 2);
+  const float rn = run.Cycle.R_NUCLEAR(ph, pat), rm = run.Cycle.R_MAGNETIC(ph, pat), rp = run.Cycle.R_PURE_MAGNETIC(ph, pat);
+  WRITE_MESSAGE_NUM(run.Messages, " =>      Nuclear  R-factor:", 0, rn, 2);
+  WRITE_MESSAGE_NUM(run.Messages, " =>      Magnetic R-factor:", 0, rm, 2);
+  WRITE_MESSAGE_NUM(run.Messages, " => Pure Magnetic R-factor:", 0, rp, 2);
   if (listing)
     Listing_Record("(A,I3,3(/,A,E10.3))", " => Phase:", ph, " =>       Nuclear R-factor:", rn,
                    " =>      Magnetic R-factor:", rm, " => Pure Magnetic R-factor:", rp);
@@ -271,55 +275,55 @@ void Report_Phase(std::int32_t ph, std::int32_t pat, bool listing) {
 
 }  // namespace
 
-void PHASE_RFACTORS(std::int32_t flags, std::int32_t q) {
+void PHASE_RFACTORS(Run_Type& run, std::int32_t flags, std::int32_t q) {
   const bool listing = (flags & 1) != 0;
-  const std::int32_t cry = RUN_ITEMS.Cry;
-  const std::int32_t nphase = std::min(NPHASE, NPHT);
-  for (std::int32_t pat = 1; pat <= std::min(NPATTERNS, NPATT); ++pat) {
-    const Pattern_Items_Type& it = Pattern_Data_Set(pat).Items;
+  const std::int32_t cry = run.Store.RUN_ITEMS.Cry;
+  const std::int32_t nphase = std::min(run.Store.NPHASE, NPHT);
+  for (std::int32_t pat = 1; pat <= std::min(run.Store.NPATTERNS, NPATT); ++pat) {
+    const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(pat).Items;
     if (it.PATTERN_REFINED != 1) continue;
     if (listing) Listing_Record("(/,A,I3)", " => ---------> Pattern#", pat);
-    WRITE_MESSAGE_NUM(" => ---------> Pattern#", pat, 0.0f, 1);
+    WRITE_MESSAGE_NUM(run.Messages, " => ---------> Pattern#", pat, 0.0f, 1);
     std::int32_t nref = 0;
-    for (std::int32_t ph = 1; ph <= nphase; ++ph) nref += NREFL_PH(ph, pat);
-    nref = std::min(nref, MaxREFLX);
+    for (std::int32_t ph = 1; ph <= nphase; ++ph) nref += run.Store.NREF(ph, pat);
+    nref = std::min(nref, run.Store.MaxREFLX);
     bool loaded = false;
     Pattern_Profiles_Type prof;
     for (std::int32_t ph = 1; ph <= nphase; ++ph) {
-      const Phase_Pattern_Items_Type& pp = Phase_Pattern_Data(ph, pat).Items;
+      const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(ph, pat).Items;
       const bool contributes = pp.Contribution == 1;
       if ((std::abs(pp.Irf) == 4 && contributes) || cry == 4) {
-        if (Pattern_Data_Set(pat).Items.Uni == 10)
-          RFACT_LAUE_INTENS(pat, ph, 0, q);
+        if (run.Store.Pattern_Data_Set(pat).Items.Uni == 10)
+          RFACT_LAUE_INTENS(run, pat, ph, 0, q);
         else
-          RFACT_INT_INTENS(pat, ph, 0, q);
+          RFACT_INT_INTENS(run, pat, ph, 0, q);
         continue;
       }
       // A phase marked idle contributes to no refined pattern.
-      if (!contributes || INTEGRATED_DATA(pat) || Phase_Data_Set(ph).Items.PHASE_IDLE != 0) continue;
+      if (!contributes || run.Store.INTEGRATED_DATA(pat) || run.Store.Phase_Data_Set(ph).Items.PHASE_IDLE != 0) continue;
       if (!loaded) {
         prof.Uni = it.Uni;
         if (it.Uni == 1 || it.Uni == 2) {
-          prof.Tof = Load_TOF_Pattern(pat);
+          prof.Tof = Load_TOF_Pattern(run, pat);
           prof.Cw = prof.Tof.Base;
         } else {
-          prof.Cw = Load_CW_Pattern(pat);
+          prof.Cw = Load_CW_Pattern(run, pat);
         }
         Prepare_CW_Context(prof.Cw, prof.Ctx, 1);
-        prof.Ctx.Shape.Numerical = &NUMERICAL_PROFILE;
+        prof.Ctx.Shape.Numerical = &run.Store.NUMERICAL_PROFILE;
         loaded = true;
       }
       Phase_Sums_Type s;
-      Phase_Pass(prof, ph, nref, s);
-      RBRAGG_CURRENT(ph, pat) = 100.0f * s.dI / std::max(1.0f, s.I);
-      RF_CURRENT(ph, pat) = 100.0f * s.dF / std::max(1.0f, s.F);
-      const Phase_Items_Type& phi = Phase_Data_Set(ph).Items;
+      Phase_Pass(run, prof, ph, nref, s);
+      run.Cycle.RBRAGG_CURRENT(ph, pat) = 100.0f * s.dI / std::max(1.0f, s.I);
+      run.Cycle.RF_CURRENT(ph, pat) = 100.0f * s.dF / std::max(1.0f, s.F);
+      const Phase_Items_Type& phi = run.Store.Phase_Data_Set(ph).Items;
       if (Nuclear_And_Magnetic(phi)) {
-        R_MAGNETIC(ph, pat) = 100.0f * s.Mag_dI / std::max(1.0f, s.Mag_C);
-        R_PURE_MAGNETIC(ph, pat) = 100.0f * s.Pure_dI / std::max(1.0f, s.Pure_C);
-        R_NUCLEAR(ph, pat) = phi.MAG_ONLY != 0 ? 0.0f : 100.0f * s.Nuc_dI / std::max(1.0f, s.Nuc_I);
+        run.Cycle.R_MAGNETIC(ph, pat) = 100.0f * s.Mag_dI / std::max(1.0f, s.Mag_C);
+        run.Cycle.R_PURE_MAGNETIC(ph, pat) = 100.0f * s.Pure_dI / std::max(1.0f, s.Pure_C);
+        run.Cycle.R_NUCLEAR(ph, pat) = phi.MAG_ONLY != 0 ? 0.0f : 100.0f * s.Nuc_dI / std::max(1.0f, s.Nuc_I);
       }
-      Report_Phase(ph, pat, listing);
+      Report_Phase(run, ph, pat, listing);
     }
   }
 }

@@ -7,10 +7,17 @@
 #pragma once
 #include <cstdint>
 
+#include "refinement/dims/run_record.hpp"
+
 namespace ks {
 
-/// The phase R-factors of every refined pattern. The lowest bit of `flags` also writes the
-/// results into the .out listing; `q` goes unchanged to the integrated-intensity R-factors.
-void PHASE_RFACTORS(std::int32_t flags, std::int32_t q);
+/// The phase R-factors of every refined pattern of the run. The lowest bit of `flags` also
+/// writes the results into the .out listing; `q` goes unchanged to the integrated-intensity
+/// R-factors.
+void PHASE_RFACTORS(Run_Type& run, std::int32_t flags, std::int32_t q);
+
+// Transition: the routine above without the run record, for the areas not yet converted;
+// removed once every area takes the record.
+inline void PHASE_RFACTORS(std::int32_t flags, std::int32_t q) { PHASE_RFACTORS(Legacy_Run(), flags, q); }
 
 }  // namespace ks

@@ -44,27 +44,32 @@ struct alignas(128) Thread_Work_Type {
   Normal_Equations_Type Share;
 };
 
-inline int Pass_Threads() {
-  return std::max(1, POINT_PASS_THREADS > 0 ? POINT_PASS_THREADS : omp_get_max_threads());
+inline int Pass_Threads(const Run_Type& run) {
+  const int wanted = run.Main.POINT_PASS_THREADS;
+  return std::max(1, wanted > 0 ? wanted : omp_get_max_threads());
 }
 
 /// Rows of the pass's ring: room for twice the overlap limit, and at least the widest range
 /// of a single point, so that a block always holds one point.
-inline std::int32_t Ring_Slots(std::int32_t pat, std::int32_t npts) {
+inline std::int32_t Ring_Slots(const Run_Type& run, std::int32_t pat, std::int32_t npts) {
+  const auto& kr = run.Store.KR;
+  const std::int64_t none = run.Store.MaxREFLX;
   std::int32_t widest = 1;
   for (std::int32_t i = 1; i <= npts; ++i) {
-    const std::int64_t c = KR(i, pat);
-    if (c == MaxREFLX) continue;
-    const Point_Contrib_Type r = Decode_KR(c);
+    const std::int64_t c = kr(i, pat);
+    if (c == none) continue;
+    const Point_Contrib_Type r = Decode_KR(run, c);
     if (r.NRef1 > 0 && r.NRef2 >= r.NRef1) widest = std::max(widest, r.NRef2 - r.NRef1 + 1);
   }
-  return std::max(2 * std::max(MaxOVERL, 1), widest);
+  return std::max(2 * std::max(run.Store.MaxOVERL, 1), widest);
 }
 
 /// Whether the pass forms normal equations of `n` parameters (and the arrays hold them).
-inline bool Forms_Sums(std::int32_t job, std::int32_t n) {
-  return std::abs(job) < 2 && n > 0 && RJAC.Allocated() && VX.Allocated() && RJAC.Extent(0) >= n &&
-         RJAC.Extent(1) >= n && VX.Size() >= static_cast<std::size_t>(n);
+inline bool Forms_Sums(const Run_Type& run, std::int32_t job, std::int32_t n) {
+  const auto& rjac = run.Store.RJAC;
+  const auto& vx = run.Store.VX;
+  return std::abs(job) < 2 && n > 0 && rjac.Allocated() && vx.Allocated() && rjac.Extent(0) >= n &&
+         rjac.Extent(1) >= n && vx.Size() >= static_cast<std::size_t>(n);
 }
 
 /// Walks the `npts` points of pattern `pat` block by block, counting the points calculated
@@ -72,10 +77,18 @@ inline bool Forms_Sums(std::int32_t job, std::int32_t n) {
 /// thread before the first block that needs it, `point(work, job)` computes a point on the
 /// thread owning `work`.
 template <class Context_Type, class Reflection, class Point>
-void Walk_Point_Blocks(std::int32_t pat, std::int32_t npts, std::int32_t slots,
+void Walk_Point_Blocks(Run_Type& run, std::int32_t pat, std::int32_t npts, std::int32_t slots,
                        std::vector<Thread_Work_Type<Context_Type>>& work, Reflection&& reflection,
                        Point&& point) {
-  const bool each_point = BKG_EACH_CYCLE(pat);
+  Store_Type& store = run.Store;
+  const auto& kr = store.KR;
+  const auto& txv = store.TXV;
+  const std::int64_t none = store.MaxREFLX;
+  std::int32_t& nref1 = store.NRef1(pat);
+  std::int32_t& nref2 = store.NRef2(pat);
+  auto& points_calc = store.N_POINTS_CALC(pat);
+  auto& points_refl = store.N_POINTS_REFL(pat);
+  const bool each_point = run.Main.BKG_EACH_CYCLE(pat);
   const int threads = static_cast<int>(work.size());
   std::vector<Point_Job_Type> block;
   std::int32_t next = 1;
@@ -85,25 +98,25 @@ void Walk_Point_Blocks(std::int32_t pat, std::int32_t npts, std::int32_t slots,
     block.clear();
     std::int32_t low = std::numeric_limits<std::int32_t>::max();
     for (; i <= npts; ++i) {
-      const std::int64_t c = KR(i, pat);
-      if (c == MaxREFLX) continue;
-      const Point_Contrib_Type r = Decode_KR(c);
+      const std::int64_t c = kr(i, pat);
+      if (c == none) continue;
+      const Point_Contrib_Type r = Decode_KR(run, c);
       if (r.NRef1 != 0 && r.NRef2 != 0) {
         const std::int32_t block_low = std::min(low, r.NRef1);
         const std::int32_t high = std::max(next - 1, r.NRef2);
         if (!block.empty() && high - block_low + 1 > slots) break;  // the point opens the next block
         low = block_low;
       }
-      NRef1(pat) = r.NRef1;
-      NRef2(pat) = r.NRef2;
-      ++N_POINTS_CALC(pat);
+      nref1 = r.NRef1;
+      nref2 = r.NRef2;
+      ++points_calc;
       if (r.NRef1 != 0 && r.NRef2 != 0) {
-        ++N_POINTS_REFL(pat);
+        ++points_refl;
         for (std::int32_t j = next; j <= r.NRef2; ++j) reflection(j);
         next = std::max(next, r.NRef2 + 1);
-        block.push_back({i, TXV(i, pat), r.NRef1, r.NRef2});
+        block.push_back({i, txv(i, pat), r.NRef1, r.NRef2});
       } else if (each_point) {
-        block.push_back({i, TXV(i, pat), 0, r.NRef2});
+        block.push_back({i, txv(i, pat), 0, r.NRef2});
       }
     }
     const std::int64_t m = static_cast<std::int64_t>(block.size());
@@ -118,14 +131,14 @@ void Walk_Point_Blocks(std::int32_t pat, std::int32_t npts, std::int32_t slots,
   }
 }
 
-/// Adds the threads' shares of the normal equations of `n` parameters into RJAC and VX, in
-/// thread order.
+/// Adds the threads' shares of the normal equations of `n` parameters into RJAC and VX of the
+/// run, in thread order.
 template <class Context_Type>
-void Sum_Thread_Shares(std::vector<Thread_Work_Type<Context_Type>>& work, std::int32_t n) {
+void Sum_Thread_Shares(Run_Type& run, std::vector<Thread_Work_Type<Context_Type>>& work, std::int32_t n) {
   std::vector<Normal_Equations_Type> shares;
   shares.reserve(work.size());
   for (auto& tw : work) shares.push_back(std::move(tw.Share));
-  Sum_Normal_Equations(shares, n, RJAC.Data(), RJAC.Extent(0), VX.Data());
+  Sum_Normal_Equations(shares, n, run.Store.RJAC.Data(), run.Store.RJAC.Extent(0), run.Store.VX.Data());
 }
 
 }  // namespace ks::point_blocks

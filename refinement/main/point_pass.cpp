@@ -41,37 +41,38 @@ Profile_Pair Profile_Pair_Of(std::int32_t uni, std::int32_t calc_mode) {
   }
 }
 
-void CALC_POINTS_CW(std::int32_t pat, bool& negative_gaussian, bool& negative_lorentzian) {
+void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bool& negative_lorentzian) {
   negative_gaussian = negative_lorentzian = false;
-  if (pat < 1 || pat > NPATT || !KR.Allocated() || !TXV.Allocated()) return;
-  const std::int32_t npts =
-      std::min<std::int32_t>(Pattern_Data_Set(pat).Items.NPTS, static_cast<std::int32_t>(KR.Extent(0)));
+  Store_Type& store = run.Store;
+  if (pat < 1 || pat > NPATT || !store.KR.Allocated() || !store.TXV.Allocated()) return;
+  const std::int32_t npts = std::min<std::int32_t>(store.Pattern_Data_Set(pat).Items.NPTS,
+                                                   static_cast<std::int32_t>(store.KR.Extent(0)));
   if (npts <= 0) return;
   // The reflection terms are those of the general pair in every mode; the point routine
   // is that of the pattern's calculation mode.
-  const CW_Pattern_Type p = Load_CW_Pattern(pat);
-  const CW_Point_Routine_Type point_routine = CW_Point_Routine(CalcMode(pat));
+  const CW_Pattern_Type p = Load_CW_Pattern(run, pat);
+  const CW_Point_Routine_Type point_routine = CW_Point_Routine(store.CalcMode(pat));
   const std::int32_t n = p.NPar;
-  const bool sums = Forms_Sums(p.S.Job, n);
-  const std::int32_t slots = Ring_Slots(pat, npts);
+  const bool sums = Forms_Sums(run, p.S.Job, n);
+  const std::int32_t slots = Ring_Slots(run, pat, npts);
 
   CW_Context_Type reflections;  // the calling thread's: it fills the ring
   Prepare_CW_Context(p, reflections, slots);
-  reflections.Shape.Numerical = &NUMERICAL_PROFILE;
+  reflections.Shape.Numerical = &store.NUMERICAL_PROFILE;
   // The phases' atoms are gathered once for the cycle; the reflections, all on this thread,
   // take |F|^2 and its structural derivatives from them.
   Cycle_Structure_Factors_Type structure_factors;
-  if (Load_Cycle_Structure_Factors(pat, structure_factors))
+  if (Load_Cycle_Structure_Factors(run, pat, structure_factors))
     reflections.Structure_Factor = [&structure_factors](std::int32_t, std::int32_t r, std::int32_t ph,
                                                         const std::array<float, 3>& h, float s2, std::span<float> d) {
       return Cycle_Structure_Factor(structure_factors, r, ph, h, s2, d);
     };
 
-  std::vector<Thread_Work_Type<CW_Context_Type>> work(static_cast<std::size_t>(Pass_Threads()));
+  std::vector<Thread_Work_Type<CW_Context_Type>> work(static_cast<std::size_t>(Pass_Threads(run)));
   for (auto& tw : work) {
     CW_Context_Type& c = tw.Context;
     Prepare_CW_Context(p, c, 1);
-    c.Shape.Numerical = &NUMERICAL_PROFILE;
+    c.Shape.Numerical = &store.NUMERICAL_PROFILE;
     c.Shared_Ring = &reflections.Ring;
     if (sums) {
       Size_Normal_Equations(tw.Share, n);
@@ -81,11 +82,12 @@ void CALC_POINTS_CW(std::int32_t pat, bool& negative_gaussian, bool& negative_lo
     }
   }
 
+  const auto& refs = store.REFS;
   Walk_Point_Blocks(
-      pat, npts, slots, work,
+      run, pat, npts, slots, work,
       [&](std::int32_t j) {
         reflections.Negative_HG = reflections.Negative_HL = false;
-        const float placed_at = REFS(j, Refl_Col::Position, pat);
+        const float placed_at = refs(j, Refl_Col::Position, pat);
         Ycalc_CW(p, reflections, j);
         Follow_Geometric_Factor(p, reflections, j, placed_at);
         negative_gaussian = negative_gaussian || reflections.Negative_HG;
@@ -94,38 +96,38 @@ void CALC_POINTS_CW(std::int32_t pat, bool& negative_gaussian, bool& negative_lo
       [&](Thread_Work_Type<CW_Context_Type>& tw, const Point_Job_Type& job) {
         point_routine(p, tw.Context, job.I, job.X, job.First, job.Last);
       });
-  if (sums) Sum_Thread_Shares(work, n);
+  if (sums) Sum_Thread_Shares(run, work, n);
 }
 
-void Calc_Pattern_Points(std::int32_t pat, bool& negative_width) {
+void Calc_Pattern_Points(Run_Type& run, std::int32_t pat, bool& negative_width) {
   negative_width = false;
   if (pat < 1 || pat > NPATT) return;
-  WRITE_MESSAGE_NUM(" Calculation for pattern:", pat, 0.0f, 1);
+  WRITE_MESSAGE_NUM(run.Messages, " Calculation for pattern:", pat, 0.0f, 1);
   bool g = false, l = false;
-  const std::int32_t uni = Pattern_Data_Set(pat).Items.Uni;
-  switch (Profile_Pair_Of(uni, CalcMode(pat))) {
+  const std::int32_t uni = run.Store.Pattern_Data_Set(pat).Items.Uni;
+  switch (Profile_Pair_Of(uni, run.Store.CalcMode(pat))) {
     case Profile_Pair::CW_General:
     case Profile_Pair::CW_Fast:
     case Profile_Pair::CW_PV:
-      CALC_POINTS_CW(pat, g, l);
+      CALC_POINTS_CW(run, pat, g, l);
       break;
     case Profile_Pair::TOF:
-      CALC_POINTS_TOF(pat, g, l);
+      CALC_POINTS_TOF(run, pat, g, l);
       break;
     case Profile_Pair::Energy:
-      CALC_POINTS_ENERGY(pat, g, l);
+      CALC_POINTS_ENERGY(run, pat, g, l);
       break;
     case Profile_Pair::None:
       break;
   }
   const char* again = " The program continue ... but check FWHM parameters next run!";
   if (g) {
-    WRITE_MESSAGE_NUM(" W A R N I N G: negative GAUSSIAN FWHM somewhere in pattern:", pat, 0.0f, 1);
-    WRITE_MESSAGE(again);
+    WRITE_MESSAGE_NUM(run.Messages, " W A R N I N G: negative GAUSSIAN FWHM somewhere in pattern:", pat, 0.0f, 1);
+    WRITE_MESSAGE(run.Messages, again);
   }
   if (l) {
-    WRITE_MESSAGE_NUM(" W A R N I N G: negative LORENTZIAN FWHM somewhere in pattern:", pat, 0.0f, 1);
-    WRITE_MESSAGE(again);
+    WRITE_MESSAGE_NUM(run.Messages, " W A R N I N G: negative LORENTZIAN FWHM somewhere in pattern:", pat, 0.0f, 1);
+    WRITE_MESSAGE(run.Messages, again);
   }
   negative_width = g || l;
 }

@@ -12,18 +12,18 @@
 
 namespace ks {
 
-/// The pass over the points of a constant-wavelength pattern; the flags come back set to
+/// The pass over the points of constant-wavelength pattern `pat` of the run; the flags come back set to
 /// true when a reflection had a negative Gaussian or Lorentzian width.
-void CALC_POINTS_CW(std::int32_t pat, bool& negative_gaussian, bool& negative_lorentzian);
+void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bool& negative_lorentzian);
 /// The pass over the points of a time-of-flight pattern.
-void CALC_POINTS_TOF(std::int32_t pat, bool& negative_gaussian, bool& negative_lorentzian);
+void CALC_POINTS_TOF(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bool& negative_lorentzian);
 /// The pass over the points of an energy-dispersive pattern.
-void CALC_POINTS_ENERGY(std::int32_t pat, bool& negative_gaussian, bool& negative_lorentzian);
+void CALC_POINTS_ENERGY(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bool& negative_lorentzian);
 
 /// The cycle's handling of pattern `pat`: the message " Calculation for pattern:", the pass
 /// of the pattern's abscissa unit and the warnings of negative widths; `negative_width`
 /// comes back true when either width was negative somewhere in the pattern.
-void Calc_Pattern_Points(std::int32_t pat, bool& negative_width);
+void Calc_Pattern_Points(Run_Type& run, std::int32_t pat, bool& negative_width);
 
 /// The pair of profile routines (per reflection, per point) of a pattern.
 enum class Profile_Pair {

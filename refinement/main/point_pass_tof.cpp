@@ -21,29 +21,30 @@ using namespace point_blocks;
 using Ycalc_Fn = void (*)(const TOF_Pattern_Type&, TOF_Context_Type&, std::int32_t);
 using Deriv_Fn = float (*)(const TOF_Pattern_Type&, TOF_Context_Type&, std::int32_t, float, std::int32_t, std::int32_t);
 
-void Dispersive_Pass(std::int32_t pat, Ycalc_Fn ycalc, Deriv_Fn deriv, bool& negative_gaussian,
+void Dispersive_Pass(Run_Type& run, std::int32_t pat, Ycalc_Fn ycalc, Deriv_Fn deriv, bool& negative_gaussian,
                      bool& negative_lorentzian) {
   negative_gaussian = negative_lorentzian = false;
-  if (pat < 1 || pat > NPATT || !KR.Allocated() || !TXV.Allocated()) return;
-  const std::int32_t npts =
-      std::min<std::int32_t>(Pattern_Data_Set(pat).Items.NPTS, static_cast<std::int32_t>(KR.Extent(0)));
+  const Store_Type& store = run.Store;
+  if (pat < 1 || pat > NPATT || !store.KR.Allocated() || !store.TXV.Allocated()) return;
+  const std::int32_t npts = std::min<std::int32_t>(store.Pattern_Data_Set(pat).Items.NPTS,
+                                                   static_cast<std::int32_t>(store.KR.Extent(0)));
   if (npts <= 0) return;
-  const TOF_Pattern_Type p = Load_TOF_Pattern(pat);
+  const TOF_Pattern_Type p = Load_TOF_Pattern(run, pat);
   const std::int32_t n = p.Base.NPar;
-  const bool sums = Forms_Sums(p.Base.S.Job, n);
-  const std::int32_t slots = Ring_Slots(pat, npts);
+  const bool sums = Forms_Sums(run, p.Base.S.Job, n);
+  const std::int32_t slots = Ring_Slots(run, pat, npts);
 
   TOF_Context_Type reflections;
   Prepare_TOF_Context(p, reflections, slots);
   Cycle_Structure_Factors_Type structure_factors;
-  if (Load_Cycle_Structure_Factors(pat, structure_factors))
+  if (Load_Cycle_Structure_Factors(run, pat, structure_factors))
     reflections.Base.Structure_Factor = [&structure_factors](std::int32_t, std::int32_t r, std::int32_t ph,
                                                              const std::array<float, 3>& h, float s2,
                                                              std::span<float> d) {
       return Cycle_Structure_Factor(structure_factors, r, ph, h, s2, d);
     };
 
-  std::vector<Thread_Work_Type<TOF_Context_Type>> work(static_cast<std::size_t>(Pass_Threads()));
+  std::vector<Thread_Work_Type<TOF_Context_Type>> work(static_cast<std::size_t>(Pass_Threads(run)));
   for (auto& tw : work) {
     TOF_Context_Type& c = tw.Context;
     Prepare_TOF_Context(p, c, 1);
@@ -57,7 +58,7 @@ void Dispersive_Pass(std::int32_t pat, Ycalc_Fn ycalc, Deriv_Fn deriv, bool& neg
   }
 
   Walk_Point_Blocks(
-      pat, npts, slots, work,
+      run, pat, npts, slots, work,
       [&](std::int32_t j) {
         reflections.Base.Negative_HG = reflections.Base.Negative_HL = false;
         ycalc(p, reflections, j);
@@ -67,17 +68,17 @@ void Dispersive_Pass(std::int32_t pat, Ycalc_Fn ycalc, Deriv_Fn deriv, bool& neg
       [&](Thread_Work_Type<TOF_Context_Type>& tw, const Point_Job_Type& job) {
         deriv(p, tw.Context, job.I, job.X, job.First, job.Last);
       });
-  if (sums) Sum_Thread_Shares(work, n);
+  if (sums) Sum_Thread_Shares(run, work, n);
 }
 
 }  // namespace
 
-void CALC_POINTS_TOF(std::int32_t pat, bool& negative_gaussian, bool& negative_lorentzian) {
-  Dispersive_Pass(pat, &Ycalc_TOF, &Deriv_TOF, negative_gaussian, negative_lorentzian);
+void CALC_POINTS_TOF(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bool& negative_lorentzian) {
+  Dispersive_Pass(run, pat, &Ycalc_TOF, &Deriv_TOF, negative_gaussian, negative_lorentzian);
 }
 
-void CALC_POINTS_ENERGY(std::int32_t pat, bool& negative_gaussian, bool& negative_lorentzian) {
-  Dispersive_Pass(pat, &Ycalc_Energy, &Deriv_Energy, negative_gaussian, negative_lorentzian);
+void CALC_POINTS_ENERGY(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bool& negative_lorentzian) {
+  Dispersive_Pass(run, pat, &Ycalc_Energy, &Deriv_Energy, negative_gaussian, negative_lorentzian);
 }
 
 }  // namespace ks

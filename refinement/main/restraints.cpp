@@ -31,21 +31,26 @@ constexpr float Rad_To_Deg = static_cast<float>(orvl::Rad_To_Deg);
 /// no derivative: the restraint is evaluated and counted but adds no equation terms.
 constexpr float Collinear_Sin2 = 1.0e-6f;
 
-std::int32_t N_Phases() { return std::clamp(NPHASE, 0, NPHT); }
-std::int32_t N_Refined() { return std::clamp<std::int32_t>(NPAR_REFINED, 0, VX.Allocated() ? static_cast<std::int32_t>(VX.Upper(0)) : 0); }
+std::int32_t N_Phases(const Run_Type& run) { return std::clamp(run.Store.NPHASE, 0, NPHT); }
+std::int32_t N_Refined(const Run_Type& run) {
+  const auto& vx = run.Store.VX;
+  return std::clamp<std::int32_t>(run.Store.NPAR_REFINED, 0, vx.Allocated() ? static_cast<std::int32_t>(vx.Upper(0)) : 0);
+}
 
 /// Value of refined parameter k; 0 for a number outside the parameters the run holds.
-float Value_Of(std::int32_t k) {
-  if (k < 0 || !VALX.Allocated() || k > VALX.Upper(0)) return 0.0f;
-  return VALX(k);
+float Value_Of(const Run_Type& run, std::int32_t k) {
+  const auto& valx = run.Store.VALX;
+  if (k < 0 || !valx.Allocated() || k > valx.Upper(0)) return 0.0f;
+  return valx(k);
 }
 
 /// The derivatives of one restraint by the refined parameters it depends on, one entry per
 /// parameter number (terms of several atom slots on the same number are summed).
 class Restraint_Row {
  public:
+  explicit Restraint_Row(Run_Type& run) : run_(run) {}
   void Add(std::int32_t k, float d) {
-    if (k < 1 || k > N_Refined()) return;
+    if (k < 1 || k > N_Refined(run_)) return;
     for (auto& t : terms_)
       if (t.first == k) {
         t.second += d;
@@ -55,36 +60,39 @@ class Restraint_Row {
   }
   /// VX(k) += w r d_k and the upper triangle RJAC(k, l) += w d_k d_l, k <= l.
   void Accumulate(float w, float r) const {
+    auto& vx = run_.Store.VX;
+    auto& rjac = run_.Store.RJAC;
     for (const auto& [k, dk] : terms_) {
-      VX(k) += w * r * dk;
+      vx(k) += w * r * dk;
       for (const auto& [l, dl] : terms_)
-        if (l >= k) RJAC(k, l) += w * dk * dl;
+        if (l >= k) rjac(k, l) += w * dk * dl;
     }
   }
 
  private:
+  Run_Type& run_;
   std::vector<std::pair<std::int32_t, float>> terms_;
 };
 
 /// Parameter number and multiplier of slot `slot` of atom `atom`.
-std::pair<std::int32_t, float> Slot_Code(std::int32_t atom, std::int32_t slot) {
-  const Param_Slot_Type& s = ATOM_PARAMS(atom, slot);
-  if (CODES_SPLIT) return {s.Number, s.Code};
+std::pair<std::int32_t, float> Slot_Code(const Run_Type& run, std::int32_t atom, std::int32_t slot) {
+  const Param_Slot_Type& s = run.Store.ATOM_PARAMS(atom, slot);
+  if (run.Store.CODES_SPLIT) return {s.Number, s.Code};
   const Code_Split_Type c = Split_Code(s.Code);
   return {c.Number, c.Multiplier};
 }
 
 /// Adds the derivatives `d` by the three slots from `first` on of atom `atom`.
-void Add_Atom_Terms(Restraint_Row& row, std::int32_t atom, std::int32_t first, const Vec3& d) {
+void Add_Atom_Terms(const Run_Type& run, Restraint_Row& row, std::int32_t atom, std::int32_t first, const Vec3& d) {
   for (std::int32_t c = 0; c < 3; ++c) {
-    const auto [k, mult] = Slot_Code(atom, first + c);
+    const auto [k, mult] = Slot_Code(run, atom, first + c);
     if (k != 0) row.Add(k, mult * d[static_cast<std::size_t>(c)]);
   }
 }
 
-Vec3 Position(std::int32_t atom) {
-  return {ATOM_PARAMS(atom, Atom_Slot::X).Value, ATOM_PARAMS(atom, Atom_Slot::Y).Value,
-          ATOM_PARAMS(atom, Atom_Slot::Z).Value};
+Vec3 Position(const Run_Type& run, std::int32_t atom) {
+  const auto& atoms = run.Store.ATOM_PARAMS;
+  return {atoms(atom, Atom_Slot::X).Value, atoms(atom, Atom_Slot::Y).Value, atoms(atom, Atom_Slot::Z).Value};
 }
 
 /// Direct metric tensor of the phase's current cell.
@@ -141,65 +149,65 @@ bool Valid_Code(std::int32_t s) { return s != 0 && std::abs(s) <= static_cast<st
 
 bool Valid_Atom(std::int32_t atom) { return atom >= 1 && atom <= NATS; }
 
-void Distance_Restraints(std::int32_t ph, const Mat3& g, float chi2) {
-  const Phase_Data_Type& d = Phase_Data_Set(ph);
+void Distance_Restraints(Run_Type& run, std::int32_t ph, const Mat3& g, float chi2) {
+  const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
   const std::int32_t n = std::clamp(d.Items.Dis, 0, NCONST);
   Restraint_Sums sums;
   for (std::int32_t j = 1; j <= n; ++j) {
     const Soft_Distance_Type& r = d.Soft_Distance[static_cast<std::size_t>(j - 1)];
     const std::int32_t a1 = r.Atom[0], a2 = r.Atom[1];
     if (!Valid_Atom(a1) || !Valid_Atom(a2) || !Valid_Code(r.ITnum)) {
-      WRITE_MESSAGE(" => Warning distance constraint: " + orvl::Fortran_Write("(i3)", j) + " not applied!");
+      WRITE_MESSAGE(run.Messages, " => Warning distance constraint: " + orvl::Fortran_Write("(i3)", j) + " not applied!");
       continue;
     }
     const float w = chi2 / (r.Sigma * r.Sigma);
-    const Vec3 image = Restraint_Image(r.ITnum, r.Translation, Position(a2));
-    const Vec3 x1 = Position(a1);
+    const Vec3 image = Restraint_Image(r.ITnum, r.Translation, Position(run, a2));
+    const Vec3 x1 = Position(run, a1);
     const Vec3 delta = {x1[0] - image[0], x1[1] - image[1], x1[2] - image[2]};
     const Vec3 gd = Times(g, delta);
     const float dist = std::sqrt(std::max(0.0f, Dot(delta, gd)));
-    DISTANCE_CALC(j, ph) = dist;
+    run.Cycle.DISTANCE_CALC(j, ph) = dist;
     const float res = r.Distance - dist;
     sums.Add(w, res);
     if (!(dist > 0.0f)) continue;  // two atoms on one site: the distance has no direction
     const Vec3 d1 = {gd[0] / dist, gd[1] / dist, gd[2] / dist};
     const Vec3 back = Back_To_Original(r.ITnum, d1);
-    Restraint_Row row;
-    Add_Atom_Terms(row, a1, Atom_Slot::X, d1);
-    Add_Atom_Terms(row, a2, Atom_Slot::X, {-back[0], -back[1], -back[2]});
+    Restraint_Row row(run);
+    Add_Atom_Terms(run, row, a1, Atom_Slot::X, d1);
+    Add_Atom_Terms(run, row, a2, Atom_Slot::X, {-back[0], -back[1], -back[2]});
     row.Accumulate(w, res);
   }
-  DISTANCE_FIGURES(ph) = sums.Figures();
+  run.Cycle.DISTANCE_FIGURES(ph) = sums.Figures();
 }
 
-void Angle_Restraints(std::int32_t ph, const Mat3& g, float chi2) {
-  const Phase_Data_Type& d = Phase_Data_Set(ph);
+void Angle_Restraints(Run_Type& run, std::int32_t ph, const Mat3& g, float chi2) {
+  const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
   const std::int32_t n = std::clamp(d.Items.Ang, 0, NCONST);
   Restraint_Sums sums;
   for (std::int32_t j = 1; j <= n; ++j) {
     const Soft_Angle_Type& r = d.Soft_Angle[static_cast<std::size_t>(j - 1)];
     const std::int32_t a1 = r.Atom[0], a2 = r.Atom[1], a3 = r.Atom[2];
     if (!Valid_Atom(a1) || !Valid_Atom(a2) || !Valid_Atom(a3) || !Valid_Code(r.ITnum[0]) || !Valid_Code(r.ITnum[1])) {
-      WRITE_MESSAGE(" => Warning angle constraint: " + orvl::Fortran_Write("(i3)", j) + " not applied!");
+      WRITE_MESSAGE(run.Messages, " => Warning angle constraint: " + orvl::Fortran_Write("(i3)", j) + " not applied!");
       continue;
     }
     const float w = chi2 / (r.Sigma * r.Sigma);
-    const Vec3 y2 = Restraint_Image(r.ITnum[0], r.Translation[0], Position(a2));
-    const Vec3 y3 = Restraint_Image(r.ITnum[1], r.Translation[1], Position(a3));
-    const Vec3 x1 = Position(a1);
+    const Vec3 y2 = Restraint_Image(r.ITnum[0], r.Translation[0], Position(run, a2));
+    const Vec3 y3 = Restraint_Image(r.ITnum[1], r.Translation[1], Position(run, a3));
+    const Vec3 x1 = Position(run, a1);
     const Vec3 e1 = {x1[0] - y2[0], x1[1] - y2[1], x1[2] - y2[2]};
     const Vec3 e3 = {y3[0] - y2[0], y3[1] - y2[1], y3[2] - y2[2]};
     const Vec3 g1 = Times(g, e1), g3 = Times(g, e3);
     const float l1 = Dot(e1, g1), l3 = Dot(e3, g3);
     if (!(l1 > 0.0f) || !(l3 > 0.0f)) {
       // An end atom on the vertex: no angle is defined.
-      WRITE_MESSAGE(" => Warning angle constraint: " + orvl::Fortran_Write("(i3)", j) + " not applied!");
+      WRITE_MESSAGE(run.Messages, " => Warning angle constraint: " + orvl::Fortran_Write("(i3)", j) + " not applied!");
       continue;
     }
     const float r1 = Reciprocal_Root(l1), r3 = Reciprocal_Root(l3);
     const float cosine = Dot(e1, g3) * r1 * r3;
     const float angle = orvl::Acos_Deg_sp(cosine);
-    ANGLE_CALC(j, ph) = angle;
+    run.Cycle.ANGLE_CALC(j, ph) = angle;
     const float res = r.Angle - angle;
     sums.Add(w, res);
     const float sin2 = 1.0f - cosine * cosine;
@@ -213,17 +221,17 @@ void Angle_Restraints(std::int32_t ph, const Mat3& g, float chi2) {
     }
     const Vec3 b3 = Back_To_Original(r.ITnum[1], t3);
     const Vec3 b2 = Back_To_Original(r.ITnum[0], {t1[0] + t3[0], t1[1] + t3[1], t1[2] + t3[2]});
-    Restraint_Row row;
-    Add_Atom_Terms(row, a1, Atom_Slot::X, t1);
-    Add_Atom_Terms(row, a2, Atom_Slot::X, {-b2[0], -b2[1], -b2[2]});
-    Add_Atom_Terms(row, a3, Atom_Slot::X, b3);
+    Restraint_Row row(run);
+    Add_Atom_Terms(run, row, a1, Atom_Slot::X, t1);
+    Add_Atom_Terms(run, row, a2, Atom_Slot::X, {-b2[0], -b2[1], -b2[2]});
+    Add_Atom_Terms(run, row, a3, Atom_Slot::X, b3);
     row.Accumulate(w, res);
   }
-  ANGLE_FIGURES(ph) = sums.Figures();
+  run.Cycle.ANGLE_FIGURES(ph) = sums.Figures();
 }
 
-void Moment_Restraints(std::int32_t ph, std::int32_t first_atom, float chi2) {
-  const Phase_Data_Type& d = Phase_Data_Set(ph);
+void Moment_Restraints(Run_Type& run, std::int32_t ph, std::int32_t first_atom, float chi2) {
+  const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
   const std::int32_t n = std::clamp(d.Items.Mom, 0, NCONST);
   Restraint_Sums sums;
   const Phase_Kind kind = Kind_Of(d.Items.Jbt);
@@ -231,37 +239,37 @@ void Moment_Restraints(std::int32_t ph, std::int32_t first_atom, float chi2) {
   const float ca = orvl::Cos_Deg_sp(d.Cell.Cell_Ang[0]), cb = orvl::Cos_Deg_sp(d.Cell.Cell_Ang[1]),
               cg = orvl::Cos_Deg_sp(d.Cell.Cell_Ang[2]);
   const Mat3 g = {{{1.0f, cg, cb}, {cg, 1.0f, ca}, {cb, ca, 1.0f}}};
-  for (std::int32_t i = 0; i < NATM(ph) && n > 0; ++i) {
+  for (std::int32_t i = 0; i < run.Store.NATM(ph) && n > 0; ++i) {
     const std::int32_t atom = first_atom + i;
     if (!Valid_Atom(atom)) break;
-    const Atom_Data_Type& a = Atom_Data_Set(atom);
+    const Atom_Data_Type& a = run.Store.Atom_Data_Set(atom);
     if (a.Items.N_t == 0 || a.Items.N_t == 2) continue;
     const std::string label = orvl::Pad_Text(a.Label, 6);
     for (std::int32_t m = 1; m <= n; ++m) {
       const Soft_Moment_Type& r = d.Soft_Moment[static_cast<std::size_t>(m - 1)];
       if (orvl::Pad_Text(r.Label, 6) != label) continue;
       const float w = chi2 / (r.Sigma * r.Sigma);
-      Restraint_Row row;
+      Restraint_Row row(run);
       float res = 0.0f;
       if (components) {
-        const Vec3 mom = {ATOM_PARAMS(atom, Atom_Slot::Moment_1).Value, ATOM_PARAMS(atom, Atom_Slot::Moment_1 + 1).Value,
-                          ATOM_PARAMS(atom, Atom_Slot::Moment_1 + 2).Value};
+        const Vec3 mom = {run.Store.ATOM_PARAMS(atom, Atom_Slot::Moment_1).Value, run.Store.ATOM_PARAMS(atom, Atom_Slot::Moment_1 + 1).Value,
+                          run.Store.ATOM_PARAMS(atom, Atom_Slot::Moment_1 + 2).Value};
         const Vec3 gm = Times(g, mom);
         const float size = std::sqrt(std::max(0.0f, Dot(mom, gm)));
         res = r.Moment - size;
         sums.Add(w, res);
         if (!(size > 0.0f)) continue;  // a zero moment has no direction
-        Add_Atom_Terms(row, atom, Atom_Slot::Moment_1, {gm[0] / size, gm[1] / size, gm[2] / size});
+        Add_Atom_Terms(run, row, atom, Atom_Slot::Moment_1, {gm[0] / size, gm[1] / size, gm[2] / size});
       } else {
-        res = r.Moment - ATOM_PARAMS(atom, Atom_Slot::Moment_1).Value;
+        res = r.Moment - run.Store.ATOM_PARAMS(atom, Atom_Slot::Moment_1).Value;
         sums.Add(w, res);
-        const auto [k, mult] = Slot_Code(atom, Atom_Slot::Moment_1);
+        const auto [k, mult] = Slot_Code(run, atom, Atom_Slot::Moment_1);
         if (k != 0) row.Add(k, mult);
       }
       row.Accumulate(w, res);
     }
   }
-  MOMENT_FIGURES(ph) = sums.Figures();
+  run.Cycle.MOMENT_FIGURES(ph) = sums.Figures();
 }
 
 }  // namespace
@@ -278,55 +286,56 @@ Vec3 Restraint_Image(std::int32_t code, const Vec3& t, const Vec3& x) {
   return y;
 }
 
-float Linear_Restraint_Target(const Linear_Restraint_Type& r) {
+float Linear_Restraint_Target(const Run_Type& run, const Linear_Restraint_Type& r) {
   if (!(r.Value > Reference_Base)) return r.Value;
   const long k = std::lround(static_cast<double>(r.Value) - Reference_Base);
-  if (k < 1 || !VALX.Allocated() || k > VALX.Upper(0)) return r.Value;
-  return VALX(static_cast<std::int32_t>(k));
+  const auto& valx = run.Store.VALX;
+  if (k < 1 || !valx.Allocated() || k > valx.Upper(0)) return r.Value;
+  return valx(static_cast<std::int32_t>(k));
 }
 
-bool RESTRAINTS_PRESENT() {
-  for (std::int32_t ph = 1; ph <= N_Phases(); ++ph) {
-    const Phase_Items_Type& it = Phase_Data_Set(ph).Items;
+bool RESTRAINTS_PRESENT(const Run_Type& run) {
+  for (std::int32_t ph = 1; ph <= N_Phases(run); ++ph) {
+    const Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
     if (it.Dis > 0 || it.Ang > 0 || it.Mom > 0) return true;
   }
   return false;
 }
 
-void PHASE_RESTRAINTS(float chi2) {
+void PHASE_RESTRAINTS(Run_Type& run, float chi2) {
   std::int32_t first_atom = 1;
-  for (std::int32_t ph = 1; ph <= N_Phases(); ++ph) {
-    const Phase_Data_Type& d = Phase_Data_Set(ph);
-    DISTANCE_FIGURES(ph) = {};
-    ANGLE_FIGURES(ph) = {};
-    MOMENT_FIGURES(ph) = {};
+  for (std::int32_t ph = 1; ph <= N_Phases(run); ++ph) {
+    const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
+    run.Cycle.DISTANCE_FIGURES(ph) = {};
+    run.Cycle.ANGLE_FIGURES(ph) = {};
+    run.Cycle.MOMENT_FIGURES(ph) = {};
     const Mat3 g = Direct_Metric(d.Cell);
-    Distance_Restraints(ph, g, chi2);
-    Angle_Restraints(ph, g, chi2);
-    if (d.Items.Mom != 0) Moment_Restraints(ph, first_atom, chi2);
-    first_atom += std::max(NATM(ph), 0);
+    Distance_Restraints(run, ph, g, chi2);
+    Angle_Restraints(run, ph, g, chi2);
+    if (d.Items.Mom != 0) Moment_Restraints(run, ph, first_atom, chi2);
+    first_atom += std::max(run.Store.NATM(ph), 0);
   }
 }
 
-void LINEAR_RESTRAINTS(float chi2) {
-  LINEAR_RESTRAINT_SUM = 0.0f;
-  const std::int32_t nli = std::clamp(RUN_ITEMS.NLI, 0, N_LINC);
+void LINEAR_RESTRAINTS(Run_Type& run, float chi2) {
+  run.Cycle.LINEAR_RESTRAINT_SUM = 0.0f;
+  const std::int32_t nli = std::clamp(run.Store.RUN_ITEMS.NLI, 0, N_LINC);
   for (std::int32_t i = 1; i <= nli; ++i) {
-    const Linear_Restraint_Type& r = RUN_ITEMS.Linear_Restraints[static_cast<std::size_t>(i - 1)];
-    const float t = Linear_Restraint_Target(r);
+    const Linear_Restraint_Type& r = run.Store.RUN_ITEMS.Linear_Restraints[static_cast<std::size_t>(i - 1)];
+    const float t = Linear_Restraint_Target(run, r);
     const float w = chi2 / (r.Sigma * r.Sigma);
     const std::int32_t terms = std::clamp(r.Count, 0, 10);
     float v = 0.0f;
-    Restraint_Row row;
+    Restraint_Row row(run);
     for (std::int32_t k = 0; k < terms; ++k) {
       const float c = r.Coefficient[static_cast<std::size_t>(k)];
       const std::int32_t p = r.Parameter[static_cast<std::size_t>(k)];
-      v += c * Value_Of(p);
+      v += c * Value_Of(run, p);
       row.Add(p, c);
     }
-    LINEAR_CALC(i) = v;
+    run.Cycle.LINEAR_CALC(i) = v;
     const float res = t - v;
-    LINEAR_RESTRAINT_SUM += w * res * res;
+    run.Cycle.LINEAR_RESTRAINT_SUM += w * res * res;
     row.Accumulate(w, res);
   }
 }

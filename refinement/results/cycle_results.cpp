@@ -141,7 +141,7 @@ void CYCLE_RESULTS(Run_Type& run, std::int32_t cycle, std::int32_t status) {
   GLOBAL_CHI2_RESULTS(run, cycle, listed, final);
   const bool skip_rfactors = run.Store.RUN_ITEMS.Opt && last_phase > 0 &&
                              !Is_Profile_Matching(Kind_Of(run.Store.Phase_Data_Set(last_phase).Items.Jbt));
-  if (!skip_rfactors) PHASE_RFACTORS(listed ? 1 : 0, cycle);
+  if (!skip_rfactors) PHASE_RFACTORS(run, listed ? 1 : 0, cycle);
   if (run.Store.RUN_ITEMS.Cry == 0)
     for (std::int32_t p = 1; p <= Patterns(run); ++p) {
       const auto& it = run.Store.Pattern_Data_Set(p).Items;

@@ -14,6 +14,7 @@
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/pattern_counts.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/main/phase_rfactors.hpp"
 #include "refinement/main/run_files.hpp"
@@ -28,76 +29,77 @@ constexpr int NPts = ks_test::Synthetic_Points;
 
 class PhaseRFactors : public testing::Test {
  protected:
+  ks::Run_Type& run = ks::test::Test_Run();
   int nref = 0;
   void SetUp() override {
-    ks::RUN_ITEMS.Cry = 0;
+    run.Store.RUN_ITEMS.Cry = 0;
     Reflections({{1, 0, 0, 1}, {1, 1, 0, 1}, {1, 1, 1, 1}});
     ks::Clear_Intensities_Error();
   }
   void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(); }
 
   void Reflections(const std::vector<std::array<int, 4>>& list) {
-    if (!ks::BK.Allocated())
-      ks_test::Set_Synthetic_Pattern(list);
+    if (!run.Store.BK.Allocated())
+      ks_test::Set_Synthetic_Pattern(run, list);
     else
-      ks_test::Synthetic_Reflections(list);
+      ks_test::Synthetic_Reflections(run, list);
     nref = static_cast<int>(list.size());
   }
 
   /// YC of every point by the profile's own routines, every reflection reaching every point;
   /// BK = 10; Y = BK + factor(x) YC.
   void Make_Pattern(const std::function<float(float)>& factor) {
-    const std::vector<double> yc = ks_test::Synthetic_Profile();
+    const std::vector<double> yc = ks_test::Synthetic_Profile(run);
     for (int i = 1; i <= NPts; ++i) {
-      ks::KR(i, Pat) = 1 + static_cast<std::int64_t>(ks::MaxREFLX) * nref;
-      ks::YC(i, Pat) = static_cast<float>(yc[i]);
-      ks::BK(i, Pat) = 10.0f;
-      ks::Y(i, Pat) = 10.0f + factor(ks::TXV(i, Pat)) * ks::YC(i, Pat);
-      ks::VAR(i, Pat) = 1.0f;
+      run.Store.KR(i, Pat) = 1 + static_cast<std::int64_t>(run.Store.MaxREFLX) * nref;
+      run.Store.YC(i, Pat) = static_cast<float>(yc[i]);
+      run.Store.BK(i, Pat) = 10.0f;
+      run.Store.Y(i, Pat) = 10.0f + factor(run.Store.TXV(i, Pat)) * run.Store.YC(i, Pat);
+      run.Store.VAR(i, Pat) = 1.0f;
     }
-    auto& it = ks::Pattern_Data_Set(Pat).Items;
+    auto& it = run.Store.Pattern_Data_Set(Pat).Items;
     it.YMAX = 0.0f;
-    for (int i = 1; i <= NPts; ++i) it.YMAX = std::max(it.YMAX, ks::Y(i, Pat));
+    for (int i = 1; i <= NPts; ++i) it.YMAX = std::max(it.YMAX, run.Store.Y(i, Pat));
   }
-  static float Rb() { return ks::RBRAGG_CURRENT(1, Pat); }
-  static float Rf() { return ks::RF_CURRENT(1, Pat); }
+  float Rb() { return run.Cycle.RBRAGG_CURRENT(1, Pat); }
+  float Rf() { return run.Cycle.RF_CURRENT(1, Pat); }
 };
 
 TEST_F(PhaseRFactors, PerfectFitGivesZero) {
   Make_Pattern([](float) { return 1.0f; });
-  ks::PHASE_RFACTORS(0, 1);
+  ks::PHASE_RFACTORS(run, 0, 1);
   EXPECT_LT(Rb(), 0.05f);
   EXPECT_LT(Rf(), 0.05f);
-  for (int r = 1; r <= nref; ++r) EXPECT_NEAR(ks::FF(r, Pat), 100.0f * r, 0.1f * r);  // g = 1
+  for (int r = 1; r <= nref; ++r) EXPECT_NEAR(run.Store.FF(r, Pat), 100.0f * r, 0.1f * r);  // g = 1
 }
 
 TEST_F(PhaseRFactors, DoubledObservationsDoubleStoredIntensities) {
   Make_Pattern([](float) { return 2.0f; });
-  ks::PHASE_RFACTORS(0, 1);
+  ks::PHASE_RFACTORS(run, 0, 1);
   // Iobs = 2 Icalc for every reflection: RB = 100 |2I - I| / 2I, RF = 100 (sqrt 2 - 1)/sqrt 2.
   EXPECT_NEAR(Rb(), 50.0f, 0.2f);
   EXPECT_NEAR(Rf(), 100.0f * (1.0f - 1.0f / std::sqrt(2.0f)), 0.2f);
-  for (int r = 1; r <= nref; ++r) EXPECT_NEAR(ks::FF(r, Pat), 200.0f * r, 0.5f * r) << r;
+  for (int r = 1; r <= nref; ++r) EXPECT_NEAR(run.Store.FF(r, Pat), 200.0f * r, 0.5f * r) << r;
 }
 
 TEST_F(PhaseRFactors, StructurePhaseKeepsItsIntensities) {
-  ks::Phase_Data_Set(1).Items.Jbt = 0;
+  run.Store.Phase_Data_Set(1).Items.Jbt = 0;
   Make_Pattern([](float) { return 2.0f; });
-  ks::PHASE_RFACTORS(0, 1);
+  ks::PHASE_RFACTORS(run, 0, 1);
   EXPECT_NEAR(Rb(), 50.0f, 0.2f);
-  for (int r = 1; r <= nref; ++r) EXPECT_EQ(ks::FF(r, Pat), 100.0f * r);
+  for (int r = 1; r <= nref; ++r) EXPECT_EQ(run.Store.FF(r, Pat), 100.0f * r);
 }
 
 TEST_F(PhaseRFactors, ExcludedReflectionsCountInNoSum) {
   // The misfit lies only at the third reflection (near 39 degrees), which is excluded.
   Make_Pattern([](float x) { return x > 36.0f ? 3.0f : 1.0f; });
-  auto& d = ks::Pattern_Data_Set(Pat);
+  auto& d = run.Store.Pattern_Data_Set(Pat);
   d.Items.Nex = 1;
   d.Excluded_Low[0] = 37.0f, d.Excluded_High[0] = 41.0f;
-  ks::PHASE_RFACTORS(0, 1);
+  ks::PHASE_RFACTORS(run, 0, 1);
   EXPECT_LT(Rb(), 0.05f);
   d.Items.Nex = 0;
-  ks::PHASE_RFACTORS(0, 1);
+  ks::PHASE_RFACTORS(run, 0, 1);
   EXPECT_GT(Rb(), 20.0f);
 }
 
@@ -105,13 +107,13 @@ TEST_F(PhaseRFactors, NetIntensityUndividedWhereTheCalculationVanishes) {
   // A point in a reflection's range where YC is below 1e-6 of the largest intensity adds its
   // net intensity times the profile without division.
   Make_Pattern([](float) { return 1.0f; });
-  ks::PHASE_RFACTORS(0, 1);
+  ks::PHASE_RFACTORS(run, 0, 1);
   const float rb0 = Rb();
-  const float x1 = ks::REFS(1, ks::Refl_Col::Position, Pat);
+  const float x1 = run.Store.REFS(1, ks::Refl_Col::Position, Pat);
   const int i = static_cast<int>(std::lround((x1 - 15.0f) / 0.1f)) + 1;  // the peak's point
-  ks::YC(i, Pat) = 0.0f;
-  ks::Y(i, Pat) = 10.0f + 1.0e4f;  // net 1e4 against a peak height of a few hundred
-  ks::PHASE_RFACTORS(0, 1);
+  run.Store.YC(i, Pat) = 0.0f;
+  run.Store.Y(i, Pat) = 10.0f + 1.0e4f;  // net 1e4 against a peak height of a few hundred
+  ks::PHASE_RFACTORS(run, 0, 1);
   EXPECT_GT(Rb(), rb0 + 1.0f);
   EXPECT_TRUE(std::isfinite(Rb()));
 }
@@ -125,35 +127,35 @@ TEST_F(PhaseRFactors, IntegratedIntensityPhasesAreHandedOver) {
   std::filesystem::create_directories(dir);
   ks::CODEFIL(0) = (dir / "run").string();
   for (auto [irf, cry] : {std::pair{4, 0}, {-4, 0}, {0, 4}}) {
-    ks::RBRAGG_CURRENT(1, Pat) = -1.0f;
-    ks::Phase_Pattern_Data(1, Pat).Items.Irf = irf;
-    ks::RUN_ITEMS.Cry = cry;
+    run.Cycle.RBRAGG_CURRENT(1, Pat) = -1.0f;
+    run.Store.Phase_Pattern_Data(1, Pat).Items.Irf = irf;
+    run.Store.RUN_ITEMS.Cry = cry;
     ks::Clear_Intensities_Error();
     testing::internal::CaptureStdout();
-    ks::PHASE_RFACTORS(0, 1);
+    ks::PHASE_RFACTORS(run, 0, 1);
     const std::string out = testing::internal::GetCapturedStdout();
     // The integrated-intensity block replaces the profile one; without reflections RF2 is 0.
-    EXPECT_FALSE(ks::Intensities_Error) << irf << " " << cry << ks::Intensities_Error_Text;
+    EXPECT_FALSE(run.Intensities.Intensities_Error) << irf << " " << cry << run.Intensities.Intensities_Error_Text;
     EXPECT_NE(out.find(" =>    RF2 -factor : "), std::string::npos) << out;
     EXPECT_EQ(out.find(" =>    Bragg R-factor:"), std::string::npos) << out;
     EXPECT_EQ(Rb(), 0.0f);
   }
-  ks::RUN_ITEMS.Cry = 0;
+  run.Store.RUN_ITEMS.Cry = 0;
   std::filesystem::remove_all(dir);
 }
 
 TEST_F(PhaseRFactors, ScreenLinesOfAPhase) {
   Make_Pattern([](float) { return 1.0f; });
   testing::internal::CaptureStdout();
-  ks::PHASE_RFACTORS(0, 1);
+  ks::PHASE_RFACTORS(run, 0, 1);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find(" => ---------> Pattern#"), std::string::npos) << out;
   EXPECT_NE(out.find(" => Phase:"), std::string::npos);
   EXPECT_NE(out.find(" =>    Bragg R-factor:"), std::string::npos);
   EXPECT_NE(out.find(" =>    RF-factor     :"), std::string::npos);
-  ks::Phase_Data_Set(1).Items.Jbt = 1;  // magnetic only
+  run.Store.Phase_Data_Set(1).Items.Jbt = 1;  // magnetic only
   testing::internal::CaptureStdout();
-  ks::PHASE_RFACTORS(0, 1);
+  ks::PHASE_RFACTORS(run, 0, 1);
   const std::string mag = testing::internal::GetCapturedStdout();
   EXPECT_NE(mag.find(" => Magnetic R-factor:"), std::string::npos) << mag;
   EXPECT_EQ(mag.find("Bragg R-factor"), std::string::npos);
@@ -161,48 +163,48 @@ TEST_F(PhaseRFactors, ScreenLinesOfAPhase) {
 
 TEST_F(PhaseRFactors, NuclearAndMagneticSums) {
   Make_Pattern([](float) { return 2.0f; });
-  auto& ph = ks::Phase_Data_Set(1).Items;
+  auto& ph = run.Store.Phase_Data_Set(1).Items;
   ph.Jbt = 10;
   ph.Isy = 2;
   // Reflection 1 pure magnetic, 2 both, 3 nuclear; magnetic |F|^2 in the tail of BK.
   const std::int8_t codes[3] = {1, 2, 0};
   for (int r = 1; r <= 3; ++r) {
-    ks::Code_ph(r, Pat) = codes[r - 1];
-    ks::BK(ks::MaxPOINT - ks::MaxREFLX + r, Pat) = 50.0f;
+    run.Store.Code_ph(r, Pat) = codes[r - 1];
+    run.Store.BK(run.Store.MaxPOINT - run.Store.MaxREFLX + r, Pat) = 50.0f;
   }
-  ks::PHASE_RFACTORS(0, 1);
+  ks::PHASE_RFACTORS(run, 0, 1);
   // Mobs = 2 Mcalc: |Mobs - Mcalc| / Mcalc = 1 over the reflections with a magnetic part.
-  EXPECT_NEAR(ks::R_MAGNETIC(1, Pat), 100.0f, 1.0f);
-  EXPECT_NEAR(ks::R_PURE_MAGNETIC(1, Pat), 100.0f, 1.0f);
-  EXPECT_NEAR(ks::R_NUCLEAR(1, Pat), 50.0f, 0.5f);  // observed denominators: |2I - I| / 2I
+  EXPECT_NEAR(run.Cycle.R_MAGNETIC(1, Pat), 100.0f, 1.0f);
+  EXPECT_NEAR(run.Cycle.R_PURE_MAGNETIC(1, Pat), 100.0f, 1.0f);
+  EXPECT_NEAR(run.Cycle.R_NUCLEAR(1, Pat), 50.0f, 0.5f);  // observed denominators: |2I - I| / 2I
   ph.MAG_ONLY = 1;
-  ks::PHASE_RFACTORS(0, 1);
-  EXPECT_EQ(ks::R_NUCLEAR(1, Pat), 0.0f);
+  ks::PHASE_RFACTORS(run, 0, 1);
+  EXPECT_EQ(run.Cycle.R_NUCLEAR(1, Pat), 0.0f);
 }
 
 TEST_F(PhaseRFactors, SecondWavelengthCopiesTakeTheFirstRescaledValue) {
   Reflections({{1, 0, 0, 1}, {1, 0, 0, 2}, {1, 1, 0, 1}});
   Make_Pattern([](float) { return 2.0f; });
-  ks::PHASE_RFACTORS(0, 1);
-  EXPECT_EQ(ks::FF(2, Pat), ks::FF(1, Pat));
-  EXPECT_NEAR(ks::FF(1, Pat), 200.0f, 2.0f);
+  ks::PHASE_RFACTORS(run, 0, 1);
+  EXPECT_EQ(run.Store.FF(2, Pat), run.Store.FF(1, Pat));
+  EXPECT_NEAR(run.Store.FF(1, Pat), 200.0f, 2.0f);
 }
 
 TEST_F(PhaseRFactors, IdlePhaseIsSkipped) {
   Make_Pattern([](float) { return 2.0f; });
-  ks::Phase_Data_Set(1).Items.PHASE_IDLE = 1;
-  ks::RBRAGG_CURRENT(1, Pat) = -1.0f;
+  run.Store.Phase_Data_Set(1).Items.PHASE_IDLE = 1;
+  run.Cycle.RBRAGG_CURRENT(1, Pat) = -1.0f;
   testing::internal::CaptureStdout();
-  ks::PHASE_RFACTORS(0, 1);
+  ks::PHASE_RFACTORS(run, 0, 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout().find(" => Phase:"), std::string::npos);
   EXPECT_EQ(Rb(), -1.0f);
-  EXPECT_EQ(ks::FF(1, Pat), 100.0f);
+  EXPECT_EQ(run.Store.FF(1, Pat), 100.0f);
 }
 
 TEST_F(PhaseRFactors, PhaseWithoutReflectionsGivesZero) {
   Make_Pattern([](float) { return 2.0f; });
-  ks::NREFL_PH(1, Pat) = 0;
-  ks::PHASE_RFACTORS(0, 1);
+  run.Store.NREF(1, Pat) = 0;
+  ks::PHASE_RFACTORS(run, 0, 1);
   EXPECT_EQ(Rb(), 0.0f);
   EXPECT_EQ(Rf(), 0.0f);
 }

@@ -57,17 +57,17 @@ class PointPass : public testing::Test {
  protected:
   ks::Run_Type& run = ks::test::Test_Run();
   void SetUp() override {
-    MaxPOINT = NPts;
-    MaxREFLX = 50;
-    MaxPARAM = 8;
-    MaxOVERL = 16;
-    NPATTERNS = 1;
-    NPHASE = 1;
-    NPAR_REFINED = NPar;
-    CODES_SPLIT = false;
-    POINT_PASS_THREADS = 0;
+    run.Store.MaxPOINT = NPts;
+    run.Store.MaxREFLX = 50;
+    run.Store.MaxPARAM = 8;
+    run.Store.MaxOVERL = 16;
+    run.Store.NPATTERNS = 1;
+    run.Store.NPHASE = 1;
+    run.Store.NPAR_REFINED = NPar;
+    run.Store.CODES_SPLIT = false;
+    run.Main.POINT_PASS_THREADS = 0;
     ALLOCATE_WORK_ARRAYS();
-    auto& it = Pattern_Data_Set(Pat).Items;
+    auto& it = run.Store.Pattern_Data_Set(Pat).Items;
     it = {};
     it.Job = 0;
     it.Uni = 0;
@@ -77,104 +77,104 @@ class PointPass : public testing::Test {
     it.Bkpos = 60.0f;
     it.W_PAT = 1.0f;
     it.BKG_REFINED = 1;
-    auto& pp = Phase_Pattern_Data(1, Pat).Items;
+    auto& pp = run.Store.Phase_Pattern_Data(1, Pat).Items;
     pp = {};
     pp.Contribution = 1;
     pp.Npr = 5;  // pseudo-Voigt
-    auto& ph = Phase_Data_Set(1).Items;
+    auto& ph = run.Store.Phase_Data_Set(1).Items;
     ph = {};
     ph.Jbt = 2;  // intensities as stored
-    for (int s = 1; s <= 110; ++s) PHASE_PARAMS(1, s, Pat) = {};
-    for (int s = 1; s <= NGL; ++s) GLOBAL_PARAMS(s, Pat) = {};
+    for (int s = 1; s <= 110; ++s) run.Store.PHASE_PARAMS(1, s, Pat) = {};
+    for (int s = 1; s <= NGL; ++s) run.Store.GLOBAL_PARAMS(s, Pat) = {};
     Truth();
     for (const auto& p : Params) {
       Slot(p) .Number = p.number;
       Slot(p).Code = 10.0f * static_cast<float>(p.number) + 1.0f;
-      NAMPAR(p.number).Set(p.name);
+      run.Store.NAMPAR(p.number).Set(p.name);
     }
     for (int r = 1; r <= NRefl; ++r) {
-      IREFS(r, Pat) = Refl_Code(1, HKL[r - 1][0], HKL[r - 1][1], HKL[r - 1][2], 1);
-      FF(r, Pat) = 1000.0f / static_cast<float>(r);
-      REFS(r, Refl_Col::Geometric_Factor, Pat) = 1.0f;
+      run.Store.IREFS(r, Pat) = Refl_Code(1, HKL[r - 1][0], HKL[r - 1][1], HKL[r - 1][2], 1);
+      run.Store.FF(r, Pat) = 1000.0f / static_cast<float>(r);
+      run.Store.REFS(r, Refl_Col::Geometric_Factor, Pat) = 1.0f;
     }
-    Pattern_Data_Set(Pat).Items.NPTS = NPts;
+    run.Store.Pattern_Data_Set(Pat).Items.NPTS = NPts;
     for (int i = 1; i <= NPts; ++i) {
-      TXV(i, Pat) = X0 + Step * static_cast<float>(i - 1);
-      Y(i, Pat) = 100.0f + 20.0f * std::sin(0.01f * static_cast<float>(i));
-      VAR(i, Pat) = Y(i, Pat);
+      run.Store.TXV(i, Pat) = X0 + Step * static_cast<float>(i - 1);
+      run.Store.Y(i, Pat) = 100.0f + 20.0f * std::sin(0.01f * static_cast<float>(i));
+      run.Store.VAR(i, Pat) = run.Store.Y(i, Pat);
     }
     Set_Ranges(2.5f);
-    BKG_EACH_CYCLE(Pat) = false;
-    CalcMode(Pat) = 0;
+    run.Main.BKG_EACH_CYCLE(Pat) = false;
+    run.Store.CalcMode(Pat) = 0;
     Constant_Background();
-    for (auto t : {&NRef1, &NRef2, &N_POINTS_CALC, &N_POINTS_REFL}) (*t)(Pat) = 0;
+    for (auto t : {&run.Store.NRef1, &run.Store.NRef2, &run.Store.N_POINTS_CALC, &run.Store.N_POINTS_REFL}) (*t)(Pat) = 0;
   }
   void TearDown() override {
     DEALLOCATE_WORK_ARRAYS();
-    POINT_PASS_THREADS = 0;
+    run.Main.POINT_PASS_THREADS = 0;
     Clear_Read_State();
   }
 
-  static Param_Slot_Type& Slot(const Refined& p) {
-    return p.phase ? PHASE_PARAMS(1, p.slot, Pat) : GLOBAL_PARAMS(p.slot, Pat);
+  Param_Slot_Type& Slot(const Refined& p) {
+    return p.phase ? run.Store.PHASE_PARAMS(1, p.slot, Pat) : run.Store.GLOBAL_PARAMS(p.slot, Pat);
   }
-  static void Truth() {
-    PHASE_PARAMS(1, Phase_Slot::Scale, Pat).Value = 2.0f;   // scale
-    PHASE_PARAMS(1, Phase_Slot::W, Pat).Value = 0.02f;      // W
-    PHASE_PARAMS(1, Phase_Slot::Shape1, Pat).Value = 0.4f;  // eta
-    for (int s = 6; s <= 8; ++s) PHASE_PARAMS(1, s, Pat).Value = 1.0f / (A * A);
-    GLOBAL_PARAMS(Global_Slot::Zero, Pat).Value = 0.05f;                  // zero
-    GLOBAL_PARAMS(Global_Slot::Background_Point + 1, Pat).Value = 30.0f;  // background
+  void Truth() {
+    run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, Pat).Value = 2.0f;   // scale
+    run.Store.PHASE_PARAMS(1, Phase_Slot::W, Pat).Value = 0.02f;      // W
+    run.Store.PHASE_PARAMS(1, Phase_Slot::Shape1, Pat).Value = 0.4f;  // eta
+    for (int s = 6; s <= 8; ++s) run.Store.PHASE_PARAMS(1, s, Pat).Value = 1.0f / (A * A);
+    run.Store.GLOBAL_PARAMS(Global_Slot::Zero, Pat).Value = 0.05f;                  // zero
+    run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 1, Pat).Value = 30.0f;  // background
   }
   // The background of the test is the refined height alone.
-  static void Constant_Background() {
-    for (int i = 1; i <= NPts; ++i) BK(i, Pat) = GLOBAL_PARAMS(Global_Slot::Background_Point + 1, Pat).Value;
+  void Constant_Background() {
+    for (int i = 1; i <= NPts; ++i) run.Store.BK(i, Pat) = run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 1, Pat).Value;
   }
   // Every point takes the reflections whose positions lie within `reach` degrees of it.
-  static void Set_Ranges(float reach) {
+  void Set_Ranges(float reach) {
     for (int i = 1; i <= NPts; ++i) {
-      const float x = TXV(i, Pat);
+      const float x = run.Store.TXV(i, Pat);
       int first = 0, last = 0;
       for (int r = 1; r <= NRefl; ++r)
         if (std::fabs(Position(r) - x) <= reach) {
           if (first == 0) first = r;
           last = r;
         }
-      KR(i, Pat) = static_cast<std::int64_t>(first) + static_cast<std::int64_t>(MaxREFLX) * last;
+      run.Store.KR(i, Pat) = static_cast<std::int64_t>(first) + static_cast<std::int64_t>(run.Store.MaxREFLX) * last;
     }
   }
-  static void Clear_Sums() {
+  void Clear_Sums() {
     for (int k = 1; k <= NPar; ++k) {
-      VX(k) = 0.0f;
-      for (int l = 1; l <= NPar; ++l) RJAC(k, l) = 0.0f;
+      run.Store.VX(k) = 0.0f;
+      for (int l = 1; l <= NPar; ++l) run.Store.RJAC(k, l) = 0.0f;
     }
   }
   struct Sums {
     std::vector<float> Rjac, Vx, Yc;
   };
-  static Sums Take() {
+  Sums Take() {
     Sums s;
     for (int l = 1; l <= NPar; ++l) {
-      s.Vx.push_back(VX(l));
-      for (int k = 1; k <= l; ++k) s.Rjac.push_back(RJAC(k, l));
+      s.Vx.push_back(run.Store.VX(l));
+      for (int k = 1; k <= l; ++k) s.Rjac.push_back(run.Store.RJAC(k, l));
     }
-    for (int i = 1; i <= NPts; ++i) s.Yc.push_back(YC(i, Pat));
+    for (int i = 1; i <= NPts; ++i) s.Yc.push_back(run.Store.YC(i, Pat));
     return s;
   }
-  static Sums Pass(int threads) {
-    POINT_PASS_THREADS = threads;
+  Sums Pass(int threads) {
+    run.Main.POINT_PASS_THREADS = threads;
     Clear_Sums();
     bool g = false, l = false;
-    const int uni = Pattern_Data_Set(Pat).Items.Uni;
+    const int uni = run.Store.Pattern_Data_Set(Pat).Items.Uni;
     if (uni == 1)
-      CALC_POINTS_TOF(Pat, g, l);
+      CALC_POINTS_TOF(run, Pat, g, l);
     else if (uni == 2)
-      CALC_POINTS_ENERGY(Pat, g, l);
+      CALC_POINTS_ENERGY(run, Pat, g, l);
     else
-      CALC_POINTS_CW(Pat, g, l);
+      CALC_POINTS_CW(run, Pat, g, l);
     return Take();
   }
-  static void Expect_Close(const std::vector<float>& a, const std::vector<float>& b, float rel, const char* what) {
+  void Expect_Close(const std::vector<float>& a, const std::vector<float>& b, float rel, const char* what) {
     ASSERT_EQ(a.size(), b.size());
     float big = 0.0f;
     for (float v : b) big = std::max(big, std::fabs(v));
@@ -205,49 +205,49 @@ TEST_F(PointPass, CountersAndRangesOfThePoints) {
   };
   // Point 1 is left out of the cycle, point 2 has a first reflection 4 but no last one,
   // point 3 has none at all; every other point keeps its range.
-  KR(1, Pat) = MaxREFLX;
-  KR(2, Pat) = 4;
-  KR(3, Pat) = 0;
+  run.Store.KR(1, Pat) = run.Store.MaxREFLX;
+  run.Store.KR(2, Pat) = 4;
+  run.Store.KR(3, Pat) = 0;
   int with_reflections = 0;
   for (int i = 4; i <= NPts; ++i) {
-    const auto r = Decode_KR(KR(i, Pat));
+    const auto r = Decode_KR(run.Store.KR(i, Pat));
     if (r.NRef1 != 0 && r.NRef2 != 0) ++with_reflections;
   }
   for (const Case& c : {Case{false, NPts - 1, with_reflections, 0}, Case{true, NPts - 1, with_reflections, 1}}) {
-    BKG_EACH_CYCLE(Pat) = c.each_point;
-    N_POINTS_CALC(Pat) = N_POINTS_REFL(Pat) = 0;
-    YC(2, Pat) = -1.0f;
-    YC(1, Pat) = -1.0f;
+    run.Main.BKG_EACH_CYCLE(Pat) = c.each_point;
+    run.Store.N_POINTS_CALC(Pat) = run.Store.N_POINTS_REFL(Pat) = 0;
+    run.Store.YC(2, Pat) = -1.0f;
+    run.Store.YC(1, Pat) = -1.0f;
     bool g = true, l = true;
-    CALC_POINTS_CW(Pat, g, l);
+    CALC_POINTS_CW(run, Pat, g, l);
     EXPECT_FALSE(g);
     EXPECT_FALSE(l);
-    EXPECT_EQ(N_POINTS_CALC(Pat), c.calc);
-    EXPECT_EQ(N_POINTS_REFL(Pat), c.refl);
-    EXPECT_EQ(YC(1, Pat), -1.0f);  // never computed
+    EXPECT_EQ(run.Store.N_POINTS_CALC(Pat), c.calc);
+    EXPECT_EQ(run.Store.N_POINTS_REFL(Pat), c.refl);
+    EXPECT_EQ(run.Store.YC(1, Pat), -1.0f);  // never computed
     // The point without a last reflection is computed (background only) only when every
     // point is.
-    EXPECT_EQ(YC(2, Pat) == 0.0f, c.calls_without_reflections == 1) << c.each_point;
-    const auto last = Decode_KR(KR(NPts, Pat));
-    EXPECT_EQ(NRef1(Pat), last.NRef1);
-    EXPECT_EQ(NRef2(Pat), last.NRef2);
+    EXPECT_EQ(run.Store.YC(2, Pat) == 0.0f, c.calls_without_reflections == 1) << c.each_point;
+    const auto last = Decode_KR(run.Store.KR(NPts, Pat));
+    EXPECT_EQ(run.Store.NRef1(Pat), last.NRef1);
+    EXPECT_EQ(run.Store.NRef2(Pat), last.NRef2);
   }
 }
 
 TEST_F(PointPass, EveryReflectionUpToTheLastRangeIsComputed) {
   // The first point with reflections already starts at reflection 5: 1 .. 4 are computed
   // before it too; reflections beyond the last range are not computed.
-  for (int r = 1; r <= NRefl; ++r) REFS(r, Refl_Col::Position, Pat) = -1.0f;
+  for (int r = 1; r <= NRefl; ++r) run.Store.REFS(r, Refl_Col::Position, Pat) = -1.0f;
   const int last = 9;
   for (int i = 1; i <= NPts; ++i) {
-    const auto r = Decode_KR(KR(i, Pat));
+    const auto r = Decode_KR(run.Store.KR(i, Pat));
     if (r.NRef2 > last || r.NRef1 < 5)
-      KR(i, Pat) = r.NRef2 > last ? MaxREFLX : 0;
+      run.Store.KR(i, Pat) = r.NRef2 > last ? run.Store.MaxREFLX : 0;
   }
   bool g = false, l = false;
-  CALC_POINTS_CW(Pat, g, l);
-  for (int r = 1; r <= last; ++r) EXPECT_NEAR(REFS(r, Refl_Col::Position, Pat), Position(r), 1e-3f) << r;
-  for (int r = last + 1; r <= NRefl; ++r) EXPECT_EQ(REFS(r, Refl_Col::Position, Pat), -1.0f) << r;
+  CALC_POINTS_CW(run, Pat, g, l);
+  for (int r = 1; r <= last; ++r) EXPECT_NEAR(run.Store.REFS(r, Refl_Col::Position, Pat), Position(r), 1e-3f) << r;
+  for (int r = last + 1; r <= NRefl; ++r) EXPECT_EQ(run.Store.REFS(r, Refl_Col::Position, Pat), -1.0f) << r;
 }
 
 TEST_F(PointPass, NormalEquationsDoNotDependOnTheNumberOfThreads) {
@@ -264,7 +264,7 @@ TEST_F(PointPass, NormalEquationsDoNotDependOnTheNumberOfThreads) {
 
 TEST_F(PointPass, SmallRingSplitsThePatternIntoBlocksWithTheSameResult) {
   const Sums big = Pass(4);
-  MaxOVERL = 1;  // a ring of two rows: blocks of a few points
+  run.Store.MaxOVERL = 1;  // a ring of two rows: blocks of a few points
   const Sums small = Pass(4);
   EXPECT_EQ(small.Yc, big.Yc);
   Expect_Close(small.Rjac, big.Rjac, 2e-5f, "RJAC");
@@ -279,11 +279,11 @@ TEST_F(PointPass, AgreesWithThePointByPointEntries) {
   int next = 1;
   std::int32_t g = 0, l = 0;
   for (int i = 1; i <= NPts; ++i) {
-    const auto r = Decode_KR(KR(i, Pat));
+    const auto r = Decode_KR(run.Store.KR(i, Pat));
     if (r.NRef1 == 0 || r.NRef2 == 0) continue;
     for (int j = next; j <= r.NRef2; ++j) YCALC_CW(j, Pat, g, l);
     next = std::max(next, r.NRef2 + 1);
-    DERIV_CW(i, Pat, TXV(i, Pat), r.NRef1, r.NRef2);
+    DERIV_CW(i, Pat, run.Store.TXV(i, Pat), r.NRef1, r.NRef2);
   }
   const Sums plain = Take();
   EXPECT_EQ(pass.Yc, plain.Yc);
@@ -298,11 +298,11 @@ TEST_F(PointPass, OptimisedModesGiveTheSumsOfTheGeneralMode) {
     int npr, mode;
   } cases[] = {{5, 5}, {5, 1}, {7, 15}, {7, 10}};
   for (const Case& c : cases) {
-    Phase_Pattern_Data(1, Pat).Items.Npr = c.npr;
-    PHASE_PARAMS(1, Phase_Slot::Y, Pat).Value = 0.01f;  // Y of the Lorentzian width
-    CalcMode(Pat) = 0;
+    run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = c.npr;
+    run.Store.PHASE_PARAMS(1, Phase_Slot::Y, Pat).Value = 0.01f;  // Y of the Lorentzian width
+    run.Store.CalcMode(Pat) = 0;
     const Sums general = Pass(2);
-    CalcMode(Pat) = c.mode;
+    run.Store.CalcMode(Pat) = c.mode;
     const Sums fast = Pass(2);
     Expect_Close(fast.Yc, general.Yc, 1e-6f, "YC");
     Expect_Close(fast.Rjac, general.Rjac, 1e-5f, "RJAC");
@@ -314,7 +314,7 @@ TEST_F(PointPass, OptimisedModesGiveTheSumsOfTheGeneralMode) {
 // its parallel loop: on any number of threads the run stops once, with the message written
 // once and every unit closed, as on one thread.
 TEST_F(PointPass, AStopInsideThePassEndsTheRunOnceOnAnyNumberOfThreads) {
-  Phase_Pattern_Data(1, Pat).Items.Npr = 14;
+  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = 14;
   for (const int threads : {1, 2, 4, 7}) {
     const std::string listing = testing::TempDir() + "ks_point_pass_stop_" + std::to_string(threads) + ".out";
     ASSERT_EQ(orvl::Open_Unit(7, listing, orvl::Unit_Status::Replace, orvl::Unit_Action::Write), orvl::Iostat_OK);
@@ -329,21 +329,21 @@ TEST_F(PointPass, AStopInsideThePassEndsTheRunOnceOnAnyNumberOfThreads) {
 }
 
 TEST_F(PointPass, PatternCalculationLeavesTheNormalEquationsAlone) {
-  Pattern_Data_Set(Pat).Items.Job = 2;
+  run.Store.Pattern_Data_Set(Pat).Items.Job = 2;
   Clear_Sums();
-  RJAC(1, 1) = 7.0f;
+  run.Store.RJAC(1, 1) = 7.0f;
   bool g = false, l = false;
-  CALC_POINTS_CW(Pat, g, l);
-  EXPECT_EQ(RJAC(1, 1), 7.0f);
-  EXPECT_EQ(VX(1), 0.0f);
-  EXPECT_GT(*std::max_element(&YC(1, Pat), &YC(1, Pat) + NPts), 10.0f);
+  CALC_POINTS_CW(run, Pat, g, l);
+  EXPECT_EQ(run.Store.RJAC(1, 1), 7.0f);
+  EXPECT_EQ(run.Store.VX(1), 0.0f);
+  EXPECT_GT(*std::max_element(&run.Store.YC(1, Pat), &run.Store.YC(1, Pat) + NPts), 10.0f);
 }
 
 TEST_F(PointPass, NegativeWidthsAreReportedForThePattern) {
-  PHASE_PARAMS(1, Phase_Slot::W, Pat).Value = -0.5f;  // W < 0: negative Gaussian width squared
+  run.Store.PHASE_PARAMS(1, Phase_Slot::W, Pat).Value = -0.5f;  // W < 0: negative Gaussian width squared
   testing::internal::CaptureStdout();
   bool negative = false;
-  Calc_Pattern_Points(Pat, negative);
+  Calc_Pattern_Points(run, Pat, negative);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_TRUE(negative);
   EXPECT_NE(out.find("Calculation for pattern:"), std::string::npos) << out;
@@ -361,31 +361,31 @@ TEST_F(PointPass, TimeOfFlightAndEnergyPatternsTakeTheirOwnPassOnAnyNumberOfThre
   // angstrom, so 10 .. 40 keV.
   for (const Case& c : {Case{1, -1, 9, 5000.0f, 4000.0f, 6.0f}, Case{2, 0, 0, 40.0f, 8.0f, 0.012f}}) {
     SetUp();
-    auto& it = Pattern_Data_Set(Pat).Items;
+    auto& it = run.Store.Pattern_Data_Set(Pat).Items;
     it.Uni = c.uni;
     it.Job = c.job;
     it.Dtt1_Total = c.dtt1;
-    GLOBAL_PARAMS(Global_Slot::SyCos, Pat).Value = c.dtt1;
-    GLOBAL_PARAMS(Global_Slot::Zero, Pat).Value = 0.0f;
+    run.Store.GLOBAL_PARAMS(Global_Slot::SyCos, Pat).Value = c.dtt1;
+    run.Store.GLOBAL_PARAMS(Global_Slot::Zero, Pat).Value = 0.0f;
     it.Thmin = c.x0, it.Step = c.step, it.Thmax = c.x0 + c.step * (NPts - 1);
     it.CONST_STEP = 1;
-    Phase_Pattern_Data(1, Pat).Items.Npr = c.npr;
+    run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = c.npr;
     if (c.uni == 1) {
-      PHASE_PARAMS(1, Phase_Slot::V, Pat).Value = 6.25f;     // Sig-1
-      PHASE_PARAMS(1, Phase_Slot::Asy3, Pat).Value = 0.1f;   // alph1
-      PHASE_PARAMS(1, Phase_Slot::Asy2, Pat).Value = 0.02f;  // beta0
+      run.Store.PHASE_PARAMS(1, Phase_Slot::V, Pat).Value = 6.25f;     // Sig-1
+      run.Store.PHASE_PARAMS(1, Phase_Slot::Asy3, Pat).Value = 0.1f;   // alph1
+      run.Store.PHASE_PARAMS(1, Phase_Slot::Asy2, Pat).Value = 0.02f;  // beta0
     }
-    for (int i = 1; i <= NPts; ++i) TXV(i, Pat) = c.x0 + c.step * static_cast<float>(i - 1);
-    NREFL_PH(1, Pat) = NRefl;
+    for (int i = 1; i <= NPts; ++i) run.Store.TXV(i, Pat) = c.x0 + c.step * static_cast<float>(i - 1);
+    run.Store.NREF(1, Pat) = NRefl;
     testing::internal::CaptureStdout();
     ORDER_REFLECTIONS(Pat, NPts);
     const Sums one = Pass(1);
     const Sums four = Pass(4);
     bool negative = true;
     Clear_Read_State();
-    Calc_Pattern_Points(Pat, negative);
+    Calc_Pattern_Points(run, Pat, negative);
     testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(PCR_Error) << PCR_Error_Text;
+    EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
     EXPECT_FALSE(negative);
     Expect_Close(four.Yc, one.Yc, 1e-6f, "yc");
     Expect_Close(four.Vx, one.Vx, 2e-5f, "vx");
@@ -396,41 +396,41 @@ TEST_F(PointPass, TimeOfFlightAndEnergyPatternsTakeTheirOwnPassOnAnyNumberOfThre
   SetUp();
   // Another unit: nothing is computed, and nothing is refused.
   Clear_Read_State();
-  Pattern_Data_Set(Pat).Items.Uni = 3;
-  YC(10, Pat) = -1.0f;
+  run.Store.Pattern_Data_Set(Pat).Items.Uni = 3;
+  run.Store.YC(10, Pat) = -1.0f;
   testing::internal::CaptureStdout();
   bool negative = true;
-  Calc_Pattern_Points(Pat, negative);
+  Calc_Pattern_Points(run, Pat, negative);
   testing::internal::GetCapturedStdout();
   EXPECT_FALSE(negative);
-  EXPECT_FALSE(PCR_Error);
-  EXPECT_EQ(YC(10, Pat), -1.0f);
+  EXPECT_FALSE(run.Read.PCR_Error);
+  EXPECT_EQ(run.Store.YC(10, Pat), -1.0f);
 }
 
 // A pattern made by the profile from known parameters, refined from a perturbed start by
 // the pass and the solution alone: the parameters come back.
 TEST_F(PointPass, RefinementRecoversTheParametersOfASyntheticPattern) {
-  NPAR_REFINED = 0;
-  Pattern_Data_Set(Pat).Items.Job = 2;
+  run.Store.NPAR_REFINED = 0;
+  run.Store.Pattern_Data_Set(Pat).Items.Job = 2;
   bool g = false, l = false;
-  CALC_POINTS_CW(Pat, g, l);
+  CALC_POINTS_CW(run, Pat, g, l);
   std::vector<float> truth(NPar + 1);
   for (const auto& p : Params) truth[p.number] = Slot(p).Value;
   for (int i = 1; i <= NPts; ++i) {
-    Y(i, Pat) = YC(i, Pat) + BK(i, Pat);
-    VAR(i, Pat) = std::max(Y(i, Pat), 1.0f);
+    run.Store.Y(i, Pat) = run.Store.YC(i, Pat) + run.Store.BK(i, Pat);
+    run.Store.VAR(i, Pat) = std::max(run.Store.Y(i, Pat), 1.0f);
   }
-  Pattern_Data_Set(Pat).Items.Job = 0;
-  NPAR_REFINED = NPar;
+  run.Store.Pattern_Data_Set(Pat).Items.Job = 0;
+  run.Store.NPAR_REFINED = NPar;
   const float start[] = {0.0f, 1.7f, 0.026f, 0.09f, 27.0f, 1.002f / (A * A)};
   for (const auto& p : Params) Slot(p).Value = start[p.number];
   std::vector<float> prev(NPar, 0.0f);
   for (int cycle = 1; cycle <= 12; ++cycle) {
     Constant_Background();
     Clear_Sums();
-    CALC_POINTS_CW(Pat, g, l);
-    ASSERT_EQ(Solve_Cycle_Equations(test::Test_Run(), NPar, 1.0f, prev), Solution_Status::Solved) << cycle << " " << LSQ_Error_Text;
-    for (const auto& p : Params) Slot(p).Value += VX(p.number);
+    CALC_POINTS_CW(run, Pat, g, l);
+    ASSERT_EQ(Solve_Cycle_Equations(test::Test_Run(), NPar, 1.0f, prev), Solution_Status::Solved) << cycle << " " << run.Main.LSQ_Error_Text;
+    for (const auto& p : Params) Slot(p).Value += run.Store.VX(p.number);
   }
   for (const auto& p : Params)
     EXPECT_NEAR(Slot(p).Value, truth[p.number], 1e-4f * std::fabs(truth[p.number]) + 2e-5f) << p.name;

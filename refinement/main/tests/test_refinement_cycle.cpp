@@ -39,7 +39,7 @@ class RefinementCycle : public testing::Test {
  protected:
   ks::Run_Type& run = ks::test::Test_Run();
   void SetUp() override {
-    ks_test::Set_Synthetic_Pattern({{1, 0, 0, 1}, {1, 1, 0, 1}, {1, 1, 1, 1}, {2, 0, 0, 1}});
+    ks_test::Set_Synthetic_Pattern(run, {{1, 0, 0, 1}, {1, 1, 0, 1}, {1, 1, 1, 1}, {2, 0, 0, 1}});
     ks::Clear_Read_State();
     run.Store.RUN_ITEMS = {};
     run.Store.RUN_ITEMS.R_at = run.Store.RUN_ITEMS.R_an = run.Store.RUN_ITEMS.R_pr = run.Store.RUN_ITEMS.R_gl = 1.0f;
@@ -70,9 +70,9 @@ class RefinementCycle : public testing::Test {
   }
 
   /// The calculated profile at the current values, by the profile's own routines.
-  static std::vector<double> Profile() { return ks_test::Synthetic_Profile(); }
+  std::vector<double> Profile() { return ks_test::Synthetic_Profile(run); }
   template <class A>
-  static void Calculate(A& out) {
+  void Calculate(A& out) {
     const std::vector<double> yc = Profile();
     for (int i = 1; i <= NPts; ++i) out(i, Pat) = static_cast<float>(yc[i]);
   }

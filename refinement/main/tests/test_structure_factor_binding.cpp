@@ -116,7 +116,7 @@ class StructureInProfile : public testing::Test {
  protected:
   ks::Run_Type& run = ks::test::Test_Run();
   void SetUp() override {
-    ks_test::Set_Synthetic_Pattern(Cubic_Reflections(), 12, 40);
+    ks_test::Set_Synthetic_Pattern(run, Cubic_Reflections(), 12, 40);
     ks::Clear_Read_State();
     run.Store.RUN_ITEMS = {};
     auto& it = run.Store.Pattern_Data_Set(Pat).Items;
