@@ -18,6 +18,7 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/pattern_counts.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/profile/cw_fast_profile.hpp"
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/reflection_order.hpp"
@@ -33,8 +34,8 @@ constexpr int Absent = 0;
 // Four reflections of each phase (a cubic cell of 4 and one of 4.3 Angstrom).
 constexpr int HKL[4][3] = {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {2, 0, 0}};
 
-ks::Param_Slot_Type& Ph(int ph, int s) { return ks::PHASE_PARAMS(ph, s, Pat); }
-ks::Param_Slot_Type& Gl(int s) { return ks::GLOBAL_PARAMS(s, Pat); }
+ks::Param_Slot_Type& Ph(int ph, int s) { return ks::test::Test_Run().Store.PHASE_PARAMS(ph, s, Pat); }
+ks::Param_Slot_Type& Gl(int s) { return ks::test::Test_Run().Store.GLOBAL_PARAMS(s, Pat); }
 
 // Refined slots: of each phase and of the pattern.
 constexpr int Phase_Slots[] = {1, 3, 4, 5, 6, 14, 15, 16, 17, 33, 34, 35, 36, 37, 41, 42, 43, 44, 45, 95, 96, 97};
@@ -52,22 +53,24 @@ struct Pattern_Case {
 
 class CwFastProfile : public testing::Test {
  protected:
+  ks::Run_Type& run = ks::test::Test_Run();
+
   void SetUp() override {
-    ks::MaxPOINT = NPts;
-    ks::MaxREFLX = 20;
-    ks::MaxPARAM = 80;
-    ks::MaxOVERL = 16;
-    ks::NPATTERNS = 1;
-    ks::NPHASE = 2;
-    ks::NPAR_REFINED = 0;
-    ks::CODES_SPLIT = false;
-    ks::ALLOCATE_WORK_ARRAYS();
+    run.Store.MaxPOINT = NPts;
+    run.Store.MaxREFLX = 20;
+    run.Store.MaxPARAM = 80;
+    run.Store.MaxOVERL = 16;
+    run.Store.NPATTERNS = 1;
+    run.Store.NPHASE = 2;
+    run.Store.NPAR_REFINED = 0;
+    run.Store.CODES_SPLIT = false;
+    ks::ALLOCATE_WORK_ARRAYS(run.Store);
   }
-  void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(); }
+  void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(run.Store); }
 
   // The store of one case; returns the number of refined parameters.
-  static int Build(const Pattern_Case& c) {
-    auto& it = ks::Pattern_Data_Set(Pat).Items;
+  int Build(const Pattern_Case& c) {
+    auto& it = run.Store.Pattern_Data_Set(Pat).Items;
     it = {};
     it.Job = 1;
     it.Lambda1 = 1.54f;
@@ -92,13 +95,13 @@ class CwFastProfile : public testing::Test {
                                          Gl(ks::Global_Slot::Background_Point + 4).Value = 0.05f;
     const int phases = c.Npr2 == Absent ? 1 : 2;
     for (int ph = 1; ph <= 2; ++ph) {
-      auto& pp = ks::Phase_Pattern_Data(ph, Pat).Items;
+      auto& pp = run.Store.Phase_Pattern_Data(ph, Pat).Items;
       pp = {};
       pp.Contribution = ph <= phases ? 1 : 0;
       pp.Npr = ph == 1 ? c.Npr1 : c.Npr2;
       pp.Ph_Shift = c.Extras ? 1 : 0;
-      ks::Phase_Data_Set(ph).Items = {};
-      ks::Phase_Data_Set(ph).Items.Jbt = 2;
+      run.Store.Phase_Data_Set(ph).Items = {};
+      run.Store.Phase_Data_Set(ph).Items.Jbt = 2;
       for (int s = 1; s <= 110; ++s) Ph(ph, s) = {};
       const float a = ph == 1 ? 4.0f : 4.3f;
       Ph(ph, ks::Phase_Slot::Scale).Value = ph == 1 ? 2.0f : 1.3f;  // scale
@@ -127,18 +130,18 @@ class CwFastProfile : public testing::Test {
       const int k = (r - 1) % 4;
       // The second wavelength on every other reflection.
       const int w = c.Two_Wavelengths && r % 2 == 0 ? 2 : 1;
-      ks::IREFS(r, Pat) = ks::Refl_Code(ph, HKL[k][0], HKL[k][1], HKL[k][2], w);
-      ks::FF(r, Pat) = 100.0f + 37.0f * static_cast<float>(r);
-      ks::REFS(r, ks::Refl_Col::Geometric_Factor, Pat) = 1.0f + 0.1f * static_cast<float>(r);
-      ks::GGI(r, Pat) = c.Extras ? 0.002f : 0.0f;
-      ks::CCI(r, Pat) = c.Extras ? 0.003f : 0.0f;
-      ks::SL_I(r, Pat) = c.Extras && c.Asymmetry ? 0.001f : 0.0f;
+      run.Store.IREFS(r, Pat) = ks::Refl_Code(ph, HKL[k][0], HKL[k][1], HKL[k][2], w);
+      run.Store.FF(r, Pat) = 100.0f + 37.0f * static_cast<float>(r);
+      run.Store.REFS(r, ks::Refl_Col::Geometric_Factor, Pat) = 1.0f + 0.1f * static_cast<float>(r);
+      run.Store.GGI(r, Pat) = c.Extras ? 0.002f : 0.0f;
+      run.Store.CCI(r, Pat) = c.Extras ? 0.003f : 0.0f;
+      run.Store.SL_I(r, Pat) = c.Extras && c.Asymmetry ? 0.001f : 0.0f;
     }
     for (int i = 1; i <= NPts; ++i) {
-      ks::TXV(i, Pat) = it.Thmin + it.Step * static_cast<float>(i - 1);
-      ks::Y(i, Pat) = 80.0f + 10.0f * std::sin(0.4f * static_cast<float>(i));
-      ks::VAR(i, Pat) = ks::Y(i, Pat);
-      ks::BK(i, Pat) = 20.0f + 3.0f * std::cos(0.2f * static_cast<float>(i));
+      run.Store.TXV(i, Pat) = it.Thmin + it.Step * static_cast<float>(i - 1);
+      run.Store.Y(i, Pat) = 80.0f + 10.0f * std::sin(0.4f * static_cast<float>(i));
+      run.Store.VAR(i, Pat) = run.Store.Y(i, Pat);
+      run.Store.BK(i, Pat) = 20.0f + 3.0f * std::cos(0.2f * static_cast<float>(i));
     }
     // The refined parameters: the phase slots of the phases used, then the pattern's.
     int n = 0;
@@ -152,7 +155,7 @@ class CwFastProfile : public testing::Test {
     for (int s : Global_Slots)
       if (s < 14 || c.Extras) refine(Gl(s));
     if (!c.Extras) refine(Gl(ks::Global_Slot::Background_Point + 1));
-    ks::NPAR_REFINED = n;
+    run.Store.NPAR_REFINED = n;
     return n;
   }
 
@@ -161,10 +164,10 @@ class CwFastProfile : public testing::Test {
   };
 
   // Every point of the pattern by one point routine, the reflections by Ycalc_CW.
-  static Result Run(ks::CW_Point_Routine_Type routine) {
-    ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
+  Result Run(ks::CW_Point_Routine_Type routine) {
+    ks::CW_Pattern_Type p = ks::Load_CW_Pattern(run, Pat);
     ks::CW_Context_Type ctx;
-    ks::Prepare_CW_Context(p, ctx, ks::MaxOVERL);
+    ks::Prepare_CW_Context(p, ctx, run.Store.MaxOVERL);
     Result out;
     out.Vx.assign(static_cast<std::size_t>(p.NPar), 0.0f);
     out.Rjac.assign(static_cast<std::size_t>(p.NPar) * static_cast<std::size_t>(p.NPar), 0.0f);
@@ -173,7 +176,7 @@ class CwFastProfile : public testing::Test {
     ctx.Rjac_Ld = p.NPar;
     for (int r = 1; r <= NRefl; ++r) ks::Ycalc_CW(p, ctx, r);
     for (int i = 1; i <= NPts; ++i) {
-      out.Yc.push_back(routine(p, ctx, i, ks::TXV(i, Pat), 1, NRefl));
+      out.Yc.push_back(routine(p, ctx, i, run.Store.TXV(i, Pat), 1, NRefl));
       out.Deriv.insert(out.Deriv.end(), ctx.Shape.Deriv.begin() + 1, ctx.Shape.Deriv.end());
     }
     return out;
@@ -244,11 +247,11 @@ TEST_F(CwFastProfile, SmallDLTakesTheSecondKernelOptionForItsReflectionOnly) {
   // The option does not stay with the context: the next point of phase 2 alone is as the
   // general routine's.
   Ph(1, ks::Phase_Slot::D_L).Value = 0.5e-5f;
-  ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
+  ks::CW_Pattern_Type p = ks::Load_CW_Pattern(run, Pat);
   ks::CW_Context_Type ctx;
-  ks::Prepare_CW_Context(p, ctx, ks::MaxOVERL);
+  ks::Prepare_CW_Context(p, ctx, run.Store.MaxOVERL);
   for (int r = 1; r <= NRefl; ++r) ks::Ycalc_CW(p, ctx, r);
-  const float x = ks::REFS(5, ks::Refl_Col::Position, Pat) + 0.01f;
+  const float x = run.Store.REFS(5, ks::Refl_Col::Position, Pat) + 0.01f;
   (void)ks::Deriv_CW_PV(p, ctx, 1, x, 1, 4);  // phase 1: the option set
   const float y_pv = ks::Deriv_CW_PV(p, ctx, 1, x, 5, 8);
   EXPECT_FALSE(ctx.Shape.Args.KernelOpt);
@@ -259,14 +262,14 @@ TEST_F(CwFastProfile, SmallDLTakesTheSecondKernelOptionForItsReflectionOnly) {
 TEST_F(CwFastProfile, ShapesOutsideTheModeStopTheRun) {
   const Pattern_Case c{"general", 5, 6, 0};
   Build(c);
-  ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
+  ks::CW_Pattern_Type p = ks::Load_CW_Pattern(run, Pat);
   ks::CW_Context_Type ctx;
-  ks::Prepare_CW_Context(p, ctx, ks::MaxOVERL);
+  ks::Prepare_CW_Context(p, ctx, run.Store.MaxOVERL);
   for (int r = 1; r <= NRefl; ++r) ks::Ycalc_CW(p, ctx, r);
-  const float x = ks::REFS(1, ks::Refl_Col::Position, Pat);
+  const float x = run.Store.REFS(1, ks::Refl_Col::Position, Pat);
   EXPECT_TRUE(ks::test::Stops([&] { ks::Deriv_CW_Fast(p, ctx, 1, x, 1, 4); }, " =>  Illegal profile function request"));
-  ks::Phase_Pattern_Data(1, Pat).Items.Npr = 5;
-  p = ks::Load_CW_Pattern(Pat);
+  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = 5;
+  p = ks::Load_CW_Pattern(run, Pat);
   EXPECT_TRUE(ks::test::Stops([&] { ks::Deriv_CW_PV(p, ctx, 1, x, 1, 4); }));
 }
 
@@ -287,11 +290,11 @@ TEST_F(CwFastProfile, WidthsFixedTo1e10AreListedAsTheModeWritesThem) {
     Build({"negative widths", c.Mode, 7, 0});
     Ph(1, ks::Phase_Slot::W).Value = -1.0f;  // W
     Ph(1, ks::Phase_Slot::Y).Value = -1.0f;  // Y
-    ks::CalcMode(Pat) = c.Mode;
+    run.Store.CalcMode(Pat) = c.Mode;
     ASSERT_EQ(orvl::Open_Unit(7, out, orvl::Unit_Status::Replace, orvl::Unit_Action::Write), orvl::Iostat_OK);
-    ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
+    ks::CW_Pattern_Type p = ks::Load_CW_Pattern(run, Pat);
     ks::CW_Context_Type ctx;
-    ks::Prepare_CW_Context(p, ctx, ks::MaxOVERL);
+    ks::Prepare_CW_Context(p, ctx, run.Store.MaxOVERL);
     ks::Ycalc_CW(p, ctx, 1);
     orvl::Close_Unit(7);
     std::ifstream in(out);
@@ -299,7 +302,7 @@ TEST_F(CwFastProfile, WidthsFixedTo1e10AreListedAsTheModeWritesThem) {
     EXPECT_EQ(text, c.G + "\n" + c.L + "\n") << c.Mode;
     EXPECT_TRUE(ctx.Negative_HG && ctx.Negative_HL);
   }
-  ks::CalcMode(Pat) = 0;
+  run.Store.CalcMode(Pat) = 0;
   std::filesystem::remove(out);
 }
 
