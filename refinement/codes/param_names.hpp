@@ -55,8 +55,6 @@ void CHOOSE_PAIR_FORMAT(std::int32_t a, std::int32_t b, std::string& format);
 
 // Transition: aliases of the legacy run record; removed once every area takes the record.
 inline auto& PARAM_NAME_LIST = Legacy_Run().Codes.PARAM_NAME_LIST;
-inline auto& PARAM_NAME_LIST_STATUS = Legacy_Run().Codes.PARAM_NAME_LIST_STATUS;
-inline auto& Param_Name_Error = Legacy_Run().Codes.Param_Name_Error;
 inline auto& Param_Name_Error_Text = Legacy_Run().Codes.Param_Name_Error_Text;
 
 /// Rebuilds PARAM_NAME_LIST; `count` is the number of names it holds.

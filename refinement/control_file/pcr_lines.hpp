@@ -25,11 +25,7 @@ inline constexpr std::int32_t DEBUG_UNIT = 111;
 // Transition: aliases of the legacy run record; removed once every area takes the record.
 // (The debug switch and unit, the line read last and the line of the refined-parameter
 // count, described with the members of Read_State_Type.)
-inline auto& DEBUG_PCR = Legacy_Run().Read.DEBUG_PCR;
-inline auto& Debug_Unit = Legacy_Run().Read.Debug_Unit;
 inline auto& Current_Line = Legacy_Run().Read.Current_Line;
-inline auto& Refined_Count_Line = Legacy_Run().Read.Refined_Count_Line;
-
 /// Refuses the line just read (status 100, the line named) when a code of `codes` gives a
 /// parameter number above MaxPARAM, with the messages of the numbering of the codes.
 bool Codes_Within_Limit(Run_Type& run, std::span<const float> codes);

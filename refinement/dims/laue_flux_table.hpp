@@ -12,8 +12,4 @@ namespace ks {
 // The tables themselves (the wavelengths of the fixed spectra and their point counts) are members of the parameter store
 // (Store_Type, dims_state.hpp).
 
-// Transition: aliases of the legacy run record; removed once every area takes the record.
-inline auto& LAUE_SPECTRUM_LAMBDA = Legacy_Run().Store.LAUE_SPECTRUM_LAMBDA;
-inline auto& LAUE_SPECTRUM_POINTS = Legacy_Run().Store.LAUE_SPECTRUM_POINTS;
-
 }  // namespace ks

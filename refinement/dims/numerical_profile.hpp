@@ -14,6 +14,4 @@ namespace ks {
 
 // Transition: aliases of the legacy run record; removed once every area takes the record.
 inline auto& NUMERICAL_PROFILE = Legacy_Run().Store.NUMERICAL_PROFILE;
-inline auto& NUMERICAL_PROFILE_READ = Legacy_Run().Store.NUMERICAL_PROFILE_READ;
-
 }  // namespace ks

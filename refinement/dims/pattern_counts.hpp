@@ -18,9 +18,6 @@ inline auto& NPTS = Legacy_Run().Store.NPTS;
 inline auto& EQUAL_STEP = Legacy_Run().Store.EQUAL_STEP;
 inline auto& NRef1 = Legacy_Run().Store.NRef1;
 inline auto& NRef2 = Legacy_Run().Store.NRef2;
-inline auto& N_POINTS_CALC = Legacy_Run().Store.N_POINTS_CALC;
-inline auto& N_POINTS_REFL = Legacy_Run().Store.N_POINTS_REFL;
-
 /// The intensity-correction tables of pattern p, kept in the pattern's set-up slots of the
 /// parameter store: COR_MODE (1 per reflection, 2 points corrected at set-up), COR_TYPE
 /// (1 polynomial, 2 exponential model), NCOR entries of COR_X and COR_Y (NPRC each).

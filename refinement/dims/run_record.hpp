@@ -113,9 +113,7 @@ inline void Set_PCR_Error(std::string_view text) { Set_PCR_Error(Legacy_Run().Re
 // dims/model_items.hpp
 inline auto& RUN_ITEMS = Legacy_Run().Store.RUN_ITEMS;
 inline auto& JOB_CODE = Legacy_Run().Store.JOB_CODE;
-inline auto& SEQ_MULTI_PATTERN = Legacy_Run().Store.SEQ_MULTI_PATTERN;
 inline auto& CODES_SPLIT = Legacy_Run().Store.CODES_SPLIT;
-inline auto& Maximum_Lcode = Legacy_Run().Store.Maximum_Lcode;
 inline auto& NPAR_REFINED = Legacy_Run().Store.NPAR_REFINED;
 
 // dims/agreement_items.hpp
@@ -126,8 +124,6 @@ inline auto& CYCLE_CONDITION_NUMBER = Legacy_Run().Store.CYCLE_CONDITION_NUMBER;
 // data files of the run (read by the final output's sequential summary). Here, so that those
 // areas need no header of the main program for them.
 inline auto& EXTINCTION_WARNING = Legacy_Run().Main.EXTINCTION_WARNING;
-inline auto& EXTINCTION_WARNING_TEXT = Legacy_Run().Main.EXTINCTION_WARNING_TEXT;
-inline auto& TEMPERATURE_FILE_FLAG = Legacy_Run().Main.TEMPERATURE_FILE_FLAG;
 inline auto& TEMPERATURE_FILE_NAME = Legacy_Run().Main.TEMPERATURE_FILE_NAME;
 inline auto& RUN_DATA_FILES = Legacy_Run().Main.RUN_DATA_FILES;
 

@@ -13,7 +13,6 @@ namespace ks {
 // Transition: aliases of the legacy run record; removed once every area takes the record.
 // (Error state of the structure-file writers, text of at most 150 characters.)
 inline auto& Export_Error = Legacy_Run().Export.Export_Error;
-inline auto& Export_Error_Text = Legacy_Run().Export.Export_Error_Text;
 void Clear_Export_Error(Run_Type& run);
 
 /// Writes the structure-viewer description of phase `phase` to `unit` (opened and closed by

@@ -19,10 +19,6 @@ namespace ks {
 // integrated-intensity phase that enters the global chi-square when |Irf| is 4, (pattern,
 // phase).)
 inline auto& Intensities_Error = Legacy_Run().Intensities.Intensities_Error;
-inline auto& Intensities_Error_Text = Legacy_Run().Intensities.Intensities_Error_Text;
-inline auto& ALT_INT_ROUTINES = Legacy_Run().Intensities.ALT_INT_ROUTINES;
-inline auto& INT_PHASE_CHI2 = Legacy_Run().Intensities.INT_PHASE_CHI2;
-
 void Clear_Intensities_Error(Run_Type& run);
 
 /// Monochromatic integrated intensities and flipping ratios of a pattern, with their terms in

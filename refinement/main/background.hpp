@@ -20,8 +20,6 @@ namespace ks {
 // Transition: the two tables are aliases of the legacy run record; removed once every area
 // takes the record.
 inline auto& BKG_EACH_CYCLE = Legacy_Run().Main.BKG_EACH_CYCLE;
-inline auto& NBA_ONE_POSITIVE = Legacy_Run().Main.NBA_ONE_POSITIVE;
-
 /// True when the background of pattern `pat` is interpolated between its Nba points.
 bool BKG_POINTS(Run_Type& run, std::int32_t pat);
 

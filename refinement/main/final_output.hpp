@@ -22,11 +22,6 @@ namespace ks {
 // weight fractions of the last WEIGHT_FRACTIONS call, described with the members of
 // Final_Output_State_Type, final_output_state.hpp.)
 inline auto& FINAL_RBRAGG = Legacy_Run().Final_Output.FINAL_RBRAGG;
-inline auto& FINAL_RF = Legacy_Run().Final_Output.FINAL_RF;
-inline auto& FINAL_SUM_IOBS = Legacy_Run().Final_Output.FINAL_SUM_IOBS;
-inline auto& FINAL_CHI2_INTENS = Legacy_Run().Final_Output.FINAL_CHI2_INTENS;
-inline auto& PLOT_YMAX = Legacy_Run().Final_Output.PLOT_YMAX;
-inline auto& PLOT_YMIN = Legacy_Run().Final_Output.PLOT_YMIN;
 inline auto& LAST_WEIGHT_FRACTIONS = Legacy_Run().Final_Output.LAST_WEIGHT_FRACTIONS;
 
 /// The final output of the run (EXPUT, job_stages.hpp), its steps in their fixed order.

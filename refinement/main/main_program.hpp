@@ -12,10 +12,7 @@
 namespace ks {
 
 // Transition: aliases of the legacy run record; removed once every area takes the record.
-inline auto& cmd_line = Legacy_Run().Main.cmd_line;
 inline auto& LPROMPT = Legacy_Run().Main.LPROMPT;
-inline auto& ANSWER = Legacy_Run().Main.ANSWER;
-
 /// The parts of a command line: the job code (without its extension), the data file of
 /// pattern 1 (without its extension), that extension with its point (or empty) and what
 /// follows them.

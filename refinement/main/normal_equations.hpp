@@ -21,9 +21,6 @@ namespace ks {
 // Transition: aliases of the legacy run record; removed once every area takes the record.
 // (Error state of the solution, cleared on entry by every routine that sets it; the
 // condition estimate of the last solution; the parameters of a failed pivot.)
-inline auto& LSQ_Error = Legacy_Run().Main.LSQ_Error;
-inline auto& LSQ_Error_Text = Legacy_Run().Main.LSQ_Error_Text;
-inline auto& COND_ESTIMATE = Legacy_Run().Main.COND_ESTIMATE;
 inline auto& LSQ_Singular_Params = Legacy_Run().Main.LSQ_Singular_Params;
 
 /// Clears the error state of the solution.

@@ -32,12 +32,7 @@ inline constexpr int Out_Unit = 7;
 inline constexpr int Sum_Unit = 8;
 
 // Transition: aliases of the legacy run record; removed once every area takes the record.
-inline auto& CURRENT_UNIT = Legacy_Run().Main.CURRENT_UNIT;
 inline auto& CURRENT_FILE_NAME = Legacy_Run().Main.CURRENT_FILE_NAME;
-inline auto& MULTI_PATTERN_NAMING = Legacy_Run().Main.MULTI_PATTERN_NAMING;
-inline auto& PATTERN_SUFFIX = Legacy_Run().Main.PATTERN_SUFFIX;
-inline auto& HKL_OUT_NAMING = Legacy_Run().Main.HKL_OUT_NAMING;
-
 /// Opens the run file of option code `nopf` for pattern `n` and phase `k` (a signed
 /// selector for code 11); `alternative` selects the alternative file of code 7. On
 /// return CURRENT_UNIT is connected to CURRENT_FILE_NAME, or PCR_Error is set with the

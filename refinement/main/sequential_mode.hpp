@@ -16,13 +16,7 @@ namespace ks {
 // name before its number, described with the members of Main_State_Type, main_state.hpp.
 // The "-temp" option, TEMPERATURE_FILE_FLAG and TEMPERATURE_FILE_NAME, is aliased in
 // run_record.hpp: the run set-up reads it.)
-inline auto& SEQ_SAVE_PRF = Legacy_Run().Main.SEQ_SAVE_PRF;
-inline auto& SEQ_SAVE_HKL = Legacy_Run().Main.SEQ_SAVE_HKL;
-inline auto& SEQ_SAVE_MIC = Legacy_Run().Main.SEQ_SAVE_MIC;
-inline auto& SEQ_SAVE_DIS = Legacy_Run().Main.SEQ_SAVE_DIS;
 inline auto& SEQ_PAUSE = Legacy_Run().Main.SEQ_PAUSE;
-inline auto& DATA_CODE = Legacy_Run().Main.DATA_CODE;
-
 /// The run-time format that writes a text and n with no blanks between them, and its digit
 /// count: "(a,i1)" to "(a,i8)" by the digit count of n from 1 to 10^8 - 1; "(a,i9)" and 9 for
 /// n of 0 or less and from 10^8 on.

@@ -27,10 +27,7 @@ inline constexpr int KEYWORD_UNIT = 2;
 // run record (Pattern_Input_State_Type, pattern_input_state.hpp).
 // Transition: aliases of the legacy run record; removed once every area takes the record.
 inline auto& DATT_INDEX = Legacy_Run().Pattern_Input.DATT_INDEX;
-inline auto& XFAC = Legacy_Run().Pattern_Input.XFAC;
-inline auto& YFAC = Legacy_Run().Pattern_Input.YFAC;
 inline auto& RALF_FLAG = Legacy_Run().Pattern_Input.RALF_FLAG;
-inline auto& ISIS_INSTRUMENT = Legacy_Run().Pattern_Input.ISIS_INSTRUMENT;
 inline auto& ISIS_HEADING = Legacy_Run().Pattern_Input.ISIS_HEADING;
 
 /// Reads the measured profile of pattern p (1 to NPATTERNS) from its data file.

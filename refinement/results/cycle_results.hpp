@@ -21,11 +21,6 @@ namespace ks {
 // last U_EIGEN_LIST call, U_Eigen_Type of results_state.hpp. The shift and standard
 // deviation of each profile slot in the last call of PROFILE_RESULTS.)
 inline auto& Results_Error = Legacy_Run().Results.Results_Error;
-inline auto& Results_Error_Text = Legacy_Run().Results.Results_Error_Text;
-inline auto& U_EIGEN = Legacy_Run().Results.U_EIGEN;
-inline auto& PROFILE_SHIFT = Legacy_Run().Results.PROFILE_SHIFT;
-inline auto& PROFILE_SIGMA = Legacy_Run().Results.PROFILE_SIGMA;
-
 void Clear_Results_Error(Run_Type& run);
 
 /// The results of one cycle: applies the shifts VX to every refined quantity, lists the

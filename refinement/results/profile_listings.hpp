@@ -31,7 +31,6 @@ void PARAM_COVARIANCE(Run_Type& run, std::int32_t pattern, std::int32_t phase, C
 // (The cell of the last PROFILE_LISTINGS call, Cell_Step_Type of results_state.hpp, and the
 // shifts and deviations of the propagation vectors of each phase in the cycle,
 // Kvector_Step_Type.)
-inline auto& PROFILE_CELL = Legacy_Run().Results.PROFILE_CELL;
 inline auto& PROFILE_KVECTORS = Legacy_Run().Results.PROFILE_KVECTORS;
 
 /// True when `pattern` is the first refined pattern that phase g contributes to: the

@@ -19,9 +19,6 @@ namespace ks {
 // setup_state.hpp).
 // Transition: aliases of the legacy run record; removed once every area takes the record.
 inline auto& WORK_METRIC = Legacy_Run().Setup.WORK_METRIC;
-inline auto& PATTERN_WORK_XY = Legacy_Run().Setup.PATTERN_WORK_XY;
-inline auto& SETUP_PATTERN = Legacy_Run().Setup.SETUP_PATTERN;
-
 /// Builds the reflection list of phase `phase` in every pattern to which it contributes.
 void SET_PHASE_REFLECTIONS(Run_Type& run, std::int32_t phase);
 

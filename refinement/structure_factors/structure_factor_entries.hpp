@@ -81,7 +81,6 @@ void FLIPR(Run_Type& run, const Sf_Reflection_Call_Type& c, float& result);
 // without the run record, for the areas not yet converted; removed once every area takes the
 // record.
 inline auto& Structure_Factor_Error = Legacy_Run().Structure_Factors.Structure_Factor_Error;
-inline auto& Structure_Factor_Error_Text = Legacy_Run().Structure_Factors.Structure_Factor_Error_Text;
 inline void Clear_Structure_Factor_Error() { Clear_Structure_Factor_Error(Legacy_Run()); }
 inline void STFAC_MAG(const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result,
                       std::int32_t kvec = 0) {

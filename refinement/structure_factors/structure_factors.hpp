@@ -60,9 +60,6 @@ void Interp_FF_Table(const Species_Slots_Type& slots, float x, std::int32_t k, f
 
 // Transition: aliases of the legacy run record; removed once every area takes the record.
 // (Error state of the object form factors.)
-inline auto& Form_Factor_Error = Legacy_Run().Structure_Factors.Form_Factor_Error;
-inline auto& Form_Factor_Error_Text = Legacy_Run().Structure_Factors.Form_Factor_Error_Text;
-
 // ----------------------------------------------------------------------------
 // Crystal structure factor
 // ----------------------------------------------------------------------------

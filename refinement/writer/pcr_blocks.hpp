@@ -72,7 +72,6 @@ struct Phase_Writing_Context_Type {
 // Transition: aliases of the legacy run record; removed once every area takes the record.
 // (Running counters of the record lists that the atom writers take in file order; the phase
 // loop sets both to 0 before the first phase.)
-inline auto& SHAPE_RECORD_COUNTER = Legacy_Run().Writer.SHAPE_RECORD_COUNTER;
 inline auto& FORM_FACTOR_RECORD_COUNTER = Legacy_Run().Writer.FORM_FACTOR_RECORD_COUNTER;
 
 // Global and pattern sections, in file order.
