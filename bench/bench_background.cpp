@@ -28,7 +28,7 @@ void Prepare(int nba, int sign) {
   run.Store.MaxPARAM = 4;
   run.Store.MaxOVERL = 4;
   run.Store.NPATTERNS = 1;
-  if (!run.Store.BK.Allocated()) ks::ALLOCATE_WORK_ARRAYS();
+  if (!run.Store.BK.Allocated()) ks::ALLOCATE_WORK_ARRAYS(run.Store);
   auto& it = run.Store.Pattern_Data_Set(Pat).Items;
   it = {};
   it.Nba = nba, it.BKG_SIGN = sign;

@@ -33,7 +33,7 @@ void Prepare_Pattern() {
   run.Store.MaxPARAM = 16;
   run.Store.MaxOVERL = 16;
   run.Store.NPATTERNS = 1;
-  ALLOCATE_WORK_ARRAYS();
+  ALLOCATE_WORK_ARRAYS(run.Store);
   Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
   it.NPTS = Points;
   it.Thmin = 5.0f;

@@ -66,9 +66,9 @@ void BM_Increase_Decrease_Patterns(benchmark::State& state) {
   Set_Limits(store, 1000000, 500000, 2);
   ks::ALLOCATE_WORK_ARRAYS(store);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(ks::INCREASE_PATTERNS(store));
+    benchmark::DoNotOptimize(ks::INCREASE_PATTERNS(*run));
     store.NPATTERNS = 3;
-    benchmark::DoNotOptimize(ks::DECREASE_PATTERNS(store, 3));
+    benchmark::DoNotOptimize(ks::DECREASE_PATTERNS(*run, 3));
     store.NPATTERNS = 2;
   }
   ks::DEALLOCATE_WORK_ARRAYS(store);
@@ -82,9 +82,9 @@ void BM_Copy_Pattern(benchmark::State& state) {
   Set_Limits(store, 70000, 20000, 1);
   ks::ALLOCATE_WORK_ARRAYS(store);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(ks::COPY_PATTERN(store, 1));
+    benchmark::DoNotOptimize(ks::COPY_PATTERN(*run, 1));
     store.NPATTERNS = 2;
-    benchmark::DoNotOptimize(ks::DECREASE_PATTERNS(store, 2));
+    benchmark::DoNotOptimize(ks::DECREASE_PATTERNS(*run, 2));
     store.NPATTERNS = 1;
   }
   ks::DEALLOCATE_WORK_ARRAYS(store);
@@ -97,7 +97,7 @@ void BM_Copy_Phase(benchmark::State& state) {
   store.NPHASE = 2;
   store.NATM(1) = 100;
   store.NATM(2) = 200;
-  for (auto _ : state) benchmark::DoNotOptimize(ks::COPY_PHASE(store, 1));
+  for (auto _ : state) benchmark::DoNotOptimize(ks::COPY_PHASE(*run, 1));
 }
 BENCHMARK(BM_Copy_Phase)->Unit(benchmark::kMillisecond);
 

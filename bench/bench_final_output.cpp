@@ -34,7 +34,7 @@ void Build(ks::Run_Type& run) {
   run.Store.MaxOVERL = 64;
   run.Store.NPATTERNS = 1;
   run.Store.NPHASE = 1;
-  ks::ALLOCATE_WORK_ARRAYS();
+  ks::ALLOCATE_WORK_ARRAYS(run.Store);
   auto& it = run.Store.Pattern_Data_Set(Pat).Items;
   it.NPTS = NPoints;
   it.CONST_STEP = 1;

@@ -28,7 +28,7 @@ void Store(int nref, int nat) {
   run.Store.MaxOVERL = 4;
   run.Store.NPATTERNS = 1;
   run.Store.NPHASE = 1;
-  ALLOCATE_WORK_ARRAYS();
+  ALLOCATE_WORK_ARRAYS(run.Store);
   run.Store.RUN_ITEMS.Cry = 0;
   run.Store.NPAR_REFINED = run.Store.MaxPARAM;
   auto& ph = run.Store.Phase_Data_Set(1);
@@ -81,7 +81,7 @@ void Pass(benchmark::State& state) {
     benchmark::DoNotOptimize(run.Store.RJAC.Elements().data());
   }
   state.counters["parameters"] = run.Store.MaxPARAM;
-  DEALLOCATE_WORK_ARRAYS();
+  DEALLOCATE_WORK_ARRAYS(run.Store);
 }
 
 void Structure_Factors_Alone(benchmark::State& state) {
@@ -100,7 +100,7 @@ void Structure_Factors_Alone(benchmark::State& state) {
       benchmark::DoNotOptimize(f2);
     }
   }
-  DEALLOCATE_WORK_ARRAYS();
+  DEALLOCATE_WORK_ARRAYS(run.Store);
 }
 
 #ifdef ORVL_HAVE_CBLAS

@@ -39,7 +39,7 @@ void Prepare() {
   run.Store.MaxOVERL = 4;
   run.Store.NPATTERNS = 1;
   run.Store.NPHASE = 1;
-  ALLOCATE_WORK_ARRAYS();
+  ALLOCATE_WORK_ARRAYS(run.Store);
   run.Store.RUN_ITEMS.Cry = 1;
   run.Store.NPAR_REFINED = Npar;
   auto& ph = run.Store.Phase_Data_Set(1);

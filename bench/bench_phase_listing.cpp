@@ -59,7 +59,7 @@ void Set_Up_Store() {
     run.Store.MaxPOINT = 100;
     run.Store.NPATTERNS = 1;
     run.Store.NPHASE = 1;
-    ks::ALLOCATE_WORK_ARRAYS();
+    ks::ALLOCATE_WORK_ARRAYS(run.Store);
     orvl::Set_Chem_Info();
     allocated = true;
   }

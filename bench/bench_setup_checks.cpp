@@ -24,7 +24,7 @@ void Large_Model() {
   run.Store.MaxPARAM = 4000;
   run.Store.NPATTERNS = 1;
   run.Store.NPHASE = 16;
-  ALLOCATE_WORK_ARRAYS();
+  ALLOCATE_WORK_ARRAYS(run.Store);
   run.Store.RUN_ITEMS = {};
   std::int32_t n = 0;
   for (std::int32_t s = 1; s <= 10; ++s) run.Store.GLOBAL_PARAMS(s, 1).Number = ++n;

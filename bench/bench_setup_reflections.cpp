@@ -44,7 +44,7 @@ void Set_Up_Store(float kx) {
     run.Store.MaxREFLX = 20000;
     run.Store.MaxPOINT = 70000;
     run.Store.NPATTERNS = 1;
-    ks::ALLOCATE_WORK_ARRAYS();
+    ks::ALLOCATE_WORK_ARRAYS(run.Store);
     allocated = true;
   }
   ks::Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(1).Items;
@@ -123,11 +123,11 @@ void Set_Up_Points() {
     run.Store.Y(i, 1) = 1000.0f;
     run.Store.VAR(i, 1) = 1000.0f;
   }
-  ks::COR_MODE(1) = 2;
-  ks::COR_TYPE(1) = 2;
-  ks::NCOR(1) = 5;
+  ks::COR_MODE(run.Store, 1) = 2;
+  ks::COR_TYPE(run.Store, 1) = 2;
+  ks::NCOR(run.Store, 1) = 5;
   const float a[5] = {1.0f, 5.0e6f, 100.0f, 0.5f, 1.0e-4f};
-  for (int j = 0; j < 5; ++j) ks::COR_Y(1)[j] = a[j], ks::COR_X(1)[j] = 0.01f * a[j];
+  for (int j = 0; j < 5; ++j) ks::COR_Y(run.Store, 1)[j] = a[j], ks::COR_X(run.Store, 1)[j] = 0.01f * a[j];
 }
 
 void BM_Point_Correction(benchmark::State& state) {

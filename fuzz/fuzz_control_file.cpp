@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,9 +20,16 @@
 #include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/main/messages.hpp"
 
 namespace {
+
+/// The run record the inputs are read into: one for the fuzzer's process, as a run has one.
+ks::Run_Type& Run() {
+  static const std::unique_ptr<ks::Run_Type> run = ks::New_Run();
+  return *run;
+}
 
 namespace fs = std::filesystem;
 
@@ -36,8 +44,8 @@ void Prepare_Folder() {
   std::ofstream(Scratch_Folder / "kestrane.dim") << "MaxPOINT  = 100\nMaxREFLX  = 100\nMaxPARAM  = 800\nMaxOVERL  = 100\n";
   for (const char* f : {"xray.dat", "neut.int", "pbso4.dat", "instrument.irf"}) std::ofstream(Scratch_Folder / f) << "1\n";
   orvl::Open_Unit(34, "/dev/null", orvl::Unit_Status::Unknown, orvl::Unit_Action::Write);
-  ks::MESSAGE_UNIT = 34;
-  ks::CONSOLE_PROMPT = false;
+  Run().Messages.MESSAGE_UNIT = 34;
+  Run().Read.CONSOLE_PROMPT = false;
 }
 
 /// The scratch folder is the working folder while one lives.
@@ -87,17 +95,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::ofstream out("fuzz.pcr", std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  ks::JOB_CODE = "fuzz";
-  ks::Pattern_Data_Set(1).Data_File = "pbso4";
-  ks::Pattern_Data_Set(1).Data_File_Ext = ".dat";
+  ks::Run_Type& run = Run();
+  run.Store.JOB_CODE = "fuzz";
+  run.Store.Pattern_Data_Set(1).Data_File = "pbso4";
+  run.Store.Pattern_Data_Set(1).Data_File_Ext = ".dat";
   if (orvl::Open_Unit(1, "fuzz.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) return 0;
-  ks::READ_CONTROL_FILE();
+  ks::READ_CONTROL_FILE(run);
   orvl::Close_Unit(1);
   // A model that was read goes on to the numbering of its parameters, as in a run.
-  if (ks::LINE_READ_STATUS == 0) {
-    ks::ASSIGN_PARAMETER_NUMBERS();
-    ks::RESTORE_CODES();
-    ks::CHECK_FIXED_PHASES();
+  if (run.Read.LINE_READ_STATUS == 0) {
+    ks::ASSIGN_PARAMETER_NUMBERS(run);
+    ks::RESTORE_CODES(run);
+    ks::CHECK_FIXED_PHASES(run);
   }
   return 0;
 }

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "library/text/file_units.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/pattern_input/pattern_input.hpp"
 
@@ -26,13 +28,19 @@ const std::string& Base_Name() {
   return base;
 }
 
+/// The run record the inputs are read into: one for the fuzzer's process, as a run has one.
+ks::Run_Type& Run() {
+  static const std::unique_ptr<ks::Run_Type> run = ks::New_Run();
+  return *run;
+}
+
 void Set_Up_Once() {
   static bool done = false;
   if (done) return;
   done = true;
-  ks::MaxPOINT = 2000;  // small, so that the point limit is reached
-  ks::NPATTERNS = 2;
-  ks::ALLOCATE_WORK_ARRAYS();
+  Run().Store.MaxPOINT = 2000;  // small, so that the point limit is reached
+  Run().Store.NPATTERNS = 2;
+  ks::ALLOCATE_WORK_ARRAYS(Run().Store);
   orvl::Open_Unit(ks::LISTING_UNIT, "/dev/null", orvl::Unit_Status::Old, orvl::Unit_Action::Write);
 }
 
@@ -62,23 +70,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::fwrite(data, 1, size, f);
   std::fclose(f);
   const std::int32_t instr = Layout_Of(data, size);
+  ks::Run_Type& run = Run();
   for (std::int32_t p = 1; p <= 2; ++p) {
-    auto& d = ks::Pattern_Data_Set(p);
+    auto& d = run.Store.Pattern_Data_Set(p);
     d.Items = ks::Pattern_Items_Type{};
     d.Items.Ins = instr;
     d.Items.Job = size > 1 && (data[1] & 1) ? -1 : 0;
     d.Data_File = Base_Name();
     d.Data_File_Ext = FUZZ_EXT;
   }
-  ks::KEEP_OPEN = false;
-  ks::RALF_FLAG = false;
-  ks::DATT_INDEX = 1;
+  run.Store.KEEP_OPEN = false;
+  run.Pattern_Input.RALF_FLAG = false;
+  run.Pattern_Input.DATT_INDEX = 1;
   try {
-    ks::READ_PATTERN_DATA(1);
-    ks::READ_PATTERN_DATA(2);
+    ks::READ_PATTERN_DATA(run, 1);
+    ks::READ_PATTERN_DATA(run, 2);
   } catch (const ks::Fatal_Error&) {
   }
   orvl::Close_Unit(ks::DATA_UNIT);
-  ks::KEEP_OPEN = false;
+  run.Store.KEEP_OPEN = false;
   return 0;
 }

@@ -8,16 +8,18 @@ namespace ks {
 
 std::string Message_Line(std::string_view text) { return std::string(text); }
 
-void WRITE_MESSAGE(std::string_view) {}
+void WRITE_MESSAGE(const Messages_Type&, std::string_view) {}
 
-void Fatal_Stop(std::string_view text) { throw Fatal_Error({std::string(text)}, 1); }
+void Fatal_Stop(const Messages_Type&, std::string_view text) { throw Fatal_Error({std::string(text)}, 1); }
 
-void WRITE_MESSAGE_STOP(std::string_view text, int stop) {
-  if (stop != 0) Fatal_Stop(text);
+void WRITE_MESSAGE_STOP(const Messages_Type& messages, std::string_view text, int stop) {
+  if (stop != 0) Fatal_Stop(messages, text);
 }
 
-void Rethrow_Loop_Error(const orvl::Parallel_Loop_Errors& errors) { errors.Rethrow(); }
+void Write_Fatal_Error(const Messages_Type&, Fatal_Error& error) { error.Written = true; }
 
-void READ_LINE(std::string& text) { text.clear(); }
+void Rethrow_Loop_Error(const Messages_Type&, const orvl::Parallel_Loop_Errors& errors) { errors.Rethrow(); }
+
+void READ_LINE(Messages_Type&, std::string& text) { text.clear(); }
 
 }  // namespace ks

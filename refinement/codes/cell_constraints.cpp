@@ -158,11 +158,11 @@ void Read_D_Limits(Run_Type& run, std::int32_t phase, const std::string& text, s
     std::int32_t n_pat = 0;
     float dlim = 0.0f;
     const int ios = at + 5 < text.size() ? orvl::List_Read(text.substr(at + 5), n_pat, dlim) : orvl::Iostat_End;
-    WRITE_MESSAGE(std::string(magnetic ? " Values of n_pat and mag_dlim: " : " Values of n_pat and dlim: ") +
+    WRITE_MESSAGE(run.Messages, std::string(magnetic ? " Values of n_pat and mag_dlim: " : " Values of n_pat and dlim: ") +
                   orvl::Fortran_Write("(i3,f8.3)", n_pat, dlim));
     // A pattern outside the run has no table entry: the group is not applied either.
     if (ios != orvl::Iostat_OK || n_pat < 1 || n_pat > run.Store.NPATTERNS) {
-      WRITE_MESSAGE(magnetic ? " => W A R N I N G: Mag_Dlim not applied!" : " => W A R N I N G: Dlim not applied!");
+      WRITE_MESSAGE(run.Messages, magnetic ? " => W A R N I N G: Mag_Dlim not applied!" : " => W A R N I N G: Dlim not applied!");
       continue;
     }
     Phase_Pattern_Items_Type& it = run.Store.Phase_Pattern_Data(phase, n_pat).Items;

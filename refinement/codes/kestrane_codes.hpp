@@ -42,11 +42,6 @@ void CHECK_FIXED_PHASES(Run_Type& run);
 /// Largest parameter number of any code word of the composed tables.
 std::int32_t GET_CODE_MAX(Run_Type& run);
 
-// Transition: aliases of the legacy run record; removed once every area takes the record.
-// (The working cell passed between the profile reader and SET_CELL_CODES, Working_Cell_Type
-// of codes_state.hpp.)
-inline auto& Working_Cell = Legacy_Run().Codes.Working_Cell;
-
 /// Constrains Working_Cell and the codes of slots 6-11 of PHASE_PARAMS(phase, ., pattern)
 /// by the Laue class of the phase, computes the six coefficients, and keeps the first cell
 /// of the phase as its stored Cell_Type.
@@ -72,11 +67,5 @@ void Get_Betas_From_Biso(Run_Type& run, std::int32_t phase, float b, float b_cod
 /// kept in this build: the call refuses the control file with status 100 and a message.
 void SSG_SITE_STABILIZER(Run_Type& run, const orvl::Real_Vector_3& x, std::int32_t phase,
                          Site_Stabilizer_Type& stabilizer);
-
-// Transition: forwarding overloads for the callers in areas that do not pass the record yet;
-// removed once every area takes the record.
-inline void ASSIGN_PARAMETER_NUMBERS() { ASSIGN_PARAMETER_NUMBERS(Legacy_Run()); }
-inline void RESTORE_CODES() { RESTORE_CODES(Legacy_Run()); }
-inline void CHECK_FIXED_PHASES() { CHECK_FIXED_PHASES(Legacy_Run()); }
 
 }  // namespace ks

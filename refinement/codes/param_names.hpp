@@ -53,10 +53,6 @@ void CHOOSE_PAIR_FORMAT(std::int32_t a, std::int32_t b, std::string& format);
 // Param_Name_List_Type, the list of all names, is in codes_state.hpp with the rest of the
 // run state of the codes.
 
-// Transition: aliases of the legacy run record; removed once every area takes the record.
-inline auto& PARAM_NAME_LIST = Legacy_Run().Codes.PARAM_NAME_LIST;
-inline auto& Param_Name_Error_Text = Legacy_Run().Codes.Param_Name_Error_Text;
-
 /// Rebuilds PARAM_NAME_LIST; `count` is the number of names it holds.
 void LIST_ALL_PARAM_NAMES(Run_Type& run, std::int32_t& count);
 
@@ -80,9 +76,5 @@ struct PARAM_REF {
 /// of the first number of the name that could not be read (the result is then not to be
 /// used). A decoded result only holds numbers that lie within their tables.
 void PARSE_PARAM_NAME(Run_Type& run, std::string_view name, PARAM_REF& result, std::int32_t& status);
-
-// Transition: forwarding overloads for the callers in areas that do not pass the record yet;
-// removed once every area takes the record.
-inline void SET_PARAM_NAMES(std::int32_t n) { SET_PARAM_NAMES(Legacy_Run(), n); }
 
 }  // namespace ks

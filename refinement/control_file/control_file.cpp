@@ -115,11 +115,11 @@ void Single_Layout_Data_File(Run_Type& run) {
   Step_Back();
   Pattern_Data_Type& d = run.Store.Pattern_Data_Set(1);
   if (!run.Read.CONSOLE_PROMPT || !orvl::Strip_Text(d.Data_File).empty()) return;
-  WRITE_MESSAGE("==> Give the name of data file (yy for yy.dat)  ");
-  WRITE_MESSAGE("                           (yy.uxd, or yy.acq)  ");
-  WRITE_MESSAGE("                 (<cr> =" + orvl::Trim_Text(run.Store.JOB_CODE) + "): ");
+  WRITE_MESSAGE(run.Messages, "==> Give the name of data file (yy for yy.dat)  ");
+  WRITE_MESSAGE(run.Messages, "                           (yy.uxd, or yy.acq)  ");
+  WRITE_MESSAGE(run.Messages, "                 (<cr> =" + orvl::Trim_Text(run.Store.JOB_CODE) + "): ");
   std::string answer;
-  READ_LINE(answer);
+  READ_LINE(run.Messages, answer);
   if (orvl::Strip_Text(answer).empty()) {
     d.Data_File = orvl::Trim_Text(run.Store.JOB_CODE);
     d.Data_File_Ext.clear();
@@ -131,7 +131,7 @@ void Single_Layout_Data_File(Run_Type& run) {
 /// Step 5: the store, the default values and the weights.
 void Prepare_Store(Run_Type& run) {
   DEALLOCATE_WORK_ARRAYS(run.Store);
-  READ_DIM_FILE(run.Store);
+  READ_DIM_FILE(run);
   ALLOCATE_WORK_ARRAYS(run.Store);
   INIT_VALUES(run);
   run.Store.RUN_ITEMS.LSQ_Switch = 1;
@@ -458,7 +458,7 @@ bool Check_Refined_Count(Run_Type& run) {
   const std::string at = orvl::Fortran_Write("(i6)", run.Read.Refined_Count_Line);
   if (run.Store.NPAR_REFINED == 0) {
     if (highest > 0)
-      WRITE_MESSAGE(orvl::Fortran_Write("(a,i0,a)", " => Warning: the number of refined parameters is 0 (line ",
+      WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(a,i0,a)", " => Warning: the number of refined parameters is 0 (line ",
                                         run.Read.Refined_Count_Line,
                                         "): no parameter is refined, though the codes number parameters up to ") +
                     std::to_string(highest));
@@ -476,7 +476,7 @@ bool Check_Refined_Count(Run_Type& run) {
 }
 
 void Close_Debug_Listing(Run_Type& run) {
-  if (run.Read.Debug_Unit > 0) Close_Output_Unit(run.Read.Debug_Unit);
+  if (run.Read.Debug_Unit > 0) Close_Output_Unit(run.Messages, run.Read.Debug_Unit);
   run.Read.Debug_Unit = 0;
 }
 

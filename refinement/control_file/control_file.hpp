@@ -17,17 +17,13 @@
 #include <string_view>
 
 #include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 
 /// Reads the control file open on unit 1. `option` = 1 asks for the plot output of pattern 1
 /// when no pattern requests it (the windowed fronts); the console driver passes nothing.
 void READ_CONTROL_FILE(Run_Type& run, std::optional<std::int32_t> option = std::nullopt);
-
-// Transition: aliases of the legacy run record; removed once every area takes the record.
-// (The editor's build asks nothing on the console: with this switch off the single-pattern
-// layout keeps the data file already in slot 1.)
-inline auto& CONSOLE_PROMPT = Legacy_Run().Read.CONSOLE_PROMPT;
 
 /// Sets every field of the model to its default value (work arrays allocated before).
 void INIT_VALUES(Run_Type& run);
@@ -96,12 +92,5 @@ void READ_ATOMS_MODULATED(Run_Type& run, std::int32_t phase);
 void READ_ATOMS_NUCLEAR_MAGNETIC(Run_Type& run, std::int32_t phase);
 void READ_PROPAGATION_VECTORS(Run_Type& run, std::int32_t phase);
 void READ_SPR_FILE(Run_Type& run, std::int32_t pattern);
-
-// Transition: forwarding overloads for the callers in areas that do not pass the record yet;
-// removed once every area takes the record.
-inline void READ_CONTROL_FILE(std::optional<std::int32_t> option = std::nullopt) {
-  READ_CONTROL_FILE(Legacy_Run(), option);
-}
-inline void READ_SPR_FILE(std::int32_t pattern) { READ_SPR_FILE(Legacy_Run(), pattern); }
 
 }  // namespace ks

@@ -364,7 +364,7 @@ bool Read_Instrument_Blocks(Run_Type& run) {
       if (p.Uni == 1) {
         if (std::abs(p.Job) == 3 || p.Prf == 1) p.Prf = 3;
         if (!Has_Time_Of_Flight_Form(Shape_Of(p.Npr))) {
-          WRITE_MESSAGE(" => Warning: the profile function (Npr) " + std::to_string(p.Npr) + " of pattern" + I3(k) +
+          WRITE_MESSAGE(run.Messages, " => Warning: the profile function (Npr) " + std::to_string(p.Npr) + " of pattern" + I3(k) +
                         " has no time-of-flight form; 9 is used");
           p.Npr = 9;
         }

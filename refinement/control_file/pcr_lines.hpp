@@ -14,6 +14,7 @@
 
 #include "library/text/fortran_format.hpp"
 #include "refinement/control_file/read_state.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace ks::pcr {
 
@@ -22,10 +23,6 @@ inline constexpr std::int32_t PCR_UNIT = 1;
 /// Unit of the debug listing "debug_PCR.lst" while it is open.
 inline constexpr std::int32_t DEBUG_UNIT = 111;
 
-// Transition: aliases of the legacy run record; removed once every area takes the record.
-// (The debug switch and unit, the line read last and the line of the refined-parameter
-// count, described with the members of Read_State_Type.)
-inline auto& Current_Line = Legacy_Run().Read.Current_Line;
 /// Refuses the line just read (status 100, the line named) when a code of `codes` gives a
 /// parameter number above MaxPARAM, with the messages of the numbering of the codes.
 bool Codes_Within_Limit(Run_Type& run, std::span<const float> codes);

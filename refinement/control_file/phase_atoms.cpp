@@ -24,8 +24,8 @@ std::int32_t Row_Offset(Run_Type& run, std::int32_t phase) {
   return b;
 }
 
-void Atom_Warning(std::string_view text, const std::string& label, std::string_view tail) {
-  WRITE_MESSAGE(std::string(text) + orvl::Pad_Text(label, 6) + std::string(tail));
+void Atom_Warning(Run_Type& run, std::string_view text, const std::string& label, std::string_view tail) {
+  WRITE_MESSAGE(run.Messages, std::string(text) + orvl::Pad_Text(label, 6) + std::string(tail));
 }
 
 /// Reads line 1 of an atom with the given template and stores its label, type and comment.
@@ -55,7 +55,7 @@ bool Read_Betas(Run_Type& run, std::int32_t row) {
 void Check_Betas(Run_Type& run, std::int32_t row, std::int32_t last_slot) {
   for (std::int32_t s = Atom_Slot::Beta11; s <= last_slot; ++s)
     if (std::fabs(run.Store.ATOM_PARAMS(row, s).Value) > 0.5f) {
-      Atom_Warning(" Warning!!, Some anisotropic Beta of atom ", run.Store.Atom_Data_Set(row).Label, " exceeds 0.5!");
+      Atom_Warning(run, " Warning!!, Some anisotropic Beta of atom ", run.Store.Atom_Data_Set(row).Label, " exceeds 0.5!");
       return;
     }
 }
@@ -65,11 +65,11 @@ void Check_Position(Run_Type& run, std::int32_t phase, std::int32_t row) {
   if (run.Store.Phase_Data_Set(phase).Items.Layer_Type == 0)
     for (std::int32_t s = Atom_Slot::X; s <= Atom_Slot::Z; ++s)
       if (std::fabs(run.Store.ATOM_PARAMS(row, s).Value) > 1.2f)
-        Atom_Warning(" Warning!!, Fractional coordidate of atom ", label, " exceeds 1.2!");
+        Atom_Warning(run, " Warning!!, Fractional coordidate of atom ", label, " exceeds 1.2!");
   if (run.Store.ATOM_PARAMS(row, Atom_Slot::Biso).Value < -1.0f)
-    Atom_Warning(" Warning!!, Isotropic temperature factor of atom ", label, " is strongly negative !");
+    Atom_Warning(run, " Warning!!, Isotropic temperature factor of atom ", label, " is strongly negative !");
   if (run.Store.ATOM_PARAMS(row, Atom_Slot::Occ).Value < 0.0f)
-    Atom_Warning(" Warning!!, Occupation factor of atom ", label, " is negative !");
+    Atom_Warning(run, " Warning!!, Occupation factor of atom ", label, " is negative !");
 }
 
 /// The two groups of form-factor lines (form-factor parameters 1-7 and 8-14).
@@ -164,7 +164,7 @@ bool Read_Magnetic_Atom(Run_Type& run, std::int32_t phase, std::int32_t row) {
   if (Kind_Of(ph.Jbt) == Phase_Kind::Magnetic)
     for (std::int32_t s = Atom_Slot::Moment_1; s <= Atom_Slot::Moment_2 + 2; ++s)
       if (std::fabs(v(s)) > 14.0f) {
-        Atom_Warning(" Warning!!, Some magnetic moment component of atom ", run.Store.Atom_Data_Set(row).Label,
+        Atom_Warning(run, " Warning!!, Some magnetic moment component of atom ", run.Store.Atom_Data_Set(row).Label,
                      " exceeds 14 muB!");
         break;
       }

@@ -356,7 +356,7 @@ bool Derive_Codes(Run_Type& run, std::int32_t phase) {
     if (!Known_Profile_Function(pat.Npr) && Profile_Computed(run, pp, k)) {
       // The pattern's profile function serves the phases that give none of their own.
       if (pp.Npr != Npr_None) {
-        WRITE_MESSAGE(" => Warning: the profile function (Npr) " + std::to_string(pat.Npr) + " of pattern" + I3(k) +
+        WRITE_MESSAGE(run.Messages, " => Warning: the profile function (Npr) " + std::to_string(pat.Npr) + " of pattern" + I3(k) +
                       " is not known; phase" + I3(phase) + " uses its own, " + std::to_string(pp.Npr));
       } else {
         Content_Error(run,
@@ -588,8 +588,8 @@ void READ_MAGNETIC_SYMMETRY(Run_Type& run, std::int32_t phase, std::string_view,
     }
     if (copy) continue;
     if (kept >= N_EQ) {
-      WRITE_MESSAGE(" Warning!!, symmetry op. are possibly wrong!");
-      WRITE_MESSAGE(" Please, supply your own symmetry operators");
+      WRITE_MESSAGE(run.Messages, " Warning!!, symmetry op. are possibly wrong!");
+      WRITE_MESSAGE(run.Messages, " Please, supply your own symmetry operators");
       continue;
     }
     d.Operator_Items[0][static_cast<std::size_t>(kept)].I = ind;

@@ -85,8 +85,3 @@ void Set_Read_Error(Read_State_Type& read, std::int32_t status, std::string_view
 void Set_PCR_Error(Read_State_Type& read, std::string_view text);
 
 }  // namespace ks
-
-// Transition: the old names of the members above (PCR_Error, ...) are aliases of the legacy
-// run record, which holds Read_State_Type and so comes after it; run_record.hpp declares them,
-// and the forwarding overloads of the routines above for the callers that pass no record.
-#include "refinement/dims/run_record.hpp"

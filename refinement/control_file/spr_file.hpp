@@ -11,7 +11,4 @@ namespace ks {
 // Profile_Point_Type and Profile_Intensities_Type, the records of the file, are in
 // read_state.hpp with the rest of the reader's run state.
 
-// Transition: aliases of the legacy run record; removed once every area takes the record.
-inline auto& PROFILE_INTENSITIES = Legacy_Run().Read.PROFILE_INTENSITIES;
-
 }  // namespace ks

@@ -53,7 +53,6 @@ struct Agreement_Type {
 };
 
 // The condition number of the normal matrix of the current cycle (CYCLE_CONDITION_NUMBER)
-// is a member of the parameter store (Store_Type, dims_state.hpp); its old name is aliased in
-// run_record.hpp.
+// is a member of the parameter store (Store_Type, dims_state.hpp).
 
 }  // namespace ks

@@ -98,15 +98,16 @@ std::optional<std::int32_t> Limit_Of_Line(std::string_view record) {
 
 }  // namespace
 
-void READ_DIM_FILE(Store_Type& store) {
+void READ_DIM_FILE(Run_Type& run) {
+  Store_Type& store = run.Store;
   const auto path = Dim_File_Path();
   if (!path) {
     Set_Standard_Limits(store);
     return;
   }
   if (orvl::Open_Unit(Dim_Unit, *path, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) {
-    WRITE_MESSAGE("=>       WARNING: error opening file kestrane.dim");
-    WRITE_MESSAGE("                  Standard dimensions are adopted");
+    WRITE_MESSAGE(run.Messages, "=>       WARNING: error opening file kestrane.dim");
+    WRITE_MESSAGE(run.Messages, "                  Standard dimensions are adopted");
     orvl::Close_Unit(Dim_Unit);
     Set_Standard_Limits(store);
     return;
@@ -123,8 +124,8 @@ void READ_DIM_FILE(Store_Type& store) {
     if (value) {
       store.*d.limit = *value;
     } else {
-      WRITE_MESSAGE(d.warning);
-      WRITE_MESSAGE(d.adopted);
+      WRITE_MESSAGE(run.Messages, d.warning);
+      WRITE_MESSAGE(run.Messages, d.adopted);
       store.*d.limit = d.unreadable_value;
     }
   }

@@ -27,46 +27,6 @@
 
 namespace ks {
 
-// Transition: aliases of the legacy run record; removed once every area takes the record.
-inline auto& MaxPOINT = Legacy_Run().Store.MaxPOINT;
-inline auto& MaxREFLX = Legacy_Run().Store.MaxREFLX;
-inline auto& MaxPARAM = Legacy_Run().Store.MaxPARAM;
-inline auto& MaxOVERL = Legacy_Run().Store.MaxOVERL;
-inline auto& NPATTERNS = Legacy_Run().Store.NPATTERNS;
-inline auto& NPHASE = Legacy_Run().Store.NPHASE;
-inline auto& KEEP_OPEN = Legacy_Run().Store.KEEP_OPEN;
-inline auto& VALX = Legacy_Run().Store.VALX;
-inline auto& IREFS = Legacy_Run().Store.IREFS;
-inline auto& MLT = Legacy_Run().Store.MLT;
-inline auto& FF = Legacy_Run().Store.FF;
-inline auto& FHASEN = Legacy_Run().Store.FHASEN;
-inline auto& GGI = Legacy_Run().Store.GGI;
-inline auto& CCI = Legacy_Run().Store.CCI;
-inline auto& ASFA = Legacy_Run().Store.ASFA;
-inline auto& BSFA = Legacy_Run().Store.BSFA;
-inline auto& SIGM = Legacy_Run().Store.SIGM;
-inline auto& CORR = Legacy_Run().Store.CORR;
-inline auto& REFS = Legacy_Run().Store.REFS;
-inline auto& TXV = Legacy_Run().Store.TXV;
-inline auto& Y = Legacy_Run().Store.Y;
-inline auto& VAR = Legacy_Run().Store.VAR;
-inline auto& YC = Legacy_Run().Store.YC;
-inline auto& BK = Legacy_Run().Store.BK;
-inline auto& KR = Legacy_Run().Store.KR;
-inline auto& Pattern_Data_Set = Legacy_Run().Store.Pattern_Data_Set;
-inline auto& Phase_Data_Set = Legacy_Run().Store.Phase_Data_Set;
-inline auto& Phase_Pattern_Data = Legacy_Run().Store.Phase_Pattern_Data;
-inline auto& Atom_Data_Set = Legacy_Run().Store.Atom_Data_Set;
-inline auto& Atom_Pattern_Items = Legacy_Run().Store.Atom_Pattern_Items;
-inline auto& NATM = Legacy_Run().Store.NATM;
-inline auto& NREF = Legacy_Run().Store.NREF;
-inline auto& GLOBAL_PARAMS = Legacy_Run().Store.GLOBAL_PARAMS;
-inline auto& PHASE_PARAMS = Legacy_Run().Store.PHASE_PARAMS;
-inline auto& ATOM_PARAMS = Legacy_Run().Store.ATOM_PARAMS;
-inline auto& MAGDOM_PARAMS = Legacy_Run().Store.MAGDOM_PARAMS;
-inline auto& CalcMode = Legacy_Run().Store.CalcMode;
-inline auto& BACKGROUND_FILE_VALUES = Legacy_Run().Store.BACKGROUND_FILE_VALUES;
-
 // ----------------------------------------------------------------------------
 // Work arrays: created by ALLOCATE_WORK_ARRAYS in this order. P = MaxPARAM,
 // R = MaxREFLX, M = MaxPOINT, O = MaxOVERL, N = NPATTERNS.
@@ -184,7 +144,7 @@ std::int64_t Work_Storage_Bytes(const Store_Type& store);
 /// Sets MaxPOINT, MaxREFLX, MaxPARAM and MaxOVERL from kestrane.dim in the working
 /// directory or in the installation directory (environment variable KESTRANE), or
 /// takes the standard values, with warnings through WRITE_MESSAGE. Never stops.
-void READ_DIM_FILE(Store_Type& store);
+void READ_DIM_FILE(Run_Type& run);
 
 /// Creates the 54 work arrays from the current limits and NPATTERNS, releasing any that
 /// exist. An allocation failure ends the run (ALLOCATION_FAILURE).
@@ -194,8 +154,9 @@ void ALLOCATE_WORK_ARRAYS(Store_Type& store);
 void DEALLOCATE_WORK_ARRAYS(Store_Type& store);
 
 /// Reports that the work array `name` could not be created, with the bytes already
-/// allocated, releases all work arrays, closes every unit and throws Fatal_Error
-/// (messages.hpp) with those message lines and a non-zero status.
+/// allocated: releases all work arrays and throws Fatal_Error (messages.hpp) with those
+/// message lines and a non-zero status, not yet written (the run driver writes them and
+/// closes every unit).
 [[noreturn]] void ALLOCATION_FAILURE(Store_Type& store, std::string_view name, std::int64_t bytes);
 
 /// Replaces Y by an array of shape (MaxPOINT, 2) for the simulated-annealing job.
@@ -204,29 +165,21 @@ void ALLOC_Y_SIMANNEAL(Store_Type& store);
 /// Removes slot p (1..NPATTERNS) from the thirty per-pattern work arrays; the slots
 /// behind it move down. NPATTERNS is left to the caller. Returns false, with a
 /// message and nothing changed, when it refuses or storage cannot be obtained.
-bool DECREASE_PATTERNS(Store_Type& store, std::int32_t p);
+bool DECREASE_PATTERNS(Run_Type& run, std::int32_t p);
 
 /// Appends one slot behind slot NPATTERNS to the thirty per-pattern work arrays.
 /// NPATTERNS is left to the caller. Returns false, with a message and nothing
 /// changed, when it refuses or storage cannot be obtained.
-bool INCREASE_PATTERNS(Store_Type& store);
+bool INCREASE_PATTERNS(Run_Type& run);
 
 /// Copies pattern s (1..NPATTERNS) into the new slot NPATTERNS + 1 of the fixed tables
 /// and of the per-pattern work arrays. NPATTERNS is left to the caller. Returns false,
 /// with a message, when the copy was refused or is incomplete.
-bool COPY_PATTERN(Store_Type& store, std::int32_t s);
+bool COPY_PATTERN(Run_Type& run, std::int32_t s);
 
 /// Copies phase n (1..NPHASE) into the new slot NPHASE + 1, its atoms after the last
 /// atom of the model. NPHASE is left to the caller. Returns false, with a message and
 /// nothing changed, when the copy was refused.
-bool COPY_PHASE(Store_Type& store, std::int32_t n);
-
-// Transition: forwarding overloads for the callers in areas that do not pass the record yet;
-// removed once every area takes the record.
-inline void ALLOCATE_WORK_ARRAYS() { ALLOCATE_WORK_ARRAYS(Legacy_Run().Store); }
-inline void DEALLOCATE_WORK_ARRAYS() { DEALLOCATE_WORK_ARRAYS(Legacy_Run().Store); }
-[[noreturn]] inline void ALLOCATION_FAILURE(std::string_view name, std::int64_t bytes) {
-  ALLOCATION_FAILURE(Legacy_Run().Store, name, bytes);
-}
+bool COPY_PHASE(Run_Type& run, std::int32_t n);
 
 }  // namespace ks

@@ -52,7 +52,8 @@ void Copy_Slot(const A& from, std::int64_t k_from, A& to, std::int64_t k_to) {
 /// Returns false, with its message and the arrays unchanged, when they are not all
 /// allocated or the new storage cannot be obtained.
 template <class Source>
-bool Resize_Pattern_Arrays(Store_Type& store, std::int64_t slots, std::int64_t kept, Source source) {
+bool Resize_Pattern_Arrays(Run_Type& run, std::int64_t slots, std::int64_t kept, Source source) {
+  Store_Type& store = run.Store;
   auto arrays = Pattern_Arrays(store);
   bool all_allocated = true;
   std::int64_t needed = 0;
@@ -64,11 +65,11 @@ bool Resize_Pattern_Arrays(Store_Type& store, std::int64_t slots, std::int64_t k
     if (sizes_fit) needed += static_cast<std::int64_t>(*bytes);
   });
   if (!all_allocated) {
-    WRITE_MESSAGE(" => Error changing the number of Patterns: the Pattern Arrays do not exist");
+    WRITE_MESSAGE(run.Messages, " => Error changing the number of Patterns: the Pattern Arrays do not exist");
     return false;
   }
   if (!sizes_fit || !Storage_Available(store, needed)) {
-    WRITE_MESSAGE(Resize_Failure);
+    WRITE_MESSAGE(run.Messages, Resize_Failure);
     return false;
   }
 
@@ -77,7 +78,7 @@ bool Resize_Pattern_Arrays(Store_Type& store, std::int64_t slots, std::int64_t k
   For_Each_Pair(arrays, fresh,
                 [&](auto& old, auto& now) { obtained = obtained && now.Allocate(Resized_Shape(store, old, slots)); });
   if (!obtained) {
-    WRITE_MESSAGE(Resize_Failure);
+    WRITE_MESSAGE(run.Messages, Resize_Failure);
     return false;
   }
   For_Each_Pair(arrays, fresh, [&](auto& old, auto& now) {
@@ -116,7 +117,8 @@ std::int64_t Slot_Bytes(const Store_Type& store) {
 }
 
 /// Copies slot s of every fixed per-pattern table into slot n.
-void Copy_Fixed_Pattern_Slot(Store_Type& store, std::int32_t s, std::int32_t n) {
+void Copy_Fixed_Pattern_Slot(Run_Type& run, std::int32_t s, std::int32_t n) {
+  Store_Type& store = run.Store;
   store.Pattern_Data_Set(n) = store.Pattern_Data_Set(s);
   std::ranges::copy(store.GLOBAL_PARAMS.Slot(s), store.GLOBAL_PARAMS.Slot(n).begin());
   std::ranges::copy(store.Phase_Pattern_Data.Slot(s), store.Phase_Pattern_Data.Slot(n).begin());
@@ -127,56 +129,59 @@ void Copy_Fixed_Pattern_Slot(Store_Type& store, std::int32_t s, std::int32_t n) 
     errors.Run(k, [&] {
       for (std::int32_t ph = 1; ph <= NPHT; ++ph) store.PHASE_PARAMS(ph, k, n) = store.PHASE_PARAMS(ph, k, s);
     });
-  Rethrow_Loop_Error(errors);
+  Rethrow_Loop_Error(run.Messages, errors);
 }
 
 }  // namespace
 
-bool DECREASE_PATTERNS(Store_Type& store, std::int32_t p) {
+bool DECREASE_PATTERNS(Run_Type& run, std::int32_t p) {
+  Store_Type& store = run.Store;
   const std::int32_t n = store.NPATTERNS;
   if (n <= 1) {
-    WRITE_MESSAGE(" => Error decreasing the number of Patterns. You have 0 Patterns to delete!");
+    WRITE_MESSAGE(run.Messages, " => Error decreasing the number of Patterns. You have 0 Patterns to delete!");
     return false;
   }
   if (p < 1 || p > n) {
-    WRITE_MESSAGE(
+    WRITE_MESSAGE(run.Messages,
         orvl::Fortran_Write("(a,i0)", " => Error decreasing the number of Patterns. There is no Pattern #", p));
     return false;
   }
   // Slots behind p move down by one; when two patterns become one, Y's second slot
   // keeps the old second slot.
   const auto source = [=](std::int64_t j) -> std::int64_t { return j < p ? j : (j <= n - 1 ? j + 1 : j); };
-  if (!Resize_Pattern_Arrays(store, n - 1, n, source)) return false;
+  if (!Resize_Pattern_Arrays(run, n - 1, n, source)) return false;
   store.ALLOCATED_BYTES -= Slot_Bytes(store);
   if (n > 2) store.ALLOCATED_BYTES -= 4 * Non_Negative(store.MaxPOINT);
   return true;
 }
 
-bool INCREASE_PATTERNS(Store_Type& store) {
+bool INCREASE_PATTERNS(Run_Type& run) {
+  Store_Type& store = run.Store;
   const std::int32_t n = store.NPATTERNS;
   if (n > NPATT - 1) {
-    WRITE_MESSAGE(" => Error increasing the number of Patterns. You have the maximum possible!");
+    WRITE_MESSAGE(run.Messages, " => Error increasing the number of Patterns. You have the maximum possible!");
     return false;
   }
   const auto same = [](std::int64_t j) { return j; };
-  if (!Resize_Pattern_Arrays(store, Non_Negative(n + 1), Non_Negative(n), same)) return false;
+  if (!Resize_Pattern_Arrays(run, Non_Negative(n + 1), Non_Negative(n), same)) return false;
   store.ALLOCATED_BYTES += Slot_Bytes(store);
   if (n > 1) store.ALLOCATED_BYTES += 4 * Non_Negative(store.MaxPOINT);
   return true;
 }
 
-bool COPY_PATTERN(Store_Type& store, std::int32_t s) {
+bool COPY_PATTERN(Run_Type& run, std::int32_t s) {
+  Store_Type& store = run.Store;
   if (store.NPATTERNS >= NPATT) {
-    WRITE_MESSAGE(" => Error copying the Pattern. You already have the maximum number of patterns allowed!");
+    WRITE_MESSAGE(run.Messages, " => Error copying the Pattern. You already have the maximum number of patterns allowed!");
     return false;
   }
   if (s < 1 || s > store.NPATTERNS) {
-    WRITE_MESSAGE(orvl::Fortran_Write("(a,i0)", " => Error copying the Pattern. There is no Pattern #", s));
+    WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(a,i0)", " => Error copying the Pattern. There is no Pattern #", s));
     return false;
   }
   const std::int32_t n = store.NPATTERNS + 1;
-  Copy_Fixed_Pattern_Slot(store, s, n);
-  if (!INCREASE_PATTERNS(store)) return false;
+  Copy_Fixed_Pattern_Slot(run, s, n);
+  if (!INCREASE_PATTERNS(run)) return false;
   For_Each_Pattern_Array(store, [&](auto& a) { Copy_Slot(a, s, a, n); });
 
   // The weighting records and the magnetic structure-factor components are sized at
@@ -186,7 +191,7 @@ bool COPY_PATTERN(Store_Type& store, std::int32_t s) {
   if (wght_added > 0) store.ALLOCATED_BYTES += 25 * wght_added;
   if (mhv_added > 0) store.ALLOCATED_BYTES += 12 * store.Mhv.Extent(1) * mhv_added;
   if (wght_added < 0 || mhv_added < 0) {
-    WRITE_MESSAGE(Resize_Failure);
+    WRITE_MESSAGE(run.Messages, Resize_Failure);
     return false;
   }
   return true;

@@ -30,7 +30,8 @@ void Append_Phase_Atoms(Store_Type& store, std::int64_t b, std::int64_t t) {
 }
 
 /// Copies slot n of every fixed per-phase table into slot m.
-void Copy_Fixed_Phase_Slot(Store_Type& store, std::int32_t n, std::int32_t m) {
+void Copy_Fixed_Phase_Slot(Run_Type& run, std::int32_t n, std::int32_t m) {
+  Store_Type& store = run.Store;
   store.Phase_Data_Set(m) = store.Phase_Data_Set(n);
   store.NATM(m) = store.NATM(n);
   for (std::int32_t pattern = 1; pattern <= NPATT; ++pattern)
@@ -41,24 +42,25 @@ void Copy_Fixed_Phase_Slot(Store_Type& store, std::int32_t n, std::int32_t m) {
     kvec_errors.Run(c, [&] {
       for (std::int32_t v = 1; v <= N_EQ; ++v) store.KVEC_PARAMS(m, v, c) = store.KVEC_PARAMS(n, v, c);
     });
-  Rethrow_Loop_Error(kvec_errors);
+  Rethrow_Loop_Error(run.Messages, kvec_errors);
 #pragma omp parallel for schedule(static)
   for (std::int32_t pattern = 1; pattern <= NPATT; ++pattern)
     phase_errors.Run(pattern, [&] {
       for (std::int32_t k = 1; k <= MPAR; ++k) store.PHASE_PARAMS(m, k, pattern) = store.PHASE_PARAMS(n, k, pattern);
     });
-  Rethrow_Loop_Error(phase_errors);
+  Rethrow_Loop_Error(run.Messages, phase_errors);
 }
 
 }  // namespace
 
-bool COPY_PHASE(Store_Type& store, std::int32_t n) {
+bool COPY_PHASE(Run_Type& run, std::int32_t n) {
+  Store_Type& store = run.Store;
   if (store.NPHASE > NPHT - 1) {
-    WRITE_MESSAGE(" => Error copying the Phase. You already have the maximum number of phases allowed!");
+    WRITE_MESSAGE(run.Messages, " => Error copying the Phase. You already have the maximum number of phases allowed!");
     return false;
   }
   if (n < 1 || n > store.NPHASE) {
-    WRITE_MESSAGE(orvl::Fortran_Write("(a,i0)", " => Error copying the Phase. There is no Phase #", n));
+    WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(a,i0)", " => Error copying the Phase. There is no Phase #", n));
     return false;
   }
   std::int64_t t = 0;  // atoms of the model
@@ -70,14 +72,14 @@ bool COPY_PHASE(Store_Type& store, std::int32_t n) {
     if (k < n) b += store.NATM(k);
   }
   if (!counts_valid) {
-    WRITE_MESSAGE(" => Error copying the Phase. The numbers of atoms of the phases are wrong!");
+    WRITE_MESSAGE(run.Messages, " => Error copying the Phase. The numbers of atoms of the phases are wrong!");
     return false;
   }
   if (t + store.NATM(n) > NATS) {
-    WRITE_MESSAGE(" => Error copying the Phase. The maximum number of atoms allowed was superada!");
+    WRITE_MESSAGE(run.Messages, " => Error copying the Phase. The maximum number of atoms allowed was superada!");
     return false;
   }
-  Copy_Fixed_Phase_Slot(store, n, store.NPHASE + 1);
+  Copy_Fixed_Phase_Slot(run, n, store.NPHASE + 1);
   Append_Phase_Atoms(store, b, t);
   return true;
 }

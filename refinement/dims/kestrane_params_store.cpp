@@ -82,13 +82,11 @@ void ALLOCATION_FAILURE(Store_Type& store, std::string_view name, std::int64_t b
                                orvl::Fortran_Write("(a,i10,a)", "    Already allocated memory: ", bytes, " bytes"),
                                "    Deallocation of memory and stop proceeds"};
   std::vector<std::string> lines;
-  for (const std::string& text : texts) {
-    WRITE_MESSAGE(text);
-    lines.push_back(Message_Line(text));
-  }
+  for (const std::string& text : texts) lines.push_back(Message_Line(text));
   DEALLOCATE_WORK_ARRAYS(store);
-  orvl::Close_All_Units();
-  throw Fatal_Error(std::move(lines), EXIT_FAILURE);
+  // The store has no messages record at hand: the run driver writes the lines and closes
+  // every unit (Write_Fatal_Error).
+  throw Fatal_Error(std::move(lines), EXIT_FAILURE, false);
 }
 
 void ALLOC_Y_SIMANNEAL(Store_Type& store) {

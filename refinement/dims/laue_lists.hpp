@@ -13,8 +13,4 @@ namespace ks {
 // The tables themselves (the unique lists and the correction list) are members of the parameter store
 // (Store_Type, dims_state.hpp).
 
-// Transition: aliases of the legacy run record; removed once every area takes the record.
-inline auto& UNIQ_HKL = Legacy_Run().Store.UNIQ_HKL;
-inline auto& LCORR_EXT = Legacy_Run().Store.LCORR_EXT;
-
 }  // namespace ks

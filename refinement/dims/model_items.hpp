@@ -430,8 +430,7 @@ struct Run_Items_Type {
 };
 
 // The run items (RUN_ITEMS), the job code and the module state of the code tables are
-// members of the parameter store (Store_Type, dims_state.hpp); their old names are aliased
-// in run_record.hpp.
+// members of the parameter store (Store_Type, dims_state.hpp).
 
 // ----------------------------------------------------------------------------
 // Slots of the code tables

@@ -12,6 +12,4 @@ namespace ks {
 // Numerical_Profile_Type and the table of the run (NUMERICAL_PROFILE, NUMERICAL_PROFILE_READ)
 // are in dims_state.hpp, the table a member of the parameter store.
 
-// Transition: aliases of the legacy run record; removed once every area takes the record.
-inline auto& NUMERICAL_PROFILE = Legacy_Run().Store.NUMERICAL_PROFILE;
 }  // namespace ks

@@ -9,7 +9,4 @@ namespace ks {
 // Resolution_Data_Type, IRF_MAX_POINTS and the table of the run (RESOLUTION_DATA) are in
 // dims_state.hpp, the table a member of the parameter store.
 
-// Transition: aliases of the legacy run record; removed once every area takes the record.
-inline auto& RESOLUTION_DATA = Legacy_Run().Store.RESOLUTION_DATA;
-
 }  // namespace ks

@@ -21,7 +21,9 @@ void Stop_Outside_Table(const char* table, const std::int64_t* index, const std:
             std::to_string(lower[dimension] + extent[dimension] - 1);
   else
     text += " has no values";
-  Fatal_Stop(text);
+  // No messages record is at hand here: the run driver, or the parallel region the index
+  // was taken in, writes the message.
+  throw Fatal_Error({Message_Line(text)}, 1, false);
 }
 
 }  // namespace ks

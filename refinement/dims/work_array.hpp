@@ -24,8 +24,9 @@ namespace ks {
 
 /// The fatal stop on an index outside its table (a fault of the program, never of its
 /// input): names the table, the indices and the dimension whose index is outside, then
-/// ends the run as every fatal error does (Fatal_Stop). `index`, `lower` and `extent` hold
-/// `rank` values; with `slot` only the last index was given (a slot of the table).
+/// ends the run on a fatal error, which the run driver writes (Write_Fatal_Error): no
+/// messages record is at hand here. `index`, `lower` and `extent` hold `rank` values; with
+/// `slot` only the last index was given (a slot of the table).
 [[noreturn]] void Stop_Outside_Table(const char* table, const std::int64_t* index, const std::int64_t* lower,
                                      const std::int64_t* extent, std::size_t rank, std::size_t dimension,
                                      bool slot = false);

@@ -31,7 +31,7 @@ constexpr std::int32_t Option_Atom_File = 18;
 void Set_Error(Run_Type& run, const std::string& text) {
   run.Export.Export_Error = true;
   run.Export.Export_Error_Text = text.size() > 150 ? text.substr(0, 150) : text;
-  WRITE_MESSAGE(run.Export.Export_Error_Text);
+  WRITE_MESSAGE(run.Messages, run.Export.Export_Error_Text);
 }
 
 /// The records of the file; after the first failed write nothing more is written.

@@ -29,7 +29,7 @@ void Report(Run_Type& run, Cif_File_Type& f, std::string_view what) {
   run.Export.Export_Error = true;
   run.Export.Export_Error_Text = " => " + std::string(what) + f.Name;
   if (run.Export.Export_Error_Text.size() > 150) run.Export.Export_Error_Text.resize(150);
-  WRITE_MESSAGE(run.Export.Export_Error_Text);
+  WRITE_MESSAGE(run.Messages, run.Export.Export_Error_Text);
 }
 
 bool Hexagonal_Axes(std::int32_t laue) { return laue >= 8 && laue <= 12; }

@@ -21,12 +21,12 @@ bool Write_Export_File(Run_Type& run, int option, int pattern, int phase, const 
   for (const std::string& line : lines) {
     if (orvl::Write_Record(unit, line) != orvl::Iostat_OK) {
       orvl::Close_Unit(unit);
-      Set_PCR_Error(" => Error writing file: " + run.Main.CURRENT_FILE_NAME);
+      Set_PCR_Error(run.Read, " => Error writing file: " + run.Main.CURRENT_FILE_NAME);
       return false;
     }
   }
   if (orvl::Close_Unit(unit) != orvl::Iostat_OK) {
-    Set_PCR_Error(" => Error closing file: " + run.Main.CURRENT_FILE_NAME);
+    Set_PCR_Error(run.Read, " => Error closing file: " + run.Main.CURRENT_FILE_NAME);
     return false;
   }
   return true;

@@ -14,7 +14,7 @@ namespace ks {
 void Export_Failure(Run_Type& run, const std::string& text) {
   run.Export.Export_Error = true;
   run.Export.Export_Error_Text = text.substr(0, 150);
-  WRITE_MESSAGE(run.Export.Export_Error_Text);
+  WRITE_MESSAGE(run.Messages, run.Export.Export_Error_Text);
 }
 
 bool Export_Lines_Type::Write(Run_Type& run, int unit, const std::string& name) const {

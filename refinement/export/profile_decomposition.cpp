@@ -239,7 +239,7 @@ void WRITE_SPR(Run_Type& run, std::int32_t pattern, std::int32_t n_points) {
   (void)orvl::Unit_Write(unit, "(A)", "! Npoi  Neff x-unit");
   (void)orvl::Unit_Write(unit, "(3I6)", npoi, neff, uni);
   if (uni != 0 && uni != 1) {
-    Close_Output_Unit(unit);
+    Close_Output_Unit(run.Messages, unit);
     return;
   }
   (void)orvl::Unit_Write(unit, "(A,A)",
@@ -290,7 +290,7 @@ void WRITE_SPR(Run_Type& run, std::int32_t pattern, std::int32_t n_points) {
                              run.Store.TXV(p, pattern), position_of(nref1), position_of(nref2));
     if (count > 0) (void)orvl::Unit_Write(unit, "(24X,8F12.4)", contributions);
   }
-  Close_Output_Unit(unit);
+  Close_Output_Unit(run.Messages, unit);
 }
 
 }  // namespace ks

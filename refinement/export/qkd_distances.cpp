@@ -145,7 +145,7 @@ bool Write_Structure_File(Run_Type& run, std::int32_t phase, const std::string& 
     return false;
   }
   for (const auto& s : l) (void)orvl::Write_Record(unit, s);
-  Close_Output_Unit(unit);
+  Close_Output_Unit(run.Messages, unit);
   return true;
 }
 
@@ -196,7 +196,7 @@ void Run(Run_Type& run, std::int32_t phase) {
   orvl::Readn_Set_Crystal_Structure(qkd, cell, group, atoms, "QKD", std::nullopt, nullptr, &lines);
   if (orvl::Formats_Error) {
     const std::string text = orvl::Trim_Text(orvl::Formats_Error_Message);
-    WRITE_MESSAGE(text);
+    WRITE_MESSAGE(run.Messages, text);
     Listing("");
     Listing(" => " + text);
     Listing(" => PROGRAM VALDRIN finished in error!");
@@ -242,15 +242,15 @@ void Run(Run_Type& run, std::int32_t phase) {
     const std::string text = orvl::Trim_Text(orvl::Geometry_Error_Message);
     (void)orvl::Write_Record(dis, "");
     (void)orvl::Write_Record(dis, text);
-    WRITE_MESSAGE(text);
+    WRITE_MESSAGE(run.Messages, text);
   }
   if (bvs) {
     (void)orvl::Write_Record(dis, "");
     (void)orvl::Write_Record(dis, " => Bond-valence sums are not available in this build: "
                                   "only distances and angles have been calculated");
   }
-  Close_Output_Unit(dis);
-  if (cif >= 0) Close_Output_Unit(cif);
+  Close_Output_Unit(run.Messages, dis);
+  if (cif >= 0) Close_Output_Unit(run.Messages, cif);
 }
 
 }  // namespace

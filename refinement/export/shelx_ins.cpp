@@ -39,7 +39,7 @@ std::int32_t Latt_Number(const std::string& letter) {
 void Export_Failure(Run_Type& run, const std::string& text) {
   run.Export.Export_Error = true;
   run.Export.Export_Error_Text = text.substr(0, 150);
-  WRITE_MESSAGE(run.Export.Export_Error_Text);
+  WRITE_MESSAGE(run.Messages, run.Export.Export_Error_Text);
 }
 
 /// The SYMM line of an operator given by its rotation and translation.

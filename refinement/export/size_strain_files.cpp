@@ -88,7 +88,7 @@ bool Open_Text(Run_Type& run, const std::string& name) {
     return true;
   run.Export.Export_Error = true;
   run.Export.Export_Error_Text = (" => Error opening file: " + name).substr(0, 150);
-  WRITE_MESSAGE(run.Export.Export_Error_Text);
+  WRITE_MESSAGE(run.Messages, run.Export.Export_Error_Text);
   return false;
 }
 
@@ -231,7 +231,7 @@ void GEN_SIZEF(Run_Type& run, std::int32_t phase, std::int32_t pattern, float si
       t[Table_Index(it, ip)] = size;
       largest = std::max(largest, size);
     }
-  Close_Output_Unit(u);
+  Close_Output_Unit(run.Messages, u);
   Scale_And_Draw(run, ph, t, largest, base, "size");
 }
 
@@ -307,7 +307,7 @@ void GEN_STRAINF(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
       t[Table_Index(it, ip)] = strain;
       largest = std::max(largest, strain);
     }
-  Close_Output_Unit(u);
+  Close_Output_Unit(run.Messages, u);
   Scale_And_Draw(run, ph, t, largest, base, "strain");
 }
 
@@ -341,7 +341,7 @@ void WRITE_DIAGRAM_MAPS(Run_Type& run, std::int32_t phase, const Direction_Table
   if (!out) {
     run.Export.Export_Error = true;
     run.Export.Export_Error_Text = (" => Error opening file: " + bin).substr(0, 150);
-    WRITE_MESSAGE(run.Export.Export_Error_Text);
+    WRITE_MESSAGE(run.Messages, run.Export.Export_Error_Text);
     return;
   }
   namespace bs = orvl::byte_stream;
@@ -367,7 +367,7 @@ void WRITE_DIAGRAM_MAPS(Run_Type& run, std::int32_t phase, const Direction_Table
   if (!out) {
     run.Export.Export_Error = true;
     run.Export.Export_Error_Text = (" => Error writing file: " + bin).substr(0, 150);
-    WRITE_MESSAGE(run.Export.Export_Error_Text);
+    WRITE_MESSAGE(run.Messages, run.Export.Export_Error_Text);
     return;
   }
   orvl::Export_Error = false;

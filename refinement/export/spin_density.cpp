@@ -166,9 +166,9 @@ void GEN_FOURIER_DENSITY(Run_Type& run, std::int32_t pat, std::int32_t ph, std::
   if (!fou.Write(run, unit, fou_name)) return;
   Close_Export_File(run, unit, fou_name);
   if (!ok) {
-    WRITE_MESSAGE(orvl::Fortran_Write("(A,I7)", " => Maximum number or reflections attained! Increase MaxREFLX above ",
+    WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(A,I7)", " => Maximum number or reflections attained! Increase MaxREFLX above ",
                                       count));
-    WRITE_MESSAGE(" => Spin Density not calculated!");
+    WRITE_MESSAGE(run.Messages, " => Spin Density not calculated!");
     return;
   }
   orvl::Grid_3D_Type<float> density;

@@ -14,7 +14,7 @@ void Refuse(Run_Type& run, std::string_view file) {
   run.Export.Export_Error = true;
   run.Export.Export_Error_Text = " " + std::string(file) + " is not available in this build";
   if (run.Export.Export_Error_Text.size() > 150) run.Export.Export_Error_Text.resize(150);
-  WRITE_MESSAGE(run.Export.Export_Error_Text);
+  WRITE_MESSAGE(run.Messages, run.Export.Export_Error_Text);
 }
 
 }  // namespace

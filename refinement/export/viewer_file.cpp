@@ -163,7 +163,7 @@ struct Vtl_Output {
     run.Export.Export_Error_Text = orvl::Fortran_Write("(a,a,a,i3)", " => Error writing the structure-viewer file",
                                                        name.empty() ? std::string() : " " + name, " on unit ", Unit);
     if (run.Export.Export_Error_Text.size() > 150) run.Export.Export_Error_Text.resize(150);
-    WRITE_MESSAGE(run.Export.Export_Error_Text);
+    WRITE_MESSAGE(run.Messages, run.Export.Export_Error_Text);
   }
 };
 
@@ -221,7 +221,7 @@ void WRITE_VTL(Run_Type& run, std::int32_t phase, std::int32_t atoms_before, std
     run.Export.Export_Error = true;
     run.Export.Export_Error_Text =
         orvl::Fortran_Write("(a,i0)", " => No structure-viewer file for phase number ", phase);
-    WRITE_MESSAGE(run.Export.Export_Error_Text);
+    WRITE_MESSAGE(run.Messages, run.Export.Export_Error_Text);
     return;
   }
   Vtl_Output out{run, unit};
@@ -232,7 +232,7 @@ void WRITE_VTL(Run_Type& run, std::int32_t phase, std::int32_t atoms_before, std
   if (out.Failed || mode == 0) return;
   run.Export.Export_Error = true;
   run.Export.Export_Error_Text = " The magnetic block of the structure-viewer file is not available in this build";
-  WRITE_MESSAGE(run.Export.Export_Error_Text);
+  WRITE_MESSAGE(run.Messages, run.Export.Export_Error_Text);
 }
 
 }  // namespace ks

@@ -13,7 +13,7 @@
 namespace ks {
 
 void WRITE_CALCULATED_INT_FILE(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
-  Close_Output_Unit(Int_File_Unit);
+  Close_Output_Unit(run.Messages, Int_File_Unit);
   const std::string name = orvl::Trim_Text(run.Store.JOB_CODE) + ".int";
   if (orvl::Open_Unit(Int_File_Unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write,
                       orvl::Unit_Position::Rewind) != orvl::Iostat_OK) {
@@ -43,7 +43,7 @@ void WRITE_CALCULATED_INT_FILE(Run_Type& run, std::int32_t pattern, std::int32_t
                              1, run.Store.CORR(r, pattern), q);
     }
   }
-  Flush_Output_Unit(Int_File_Unit);
+  Flush_Output_Unit(run.Messages, Int_File_Unit);
 }
 
 }  // namespace ks

@@ -91,13 +91,13 @@ void Flipping_Block(Run_Type& run, const Call_Type& call, const Flip_Sums_Type& 
     To(unit, "(A,I6,A,F6.2,A)", " =>  N_eff Reflect.: ", s.N_Eff, " with Rflip >", rmub, " sigma");
   };
   if (call.Mode == 0) {
-    WRITE_MESSAGE_NUM(" => Phase:", call.Phase, 0.0f, 1);
-    WRITE_MESSAGE_NUM(" =>    R(Flip)   -factor : ", 0, rflip, 2);
-    WRITE_MESSAGE_NUM(" =>    R(Flip)W  -factor : ", 0, rflipw, 2);
-    WRITE_MESSAGE_NUM(" =>    R(1-Flip) -factor : ", 0, r1, 2);
-    WRITE_MESSAGE_NUM(" =>    R(1-Flip)W-factor : ", 0, r1w, 2);
-    WRITE_MESSAGE_NUM(" =>    Chi2(I+/I-)       : ", 0, s.Chi2, 2);
-    WRITE_MESSAGE_NUM(" =>    N_eff Reflections : ", s.N_Eff, rmub, 3, "* sigma < Int");
+    WRITE_MESSAGE_NUM(run.Messages, " => Phase:", call.Phase, 0.0f, 1);
+    WRITE_MESSAGE_NUM(run.Messages, " =>    R(Flip)   -factor : ", 0, rflip, 2);
+    WRITE_MESSAGE_NUM(run.Messages, " =>    R(Flip)W  -factor : ", 0, rflipw, 2);
+    WRITE_MESSAGE_NUM(run.Messages, " =>    R(1-Flip) -factor : ", 0, r1, 2);
+    WRITE_MESSAGE_NUM(run.Messages, " =>    R(1-Flip)W-factor : ", 0, r1w, 2);
+    WRITE_MESSAGE_NUM(run.Messages, " =>    Chi2(I+/I-)       : ", 0, s.Chi2, 2);
+    WRITE_MESSAGE_NUM(run.Messages, " =>    N_eff Reflections : ", s.N_Eff, rmub, 3, "* sigma < Int");
     block(Out_Unit);
     return;
   }
@@ -108,7 +108,7 @@ void Flipping_Block(Run_Type& run, const Call_Type& call, const Flip_Sums_Type& 
   const char* text = " =>    R_Mag-factor      = 100 x      Sum(||Fmag(obs)|-|Fmag(cal)||)/Sum(|Fmag(obs)|)    =";
   To(Sum_Unit, "(A,G11.4)", text, rmag);
   To(Out_Unit, "(A,G11.4)", text, rmag);
-  WRITE_MESSAGE_NUM(" =>    R_Mag-factor(%)   : ", 0, rmag, 2);
+  WRITE_MESSAGE_NUM(run.Messages, " =>    R_Mag-factor(%)   : ", 0, rmag, 2);
 }
 
 }  // namespace ks::rfact

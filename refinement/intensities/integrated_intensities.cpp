@@ -13,7 +13,7 @@ void Refuse(Run_Type& run, std::string_view feature) {
   run.Intensities.Intensities_Error = true;
   run.Intensities.Intensities_Error_Text = " " + std::string(feature) + " are not available in this build";
   if (run.Intensities.Intensities_Error_Text.size() > 150) run.Intensities.Intensities_Error_Text.resize(150);
-  WRITE_MESSAGE(run.Intensities.Intensities_Error_Text);
+  WRITE_MESSAGE(run.Messages, run.Intensities.Intensities_Error_Text);
 }
 
 }  // namespace

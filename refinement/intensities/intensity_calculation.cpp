@@ -239,7 +239,7 @@ void Calc_Int(Run_Type& run, std::int32_t K, std::int32_t npar, bool twinned,
   Intensity_Pass_Type pass(run, K, npar, twinned, kind);
   for (std::int32_t ph = 1; ph <= std::clamp(run.Store.NPHASE, 0, NPHT); ++ph)
     if (Phase_Handled(run, K, ph) && !pass.Phase(ph)) return;
-  if (run.Main.EXTINCTION_WARNING) WRITE_MESSAGE(run.Main.EXTINCTION_WARNING_TEXT);
+  if (run.Main.EXTINCTION_WARNING) WRITE_MESSAGE(run.Messages, run.Main.EXTINCTION_WARNING_TEXT);
 }
 
 }  // namespace
@@ -262,7 +262,7 @@ void LAUE_SCALE_ESTIMATE(Run_Type& run, std::int32_t pattern, Fixed_Table<float,
     if (!pass.Phase(ph)) return;
     ratio(ph) = pass.Sum_Calculated > 0.0 ? static_cast<float>(pass.Sum_Observed / pass.Sum_Calculated) : 0.0f;
   }
-  if (run.Main.EXTINCTION_WARNING) WRITE_MESSAGE(run.Main.EXTINCTION_WARNING_TEXT);
+  if (run.Main.EXTINCTION_WARNING) WRITE_MESSAGE(run.Messages, run.Main.EXTINCTION_WARNING_TEXT);
 }
 
 }  // namespace ks

@@ -279,16 +279,16 @@ void R_Factor_Output(Run_Type& run, const Call_Type& call, const Factors_Type& f
   }
   const bool satellites = call.Nvk > 0 && std::abs(call.iPow) != 2;
   if (call.Mode == 0) {
-    WRITE_MESSAGE_NUM(" => Phase:", call.Phase, 0.0f, 1);
-    WRITE_MESSAGE_NUM(" =>    RF2 -factor : ", 0, f.RF2, 2);
-    WRITE_MESSAGE_NUM(" =>    RF2w-factor : ", 0, f.RF2w, 2);
-    if (std::abs(call.iPow) != 2) WRITE_MESSAGE_NUM(" =>    RF  -factor : ", 0, f.RF, 2);
-    WRITE_MESSAGE_NUM(" =>    Chi2(Intens): ", 0, f.Chi2, 2);
-    WRITE_MESSAGE_NUM(" =>  N_eff Reflect.: ", s.N_Eff, rmub, 3, "* sigma < Int");
+    WRITE_MESSAGE_NUM(run.Messages, " => Phase:", call.Phase, 0.0f, 1);
+    WRITE_MESSAGE_NUM(run.Messages, " =>    RF2 -factor : ", 0, f.RF2, 2);
+    WRITE_MESSAGE_NUM(run.Messages, " =>    RF2w-factor : ", 0, f.RF2w, 2);
+    if (std::abs(call.iPow) != 2) WRITE_MESSAGE_NUM(run.Messages, " =>    RF  -factor : ", 0, f.RF, 2);
+    WRITE_MESSAGE_NUM(run.Messages, " =>    Chi2(Intens): ", 0, f.Chi2, 2);
+    WRITE_MESSAGE_NUM(run.Messages, " =>  N_eff Reflect.: ", s.N_Eff, rmub, 3, "* sigma < Int");
     Block(run, call, f, s.N_Eff, out);
     if (satellites) {
-      WRITE_MESSAGE_NUM(" => RF2-satellites : ", 0, f.Sat[0], 2);
-      WRITE_MESSAGE_NUM(" => RF -satellites : ", 0, f.Sat[1], 2);
+      WRITE_MESSAGE_NUM(run.Messages, " => RF2-satellites : ", 0, f.Sat[0], 2);
+      WRITE_MESSAGE_NUM(run.Messages, " => RF -satellites : ", 0, f.Sat[1], 2);
     }
     return;
   }
@@ -420,7 +420,7 @@ void RFACT_INT_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t phase, s
     CYCLE_HOOK(q);
   }
   if (final_mode) {
-    Close_Output_Unit(Bad_Refl_Unit);
+    Close_Output_Unit(run.Messages, Bad_Refl_Unit);
     if (run.Intensities.Intensities_Error) return;
   }
   const Factors_Type f = Factors(run, call, s);

@@ -108,7 +108,7 @@ void SIM_SC_INTENSITIES(Run_Type& run, std::int32_t pattern) {
   char mode = 'N';
   for (std::int32_t ph = 1; ph <= std::clamp(run.Store.NPHASE, 0, NPHT); ++ph)
     if (Phase_Handled(run, pattern, ph) && !Simulate_Phase(run, pattern, ph, mode)) return;
-  if (run.Main.EXTINCTION_WARNING) WRITE_MESSAGE(run.Main.EXTINCTION_WARNING_TEXT);
+  if (run.Main.EXTINCTION_WARNING) WRITE_MESSAGE(run.Messages, run.Main.EXTINCTION_WARNING_TEXT);
 }
 
 }  // namespace ks

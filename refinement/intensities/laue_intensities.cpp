@@ -203,11 +203,11 @@ void CALC_LAUE_INTENS(Run_Type& run, std::int32_t K, std::int32_t NPAR) {
   for (std::int32_t ph = 1; ph <= std::clamp(run.Store.NPHASE, 0, NPHT); ++ph) {
     if (run.Store.Phase_Pattern_Data(ph, K).Items.Contribution == 0 || run.Store.NUNIQ(ph) == 0) continue;
     if (!pass.Phase(ph)) {
-      WRITE_MESSAGE(run.Intensities.Intensities_Error_Text);
+      WRITE_MESSAGE(run.Messages, run.Intensities.Intensities_Error_Text);
       return;
     }
   }
-  if (run.Main.EXTINCTION_WARNING) WRITE_MESSAGE(run.Main.EXTINCTION_WARNING_TEXT);
+  if (run.Main.EXTINCTION_WARNING) WRITE_MESSAGE(run.Messages, run.Main.EXTINCTION_WARNING_TEXT);
 }
 
 }  // namespace ks

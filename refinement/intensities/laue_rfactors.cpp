@@ -125,7 +125,7 @@ class Laue_Rfactor_Pass {
     if (it_.Prf != 0) {
       OPEN_FILE_BY_CODE(11, p_, -ph_);
       if (run.Read.PCR_Error) {
-        WRITE_MESSAGE_STOP(orvl::Trim_Text(run.Read.PCR_Error_Text), 1);
+        WRITE_MESSAGE_STOP(run.Messages, orvl::Trim_Text(run.Read.PCR_Error_Text), 1);
         return false;
       }
       prf_unit_ = run.Main.CURRENT_UNIT;
@@ -297,13 +297,13 @@ class Laue_Rfactor_Pass {
   void Close_Final_Files() {
     if (it_.Fou == 5 && run.Store.RUN_ITEMS.Cry != 0 && ph_ == run.Store.NPHASE) {
       if (orvl::Unit_Is_Connected(Fourier_Unit)) {
-        Flush_Output_Unit(Fourier_Unit);
+        Flush_Output_Unit(run.Messages, Fourier_Unit);
         MERGE_FOU_EQUIVALENTS(run, Fourier_Unit, 1);
       }
-      Close_Output_Unit(Fourier_Unit);
+      Close_Output_Unit(run.Messages, Fourier_Unit);
     }
-    Close_Output_Unit(Bad_Unit);
-    if (it_.Prf != 0 && prf_unit_ != 0) Close_Output_Unit(prf_unit_);
+    Close_Output_Unit(run.Messages, Bad_Unit);
+    if (it_.Prf != 0 && prf_unit_ != 0) Close_Output_Unit(run.Messages, prf_unit_);
     const Phase_Items_Type& phi = run.Store.Phase_Data_Set(ph_).Items;
     if (!run.Intensities.Intensities_Error && Is_Magnetic_Only(Kind_Of(phi.Jbt)) && phi.MAG_MERGE != 0) {
       float rf = 0.0f;
@@ -334,15 +334,15 @@ class Laue_Rfactor_Pass {
   void Summaries() {
     if (mode_ == 2) return;
     if (mode_ == 0) {
-      WRITE_MESSAGE_NUM(" => Phase:", ph_, 0.0f, 1);
-      WRITE_MESSAGE_NUM(" =>    RF2 -factor : ", 0, rf2_, 2);
-      WRITE_MESSAGE_NUM(" =>    RF2w-factor : ", 0, rf2w_, 2);
-      WRITE_MESSAGE_NUM(" =>    RF  -factor : ", 0, rf_, 2);
-      WRITE_MESSAGE_NUM(" =>    Chi2(Intens): ", 0, chi2_, 2);
+      WRITE_MESSAGE_NUM(run.Messages, " => Phase:", ph_, 0.0f, 1);
+      WRITE_MESSAGE_NUM(run.Messages, " =>    RF2 -factor : ", 0, rf2_, 2);
+      WRITE_MESSAGE_NUM(run.Messages, " =>    RF2w-factor : ", 0, rf2w_, 2);
+      WRITE_MESSAGE_NUM(run.Messages, " =>    RF  -factor : ", 0, rf_, 2);
+      WRITE_MESSAGE_NUM(run.Messages, " =>    Chi2(Intens): ", 0, chi2_, 2);
       Out(Out_Unit, Summary_Format, ph_, rf2_, rf2w_, rf_, chi2_);
       if (nvk_ != 0) {
-        WRITE_MESSAGE_NUM(" => RF2-satellites : ", 0, sat_[0], 2);
-        WRITE_MESSAGE_NUM(" => RF -satellites : ", 0, sat_[1], 2);
+        WRITE_MESSAGE_NUM(run.Messages, " => RF2-satellites : ", 0, sat_[0], 2);
+        WRITE_MESSAGE_NUM(run.Messages, " => RF -satellites : ", 0, sat_[1], 2);
       }
       return;
     }
@@ -385,7 +385,7 @@ class Laue_Rfactor_Pass {
                        run.Store.LCORR_HKL(3, k), run.Store.LCORR_LAMBDA(k), run.Store.LCORR_FLUX(k),
                        run.Store.LCORR_ABS(k), run.Store.LCORR_EFF(k), run.Store.LCORR_EXT(k));
     }
-    Close_Output_Unit(unit);
+    Close_Output_Unit(run.Messages, unit);
   }
 
   Run_Type& run;

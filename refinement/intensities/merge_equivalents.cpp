@@ -275,21 +275,21 @@ void MERGE_FOU_EQUIVALENTS(Run_Type& run, std::int32_t unit, std::int32_t phase)
     (void)orvl::Unit_Write(unit, "(3I4,2F14.8,F12.4)", m.H[0], m.H[1], m.H[2], u.Mean, m.Calc, m.Phase);
     Listing("(3I4,5F14.8)", m.H[0], m.H[1], m.H[2], u.Mean, u.Sigma, m.Calc, m.Phase, m.Stl);
   }
-  Flush_Output_Unit(unit);
+  Flush_Output_Unit(run.Messages, unit);
   // An empty source leaves an empty file: the rewind alone does not end it.
   if (uniques.empty()) {
     std::error_code ec;
     std::filesystem::resize_file(orvl::Unit_File_Name(unit), 0, ec);
   }
   Count_Lines(list.size(), uniques.size(), st);
-  Close_Output_Unit(Merge_Listing_Unit);
+  Close_Output_Unit(run.Messages, Merge_Listing_Unit);
 }
 
 void MERGE_MAG_EQUIVALENTS(Run_Type& run, std::int32_t pattern, std::int32_t phase, float& rf) {
   Clear_Intensities_Error(run);
   if (orvl::Unit_Is_Connected(Int_File_Unit)) {
-    Flush_Output_Unit(Int_File_Unit);
-    Close_Output_Unit(Int_File_Unit);
+    Flush_Output_Unit(run.Messages, Int_File_Unit);
+    Close_Output_Unit(run.Messages, Int_File_Unit);
   }
   const auto& ph = run.Store.Phase_Data_Set(phase);
   const Merge_Kind kind{true, std::clamp(ph.Items.Nvk, 0, N_EQ) > 0};
@@ -349,7 +349,7 @@ void MERGE_MAG_EQUIVALENTS(Run_Type& run, std::int32_t pattern, std::int32_t pha
   rf = static_cast<float>(100.0 * sum_diff / (sum_obs <= 1.0e-4 ? 1.0e-4 : sum_obs));
   Count_Lines(list.size(), uniques.size(), st);
   Listing("(A,F6.2)", " => RF-factor (obs-calc) after averaging     : ", rf);
-  Close_Output_Unit(Merge_Listing_Unit);
+  Close_Output_Unit(run.Messages, Merge_Listing_Unit);
 }
 
 }  // namespace ks

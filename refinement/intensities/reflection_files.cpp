@@ -181,17 +181,17 @@ void Reflection_Files_Close(Run_Type& run, Call_Type& call) {
   }
   const bool last = call.Phase == run.Store.NPHASE;
   if (std::abs(it.Fou) == 6 && last) {
-    Close_Output_Unit(Fourier);
-    if (call.Mem_Unit > 0) Close_Output_Unit(call.Mem_Unit);
+    Close_Output_Unit(run.Messages, Fourier);
+    if (call.Mem_Unit > 0) Close_Output_Unit(run.Messages, call.Mem_Unit);
   } else if (call.Mem_Unit > 0) {
-    Flush_Output_Unit(call.Mem_Unit);
+    Flush_Output_Unit(run.Messages, call.Mem_Unit);
   }
   if (it.Fou == 5 && last && orvl::Unit_Is_Connected(Fourier)) {
-    Flush_Output_Unit(Fourier);
+    Flush_Output_Unit(run.Messages, Fourier);
     MERGE_FOU_EQUIVALENTS(run, Fourier, 1);
-    Close_Output_Unit(Fourier);
+    Close_Output_Unit(run.Messages, Fourier);
   }
-  if (call.Prf_Open) Close_Output_Unit(Int_Prf_Unit);
+  if (call.Prf_Open) Close_Output_Unit(run.Messages, Int_Prf_Unit);
   const auto& phi = run.Store.Phase_Data_Set(call.Phase).Items;
   if (!run.Intensities.Intensities_Error && Is_Magnetic_Only(Kind_Of(phi.Jbt)) && phi.MAG_MERGE != 0) {
     float rf = 0.0f;

@@ -32,8 +32,8 @@ constexpr int Pcr_Unit = 1;
 constexpr int Micro_Unit = 29;
 constexpr int Viewer_Unit_Base = 130;
 
-void Refuse(std::string_view feature) {
-  Set_PCR_Error(" => " + std::string(feature) + " is not available in this build");
+void Refuse(Run_Type& run, std::string_view feature) {
+  Set_PCR_Error(run.Read, " => " + std::string(feature) + " is not available in this build");
 }
 
 /// The error state of a step (the opener's, a writer's or a refusal): the run ends there.
@@ -42,7 +42,7 @@ bool Failed(Run_Type& run) {
   for (const auto& [flag, text] : {std::pair{run.Results.Results_Error, &run.Results.Results_Error_Text},
                                    {run.Export.Export_Error, &run.Export.Export_Error_Text},
                                    {run.Intensities.Intensities_Error, &run.Intensities.Intensities_Error_Text}})
-    if (flag) Set_PCR_Error(" =>" + *text);
+    if (flag) Set_PCR_Error(run.Read, " =>" + *text);
   return run.Read.PCR_Error;
 }
 
@@ -79,11 +79,11 @@ void Background_And_Anomalous_Files(Run_Type& run) {
     if (it.Anm == 1) {
       WRITE_PGF(a, reference, it.NPTS, run.Store.Pattern_Data_Set(reference).Items.NPTS);
       if (Failed(run)) return;
-      WRITE_MESSAGE(" Calculating Anomalous_Difference_Patterns ");
+      WRITE_MESSAGE(run.Messages, " Calculating Anomalous_Difference_Patterns ");
     } else if (it.Anm == 2) {
       WRITE_ANOMALOUS_DIFF(a, reference, it.NPTS);
       if (Failed(run)) return;
-      WRITE_MESSAGE(" Calculating Anomalous_Simulated_Difference_Patterns ");
+      WRITE_MESSAGE(run.Messages, " Calculating Anomalous_Simulated_Difference_Patterns ");
     }
   }
 }
@@ -93,16 +93,16 @@ void Updated_Control_File(Run_Type& run) {
   // The listings (and the log) must have reached their files before the control file is
   // replaced: a run that could not write them stops here, its control file as it was.
   for (const int unit : {Out_Unit, Sum_Unit, run.Messages.MESSAGE_UNIT})
-    if (unit != orvl::Std_Output_Unit) Flush_Output_Unit(unit);
+    if (unit != orvl::Std_Output_Unit) Flush_Output_Unit(run.Messages, unit);
   // An interrupted run leaves its control file as it was, and writes no .new either.
   if (run.Store.RUN_ITEMS.Pcr != 0 && Interrupt_Signal() == 0) {
-    if (Pcr_Goes_To_New_File(run.Cycle.GLOBAL_CHI2)) {
+    if (Pcr_Goes_To_New_File(run, run.Cycle.GLOBAL_CHI2)) {
       run.Store.RUN_ITEMS.Pcr = 2;
-      WRITE_PCR();
+      WRITE_PCR(run);
       if (!run.Read.PCR_Error)
-        for (const auto& line : New_File_Warning_Lines()) WRITE_MESSAGE(line);
+        for (const auto& line : New_File_Warning_Lines()) WRITE_MESSAGE(run.Messages, line);
     } else {
-      WRITE_PCR();
+      WRITE_PCR(run);
     }
   }
   orvl::Close_Unit(Pcr_Unit);
@@ -149,7 +149,7 @@ void Phase_Exports(Run_Type& run, std::int32_t p) {
     PHASE_STRUCTURE_EXPORTS(run, p, ph);
     if (Failed(run)) break;
   }
-  for (std::int32_t ph = 1; ph <= Phases(run); ++ph) Close_Output_Unit(Viewer_Unit_Base + ph);
+  for (std::int32_t ph = 1; ph <= Phases(run); ++ph) Close_Output_Unit(run.Messages, Viewer_Unit_Base + ph);
 }
 
 /// Step 12e: the reflection files of the pattern.
@@ -244,10 +244,10 @@ void Phase_Pass(Run_Type& run, std::int32_t p) {
     if (Failed(run)) return;
     if (it.Res != 0) CLOSE_MICRO_STRUCTURE_FILE(run, p, ph);
     if (Failed(run)) return;
-    if (mem_unit > 0) Close_Output_Unit(mem_unit);
+    if (mem_unit > 0) Close_Output_Unit(run.Messages, mem_unit);
     FINAL_PHASE_RFACTORS(run, p, ph, sums);
     if (pm) {
-      Close_Output_Unit(Pm_Unit);
+      Close_Output_Unit(run.Messages, Pm_Unit);
       if (std::abs(phi.Jvi) == 11 || std::abs(phi.Jvi) == 12) WRITE_GROUPED_INTENS(sums.Grouped, ph, p);
       if (Failed(run)) return;
     }
@@ -275,7 +275,7 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table) {
   if (run.Store.RUN_ITEMS.Cry == 0 && !Integrated(run, p)) LIST_BRAGG_BLOCK(run, p, w);
   if (run.Store.RUN_ITEMS.Rpa == 2) {
     (void)orvl::Unit_Write(Sav_Unit, "(I4)", -100);
-    Close_Output_Unit(Sav_Unit);
+    Close_Output_Unit(run.Messages, Sav_Unit);
   }
   WRITE_SIMULATED_PATTERN(run, p);
   if (Failed(run)) return false;
@@ -285,7 +285,7 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table) {
     for (std::int32_t ph = 1; ph <= Phases(run); ++ph) {
       const std::int32_t fou = std::abs(it.Fou);
       if (run.Store.RUN_ITEMS.itypd == 2 && (fou == 4 || fou == 6)) {
-        WRITE_MESSAGE(" => Generating binary file with calculated electron or spin density ...");
+        WRITE_MESSAGE(run.Messages, " => Generating binary file with calculated electron or spin density ...");
         GEN_FOURIER_DENSITY(1, ph, Atoms_Before(run, ph), run.Store.NATM(ph));
         if (Failed(run)) return false;
       }
@@ -308,7 +308,7 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table) {
     const auto& phi = run.Store.Phase_Data_Set(ph).Items;
     const std::int32_t irf = run.Store.Phase_Pattern_Data(ph, p).Items.Irf;
     if (phi.Isy != 0 && irf <= 0 && irf != -4) {
-      Refuse("The list of magnetic structure factors");
+      Refuse(run, "The list of magnetic structure factors");
       return false;
     }
   }
@@ -367,7 +367,7 @@ void Clear_Final_Tables(Run_Type& run) {
         std::fill(row.begin(), row.end(), 0.0f);
       }
     });
-  Rethrow_Loop_Error(errors);
+  Rethrow_Loop_Error(run.Messages, errors);
 }
 
 void EXPUT(Run_Type& run, std::int32_t) {
@@ -404,8 +404,8 @@ void EXPUT(Run_Type& run, std::int32_t) {
     if (!Pattern_Pass(run, p, it.Res == 0 && it.Uni == 1)) break;
   }
   if (Failed(run)) return;
-  Close_Output_Unit(Fourier_Unit);
-  Close_Output_Unit(Hkl_Unit);
+  Close_Output_Unit(run.Messages, Fourier_Unit);
+  Close_Output_Unit(run.Messages, Hkl_Unit);
   Refinement_Analyses(run);
   if (Failed(run)) return;
   // The mass of the cell content of each phase, carried by ATZ.
@@ -428,8 +428,8 @@ void EXPUT(Run_Type& run, std::int32_t) {
   if (Failed(run)) return;
   if (run.Store.RUN_ITEMS.Rpa > 0 && orvl::Unit_Is_Connected(Rpa_Unit))
     (void)orvl::Unit_Write(Rpa_Unit, "(80A1)", std::vector<std::string>(80, "-"));
-  Close_Output_Unit(Rpa_Unit);
-  Close_Output_Unit(Micro_Unit);
+  Close_Output_Unit(run.Messages, Rpa_Unit);
+  Close_Output_Unit(run.Messages, Micro_Unit);
   WRITE_TOF_IRF_FILE(run, 3, 0);
   for (std::int32_t p = 1; p <= Patterns(run); ++p) {
     if (run.Store.Pattern_Data_Set(p).Items.Ipr <= 1) continue;

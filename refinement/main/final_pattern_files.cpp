@@ -95,7 +95,7 @@ void WRITE_BACKGROUND_FILE(Run_Type& run, std::int32_t pat) {
       (void)orvl::Unit_Write(Bac_Unit, "(F17.4,2F14.2)", run.Store.TXV(i, pat) - z,
                              run.Store.Y(i, pat) - run.Store.YC(i, pat), std::sqrt(std::fabs(run.Store.VAR(i, pat))));
   }
-  Close_Output_Unit(Bac_Unit);
+  Close_Output_Unit(run.Messages, Bac_Unit);
 }
 
 void WRITE_SIMULATED_PATTERN(Run_Type& run, std::int32_t pat) {
@@ -116,7 +116,7 @@ void WRITE_SIMULATED_PATTERN(Run_Type& run, std::int32_t pat) {
   }
   (void)orvl::Unit_Write(Sim_Unit, "(3F16.6,2X,A)", it.Thmin, it.Step, it.Thmax, Title_Text(run, true));
   Integer_Records(Sim_Unit, "(8I10)", counts);
-  Close_Output_Unit(Sim_Unit);
+  Close_Output_Unit(run.Messages, Sim_Unit);
 }
 
 void Rescale_By_Normalisation(Run_Type& run, std::int32_t pat) {

@@ -9,14 +9,14 @@
 namespace ks {
 namespace {
 
-void Refuse(std::string_view feature) {
-  Set_PCR_Error(" => " + std::string(feature) + " is not available in this build");
+void Refuse(Run_Type& run, std::string_view feature) {
+  Set_PCR_Error(run.Read, " => " + std::string(feature) + " is not available in this build");
 }
 
 }  // namespace
 
-void SIMULATED_ANNEALING(std::int32_t, std::int32_t) { Refuse("The simulated annealing"); }
+void SIMULATED_ANNEALING(Run_Type& run, std::int32_t, std::int32_t) { Refuse(run, "The simulated annealing"); }
 
-void MONTECARLO_SEARCH(std::int32_t) { Refuse("The Monte-Carlo search"); }
+void MONTECARLO_SEARCH(Run_Type& run, std::int32_t) { Refuse(run, "The Monte-Carlo search"); }
 
 }  // namespace ks

@@ -25,10 +25,10 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined);
 void EXPUT(std::int32_t phase_limit);
 
 /// The simulated-annealing job of a control file with |Cry| = 3.
-void SIMULATED_ANNEALING(std::int32_t mode, std::int32_t nre);
+void SIMULATED_ANNEALING(Run_Type& run, std::int32_t mode, std::int32_t nre);
 
 /// The Monte-Carlo or grid search of starting configurations (|Cry| = 2).
-void MONTECARLO_SEARCH(std::int32_t mode);
+void MONTECARLO_SEARCH(Run_Type& run, std::int32_t mode);
 
 /// The sequential mode: a numbered series of data files refined with one control file,
 /// `text` the command line without its first word. Returns 0 when the series was gone

@@ -46,7 +46,7 @@ void Out(std::string_view format, const A&... v) {
 /// Ends the cycles on a refusal or an error that the run cannot go past: the reader's error
 /// state carries the text, which the run driver reports before it stops the program.
 void Refuse(Run_Type& run, std::string_view text) {
-  if (!run.Read.PCR_Error) Set_PCR_Error(text);
+  if (!run.Read.PCR_Error) Set_PCR_Error(run.Read, text);
 }
 
 /// A stage that refused (its own error state set) ends the cycles with its text.

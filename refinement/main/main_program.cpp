@@ -206,8 +206,9 @@ std::vector<std::string> Banner_Lines(std::string_view os_code) {
 int KS2K_MAIN(Run_Type& run, const std::vector<std::string>& args) {
   try {
     return Main_Steps(run, args);
-  } catch (const Fatal_Error& e) {
+  } catch (Fatal_Error& e) {
     // A stop of the main program or the sequential mode: its messages are written.
+    Write_Fatal_Error(run.Messages, e);
     return e.Status;
   }
 }

@@ -121,15 +121,18 @@ void WRITE_MESSAGE_STOP(const Messages_Type& messages, std::string_view text, in
   WRITE_MESSAGE(messages, text);
 }
 
+void Write_Fatal_Error(const Messages_Type& messages, Fatal_Error& error) {
+  if (error.Written) return;
+  for (const std::string& line : error.Lines) Write_Line(messages.MESSAGE_UNIT, line);
+  Close_After_Stop();
+  error.Written = true;
+}
+
 void Rethrow_Loop_Error(const Messages_Type& messages, const orvl::Parallel_Loop_Errors& errors) {
   try {
     errors.Rethrow();
   } catch (Fatal_Error& e) {
-    if (!e.Written) {
-      for (const std::string& line : e.Lines) Write_Line(messages.MESSAGE_UNIT, line);
-      Close_After_Stop();
-      e.Written = true;
-    }
+    Write_Fatal_Error(messages, e);
     throw;
   }
 }

@@ -68,7 +68,9 @@ void WRITE_MESSAGE(const Messages_Type& messages, std::string_view text);
 /// stops below, caught by the run driver (RUN_PROBLEM), which returns the status; only
 /// the program's main turns it into the exit status. A stop inside a parallel region
 /// writes nothing (`Written` false): the region carries the error out, and
-/// Rethrow_Loop_Error writes it, once, for the lowest failing iteration.
+/// Rethrow_Loop_Error writes it, once, for the lowest failing iteration. So does a stop
+/// that has no messages record at hand (the table bounds checks, the allocation failure of
+/// the work arrays): the run driver writes it (Write_Fatal_Error).
 struct Fatal_Error : std::exception {
   std::vector<std::string> Lines;
   int Status = 1;
@@ -95,6 +97,11 @@ struct Fatal_Error : std::exception {
 /// Writes `text` as WRITE_MESSAGE does; when `stop` is not 0 the run then ends on a fatal
 /// error (Fatal_Stop).
 void WRITE_MESSAGE_STOP(const Messages_Type& messages, std::string_view text, int stop);
+
+/// Writes a fatal error that was stopped without writing (`Written` false: inside a parallel
+/// region, or where no messages record was at hand, as in the table bounds checks), as
+/// Fatal_Stop writes it, and marks it written; nothing when it was written already.
+void Write_Fatal_Error(const Messages_Type& messages, Fatal_Error& error);
 
 /// After a parallel loop: throws the error that its lowest failing iteration raised, if
 /// any; a fatal error stopped inside the loop is written first, as Fatal_Stop writes it.

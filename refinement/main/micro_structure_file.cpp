@@ -86,8 +86,8 @@ void CLOSE_MICRO_STRUCTURE_FILE(Run_Type& run, std::int32_t pat, std::int32_t ph
   const std::int32_t npr =
       Phase_Npr(run.Store.Phase_Pattern_Data(ph, pat).Items.Npr, run.Store.Pattern_Data_Set(pat).Items.Npr);
   if (Shape_Of(npr) == Peak_Shape::TCH_Pseudo_Voigt) Write_Averages(s);
-  Flush_Output_Unit(Micro_File_Unit);
-  Close_Output_Unit(Micro_File_Unit);
+  Flush_Output_Unit(run.Messages, Micro_File_Unit);
+  Close_Output_Unit(run.Messages, Micro_File_Unit);
   s.Open = false;
   if (std::abs(run.Store.Phase_Data_Set(ph).Items.Jvi) != 5) return;
   if (s.N_Size > 0) GEN_SIZEF(ph, pat, s.Size_Limit);

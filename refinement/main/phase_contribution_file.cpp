@@ -195,7 +195,7 @@ void WRITE_PHASE_CONTRIBUTION(Run_Type& run, std::int32_t pat, std::int32_t ph, 
                            "   ! Phase No: ", ph, name);
   else
     (void)orvl::Unit_Write(Sub_Unit, "(A,I3,1X,A30)", "! Phase No.: ", ph, name);
-  WRITE_MESSAGE_NUM(" Contribution to Yi for phase: ", ph, 0.0f, 1);
+  WRITE_MESSAGE_NUM(run.Messages, " Contribution to Yi for phase: ", ph, 0.0f, 1);
 
   Contribution_Type c;
   c.Store = &run.Store;
@@ -235,7 +235,7 @@ void WRITE_PHASE_CONTRIBUTION(Run_Type& run, std::int32_t pat, std::int32_t ph, 
       (void)orvl::Unit_Write(Sub_Unit, "(F14.6,F14.4)", x0, w[static_cast<std::size_t>(j - 1)]);
     }
   }
-  Close_Output_Unit(Sub_Unit);
+  Close_Output_Unit(run.Messages, Sub_Unit);
 }
 
 }  // namespace ks

@@ -201,7 +201,7 @@ void Phase_Pass(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, std:
         part.Pobs = pobs;
       });
   }
-  Rethrow_Loop_Error(errors);
+  Rethrow_Loop_Error(run.Messages, errors);
   // First reflection of each (h, k, l, nuclear/magnetic code) of the phase met in the pass.
   std::map<std::tuple<int, int, int, int>, std::int32_t> first_of;
   for (std::int32_t k = 1; k <= nref; ++k) {

@@ -127,7 +127,7 @@ void Walk_Point_Blocks(Run_Type& run, std::int32_t pat, std::int32_t npts, std::
         point(work[static_cast<std::size_t>(omp_get_thread_num())], block[static_cast<std::size_t>(b)]);
       });
     // A point that stopped the run ends the pass: the first of the block.
-    Rethrow_Loop_Error(errors);
+    Rethrow_Loop_Error(run.Messages, errors);
   }
 }
 

@@ -514,7 +514,7 @@ Reflection_Sums_Type REFLECTION_PASS(Run_Type& run, std::int32_t pat, std::int32
   ps.Dispersive = it.Uni == 1 || it.Uni == 2;
   if (ps.Dispersive) ps.Tof = Load_TOF_Pattern(pat);
   if (phi.Superspace == 1 || Model_Of(phi.Jbt) == Phase_Kind::Modulated) {
-    Set_PCR_Error(" => The final reflection results of superspace phases are not available in this build");
+    Set_PCR_Error(run.Read, " => The final reflection results of superspace phases are not available in this build");
     return ps.Sums;
   }
   ps.Npr = Phase_Npr(run.Store.Phase_Pattern_Data(ph, pat).Items.Npr, it.Npr);

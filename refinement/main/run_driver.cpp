@@ -88,8 +88,8 @@ std::string Run_Stamp_Line(bool start, std::string_view date, std::string_view t
 void RUN_JOB(Run_Type& run, std::int32_t cry, std::int32_t nre, std::int32_t n_refined) {
   std::int32_t result = 0;
   switch (std::abs(cry)) {
-    case 3: SIMULATED_ANNEALING(1, nre); break;
-    case 2: MONTECARLO_SEARCH(1); break;
+    case 3: SIMULATED_ANNEALING(run, 1, nre); break;
+    case 2: MONTECARLO_SEARCH(run, 1); break;
     default: ITER(run, result, n_refined); break;
   }
   // A stage that is not built, or that failed, leaves the run's error state.
@@ -122,14 +122,14 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
   Write_Both_Listings(" => PCR file code: " + orvl::Trim_Text(CODEFIL(run, 0)));
   WRITE_MESSAGE(run.Messages, " => Reading control file *.PCR ...");
 
-  READ_CONTROL_FILE(option);
+  READ_CONTROL_FILE(run, option);
   Stop_On_Run_Error(run);
   if (run.Read.LINE_READ_STATUS != 0) Stop_With_Read_Messages(run, " Error reading the PCR file:");
   if (run.Store.NPATTERNS > 1) OPEN_FILE_BY_CODE(run, 1000, 1, 1);
   run.Main.RUN_DATA_FILES.clear();
   for (std::int32_t i = 1; i <= run.Store.NPATTERNS && i <= NPATT; ++i) run.Main.RUN_DATA_FILES.push_back(orvl::Trim_Text(CODEFIL(run, i)));
 
-  WRITE_OUT();
+  WRITE_OUT(run);
   Stop_On_Run_Error(run);
   if (run.Read.LINE_READ_STATUS > 0) Stop_With_Read_Messages(run, " Error during treating the content of the PCR file:");
 
@@ -154,8 +154,9 @@ int RUN_PROBLEM(Run_Type& run, std::int32_t selector, std::optional<std::int32_t
   try {
     Run_Problem_Steps(run, selector, option);
     return 0;
-  } catch (const Fatal_Error& e) {
-    // The stop has written the messages and closed the units.
+  } catch (Fatal_Error& e) {
+    // The stop has written the messages and closed the units, or left that to the driver.
+    Write_Fatal_Error(run.Messages, e);
     RELEASE_INTERRUPTS();
     return e.Status;
   }

@@ -92,7 +92,7 @@ void Open_Data_File(Run_Type& run, std::int32_t n, const Name_Pieces& p) {
   for (const char* ext : {".uxd", ".acq", ".csv", ".udf", ".jcp", ".xrdml"})
     if (!ok) ok = open_with(ext);
   if (ok && Pattern_In_Table(n)) return;
-  Set_PCR_Error(" ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=" +
+  Set_PCR_Error(run.Read, " ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=" +
                 (p.data.empty() ? std::string(" ") : p.data) + " Unit:" + Unit_I2(4));
 }
 
@@ -108,7 +108,7 @@ void Open_Reflection_File(Run_Type& run, std::int32_t n, const Name_Pieces& p) {
   if (old_rw(p.data + p.sfx + ".int") || old_rw("hkl" + p.ph + p.sfx + ".hkl") ||
       old_rw(p.code + p.ph + p.sfx + ".int"))
     return;
-  Set_PCR_Error(" => Error opening a (hkl)-file: " + p.code + p.ph + ".hkl" + "," + "hkl" + p.ph + ".hkl" + "," +
+  Set_PCR_Error(run.Read, " => Error opening a (hkl)-file: " + p.code + p.ph + ".hkl" + "," + "hkl" + p.ph + ".hkl" + "," +
                 p.data + p.sfx + ".int" + " Unit:" + Unit_I2(15));
 }
 
@@ -120,7 +120,7 @@ void Open_Background_File(Run_Type& run, const Name_Pieces& p) {
     ok = Try_Open(run, first, Unit_Status::Old, Unit_Action::Read);
   else if (Exists(second))
     ok = Try_Open(run, second, Unit_Status::Old, Unit_Action::Read);
-  if (!ok) Set_PCR_Error(" => Error opening a BAC-file: " + first + "   - or - " + second);
+  if (!ok) Set_PCR_Error(run.Read, " => Error opening a BAC-file: " + first + "   - or - " + second);
 }
 
 }  // namespace
@@ -161,7 +161,7 @@ std::optional<std::string> Existing_File_Name(std::string_view given) {
 }
 
 void OPEN_ERROR_MSG(Run_Type& run, std::int32_t unit) {
-  Set_PCR_Error(" => Error opening file: " + orvl::Trim_Text(run.Main.CURRENT_FILE_NAME) + " Unit:" + Unit_I2(unit));
+  Set_PCR_Error(run.Read, " => Error opening file: " + orvl::Trim_Text(run.Main.CURRENT_FILE_NAME) + " Unit:" + Unit_I2(unit));
 }
 
 void OPEN_FILE_BY_CODE(Run_Type& run, std::int32_t nopf, std::int32_t n, std::int32_t k, bool alternative) {
@@ -182,7 +182,7 @@ void OPEN_FILE_BY_CODE(Run_Type& run, std::int32_t nopf, std::int32_t n, std::in
       run.Main.CURRENT_UNIT = 12;
       if (!Try_Open(run, c + p.sfx + ".bac", Unit_Status::Unknown, RW) &&
           !Try_Open(run, p.data + ".bac", Unit_Status::Unknown, RW))
-        Set_PCR_Error(" => Error opening a BAC-file: " + p.data + ".bac");
+        Set_PCR_Error(run.Read, " => Error opening a BAC-file: " + p.data + ".bac");
       return;
     case -1: return Open_First(run, 1, {c + ".new"}, OLD, RW);
     case 1: return Open_First(run, 1, {c + ".pcr"}, OLD, RW);
@@ -209,7 +209,7 @@ void OPEN_FILE_BY_CODE(Run_Type& run, std::int32_t nopf, std::int32_t n, std::in
     case 13:
       run.Main.CURRENT_UNIT = 13;
       if (!Try_Open(run, orvl::Trim_Text(RESOLUTION_FILE(run, n)), OLD, R))
-        Set_PCR_Error("Error opening Instrumental Resolution File: " + orvl::Trim_Text(RESOLUTION_FILE(run, n)));
+        Set_PCR_Error(run.Read, "Error opening Instrumental Resolution File: " + orvl::Trim_Text(RESOLUTION_FILE(run, n)));
       return;
     case 14: return Open_First(run, 14, {c + ".sim"}, NEW, W);
     case 15: return Open_First(run, 18, {c + p.ph + ".sch"}, NEW, W);
@@ -223,7 +223,7 @@ void OPEN_FILE_BY_CODE(Run_Type& run, std::int32_t nopf, std::int32_t n, std::in
     case 24: return Open_First(run, 29, {c + p.ph + p.sfx + ".mic"}, NEW, W);
     case 25: return Open_First(run, 31, {c + ".spf"}, NEW, W);
     case 26: return Open_First(run, 32, {"edma.input"}, NEW, W);
-    default: Set_PCR_Error(orvl::Trim_Text(orvl::Fortran_Write("(a,i4)", " => Illegal option nopf:", nopf)));
+    default: Set_PCR_Error(run.Read, orvl::Trim_Text(orvl::Fortran_Write("(a,i4)", " => Illegal option nopf:", nopf)));
   }
 }
 

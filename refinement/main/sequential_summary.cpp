@@ -60,7 +60,7 @@ void WRITE_SEQUENTIAL_SUMMARY(Run_Type& run) {
                            : orvl::Open_Unit(Seq_Unit, name, orvl::Unit_Status::Unknown, orvl::Unit_Action::Write,
                                              orvl::Unit_Position::Append);
   if (status != orvl::Iostat_OK) {
-    Set_PCR_Error(" => Error opening file: " + name + " Unit:35");
+    Set_PCR_Error(run.Read, " => Error opening file: " + name + " Unit:35");
     return;
   }
   // Every later refinement of the process appends its block to the file started here.
@@ -93,7 +93,7 @@ void WRITE_SEQUENTIAL_SUMMARY(Run_Type& run) {
     Line("(I6,A,2E18.8)", j, orvl::Pad_Text(run.Store.NAMPAR(j).Text(), 20), undetermined ? 0.0f : v,
          undetermined ? std::fabs(v) : s);
   }
-  Close_Output_Unit(Seq_Unit);
+  Close_Output_Unit(run.Messages, Seq_Unit);
 }
 
 }  // namespace ks

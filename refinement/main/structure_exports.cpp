@@ -69,7 +69,7 @@ void Viewer_File(Run_Type& run, std::int32_t ph) {
   if (orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
     run.Export.Export_Error = true;
     run.Export.Export_Error_Text = (" Error opening the structure-viewer file: " + name).substr(0, 150);
-    WRITE_MESSAGE(run.Export.Export_Error_Text);
+    WRITE_MESSAGE(run.Messages, run.Export.Export_Error_Text);
     return;
   }
   WRITE_VTL(ph, b, unit, mode);

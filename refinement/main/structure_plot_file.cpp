@@ -145,7 +145,7 @@ void WRITE_STRUCTURE_PLOT_FILE(Run_Type& run, std::int32_t ph) {
     Layout_2(run, ph, first, nat);
   else
     Layout_1(run, ph, first, nat);
-  Close_Output_Unit(Sch_Unit);
+  Close_Output_Unit(run.Messages, Sch_Unit);
 }
 
 }  // namespace ks

@@ -79,7 +79,7 @@ void WRITE_TOF_IRF_FILE(Run_Type& run, std::int32_t stage, std::int32_t pat) {
     case 2:
       if (flagged) Close_Block(run);
       break;
-    default: Close_Output_Unit(Tof_Irf_Unit); break;
+    default: Close_Output_Unit(run.Messages, Tof_Irf_Unit); break;
   }
 }
 

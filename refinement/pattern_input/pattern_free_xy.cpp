@@ -26,15 +26,15 @@ void Read_Free_Heading(Run_Type& run, std::int32_t p) {
   std::string line;
   std::int32_t failed = 0;
   for (;;) {
-    if (!Next_Line(line)) Stop_In_File(" End of file *.DAT ");
+    if (!Next_Line(line)) Stop_In_File(run, " End of file *.DAT ");
     if (Is_Comment(line)) continue;
     if (Starts_With(line, "BANK")) {
       std::int32_t index = run.Pattern_Input.DATT_INDEX, n = 0;
       float thmin = 0.0f, step = 0.0f;
       if (orvl::List_Read(Columns(line, 5, 41), index, n) != orvl::Iostat_OK ||
           orvl::List_Read(Columns(line, 47, 90), thmin, step) != orvl::Iostat_OK)
-        Instr_Error();
-      if (n < 0) Instr_Error();
+        Instr_Error(run);
+      if (n < 0) Instr_Error(run);
       Check_Points(run, n);
       run.Pattern_Input.DATT_INDEX = index;
       it.NPTS = n;
@@ -48,7 +48,7 @@ void Read_Free_Heading(Run_Type& run, std::int32_t p) {
       std::int32_t n = 0;
       if (!Next_Line(line) || orvl::List_Read(line, thmin, step) != orvl::Iostat_OK ||
           orvl::List_Read(Columns(line, 33, 132), thmax, n) != orvl::Iostat_OK || n < 0)
-        Instr_Error();
+        Instr_Error(run);
       Check_Points(run, n);
       it.Thmin = thmin;
       it.Step = step;
@@ -65,7 +65,7 @@ void Read_Free_Heading(Run_Type& run, std::int32_t p) {
       it.Thmax = thmax;
       return;
     }
-    if (++failed >= 8) Instr_Error();
+    if (++failed >= 8) Instr_Error(run);
   }
 }
 
@@ -107,17 +107,17 @@ void Read_Free_Format(Run_Type& run, std::int32_t p) {
     auto t = orvl::Fortran_Targets(Column(run.Store.Y, p, 1, it.NPTS));
     const int ios = Read_List(t);
     if (ios == orvl::Iostat_End)
-      WRITE_MESSAGE(" The file ends after " + std::to_string(Value_Places(path, heading, it.NPTS).size()) + " of the " +
+      WRITE_MESSAGE(run.Messages, " The file ends after " + std::to_string(Value_Places(path, heading, it.NPTS).size()) + " of the " +
                     std::to_string(it.NPTS) + " intensities of its range");
-    if (ios != orvl::Iostat_OK) Instr_Error();
+    if (ios != orvl::Iostat_OK) Instr_Error(run);
   }
   // A count that is not a number (NaN) or beyond the range of a real is refused at its line.
   for (std::int32_t i = 1; i <= it.NPTS; ++i) {
     if (std::isfinite(run.Store.Y(i, p))) continue;
     const auto places = Value_Places(path, heading, i);
     if (static_cast<std::int32_t>(places.size()) == i)
-      WRITE_MESSAGE(" Data file: " + path + ", at line " + std::to_string(places.back().first));
-    Stop(" The intensity of point " + std::to_string(i) +
+      WRITE_MESSAGE(run.Messages, " Data file: " + path + ", at line " + std::to_string(places.back().first));
+    Stop(run, " The intensity of point " + std::to_string(i) +
          (static_cast<std::int32_t>(places.size()) == i ? " (field " + std::to_string(places.back().second) + ")" : "") +
          " is not a number or beyond the range of a real ");
   }
@@ -141,12 +141,12 @@ void Read_Inter_Line(Run_Type& run, std::string& line, XY_Heading& h) {
   orvl::FindFMT_Reset(static_cast<std::int32_t>(Line_Number()) - 1);
   std::string format;
   orvl::FindFMT(0, line, "5ffif", format);
-  if (orvl::FindFMT_Error_Code != 0) Stop_Line_Reader(" Error reading a profile DATA file:");
+  if (orvl::FindFMT_Error_Code != 0) Stop_Line_Reader(run, " Error reading a profile DATA file:");
   std::string key;
   float xf = 0.0f, yf = 0.0f, step = 0.0f;
   std::int32_t code = 0;
   if (orvl::Fortran_Read(line, format, orvl::Fixed(key, 5), xf, yf, code, step) != orvl::Iostat_OK)
-    Stop_Line_Reader(" Error reading a profile DATA file:");
+    Stop_Line_Reader(run, " Error reading a profile DATA file:");
   run.Pattern_Input.XFAC = xf > 0.0f ? xf : 1.0f;
   run.Pattern_Input.YFAC = yf > 0.0f ? yf : 1.0f;
   h.interpolation = code;
@@ -158,13 +158,13 @@ void Read_Inter_Line(Run_Type& run, std::string& line, XY_Heading& h) {
 XY_Heading Read_XY_Heading(Run_Type& run, std::int32_t p) {
   XY_Heading h;
   std::string line;
-  if (!Next_Line(line)) Stop_In_File(" End of file *.DAT ");
+  if (!Next_Line(line)) Stop_In_File(run, " End of file *.DAT ");
   if (!Starts_With(line, "XYDATA")) {
     Listing(" -> No recognizable heading in input data file X,Y,sigma");
     Listing("    First 6 lines are considered as COMMENTS (except for TSAMP keyword)");
     Listing(" -> COMMENT: " + orvl::Trim_Text(line));
     for (int k = 2; k <= 6; ++k) {
-      if (!Next_Line(line)) Stop_In_File(" End of file *.DAT ");
+      if (!Next_Line(line)) Stop_In_File(run, " End of file *.DAT ");
       Read_Tsamp(run, line, p);
       Listing(" -> COMMENT: " + orvl::Trim_Text(line));
     }
@@ -172,7 +172,7 @@ XY_Heading Read_XY_Heading(Run_Type& run, std::int32_t p) {
   }
   Listing(" => Heading of input data file X,Y,sigma");
   for (int k = 2; k <= 6; ++k) {
-    if (!Next_Line(line)) Stop_In_File(" End of file *.DAT ");
+    if (!Next_Line(line)) Stop_In_File(run, " End of file *.DAT ");
     Listing(" -> " + orvl::Trim_Text(line));
     if (Starts_With(line, "INTER")) {
       Read_Inter_Line(run, line, h);
@@ -187,7 +187,7 @@ XY_Heading Read_XY_Heading(Run_Type& run, std::int32_t p) {
   }
   // The data begin at the first line that reads as two numbers.
   for (;;) {
-    if (!Next_Line(line)) Stop_In_File(" End of file *.DAT ");
+    if (!Next_Line(line)) Stop_In_File(run, " End of file *.DAT ");
     if (Is_Comment(line)) continue;
     float a = 0.0f, b = 0.0f;
     if (orvl::List_Read(line, a, b) == orvl::Iostat_OK) {
@@ -201,7 +201,7 @@ XY_Heading Read_XY_Heading(Run_Type& run, std::int32_t p) {
 // the pattern's step.
 void Regrid(Run_Type& run, std::int32_t p, std::int32_t n, float step) {
   auto& it = Items(run, p);
-  if (!(step > 0.0f)) Stop_In_File(" Interpolation step of the X-Y-sigma file not above 0 ");
+  if (!(step > 0.0f)) Stop_In_File(run, " Interpolation step of the X-Y-sigma file not above 0 ");
   const std::int32_t m = Points_Of_Range(run, it.Thmin, step, it.Thmax, 1.05f);
   const auto count = static_cast<std::size_t>(n);
   const std::vector<float> x(&run.Store.TXV(1, p), &run.Store.TXV(1, p) + count);
@@ -254,23 +254,23 @@ void Read_XY_Sigma(Run_Type& run, std::int32_t p) {
   for (;;) {
     orvl::FindFMT(DATA_UNIT, line, "fff", format);
     if (orvl::FindFMT_Error_Code == -1) break;
-    if (orvl::FindFMT_Error_Code != 0) Stop_Line_Reader(" Error reading a profile DATA file:");
+    if (orvl::FindFMT_Error_Code != 0) Stop_Line_Reader(run, " Error reading a profile DATA file:");
     float x = 0.0f, y = 0.0f, s = 0.0f;
     if (orvl::Fortran_Read(line, format, x, y, s) != orvl::Iostat_OK)
-      Stop_Line_Reader(" Error reading a profile DATA file:");
+      Stop_Line_Reader(run, " Error reading a profile DATA file:");
     fields_before = fields;
     COUNT_ITEMS(line, fields);
     if (Line_Number() == last_line && fields < fields_before && fields < 3)
-      Stop_In_File(std::string(" The file ends inside this line: its ") +
+      Stop_In_File(run, std::string(" The file ends inside this line: its ") +
                    (fields < 2 ? "intensity (field 2)" : "sigma (field 3)") + " is missing ");
     if (!Keep_XYS_Point(run, p, n, x, y, s, run.Pattern_Input.XFAC, sum_var)) continue;
     Check_Kept_Point(run, p, n, x, y, s, notes);
     ratio += run.Store.VAR(n, p) / std::max(run.Store.Y(n, p), 0.001f);
     if (n >= 2) step_sum += run.Store.TXV(n, p) - run.Store.TXV(n - 1, p);
   }
-  Warn_Low_Sigmas(notes, sum_var);
+  Warn_Low_Sigmas(run, notes, sum_var);
   // A pattern needs two points for its step.
-  if (n < 2) Stop_In_File(" Fewer than two points in the X-Y-sigma file ");
+  if (n < 2) Stop_In_File(run, " Fewer than two points in the X-Y-sigma file ");
   const auto np = static_cast<std::int32_t>(n);
   it.NPTS = np;
   it.VAR_RATIO = static_cast<float>(ratio / static_cast<double>(n));

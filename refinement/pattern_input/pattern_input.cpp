@@ -51,34 +51,34 @@ int Read_List(std::span<const orvl::Fortran_Target> targets) {
   return orvl::List_Read_Targets(line, targets, More_Lines());
 }
 
-void Stop(std::string_view text) { Fatal_Stop(text); }
+void Stop(Run_Type& run, std::string_view text) { Fatal_Stop(run.Messages, text); }
 
-void Write_Location() {
-  WRITE_MESSAGE(" Data file: " + orvl::Unit_File_Name(DATA_UNIT) + ", at line " + std::to_string(Line_Number()));
+void Write_Location(Run_Type& run) {
+  WRITE_MESSAGE(run.Messages, " Data file: " + orvl::Unit_File_Name(DATA_UNIT) + ", at line " + std::to_string(Line_Number()));
 }
 
-void Stop_In_File(std::string_view text) {
-  Write_Location();
-  Stop(text);
+void Stop_In_File(Run_Type& run, std::string_view text) {
+  Write_Location(run);
+  Stop(run, text);
 }
 
-void Instr_Error() { Stop_In_File(Instr_Error_Text); }
+void Instr_Error(Run_Type& run) { Stop_In_File(run, Instr_Error_Text); }
 
-void Stop_Line_Reader(std::string_view heading) {
-  Write_Location();
-  WRITE_MESSAGE(heading);
+void Stop_Line_Reader(Run_Type& run, std::string_view heading) {
+  Write_Location(run);
+  WRITE_MESSAGE(run.Messages, heading);
   for (std::int32_t k = 0; k < orvl::FindFMT_Message_Count && k < orvl::FindFMT_Max_Messages; ++k)
-    WRITE_MESSAGE(orvl::FindFMT_Messages[static_cast<std::size_t>(k)]);
-  Stop(" Program interrupted");
+    WRITE_MESSAGE(run.Messages, orvl::FindFMT_Messages[static_cast<std::size_t>(k)]);
+  Stop(run, " Program interrupted");
 }
 
 void Too_Many_Points(Run_Type& run, std::int64_t n) {
   const std::int64_t shown = std::min<std::int64_t>(n, 2147483647);
   Listing_Fmt("(a,i5,a,/,22x,i5,a)", " => Program can handle", run.Store.MaxPOINT, " points, ", shown,
               " points were input");
-  WRITE_MESSAGE(orvl::Fortran_Write("(a,i5,a,i5,a)", " => Program can handle", run.Store.MaxPOINT, " points, ", shown,
+  WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(a,i5,a,i5,a)", " => Program can handle", run.Store.MaxPOINT, " points, ", shown,
                                     " points were input"));
-  Stop_In_File(" Too many points ");
+  Stop_In_File(run, " Too many points ");
 }
 
 void Check_Points(Run_Type& run, std::int64_t n) {
@@ -115,12 +115,12 @@ std::string Value_Text(float x) { return orvl::Strip_Text(orvl::Fortran_Write("(
 
 std::int32_t Points_Of_Range(Run_Type& run, float thmin, float step, float thmax, float add) {
   if (!(step > 0.0f) || !(thmax >= thmin)) {
-    WRITE_MESSAGE(" The range runs from " + Value_Text(thmin) + " to " + Value_Text(thmax) + " by " + Value_Text(step) +
+    WRITE_MESSAGE(run.Messages, " The range runs from " + Value_Text(thmin) + " to " + Value_Text(thmax) + " by " + Value_Text(step) +
                   ": its step must be above 0 and its end not below its start");
-    Instr_Error();
+    Instr_Error(run);
   }
   const float q = (thmax - thmin) / step + add;
-  if (!std::isfinite(q) || q < 1.0f) Instr_Error();
+  if (!std::isfinite(q) || q < 1.0f) Instr_Error(run);
   if (q > static_cast<float>(run.Store.MaxPOINT) + 1.0f)
     Too_Many_Points(run, q >= 9.0e18f ? INT64_MAX : static_cast<std::int64_t>(q));
   const auto n = static_cast<std::int32_t>(q);
@@ -141,13 +141,13 @@ void Check_Abscissa(Run_Type& run, std::int32_t p, std::int64_t n, const std::fu
   const float x = run.Store.TXV(n, p);
   if (n >= 2 && !(x > run.Store.TXV(n - 1, p))) {
     where();
-    Stop(" The " + Abscissa_Name(run, p) + " of this point, " + Value_Text(x) +
+    Stop(run, " The " + Abscissa_Name(run, p) + " of this point, " + Value_Text(x) +
          ", is not above that of the point before, " + Value_Text(run.Store.TXV(n - 1, p)) +
          ": the points must come in increasing order ");
   }
   if (Items(run, p).Uni == 1 && !(x > 0.0f)) {
     where();
-    Stop(" The time of flight of this point, " + Value_Text(x) + ", is not above 0 ");
+    Stop(run, " The time of flight of this point, " + Value_Text(x) + ", is not above 0 ");
   }
 }
 
@@ -158,38 +158,38 @@ void Check_Kept_Point(Run_Type& run, std::int32_t p, std::int64_t n, float x, fl
   const std::array<std::pair<float, const char*>, 3> fields{{{x, "(field 1)"}, {y, "(field 2)"}, {s, "(field 3)"}}};
   const std::array<std::string, 3> names{"The " + Abscissa_Name(run, p), "The intensity", "The sigma"};
   for (std::size_t f = 0; f < fields.size(); ++f)
-    if (!std::isfinite(fields[f].first)) Stop_In_File(" " + names[f] + " " + fields[f].second + " of this line is not a number ");
+    if (!std::isfinite(fields[f].first)) Stop_In_File(run, " " + names[f] + " " + fields[f].second + " of this line is not a number ");
   if (!std::isfinite(run.Store.Y(n, p)) || !std::isfinite(run.Store.VAR(n, p)))
-    Stop_In_File(" The intensity or sigma of this line, multiplied as the file asks, is beyond the range of a real ");
-  Check_Abscissa(run, p, n, [] { Write_Location(); });
+    Stop_In_File(run, " The intensity or sigma of this line, multiplied as the file asks, is beyond the range of a real ");
+  Check_Abscissa(run, p, n, [&] { Write_Location(run); });
   if (s > 0.0f) return;
   if (notes.Low_Sigma.size() < Point_Notes_Type::Max_Named)
     notes.Low_Sigma.push_back({Line_Number(), s, run.Store.VAR(n, p)});
   ++notes.Low_Sigma_Count;
 }
 
-void Warn_Low_Sigmas(const Point_Notes_Type& notes, double sum_var) {
+void Warn_Low_Sigmas(Run_Type& run, const Point_Notes_Type& notes, double sum_var) {
   if (notes.Low_Sigma_Count == 0 || sum_var < 1.0e-5) return;
   const std::string file = orvl::Unit_File_Name(DATA_UNIT);
   for (const auto& l : notes.Low_Sigma)
-    WRITE_MESSAGE(" => Warning: data file " + file + ", line " + std::to_string(l.line) + ": sigma " +
+    WRITE_MESSAGE(run.Messages, " => Warning: data file " + file + ", line " + std::to_string(l.line) + ": sigma " +
                   Value_Text(l.sigma) + " is not above 0; the point gets the variance " + Value_Text(l.variance) +
                   " (weight " + Value_Text(1.0f / l.variance) + ")");
   const std::int64_t rest = notes.Low_Sigma_Count - static_cast<std::int64_t>(notes.Low_Sigma.size());
-  if (rest > 0) WRITE_MESSAGE(" => Warning: ... and " + std::to_string(rest) + " more points with a sigma not above 0");
+  if (rest > 0) WRITE_MESSAGE(run.Messages, " => Warning: ... and " + std::to_string(rest) + " more points with a sigma not above 0");
 }
 
 void Check_Points_Read(Run_Type& run, std::int32_t p) {
   const std::int32_t n = std::min(Items(run, p).NPTS, run.Store.MaxPOINT);
   for (std::int32_t i = 1; i <= n; ++i) {
     const auto where = [&run, p, i] {
-      WRITE_MESSAGE(" Data file: " + orvl::Unit_File_Name(DATA_UNIT) + ", point " + std::to_string(i) + " (" +
+      WRITE_MESSAGE(run.Messages, " Data file: " + orvl::Unit_File_Name(DATA_UNIT) + ", point " + std::to_string(i) + " (" +
                     Abscissa_Name(run, p) + " " + Value_Text(run.Store.TXV(i, p)) + ")");
     };
     if (!std::isfinite(run.Store.TXV(i, p)) || !std::isfinite(run.Store.Y(i, p)) ||
         !std::isfinite(run.Store.VAR(i, p))) {
       where();
-      Stop(" The " + Abscissa_Name(run, p) +
+      Stop(run, " The " + Abscissa_Name(run, p) +
            ", intensity or variance of this point is not a number of the range of a real ");
     }
     Check_Abscissa(run, p, i, where);
@@ -287,7 +287,7 @@ void Open_Data_File(Run_Type& run, std::int32_t p) {
       }
     }
   }
-  Stop(" => Error opening file: " + base + first + " on unit:" + std::to_string(DATA_UNIT));
+  Stop(run, " => Error opening file: " + base + first + " on unit:" + std::to_string(DATA_UNIT));
 }
 
 std::string Full_Name(Run_Type& run, std::int32_t p) {
@@ -401,7 +401,7 @@ void READ_PATTERN_DATA(Run_Type& run, std::int32_t p) {
     case -14:
       Read_ISIS_Banks(run, p);
       break;
-    default: Stop(" Invalid INSTR parameter ");
+    default: Stop(run, " Invalid INSTR parameter ");
   }
   Closing_Sequence(run, p);
 }

@@ -25,11 +25,6 @@ inline constexpr int KEYWORD_UNIT = 2;
 
 // State of the reader kept from one pattern to the next for the whole run: members of the
 // run record (Pattern_Input_State_Type, pattern_input_state.hpp).
-// Transition: aliases of the legacy run record; removed once every area takes the record.
-inline auto& DATT_INDEX = Legacy_Run().Pattern_Input.DATT_INDEX;
-inline auto& RALF_FLAG = Legacy_Run().Pattern_Input.RALF_FLAG;
-inline auto& ISIS_HEADING = Legacy_Run().Pattern_Input.ISIS_HEADING;
-
 /// Reads the measured profile of pattern p (1 to NPATTERNS) from its data file.
 void READ_PATTERN_DATA(Run_Type& run, std::int32_t p);
 
@@ -44,9 +39,5 @@ void READ_JCP_DATA(Run_Type& run, std::int32_t p);
 /// Number of blank-separated items of `text` after its leading blanks: 1, plus 1 for every
 /// non-blank character that follows a blank.
 void COUNT_ITEMS(std::string_view text, std::int32_t& n);
-
-// Transition: forwarding overloads for the callers in the areas that do not pass the run
-// record yet; removed once every area takes the record.
-inline void READ_PATTERN_DATA(std::int32_t p) { READ_PATTERN_DATA(Legacy_Run(), p); }
 
 }  // namespace ks

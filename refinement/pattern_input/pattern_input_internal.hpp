@@ -40,16 +40,16 @@ int Read_Fmt(std::string_view format, A&&... targets) {
 }
 
 /// Writes the message line that names the data file and its line read last.
-void Write_Location();
+void Write_Location(Run_Type& run);
 /// Ends the run with `text` (Fatal_Stop), with no line of location.
-[[noreturn]] void Stop(std::string_view text);
+[[noreturn]] void Stop(Run_Type& run, std::string_view text);
 /// Writes the file and its line read last, then ends the run with `text`.
-[[noreturn]] void Stop_In_File(std::string_view text);
+[[noreturn]] void Stop_In_File(Run_Type& run, std::string_view text);
 /// The stop of the fixed-column and free-format layouts.
-[[noreturn]] void Instr_Error();
+[[noreturn]] void Instr_Error(Run_Type& run);
 /// Writes the file, its line and the error lines of the free-format line reader, then ends
 /// the run with " Program interrupted".
-[[noreturn]] void Stop_Line_Reader(std::string_view heading);
+[[noreturn]] void Stop_Line_Reader(Run_Type& run, std::string_view heading);
 /// The "Too many points" stop for `n` points.
 [[noreturn]] void Too_Many_Points(Run_Type& run, std::int64_t n);
 /// Stops with "Too many points" when `n` points do not fit the point arrays.
@@ -88,7 +88,7 @@ void Check_Kept_Point(Run_Type& run, std::int32_t p, std::int64_t n, float x, fl
 /// Warns of the points noted with a sigma not above 0, naming their lines and the variance
 /// each got, when the file gives sigmas (`sum_var` not below 1e-5; without them every point
 /// takes its intensity as variance).
-void Warn_Low_Sigmas(const Point_Notes_Type& notes, double sum_var);
+void Warn_Low_Sigmas(Run_Type& run, const Point_Notes_Type& notes, double sum_var);
 /// The points 1..NPTS of pattern p read by a layout: a value that is not a number of the
 /// range of a real, an abscissa not above that of the point before, or a time of flight not
 /// above 0 ends the run, naming the file and the point.

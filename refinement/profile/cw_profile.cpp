@@ -38,7 +38,7 @@ void Assign(Role_Map_Type& m, const Param_Ref_Type& ref, Param_Role role) {
 // no intensity, and the run is told once.
 void Missing_Structure_Factor(Run_Type& run, std::int32_t jbt) {
   if (!run.Profile.CW_Told.exchange(true))
-    WRITE_MESSAGE(" => The structure factor of phases with Jbt =" + orvl::Fortran_Write("(i4)", jbt) +
+    WRITE_MESSAGE(run.Messages, " => The structure factor of phases with Jbt =" + orvl::Fortran_Write("(i4)", jbt) +
                   " is not available in this build: their reflections get no intensity");
 }
 

@@ -94,8 +94,8 @@ void FOURIER_FILTER(std::span<float> a, std::int32_t n, float w, std::int32_t ca
   std::int64_t m = 2;
   while (static_cast<double>(m) < l && m <= 2 * std::int64_t{orvl::Fft_Max_Length}) m *= 2;
   if (m > capacity || m > static_cast<std::int64_t>(a.size()) || m > 2 * std::int64_t{orvl::Fft_Max_Length} || n < 0) {
-    WRITE_MESSAGE_STOP("=> Too many points for Fourier filtering!", 1);
-    return;
+    // No messages record is at hand: the run driver writes the message (Write_Fatal_Error).
+    throw Fatal_Error({Message_Line("=> Too many points for Fourier filtering!")}, 1, false);
   }
   for (std::int64_t i = std::max<std::int64_t>(n, 0); i < m; ++i) a[At(i)] = 0.0f;
   const std::int32_t mm = static_cast<std::int32_t>(m);

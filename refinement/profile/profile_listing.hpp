@@ -12,7 +12,8 @@ inline constexpr int LISTING_UNIT = 7;
 /// Writes one record to the run listing; nothing when the listing is not open.
 void Write_Listing(std::string_view text);
 
-/// Writes `text` to the message unit and ends the run (a fatal condition of the profile).
+/// Ends the run on a fatal condition of the profile with `text`, which the parallel pass or
+/// the run driver writes to the message unit (Write_Fatal_Error).
 [[noreturn]] void Profile_Stop(std::string_view text);
 
 }  // namespace ks

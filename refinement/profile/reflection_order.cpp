@@ -58,9 +58,9 @@ std::int32_t Point_Index(const Store_Type& store, const Pattern_Settings_Type& s
   return orvl::Locate_In_Sorted(x, npts, value);
 }
 
-void Message_Num(const std::string& text, std::int32_t n) { WRITE_MESSAGE(text + orvl::Fortran_Write("(i6)", n)); }
+void Message_Num(Run_Type& run, const std::string& text, std::int32_t n) { WRITE_MESSAGE(run.Messages, text + orvl::Fortran_Write("(i6)", n)); }
 
-void List_Reflections(const Store_Type& store, std::int32_t pat, std::int32_t nref) {
+void List_Reflections(Run_Type& run, const Store_Type& store, std::int32_t pat, std::int32_t nref) {
   for (std::int32_t i = 1; i <= nref; ++i) {
     const std::int32_t code = store.IREFS(i, pat);
     const std::int32_t ph = Refl_Phase(code);
@@ -79,10 +79,10 @@ void List_Reflections(const Store_Type& store, std::int32_t pat, std::int32_t nr
     else
       Write_Listing(orvl::Fortran_Write("(1X,2I6,3X,3I4,I6,6F12.3)", i, hkl.Component, hkl.H, hkl.K, hkl.L, ph, refs));
   }
-  if (orvl::Unit_Is_Connected(LISTING_UNIT)) Flush_Output_Unit(LISTING_UNIT);
+  if (orvl::Unit_Is_Connected(LISTING_UNIT)) Flush_Output_Unit(run.Messages, LISTING_UNIT);
 }
 
-void List_Points(const Store_Type& store, const Pattern_Settings_Type& s, std::int32_t pat, std::int32_t npts,
+void List_Points(Run_Type& run, const Store_Type& store, const Pattern_Settings_Type& s, std::int32_t pat, std::int32_t npts,
                  const std::vector<std::array<std::int32_t, 2>>& nr) {
   static const char* labels[] = {"  2theta  ", " T.O.F. us", "Energy Kev", "  Q-value ", "  S-value "};
   const std::string label = s.Uni >= 0 && s.Uni <= 4 ? labels[s.Uni] : "          ";
@@ -99,10 +99,10 @@ void List_Points(const Store_Type& store, const Pattern_Settings_Type& s, std::i
     Write_Listing(orvl::Fortran_Write("(1X,F12.3,3F14.2,F12.3,2I7)", store.TXV(p, pat), store.Y(p, pat), b, store.Y(p, pat) - b,
                                       store.VAR(p, pat), nr[p][0], nr[p][1]));
   }
-  if (orvl::Unit_Is_Connected(LISTING_UNIT)) Flush_Output_Unit(LISTING_UNIT);
+  if (orvl::Unit_Is_Connected(LISTING_UNIT)) Flush_Output_Unit(run.Messages, LISTING_UNIT);
 }
 
-[[noreturn]] void Overlap_Stop(const Store_Type& store, const Pattern_Settings_Type& s, std::int32_t pat, std::int32_t p, std::int32_t n) {
+[[noreturn]] void Overlap_Stop(Run_Type& run, const Store_Type& store, const Pattern_Settings_Type& s, std::int32_t pat, std::int32_t p, std::int32_t n) {
   Write_Listing(orvl::Fortran_Write("(a,i3)", " => Excessive peak overlap for pattern ", pat));
   Write_Listing(orvl::Fortran_Write("(a,i5,a,i5,a)", "    at the ", p, "th step there are ", n, " reflections"));
   Write_Listing(" => Solutions: ");
@@ -111,7 +111,7 @@ void List_Points(const Store_Type& store, const Pattern_Settings_Type& s, std::i
   Write_Listing("    Change the starting values of FWHM parameters!");
   Write_Listing("    The maximun allowed number of reflections contributing");
   Write_Listing(orvl::Fortran_Write("(a,i6)", "    to a single point is: ", store.MaxOVERL));
-  WRITE_MESSAGE(" Excessive peak overlap! (see *.OUT)");
+  WRITE_MESSAGE(run.Messages, " Excessive peak overlap! (see *.OUT)");
   Profile_Stop(" Excessive peak overlap");
 }
 
@@ -161,7 +161,7 @@ void ORDER_REFLECTIONS(Run_Type& run, std::int32_t pat, std::int32_t npts) {
   const Pattern_Settings_Type s = Load_Pattern_Settings(run, pat);
   npts = std::clamp(npts, 0, store.MaxPOINT);
   const std::int32_t nref = std::min(Reflection_Count(store, pat), store.MaxREFLX);
-  Message_Num(" Ordering reflections contributing to each point for pattern:", pat);
+  Message_Num(run, " Ordering reflections contributing to each point for pattern:", pat);
   if (store.NPHASE >= 2) SORT_REFLECTIONS(run, pat, store.MaxREFLX, 1000);
   // A time-of-flight or energy reflection reaches as far as its width (and exponential
   // tails): they are formed from the current parameters before the points take their
@@ -169,7 +169,7 @@ void ORDER_REFLECTIONS(Run_Type& run, std::int32_t pat, std::int32_t npts) {
   if (s.Uni == 1 || s.Uni == 2) Place_Dispersive_Reflections(run, pat, nref);
   std::vector<std::array<std::int32_t, 2>> nr(static_cast<std::size_t>(npts) + 1, {0, 0});
   if (s.Ls3 != 0) {
-    if (nref >= 1) List_Reflections(store, pat, nref);
+    if (nref >= 1) List_Reflections(run, store, pat, nref);
   }
   const float zero = store.GLOBAL_PARAMS(Global_Slot::Zero, pat).Value, sycos = store.GLOBAL_PARAMS(Global_Slot::SyCos, pat).Value,
               sysin = store.GLOBAL_PARAMS(Global_Slot::SySin, pat).Value;
@@ -222,11 +222,11 @@ void ORDER_REFLECTIONS(Run_Type& run, std::int32_t pat, std::int32_t npts) {
   }
   const std::int64_t mx = store.MaxREFLX;
   for (std::int32_t p = 1; p <= npts; ++p) store.KR(p, pat) = nr[p][0] + mx * nr[p][1];
-  if (s.Ls2 == 1) List_Points(store, s, pat, npts, nr);
+  if (s.Ls2 == 1) List_Points(run, store, s, pat, npts, nr);
   for (std::int32_t p = 1; p <= npts; ++p) {
     if (nr[p][0] < 1) continue;
     const std::int32_t n = nr[p][1] - nr[p][0] + 1;
-    if (n > store.MaxOVERL) Overlap_Stop(store, s, pat, p, n);
+    if (n > store.MaxOVERL) Overlap_Stop(run, store, s, pat, p, n);
   }
   std::int32_t found = 0;
   for (std::int32_t p = 1; p <= npts; ++p) {
@@ -240,7 +240,7 @@ void ORDER_REFLECTIONS(Run_Type& run, std::int32_t pat, std::int32_t npts) {
   if (r1 >= 1 && store.REFS(r1, Refl_Col::Position, pat) >= s.AsyLim && store.PHASE_PARAMS(1, Phase_Slot::Asy1, pat).Number != 0 &&
       s.Uni == 0) {
     Write_Listing(" => Asymmetry parameters usage invalid !!");
-    WRITE_MESSAGE(" Asymmetry parameters usage invalid !! ... Check RLIM or diminish WDT!");
+    WRITE_MESSAGE(run.Messages, " Asymmetry parameters usage invalid !! ... Check RLIM or diminish WDT!");
     Profile_Stop(" Asymmetry parameters usage invalid !!");
   }
   for (std::int32_t ph = 1; ph <= std::min(store.NPHASE, NPHT); ++ph) {
@@ -248,7 +248,7 @@ void ORDER_REFLECTIONS(Run_Type& run, std::int32_t pat, std::int32_t npts) {
     const auto& p2 = store.PHASE_PARAMS(ph, Phase_Slot::Pref2, pat);
     if (std::fabs(p1.Value) <= 1.0e-7f && std::fabs(p2.Value) <= 1.0e-7f && p2.Number != 0) {
       Write_Listing(" => Preferred orientation usage invalid !!");
-      WRITE_MESSAGE(" Preferred orientation usage invalid !!");
+      WRITE_MESSAGE(run.Messages, " Preferred orientation usage invalid !!");
       Profile_Stop(" Preferred orientation usage invalid !!");
     }
   }

@@ -30,6 +30,7 @@ bool Starts(std::string_view line, std::string_view key) { return line.substr(0,
 struct Irf_Lines {
   std::string File;
   int Line_No = 0;
+  Read_State_Type* Read = nullptr;  ///< the reader's state, which takes the errors
   // The next line, cut to 132 characters and shifted left; false at the end of the file.
   bool Next(std::string& line) {
     std::string raw;
@@ -42,7 +43,7 @@ struct Irf_Lines {
     return true;
   }
   void Fail(std::string_view what) const {
-    Set_PCR_Error(std::string(what) + " (file " + File + ", line " + std::to_string(Line_No) + ")");
+    Set_PCR_Error(*Read, std::string(what) + " (file " + File + ", line " + std::to_string(Line_No) + ")");
   }
 };
 
@@ -126,7 +127,7 @@ bool Open_Resolution_File(Run_Type& run, std::int32_t pat) {
   // Called only while the reader's error flag is clear: a set flag is this open's failure.
   OPEN_FILE_BY_CODE(13, pat, 0);
   if (!run.Read.PCR_Error) return true;
-  WRITE_MESSAGE(run.Read.PCR_Error_Text);
+  WRITE_MESSAGE(run.Messages, run.Read.PCR_Error_Text);
   return false;
 }
 
@@ -366,12 +367,12 @@ void Read_TOF_Grammar(Irf_Lines& in, Pattern_Settings_Type& s, Resolution_Data_T
 
 void Read_IRF(Run_Type& run, std::int32_t pat, Pattern_Settings_Type& s, Resolution_Data_Type& r) {
   if (pat > NPATT || pat < 1) {
-    Set_PCR_Error("The external instrumental function can be given only for " + std::to_string(NPATT) +
+    Set_PCR_Error(run.Read, "The external instrumental function can be given only for " + std::to_string(NPATT) +
                   " patterns!");
     return;
   }
   const std::string name = orvl::Trim_Text(run.Store.Pattern_Data_Set(pat).Resolution_File);
-  Irf_Lines in{name, 0};
+  Irf_Lines in{name, 0, &run.Read};
   // A file left open by the previous pattern is continued only when this pattern names it.
   const bool continuing = orvl::Unit_Is_Connected(IRF_UNIT) && orvl::Unit_Of_File(name) == IRF_UNIT;
   if (!continuing) {
@@ -399,7 +400,7 @@ void Read_IRF(Run_Type& run, std::int32_t pat, Pattern_Settings_Type& s, Resolut
 
 void READ_IRF(Run_Type& run, std::int32_t pat) {
   if (pat > NPATT || pat < 1) {
-    Set_PCR_Error("The external instrumental function can be given only for " + std::to_string(NPATT) +
+    Set_PCR_Error(run.Read, "The external instrumental function can be given only for " + std::to_string(NPATT) +
                   " patterns!");
     return;
   }

@@ -30,8 +30,8 @@ constexpr float Fwhm_Per_Sigma = 2.35482f;  // sqrt(8 ln 2)
 constexpr float Eight_Ln2 = 5.5451775f;
 
 
-void Tell_Once(std::atomic<bool>& told, const std::string& text) {
-  if (!told.exchange(true)) WRITE_MESSAGE(text);
+void Tell_Once(Run_Type& run, std::atomic<bool>& told, const std::string& text) {
+  if (!told.exchange(true)) WRITE_MESSAGE(run.Messages, text);
 }
 
 }  // namespace
@@ -136,7 +136,7 @@ float TOF_Structure_Factor(Run_Type& run, TOF_Context_Type& ctx, std::int32_t pa
   if (Is_Profile_Matching(Kind_Of(st.Jbt))) return run.Store.FF(r, pat);
   if (Kind_Of(st.Jbt) == Phase_Kind::Crystal)
     return ctx.Base.Structure_Factor ? ctx.Base.Structure_Factor(pat, r, nph, hr, s2, deriv) : run.Store.FF(r, pat);
-  Tell_Once(run.Profile.TOF_Told, " => The structure factor of phases with Jbt =" + orvl::Fortran_Write("(i4)", st.Jbt) +
+  Tell_Once(run, run.Profile.TOF_Told, " => The structure factor of phases with Jbt =" + orvl::Fortran_Write("(i4)", st.Jbt) +
                       " is not available in this build: their reflections get no intensity");
   return 0.0f;
 }

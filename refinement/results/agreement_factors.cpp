@@ -283,8 +283,8 @@ void RFACTORS_ALL_POINTS(Run_Type& run, std::int32_t pattern, bool listed, bool 
     orvl::Unit_Write(Out_Unit, "(/,A,I3,/)", All_Head, p);
     Write_Fit_Lines(Out_Unit, all, p);
   }
-  const auto to_screen = [](const std::vector<std::string>& lines) {
-    for (const auto& l : lines) WRITE_MESSAGE(l);
+  const auto to_screen = [&](const std::vector<std::string>& lines) {
+    for (const auto& l : lines) WRITE_MESSAGE(run.Messages, l);
   };
   to_screen(orvl::Fortran_Write_Records("(A,2G10.3,A,G10.3,A,F8.4,A,I3)", " => R-Factors: ", a.All.Rp, a.All.Rwp,
                                         " Chi2:", a.Chi2_All, " DW-Stat.:", a.All.DW, "   Patt#:", p));
@@ -294,7 +294,7 @@ void RFACTORS_ALL_POINTS(Run_Type& run, std::int32_t pattern, bool listed, bool 
     orvl::Unit_Write(Sum_Unit, "(A,I3,A,I3)", "  => Cycle:", cycle, " => MaxCycle:", run.Store.RUN_ITEMS.NCY);
   }
   List_Set_Sums(run, all, listed, final);
-  WRITE_MESSAGE_NUM(" Conventional Rietveld R-factors for Pattern:", p, 0.0f, 1);
+  WRITE_MESSAGE_NUM(run.Messages, " Conventional Rietveld R-factors for Pattern:", p, 0.0f, 1);
   to_screen(orvl::Fortran_Write_Records("(A,G10.3,A,G10.3,A,F8.2,A,G10.3)", " => Rp:", a.All.RpConv, " Rwp:",
                                         a.All.RwpConv, " Rexp:", a.RexpConv_All, "                        Chi2:",
                                         Conventional_Chi2(all)));

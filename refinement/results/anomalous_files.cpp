@@ -34,16 +34,16 @@ bool Open_Pair_File(Run_Type& run, int unit, const std::string& name) {
   if (orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) == orvl::Iostat_OK) return true;
   run.Results.Results_Error = true;
   run.Results.Results_Error_Text = (" => Error opening file: " + name).substr(0, 150);
-  WRITE_MESSAGE(run.Results.Results_Error_Text);
+  WRITE_MESSAGE(run.Messages, run.Results.Results_Error_Text);
   return false;
 }
 
 namespace {
 
 /// The current date and time as the plot graphics header shows them.
-std::string Pgf_Date_Line() {
+std::string Pgf_Date_Line(Run_Type& run) {
   std::string date, time;
-  DATE_TIME_TEXT(date, time);
+  DATE_TIME_TEXT(run.Messages, date, time);
   date.resize(8, ' ');
   time.resize(6, ' ');
   return "# " + date.substr(6, 2) + "-" + date.substr(4, 2) + "-" + date.substr(0, 4) + "  at " + time.substr(0, 2) +
@@ -52,11 +52,11 @@ std::string Pgf_Date_Line() {
 
 }  // namespace
 
-void Write_Pgf_Header(const Pgf_Header_Type& h) {
+void Write_Pgf_Header(Run_Type& run, const Pgf_Header_Type& h) {
   const int u = Pgf_Unit;
   orvl::Write_Record(u, "");
   orvl::Write_Record(u, "# .PGF (Zorvek Graphics file) created by Kestrane:");
-  orvl::Write_Record(u, Pgf_Date_Line());
+  orvl::Write_Record(u, Pgf_Date_Line(run));
   orvl::Write_Record(u, "#");
   orvl::Write_Record(u, "# X SPACE:           1  0");
   orvl::Write_Record(u, "# MAIN LEGEND TEXT:  " + h.Legend);
@@ -201,7 +201,7 @@ void WRITE_PGF(Run_Type& run, std::int32_t pattern, std::int32_t reference, std:
   }
 
   if (!Open_Pair_File(run, Pgf_Unit, Pattern_Pair_File_Name(run, p, r, ".pgf"))) return;
-  Write_Pgf_Header({orvl::Trim_Text(run.Store.RUN_ITEMS.Title), "# X LEGEND TEXT   : SinTheta/Lambda (1/Angtr.)", start,
+  Write_Pgf_Header(run, {orvl::Trim_Text(run.Store.RUN_ITEMS.Title), "# X LEGEND TEXT   : SinTheta/Lambda (1/Angtr.)", start,
                     end, ymin, ymax, "# NUMBER OF PATTERNS:            3          "});
   const std::string files = Pair_Data_Files(p, r);
   const std::array<Pgf_Curve_Type, 3> curves{{
@@ -214,7 +214,7 @@ void WRITE_PGF(Run_Type& run, std::int32_t pattern, std::int32_t reference, std:
   }};
   for (std::size_t k = 0; k < curves.size(); ++k) Write_Pgf_Block(static_cast<std::int32_t>(k) + 1, curves[k], files);
   orvl::Write_Record(Pgf_Unit, "# END OF FILE ");
-  Close_Output_Unit(Pgf_Unit);
+  Close_Output_Unit(run.Messages, Pgf_Unit);
 }
 
 }  // namespace ks

@@ -88,8 +88,8 @@ void Condition_Row(int unit, std::string_view format, const std::array<N, 5>& nu
 // Multi-axial March-Dollase
 // ---------------------------------------------------------------------------
 
-void Guard_Warning(const char* text) {
-  WRITE_MESSAGE(text);
+void Guard_Warning(Run_Type& run, const char* text) {
+  WRITE_MESSAGE(run.Messages, text);
   orvl::Write_Record(Out_Unit, text);
 }
 
@@ -127,14 +127,13 @@ void Multi_Axial_Results(Run_Type& run, std::int32_t pattern, std::int32_t phase
     f[j] = fs.Value;
     sf[j] = Sigma(run, f_slot(i));
     if (r[j] < 0.0f || r[j] > 3.0f) {
-      Guard_Warning(" WARNING, March-Dollase parameter diverging, fixed to previous value: Multiplier divided by 2");
+      Guard_Warning(run, " WARNING, March-Dollase parameter diverging, fixed to previous value: Multiplier divided by 2");
       rs.Value -= Shift(run, r_slot(i));
       rs.Code *= 0.5f;
       r_back[j] = true;
     }
     if (f[j] < 0.0f || f[j] > 1.0f) {
-      Guard_Warning(
-          " WARNING, Multi-axial MD fraction parameter diverging, fixed to previous value: Multiplier divided by 2");
+      Guard_Warning(run, " WARNING, Multi-axial MD fraction parameter diverging, fixed to previous value: Multiplier divided by 2");
       fs.Value -= Shift(run, f_slot(i));
       fs.Code *= 0.5f;
       f_back[j] = true;
@@ -145,7 +144,7 @@ void Multi_Axial_Results(Run_Type& run, std::int32_t pattern, std::int32_t phase
   f[static_cast<std::size_t>(naxes - 1)] = 1.0f - sum;
   run.Store.PHASE_PARAMS(phase, f_slot(naxes), pattern).Value = 1.0f - sum;
   if (1.0f - sum < 0.0f) {
-    Guard_Warning(" WARNING, Inconsistent Multi-axial MD fraction parameters, fixing all to 1.0/naxes");
+    Guard_Warning(run, " WARNING, Inconsistent Multi-axial MD fraction parameters, fixing all to 1.0/naxes");
     for (std::int32_t i = 1; i <= naxes; ++i)
       run.Store.PHASE_PARAMS(phase, f_slot(i), pattern).Value = 1.0f / static_cast<float>(naxes);
   }

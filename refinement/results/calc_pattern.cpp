@@ -45,7 +45,7 @@ void WRITE_CALC_XY(Run_Type& run, std::int32_t pattern, float ymax) {
   if (orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
     run.Results.Results_Error = true;
     run.Results.Results_Error_Text = " => Error opening file: " + name;
-    WRITE_MESSAGE(run.Results.Results_Error_Text);
+    WRITE_MESSAGE(run.Messages, run.Results.Results_Error_Text);
     return;
   }
   const std::string title = orvl::Trim_Text(run.Store.RUN_ITEMS.Title);
@@ -78,7 +78,7 @@ void WRITE_CALC_XY(Run_Type& run, std::int32_t pattern, float ymax) {
     for (std::int32_t i = std::max(i1, 1); i <= i2; ++i)
       orvl::Unit_Write(unit, "(2F14.4)", run.Store.TXV(i, p), run.Store.YC(i, p));
   }
-  Close_Output_Unit(unit);
+  Close_Output_Unit(run.Messages, unit);
 }
 
 }  // namespace ks

@@ -156,7 +156,7 @@ void PARAM_COVARIANCE(Run_Type& run, std::int32_t pattern, std::int32_t phase, C
     // Coefficients that describe no lattice leave the cell where it stood, without deviations.
     cell = run.Store.Phase_Pattern_Data(phase, pattern).Pattern_Cell;
     for (std::size_t i = 0; i < 6; ++i) cov[i][i] = 0.0f;
-    WRITE_MESSAGE(" => The metric coefficients of phase" + orvl::Fortran_Write("(i3)", phase) + " in pattern" +
+    WRITE_MESSAGE(run.Messages, " => The metric coefficients of phase" + orvl::Fortran_Write("(i3)", phase) + " in pattern" +
                   orvl::Fortran_Write("(i3)", pattern) + " describe no cell: the cell keeps its last values");
     return;
   }

@@ -43,8 +43,8 @@ Fit_Labels_Type Fit_Labels(Run_Type& run) {
 void Write_Banner(Run_Type& run, std::int32_t cycle, std::int32_t status, bool listed, bool final) {
   if (listed) orvl::Unit_Write(Out_Unit, "(' ',120('+'),/,/,A,I4)", " => CYCLE No.: ", cycle);
   if (status == 123) {
-    WRITE_MESSAGE(" ");
-    WRITE_MESSAGE_NUM(" Convergence reached at this CYCLE !!!!: CYCLE No.", cycle, 0.0f, 1);
+    WRITE_MESSAGE(run.Messages, " ");
+    WRITE_MESSAGE_NUM(run.Messages, " Convergence reached at this CYCLE !!!!: CYCLE No.", cycle, 0.0f, 1);
     orvl::Unit_Write(Out_Unit, "(A,/,A)", " =>  Convergence reached at this CYCLE !!!!",
                      " =>  Parameter shifts set to zero");
   }

@@ -54,9 +54,9 @@ void Write_Headers(bool listed, bool final) {
     orvl::Unit_Write(Sum_Unit, "(A)", line);
 }
 
-void Warn_Crazy() {
-  WRITE_MESSAGE(" Warning! A form-factor parameter is undergoing a crazy variation!");
-  WRITE_MESSAGE(" Program is fixing such parameter to its previous value! ");
+void Warn_Crazy(Run_Type& run) {
+  WRITE_MESSAGE(run.Messages, " Warning! A form-factor parameter is undergoing a crazy variation!");
+  WRITE_MESSAGE(run.Messages, " Program is fixing such parameter to its previous value! ");
   orvl::Unit_Write(Out_Unit, "(/,A,/,A)", " ----> Warning! Some form-factor parameter is undergoing a crazy variation!",
                    "       Program is fixing such parameter to its previous value (s.d. unreliable)");
 }
@@ -73,7 +73,7 @@ void Update_Slots(Run_Type& run, std::int32_t atom, Slot_Work_Type& w, bool beta
     if (!(beta && betas_moved)) {
       if (std::fabs(moved.Shift) > Crazy_Shift) {
         moved = Shift_Sigma_Type{};
-        Warn_Crazy();
+        Warn_Crazy(run);
         // Kept where it is, out of the normal equations, while its solved shift stays crazy.
         Hold_At_Bound(run, slot.Number, slot.Value, run.Store.RUN_ITEMS.R_an * slot.Code, slot.Value - Crazy_Shift,
                       slot.Value + Crazy_Shift);

@@ -56,15 +56,15 @@ void Back_To_Previous(Run_Type& run, std::int32_t p, std::int32_t k, const Globa
 void Microabsorption_Guards(Run_Type& run, std::int32_t p, const Global_Work_Type& w, bool listed) {
   if (G(run, Global_Slot::P0, p).Value > 1.0f) {
     Back_To_Previous(run, p, Global_Slot::P0, w);
-    WRITE_MESSAGE(" Warning! Microabsorption parameter P0 > 1, fixed to previous value !");
+    WRITE_MESSAGE(run.Messages, " Warning! Microabsorption parameter P0 > 1, fixed to previous value !");
     orvl::Unit_Write(Out_Unit, "(/,A,/,A)", " ----> Warning! Microabsorption parameter P0 >1 !",
                      "       Program is fixing P0 to previous value (s.d. unreliable)");
   }
   for (std::int32_t k : {Global_Slot::P0, Global_Slot::Cp, Global_Slot::Tau}) {
     if (!(G(run, k, p).Value < 0.0f)) continue;
     Back_To_Previous(run, p, k, w);
-    WRITE_MESSAGE(" Warning! Some microabsorption parameter < 0");
-    WRITE_MESSAGE(" Program is fixing such parameters to previous values! ");
+    WRITE_MESSAGE(run.Messages, " Warning! Some microabsorption parameter < 0");
+    WRITE_MESSAGE(run.Messages, " Program is fixing such parameters to previous values! ");
     orvl::Unit_Write(Out_Unit, "(/,A,/,A)", " ----> Warning! Some microabsorption parameter is negative!",
                      "    Program is fixing such parameters to previous values (s.d. unreliables)");
     break;

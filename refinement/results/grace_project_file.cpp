@@ -253,7 +253,7 @@ void WRITE_AGR(Run_Type& run, std::int32_t pattern, std::int32_t nref, float yma
   nref = std::clamp<std::int32_t>(nref, 0, static_cast<std::int32_t>(run.Store.IREFS.Extent(0)));
 
   std::string date, time;
-  DATE_TIME_TEXT(date, time);
+  DATE_TIME_TEXT(run.Messages, date, time);
 
   const Excluded_Regions excluded(run, p);
   const std::int32_t tick = Truncated(ymax * 0.0625f);
@@ -276,7 +276,7 @@ void WRITE_AGR(Run_Type& run, std::int32_t pattern, std::int32_t nref, float yma
   if (orvl::Open_Unit(Agr_Unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
     run.Results.Results_Error = true;
     run.Results.Results_Error_Text = " Cannot open the Grace project file " + name + " for writing";
-    WRITE_MESSAGE(run.Results.Results_Error_Text);
+    WRITE_MESSAGE(run.Messages, run.Results.Results_Error_Text);
     return;
   }
 
@@ -332,7 +332,7 @@ void WRITE_AGR(Run_Type& run, std::int32_t pattern, std::int32_t nref, float yma
     const std::int64_t height = static_cast<std::int64_t>(tick) * (1 - Decode_Reflection(run.Store.IREFS(j, p)).Phase);
     Line(orvl::Fortran_Write(tick_row, x, Clamped(height)));
   }
-  Close_Output_Unit(Agr_Unit);
+  Close_Output_Unit(run.Messages, Agr_Unit);
 }
 
 }  // namespace ks

@@ -76,7 +76,7 @@ void WRITE_IGOR(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int
   const std::string axis = tof ? "TOF" : "TwoTheta";
 
   std::string date8, time10;
-  DATE_TIME_TEXT(date8, time10);
+  DATE_TIME_TEXT(run.Messages, date8, time10);
   const std::string date = date8.substr(6, 2) + "/" + date8.substr(4, 2) + "/" + date8.substr(0, 4);
   const std::string time = time10.substr(0, 2) + ":" + time10.substr(2, 2) + ":" + time10.substr(4, 4);
 
@@ -170,7 +170,7 @@ void WRITE_IGOR(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int
   Line("X | Date of run: " + date + " / " + time);
   Line("X Beep");
   Line("X Beep");
-  Close_Output_Unit(Igor_Unit);
+  Close_Output_Unit(run.Messages, Igor_Unit);
 }
 
 }  // namespace ks

@@ -35,10 +35,11 @@ std::int64_t Trunc(float x) {
 /// Closing them stops the run when what was written did not reach a file (Close_Output_Unit),
 /// unless a fatal error leaves the writer: its stop has closed every unit.
 struct Plot_Units {
+  Run_Type& run;
   int pl1 = -1, pl2 = -1;
   bool ok = false;
   const int unwinding = std::uncaught_exceptions();
-  explicit Plot_Units(Run_Type& run, std::int32_t p) {
+  explicit Plot_Units(Run_Type& run, std::int32_t p) : run(run) {
     std::string base = orvl::Trim_Text(run.Store.JOB_CODE);
     if (run.Store.NPATTERNS != 1) base += "_" + std::to_string(p);
     for (const auto& [unit, ext] : {std::pair{&pl1, ".pl1"}, std::pair{&pl2, ".pl2"}}) {
@@ -47,7 +48,7 @@ struct Plot_Units {
         *unit = -1;
         run.Results.Results_Error = true;
         run.Results.Results_Error_Text = " => Error opening file: " + base + ext;
-        WRITE_MESSAGE(run.Results.Results_Error_Text);
+        WRITE_MESSAGE(run.Messages, run.Results.Results_Error_Text);
         return;
       }
     }
@@ -55,8 +56,8 @@ struct Plot_Units {
   }
   ~Plot_Units() noexcept(false) {
     if (std::uncaught_exceptions() > unwinding) return;
-    if (pl1 >= 0) Close_Output_Unit(pl1);
-    if (pl2 >= 0) Close_Output_Unit(pl2);
+    if (pl1 >= 0) Close_Output_Unit(run.Messages, pl1);
+    if (pl2 >= 0) Close_Output_Unit(run.Messages, pl2);
   }
   Plot_Units(const Plot_Units&) = delete;
   Plot_Units& operator=(const Plot_Units&) = delete;

@@ -257,7 +257,7 @@ void WRITE_PATTERN_FILES(Run_Type& run, std::int32_t pattern, std::int32_t nkv, 
         WRITE_AGR(run, p, nref, ymax, it.NPTS);
         break;
       default: {
-        Close_Output_Unit(Prf_Unit);
+        Close_Output_Unit(run.Messages, Prf_Unit);
         OPEN_FILE_BY_CODE(11, p, 0);
         if (!orvl::Unit_Is_Connected(Prf_Unit)) break;  // the opener has set its error
         if (it.Prf == 1)
@@ -266,7 +266,7 @@ void WRITE_PATTERN_FILES(Run_Type& run, std::int32_t pattern, std::int32_t nkv, 
           WRITE_IGOR(run, p, nref, run.Store.NPHASE, it.NPTS);
         else if (it.Prf == 3 || it.Prf == -3)
           WRITE_PRF(run, p, nref, nkv, bmin, ymax);
-        Close_Output_Unit(Prf_Unit);
+        Close_Output_Unit(run.Messages, Prf_Unit);
       }
     }
   }

@@ -46,8 +46,8 @@ constexpr Slot_Guard_Type Tof_Width_Guards[] = {
 };
 
 /// Writes a guard warning to the screen (or log) and to .out.
-void Warn(std::string_view screen, std::string_view out) {
-  WRITE_MESSAGE(screen);
+void Warn(Run_Type& run, std::string_view screen, std::string_view out) {
+  WRITE_MESSAGE(run.Messages, screen);
   orvl::Write_Record(Out_Unit, out);
 }
 
@@ -63,7 +63,7 @@ void Fire(Run_Type& run, const Slot_Guard_Type& g, Param_Slot_Type& slot, float 
   sigma = g.Sigma;
   slot.Code *= 0.5f;
   Hold_Slot(run, slot);
-  Warn(g.Message, g.Message);
+  Warn(run, g.Message, g.Message);
 }
 
 /// The slot guards that apply to slot s of the phase in the pattern.
@@ -120,42 +120,42 @@ void Phase_Guards(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
   if (std::abs(irf) == 4) {
     for (std::int32_t s : Phase_Slot::Scale_Factors) {
       if (!Below_Zero_Fixed(run, Slot(run, phase, s, pattern), 1.0e-10f)) continue;
-      WRITE_MESSAGE_NUM(" WARNING, Negative Scale factor number:", s == Phase_Slot::Pref1 ? 6 : s, 0.0f, 1);
-      WRITE_MESSAGE(Scale_Fix_Text);
+      WRITE_MESSAGE_NUM(run.Messages, " WARNING, Negative Scale factor number:", s == Phase_Slot::Pref1 ? 6 : s, 0.0f, 1);
+      WRITE_MESSAGE(run.Messages, Scale_Fix_Text);
       orvl::Write_Record(Out_Unit, Scale_Out_Text);
     }
     return;
   }
   if (Below_Zero_Fixed(run, Slot(run, phase, Phase_Slot::Scale, pattern), 1.0e-10f)) {
-    WRITE_MESSAGE_NUM(" WARNING, Negative Scale factor for phase:", phase, 0.0f, 1);
-    WRITE_MESSAGE(Scale_Fix_Text);
+    WRITE_MESSAGE_NUM(run.Messages, " WARNING, Negative Scale factor for phase:", phase, 0.0f, 1);
+    WRITE_MESSAGE(run.Messages, Scale_Fix_Text);
     orvl::Write_Record(Out_Unit, Scale_Out_Text);
   }
   if (pat.Uni == 1) {
     if (Below_Zero_Fixed(run, Slot(run, phase, Phase_Slot::Shape1, pattern), 0.0001f)) {
-      WRITE_MESSAGE_NUM(" WARNING, Negative Extinction for phase:", phase, 0.0f, 1);
-      WRITE_MESSAGE(" Program is fixing Extinction to 0.0001 and dividing by 2 the multiplier of shifts");
+      WRITE_MESSAGE_NUM(run.Messages, " WARNING, Negative Extinction for phase:", phase, 0.0f, 1);
+      WRITE_MESSAGE(run.Messages, " Program is fixing Extinction to 0.0001 and dividing by 2 the multiplier of shifts");
       orvl::Write_Record(Out_Unit, " WARNING, Extinction <0, fixed to 0.0001: Multiplier divided by 2");
     }
     if (pat.Iabscor == 4 && Below_Zero_Fixed(run, Slot(run, phase, Phase_Slot::Shp1, pattern), 0.0001f))
-      Warn(" WARNING, Absorption parameter < 0, fixed to 0.0001: Multiplier divided by 2",
+      Warn(run, " WARNING, Absorption parameter < 0, fixed to 0.0001: Multiplier divided by 2",
            " WARNING, Absorption <0, fixed to 0.0001: Multiplier divided by 2");
   }
   auto& pref2 = Slot(run, phase, Phase_Slot::Pref2, pattern);
   if (Below_Zero_Fixed(run, pref2, 0.0f, 1.0f)) {
     constexpr const char* t = " WARNING, Pref. Or. parameter < 0, fixed to 0.0: Multiplier divided by 2";
-    Warn(t, t);
+    Warn(run, t, t);
   }
   if (pref2.Value > 1.0f) {
     pref2.Value = 1.0f;
     pref2.Code *= 0.5f;
     Hold_Slot(run, pref2, 1.0f);
     constexpr const char* t = " WARNING, Fraction Pref. Or. parameter > 1, fixed to 1.0: Multiplier divided by 2";
-    Warn(t, t);
+    Warn(run, t, t);
   }
   if (pat.Nor == 1 && Below_Zero_Fixed(run, Slot(run, phase, Phase_Slot::Pref1, pattern), 1.0f)) {
     constexpr const char* t = " WARNING, M-D Pref. Or. parameter < 0, fixed to 1.0: Multiplier divided by 2";
-    Warn(t, t);
+    Warn(run, t, t);
   }
 }
 

@@ -152,7 +152,7 @@ void LINEAR_RESTRAINT_RESULTS(Run_Type& run, bool listed, bool final) {
 void GLOBAL_CHI2_RESULTS(Run_Type& run, std::int32_t, bool listed, bool final) {
   const char* text = " => Global user-weigthed Chi2 (Bragg contrib.): ";
   To_Listings(listed, final, [&](int u) { orvl::Unit_Write(u, "(/,A,G10.3)", text, run.Cycle.GLOBAL_CHI2); });
-  WRITE_MESSAGE_NUM(text, 0, run.Cycle.GLOBAL_CHI2, 2);
+  WRITE_MESSAGE_NUM(run.Messages, text, 0, run.Cycle.GLOBAL_CHI2, 2);
 }
 
 }  // namespace ks

@@ -106,7 +106,7 @@ void WRITE_ANOMALOUS_DIFF(Run_Type& run, std::int32_t pattern, std::int32_t refe
     Write_Vector_Lines(run, true);
     orvl::Unit_Write(Pair_Prf_Unit, "(24I3)", hkl);
   }
-  Close_Output_Unit(Pair_Prf_Unit);
+  Close_Output_Unit(run.Messages, Pair_Prf_Unit);
 
   // The plot graphics file of the four curves.
   float u = 0.0f, ymin = 0.0f, ymax = 0.0f;
@@ -121,7 +121,7 @@ void WRITE_ANOMALOUS_DIFF(Run_Type& run, std::int32_t pattern, std::int32_t refe
   ymin += u;
   for (std::size_t i = 0; i < m; ++i) calc_diff[i] = c[i] - nr[i] + u;
   if (!Open_Pair_File(run, Pgf_Unit, Pattern_Pair_File_Name(run, p, r, ".pgf"))) return;
-  Write_Pgf_Header({orvl::Trim_Text(run.Store.RUN_ITEMS.Title), "# X LEGEND TEXT   : 2Theta (degrees)", it.Thmin,
+  Write_Pgf_Header(run, {orvl::Trim_Text(run.Store.RUN_ITEMS.Title), "# X LEGEND TEXT   : 2Theta (degrees)", it.Thmin,
                     it.Thmax, ymin, ymax, "# NUMBER OF PATTERNS:            4          "});
   const std::string files = Pair_Data_Files(p, r);
   const std::array<Pgf_Curve_Type, 4> curves{{
@@ -136,7 +136,7 @@ void WRITE_ANOMALOUS_DIFF(Run_Type& run, std::int32_t pattern, std::int32_t refe
   }};
   for (std::size_t k = 0; k < curves.size(); ++k) Write_Pgf_Block(static_cast<std::int32_t>(k) + 1, curves[k], files);
   orvl::Write_Record(Pgf_Unit, "# END OF FILE ");
-  Close_Output_Unit(Pgf_Unit);
+  Close_Output_Unit(run.Messages, Pgf_Unit);
 }
 
 }  // namespace ks

@@ -27,14 +27,14 @@ std::string Unavailable(std::string_view feature) {
 void Refuse(Run_Type& run, std::string_view feature) {
   run.Results.Results_Error = true;
   run.Results.Results_Error_Text = Unavailable(feature);
-  WRITE_MESSAGE(run.Results.Results_Error_Text);
+  WRITE_MESSAGE(run.Messages, run.Results.Results_Error_Text);
 }
 
 /// A missing listing: said once per run, the cycle goes on.
 void Listing_Missing(Run_Type& run, std::string_view feature) {
   if (run.Results.said.count(feature) != 0) return;
   run.Results.said.emplace(feature);
-  WRITE_MESSAGE(Unavailable(feature));
+  WRITE_MESSAGE(run.Messages, Unavailable(feature));
 }
 
 bool Slots_Refined(Run_Type& run, std::int32_t phase, std::int32_t pattern, std::int32_t first, std::int32_t last) {

@@ -223,10 +223,10 @@ void Spline_Interpolation(Run_Type& run, std::int32_t pattern, std::int32_t npts
 // The background file of the pattern
 // ---------------------------------------------------------------------------
 
-[[noreturn]] void Bac_End_Of_File(const std::string& name, long line) {
-  WRITE_MESSAGE(orvl::Fortran_Write("(a,a,a,i0)", " => Background file ", name, " ends early or is unreadable after line ",
+[[noreturn]] void Bac_End_Of_File(Run_Type& run, const std::string& name, long line) {
+  WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(a,a,a,i0)", " => Background file ", name, " ends early or is unreadable after line ",
                                     line));
-  Setup_Stop(" End of file *.BAC ");
+  Setup_Stop(run, " End of file *.BAC ");
 }
 
 /// Reads the pattern's background file into `values` (one per point); points that the
@@ -235,14 +235,14 @@ void Read_Background_File(Run_Type& run, std::int32_t pattern, std::int32_t npts
   const bool earlier_error = run.Read.PCR_Error;
   run.Read.PCR_Error = false;
   OPEN_FILE_BY_CODE(Bac_Option_Code, pattern, 0);
-  if (run.Read.PCR_Error) Setup_Stop(orvl::Trim_Text(run.Read.PCR_Error_Text));
+  if (run.Read.PCR_Error) Setup_Stop(run, orvl::Trim_Text(run.Read.PCR_Error_Text));
   run.Read.PCR_Error = earlier_error;
   const int u = BACKGROUND_UNIT;
   const std::string name = orvl::Unit_File_Name(u);
   std::string line;
   if (orvl::Read_Record(u, line) != orvl::Iostat_OK) {
     orvl::Close_Unit(u);
-    Bac_End_Of_File(name, 0);
+    Bac_End_Of_File(run, name, 0);
   }
   if (Items(run, pattern).CONST_STEP == 1) {
     std::vector<float> v(static_cast<std::size_t>(npts), 0.0f);
@@ -250,7 +250,7 @@ void Read_Background_File(Run_Type& run, std::int32_t pattern, std::int32_t npts
     const long at = orvl::Unit_Record_Number(u);
     if (ios != orvl::Iostat_OK) {
       orvl::Close_Unit(u);
-      Bac_End_Of_File(name, at);
+      Bac_End_Of_File(run, name, at);
     }
     values = std::move(v);
   } else {
@@ -273,7 +273,7 @@ void Keep_File_Values(Run_Type& run, std::int32_t pattern, const std::vector<flo
   const std::int64_t points = std::max<std::int64_t>(run.Store.MaxPOINT, static_cast<std::int64_t>(values.size()));
   const std::int64_t np = std::clamp(run.Store.NPATTERNS, pattern, NPATT);
   if (!t.Allocated() || t.Extent(0) < points || t.Extent(1) < np) {
-    if (!t.Allocate({points, np})) ALLOCATION_FAILURE("BACKGROUND_FILE_VALUES", run.Store.ALLOCATED_BYTES);
+    if (!t.Allocate({points, np})) ALLOCATION_FAILURE(run.Store, "BACKGROUND_FILE_VALUES", run.Store.ALLOCATED_BYTES);
     run.Store.ALLOCATED_BYTES += 4 * points * np;
   }
   for (std::int64_t i = 1; i <= t.Extent(0); ++i)
@@ -305,7 +305,7 @@ void Allocate_Additional_Profiles(Run_Type& run) {
   if (t.Allocated() && t.Extent(0) >= points && t.Extent(1) >= profiles && t.Extent(2) >= np) return;
   const std::array<std::int64_t, 3> shape{points, profiles, np};
   const std::int64_t bytes = 4 * points * profiles * np;
-  if (!t.Allocate(shape)) ALLOCATION_FAILURE("ADD_BACKGROUND_PROFILES", run.Store.ALLOCATED_BYTES);
+  if (!t.Allocate(shape)) ALLOCATION_FAILURE(run.Store, "ADD_BACKGROUND_PROFILES", run.Store.ALLOCATED_BYTES);
   run.Store.ALLOCATED_BYTES += bytes;
 }
 
@@ -313,8 +313,8 @@ void Read_One_Profile(Run_Type& run, std::int32_t pattern, std::int32_t j, std::
   const int u = ADD_BACKGROUND_UNIT;
   if (orvl::Open_Unit(u, name, orvl::Unit_Status::Old, orvl::Unit_Action::Read, orvl::Unit_Position::Rewind) !=
       orvl::Iostat_OK) {
-    WRITE_MESSAGE(" Error opening the file: " + name);
-    Setup_Stop(" Error opening additional background file: " + name);
+    WRITE_MESSAGE(run.Messages, " Error opening the file: " + name);
+    Setup_Stop(run, " Error opening additional background file: " + name);
   }
   auto& t = run.Store.ADD_BACKGROUND_PROFILES;
   for (std::int32_t i = 1; i <= npts; ++i) t(i, j, pattern) = 0.0f;
@@ -331,11 +331,11 @@ void Read_One_Profile(Run_Type& run, std::int32_t pattern, std::int32_t j, std::
       }
       if (ios == orvl::Iostat_End) {
         // Every later read would fail the same way: one message covers the rest.
-        WRITE_MESSAGE_NUM(" Read background has been nullified at point: ", i, 0.0f, 1,
+        WRITE_MESSAGE_NUM(run.Messages, " Read background has been nullified at point: ", i, 0.0f, 1,
                           i < npts ? "and the points after it (end of file)" : "(end of file)");
         break;
       }
-      WRITE_MESSAGE_NUM(" Read background has been nullified at point: ", i, 0.0f, 1);
+      WRITE_MESSAGE_NUM(run.Messages, " Read background has been nullified at point: ", i, 0.0f, 1);
     }
   } else {
     std::vector<float> v(static_cast<std::size_t>(npts), 0.0f);
@@ -345,10 +345,10 @@ void Read_One_Profile(Run_Type& run, std::int32_t pattern, std::int32_t j, std::
       const long at = orvl::Unit_Record_Number(u);
       orvl::Close_Unit(u);
       const std::string text = " Error reading background profile in the file: " + name;
-      WRITE_MESSAGE(text);
-      WRITE_MESSAGE(orvl::Fortran_Write("(a,i0,a,i0,a)", " => ", npts, " values expected; reading failed after line ",
+      WRITE_MESSAGE(run.Messages, text);
+      WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(a,i0,a,i0,a)", " => ", npts, " values expected; reading failed after line ",
                                         at, " of the file"));
-      Setup_Stop(text);
+      Setup_Stop(run, text);
     }
     for (std::int32_t i = 1; i <= npts; ++i) t(i, j, pattern) = v[static_cast<std::size_t>(i - 1)];
   }
@@ -404,11 +404,11 @@ void CHECK_FOURIER_SIZE(Run_Type& run, std::int32_t pattern) {
   const std::int64_t m = Fourier_Filter_Size(it.NPTS, it.Fourier_Window);
   if (m <= run.Store.MaxPOINT) return;
   const auto mi = static_cast<std::int32_t>(std::min<std::int64_t>(m, INT32_MAX));
-  WRITE_MESSAGE_NUM(" Too many data points for Fourier filtering, NPTS= ", it.NPTS, 0.0f, 1);
-  WRITE_MESSAGE_NUM("                                          FWINDOW= ", 0, it.Fourier_Window, 2);
-  WRITE_MESSAGE_NUM(" Power of 2 higher than 2*(NPTS+FWINDOW)-> M(2^k)= ", mi, 0.0f, 1);
-  WRITE_MESSAGE_NUM(" M(2^k) should be less than ", run.Store.MaxPOINT, 0.0f, 1);
-  Setup_Stop(" You should diminish your maximum 2Theta/TOF/En ! ");
+  WRITE_MESSAGE_NUM(run.Messages, " Too many data points for Fourier filtering, NPTS= ", it.NPTS, 0.0f, 1);
+  WRITE_MESSAGE_NUM(run.Messages, "                                          FWINDOW= ", 0, it.Fourier_Window, 2);
+  WRITE_MESSAGE_NUM(run.Messages, " Power of 2 higher than 2*(NPTS+FWINDOW)-> M(2^k)= ", mi, 0.0f, 1);
+  WRITE_MESSAGE_NUM(run.Messages, " M(2^k) should be less than ", run.Store.MaxPOINT, 0.0f, 1);
+  Setup_Stop(run, " You should diminish your maximum 2Theta/TOF/En ! ");
 }
 
 std::string Additional_Background_Name(Run_Type& run, std::int32_t pattern, std::int32_t j) {

@@ -49,7 +49,7 @@ void Local_Axes_Lines(Run_Type& run, std::int32_t phase) {
     const Atom_Data_Type& a = run.Store.Atom_Data_Set(base + i);
     if (!Has_Local_Frame(a.Typ)) continue;
     std::array<std::array<float, 3>, 3> m{};
-    if (!LOCAL_AXES_OF_ATOM(phase, base + i, m)) return;
+    if (!LOCAL_AXES_OF_ATOM(run, phase, base + i, m)) return;
     Setup_List_Line(" ");
     Setup_List_Line(" => Rotation matrix to local cartesian axis for atom: " + orvl::Pad_Text(a.Label, 6) + "  " +
                     orvl::Pad_Text(a.Typ, 4));
@@ -151,7 +151,7 @@ void CELL_LIMITS_TO_METRIC(Run_Type& run, std::int32_t& flag) {
       flag = -1;
       orvl::Cell_Type low_cell, high_cell;
       if (!Cell_Of(lower, low_cell) || !Cell_Of(upper, high_cell)) {
-        Set_PCR_Error(orvl::Fortran_Write("(a,i3,a)", " => The cell limits of phase", ph,
+        Set_PCR_Error(run.Read, orvl::Fortran_Write("(a,i3,a)", " => The cell limits of phase", ph,
                                           " give no cell: check the limits of its cell parameters"));
         return;
       }

@@ -98,7 +98,7 @@ class Int_File_Reader {
     Read_Wavelength_Line();
     if (header_.Itypdata == 2) {
       orvl::Close_Unit(Int_Unit);
-      Set_PCR_Error(" => Flipping ratios (file " + name_ +
+      Set_PCR_Error(run.Read, " => Flipping ratios (file " + name_ +
                     ") are not available in this build: flipping-ratio calculations are not built");
       return;
     }
@@ -132,16 +132,16 @@ class Int_File_Reader {
     st_.Variance_Factor = factor;
     run.Store.NREF_INT(k_, p_) = 0;
     if (ph_.Magnetic_Group != 0) {
-      Set_PCR_Error(" => Integrated intensities of a phase with a Shubnikov group are not available in this build");
+      Set_PCR_Error(run.Read, " => Integrated intensities of a phase with a Shubnikov group are not available in this build");
       return false;
     }
     // The half-wavelength codes go to IWW, a point array: entry MaxREFLX must exist there.
     if (!run.Store.IREFS.Allocated() || !run.Store.IWW.Allocated() || p_ > run.Store.IREFS.Upper(1) ||
         run.Store.IWW.Extent(0) < run.Store.MaxREFLX || run.Store.IREFS.Extent(0) < run.Store.MaxREFLX) {
-      Setup_Stop(" => Integrated intensities need MaxREFLX <= MaxPOINT (dimension file) and allocated arrays");
+      Setup_Stop(run, " => Integrated intensities need MaxREFLX <= MaxPOINT (dimension file) and allocated arrays");
     }
     OPEN_FILE_BY_CODE(6, p_, k_);
-    if (run.Read.PCR_Error) Setup_Stop(orvl::Trim_Text(run.Read.PCR_Error_Text));
+    if (run.Read.PCR_Error) Setup_Stop(run, orvl::Trim_Text(run.Read.PCR_Error_Text));
     name_ = orvl::Unit_File_Name(Int_Unit);
     file_.Name = name_;
     return true;
@@ -159,16 +159,16 @@ class Int_File_Reader {
     return false;
   }
 
-  [[noreturn]] void Stop_At_Line(const std::string& text) { file_.Stop_At_Line(text); }
+  [[noreturn]] void Stop_At_Line(Run_Type& run, const std::string& text) { file_.Stop_At_Line(run, text); }
 
   /// A free-format line of `n` reals that must be there.
   void Read_Reals(float* v, std::size_t n, const char* what) {
     std::string line;
-    if (!Next_Free(line)) Stop_At_Line(std::string(" Missing ") + what + " in the integrated intensity file");
+    if (!Next_Free(line)) Stop_At_Line(run, std::string(" Missing ") + what + " in the integrated intensity file");
     std::vector<orvl::Fortran_Target> t;
     for (std::size_t i = 0; i < n; ++i) t.push_back({orvl::Fortran_Target::Kind::Real_Single, v + i});
     if (orvl::List_Read_Targets(line, t) != orvl::Iostat_OK)
-      Stop_At_Line(std::string(" Error reading the ") + what + " in the integrated intensity file");
+      Stop_At_Line(run, std::string(" Error reading the ") + what + " in the integrated intensity file");
   }
 
   // ---------------------------------------------------------------------------
@@ -187,15 +187,15 @@ class Int_File_Reader {
         break;
       }
     }
-    if (format_.empty()) Stop_At_Line("Error reading the format item in the integrated intensity file");
+    if (format_.empty()) Stop_At_Line(run, "Error reading the format item in the integrated intensity file");
     if (!orvl::Fortran_Format_Valid(format_))
-      Stop_At_Line(" Wrong format in the integrated intensity file: " + format_);
+      Stop_At_Line(run, " Wrong format in the integrated intensity file: " + format_);
   }
 
   /// Step 4: the first three values must read; the others keep 0 when the line ends early.
   void Read_Wavelength_Line() {
     std::string line;
-    if (!Next_Free(line)) Stop_At_Line(" Missing wavelength line in the integrated intensity file");
+    if (!Next_Free(line)) Stop_At_Line(run, " Missing wavelength line in the integrated intensity file");
     Header_Type& h = header_;
     const std::vector<orvl::Fortran_Target> t =
         orvl::Fortran_Targets(h.Lambda, h.Itypdata, h.iPow, h.Polarp, h.Polarm, h.UB_mat, h.Extinction, h.Nuclear_SF);
@@ -204,11 +204,11 @@ class Int_File_Reader {
       h = Header_Type{};
       if (orvl::List_Read_Targets(line, std::span(t.data(), n)) == orvl::Iostat_OK) break;
     }
-    if (n < 3) Stop_At_Line(" Error reading the wavelength line (Lambda, Itypdata, iPow) of the integrated intensity file");
+    if (n < 3) Stop_At_Line(run, " Error reading the wavelength line (Lambda, Itypdata, iPow) of the integrated intensity file");
     // The wavelength (for time-of-flight powder data the sine of the bank angle) gives the
     // angle of every reflection; single-crystal time-of-flight data give theirs per line.
     if ((pp_.Jtyp != -1 || h.iPow == -2) && !(h.Lambda > 0.0f && std::isfinite(h.Lambda)))
-      Stop_At_Line(" The wavelength (Lambda, field 1) of the integrated intensity file is not above 0: " +
+      Stop_At_Line(run, " The wavelength (Lambda, field 1) of the integrated intensity file is not above 0: " +
                    orvl::Strip_Text(orvl::Fortran_Write("(g12.5)", h.Lambda)));
     if (h.Extinction < 0 || h.Extinction > 4) h.Extinction = 0;
     pp_.Lambda = h.Lambda;
@@ -303,8 +303,8 @@ class Int_File_Reader {
     }
     if (reals >= 5) return;
     format_ = format_.substr(0, format_.size() - 1) + "," + std::to_string(5 - reals) + "f8.0)";
-    WRITE_MESSAGE(" WARNING: For integrated intensity data the program expect to read 3 final real numbers");
-    WRITE_MESSAGE(" WARNING: The format has been changed accordingly to: " + format_);
+    WRITE_MESSAGE(run.Messages, " WARNING: For integrated intensity data the program expect to read 3 final real numbers");
+    WRITE_MESSAGE(run.Messages, " WARNING: The format has been changed accordingly to: " + format_);
   }
 
   /// Step 12: the count line and the vectors, compared with the phase's.
@@ -314,8 +314,8 @@ class Int_File_Reader {
     std::string line;
     std::int32_t n = -1;
     if (!Next_Free(line) || orvl::List_Read(line, n) != orvl::Iostat_OK || n != nvk_) {
-      file_.Write_Location();
-      Setup_Stop(" Wrong number of k-vectors!! ");
+      file_.Write_Location(run);
+      Setup_Stop(run, " Wrong number of k-vectors!! ");
     }
     for (std::int32_t j = 1; j <= nvk_; ++j) {
       std::int32_t number = j;
@@ -326,12 +326,12 @@ class Int_File_Reader {
         ok = orvl::List_Read(line, v) == orvl::Iostat_OK;
       }
       if (!ok) {
-        file_.Write_Location();
-        Setup_Stop(" Error reading the k-vectors!! ");
+        file_.Write_Location(run);
+        Setup_Stop(run, " Error reading the k-vectors!! ");
       }
       for (std::int32_t c = 1; c <= 3; ++c)
         if (std::fabs(v[static_cast<std::size_t>(c - 1)] - run.Store.KVEC_PARAMS(k_, j, c).Value) >= 1.0e-4f) {
-          WRITE_MESSAGE_NUM(" Difference between read and supplied K-vectors: ", number, 0.0f, 1);
+          WRITE_MESSAGE_NUM(run.Messages, " Difference between read and supplied K-vectors: ", number, 0.0f, 1);
           break;
         }
     }
@@ -368,7 +368,7 @@ class Int_File_Reader {
       if (!text.empty() && (text[0] == '!' || text[0] == '#')) continue;
       const std::size_t length = orvl::Len_Trim(text);
       if (file_.Line_Number == last_line && length < length_before)
-        Stop_At_Line(" The integrated intensity file ends inside this reflection line: it is cut short ");
+        Stop_At_Line(run, " The integrated intensity file ends inside this reflection line: it is cut short ");
       length_before = length;
       Record_Type r;
       if (!Parse(text, r)) {
@@ -386,11 +386,11 @@ class Int_File_Reader {
   void Check_Values(const Record_Type& r) {
     const char* what = st_.Itypdata == 1 ? "F" : "F^2";
     if (!std::isfinite(r.F2))
-      Stop_At_Line(std::string(" The ") + what + " of this reflection is not a number or beyond the range of a real ");
+      Stop_At_Line(run, std::string(" The ") + what + " of this reflection is not a number or beyond the range of a real ");
     if (!std::isfinite(r.Sigma))
-      Stop_At_Line(std::string(" The sigma of the ") + what + " of this reflection is not a number or beyond the range of a real ");
+      Stop_At_Line(run, std::string(" The sigma of the ") + what + " of this reflection is not a number or beyond the range of a real ");
     for (const float e : r.Extra)
-      if (!std::isfinite(e)) Stop_At_Line(" A value after the code of this reflection is not a number or beyond the range of a real ");
+      if (!std::isfinite(e)) Stop_At_Line(run, " A value after the code of this reflection is not a number or beyond the range of a real ");
   }
 
   /// Notes a reflection whose sigma, below 1e-8, is replaced by `taken`.
@@ -405,9 +405,9 @@ class Int_File_Reader {
   }
 
   void Warn_Low_Sigmas() {
-    for (const auto& l : low_sigma_) WRITE_MESSAGE(l);
+    for (const auto& l : low_sigma_) WRITE_MESSAGE(run.Messages, l);
     const std::int64_t rest = low_sigma_count_ - static_cast<std::int64_t>(low_sigma_.size());
-    if (rest > 0) WRITE_MESSAGE(" => Warning: ... and " + std::to_string(rest) + " more reflections with a sigma below 1e-8");
+    if (rest > 0) WRITE_MESSAGE(run.Messages, " => Warning: ... and " + std::to_string(rest) + " more reflections with a sigma below 1e-8");
   }
 
   /// A line that does not read ends the list; the listing and the screen say where.
@@ -415,13 +415,13 @@ class Int_File_Reader {
     const std::string where = " => Reading of reflections ended at line " + std::to_string(file_.Line_Number) + " of file " +
                               name_ + ": the line does not read with the format " + format_;
     Line(where);
-    WRITE_MESSAGE(where);
+    WRITE_MESSAGE(run.Messages, where);
   }
 
   void Keep(Record_Type& r, const std::string& text, bool absences_count) {
     for (std::int32_t v : r.H)
-      if (std::abs(v) > Max_Code_Index) Stop_At_Line(" Reflection indices beyond 127 in the integrated intensity file");
-    if (r.Nvk < 0 || r.Nvk > nvk_) Stop_At_Line(" Wrong k-vector number of a reflection in the integrated intensity file");
+      if (std::abs(v) > Max_Code_Index) Stop_At_Line(run, " Reflection indices beyond 127 in the integrated intensity file");
+    if (r.Nvk < 0 || r.Nvk > nvk_) Stop_At_Line(run, " Wrong k-vector number of a reflection in the integrated intensity file");
     orvl::HklR_Vector c{static_cast<float>(r.H[0]), static_cast<float>(r.H[1]), static_cast<float>(r.H[2])};
     if (r.Nvk > 0)
       for (std::int32_t a = 1; a <= 3; ++a)
@@ -514,7 +514,7 @@ class Int_File_Reader {
       const float sin_t = std::sin(0.5f * e[1] * std::numbers::pi_v<float> / 180.0f);
       const float l4 = e[0] * e[0] * e[0] * e[0];
       const float below = vol * vol * sin_t * sin_t;
-      if (!(below > 0.0f)) Stop_At_Line(" Error in the list of reflections: 2theta of a T.O.F. reflection is 0");
+      if (!(below > 0.0f)) Stop_At_Line(run, " Error in the list of reflections: 2theta of a T.O.F. reflection is 0");
       run.Store.REFS(j, Refl_Col::Extinction_Factor, p_) = 1000.0f * e[3] * l4 / below;
       const float c = orvl::Cos_Deg_sp(e[1]);
       if (ph_.Ext_Model == 2) {
@@ -562,14 +562,14 @@ class Int_File_Reader {
   [[noreturn]] void Sin_Theta_Error(const Record_Type& r) {
     Line(" Error in the list of reflections (sin^2(Theta) > 1, Check unit cell!)  Reflection:");
     Line(orvl::Fortran_Write("(a,3i4)", " -> ", r.H));
-    Stop_At_Line(" Error in the list of reflections ");
+    Stop_At_Line(run, " Error in the list of reflections ");
   }
 
   [[noreturn]] void Too_Many() {
     Line(orvl::Fortran_Write("(a,i8)", " -> Too many reflections!!! More than :", run.Store.MaxREFLX));
-    WRITE_MESSAGE_NUM(" Too many reflections, more than :", run.Store.MaxREFLX, 0.0f, 1);
-    file_.Write_Location();
-    Setup_Stop(" Too many reflections ");
+    WRITE_MESSAGE_NUM(run.Messages, " Too many reflections, more than :", run.Store.MaxREFLX, 0.0f, 1);
+    file_.Write_Location(run);
+    Setup_Stop(run, " Too many reflections ");
   }
 
   // ---------------------------------------------------------------------------
@@ -582,14 +582,14 @@ class Int_File_Reader {
     if (c_ + m_ > run.Store.MaxREFLX || m_ + c_ + run.Store.MaxPOINT - run.Store.MaxREFLX < pi_.NPTS) Too_Many();
     if (kept == 0) {
       orvl::Close_Unit(Int_Unit);
-      WRITE_MESSAGE(" No reflection read: Probably the format given in the INT file is wrong");
-      WRITE_MESSAGE(" The used format is: " + format_);
-      WRITE_MESSAGE(" Remember that, even if not given, the program expect to read four real numbers after  F^2  & "
+      WRITE_MESSAGE(run.Messages, " No reflection read: Probably the format given in the INT file is wrong");
+      WRITE_MESSAGE(run.Messages, " The used format is: " + format_);
+      WRITE_MESSAGE(run.Messages, " Remember that, even if not given, the program expect to read four real numbers after  F^2  & "
                     "Sigma(F^2)");
-      WRITE_MESSAGE(" In the case of flipping ratio data, the program expect to read five/six real numbers after  F^2  "
+      WRITE_MESSAGE(run.Messages, " In the case of flipping ratio data, the program expect to read five/six real numbers after  F^2  "
                     "& Sigma(F^2)");
-      WRITE_MESSAGE(" Integrated-intensity file: " + name_);
-      Setup_Stop(" Zero reflections!! ");
+      WRITE_MESSAGE(run.Messages, " Integrated-intensity file: " + name_);
+      Setup_Stop(run, " Zero reflections!! ");
     }
     Convert();
     orvl::Close_Unit(Int_Unit);

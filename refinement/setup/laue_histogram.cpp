@@ -143,10 +143,10 @@ void ASSIGN_LAUE_REFLECTIONS(Run_Type& run, std::int32_t p) {
       if (!found) ++unassigned;
     }
     const std::int32_t non_measured = nuniq + offset;
-    WRITE_MESSAGE(orvl::Fortran_Write("(A,I5)", " => Unasigned    reflections: ", unassigned));
-    WRITE_MESSAGE(orvl::Fortran_Write("(A,I5)", " => Asigned      reflections: ", assigned));
-    WRITE_MESSAGE(orvl::Fortran_Write("(A,I5)", " => Non measured reflections: ", non_measured));
-    WRITE_MESSAGE(orvl::Fortran_Write("(A,F8.3)", " => Non measured reflections% ",
+    WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(A,I5)", " => Unasigned    reflections: ", unassigned));
+    WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(A,I5)", " => Asigned      reflections: ", assigned));
+    WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(A,I5)", " => Non measured reflections: ", non_measured));
+    WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(A,F8.3)", " => Non measured reflections% ",
                                       100.0f * static_cast<float>(non_measured) / static_cast<float>(nuniq)));
   }
   const int unit = orvl::Find_Free_Unit_Number();
@@ -156,7 +156,7 @@ void ASSIGN_LAUE_REFLECTIONS(Run_Type& run, std::int32_t p) {
   orvl::Unit_Write(unit, "(3F12.5,A)", it.Lambda_min, step, it.Lambda_max, "  !  Histogram of observed wavelengths");
   std::vector<std::int32_t> counts(count.begin(), count.end());
   orvl::Unit_Write(unit, "(10I8)", counts);
-  Close_Output_Unit(unit);
+  Close_Output_Unit(run.Messages, unit);
 }
 
 }  // namespace ks

@@ -71,7 +71,7 @@ class Laue_Generator {
       const std::string note = orvl::Fortran_Write(
           "(a,i7,a)", " => WARNING: the list of reflections is limited to", n_, " entries (half of MaxREFLX)");
       Line(note);
-      WRITE_MESSAGE(note);
+      WRITE_MESSAGE(run.Messages, note);
     }
     Line(orvl::Fortran_Write("(a,i7)", " => The final number of reflections is: ", n_));
     run.Store.NREF_INT(k_, p_) = n_;
@@ -87,7 +87,7 @@ class Laue_Generator {
               : run.Store.RUN_ITEMS.SX_Lambda > 0.0f ? run.Store.RUN_ITEMS.SX_Lambda
                                                      : pi.Lambda1;
     if (!(lambda_ > 0.0f))
-      Setup_Stop(orvl::Fortran_Write("(a,i3,a,i3)", " => No wavelength for the reflections of phase", k_,
+      Setup_Stop(run, orvl::Fortran_Write("(a,i3,a,i3)", " => No wavelength for the reflections of phase", k_,
                                      " in pattern", p_));
     s_min_ = std::max(std::sin(Pi * pi.Thmin / 360.0f) / lambda_, 0.001f);
     s_max_ = std::sin(Pi * pi.Thmax / 360.0f) / lambda_;
@@ -107,7 +107,7 @@ class Laue_Generator {
       const std::string symbol = orvl::Trim_Text(pd_.Space_Group_Symbol);
       orvl::Set_SpaceGroup(symbol, group_);
       if (orvl::Symmetry_Error || group_.Multiplicity <= 0)
-        Setup_Stop(" => Wrong space group symbol for the reflection generation: " + symbol);
+        Setup_Stop(run, " => Wrong space group symbol for the reflection generation: " + symbol);
     } else {
       group_ = pd_.Space_Group;
     }
@@ -178,8 +178,8 @@ class Laue_Generator {
     }
     if (nvk_ > 0) {
       if (static_cast<std::int64_t>(repeats_.Size()) >= run.Store.MaxREFLX) {
-        WRITE_MESSAGE_NUM(" Too many reflections", run.Store.MaxREFLX, 0.0f, 1);
-        Setup_Stop(" Too many reflections ");
+        WRITE_MESSAGE_NUM(run.Messages, " Too many reflections", run.Store.MaxREFLX, 0.0f, 1);
+        Setup_Stop(run, " Too many reflections ");
       }
       repeats_.Add(c);
     }
@@ -237,7 +237,7 @@ void GEN_REFLECTIONS_LAUE(Run_Type& run, std::int32_t capacity, std::int32_t pha
   const std::int32_t p = run.Setup.SETUP_PATTERN;
   if (p < 1 || p > NPATT || phase < 1 || phase > NPHT) return;
   if (!run.Store.IREFS.Allocated() || !run.Store.REFS.Allocated() || p > run.Store.IREFS.Upper(1)) {
-    WRITE_MESSAGE(" => The reflection arrays of the pattern are not allocated: no reflections generated");
+    WRITE_MESSAGE(run.Messages, " => The reflection arrays of the pattern are not allocated: no reflections generated");
     run.Store.NREF(phase, p) = 0;
     return;
   }

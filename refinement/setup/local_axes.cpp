@@ -6,8 +6,8 @@
 
 namespace ks {
 
-bool LOCAL_AXES_OF_ATOM(std::int32_t, std::int32_t, std::array<std::array<float, 3>, 3>&) {
-  Set_PCR_Error(" => The local axes of multipolar atoms are not available in this build");
+bool LOCAL_AXES_OF_ATOM(Run_Type& run, std::int32_t, std::int32_t, std::array<std::array<float, 3>, 3>&) {
+  Set_PCR_Error(run.Read, " => The local axes of multipolar atoms are not available in this build");
   return false;
 }
 

@@ -34,69 +34,69 @@ constexpr int Summary = SETUP_SUMMARY_UNIT;
 void Line(int unit, const std::string& text) { Setup_Write_Line(unit, text); }
 
 /// Ends the run on a fatal condition, after its line on the listing.
-[[noreturn]] void Stop(const std::string& text) {
+[[noreturn]] void Stop(Run_Type& run, const std::string& text) {
   Setup_List_Line(text);
-  Setup_Stop(text);
+  Setup_Stop(run, text);
 }
 
 /// Stops on a bad record of the corrections file, naming the file and its line.
-[[noreturn]] void Stop_In_Corrections(const std::string& what) {
+[[noreturn]] void Stop_In_Corrections(Run_Type& run, const std::string& what) {
   const std::string where = orvl::Unit_File_Name(CORRECTIONS_UNIT) + ", line " +
                             std::to_string(orvl::Unit_Record_Number(CORRECTIONS_UNIT));
   orvl::Close_Unit(CORRECTIONS_UNIT);
-  Stop(" => Intensity-corrections file " + where + ": " + what);
+  Stop(run, " => Intensity-corrections file " + where + ": " + what);
 }
 
 /// Reads `n` values into `v[0..n)` as one list that may run over several records.
-void Read_Value_List(std::vector<float*> targets, const char* what) {
+void Read_Value_List(Run_Type& run, std::vector<float*> targets, const char* what) {
   if (targets.empty()) return;
   std::vector<orvl::Fortran_Target> t;
   for (float* x : targets) t.push_back({orvl::Fortran_Target::Kind::Real_Single, x});
   const int status = orvl::Unit_List_Read_Targets(CORRECTIONS_UNIT, t);
-  if (status == orvl::Iostat_End) Stop_In_Corrections(std::string("the file ends before all ") + what + " are read");
-  if (status != orvl::Iostat_OK) Stop_In_Corrections(std::string("cannot read the ") + what);
+  if (status == orvl::Iostat_End) Stop_In_Corrections(run, std::string("the file ends before all ") + what + " are read");
+  if (status != orvl::Iostat_OK) Stop_In_Corrections(run, std::string("cannot read the ") + what);
   for (float* x : targets)
-    if (!std::isfinite(*x)) Stop_In_Corrections(std::string("the ") + what + " are not finite numbers");
+    if (!std::isfinite(*x)) Stop_In_Corrections(run, std::string("the ") + what + " are not finite numbers");
 }
 
 /// Cor = 1: records of (x, factor) until the end of the file or NPRC of them.
-void Read_Correction_Table(std::int32_t p) {
-  NCOR(p) = 0;
+void Read_Correction_Table(Run_Type& run, std::int32_t p) {
+  NCOR(run.Store, p) = 0;
   std::string line;
-  while (NCOR(p) < NPRC && orvl::Read_Record(CORRECTIONS_UNIT, line) == orvl::Iostat_OK) {
+  while (NCOR(run.Store, p) < NPRC && orvl::Read_Record(CORRECTIONS_UNIT, line) == orvl::Iostat_OK) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     // Both numbers must be on the record: a value that is missing is an error, not a zero.
     float x = std::numeric_limits<float>::quiet_NaN(), y = x;
     if (orvl::List_Read(line, x, y) != orvl::Iostat_OK || !std::isfinite(x) || !std::isfinite(y))
-      Stop_In_Corrections("a record needs two numbers");
-    const std::size_t i = static_cast<std::size_t>(NCOR(p));
-    COR_X(p)[i] = x;
-    COR_Y(p)[i] = y;
-    ++NCOR(p);
+      Stop_In_Corrections(run, "a record needs two numbers");
+    const std::size_t i = static_cast<std::size_t>(NCOR(run.Store, p));
+    COR_X(run.Store, p)[i] = x;
+    COR_Y(run.Store, p)[i] = y;
+    ++NCOR(run.Store, p);
   }
 }
 
 /// Cor = 2: the mode line, then the coefficients (mode 1) or coefficient-deviation pairs (mode 2).
-void Read_Correction_Model(std::int32_t p) {
+void Read_Correction_Model(Run_Type& run, std::int32_t p) {
   std::int32_t mode = 0, type = 0, n = 0;
   const int status = orvl::Unit_List_Read(CORRECTIONS_UNIT, mode, type, n);
-  if (status != orvl::Iostat_OK) Stop_In_Corrections("cannot read the mode, type and number of coefficients");
-  if (n < 0 || n > NPRC) Stop_In_Corrections("the number of coefficients must lie between 0 and " + std::to_string(NPRC));
+  if (status != orvl::Iostat_OK) Stop_In_Corrections(run, "cannot read the mode, type and number of coefficients");
+  if (n < 0 || n > NPRC) Stop_In_Corrections(run, "the number of coefficients must lie between 0 and " + std::to_string(NPRC));
   if (mode == 2 && type == 2 && (n < 3 || n % 2 == 0))
-    Stop_In_Corrections("the exponential model needs 3 coefficients and then pairs of them (an odd number)");
-  COR_MODE(p) = mode;
-  COR_TYPE(p) = type;
-  NCOR(p) = n;
+    Stop_In_Corrections(run, "the exponential model needs 3 coefficients and then pairs of them (an odd number)");
+  COR_MODE(run.Store, p) = mode;
+  COR_TYPE(run.Store, p) = type;
+  NCOR(run.Store, p) = n;
   std::vector<float*> t;
   if (mode == 1) {
-    for (std::int32_t i = 0; i < n; ++i) t.push_back(&COR_Y(p)[static_cast<std::size_t>(i)]);
-    Read_Value_List(t, "coefficients");
+    for (std::int32_t i = 0; i < n; ++i) t.push_back(&COR_Y(run.Store, p)[static_cast<std::size_t>(i)]);
+    Read_Value_List(run, t, "coefficients");
   } else if (mode == 2) {
     for (std::int32_t i = 0; i < n; ++i) {
-      t.push_back(&COR_Y(p)[static_cast<std::size_t>(i)]);
-      t.push_back(&COR_X(p)[static_cast<std::size_t>(i)]);
+      t.push_back(&COR_Y(run.Store, p)[static_cast<std::size_t>(i)]);
+      t.push_back(&COR_X(run.Store, p)[static_cast<std::size_t>(i)]);
     }
-    Read_Value_List(t, "coefficients and their deviations");
+    Read_Value_List(run, t, "coefficients and their deviations");
   }
 }
 
@@ -141,19 +141,19 @@ void READ_INTENSITY_CORRECTIONS(Run_Type& run, std::int32_t p) {
   const std::int32_t cor = run.Store.Pattern_Data_Set(p).Items.Cor;
   if (cor != 1 && cor != 2) return;
   OPEN_FILE_BY_CODE(21, p, 0);
-  if (run.Read.PCR_Error) Stop(orvl::Trim_Text(run.Read.PCR_Error_Text));
+  if (run.Read.PCR_Error) Stop(run, orvl::Trim_Text(run.Read.PCR_Error_Text));
   if (cor == 1)
-    Read_Correction_Table(p);
+    Read_Correction_Table(run, p);
   else
-    Read_Correction_Model(p);
+    Read_Correction_Model(run, p);
   orvl::Close_Unit(CORRECTIONS_UNIT);
 }
 
 void CORR_PROF(Run_Type& run, std::int32_t p, bool parallel) {
-  const std::int32_t type = COR_TYPE(p);
+  const std::int32_t type = COR_TYPE(run.Store, p);
   if (type != 1 && type != 2) return;
-  const std::size_t n = static_cast<std::size_t>(std::clamp(NCOR(p), 0, NPRC));
-  const std::span<const float> a(COR_Y(p).data(), n), s(COR_X(p).data(), n);
+  const std::size_t n = static_cast<std::size_t>(std::clamp(NCOR(run.Store, p), 0, NPRC));
+  const std::span<const float> a(COR_Y(run.Store, p).data(), n), s(COR_X(run.Store, p).data(), n);
   const std::int32_t npts = std::min(run.Store.Pattern_Data_Set(p).Items.NPTS, run.Store.MaxPOINT);
   // The first point where the model vanishes (None: none); such a point cannot be corrected.
   constexpr std::int32_t None = std::numeric_limits<std::int32_t>::max();
@@ -176,13 +176,13 @@ void CORR_PROF(Run_Type& run, std::int32_t p, bool parallel) {
       errors.Run(i, [&] {
         if (!correct(i)) bad = std::min(bad, i);
       });
-    Rethrow_Loop_Error(errors);
+    Rethrow_Loop_Error(run.Messages, errors);
   } else {
     for (std::int32_t i = 1; i <= npts; ++i)
       if (!correct(i)) bad = std::min(bad, i);
   }
   if (bad != None)
-    Stop(orvl::Fortran_Write("(a,i3,a,i7,a,f12.4)", " => The intensity correction of pattern", p,
+    Stop(run, orvl::Fortran_Write("(a,i3,a,i7,a,f12.4)", " => The intensity correction of pattern", p,
                              " vanishes at point", bad, " at ", run.Store.TXV(bad, p)));
 }
 
@@ -220,8 +220,8 @@ void Global_Parameters(Run_Type& run, std::int32_t p) {
 [[noreturn]] void Too_Many_Points(Run_Type& run, std::int64_t npts) {
   Line(Listing, orvl::Fortran_Write("(a,i5,a)", " => Program can handle only", run.Store.MaxPOINT, " points"));
   Line(Listing, orvl::Fortran_Write("(5x,i5,a)", npts, " points were input"));
-  WRITE_MESSAGE(" Too many data points NPTS>MaxPOINT!");
-  Fatal_Stop(" Too many data points ");
+  WRITE_MESSAGE(run.Messages, " Too many data points NPTS>MaxPOINT!");
+  Fatal_Stop(run.Messages, " Too many data points ");
 }
 
 bool Observed_Job(std::int32_t job) { return job == 0 || job == 1 || job == -1 || job == 4; }
@@ -231,9 +231,9 @@ void Observed_Points(Run_Type& run, std::int32_t p) {
   Pattern_Items_Type& it = d.Items;
   std::string name = orvl::Trim_Text(d.Data_File);
   if (!orvl::Trim_Text(d.Data_File_Ext).empty()) name += orvl::Trim_Text(d.Data_File_Ext);
-  WRITE_MESSAGE(orvl::Fortran_Write("(a,i2)", " => Reading intensity file of pattern ", p) + "  " + name);
-  READ_PATTERN_DATA(p);
-  if (it.Cor == 2 && COR_MODE(p) == 2 && (COR_TYPE(p) == 1 || COR_TYPE(p) == 2)) CORR_PROF(run, p);
+  WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(a,i2)", " => Reading intensity file of pattern ", p) + "  " + name);
+  READ_PATTERN_DATA(run, p);
+  if (it.Cor == 2 && COR_MODE(run.Store, p) == 2 && (COR_TYPE(run.Store, p) == 1 || COR_TYPE(run.Store, p) == 2)) CORR_PROF(run, p);
   if (it.CONST_STEP == 0 && it.Prf == 1) it.Prf = -3;
   const std::int32_t npts = std::min(it.NPTS, run.Store.MaxPOINT);
   if (it.Iwg == 2)
@@ -249,7 +249,7 @@ void Calculated_Points(Run_Type& run, std::int32_t p) {
   Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
   const double span = (static_cast<double>(it.Thmax) - it.Thmin) / it.Step + 1.5;
   if (!(it.Step > 0.0f) || !std::isfinite(span) || span < 1.0)
-    Stop(orvl::Fortran_Write("(a,i3,a)", " => The calculated pattern", p,
+    Stop(run, orvl::Fortran_Write("(a,i3,a)", " => The calculated pattern", p,
                              " needs a positive step and Thmax above Thmin (range line of the control file)"));
   // The count is tested before any point is stored: the arrays hold MaxPOINT points.
   if (span >= static_cast<double>(run.Store.MaxPOINT) + 1.0)

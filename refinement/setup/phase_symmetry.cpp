@@ -69,7 +69,7 @@ void LIST_PHASE_SYMMETRY(Run_Type& run, std::int32_t phase, std::int32_t unit) {
     it.Cen = std::max(g.Centric_Code, 1);
     line(" => Symmetry information on space group: " + pd.Space_Group_Symbol);
     if (g.Number == 0)
-      Setup_Stop(" Space Group Symbol " + orvl::Trim_Text(pd.Space_Group_Symbol) +
+      Setup_Stop(run, " Space Group Symbol " + orvl::Trim_Text(pd.Space_Group_Symbol) +
                  " is illegal: reflections cannot be generated!");
     orvl::Lattice_Centring_Vectors(g.Lattice_Letter);
     line(Fortran_Write("(a,i4)", " -> The multiplicity of the general position is:", g.Multiplicity));

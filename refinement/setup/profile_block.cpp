@@ -109,7 +109,7 @@ void Fix_Stored_Intensity_Scale(Run_Type& run, std::int32_t phase, std::int32_t 
   const Phase_Kind model = Model_Of(run.Store.Phase_Data_Set(phase).Items.Jbt);
   float& code = Slot(run, phase, Phase_Slot::Scale, pattern).Code;
   if (model == Phase_Kind::Profile_Matching_Fixed && std::fabs(code) >= Refined_Code) {
-    WRITE_MESSAGE_NUM(" Scale factor fixed for phase:", phase, 0.0f, 1);
+    WRITE_MESSAGE_NUM(run.Messages, " Scale factor fixed for phase:", phase, 0.0f, 1);
     code = 0.0f;
   }
 }
@@ -257,8 +257,8 @@ void Shape_Lines(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
   float& x = Slot(run, phase, Phase_Slot::X, pattern).Value;
   float& y = Slot(run, phase, Phase_Slot::Y, pattern).Value;
   if (x < 0.0f || y < 0.0f) {
-    WRITE_MESSAGE(" Input X and/or Y parameters negative!");
-    WRITE_MESSAGE("                (value fixed at 0.001)");
+    WRITE_MESSAGE(run.Messages, " Input X and/or Y parameters negative!");
+    WRITE_MESSAGE(run.Messages, "                (value fixed at 0.001)");
     if (x < 0.0f) x = Positive_Width;
     if (y < 0.0f) y = Positive_Width;
   }

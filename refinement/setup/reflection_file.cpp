@@ -140,25 +140,25 @@ class File_Reader {
       const auto found = Existing_File_Name(name_);
       if (!found || orvl::Open_Unit(Hkl_Unit, *found, orvl::Unit_Status::Old, orvl::Unit_Action::Read,
                                     orvl::Unit_Position::Rewind) != orvl::Iostat_OK)
-        Setup_Stop(" => Error opening the file " + name_);
+        Setup_Stop(run, " => Error opening the file " + name_);
       Line(" => Reflections file name: " + name_);
       file_.Name = name_;
       return true;
     }
     OPEN_FILE_BY_CODE(6, p_, k_);
-    if (run.Read.PCR_Error) Setup_Stop(orvl::Trim_Text(run.Read.PCR_Error_Text));
+    if (run.Read.PCR_Error) Setup_Stop(run, orvl::Trim_Text(run.Read.PCR_Error_Text));
     name_ = orvl::Unit_File_Name(Hkl_Unit);
     file_.Name = name_;
     return true;
   }
 
   bool Next(std::string& line) { return file_.Next(line); }
-  [[noreturn]] void Stop_At_Line(const std::string& text) { file_.Stop_At_Line(text); }
+  [[noreturn]] void Stop_At_Line(Run_Type& run, const std::string& text) { file_.Stop_At_Line(run, text); }
 
   /// The next line, which must be there.
   std::string Required_Line(const char* what) {
     std::string line;
-    if (!Next(line)) Stop_At_Line(std::string(" End of the reflections file before ") + what);
+    if (!Next(line)) Stop_At_Line(run, std::string(" End of the reflections file before ") + what);
     return line;
   }
 
@@ -168,7 +168,7 @@ class File_Reader {
     std::string line;
     if (named_) {
       for (;;) {
-        if (!Next(line)) Setup_Stop(" Error reading the phase number in file:" + name_);
+        if (!Next(line)) Setup_Stop(run, " Error reading the phase number in file:" + name_);
         const std::size_t at = line.find("Phase No.:");
         std::int32_t number = 0;
         if (at != std::string::npos && orvl::List_Read(line.substr(at + 10), number) == orvl::Iostat_OK &&
@@ -194,19 +194,19 @@ class File_Reader {
       const std::string line = Required_Line("the number of k-vectors");
       std::int32_t n = -1;
       if (orvl::Fortran_Read(line, "(31x,i3)", n) != orvl::Iostat_OK || n != nvk_) {
-        WRITE_MESSAGE(" => Header: " + orvl::Trim_Text(heading_));
-        file_.Write_Location();
-        Setup_Stop(" Wrong number of k-vectors!! ");
+        WRITE_MESSAGE(run.Messages, " => Header: " + orvl::Trim_Text(heading_));
+        file_.Write_Location(run);
+        Setup_Stop(run, " Wrong number of k-vectors!! ");
       }
       if (magnetic_line_) Required_Line("its magnetic line");
       for (std::int32_t j = 1; j <= nvk_; ++j) {
         std::int32_t number = 0;
         std::array<float, 3> v{};
         if (orvl::List_Read(Required_Line("its k-vectors"), number, v) != orvl::Iostat_OK)
-          Stop_At_Line(" Error reading the k-vectors!! ");
+          Stop_At_Line(run, " Error reading the k-vectors!! ");
         for (std::int32_t c = 1; c <= 3; ++c)
           if (std::fabs(v[static_cast<std::size_t>(c - 1)] - run.Store.KVEC_PARAMS(k_, j, c).Value) >= 1.0e-4f) {
-            WRITE_MESSAGE_NUM(" Warning! difference between read and supplied K-vectors:", number, 0.0f, 1);
+            WRITE_MESSAGE_NUM(run.Messages, " Warning! difference between read and supplied K-vectors:", number, 0.0f, 1);
             break;
           }
       }
@@ -230,12 +230,12 @@ class File_Reader {
         const std::string where = " => Reading of reflections ended at line " + std::to_string(file_.Line_Number) +
                                   " of file " + name_ + ": the line does not read as a reflection record";
         Line(where);
-        WRITE_MESSAGE(where);
+        WRITE_MESSAGE(run.Messages, where);
         break;
       }
       for (std::int32_t v : r.H)
-        if (std::abs(v) > Max_Code_Index) Stop_At_Line(" Reflection indices beyond 127 in the reflections file");
-      if (r.Ivk < 0 || r.Ivk > nvk_) Stop_At_Line(" Wrong k-vector number of a reflection in the reflections file");
+        if (std::abs(v) > Max_Code_Index) Stop_At_Line(run, " Reflection indices beyond 127 in the reflections file");
+      if (r.Ivk < 0 || r.Ivk > nvk_) Stop_At_Line(run, " Wrong k-vector number of a reflection in the reflections file");
       records.push_back(r);
     }
     return records;
@@ -257,7 +257,7 @@ class File_Reader {
 void READ_REFLECTIONS(Run_Type& run, std::int32_t pattern, std::int32_t capacity, std::int32_t phase) {
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
   if (!run.Store.IREFS.Allocated() || !run.Store.REFS.Allocated() || pattern > run.Store.IREFS.Upper(1)) {
-    WRITE_MESSAGE(" => The reflection arrays of the pattern are not allocated: no reflections read");
+    WRITE_MESSAGE(run.Messages, " => The reflection arrays of the pattern are not allocated: no reflections read");
     run.Store.NREF(phase, pattern) = 0;
     return;
   }

@@ -188,9 +188,9 @@ std::string Laue_Line(const std::string& laue, std::int32_t pattern) {
   return " => Laue symmetry " + orvl::Pad_Text(laue, 5) + For_Pattern(pattern);
 }
 
-[[noreturn]] void Stop_With(const std::string& text) {
+[[noreturn]] void Stop_With(Run_Type& run, const std::string& text) {
   List_Line(text);
-  Setup_Stop(text);
+  Setup_Stop(run, text);
 }
 
 /// The group that generates the primary list of the phase (step of the symmetry choice);
@@ -218,7 +218,7 @@ orvl::Space_Group_Type Generation_Group(Run_Type& run, std::int32_t pattern, std
   }
   orvl::Set_SpaceGroup(symbol, group);
   if (orvl::Symmetry_Error || group.Multiplicity <= 0)
-    Stop_With(" => Wrong space group symbol for the reflection generation: " + symbol);
+    Stop_With(run, " => Wrong space group symbol for the reflection generation: " + symbol);
   if (ph.Isy != 0) {
     List_Line(Laue_Line(group.Laue_Class, pattern));
     List_Line("  => Lattice symbol  " + group.Lattice_Letter.substr(0, 1) + For_Pattern(pattern));
@@ -715,9 +715,9 @@ class Generator {
 
   [[noreturn]] void Too_Many() const {
     List_Line(orvl::Fortran_Write("(i8,a)", run.Store.MaxREFLX, "  Too many reflections"));
-    WRITE_MESSAGE(orvl::Fortran_Write("(a,i8)", " Too many reflections", run.Store.MaxREFLX));
-    if (file_mode_) WRITE_MESSAGE_NUM(" For pattern number: ", p_, 0.0f, 1);
-    Fatal_Stop(" Too many reflections ");
+    WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(a,i8)", " Too many reflections", run.Store.MaxREFLX));
+    if (file_mode_) WRITE_MESSAGE_NUM(run.Messages, " For pattern number: ", p_, 0.0f, 1);
+    Fatal_Stop(run.Messages, " Too many reflections ");
   }
 
   std::int32_t p_, k_;
@@ -790,13 +790,13 @@ std::int32_t STORE_FILE_REFLECTIONS(Run_Type& run, std::int32_t pattern, std::in
 void GEN_REFLECTIONS(Run_Type& run, std::int32_t pattern, std::int32_t capacity, std::int32_t phase) {
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
   if (!run.Store.IREFS.Allocated() || !run.Store.REFS.Allocated() || pattern > run.Store.IREFS.Upper(1)) {
-    WRITE_MESSAGE(" => The reflection arrays of the pattern are not allocated: no reflections generated");
+    WRITE_MESSAGE(run.Messages, " => The reflection arrays of the pattern are not allocated: no reflections generated");
     run.Store.NREF(phase, pattern) = 0;
     return;
   }
   const Phase_Items_Type& ph = run.Store.Phase_Data_Set(phase).Items;
   if (ph.Magnetic_Group != 0 && ph.Superspace == 0) {
-    WRITE_MESSAGE(" => Reflections of a Shubnikov group are not available in this build");
+    WRITE_MESSAGE(run.Messages, " => Reflections of a Shubnikov group are not available in this build");
     run.Store.NREF(phase, pattern) = 0;
     return;
   }

@@ -66,13 +66,4 @@ std::int32_t STORE_FILE_REFLECTIONS(Run_Type& run, std::int32_t pattern, std::in
                                     const Generation_Limits_Type& limits,
                                     std::span<const File_Reflection_Type> records);
 
-// Transition: forwarding overloads for the callers in areas that do not pass the run record
-// yet; removed once every area takes the record.
-inline void GEN_REFLECTIONS(std::int32_t pattern, std::int32_t capacity, std::int32_t phase) {
-  GEN_REFLECTIONS(Legacy_Run(), pattern, capacity, phase);
-}
-inline Generation_Limits_Type Generation_Limits(std::int32_t pattern, std::int32_t phase) {
-  return Generation_Limits(Legacy_Run(), pattern, phase);
-}
-
 }  // namespace ks

@@ -29,9 +29,9 @@ constexpr std::int32_t Rows_Per_Header = 60;
 void Line(const std::string& text) { Setup_List_Line(text); }
 
 /// Ends the run on a fatal condition, after its line on the listing.
-[[noreturn]] void Stop(const std::string& text) {
+[[noreturn]] void Stop(Run_Type& run, const std::string& text) {
   Setup_List_Line(text);
-  Setup_Stop(text);
+  Setup_Stop(run, text);
 }
 
 void Load_Working_Values(Run_Type& run, std::int32_t k, std::int32_t p) {
@@ -54,7 +54,7 @@ void Load_Working_Values(Run_Type& run, std::int32_t k, std::int32_t p) {
 void One_Laue_Phase_Per_Pattern(Run_Type& run, std::int32_t k, std::int32_t p) {
   for (std::int32_t q = 1; q < k; ++q)
     if (run.Store.Phase_Pattern_Data(q, p).Items.Contribution != 0)
-      Stop(orvl::Fortran_Write("(a,i3,a,i3,a,i3)", " => Laue-symmetry generation takes one phase per pattern: phases",
+      Stop(run, orvl::Fortran_Write("(a,i3,a,i3,a,i3)", " => Laue-symmetry generation takes one phase per pattern: phases",
                                q, " and", k, " both contribute to pattern", p));
 }
 
@@ -71,16 +71,16 @@ void Build_List(Run_Type& run, std::int32_t k, std::int32_t p) {
   }
   if (irf == 0 || irf == -1) {
     if (!active) return;
-    WRITE_MESSAGE_NUM("Generating reflections for pattern: ", p, 0.0f, 1);
-    WRITE_MESSAGE_NUM("                      Phase number: ", k, 0.0f, 1);
+    WRITE_MESSAGE_NUM(run.Messages, "Generating reflections for pattern: ", p, 0.0f, 1);
+    WRITE_MESSAGE_NUM(run.Messages, "                      Phase number: ", k, 0.0f, 1);
     if (pd.Items.Superspace != 0)
-      GEN_REFLECTIONS_SSG(p, k);
+      GEN_REFLECTIONS_SSG(run, p, k);
     else
       GEN_REFLECTIONS(run, p, run.Store.MaxREFLX, k);
   } else if (std::abs(irf) == 3 || std::abs(irf) == 2 || irf == 1) {
     if (!active) return;
-    WRITE_MESSAGE_NUM(" Reading reflections for pattern: ", p, 0.0f, 1);
-    WRITE_MESSAGE_NUM("                    Phase number: ", k, 0.0f, 1);
+    WRITE_MESSAGE_NUM(run.Messages, " Reading reflections for pattern: ", p, 0.0f, 1);
+    WRITE_MESSAGE_NUM(run.Messages, "                    Phase number: ", k, 0.0f, 1);
     READ_REFLECTIONS(run, p, run.Store.MaxREFLX, k);
   } else if (std::abs(irf) == 4) {
     if (run.Store.Pattern_Data_Set(p).Items.Uni == 10)
@@ -88,7 +88,7 @@ void Build_List(Run_Type& run, std::int32_t k, std::int32_t p) {
     else
       READ_INTEGRATED_INTENSITIES(run, p, k);
   } else {
-    Fatal_Stop(" Illegal IRF value ");
+    Fatal_Stop(run.Messages, " Illegal IRF value ");
   }
 }
 

@@ -17,8 +17,6 @@ namespace ks {
 // The metric of the phase in hand, the working Lorentzian terms of each pattern and the
 // pattern whose list is being built are members of the run record (Setup_State_Type,
 // setup_state.hpp).
-// Transition: aliases of the legacy run record; removed once every area takes the record.
-inline auto& WORK_METRIC = Legacy_Run().Setup.WORK_METRIC;
 /// Builds the reflection list of phase `phase` in every pattern to which it contributes.
 void SET_PHASE_REFLECTIONS(Run_Type& run, std::int32_t phase);
 

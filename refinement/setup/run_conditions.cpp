@@ -50,7 +50,7 @@ void Calculation_Kind(Run_Type& run, std::int32_t p) {
     default: break;
   }
   if (std::abs(it.Job) == 3) Setup_List_Line(" => Pattern calculation, Neutrons");
-  if (std::abs(it.Job) > 4) Setup_Stop(" Invalid JOBTYP ");
+  if (std::abs(it.Job) > 4) Setup_Stop(run, " Invalid JOBTYP ");
 }
 
 void Preferred_Orientation(std::int32_t nor) {
@@ -279,7 +279,7 @@ void WRITE_SEARCH_COUNTS(Run_Type& run) {
   const Run_Items_Type& r = run.Store.RUN_ITEMS;
   if (r.Cry == 2) {
     Setup_Both_Lines(orvl::Fortran_Write("(a,i3,a)", " => Montecarlo search for a number of ", r.Nre, " parameters"));
-    if (r.Nre == 0) Setup_Stop("Montecarlo search for 0 parameters???");
+    if (r.Nre == 0) Setup_Stop(run, "Montecarlo search for 0 parameters???");
   }
   if (r.NLI >= 1) {
     List({"", " ==>  GLOBAL LINEAR RESTRAINTS", ""});
@@ -289,7 +289,7 @@ void WRITE_SEARCH_COUNTS(Run_Type& run) {
   }
   if (r.Cry == 3) {
     Setup_Both_Lines(orvl::Fortran_Write("(a,i3,a)", " => Simulated Annealing for a number of ", r.Nre, " parameters"));
-    if (r.Nre == 0) Setup_Stop("Simulated Annealing for 0 parameters???");
+    if (r.Nre == 0) Setup_Stop(run, "Simulated Annealing for 0 parameters???");
   }
 }
 

@@ -148,9 +148,9 @@ void WRITE_OUT(Run_Type& run) {
   for (std::int32_t p = 1; p <= NPATT; ++p) run.Intensities.LAUE_FILES_READ(p) = false;
   run.Store.NUMERICAL_PROFILE_READ = false;
   Fill_Tables();
-  ASSIGN_PARAMETER_NUMBERS();
+  ASSIGN_PARAMETER_NUMBERS(run);
   if (Failed(run)) return;
-  RESTORE_CODES();
+  RESTORE_CODES(run);
   WRITE_DATA_FILE_LINES(run);
   std::array<bool, NPATT + 1> back_from_file{};
   Run_Conditions(run, back_from_file);
@@ -171,9 +171,9 @@ void WRITE_OUT(Run_Type& run) {
       break;
     }
   if (Failed(run)) return;
-  ASSIGN_PARAMETER_NUMBERS();
+  ASSIGN_PARAMETER_NUMBERS(run);
   if (Failed(run)) {
-    WRITE_MESSAGE(" => W A R N I N G : error after modifying codes! ");
+    WRITE_MESSAGE(run.Messages, " => W A R N I N G : error after modifying codes! ");
     return;
   }
   // Fixed phases, limits, search set-up, names of the varied parameters, and the end of
@@ -185,7 +185,7 @@ void WRITE_OUT(Run_Type& run) {
   if (Setup_Ends_Early(run)) return;
   FINAL_SETUP_CHECKS(run);
   if (Failed(run)) return;
-  if (run.Store.RUN_ITEMS.Sym == 1) Close_Output_Unit(Symmetry_Unit);
+  if (run.Store.RUN_ITEMS.Sym == 1) Close_Output_Unit(run.Messages, Symmetry_Unit);
   Release_Tables();
   SET_CALCULATION_MODES(run);
 }

@@ -18,8 +18,4 @@ void WRITE_OUT(Run_Type& run);
 /// calculation (|Job| 2 or 3), so there are no final checks and no calculation modes.
 bool Setup_Ends_Early(Run_Type& run);
 
-// Transition: forwarding overloads for the callers in areas that do not pass the run record
-// yet; removed once every area takes the record.
-inline void WRITE_OUT() { WRITE_OUT(Legacy_Run()); }
-
 }  // namespace ks

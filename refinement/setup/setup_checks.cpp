@@ -163,7 +163,7 @@ void Cell_Values_To_Valx(Run_Type& run) {
 void Varied_Parameters(Run_Type& run) {
   const std::int32_t n = std::min(run.Store.NPAR_REFINED, run.Store.MaxPARAM);
   if (n < 1 || !run.Store.NAMPAR.Allocated()) return;
-  SET_PARAM_NAMES(n);
+  SET_PARAM_NAMES(run, n);
   if (run.Store.RUN_ITEMS.Cry != 0) Shorten_Phase_Names(run, n);
   Cell_Values_To_Valx(run);
   Setup_List_Line("");
@@ -237,16 +237,16 @@ void Hole_Check(Run_Type& run) {
     if (first[static_cast<std::size_t>(p)] != Found::Nowhere) continue;
     last = p;
     if (++holes > named) continue;
-    WRITE_MESSAGE_NUM(" => Hole in the matrix!, missing element:", p, 0.0f, 1);
+    WRITE_MESSAGE_NUM(run.Messages, " => Hole in the matrix!, missing element:", p, 0.0f, 1);
     Setup_List_Line(orvl::Fortran_Write("(a,i3,a)", " => Hole in the matrix!, element ", p, "in the Normal matrix is missing"));
   }
   if (holes > named) {
     const std::string rest = orvl::Fortran_Write("(a,i0,a,i0)", " => ... and ", holes - named,
                                                  " more missing elements, the last: ", last);
-    WRITE_MESSAGE(rest);
+    WRITE_MESSAGE(run.Messages, rest);
     Setup_List_Line(rest);
   }
-  if (holes > 0) Setup_Stop(" Hole(s) in the Normal Matrix ");
+  if (holes > 0) Setup_Stop(run, " Hole(s) in the Normal Matrix ");
 }
 
 void Zero_Counts(Run_Type& run) {
@@ -302,7 +302,7 @@ void Flipping_Ratio_Start(Run_Type& run, std::int32_t n) {
   for (std::int32_t k = 1; k <= NPHT; ++k) f(k) = 1.0f;
   Clear_Intensities_Error();
   SIM_FLIPPING_RATIOS(n, f);
-  if (run.Intensities.Intensities_Error) Set_PCR_Error(" =>" + run.Intensities.Intensities_Error_Text);
+  if (run.Intensities.Intensities_Error) Set_PCR_Error(run.Read, " =>" + run.Intensities.Intensities_Error_Text);
   if (Failed(run)) return;
   for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k) {
     if (run.Store.Phase_Pattern_Data(k, n).Items.Irf != 4) continue;
@@ -325,7 +325,7 @@ void Pattern_Checks(Run_Type& run, std::int32_t n) {
     reflections += std::int64_t{run.Store.NREF(k, n)} + run.Store.NREF_INT(k, n);
   }
   if (std::int64_t{run.Store.Pattern_Data_Set(n).Items.NPTS} >= std::int64_t{run.Store.MaxPOINT} - reflections)
-    Setup_Stop(" Too many reflections or too many points! ");
+    Setup_Stop(run, " Too many reflections or too many points! ");
   if (flipping && !Any_Domains(run) && run.Store.NPATTERNS == 1 && run.Store.Pattern_Data_Set(n).Items.Uni != 10)
     Flipping_Ratio_Start(run, n);
 }
@@ -351,9 +351,9 @@ void WRITE_PHASE_JOB_RULES(Run_Type& run, std::int32_t k, std::int32_t n) {
     Setup_Write_Line(SETUP_SUMMARY_UNIT, orvl::Fortran_Write("(a,i2)", " => Profile Matching (variable scale) for phase:", k));
     input_line();
     if (irf != 2) {
-      WRITE_MESSAGE_NUM("  Illegal JBT and IRF for phase:", k, 0.0f, 1);
-      WRITE_MESSAGE("  If ABS(JBT)=3 then IRF must be = 2");
-      Setup_Stop(" Illegal JBT and IRF ");
+      WRITE_MESSAGE_NUM(run.Messages, "  Illegal JBT and IRF for phase:", k, 0.0f, 1);
+      WRITE_MESSAGE(run.Messages, "  If ABS(JBT)=3 then IRF must be = 2");
+      Setup_Stop(run, " Illegal JBT and IRF ");
     }
   }
   if (irf == 3) Setup_List_Line(" => Reflection list & partial structure factors read from file");
@@ -382,7 +382,7 @@ void RIGID_BODY_ANGLES_TO_RADIANS(Run_Type& run, std::int32_t atom) {
     const std::int32_t p = run.Store.ILI(i);
     if (run.Store.VL_Ch(i) || !Parameter_Ok(run, p) || !run.Store.NAMPAR.Allocated()) continue;
     if (!named) {
-      SET_PARAM_NAMES(std::min(run.Store.NPAR_REFINED, run.Store.MaxPARAM));
+      SET_PARAM_NAMES(run, std::min(run.Store.NPAR_REFINED, run.Store.MaxPARAM));
       named = true;
     }
     const std::string name = run.Store.NAMPAR(p).Text();
@@ -398,7 +398,7 @@ void RIGID_BODY_ANGLES_TO_RADIANS(Run_Type& run, std::int32_t atom) {
 }
 
 void WRITE_PARAMETER_SETUP(Run_Type& run) {
-  CHECK_FIXED_PHASES();
+  CHECK_FIXED_PHASES(run);
   List_Limits(run);
   Internal_Cell_Limits(run);
   if (Failed(run)) return;
@@ -406,7 +406,7 @@ void WRITE_PARAMETER_SETUP(Run_Type& run) {
   Varied_Parameters(run);
   if (Failed(run)) return;
   Setup_List_Line("  ");
-  WRITE_MESSAGE(" => End of preliminary calculations !");
+  WRITE_MESSAGE(run.Messages, " => End of preliminary calculations !");
 }
 
 void FINAL_SETUP_CHECKS(Run_Type& run) {

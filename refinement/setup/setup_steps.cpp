@@ -11,11 +11,13 @@
 namespace ks {
 
 namespace {
-void Refuse(const char* feature) { Set_PCR_Error(std::string(" => ") + feature + " is not available in this build"); }
+void Refuse(Run_Type& run, const char* feature) {
+  Set_PCR_Error(run.Read, std::string(" => ") + feature + " is not available in this build");
+}
 }  // namespace
 
 void WRITE_MAGNETIC_FORM_TABLE(std::int32_t, std::int32_t) {}
 
-void GEN_REFLECTIONS_SSG(std::int32_t, std::int32_t) { Refuse("The superspace reflection generation"); }
+void GEN_REFLECTIONS_SSG(Run_Type& run, std::int32_t, std::int32_t) { Refuse(run, "The superspace reflection generation"); }
 
 }  // namespace ks

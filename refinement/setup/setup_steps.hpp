@@ -43,7 +43,7 @@ void WRITE_MAGNETIC_FORM_TABLE(std::int32_t phase, std::int32_t pattern);
 // Other sources of reflection lists (refuse until built).
 void GEN_REFLECTIONS_LAUE(Run_Type& run, std::int32_t capacity, std::int32_t phase,
                           const std::optional<std::array<std::array<float, 3>, 3>>& orientation);
-void GEN_REFLECTIONS_SSG(std::int32_t pattern, std::int32_t phase);
+void GEN_REFLECTIONS_SSG(Run_Type& run, std::int32_t pattern, std::int32_t phase);
 void READ_REFLECTIONS(Run_Type& run, std::int32_t pattern, std::int32_t capacity, std::int32_t phase);
 void READ_INTEGRATED_INTENSITIES(Run_Type& run, std::int32_t pattern, std::int32_t phase);
 void LAUE_WAVELENGTH_HISTOGRAM(Run_Type& run);

@@ -152,8 +152,8 @@ void CORRECT_VARIANCES(Run_Type& run, std::int32_t p, std::int32_t npts) {
     if (diag) orvl::Unit_Write(Var_Unit, "(4(1x,g14.7))", run.Store.TXV(i, p), run.Store.VAR(i, p), c, v);
     run.Store.VAR(i, p) = v;
   }
-  if (diag) Close_Output_Unit(Var_Unit);
-  if (diag2) Close_Output_Unit(Var2_Unit);
+  if (diag) Close_Output_Unit(run.Messages, Var_Unit);
+  if (diag2) Close_Output_Unit(run.Messages, Var2_Unit);
 }
 
 }  // namespace ks

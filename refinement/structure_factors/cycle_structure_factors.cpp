@@ -29,7 +29,7 @@ bool Load_Cycle_Structure_Factors(Run_Type& run, std::int32_t pat, Cycle_Structu
   sf.Pat = pat;
   sf.Phases.clear();
   if (pat < 1 || pat > NPATT) {
-    Set_PCR_Error(" => The structure factors of pattern" + orvl::Fortran_Write("(i3)", pat) + " are out of range");
+    Set_PCR_Error(run.Read, " => The structure factors of pattern" + orvl::Fortran_Write("(i3)", pat) + " are out of range");
     return false;
   }
   const std::int32_t nphase = std::clamp(store.NPHASE, 0, NPHT);

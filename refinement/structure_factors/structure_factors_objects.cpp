@@ -306,8 +306,8 @@ const Shape_Entry& Object_Entry(Run_Type& run, const Sf_Atom_Type& at, const std
     cache.Heading = true;
   }
   if (a < 1 || a > Max_Objects) {
-    WRITE_MESSAGE(orvl::Pad_Text(orvl::Fortran_Write("(a,i3)", " => Number of objects greater than the maximum:", Max_Objects), 132));
-    WRITE_MESSAGE_STOP(" Too many form factors ", 1);
+    WRITE_MESSAGE(run.Messages, orvl::Pad_Text(orvl::Fortran_Write("(a,i3)", " => Number of objects greater than the maximum:", Max_Objects), 132));
+    WRITE_MESSAGE_STOP(run.Messages, " Too many form factors ", 1);
     return none;
   }
   Shape_Entry& e = cache.Entry[static_cast<std::size_t>(a - 1)];

@@ -42,7 +42,7 @@ void Prepare_Store(Run_Type& run, std::int32_t& opt, std::int32_t& aut) {
     Pattern_Items_Type& p = run.Store.Pattern_Data_Set(k).Items;
     if (p.BKG_SIGN == -1) p.Nba = -std::abs(p.Nba);
   }
-  if (run.Store.CODES_SPLIT) RESTORE_CODES();
+  if (run.Store.CODES_SPLIT) RESTORE_CODES(run);
   opt = run.Store.RUN_ITEMS.Opt ? 1 : 0;
   aut = run.Store.RUN_ITEMS.Aut ? 1 : 0;
   if (!run.Store.RUN_ITEMS.Aut) return;
@@ -58,10 +58,10 @@ void Prepare_Store(Run_Type& run, std::int32_t& opt, std::int32_t& aut) {
 
 /// A write that did not happen: the program's error state (code 100) and the message.
 void Report_Failure(Run_Type& run, const std::string& text) {
-  Set_PCR_Error(text);
+  Set_PCR_Error(run.Read, text);
   run.Store.RUN_ITEMS.Run_Error = 100;
   run.Store.RUN_ITEMS.Run_Error_Text = text.substr(0, 512);
-  WRITE_MESSAGE(text);
+  WRITE_MESSAGE(run.Messages, text);
 }
 
 }  // namespace
@@ -157,12 +157,12 @@ void WRITE_PCR(Run_Type& run) {
   std::string path = target;
   if (out.Unreadable_Line > 0) {
     const std::string new_file = orvl::Trim_Text(run.Store.JOB_CODE) + ".new";
-    WRITE_MESSAGE(" W A R N I N G! ");
-    WRITE_MESSAGE(" A value of the model is not a number that the control file can hold: line" +
+    WRITE_MESSAGE(run.Messages, " W A R N I N G! ");
+    WRITE_MESSAGE(run.Messages, " A value of the model is not a number that the control file can hold: line" +
                   orvl::Fortran_Write("(i6)", out.Unreadable_Line) + " of " + new_file);
     if (run.Store.RUN_ITEMS.Pcr == 1) {
-      WRITE_MESSAGE(" Current parameters not saved to the current PCR file " + target);
-      WRITE_MESSAGE(" Current parameters are saved in a file of extension NEW ");
+      WRITE_MESSAGE(run.Messages, " Current parameters not saved to the current PCR file " + target);
+      WRITE_MESSAGE(run.Messages, " Current parameters are saved in a file of extension NEW ");
       path = new_file;
     }
   }

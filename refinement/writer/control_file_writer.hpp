@@ -42,9 +42,4 @@ std::string Next_Sequence_Name(std::string_view name, std::string_view extension
 /// False, with `path` untouched and `error` set, when that fails.
 bool Replace_File(const std::string& path, const std::vector<std::string>& lines, std::string& error);
 
-// Transition: forwarding overloads for the callers in areas that do not pass the record yet;
-// removed once every area takes the record.
-inline void WRITE_PCR() { WRITE_PCR(Legacy_Run()); }
-inline bool Pcr_Goes_To_New_File(float final_chi2) { return Pcr_Goes_To_New_File(Legacy_Run(), final_chi2); }
-
 }  // namespace ks

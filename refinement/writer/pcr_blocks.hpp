@@ -69,11 +69,6 @@ struct Phase_Writing_Context_Type {
   std::string Work;  ///< 256 characters
 };
 
-// Transition: aliases of the legacy run record; removed once every area takes the record.
-// (Running counters of the record lists that the atom writers take in file order; the phase
-// loop sets both to 0 before the first phase.)
-inline auto& FORM_FACTOR_RECORD_COUNTER = Legacy_Run().Writer.FORM_FACTOR_RECORD_COUNTER;
-
 // Global and pattern sections, in file order.
 void Write_Title_And_Job_Lines(Run_Type& run, Pcr_Lines_Type& out);
 void Write_Output_And_Instrument_Lines(Run_Type& run, Pcr_Lines_Type& out);

@@ -138,22 +138,22 @@ const std::array<std::int32_t, 4> Standard_Limits{70000, 20000, 800, 2024};
 
 TEST_F(Store_Test, NoDimensionFileGivesTheStandardLimitsSilently) {
   run.Store.MaxPOINT = 1;
-  READ_DIM_FILE(run.Store);
+  READ_DIM_FILE(run);
   EXPECT_EQ(Limits(), Standard_Limits);
   ::setenv("KESTRANE", (dir / "install").c_str(), 1);
-  READ_DIM_FILE(run.Store);
+  READ_DIM_FILE(run);
   EXPECT_EQ(Limits(), Standard_Limits);
   EXPECT_TRUE(Messages().empty());
   EXPECT_FALSE(orvl::Unit_Is_Connected(99));
 
   run.Store.MaxPARAM_Default = 500;  // the control-file editor and builder
-  READ_DIM_FILE(run.Store);
+  READ_DIM_FILE(run);
   EXPECT_EQ(run.Store.MaxPARAM, 500);
 }
 
 TEST_F(Store_Test, DimensionFileOfTheToolbarIsRead) {
   fs::copy_file(fs::path(ORVL_TEST_DATA) / "kestrane_toolbar.dim", "kestrane.dim");
-  READ_DIM_FILE(run.Store);
+  READ_DIM_FILE(run);
   EXPECT_EQ(Limits(), (std::array<std::int32_t, 4>{50000, 30000, 1000, 3000}));
   EXPECT_TRUE(Messages().empty());
   EXPECT_FALSE(orvl::Unit_Is_Connected(99));
@@ -166,12 +166,12 @@ TEST_F(Store_Test, InstallationDirectoryWithOrWithoutSeparator) {
   for (const std::string& value : {base, base + "/", base + "\\", base + "   "}) {
     run.Store.MaxPOINT = 0;
     ::setenv("KESTRANE", value.c_str(), 1);
-    READ_DIM_FILE(run.Store);
+    READ_DIM_FILE(run);
     EXPECT_EQ(Limits(), (std::array<std::int32_t, 4>{11, 12, 13, 14})) << value;
   }
   // The working directory wins over the installation directory.
   Write_File("kestrane.dim", "MaxPOINT = 21 ! a\nMaxREFLX = 22 ! b\nMaxPARAM = 23 ! c\nMaxOVERL = 24 ! d\n");
-  READ_DIM_FILE(run.Store);
+  READ_DIM_FILE(run);
   EXPECT_EQ(Limits(), (std::array<std::int32_t, 4>{21, 22, 23, 24}));
   EXPECT_TRUE(Messages().empty());
 }
@@ -181,7 +181,7 @@ TEST_F(Store_Test, UnopenableFileGivesItsWarningsAndTheStandardLimits) {
                                           " =>                   Standard dimensions are adopted"};
   fs::create_directory("kestrane.dim");  // exists, but cannot be opened as a file
   run.Store.MaxPARAM = 7;
-  READ_DIM_FILE(run.Store);
+  READ_DIM_FILE(run);
   EXPECT_EQ(Limits(), Standard_Limits);
   EXPECT_EQ(Messages(), warnings);
   EXPECT_FALSE(orvl::Unit_Is_Connected(99));
@@ -190,7 +190,7 @@ TEST_F(Store_Test, UnopenableFileGivesItsWarningsAndTheStandardLimits) {
   fs::create_directory(dir / "install" / "kestrane.dim");
   ::setenv("KESTRANE", (dir / "install").c_str(), 1);
   run.Store.MaxPARAM_Default = 500;
-  READ_DIM_FILE(run.Store);
+  READ_DIM_FILE(run);
   EXPECT_EQ(Limits(), (std::array<std::int32_t, 4>{70000, 20000, 500, 2024}));
   EXPECT_EQ(Messages().size(), 4u);
 }
@@ -240,7 +240,7 @@ TEST_F(Store_Test, EachLineGivesItsLimitOrItsWarningsAndUnreadableValue) {
               orvl::Iostat_OK);
     Write_File("kestrane.dim", c.content);
     run.Store.MaxPOINT = run.Store.MaxREFLX = run.Store.MaxPARAM = run.Store.MaxOVERL = 1;
-    READ_DIM_FILE(run.Store);
+    READ_DIM_FILE(run);
     EXPECT_EQ(Limits(), c.limits) << c.what;
     std::vector<std::string> expected;
     for (int n : c.unreadable)
@@ -252,10 +252,10 @@ TEST_F(Store_Test, EachLineGivesItsLimitOrItsWarningsAndUnreadableValue) {
 
 TEST_F(Store_Test, ChangedFileTakesEffectAtTheNextRead) {
   Write_File("kestrane.dim", "a = 10 ! x\nb = 20 ! x\nc = 30 ! x\nd = 40 ! x\n");
-  READ_DIM_FILE(run.Store);
+  READ_DIM_FILE(run);
   EXPECT_EQ(Limits(), (std::array<std::int32_t, 4>{10, 20, 30, 40}));
   Write_File("kestrane.dim", "a = 11 ! x\nb = 21 ! x\nc = 31 ! x\nd = 41 ! x\n");
-  READ_DIM_FILE(run.Store);
+  READ_DIM_FILE(run);
   EXPECT_EQ(Limits(), (std::array<std::int32_t, 4>{11, 21, 31, 41}));
 }
 
@@ -269,7 +269,7 @@ std::int64_t Counted_Bytes(std::int64_t P, std::int64_t R, std::int64_t M, std::
 }
 
 TEST_F(Store_Test, StandardStoreHasTheShapesOfItsLimits) {
-  READ_DIM_FILE(run.Store);
+  READ_DIM_FILE(run);
   ALLOCATE_WORK_ARRAYS(run.Store);
   EXPECT_EQ(run.Store.ALLOCATED_BYTES, Fixed_Array_Bytes + Counted_Bytes(800, 20000, 70000, 2024, 1));
   int allocated = 0;
@@ -361,7 +361,15 @@ std::string Joined(const std::vector<std::string>& lines) {
 TEST_F(Store_Test, AllocationFailureReportsTheBytesAndStops) {
   run.Store.MaxPARAM = 100000;
   run.Store.Work_Storage_Limit = 10000000;
-  const test::Stop_Type stop = test::Stop_Of([&] { ALLOCATE_WORK_ARRAYS(run.Store); });
+  // Written as the run driver writes a stop that left its messages to it.
+  const test::Stop_Type stop = test::Stop_Of([&] {
+    try {
+      ALLOCATE_WORK_ARRAYS(run.Store);
+    } catch (Fatal_Error& e) {
+      Write_Fatal_Error(run.Messages, e);
+      throw;
+    }
+  });
   EXPECT_EQ(stop.Status, 1);
   const std::vector<std::string> lines = {" => Error allocating RJAC", " =>     Already allocated memory:  105369988 bytes",
                                           " =>     Deallocation of memory and stop proceeds"};
@@ -469,7 +477,7 @@ TEST_F(Store_Test, DecreaseWithOnePatternChangesNothing) {
   Small_Store(1);
   Mark_Pattern_Arrays();
   const std::int64_t bytes = run.Store.ALLOCATED_BYTES;
-  for (std::int32_t p : {1, 0, 5}) EXPECT_FALSE(DECREASE_PATTERNS(run.Store, p));
+  for (std::int32_t p : {1, 0, 5}) EXPECT_FALSE(DECREASE_PATTERNS(run, p));
   EXPECT_EQ(Messages(), std::vector<std::string>(
                             3, " => Error decreasing the number of Patterns. You have 0 Patterns to delete!"));
   Expect_Pattern_Slots({1}, {1}, {1, 2});
@@ -496,7 +504,7 @@ TEST_F(Store_Test, DecreaseRemovesOneSlotAndMovesTheOthersDown) {
     run.Store.WGHT(1).Refine = true;
     run.Store.Mhv(3, 5, 1) = {1.0f, 2.0f};
     const std::int64_t bytes = run.Store.ALLOCATED_BYTES;
-    ASSERT_TRUE(DECREASE_PATTERNS(run.Store, c.p));
+    ASSERT_TRUE(DECREASE_PATTERNS(run, c.p));
     Expect_Pattern_Slots(c.from, c.y_from, c.var_from);
     EXPECT_EQ(bytes - run.Store.ALLOCATED_BYTES, c.bytes_less);
     EXPECT_EQ(run.Store.NPATTERNS, c.patterns);
@@ -511,8 +519,8 @@ TEST_F(Store_Test, DecreaseRemovesOneSlotAndMovesTheOthersDown) {
 TEST_F(Store_Test, DecreaseRefusesAPatternThatDoesNotExist) {
   Small_Store(3);
   Mark_Pattern_Arrays();
-  EXPECT_FALSE(DECREASE_PATTERNS(run.Store, 0));
-  EXPECT_FALSE(DECREASE_PATTERNS(run.Store, 4));
+  EXPECT_FALSE(DECREASE_PATTERNS(run, 0));
+  EXPECT_FALSE(DECREASE_PATTERNS(run, 4));
   EXPECT_EQ(Messages(), (std::vector<std::string>{
                             " => Error decreasing the number of Patterns. There is no Pattern #0",
                             " => Error decreasing the number of Patterns. There is no Pattern #4"}));
@@ -536,7 +544,7 @@ TEST_F(Store_Test, IncreaseAppendsOneSlotBehindTheLastPattern) {
     Small_Store(c.patterns);
     Mark_Pattern_Arrays();
     const std::int64_t bytes = run.Store.ALLOCATED_BYTES;
-    ASSERT_TRUE(INCREASE_PATTERNS(run.Store));
+    ASSERT_TRUE(INCREASE_PATTERNS(run));
     if (c.patterns == 79) {
       For_Each_Pattern_Array(run.Store, [](const auto& a) { EXPECT_EQ(a.Slot_Count(), 80); });
     } else {
@@ -552,7 +560,7 @@ TEST_F(Store_Test, IncreaseAppendsOneSlotBehindTheLastPattern) {
 TEST_F(Store_Test, IncreaseWithTheMaximumNumberOfPatternsChangesNothing) {
   Small_Store(NPATT);
   const std::int64_t bytes = run.Store.ALLOCATED_BYTES;
-  EXPECT_FALSE(INCREASE_PATTERNS(run.Store));
+  EXPECT_FALSE(INCREASE_PATTERNS(run));
   EXPECT_EQ(Messages(), std::vector<std::string>{
                             " => Error increasing the number of Patterns. You have the maximum possible!"});
   EXPECT_EQ(run.Store.Y.Slot_Count(), NPATT);
@@ -563,19 +571,19 @@ TEST_F(Store_Test, ByteCountOfTheStandardPatternSlots) {
   run.Store.NPATTERNS = 3;
   ALLOCATE_WORK_ARRAYS(run.Store);
   std::int64_t bytes = run.Store.ALLOCATED_BYTES;
-  ASSERT_TRUE(DECREASE_PATTERNS(run.Store, 2));
+  ASSERT_TRUE(DECREASE_PATTERNS(run, 2));
   EXPECT_EQ(bytes - run.Store.ALLOCATED_BYTES, 4380000);
   run.Store.NPATTERNS = 2;
   bytes = run.Store.ALLOCATED_BYTES;
-  ASSERT_TRUE(DECREASE_PATTERNS(run.Store, 1));
+  ASSERT_TRUE(DECREASE_PATTERNS(run, 1));
   EXPECT_EQ(bytes - run.Store.ALLOCATED_BYTES, 4100000);
   run.Store.NPATTERNS = 1;
   bytes = run.Store.ALLOCATED_BYTES;
-  ASSERT_TRUE(INCREASE_PATTERNS(run.Store));
+  ASSERT_TRUE(INCREASE_PATTERNS(run));
   EXPECT_EQ(run.Store.ALLOCATED_BYTES - bytes, 4100000);
   run.Store.NPATTERNS = 2;
   bytes = run.Store.ALLOCATED_BYTES;
-  ASSERT_TRUE(INCREASE_PATTERNS(run.Store));
+  ASSERT_TRUE(INCREASE_PATTERNS(run));
   EXPECT_EQ(run.Store.ALLOCATED_BYTES - bytes, 4380000);
 }
 
@@ -584,8 +592,8 @@ TEST_F(Store_Test, ResizeWithoutStorageLeavesTheArraysAsTheyWere) {
   Mark_Pattern_Arrays();
   const std::int64_t bytes = run.Store.ALLOCATED_BYTES;
   run.Store.Work_Storage_Limit = Work_Storage_Bytes(run.Store) + 16;
-  EXPECT_FALSE(INCREASE_PATTERNS(run.Store));
-  EXPECT_FALSE(DECREASE_PATTERNS(run.Store, 1));
+  EXPECT_FALSE(INCREASE_PATTERNS(run));
+  EXPECT_FALSE(DECREASE_PATTERNS(run, 1));
   EXPECT_EQ(Messages(), std::vector<std::string>(2, " => Error Allocating the incremented Pattern Arrays"));
   Expect_Pattern_Slots({1, 2}, {1, 2}, {1, 2});
   EXPECT_EQ(run.Store.ALLOCATED_BYTES, bytes);
@@ -593,8 +601,8 @@ TEST_F(Store_Test, ResizeWithoutStorageLeavesTheArraysAsTheyWere) {
 
 TEST_F(Store_Test, ResizeWithoutArraysIsRefused) {
   run.Store.NPATTERNS = 2;
-  EXPECT_FALSE(INCREASE_PATTERNS(run.Store));
-  EXPECT_FALSE(DECREASE_PATTERNS(run.Store, 1));
+  EXPECT_FALSE(INCREASE_PATTERNS(run));
+  EXPECT_FALSE(DECREASE_PATTERNS(run, 1));
   EXPECT_EQ(Messages().size(), 2u);
   EXPECT_FALSE(run.Store.Y.Allocated());
 }
@@ -668,7 +676,7 @@ TEST_F(Store_Test, CopyPatternFillsTheSlotBehindTheLastPattern) {
       std::make_unique<std::remove_reference_t<decltype(run.Store.PHASE_PARAMS)>>(run.Store.PHASE_PARAMS);
   const std::int64_t bytes = run.Store.ALLOCATED_BYTES;
 
-  ASSERT_TRUE(COPY_PATTERN(run.Store, 2));
+  ASSERT_TRUE(COPY_PATTERN(run, 2));
   EXPECT_EQ(run.Store.NPATTERNS, 3);
   Expect_Fixed_Pattern_Copy(4, 2);
   // The per-pattern items of each phase ("Pr1" and the others) follow the pattern.
@@ -700,7 +708,7 @@ TEST_F(Store_Test, CopyOfTheOnlyPattern) {
   Small_Store(1);
   Mark_Pattern_Arrays();
   Mark_Fixed_Pattern_Slots(1);
-  ASSERT_TRUE(COPY_PATTERN(run.Store, 1));
+  ASSERT_TRUE(COPY_PATTERN(run, 1));
   Expect_Fixed_Pattern_Copy(2, 1);
   Expect_Pattern_Slots({1, 1}, {1, 1}, {1, 1});
   EXPECT_EQ(run.Store.WGHT.Size(), 2u);
@@ -709,7 +717,7 @@ TEST_F(Store_Test, CopyOfTheOnlyPattern) {
 TEST_F(Store_Test, CopyPatternUpToTheMaximumNumberOfPatterns) {
   Small_Store(79);
   Mark_Fixed_Pattern_Slots(79);
-  ASSERT_TRUE(COPY_PATTERN(run.Store, 79));
+  ASSERT_TRUE(COPY_PATTERN(run, 79));
   Expect_Fixed_Pattern_Copy(80, 79);
   EXPECT_EQ(run.Store.Y.Slot_Count(), 80);
 
@@ -718,7 +726,7 @@ TEST_F(Store_Test, CopyPatternUpToTheMaximumNumberOfPatterns) {
   run.Store.Pattern_Data_Set(80).Data_File = "last";
   const auto fixed =
       std::make_unique<std::remove_reference_t<decltype(run.Store.Pattern_Data_Set)>>(run.Store.Pattern_Data_Set);
-  EXPECT_FALSE(COPY_PATTERN(run.Store, 1));
+  EXPECT_FALSE(COPY_PATTERN(run, 1));
   EXPECT_EQ(Messages(), std::vector<std::string>{
                             " => Error copying the Pattern. You already have the maximum number of patterns allowed!"});
   for (std::int32_t k = 1; k <= NPATT; ++k) EXPECT_TRUE(run.Store.Pattern_Data_Set(k) == (*fixed)(k));
@@ -728,8 +736,8 @@ TEST_F(Store_Test, CopyPatternUpToTheMaximumNumberOfPatterns) {
 TEST_F(Store_Test, CopyPatternRefusesAPatternThatDoesNotExist) {
   Small_Store(3);
   Mark_Fixed_Pattern_Slots(3);
-  EXPECT_FALSE(COPY_PATTERN(run.Store, 0));
-  EXPECT_FALSE(COPY_PATTERN(run.Store, 4));
+  EXPECT_FALSE(COPY_PATTERN(run, 0));
+  EXPECT_FALSE(COPY_PATTERN(run, 4));
   EXPECT_EQ(Messages(), (std::vector<std::string>{" => Error copying the Pattern. There is no Pattern #0",
                                                   " => Error copying the Pattern. There is no Pattern #4"}));
   EXPECT_TRUE(run.Store.Pattern_Data_Set(4) == Pattern_Data_Type{});
@@ -741,7 +749,7 @@ TEST_F(Store_Test, CopyPatternWithoutStorageForTheNewSlot) {
   Mark_Pattern_Arrays();
   Mark_Fixed_Pattern_Slots(2);
   run.Store.Work_Storage_Limit = Work_Storage_Bytes(run.Store) + 16;
-  EXPECT_FALSE(COPY_PATTERN(run.Store, 1));
+  EXPECT_FALSE(COPY_PATTERN(run, 1));
   EXPECT_EQ(Messages(), std::vector<std::string>{" => Error Allocating the incremented Pattern Arrays"});
   Expect_Fixed_Pattern_Copy(3, 1);  // the fixed tables are copied before the arrays grow
   Expect_Pattern_Slots({1, 2}, {1, 2}, {1, 2});
@@ -753,14 +761,14 @@ TEST_F(Store_Test, CountAboveTheSlotsOfTheArraysKeepsWhatExists) {
   Small_Store(2);
   Mark_Pattern_Arrays();
   run.Store.NPATTERNS = 4;
-  ASSERT_TRUE(DECREASE_PATTERNS(run.Store, 4));
+  ASSERT_TRUE(DECREASE_PATTERNS(run, 4));
   Expect_Pattern_Slots({1, 2, 0}, {1, 2, 0}, {1, 2, 0});
 
   Small_Store(2);
   Mark_Pattern_Arrays();
   Mark_Fixed_Pattern_Slots(2);
   run.Store.NPATTERNS = 3;
-  ASSERT_TRUE(COPY_PATTERN(run.Store, 2));
+  ASSERT_TRUE(COPY_PATTERN(run, 2));
   Expect_Pattern_Slots({1, 2, 0, 2}, {1, 2, 0, 2}, {1, 2, 0, 2});
   EXPECT_EQ(run.Store.WGHT.Size(), 4u);
   EXPECT_EQ(run.Store.Mhv.Slot_Count(), 4);
@@ -768,7 +776,7 @@ TEST_F(Store_Test, CountAboveTheSlotsOfTheArraysKeepsWhatExists) {
   Small_Store(2);
   Mark_Pattern_Arrays();
   run.Store.NPATTERNS = 3;
-  ASSERT_TRUE(COPY_PATTERN(run.Store, 3));  // the source slot exists in no array: nothing to copy from
+  ASSERT_TRUE(COPY_PATTERN(run, 3));  // the source slot exists in no array: nothing to copy from
   Expect_Pattern_Slots({1, 2, 0, 0}, {1, 2, 0, 0}, {1, 2, 0, 0});
   EXPECT_TRUE(Messages().empty());
 }
@@ -859,7 +867,7 @@ TEST_F(Store_Test, CopyPhaseAppendsItsAtomsAfterTheLastAtom) {
   Mark_Phases({5, 6, 7});
   const Atom_Snapshot before;
   const auto phase3 = std::make_unique<Phase_Data_Type>(run.Store.Phase_Data_Set(3));
-  ASSERT_TRUE(COPY_PHASE(run.Store, 2));
+  ASSERT_TRUE(COPY_PHASE(run, 2));
   EXPECT_EQ(run.Store.NPHASE, 3);
   Expect_Phase_Copy(4, 2);
   // The phase's items for each pattern ("Pr3" and the others) follow the phase.
@@ -888,7 +896,7 @@ TEST_F(Store_Test, CopyPhaseAppendsItsAtomsAfterTheLastAtom) {
 TEST_F(Store_Test, CopyOfTheFirstAndOfTheLastPhase) {
   Mark_Phases({4});
   Atom_Snapshot one;
-  ASSERT_TRUE(COPY_PHASE(run.Store, 1));
+  ASSERT_TRUE(COPY_PHASE(run, 1));
   Expect_Phase_Copy(2, 1);
   int wrong = 0;
   for (std::int32_t a = 1; a <= 4; ++a) wrong += one.Differences(a, a) + one.Differences(a + 4, a);
@@ -897,7 +905,7 @@ TEST_F(Store_Test, CopyOfTheFirstAndOfTheLastPhase) {
   // The source phase is the last one: its atoms overlap the positions they are copied to.
   Mark_Phases({3, 4});
   const Atom_Snapshot two;
-  ASSERT_TRUE(COPY_PHASE(run.Store, 2));
+  ASSERT_TRUE(COPY_PHASE(run, 2));
   Expect_Phase_Copy(3, 2);
   wrong = 0;
   for (std::int32_t a = 1; a <= 7; ++a) wrong += two.Differences(a, a);
@@ -907,27 +915,27 @@ TEST_F(Store_Test, CopyOfTheFirstAndOfTheLastPhase) {
 
 TEST_F(Store_Test, CopyPhaseLimitsOfPhasesAndAtoms) {
   Mark_Phases(std::vector<std::int32_t>(15, 1));
-  ASSERT_TRUE(COPY_PHASE(run.Store, 15));  // to slot 16, the last one
+  ASSERT_TRUE(COPY_PHASE(run, 15));  // to slot 16, the last one
   Expect_Phase_Copy(16, 15);
 
   Mark_Phases(std::vector<std::int32_t>(16, 1));
   run.Store.Phase_Data_Set(16).Name = "sixteenth";
-  EXPECT_FALSE(COPY_PHASE(run.Store, 1));
+  EXPECT_FALSE(COPY_PHASE(run, 1));
   EXPECT_EQ(run.Store.Phase_Data_Set(16).Name, "sixteenth");
 
   Mark_Phases({810, 10});
-  ASSERT_TRUE(COPY_PHASE(run.Store, 2));  // 830 atoms in all
+  ASSERT_TRUE(COPY_PHASE(run, 2));  // 830 atoms in all
   EXPECT_EQ(run.Store.Atom_Data_Set(830).Label, "A820");
 
   Mark_Phases({809, 11});
   const Atom_Snapshot full;
-  EXPECT_FALSE(COPY_PHASE(run.Store, 2));
+  EXPECT_FALSE(COPY_PHASE(run, 2));
   EXPECT_TRUE(run.Store.Phase_Data_Set(3) == Empty_Phase());
   EXPECT_EQ(full.Differences(821, 821), 0);
 
   Mark_Phases({830, 0});
   const Atom_Snapshot empty;
-  ASSERT_TRUE(COPY_PHASE(run.Store, 2));  // a phase without atoms fits even in a full model
+  ASSERT_TRUE(COPY_PHASE(run, 2));  // a phase without atoms fits even in a full model
   int wrong = 0;
   for (std::int32_t a = 1; a <= NATS; ++a) wrong += empty.Differences(a, a);
   EXPECT_EQ(wrong, 0);
@@ -939,10 +947,10 @@ TEST_F(Store_Test, CopyPhaseLimitsOfPhasesAndAtoms) {
 
 TEST_F(Store_Test, CopyPhaseRefusesPhasesAndCountsThatDoNotExist) {
   Mark_Phases({2, 3});
-  EXPECT_FALSE(COPY_PHASE(run.Store, 0));
-  EXPECT_FALSE(COPY_PHASE(run.Store, 3));
+  EXPECT_FALSE(COPY_PHASE(run, 0));
+  EXPECT_FALSE(COPY_PHASE(run, 3));
   run.Store.NATM(1) = -4;
-  EXPECT_FALSE(COPY_PHASE(run.Store, 2));
+  EXPECT_FALSE(COPY_PHASE(run, 2));
   EXPECT_EQ(Messages(), (std::vector<std::string>{
                             " => Error copying the Phase. There is no Phase #0",
                             " => Error copying the Phase. There is no Phase #3",

@@ -92,42 +92,5 @@ TEST(Run_Record, TwoNewRecordsShareNothing) {
   EXPECT_EQ(b->Store.ALLOCATED_BYTES, 98469988);
 }
 
-TEST(Run_Record, OldNamesOfTheStoreAndTheLowerAreasNameTheLegacyRecord) {
-  Run_Type& run = Legacy_Run();
-  ASSERT_EQ(&run, &Legacy_Run());  // one record on every call
-  const std::vector<std::pair<const void*, const void*>> names{
-      {&MaxPOINT, &run.Store.MaxPOINT},
-      {&NPHASE, &run.Store.NPHASE},
-      {&VALX, &run.Store.VALX},
-      {&REFS, &run.Store.REFS},
-      {&PHASE_PARAMS, &run.Store.PHASE_PARAMS},
-      {&BACKGROUND_FILE_VALUES, &run.Store.BACKGROUND_FILE_VALUES},
-      {&RUN_ITEMS, &run.Store.RUN_ITEMS},
-      {&CYCLE_CONDITION_NUMBER, &run.Store.CYCLE_CONDITION_NUMBER},
-      {&NREFL_PH, &run.Store.NREF},
-      {&NPTS, &run.Store.NPTS},
-      {&UNIQ_HKL, &run.Store.UNIQ_HKL},
-      {&LCORR_EXT, &run.Store.LCORR_EXT},
-      {&RESOLUTION_DATA, &run.Store.RESOLUTION_DATA},
-      {&NUMERICAL_PROFILE, &run.Store.NUMERICAL_PROFILE},
-      {&CURRENT_CYCLE, &run.Cycle.CURRENT_CYCLE},
-      {&LINEAR_RESTRAINT_SUM, &run.Cycle.LINEAR_RESTRAINT_SUM},
-      {&MESSAGE_UNIT, &run.Messages.MESSAGE_UNIT},
-      {&DATE_TIME_STAMP, &run.Messages.DATE_TIME_STAMP},
-      {&PCR_Error, &run.Read.PCR_Error},
-      {&LINE_READ_MESSAGES, &run.Read.LINE_READ_MESSAGES},
-      {&EXTINCTION_WARNING, &run.Main.EXTINCTION_WARNING},
-      {&RUN_DATA_FILES, &run.Main.RUN_DATA_FILES},
-  };
-  for (std::size_t k = 0; k < names.size(); ++k) EXPECT_EQ(names[k].first, names[k].second) << "name " << k;
-
-  // A value set through the old name is the record's, and back.
-  const std::int32_t phases = NPHASE;
-  NPHASE = 5;
-  EXPECT_EQ(run.Store.NPHASE, 5);
-  run.Store.NPHASE = phases;
-  EXPECT_EQ(NPHASE, phases);
-}
-
 }  // namespace
 }  // namespace ks

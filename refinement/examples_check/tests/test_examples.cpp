@@ -21,6 +21,7 @@
 #include "library/text/file_units.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/pattern_input/pattern_input.hpp"
 #include "refinement/profile/geometric_factor.hpp"
 #include "refinement/profile/peak_shapes.hpp"
@@ -141,6 +142,7 @@ fs::path Example_Dir(const Example& ex) { return fs::path(ORVL_SOURCE_DIR) / "ex
 /// Each test runs in a fresh folder with the listing open, as a run has it.
 class Examples_Test : public ::testing::Test {
  protected:
+  Run_Type& run = test::Test_Run();
   fs::path old_cwd, dir;
   void SetUp() override {
     old_cwd = fs::current_path();
@@ -164,23 +166,23 @@ class Examples_Test : public ::testing::Test {
   /// Reads the control file `pcr` as job `job`, its data file being `job`.dat.
   static void Read_Control(const fs::path& pcr, const std::string& job) {
     fs::copy_file(pcr, job + ".pcr", fs::copy_options::overwrite_existing);
-    JOB_CODE = job;
-    CONSOLE_PROMPT = false;
-    Pattern_Data_Set(1).Data_File = job;
-    Pattern_Data_Set(1).Data_File_Ext = ".dat";
+    ks::test::Test_Run().Store.JOB_CODE = job;
+    ks::test::Test_Run().Read.CONSOLE_PROMPT = false;
+    ks::test::Test_Run().Store.Pattern_Data_Set(1).Data_File = job;
+    ks::test::Test_Run().Store.Pattern_Data_Set(1).Data_File_Ext = ".dat";
     ASSERT_EQ(orvl::Open_Unit(1, job + ".pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read), orvl::Iostat_OK);
-    READ_CONTROL_FILE();
+    READ_CONTROL_FILE(ks::test::Test_Run());
     orvl::Close_Unit(1);
   }
   static std::string Messages() {
     std::string s;
-    for (const auto& l : LINE_READ_MESSAGES.Line) s += l + "\n";
+    for (const auto& l : ks::test::Test_Run().Read.LINE_READ_MESSAGES.Line) s += l + "\n";
     return s;
   }
   /// Reads the control file of the true model of `ex`, which must read without error.
   static void Read_True(const Example& ex) {
     Read_Control(fs::path(ORVL_TEST_DATA) / (ex.Name + "_true.pcr"), ex.Job);
-    ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
+    ASSERT_EQ(ks::test::Test_Run().Read.LINE_READ_STATUS, 0) << Messages();
   }
   /// Every case compared agreed; the counts go to the test's output.
   static void Expect_All_Agree(const char* what, int agreed, int compared) {
@@ -204,7 +206,7 @@ struct Our_Phase {
     EXPECT_FALSE(orvl::Symmetry_Error) << symbol;
     orvl::Set_Cell_Metrics({cell[0], cell[1], cell[2]}, {cell[3], cell[4], cell[5]}, Cell);
     // Column 3 of the dispersion table is the Cu anode's; neutrons have no column.
-    Set_Scatt_Factors(Slots, Atoms, 0, false, 0, 3, xray ? 0 : 1);
+    Set_Scatt_Factors(ks::test::Test_Run(), Slots, Atoms, 0, false, 0, 3, xray ? 0 : 1);
     Set_Phase_Symmetry(Phase, Group);
     Phase.Slots = &Slots;
     Phase.Atoms = Atoms;
@@ -255,11 +257,11 @@ TEST_F(Examples_Test, ControlAndDataFilesOfEveryExampleRead) {
     const Reference ref = Read_Reference(ex.Name);
     fs::copy_file(Example_Dir(ex) / (ex.Job + ".dat"), ex.Job + ".dat", fs::copy_options::overwrite_existing);
     Read_Control(Example_Dir(ex) / (ex.Job + ".pcr"), ex.Job);
-    ASSERT_EQ(LINE_READ_STATUS, 0) << Messages();
-    EXPECT_EQ(NPATTERNS, 1);
-    ASSERT_EQ(NPHASE, static_cast<std::int32_t>(ex.Atoms.size()));
-    EXPECT_EQ(NPAR_REFINED, ex.Refined);
-    const Pattern_Items_Type& p = Pattern_Data_Set(1).Items;
+    ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+    EXPECT_EQ(run.Store.NPATTERNS, 1);
+    ASSERT_EQ(run.Store.NPHASE, static_cast<std::int32_t>(ex.Atoms.size()));
+    EXPECT_EQ(run.Store.NPAR_REFINED, ex.Refined);
+    const Pattern_Items_Type& p = run.Store.Pattern_Data_Set(1).Items;
     EXPECT_EQ(p.Job, ex.Xray ? 0 : 1);
     EXPECT_EQ(p.Npr, 5);
     EXPECT_EQ(p.Nba, 0);
@@ -272,43 +274,43 @@ TEST_F(Examples_Test, ControlAndDataFilesOfEveryExampleRead) {
     EXPECT_FLOAT_EQ(p.Step, ex.Step);
     EXPECT_FLOAT_EQ(p.Thmax, ex.Thmax);
     // zero shift and the first four background terms are refined first
-    EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Zero, 1).Code, 11.0f);
+    EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Code, 11.0f);
     for (std::int32_t k = 0; k < 4; ++k)
-      EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Background_First + k, 1).Code, 10.0f * (2 + k) + 1.0f);
-    EXPECT_FLOAT_EQ(GLOBAL_PARAMS(Global_Slot::Background_First + 4, 1).Code, 0.0f);
+      EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_First + k, 1).Code, 10.0f * (2 + k) + 1.0f);
+    EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_First + 4, 1).Code, 0.0f);
     std::int32_t atom = 0;
-    for (std::int32_t ip = 1; ip <= NPHASE; ++ip) {
+    for (std::int32_t ip = 1; ip <= run.Store.NPHASE; ++ip) {
       const Ref_Phase& rp = ref.Phases[static_cast<std::size_t>(ip - 1)];
-      const Phase_Data_Type& ph = Phase_Data_Set(ip);
+      const Phase_Data_Type& ph = run.Store.Phase_Data_Set(ip);
       EXPECT_EQ(ph.Name, rp.Name);
       EXPECT_EQ(ph.Space_Group.Number, ex.Group_Number[static_cast<std::size_t>(ip - 1)]);
-      ASSERT_EQ(NATM(ip), ex.Atoms[static_cast<std::size_t>(ip - 1)]);
-      EXPECT_EQ(Phase_Pattern_Data(ip, 1).Items.Npr, 5);
-      EXPECT_GT(PHASE_PARAMS(ip, Phase_Slot::Scale, 1).Code, 10.0f);
+      ASSERT_EQ(run.Store.NATM(ip), ex.Atoms[static_cast<std::size_t>(ip - 1)]);
+      EXPECT_EQ(run.Store.Phase_Pattern_Data(ip, 1).Items.Npr, 5);
+      EXPECT_GT(run.Store.PHASE_PARAMS(ip, Phase_Slot::Scale, 1).Code, 10.0f);
       // the starting cell is near the true one, not equal to it
-      const auto& cell = Phase_Pattern_Data(ip, 1).Pattern_Cell;
+      const auto& cell = run.Store.Phase_Pattern_Data(ip, 1).Pattern_Cell;
       EXPECT_NEAR(cell[0], rp.Cell[0], 0.01f);
       EXPECT_NE(cell[0], rp.Cell[0]);
       for (const Ref_Atom& a : rp.Atoms) {
         ++atom;
-        EXPECT_EQ(Atom_Data_Set(atom).Label, a.Label);
-        EXPECT_EQ(Atom_Data_Set(atom).Items.N_t, a.N_t);
-        EXPECT_FLOAT_EQ(ATOM_PARAMS(atom, Atom_Slot::Occ).Value, a.Occ);
+        EXPECT_EQ(run.Store.Atom_Data_Set(atom).Label, a.Label);
+        EXPECT_EQ(run.Store.Atom_Data_Set(atom).Items.N_t, a.N_t);
+        EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(atom, Atom_Slot::Occ).Value, a.Occ);
         for (std::int32_t q = 0; q < 3; ++q)
-          EXPECT_NEAR(ATOM_PARAMS(atom, Atom_Slot::X + q).Value, a.Xyz[q], 0.0101f) << a.Label;
+          EXPECT_NEAR(run.Store.ATOM_PARAMS(atom, Atom_Slot::X + q).Value, a.Xyz[q], 0.0101f) << a.Label;
       }
     }
     // The data file of the control file
-    READ_PATTERN_DATA(1);
-    const Pattern_Items_Type& d = Pattern_Data_Set(1).Items;
+    READ_PATTERN_DATA(run, 1);
+    const Pattern_Items_Type& d = run.Store.Pattern_Data_Set(1).Items;
     ASSERT_EQ(d.NPTS, ex.Points);
-    EXPECT_NEAR(TXV(1, 1), ex.Thmin, 1e-4);
-    EXPECT_NEAR(TXV(ex.Points, 1), ex.Thmax, 1e-3);
+    EXPECT_NEAR(run.Store.TXV(1, 1), ex.Thmin, 1e-4);
+    EXPECT_NEAR(run.Store.TXV(ex.Points, 1), ex.Thmax, 1e-3);
     EXPECT_NEAR(d.Step, ex.Step, 1e-5);
     double counts = 0.0;
     for (std::int32_t i = 1; i <= d.NPTS; ++i) {
-      counts += Y(i, 1);
-      EXPECT_NEAR(VAR(i, 1), std::max(Y(i, 1), 1.0f), 1e-3f * std::max(Y(i, 1), 1.0f)) << i;  // Poisson sigma
+      counts += run.Store.Y(i, 1);
+      EXPECT_NEAR(run.Store.VAR(i, 1), std::max(run.Store.Y(i, 1), 1.0f), 1e-3f * std::max(run.Store.Y(i, 1), 1.0f)) << i;  // Poisson sigma
     }
     EXPECT_GT(counts / d.NPTS, 100.0);
   }
@@ -319,17 +321,17 @@ TEST_F(Examples_Test, TrueControlFileHoldsTheGeneratorsModel) {
     SCOPED_TRACE(ex.Name);
     const Reference ref = Read_Reference(ex.Name);
     ASSERT_NO_FATAL_FAILURE(Read_True(ex));
-    EXPECT_EQ(NPAR_REFINED, ex.Refined);
+    EXPECT_EQ(run.Store.NPAR_REFINED, ex.Refined);
     std::int32_t atom = 0;
-    for (std::int32_t ip = 1; ip <= NPHASE; ++ip) {
+    for (std::int32_t ip = 1; ip <= run.Store.NPHASE; ++ip) {
       const Ref_Phase& rp = ref.Phases[static_cast<std::size_t>(ip - 1)];
-      for (std::int32_t k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(Phase_Pattern_Data(ip, 1).Pattern_Cell[k], rp.Cell[k]);
+      for (std::int32_t k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(run.Store.Phase_Pattern_Data(ip, 1).Pattern_Cell[k], rp.Cell[k]);
       for (const Ref_Atom& a : rp.Atoms) {
         ++atom;
-        for (std::int32_t q = 0; q < 3; ++q) EXPECT_NEAR(ATOM_PARAMS(atom, Atom_Slot::X + q).Value, a.Xyz[q], 6e-6f);
-        EXPECT_NEAR(ATOM_PARAMS(atom, Atom_Slot::Biso).Value, a.Biso, 1e-4f);
+        for (std::int32_t q = 0; q < 3; ++q) EXPECT_NEAR(run.Store.ATOM_PARAMS(atom, Atom_Slot::X + q).Value, a.Xyz[q], 6e-6f);
+        EXPECT_NEAR(run.Store.ATOM_PARAMS(atom, Atom_Slot::Biso).Value, a.Biso, 1e-4f);
         for (std::int32_t q = 0; q < 6; ++q)
-          EXPECT_NEAR(ATOM_PARAMS(atom, Atom_Slot::Beta11 + q).Value, a.Betas[q], 6e-6f) << a.Label << " beta " << q;
+          EXPECT_NEAR(run.Store.ATOM_PARAMS(atom, Atom_Slot::Beta11 + q).Value, a.Betas[q], 6e-6f) << a.Label << " beta " << q;
       }
     }
   }
@@ -393,30 +395,30 @@ TEST_F(Examples_Test, RunReflectionListsHoldTheGeneratorsReflections) {
     SCOPED_TRACE(ex.Name);
     const Reference ref = Read_Reference(ex.Name);
     ASSERT_NO_FATAL_FAILURE(Read_True(ex));
-    const Pattern_Items_Type& it = Pattern_Data_Set(1).Items;
+    const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
     std::int32_t first = 1;
-    for (std::int32_t ip = 1; ip <= NPHASE; ++ip) {
+    for (std::int32_t ip = 1; ip <= run.Store.NPHASE; ++ip) {
       const Ref_Phase& rp = ref.Phases[static_cast<std::size_t>(ip - 1)];
       std::map<std::array<std::int32_t, 3>, const Ref_Refl*> gen;
       for (const Ref_Refl& r : rp.Refl) gen[{r.H[0], r.H[1], r.H[2]}] = &r;
-      GEN_REFLECTIONS(1, MaxREFLX, ip);
-      const Generation_Limits_Type lim = Generation_Limits(1, ip);
+      GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, ip);
+      const Generation_Limits_Type lim = Generation_Limits(run, 1, ip);
       EXPECT_GT(lim.A_Max, it.Thmax);
       std::map<std::array<std::int32_t, 3>, bool> seen;
-      for (std::int32_t i = first; i < first + NREF(ip, 1); ++i) {
-        const Reflection_Code_Parts_Type c = Decode_Reflection_Code(IREFS(i, 1));
+      for (std::int32_t i = first; i < first + run.Store.NREF(ip, 1); ++i) {
+        const Reflection_Code_Parts_Type c = Decode_Reflection_Code(run.Store.IREFS(i, 1));
         EXPECT_EQ(c.Phase, ip);
         if (c.Wavelength != 1) continue;
-        const orvl::Hkl_Vector h = Canonical(c.H, Phase_Data_Set(ip).Space_Group);
+        const orvl::Hkl_Vector h = Canonical(c.H, run.Store.Phase_Data_Set(ip).Space_Group);
         const auto g = gen.find({h[0], h[1], h[2]});
         ++compared;
-        const bool ok = g != gen.end() && MLT(i, 1) == g->second->Mult &&
-                        std::abs(REFS(i, Refl_Col::Position, 1) - g->second->Two_Theta) < 2e-3;
+        const bool ok = g != gen.end() && run.Store.MLT(i, 1) == g->second->Mult &&
+                        std::abs(run.Store.REFS(i, Refl_Col::Position, 1) - g->second->Two_Theta) < 2e-3;
         if (ok) ++agreed;
-        EXPECT_TRUE(ok) << c.H[0] << " " << c.H[1] << " " << c.H[2] << " at " << REFS(i, Refl_Col::Position, 1);
+        EXPECT_TRUE(ok) << c.H[0] << " " << c.H[1] << " " << c.H[2] << " at " << run.Store.REFS(i, Refl_Col::Position, 1);
         seen[{h[0], h[1], h[2]}] = true;
       }
-      first += NREF(ip, 1);
+      first += run.Store.NREF(ip, 1);
       for (const Ref_Refl& r : rp.Refl) {
         if (r.Two_Theta <= it.Thmin + 1e-3 || r.Two_Theta >= lim.A_Max - 1e-3) continue;
         EXPECT_TRUE(seen.count({r.H[0], r.H[1], r.H[2]})) << "missing " << r.H[0] << " " << r.H[1] << " " << r.H[2];
@@ -434,29 +436,29 @@ TEST_F(Examples_Test, TrueModelReproducesTheGeneratorsPattern) {
     SCOPED_TRACE(ex.Name);
     const Reference ref = Read_Reference(ex.Name);
     ASSERT_NO_FATAL_FAILURE(Read_True(ex));
-    const Pattern_Items_Type& it = Pattern_Data_Set(1).Items;
-    const float zero = GLOBAL_PARAMS(Global_Slot::Zero, 1).Value;
+    const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
+    const float zero = run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value;
     struct Peak {
       double Pos, H, Eta, I;
     };
     std::vector<Peak> peaks;
     std::int32_t offset = 0;
-    for (std::int32_t ip = 1; ip <= NPHASE; ++ip) {
+    for (std::int32_t ip = 1; ip <= run.Store.NPHASE; ++ip) {
       Our_Phase ours;
       std::vector<Sf_Atom_Type> atoms;
-      for (std::int32_t a = offset + 1; a <= offset + NATM(ip); ++a) {
+      for (std::int32_t a = offset + 1; a <= offset + run.Store.NATM(ip); ++a) {
         Sf_Atom_Type s;
-        s.Label = Atom_Data_Set(a).Label;
-        s.Typ = Atom_Data_Set(a).Typ;
-        s.N_t = Atom_Data_Set(a).Items.N_t;
-        for (std::int32_t q = 1; q <= NAT_P; ++q) s.P(q) = ATOM_PARAMS(a, q).Value;
+        s.Label = run.Store.Atom_Data_Set(a).Label;
+        s.Typ = run.Store.Atom_Data_Set(a).Typ;
+        s.N_t = run.Store.Atom_Data_Set(a).Items.N_t;
+        for (std::int32_t q = 1; q <= NAT_P; ++q) s.P(q) = run.Store.ATOM_PARAMS(a, q).Value;
         ours.Atoms.push_back(s);
       }
-      offset += NATM(ip);
+      offset += run.Store.NATM(ip);
       float cell[6];
-      for (int k = 0; k < 6; ++k) cell[k] = Phase_Pattern_Data(ip, 1).Pattern_Cell[k];
-      ours.Build(Phase_Data_Set(ip).Space_Group_Symbol, cell, ref.Xray);
-      auto par = [&](std::int32_t slot) { return PHASE_PARAMS(ip, slot, 1).Value; };
+      for (int k = 0; k < 6; ++k) cell[k] = run.Store.Phase_Pattern_Data(ip, 1).Pattern_Cell[k];
+      ours.Build(run.Store.Phase_Data_Set(ip).Space_Group_Symbol, cell, ref.Xray);
+      auto par = [&](std::int32_t slot) { return run.Store.PHASE_PARAMS(ip, slot, 1).Value; };
       for (const Ref_Refl& r : ref.Phases[static_cast<std::size_t>(ip - 1)].Refl) {
         const float stl = orvl::Hkl_Sinth_Lambda(r.H, ours.Cell);
         const double f2 = ours.F2(r.H);
@@ -481,7 +483,7 @@ TEST_F(Examples_Test, TrueModelReproducesTheGeneratorsPattern) {
       double bkg = 0.0, bragg = 0.0;
       const double y = x / it.Bkpos - 1.0;
       for (std::int32_t j = 0; j < 6; ++j)
-        bkg += GLOBAL_PARAMS(Global_Slot::Background_First + j, 1).Value * std::pow(y, j);
+        bkg += run.Store.GLOBAL_PARAMS(Global_Slot::Background_First + j, 1).Value * std::pow(y, j);
       for (const Peak& p : peaks) {
         const double u = (x - p.Pos) / p.H;
         if (u * u > double(it.Wdt) * it.Wdt) continue;

@@ -52,7 +52,7 @@ class Solution_Test : public ::testing::Test {
     run.Store.MaxOVERL = 10;
     run.Store.NPATTERNS = 1;
     run.Store.NPHASE = 1;
-    ALLOCATE_WORK_ARRAYS();
+    ALLOCATE_WORK_ARRAYS(run.Store);
     run.Store.RUN_ITEMS = Run_Items_Type{};
     run.Store.RUN_ITEMS.Title = "Test structure";
     CODEFIL(0) = "abc";
@@ -81,7 +81,7 @@ class Solution_Test : public ::testing::Test {
     }
     run.Store.Pattern_Data_Set(1).Items.Thmax = 150.0f;
     Clear_Export_Error(run);
-    Clear_Read_State();
+    Clear_Read_State(run.Read);
     ASSERT_EQ(orvl::Open_Unit(34, (dir_ / "run.log").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write),
               orvl::Iostat_OK);
     run.Messages.MESSAGE_UNIT = 34;
@@ -89,7 +89,7 @@ class Solution_Test : public ::testing::Test {
   void TearDown() override {
     run.Messages.MESSAGE_UNIT = 6;
     orvl::Close_All_Units();
-    DEALLOCATE_WORK_ARRAYS();
+    DEALLOCATE_WORK_ARRAYS(run.Store);
     std::filesystem::current_path(old_dir_);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);

@@ -85,7 +85,7 @@ class Cif_Writers : public testing::Test {
     run.Store.NPATTERNS = 1;
     run.Store.NPHASE = 0;
     run.Store.NPAR_REFINED = 0;
-    ALLOCATE_WORK_ARRAYS();
+    ALLOCATE_WORK_ARRAYS(run.Store);
     run.Store.RUN_ITEMS = Run_Items_Type{};
     run.Store.INTEGRATED_DATA.Elements.fill(false);
     run.Store.NREF.Elements.fill(0);
@@ -122,7 +122,7 @@ class Cif_Writers : public testing::Test {
     run.Messages.MESSAGE_UNIT = 6;
     orvl::Close_Unit(34);
     for (int u = 60; u <= 70; ++u) orvl::Close_Unit(u);
-    DEALLOCATE_WORK_ARRAYS();
+    DEALLOCATE_WORK_ARRAYS(run.Store);
     std::error_code ec;
     if (!HasFailure()) fs::remove_all(dir_, ec);
   }

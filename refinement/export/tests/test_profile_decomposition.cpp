@@ -52,7 +52,7 @@ class Spr_File : public results_test::Store_Test {
     Fill();
   }
   void Fill() {
-    Clear_Read_State();
+    Clear_Read_State(run.Read);
     Clear_Export_Error(run);
     run.Store.JOB_CODE = (dir_ / "job").string();
     run.Store.Pattern_Data_Set(1).SPR_File = run.Store.JOB_CODE;
@@ -202,7 +202,7 @@ TEST_F(Spr_File, HeadersOfFilesWithoutPointsOrOfAnotherUnit) {
 
 TEST_F(Spr_File, ASecondPatternOfTheSameNameWritesAFileOfItsOwn) {
   run.Store.NPATTERNS = 2;
-  ALLOCATE_WORK_ARRAYS();
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
   Fill();
   run.Store.Pattern_Data_Set(2) = run.Store.Pattern_Data_Set(1);
   run.Store.Pattern_Data_Set(2).Items.NPTS = 0;
@@ -222,7 +222,7 @@ TEST_F(Spr_File, ReadsBackTheSameDecomposition) {
   WRITE_SPR(run, 1, Npts);
   run.Store.RUN_ITEMS.Cry = 3;
   run.Store.RUN_ITEMS.Num_Ref = 0;
-  READ_SPR_FILE(1);
+  READ_SPR_FILE(ks::test::Test_Run(), 1);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0)
       << (run.Read.LINE_READ_MESSAGES.Line.empty() ? "" : run.Read.LINE_READ_MESSAGES.Line.back());
   EXPECT_EQ(run.Store.RUN_ITEMS.Num_Ref, 6);
@@ -256,7 +256,7 @@ TEST_F(Spr_File, ReadsBackTheSameDecomposition) {
   EXPECT_NEAR(d.Mean_Sigma2, 3.0f, 1e-5);
 
   run.Store.RUN_ITEMS.Num_Ref = 4;  // the first point needs reflection 5: nothing is kept
-  READ_SPR_FILE(1);
+  READ_SPR_FILE(ks::test::Test_Run(), 1);
   EXPECT_EQ(run.Read.LINE_READ_STATUS, 0);
   EXPECT_TRUE(run.Read.PROFILE_INTENSITIES.Points.empty());
 }
@@ -286,8 +286,8 @@ TEST_F(Spr_File, BadFilesAreRefusedWithTheirLine) {
     std::ofstream out(dir_ / "job.spr");
     for (const auto& s : l) out << s << "\r\n";
     out.close();
-    Clear_Read_State();
-    READ_SPR_FILE(1);
+    Clear_Read_State(ks::test::Test_Run().Read);
+    READ_SPR_FILE(ks::test::Test_Run(), 1);
     EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
     ASSERT_EQ(run.Read.LINE_READ_MESSAGES.Line.size(), 2u);
     EXPECT_NE(run.Read.LINE_READ_MESSAGES.Line[0].find("job.spr"), std::string::npos);
@@ -299,8 +299,8 @@ TEST_F(Spr_File, BadFilesAreRefusedWithTheirLine) {
     std::ofstream out(dir_ / "job.spr");
     for (std::size_t i = 0; i < 6; ++i) out << good[i] << "\n";
   }
-  Clear_Read_State();
-  READ_SPR_FILE(1);
+  Clear_Read_State(ks::test::Test_Run().Read);
+  READ_SPR_FILE(ks::test::Test_Run(), 1);
   EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
   EXPECT_NE(run.Read.LINE_READ_MESSAGES.Line.back().find("the record of a point at line 7"), std::string::npos);
 }
@@ -324,7 +324,7 @@ TEST_F(Spr_File, AnAnnealingControlFileReadsTheFileOfItsJob) {
   run.Read.PROFILE_INTENSITIES = Profile_Intensities_Type{};
   ASSERT_EQ(orvl::Open_Unit(1, (dir_ / "job.pcr").string(), orvl::Unit_Status::Old, orvl::Unit_Action::Read),
             orvl::Iostat_OK);
-  READ_CONTROL_FILE();
+  READ_CONTROL_FILE(ks::test::Test_Run());
   orvl::Close_Unit(1);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0)
       << (run.Read.LINE_READ_MESSAGES.Line.empty() ? "" : run.Read.LINE_READ_MESSAGES.Line.front());

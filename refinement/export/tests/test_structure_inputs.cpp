@@ -68,7 +68,7 @@ class Export_Test : public ::testing::Test {
     fs::create_directories(dir);
     fs::current_path(dir);
     run.Store.JOB_CODE = "job";
-    Clear_Read_State();
+    Clear_Read_State(run.Read);
     Clear_Export_Error(run);
     run.Store.RUN_ITEMS = Run_Items_Type{};
     run.Store.NPATTERNS = 1;

@@ -40,7 +40,7 @@ class Intensity_Store : public ::testing::Test {
     run.Store.MaxOVERL = 4;
     run.Store.NPATTERNS = 1;
     run.Store.NPHASE = 1;
-    ALLOCATE_WORK_ARRAYS();
+    ALLOCATE_WORK_ARRAYS(run.Store);
     run.Store.RUN_ITEMS.Cry = 1;
     run.Store.NPAR_REFINED = run.Store.MaxPARAM;
     run.Cycle.CURRENT_CYCLE = 0;
@@ -70,7 +70,7 @@ class Intensity_Store : public ::testing::Test {
   }
   void TearDown() override {
     intensity_detail::Intensity_Routines(run) = intensity_detail::Built_In_Intensity_Routines();
-    DEALLOCATE_WORK_ARRAYS();
+    DEALLOCATE_WORK_ARRAYS(run.Store);
     run.Store.NPAR_REFINED = 0;
     run.Store.RUN_ITEMS.Cry = 0;
   }

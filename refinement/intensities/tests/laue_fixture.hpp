@@ -39,7 +39,7 @@ class Laue_Store : public ::testing::Test {
     run.Store.MaxOVERL = 4;
     run.Store.NPATTERNS = 1;
     run.Store.NPHASE = 1;
-    ALLOCATE_WORK_ARRAYS();
+    ALLOCATE_WORK_ARRAYS(run.Store);
     run.Store.RUN_ITEMS.Cry = 1;
     run.Store.NPAR_REFINED = N_Params;
     run.Main.EXTINCTION_WARNING = false;
@@ -74,7 +74,7 @@ class Laue_Store : public ::testing::Test {
     run.Store.LAUE_SPECTRUM_POINTS(1) = 0;
   }
   void TearDown() override {
-    DEALLOCATE_WORK_ARRAYS();
+    DEALLOCATE_WORK_ARRAYS(run.Store);
     for (auto* a : {&run.Store.LCORR_LAMBDA, &run.Store.LCORR_FLUX, &run.Store.LCORR_ABS, &run.Store.LCORR_EFF,
                     &run.Store.LCORR_EXT})
       a->Release();

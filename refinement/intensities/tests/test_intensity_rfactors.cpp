@@ -292,7 +292,7 @@ TEST_F(Rfact_Test, LargeClusterAndCodeZeroMemberInTheFourierFile) {
   const int n = 300;
   run.Store.MaxREFLX = 400;
   run.Store.MaxPOINT = 500;
-  ALLOCATE_WORK_ARRAYS();
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
   run.Store.NREF_INT(1, 1) = n;
   for (int j = 1; j <= n; ++j) Put(Slot(j), j % 7, j / 7, 1, j < n ? -1.0f : 1200.0f, 1.0f, 4.0f, 0.3f, j == 5 ? 0 : 1);
   RFACT_INT_INTENS(run, 1, 1, 1, 1);

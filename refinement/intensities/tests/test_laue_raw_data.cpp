@@ -42,7 +42,7 @@ class Laue_Reader_Test : public ::testing::Test {
     run.Store.MaxREFLX = 100;
     run.Store.NPATTERNS = 1;
     run.Store.NPHASE = 2;
-    ALLOCATE_WORK_ARRAYS();
+    ALLOCATE_WORK_ARRAYS(run.Store);
     static const auto empty = std::make_unique<Pattern_Data_Type>();
     run.Store.Pattern_Data_Set(1) = *empty;
     Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;

@@ -53,8 +53,9 @@ template <class F>
   return ::testing::AssertionSuccess();
 }
 
-/// As Stop_Of, the messages written to a file on unit `unit` for the call, after which the
-/// message unit is put back.
+/// As Stop_Of, the messages written to a file on unit `unit` for the call (a fatal error
+/// the call left unwritten is written, as the run driver writes it), after which the message
+/// unit is put back.
 template <class F>
 Stop_Type Stop_With_Messages(F&& body, int unit = 34) {
   const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -66,7 +67,15 @@ Stop_Type Stop_With_Messages(F&& body, int unit = 34) {
   Messages_Type& messages = Test_Run().Messages;
   const int saved = messages.MESSAGE_UNIT;
   messages.MESSAGE_UNIT = unit;
-  Stop_Type s = Stop_Of(std::forward<F>(body));
+  // A stop that left its message to the run driver is written as the driver writes it.
+  Stop_Type s = Stop_Of([&] {
+    try {
+      std::forward<F>(body)();
+    } catch (Fatal_Error& e) {
+      Write_Fatal_Error(messages, e);
+      throw;
+    }
+  });
   messages.MESSAGE_UNIT = saved;
   orvl::Close_Unit(unit);
   std::vector<std::string> lines;

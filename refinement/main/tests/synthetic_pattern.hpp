@@ -44,7 +44,7 @@ inline void Set_Synthetic_Pattern(ks::Run_Type& run, const std::vector<std::arra
   run.Store.NPHASE = 1;
   run.Store.NPAR_REFINED = 0;
   run.Store.CODES_SPLIT = false;
-  ks::ALLOCATE_WORK_ARRAYS();
+  ks::ALLOCATE_WORK_ARRAYS(run.Store);
   run.Store.Pattern_Data_Set(pat) = {};
   auto& it = run.Store.Pattern_Data_Set(pat).Items;
   it.Job = 0;

@@ -27,7 +27,7 @@ class Background : public testing::Test {
     run.Store.MaxPARAM = 4;
     run.Store.MaxOVERL = 4;
     run.Store.NPATTERNS = 1;
-    ks::ALLOCATE_WORK_ARRAYS();
+    ks::ALLOCATE_WORK_ARRAYS(run.Store);
     run.Store.Pattern_Data_Set(Pat) = {};
     for (int s = 1; s <= ks::NGL; ++s) run.Store.GLOBAL_PARAMS(s, Pat) = {};
     It().Job = 0;
@@ -36,7 +36,7 @@ class Background : public testing::Test {
     It().Bkpos = 40.0f;
     Grid(20.0f, 1.0f, 101);
   }
-  void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(); }
+  void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(run.Store); }
   void Grid(float first, float step, int n) {
     It().Thmin = first;
     It().Step = step;

@@ -25,7 +25,7 @@ class Final_Cif_Files : public results_test::Store_Test {
   Run_Type& run = ks::test::Test_Run();  ///< the run record of the test
   void SetUp() override {
     Store_Test::SetUp();
-    Clear_Read_State();
+    Clear_Read_State(run.Read);
     Clear_Results_Error();
     run.Store.RUN_ITEMS.Pcr = 0;
     run.Store.NPHASE = 1;
@@ -39,7 +39,7 @@ class Final_Cif_Files : public results_test::Store_Test {
   /// `n` patterns, none refined again (no pattern pass), with data files d1, d2, ...
   void Patterns(int n) {
     run.Store.NPATTERNS = n;
-    ALLOCATE_WORK_ARRAYS();
+    ALLOCATE_WORK_ARRAYS(run.Store);
     for (int p = 1; p <= n; ++p) {
       run.Store.Pattern_Data_Set(p) = Pattern_Data_Type{};
       run.Store.Pattern_Data_Set(p).Data_File = (dir_ / ("d" + std::to_string(p))).string();
@@ -75,7 +75,7 @@ TEST_F(Final_Cif_Files, NamesFollowRpaThePatternsAndTheJob) {
     run.Store.INTEGRATED_DATA(2) = true;  // pattern 2 holds integrated intensities: no profile CIF
     run.Store.RUN_ITEMS.Rpa = c.rpa;
     run.Store.RUN_ITEMS.Cry = c.cry;
-    Clear_Read_State();
+    Clear_Read_State(ks::test::Test_Run().Read);
     EXPUT(run, 16);
     // Rpa -4 and -5 go on to the summary of a sequential job, which comes after the CIF files
     if (c.rpa >= -1) {

@@ -59,8 +59,8 @@ class Final_Output : public results_test::Store_Test {
     Store_Test::SetUp();
     run.Store.MaxPOINT = 500;
     run.Store.MaxREFLX = 200;
-    ALLOCATE_WORK_ARRAYS();
-    Clear_Read_State();
+    ALLOCATE_WORK_ARRAYS(run.Store);
+    Clear_Read_State(run.Read);
     Clear_Results_Error();
     run.Store.JOB_CODE = (dir_ / "run").string();
     run.Store.Pattern_Data_Set(1).Data_File = (dir_ / "data").string();
@@ -696,7 +696,7 @@ TEST_F(Final_Output, WorseFitGoesToTheNewFileWithItsWarnings) {
   for (const Case& c : {Case{100.0f, 130.0f, 2}, Case{100.0f, 119.0f, 1}}) {
     Pattern({{13.0f, 100.0f, 1.0f}});
     for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
-    Clear_Read_State();
+    Clear_Read_State(ks::test::Test_Run().Read);
     run.Store.RUN_ITEMS.Pcr = 1;
     run.Store.RUN_ITEMS.PREVIOUS_CHI2 = c.previous;
     run.Cycle.GLOBAL_CHI2 = c.final_chi2;
@@ -827,7 +827,7 @@ TEST_F(Final_Output, AllResolutionLimitedReflectionsGiveBothBlocksOnlyForProfile
 
 TEST_F(Final_Output, ResonantPatternsGetTheirAnomalousFilesAgainstTheLastReferencePattern) {
   run.Store.NPATTERNS = 5;
-  ALLOCATE_WORK_ARRAYS();
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
   Pattern({{13.0f, 100.0f, 1.2f}});
   for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
   for (int q = 2; q <= 5; ++q) {
@@ -960,7 +960,7 @@ TEST_F(Final_Output, ChargeFlippingInputsByFourierSwitch) {
     run.Store.Phase_Data_Set(1).Space_Group_Symbol = "P m -3 m";
     orvl::Set_SpaceGroup("P m -3 m", run.Store.Phase_Data_Set(1).Space_Group);
     run.Store.Pattern_Data_Set(1).Items.Fou = fou;
-    Clear_Read_State();
+    Clear_Read_State(ks::test::Test_Run().Read);
     EXPUT(run, 16);
     EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
     EXPECT_EQ(std::filesystem::exists(dir_ / "run.spf"), fou == -7) << fou;

@@ -35,17 +35,17 @@ class Cycle : public testing::Test {
     run.Store.NPATTERNS = 1;
     run.Store.NPHASE = 1;
     run.Store.NPAR_REFINED = 0;
-    ks::ALLOCATE_WORK_ARRAYS();
+    ks::ALLOCATE_WORK_ARRAYS(run.Store);
     for (int p = 1; p <= 2; ++p) run.Store.Pattern_Data_Set(p) = {};
     run.Store.Phase_Data_Set(1).Items = {};
     run.Store.Phase_Data_Set(2).Items = {};
     run.Store.RUN_ITEMS = {};
-    ks::Clear_Read_State();
+    ks::Clear_Read_State(run.Read);
     ks::CODEFIL(run, 0) = "job";
   }
   void TearDown() override {
-    ks::DEALLOCATE_WORK_ARRAYS();
-    ks::Clear_Read_State();
+    ks::DEALLOCATE_WORK_ARRAYS(run.Store);
+    ks::Clear_Read_State(run.Read);
   }
   std::string Run(std::int32_t& result, std::int32_t n) {
     testing::internal::CaptureStdout();
@@ -95,7 +95,7 @@ TEST_F(Cycle, RestraintsEnterEveryCycle) {
                {0, 1, 0, " => Warning angle constraint:   1 not applied!"},
                {0, 0, 1, nullptr}};
   for (const Case& c : cases) {
-    ks::Clear_Read_State();
+    ks::Clear_Read_State(ks::test::Test_Run().Read);
     auto& ph = run.Store.Phase_Data_Set(1);
     ph.Items.Dis = c.dis, ph.Items.Ang = c.ang;
     ph.Soft_Distance[0] = {};
@@ -122,7 +122,7 @@ TEST_F(Cycle, ChiSquareNeedsObservationsBeyondTheParameters) {
     int points, params, patterns;
   } cases[] = {{3, 4, 1}, {4, 4, 1}, {0, 0, 1}, {5, 12, 2}};
   for (const Case& c : cases) {
-    ks::Clear_Read_State();
+    ks::Clear_Read_State(ks::test::Test_Run().Read);
     run.Store.NPATTERNS = c.patterns;
     run.Store.NPAR_REFINED = c.params;
     run.Store.N_POINTS_REFL(1) = c.points;

@@ -93,7 +93,7 @@ TEST(RunDriver, JobModeChoosesTheStage) {
   // The least-squares job of a model without cycles or patterns goes straight on to the
   // final output, which ends normally.
   for (std::int32_t cry : {0, 1, 4}) {
-    Clear_Read_State();
+    Clear_Read_State(run.Read);
     run.Store.RUN_ITEMS = Run_Items_Type{};
     run.Store.RUN_ITEMS.Cry = cry;
     run.Store.NPATTERNS = 0;

@@ -247,7 +247,7 @@ class CycleSolution : public testing::Test {
  protected:
   void SetUp() override {
     run.Store.MaxPARAM = 4;
-    ALLOCATE_WORK_ARRAYS();
+    ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
     const char* names[] = {"Scale_ph1", "Zero", "Bck_0", "Biso_O1"};
     for (int k = 1; k <= 4; ++k) run.Store.NAMPAR(k).Set(names[k - 1]);
     listing_ = std::filesystem::temp_directory_path() /
@@ -259,7 +259,7 @@ class CycleSolution : public testing::Test {
   void TearDown() override {
     orvl::Close_Unit(7);
     std::filesystem::remove(listing_);
-    DEALLOCATE_WORK_ARRAYS();
+    DEALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
     run.Cycle.RANGE_HOLDS.clear();
     run.Cycle.HELD_PARAMETERS.clear();
   }

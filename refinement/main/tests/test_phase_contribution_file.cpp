@@ -43,7 +43,7 @@ class Phase_Contribution : public results_test::Store_Test {
   Run_Type& run = ks::test::Test_Run();  ///< the run record of the test
   void SetUp() override {
     Store_Test::SetUp();
-    Clear_Read_State();
+    Clear_Read_State(run.Read);
     run.Store.JOB_CODE = (dir_ / "run").string();
     run.Main.MULTI_PATTERN_NAMING = false;
     run.Main.PATTERN_SUFFIX.clear();

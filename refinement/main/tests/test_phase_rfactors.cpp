@@ -36,7 +36,7 @@ class PhaseRFactors : public testing::Test {
     Reflections({{1, 0, 0, 1}, {1, 1, 0, 1}, {1, 1, 1, 1}});
     ks::Clear_Intensities_Error();
   }
-  void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(); }
+  void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(run.Store); }
 
   void Reflections(const std::vector<std::array<int, 4>>& list) {
     if (!run.Store.BK.Allocated())

@@ -66,7 +66,7 @@ class PointPass : public testing::Test {
     run.Store.NPAR_REFINED = NPar;
     run.Store.CODES_SPLIT = false;
     run.Main.POINT_PASS_THREADS = 0;
-    ALLOCATE_WORK_ARRAYS();
+    ALLOCATE_WORK_ARRAYS(run.Store);
     auto& it = run.Store.Pattern_Data_Set(Pat).Items;
     it = {};
     it.Job = 0;
@@ -110,9 +110,9 @@ class PointPass : public testing::Test {
     for (auto t : {&run.Store.NRef1, &run.Store.NRef2, &run.Store.N_POINTS_CALC, &run.Store.N_POINTS_REFL}) (*t)(Pat) = 0;
   }
   void TearDown() override {
-    DEALLOCATE_WORK_ARRAYS();
+    DEALLOCATE_WORK_ARRAYS(run.Store);
     run.Main.POINT_PASS_THREADS = 0;
-    Clear_Read_State();
+    Clear_Read_State(run.Read);
   }
 
   Param_Slot_Type& Slot(const Refined& p) {
@@ -382,7 +382,7 @@ TEST_F(PointPass, TimeOfFlightAndEnergyPatternsTakeTheirOwnPassOnAnyNumberOfThre
     const Sums one = Pass(1);
     const Sums four = Pass(4);
     bool negative = true;
-    Clear_Read_State();
+    Clear_Read_State(ks::test::Test_Run().Read);
     Calc_Pattern_Points(run, Pat, negative);
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
@@ -395,7 +395,7 @@ TEST_F(PointPass, TimeOfFlightAndEnergyPatternsTakeTheirOwnPassOnAnyNumberOfThre
   }
   SetUp();
   // Another unit: nothing is computed, and nothing is refused.
-  Clear_Read_State();
+  Clear_Read_State(ks::test::Test_Run().Read);
   run.Store.Pattern_Data_Set(Pat).Items.Uni = 3;
   run.Store.YC(10, Pat) = -1.0f;
   testing::internal::CaptureStdout();

@@ -40,7 +40,7 @@ class RefinementCycle : public testing::Test {
   ks::Run_Type& run = ks::test::Test_Run();
   void SetUp() override {
     ks_test::Set_Synthetic_Pattern(run, {{1, 0, 0, 1}, {1, 1, 0, 1}, {1, 1, 1, 1}, {2, 0, 0, 1}});
-    ks::Clear_Read_State();
+    ks::Clear_Read_State(run.Read);
     run.Store.RUN_ITEMS = {};
     run.Store.RUN_ITEMS.R_at = run.Store.RUN_ITEMS.R_an = run.Store.RUN_ITEMS.R_pr = run.Store.RUN_ITEMS.R_gl = 1.0f;
     run.Store.RUN_ITEMS.Eps = 0.05f;
@@ -63,8 +63,8 @@ class RefinementCycle : public testing::Test {
     for (int i = 1; i <= NPts; ++i) it.YMAX = std::max(it.YMAX, run.Store.Y(i, Pat));
   }
   void TearDown() override {
-    ks::DEALLOCATE_WORK_ARRAYS();
-    ks::Clear_Read_State();
+    ks::DEALLOCATE_WORK_ARRAYS(run.Store);
+    ks::Clear_Read_State(run.Read);
     run.Store.NPAR_REFINED = 0;
     run.Store.CODES_SPLIT = false;
   }

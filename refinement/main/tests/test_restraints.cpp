@@ -32,7 +32,7 @@ class Restraints : public testing::Test {
     run.Store.MaxOVERL = 4;
     run.Store.NPATTERNS = 1;
     run.Store.NPHASE = 1;
-    ALLOCATE_WORK_ARRAYS();
+    ALLOCATE_WORK_ARRAYS(run.Store);
     run.Store.NPAR_REFINED = NPar;
     run.Store.CODES_SPLIT = true;
     run.Store.RUN_ITEMS = {};
@@ -49,7 +49,7 @@ class Restraints : public testing::Test {
     for (int k = 0; k <= NPar; ++k) run.Store.VALX(k) = 0.0f;
   }
   void TearDown() override {
-    DEALLOCATE_WORK_ARRAYS();
+    DEALLOCATE_WORK_ARRAYS(run.Store);
     run.Store.NPAR_REFINED = 0;
     run.Store.CODES_SPLIT = false;
     run.Store.RUN_ITEMS = {};

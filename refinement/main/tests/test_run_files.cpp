@@ -35,7 +35,7 @@ class RunFiles : public ::testing::Test {
       DATA_FILE_EXT(run, n).clear();
     }
     for (std::int32_t n = 1; n <= NPATT; ++n) run.Store.INTEGRATED_DATA(n) = false;
-    Clear_Read_State();
+    Clear_Read_State(ks::test::Test_Run().Read);
   }
   void TearDown() override {
     orvl::Close_All_Units();
@@ -45,7 +45,7 @@ class RunFiles : public ::testing::Test {
   static void Touch(const std::string& name) { std::ofstream(name) << "x\n"; }
   /// Opens by code and returns the file that opened ("" on failure), closing its unit.
   std::string Open(std::int32_t nopf, std::int32_t n, std::int32_t k, bool alt = false) {
-    Clear_Read_State();
+    Clear_Read_State(ks::test::Test_Run().Read);
     OPEN_FILE_BY_CODE(run, nopf, n, k, alt);
     if (run.Read.PCR_Error) return "";
     EXPECT_TRUE(orvl::Unit_Is_Connected(run.Main.CURRENT_UNIT));
@@ -87,7 +87,7 @@ TEST_F(RunFiles, OutputNamesAndUnits) {
 
 TEST_F(RunFiles, CodeThousandSwitchesTheSuffixOnForTheRestOfTheProcess) {
   EXPECT_EQ(Open(8, 3, 1), "abc.hkl");
-  Clear_Read_State();
+  Clear_Read_State(ks::test::Test_Run().Read);
   OPEN_FILE_BY_CODE(run, 1000, 1, 1);
   EXPECT_FALSE(run.Read.PCR_Error);
   EXPECT_TRUE(run.Main.MULTI_PATTERN_NAMING);
@@ -103,7 +103,7 @@ TEST_F(RunFiles, ControlFileAndListings) {
   EXPECT_EQ(Open(1, 1, 1), "abc.pcr");
   EXPECT_EQ(Open(-1, 1, 1), "");
   EXPECT_EQ(run.Read.PCR_Error_Text, " => Error opening file: abc.new Unit: 1");
-  Clear_Read_State();
+  Clear_Read_State(ks::test::Test_Run().Read);
   OPEN_FILE_BY_CODE(run, 2, 1, 1);
   EXPECT_FALSE(run.Read.PCR_Error);
   EXPECT_TRUE(orvl::Unit_Is_Connected(7));
@@ -120,7 +120,7 @@ TEST_F(RunFiles, ListingThatCannotBeCreatedIsReported) {
 
 TEST_F(RunFiles, AppendingFilesGrow) {
   for (std::int32_t code : {4, 9}) {
-    Clear_Read_State();
+    Clear_Read_State(ks::test::Test_Run().Read);
     OPEN_FILE_BY_CODE(run, code, 0, 1);
     ASSERT_FALSE(run.Read.PCR_Error);
     orvl::Write_Record(run.Main.CURRENT_UNIT, "first");

@@ -38,12 +38,6 @@ namespace {
 TEST(Run_Record_Aliases, OldNamesOfEveryAreaNameTheLegacyRecord) {
   const Run_Type& run = Legacy_Run();
   const std::vector<std::pair<const void*, const void*>> names{
-      {&Working_Cell, &run.Codes.Working_Cell},
-      {&PARAM_NAME_LIST, &run.Codes.PARAM_NAME_LIST},
-      {&Param_Name_Error_Text, &run.Codes.Param_Name_Error_Text},
-      {&CONSOLE_PROMPT, &run.Read.CONSOLE_PROMPT},
-      {&pcr::Current_Line, &run.Read.Current_Line},
-      {&PROFILE_INTENSITIES, &run.Read.PROFILE_INTENSITIES},
       {&Export_Error, &run.Export.Export_Error},
       {&Intensities_Error, &run.Intensities.Intensities_Error},
       {&INT_WEIGHTED_FOBS2, &run.Intensities.INT_WEIGHTED_FOBS2},
@@ -56,15 +50,11 @@ TEST(Run_Record_Aliases, OldNamesOfEveryAreaNameTheLegacyRecord) {
       {&POINT_PASS_THREADS, &run.Main.POINT_PASS_THREADS},
       {&CURRENT_FILE_NAME, &run.Main.CURRENT_FILE_NAME},
       {&SEQ_PAUSE, &run.Main.SEQ_PAUSE},
-      {&TEMPERATURE_FILE_NAME, &run.Main.TEMPERATURE_FILE_NAME},
-      {&ISIS_HEADING, &run.Pattern_Input.ISIS_HEADING},
       {&CYL_ABS_K, &run.Profile.CYL_ABS_K},
       {&Results_Error, &run.Results.Results_Error},
       {&PROFILE_KVECTORS, &run.Results.PROFILE_KVECTORS},
-      {&WORK_METRIC, &run.Setup.WORK_METRIC},
       {&Structure_Factor_Error, &run.Structure_Factors.Structure_Factor_Error},
       {&SPECIES_SLOTS, &run.Structure_Factors.SPECIES_SLOTS},
-      {&FORM_FACTOR_RECORD_COUNTER, &run.Writer.FORM_FACTOR_RECORD_COUNTER},
   };
   for (std::size_t k = 0; k < names.size(); ++k) EXPECT_EQ(names[k].first, names[k].second) << "name " << k;
 }

@@ -55,7 +55,7 @@ class PhaseExports : public ::testing::Test {
       run.Store.NATM(ph) = 0;
     }
     Clear_Export_Error();
-    Clear_Read_State();
+    Clear_Read_State(run.Read);
     ASSERT_EQ(orvl::Open_Unit(34, (dir_ / "run.log").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write),
               orvl::Iostat_OK);
     run.Messages.MESSAGE_UNIT = 34;
@@ -76,7 +76,7 @@ class PhaseExports : public ::testing::Test {
   /// The viewer file that phase ph tried to open on its own, or "" when it opened none.
   std::string Own_File_Tried(int ph) {
     Clear_Export_Error();
-    Clear_Read_State();
+    Clear_Read_State(run.Read);
     PHASE_STRUCTURE_EXPORTS(run, 1, ph);
     if (!run.Export.Export_Error) return "";
     const auto at = run.Export.Export_Error_Text.find("structure-viewer file: ");

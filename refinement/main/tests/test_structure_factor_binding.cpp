@@ -117,7 +117,7 @@ class StructureInProfile : public testing::Test {
   ks::Run_Type& run = ks::test::Test_Run();
   void SetUp() override {
     ks_test::Set_Synthetic_Pattern(run, Cubic_Reflections(), 12, 40);
-    ks::Clear_Read_State();
+    ks::Clear_Read_State(run.Read);
     run.Store.RUN_ITEMS = {};
     auto& it = run.Store.Pattern_Data_Set(Pat).Items;
     it.Lambda1 = it.Lambda2 = 0.7f;
@@ -133,8 +133,8 @@ class StructureInProfile : public testing::Test {
     Set_Atom(3, 1, {0.27f, 0.0f, 0.0f, 0.9f, 6.0f / 48.0f}, 0);
   }
   void TearDown() override {
-    ks::DEALLOCATE_WORK_ARRAYS();
-    ks::Clear_Read_State();
+    ks::DEALLOCATE_WORK_ARRAYS(run.Store);
+    ks::Clear_Read_State(run.Read);
     run.Store.NPAR_REFINED = 0;
     run.Store.CODES_SPLIT = false;
     run.Store.NATM(1) = 0;
@@ -160,7 +160,7 @@ class StructureInProfile : public testing::Test {
   /// The calculated profile with the structure factors bound, and with `deriv` the
   /// derivative vectors of the points.
   std::vector<double> Profile(std::vector<std::vector<double>>* deriv = nullptr) {
-    const int n = ks::NREFL_PH(1, Pat);
+    const int n = run.Store.NREF(1, Pat);
     ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
     ks::CW_Context_Type ctx;
     ks::Prepare_CW_Context(p, ctx, run.Store.MaxOVERL);
@@ -216,7 +216,7 @@ TEST_F(StructureInProfile, IntensityDoesNotDependOnTheOriginOfTheGroup) {
       for (int c = 0; c < 3; ++c) run.Store.ATOM_PARAMS(a, c + 1).Value = sites[a - 1][c] + shift;
     ks::Cycle_Structure_Factors_Type sf;
     ASSERT_TRUE(ks::Load_Cycle_Structure_Factors(Pat, sf));
-    for (int r = 1; r <= ks::NREFL_PH(1, Pat); ++r) {
+    for (int r = 1; r <= ks::test::Test_Run().Store.NREF(1, Pat); ++r) {
       const ks::Refl_Indices_Type c = ks::Refl_Indices(run.Store.IREFS(r, Pat));
       const std::array<float, 3> h{static_cast<float>(c.H), static_cast<float>(c.K), static_cast<float>(c.L)};
       const float s2 = (h[0] * h[0] + h[1] * h[1] + h[2] * h[2]) / 64.0f;
@@ -254,7 +254,7 @@ TEST_F(StructureInProfile, LaterPhaseTakesItsOwnAtomsAndParameterNumbers) {
   ASSERT_TRUE(ks::Load_Cycle_Structure_Factors(Pat, sf));
   ASSERT_EQ(sf.Phases.size(), 3u);
   int moved = 0;
-  for (int r = 1; r <= ks::NREFL_PH(1, Pat); ++r) {
+  for (int r = 1; r <= ks::test::Test_Run().Store.NREF(1, Pat); ++r) {
     const ks::Refl_Indices_Type c = ks::Refl_Indices(run.Store.IREFS(r, Pat));
     const std::array<float, 3> h{static_cast<float>(c.H), static_cast<float>(c.K), static_cast<float>(c.L)};
     const float s2 = (h[0] * h[0] + h[1] * h[1] + h[2] * h[2]) / 64.0f;

@@ -23,7 +23,7 @@ class Structure_Plot : public results_test::Store_Test {
   Run_Type& run = ks::test::Test_Run();  ///< the run record of the test
   void SetUp() override {
     Store_Test::SetUp();
-    Clear_Read_State();
+    Clear_Read_State(run.Read);
     run.Store.JOB_CODE = (dir_ / "run").string();
     run.Store.NPHASE = 2;
     run.Store.NATM(1) = 1;  // the atoms of phase 2 follow the one of phase 1

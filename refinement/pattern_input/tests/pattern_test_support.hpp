@@ -57,7 +57,7 @@ class Pattern_Test : public ::testing::Test {
     orvl::Close_All_Units();
     run.Store.MaxPOINT = 3000;
     run.Store.NPATTERNS = 3;
-    ALLOCATE_WORK_ARRAYS();
+    ALLOCATE_WORK_ARRAYS(run.Store);
     static const auto empty = std::make_unique<Pattern_Data_Type>();
     for (std::int32_t k = 1; k <= NPATT; ++k) run.Store.Pattern_Data_Set(k) = *empty;
     run.Store.RUN_ITEMS.Rpa = 0;
@@ -73,7 +73,7 @@ class Pattern_Test : public ::testing::Test {
     orvl::Close_All_Units();
     run.Messages.MESSAGE_UNIT = 6;
     run.Store.KEEP_OPEN = false;
-    DEALLOCATE_WORK_ARRAYS();
+    DEALLOCATE_WORK_ARRAYS(run.Store);
     run.Store.MaxPOINT = 70000;
     run.Store.NPATTERNS = 1;
     fs::remove_all(dir);

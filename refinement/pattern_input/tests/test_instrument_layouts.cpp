@@ -60,7 +60,7 @@ TEST_F(Layout_Test, SynchrotronZeroFirstIntensityHasADefinedRatio) {
 
 TEST_F(Layout_Test, SynchrotronRecordPairsFor1005Points) {
   run.Store.MaxPOINT = 1100;
-  ALLOCATE_WORK_ARRAYS();
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
   std::string text = "0 1 1004\n";
   for (int r = 0; r < 101; ++r) {
     const int k = r < 100 ? 10 : 5;
@@ -92,7 +92,7 @@ TEST_F(Layout_Test, SynchrotronBlocksWithMonitors) {
 
 TEST_F(Layout_Test, SynchrotronBlocksRefuseMorePointsThanTheArrays) {
   run.Store.MaxPOINT = 40;
-  ALLOCATE_WORK_ARRAYS();
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
   Expect_Fault(-4, Fixture_Text("synchrotron_blocks.dat"), "Too many points", 3);
 }
 
@@ -169,7 +169,7 @@ TEST_F(Layout_Test, NumorAbrelCounters) {
 
 TEST_F(Layout_Test, NumorLayoutsRefuseMorePointsThanTheArrays) {
   run.Store.MaxPOINT = 11;
-  ALLOCATE_WORK_ARRAYS();
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
   Expect_Fault(1, Fixture_Text("numor_abrel.dat"), "Too many points", 1);
   Expect_Fault(3, Fixture_Text("numor_multi.dat"), "Too many points", 5);
 }
@@ -186,7 +186,7 @@ TEST_F(Layout_Test, NumorBelsk) {
     EXPECT_FLOAT_EQ(run.Store.Y(200, 1), 200.0f);
   });
   run.Store.MaxPOINT = 399;
-  ALLOCATE_WORK_ARRAYS();
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
   Expect_Fault(2, Fixture_Text("numor_belsk.dat"), "Too many points");
 }
 
@@ -215,7 +215,7 @@ TEST_F(Layout_Test, NumorSummed) {
   });
   Expect_Fault(6, "t\n                   0.000\n   5.000\n       1       1\n", Instr_Error);
   run.Store.MaxPOINT = 30;
-  ALLOCATE_WORK_ARRAYS();
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
   Expect_Fault(6, Fixture_Text("numor_summed.dat"), "Too many points", 7);
 }
 
@@ -233,7 +233,7 @@ TEST_F(Layout_Test, NumorTriplets) {
   text.replace(text.rfind("106.0"), 5, "10x.0");
   Expect_Fault(7, text, Instr_Error, 3);
   run.Store.MaxPOINT = 6;
-  ALLOCATE_WORK_ARRAYS();
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
   Expect_Fault(7, Fixture_Text("numor_triplets.dat"), "Too many points", 1);
 }
 
@@ -288,7 +288,7 @@ TEST_F(Layout_Test, IsisFaults) {
   Expect_Fault(14, "title\nBANK 1\n1000 1 1\n", "Fewer than two points", 0);
   Expect_Fault(14, "title\nBANK 1\n1000 1 1\n1010 1x 1\n", "Program interrupted", 4);
   run.Store.MaxPOINT = 2;
-  ALLOCATE_WORK_ARRAYS();
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
   Expect_Fault(14, "title\nBANK 1\n1 1 1\n2 1 1\n3 1 1\n", "Too many points", 5);
 }
 

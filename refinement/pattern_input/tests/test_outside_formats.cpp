@@ -174,7 +174,7 @@ TEST_F(Pattern_Test, UxdLayoutsOfTheDataLines) {
 TEST_F(Pattern_Test, UxdFaults) {
   It(1).Ins = 9;
   run.Store.MaxPOINT = 10;
-  ALLOCATE_WORK_ARRAYS();
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
   const std::string eleven = "1 2 3 4 5 6 7 8 9 10 11\n";
   const std::pair<std::string, const char*> cases[] = {
       {"_STEPSIZE=1\n", "Error on Socabim UXD Intensity file"},
@@ -236,7 +236,7 @@ TEST_F(Pattern_Test, XrdmlVariants) {
 TEST_F(Pattern_Test, XrdmlFaults) {
   It(1).Ins = 13;
   run.Store.MaxPOINT = 10;
-  ALLOCATE_WORK_ARRAYS();
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
   const std::string scan = "<counts unit=\"counts\">1 2 3</counts>\n";
   const std::pair<std::string, const char*> cases[] = {
       {"<xrdMeasurement>\n" + scan, "end of file while trying to read Wavelength"},

@@ -107,7 +107,7 @@ TEST_F(Pattern_Test, FreeFormatFaults) {
 
 TEST_F(Pattern_Test, TooManyPointsIsReportedOnTheListingAndTheMessageUnit) {
   run.Store.MaxPOINT = 50;
-  ALLOCATE_WORK_ARRAYS();
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
   Data(1, "1 1 60\n" + Counts(60));
   const auto lines = Stop_Messages([this] { READ_PATTERN_DATA(run, 1); });
   ASSERT_GE(lines.size(), 2u);
@@ -155,7 +155,7 @@ TEST_F(Pattern_Test, ClosingSequenceReducesZeroesAndExtends) {
 
 TEST_F(Pattern_Test, PatternThatFillsThePointArraysHasNoSlotBeyondItsLastPoint) {
   run.Store.MaxPOINT = 20;
-  ALLOCATE_WORK_ARRAYS();
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
   Data(1, "1 1 20\n" + Counts(20));
   READ_PATTERN_DATA(run, 1);
   EXPECT_EQ(It(1).NPTS, 20);
@@ -392,7 +392,7 @@ TEST_F(Pattern_Test, FreeFormatCountsThatAreNotNumbersOrARangeThatRunsBackAreRef
 
 TEST_F(XY_Test, MorePointsThanThePointArraysAreRefused) {
   run.Store.MaxPOINT = 10;
-  ALLOCATE_WORK_ARRAYS();
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
   std::string points = Six_Comments();
   for (int i = 0; i < 11; ++i) points += std::to_string(10 + i) + " 5 1\n";
   Data(1, points);

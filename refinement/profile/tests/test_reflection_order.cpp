@@ -24,7 +24,7 @@ class ReflectionOrder : public testing::Test {
     run.Store.MaxOVERL = 6;
     run.Store.NPATTERNS = 1;
     run.Store.NPHASE = 1;
-    ks::ALLOCATE_WORK_ARRAYS();
+    ks::ALLOCATE_WORK_ARRAYS(run.Store);
     auto& it = run.Store.Pattern_Data_Set(1).Items;
     it = {};
     it.Wdt = 2.0f;
@@ -43,7 +43,7 @@ class ReflectionOrder : public testing::Test {
     for (int s = 1; s <= 97; ++s) run.Store.PHASE_PARAMS(1, s, 1) = {}, run.Store.PHASE_PARAMS(2, s, 1) = {};
     for (int s = 1; s <= 3; ++s) run.Store.GLOBAL_PARAMS(s, 1) = {};
   }
-  void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(); }
+  void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(run.Store); }
   // Reflection i of phase ph at position x with FWHM h.
   void Reflection(int i, int ph, float x, float h, int hh = 1) {
     run.Store.IREFS(i, 1) = ks::Refl_Code(ph, hh, 0, 0, 1);

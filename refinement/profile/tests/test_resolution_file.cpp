@@ -23,7 +23,7 @@ class ResolutionFile : public testing::Test {
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("ks_irf_" + std::to_string(::getpid()));
     fs::create_directories(dir_);
-    ks::Clear_Read_State();
+    ks::Clear_Read_State(run.Read);
     run.Store.NPATTERNS = 1;
     run.Store.NPHASE = 1;
     for (int p = 1; p <= 3; ++p) {
@@ -108,7 +108,7 @@ TEST_F(ResolutionFile, XrayWordsRespectTheJobOfThePattern) {
     int job_in, job_out;
   } cases[] = {{"XR", 2, 2}, {"xr", 2, 0}, {"xrc", 0, 2}, {"NEUT", 3, 3}, {"neut", 3, 1}, {"NEUC", 0, 3}};
   for (const auto& c : cases) {
-    ks::Clear_Read_State();
+    ks::Clear_Read_State(ks::test::Test_Run().Read);
     run.Store.Pattern_Data_Set(1).Resolution_File = Write("j.irf", std::string("t\nJOBT ") + c.word + "\n1 2 3 4 5 6\n");
     auto& s = run.Store.Pattern_Data_Set(1).Items;
     s = {};
@@ -208,7 +208,7 @@ TEST_F(ResolutionFile, FailuresSetTheReaderErrorAndNameTheFile) {
       {"t\nLIST_SIG_GAM_ALF_BET 2\n1 2 3 4 5\n1 2 x\n", 5, 1, "sigma^2, gamma, alpha & beta"},
   };
   for (const auto& c : cases) {
-    ks::Clear_Read_State();
+    ks::Clear_Read_State(ks::test::Test_Run().Read);
     const std::string f = Write("bad.irf", c.text);
     run.Store.Pattern_Data_Set(1).Resolution_File = f;
     run.Store.Pattern_Data_Set(1).Items = {};
@@ -220,12 +220,12 @@ TEST_F(ResolutionFile, FailuresSetTheReaderErrorAndNameTheFile) {
     EXPECT_NE(run.Read.PCR_Error_Text.find(f), std::string::npos) << run.Read.PCR_Error_Text;
     EXPECT_FALSE(orvl::Unit_Is_Connected(ks::IRF_UNIT));
   }
-  ks::Clear_Read_State();
+  ks::Clear_Read_State(ks::test::Test_Run().Read);
   run.Store.Pattern_Data_Set(1).Resolution_File = (dir_ / "missing.irf").string();
   ks::READ_IRF(run, 1);
   EXPECT_TRUE(run.Read.PCR_Error);
   EXPECT_NE(run.Read.PCR_Error_Text.find("Error opening Instrumental Resolution File: "), std::string::npos);
-  ks::Clear_Read_State();
+  ks::Clear_Read_State(ks::test::Test_Run().Read);
   ks::READ_IRF(run, 81);
   EXPECT_EQ(run.Read.PCR_Error_Text, "The external instrumental function can be given only for 80 patterns!");
 }
@@ -241,7 +241,7 @@ TEST_F(ResolutionFile, TruncatedFilesEndInAResultOrAnError) {
   const int res[] = {1, 8, 5}, uni[] = {0, 0, 1};
   for (int f = 0; f < 3; ++f) {
     for (std::size_t cut = 0; cut <= texts[f].size(); cut += 3) {
-      ks::Clear_Read_State();
+      ks::Clear_Read_State(ks::test::Test_Run().Read);
       run.Store.Pattern_Data_Set(1).Items = {};
       run.Store.Pattern_Data_Set(1).Items.Res = res[f];
       run.Store.Pattern_Data_Set(1).Items.Uni = uni[f];

@@ -74,7 +74,7 @@ class Store_Test : public ::testing::Test {
     run.Store.NPATTERNS = 1;
     run.Store.NPHASE = 1;
     run.Store.NPAR_REFINED = 0;
-    ALLOCATE_WORK_ARRAYS();
+    ALLOCATE_WORK_ARRAYS(run.Store);
     run.Store.RUN_ITEMS = Run_Items_Type{};
     run.Cycle.RANGE_HOLDS.clear();
     run.Cycle.HELD_PARAMETERS.clear();
@@ -99,7 +99,7 @@ class Store_Test : public ::testing::Test {
   void TearDown() override {
     run.Messages.MESSAGE_UNIT = 6;
     for (int u : {2, 7, 8, 17, 34}) orvl::Close_Unit(u);
-    DEALLOCATE_WORK_ARRAYS();
+    DEALLOCATE_WORK_ARRAYS(run.Store);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }

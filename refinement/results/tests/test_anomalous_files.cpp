@@ -59,7 +59,7 @@ class Pgf_File : public results_test::Store_Test {
   void SetUp() override {
     Store_Test::SetUp();
     run.Store.NPATTERNS = 3;
-    ALLOCATE_WORK_ARRAYS();
+    ALLOCATE_WORK_ARRAYS(run.Store);
     for (int p = 1; p <= 3; ++p) {
       run.Store.Pattern_Data_Set(p) = Pattern_Data_Type{};
       for (int s = 1; s <= NGL; ++s) run.Store.GLOBAL_PARAMS(s, p) = Param_Slot_Type{};

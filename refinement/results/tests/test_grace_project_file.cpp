@@ -114,7 +114,7 @@ TEST_F(Grace_File, HeaderFrameAndLineCounts) {
 TEST_F(Grace_File, FileNamesCarryTheWholePatternNumber) {
   // The work arrays hold twelve patterns, each with the points of the first.
   run.Store.NPATTERNS = 12;
-  ALLOCATE_WORK_ARRAYS();
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
   for (int p = 1; p <= run.Store.NPATTERNS; ++p) Fill_Points(run, p);
   const struct {
     int p;

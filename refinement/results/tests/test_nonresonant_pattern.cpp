@@ -42,7 +42,7 @@ class Nonresonant : public results_test::Store_Test {
     run.Store.MaxPOINT = 500;
     run.Store.MaxREFLX = 200;
     run.Store.NPATTERNS = 2;
-    ALLOCATE_WORK_ARRAYS();
+    ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
     for (int p = 1; p <= 2; ++p) {
       run.Store.Pattern_Data_Set(p) = Pattern_Data_Type{};
       for (int s = 1; s <= NGL; ++s) run.Store.GLOBAL_PARAMS(s, p) = Param_Slot_Type{};

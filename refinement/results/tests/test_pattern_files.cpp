@@ -276,7 +276,7 @@ TEST_F(Pattern_Blocks, PagesAndColumnsOfPoints) {
     std::size_t lines;
   } cases[] = {{240, 61}, {250, 61 + 62}, {300, 61 + 62}, {100, 62}, {0, 0}};
   run.Store.MaxPOINT = 300;
-  ALLOCATE_WORK_ARRAYS();
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
   for (const auto& c : cases) {
     Open(7, "run.out");
     const auto l = Blocks(run, c.n);
@@ -306,7 +306,7 @@ TEST_F(Pattern_Blocks, LabelsOfTheAbscissaKinds) {
     const char* label;
   } cases[] = {{0, "2THETA"}, {1, "T.O.F."}, {2, "Energy"}, {10, "2THETA"}};
   run.Store.MaxPOINT = 300;
-  ALLOCATE_WORK_ARRAYS();
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
   for (const auto& c : cases) {
     Open(7, "run.out");
     const auto l = Blocks(run, 250, c.uni);
@@ -435,7 +435,7 @@ TEST_F(Plot_Files, PositionsUseTheConstantWavelengthFormForEveryUnit) {
 
 TEST_F(Plot_Files, NamesCarryTheFullPatternNumber) {
   run.Store.NPATTERNS = 12;
-  ALLOCATE_WORK_ARRAYS();
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
   for (int p : {3, 11, 12}) {
     run.Store.Pattern_Data_Set(p) = Pattern_Data_Type{};
     run.Store.Pattern_Data_Set(p).Items.NPTS = 1;

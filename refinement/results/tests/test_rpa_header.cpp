@@ -14,8 +14,8 @@ class Rpa_Header : public results_test::Store_Test {};
 
 TEST_F(Rpa_Header, RecordsOfATwoPatternRun) {
   run.Store.NPATTERNS = 2;
-  DEALLOCATE_WORK_ARRAYS();
-  ALLOCATE_WORK_ARRAYS();
+  DEALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
   run.Store.Pattern_Data_Set(2) = Pattern_Data_Type{};
   run.Store.RUN_ITEMS.Title = "COMM  Y2O3 at 300K";
   run.Store.RUN_ITEMS.Nre = 2;

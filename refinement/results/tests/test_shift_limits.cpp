@@ -222,9 +222,9 @@ TEST_F(Shift_Limits, OutOfLimitsListLayout) {
 
 TEST_F(Shift_Limits, FourDigitParameterNumbersAreWrittenInFull) {
   orvl::Close_Unit(7);
-  DEALLOCATE_WORK_ARRAYS();
+  DEALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
   run.Store.MaxPARAM = 1200;
-  ALLOCATE_WORK_ARRAYS();
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
   Open(7, "run.out");
   run.Store.NUMPAR(1005) = 1;
   run.Store.VLIM1(1005) = 0.0f;

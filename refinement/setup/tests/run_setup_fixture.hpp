@@ -35,12 +35,12 @@ class Setup_Test : public ::testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir);
     orvl::Close_All_Units();
-    Clear_Read_State();
+    Clear_Read_State(run.Read);
     run.Store.MaxPOINT = max_point;
     run.Store.MaxREFLX = max_reflx;
     run.Store.NPATTERNS = 1;
     run.Store.NPHASE = phases;
-    ALLOCATE_WORK_ARRAYS();
+    ALLOCATE_WORK_ARRAYS(run.Store);
     static const auto empty = std::make_unique<Pattern_Data_Type>();
     run.Store.Pattern_Data_Set(1) = *empty;
     CODEFIL(0) = (dir / "run").string();

@@ -37,18 +37,18 @@ class Background_Test : public ::testing::Test {
     run.Store.MaxPARAM = 16;
     run.Store.MaxOVERL = 16;
     run.Store.NPATTERNS = 2;
-    ALLOCATE_WORK_ARRAYS();
+    ALLOCATE_WORK_ARRAYS(run.Store);
   }
   static void TearDownTestSuite() {
     ks::Run_Type& run = ks::test::Test_Run();
-    DEALLOCATE_WORK_ARRAYS();
+    DEALLOCATE_WORK_ARRAYS(run.Store);
     run.Store.ADD_BACKGROUND_PROFILES.Release();
     run.Store.BACKGROUND_FILE_VALUES.Release();
   }
   void SetUp() override {
     run.Store.NPATTERNS = 2;
     run.Store.MaxPOINT = 6000;
-    Clear_Read_State();
+    Clear_Read_State(run.Read);
     for (std::int32_t p = 1; p <= 2; ++p) {
       run.Store.Pattern_Data_Set(p) = Pattern_Data_Type{};
       run.Store.INTEGRATED_DATA(p) = false;

@@ -55,8 +55,8 @@ class Cell_Setup_Test : public ::testing::Test {
     run.Store.MaxREFLX = 100;
     run.Store.MaxPARAM = 40;
     run.Store.MaxOVERL = 10;
-    ALLOCATE_WORK_ARRAYS();
-    Clear_Read_State();
+    ALLOCATE_WORK_ARRAYS(run.Store);
+    Clear_Read_State(run.Read);
     run.Store.RUN_ITEMS = Run_Items_Type{};
     run.Store.NPATTERNS = 2;
     run.Store.NPHASE = 2;
@@ -75,7 +75,7 @@ class Cell_Setup_Test : public ::testing::Test {
       for (std::int32_t c = 1; c <= 6; ++c) run.Store.CELL_LIMITS(k, c, 1) = run.Store.CELL_LIMITS(k, c, 2) = -1.0f;
     }
   }
-  void TearDown() override { DEALLOCATE_WORK_ARRAYS(); }
+  void TearDown() override { DEALLOCATE_WORK_ARRAYS(run.Store); }
 
   /// Parameter `n` is cell slot `slot` of the phase in pattern 1 and has the limits lo, hi.
   void Limit(std::int32_t phase, std::int32_t slot, std::int32_t n, float lo, float hi) {

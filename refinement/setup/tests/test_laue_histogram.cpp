@@ -43,7 +43,7 @@ class Laue_Histogram : public ::testing::Test {
     run.Store.MaxOVERL = 4;
     run.Store.NPATTERNS = 1;
     run.Store.NPHASE = 1;
-    ALLOCATE_WORK_ARRAYS();
+    ALLOCATE_WORK_ARRAYS(run.Store);
     run.Store.RUN_ITEMS.Cry = 1;
     auto& ph = run.Store.Phase_Data_Set(1);
     ph = Phase_Data_Type{};
@@ -68,7 +68,7 @@ class Laue_Histogram : public ::testing::Test {
   void TearDown() override {
     std::filesystem::current_path(old_);
     std::filesystem::remove_all(dir_);
-    DEALLOCATE_WORK_ARRAYS();
+    DEALLOCATE_WORK_ARRAYS(run.Store);
     run.Store.RUN_ITEMS.Cry = 0;
     run.Store.NUNIQ(1) = 0;
     run.Store.LAUE_COLUMN(1) = 0;

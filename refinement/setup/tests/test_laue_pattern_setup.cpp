@@ -83,7 +83,7 @@ TEST_F(Laue_Setup_Test, FixedSpectrumIsReadFromItsFile) {
 // The table made for a short first file grows for a longer second one and keeps the first.
 TEST_F(Laue_Setup_Test, SpectrumTableHoldsTheLongestFile) {
   run.Store.NPATTERNS = 2;
-  ALLOCATE_WORK_ARRAYS();
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
   run.Store.Pattern_Data_Set(2) = run.Store.Pattern_Data_Set(1);
   Fixed_Spectrum(1, "short.dat", "1.0 5\n2.0 6\n");
   Fixed_Spectrum(2, "long.dat", "0.5 1\n1.0 2\n1.5 3\n2.0 4\n2.5 5\n3.0 6\n");

@@ -91,7 +91,7 @@ TEST_F(Numerical_Profile_Test, FilesThatEndTheRun) {
   };
   for (const auto& c : cases) {
     Write("run.shp", c.body);
-    Clear_Read_State();  // the opener's failure of the case before
+    Clear_Read_State(ks::test::Test_Run().Read);  // the opener's failure of the case before
     EXPECT_THAT(stopped(), ::testing::HasSubstr(c.message));
   }
 }

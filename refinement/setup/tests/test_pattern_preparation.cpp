@@ -50,29 +50,29 @@ class Preparation_Test : public testing_support::Setup_Test {
 
 TEST_F(Preparation_Test, TableFileReadsPairsUpToItsLimit) {
   Read_Corrections(1, "10.0 1.5\n\n20.0, 2.5\n30 3.5 ! note\n");
-  EXPECT_EQ(NCOR(1), 3);
-  EXPECT_FLOAT_EQ(COR_X(1)[1], 20.0f);
-  EXPECT_FLOAT_EQ(COR_Y(1)[2], 3.5f);
+  EXPECT_EQ(NCOR(ks::test::Test_Run().Store, 1), 3);
+  EXPECT_FLOAT_EQ(COR_X(ks::test::Test_Run().Store, 1)[1], 20.0f);
+  EXPECT_FLOAT_EQ(COR_Y(ks::test::Test_Run().Store, 1)[2], 3.5f);
   Read_Corrections(1, "");
-  EXPECT_EQ(NCOR(1), 0);
+  EXPECT_EQ(NCOR(ks::test::Test_Run().Store, 1), 0);
   std::string many;
   for (int i = 1; i <= 160; ++i) many += std::to_string(i) + " " + std::to_string(2 * i) + "\n";
   Read_Corrections(1, many);
-  EXPECT_EQ(NCOR(1), NPRC);
-  EXPECT_FLOAT_EQ(COR_Y(1)[149], 300.0f);
+  EXPECT_EQ(NCOR(ks::test::Test_Run().Store, 1), NPRC);
+  EXPECT_FLOAT_EQ(COR_Y(ks::test::Test_Run().Store, 1)[149], 300.0f);
 }
 
 TEST_F(Preparation_Test, ModelFileReadsCoefficientsAndDeviationsInTheirOrder) {
   Read_Corrections(2, "1 1 3\n0.5 0.25\n0.125\n");
-  EXPECT_EQ(COR_MODE(1), 1);
-  EXPECT_EQ(NCOR(1), 3);
-  EXPECT_FLOAT_EQ(COR_Y(1)[2], 0.125f);
+  EXPECT_EQ(COR_MODE(ks::test::Test_Run().Store, 1), 1);
+  EXPECT_EQ(NCOR(ks::test::Test_Run().Store, 1), 3);
+  EXPECT_FLOAT_EQ(COR_Y(ks::test::Test_Run().Store, 1)[2], 0.125f);
   Read_Corrections(2, "2 2 5\n1.0 0.1  2.0 0.2  3.0 0.3\n4.0 0.4 5.0 0.5\n");
-  EXPECT_EQ(COR_MODE(1), 2);
-  EXPECT_EQ(COR_TYPE(1), 2);
+  EXPECT_EQ(COR_MODE(ks::test::Test_Run().Store, 1), 2);
+  EXPECT_EQ(COR_TYPE(ks::test::Test_Run().Store, 1), 2);
   for (int i = 0; i < 5; ++i) {
-    EXPECT_FLOAT_EQ(COR_Y(1)[i], 1.0f + i) << i;
-    EXPECT_FLOAT_EQ(COR_X(1)[i], 0.1f * (1 + i)) << i;
+    EXPECT_FLOAT_EQ(COR_Y(ks::test::Test_Run().Store, 1)[i], 1.0f + i) << i;
+    EXPECT_FLOAT_EQ(COR_X(ks::test::Test_Run().Store, 1)[i], 0.1f * (1 + i)) << i;
   }
 }
 
@@ -125,10 +125,10 @@ void Fill_Points(std::int32_t n) {
 
 /// Tables of a point-correction model (mode 2) of the given type: coefficients a, deviations s.
 void Model(std::int32_t type, const std::vector<float>& a, const std::vector<float>& s) {
-  COR_MODE(1) = 2;
-  COR_TYPE(1) = type;
-  NCOR(1) = static_cast<std::int32_t>(a.size());
-  for (std::size_t j = 0; j < a.size(); ++j) COR_Y(1)[j] = a[j], COR_X(1)[j] = s[j];
+  COR_MODE(ks::test::Test_Run().Store, 1) = 2;
+  COR_TYPE(ks::test::Test_Run().Store, 1) = type;
+  NCOR(ks::test::Test_Run().Store, 1) = static_cast<std::int32_t>(a.size());
+  for (std::size_t j = 0; j < a.size(); ++j) COR_Y(ks::test::Test_Run().Store, 1)[j] = a[j], COR_X(ks::test::Test_Run().Store, 1)[j] = s[j];
 }
 
 TEST_F(Preparation_Test, PointCorrectionFollowsTheModel) {

@@ -39,9 +39,9 @@ class Generation_Test : public ::testing::Test {
     run.Store.MaxPARAM = 16;
     run.Store.MaxOVERL = 16;
     run.Store.NPATTERNS = 1;
-    ALLOCATE_WORK_ARRAYS();
+    ALLOCATE_WORK_ARRAYS(run.Store);
   }
-  static void TearDownTestSuite() { DEALLOCATE_WORK_ARRAYS(); }
+  static void TearDownTestSuite() { DEALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store); }
   void SetUp() override {
     for (std::int32_t k = 1; k <= 3; ++k) {
       run.Store.Phase_Data_Set(k).Items = Phase_Items_Type{};

@@ -92,7 +92,7 @@ TEST_F(Sequence_Test, NumericalProfileIsReadOnceInEachRun) {
   Write("run.shp", "profile\n2 1 30.0\n-1.0 0.0 0.0\n1.0 0.0 0.0\n");
   run.Store.NUMERICAL_PROFILE_READ = false;
   run.Store.NPATTERNS = 2;
-  ALLOCATE_WORK_ARRAYS();
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
   run.Store.Pattern_Data_Set(2) = run.Store.Pattern_Data_Set(1);
   for (std::int32_t p = 1; p <= 2; ++p) {
     Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;

@@ -305,7 +305,7 @@ TEST_F(Checks_Test, FlippingRatiosAreSimulatedOnlyForOnePatternWithoutDomains) {
   // The simulation is built with the flipping-ratio calculation: until then it refuses.
   EXPECT_TRUE(run.Read.PCR_Error);
   EXPECT_NE(run.Read.PCR_Error_Text.find("Simulated flipping ratios are not available"), std::string::npos);
-  Clear_Read_State();
+  Clear_Read_State(ks::test::Test_Run().Read);
   run.Store.RUN_ITEMS.Cry = 4;  // a Laue job holds no flipping ratios
   FINAL_SETUP_CHECKS(run);
   EXPECT_FALSE(run.Read.PCR_Error);
