@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "refinement/dims/kestrane_params.hpp"
@@ -24,52 +25,54 @@ std::int32_t Code(int k) {
   return (l + 128) + 256 * (kk + 128) + 65536 * (h + 128) + (1 << 27);
 }
 
-void Build() {
+// The record of both benchmarks, built on the first call.
+ks::Run_Type& Build() {
+  static const std::unique_ptr<ks::Run_Type> record = ks::New_Run();
+  ks::Run_Type& run = *record;
   static bool built = false;
-  if (built) return;
+  if (built) return run;
   built = true;
-  ks::MaxPOINT = NPoints;
-  ks::MaxREFLX = NRefl + 1;
-  ks::MaxPARAM = 10;
-  ks::MaxOVERL = NRefl + 1;
-  ks::NPATTERNS = 2;
-  ks::NPHASE = 1;
-  ks::ALLOCATE_WORK_ARRAYS();
+  run.Store.MaxPOINT = NPoints;
+  run.Store.MaxREFLX = NRefl + 1;
+  run.Store.MaxPARAM = 10;
+  run.Store.MaxOVERL = NRefl + 1;
+  run.Store.NPATTERNS = 2;
+  run.Store.NPHASE = 1;
+  ks::ALLOCATE_WORK_ARRAYS(run.Store);
   for (int p = 1; p <= 2; ++p) {
-    auto& it = ks::Pattern_Data_Set(p).Items;
+    auto& it = run.Store.Pattern_Data_Set(p).Items;
     it.NPTS = NPoints;
     it.Wdt = Wdt;
     it.Lambda1 = 1.54f;
-    auto& pp = ks::Phase_Pattern_Data(1, p).Items;
+    auto& pp = run.Store.Phase_Pattern_Data(1, p).Items;
     pp.Contribution = 1;
     pp.Npr = 5;
-    ks::PHASE_PARAMS(1, ks::Phase_Slot::Scale, p).Value = 2.0f;
-    ks::PHASE_PARAMS(1, ks::Phase_Slot::Shape1, p).Value = 0.4f;
-    ks::NREF(1, p) = NRefl;
+    run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Scale, p).Value = 2.0f;
+    run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Shape1, p).Value = 0.4f;
+    run.Store.NREF(1, p) = NRefl;
     for (int k = 1; k <= NRefl; ++k) {
-      ks::IREFS(k, p) = Code(k);
-      ks::REFS(k, ks::Refl_Col::Fwhm, p) = Fwhm;
-      ks::REFS(k, ks::Refl_Col::Position, p) = Thmin + 0.5f + 0.078f * static_cast<float>(k - 1);
-      ks::REFS(k, ks::Refl_Col::Geometric_Factor, p) = 1.5f;
-      ks::CORR(k, p) = 1.0f;
-      ks::FF(k, p) = 100.0f + static_cast<float>(k % 17);
+      run.Store.IREFS(k, p) = Code(k);
+      run.Store.REFS(k, ks::Refl_Col::Fwhm, p) = Fwhm;
+      run.Store.REFS(k, ks::Refl_Col::Position, p) = Thmin + 0.5f + 0.078f * static_cast<float>(k - 1);
+      run.Store.REFS(k, ks::Refl_Col::Geometric_Factor, p) = 1.5f;
+      run.Store.CORR(k, p) = 1.0f;
+      run.Store.FF(k, p) = 100.0f + static_cast<float>(k % 17);
     }
   }
   // The contributing range of every point: the reflections within Wdt widths.
   int first = 1, last = 0;
   for (int i = 1; i <= NPoints; ++i) {
     const float x = Thmin + Step * static_cast<float>(i - 1);
-    ks::TXV(i, 1) = x;
-    while (first <= NRefl && ks::REFS(first, ks::Refl_Col::Position, 1) < x - Wdt * Fwhm) ++first;
-    while (last < NRefl && ks::REFS(last + 1, ks::Refl_Col::Position, 1) <= x + Wdt * Fwhm) ++last;
-    ks::KR(i, 1) = first <= last ? first + std::int64_t{ks::MaxREFLX} * last : ks::MaxREFLX;
+    run.Store.TXV(i, 1) = x;
+    while (first <= NRefl && run.Store.REFS(first, ks::Refl_Col::Position, 1) < x - Wdt * Fwhm) ++first;
+    while (last < NRefl && run.Store.REFS(last + 1, ks::Refl_Col::Position, 1) <= x + Wdt * Fwhm) ++last;
+    run.Store.KR(i, 1) = first <= last ? first + std::int64_t{run.Store.MaxREFLX} * last : run.Store.MaxREFLX;
   }
+  return run;
 }
 
 void BM_Nonresonant_Pattern(benchmark::State& state) {
-  // Transition: the record the store set-up above writes through the old names.
-  ks::Run_Type& run = ks::Legacy_Run();
-  Build();
+  ks::Run_Type& run = Build();
   std::vector<float> out(NPoints);
   for (auto _ : state) {
     ks::NONRESONANT_PATTERN(run, 1, 2, out);
@@ -80,18 +83,18 @@ void BM_Nonresonant_Pattern(benchmark::State& state) {
 BENCHMARK(BM_Nonresonant_Pattern)->Unit(benchmark::kMillisecond);
 
 void BM_Cycle_Point_Loop_Floor(benchmark::State& state) {
-  Build();
-  const ks::CW_Pattern_Type cw = ks::Load_CW_Pattern(1);
+  ks::Run_Type& run = Build();
+  const ks::CW_Pattern_Type cw = ks::Load_CW_Pattern(run, 1);
   ks::CW_Context_Type ctx;
-  ks::Prepare_CW_Context(cw, ctx, ks::MaxOVERL);
+  ks::Prepare_CW_Context(cw, ctx, run.Store.MaxOVERL);
   for (int k = 1; k <= NRefl; ++k) ctx.Ring.Data[static_cast<std::size_t>(ctx.Ring.Slot(k))] = ks::CW_Stored_Slot(cw, k);
   for (auto _ : state) {
     float s = 0.0f;
     for (int i = 1; i <= NPoints; ++i) {
-      const std::int64_t v = ks::KR(i, 1);
-      if (v == ks::MaxREFLX) continue;
-      s += ks::Deriv_CW(cw, ctx, i, ks::TXV(i, 1), static_cast<std::int32_t>(v % ks::MaxREFLX),
-                        static_cast<std::int32_t>(v / ks::MaxREFLX));
+      const std::int64_t v = run.Store.KR(i, 1);
+      if (v == run.Store.MaxREFLX) continue;
+      s += ks::Deriv_CW(cw, ctx, i, run.Store.TXV(i, 1), static_cast<std::int32_t>(v % run.Store.MaxREFLX),
+                        static_cast<std::int32_t>(v / run.Store.MaxREFLX));
     }
     benchmark::DoNotOptimize(s);
   }

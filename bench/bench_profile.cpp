@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "refinement/dims/kestrane_params.hpp"
@@ -23,6 +24,7 @@ constexpr int NPoints = 70000;
 constexpr float Thmin = 10.0f, Step = 0.002f;
 
 struct Setup {
+  std::unique_ptr<ks::Run_Type> Run = ks::New_Run();  // the record the pattern is built on
   ks::CW_Pattern_Type Pattern;
   ks::CW_Context_Type Ctx;
   std::vector<float> Vx, Rjac;
@@ -37,13 +39,14 @@ Setup& Build(int overlap, int npr, int points) {
   static int built_overlap = -1, built_npr = -1, built_points = -1;
   if (built_overlap == overlap && built_npr == npr && built_points == points) return s;
   built_overlap = overlap, built_npr = npr, built_points = points;
-  ks::MaxPOINT = NPoints;
-  ks::MaxREFLX = 20000;
-  ks::MaxPARAM = 30;
-  ks::MaxOVERL = 2024;
-  ks::NPATTERNS = 1;
-  ks::NPHASE = 1;
-  ks::ALLOCATE_WORK_ARRAYS();
+  ks::Run_Type& run = *s.Run;
+  run.Store.MaxPOINT = NPoints;
+  run.Store.MaxREFLX = 20000;
+  run.Store.MaxPARAM = 30;
+  run.Store.MaxOVERL = 2024;
+  run.Store.NPATTERNS = 1;
+  run.Store.NPHASE = 1;
+  ks::ALLOCATE_WORK_ARRAYS(run.Store);
   const float lambda = 1.54056f;
   const float a = 23.1f, b = 31.7f, c = 41.3f;
   struct Refl {
@@ -79,7 +82,7 @@ Setup& Build(int overlap, int npr, int points) {
     best = most, span = hw;
   }
   (void)best;
-  auto& it = ks::Pattern_Data_Set(Pat).Items;
+  auto& it = run.Store.Pattern_Data_Set(Pat).Items;
   it = {};
   it.Job = 0;
   it.Lambda1 = lambda;
@@ -91,41 +94,41 @@ Setup& Build(int overlap, int npr, int points) {
   it.Bkpos = 70.0f;
   it.W_PAT = 1.0f;
   it.BKG_REFINED = 1;
-  ks::EQUAL_STEP(Pat) = 1;
-  ks::NPTS(Pat) = NPoints;
-  ks::NREFL_PH(1, Pat) = nref;
-  auto& pp = ks::Phase_Pattern_Data(1, Pat).Items;
+  run.Store.EQUAL_STEP(Pat) = 1;
+  run.Store.NPTS(Pat) = NPoints;
+  run.Store.NREF(1, Pat) = nref;
+  auto& pp = run.Store.Phase_Pattern_Data(1, Pat).Items;
   pp = {};
   pp.Contribution = 1;
   pp.Npr = npr;
-  ks::Phase_Data_Set(1).Items = {};
-  ks::Phase_Data_Set(1).Items.Jbt = 2;
-  ks::Phase_Data_Set(1).Items.Str = 1;
-  ks::Phase_Data_Set(1).Items.Strain_Model = 3;
-  const auto set = [](int slot, float v) { ks::PHASE_PARAMS(1, slot, Pat).Value = v; };
+  run.Store.Phase_Data_Set(1).Items = {};
+  run.Store.Phase_Data_Set(1).Items.Jbt = 2;
+  run.Store.Phase_Data_Set(1).Items.Str = 1;
+  run.Store.Phase_Data_Set(1).Items.Strain_Model = 3;
+  const auto set = [&run](int slot, float v) { run.Store.PHASE_PARAMS(1, slot, Pat).Value = v; };
   set(1, 1.0f), set(2, 0.5f), set(3, 0.0f), set(4, 0.0f), set(5, span * span * 0.98f);
   set(6, 1 / (a * a)), set(7, 1 / (b * b)), set(8, 1 / (c * c));
   set(17, 0.4f), set(15, 0.0001f), set(33, 0.1f), set(14, 0.02f), set(35, 0.01f);
   // 30 refined parameters: 28 of the phase and pattern, two background terms.
   const int phase_slots[] = {1, 2, 3, 4, 5, 34, 15, 17, 33, 14, 35, 36, 37, 6, 7, 8, 9, 10, 11, 18, 19, 20, 21, 22, 23};
   int n = 0;
-  for (int sl : phase_slots) ks::PHASE_PARAMS(1, sl, Pat).Number = ++n, ks::PHASE_PARAMS(1, sl, Pat).Code = 10.0f * n + 1;
-  for (int sl : {1, 2, 3, 14, 15}) ks::GLOBAL_PARAMS(sl, Pat).Number = ++n, ks::GLOBAL_PARAMS(sl, Pat).Code = 10.0f * n + 1;
-  ks::NPAR_REFINED = n;
+  for (int sl : phase_slots) run.Store.PHASE_PARAMS(1, sl, Pat).Number = ++n, run.Store.PHASE_PARAMS(1, sl, Pat).Code = 10.0f * n + 1;
+  for (int sl : {1, 2, 3, 14, 15}) run.Store.GLOBAL_PARAMS(sl, Pat).Number = ++n, run.Store.GLOBAL_PARAMS(sl, Pat).Code = 10.0f * n + 1;
+  run.Store.NPAR_REFINED = n;
   for (int r = 1; r <= nref; ++r) {
-    ks::IREFS(r, Pat) = ks::Refl_Code(1, list[r - 1].h, list[r - 1].k, list[r - 1].l, 1);
-    ks::FF(r, Pat) = 100.0f + static_cast<float>(r % 17);
-    ks::REFS(r, ks::Refl_Col::Geometric_Factor, Pat) = 1.0f;
+    run.Store.IREFS(r, Pat) = ks::Refl_Code(1, list[r - 1].h, list[r - 1].k, list[r - 1].l, 1);
+    run.Store.FF(r, Pat) = 100.0f + static_cast<float>(r % 17);
+    run.Store.REFS(r, ks::Refl_Col::Geometric_Factor, Pat) = 1.0f;
   }
   for (int i = 1; i <= NPoints; ++i) {
-    ks::TXV(i, Pat) = Thmin + Step * (i - 1);
-    ks::Y(i, Pat) = 100.0f;
-    ks::VAR(i, Pat) = 100.0f;
+    run.Store.TXV(i, Pat) = Thmin + Step * (i - 1);
+    run.Store.Y(i, Pat) = 100.0f;
+    run.Store.VAR(i, Pat) = 100.0f;
   }
-  s.Pattern = ks::Load_CW_Pattern(Pat);
-  ks::Prepare_CW_Context(s.Pattern, s.Ctx, ks::MaxOVERL);
+  s.Pattern = ks::Load_CW_Pattern(run, Pat);
+  ks::Prepare_CW_Context(s.Pattern, s.Ctx, run.Store.MaxOVERL);
   for (int r = 1; r <= nref; ++r) ks::Ycalc_CW(s.Pattern, s.Ctx, r);
-  ks::ORDER_REFLECTIONS(Pat, NPoints);
+  ks::ORDER_REFLECTIONS(run, Pat, NPoints);
   s.Vx.assign(n, 0.0f);
   s.Rjac.assign(static_cast<std::size_t>(n) * n, 0.0f);
   s.Ctx.Vx = s.Vx;
@@ -134,14 +137,14 @@ Setup& Build(int overlap, int npr, int points) {
   // The points measured: the densest stretch of `points` points, or the whole pattern.
   int densest = 1, most = 0;
   for (int i = 1; i <= NPoints; ++i) {
-    const auto pc = ks::Decode_KR(ks::KR(i, Pat));
+    const auto pc = ks::Decode_KR(run, run.Store.KR(i, Pat));
     if (pc.NRef1 > 0 && pc.NRef2 - pc.NRef1 + 1 > most) most = pc.NRef2 - pc.NRef1 + 1, densest = i;
   }
   s.First_Point = points >= NPoints ? 1 : std::max(1, densest - points / 2);
   s.Last_Point = std::min(NPoints, s.First_Point + points - 1);
   s.Pairs = 0;
   for (int i = s.First_Point; i <= s.Last_Point; ++i) {
-    const auto pc = ks::Decode_KR(ks::KR(i, Pat));
+    const auto pc = ks::Decode_KR(run, run.Store.KR(i, Pat));
     if (pc.NRef1 > 0) s.Pairs += pc.NRef2 - pc.NRef1 + 1;
   }
   return s;
@@ -149,10 +152,11 @@ Setup& Build(int overlap, int npr, int points) {
 
 void Run_Profile(benchmark::State& state, int npr, ks::CW_Point_Routine_Type routine = &ks::Deriv_CW) {
   Setup& s = Build(static_cast<int>(state.range(0)), npr, static_cast<int>(state.range(1)));
+  ks::Run_Type& run = *s.Run;
   for (auto _ : state) {
     for (int i = s.First_Point; i <= s.Last_Point; ++i) {
-      const auto pc = ks::Decode_KR(ks::KR(i, Pat));
-      benchmark::DoNotOptimize(routine(s.Pattern, s.Ctx, i, ks::TXV(i, Pat), pc.NRef1, pc.NRef2));
+      const auto pc = ks::Decode_KR(run, run.Store.KR(i, Pat));
+      benchmark::DoNotOptimize(routine(s.Pattern, s.Ctx, i, run.Store.TXV(i, Pat), pc.NRef1, pc.NRef2));
     }
   }
   state.counters["pairs"] = static_cast<double>(s.Pairs);
@@ -164,14 +168,15 @@ void Run_Profile(benchmark::State& state, int npr, ks::CW_Point_Routine_Type rou
 // One exp and one division per point-reflection pair, over the same pairs.
 void Run_Floor(benchmark::State& state, int npr) {
   Setup& s = Build(static_cast<int>(state.range(0)), npr, static_cast<int>(state.range(1)));
+  const ks::Run_Type& run = *s.Run;
   for (auto _ : state) {
     float sum = 0.0f;
     for (int i = s.First_Point; i <= s.Last_Point; ++i) {
-      const auto pc = ks::Decode_KR(ks::KR(i, Pat));
-      const float x = ks::TXV(i, Pat);
+      const auto pc = ks::Decode_KR(run, run.Store.KR(i, Pat));
+      const float x = run.Store.TXV(i, Pat);
       for (int r = pc.NRef1; pc.NRef1 > 0 && r <= pc.NRef2; ++r) {
-        const float d = x - ks::REFS(r, ks::Refl_Col::Position, Pat);
-        sum += std::exp(-2.7725887f * d * d) / ks::REFS(r, ks::Refl_Col::Fwhm, Pat);
+        const float d = x - run.Store.REFS(r, ks::Refl_Col::Position, Pat);
+        sum += std::exp(-2.7725887f * d * d) / run.Store.REFS(r, ks::Refl_Col::Fwhm, Pat);
       }
     }
     benchmark::DoNotOptimize(sum);
@@ -185,17 +190,16 @@ void Run_Floor(benchmark::State& state, int npr) {
 // The cycle's per-point pass over the whole pattern (reflections, points, normal equations
 // of the 30 parameters) on the number of threads of the argument (0: all).
 void Run_Pass(benchmark::State& state, int calc_mode) {
-  Build(60, 5, NPoints);
-  ks::Run_Type& run = ks::Legacy_Run();
-  ks::Pattern_Data_Set(Pat).Items.NPTS = NPoints;
+  ks::Run_Type& run = *Build(60, 5, NPoints).Run;
+  run.Store.Pattern_Data_Set(Pat).Items.NPTS = NPoints;
   run.Main.POINT_PASS_THREADS = static_cast<int>(state.range(0));
-  ks::CalcMode(Pat) = calc_mode;
+  run.Store.CalcMode(Pat) = calc_mode;
   for (auto _ : state) {
     bool g = false, l = false;
     ks::CALC_POINTS_CW(run, Pat, g, l);
   }
   run.Main.POINT_PASS_THREADS = 0;
-  ks::CalcMode(Pat) = 0;
+  run.Store.CalcMode(Pat) = 0;
 }
 void BM_Pass_PseudoVoigt(benchmark::State& state) { Run_Pass(state, 0); }
 // The same pass in the optimised X-ray mode.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,18 +24,21 @@ namespace {
 constexpr int Pat = 1;
 constexpr int NPoints = 70000;
 
-void Build() {
+// The record of every benchmark below, built on the first call.
+ks::Run_Type& Build() {
+  static const std::unique_ptr<ks::Run_Type> record = ks::New_Run();
+  ks::Run_Type& run = *record;
   static bool built = false;
-  if (built) return;
+  if (built) return run;
   built = true;
-  ks::MaxPOINT = NPoints;
-  ks::MaxREFLX = 2000;
-  ks::MaxPARAM = 30;
-  ks::MaxOVERL = 10;
-  ks::NPATTERNS = 1;
-  ks::NPHASE = 1;
-  ks::ALLOCATE_WORK_ARRAYS();
-  auto& pd = ks::Pattern_Data_Set(Pat);
+  run.Store.MaxPOINT = NPoints;
+  run.Store.MaxREFLX = 2000;
+  run.Store.MaxPARAM = 30;
+  run.Store.MaxOVERL = 10;
+  run.Store.NPATTERNS = 1;
+  run.Store.NPHASE = 1;
+  ks::ALLOCATE_WORK_ARRAYS(run.Store);
+  auto& pd = run.Store.Pattern_Data_Set(Pat);
   pd.Items.NPTS = NPoints;
   pd.Items.CONST_STEP = 1;
   pd.Items.Thmin = 10.0f;
@@ -45,34 +49,33 @@ void Build() {
   pd.Excluded_Low[1] = 140.0f, pd.Excluded_High[1] = 150.0f;
   for (int i = 1; i <= NPoints; ++i) {
     const float x = 10.0f + 0.002f * static_cast<float>(i - 1);
-    ks::TXV(i, Pat) = x;
-    ks::BK(i, Pat) = 100.0f + 0.2f * x;
-    ks::YC(i, Pat) = 500.0f * std::exp(-std::pow(std::fmod(x, 2.0f) - 1.0f, 2.0f) * 30.0f);
-    ks::Y(i, Pat) = ks::BK(i, Pat) + ks::YC(i, Pat) + 3.0f * std::sin(static_cast<float>(i));
-    ks::VAR(i, Pat) = ks::Y(i, Pat);
-    ks::KR(i, Pat) = (i % 7 == 0) ? 0 : 1 + ks::MaxREFLX * 2;
+    run.Store.TXV(i, Pat) = x;
+    run.Store.BK(i, Pat) = 100.0f + 0.2f * x;
+    run.Store.YC(i, Pat) = 500.0f * std::exp(-std::pow(std::fmod(x, 2.0f) - 1.0f, 2.0f) * 30.0f);
+    run.Store.Y(i, Pat) = run.Store.BK(i, Pat) + run.Store.YC(i, Pat) + 3.0f * std::sin(static_cast<float>(i));
+    run.Store.VAR(i, Pat) = run.Store.Y(i, Pat);
+    run.Store.KR(i, Pat) = (i % 7 == 0) ? 0 : 1 + run.Store.MaxREFLX * 2;
   }
+  return run;
 }
 
 void BM_Agreement_Sums(benchmark::State& state) {
-  // Transition: the record the store set-up above writes through the old names.
-  ks::Run_Type& run = ks::Legacy_Run();
-  Build();
+  ks::Run_Type& run = Build();
   for (auto _ : state) {
     ks::SCOR_FACTOR(run, Pat, 1, 0);
-    benchmark::DoNotOptimize(ks::Pattern_Data_Set(Pat).Agreement.All.Residual);
+    benchmark::DoNotOptimize(run.Store.Pattern_Data_Set(Pat).Agreement.All.Residual);
   }
   state.SetItemsProcessed(state.iterations() * NPoints);
 }
 BENCHMARK(BM_Agreement_Sums)->Unit(benchmark::kMicrosecond);
 
 void BM_Agreement_Floor(benchmark::State& state) {
-  Build();
+  ks::Run_Type& run = Build();
   for (auto _ : state) {
     float s = 0.0f, t = 0.0f;
     for (int i = 1; i <= NPoints; ++i) {
-      const float yc = ks::YC(i, Pat) + ks::BK(i, Pat), y = ks::Y(i, Pat);
-      s += (y - yc) / std::sqrt(ks::VAR(i, Pat));
+      const float yc = run.Store.YC(i, Pat) + run.Store.BK(i, Pat), y = run.Store.Y(i, Pat);
+      s += (y - yc) / std::sqrt(run.Store.VAR(i, Pat));
       t += y * std::log(std::fabs(y / yc));
     }
     benchmark::DoNotOptimize(s);
@@ -88,9 +91,7 @@ const std::string& Prf_Path() {
 }
 
 void BM_Profile_File(benchmark::State& state) {
-  // Transition: the record the store set-up above writes through the old names.
-  ks::Run_Type& run = ks::Legacy_Run();
-  Build();
+  ks::Run_Type& run = Build();
   for (auto _ : state) {
     orvl::Open_Unit(17, Prf_Path(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
     ks::WRITE_PRF(run, Pat, 0, 0, 100.0f, 700.0f);
@@ -101,14 +102,14 @@ void BM_Profile_File(benchmark::State& state) {
 BENCHMARK(BM_Profile_File)->Unit(benchmark::kMillisecond);
 
 void BM_Profile_File_Floor(benchmark::State& state) {
-  Build();
+  ks::Run_Type& run = Build();
   char line[128];
   for (auto _ : state) {
     std::FILE* f = std::fopen(Prf_Path().c_str(), "w");
     for (int i = 1; i <= NPoints; ++i) {
-      const float y = ks::Y(i, Pat), yc = ks::YC(i, Pat) + ks::BK(i, Pat);
-      const int n = std::snprintf(line, sizeof line, "%12.4f\t%8.3f\t%8.3f\t%8.3f\t%8.3f\n", ks::TXV(i, Pat), y, yc,
-                                  y - yc - 175.0f, ks::BK(i, Pat) - 25.0f);
+      const float y = run.Store.Y(i, Pat), yc = run.Store.YC(i, Pat) + run.Store.BK(i, Pat);
+      const int n = std::snprintf(line, sizeof line, "%12.4f\t%8.3f\t%8.3f\t%8.3f\t%8.3f\n", run.Store.TXV(i, Pat), y, yc,
+                                  y - yc - 175.0f, run.Store.BK(i, Pat) - 25.0f);
       std::fwrite(line, 1, static_cast<std::size_t>(n), f);
     }
     std::fclose(f);
@@ -125,20 +126,19 @@ const std::string& Listing_Path(const char* ext) {
   return ext[0] == 'o' ? out : sum;
 }
 
-void Build_Background_Points() {
-  Build();
-  auto& it = ks::Pattern_Data_Set(Pat).Items;
+ks::Run_Type& Build_Background_Points() {
+  ks::Run_Type& run = Build();
+  auto& it = run.Store.Pattern_Data_Set(Pat).Items;
   it.Nba = Points;
   it.BKG_SIGN = 1;
   it.BKG_REFINED = 1;
   for (int k = 1; k <= Points; ++k)
-    ks::GLOBAL_PARAMS(ks::Global_Slot::Background_Point + k, Pat) = {100.0f + 0.37f * k, 0.0f, 0};
+    run.Store.GLOBAL_PARAMS(ks::Global_Slot::Background_Point + k, Pat) = {100.0f + 0.37f * k, 0.0f, 0};
+  return run;
 }
 
 void BM_Global_Block(benchmark::State& state) {
-  // Transition: the record the store set-up above writes through the old names.
-  ks::Run_Type& run = ks::Legacy_Run();
-  Build_Background_Points();
+  ks::Run_Type& run = Build_Background_Points();
   for (auto _ : state) {
     orvl::Open_Unit(7, Listing_Path("out"), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
     orvl::Open_Unit(8, Listing_Path("sum"), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
@@ -153,13 +153,13 @@ void BM_Global_Block(benchmark::State& state) {
 BENCHMARK(BM_Global_Block)->Unit(benchmark::kMicrosecond);
 
 void BM_Global_Block_Floor(benchmark::State& state) {
-  Build_Background_Points();
+  ks::Run_Type& run = Build_Background_Points();
   char line[128];
   for (auto _ : state) {
     std::FILE* out = std::fopen(Listing_Path("out").c_str(), "w");
     std::FILE* sum = std::fopen(Listing_Path("sum").c_str(), "w");
     for (int k = 1; k <= Points; ++k) {
-      const float v = ks::GLOBAL_PARAMS(ks::Global_Slot::Background_Point + k, Pat).Value;
+      const float v = run.Store.GLOBAL_PARAMS(ks::Global_Slot::Background_Point + k, Pat).Value;
       int c = std::snprintf(line, sizeof line, "     %15.6g%15.6g%15.6g\n", v, 0.0, 0.0);
       std::fwrite(line, 1, static_cast<std::size_t>(c), out);
       c = std::snprintf(line, sizeof line, "%29s%15.6g%15.6g\n", "", v, 0.0);

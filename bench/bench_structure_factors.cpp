@@ -177,35 +177,35 @@ BENCHMARK(BM_Fast_Crystal_Structure_Factor_Derivatives)->Arg(0)->Arg(1)->Unit(be
 
 /// The case's structure as phase 1 of pattern 1 of the store, every position, Biso and Occ
 /// refined; the reflections' tables sized for the case.
-std::int32_t Store_Structure(Bench_Structure& b) {
+std::int32_t Store_Structure(ks::Run_Type& run, Bench_Structure& b) {
   const std::int32_t n = b.Refine_All();
-  ks::MaxREFLX = static_cast<std::int32_t>(b.H.size());
-  ks::MaxPOINT = 10;
-  ks::MaxPARAM = n;
-  ks::MaxOVERL = 10;
-  ks::NPATTERNS = 1;
-  ks::NPHASE = 1;
-  ks::ALLOCATE_WORK_ARRAYS();
-  ks::NPAR_REFINED = n;
-  ks::CODES_SPLIT = true;
-  ks::NATM(1) = static_cast<std::int32_t>(b.Atoms.size());
-  auto& ph = ks::Phase_Data_Set(1);
+  run.Store.MaxREFLX = static_cast<std::int32_t>(b.H.size());
+  run.Store.MaxPOINT = 10;
+  run.Store.MaxPARAM = n;
+  run.Store.MaxOVERL = 10;
+  run.Store.NPATTERNS = 1;
+  run.Store.NPHASE = 1;
+  ks::ALLOCATE_WORK_ARRAYS(run.Store);
+  run.Store.NPAR_REFINED = n;
+  run.Store.CODES_SPLIT = true;
+  run.Store.NATM(1) = static_cast<std::int32_t>(b.Atoms.size());
+  auto& ph = run.Store.Phase_Data_Set(1);
   ph.Space_Group = b.Group;
   ph.Items.Jbt = 0;
   ph.Items.Multiplicity_1 = b.Phase.Centric;
   ph.Items.Multiplicity_2 = b.Phase.SF_FAC;
   ph.Items.Multiplicity_3 = b.Phase.SF_FAC2;
-  ks::SPECIES_SLOTS(1) = b.Slots;
+  run.Structure_Factors.SPECIES_SLOTS(1) = b.Slots;
   for (std::size_t m = 0; m < b.Atoms.size(); ++m) {
     const std::int32_t a = static_cast<std::int32_t>(m) + 1;
     for (std::int32_t q = 1; q <= ks::NAT_P; ++q) {
-      ks::ATOM_PARAMS(a, q).Value = b.Atoms[m].P(q);
-      ks::ATOM_PARAMS(a, q).Number = b.Atoms[m].Code[static_cast<std::size_t>(q - 1)];
-      ks::ATOM_PARAMS(a, q).Code = 1.0f;
+      run.Store.ATOM_PARAMS(a, q).Value = b.Atoms[m].P(q);
+      run.Store.ATOM_PARAMS(a, q).Number = b.Atoms[m].Code[static_cast<std::size_t>(q - 1)];
+      run.Store.ATOM_PARAMS(a, q).Code = 1.0f;
     }
-    ks::Atom_Data_Set(a).Items.N_t = 2;
-    ks::Atom_Data_Set(a).Typ = b.Atoms[m].Typ;
-    ks::Atom_Pattern_Items(a, 1, 1).I = b.Atoms[m].Species[0];
+    run.Store.Atom_Data_Set(a).Items.N_t = 2;
+    run.Store.Atom_Data_Set(a).Typ = b.Atoms[m].Typ;
+    run.Store.Atom_Pattern_Items(a, 1, 1).I = b.Atoms[m].Species[0];
   }
   return n;
 }
@@ -213,11 +213,13 @@ std::int32_t Store_Structure(Bench_Structure& b) {
 /// One cycle of the reflection terms' structure factors: the atoms gathered once.
 void BM_Cycle_Structure_Factors(benchmark::State& state) {
   Bench_Structure b(Cases[state.range(0)]);
-  const std::int32_t n = Store_Structure(b);
+  const auto record = ks::New_Run();
+  ks::Run_Type& run = *record;
+  const std::int32_t n = Store_Structure(run, b);
   std::vector<float> deriv(static_cast<std::size_t>(n) + 1, 0.0f);
   ks::Cycle_Structure_Factors_Type sf;
   for (auto _ : state) {
-    ks::Load_Cycle_Structure_Factors(1, sf);
+    ks::Load_Cycle_Structure_Factors(run, 1, sf);
     double sum = 0.0;
     for (std::size_t r = 0; r < b.H.size(); ++r) {
       const std::array<float, 3> h{static_cast<float>(b.H[r][0]), static_cast<float>(b.H[r][1]),
@@ -226,7 +228,7 @@ void BM_Cycle_Structure_Factors(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(sum);
   }
-  ks::DEALLOCATE_WORK_ARRAYS();
+  ks::DEALLOCATE_WORK_ARRAYS(run.Store);
   state.counters["reflections"] = static_cast<double>(b.H.size());
   state.SetLabel(Cases[state.range(0)].Symbol);
 }
@@ -235,7 +237,9 @@ BENCHMARK(BM_Cycle_Structure_Factors)->Arg(0)->Arg(1)->Unit(benchmark::kMillisec
 /// The same cycle by the per-reflection store routine, which gathers the atoms at each call.
 void BM_Store_Routine_Per_Reflection(benchmark::State& state) {
   Bench_Structure b(Cases[state.range(0)]);
-  Store_Structure(b);
+  const auto record = ks::New_Run();
+  ks::Run_Type& run = *record;
+  Store_Structure(run, b);
   const std::int32_t nat = static_cast<std::int32_t>(b.Atoms.size());
   for (auto _ : state) {
     double sum = 0.0;
@@ -243,12 +247,12 @@ void BM_Store_Routine_Per_Reflection(benchmark::State& state) {
       const std::array<float, 3> h{static_cast<float>(b.H[r][0]), static_cast<float>(b.H[r][1]),
                                    static_cast<float>(b.H[r][2])};
       float f2 = 0.0f;
-      ks::STFAC_CRYST(1, static_cast<std::int32_t>(r) + 1, 1, b.Phase.NSYM, nat, 0, b.Phase.Centric, h, b.S2[r], f2);
+      ks::STFAC_CRYST(run, 1, static_cast<std::int32_t>(r) + 1, 1, b.Phase.NSYM, nat, 0, b.Phase.Centric, h, b.S2[r], f2);
       sum += f2;
     }
     benchmark::DoNotOptimize(sum);
   }
-  ks::DEALLOCATE_WORK_ARRAYS();
+  ks::DEALLOCATE_WORK_ARRAYS(run.Store);
   state.counters["reflections"] = static_cast<double>(b.H.size());
   state.SetLabel(Cases[state.range(0)].Symbol);
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "library/numerics/peak_functions.hpp"
@@ -19,6 +20,7 @@ constexpr int NPoints = 4000;
 constexpr float Tmin = 4000.0f, Step = 4.0f;
 
 struct Setup {
+  std::unique_ptr<ks::Run_Type> Run = ks::New_Run();  // the record the pattern is built on
   ks::TOF_Pattern_Type Pattern;
   ks::TOF_Context_Type Ctx;
   std::vector<float> Vx, Rjac;
@@ -31,15 +33,16 @@ Setup& Build() {
   static bool built = false;
   if (built) return s;
   built = true;
-  ks::MaxPOINT = NPoints;
-  ks::MaxREFLX = 4000;
-  ks::MaxPARAM = 12;
-  ks::MaxOVERL = 2024;
-  ks::NPATTERNS = 1;
-  ks::NPHASE = 1;
-  ks::NPAR_REFINED = 12;
-  ks::ALLOCATE_WORK_ARRAYS();
-  auto& it = ks::Pattern_Data_Set(Pat).Items;
+  ks::Run_Type& run = *s.Run;
+  run.Store.MaxPOINT = NPoints;
+  run.Store.MaxREFLX = 4000;
+  run.Store.MaxPARAM = 12;
+  run.Store.MaxOVERL = 2024;
+  run.Store.NPATTERNS = 1;
+  run.Store.NPHASE = 1;
+  run.Store.NPAR_REFINED = 12;
+  ks::ALLOCATE_WORK_ARRAYS(run.Store);
+  auto& it = run.Store.Pattern_Data_Set(Pat).Items;
   it = {};
   it.Job = -1;
   it.Uni = 1;
@@ -47,24 +50,24 @@ Setup& Build() {
   it.Bkpos = 10000.0f;
   it.W_PAT = 1.0f;
   it.Dtt1_Total = 7500.0f;
-  auto& pp = ks::Phase_Pattern_Data(1, Pat).Items;
+  auto& pp = run.Store.Phase_Pattern_Data(1, Pat).Items;
   pp = {};
   pp.Contribution = 1;
   pp.Npr = 9;
-  ks::Phase_Data_Set(1).Items = {};
-  ks::Phase_Data_Set(1).Items.Jbt = 2;
-  const auto set = [](int slot, float v, int number) {
-    ks::PHASE_PARAMS(1, slot, Pat) = {v, number > 0 ? 10.0f * static_cast<float>(number) + 1.0f : 0.0f, number};
+  run.Store.Phase_Data_Set(1).Items = {};
+  run.Store.Phase_Data_Set(1).Items.Jbt = 2;
+  const auto set = [&run](int slot, float v, int number) {
+    run.Store.PHASE_PARAMS(1, slot, Pat) = {v, number > 0 ? 10.0f * static_cast<float>(number) + 1.0f : 0.0f, number};
   };
-  ks::GLOBAL_PARAMS(ks::Global_Slot::Dtt1, Pat).Value = 7500.0f;
-  ks::GLOBAL_PARAMS(ks::Global_Slot::Zero, Pat) = {0.0f, 11.0f, 1};
-  ks::GLOBAL_PARAMS(ks::Global_Slot::Background_Point + 1, Pat) = {100.0f, 21.0f, 2};
+  run.Store.GLOBAL_PARAMS(ks::Global_Slot::Dtt1, Pat).Value = 7500.0f;
+  run.Store.GLOBAL_PARAMS(ks::Global_Slot::Zero, Pat) = {0.0f, 11.0f, 1};
+  run.Store.GLOBAL_PARAMS(ks::Global_Slot::Background_Point + 1, Pat) = {100.0f, 21.0f, 2};
   set(1, 2.0f, 3);                           // scale
   set(3, 0.5f, 4), set(4, 60.0f, 5), set(5, 2.0f, 6);  // Sig-2, Sig-1, Sig-0
   set(47, 3.0f, 7), set(48, 0.5f, 8);        // Gam-1, Gam-0
   set(14, 0.0f, 9), set(36, 0.065f, 10), set(35, 0.031f, 11), set(37, 0.0055f, 12);
   const float a = 8.0831f;
-  for (int c = 6; c <= 8; ++c) ks::PHASE_PARAMS(1, c, Pat).Value = 1.0f / (a * a);
+  for (int c = 6; c <= 8; ++c) run.Store.PHASE_PARAMS(1, c, Pat).Value = 1.0f / (a * a);
   struct Refl {
     float d;
     int h, k, l;
@@ -82,16 +85,16 @@ Setup& Build() {
   const int nref = static_cast<int>(list.size());
   for (int r = 1; r <= nref; ++r) {
     const Refl& f = list[static_cast<std::size_t>(r - 1)];
-    ks::IREFS(r, Pat) = ks::Refl_Code(1, f.h, f.k, f.l, 1);
-    ks::FF(r, Pat) = 100.0f;
-    ks::REFS(r, ks::Refl_Col::Geometric_Factor, Pat) = 1.0f;
+    run.Store.IREFS(r, Pat) = ks::Refl_Code(1, f.h, f.k, f.l, 1);
+    run.Store.FF(r, Pat) = 100.0f;
+    run.Store.REFS(r, ks::Refl_Col::Geometric_Factor, Pat) = 1.0f;
   }
   for (int i = 1; i <= NPoints; ++i) {
-    ks::TXV(i, Pat) = Tmin + Step * static_cast<float>(i - 1);
-    ks::Y(i, Pat) = 200.0f;
-    ks::VAR(i, Pat) = 200.0f;
+    run.Store.TXV(i, Pat) = Tmin + Step * static_cast<float>(i - 1);
+    run.Store.Y(i, Pat) = 200.0f;
+    run.Store.VAR(i, Pat) = 200.0f;
   }
-  s.Pattern = ks::Load_TOF_Pattern(Pat);
+  s.Pattern = ks::Load_TOF_Pattern(run, Pat);
   ks::Prepare_TOF_Context(s.Pattern, s.Ctx, nref + 1);
   s.Vx.assign(12, 0.0f);
   s.Rjac.assign(144, 0.0f);
@@ -105,7 +108,7 @@ Setup& Build() {
   for (int r = 1; r <= nref; ++r) {
     const auto reach = ks::TOF_Reach(s.Pattern, s.Ctx.Slots[static_cast<std::size_t>(s.Ctx.Slot(r))]);
     for (int i = 1; i <= NPoints; ++i) {
-      const float t = ks::TXV(i, Pat);
+      const float t = run.Store.TXV(i, Pat);
       if (t < reach[0] || t > reach[1]) continue;
       if (s.First[i] == 0) s.First[i] = r;
       s.Last[i] = r;
@@ -118,9 +121,10 @@ Setup& Build() {
 
 void BM_TofProfileAtThePoints(benchmark::State& state) {
   Setup& s = Build();
+  const ks::Run_Type& run = *s.Run;
   for (auto _ : state) {
     float sum = 0.0f;
-    for (int i = 1; i <= NPoints; ++i) sum += ks::Deriv_TOF(s.Pattern, s.Ctx, i, ks::TXV(i, Pat), s.First[i], s.Last[i]);
+    for (int i = 1; i <= NPoints; ++i) sum += ks::Deriv_TOF(s.Pattern, s.Ctx, i, run.Store.TXV(i, Pat), s.First[i], s.Last[i]);
     benchmark::DoNotOptimize(sum);
   }
   state.counters["pairs"] = static_cast<double>(s.Pairs);
@@ -130,10 +134,11 @@ void BM_TofProfileAtThePoints(benchmark::State& state) {
 // Floor: the kernel with its derivatives once per pair, nothing else.
 void BM_TofKernelFloor(benchmark::State& state) {
   Setup& s = Build();
+  const ks::Run_Type& run = *s.Run;
   for (auto _ : state) {
     float sum = 0.0f;
     for (int i = 1; i <= NPoints; ++i) {
-      const float t = ks::TXV(i, Pat);
+      const float t = run.Store.TXV(i, Pat);
       for (int r = s.First[i]; s.First[i] > 0 && r <= s.Last[i]; ++r) {
         const ks::TOF_Slot_Type& sd = s.Ctx.Slots[static_cast<std::size_t>(s.Ctx.Slot(r))];
         float v = 0.0f;
