@@ -46,7 +46,7 @@ void Must_Be_Finite(const std::vector<float>& v, const std::string& what) {
 
 void READ_NUMERICAL_PROFILE(Run_Type& run) {
   if (run.Store.NUMERICAL_PROFILE_READ) return;
-  OPEN_FILE_BY_CODE(20, 1, 0);
+  OPEN_FILE_BY_CODE(run, 20, 1, 0);
   if (run.Read.PCR_Error) Stop(orvl::Trim_Text(run.Read.PCR_Error_Text));
   std::string line;
   Must_Read(orvl::Read_Record(Profile_Unit, line), "its title line");

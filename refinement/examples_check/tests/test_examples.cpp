@@ -21,6 +21,7 @@
 #include "library/text/file_units.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/pattern_input/pattern_input.hpp"
 #include "refinement/profile/geometric_factor.hpp"
 #include "refinement/profile/peak_shapes.hpp"
@@ -467,7 +468,7 @@ TEST_F(Examples_Test, TrueModelReproducesTheGeneratorsPattern) {
           const float c = std::sqrt(1.0f - s * s);
           const float tt = 2.0f * std::asin(s) * 57.29578f;
           float g = 0.0f;
-          REFL_GEOM_FACTOR(ip, 1, 0.5f / stl, s, c, tt, g, k);
+          REFL_GEOM_FACTOR(test::Test_Run(), ip, 1, 0.5f / stl, s, c, tt, g, k);
           const float t = s / c;
           const float h = std::sqrt(par(Phase_Slot::U) * t * t + par(Phase_Slot::V) * t + par(Phase_Slot::W));
           const float weight = k == 1 ? 1.0f : it.Lambda_Weight[1];
