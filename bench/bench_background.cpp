@@ -21,8 +21,7 @@ namespace {
 constexpr int Pat = 1;
 constexpr int NPts = 70000;
 
-void Prepare(int nba, int sign) {
-  ks::Run_Type& run = ks::Legacy_Run();
+void Prepare(ks::Run_Type& run, int nba, int sign) {
   run.Store.MaxPOINT = NPts;
   run.Store.MaxREFLX = 10;
   run.Store.MaxPARAM = 4;
@@ -49,8 +48,9 @@ void Prepare(int nba, int sign) {
 }
 
 void BM_Chebyshev_Background(benchmark::State& state) {
-  ks::Run_Type& run = ks::Legacy_Run();
-  Prepare(5, -1);
+  const auto record = ks::New_Run();
+  ks::Run_Type& run = *record;
+  Prepare(run, 5, -1);
   omp_set_num_threads(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     ks::Cycle_Background(run, Pat);
@@ -64,8 +64,9 @@ BENCHMARK(BM_Chebyshev_Background)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond
 
 // Floor: the same 24-term series by Clenshaw's recurrence on one thread.
 void BM_Floor_Chebyshev_Clenshaw(benchmark::State& state) {
-  ks::Run_Type& run = ks::Legacy_Run();
-  Prepare(5, -1);
+  const auto record = ks::New_Run();
+  ks::Run_Type& run = *record;
+  Prepare(run, 5, -1);
   const auto& it = run.Store.Pattern_Data_Set(Pat).Items;
   float b[25];
   for (int k = 1; k <= 24; ++k) b[k] = run.Store.GLOBAL_PARAMS(ks::Global_Slot::Background_Point + k, Pat).Value;
@@ -89,8 +90,9 @@ void BM_Floor_Chebyshev_Clenshaw(benchmark::State& state) {
 BENCHMARK(BM_Floor_Chebyshev_Clenshaw)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_Fourier_Filtered_Background(benchmark::State& state) {
-  ks::Run_Type& run = ks::Legacy_Run();
-  Prepare(2, -1);
+  const auto record = ks::New_Run();
+  ks::Run_Type& run = *record;
+  Prepare(run, 2, -1);
   const int m = 4 * (NPts + 20);
   for (auto _ : state) {
     state.PauseTiming();
@@ -106,8 +108,9 @@ BENCHMARK(BM_Fourier_Filtered_Background)->Unit(benchmark::kMillisecond);
 // Peer: the same filter through FFTW's real transforms of the same power-of-two length
 // (plans made outside the timed loop), with the residual and the update of the background.
 void BM_Peer_FFTW_Filter(benchmark::State& state) {
-  ks::Run_Type& run = ks::Legacy_Run();
-  Prepare(2, -1);
+  const auto record = ks::New_Run();
+  ks::Run_Type& run = *record;
+  Prepare(run, 2, -1);
   int mm = 2;
   while (mm < 2 * NPts + 40) mm *= 2;
   float* in = fftwf_alloc_real(static_cast<std::size_t>(mm));

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/dims/tests/run_fixture.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/setup/background_setup.hpp"
 
 #ifdef ORVL_HAVE_CBLAS
@@ -23,11 +23,7 @@ using namespace ks;
 constexpr std::int32_t Points = 70000;
 
 /// One pattern of 70000 points from 5 to 145 degrees.
-void Prepare_Pattern() {
-  ks::Run_Type& run = ks::test::Test_Run();
-  static bool done = false;
-  if (done) return;
-  done = true;
+void Prepare_Pattern(ks::Run_Type& run) {
   run.Store.MaxPOINT = Points;
   run.Store.MaxREFLX = 16;
   run.Store.MaxPARAM = 16;
@@ -47,8 +43,7 @@ void Prepare_Pattern() {
   }
 }
 
-void Model(std::int32_t nba, std::int32_t n_points) {
-  ks::Run_Type& run = ks::test::Test_Run();
+void Model(ks::Run_Type& run, std::int32_t nba, std::int32_t n_points) {
   Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
   it.Nba = nba < 0 ? -nba : nba;
   it.BKG_SIGN = nba < 0 ? -1 : 1;
@@ -58,9 +53,10 @@ void Model(std::int32_t nba, std::int32_t n_points) {
 }
 
 void BM_Chebychev_Serial(benchmark::State& state) {
-  ks::Run_Type& run = ks::test::Test_Run();
-  Prepare_Pattern();
-  Model(-5, 0);
+  const auto record = ks::New_Run();
+  ks::Run_Type& run = *record;
+  Prepare_Pattern(run);
+  Model(run, -5, 0);
   for (auto _ : state) {
     Chebychev_Start_Background(run, 1, false);
     benchmark::DoNotOptimize(run.Store.BK(1, 1));
@@ -70,9 +66,10 @@ void BM_Chebychev_Serial(benchmark::State& state) {
 BENCHMARK(BM_Chebychev_Serial)->Unit(benchmark::kMicrosecond);
 
 void BM_Chebychev_Parallel(benchmark::State& state) {
-  ks::Run_Type& run = ks::test::Test_Run();
-  Prepare_Pattern();
-  Model(-5, 0);
+  const auto record = ks::New_Run();
+  ks::Run_Type& run = *record;
+  Prepare_Pattern(run);
+  Model(run, -5, 0);
   for (auto _ : state) {
     Chebychev_Start_Background(run, 1, true);
     benchmark::DoNotOptimize(run.Store.BK(1, 1));
@@ -82,10 +79,11 @@ void BM_Chebychev_Parallel(benchmark::State& state) {
 BENCHMARK(BM_Chebychev_Parallel)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_Linear_Interpolation_100(benchmark::State& state) {
-  ks::Run_Type& run = ks::test::Test_Run();
-  Prepare_Pattern();
+  const auto record = ks::New_Run();
+  ks::Run_Type& run = *record;
+  Prepare_Pattern(run);
   for (auto _ : state) {
-    Model(100, 100);
+    Model(run, 100, 100);
     SET_START_BACKGROUND(run, 1, false);
     benchmark::DoNotOptimize(run.Store.BK(1, 1));
   }
@@ -94,10 +92,11 @@ void BM_Linear_Interpolation_100(benchmark::State& state) {
 BENCHMARK(BM_Linear_Interpolation_100)->Unit(benchmark::kMicrosecond);
 
 void BM_Spline_30(benchmark::State& state) {
-  ks::Run_Type& run = ks::test::Test_Run();
-  Prepare_Pattern();
+  const auto record = ks::New_Run();
+  ks::Run_Type& run = *record;
+  Prepare_Pattern(run);
   for (auto _ : state) {
-    Model(-30, 30);
+    Model(run, -30, 30);
     SET_START_BACKGROUND(run, 1, false);
     benchmark::DoNotOptimize(run.Store.BK(1, 1));
   }
@@ -107,8 +106,9 @@ BENCHMARK(BM_Spline_30)->Unit(benchmark::kMicrosecond);
 
 // Floor: reading the abscissae and writing the background once.
 void BM_Floor_Copy_Points(benchmark::State& state) {
-  ks::Run_Type& run = ks::test::Test_Run();
-  Prepare_Pattern();
+  const auto record = ks::New_Run();
+  ks::Run_Type& run = *record;
+  Prepare_Pattern(run);
   for (auto _ : state) {
     std::memcpy(&run.Store.BK(1, 1), &run.Store.TXV(1, 1), sizeof(float) * Points);
     benchmark::DoNotOptimize(run.Store.BK(1, 1));
@@ -121,8 +121,9 @@ BENCHMARK(BM_Floor_Copy_Points)->Unit(benchmark::kMicrosecond);
 // Floor: the 24 multiply-adds per point of the series as one single-threaded sgemv over
 // the basis T_k(x_i) computed beforehand (row-major, 70000 x 24).
 void BM_Floor_Sgemv_Basis(benchmark::State& state) {
-  ks::Run_Type& run = ks::test::Test_Run();
-  Prepare_Pattern();
+  const auto record = ks::New_Run();
+  ks::Run_Type& run = *record;
+  Prepare_Pattern(run);
   const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
   std::vector<float> basis(static_cast<std::size_t>(Points) * 24), b(24), y(Points);
   for (std::int32_t i = 0; i < Points; ++i) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -16,8 +17,9 @@
 namespace {
 
 struct Setup {
+  std::unique_ptr<ks::Run_Type> Run = ks::New_Run();  // the record the file is read into
   Setup() {
-    ks::Run_Type& run = ks::Legacy_Run();
+    ks::Run_Type& run = *Run;
     const auto dir = std::filesystem::temp_directory_path() / "ks_bench_control_file";
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
@@ -31,8 +33,8 @@ struct Setup {
 };
 
 void BM_Read_Control_File_16_Phases_830_Atoms(benchmark::State& state) {
-  ks::Run_Type& run = ks::Legacy_Run();
   static Setup setup;
+  ks::Run_Type& run = *setup.Run;
   for (auto _ : state) {
     run.Store.Pattern_Data_Set(1).Data_File = "large";
     orvl::Open_Unit(1, "large.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read);

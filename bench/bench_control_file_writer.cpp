@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,9 +21,10 @@ namespace {
 
 /// Reads the large file once; the model is then written over and over to large.new.
 struct Setup {
+  std::unique_ptr<ks::Run_Type> Run = ks::New_Run();  // the record the model is read into
   std::vector<std::string> lines;
   Setup() {
-    ks::Run_Type& run = ks::Legacy_Run();
+    ks::Run_Type& run = *Run;
     const auto dir = std::filesystem::temp_directory_path() / "ks_bench_control_file_writer";
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
@@ -51,8 +53,7 @@ Setup& Model() {
 }
 
 void BM_Write_Control_File_16_Phases_830_Atoms(benchmark::State& state) {
-  ks::Run_Type& run = ks::Legacy_Run();
-  Model();
+  ks::Run_Type& run = *Model().Run;
   if (run.Read.LINE_READ_STATUS != 0 || run.Read.PCR_Error)
     state.SkipWithError("the model could not be read or written");
   for (auto _ : state) ks::WRITE_PCR(run);

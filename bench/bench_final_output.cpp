@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/main/final_output.hpp"
@@ -17,10 +18,11 @@ constexpr int NPoints = 70000;
 constexpr int NRefl = 20000;
 constexpr float Thmin = 5.0f, Step = 0.002f, Fwhm = 0.02f, Wdt = 6.0f;
 
-/// The run record of the benchmark. Transition: the process-wide record that the old names
-/// of the areas not yet converted alias, so that the routines the pass calls read what is
-/// built here; a record of its own once every area takes the record.
-ks::Run_Type& Bench_Run() { return ks::Legacy_Run(); }
+/// The run record of the benchmarks, created on the first call and built once (Build).
+ks::Run_Type& Bench_Run() {
+  static const std::unique_ptr<ks::Run_Type> record = ks::New_Run();
+  return *record;
+}
 
 float Position(int r) { return Thmin + 0.5f + 0.0065f * static_cast<float>(r - 1); }
 

@@ -10,7 +10,7 @@
 
 #include "bench/dsyrk_floor.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/dims/tests/run_fixture.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 
@@ -20,8 +20,7 @@ using namespace ks;
 
 /// A P 21 21 21 phase of `nat` atoms with x, y, z and Biso refined, and `nref` reflections of
 /// pattern 1 at the top of the reflection arrays, isotropic extinction refined too.
-void Store(int nref, int nat) {
-  ks::Run_Type& run = ks::test::Test_Run();
+void Store(ks::Run_Type& run, int nref, int nat) {
   run.Store.MaxREFLX = nref + 16;
   run.Store.MaxPOINT = 2 * run.Store.MaxREFLX;
   run.Store.MaxPARAM = 4 * nat + 2;
@@ -73,9 +72,10 @@ void Store(int nref, int nat) {
 }
 
 void Pass(benchmark::State& state) {
-  ks::Run_Type& run = ks::test::Test_Run();
+  const auto record = ks::New_Run();
+  ks::Run_Type& run = *record;
   const int nref = static_cast<int>(state.range(0)), nat = static_cast<int>(state.range(1));
-  Store(nref, nat);
+  Store(run, nref, nat);
   for (auto _ : state) {
     CALC_INT_INTENS(run, 1, run.Store.MaxPARAM);
     benchmark::DoNotOptimize(run.Store.RJAC.Elements().data());
@@ -85,9 +85,10 @@ void Pass(benchmark::State& state) {
 }
 
 void Structure_Factors_Alone(benchmark::State& state) {
-  ks::Run_Type& run = ks::test::Test_Run();
+  const auto record = ks::New_Run();
+  ks::Run_Type& run = *record;
   const int nref = static_cast<int>(state.range(0)), nat = static_cast<int>(state.range(1));
-  Store(nref, nat);
+  Store(run, nref, nat);
   const orvl::Space_Group_Type& grp = run.Store.Phase_Data_Set(1).Space_Group;
   for (auto _ : state) {
     for (int r = run.Store.MaxREFLX; r > run.Store.MaxREFLX - nref; --r) {
@@ -96,7 +97,7 @@ void Structure_Factors_Alone(benchmark::State& state) {
       const float s2 = (h[0] * h[0] / 100.0f + h[1] * h[1] / 144.0f + h[2] * h[2] / 196.0f) / 4.0f;
       for (auto& d : run.Store.DERIV.Elements()) d = 0.0f;
       float f2 = 0.0f;
-      STFAC_CRYST(1, r, 1, grp.Num_Ops, nat, 0, 1, h, s2, f2);
+      STFAC_CRYST(run, 1, r, 1, grp.Num_Ops, nat, 0, 1, h, s2, f2);
       benchmark::DoNotOptimize(f2);
     }
   }

@@ -10,7 +10,7 @@
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/laue_lists.hpp"
-#include "refinement/dims/tests/run_fixture.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/intensities/tests/two_atom_crystal.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
@@ -30,8 +30,7 @@ struct Row_Type {
 };
 std::vector<Row_Type> Rows_List;
 
-void Prepare() {
-  ks::Run_Type& run = ks::test::Test_Run();
+void Prepare(ks::Run_Type& run) {
   if (run.Store.FF.Allocated()) return;
   run.Store.MaxREFLX = Entries;
   run.Store.MaxPOINT = 2 * Entries;
@@ -94,8 +93,9 @@ void Prepare() {
 }
 
 void BM_Calc_Laue_Intens(benchmark::State& state) {
-  ks::Run_Type& run = ks::test::Test_Run();
-  Prepare();
+  const auto record = ks::New_Run();
+  ks::Run_Type& run = *record;
+  Prepare(run);
   for (auto _ : state) {
     CALC_LAUE_INTENS(run, 1, Npar);
     benchmark::DoNotOptimize(run.Store.VX(1));
@@ -105,8 +105,9 @@ void BM_Calc_Laue_Intens(benchmark::State& state) {
 BENCHMARK(BM_Calc_Laue_Intens)->Unit(benchmark::kMillisecond);
 
 void BM_Floor_Structure_Factors(benchmark::State& state) {
-  ks::Run_Type& run = ks::test::Test_Run();
-  Prepare();
+  const auto record = ks::New_Run();
+  ks::Run_Type& run = *record;
+  Prepare(run);
   Crystal_Phase_Type cp;
   Set_Phase_Symmetry(cp, run.Store.Phase_Data_Set(1).Space_Group);
   for (auto _ : state) {
@@ -116,7 +117,7 @@ void BM_Floor_Structure_Factors(benchmark::State& state) {
       for (std::int32_t n = 1; n <= Npar; ++n) run.Store.DERIV(n) = 0.0f;
       float f = 0.0f;
       const std::array<float, 3> H{float(row.H[0]), float(row.H[1]), float(row.H[2])};
-      STFAC_CRYST(1, Entries - (j - 1) * Per_Row, 1, cp.NSYM, 2, 0, cp.Centric, H, row.S * row.S, f);
+      STFAC_CRYST(run, 1, Entries - (j - 1) * Per_Row, 1, cp.NSYM, 2, 0, cp.Centric, H, row.S * row.S, f);
       sum += f;
     }
     benchmark::DoNotOptimize(sum);

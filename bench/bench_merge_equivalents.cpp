@@ -15,7 +15,7 @@
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/file_units.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/dims/tests/run_fixture.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/intensities/intensity_output.hpp"
 
 #ifdef ORVL_HAVE_CCTBX
@@ -51,7 +51,8 @@ std::vector<Observation> Data(int n) {
 }
 
 void BM_Merge_Fourier_File(benchmark::State& state) {
-  ks::Run_Type& run = ks::test::Test_Run();
+  const auto record = ks::New_Run();
+  ks::Run_Type& run = *record;
   const auto data = Data(static_cast<int>(state.range(0)));
   const auto dir = std::filesystem::temp_directory_path() / "ks_bench_merge";
   std::filesystem::create_directories(dir);

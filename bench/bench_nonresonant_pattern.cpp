@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "refinement/dims/kestrane_params.hpp"
@@ -24,10 +25,12 @@ std::int32_t Code(int k) {
   return (l + 128) + 256 * (kk + 128) + 65536 * (h + 128) + (1 << 27);
 }
 
-void Build() {
-  ks::Run_Type& run = ks::Legacy_Run();
+// The record of both benchmarks, built on the first call.
+ks::Run_Type& Build() {
+  static const std::unique_ptr<ks::Run_Type> record = ks::New_Run();
+  ks::Run_Type& run = *record;
   static bool built = false;
-  if (built) return;
+  if (built) return run;
   built = true;
   run.Store.MaxPOINT = NPoints;
   run.Store.MaxREFLX = NRefl + 1;
@@ -65,12 +68,11 @@ void Build() {
     while (last < NRefl && run.Store.REFS(last + 1, ks::Refl_Col::Position, 1) <= x + Wdt * Fwhm) ++last;
     run.Store.KR(i, 1) = first <= last ? first + std::int64_t{run.Store.MaxREFLX} * last : run.Store.MaxREFLX;
   }
+  return run;
 }
 
 void BM_Nonresonant_Pattern(benchmark::State& state) {
-  // Transition: the record the store set-up above writes through the old names.
-  ks::Run_Type& run = ks::Legacy_Run();
-  Build();
+  ks::Run_Type& run = Build();
   std::vector<float> out(NPoints);
   for (auto _ : state) {
     ks::NONRESONANT_PATTERN(run, 1, 2, out);
@@ -81,9 +83,8 @@ void BM_Nonresonant_Pattern(benchmark::State& state) {
 BENCHMARK(BM_Nonresonant_Pattern)->Unit(benchmark::kMillisecond);
 
 void BM_Cycle_Point_Loop_Floor(benchmark::State& state) {
-  ks::Run_Type& run = ks::Legacy_Run();
-  Build();
-  const ks::CW_Pattern_Type cw = ks::Load_CW_Pattern(1);
+  ks::Run_Type& run = Build();
+  const ks::CW_Pattern_Type cw = ks::Load_CW_Pattern(run, 1);
   ks::CW_Context_Type ctx;
   ks::Prepare_CW_Context(cw, ctx, run.Store.MaxOVERL);
   for (int k = 1; k <= NRefl; ++k) ctx.Ring.Data[static_cast<std::size_t>(ctx.Ring.Slot(k))] = ks::CW_Stored_Slot(cw, k);

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "refinement/codes/param_names.hpp"
@@ -15,8 +16,9 @@
 namespace {
 
 struct Large_Model {
+  std::unique_ptr<ks::Run_Type> Run = ks::New_Run();  // the record the model is built on
   Large_Model() {
-    ks::Run_Type& run = ks::Legacy_Run();
+    ks::Run_Type& run = *Run;
     run.Store.MaxPOINT = 10;
     run.Store.MaxREFLX = 10;
     run.Store.MaxOVERL = 10;
@@ -59,8 +61,7 @@ Large_Model& Model() {
 }
 
 void BM_List_All_Param_Names(benchmark::State& state) {
-  ks::Run_Type& run = ks::Legacy_Run();
-  Model();
+  ks::Run_Type& run = *Model().Run;
   std::int32_t count = 0;
   for (auto _ : state) {
     ks::LIST_ALL_PARAM_NAMES(run, count);
@@ -72,8 +73,7 @@ BENCHMARK(BM_List_All_Param_Names)->Unit(benchmark::kMicrosecond);
 
 /// Every name of the list, formed one after the other.
 void BM_Form_Every_Listed_Name(benchmark::State& state) {
-  ks::Run_Type& run = ks::Legacy_Run();
-  Model();
+  ks::Run_Type& run = *Model().Run;
   std::int32_t count = 0;
   ks::LIST_ALL_PARAM_NAMES(run, count);
   for (auto _ : state) {
@@ -88,8 +88,7 @@ BENCHMARK(BM_Form_Every_Listed_Name)->Unit(benchmark::kMillisecond);
 
 /// The profile slots 1 to 97 of every phase and pattern, nearly all of which have a name.
 void BM_Form_Profile_Names_1_To_97(benchmark::State& state) {
-  ks::Run_Type& run = ks::Legacy_Run();
-  Model();
+  ks::Run_Type& run = *Model().Run;
   std::string name;
   for (auto _ : state) {
     std::size_t sum = 0;
@@ -147,16 +146,14 @@ void BM_Floor_To_Chars_Same_Count(benchmark::State& state) {
 BENCHMARK(BM_Floor_To_Chars_Same_Count)->Unit(benchmark::kMillisecond);
 
 void BM_Set_Param_Names_800(benchmark::State& state) {
-  ks::Run_Type& run = ks::Legacy_Run();
-  Model();
+  ks::Run_Type& run = *Model().Run;
   for (auto _ : state) ks::SET_PARAM_NAMES(run, 800);
 }
 BENCHMARK(BM_Set_Param_Names_800)->Unit(benchmark::kMillisecond);
 
 /// Floor: reading the number field of every slot the naming walk visits.
 void BM_Floor_Read_Every_Number(benchmark::State& state) {
-  ks::Run_Type& run = ks::Legacy_Run();
-  Model();
+  ks::Run_Type& run = *Model().Run;
   for (auto _ : state) {
     std::int64_t sum = 0;
     for (std::int32_t a = 1; a <= ks::NATS; ++a)
@@ -173,8 +170,7 @@ BENCHMARK(BM_Floor_Read_Every_Number)->Unit(benchmark::kMillisecond);
 
 /// A profile name is compared with the 1800 names of its phase and pattern.
 void BM_Parse_Profile_Name(benchmark::State& state) {
-  ks::Run_Type& run = ks::Legacy_Run();
-  Model();
+  ks::Run_Type& run = *Model().Run;
   ks::PARAM_REF r;
   std::int32_t status = 0;
   for (auto _ : state) {

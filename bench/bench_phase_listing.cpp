@@ -18,7 +18,7 @@
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/file_units.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/dims/tests/run_fixture.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/setup/phase_listing.hpp"
 
 #ifdef ORVL_HAVE_CCTBX
@@ -51,17 +51,14 @@ std::vector<std::array<float, 3>> Positions() {
   return v;
 }
 
-void Set_Up_Store() {
-  ks::Run_Type& run = ks::test::Test_Run();
-  static bool allocated = false;
-  if (!allocated) {
+void Set_Up_Store(ks::Run_Type& run) {
+  if (!run.Store.BK.Allocated()) {
     run.Store.MaxREFLX = 100;
     run.Store.MaxPOINT = 100;
     run.Store.NPATTERNS = 1;
     run.Store.NPHASE = 1;
     ks::ALLOCATE_WORK_ARRAYS(run.Store);
     orvl::Set_Chem_Info();
-    allocated = true;
   }
   ks::Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
   pd.Items = ks::Phase_Items_Type{};
@@ -82,8 +79,9 @@ void Set_Up_Store() {
 }
 
 void Run_Phase_Data(benchmark::State& state, bool sym_file) {
-  ks::Run_Type& run = ks::test::Test_Run();
-  Set_Up_Store();
+  const auto record = ks::New_Run();
+  ks::Run_Type& run = *record;
+  Set_Up_Store(run);
   const std::string out =
       (std::filesystem::temp_directory_path() / ("ks_bench_phase_listing_" + std::to_string(::getpid()) + ".out")).string();
   const std::string sym = out + ".sym";

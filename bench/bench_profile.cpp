@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "refinement/dims/kestrane_params.hpp"
@@ -23,6 +24,7 @@ constexpr int NPoints = 70000;
 constexpr float Thmin = 10.0f, Step = 0.002f;
 
 struct Setup {
+  std::unique_ptr<ks::Run_Type> Run = ks::New_Run();  // the record the pattern is built on
   ks::CW_Pattern_Type Pattern;
   ks::CW_Context_Type Ctx;
   std::vector<float> Vx, Rjac;
@@ -33,11 +35,11 @@ struct Setup {
 // A pattern of up to 20000 reflections of an orthorhombic cell whose widths make at most
 // `overlap` reflections reach one point; `npr` the shape.
 Setup& Build(int overlap, int npr, int points) {
-  ks::Run_Type& run = ks::Legacy_Run();
   static Setup s;
   static int built_overlap = -1, built_npr = -1, built_points = -1;
   if (built_overlap == overlap && built_npr == npr && built_points == points) return s;
   built_overlap = overlap, built_npr = npr, built_points = points;
+  ks::Run_Type& run = *s.Run;
   run.Store.MaxPOINT = NPoints;
   run.Store.MaxREFLX = 20000;
   run.Store.MaxPARAM = 30;
@@ -103,7 +105,7 @@ Setup& Build(int overlap, int npr, int points) {
   run.Store.Phase_Data_Set(1).Items.Jbt = 2;
   run.Store.Phase_Data_Set(1).Items.Str = 1;
   run.Store.Phase_Data_Set(1).Items.Strain_Model = 3;
-  const auto set = [&](int slot, float v) { run.Store.PHASE_PARAMS(1, slot, Pat).Value = v; };
+  const auto set = [&run](int slot, float v) { run.Store.PHASE_PARAMS(1, slot, Pat).Value = v; };
   set(1, 1.0f), set(2, 0.5f), set(3, 0.0f), set(4, 0.0f), set(5, span * span * 0.98f);
   set(6, 1 / (a * a)), set(7, 1 / (b * b)), set(8, 1 / (c * c));
   set(17, 0.4f), set(15, 0.0001f), set(33, 0.1f), set(14, 0.02f), set(35, 0.01f);
@@ -123,10 +125,10 @@ Setup& Build(int overlap, int npr, int points) {
     run.Store.Y(i, Pat) = 100.0f;
     run.Store.VAR(i, Pat) = 100.0f;
   }
-  s.Pattern = ks::Load_CW_Pattern(Pat);
+  s.Pattern = ks::Load_CW_Pattern(run, Pat);
   ks::Prepare_CW_Context(s.Pattern, s.Ctx, run.Store.MaxOVERL);
   for (int r = 1; r <= nref; ++r) ks::Ycalc_CW(s.Pattern, s.Ctx, r);
-  ks::ORDER_REFLECTIONS(Pat, NPoints);
+  ks::ORDER_REFLECTIONS(run, Pat, NPoints);
   s.Vx.assign(n, 0.0f);
   s.Rjac.assign(static_cast<std::size_t>(n) * n, 0.0f);
   s.Ctx.Vx = s.Vx;
@@ -135,25 +137,25 @@ Setup& Build(int overlap, int npr, int points) {
   // The points measured: the densest stretch of `points` points, or the whole pattern.
   int densest = 1, most = 0;
   for (int i = 1; i <= NPoints; ++i) {
-    const auto pc = ks::Decode_KR(run.Store.KR(i, Pat));
+    const auto pc = ks::Decode_KR(run, run.Store.KR(i, Pat));
     if (pc.NRef1 > 0 && pc.NRef2 - pc.NRef1 + 1 > most) most = pc.NRef2 - pc.NRef1 + 1, densest = i;
   }
   s.First_Point = points >= NPoints ? 1 : std::max(1, densest - points / 2);
   s.Last_Point = std::min(NPoints, s.First_Point + points - 1);
   s.Pairs = 0;
   for (int i = s.First_Point; i <= s.Last_Point; ++i) {
-    const auto pc = ks::Decode_KR(run.Store.KR(i, Pat));
+    const auto pc = ks::Decode_KR(run, run.Store.KR(i, Pat));
     if (pc.NRef1 > 0) s.Pairs += pc.NRef2 - pc.NRef1 + 1;
   }
   return s;
 }
 
 void Run_Profile(benchmark::State& state, int npr, ks::CW_Point_Routine_Type routine = &ks::Deriv_CW) {
-  ks::Run_Type& run = ks::Legacy_Run();
   Setup& s = Build(static_cast<int>(state.range(0)), npr, static_cast<int>(state.range(1)));
+  ks::Run_Type& run = *s.Run;
   for (auto _ : state) {
     for (int i = s.First_Point; i <= s.Last_Point; ++i) {
-      const auto pc = ks::Decode_KR(run.Store.KR(i, Pat));
+      const auto pc = ks::Decode_KR(run, run.Store.KR(i, Pat));
       benchmark::DoNotOptimize(routine(s.Pattern, s.Ctx, i, run.Store.TXV(i, Pat), pc.NRef1, pc.NRef2));
     }
   }
@@ -165,12 +167,12 @@ void Run_Profile(benchmark::State& state, int npr, ks::CW_Point_Routine_Type rou
 
 // One exp and one division per point-reflection pair, over the same pairs.
 void Run_Floor(benchmark::State& state, int npr) {
-  ks::Run_Type& run = ks::Legacy_Run();
   Setup& s = Build(static_cast<int>(state.range(0)), npr, static_cast<int>(state.range(1)));
+  const ks::Run_Type& run = *s.Run;
   for (auto _ : state) {
     float sum = 0.0f;
     for (int i = s.First_Point; i <= s.Last_Point; ++i) {
-      const auto pc = ks::Decode_KR(run.Store.KR(i, Pat));
+      const auto pc = ks::Decode_KR(run, run.Store.KR(i, Pat));
       const float x = run.Store.TXV(i, Pat);
       for (int r = pc.NRef1; pc.NRef1 > 0 && r <= pc.NRef2; ++r) {
         const float d = x - run.Store.REFS(r, ks::Refl_Col::Position, Pat);
@@ -188,8 +190,7 @@ void Run_Floor(benchmark::State& state, int npr) {
 // The cycle's per-point pass over the whole pattern (reflections, points, normal equations
 // of the 30 parameters) on the number of threads of the argument (0: all).
 void Run_Pass(benchmark::State& state, int calc_mode) {
-  Build(60, 5, NPoints);
-  ks::Run_Type& run = ks::Legacy_Run();
+  ks::Run_Type& run = *Build(60, 5, NPoints).Run;
   run.Store.Pattern_Data_Set(Pat).Items.NPTS = NPoints;
   run.Main.POINT_PASS_THREADS = static_cast<int>(state.range(0));
   run.Store.CalcMode(Pat) = calc_mode;

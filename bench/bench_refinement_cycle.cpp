@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -120,38 +121,39 @@ std::string Scaled_Data_File() {
   return dat;
 }
 
-[[noreturn]] void Fail(const char* what) {
-  throw Bench_Failure(std::string(what) + ": " + orvl::Trim_Text(ks::Legacy_Run().Read.PCR_Error_Text));
+[[noreturn]] void Fail(const ks::Run_Type& run, const char* what) {
+  throw Bench_Failure(std::string(what) + ": " + orvl::Trim_Text(run.Read.PCR_Error_Text));
 }
 
 /// One least-squares cycle on the store as it stands.
-void One_Cycle() {
-  ks::Run_Type& run = ks::Legacy_Run();
+void One_Cycle(ks::Run_Type& run) {
   run.Store.RUN_ITEMS.NCY = 1;
   std::int32_t result = 0;
-  ks::ITER(ks::Legacy_Run(), result, run.Store.NPAR_REFINED);
-  if (result != 0 || run.Read.PCR_Error) Fail("the cycle failed");
+  ks::ITER(run, result, run.Store.NPAR_REFINED);
+  if (result != 0 || run.Read.PCR_Error) Fail(run, "the cycle failed");
 }
 
 int Current_Problem = -1;
 
 /// Reads and sets up problem `id` (problem * 2 + atoms fixed) in a working folder of its own,
-/// as the run driver does before the cycles.
-void Set_Up(int id) {
-  ks::Run_Type& run = ks::Legacy_Run();
-  if (id == Current_Problem) return;
+/// as the run driver does before the cycles, on a record of its own.
+ks::Run_Type& Set_Up(int id) {
+  static std::unique_ptr<ks::Run_Type> record;
+  if (id == Current_Problem) return *record;
+  record = ks::New_Run();
+  ks::Run_Type& run = *record;
   const bool scaled = id / 2 == 1, atoms_fixed = id % 2 == 1;
   for (int unit : {Listing_Unit, Summary_Unit, Log_Unit})
     if (orvl::Unit_Is_Connected(unit)) (void)orvl::Close_Unit(unit);
   static std::string root;
   if (root.empty()) {
     char tmpl[] = "/tmp/bench_refinement_cycle_XXXXXX";
-    if (!mkdtemp(tmpl)) Fail("cannot make a working folder");
+    if (!mkdtemp(tmpl)) Fail(run, "cannot make a working folder");
     root = tmpl;
   }
   const std::string dir = root + "/" + std::to_string(id);
   (void)std::system(("mkdir -p " + dir).c_str());
-  if (chdir(dir.c_str()) != 0) Fail("cannot enter the working folder");
+  if (chdir(dir.c_str()) != 0) Fail(run, "cannot enter the working folder");
   Write_All("pbso4.pcr", Control_File(scaled, atoms_fixed));
   if (scaled) {
     // Room for the pattern and its reflections together, and for the overlaps of the
@@ -162,18 +164,18 @@ void Set_Up(int id) {
   else
     Write_All("pbso4.dat", Read_All(std::string(ORVL_EXAMPLES_DIR) + "/pbso4_xray/pbso4.dat"));
   if (orvl::Open_Unit(Log_Unit, "pbso4.log", orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != 0)
-    Fail("cannot open the log");
+    Fail(run, "cannot open the log");
   run.Messages.MESSAGE_UNIT = Log_Unit;
-  ks::CODEFIL(0) = "pbso4";
-  ks::CODEFIL(1) = "pbso4";
-  ks::DATA_FILE_EXT(1).clear();
-  ks::OPEN_FILE_BY_CODE(1, 1, 1);
-  ks::OPEN_FILE_BY_CODE(2, 1, 1);
-  if (run.Read.PCR_Error) Fail("cannot open the listings");
+  ks::CODEFIL(run, 0) = "pbso4";
+  ks::CODEFIL(run, 1) = "pbso4";
+  ks::DATA_FILE_EXT(run, 1).clear();
+  ks::OPEN_FILE_BY_CODE(run, 1, 1, 1);
+  ks::OPEN_FILE_BY_CODE(run, 2, 1, 1);
+  if (run.Read.PCR_Error) Fail(run, "cannot open the listings");
   ks::READ_CONTROL_FILE(run);
-  if (run.Read.PCR_Error || run.Read.LINE_READ_STATUS != 0) Fail("the control file was refused");
+  if (run.Read.PCR_Error || run.Read.LINE_READ_STATUS != 0) Fail(run, "the control file was refused");
   ks::WRITE_OUT(run);
-  if (run.Read.PCR_Error || run.Read.LINE_READ_STATUS > 0) Fail("the set-up was refused");
+  if (run.Read.PCR_Error || run.Read.LINE_READ_STATUS > 0) Fail(run, "the set-up was refused");
   if (scaled) {
     // The observed pattern: the model's calculated pattern on its background.
     auto& items = run.Store.Pattern_Data_Set(1).Items;
@@ -181,27 +183,27 @@ void Set_Up(int id) {
     items.Job = 2;
     run.Store.RUN_ITEMS.NCY = 1;
     std::int32_t result = 0;
-    ks::ITER(ks::Legacy_Run(), result, run.Store.NPAR_REFINED);
+    ks::ITER(run, result, run.Store.NPAR_REFINED);
     items.Job = job;
-    if (result != 0 || run.Read.PCR_Error) Fail("the pattern calculation failed");
+    if (result != 0 || run.Read.PCR_Error) Fail(run, "the pattern calculation failed");
     for (int i = 1; i <= run.Store.NPTS(1); ++i) {
       run.Store.Y(i, 1) = run.Store.YC(i, 1) + run.Store.BK(i, 1);
       run.Store.VAR(i, 1) = std::max(run.Store.Y(i, 1), 1.0f);
     }
   }
   Current_Problem = id;
+  return run;
 }
 
 void Cycle(benchmark::State& state) {
-  ks::Run_Type& run = ks::Legacy_Run();
   const int problem = static_cast<int>(state.range(0)), params = static_cast<int>(state.range(1));
-  Set_Up(problem * 2 + (params == 30 ? 0 : 1));
+  ks::Run_Type& run = Set_Up(problem * 2 + (params == 30 ? 0 : 1));
   if (run.Store.NPAR_REFINED != params) {
     state.SkipWithError("unexpected count of refined parameters");
     return;
   }
-  One_Cycle();  // the first cycle orders the reflections once
-  for (auto _ : state) One_Cycle();
+  One_Cycle(run);  // the first cycle orders the reflections once
+  for (auto _ : state) One_Cycle(run);
   state.counters["points"] = run.Store.NPTS(1);
   state.counters["reflections"] = run.Store.NREF(1, 1);
   state.counters["params"] = run.Store.NPAR_REFINED;

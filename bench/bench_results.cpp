@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,12 @@ namespace {
 constexpr int Pat = 1;
 constexpr int NPoints = 70000;
 
-void Build() {
-  ks::Run_Type& run = ks::Legacy_Run();
+// The record of every benchmark below, built on the first call.
+ks::Run_Type& Build() {
+  static const std::unique_ptr<ks::Run_Type> record = ks::New_Run();
+  ks::Run_Type& run = *record;
   static bool built = false;
-  if (built) return;
+  if (built) return run;
   built = true;
   run.Store.MaxPOINT = NPoints;
   run.Store.MaxREFLX = 2000;
@@ -53,12 +56,11 @@ void Build() {
     run.Store.VAR(i, Pat) = run.Store.Y(i, Pat);
     run.Store.KR(i, Pat) = (i % 7 == 0) ? 0 : 1 + run.Store.MaxREFLX * 2;
   }
+  return run;
 }
 
 void BM_Agreement_Sums(benchmark::State& state) {
-  // Transition: the record the store set-up above writes through the old names.
-  ks::Run_Type& run = ks::Legacy_Run();
-  Build();
+  ks::Run_Type& run = Build();
   for (auto _ : state) {
     ks::SCOR_FACTOR(run, Pat, 1, 0);
     benchmark::DoNotOptimize(run.Store.Pattern_Data_Set(Pat).Agreement.All.Residual);
@@ -68,8 +70,7 @@ void BM_Agreement_Sums(benchmark::State& state) {
 BENCHMARK(BM_Agreement_Sums)->Unit(benchmark::kMicrosecond);
 
 void BM_Agreement_Floor(benchmark::State& state) {
-  ks::Run_Type& run = ks::Legacy_Run();
-  Build();
+  ks::Run_Type& run = Build();
   for (auto _ : state) {
     float s = 0.0f, t = 0.0f;
     for (int i = 1; i <= NPoints; ++i) {
@@ -90,9 +91,7 @@ const std::string& Prf_Path() {
 }
 
 void BM_Profile_File(benchmark::State& state) {
-  // Transition: the record the store set-up above writes through the old names.
-  ks::Run_Type& run = ks::Legacy_Run();
-  Build();
+  ks::Run_Type& run = Build();
   for (auto _ : state) {
     orvl::Open_Unit(17, Prf_Path(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
     ks::WRITE_PRF(run, Pat, 0, 0, 100.0f, 700.0f);
@@ -103,8 +102,7 @@ void BM_Profile_File(benchmark::State& state) {
 BENCHMARK(BM_Profile_File)->Unit(benchmark::kMillisecond);
 
 void BM_Profile_File_Floor(benchmark::State& state) {
-  ks::Run_Type& run = ks::Legacy_Run();
-  Build();
+  ks::Run_Type& run = Build();
   char line[128];
   for (auto _ : state) {
     std::FILE* f = std::fopen(Prf_Path().c_str(), "w");
@@ -128,21 +126,19 @@ const std::string& Listing_Path(const char* ext) {
   return ext[0] == 'o' ? out : sum;
 }
 
-void Build_Background_Points() {
-  ks::Run_Type& run = ks::Legacy_Run();
-  Build();
+ks::Run_Type& Build_Background_Points() {
+  ks::Run_Type& run = Build();
   auto& it = run.Store.Pattern_Data_Set(Pat).Items;
   it.Nba = Points;
   it.BKG_SIGN = 1;
   it.BKG_REFINED = 1;
   for (int k = 1; k <= Points; ++k)
     run.Store.GLOBAL_PARAMS(ks::Global_Slot::Background_Point + k, Pat) = {100.0f + 0.37f * k, 0.0f, 0};
+  return run;
 }
 
 void BM_Global_Block(benchmark::State& state) {
-  // Transition: the record the store set-up above writes through the old names.
-  ks::Run_Type& run = ks::Legacy_Run();
-  Build_Background_Points();
+  ks::Run_Type& run = Build_Background_Points();
   for (auto _ : state) {
     orvl::Open_Unit(7, Listing_Path("out"), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
     orvl::Open_Unit(8, Listing_Path("sum"), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
@@ -157,8 +153,7 @@ void BM_Global_Block(benchmark::State& state) {
 BENCHMARK(BM_Global_Block)->Unit(benchmark::kMicrosecond);
 
 void BM_Global_Block_Floor(benchmark::State& state) {
-  ks::Run_Type& run = ks::Legacy_Run();
-  Build_Background_Points();
+  ks::Run_Type& run = Build_Background_Points();
   char line[128];
   for (auto _ : state) {
     std::FILE* out = std::fopen(Listing_Path("out").c_str(), "w");

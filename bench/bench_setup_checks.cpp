@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/dims/tests/run_fixture.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/setup/setup_steps.hpp"
 
 namespace {
@@ -14,11 +14,7 @@ namespace {
 using namespace ks;
 
 /// 16 phases of 51 atoms; every atom refines x, y, z and B, every phase its scale and cell.
-void Large_Model() {
-  ks::Run_Type& run = ks::test::Test_Run();
-  static bool done = false;
-  if (done) return;
-  done = true;
+void Large_Model(ks::Run_Type& run) {
   run.Store.MaxPOINT = 1000;
   run.Store.MaxREFLX = 100;
   run.Store.MaxPARAM = 4000;
@@ -41,8 +37,9 @@ void Large_Model() {
 }
 
 void BM_Hole_Check(benchmark::State& state) {
-  ks::Run_Type& run = ks::test::Test_Run();
-  Large_Model();
+  const auto record = ks::New_Run();
+  ks::Run_Type& run = *record;
+  Large_Model(run);
   for (auto _ : state) {
     FINAL_SETUP_CHECKS(run);
     benchmark::DoNotOptimize(run.Store.NPAR_ATOMS(1));
@@ -53,8 +50,9 @@ BENCHMARK(BM_Hole_Check)->Unit(benchmark::kMicrosecond);
 
 /// Floor: one pass over the same parameter-number tables, summing the numbers.
 void BM_Table_Scan_Floor(benchmark::State& state) {
-  ks::Run_Type& run = ks::test::Test_Run();
-  Large_Model();
+  const auto record = ks::New_Run();
+  ks::Run_Type& run = *record;
+  Large_Model(run);
   for (auto _ : state) {
     std::int64_t sum = 0;
     for (std::int32_t s = 1; s <= NGL; ++s) sum += run.Store.GLOBAL_PARAMS(s, 1).Number;

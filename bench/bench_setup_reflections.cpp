@@ -16,7 +16,7 @@
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/file_units.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/dims/tests/run_fixture.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/setup/pattern_preparation.hpp"
 #include "refinement/setup/reflection_generation.hpp"
@@ -37,15 +37,12 @@ constexpr double Edges[3] = {30.0, 40.0, 50.0};
 
 double D_Of(float tth) { return Lambda / (2.0 * std::sin(tth * M_PI / 360.0)); }
 
-void Set_Up_Store(float kx) {
-  ks::Run_Type& run = ks::test::Test_Run();
-  static bool allocated = false;
-  if (!allocated) {
+void Set_Up_Store(ks::Run_Type& run, float kx) {
+  if (!run.Store.BK.Allocated()) {
     run.Store.MaxREFLX = 20000;
     run.Store.MaxPOINT = 70000;
     run.Store.NPATTERNS = 1;
     ks::ALLOCATE_WORK_ARRAYS(run.Store);
-    allocated = true;
   }
   ks::Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(1).Items;
   pi = ks::Pattern_Items_Type{};
@@ -64,8 +61,9 @@ void Set_Up_Store(float kx) {
 }
 
 void BM_Gen_Reflections(benchmark::State& state) {
-  ks::Run_Type& run = ks::test::Test_Run();
-  Set_Up_Store(0.0f);
+  const auto record = ks::New_Run();
+  ks::Run_Type& run = *record;
+  Set_Up_Store(run, 0.0f);
   for (auto _ : state) {
     ks::GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);
     benchmark::DoNotOptimize(run.Store.REFS.Data());
@@ -76,8 +74,9 @@ BENCHMARK(BM_Gen_Reflections)->Unit(benchmark::kMillisecond);
 
 // One propagation vector on a 2theta range that keeps the satellites within the capacity.
 void BM_Gen_Reflections_Satellites(benchmark::State& state) {
-  ks::Run_Type& run = ks::test::Test_Run();
-  Set_Up_Store(0.5f);
+  const auto record = ks::New_Run();
+  ks::Run_Type& run = *record;
+  Set_Up_Store(run, 0.5f);
   run.Store.Pattern_Data_Set(1).Items.Thmax = 54.0f;
   for (auto _ : state) {
     ks::GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);
@@ -90,8 +89,9 @@ BENCHMARK(BM_Gen_Reflections_Satellites)->Unit(benchmark::kMillisecond);
 // The reflection step of the set-up for the phase: the generated list with the widths of a
 // Thompson-Cox-Hastings profile, the L-factors and their multiplicities.
 void BM_Phase_Reflection_Step(benchmark::State& state) {
-  ks::Run_Type& run = ks::test::Test_Run();
-  Set_Up_Store(0.0f);
+  const auto record = ks::New_Run();
+  ks::Run_Type& run = *record;
+  Set_Up_Store(run, 0.0f);
   ks::Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(1).Items;
   pi.PATTERN_REFINED = 1;
   pi.Cthm = 0.8f;
@@ -113,9 +113,8 @@ void BM_Phase_Reflection_Step(benchmark::State& state) {
 }
 BENCHMARK(BM_Phase_Reflection_Step)->Unit(benchmark::kMillisecond);
 
-void Set_Up_Points() {
-  ks::Run_Type& run = ks::test::Test_Run();
-  Set_Up_Store(0.0f);
+void Set_Up_Points(ks::Run_Type& run) {
+  Set_Up_Store(run, 0.0f);
   ks::Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(1).Items;
   pi.NPTS = run.Store.MaxPOINT;
   for (std::int32_t i = 1; i <= pi.NPTS; ++i) {
@@ -131,8 +130,9 @@ void Set_Up_Points() {
 }
 
 void BM_Point_Correction(benchmark::State& state) {
-  ks::Run_Type& run = ks::test::Test_Run();
-  Set_Up_Points();
+  const auto record = ks::New_Run();
+  ks::Run_Type& run = *record;
+  Set_Up_Points(run);
   const bool parallel = state.range(0) != 0;
   for (auto _ : state) {
     ks::CORR_PROF(run, 1, parallel);
@@ -144,8 +144,9 @@ BENCHMARK(BM_Point_Correction)->Arg(0)->Arg(1)->ArgName("parallel")->Unit(benchm
 
 // Floor: the two exponentials of the model at every point, nothing else.
 void BM_Point_Correction_Floor(benchmark::State& state) {
-  ks::Run_Type& run = ks::test::Test_Run();
-  Set_Up_Points();
+  const auto record = ks::New_Run();
+  ks::Run_Type& run = *record;
+  Set_Up_Points(run);
   for (auto _ : state) {
     double sum = 0.0;
     for (std::int32_t i = 1; i <= run.Store.MaxPOINT; ++i) {

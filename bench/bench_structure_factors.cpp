@@ -110,7 +110,9 @@ struct Bench_Structure {
       Atoms.push_back(a);
     }
     orvl::Open_Unit(7, "/dev/null", orvl::Unit_Status::Unknown, orvl::Unit_Action::Write);
-    ks::Set_Scatt_Factors(ks::Legacy_Run(), Slots, Atoms, 0, false, 0, 3, 0);
+    // The scattering set-up writes its table to unit 7 through a run's messages.
+    const auto run = ks::New_Run();
+    ks::Set_Scatt_Factors(*run, Slots, Atoms, 0, false, 0, 3, 0);
     orvl::Close_Unit(7);
     for (int i = 1; i <= Slots.NUM_SPECIES; ++i) Slots.Fp(i) = Slots.Fpp(i) = 0.0f;
     // h, k, l from -14, 0, 0 on, l fastest: the first 20000 the lattice allows.
@@ -177,8 +179,7 @@ BENCHMARK(BM_Fast_Crystal_Structure_Factor_Derivatives)->Arg(0)->Arg(1)->Unit(be
 
 /// The case's structure as phase 1 of pattern 1 of the store, every position, Biso and Occ
 /// refined; the reflections' tables sized for the case.
-std::int32_t Store_Structure(Bench_Structure& b) {
-  ks::Run_Type& run = ks::Legacy_Run();
+std::int32_t Store_Structure(ks::Run_Type& run, Bench_Structure& b) {
   const std::int32_t n = b.Refine_All();
   run.Store.MaxREFLX = static_cast<std::int32_t>(b.H.size());
   run.Store.MaxPOINT = 10;
@@ -196,7 +197,7 @@ std::int32_t Store_Structure(Bench_Structure& b) {
   ph.Items.Multiplicity_1 = b.Phase.Centric;
   ph.Items.Multiplicity_2 = b.Phase.SF_FAC;
   ph.Items.Multiplicity_3 = b.Phase.SF_FAC2;
-  ks::SPECIES_SLOTS(1) = b.Slots;
+  run.Structure_Factors.SPECIES_SLOTS(1) = b.Slots;
   for (std::size_t m = 0; m < b.Atoms.size(); ++m) {
     const std::int32_t a = static_cast<std::int32_t>(m) + 1;
     for (std::int32_t q = 1; q <= ks::NAT_P; ++q) {
@@ -213,13 +214,14 @@ std::int32_t Store_Structure(Bench_Structure& b) {
 
 /// One cycle of the reflection terms' structure factors: the atoms gathered once.
 void BM_Cycle_Structure_Factors(benchmark::State& state) {
-  ks::Run_Type& run = ks::Legacy_Run();
   Bench_Structure b(Cases[state.range(0)]);
-  const std::int32_t n = Store_Structure(b);
+  const auto record = ks::New_Run();
+  ks::Run_Type& run = *record;
+  const std::int32_t n = Store_Structure(run, b);
   std::vector<float> deriv(static_cast<std::size_t>(n) + 1, 0.0f);
   ks::Cycle_Structure_Factors_Type sf;
   for (auto _ : state) {
-    ks::Load_Cycle_Structure_Factors(1, sf);
+    ks::Load_Cycle_Structure_Factors(run, 1, sf);
     double sum = 0.0;
     for (std::size_t r = 0; r < b.H.size(); ++r) {
       const std::array<float, 3> h{static_cast<float>(b.H[r][0]), static_cast<float>(b.H[r][1]),
@@ -236,9 +238,10 @@ BENCHMARK(BM_Cycle_Structure_Factors)->Arg(0)->Arg(1)->Unit(benchmark::kMillisec
 
 /// The same cycle by the per-reflection store routine, which gathers the atoms at each call.
 void BM_Store_Routine_Per_Reflection(benchmark::State& state) {
-  ks::Run_Type& run = ks::Legacy_Run();
   Bench_Structure b(Cases[state.range(0)]);
-  Store_Structure(b);
+  const auto record = ks::New_Run();
+  ks::Run_Type& run = *record;
+  Store_Structure(run, b);
   const std::int32_t nat = static_cast<std::int32_t>(b.Atoms.size());
   for (auto _ : state) {
     double sum = 0.0;
@@ -246,7 +249,7 @@ void BM_Store_Routine_Per_Reflection(benchmark::State& state) {
       const std::array<float, 3> h{static_cast<float>(b.H[r][0]), static_cast<float>(b.H[r][1]),
                                    static_cast<float>(b.H[r][2])};
       float f2 = 0.0f;
-      ks::STFAC_CRYST(1, static_cast<std::int32_t>(r) + 1, 1, b.Phase.NSYM, nat, 0, b.Phase.Centric, h, b.S2[r], f2);
+      ks::STFAC_CRYST(run, 1, static_cast<std::int32_t>(r) + 1, 1, b.Phase.NSYM, nat, 0, b.Phase.Centric, h, b.S2[r], f2);
       sum += f2;
     }
     benchmark::DoNotOptimize(sum);

@@ -4,6 +4,7 @@
 // constraints cannot do without. Both restore the atom codes first.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
 #include "refinement/codes/kestrane_codes.hpp"
@@ -14,9 +15,10 @@
 namespace {
 
 struct Model {
-  std::vector<ks::Param_Slot_Type> atoms;  ///< ATOM_PARAMS as set up
+  std::unique_ptr<ks::Run_Type> Run = ks::New_Run();  ///< the record the phases are built on
+  std::vector<ks::Param_Slot_Type> atoms;             ///< ATOM_PARAMS as set up
   Model() {
-    ks::Run_Type& run = ks::Legacy_Run();
+    ks::Run_Type& run = *Run;
     run.Store.MaxPOINT = run.Store.MaxREFLX = run.Store.MaxOVERL = 10;
     run.Store.MaxPARAM = 20000;
     run.Store.NPATTERNS = 1;
@@ -51,7 +53,7 @@ struct Model {
     }
     atoms.assign(run.Store.ATOM_PARAMS.Elements.begin(), run.Store.ATOM_PARAMS.Elements.end());
   }
-  void Restore() const { std::copy(atoms.begin(), atoms.end(), ks::Legacy_Run().Store.ATOM_PARAMS.Elements.begin()); }
+  void Restore() const { std::copy(atoms.begin(), atoms.end(), Run->Store.ATOM_PARAMS.Elements.begin()); }
 };
 
 const Model& The_Model() {
@@ -60,8 +62,8 @@ const Model& The_Model() {
 }
 
 void BM_SymmetryConstraints_16_Phases_830_Atoms(benchmark::State& state) {
-  ks::Run_Type& run = ks::Legacy_Run();
   const Model& m = The_Model();
+  ks::Run_Type& run = *m.Run;
   for (auto _ : state) {
     m.Restore();
     ks::SymmetryConstraints(run);
@@ -73,8 +75,8 @@ BENCHMARK(BM_SymmetryConstraints_16_Phases_830_Atoms)->Unit(benchmark::kMillisec
 
 // Floor: the site stabilizers of the same atoms.
 void BM_Floor_Site_Stabilizers(benchmark::State& state) {
-  ks::Run_Type& run = ks::Legacy_Run();
   const Model& m = The_Model();
+  ks::Run_Type& run = *m.Run;
   for (auto _ : state) {
     m.Restore();
     std::int32_t order = 0;

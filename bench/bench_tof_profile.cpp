@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "library/numerics/peak_functions.hpp"
@@ -19,6 +20,7 @@ constexpr int NPoints = 4000;
 constexpr float Tmin = 4000.0f, Step = 4.0f;
 
 struct Setup {
+  std::unique_ptr<ks::Run_Type> Run = ks::New_Run();  // the record the pattern is built on
   ks::TOF_Pattern_Type Pattern;
   ks::TOF_Context_Type Ctx;
   std::vector<float> Vx, Rjac;
@@ -27,11 +29,11 @@ struct Setup {
 };
 
 Setup& Build() {
-  ks::Run_Type& run = ks::Legacy_Run();
   static Setup s;
   static bool built = false;
   if (built) return s;
   built = true;
+  ks::Run_Type& run = *s.Run;
   run.Store.MaxPOINT = NPoints;
   run.Store.MaxREFLX = 4000;
   run.Store.MaxPARAM = 12;
@@ -54,8 +56,7 @@ Setup& Build() {
   pp.Npr = 9;
   run.Store.Phase_Data_Set(1).Items = {};
   run.Store.Phase_Data_Set(1).Items.Jbt = 2;
-  const auto set = [](int slot, float v, int number) {
-    ks::Run_Type& run = ks::Legacy_Run();
+  const auto set = [&run](int slot, float v, int number) {
     run.Store.PHASE_PARAMS(1, slot, Pat) = {v, number > 0 ? 10.0f * static_cast<float>(number) + 1.0f : 0.0f, number};
   };
   run.Store.GLOBAL_PARAMS(ks::Global_Slot::Dtt1, Pat).Value = 7500.0f;
@@ -93,7 +94,7 @@ Setup& Build() {
     run.Store.Y(i, Pat) = 200.0f;
     run.Store.VAR(i, Pat) = 200.0f;
   }
-  s.Pattern = ks::Load_TOF_Pattern(Pat);
+  s.Pattern = ks::Load_TOF_Pattern(run, Pat);
   ks::Prepare_TOF_Context(s.Pattern, s.Ctx, nref + 1);
   s.Vx.assign(12, 0.0f);
   s.Rjac.assign(144, 0.0f);
@@ -119,8 +120,8 @@ Setup& Build() {
 }
 
 void BM_TofProfileAtThePoints(benchmark::State& state) {
-  ks::Run_Type& run = ks::Legacy_Run();
   Setup& s = Build();
+  const ks::Run_Type& run = *s.Run;
   for (auto _ : state) {
     float sum = 0.0f;
     for (int i = 1; i <= NPoints; ++i) sum += ks::Deriv_TOF(s.Pattern, s.Ctx, i, run.Store.TXV(i, Pat), s.First[i], s.Last[i]);
@@ -132,8 +133,8 @@ void BM_TofProfileAtThePoints(benchmark::State& state) {
 
 // Floor: the kernel with its derivatives once per pair, nothing else.
 void BM_TofKernelFloor(benchmark::State& state) {
-  ks::Run_Type& run = ks::Legacy_Run();
   Setup& s = Build();
+  const ks::Run_Type& run = *s.Run;
   for (auto _ : state) {
     float sum = 0.0f;
     for (int i = 1; i <= NPoints; ++i) {

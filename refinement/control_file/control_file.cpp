@@ -296,7 +296,7 @@ bool Adjust_Modes_And_Resolution(Run_Type& run) {
       return false;
     }
     if (p.Res != 0) {
-      READ_IRF(k);
+      READ_IRF(run, k);
       if (run.Read.PCR_Error) {
         Set_Read_Error(run.Read, 100, orvl::Trim_Text(run.Read.PCR_Error_Text));
         return false;

@@ -14,11 +14,12 @@
 namespace ks {
 
 struct Magnetic_Domain_Call_Type;
+struct Run_Type;
 struct Sf_Reflection_Call_Type;
 
-using Plain_Routine = void (*)(const Sf_Reflection_Call_Type&, float&);
-using Magnetic_Routine = void (*)(const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type&, float&);
-using Two_Part_Routine = void (*)(const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type&, float&, float&);
+using Plain_Routine = void (*)(Run_Type&, const Sf_Reflection_Call_Type&, float&);
+using Magnetic_Routine = void (*)(Run_Type&, const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type&, float&);
+using Two_Part_Routine = void (*)(Run_Type&, const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type&, float&, float&);
 
 /// The structure-factor routines of the integrated intensities by the role they play (one
 /// table, so that a test can put routines of its own in it). An empty entry stands for the
@@ -33,7 +34,7 @@ struct Intensity_Routines_Type {
   Plain_Routine Mag_Conical = nullptr;
   Two_Part_Routine Mag_Modes = nullptr;
   Two_Part_Routine Cryst_Mag = nullptr;
-  void (*Superspace)(const Sf_Reflection_Call_Type&, float&, float&) = nullptr;
+  void (*Superspace)(Run_Type&, const Sf_Reflection_Call_Type&, float&, float&) = nullptr;
   Plain_Routine Modes = nullptr;
   Plain_Routine Modes_ND = nullptr;
   Plain_Routine Rbg = nullptr;

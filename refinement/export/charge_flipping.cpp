@@ -96,7 +96,7 @@ void Cell_And_Symmetry(Run_Type& run, Export_Lines_Type& out) {
 /// Writes the lines on the file of option `option` of the run-file opener. A failing open
 /// leaves the opener's message in its error state, which ends the run.
 void Write_By_Option(Run_Type& run, std::int32_t option, const Export_Lines_Type& out) {
-  OPEN_FILE_BY_CODE(option, 0, 1);
+  OPEN_FILE_BY_CODE(run, option, 0, 1);
   if (run.Read.PCR_Error) return;
   const int unit = run.Main.CURRENT_UNIT;
   const std::string name = run.Main.CURRENT_FILE_NAME;
@@ -155,7 +155,7 @@ void WRITE_SUPERFLIP_INPUT(Run_Type& run, std::int32_t pat) {
   out.Text("# Reflection list, as intensities (F**2)");
   out.Text("");
   out.Text("dataformat shelx");
-  out.Text("fbegin  " + orvl::Trim_Text(CODEFIL(0)) + ".fou");
+  out.Text("fbegin  " + orvl::Trim_Text(CODEFIL(run, 0)) + ".fou");
   out.Text("endf");
   Write_By_Option(run, 25, out);
 }

@@ -16,7 +16,4 @@ std::vector<std::string> Dimension_Report_Lines(Run_Type& run);
 /// Writes the table on the open text unit `unit` (the listing). Changes nothing.
 void WRITE_DIMENSIONS(Run_Type& run, std::int32_t unit);
 
-// Transition: the forms without the run record, for the callers not yet converted.
-inline void WRITE_DIMENSIONS(std::int32_t unit) { WRITE_DIMENSIONS(Legacy_Run(), unit); }
-
 }  // namespace ks

@@ -15,7 +15,7 @@ std::string Structure_File_Title(Run_Type& run) {
 }
 
 bool Write_Export_File(Run_Type& run, int option, int pattern, int phase, const std::vector<std::string>& lines) {
-  OPEN_FILE_BY_CODE(option, pattern, phase);
+  OPEN_FILE_BY_CODE(run, option, pattern, phase);
   if (run.Read.PCR_Error) return false;
   const int unit = run.Main.CURRENT_UNIT;
   for (const std::string& line : lines) {

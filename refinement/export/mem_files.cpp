@@ -30,8 +30,8 @@ constexpr std::array<std::int32_t, 24> Two_Origin_Groups{48,  50,  59,  68,  70,
                                                           125, 126, 129, 130, 133, 134, 137, 138,
                                                           141, 142, 201, 203, 222, 224, 227, 228};
 
-std::string Mem_Base(std::int32_t ph) {
-  return orvl::Trim_Text(CODEFIL(0)) + "_dys_" + orvl::Fortran_Write("(I2.2)", ph);
+std::string Mem_Base(Run_Type& run, std::int32_t ph) {
+  return orvl::Trim_Text(CODEFIL(run, 0)) + "_dys_" + orvl::Fortran_Write("(I2.2)", ph);
 }
 
 bool Neutron_Job(Run_Type& run, std::int32_t pat) {
@@ -132,7 +132,7 @@ std::int32_t Grid_Divisions(float edge) {
 void WRITE_MEM_INPUT(Run_Type& run, std::int32_t ph, std::int32_t pat, std::int32_t& unit) {
   unit = -1;
   if (ph < 1 || ph > NPHT || pat < 1 || pat > NPATT) return;
-  const std::string name = Mem_Base(ph) + ".mem";
+  const std::string name = Mem_Base(run, ph) + ".mem";
   Export_Lines_Type out;
   out.Text("# Title ( up to 70 character )");
   out.Text(Structure_Title_Text(run));
@@ -169,7 +169,7 @@ void WRITE_MEM_INPUT(Run_Type& run, std::int32_t ph, std::int32_t pat, std::int3
 
 void WRITE_MEM_PREFS(Run_Type& run, std::int32_t ph, std::int32_t pat) {
   if (ph < 1 || ph > NPHT || pat < 1 || pat > NPATT) return;
-  const std::string base = Mem_Base(ph);
+  const std::string base = Mem_Base(run, ph);
   const std::string blank = " ";
   Export_Lines_Type out;
   const auto value = [&](std::string_view format, std::int32_t v) { out.Line(format, v); };

@@ -110,8 +110,8 @@ void SIZE_STRAIN_ANALYSIS(Run_Type& run, std::int32_t ipatt, std::int32_t iref, 
   if (it.Uni != 0) return;
 
   float dst2 = 0.0f, fsz = 0.0f;
-  STRAIN(p, k, hr[0], hr[1], hr[2], ph, dst2, s2, m);
-  SIZE_BROADENING(p, k, 1, hr[0], hr[1], hr[2], ph, fsz, s2, m);
+  STRAIN(run, p, k, hr[0], hr[1], hr[2], ph, dst2, s2, m);
+  SIZE_BROADENING(run, p, k, 1, hr[0], hr[1], hr[2], ph, fsz, s2, m);
   float gs = 0.0f, ls = 0.0f;
   if (run.Store.SPEC_REF.Allocated() && run.Store.SPEC_REF(k, p)) {
     const std::int32_t e = run.Store.ICOD(k, p);

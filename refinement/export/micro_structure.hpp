@@ -45,13 +45,4 @@ float Pseudo_Voigt_Breadth(float h, float eta);
 void WRITE_DIAGRAM_MAPS(Run_Type& run, std::int32_t phase, const Direction_Table_Type& table, const std::string& base,
                         const std::string& kind);
 
-// Transition: the forms without the run record, for the callers not yet converted.
-inline void SIZE_STRAIN_ANALYSIS(std::int32_t ipatt, std::int32_t iref, float icalc, float iobs, float& sum_size,
-                                 float& sum_strain, float& sum_size2, float& sum_strain2, std::int32_t& size_limited,
-                                 std::int32_t& strain_limited) {
-  SIZE_STRAIN_ANALYSIS(Legacy_Run(), ipatt, iref, icalc, iobs, sum_size, sum_strain, sum_size2, sum_strain2,
-                       size_limited, strain_limited);
-}
-inline void WRITE_MIC_HEADER(std::int32_t iph, std::int32_t ipatt) { WRITE_MIC_HEADER(Legacy_Run(), iph, ipatt); }
-
 }  // namespace ks

@@ -150,7 +150,7 @@ float Contribution_CW(Run_Type& run, const Spr_Pattern_Type& s, std::int32_t k, 
       factor -= (Phase(run, ph, Phase_Slot::Asy3, n) * fa + Phase(run, ph, Phase_Slot::Asy4, n) * fb) / t2;
     if (factor <= 0.0f) factor = 0.0001f;
   }
-  const float omega = PROFILE_FUNCTION(ctx, n, s.Npr, delta * delta / (h * h), pos);
+  const float omega = PROFILE_FUNCTION(run, ctx, n, s.Npr, delta * delta / (h * h), pos);
   return omega * factor * run.Store.REFS(k, Refl_Col::Geometric_Factor, n) * run.Store.CORR(k, n);
 }
 
@@ -266,7 +266,7 @@ void WRITE_SPR(Run_Type& run, std::int32_t pattern, std::int32_t n_points) {
   for (std::int32_t N = 1; N <= npoi; ++N) {
     const std::int32_t p = points[static_cast<std::size_t>(N - 1)];
     const auto [k1, k2] = Range_Of(run, p, pattern);
-    const float bg = POINT_BACKGROUND(p, pattern);
+    const float bg = POINT_BACKGROUND(run, p, pattern);
     const float yobs = std::max(0.0f, run.Store.Y(p, pattern) - bg);
     const float sigma2 = run.Store.VAR(p, pattern);
     contributions.clear();

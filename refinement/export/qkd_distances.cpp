@@ -173,8 +173,8 @@ void Banner(Run_Type& run, int unit, const orvl::File_Lines_Type& lines) {
 }
 
 /// The name of a file of the run's folder: `file` beside the job code.
-std::string Beside_Job(const std::string& file) {
-  const std::filesystem::path folder = std::filesystem::path(orvl::Trim_Text(CODEFIL(0))).parent_path();
+std::string Beside_Job(Run_Type& run, const std::string& file) {
+  const std::filesystem::path folder = std::filesystem::path(orvl::Trim_Text(CODEFIL(run, 0))).parent_path();
   return folder.empty() ? file : (folder / file).string();
 }
 
@@ -183,8 +183,8 @@ void Run(Run_Type& run, std::int32_t phase) {
   const auto& it = d.Items;
   const bool bvs = orvl::Trim_Text(d.Bond_Valence) == "BVS";
   const std::string n = std::to_string(phase);
-  const std::string base = orvl::Trim_Text(CODEFIL(0)) + "_" + n;
-  const std::string restraints = Beside_Job("ORVL_Restraints_" + n + ".tpcr");
+  const std::string base = orvl::Trim_Text(CODEFIL(run, 0)) + "_" + n;
+  const std::string restraints = Beside_Job(run, "ORVL_Restraints_" + n + ".tpcr");
   const std::string qkd = base + ".qkd";
 
   if (Model_Of(it.Jbt) != Phase_Kind::Symmetry_Modes && !Write_Structure_File(run, phase, qkd, bvs)) return;

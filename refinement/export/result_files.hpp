@@ -10,9 +10,6 @@
 
 namespace ks {
 
-// Transition: aliases of the legacy run record; removed once every area takes the record.
-// (Error state of the structure-file writers, text of at most 150 characters.)
-inline auto& Export_Error = Legacy_Run().Export.Export_Error;
 void Clear_Export_Error(Run_Type& run);
 
 /// Writes the structure-viewer description of phase `phase` to `unit` (opened and closed by
@@ -21,11 +18,5 @@ void Clear_Export_Error(Run_Type& run);
 /// k > 0 a magnetic phase written into the open file of phase k. The magnetic block that
 /// every mode but 0 needs is not built yet: those modes write the nuclear part and refuse.
 void WRITE_VTL(Run_Type& run, std::int32_t phase, std::int32_t atoms_before, std::int32_t unit, std::int32_t mode);
-
-// Transition: the forms without the run record, for the callers not yet converted.
-inline void Clear_Export_Error() { Clear_Export_Error(Legacy_Run()); }
-inline void WRITE_VTL(std::int32_t phase, std::int32_t atoms_before, std::int32_t unit, std::int32_t mode) {
-  WRITE_VTL(Legacy_Run(), phase, atoms_before, unit, mode);
-}
 
 }  // namespace ks

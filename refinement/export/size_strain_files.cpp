@@ -209,7 +209,7 @@ void GEN_SIZEF(Run_Type& run, std::int32_t phase, std::int32_t pattern, float si
       const Direction d = Direction_Of(theta, phi, mc);
       Model_Derivs_Type der{};
       float f = 0.0f;
-      SIZE_BROADENING(p, 1, 1, d.Hkl[0], d.Hkl[1], d.Hkl[2], ph, f, 1.0f, m, &der);
+      SIZE_BROADENING(run, p, 1, 1, d.Hkl[0], d.Hkl[1], d.Hkl[2], ph, f, 1.0f, m, &der);
       if (f < 0.0f)
         f = last_f;
       else
@@ -284,7 +284,7 @@ void GEN_STRAINF(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
       const Direction d = Direction_Of(theta, phi, mc);
       Model_Derivs_Type der{};
       float dst2 = 0.0f;
-      STRAIN(p, 1, d.Hkl[0], d.Hkl[1], d.Hkl[2], ph, dst2, 1.0f, m, &der);
+      STRAIN(run, p, 1, d.Hkl[0], d.Hkl[1], d.Hkl[2], ph, dst2, 1.0f, m, &der);
       const float hl = std::sqrt(std::fabs(dst2)) * zz + xl.Value;
       float var_dst = 0.0f;
       if (dst2 > 0.0f) {

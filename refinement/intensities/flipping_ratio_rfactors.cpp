@@ -42,7 +42,7 @@ void Flipping_Heading(Run_Type& run, const Call_Type& call) {
        "      Mag(A)      Mag(B)   Extinction(Yp)  (Ym)        (Ypm)       Sinthet/lamb    q2=sin^2(alpha)");
   if (run.Store.Pattern_Data_Set(call.Pattern).Items.Hkl != 2) return;
   // The final output may have opened the file for the pattern already: its records stay.
-  if (!orvl::Unit_Is_Connected(Hkl)) OPEN_FILE_BY_CODE(8, call.Pattern, 0);
+  if (!orvl::Unit_Is_Connected(Hkl)) OPEN_FILE_BY_CODE(run, 8, call.Pattern, 0);
   To(Hkl, "(A,/,A,A)", " => Flipping Ratios (I+/I-):",
      "   h   k   l   cod  (I+/I-)obs  (I+/I-)cal    Dif/sig      Nucl(A)     Nucl(B)",
      "      Mag(A)      Mag(B)   Extinction(Yp)  (Ym)        (Ypm)       Sinthet/lamb    q2=sin^2(alpha)    Mag(Obs)  Sig(Mag)");

@@ -13,12 +13,6 @@
 
 namespace ks {
 
-// Transition: aliases of the legacy run record; removed once every area takes the record.
-// (Error state of the integrated-intensity routines, text of at most 150 characters; the
-// switch of the second variants of the calculation routines; the agreement value of an
-// integrated-intensity phase that enters the global chi-square when |Irf| is 4, (pattern,
-// phase).)
-inline auto& Intensities_Error = Legacy_Run().Intensities.Intensities_Error;
 void Clear_Intensities_Error(Run_Type& run);
 
 /// Monochromatic integrated intensities and flipping ratios of a pattern, with their terms in
@@ -39,30 +33,5 @@ void SIM_FLIPPING_RATIOS(Run_Type& run, std::int32_t pattern, Fixed_Table<float,
 /// INT_PHASE_CHI2(pattern, phase).
 void RFACT_INT_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t mode, std::int32_t q);
 void RFACT_LAUE_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t mode, std::int32_t q);
-
-// Transition: the forms without the run record, for the callers not yet converted.
-inline void Clear_Intensities_Error() { Clear_Intensities_Error(Legacy_Run()); }
-inline void CALC_INT_INTENS(std::int32_t pattern, std::int32_t n_refined) {
-  CALC_INT_INTENS(Legacy_Run(), pattern, n_refined);
-}
-inline void CALC_INT_INTENS_2(std::int32_t pattern, std::int32_t n_refined) {
-  CALC_INT_INTENS_2(Legacy_Run(), pattern, n_refined);
-}
-inline void CALC_LAUE_INTENS(std::int32_t pattern, std::int32_t n_refined) {
-  CALC_LAUE_INTENS(Legacy_Run(), pattern, n_refined);
-}
-inline void CALC_LAUE_INTENS_2(std::int32_t pattern, std::int32_t n_refined) {
-  CALC_LAUE_INTENS_2(Legacy_Run(), pattern, n_refined);
-}
-inline void SIM_SC_INTENSITIES(std::int32_t pattern) { SIM_SC_INTENSITIES(Legacy_Run(), pattern); }
-inline void SIM_FLIPPING_RATIOS(std::int32_t pattern, Fixed_Table<float, NPHT>& ratio) {
-  SIM_FLIPPING_RATIOS(Legacy_Run(), pattern, ratio);
-}
-inline void RFACT_INT_INTENS(std::int32_t pattern, std::int32_t phase, std::int32_t mode, std::int32_t q) {
-  RFACT_INT_INTENS(Legacy_Run(), pattern, phase, mode, q);
-}
-inline void RFACT_LAUE_INTENS(std::int32_t pattern, std::int32_t phase, std::int32_t mode, std::int32_t q) {
-  RFACT_LAUE_INTENS(Legacy_Run(), pattern, phase, mode, q);
-}
 
 }  // namespace ks

@@ -20,11 +20,6 @@ inline constexpr int Merge_Listing_Unit = 201;
 inline constexpr int Bad_Refl_Unit = 77;
 inline constexpr int Int_Prf_Unit = 17;
 
-// Transition: aliases of the legacy run record; removed once every area takes the record.
-// (The weighted sums of the observed values, all, fundamental, satellite reflections, of
-// the last R-factor call of each phase and pattern, (phase, pattern).)
-inline auto& INT_WEIGHTED_FOBS2 = Legacy_Run().Intensities.INT_WEIGHTED_FOBS2;
-
 /// The largest weighted difference |D/sigma| found by the last R-factor call in mode 0.
 float LARGEST_INT_D_SIGMA(Run_Type& run);
 

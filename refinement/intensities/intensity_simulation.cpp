@@ -34,38 +34,38 @@ float Simulated_Intensity(Run_Type& run, const Sf_Reflection_Call_Type& c, const
   float I = 0.0f;
   magnetic = true;
   switch (Kind_Of(it.Jbt)) {
-    case Phase_Kind::Crystal: rt.Cryst(c, I); magnetic = false; return I;
-    case Phase_Kind::Rigid_Body: rt.Update_Rbg(c, I); magnetic = false; return I;
+    case Phase_Kind::Crystal: rt.Cryst(run, c, I); magnetic = false; return I;
+    case Phase_Kind::Rigid_Body: rt.Update_Rbg(run, c, I); magnetic = false; return I;
     case Phase_Kind::Symmetry_Modes:
-    case Phase_Kind::Magnetic_Symmetry_Modes: rt.Modes_ND(c, I); magnetic = false; return I;
+    case Phase_Kind::Magnetic_Symmetry_Modes: rt.Modes_ND(run, c, I); magnetic = false; return I;
     case Phase_Kind::Conical:
-    case Phase_Kind::Conical_Negative: rt.Mag_Conical(c, I); Im = I; return I;
+    case Phase_Kind::Conical_Negative: rt.Mag_Conical(run, c, I); Im = I; return I;
     case Phase_Kind::Modulated:
     case Phase_Kind::Modulated_Spherical: {
       float In = 0.0f;
-      rt.Superspace(c, In, Im);
+      rt.Superspace(run, c, In, Im);
       return In + Im;
     }
     case Phase_Kind::Magnetic:
     case Phase_Kind::Magnetic_Spherical:
-      Im = Domain_Sum(run, K, ph, Magnetic_Only(Simulated_Magnetic(it, rt), c), No_Derivatives, mode, domains).Magnetic;
+      Im = Domain_Sum(run, K, ph, Magnetic_Only(run, Simulated_Magnetic(it, rt), c), No_Derivatives, mode, domains).Magnetic;
       return Im;
     case Phase_Kind::Crystal_Magnetic:
     case Phase_Kind::Crystal_Magnetic_Spherical:
       if (run.Store.INT_FILE_DATA(ph, K).Itypdata == 2) {
-        rt.Flipr(c, I);
+        rt.Flipr(run, c, I);
         magnetic = false;
         return I;
       }
       if (run.Store.IHKL(c.Reflection, K) != 0) {
-        Im = Domain_Sum(run, K, ph, Magnetic_Only(Simulated_Magnetic(it, rt), c), No_Derivatives, mode, domains)
+        Im = Domain_Sum(run, K, ph, Magnetic_Only(run, Simulated_Magnetic(it, rt), c), No_Derivatives, mode, domains)
                  .Magnetic;
         return Im;
       }
-      rt.Cryst(c, I);
+      rt.Cryst(run, c, I);
       if (it.Ireps >= 1 && it.Nvk == 0) {
         const Magnetic_Routine f = it.Isy == -2 ? rt.Mag_Basis_ND : rt.Mag_ND;
-        Im = Domain_Sum(run, K, ph, Magnetic_Only(f, c), Populations_Only, mode, domains).Magnetic;
+        Im = Domain_Sum(run, K, ph, Magnetic_Only(run, f, c), Populations_Only, mode, domains).Magnetic;
       }
       return I + Im;
     // The other kinds have no intensity of their own: they get nothing rather than what the

@@ -35,9 +35,4 @@ bool Reserve_Correction_List(Run_Type& run, std::int32_t n);
 /// Sets every factor of the correction list to 1.0 and every hkl to 0 (the wavelengths stay).
 void Reset_Correction_List(Run_Type& run);
 
-// Transition: the forms without the run record, for the callers not yet converted.
-inline Block_Type Phase_Block(std::int32_t K, std::int32_t ph) { return Phase_Block(Legacy_Run(), K, ph); }
-inline bool Reserve_Correction_List(std::int32_t n) { return Reserve_Correction_List(Legacy_Run(), n); }
-inline void Reset_Correction_List() { Reset_Correction_List(Legacy_Run()); }
-
 }  // namespace ks::laue_detail

@@ -18,13 +18,4 @@ namespace ks {
 /// the run with a message naming the file and its line.
 void READ_LAUE_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t phase);
 
-// Transition: aliases of the legacy run record; removed once every area takes the record.
-// (The files of pattern p have been read: set by READ_LAUE_INTENS, never cleared by the run.)
-inline auto& LAUE_FILES_READ = Legacy_Run().Intensities.LAUE_FILES_READ;
-
-// Transition: the forms without the run record, for the callers not yet converted.
-inline void READ_LAUE_INTENS(std::int32_t pattern, std::int32_t phase) {
-  READ_LAUE_INTENS(Legacy_Run(), pattern, phase);
-}
-
 }  // namespace ks

@@ -100,7 +100,7 @@ void Group_Records(Run_Type& run, const Call_Type& call, const Group_End_Type& g
 bool Reflection_Files_Open(Run_Type& run, Call_Type& call) {
   const auto& it = run.Store.Pattern_Data_Set(call.Pattern).Items;
   if (it.Prf != 0) {
-    OPEN_FILE_BY_CODE(11, call.Pattern, -call.Phase);
+    OPEN_FILE_BY_CODE(run, 11, call.Pattern, -call.Phase);
     if (run.Read.PCR_Error) {
       // The run ends with the opener's message; what was written stays.
       run.Intensities.Intensities_Error = true;

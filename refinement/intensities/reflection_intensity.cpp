@@ -17,14 +17,14 @@ namespace ks {
 namespace intensity_detail {
 namespace {
 
-void Stored_Crystal(const Sf_Reflection_Call_Type& c, float& result) {
-  STFAC_CRYST(c.Pattern, c.Reflection, c.Phase, c.Nsym, c.Nat, c.Offset, c.Cen, c.H, c.S2, result);
+void Stored_Crystal(Run_Type& run, const Sf_Reflection_Call_Type& c, float& result) {
+  STFAC_CRYST(run, c.Pattern, c.Reflection, c.Phase, c.Nsym, c.Nat, c.Offset, c.Cen, c.H, c.S2, result);
 }
-void Mag(const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& r) {
-  STFAC_MAG(c, d, r, d.Kvec);
+void Mag(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& r) {
+  STFAC_MAG(run, c, d, r, d.Kvec);
 }
-void Mag_Basis(const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& r) {
-  STFAC_MAG_BASIS(c, d, r, d.Kvec);
+void Mag_Basis(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& r) {
+  STFAC_MAG_BASIS(run, c, d, r, d.Kvec);
 }
 
 /// Adds x to the derivative of parameter n (a whole number held as a real); 0 is skipped.
@@ -148,18 +148,18 @@ Two_Parts_Type Domain_Sum(Run_Type& run, std::int32_t K, std::int32_t ph, const 
   return routine(d);
 }
 
-Domain_Routine Magnetic_Only(Magnetic_Routine f, const Sf_Reflection_Call_Type& c) {
-  return [f, &c](const Magnetic_Domain_Call_Type& d) {
+Domain_Routine Magnetic_Only(Run_Type& run, Magnetic_Routine f, const Sf_Reflection_Call_Type& c) {
+  return [&run, f, &c](const Magnetic_Domain_Call_Type& d) {
     Two_Parts_Type t;
-    f(c, d, t.Magnetic);
+    f(run, c, d, t.Magnetic);
     return t;
   };
 }
 
-Domain_Routine Both_Parts(Two_Part_Routine f, const Sf_Reflection_Call_Type& c) {
-  return [f, &c](const Magnetic_Domain_Call_Type& d) {
+Domain_Routine Both_Parts(Run_Type& run, Two_Part_Routine f, const Sf_Reflection_Call_Type& c) {
+  return [&run, f, &c](const Magnetic_Domain_Call_Type& d) {
     Two_Parts_Type t;
-    f(c, d, t.Nuclear, t.Magnetic);
+    f(run, c, d, t.Nuclear, t.Magnetic);
     return t;
   };
 }
@@ -178,7 +178,7 @@ bool Take_Structure_Factor_Refusal(Run_Type& run) {
     run.Intensities.Intensities_Error = true;
     run.Intensities.Intensities_Error_Text = run.Structure_Factors.Structure_Factor_Error_Text;
   }
-  Clear_Structure_Factor_Error();
+  Clear_Structure_Factor_Error(run);
   return true;
 }
 
@@ -264,26 +264,26 @@ float Crystal_And_Magnetic(Run_Type& run, const Sf_Reflection_Call_Type& c, cons
   const Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
   float I = 0.0f;
   if (!laue && run.Store.INT_FILE_DATA(ph, K).Itypdata == 2) {
-    rt.Flipr(c, I);
+    rt.Flipr(run, c, I);
     magnetic_kept = false;
     return I;
   }
   if (!laue && it.Isy == 2) {
     const Two_Parts_Type t =
-        Domain_Sum(run, K, ph, Both_Parts(rt.Cryst_Mag, c), Options(false, false, false, kv), mode, domains);
+        Domain_Sum(run, K, ph, Both_Parts(run, rt.Cryst_Mag, c), Options(false, false, false, kv), mode, domains);
     Im = t.Magnetic;
     return t.Nuclear + t.Magnetic;
   }
   if (laue ? kv != 0 : run.Store.IHKL(r, K) != 0) {
-    Im = Domain_Sum(run, K, ph, Magnetic_Only(Chosen_Magnetic(it, rt), c), Options(true, true, true, kv), mode, domains)
+    Im = Domain_Sum(run, K, ph, Magnetic_Only(run, Chosen_Magnetic(it, rt), c), Options(true, true, true, kv), mode, domains)
              .Magnetic;
     return Im;
   }
   float In = 0.0f;
-  if (laue || run.Store.ICOD(r, K) >= 1 || run.Store.IWW(r, K) >= 1) rt.Cryst(c, In);
+  if (laue || run.Store.ICOD(r, K) >= 1 || run.Store.IWW(r, K) >= 1) rt.Cryst(run, c, In);
   if ((it.Ireps >= 1 && it.Nvk == 0) || it.K0_MAGNETIC != 0) {
     const Magnetic_Routine f = it.Isy == -2 ? rt.Mag_Basis : rt.Mag;
-    Im = Domain_Sum(run, K, ph, Magnetic_Only(f, c), Options(false, false, false, kv), mode, domains).Magnetic;
+    Im = Domain_Sum(run, K, ph, Magnetic_Only(run, f, c), Options(false, false, false, kv), mode, domains).Magnetic;
   }
   return In + Im;
 }
@@ -302,25 +302,25 @@ Reflection_Intensity_Type Reflection_Intensity(Run_Type& run, const Sf_Reflectio
   float& Im = x.Im;
   bool magnetic_kept = true;
   switch (Kind_Of(it.Jbt)) {
-    case Phase_Kind::Crystal: rt.Cryst(c, I); magnetic_kept = false; break;
-    case Phase_Kind::Rigid_Body: rt.Rbg(c, I); magnetic_kept = false; break;
-    case Phase_Kind::Symmetry_Modes: rt.Modes(c, I); magnetic_kept = false; break;
+    case Phase_Kind::Crystal: rt.Cryst(run, c, I); magnetic_kept = false; break;
+    case Phase_Kind::Rigid_Body: rt.Rbg(run, c, I); magnetic_kept = false; break;
+    case Phase_Kind::Symmetry_Modes: rt.Modes(run, c, I); magnetic_kept = false; break;
     case Phase_Kind::Modulated:
     case Phase_Kind::Modulated_Spherical: {
       float In = 0.0f;
-      rt.Superspace(c, In, Im);
+      rt.Superspace(run, c, In, Im);
       I = In + Im;
       break;
     }
     case Phase_Kind::Conical:
-    case Phase_Kind::Conical_Negative: rt.Mag_Conical(c, I); Im = I; break;
+    case Phase_Kind::Conical_Negative: rt.Mag_Conical(run, c, I); Im = I; break;
     case Phase_Kind::Magnetic_Symmetry_Modes: {
       if (laue) {
-        rt.Modes(c, I);
+        rt.Modes(run, c, I);
         magnetic_kept = false;
         break;
       }
-      const Two_Parts_Type t = Domain_Sum(run, c.Pattern, c.Phase, Both_Parts(rt.Mag_Modes, c),
+      const Two_Parts_Type t = Domain_Sum(run, c.Pattern, c.Phase, Both_Parts(run, rt.Mag_Modes, c),
                                           Options(false, true, false, kv), mode, domains);
       Im = t.Magnetic;
       I = t.Nuclear + t.Magnetic;
@@ -328,7 +328,7 @@ Reflection_Intensity_Type Reflection_Intensity(Run_Type& run, const Sf_Reflectio
     }
     case Phase_Kind::Magnetic:
     case Phase_Kind::Magnetic_Spherical:
-      Im = Domain_Sum(run, c.Pattern, c.Phase, Magnetic_Only(Chosen_Magnetic(it, rt), c), Options(true, true, true, kv),
+      Im = Domain_Sum(run, c.Pattern, c.Phase, Magnetic_Only(run, Chosen_Magnetic(it, rt), c), Options(true, true, true, kv),
                       mode, domains)
                .Magnetic;
       I = Im;

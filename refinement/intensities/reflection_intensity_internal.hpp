@@ -55,8 +55,8 @@ Two_Parts_Type Domain_Sum(Run_Type& run, std::int32_t K, std::int32_t ph, const 
                           const Domain_Options_Type& options, char& mode, std::vector<float>& domains);
 
 /// A magnetic routine (no nuclear part) and one that gives both parts, bound to reflection c.
-Domain_Routine Magnetic_Only(Magnetic_Routine f, const Sf_Reflection_Call_Type& c);
-Domain_Routine Both_Parts(Two_Part_Routine f, const Sf_Reflection_Call_Type& c);
+Domain_Routine Magnetic_Only(Run_Type& run, Magnetic_Routine f, const Sf_Reflection_Call_Type& c);
+Domain_Routine Both_Parts(Run_Type& run, Two_Part_Routine f, const Sf_Reflection_Call_Type& c);
 
 /// Writes the line of the magnetic-domain file (H, Im, the per-domain intensities) when phase
 /// ph has a domain set, pattern K asks for it (Hkl = 10), the cycle is the first and the file

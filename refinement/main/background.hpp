@@ -14,12 +14,6 @@
 
 namespace ks {
 
-/// Per pattern, set when the cycle starts: the background is rebuilt every cycle (and
-/// points without reflections still get their per-point call); the background is a
-/// profile read from a file and scaled (Nba = 1 given positive).
-// Transition: the two tables are aliases of the legacy run record; removed once every area
-// takes the record.
-inline auto& BKG_EACH_CYCLE = Legacy_Run().Main.BKG_EACH_CYCLE;
 /// True when the background of pattern `pat` is interpolated between its Nba points.
 bool BKG_POINTS(Run_Type& run, std::int32_t pat);
 
@@ -50,16 +44,5 @@ inline float BACKGROUND_AT_POINT(Run_Type& run, std::int32_t i, std::int32_t pat
 /// Adds twice the residual smoothed by FOURIER_FILTER Y - YC - BK (excluded regions blanked) to
 /// BK(., pat); `m` is the length of the work array, 4 (NPTS + nint(window)).
 void FOURIER_FILTER_BACKGROUND(Run_Type& run, std::int32_t pat, std::int32_t m);
-
-// Transition: the background routines that other areas call, without the record, for the
-// areas that do not pass it yet.
-inline Point_Background_Type Point_Background_Terms(std::int32_t i, std::int32_t pat) {
-  return Point_Background_Terms(Legacy_Run(), i, pat);
-}
-inline float POINT_BACKGROUND(std::int32_t i, std::int32_t pat) { return POINT_BACKGROUND(Legacy_Run(), i, pat); }
-inline float BACKGROUND_AT_POINT(std::int32_t i, std::int32_t pat) { return POINT_BACKGROUND(Legacy_Run(), i, pat); }
-inline void FOURIER_FILTER_BACKGROUND(std::int32_t pat, std::int32_t m) {
-  FOURIER_FILTER_BACKGROUND(Legacy_Run(), pat, m);
-}
 
 }  // namespace ks

@@ -77,11 +77,11 @@ void Background_And_Anomalous_Files(Run_Type& run) {
   for (std::int32_t a = 1; a <= Patterns(run); ++a) {
     const auto& it = run.Store.Pattern_Data_Set(a).Items;
     if (it.Anm == 1) {
-      WRITE_PGF(a, reference, it.NPTS, run.Store.Pattern_Data_Set(reference).Items.NPTS);
+      WRITE_PGF(run, a, reference, it.NPTS, run.Store.Pattern_Data_Set(reference).Items.NPTS);
       if (Failed(run)) return;
       WRITE_MESSAGE(run.Messages, " Calculating Anomalous_Difference_Patterns ");
     } else if (it.Anm == 2) {
-      WRITE_ANOMALOUS_DIFF(a, reference, it.NPTS);
+      WRITE_ANOMALOUS_DIFF(run, a, reference, it.NPTS);
       if (Failed(run)) return;
       WRITE_MESSAGE(run.Messages, " Calculating Anomalous_Simulated_Difference_Patterns ");
     }
@@ -114,16 +114,16 @@ void Mode_And_Domain_Files(Run_Type& run) {
   for (std::int32_t ph = 1; ph <= Phases(run); ++ph) {
     if (Model_Of(run.Store.Phase_Data_Set(ph).Items.Jbt) != Phase_Kind::Symmetry_Modes) continue;
     if (!parent_written) {
-      WRITE_SIMPLE_CIF(orvl::Trim_Text(CODEFIL(0)) + "_parent.cif", run.Store.NPHASE, 1);
+      WRITE_SIMPLE_CIF(run, orvl::Trim_Text(CODEFIL(run, 0)) + "_parent.cif", run.Store.NPHASE, 1);
       if (Failed(run)) return;
       parent_written = true;
     }
-    WRITE_MODES_STRUCTURES(ph, run.Store.NATM(ph));
+    WRITE_MODES_STRUCTURES(run, ph, run.Store.NATM(ph));
     if (Failed(run)) return;
   }
   for (std::int32_t ph = 1; ph <= Phases(run); ++ph)
     if (run.Store.Phase_Data_Set(ph).Items.Magdom_Set != 0) {
-      WRITE_DOMAIN_VTL(ph);
+      WRITE_DOMAIN_VTL(run, ph);
       if (Failed(run)) return;
     }
 }
@@ -135,7 +135,7 @@ void Add_Background(Run_Type& run, std::int32_t p) {
   run.Final_Output.PLOT_YMIN(p) = 1.0e20f;
   const bool pure = Pure_Calculation(it);
   for (std::int32_t i = 1; i <= std::min(it.NPTS, run.Store.MaxPOINT); ++i) {
-    const float b = BACKGROUND_AT_POINT(i, p);
+    const float b = BACKGROUND_AT_POINT(run, i, p);
     run.Final_Output.PLOT_YMIN(p) = std::min(run.Final_Output.PLOT_YMIN(p), b);
     run.Store.YC(i, p) += b;
     run.Final_Output.PLOT_YMAX(p) = std::max({run.Final_Output.PLOT_YMAX(p), run.Store.YC(i, p), run.Store.Y(i, p)});
@@ -155,23 +155,23 @@ void Phase_Exports(Run_Type& run, std::int32_t p) {
 /// Step 12e: the reflection files of the pattern.
 void Open_Reflection_Files(Run_Type& run, std::int32_t p) {
   const auto& it = run.Store.Pattern_Data_Set(p).Items;
-  if (it.Fou != 0) OPEN_FILE_BY_CODE(7, p, 0, false);
+  if (it.Fou != 0) OPEN_FILE_BY_CODE(run, 7, p, 0, false);
   if (Failed(run)) return;
-  if (it.Hkl != 0 && it.Hkl != 10) OPEN_FILE_BY_CODE(8, p, 0);
+  if (it.Hkl != 0 && it.Hkl != 10) OPEN_FILE_BY_CODE(run, 8, p, 0);
   if (Failed(run)) return;
-  if (run.Store.RUN_ITEMS.Rpa == 2) OPEN_FILE_BY_CODE(9, p, 0);
+  if (run.Store.RUN_ITEMS.Rpa == 2) OPEN_FILE_BY_CODE(run, 9, p, 0);
 }
 
 /// Step 12f: structure-solution and map inputs chosen by Fou.
 void Solution_Inputs(Run_Type& run, std::int32_t p) {
   const std::int32_t f = std::abs(run.Store.Pattern_Data_Set(p).Items.Fou);
   if (f == 2) {
-    WRITE_SHELX_INS(p);
+    WRITE_SHELX_INS(run, p);
   } else if (f == 7) {
-    WRITE_SUPERFLIP_INPUT(p);
-    if (!Failed(run)) WRITE_EDMA_INPUT(p);
+    WRITE_SUPERFLIP_INPUT(run, p);
+    if (!Failed(run)) WRITE_EDMA_INPUT(run, p);
   } else if (f > 2) {
-    WRITE_FOURIER_TEMPLATE(p);
+    WRITE_FOURIER_TEMPLATE(run, p);
   }
 }
 
@@ -210,27 +210,27 @@ void Phase_Pass(Run_Type& run, std::int32_t p) {
     const bool integrated =
         std::abs(run.Store.Phase_Pattern_Data(ph, p).Items.Irf) == 4 || run.Store.RUN_ITEMS.Cry == 4;
     // The R-factor routine of an integrated phase writes its own preferences file.
-    if (std::abs(it.Fou) == 6 && !integrated) WRITE_MEM_PREFS(ph, p);
+    if (std::abs(it.Fou) == 6 && !integrated) WRITE_MEM_PREFS(run, ph, p);
     if (Failed(run)) return;
     const bool pm = Model_Of(phi.Jbt) == Phase_Kind::Profile_Matching_Fixed;
     if (pm) {
-      OPEN_FILE_BY_CODE(10, p, ph);
+      OPEN_FILE_BY_CODE(run, 10, p, ph);
       if (Failed(run)) return;
       Profile_Matching_Header(run, p, ph);
     }
     Phase_Section_Header(run, p, ph);
     if (integrated) {
       if (it.Uni == 10)
-        RFACT_LAUE_INTENS(p, ph, 1, 1);
+        RFACT_LAUE_INTENS(run, p, ph, 1, 1);
       else
-        RFACT_INT_INTENS(p, ph, 1, 1);
+        RFACT_INT_INTENS(run, p, ph, 1, 1);
       if (Failed(run)) return;
       continue;
     }
     float g = 0.0f;
     std::int32_t mem_unit = -1;
     if (std::abs(it.Fou) == 6) {
-      WRITE_MEM_INPUT(ph, p, mem_unit);
+      WRITE_MEM_INPUT(run, ph, p, mem_unit);
       if (Failed(run)) return;
       const auto& sc = run.Store.PHASE_PARAMS(ph, Phase_Slot::Scale, p);
       if (sc.Number > 0 && sc.Number <= run.Store.MaxPARAM && sc.Value != 0.0f) {
@@ -248,7 +248,7 @@ void Phase_Pass(Run_Type& run, std::int32_t p) {
     FINAL_PHASE_RFACTORS(run, p, ph, sums);
     if (pm) {
       Close_Output_Unit(run.Messages, Pm_Unit);
-      if (std::abs(phi.Jvi) == 11 || std::abs(phi.Jvi) == 12) WRITE_GROUPED_INTENS(sums.Grouped, ph, p);
+      if (std::abs(phi.Jvi) == 11 || std::abs(phi.Jvi) == 12) WRITE_GROUPED_INTENS(run, sums.Grouped, ph, p);
       if (Failed(run)) return;
     }
   }
@@ -279,18 +279,18 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table) {
   }
   WRITE_SIMULATED_PATTERN(run, p);
   if (Failed(run)) return false;
-  if (run.Messages.SEQ_SAVE_XY && run.Messages.SEQ_MODE > 0) WRITE_CALC_XY(p, run.Final_Output.PLOT_YMAX(p));
+  if (run.Messages.SEQ_SAVE_XY && run.Messages.SEQ_MODE > 0) WRITE_CALC_XY(run, p, run.Final_Output.PLOT_YMAX(p));
   if (Failed(run)) return false;
   if (p == 1)
     for (std::int32_t ph = 1; ph <= Phases(run); ++ph) {
       const std::int32_t fou = std::abs(it.Fou);
       if (run.Store.RUN_ITEMS.itypd == 2 && (fou == 4 || fou == 6)) {
         WRITE_MESSAGE(run.Messages, " => Generating binary file with calculated electron or spin density ...");
-        GEN_FOURIER_DENSITY(1, ph, Atoms_Before(run, ph), run.Store.NATM(ph));
+        GEN_FOURIER_DENSITY(run, 1, ph, Atoms_Before(run, ph), run.Store.NATM(ph));
         if (Failed(run)) return false;
       }
       if (run.Store.Phase_Data_Set(ph).Items.Jdi != 0) {
-        WRITE_ATOM_COORD_FILE(ph, Atoms_Before(run, ph));
+        WRITE_ATOM_COORD_FILE(run, ph, Atoms_Before(run, ph));
         if (Failed(run)) return false;
       }
     }
@@ -302,7 +302,7 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table) {
     if (Used(run, ph)) nref += std::max(run.Store.NREF(ph, p), 0);
     nkv += std::max(run.Store.Phase_Data_Set(ph).Items.Nvk, 0);
   }
-  WRITE_PATTERN_FILES(p, nkv, nref, run.Final_Output.PLOT_YMIN(p), run.Final_Output.PLOT_YMAX(p));
+  WRITE_PATTERN_FILES(run, p, nkv, nref, run.Final_Output.PLOT_YMIN(p), run.Final_Output.PLOT_YMAX(p));
   if (Failed(run)) return false;
   for (std::int32_t ph = 1; ph <= Phases(run); ++ph) {
     const auto& phi = run.Store.Phase_Data_Set(ph).Items;
@@ -322,7 +322,7 @@ void Refinement_Analyses(Run_Type& run) {
   for (std::int32_t p = 1; p <= Patterns(run); ++p) {
     const auto& it = run.Store.Pattern_Data_Set(p).Items;
     if (Integrated(run, p) || std::abs(it.Job) >= 2 || it.Ana == 0) continue;
-    REFINEMENT_ANALYSIS(p, run.Store.NPHASE, run.Store.NPAR_REFINED, run.Final_Output.FINAL_CHI2_INTENS.Slot(p),
+    REFINEMENT_ANALYSIS(run, p, run.Store.NPHASE, run.Store.NPAR_REFINED, run.Final_Output.FINAL_CHI2_INTENS.Slot(p),
                         run.Final_Output.FINAL_RBRAGG.Slot(p), run.Final_Output.FINAL_RF.Slot(p),
                         run.Final_Output.FINAL_SUM_IOBS.Slot(p));
     if (Failed(run)) return;
@@ -335,21 +335,21 @@ void Final_Structure_Files(Run_Type& run, std::int32_t current) {
   const std::int32_t rpa = run.Store.RUN_ITEMS.Rpa;
   if (rpa != -1 && rpa != -4 && rpa != -5) return;
   if (run.Store.NPHASE >= 1 && run.Store.Phase_Data_Set(1).Items.MAG_ONLY != 0) return;
-  WRITE_VESTA(current);
+  WRITE_VESTA(run, current);
   if (Failed(run)) return;
   if (run.Store.RUN_ITEMS.Cry != 0) {
-    WRITE_FULL_CIF(FINAL_CIF_NAME(1), run.Store.NPHASE, 1);
+    WRITE_FULL_CIF(run, FINAL_CIF_NAME(run, 1), run.Store.NPHASE, 1);
     return;
   }
   if (Patterns(run) == 1) {
-    WRITE_FULL_CIF(FINAL_CIF_NAME(1), run.Store.NPHASE, 1);
-    if (!Failed(run) && !Integrated(run, 1)) WRITE_PROFILE_CIF(orvl::Trim_Text(CODEFIL(1)) + "_prof.cif", 1);
+    WRITE_FULL_CIF(run, FINAL_CIF_NAME(run, 1), run.Store.NPHASE, 1);
+    if (!Failed(run) && !Integrated(run, 1)) WRITE_PROFILE_CIF(run, orvl::Trim_Text(CODEFIL(run, 1)) + "_prof.cif", 1);
     return;
   }
   for (std::int32_t n = 1; n <= Patterns(run); ++n) {
-    if (!Integrated(run, n)) WRITE_PROFILE_CIF(orvl::Trim_Text(CODEFIL(n)) + "_prof.cif", n);
+    if (!Integrated(run, n)) WRITE_PROFILE_CIF(run, orvl::Trim_Text(CODEFIL(run, n)) + "_prof.cif", n);
     if (Failed(run)) return;
-    WRITE_FULL_CIF(FINAL_CIF_NAME(n), run.Store.NPHASE, n);
+    WRITE_FULL_CIF(run, FINAL_CIF_NAME(run, n), run.Store.NPHASE, n);
     if (Failed(run)) return;
   }
 }
@@ -371,9 +371,9 @@ void Clear_Final_Tables(Run_Type& run) {
 }
 
 void EXPUT(Run_Type& run, std::int32_t) {
-  Clear_Results_Error();
-  Clear_Export_Error();
-  Clear_Intensities_Error();
+  Clear_Results_Error(run);
+  Clear_Export_Error(run);
+  Clear_Intensities_Error(run);
   Clear_Final_Tables(run);
   Background_And_Anomalous_Files(run);
   if (Failed(run)) return;
@@ -385,7 +385,7 @@ void EXPUT(Run_Type& run, std::int32_t) {
   for (std::int32_t p = 1; p <= Patterns(run); ++p) {
     if (!Refined(run, p)) continue;
     if (run.Store.Pattern_Data_Set(p).Items.Ipr == -1 && run.Store.RUN_ITEMS.Cry == 0)
-      WRITE_SPR(p, run.Store.Pattern_Data_Set(p).Items.NPTS);
+      WRITE_SPR(run, p, run.Store.Pattern_Data_Set(p).Items.NPTS);
     if (Failed(run)) return;
     Add_Background(run, p);
   }
@@ -415,13 +415,13 @@ void EXPUT(Run_Type& run, std::int32_t) {
     if (model != Phase_Kind::Crystal && model != Phase_Kind::Rigid_Body && model != Phase_Kind::Symmetry_Modes &&
         model != Phase_Kind::Modulated && model != Phase_Kind::Crystal_Magnetic) continue;
     float total = 0.0f;
-    LIST_ATOM_MASSES(ph, total, it.ATZ, false);
+    LIST_ATOM_MASSES(run, ph, total, it.ATZ, false);
   }
   LIST_FINAL_PARAMETERS(run);
   for (std::int32_t p = 1; p <= Patterns(run); ++p)
     for (std::int32_t i = 1; i <= std::min(run.Store.Pattern_Data_Set(p).Items.NPTS, run.Store.MaxPOINT); ++i)
-      run.Store.BK(i, p) = BACKGROUND_AT_POINT(i, p);
-  WRITE_DIMENSIONS(Out_Unit);
+      run.Store.BK(i, p) = BACKGROUND_AT_POINT(run, i, p);
+  WRITE_DIMENSIONS(run, Out_Unit);
   Final_Structure_Files(run, current);
   if (Failed(run)) return;
   if (run.Store.RUN_ITEMS.Rpa < -1) WRITE_SEQUENTIAL_SUMMARY(run);
@@ -441,9 +441,5 @@ void EXPUT(Run_Type& run, std::int32_t) {
     }
   }
 }
-
-// Transition: the final output of the legacy run record, for the run stages
-// (job_stages.hpp) until they pass their run; removed once every area takes the record.
-void EXPUT(std::int32_t phase_limit) { EXPUT(Legacy_Run(), phase_limit); }
 
 }  // namespace ks

@@ -4,8 +4,8 @@
 // pattern, the observed intensities of the reflections by the Rietveld partition of the
 // observed profile and the reflection files written from them, the background, difference
 // and simulated pattern files, the correlations, weight fractions, R-factor blocks and the
-// list of refined parameters, and the updated control file. EXPUT (job_stages.hpp) runs the
-// steps in their fixed order.
+// list of refined parameters, and the updated control file. EXPUT, the last stage of the run
+// driver, runs the steps in their fixed order.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -17,14 +17,8 @@
 
 namespace ks {
 
-// Transition: aliases of the legacy run record; removed once every area takes the record.
-// (Final agreement of phase ph in pattern pat, the plotting limits of each pattern and the
-// weight fractions of the last WEIGHT_FRACTIONS call, described with the members of
-// Final_Output_State_Type, final_output_state.hpp.)
-inline auto& FINAL_RBRAGG = Legacy_Run().Final_Output.FINAL_RBRAGG;
-inline auto& LAST_WEIGHT_FRACTIONS = Legacy_Run().Final_Output.LAST_WEIGHT_FRACTIONS;
-
-/// The final output of the run (EXPUT, job_stages.hpp), its steps in their fixed order.
+/// The final output of the run (EXPUT, the last stage of the run driver), its steps in their
+/// fixed order.
 void EXPUT(Run_Type& run, std::int32_t phase_limit);
 
 /// Sets the four final agreement tables to 0 (one parallel iteration per pattern).

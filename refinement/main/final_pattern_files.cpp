@@ -43,19 +43,19 @@ std::string Title_Text(const Run_Type& run, bool trimmed_from_fifth) {
 void WRITE_BACKGROUND_FILE(Run_Type& run, std::int32_t pat) {
   const auto& it = run.Store.Pattern_Data_Set(pat).Items;
   if (it.Ppl < 2 || it.Ppl > 4) return;
-  OPEN_FILE_BY_CODE(-12, pat, 0);
+  OPEN_FILE_BY_CODE(run, -12, pat, 0);
   if (run.Read.PCR_Error || !orvl::Unit_Is_Connected(Bac_Unit)) return;
   // The file of this pattern is written from its start.
   const std::string path = orvl::Unit_File_Name(Bac_Unit);
   orvl::Close_Unit(Bac_Unit);
   if (orvl::Open_Unit(Bac_Unit, path, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
     run.Main.CURRENT_FILE_NAME = path;
-    OPEN_ERROR_MSG(Bac_Unit);
+    OPEN_ERROR_MSG(run, Bac_Unit);
     return;
   }
   const std::int32_t n = std::min(it.NPTS, run.Store.MaxPOINT);
   const float z = run.Store.GLOBAL_PARAMS(Global_Slot::Zero, pat).Value + run.Store.RESOLUTION_DATA(pat).Zero_i;
-  const std::string data = orvl::Pad_Text(CODEFIL(pat), 512), code = orvl::Pad_Text(CODEFIL(0), 512);
+  const std::string data = orvl::Pad_Text(CODEFIL(run, pat), 512), code = orvl::Pad_Text(CODEFIL(run, 0), 512);
   const bool constant = it.CONST_STEP == 1;
   const auto values = [&](auto f) {
     std::vector<std::int32_t> v;
@@ -66,15 +66,15 @@ void WRITE_BACKGROUND_FILE(Run_Type& run, std::int32_t pat) {
   if (it.Ppl == 2) {
     if (constant) {
       (void)orvl::Unit_Write(Bac_Unit, "(3F16.6,A,A)", it.Thmin - z, it.Step, it.Thmax - z, "  Background of: ", data);
-      Integer_Records(Bac_Unit, "(10I8)", values([&](std::int32_t i) { return BACKGROUND_AT_POINT(i, pat); }));
+      Integer_Records(Bac_Unit, "(10I8)", values([&](std::int32_t i) { return BACKGROUND_AT_POINT(run, i, pat); }));
     } else {
       (void)orvl::Unit_Write(Bac_Unit, "(A,A)", "!  Background of: ", data);
       for (std::int32_t i = 1; i <= n; ++i)
-        (void)orvl::Unit_Write(Bac_Unit, "(2F14.4)", run.Store.TXV(i, pat) - z, BACKGROUND_AT_POINT(i, pat));
+        (void)orvl::Unit_Write(Bac_Unit, "(2F14.4)", run.Store.TXV(i, pat) - z, BACKGROUND_AT_POINT(run, i, pat));
     }
   } else if (it.Ppl == 3) {
     const auto diff = [&](std::int32_t i) {
-      return run.Store.Y(i, pat) - BACKGROUND_AT_POINT(i, pat) - run.Store.YC(i, pat);
+      return run.Store.Y(i, pat) - BACKGROUND_AT_POINT(run, i, pat) - run.Store.YC(i, pat);
     };
     if (constant) {
       (void)orvl::Unit_Write(Bac_Unit, "(3F16.6,A,A)", it.Thmin - z, it.Step, it.Thmax - z, "  Difference of: ", code);
@@ -101,7 +101,7 @@ void WRITE_BACKGROUND_FILE(Run_Type& run, std::int32_t pat) {
 void WRITE_SIMULATED_PATTERN(Run_Type& run, std::int32_t pat) {
   const auto& it = run.Store.Pattern_Data_Set(pat).Items;
   if (std::abs(it.Job) <= 1 || run.Store.RUN_ITEMS.Dum == 0) return;
-  OPEN_FILE_BY_CODE(14, pat, 0);
+  OPEN_FILE_BY_CODE(run, 14, pat, 0);
   if (run.Read.PCR_Error || !orvl::Unit_Is_Connected(Sim_Unit)) return;
   static const std::array<std::int32_t, 8> seed{};  // first value 0: seeded from the clock
   SET_RANDOM_SEED(seed);
@@ -120,12 +120,12 @@ void WRITE_SIMULATED_PATTERN(Run_Type& run, std::int32_t pat) {
 }
 
 void Rescale_By_Normalisation(Run_Type& run, std::int32_t pat) {
-  const std::string name = orvl::Trim_Text(CODEFIL(pat)) + ".dat";
+  const std::string name = orvl::Trim_Text(CODEFIL(run, pat)) + ".dat";
   const auto found = Existing_File_Name(name);
   if (!found ||
       orvl::Open_Unit(Data_Unit, *found, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) {
     run.Main.CURRENT_FILE_NAME = name;
-    OPEN_ERROR_MSG(Data_Unit);
+    OPEN_ERROR_MSG(run, Data_Unit);
     return;
   }
   std::string line;

@@ -21,9 +21,6 @@ namespace ks {
 /// back 0 on a normal end and 1 on an abnormal end.
 void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined);
 
-/// The final output of the run (listings and result files); `phase_limit` is 16.
-void EXPUT(std::int32_t phase_limit);
-
 /// The simulated-annealing job of a control file with |Cry| = 3.
 void SIMULATED_ANNEALING(Run_Type& run, std::int32_t mode, std::int32_t nre);
 

@@ -67,9 +67,9 @@ float Integrated_Chi2(Run_Type& run, std::int32_t p, std::int32_t c, bool final_
     if (!final_pass) {
       if (pp.Contribution != 1) continue;
       if (Items(run, p).Uni == 10)
-        RFACT_LAUE_INTENS(p, ph, 2, c);
+        RFACT_LAUE_INTENS(run, p, ph, 2, c);
       else
-        RFACT_INT_INTENS(p, ph, 2, c);
+        RFACT_INT_INTENS(run, p, ph, 2, c);
     }
     if (std::abs(pp.Irf) == 4) s += Items(run, p).W_PAT * run.Intensities.INT_PHASE_CHI2(p, ph);
   }
@@ -108,7 +108,7 @@ void Write_Viewer_Files(Run_Type& run) {
       Refuse(run, " => Error opening the structure-viewer file: " + f.Name);
       break;
     }
-    WRITE_VTL(ph, before, unit, f.Mode);
+    WRITE_VTL(run, ph, before, unit, f.Mode);
     before += run.Store.NATM(ph);
     if (run.Export.Export_Error) break;
   }
@@ -125,7 +125,7 @@ bool Profile_Pass(Run_Type& run, std::int32_t c, bool& negative_width) {
   const Run_Items_Type& items = run.Store.RUN_ITEMS;
   const auto profile = [&run](std::int32_t p) { return Pattern_On(run, p) && !run.Store.INTEGRATED_DATA(p); };
   for (std::int32_t p = 1; p <= N_Patterns(run); ++p)
-    if (profile(p) && (items.Ias == 1 || c == 1)) ORDER_REFLECTIONS(p, Items(run, p).NPTS);
+    if (profile(p) && (items.Ias == 1 || c == 1)) ORDER_REFLECTIONS(run, p, Items(run, p).NPTS);
   for (std::int32_t p = 1; p <= N_Patterns(run); ++p) {
     if (!profile(p)) continue;
     run.Store.N_POINTS_CALC(p) = 0;
@@ -153,19 +153,19 @@ bool Intensity_Pass(Run_Type& run, std::int32_t n) {
       if (items.itypd == 2) {
         WRITE_MESSAGE(run.Messages, " Simulation of flipping ratios");
         Fixed_Table<float, NPHT> ratio("flipping ratios");
-        SIM_FLIPPING_RATIOS(p, ratio);
+        SIM_FLIPPING_RATIOS(run, p, ratio);
       } else {
         WRITE_MESSAGE(run.Messages, " Simulation of single crystal intensities");
-        SIM_SC_INTENSITIES(p);
+        SIM_SC_INTENSITIES(run, p);
       }
     } else {
       if (items.SINGLE_PATTERN_LAYOUT)
         WRITE_MESSAGE(run.Messages, " Calculation of Integrated intensities/Flipping ratios + Normal Matrix & vector...");
       const bool laue = Items(run, p).Uni == 10;
       if (laue)
-        run.Intensities.ALT_INT_ROUTINES ? CALC_LAUE_INTENS_2(p, n) : CALC_LAUE_INTENS(p, n);
+        run.Intensities.ALT_INT_ROUTINES ? CALC_LAUE_INTENS_2(run, p, n) : CALC_LAUE_INTENS(run, p, n);
       else
-        run.Intensities.ALT_INT_ROUTINES ? CALC_INT_INTENS_2(p, n) : CALC_INT_INTENS(p, n);
+        run.Intensities.ALT_INT_ROUTINES ? CALC_INT_INTENS_2(run, p, n) : CALC_INT_INTENS(run, p, n);
     }
     if (Stage_Refused(run)) return false;
   }
@@ -214,8 +214,8 @@ std::optional<float> Cycle_Chi2(Run_Type& run, std::int32_t c, bool final_pass) 
                " refined parameters; fix some parameters or extend the pattern");
         return std::nullopt;
       }
-      Clear_Results_Error();
-      SCOR_FACTOR(p, c, final_pass ? 123 : run.Cycle.CONV_FLAG);
+      Clear_Results_Error(run);
+      SCOR_FACTOR(run, p, c, final_pass ? 123 : run.Cycle.CONV_FLAG);
       if (Stage_Refused(run)) return std::nullopt;
       const float sum = Items(run, p).W_PAT * run.Store.Pattern_Data_Set(p).Agreement.Bragg.Residual;
       run.Cycle.CHI2_POWDER_SUM += sum;
@@ -326,9 +326,9 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
   result = 0;
   const Run_Items_Type& items = run.Store.RUN_ITEMS;
   const std::int32_t n = std::clamp(n_refined, 0, run.Store.MaxPARAM);
-  Clear_Intensities_Error();
-  Clear_Export_Error();
-  Clear_Results_Error();
+  Clear_Intensities_Error(run);
+  Clear_Export_Error(run);
+  Clear_Results_Error(run);
   Clear_LSQ_Error(run.Main);
   std::vector<std::string> lines(static_cast<std::size_t>(N_Patterns(run)) + 1);
   lines[0] = Cycle_Message_Line(run, 0);
@@ -414,8 +414,8 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
     const bool interrupted = Interrupt_Requested(run);
     if (interrupted) run.Store.RUN_ITEMS.NCY = c;
     WRITE_MESSAGE_NUM(run.Messages, " Writing results for cycle", c, 0.0f, 1);
-    Clear_Results_Error();
-    CYCLE_RESULTS(c, run.Cycle.CONV_FLAG);
+    Clear_Results_Error(run);
+    CYCLE_RESULTS(run, c, run.Cycle.CONV_FLAG);
     if (Stage_Refused(run)) {
       result = 1;
       return;
@@ -447,8 +447,8 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
       s = *again;
     }
     run.Cycle.GLOBAL_CHI2 = s;
-    Clear_Results_Error();
-    CYCLE_RESULTS(c, 123);
+    Clear_Results_Error(run);
+    CYCLE_RESULTS(run, c, 123);
     if (Stage_Refused(run)) {
       result = 1;
       return;

@@ -11,8 +11,6 @@
 
 namespace ks {
 
-// Transition: aliases of the legacy run record; removed once every area takes the record.
-inline auto& LPROMPT = Legacy_Run().Main.LPROMPT;
 /// The parts of a command line: the job code (without its extension), the data file of
 /// pattern 1 (without its extension), that extension with its point (or empty) and what
 /// follows them.

@@ -61,10 +61,10 @@ void Write_Averages(const Micro_File_State& s) {
 void MICRO_STRUCTURE_FILE(Run_Type& run, std::int32_t pat, std::int32_t ph) {
   Micro_File_State& s = run.Final_Output.Micro_File;
   s = Micro_File_State{};
-  OPEN_FILE_BY_CODE(24, pat, ph);
+  OPEN_FILE_BY_CODE(run, 24, pat, ph);
   if (run.Read.PCR_Error) return;
   s.Open = true;
-  WRITE_MIC_HEADER(ph, pat);
+  WRITE_MIC_HEADER(run, ph, pat);
 }
 
 void MICRO_STRUCTURE_REFLECTION(Run_Type& run, std::int32_t pat, std::int32_t i, float icalc, float iobs) {
@@ -72,7 +72,7 @@ void MICRO_STRUCTURE_REFLECTION(Run_Type& run, std::int32_t pat, std::int32_t i,
   if (!s.Open) return;
   const float before = s.Size;
   std::int32_t no_size = 0, no_strain = 0;
-  SIZE_STRAIN_ANALYSIS(pat, i, icalc, iobs, s.Size, s.Strain, s.Size2, s.Strain2, no_size, no_strain);
+  SIZE_STRAIN_ANALYSIS(run, pat, i, icalc, iobs, s.Size, s.Strain, s.Size2, s.Strain2, no_size, no_strain);
   if (no_size != 1) {
     ++s.N_Size;
     s.Size_Limit = std::max(s.Size_Limit, s.Size - before);
@@ -90,8 +90,8 @@ void CLOSE_MICRO_STRUCTURE_FILE(Run_Type& run, std::int32_t pat, std::int32_t ph
   Close_Output_Unit(run.Messages, Micro_File_Unit);
   s.Open = false;
   if (std::abs(run.Store.Phase_Data_Set(ph).Items.Jvi) != 5) return;
-  if (s.N_Size > 0) GEN_SIZEF(ph, pat, s.Size_Limit);
-  if (s.N_Strain > 0) GEN_STRAINF(ph, pat);
+  if (s.N_Size > 0) GEN_SIZEF(run, ph, pat, s.Size_Limit);
+  if (s.N_Strain > 0) GEN_STRAINF(run, ph, pat);
 }
 
 }  // namespace ks

@@ -18,11 +18,6 @@
 
 namespace ks {
 
-// Transition: aliases of the legacy run record; removed once every area takes the record.
-// (Error state of the solution, cleared on entry by every routine that sets it; the
-// condition estimate of the last solution; the parameters of a failed pivot.)
-inline auto& LSQ_Singular_Params = Legacy_Run().Main.LSQ_Singular_Params;
-
 /// Clears the error state of the solution.
 void Clear_LSQ_Error(Main_State_Type& state);
 

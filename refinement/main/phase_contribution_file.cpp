@@ -146,7 +146,7 @@ float Reflection_At(Run_Type& run, Contribution_Type& c, std::int32_t i, float x
   a.Delta = delta;
   a.TwoTheta = x;
   a.TwoTheta0 = t;
-  const float omega = PROFILE_FUNCTION(c.Ctx, p, c.Npr, u, t);
+  const float omega = PROFILE_FUNCTION(run, c.Ctx, p, c.Npr, u, t);
   float factor = 1.0f;
   if (asym && h != 0.0f) {
     float fa = 0.0f, fb = 0.0f;
@@ -185,7 +185,7 @@ float Point_Sum(Run_Type& run, Contribution_Type& c, std::int32_t j, std::int32_
 }  // namespace
 
 void WRITE_PHASE_CONTRIBUTION(Run_Type& run, std::int32_t pat, std::int32_t ph, std::int32_t flag) {
-  OPEN_FILE_BY_CODE(19, pat, ph);
+  OPEN_FILE_BY_CODE(run, 19, pat, ph);
   if (run.Read.PCR_Error) return;
   const auto& it = run.Store.Pattern_Data_Set(pat).Items;
   const std::string name = orvl::Pad_Text(run.Store.Phase_Data_Set(ph).Name, 164).substr(0, 30);
@@ -215,7 +215,7 @@ void WRITE_PHASE_CONTRIBUTION(Run_Type& run, std::int32_t pat, std::int32_t ph, 
   std::vector<float> w(static_cast<std::size_t>(npts), 0.0f);
   for (std::int32_t j = 1; j <= npts; ++j)
     w[static_cast<std::size_t>(j - 1)] =
-        it.Ipr == 2 ? run.Store.VAR(j, pat) : BACKGROUND_AT_POINT(j, pat) + run.Store.VAR(j, pat);
+        it.Ipr == 2 ? run.Store.VAR(j, pat) : BACKGROUND_AT_POINT(run, j, pat) + run.Store.VAR(j, pat);
 
   if (it.CONST_STEP == 1) {
     std::vector<std::int64_t> counts(w.size());

@@ -16,8 +16,4 @@ namespace ks {
 /// R-factors.
 void PHASE_RFACTORS(Run_Type& run, std::int32_t flags, std::int32_t q);
 
-// Transition: the routine above without the run record, for the areas not yet converted;
-// removed once every area takes the record.
-inline void PHASE_RFACTORS(std::int32_t flags, std::int32_t q) { PHASE_RFACTORS(Legacy_Run(), flags, q); }
-
 }  // namespace ks

@@ -37,8 +37,4 @@ enum class Profile_Pair {
 /// The pair of a pattern with abscissa unit `uni` and calculation mode `calc_mode`.
 Profile_Pair Profile_Pair_Of(std::int32_t uni, std::int32_t calc_mode);
 
-// Transition: aliases of the legacy run record; removed once every area takes the record.
-// (Threads of the per-point pass: 0, the default, all that the run time offers.)
-inline auto& POINT_PASS_THREADS = Legacy_Run().Main.POINT_PASS_THREADS;
-
 }  // namespace ks

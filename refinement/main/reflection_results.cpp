@@ -280,7 +280,7 @@ void Partition(Run_Type& run, Pass_Type& ps, Reflection_Result_Type& r) {
       if (u > wdt * wdt) continue;
       ps.Ctx.Args.Delta = dl;
       ps.Ctx.Args.TwoTheta = xj;
-      p = PROFILE_FUNCTION(ps.Ctx, pat, ps.Npr, u, r.T);
+      p = PROFILE_FUNCTION(run, ps.Ctx, pat, ps.Npr, u, r.T);
     }
     if (r.Asym && r.Fwhm != 0.0f) {
       float fa = 0.0f, fb = 0.0f;
@@ -291,7 +291,7 @@ void Partition(Run_Type& run, Pass_Type& ps, Reflection_Result_Type& r) {
       p *= am <= 0.0f ? 1.0e-4f : am;
     }
     const float w = p * Interval(run, it, pat, j);
-    const float b = BACKGROUND_AT_POINT(j, pat);
+    const float b = BACKGROUND_AT_POINT(run, j, pat);
     const float n = run.Store.YC(j, pat) - b, o = run.Store.Y(j, pat) - b;
     if (std::fabs(n) >= threshold && n != 0.0f) {
       S += w * o / n;
@@ -512,7 +512,7 @@ Reflection_Sums_Type REFLECTION_PASS(Run_Type& run, std::int32_t pat, std::int32
   const std::int32_t nref = Pattern_Reflections(run, pat);
   if (nref <= 0 || it.NPTS <= 0) return ps.Sums;
   ps.Dispersive = it.Uni == 1 || it.Uni == 2;
-  if (ps.Dispersive) ps.Tof = Load_TOF_Pattern(pat);
+  if (ps.Dispersive) ps.Tof = Load_TOF_Pattern(run, pat);
   if (phi.Superspace == 1 || Model_Of(phi.Jbt) == Phase_Kind::Modulated) {
     Set_PCR_Error(run.Read, " => The final reflection results of superspace phases are not available in this build");
     return ps.Sums;

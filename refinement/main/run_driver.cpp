@@ -9,6 +9,7 @@
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/control_file/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/main/final_output.hpp"
 #include "refinement/main/job_stages.hpp"
 #include "refinement/main/messages.hpp"
 #include "refinement/main/run_files.hpp"
@@ -95,7 +96,7 @@ void RUN_JOB(Run_Type& run, std::int32_t cry, std::int32_t nre, std::int32_t n_r
   // A stage that is not built, or that failed, leaves the run's error state.
   Stop_On_Run_Error(run);
   if (result == 0) {
-    EXPUT(16);
+    EXPUT(run, 16);
     Stop_On_Run_Error(run);
   }
 }

@@ -31,8 +31,6 @@ inline constexpr int Rpa_Unit = 2;
 inline constexpr int Out_Unit = 7;
 inline constexpr int Sum_Unit = 8;
 
-// Transition: aliases of the legacy run record; removed once every area takes the record.
-inline auto& CURRENT_FILE_NAME = Legacy_Run().Main.CURRENT_FILE_NAME;
 /// Opens the run file of option code `nopf` for pattern `n` and phase `k` (a signed
 /// selector for code 11); `alternative` selects the alternative file of code 7. On
 /// return CURRENT_UNIT is connected to CURRENT_FILE_NAME, or PCR_Error is set with the
@@ -46,14 +44,5 @@ void OPEN_ERROR_MSG(Run_Type& run, std::int32_t unit);
 /// backslashes turned into slashes, then a file of its folder whose name differs only in the
 /// letter case (files written on other machines). Empty when none exists.
 std::optional<std::string> Existing_File_Name(std::string_view name);
-
-// Transition: the opener without its record, for the areas that do not pass it yet.
-inline std::string& CODEFIL(std::int32_t n) { return CODEFIL(Legacy_Run(), n); }
-inline std::string& DATA_FILE_EXT(std::int32_t n) { return DATA_FILE_EXT(Legacy_Run(), n); }
-inline std::string& RESOLUTION_FILE(std::int32_t n) { return RESOLUTION_FILE(Legacy_Run(), n); }
-inline void OPEN_FILE_BY_CODE(std::int32_t nopf, std::int32_t n, std::int32_t k, bool alternative = false) {
-  OPEN_FILE_BY_CODE(Legacy_Run(), nopf, n, k, alternative);
-}
-inline void OPEN_ERROR_MSG(std::int32_t unit) { OPEN_ERROR_MSG(Legacy_Run(), unit); }
 
 }  // namespace ks

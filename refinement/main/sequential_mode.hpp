@@ -11,12 +11,6 @@
 
 namespace ks {
 
-// Transition: aliases of the legacy run record; removed once every area takes the record.
-// (The copies made after each run, the pause at the end of the series and the data-file
-// name before its number, described with the members of Main_State_Type, main_state.hpp.
-// The "-temp" option, TEMPERATURE_FILE_FLAG and TEMPERATURE_FILE_NAME, is aliased in
-// run_record.hpp: the run set-up reads it.)
-inline auto& SEQ_PAUSE = Legacy_Run().Main.SEQ_PAUSE;
 /// The run-time format that writes a text and n with no blanks between them, and its digit
 /// count: "(a,i1)" to "(a,i8)" by the digit count of n from 1 to 10^8 - 1; "(a,i9)" and 9 for
 /// n of 0 or less and from 10^8 on.

@@ -42,7 +42,7 @@ bool Viewer_Writer_Missing(Run_Type& run) {
 }
 
 /// Name of the viewer file of phase ph: the job code, the phase number and ".vtl".
-std::string Viewer_Name(std::int32_t ph) { return orvl::Trim_Text(CODEFIL(0)) + std::to_string(ph) + ".vtl"; }
+std::string Viewer_Name(Run_Type& run, std::int32_t ph) { return orvl::Trim_Text(CODEFIL(run, 0)) + std::to_string(ph) + ".vtl"; }
 
 /// The structure-viewer file of phase ph: its own file on unit 130 + ph, or, for a magnetic
 /// phase whose key "magph" + number is held by the name of a lower phase k, the open file of
@@ -56,15 +56,15 @@ void Viewer_File(Run_Type& run, std::int32_t ph) {
     for (std::int32_t k = 1; k < ph; ++k)
       if (orvl::Pad_Text(run.Store.Phase_Data_Set(k).Name, 164).find(key) != std::string::npos &&
           orvl::Unit_Is_Connected(Viewer_Unit_Base + k)) {
-        WRITE_VTL(ph, b, Viewer_Unit_Base + k, k);
-        if (Viewer_Writer_Missing(run)) Clear_Export_Error();
+        WRITE_VTL(run, ph, b, Viewer_Unit_Base + k, k);
+        if (Viewer_Writer_Missing(run)) Clear_Export_Error(run);
         return;
       }
     mode = -1;
   } else if (Model_Of(kind) == Phase_Kind::Crystal_Magnetic || kind == Phase_Kind::Magnetic_Symmetry_Modes) {
     mode = -10;
   }
-  const std::string name = Viewer_Name(ph);
+  const std::string name = Viewer_Name(run, ph);
   const int unit = Viewer_Unit_Base + ph;
   if (orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
     run.Export.Export_Error = true;
@@ -72,9 +72,9 @@ void Viewer_File(Run_Type& run, std::int32_t ph) {
     WRITE_MESSAGE(run.Messages, run.Export.Export_Error_Text);
     return;
   }
-  WRITE_VTL(ph, b, unit, mode);
+  WRITE_VTL(run, ph, b, unit, mode);
   if (!Viewer_Writer_Missing(run)) return;
-  Clear_Export_Error();
+  Clear_Export_Error(run);
   orvl::Close_Unit(unit, true);
 }
 
@@ -97,13 +97,13 @@ void PHASE_STRUCTURE_EXPORTS(Run_Type& run, std::int32_t pattern, std::int32_t p
   const std::int32_t b = First_Atom_Offset(run, ph);
   const bool nuclear_magnetic = Nuclear_Magnetic_Phase(run, ph);
   if (it.Superspace == 1) {
-    GENERATE_P1_MCIF(ph, b, Cell_Multipliers(d.Cell_Info).value_or(std::array<std::int32_t, 3>{1, 1, 1}));
+    GENERATE_P1_MCIF(run, ph, b, Cell_Multipliers(d.Cell_Info).value_or(std::array<std::int32_t, 3>{1, 1, 1}));
   } else if ((Is_Magnetic_Only(model) || model == Phase_Kind::Crystal_Magnetic) && it.Nvk <= 2 && !nuclear_magnetic) {
-    GENERATE_P1_MCIF(ph, b, Cell_Multipliers(d.Cell_Info));
+    GENERATE_P1_MCIF(run, ph, b, Cell_Multipliers(d.Cell_Info));
   } else if (nuclear_magnetic) {
-    WRITE_VESTA(pattern, "p", ph);
+    WRITE_VESTA(run, pattern, "p", ph);
     if (run.Export.Export_Error) return;
-    WRITE_MCIF(orvl::Trim_Text(CODEFIL(0)) + std::to_string(ph) + ".mcif", ph, 1);
+    WRITE_MCIF(run, orvl::Trim_Text(CODEFIL(run, 0)) + std::to_string(ph) + ".mcif", ph, 1);
   }
   if (run.Export.Export_Error) return;
   if (it.Jvi == 1 || it.Jvi == 2)
@@ -111,7 +111,7 @@ void PHASE_STRUCTURE_EXPORTS(Run_Type& run, std::int32_t pattern, std::int32_t p
   else if (!Is_Profile_Matching(model))
     Viewer_File(run, ph);
   if (run.Export.Export_Error) return;
-  if (it.Jdi == 3 || it.Jdi == 4) WRITE_QKD_DISTANCES(ph);
+  if (it.Jdi == 3 || it.Jdi == 4) WRITE_QKD_DISTANCES(run, ph);
 }
 
 }  // namespace ks

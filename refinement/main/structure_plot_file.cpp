@@ -136,7 +136,7 @@ void Layout_2(Run_Type& run, std::int32_t ph, std::int32_t first, std::int32_t n
 
 void WRITE_STRUCTURE_PLOT_FILE(Run_Type& run, std::int32_t ph) {
   if (ph < 1 || ph > NPHT) return;
-  OPEN_FILE_BY_CODE(15, 1, ph);
+  OPEN_FILE_BY_CODE(run, 15, 1, ph);
   if (run.Read.PCR_Error) return;
   std::int32_t first = 0;
   for (std::int32_t k = 1; k < ph; ++k) first += std::max(run.Store.NATM(k), 0);

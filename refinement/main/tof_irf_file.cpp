@@ -35,7 +35,7 @@ void Title(Run_Type& run) {
   const std::string name = "TOF_irf_file.irf";
   if (orvl::Open_Unit(Tof_Irf_Unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
     run.Main.CURRENT_FILE_NAME = name;
-    OPEN_ERROR_MSG(Tof_Irf_Unit);
+    OPEN_ERROR_MSG(run, Tof_Irf_Unit);
     return;
   }
   Write("(A)", "  Instrumental Resolution Parameters for TOF (numerical look-up table)");

@@ -54,21 +54,4 @@ void PEAK_SHIFT(const Run_Type& run, std::int32_t pat, std::int32_t i, std::int3
 float Reciprocal_Dot(const std::array<std::array<float, 3>, 3>& g, const std::array<float, 3>& a,
                      const std::array<float, 3>& b);
 
-// Transition: the routines on the store without the run record, for the areas not yet
-// converted; removed once every area takes the record.
-inline void STRAIN(std::int32_t pat, std::int32_t i, float h, float k, float l, std::int32_t ph, float& e, float q,
-                   const std::array<std::array<float, 3>, 3>& g, Model_Derivs_Type* d = nullptr) {
-  STRAIN(Legacy_Run(), pat, i, h, k, l, ph, e, q, g, d);
-}
-inline void SIZE_BROADENING(std::int32_t pat, std::int32_t i, std::int32_t w, float h, float k, float l,
-                            std::int32_t ph, float& size, float q, const std::array<std::array<float, 3>, 3>& g,
-                            Model_Derivs_Type* d = nullptr) {
-  SIZE_BROADENING(Legacy_Run(), pat, i, w, h, k, l, ph, size, q, g, d);
-}
-inline void PEAK_SHIFT(std::int32_t pat, std::int32_t i, std::int32_t w, float h, float k, float l, std::int32_t ph,
-                       float x, float& s, float q, const std::array<std::array<float, 3>, 3>& g,
-                       Model_Derivs_Type* d = nullptr) {
-  PEAK_SHIFT(Legacy_Run(), pat, i, w, h, k, l, ph, x, s, q, g, d);
-}
-
 }  // namespace ks

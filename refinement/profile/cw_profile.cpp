@@ -596,7 +596,7 @@ void Background_Terms(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32
   }
   // A background profile read from a file, scaled and shifted by b1 .. b4.
   if (s.Nba == 1 && s.Bkg_Switch != -1) {
-    const Point_Background_Type t = Point_Background_Terms(i, p.Pat);
+    const Point_Background_Type t = Point_Background_Terms(*p.Run, i, p.Pat);
     add(first, t.D_Scale);
     add(first + 1, t.D_Offset);
     add(first + 2, t.D_Stretch);
@@ -743,7 +743,7 @@ void cw_internal::Point_Tail(const CW_Pattern_Type& p, CW_Context_Type& ctx, std
   if (refine) Background_Terms(p, ctx, i, x);
   store.YC(i, pat) = yc;
   if (!refine) return;
-  const float b = POINT_BACKGROUND(i, pat);
+  const float b = POINT_BACKGROUND(*p.Run, i, pat);
   const float rho = store.Y(i, pat) - yc - b;
   const float w = Weight(store, p.S, i, pat, yc, b) * p.S.Pattern_Weight;
   const std::int32_t n = p.NPar;

@@ -158,15 +158,4 @@ void DERIV_CW(Run_Type& run, std::int32_t i, std::int32_t pat, float x, std::int
 /// Starts a new cycle of pattern pat for YCALC_CW and DERIV_CW (re-reads the store).
 void Start_CW_Cycle(Run_Type& run, std::int32_t pat);
 
-// Transition: the routines above without the run record, for the areas not yet converted;
-// removed once every area takes the record.
-inline CW_Pattern_Type Load_CW_Pattern(std::int32_t pat) { return Load_CW_Pattern(Legacy_Run(), pat); }
-inline void YCALC_CW(std::int32_t r, std::int32_t pat, std::int32_t& negative_hg, std::int32_t& negative_hl) {
-  YCALC_CW(Legacy_Run(), r, pat, negative_hg, negative_hl);
-}
-inline void DERIV_CW(std::int32_t i, std::int32_t pat, float x, std::int32_t first, std::int32_t last) {
-  DERIV_CW(Legacy_Run(), i, pat, x, first, last);
-}
-inline void Start_CW_Cycle(std::int32_t pat) { Start_CW_Cycle(Legacy_Run(), pat); }
-
 }  // namespace ks

@@ -26,14 +26,4 @@ float Geom_Factor(const Pattern_Settings_Type& s, std::span<const float> rmua, f
 void REFL_GEOM_FACTOR(const Run_Type& run, std::int32_t phase, std::int32_t pat, float d, float s, float c, float p,
                       float& g, std::int32_t k);
 
-// Transition: the alias of the legacy run record and the routines above without the run
-// record, for the areas not yet converted; removed once every area takes the record.
-// (K1..K10 of the cylinder absorption of the last time-of-flight pattern prepared.)
-inline auto& CYL_ABS_K = Legacy_Run().Profile.CYL_ABS_K;
-inline void CYL_ABSORPTION_COEFF(float x) { CYL_ABSORPTION_COEFF(Legacy_Run(), x); }
-inline void REFL_GEOM_FACTOR(std::int32_t phase, std::int32_t pat, float d, float s, float c, float p, float& g,
-                             std::int32_t k) {
-  REFL_GEOM_FACTOR(Legacy_Run(), phase, pat, d, s, c, p, g, k);
-}
-
 }  // namespace ks

@@ -69,22 +69,4 @@ void PREF_ORIENT_ENERGY(Run_Type& run, std::int32_t pat, std::int32_t i, std::in
                         const std::array<float, 3>& h, const std::array<std::array<float, 3>, 3>& g, float& f2,
                         std::int32_t derivatives);
 
-// Transition: the routines above without the run record, for the areas not yet converted;
-// removed once every area takes the record.
-inline void PREF_ORIENT_CW(std::int32_t pat, std::int32_t k, std::int32_t i, std::int32_t ph, float q, float s2,
-                           const std::array<float, 3>& h, const std::array<std::array<float, 3>, 3>& g, float sin2,
-                           float& f2, std::int32_t derivatives) {
-  PREF_ORIENT_CW(Legacy_Run(), pat, k, i, ph, q, s2, h, g, sin2, f2, derivatives);
-}
-inline void PREF_ORIENT_TOF(std::int32_t pat, std::int32_t i, std::int32_t ph, float q, float s2,
-                            const std::array<float, 3>& h, const std::array<std::array<float, 3>, 3>& g, float& f2,
-                            std::int32_t derivatives) {
-  PREF_ORIENT_TOF(Legacy_Run(), pat, i, ph, q, s2, h, g, f2, derivatives);
-}
-inline void PREF_ORIENT_ENERGY(std::int32_t pat, std::int32_t i, std::int32_t ph, float q, float s2,
-                               const std::array<float, 3>& h, const std::array<std::array<float, 3>, 3>& g, float& f2,
-                               std::int32_t derivatives) {
-  PREF_ORIENT_ENERGY(Legacy_Run(), pat, i, ph, q, s2, h, g, f2, derivatives);
-}
-
 }  // namespace ks

@@ -191,13 +191,4 @@ Role_Factors_Type ACCUM_PROFILE_DERIVS_Factors(const Profile_Context_Type& ctx, 
 /// Chain factors of ACCUM_PROFILE_DERIVS_PV (one width H, eta from Shape1, X and z: shape 12).
 Role_Factors_Type ACCUM_PROFILE_DERIVS_PV_Factors(const Profile_Context_Type& ctx, const Accum_Input_Type& in);
 
-// Transition: the shapes without the run record, for the areas not yet converted; removed
-// once every area takes the record.
-inline float PROFILE_FUNCTION(Profile_Context_Type& ctx, std::int32_t pat, std::int32_t npr, float x, float abscissa) {
-  return PROFILE_FUNCTION(Legacy_Run(), ctx, pat, npr, x, abscissa);
-}
-inline float PROFILE_FUNCTION(Profile_Context_Type& ctx, std::int32_t pat, std::int32_t npr, float x) {
-  return PROFILE_FUNCTION(Legacy_Run(), ctx, pat, npr, x);
-}
-
 }  // namespace ks

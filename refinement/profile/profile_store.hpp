@@ -47,14 +47,4 @@ inline void Add_Derivative(std::span<float> deriv, const Param_Ref_Type& ref, fl
   if (ref.Number > 0 && static_cast<std::size_t>(ref.Number) < deriv.size()) deriv[ref.Number] += ref.Mult * v;
 }
 
-// Transition: the routines above without the run record, for the areas not yet converted;
-// removed once every area takes the record.
-inline Pattern_Settings_Type Load_Pattern_Settings(std::int32_t pat) { return Load_Pattern_Settings(Legacy_Run(), pat); }
-inline void Store_Resolution_Settings(std::int32_t pat, const Pattern_Settings_Type& s, const Resolution_Data_Type& r) {
-  Store_Resolution_Settings(Legacy_Run(), pat, s, r);
-}
-inline Phase_Settings_Type Load_Phase_Settings(std::int32_t ph, std::int32_t pat) {
-  return Load_Phase_Settings(Legacy_Run(), ph, pat);
-}
-
 }  // namespace ks

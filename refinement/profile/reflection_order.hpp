@@ -43,12 +43,4 @@ void ORDER_REFLECTIONS(Run_Type& run, std::int32_t pat, std::int32_t npts);
 /// carrying every per-reflection array along; equal positions keep their order.
 void SORT_REFLECTIONS(Run_Type& run, std::int32_t pat, std::int32_t maxsweeps, std::int32_t which);
 
-// Transition: the routines above without the run record, for the areas not yet converted;
-// removed once every area takes the record.
-inline Point_Contrib_Type Decode_KR(std::int64_t kr) { return Decode_KR(Legacy_Run(), kr); }
-inline void ORDER_REFLECTIONS(std::int32_t pat, std::int32_t npts) { ORDER_REFLECTIONS(Legacy_Run(), pat, npts); }
-inline void SORT_REFLECTIONS(std::int32_t pat, std::int32_t maxsweeps, std::int32_t which) {
-  SORT_REFLECTIONS(Legacy_Run(), pat, maxsweeps, which);
-}
-
 }  // namespace ks

@@ -125,7 +125,7 @@ bool Count_Fits(Irf_Lines& in, std::int32_t n) {
 
 bool Open_Resolution_File(Run_Type& run, std::int32_t pat) {
   // Called only while the reader's error flag is clear: a set flag is this open's failure.
-  OPEN_FILE_BY_CODE(13, pat, 0);
+  OPEN_FILE_BY_CODE(run, 13, pat, 0);
   if (!run.Read.PCR_Error) return true;
   WRITE_MESSAGE(run.Messages, run.Read.PCR_Error_Text);
   return false;

@@ -45,13 +45,4 @@ void INSTR_LOOKUP(Run_Type& run, std::int32_t pat, std::int32_t i, float d);
 /// value below it, the last point's value at or above its end.
 float IRF_Interpolate(const Resolution_Data_Type& r, std::int32_t col, float x);
 
-// Transition: the routines above without the run record, for the areas not yet converted;
-// removed once every area takes the record.
-inline void READ_IRF(std::int32_t pat) { READ_IRF(Legacy_Run(), pat); }
-inline void LIST_IRF(std::int32_t pat) { LIST_IRF(Legacy_Run(), pat); }
-inline void INSTR_RESOLUTION(std::int32_t pat, std::int32_t k, std::int32_t i, float x, float s, float t, float c) {
-  INSTR_RESOLUTION(Legacy_Run(), pat, k, i, x, s, t, c);
-}
-inline void INSTR_LOOKUP(std::int32_t pat, std::int32_t i, float d) { INSTR_LOOKUP(Legacy_Run(), pat, i, d); }
-
 }  // namespace ks

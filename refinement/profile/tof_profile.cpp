@@ -118,7 +118,7 @@ float Finish_Point(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32
   if (refine) Point_Background_Derivatives(p, ctx.Base, i, x);
   store.YC(i, p.Pat) = yc;
   if (!refine) return yc;
-  const float b = POINT_BACKGROUND(i, p.Pat);
+  const float b = POINT_BACKGROUND(*p.Run, i, p.Pat);
   const float rho = store.Y(i, p.Pat) - yc - b;
   const float w = Point_Weight(*p.Run, p.S, i, p.Pat, yc, b) * p.S.Pattern_Weight;
   const std::int32_t n = p.NPar;

@@ -145,8 +145,4 @@ float TOF_Structure_Factor(Run_Type& run, TOF_Context_Type& ctx, std::int32_t pa
                            const Phase_Settings_Type& st, const std::array<float, 3>& hr, float s2,
                            std::span<float> deriv);
 
-// Transition: the routine above without the run record, for the areas not yet converted;
-// removed once every area takes the record.
-inline TOF_Pattern_Type Load_TOF_Pattern(std::int32_t pat) { return Load_TOF_Pattern(Legacy_Run(), pat); }
-
 }  // namespace ks

@@ -30,10 +30,4 @@ void GOF_STATS(Run_Type& run, std::int32_t pattern);
 void RFACTORS_ALL_POINTS(Run_Type& run, std::int32_t pattern, bool listed, bool final, std::int32_t cycle,
                          const Fit_Labels_Type& labels);
 
-// Transition: forwarding overloads for the callers in the areas that do not pass the run
-// record yet; removed once every area takes the record.
-inline void SCOR_FACTOR(std::int32_t pattern, std::int32_t cycle, std::int32_t convergence) {
-  SCOR_FACTOR(Legacy_Run(), pattern, cycle, convergence);
-}
-
 }  // namespace ks

@@ -99,8 +99,8 @@ void Write_Pgf_Block(std::int32_t k, const Pgf_Curve_Type& c, const std::string&
   for (std::int32_t j = 0; j < n; ++j) orvl::Unit_Write(u, "(F10.6,F14.6)", (*c.X)[static_cast<std::size_t>(j)], c.Y[static_cast<std::size_t>(j)]);
 }
 
-std::string Pair_Data_Files(std::int32_t p, std::int32_t r) {
-  return orvl::Trim_Text(CODEFIL(p)) + " minus " + orvl::Trim_Text(CODEFIL(r));
+std::string Pair_Data_Files(Run_Type& run, std::int32_t p, std::int32_t r) {
+  return orvl::Trim_Text(CODEFIL(run, p)) + " minus " + orvl::Trim_Text(CODEFIL(run, r));
 }
 
 namespace {
@@ -122,7 +122,7 @@ Corrected_Curves_Type Corrected_Curves(Run_Type& run, std::int32_t p, std::int32
     const float c2 = 1.0f - 2.0f * sn * sn;
     const float lp = (1.0f - k + k * c2 * c2) / (2.0f * sn * sn * cs);
     c.S.push_back(2.0f * sn / it.Lambda1);
-    c.O.push_back((run.Store.Y(i, p) - POINT_BACKGROUND(i, p)) / lp);
+    c.O.push_back((run.Store.Y(i, p) - POINT_BACKGROUND(run, i, p)) / lp);
     c.C.push_back(run.Store.YC(i, p) / lp);
     c.Sum_C += c.C.back();
   }
@@ -203,7 +203,7 @@ void WRITE_PGF(Run_Type& run, std::int32_t pattern, std::int32_t reference, std:
   if (!Open_Pair_File(run, Pgf_Unit, Pattern_Pair_File_Name(run, p, r, ".pgf"))) return;
   Write_Pgf_Header(run, {orvl::Trim_Text(run.Store.RUN_ITEMS.Title), "# X LEGEND TEXT   : SinTheta/Lambda (1/Angtr.)", start,
                     end, ymin, ymax, "# NUMBER OF PATTERNS:            3          "});
-  const std::string files = Pair_Data_Files(p, r);
+  const std::string files = Pair_Data_Files(run, p, r);
   const std::array<Pgf_Curve_Type, 3> curves{{
       {" Observed: ", " Delta{Yobs(res)-Yobs(nres)} ", "#              SIZE : 1.0",
        "#          RGBCOLOR : RGB(  0,  0,255)", "#             STYLE : 0", &grid, d_obs},

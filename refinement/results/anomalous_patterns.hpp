@@ -75,6 +75,6 @@ struct Pgf_Curve_Type {
 void Write_Pgf_Block(std::int32_t k, const Pgf_Curve_Type& c, const std::string& files);
 
 /// "<data file of p> minus <data file of r>", as the file-name lines show a pattern pair.
-std::string Pair_Data_Files(std::int32_t p, std::int32_t r);
+std::string Pair_Data_Files(Run_Type& run, std::int32_t p, std::int32_t r);
 
 }  // namespace ks

@@ -27,16 +27,4 @@ bool First_Two_Share_Site(Run_Type& run, std::int32_t off, std::int32_t nat);
 /// writes the element and mass of each atom to .out. A phase without atoms keeps `result`.
 void LIST_ATOM_MASSES(Run_Type& run, std::int32_t phase, float& total, float& result, bool list);
 
-// Transition: forwarding overloads for the callers in the areas that do not pass the run
-// record yet; removed once every area takes the record.
-inline void Atom_Element(const Atom_Data_Type& d, std::int32_t a, std::string& symbol, float& weight) {
-  Atom_Element(Legacy_Run(), d, a, symbol, weight);
-}
-inline bool First_Two_Share_Site(std::int32_t off, std::int32_t nat) {
-  return First_Two_Share_Site(Legacy_Run(), off, nat);
-}
-inline void LIST_ATOM_MASSES(std::int32_t phase, float& total, float& result, bool list) {
-  LIST_ATOM_MASSES(Legacy_Run(), phase, total, result, list);
-}
-
 }  // namespace ks

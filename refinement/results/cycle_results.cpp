@@ -146,7 +146,7 @@ void CYCLE_RESULTS(Run_Type& run, std::int32_t cycle, std::int32_t status) {
     for (std::int32_t p = 1; p <= Patterns(run); ++p) {
       const auto& it = run.Store.Pattern_Data_Set(p).Items;
       if (!Pattern_Active(run, p) || Pattern_Integrated(run, p) || it.Nba != 2 || it.BKG_SIGN != -1) continue;
-      FOURIER_FILTER_BACKGROUND(p, 4 * (it.NPTS + static_cast<std::int32_t>(std::lround(it.Fourier_Window))));
+      FOURIER_FILTER_BACKGROUND(run, p, 4 * (it.NPTS + static_cast<std::int32_t>(std::lround(it.Fourier_Window))));
     }
 }
 

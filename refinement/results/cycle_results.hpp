@@ -15,12 +15,6 @@
 
 namespace ks {
 
-// Transition: aliases of the legacy run record; removed once every area takes the record.
-// (Error state of the cycle results: set when a section of the listing is not available,
-// the message naming it; cleared on entry by CYCLE_RESULTS. The U-tensor analysis of the
-// last U_EIGEN_LIST call, U_Eigen_Type of results_state.hpp. The shift and standard
-// deviation of each profile slot in the last call of PROFILE_RESULTS.)
-inline auto& Results_Error = Legacy_Run().Results.Results_Error;
 void Clear_Results_Error(Run_Type& run);
 
 /// The results of one cycle: applies the shifts VX to every refined quantity, lists the
@@ -95,12 +89,5 @@ void FURTHER_PARAMETER_RESULTS(Run_Type& run, std::int32_t pattern, std::int32_t
 /// Propagation vectors, cell and listing sections of the profile parameters of phase g in pattern p (after the guards).
 void PROFILE_LISTINGS(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t& n_out_of_limits,
                       bool write_long, bool final_cycle, Recorded_Flags& recorded);
-
-// Transition: forwarding overloads for the callers in the areas that do not pass the run
-// record yet; removed once every area takes the record.
-inline void Clear_Results_Error() { Clear_Results_Error(Legacy_Run()); }
-inline void CYCLE_RESULTS(std::int32_t cycle, std::int32_t status) { CYCLE_RESULTS(Legacy_Run(), cycle, status); }
-inline std::int32_t Atom_Offset(std::int32_t phase) { return Atom_Offset(Legacy_Run(), phase); }
-inline void WRITE_RPA_HEADER() { WRITE_RPA_HEADER(Legacy_Run()); }
 
 }  // namespace ks

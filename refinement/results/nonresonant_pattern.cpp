@@ -135,7 +135,7 @@ float Other_Unit_Profile(Run_Type& run, Profile_Context_Type& pc, std::int32_t p
            (Slot(run, ph, Phase_Slot::Asy3, p) * fa + Slot(run, ph, Phase_Slot::Asy4, p) * fb) / tn2;
     if (asym <= 0.0f) asym = 1.0e-4f;
   }
-  return PROFILE_FUNCTION(pc, p, npr, u, peak) * asym;
+  return PROFILE_FUNCTION(run, pc, p, npr, u, peak) * asym;
 }
 
 }  // namespace
@@ -156,7 +156,7 @@ void NONRESONANT_PATTERN(Run_Type& run, std::int32_t p, std::int32_t r, std::spa
   CW_Pattern_Type cwp;
   std::vector<Slot_Data_Type> slots;
   if (cw) {
-    cwp = Load_CW_Pattern(p);
+    cwp = Load_CW_Pattern(run, p);
     slots.resize(static_cast<std::size_t>(np) + 1);
     for (std::int32_t k = 1; k <= np; ++k)
       if (match[static_cast<std::size_t>(k)] != 0) slots[static_cast<std::size_t>(k)] = CW_Stored_Slot(cwp, k);

@@ -162,7 +162,7 @@ Point_Values Point_Row(Run_Type& run, std::int32_t i, std::int32_t p, const Scal
   for (std::int32_t r = 0; r < std::min(pd.Items.Nex, IEXCL); ++r)
     if (pd.Excluded_Low[r] <= x && x <= pd.Excluded_High[r]) diff = 0.0f;
   return {x, run.Store.Y(i, p) * sc.S, run.Store.YC(i, p) * sc.S, diff - sc.M / 4.0f,
-          POINT_BACKGROUND(i, p) * sc.S - bmin * sc.S / 4.0f};
+          POINT_BACKGROUND(run, i, p) * sc.S - bmin * sc.S / 4.0f};
 }
 
 }  // namespace
@@ -258,7 +258,7 @@ void WRITE_PATTERN_FILES(Run_Type& run, std::int32_t pattern, std::int32_t nkv, 
         break;
       default: {
         Close_Output_Unit(run.Messages, Prf_Unit);
-        OPEN_FILE_BY_CODE(11, p, 0);
+        OPEN_FILE_BY_CODE(run, 11, p, 0);
         if (!orvl::Unit_Is_Connected(Prf_Unit)) break;  // the opener has set its error
         if (it.Prf == 1)
           WRITE_PRF_BASIC(run, p, nkv, nref, Global(run, Global_Slot::Zero, p), ymax);

@@ -72,23 +72,4 @@ void Write_Vector_Lines(Run_Type& run, bool plain);
 /// (ymax below 100) down to 0 (ymax of 100000 or more).
 std::string Profile_Block_Layout(double ymax);
 
-// Transition: forwarding overloads for the callers in the areas that do not pass the run
-// record yet; removed once every area takes the record.
-inline void WRITE_PATTERN_FILES(std::int32_t pattern, std::int32_t nkv, std::int32_t nref, float bmin, float ymax) {
-  WRITE_PATTERN_FILES(Legacy_Run(), pattern, nkv, nref, bmin, ymax);
-}
-inline void WRITE_CALC_XY(std::int32_t pattern, float ymax) { WRITE_CALC_XY(Legacy_Run(), pattern, ymax); }
-inline void WRITE_PGF(std::int32_t pattern, std::int32_t reference, std::int32_t points,
-                      std::int32_t reference_points) {
-  WRITE_PGF(Legacy_Run(), pattern, reference, points, reference_points);
-}
-inline void WRITE_ANOMALOUS_DIFF(std::int32_t pattern, std::int32_t reference, std::int32_t points) {
-  WRITE_ANOMALOUS_DIFF(Legacy_Run(), pattern, reference, points);
-}
-inline void REFINEMENT_ANALYSIS(std::int32_t pattern, std::int32_t n_phases, std::int32_t n_refined,
-                                std::span<const float> chi2, std::span<const float> rbragg, std::span<const float> rf,
-                                std::span<float> sum_iobs) {
-  REFINEMENT_ANALYSIS(Legacy_Run(), pattern, n_phases, n_refined, chi2, rbragg, rf, sum_iobs);
-}
-
 }  // namespace ks

@@ -27,12 +27,6 @@ using Cell_Covariance = std::array<std::array<float, 6>, 6>;
 void PARAM_COVARIANCE(Run_Type& run, std::int32_t pattern, std::int32_t phase, Cell_Covariance& cov,
                       std::array<float, 6>& cell);
 
-// Transition: aliases of the legacy run record; removed once every area takes the record.
-// (The cell of the last PROFILE_LISTINGS call, Cell_Step_Type of results_state.hpp, and the
-// shifts and deviations of the propagation vectors of each phase in the cycle,
-// Kvector_Step_Type.)
-inline auto& PROFILE_KVECTORS = Legacy_Run().Results.PROFILE_KVECTORS;
-
 /// True when `pattern` is the first refined pattern that phase g contributes to: the
 /// call of PROFILE_RESULTS in which the phase's own (pattern-independent) parameters move.
 bool First_Pattern_Of_Phase(Run_Type& run, std::int32_t pattern, std::int32_t phase);

@@ -46,7 +46,7 @@ void WRITE_ANOMALOUS_DIFF(Run_Type& run, std::int32_t pattern, std::int32_t refe
   for (std::size_t i = 0; i < m; ++i) {
     const std::int32_t pt = static_cast<std::int32_t>(i) + 1;
     x[i] = run.Store.TXV(pt, p);
-    bk[i] = POINT_BACKGROUND(pt, p);
+    bk[i] = POINT_BACKGROUND(run, pt, p);
     o[i] = run.Store.Y(pt, p) - bk[i];
     omax = i == 0 ? o[i] : std::max(omax, o[i]);
   }
@@ -123,7 +123,7 @@ void WRITE_ANOMALOUS_DIFF(Run_Type& run, std::int32_t pattern, std::int32_t refe
   if (!Open_Pair_File(run, Pgf_Unit, Pattern_Pair_File_Name(run, p, r, ".pgf"))) return;
   Write_Pgf_Header(run, {orvl::Trim_Text(run.Store.RUN_ITEMS.Title), "# X LEGEND TEXT   : 2Theta (degrees)", it.Thmin,
                     it.Thmax, ymin, ymax, "# NUMBER OF PATTERNS:            4          "});
-  const std::string files = Pair_Data_Files(p, r);
+  const std::string files = Pair_Data_Files(run, p, r);
   const std::array<Pgf_Curve_Type, 4> curves{{
       {" Observed: ", " Yobs(res) ", "#              SIZE : 1.5", "#          RGBCOLOR : RGB(  0,  0,255)",
        "#             STYLE : 0", &x, o},

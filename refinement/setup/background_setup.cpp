@@ -234,7 +234,7 @@ void Spline_Interpolation(Run_Type& run, std::int32_t pattern, std::int32_t npts
 void Read_Background_File(Run_Type& run, std::int32_t pattern, std::int32_t npts, std::vector<float>& values) {
   const bool earlier_error = run.Read.PCR_Error;
   run.Read.PCR_Error = false;
-  OPEN_FILE_BY_CODE(Bac_Option_Code, pattern, 0);
+  OPEN_FILE_BY_CODE(run, Bac_Option_Code, pattern, 0);
   if (run.Read.PCR_Error) Setup_Stop(run, orvl::Trim_Text(run.Read.PCR_Error_Text));
   run.Read.PCR_Error = earlier_error;
   const int u = BACKGROUND_UNIT;

@@ -80,7 +80,7 @@ void LIST_CELL_CONTENT(Run_Type& run, std::int32_t phase) {
     Store_Site_Occupation(run, phase, i);
     sum += Site_Occupation(run.Setup, i);
   }
-  const bool shared = First_Two_Share_Site(off, nat);
+  const bool shared = First_Two_Share_Site(run, off, nat);
   float r1 = Site_Occupation(run.Setup, 1);
   if (shared) r1 += Site_Occupation(run.Setup, 2);
   it.Occ_Ref = r1;
@@ -115,7 +115,7 @@ void LIST_CELL_CONTENT(Run_Type& run, std::int32_t phase) {
     Site_Occupation(run.Setup, i) /= scale;
     std::string symbol;
     float weight = 1.0f, mass = 0.0f;
-    Atom_Element(d, a, symbol, weight);
+    Atom_Element(run, d, a, symbol, weight);
     orvl::Get_Atomic_Mass(symbol, mass);
     mass *= weight;
     S += static_cast<float>(m) * Site_Occupation(run.Setup, i) * mass;

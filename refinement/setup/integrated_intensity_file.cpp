@@ -140,7 +140,7 @@ class Int_File_Reader {
         run.Store.IWW.Extent(0) < run.Store.MaxREFLX || run.Store.IREFS.Extent(0) < run.Store.MaxREFLX) {
       Setup_Stop(run, " => Integrated intensities need MaxREFLX <= MaxPOINT (dimension file) and allocated arrays");
     }
-    OPEN_FILE_BY_CODE(6, p_, k_);
+    OPEN_FILE_BY_CODE(run, 6, p_, k_);
     if (run.Read.PCR_Error) Setup_Stop(run, orvl::Trim_Text(run.Read.PCR_Error_Text));
     name_ = orvl::Unit_File_Name(Int_Unit);
     file_.Name = name_;

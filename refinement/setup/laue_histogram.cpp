@@ -109,8 +109,8 @@ void ASSIGN_LAUE_REFLECTIONS(Run_Type& run, std::int32_t p) {
   for (std::int32_t ph = 1; ph <= std::clamp(run.Store.NPHASE, 0, NPHT); ++ph)
     largest = std::max(largest, run.Store.NREF_INT(ph, p));
   run.Store.N_LCORR = run.Store.NREF_INT(1, p);
-  Reserve_Correction_List(largest);
-  Reset_Correction_List();
+  Reserve_Correction_List(run, largest);
+  Reset_Correction_List(run);
   const bool reflections = run.Store.KR.Allocated() && run.Store.REFS.Allocated() && p <= run.Store.KR.Extent(1);
   for (std::int32_t ph = 1; ph <= std::clamp(run.Store.NPHASE, 0, NPHT) && reflections; ++ph) {
     const std::int32_t c = run.Store.LAUE_COLUMN(ph), nuniq = run.Store.NUNIQ(ph);
@@ -118,7 +118,7 @@ void ASSIGN_LAUE_REFLECTIONS(Run_Type& run, std::int32_t p) {
         c == 0)
       continue;
     std::int32_t unassigned = 0, assigned = 0, offset = 0;
-    const Block_Type b = Phase_Block(p, ph);
+    const Block_Type b = Phase_Block(run, p, ph);
     const bool marked = b.Last >= b.First && run.Store.Code_ph(b.First, p) == ph;
     const std::span<const float> stl(&run.Store.UNIQ_STL(1, c), static_cast<std::size_t>(nuniq));
     for (std::int32_t q = b.Last; q >= b.First && marked; --q) {

@@ -46,7 +46,7 @@ void Must_Be_Finite(Run_Type& run, const std::vector<float>& v, const std::strin
 
 void READ_NUMERICAL_PROFILE(Run_Type& run) {
   if (run.Store.NUMERICAL_PROFILE_READ) return;
-  OPEN_FILE_BY_CODE(20, 1, 0);
+  OPEN_FILE_BY_CODE(run, 20, 1, 0);
   if (run.Read.PCR_Error) Stop(run, orvl::Trim_Text(run.Read.PCR_Error_Text));
   std::string line;
   Must_Read(run, orvl::Read_Record(Profile_Unit, line), "its title line");

@@ -140,7 +140,7 @@ Correction_Type Exponential_Correction(std::span<const float> a, std::span<const
 void READ_INTENSITY_CORRECTIONS(Run_Type& run, std::int32_t p) {
   const std::int32_t cor = run.Store.Pattern_Data_Set(p).Items.Cor;
   if (cor != 1 && cor != 2) return;
-  OPEN_FILE_BY_CODE(21, p, 0);
+  OPEN_FILE_BY_CODE(run, 21, p, 0);
   if (run.Read.PCR_Error) Stop(run, orvl::Trim_Text(run.Read.PCR_Error_Text));
   if (cor == 1)
     Read_Correction_Table(run, p);

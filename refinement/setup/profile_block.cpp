@@ -102,7 +102,7 @@ void Cylindrical_Absorption(Run_Type& run, std::int32_t phase, std::int32_t patt
   const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(pattern).Items;
   const Peak_Shape shape = Shape_Of(run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr);
   if (it.Uni == 1 && Has_Shape_Line(shape) && (it.Iabscor == 2 || it.Iabscor == 4))
-    CYL_ABSORPTION_COEFF(0.5f * run.Store.GLOBAL_PARAMS(Global_Slot::Lambda, pattern).Value);
+    CYL_ABSORPTION_COEFF(run, 0.5f * run.Store.GLOBAL_PARAMS(Global_Slot::Lambda, pattern).Value);
 }
 
 void Fix_Stored_Intensity_Scale(Run_Type& run, std::int32_t phase, std::int32_t pattern) {

@@ -108,7 +108,7 @@ class File_Reader {
     Line(orvl::Fortran_Write("(a,i2,a,i3,a,i6)", " => The Number of Reflections read for phase ", k_, " and pattern# ",
                              p_, " is: ", n));
     orvl::Close_Unit(Hkl_Unit);
-    SORT_REFLECTIONS(p_, run.Store.MaxREFLX, k_);
+    SORT_REFLECTIONS(run, p_, run.Store.MaxREFLX, k_);
   }
 
  private:
@@ -145,7 +145,7 @@ class File_Reader {
       file_.Name = name_;
       return true;
     }
-    OPEN_FILE_BY_CODE(6, p_, k_);
+    OPEN_FILE_BY_CODE(run, 6, p_, k_);
     if (run.Read.PCR_Error) Setup_Stop(run, orvl::Trim_Text(run.Read.PCR_Error_Text));
     name_ = orvl::Unit_File_Name(Hkl_Unit);
     file_.Name = name_;

@@ -346,7 +346,7 @@ class Generator {
     if (User_Limit_Active(ppi_.Dmin_Nuc))
       List_Line(orvl::Fortran_Write("(a,i6)",
                                     " => The effective number of generated reflections is: ", run.Store.NREF(k_, p_)));
-    SORT_REFLECTIONS(p_, run.Store.MaxREFLX, k_);
+    SORT_REFLECTIONS(run, p_, run.Store.MaxREFLX, k_);
   }
 
   /// The records of a reflections file within the limits, stored as generated reflections;
@@ -562,8 +562,8 @@ class Generator {
   /// What the width, shift and geometric-factor expressions read of the pattern and the
   /// phase, taken once for the call.
   void Load_Profile_Model() {
-    settings_ = Load_Pattern_Settings(p_);
-    phase_ = Load_Phase_Settings(k_, p_);
+    settings_ = Load_Pattern_Settings(run, p_);
+    phase_ = Load_Phase_Settings(run, k_, p_);
     phase_.Metric = run.Setup.WORK_METRIC;
     for (std::int32_t q = 1; q <= k_; ++q) rmua_.push_back(run.Store.Phase_Pattern_Data(q, p_).Items.Rmua);
     for (int j = 0; j < 15; ++j) strain_[j] = Phase_Value(run, k_, Phase_Slot::Str1 + j, p_);
@@ -603,10 +603,10 @@ class Generator {
     }
     if (pi_.Res != 0 && (pi_.Uni == 0 || pi_.Uni == 2)) {
       const float x = pos.Stored;
-      INSTR_RESOLUTION(p_, w, static_cast<std::int32_t>(n_), x, pi_.Uni == 0 ? tn * tn : x * x,
+      INSTR_RESOLUTION(run, p_, w, static_cast<std::int32_t>(n_), x, pi_.Uni == 0 ? tn * tn : x * x,
                        pi_.Uni == 0 ? tn : x, pi_.Uni == 0 ? cs : 1.0f);
     } else if (pi_.Res != 0 && pi_.Uni == 1) {
-      INSTR_LOOKUP(p_, static_cast<std::int32_t>(n_), d);
+      INSTR_LOOKUP(run, p_, static_cast<std::int32_t>(n_), d);
     }
     run.Store.HALFG(n_, p_) = run.Store.HALFL(n_, p_) = run.Store.GAM(n_, p_) = 0.0f;
     run.Store.REFS(n_, Refl_Col::Fwhm, p_) = 0.0f;
@@ -684,9 +684,9 @@ class Generator {
     const float q = 4.0f * s * s;
     float f2 = 1.0f;
     const auto i32 = static_cast<std::int32_t>(n_);
-    if (pi_.Uni == 0) PREF_ORIENT_CW(p_, 1, i32, k_, q, s * s, h, run.Setup.WORK_METRIC, sn * sn, f2, 0);
-    if (pi_.Uni == 1) PREF_ORIENT_TOF(p_, i32, k_, q, s * s, h, run.Setup.WORK_METRIC, f2, 0);
-    if (pi_.Uni == 2) PREF_ORIENT_ENERGY(p_, i32, k_, q, s * s, h, run.Setup.WORK_METRIC, f2, 0);
+    if (pi_.Uni == 0) PREF_ORIENT_CW(run, p_, 1, i32, k_, q, s * s, h, run.Setup.WORK_METRIC, sn * sn, f2, 0);
+    if (pi_.Uni == 1) PREF_ORIENT_TOF(run, p_, i32, k_, q, s * s, h, run.Setup.WORK_METRIC, f2, 0);
+    if (pi_.Uni == 2) PREF_ORIENT_ENERGY(run, p_, i32, k_, q, s * s, h, run.Setup.WORK_METRIC, f2, 0);
   }
 
   /// The observed counts above the background at the point nearest to the entry just

@@ -84,7 +84,7 @@ void Build_List(Run_Type& run, std::int32_t k, std::int32_t p) {
     READ_REFLECTIONS(run, p, run.Store.MaxREFLX, k);
   } else if (std::abs(irf) == 4) {
     if (run.Store.Pattern_Data_Set(p).Items.Uni == 10)
-      READ_LAUE_INTENS(p, k);
+      READ_LAUE_INTENS(run, p, k);
     else
       READ_INTEGRATED_INTENSITIES(run, p, k);
   } else {
@@ -98,7 +98,7 @@ void Set_Scattering(Run_Type& run, std::int32_t k, std::int32_t p) {
       (model == Phase_Kind::Profile_Matching_Fixed && run.Store.NATM(k) == 0))
     return;
   const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(k, p).Items;
-  SET_SCATT_FACTORS(p, k, run.Store.NATM(k), std::abs(run.Store.Pattern_Data_Set(p).Items.Nsc),
+  SET_SCATT_FACTORS(run, p, k, run.Store.NATM(k), std::abs(run.Store.Pattern_Data_Set(p).Items.Nsc),
                     Phase_Radiation_Index(run, k, p), std::abs(pp.Jtyp));
 }
 
@@ -130,7 +130,7 @@ void Starting_Structure_Intensities(Run_Type& run, std::int32_t k, std::int32_t 
     else
       s2 = col4 > 0.0f ? 0.25f / (col4 * col4) : 0.0f;
     float f2 = 0.0f;
-    STFAC_CRYST(p, i, k, nsym, run.Store.NATM(k), offset, centric, h, s2, f2);
+    STFAC_CRYST(run, p, i, k, nsym, run.Store.NATM(k), offset, centric, h, s2, f2);
     run.Store.FF(i, p) = scale != 0.0f ? f2 / scale : f2;
   }
 }

@@ -175,7 +175,7 @@ void Prepare_Species(Run_Type& run, std::int32_t p, std::int32_t n) {
       std::copy_n(d.Scattering_Table_X[e].begin(), m, slots.Tab_X(k).begin());
       std::copy_n(d.Scattering_Table_Y[e].begin(), m, slots.Coef(k).begin());
     } else if (d.Scattering_Kind[e] == 2) {
-      FIND_SCATT_COEFF(k, p);
+      FIND_SCATT_COEFF(run, k, p);
     } else {
       std::copy_n(d.Scattering_Table_X[e].begin(), 9, slots.Coef(k).begin());
     }
@@ -234,7 +234,7 @@ void Species_Lines(Run_Type& run, std::int32_t p) {
 
 }  // namespace
 
-void WRITE_KEYWORD_RECORDS() { WRITE_RPA_HEADER(); }
+void WRITE_KEYWORD_RECORDS(Run_Type& run) { WRITE_RPA_HEADER(run); }
 
 void WRITE_RUN_CONTROL(Run_Type& run) {
   const Run_Items_Type& r = run.Store.RUN_ITEMS;

@@ -78,13 +78,13 @@ void Run_Conditions(Run_Type& run, std::array<bool, NPATT + 1>& back_from_file) 
 
 /// Step 5: the symmetry and keyword files and the options heading.
 void Options(Run_Type& run) {
-  if (run.Store.RUN_ITEMS.Sym >= 1) OPEN_FILE_BY_CODE(3, 1, 1);
+  if (run.Store.RUN_ITEMS.Sym >= 1) OPEN_FILE_BY_CODE(run, 3, 1, 1);
   if (Failed(run)) return;
-  if (run.Store.RUN_ITEMS.Rpa >= 1) OPEN_FILE_BY_CODE(4, 1, 1);
+  if (run.Store.RUN_ITEMS.Rpa >= 1) OPEN_FILE_BY_CODE(run, 4, 1, 1);
   if (Failed(run)) return;
   Line(Listing, " ==> INPUT/OUTPUT OPTIONS:");
   if (run.Store.RUN_ITEMS.Sym == 1) Line(Symmetry_Unit, " " + Run_Title(run));
-  if (run.Store.RUN_ITEMS.Rpa >= 1) WRITE_KEYWORD_RECORDS();
+  if (run.Store.RUN_ITEMS.Rpa >= 1) WRITE_KEYWORD_RECORDS(run);
 }
 
 bool Pattern_Calculation(std::int32_t job) { return std::abs(job) == 2 || std::abs(job) == 3; }
@@ -97,7 +97,7 @@ void Run_Control(Run_Type& run) {
     run.Store.RUN_ITEMS.NCY = 1;
   WRITE_RUN_CONTROL(run);
   for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
-    if (run.Store.Pattern_Data_Set(p).Items.Res != 0) LIST_IRF(p);
+    if (run.Store.Pattern_Data_Set(p).Items.Res != 0) LIST_IRF(run, p);
   Line(Listing,
        orvl::Fortran_Write("(a,i5)", " => Number of Least-Squares parameters varied: ", run.Store.NPAR_REFINED));
 }

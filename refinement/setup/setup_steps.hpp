@@ -19,7 +19,7 @@ void WRITE_DATA_FILE_LINES(Run_Type& run);  ///< the data-file line of each patt
 void WRITE_RUN_TITLE(Run_Type& run);        ///< the title on the summary
 void WRITE_RUN_CONDITIONS(Run_Type& run, std::int32_t pattern);
 void WRITE_SEARCH_COUNTS(Run_Type& run);    ///< Monte-Carlo count, linear restraints, annealing count
-void WRITE_KEYWORD_RECORDS();               ///< the keyword records of the .rpa file
+void WRITE_KEYWORD_RECORDS(Run_Type& run);  ///< the keyword records of the .rpa file
 void WRITE_RUN_CONTROL(Run_Type& run);      ///< output options, cycles, background points, scattering data
 
 // Pattern data.

@@ -45,10 +45,4 @@ bool Load_Cycle_Structure_Factors(Run_Type& run, std::int32_t pat, Cycle_Structu
 float Cycle_Structure_Factor(Cycle_Structure_Factors_Type& sf, std::int32_t r, std::int32_t ph,
                              const std::array<float, 3>& h, float s2, std::span<float> deriv);
 
-// Transition: the routine above without the run record, for the areas not yet converted;
-// removed once every area takes the record.
-inline bool Load_Cycle_Structure_Factors(std::int32_t pat, Cycle_Structure_Factors_Type& sf) {
-  return Load_Cycle_Structure_Factors(Legacy_Run(), pat, sf);
-}
-
 }  // namespace ks

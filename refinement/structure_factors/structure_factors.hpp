@@ -58,12 +58,6 @@ void Interp_FF_Table(const Species_Slots_Type& slots, float x, std::int32_t k, f
 // Form factors of object atoms
 // ----------------------------------------------------------------------------
 
-// Transition: aliases of the legacy run record; removed once every area takes the record.
-// (Error state of the object form factors.)
-// ----------------------------------------------------------------------------
-// Crystal structure factor
-// ----------------------------------------------------------------------------
-
 /// A phase in a pattern as the crystal structure factor sees it.
 struct Crystal_Phase_Type {
   std::span<const orvl::Sym_Op_Type> Ops;  ///< the reduced operator list (operator 1 first)
@@ -173,10 +167,6 @@ float Fast_Crystal_Structure_Factor(const Crystal_Phase_Type& phase, const std::
 // The routines on the parameter store
 // ----------------------------------------------------------------------------
 
-// Transition: aliases of the legacy run record; removed once every area takes the record.
-// (The species slots of every pattern, 1 to NPATT, filled by the run set-up.)
-inline auto& SPECIES_SLOTS = Legacy_Run().Structure_Factors.SPECIES_SLOTS;
-
 /// The atoms offset + 1 to offset + n of the store as the structure factors see them in
 /// pattern `p`: slots, codes, operator range, type, label and species slots.
 void Store_Atoms(const Run_Type& run, std::int32_t p, std::int32_t offset, std::int32_t n,
@@ -223,41 +213,5 @@ void STFAC_CRYST(Run_Type& run, std::int32_t p, std::int32_t r, std::int32_t pha
 /// STFAC_CRYST, always over all NSYM operators, with f'' and without the optional argument.
 void STFAC_CRYST_FAST(Run_Type& run, std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,
                       std::int32_t offset, std::int32_t c, const std::array<float, 3>& h, float s2, float& result);
-
-// Transition: the routines on the store without the run record, for the areas not yet
-// converted; removed once every area takes the record.
-inline void Store_Atoms(std::int32_t p, std::int32_t offset, std::int32_t n, std::vector<Sf_Atom_Type>& atoms) {
-  Store_Atoms(Legacy_Run(), p, offset, n, atoms);
-}
-inline void Store_Atoms(std::int32_t p, std::int32_t offset, std::int32_t n, std::vector<Sf_Atom_Type>& atoms,
-                        bool with_codes) {
-  Store_Atoms(Legacy_Run(), p, offset, n, atoms, with_codes);
-}
-inline void SET_SCATT_FACTORS(std::int32_t pat, std::int32_t phase, std::int32_t nat, std::int32_t nsc_abs,
-                              std::int32_t column, std::int32_t jtyp_abs) {
-  SET_SCATT_FACTORS(Legacy_Run(), pat, phase, nat, nsc_abs, column, jtyp_abs);
-}
-inline void FIND_SCATT_COEFF(std::int32_t k, std::int32_t pat) { FIND_SCATT_COEFF(Legacy_Run(), k, pat); }
-inline void INTERP_FF_TABLE(std::int32_t p, float x, std::int32_t k, float& F) {
-  INTERP_FF_TABLE(Legacy_Run(), p, x, k, F);
-}
-inline Crystal_Phase_Type Store_Crystal_Phase(std::int32_t p, std::int32_t phase, std::int32_t nsym, std::int32_t c) {
-  return Store_Crystal_Phase(Legacy_Run(), p, phase, nsym, c);
-}
-inline float Stored_Reflection_Structure_Factor(std::int32_t p, std::int32_t r, const Crystal_Phase_Type& cp,
-                                                const std::array<float, 3>& h, float s2, bool no_anomalous,
-                                                std::span<float> deriv, Crystal_Sf_Work_Type& work) {
-  return Stored_Reflection_Structure_Factor(Legacy_Run(), p, r, cp, h, s2, no_anomalous, deriv, work);
-}
-inline void STFAC_CRYST(std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,
-                        std::int32_t offset, std::int32_t c, const std::array<float, 3>& h, float s2, float& result,
-                        bool no_anomalous = false) {
-  STFAC_CRYST(Legacy_Run(), p, r, phase, nsym, n, offset, c, h, s2, result, no_anomalous);
-}
-inline void STFAC_CRYST_FAST(std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,
-                             std::int32_t offset, std::int32_t c, const std::array<float, 3>& h, float s2,
-                             float& result) {
-  STFAC_CRYST_FAST(Legacy_Run(), p, r, phase, nsym, n, offset, c, h, s2, result);
-}
 
 }  // namespace ks

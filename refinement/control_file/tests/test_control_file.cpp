@@ -1283,7 +1283,7 @@ TEST_F(Reader_Test, SizeStrainAndShiftLinesAndSpecialReflectionsOfTwoPhases) {
   EXPECT_FLOAT_EQ(S(2, Phase_Slot::Further + 25).Value, 6.5f);
   EXPECT_FLOAT_EQ(S(2, Phase_Slot::Further + 25).Code, 151.0f);
   // The profile model finds the conditions where the reader stored them.
-  const Phase_Settings_Type st1 = Load_Phase_Settings(1, 1), st2 = Load_Phase_Settings(2, 1);
+  const Phase_Settings_Type st1 = Load_Phase_Settings(run, 1, 1), st2 = Load_Phase_Settings(run, 2, 1);
   EXPECT_EQ(st1.Size_Zero_Lines, 1);
   EXPECT_EQ(st1.Size_Conditions[2].Signs, (std::array<std::int32_t, 3>{0, 2, 3}));
   EXPECT_FLOAT_EQ(st1.Size_Conditions[0].N[4], 1.0f);
@@ -1512,7 +1512,7 @@ TEST(ControlFileReader, ResolutionFileFailuresReachTheReaderErrorState) {
   ks::Run_Type& run = ks::test::Test_Run();
   ks::Clear_Read_State(run.Read);
   run.Store.Pattern_Data_Set(1).Resolution_File = "no_such_resolution_file.irf";
-  ks::READ_IRF(1);
+  ks::READ_IRF(run, 1);
   EXPECT_TRUE(run.Read.PCR_Error);
   EXPECT_EQ(run.Read.PCR_Error_Text, "Error opening Instrumental Resolution File: no_such_resolution_file.irf");
 }

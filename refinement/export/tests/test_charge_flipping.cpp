@@ -35,8 +35,6 @@ TEST(ReplaceText, KeepsLengthAndEndsWhenReplacementHoldsTheSearch) {
 
 class ChargeFlipping : public ks::solution_test::Solution_Test {
  protected:
-  ks::Run_Type& run = ks::test::Test_Run();
-
   void SetUp() override {
     Solution_Test::SetUp();
     run.Store.RUN_ITEMS.Title = "COMMHematite test";
@@ -132,7 +130,7 @@ TEST_F(ChargeFlipping, ReflectionFileNamedWithoutPatternSuffix) {
 }
 
 TEST_F(ChargeFlipping, UnwritableFileEndsWithTheOpenersMessage) {
-  CODEFIL(0) = (dir_ / "missing" / "abc").string();
+  CODEFIL(run, 0) = (dir_ / "missing" / "abc").string();
   WRITE_SUPERFLIP_INPUT(run, 1);
   EXPECT_TRUE(run.Read.PCR_Error);
   EXPECT_NE(run.Read.PCR_Error_Text.find("Error opening file"), std::string::npos) << run.Read.PCR_Error_Text;

@@ -111,8 +111,8 @@ class Cif_Writers : public testing::Test {
       for (int p = 1; p <= 2; ++p) run.Store.Atom_Pattern_Items(a, 1, p).I = 0;
     }
     for (int n = 0; n <= run.Store.MaxPARAM; ++n) run.Store.VALX(n) = run.Store.SVALX(n) = 0.0f;
-    CODEFIL(0) = "run";
-    CODEFIL(1) = "data1";
+    CODEFIL(run, 0) = "run";
+    CODEFIL(run, 1) = "data1";
     ASSERT_EQ(orvl::Open_Unit(34, (dir_ / "screen.txt").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write),
               orvl::Iostat_OK);
     run.Messages.MESSAGE_UNIT = 34;
@@ -283,8 +283,6 @@ TEST_F(Cif_Writers, FilesThatCannotBeOpenedAreReportedByName) {
 
 class Full_Cif : public Cif_Writers {
  protected:
-  ks::Run_Type& run = ks::test::Test_Run();
-
   void SetUp() override {
     Cif_Writers::SetUp();
     Phase(1, "Corundum", "R -3 c", {4.76f, 4.76f, 12.99f, 90, 90, 120},
@@ -425,8 +423,6 @@ TEST_F(Full_Cif, SymmetryModePhaseTakesItsStandardDeviationsFromTheAmplitudes) {
 
 class Profile_Cif : public Cif_Writers {
  protected:
-  ks::Run_Type& run = ks::test::Test_Run();
-
   void SetUp() override {
     Cif_Writers::SetUp();
     Phase(1, "A", "P 1", {5, 5, 5, 90, 90, 90}, {});

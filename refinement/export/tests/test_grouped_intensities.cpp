@@ -23,8 +23,6 @@ struct Entry {
 
 class GroupedIntensities : public ks::solution_test::Solution_Test {
  protected:
-  ks::Run_Type& run = ks::test::Test_Run();
-
   void SetUp() override {
     Solution_Test::SetUp();
     Set_Phase(1, "P m -3 m", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f});

@@ -17,8 +17,6 @@ using ks::solution_test::Pack;
 
 class MemFiles : public ks::solution_test::Solution_Test {
  protected:
-  ks::Run_Type& run = ks::test::Test_Run();
-
   /// Ice-like test phase in F d -3 m: O (f = 8) and H (f = 1 or b = -0.374).
   void Set_Model(bool neutron) {
     Set_Phase(1, "F d -3 m", {4.9f, 4.9f, 3.0f, 90.0f, 90.0f, 90.0f});
@@ -137,7 +135,7 @@ TEST_F(MemFiles, PreferenceFileNamesAndFixedOptions) {
 
 TEST_F(MemFiles, UnwritableFileNamesItAndReturnsNoUnit) {
   Set_Model(false);
-  CODEFIL(0) = (dir_ / "missing" / "abc").string();
+  CODEFIL(run, 0) = (dir_ / "missing" / "abc").string();
   std::int32_t unit = 0;
   WRITE_MEM_INPUT(run, 1, 1, unit);
   EXPECT_EQ(unit, -1);

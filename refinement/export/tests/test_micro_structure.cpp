@@ -55,8 +55,6 @@ std::vector<double> Fields(const std::string& l, int index_width) {
 
 class Micro_Analysis : public results_test::Store_Test {
  protected:
-  ks::Run_Type& run = ks::test::Test_Run();
-
   void SetUp() override {
     Store_Test::SetUp();
     Open(Micro_File_Unit, "run.mic");
@@ -216,8 +214,6 @@ TEST_F(Micro_Analysis, TheHeaderOfEachDataType) {
 
 class Size_Strain_Files : public results_test::Store_Test {
  protected:
-  ks::Run_Type& run = ks::test::Test_Run();
-
   void SetUp() override {
     Store_Test::SetUp();
     run.Store.JOB_CODE = (dir_ / "abc").string();

@@ -45,8 +45,6 @@ std::vector<double> Numbers(const std::string& line) {
 
 class Spr_File : public results_test::Store_Test {
  protected:
-  ks::Run_Type& run = ks::test::Test_Run();
-
   void SetUp() override {
     Store_Test::SetUp();
     Fill();

@@ -48,12 +48,10 @@ std::map<std::string, std::vector<double>> Cctbx_Distances() {
 
 class Qkd_Distances : public results_test::Store_Test {
  protected:
-  ks::Run_Type& run = ks::test::Test_Run();
-
   void SetUp() override {
     Store_Test::SetUp();
     Clear_Export_Error(run);
-    CODEFIL(0) = (dir_ / "job").string();
+    CODEFIL(run, 0) = (dir_ / "job").string();
     run.Store.Pattern_Data_Set(1).Items.TSAMP = 295.0f;
     run.Store.RUN_ITEMS.Rpa = 0;
   }

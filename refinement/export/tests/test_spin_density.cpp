@@ -33,8 +33,6 @@ TEST(SpinDensity, GridSizes) {
 
 class SpinDensityMap : public ks::solution_test::Solution_Test {
  protected:
-  ks::Run_Type& run = ks::test::Test_Run();
-
  private:
 };
 

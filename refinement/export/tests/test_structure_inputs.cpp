@@ -296,7 +296,7 @@ TEST_F(Export_Test, FourierTemplateChoices) {
 TEST_F(Export_Test, FourierTemplateOfOnePatternOfSeveral) {
   Phase("P 1", {5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f}, {});
   run.Store.NPATTERNS = 3;
-  OPEN_FILE_BY_CODE(1000, 1, 1);
+  OPEN_FILE_BY_CODE(run, 1000, 1, 1);
   run.Store.Pattern_Data_Set(2).Items = run.Store.Pattern_Data_Set(1).Items;
   run.Store.Pattern_Data_Set(2).Items.Fou = 3;
   run.Store.Phase_Pattern_Data(1, 2).Items = Phase_Pattern_Items_Type{};

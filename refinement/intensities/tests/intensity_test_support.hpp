@@ -20,8 +20,6 @@ using results_test::Read_File;
 
 class Intensity_Test : public results_test::Store_Test {
  protected:
-  ks::Run_Type& run = ks::test::Test_Run();
-
   void SetUp() override {
     Store_Test::SetUp();
     run.Store.NPHASE = 1;

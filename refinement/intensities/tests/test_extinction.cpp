@@ -34,8 +34,6 @@ double Becker_Coppens(double c0, double ff, double A, double B, double w, double
 
 class Extinction : public Intensity_Store {
  protected:
-  ks::Run_Type& run = ks::test::Test_Run();
-
   static constexpr std::int32_t R = 3;
   Param_Slot_Type& Ext(std::int32_t i) { return run.Store.PHASE_PARAMS(1, Phase_Slot::Ext1 + i - 1, 1); }
   float Corr(const std::array<float, 3>& H, float s2, float lambda, float ff) {

@@ -16,8 +16,6 @@ using namespace intensity_test;
 
 class IntensityCalculation : public Intensity_Store {
  protected:
-  ks::Run_Type& run = ks::test::Test_Run();
-
   /// Scale of reflection code n as the test reads the model: Sc_n, or with twin domains Sc1
   /// times the fraction of domain n.
   float Scale_Of(std::int32_t n, bool twinned) {
@@ -252,7 +250,7 @@ TEST_F(IntensityCalculation, OnlyIntegratedIntensityPhasesTakePart) {
   EXPECT_GT(run.Store.FF(Slot(0), 1), 0.0f);
 }
 
-void Fake_Flipping_Ratio(const Sf_Reflection_Call_Type& c, float& r) {
+void Fake_Flipping_Ratio(Run_Type&, const Sf_Reflection_Call_Type& c, float& r) {
   ks::Run_Type& run = ks::test::Test_Run();
   r = 1.25f;
   run.Store.CORR(c.Reflection, c.Pattern) = 0.5f;

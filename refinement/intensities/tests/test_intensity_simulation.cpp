@@ -16,12 +16,12 @@ namespace {
 using namespace intensity_test;
 
 char Last_Mode = ' ';
-void Fake_Mag_ND(const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type& d, float& r) {
+void Fake_Mag_ND(Run_Type&, const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type& d, float& r) {
   Last_Mode = d.Mode;
   r = d.Rotation ? 10.0f * static_cast<float>((*d.Rotation)[0][0]) : 3.0f;
   if (d.Opposite_Chirality) r += 5.0f;
 }
-void Fake_Flipping_Ratio(const Sf_Reflection_Call_Type& c, float& r) {
+void Fake_Flipping_Ratio(Run_Type&, const Sf_Reflection_Call_Type& c, float& r) {
   ks::Run_Type& run = ks::test::Test_Run();
   r = 0.8f;
   run.Store.CORR(c.Reflection, c.Pattern) = 0.25f;
@@ -29,8 +29,6 @@ void Fake_Flipping_Ratio(const Sf_Reflection_Call_Type& c, float& r) {
 
 class IntensitySimulation : public Intensity_Store {
  protected:
-  ks::Run_Type& run = ks::test::Test_Run();
-
   void SetUp() override {
     Intensity_Store::SetUp();
     run.Store.RUN_ITEMS.Cry = 4;

@@ -16,8 +16,6 @@ using namespace laue_test;
 
 class Laue_Corrections : public Laue_Store {
  protected:
-  ks::Run_Type& run = ks::test::Test_Run();
-
  private:
 };
 

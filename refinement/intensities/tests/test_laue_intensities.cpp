@@ -17,8 +17,6 @@ using namespace laue_test;
 
 class Laue_Intensities : public Laue_Store {
  protected:
-  ks::Run_Type& run = ks::test::Test_Run();
-
   struct Entry {
     std::array<std::int32_t, 3> H;
     std::int64_t Row;
@@ -156,9 +154,7 @@ TEST_F(Laue_Intensities, KindsWithoutStructureFactorsInThisBuildRefuse) {
 /// 10 + h of every reflection and no extinction.
 class Laue_Per_Observation : public Laue_Intensities {
  protected:
-  ks::Run_Type& run = ks::test::Test_Run();
-
-  static void Fake_Cryst(const Sf_Reflection_Call_Type& c, float& r) { r = 10.0f + static_cast<float>(c.Hkl[0]); }
+  static void Fake_Cryst(Run_Type&, const Sf_Reflection_Call_Type& c, float& r) { r = 10.0f + static_cast<float>(c.Hkl[0]); }
   void SetUp() override {
     Laue_Intensities::SetUp();
     intensity_detail::Intensity_Routines(run).Cryst = Fake_Cryst;

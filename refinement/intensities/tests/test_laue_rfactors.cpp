@@ -21,8 +21,6 @@ using namespace laue_test;
 
 class Laue_Rfactors : public Laue_Store {
  protected:
-  ks::Run_Type& run = ks::test::Test_Run();
-
   struct Entry {
     std::array<std::int32_t, 3> H;
     float Fobs, FF, Corr;
@@ -120,8 +118,6 @@ TEST_F(Laue_Rfactors, VariancesAreScaledOnlyAboveTheThresholdChiSquare) {
 
 class Laue_Final_Pass : public Laue_Rfactors {
  protected:
-  ks::Run_Type& run = ks::test::Test_Run();
-
   void SetUp() override {
     Laue_Rfactors::SetUp();
     dir_ = std::filesystem::temp_directory_path() / ("laue_rfactors_" + std::to_string(::getpid()));

@@ -28,8 +28,6 @@ struct Fou_Record {
 
 class Merge_Test : public intensity_test::Intensity_Test {
  protected:
-  ks::Run_Type& run = ks::test::Test_Run();
-
   void Fourier_File(const std::vector<Fou_Record>& records) {
     ASSERT_EQ(orvl::Open_Unit(9, (dir_ / "run.fou").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Readwrite),
               orvl::Iostat_OK);
@@ -162,8 +160,6 @@ TEST_F(Merge_Test, EmptyFourierFileGivesZeroCounts) {
 
 class Mag_Merge_Test : public intensity_test::Intensity_Test {
  protected:
-  ks::Run_Type& run = ks::test::Test_Run();
-
   void SetUp() override {
     Intensity_Test::SetUp();
     orvl::Set_SpaceGroup("P m -3 m", run.Store.Phase_Data_Set(1).Space_Group);

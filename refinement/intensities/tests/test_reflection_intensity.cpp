@@ -35,30 +35,28 @@ float Fake_Magnetic(const Magnetic_Domain_Call_Type& d) {
   if (d.Translation) v += 100.0f;
   return v;
 }
-void Fake_Mag(const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type& d, float& r) { r = Fake_Magnetic(d); }
-void Fake_Basis(const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type& d, float& r) {
+void Fake_Mag(Run_Type&, const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type& d, float& r) { r = Fake_Magnetic(d); }
+void Fake_Basis(Run_Type&, const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type& d, float& r) {
   r = 1000.0f + Fake_Magnetic(d);
 }
-void Fake_Cryst(const Sf_Reflection_Call_Type& c, float& r) {
+void Fake_Cryst(Run_Type&, const Sf_Reflection_Call_Type& c, float& r) {
   ++Crystal_Calls;
   r = 7.0f + static_cast<float>(c.Hkl[0]);
 }
-void Fake_Two(const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type& d, float& n, float& m) {
+void Fake_Two(Run_Type&, const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type& d, float& n, float& m) {
   n = 2.0f;
   m = Fake_Magnetic(d);
 }
-void Fake_Superspace(const Sf_Reflection_Call_Type&, float& n, float& m) {
+void Fake_Superspace(Run_Type&, const Sf_Reflection_Call_Type&, float& n, float& m) {
   n = 4.0f;
   m = 1.5f;
 }
 
-void Fake_Modes(const Sf_Reflection_Call_Type&, float& r) { r = 40.0f; }
-void Fake_Flipr(const Sf_Reflection_Call_Type&, float& r) { r = 0.5f; }
+void Fake_Modes(Run_Type&, const Sf_Reflection_Call_Type&, float& r) { r = 40.0f; }
+void Fake_Flipr(Run_Type&, const Sf_Reflection_Call_Type&, float& r) { r = 0.5f; }
 
 class ReflectionIntensity : public intensity_test::Intensity_Store {
  protected:
-  ks::Run_Type& run = ks::test::Test_Run();
-
   void SetUp() override {
     Intensity_Store::SetUp();
     run.Store.Phase_Data_Set(1).Items.Jbt = 0;

@@ -22,11 +22,10 @@ namespace fs = std::filesystem;
 
 class Final_Cif_Files : public results_test::Store_Test {
  protected:
-  Run_Type& run = ks::test::Test_Run();  ///< the run record of the test
   void SetUp() override {
     Store_Test::SetUp();
     Clear_Read_State(run.Read);
-    Clear_Results_Error();
+    Clear_Results_Error(run);
     run.Store.RUN_ITEMS.Pcr = 0;
     run.Store.NPHASE = 1;
     run.Store.Phase_Data_Set(1).Name = "Quartz low";

@@ -54,14 +54,13 @@ struct Peak {
 
 class Final_Output : public results_test::Store_Test {
  protected:
-  Run_Type& run = ks::test::Test_Run();  ///< the run record of the test
   void SetUp() override {
     Store_Test::SetUp();
     run.Store.MaxPOINT = 500;
     run.Store.MaxREFLX = 200;
     ALLOCATE_WORK_ARRAYS(run.Store);
     Clear_Read_State(run.Read);
-    Clear_Results_Error();
+    Clear_Results_Error(run);
     run.Store.JOB_CODE = (dir_ / "run").string();
     run.Store.Pattern_Data_Set(1).Data_File = (dir_ / "data").string();
     run.Store.RUN_ITEMS.Title = "COMMTwo reflections";
@@ -202,7 +201,7 @@ TEST_F(Final_Output, PartitionOfOverlappingPeaksAgreesWithAnIndependentSum) {
   const std::vector<Peak> peaks{{12.00f, 100.0f, 1.5f}, {12.08f, 60.0f, 0.7f}, {15.0f, 30.0f, 1.1f}};
   Pattern(peaks);
   run.Store.Pattern_Data_Set(1).Items.Hkl = 1;
-  OPEN_FILE_BY_CODE(8, 1, 0);
+  OPEN_FILE_BY_CODE(run, 8, 1, 0);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const Reflection_Sums_Type s = REFLECTION_PASS(run, 1, 1, 0.0f);
   const auto expected = Expected_Partition(peaks);
@@ -244,7 +243,7 @@ TEST_F(Final_Output, PatternsInQOrInSGiveTheResultsOfTheirTwoThetaTwin) {
     float d, t, fw, iobs, icalc, diff;
   };
   const auto pass = [&]() {
-    OPEN_FILE_BY_CODE(8, 1, 0);
+    OPEN_FILE_BY_CODE(run, 8, 1, 0);
     EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
     const Reflection_Sums_Type sums = REFLECTION_PASS(run, 1, 1, 0.0f);
     EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
@@ -366,8 +365,8 @@ TEST_F(Final_Output, FourierAndShortReflectionRecords) {
   run.Store.ASFA(1, 1) = 6.0f;
   run.Store.BSFA(1, 1) = 8.0f;
   run.Store.FHASEN(1, 1) = 0.9273f;
-  OPEN_FILE_BY_CODE(7, 1, 0);
-  OPEN_FILE_BY_CODE(8, 1, 0);
+  OPEN_FILE_BY_CODE(run, 7, 1, 0);
+  OPEN_FILE_BY_CODE(run, 8, 1, 0);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   (void)REFLECTION_PASS(run, 1, 1, 0.0f);
   const auto fou = Lines_Of(Text(9, "run.fou"));

@@ -40,7 +40,6 @@ std::vector<long> Integers(const std::vector<std::string>& lines, std::size_t fr
 
 class Phase_Contribution : public results_test::Store_Test {
  protected:
-  Run_Type& run = ks::test::Test_Run();  ///< the run record of the test
   void SetUp() override {
     Store_Test::SetUp();
     Clear_Read_State(run.Read);

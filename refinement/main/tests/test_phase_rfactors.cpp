@@ -34,7 +34,7 @@ class PhaseRFactors : public testing::Test {
   void SetUp() override {
     run.Store.RUN_ITEMS.Cry = 0;
     Reflections({{1, 0, 0, 1}, {1, 1, 0, 1}, {1, 1, 1, 1}});
-    ks::Clear_Intensities_Error();
+    ks::Clear_Intensities_Error(run);
   }
   void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(run.Store); }
 
@@ -125,12 +125,12 @@ TEST_F(PhaseRFactors, IntegratedIntensityPhasesAreHandedOver) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("ks_rfactors_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  ks::CODEFIL(0) = (dir / "run").string();
+  ks::CODEFIL(run, 0) = (dir / "run").string();
   for (auto [irf, cry] : {std::pair{4, 0}, {-4, 0}, {0, 4}}) {
     run.Cycle.RBRAGG_CURRENT(1, Pat) = -1.0f;
     run.Store.Phase_Pattern_Data(1, Pat).Items.Irf = irf;
     run.Store.RUN_ITEMS.Cry = cry;
-    ks::Clear_Intensities_Error();
+    ks::Clear_Intensities_Error(run);
     testing::internal::CaptureStdout();
     ks::PHASE_RFACTORS(run, 0, 1);
     const std::string out = testing::internal::GetCapturedStdout();

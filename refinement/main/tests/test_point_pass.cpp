@@ -210,7 +210,7 @@ TEST_F(PointPass, CountersAndRangesOfThePoints) {
   run.Store.KR(3, Pat) = 0;
   int with_reflections = 0;
   for (int i = 4; i <= NPts; ++i) {
-    const auto r = Decode_KR(run.Store.KR(i, Pat));
+    const auto r = Decode_KR(run, run.Store.KR(i, Pat));
     if (r.NRef1 != 0 && r.NRef2 != 0) ++with_reflections;
   }
   for (const Case& c : {Case{false, NPts - 1, with_reflections, 0}, Case{true, NPts - 1, with_reflections, 1}}) {
@@ -228,7 +228,7 @@ TEST_F(PointPass, CountersAndRangesOfThePoints) {
     // The point without a last reflection is computed (background only) only when every
     // point is.
     EXPECT_EQ(run.Store.YC(2, Pat) == 0.0f, c.calls_without_reflections == 1) << c.each_point;
-    const auto last = Decode_KR(run.Store.KR(NPts, Pat));
+    const auto last = Decode_KR(run, run.Store.KR(NPts, Pat));
     EXPECT_EQ(run.Store.NRef1(Pat), last.NRef1);
     EXPECT_EQ(run.Store.NRef2(Pat), last.NRef2);
   }
@@ -240,7 +240,7 @@ TEST_F(PointPass, EveryReflectionUpToTheLastRangeIsComputed) {
   for (int r = 1; r <= NRefl; ++r) run.Store.REFS(r, Refl_Col::Position, Pat) = -1.0f;
   const int last = 9;
   for (int i = 1; i <= NPts; ++i) {
-    const auto r = Decode_KR(run.Store.KR(i, Pat));
+    const auto r = Decode_KR(run, run.Store.KR(i, Pat));
     if (r.NRef2 > last || r.NRef1 < 5)
       run.Store.KR(i, Pat) = r.NRef2 > last ? run.Store.MaxREFLX : 0;
   }
@@ -275,15 +275,15 @@ TEST_F(PointPass, AgreesWithThePointByPointEntries) {
   const Sums pass = Pass(4);
   // The same pass written plainly on the store entries, one point after the other.
   Clear_Sums();
-  Start_CW_Cycle(Pat);
+  Start_CW_Cycle(run, Pat);
   int next = 1;
   std::int32_t g = 0, l = 0;
   for (int i = 1; i <= NPts; ++i) {
-    const auto r = Decode_KR(run.Store.KR(i, Pat));
+    const auto r = Decode_KR(run, run.Store.KR(i, Pat));
     if (r.NRef1 == 0 || r.NRef2 == 0) continue;
-    for (int j = next; j <= r.NRef2; ++j) YCALC_CW(j, Pat, g, l);
+    for (int j = next; j <= r.NRef2; ++j) YCALC_CW(run, j, Pat, g, l);
     next = std::max(next, r.NRef2 + 1);
-    DERIV_CW(i, Pat, run.Store.TXV(i, Pat), r.NRef1, r.NRef2);
+    DERIV_CW(run, i, Pat, run.Store.TXV(i, Pat), r.NRef1, r.NRef2);
   }
   const Sums plain = Take();
   EXPECT_EQ(pass.Yc, plain.Yc);
@@ -378,7 +378,7 @@ TEST_F(PointPass, TimeOfFlightAndEnergyPatternsTakeTheirOwnPassOnAnyNumberOfThre
     for (int i = 1; i <= NPts; ++i) run.Store.TXV(i, Pat) = c.x0 + c.step * static_cast<float>(i - 1);
     run.Store.NREF(1, Pat) = NRefl;
     testing::internal::CaptureStdout();
-    ORDER_REFLECTIONS(Pat, NPts);
+    ORDER_REFLECTIONS(run, Pat, NPts);
     const Sums one = Pass(1);
     const Sums four = Pass(4);
     bool negative = true;

@@ -20,11 +20,10 @@ namespace {
 
 class Sequential_Summary : public results_test::Store_Test {
  protected:
-  Run_Type& run = ks::test::Test_Run();  ///< the run record of the test
   void SetUp() override {
     Store_Test::SetUp();
-    CODEFIL(0) = (dir_ / "job").string();
-    CODEFIL(1) = "run5";
+    CODEFIL(run, 0) = (dir_ / "job").string();
+    CODEFIL(run, 1) = "run5";
     run.Main.RUN_DATA_FILES.clear();
     run.Store.Pattern_Data_Set(1).Items.TSAMP = 295.5f;
     run.Store.Pattern_Data_Set(1).Items.NUMOR = 1234;

@@ -47,14 +47,14 @@ class PhaseExports : public ::testing::Test {
     std::filesystem::create_directories(dir_);
     // Own viewer files go to a folder that does not exist: an attempt to open one fails and
     // names the file, so the tests see which phase asked for a file of its own.
-    CODEFIL(0) = (dir_ / "none" / "abc").string();
+    CODEFIL(run, 0) = (dir_ / "none" / "abc").string();
     run.Store.NPHASE = 12;
     for (int ph = 1; ph <= NPHT; ++ph) {
       run.Store.Phase_Data_Set(ph).Items = Phase_Items_Type{};
       run.Store.Phase_Data_Set(ph).Name.clear();
       run.Store.NATM(ph) = 0;
     }
-    Clear_Export_Error();
+    Clear_Export_Error(run);
     Clear_Read_State(run.Read);
     ASSERT_EQ(orvl::Open_Unit(34, (dir_ / "run.log").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write),
               orvl::Iostat_OK);
@@ -75,7 +75,7 @@ class PhaseExports : public ::testing::Test {
   }
   /// The viewer file that phase ph tried to open on its own, or "" when it opened none.
   std::string Own_File_Tried(int ph) {
-    Clear_Export_Error();
+    Clear_Export_Error(run);
     Clear_Read_State(run.Read);
     PHASE_STRUCTURE_EXPORTS(run, 1, ph);
     if (!run.Export.Export_Error) return "";
@@ -120,7 +120,7 @@ TEST_F(PhaseExports, DrawingFileByPhaseKind) {
 }
 
 TEST_F(PhaseExports, ViewerWriterNotBuiltLeavesNoFileAndRunGoesOn) {
-  CODEFIL(0) = (dir_ / "abc").string();
+  CODEFIL(run, 0) = (dir_ / "abc").string();
   PHASE_STRUCTURE_EXPORTS(run, 1, 2);
   if (run.Export.Export_Error) GTEST_SKIP() << "the viewer writer is built: " << run.Export.Export_Error_Text;
   if (!std::filesystem::exists(dir_ / "abc2.vtl")) {

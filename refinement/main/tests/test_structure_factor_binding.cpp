@@ -161,11 +161,11 @@ class StructureInProfile : public testing::Test {
   /// derivative vectors of the points.
   std::vector<double> Profile(std::vector<std::vector<double>>* deriv = nullptr) {
     const int n = run.Store.NREF(1, Pat);
-    ks::CW_Pattern_Type p = ks::Load_CW_Pattern(Pat);
+    ks::CW_Pattern_Type p = ks::Load_CW_Pattern(run, Pat);
     ks::CW_Context_Type ctx;
     ks::Prepare_CW_Context(p, ctx, run.Store.MaxOVERL);
     ks::Cycle_Structure_Factors_Type sf;
-    EXPECT_TRUE(ks::Load_Cycle_Structure_Factors(Pat, sf));
+    EXPECT_TRUE(ks::Load_Cycle_Structure_Factors(run, Pat, sf));
     ctx.Structure_Factor = [&sf](std::int32_t, std::int32_t r, std::int32_t ph, const std::array<float, 3>& h,
                                  float s2, std::span<float> d) { return ks::Cycle_Structure_Factor(sf, r, ph, h, s2, d); };
     for (int r = 1; r <= n; ++r) ks::Ycalc_CW(p, ctx, r);
@@ -215,8 +215,8 @@ TEST_F(StructureInProfile, IntensityDoesNotDependOnTheOriginOfTheGroup) {
     for (int a = 1; a <= 3; ++a)
       for (int c = 0; c < 3; ++c) run.Store.ATOM_PARAMS(a, c + 1).Value = sites[a - 1][c] + shift;
     ks::Cycle_Structure_Factors_Type sf;
-    ASSERT_TRUE(ks::Load_Cycle_Structure_Factors(Pat, sf));
-    for (int r = 1; r <= ks::test::Test_Run().Store.NREF(1, Pat); ++r) {
+    ASSERT_TRUE(ks::Load_Cycle_Structure_Factors(run, Pat, sf));
+    for (int r = 1; r <= run.Store.NREF(1, Pat); ++r) {
       const ks::Refl_Indices_Type c = ks::Refl_Indices(run.Store.IREFS(r, Pat));
       const std::array<float, 3> h{static_cast<float>(c.H), static_cast<float>(c.K), static_cast<float>(c.L)};
       const float s2 = (h[0] * h[0] + h[1] * h[1] + h[2] * h[2]) / 64.0f;
@@ -251,7 +251,7 @@ TEST_F(StructureInProfile, LaterPhaseTakesItsOwnAtomsAndParameterNumbers) {
     run.Store.ATOM_PARAMS(2, q).Code = run.Store.ATOM_PARAMS(5, q).Code = 1.0f;
   }
   ks::Cycle_Structure_Factors_Type sf;
-  ASSERT_TRUE(ks::Load_Cycle_Structure_Factors(Pat, sf));
+  ASSERT_TRUE(ks::Load_Cycle_Structure_Factors(run, Pat, sf));
   ASSERT_EQ(sf.Phases.size(), 3u);
   int moved = 0;
   for (int r = 1; r <= ks::test::Test_Run().Store.NREF(1, Pat); ++r) {

@@ -20,7 +20,6 @@ using results_test::Read_File;
 
 class Structure_Plot : public results_test::Store_Test {
  protected:
-  Run_Type& run = ks::test::Test_Run();  ///< the run record of the test
   void SetUp() override {
     Store_Test::SetUp();
     Clear_Read_State(run.Read);

@@ -18,7 +18,6 @@ namespace {
 
 class Tof_Irf_File : public results_test::Store_Test {
  protected:
-  Run_Type& run = ks::test::Test_Run();  ///< the run record of the test
   void SetUp() override {
     Store_Test::SetUp();
     before_ = std::filesystem::current_path();

@@ -92,7 +92,7 @@ class Nonresonant : public results_test::Store_Test {
   /// the reference in place of its own.
   std::vector<float> Cycle_Path(Run_Type& run) {
     for (int k = 1; k <= run.Store.NREF(1, 1); ++k) run.Store.FF(k, 1) = Plain_F2[static_cast<std::size_t>(k - 1)];
-    const CW_Pattern_Type cw = Load_CW_Pattern(1);
+    const CW_Pattern_Type cw = Load_CW_Pattern(run, 1);
     CW_Context_Type ctx;
     Prepare_CW_Context(cw, ctx, 10);
     for (int k = 1; k <= run.Store.NREF(1, 1); ++k)

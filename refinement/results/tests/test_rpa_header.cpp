@@ -62,7 +62,7 @@ TEST_F(Rpa_Header, RunsOfOneJobAppendTheirHeaders) {
   run.Store.JOB_CODE = (dir_ / "job").string();
   for (const char* title : {"First run", "COMMSecond run"}) {
     run.Store.RUN_ITEMS.Title = title;
-    OPEN_FILE_BY_CODE(4, 0, 0);
+    OPEN_FILE_BY_CODE(run, 4, 0, 0);
     ASSERT_TRUE(orvl::Unit_Is_Connected(2));
     WRITE_RPA_HEADER(run);
     orvl::Close_Unit(2);
