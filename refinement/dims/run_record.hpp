@@ -51,13 +51,4 @@ struct Run_Type {
 /// A new run record, every member at its initial value (run_record.cpp).
 std::unique_ptr<Run_Type> New_Run();
 
-/// Transition: the one process-wide record whose members the old names of the areas not yet
-/// converted alias. Created on the first call, from whichever translation unit initialises
-/// an alias first, so that the order of their initialisation does not matter; never
-/// destroyed, so that nothing that runs at exit finds it gone. Defined in legacy_run.cpp, a
-/// target of its own below the message writers and the reader's state, whose aliases call it
-/// too. Out of line, as New_Run is, so that the translation units that name the record do
-/// not each compile its constructor. Removed once every area takes the record.
-Run_Type& Legacy_Run();
-
 }  // namespace ks

@@ -182,9 +182,3 @@ void CYCLE_HOOK(std::int32_t n);
 void CHECK_STOP_REQUEST(std::int32_t& cycle);
 
 }  // namespace ks
-
-// Transition: the old names of the members above (MESSAGE_UNIT, ...) are aliases of the
-// legacy run record, which holds Messages_Type and so comes after it; run_record.hpp
-// declares them, and the forwarding overloads of the routines above without their record,
-// for the areas that do not pass it yet.
-#include "refinement/dims/run_record.hpp"

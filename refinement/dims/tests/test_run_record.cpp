@@ -58,11 +58,9 @@ TEST(Run_Record, TwoNewRecordsShareNothing) {
   const auto a = New_Run();
   const auto b = New_Run();
   ASSERT_NE(a.get(), b.get());
-  ASSERT_NE(a.get(), &Legacy_Run());
   const Sample_Type initial{0, "", 0.0f, false, 0, 0, 6, 0, false, std::string(PCR_Error_Text_Length, ' '),
                             false, 1, 0, 0, 0};
   EXPECT_EQ(Sample(*a), initial);
-  const Sample_Type legacy = Sample(Legacy_Run());
 
   a->Store.NPHASE = 3;
   a->Store.Pattern_Data_Set(2).Data_File = "a.dat";
@@ -83,7 +81,6 @@ TEST(Run_Record, TwoNewRecordsShareNothing) {
 
   EXPECT_EQ(Sample(*a), (Sample_Type{3, "a.dat", 2.5f, true, 9, 1, 34, 1, true, "bad line", true, 4, 1, 2, 1}));
   EXPECT_EQ(Sample(*b), initial);
-  EXPECT_EQ(Sample(Legacy_Run()), legacy);
 
   // The limits and counts start where the program starts them.
   EXPECT_EQ(b->Store.MaxPOINT, 70000);
