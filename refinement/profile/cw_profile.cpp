@@ -287,8 +287,7 @@ struct CW_Geometry {
     if (ph.V[Phase_Slot::Scale] != 0.0f) Add_Derivative(d, ref(Phase_Slot::Scale), i / ph.V[Phase_Slot::Scale]);
     Shift_Model_Terms(ph, b.DShf, [&](const Param_Ref_Type& rf, float ds) { Add_Derivative(d, rf, i * ds); });
     const float f = (lambda * lambda / 4.0f) * 114.59155f / (sn * cs);
-    Metric_Terms(ph, b, true,
-                 [&](const Param_Ref_Type& rf, float sign, float g) { Add_Derivative(d, rf, sign * i * f * g); });
+    Metric_Terms(ph, b, [&](const Param_Ref_Type& rf, float sign, float g) { Add_Derivative(d, rf, sign * i * f * g); });
     Add_Derivative(d, ref(su), i * tn * tn);
     Add_Derivative(d, ref(su + 1), i * tn);
     Add_Derivative(d, ref(su + 2), i);

@@ -186,7 +186,7 @@ struct Energy_Geometry {
     // The cell and the propagation vector act through d.
     const float de_dd = -dtt1 / d2, dt2_dd = -2.0f * dtt2 / (d2 * dsp);
     const float dd_dq = -0.5f * d2 * dsp;
-    Metric_Terms(ph, b, false, [&](const Param_Ref_Type& rf, float sign, float g) {
+    Metric_Terms(ph, b, [&](const Param_Ref_Type& rf, float sign, float g) {
       const float dd = sign * dd_dq * g;
       add(Q_Int, rf, 2.0f * f2 / dsp * dd);
       through_e(rf, de_dd * dd);

@@ -167,18 +167,13 @@ inline void Shift_Model_Terms(const CW_Phase_Type& ph, const Model_Derivs_Type& 
 /// A..F of the cell (g the monomial of the indices, sign 1) and, for a satellite, the
 /// components of its propagation vector (g the derivative of 1/d^2 by the component over
 /// 2, sign that of the component's multiplier, ref with the multiplier's magnitude).
-/// Without `cell_of_satellites` a satellite gives only the vector's terms.
 template <class Each>
-inline void Metric_Terms(const CW_Phase_Type& ph, const Reflection_Base_Type& b, bool cell_of_satellites,
-                         Each&& each) {
+inline void Metric_Terms(const CW_Phase_Type& ph, const Reflection_Base_Type& b, Each&& each) {
   const float* m = &ph.V[Phase_Slot::Cell];
   const float h = b.Hr[0], k = b.Hr[1], l = b.Hr[2];
-  const bool satellite = b.Ivk > 0 && b.Ivk < static_cast<std::int32_t>(ph.Kvec_Ref.size());
-  if (cell_of_satellites || !satellite) {
-    const float mono[6] = {h * h, k * k, l * l, k * l, h * l, h * k};
-    for (int n = 0; n < 6; ++n) each(ph.R[static_cast<std::size_t>(Phase_Slot::Cell + n)], 1.0f, mono[n]);
-  }
-  if (!satellite) return;
+  const float mono[6] = {h * h, k * k, l * l, k * l, h * l, h * k};
+  for (int n = 0; n < 6; ++n) each(ph.R[static_cast<std::size_t>(Phase_Slot::Cell + n)], 1.0f, mono[n]);
+  if (!(b.Ivk > 0 && b.Ivk < static_cast<std::int32_t>(ph.Kvec_Ref.size()))) return;
   const float comp[3] = {2 * m[0] * h + m[5] * k + m[4] * l, m[5] * h + 2 * m[1] * k + m[3] * l,
                          m[4] * h + m[3] * k + 2 * m[2] * l};
   for (int c = 0; c < 3; ++c) {

@@ -426,7 +426,7 @@ struct TOF_Geometry {
     // 2 kappa / d would.
     const float dk_dd = shape == Peak_Shape::Back_To_Back_Moderator ? 2.0f * kappa / dsp : 0.0f;
     const float dd_dq = -0.5f * d2 * dsp;
-    Metric_Terms(ph, b, true, [&](const Param_Ref_Type& rf, float sign, float g) {
+    Metric_Terms(ph, b, [&](const Param_Ref_Type& rf, float sign, float g) {
       const float dd_dp = sign * dd_dq * g;
       add(Q_Int, rf, di_dd * dd_dp);
       add(Q_Kappa, rf, dk_dd * dd_dp);
