@@ -275,6 +275,8 @@ struct CW_Geometry {
     ks::Fill_Slot(P, *b.Ph, b.Phase, r, pos, tth, hw, f2, *Sd);
   }
 
+  std::span<float> Intensity_Derivs() { return Ctx.Shape.Deriv; }
+
   void Derivatives(std::int32_t, const Reflection_Base_Type& b, float f2) {
     const std::span<float> d(Ctx.Shape.Deriv);
     const CW_Phase_Type& ph = *b.Ph;
@@ -284,7 +286,6 @@ struct CW_Geometry {
     const std::array<std::int32_t, 5>& set_no = b.Set_No;
     const float i = f2;
     const auto ref = [&](int s) -> const Param_Ref_Type& { return ph.R[s]; };
-    if (ph.V[Phase_Slot::Scale] != 0.0f) Add_Derivative(d, ref(Phase_Slot::Scale), i / ph.V[Phase_Slot::Scale]);
     Shift_Model_Terms(ph, b.DShf, [&](const Param_Ref_Type& rf, float ds) { Add_Derivative(d, rf, i * ds); });
     const float f = (lambda * lambda / 4.0f) * 114.59155f / (sn * cs);
     Metric_Terms(ph, b, [&](const Param_Ref_Type& rf, float sign, float g) { Add_Derivative(d, rf, sign * i * f * g); });

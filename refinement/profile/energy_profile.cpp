@@ -149,6 +149,8 @@ struct Energy_Geometry {
     sd.Placed = true;
   }
 
+  std::span<float> Intensity_Derivs() { return Begin_Partials(Ctx); }
+
   void Derivatives(std::int32_t, const Reflection_Base_Type& b, float f2) {
     const CW_Pattern_Type& p = Tp.Base;
     const CW_Phase_Type& ph = *b.Ph;
@@ -159,12 +161,9 @@ struct Energy_Geometry {
     const float es = b.Es;
     const Model_Derivs_Type &dstr = b.DStr, &dsiz = b.DSiz;
     const float u = V(Phase_Slot::U), v = V(Phase_Slot::V);
+    // The partial derivatives, begun by Intensity_Derivs.
     auto& J = Ctx.Scratch;
-    for (auto& vv : J) std::fill(vv.begin(), vv.end(), 0.0f);
-    const std::span<float> d = Deriv();
-    std::copy(d.begin(), d.end(), J[Q_Int].begin());
     const auto add = [&](TOF_Quantity k_, const Param_Ref_Type& rf, float val) { Add_Derivative(J[k_], rf, val); };
-    if (V(Phase_Slot::Scale) != 0.0f) add(Q_Int, ref(Phase_Slot::Scale), f2 / V(Phase_Slot::Scale));
     // What moves the energy E of the reflection moves its position, its widths and, for the
     // pseudo-Voigt, its eta.
     const float dhg2_de = hg_fixed ? 0.0f : v + 2.0f * (es_g + u) * e;

@@ -20,6 +20,7 @@
 //   float Structure_Factor(std::int32_t r, const Reflection_Base_Type& b, float s2, std::span<float> deriv);
 //   Correction_Reflection_Type Correction(const Reflection_Base_Type& b, float s2);
 //   void Fill_Slot(std::int32_t r, const Reflection_Base_Type& b, float f2);
+//   std::span<float> Intensity_Derivs();                  where the intensity's derivatives go
 //   void Derivatives(std::int32_t r, const Reflection_Base_Type& b, float f2);
 // The routine calls them in this order; a geometry keeps what it computes for a reflection
 // as its own members, for the calls that follow.
@@ -133,6 +134,16 @@ inline TOF_Slot_Type& Clear_Dispersive_Slot(TOF_Context_Type& ctx, std::int32_t 
   return sd;
 }
 
+/// The derivatives of the quantities of a time-of-flight or energy reflection, cleared, with
+/// those of its intensity from the derivative vector; returns the intensity's.
+inline std::span<float> Begin_Partials(TOF_Context_Type& ctx) {
+  auto& J = ctx.Scratch;
+  for (auto& v : J) std::fill(v.begin(), v.end(), 0.0f);
+  const std::vector<float>& d = ctx.Base.Shape.Deriv;
+  std::copy(d.begin(), d.end(), J[Q_Int].begin());
+  return J[Q_Int];
+}
+
 /// The structure factor of a reflection by the phase's job code: |F|^2 with its structural
 /// derivatives in deriv (1-based), the stored FF for profile matching or without a
 /// structure-factor routine; phases of a kind without a routine give none, and the run is
@@ -203,7 +214,12 @@ inline void Reflection_Terms(Geometry& g, std::int32_t r) {
   store.FF(r, p.Pat) = f2;
   store.CORR(r, p.Pat) = Intensity_Correction(Geometry::Kind, p.S, b.Ph->Settings, b.Ph->Corr, g.Correction(b, s2), f2, dw);
   g.Fill_Slot(r, b, f2);
-  if (want) g.Derivatives(r, b, f2);
+  if (!want) return;
+  // The scale acts on the intensity alone.
+  const CW_Phase_Type& ph = *b.Ph;
+  const std::span<float> di = g.Intensity_Derivs();
+  if (ph.V[Phase_Slot::Scale] != 0.0f) Add_Derivative(di, ph.R[Phase_Slot::Scale], f2 / ph.V[Phase_Slot::Scale]);
+  g.Derivatives(r, b, f2);
 }
 
 }  // namespace ks::profile_internal

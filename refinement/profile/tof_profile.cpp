@@ -318,11 +318,12 @@ struct TOF_Geometry {
     sd.Placed = true;
   }
 
+  std::span<float> Intensity_Derivs() { return Begin_Partials(Ctx); }
+
   void Derivatives(std::int32_t, const Reflection_Base_Type& b, float f2) {
     const CW_Pattern_Type& p = Tp.Base;
     const CW_Phase_Type& ph = *b.Ph;
     const Peak_Shape shape = Shape_Of(ph.Settings.Npr);
-    const auto V = [&](int s) { return ph.V[static_cast<std::size_t>(s)]; };
     const auto ref = [&](int s) -> const Param_Ref_Type& { return ph.R[static_cast<std::size_t>(s)]; };
     const auto& set = b.Set;
     const auto& set_no = b.Set_No;
@@ -330,14 +331,10 @@ struct TOF_Geometry {
     const float dtt1 = p.S.Dtt1_Fix;
     const float es = b.Es, ls2 = b.Size;
     const Model_Derivs_Type &dstr = b.DStr, &dsiz = b.DSiz;
-    // Partial derivatives of the quantities of the reflection.
+    // Partial derivatives of the quantities of the reflection, begun by Intensity_Derivs.
     auto& J = Ctx.Scratch;
-    for (auto& v : J) std::fill(v.begin(), v.end(), 0.0f);
-    const std::span<float> d = Deriv();
-    std::copy(d.begin(), d.end(), J[Q_Int].begin());
     const auto add = [&](TOF_Quantity k_, const Param_Ref_Type& rf, float v) { Add_Derivative(J[k_], rf, v); };
     const float i = f2;
-    if (V(Phase_Slot::Scale) != 0.0f) add(Q_Int, ref(Phase_Slot::Scale), i / V(Phase_Slot::Scale));
     const Param_Ref_Type& zero = p.Global_Ref[Global_Slot::Zero];
     const Param_Ref_Type& d1 = p.Global_Ref[Global_Slot::Dtt1];
     // Peak-shift model and the individual shift: the position.
