@@ -27,22 +27,11 @@ constexpr TOF_Quantity Q_HG2 = Q_Sig2, Q_HL = Q_Gam, Q_Shape = Q_Alpha;
 /// The geometry of energy-dispersive patterns: the energy E = Dtt1 / d, the squared
 /// Gaussian width and the Lorentzian width as series in E, the shape value rising with the
 /// energy, and the derivatives of these.
-struct Energy_Geometry {
+struct Energy_Geometry : Dispersive_Geometry {
   static constexpr Data_Kind Kind = Data_Kind::Energy;
-  const TOF_Pattern_Type& Tp;
-  TOF_Context_Type& Ctx;
-  TOF_Slot_Type* Sd = nullptr;
   // What the calls of one reflection leave for the ones after them.
   float dsp = 0.0f, d2 = 0.0f, e = 0.0f, xi = 0.0f, root = 0.0f, es_g = 0.0f, hls = 0.0f, pos = 0.0f;
   bool tch = false, hg_fixed = false, hl_fixed = false;
-
-  const CW_Pattern_Type& Pattern() const { return Tp.Base; }
-  std::span<float> Deriv() { return Ctx.Base.Shape.Deriv; }
-  void Clear_Slot(std::int32_t r) { Sd = &Clear_Dispersive_Slot(Ctx, r); }
-  bool Angles(const Reflection_Base_Type&) { return true; }
-  Broadening_Geometry_Type Broadening_Factors(const Reflection_Base_Type& b) const {
-    return Dispersive_Broadening_Factors(Tp.Base, b.Q);
-  }
 
   void Place(std::int32_t r, const Reflection_Base_Type& b) {
     const CW_Pattern_Type& p = Tp.Base;
@@ -222,7 +211,7 @@ struct Energy_Geometry {
 }  // namespace
 
 void Ycalc_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r) {
-  Energy_Geometry g{tp, ctx};
+  Energy_Geometry g{{tp, ctx}};
   Reflection_Terms(g, r);
 }
 

@@ -134,6 +134,23 @@ inline TOF_Slot_Type& Clear_Dispersive_Slot(TOF_Context_Type& ctx, std::int32_t 
   return sd;
 }
 
+/// What the geometries of time-of-flight and energy data have in common: the pattern and
+/// context they work on, the slot of the reflection, no angles to check, and the factors of
+/// the broadening models.
+struct Dispersive_Geometry {
+  const TOF_Pattern_Type& Tp;
+  TOF_Context_Type& Ctx;
+  TOF_Slot_Type* Sd = nullptr;
+
+  const CW_Pattern_Type& Pattern() const { return Tp.Base; }
+  std::span<float> Deriv() { return Ctx.Base.Shape.Deriv; }
+  void Clear_Slot(std::int32_t r) { Sd = &Clear_Dispersive_Slot(Ctx, r); }
+  bool Angles(const Reflection_Base_Type&) { return true; }
+  Broadening_Geometry_Type Broadening_Factors(const Reflection_Base_Type& b) const {
+    return Dispersive_Broadening_Factors(Tp.Base, b.Q);
+  }
+};
+
 /// The derivatives of the quantities of a time-of-flight or energy reflection, cleared, with
 /// those of its intensity from the derivative vector; returns the intensity's.
 inline std::span<float> Begin_Partials(TOF_Context_Type& ctx) {

@@ -138,11 +138,8 @@ namespace {
 /// constants (for profile 10 the epithermal and thermal parts joined by the cross-over),
 /// the rise and decay of the back-to-back exponentials, the Gaussian variance and the
 /// Lorentzian width as series in d, and the derivatives of these seven quantities.
-struct TOF_Geometry {
+struct TOF_Geometry : Dispersive_Geometry {
   static constexpr Data_Kind Kind = Data_Kind::Time_Of_Flight;
-  const TOF_Pattern_Type& Tp;
-  TOF_Context_Type& Ctx;
-  TOF_Slot_Type* Sd = nullptr;
   // What the calls of one reflection leave for the ones after them.
   float dsp = 0.0f, d2 = 0.0f, size_var = 0.0f;
   float t_full = 0.0f, alpha = 0.0f, beta = 0.0f, kappa = 0.0f;
@@ -151,14 +148,6 @@ struct TOF_Geometry {
   float a_mod = 0.0f, b_mod = 0.0f, lambda = 0.0f;
   float xi = 0.0f, sig2p = 0.0f, sig1p = 0.0f, gam2p = 0.0f, gam1p = 0.0f, z1 = 0.0f, lstr = 0.0f, hss = 0.0f;
   bool sig_fixed = false;
-
-  const CW_Pattern_Type& Pattern() const { return Tp.Base; }
-  std::span<float> Deriv() { return Ctx.Base.Shape.Deriv; }
-  void Clear_Slot(std::int32_t r) { Sd = &Clear_Dispersive_Slot(Ctx, r); }
-  bool Angles(const Reflection_Base_Type&) { return true; }
-  Broadening_Geometry_Type Broadening_Factors(const Reflection_Base_Type& b) const {
-    return Dispersive_Broadening_Factors(Tp.Base, b.Q);
-  }
 
   void Place(std::int32_t r, const Reflection_Base_Type& b) {
     const CW_Pattern_Type& p = Tp.Base;
@@ -441,7 +430,7 @@ struct TOF_Geometry {
 }  // namespace
 
 void Ycalc_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r) {
-  TOF_Geometry g{tp, ctx};
+  TOF_Geometry g{{tp, ctx}};
   Reflection_Terms(g, r);
 }
 // ----------------------------------------------------------------------------
