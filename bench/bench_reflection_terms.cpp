@@ -102,27 +102,22 @@ void BM_Reflection_Terms_CW(benchmark::State& state) {
 }
 BENCHMARK(BM_Reflection_Terms_CW)->Arg(5)->Arg(7);
 
-void BM_Reflection_Terms_TOF(benchmark::State& state) {
+// The terms of every reflection of a time-of-flight or energy pattern by `ycalc`.
+void Run_Dispersive(benchmark::State& state, Kind kind, int npr, float dmin,
+                    void (*ycalc)(const ks::TOF_Pattern_Type&, ks::TOF_Context_Type&, std::int32_t)) {
   int nref = 0;
-  const auto run = Build(Kind::TOF, 9, 0.5f, nref);
+  const auto run = Build(kind, npr, dmin, nref);
   const ks::TOF_Pattern_Type p = ks::Load_TOF_Pattern(*run, Pat);
   ks::TOF_Context_Type ctx;
   ks::Prepare_TOF_Context(p, ctx, nref + 1);
   for (auto _ : state)
-    for (int r = 1; r <= nref; ++r) ks::Ycalc_TOF(p, ctx, r);
+    for (int r = 1; r <= nref; ++r) ycalc(p, ctx, r);
   Count(state, nref);
 }
+void BM_Reflection_Terms_TOF(benchmark::State& state) { Run_Dispersive(state, Kind::TOF, 9, 0.5f, &ks::Ycalc_TOF); }
 BENCHMARK(BM_Reflection_Terms_TOF);
-
 void BM_Reflection_Terms_Energy(benchmark::State& state) {
-  int nref = 0;
-  const auto run = Build(Kind::Energy, 7, 0.9f, nref);
-  const ks::TOF_Pattern_Type p = ks::Load_TOF_Pattern(*run, Pat);
-  ks::TOF_Context_Type ctx;
-  ks::Prepare_TOF_Context(p, ctx, nref + 1);
-  for (auto _ : state)
-    for (int r = 1; r <= nref; ++r) ks::Ycalc_Energy(p, ctx, r);
-  Count(state, nref);
+  Run_Dispersive(state, Kind::Energy, 7, 0.9f, &ks::Ycalc_Energy);
 }
 BENCHMARK(BM_Reflection_Terms_Energy);
 
